@@ -1,0 +1,28 @@
+# kovo_add_layer(name INCLUDE_ROOT dir [LINKS layers...] [EMPTY])
+# A layer is one static library. Its headers are included as
+# "<folder>/<subsystem>/<file>.h" relative to its include root.
+function(kovo_add_layer name)
+  cmake_parse_arguments(L "EMPTY" "INCLUDE_ROOT" "LINKS" ${ARGN})
+  add_library(${name} STATIC)
+  target_include_directories(${name} PUBLIC ${L_INCLUDE_ROOT})
+  target_compile_features(${name} PUBLIC cxx_std_20)
+  if(L_LINKS)
+    target_link_libraries(${name} PUBLIC ${L_LINKS})
+  endif()
+  if(L_EMPTY)
+    # A layer with no sources yet still has to link.
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/empty_layer.cpp)
+  endif()
+endfunction()
+
+# kovo_add_test(name SOURCES files... LINKS libs...)
+# One test program per subsystem folder keeps the link count down.
+function(kovo_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LINKS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       PROPERTIES ENVIRONMENT "KOVO_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+endfunction()
