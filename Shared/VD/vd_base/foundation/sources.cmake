@@ -1,5 +1,7 @@
 target_sources(vd_base PRIVATE
-  # object root, text, lists
-  # encodings, numbers, points, rectangles
+  # object root, text, encodings
+  # lists, sets, numbers, points, rectangles
   # vectors, matrices, numeric utilities
+  # paths, file system, shell services, folders, threads, file access
+  # streams, messages, JSON, predictor
 )
