@@ -1,0 +1,38 @@
+#pragma once
+
+// File and folder changes that need more care than a single system call: moving without ever
+// replacing, copying, exclusive creation, folder creation with safe rights and recursive removal
+// that never follows links. Paths are UTF-8 texts with "/" separators.
+namespace vdp {
+
+// Results of MoveNoReplace, the same codes the file operations of the program report.
+inline constexpr int kMoveDone = 0;
+inline constexpr int kMoveFailed = -5;
+inline constexpr int kMoveSourceMissing = -6;
+inline constexpr int kMoveFolderMissing = -11;
+inline constexpr int kMoveDestinationExists = -12;
+
+// Moves or renames a file, folder or link, failing with kMoveDestinationExists (and touching
+// nothing) when anything is at the destination. Across file systems a file or link is copied
+// to a destination created exclusively and the source then removed; a folder cannot cross.
+[[nodiscard]] int MoveNoReplace(const char* from, const char* to);
+
+// Copies a regular file's bytes, permission bits and modification time to another path,
+// replacing an existing destination file. Refused when the destination is the source file
+// itself under another name, which would otherwise be emptied.
+[[nodiscard]] bool CopyFileReplacing(const char* from, const char* to);
+
+// Creates an empty file (mode 0600) that must not exist yet; a link at the path is not followed.
+[[nodiscard]] bool CreateFileExclusive(const char* path);
+
+// Folder creation with the default rights, never world-writable whatever the umask. MakeFolder
+// creates the last component only; MakeFolderWithParents every missing one. Both are false when
+// something other than a folder is in the way.
+[[nodiscard]] bool MakeFolder(const char* path);
+[[nodiscard]] bool MakeFolderWithParents(const char* path);
+
+// Deletes a file or link, or a folder with everything in it. Links inside are removed, never
+// followed. False when anything could not be deleted (the rest is still deleted).
+[[nodiscard]] bool RemoveTree(const char* path);
+
+} // namespace vdp

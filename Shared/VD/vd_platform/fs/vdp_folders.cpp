@@ -1,0 +1,126 @@
+#include "vd_platform/fs/vdp_folders.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "vd_platform/process/vdp_process.h"
+
+namespace vdp {
+
+namespace {
+
+void _DropTrailingSlashes(std::string& path)
+{
+	while (path.size() > 1 && path.back() == '/')
+		path.pop_back();
+}
+
+// The variable's value when it is an absolute path (the XDG rule: relative values are ignored).
+std::string _AbsoluteFromEnvironment(const char* name)
+{
+	const char* value = std::getenv(name);
+	if (value == nullptr || value[0] != '/')
+		return std::string();
+	std::string path = value;
+	_DropTrailingSlashes(path);
+	return path;
+}
+
+std::string _UnderHome(const char* relative)
+{
+	std::string home = HomeFolder();
+	if (home.empty())
+		return home;
+	if (home != "/")
+		home += '/';
+	return home.append(relative);
+}
+
+} // namespace
+
+std::string HomeFolder()
+{
+	std::string home = _AbsoluteFromEnvironment("HOME");
+	if (!home.empty())
+		return home;
+	long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+	std::vector<char> buffer(size_t(size > 0 ? size : 16384));
+	struct passwd record;
+	struct passwd* found = nullptr;
+	if (getpwuid_r(getuid(), &record, buffer.data(), buffer.size(), &found) != 0 || found == nullptr
+	    || found->pw_dir == nullptr || found->pw_dir[0] != '/')
+		return std::string();
+	home = found->pw_dir;
+	_DropTrailingSlashes(home);
+	return home;
+}
+
+std::string ConfigHome()
+{
+	std::string path = _AbsoluteFromEnvironment("XDG_CONFIG_HOME");
+	return path.empty() ? _UnderHome(".config") : path;
+}
+
+std::string DataHome()
+{
+	std::string path = _AbsoluteFromEnvironment("XDG_DATA_HOME");
+	return path.empty() ? _UnderHome(".local/share") : path;
+}
+
+std::string DesktopFolder()
+{
+	std::string answer;
+	if (RunProgramWithOutput({"xdg-user-dir", "DESKTOP"}, answer, 4096) == 0) {
+		while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r'))
+			answer.pop_back();
+		_DropTrailingSlashes(answer);
+		struct stat info;
+		if (!answer.empty() && answer[0] == '/' && stat(answer.c_str(), &info) == 0
+		    && S_ISDIR(info.st_mode))
+			return answer;
+	}
+	return HomeFolder();
+}
+
+std::string SystemTempFolder()
+{
+	std::string path = _AbsoluteFromEnvironment("TMPDIR");
+	struct stat info;
+	if (!path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+		return path;
+	return "/tmp";
+}
+
+std::string ExecutablePath()
+{
+	std::vector<char> buffer(4096);
+	for (;;) {
+		ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+		if (length < 0)
+			return std::string();
+		if (size_t(length) < buffer.size())
+			return std::string(buffer.data(), size_t(length));
+		buffer.resize(buffer.size() * 2);
+	}
+}
+
+std::string MakePrivateFolder(const std::string& base, const std::string& prefix)
+{
+	if (base.empty())
+		return std::string();
+	std::string pattern = base;
+	if (pattern.back() != '/')
+		pattern += '/';
+	pattern += prefix + "XXXXXX";
+	std::vector<char> buffer(pattern.begin(), pattern.end());
+	buffer.push_back(0);
+	if (mkdtemp(buffer.data()) == nullptr)
+		return std::string();
+	return std::string(buffer.data());
+}
+
+} // namespace vdp

@@ -1,0 +1,83 @@
+#include "vd_platform/process/vdp_desktop.h"
+
+#include <mutex>
+
+#include "vd_platform/process/vdp_process.h"
+
+namespace vdp {
+
+namespace {
+
+std::mutex sHooksLock;
+DesktopOpener sOpener;
+FileChooser sFileChooser;
+FolderChooser sFolderChooser;
+
+template <typename Hook> Hook _Current(const Hook& hook)
+{
+	std::lock_guard<std::mutex> lock(sHooksLock);
+	return hook;
+}
+
+// zenity prints the choice followed by a line end and exits with 0; anything else is a cancel.
+std::optional<std::string> _RunZenity(std::vector<std::string> argv)
+{
+	std::string output;
+	if (RunProgramWithOutput(argv, output) != 0)
+		return std::nullopt;
+	while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))
+		output.pop_back();
+	if (output.empty())
+		return std::nullopt;
+	return output;
+}
+
+} // namespace
+
+bool OpenWithDesktop(const std::string& target)
+{
+	if (DesktopOpener opener = _Current(sOpener))
+		return opener(target);
+	// A target that looks like a switch is refused rather than handed over as one.
+	if (target.empty() || target[0] == '-')
+		return false;
+	return StartProgram({"xdg-open", target});
+}
+
+void SetDesktopOpener(DesktopOpener opener)
+{
+	std::lock_guard<std::mutex> lock(sHooksLock);
+	sOpener = std::move(opener);
+}
+
+std::optional<std::string> ChooseFile(
+    const std::string& title, const std::vector<std::string>& filters)
+{
+	if (FileChooser chooser = _Current(sFileChooser))
+		return chooser(title, filters);
+	std::vector<std::string> argv = {"zenity", "--file-selection", "--title=" + title};
+	for (const std::string& filter : filters)
+		argv.push_back("--file-filter=" + filter);
+	return _RunZenity(std::move(argv));
+}
+
+std::optional<std::string> ChooseFolder(const std::string& title)
+{
+	if (FolderChooser chooser = _Current(sFolderChooser))
+		return chooser(title);
+	return _RunZenity({"zenity", "--file-selection", "--directory", "--title=" + title});
+}
+
+void SetFileChooser(FileChooser chooser)
+{
+	std::lock_guard<std::mutex> lock(sHooksLock);
+	sFileChooser = std::move(chooser);
+}
+
+void SetFolderChooser(FolderChooser chooser)
+{
+	std::lock_guard<std::mutex> lock(sHooksLock);
+	sFolderChooser = std::move(chooser);
+}
+
+} // namespace vdp

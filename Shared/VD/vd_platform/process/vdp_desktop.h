@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What leaves the process for the desktop: handing a file, folder or address to the desktop's
+// opener, and the open and folder choosers. Each is a replaceable function, so headless runs and
+// tests never reach the desktop.
+namespace vdp {
+
+// Hands the target to the desktop's opener (xdg-open, started without a shell and reaped in the
+// background). True when the opener was started; a target beginning with "-" is refused.
+[[nodiscard]] bool OpenWithDesktop(const std::string& target);
+
+using DesktopOpener = std::function<bool(const std::string& target)>;
+// Replaces the desktop opener; an empty function restores xdg-open.
+void SetDesktopOpener(DesktopOpener opener);
+
+// The modal file-open chooser (zenity). Each filter is "Name | *.ext1 *.ext2"; none shows every
+// file. The chosen path, or nothing when cancelled or when no chooser can be shown.
+[[nodiscard]] std::optional<std::string> ChooseFile(
+    const std::string& title, const std::vector<std::string>& filters);
+// The modal folder chooser (zenity); the chosen folder, or nothing.
+[[nodiscard]] std::optional<std::string> ChooseFolder(const std::string& title);
+
+using FileChooser = std::function<std::optional<std::string>(
+    const std::string& title, const std::vector<std::string>& filters)>;
+using FolderChooser = std::function<std::optional<std::string>(const std::string& title)>;
+// Replace the choosers; an empty function restores zenity.
+void SetFileChooser(FileChooser chooser);
+void SetFolderChooser(FolderChooser chooser);
+
+} // namespace vdp

@@ -1,0 +1,180 @@
+#include "vd_platform/process/vdp_process.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vdp {
+
+namespace {
+
+// posix_spawn's file actions and attributes, released on every path out.
+class SpawnSetup {
+public:
+	SpawnSetup()
+	{
+		fActionsOk = posix_spawn_file_actions_init(&fActions) == 0;
+		fAttrOk = posix_spawnattr_init(&fAttr) == 0;
+	}
+	~SpawnSetup()
+	{
+		if (fActionsOk)
+			posix_spawn_file_actions_destroy(&fActions);
+		if (fAttrOk)
+			posix_spawnattr_destroy(&fAttr);
+	}
+	SpawnSetup(const SpawnSetup&) = delete;
+	SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+	// stdin from /dev/null, stdout to outputFd when it is not -1, nothing else inherited,
+	// signal dispositions and mask back to their defaults.
+	bool Prepare(int outputFd)
+	{
+		if (!fActionsOk || !fAttrOk)
+			return false;
+		if (posix_spawn_file_actions_addopen(&fActions, 0, "/dev/null", O_RDONLY, 0) != 0)
+			return false;
+		if (outputFd != -1 && posix_spawn_file_actions_adddup2(&fActions, outputFd, 1) != 0)
+			return false;
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+		if (posix_spawn_file_actions_addclosefrom_np(&fActions, 3) != 0)
+			return false;
+#endif
+		sigset_t all;
+		sigset_t none;
+		sigfillset(&all);
+		sigemptyset(&none);
+		if (posix_spawnattr_setsigdefault(&fAttr, &all) != 0
+		    || posix_spawnattr_setsigmask(&fAttr, &none) != 0
+		    || posix_spawnattr_setflags(&fAttr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK)
+		        != 0)
+			return false;
+		return true;
+	}
+
+	// The child's process id, or -1 when it could not be started (exec failures included:
+	// glibc reports them through posix_spawn's result).
+	pid_t Spawn(const std::vector<std::string>& argv)
+	{
+		std::vector<char*> args;
+		args.reserve(argv.size() + 1);
+		for (const std::string& arg : argv)
+			args.push_back(const_cast<char*>(arg.c_str()));
+		args.push_back(nullptr);
+
+		const char* program = argv[0].c_str();
+		pid_t pid = -1;
+		int result = std::strchr(program, '/') != nullptr
+		    ? posix_spawn(&pid, program, &fActions, &fAttr, args.data(), environ)
+		    : posix_spawnp(&pid, program, &fActions, &fAttr, args.data(), environ);
+		return result == 0 ? pid : -1;
+	}
+
+private:
+	posix_spawn_file_actions_t fActions;
+	posix_spawnattr_t fAttr;
+	bool fActionsOk = false;
+	bool fAttrOk = false;
+};
+
+int _WaitForExit(pid_t pid)
+{
+	int status = 0;
+	while (waitpid(pid, &status, 0) == -1) {
+		if (errno != EINTR)
+			return kProgramNotStarted;
+	}
+	if (WIFEXITED(status))
+		return WEXITSTATUS(status);
+	if (WIFSIGNALED(status))
+		return 128 + WTERMSIG(status);
+	return kProgramNotStarted;
+}
+
+int _Run(const std::vector<std::string>& argv, std::string* output, size_t maxOutput)
+{
+	if (argv.empty() || argv[0].empty())
+		return kProgramNotStarted;
+
+	int pipeFds[2] = {-1, -1};
+	if (output != nullptr) {
+		output->clear();
+		if (pipe2(pipeFds, O_CLOEXEC) != 0)
+			return kProgramNotStarted;
+	}
+
+	pid_t pid = -1;
+	{
+		SpawnSetup setup;
+		if (setup.Prepare(pipeFds[1]))
+			pid = setup.Spawn(argv);
+	}
+	if (pipeFds[1] != -1)
+		close(pipeFds[1]);
+	if (pid == -1) {
+		if (pipeFds[0] != -1)
+			close(pipeFds[0]);
+		return kProgramNotStarted;
+	}
+
+	if (output != nullptr) {
+		char chunk[4096];
+		for (;;) {
+			ssize_t got = read(pipeFds[0], chunk, sizeof(chunk));
+			if (got == -1 && errno == EINTR)
+				continue;
+			if (got <= 0)
+				break;
+			size_t room = maxOutput - std::min(maxOutput, output->size());
+			output->append(chunk, std::min(room, size_t(got)));
+		}
+		close(pipeFds[0]);
+	}
+	return _WaitForExit(pid);
+}
+
+} // namespace
+
+int RunProgram(const std::vector<std::string>& argv)
+{
+	return _Run(argv, nullptr, 0);
+}
+
+int RunProgramWithOutput(
+    const std::vector<std::string>& argv, std::string& output, size_t maxOutput)
+{
+	return _Run(argv, &output, maxOutput);
+}
+
+bool StartProgram(const std::vector<std::string>& argv)
+{
+	if (argv.empty() || argv[0].empty())
+		return false;
+	pid_t pid = -1;
+	{
+		SpawnSetup setup;
+		if (setup.Prepare(-1))
+			pid = setup.Spawn(argv);
+	}
+	if (pid == -1)
+		return false;
+	try {
+		std::thread([pid] { (void)_WaitForExit(pid); }).detach();
+	} catch (const std::system_error&) {
+		// No thread for the reaper: wait here rather than leave a zombie.
+		(void)_WaitForExit(pid);
+	}
+	return true;
+}
+
+} // namespace vdp

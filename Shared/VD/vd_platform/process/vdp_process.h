@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Starting other programs. A program is always given as an argument vector and started directly
+// (posix_spawn), never through a shell, so no argument can become a command or a switch of
+// something else. The first element names the program: a path when it holds a "/", else it is
+// looked up in PATH. The child gets /dev/null as standard input and no descriptor of ours beyond
+// standard output and error.
+namespace vdp {
+
+// Result of RunProgram for a program that could not be started at all; exit codes are 0 to 255.
+inline constexpr int kProgramNotStarted = -5;
+
+// Runs the program, waits for it to end and returns its exit code; a program ended by a signal
+// gives 128 plus the signal number.
+[[nodiscard]] int RunProgram(const std::vector<std::string>& argv);
+
+// The same, collecting what the program writes to its standard output (at most maxOutput
+// bytes are kept; the rest is read and dropped so the child never blocks).
+[[nodiscard]] int RunProgramWithOutput(
+    const std::vector<std::string>& argv, std::string& output, size_t maxOutput = 1 << 20);
+
+// Starts the program without waiting; a background thread reaps it when it ends. False when it
+// could not be started.
+[[nodiscard]] bool StartProgram(const std::vector<std::string>& argv);
+
+} // namespace vdp

@@ -1,0 +1,227 @@
+#include "vd_platform/fs/vdp_files.h"
+
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "vd_platform/fs/scratch_folder.h"
+
+namespace {
+
+bool Exists(const std::string& path)
+{
+	struct stat info;
+	return lstat(path.c_str(), &info) == 0;
+}
+
+mode_t ModeOf(const std::string& path)
+{
+	struct stat info;
+	return lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
+}
+
+// Sets the process umask for one test.
+class ScopedUmask {
+public:
+	explicit ScopedUmask(mode_t mask)
+	    : fOld(umask(mask))
+	{
+	}
+	~ScopedUmask() { umask(fOld); }
+
+private:
+	mode_t fOld;
+};
+
+class FilesTest : public ::testing::Test {
+protected:
+	std::string P(const std::string& name) const { return fScratch / name; }
+	ScratchFolder fScratch;
+};
+
+} // namespace
+
+TEST_F(FilesTest, MoveOntoAnExistingFileFailsAndKeepsBoth)
+{
+	WriteTextFile(P("a"), "first");
+	WriteTextFile(P("b"), "second");
+	EXPECT_EQ(vdp::MoveNoReplace(P("a").c_str(), P("b").c_str()), vdp::kMoveDestinationExists);
+	EXPECT_EQ(ReadTextFile(P("a")), "first");
+	EXPECT_EQ(ReadTextFile(P("b")), "second");
+
+	// An existing folder, even an empty one, is not replaced either.
+	ASSERT_EQ(mkdir(P("folder").c_str(), 0755), 0);
+	ASSERT_EQ(mkdir(P("empty").c_str(), 0755), 0);
+	EXPECT_EQ(
+	    vdp::MoveNoReplace(P("folder").c_str(), P("empty").c_str()), vdp::kMoveDestinationExists);
+	EXPECT_EQ(vdp::MoveNoReplace(P("a").c_str(), P("empty").c_str()), vdp::kMoveDestinationExists);
+	EXPECT_EQ(ReadTextFile(P("a")), "first");
+}
+
+TEST_F(FilesTest, MoveReportsWhatIsMissing)
+{
+	WriteTextFile(P("a"), "x");
+	EXPECT_EQ(vdp::MoveNoReplace(P("missing").c_str(), P("b").c_str()), vdp::kMoveSourceMissing);
+	EXPECT_EQ(vdp::MoveNoReplace(P("a").c_str(), P("nofolder/b").c_str()), vdp::kMoveFolderMissing);
+	EXPECT_EQ(vdp::MoveNoReplace(P("a").c_str(), P("a/b").c_str()), vdp::kMoveFolderMissing);
+	EXPECT_EQ(vdp::MoveNoReplace(nullptr, P("b").c_str()), vdp::kMoveFailed);
+	EXPECT_EQ(ReadTextFile(P("a")), "x");
+}
+
+TEST_F(FilesTest, MovesFilesFoldersAndLinks)
+{
+	WriteTextFile(P("a"), "data");
+	ASSERT_EQ(mkdir(P("folder").c_str(), 0755), 0);
+	WriteTextFile(P("folder/inner"), "in");
+	ASSERT_EQ(symlink(P("folder").c_str(), P("link").c_str()), 0);
+
+	EXPECT_EQ(vdp::MoveNoReplace(P("a").c_str(), P("folder/a2").c_str()), vdp::kMoveDone);
+	EXPECT_EQ(ReadTextFile(P("folder/a2")), "data");
+	EXPECT_FALSE(Exists(P("a")));
+
+	EXPECT_EQ(vdp::MoveNoReplace(P("folder").c_str(), P("renamed").c_str()), vdp::kMoveDone);
+	EXPECT_EQ(ReadTextFile(P("renamed/inner")), "in");
+
+	// The link moves itself; what it pointed at stays where it was.
+	EXPECT_EQ(vdp::MoveNoReplace(P("link").c_str(), P("link2").c_str()), vdp::kMoveDone);
+	EXPECT_TRUE(S_ISLNK(ModeOf(P("link2"))));
+	EXPECT_TRUE(S_ISDIR(ModeOf(P("renamed"))));
+}
+
+TEST_F(FilesTest, MovesAFileToAnotherFileSystem)
+{
+	struct stat here, there;
+	ASSERT_EQ(stat(fScratch.Path().c_str(), &here), 0);
+	std::string shm = "/dev/shm";
+	if (stat(shm.c_str(), &there) != 0 || there.st_dev == here.st_dev
+	    || access(shm.c_str(), W_OK) != 0)
+		GTEST_SKIP() << "no second writable file system";
+	std::string target = shm + "/kovo-move-test-" + std::to_string(getpid());
+	WriteTextFile(P("a"), "across");
+	chmod(P("a").c_str(), 0640);
+	WriteTextFile(target + "-taken", "taken");
+
+	EXPECT_EQ(vdp::MoveNoReplace(P("a").c_str(), (target + "-taken").c_str()),
+	    vdp::kMoveDestinationExists);
+	EXPECT_EQ(ReadTextFile(P("a")), "across");
+	EXPECT_EQ(vdp::MoveNoReplace(P("a").c_str(), target.c_str()), vdp::kMoveDone);
+	EXPECT_EQ(ReadTextFile(target), "across");
+	EXPECT_EQ(ModeOf(target) & 0777, 0640u);
+	EXPECT_FALSE(Exists(P("a")));
+	unlink(target.c_str());
+	unlink((target + "-taken").c_str());
+}
+
+TEST_F(FilesTest, CopyReplacesTheDestinationAndKeepsAttributes)
+{
+	WriteTextFile(P("a"), "short");
+	WriteTextFile(P("b"), "a much longer old content");
+	ASSERT_EQ(chmod(P("a").c_str(), 0604), 0);
+	struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+	ASSERT_EQ(utimensat(AT_FDCWD, P("a").c_str(), times, 0), 0);
+
+	EXPECT_TRUE(vdp::CopyFileReplacing(P("a").c_str(), P("b").c_str()));
+	EXPECT_EQ(ReadTextFile(P("b")), "short");
+	EXPECT_EQ(ModeOf(P("b")) & 0777, 0604u);
+	struct stat info;
+	ASSERT_EQ(stat(P("b").c_str(), &info), 0);
+	EXPECT_EQ(info.st_mtim.tv_sec, 1000000000);
+
+	EXPECT_TRUE(vdp::CopyFileReplacing(P("a").c_str(), P("new").c_str()));
+	EXPECT_EQ(ReadTextFile(P("new")), "short");
+}
+
+TEST_F(FilesTest, CopyOntoTheSameFileUnderAnotherNameIsRefused)
+{
+	WriteTextFile(P("a"), "precious");
+	ASSERT_EQ(mkdir(P("sub").c_str(), 0755), 0);
+	ASSERT_EQ(link(P("a").c_str(), P("hard").c_str()), 0);
+	ASSERT_EQ(symlink(P("a").c_str(), P("soft").c_str()), 0);
+
+	EXPECT_FALSE(vdp::CopyFileReplacing(P("a").c_str(), P("hard").c_str()));
+	EXPECT_FALSE(vdp::CopyFileReplacing(P("a").c_str(), P("soft").c_str()));
+	EXPECT_FALSE(vdp::CopyFileReplacing(P("a").c_str(), P("sub/../a").c_str()));
+	EXPECT_EQ(ReadTextFile(P("a")), "precious");
+}
+
+TEST_F(FilesTest, CopyNeedsARegularSourceAndDestination)
+{
+	ASSERT_EQ(mkdir(P("folder").c_str(), 0755), 0);
+	WriteTextFile(P("a"), "x");
+	ASSERT_EQ(mkfifo(P("fifo").c_str(), 0600), 0);
+	EXPECT_FALSE(vdp::CopyFileReplacing(P("folder").c_str(), P("b").c_str()));
+	EXPECT_FALSE(vdp::CopyFileReplacing(P("missing").c_str(), P("b").c_str()));
+	EXPECT_FALSE(vdp::CopyFileReplacing(P("a").c_str(), P("folder").c_str()));
+	EXPECT_FALSE(vdp::CopyFileReplacing(P("fifo").c_str(), P("b").c_str()));
+	EXPECT_FALSE(vdp::CopyFileReplacing(P("a").c_str(), P("fifo").c_str()));
+	EXPECT_FALSE(Exists(P("b")));
+}
+
+TEST_F(FilesTest, ExclusiveCreation)
+{
+	EXPECT_TRUE(vdp::CreateFileExclusive(P("new").c_str()));
+	EXPECT_EQ(ModeOf(P("new")) & 0777, 0600u);
+	EXPECT_FALSE(vdp::CreateFileExclusive(P("new").c_str()));
+
+	// A planted link is never followed, dangling or not.
+	ASSERT_EQ(symlink(P("target").c_str(), P("planted").c_str()), 0);
+	EXPECT_FALSE(vdp::CreateFileExclusive(P("planted").c_str()));
+	EXPECT_FALSE(Exists(P("target")));
+	EXPECT_FALSE(vdp::CreateFileExclusive(""));
+}
+
+TEST_F(FilesTest, FoldersAreNeverWorldWritable)
+{
+	ScopedUmask open(0);
+	ASSERT_TRUE(vdp::MakeFolder(P("one").c_str()));
+	ASSERT_TRUE(vdp::MakeFolderWithParents(P("a/b/c").c_str()));
+	for (const char* name : {"one", "a", "a/b", "a/b/c"}) {
+		mode_t mode = ModeOf(P(name));
+		EXPECT_TRUE(S_ISDIR(mode)) << name;
+		EXPECT_EQ(mode & S_IWOTH, 0u) << name;
+	}
+}
+
+TEST_F(FilesTest, FolderCreation)
+{
+	EXPECT_FALSE(vdp::MakeFolder(P("x/y").c_str()));
+	EXPECT_TRUE(vdp::MakeFolder(P("x").c_str()));
+	EXPECT_FALSE(vdp::MakeFolder(P("x").c_str()));
+
+	EXPECT_TRUE(vdp::MakeFolderWithParents(P("x/y/z/").c_str()));
+	EXPECT_TRUE(S_ISDIR(ModeOf(P("x/y/z"))));
+	EXPECT_TRUE(vdp::MakeFolderWithParents(P("x/y").c_str()));
+
+	WriteTextFile(P("file"), "");
+	EXPECT_FALSE(vdp::MakeFolderWithParents(P("file/sub").c_str()));
+	EXPECT_FALSE(vdp::MakeFolderWithParents(P("file").c_str()));
+	EXPECT_FALSE(vdp::MakeFolder(""));
+}
+
+TEST_F(FilesTest, RemoveTreeNeverFollowsLinks)
+{
+	ScratchFolder outside;
+	WriteTextFile(outside / "keep", "keep");
+	ASSERT_TRUE(vdp::MakeFolderWithParents(P("tree/a/b").c_str()));
+	WriteTextFile(P("tree/a/b/file"), "x");
+	WriteTextFile(P("tree/.hidden"), "x");
+	ASSERT_EQ(symlink(outside.Path().c_str(), P("tree/a/link").c_str()), 0);
+
+	EXPECT_TRUE(vdp::RemoveTree(P("tree").c_str()));
+	EXPECT_FALSE(Exists(P("tree")));
+	EXPECT_EQ(ReadTextFile(outside / "keep"), "keep");
+
+	// A link given itself is removed, not what it points to.
+	ASSERT_EQ(symlink(outside.Path().c_str(), P("link").c_str()), 0);
+	EXPECT_TRUE(vdp::RemoveTree(P("link").c_str()));
+	EXPECT_EQ(ReadTextFile(outside / "keep"), "keep");
+
+	WriteTextFile(P("file"), "x");
+	EXPECT_TRUE(vdp::RemoveTree(P("file").c_str()));
+	EXPECT_FALSE(vdp::RemoveTree(P("missing").c_str()));
+	EXPECT_FALSE(vdp::RemoveTree(""));
+}

@@ -1,0 +1,180 @@
+#include "vd_platform/process/vdp_process.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "vd_platform/fs/scratch_folder.h"
+
+namespace {
+
+// Polls until the condition holds or about ten seconds have passed.
+template <typename Condition> bool WaitFor(Condition condition)
+{
+	for (int i = 0; i < 1000; i++) {
+		if (condition())
+			return true;
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	return condition();
+}
+
+// Children of this process that have ended but were not reaped.
+int CountZombieChildren()
+{
+	int zombies = 0;
+	DIR* tasks = opendir("/proc/self/task");
+	if (tasks == nullptr)
+		return 0;
+	while (struct dirent* task = readdir(tasks)) {
+		if (task->d_name[0] == '.')
+			continue;
+		std::ifstream children(std::string("/proc/self/task/") + task->d_name + "/children");
+		int pid;
+		while (children >> pid) {
+			std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+			std::string line;
+			std::getline(stat, line);
+			size_t close = line.rfind(')');
+			if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z')
+				zombies++;
+		}
+	}
+	closedir(tasks);
+	return zombies;
+}
+
+} // namespace
+
+TEST(RunProgram, ReturnsTheExitCode)
+{
+	EXPECT_EQ(vdp::RunProgram({"/bin/sh", "-c", "exit 0"}), 0);
+	EXPECT_EQ(vdp::RunProgram({"/bin/sh", "-c", "exit 3"}), 3);
+	EXPECT_EQ(vdp::RunProgram({"/bin/sh", "-c", "exit 255"}), 255);
+	// Found through PATH when the name holds no "/".
+	EXPECT_EQ(vdp::RunProgram({"sh", "-c", "exit 7"}), 7);
+}
+
+TEST(RunProgram, ASignalIsNotAnExitCodeOfZero)
+{
+	EXPECT_EQ(vdp::RunProgram({"/bin/sh", "-c", "kill -TERM $$"}), 128 + SIGTERM);
+}
+
+TEST(RunProgram, AProgramThatCannotStartIsNotMistakenForSuccess)
+{
+	ScratchFolder scratch;
+	std::string notExecutable = scratch / "plain.txt";
+	WriteTextFile(notExecutable, "#!/bin/sh\nexit 0\n");
+
+	EXPECT_EQ(vdp::RunProgram({scratch / "missing"}), vdp::kProgramNotStarted);
+	EXPECT_EQ(vdp::RunProgram({"kovo-no-such-program-anywhere"}), vdp::kProgramNotStarted);
+	EXPECT_EQ(vdp::RunProgram({notExecutable}), vdp::kProgramNotStarted);
+	EXPECT_EQ(vdp::RunProgram({}), vdp::kProgramNotStarted);
+	EXPECT_EQ(vdp::RunProgram({""}), vdp::kProgramNotStarted);
+	EXPECT_NE(vdp::kProgramNotStarted, 0);
+}
+
+TEST(RunProgram, ArgumentsReachTheChildVerbatim)
+{
+	ScratchFolder scratch;
+	std::string sentinel = scratch / "x";
+	WriteTextFile(sentinel, "keep");
+	const std::vector<std::string> arguments = {
+	    "\"; rm -rf x",
+	    "\"; rm -rf " + sentinel + "; echo \"",
+	    "$(touch " + (scratch / "pwned") + ")",
+	    "`touch " + (scratch / "pwned") + "`",
+	    "two words",
+	    "-n",
+	    "",
+	    "*",
+	    "back\\slash",
+	    "line\nbreak",
+	    "'single' \"double\"",
+	    "\"quoted\"",
+	};
+	for (size_t i = 0; i < arguments.size(); i++) {
+		std::string out = scratch / ("out" + std::to_string(i));
+		int code = vdp::RunProgram(
+		    {"/bin/sh", "-c", "printf %s \"$1\" > \"$2\"", "sh", arguments[i], out});
+		ASSERT_EQ(code, 0) << i;
+		EXPECT_EQ(ReadTextFile(out), arguments[i]) << i;
+	}
+	EXPECT_EQ(ReadTextFile(sentinel), "keep");
+	EXPECT_NE(access((scratch / "pwned").c_str(), F_OK), 0);
+}
+
+TEST(RunProgram, ArgumentsReachAPythonChildVerbatim)
+{
+	std::string argument = "\"; rm -rf x";
+	std::string output;
+	int code = vdp::RunProgramWithOutput(
+	    {"python3", "-c", "import sys; sys.stdout.write(repr(sys.argv[1:]))", argument, "a b"},
+	    output);
+	if (code == vdp::kProgramNotStarted)
+		GTEST_SKIP() << "python3 is not installed";
+	EXPECT_EQ(code, 0);
+	EXPECT_EQ(output, "['\"; rm -rf x', 'a b']");
+}
+
+TEST(RunProgram, CollectsStandardOutput)
+{
+	std::string output = "stale";
+	EXPECT_EQ(
+	    vdp::RunProgramWithOutput({"/bin/sh", "-c", "printf 'one\\ntwo'; exit 4"}, output), 4);
+	EXPECT_EQ(output, "one\ntwo");
+
+	// Output beyond the limit is drained, so the child still finishes.
+	EXPECT_EQ(vdp::RunProgramWithOutput({"head", "-c", "1000000", "/dev/zero"}, output, 10), 0);
+	EXPECT_EQ(output.size(), 10u);
+
+	EXPECT_EQ(vdp::RunProgramWithOutput({"kovo-no-such-program-anywhere"}, output),
+	    vdp::kProgramNotStarted);
+	EXPECT_TRUE(output.empty());
+}
+
+TEST(RunProgram, StandardInputIsEmptyAndNoDescriptorLeaks)
+{
+	std::string output;
+	EXPECT_EQ(vdp::RunProgramWithOutput({"cat"}, output), 0);
+	EXPECT_TRUE(output.empty());
+
+	int leaked = open("/dev/null", O_RDONLY);
+	ASSERT_GE(leaked, 3);
+	std::string test = "[ -e /proc/self/fd/" + std::to_string(leaked) + " ] && exit 1; exit 0";
+	EXPECT_EQ(vdp::RunProgram({"/bin/sh", "-c", test}), 0);
+	close(leaked);
+}
+
+TEST(RunProgram, ChildrenAreReaped)
+{
+	for (int i = 0; i < 3; i++)
+		EXPECT_EQ(vdp::RunProgram({"/bin/sh", "-c", "exit 1"}), 1);
+	EXPECT_EQ(CountZombieChildren(), 0);
+}
+
+TEST(StartProgram, RunsWithoutWaitingAndIsReaped)
+{
+	ScratchFolder scratch;
+	std::string out = scratch / "done";
+	ASSERT_TRUE(
+	    vdp::StartProgram({"/bin/sh", "-c", "printf %s \"$1\" > \"$2\"", "sh", "a;b", out}));
+	EXPECT_TRUE(WaitFor([&] { return ReadTextFile(out) == "a;b"; }));
+	EXPECT_TRUE(WaitFor([] { return CountZombieChildren() == 0; }));
+}
+
+TEST(StartProgram, FailsForAProgramThatCannotStart)
+{
+	EXPECT_FALSE(vdp::StartProgram({"kovo-no-such-program-anywhere"}));
+	EXPECT_FALSE(vdp::StartProgram({}));
+}
