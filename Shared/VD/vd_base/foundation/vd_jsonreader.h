@@ -1,0 +1,121 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+class VD_Message;
+class VD_String;
+class VD_StringList;
+
+// A value inside a reader's parsed document; only ever handled by reference and valid while the
+// reader keeps that document.
+struct VD_JSONValue;
+
+// Typed member lookups over one parsed JSON document. A stack of frames tracks the current
+// value (an object, as a rule): the getters look up members of it, and WithObjectMember and
+// ForEachInArray step into members and elements. The getters are strict: a float must be
+// written with a point, an integer without one. A missing required member raises
+// MissingParameter, a member of another kind TypeMismatch; callers catch both around the whole
+// read.
+class VD_JSONReader {
+public:
+	class MissingParameter : public std::exception {
+	public:
+		explicit MissingParameter(const char* name);
+		const char* what() const noexcept override;
+		const char* Name() const { return fName.c_str(); }
+
+	private:
+		std::string fName;
+		std::string fWhat;
+	};
+
+	class TypeMismatch : public std::exception {
+	public:
+		TypeMismatch(const char* expected, const char* found);
+		const char* what() const noexcept override;
+		const char* Expected() const { return fExpected.c_str(); }
+		const char* Found() const { return fFound.c_str(); }
+
+	private:
+		std::string fExpected;
+		std::string fFound;
+		std::string fWhat;
+	};
+
+	using Callback = std::function<bool()>;
+	using ElementCallback = std::function<bool(int32_t index)>;
+	using MemberCallback
+	    = std::function<void(const char* name, const char* typeName, const VD_String& valueText)>;
+
+	VD_JSONReader();
+	VD_JSONReader(const VD_JSONReader&) = delete;
+	VD_JSONReader& operator=(const VD_JSONReader&) = delete;
+	virtual ~VD_JSONReader();
+
+	// Parses the text (up to length or its first zero byte) and makes its root the current
+	// value. False on any parse error, with no current value.
+	[[nodiscard]] bool Parse(const char* text, size_t length);
+	// RapidJSON's code for the last failed parse (0 after a success).
+	int32_t ParseErrorCode() const;
+	size_t ParseErrorOffset() const;
+
+	// Absent: MissingParameter when required, else false with out unchanged. Present but of
+	// another kind: TypeMismatch.
+	bool GetInt(const char* name, int32_t& out, bool required);
+	// The member must be an unsigned integer; its low 8 bits are stored.
+	bool GetByte(const char* name, uint8_t& out, bool required);
+	// The member must be a double (written with a point or an exponent).
+	bool GetFloat(const char* name, float& out, bool required);
+	bool GetBool(const char* name, bool& out, bool required);
+	// Absent gives false, never an exception.
+	bool GetString(const char* name, VD_String& out);
+	// Any scalar as text; null, objects and arrays leave out unchanged and still give true.
+	bool GetValueText(const char* name, VD_String& out, bool required);
+	bool GetCurrentString(VD_String& out);
+
+	// The named member of the current value. Absent and required: prints the key path to
+	// standard error, empties the frame stack and raises MissingParameter; absent and not
+	// required: a shared null value.
+	const VD_JSONValue& MemberValue(const char* name, bool required);
+
+	// The current value must be an object; the callback reads its members.
+	bool WithObject(Callback callback);
+	// Absent: false. Otherwise the member must be an object; the callback runs with it current.
+	bool WithObjectMember(const char* name, Callback callback);
+	// Absent: false. Otherwise the member must be an array; the callback runs once per element
+	// with that element current. True.
+	bool ForEachInArray(const char* name, ElementCallback callback);
+	// Every member of the current object in document order, with its type name and value text.
+	void ForEachMember(MemberCallback callback);
+	// A new list the caller deletes: the current object's member names that begin with prefix.
+	[[nodiscard]] VD_StringList* MemberNamesWithPrefix(const char* prefix);
+
+	// "BOOL", "OBJECT", "ARRAY", "INT", "UINT", "DOUBLE", "STRING" or "UNKNOWN".
+	static const char* TypeName(const VD_JSONValue& value);
+	// Fills the message from the members of a JSON object: objects become sub-messages,
+	// strings, integers, doubles and booleans parameters. Null, arrays and unsigned integers
+	// beyond the signed 64-bit range are skipped.
+	static bool ToMessage(const VD_JSONValue& object, VD_Message& message);
+
+	// The value of the last frame; there must be one (after a successful Parse).
+	const VD_JSONValue& CurrentValue() const;
+	bool HasCurrentValue() const;
+
+private:
+	struct Impl;
+
+	std::unique_ptr<Impl> fImpl;
+};
+
+// Writes each name followed by "/" to standard error; the caller ends the line.
+void PrintJsonKeyPath(std::span<const char* const> names);
+
+// A string as it is; integers in decimal, doubles as "%f", booleans as "1" or "0"; anything
+// else the empty text.
+VD_String JsonValueText(const VD_JSONValue& value);

@@ -1,0 +1,329 @@
+#include "vd_base/foundation/vd_jsonreader.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "vd_base/foundation/vd_message.h"
+#include "vd_base/foundation/vd_string.h"
+#include "vd_base/foundation/vd_stringlist.h"
+
+namespace {
+
+class ReaderTest : public testing::Test {
+protected:
+	void Parse(const std::string& text)
+	{
+		ASSERT_TRUE(fReader.Parse(text.data(), text.size())) << text;
+	}
+
+	VD_JSONReader fReader;
+};
+
+// Runs the operation and checks that it raises TypeMismatch with these two names.
+template <typename Operation>
+void ExpectMismatch(Operation operation, const char* expected, const char* found)
+{
+	try {
+		operation();
+		ADD_FAILURE() << "no TypeMismatch";
+	} catch (const VD_JSONReader::TypeMismatch& mismatch) {
+		EXPECT_STREQ(mismatch.Expected(), expected);
+		EXPECT_STREQ(mismatch.Found(), found);
+	}
+}
+
+template <typename Operation> void ExpectMissing(Operation operation, const char* name)
+{
+	try {
+		operation();
+		ADD_FAILURE() << "no MissingParameter";
+	} catch (const VD_JSONReader::MissingParameter& missing) {
+		EXPECT_STREQ(missing.Name(), name);
+	}
+}
+
+} // namespace
+
+TEST(VD_JSONReaderParseTest, RejectsWhatRapidJsonRejects)
+{
+	const std::vector<std::string> bad = {"", "   ", "{} x", "{\"a\":1,}", "// c\n{}", "{\"a\":1",
+	    "[1 2]", "nul", std::string("{\"a\":\"x\0y\"}", 11)};
+	for (const std::string& text : bad) {
+		VD_JSONReader reader;
+		EXPECT_FALSE(reader.Parse(text.data(), text.size())) << text;
+		EXPECT_NE(reader.ParseErrorCode(), 0);
+	}
+}
+
+TEST(VD_JSONReaderParseTest, TextEndsAtItsLengthOrAtAZeroByte)
+{
+	VD_JSONReader reader;
+	const char text[] = "{\"a\":1}garbage";
+	EXPECT_TRUE(reader.Parse(text, 7));
+	const std::string zero("{\"a\":1}\0garbage", 15);
+	EXPECT_TRUE(reader.Parse(zero.data(), zero.size()));
+	EXPECT_EQ(reader.ParseErrorCode(), 0);
+}
+
+// Hostile nesting fails or succeeds, but never exhausts the stack.
+TEST(VD_JSONReaderParseTest, DeepNestingDoesNotCrash)
+{
+	const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+	VD_JSONReader reader;
+	EXPECT_TRUE(reader.Parse(deep.data(), deep.size()));
+
+	const std::string objects = [] {
+		std::string text;
+		for (int i = 0; i < 100000; i++)
+			text += "{\"a\":";
+		text += "1";
+		text += std::string(100000, '}');
+		return text;
+	}();
+	ASSERT_TRUE(reader.Parse(objects.data(), objects.size()));
+	VD_Message message;
+	EXPECT_TRUE(reader.WithObject(
+	    [&] { return VD_JSONReader::ToMessage(reader.MemberValue("a", true), message); }));
+	EXPECT_TRUE(message.HasSubMessage("a"));
+}
+
+TEST_F(ReaderTest, TypeNames)
+{
+	Parse("{\"b\":true,\"o\":{},\"a\":[],\"i\":-1,\"small\":5,\"u\":3000000000,"
+	      "\"d\":1.0,\"e\":1e2,\"s\":\"x\",\"n\":null,\"big\":5000000000,"
+	      "\"huge\":18446744073709551615}");
+	const std::vector<std::pair<const char*, const char*>> cases
+	    = {{"b", "BOOL"}, {"o", "OBJECT"}, {"a", "ARRAY"}, {"i", "INT"}, {"small", "INT"},
+	        {"u", "UINT"}, {"d", "DOUBLE"}, {"e", "DOUBLE"}, {"s", "STRING"}, {"n", "UNKNOWN"},
+	        {"big", "UNKNOWN"}, {"huge", "UNKNOWN"}};
+	for (const auto& [name, type] : cases)
+		EXPECT_STREQ(VD_JSONReader::TypeName(fReader.MemberValue(name, true)), type) << name;
+}
+
+TEST_F(ReaderTest, GettersAreStrictAboutKinds)
+{
+	Parse("{\"two\":2,\"twoPoint\":2.0,\"big\":3000000000,\"one\":1.0,\"neg\":-1,"
+	      "\"byte\":300,\"flag\":false,\"text\":\"t\",\"obj\":{}}");
+	float f = 0;
+	ExpectMismatch([&] { fReader.GetFloat("two", f, false); }, "DOUBLE", "INT");
+	EXPECT_TRUE(fReader.GetFloat("twoPoint", f, true));
+	EXPECT_EQ(f, 2.0f);
+
+	int32_t i = 0;
+	ExpectMismatch([&] { fReader.GetInt("big", i, true); }, "INT", "UINT");
+	ExpectMismatch([&] { fReader.GetInt("one", i, true); }, "INT", "DOUBLE");
+	ExpectMismatch([&] { fReader.GetInt("text", i, true); }, "INT", "STRING");
+	EXPECT_TRUE(fReader.GetInt("neg", i, true));
+	EXPECT_EQ(i, -1);
+
+	uint8_t byte = 0;
+	EXPECT_TRUE(fReader.GetByte("byte", byte, true));
+	EXPECT_EQ(byte, 300 & 0xFF);
+	ExpectMismatch([&] { fReader.GetByte("neg", byte, true); }, "UINT", "INT");
+
+	bool flag = true;
+	EXPECT_TRUE(fReader.GetBool("flag", flag, true));
+	EXPECT_FALSE(flag);
+	ExpectMismatch([&] { fReader.GetBool("two", flag, true); }, "BOOL", "INT");
+
+	VD_String text;
+	ExpectMismatch([&] { fReader.GetString("two", text); }, "STRING", "INT");
+	ExpectMismatch([&] { fReader.GetString("obj", text); }, "STRING", "OBJECT");
+	EXPECT_TRUE(fReader.GetString("text", text));
+	EXPECT_STREQ(text.Buffer(), "t");
+}
+
+TEST_F(ReaderTest, AbsentMembers)
+{
+	Parse("{\"a\":1}");
+	int32_t i = 7;
+	EXPECT_FALSE(fReader.GetInt("b", i, false));
+	EXPECT_EQ(i, 7);
+	float f = 7;
+	EXPECT_FALSE(fReader.GetFloat("b", f, false));
+	EXPECT_EQ(f, 7.0f);
+	ExpectMissing([&] { fReader.GetInt("b", i, true); }, "b");
+	ExpectMissing([&] { fReader.GetFloat("missing", f, true); }, "missing");
+	bool flag = false;
+	ExpectMissing([&] { fReader.GetBool("x", flag, true); }, "x");
+	uint8_t byte = 0;
+	ExpectMissing([&] { fReader.GetByte("y", byte, true); }, "y");
+	VD_String text("keep");
+	EXPECT_FALSE(fReader.GetString("b", text));
+	EXPECT_STREQ(text.Buffer(), "keep");
+	ExpectMissing([&] { fReader.GetValueText("b", text, true); }, "b");
+	EXPECT_FALSE(fReader.GetValueText("b", text, false));
+	EXPECT_STREQ(VD_JSONReader::TypeName(fReader.MemberValue("b", false)), "UNKNOWN");
+}
+
+TEST_F(ReaderTest, FirstOfDuplicateNamesWins)
+{
+	Parse("{\"a\":1,\"a\":2}");
+	int32_t i = 0;
+	EXPECT_TRUE(fReader.GetInt("a", i, true));
+	EXPECT_EQ(i, 1);
+}
+
+TEST_F(ReaderTest, ValueTexts)
+{
+	Parse("{\"s\":\"text\",\"i\":-5,\"u\":3000000000,\"l\":-5000000000,"
+	      "\"ul\":18446744073709551615,\"d\":0.5,\"t\":true,\"f\":false,\"n\":null,\"o\":{},"
+	      "\"a\":[1]}");
+	const std::vector<std::pair<const char*, const char*>> cases
+	    = {{"s", "text"}, {"i", "-5"}, {"u", "3000000000"}, {"l", "-5000000000"},
+	        {"ul", "18446744073709551615"}, {"d", "0.500000"}, {"t", "1"}, {"f", "0"}};
+	for (const auto& [name, text] : cases) {
+		VD_String out;
+		EXPECT_TRUE(fReader.GetValueText(name, out, true));
+		EXPECT_STREQ(out.Buffer(), text) << name;
+		EXPECT_STREQ(JsonValueText(fReader.MemberValue(name, true)).Buffer(), text) << name;
+	}
+	for (const char* name : {"n", "o", "a"}) {
+		VD_String out("keep");
+		EXPECT_TRUE(fReader.GetValueText(name, out, true));
+		EXPECT_STREQ(out.Buffer(), "keep");
+		EXPECT_STREQ(JsonValueText(fReader.MemberValue(name, true)).Buffer(), "");
+	}
+}
+
+TEST_F(ReaderTest, ObjectMembersAndArrays)
+{
+	Parse("{\"inner\":{\"n\":4,\"deeper\":{\"m\":5}},\"list\":[{\"n\":1},{\"n\":2}],"
+	      "\"names\":[\"a\",\"b\"],\"empty\":[],\"scalar\":3}");
+	int32_t n = 0;
+	int32_t m = 0;
+	EXPECT_TRUE(fReader.WithObjectMember("inner", [&] {
+		fReader.GetInt("n", n, true);
+		return fReader.WithObjectMember("deeper", [&] { return fReader.GetInt("m", m, true); });
+	}));
+	EXPECT_EQ(n, 4);
+	EXPECT_EQ(m, 5);
+	EXPECT_FALSE(fReader.WithObjectMember("inner", [] { return false; }));
+	bool called = false;
+	EXPECT_FALSE(fReader.WithObjectMember("absent", [&] { return called = true; }));
+	EXPECT_FALSE(called);
+	ExpectMismatch(
+	    [&] { fReader.WithObjectMember("list", [] { return true; }); }, "OBJECT", "ARRAY");
+
+	// Back at the root after stepping in and out.
+	EXPECT_TRUE(fReader.GetInt("scalar", n, true));
+	EXPECT_EQ(n, 3);
+
+	std::vector<int32_t> seen;
+	EXPECT_TRUE(fReader.ForEachInArray("list", [&](int32_t index) {
+		int32_t value = 0;
+		fReader.GetInt("n", value, true);
+		seen.push_back(index * 100 + value);
+		return false;
+	}));
+	EXPECT_EQ(seen, (std::vector<int32_t> {1, 102}));
+
+	std::string joined;
+	EXPECT_TRUE(fReader.ForEachInArray("names", [&](int32_t) {
+		VD_String text;
+		fReader.GetCurrentString(text);
+		joined += text.Buffer();
+		return true;
+	}));
+	EXPECT_EQ(joined, "ab");
+
+	called = false;
+	EXPECT_TRUE(fReader.ForEachInArray("empty", [&](int32_t) { return called = true; }));
+	EXPECT_FALSE(called);
+	EXPECT_FALSE(fReader.ForEachInArray("absent", [&](int32_t) { return called = true; }));
+	EXPECT_FALSE(called);
+
+	// An exception leaves the frames where it was raised: the reader is given up.
+	ExpectMismatch(
+	    [&] {
+		    fReader.ForEachInArray("list", [&](int32_t) {
+			    VD_String text;
+			    return fReader.GetCurrentString(text);
+		    });
+	    },
+	    "STRING", "OBJECT");
+	EXPECT_FALSE(fReader.GetInt("scalar", n, false));
+}
+
+TEST(VD_JSONReaderFrameTest, ArrayAndRootMismatches)
+{
+	VD_JSONReader reader;
+	ASSERT_TRUE(reader.Parse("{\"s\":3}", 7));
+	ExpectMismatch(
+	    [&] { reader.ForEachInArray("s", [](int32_t) { return true; }); }, "ARRAY", "INT");
+
+	ASSERT_TRUE(reader.Parse("[1,2]", 5));
+	int32_t i = 0;
+	ExpectMismatch([&] { reader.WithObject([] { return true; }); }, "OBJECT", "ARRAY");
+	ExpectMismatch([&] { reader.GetInt("a", i, false); }, "OBJECT", "ARRAY");
+	ExpectMismatch([&] { reader.ForEachMember([](const char*, const char*, const VD_String&) {}); },
+	    "OBJECT", "ARRAY");
+}
+
+TEST_F(ReaderTest, MissingRequiredMemberValuePrintsThePath)
+{
+	Parse("{\"layers\":[{\"inner\":{}}]}");
+	testing::internal::CaptureStderr();
+	ExpectMissing(
+	    [&] {
+		    fReader.ForEachInArray("layers", [&](int32_t) {
+			    return fReader.WithObjectMember("inner", [&] {
+				    fReader.MemberValue("gone", true);
+				    return true;
+			    });
+		    });
+	    },
+	    "gone");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "/layers//inner/\n");
+}
+
+TEST_F(ReaderTest, ForEachMemberAndPrefixes)
+{
+	Parse("{\"b_1\":1,\"a\":\"x\",\"b_2\":2.5,\"c\":null,\"b\":[]}");
+	std::vector<std::string> seen;
+	fReader.ForEachMember([&](const char* name, const char* type, const VD_String& text) {
+		seen.push_back(std::string(name) + ":" + type + ":" + text.Buffer());
+	});
+	EXPECT_EQ(seen,
+	    (std::vector<std::string> {
+	        "b_1:INT:1", "a:STRING:x", "b_2:DOUBLE:2.500000", "c:UNKNOWN:", "b:ARRAY:"}));
+
+	std::unique_ptr<VD_StringList> names(fReader.MemberNamesWithPrefix("b_"));
+	ASSERT_EQ(names->Count(), 2);
+	EXPECT_STREQ(names->StringAt(0), "b_1");
+	EXPECT_STREQ(names->StringAt(1), "b_2");
+	names.reset(fReader.MemberNamesWithPrefix(""));
+	EXPECT_EQ(names->Count(), 5);
+}
+
+TEST_F(ReaderTest, ToMessage)
+{
+	Parse("{\"text\":\"hi\",\"int\":-4,\"big\":3000000000,\"float\":0.5,\"flag\":true,"
+	      "\"sub\":{\"x\":1,\"deeper\":{\"y\":\"z\"}},\"nothing\":null,\"list\":[1],"
+	      "\"huge\":18446744073709551615,\"int\":9}");
+	VD_Message message;
+	EXPECT_TRUE(VD_JSONReader::ToMessage(fReader.CurrentValue(), message));
+	ASSERT_EQ(message.CountKeys(), 6);
+	EXPECT_STREQ(message.GetKeyName(0), "text");
+	EXPECT_STREQ(message.GetString("text").Buffer(), "hi");
+	// A repeated name keeps the last value, as every store into a message does.
+	EXPECT_STREQ(message.GetString("int").Buffer(), "9");
+	EXPECT_STREQ(message.GetString("big").Buffer(), "3000000000");
+	EXPECT_STREQ(message.GetString("float").Buffer(), "0.500000");
+	EXPECT_STREQ(message.GetString("flag").Buffer(), "TRUE");
+	VD_Message* sub = message.GetMessage("sub");
+	ASSERT_NE(sub, nullptr);
+	EXPECT_EQ(sub->GetInt("x"), 1);
+	ASSERT_NE(sub->GetMessage("deeper"), nullptr);
+	EXPECT_STREQ(sub->GetMessage("deeper")->GetString("y").Buffer(), "z");
+	for (const char* skipped : {"nothing", "list", "huge"})
+		EXPECT_FALSE(message.HasKey(skipped)) << skipped;
+
+	// Only objects fill a message.
+	VD_Message untouched;
+	EXPECT_TRUE(VD_JSONReader::ToMessage(fReader.MemberValue("list", true), untouched));
+	EXPECT_EQ(untouched.CountKeys(), 0);
+}
