@@ -1,0 +1,110 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "vd_platform/pump/vdp_pumpmessage.h"
+
+// The interface thread's message pump: one mutex-guarded queue of (target, owned message,
+// optional completion) that any thread fills and the pump's thread drains, beside the sources
+// (window events, timers) that the window system plugs in. A synchronous send from another thread
+// blocks until its message was delivered; when the target goes first, the message is purged and
+// the sender is woken with a failure, so nothing is delivered to an object that has gone and
+// nobody waits forever.
+namespace vdp {
+
+class PumpSource;
+class PumpWaiter;
+
+class MessagePump {
+public:
+	// A queued send that the sender may wait for.
+	class PendingSend {
+	public:
+		PendingSend();
+		PendingSend(PendingSend&& other) noexcept;
+		PendingSend& operator=(PendingSend&& other) noexcept;
+		~PendingSend();
+
+		// Blocks until the message was delivered (true) or purged (false). A send queued on the
+		// pump's own thread is waited for there, draining the pump meanwhile. A send that was
+		// never queued answers false.
+		[[nodiscard]] bool Wait();
+
+	private:
+		friend class MessagePump;
+		struct Completion;
+
+		// Set when queued on the pump's thread, which then drains the pump while it waits.
+		MessagePump* fPump;
+		std::shared_ptr<Completion> fCompletion;
+	};
+
+	MessagePump();
+	// Purges every queued message; waiting senders are told it was not delivered.
+	~MessagePump();
+	MessagePump(const MessagePump&) = delete;
+	MessagePump& operator=(const MessagePump&) = delete;
+
+	// The process's pump, made on first use and never destroyed (workers may still send while
+	// the process ends).
+	static MessagePump& Shared();
+
+	// Makes the calling thread the pump's thread: the one that drains it and to which sends
+	// are delivered directly.
+	void BindToCurrentThread();
+	bool IsPumpThread() const;
+
+	// Queues the message for the target and returns at once.
+	void Post(PumpTarget target, std::unique_ptr<PumpMessage> message);
+	// Queues the message; the sender waits on the answer when it is ready to.
+	[[nodiscard]] PendingSend Queue(PumpTarget target, std::unique_ptr<PumpMessage> message);
+	// Delivers and waits: on the pump's thread at once, by a direct call; from any other thread
+	// through the queue. False when the message was purged before it could be delivered.
+	[[nodiscard]] bool Send(PumpTarget target, std::unique_ptr<PumpMessage> message);
+
+	// One pass on the pump's thread: the sources' pending work, then the messages queued so
+	// far. With wait set and nothing done, sleeps until woken, a message arrives or a source's
+	// timer falls due, and makes one more pass. True when anything was handled.
+	bool PumpOne(bool wait);
+	// Ends the current or next sleep of PumpOne; from any thread.
+	void Wake();
+
+	// Removes the queued messages for the target or concerning it; they are deleted undelivered
+	// and their senders told so. Returns how many went.
+	int32_t Purge(PumpTarget target);
+	int32_t PendingCount() const;
+
+	// Sources are drained in the order added; both calls belong to the pump's thread.
+	void AddSource(PumpSource* source);
+	void RemoveSource(PumpSource* source);
+	// Replaces the waiter (null restores the pump's own); the caller keeps it alive until it
+	// is replaced.
+	void SetWaiter(PumpWaiter* waiter);
+
+private:
+	struct Entry {
+		PumpTarget target;
+		std::unique_ptr<PumpMessage> message;
+		std::shared_ptr<PendingSend::Completion> completion;
+	};
+
+	void _Enqueue(Entry entry);
+	bool _DispatchSources();
+	bool _DeliverQueued();
+	int32_t _SourceTimeout() const;
+	static void _Finish(Entry& entry, bool delivered);
+
+	mutable std::mutex fLock;
+	std::deque<Entry> fQueue;
+	std::vector<PumpSource*> fSources;
+	std::unique_ptr<PumpWaiter> fOwnWaiter;
+	PumpWaiter* fWaiter;
+	std::atomic<uint32_t> fThreadId;
+};
+
+} // namespace vdp
