@@ -1,2 +1,30 @@
 target_sources(vd_base PRIVATE
+  # pixel buffers, blend tables, blits, compositing
+  drawing/vd_pixelbuffer.cpp
+  drawing/vd_baseimage.cpp
+  drawing/vd_blendtables.cpp
+  drawing/vd_premultiply.cpp
+  drawing/vd_pixelbuffer_blit.cpp
+  drawing/vd_blitscaled.cpp
+  drawing/vd_dithernoise.cpp
+  drawing/vd_pixelbuffer_convert.cpp
+  drawing/vd_composite.cpp
+  drawing/vd_composite_sse2.cpp
+  drawing/vd_composite_avx2.cpp
+  drawing/vd_blendmodes.cpp
+  drawing/vd_blendpixel.cpp
+  drawing/vd_pixelbuffer_composite.cpp
+  # palette, colour, filters, alpha, adjustments
+  drawing/vd_palette.cpp
+  drawing/vd_colorops.cpp
+  drawing/vd_themecolors.cpp
+  drawing/vd_blurkernel.cpp
+  drawing/vd_blur.cpp
+  drawing/vd_blur_sse2.cpp
+  drawing/vd_blur_avx2.cpp
+  drawing/vd_pixelbuffer_blur.cpp
+  drawing/vd_pixelbuffer_filters.cpp
+  drawing/vd_pixelbuffer_noise.cpp
+  drawing/vd_pixelbuffer_adjust.cpp
+  drawing/vd_pixelbuffer_alpha.cpp
 )

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+// Row kernels of the compositing operations: count 32-bit pixels of a straight-colour source row
+// over a destination row. The VD_PixelBuffer operations clip and place; these do the pixels.
+
+// Source over: each colour channel M[sa][s] + M[255 - sa][d]; with accumulateAlpha the
+// destination alpha grows to da + M[sa][255 - da] (255 for an opaque source), else it stays.
+// Runs the fastest variant this processor supports, chosen on the first call.
+void CompositeRow(uint32_t* dest, const uint32_t* source, int32_t count, bool accumulateAlpha);
+// The plain version every faster variant must match bit for bit.
+void CompositeRowReference(
+    uint32_t* dest, const uint32_t* source, int32_t count, bool accumulateAlpha);
+#if defined(__x86_64__)
+#define VD_HAVE_COMPOSITE_SSE2 1
+#define VD_HAVE_COMPOSITE_AVX2 1
+void CompositeRowSSE2(uint32_t* dest, const uint32_t* source, int32_t count, bool accumulateAlpha);
+void CompositeRowAVX2(uint32_t* dest, const uint32_t* source, int32_t count, bool accumulateAlpha);
+// Whether the processor runs the AVX2 variant.
+bool CompositeRowHasAVX2();
+#endif
+
+// A blend mode's frame around its mode function (BM_ constants; BM_NORMAL and unknown modes are
+// CompositeRow).
+void BlendModeRow(
+    int32_t mode, uint32_t* dest, const uint32_t* source, int32_t count, bool accumulateAlpha);
+
+// Source over, only where the destination has some alpha, which never changes.
+void CompositeAtopRow(uint32_t* dest, const uint32_t* source, int32_t count);
+// The source underneath the destination.
+void CompositeBehindRow(uint32_t* dest, const uint32_t* source, int32_t count);
+// Source colour with the smaller of the two alphas.
+void CopyLowerAlphaRow(uint32_t* dest, const uint32_t* source, int32_t count);
+// Source over with each source alpha raised by alphaOffset.
+void BlendOntoRow(uint32_t* dest, const uint32_t* source, int32_t count, int32_t alphaOffset);

@@ -1,0 +1,25 @@
+set(drawing_test_sources
+  # pixel buffers, blend tables, blits, compositing
+  drawing/vd_pixelbuffer_test.cpp
+  drawing/vd_baseimage_test.cpp
+  drawing/vd_blendtables_test.cpp
+  drawing/vd_premultiply_test.cpp
+  drawing/vd_pixelbuffer_blit_test.cpp
+  drawing/vd_pixelbuffer_convert_test.cpp
+  drawing/vd_composite_test.cpp
+  drawing/vd_blendmodes_test.cpp
+  # palette, colour, filters, alpha, adjustments
+  drawing/vd_palette_test.cpp
+  drawing/vd_colorops_test.cpp
+  drawing/vd_themecolors_test.cpp
+  drawing/vd_blur_test.cpp
+  drawing/vd_blurkernel_test.cpp
+  drawing/vd_pixelbuffer_blur_test.cpp
+  drawing/vd_pixelbuffer_filters_test.cpp
+  drawing/vd_pixelbuffer_noise_test.cpp
+  drawing/vd_pixelbuffer_adjust_test.cpp
+  drawing/vd_pixelbuffer_alpha_test.cpp
+)
+if(drawing_test_sources)
+  kovo_add_test(vd_base_drawing_tests SOURCES ${drawing_test_sources} LINKS vd_base)
+endif()
