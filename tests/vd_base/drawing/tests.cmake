@@ -19,6 +19,18 @@ set(drawing_test_sources
   drawing/vd_pixelbuffer_noise_test.cpp
   drawing/vd_pixelbuffer_adjust_test.cpp
   drawing/vd_pixelbuffer_alpha_test.cpp
+  # fonts
+  drawing/vd_font_test.cpp
+  drawing/vd_fontlibrary_test.cpp
+  drawing/vd_installedfonts_test.cpp
+  drawing/vd_interfacefonts_test.cpp
+  # rasterisers, memory cache
+  drawing/vd_scanlinerasterizer_test.cpp
+  drawing/vd_raster_test.cpp
+  drawing/vd_memorycache_test.cpp
+  # mip pyramid, depth rasteriser
+  drawing/vd_mippyramid_test.cpp
+  drawing/vd_raster3d_test.cpp
 )
 if(drawing_test_sources)
   kovo_add_test(vd_base_drawing_tests SOURCES ${drawing_test_sources} LINKS vd_base)

@@ -27,4 +27,24 @@ target_sources(vd_base PRIVATE
   drawing/vd_pixelbuffer_noise.cpp
   drawing/vd_pixelbuffer_adjust.cpp
   drawing/vd_pixelbuffer_alpha.cpp
+  # rasterisers, memory cache
+  drawing/vd_rowtable.cpp
+  drawing/vd_scanlinerasterizer.cpp
+  drawing/vd_scanlinepaint.cpp
+  drawing/vd_scanlinepaint_sse2.cpp
+  drawing/vd_memorycacheentry.cpp
+  drawing/vd_memorycache.cpp
+  drawing/vd_raster.cpp
+  drawing/vd_raster_spans.cpp
+  # fonts
+  drawing/vd_font.cpp
+  drawing/vd_fontlibrary.cpp
+  drawing/vd_installedfonts.cpp
+  drawing/vd_interfacefonts.cpp
+  # mip pyramid, depth rasteriser
+  drawing/vd_mippyramid.cpp
+  drawing/vd_raster3d.cpp
+  drawing/vd_raster3d_spans.cpp
 )
+# fonts: the built-in glyph sets, generated at build time
+include(drawing/fontgen/fontgen.cmake)

@@ -1,0 +1,522 @@
+// Area-coverage rasterisation in 24.8 fixed point. Each line is cut at pixel rows and, within a
+// row, at pixel columns; every piece adds its signed height (cover) and twice its area left of
+// the piece (area) to the cell of its pixel. Steps between crossings come from one floor
+// division per line with a carried remainder, so the inner loops only add. Cells are kept in
+// blocks of 4096 reused from shape to shape and sorted once by (row, column) through an array of
+// pointers with a non-recursive quicksort. The sweep then walks the sorted cells of a row keeping
+// the running sum of covers: a cell's own pixel gets (cover * 512 - area) / 512, the run up to
+// the next cell gets the cover alone, so interior pixels cost one span and no per-pixel work.
+
+#include "vd_base/drawing/vd_scanlinerasterizer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "vd_base/drawing/vd_rowtable.h"
+#include "vd_base/foundation/rgb_color.h"
+
+namespace {
+
+constexpr uint32_t kCellsPerBlock = 4096;
+// 1024 blocks of 4096 cells: about 4 million cells (64 MiB) for one shape at most.
+constexpr uint32_t kMaxBlocks = 1024;
+constexpr uint32_t kBlockTableGrowth = 256;
+constexpr uint32_t kOpenContour = 1;
+constexpr uint32_t kSortNeeded = 2;
+constexpr int32_t kNoCell = 0x7FFF;
+// Cells keep 16-bit positions; within +-23000 pixels rows and columns also order correctly in
+// the packed key.
+constexpr int32_t kCoordinateLimit = 23000 * 256;
+// Ranges of this many pointers or fewer are finished by insertion sort.
+constexpr int32_t kSortThreshold = 9;
+// The larger part of each split is pushed, so the depth stays below log2(cells) < 40.
+constexpr int32_t kSortStackRanges = 40;
+
+// Raw coverage to painted coverage: monotone and below the diagonal, so anti-aliased edges come
+// out slightly thinner than a linear ramp.
+constexpr std::array<uint8_t, 256> kCoverageTable = {
+    0, 0, 1, 1, 2, 2, 3, 4, 4, 5, 5, 6, 7, 7, 8, 8, //
+    9, 10, 10, 11, 11, 12, 13, 13, 14, 14, 15, 16, 16, 17, 18, 18, //
+    19, 19, 20, 21, 21, 22, 22, 23, 24, 24, 25, 25, 26, 27, 27, 28, //
+    29, 29, 30, 30, 31, 32, 32, 33, 34, 34, 35, 36, 36, 37, 37, 38, //
+    39, 39, 40, 41, 41, 42, 43, 43, 44, 45, 45, 46, 47, 47, 48, 49, //
+    49, 50, 51, 51, 52, 53, 53, 54, 55, 55, 56, 57, 57, 58, 59, 60, //
+    60, 61, 62, 62, 63, 64, 65, 65, 66, 67, 68, 68, 69, 70, 71, 71, //
+    72, 73, 74, 74, 75, 76, 77, 78, 78, 79, 80, 81, 82, 83, 83, 84, //
+    85, 86, 87, 88, 89, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99, //
+    100, 101, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 114, 115, //
+    116, 117, 118, 119, 120, 121, 122, 123, 124, 126, 127, 128, 129, 130, 131, 132, //
+    134, 135, 136, 137, 139, 140, 141, 142, 144, 145, 146, 147, 149, 150, 151, 153, //
+    154, 155, 157, 158, 159, 161, 162, 164, 165, 166, 168, 169, 171, 172, 174, 175, //
+    177, 178, 180, 181, 183, 184, 186, 188, 189, 191, 192, 194, 195, 197, 199, 200, //
+    202, 204, 205, 207, 209, 210, 212, 214, 215, 217, 219, 220, 222, 224, 225, 227, //
+    229, 230, 232, 234, 236, 237, 239, 241, 242, 244, 246, 248, 249, 251, 253, 255, //
+};
+
+// Quotient rounded toward minus infinity, remainder in 0..divisor-1 (divisor > 0).
+inline void FloorDivide(int64_t dividend, int64_t divisor, int32_t& quotient, int32_t& remainder)
+{
+	int64_t q = dividend / divisor;
+	int64_t r = dividend % divisor;
+	if (r < 0) {
+		q--;
+		r += divisor;
+	}
+	quotient = static_cast<int32_t>(q);
+	remainder = static_cast<int32_t>(r);
+}
+
+inline int32_t Packed(int32_t x, int32_t y)
+{
+	return static_cast<int32_t>(static_cast<uint32_t>(y) << 16) + x;
+}
+
+inline VD_CoverageCell EmptyCell()
+{
+	return VD_CoverageCell {kNoCell, kNoCell, Packed(kNoCell, kNoCell), 0, 0};
+}
+
+inline bool Before(VD_CoverageCell* const* a, VD_CoverageCell* const* b)
+{
+	return (*a)->packed < (*b)->packed;
+}
+
+void SortCellPointers(VD_CoverageCell** start, uint32_t count)
+{
+	VD_CoverageCell** stack[kSortStackRanges * 2];
+	VD_CoverageCell*** top = stack;
+	VD_CoverageCell** base = start;
+	VD_CoverageCell** limit = start + count;
+	for (;;) {
+		const ptrdiff_t length = limit - base;
+		if (length > kSortThreshold) {
+			std::swap(*base, base[length / 2]);
+			VD_CoverageCell** i = base + 1;
+			VD_CoverageCell** j = limit - 1;
+			// Median of three, leaving *i <= *base <= *j as sentinels.
+			if (Before(j, i))
+				std::swap(*i, *j);
+			if (Before(base, i))
+				std::swap(*base, *i);
+			if (Before(j, base))
+				std::swap(*base, *j);
+			for (;;) {
+				do
+					i++;
+				while (Before(i, base));
+				do
+					j--;
+				while (Before(base, j));
+				if (i > j)
+					break;
+				std::swap(*i, *j);
+			}
+			std::swap(*base, *j);
+			if (j - base > limit - i) {
+				top[0] = base;
+				top[1] = j;
+				base = i;
+			} else {
+				top[0] = i;
+				top[1] = limit;
+				limit = j;
+			}
+			top += 2;
+		} else {
+			for (VD_CoverageCell** i = base + 1; i < limit; i++) {
+				for (VD_CoverageCell** j = i; j > base && Before(j, j - 1); j--)
+					std::swap(*j, *(j - 1));
+			}
+			if (top == stack)
+				break;
+			top -= 2;
+			base = top[0];
+			limit = top[1];
+		}
+	}
+}
+
+} // namespace
+
+VD_ScanlineRasterizer::VD_ScanlineRasterizer()
+    : fBlockCount(0)
+    , fBlockCapacity(0)
+    , fNextBlock(0)
+    , fCellCount(0)
+    , fCursor(nullptr)
+    , fSortedCapacity(0)
+    , fCurrent(EmptyCell())
+    , fX(0)
+    , fY(0)
+    , fStartX(0)
+    , fStartY(0)
+    , fMinX(0x7FFFFFFF)
+    , fMinY(0x7FFFFFFF)
+    , fMaxX(-0x7FFFFFFF)
+    , fMaxY(-0x7FFFFFFF)
+    , fFlags(kSortNeeded)
+    , fEvenOdd(true)
+{
+}
+
+VD_ScanlineRasterizer::~VD_ScanlineRasterizer() = default;
+
+uint8_t VD_ScanlineRasterizer::MapCoverage(uint32_t raw)
+{
+	return kCoverageTable[raw & 255];
+}
+
+void VD_ScanlineRasterizer::Reset()
+{
+	fCellCount = 0;
+	fNextBlock = 0;
+	fCurrent = EmptyCell();
+	fFlags = kSortNeeded;
+	fMinX = 0x7FFFFFFF;
+	fMinY = 0x7FFFFFFF;
+	fMaxX = -0x7FFFFFFF;
+	fMaxY = -0x7FFFFFFF;
+}
+
+void VD_ScanlineRasterizer::MoveTo(int32_t x, int32_t y)
+{
+	x = std::clamp(x, -kCoordinateLimit, kCoordinateLimit);
+	y = std::clamp(y, -kCoordinateLimit, kCoordinateLimit);
+	if ((fFlags & kSortNeeded) == 0)
+		Reset();
+	if ((fFlags & kOpenContour) != 0)
+		LineTo(fStartX, fStartY);
+	_SetCurrentCell(x >> 8, y >> 8);
+	fX = fStartX = x;
+	fY = fStartY = y;
+}
+
+void VD_ScanlineRasterizer::LineTo(int32_t x, int32_t y)
+{
+	x = std::clamp(x, -kCoordinateLimit, kCoordinateLimit);
+	y = std::clamp(y, -kCoordinateLimit, kCoordinateLimit);
+	if ((fFlags & kSortNeeded) == 0 || (x == fX && y == fY))
+		return;
+	const int32_t c1 = fX >> 8;
+	const int32_t c2 = x >> 8;
+	fMinX = std::min({fMinX, c1, c2});
+	fMaxX = std::max({fMaxX, c1 + 1, c2 + 1});
+	_RenderLine(fX, fY, x, y);
+	fFlags |= kOpenContour;
+	fX = x;
+	fY = y;
+}
+
+VD_CoverageCell* const* VD_ScanlineRasterizer::SortedCells()
+{
+	if ((fFlags & kOpenContour) != 0) {
+		LineTo(fStartX, fStartY);
+		fFlags &= ~kOpenContour;
+	}
+	if ((fFlags & kSortNeeded) != 0) {
+		_AddCurrentCell();
+		if (fCellCount == 0)
+			return nullptr;
+		_SortCells();
+		fFlags &= ~kSortNeeded;
+	}
+	return fCellCount != 0 ? fSorted.get() : nullptr;
+}
+
+void VD_ScanlineRasterizer::Render(const VD_RowTable& table, rgb_color color)
+{
+	VD_CoverageCell* const* next = SortedCells();
+	if (next == nullptr)
+		return;
+	_ResetScanline(fMinX, fMaxX);
+	// Covers of a closed contour cancel at the end of every row, so the sum runs on.
+	int32_t cover = 0;
+	const VD_CoverageCell* cell = *next++;
+	for (;;) {
+		int32_t x = cell->x;
+		const int32_t y = cell->y;
+		const int32_t packed = cell->packed;
+		int32_t area = cell->area;
+		cover += cell->cover;
+		while ((cell = *next++) != nullptr && cell->packed == packed) {
+			area += cell->area;
+			cover += cell->cover;
+		}
+		if (area != 0) {
+			const uint32_t alpha = _Alpha((cover * 512 - area) >> 9);
+			if (alpha != 0)
+				_AddCells(x, y, 1, static_cast<uint8_t>(alpha), table, color);
+			x++;
+		}
+		if (cell == nullptr)
+			break;
+		if (cell->x > x) {
+			const uint32_t alpha = _Alpha(cover);
+			if (alpha != 0)
+				_AddCells(x, y, cell->x - x, static_cast<uint8_t>(alpha), table, color);
+		}
+	}
+	if (fScanline.spanCount != 0)
+		PaintScanline32(table, fScanline, color);
+}
+
+uint32_t VD_ScanlineRasterizer::_Alpha(int32_t raw) const
+{
+	int32_t coverage = raw < 0 ? -raw : raw;
+	if (fEvenOdd) {
+		coverage &= 511;
+		if (coverage > 256)
+			coverage = 512 - coverage;
+	}
+	return kCoverageTable[std::min(coverage, 255)];
+}
+
+void VD_ScanlineRasterizer::_SetCurrentCell(int32_t x, int32_t y)
+{
+	const int32_t packed = Packed(x, y);
+	if (fCurrent.packed == packed)
+		return;
+	_AddCurrentCell();
+	fCurrent = VD_CoverageCell {static_cast<int16_t>(x), static_cast<int16_t>(y), packed, 0, 0};
+}
+
+void VD_ScanlineRasterizer::_AddCurrentCell()
+{
+	if (fCurrent.cover == 0 && fCurrent.area == 0)
+		return;
+	if (fCellCount % kCellsPerBlock == 0) {
+		if (fNextBlock >= kMaxBlocks)
+			return;
+		_AllocateBlock();
+	}
+	*fCursor++ = fCurrent;
+	fCellCount++;
+}
+
+void VD_ScanlineRasterizer::_AllocateBlock()
+{
+	if (fNextBlock >= fBlockCount) {
+		if (fBlockCount >= fBlockCapacity) {
+			auto table = std::make_unique<std::unique_ptr<VD_CoverageCell[]>[]>(
+			    fBlockCapacity + kBlockTableGrowth);
+			for (uint32_t i = 0; i < fBlockCount; i++)
+				table[i] = std::move(fBlocks[i]);
+			fBlocks = std::move(table);
+			fBlockCapacity += kBlockTableGrowth;
+		}
+		fBlocks[fBlockCount++] = std::make_unique_for_overwrite<VD_CoverageCell[]>(kCellsPerBlock);
+	}
+	fCursor = fBlocks[fNextBlock++].get();
+}
+
+void VD_ScanlineRasterizer::_RenderRowSegment(
+    int32_t row, int32_t x1, int32_t f1, int32_t x2, int32_t f2)
+{
+	int32_t c1 = x1 >> 8;
+	const int32_t c2 = x2 >> 8;
+	const int32_t g1 = x1 & 255;
+	const int32_t g2 = x2 & 255;
+	if (f1 == f2) {
+		_SetCurrentCell(c2, row);
+		return;
+	}
+	if (c1 == c2) {
+		fCurrent.cover += f2 - f1;
+		fCurrent.area += (g1 + g2) * (f2 - f1);
+		return;
+	}
+	const int32_t dy = f2 - f1;
+	int32_t dx = x2 - x1;
+	int64_t p;
+	int32_t first;
+	int32_t step;
+	if (dx > 0) {
+		p = int64_t(256 - g1) * dy;
+		first = 256;
+		step = 1;
+	} else {
+		p = int64_t(g1) * dy;
+		first = 0;
+		step = -1;
+		dx = -dx;
+	}
+	int32_t delta;
+	int32_t mod;
+	FloorDivide(p, dx, delta, mod);
+	fCurrent.cover += delta;
+	fCurrent.area += (g1 + first) * delta;
+	c1 += step;
+	_SetCurrentCell(c1, row);
+	int32_t y = f1 + delta;
+	if (c1 != c2) {
+		int32_t lift;
+		int32_t rem;
+		FloorDivide(int64_t(256) * dy, dx, lift, rem);
+		mod -= dx;
+		while (c1 != c2) {
+			delta = lift;
+			mod += rem;
+			if (mod >= 0) {
+				mod -= dx;
+				delta++;
+			}
+			fCurrent.cover += delta;
+			fCurrent.area += 256 * delta;
+			y += delta;
+			c1 += step;
+			_SetCurrentCell(c1, row);
+		}
+	}
+	delta = f2 - y;
+	fCurrent.cover += delta;
+	fCurrent.area += (g2 + 256 - first) * delta;
+}
+
+void VD_ScanlineRasterizer::_RenderLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+	int32_t r1 = y1 >> 8;
+	const int32_t r2 = y2 >> 8;
+	const int32_t f1 = y1 & 255;
+	const int32_t f2 = y2 & 255;
+	fMinY = std::min({fMinY, r1, r2});
+	fMaxY = std::max({fMaxY, r1 + 1, r2 + 1});
+	if (r1 == r2) {
+		_RenderRowSegment(r1, x1, f1, x2, f2);
+		return;
+	}
+	int32_t dx = x2 - x1;
+	int32_t dy = y2 - y1;
+	int32_t step = 1;
+	int32_t first;
+	if (dx == 0) {
+		const int32_t column = x1 >> 8;
+		const int32_t twoFraction = 2 * (x1 & 255);
+		if (dy > 0) {
+			first = 256;
+		} else {
+			first = 0;
+			step = -1;
+		}
+		int32_t delta = first - f1;
+		fCurrent.cover += delta;
+		fCurrent.area += twoFraction * delta;
+		r1 += step;
+		_SetCurrentCell(column, r1);
+		delta = 2 * first - 256;
+		const int32_t area = twoFraction * delta;
+		while (r1 != r2) {
+			fCurrent.cover = delta;
+			fCurrent.area = area;
+			r1 += step;
+			_SetCurrentCell(column, r1);
+		}
+		delta = f2 - 256 + first;
+		fCurrent.cover += delta;
+		fCurrent.area += twoFraction * delta;
+		return;
+	}
+	int64_t p;
+	if (dy > 0) {
+		p = int64_t(256 - f1) * dx;
+		first = 256;
+	} else {
+		p = int64_t(f1) * dx;
+		first = 0;
+		step = -1;
+		dy = -dy;
+	}
+	int32_t delta;
+	int32_t mod;
+	FloorDivide(p, dy, delta, mod);
+	int32_t xFrom = x1 + delta;
+	_RenderRowSegment(r1, x1, f1, xFrom, first);
+	r1 += step;
+	_SetCurrentCell(xFrom >> 8, r1);
+	if (r1 != r2) {
+		int32_t lift;
+		int32_t rem;
+		FloorDivide(int64_t(256) * dx, dy, lift, rem);
+		mod -= dy;
+		while (r1 != r2) {
+			delta = lift;
+			mod += rem;
+			if (mod >= 0) {
+				mod -= dy;
+				delta++;
+			}
+			const int32_t xTo = xFrom + delta;
+			_RenderRowSegment(r1, xFrom, 256 - first, xTo, first);
+			xFrom = xTo;
+			r1 += step;
+			_SetCurrentCell(xFrom >> 8, r1);
+		}
+	}
+	_RenderRowSegment(r1, xFrom, 256 - first, x2, f2);
+}
+
+void VD_ScanlineRasterizer::_SortCells()
+{
+	if (fCellCount > fSortedCapacity) {
+		fSorted = std::make_unique_for_overwrite<VD_CoverageCell*[]>(fCellCount + 1);
+		fSortedCapacity = fCellCount;
+	}
+	VD_CoverageCell** out = fSorted.get();
+	uint32_t left = fCellCount;
+	for (uint32_t block = 0; left != 0; block++) {
+		const uint32_t count = std::min(left, kCellsPerBlock);
+		VD_CoverageCell* cells = fBlocks[block].get();
+		for (uint32_t i = 0; i < count; i++)
+			*out++ = cells + i;
+		left -= count;
+	}
+	*out = nullptr;
+	SortCellPointers(fSorted.get(), fCellCount);
+}
+
+void VD_ScanlineRasterizer::_ResetScanline(int32_t minX, int32_t maxX)
+{
+	const uint32_t length = static_cast<uint32_t>(maxX - minX + 2);
+	if (length > fScanline.capacity) {
+		fScanline.covers = std::make_unique_for_overwrite<uint8_t[]>(length);
+		fScanline.starts = std::make_unique_for_overwrite<uint8_t*[]>(length);
+		fScanline.lengths = std::make_unique_for_overwrite<uint16_t[]>(length);
+		fScanline.capacity = length;
+	}
+	fScanline.firstX = minX;
+	fScanline.offsetX = 0;
+	fScanline.offsetY = 0;
+	_ClearScanline();
+}
+
+void VD_ScanlineRasterizer::_ClearScanline()
+{
+	fScanline.lastX = kNoCell;
+	fScanline.lastY = kNoCell;
+	fScanline.spanCount = 0;
+	fScanline.lastStart = fScanline.starts.get();
+	fScanline.lastLength = fScanline.lengths.get();
+}
+
+void VD_ScanlineRasterizer::_AddCells(int32_t x, int32_t y, int32_t count, uint8_t coverage,
+    const VD_RowTable& table, rgb_color color)
+{
+	VD_Scanline& line = fScanline;
+	if (line.spanCount != 0 && y != line.lastY) {
+		PaintScanline32(table, line, color);
+		_ClearScanline();
+	}
+	const int32_t column = x - line.firstX;
+	std::memset(line.covers.get() + column, coverage, static_cast<size_t>(count));
+	// An empty scanline never extends: its lastX is only a marker.
+	if (line.spanCount != 0 && column == line.lastX + 1) {
+		*line.lastLength = static_cast<uint16_t>(*line.lastLength + count);
+	} else {
+		*++line.lastLength = static_cast<uint16_t>(count);
+		*++line.lastStart = line.covers.get() + column;
+		line.spanCount++;
+	}
+	line.lastX = column + count - 1;
+	line.lastY = y;
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class VD_RowTable;
+struct rgb_color;
+
+// One pixel cell touched by the edges of a shape. packed (y * 65536 + x) is both the sort key and
+// the identity of the position. cover sums the signed vertical extents of the edge pieces inside
+// the cell (1/256 pixel); area sums each piece's extent times the sum of its two horizontal
+// fractions (twice the covered area from the cell's left side, in 1/65536 pixel).
+struct VD_CoverageCell {
+	int16_t x;
+	int16_t y;
+	int32_t packed;
+	int32_t cover;
+	int32_t area;
+};
+
+// The coverage spans of one row. Columns are relative to firstX; span entries are used from
+// index 1 on. lastX and lastY are 0x7FFF while the scanline is empty.
+struct VD_Scanline {
+	int32_t firstX = 0;
+	uint32_t capacity = 0;
+	int32_t offsetX = 0;
+	int32_t offsetY = 0;
+	int32_t lastX = 0x7FFF;
+	int32_t lastY = 0x7FFF;
+	std::unique_ptr<uint8_t[]> covers;
+	std::unique_ptr<uint8_t*[]> starts;
+	std::unique_ptr<uint16_t[]> lengths;
+	uint32_t spanCount = 0;
+	uint8_t** lastStart = nullptr;
+	uint16_t* lastLength = nullptr;
+};
+
+// Paints one scanline's spans in colour (red, green, blue, alpha) into the 32-bit rows of table:
+// each byte of a pixel, alpha included, moves toward the colour's byte by coverage * alpha /
+// 65025; full weight stores the colour. Spans are clipped to the table.
+void PaintScanline32(const VD_RowTable& table, const VD_Scanline& scanline, rgb_color color);
+
+// Area-coverage rasteriser of anti-aliased fills. Contours are given as lines in 24.8 fixed
+// point (1/256 pixel, within +-23000 pixels); Render sorts the touched cells, sweeps them into
+// runs of coverage per row and paints the runs in one colour. The fill rule is even-odd unless
+// switched to non-zero winding.
+//
+// After a Render the cells stay until the next MoveTo, which starts a new shape; LineTo is
+// ignored in between. Cell blocks and working arrays are kept from shape to shape.
+class VD_ScanlineRasterizer {
+public:
+	VD_ScanlineRasterizer();
+	~VD_ScanlineRasterizer();
+	VD_ScanlineRasterizer(const VD_ScanlineRasterizer&) = delete;
+	VD_ScanlineRasterizer& operator=(const VD_ScanlineRasterizer&) = delete;
+
+	void Reset();
+	// Closes an open contour back to its start, then starts a new one at (x, y).
+	void MoveTo(int32_t x, int32_t y);
+	void LineTo(int32_t x, int32_t y);
+	// Closes the last contour and sorts the cells once; the same null-terminated array on later
+	// calls. Null when the shape has no cells.
+	VD_CoverageCell* const* SortedCells();
+	void Render(const VD_RowTable& table, rgb_color color);
+
+	// Raw coverage 0..255 to the coverage painted.
+	static uint8_t MapCoverage(uint32_t raw);
+
+	// Bounds of the touched cells in whole pixels, the maxima one past the last pixel; minima
+	// 0x7FFFFFFF and maxima -0x7FFFFFFF while empty.
+	int32_t MinX() const { return fMinX; }
+	int32_t MinY() const { return fMinY; }
+	int32_t MaxX() const { return fMaxX; }
+	int32_t MaxY() const { return fMaxY; }
+	uint32_t CellCount() const { return fCellCount; }
+
+	// Even-odd (the default) or non-zero winding; the brush-stroke fill switches it.
+	void SetEvenOdd(bool evenOdd) { fEvenOdd = evenOdd; }
+	bool IsEvenOdd() const { return fEvenOdd; }
+
+private:
+	void _SetCurrentCell(int32_t x, int32_t y);
+	void _AddCurrentCell();
+	void _AllocateBlock();
+	void _RenderRowSegment(int32_t row, int32_t x1, int32_t f1, int32_t x2, int32_t f2);
+	void _RenderLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+	void _SortCells();
+	void _ResetScanline(int32_t minX, int32_t maxX);
+	void _ClearScanline();
+	void _AddCells(int32_t x, int32_t y, int32_t count, uint8_t coverage, const VD_RowTable& table,
+	    rgb_color color);
+	uint32_t _Alpha(int32_t raw) const;
+
+	uint32_t fBlockCount;
+	uint32_t fBlockCapacity;
+	uint32_t fNextBlock;
+	uint32_t fCellCount;
+	std::unique_ptr<std::unique_ptr<VD_CoverageCell[]>[]> fBlocks;
+	VD_CoverageCell* fCursor;
+	std::unique_ptr<VD_CoverageCell*[]> fSorted;
+	uint32_t fSortedCapacity;
+	VD_CoverageCell fCurrent;
+	int32_t fX;
+	int32_t fY;
+	int32_t fStartX;
+	int32_t fStartY;
+	int32_t fMinX;
+	int32_t fMinY;
+	int32_t fMaxX;
+	int32_t fMaxY;
+	uint32_t fFlags;
+	VD_Scanline fScanline;
+	bool fEvenOdd;
+};

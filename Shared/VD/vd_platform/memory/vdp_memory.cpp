@@ -1,0 +1,186 @@
+#include "vd_platform/memory/vdp_memory.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vdp {
+namespace {
+
+// /proc/meminfo is about 1.5 KB; the two fields wanted are among its first lines.
+constexpr size_t kMemInfoBufferSize = 8192;
+constexpr int64_t kMebibyte = 1024 * 1024;
+// 32 MiB per 4 GiB.
+constexpr int64_t kLowMemoryDivisor = 128;
+constexpr int64_t kLowMemoryCeiling = 64 * kMebibyte;
+
+std::atomic<MemoryStatusSource> sSource {nullptr};
+std::atomic<int32_t> sOpenCount {0};
+
+// Every stop event and source change wakes all waiters through one condition; watchers are few.
+std::mutex& WaitLock()
+{
+	static std::mutex sLock;
+	return sLock;
+}
+
+std::condition_variable& WaitCondition()
+{
+	static std::condition_variable sCondition;
+	return sCondition;
+}
+
+uint64_t sSourceGeneration = 0;
+
+bool ReadProcMemInfo(MemoryStatus& status)
+{
+	const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return false;
+	char buffer[kMemInfoBufferSize];
+	size_t used = 0;
+	while (used < sizeof(buffer) - 1) {
+		const ssize_t n = ::read(fd, buffer + used, sizeof(buffer) - 1 - used);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			break;
+		used += static_cast<size_t>(n);
+	}
+	::close(fd);
+	buffer[used] = '\0';
+	return ParseMemInfo(buffer, status);
+}
+
+// The value in bytes of the line "key: <n> kB".
+bool FindKilobytes(const char* text, const char* key, int64_t& bytes)
+{
+	const size_t keyLength = std::strlen(key);
+	for (const char* line = text; *line != '\0';) {
+		if (std::strncmp(line, key, keyLength) == 0 && line[keyLength] == ':') {
+			const char* number = line + keyLength + 1;
+			while (*number == ' ' || *number == '\t')
+				number++;
+			if (*number < '0' || *number > '9')
+				return false;
+			char* end = nullptr;
+			errno = 0;
+			const long long kilobytes = std::strtoll(number, &end, 10);
+			if (errno != 0 || kilobytes < 0 || kilobytes > INT64_MAX / 1024)
+				return false;
+			bytes = kilobytes * 1024;
+			return true;
+		}
+		const char* next = std::strchr(line, '\n');
+		if (next == nullptr)
+			break;
+		line = next + 1;
+	}
+	return false;
+}
+
+} // namespace
+
+bool ParseMemInfo(const char* text, MemoryStatus& status)
+{
+	if (text == nullptr)
+		return false;
+	MemoryStatus found;
+	if (!FindKilobytes(text, "MemAvailable", found.availableBytes)
+	    || !FindKilobytes(text, "MemTotal", found.totalBytes))
+		return false;
+	status = found;
+	return true;
+}
+
+bool ReadMemoryStatus(MemoryStatus& status)
+{
+	const MemoryStatusSource source = sSource.load(std::memory_order_acquire);
+	return source != nullptr ? source(status) : ReadProcMemInfo(status);
+}
+
+void SetMemoryStatusSource(MemoryStatusSource source)
+{
+	{
+		std::lock_guard lock(WaitLock());
+		sSource.store(source, std::memory_order_release);
+		sSourceGeneration++;
+	}
+	WaitCondition().notify_all();
+}
+
+bool IsMemoryLow(const MemoryStatus& status)
+{
+	const int64_t threshold = std::min(status.totalBytes / kLowMemoryDivisor, kLowMemoryCeiling);
+	return status.availableBytes < threshold;
+}
+
+void WatchStopEvent::Set()
+{
+	{
+		std::lock_guard lock(WaitLock());
+		fSet = true;
+	}
+	WaitCondition().notify_all();
+}
+
+bool WatchStopEvent::IsSet() const
+{
+	std::lock_guard lock(WaitLock());
+	return fSet;
+}
+
+LowMemoryNotification::LowMemoryNotification()
+{
+	MemoryStatus status;
+	fValid = ReadMemoryStatus(status);
+	sOpenCount.fetch_add(1, std::memory_order_acq_rel);
+}
+
+LowMemoryNotification::~LowMemoryNotification()
+{
+	sOpenCount.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+int32_t LowMemoryNotification::OpenCount()
+{
+	return sOpenCount.load(std::memory_order_acquire);
+}
+
+bool LowMemoryNotification::WaitForLowMemory(const WatchStopEvent& stop) const
+{
+	std::unique_lock lock(WaitLock());
+	for (;;) {
+		if (stop.fSet)
+			return false;
+		const uint64_t generation = sSourceGeneration;
+		// The source may be slow or take locks of its own: never call it under ours.
+		lock.unlock();
+		MemoryStatus status;
+		const bool low = ReadMemoryStatus(status) && IsMemoryLow(status);
+		lock.lock();
+		if (stop.fSet)
+			return false;
+		if (low)
+			return true;
+		WaitCondition().wait_for(lock, std::chrono::milliseconds(kPollMilliseconds),
+		    [&] { return stop.fSet || sSourceGeneration != generation; });
+	}
+}
+
+bool SleepUnlessStopped(const WatchStopEvent& stop, int32_t milliseconds)
+{
+	std::unique_lock lock(WaitLock());
+	return !WaitCondition().wait_for(
+	    lock, std::chrono::milliseconds(std::max(milliseconds, 0)), [&] { return stop.fSet; });
+}
+
+} // namespace vdp

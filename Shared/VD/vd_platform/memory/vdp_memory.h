@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+
+// The low-memory resource notification, from MemAvailable of /proc/meminfo. The kernel offers no
+// wake-up for it, so a waiting notification looks again every kPollMilliseconds; replacing the
+// source (tests do) makes every waiter look at once.
+namespace vdp {
+
+struct MemoryStatus {
+	int64_t availableBytes = 0;
+	int64_t totalBytes = 0;
+};
+
+// MemAvailable and MemTotal from the text of /proc/meminfo (kB values); false when either is
+// missing or malformed.
+[[nodiscard]] bool ParseMemInfo(const char* text, MemoryStatus& status);
+// The status from the current source; false when it cannot be read.
+[[nodiscard]] bool ReadMemoryStatus(MemoryStatus& status);
+
+using MemoryStatusSource = bool (*)(MemoryStatus& status);
+// Replaces where the status comes from (null restores /proc/meminfo) and wakes every waiting
+// notification to look again.
+void SetMemoryStatusSource(MemoryStatusSource source);
+
+// Low as the Windows notification counts it: less available than 32 MiB per 4 GiB of total
+// memory, and at most 64 MiB.
+[[nodiscard]] bool IsMemoryLow(const MemoryStatus& status);
+
+// The manual-reset event that ends a watcher's waits; set from any thread, never cleared.
+class WatchStopEvent {
+public:
+	WatchStopEvent() = default;
+	WatchStopEvent(const WatchStopEvent&) = delete;
+	WatchStopEvent& operator=(const WatchStopEvent&) = delete;
+
+	void Set();
+	[[nodiscard]] bool IsSet() const;
+
+private:
+	friend class LowMemoryNotification;
+	friend bool SleepUnlessStopped(const WatchStopEvent& stop, int32_t milliseconds);
+
+	// Guarded by the process-wide lock of the waits.
+	bool fSet = false;
+};
+
+// Sleeps for the time unless stop is set first; false when stopped.
+[[nodiscard]] bool SleepUnlessStopped(const WatchStopEvent& stop, int32_t milliseconds);
+
+// One watcher's low-memory notification, signalled while memory is low.
+class LowMemoryNotification {
+public:
+	static constexpr int32_t kPollMilliseconds = 1000;
+
+	LowMemoryNotification();
+	~LowMemoryNotification();
+	LowMemoryNotification(const LowMemoryNotification&) = delete;
+	LowMemoryNotification& operator=(const LowMemoryNotification&) = delete;
+
+	// False when the memory status could not be read at creation: nothing can be watched.
+	[[nodiscard]] bool IsValid() const { return fValid; }
+	// Blocks until memory is low (true) or stop is set (false).
+	[[nodiscard]] bool WaitForLowMemory(const WatchStopEvent& stop) const;
+	// Notifications in existence in the process.
+	[[nodiscard]] static int32_t OpenCount();
+
+private:
+	bool fValid;
+};
+
+} // namespace vdp

@@ -1,0 +1,161 @@
+#include "vd_base/drawing/vd_installedfonts.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "vd_base/drawing/font_test_util.h"
+#include "vd_base/drawing/vd_font.h"
+#include "vd_platform/fs/scratch_folder.h"
+
+namespace {
+
+std::vector<std::string> FaceNames()
+{
+	std::vector<std::string> names;
+	for (int32_t i = 0; i < InstalledFontCount(); i++)
+		names.push_back(InstalledFontFaceName(i).Buffer());
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+std::vector<std::string> FileNames()
+{
+	std::vector<std::string> names;
+	for (int32_t i = 0; i < InstalledFontCount(); i++)
+		names.push_back(InstalledFontFileName(i).Buffer());
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+} // namespace
+
+// A fonts folder of our own ("FontDir") holding copies of DejaVu Sans under several names,
+// beside files that are no fonts.
+class InstalledFonts : public FontLibraryTest {
+protected:
+	void SetUp() override
+	{
+		FontLibraryTest::SetUp();
+		ASSERT_FALSE(fFolder.Path().empty());
+		namespace fs = std::filesystem;
+		fs::copy_file(sRegular, fFolder / "Sans.ttf");
+		fs::copy_file(sBold, fFolder / "SansBold.OTF");
+		fs::copy_file(sRegular, fFolder / "Collection.ttc");
+		fs::copy_file(sRegular, fFolder / "NotAFont.woff");
+		WriteTextFile(fFolder / "Broken.ttf", "not a font at all");
+		WriteTextFile(fFolder / "notes.txt", "DejaVu");
+		fs::create_directory(fFolder / "sub.ttf");
+		SetFontsFolder(fFolder.Path().c_str());
+		ScanFonts(true);
+	}
+
+	void TearDown() override
+	{
+		SetFontsFolder(nullptr);
+		ScanFonts(true);
+	}
+
+	ScratchFolder fFolder;
+};
+
+TEST_F(InstalledFonts, ScanListsLoadableFontFiles)
+{
+	ASSERT_EQ(GetFontsFolders().size(), 1u);
+	EXPECT_EQ(GetFontsFolders()[0], fFolder.Path().c_str());
+	EXPECT_EQ(
+	    FileNames(), (std::vector<std::string> {"Collection.ttc", "Sans.ttf", "SansBold.OTF"}));
+	EXPECT_EQ(FaceNames(),
+	    (std::vector<std::string> {"DejaVu Sans Bold", "DejaVu Sans Book", "DejaVu Sans Book"}));
+	// The two lists run in step.
+	for (int32_t i = 0; i < InstalledFontCount(); i++) {
+		const bool bold = InstalledFontFileName(i) == "SansBold.OTF";
+		EXPECT_EQ(InstalledFontFaceName(i) == "DejaVu Sans Bold", bold);
+	}
+	EXPECT_EQ(InstalledFontFileName(-1), "");
+	EXPECT_EQ(InstalledFontFaceName(InstalledFontCount()), "");
+}
+
+TEST_F(InstalledFonts, ExistsComparesExactly)
+{
+	EXPECT_TRUE(FontExists("DejaVu Sans Book"));
+	EXPECT_TRUE(FontExists("DejaVu Sans Bold"));
+	EXPECT_FALSE(FontExists("dejavu sans book"));
+	EXPECT_FALSE(FontExists("DejaVu Sans"));
+	EXPECT_FALSE(FontExists(""));
+	EXPECT_FALSE(FontExists(nullptr));
+}
+
+TEST_F(InstalledFonts, FindLoadsTheFaceFromItsFile)
+{
+	std::unique_ptr<VD_Font> bold = FindFont("DejaVu Sans Bold");
+	ASSERT_TRUE(bold);
+	EXPECT_EQ(bold->FontKind(), VD_Font::kOutline);
+	EXPECT_EQ(bold->FaceName(), "DejaVu Sans Bold");
+	EXPECT_FALSE(FindFont("DejaVu Serif Book"));
+	EXPECT_FALSE(FindFont(nullptr));
+}
+
+TEST_F(InstalledFonts, SystemFontFilesComeFromTheFontsFolder)
+{
+	std::unique_ptr<VD_Font> font = LoadSystemFontFile("SansBold.OTF");
+	ASSERT_TRUE(font);
+	EXPECT_EQ(font->FaceName(), "DejaVu Sans Bold");
+	EXPECT_FALSE(LoadSystemFontFile("Missing.ttf"));
+	EXPECT_FALSE(LoadSystemFontFile("Broken.ttf"));
+	EXPECT_FALSE(LoadSystemFontFile(""));
+	EXPECT_FALSE(LoadSystemFontFile(nullptr));
+}
+
+TEST_F(InstalledFonts, ScansOnceUnlessForced)
+{
+	const int32_t count = InstalledFontCount();
+	std::filesystem::copy_file(sRegular, fFolder / "Later.ttf");
+	ScanFonts(false);
+	EXPECT_EQ(InstalledFontCount(), count);
+	EXPECT_EQ(FontExists("DejaVu Sans Book"), true);
+	EXPECT_EQ(InstalledFontCount(), count);
+	ScanFonts(true);
+	EXPECT_EQ(InstalledFontCount(), count + 1);
+}
+
+TEST_F(InstalledFonts, ConcurrentLookupsSeeOneScan)
+{
+	SetFontsFolder(fFolder.Path().c_str());
+	std::vector<std::thread> threads;
+	std::vector<int32_t> found(4, 0);
+	for (int32_t t = 0; t < 4; t++) {
+		threads.emplace_back([&found, t] {
+			ScanFonts(t % 2 == 0);
+			found[t] = FontExists("DejaVu Sans Bold");
+		});
+	}
+	for (std::thread& thread : threads)
+		thread.join();
+	EXPECT_EQ(found, std::vector<int32_t>(4, 1));
+	EXPECT_EQ(InstalledFontCount(), 3);
+}
+
+// Without "FontDir" the folders are fontconfig's, where DejaVu Sans is installed.
+TEST_F(FontLibraryTest, SystemFoldersHoldTheInstalledFonts)
+{
+	SetFontsFolder(nullptr);
+	const std::vector<VD_Path> folders = GetFontsFolders();
+	ASSERT_FALSE(folders.empty());
+	const std::string regularFolder = std::filesystem::path(sRegular).parent_path().string();
+	bool listed = false;
+	for (const VD_Path& folder : folders)
+		listed = listed || folder == regularFolder.c_str();
+	EXPECT_TRUE(listed) << regularFolder;
+	ScanFonts(true);
+	EXPECT_TRUE(FontExists("DejaVu Sans Book"));
+	const std::string fileName = std::filesystem::path(sRegular).filename().string();
+	std::unique_ptr<VD_Font> font = LoadSystemFontFile(fileName.c_str());
+	ASSERT_TRUE(font);
+	EXPECT_EQ(font->FaceName(), "DejaVu Sans Book");
+}

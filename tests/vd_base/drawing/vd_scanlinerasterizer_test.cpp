@@ -1,0 +1,474 @@
+#include "vd_base/drawing/vd_scanlinerasterizer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "vd_base/drawing/vd_rowtable.h"
+#include "vd_base/drawing/vd_scanlinepaint_p.h"
+#include "vd_base/foundation/rgb_color.h"
+
+namespace {
+
+constexpr rgb_color kOpaqueWhite {255, 255, 255, 255};
+
+// A 32-bit pixel area with its row table.
+struct Canvas {
+	Canvas(int32_t w, int32_t h, uint32_t fill = 0)
+	    : width(w)
+	    , height(h)
+	    , pixels(static_cast<size_t>(w * h), fill)
+	    , table(reinterpret_cast<uint8_t*>(pixels.data()), w, h, w * 4)
+	{
+	}
+	uint32_t At(int32_t x, int32_t y) const { return pixels[y * width + x]; }
+
+	int32_t width;
+	int32_t height;
+	std::vector<uint32_t> pixels;
+	VD_RowTable table;
+};
+
+int32_t Sub(double pixels)
+{
+	return static_cast<int32_t>(pixels * 256.0);
+}
+
+// An axis-aligned rectangle contour; clockwise on screen unless reversed.
+void AddRect(
+    VD_ScanlineRasterizer& r, double x0, double y0, double x1, double y1, bool reversed = false)
+{
+	r.MoveTo(Sub(x0), Sub(y0));
+	if (!reversed) {
+		r.LineTo(Sub(x1), Sub(y0));
+		r.LineTo(Sub(x1), Sub(y1));
+		r.LineTo(Sub(x0), Sub(y1));
+	} else {
+		r.LineTo(Sub(x0), Sub(y1));
+		r.LineTo(Sub(x1), Sub(y1));
+		r.LineTo(Sub(x1), Sub(y0));
+	}
+	r.LineTo(Sub(x0), Sub(y0));
+}
+
+// One byte of a pixel painted with weight coverage * alpha over old.
+uint32_t PaintedByte(uint32_t old, uint32_t target, uint32_t coverage, uint32_t alpha)
+{
+	const int32_t k = static_cast<int32_t>(coverage * alpha);
+	if (k == 65025)
+		return target;
+	return static_cast<uint32_t>(
+	    (static_cast<int32_t>(old) * 65536
+	        + k * (static_cast<int32_t>(target) - static_cast<int32_t>(old)))
+	    >> 16);
+}
+
+// The grey of white painted at a mapped coverage over transparent black.
+uint32_t WhiteAt(uint32_t coverage)
+{
+	const uint32_t c = PaintedByte(0, 255, coverage, 255);
+	return c << 24 | c << 16 | c << 8 | c;
+}
+
+TEST(ScanlineRasterizer, CoverageTableSamples)
+{
+	EXPECT_EQ(VD_ScanlineRasterizer::MapCoverage(0), 0);
+	EXPECT_EQ(VD_ScanlineRasterizer::MapCoverage(64), 39);
+	EXPECT_EQ(VD_ScanlineRasterizer::MapCoverage(128), 85);
+	EXPECT_EQ(VD_ScanlineRasterizer::MapCoverage(255), 255);
+	for (uint32_t raw = 1; raw < 256; raw++) {
+		EXPECT_GE(
+		    VD_ScanlineRasterizer::MapCoverage(raw), VD_ScanlineRasterizer::MapCoverage(raw - 1));
+		EXPECT_LE(VD_ScanlineRasterizer::MapCoverage(raw), raw);
+	}
+}
+
+TEST(ScanlineRasterizer, AlignedSquarePaintsExactlyItsPixels)
+{
+	Canvas canvas(32, 32, 0x11223344);
+	VD_ScanlineRasterizer r;
+	AddRect(r, 10, 10, 20, 20);
+	r.Render(canvas.table, rgb_color {0x10, 0x20, 0x30, 255});
+	for (int32_t y = 0; y < 32; y++) {
+		for (int32_t x = 0; x < 32; x++) {
+			const bool inside = x >= 10 && x < 20 && y >= 10 && y < 20;
+			EXPECT_EQ(canvas.At(x, y), inside ? 0xFF102030u : 0x11223344u) << x << "," << y;
+		}
+	}
+	EXPECT_EQ(r.MinX(), 10);
+	EXPECT_EQ(r.MaxX(), 21);
+	EXPECT_EQ(r.MinY(), 10);
+	EXPECT_EQ(r.MaxY(), 21);
+}
+
+TEST(ScanlineRasterizer, HalfPixelOffsetSquareHasHalfAndQuarterEdges)
+{
+	Canvas canvas(32, 32);
+	VD_ScanlineRasterizer r;
+	AddRect(r, 10.5, 10.5, 20.5, 20.5);
+	r.Render(canvas.table, kOpaqueWhite);
+	const uint32_t half = WhiteAt(VD_ScanlineRasterizer::MapCoverage(128));
+	const uint32_t quarter = WhiteAt(VD_ScanlineRasterizer::MapCoverage(64));
+	struct Case {
+		int32_t x, y;
+		uint32_t expected;
+	};
+	const Case cases[] = {
+	    {10, 10, quarter},
+	    {20, 10, quarter},
+	    {10, 20, quarter},
+	    {20, 20, quarter},
+	    {10, 15, half},
+	    {20, 15, half},
+	    {15, 10, half},
+	    {15, 20, half},
+	    {11, 11, 0xFFFFFFFF},
+	    {19, 19, 0xFFFFFFFF},
+	    {15, 15, 0xFFFFFFFF},
+	    {9, 15, 0},
+	    {21, 15, 0},
+	    {15, 9, 0},
+	    {15, 21, 0},
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(canvas.At(c.x, c.y), c.expected) << c.x << "," << c.y;
+}
+
+TEST(ScanlineRasterizer, HalfCoveredPixelFromSlantedEdge)
+{
+	// A right triangle over one pixel: its diagonal halves the pixel.
+	Canvas canvas(4, 4);
+	VD_ScanlineRasterizer r;
+	r.MoveTo(Sub(1), Sub(1));
+	r.LineTo(Sub(2), Sub(1));
+	r.LineTo(Sub(2), Sub(2));
+	r.Render(canvas.table, kOpaqueWhite);
+	EXPECT_EQ(canvas.At(1, 1), WhiteAt(VD_ScanlineRasterizer::MapCoverage(128)));
+	EXPECT_EQ(canvas.At(0, 1), 0u);
+	EXPECT_EQ(canvas.At(2, 1), 0u);
+	EXPECT_EQ(canvas.At(1, 2), 0u);
+}
+
+TEST(ScanlineRasterizer, FillRulesOnOverlappingSquares)
+{
+	struct Case {
+		bool evenOdd;
+		bool secondReversed;
+		bool overlapPainted;
+	};
+	const Case cases[] = {
+	    {true, false, false},
+	    {true, true, false},
+	    {false, false, true},
+	    {false, true, false},
+	};
+	for (const Case& c : cases) {
+		Canvas canvas(40, 40);
+		VD_ScanlineRasterizer r;
+		r.SetEvenOdd(c.evenOdd);
+		AddRect(r, 5, 5, 25, 25);
+		AddRect(r, 15, 15, 35, 35, c.secondReversed);
+		r.Render(canvas.table, kOpaqueWhite);
+		EXPECT_EQ(canvas.At(10, 10), 0xFFFFFFFFu);
+		EXPECT_EQ(canvas.At(30, 30), 0xFFFFFFFFu);
+		EXPECT_EQ(canvas.At(20, 20), c.overlapPainted ? 0xFFFFFFFFu : 0u)
+		    << "even-odd " << c.evenOdd << " reversed " << c.secondReversed;
+	}
+}
+
+TEST(ScanlineRasterizer, StarCentreByFillRule)
+{
+	for (const bool evenOdd : {true, false}) {
+		Canvas canvas(100, 100);
+		VD_ScanlineRasterizer r;
+		r.SetEvenOdd(evenOdd);
+		const double pi = std::acos(-1.0);
+		for (int32_t i = 0; i < 5; i++) {
+			const double angle = -pi / 2 + (i * 2 % 5) * 2 * pi / 5;
+			const int32_t x = Sub(50 + 45 * std::cos(angle));
+			const int32_t y = Sub(50 + 45 * std::sin(angle));
+			if (i == 0)
+				r.MoveTo(x, y);
+			else
+				r.LineTo(x, y);
+		}
+		r.Render(canvas.table, kOpaqueWhite);
+		EXPECT_EQ(canvas.At(50, 50), evenOdd ? 0u : 0xFFFFFFFFu);
+		// A point of the star is painted under either rule.
+		EXPECT_EQ(canvas.At(50, 12), 0xFFFFFFFFu);
+	}
+}
+
+TEST(ScanlineRasterizer, LineToAfterRenderAddsNothing)
+{
+	Canvas first(32, 32);
+	Canvas second(32, 32);
+	VD_ScanlineRasterizer r;
+	AddRect(r, 2, 2, 8, 8);
+	r.Render(first.table, kOpaqueWhite);
+	r.LineTo(Sub(30), Sub(30));
+	r.LineTo(Sub(30), Sub(2));
+	r.Render(second.table, kOpaqueWhite);
+	EXPECT_EQ(first.pixels, second.pixels);
+	EXPECT_EQ(second.At(25, 10), 0u);
+
+	// The next MoveTo starts a new shape without the old cells.
+	Canvas third(32, 32);
+	AddRect(r, 20, 20, 24, 24);
+	r.Render(third.table, kOpaqueWhite);
+	EXPECT_EQ(third.At(4, 4), 0u);
+	EXPECT_EQ(third.At(21, 21), 0xFFFFFFFFu);
+}
+
+TEST(ScanlineRasterizer, OpenContoursAreClosed)
+{
+	// Closed explicitly, closed by the next MoveTo, closed by Render: the same picture.
+	const auto triangle = [](VD_ScanlineRasterizer& r, double dx, bool close) {
+		r.MoveTo(Sub(3 + dx), Sub(3.3));
+		r.LineTo(Sub(12.7 + dx), Sub(6));
+		r.LineTo(Sub(5.2 + dx), Sub(14.6));
+		if (close)
+			r.LineTo(Sub(3 + dx), Sub(3.3));
+	};
+	Canvas closed(40, 20);
+	Canvas byMove(40, 20);
+	Canvas byRender(40, 20);
+	{
+		VD_ScanlineRasterizer r;
+		triangle(r, 0, true);
+		triangle(r, 20, true);
+		r.Render(closed.table, kOpaqueWhite);
+	}
+	{
+		VD_ScanlineRasterizer r;
+		triangle(r, 0, false);
+		triangle(r, 20, true);
+		r.Render(byMove.table, kOpaqueWhite);
+	}
+	{
+		VD_ScanlineRasterizer r;
+		triangle(r, 0, true);
+		triangle(r, 20, false);
+		r.Render(byRender.table, kOpaqueWhite);
+	}
+	EXPECT_EQ(closed.pixels, byMove.pixels);
+	EXPECT_EQ(closed.pixels, byRender.pixels);
+}
+
+TEST(ScanlineRasterizer, PaintBlendsEveryByteTowardTheColour)
+{
+	struct Case {
+		rgb_color color;
+		uint32_t before;
+	};
+	const Case cases[] = {
+	    {{200, 100, 50, 255}, 0x80402010},
+	    {{200, 100, 50, 128}, 0xFF000000},
+	    {{0, 0, 0, 128}, 0xFFFFFFFF},
+	    {{255, 255, 255, 1}, 0x00000000},
+	};
+	for (const Case& c : cases) {
+		Canvas canvas(8, 8, c.before);
+		VD_ScanlineRasterizer r;
+		AddRect(r, 2, 2, 6, 6);
+		r.Render(canvas.table, c.color);
+		const uint32_t target[4] = {c.color.b, c.color.g, c.color.r, c.color.a};
+		uint32_t expected = 0;
+		for (int32_t byte = 0; byte < 4; byte++) {
+			const uint32_t old = (c.before >> (byte * 8)) & 0xFF;
+			expected |= PaintedByte(old, target[byte], 255, c.color.a) << (byte * 8);
+		}
+		EXPECT_EQ(canvas.At(3, 3), expected) << std::hex << c.before;
+		EXPECT_EQ(canvas.At(1, 1), c.before);
+	}
+	// Alpha 128 moves an opaque pixel's alpha byte toward 128 instead of compositing.
+	Canvas canvas(8, 8, 0xFF000000);
+	VD_ScanlineRasterizer r;
+	AddRect(r, 2, 2, 6, 6);
+	r.Render(canvas.table, rgb_color {0, 0, 0, 128});
+	EXPECT_EQ(canvas.At(3, 3) >> 24, 191u);
+}
+
+TEST(ScanlineRasterizer, ClippedShapeKeepsItsCoverage)
+{
+	// The same shape drawn 10 pixels further in shows the unclipped coverage.
+	const auto shape = [](VD_ScanlineRasterizer& r, double offset) {
+		r.MoveTo(Sub(-6.3 + offset), Sub(-4.7 + offset));
+		r.LineTo(Sub(9.4 + offset), Sub(-2.2 + offset));
+		r.LineTo(Sub(7.9 + offset), Sub(11.6 + offset));
+		r.LineTo(Sub(-3.1 + offset), Sub(8.25 + offset));
+	};
+	Canvas clipped(16, 16);
+	Canvas whole(32, 32);
+	VD_ScanlineRasterizer r;
+	shape(r, 0);
+	r.Render(clipped.table, kOpaqueWhite);
+	shape(r, 10);
+	r.Render(whole.table, kOpaqueWhite);
+	for (int32_t y = 0; y < 16; y++) {
+		for (int32_t x = 0; x < 16; x++) {
+			const uint32_t expected = x + 10 < 32 && y + 10 < 32 ? whole.At(x + 10, y + 10) : 0;
+			EXPECT_EQ(clipped.At(x, y), expected) << x << "," << y;
+		}
+	}
+	EXPECT_NE(clipped.At(0, 0), 0u);
+}
+
+TEST(ScanlineRasterizer, ShapesBeyondTheTargetPaintNothingThere)
+{
+	Canvas canvas(16, 16, 0x01020304);
+	VD_ScanlineRasterizer r;
+	AddRect(r, -40, 3, -20, 9);
+	AddRect(r, 30, 3, 50, 9);
+	AddRect(r, 3, 20, 9, 40);
+	AddRect(r, 3, -40, 9, -20);
+	r.Render(canvas.table, kOpaqueWhite);
+	for (uint32_t pixel : canvas.pixels)
+		EXPECT_EQ(pixel, 0x01020304u);
+}
+
+TEST(ScanlineRasterizer, EmptyAndDegenerateShapesPaintNothing)
+{
+	Canvas canvas(16, 16, 0x01020304);
+	VD_ScanlineRasterizer r;
+	EXPECT_EQ(r.SortedCells(), nullptr);
+	r.Render(canvas.table, kOpaqueWhite);
+	// A contour along one line encloses nothing.
+	r.MoveTo(Sub(2), Sub(2));
+	r.LineTo(Sub(12), Sub(12));
+	r.LineTo(Sub(2), Sub(2));
+	r.Render(canvas.table, kOpaqueWhite);
+	for (uint32_t pixel : canvas.pixels)
+		EXPECT_EQ(pixel, 0x01020304u);
+}
+
+TEST(ScanlineRasterizer, ManyCellsAcrossBlocksAndReuse)
+{
+	// A circle of radius 600 touches far more than one block of cells.
+	const auto circle = [](VD_ScanlineRasterizer& r) {
+		const double pi = std::acos(-1.0);
+		for (int32_t i = 0; i < 720; i++) {
+			const double angle = i * pi / 360;
+			const int32_t x = Sub(640 + 600 * std::cos(angle));
+			const int32_t y = Sub(640 + 600 * std::sin(angle));
+			if (i == 0)
+				r.MoveTo(x, y);
+			else
+				r.LineTo(x, y);
+		}
+	};
+	Canvas first(1280, 1280);
+	Canvas second(1280, 1280);
+	VD_ScanlineRasterizer r;
+	circle(r);
+	r.Render(first.table, kOpaqueWhite);
+	EXPECT_GT(r.CellCount(), 4096u);
+	circle(r);
+	r.Render(second.table, kOpaqueWhite);
+	EXPECT_EQ(first.pixels, second.pixels);
+	EXPECT_EQ(first.At(640, 640), 0xFFFFFFFFu);
+	EXPECT_EQ(first.At(640, 30), 0u);
+	EXPECT_EQ(first.At(2, 2), 0u);
+	// The sorted cells come in (row, column) order.
+	VD_CoverageCell* const* cells = r.SortedCells();
+	ASSERT_NE(cells, nullptr);
+	for (uint32_t i = 1; i < r.CellCount(); i++)
+		ASSERT_LE(cells[i - 1]->packed, cells[i]->packed);
+	EXPECT_EQ(cells[r.CellCount()], nullptr);
+}
+
+TEST(ScanlineRasterizer, CoordinatesFarOutsideAreClamped)
+{
+	Canvas canvas(16, 16);
+	VD_ScanlineRasterizer r;
+	r.MoveTo(Sub(2), Sub(2));
+	r.LineTo(1000000000, Sub(2));
+	r.LineTo(1000000000, 1000000000);
+	r.LineTo(Sub(2), 1000000000);
+	r.Render(canvas.table, kOpaqueWhite);
+	EXPECT_EQ(canvas.At(1, 1), 0u);
+	EXPECT_EQ(canvas.At(2, 2), 0xFFFFFFFFu);
+	EXPECT_EQ(canvas.At(15, 15), 0xFFFFFFFFu);
+	EXPECT_LE(r.MaxX(), 23001);
+}
+
+TEST(ScanlineRasterizer, TotalCoverageApproximatesArea)
+{
+	// Raw coverage sums to the exact area; the painted mapping is below the diagonal, so the
+	// painted sum of a shape with long slanted edges stays under the area but close to it.
+	Canvas canvas(64, 64);
+	VD_ScanlineRasterizer r;
+	r.MoveTo(Sub(5.3), Sub(4.1));
+	r.LineTo(Sub(58.7), Sub(9.6));
+	r.LineTo(Sub(31.2), Sub(60.4));
+	r.Render(canvas.table, kOpaqueWhite);
+	double painted = 0;
+	for (uint32_t pixel : canvas.pixels)
+		painted += (pixel & 0xFF) / 255.0;
+	const double area = std::abs((58.7 - 5.3) * (60.4 - 4.1) - (31.2 - 5.3) * (9.6 - 4.1)) / 2;
+	EXPECT_LT(painted, area);
+	EXPECT_GT(painted, area - 0.25 * 3 * 60);
+}
+
+TEST(ScanlinePaint, RowsAndSpansClippedToTheTable)
+{
+	// Hand-built scanline: spans at columns -3..1 and 6..9 of an 8-wide table.
+	VD_Scanline line;
+	line.firstX = -3;
+	line.capacity = 16;
+	line.covers = std::make_unique<uint8_t[]>(16);
+	line.starts = std::make_unique<uint8_t*[]>(16);
+	line.lengths = std::make_unique<uint16_t[]>(16);
+	for (int32_t i = 0; i < 16; i++)
+		line.covers[i] = 255;
+	line.starts[1] = line.covers.get();
+	line.lengths[1] = 5;
+	line.starts[2] = line.covers.get() + 9;
+	line.lengths[2] = 4;
+	line.spanCount = 2;
+	line.lastY = 1;
+	Canvas canvas(8, 3);
+	PaintScanline32(canvas.table, line, kOpaqueWhite);
+	const uint32_t expected[8] = {~0u, ~0u, 0, 0, 0, 0, ~0u, ~0u};
+	for (int32_t x = 0; x < 8; x++) {
+		EXPECT_EQ(canvas.At(x, 1), expected[x]) << x;
+		EXPECT_EQ(canvas.At(x, 0), 0u);
+		EXPECT_EQ(canvas.At(x, 2), 0u);
+	}
+	for (const int32_t row : {-1, 3}) {
+		line.lastY = row;
+		Canvas untouched(8, 3);
+		PaintScanline32(untouched.table, line, kOpaqueWhite);
+		for (uint32_t pixel : untouched.pixels)
+			EXPECT_EQ(pixel, 0u);
+	}
+}
+
+TEST(ScanlinePaint, FastSpanMatchesReference)
+{
+	const uint32_t seed = std::random_device {}();
+	std::printf("coverage span seed %u\n", seed);
+	std::mt19937 random(seed);
+	for (int32_t round = 0; round < 400; round++) {
+		const int32_t count = static_cast<int32_t>(random() % 70);
+		std::vector<uint32_t> pixels(static_cast<size_t>(count));
+		std::vector<uint8_t> covers(static_cast<size_t>(count));
+		for (int32_t i = 0; i < count; i++) {
+			pixels[i] = random();
+			// Plenty of the extreme coverages that take other paths.
+			const uint32_t pick = random() % 4;
+			covers[i] = pick == 0 ? 0 : (pick == 1 ? 255 : static_cast<uint8_t>(random()));
+		}
+		const uint32_t color = random();
+		const uint32_t alpha = round % 3 == 0 ? 255 : (color >> 24);
+		std::vector<uint32_t> expected = pixels;
+		BlendCoverageSpan32Reference(expected.data(), covers.data(), count, color, alpha);
+		BlendCoverageSpan32(pixels.data(), covers.data(), count, color, alpha);
+		ASSERT_EQ(pixels, expected) << "seed " << seed << " round " << round;
+	}
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+#include "vd_platform/memory/vdp_memory.h"
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int64_t kMiB = 1024 * 1024;
+
+TEST(MemInfo, ParsesAvailableAndTotal)
+{
+	const char* text = "MemTotal:       16318204 kB\n"
+	                   "MemFree:          512000 kB\n"
+	                   "MemAvailable:    8123456 kB\n"
+	                   "Buffers:          100000 kB\n";
+	vdp::MemoryStatus status;
+	ASSERT_TRUE(vdp::ParseMemInfo(text, status));
+	EXPECT_EQ(status.totalBytes, 16318204LL * 1024);
+	EXPECT_EQ(status.availableBytes, 8123456LL * 1024);
+}
+
+TEST(MemInfo, RejectsMissingOrMalformedFields)
+{
+	const char* texts[] = {
+	    "MemTotal: 1000 kB\nMemFree: 10 kB\n",
+	    "MemAvailable: 1000 kB\n",
+	    "MemTotal: 1000 kB\nMemAvailable: lots\n",
+	    "MemTotal: 1000 kB\nMemAvailable: -5 kB\n",
+	    "MemTotal: 1000 kB\nMemAvailable: 99999999999999999999999 kB\n",
+	    "MemTotal: 1000 kB\nMemAvailableX: 10 kB\n",
+	    "",
+	};
+	for (const char* text : texts) {
+		vdp::MemoryStatus status {1, 2};
+		EXPECT_FALSE(vdp::ParseMemInfo(text, status)) << text;
+		EXPECT_EQ(status.availableBytes, 1);
+		EXPECT_EQ(status.totalBytes, 2);
+	}
+	vdp::MemoryStatus status;
+	EXPECT_FALSE(vdp::ParseMemInfo(nullptr, status));
+}
+
+TEST(MemInfo, SystemStatusIsReadable)
+{
+	vdp::MemoryStatus status;
+	ASSERT_TRUE(vdp::ReadMemoryStatus(status));
+	EXPECT_GT(status.totalBytes, 0);
+	EXPECT_GE(status.availableBytes, 0);
+	EXPECT_LE(status.availableBytes, status.totalBytes);
+}
+
+TEST(MemInfo, LowMemoryThreshold)
+{
+	struct Case {
+		int64_t total, available;
+		bool low;
+	};
+	const Case cases[] = {
+	    {4096 * kMiB, 31 * kMiB, true},
+	    {4096 * kMiB, 32 * kMiB, false},
+	    {1024 * kMiB, 7 * kMiB, true},
+	    {1024 * kMiB, 9 * kMiB, false},
+	    // At most 64 MiB however much memory there is.
+	    {65536 * kMiB, 63 * kMiB, true},
+	    {65536 * kMiB, 65 * kMiB, false},
+	};
+	for (const Case& c : cases) {
+		EXPECT_EQ(vdp::IsMemoryLow(vdp::MemoryStatus {c.available, c.total}), c.low)
+		    << c.total << " " << c.available;
+	}
+}
+
+std::atomic<bool> sLow {false};
+std::atomic<bool> sReadable {true};
+
+bool FakeStatus(vdp::MemoryStatus& status)
+{
+	if (!sReadable)
+		return false;
+	status.totalBytes = 4096 * kMiB;
+	status.availableBytes = sLow ? kMiB : 2048 * kMiB;
+	return true;
+}
+
+class LowMemoryNotificationTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		sLow = false;
+		sReadable = true;
+		vdp::SetMemoryStatusSource(FakeStatus);
+	}
+	void TearDown() override { vdp::SetMemoryStatusSource(nullptr); }
+};
+
+TEST_F(LowMemoryNotificationTest, SignalledWhileMemoryIsLow)
+{
+	sLow = true;
+	vdp::WatchStopEvent stop;
+	vdp::LowMemoryNotification notification;
+	ASSERT_TRUE(notification.IsValid());
+	EXPECT_TRUE(notification.WaitForLowMemory(stop));
+}
+
+TEST_F(LowMemoryNotificationTest, InvalidWithoutAStatus)
+{
+	sReadable = false;
+	vdp::LowMemoryNotification notification;
+	EXPECT_FALSE(notification.IsValid());
+}
+
+TEST_F(LowMemoryNotificationTest, StopEndsTheWait)
+{
+	vdp::WatchStopEvent stop;
+	vdp::LowMemoryNotification notification;
+	auto waiting
+	    = std::async(std::launch::async, [&] { return notification.WaitForLowMemory(stop); });
+	stop.Set();
+	EXPECT_FALSE(waiting.get());
+	EXPECT_TRUE(stop.IsSet());
+	EXPECT_FALSE(vdp::SleepUnlessStopped(stop, 60000));
+}
+
+TEST_F(LowMemoryNotificationTest, ASourceChangeWakesTheWait)
+{
+	vdp::WatchStopEvent stop;
+	vdp::LowMemoryNotification notification;
+	auto waiting
+	    = std::async(std::launch::async, [&] { return notification.WaitForLowMemory(stop); });
+	sLow = true;
+	vdp::SetMemoryStatusSource(FakeStatus);
+	EXPECT_TRUE(waiting.get());
+}
+
+TEST_F(LowMemoryNotificationTest, CountsOpenNotifications)
+{
+	const int32_t before = vdp::LowMemoryNotification::OpenCount();
+	{
+		vdp::LowMemoryNotification first;
+		vdp::LowMemoryNotification second;
+		EXPECT_EQ(vdp::LowMemoryNotification::OpenCount(), before + 2);
+	}
+	EXPECT_EQ(vdp::LowMemoryNotification::OpenCount(), before);
+}
+
+TEST(WatchStopEvent, SleepRunsItsCourseUnlessStopped)
+{
+	vdp::WatchStopEvent stop;
+	EXPECT_FALSE(stop.IsSet());
+	EXPECT_TRUE(vdp::SleepUnlessStopped(stop, 1));
+}
+
+} // namespace
