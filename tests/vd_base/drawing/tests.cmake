@@ -31,6 +31,13 @@ set(drawing_test_sources
   # mip pyramid, depth rasteriser
   drawing/vd_mippyramid_test.cpp
   drawing/vd_raster3d_test.cpp
+  # 2D renderer
+  drawing/vd_graphics_test.cpp
+  drawing/vd_graphics_shapes_test.cpp
+  drawing/vd_graphics_lines_test.cpp
+  drawing/vd_graphics_images_test.cpp
+  drawing/vd_graphics_scene_test.cpp
+  drawing/vd_rectshadow_test.cpp
 )
 if(drawing_test_sources)
   kovo_add_test(vd_base_drawing_tests SOURCES ${drawing_test_sources} LINKS vd_base)

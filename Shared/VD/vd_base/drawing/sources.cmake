@@ -45,6 +45,12 @@ target_sources(vd_base PRIVATE
   drawing/vd_mippyramid.cpp
   drawing/vd_raster3d.cpp
   drawing/vd_raster3d_spans.cpp
+  # 2D renderer
+  drawing/vd_graphics.cpp
+  drawing/vd_graphics_shapes.cpp
+  drawing/vd_graphics_lines.cpp
+  drawing/vd_graphics_images.cpp
+  drawing/vd_rectshadow.cpp
 )
 # fonts: the built-in glyph sets, generated at build time
 include(drawing/fontgen/fontgen.cmake)

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+class VD_Vector2;
+
+// Shared between the renderer's source files.
+
+// The Gaussian profile (64 entries, distance in 1/32 pixel) and the slope factor (32 entries,
+// slope in 1/32) of the smooth lines; built on first use and only read afterwards.
+struct VD_SmoothLineTables {
+	int32_t gauss[64];
+	int32_t slope[32];
+};
+const VD_SmoothLineTables& SmoothLineTables();
+
+// The eight floats P0.x, P0.y ... P3.x, P3.y of a curve given as four points.
+void CurveFloats(const VD_Vector2 curve[4], float out[8]);
+
+// The number of straight pieces a pixel curve is cut into: its rough length over the tolerance,
+// raised to an even number, at least 2 and at most the limit.
+int32_t BezierSegmentCount(const VD_Vector2 curve[4], float tolerance, int32_t limit);
+
+// Lengths below this count as zero.
+constexpr float kGraphicsEpsilon = 0.000001f;
