@@ -38,7 +38,15 @@ set(drawing_test_sources
   drawing/vd_graphics_images_test.cpp
   drawing/vd_graphics_scene_test.cpp
   drawing/vd_rectshadow_test.cpp
+  # OpenGL renderer, texture cache
+  drawing/gltestcontext.cpp
+  drawing/vd_texturecache_test.cpp
+  drawing/vd_graphics_opengl_fixed_test.cpp
 )
 if(drawing_test_sources)
   kovo_add_test(vd_base_drawing_tests SOURCES ${drawing_test_sources} LINKS vd_base)
+endif()
+# OpenGL renderer, texture cache: the tests draw through an off-screen OSMesa context.
+if(TARGET vd_base_drawing_tests)
+  target_link_libraries(vd_base_drawing_tests PRIVATE PkgConfig::OSMESA PkgConfig::GLU PkgConfig::GL)
 endif()

@@ -51,6 +51,11 @@ target_sources(vd_base PRIVATE
   drawing/vd_graphics_lines.cpp
   drawing/vd_graphics_images.cpp
   drawing/vd_rectshadow.cpp
+  # OpenGL renderer, texture cache
+  drawing/vd_glpixelscale.cpp
+  drawing/vd_texturecacheentry.cpp
+  drawing/vd_texturecache.cpp
+  drawing/vd_graphics_opengl_fixed.cpp
 )
 # fonts: the built-in glyph sets, generated at build time
 include(drawing/fontgen/fontgen.cmake)
