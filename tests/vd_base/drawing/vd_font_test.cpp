@@ -19,13 +19,6 @@
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_platform/fs/scratch_folder.h"
 
-// fontconfig keeps parts of its configuration behind offsets that LeakSanitizer cannot follow,
-// so sanitizer runs report them as leaked at exit.
-extern "C" const char* __lsan_default_suppressions()
-{
-	return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 constexpr rgb_color kInk = {200, 100, 50, 7};

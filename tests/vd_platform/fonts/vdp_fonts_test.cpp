@@ -8,13 +8,6 @@
 
 #include <gtest/gtest.h>
 
-// fontconfig keeps parts of its configuration behind offsets that LeakSanitizer cannot follow,
-// so sanitizer runs report them as leaked at exit.
-extern "C" const char* __lsan_default_suppressions()
-{
-	return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 bool IsFolder(const std::string& path)
