@@ -1,0 +1,209 @@
+#include "vd_media/media/vd_imagecache.h"
+
+#include <algorithm>
+#include <cassert>
+#include <mutex>
+
+#include "vd_base/foundation/vd_mutexlock.h"
+#include "vd_base/foundation/vd_path.h"
+#include "vd_base/foundation/vd_string.h"
+#include "vd_media/media/vd_cachedimage.h"
+#include "vd_media/media/vd_imagefiles.h"
+
+namespace {
+
+std::mutex sCacheMutex;
+std::unique_ptr<VD_ImageCache> sCache;
+
+// Counted as 4 bytes per pixel whatever the depth; an entry without pixels (-1 x -1) counts 4.
+uint64_t EntryBytes(const VD_CachedImage& entry)
+{
+	return static_cast<uint64_t>(
+	    static_cast<int64_t>(entry.Width()) * static_cast<int64_t>(entry.Height()) * 4);
+}
+
+bool EntryPathLess(
+    const std::unique_ptr<VD_CachedImage>& a, const std::unique_ptr<VD_CachedImage>& b)
+{
+	return CompareCachedImagePaths(a->Path().Buffer(), b->Path().Buffer()) < 0;
+}
+
+// The entry key: a Photoshop path (or a path already carrying a layer reference) with a layer
+// reference becomes path*reference*.
+VD_String CacheKey(const char* path, const VD_String* layerRef)
+{
+	VD_String key(path);
+	if (layerRef == nullptr)
+		return key;
+	const bool endsInStar = key.Length() > 0 && key.Buffer()[key.Length() - 1] == '*';
+	if (!endsInStar && !VD_Path(path).MimeType().Equals("image/x-photoshop"))
+		return key;
+	if (endsInStar)
+		key = key.Left(key.Find("*"));
+	key.Append("*");
+	key.Append(layerRef->Buffer());
+	key.Append("*");
+	return key;
+}
+
+} // namespace
+
+VD_ImageCache::VD_ImageCache(uint64_t byteBudget)
+    : fCachedBytes(0)
+    , fByteBudget(byteBudget)
+    , fEntriesSorted(true)
+    , fKeepUnreferenced(false)
+{
+}
+
+VD_ImageCache::~VD_ImageCache()
+{
+	VD_MutexLock lock(fLock.Mutex());
+	// Images still showing entries are left empty rather than pointing at freed pixels.
+	for (VD_CachedImage* image : fHandedOut)
+		image->_Detach();
+	fHandedOut.clear();
+	fEntries.clear();
+	fCachedBytes = 0;
+}
+
+int32_t VD_ImageCache::GetImage(
+    const char* path, VD_CachedImage* image, int32_t maxSize, VD_String* layerRef, bool trim)
+{
+	VD_MutexLock lock(fLock.Mutex());
+	const VD_String key = CacheKey(path, layerRef);
+	image->Free();
+	if (!fEntriesSorted)
+		_SortEntries();
+
+	// Searched by the key under which entries are stored, so that a layer request made with a
+	// plain path and a reference finds the entry it made before instead of loading again.
+	const auto found = std::lower_bound(fEntries.begin(), fEntries.end(), key,
+	    [](const std::unique_ptr<VD_CachedImage>& entry, const VD_String& wanted) {
+		    return CompareCachedImagePaths(entry->Path().Buffer(), wanted.Buffer()) < 0;
+	    });
+	if (found != fEntries.end()
+	    && CompareCachedImagePaths((*found)->Path().Buffer(), key.Buffer()) == 0) {
+		image->Share(found->get());
+		fHandedOut.push_back(image);
+		return 0;
+	}
+
+	auto entry = std::make_unique<VD_CachedImage>();
+	const int32_t status = LoadImageFile(path, entry.get(), maxSize, true, layerRef, trim);
+	if (status != 0)
+		return status;
+	entry->fLoadedWidth = entry->Width();
+	entry->fLoadedHeight = entry->Height();
+	entry->fPath.Set(key);
+	entry->fCache = this;
+	VD_CachedImage* added = entry.get();
+	fEntries.push_back(std::move(entry));
+	_SortEntries();
+	image->Share(added);
+	fHandedOut.push_back(image);
+	fCachedBytes += EntryBytes(*added);
+	Trim();
+	return 0;
+}
+
+void VD_ImageCache::Release(VD_CachedImage* image)
+{
+	VD_MutexLock lock(fLock.Mutex());
+	if (image->SharedEntry() != nullptr) {
+		const auto found = std::find(fHandedOut.rbegin(), fHandedOut.rend(), image);
+		if (found != fHandedOut.rend())
+			fHandedOut.erase(std::next(found).base());
+		return;
+	}
+	// An entry goes only when no image shows it any more.
+	assert(image->fReferenceCount < 1);
+	for (size_t i = 0; i < fEntries.size(); i++) {
+		if (fEntries[i].get() == image) {
+			_DeleteEntryAt(i);
+			return;
+		}
+	}
+}
+
+void VD_ImageCache::Trim()
+{
+	VD_MutexLock lock(fLock.Mutex());
+	if (fCachedBytes <= fByteBudget)
+		return;
+	size_t i = 0;
+	while (i < fEntries.size()) {
+		if (fEntries[i]->fReferenceCount < 1) {
+			_DeleteEntryAt(i);
+			if (fCachedBytes <= fByteBudget)
+				return;
+		} else {
+			i++;
+		}
+	}
+}
+
+void VD_ImageCache::PurgeUnreferenced()
+{
+	VD_MutexLock lock(fLock.Mutex());
+	size_t i = 0;
+	while (i < fEntries.size()) {
+		if (fEntries[i]->fReferenceCount < 1)
+			_DeleteEntryAt(i);
+		else
+			i++;
+	}
+}
+
+bool VD_ImageCache::Lock()
+{
+	return fLock.Lock(-1);
+}
+
+void VD_ImageCache::Unlock()
+{
+	fLock.Unlock();
+}
+
+void VD_ImageCache::_SortEntries()
+{
+	std::stable_sort(fEntries.begin(), fEntries.end(), EntryPathLess);
+	fEntriesSorted = true;
+}
+
+void VD_ImageCache::_DeleteEntryAt(size_t index)
+{
+	std::unique_ptr<VD_CachedImage> entry = std::move(fEntries[index]);
+	fEntries.erase(fEntries.begin() + static_cast<std::ptrdiff_t>(index));
+	fCachedBytes -= EntryBytes(*entry);
+}
+
+VD_ImageCache* GetImageCache()
+{
+	std::lock_guard<std::mutex> guard(sCacheMutex);
+	if (!sCache)
+		sCache = std::make_unique<VD_ImageCache>();
+	return sCache.get();
+}
+
+void DeleteImageCache()
+{
+	std::unique_ptr<VD_ImageCache> cache;
+	{
+		std::lock_guard<std::mutex> guard(sCacheMutex);
+		cache = std::move(sCache);
+	}
+}
+
+int CompareCachedImagePaths(const char* a, const char* b)
+{
+	// Byte-exact: on a case-sensitive file system two paths differing in case are two files.
+	for (;; a++, b++) {
+		const unsigned char ca = static_cast<unsigned char>(*a);
+		const unsigned char cb = static_cast<unsigned char>(*b);
+		if (ca != cb)
+			return ca < cb ? -1 : 1;
+		if (ca == 0)
+			return 0;
+	}
+}

@@ -1,0 +1,415 @@
+#include "vd_media/media/vd_imagefiles.h"
+
+#include <FreeImage.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_base/foundation/vd_path.h"
+#include "vd_base/foundation/vd_string.h"
+#include "vd_media/media/vd_psdlayerinfo.h"
+#include "vd_media/media/vd_psdreader.h"
+
+namespace {
+
+constexpr unsigned kRedMask = 0x00FF0000;
+constexpr unsigned kGreenMask = 0x0000FF00;
+constexpr unsigned kBlueMask = 0x000000FF;
+
+constexpr int kJpegSaveFlags = JPEG_BASELINE | JPEG_OPTIMIZE | 96;
+
+struct SaveFormat {
+	const char* extension;
+	const char* name;
+};
+
+constexpr SaveFormat kSaveFormats[] = {
+    {"png", "PNG"},
+    {"jpg", "JPEG"},
+    {"bmp", "BMP"},
+    {"tga", "Targa"},
+    {"tif", "TIFF"},
+    {"webp", "WebP"},
+};
+
+VD_String sPatternList;
+
+struct BitmapDeleter {
+	void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+};
+using BitmapPtr = std::unique_ptr<FIBITMAP, BitmapDeleter>;
+
+int FormatForExtension(const VD_String& extension)
+{
+	struct Entry {
+		const char* extension;
+		FREE_IMAGE_FORMAT format;
+	};
+	static constexpr Entry kFormats[] = {
+	    {"png", FIF_PNG},
+	    {"jpg", FIF_JPEG},
+	    {"jpeg", FIF_JPEG},
+	    {"bmp", FIF_BMP},
+	    {"tga", FIF_TARGA},
+	    {"tif", FIF_TIFF},
+	    {"tiff", FIF_TIFF},
+	    {"webp", FIF_WEBP},
+	    {"exr", FIF_EXR},
+	    {"psd", FIF_PSD},
+	};
+	for (const Entry& entry : kFormats) {
+		if (extension.Equals(entry.extension))
+			return entry.format;
+	}
+	return FIF_UNKNOWN;
+}
+
+// Gives every fully transparent pixel the rounded average colour of its visible neighbours, so
+// that filtering across the edge of a shape does not pull in black. Pixels coloured here keep
+// alpha 0 and so never feed their neighbours.
+void BleedIntoTransparent(VD_BaseImage& image)
+{
+	const int32_t width = image.Width();
+	const int32_t height = image.Height();
+	for (int32_t y = 0; y < height; y++) {
+		uint32_t* row = reinterpret_cast<uint32_t*>(image.RowAddress(y));
+		for (int32_t x = 0; x < width; x++) {
+			if ((row[x] >> 24) != 0)
+				continue;
+			uint32_t red = 0;
+			uint32_t green = 0;
+			uint32_t blue = 0;
+			uint32_t count = 0;
+			for (int32_t ny = y - 1; ny <= y + 1; ny++) {
+				if (ny < 0 || ny >= height)
+					continue;
+				const uint32_t* neighbours = reinterpret_cast<uint32_t*>(image.RowAddress(ny));
+				for (int32_t nx = x - 1; nx <= x + 1; nx++) {
+					if (nx < 0 || nx >= width || (neighbours[nx] >> 24) == 0)
+						continue;
+					red += (neighbours[nx] >> 16) & 0xFF;
+					green += (neighbours[nx] >> 8) & 0xFF;
+					blue += neighbours[nx] & 0xFF;
+					count++;
+				}
+			}
+			if (count == 0)
+				continue;
+			const auto average = [count](uint32_t sum) {
+				return static_cast<uint32_t>(static_cast<float>(sum) / count + 0.5f);
+			};
+			row[x] = (average(red) << 16) | (average(green) << 8) | average(blue);
+		}
+	}
+}
+
+// The side scaled with the other: rounded half up and kept within 1 ... maxSize.
+int32_t ScaledSide(int32_t maxSize, int32_t side, int32_t longSide)
+{
+	const float scaled
+	    = static_cast<float>(maxSize) * static_cast<float>(side) / static_cast<float>(longSide);
+	int32_t result = static_cast<int32_t>(scaled + 0.5f);
+	if (result < 1)
+		result = 1;
+	if (result > maxSize)
+		result = maxSize;
+	return result;
+}
+
+[[nodiscard]] int32_t ScaleDown(VD_BaseImage& image, int32_t maxSize)
+{
+	const int32_t width = image.Width();
+	const int32_t height = image.Height();
+	if (width <= maxSize && height <= maxSize)
+		return 0;
+	int32_t newWidth;
+	int32_t newHeight;
+	if (width > height) {
+		newWidth = maxSize;
+		newHeight = ScaledSide(maxSize, height, width);
+	} else {
+		newHeight = maxSize;
+		newWidth = ScaledSide(maxSize, width, height);
+	}
+
+	VD_BaseImage scaled;
+	if (scaled.Allocate(newWidth, newHeight, 32) != 0) {
+		image.Free();
+		return -1;
+	}
+	image.Buffer()->BlitScaled(*scaled.Buffer(), 0, 0, newWidth, newHeight, true);
+	if (image.Allocate(newWidth, newHeight, 32) != 0)
+		return -1;
+	scaled.Buffer()->Blit(*image.Buffer(), 0, 0);
+	return 0;
+}
+
+void AttachCompanion(
+    VD_BaseImage& image, const VD_Path& path, int32_t maxSize, bool bleedTransparent)
+{
+	VD_String name(path.BeforeLast('.'));
+	name.Append("@2x.");
+	name.Append(path.Extension().Buffer());
+	const VD_Path companionPath(name);
+	if (!companionPath.IsFile())
+		return;
+	auto companion = std::make_unique<VD_BaseImage>();
+	if (LoadImageFile(
+	        companionPath.Buffer(), companion.get(), maxSize * 2, bleedTransparent, nullptr, true)
+	    != 0)
+		return;
+	image.SetHiResImage(companion.release());
+}
+
+// Whether a TIFF file declares its first image's alpha as associated (premultiplied), from the
+// ExtraSamples tag of its first directory. FreeImage hands the stored values over unchanged, and
+// writes unassociated alpha itself.
+bool TiffHasAssociatedAlpha(const char* path)
+{
+	std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), std::fclose);
+	if (!file)
+		return false;
+	uint8_t header[8];
+	if (std::fread(header, 1, sizeof(header), file.get()) != sizeof(header))
+		return false;
+	bool bigEndian;
+	if (header[0] == 'I' && header[1] == 'I')
+		bigEndian = false;
+	else if (header[0] == 'M' && header[1] == 'M')
+		bigEndian = true;
+	else
+		return false;
+	const auto u16 = [bigEndian](const uint8_t* p) {
+		return static_cast<uint32_t>(bigEndian ? (p[0] << 8) | p[1] : (p[1] << 8) | p[0]);
+	};
+	const auto u32 = [&u16, bigEndian](const uint8_t* p) {
+		return bigEndian ? (u16(p) << 16) | u16(p + 2) : (u16(p + 2) << 16) | u16(p);
+	};
+	if (u16(header + 2) != 42)
+		return false;
+	if (std::fseek(file.get(), static_cast<long>(u32(header + 4)), SEEK_SET) != 0)
+		return false;
+	uint8_t countBytes[2];
+	if (std::fread(countBytes, 1, 2, file.get()) != 2)
+		return false;
+	const uint32_t count = u16(countBytes);
+	for (uint32_t i = 0; i < count; i++) {
+		uint8_t entry[12];
+		if (std::fread(entry, 1, sizeof(entry), file.get()) != sizeof(entry))
+			return false;
+		constexpr uint32_t kExtraSamplesTag = 338;
+		constexpr uint32_t kShortType = 3;
+		constexpr uint32_t kAssociatedAlpha = 1;
+		if (u16(entry) != kExtraSamplesTag)
+			continue;
+		// Only the first extra sample matters; with one or two it lies in the entry itself.
+		if (u16(entry + 2) != kShortType || u32(entry + 4) < 1)
+			return false;
+		if (u32(entry + 4) <= 2)
+			return u16(entry + 8) == kAssociatedAlpha;
+		uint8_t value[2];
+		if (std::fseek(file.get(), static_cast<long>(u32(entry + 8)), SEEK_SET) != 0
+		    || std::fread(value, 1, 2, file.get()) != 2)
+			return false;
+		return u16(value) == kAssociatedAlpha;
+	}
+	return false;
+}
+
+} // namespace
+
+void InitImageFiles()
+{
+	FreeImage_Initialise(TRUE);
+	std::printf("FreeImage: %s\n%s\n", FreeImage_GetVersion(), FreeImage_GetCopyrightMessage());
+	sPatternList.Set("*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.webp;*.gif");
+}
+
+int32_t ImageFormatForPath(const char* path)
+{
+	return FormatForExtension(VD_Path(path).Extension());
+}
+
+bool ImageFormatKeepsAlpha(const char* path)
+{
+	const VD_String extension = VD_Path(path).Extension();
+	for (const char* kind : {"png", "tga", "tif", "tiff", "webp"}) {
+		if (extension.Equals(kind))
+			return true;
+	}
+	return false;
+}
+
+VD_String ImageFileFilter()
+{
+	return VD_String(sPatternList, ";*.tif;*.tiff;*.exr;*.psd");
+}
+
+int32_t SaveFormatCount()
+{
+	return static_cast<int32_t>(std::size(kSaveFormats));
+}
+
+const char* SaveFormatExtension(int32_t index)
+{
+	return kSaveFormats[index].extension;
+}
+
+const char* SaveFormatName(int32_t index)
+{
+	return kSaveFormats[index].name;
+}
+
+int32_t SaveImageFile(const char* path, VD_BaseImage* image)
+{
+	const int format = ImageFormatForPath(path);
+	if (format == FIF_UNKNOWN)
+		return -8;
+
+	int flags = 0;
+	switch (format) {
+	case FIF_BMP:
+		flags = BMP_SAVE_RLE;
+		break;
+	case FIF_JPEG:
+		flags = kJpegSaveFlags;
+		break;
+	case FIF_PNG:
+		flags = PNG_Z_DEFAULT_COMPRESSION;
+		break;
+	case FIF_TARGA:
+		flags = TARGA_SAVE_RLE;
+		break;
+	case FIF_TIFF:
+		flags = TIFF_LZW;
+		break;
+	case FIF_EXR:
+		flags = EXR_ZIP;
+		break;
+	default:
+		break;
+	}
+
+	// FreeImage reads 32-bit words 0xAARRGGBB as they lie in memory: no channel swapping.
+	VD_PixelBuffer* buffer = image->Buffer();
+	if (!image->HasPixels() || (buffer->depth != 32 && buffer->depth != 24))
+		return -5;
+	buffer->EnsureRowBytes();
+	BitmapPtr bitmap(FreeImage_ConvertFromRawBits(buffer->data, buffer->width, buffer->height,
+	    buffer->rowBytes, buffer->depth, kRedMask, kGreenMask, kBlueMask, TRUE));
+	if (!bitmap)
+		return -5;
+	FreeImage_SetTransparent(bitmap.get(), TRUE);
+
+	if (format == FIF_JPEG) {
+		bitmap.reset(FreeImage_ConvertTo24Bits(bitmap.get()));
+		if (!bitmap)
+			return -5;
+	} else if (format == FIF_EXR) {
+		// Floating-point RGBA keeps the colours and the alpha (a single float channel would keep
+		// only grey).
+		bitmap.reset(FreeImage_ConvertToRGBAF(bitmap.get()));
+		if (!bitmap)
+			return -5;
+	}
+
+	if (!FreeImage_Save(static_cast<FREE_IMAGE_FORMAT>(format), bitmap.get(), path, flags))
+		return -5;
+	return 0;
+}
+
+int32_t ReadImageFile(const char* path, VD_BaseImage* image)
+{
+	const int format = ImageFormatForPath(path);
+	if (format == FIF_UNKNOWN)
+		return -8;
+
+	BitmapPtr bitmap(FreeImage_Load(static_cast<FREE_IMAGE_FORMAT>(format), path, 0));
+	if (!bitmap)
+		return -5;
+	const int width = static_cast<int>(FreeImage_GetWidth(bitmap.get()));
+	const int height = static_cast<int>(FreeImage_GetHeight(bitmap.get()));
+	if (width < 1 || height < 1)
+		return -5;
+	if (FreeImage_GetBPP(bitmap.get()) > 32) {
+		bitmap.reset(FreeImage_ToneMapping(bitmap.get(), FITMO_REINHARD05, 0, 0));
+		if (!bitmap)
+			return -5;
+	}
+	// 16-bit grey and the other non-standard types the raw conversion cannot read.
+	if (FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP) {
+		bitmap.reset(FreeImage_ConvertToStandardType(bitmap.get(), TRUE));
+		if (!bitmap)
+			return -5;
+	}
+
+	if (image->Allocate(width, height, 32) != 0)
+		return -1;
+	VD_PixelBuffer* buffer = image->Buffer();
+	FreeImage_ConvertToRawBits(
+	    buffer->data, bitmap.get(), buffer->rowBytes, 32, kRedMask, kGreenMask, kBlueMask, TRUE);
+	bitmap.reset();
+
+	// Only a TIFF that says so holds premultiplied alpha; every other file is taken as straight.
+	if (format == FIF_TIFF && TiffHasAssociatedAlpha(path))
+		buffer->UnpremultiplyTranslucent();
+	return 0;
+}
+
+int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bool bleedTransparent,
+    VD_String* layerRef, bool trim)
+{
+	VD_Path filePath(path);
+	const bool layerPath = filePath.Length() > 0 && filePath.Buffer()[filePath.Length() - 1] == '*';
+	if (!filePath.IsFile() && !layerPath)
+		return -6;
+
+	VD_PsdLayerInfo layer;
+	if (layerPath) {
+		const int32_t star = filePath.Find("*");
+		const VD_String rest(filePath.Buffer() + star + 1);
+		const VD_String reference = rest.Left(rest.Find("*"));
+		if (!reference.IsEmpty())
+			layer.Decode(reference.Buffer());
+		filePath = VD_String(filePath.Left(star));
+	}
+	if (layerRef != nullptr)
+		layer.Decode(layerRef->Buffer());
+
+	const bool photoshop = filePath.MimeType().Equals("image/x-photoshop");
+	if (photoshop) {
+		VD_PsdReader reader;
+		const int32_t status = reader.Open(filePath.Buffer());
+		if (status != 0)
+			return status;
+		const int32_t index = reader.FindLayer(layer);
+		if (index >= 0)
+			layer.layerIndex = index;
+		if (layerRef != nullptr)
+			layerRef->Set(layer.Encode());
+	}
+
+	if (photoshop && layer.layerIndex >= 0) {
+		VD_PsdReader reader;
+		int32_t status = reader.Open(filePath.Buffer());
+		if (status == 0)
+			status = reader.ReadLayerPixels(layer.layerIndex, *image, trim);
+		if (status != 0)
+			return status;
+	} else {
+		const int32_t status = ReadImageFile(filePath.Buffer(), image);
+		if (status != 0)
+			return status;
+	}
+
+	if (bleedTransparent && image->HasPixels() && image->BytesPerPixel() == 4)
+		BleedIntoTransparent(*image);
+
+	AttachCompanion(*image, filePath, maxSize, bleedTransparent);
+
+	if (maxSize > 0 && image->HasPixels())
+		return ScaleDown(*image, maxSize);
+	return 0;
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "vd_media/media/vd_psdlayerrecord.h"
+
+// Reader of layered Photoshop documents (version 1, RGB or indexed colour). Documents of other
+// sample depths open and list their layers; only 8-bit samples are decoded.
+//
+// Opening reads the header, the colour table, the image resources and every layer record and
+// notes where each layer's channel data begins, seeking over all pixel data; ReadLayer decodes
+// one layer on request. Every read is checked against the file's length.
+//
+// Results: 0 success, 2 no path or the file cannot be opened, 3 bad or unsupported data, 4 out
+// of memory, 5 layer index out of range.
+class VD_PsdParser {
+public:
+	static constexpr int32_t kOk = 0;
+	static constexpr int32_t kCannotOpen = 2;
+	static constexpr int32_t kBadData = 3;
+	static constexpr int32_t kNoMemory = 4;
+	static constexpr int32_t kBadIndex = 5;
+	// Colour modes of the header.
+	static constexpr uint16_t kIndexedMode = 2;
+	static constexpr uint16_t kRgbMode = 3;
+
+	VD_PsdParser();
+	~VD_PsdParser();
+	VD_PsdParser(const VD_PsdParser&) = delete;
+	VD_PsdParser& operator=(const VD_PsdParser&) = delete;
+
+	[[nodiscard]] int32_t Open(const char* path);
+	[[nodiscard]] int32_t ReadHeader();
+	// Decodes layer index (-1: the merged image) into a zeroed 32-bit buffer of the layer's
+	// size whose rows are stride bytes apart. Each pixel leaves as the bytes alpha, red, green,
+	// blue in memory order.
+	[[nodiscard]] int32_t ReadLayer(int32_t index, uint8_t* pixels, int32_t stride);
+	bool HasUserMask(int32_t index) const;
+	void Close();
+	void Free();
+
+	int32_t LayerCount() const { return fLayerCount; }
+	void CanvasSize(uint32_t& width, uint32_t& height) const;
+	void LayerRect(int32_t i, int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const;
+	void MaskRect(int32_t i, int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const;
+	const char* LayerName(int32_t i) const;
+	const char* BlendKey(int32_t i) const;
+	uint8_t LayerFlags(int32_t i) const;
+	// opacity * 256 / 255, 0 ... 256.
+	int32_t LayerOpacity(int32_t i) const;
+	int32_t LayerId(int32_t i) const;
+	int32_t IndexOfLayerId(int32_t id) const;
+	uint32_t SectionType(int32_t i) const;
+	// The header's colour mode, kept when the mode was refused; -1 until the header was read
+	// that far.
+	int32_t ColorMode() const { return fColorModeRead ? fColorMode : -1; }
+	const char* Path() const { return fPath; }
+	const VD_PsdLayerRecord* Record(int32_t i) const;
+	const uint32_t* Palette() const { return fPalette; }
+
+private:
+	[[nodiscard]] int32_t ReadBigEndian32(uint32_t& value);
+	[[nodiscard]] int32_t ReadBigEndian16(uint16_t& value);
+	[[nodiscard]] bool ExpectByte(uint8_t expected);
+	[[nodiscard]] int32_t SkipImageResource();
+	[[nodiscard]] int32_t ReadLayerRecord(VD_PsdLayerRecord& record);
+	[[nodiscard]] int32_t ReadAdditionalInfo(VD_PsdLayerRecord& record, int64_t extraEnd);
+	[[nodiscard]] int32_t SkipChannelData(const VD_PsdLayerRecord& record);
+	[[nodiscard]] int32_t ReadRawRows(
+	    uint8_t* dest, int32_t width, int32_t rows, int32_t step, int32_t rowStride);
+	[[nodiscard]] int32_t DecodePackBitsRows(uint8_t* dest, int32_t width, int32_t rows,
+	    int32_t step, int32_t rowStride, const uint16_t* rowCounts);
+
+	int64_t _Tell() const;
+	[[nodiscard]] int32_t _Seek(int64_t position);
+	[[nodiscard]] int32_t _Skip(int64_t count);
+	[[nodiscard]] int32_t _ReadBytes(void* bytes, int64_t count);
+
+	uint16_t fVersion = 0;
+	uint16_t fChannels = 0;
+	// Bits per sample; only 8 is decoded.
+	uint16_t fDepth = 0;
+	uint32_t fHeight = 0;
+	uint32_t fWidth = 0;
+	uint16_t fColorMode = 0;
+	bool fColorModeRead = false;
+	uint32_t fColorDataLength = 0;
+	uint32_t fLayerInfoLength = 0;
+	int32_t fLayerCount = 0;
+	uint32_t fSectionLength = 0;
+	VD_PsdLayerRecord fMerged;
+	int64_t fMergedDataOffset = 0;
+	uint32_t fPalette[256] = {};
+	std::vector<VD_PsdLayerRecord> fRecords;
+	char fPath[512] = {};
+	FILE* fFile = nullptr;
+	int64_t fFileSize = 0;
+};

@@ -1,0 +1,316 @@
+#include "vd_media/media/vd_psdreader.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_imageops.h"
+#include "vd_base/foundation/rgb_color.h"
+#include "vd_base/foundation/vd_rect.h"
+#include "vd_media/media/vd_psdlayerinfo.h"
+#include "vd_media/media/vd_psdparser.h"
+
+namespace {
+
+constexpr int32_t kBadFile = -5;
+constexpr int32_t kNoSuchLayer = -26;
+// The largest layer read into memory at once: 2^28 pixels (1 GiB). Bigger rectangles come only
+// from damaged files, and allocating them would exhaust memory before any pixel is checked.
+constexpr int64_t kMaxLayerPixels = int64_t(1) << 28;
+constexpr int64_t kMaxLayerSide = 300000;
+
+// Codes for the colour modes that the parser refuses.
+int32_t CodeOfColorMode(int32_t mode)
+{
+	switch (mode) {
+	case 4:
+		return -20; // CMYK
+	case 0:
+		return -21; // bitmap
+	case 1:
+		return -22; // greyscale
+	case 7:
+		return -23; // multichannel
+	case 8:
+		return -24; // duotone
+	case 9:
+		return -25; // Lab
+	default:
+		return kBadFile;
+	}
+}
+
+// The index among matches nearest to hint, the lower one winning ties; the first without hint.
+int32_t PickNearest(const std::vector<int32_t>& matches, int32_t hint)
+{
+	if (matches.empty())
+		return -1;
+	if (hint < 0)
+		return matches.front();
+	int32_t best = matches.front();
+	for (const int32_t i : matches) {
+		if (std::abs(int64_t(i) - hint) < std::abs(int64_t(best) - hint))
+			best = i;
+	}
+	return best;
+}
+
+} // namespace
+
+VD_PsdReader::VD_PsdReader()
+    : fParser(std::make_unique<VD_PsdParser>())
+{
+}
+
+VD_PsdReader::~VD_PsdReader()
+{
+	Close();
+	fParser->Free();
+}
+
+int32_t VD_PsdReader::Open(const char* path)
+{
+	Close();
+	const int32_t result = fParser->Open(path);
+	if (result != VD_PsdParser::kOk) {
+		const int32_t code = CodeOfColorMode(fParser->ColorMode());
+		fParser->Close();
+		return code;
+	}
+	fPath.Set(path);
+	return 0;
+}
+
+void VD_PsdReader::Close()
+{
+	fIdsUnique = -1;
+	fParser->Close();
+	fPath.Set("");
+}
+
+VD_Path VD_PsdReader::Path() const
+{
+	return fPath;
+}
+
+int32_t VD_PsdReader::LayerCount() const
+{
+	return fParser->LayerCount();
+}
+
+VD_Rect VD_PsdReader::DocumentRect() const
+{
+	uint32_t width = 0, height = 0;
+	fParser->CanvasSize(width, height);
+	return VD_Rect(0, 0, int32_t(std::min<uint32_t>(width, INT32_MAX)),
+	    int32_t(std::min<uint32_t>(height, INT32_MAX)));
+}
+
+VD_String VD_PsdReader::LayerName(int32_t index) const
+{
+	const char* stored = fParser->LayerName(index);
+	VD_String name(stored != nullptr ? stored : "");
+	for (int32_t i = 0; i < name.Length(); i++) {
+		const char c = name.CharAt(i);
+		if (uint8_t(c) >= 0x80)
+			name.SetCharAt(i, '?');
+		else if (c == '|' || c == '/' || c == '~')
+			name.SetCharAt(i, '-');
+	}
+	return name;
+}
+
+VD_String VD_PsdReader::LayerGroupPath(int32_t index) const
+{
+	// Groups lie above their members: a group's own record comes after them, its end marker
+	// before them.
+	VD_String path;
+	int32_t depth = 0;
+	for (int32_t i = index + 1; i < LayerCount(); i++) {
+		const uint32_t type = fParser->SectionType(i);
+		if (type == 0)
+			continue;
+		if (type == 3) {
+			depth++;
+		} else if (depth >= 1) {
+			depth--;
+		} else {
+			VD_String outer = LayerName(i);
+			if (!path.IsEmpty()) {
+				outer.Append("/");
+				outer.Append(path);
+			}
+			path = outer;
+		}
+	}
+	if (!path.IsEmpty())
+		path.Append("/");
+	path.Append(LayerName(index));
+	return path;
+}
+
+int32_t VD_PsdReader::LayerId(int32_t index) const
+{
+	const int32_t id = fParser->LayerId(index);
+	return id < 0 ? -2 : id;
+}
+
+int32_t VD_PsdReader::LayerOpacity(int32_t index) const
+{
+	return fParser->LayerOpacity(index);
+}
+
+const char* VD_PsdReader::LayerBlendKey(int32_t index) const
+{
+	return fParser->BlendKey(index);
+}
+
+int32_t VD_PsdReader::LayerSectionType(int32_t index) const
+{
+	return int32_t(fParser->SectionType(index));
+}
+
+uint8_t VD_PsdReader::LayerFlags(int32_t index) const
+{
+	return fParser->LayerFlags(index);
+}
+
+VD_Rect VD_PsdReader::LayerBounds(int32_t index, bool tight)
+{
+	if (index < 0 || index >= LayerCount())
+		return VD_Rect(0, 0, 0, 0);
+	int32_t left, top, right, bottom;
+	fParser->LayerRect(index, left, top, right, bottom);
+	if (tight) {
+		VD_BaseImage image;
+		if (ReadLayerPixels(index, image, false) == 0) {
+			const VD_Rect r = OpaqueRect(*image.Buffer());
+			if ((r.left != r.right || r.top != r.bottom)
+			    && (int64_t(r.right) - r.left != int64_t(right) - left
+			        || int64_t(r.bottom) - r.top != int64_t(bottom) - top))
+				return VD_Rect(left + r.left, top + r.top, left + r.right, top + r.bottom);
+		}
+	}
+	return VD_Rect(left, top, right, bottom);
+}
+
+int32_t VD_PsdReader::ReadLayerPixels(int32_t index, VD_BaseImage& image, bool trim)
+{
+	if (index < 0 || index >= LayerCount())
+		return kNoSuchLayer;
+	int32_t left, top, right, bottom;
+	fParser->LayerRect(index, left, top, right, bottom);
+	const int64_t width = int64_t(right) - left;
+	const int64_t height = int64_t(bottom) - top;
+	if (width <= 0 || height <= 0) {
+		// Group records and other empty layers give a small transparent image.
+		if (image.Allocate(32, 32, 32) != 0)
+			return kBadFile;
+		image.Fill(rgb_color {0, 0, 0, 0});
+		return 0;
+	}
+	if (width > kMaxLayerSide || height > kMaxLayerSide || width * height > kMaxLayerPixels)
+		return kBadFile;
+	if (image.Allocate(int32_t(width) + 1, int32_t(height) + 1, 32) != 0)
+		return kBadFile;
+	VD_PixelBuffer& buffer = *image.Buffer();
+	if (fParser->ReadLayer(index, buffer.data, buffer.rowBytes) != VD_PsdParser::kOk)
+		return kBadFile;
+
+	// The parser leaves alpha, red, green, blue in memory; the framework keeps 0xAARRGGBB words.
+	for (int32_t y = 0; y < buffer.height; y++) {
+		uint8_t* p = buffer.data + ptrdiff_t(y) * buffer.rowBytes;
+		for (int32_t x = 0; x < buffer.width; x++, p += 4) {
+			std::swap(p[0], p[3]);
+			std::swap(p[1], p[2]);
+		}
+	}
+	const int32_t opacity = LayerOpacity(index);
+	if (opacity < 255)
+		buffer.RemapAlpha(0, 255, opacity);
+
+	if (trim) {
+		const VD_Rect r = OpaqueRect(buffer);
+		if (r.left != r.right || r.top != r.bottom) {
+			VD_BaseImage copy;
+			copy.CopyFrom(image);
+			if (!copy.HasPixels())
+				return kBadFile;
+			if (image.Allocate(r.right - r.left + 1, r.bottom - r.top + 1, 32) != 0)
+				return kBadFile;
+			copy.Buffer()->Blit(*image.Buffer(), -r.left, -r.top);
+		}
+	}
+	return 0;
+}
+
+void VD_PsdReader::DescribeLayer(int32_t index, VD_PsdLayerInfo& info) const
+{
+	info.layerId = LayerId(index);
+	info.path = LayerGroupPath(index);
+	info.name = LayerName(index);
+	info.layerIndex = index;
+}
+
+int32_t VD_PsdReader::FindLayerByPath(const char* text, int32_t hint) const
+{
+	std::vector<int32_t> matches;
+	for (int32_t i = 0; i < LayerCount(); i++) {
+		if (LayerGroupPath(i).Equals(text != nullptr ? text : ""))
+			matches.push_back(i);
+	}
+	return PickNearest(matches, hint);
+}
+
+int32_t VD_PsdReader::FindLayerByName(const char* text, int32_t hint) const
+{
+	std::vector<int32_t> matches;
+	for (int32_t i = 0; i < LayerCount(); i++) {
+		if (LayerName(i).Equals(text != nullptr ? text : ""))
+			matches.push_back(i);
+	}
+	return PickNearest(matches, hint);
+}
+
+int32_t VD_PsdReader::IndexOfLayerId(int32_t id) const
+{
+	return fParser->IndexOfLayerId(id);
+}
+
+bool VD_PsdReader::LayerIdsUnique()
+{
+	if (fIdsUnique == -1) {
+		std::set<int32_t> seen;
+		fIdsUnique = 1;
+		for (int32_t i = 0; i < LayerCount(); i++) {
+			const int32_t id = fParser->LayerId(i);
+			if (id < 0 || !seen.insert(id).second) {
+				fIdsUnique = 0;
+				break;
+			}
+		}
+	}
+	return fIdsUnique == 1;
+}
+
+int32_t VD_PsdReader::FindLayer(VD_PsdLayerInfo& info)
+{
+	int32_t r = FindLayerByPath(info.path.Buffer(), info.layerIndex);
+	if (r < 0)
+		r = FindLayerByName(info.name.Buffer(), info.layerIndex);
+	if (r < 0 && LayerIdsUnique()) {
+		const int32_t found = fParser->IndexOfLayerId(info.layerId);
+		if (found >= 0)
+			r = found;
+	}
+	if (r < 0 && info.layerId <= -2 && info.path.IsEmpty() && info.layerIndex >= 0
+	    && info.layerIndex < LayerCount())
+		r = info.layerIndex;
+	if (r < 0)
+		return -1;
+	DescribeLayer(r, info);
+	return r;
+}

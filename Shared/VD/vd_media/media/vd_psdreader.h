@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "vd_base/foundation/vd_path.h"
+
+class VD_BaseImage;
+class VD_PsdLayerInfo;
+class VD_PsdParser;
+class VD_Rect;
+
+// The layers of a Photoshop file as the program sees them: readable names, group paths, one
+// layer's pixels at a time, and the layer a saved reference means after the file was edited.
+//
+// Image status codes: 0 success, -5 a file that cannot be read or decoded, -20 to -25 a colour
+// mode that is not supported (CMYK, bitmap, greyscale, multichannel, duotone, Lab), -26 no such
+// layer.
+class VD_PsdReader {
+public:
+	VD_PsdReader();
+	~VD_PsdReader();
+	VD_PsdReader(const VD_PsdReader&) = delete;
+	VD_PsdReader& operator=(const VD_PsdReader&) = delete;
+
+	[[nodiscard]] int32_t Open(const char* path);
+	void Close();
+
+	VD_Path Path() const;
+	int32_t LayerCount() const;
+	// (0, 0, canvas width, canvas height).
+	VD_Rect DocumentRect() const;
+
+	// The stored name in ASCII: bytes of 0x80 and above become "?", and "|", "/" and "~"
+	// become "-".
+	VD_String LayerName(int32_t index) const;
+	// The names of the groups holding the layer, outermost first, and its own, joined by "/".
+	VD_String LayerGroupPath(int32_t index) const;
+	// -2 when the layer has no id or there is no such layer.
+	int32_t LayerId(int32_t index) const;
+	// 0 ... 256.
+	int32_t LayerOpacity(int32_t index) const;
+	const char* LayerBlendKey(int32_t index) const;
+	int32_t LayerSectionType(int32_t index) const;
+	uint8_t LayerFlags(int32_t index) const;
+	// The layer's rectangle on the canvas (right and bottom exclusive); tight shrinks it to the
+	// visible pixels with a margin.
+	VD_Rect LayerBounds(int32_t index, bool tight);
+	// The layer's pixels (32-bit, straight alpha, opacity applied) with one transparent column
+	// and row added; trim keeps only the visible part with a margin.
+	[[nodiscard]] int32_t ReadLayerPixels(int32_t index, VD_BaseImage& image, bool trim);
+
+	void DescribeLayer(int32_t index, VD_PsdLayerInfo& info) const;
+	// -1 when nothing matches; with several matches the one nearest to hint (the first when
+	// hint is negative).
+	int32_t FindLayerByPath(const char* text, int32_t hint) const;
+	int32_t FindLayerByName(const char* text, int32_t hint) const;
+	// -2 when no layer has the id.
+	int32_t IndexOfLayerId(int32_t id) const;
+	bool LayerIdsUnique();
+	// The layer the reference means, by path, name, id and finally index; the reference takes
+	// the layer's present id, path and name. -1 when none.
+	int32_t FindLayer(VD_PsdLayerInfo& info);
+
+private:
+	std::unique_ptr<VD_PsdParser> fParser;
+	VD_Path fPath;
+	int32_t fIdsUnique = -1;
+};

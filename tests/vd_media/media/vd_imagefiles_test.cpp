@@ -1,0 +1,511 @@
+#include "vd_media/media/vd_imagefiles.h"
+
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "image_tool.h"
+#include "media_temp_dir.h"
+#include "psd_test_util.h"
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/foundation/vd_string.h"
+
+namespace {
+
+class ImageFilesTest : public testing::Test {
+protected:
+	static void SetUpTestSuite() { InitImageFiles(); }
+
+	MediaTempDir fDir;
+};
+
+int Channel(uint32_t pixel, int shift)
+{
+	return static_cast<int>((pixel >> shift) & 0xFF);
+}
+
+// Every channel within tolerance.
+::testing::AssertionResult PixelNear(uint32_t actual, uint32_t expected, int tolerance)
+{
+	for (int shift = 0; shift < 32; shift += 8) {
+		if (std::abs(Channel(actual, shift) - Channel(expected, shift)) > tolerance)
+			return ::testing::AssertionFailure()
+			    << std::hex << "0x" << actual << " is not near 0x" << expected;
+	}
+	return ::testing::AssertionSuccess();
+}
+
+// Distinct colours and alphas (0, translucent, opaque) in every pixel.
+void MakePattern(VD_BaseImage& image, int32_t width, int32_t height, bool withAlpha)
+{
+	ASSERT_EQ(image.Allocate(width, height, 32), 0);
+	for (int32_t y = 0; y < height; y++) {
+		for (int32_t x = 0; x < width; x++) {
+			const uint32_t alpha = withAlpha ? (x == 0 ? 0u : (x == 1 ? 128u : 255u)) : 255u;
+			// A gentle gradient, so lossy coders stay close.
+			const uint32_t red = uint32_t(100 + x * 12);
+			const uint32_t green = uint32_t(60 + y * 15);
+			const uint32_t blue = uint32_t(140 + (x + y) * 4);
+			SetPixel(image, x, y, (alpha << 24) | (red << 16) | (green << 8) | blue);
+		}
+	}
+}
+
+TEST(ImageFormatTest, ExtensionsMapToFreeImageFormats)
+{
+	const struct {
+		const char* path;
+		int32_t format;
+	} cases[] = {
+	    {"a.png", 13},
+	    {"a.jpg", 2},
+	    {"a.jpeg", 2},
+	    {"/d/PHOTO.JPG", 2},
+	    {"a.bmp", 0},
+	    {"a.tga", 17},
+	    {"a.tif", 18},
+	    {"a.TIFF", 18},
+	    {"a.webp", 35},
+	    {"a.exr", 29},
+	    {"a.psd", 20},
+	    {"a.gif", -1},
+	    {"a.GIF", -1},
+	    {"noext", -1},
+	    {"dir.png/file", -1},
+	    {"", -1},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(ImageFormatForPath(c.path), c.format) << c.path;
+}
+
+TEST(ImageFormatTest, KeepsAlphaOnlyForAlphaFormats)
+{
+	for (const char* path : {"a.png", "a.tga", "a.tif", "a.TIFF", "a.webp"})
+		EXPECT_TRUE(ImageFormatKeepsAlpha(path)) << path;
+	for (const char* path : {"a.jpg", "a.jpeg", "a.bmp", "a.exr", "a.psd", "a.gif", "a"})
+		EXPECT_FALSE(ImageFormatKeepsAlpha(path)) << path;
+}
+
+TEST_F(ImageFilesTest, FilterAndSaveFormatLists)
+{
+	EXPECT_STREQ(ImageFileFilter().Buffer(),
+	    "*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.webp;*.gif;*.tif;*.tiff;*.exr;*.psd");
+	ASSERT_EQ(SaveFormatCount(), 6);
+	const char* extensions[] = {"png", "jpg", "bmp", "tga", "tif", "webp"};
+	const char* names[] = {"PNG", "JPEG", "BMP", "Targa", "TIFF", "WebP"};
+	for (int32_t i = 0; i < 6; i++) {
+		EXPECT_STREQ(SaveFormatExtension(i), extensions[i]);
+		EXPECT_STREQ(SaveFormatName(i), names[i]);
+	}
+}
+
+struct RoundTripCase {
+	const char* extension;
+	FREE_IMAGE_FORMAT format;
+	// Largest channel difference accepted for colours (lossy formats).
+	int tolerance;
+};
+
+class ImageRoundTripTest : public ImageFilesTest,
+                           public testing::WithParamInterface<RoundTripCase> { };
+
+TEST_P(ImageRoundTripTest, SavedImageReadsBack)
+{
+	const RoundTripCase& c = GetParam();
+	if (!FreeImage_FIFSupportsWriting(c.format))
+		GTEST_SKIP() << "FreeImage cannot write " << c.extension << " here";
+	const std::string path = fDir.File(std::string("round.") + c.extension);
+	const bool keepsAlpha = ImageFormatKeepsAlpha(path.c_str());
+
+	VD_BaseImage original;
+	MakePattern(original, 7, 5, keepsAlpha);
+	ASSERT_EQ(SaveImageFile(path.c_str(), &original), 0);
+
+	VD_BaseImage read;
+	ASSERT_EQ(ReadImageFile(path.c_str(), &read), 0);
+	ASSERT_EQ(read.Width(), 7);
+	ASSERT_EQ(read.Height(), 5);
+	ASSERT_EQ(read.Depth(), 32);
+	for (int32_t y = 0; y < 5; y++) {
+		for (int32_t x = 0; x < 7; x++) {
+			const uint32_t expected = PixelAt(original, x, y);
+			const uint32_t actual = PixelAt(read, x, y);
+			EXPECT_EQ(actual >> 24, expected >> 24) << c.extension << " alpha at " << x << "," << y;
+			// A fully transparent pixel's colour need not survive.
+			if ((expected >> 24) != 0) {
+				EXPECT_TRUE(PixelNear(actual | 0xFF000000, expected | 0xFF000000, c.tolerance))
+				    << c.extension << " at " << x << "," << y;
+			}
+		}
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ImageRoundTripTest,
+    testing::Values(RoundTripCase {"png", FIF_PNG, 0}, RoundTripCase {"tga", FIF_TARGA, 0},
+        RoundTripCase {"tif", FIF_TIFF, 0}, RoundTripCase {"bmp", FIF_BMP, 0},
+        RoundTripCase {"jpg", FIF_JPEG, 20}, RoundTripCase {"webp", FIF_WEBP, 16}),
+    [](const testing::TestParamInfo<RoundTripCase>& info) {
+	    return std::string(info.param.extension);
+    });
+
+TEST_F(ImageFilesTest, ExrKeepsSizeAndColourOrder)
+{
+	if (!FreeImage_FIFSupportsWriting(FIF_EXR))
+		GTEST_SKIP() << "FreeImage cannot write exr here";
+	const std::string path = fDir.File("colour.exr");
+	VD_BaseImage original;
+	MakeSolid(original, 6, 4, 0xFFE02010);
+	ASSERT_EQ(SaveImageFile(path.c_str(), &original), 0);
+	VD_BaseImage read;
+	ASSERT_EQ(ReadImageFile(path.c_str(), &read), 0);
+	ASSERT_EQ(read.Width(), 6);
+	ASSERT_EQ(read.Height(), 4);
+	const uint32_t pixel = PixelAt(read, 2, 2);
+	EXPECT_EQ(pixel >> 24, 0xFFu);
+	// Tone mapping changes the levels but a red image must stay red, not turn grey.
+	EXPECT_GT(Channel(pixel, 16), Channel(pixel, 8));
+	EXPECT_GT(Channel(pixel, 8), Channel(pixel, 0) - 1);
+	EXPECT_GT(Channel(pixel, 16), Channel(pixel, 0));
+}
+
+TEST_F(ImageFilesTest, ExrStoresColoursAndAlphaAsFloats)
+{
+	if (!FreeImage_FIFSupportsWriting(FIF_EXR))
+		GTEST_SKIP() << "FreeImage cannot write exr here";
+	const std::string path = fDir.File("alpha.exr");
+	VD_BaseImage original;
+	MakePattern(original, 7, 5, true);
+	ASSERT_EQ(SaveImageFile(path.c_str(), &original), 0);
+
+	std::unique_ptr<FIBITMAP, decltype(&FreeImage_Unload)> bitmap(
+	    FreeImage_Load(FIF_EXR, path.c_str(), 0), &FreeImage_Unload);
+	ASSERT_NE(bitmap, nullptr);
+	ASSERT_EQ(FreeImage_GetImageType(bitmap.get()), FIT_RGBAF);
+	ASSERT_EQ(FreeImage_GetWidth(bitmap.get()), 7u);
+	ASSERT_EQ(FreeImage_GetHeight(bitmap.get()), 5u);
+	for (int32_t y = 0; y < 5; y++) {
+		// FreeImage keeps the bottom row first.
+		const auto* row
+		    = reinterpret_cast<const FIRGBAF*>(FreeImage_GetScanLine(bitmap.get(), 4 - y));
+		for (int32_t x = 0; x < 7; x++) {
+			const uint32_t expected = PixelAt(original, x, y);
+			const FIRGBAF& p = row[x];
+			EXPECT_NEAR(p.alpha, Channel(expected, 24) / 255.0f, 1e-3f) << x << "," << y;
+			EXPECT_NEAR(p.red, Channel(expected, 16) / 255.0f, 1e-3f) << x << "," << y;
+			EXPECT_NEAR(p.green, Channel(expected, 8) / 255.0f, 1e-3f) << x << "," << y;
+			EXPECT_NEAR(p.blue, Channel(expected, 0) / 255.0f, 1e-3f) << x << "," << y;
+		}
+	}
+	// The table still says exr is not a format to pick for keeping transparency.
+	EXPECT_FALSE(ImageFormatKeepsAlpha(path.c_str()));
+}
+
+TEST_F(ImageFilesTest, JpegDropsAlpha)
+{
+	const std::string path = fDir.File("alpha.jpg");
+	VD_BaseImage original;
+	MakeSolid(original, 8, 8, 0x40808080);
+	ASSERT_EQ(SaveImageFile(path.c_str(), &original), 0);
+	VD_BaseImage read;
+	ASSERT_EQ(ReadImageFile(path.c_str(), &read), 0);
+	EXPECT_EQ(PixelAt(read, 3, 3) >> 24, 0xFFu);
+}
+
+TEST_F(ImageFilesTest, UpperCaseExtensionReadsAsItsFormat)
+{
+	const std::string path = fDir.File("PHOTO.JPG");
+	VD_BaseImage original;
+	MakeSolid(original, 4, 4, 0xFF3060C0);
+	ASSERT_EQ(SaveImageFile(path.c_str(), &original), 0);
+	VD_BaseImage read;
+	ASSERT_EQ(ReadImageFile(path.c_str(), &read), 0);
+	EXPECT_TRUE(PixelNear(PixelAt(read, 1, 1), 0xFF3060C0, 8));
+}
+
+TEST_F(ImageFilesTest, FailuresGiveTheirCodes)
+{
+	VD_BaseImage image;
+	MakeSolid(image, 2, 2, 0xFFFFFFFF);
+	ASSERT_EQ(SaveImageFile(fDir.File("ok.png").c_str(), &image), 0);
+	fDir.Write("anim.gif", "GIF89a");
+	fDir.Write("bad.png", "\x89PNG\r\n\x1a\nthis is no image at all");
+	fDir.Write("empty.png", "");
+
+	EXPECT_EQ(SaveImageFile(fDir.File("out.gif").c_str(), &image), -8);
+	EXPECT_EQ(ReadImageFile(fDir.File("anim.gif").c_str(), &image), -8);
+	EXPECT_EQ(LoadImageFile(fDir.File("anim.gif").c_str(), &image, 0, false, nullptr, false), -8);
+	EXPECT_EQ(LoadImageFile(fDir.File("bad.png").c_str(), &image, 0, false, nullptr, false), -5);
+	EXPECT_EQ(LoadImageFile(fDir.File("empty.png").c_str(), &image, 0, false, nullptr, false), -5);
+	EXPECT_EQ(
+	    LoadImageFile(fDir.File("missing.png").c_str(), &image, 0, false, nullptr, false), -6);
+	EXPECT_EQ(LoadImageFile(fDir.File("").c_str(), &image, 0, false, nullptr, false), -6);
+	// A layer-reference path passes the existence test and fails on opening.
+	EXPECT_EQ(
+	    LoadImageFile(fDir.File("missing.psd*1|2|a*").c_str(), &image, 0, false, nullptr, false),
+	    -5);
+
+	VD_BaseImage empty;
+	EXPECT_EQ(SaveImageFile(fDir.File("empty-out.png").c_str(), &empty), -5);
+	// A save that cannot create its file is not reported as done.
+	EXPECT_EQ(SaveImageFile(fDir.File("no/such/folder/x.png").c_str(), &image), -5);
+}
+
+// A 2 x 1 uncompressed little-endian RGBA TIFF whose alpha is declared associated.
+std::string AssociatedAlphaTiff(const std::string& pixels)
+{
+	std::string out = "II";
+	const auto u16 = [&out](uint32_t v) {
+		out.push_back(char(v & 0xFF));
+		out.push_back(char((v >> 8) & 0xFF));
+	};
+	const auto u32 = [&u16](uint32_t v) {
+		u16(v & 0xFFFF);
+		u16(v >> 16);
+	};
+	const auto entry = [&](uint32_t tag, uint32_t type, uint32_t count, uint32_t value) {
+		u16(tag);
+		u16(type);
+		u32(count);
+		u32(value);
+	};
+	u16(42);
+	u32(8);
+	constexpr uint32_t kEntries = 11;
+	constexpr uint32_t kBitsOffset = 8 + 2 + kEntries * 12 + 4;
+	constexpr uint32_t kPixelsOffset = kBitsOffset + 8;
+	u16(kEntries);
+	entry(256, 3, 1, 2);
+	entry(257, 3, 1, 1);
+	entry(258, 3, 4, kBitsOffset);
+	entry(259, 3, 1, 1);
+	entry(262, 3, 1, 2);
+	entry(273, 4, 1, kPixelsOffset);
+	entry(277, 3, 1, 4);
+	entry(278, 3, 1, 1);
+	entry(279, 4, 1, uint32_t(pixels.size()));
+	entry(284, 3, 1, 1);
+	entry(338, 3, 1, 1);
+	u32(0);
+	for (int i = 0; i < 4; i++)
+		u16(8);
+	return out + pixels;
+}
+
+TEST_F(ImageFilesTest, TiffWithAssociatedAlphaReadsStraight)
+{
+	// RGBA bytes: premultiplied (100, 50, 25) at alpha 128, then an opaque pixel.
+	fDir.Write(
+	    "assoc.tif", AssociatedAlphaTiff(std::string("\x64\x32\x19\x80\x0A\x14\x1E\xFF", 8)));
+	VD_BaseImage image;
+	ASSERT_EQ(ReadImageFile(fDir.File("assoc.tif").c_str(), &image), 0);
+	ASSERT_EQ(image.Width(), 2);
+	EXPECT_TRUE(PixelNear(PixelAt(image, 0, 0), 0x80C76432, 1));
+	EXPECT_EQ(PixelAt(image, 1, 0), 0xFF0A141Eu);
+}
+
+TEST_F(ImageFilesTest, SixteenBitFilesAreConvertedToEightBits)
+{
+	const struct {
+		const char* name;
+		std::vector<std::string> arguments;
+	} cases[] = {
+	    {"rgb48.png", {"-size", "3x2", "xc:rgb(200,100,50)", "-depth", "16"}},
+	    {"grey16.png", {"-size", "3x2", "xc:gray(50%)", "-depth", "16", "-type", "Grayscale"}},
+	};
+	for (const auto& c : cases) {
+		const std::string path = fDir.File(c.name);
+		std::vector<std::string> command = {"convert"};
+		command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+		command.push_back(path);
+		if (!RunImageTool(command, fDir.File("out.txt")))
+			GTEST_SKIP() << "ImageMagick convert is not available";
+		VD_BaseImage image;
+		ASSERT_EQ(ReadImageFile(path.c_str(), &image), 0) << c.name;
+		ASSERT_EQ(image.Width(), 3) << c.name;
+		ASSERT_EQ(image.Height(), 2) << c.name;
+		const uint32_t pixel = PixelAt(image, 2, 1);
+		EXPECT_EQ(pixel >> 24, 0xFFu) << c.name;
+		EXPECT_GT(Channel(pixel, 16), 0) << c.name;
+		if (std::string(c.name) == "rgb48.png") {
+			EXPECT_GT(Channel(pixel, 16), Channel(pixel, 8));
+			EXPECT_GT(Channel(pixel, 8), Channel(pixel, 0));
+		} else {
+			EXPECT_EQ(Channel(pixel, 16), Channel(pixel, 8));
+			EXPECT_EQ(Channel(pixel, 8), Channel(pixel, 0));
+		}
+	}
+}
+
+TEST_F(ImageFilesTest, CompanionIsLoadedBesideTheImage)
+{
+	VD_BaseImage low;
+	MakeSolid(low, 4, 3, 0xFFFF0000);
+	VD_BaseImage high;
+	MakeSolid(high, 8, 6, 0xFF0000FF);
+	ASSERT_EQ(SaveImageFile(fDir.File("tool.png").c_str(), &low), 0);
+	ASSERT_EQ(SaveImageFile(fDir.File("tool@2x.png").c_str(), &high), 0);
+
+	VD_BaseImage image;
+	ASSERT_EQ(LoadImageFile(fDir.File("tool.png").c_str(), &image, 0, false, nullptr, false), 0);
+	EXPECT_EQ(image.Width(), 4);
+	EXPECT_EQ(PixelAt(image, 0, 0), 0xFFFF0000u);
+	VD_BaseImage* companion = image.HiResImage();
+	ASSERT_NE(companion, nullptr);
+	EXPECT_EQ(companion->Width(), 8);
+	EXPECT_EQ(companion->Height(), 6);
+	EXPECT_EQ(PixelAt(*companion, 7, 5), 0xFF0000FFu);
+	EXPECT_EQ(image.Buffer()->hiRes, companion->Buffer());
+
+	// The companion itself is never looked for beside a companion-less file.
+	VD_BaseImage plain;
+	ASSERT_EQ(LoadImageFile(fDir.File("tool@2x.png").c_str(), &plain, 0, false, nullptr, false), 0);
+	EXPECT_EQ(plain.HiResImage(), nullptr);
+
+	// A down-scaled image ends without companion.
+	VD_BaseImage scaled;
+	ASSERT_EQ(LoadImageFile(fDir.File("tool.png").c_str(), &scaled, 2, false, nullptr, false), 0);
+	EXPECT_EQ(scaled.Width(), 2);
+	EXPECT_EQ(scaled.HiResImage(), nullptr);
+	EXPECT_EQ(scaled.Buffer()->hiRes, nullptr);
+}
+
+TEST_F(ImageFilesTest, MaxSizeScalesTheLongerSideDown)
+{
+	const struct {
+		int32_t width, height, maxSize, expectedWidth, expectedHeight;
+	} cases[] = {
+	    {400, 300, 100, 100, 75},
+	    {300, 400, 100, 75, 100},
+	    {1000, 1, 100, 100, 1},
+	    {1, 1000, 100, 1, 100},
+	    {50, 40, 100, 50, 40},
+	    {50, 40, 0, 50, 40},
+	    {3, 2, 2, 2, 1},
+	};
+	for (const auto& c : cases) {
+		const std::string path = fDir.File("size.png");
+		VD_BaseImage source;
+		MakeSolid(source, c.width, c.height, 0xFF20A040);
+		ASSERT_EQ(SaveImageFile(path.c_str(), &source), 0);
+		VD_BaseImage image;
+		ASSERT_EQ(LoadImageFile(path.c_str(), &image, c.maxSize, false, nullptr, false), 0);
+		EXPECT_EQ(image.Width(), c.expectedWidth) << c.width << "x" << c.height;
+		EXPECT_EQ(image.Height(), c.expectedHeight) << c.width << "x" << c.height;
+		EXPECT_TRUE(PixelNear(PixelAt(image, 0, 0), 0xFF20A040, 1));
+	}
+}
+
+TEST_F(ImageFilesTest, BleedingColoursOnlyTransparentNeighbours)
+{
+	// Row 0: red, clear, clear, clear; row 1: blue, clear, clear, clear.
+	VD_BaseImage source;
+	MakeSolid(source, 4, 2, 0x00123456);
+	SetPixel(source, 0, 0, 0xFFFF0000);
+	SetPixel(source, 0, 1, 0x800000FF);
+	const std::string path = fDir.File("bleed.png");
+	ASSERT_EQ(SaveImageFile(path.c_str(), &source), 0);
+
+	VD_BaseImage plain;
+	ASSERT_EQ(LoadImageFile(path.c_str(), &plain, 0, false, nullptr, false), 0);
+	EXPECT_EQ(PixelAt(plain, 1, 0), 0x00123456u);
+
+	VD_BaseImage image;
+	ASSERT_EQ(LoadImageFile(path.c_str(), &image, 0, true, nullptr, false), 0);
+	EXPECT_EQ(PixelAt(image, 0, 0), 0xFFFF0000u);
+	EXPECT_EQ(PixelAt(image, 0, 1), 0x800000FFu);
+	// Red and blue neighbours average to 127.5, rounded up.
+	EXPECT_EQ(PixelAt(image, 1, 0), 0x00800080u);
+	EXPECT_EQ(PixelAt(image, 1, 1), 0x00800080u);
+	// Coloured pixels keep alpha 0 and never feed farther pixels.
+	EXPECT_EQ(PixelAt(image, 2, 0), 0x00123456u);
+	EXPECT_EQ(PixelAt(image, 3, 1), 0x00123456u);
+}
+
+TEST_F(ImageFilesTest, PhotoshopLayerIsReadThroughItsReference)
+{
+	// A 2 x 2 canvas with one opaque green layer named "Face".
+	PsdTestFile file;
+	file.width = 2;
+	file.height = 2;
+	PsdTestLayer layer;
+	layer.bottom = 2;
+	layer.right = 2;
+	layer.name = "Face";
+	layer.channels = {RawChannel(3, std::string(4, '\xFF')), RawChannel(0, std::string(4, '\0')),
+	    RawChannel(1, std::string(4, '\xFF')), RawChannel(2, std::string(4, '\0'))};
+	file.layers.push_back(layer);
+	file.mergedData = std::string(12, '\x40');
+	fDir.Write("a.psd", BuildPsd(file));
+
+	VD_BaseImage image;
+	const std::string path = fDir.File("a.psd") + "*0|-2|Face*";
+	ASSERT_EQ(LoadImageFile(path.c_str(), &image, 0, false, nullptr, false), 0);
+	ASSERT_GE(image.Width(), 2);
+	EXPECT_EQ(PixelAt(image, 0, 0), 0xFF00FF00u);
+
+	// The caller's reference follows the layer: a stale index and name resolve by path.
+	VD_String reference("5|-2|Face");
+	VD_BaseImage byReference;
+	ASSERT_EQ(
+	    LoadImageFile(fDir.File("a.psd").c_str(), &byReference, 0, false, &reference, false), 0);
+	EXPECT_EQ(PixelAt(byReference, 0, 0), 0xFF00FF00u);
+	EXPECT_STREQ(reference.Buffer(), "0|-2|Face");
+}
+
+// The formats a file of ours is written in and ImageMagick reads, and the reverse.
+const char* const kToolFormats[] = {"png", "jpg", "bmp", "tga", "tif", "webp"};
+
+TEST_F(ImageFilesTest, WrittenFilesOpenInImageMagick)
+{
+	for (const char* extension : kToolFormats) {
+		const std::string path = fDir.File(std::string("ours.") + extension);
+		const bool keepsAlpha = ImageFormatKeepsAlpha(path.c_str());
+		VD_BaseImage image;
+		MakePattern(image, 7, 5, keepsAlpha);
+		ASSERT_EQ(SaveImageFile(path.c_str(), &image), 0) << extension;
+
+		const std::string output = fDir.File("identify.txt");
+		if (!RunImageTool({"identify", "-version"}, output))
+			GTEST_SKIP() << "ImageMagick identify is not available";
+		ASSERT_TRUE(RunImageTool({"identify", "-format", "%w %h %z %[channels]", path}, output))
+		    << extension;
+		const std::string text = ReadWholeFile(output);
+		// Width, height, bits per channel, then the channel set ("srgb", "srgba", ...).
+		EXPECT_EQ(text.substr(0, 7), "7 5 8 s") << extension << ": " << text;
+		if (keepsAlpha)
+			EXPECT_EQ(text.back(), 'a') << extension << ": " << text;
+	}
+}
+
+TEST_F(ImageFilesTest, ImageMagickFilesLoad)
+{
+	for (const char* extension : kToolFormats) {
+		const std::string path = fDir.File(std::string("theirs.") + extension);
+		// FreeImage reads only the classic bitmap header, not the V4/V5 ones ImageMagick writes
+		// by default.
+		const std::string target = std::string(extension) == "bmp" ? "BMP3:" + path : path;
+		if (!RunImageTool({"convert", "-size", "7x5", "gradient:", target}, fDir.File("out.txt")))
+			GTEST_SKIP() << "ImageMagick convert is not available";
+		VD_BaseImage image;
+		ASSERT_EQ(ReadImageFile(path.c_str(), &image), 0) << extension;
+		EXPECT_EQ(image.Width(), 7) << extension;
+		EXPECT_EQ(image.Height(), 5) << extension;
+		EXPECT_EQ(image.Depth(), 32) << extension;
+		// The gradient runs from white at the top to black at the bottom. ImageMagick stores a
+		// targa's rows top first while its header says bottom first; FreeImage (like other
+		// readers) follows the header, so only the contrast is checked there.
+		const uint32_t top = PixelAt(image, 3, 0);
+		const uint32_t bottom = PixelAt(image, 3, 4);
+		EXPECT_EQ(top >> 24, 0xFFu) << extension;
+		if (std::string(extension) == "tga")
+			EXPECT_GT(std::abs(Channel(top, 8) - Channel(bottom, 8)), 128) << extension;
+		else
+			EXPECT_GT(Channel(top, 8), Channel(bottom, 8) + 128) << extension;
+	}
+}
+
+} // namespace
