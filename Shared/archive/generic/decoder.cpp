@@ -1,0 +1,21 @@
+#include "archive/generic/decoder.h"
+
+namespace generic {
+
+namespace {
+
+constexpr size_t kArchiveBuffer = 65536;
+
+} // namespace
+
+decoder::decoder(nio::input* archive)
+    : fArchive(archive)
+    , fStartPosition(archive->tell())
+    , fBuffer(archive, kArchiveBuffer)
+{
+	fBuffer.open();
+}
+
+decoder::~decoder() = default;
+
+} // namespace generic
