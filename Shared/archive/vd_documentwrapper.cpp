@@ -1,0 +1,216 @@
+#include "archive/vd_documentwrapper.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "archive/vdziparchive.h"
+#include "vd_base/foundation/vd_alerthook.h"
+#include "vd_base/foundation/vd_encoding.h"
+#include "vd_base/foundation/vd_error.h"
+#include "vd_base/foundation/vd_jsonwriter.h"
+
+namespace {
+
+constexpr const char* kDomain = "VD_DocumentWrapperError";
+constexpr const char* kOpenFailed = "/Document/Wrapper/OpenFailed=Failed to open project.";
+constexpr const char* kProjectReadFailed
+    = "/Document/Wrapper/ProjectReadFailed=Failed to read project.";
+constexpr const char* kProjectNotFound
+    = "/Document/Wrapper/ProjectNotFound=Project file not found.";
+constexpr const char* kReadFailed = "/Document/Wrapper/ReadFailed=Failed to extract Project file.";
+constexpr const char* kWriteFailed
+    = "/Document/Wrapper/WriteFailed=Failed to write stand-alone project.";
+constexpr const char* kCompressedWriteFailed
+    = "/Document/Wrapper/CompressedWriteFailed=Failed to write compressed project.";
+// The foundation's code for a file that could not be written whole.
+constexpr int32_t kWriteIncomplete = -5;
+
+void Report(VD_Error** outError, const char* key, int32_t code)
+{
+	if (outError == nullptr)
+		return;
+	DeleteOwnedError(*outError);
+	*outError = NewError(code, VD_String(LocalizeText(key)), kDomain);
+}
+
+// The whole preview file, or false when it opened but could not be read.
+bool ReadWholeFile(std::FILE* file, std::string& bytes)
+{
+	if (std::fseek(file, 0, SEEK_END) != 0)
+		return false;
+	const long size = std::ftell(file);
+	if (size < 0 || size > INT32_MAX || std::fseek(file, 0, SEEK_SET) != 0)
+		return false;
+	bytes.resize(size_t(size));
+	return std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
+
+} // namespace
+
+VD_DocumentWrapper::VD_DocumentWrapper() = default;
+
+VD_DocumentWrapper::~VD_DocumentWrapper() = default;
+
+void VD_DocumentWrapper::AddProjectName(const char* name)
+{
+	fProjectNames.emplace_back(name);
+	if (fProjectName.IsEmpty())
+		fProjectName.Set(name);
+}
+
+void VD_DocumentWrapper::SetProjectName(const char* name)
+{
+	fProjectName.Set(name);
+}
+
+void VD_DocumentWrapper::SetPreviewName(const char* name)
+{
+	fPreviewName.Set(name);
+}
+
+bool VD_DocumentWrapper::Open(const char* path, VD_Error** outError)
+{
+	errno = 0;
+	std::FILE* file = OpenFileUtf8(path, "rb");
+	if (file == nullptr) {
+		Report(outError, kOpenFailed, errno);
+		return false;
+	}
+	const bool read = IsZipFile(file) ? _ExtractProject(path, outError)
+	                                  : _ReadStandaloneProject(file, outError);
+	std::fclose(file);
+	return read;
+}
+
+bool VD_DocumentWrapper::_ReadStandaloneProject(std::FILE* file, VD_Error** outError)
+{
+	struct stat info;
+	if (fstat(fileno(file), &info) != 0) {
+		Report(outError, kProjectReadFailed, errno);
+		return false;
+	}
+	// The text is handed on with a 32-bit length.
+	if (info.st_size > INT32_MAX) {
+		Report(outError, kProjectReadFailed, EFBIG);
+		return false;
+	}
+	const size_t size = size_t(info.st_size);
+	std::unique_ptr<char[]> data(new (std::nothrow) char[size > 0 ? size : 1]);
+	if (!data || std::fread(data.get(), 1, size, file) != size)
+		return false;
+	fData = std::move(data);
+	fSize = int64_t(size);
+	return true;
+}
+
+bool VD_DocumentWrapper::_ExtractProject(const char* path, VD_Error** outError)
+{
+	VDZipArchive archive;
+	if (!archive.Open(path, outError))
+		return false;
+	for (const VD_String& name : fProjectNames) {
+		if (name.IsEmpty())
+			continue;
+		const archive_item* item = archive.FindItem(name.Buffer());
+		if (item == nullptr)
+			continue;
+		const VDZipItemData data = archive.ExtractItem(item);
+		if (data.fData == nullptr) {
+			Report(outError, kReadFailed, -1);
+			return false;
+		}
+		fData.reset(data.fData);
+		fSize = data.fSize;
+		return true;
+	}
+	Report(outError, kProjectNotFound, -1);
+	return false;
+}
+
+bool WriteStandaloneProject(
+    const char* path, VD_JSONWriter& writer, VD_Error** outError, VD_DocumentFill fill)
+{
+	const int32_t filled = fill ? fill(writer) : -1;
+	fill = nullptr;
+	if (filled != 0) {
+		Report(outError, kWriteFailed, filled);
+		return false;
+	}
+	if (path == nullptr || *path == '\0') {
+		Report(outError, kWriteFailed, -6);
+		return false;
+	}
+	const int32_t saved = SaveJsonBufferToFile(writer, path);
+	if (saved != 0) {
+		Report(outError, kWriteFailed, saved);
+		return false;
+	}
+	return true;
+}
+
+bool VD_DocumentWrapper::WriteCompressed(const char* packagePath, const char* previewPath,
+    VD_JSONWriter& writer, VD_Error** outError, VD_DocumentFill fill)
+{
+	const VD_DocumentFill ownedFill = std::move(fill);
+	if (packagePath == nullptr || *packagePath == '\0') {
+		Report(outError, kCompressedWriteFailed, -6);
+		return false;
+	}
+	// Built beside the target: a package that fails part-way must not replace a good file.
+	const std::string temporary = std::string(packagePath) + ".temp";
+	VDZipArchive archive;
+	bool written = CreateZipArchive(archive, temporary.c_str(), outError);
+	if (written && !fProjectName.IsEmpty()) {
+		const int32_t filled = ownedFill ? ownedFill(writer) : -1;
+		if (filled != 0) {
+			Report(outError, kCompressedWriteFailed, filled);
+			written = false;
+		} else if (writer.OutputLength() > UINT32_MAX) {
+			// A member is added with a 32-bit size; a cut text must not pass for the document.
+			Report(outError, kCompressedWriteFailed, kWriteIncomplete);
+			written = false;
+		} else {
+			written = AddFileToZipArchive(archive, fProjectName.Buffer(), writer.OutputText(),
+			    uint32_t(writer.OutputLength()), outError);
+		}
+	}
+	if (written && previewPath != nullptr && !fPreviewName.IsEmpty()) {
+		// A preview that does not exist is left out; one that cannot be stored fails the package.
+		if (std::FILE* file = OpenFileUtf8(previewPath, "rb")) {
+			std::string bytes;
+			written = ReadWholeFile(file, bytes);
+			std::fclose(file);
+			if (!written)
+				Report(outError, kCompressedWriteFailed, kWriteIncomplete);
+			else
+				written = AddFileToZipArchive(
+				    archive, fPreviewName.Buffer(), bytes.data(), uint32_t(bytes.size()), outError);
+		}
+	}
+	// The close writes the central directory.
+	const bool closed = archive.Close();
+	if (written && !closed) {
+		Report(outError, kCompressedWriteFailed, kWriteIncomplete);
+		written = false;
+	}
+	if (written && std::rename(temporary.c_str(), packagePath) != 0) {
+		Report(outError, kCompressedWriteFailed, errno);
+		written = false;
+	}
+	if (!written)
+		::unlink(temporary.c_str());
+	return written;
+}
+
+bool VD_DocumentWrapper::Write(const char* path, bool packaged, const char* previewPath,
+    VD_JSONWriter& writer, VD_Error** outError, VD_DocumentFill fill)
+{
+	if (packaged)
+		return WriteCompressed(path, previewPath, writer, outError, std::move(fill));
+	return WriteStandaloneProject(path, writer, outError, std::move(fill));
+}

@@ -1,0 +1,271 @@
+#include "archive/vd_documentwrapper.h"
+
+#include <cerrno>
+#include <csignal>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "archive/archive_test_support.h"
+#include "archive/vdziparchive.h"
+#include "vd_base/foundation/vd_documentkinds.h"
+#include "vd_base/foundation/vd_error.h"
+#include "vd_base/foundation/vd_jsonwriter.h"
+
+namespace {
+
+using archive_test::read_file;
+using archive_test::scratch_dir;
+using archive_test::write_file;
+
+struct ErrorHolder {
+	~ErrorHolder() { DeleteOwnedError(fError); }
+	VD_Error* fError = nullptr;
+};
+
+void ExpectError(const VD_Error* error, const char* domain, const char* message, int32_t code)
+{
+	ASSERT_NE(error, nullptr);
+	EXPECT_STREQ(error->fDomain->Buffer(), domain);
+	EXPECT_STREQ(error->fMessage->Buffer(), message);
+	EXPECT_EQ(error->fCode, code);
+}
+
+constexpr const char* kDomain = "VD_DocumentWrapperError";
+
+int32_t FillDocument(VD_JSONWriter& writer, const std::string& text)
+{
+	writer.StartObject();
+	writer.String("name", text.c_str());
+	writer.Int("frames", 24);
+	writer.EndObject();
+	return 0;
+}
+
+class DocumentWrapperTest : public ::testing::Test {
+protected:
+	std::string Preview()
+	{
+		const std::string path = fDir.file("preview-source.jpg");
+		write_file(path, fPreviewBytes);
+		return path;
+	}
+
+	std::string Data(const VD_DocumentWrapper& wrapper)
+	{
+		return std::string(wrapper.Data(), size_t(wrapper.Size()));
+	}
+
+	scratch_dir fDir;
+	const std::string fPreviewBytes
+	    = std::string("\xFF\xD8\xFF\xE0", 4) + archive_test::sample_bytes(20000, 3);
+};
+
+TEST_F(DocumentWrapperTest, EveryPackagedKindWritesAPackageThatReadsBack)
+{
+	int packaged = 0;
+	for (const DocumentKindRow& row : DocumentKindTable) {
+		if (!row.package)
+			continue;
+		++packaged;
+		SCOPED_TRACE(row.extension);
+		const std::string path = fDir.file(std::string("Doc.") + row.extension);
+		const std::string member = std::string("Project.") + row.extension + "proj";
+		VD_DocumentWrapper wrapper;
+		wrapper.AddProjectName(member.c_str());
+		wrapper.SetPreviewName("preview.jpg");
+		VD_JSONWriter writer;
+		ErrorHolder error;
+		ASSERT_TRUE(wrapper.WriteCompressed(path.c_str(), Preview().c_str(), writer, &error.fError,
+		    [&](VD_JSONWriter& w) { return FillDocument(w, row.extension); }));
+		EXPECT_EQ(error.fError, nullptr);
+		EXPECT_NE(access((path + ".temp").c_str(), F_OK), 0);
+
+		if (archive_test::have_tool("unzip")) {
+			std::string test;
+			EXPECT_EQ(archive_test::run_tool({"unzip", "-t", path}, &test), 0) << test;
+			std::string listing;
+			EXPECT_EQ(archive_test::run_tool({"unzip", "-Z1", path}, &listing), 0);
+			EXPECT_EQ(listing, member + "\npreview.jpg\n");
+		}
+
+		VD_DocumentWrapper reader;
+		reader.AddProjectName(member.c_str());
+		ASSERT_TRUE(reader.Open(path.c_str()));
+		EXPECT_EQ(Data(reader), writer.OutputText());
+
+		VDZipItemData preview = VDZipArchive::ReadPreview(path.c_str());
+		const std::unique_ptr<char[]> owned(preview.fData);
+		ASSERT_NE(preview.fData, nullptr);
+		EXPECT_EQ(std::string(preview.fData, size_t(preview.fSize)), fPreviewBytes);
+
+		// The stand-alone form of the same document.
+		const std::string standalone = fDir.file(member);
+		VD_JSONWriter plain;
+		ASSERT_TRUE(reader.Write(standalone.c_str(), false, nullptr, plain, nullptr,
+		    [&](VD_JSONWriter& w) { return FillDocument(w, row.extension); }));
+		EXPECT_EQ(read_file(standalone), writer.OutputText());
+		VD_DocumentWrapper again;
+		ASSERT_TRUE(again.Open(standalone.c_str()));
+		EXPECT_EQ(Data(again), writer.OutputText());
+	}
+	EXPECT_EQ(packaged, 11);
+}
+
+TEST_F(DocumentWrapperTest, StandaloneFilesReadExactly)
+{
+	const std::string path = fDir.file("a.kovoproj");
+	write_file(path, "{\"x\":1}");
+	VD_DocumentWrapper wrapper;
+	ASSERT_TRUE(wrapper.Open(path.c_str()));
+	ASSERT_EQ(wrapper.Size(), 7);
+	EXPECT_EQ(Data(wrapper), "{\"x\":1}");
+
+	write_file(path, "");
+	ASSERT_TRUE(wrapper.Open(path.c_str()));
+	EXPECT_EQ(wrapper.Size(), 0);
+
+	ErrorHolder error;
+	EXPECT_FALSE(wrapper.Open(fDir.file("missing.kovo").c_str(), &error.fError));
+	ExpectError(error.fError, kDomain, "Failed to open project.", ENOENT);
+	EXPECT_EQ(wrapper.Size(), 0);
+}
+
+TEST_F(DocumentWrapperTest, AcceptedNamesInOrder)
+{
+	const auto package = [&](const std::string& path,
+	                         const std::vector<std::pair<std::string, std::string>>& members) {
+		VDZipArchive archive;
+		ASSERT_TRUE(CreateZipArchive(archive, path.c_str(), nullptr));
+		for (const auto& [name, data] : members)
+			ASSERT_TRUE(AddFileToZipArchive(
+			    archive, name.c_str(), data.data(), uint32_t(data.size()), nullptr));
+		ASSERT_TRUE(archive.Close());
+	};
+	const std::string both = fDir.file("both.kovo");
+	package(both, {{"Project.zeltoproj", "zelto"}, {"Project.kovoproj", "kovo"}});
+	const std::string second = fDir.file("second.kovo");
+	package(second, {{"Project.zeltoproj", "zelto"}, {"preview.jpg", "jpg"}});
+	const std::string empty = fDir.file("empty.kovo");
+	package(empty, {{"Project.kovoproj", ""}});
+
+	VD_DocumentWrapper wrapper;
+	wrapper.AddProjectName("");
+	wrapper.AddProjectName("Project.kovoproj");
+	wrapper.AddProjectName("Project.zeltoproj");
+	ASSERT_TRUE(wrapper.Open(both.c_str()));
+	EXPECT_EQ(Data(wrapper), "kovo");
+	ASSERT_TRUE(wrapper.Open(second.c_str()));
+	EXPECT_EQ(Data(wrapper), "zelto");
+
+	ErrorHolder readFailed;
+	EXPECT_FALSE(wrapper.Open(empty.c_str(), &readFailed.fError));
+	ExpectError(readFailed.fError, kDomain, "Failed to extract Project file.", -1);
+	EXPECT_EQ(Data(wrapper), "zelto");
+
+	VD_DocumentWrapper brush;
+	brush.AddProjectName("brush.json");
+	ErrorHolder notFound;
+	EXPECT_FALSE(brush.Open(both.c_str(), &notFound.fError));
+	ExpectError(notFound.fError, kDomain, "Project file not found.", -1);
+
+	VD_DocumentWrapper nameless;
+	ErrorHolder noNames;
+	EXPECT_FALSE(nameless.Open(both.c_str(), &noNames.fError));
+	ExpectError(noNames.fError, kDomain, "Project file not found.", -1);
+
+	// A damaged package lists no members.
+	write_file(empty, std::string("PK\x03\x04", 4) + "broken");
+	ErrorHolder broken;
+	EXPECT_FALSE(wrapper.Open(empty.c_str(), &broken.fError));
+	ExpectError(broken.fError, kDomain, "Project file not found.", -1);
+}
+
+TEST_F(DocumentWrapperTest, OptionalMembers)
+{
+	VD_JSONWriter writer;
+	const auto fill = [](VD_JSONWriter& w) { return FillDocument(w, "x"); };
+
+	VD_DocumentWrapper previewOnly;
+	previewOnly.SetPreviewName("preview.jpg");
+	const std::string a = fDir.file("a.kovobrush");
+	ASSERT_TRUE(previewOnly.WriteCompressed(a.c_str(), Preview().c_str(), writer, nullptr, fill));
+	VDZipArchive archive;
+	ASSERT_TRUE(archive.Open(a.c_str()));
+	EXPECT_EQ(archive.FindItem("preview.jpg"), archive.FindItem(""));
+	EXPECT_NE(archive.FindItem("preview.jpg"), nullptr);
+	EXPECT_TRUE(archive.Close());
+
+	VD_DocumentWrapper noPreview;
+	noPreview.SetProjectName("brush.json");
+	noPreview.SetPreviewName("preview.jpg");
+	const std::string b = fDir.file("b.kovobrush");
+	ASSERT_TRUE(noPreview.WriteCompressed(
+	    b.c_str(), fDir.file("missing.jpg").c_str(), writer, nullptr, fill));
+	ASSERT_TRUE(archive.Open(b.c_str()));
+	EXPECT_NE(archive.FindItem("brush.json"), nullptr);
+	EXPECT_EQ(archive.FindItem("preview.jpg"), nullptr);
+	EXPECT_TRUE(archive.Close());
+}
+
+TEST_F(DocumentWrapperTest, FillFailuresLeaveThePreviousFile)
+{
+	const std::string path = fDir.file("keep.kovo");
+	write_file(path, "previous");
+	VD_JSONWriter writer;
+	const auto failing = [](VD_JSONWriter&) { return 5; };
+
+	ErrorHolder standalone;
+	EXPECT_FALSE(WriteStandaloneProject(path.c_str(), writer, &standalone.fError, failing));
+	ExpectError(standalone.fError, kDomain, "Failed to write stand-alone project.", 5);
+
+	ErrorHolder noPath;
+	EXPECT_FALSE(WriteStandaloneProject(
+	    "", writer, &noPath.fError, [](VD_JSONWriter& w) { return FillDocument(w, "x"); }));
+	ExpectError(noPath.fError, kDomain, "Failed to write stand-alone project.", -6);
+
+	VD_DocumentWrapper wrapper;
+	wrapper.SetProjectName("Project.kovoproj");
+	ErrorHolder compressed;
+	EXPECT_FALSE(wrapper.Write(path.c_str(), true, nullptr, writer, &compressed.fError, failing));
+	ExpectError(compressed.fError, kDomain, "Failed to write compressed project.", 5);
+	EXPECT_EQ(read_file(path), "previous");
+	EXPECT_NE(access((path + ".temp").c_str(), F_OK), 0);
+}
+
+TEST_F(DocumentWrapperTest, PackageCutShortLeavesThePreviousFile)
+{
+	const std::string path = fDir.file("big.kovo");
+	write_file(path, "previous");
+	const std::string preview = fDir.file("big.jpg");
+	write_file(preview, archive_test::sample_bytes(400000, 8));
+	VD_DocumentWrapper wrapper;
+	wrapper.SetProjectName("Project.kovoproj");
+	wrapper.SetPreviewName("preview.jpg");
+	VD_JSONWriter writer;
+
+	rlimit old;
+	ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+	rlimit limited = old;
+	limited.rlim_cur = 8192;
+	sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
+	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+	ErrorHolder error;
+	const bool written = wrapper.WriteCompressed(path.c_str(), preview.c_str(), writer,
+	    &error.fError, [](VD_JSONWriter& w) { return FillDocument(w, "x"); });
+	setrlimit(RLIMIT_FSIZE, &old);
+	signal(SIGXFSZ, previous);
+
+	EXPECT_FALSE(written);
+	ASSERT_NE(error.fError, nullptr);
+	const std::string domain = error.fError->fDomain->Buffer();
+	EXPECT_TRUE(domain == kDomain || domain == "VDZipArchiveError") << domain;
+	EXPECT_FALSE(error.fError->fMessage->IsEmpty());
+	EXPECT_EQ(read_file(path), "previous");
+	EXPECT_NE(access((path + ".temp").c_str(), F_OK), 0);
+}
+
+} // namespace
