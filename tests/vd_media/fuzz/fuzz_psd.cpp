@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		const int64_t w = i >= 0 ? int64_t(right) - left : int64_t(width);
 		const int64_t h = i >= 0 ? int64_t(bottom) - top : int64_t(height);
 		// Bounded so that a huge declared size does not just measure the allocator.
-		if (w <= 0 || h <= 0 || w * h > 65536)
+		if (w <= 0 || h <= 0 || w > 65536 || h > 65536 || w * h > 65536)
 			continue;
 		std::vector<uint8_t> pixels(size_t(w * h) * 4, 0);
 		(void)parser.ReadLayer(i, pixels.data(), int32_t(w) * 4);
