@@ -15,22 +15,22 @@ if(KOVO_CLANGXX)
     # Engine sources change outside this project's view: let its own build decide.
     BUILD_ALWAYS ON)
   add_test(NAME archive_zip_reader_fuzz
-    COMMAND ${CMAKE_COMMAND} -DFUZZER=${fuzz_binary_dir}/zip_reader_fuzz
+    COMMAND ${CMAKE_COMMAND} -DNAME=zip_reader -DFUZZER=${fuzz_binary_dir}/zip_reader_fuzz
             -DSEEDS=${CMAKE_CURRENT_LIST_DIR}/corpus/zip -DSCRATCH=${fuzz_binary_dir}/scratch-corpus
-            -DSECONDS=3 -P ${CMAKE_CURRENT_LIST_DIR}/run_fuzz.cmake)
+            -DSECONDS=3 -P ${PROJECT_SOURCE_DIR}/tests/support/run_fuzz.cmake)
   set_tests_properties(archive_zip_reader_fuzz PROPERTIES TIMEOUT 120 LABELS fuzz)
   add_test(NAME archive_inflate_fuzz
-    COMMAND ${CMAKE_COMMAND} -DFUZZER=${fuzz_binary_dir}/inflate_fuzz
+    COMMAND ${CMAKE_COMMAND} -DNAME=inflate -DFUZZER=${fuzz_binary_dir}/inflate_fuzz
             -DSEEDS=${CMAKE_CURRENT_LIST_DIR}/corpus/inflate -DSCRATCH=${fuzz_binary_dir}/scratch-inflate
-            -DSECONDS=3 -P ${CMAKE_CURRENT_LIST_DIR}/run_fuzz.cmake)
+            -DSECONDS=3 -P ${PROJECT_SOURCE_DIR}/tests/support/run_fuzz.cmake)
   set_tests_properties(archive_inflate_fuzz PROPERTIES TIMEOUT 120 LABELS fuzz)
   # ciphers, bzip2, PPMd, legacy methods
   foreach(coder bzip2 ppmd shrink reduce implode dcl)
     add_test(NAME archive_${coder}_fuzz
-      COMMAND ${CMAKE_COMMAND} -DFUZZER=${fuzz_binary_dir}/${coder}_fuzz
+      COMMAND ${CMAKE_COMMAND} -DNAME=${coder} -DFUZZER=${fuzz_binary_dir}/${coder}_fuzz
               -DSEEDS=${CMAKE_CURRENT_LIST_DIR}/corpus/${coder}
               -DSCRATCH=${fuzz_binary_dir}/scratch-${coder}
-              -DSECONDS=2 -P ${CMAKE_CURRENT_LIST_DIR}/run_fuzz.cmake)
+              -DSECONDS=2 -P ${PROJECT_SOURCE_DIR}/tests/support/run_fuzz.cmake)
     set_tests_properties(archive_${coder}_fuzz PROPERTIES TIMEOUT 120 LABELS fuzz)
   endforeach()
 endif()

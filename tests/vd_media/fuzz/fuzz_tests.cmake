@@ -15,8 +15,8 @@ if(KOVO_CLANGXX)
     # Parser and base sources change outside this project's view: let its own build decide.
     BUILD_ALWAYS ON)
   add_test(NAME media_psd_parser_fuzz
-    COMMAND ${CMAKE_COMMAND} -DFUZZER=${psd_fuzz_binary_dir}/psd_fuzz
+    COMMAND ${CMAKE_COMMAND} -DNAME=psd_parser -DFUZZER=${psd_fuzz_binary_dir}/psd_fuzz
             -DSEEDS=${CMAKE_CURRENT_LIST_DIR}/corpus/psd -DSCRATCH=${psd_fuzz_binary_dir}/scratch-psd
-            -DSECONDS=3 -P ${CMAKE_CURRENT_LIST_DIR}/run_fuzz.cmake)
+            -DSECONDS=3 -P ${PROJECT_SOURCE_DIR}/tests/support/run_fuzz.cmake)
   set_tests_properties(media_psd_parser_fuzz PROPERTIES TIMEOUT 120 LABELS fuzz)
 endif()
