@@ -24,7 +24,7 @@
 
 namespace {
 
-struct SetSpec {
+struct SetLayout {
 	const char* name;
 	int face; // 0 regular, 1 bold
 	bool slanted;
@@ -36,7 +36,7 @@ struct SetSpec {
 };
 
 // Sizes of the layout: 11- and 13-pixel faces in cells of 15 and 18 rows.
-constexpr SetSpec kSets[6] = {
+constexpr SetLayout kSets[6] = {
     {"Regular15", 0, false, 15, 11, 1522, 11 * 64},
     {"Bold15", 1, false, 15, 11, 1689, 11 * 64},
     {"Italic15", 0, true, 15, 11, 1768, 11 * 64},
@@ -80,16 +80,16 @@ struct GlyphSet {
 	int inkWidth = 0;
 };
 
-Glyph BoxGlyph(const SetSpec& spec)
+Glyph BoxGlyph(const SetLayout& layout)
 {
 	Glyph glyph;
 	glyph.width = kBoxWidth;
 	glyph.bearing = kBoxBearing;
 	glyph.advance = kBoxAdvance;
-	glyph.pixels.assign(size_t(kBoxWidth) * spec.glyphHeight, 0);
+	glyph.pixels.assign(size_t(kBoxWidth) * layout.glyphHeight, 0);
 	// From two rows below the top of the cell down to the baseline.
 	const int top = 2;
-	const int bottom = spec.ascent - 1;
+	const int bottom = layout.ascent - 1;
 	for (int y = top; y <= bottom; y++) {
 		for (int x = 0; x < kBoxWidth; x++) {
 			if (y == top || y == bottom || x == 0 || x == kBoxWidth - 1)
@@ -99,7 +99,7 @@ Glyph BoxGlyph(const SetSpec& spec)
 	return glyph;
 }
 
-bool RenderGlyph(FT_Face face, const SetSpec& spec, char32_t character, Glyph& glyph)
+bool RenderGlyph(FT_Face face, const SetLayout& layout, char32_t character, Glyph& glyph)
 {
 	const FT_UInt index = FT_Get_Char_Index(face, character);
 	if (index == 0)
@@ -107,7 +107,7 @@ bool RenderGlyph(FT_Face face, const SetSpec& spec, char32_t character, Glyph& g
 	if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0)
 		return false;
 	FT_GlyphSlot slot = face->glyph;
-	if (spec.slanted)
+	if (layout.slanted)
 		FT_GlyphSlot_Oblique(slot);
 	if (FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) != 0)
 		return false;
@@ -135,10 +135,10 @@ bool RenderGlyph(FT_Face face, const SetSpec& spec, char32_t character, Glyph& g
 	}
 	glyph.width = last - first + 1;
 	glyph.bearing = slot->bitmap_left + first;
-	glyph.pixels.assign(size_t(glyph.width) * spec.glyphHeight, 0);
+	glyph.pixels.assign(size_t(glyph.width) * layout.glyphHeight, 0);
 	for (unsigned row = 0; row < bitmap.rows; row++) {
-		const int y = spec.ascent - slot->bitmap_top + int(row);
-		if (y < 0 || y >= spec.glyphHeight)
+		const int y = layout.ascent - slot->bitmap_top + int(row);
+		if (y < 0 || y >= layout.glyphHeight)
 			continue;
 		const uint8_t* line = bitmap.buffer + ptrdiff_t(row) * bitmap.pitch + first;
 		for (int x = 0; x < glyph.width; x++)
@@ -147,17 +147,17 @@ bool RenderGlyph(FT_Face face, const SetSpec& spec, char32_t character, Glyph& g
 	return true;
 }
 
-bool BuildSet(FT_Face face, const SetSpec& spec, int width, GlyphSet& set)
+bool BuildSet(FT_Face face, const SetLayout& layout, int width, GlyphSet& set)
 {
-	if (FT_Set_Char_Size(face, width, spec.nominalSize, 72, 72) != 0)
+	if (FT_Set_Char_Size(face, width, layout.nominalSize, 72, 72) != 0)
 		return false;
 	set.glyphs.assign(256, Glyph());
 	set.inkWidth = 0;
 	for (int byte = 0; byte < 256; byte++) {
 		Glyph& glyph = set.glyphs[byte];
 		const char32_t character = CharacterOfByte(byte);
-		if (character == 0 || !RenderGlyph(face, spec, character, glyph))
-			glyph = BoxGlyph(spec);
+		if (character == 0 || !RenderGlyph(face, layout, character, glyph))
+			glyph = BoxGlyph(layout);
 		set.inkWidth += glyph.width;
 	}
 	return true;
@@ -212,18 +212,18 @@ int main(int argc, char** argv)
 	std::vector<GlyphSet> sets(6);
 	std::vector<int> sizes(6);
 	for (int s = 0; s < 6; s++) {
-		const SetSpec& spec = kSets[s];
-		int size = spec.nominalSize;
-		for (; size >= spec.nominalSize / 2; size--) {
-			if (!BuildSet(faces[spec.face], spec, size, sets[s])) {
-				std::fprintf(stderr, "fontgen: cannot size the face for %s\n", spec.name);
+		const SetLayout& layout = kSets[s];
+		int size = layout.nominalSize;
+		for (; size >= layout.nominalSize / 2; size--) {
+			if (!BuildSet(faces[layout.face], layout, size, sets[s])) {
+				std::fprintf(stderr, "fontgen: cannot size the face for %s\n", layout.name);
 				return 1;
 			}
-			if (sets[s].inkWidth <= spec.stripWidth)
+			if (sets[s].inkWidth <= layout.stripWidth)
 				break;
 		}
-		if (sets[s].inkWidth > spec.stripWidth) {
-			std::fprintf(stderr, "fontgen: the glyphs of %s do not fit its strip\n", spec.name);
+		if (sets[s].inkWidth > layout.stripWidth) {
+			std::fprintf(stderr, "fontgen: the glyphs of %s do not fit its strip\n", layout.name);
 			return 1;
 		}
 		sizes[s] = size;
@@ -243,10 +243,10 @@ int main(int argc, char** argv)
 	    FREETYPE_PATCH);
 	std::fprintf(out, "#include \"vd_base/drawing/vd_builtinglyphs_p.h\"\n\nnamespace {\n\n");
 	for (int s = 0; s < 6; s++) {
-		const SetSpec& spec = kSets[s];
+		const SetLayout& layout = kSets[s];
 		const GlyphSet& set = sets[s];
 		std::vector<long> left(256), width(256), advance(256), bearing(256);
-		std::vector<uint8_t> strip(size_t(spec.stripWidth) * spec.glyphHeight, 0);
+		std::vector<uint8_t> strip(size_t(layout.stripWidth) * layout.glyphHeight, 0);
 		int column = 0;
 		for (int byte = 0; byte < 256; byte++) {
 			const Glyph& glyph = set.glyphs[byte];
@@ -254,15 +254,15 @@ int main(int argc, char** argv)
 			width[byte] = glyph.width;
 			advance[byte] = glyph.advance;
 			bearing[byte] = glyph.bearing;
-			for (int y = 0; y < spec.glyphHeight; y++) {
+			for (int y = 0; y < layout.glyphHeight; y++) {
 				for (int x = 0; x < glyph.width; x++)
-					strip[size_t(y) * spec.stripWidth + column + x]
+					strip[size_t(y) * layout.stripWidth + column + x]
 					    = glyph.pixels[size_t(y) * glyph.width + x];
 			}
 			column += glyph.width;
 		}
 		std::fprintf(out, "// %s: face %d/64 pixels wide, %d of %d strip columns inked.\n",
-		    spec.name, sizes[s], set.inkWidth, spec.stripWidth);
+		    layout.name, sizes[s], set.inkWidth, layout.stripWidth);
 		const std::string suffix = std::to_string(s);
 		WriteArray(out, "int32_t", "kLeft" + suffix, left);
 		WriteArray(out, "int32_t", "kWidth" + suffix, width);
@@ -272,9 +272,9 @@ int main(int argc, char** argv)
 	}
 	std::fprintf(out, "} // namespace\n\nconst VD_BuiltinGlyphs kBuiltinGlyphSets[%d] = {\n", 6);
 	for (int s = 0; s < 6; s++) {
-		const SetSpec& spec = kSets[s];
+		const SetLayout& layout = kSets[s];
 		std::fprintf(out, "\t{%d, %d, %d, kLeft%d, kWidth%d, kAdvance%d, kBearing%d, kStrip%d},\n",
-		    spec.stripWidth, spec.glyphHeight, spec.ascent, s, s, s, s, s);
+		    layout.stripWidth, layout.glyphHeight, layout.ascent, s, s, s, s, s);
 	}
 	std::fprintf(out, "};\n");
 	const bool written = std::ferror(out) == 0;
