@@ -25,28 +25,6 @@ constexpr int kFixedBits = 20;
 // FillBezierStroke tests its control points within this range.
 constexpr float kStrokeLimit = 1000000.0f;
 
-VD_Vector2 CubicPoint(const VD_Vector2 p[4], float t)
-{
-	const float u = 1.0f - t;
-	const float b0 = u * u * u;
-	const float b1 = 3.0f * u * u * t;
-	const float b2 = 3.0f * u * t * t;
-	const float b3 = t * t * t;
-	return VD_Vector2(b0 * p[0].x + b1 * p[1].x + b2 * p[2].x + b3 * p[3].x,
-	    b0 * p[0].y + b1 * p[1].y + b2 * p[2].y + b3 * p[3].y);
-}
-
-void CubicPoint4(const float h[4][4], float t, float out[4])
-{
-	const float u = 1.0f - t;
-	const float b0 = u * u * u;
-	const float b1 = 3.0f * u * u * t;
-	const float b2 = 3.0f * u * t * t;
-	const float b3 = t * t * t;
-	for (int i = 0; i < 4; i++)
-		out[i] = b0 * h[0][i] + b1 * h[1][i] + b2 * h[2][i] + b3 * h[3][i];
-}
-
 // Bresenham's walk from (x0, y0) to (x1, y1), both ends included.
 template <typename Visit> void WalkLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Visit visit)
 {

@@ -21,17 +21,6 @@ namespace {
 constexpr int32_t kCurveCapacity = 32;
 constexpr float kArcHandle = 0.5625f;
 
-VD_Vector2 CubicPoint(const VD_Vector2 p[4], float t)
-{
-	const float u = 1.0f - t;
-	const float b0 = u * u * u;
-	const float b1 = 3.0f * u * u * t;
-	const float b2 = 3.0f * u * t * t;
-	const float b3 = t * t * t;
-	return VD_Vector2(b0 * p[0].x + b1 * p[1].x + b2 * p[2].x + b3 * p[3].x,
-	    b0 * p[0].y + b1 * p[1].y + b2 * p[2].y + b3 * p[3].y);
-}
-
 float SquaredDistance(const VD_Vector2& a, const VD_Vector2& b)
 {
 	const float dx = a.x - b.x;

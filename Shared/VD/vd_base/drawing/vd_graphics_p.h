@@ -21,5 +21,10 @@ void CurveFloats(const VD_Vector2 curve[4], float out[8]);
 // raised to an even number, at least 2 and at most the limit.
 int32_t BezierSegmentCount(const VD_Vector2 curve[4], float tolerance, int32_t limit);
 
+// The point at t of a cubic given by four points.
+VD_Vector2 CubicPoint(const VD_Vector2 p[4], float t);
+// The point at t of a cubic in homogeneous coordinates.
+void CubicPoint4(const float h[4][4], float t, float out[4]);
+
 // Lengths below this count as zero.
 constexpr float kGraphicsEpsilon = 0.000001f;

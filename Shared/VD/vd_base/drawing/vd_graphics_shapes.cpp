@@ -30,29 +30,6 @@ constexpr float kCoordinateLimit = 2147483520.0f;
 constexpr int32_t kFirstRowCapacity = 8;
 constexpr int32_t kFirstCurveCapacity = 32;
 
-VD_Vector2 CubicPoint(const VD_Vector2 p[4], float t)
-{
-	const float u = 1.0f - t;
-	const float b0 = u * u * u;
-	const float b1 = 3.0f * u * u * t;
-	const float b2 = 3.0f * u * t * t;
-	const float b3 = t * t * t;
-	return VD_Vector2(b0 * p[0].x + b1 * p[1].x + b2 * p[2].x + b3 * p[3].x,
-	    b0 * p[0].y + b1 * p[1].y + b2 * p[2].y + b3 * p[3].y);
-}
-
-// The point of a cubic in homogeneous coordinates.
-void CubicPoint4(const float h[4][4], float t, float out[4])
-{
-	const float u = 1.0f - t;
-	const float b0 = u * u * u;
-	const float b1 = 3.0f * u * u * t;
-	const float b2 = 3.0f * u * t * t;
-	const float b3 = t * t * t;
-	for (int i = 0; i < 4; i++)
-		out[i] = b0 * h[0][i] + b1 * h[1][i] + b2 * h[2][i] + b3 * h[3][i];
-}
-
 float SquaredDistance(const VD_Vector2& a, const VD_Vector2& b)
 {
 	const float dx = a.x - b.x;
