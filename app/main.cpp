@@ -6,12 +6,12 @@ namespace {
 void PrintUsage(FILE* out)
 {
 	std::fprintf(out,
-		"Kovo %s\n"
-		"usage: kovo [-render|-r options document] [documents...]\n",
-		KOVO_VERSION);
+	    "Kovo %s\n"
+	    "usage: kovo [-render|-r options document] [documents...]\n",
+	    KOVO_VERSION);
 }
 
-}	// namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -1,2 +1,3 @@
 // Keeps a layer linkable while it has no sources of its own.
-namespace kovo_layer_anchor {}
+namespace kovo_layer_anchor {
+}

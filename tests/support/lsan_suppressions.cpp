@@ -3,5 +3,5 @@
 extern "C" const char* __lsan_default_suppressions()
 {
 	return "leak:libfontconfig.so\n"
-		   "leak:libOSMesa.so\n";
+	       "leak:libOSMesa.so\n";
 }
