@@ -24,55 +24,13 @@
 #include "archive/nio/digest_output.h"
 #include "archive/nio/input.h"
 #include "archive/nio/output.h"
+#include "bench_memory_streams.h"
 #include "archive/pk/aes_cipher.h"
 #include "archive/pk/hmac_digest.h"
 
 namespace {
 
 using bytes = std::vector<uint8_t>;
-
-class memory_input : public nio::input {
-public:
-	memory_input(const uint8_t* data, size_t size)
-	    : fData(data)
-	    , fSize(size)
-	{
-	}
-
-	size_t raw_read(void* destination, size_t n) override
-	{
-		const size_t take = std::min(n, fSize - fAt);
-		std::memcpy(destination, fData + fAt, take);
-		fAt += take;
-		return take;
-	}
-
-private:
-	const uint8_t* fData;
-	size_t fSize;
-	size_t fAt = 0;
-};
-
-class memory_output : public nio::output {
-public:
-	explicit memory_output(bytes& storage)
-	    : fStorage(storage)
-	{
-	}
-
-	void write(const void* data, size_t n) override
-	{
-		if (fSize + n > fStorage.size())
-			fStorage.resize(std::max(fStorage.size() * 2, fSize + n));
-		std::memcpy(fStorage.data() + fSize, data, n);
-		fSize += n;
-	}
-
-	size_t fSize = 0;
-
-private:
-	bytes& fStorage;
-};
 
 // Counts and drops.
 class null_output : public nio::output {

@@ -19,6 +19,7 @@
 #include "archive/deflate/input.h"
 #include "archive/nio/input.h"
 #include "archive/nio/output.h"
+#include "bench_memory_streams.h"
 
 // deflate_bench_zlib.cpp
 std::vector<uint8_t> zlib_compress2(const std::vector<uint8_t>& data, int level);
@@ -28,50 +29,6 @@ size_t zlib_uncompress(std::vector<uint8_t>& out, const std::vector<uint8_t>& st
 namespace {
 
 using bytes = std::vector<uint8_t>;
-
-class memory_input : public nio::input {
-public:
-	memory_input(const uint8_t* data, size_t size)
-	    : fData(data)
-	    , fSize(size)
-	{
-	}
-
-	size_t raw_read(void* destination, size_t n) override
-	{
-		const size_t take = std::min(n, fSize - fAt);
-		std::memcpy(destination, fData + fAt, take);
-		fAt += take;
-		return take;
-	}
-
-private:
-	const uint8_t* fData;
-	size_t fSize;
-	size_t fAt = 0;
-};
-
-// Writes into memory the caller keeps, as zlib's uncompress does.
-class memory_output : public nio::output {
-public:
-	explicit memory_output(bytes& storage)
-	    : fStorage(storage)
-	{
-	}
-
-	void write(const void* data, size_t n) override
-	{
-		if (fSize + n > fStorage.size())
-			fStorage.resize(std::max(fStorage.size() * 2, fSize + n));
-		std::memcpy(fStorage.data() + fSize, data, n);
-		fSize += n;
-	}
-
-	size_t fSize = 0;
-
-private:
-	bytes& fStorage;
-};
 
 void add_text(bytes& out, size_t n, std::mt19937& rng)
 {
