@@ -42,6 +42,11 @@ set(drawing_test_sources
   drawing/gltestcontext.cpp
   drawing/vd_texturecache_test.cpp
   drawing/vd_graphics_opengl_fixed_test.cpp
+  # textured spans, raster polygons, brush strokes
+  drawing/vd_graphics_view_test.cpp
+  drawing/xgraphics_test.cpp
+  drawing/xgraphics_brush_test.cpp
+  drawing/xgraphics_opengl_test.cpp
 )
 if(drawing_test_sources)
   kovo_add_test(vd_base_drawing_tests SOURCES ${drawing_test_sources} LINKS vd_base)

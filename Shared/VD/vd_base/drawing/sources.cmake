@@ -56,6 +56,11 @@ target_sources(vd_base PRIVATE
   drawing/vd_texturecacheentry.cpp
   drawing/vd_texturecache.cpp
   drawing/vd_graphics_opengl_fixed.cpp
+  # textured spans, raster polygons, brush strokes
+  drawing/vd_graphics_view.cpp
+  drawing/xgraphics.cpp
+  drawing/xgraphics_spans.cpp
+  drawing/xgraphics_brush.cpp
 )
 # fonts: the built-in glyph sets, generated at build time
 include(drawing/fontgen/fontgen.cmake)

@@ -57,8 +57,12 @@ public:
 		uint8_t flags = 0;
 		VD_Vector2 points[4];
 		VD_Vector2 noise[4];
+		// A derived renderer's own data for the record (an index), -1 for none.
+		int32_t extra = -1;
 	};
 	static constexpr uint8_t kCurveHasNoise = 1;
+	// Toggled each time chaining reverses the record.
+	static constexpr uint8_t kCurveReversed = 2;
 
 	// The crossings of one target row, sorted by crossing column; the span columns widen a
 	// crossing to the pixels its edge touches in the row when smoothing is on.
@@ -201,6 +205,11 @@ public:
 	void Rotate(float angle);
 	void ApplyMatrix(const VD_Matrix& matrix);
 	void CurrentTransform(VD_Matrix& out) const;
+	// Four world points through the current matrix, in place.
+	void TransformQuad(VD_Vector2 points[4]) const;
+	// The current matrix with the vector view's mapping onto the target taken off (and, with
+	// withView, its zoom and offset too): what 3D layers draw in view units with.
+	void ViewMatrix(VD_Matrix& out, bool withView) const;
 	bool IsAxisAligned() const { return fAxisAligned; }
 
 	// The view; effective at the next ApplyViewTransform.
@@ -273,6 +282,8 @@ public:
 	void FillSquare(float x, float y, float half);
 	void DrawDiamondMarker(float x, float y, float z, float half);
 	void DrawDiamondMarker(float x, float y, float half);
+	// A small pair of axis arrows at (x, y), 0.1 world units long.
+	void DrawAxisArrows(float x, float y);
 	// Lines every spacing world units from -25 to 25 in the style of GridStyle.
 	void DrawGrid(float spacing);
 
@@ -308,6 +319,9 @@ protected:
 	// Stores the colour form of the target's depth, or blends the colour with the given alpha.
 	void StorePixel(uint8_t* pixel) const;
 	void BlendPixel(uint8_t* pixel, uint8_t alpha) const;
+	// Orders the collected curves into chains: each curve is followed by the first later one that
+	// starts (or, reversed, ends) where it ends.
+	void ChainCurves();
 	uint8_t* TargetPixel(int32_t x, int32_t y) const
 	{
 		return fTarget.data + static_cast<ptrdiff_t>(y) * fTarget.rowBytes
@@ -399,7 +413,6 @@ private:
 	void _ColorFill(bool masked, int32_t firstRow, int32_t lastRow);
 	void _HatchFill(int32_t firstRow, int32_t lastRow);
 	void _MaskUpdate(bool set, int32_t firstRow, int32_t lastRow);
-	void _ChainCurves();
 	bool _RefillWithoutHighQuality();
 	void _AddArcs(float cx, float cy, float rx, float ry, bool pixels);
 	void _WideSmoothLine(float x1, float y1, float x2, float y2);

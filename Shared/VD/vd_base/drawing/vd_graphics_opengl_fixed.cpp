@@ -401,35 +401,12 @@ void VD_Graphics_OpenGL_Fixed::AddBezierEdges(const VD_Vector2 curve[4])
 	VD_Graphics::AddBezierEdges(curve);
 }
 
-void VD_Graphics_OpenGL_Fixed::_ChainCurvesForOpenGL()
-{
-	for (int32_t j = 0; j + 1 < fCurveCount; j++) {
-		const VD_Vector2 end = fCurves[j].points[3];
-		for (int32_t k = j + 1; k < fCurveCount; k++) {
-			bool reverse = false;
-			if (SquaredDistance(fCurves[k].points[0], end) <= 1e-12f)
-				reverse = false;
-			else if (SquaredDistance(fCurves[k].points[3], end) <= 1e-12f)
-				reverse = true;
-			else
-				continue;
-			if (reverse) {
-				std::reverse(fCurves[k].points, fCurves[k].points + 4);
-				std::reverse(fCurves[k].noise, fCurves[k].noise + 4);
-			}
-			if (k != j + 1)
-				std::swap(fCurves[k], fCurves[j + 1]);
-			break;
-		}
-	}
-}
-
 bool VD_Graphics_OpenGL_Fixed::EndShape()
 {
 	if (!useOpenGL)
 		return VD_Graphics::EndShape();
 	if (fCollectingCurves) {
-		_ChainCurvesForOpenGL();
+		ChainCurves();
 		fCollectingCurves = false;
 		for (int32_t i = 0; i < fCurveCount; i++)
 			AddCurve(fCurves[i].points);

@@ -90,7 +90,6 @@ private:
 	// Dimmed drawing follows the hatch bit of the mask mode.
 	void _SetUpStipple();
 	void _ApplyMaskState();
-	void _ChainCurvesForOpenGL();
 	// The screen position of a world point, false behind the eye.
 	bool _ProjectPoint(float x, float y, float z, int32_t& outX, int32_t& outY) const;
 	void _TransferImage(

@@ -41,6 +41,7 @@ void ReverseCurve(VD_Graphics::CurveRecord& record)
 {
 	std::reverse(record.points, record.points + 4);
 	std::reverse(record.noise, record.noise + 4);
+	record.flags ^= VD_Graphics::kCurveReversed;
 }
 
 // A straight segment as a cubic, for shapes that must stay one chain of curves.
@@ -416,7 +417,7 @@ void VD_Graphics::_AddArcs(float cx, float cy, float rx, float ry, bool pixels)
 
 // Ending a shape.
 
-void VD_Graphics::_ChainCurves()
+void VD_Graphics::ChainCurves()
 {
 	for (int32_t j = 0; j + 1 < fCurveCount; j++) {
 		const VD_Vector2 end = fCurves[j].points[3];
@@ -469,7 +470,7 @@ bool VD_Graphics::_OddRowInRange() const
 bool VD_Graphics::EndShape()
 {
 	if (fCollectingCurves) {
-		_ChainCurves();
+		ChainCurves();
 		fCollectingCurves = false;
 		const bool noiseOn = fNoiseCurveOn;
 		VD_Vector2 noise[4];
