@@ -3,5 +3,6 @@
 extern "C" const char* __lsan_default_suppressions()
 {
 	return "leak:libfontconfig.so\n"
-	       "leak:libOSMesa.so\n";
+	       "leak:libOSMesa.so\n"
+	       "leak:libx265.so\n";
 }

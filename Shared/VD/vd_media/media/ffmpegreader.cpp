@@ -1,0 +1,446 @@
+#include "vd_media/media/ffmpegreader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_media/media/vd_soundformat.h"
+
+namespace {
+
+constexpr int32_t kOpenFailed = 6503;
+constexpr int32_t kStreamFailed = 6505;
+constexpr int32_t kDecodeFailed = 6402;
+constexpr int32_t kConversionFailed = 6606;
+// How far ahead of the last picture a frame may lie for decoding to go on without a seek.
+constexpr int64_t kResumeFrames = 30;
+
+// The nearest integer, halves away from zero, of num / den in single precision.
+float RoundedRate(AVRational rate)
+{
+	return std::round(float(rate.num) / float(rate.den));
+}
+
+// One sample of a frame as a float around 0; planar formats keep channel c in plane c.
+float SampleValue(const AVFrame* frame, int32_t format, int32_t i, int32_t c, int32_t channels)
+{
+	const bool planar = av_sample_fmt_is_planar(AVSampleFormat(format)) != 0;
+	const uint8_t* plane = planar ? frame->extended_data[c] : frame->extended_data[0];
+	const int32_t at = planar ? i : i * channels + c;
+	switch (av_get_packed_sample_fmt(AVSampleFormat(format))) {
+	case AV_SAMPLE_FMT_U8:
+		// Unsigned bytes centre on 128, so the range matches the signed formats'.
+		return (float(plane[at]) - 128.0f) / 128.0f;
+	case AV_SAMPLE_FMT_S16:
+		return float(reinterpret_cast<const int16_t*>(plane)[at]) / 32767.0f;
+	case AV_SAMPLE_FMT_S32:
+		return float(double(reinterpret_cast<const int32_t*>(plane)[at]) * (1.0 / 2147483648.0));
+	case AV_SAMPLE_FMT_FLT:
+		return reinterpret_cast<const float*>(plane)[at];
+	case AV_SAMPLE_FMT_DBL:
+		return float(reinterpret_cast<const double*>(plane)[at]);
+	default:
+		return 0.0f;
+	}
+}
+
+bool IsKnownSampleFormat(int32_t format)
+{
+	switch (av_get_packed_sample_fmt(AVSampleFormat(format))) {
+	case AV_SAMPLE_FMT_U8:
+	case AV_SAMPLE_FMT_S16:
+	case AV_SAMPLE_FMT_S32:
+	case AV_SAMPLE_FMT_FLT:
+	case AV_SAMPLE_FMT_DBL:
+		return true;
+	default:
+		return false;
+	}
+}
+
+} // namespace
+
+FFMPEGReader::FFMPEGReader() = default;
+
+FFMPEGReader::~FFMPEGReader()
+{
+	Close();
+}
+
+bool FFMPEGReader::Open(const char* path, bool wantVideo, bool wantSound)
+{
+	Close();
+	fWidth = 0;
+	fHeight = 0;
+	fFrameRate = 0;
+	fFrameCount = 0;
+	fPixelFormat = -1;
+	if (path == nullptr || avformat_open_input(&fInput, path, nullptr, nullptr) < 0) {
+		SetError(kOpenFailed, "could not open video file");
+		Close();
+		return false;
+	}
+	if (avformat_find_stream_info(fInput, nullptr) < 0) {
+		SetError(kStreamFailed, "could not find stream information");
+		Close();
+		return false;
+	}
+	if (wantVideo
+	    && OpenCodecContext(fVideoStreamIndex, fVideoDecoder, fInput, AVMEDIA_TYPE_VIDEO) >= 0) {
+		fVideoStream = fInput->streams[fVideoStreamIndex];
+		fWidth = fVideoDecoder->width;
+		fHeight = fVideoDecoder->height;
+		AVRational rate = fVideoStream->avg_frame_rate;
+		// Without an average rate the stream's base rate is the best guess; without either,
+		// the rate a reader with nothing open answers.
+		if (rate.num <= 0 || rate.den <= 0)
+			rate = fVideoStream->r_frame_rate;
+		fFrameRate = rate.num > 0 && rate.den > 0 ? RoundedRate(rate) : 30.0f;
+		if (fVideoStream->nb_frames >= 1) {
+			fFrameCount = int32_t(fVideoStream->nb_frames);
+		} else {
+			const AVRational base = fVideoStream->r_frame_rate;
+			const AVRational timeBase = fVideoStream->time_base;
+			int64_t duration = fVideoStream->duration;
+			int64_t count = 0;
+			if (duration != AV_NOPTS_VALUE && duration > 0 && base.den != 0 && timeBase.den != 0) {
+				count = duration * base.num * timeBase.num / (int64_t(base.den) * timeBase.den);
+			} else if (fInput->duration != AV_NOPTS_VALUE && fInput->duration > 0
+			    && base.den != 0) {
+				// Containers that give no stream duration still know the whole file's.
+				count = av_rescale(fInput->duration, base.num, int64_t(base.den) * AV_TIME_BASE);
+			}
+			fFrameCount = int32_t(count);
+		}
+		fPixelFormat = fVideoDecoder->pix_fmt;
+	}
+	if (wantSound
+	    && OpenCodecContext(fAudioStreamIndex, fAudioDecoder, fInput, AVMEDIA_TYPE_AUDIO) >= 0)
+		fAudioStream = fInput->streams[fAudioStreamIndex];
+	if (fVideoStream == nullptr && fAudioStream == nullptr) {
+		SetError(kStreamFailed, "Could not find audio or video stream in the input");
+		fprintf(stderr, "Could not find audio or video stream in the input, aborting\n");
+		Close();
+		return false;
+	}
+	fFrame = av_frame_alloc();
+	if (fFrame == nullptr) {
+		SetError(kDecodeFailed, "Could not allocate frame");
+		fprintf(stderr, "Could not allocate frame\n");
+		Close();
+		return false;
+	}
+	fPacket = av_packet_alloc();
+	if (fPacket == nullptr) {
+		SetError(kDecodeFailed, "Could not allocate packet");
+		fprintf(stderr, "Could not allocate packet\n");
+		Close();
+		return false;
+	}
+	return true;
+}
+
+void FFMPEGReader::Close()
+{
+	avcodec_free_context(&fVideoDecoder);
+	avcodec_free_context(&fAudioDecoder);
+	avformat_close_input(&fInput);
+	av_packet_free(&fPacket);
+	av_frame_free(&fFrame);
+	sws_freeContext(fScaler);
+	fScaler = nullptr;
+	fSamples.reset();
+	fSampleCount = 0;
+	fSampleCapacity = 0;
+	fVideoStream = nullptr;
+	fAudioStream = nullptr;
+	fVideoStreamIndex = -1;
+	fAudioStreamIndex = -1;
+	fTarget = nullptr;
+	fNextPicture = -1;
+}
+
+int32_t FFMPEGReader::OpenCodecContext(
+    int32_t& streamIndex, AVCodecContext*& decoder, AVFormatContext* input, int32_t mediaType)
+{
+	const AVMediaType type = AVMediaType(mediaType);
+	const int32_t found = av_find_best_stream(input, type, -1, -1, nullptr, 0);
+	if (found < 0) {
+		SetError(kStreamFailed, "Could not find stream in input file");
+		return found;
+	}
+	AVStream* stream = input->streams[found];
+	const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+	if (codec == nullptr) {
+		SetError(kStreamFailed, "Failed to match codec");
+		fprintf(stderr, "Failed to find %s codec\n", av_get_media_type_string(type));
+		return AVERROR(EINVAL);
+	}
+	decoder = avcodec_alloc_context3(codec);
+	if (decoder == nullptr) {
+		SetError(kDecodeFailed, "Failed to allocate the codec context");
+		fprintf(
+		    stderr, "Failed to allocate the %s codec context\n", av_get_media_type_string(type));
+		return AVERROR(ENOMEM);
+	}
+	int32_t status = avcodec_parameters_to_context(decoder, stream->codecpar);
+	if (status < 0) {
+		SetError(kDecodeFailed, "Failed to copy codec parameters to decoder context");
+		fprintf(stderr, "Failed to copy %s codec parameters to decoder context\n",
+		    av_get_media_type_string(type));
+		return status;
+	}
+	decoder->pkt_timebase = stream->time_base;
+	status = avcodec_open2(decoder, codec, nullptr);
+	if (status < 0) {
+		SetError(kStreamFailed, "Failed to open codec");
+		fprintf(stderr, "Failed to open %s codec\n", av_get_media_type_string(type));
+		return status;
+	}
+	streamIndex = found;
+	return 0;
+}
+
+int64_t FFMPEGReader::_StartTime() const
+{
+	if (fVideoStream == nullptr || fVideoStream->start_time == AV_NOPTS_VALUE)
+		return 0;
+	return fVideoStream->start_time;
+}
+
+int64_t FFMPEGReader::_PictureNumber(const AVFrame* frame) const
+{
+	int64_t pts = frame->best_effort_timestamp;
+	if (pts == AV_NOPTS_VALUE)
+		pts = frame->pts;
+	const AVRational rate = fVideoStream->r_frame_rate;
+	if (pts == AV_NOPTS_VALUE || rate.num <= 0 || rate.den <= 0)
+		return fWantedFrame;
+	return av_rescale_q_rnd(pts - _StartTime(), fVideoStream->time_base, av_inv_q(rate),
+	    AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+}
+
+void FFMPEGReader::ReadFrame(int32_t frameNumber, VD_PixelBuffer& target)
+{
+	if (fInput == nullptr || fVideoStream == nullptr || fVideoDecoder == nullptr)
+		return;
+	if (target.width < fWidth || target.height < fHeight)
+		return;
+	fTarget = &target;
+	fWantedFrame = frameNumber;
+	fConverted = false;
+	fReached = false;
+	// Playing forward, the decoder goes on from the picture after the last one delivered
+	// instead of going back to a key frame.
+	const bool resume = fNextPicture >= 0 && frameNumber >= fNextPicture
+	    && frameNumber - fNextPicture < kResumeFrames;
+	fNextPicture = -1;
+	fLastPicture = -1;
+	if (!resume) {
+		const int64_t t = FrameToTimestamp(frameNumber) + _StartTime();
+		if (av_seek_frame(fInput, fVideoStreamIndex, t, AVSEEK_FLAG_BACKWARD) < 0)
+			av_seek_frame(fInput, fVideoStreamIndex, _StartTime(), AVSEEK_FLAG_BACKWARD);
+		// The decoders forget what they held for the previous position, so that nothing from
+		// before the seek is taken for a picture after it.
+		avcodec_flush_buffers(fVideoDecoder);
+		if (fAudioDecoder != nullptr)
+			avcodec_flush_buffers(fAudioDecoder);
+	}
+
+	bool failed = false;
+	while (!fReached && av_read_frame(fInput, fPacket) >= 0) {
+		int32_t status = 0;
+		if (fPacket->stream_index == fVideoStreamIndex)
+			status = DecodePacket(fVideoDecoder, fPacket);
+		else if (fPacket->stream_index == fAudioStreamIndex && fAudioDecoder != nullptr)
+			status = DecodePacket(fAudioDecoder, fPacket);
+		av_packet_unref(fPacket);
+		if (status < 0) {
+			failed = true;
+			break;
+		}
+	}
+	// At the end of the file, decoders that hold pictures back still have the last ones.
+	if (!fReached && !failed)
+		DecodePacket(fVideoDecoder, nullptr);
+	else if (fReached && !failed)
+		fNextPicture = fLastPicture + 1;
+	fWantedFrame = -1;
+	fTarget = nullptr;
+}
+
+int32_t FFMPEGReader::DecodePacket(AVCodecContext* decoder, AVPacket* packet)
+{
+	// Packets fed from outside a frame search move the decoder on unseen.
+	if (fWantedFrame < 0)
+		fNextPicture = -1;
+	int32_t status = avcodec_send_packet(decoder, packet);
+	if (status < 0 && !(packet == nullptr && status == AVERROR_EOF)) {
+		SetError(kDecodeFailed, "Error submitting a packet for decoding");
+		fprintf(stderr, "Error submitting a packet for decoding (%s)\n", StatusText(status));
+		return status;
+	}
+	for (;;) {
+		status = avcodec_receive_frame(decoder, fFrame);
+		if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
+			return 0;
+		if (status < 0) {
+			SetError(kDecodeFailed, "Error during decoding");
+			fprintf(stderr, "Error during decoding (%s)\n", StatusText(status));
+			return status;
+		}
+		if (decoder->codec_type == AVMEDIA_TYPE_VIDEO) {
+			status = 0;
+			if (fWantedFrame >= 0) {
+				const int64_t number = _PictureNumber(fFrame);
+				fLastPicture = number;
+				// Pictures arrive in display order: each one up to the wanted frame replaces
+				// the one before; a later one is taken only when nothing came before it.
+				const bool fits = fTarget->width == fWidth && fTarget->height == fHeight;
+				if (fits && (number <= fWantedFrame || !fConverted)) {
+					status = _ConvertPicture(fFrame);
+					fConverted = status >= 0;
+				}
+				if (number >= fWantedFrame)
+					fReached = true;
+			}
+			av_frame_unref(fFrame);
+			if (status < 0)
+				return status;
+		} else {
+			_AppendSamples(fFrame, decoder->ch_layout.nb_channels);
+			av_frame_unref(fFrame);
+		}
+	}
+}
+
+int32_t FFMPEGReader::_ConvertPicture(const AVFrame* frame)
+{
+	if (fScaler == nullptr) {
+		fScaler = sws_getContext(fWidth, fHeight, AVPixelFormat(fPixelFormat), fWidth, fHeight,
+		    AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+		if (fScaler == nullptr) {
+			SetError(kConversionFailed, "could not initialize the conversion context");
+			fprintf(stderr, "Could not initialize the conversion context\n");
+			return -1;
+		}
+	}
+	fTarget->EnsureRowBytes();
+	uint8_t* planes[4] = {fTarget->data, nullptr, nullptr, nullptr};
+	int strides[4] = {fTarget->rowBytes, 0, 0, 0};
+	return sws_scale(fScaler, frame->data, frame->linesize, 0, fHeight, planes, strides);
+}
+
+void FFMPEGReader::_AppendSamples(const AVFrame* frame, int32_t channels)
+{
+	if (channels <= 0 || frame->nb_samples <= 0)
+		return;
+	const uint64_t added = uint64_t(frame->nb_samples) * uint64_t(channels);
+	const uint64_t needed = fSampleCount + added;
+	if (needed > UINT32_MAX)
+		return;
+	if (needed >= fSampleCapacity) {
+		uint64_t capacity = fSampleCapacity == 0 ? needed : fSampleCapacity;
+		while (capacity < needed)
+			capacity *= 2;
+		capacity = std::min<uint64_t>(capacity, UINT32_MAX);
+		std::unique_ptr<float[]> grown(new (std::nothrow) float[capacity]());
+		if (grown == nullptr)
+			return;
+		if (fSampleCount > 0)
+			std::memcpy(grown.get(), fSamples.get(), fSampleCount * sizeof(float));
+		fSamples = std::move(grown);
+		fSampleCapacity = uint32_t(capacity);
+	}
+	const int32_t format = frame->format;
+	if (IsKnownSampleFormat(format)) {
+		float* out = fSamples.get() + fSampleCount;
+		for (int32_t i = 0; i < frame->nb_samples; i++) {
+			for (int32_t c = 0; c < channels; c++)
+				*out++ = SampleValue(frame, format, i, c, channels);
+		}
+	}
+	fSampleCount = uint32_t(needed);
+}
+
+bool FFMPEGReader::DecodeAll()
+{
+	if (fInput == nullptr || fAudioStream == nullptr)
+		return false;
+	while (av_read_frame(fInput, fPacket) >= 0) {
+		int32_t status = 0;
+		if (fPacket->stream_index == fVideoStreamIndex && fVideoDecoder != nullptr)
+			status = DecodePacket(fVideoDecoder, fPacket);
+		else if (fPacket->stream_index == fAudioStreamIndex && fAudioDecoder != nullptr)
+			status = DecodePacket(fAudioDecoder, fPacket);
+		av_packet_unref(fPacket);
+		if (status < 0)
+			return true;
+	}
+	// Decoders with delay still hold the end of the sound.
+	if (fAudioDecoder != nullptr)
+		DecodePacket(fAudioDecoder, nullptr);
+	return true;
+}
+
+int32_t FFMPEGReader::AudioChannels() const
+{
+	return fAudioDecoder != nullptr ? fAudioDecoder->ch_layout.nb_channels : 0;
+}
+
+int32_t FFMPEGReader::AudioSampleRate() const
+{
+	return fAudioDecoder != nullptr ? fAudioDecoder->sample_rate : 0;
+}
+
+void FFMPEGReader::AudioFormat(VD_SoundFormat& out) const
+{
+	if (fAudioDecoder == nullptr)
+		return;
+	const int32_t channels = fAudioDecoder->ch_layout.nb_channels;
+	out.frames = channels > 0 ? int64_t(fSampleCount / uint32_t(channels)) : 0;
+	out.samplerate = fAudioDecoder->sample_rate;
+	out.channels = channels;
+	out.format = VD_SoundFormat::kFloat;
+}
+
+std::unique_ptr<float[]> FFMPEGReader::TakeSamples()
+{
+	fSampleCount = 0;
+	fSampleCapacity = 0;
+	return std::move(fSamples);
+}
+
+int64_t FFMPEGReader::FrameToTimestamp(int32_t frameNumber) const
+{
+	if (fVideoStream == nullptr)
+		return 0;
+	const AVRational rate = fVideoStream->r_frame_rate;
+	const AVRational timeBase = fVideoStream->time_base;
+	const int64_t divisor = int64_t(rate.num) * timeBase.num;
+	if (divisor == 0)
+		return 0;
+	return int64_t(frameNumber) * rate.den * timeBase.den / divisor;
+}
+
+int64_t FFMPEGReader::TimestampToFrame(int64_t timestamp) const
+{
+	if (fVideoStream == nullptr)
+		return 0;
+	const AVRational rate = fVideoStream->r_frame_rate;
+	const AVRational timeBase = fVideoStream->time_base;
+	const int64_t divisor = int64_t(rate.den) * timeBase.den;
+	if (divisor == 0)
+		return 0;
+	return timestamp * timeBase.num * rate.num / divisor;
+}

@@ -1,0 +1,626 @@
+#include "vd_media/media/ffmpegwriter.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/mathematics.h>
+#include <libavutil/opt.h>
+#include <libavutil/samplefmt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_media/media/vd_movieformats.h"
+#include "vd_media/media/vd_soundclip16.h"
+
+namespace {
+
+constexpr int32_t kFileFailed = 6601;
+constexpr int32_t kEncodeFailed = 6606;
+constexpr int32_t kAudioCodecFailed = 6607;
+constexpr int32_t kSoundtrackFailed = 6608;
+constexpr int32_t kFrameDataFailed = 6402;
+
+// Encoders that take any number of samples per frame get this many at a time.
+constexpr int32_t kVariableFrameSamples = 10000;
+constexpr const char* kHevcMessage = "Can't encode H.265 video. Your GPU may not be supported. An "
+                                     "NVIDIA GPU is recommended for H.265 encoding.";
+
+struct VideoCodecWord {
+	const char* word;
+	AVCodecID codec;
+	int32_t bitRateFactor;
+};
+
+constexpr VideoCodecWord kVideoCodecWords[] = {
+    {"h264", AV_CODEC_ID_H264, 1},
+    {"h265", AV_CODEC_ID_HEVC, 1},
+    {"png", AV_CODEC_ID_PNG, 1},
+    {"prores", AV_CODEC_ID_PRORES, 1},
+    {"mjpeg", AV_CODEC_ID_MJPEG, 4},
+    {"raw", AV_CODEC_ID_RAWVIDEO, 1},
+    {"mp4", AV_CODEC_ID_MPEG4, 3},
+    {"wmv", AV_CODEC_ID_WMV2, 3},
+    {"exr", AV_CODEC_ID_EXR, 1},
+};
+
+struct AudioCodecWord {
+	const char* word;
+	AVCodecID codec;
+};
+
+constexpr AudioCodecWord kAudioCodecWords[] = {
+    {"pcm", AV_CODEC_ID_PCM_S16LE},
+    {"aac", AV_CODEC_ID_AAC},
+    {"alac", AV_CODEC_ID_ALAC},
+    {"wma", AV_CODEC_ID_WMAV2},
+    {"mp3", AV_CODEC_ID_MP3},
+};
+
+// The frame rate as an exact fraction, so that time stamps never drift from the rate asked
+// for: the NTSC rates (29.97, 23.976, 59.94) become k * 1000 / 1001, every other rate its
+// closest fraction with terms below 65536 (12.5 stays 25 / 2).
+AVRational ExactFrameRate(float rate)
+{
+	if (!(rate > 0.0f) || !std::isfinite(rate))
+		return AVRational {0, 1};
+	const double ntsc = std::round(double(rate) * 1.001);
+	if (ntsc >= 1.0 && std::fabs(double(rate) * 1001.0 - ntsc * 1000.0) < 1.0
+	    && std::fabs(double(rate) - ntsc) > 1e-3)
+		return AVRational {int(ntsc) * 1000, 1001};
+	return av_d2q(double(rate), 65535);
+}
+
+bool IsAlphaFormat(AVPixelFormat format)
+{
+	switch (format) {
+	case AV_PIX_FMT_ARGB:
+	case AV_PIX_FMT_RGBA:
+	case AV_PIX_FMT_ABGR:
+	case AV_PIX_FMT_BGRA:
+	case AV_PIX_FMT_YUVA420P:
+	case AV_PIX_FMT_YUVA444P10LE:
+		return true;
+	default:
+		return false;
+	}
+}
+
+} // namespace
+
+FFMPEGWriter::FFMPEGWriter()
+    : fConversionImage(std::make_unique<VD_BaseImage>())
+{
+}
+
+FFMPEGWriter::~FFMPEGWriter()
+{
+	Close();
+}
+
+void FFMPEGWriter::SetPath(const char* path)
+{
+	fSoundtrackPath = path != nullptr ? path : "";
+}
+
+void FFMPEGWriter::_ChoosePixelFormat(const AVCodec* encoder)
+{
+	fPixelFormat = AV_PIX_FMT_YUV420P;
+	if (encoder == nullptr || encoder->pix_fmts == nullptr)
+		return;
+	fPixelFormat = encoder->pix_fmts[0];
+	for (const AVPixelFormat* format = encoder->pix_fmts; *format != AV_PIX_FMT_NONE; format++) {
+		if (*format == AV_PIX_FMT_RGB24 || *format == AV_PIX_FMT_BGR24) {
+			fPixelFormat = *format;
+		} else if (IsAlphaFormat(*format)) {
+			fPixelFormat = *format;
+			return;
+		}
+	}
+}
+
+bool FFMPEGWriter::Open(const char* outputPath, float frameRate, uint32_t /*frameCount*/,
+    VD_PixelBuffer& firstFrame, const char* formatName, void* /*window*/)
+{
+	Close();
+
+	fBitRateFactor = 1;
+	fVideoCodecOverride = 0;
+	fAudioCodecOverride = 0;
+	const int32_t row = formatName != nullptr ? MovieFormatIndex(formatName) : -1;
+	if (row >= 0) {
+		MovieFormatDescription format;
+		MovieFormatInfo(row, format);
+		for (const VideoCodecWord& word : kVideoCodecWords) {
+			if (format.videoCodec.Equals(word.word)) {
+				fVideoCodecOverride = word.codec;
+				fBitRateFactor = word.bitRateFactor;
+			}
+		}
+		for (const AudioCodecWord& word : kAudioCodecWords) {
+			if (format.audioCodec.Equals(word.word))
+				fAudioCodecOverride = word.codec;
+		}
+	}
+
+	if (!fSoundtrackPath.IsEmpty()) {
+		fSoundtrack = std::make_unique<VD_SoundClip16>(fSoundtrackPath.Buffer());
+		fSoundtrackPosition = 0;
+		if (!fSoundtrack->Load()) {
+			fSoundtrack.reset();
+			SetError(kSoundtrackFailed, "soundtrack is unreadable");
+			return false;
+		}
+	}
+
+	fPixelFormat = 0;
+	fHasVideo = false;
+	fHasAudio = false;
+	int32_t width = firstFrame.width;
+	int32_t height = firstFrame.height;
+	while (width % 2 != 0)
+		width--;
+	while (height % 2 != 0)
+		height--;
+	// A frame too small to encode leaves the image without pixels; the encoder then refuses it.
+	(void)fConversionImage->Allocate(width, height, 32);
+	fFrameRate = frameRate;
+
+	fOutputFormat = outputPath != nullptr ? av_guess_format(nullptr, outputPath, nullptr) : nullptr;
+	if (fOutputFormat == nullptr) {
+		SetError(kFileFailed, "could not deduce format from extension");
+		_Release(false);
+		return false;
+	}
+	fVideoCodec = fVideoCodecOverride != 0 ? fVideoCodecOverride : fOutputFormat->video_codec;
+	fAudioCodec = fAudioCodecOverride != 0 ? fAudioCodecOverride : fOutputFormat->audio_codec;
+	if (avformat_alloc_output_context2(&fOutput, fOutputFormat, nullptr, outputPath) < 0
+	    || fOutput == nullptr) {
+		SetError(kFileFailed, "could not deduce format from extension");
+		_Release(false);
+		return false;
+	}
+
+	_ChoosePixelFormat(avcodec_find_encoder(AVCodecID(fVideoCodec)));
+
+	const AVCodec* videoEncoder = nullptr;
+	const AVCodec* audioEncoder = nullptr;
+	if (fVideoCodec != AV_CODEC_ID_NONE) {
+		fHasVideo = true;
+		if (!AddStream(fVideoStream, fOutput, videoEncoder, fVideoCodec)) {
+			_Release(false);
+			return false;
+		}
+	}
+	if (fAudioCodec != AV_CODEC_ID_NONE && fSoundtrack != nullptr) {
+		fHasAudio = true;
+		if (!AddStream(fAudioStream, fOutput, audioEncoder, fAudioCodec)) {
+			_Release(false);
+			return false;
+		}
+	}
+	if (fHasVideo && !OpenVideo(videoEncoder, fVideoStream, nullptr))
+		return false;
+	if (fHasAudio && !OpenAudio(audioEncoder, fAudioStream, nullptr))
+		return false;
+
+	if ((fOutputFormat->flags & AVFMT_NOFILE) == 0) {
+		const int32_t status = avio_open(&fOutput->pb, outputPath, AVIO_FLAG_WRITE);
+		if (status < 0) {
+			SetError(kFileFailed, "could not open video file");
+			fprintf(stderr, "Could not open '%s': %s\n", outputPath, StatusText(status));
+			_Release(false);
+			return false;
+		}
+	}
+	AVDictionary* options = nullptr;
+	const int32_t status = avformat_write_header(fOutput, &options);
+	av_dict_free(&options);
+	if (status < 0) {
+		SetError(kFileFailed, "error writing header");
+		fprintf(stderr, "Error occurred when opening output file: %s\n", StatusText(status));
+		// Everything made so far goes with the context, the open file included.
+		_Release(false);
+		return false;
+	}
+	fHeaderWritten = true;
+	return true;
+}
+
+bool FFMPEGWriter::AddStream(
+    FFMPEGOutputStream& stream, AVFormatContext* output, const AVCodec*& encoder, int32_t codecId)
+{
+	encoder = avcodec_find_encoder(AVCodecID(codecId));
+	if (encoder == nullptr) {
+		SetError(kEncodeFailed, "could not find encoder");
+		fprintf(stderr, "Could not find encoder for '%s'\n", avcodec_get_name(AVCodecID(codecId)));
+		return false;
+	}
+	stream.stream = avformat_new_stream(output, nullptr);
+	if (stream.stream == nullptr) {
+		SetError(kEncodeFailed, "could not allocate stream");
+		fprintf(stderr, "Could not allocate stream\n");
+		return false;
+	}
+	stream.stream->id = int(output->nb_streams) - 1;
+	stream.encoder = avcodec_alloc_context3(encoder);
+	if (stream.encoder == nullptr) {
+		SetError(kEncodeFailed, "could not alloc an encoding context");
+		fprintf(stderr, "Could not alloc an encoding context\n");
+		return false;
+	}
+	AVCodecContext* context = stream.encoder;
+	if (encoder->type == AVMEDIA_TYPE_AUDIO) {
+		context->sample_fmt
+		    = encoder->sample_fmts != nullptr ? encoder->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+		context->bit_rate = 128000;
+		const int32_t soundtrackRate = fSoundtrack != nullptr ? fSoundtrack->SampleRate() : 0;
+		context->sample_rate = soundtrackRate;
+		if (encoder->supported_samplerates != nullptr) {
+			bool listed = false;
+			for (const int* rate = encoder->supported_samplerates; *rate != 0; rate++)
+				listed = listed || *rate == soundtrackRate;
+			if (!listed)
+				context->sample_rate = encoder->supported_samplerates[0];
+		}
+		const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+		const AVChannelLayout* layout = &stereo;
+		if (encoder->ch_layouts != nullptr && encoder->ch_layouts[0].nb_channels != 0) {
+			bool listed = false;
+			for (const AVChannelLayout* l = encoder->ch_layouts; l->nb_channels != 0; l++)
+				listed = listed || av_channel_layout_compare(l, &stereo) == 0;
+			if (!listed)
+				layout = &encoder->ch_layouts[0];
+		}
+		av_channel_layout_copy(&context->ch_layout, layout);
+		stream.stream->time_base = AVRational {1, context->sample_rate};
+		context->time_base = stream.stream->time_base;
+	} else if (encoder->type == AVMEDIA_TYPE_VIDEO) {
+		context->codec_id = AVCodecID(codecId);
+		context->width = fConversionImage->Width();
+		context->height = fConversionImage->Height();
+		const int32_t area = context->width * context->height;
+		const float bits = float(area) * fFrameRate / 22118400.0f * 5000000.0f;
+		context->bit_rate = int64_t(std::round(bits)) * fBitRateFactor;
+		const AVRational rate = ExactFrameRate(fFrameRate);
+		stream.stream->time_base = av_inv_q(rate);
+		stream.stream->avg_frame_rate = rate;
+		context->time_base = stream.stream->time_base;
+		context->framerate = rate;
+		context->gop_size = 12;
+		context->pix_fmt = AVPixelFormat(fPixelFormat);
+		// As many encoding threads as the encoder finds useful, as the ffmpeg command does.
+		context->thread_count = 0;
+		if (context->codec_id == AV_CODEC_ID_MPEG2VIDEO)
+			context->max_b_frames = 2;
+		if (context->codec_id == AV_CODEC_ID_MPEG1VIDEO)
+			context->mb_decision = 2;
+	}
+	if ((output->oformat->flags & AVFMT_GLOBALHEADER) != 0)
+		context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+	return true;
+}
+
+bool FFMPEGWriter::OpenVideo(
+    const AVCodec* encoder, FFMPEGOutputStream& stream, AVDictionary* options)
+{
+	AVDictionary* copy = nullptr;
+	av_dict_copy(&copy, options, 0);
+	int32_t status = avcodec_open2(stream.encoder, encoder, &copy);
+	av_dict_free(&copy);
+	if (status < 0) {
+		SetError(kEncodeFailed,
+		    fVideoCodecOverride == AV_CODEC_ID_HEVC ? kHevcMessage : "could not open video codec");
+		fprintf(stderr, "Could not open video codec: %s\n", StatusText(status));
+		return false;
+	}
+	stream.frame
+	    = AllocPicture(stream.encoder->pix_fmt, stream.encoder->width, stream.encoder->height);
+	if (stream.frame == nullptr) {
+		SetError(kEncodeFailed, "could not allocate video frame");
+		fprintf(stderr, "Could not allocate video frame\n");
+		return false;
+	}
+	if (avcodec_parameters_from_context(stream.stream->codecpar, stream.encoder) < 0) {
+		SetError(kEncodeFailed, "could not copy the stream parameters");
+		fprintf(stderr, "Could not copy the stream parameters\n");
+		return false;
+	}
+	return true;
+}
+
+AVFrame* FFMPEGWriter::AllocPicture(int32_t pixelFormat, int32_t width, int32_t height)
+{
+	AVFrame* picture = av_frame_alloc();
+	if (picture == nullptr)
+		return nullptr;
+	picture->format = pixelFormat;
+	picture->width = width;
+	picture->height = height;
+	if (av_frame_get_buffer(picture, 0) < 0) {
+		SetError(kFrameDataFailed, "could not allocate frame data");
+		fprintf(stderr, "Could not allocate frame data.\n");
+		av_frame_free(&picture);
+	}
+	return picture;
+}
+
+bool FFMPEGWriter::OpenAudio(
+    const AVCodec* encoder, FFMPEGOutputStream& stream, AVDictionary* options)
+{
+	AVCodecContext* context = stream.encoder;
+	AVDictionary* copy = nullptr;
+	av_dict_copy(&copy, options, 0);
+	int32_t status = avcodec_open2(context, encoder, &copy);
+	av_dict_free(&copy);
+	if (status < 0) {
+		SetError(kAudioCodecFailed, "could not open audio codec");
+		fprintf(stderr, "Could not open audio codec: %s\n", StatusText(status));
+		return false;
+	}
+	stream.samplesPerFrame = (encoder->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) != 0
+	    ? kVariableFrameSamples
+	    : context->frame_size;
+	// The soundtrack keeps its own channel count; the resampler maps it onto the encoder's.
+	AVChannelLayout sourceLayout;
+	av_channel_layout_default(&sourceLayout, fSoundtrack->Channels());
+	stream.frame = AllocAudioFrame(
+	    context->sample_fmt, &context->ch_layout, context->sample_rate, stream.samplesPerFrame);
+	stream.sourceFrame = AllocAudioFrame(
+	    AV_SAMPLE_FMT_S16, &sourceLayout, context->sample_rate, stream.samplesPerFrame);
+	// Writing sound needs both frames.
+	if (stream.frame == nullptr || stream.sourceFrame == nullptr) {
+		av_channel_layout_uninit(&sourceLayout);
+		return false;
+	}
+	if (avcodec_parameters_from_context(stream.stream->codecpar, context) < 0) {
+		av_channel_layout_uninit(&sourceLayout);
+		SetError(kEncodeFailed, "could not copy the stream parameters");
+		fprintf(stderr, "Could not copy the stream parameters\n");
+		return false;
+	}
+	stream.resampler = swr_alloc();
+	if (stream.resampler == nullptr) {
+		av_channel_layout_uninit(&sourceLayout);
+		SetError(kEncodeFailed, "could not allocate resampler context");
+		fprintf(stderr, "Could not allocate resampler context\n");
+		return false;
+	}
+	av_opt_set_chlayout(stream.resampler, "in_chlayout", &sourceLayout, 0);
+	av_opt_set_chlayout(stream.resampler, "out_chlayout", &context->ch_layout, 0);
+	av_opt_set_int(stream.resampler, "in_sample_rate", context->sample_rate, 0);
+	av_opt_set_int(stream.resampler, "out_sample_rate", context->sample_rate, 0);
+	av_opt_set_sample_fmt(stream.resampler, "in_sample_fmt", AV_SAMPLE_FMT_S16, 0);
+	av_opt_set_sample_fmt(stream.resampler, "out_sample_fmt", context->sample_fmt, 0);
+	av_channel_layout_uninit(&sourceLayout);
+	if (swr_init(stream.resampler) < 0) {
+		SetError(kEncodeFailed, "failed to initialize the resampling context");
+		fprintf(stderr, "Failed to initialize the resampling context\n");
+		return false;
+	}
+	return true;
+}
+
+AVFrame* FFMPEGWriter::AllocAudioFrame(
+    int32_t sampleFormat, const AVChannelLayout* layout, int32_t sampleRate, int32_t sampleCount)
+{
+	AVFrame* frame = av_frame_alloc();
+	if (frame == nullptr) {
+		SetError(kEncodeFailed, "Error allocating an audio frame");
+		fprintf(stderr, "Error allocating an audio frame\n");
+		return nullptr;
+	}
+	frame->format = sampleFormat;
+	av_channel_layout_copy(&frame->ch_layout, layout);
+	frame->sample_rate = sampleRate;
+	frame->nb_samples = sampleCount;
+	if (sampleCount != 0 && av_frame_get_buffer(frame, 0) < 0) {
+		SetError(kEncodeFailed, "Error allocating an audio buffer");
+		fprintf(stderr, "Error allocating an audio buffer\n");
+		av_frame_free(&frame);
+	}
+	return frame;
+}
+
+int32_t FFMPEGWriter::WriteVideoFrame(VD_PixelBuffer& frame)
+{
+	FFMPEGOutputStream& video = fVideoStream;
+	if (video.frame == nullptr || fOutput == nullptr || !fHeaderWritten)
+		return 0;
+	int32_t status = av_frame_make_writable(video.frame);
+	if (status < 0)
+		return status;
+	frame.EnsureRowBytes();
+
+	// Frames the size of the movie are read where they lie; others are copied into the
+	// conversion image first.
+	VD_PixelBuffer* source = fConversionImage->Buffer();
+	const int32_t width = fConversionImage->Width();
+	const int32_t height = fConversionImage->Height();
+	if (frame.data != nullptr && frame.width == width && frame.height == height
+	    && frame.bytesPerPixel == 4) {
+		source = &frame;
+	} else if (fConversionImage->HasPixels() && frame.data != nullptr && frame.width > 0
+	    && frame.height > 0) {
+		const int32_t rows = std::min(height, frame.height);
+		const int32_t bpp = frame.bytesPerPixel;
+		const int32_t rowBytes
+		    = (bpp == 1 || bpp == 2 || bpp == 4) ? std::min(width, frame.width) * bpp : 0;
+		for (int32_t y = 0; y < rows && rowBytes > 0; y++)
+			std::memcpy(fConversionImage->RowAddress(y), frame.data + int64_t(y) * frame.rowBytes,
+			    size_t(rowBytes));
+	}
+	if (source->data == nullptr)
+		return 0;
+
+	if (video.scaler == nullptr) {
+		video.scaler = sws_getContext(width, height, AV_PIX_FMT_BGRA, video.encoder->width,
+		    video.encoder->height, video.encoder->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
+		if (video.scaler == nullptr) {
+			SetError(kEncodeFailed, "could not initialize the conversion context");
+			fprintf(stderr, "Could not initialize the conversion context\n");
+			return -1;
+		}
+	}
+	// The handed frame's last row is the picture's top row: reading it bottom up flips it.
+	const uint8_t* planes[4]
+	    = {source->data + int64_t(height - 1) * source->rowBytes, nullptr, nullptr, nullptr};
+	const int strides[4] = {-source->rowBytes, 0, 0, 0};
+	sws_scale(video.scaler, planes, strides, 0, height, video.frame->data, video.frame->linesize);
+
+	video.frame->pts = video.nextTimestamp++;
+	status = EncodeAndWrite(fOutput, video.encoder, video, video.frame);
+
+	FFMPEGOutputStream& audio = fAudioStream;
+	if (fSoundtrack != nullptr && fHasAudio && audio.frame != nullptr
+	    && audio.resampler != nullptr) {
+		while (av_compare_ts(video.nextTimestamp, video.encoder->time_base, audio.nextTimestamp,
+		           audio.encoder->time_base)
+		    > 0) {
+			if (WriteAudioFrame(fOutput, audio) < 0)
+				break;
+		}
+	}
+	return status;
+}
+
+int32_t FFMPEGWriter::EncodeAndWrite(
+    AVFormatContext* output, AVCodecContext* encoder, FFMPEGOutputStream& stream, AVFrame* frame)
+{
+	int32_t status = avcodec_send_frame(encoder, frame);
+	if (status < 0) {
+		SetError(kEncodeFailed, "Error sending a frame to the encoder");
+		fprintf(stderr, "Error sending a frame to the encoder: %s\n", StatusText(status));
+		return status;
+	}
+	AVPacket* packet = av_packet_alloc();
+	if (packet == nullptr)
+		return AVERROR(ENOMEM);
+	for (;;) {
+		status = avcodec_receive_packet(encoder, packet);
+		if (status == AVERROR(EAGAIN)) {
+			status = 0;
+			break;
+		}
+		if (status == AVERROR_EOF) {
+			status = 1;
+			break;
+		}
+		if (status < 0) {
+			SetError(kEncodeFailed, "Error encoding a frame");
+			fprintf(stderr, "Error encoding a frame: %s\n", StatusText(status));
+			break;
+		}
+		av_packet_rescale_ts(packet, encoder->time_base, stream.stream->time_base);
+		packet->stream_index = stream.stream->index;
+		status = av_interleaved_write_frame(output, packet);
+		av_packet_unref(packet);
+		if (status < 0) {
+			SetError(kEncodeFailed, "Error while writing output packet");
+			fprintf(stderr, "Error while writing output packet: %s\n", StatusText(status));
+			break;
+		}
+	}
+	av_packet_free(&packet);
+	return status;
+}
+
+AVFrame* FFMPEGWriter::FillAudioFrame(FFMPEGOutputStream& stream)
+{
+	AVFrame* source = stream.sourceFrame;
+	const int32_t channels = fSoundtrack->Channels();
+	const uint32_t total = fSoundtrack->TotalSamples();
+	const uint32_t wanted = uint32_t(stream.samplesPerFrame) * uint32_t(channels);
+	const uint32_t available = fSoundtrackPosition < total ? total - fSoundtrackPosition : 0;
+	const uint32_t count = std::min(wanted, available);
+	int16_t* out = reinterpret_cast<int16_t*>(source->data[0]);
+	if (count > 0)
+		std::memcpy(out, fSoundtrack->Samples() + fSoundtrackPosition, count * sizeof(int16_t));
+	// Past the end of the soundtrack the frame is silent.
+	if (count < wanted)
+		std::memset(out + count, 0, (wanted - count) * sizeof(int16_t));
+	fSoundtrackPosition += count;
+	source->pts = stream.nextTimestamp;
+	stream.nextTimestamp += stream.samplesPerFrame;
+	return source;
+}
+
+int32_t FFMPEGWriter::WriteAudioFrame(AVFormatContext* output, FFMPEGOutputStream& stream)
+{
+	AVFrame* source = FillAudioFrame(stream);
+	AVCodecContext* encoder = stream.encoder;
+	const int64_t converted = av_rescale_rnd(
+	    swr_get_delay(stream.resampler, encoder->sample_rate) + stream.samplesPerFrame,
+	    encoder->sample_rate, encoder->sample_rate, AV_ROUND_UP);
+	// Input and output rates are equal, so nothing is ever held back.
+	assert(converted == stream.frame->nb_samples);
+	int32_t status = av_frame_make_writable(stream.frame);
+	if (status < 0) {
+		SetError(kEncodeFailed, "could not alloc an encoding context");
+		return status;
+	}
+	status = swr_convert(stream.resampler, stream.frame->data, int(converted),
+	    const_cast<const uint8_t**>(source->data), stream.samplesPerFrame);
+	if (status < 0) {
+		SetError(kEncodeFailed, "Error while converting");
+		fprintf(stderr, "Error while converting\n");
+		return status;
+	}
+	stream.frame->pts = av_rescale_q(
+	    stream.samplesWritten, AVRational {1, encoder->sample_rate}, encoder->time_base);
+	stream.samplesWritten += converted;
+	return EncodeAndWrite(output, encoder, stream, stream.frame);
+}
+
+void FFMPEGWriter::CloseStream(FFMPEGOutputStream& stream)
+{
+	avcodec_free_context(&stream.encoder);
+	av_frame_free(&stream.frame);
+	av_frame_free(&stream.sourceFrame);
+	sws_freeContext(stream.scaler);
+	swr_free(&stream.resampler);
+	stream = FFMPEGOutputStream();
+}
+
+void FFMPEGWriter::Close()
+{
+	_Release(true);
+}
+
+void FFMPEGWriter::_Release(bool finish)
+{
+	if (fOutput != nullptr) {
+		if (finish && fHeaderWritten) {
+			// Encoders that hold frames back (B-frames, look-ahead) hand them over only when
+			// told that no more come.
+			for (FFMPEGOutputStream* stream : {&fVideoStream, &fAudioStream}) {
+				if (stream->encoder != nullptr && stream->frame != nullptr
+				    && avcodec_is_open(stream->encoder))
+					EncodeAndWrite(fOutput, stream->encoder, *stream, nullptr);
+			}
+			if (fVideoStream.frame != nullptr)
+				av_write_trailer(fOutput);
+		}
+		CloseStream(fVideoStream);
+		CloseStream(fAudioStream);
+		if ((fOutput->oformat->flags & AVFMT_NOFILE) == 0)
+			avio_closep(&fOutput->pb);
+		avformat_free_context(fOutput);
+		fOutput = nullptr;
+	}
+	CloseStream(fVideoStream);
+	CloseStream(fAudioStream);
+	fHeaderWritten = false;
+	fSoundtrack.reset();
+	fVideoCodecOverride = 0;
+	fAudioCodecOverride = 0;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/foundation/vd_rect.h"
+#include "vd_media/media/vd_mediabaseio.h"
+
+struct FIMULTIBITMAP;
+struct VD_PixelBuffer;
+
+// Plays an animated GIF: composes its frames one over the other on a canvas the size of the
+// first frame, honouring each frame's offset and its disposal to the background, and copies the
+// canvas into the caller's buffer. Stepping to the next frame composes that frame only. A failed
+// open is reported by its result alone; no error record is made.
+//
+// One thread at a time.
+class GIFReader : public VD_MediaBaseIO {
+public:
+	// How a frame leaves the canvas for the next one.
+	static constexpr uint8_t kDisposalLeave = 1;
+	static constexpr uint8_t kDisposalBackground = 2;
+	static constexpr uint8_t kDisposalPrevious = 3;
+	// When the first frame gives no usable delay.
+	static constexpr float kDefaultFrameRate = 24.0f;
+
+	GIFReader();
+	~GIFReader() override;
+
+	// Opens a GIF by UTF-8 path; false when it is not one or has no first frame.
+	[[nodiscard]] bool Open(const char* path);
+	void Close();
+
+	// Brings the canvas to frame n and copies it into the target.
+	void ReadFrame(int32_t frameNumber, VD_PixelBuffer& target);
+	// Composes frame n onto the canvas and copies the canvas into the target.
+	void RenderFrame(int32_t frameNumber, VD_PixelBuffer& target);
+
+	// The canvas size, -1 while it has no pixels.
+	int32_t Width() const { return fCanvas.Width(); }
+	int32_t Height() const { return fCanvas.Height(); }
+	int32_t FrameCount() const { return fPageCount; }
+	float FrameRate() const { return fFrameRate; }
+	// The frame the canvas shows, -1 right after Open.
+	int32_t CurrentFrame() const { return fCurrentFrame; }
+
+private:
+	void _CopyCanvas(VD_PixelBuffer& target);
+
+	FIMULTIBITMAP* fBitmap = nullptr;
+	float fFrameRate = kDefaultFrameRate;
+	int32_t fCurrentFrame = -1;
+	int32_t fPageCount = 0;
+	uint8_t fLastDisposal = kDisposalLeave;
+	// Inclusive, in canvas pixels.
+	VD_Rect fLastRect;
+	VD_BaseImage fCanvas;
+	// Where a frame's own pixels are converted before they are composed.
+	VD_BaseImage fFrameImage;
+};

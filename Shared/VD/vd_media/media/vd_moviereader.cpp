@@ -1,0 +1,142 @@
+#include "vd_media/media/vd_moviereader.h"
+
+#include "vd_base/foundation/vd_path.h"
+#include "vd_base/foundation/vd_pathlist.h"
+#include "vd_media/media/ffmpegreader.h"
+#include "vd_media/media/gifreader.h"
+#include "vd_media/media/vd_imagesequencereader.h"
+
+namespace {
+
+// What a reader with nothing attached answers.
+constexpr int32_t kEmptySize = 32;
+constexpr float kEmptyFrameRate = 30.0f;
+
+} // namespace
+
+VD_MovieReader::VD_MovieReader() = default;
+
+VD_MovieReader::~VD_MovieReader()
+{
+	Close();
+}
+
+bool VD_MovieReader::Open(const char* path)
+{
+	Close();
+	if (path == nullptr)
+		return false;
+	const VD_Path file(path);
+	if (file.MimeType().Equals("image/gif")) {
+		fGif = std::make_unique<GIFReader>();
+		if (!fGif->Open(path)) {
+			fGif.reset();
+			return false;
+		}
+		fOpen = true;
+		return true;
+	}
+	if (file.MimeMajorType().Equals("video")) {
+		fDecoder = std::make_unique<FFMPEGReader>();
+		if (!fDecoder->Open(path, true, false)) {
+			fDecoder.reset();
+			return false;
+		}
+		fOpen = true;
+		return true;
+	}
+	return false;
+}
+
+bool VD_MovieReader::OpenImageSequence(const VD_PathList& paths)
+{
+	Close();
+	fSequence = std::make_unique<VD_ImageSequenceReader>();
+	fOpen = fSequence->Open(paths);
+	return fOpen;
+}
+
+void VD_MovieReader::Close()
+{
+	if (fSequence != nullptr) {
+		fSequence->Close();
+		fSequence.reset();
+	}
+	if (fGif != nullptr) {
+		fGif->Close();
+		fGif.reset();
+	}
+	if (fDecoder != nullptr) {
+		fDecoder->Close();
+		fDecoder.reset();
+	}
+	fOpen = false;
+}
+
+void VD_MovieReader::ReadFrame(int32_t frameNumber, VD_PixelBuffer& target, bool keep)
+{
+	bool ok = true;
+	if (fSequence != nullptr)
+		ok = fSequence->ReadFrame(frameNumber, target, keep);
+	if (fGif != nullptr)
+		fGif->ReadFrame(frameNumber, target);
+	if (fDecoder != nullptr)
+		fDecoder->ReadFrame(frameNumber, target);
+	if (!ok)
+		throw OutOfMemory();
+}
+
+int32_t VD_MovieReader::Width() const
+{
+	if (fSequence != nullptr)
+		return fSequence->Width();
+	if (fGif != nullptr)
+		return fGif->Width();
+	if (fDecoder != nullptr)
+		return fDecoder->Width();
+	return kEmptySize;
+}
+
+int32_t VD_MovieReader::Height() const
+{
+	if (fSequence != nullptr)
+		return fSequence->Height();
+	if (fGif != nullptr)
+		return fGif->Height();
+	if (fDecoder != nullptr)
+		return fDecoder->Height();
+	return kEmptySize;
+}
+
+int32_t VD_MovieReader::FrameCount() const
+{
+	if (fSequence != nullptr)
+		return fSequence->FrameCount();
+	if (fGif != nullptr)
+		return fGif->FrameCount();
+	if (fDecoder != nullptr)
+		return fDecoder->FrameCount();
+	return 1;
+}
+
+float VD_MovieReader::FrameRate() const
+{
+	if (fSequence != nullptr)
+		return fSequence->FrameRate();
+	if (fGif != nullptr)
+		return fGif->FrameRate();
+	if (fDecoder != nullptr)
+		return fDecoder->FrameRate();
+	return kEmptyFrameRate;
+}
+
+VD_Error* VD_MovieReader::LastError() const
+{
+	if (fSequence != nullptr)
+		return fSequence->LastError();
+	if (fGif != nullptr)
+		return fGif->LastError();
+	if (fDecoder != nullptr)
+		return fDecoder->LastError();
+	return nullptr;
+}

@@ -1,0 +1,264 @@
+#include "vd_media/media/ffmpegreader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "media_temp_dir.h"
+#include "movie_test_util.h"
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/foundation/vd_error.h"
+#include "vd_base/foundation/vd_string.h"
+#include "vd_media/media/ffmpegwriter.h"
+#include "vd_media/media/vd_soundformat.h"
+
+namespace {
+
+constexpr int32_t kWidth = 64;
+constexpr int32_t kHeight = 48;
+constexpr int32_t kFrames = 30;
+
+// The colour the ffmpeg command paints frame n with (red, green, blue).
+int32_t Channel(int32_t n, int32_t channel)
+{
+	switch (channel) {
+	case 0:
+		return (n * 67) % 256;
+	case 1:
+		return (n * 151 + 40) % 256;
+	default:
+		return (n * 29 + 90) % 256;
+	}
+}
+
+const char* kPaintFilter = "geq=r='mod(N*67,256)':g='mod(N*151+40,256)':b='mod(N*29+90,256)'";
+
+// The frame whose colour lies nearest to the pixel.
+int32_t NearestFrame(uint32_t pixel)
+{
+	const int32_t rgb[3]
+	    = {int32_t(pixel >> 16 & 0xFF), int32_t(pixel >> 8 & 0xFF), int32_t(pixel & 0xFF)};
+	int32_t best = -1;
+	int32_t bestDistance = 1 << 30;
+	for (int32_t n = 0; n < kFrames; n++) {
+		int32_t distance = 0;
+		for (int32_t c = 0; c < 3; c++)
+			distance += (rgb[c] - Channel(n, c)) * (rgb[c] - Channel(n, c));
+		if (distance < bestDistance) {
+			bestDistance = distance;
+			best = n;
+		}
+	}
+	return best;
+}
+
+class FFMPEGReaderTest : public ::testing::Test {
+protected:
+	// A movie made by the ffmpeg command, each frame painted in its own colour.
+	std::string CommandMovie(const std::string& name, const std::vector<std::string>& codec,
+	    const std::string& rate = "25")
+	{
+		const std::string path = fDir.File(name);
+		std::vector<std::string> args = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+		    "color=c=black:s=64x48:r=" + rate, "-frames:v", std::to_string(kFrames), "-vf",
+		    kPaintFilter};
+		args.insert(args.end(), codec.begin(), codec.end());
+		args.push_back(path);
+		EXPECT_TRUE(RunTool(args)) << name;
+		return path;
+	}
+
+	// A small silent movie from our own writer, for tests that need any movie at all.
+	std::string WrittenMovie(const std::string& name)
+	{
+		const std::string path = fDir.File(name);
+		FFMPEGWriter writer;
+		VD_BaseImage frame;
+		MakeSolid(frame, kWidth, kHeight, 0xFF204080);
+		EXPECT_TRUE(writer.Open(path.c_str(), 25, 5, *frame.Buffer(), "AVI (MJPEG-PCM)", nullptr));
+		for (int32_t i = 0; i < 5; i++)
+			writer.WriteVideoFrame(*frame.Buffer());
+		writer.Close();
+		return path;
+	}
+
+	MediaTempDir fDir;
+};
+
+TEST_F(FFMPEGReaderTest, ReadsEveryFrameOfAMovieWithBFrames)
+{
+	const std::string path = CommandMovie("bframes.mp4",
+	    {"-c:v", "libx264", "-bf", "2", "-g", "12", "-x264-params", "scenecut=0:b-adapt=0", "-crf",
+	        "8", "-pix_fmt", "yuv420p"});
+	FFMPEGReader reader;
+	ASSERT_TRUE(reader.Open(path.c_str(), true, false));
+	EXPECT_EQ(kWidth, reader.Width());
+	EXPECT_EQ(kHeight, reader.Height());
+	EXPECT_EQ(kFrames, reader.FrameCount());
+	EXPECT_EQ(25.0f, reader.FrameRate());
+
+	VD_BaseImage target;
+	ASSERT_EQ(0, target.Allocate(kWidth, kHeight, 32));
+	std::vector<int32_t> order;
+	for (int32_t i = 0; i < kFrames; i++)
+		order.push_back(i);
+	for (int32_t i = kFrames - 1; i >= 0; i--)
+		order.push_back(i);
+	for (int32_t i : {17, 3, 29, 0, 12, 11, 13, 28, 1, 24, 23, 6})
+		order.push_back(i);
+	for (int32_t n : order) {
+		MakeSolid(target, kWidth, kHeight, 0);
+		reader.ReadFrame(n, *target.Buffer());
+		const uint32_t pixel = PixelAt(target, kWidth / 2, kHeight / 2);
+		ASSERT_EQ(n, NearestFrame(pixel)) << "frame " << n << " pixel " << std::hex << pixel;
+		EXPECT_EQ(0xFF000000u, pixel & 0xFF000000u);
+	}
+}
+
+TEST_F(FFMPEGReaderTest, FrameCountComesFromTheDurationWhenTheStreamHasNone)
+{
+	// Matroska keeps no frame count per stream.
+	const std::string path = CommandMovie("count.mkv", {"-c:v", "mjpeg"});
+	FFMPEGReader reader;
+	ASSERT_TRUE(reader.Open(path.c_str(), true, false));
+	EXPECT_EQ(kFrames, reader.FrameCount());
+	VD_BaseImage target;
+	ASSERT_EQ(0, target.Allocate(kWidth, kHeight, 32));
+	reader.ReadFrame(7, *target.Buffer());
+	EXPECT_EQ(7, NearestFrame(PixelAt(target, 10, 10)));
+}
+
+TEST_F(FFMPEGReaderTest, NtscRateReportsTheNearestWholeRate)
+{
+	const std::string path = CommandMovie("ntsc.mov", {"-c:v", "mjpeg"}, "30000/1001");
+	FFMPEGReader reader;
+	ASSERT_TRUE(reader.Open(path.c_str(), true, false));
+	EXPECT_EQ(30.0f, reader.FrameRate());
+	EXPECT_EQ(kFrames, reader.FrameCount());
+	// Frame times of the exact rate, truncated into the stream's time base.
+	EXPECT_EQ(0, reader.FrameToTimestamp(0));
+	EXPECT_EQ(29, reader.TimestampToFrame(reader.FrameToTimestamp(29) + 1));
+}
+
+TEST_F(FFMPEGReaderTest, TargetsOfAnotherSizeStayUnchanged)
+{
+	const std::string path = WrittenMovie("size.avi");
+	FFMPEGReader reader;
+	ASSERT_TRUE(reader.Open(path.c_str(), true, false));
+	for (auto [width, height] :
+	    {std::pair {kWidth - 1, kHeight}, std::pair {kWidth + 8, kHeight + 8}}) {
+		VD_BaseImage target;
+		MakeSolid(target, width, height, 0x12345678);
+		reader.ReadFrame(3, *target.Buffer());
+		EXPECT_EQ(0x12345678u, PixelAt(target, 0, 0));
+		EXPECT_EQ(0x12345678u, PixelAt(target, width - 1, height - 1));
+	}
+}
+
+TEST_F(FFMPEGReaderTest, OpenFailures)
+{
+	const std::string sound = fDir.File("sound.wav");
+	ASSERT_TRUE(WriteWav16(sound, 2, 44100, std::vector<int16_t>(2000, 5)));
+	const std::string movie = WrittenMovie("movie.avi");
+	struct Case {
+		std::string path;
+		bool video;
+		bool sound;
+		int32_t code;
+		const char* message;
+	};
+	const Case cases[] = {
+	    {fDir.File("missing.mp4"), true, false, 6503, "could not open video file"},
+	    {movie, false, false, 6505, "Could not find audio or video stream in the input"},
+	    {sound, true, false, 6505, "Could not find audio or video stream in the input"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.path);
+		FFMPEGReader reader;
+		EXPECT_FALSE(reader.Open(c.path.c_str(), c.video, c.sound));
+		ASSERT_NE(nullptr, reader.LastError());
+		EXPECT_EQ(c.code, reader.LastError()->fCode);
+		EXPECT_STREQ(c.message, reader.LastError()->fMessage->Buffer());
+		EXPECT_STREQ("MediaPluginErrorDomain", reader.LastError()->fDomain->Buffer());
+		EXPECT_EQ(nullptr, reader.Input());
+	}
+	FFMPEGReader reader;
+	EXPECT_FALSE(reader.Open("", false, false));
+	EXPECT_FALSE(reader.DecodeAll());
+	VD_BaseImage target;
+	MakeSolid(target, kWidth, kHeight, 0x01020304);
+	reader.ReadFrame(0, *target.Buffer());
+	EXPECT_EQ(0x01020304u, PixelAt(target, 0, 0));
+}
+
+TEST_F(FFMPEGReaderTest, DecodesSoundIntoInterleavedFloats)
+{
+	std::vector<int16_t> samples;
+	for (int32_t i = 0; i < 1000; i++) {
+		samples.push_back(int16_t(i * 30));
+		samples.push_back(int16_t(-i * 30));
+	}
+	const std::string path = fDir.File("stereo.wav");
+	ASSERT_TRUE(WriteWav16(path, 2, 22050, samples));
+
+	FFMPEGReader reader;
+	ASSERT_TRUE(reader.Open(path.c_str(), false, true));
+	ASSERT_TRUE(reader.DecodeAll());
+	ASSERT_EQ(2000u, reader.SampleCount());
+	for (uint32_t i = 0; i < 2000; i++)
+		ASSERT_FLOAT_EQ(float(samples[i]) / 32767.0f, reader.Samples()[i]) << i;
+
+	VD_SoundFormat format;
+	reader.AudioFormat(format);
+	EXPECT_EQ(1000, format.frames);
+	EXPECT_EQ(2, format.channels);
+	EXPECT_EQ(22050, format.samplerate);
+	EXPECT_EQ(VD_SoundFormat::kFloat, format.format);
+
+	std::unique_ptr<float[]> taken = reader.TakeSamples();
+	ASSERT_NE(nullptr, taken);
+	EXPECT_EQ(0u, reader.SampleCount());
+	EXPECT_EQ(nullptr, reader.Samples());
+}
+
+TEST_F(FFMPEGReaderTest, AudioFormatWithoutSoundLeavesTheRecord)
+{
+	const std::string path = WrittenMovie("silent.avi");
+	FFMPEGReader reader;
+	ASSERT_TRUE(reader.Open(path.c_str(), true, true));
+	VD_SoundFormat format;
+	format.frames = 77;
+	reader.AudioFormat(format);
+	EXPECT_EQ(77, format.frames);
+	// The sound search failed, the video one did not: the record tells of the failure.
+	ASSERT_NE(nullptr, reader.LastError());
+	EXPECT_STREQ("Could not find stream in input file", reader.LastError()->fMessage->Buffer());
+	EXPECT_FALSE(reader.DecodeAll());
+}
+
+TEST_F(FFMPEGReaderTest, SoundOfAMovieDecodesFromAllItsPackets)
+{
+	const std::string path = fDir.File("av.mkv");
+	ASSERT_TRUE(
+	    RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=64x48:r=10:d=1",
+	        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=1", "-c:v", "mjpeg",
+	        "-c:a", "pcm_u8", "-ac", "1", path}));
+	FFMPEGReader reader;
+	ASSERT_TRUE(reader.Open(path.c_str(), true, true));
+	ASSERT_TRUE(reader.DecodeAll());
+	EXPECT_EQ(8000u, reader.SampleCount());
+	// Unsigned bytes come out centred on 0.
+	float low = 1, high = -1;
+	for (uint32_t i = 0; i < reader.SampleCount(); i++) {
+		low = std::min(low, reader.Samples()[i]);
+		high = std::max(high, reader.Samples()[i]);
+	}
+	EXPECT_LT(low, -0.05f);
+	EXPECT_GT(high, 0.05f);
+	EXPECT_GE(low, -1.0f);
+	EXPECT_LE(high, 1.0f);
+}
+
+} // namespace

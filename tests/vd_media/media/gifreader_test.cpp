@@ -1,0 +1,230 @@
+#include "vd_media/media/gifreader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "image_tool.h"
+#include "media_temp_dir.h"
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_media/media/vd_imagefiles.h"
+
+namespace {
+
+constexpr uint32_t kRed = 0xFFFF0000;
+constexpr uint32_t kLime = 0xFF00FF00;
+constexpr uint32_t kBlue = 0xFF0000FF;
+constexpr uint32_t kYellow = 0xFFFFFF00;
+constexpr uint32_t kMagenta = 0xFFFF00FF;
+constexpr uint32_t kClear = 0x00000000;
+
+class GIFReaderTest : public testing::Test {
+protected:
+	static void SetUpTestSuite() { InitImageFiles(); }
+
+	void SetUp() override { ASSERT_EQ(fTarget.Allocate(64, 48, 32), 0); }
+
+	// Runs convert with the arguments and the output file name; the path, or empty.
+	std::string Convert(const std::string& name, std::vector<std::string> args)
+	{
+		args.insert(args.begin(), "convert");
+		// Few colours: quantising to a full palette takes ImageMagick about a second.
+		args.insert(args.end(), {"-dither", "none", "-colors", "16"});
+		const std::string path = fDir.File(name);
+		args.push_back(path);
+		return RunImageTool(args, "/dev/null") ? path : std::string();
+	}
+
+	// A 64 x 48 red frame shown 100 ms, a 16 x 16 blue patch at (10, 10) restored to the
+	// background after its 200 ms, and an 8 x 8 lime patch at (40, 30) shown 300 ms.
+	std::string PatchesGif()
+	{
+		return Convert("patches.gif",
+		    {"-dispose", "none", "-delay", "10", "-size", "64x48", "xc:red", "-dispose",
+		        "background", "-delay", "20", "(", "-size", "16x16", "xc:blue", "-repage", "+10+10",
+		        ")", "-dispose", "none", "-delay", "30", "(", "-size", "8x8", "xc:lime", "-repage",
+		        "+40+30", ")", "-loop", "0"});
+	}
+
+	uint32_t At(int32_t x, int32_t y) { return PixelAt(fTarget, x, y); }
+
+	MediaTempDir fDir;
+	VD_BaseImage fTarget;
+};
+
+TEST_F(GIFReaderTest, FullFramesReadInOrder)
+{
+	const std::string path
+	    = Convert("rgb.gif", {"-delay", "4", "-size", "64x48", "xc:red", "xc:lime", "xc:blue"});
+	ASSERT_FALSE(path.empty());
+	GIFReader reader;
+	ASSERT_TRUE(reader.Open(path.c_str()));
+	EXPECT_EQ(reader.FrameCount(), 3);
+	EXPECT_EQ(reader.Width(), 64);
+	EXPECT_EQ(reader.Height(), 48);
+	// 40 ms a frame.
+	EXPECT_FLOAT_EQ(reader.FrameRate(), 25.0f);
+	EXPECT_EQ(reader.CurrentFrame(), -1);
+	const uint32_t colors[] = {kRed, kLime, kBlue};
+	for (int32_t n = 0; n < 3; n++) {
+		reader.ReadFrame(n, *fTarget.Buffer());
+		EXPECT_EQ(reader.CurrentFrame(), n);
+		EXPECT_EQ(At(0, 0), colors[n]) << "frame " << n;
+		EXPECT_EQ(At(63, 47), colors[n]) << "frame " << n;
+	}
+	// Again the same frame, and back to the start.
+	reader.ReadFrame(2, *fTarget.Buffer());
+	EXPECT_EQ(At(5, 5), kBlue);
+	reader.ReadFrame(0, *fTarget.Buffer());
+	EXPECT_EQ(At(5, 5), kRed);
+}
+
+TEST_F(GIFReaderTest, ZeroDelayKeepsTheDefaultRate)
+{
+	const std::string path
+	    = Convert("fast.gif", {"-delay", "0", "-size", "8x8", "xc:red", "xc:blue"});
+	ASSERT_FALSE(path.empty());
+	GIFReader reader;
+	ASSERT_TRUE(reader.Open(path.c_str()));
+	EXPECT_FLOAT_EQ(reader.FrameRate(), GIFReader::kDefaultFrameRate);
+}
+
+TEST_F(GIFReaderTest, FramesComposeAtTheirOffsetsAndDisposeToTheBackground)
+{
+	const std::string path = PatchesGif();
+	ASSERT_FALSE(path.empty());
+	GIFReader reader;
+	ASSERT_TRUE(reader.Open(path.c_str()));
+	ASSERT_EQ(reader.FrameCount(), 3);
+	EXPECT_FLOAT_EQ(reader.FrameRate(), 10.0f);
+
+	reader.ReadFrame(0, *fTarget.Buffer());
+	EXPECT_EQ(At(12, 12), kRed);
+
+	reader.ReadFrame(1, *fTarget.Buffer());
+	EXPECT_EQ(At(9, 9), kRed);
+	EXPECT_EQ(At(10, 10), kBlue);
+	EXPECT_EQ(At(25, 25), kBlue);
+	EXPECT_EQ(At(26, 26), kRed);
+
+	// The blue patch is restored to transparent black before the lime one is composed.
+	reader.ReadFrame(2, *fTarget.Buffer());
+	EXPECT_EQ(At(10, 10), kClear);
+	EXPECT_EQ(At(25, 25), kClear);
+	EXPECT_EQ(At(9, 9), kRed);
+	EXPECT_EQ(At(40, 30), kLime);
+	EXPECT_EQ(At(47, 37), kLime);
+	EXPECT_EQ(At(48, 38), kRed);
+}
+
+TEST_F(GIFReaderTest, LeftInPlaceFramesStay)
+{
+	const std::string path = Convert("stay.gif",
+	    {"-dispose", "none", "-size", "64x48", "xc:red", "(", "-size", "16x16", "xc:blue",
+	        "-repage", "+10+10", ")", "(", "-size", "8x8", "xc:lime", "-repage", "+40+30", ")"});
+	ASSERT_FALSE(path.empty());
+	GIFReader reader;
+	ASSERT_TRUE(reader.Open(path.c_str()));
+	// Straight to the last frame: every frame in between is composed.
+	reader.ReadFrame(2, *fTarget.Buffer());
+	EXPECT_EQ(At(10, 10), kBlue);
+	EXPECT_EQ(At(40, 30), kLime);
+	EXPECT_EQ(At(0, 0), kRed);
+}
+
+TEST_F(GIFReaderTest, JumpingAheadMatchesPlayingThrough)
+{
+	// A full magenta frame that stays in place at 3 hides the patches before it.
+	const std::string path = Convert("jump.gif",
+	    {"-dispose", "none", "-size", "64x48", "xc:red", "(", "-size", "8x8", "xc:blue", "-repage",
+	        "+2+2", ")", "(", "-size", "8x8", "xc:lime", "-repage", "+20+2", ")", "-size", "64x48",
+	        "xc:magenta", "(", "-size", "8x8", "xc:yellow", "-repage", "+2+30", ")", "(", "-size",
+	        "8x8", "xc:blue", "-repage", "+40+30", ")"});
+	ASSERT_FALSE(path.empty());
+	GIFReader played;
+	ASSERT_TRUE(played.Open(path.c_str()));
+	VD_BaseImage expected;
+	ASSERT_EQ(expected.Allocate(64, 48, 32), 0);
+	for (int32_t n = 0; n <= 5; n++)
+		played.ReadFrame(n, *expected.Buffer());
+
+	GIFReader jumped;
+	ASSERT_TRUE(jumped.Open(path.c_str()));
+	jumped.ReadFrame(1, *fTarget.Buffer());
+	jumped.ReadFrame(5, *fTarget.Buffer());
+	EXPECT_EQ(At(2, 2), kMagenta);
+	EXPECT_EQ(At(2, 30), kYellow);
+	EXPECT_EQ(At(40, 30), kBlue);
+	for (int32_t y = 0; y < 48; y++)
+		for (int32_t x = 0; x < 64; x++)
+			ASSERT_EQ(At(x, y), PixelAt(expected, x, y)) << x << ", " << y;
+
+	// From the start, straight to frame 4.
+	GIFReader fresh;
+	ASSERT_TRUE(fresh.Open(path.c_str()));
+	fresh.ReadFrame(4, *fTarget.Buffer());
+	EXPECT_EQ(At(2, 2), kMagenta);
+	EXPECT_EQ(At(2, 30), kYellow);
+	EXPECT_EQ(At(40, 30), kMagenta);
+}
+
+TEST_F(GIFReaderTest, TargetsTakeWhatFits)
+{
+	const std::string path = Convert("red.gif", {"-size", "64x48", "xc:red"});
+	ASSERT_FALSE(path.empty());
+	GIFReader reader;
+	ASSERT_TRUE(reader.Open(path.c_str()));
+
+	// A smaller target takes the top-left corner, a larger one keeps its own pixels beyond.
+	VD_BaseImage small;
+	MakeSolid(small, 10, 5, kBlue);
+	reader.ReadFrame(0, *small.Buffer());
+	EXPECT_EQ(PixelAt(small, 9, 4), kRed);
+	VD_BaseImage large;
+	MakeSolid(large, 80, 60, kBlue);
+	reader.ReadFrame(0, *large.Buffer());
+	EXPECT_EQ(PixelAt(large, 63, 47), kRed);
+	EXPECT_EQ(PixelAt(large, 64, 47), kBlue);
+	EXPECT_EQ(PixelAt(large, 63, 48), kBlue);
+
+	// Another depth is left alone rather than overrun.
+	VD_BaseImage indexed;
+	ASSERT_EQ(indexed.Allocate(64, 48, 8), 0);
+	reader.ReadFrame(0, *indexed.Buffer());
+	EXPECT_EQ(indexed.Pixels()[0], 0);
+
+	// Past the last frame: the canvas as it is.
+	for (int32_t n : {7, 2000000000, 2147483647}) {
+		MakeSolid(fTarget, 64, 48, kBlue);
+		reader.ReadFrame(n, *fTarget.Buffer());
+		EXPECT_EQ(At(0, 0), kRed) << n;
+		EXPECT_EQ(reader.CurrentFrame(), n);
+	}
+}
+
+TEST_F(GIFReaderTest, WhatIsNotAGifDoesNotOpen)
+{
+	fDir.Write("text.gif", "GIF89a but not really a picture");
+	VD_BaseImage png;
+	MakeSolid(png, 4, 4, kRed);
+	const std::string pngPath = fDir.File("picture.png");
+	ASSERT_EQ(SaveImageFile(pngPath.c_str(), &png), 0);
+	const std::string missing = fDir.File("missing.gif");
+	const std::string text = fDir.File("text.gif");
+	for (const std::string& path : {missing, text, pngPath}) {
+		SCOPED_TRACE(path);
+		GIFReader reader;
+		EXPECT_FALSE(reader.Open(path.c_str()));
+		EXPECT_EQ(reader.LastError(), nullptr);
+		// Reading a closed reader touches nothing.
+		MakeSolid(fTarget, 64, 48, kBlue);
+		reader.ReadFrame(0, *fTarget.Buffer());
+		EXPECT_EQ(At(0, 0), kBlue);
+	}
+	GIFReader reader;
+	EXPECT_FALSE(reader.Open(nullptr));
+}
+
+} // namespace
