@@ -1,0 +1,74 @@
+#include "vd_lua/lua/vd_console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "vd_lua/lua/vd_scriptlock.h"
+
+namespace {
+
+ConsoleSink sSink = nullptr;
+void* sSinkCookie = nullptr;
+
+std::string FormatLine(const char* format, va_list args)
+{
+	if (format == nullptr)
+		return std::string();
+	va_list copy;
+	va_copy(copy, args);
+	char small[256];
+	const int needed = vsnprintf(small, sizeof(small), format, copy);
+	va_end(copy);
+	if (needed < 0)
+		return std::string();
+	std::string line;
+	if (needed < static_cast<int>(sizeof(small))) {
+		line.assign(small, static_cast<size_t>(needed));
+	} else {
+		line.resize(static_cast<size_t>(needed) + 1);
+		vsnprintf(line.data(), line.size(), format, args);
+		line.resize(static_cast<size_t>(needed));
+	}
+	while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+		line.pop_back();
+	return line;
+}
+
+void Emit(const std::string& line, bool isError)
+{
+	VD_ScriptLock lock;
+	if (sSink != nullptr) {
+		sSink(line.c_str(), isError, sSinkCookie);
+		return;
+	}
+	fputs(line.c_str(), stderr);
+	fputc('\n', stderr);
+}
+
+} // namespace
+
+void ConsolePrint(const char* format, ...)
+{
+	va_list args;
+	va_start(args, format);
+	const std::string line = FormatLine(format, args);
+	va_end(args);
+	Emit(line, false);
+}
+
+void ConsolePrintError(const char* format, ...)
+{
+	va_list args;
+	va_start(args, format);
+	const std::string line = FormatLine(format, args);
+	va_end(args);
+	Emit(line, true);
+}
+
+void SetConsoleSink(ConsoleSink sink, void* cookie)
+{
+	VD_ScriptLock lock;
+	sSink = sink;
+	sSinkCookie = cookie;
+}
