@@ -81,9 +81,9 @@ protected:
 	void _SetOwnKey(int32_t frame, const T& value);
 
 	std::vector<T> fValues;
-	T fValue;
-	T fPrevSnapshot;
-	T fNextSnapshot;
+	T fValue {};
+	T fPrevSnapshot {};
+	T fNextSnapshot {};
 	// Off: values step from key to key (indices and list positions).
 	bool fInterpolates = true;
 };

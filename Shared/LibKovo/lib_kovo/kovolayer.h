@@ -1,0 +1,432 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "lib_kovo/animbool.h"
+#include "lib_kovo/animcolor.h"
+#include "lib_kovo/animstring.h"
+#include "lib_kovo/animval.h"
+#include "lib_kovo/animvec2.h"
+#include "lib_kovo/animvec3.h"
+#include "lib_kovo/kovolayerref.h"
+#include "lib_kovo/layerkeychannel.h"
+#include "lib_kovo/kovophysicsoptions.h"
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/foundation/mersennetwister.h"
+#include "vd_base/foundation/vd_matrix.h"
+#include "vd_base/foundation/vd_message.h"
+#include "vd_base/foundation/vd_object.h"
+#include "vd_base/foundation/vd_path.h"
+#include "vd_base/foundation/vd_string.h"
+#include "vd_media/media/vd_cachedimage.h"
+
+class K_Curve;
+class KovoDoc;
+class PhysicsBody;
+class PhysicsJoint;
+class VD_BBox;
+class VD_FileRef;
+class VD_StringList;
+class VD_TextureCacheEntry;
+
+// Layer type ids, shared by the factory, the document files and the scripts.
+enum : int32_t {
+	LT_UNKNOWN = 0,
+	LT_VECTOR = 1,
+	LT_IMAGE = 2,
+	LT_GROUP = 3,
+	LT_BONE = 4,
+	LT_SWITCH = 5,
+	LT_PARTICLE = 6,
+	LT_NOTE = 7,
+	LT_3D = 8,
+	LT_AUDIO = 9,
+	LT_PATCH = 10,
+	LT_TEXT = 11
+};
+
+// Face-camera modes.
+enum : int32_t {
+	FC_NONE = 0,
+	FC_CAMERA_X = 1,
+	FC_CAMERA_Y = 2,
+	FC_CAMERA_Z = 3,
+	FC_CAMERA_FREE = 4,
+	FC_PLANE_X = 5,
+	FC_PLANE_Y = 6,
+	FC_PLANE_Z = 7,
+	FC_PLANE_FREE = 8
+};
+
+// Masking modes.
+enum : int32_t {
+	MM_MASKED = 0,
+	MM_NOTMASKED = 1,
+	MM_ADD_MASK = 2,
+	MM_SUB_MASK = 3,
+	MM_ADD_MASK_INVIS = 4,
+	MM_SUB_MASK_INVIS = 5,
+	MM_CLEAR_ADD_MASK = 6,
+	MM_CLEAR_ADD_MASK_INVIS = 7
+};
+
+// Display-quality bits of a layer's quality flags.
+enum : uint32_t {
+	LDQ_WIREFRAME = 2,
+	LDQ_SHAPE_EFFECTS = 1024,
+	LDQ_LABELS = 2048,
+	LDQ_GRAY_UNSELECTED = 4096
+};
+
+// The base of every layer: identity, place in the layer tree, transform and layer-effect
+// channels, actions, display and compositing settings, links, physics options, file references
+// and the caches other parts of the layer keep. A bare KovoLayer (LT_UNKNOWN) draws nothing and
+// only holds the common properties.
+//
+// A copy (copy constructor, assignment, Clone) keeps the source's uuid; it starts outside any
+// document or parent, on the main timeline, with its links unresolved.
+class KovoLayer : public VD_Object {
+public:
+	// Actions with a pose value; later actions get none.
+	static constexpr int32_t kMaxActionPoses = 128;
+	// The frame of the timeline-marker channel's sentinel key.
+	static constexpr int32_t kMarkerSentinelFrame = -1000000;
+	// All quality bits from LDQ_WIREFRAME to LDQ_LABELS.
+	static constexpr uint32_t kDefaultQualityFlags = 0xFFE;
+
+	KovoLayer();
+	KovoLayer(const KovoLayer& other);
+	KovoLayer& operator=(const KovoLayer& other);
+	// Neither detaches the layer from its parent nor deletes what a pointer field names: the
+	// owner removes the layer from its list first.
+	~KovoLayer() override;
+
+	// Identity
+	const char* ClassName() const override;
+	bool IsKindOf(const char* name) const override;
+	// A new layer of the same kind made by the kind's copy constructor.
+	[[nodiscard]] virtual std::unique_ptr<KovoLayer> Clone() const;
+	virtual int32_t LayerType() const;
+	// Kinds with media files reload what changed on disk; whether anything changed.
+	virtual bool ReloadChangedFiles(bool force);
+	virtual void ReleaseCachedTexture();
+	virtual void ReloadMedia(KovoDoc* document);
+	// Stores the document; group-like layers give it to their nested layers.
+	virtual void SetDocument(KovoDoc* document);
+	virtual const char* Name() const;
+	// Whether the layer lies inside this one.
+	virtual bool IsMyChild(const KovoLayer* layer) const;
+	// The unit box (-0.5, -0.5, 0) to (0.5, 0.5, 0) for the base.
+	virtual void Bounds(VD_BBox& bounds) const;
+	virtual int32_t CountDrawPasses() const;
+	// The layer's own length in frames; -1 when it has none.
+	virtual int32_t LayerDuration() const;
+	virtual void ListFontNames(VD_StringList& list) const;
+	virtual void ListBrushNames(VD_StringList& list) const;
+	virtual void ListDataFiles(VD_StringList& list) const;
+	virtual void FileChanged(const char* path);
+	virtual void CreatePhysicsBodies();
+	// Clears the physics body and joint pointers; the world that owns them belongs to the group.
+	virtual void ForgetPhysicsBody();
+
+	// Type tests; they ask LayerType, so they answer for every kind.
+	bool IsGroupType() const;
+	bool IsBoneType() const;
+	bool IsAudioType() const;
+	bool IsThreeDimensional() const;
+	bool ShowsMovie() const;
+
+	// Plain settings
+	int32_t LabelColor() const { return fLabelColor; }
+	void SetLabelColor(int32_t color) { fLabelColor = color; }
+	uint32_t QualityFlags() const { return fQualityFlags; }
+	void SetQualityFlags(uint32_t flags) { fQualityFlags = flags; }
+	void ShowConstructionCurves(bool on);
+	bool HasAnimatedLayerEffects() const { return fAnimatedLayerEffects; }
+	const VD_Vector2& Origin() const { return fOrigin; }
+	void SetOrigin(const VD_Vector2& origin) { fOrigin = origin; }
+	int32_t LayerParentBone() const { return fParentBone; }
+	void SetLayerParentBone(int32_t bone) { fParentBone = bone; }
+	bool IsVisible() const { return fVisible; }
+	void SetVisible(bool visible) { fVisible = visible; }
+	bool IsShownOnTimeline() const { return fShownOnTimeline; }
+	void SetShownOnTimeline(bool shown) { fShownOnTimeline = shown; }
+	bool AreChannelsConsolidated() const { return fChannelsConsolidated; }
+	void SetConsolidatedChannels(bool on) { fChannelsConsolidated = on; }
+	bool IsRenderOnly() const { return fRenderOnly; }
+	void SetRenderOnly(bool on) { fRenderOnly = on; }
+	bool IsEditOnly() const { return fEditOnly; }
+	void SetEditOnly(bool on) { fEditOnly = on; }
+	bool IsIgnoredByLayerPicker() const { return fIgnoredByLayerPicker; }
+	void SetIgnoredByLayerPicker(bool on) { fIgnoredByLayerPicker = on; }
+	bool HasScaleCompensation() const { return fScaleCompensation; }
+	void SetScaleCompensation(bool on) { fScaleCompensation = on; }
+	float ScaleNormalization() const { return fScaleNormalization; }
+	void SetScaleNormalization(float value) { fScaleNormalization = value; }
+	bool DoesRotateToFollow() const { return fRotateToFollow; }
+	void SetRotateToFollow(bool on) { fRotateToFollow = on; }
+	bool DoesFaceCamera() const { return fFaceCamera; }
+	int32_t FaceCameraMode() const { return fFaceCameraMode; }
+	// Mode FC_NONE turns facing off and keeps FC_CAMERA_Y as the mode.
+	void SetFaceCamera(bool on, int32_t mode);
+	int32_t MaskingMode() const { return fMaskingMode; }
+	void SetMaskingMode(int32_t mode) { fMaskingMode = mode; }
+	bool MaskExpansion() const { return fMaskExpansion; }
+	void SetMaskExpansion(bool on) { fMaskExpansion = on; }
+	int32_t BlendingMode() const { return fBlendingMode; }
+	void SetBlendingMode(int32_t mode) { fBlendingMode = mode; }
+	bool IsImmuneToCamera() const { return fImmuneToCamera; }
+	void SetImmuneToCamera(bool on) { fImmuneToCamera = on; }
+	bool IsImmuneToDof() const { return fImmuneToDof; }
+	void SetImmuneToDof(bool on) { fImmuneToDof = on; }
+	bool IsLocked() const { return fLocked; }
+	bool SecondarySelection() const { return fSecondarySelection; }
+	void SetSecondarySelection(bool on) { fSecondarySelection = on; }
+
+	// Tree and state
+	KovoDoc* Document() const { return fDocument; }
+	KovoLayer* Parent() const { return fParent; }
+	// Set by the group or document that adopts the layer.
+	void SetParent(KovoLayer* parent) { fParent = parent; }
+	int32_t CurFrame() const { return fCurFrame; }
+	const char* UUID() const { return fUUID.Buffer(); }
+	// 0 while the layer is edited inside one of its actions.
+	int32_t TimingOffset() const { return fCurrentAction.IsEmpty() ? fTimingOffset : 0; }
+
+	// Actions
+	const char* CurrentAction() const { return fCurrentAction.Buffer(); }
+	int32_t CountActions() const { return static_cast<int32_t>(fActions.size()); }
+	// Null outside 0 to CountActions() - 1.
+	const char* ActionName(int32_t index) const;
+
+	// Files
+	// The path; with fileRef given, also the file reference (null when none).
+	const VD_Path& HsvImage(std::shared_ptr<VD_FileRef>* fileRef = nullptr) const;
+	const VD_Path& LayerScript(std::shared_ptr<VD_FileRef>* fileRef = nullptr) const;
+
+	// Key-value data, modifiable in place.
+	VD_Message& Metadata() { return fMetadata; }
+	VD_Message& ScriptData() { return fScriptData; }
+	const char* UserComments() const { return fUserComments.Buffer(); }
+	const char* UserTags() const { return fUserTags.Buffer(); }
+
+	// Flexi-bone subset: the ids of the bones that bind the layer.
+	bool IsIncludedInFlexiBoneSubset(int32_t boneID) const;
+	bool HasFlexiBoneSubset() const { return fFlexiCount > 0; }
+	int32_t CountFlexiBoneSubset() const { return fFlexiCount; }
+	// Nothing when present already.
+	void AddToFlexiBoneSubset(int32_t boneID);
+	// Clears the elbow flag; the new count.
+	int32_t RemoveFromFlexiBoneSubset(int32_t boneID);
+	void ClearFlexiBoneSubset();
+	bool IsFlexiBoneSubsetElbow() const { return fFlexiElbow; }
+	void MarkFlexiBoneSubsetAsElbow() { fFlexiElbow = true; }
+	// The -1-terminated id list, or null while the subset has never held an id.
+	const int32_t* FlexiBoneSubset() const { return fFlexiBones.get(); }
+
+	// Layer reference
+	bool IsReferencedLayer() const { return !fLayerRef.fLayerUUID.IsEmpty(); }
+	bool IsReferenceExternal() const { return IsReferencedLayer() && !fLayerRef.fSameDoc; }
+	void MarkReferenceOutdated() { fLayerRef.modificationDate = 0; }
+	void GetLayerRefInfo(KovoLayerRef& info) const;
+	void SetLayerRefInfo(const KovoLayerRef& info);
+
+	int32_t ModificationStamp() const { return fModificationStamp; }
+	// Marks the layer's properties as changed now.
+	void Touch();
+
+	// Frees the cached image's pixels and releases the cached texture.
+	void FreeCachedImage();
+
+	// The cached answer of HasMissingFiles; forgetting it asks again next time.
+	void ForgetMissingFilesState() { fMissingFilesState = -1; }
+
+	// Layer keys kept for the timeline: the frame of a key, -1 outside the keys.
+	int32_t GetLayerKeyWhen(int32_t index) const;
+	// Removes every layer key.
+	void ClearLayerKeyCount();
+
+	// The process-wide lock around running layer scripts, made by the first layer.
+	static std::recursive_mutex& LayerScriptMutex();
+
+	// Transform and effect channels
+	AnimVec3 fTranslation;
+	AnimVec3 fScale;
+	AnimVal fRotationX;
+	AnimVal fRotationY;
+	AnimVal fRotationZ;
+	AnimBool fFlipH;
+	AnimBool fFlipV;
+	AnimVec3 fShear;
+	AnimVal fFollowing;
+	AnimVec2 fPhysicsNudge;
+	AnimBool fVisibility;
+	AnimVal fBlur;
+	AnimVal fAlpha;
+	AnimVal fAmbientOcclusionRadius;
+	AnimVal fThreshold;
+	AnimVal fNoise;
+	AnimVal fPixelation;
+	AnimBool fLayerShadow;
+	AnimVal fShadowAngle;
+	AnimVal fShadowOffset;
+	AnimVal fShadowBlur;
+	AnimVal fShadowExpansion;
+	AnimColor fShadowColor;
+	AnimVal fShadowNoiseAmp;
+	AnimVal fShadowNoiseScale;
+	AnimBool fShadowThreshold;
+	bool fShadowClipToGroup = false;
+	AnimBool fLayerShading;
+	AnimVal fShadingAngle;
+	AnimVal fShadingOffset;
+	AnimVal fShadingBlur;
+	AnimVal fShadingContraction;
+	AnimColor fShadingColor;
+	AnimVal fShadingNoiseAmp;
+	AnimVal fShadingNoiseScale;
+	AnimBool fShadingThreshold;
+	AnimBool fPerspectiveShadow;
+	AnimVal fPerspectiveBlur;
+	AnimVal fPerspectiveScale;
+	AnimVal fPerspectiveShear;
+	AnimColor fPerspectiveColor;
+	AnimBool fPerspectiveThreshold;
+	AnimBool fMotionBlur;
+	AnimBool fMotionBlurSubframes;
+	AnimVal fMotionBlurFrames;
+	AnimVal fMotionBlurSkip;
+	AnimVal fMotionBlurAlphaStart;
+	AnimVal fMotionBlurAlphaEnd;
+	AnimVal fMotionBlurRadius;
+	AnimVal fMotionBlurFramePercentage;
+	AnimVal fMotionBlurExtendedFrames;
+	AnimBool fLayerOutline;
+	AnimVal fOutlineWidth;
+	AnimColor fOutlineColor;
+	AnimBool fLayerColorOn;
+	AnimColor fLayerColor;
+	// One key per marker; a sentinel key at kMarkerSentinelFrame keeps the channel non-empty.
+	AnimString fTimelineMarkers;
+
+protected:
+	// Copies the common properties (not the tree place, links, caches or file references).
+	void _CopyProperties(const KovoLayer& other);
+	// Forgets the file-dependent state, as before a read.
+	void _ResetForRead();
+
+	// Identity
+	VD_String fName;
+
+	// Placement, actions and per-action data
+	// Set by a particle layer on its children for each particle.
+	VD_Matrix fPlacementMatrix;
+	// The action being edited; empty for the main timeline.
+	VD_String fCurrentAction;
+	std::vector<VD_String> fActions;
+	int32_t fActionPoses[kMaxActionPoses] = {};
+
+	// Plain settings
+	int32_t fLabelColor = 0;
+	uint32_t fQualityFlags = kDefaultQualityFlags;
+	bool fAnimatedLayerEffects = false;
+	VD_Vector2 fOrigin;
+	// -1 none, a bone id, or the special bindings -2 and -3.
+	int32_t fParentBone = -1;
+	bool fVisible = true;
+	bool fShownOnTimeline = false;
+	bool fChannelsConsolidated = false;
+	bool fRenderOnly = false;
+	bool fEditOnly = false;
+	bool fIgnoredByLayerPicker = false;
+	bool fScaleCompensation = true;
+	float fScaleNormalization = 1.0f;
+	bool fRotateToFollow = false;
+	bool fFaceCamera = false;
+	int32_t fFaceCameraMode = FC_CAMERA_Y;
+	int32_t fMaskingMode = MM_MASKED;
+	bool fMaskExpansion = false;
+	int32_t fBlendingMode = 0;
+	bool fImmuneToCamera = false;
+	bool fImmuneToDof = false;
+
+	// Files, timing and links
+	VD_Path fHsvImagePath;
+	std::shared_ptr<VD_FileRef> fHsvImageRef;
+	int32_t fTimingOffset = 0;
+	// Absolute id of the followed layer as last written to a file; -1 none.
+	int32_t fFollowingLayerID = -1;
+	// The followed layer's uuid while not yet resolved.
+	VD_String fFollowingLayerUUID;
+	int32_t fFollowingCurveID = -1;
+	bool fFollowBending = false;
+	// Seed of the layer's noise effects; copied with the layer.
+	int32_t fRandomNumber = 0;
+	// The layer's own generator; a copy keeps its own seed.
+	MersenneTwister fRandom;
+	bool fLocked = false;
+	// The distortion layer's uuid while not yet resolved.
+	VD_String fDistortionLayerUUID;
+	KovoPhysicsOptions fPhysicsOptions;
+	VD_Path fLayerScriptPath;
+	std::shared_ptr<VD_FileRef> fLayerScriptRef;
+	bool fLayerScriptReady = false;
+	VD_String fLayerScriptGlobal;
+	VD_Message fMetadata;
+	VD_Message fScriptData;
+	VD_Message fApplicationData;
+
+	// Tree and editing state
+	KovoDoc* fDocument = nullptr;
+	bool fSecondarySelection = false;
+	int32_t fCurFrame = 0;
+	KovoLayer* fParent = nullptr;
+	int32_t fModificationStamp = 0;
+	bool fRenderingMotionBlur = false;
+	bool fDrawingPerspectiveShadow = false;
+	VD_CachedImage fHsvImage;
+	KovoLayer* fFollowingLayer = nullptr;
+	K_Curve* fFollowingCurve = nullptr;
+	KovoLayer* fDistortionLayer = nullptr;
+	// Owned by the enclosing group's physics world.
+	PhysicsBody* fPhysicsBody = nullptr;
+	PhysicsJoint* fPhysicsJoint = nullptr;
+	// Physics state: spawn position, the transforms the simulation writes and the transforms
+	// read, the value written when the bodies are built and the frame of the last respawn.
+	float fSpawnX = 0.0f;
+	float fSpawnY = 0.0f;
+	VD_Matrix fPhysicsMatrix;
+	VD_Matrix fPhysicsReadMatrix;
+	int32_t fPhysicsBuildValue = 0;
+	int32_t fLastRespawn = 0;
+	LayerKeyChannel fLayerKeys;
+	VD_BaseImage fCachedImage;
+	// Size and centre of the cached image in document units; size -1 while not set.
+	float fCachedImageWidth = -1.0f;
+	float fCachedImageHeight = -1.0f;
+	float fCachedImageCenterX = 0.0f;
+	float fCachedImageCenterY = 0.0f;
+	// One use of the texture cache's entry.
+	VD_TextureCacheEntry* fCachedTexture = nullptr;
+	std::unique_ptr<int32_t[]> fActionDurations;
+	// -1 to be determined, 0 none missing, 1 some missing.
+	int32_t fMissingFilesState = -1;
+	// The subset array is followed by a -1 sentinel, so its capacity exceeds its count.
+	int32_t fFlexiCount = 0;
+	int32_t fFlexiCapacity = 0;
+	std::unique_ptr<int32_t[]> fFlexiBones;
+	bool fFlexiElbow = false;
+	bool fSmartBoneFlag = false;
+	VD_String fUUID;
+	VD_String fUserComments;
+	VD_String fUserTags;
+	// Frame caches of the smart-bone blending and the bone layer: (frame, value), -1 unknown.
+	int32_t fSmartBoneCacheFrame = -1;
+	int32_t fSmartBoneCacheValue = -1;
+	int32_t fBoneLayerCacheFrame = -1;
+	int32_t fBoneLayerCacheValue = -1;
+	KovoLayerRef fLayerRef;
+};

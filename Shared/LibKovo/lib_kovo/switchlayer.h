@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "lib_kovo/bonelayer.h"
+
+// A bone layer that shows one of its children at a time.
+class SwitchLayer : public BoneLayer {
+public:
+	SwitchLayer();
+	SwitchLayer(const SwitchLayer& other);
+	SwitchLayer& operator=(const SwitchLayer&) = delete;
+	~SwitchLayer() override;
+
+	const char* ClassName() const override;
+	bool IsKindOf(const char* name) const override;
+	[[nodiscard]] std::unique_ptr<KovoLayer> Clone() const override;
+	int32_t LayerType() const override;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "lib_kovo/kovolayer.h"
+
+class MeshLayer;
+
+// A layer of text, drawn through a vector layer of its own.
+class TextLayer : public KovoLayer {
+public:
+	TextLayer();
+	// The vector layer is copied through its own Clone.
+	TextLayer(const TextLayer& other);
+	TextLayer& operator=(const TextLayer&) = delete;
+	~TextLayer() override;
+
+	const char* ClassName() const override;
+	bool IsKindOf(const char* name) const override;
+	[[nodiscard]] std::unique_ptr<KovoLayer> Clone() const override;
+	int32_t LayerType() const override;
+
+	MeshLayer* TextMeshLayer() const { return fMeshLayer.get(); }
+
+private:
+	std::unique_ptr<MeshLayer> fMeshLayer;
+};
