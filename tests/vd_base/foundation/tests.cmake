@@ -47,6 +47,7 @@ set(foundation_test_sources
   # delivery, observers, operations, errors, file operations
   foundation/vd_error_test.cpp
   foundation/vd_notificationcenter_test.cpp
+  foundation/vd_dragdescription_test.cpp
   foundation/vd_observerlist_test.cpp
   foundation/vd_operation_test.cpp
   foundation/vd_operationqueue_test.cpp

@@ -52,6 +52,7 @@ target_sources(vd_base PRIVATE
   # delivery, observers, operations, errors, file operations
   foundation/vd_error.cpp
   foundation/vd_handler.cpp
+  foundation/vd_dragdescription.cpp
   foundation/vd_notificationcenter.cpp
   foundation/vd_observerlist.cpp
   foundation/vd_operation.cpp

@@ -4,6 +4,7 @@
 
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
+#include "vd_base/foundation/vd_point.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 
 VD_Handler::VD_Handler() = default;
@@ -39,4 +40,41 @@ void VD_Handler::SendMessage(int32_t code)
 void VD_Handler::SendMessage(VD_Message* message)
 {
 	HandleMessage(message);
+}
+
+VD_Handler& VD_Handler::Assign(const VD_Handler& other)
+{
+	if (&other == this)
+		return *this;
+	VD_Object::operator=(other);
+	kind = other.kind;
+	return *this;
+}
+
+bool VD_Handler::MakeDragItem(VD_Point, int32_t, DragInfo**)
+{
+	return false;
+}
+
+void VD_Handler::DragItemNotify(VD_Point, DragInfo*, int32_t)
+{
+}
+
+void VD_Handler::DragItemEnded(VD_Point, DragInfo*, int32_t)
+{
+}
+
+int32_t VD_Handler::DragOver(VD_DragDescription*, VD_Point, int32_t)
+{
+	return 0;
+}
+
+bool VD_Handler::DragExited(VD_DragDescription*, VD_Point, int32_t)
+{
+	return false;
+}
+
+bool VD_Handler::Drop(VD_DragDescription*, VD_Point, int32_t)
+{
+	return false;
 }

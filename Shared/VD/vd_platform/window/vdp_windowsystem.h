@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+// The window layer: one narrow interface over the system's displays, input and event queue, with
+// two back ends, a fake one for tests (nothing on screen, everything set by the test) and SDL.
+// One system is installed at a time, on the interface thread; it plugs its event queue into the
+// message pump and answers the screen queries.
+namespace vdp {
+
+class MessagePump;
+
+// A display in device pixels; right and bottom lie one beyond the last pixel.
+struct DisplayInfo {
+	int32_t left = 0;
+	int32_t top = 0;
+	int32_t right = 0;
+	int32_t bottom = 0;
+	// The part not covered by task bars and docks.
+	int32_t workLeft = 0;
+	int32_t workTop = 0;
+	int32_t workRight = 0;
+	int32_t workBottom = 0;
+	int32_t bitsPerPixel = 0;
+	bool primary = false;
+};
+
+class WindowSystem {
+public:
+	WindowSystem() = default;
+	WindowSystem(const WindowSystem&) = delete;
+	WindowSystem& operator=(const WindowSystem&) = delete;
+	virtual ~WindowSystem() = default;
+
+	// The installed system; null when there is none.
+	static WindowSystem* Current();
+	// Makes the calling thread the pump's thread and plugs the system into the pump, after
+	// taking out and destroying the one installed before. False (nothing installed) when the
+	// system cannot start; null just takes the current one out.
+	[[nodiscard]] static bool Install(std::unique_ptr<WindowSystem> system);
+
+	// "fake" or "sdl".
+	virtual const char* Name() const = 0;
+
+	virtual int32_t DisplayCount() = 0;
+	// False for an index outside 0 to DisplayCount() - 1 or a display that cannot be described.
+	virtual bool GetDisplay(int32_t index, DisplayInfo& info) = 0;
+	// The displays' vertical dots per inch as the system reports them; 0 when it reports none.
+	virtual int32_t ReportedDpi() = 0;
+	// The mouse position in device pixels of the virtual screen.
+	virtual bool CursorPosition(int32_t& x, int32_t& y) = 0;
+	// The colour of a screen pixel as red, green, blue and alpha; false when the screen cannot
+	// be read.
+	virtual bool ScreenPixel(int32_t x, int32_t y, uint8_t rgba[4]) = 0;
+
+protected:
+	friend class WindowSystemInstaller;
+
+	// Start the system and plug its event source and waiter into the pump; false when it cannot.
+	virtual bool _Attach(MessagePump& pump) = 0;
+	// Take them out again; called before the system is destroyed.
+	virtual void _Detach(MessagePump& pump) = 0;
+};
+
+// The screen's dots per inch: the system's answer, else the override, else 96.
+int32_t ScreenDpi();
+// For headless runs, where the system reports no dpi; 0 takes the override away.
+void SetDpiOverride(int32_t dpi);
+
+// For headless runs: the primary display's work area in device pixels, used in place of the
+// system's; false when none is set.
+void SetWorkAreaOverride(int32_t left, int32_t top, int32_t right, int32_t bottom);
+void ClearWorkAreaOverride();
+bool WorkAreaOverride(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom);
+
+} // namespace vdp

@@ -1,0 +1,156 @@
+#include "vd_platform/window/vdp_windowsystemfake.h"
+
+#include "vd_platform/pump/vdp_messagepump.h"
+#include "vd_platform/pump/vdp_pumpsource.h"
+
+namespace vdp {
+
+class FakeWindowSystem::EventSource : public PumpSource {
+public:
+	explicit EventSource(FakeWindowSystem& system)
+	    : fSystem(system)
+	{
+	}
+
+	bool DispatchPending() override
+	{
+		std::vector<std::function<void()>> events;
+		{
+			std::lock_guard lock(fSystem.fLock);
+			events.swap(fSystem.fEvents);
+		}
+		for (std::function<void()>& event : events)
+			event();
+		return !events.empty();
+	}
+
+	int32_t MillisecondsUntilDue() const override
+	{
+		std::lock_guard lock(fSystem.fLock);
+		return fSystem.fEvents.empty() ? -1 : 0;
+	}
+
+private:
+	FakeWindowSystem& fSystem;
+};
+
+FakeWindowSystem::FakeWindowSystem()
+{
+	DisplayInfo primary;
+	primary.right = 1920;
+	primary.bottom = 1080;
+	primary.workRight = 1920;
+	primary.workBottom = 1040;
+	primary.bitsPerPixel = 32;
+	primary.primary = true;
+	fDisplays.push_back(primary);
+}
+
+FakeWindowSystem::~FakeWindowSystem() = default;
+
+int32_t FakeWindowSystem::DisplayCount()
+{
+	std::lock_guard lock(fLock);
+	return int32_t(fDisplays.size());
+}
+
+bool FakeWindowSystem::GetDisplay(int32_t index, DisplayInfo& info)
+{
+	std::lock_guard lock(fLock);
+	if (index < 0 || index >= int32_t(fDisplays.size()))
+		return false;
+	info = fDisplays[size_t(index)];
+	return true;
+}
+
+int32_t FakeWindowSystem::ReportedDpi()
+{
+	std::lock_guard lock(fLock);
+	return fDpi;
+}
+
+bool FakeWindowSystem::CursorPosition(int32_t& x, int32_t& y)
+{
+	std::lock_guard lock(fLock);
+	x = fCursorX;
+	y = fCursorY;
+	return true;
+}
+
+bool FakeWindowSystem::ScreenPixel(int32_t, int32_t, uint8_t rgba[4])
+{
+	std::lock_guard lock(fLock);
+	if (!fScreenReadable)
+		return false;
+	for (int i = 0; i < 4; i++)
+		rgba[i] = fScreenColor[i];
+	return true;
+}
+
+void FakeWindowSystem::SetDisplays(std::vector<DisplayInfo> displays)
+{
+	std::lock_guard lock(fLock);
+	fDisplays = std::move(displays);
+}
+
+void FakeWindowSystem::SetReportedDpi(int32_t dpi)
+{
+	std::lock_guard lock(fLock);
+	fDpi = dpi;
+}
+
+void FakeWindowSystem::SetCursorPosition(int32_t x, int32_t y)
+{
+	std::lock_guard lock(fLock);
+	fCursorX = x;
+	fCursorY = y;
+}
+
+void FakeWindowSystem::SetScreenColor(bool readable, uint8_t red, uint8_t green, uint8_t blue)
+{
+	std::lock_guard lock(fLock);
+	fScreenReadable = readable;
+	fScreenColor[0] = red;
+	fScreenColor[1] = green;
+	fScreenColor[2] = blue;
+	fScreenColor[3] = 255;
+}
+
+void FakeWindowSystem::InjectEvent(std::function<void()> event)
+{
+	MessagePump* pump;
+	{
+		std::lock_guard lock(fLock);
+		fEvents.push_back(std::move(event));
+		pump = fPump;
+	}
+	if (pump != nullptr)
+		pump->Wake();
+}
+
+int32_t FakeWindowSystem::PendingEvents() const
+{
+	std::lock_guard lock(fLock);
+	return int32_t(fEvents.size());
+}
+
+bool FakeWindowSystem::_Attach(MessagePump& pump)
+{
+	fSource = std::make_unique<EventSource>(*this);
+	pump.AddSource(fSource.get());
+	std::lock_guard lock(fLock);
+	fPump = &pump;
+	return true;
+}
+
+void FakeWindowSystem::_Detach(MessagePump& pump)
+{
+	{
+		std::lock_guard lock(fLock);
+		fPump = nullptr;
+	}
+	pump.RemoveSource(fSource.get());
+	fSource.reset();
+}
+
+} // namespace vdp

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "vd_platform/window/vdp_windowsystem.h"
+
+// The window layer's back end for tests: no display is needed. The test describes the displays,
+// the reported dpi, the cursor and the screen's pixels, and injects events, which the pump hands
+// out on its thread in the order injected, as the system's event queue would.
+namespace vdp {
+
+class FakeWindowSystem : public WindowSystem {
+public:
+	// One primary display of 1920 x 1080 with a 40-pixel task bar at the bottom, 32 bits per
+	// pixel, no reported dpi.
+	FakeWindowSystem();
+	~FakeWindowSystem() override;
+
+	const char* Name() const override { return "fake"; }
+	int32_t DisplayCount() override;
+	bool GetDisplay(int32_t index, DisplayInfo& info) override;
+	int32_t ReportedDpi() override;
+	bool CursorPosition(int32_t& x, int32_t& y) override;
+	bool ScreenPixel(int32_t x, int32_t y, uint8_t rgba[4]) override;
+
+	void SetDisplays(std::vector<DisplayInfo> displays);
+	void SetReportedDpi(int32_t dpi);
+	void SetCursorPosition(int32_t x, int32_t y);
+	// Every pixel of the screen answers this colour; false makes the screen unreadable.
+	void SetScreenColor(bool readable, uint8_t red, uint8_t green, uint8_t blue);
+
+	// Queues an event from any thread; it runs on the pump's thread.
+	void InjectEvent(std::function<void()> event);
+	int32_t PendingEvents() const;
+
+protected:
+	bool _Attach(MessagePump& pump) override;
+	void _Detach(MessagePump& pump) override;
+
+private:
+	class EventSource;
+
+	mutable std::mutex fLock;
+	std::vector<DisplayInfo> fDisplays;
+	int32_t fDpi = 0;
+	int32_t fCursorX = 0;
+	int32_t fCursorY = 0;
+	bool fScreenReadable = true;
+	uint8_t fScreenColor[4] = {0, 0, 0, 255};
+	std::vector<std::function<void()>> fEvents;
+	std::unique_ptr<EventSource> fSource;
+	MessagePump* fPump = nullptr;
+};
+
+} // namespace vdp

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "vd_platform/window/vdp_windowsystem.h"
+
+// The window layer over SDL2. The pump's thread sleeps in SDL's event wait; a wake from another
+// thread is one coalesced user event, since SDL's queue is bounded. Runs headless under SDL's
+// dummy or offscreen video driver (SDL_VIDEODRIVER), where no dpi is reported.
+namespace vdp {
+
+class SdlWindowSystem : public WindowSystem {
+public:
+	SdlWindowSystem();
+	~SdlWindowSystem() override;
+
+	const char* Name() const override { return "sdl"; }
+	int32_t DisplayCount() override;
+	bool GetDisplay(int32_t index, DisplayInfo& info) override;
+	int32_t ReportedDpi() override;
+	bool CursorPosition(int32_t& x, int32_t& y) override;
+	// SDL cannot read the screen: always false.
+	bool ScreenPixel(int32_t x, int32_t y, uint8_t rgba[4]) override;
+
+	// The SDL events taken from the queue so far, wakes included.
+	int64_t EventsHandled() const { return fEventsHandled; }
+
+protected:
+	bool _Attach(MessagePump& pump) override;
+	void _Detach(MessagePump& pump) override;
+
+private:
+	class EventSource;
+	class Waiter;
+
+	std::unique_ptr<EventSource> fSource;
+	std::unique_ptr<Waiter> fWaiter;
+	bool fStarted = false;
+	int64_t fEventsHandled = 0;
+};
+
+} // namespace vdp

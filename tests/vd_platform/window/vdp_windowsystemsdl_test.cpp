@@ -1,0 +1,98 @@
+#include "vd_platform/window/vdp_windowsystemsdl.h"
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "vd_platform/fs/scoped_environment.h"
+#include "vd_platform/pump/vdp_messagepump.h"
+#include "vd_platform/pump/vdp_pumpmessage.h"
+#include "vd_platform/window/vdp_windowloop.h"
+
+namespace {
+
+class Count : public vdp::PumpMessage {
+public:
+	explicit Count(std::atomic<int>& count)
+	    : fCount(count)
+	{
+	}
+	void Deliver(vdp::PumpTarget) override { fCount++; }
+
+private:
+	std::atomic<int>& fCount;
+};
+
+const char kTarget[] = "target";
+
+// Headless: SDL's dummy video driver needs no display.
+class SdlWindowSystemTest : public ::testing::Test {
+protected:
+	SdlWindowSystemTest()
+	    : fDriver("SDL_VIDEODRIVER", "dummy")
+	{
+	}
+	void SetUp() override
+	{
+		vdp::ClearQuit();
+		auto sdl = std::make_unique<vdp::SdlWindowSystem>();
+		fSdl = sdl.get();
+		ASSERT_TRUE(vdp::WindowSystem::Install(std::move(sdl)));
+	}
+	void TearDown() override
+	{
+		(void)vdp::WindowSystem::Install(nullptr);
+		vdp::ClearQuit();
+	}
+
+	ScopedEnvironment fDriver;
+	vdp::SdlWindowSystem* fSdl = nullptr;
+};
+
+} // namespace
+
+TEST_F(SdlWindowSystemTest, DescribesTheDummyDisplay)
+{
+	EXPECT_STREQ(vdp::WindowSystem::Current()->Name(), "sdl");
+	ASSERT_GE(fSdl->DisplayCount(), 1);
+	vdp::DisplayInfo info;
+	ASSERT_TRUE(fSdl->GetDisplay(0, info));
+	EXPECT_TRUE(info.primary);
+	EXPECT_GT(info.right, info.left);
+	EXPECT_GT(info.bottom, info.top);
+	EXPECT_GE(info.workRight, info.workLeft);
+	EXPECT_FALSE(fSdl->GetDisplay(fSdl->DisplayCount(), info));
+	EXPECT_FALSE(fSdl->GetDisplay(-1, info));
+	uint8_t rgba[4];
+	EXPECT_FALSE(fSdl->ScreenPixel(0, 0, rgba));
+	// The headless driver reports no dpi, so the override decides.
+	vdp::SetDpiOverride(192);
+	EXPECT_EQ(vdp::ScreenDpi(), fSdl->ReportedDpi() > 0 ? fSdl->ReportedDpi() : 192);
+	vdp::SetDpiOverride(0);
+}
+
+TEST_F(SdlWindowSystemTest, WorkersWakeTheLoopSleepingInSdlsWait)
+{
+	constexpr int kMessages = 200;
+	std::atomic<int> delivered {0};
+	std::thread worker([&] {
+		for (int i = 0; i < kMessages; i++) {
+			vdp::MessagePump::Shared().Post(kTarget, std::make_unique<Count>(delivered));
+			if (i % 50 == 0)
+				std::this_thread::yield();
+		}
+		// A synchronous send from a worker is delivered by the loop and answered.
+		EXPECT_TRUE(vdp::MessagePump::Shared().Send(kTarget, std::make_unique<Count>(delivered)));
+		vdp::PostQuit(5);
+	});
+	while (vdp::NextMessage()) { }
+	worker.join();
+	vdp::MessagePump::Shared().PumpOne(false);
+	EXPECT_EQ(delivered.load(), kMessages + 1);
+	EXPECT_EQ(vdp::QuitCode(), 5);
+	// Wakes are coalesced: far fewer SDL events than messages, and the bounded SDL queue
+	// never fills.
+	EXPECT_LE(fSdl->EventsHandled(), kMessages + 2);
+}
