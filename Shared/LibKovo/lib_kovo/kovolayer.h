@@ -312,6 +312,14 @@ public:
 	// One key per marker; a sentinel key at kMarkerSentinelFrame keeps the channel non-empty.
 	AnimString fTimelineMarkers;
 
+	// Naming, links and visibility
+
+	// Time and frame updates
+
+	// Transforms and bone binding
+
+	// Channels and keys
+
 protected:
 	// Copies the common properties (not the tree place, links, caches or file references).
 	void _CopyProperties(const KovoLayer& other);
