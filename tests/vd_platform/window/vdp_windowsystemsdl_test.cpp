@@ -96,3 +96,24 @@ TEST_F(SdlWindowSystemTest, WorkersWakeTheLoopSleepingInSdlsWait)
 	// never fills.
 	EXPECT_LE(fSdl->EventsHandled(), kMessages + 2);
 }
+
+TEST(XftDpi, ReadsTheResourceAmongOthers)
+{
+	struct Case {
+		const char* resources;
+		int32_t dpi;
+	};
+	const Case cases[] = {
+	    {"Xft.dpi:\t96\n", 96},
+	    {"Xcursor.size:\t24\nXft.antialias:\t1\nXft.dpi:\t143.8\nXft.hinting:\t1\n", 144},
+	    {"Xft.dpi:\t192", 192},
+	    {"Xcursor.size:\t24\n", 0},
+	    {"Xft.dpi:\tlarge\n", 0},
+	    {"Xft.dpi:\t99999\n", 0},
+	    {"", 0},
+	    {nullptr, 0},
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(vdp::XftDpiFromResources(c.resources), c.dpi)
+		    << (c.resources ? c.resources : "null");
+}

@@ -1,8 +1,12 @@
 #include "vd_platform/window/vdp_windowsystemsdl.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
 
 #include <SDL.h>
+#include <X11/Xlib.h>
 
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/pump/vdp_pumpsource.h"
@@ -147,8 +151,53 @@ bool SdlWindowSystem::GetDisplay(int32_t index, DisplayInfo& info)
 	return true;
 }
 
+int32_t XftDpiFromResources(const char* resources)
+{
+	if (resources == nullptr)
+		return 0;
+	constexpr char kName[] = "Xft.dpi:";
+	for (const char* line = resources; *line != '\0';) {
+		const char* end = std::strchr(line, '\n');
+		if (std::strncmp(line, kName, sizeof(kName) - 1) == 0) {
+			const double dpi = std::strtod(line + sizeof(kName) - 1, nullptr);
+			// Desktops set it from 72 up; anything outside this is a damaged resource.
+			if (dpi >= 24 && dpi <= 2400)
+				return int32_t(dpi + 0.5);
+			return 0;
+		}
+		if (end == nullptr)
+			break;
+		line = end + 1;
+	}
+	return 0;
+}
+
+namespace {
+
+// Read once: the desktop sets it at login.
+int32_t XResourceDpi()
+{
+	static std::once_flag sOnce;
+	static int32_t sDpi = 0;
+	std::call_once(sOnce, [] {
+		const char* name = std::getenv("DISPLAY");
+		if (name == nullptr || *name == '\0')
+			return;
+		Display* display = XOpenDisplay(nullptr);
+		if (display == nullptr)
+			return;
+		sDpi = XftDpiFromResources(XResourceManagerString(display));
+		XCloseDisplay(display);
+	});
+	return sDpi;
+}
+
+} // namespace
+
 int32_t SdlWindowSystem::ReportedDpi()
 {
+	if (int32_t dpi = XResourceDpi(); dpi > 0)
+		return dpi;
 	float vertical = 0;
 	if (DisplayCount() == 0 || SDL_GetDisplayDPI(0, nullptr, nullptr, &vertical) != 0
 	    || vertical <= 0)

@@ -19,6 +19,7 @@ public:
 	const char* Name() const override { return "sdl"; }
 	int32_t DisplayCount() override;
 	bool GetDisplay(int32_t index, DisplayInfo& info) override;
+	// The X resource Xft.dpi when an X display answers, else SDL's answer, else 0.
 	int32_t ReportedDpi() override;
 	bool CursorPosition(int32_t& x, int32_t& y) override;
 	// SDL cannot read the screen: always false.
@@ -40,5 +41,9 @@ private:
 	bool fStarted = false;
 	int64_t fEventsHandled = 0;
 };
+
+// The Xft.dpi value of an X resource-manager text ("name:\tvalue" lines), rounded; 0 when it
+// holds none or a value out of reason.
+int32_t XftDpiFromResources(const char* resources);
 
 } // namespace vdp
