@@ -122,18 +122,42 @@ void add_binary(bytes& out, size_t n, std::mt19937& rng)
 	out.resize(end);
 }
 
+// The corpus and its parts: 0 the whole, 1 text, 2 image, 3 binary.
+constexpr size_t kTextBytes = size_t(40) << 20;
+constexpr size_t kImageBytes = size_t(36) << 20;
+constexpr size_t kBinaryBytes = size_t(28) << 20;
+constexpr const char* kPartNames[4] = {"all", "text", "image", "binary"};
+
 const bytes& corpus()
 {
 	static const bytes data = [] {
 		std::mt19937 rng(20240611);
 		bytes out;
 		out.reserve(104 << 20);
-		add_text(out, 40 << 20, rng);
-		add_image(out, 36 << 20, rng);
-		add_binary(out, 28 << 20, rng);
+		add_text(out, kTextBytes, rng);
+		add_image(out, kImageBytes, rng);
+		add_binary(out, kBinaryBytes, rng);
 		return out;
 	}();
 	return data;
+}
+
+const bytes& part(int which)
+{
+	static bytes parts[4];
+	static bool made[4] = {};
+	if (which == 0)
+		return corpus();
+	if (!made[which]) {
+		const bytes& data = corpus();
+		const size_t imageStart = kTextBytes;
+		const size_t binaryStart = imageStart + kImageBytes;
+		const size_t from = which == 1 ? 0 : which == 2 ? imageStart : binaryStart;
+		const size_t to = which == 1 ? imageStart : which == 2 ? binaryStart : data.size();
+		parts[which].assign(data.begin() + ptrdiff_t(from), data.begin() + ptrdiff_t(to));
+		made[which] = true;
+	}
+	return parts[which];
 }
 
 size_t kovo_deflate_into(bytes& out, const bytes& data)
@@ -156,83 +180,98 @@ size_t kovo_inflate_into(bytes& out, const bytes& stream)
 
 // The zlib-wrapped form that compress2 makes and uncompress reads: a two-byte
 // header and a four-byte checksum around the deflate data.
-const bytes& zlib_stream()
+const bytes& zlib_stream(int which)
 {
-	static const bytes stream = zlib_compress2(corpus(), 6);
-	return stream;
+	static bytes streams[4];
+	static bool made[4] = {};
+	if (!made[which]) {
+		streams[which] = zlib_compress2(part(which), 6);
+		made[which] = true;
+	}
+	return streams[which];
 }
 
-const bytes& kovo_stream()
+const bytes& kovo_stream(int which)
 {
-	static const bytes stream = [] {
-		const bytes& data = corpus();
-		bytes stream(data.size());
-		stream.resize(kovo_deflate_into(stream, data));
-		bytes check(data.size());
-		if (kovo_inflate_into(check, stream) != data.size() || check != data) {
-			std::fprintf(stderr, "deflate round trip failed\n");
-			std::abort();
-		}
-		const size_t zlibSize = zlib_stream().size() - 6;
-		std::printf(
-		    "corpus %zu bytes; kovo level 6: %zu bytes; zlib level 6: %zu bytes (%+.3f%%)\n",
-		    data.size(), stream.size(), zlibSize,
-		    100.0 * (double(stream.size()) / double(zlibSize) - 1.0));
-		return stream;
-	}();
+	static bytes streams[4];
+	static bool made[4] = {};
+	if (made[which])
+		return streams[which];
+	const bytes& data = part(which);
+	bytes& stream = streams[which];
+	stream.resize(data.size());
+	stream.resize(kovo_deflate_into(stream, data));
+	bytes check(data.size());
+	if (kovo_inflate_into(check, stream) != data.size() || check != data) {
+		std::fprintf(stderr, "deflate round trip failed\n");
+		std::abort();
+	}
+	const size_t zlibSize = zlib_stream(which).size() - 6;
+	std::printf("%s: %zu bytes; kovo level 6: %zu bytes; zlib level 6: %zu bytes (%+.3f%%)\n",
+	    kPartNames[which], data.size(), stream.size(), zlibSize,
+	    100.0 * (double(stream.size()) / double(zlibSize) - 1.0));
+	made[which] = true;
 	return stream;
 }
 
 void BM_deflate_kovo_level6(benchmark::State& state)
 {
-	const bytes& data = corpus();
-	kovo_stream();
+	const int which = static_cast<int>(state.range(0));
+	const bytes& data = part(which);
+	kovo_stream(which);
 	bytes out(data.size());
 	size_t size = 0;
 	for (auto _ : state) {
 		size = kovo_deflate_into(out, data);
 		benchmark::DoNotOptimize(out.data());
 	}
+	state.SetLabel(kPartNames[which]);
 	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
 	state.counters["compressed"] = static_cast<double>(size);
 }
 
 void BM_deflate_zlib_compress2_level6(benchmark::State& state)
 {
-	const bytes& data = corpus();
+	const int which = static_cast<int>(state.range(0));
+	const bytes& data = part(which);
 	bytes out;
 	size_t size = 0;
 	for (auto _ : state) {
 		size = zlib_compress2_into(out, data, 6);
 		benchmark::DoNotOptimize(out.data());
 	}
+	state.SetLabel(kPartNames[which]);
 	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
 	state.counters["compressed"] = static_cast<double>(size);
 }
 
 void BM_inflate_kovo(benchmark::State& state)
 {
-	const bytes& data = corpus();
-	const bytes& stream = kovo_stream();
+	const int which = static_cast<int>(state.range(0));
+	const bytes& data = part(which);
+	const bytes& stream = kovo_stream(which);
 	bytes out(data.size());
 	for (auto _ : state) {
 		const size_t size = kovo_inflate_into(out, stream);
 		benchmark::DoNotOptimize(size);
 	}
+	state.SetLabel(kPartNames[which]);
 	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
 }
 
 void BM_inflate_kovo_of_zlib_data(benchmark::State& state)
 {
 	// The same data as zlib's uncompress reads (its two-byte header skipped).
-	const bytes& data = corpus();
-	const bytes& wrapped = zlib_stream();
+	const int which = static_cast<int>(state.range(0));
+	const bytes& data = part(which);
+	const bytes& wrapped = zlib_stream(which);
 	const bytes stream(wrapped.begin() + 2, wrapped.end() - 4);
 	bytes out(data.size());
 	for (auto _ : state) {
 		const size_t size = kovo_inflate_into(out, stream);
 		benchmark::DoNotOptimize(size);
 	}
+	state.SetLabel(kPartNames[which]);
 	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
 }
 
@@ -240,7 +279,7 @@ void BM_inflate_kovo_stream(benchmark::State& state)
 {
 	// Through deflate::input: the decoder on its worker thread behind the pipe.
 	const bytes& data = corpus();
-	const bytes& stream = kovo_stream();
+	const bytes& stream = kovo_stream(0);
 	bytes out(data.size());
 	for (auto _ : state) {
 		memory_input source(stream.data(), stream.size());
@@ -257,26 +296,37 @@ void BM_inflate_kovo_stream(benchmark::State& state)
 
 void BM_inflate_zlib_uncompress(benchmark::State& state)
 {
-	const bytes& data = corpus();
-	const bytes& stream = zlib_stream();
+	const int which = static_cast<int>(state.range(0));
+	const bytes& data = part(which);
+	const bytes& stream = zlib_stream(which);
 	bytes out(data.size());
 	for (auto _ : state) {
 		const size_t size = zlib_uncompress(out, stream);
 		benchmark::DoNotOptimize(size);
 	}
+	state.SetLabel(kPartNames[which]);
 	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
 }
 
+// Each runs on the whole corpus (0) and on its text, image and binary parts.
 // A deflate pass takes seconds: three runs of each even out a busy machine.
-BENCHMARK(BM_deflate_kovo_level6)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_deflate_zlib_compress2_level6)
+BENCHMARK(BM_deflate_kovo_level6)
+    ->DenseRange(0, 3)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3);
-BENCHMARK(BM_inflate_kovo)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_inflate_kovo_of_zlib_data)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_deflate_zlib_compress2_level6)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+BENCHMARK(BM_inflate_kovo)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_inflate_kovo_of_zlib_data)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1);
 // The decoder runs on a worker thread here: wall-clock time is what counts.
-BENCHMARK(BM_inflate_kovo_stream)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
-BENCHMARK(BM_inflate_zlib_uncompress)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_inflate_kovo_stream)->Unit(benchmark::kMillisecond)->MinTime(1)->UseRealTime();
+BENCHMARK(BM_inflate_zlib_uncompress)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(1);
 
 } // namespace

@@ -22,69 +22,73 @@ void code_builder::clear()
 	std::fill(fFrequency, fFrequency + kNodes, 0);
 }
 
-void code_builder::_DownHeap(int k)
-{
-	const int v = fHeap[k];
-	int j = k << 1;
-	while (j <= fHeapLength) {
-		if (j < fHeapLength && _Smaller(fHeap[j + 1], fHeap[j]))
-			++j;
-		if (_Smaller(v, fHeap[j]))
-			break;
-		fHeap[k] = fHeap[j];
-		k = j;
-		j <<= 1;
-	}
-	fHeap[k] = v;
-}
-
 void code_builder::build()
 {
+	// The symbols sorted by frequency, and the joined nodes in the order they
+	// are made, which is also by frequency: the least frequent node is at the
+	// front of one of the two queues, so no heap is needed.
+	uint64_t leaves[kMaxSymbols];
+	int leafCount = 0;
 	fEstimate = 0;
-	fHeapLength = 0;
-	fHeapMax = kNodes;
 	int maxCode = -1;
 	for (int n = 0; n < fSymbols; ++n) {
 		if (fFrequency[n] != 0) {
-			fHeap[++fHeapLength] = maxCode = n;
+			maxCode = n;
 			fDepth[n] = 0;
-			_SetKey(n);
+			leaves[leafCount++] = uint64_t(fFrequency[n]) << kNodeBits | uint64_t(n);
 		} else {
 			fLengths[n] = 0;
 		}
 	}
 	// A code has at least two symbols: add the ones above the largest used
 	// (below 2), else symbol 0, each with frequency 1.
-	while (fHeapLength < 2) {
-		const int node = fHeap[++fHeapLength] = maxCode < 2 ? ++maxCode : 0;
+	while (leafCount < 2) {
+		const int node = maxCode < 2 ? ++maxCode : 0;
 		fFrequency[node] = 1;
 		fDepth[node] = 0;
-		_SetKey(node);
+		leaves[leafCount++] = uint64_t(1) << kNodeBits | uint64_t(node);
 		--fEstimate;
 	}
 	fMaxCode = maxCode;
+	std::sort(leaves, leaves + leafCount);
 
-	for (int n = fHeapLength / 2; n >= 1; --n)
-		_DownHeap(n);
+	int nextLeaf = 0;
+	int* const joined = fJoined;
+	int joinedHead = 0;
+	int joinedTail = 0;
+	// The least frequent node; on equal frequencies the shallower, so a
+	// symbol (depth 0) before a joined node, and among joined nodes of one
+	// frequency the one of least depth.
+	auto take = [&]() -> int {
+		if (nextLeaf < leafCount
+		    && (joinedHead == joinedTail
+		        || (leaves[nextLeaf] >> kNodeBits) <= fFrequency[joined[joinedHead]]))
+			return static_cast<int>(leaves[nextLeaf++] & kNodeMask);
+		const uint32_t frequency = fFrequency[joined[joinedHead]];
+		int best = joinedHead;
+		for (int k = joinedHead + 1; k < joinedTail && fFrequency[joined[k]] == frequency; ++k) {
+			if (fDepth[joined[k]] < fDepth[joined[best]])
+				best = k;
+		}
+		std::swap(joined[best], joined[joinedHead]);
+		return joined[joinedHead++];
+	};
 
 	// Join the two least frequent nodes until one is left, keeping the nodes
-	// in the order they leave the heap.
+	// in the order they are taken.
+	fHeapMax = kNodes;
 	int node = fSymbols;
-	do {
-		const int n = fHeap[1];
-		fHeap[1] = fHeap[fHeapLength--];
-		_DownHeap(1);
-		const int m = fHeap[1];
+	for (int left = leafCount; left >= 2; --left) {
+		const int n = take();
+		const int m = take();
 		fHeap[--fHeapMax] = n;
 		fHeap[--fHeapMax] = m;
 		fFrequency[node] = fFrequency[n] + fFrequency[m];
 		fDepth[node] = static_cast<uint16_t>(std::max(fDepth[n], fDepth[m]) + 1);
-		_SetKey(node);
 		fParent[n] = fParent[m] = static_cast<uint16_t>(node);
-		fHeap[1] = node++;
-		_DownHeap(1);
-	} while (fHeapLength >= 2);
-	fHeap[--fHeapMax] = fHeap[1];
+		joined[joinedTail++] = node++;
+	}
+	fHeap[--fHeapMax] = joined[joinedHead];
 
 	_Lengths();
 	_Codes();

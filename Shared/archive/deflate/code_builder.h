@@ -35,11 +35,9 @@ private:
 	static constexpr int kNodes = 2 * kMaxSymbols + 1;
 	static constexpr int kMaxBits = 15;
 
-	// Heap order: smaller frequency first, then smaller depth. The key packs
-	// both, so one compare decides.
-	bool _Smaller(int n, int m) const { return fKey[n] <= fKey[m]; }
-	void _SetKey(int n) { fKey[n] = uint64_t(fFrequency[n]) << 16 | fDepth[n]; }
-	void _DownHeap(int k);
+	// Sort keys of the symbols: the frequency above the symbol number.
+	static constexpr int kNodeBits = 10;
+	static constexpr uint64_t kNodeMask = (1u << kNodeBits) - 1;
 	void _Lengths();
 	void _Codes();
 
@@ -52,12 +50,12 @@ private:
 	uint16_t fParent[kNodes];
 	uint16_t fNodeLength[kNodes];
 	uint16_t fDepth[kNodes];
-	uint64_t fKey[kNodes];
 	uint8_t fLengths[kMaxSymbols];
 	uint32_t fCode[kMaxSymbols];
-	// 1-based heap of nodes; the sorted list grows down from the top.
+	// Nodes in the order they were joined, growing down from the top.
 	int fHeap[kNodes + 1];
-	int fHeapLength = 0;
+	// The joined nodes, in the order they were made.
+	int fJoined[kMaxSymbols];
 	int fHeapMax = 0;
 	uint16_t fCount[kMaxBits + 1];
 	uint64_t fEstimate = 0;

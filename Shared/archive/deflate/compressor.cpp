@@ -233,14 +233,18 @@ void compressor::_SendSymbols()
 			bits.put_code(literal, s.value);
 			continue;
 		}
+		// Each code goes out with its extra bits in one field (at most 15 + 5
+		// and 15 + 13 bits).
 		const int lengthCode = codes.length_code[s.value];
-		bits.put_code(literal, 257 + lengthCode);
-		if (const int extra = codes.length_extra[lengthCode])
-			bits.put_bits(s.value - (codes.length_base[lengthCode] - 3), extra);
+		const uint32_t lengthBits = literal.length(257 + lengthCode);
+		const uint32_t lengthExtra = s.value - (codes.length_base[lengthCode] - 3);
+		bits.put_bits(literal.code(257 + lengthCode) | lengthExtra << lengthBits,
+		    static_cast<int>(lengthBits + codes.length_extra[lengthCode]));
 		const int distanceCode = codes.distance_code(s.distance);
-		bits.put_code(distance, distanceCode);
-		if (const int extra = codes.distance_extra[distanceCode])
-			bits.put_bits(s.distance - (codes.distance_base[distanceCode] - 1), extra);
+		const uint32_t distanceBits = distance.length(distanceCode);
+		const uint32_t distanceExtra = s.distance - (codes.distance_base[distanceCode] - 1);
+		bits.put_bits(distance.code(distanceCode) | distanceExtra << distanceBits,
+		    static_cast<int>(distanceBits + codes.distance_extra[distanceCode]));
 	}
 }
 

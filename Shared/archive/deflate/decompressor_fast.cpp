@@ -9,7 +9,7 @@
 // extra bits together (the extra value is then cut from the bits saved before
 // the shift), or where a second-level table for longer codes starts; where two
 // short literal codes fit the first level together, one entry holds both. Up
-// to three entries of literals are decoded per refill, and matches are copied
+// to five entries of literals are decoded per refill, and matches are copied
 // eight bytes at a time (40 at once for the common short ones) straight inside
 // the output window, which has slack for the overrun.
 //
@@ -127,15 +127,33 @@ inline uint32_t reverse_bits(uint32_t code, int length)
 // Builds a decoding table from code lengths, which must be complete, empty or
 // one 1-bit codeword (the canonical table's rules and messages). entryOf
 // (symbol, codeword bits at its level) gives a symbol's entry.
+//
+// The first level is filled by length: the codes of one length take one entry
+// each in a table as wide as they are long, which is then doubled by copying
+// before the next length, so every entry is written by a copy, not by a strided
+// loop per symbol. first, when given, receives the first canonical code of
+// each length.
 template <class EntryOf>
 void build_table(uint32_t* table, [[maybe_unused]] int capacity, int bits, const uint8_t* lengths,
-    int n, EntryOf entryOf)
+    int n, EntryOf entryOf, uint32_t* firstOut = nullptr)
 {
 	const uint32_t size = 1u << bits;
 	const uint32_t mask = size - 1;
-	uint32_t count[16] = {};
-	for (int s = 0; s < n; ++s)
-		++count[lengths[s]];
+	// Four counts in turn, so that runs of one length do not wait on each other.
+	uint32_t counts[4][16] = {};
+	int s = 0;
+	for (; s + 4 <= n; s += 4) {
+		++counts[0][lengths[s]];
+		++counts[1][lengths[s + 1]];
+		++counts[2][lengths[s + 2]];
+		++counts[3][lengths[s + 3]];
+	}
+	for (; s < n; ++s)
+		++counts[0][lengths[s]];
+	uint32_t count[16];
+	for (int length = 0; length < 16; ++length)
+		count[length]
+		    = counts[0][length] + counts[1][length] + counts[2][length] + counts[3][length];
 	count[0] = 0;
 	// The checks of the canonical table, with its messages: code space used
 	// in units of 2^-15.
@@ -148,34 +166,73 @@ void build_table(uint32_t* table, [[maybe_unused]] int capacity, int bits, const
 		fail(inflate::kIncomplete);
 	const bool complete = space == 1u << 15;
 
+	// Symbols in canonical order: by length, then by symbol.
 	uint32_t first[16] = {};
+	uint16_t offset[17] = {};
 	uint32_t code = 0;
 	for (int length = 1; length <= 15; ++length) {
 		code = (code + count[length - 1]) << 1;
 		first[length] = code;
+		offset[length + 1] = static_cast<uint16_t>(offset[length] + count[length]);
+	}
+	if (firstOut)
+		std::copy(first, first + 16, firstOut);
+	uint16_t sorted[inflate::kLiteralSymbols];
+	{
+		uint16_t at[17];
+		std::copy(offset, offset + 17, at);
+		for (int s = 0; s < n; ++s) {
+			if (lengths[s] != 0)
+				sorted[at[lengths[s]]++] = static_cast<uint16_t>(s);
+		}
 	}
 
 	// A complete code covers every entry; otherwise the gaps are no codewords.
 	if (!complete)
 		std::fill(table, table + size, entry_of(0, kInvalidLength, 0, kException | kInvalid));
 
-	// Second-level tables, sized by the longest code below each prefix.
-	uint8_t longest[1 << kLiteralBits] = {};
-	uint32_t next[16];
-	std::copy(first, first + 16, next);
-	bool anyLong = false;
-	for (int s = 0; s < n; ++s) {
-		const int length = lengths[s];
-		if (length <= bits)
+	// Entries below the shortest codes' width that none of them takes belong
+	// to longer codes and are written later; they start as zero so that the
+	// copies never read an unset entry.
+	uint32_t built = 0;
+	for (int length = 1; length <= bits; ++length) {
+		if (count[length] == 0)
 			continue;
-		const uint32_t prefix = reverse_bits(next[length]++, length) & mask;
-		longest[prefix] = static_cast<uint8_t>(std::max<int>(longest[prefix], length));
-		anyLong = true;
+		if (built == 0) {
+			built = 1u << length;
+			if (complete)
+				std::fill(table, table + built, 0);
+		}
+		for (; built < 1u << length; built *= 2)
+			std::memcpy(table + built, table, built * sizeof(uint32_t));
+		uint32_t next = first[length];
+		for (int i = offset[length]; i < offset[length + 1]; ++i)
+			table[reverse_bits(next++, length)] = entryOf(sorted[i], static_cast<uint32_t>(length));
+	}
+	// (No code that short: the code is empty and the table already filled.)
+	for (; built != 0 && built < size; built *= 2)
+		std::memcpy(table + built, table, built * sizeof(uint32_t));
+	if (offset[bits + 1] == offset[16])
+		return;
+
+	// Second-level tables, sized by the longest code below each prefix, in the
+	// order the prefixes are first met.
+	uint8_t longest[1 << kLiteralBits];
+	std::memset(longest, 0, size);
+	uint16_t prefixes[inflate::kLiteralSymbols];
+	int prefixCount = 0;
+	for (int length = bits + 1; length <= 15; ++length) {
+		uint32_t next = first[length];
+		for (int i = offset[length]; i < offset[length + 1]; ++i) {
+			const uint32_t prefix = reverse_bits(next++, length) & mask;
+			if (longest[prefix] == 0)
+				prefixes[prefixCount++] = static_cast<uint16_t>(prefix);
+			longest[prefix] = static_cast<uint8_t>(length);
+		}
 	}
 	uint32_t used = size;
-	for (uint32_t prefix = 0; anyLong && prefix < size; ++prefix) {
-		if (longest[prefix] == 0)
-			continue;
+	for (int p = 0; p < prefixCount; ++p) {
+		const uint32_t prefix = prefixes[p];
 		const uint32_t subBits = longest[prefix] - bits;
 		table[prefix] = used << kValueShift | kSubtable | subBits << kCodeShift | bits;
 		if (!complete)
@@ -185,23 +242,16 @@ void build_table(uint32_t* table, [[maybe_unused]] int capacity, int bits, const
 	}
 	assert(used <= static_cast<uint32_t>(capacity));
 
-	std::copy(first, first + 16, next);
-	for (int s = 0; s < n; ++s) {
-		const int length = lengths[s];
-		if (length == 0)
-			continue;
-		const uint32_t reversed = reverse_bits(next[length]++, length);
-		if (length <= bits) {
-			const uint32_t entry = entryOf(s, length);
-			for (uint32_t i = reversed; i < size; i += 1u << length)
-				table[i] = entry;
-		} else {
+	for (int length = bits + 1; length <= 15; ++length) {
+		uint32_t next = first[length];
+		for (int i = offset[length]; i < offset[length + 1]; ++i) {
+			const uint32_t reversed = reverse_bits(next++, length);
 			const uint32_t pointer = table[reversed & mask];
 			const uint32_t start = pointer >> kValueShift;
 			const uint32_t subSize = 1u << ((pointer >> kCodeShift) & 0xF);
-			const uint32_t entry = entryOf(s, static_cast<uint32_t>(length - bits));
-			for (uint32_t i = reversed >> bits; i < subSize; i += 1u << (length - bits))
-				table[start + i] = entry;
+			const uint32_t entry = entryOf(sorted[i], static_cast<uint32_t>(length - bits));
+			for (uint32_t k = reversed >> bits; k < subSize; k += 1u << (length - bits))
+				table[start + k] = entry;
 		}
 	}
 }
@@ -385,7 +435,9 @@ void fast_inflater::_BuildLiteral(const uint8_t* lengths)
 {
 	const auto& codes = kCodeTables;
 	const bool deflate64 = fDeflate64;
-	build_table(fLiteral, kLiteralEntries, kLiteralBits, lengths, inflate::kLiteralSymbols,
+	uint32_t next[16];
+	build_table(
+	    fLiteral, kLiteralEntries, kLiteralBits, lengths, inflate::kLiteralSymbols,
 	    [&](int s, uint32_t codeBits) -> uint32_t {
 		    if (s < 256)
 			    return entry_of(static_cast<uint32_t>(s), codeBits, 0, kLiteral);
@@ -396,13 +448,14 @@ void fast_inflater::_BuildLiteral(const uint8_t* lengths)
 		    if (s == 285 && deflate64)
 			    return entry_of(3, codeBits, 16, 0);
 		    return entry_of(codes.length_base[s - 257], codeBits, codes.length_extra[s - 257], 0);
-	    });
+	    },
+	    next);
 
 	// Where a short literal code is followed, within the first-level bits, by
-	// another whole literal code, one entry gives both. Going down from the
-	// top index, the entry read for the second code (at a lower index, or the
-	// same one for index 0) is still a single.
-	// (Nothing to pair when the shortest literal codes are too long.)
+	// another whole literal code, one entry gives both. The entries of a first
+	// code c of n bits are c + (k << n): the second code is the one at k, read
+	// from a copy of the entries below 2^(bits - shortest) taken before any pair
+	// is made. (Nothing to pair when the shortest literal codes are too long.)
 	uint32_t shortest = 16;
 	for (int s = 0; s < 256; ++s) {
 		if (lengths[s] != 0 && lengths[s] < shortest)
@@ -410,19 +463,29 @@ void fast_inflater::_BuildLiteral(const uint8_t* lengths)
 	}
 	if (2 * shortest > kLiteralBits)
 		return;
-	for (uint32_t i = 1u << kLiteralBits; i-- > 0;) {
-		const uint32_t first = fLiteral[i];
-		if (!(first & kLiteral))
+	uint32_t single[1 << (kLiteralBits - 1)];
+	std::copy(fLiteral, fLiteral + (1u << (kLiteralBits - shortest)), single);
+	// Canonical codes are handed out in symbol order within a length, so the
+	// literals (0-255) take the first codes of each length.
+	for (int s = 0; s < 256; ++s) {
+		const uint32_t firstBits = lengths[s];
+		if (firstBits == 0)
 			continue;
-		const uint32_t firstBits = first & kConsumedMask;
+		const uint32_t reversed = reverse_bits(next[firstBits]++, static_cast<int>(firstBits));
 		if (firstBits + shortest > kLiteralBits)
 			continue;
-		const uint32_t next = fLiteral[i >> firstBits];
-		if (!(next & kLiteral) || (next & kConsumedMask) > kLiteralBits - firstBits)
-			continue;
-		const uint32_t both = (first >> kValueShift) | (next >> kValueShift) << 8;
-		fLiteral[i] = both << kValueShift | kLiteral | kPair | firstBits << kCodeShift
-		    | (firstBits + (next & kConsumedMask));
+		const uint32_t room = kLiteralBits - firstBits;
+		const uint32_t firstEntry = fLiteral[reversed];
+		const uint32_t pairBase = static_cast<uint32_t>(s) << kValueShift | kLiteral | kPair
+		    | firstBits << kCodeShift | firstBits;
+		for (uint32_t k = 0; k < 1u << room; ++k) {
+			const uint32_t second = single[k];
+			const uint32_t secondBits = second & kConsumedMask;
+			const bool pair = (second & kLiteral) && secondBits <= room;
+			const uint32_t both
+			    = pairBase + ((second >> kValueShift) << (kValueShift + 8)) + secondBits;
+			fLiteral[reversed + (k << firstBits)] = pair ? both : firstEntry;
+		}
 	}
 }
 
@@ -478,11 +541,35 @@ void fast_inflater::_Dynamic()
 
 	const int total = literals + distances;
 	std::fill(lengths, lengths + total, 0);
+	// The bits are kept in locals here; a refill leaves enough for a code
+	// (one level; one that maps to no symbol uses 15 bits) and its 7 extra.
+	uint64_t bitbuf = fBitbuf;
+	unsigned bitsleft = fBitsleft;
+	auto take = [&](unsigned k) {
+		const uint32_t value = static_cast<uint32_t>(bitbuf & ((uint64_t(1) << k) - 1));
+		bitbuf >>= k;
+		bitsleft -= k;
+		return value;
+	};
+	auto checkEnd = [&] {
+		if (fInvented * 8 > bitsleft)
+			fail(inflate::kUnexpectedEnd);
+	};
 	int n = 0;
 	while (n < total) {
-		uint64_t saved;
-		const int symbol
-		    = static_cast<int>(_Decode(fCodeLength, kCodeLengthBits, saved) >> kValueShift);
+		if (bitsleft < kInvalidLength + 7) {
+			fBitbuf = bitbuf;
+			fBitsleft = bitsleft;
+			_Refill();
+			bitbuf = fBitbuf;
+			bitsleft = fBitsleft;
+		}
+		const uint32_t entry = fCodeLength[bitbuf & ((1u << kCodeLengthBits) - 1)];
+		take(entry & kConsumedMask);
+		checkEnd();
+		if (entry & kInvalid)
+			fail(inflate::kBadCodeword);
+		const int symbol = static_cast<int>(entry >> kValueShift);
 		if (symbol < 16) {
 			lengths[n++] = static_cast<uint8_t>(symbol);
 			continue;
@@ -493,17 +580,19 @@ void fast_inflater::_Dynamic()
 			if (n == 0)
 				fail(inflate::kRepeatWithoutLength);
 			value = lengths[n - 1];
-			run = 3 + static_cast<int>(_Bits(2));
+			run = 3 + static_cast<int>(take(2));
 		} else if (symbol == 17) {
-			run = 3 + static_cast<int>(_Bits(3));
+			run = 3 + static_cast<int>(take(3));
 		} else {
-			run = 11 + static_cast<int>(_Bits(7));
+			run = 11 + static_cast<int>(take(7));
 		}
-		_CheckEnd();
+		checkEnd();
 		run = std::min(run, total - n);
 		std::fill(lengths + n, lengths + n + run, value);
 		n += run;
 	}
+	fBitbuf = bitbuf;
+	fBitsleft = bitsleft;
 
 	uint8_t literal[inflate::kLiteralSymbols] = {};
 	uint8_t distance[inflate::kDistanceSymbols] = {};
@@ -593,6 +682,9 @@ bool fast_inflater::_HuffmanFast()
 			out[1] = static_cast<uint8_t>(e >> (kValueShift + 8));
 			out += 1 + ((e >> 14) & 1);
 		};
+		// A refill leaves at least 56 bits and a first-level literal entry
+		// takes at most kLiteralBits of them: five go without another.
+		static_assert(5 * kLiteralBits <= 56);
 		if (entry & kLiteral) {
 			literal(entry);
 			entry = literalTable[bitbuf & kLiteralMask];
@@ -601,7 +693,15 @@ bool fast_inflater::_HuffmanFast()
 				entry = literalTable[bitbuf & kLiteralMask];
 				if (entry & kLiteral) {
 					literal(entry);
-					continue;
+					entry = literalTable[bitbuf & kLiteralMask];
+					if (entry & kLiteral) {
+						literal(entry);
+						entry = literalTable[bitbuf & kLiteralMask];
+						if (entry & kLiteral) {
+							literal(entry);
+							continue;
+						}
+					}
 				}
 			}
 			// A long code and 16 extra bits may follow.

@@ -26,19 +26,22 @@ struct level_parameters {
 	uint16_t lazy; // a match this long is not challenged at the next byte
 	uint16_t chain; // candidates compared per search
 	uint16_t nice; // a match this long ends the search
+	// A challenge to a match at least this long walks a quarter of the chain:
+	// a longer match one byte on is then rarely worth the full walk.
+	uint16_t good;
 };
 
 constexpr level_parameters kLevels[10] = {
-    {4, 4, 4}, // level 0 is run as level 1
-    {4, 4, 4},
-    {4, 8, 8},
-    {8, 16, 16},
-    {8, 32, 32},
-    {16, 64, 32},
-    {32, 128, 128},
-    {64, 256, 128},
-    {128, 1024, 258},
-    {258, 4096, 258},
+    {4, 4, 4, 4}, // level 0 is run as level 1
+    {4, 4, 4, 4},
+    {4, 8, 8, 4},
+    {8, 16, 16, 4},
+    {8, 32, 32, 4},
+    {16, 64, 32, 8},
+    {32, 128, 128, 8},
+    {64, 256, 128, 8},
+    {128, 1024, 258, 32},
+    {258, 4096, 258, 32},
 };
 
 inline uint16_t load16(const uint8_t* p)
@@ -79,6 +82,7 @@ void old_input::set_level(int level)
 	fLazy = kLevels[fLevel].lazy;
 	fChain = kLevels[fLevel].chain;
 	fNice = kLevels[fLevel].nice;
+	fGood = kLevels[fLevel].good;
 }
 
 void old_input::reset()
@@ -149,21 +153,30 @@ template <class Pos> __attribute__((noinline)) uint32_t old_input::_LongestMatch
 	const uint32_t nice = fNice;
 	const uint8_t* const scan = window + fStart;
 	const uint32_t limit = fStart > fMaxDistance ? fStart - fMaxDistance : 0;
-	uint32_t chain = fChain;
 	uint32_t best = fPrevLength;
+	uint32_t chain = best >= fGood ? std::max(fChain >> 2, 1u) : fChain;
 	uint32_t bestStart = fMatchStart;
 	uint16_t scanEnd = load16(scan + best - 1);
 	const uint16_t scanStart = load16(scan);
 	// The next candidate is known before this one is checked: its bytes
-	// start loading while this one is compared.
+	// start loading while this one is compared. The inner loop passes over
+	// the candidates the two 16-bit compares reject, with only what it needs
+	// in registers.
 	uint32_t following = prev[candidate];
-	do {
-		__builtin_prefetch(window + following + best - 1);
-		const uint8_t* match = window + candidate;
-		if (load16(match + best - 1) != scanEnd || load16(match) != scanStart)
-			continue;
+	for (;;) {
+		const uint8_t* const end = window + best - 1;
+		for (;;) {
+			__builtin_prefetch(end + following);
+			if (load16(end + candidate) == scanEnd && load16(window + candidate) == scanStart)
+				break;
+			candidate = following;
+			following = prev[candidate];
+			if (candidate <= limit || --chain == 0)
+				goto done;
+		}
 		// Equal hashes and equal first two bytes imply an equal third byte.
-		const uint32_t length = static_cast<uint32_t>(lz::common_length(match, scan, 3, longest));
+		const uint32_t length
+		    = static_cast<uint32_t>(lz::common_length(window + candidate, scan, 3, longest));
 		if (length > best) {
 			bestStart = candidate;
 			best = length;
@@ -171,8 +184,12 @@ template <class Pos> __attribute__((noinline)) uint32_t old_input::_LongestMatch
 				break;
 			scanEnd = load16(scan + best - 1);
 		}
-	} while (
-	    (candidate = following, following = prev[candidate], candidate > limit) && --chain != 0);
+		candidate = following;
+		following = prev[candidate];
+		if (candidate <= limit || --chain == 0)
+			break;
+	}
+done:
 	fMatchStart = bestStart;
 	return std::min(best, fLookahead);
 }

@@ -100,6 +100,7 @@ private:
 	uint32_t fLazy = 32;
 	uint32_t fChain = 128;
 	uint32_t fNice = 128;
+	uint32_t fGood = 8;
 };
 
 } // namespace deflate

@@ -6,6 +6,7 @@ void bit_output<1>::open()
 {
 	fRegister = 0;
 	fCount = 0;
+	fStaged = 0;
 }
 
 void bit_output<1>::write(const void* bytes, size_t n)
@@ -15,20 +16,26 @@ void bit_output<1>::write(const void* bytes, size_t n)
 		put_bits(in[i], 8);
 }
 
+void bit_output<1>::_Send()
+{
+	if (fStaged > 0)
+		fTarget->write(fStage, fStaged);
+	fStaged = 0;
+}
+
 void bit_output<1>::flush()
 {
-	while (fCount > 0) {
-		fTarget->put(static_cast<uint8_t>(fRegister));
-		fRegister >>= 8;
-		fCount -= 8;
-	}
+	_Spill();
+	if (fCount > 0)
+		fStage[fStaged++] = static_cast<uint8_t>(fRegister);
+	_Send();
 	fRegister = 0;
 	fCount = 0;
 }
 
 uint64_t bit_output<1>::tell()
 {
-	return fTarget->tell() + (fCount >= 1 ? static_cast<uint64_t>(fCount + 7) / 8 : 0);
+	return fTarget->tell() + fStaged + (fCount >= 1 ? static_cast<uint64_t>(fCount + 7) / 8 : 0);
 }
 
 } // namespace nio

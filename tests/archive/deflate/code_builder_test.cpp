@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <queue>
+#include <random>
 #include <vector>
 
 namespace {
@@ -90,6 +95,46 @@ TEST(code_builder, extra_bits_count_in_the_estimate)
 	b.count(18);
 	b.build();
 	EXPECT_EQ(b.estimate(), 1u * 1 + 2u * (1 + 7));
+}
+
+TEST(code_builder, codes_within_the_limit_are_optimal)
+{
+	// With no length cut, the size is that of any Huffman code: the sum of
+	// the weights of all joined nodes. Flat and steep frequencies, many ties.
+	const uint32_t seed = std::random_device()();
+	std::printf("code_builder seed %u\n", seed);
+	std::mt19937 rng(seed);
+	for (int round = 0; round < 200; ++round) {
+		deflate::code_builder b(286, kNoExtra, 286, 15);
+		b.clear();
+		std::priority_queue<uint64_t, std::vector<uint64_t>, std::greater<uint64_t>> queue;
+		const uint32_t spread = 1u << (rng() % 12);
+		for (int s = 0; s < 286; ++s) {
+			const uint32_t f = rng() % 4 == 0 ? 0 : 1 + rng() % spread;
+			for (uint32_t k = 0; k < f; ++k)
+				b.count(s);
+			if (f != 0)
+				queue.push(f);
+		}
+		if (queue.size() < 2)
+			continue;
+		uint64_t optimal = 0;
+		while (queue.size() > 1) {
+			const uint64_t a = queue.top();
+			queue.pop();
+			const uint64_t c = queue.top();
+			queue.pop();
+			optimal += a + c;
+			queue.push(a + c);
+		}
+		b.build();
+		ASSERT_EQ(kraft(b), 1u << 15) << "seed " << seed << ", round " << round;
+		uint32_t longest = 0;
+		for (int s = 0; s < 286; ++s)
+			longest = std::max(longest, b.length(s));
+		if (longest < 15)
+			ASSERT_EQ(b.estimate(), optimal) << "seed " << seed << ", round " << round;
+	}
 }
 
 } // namespace

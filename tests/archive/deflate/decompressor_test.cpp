@@ -7,8 +7,10 @@
 #include <string>
 
 #include "archive/basic/exception.h"
-#include "archive/nio/bit_output.h"
+#include "archive/deflate/code_builder.h"
+#include "archive/deflate/code_tables.h"
 #include "archive/deflate/deflate_test_support.h"
+#include "archive/nio/bit_output.h"
 
 using namespace deflate_test;
 
@@ -509,6 +511,95 @@ TEST(decompressor, fast_kernel_matches_the_reference_on_damaged_streams)
 			ASSERT_TRUE(fast.data == reference.data) << "seed " << seed << ", round " << round;
 			ASSERT_TRUE(fast.rest == reference.rest) << "seed " << seed << ", round " << round;
 		}
+	}
+}
+
+// Dynamic blocks with random codes, from a single 1-bit literal code to codes
+// of 15 bits, every symbol of them used: the fast kernel's tables (first
+// level, second level, literal pairs) against the reference kernel.
+TEST(decompressor, fast_kernel_matches_the_reference_on_random_codes)
+{
+	const auto& tables = deflate::kCodeTables;
+	const uint32_t seed = std::random_device()();
+	std::printf("random-code seed %u\n", seed);
+	std::mt19937 rng(seed);
+	for (int round = 0; round < 40; ++round) {
+		stream_builder b;
+		size_t produced = 0;
+		const int blocks = 1 + static_cast<int>(rng() % 3);
+		for (int block = 0; block < blocks; ++block) {
+			// Frequencies from flat to steep: the steep ones give 1-bit and
+			// 15-bit codes.
+			const int steepness = static_cast<int>(rng() % 24);
+			auto frequency
+			    = [&] { return rng() % 3 == 0 ? 0u : 1u + (1u << (rng() % (steepness + 1))); };
+			deflate::code_builder literal(286, tables.length_extra, 257, 15);
+			deflate::code_builder distance(30, tables.distance_extra, 0, 15);
+			literal.clear();
+			distance.clear();
+			for (int symbol = 0; symbol < 286; ++symbol) {
+				for (uint32_t f = frequency(); f > 0; --f)
+					literal.count(symbol);
+			}
+			literal.count('x');
+			literal.count(256);
+			for (int symbol = 0; symbol < 30; ++symbol) {
+				for (uint32_t f = rng() % 2 == 0 ? frequency() : 0; f > 0; --f)
+					distance.count(symbol);
+			}
+			literal.build();
+			distance.build();
+
+			// Header: all 286 and 30 lengths, sent with a code-length code
+			// that gives lengths 0-15 four bits each (codeword = length).
+			b.header(block + 1 == blocks, 2).bits(286 - 257, 5).bits(30 - 1, 5).bits(19 - 4, 4);
+			for (int symbol : {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15})
+				b.bits(symbol < 16 ? 4 : 0, 3);
+			for (int symbol = 0; symbol < 286; ++symbol)
+				b.code(literal.length(symbol), 4);
+			for (int symbol = 0; symbol < 30; ++symbol)
+				b.code(distance.length(symbol), 4);
+
+			std::vector<int> used;
+			for (int symbol = 0; symbol < 286; ++symbol) {
+				if (literal.length(symbol) != 0 && symbol != 256)
+					used.push_back(symbol);
+			}
+			std::vector<int> usedDistances;
+			for (int symbol = 0; symbol < 30; ++symbol) {
+				if (distance.length(symbol) != 0)
+					usedDistances.push_back(symbol);
+			}
+			auto send = [&](const deflate::code_builder& code, int symbol) {
+				b.bits(code.code(symbol), static_cast<int>(code.length(symbol)));
+			};
+			for (int i = 0; i < 3000; ++i) {
+				int symbol = used[rng() % used.size()];
+				const int d = usedDistances[rng() % usedDistances.size()];
+				const uint32_t distanceExtra = rng() & ((1u << tables.distance_extra[d]) - 1);
+				if (symbol > 256 && tables.distance_base[d] + distanceExtra > produced)
+					symbol = 'x';
+				send(literal, symbol);
+				if (symbol < 256) {
+					++produced;
+					continue;
+				}
+				const int code = symbol - 257;
+				const uint32_t lengthExtra = rng() & ((1u << tables.length_extra[code]) - 1);
+				b.bits(lengthExtra, tables.length_extra[code]);
+				send(distance, d);
+				b.bits(distanceExtra, tables.distance_extra[d]);
+				produced += tables.length_base[code] + lengthExtra;
+			}
+			send(literal, 256);
+		}
+		const bytes stream = b.finish();
+		const outcome fast = inflate(stream, 15, kernel::fast);
+		const outcome reference = inflate(stream, 15, kernel::reference);
+		ASSERT_EQ(reference.error, "") << "seed " << seed << ", round " << round;
+		ASSERT_EQ(fast.error, "") << "seed " << seed << ", round " << round;
+		ASSERT_EQ(fast.data.size(), produced) << "seed " << seed << ", round " << round;
+		ASSERT_TRUE(fast.data == reference.data) << "seed " << seed << ", round " << round;
 	}
 }
 

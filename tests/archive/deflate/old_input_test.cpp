@@ -87,6 +87,36 @@ TEST(old_input, chain_limit_and_nice_length_by_level)
 	EXPECT_EQ(at9->distance, last - 1);
 }
 
+TEST(old_input, a_good_match_quarters_the_next_search)
+{
+	// At 'Z' the only match is "Zbcdefghij" (10 bytes, at least level 6's
+	// good length of 8), so the search one byte on walks a quarter of the
+	// chain, 32 candidates. Its longer match (25 bytes) lies behind `decoys`
+	// nearer candidates that share the first three bytes only.
+	for (int decoys : {20, 40}) {
+		std::string s = "_bcdefghijklmnopqrstuvwxyz=Zbcdefghij!";
+		for (int i = 0; i < decoys; ++i) {
+			s += "bcd";
+			s += static_cast<char>(0x80 + i);
+		}
+		const uint64_t at = s.size();
+		s += "Zbcdefghijklmnopqrstuvwxyz";
+		const auto steps = old_parse(text(s), 6);
+		const step* z = step_at(steps, at);
+		ASSERT_NE(z, nullptr);
+		if (decoys == 20) {
+			// The long match is the 22nd candidate: found, and lazy
+			// evaluation sends 'Z' alone.
+			EXPECT_EQ(z->length, 1u);
+			const step* b = step_at(steps, at + 1);
+			ASSERT_NE(b, nullptr);
+			EXPECT_EQ(b->length, 25u);
+		} else {
+			EXPECT_EQ(z->length, 10u);
+		}
+	}
+}
+
 TEST(old_input, short_matches_far_back_are_literals)
 {
 	for (size_t gap : {size_t(1024), size_t(1025)}) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "archive/deflate/deflate_test_support.h"
 #include "archive/nio/bit_input.h"
 
@@ -76,6 +80,57 @@ TEST(bit_output, random_fields_read_back)
 	in.open();
 	for (const auto& [value, n] : fields)
 		ASSERT_EQ(in.get_bits(n), static_cast<int32_t>(value));
+}
+
+TEST(bit_output, long_streams_with_flushes_read_back_and_tell_their_size)
+{
+	// Fields up to 32 bits over many kilobytes, with flushes in between: the
+	// bytes reach the target in order and tell counts every one held back.
+	const uint32_t seed = 7654321u;
+	std::mt19937 rng(seed);
+	struct field {
+		uint32_t value;
+		int n;
+		bool flushAfter;
+	};
+	std::vector<field> fields;
+	memory_output target;
+	nio::bit_output<1> bits(&target);
+	bits.open();
+	uint64_t totalBits = 0;
+	for (int i = 0; i < 20000; ++i) {
+		const int n = static_cast<int>(rng() % 33);
+		const uint32_t value = n == 32 ? rng() : rng() & ((1u << n) - 1);
+		const bool flushAfter = rng() % 500 == 0;
+		fields.push_back({value, n, flushAfter});
+		bits.put_bits(value, n);
+		totalBits += static_cast<uint64_t>(n);
+		if (flushAfter) {
+			bits.flush();
+			totalBits = (totalBits + 7) / 8 * 8;
+			ASSERT_EQ(target.fBytes.size(), totalBits / 8) << "seed " << seed;
+		}
+		ASSERT_EQ(bits.tell(), (totalBits + 7) / 8) << "seed " << seed;
+	}
+	bits.close();
+	ASSERT_EQ(target.fBytes.size(), (totalBits + 7) / 8);
+
+	memory_input source(target.fBytes);
+	nio::bit_input<1, 1, 1> in(&source);
+	in.open();
+	uint64_t readBits = 0;
+	for (const auto& f : fields) {
+		// The input takes at most 24 bits at a time.
+		const uint32_t low = static_cast<uint32_t>(in.get_bits(std::min(f.n, 16)));
+		const uint32_t high = f.n > 16 ? static_cast<uint32_t>(in.get_bits(f.n - 16)) : 0;
+		ASSERT_EQ(low | high << 16, f.value) << "seed " << seed;
+		readBits += static_cast<uint64_t>(f.n);
+		if (f.flushAfter) {
+			const int pad = static_cast<int>((8 - readBits % 8) % 8);
+			ASSERT_EQ(in.get_bits(pad), 0);
+			readBits += static_cast<uint64_t>(pad);
+		}
+	}
 }
 
 } // namespace
