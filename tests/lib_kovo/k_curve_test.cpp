@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "mesh_test_support.h"
+#include "geometry_test_util.h"
 #include "lib_kovo/animval.h"
 #include "lib_kovo/grouplayer.h"
 #include "lib_kovo/k_mesh.h"
@@ -32,7 +32,7 @@ protected:
 		return fBuilder.Mesh().Curve(fBuilder.AddPolygon(corners, closed));
 	}
 
-	mesh_test::Builder fBuilder;
+	MeshBuilder fBuilder;
 };
 
 } // namespace
@@ -221,7 +221,7 @@ TEST_F(KCurveTest, PointsWrapAndReportOutOfRange)
 	EXPECT_EQ(curve->Point(4), fBuilder.Mesh().Point(1));
 	EXPECT_EQ(curve->PointID(fBuilder.Mesh().Point(1)), 1);
 
-	mesh_test::Console console;
+	ConsoleCapture console;
 	EXPECT_EQ(curve->PointID(nullptr), -1);
 	EXPECT_TRUE(console.Saw("K_Curve:GetPointID - NULL pointer"));
 	ExpectNear(curve->GetControlHandle(7, true), {0, 0}, 0.0f);
@@ -344,19 +344,19 @@ TEST_F(KCurveTest, JsonAndLegacyRoundTrip)
 	};
 
 	VD_JSONDocReader reader;
-	mesh_test::JsonRoundTrip([&](VD_JSONDocWriter& w) { curve->WriteJSON(w); }, reader);
+	JsonRoundTrip([&](VD_JSONDocWriter& w) { curve->WriteJSON(w); }, reader);
 	K_Curve fromJson(0);
 	ASSERT_TRUE(fromJson.ReadJSON(reader, 7));
 	check(fromJson);
 
-	mesh_test::Text text(56);
+	LegacyText text(56);
 	curve->WriteLegacy(text.Writer());
 	K_Curve fromText(0);
 	ASSERT_TRUE(fromText.ReadLegacy(text.Reader(), 7));
 	check(fromText);
 
 	// A cut-off block fails instead of reading half a curve.
-	const std::string full = text.Written();
+	const std::string full = text.Text();
 	const std::string cut = full.substr(0, full.size() / 2);
 	K_Curve broken(0);
 	EXPECT_FALSE(broken.ReadLegacy(text.Reader(&cut), 0));

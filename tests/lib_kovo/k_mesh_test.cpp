@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "mesh_test_support.h"
+#include "geometry_test_util.h"
 #include "lib_kovo/animstring.h"
 #include "lib_kovo/animval.h"
 #include "lib_kovo/k_curve.h"
@@ -69,14 +69,14 @@ protected:
 		Mesh().SelectNone();
 	}
 
-	mesh_test::Builder fBuilder;
+	MeshBuilder fBuilder;
 };
 
 } // namespace
 
 TEST_F(KMeshTest, ElementsByIndexReportOutOfRange)
 {
-	mesh_test::Console console;
+	ConsoleCapture console;
 	EXPECT_EQ(Mesh().Point(0), nullptr);
 	EXPECT_TRUE(console.Saw("K_Mesh:Point - out of range"));
 	EXPECT_EQ(Mesh().Curve(-1), nullptr);
@@ -147,7 +147,7 @@ TEST_F(KMeshTest, InsertingAPointKeepsTheCourse)
 		EXPECT_LT(nearest, 0.02f);
 	}
 
-	mesh_test::Console console;
+	ConsoleCapture console;
 	EXPECT_EQ(Mesh().AddPoint(middle, 0, 5, 0, true), -1);
 	EXPECT_TRUE(console.Saw("K_Mesh:AddPoint - out of range"));
 }
@@ -184,7 +184,7 @@ TEST_F(KMeshTest, DeletingAPoint)
 
 	Mesh().DeletePoint(3);
 	EXPECT_EQ(Mesh().CountShapes(), 0);
-	mesh_test::Console console;
+	ConsoleCapture console;
 	Mesh().DeletePoint(99);
 	EXPECT_TRUE(console.Saw("K_Mesh:DeletePoint - out of range"));
 }
@@ -208,7 +208,7 @@ TEST_F(KMeshTest, DeletingACurveRenumbersEveryLaterCurveOnce)
 TEST_F(KMeshTest, WeldingPoints)
 {
 	fBuilder.AddPolygon({{0, 0}, {1, 0}, {1, 1}, {0, 0.01f}}, false);
-	mesh_test::Console console;
+	ConsoleCapture console;
 	EXPECT_FALSE(Mesh().WeldPoints(2, 2, 0));
 	EXPECT_TRUE(console.Saw("K_Mesh:WeldPoints - can't weld a point to itself"));
 	EXPECT_FALSE(Mesh().WeldPoints(2, 9, 0));
@@ -263,7 +263,7 @@ TEST_F(KMeshTest, DeletingEdges)
 	ASSERT_EQ(Mesh().CountCurves(), 3);
 	EXPECT_EQ(CurvePoints(Mesh().Curve(0)), (std::vector<int32_t> {2, 3}));
 	EXPECT_EQ(CurvePoints(Mesh().Curve(2)), (std::vector<int32_t> {0, 1}));
-	mesh_test::Console console;
+	ConsoleCapture console;
 	Mesh().DeleteEdge(0, 1, 0);
 	EXPECT_TRUE(console.Saw("K_Mesh:DeleteEdge - out of range"));
 }
@@ -324,7 +324,7 @@ TEST_F(KMeshTest, ShapeOrderMovesAndAnimates)
 	EXPECT_EQ(Mesh().fShapeOrder->CountKeys(), 1);
 	Mesh().DeleteShape(0);
 	EXPECT_EQ(Mesh().CountShapes(), 2);
-	mesh_test::Console console;
+	ConsoleCapture console;
 	Mesh().DeleteShape(5);
 	EXPECT_TRUE(console.Saw("K_Mesh:DeleteShape - out of range"));
 }
@@ -527,7 +527,7 @@ TEST_F(KMeshTest, JsonRoundTripAndMerge)
 	Mesh().SetAnimatedShapeOrder(true);
 
 	VD_JSONDocReader reader;
-	mesh_test::JsonRoundTrip([&](VD_JSONDocWriter& w) { Mesh().WriteJSON(w); }, reader);
+	JsonRoundTrip([&](VD_JSONDocWriter& w) { Mesh().WriteJSON(w); }, reader);
 	K_Mesh read;
 	ASSERT_TRUE(read.ReadJSON(reader));
 	ExpectSameMesh(Mesh(), read);
@@ -535,7 +535,7 @@ TEST_F(KMeshTest, JsonRoundTripAndMerge)
 
 	// Reading into a mesh that holds elements appends, shifting the stored indices.
 	VD_JSONDocReader again;
-	mesh_test::JsonRoundTrip([&](VD_JSONDocWriter& w) { Mesh().WriteJSON(w); }, again);
+	JsonRoundTrip([&](VD_JSONDocWriter& w) { Mesh().WriteJSON(w); }, again);
 	ASSERT_TRUE(read.ReadJSON(again));
 	ASSERT_EQ(read.CountPoints(), 14);
 	ASSERT_EQ(read.CountCurves(), 4);
@@ -571,7 +571,7 @@ TEST_F(KMeshTest, JsonWithBadIndicesFails)
 	VD_JSONDocReader danglingReader;
 	ASSERT_TRUE(danglingReader.Parse(dangling, std::strlen(dangling)));
 	K_Mesh repaired;
-	mesh_test::Console console;
+	ConsoleCapture console;
 	ASSERT_TRUE(repaired.ReadJSON(danglingReader));
 	ASSERT_EQ(repaired.CountShapes(), 1);
 	EXPECT_EQ(repaired.Shape(0)->CountEdges(), 1);
@@ -590,7 +590,7 @@ TEST_F(KMeshTest, LegacyRoundTrip)
 {
 	BuildSample();
 	Mesh().Curve(0)->SetCurvature(3, 0.9f, 0);
-	mesh_test::Text text(56);
+	LegacyText text(56);
 	Mesh().WriteLegacy(text.Writer());
 	K_Mesh read;
 	ASSERT_TRUE(read.ReadLegacy(text.Reader()));
@@ -604,7 +604,7 @@ TEST_F(KMeshTest, LegacyRoundTrip)
 	EXPECT_STREQ(stream.ErrorText(), "Unknown keyword: bogus at line 2");
 
 	// A cut-off block fails.
-	const std::string full = text.Written();
+	const std::string full = text.Text();
 	const std::string cut = full.substr(0, full.size() * 2 / 3);
 	K_Mesh partial;
 	EXPECT_FALSE(partial.ReadLegacy(text.Reader(&cut)));
@@ -626,7 +626,7 @@ TEST_F(KMeshTest, SimplifyingCurves)
 	EXPECT_NEAR(Mesh().Curve(1)->CurveLength(), 10.0f, 1e-3f);
 	EXPECT_EQ(Mesh().Curve(2)->CountPoints(), 3);
 
-	mesh_test::Console console;
+	ConsoleCapture console;
 	Mesh().SimplifyCurve(7, 0.1f);
 	EXPECT_TRUE(console.Saw("K_Mesh:SimplifyCurve - out of range"));
 	Mesh().AdvancedCurveSimplification(-1, 0, 1, 1, 1);
