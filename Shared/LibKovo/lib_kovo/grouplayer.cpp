@@ -9,6 +9,8 @@ GroupLayer::GroupLayer() = default;
 
 GroupLayer::GroupLayer(const GroupLayer& other)
     : KovoLayer(other)
+    , fPhysicsSwitch(other.fPhysicsSwitch)
+    , fUsingBakedPhysics(other.fUsingBakedPhysics)
 {
 	fLayers.reserve(other.fLayers.size());
 	for (const std::unique_ptr<KovoLayer>& child : other.fLayers) {
@@ -127,4 +129,22 @@ KovoLayer* GroupLayer::FindLayerByUUID(const char* uuid, bool recursive) const
 		}
 	}
 	return nullptr;
+}
+
+bool GroupLayer::IsPhysicsEnabled(int32_t frame) const
+{
+	if (frame >= 0)
+		return fPhysicsSwitch.GetValue(DocToLayerFrame(frame));
+	for (int32_t i = 0; i < fPhysicsSwitch.CountKeys(); i++) {
+		if (fPhysicsSwitch.GetValueByID(i))
+			return true;
+	}
+	return false;
+}
+
+void GroupLayer::SetCurFrame(int32_t docFrame, bool recordOnly, bool renderMuted)
+{
+	KovoLayer::SetCurFrame(docFrame, recordOnly, renderMuted);
+	for (const auto& child : fLayers)
+		child->SetCurFrame(docFrame, recordOnly, renderMuted);
 }

@@ -26,6 +26,8 @@ public:
 	void ListFontNames(VD_StringList& list) const override;
 	void ListBrushNames(VD_StringList& list) const override;
 	void ListDataFiles(VD_StringList& list) const override;
+	// Brings the group's own channels to the frame, then every child.
+	void SetCurFrame(int32_t docFrame, bool recordOnly, bool renderMuted) override;
 
 	// Takes ownership of the child, gives it the group's document and makes the group its
 	// parent; always true.
@@ -40,6 +42,14 @@ public:
 	// parents before children); null when none.
 	KovoLayer* FindLayerByUUID(const char* uuid, bool recursive) const;
 
+	// The physics switch at a document frame; a negative frame asks whether any key is on.
+	bool IsPhysicsEnabled(int32_t frame) const;
+	bool UsingBakedPhysics() const { return fUsingBakedPhysics; }
+
+	// Physics on or off from each key on, keyed in the group's own frames.
+	AnimBool fPhysicsSwitch;
+
 protected:
 	std::vector<std::unique_ptr<KovoLayer>> fLayers;
+	bool fUsingBakedPhysics = false;
 };

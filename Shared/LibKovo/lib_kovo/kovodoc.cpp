@@ -1,6 +1,7 @@
 #include "lib_kovo/kovodoc.h"
 
 #include <cassert>
+#include <chrono>
 
 #include "lib_kovo/grouplayer.h"
 #include "lib_kovo/kovolayer.h"
@@ -40,4 +41,11 @@ bool KovoDoc::IsLayerValid(const KovoLayer* layer) const
 			return true;
 	}
 	return false;
+}
+
+void KovoDoc::MarkModified()
+{
+	fModified = true;
+	const auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
+	fModifiedTime = std::chrono::duration_cast<std::chrono::seconds>(sinceStart).count();
 }

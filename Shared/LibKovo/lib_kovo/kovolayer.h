@@ -76,6 +76,8 @@ enum : int32_t {
 // Display-quality bits of a layer's quality flags.
 enum : uint32_t {
 	LDQ_WIREFRAME = 2,
+	LDQ_FILLS = 4,
+	LDQ_OUTLINES = 8,
 	LDQ_SHAPE_EFFECTS = 1024,
 	LDQ_LABELS = 2048,
 	LDQ_GRAY_UNSELECTED = 4096
@@ -313,12 +315,131 @@ public:
 	AnimString fTimelineMarkers;
 
 	// Naming, links and visibility
+	// Quotes are dropped and the text cut at the first line break; the keys of a switch parent
+	// that held the old name follow. Tells the notification centre (-100994).
+	virtual void SetName(const char* name);
+	// Numbers the name ("Eyes 2", "Eyes 3", ...) until no sibling has it; no notification.
+	void MakeNameUnique();
+	// Tells the notification centre (-100997).
+	void SetLocked(bool locked);
+	// Trimmed, with commas turned into blanks: tags are comma-separated.
+	void SetUserComments(const char* text);
+	void SetUserTags(const char* text);
+	void SetUUID(const char* uuid) { fUUID.Set(uuid); }
+	const char* Describe() const override;
+	// True when the layer is one of this layer's ancestors.
+	bool IsDescendantOf(const KovoLayer* layer) const;
+	KovoLayer* AncestorSwitchLayer() const;
+	// This layer or the first ancestor whose parent is a switch layer; null when none.
+	KovoLayer* AncestorSwitchChild() const;
+	KovoLayer* AncestorParticleLayer() const;
+	bool IsEffectivelyVisible() const;
+	bool IsImmuneToCameraInherited() const;
+	bool IsOutsideBoneLayers() const;
+	// Some ancestor is secondarily selected or is the document's current layer.
+	bool IsAncestorSelected() const;
+	// Whether construction curves are drawn for the layer, given the current layer.
+	bool ConstructionCurvesOn(const KovoLayer* currentLayer) const;
+	// Turns the pending following and distortion uuids into pointers, looking in the root
+	// group first, then in the document; group-like layers go on into their children.
+	virtual void ResolveLinks(KovoLayer* rootGroup);
+	void ResolveLinksFrom(KovoLayer* layer);
+	KovoLayer* DistortionLayer() const { return fDistortionLayer; }
+	// Refuses silently to follow itself, a layer that follows it or a layer inside it; on an
+	// open curve the position is clamped to 0..1.
+	void SetFollowingCurve(KovoLayer* layer, K_Curve* curve, float position, bool bending);
+	KovoLayer* GetFollowingLayer();
+	K_Curve* GetFollowingCurve();
+	KovoPhysicsOptions& PhysicsOptions() { return fPhysicsOptions; }
+	const KovoPhysicsOptions& PhysicsOptions() const { return fPhysicsOptions; }
+	// The group whose physics world moves the layer at a document frame (negative: at any key).
+	KovoLayer* PhysicsParent(int32_t frame) const;
+	bool IsPhysicsInEffect(int32_t frame) const;
+	// Forgets a physics body that no group's world moves any more.
+	void DropStalePhysicsBody(int32_t frame);
 
 	// Time and frame updates
+	// The layer frame for a document frame: 0 at document frame 0 and while the document edits
+	// an action other than the layer's current one.
+	int32_t DocToLayerFrame(int32_t docFrame) const;
+	// The layer's own offset plus its ancestors' up to the first particle layer; 0 while the
+	// layer is edited inside an action.
+	int32_t TotalTimingOffset() const;
+	// Brings the layer to a document frame. Kinds update their content and call this with the
+	// same arguments.
+	virtual void SetCurFrame(int32_t docFrame, bool recordOnly, bool renderMuted);
+	// Brings the layer to the document's frame unless it shows it already.
+	virtual void UpdateToDocFrame(KovoDoc& document);
+	// Evaluates the document frame shown now again, with alsoPrevious the frame before first.
+	void UpdateCurFrame(bool alsoPrevious);
+	// Keeps the shown document frame; nothing while the layer is edited inside an action.
+	void SetTimingOffset(int32_t offset);
 
 	// Transforms and bone binding
+	// The layer's own matrix at a document frame; the matrix is overwritten. Without a document
+	// no camera and no face-camera turn enter it.
+	void GetLayerTransform(int32_t frame, VD_Matrix& matrix, KovoDoc* document);
+	// The parent's full matrix x particle placement x own matrix; a camera-immune layer hands
+	// no document to its parents.
+	void GetFullTransform(int32_t frame, VD_Matrix& matrix, KovoDoc* document);
+	// The product of the ancestors' own matrices, topmost first.
+	void GetParentTransform(int32_t frame, VD_Matrix& matrix, KovoDoc* document);
+	// The matrix up to the nearest ancestor that the reference layer shares.
+	void GetTransformRelativeTo(
+	    int32_t frame, VD_Matrix& matrix, KovoDoc* document, const KovoLayer* reference);
+	// Moves the pivot without moving the content at the current frame.
+	void SetOriginWithTransformCorrection(const VD_Vector2& origin);
+	// No subset, no elbow, no parent bone; group-like layers clear their children too.
+	virtual void ClearBoneBinding();
+	// No camera pan or tilt and no x or y rotation or shear up the chain.
+	virtual bool IsFlat() const;
+	// Whether the full matrix at frame 0 mirrors the plane.
+	bool IsMirrored();
+	// Leaves out rotate-to-follow, following a curve, shear and the -2 binding.
+	static bool FBXPreviewMode();
+	static void SetFBXPreviewMode(bool on);
+	// Turns the stored follow identification into the followed layer and curve; a layer that
+	// follows itself loses its following.
+	void ResolveFollowing();
+	// Keys the layer to sit in front of the document's current camera, facing it; centred on
+	// the layer's bounds when centre is set.
+	void AlignWithCamera(int32_t frame, KovoDoc* document, bool centre);
+	// For a camera-immune layer: resets the context to its view transform and multiplies the
+	// ancestors' own matrices onto it, so the layer draws without the camera.
+	void ApplyParentTransforms(int32_t frame, class VD_Graphics& graphics);
 
 	// Channels and keys
+	// The channel list: the timeline's rows and the scripts' view of the layer's animation.
+	// Kinds that add entries override the three together and hand the base entries on.
+	virtual int32_t CountChannels() const;
+	// Clears the record and fills it for the entry; an index outside the list leaves id 0.
+	virtual void GetChannelInfo(int32_t index, struct KovoLayerChannel& record, bool selectedOnly);
+	// The channel behind an entry and sub-index; null outside the list. The document entries
+	// answer only when a document is given.
+	virtual AnimChannel* Channel(
+	    int32_t index, int32_t subIndex, KovoDoc* document, bool selectedOnly);
+	// The frame of the last key over all channels, in document frames.
+	virtual int32_t AnimDuration();
+	// Sets the reference flag of every channel so that all keys come from the source again.
+	virtual void MarkChannelsFromReference(KovoDoc* document);
+
+	// Layer-wide key commands; frames are document frames.
+	void AddKey(int32_t frame, bool recursive = false, bool onlyAnimated = false);
+	void ResetAnimation(bool recursive = false, bool onlyAnimated = false);
+	void DeleteKeysAtFrame(bool recursive, int32_t frame);
+	void ClearAnimation(bool recursive, int32_t frame, bool before, bool keepReferenced = false);
+	void DeleteFrame(int32_t frame, bool recursive);
+	void CopyFrame(int32_t fromFrame, int32_t toFrame, bool recursive);
+	void CopyKeysFromLayer(int32_t sourceFrame, int32_t targetFrame, KovoLayer& source);
+	void UnmuteChannels(bool keepReferenced);
+	// Rebuilds the layer keys when they hold fewer than two; their count.
+	int32_t CountLayerKeys();
+	// Off flattens every layer-effect channel to its look at the current frame.
+	void SetAnimatedLayerEffects(bool on);
+	// Sub-frame motion blur: keep the current values as the previous or next snapshot, then
+	// set the current values between them.
+	void StoreChannelSnapshot(bool previous);
+	void BlendChannelSnapshots(float fraction);
 
 protected:
 	// Copies the common properties (not the tree place, links, caches or file references).

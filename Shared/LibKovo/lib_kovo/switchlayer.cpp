@@ -6,6 +6,7 @@ SwitchLayer::SwitchLayer() = default;
 
 SwitchLayer::SwitchLayer(const SwitchLayer& other)
     : BoneLayer(other)
+    , fSwitchValues(other.fSwitchValues)
 {
 }
 

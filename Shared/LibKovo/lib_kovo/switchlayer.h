@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "lib_kovo/animstring.h"
 #include "lib_kovo/bonelayer.h"
 
 // A bone layer that shows one of its children at a time.
@@ -17,4 +18,10 @@ public:
 	bool IsKindOf(const char* name) const override;
 	[[nodiscard]] std::unique_ptr<KovoLayer> Clone() const override;
 	int32_t LayerType() const override;
+
+	// Per key the name of the child shown from that key on.
+	AnimString* SwitchValues() { return &fSwitchValues; }
+
+protected:
+	AnimString fSwitchValues;
 };
