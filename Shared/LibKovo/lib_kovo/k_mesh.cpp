@@ -27,6 +27,17 @@ namespace {
 
 bool sAutoNaming = true;
 
+// The element at index, or null with the report on the console.
+template <typename T>
+T* ElementAt(const std::vector<std::unique_ptr<T>>& list, int32_t index, const char* report)
+{
+	if (index < 0 || index >= static_cast<int32_t>(list.size())) {
+		ConsolePrint("%s", report);
+		return nullptr;
+	}
+	return list[index].get();
+}
+
 constexpr float kNewCurvature = 0.3f;
 // Bezier segments are flattened into this many chords for fills.
 constexpr int32_t kFillSteps = 16;
@@ -99,38 +110,22 @@ K_Mesh::~K_Mesh()
 
 K_Point* K_Mesh::Point(int32_t index) const
 {
-	if (index < 0 || index >= CountPoints()) {
-		ConsolePrint("%s", "K_Mesh:Point - out of range");
-		return nullptr;
-	}
-	return fPoints[index].get();
+	return ElementAt(fPoints, index, "K_Mesh:Point - out of range");
 }
 
 K_Curve* K_Mesh::Curve(int32_t index) const
 {
-	if (index < 0 || index >= CountCurves()) {
-		ConsolePrint("%s", "K_Mesh:Curve - out of range");
-		return nullptr;
-	}
-	return fCurves[index].get();
+	return ElementAt(fCurves, index, "K_Mesh:Curve - out of range");
 }
 
 K_Shape* K_Mesh::Shape(int32_t index) const
 {
-	if (index < 0 || index >= CountShapes()) {
-		ConsolePrint("%s", "K_Mesh:Shape - out of range");
-		return nullptr;
-	}
-	return fShapes[index].get();
+	return ElementAt(fShapes, index, "K_Mesh:Shape - out of range");
 }
 
 K_PointGroup* K_Mesh::Group(int32_t index) const
 {
-	if (index < 0 || index >= CountGroups()) {
-		ConsolePrint("%s", "K_Mesh:Group - out of range");
-		return nullptr;
-	}
-	return fGroups[index].get();
+	return ElementAt(fGroups, index, "K_Mesh:Group - out of range");
 }
 
 int32_t K_Mesh::PointID(const K_Point* point) const
