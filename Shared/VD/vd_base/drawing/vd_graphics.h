@@ -322,6 +322,8 @@ protected:
 	// Orders the collected curves into chains: each curve is followed by the first later one that
 	// starts (or, reversed, ends) where it ends.
 	void ChainCurves();
+	// The next free curve record, growing the list when it is full.
+	CurveRecord& NewCurveRecord();
 	uint8_t* TargetPixel(int32_t x, int32_t y) const
 	{
 		return fTarget.data + static_cast<ptrdiff_t>(y) * fTarget.rowBytes

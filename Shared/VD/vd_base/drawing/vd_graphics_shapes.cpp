@@ -255,18 +255,23 @@ void VD_Graphics::AddLine(float x1, float y1, float x2, float y2, float t1, floa
 	}
 }
 
+VD_Graphics::CurveRecord& VD_Graphics::NewCurveRecord()
+{
+	if (!fCurves || fCurveCount >= fCurveCapacity) {
+		const int32_t capacity = fCurveCapacity > 0 ? fCurveCapacity * 2 : kFirstCurveCapacity;
+		auto larger = std::make_unique<CurveRecord[]>(size_t(capacity));
+		for (int32_t i = 0; i < fCurveCount; i++)
+			larger[i] = fCurves[i];
+		fCurves = std::move(larger);
+		fCurveCapacity = capacity;
+	}
+	return fCurves[fCurveCount++];
+}
+
 void VD_Graphics::AddCurve(const VD_Vector2 curve[4])
 {
 	if (fCollectingCurves) {
-		if (!fCurves || fCurveCount >= fCurveCapacity) {
-			const int32_t capacity = fCurveCapacity > 0 ? fCurveCapacity * 2 : kFirstCurveCapacity;
-			auto larger = std::make_unique<CurveRecord[]>(size_t(capacity));
-			for (int32_t i = 0; i < fCurveCount; i++)
-				larger[i] = fCurves[i];
-			fCurves = std::move(larger);
-			fCurveCapacity = capacity;
-		}
-		CurveRecord& record = fCurves[fCurveCount++];
+		CurveRecord& record = NewCurveRecord();
 		record.flags = 0;
 		std::copy(curve, curve + 4, record.points);
 		if (fRoughEdges && fNoiseCurveOn) {

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "vd_base/drawing/vd_rasterpolygon.h"
+#include "vd_base/drawing/vd_texelblend_p.h"
 
 namespace {
 
@@ -474,37 +475,5 @@ uint32_t VD_Raster::SampleBilinear(int32_t u, int32_t v) const
 	const float fx = static_cast<float>(x & 0xFFFF) / 65536.0f;
 	const float fy = static_cast<float>(y & 0xFFFF) / 65536.0f;
 
-	struct Texel {
-		float c[3];
-		float a;
-	};
-	const auto read = [this](int32_t column, int32_t row) {
-		const uint32_t p = reinterpret_cast<const uint32_t*>(fTextureRows[row])[column];
-		return Texel {{static_cast<float>((p >> 16) & 0xFF), static_cast<float>((p >> 8) & 0xFF),
-		                  static_cast<float>(p & 0xFF)},
-		    static_cast<float>(p >> 24)};
-	};
-	// A transparent texel takes its partner's colour, so that it never darkens the edge.
-	const auto mix = [](Texel first, Texel second, float t) {
-		if (first.a == 0.0f)
-			std::copy(second.c, second.c + 3, first.c);
-		else if (second.a == 0.0f)
-			std::copy(first.c, first.c + 3, second.c);
-		Texel out;
-		for (int32_t i = 0; i < 3; i++)
-			out.c[i] = first.c[i] + (second.c[i] - first.c[i]) * t;
-		out.a = first.a + (second.a - first.a) * t;
-		return out;
-	};
-	const Texel p01 = read(x0, y1);
-	const Texel p11 = read(x1, y1);
-	const Texel upper = mix(read(x0, y0), read(x1, y0), fx);
-	if (upper.a == 0.0f && p01.a == 0.0f && p11.a == 0.0f)
-		return 0;
-	const Texel result = mix(upper, mix(p01, p11, fx), fy);
-	const auto byte = [](float value) {
-		return static_cast<uint32_t>(std::clamp(std::floor(value + 0.5f), 0.0f, 255.0f));
-	};
-	return byte(result.a) << 24 | byte(result.c[0]) << 16 | byte(result.c[1]) << 8
-	    | byte(result.c[2]);
+	return BlendTexelsBilinear(fTextureRows.get(), x0, x1, y0, y1, fx, fy);
 }

@@ -30,7 +30,6 @@ constexpr int32_t kStretchSegmentsHighQuality = 2048;
 constexpr float kFirstStretchSteps = 64.0f;
 // The look-ahead along a stroke for its direction.
 constexpr float kLookAhead = 0.001f;
-constexpr int32_t kFirstCurveCapacity = 32;
 
 float SmoothStep(float r)
 {
@@ -466,15 +465,7 @@ void XGraphics::AddCurveToShape(
 	if (fCollectingCurves) {
 		if (fCurveCount == 0)
 			fStretches.clear();
-		if (!fCurves || fCurveCount >= fCurveCapacity) {
-			const int32_t capacity = fCurveCapacity > 0 ? fCurveCapacity * 2 : kFirstCurveCapacity;
-			auto larger = std::make_unique<CurveRecord[]>(size_t(capacity));
-			for (int32_t i = 0; i < fCurveCount; i++)
-				larger[i] = fCurves[i];
-			fCurves = std::move(larger);
-			fCurveCapacity = capacity;
-		}
-		CurveRecord& record = fCurves[fCurveCount++];
+		CurveRecord& record = NewCurveRecord();
 		record.flags = kCurveStretch;
 		// A straight placeholder between the ends, which is all the chaining looks at.
 		const VD_Vector2 start = curve->GetPercentLocation(t0, false);

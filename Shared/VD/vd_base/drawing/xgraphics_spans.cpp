@@ -13,6 +13,7 @@
 #include "vd_base/drawing/vd_blendpixel.h"
 #include "vd_base/drawing/vd_blendtables.h"
 #include "vd_base/drawing/vd_raster.h"
+#include "vd_base/drawing/vd_texelblend_p.h"
 
 namespace {
 
@@ -160,37 +161,8 @@ rgb_color XGraphics::SampleTextureSmooth(int32_t u, int32_t v) const
 	const float fx = float(u & 0xFFFF) / 65536.0f;
 	const float fy = float(v & 0xFFFF) / 65536.0f;
 
-	struct Texel {
-		float c[3];
-		float a;
-	};
-	const auto read = [this](int32_t column, int32_t row) {
-		uint32_t p;
-		std::memcpy(&p, textureRows[row] + ptrdiff_t(column) * 4, 4);
-		return Texel {
-		    {float((p >> 16) & 0xFF), float((p >> 8) & 0xFF), float(p & 0xFF)}, float(p >> 24)};
-	};
-	// A transparent texel takes its partner's colour, so that edges do not darken.
-	const auto mix = [](Texel first, Texel second, float t) {
-		if (first.a == 0.0f)
-			std::copy(second.c, second.c + 3, first.c);
-		else if (second.a == 0.0f)
-			std::copy(first.c, first.c + 3, second.c);
-		Texel out;
-		for (int32_t i = 0; i < 3; i++)
-			out.c[i] = first.c[i] + (second.c[i] - first.c[i]) * t;
-		out.a = first.a + (second.a - first.a) * t;
-		return out;
-	};
-	const Texel bottomLeft = read(x0, y1);
-	const Texel bottomRight = read(x1, y1);
-	const Texel top = mix(read(x0, y0), read(x1, y0), fx);
-	if (top.a == 0.0f && bottomLeft.a == 0.0f && bottomRight.a == 0.0f)
-		return rgb_color {0, 0, 0, 0};
-	const Texel result = mix(top, mix(bottomLeft, bottomRight, fx), fy);
-	const auto byte
-	    = [](float value) { return uint8_t(std::clamp(std::round(value), 0.0f, 255.0f)); };
-	return rgb_color {byte(result.c[0]), byte(result.c[1]), byte(result.c[2]), byte(result.a)};
+	const uint32_t p = BlendTexelsBilinear(textureRows.get(), x0, x1, y0, y1, fx, fy);
+	return rgb_color {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24)};
 }
 
 // The fixed-point spans.
