@@ -66,7 +66,11 @@ TEST_F(SdlWindowSystemTest, DescribesTheDummyDisplay)
 	EXPECT_FALSE(fSdl->GetDisplay(fSdl->DisplayCount(), info));
 	EXPECT_FALSE(fSdl->GetDisplay(-1, info));
 	uint8_t rgba[4];
-	EXPECT_FALSE(fSdl->ScreenPixel(0, 0, rgba));
+	{
+		// Only an X display can be read.
+		ScopedEnvironment noDisplay("DISPLAY", nullptr);
+		EXPECT_FALSE(fSdl->ScreenPixel(0, 0, rgba));
+	}
 	// The headless driver reports no dpi, so the override decides.
 	vdp::SetDpiOverride(192);
 	EXPECT_EQ(vdp::ScreenDpi(), fSdl->ReportedDpi() > 0 ? fSdl->ReportedDpi() : 192);

@@ -7,27 +7,6 @@
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_rect.h"
 
-namespace {
-
-int32_t BytesPerPixelOfDepth(int32_t depth)
-{
-	switch (depth) {
-	case 8:
-		return 1;
-	case 15:
-	case 16:
-		return 2;
-	case 24:
-		return 3;
-	case 32:
-		return 4;
-	default:
-		return 0;
-	}
-}
-
-} // namespace
-
 VD_BaseImage::~VD_BaseImage()
 {
 	_Release();

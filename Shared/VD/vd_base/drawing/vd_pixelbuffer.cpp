@@ -10,6 +10,8 @@ namespace {
 
 constexpr size_t kBlockHeaderBytes = 5 * sizeof(int32_t);
 
+} // namespace
+
 int32_t BytesPerPixelOfDepth(int32_t depth)
 {
 	switch (depth) {
@@ -26,8 +28,6 @@ int32_t BytesPerPixelOfDepth(int32_t depth)
 		return 0;
 	}
 }
-
-} // namespace
 
 VD_PixelBuffer VD_PixelBuffer::FromBlock(const void* block, size_t size)
 {

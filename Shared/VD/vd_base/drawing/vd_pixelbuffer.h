@@ -20,6 +20,9 @@ struct rgb_color;
 // Operations that take a colour as an rgb_color (red in the low byte) swap red and blue when they
 // store it into a 32-bit pixel. Status results: 0 success, -1 out of memory, -3 bad size, depth or
 // area, -4 no pixels.
+// 1, 2, 3 or 4 for depths 8, 15 or 16, 24 and 32; 0 for any other depth.
+int32_t BytesPerPixelOfDepth(int32_t depth);
+
 struct VD_PixelBuffer {
 	uint8_t* data = nullptr;
 	int32_t width = 0;

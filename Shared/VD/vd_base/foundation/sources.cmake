@@ -54,6 +54,7 @@ target_sources(vd_base PRIVATE
   foundation/vd_handler.cpp
   foundation/vd_dragdescription.cpp
   foundation/vd_notificationcenter.cpp
+  foundation/vd_handlerdelivery.cpp
   foundation/vd_observerlist.cpp
   foundation/vd_operation.cpp
   foundation/vd_operationqueue.cpp

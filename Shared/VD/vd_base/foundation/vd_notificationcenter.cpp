@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "vd_base/foundation/vd_handler.h"
+#include "vd_base/foundation/vd_handlerdelivery.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_base/foundation/vd_thread.h"
@@ -37,24 +38,6 @@ void _RemoveFromEveryCode(VD_Message& registry, const VD_String& handlerName)
 			handlers->Remove(handlerName.Buffer());
 	}
 }
-
-// A notification copy on its way to the interface thread through the main window, on behalf of
-// one handler: it goes when that handler goes.
-class Delivery : public vdp::PumpMessage {
-public:
-	Delivery(VD_Handler* handler, std::unique_ptr<VD_Message> message)
-	    : fHandler(handler)
-	    , fMessage(std::move(message))
-	{
-	}
-
-	void Deliver(vdp::PumpTarget) override { fHandler->SendMessage(fMessage.get()); }
-	bool Concerns(vdp::PumpTarget object) const override { return object == fHandler; }
-
-private:
-	VD_Handler* fHandler;
-	std::unique_ptr<VD_Message> fMessage;
-};
 
 } // namespace
 
@@ -199,7 +182,7 @@ void VD_NotificationCenter::_Broadcast(int32_t code, VD_Message* message)
 			if (sTargetWindow == nullptr)
 				return;
 			pending = vdp::MessagePump::Shared().Queue(
-			    sTargetWindow, std::make_unique<Delivery>(handler, std::move(copy)));
+			    sTargetWindow, std::make_unique<VD_HandlerDelivery>(handler, std::move(copy)));
 		}
 		(void)pending.Wait();
 	}

@@ -10,6 +10,8 @@
 namespace vdp {
 
 class MessagePump;
+class NativeWindow;
+struct WindowParams;
 
 // A display in device pixels; right and bottom lie one beyond the last pixel.
 struct DisplayInfo {
@@ -56,6 +58,10 @@ public:
 
 protected:
 	friend class WindowSystemInstaller;
+	friend class NativeWindow;
+
+	// A new hidden window; null when the system cannot make one.
+	virtual std::unique_ptr<NativeWindow> _MakeWindow(const WindowParams& params) = 0;
 
 	// Start the system and plug its event source and waiter into the pump; false when it cannot.
 	virtual bool _Attach(MessagePump& pump) = 0;

@@ -2,6 +2,9 @@
 
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/pump/vdp_pumpsource.h"
+#include "vd_platform/window/vdp_fakenativewindow.h"
+#include "vd_platform/window/vdp_keyboard.h"
+#include "vd_platform/window/vdp_windowmessages.h"
 
 namespace vdp {
 
@@ -126,6 +129,46 @@ void FakeWindowSystem::InjectEvent(std::function<void()> event)
 	}
 	if (pump != nullptr)
 		pump->Wake();
+}
+
+void FakeWindowSystem::InjectKeyDown(NativeWindow* window, int32_t virtualKey)
+{
+	InjectEvent([window, virtualKey] {
+		if (NativeWindow::IsLive(window))
+			Keyboard::KeyDown(window, virtualKey);
+	});
+}
+
+void FakeWindowSystem::InjectKeyUp(NativeWindow* window, int32_t virtualKey)
+{
+	InjectEvent([window, virtualKey] {
+		if (NativeWindow::IsLive(window))
+			Keyboard::KeyUp(window, virtualKey);
+	});
+}
+
+void FakeWindowSystem::InjectText(NativeWindow* window, const char* utf8)
+{
+	InjectEvent([window, text = std::string(utf8 != nullptr ? utf8 : "")] {
+		if (NativeWindow::IsLive(window))
+			Keyboard::Text(window, text.c_str());
+	});
+}
+
+void FakeWindowSystem::InjectClose(NativeWindow* window)
+{
+	InjectMessage(window, kWmClose, 0, 0);
+}
+
+void FakeWindowSystem::InjectMessage(
+    NativeWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+	InjectEvent([=] { NativeWindow::Send(window, message, wParam, lParam); });
+}
+
+std::unique_ptr<NativeWindow> FakeWindowSystem::_MakeWindow(const WindowParams& params)
+{
+	return std::make_unique<FakeNativeWindow>(params);
 }
 
 int32_t FakeWindowSystem::PendingEvents() const

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "vd_platform/window/vdp_windowsystem.h"
@@ -35,9 +36,18 @@ public:
 
 	// Queues an event from any thread; it runs on the pump's thread.
 	void InjectEvent(std::function<void()> event);
+	// Input for a window, as the system would report it: keys by virtual-key code and typed
+	// text, through the keyboard's translation; a close request; any other message as is.
+	// Events for a window that has gone by then are dropped.
+	void InjectKeyDown(NativeWindow* window, int32_t virtualKey);
+	void InjectKeyUp(NativeWindow* window, int32_t virtualKey);
+	void InjectText(NativeWindow* window, const char* utf8);
+	void InjectClose(NativeWindow* window);
+	void InjectMessage(NativeWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 	int32_t PendingEvents() const;
 
 protected:
+	std::unique_ptr<NativeWindow> _MakeWindow(const WindowParams& params) override;
 	bool _Attach(MessagePump& pump) override;
 	void _Detach(MessagePump& pump) override;
 

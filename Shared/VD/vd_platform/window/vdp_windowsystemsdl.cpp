@@ -7,12 +7,242 @@
 
 #include <SDL.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/pump/vdp_pumpsource.h"
 #include "vd_platform/pump/vdp_pumpwaiter.h"
+#include "vd_platform/window/vdp_keyboard.h"
+#include "vd_platform/window/vdp_nativewindow.h"
+#include "vd_platform/window/vdp_windowmessages.h"
 
 namespace vdp {
+
+namespace {
+
+// The name under which an SDL window keeps its NativeWindow.
+constexpr char kWindowDataName[] = "vdp";
+
+class SdlNativeWindow : public NativeWindow {
+public:
+	explicit SdlNativeWindow(const WindowParams& params)
+	    : NativeWindow(params)
+	{
+		uint32_t flags = SDL_WINDOW_HIDDEN;
+		if (!params.decorated || params.layered)
+			flags |= SDL_WINDOW_BORDERLESS;
+		if (params.resizable)
+			flags |= SDL_WINDOW_RESIZABLE;
+		if (params.tool)
+			flags |= SDL_WINDOW_UTILITY;
+		else if (!params.decorated && params.owner != nullptr)
+			flags |= SDL_WINDOW_POPUP_MENU;
+		fWindow = SDL_CreateWindow(params.title != nullptr ? params.title : "", params.x, params.y,
+		    Width(), Height(), flags);
+		if (fWindow != nullptr)
+			SDL_SetWindowData(fWindow, kWindowDataName, this);
+		else
+			fprintf(stderr, "SDL: %s\n", SDL_GetError());
+	}
+
+	~SdlNativeWindow() override
+	{
+		if (fWindow != nullptr) {
+			SDL_SetWindowData(fWindow, kWindowDataName, nullptr);
+			SDL_DestroyWindow(fWindow);
+		}
+	}
+
+	bool IsValid() const { return fWindow != nullptr; }
+
+	static SdlNativeWindow* FromId(uint32_t id)
+	{
+		SDL_Window* window = SDL_GetWindowFromID(id);
+		if (window == nullptr)
+			return nullptr;
+		auto* native = static_cast<SdlNativeWindow*>(SDL_GetWindowData(window, kWindowDataName));
+		return IsLive(native) ? native : nullptr;
+	}
+
+protected:
+	void _Show(bool activate) override
+	{
+		SDL_ShowWindow(fWindow);
+		if (activate)
+			SDL_RaiseWindow(fWindow);
+	}
+
+	void _Hide() override { SDL_HideWindow(fWindow); }
+
+	void _SetTitle(const char* text) override { SDL_SetWindowTitle(fWindow, text); }
+
+	void _SetFrame(int32_t x, int32_t y, int32_t width, int32_t height) override
+	{
+		SDL_SetWindowPosition(fWindow, x, y);
+		SDL_SetWindowSize(fWindow, width, height);
+	}
+
+	void _SetSizeLimits(const MinMaxInfo& limits) override
+	{
+		SDL_SetWindowMinimumSize(fWindow, limits.minWidth, limits.minHeight);
+		SDL_SetWindowMaximumSize(fWindow, limits.maxWidth, limits.maxHeight);
+	}
+
+	void _Present(const SurfaceRect& rect) override
+	{
+		SDL_Surface* target = SDL_GetWindowSurface(fWindow);
+		if (target == nullptr)
+			return;
+		SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+		    Surface(), Width(), Height(), 32, Width() * 4, SDL_PIXELFORMAT_ARGB8888);
+		if (source == nullptr)
+			return;
+		SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+		SDL_Rect area {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+		SDL_Rect destination = area;
+		SDL_BlitSurface(source, &area, target, &destination);
+		SDL_FreeSurface(source);
+		SDL_UpdateWindowSurfaceRects(fWindow, &area, 1);
+	}
+
+private:
+	SDL_Window* fWindow = nullptr;
+};
+
+// The Windows virtual key of an SDL key; 0 for keys the framework has no use for.
+int32_t VirtualKeyOf(SDL_Keycode key)
+{
+	if (key >= SDLK_a && key <= SDLK_z)
+		return 'A' + (key - SDLK_a);
+	if (key >= SDLK_0 && key <= SDLK_9)
+		return '0' + (key - SDLK_0);
+	if (key >= SDLK_F1 && key <= SDLK_F12)
+		return kVkF1 + (key - SDLK_F1);
+	if (key >= SDLK_F13 && key <= SDLK_F24)
+		return kVkF1 + 12 + (key - SDLK_F13);
+	if (key >= SDLK_KP_1 && key <= SDLK_KP_9)
+		return kVkNumpad0 + 1 + (key - SDLK_KP_1);
+	switch (key) {
+	case SDLK_BACKSPACE:
+		return kVkBack;
+	case SDLK_TAB:
+		return kVkTab;
+	case SDLK_RETURN:
+	case SDLK_KP_ENTER:
+		return kVkReturn;
+	case SDLK_LSHIFT:
+	case SDLK_RSHIFT:
+		return kVkShift;
+	case SDLK_LCTRL:
+	case SDLK_RCTRL:
+		return kVkControl;
+	case SDLK_LALT:
+	case SDLK_RALT:
+		return kVkMenu;
+	case SDLK_PAUSE:
+		return kVkPause;
+	case SDLK_CAPSLOCK:
+		return kVkCapital;
+	case SDLK_ESCAPE:
+		return kVkEscape;
+	case SDLK_SPACE:
+		return kVkSpace;
+	case SDLK_PAGEUP:
+		return kVkPrior;
+	case SDLK_PAGEDOWN:
+		return kVkNext;
+	case SDLK_END:
+		return kVkEnd;
+	case SDLK_HOME:
+		return kVkHome;
+	case SDLK_LEFT:
+		return kVkLeft;
+	case SDLK_UP:
+		return kVkUp;
+	case SDLK_RIGHT:
+		return kVkRight;
+	case SDLK_DOWN:
+		return kVkDown;
+	case SDLK_INSERT:
+		return kVkInsert;
+	case SDLK_DELETE:
+		return kVkDelete;
+	case SDLK_KP_0:
+		return kVkNumpad0;
+	case SDLK_KP_MULTIPLY:
+		return kVkMultiply;
+	case SDLK_KP_PLUS:
+		return kVkAdd;
+	case SDLK_KP_MINUS:
+		return kVkSubtract;
+	case SDLK_KP_PERIOD:
+		return kVkDecimal;
+	case SDLK_KP_DIVIDE:
+		return kVkDivide;
+	case SDLK_SEMICOLON:
+		return kVkOem1;
+	case SDLK_EQUALS:
+		return kVkOemPlus;
+	case SDLK_COMMA:
+		return kVkOemComma;
+	case SDLK_MINUS:
+		return kVkOemMinus;
+	case SDLK_PERIOD:
+		return kVkOemPeriod;
+	case SDLK_SLASH:
+		return kVkOem2;
+	case SDLK_BACKQUOTE:
+		return kVkOem3;
+	case SDLK_LEFTBRACKET:
+		return kVkOem4;
+	case SDLK_BACKSLASH:
+		return kVkOem5;
+	case SDLK_RIGHTBRACKET:
+		return kVkOem6;
+	case SDLK_QUOTE:
+		return kVkOem7;
+	default:
+		return 0;
+	}
+}
+
+void DispatchWindowEvent(const SDL_WindowEvent& event)
+{
+	SdlNativeWindow* window = SdlNativeWindow::FromId(event.windowID);
+	if (window == nullptr)
+		return;
+	switch (event.event) {
+	case SDL_WINDOWEVENT_CLOSE:
+		NativeWindow::Send(window, kWmClose, 0, 0);
+		break;
+	case SDL_WINDOWEVENT_EXPOSED:
+		window->Invalidate({0, 0, window->Width(), window->Height()});
+		break;
+	case SDL_WINDOWEVENT_MOVED:
+		window->SystemMoved(event.data1, event.data2);
+		break;
+	case SDL_WINDOWEVENT_SIZE_CHANGED:
+		window->SystemResized(event.data1, event.data2);
+		break;
+	case SDL_WINDOWEVENT_FOCUS_GAINED:
+		window->SystemActivated(true, nullptr);
+		break;
+	case SDL_WINDOWEVENT_FOCUS_LOST:
+		// Keys released while another program had the focus would otherwise stay down.
+		Keyboard::ReleaseAll();
+		window->SystemActivated(false, nullptr);
+		break;
+	default:
+		break;
+	}
+}
+
+} // namespace
+
+int32_t SdlVirtualKey(int32_t sdlKeycode)
+{
+	return VirtualKeyOf(SDL_Keycode(sdlKeycode));
+}
 
 // Sleeps in SDL's wait, so window events end the sleep as well as wakes do.
 class SdlWindowSystem::Waiter : public PumpWaiter {
@@ -68,9 +298,30 @@ public:
 				fWaiter.WakeTaken();
 				continue;
 			}
-			// No window of ours exists at this level yet: the rest is the system's own
-			// bookkeeping (display and device changes), which SDL has already applied.
 			handled = true;
+			switch (event.type) {
+			case SDL_WINDOWEVENT:
+				DispatchWindowEvent(event.window);
+				break;
+			case SDL_KEYDOWN:
+			case SDL_KEYUP:
+				if (SdlNativeWindow* window = SdlNativeWindow::FromId(event.key.windowID)) {
+					const int32_t key = VirtualKeyOf(event.key.keysym.sym);
+					if (event.type == SDL_KEYDOWN)
+						Keyboard::KeyDown(window, key);
+					else
+						Keyboard::KeyUp(window, key);
+				}
+				break;
+			case SDL_TEXTINPUT:
+				if (SdlNativeWindow* window = SdlNativeWindow::FromId(event.text.windowID))
+					Keyboard::Text(window, event.text.text);
+				break;
+			default:
+				// The system's own bookkeeping (display and device changes), which SDL has
+				// already applied.
+				break;
+			}
 		}
 		return handled;
 	}
@@ -108,6 +359,16 @@ bool SdlWindowSystem::_Attach(MessagePump& pump)
 	pump.AddSource(fSource.get());
 	pump.SetWaiter(fWaiter.get());
 	return true;
+}
+
+std::unique_ptr<NativeWindow> SdlWindowSystem::_MakeWindow(const WindowParams& params)
+{
+	if (!fStarted)
+		return nullptr;
+	auto window = std::make_unique<SdlNativeWindow>(params);
+	if (!window->IsValid())
+		return nullptr;
+	return window;
 }
 
 void SdlWindowSystem::_Detach(MessagePump& pump)
@@ -215,9 +476,57 @@ bool SdlWindowSystem::CursorPosition(int32_t& x, int32_t& y)
 	return true;
 }
 
-bool SdlWindowSystem::ScreenPixel(int32_t, int32_t, uint8_t*)
+namespace {
+
+// Channel value of a pixel under a mask, scaled to 8 bits.
+uint8_t Channel(unsigned long pixel, unsigned long mask)
 {
-	return false;
+	if (mask == 0)
+		return 0;
+	int shift = 0;
+	while (((mask >> shift) & 1) == 0)
+		shift++;
+	const unsigned long maximum = mask >> shift;
+	return uint8_t(((pixel & mask) >> shift) * 255 / maximum);
+}
+
+int IgnoreXError(Display*, XErrorEvent*)
+{
+	return 0;
+}
+
+} // namespace
+
+bool SdlWindowSystem::ScreenPixel(int32_t x, int32_t y, uint8_t rgba[4])
+{
+	// SDL cannot read the screen; an X display can be asked directly.
+	const char* name = std::getenv("DISPLAY");
+	if (name == nullptr || *name == '\0')
+		return false;
+	Display* display = XOpenDisplay(nullptr);
+	if (display == nullptr)
+		return false;
+	bool read = false;
+	const int screen = DefaultScreen(display);
+	if (x >= 0 && y >= 0 && x < DisplayWidth(display, screen)
+	    && y < DisplayHeight(display, screen)) {
+		XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+		XImage* image
+		    = XGetImage(display, RootWindow(display, screen), x, y, 1, 1, AllPlanes, ZPixmap);
+		if (image != nullptr) {
+			const unsigned long pixel = XGetPixel(image, 0, 0);
+			rgba[0] = Channel(pixel, image->red_mask);
+			rgba[1] = Channel(pixel, image->green_mask);
+			rgba[2] = Channel(pixel, image->blue_mask);
+			rgba[3] = 255;
+			XDestroyImage(image);
+			read = true;
+		}
+		XSync(display, False);
+		XSetErrorHandler(previous);
+	}
+	XCloseDisplay(display);
+	return read;
 }
 
 } // namespace vdp

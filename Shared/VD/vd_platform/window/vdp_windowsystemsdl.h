@@ -22,13 +22,14 @@ public:
 	// The X resource Xft.dpi when an X display answers, else SDL's answer, else 0.
 	int32_t ReportedDpi() override;
 	bool CursorPosition(int32_t& x, int32_t& y) override;
-	// SDL cannot read the screen: always false.
+	// Read from the X display when there is one; false without.
 	bool ScreenPixel(int32_t x, int32_t y, uint8_t rgba[4]) override;
 
 	// The SDL events taken from the queue so far, wakes included.
 	int64_t EventsHandled() const { return fEventsHandled; }
 
 protected:
+	std::unique_ptr<NativeWindow> _MakeWindow(const WindowParams& params) override;
 	bool _Attach(MessagePump& pump) override;
 	void _Detach(MessagePump& pump) override;
 
@@ -41,6 +42,9 @@ private:
 	bool fStarted = false;
 	int64_t fEventsHandled = 0;
 };
+
+// The Windows virtual-key code of an SDL key code; 0 for a key without one.
+int32_t SdlVirtualKey(int32_t sdlKeycode);
 
 // The Xft.dpi value of an X resource-manager text ("name:\tvalue" lines), rounded; 0 when it
 // holds none or a value out of reason.

@@ -1,0 +1,668 @@
+#include "vd_guibase/shell/vd_wnd.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "vd_base/foundation/vd_message.h"
+#include "vd_base/foundation/vd_notificationcenter.h"
+#include "vd_guibase/shell/vd_app.h"
+#include "vd_guibase/shell/vd_dc.h"
+#include "vd_guibase/shell/vd_screen.h"
+#include "vd_guibase/views/vd_layer.h"
+#include "vd_platform/pump/vdp_messagepump.h"
+#include "vd_platform/thread/vdp_thread.h"
+#include "vd_platform/window/vdp_nativewindow.h"
+#include "vd_platform/window/vdp_windowmessages.h"
+
+double CurrentEventTime = 0;
+VD_Wnd* frameworkMainWindow = nullptr;
+bool highResolutionInUse = false;
+
+namespace {
+
+std::vector<vdp::NativeWindow*> sWindowHandles;
+
+constexpr int32_t kBaseDpi = 96;
+constexpr int32_t kLayeredKind = 10;
+constexpr int32_t kPopupLayerKind = 5;
+
+struct KindStyle {
+	uint32_t style;
+	uint32_t resizableStyle;
+	uint32_t exStyle;
+};
+
+KindStyle StyleOfKind(int32_t kind)
+{
+	switch (kind) {
+	case 0:
+	case 1:
+		return {0x00CA0000, 0x00CF0000, 0x00040010};
+	case 2:
+		return {0x00C00000, 0x00C40000, 0x00000010};
+	case 3:
+		return {0x80400000, 0x80400000, 0x00000010};
+	case 4:
+	case 5:
+		return {0x80000000, 0x80000000, 0x00000010};
+	case 6:
+	case 8:
+		return {0x80C80000, 0x80CC0000, 0x00000090};
+	case 7:
+		return {0x80C00000, 0x80C40000, 0x00000090};
+	case 9:
+		return {0x00C00000, 0x00C40000, 0x00000010};
+	case 10:
+		return {0x80000000, 0x80000000, 0x00080000};
+	default:
+		return {0, 0, 0};
+	}
+}
+
+} // namespace
+
+const std::vector<vdp::NativeWindow*>& WindowHandles()
+{
+	return sWindowHandles;
+}
+
+VD_Wnd::VD_Wnd(const char* title, const VD_Rect& frame, bool resizable, int32_t kind, VD_Wnd* owner)
+{
+	this->kind = kNativeWindow;
+	std::fill(std::begin(pointerSlots), std::end(pointerSlots), -1);
+	mutex = vdp::NewMutex();
+	this->windowKind = (kind == 1 && VD_App::Instance() != nullptr) ? 0 : kind;
+	this->resizable = resizable;
+	this->owner = owner;
+	CreateNativeWindow(title, frame, resizable, this->windowKind, owner);
+}
+
+VD_Wnd::~VD_Wnd()
+{
+	if (_IsBroadcastingKind())
+		_Broadcast(MSG_WINDOW_HIDDEN);
+	for (int32_t i = layerCount - 1; i >= 0; i--) {
+		VD_Layer* layer = layers[i];
+		layers[i] = nullptr;
+		if (layer == nullptr)
+			continue;
+		layer->DetachFromWindow();
+		layer->window = nullptr;
+		// A pop-up window goes before its owner: the owner must not keep the layer listed.
+		if (layer->inOwnPopupWindow && layer->ownerWindow != nullptr)
+			layer->ownerWindow->_ForgetPopupLayer(layer);
+		if (!layer->IsExternallyOwned())
+			delete layer;
+	}
+	mouseLayer = nullptr;
+	layerCount = 0;
+	// Pop-up layers are not owned; they must not point back at a window that has gone.
+	for (int32_t i = 0; i < popupCount; i++) {
+		if (popupLayers[i] != nullptr && popupLayers[i]->ownerWindow == this)
+			popupLayers[i]->ownerWindow = nullptr;
+		popupLayers[i] = nullptr;
+	}
+	popupCount = 0;
+	ReleaseNativeWindow();
+	if (frameworkMainWindow == this)
+		frameworkMainWindow = nullptr;
+	if (mutex != 0)
+		(void)vdp::CloseHandle(mutex);
+	mutex = 0;
+}
+
+const char* VD_Wnd::ClassName() const
+{
+	return "VD_Wnd";
+}
+
+bool VD_Wnd::IsKindOf(const char* name) const
+{
+	return std::strcmp(name, "VD_Wnd") == 0 || VD_Handler::IsKindOf(name);
+}
+
+void VD_Wnd::CreateNativeWindow(
+    const char* title, const VD_Rect& frame, bool resizable, int32_t kind, VD_Wnd* owner)
+{
+	buttonDown = -1;
+	pixelScale = 0;
+	const int32_t scale = GetPixelScale();
+	const VD_Rect pixels(frame.left * scale, frame.top * scale, (frame.right + 1) * scale - 1,
+	    (frame.bottom + 1) * scale - 1);
+	if (kind == 8)
+		kind = 6;
+
+	const KindStyle kindStyle = StyleOfKind(kind);
+	style = resizable ? kindStyle.resizableStyle : kindStyle.style;
+	exStyle = kindStyle.exStyle;
+	hasSystemMenu = (style & WS_SYSMENU) != 0;
+	if (kind == 4 || kind == kPopupLayerKind || kind == kLayeredKind)
+		destroyOnClose = false;
+	if (kind == 7)
+		kind = 6;
+	windowKind = kind;
+
+	vdp::WindowParams params;
+	params.title = title != nullptr ? title : "";
+	params.x = pixels.left;
+	params.y = pixels.top;
+	params.width = std::max(pixels.Width(), 1);
+	params.height = std::max(pixels.Height(), 1);
+	params.decorated = (style & WS_CAPTION) == WS_CAPTION;
+	params.resizable = (style & WS_THICKFRAME) != 0;
+	params.tool = (exStyle & WS_EX_TOOLWINDOW) != 0;
+	params.layered = (exStyle & WS_EX_LAYERED) != 0;
+	params.acceptFiles = (exStyle & WS_EX_ACCEPTFILES) != 0;
+	params.owner = owner != nullptr ? owner->hwnd : nullptr;
+	params.procedure = &VD_Wnd::WindowProc;
+	hwnd = vdp::NativeWindow::Create(params);
+	if (hwnd == nullptr)
+		return;
+	hwnd->SetUserData(this);
+
+	if (GetPixelScale() != 1) {
+		MoveTo(frame.left, frame.top);
+		SetContentSize(frame.Width(), frame.Height());
+	}
+	(void)GetClientFrame();
+	sWindowHandles.push_back(hwnd);
+	std::fill(std::begin(pointerSlots), std::end(pointerSlots), -1);
+	VD_NotificationCenter::Get()->AddObserver(this, MSG_WINDOW_MODAL);
+}
+
+void VD_Wnd::ReleaseNativeWindow()
+{
+	VD_NotificationCenter::ForgetHandler(this);
+	dropHandlers.clear();
+	if (hwnd == nullptr)
+		return;
+	auto listed = std::find(sWindowHandles.begin(), sWindowHandles.end(), hwnd);
+	if (listed != sWindowHandles.end())
+		sWindowHandles.erase(listed);
+	vdp::NativeWindow* native = hwnd;
+	hwnd = nullptr;
+	if (vdp::NativeWindow::IsLive(native)) {
+		native->SetUserData(nullptr);
+		// Deleted without its native window's destruction: the native window must not outlive
+		// the object it stood for.
+		vdp::NativeWindow::Destroy(native);
+	}
+}
+
+void VD_Wnd::_Broadcast(int32_t code)
+{
+	VD_Message message(code);
+	message.SetPtr("Window", this);
+	VD_NotificationCenter::Get()->Notify(&message);
+}
+
+// #pragma mark - Virtual operations
+
+void VD_Wnd::Show()
+{
+	RestoreShape();
+	if (hwnd != nullptr)
+		hwnd->Show(true);
+	if (_IsBroadcastingKind())
+		_Broadcast(MSG_WINDOW_SHOWN);
+}
+
+void VD_Wnd::Moved(int32_t)
+{
+}
+
+void VD_Wnd::AddLayer(VD_Layer* layer, bool ownWindow, bool showWithoutActivating, bool layered)
+{
+	if (layer == nullptr)
+		return;
+	if (!ownWindow) {
+		if (layerCount >= kMaxLayers)
+			return;
+		layer->inOwnPopupWindow = false;
+		layer->window = this;
+		layers[layerCount++] = layer;
+		layer->AttachToWindow();
+		layer->Refresh(layer->LocalBounds());
+		return;
+	}
+	// Refused like a 17th layer: the list has no room for it.
+	if (popupCount >= kMaxLayers)
+		return;
+	const VD_Rect bounds = layer->Bounds();
+	layer->popupPosition = bounds.LeftTop();
+	const VD_Point screen = ToScreen(bounds.LeftTop());
+	const VD_Rect frame(
+	    screen.x, screen.y, screen.x + bounds.Width() - 1, screen.y + bounds.Height() - 1);
+	auto* popup = new VD_Wnd("", frame, false, layered ? kLayeredKind : kPopupLayerKind, this);
+	layer->window = popup;
+	layer->MoveTo(0, 0);
+	popup->AddLayer(layer, false, false, false);
+	layer->inOwnPopupWindow = true;
+	layer->ownerWindow = this;
+	popupLayers[popupCount++] = layer;
+	if (showWithoutActivating)
+		popup->ShowWithoutActivating();
+	else
+		popup->Show();
+	layer->AttachToWindow();
+	layer->Refresh(layer->LocalBounds());
+}
+
+void VD_Wnd::_ForgetPopupLayer(VD_Layer* layer)
+{
+	auto end = popupLayers + popupCount;
+	auto found = std::find(popupLayers, end, layer);
+	if (found == end)
+		return;
+	std::copy(found + 1, end, found);
+	popupLayers[--popupCount] = nullptr;
+	if (mouseRedirect != nullptr && mouseRedirect == layer->window)
+		mouseRedirect = nullptr;
+	layer->inOwnPopupWindow = false;
+	layer->ownerWindow = nullptr;
+}
+
+void VD_Wnd::RemoveLayer(VD_Layer* layer)
+{
+	if (layer == nullptr)
+		return;
+	if (layer == mouseLayer)
+		mouseLayer = nullptr;
+	if (layer->inOwnPopupWindow && layer->ownerWindow == this) {
+		mouseRedirect = nullptr;
+		_ForgetPopupLayer(layer);
+		if (VD_Wnd* popup = layer->window) {
+			popup->Hide();
+			popup->RemoveLayer(layer);
+			popup->Close();
+		}
+		return;
+	}
+	auto end = layers + layerCount;
+	auto found = std::find(layers, end, layer);
+	if (found == end)
+		return;
+	std::copy(found + 1, end, found);
+	layers[--layerCount] = nullptr;
+	if (layer->inOwnPopupWindow) {
+		Hide();
+		layer->DetachFromWindow();
+		layer->window = nullptr;
+		Close();
+		VD_Wnd* ownerWindow = layer->ownerWindow;
+		if (ownerWindow != nullptr)
+			ownerWindow->RemoveLayer(layer);
+		layer->inOwnPopupWindow = false;
+		layer->ownerWindow = nullptr;
+		return;
+	}
+	const VD_Rect uncovered = layer->Bounds();
+	layer->DetachFromWindow();
+	layer->window = nullptr;
+	RefreshRect(uncovered);
+}
+
+void VD_Wnd::WillOpen()
+{
+}
+
+bool VD_Wnd::CanClose()
+{
+	if (inModal)
+		return false;
+	for (int32_t i = layerCount - 1; i >= 1; i--) {
+		if (layers[i]->BlocksWindowClose())
+			return false;
+	}
+	return true;
+}
+
+void VD_Wnd::WindowDestroyed()
+{
+}
+
+void VD_Wnd::GetSizeLimits(VD_Point& minimum, VD_Point& maximum)
+{
+	minimum.Set(64, 8);
+	maximum.Set(8192, 8192);
+}
+
+void VD_Wnd::PlaceOwnedLayerWindows()
+{
+}
+
+void VD_Wnd::Resized(VD_Point, VD_Point)
+{
+}
+
+void VD_Wnd::KeyDown(int32_t, int32_t, int32_t)
+{
+}
+
+void VD_Wnd::KeyUp(int32_t, int32_t, int32_t)
+{
+}
+
+bool VD_Wnd::AnswersTrue()
+{
+	return true;
+}
+
+VD_View* VD_Wnd::GetTouchTarget()
+{
+	return nullptr;
+}
+
+void VD_Wnd::Activated()
+{
+	leftDown = false;
+	middleDown = false;
+	rightDown = false;
+	doubleClickRecognized = false;
+	doubleClickRequested = false;
+	buttonDown = -1;
+	mouseLayer = nullptr;
+}
+
+void VD_Wnd::Deactivated()
+{
+}
+
+void VD_Wnd::HandleCopyData(const void*, int32_t)
+{
+}
+
+void VD_Wnd::RestoreShape()
+{
+	if (!restorePending)
+		return;
+	restorePending = false;
+	const bool locked = Lock(-1);
+	WillOpen();
+	if (locked)
+		(void)Unlock();
+}
+
+// #pragma mark - Layers
+
+VD_Layer* VD_Wnd::GetLayer(int32_t index) const
+{
+	if (index < 0 || index >= layerCount)
+		return nullptr;
+	return layers[index];
+}
+
+VD_Layer* VD_Wnd::GetPopupLayer(int32_t index) const
+{
+	if (index < 0 || index >= popupCount)
+		return nullptr;
+	return popupLayers[index];
+}
+
+void VD_Wnd::RefreshRect(const VD_Rect& rect)
+{
+	const int32_t scale = GetPixelScale();
+	if (scale != layerScale) {
+		layerScale = scale;
+		for (int32_t i = 0; i < layerCount; i++) {
+			VD_Layer* layer = layers[i];
+			layer->ReallocateImage();
+			layer->DrawViews();
+		}
+		RefreshRect(GetClientFrame());
+		return;
+	}
+	for (int32_t i = 0; i < layerCount; i++) {
+		VD_Layer* layer = layers[i];
+		VD_Rect bounds = layer->Bounds();
+		bounds.Normalize();
+		VD_Rect area = rect;
+		if (!bounds.Intersect(area))
+			continue;
+		area.Offset(-bounds.left, -bounds.top);
+		layer->Refresh(area);
+	}
+}
+
+std::unique_ptr<VD_DC> VD_Wnd::NewDC(VD_Layer* layer)
+{
+	if (hwnd == nullptr)
+		return nullptr;
+	auto dc = std::make_unique<VD_DC>();
+	dc->SetWindow(this);
+	dc->Attach(hwnd);
+	dc->SetLayer(layer);
+	return dc;
+}
+
+// #pragma mark - Showing and closing
+
+void VD_Wnd::ShowWithoutActivating()
+{
+	RestoreShape();
+	if (hwnd != nullptr)
+		hwnd->Show(false);
+	if (_IsBroadcastingKind())
+		_Broadcast(MSG_WINDOW_SHOWN);
+}
+
+void VD_Wnd::Hide()
+{
+	if (hwnd != nullptr)
+		hwnd->Hide();
+	if (_IsBroadcastingKind())
+		_Broadcast(MSG_WINDOW_HIDDEN);
+}
+
+void VD_Wnd::Close()
+{
+	if (hwnd == nullptr)
+		return;
+	closing = true;
+	if (destroyOnClose) {
+		if (messageDepth > 0) {
+			destroyPending = true;
+			return;
+		}
+		destroyPending = false;
+		closedByClose = true;
+		vdp::NativeWindow::Destroy(hwnd);
+		return;
+	}
+	if (hwnd->IsActive() && owner != nullptr)
+		owner->Focus();
+	Hide();
+	vdp::NativeWindow::Post(hwnd, vdp::kWmClose, 0, 0);
+}
+
+void VD_Wnd::SetTitle(const char* text)
+{
+	if (hwnd != nullptr)
+		hwnd->SetTitle(text);
+	_Broadcast(MSG_WINDOW_RETITLED);
+}
+
+VD_String VD_Wnd::GetTitle() const
+{
+	if (hwnd == nullptr)
+		return VD_String();
+	return VD_String(hwnd->Title().c_str());
+}
+
+void VD_Wnd::Focus()
+{
+	if (hwnd != nullptr)
+		hwnd->Activate();
+}
+
+// #pragma mark - Geometry
+
+VD_Rect VD_Wnd::GetClientFrame()
+{
+	if (hwnd != nullptr && hwnd->Width() > 0 && hwnd->Height() > 0)
+		clientFrame = FromPixels(VD_Rect(0, 0, hwnd->Width() - 1, hwnd->Height() - 1));
+	return clientFrame;
+}
+
+void VD_Wnd::SetContentSize(int32_t width, int32_t height)
+{
+	if (hwnd == nullptr)
+		return;
+	const int32_t scale = GetPixelScale();
+	hwnd->SetFrame(hwnd->X(), hwnd->Y(), width * scale, height * scale);
+}
+
+void VD_Wnd::MoveTo(int32_t x, int32_t y)
+{
+	if (hwnd == nullptr)
+		return;
+	const int32_t scale = GetPixelScale();
+	hwnd->SetFrame(x * scale, y * scale, hwnd->Width(), hwnd->Height());
+}
+
+// #pragma mark - Mutex
+
+bool VD_Wnd::Lock(int32_t timeoutMs)
+{
+	if (mutex == 0)
+		return false;
+	const vdp::LockResult result = vdp::LockMutex(mutex, timeoutMs);
+	return result == vdp::LockResult::kTaken || result == vdp::LockResult::kAbandoned;
+}
+
+bool VD_Wnd::Unlock()
+{
+	if (mutex == 0)
+		return false;
+	return vdp::UnlockMutex(mutex);
+}
+
+// #pragma mark - Pixel scale
+
+int32_t VD_Wnd::GetPixelScale()
+{
+	if (pixelScale > 0 && !vdp::MessagePump::Shared().IsPumpThread())
+		return pixelScale;
+	dpi = hwnd != nullptr ? GetScreenDpi() : kBaseDpi;
+	const int32_t scale = PixelScaleForDpi(dpi);
+	pixelScale = scale;
+	if (scale >= 2)
+		highResolutionInUse = true;
+	return scale;
+}
+
+VD_Rect VD_Wnd::ToPixels(const VD_Rect& rect)
+{
+	const int32_t scale = GetPixelScale();
+	return VD_Rect(rect.left * scale, rect.top * scale, rect.right * scale, rect.bottom * scale);
+}
+
+VD_Point VD_Wnd::ToPixels(const VD_Point& point)
+{
+	const int32_t scale = GetPixelScale();
+	return VD_Point(point.x * scale, point.y * scale);
+}
+
+int32_t VD_Wnd::ToPixels(int32_t length)
+{
+	return length * GetPixelScale();
+}
+
+VD_Rect VD_Wnd::FromPixels(const VD_Rect& rect)
+{
+	const int32_t scale = GetPixelScale();
+	return VD_Rect(rect.left / scale, rect.top / scale, rect.right / scale, rect.bottom / scale);
+}
+
+VD_Point VD_Wnd::FromPixels(const VD_Point& point)
+{
+	const int32_t scale = GetPixelScale();
+	return VD_Point(point.x / scale, point.y / scale);
+}
+
+int32_t VD_Wnd::FromPixels(int32_t length)
+{
+	return length / GetPixelScale();
+}
+
+VD_Point VD_Wnd::ToScreen(const VD_Point& point)
+{
+	return FromPixels(ClientToScreenPixels(ToPixels(point)));
+}
+
+VD_Point VD_Wnd::FromScreen(const VD_Point& point)
+{
+	return FromPixels(ScreenToClientPixels(ToPixels(point)));
+}
+
+VD_Point VD_Wnd::ClientToScreenPixels(const VD_Point& point) const
+{
+	if (hwnd == nullptr)
+		return point;
+	return VD_Point(point.x + hwnd->X(), point.y + hwnd->Y());
+}
+
+VD_Point VD_Wnd::ScreenToClientPixels(const VD_Point& point) const
+{
+	if (hwnd == nullptr)
+		return point;
+	return VD_Point(point.x - hwnd->X(), point.y - hwnd->Y());
+}
+
+// #pragma mark - Pointer slots
+
+int32_t VD_Wnd::TakePointerSlot(int32_t id)
+{
+	for (int32_t i = 0; i < kPointerSlots; i++) {
+		if (pointerSlots[i] == -1) {
+			pointerSlots[i] = id;
+			return i;
+		}
+	}
+	return kPointerSlots;
+}
+
+int32_t VD_Wnd::FreePointerSlot(int32_t id)
+{
+	for (int32_t i = 0; i < kPointerSlots; i++) {
+		if (pointerSlots[i] == id) {
+			pointerSlots[i] = -1;
+			return i;
+		}
+	}
+	return kPointerSlots;
+}
+
+int32_t VD_Wnd::GetPointerSlot(int32_t index) const
+{
+	if (index < 0 || index >= kPointerSlots)
+		return -1;
+	return pointerSlots[index];
+}
+
+int32_t VD_Wnd::CountPointerSlots() const
+{
+	return int32_t(std::count_if(
+	    std::begin(pointerSlots), std::end(pointerSlots), [](int32_t id) { return id != -1; }));
+}
+
+bool VD_Wnd::MakeOpaque(const uint8_t* source, uint8_t* target)
+{
+	if (source == nullptr)
+		return false;
+	target[0] = source[0];
+	target[1] = source[1];
+	target[2] = source[2];
+	target[3] = 255;
+	return true;
+}
+
+VD_Wnd* VD_Wnd::FromHWND(vdp::NativeWindow* hwnd)
+{
+	if (!vdp::NativeWindow::IsLive(hwnd) || hwnd->UserData() == nullptr)
+		return nullptr;
+	auto* handler = static_cast<VD_Handler*>(hwnd->UserData());
+	if (handler->kind == kNativeWindow)
+		return static_cast<VD_Wnd*>(handler);
+	return nullptr;
+}

@@ -1,0 +1,236 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "vd_base/foundation/vd_handler.h"
+#include "vd_base/foundation/vd_point.h"
+#include "vd_base/foundation/vd_rect.h"
+#include "vd_base/foundation/vd_string.h"
+
+class VD_Cursor;
+class VD_DC;
+class VD_Layer;
+class VD_Message;
+class VD_View;
+
+namespace vdp {
+class NativeWindow;
+}
+
+// The framework's native window: one top-level system window per object, holding a stack of up
+// to 16 layers that fill it with drawn content and up to 16 pop-up layers shown in little windows
+// of its own, an integer pixel scale, and a mutex held while the window handles a message. Every
+// window of the program derives from it. The window procedure (WindowProc) turns the system's
+// messages into calls of the virtual operations below.
+//
+// A window is deleted through its native window's destruction (Close, or a WM_CLOSE it accepts):
+// the procedure deletes the object on WM_DESTROY.
+class VD_Wnd : public VD_Handler {
+public:
+	static constexpr int32_t kMaxLayers = 16;
+	static constexpr int32_t kPointerSlots = 20;
+
+	// Notifications broadcast through the notification centre, "Window" the address.
+	static constexpr int32_t MSG_WINDOW_MODAL = -100981;
+	static constexpr int32_t MSG_WINDOW_RETITLED = -100988;
+	static constexpr int32_t MSG_WINDOW_HIDDEN = -100989;
+	static constexpr int32_t MSG_WINDOW_SHOWN = -100990;
+	static constexpr int32_t MSG_CANCEL = -1008;
+
+	// Win32 styles by window kind.
+	static constexpr uint32_t WS_POPUP = 0x80000000;
+	static constexpr uint32_t WS_CAPTION = 0x00C00000;
+	static constexpr uint32_t WS_SYSMENU = 0x00080000;
+	static constexpr uint32_t WS_THICKFRAME = 0x00040000;
+	static constexpr uint32_t WS_EX_TOOLWINDOW = 0x00000080;
+	static constexpr uint32_t WS_EX_ACCEPTFILES = 0x00000010;
+	static constexpr uint32_t WS_EX_LAYERED = 0x00080000;
+
+	// title is UTF-8; frame is the client area in layout units (its left and top the screen
+	// position). The native window is made at once, hidden.
+	VD_Wnd(const char* title, const VD_Rect& frame, bool resizable, int32_t kind, VD_Wnd* owner);
+	~VD_Wnd() override;
+	VD_Wnd(const VD_Wnd&) = delete;
+	VD_Wnd& operator=(const VD_Wnd&) = delete;
+
+	const char* ClassName() const override;
+	bool IsKindOf(const char* name) const override;
+
+	// The window procedure of every framework window.
+	static intptr_t WindowProc(
+	    vdp::NativeWindow* hwnd, uint32_t message, uintptr_t wParam, intptr_t lParam);
+	static VD_Wnd* FromHWND(vdp::NativeWindow* hwnd);
+
+	// Hands a message to the window procedure as WM_USER from any thread: it goes to the
+	// handler named in its "handler" parameter ("%lld"), else to the window, on the interface
+	// thread, and is deleted there. With wait set the caller waits for the delivery. False when
+	// the message was purged undelivered (the window or the handler went first) or there is no
+	// window.
+	static bool PostUserMessage(VD_Wnd* window, std::unique_ptr<VD_Message> message, bool wait);
+
+	// Virtual operations, in the order of the design.
+	virtual void Show();
+	virtual void Moved(int32_t value);
+	virtual void AddLayer(
+	    VD_Layer* layer, bool ownWindow, bool showWithoutActivating, bool layered);
+	virtual void RemoveLayer(VD_Layer* layer);
+	virtual void WillOpen();
+	virtual bool CanClose();
+	virtual void WindowDestroyed();
+	virtual void GetSizeLimits(VD_Point& minimum, VD_Point& maximum);
+	virtual void PlaceOwnedLayerWindows();
+	virtual void Resized(VD_Point oldSize, VD_Point newSize);
+	virtual void KeyDown(int32_t key, int32_t modifiers, int32_t extra);
+	virtual void KeyUp(int32_t key, int32_t modifiers, int32_t extra);
+	virtual bool AnswersTrue();
+	virtual VD_View* GetTouchTarget();
+	virtual void Activated();
+	virtual void Deactivated();
+	virtual void HandleCopyData(const void* bytes, int32_t length);
+	virtual void RestoreShape();
+
+	// Layers.
+	VD_Layer* GetLayer(int32_t index) const;
+	int32_t CountLayers() const { return layerCount; }
+	VD_Layer* GetPopupLayer(int32_t index) const;
+	int32_t CountPopupLayers() const { return popupCount; }
+	void RefreshRect(const VD_Rect& rect);
+	// A device context of the client area with the layer set; null without a native window.
+	std::unique_ptr<VD_DC> NewDC(VD_Layer* layer);
+
+	// Showing and closing.
+	void ShowWithoutActivating();
+	void Hide();
+	void Close();
+	void SetTitle(const char* text);
+	VD_String GetTitle() const;
+	vdp::NativeWindow* GetHWND() const { return hwnd; }
+	void Focus();
+
+	// Geometry, layout units.
+	VD_Rect GetClientFrame();
+	void SetContentSize(int32_t width, int32_t height);
+	void MoveTo(int32_t x, int32_t y);
+
+	// Mutex; a negative timeout waits without limit.
+	[[nodiscard]] bool Lock(int32_t timeoutMs);
+	bool Unlock();
+
+	// Pixel scale and coordinates.
+	int32_t GetPixelScale();
+	VD_Rect ToPixels(const VD_Rect& rect);
+	VD_Point ToPixels(const VD_Point& point);
+	int32_t ToPixels(int32_t length);
+	VD_Rect FromPixels(const VD_Rect& rect);
+	VD_Point FromPixels(const VD_Point& point);
+	int32_t FromPixels(int32_t length);
+	VD_Point ToScreen(const VD_Point& point);
+	VD_Point FromScreen(const VD_Point& point);
+	VD_Point ClientToScreenPixels(const VD_Point& point) const;
+	VD_Point ScreenToClientPixels(const VD_Point& point) const;
+
+	// Pointer slots of touch and pen contacts.
+	int32_t TakePointerSlot(int32_t id);
+	int32_t FreePointerSlot(int32_t id);
+	int32_t GetPointerSlot(int32_t index) const;
+	int32_t CountPointerSlots() const;
+
+	// Copies red, green and blue of a 4-byte pixel and makes it opaque; false for a null source.
+	static bool MakeOpaque(const uint8_t* source, uint8_t* target);
+
+	// The fields of the design, read and written by the framework's window, layer and input code.
+	int32_t buttonDown = -1;
+	bool modalDone = false;
+	bool closeAfterModal = false;
+	bool inModal = false;
+	int32_t modalResult = 0;
+	VD_Wnd* owner = nullptr;
+	bool destroyOnClose = true;
+	bool hasSystemMenu = false;
+	bool restorePending = true;
+	VD_Wnd* mouseRedirect = nullptr;
+	bool isMainWindow = false;
+	std::vector<VD_Handler*> dropHandlers;
+	int32_t windowKind = 0;
+	bool resizable = false;
+	int32_t messageDepth = 0;
+	bool refreshing = false;
+	int32_t pendingRefreshes = 0;
+	bool destroyPending = false;
+	vdp::NativeWindow* hwnd = nullptr;
+	uint32_t style = 0;
+	uint32_t exStyle = 0;
+	int32_t pointerSlots[kPointerSlots];
+	int32_t layerCount = 0;
+	int32_t popupCount = 0;
+	VD_Layer* layers[kMaxLayers] = {};
+	VD_Layer* popupLayers[kMaxLayers] = {};
+	VD_Layer* mouseLayer = nullptr;
+	bool pointerInside = false;
+	bool leftDown = false;
+	bool middleDown = false;
+	bool rightDown = false;
+	bool dispatchingPress = false;
+	bool doubleClickRecognized = false;
+	VD_Point lastMousePoint;
+	VD_Point lastPressPoint;
+	VD_Layer* lastPressLayer = nullptr;
+	bool doubleClickRequested = false;
+	int32_t modifiers = 0;
+	VD_Rect clientFrame;
+	VD_Cursor* cursor = nullptr;
+	VD_String scratchText;
+	int32_t modalDisableCount = 0;
+	VD_String locationName;
+	VD_String shapeName;
+	int32_t pixelScale = 0;
+	int32_t layerScale = 1;
+	int32_t dpi = 96;
+	bool closing = false;
+	bool closedByClose = false;
+	uint64_t mutex = 0;
+	bool mutexReleasedForModal = false;
+	bool passReturnEscape = true;
+
+protected:
+	void CreateNativeWindow(
+	    const char* title, const VD_Rect& frame, bool resizable, int32_t kind, VD_Wnd* owner);
+	// The native-window half of the destructor.
+	void ReleaseNativeWindow();
+
+private:
+	void _Broadcast(int32_t code);
+	bool _IsBroadcastingKind() const { return windowKind == 0 || windowKind == 6; }
+	void _CarryOutPendingRefreshes();
+	intptr_t _HandleKeyDown(uint32_t message, uintptr_t wParam, int32_t mods, bool& callDefault);
+	intptr_t _HandleChar(uintptr_t wParam, int32_t mods);
+	intptr_t _HandleSysChar(uintptr_t wParam, int32_t mods, bool& callDefault);
+	intptr_t _HandleKeyUp(uint32_t message, uintptr_t wParam, int32_t mods, bool& callDefault);
+	intptr_t _HandleClose();
+	intptr_t _HandleQueryEndSession(intptr_t flags);
+	bool _OfferKeyDown(int32_t key, int32_t mods);
+	// Takes a pop-up layer off the list without touching its window.
+	void _ForgetPopupLayer(VD_Layer* layer);
+};
+
+// Payload of WM_COPYDATA; lParam points to one.
+struct VD_CopyData {
+	const void* data = nullptr;
+	int32_t length = 0;
+};
+
+// The framework's key code of a Windows virtual key: Return -1, Escape -2, Tab -3, Backspace -4,
+// Delete -5, Home -6, End -7, Page Up -8, Page Down -9, Left -10, Up -11, Right -12, Down -13,
+// F1 to F20 -20 to -39; 0 for every other key.
+int32_t TranslateVirtualKey(int32_t virtualKey);
+
+// The time of the message being handled, seconds since 2001-01-01 00:00 UTC.
+extern double CurrentEventTime;
+// The window to which other threads hand work; set and cleared by the application's main window.
+extern VD_Wnd* frameworkMainWindow;
+// Set once any window's pixel scale is 2 or more.
+extern bool highResolutionInUse;
+// The system windows of all live framework windows, in creation order.
+const std::vector<vdp::NativeWindow*>& WindowHandles();

@@ -1,0 +1,447 @@
+// The window procedure of every framework window: the frame around each message (the window's
+// mutex, the deferred layer refreshes, the nesting depth, the event time) and the handling of
+// the messages it knows, keys included.
+#include "vd_guibase/shell/vd_wnd.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+
+#include "vd_base/foundation/vd_message.h"
+#include "vd_guibase/shell/vd_app.h"
+#include "vd_guibase/views/vd_layer.h"
+#include "vd_platform/pump/vdp_messagepump.h"
+#include "vd_platform/pump/vdp_pumpmessage.h"
+#include "vd_platform/thread/vdp_thread.h"
+#include "vd_platform/window/vdp_keyboard.h"
+#include "vd_platform/window/vdp_nativewindow.h"
+#include "vd_platform/window/vdp_windowmessages.h"
+
+namespace {
+
+constexpr int32_t kControl = 2;
+constexpr int32_t kAlt = 4;
+constexpr int32_t kReturnKey = -1;
+constexpr int32_t kLayeredKind = 10;
+// WM_COPYDATA payloads of this size or less are not instance messages.
+constexpr int32_t kShortestCopyData = 36;
+
+// Seconds from 1970-01-01 to 2001-01-01, both UTC.
+constexpr double kSecondsTo2001 = 978307200.0;
+
+double SecondsSince2001()
+{
+	const auto now = std::chrono::system_clock::now().time_since_epoch();
+	return std::chrono::duration<double>(now).count() - kSecondsTo2001;
+}
+
+// A message handed over to a window from another thread (or its own).
+class UserMessage : public vdp::PumpMessage {
+public:
+	explicit UserMessage(std::unique_ptr<VD_Message> message)
+	    : fMessage(std::move(message))
+	{
+		int64_t address = 0;
+		if (fMessage->FindPointer("handler", address))
+			fHandler = reinterpret_cast<const void*>(intptr_t(address));
+	}
+
+	void Deliver(vdp::PumpTarget target) override
+	{
+		auto* window = const_cast<VD_Wnd*>(static_cast<const VD_Wnd*>(target));
+		vdp::NativeWindow* hwnd = window->GetHWND();
+		if (!vdp::NativeWindow::IsLive(hwnd))
+			return;
+		// The window procedure deletes it.
+		vdp::NativeWindow::Send(
+		    hwnd, vdp::kWmUser, 0, reinterpret_cast<intptr_t>(fMessage.release()));
+	}
+
+	bool Concerns(vdp::PumpTarget object) const override
+	{
+		return fHandler != nullptr && object == fHandler;
+	}
+
+private:
+	std::unique_ptr<VD_Message> fMessage;
+	const void* fHandler = nullptr;
+};
+
+} // namespace
+
+int32_t TranslateVirtualKey(int32_t virtualKey)
+{
+	switch (virtualKey) {
+	case vdp::kVkReturn:
+		return -1;
+	case vdp::kVkEscape:
+		return -2;
+	case vdp::kVkTab:
+		return -3;
+	case vdp::kVkBack:
+		return -4;
+	case vdp::kVkDelete:
+		return -5;
+	case vdp::kVkHome:
+		return -6;
+	case vdp::kVkEnd:
+		return -7;
+	case vdp::kVkPrior:
+		return -8;
+	case vdp::kVkNext:
+		return -9;
+	case vdp::kVkLeft:
+		return -10;
+	case vdp::kVkUp:
+		return -11;
+	case vdp::kVkRight:
+		return -12;
+	case vdp::kVkDown:
+		return -13;
+	default:
+		break;
+	}
+	if (virtualKey >= vdp::kVkF1 && virtualKey <= vdp::kVkF20)
+		return -20 - (virtualKey - vdp::kVkF1);
+	return 0;
+}
+
+bool VD_Wnd::PostUserMessage(VD_Wnd* window, std::unique_ptr<VD_Message> message, bool wait)
+{
+	if (window == nullptr || message == nullptr || window->GetHWND() == nullptr)
+		return false;
+	vdp::MessagePump& pump = vdp::MessagePump::Shared();
+	auto pumpMessage = std::make_unique<UserMessage>(std::move(message));
+	if (!wait) {
+		pump.Post(window, std::move(pumpMessage));
+		return true;
+	}
+	return pump.Send(window, std::move(pumpMessage));
+}
+
+void VD_Wnd::_CarryOutPendingRefreshes()
+{
+	if (pendingRefreshes <= 0)
+		return;
+	refreshing = true;
+	RefreshRect(GetClientFrame());
+	pendingRefreshes = 0;
+	refreshing = false;
+}
+
+intptr_t VD_Wnd::WindowProc(
+    vdp::NativeWindow* hwnd, uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+	VD_Wnd* wnd = FromHWND(hwnd);
+	if (wnd == nullptr)
+		return vdp::NativeWindow::DefaultProcedure(hwnd, message, wParam, lParam);
+
+	if (wnd->mutex != 0)
+		(void)vdp::LockMutex(wnd->mutex, -1);
+	wnd->_CarryOutPendingRefreshes();
+	wnd->messageDepth++;
+	CurrentEventTime = SecondsSince2001();
+	const int32_t mods = vdp::Keyboard::Modifiers();
+
+	intptr_t answer = 0;
+	bool callDefault = false;
+	switch (message) {
+	case vdp::kWmDestroy: {
+		(void)wnd->Unlock();
+		if (--wnd->messageDepth == 0 && wnd->destroyPending)
+			wnd->Close();
+		wnd->WindowDestroyed();
+		delete wnd;
+		return 0;
+	}
+	case vdp::kWmMove:
+		wnd->PlaceOwnedLayerWindows();
+		wnd->Moved(0);
+		callDefault = true;
+		break;
+	case vdp::kWmSize: {
+		const int32_t width = int32_t(lParam & 0xFFFF);
+		const int32_t height = int32_t((lParam >> 16) & 0xFFFF);
+		if (width != 0 && height != 0) {
+			const VD_Point oldSize(wnd->clientFrame.Width(), wnd->clientFrame.Height());
+			const VD_Rect frame = wnd->GetClientFrame();
+			wnd->Resized(oldSize, VD_Point(frame.Width(), frame.Height()));
+		}
+		break;
+	}
+	case vdp::kWmActivate:
+		if (wParam == vdp::kWaActive || wParam == vdp::kWaClickActive) {
+			for (vdp::NativeWindow* other : WindowHandles())
+				vdp::NativeWindow::Post(other, vdp::kWmNcActivate, 1, 0);
+			wnd->Activated();
+		} else {
+			auto* activated = reinterpret_cast<vdp::NativeWindow*>(lParam);
+			const auto& handles = WindowHandles();
+			if (std::find(handles.begin(), handles.end(), activated) == handles.end()) {
+				for (vdp::NativeWindow* other : handles)
+					vdp::NativeWindow::Post(other, vdp::kWmNcActivate, 0, 0);
+			}
+			wnd->Deactivated();
+		}
+		callDefault = true;
+		break;
+	case vdp::kWmPaint:
+		if (wnd->windowKind != kLayeredKind) {
+			vdp::SurfaceRect paint;
+			if (hwnd->TakeInvalidRect(paint)) {
+				wnd->RefreshRect(wnd->FromPixels(
+				    VD_Rect(paint.left, paint.top, paint.right - 1, paint.bottom - 1)));
+			}
+		} else {
+			callDefault = true;
+		}
+		break;
+	case vdp::kWmClose:
+		answer = wnd->_HandleClose();
+		if (!vdp::NativeWindow::IsLive(hwnd) || FromHWND(hwnd) != wnd)
+			return answer;
+		break;
+	case vdp::kWmQueryEndSession:
+		answer = wnd->_HandleQueryEndSession(lParam);
+		break;
+	case vdp::kWmEraseBackground:
+		answer = 1;
+		break;
+	case vdp::kWmGetMinMaxInfo: {
+		auto* limits = reinterpret_cast<vdp::MinMaxInfo*>(lParam);
+		if (limits != nullptr) {
+			VD_Point minimum;
+			VD_Point maximum;
+			wnd->GetSizeLimits(minimum, maximum);
+			// The limits are client sizes here: no frame to add.
+			minimum = wnd->ToPixels(minimum);
+			maximum = wnd->ToPixels(maximum);
+			limits->minWidth = minimum.x;
+			limits->minHeight = minimum.y;
+			limits->maxWidth = maximum.x;
+			limits->maxHeight = maximum.y;
+		}
+		break;
+	}
+	case vdp::kWmCopyData: {
+		const auto* payload = reinterpret_cast<const VD_CopyData*>(lParam);
+		if (payload != nullptr && payload->length > kShortestCopyData)
+			wnd->HandleCopyData(payload->data, payload->length);
+		callDefault = true;
+		break;
+	}
+	case vdp::kWmNcMouseMove:
+		wnd->pointerInside = false;
+		for (int32_t i = 0; i < wnd->popupCount; i++)
+			wnd->popupLayers[i]->MouseExited();
+		for (int32_t i = 0; i < wnd->layerCount; i++)
+			wnd->layers[i]->MouseExited();
+		callDefault = true;
+		break;
+	case vdp::kWmKeyDown:
+	case vdp::kWmSysKeyDown:
+		answer = wnd->_HandleKeyDown(message, wParam, mods, callDefault);
+		break;
+	case vdp::kWmChar:
+		answer = wnd->_HandleChar(wParam, mods);
+		callDefault = true;
+		break;
+	case vdp::kWmSysChar:
+		answer = wnd->_HandleSysChar(wParam, mods, callDefault);
+		break;
+	case vdp::kWmKeyUp:
+	case vdp::kWmSysKeyUp:
+		answer = wnd->_HandleKeyUp(message, wParam, mods, callDefault);
+		break;
+	case vdp::kWmUser: {
+		auto* posted = reinterpret_cast<VD_Message*>(lParam);
+		if (posted == nullptr) {
+			callDefault = true;
+			break;
+		}
+		std::unique_ptr<VD_Message> owned(posted);
+		VD_Handler* target = wnd;
+		int64_t address = 0;
+		if (owned->FindPointer("handler", address))
+			target = reinterpret_cast<VD_Handler*>(intptr_t(address));
+		if (target != nullptr)
+			target->SendMessage(owned.get());
+		callDefault = true;
+		break;
+	}
+	default:
+		callDefault = true;
+		break;
+	}
+
+	// A handler may have destroyed the window.
+	if (!vdp::NativeWindow::IsLive(hwnd) || FromHWND(hwnd) != wnd)
+		return callDefault ? vdp::NativeWindow::DefaultProcedure(hwnd, message, wParam, lParam)
+		                   : answer;
+	wnd->_CarryOutPendingRefreshes();
+	(void)wnd->Unlock();
+	if (--wnd->messageDepth == 0 && wnd->destroyPending)
+		wnd->Close();
+	if (callDefault)
+		return vdp::NativeWindow::DefaultProcedure(hwnd, message, wParam, lParam);
+	return answer;
+}
+
+bool VD_Wnd::_OfferKeyDown(int32_t key, int32_t mods)
+{
+	VD_App* app = VD_App::Instance();
+	return app != nullptr && app->KeyDownHook(key, mods);
+}
+
+intptr_t VD_Wnd::_HandleKeyDown(uint32_t message, uintptr_t wParam, int32_t mods, bool& callDefault)
+{
+	const int32_t vk = int32_t(wParam);
+	const int32_t key = TranslateVirtualKey(vk);
+	if (key != 0) {
+		if (message == vdp::kWmSysKeyDown && key == kReturnKey && mods == kAlt)
+			return 0;
+		if (!_OfferKeyDown(key, mods))
+			KeyDown(key, mods, 0);
+	} else {
+		const bool controlDigit = (mods & kControl) && vk >= '0' && vk <= '9';
+		const bool controlAlt = (mods & kControl) && (mods & kAlt) && vk != vdp::kVkShift
+		    && vk != vdp::kVkControl && vk != vdp::kVkMenu;
+		if (controlDigit || controlAlt) {
+			if (!_OfferKeyDown(vk, mods))
+				KeyDown(vk, mods, 0);
+		}
+	}
+	callDefault = true;
+	return 0;
+}
+
+intptr_t VD_Wnd::_HandleChar(uintptr_t wParam, int32_t mods)
+{
+	int32_t c = int32_t(wParam);
+	if (mods & kControl) {
+		switch (c) {
+		case 8:
+			if (!vdp::Keyboard::IsDown(vdp::kVkBack))
+				c = 'h';
+			break;
+		case 9:
+			if (!vdp::Keyboard::IsDown(vdp::kVkTab))
+				c = 'i';
+			break;
+		case 10:
+			if (!vdp::Keyboard::IsDown(vdp::kVkReturn))
+				c = 'j';
+			break;
+		case 13:
+			if (!vdp::Keyboard::IsDown(vdp::kVkReturn))
+				c = 'm';
+			break;
+		case 27:
+			if (!vdp::Keyboard::IsDown(vdp::kVkEscape))
+				c = '[';
+			break;
+		case 29:
+			c = ']';
+			break;
+		default:
+			c += 96;
+			break;
+		}
+	}
+	if (!_OfferKeyDown(c, mods))
+		KeyDown(c, mods, 0);
+	return 0;
+}
+
+intptr_t VD_Wnd::_HandleSysChar(uintptr_t wParam, int32_t mods, bool& callDefault)
+{
+	int32_t c = int32_t(wParam);
+	if (c == ' ') {
+		callDefault = true;
+		return 0;
+	}
+	if (mods & kControl) {
+		if (c == 27)
+			c = '[';
+		else if (c == 29)
+			c = ']';
+		else
+			c += 96;
+	}
+	// Alt+Return is answered without a key: its key-down and key-up were swallowed too.
+	if (wParam == uintptr_t(vdp::kVkReturn) && mods == kAlt)
+		return 0;
+	bool consumed = false;
+	int32_t key = 0;
+	if (c >= 0 && c < 256 && std::isprint(c))
+		key = c;
+	else
+		key = TranslateVirtualKey(c);
+	if (key != 0) {
+		consumed = _OfferKeyDown(key, mods);
+		if (!consumed)
+			KeyDown(key, mods, 0);
+	}
+	if (consumed)
+		return 0;
+	callDefault = true;
+	return 0;
+}
+
+intptr_t VD_Wnd::_HandleKeyUp(uint32_t message, uintptr_t wParam, int32_t mods, bool& callDefault)
+{
+	const int32_t vk = int32_t(wParam);
+	int32_t key = TranslateVirtualKey(vk);
+	if (key == 0)
+		key = vk;
+	if (message == vdp::kWmSysKeyUp && key == kReturnKey && mods == kAlt)
+		return 0;
+	VD_App* app = VD_App::Instance();
+	if (app == nullptr || !app->KeyUpHook(key, mods))
+		KeyUp(key, mods, 0);
+	callDefault = true;
+	return 0;
+}
+
+intptr_t VD_Wnd::_HandleClose()
+{
+	// The modal run is asked first: CanClose refuses every window in a modal state, so a close
+	// could otherwise never end the run.
+	if (inModal) {
+		if (!modalDone) {
+			modalResult = MSG_CANCEL;
+			modalDone = true;
+			closeAfterModal = true;
+			vdp::NativeWindow::Post(hwnd, vdp::kWmPaint, 0, 0);
+		}
+		return 0;
+	}
+	if (!CanClose())
+		return 0;
+	if (owner != nullptr) {
+		for (int32_t i = 0; i < owner->popupCount; i++) {
+			if (owner->popupLayers[i]->window == this)
+				return 0;
+		}
+	}
+	// The frame of this message never ends for a window that is gone: its hold on the mutex is
+	// given back first, so the mutex is really freed with the window.
+	(void)Unlock();
+	vdp::NativeWindow::Destroy(hwnd);
+	return 0;
+}
+
+intptr_t VD_Wnd::_HandleQueryEndSession(intptr_t flags)
+{
+	if ((flags & ~vdp::kEndSessionLogoff) != 0)
+		return 1;
+	VD_App* app = VD_App::Instance();
+	VD_Wnd* front = app != nullptr ? app->FrontWindow() : nullptr;
+	if (front == nullptr)
+		return 1;
+	// The system's shutdown-block reason has no counterpart here; the answer alone refuses.
+	if (!front->CanClose())
+		return 0;
+	app->Quit(true);
+	return 1;
+}

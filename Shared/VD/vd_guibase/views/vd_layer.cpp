@@ -1,0 +1,283 @@
+#include "vd_guibase/views/vd_layer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "vd_base/drawing/vd_graphics.h"
+#include "vd_base/drawing/vd_themecolors.h"
+#include "vd_base/foundation/vd_message.h"
+#include "vd_guibase/shell/vd_dc.h"
+#include "vd_guibase/shell/vd_wnd.h"
+#include "vd_platform/window/vdp_nativewindow.h"
+
+namespace {
+
+constexpr int32_t kLayeredKind = 10;
+constexpr int32_t kInitialSize = 32;
+
+} // namespace
+
+VD_Layer::VD_Layer(int32_t followFlags)
+    : bounds(0, 0, kInitialSize - 1, kInitialSize - 1)
+    , followFlags(followFlags)
+    , graphics(std::make_unique<VD_Graphics>())
+{
+	ReallocateImage();
+}
+
+VD_Layer::VD_Layer(const VD_Layer& source)
+    : VD_Handler()
+    , bounds(0, 0, kInitialSize - 1, kInitialSize - 1)
+    , followFlags(FOLLOW_LEFT | FOLLOW_TOP)
+    , graphics(std::make_unique<VD_Graphics>())
+{
+	ReallocateImage();
+	Assign(source);
+}
+
+VD_Layer::~VD_Layer() = default;
+
+const char* VD_Layer::ClassName() const
+{
+	return "VD_Layer";
+}
+
+bool VD_Layer::IsKindOf(const char* name) const
+{
+	return std::strcmp(name, "VD_Layer") == 0 || std::strcmp(name, "VD_Object") == 0;
+}
+
+void VD_Layer::HandleMessage(VD_Message* message)
+{
+	if (window != nullptr)
+		window->HandleMessage(message);
+}
+
+VD_Layer& VD_Layer::Assign(const VD_Layer& other)
+{
+	if (&other == this)
+		return *this;
+	VD_Handler::Assign(other);
+	attached = false;
+	inOwnPopupWindow = false;
+	window = nullptr;
+	ownerWindow = nullptr;
+	popupPosition = other.popupPosition;
+	bounds = other.bounds;
+	followFlags = other.followFlags;
+	image.CopyFrom(const_cast<VD_PlatformImage&>(other.image));
+	return *this;
+}
+
+bool VD_Layer::CanClone() const
+{
+	return false;
+}
+
+std::unique_ptr<VD_Layer> VD_Layer::Clone() const
+{
+	return nullptr;
+}
+
+int32_t VD_Layer::_Scale() const
+{
+	return window != nullptr ? window->GetPixelScale() : 1;
+}
+
+void VD_Layer::ReallocateImage()
+{
+	const int32_t scale = _Scale();
+	if (image.Allocate(bounds.Width() * scale, bounds.Height() * scale, 32) == 0)
+		image.Fill(VD_ThemeColors::WindowBackground);
+}
+
+VD_Rect VD_Layer::LocalBounds() const
+{
+	return VD_Rect(0, 0, bounds.Width() - 1, bounds.Height() - 1);
+}
+
+VD_Point VD_Layer::Origin() const
+{
+	return VD_Point(bounds.left, bounds.top);
+}
+
+VD_Point VD_Layer::LayerToWindow(VD_Point point) const
+{
+	return point + Origin();
+}
+
+VD_Point VD_Layer::WindowToLayer(VD_Point point) const
+{
+	return point - Origin();
+}
+
+void VD_Layer::AttachToWindow()
+{
+	if (attached)
+		return;
+	ReallocateImage();
+	DrawViews();
+	attached = true;
+}
+
+void VD_Layer::DetachFromWindow()
+{
+	attached = false;
+}
+
+void VD_Layer::Refresh(const VD_Rect& rect)
+{
+	UpdateScreen(rect);
+}
+
+void VD_Layer::MouseExited()
+{
+}
+
+void VD_Layer::DrawViews()
+{
+}
+
+bool VD_Layer::BlocksWindowClose() const
+{
+	return true;
+}
+
+bool VD_Layer::IsExternallyOwned() const
+{
+	return false;
+}
+
+bool VD_Layer::TabMovesFocus() const
+{
+	return false;
+}
+
+void VD_Layer::SetSize(int32_t width, int32_t height)
+{
+	if (width == bounds.Width() && height == bounds.Height())
+		return;
+	bounds.right = bounds.left + width - 1;
+	bounds.bottom = bounds.top + height - 1;
+	ReallocateImage();
+	if (window != nullptr) {
+		AttachToWindow();
+		Refresh(LocalBounds());
+	}
+}
+
+void VD_Layer::MoveTo(int32_t x, int32_t y)
+{
+	const VD_Rect old = bounds;
+	bounds.MoveTo(x, y);
+	if (window == nullptr)
+		return;
+	UpdateScreen();
+	VD_Rect uncovered = old;
+	uncovered.Union(bounds);
+	window->RefreshRect(uncovered);
+}
+
+void VD_Layer::UpdateScreen()
+{
+	UpdateScreen(LocalBounds());
+}
+
+void VD_Layer::UpdateScreenNow()
+{
+	UpdateScreenNow(LocalBounds());
+}
+
+void VD_Layer::UpdateScreen(const VD_Rect& rect)
+{
+	if (!attached)
+		return;
+	if (window != nullptr) {
+		if (window->windowKind == kLayeredKind) {
+			_PushLayered();
+			return;
+		}
+		if (window->messageDepth >= 1 && !window->refreshing) {
+			window->pendingRefreshes++;
+			return;
+		}
+	}
+	_CopyToScreen(rect);
+}
+
+void VD_Layer::_PushLayered()
+{
+	vdp::NativeWindow* hwnd = window->GetHWND();
+	if (!image.HasBitmap() || hwnd == nullptr)
+		return;
+	// The whole image with its own alpha, as a layered window takes it.
+	const VD_PixelBuffer* source = image.Buffer();
+	const int32_t width = std::min(source->width, hwnd->Width());
+	const int32_t height = std::min(source->height, hwnd->Height());
+	for (int32_t y = 0; y < height; y++) {
+		const uint8_t* row = source->data + ptrdiff_t(y) * source->rowBytes;
+		std::memcpy(hwnd->Surface() + ptrdiff_t(y) * hwnd->Width(), row, size_t(width) * 4);
+	}
+	hwnd->Present({0, 0, width, height});
+}
+
+void VD_Layer::UpdateScreenNow(const VD_Rect& rect)
+{
+	if (!attached)
+		return;
+	_CopyToScreen(rect);
+}
+
+void VD_Layer::_CopyToScreen(const VD_Rect& rect)
+{
+	std::unique_ptr<VD_DC> dc = NewDC();
+	if (dc == nullptr)
+		return;
+	VD_Rect clip = rect;
+	clip.Offset(bounds.left, bounds.top);
+	dc->SetClipRect(clip);
+	const VD_Point origin = window->ToPixels(Origin());
+	dc->DrawImage(image, origin.x, origin.y);
+}
+
+std::unique_ptr<VD_DC> VD_Layer::NewDC()
+{
+	if (window == nullptr || window->GetHWND() == nullptr)
+		return nullptr;
+	std::unique_ptr<VD_DC> dc = window->NewDC(this);
+	return dc;
+}
+
+VD_Graphics* VD_Layer::BeginDraw()
+{
+	if (graphics->AttachBuffer(image.Buffer()) != 0)
+		return nullptr;
+	const int32_t scale = _Scale();
+	graphics->SetViewOffset(0, 0);
+	graphics->SetViewZoom(1);
+	graphics->SetViewRotation(0);
+	graphics->SetViewPixelScaling(scale);
+	graphics->BeginDraw();
+	graphics->EndDraw();
+	graphics->Reset();
+	return graphics.get();
+}
+
+void VD_Layer::BeginDrawWith(VD_Graphics* other)
+{
+	if (other == nullptr)
+		return;
+	other->SetViewPixelScaling(_Scale());
+	other->BeginDraw();
+}
+
+bool VD_Layer::LockWindow(int32_t milliseconds)
+{
+	return window != nullptr && window->Lock(milliseconds);
+}
+
+void VD_Layer::UnlockWindow()
+{
+	if (window != nullptr)
+		(void)window->Unlock();
+}

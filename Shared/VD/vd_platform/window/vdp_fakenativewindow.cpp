@@ -1,0 +1,62 @@
+#include "vd_platform/window/vdp_fakenativewindow.h"
+
+#include <algorithm>
+
+namespace vdp {
+
+FakeNativeWindow::FakeNativeWindow(const WindowParams& params)
+    : NativeWindow(params)
+{
+}
+
+uint32_t FakeNativeWindow::PresentedPixel(int32_t x, int32_t y) const
+{
+	if (x < 0 || y < 0 || x >= fPresentedWidth || y >= fPresentedHeight)
+		return 0;
+	return fPresented[size_t(y) * size_t(fPresentedWidth) + size_t(x)];
+}
+
+void FakeNativeWindow::ClearPresents()
+{
+	fPresentCount = 0;
+	fLastPresent = SurfaceRect {};
+}
+
+void FakeNativeWindow::_Show(bool)
+{
+}
+
+void FakeNativeWindow::_Hide()
+{
+}
+
+void FakeNativeWindow::_SetTitle(const char*)
+{
+}
+
+void FakeNativeWindow::_SetFrame(int32_t, int32_t, int32_t, int32_t)
+{
+}
+
+void FakeNativeWindow::_SetSizeLimits(const MinMaxInfo&)
+{
+}
+
+void FakeNativeWindow::_Present(const SurfaceRect& rect)
+{
+	if (fPresentedWidth != Width() || fPresentedHeight != Height()) {
+		fPresentedWidth = Width();
+		fPresentedHeight = Height();
+		fPresented.assign(size_t(fPresentedWidth) * size_t(fPresentedHeight), 0xFF000000u);
+	}
+	const uint32_t* surface = Surface();
+	for (int32_t y = rect.top; y < rect.bottom; y++) {
+		const size_t row = size_t(y) * size_t(fPresentedWidth);
+		std::copy(surface + row + size_t(rect.left), surface + row + size_t(rect.right),
+		    fPresented.begin() + ptrdiff_t(row + size_t(rect.left)));
+	}
+	fPresentCount++;
+	fLastPresent = rect;
+}
+
+} // namespace vdp

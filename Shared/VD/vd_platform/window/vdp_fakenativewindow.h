@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "vd_platform/window/vdp_nativewindow.h"
+
+// A window of the fake window system: nothing reaches a screen. It records what it was asked to
+// show: every present, and the picture on screen as the presents left it.
+namespace vdp {
+
+class FakeNativeWindow : public NativeWindow {
+public:
+	explicit FakeNativeWindow(const WindowParams& params);
+
+	int32_t PresentCount() const { return fPresentCount; }
+	const SurfaceRect& LastPresent() const { return fLastPresent; }
+	// The screen's copy of the client area, rows of Width() words; black where nothing was
+	// presented.
+	const std::vector<uint32_t>& Presented() const { return fPresented; }
+	uint32_t PresentedPixel(int32_t x, int32_t y) const;
+	void ClearPresents();
+
+protected:
+	void _Show(bool activate) override;
+	void _Hide() override;
+	void _SetTitle(const char* text) override;
+	void _SetFrame(int32_t x, int32_t y, int32_t width, int32_t height) override;
+	void _Present(const SurfaceRect& rect) override;
+	void _SetSizeLimits(const MinMaxInfo& limits) override;
+
+private:
+	int32_t fPresentCount = 0;
+	SurfaceRect fLastPresent;
+	std::vector<uint32_t> fPresented;
+	int32_t fPresentedWidth = 0;
+	int32_t fPresentedHeight = 0;
+};
+
+} // namespace vdp

@@ -1,0 +1,296 @@
+#include "vd_platform/window/vdp_nativewindow.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "vd_platform/pump/vdp_messagepump.h"
+#include "vd_platform/pump/vdp_pumpmessage.h"
+#include "vd_platform/window/vdp_windowmessages.h"
+#include "vd_platform/window/vdp_windowsystem.h"
+
+namespace vdp {
+
+namespace {
+
+// Live windows, in creation order; the pump's thread only.
+std::vector<NativeWindow*> sLiveWindows;
+
+class PostedWindowMessage : public PumpMessage {
+public:
+	PostedWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam)
+	    : fMessage(message)
+	    , fWParam(wParam)
+	    , fLParam(lParam)
+	{
+	}
+
+	void Deliver(PumpTarget target) override
+	{
+		// The pump purges a window's messages when it goes; the check guards a window destroyed
+		// by an earlier message of the same pass.
+		NativeWindow* window = const_cast<NativeWindow*>(static_cast<const NativeWindow*>(target));
+		if (NativeWindow::IsLive(window))
+			NativeWindow::Send(window, fMessage, fWParam, fLParam);
+	}
+
+private:
+	uint32_t fMessage;
+	uintptr_t fWParam;
+	intptr_t fLParam;
+};
+
+} // namespace
+
+NativeWindow::NativeWindow(const WindowParams& params)
+    : fParams(params)
+    , fTitle(params.title != nullptr ? params.title : "")
+    , fOwner(params.owner)
+    , fProcedure(params.procedure)
+    , fX(params.x)
+    , fY(params.y)
+{
+	fParams.title = "";
+	_ResizeSurface(std::max(params.width, 1), std::max(params.height, 1));
+}
+
+NativeWindow::~NativeWindow() = default;
+
+NativeWindow* NativeWindow::Create(const WindowParams& params)
+{
+	WindowSystem* system = WindowSystem::Current();
+	if (system == nullptr)
+		return nullptr;
+	if (params.owner != nullptr && !IsLive(params.owner))
+		return nullptr;
+	std::unique_ptr<NativeWindow> window = system->_MakeWindow(params);
+	if (window == nullptr)
+		return nullptr;
+	sLiveWindows.push_back(window.get());
+	return window.release();
+}
+
+void NativeWindow::Destroy(NativeWindow* window)
+{
+	if (!IsLive(window) || window->fDestroying)
+		return;
+	window->fDestroying = true;
+	// Owned windows go first, as the system destroys them with their owner.
+	for (;;) {
+		auto owned = std::find_if(sLiveWindows.begin(), sLiveWindows.end(),
+		    [window](NativeWindow* w) { return w->fOwner == window && !w->fDestroying; });
+		if (owned == sLiveWindows.end())
+			break;
+		Destroy(*owned);
+	}
+	if (window->fVisible)
+		window->_Hide();
+	window->fVisible = false;
+	Send(window, kWmDestroy, 0, 0);
+	sLiveWindows.erase(std::find(sLiveWindows.begin(), sLiveWindows.end(), window));
+	MessagePump::Shared().Purge(window);
+	delete window;
+}
+
+bool NativeWindow::IsLive(const NativeWindow* window)
+{
+	return window != nullptr
+	    && std::find(sLiveWindows.begin(), sLiveWindows.end(), window) != sLiveWindows.end();
+}
+
+std::vector<NativeWindow*> NativeWindow::LiveWindows()
+{
+	return sLiveWindows;
+}
+
+intptr_t NativeWindow::Send(
+    NativeWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+	if (!IsLive(window))
+		return 0;
+	if (window->fProcedure == nullptr)
+		return DefaultProcedure(window, message, wParam, lParam);
+	return window->fProcedure(window, message, wParam, lParam);
+}
+
+void NativeWindow::Post(NativeWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+	if (!IsLive(window))
+		return;
+	MessagePump::Shared().Post(
+	    window, std::make_unique<PostedWindowMessage>(message, wParam, lParam));
+}
+
+intptr_t NativeWindow::DefaultProcedure(
+    NativeWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+	(void)wParam;
+	(void)lParam;
+	if (!IsLive(window))
+		return 0;
+	switch (message) {
+	case kWmClose:
+		Destroy(window);
+		return 0;
+	case kWmPaint: {
+		SurfaceRect ignored;
+		(void)window->TakeInvalidRect(ignored);
+		return 0;
+	}
+	case kWmSysChar:
+		// The system would look the character up among the menu mnemonics and beep.
+		window->fBeeps++;
+		return 0;
+	default:
+		return 0;
+	}
+}
+
+void NativeWindow::Show(bool activate)
+{
+	if (!fVisible) {
+		// The sizes the user may drag the window to are asked for before it appears.
+		MinMaxInfo limits;
+		Send(this, kWmGetMinMaxInfo, 0, reinterpret_cast<intptr_t>(&limits));
+		if (!IsLive(this))
+			return;
+		fLimits = limits;
+		if (fParams.resizable)
+			_SetSizeLimits(fLimits);
+		fVisible = true;
+		_Show(activate);
+	}
+	Invalidate({0, 0, fWidth, fHeight});
+	if (activate)
+		Activate();
+}
+
+void NativeWindow::Activate()
+{
+	if (!fVisible || fActive)
+		return;
+	for (NativeWindow* other : LiveWindows()) {
+		if (other != this && other->fActive)
+			other->SystemActivated(false, this);
+	}
+	_Show(true);
+	SystemActivated(true, nullptr);
+}
+
+void NativeWindow::Hide()
+{
+	if (!fVisible)
+		return;
+	fVisible = false;
+	_Hide();
+	if (fActive)
+		SystemActivated(false, nullptr);
+}
+
+void NativeWindow::SetTitle(const char* text)
+{
+	fTitle = text != nullptr ? text : "";
+	_SetTitle(fTitle.c_str());
+}
+
+void NativeWindow::SetFrame(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+	width = std::max(width, 1);
+	height = std::max(height, 1);
+	const bool moved = x != fX || y != fY;
+	const bool resized = width != fWidth || height != fHeight;
+	if (!moved && !resized)
+		return;
+	_SetFrame(x, y, width, height);
+	SystemMoved(x, y);
+	SystemResized(width, height);
+}
+
+void NativeWindow::SystemMoved(int32_t x, int32_t y)
+{
+	if (x == fX && y == fY)
+		return;
+	fX = x;
+	fY = y;
+	Send(this, kWmMove, 0, intptr_t((uint32_t(y) & 0xFFFF) << 16 | (uint32_t(x) & 0xFFFF)));
+}
+
+void NativeWindow::SystemResized(int32_t width, int32_t height)
+{
+	if (std::max(width, 1) == fWidth && std::max(height, 1) == fHeight)
+		return;
+	_ResizeSurface(std::max(width, 1), std::max(height, 1));
+	Send(
+	    this, kWmSize, 0, intptr_t((uint32_t(height) & 0xFFFF) << 16 | (uint32_t(width) & 0xFFFF)));
+	Invalidate({0, 0, fWidth, fHeight});
+}
+
+void NativeWindow::SystemActivated(bool active, NativeWindow* other)
+{
+	if (active == fActive)
+		return;
+	fActive = active;
+	Send(this, kWmActivate, active ? kWaActive : kWaInactive, reinterpret_cast<intptr_t>(other));
+}
+
+void NativeWindow::Present(SurfaceRect rect)
+{
+	rect.left = std::max(rect.left, 0);
+	rect.top = std::max(rect.top, 0);
+	rect.right = std::min(rect.right, fWidth);
+	rect.bottom = std::min(rect.bottom, fHeight);
+	if (rect.IsEmpty())
+		return;
+	_Present(rect);
+}
+
+void NativeWindow::Invalidate(SurfaceRect rect)
+{
+	rect.left = std::max(rect.left, 0);
+	rect.top = std::max(rect.top, 0);
+	rect.right = std::min(rect.right, fWidth);
+	rect.bottom = std::min(rect.bottom, fHeight);
+	if (rect.IsEmpty() || !fVisible)
+		return;
+	if (fInvalid.IsEmpty()) {
+		fInvalid = rect;
+	} else {
+		fInvalid.left = std::min(fInvalid.left, rect.left);
+		fInvalid.top = std::min(fInvalid.top, rect.top);
+		fInvalid.right = std::max(fInvalid.right, rect.right);
+		fInvalid.bottom = std::max(fInvalid.bottom, rect.bottom);
+	}
+	if (!fPaintPending) {
+		fPaintPending = true;
+		Post(this, kWmPaint, 0, 0);
+	}
+}
+
+bool NativeWindow::TakeInvalidRect(SurfaceRect& rect)
+{
+	fPaintPending = false;
+	if (fInvalid.IsEmpty())
+		return false;
+	rect = fInvalid;
+	fInvalid = SurfaceRect {};
+	return true;
+}
+
+void NativeWindow::_ResizeSurface(int32_t width, int32_t height)
+{
+	if (width == fWidth && height == fHeight)
+		return;
+	std::vector<uint32_t> surface(size_t(width) * size_t(height), 0xFF000000u);
+	const int32_t rows = std::min(height, fHeight);
+	const int32_t columns = std::min(width, fWidth);
+	for (int32_t y = 0; y < rows; y++) {
+		std::copy_n(fSurface.begin() + ptrdiff_t(y) * fWidth, columns,
+		    surface.begin() + ptrdiff_t(y) * width);
+	}
+	fSurface.swap(surface);
+	fWidth = width;
+	fHeight = height;
+	fInvalid.right = std::min(fInvalid.right, fWidth);
+	fInvalid.bottom = std::min(fInvalid.bottom, fHeight);
+}
+
+} // namespace vdp

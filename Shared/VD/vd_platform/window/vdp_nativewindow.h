@@ -1,0 +1,156 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A native window of the window layer, in the shape the framework's window code expects of a
+// Win32 window: a handle with one window procedure and one user-data word, created hidden, fed
+// with Win32-numbered messages (vdp_windowmessages.h) on the pump's thread, destroyed with a
+// WM_DESTROY sent to its procedure. Its client area is a surface of 32-bit pixels (0xAARRGGBB,
+// top row first) that the framework draws into and then presents.
+namespace vdp {
+
+class NativeWindow;
+
+using WindowProcedure
+    = intptr_t (*)(NativeWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+// Frames are client areas in device pixels of the virtual screen.
+struct WindowParams {
+	const char* title = "";
+	int32_t x = 0;
+	int32_t y = 0;
+	int32_t width = 1;
+	int32_t height = 1;
+	// A caption and a border; without, a borderless pop-up.
+	bool decorated = true;
+	bool resizable = false;
+	// A tool window: no task bar entry.
+	bool tool = false;
+	// Per-pixel transparency; its pixels are pushed whole, never painted.
+	bool layered = false;
+	bool acceptFiles = false;
+	NativeWindow* owner = nullptr;
+	WindowProcedure procedure = nullptr;
+};
+
+struct SurfaceRect {
+	int32_t left = 0;
+	int32_t top = 0;
+	// One beyond the last column and row.
+	int32_t right = 0;
+	int32_t bottom = 0;
+
+	bool IsEmpty() const { return right <= left || bottom <= top; }
+};
+
+// The answer to WM_GETMINMAXINFO (lParam points to one): the client sizes the user may size the
+// window to, device pixels.
+struct MinMaxInfo {
+	int32_t minWidth = 1;
+	int32_t minHeight = 1;
+	int32_t maxWidth = 16384;
+	int32_t maxHeight = 16384;
+};
+
+class NativeWindow {
+public:
+	NativeWindow(const NativeWindow&) = delete;
+	NativeWindow& operator=(const NativeWindow&) = delete;
+	virtual ~NativeWindow();
+
+	// Made hidden by the installed window system; null without one or when the system refuses.
+	// The procedure gets no message before this returns.
+	static NativeWindow* Create(const WindowParams& params);
+	// Destroys the windows it owns first, then sends WM_DESTROY to its procedure, purges the
+	// messages posted to it and deletes it. Nothing for a window that is not live.
+	static void Destroy(NativeWindow* window);
+	static bool IsLive(const NativeWindow* window);
+	// Calls the procedure at once; 0 for a window that is not live.
+	static intptr_t Send(NativeWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+	// Queues the message to be handled after the present one; dropped when the window goes
+	// first. Like every call here, on the pump's thread only: other threads hand their work
+	// over through the message pump.
+	static void Post(NativeWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+	// What a window does with a message its procedure passes on: WM_CLOSE destroys the window,
+	// WM_SYSCHAR beeps, the rest is answered 0.
+	static intptr_t DefaultProcedure(
+	    NativeWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+	// The live windows in creation order.
+	static std::vector<NativeWindow*> LiveWindows();
+
+	void SetUserData(void* data) { fUserData = data; }
+	void* UserData() const { return fUserData; }
+	NativeWindow* Owner() const { return fOwner; }
+	const WindowParams& Params() const { return fParams; }
+
+	void Show(bool activate);
+	void Hide();
+	// Makes a visible window the active one, the one that gets the keys.
+	void Activate();
+	bool IsVisible() const { return fVisible; }
+	bool IsActive() const { return fActive; }
+	void SetTitle(const char* text);
+	const std::string& Title() const { return fTitle; }
+	// The client area's position and size on the screen, device pixels.
+	void SetFrame(int32_t x, int32_t y, int32_t width, int32_t height);
+	int32_t X() const { return fX; }
+	int32_t Y() const { return fY; }
+	int32_t Width() const { return fWidth; }
+	int32_t Height() const { return fHeight; }
+
+	// The client area's pixels; rows of Width() words.
+	uint32_t* Surface() { return fSurface.data(); }
+	const uint32_t* Surface() const { return fSurface.data(); }
+	// Shows the part of the surface on the screen (clipped to the client area).
+	void Present(SurfaceRect rect);
+	// Marks a part as needing a WM_PAINT; one paint message is pending at a time.
+	void Invalidate(SurfaceRect rect);
+	// The part to paint, which is then valid again; false when nothing is invalid.
+	bool TakeInvalidRect(SurfaceRect& rect);
+	// The limits the procedure gave when the window was last shown.
+	const MinMaxInfo& SizeLimits() const { return fLimits; }
+	// Messages a beep would have sounded for (the default handling of WM_SYSCHAR).
+	int32_t Beeps() const { return fBeeps; }
+
+	// Called by the back end when the system moved, resized, activated or deactivated the
+	// window on its own: updates the record and sends the matching message.
+	void SystemMoved(int32_t x, int32_t y);
+	void SystemResized(int32_t width, int32_t height);
+	void SystemActivated(bool active, NativeWindow* other);
+
+protected:
+	explicit NativeWindow(const WindowParams& params);
+
+	virtual void _Show(bool activate) = 0;
+	virtual void _Hide() = 0;
+	virtual void _SetTitle(const char* text) = 0;
+	virtual void _SetFrame(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+	virtual void _Present(const SurfaceRect& rect) = 0;
+	virtual void _SetSizeLimits(const MinMaxInfo& limits) = 0;
+
+private:
+	void _ResizeSurface(int32_t width, int32_t height);
+
+	WindowParams fParams;
+	std::string fTitle;
+	NativeWindow* fOwner;
+	WindowProcedure fProcedure;
+	void* fUserData = nullptr;
+	bool fVisible = false;
+	bool fActive = false;
+	bool fDestroying = false;
+	int32_t fX;
+	int32_t fY;
+	int32_t fWidth = 0;
+	int32_t fHeight = 0;
+	std::vector<uint32_t> fSurface;
+	SurfaceRect fInvalid;
+	bool fPaintPending = false;
+	int32_t fBeeps = 0;
+	MinMaxInfo fLimits;
+};
+
+} // namespace vdp

@@ -1,0 +1,115 @@
+#include "vd_platform/window/vdp_windowsystemsdl.h"
+
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "vd_platform/fs/scoped_environment.h"
+#include "vd_platform/pump/vdp_messagepump.h"
+#include "vd_platform/window/vdp_nativewindow.h"
+#include "vd_platform/window/vdp_windowmessages.h"
+
+namespace {
+
+std::vector<uint32_t> sMessages;
+
+intptr_t Record(vdp::NativeWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+	sMessages.push_back(message);
+	return vdp::NativeWindow::DefaultProcedure(window, message, wParam, lParam);
+}
+
+// SDL's key codes: characters are themselves, other keys their scan code with bit 30 set.
+constexpr int32_t Scan(int32_t code)
+{
+	return code | (1 << 30);
+}
+
+TEST(SdlVirtualKeyTest, TableCoversTheKeysTheFrameworkReads)
+{
+	struct Case {
+		int32_t sdl;
+		int32_t virtualKey;
+	};
+	for (Case c : {Case {'a', 'A'}, Case {'z', 'Z'}, Case {'0', '0'}, Case {'9', '9'},
+	         Case {13, vdp::kVkReturn}, Case {27, vdp::kVkEscape}, Case {8, vdp::kVkBack},
+	         Case {9, vdp::kVkTab}, Case {' ', vdp::kVkSpace}, Case {127, vdp::kVkDelete},
+	         Case {'[', vdp::kVkOem4}, Case {']', vdp::kVkOem6}, Case {'\\', vdp::kVkOem5},
+	         Case {Scan(58), vdp::kVkF1}, Case {Scan(62), vdp::kVkF5},
+	         Case {Scan(69), vdp::kVkF1 + 11}, Case {Scan(104), vdp::kVkF1 + 12},
+	         Case {Scan(115), vdp::kVkF24}, Case {Scan(224), vdp::kVkControl},
+	         Case {Scan(228), vdp::kVkControl}, Case {Scan(225), vdp::kVkShift},
+	         Case {Scan(226), vdp::kVkMenu}, Case {Scan(230), vdp::kVkMenu},
+	         Case {Scan(74), vdp::kVkHome}, Case {Scan(77), vdp::kVkEnd},
+	         Case {Scan(75), vdp::kVkPrior}, Case {Scan(78), vdp::kVkNext},
+	         Case {Scan(80), vdp::kVkLeft}, Case {Scan(82), vdp::kVkUp},
+	         Case {Scan(79), vdp::kVkRight}, Case {Scan(81), vdp::kVkDown},
+	         Case {Scan(88), vdp::kVkReturn}, Case {Scan(98), vdp::kVkNumpad0},
+	         Case {Scan(89), vdp::kVkNumpad0 + 1}, Case {Scan(300), 0}}) {
+		EXPECT_EQ(vdp::SdlVirtualKey(c.sdl), c.virtualKey) << c.sdl;
+	}
+}
+
+// Headless under SDL's dummy driver: real SDL windows with no display.
+class SdlNativeWindowTest : public ::testing::Test {
+protected:
+	SdlNativeWindowTest()
+	    : fDriver("SDL_VIDEODRIVER", "dummy")
+	{
+	}
+	void SetUp() override
+	{
+		sMessages.clear();
+		ASSERT_TRUE(vdp::WindowSystem::Install(std::make_unique<vdp::SdlWindowSystem>()));
+	}
+	void TearDown() override
+	{
+		for (vdp::NativeWindow* window : vdp::NativeWindow::LiveWindows())
+			vdp::NativeWindow::Destroy(window);
+		(void)vdp::WindowSystem::Install(nullptr);
+	}
+
+	ScopedEnvironment fDriver;
+};
+
+TEST_F(SdlNativeWindowTest, WindowsAreMadeShownPresentedAndDestroyed)
+{
+	vdp::WindowParams params;
+	params.title = "Kovo";
+	params.x = 10;
+	params.y = 20;
+	params.width = 64;
+	params.height = 48;
+	params.procedure = &Record;
+	vdp::NativeWindow* window = vdp::NativeWindow::Create(params);
+	ASSERT_NE(window, nullptr);
+	params.owner = window;
+	params.decorated = false;
+	vdp::NativeWindow* popup = vdp::NativeWindow::Create(params);
+	ASSERT_NE(popup, nullptr);
+
+	window->SetTitle("Renamed");
+	EXPECT_EQ(window->Title(), "Renamed");
+	window->Show(true);
+	EXPECT_TRUE(window->IsVisible());
+	std::fill(window->Surface(), window->Surface() + 64 * 48, 0xFFFF0000u);
+	window->Present({0, 0, 64, 48});
+	while (vdp::MessagePump::Shared().PumpOne(false)) { }
+	window->SetFrame(10, 20, 80, 50);
+	EXPECT_EQ(window->Width(), 80);
+	window->Present({0, 0, 80, 50});
+
+	vdp::NativeWindow::Destroy(window);
+	EXPECT_FALSE(vdp::NativeWindow::IsLive(popup));
+	EXPECT_EQ(std::count(sMessages.begin(), sMessages.end(), vdp::kWmDestroy), 2);
+}
+
+TEST_F(SdlNativeWindowTest, NoWindowsOnceTheSystemIsGone)
+{
+	(void)vdp::WindowSystem::Install(nullptr);
+	vdp::WindowParams params;
+	EXPECT_EQ(vdp::NativeWindow::Create(params), nullptr);
+}
+
+} // namespace
