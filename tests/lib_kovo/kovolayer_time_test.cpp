@@ -62,11 +62,19 @@ using TimedGroup = TimedLayer<GroupLayer>;
 using TimedParticles = TimedLayer<ParticleLayer>;
 using TimedMesh = TimedLayer<MeshLayer>;
 
+// Adopting brings a layer to its new parent's frame; the tests count the calls after that.
+template <typename Layer> void ForgetAdoptionCalls(Layer* layer)
+{
+	if constexpr (requires { layer->fCalls; })
+		layer->fCalls.clear();
+}
+
 // Adopts a child and hands back a pointer to it.
 template <typename Layer> Layer* Adopt(GroupLayer& group, std::unique_ptr<Layer> child)
 {
 	Layer* raw = child.get();
 	EXPECT_TRUE(group.AddLayer(std::move(child), false));
+	ForgetAdoptionCalls(raw);
 	return raw;
 }
 
@@ -74,6 +82,7 @@ template <typename Layer> Layer* Adopt(KovoDoc& document, std::unique_ptr<Layer>
 {
 	Layer* raw = layer.get();
 	document.AddLayer(std::move(layer));
+	ForgetAdoptionCalls(raw);
 	return raw;
 }
 

@@ -441,6 +441,182 @@ public:
 	void StoreChannelSnapshot(bool previous);
 	void BlendChannelSnapshots(float fraction);
 
+	// Actions and smart-bone actions
+	// Exact, case-sensitive name comparison.
+	bool HasAction(const char* name) const;
+	// The position of the first action of that name, -1 when none.
+	int32_t ActionID(const char* name) const;
+	// The trigger key of the action at that position; 0 past the pose table.
+	int32_t ActionPoseValue(int32_t index) const;
+	// Nothing past the pose table.
+	void SetActionPoseValue(int32_t index, int32_t value);
+	// Switches every channel of the layer and its children to the action; no name returns to
+	// the main timeline. Children always create the action.
+	virtual void ActivateAction(const char* name, bool createIfMissing = true);
+	// Inserts the action's keys (or a pose key naming it) at a document frame.
+	void InsertAction(const char* name, int32_t frame, bool byReference = false);
+	void RenameAction(const char* oldName, const char* newName);
+	void DeleteAction(const char* name);
+	// Moves the action just after afterName, or to the front without one.
+	void ReorderAction(const char* name, const char* afterName);
+	// The longest run of the action over the channels and the children.
+	int32_t ActionDuration(const char* name);
+	// Mixes the named actions with their weights into the channels (modes: see the .cpp);
+	// frames (or null: frame 1) are the action frames sampled. Whether any channel took part.
+	bool BlendActions(int32_t frame, int32_t mode, int32_t count, const char* const* names,
+	    const float* weights, const int32_t* frames);
+	// 1 when smart-bone actions were blended, -1 when some exist but none applied, else 0.
+	int32_t ApplySmartBoneActions(int32_t frame, int32_t mode);
+	// Whether the name is an action of the layer named after a bone (or a bone plus " 2").
+	bool IsSmartBoneAction(const char* name);
+	// Forgets every action name and pose value; the channels keep their actions.
+	void ClearActions();
+	// Adds the action names found on the channels that the list lacks.
+	void CollectActionNames();
+	// Bakes a mix of actions into frame 0; text: name, tab, percentage, tab, ...
+	void ApplyActionWeights(const char* text);
+	// The bone or switch layer whose skeleton binds this layer; null when none.
+	KovoLayer* ControllingBoneLayer() const;
+	// The same search without the stop at groups bound to a bone.
+	KovoLayer* NearestBoneLayer() const;
+
+protected:
+	void _DropActionDurations();
+	// The duration cache answers only while it has one entry per action.
+	bool _ActionDurationsValid() const;
+	int32_t fActionDurationCount = 0;
+
+public:
+	// Layer files
+	// The HSV image and the layer script; kinds with media of their own add theirs and call
+	// these. Copies the files into sub-folders of destination (paths beginning with one of
+	// keepPrefixes stay) and points the layer at the copies.
+	virtual void CollectFiles(
+	    const char* destination, const VD_StringList* keepPrefixes, bool makeUnique);
+	// Appends an "LStart" node, a "Leaf" per file and an "LEnd" node; the list owns them.
+	virtual void AddToLayerTree(std::vector<std::unique_ptr<VD_Message>>& tree);
+	virtual bool HasMissingFiles();
+	// The file names (without folders) of the files that are not there.
+	virtual void ListMissingFiles(VD_StringList& list);
+	// Whether the HSV image has one of the extensions (lower case, no dot).
+	virtual bool UsesAnyOfFiles(const VD_StringList& extensions);
+	virtual void ListReferencedDocuments(VD_StringList& list);
+	virtual void ListFiles(VD_StringList& list);
+	// Whether a set path of the layer contains the text.
+	virtual bool RefersToFile(const char* text);
+	// HasMissingFiles asked once, until ForgetMissingFilesState.
+	bool HasMissingFilesCached();
+
+	// JSON record
+	// The kind's own members, its "type" (the class name) first; the base writes nothing.
+	virtual void WriteJSON(class KovoDocWriter& writer);
+	// The kind's own members from the current object; false when the object cannot be this
+	// kind. The base answers false.
+	virtual bool ReadJSON(class KovoDocReader& reader);
+	// The members common to every layer, into the open object. Refreshes the reference,
+	// following and distortion uuids from the linked layers on the way.
+	void WriteJSONProperties(class KovoDocWriter& writer);
+	// The whole layer object (kind members, then common ones), under key when given.
+	void WriteJSONObject(class KovoDocWriter& writer, const char* key = nullptr);
+	// Reads the current object into a layer made from its "type" that already knows its
+	// document and parent; on false the caller discards the layer.
+	bool ReadJSONObject(class KovoDocReader& reader);
+	// The common members after the kind's; absent members keep their fields. True.
+	bool ReadJSONProperties(class KovoDocReader& reader);
+	// "metadata" and the two bookmark members.
+	void ReadMetadataJSON(class KovoDocReader& reader);
+	// The folder the layer's stored paths resolve against: givenPath when useGiven, else the
+	// document's path; empty without a document.
+	VD_Path BasePathForFiles(bool useGiven, const char* givenPath) const;
+	// "FlexiBoneSubset" and "FlexiBoneElbow" in the metadata, for the older text format.
+	void StoreFlexiBoneSubsetInMetadata();
+	// One element of a "layers" array: a layer of the element's "type", given its document and
+	// parent, read whole; null when the element has no known type or does not read (a
+	// console line tells an unknown type). The caller adopts the layer.
+	[[nodiscard]] static std::unique_ptr<KovoLayer> ReadLayerFromJSON(
+	    class KovoDocReader& reader, KovoDoc* document, KovoLayer* parent);
+
+	// Legacy text format
+	// One block of the older line-based format, braces included; the base writes nothing.
+	virtual void WriteLegacy(class VD_IoStream& stream);
+	// One block: the keyword loop over the common keywords (kinds add their own). False, with
+	// the stream's error text set, when the block does not end properly.
+	[[nodiscard]] virtual bool ReadLegacy(class VD_IoStream& stream);
+	// The lines every layer has, at the stream's indentation; kinds call it inside their braces.
+	void WriteLegacyProperties(class VD_IoStream& stream);
+	// The value of a common keyword whose word was just read. False, with the stream's error
+	// text set, for an unknown keyword or an unreadable value.
+	[[nodiscard]] bool ReadLegacyProperty(class VD_IoStream& stream, const VD_String& keyword);
+
+	// Referenced layers
+	// An external reference whose file is missing or newer than the last update.
+	virtual bool IsReferenceOutdated() const;
+	// Takes over the source's content and animation; options are required for external
+	// references. Whether anything was taken over.
+	virtual bool UpdateReferencedLayer(const struct KovoLayerRefSyncOptions* options);
+	// The layer (and every nested layer) stops being a reference; the stored date stays.
+	void BreakLayerReference();
+	// A copy in the same document with a new uuid and resolved links.
+	[[nodiscard]] virtual std::unique_ptr<KovoLayer> Duplicate();
+	// A duplicate that references this layer (or this layer's own source).
+	[[nodiscard]] virtual std::unique_ptr<KovoLayer> DuplicateAsReference();
+	// Makes the layer reference what the record names; a layer that was no reference yet
+	// follows its source on every channel.
+	void SetLayerRef(const KovoLayerRef& ref);
+	// Pairs each child of copy with source's child at the same index; nothing when the child
+	// counts differ. Both must be group-like.
+	static void SetChildLayerRefs(
+	    KovoLayer* source, KovoLayer* copy, bool sameDoc, const char* docPath);
+	// Every nested external reference gets the path and is marked outdated.
+	void SetExternalRefPaths(const char* docPath);
+
+	// Rendering passes, motion blur and the cached image
+	// The blend mode of a Photoshop layer blend key; BM_NORMAL for an unknown key.
+	static int32_t BlendModeFromPSDKey(const char* key);
+	// Brings the layer to the document's frame, runs its motion blur onto the target and
+	// answers whether the layer must be drawn into the offscreen image, which is then allocated
+	// at the graphics' target size and cleared.
+	virtual bool BeginRender(KovoDoc* document, class VD_Graphics& graphics,
+	    struct VD_PixelBuffer& target, VD_BaseImage& scratch, VD_BaseImage& offscreen,
+	    class ExportSettings& settings);
+	// The kind's own drawing of one pass into the target; nothing in the base.
+	virtual void DrawPass(KovoDoc* document, class VD_Graphics& graphics,
+	    struct VD_PixelBuffer& target, VD_BaseImage& scratch, int32_t pass,
+	    class ExportSettings& settings);
+	// Applies the layer effects to the drawn offscreen image (premultiplied alpha), which holds
+	// the final layer image in straight alpha afterwards.
+	virtual void FinishRender(KovoDoc* document, class VD_Graphics& graphics,
+	    struct VD_PixelBuffer& target, VD_BaseImage& offscreen, VD_BaseImage& scratch,
+	    class ExportSettings& settings);
+	// Frees the loaded HSV image; a null path empties the setting.
+	void SetHsvImage(const char* path);
+	// Ignores the layer itself, a layer that is not a vector layer and one distorted by this one.
+	void SetDistortionMeshLayer(KovoLayer* layer);
+	// Drops a layer that left the document and resolves a pending uuid.
+	KovoLayer* GetDistortionMeshLayer();
+	// Renders the layer with its effects into the cached image, framed on its bounds at the
+	// frame grown by 1/15 unit and by a quarter; 0, -2 for empty or oversized bounds (the image
+	// untouched), or the rendering's error (the image freed).
+	int32_t RenderToCachedImage(
+	    int32_t frame, int32_t minSize, int32_t maxSize, bool releaseTexture);
+	// Draws the cached image as a textured rectangle with the layer's transform; nothing for
+	// the pass values 2, 8 and 9. drawOptions may be null (all options clear).
+	void DrawCachedImage(KovoDoc* document, class VD_Graphics& graphics,
+	    struct VD_PixelBuffer& target, int32_t passValue, KovoLayer* currentLayer,
+	    const bool* drawOptions);
+	bool IsRenderingMotionBlur() const { return fRenderingMotionBlur; }
+	bool IsDrawingPerspectiveShadow() const { return fDrawingPerspectiveShadow; }
+
+protected:
+	// Draws the layer's motion blur onto the target: sub-frame samples averaged, or a trail.
+	void _RenderMotionBlur(KovoDoc* document, class VD_Graphics& graphics,
+	    struct VD_PixelBuffer& target, VD_BaseImage& scratch, VD_BaseImage& offscreen,
+	    class ExportSettings& settings);
+	// Draws one motion-blur sample into the offscreen image; whether its effects ran.
+	bool _DrawMotionBlurSample(KovoDoc* document, class VD_Graphics& graphics,
+	    class VD_Graphics& renderer, struct VD_PixelBuffer& target, VD_BaseImage& scratch,
+	    VD_BaseImage& offscreen, class ExportSettings& settings, int32_t frame);
+
 protected:
 	// Copies the common properties (not the tree place, links, caches or file references).
 	void _CopyProperties(const KovoLayer& other);

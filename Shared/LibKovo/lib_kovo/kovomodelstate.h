@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+class K_Shape;
+class K_Style;
+class KovoDoc;
+
 // Application state the document model reads, filled by the application (preferences and the
 // like). The model never includes from the application; the application writes these fields.
 class KovoModelState {
@@ -13,4 +17,28 @@ public:
 	bool useMasterAnimChannel = false;
 	// The view's display-quality bits (LDQ_...), as chosen in the main window.
 	uint32_t displayQualityFlags = 0xFFE;
+	// The "BoneDisplayWidth" preference: 0, 1 or 2.
+	int32_t boneDisplayWidth = 0;
+	// The View menu's FBX preview mode: channels at frame 0, no scale control parents, no elbow
+	// deformation, no IK stretching.
+	bool fbxPreviewMode = false;
+	// The "AutoLockKeys" preference: IK locks key the locked bone's angle where they start and
+	// end.
+	bool autoLockKeys = false;
+	// Set by the timeline while keys are selected in it; bone selection clears it.
+	bool timelineKeysSelected = false;
+	// Raised while the interface thread builds a document copy; bone groups stay quiet then.
+	int32_t documentCopyCount = 0;
+	// The document kind new documents take their name's extension from: 1 ("kovo") unless the
+	// developer file-format selection chose another.
+	int32_t defaultDocumentKind = 1;
+	// The style panel: the style it edits (null while it shows the defaults) and its two
+	// application-wide shape records that carry style references. Not owned.
+	K_Style* styleWndStyle = nullptr;
+	K_Shape* styleWndShapes[2] = {nullptr, nullptr};
+	// The "KovoLineWidth" preference: the line width of new shapes in document units.
+	float kovoLineWidth = 4.0f / 720.0f;
+	// The source document the layers panel loaded while it updates references, so that layers
+	// referencing the same file reuse it; the panel owns and deletes it. Null when none.
+	KovoDoc* referenceSourceDocument = nullptr;
 };

@@ -19,6 +19,7 @@ public:
 	int32_t LayerType() const override;
 
 	const char* NoteText() const { return fNoteText.Buffer(); }
+	void SetNoteText(const char* text) { fNoteText.Set(text); }
 
 private:
 	VD_String fNoteText;

@@ -6,6 +6,7 @@ ParticleLayer::ParticleLayer() = default;
 
 ParticleLayer::ParticleLayer(const ParticleLayer& other)
     : GroupLayer(other)
+    , fUseBaseAsSource(other.fUseBaseAsSource)
 {
 }
 

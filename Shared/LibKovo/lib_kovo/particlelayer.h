@@ -17,4 +17,7 @@ public:
 	bool IsKindOf(const char* name) const override;
 	[[nodiscard]] std::unique_ptr<KovoLayer> Clone() const override;
 	int32_t LayerType() const override;
+
+	// On: the first child is the emission area (and may be bone-controlled).
+	bool fUseBaseAsSource = false;
 };

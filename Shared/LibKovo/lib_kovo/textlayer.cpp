@@ -11,6 +11,8 @@ TextLayer::TextLayer()
 
 TextLayer::TextLayer(const TextLayer& other)
     : KovoLayer(other)
+    , fFillStyleName(other.fFillStyleName)
+    , fLineStyleName(other.fLineStyleName)
 {
 	std::unique_ptr<KovoLayer> copy = other.fMeshLayer->Clone();
 	fMeshLayer.reset(static_cast<MeshLayer*>(copy.release()));

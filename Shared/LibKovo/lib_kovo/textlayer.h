@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "lib_kovo/kovolayer.h"
+#include "vd_base/foundation/vd_string.h"
 
 class MeshLayer;
 
@@ -22,6 +23,11 @@ public:
 	int32_t LayerType() const override;
 
 	MeshLayer* TextMeshLayer() const { return fMeshLayer.get(); }
+
+	// The styles given to the shapes the layer builds: a style uuid or, in older data, a name;
+	// empty for none.
+	VD_String fFillStyleName;
+	VD_String fLineStyleName;
 
 private:
 	std::unique_ptr<MeshLayer> fMeshLayer;
