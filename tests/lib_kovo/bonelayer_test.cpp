@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "layer_io_test_util.h"
 #include "lib_kovo/k_bone.h"
 #include "lib_kovo/k_skeleton.h"
 #include "lib_kovo/kovodoc.h"
@@ -20,48 +21,6 @@
 #include "vd_base/foundation/vd_message.h"
 
 namespace {
-
-constexpr int32_t kCurrentVersion = 56;
-
-std::string JsonOf(KovoLayer& layer)
-{
-	KovoDocWriter writer;
-	layer.WriteJSONObject(writer);
-	return std::string(writer.OutputText(), writer.OutputLength());
-}
-
-std::unique_ptr<KovoLayer> LayerFromJson(const std::string& text)
-{
-	KovoDocReader reader;
-	if (!reader.Parse(text.c_str(), text.size(), nullptr))
-		return nullptr;
-	return KovoLayer::ReadLayerFromJSON(reader, nullptr, nullptr);
-}
-
-std::string LegacyOf(BoneLayer& layer, int32_t version = kCurrentVersion)
-{
-	VD_MemStream stream;
-	(void)stream.OpenForWriting(0);
-	stream.SetVersion(version);
-	layer.WriteLegacy(stream);
-	return std::string(stream.Data(), stream.Size());
-}
-
-bool ReadLegacyText(BoneLayer& layer, const std::string& text, std::string& error,
-    int32_t version = kCurrentVersion)
-{
-	VD_MemStream stream;
-	EXPECT_EQ(stream.OpenForReading(text.data(), static_cast<int32_t>(text.size())), 0);
-	stream.SetVersion(version);
-	const bool read = layer.ReadLegacy(stream);
-	error = stream.ErrorText();
-	return read;
-}
-
-bool Has(const std::string& text, const char* part)
-{
-	return text.find(part) != std::string::npos;
-}
 
 K_Bone* AddBone(
     K_Skeleton& skeleton, const char* name, int32_t parent, float x, float angle, float length)

@@ -8,12 +8,10 @@
 #include "lib_kovo/bonelayer.h"
 #include "lib_kovo/kovodocreader.h"
 #include "lib_kovo/kovodocwriter.h"
+#include "layer_io_test_util.h"
 #include "lib_kovo/meshlayer.h"
-#include "vd_base/foundation/vd_memstream.h"
 
 namespace {
-
-constexpr int32_t kCurrentVersion = 56;
 
 std::unique_ptr<GroupLayer> Group(const char* name, const char* uuid)
 {
@@ -48,54 +46,12 @@ std::unique_ptr<GroupLayer> SampleTree()
 	return root;
 }
 
-std::string JsonOf(GroupLayer& group)
-{
-	KovoDocWriter writer;
-	group.WriteJSONObject(writer);
-	return std::string(writer.OutputText(), writer.OutputLength());
-}
-
-// Reads a whole layer object; null when it does not read.
-std::unique_ptr<KovoLayer> LayerFromJson(const std::string& text)
-{
-	KovoDocReader reader;
-	if (!reader.Parse(text.c_str(), text.size(), nullptr))
-		return nullptr;
-	return KovoLayer::ReadLayerFromJSON(reader, nullptr, nullptr);
-}
-
 // Reads the members of one JSON object into an existing group's class part.
 void ReadMembers(GroupLayer& group, const std::string& text)
 {
 	KovoDocReader reader;
 	ASSERT_TRUE(reader.Parse(text.c_str(), text.size(), nullptr));
 	EXPECT_TRUE(group.ReadJSON(reader));
-}
-
-std::string LegacyOf(GroupLayer& group, int32_t version = kCurrentVersion)
-{
-	VD_MemStream stream;
-	(void)stream.OpenForWriting(0);
-	stream.SetVersion(version);
-	group.WriteLegacy(stream);
-	return std::string(stream.Data(), stream.Size());
-}
-
-// A legacy reading of text into the group; the stream's error text comes back in error.
-bool ReadLegacyText(GroupLayer& group, const std::string& text, std::string& error,
-    int32_t version = kCurrentVersion)
-{
-	VD_MemStream stream;
-	EXPECT_EQ(stream.OpenForReading(text.data(), static_cast<int32_t>(text.size())), 0);
-	stream.SetVersion(version);
-	const bool read = group.ReadLegacy(stream);
-	error = stream.ErrorText();
-	return read;
-}
-
-bool Has(const std::string& text, const char* part)
-{
-	return text.find(part) != std::string::npos;
 }
 
 } // namespace

@@ -89,9 +89,9 @@ protected:
 	void _InitBoneLayer();
 	// Leaves the group's physics switch off with one key at frame 0.
 	void _ClearPhysicsSwitch();
-	// The class part of the older line-based block up to its end; false after a read error.
-	[[nodiscard]] bool _ReadLegacyBlock(
-	    VD_IoStream& stream, int32_t& groupMask, bool& groupMaskRead);
+	// The skeleton and the wind channels; not the group's camera channels.
+	[[nodiscard]] LegacyKeywordRead _ReadLegacyKeyword(
+	    VD_IoStream& stream, const char* key) override;
 	// The layer the reference names, found again; null when it cannot be found or is refused.
 	KovoLayer* _FindReferencedLayer();
 	// Whether the document runs dynamics and some bone has them on.

@@ -2,12 +2,10 @@
 #include "lib_kovo/bonelayer.h"
 
 #include <cstring>
-#include <string>
 
 #include "lib_kovo/k_skeleton.h"
 #include "lib_kovo/kovodocreader.h"
 #include "lib_kovo/kovodocwriter.h"
-#include "lib_kovo/layerfactory.h"
 #include "vd_base/foundation/vd_iostream.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_string.h"
@@ -16,8 +14,6 @@ namespace {
 
 // Documents up to this format version store the layer order as child indices.
 constexpr int32_t kLastIndexOrderVersion = 46;
-// Up to this version "enable_physics" is a plain boolean.
-constexpr int32_t kLastPlainPhysicsVersion = 22;
 // Before this version a group mask is applied again after reading.
 constexpr int32_t kFirstStoredMaskVersion = 32;
 // The source path the read-error texts name.
@@ -25,50 +21,17 @@ constexpr const char* kSourcePath = "Shared/LibKovo/lib_kovo/bonelayer";
 // The metadata parameter that carries the grandpa-bone flag in the line-based form.
 constexpr const char* kGrandpaParameter = "VD_GrandpaBones";
 
-// Numbers of the failed checks in the read-error text, one per keyword.
+// The number the bone layer's read-error checks count from.
+constexpr int32_t kFirstCheck = 300;
+
+// Numbers of the failed checks of the bone layer's own keywords.
 enum : int32_t {
-	kCheckNoWord = 310,
-	kCheckExpanded = 322,
-	kCheckGroupMask = 323,
-	kCheckDepthSort = 324,
-	kCheckDistanceSort = 325,
-	kCheckAnimatedOrder = 326,
-	kCheckLayerOrdering = 327,
-	kCheckPlainPhysics = 335,
-	kCheckPhysics = 341,
-	kCheckGravity = 344,
-	kCheckBakedPhysics = 345,
-	kCheckLayerType = 353,
-	kCheckChildBlock = 354,
 	kCheckSkeleton = 360,
 	kCheckWindDirection = 371,
 	kCheckWindStrength = 372,
 	kCheckWindAmplitude = 373,
 	kCheckWindFrequency = 374
 };
-
-void WriteLine(VD_IoStream& stream, const char* text)
-{
-	stream.WriteIndent();
-	stream.WriteText(text);
-	stream.WriteNewline();
-}
-
-void WriteBoolLine(VD_IoStream& stream, const char* keyword, bool value)
-{
-	stream.WriteIndent();
-	stream.WriteText(keyword);
-	stream.WriteBool(value);
-	stream.WriteNewline();
-}
-
-bool ReadError(VD_IoStream& stream, int32_t check)
-{
-	const std::string text = "Read error at line " + std::to_string(stream.CurrentLineNumber())
-	    + ". In code file " + kSourcePath + ", line " + std::to_string(check) + ".";
-	stream.SetErrorIfEmpty(text.c_str());
-	return false;
-}
 
 void WriteChannel(KovoDocWriter& writer, const char* key, const AnimChannel& channel)
 {
@@ -171,50 +134,21 @@ void BoneLayer::WriteLegacy(VD_IoStream& stream)
 	}
 	fMetadata.Set(kGrandpaParameter, fGrandpaBone ? "TRUE" : "FALSE");
 
-	WriteLine(stream, "{");
+	_WriteLegacyLine(stream, "{");
 	stream.IncreaseIndent();
 	WriteLegacyProperties(stream);
 	stream.WriteNewline();
-	WriteLine(stream, "### bone layer values");
-	WriteBoolLine(stream, "expanded ", fExpanded);
-	stream.WriteIndent();
-	stream.WriteText("group_mask ");
-	stream.WriteInt(fGroupMask);
-	stream.WriteNewline();
-	WriteBoolLine(stream, "depth_sort ", fDepthSorted);
-	WriteBoolLine(stream, "distance_sort ", fDistanceSorted);
-	if (fLayerOrdering)
-		WriteBoolLine(stream, "animated_layer_order ", true);
-	WriteLine(stream, "layer_ordering");
-	fLayerOrder.WriteLegacy(stream, true, false);
-	WriteLine(stream, "skeleton");
+	_WriteLegacyLine(stream, "### bone layer values");
+	_WriteLegacySettings(stream);
+	_WriteLegacyLine(stream, "skeleton");
 	fSkeleton->WriteLegacy(stream);
 	for (const WindEntry& entry : kWindEntries) {
-		WriteLine(stream, entry.legacyKeyword);
+		_WriteLegacyLine(stream, entry.legacyKeyword);
 		(this->*entry.channel).WriteLegacy(stream, true, false);
 	}
-	if (!fChildrenNotWritten) {
-		stream.WriteNewline();
-		WriteLine(stream, "### sub-layers");
-		for (const std::unique_ptr<KovoLayer>& child : fLayers) {
-			stream.WriteIndent();
-			stream.WriteText("layer_type ");
-			stream.WriteInt(child->LayerType());
-			stream.WriteNewline();
-			const int32_t before = stream.Tell();
-			child->WriteLegacy(stream);
-			if (stream.Tell() == before) {
-				// A kind without a block of its own keeps its place and common lines.
-				WriteLine(stream, "{");
-				stream.IncreaseIndent();
-				child->WriteLegacyProperties(stream);
-				stream.DecreaseIndent();
-				WriteLine(stream, "}");
-			}
-		}
-	}
+	_WriteLegacyChildren(stream);
 	stream.DecreaseIndent();
-	WriteLine(stream, "}");
+	_WriteLegacyLine(stream, "}");
 
 	fMetadata.Remove(kGrandpaParameter);
 	if (indexOrder)
@@ -233,9 +167,10 @@ bool BoneLayer::ReadLegacy(VD_IoStream& stream)
 	fOrdered.clear();
 	fSkeleton->Clear();
 
+	const LegacyReadForm form = {kSourcePath, kFirstCheck, false};
 	int32_t groupMask = fGroupMask;
 	bool groupMaskRead = false;
-	if (!_ReadLegacyBlock(stream, groupMask, groupMaskRead)) {
+	if (!_ReadLegacyBlock(stream, form, groupMask, groupMaskRead)) {
 		fLoading = false;
 		return false;
 	}
@@ -262,83 +197,23 @@ bool BoneLayer::ReadLegacy(VD_IoStream& stream)
 	return true;
 }
 
-bool BoneLayer::_ReadLegacyBlock(VD_IoStream& stream, int32_t& groupMask, bool& groupMaskRead)
+BoneLayer::LegacyKeywordRead BoneLayer::_ReadLegacyKeyword(VD_IoStream& stream, const char* key)
 {
-	VD_String word;
-	for (;;) {
-		if (!stream.ReadWordString(word))
-			return ReadError(stream, kCheckNoWord);
-		const char* key = word.Buffer();
-		if (std::strcmp(key, "{") == 0)
-			continue;
-		if (key[0] == '\0' || std::strcmp(key, "}") == 0)
-			return true;
-		if (key[0] == '#') {
-			stream.SkipLine();
-		} else if (std::strcmp(key, "expanded") == 0) {
-			if (!stream.ReadBool(fExpanded))
-				return ReadError(stream, kCheckExpanded);
-		} else if (std::strcmp(key, "group_mask") == 0) {
-			if (!stream.ReadLong(groupMask))
-				return ReadError(stream, kCheckGroupMask);
-			fGroupMask = groupMask;
-			groupMaskRead = true;
-		} else if (std::strcmp(key, "depth_sort") == 0) {
-			if (!stream.ReadBool(fDepthSorted))
-				return ReadError(stream, kCheckDepthSort);
-		} else if (std::strcmp(key, "distance_sort") == 0) {
-			if (!stream.ReadBool(fDistanceSorted))
-				return ReadError(stream, kCheckDistanceSort);
-		} else if (std::strcmp(key, "animated_layer_order") == 0) {
-			if (!stream.ReadBool(fLayerOrdering))
-				return ReadError(stream, kCheckAnimatedOrder);
-		} else if (std::strcmp(key, "layer_ordering") == 0) {
-			if (!fLayerOrder.ReadLegacy(stream, true, false))
-				return ReadError(stream, kCheckLayerOrdering);
-		} else if (std::strcmp(key, "enable_physics") == 0) {
-			// Read to stay in step with the file; a bone layer keeps physics off.
-			if (stream.Version() <= kLastPlainPhysicsVersion) {
-				bool on = false;
-				if (!stream.ReadBool(on))
-					return ReadError(stream, kCheckPlainPhysics);
-			} else if (!fPhysicsSwitch.ReadLegacy(stream, true, false)) {
-				return ReadError(stream, kCheckPhysics);
-			}
-		} else if (std::strcmp(key, "gravity") == 0) {
-			VD_Vector2 gravity;
-			if (!stream.ReadFloat(gravity.x) || !stream.ReadFloat(gravity.y))
-				return ReadError(stream, kCheckGravity);
-			fGravity = gravity;
-		} else if (std::strcmp(key, "use_baked_physics") == 0) {
-			if (!stream.ReadBool(fUsingBakedPhysics))
-				return ReadError(stream, kCheckBakedPhysics);
-		} else if (std::strcmp(key, "layer_type") == 0) {
-			int32_t type = 0;
-			if (!stream.ReadLong(type))
-				return ReadError(stream, kCheckLayerType);
-			std::unique_ptr<KovoLayer> child = CreateLayerByType(type);
-			child->SetDocument(Document());
-			child->SetParent(this);
-			if (!child->ReadLegacy(stream)) {
-				child.reset();
-				return ReadError(stream, kCheckChildBlock);
-			}
-			AddLayer(std::move(child), true);
-		} else if (std::strcmp(key, "skeleton") == 0) {
-			if (!fSkeleton->ReadLegacy(stream))
-				return ReadError(stream, kCheckSkeleton);
-		} else {
-			bool wind = false;
-			for (const WindEntry& entry : kWindEntries) {
-				if (std::strcmp(key, entry.legacyKeyword) != 0)
-					continue;
-				if (!(this->*entry.channel).ReadLegacy(stream, true, false))
-					return ReadError(stream, entry.check);
-				wind = true;
-				break;
-			}
-			if (!wind && !ReadLegacyProperty(stream, word))
-				return false;
+	if (std::strcmp(key, "skeleton") == 0) {
+		if (!fSkeleton->ReadLegacy(stream)) {
+			(void)_LegacyReadError(stream, kSourcePath, kCheckSkeleton);
+			return LegacyKeywordRead::kFailed;
 		}
+		return LegacyKeywordRead::kRead;
 	}
+	for (const WindEntry& entry : kWindEntries) {
+		if (std::strcmp(key, entry.legacyKeyword) != 0)
+			continue;
+		if (!(this->*entry.channel).ReadLegacy(stream, true, false)) {
+			(void)_LegacyReadError(stream, kSourcePath, entry.check);
+			return LegacyKeywordRead::kFailed;
+		}
+		return LegacyKeywordRead::kRead;
+	}
+	return LegacyKeywordRead::kNotOwn;
 }

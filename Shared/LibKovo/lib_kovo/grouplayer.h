@@ -192,9 +192,38 @@ protected:
 	void _RemoveFromLayerOrder(const char* uuid);
 	// Whether any of the camera channels has more than one key.
 	bool _HasCameraAnimation() const;
-	// The keywords of the line-based block up to its end; false after a read error.
+
+	// The older line-based block, shared by the group and the kinds built on it.
+
+	// What the block's reader does differently for each kind.
+	struct LegacyReadForm {
+		// The code file the read-error texts name, and the number its checks count from.
+		const char* sourcePath;
+		int32_t firstCheck;
+		// Off: a plain "enable_physics" value is read to stay in step with the file and
+		// dropped.
+		bool keepsPhysics;
+	};
+	// How a kind's own keyword went.
+	enum class LegacyKeywordRead { kNotOwn, kRead, kFailed };
+
+	// A line at the stream's indent: the text, or the keyword and the value.
+	static void _WriteLegacyLine(VD_IoStream& stream, const char* text);
+	static void _WriteLegacyBoolLine(VD_IoStream& stream, const char* keyword, bool value);
+	// Sets the read-error text naming the code file and the check, unless one is set; false.
+	static bool _LegacyReadError(VD_IoStream& stream, const char* sourcePath, int32_t check);
+	// The lines from "expanded" to the layer order.
+	void _WriteLegacySettings(VD_IoStream& stream);
+	// The "### sub-layers" part, each child after its "layer_type"; nothing while the children
+	// are not written.
+	void _WriteLegacyChildren(VD_IoStream& stream);
+	// The keywords of the block up to its end, the kind's own through _ReadLegacyKeyword; false
+	// after a read error.
 	[[nodiscard]] bool _ReadLegacyBlock(
-	    VD_IoStream& stream, int32_t& groupMask, bool& groupMaskRead);
+	    VD_IoStream& stream, const LegacyReadForm& form, int32_t& groupMask, bool& groupMaskRead);
+	// A keyword of this kind alone; the group's are its camera channels.
+	[[nodiscard]] virtual LegacyKeywordRead _ReadLegacyKeyword(
+	    VD_IoStream& stream, const char* key);
 
 	std::vector<std::unique_ptr<KovoLayer>> fLayers;
 	bool fExpanded = false;

@@ -21,48 +21,28 @@ constexpr int32_t kFirstStoredMaskVersion = 32;
 // The source path the read-error texts name.
 constexpr const char* kSourcePath = "Shared/LibKovo/lib_kovo/grouplayer";
 
-// Numbers of the failed checks in the read-error text.
+// The number the group's read-error checks count from.
+constexpr int32_t kFirstCheck = 200;
+
+// Numbers of the failed checks of the shared keywords, counted from the kind's first check.
 enum : int32_t {
-	kCheckNoWord = 210,
-	kCheckExpanded = 222,
-	kCheckGroupMask = 223,
-	kCheckDepthSort = 224,
-	kCheckDistanceSort = 225,
-	kCheckAnimatedOrder = 226,
-	kCheckLayerOrdering = 227,
-	kCheckPlainPhysics = 235,
-	kCheckPhysics = 241,
-	kCheckGravity = 244,
-	kCheckBakedPhysics = 245,
-	kCheckCameraTrack = 247,
-	kCheckCameraZoom = 248,
-	kCheckCameraRoll = 249,
-	kCheckLayerType = 253,
-	kCheckChildBlock = 254
+	kCheckNoWord = 10,
+	kCheckExpanded = 22,
+	kCheckGroupMask = 23,
+	kCheckDepthSort = 24,
+	kCheckDistanceSort = 25,
+	kCheckAnimatedOrder = 26,
+	kCheckLayerOrdering = 27,
+	kCheckPlainPhysics = 35,
+	kCheckPhysics = 41,
+	kCheckGravity = 44,
+	kCheckBakedPhysics = 45,
+	kCheckLayerType = 53,
+	kCheckChildBlock = 54
 };
 
-void WriteLine(VD_IoStream& stream, const char* text)
-{
-	stream.WriteIndent();
-	stream.WriteText(text);
-	stream.WriteNewline();
-}
-
-void WriteBoolLine(VD_IoStream& stream, const char* keyword, bool value)
-{
-	stream.WriteIndent();
-	stream.WriteText(keyword);
-	stream.WriteBool(value);
-	stream.WriteNewline();
-}
-
-bool ReadError(VD_IoStream& stream, int32_t check)
-{
-	const std::string text = "Read error at line " + std::to_string(stream.CurrentLineNumber())
-	    + ". In code file " + kSourcePath + ", line " + std::to_string(check) + ".";
-	stream.SetErrorIfEmpty(text.c_str());
-	return false;
-}
+// Numbers of the failed checks of the group's own keywords.
+enum : int32_t { kCheckCameraTrack = 247, kCheckCameraZoom = 248, kCheckCameraRoll = 249 };
 
 // Keeps a flag set for the length of a scope, whichever way it is left.
 class FlagScope {
@@ -176,23 +156,13 @@ void GroupLayer::WriteLegacy(VD_IoStream& stream)
 		LayerOrderToIndices();
 	}
 
-	WriteLine(stream, "{");
+	_WriteLegacyLine(stream, "{");
 	stream.IncreaseIndent();
 	WriteLegacyProperties(stream);
 	stream.WriteNewline();
-	WriteLine(stream, "### group layer values");
-	WriteBoolLine(stream, "expanded ", fExpanded);
-	stream.WriteIndent();
-	stream.WriteText("group_mask ");
-	stream.WriteInt(fGroupMask);
-	stream.WriteNewline();
-	WriteBoolLine(stream, "depth_sort ", fDepthSorted);
-	WriteBoolLine(stream, "distance_sort ", fDistanceSorted);
-	if (fLayerOrdering)
-		WriteBoolLine(stream, "animated_layer_order ", true);
-	WriteLine(stream, "layer_ordering");
-	fLayerOrder.WriteLegacy(stream, true, false);
-	WriteLine(stream, "enable_physics ");
+	_WriteLegacyLine(stream, "### group layer values");
+	_WriteLegacySettings(stream);
+	_WriteLegacyLine(stream, "enable_physics ");
 	fPhysicsSwitch.WriteLegacy(stream, true, false);
 	stream.WriteIndent();
 	stream.WriteText("gravity ");
@@ -200,39 +170,20 @@ void GroupLayer::WriteLegacy(VD_IoStream& stream)
 	stream.WriteText(" ");
 	stream.WriteFloat(fGravity.y);
 	stream.WriteNewline();
-	WriteBoolLine(stream, "use_baked_physics ", fUsingBakedPhysics);
+	_WriteLegacyBoolLine(stream, "use_baked_physics ", fUsingBakedPhysics);
 	if (_HasCameraAnimation()) {
 		stream.WriteNewline();
-		WriteLine(stream, "### Brvx camera movement");
-		WriteLine(stream, "camera_track");
+		_WriteLegacyLine(stream, "### Brvx camera movement");
+		_WriteLegacyLine(stream, "camera_track");
 		fCameraTrack.WriteLegacy(stream, true, false);
-		WriteLine(stream, "camera_zoom");
+		_WriteLegacyLine(stream, "camera_zoom");
 		fCameraZoom.WriteLegacy(stream, true, false);
-		WriteLine(stream, "camera_roll");
+		_WriteLegacyLine(stream, "camera_roll");
 		fCameraRoll.WriteLegacy(stream, true, false);
 	}
-	if (!fChildrenNotWritten) {
-		stream.WriteNewline();
-		WriteLine(stream, "### sub-layers");
-		for (const std::unique_ptr<KovoLayer>& child : fLayers) {
-			stream.WriteIndent();
-			stream.WriteText("layer_type ");
-			stream.WriteInt(child->LayerType());
-			stream.WriteNewline();
-			const int32_t before = stream.Tell();
-			child->WriteLegacy(stream);
-			if (stream.Tell() == before) {
-				// A kind without a block of its own keeps its place and common lines.
-				WriteLine(stream, "{");
-				stream.IncreaseIndent();
-				child->WriteLegacyProperties(stream);
-				stream.DecreaseIndent();
-				WriteLine(stream, "}");
-			}
-		}
-	}
+	_WriteLegacyChildren(stream);
 	stream.DecreaseIndent();
-	WriteLine(stream, "}");
+	_WriteLegacyLine(stream, "}");
 
 	if (indexOrder)
 		fLayerOrder = savedOrder;
@@ -247,9 +198,10 @@ bool GroupLayer::ReadLegacy(VD_IoStream& stream)
 		DeleteAllLayers();
 	fOrdered.clear();
 
+	const LegacyReadForm form = {kSourcePath, kFirstCheck, true};
 	int32_t groupMask = fGroupMask;
 	bool groupMaskRead = false;
-	const bool read = _ReadLegacyBlock(stream, groupMask, groupMaskRead);
+	const bool read = _ReadLegacyBlock(stream, form, groupMask, groupMaskRead);
 	if (!read) {
 		fLoading = false;
 		return false;
@@ -268,12 +220,78 @@ bool GroupLayer::ReadLegacy(VD_IoStream& stream)
 	return true;
 }
 
-bool GroupLayer::_ReadLegacyBlock(VD_IoStream& stream, int32_t& groupMask, bool& groupMaskRead)
+void GroupLayer::_WriteLegacyLine(VD_IoStream& stream, const char* text)
 {
+	stream.WriteIndent();
+	stream.WriteText(text);
+	stream.WriteNewline();
+}
+
+void GroupLayer::_WriteLegacyBoolLine(VD_IoStream& stream, const char* keyword, bool value)
+{
+	stream.WriteIndent();
+	stream.WriteText(keyword);
+	stream.WriteBool(value);
+	stream.WriteNewline();
+}
+
+bool GroupLayer::_LegacyReadError(VD_IoStream& stream, const char* sourcePath, int32_t check)
+{
+	const std::string text = "Read error at line " + std::to_string(stream.CurrentLineNumber())
+	    + ". In code file " + sourcePath + ", line " + std::to_string(check) + ".";
+	stream.SetErrorIfEmpty(text.c_str());
+	return false;
+}
+
+void GroupLayer::_WriteLegacySettings(VD_IoStream& stream)
+{
+	_WriteLegacyBoolLine(stream, "expanded ", fExpanded);
+	stream.WriteIndent();
+	stream.WriteText("group_mask ");
+	stream.WriteInt(fGroupMask);
+	stream.WriteNewline();
+	_WriteLegacyBoolLine(stream, "depth_sort ", fDepthSorted);
+	_WriteLegacyBoolLine(stream, "distance_sort ", fDistanceSorted);
+	if (fLayerOrdering)
+		_WriteLegacyBoolLine(stream, "animated_layer_order ", true);
+	_WriteLegacyLine(stream, "layer_ordering");
+	fLayerOrder.WriteLegacy(stream, true, false);
+}
+
+void GroupLayer::_WriteLegacyChildren(VD_IoStream& stream)
+{
+	if (fChildrenNotWritten)
+		return;
+	stream.WriteNewline();
+	_WriteLegacyLine(stream, "### sub-layers");
+	for (const std::unique_ptr<KovoLayer>& child : fLayers) {
+		stream.WriteIndent();
+		stream.WriteText("layer_type ");
+		stream.WriteInt(child->LayerType());
+		stream.WriteNewline();
+		const int32_t before = stream.Tell();
+		child->WriteLegacy(stream);
+		if (stream.Tell() == before) {
+			// A kind without a block of its own keeps its place and common lines.
+			_WriteLegacyLine(stream, "{");
+			stream.IncreaseIndent();
+			child->WriteLegacyProperties(stream);
+			stream.DecreaseIndent();
+			_WriteLegacyLine(stream, "}");
+		}
+	}
+}
+
+bool GroupLayer::_ReadLegacyBlock(
+    VD_IoStream& stream, const LegacyReadForm& form, int32_t& groupMask, bool& groupMaskRead)
+{
+	const auto readError = [&](int32_t check) {
+		return _LegacyReadError(stream, form.sourcePath, form.firstCheck + check);
+	};
 	VD_String word;
 	for (;;) {
 		if (!stream.ReadWordString(word))
-			return ReadError(stream, kCheckNoWord);
+			return readError(kCheckNoWord);
 		const char* key = word.Buffer();
 		if (std::strcmp(key, "{") == 0)
 			continue;
@@ -283,67 +301,88 @@ bool GroupLayer::_ReadLegacyBlock(VD_IoStream& stream, int32_t& groupMask, bool&
 			stream.SkipLine();
 		} else if (std::strcmp(key, "expanded") == 0) {
 			if (!stream.ReadBool(fExpanded))
-				return ReadError(stream, kCheckExpanded);
+				return readError(kCheckExpanded);
 		} else if (std::strcmp(key, "group_mask") == 0) {
 			if (!stream.ReadLong(groupMask))
-				return ReadError(stream, kCheckGroupMask);
+				return readError(kCheckGroupMask);
 			fGroupMask = groupMask;
 			groupMaskRead = true;
 		} else if (std::strcmp(key, "depth_sort") == 0) {
 			if (!stream.ReadBool(fDepthSorted))
-				return ReadError(stream, kCheckDepthSort);
+				return readError(kCheckDepthSort);
 		} else if (std::strcmp(key, "distance_sort") == 0) {
 			if (!stream.ReadBool(fDistanceSorted))
-				return ReadError(stream, kCheckDistanceSort);
+				return readError(kCheckDistanceSort);
 		} else if (std::strcmp(key, "animated_layer_order") == 0) {
 			if (!stream.ReadBool(fLayerOrdering))
-				return ReadError(stream, kCheckAnimatedOrder);
+				return readError(kCheckAnimatedOrder);
 		} else if (std::strcmp(key, "use_baked_physics") == 0) {
 			if (!stream.ReadBool(fUsingBakedPhysics))
-				return ReadError(stream, kCheckBakedPhysics);
+				return readError(kCheckBakedPhysics);
 		} else if (std::strcmp(key, "layer_ordering") == 0) {
 			if (!fLayerOrder.ReadLegacy(stream, true, false))
-				return ReadError(stream, kCheckLayerOrdering);
+				return readError(kCheckLayerOrdering);
 		} else if (std::strcmp(key, "enable_physics") == 0) {
 			if (stream.Version() <= kLastPlainPhysicsVersion) {
-				fPhysicsSwitch.Clear(TotalTimingOffset());
-				fPhysicsSwitch.SetValue(0, false);
+				if (form.keepsPhysics) {
+					fPhysicsSwitch.Clear(TotalTimingOffset());
+					fPhysicsSwitch.SetValue(0, false);
+				}
 				bool on = false;
 				if (!stream.ReadBool(on))
-					return ReadError(stream, kCheckPlainPhysics);
-				fPhysicsSwitch.SetValue(0, on);
+					return readError(kCheckPlainPhysics);
+				if (form.keepsPhysics)
+					fPhysicsSwitch.SetValue(0, on);
 			} else if (!fPhysicsSwitch.ReadLegacy(stream, true, false)) {
-				return ReadError(stream, kCheckPhysics);
+				return readError(kCheckPhysics);
 			}
 		} else if (std::strcmp(key, "gravity") == 0) {
 			VD_Vector2 gravity;
 			if (!stream.ReadFloat(gravity.x) || !stream.ReadFloat(gravity.y))
-				return ReadError(stream, kCheckGravity);
+				return readError(kCheckGravity);
 			fGravity = gravity;
-		} else if (std::strcmp(key, "camera_track") == 0) {
-			if (!fCameraTrack.ReadLegacy(stream, true, false))
-				return ReadError(stream, kCheckCameraTrack);
-		} else if (std::strcmp(key, "camera_zoom") == 0) {
-			if (!fCameraZoom.ReadLegacy(stream, true, false))
-				return ReadError(stream, kCheckCameraZoom);
-		} else if (std::strcmp(key, "camera_roll") == 0) {
-			if (!fCameraRoll.ReadLegacy(stream, true, false))
-				return ReadError(stream, kCheckCameraRoll);
 		} else if (std::strcmp(key, "layer_type") == 0) {
 			int32_t type = 0;
 			if (!stream.ReadLong(type))
-				return ReadError(stream, kCheckLayerType);
+				return readError(kCheckLayerType);
 			std::unique_ptr<KovoLayer> child = CreateLayerByType(type);
 			child->SetDocument(Document());
 			child->SetParent(this);
 			if (!child->ReadLegacy(stream)) {
 				child.reset();
-				return ReadError(stream, kCheckChildBlock);
+				return readError(kCheckChildBlock);
 			}
 			AddLayer(std::move(child), true);
-		} else if (!ReadLegacyProperty(stream, word)) {
-			// The common reader has set the unknown-keyword or read-error text.
-			return false;
+		} else {
+			const LegacyKeywordRead own = _ReadLegacyKeyword(stream, key);
+			if (own == LegacyKeywordRead::kFailed)
+				return false;
+			// The common reader sets the unknown-keyword or read-error text.
+			if (own == LegacyKeywordRead::kNotOwn && !ReadLegacyProperty(stream, word))
+				return false;
 		}
 	}
+}
+
+GroupLayer::LegacyKeywordRead GroupLayer::_ReadLegacyKeyword(VD_IoStream& stream, const char* key)
+{
+	AnimChannel* channel = nullptr;
+	int32_t check = 0;
+	if (std::strcmp(key, "camera_track") == 0) {
+		channel = &fCameraTrack;
+		check = kCheckCameraTrack;
+	} else if (std::strcmp(key, "camera_zoom") == 0) {
+		channel = &fCameraZoom;
+		check = kCheckCameraZoom;
+	} else if (std::strcmp(key, "camera_roll") == 0) {
+		channel = &fCameraRoll;
+		check = kCheckCameraRoll;
+	} else {
+		return LegacyKeywordRead::kNotOwn;
+	}
+	if (!channel->ReadLegacy(stream, true, false)) {
+		(void)_LegacyReadError(stream, kSourcePath, check);
+		return LegacyKeywordRead::kFailed;
+	}
+	return LegacyKeywordRead::kRead;
 }
