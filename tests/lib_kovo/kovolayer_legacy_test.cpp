@@ -15,9 +15,9 @@
 #include "vd_base/foundation/vd_filestream.h"
 #include "vd_base/foundation/vd_memstream.h"
 
-namespace {
+#include "layer_io_test_util.h"
 
-constexpr int32_t kCurrentVersion = 56;
+namespace {
 
 // Reaches the fields that have no public setter.
 class LegacyLayer : public KovoLayer {
@@ -57,18 +57,6 @@ std::string WriteToMemory(KovoLayer& layer, int32_t version = kCurrentVersion)
 	// The closing brace a layer kind writes after its own sections.
 	stream.WriteText("}\n");
 	return std::string(stream.Data(), size_t(stream.Size()));
-}
-
-// Reads a block (the base loop) from text; the stream's error text comes back in error.
-bool ReadFromMemory(KovoLayer& layer, const std::string& text, std::string& error,
-    int32_t version = kCurrentVersion)
-{
-	VD_MemStream stream;
-	EXPECT_EQ(stream.OpenForReading(text.data(), static_cast<int32_t>(text.size())), 0);
-	stream.SetVersion(version);
-	const bool read = layer.ReadLegacy(stream);
-	error = stream.ErrorText();
-	return read;
 }
 
 // The words that begin the lines, indentation and values dropped.
@@ -280,7 +268,7 @@ TEST(KovoLayerLegacyTest, Version37WritesBlurInLegacyUnitAndKeepsTheLayer)
 
 	LegacyLayer read;
 	std::string error;
-	ASSERT_TRUE(ReadFromMemory(read, text, error, 37)) << error;
+	ASSERT_TRUE(ReadLegacyText(read, text, error, 37)) << error;
 	AnimVal* readBlurs[] = {&read.fBlur, &read.fAmbientOcclusionRadius, &read.fShadowBlur,
 	    &read.fShadingBlur, &read.fPerspectiveBlur};
 	for (AnimVal* blur : readBlurs)
@@ -288,11 +276,11 @@ TEST(KovoLayerLegacyTest, Version37WritesBlurInLegacyUnitAndKeepsTheLayer)
 
 	// The same text as a version-38 file keeps the legacy number as it stands.
 	LegacyLayer newer;
-	ASSERT_TRUE(ReadFromMemory(newer, text, error, 38)) << error;
+	ASSERT_TRUE(ReadLegacyText(newer, text, error, 38)) << error;
 	EXPECT_NEAR(newer.fBlur.GetValue(0), 8.0f / 486.0f, 1e-6f);
 	// And a version-46 write is not converted.
 	LegacyLayer unconverted;
-	ASSERT_TRUE(ReadFromMemory(unconverted, WriteToMemory(layer, 46), error, 46)) << error;
+	ASSERT_TRUE(ReadLegacyText(unconverted, WriteToMemory(layer, 46), error, 46)) << error;
 	EXPECT_NEAR(unconverted.fBlur.GetValue(0), radius, 1e-6f);
 }
 
@@ -309,7 +297,7 @@ TEST(KovoLayerLegacyTest, LegacyBlurReadingFollowsTheConversionTable)
 		const std::string text = WriteToMemory(layer, 46);
 		LegacyLayer read;
 		std::string error;
-		ASSERT_TRUE(ReadFromMemory(read, text, error, 30)) << error;
+		ASSERT_TRUE(ReadLegacyText(read, text, error, 30)) << error;
 		EXPECT_NEAR(read.fShadowBlur.GetValue(0) * 486.0f, c.current, 1e-3f) << c.legacy;
 	}
 }
@@ -326,7 +314,7 @@ TEST(KovoLayerLegacyTest, MemoryStreamWritesSecondarySelectionFirst)
 
 	LegacyLayer read;
 	std::string error;
-	ASSERT_TRUE(ReadFromMemory(read, WriteToMemory(layer), error)) << error;
+	ASSERT_TRUE(ReadLegacyText(read, WriteToMemory(layer), error)) << error;
 	EXPECT_TRUE(read.SecondarySelection());
 }
 
@@ -340,9 +328,9 @@ TEST(KovoLayerLegacyTest, LockedLineOnlyForLockedLayers)
 
 	LegacyLayer read;
 	std::string error;
-	ASSERT_TRUE(ReadFromMemory(read, text, error)) << error;
+	ASSERT_TRUE(ReadLegacyText(read, text, error)) << error;
 	EXPECT_TRUE(read.IsLocked());
-	ASSERT_TRUE(ReadFromMemory(read, "locked false }", error)) << error;
+	ASSERT_TRUE(ReadLegacyText(read, "locked false }", error)) << error;
 	EXPECT_FALSE(read.IsLocked());
 }
 
@@ -361,7 +349,7 @@ TEST(KovoLayerLegacyTest, MetadataKeepsItsParametersAcrossAWrite)
 
 	LegacyLayer read;
 	std::string error;
-	ASSERT_TRUE(ReadFromMemory(read, text, error)) << error;
+	ASSERT_TRUE(ReadLegacyText(read, text, error)) << error;
 	EXPECT_EQ(read.Metadata().CountKeys(), 1);
 	EXPECT_EQ(read.Metadata().GetString("mine"), VD_String("value"));
 	EXPECT_EQ(read.LabelColor(), 4);
@@ -380,7 +368,7 @@ TEST(KovoLayerLegacyTest, FlexiBoneSubsetRoundTrips)
 
 	LegacyLayer read;
 	std::string error;
-	ASSERT_TRUE(ReadFromMemory(read, text, error)) << error;
+	ASSERT_TRUE(ReadLegacyText(read, text, error)) << error;
 	ASSERT_EQ(read.CountFlexiBoneSubset(), 3);
 	for (int32_t bone : {3, 5, 7})
 		EXPECT_TRUE(read.IsIncludedInFlexiBoneSubset(bone)) << bone;
@@ -388,7 +376,7 @@ TEST(KovoLayerLegacyTest, FlexiBoneSubsetRoundTrips)
 
 	// An empty subset reads back empty, over a layer that had one.
 	LegacyLayer empty;
-	ASSERT_TRUE(ReadFromMemory(read, WriteToMemory(empty), error)) << error;
+	ASSERT_TRUE(ReadLegacyText(read, WriteToMemory(empty), error)) << error;
 	EXPECT_EQ(read.CountFlexiBoneSubset(), 0);
 	EXPECT_FALSE(read.IsFlexiBoneSubsetElbow());
 }
@@ -399,12 +387,12 @@ TEST(KovoLayerLegacyTest, MetadataWithoutParametersResetsLabelAndFaceCameraMode)
 	read.SetLabelColor(6);
 	read.SetFaceCamera(true, FC_PLANE_X);
 	std::string error;
-	ASSERT_TRUE(ReadFromMemory(read, "visible true\n}", error)) << error;
+	ASSERT_TRUE(ReadLegacyText(read, "visible true\n}", error)) << error;
 	EXPECT_EQ(read.LabelColor(), 6);
 	EXPECT_EQ(read.FaceCameraMode(), FC_PLANE_X);
 
 	ASSERT_TRUE(
-	    ReadFromMemory(read, "metadata\n\"other\"\t\"1\"\n\"VD_Message_end\"\t\"TRUE\"\n}", error))
+	    ReadLegacyText(read, "metadata\n\"other\"\t\"1\"\n\"VD_Message_end\"\t\"TRUE\"\n}", error))
 	    << error;
 	EXPECT_EQ(read.LabelColor(), 0);
 	EXPECT_EQ(read.FaceCameraMode(), FC_CAMERA_Y);
@@ -415,14 +403,14 @@ TEST(KovoLayerLegacyTest, ReadErrorsKeepTheFirstText)
 {
 	LegacyLayer layer;
 	std::string error;
-	EXPECT_FALSE(ReadFromMemory(layer, "name \"a\"\nvisible maybe\n}", error));
+	EXPECT_FALSE(ReadLegacyText(layer, "name \"a\"\nvisible maybe\n}", error));
 	EXPECT_EQ(error.rfind(
 	              "Read error at line 2. In code file Shared/LibKovo/lib_kovo/kovolayer, line ", 0),
 	    0u)
 	    << error;
 	EXPECT_EQ(error.back(), '.');
 
-	EXPECT_FALSE(ReadFromMemory(layer, "name \"a\"\n\nbogus_word 1\n}", error));
+	EXPECT_FALSE(ReadLegacyText(layer, "name \"a\"\n\nbogus_word 1\n}", error));
 	EXPECT_EQ(error, "Unknown keyword: bogus_word at line 3");
 	EXPECT_STREQ(layer.Name(), "a");
 
@@ -448,7 +436,7 @@ TEST(KovoLayerLegacyTest, BooleansAcceptOnlyTheFourWords)
 		LegacyLayer layer;
 		layer.SetVisible(!c.value);
 		std::string error;
-		const bool read = ReadFromMemory(layer, std::string("visible ") + c.word + " }", error);
+		const bool read = ReadLegacyText(layer, std::string("visible ") + c.word + " }", error);
 		EXPECT_EQ(read, c.read) << c.word;
 		if (c.read) {
 			EXPECT_EQ(layer.IsVisible(), c.value) << c.word;
@@ -460,13 +448,13 @@ TEST(KovoLayerLegacyTest, CommentsAndBracesAreSkipped)
 {
 	LegacyLayer layer;
 	std::string error;
-	ASSERT_TRUE(ReadFromMemory(
+	ASSERT_TRUE(ReadLegacyText(
 	    layer, "{\n### transforms\n# name \"commented\"\nname \"kept\" # name \"no\"\n}", error))
 	    << error;
 	EXPECT_STREQ(layer.Name(), "kept");
 
 	// The data ending before "}" is a read error.
-	EXPECT_FALSE(ReadFromMemory(layer, "{\nname \"cut\"\n", error));
+	EXPECT_FALSE(ReadLegacyText(layer, "{\nname \"cut\"\n", error));
 	EXPECT_EQ(error.rfind("Read error at line ", 0), 0u) << error;
 }
 
@@ -475,13 +463,13 @@ TEST(KovoLayerLegacyTest, OldVersionsTurnOnShapeEffectsBeforeEveryKeyword)
 	LegacyLayer layer;
 	std::string error;
 	ASSERT_TRUE(
-	    ReadFromMemory(layer, "quality_flags 2\nanimated_layer_effects false\n}", error, 15))
+	    ReadLegacyText(layer, "quality_flags 2\nanimated_layer_effects false\n}", error, 15))
 	    << error;
 	// The second keyword set the bit and the flag again before it was read.
 	EXPECT_EQ(layer.QualityFlags(), 2u | LDQ_SHAPE_EFFECTS);
 	EXPECT_FALSE(layer.HasAnimatedLayerEffects());
 
-	ASSERT_TRUE(ReadFromMemory(layer, "visible true\nquality_flags 2\n}", error, 16)) << error;
+	ASSERT_TRUE(ReadLegacyText(layer, "visible true\nquality_flags 2\n}", error, 16)) << error;
 	EXPECT_EQ(layer.QualityFlags(), 2u);
 }
 
@@ -493,7 +481,7 @@ TEST(KovoLayerLegacyTest, ActionKeysBeforeVersion20FollowThePosition)
 	text += "}";
 	LegacyLayer layer;
 	std::string error;
-	ASSERT_TRUE(ReadFromMemory(layer, text, error, 19)) << error;
+	ASSERT_TRUE(ReadLegacyText(layer, text, error, 19)) << error;
 	ASSERT_EQ(layer.CountActions(), 11);
 	EXPECT_EQ(layer.ActionPoseValue(0), 49);
 	EXPECT_EQ(layer.ActionPoseValue(8), 57);
@@ -501,7 +489,7 @@ TEST(KovoLayerLegacyTest, ActionKeysBeforeVersion20FollowThePosition)
 	EXPECT_EQ(layer.ActionPoseValue(10), 0);
 	EXPECT_STREQ(layer.ActionName(10), "a10");
 
-	EXPECT_FALSE(ReadFromMemory(layer, "action \"a\"\n}", error, 20));
+	EXPECT_FALSE(ReadLegacyText(layer, "action \"a\"\n}", error, 20));
 	EXPECT_EQ(error.rfind("Read error at line ", 0), 0u) << error;
 }
 
@@ -521,7 +509,7 @@ TEST(KovoLayerLegacyTest, ActionsRoundTripAndThe129thHasNoKey)
 	std::string error;
 	// A 129th key in the file is ignored.
 	const std::string withKey = text.substr(0, text.size() - 2) + "action \"extra\" 77\n}";
-	ASSERT_TRUE(ReadFromMemory(read, withKey, error)) << error;
+	ASSERT_TRUE(ReadLegacyText(read, withKey, error)) << error;
 	ASSERT_EQ(read.CountActions(), 130);
 	EXPECT_STREQ(read.ActionName(0), "act 0");
 	EXPECT_EQ(read.ActionPoseValue(0), 100);
@@ -535,7 +523,7 @@ TEST(KovoLayerLegacyTest, Version24ReadsPlainMotorSpeedAndForceVector)
 	LegacyLayer layer;
 	layer.PhysicsOptions().fMotorSpeed.SetValue(10, 7.0f);
 	std::string error;
-	ASSERT_TRUE(ReadFromMemory(
+	ASSERT_TRUE(ReadLegacyText(
 	    layer, "physics_motor_speed 2.5\nphysics_force_field_vector 1 0\n}", error, 24))
 	    << error;
 	EXPECT_FLOAT_EQ(layer.PhysicsOptions().fMotorSpeed.GetValue(0), 2.5f);
@@ -552,7 +540,7 @@ TEST(KovoLayerLegacyTest, TimelineMarkersGetTheirSentinel)
 	const std::string text = WriteToMemory(source);
 	LegacyLayer read;
 	std::string error;
-	ASSERT_TRUE(ReadFromMemory(read, text, error)) << error;
+	ASSERT_TRUE(ReadLegacyText(read, text, error)) << error;
 	EXPECT_TRUE(read.fTimelineMarkers.HasKey(KovoLayer::kMarkerSentinelFrame));
 	EXPECT_FALSE(read.fTimelineMarkers.HasKey(0));
 	EXPECT_TRUE(read.fTimelineMarkers.HasKey(12));
@@ -568,7 +556,7 @@ TEST(KovoLayerLegacyTest, MotionBlurOnTurnsSubframesOff)
 	LegacyLayer read;
 	read.fMotionBlurSubframes.SetValue(0, true);
 	std::string error;
-	ASSERT_TRUE(ReadFromMemory(read, text, error)) << error;
+	ASSERT_TRUE(ReadLegacyText(read, text, error)) << error;
 	EXPECT_TRUE(read.fMotionBlur.GetValue(0));
 	EXPECT_FALSE(read.fMotionBlurSubframes.GetValue(0));
 }

@@ -33,33 +33,6 @@ enum : int32_t {
 	kCheckWindFrequency = 374
 };
 
-void WriteChannel(KovoDocWriter& writer, const char* key, const AnimChannel& channel)
-{
-	writer.Key(key);
-	channel.WriteJSON(writer, true, false);
-}
-
-void ReadChannel(KovoDocReader& reader, const char* key, AnimChannel& channel)
-{
-	reader.ReadObject(key, false, [&]() { (void)channel.ReadJSON(reader, false, false); });
-}
-
-// Keeps a flag set for the length of a scope, whichever way it is left.
-class FlagScope {
-public:
-	explicit FlagScope(bool& flag)
-	    : fFlag(flag)
-	{
-		fFlag = true;
-	}
-	~FlagScope() { fFlag = false; }
-	FlagScope(const FlagScope&) = delete;
-	FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-	bool& fFlag;
-};
-
 // The wind channels with their keys in both file forms, in writing order.
 struct WindEntry {
 	const char* jsonKey;
@@ -80,29 +53,17 @@ constexpr WindEntry kWindEntries[]
 
 void BoneLayer::WriteJSON(KovoDocWriter& writer)
 {
-	writer.WriteString("type", ClassName());
-	writer.WriteBool("expanded", fExpanded);
-	writer.WriteInt("group_mask", fGroupMask);
-	writer.WriteBool("depth_sort", fDepthSorted);
-	writer.WriteBool("distance_sort", fDistanceSorted);
-	if (fLayerOrdering)
-		writer.WriteBool("animated_layer_order", true);
-	WriteChannel(writer, "layer_ordering", fLayerOrder);
+	_WriteJSONSettings(writer);
 
 	writer.Key("skeleton");
 	fSkeleton->WriteJSON(writer);
 	writer.WriteBool("grandpa_bone", fGrandpaBone);
 	writer.StartObject("wind");
 	for (const WindEntry& entry : kWindEntries)
-		WriteChannel(writer, entry.jsonKey, this->*entry.channel);
+		_WriteJSONChannel(writer, entry.jsonKey, this->*entry.channel);
 	writer.EndObject();
 
-	if (fChildrenNotWritten)
-		return;
-	writer.StartArray("layers");
-	for (const std::unique_ptr<KovoLayer>& child : fLayers)
-		child->WriteJSONObject(writer);
-	writer.EndArray();
+	_WriteJSONChildren(writer);
 }
 
 bool BoneLayer::ReadJSON(KovoDocReader& reader)
@@ -115,7 +76,7 @@ bool BoneLayer::ReadJSON(KovoDocReader& reader)
 		reader.GetBool("grandpa_bone", fGrandpaBone, false);
 		reader.ReadObject("wind", false, [&]() {
 			for (const WindEntry& entry : kWindEntries)
-				ReadChannel(reader, entry.jsonKey, this->*entry.channel);
+				_ReadJSONChannel(reader, entry.jsonKey, this->*entry.channel);
 		});
 		_ClearPhysicsSwitch();
 	}

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "lib_kovo/kovodoc.h"
 #include "lib_kovo/kovolayerchannel.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_arraylist.h"
@@ -74,6 +75,7 @@ GroupLayer::GroupLayer(const GroupLayer& other)
 		FullDepthSort(nullptr);
 		child->SetCurFrame(docFrame, false, false);
 		InsertIntoLayerOrder(child, CountLayers() - 1);
+		_LetCompositionsAdoptChild();
 	}
 
 	fLayerOrder = other.fLayerOrder;
@@ -310,6 +312,7 @@ bool GroupLayer::AddLayer(std::unique_ptr<KovoLayer> child, bool resort)
 	// The group's frame is in layer time; the child is given the document frame it stands for.
 	added->SetCurFrame(fCurFrame - TotalTimingOffset(), false, false);
 	InsertIntoLayerOrder(added, CountLayers() - 1);
+	_LetCompositionsAdoptChild();
 	return true;
 }
 
@@ -329,7 +332,16 @@ void GroupLayer::InsertLayer(
 	if (resort)
 		FullDepthSort(nullptr);
 	InsertIntoLayerOrder(inserted, index);
+	_LetCompositionsAdoptChild();
 	Touch();
+}
+
+void GroupLayer::_LetCompositionsAdoptChild()
+{
+	KovoDoc* document = Document();
+	// A file being read brings its compositions with it.
+	if (document != nullptr && !fLoading && !document->IsLoading())
+		document->LayerCompsAdoptLayer(this);
 }
 
 std::unique_ptr<KovoLayer> GroupLayer::RemoveLayer(KovoLayer* child, bool resort)

@@ -190,8 +190,33 @@ public:
 
 protected:
 	void _RemoveFromLayerOrder(const char* uuid);
+	// Lets the document's layer compositions take in a new child, unless a file is being read.
+	void _LetCompositionsAdoptChild();
 	// Whether any of the camera channels has more than one key.
 	bool _HasCameraAnimation() const;
+
+	// The JSON members, shared by the group and the kinds built on it.
+
+	// Keeps a flag set for the length of a scope, whichever way it is left.
+	class FlagScope {
+	public:
+		explicit FlagScope(bool& flag);
+		FlagScope(const FlagScope&) = delete;
+		FlagScope& operator=(const FlagScope&) = delete;
+		~FlagScope();
+
+	private:
+		bool& fFlag;
+	};
+
+	// A channel as the object under the key; a missing key leaves the channel as it is.
+	static void _WriteJSONChannel(
+	    KovoDocWriter& writer, const char* key, const AnimChannel& channel);
+	static void _ReadJSONChannel(KovoDocReader& reader, const char* key, AnimChannel& channel);
+	// The members from "type" to the layer order.
+	void _WriteJSONSettings(KovoDocWriter& writer);
+	// The "layers" array of complete layer objects; nothing while the children are not written.
+	void _WriteJSONChildren(KovoDocWriter& writer);
 
 	// The older line-based block, shared by the group and the kinds built on it.
 

@@ -44,60 +44,21 @@ enum : int32_t {
 // Numbers of the failed checks of the group's own keywords.
 enum : int32_t { kCheckCameraTrack = 247, kCheckCameraZoom = 248, kCheckCameraRoll = 249 };
 
-// Keeps a flag set for the length of a scope, whichever way it is left.
-class FlagScope {
-public:
-	explicit FlagScope(bool& flag)
-	    : fFlag(flag)
-	{
-		fFlag = true;
-	}
-	~FlagScope() { fFlag = false; }
-	FlagScope(const FlagScope&) = delete;
-	FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-	bool& fFlag;
-};
-
-void WriteChannel(KovoDocWriter& writer, const char* key, const AnimChannel& channel)
-{
-	writer.Key(key);
-	channel.WriteJSON(writer, true, false);
-}
-
-void ReadChannel(KovoDocReader& reader, const char* key, AnimChannel& channel)
-{
-	reader.ReadObject(key, false, [&]() { (void)channel.ReadJSON(reader, false, false); });
-}
-
 } // namespace
 
 void GroupLayer::WriteJSON(KovoDocWriter& writer)
 {
-	writer.WriteString("type", ClassName());
-	writer.WriteBool("expanded", fExpanded);
-	writer.WriteInt("group_mask", fGroupMask);
-	writer.WriteBool("depth_sort", fDepthSorted);
-	writer.WriteBool("distance_sort", fDistanceSorted);
-	if (fLayerOrdering)
-		writer.WriteBool("animated_layer_order", true);
-	WriteChannel(writer, "layer_ordering", fLayerOrder);
-	WriteChannel(writer, "enable_physics", fPhysicsSwitch);
+	_WriteJSONSettings(writer);
+	_WriteJSONChannel(writer, "enable_physics", fPhysicsSwitch);
 	writer.WriteVector2("gravity", fGravity);
 	writer.WriteBool("use_baked_physics", fUsingBakedPhysics);
 	writer.WriteUInt("modification_date", fModificationDate);
 	if (_HasCameraAnimation()) {
-		WriteChannel(writer, "camera_track", fCameraTrack);
-		WriteChannel(writer, "camera_zoom", fCameraZoom);
-		WriteChannel(writer, "camera_roll", fCameraRoll);
+		_WriteJSONChannel(writer, "camera_track", fCameraTrack);
+		_WriteJSONChannel(writer, "camera_zoom", fCameraZoom);
+		_WriteJSONChannel(writer, "camera_roll", fCameraRoll);
 	}
-	if (fChildrenNotWritten)
-		return;
-	writer.StartArray("layers");
-	for (const std::unique_ptr<KovoLayer>& child : fLayers)
-		child->WriteJSONObject(writer);
-	writer.EndArray();
+	_WriteJSONChildren(writer);
 }
 
 bool GroupLayer::ReadJSON(KovoDocReader& reader)
@@ -105,9 +66,9 @@ bool GroupLayer::ReadJSON(KovoDocReader& reader)
 	ReadJSONContent(reader);
 	// The content reader clears the flag on its way out; the camera is part of the read too.
 	FlagScope loading(fLoading);
-	ReadChannel(reader, "camera_track", fCameraTrack);
-	ReadChannel(reader, "camera_zoom", fCameraZoom);
-	ReadChannel(reader, "camera_roll", fCameraRoll);
+	_ReadJSONChannel(reader, "camera_track", fCameraTrack);
+	_ReadJSONChannel(reader, "camera_zoom", fCameraZoom);
+	_ReadJSONChannel(reader, "camera_roll", fCameraRoll);
 	return true;
 }
 
@@ -122,8 +83,8 @@ bool GroupLayer::ReadJSONContent(KovoDocReader& reader)
 	reader.GetBool("depth_sort", fDepthSorted, false);
 	reader.GetBool("distance_sort", fDistanceSorted, false);
 	reader.GetBool("animated_layer_order", fLayerOrdering, false);
-	ReadChannel(reader, "layer_ordering", fLayerOrder);
-	ReadChannel(reader, "enable_physics", fPhysicsSwitch);
+	_ReadJSONChannel(reader, "layer_ordering", fLayerOrder);
+	_ReadJSONChannel(reader, "enable_physics", fPhysicsSwitch);
 	reader.GetUInt("modification_date", fModificationDate, false);
 	reader.ReadVector2("gravity", fGravity);
 	reader.GetBool("use_baked_physics", fUsingBakedPhysics, false);
@@ -138,6 +99,51 @@ bool GroupLayer::ReadJSONContent(KovoDocReader& reader)
 	if (fChildrenNotWritten || IsLayerOrdered())
 		FullDepthSort(nullptr);
 	return true;
+}
+
+GroupLayer::FlagScope::FlagScope(bool& flag)
+    : fFlag(flag)
+{
+	fFlag = true;
+}
+
+GroupLayer::FlagScope::~FlagScope()
+{
+	fFlag = false;
+}
+
+void GroupLayer::_WriteJSONChannel(
+    KovoDocWriter& writer, const char* key, const AnimChannel& channel)
+{
+	writer.Key(key);
+	channel.WriteJSON(writer, true, false);
+}
+
+void GroupLayer::_ReadJSONChannel(KovoDocReader& reader, const char* key, AnimChannel& channel)
+{
+	reader.ReadObject(key, false, [&]() { (void)channel.ReadJSON(reader, false, false); });
+}
+
+void GroupLayer::_WriteJSONSettings(KovoDocWriter& writer)
+{
+	writer.WriteString("type", ClassName());
+	writer.WriteBool("expanded", fExpanded);
+	writer.WriteInt("group_mask", fGroupMask);
+	writer.WriteBool("depth_sort", fDepthSorted);
+	writer.WriteBool("distance_sort", fDistanceSorted);
+	if (fLayerOrdering)
+		writer.WriteBool("animated_layer_order", true);
+	_WriteJSONChannel(writer, "layer_ordering", fLayerOrder);
+}
+
+void GroupLayer::_WriteJSONChildren(KovoDocWriter& writer)
+{
+	if (fChildrenNotWritten)
+		return;
+	writer.StartArray("layers");
+	for (const std::unique_ptr<KovoLayer>& child : fLayers)
+		child->WriteJSONObject(writer);
+	writer.EndArray();
 }
 
 bool GroupLayer::_HasCameraAnimation() const

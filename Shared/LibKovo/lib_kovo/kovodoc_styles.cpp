@@ -425,15 +425,13 @@ void KovoDoc::CleanLayerComps()
 		AppendLayerUUIDs(fRoot->Layer(i), present);
 	present.Sort();
 	for (const std::unique_ptr<LayerComp>& comp : fLayerComps) {
-		std::vector<std::string> gone;
+		VD_StringList gone;
 		for (int32_t i = 0; i < comp->CountLayers(); i++) {
 			const char* uuid = comp->LayerID(i);
-			if (present.IndexOf(uuid) < 0
-			    && std::find(gone.begin(), gone.end(), uuid) == gone.end())
-				gone.emplace_back(uuid);
+			if (present.IndexOf(uuid) < 0)
+				gone.Append(uuid);
 		}
-		for (const std::string& uuid : gone)
-			comp->RemoveLayerID(uuid.c_str());
+		comp->RemoveLayerIDs(gone);
 	}
 }
 
