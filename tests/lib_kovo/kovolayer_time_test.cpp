@@ -7,11 +7,17 @@
 #include <gtest/gtest.h>
 
 #include "lib_kovo/groupcontactlistener.h"
+#include "lib_kovo/bonelayer.h"
 #include "lib_kovo/grouplayer.h"
+#include "lib_kovo/k_bone.h"
+#include "lib_kovo/k_bonegroup.h"
+#include "lib_kovo/k_skeleton.h"
 #include "lib_kovo/k_curve.h"
 #include "lib_kovo/kovodoc.h"
 #include "lib_kovo/meshlayer.h"
 #include "lib_kovo/particlelayer.h"
+#include "lib_kovo/switchlayer.h"
+#include "layer_tree_test_util.h"
 #include "physics_fakes.h"
 
 namespace {
@@ -562,3 +568,240 @@ TEST(KovoLayerTimeTest, GroupBringsItsChildrenToTheFrame)
 	EXPECT_EQ(leaf->CurFrame(), 7);
 	EXPECT_TRUE(leaf->fCalls.back().recordOnly);
 }
+
+namespace {
+
+class SmartBoneLayer : public KovoLayer {
+public:
+	int32_t SmartBoneState() const { return fSmartBoneCacheValue; }
+	void SetSmartBoneState(int32_t state) { fSmartBoneCacheValue = state; }
+};
+
+// A bone layer whose bone Arm rests at angle 0 and a layer inside it; with the action "Arm"
+// recorded, the arm at angle 1 turns the layer's z rotation to 10.
+class FrameSmartBoneTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		bones = AddTopLayer<BoneLayer>(document);
+		arm = bones->Skeleton()->AddBone(0);
+		arm->SetName("Arm");
+		arm->fAnimAngle.SetValue(0, 0.0f);
+		arm->fAngle = 0.0f;
+		layer = AddChildLayer<SmartBoneLayer>(*bones);
+		document.SetCurFrame(3);
+	}
+
+	void RecordArmAction()
+	{
+		bones->ActivateAction("Arm");
+		arm->fAnimAngle.ActivateAction("Arm");
+		arm->fAnimAngle.SetValue(1, 1.0f);
+		arm->fAnimAngle.ActivateAction(nullptr);
+		layer->fRotationZ.SetValue(1, 10.0f);
+		bones->ActivateAction(nullptr);
+	}
+
+	KovoDoc document;
+	BoneLayer* bones = nullptr;
+	K_Bone* arm = nullptr;
+	SmartBoneLayer* layer = nullptr;
+};
+
+TEST_F(FrameSmartBoneTest, FrameStepAppliesTheSmartBoneActions)
+{
+	RecordArmAction();
+	arm->fAngle = 0.5f;
+	layer->SetCurFrame(3, false, false);
+	EXPECT_FLOAT_EQ(layer->fRotationZ.CurValue(), 5.0f);
+	EXPECT_FALSE(layer->fRotationZ.HasKey(3));
+	EXPECT_EQ(layer->SmartBoneState(), -1) << "untrusted outside playback";
+
+	layer->SetCurFrame(3, true, false);
+	EXPECT_FLOAT_EQ(layer->fRotationZ.CurValue(), 5.0f) << "record only evaluates nothing";
+}
+
+TEST_F(FrameSmartBoneTest, PlaybackSkipsALayerKnownToHaveNoSmartBoneAction)
+{
+	document.SetPlaying(true);
+	layer->SetCurFrame(3, false, false);
+	EXPECT_EQ(layer->SmartBoneState(), 0);
+
+	RecordArmAction();
+	arm->fAngle = 0.5f;
+	layer->SetCurFrame(4, false, false);
+	EXPECT_FLOAT_EQ(layer->fRotationZ.CurValue(), 0.0f) << "skipped during playback";
+
+	document.SetPlaying(false);
+	layer->SetCurFrame(4, false, false);
+	EXPECT_FLOAT_EQ(layer->fRotationZ.CurValue(), 5.0f);
+
+	document.SetPlaying(true);
+	layer->SetCurFrame(5, false, false);
+	EXPECT_EQ(layer->SmartBoneState(), 1);
+	EXPECT_FLOAT_EQ(layer->fRotationZ.CurValue(), 5.0f);
+}
+
+TEST(KovoLayerTimeTest, AssignmentForgetsTheCachedActionDurations)
+{
+	const auto withWalk = [](KovoLayer& layer, int32_t lastKey) {
+		layer.ActivateAction("Walk");
+		layer.fRotationZ.SetValue(1, 1.0f);
+		layer.fRotationZ.SetValue(lastKey, 2.0f);
+		layer.ActivateAction(nullptr);
+	};
+	KovoLayer shortWalk;
+	withWalk(shortWalk, 10);
+	KovoLayer longWalk;
+	withWalk(longWalk, 20);
+	const int32_t longDuration = longWalk.ActionDuration("Walk");
+	ASSERT_NE(shortWalk.ActionDuration("Walk"), longDuration);
+
+	shortWalk = longWalk;
+	EXPECT_EQ(shortWalk.ActionDuration("Walk"), longDuration);
+}
+
+// A switch layer in a document showing child "A" up to frame 9 and "B" from frame 10; B holds
+// a group with a leaf.
+class ShownAtTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		switchLayer = AddTopLayer<SwitchLayer>(document);
+		childA = AddChildLayer<KovoLayer>(*switchLayer);
+		childA->SetName("A");
+		groupB = AddChildLayer<GroupLayer>(*switchLayer);
+		groupB->SetName("B");
+		leaf = AddChildLayer<KovoLayer>(*groupB);
+		switchLayer->SwitchValues()->SetValue(0, "A");
+		switchLayer->SwitchValues()->SetValue(10, "B");
+	}
+
+	KovoDoc document;
+	SwitchLayer* switchLayer = nullptr;
+	KovoLayer* childA = nullptr;
+	GroupLayer* groupB = nullptr;
+	KovoLayer* leaf = nullptr;
+};
+
+TEST_F(ShownAtTest, RenderOnlyAndEditOnlyLayers)
+{
+	KovoLayer* top = AddTopLayer<KovoLayer>(document);
+	EXPECT_TRUE(top->IsShownAt(&document, false, false, 3, false));
+	top->SetRenderOnly(true);
+	EXPECT_FALSE(top->IsShownAt(&document, false, false, 3, false));
+	EXPECT_TRUE(top->IsShownAt(&document, true, false, 3, false));
+	top->SetRenderOnly(false);
+	top->SetEditOnly(true);
+	EXPECT_TRUE(top->IsShownAt(&document, false, false, 3, false));
+	EXPECT_FALSE(top->IsShownAt(&document, true, false, 3, false));
+	top->SetEditOnly(false);
+	top->SetVisible(false);
+	EXPECT_FALSE(top->IsShownAt(&document, true, false, 3, false));
+}
+
+TEST_F(ShownAtTest, OpacityAndVisibilityAtTheFrame)
+{
+	KovoLayer* top = AddTopLayer<KovoLayer>(document);
+	top->fAlpha.SetValue(5, 0.0000005f);
+	top->fAlpha.SetValue(8, 1.0f);
+	EXPECT_FALSE(top->IsShownAt(&document, false, false, 5, false));
+	EXPECT_TRUE(top->IsShownAt(&document, false, false, 8, false));
+	top->fVisibility.SetValue(8, false);
+	EXPECT_FALSE(top->IsShownAt(&document, false, false, 8, true));
+	EXPECT_FALSE(top->IsShownAt(&document, false, false, 8, false));
+
+	// The layer at the requested frame answers from its current values.
+	top->SetCurFrame(5, false, false);
+	EXPECT_FALSE(top->IsShownAt(&document, false, false, 5, false));
+	top->fAlpha.SetCurValue(1.0f);
+	EXPECT_TRUE(top->IsShownAt(&document, false, false, 5, false));
+
+	// A negative frame means the document's current frame.
+	document.SetCurFrame(8);
+	EXPECT_FALSE(top->IsShownAt(&document, false, false, -1, false));
+	document.SetCurFrame(5);
+	EXPECT_TRUE(top->IsShownAt(&document, false, false, -1, false));
+}
+
+TEST_F(ShownAtTest, HiddenParentHidesTheChild)
+{
+	EXPECT_TRUE(leaf->IsShownAt(&document, true, true, 12, false));
+	groupB->SetVisible(false);
+	EXPECT_FALSE(leaf->IsShownAt(&document, true, true, 12, false));
+	groupB->SetVisible(true);
+	groupB->fAlpha.SetValue(0, 0.0f);
+	EXPECT_FALSE(leaf->IsShownAt(&document, true, true, 12, false));
+}
+
+TEST_F(ShownAtTest, StrictSwitchingShowsOnlyTheSelectedBranch)
+{
+	EXPECT_TRUE(childA->IsShownAt(&document, true, true, 4, false));
+	EXPECT_FALSE(groupB->IsShownAt(&document, true, true, 4, false));
+	EXPECT_FALSE(leaf->IsShownAt(&document, true, true, 4, false));
+	EXPECT_FALSE(childA->IsShownAt(&document, true, true, 12, false));
+	EXPECT_TRUE(groupB->IsShownAt(&document, true, true, 12, false));
+	EXPECT_TRUE(leaf->IsShownAt(&document, true, true, 12, false));
+
+	switchLayer->SwitchValues()->SetValue(20, "missing");
+	EXPECT_FALSE(groupB->IsShownAt(&document, true, true, 22, false));
+}
+
+TEST_F(ShownAtTest, LooseSwitchingFiltersOnlyTheDirectChildren)
+{
+	EXPECT_FALSE(groupB->IsShownAt(&document, false, false, 4, false));
+	// The leaf lies inside its own branch; its parent B is still filtered.
+	EXPECT_FALSE(leaf->IsShownAt(&document, false, false, 4, false));
+	groupB->SetVisible(true);
+
+	// The current layer, and every layer above it, is shown whatever the switch says.
+	document.SetCurrentLayer(leaf);
+	EXPECT_TRUE(groupB->IsShownAt(&document, false, false, 4, false));
+	EXPECT_TRUE(leaf->IsShownAt(&document, false, false, 4, false));
+	document.SetCurrentLayer(groupB);
+	EXPECT_TRUE(groupB->IsShownAt(&document, false, false, 4, false));
+
+	// Without a document the loose test is not applied.
+	document.SetCurrentLayer(nullptr);
+	EXPECT_TRUE(groupB->IsShownAt(nullptr, false, false, 4, false));
+}
+
+TEST_F(FrameSmartBoneTest, SmartBoneActionCanRevealAHiddenLayer)
+{
+	layer->fAlpha.SetValue(0, 0.0f);
+	bones->ActivateAction("Arm");
+	arm->fAnimAngle.ActivateAction("Arm");
+	arm->fAnimAngle.SetValue(1, 1.0f);
+	arm->fAnimAngle.ActivateAction(nullptr);
+	layer->fAlpha.SetValue(1, 1.0f);
+	bones->ActivateAction(nullptr);
+
+	EXPECT_FALSE(layer->IsShownAt(&document, true, false, 3, false));
+	arm->fAngle = 1.0f;
+	EXPECT_FALSE(layer->IsShownAt(&document, true, false, 3, true)) << "hidden early";
+	EXPECT_TRUE(layer->IsShownAt(&document, true, false, 3, false));
+	EXPECT_EQ(layer->SmartBoneState(), -1);
+}
+
+TEST_F(FrameSmartBoneTest, LayerBoundToAHiddenBoneIsNotShown)
+{
+	K_Bone* other = bones->Skeleton()->AddBone(0);
+	K_BoneGroup* group = bones->Skeleton()->AddGroup();
+	group->AddBone(0);
+	group->AddBone(1);
+	const K_Bone* shown = group->ActiveBone(true);
+	ASSERT_NE(shown, nullptr);
+	const int32_t hiddenID = shown == arm ? 1 : 0;
+	(void)other;
+	layer->SetLayerParentBone(hiddenID);
+	EXPECT_FALSE(layer->IsShownAt(&document, true, false, 3, false));
+	layer->SetLayerParentBone(1 - hiddenID);
+	EXPECT_TRUE(layer->IsShownAt(&document, true, false, 3, false));
+
+	// Without a document the bone groups are not asked.
+	SmartBoneLayer loose;
+	loose.SetLayerParentBone(hiddenID);
+	EXPECT_TRUE(loose.IsShownAt(nullptr, true, false, 3, false));
+}
+
+} // namespace

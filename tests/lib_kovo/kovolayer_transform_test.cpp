@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "lib_kovo/bonelayer.h"
 #include "lib_kovo/grouplayer.h"
+#include "lib_kovo/k_bone.h"
+#include "lib_kovo/k_bonegroup.h"
+#include "lib_kovo/k_skeleton.h"
 #include "lib_kovo/k_curve.h"
 #include "lib_kovo/k_mesh.h"
 #include "lib_kovo/meshlayer.h"
+#include "layer_tree_test_util.h"
 #include "physics_fakes.h"
 #include "lib_kovo/kovodoc.h"
 #include "lib_kovo/particlelayer.h"
@@ -735,8 +740,9 @@ TEST_F(TransformCameraTest, AlignWithCameraPlacesTheLayerInFrontFacingIt)
 		const VD_Vector3 up = (Map(view, 0.0f, 1.0f) - o).Norm();
 		EXPECT_GT(normal.z, 0.99999f) << c.panTilt.x;
 		EXPECT_GT(up.y, 0.99999f) << c.panTilt.x;
-		if (c.panTilt.x == 0.0f && c.panTilt.y == 0.0f)
+		if (c.panTilt.x == 0.0f && c.panTilt.y == 0.0f) {
 			EXPECT_EQ(layer->fRotationY.CountKeys(), 1) << "already facing: no turn keyed";
+		}
 	}
 }
 
@@ -867,6 +873,338 @@ TEST_F(TransformCameraTest, OrbitingViewSlotLooksAtItsTarget)
 	look.Multiply(own);
 	const VD_Vector3 o = Map(look, 0.0f, 0.0f);
 	EXPECT_GT((Map(look, 0.0f, 0.0f, 1.0f) - o).Norm().z, 0.99999f);
+}
+
+} // namespace
+
+namespace {
+
+// A bone layer in a document with two bones: the arm, posed a quarter turn about the origin,
+// and the forearm below it, posed two units along x. The layer under test sits in the bone
+// layer; the document rests at frame 0.
+class BoneBindingTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		bones = AddTopLayer<BoneLayer>(document);
+		skeleton = bones->Skeleton();
+		arm = skeleton->AddBone(0);
+		forearm = skeleton->AddBone(0);
+		forearm->fParent = 0;
+		Pose();
+		layer = AddChildLayer<XformLayer>(*bones);
+	}
+
+	void Pose()
+	{
+		arm->fPtMatrix.Identity();
+		arm->fPtMatrix.Rotate(2, kPi / 2.0f);
+		forearm->fPtMatrix.Identity();
+		forearm->fPtMatrix.Translate(2.0f, 0.0f, 0.0f);
+	}
+
+	KovoDoc document;
+	BoneLayer* bones = nullptr;
+	K_Skeleton* skeleton = nullptr;
+	K_Bone* arm = nullptr;
+	K_Bone* forearm = nullptr;
+	XformLayer* layer = nullptr;
+};
+
+TEST_F(BoneBindingTest, RigidBindingCarriesTheLayerWithItsBone)
+{
+	layer->SetLayerParentBone(0);
+	ExpectPoint(Map(LayerMatrix(*layer, 1), 1.0f, 0.0f), 0.0f, 1.0f);
+	layer->SetLayerParentBone(1);
+	ExpectPoint(Map(LayerMatrix(*layer, 1), 1.0f, 0.0f), 3.0f, 0.0f);
+}
+
+TEST_F(BoneBindingTest, BoundLayerRestsAtFrameZeroUnlessABoneToolPoses)
+{
+	layer->SetLayerParentBone(0);
+	ExpectPoint(Map(LayerMatrix(*layer, 0), 1.0f, 0.0f), 1.0f, 0.0f);
+	for (const char* tool : {"VD_ManipulateBones", "VD_OffsetBone", "VD_BoneStrength"}) {
+		document.SetCurrentTool(tool);
+		ExpectPoint(Map(LayerMatrix(*layer, 0), 1.0f, 0.0f), 0.0f, 1.0f);
+	}
+	document.SetCurrentTool("VD_TransformLayer");
+	ExpectPoint(Map(LayerMatrix(*layer, 0), 1.0f, 0.0f), 1.0f, 0.0f);
+}
+
+TEST_F(BoneBindingTest, BindingsThatTakeNoBoneAddNothing)
+{
+	layer->fTranslation.SetValue(0, VD_Vector3(0.5f, 0.0f, 0.0f));
+	// None, flexible binding (the kind deforms its own content), a bone past the skeleton.
+	for (int32_t parentBone : {-1, -3, 2, 7}) {
+		layer->SetLayerParentBone(parentBone);
+		ExpectPoint(Map(LayerMatrix(*layer, 1), 1.0f, 0.0f), 1.5f, 0.0f);
+	}
+}
+
+TEST_F(BoneBindingTest, LayerOutsideABoneLayerIsNotBound)
+{
+	XformLayer* loose = AddTopLayer<XformLayer>(document);
+	loose->SetLayerParentBone(0);
+	ExpectPoint(Map(LayerMatrix(*loose, 1), 1.0f, 0.0f), 1.0f, 0.0f);
+}
+
+TEST_F(BoneBindingTest, BindingThroughAGroupWorksInTheBoneLayersSpace)
+{
+	GroupLayer* group = AddChildLayer<GroupLayer>(*bones);
+	group->fTranslation.SetValue(0, VD_Vector3(1.0f, 0.0f, 0.0f));
+	XformLayer* leaf = AddChildLayer<XformLayer>(*group);
+	leaf->SetLayerParentBone(0);
+	// The leaf's origin lies at (1, 0) in the bone layer; the arm turns it to (0, 1).
+	VD_Matrix full;
+	leaf->GetFullTransform(1, full, nullptr);
+	ExpectPoint(Map(full, 0.0f, 0.0f), 0.0f, 1.0f);
+	ExpectPoint(Map(full, 1.0f, 0.0f), 0.0f, 2.0f);
+}
+
+TEST_F(BoneBindingTest, GroupBoundToABoneEndsTheSearchForItsChildren)
+{
+	GroupLayer* group = AddChildLayer<GroupLayer>(*bones);
+	group->SetLayerParentBone(1);
+	XformLayer* leaf = AddChildLayer<XformLayer>(*group);
+	leaf->SetLayerParentBone(0);
+	EXPECT_EQ(leaf->ControllingBoneLayer(), nullptr);
+	EXPECT_EQ(leaf->NearestBoneLayer(), bones);
+	ExpectPoint(Map(LayerMatrix(*leaf, 1), 1.0f, 0.0f), 1.0f, 0.0f);
+}
+
+TEST_F(BoneBindingTest, PointBindingFollowsTheDeformationAtTheOrigin)
+{
+	layer->SetLayerParentBone(-2);
+	layer->SetOrigin(VD_Vector2(0.25f, 0.0f));
+	layer->fTranslation.SetValue(0, VD_Vector3(1.5f, 0.5f, 0.0f));
+	skeleton->SetFlexiBoneSubset(nullptr, false);
+	VD_Matrix deform;
+	skeleton->GetPointDeformMatrix(VD_Vector2(1.75f, 0.5f), deform);
+	const VD_Matrix m = LayerMatrix(*layer, 1);
+	for (const VD_Vector2& p : {VD_Vector2(0.0f, 0.0f), VD_Vector2(1.0f, -2.0f)}) {
+		const VD_Vector3 expected = Map(deform, p.x + 1.5f, p.y + 0.5f);
+		ExpectPoint(Map(m, p.x, p.y), expected.x, expected.y, expected.z);
+	}
+	FBXPreviewGuard preview;
+	ExpectPoint(Map(LayerMatrix(*layer, 1), 0.0f, 0.0f), 1.5f, 0.5f);
+}
+
+TEST_F(BoneBindingTest, PointBindingInsideAGroupDeformsWithTheSubset)
+{
+	GroupLayer* group = AddChildLayer<GroupLayer>(*bones);
+	group->fTranslation.SetValue(0, VD_Vector3(1.0f, 0.5f, 0.0f));
+	XformLayer* leaf = AddChildLayer<XformLayer>(*group);
+	leaf->SetLayerParentBone(-2);
+	leaf->AddToFlexiBoneSubset(1);
+	// The group's own evaluation must not drop the leaf's subset on the way.
+	const std::vector<int32_t> onlyForearm = {1};
+	skeleton->SetFlexiBoneSubset(&onlyForearm, false);
+	VD_Matrix deform;
+	skeleton->GetPointDeformMatrix(VD_Vector2(1.0f, 0.5f), deform);
+	skeleton->SetFlexiBoneSubset(nullptr, false);
+	VD_Matrix allBones;
+	skeleton->GetPointDeformMatrix(VD_Vector2(1.0f, 0.5f), allBones);
+	ASSERT_GT((Map(deform, 1.0f, 0.5f) - Map(allBones, 1.0f, 0.5f)).Mag(), 0.01f);
+
+	VD_Matrix full;
+	leaf->GetFullTransform(1, full, nullptr);
+	const VD_Vector3 expected = Map(deform, 1.0f, 0.5f);
+	ExpectPoint(Map(full, 0.0f, 0.0f), expected.x, expected.y, expected.z);
+}
+
+TEST_F(BoneBindingTest, SubsetIsReleasedAfterEveryEvaluation)
+{
+	// An elbow pair: the skeleton's elbow would stay on if the subset were kept.
+	layer->AddToFlexiBoneSubset(0);
+	layer->AddToFlexiBoneSubset(1);
+	layer->MarkFlexiBoneSubsetAsElbow();
+	for (int32_t parentBone : {0, -2, -1}) {
+		layer->SetLayerParentBone(parentBone);
+		LayerMatrix(*layer, 1);
+		EXPECT_FALSE(skeleton->IsElbow()) << parentBone;
+		EXPECT_TRUE(arm->fInFlexiSubset) << parentBone;
+		EXPECT_TRUE(forearm->fInFlexiSubset) << parentBone;
+	}
+	VD_Matrix bone;
+	layer->GetParentBoneTransform(1, bone, nullptr);
+	EXPECT_FALSE(skeleton->IsElbow());
+	EXPECT_TRUE(arm->fInFlexiSubset);
+}
+
+TEST_F(BoneBindingTest, FlexiSubsetIsAppliedAndReleasedOnTheControllingSkeleton)
+{
+	EXPECT_FALSE(layer->IsFlexiElbowActive());
+	layer->ApplyFlexiBoneSubset();
+	EXPECT_FALSE(skeleton->IsElbow()) << "an empty subset activates nothing";
+
+	layer->AddToFlexiBoneSubset(1);
+	layer->ApplyFlexiBoneSubset();
+	EXPECT_TRUE(forearm->fInFlexiSubset);
+	EXPECT_FALSE(arm->fInFlexiSubset);
+
+	layer->AddToFlexiBoneSubset(0);
+	layer->MarkFlexiBoneSubsetAsElbow();
+	layer->ApplyFlexiBoneSubset();
+	EXPECT_TRUE(layer->IsFlexiElbowActive());
+	layer->ReleaseFlexiBoneSubset();
+	EXPECT_FALSE(layer->IsFlexiElbowActive());
+	EXPECT_TRUE(arm->fInFlexiSubset);
+
+	XformLayer loose;
+	loose.AddToFlexiBoneSubset(0);
+	loose.MarkFlexiBoneSubsetAsElbow();
+	loose.ApplyFlexiBoneSubset();
+	EXPECT_FALSE(loose.IsFlexiElbowActive());
+}
+
+TEST_F(BoneBindingTest, TransformToBoneLayerStopsBelowTheBoneLayer)
+{
+	bones->fTranslation.SetValue(0, VD_Vector3(5.0f, 0.0f, 0.0f));
+	GroupLayer* group = AddChildLayer<GroupLayer>(*bones);
+	group->fTranslation.SetValue(0, VD_Vector3(1.0f, 0.0f, 0.0f));
+	XformLayer* leaf = AddChildLayer<XformLayer>(*group);
+	leaf->fTranslation.SetValue(0, VD_Vector3(0.0f, 2.0f, 0.0f));
+	VD_Matrix m;
+	leaf->GetTransformToBoneLayer(1, m, nullptr);
+	ExpectPoint(Map(m, 0.0f, 0.0f), 1.0f, 2.0f);
+
+	// Without a controlling bone layer only the own matrix counts.
+	group->SetLayerParentBone(0);
+	leaf->GetTransformToBoneLayer(1, m, nullptr);
+	ExpectPoint(Map(m, 0.0f, 0.0f), 0.0f, 2.0f);
+}
+
+TEST_F(BoneBindingTest, ParentBoneTransformHoldsOnlyTheBone)
+{
+	layer->SetLayerParentBone(0);
+	layer->fTranslation.SetValue(0, VD_Vector3(3.0f, 0.0f, 0.0f));
+	VD_Matrix m;
+	layer->GetParentBoneTransform(1, m, nullptr);
+	ExpectPoint(Map(m, 1.0f, 0.0f), 0.0f, 1.0f);
+
+	layer->GetParentBoneTransform(0, m, nullptr);
+	ExpectPoint(Map(m, 1.0f, 0.0f), 1.0f, 0.0f);
+	document.SetCurrentTool("VD_OffsetBone");
+	layer->GetParentBoneTransform(0, m, &document);
+	ExpectPoint(Map(m, 1.0f, 0.0f), 0.0f, 1.0f);
+
+	layer->SetLayerParentBone(-2);
+	skeleton->SetFlexiBoneSubset(nullptr, false);
+	VD_Matrix deform;
+	skeleton->GetPointDeformMatrix(VD_Vector2(3.0f, 0.0f), deform);
+	layer->GetParentBoneTransform(1, m, nullptr);
+	const VD_Vector3 expected = Map(deform, 1.0f, 1.0f);
+	ExpectPoint(Map(m, 1.0f, 1.0f), expected.x, expected.y, expected.z);
+}
+
+TEST_F(BoneBindingTest, DeletingABoneRemapsTheBinding)
+{
+	K_Bone* hand = skeleton->AddBone(0);
+	hand->fParent = 1;
+	layer->SetLayerParentBone(1);
+	layer->AddToFlexiBoneSubset(1);
+	layer->AddToFlexiBoneSubset(2);
+	layer->MarkFlexiBoneSubsetAsElbow();
+	layer->DeleteParentBone(1);
+	EXPECT_EQ(layer->LayerParentBone(), 0) << "the deleted bone's parent takes over";
+	ASSERT_EQ(layer->CountFlexiBoneSubset(), 1);
+	EXPECT_EQ(layer->FlexiBoneSubset()[0], 1) << "the hand moves down one place";
+	EXPECT_EQ(layer->FlexiBoneSubset()[1], -1);
+	EXPECT_FALSE(layer->IsFlexiBoneSubsetElbow());
+
+	layer->SetLayerParentBone(2);
+	layer->DeleteParentBone(0);
+	EXPECT_EQ(layer->LayerParentBone(), 1);
+
+	XformLayer loose;
+	loose.SetLayerParentBone(2);
+	loose.DeleteParentBone(0);
+	EXPECT_EQ(loose.LayerParentBone(), 2);
+}
+
+TEST_F(BoneBindingTest, BindingBonesHiddenByTheirBoneGroup)
+{
+	K_BoneGroup* group = skeleton->AddGroup();
+	group->AddBone(0);
+	group->AddBone(1);
+	const K_Bone* shown = group->ActiveBone(true);
+	ASSERT_NE(shown, nullptr);
+	const int32_t shownID = shown == arm ? 0 : 1;
+	const int32_t hiddenID = 1 - shownID;
+	ASSERT_FALSE(skeleton->Bone(hiddenID)->IsGroupVisible(true));
+
+	layer->SetLayerParentBone(hiddenID);
+	EXPECT_TRUE(layer->AreBindingBonesHidden(true));
+	layer->SetLayerParentBone(shownID);
+	EXPECT_FALSE(layer->AreBindingBonesHidden(true));
+
+	layer->SetLayerParentBone(-3);
+	EXPECT_FALSE(layer->AreBindingBonesHidden(true)) << "no subset";
+	layer->AddToFlexiBoneSubset(hiddenID);
+	EXPECT_TRUE(layer->AreBindingBonesHidden(true));
+	layer->AddToFlexiBoneSubset(shownID);
+	EXPECT_FALSE(layer->AreBindingBonesHidden(true));
+
+	group->fEnabled = false;
+	skeleton->Bone(hiddenID)->MarkGroupVisibilityUnknown();
+	layer->RemoveFromFlexiBoneSubset(shownID);
+	EXPECT_FALSE(layer->AreBindingBonesHidden(true)) << "a disabled group hides nothing";
+}
+
+TEST_F(BoneBindingTest, BoneDynamicsAnywhereInsideCounts)
+{
+	GroupLayer* outer = AddTopLayer<GroupLayer>(document);
+	BoneLayer* rig = AddChildLayer<BoneLayer>(*outer);
+	K_Bone* tail = rig->Skeleton()->AddBone(0);
+	AddChildLayer<XformLayer>(*outer);
+
+	EXPECT_FALSE(outer->UsesBoneDynamics());
+	EXPECT_FALSE(layer->UsesBoneDynamics());
+	tail->fBoneDynamics.SetCurValue(true);
+	EXPECT_TRUE(rig->UsesBoneDynamics());
+	EXPECT_TRUE(outer->UsesBoneDynamics());
+	EXPECT_FALSE(bones->UsesBoneDynamics());
+}
+
+// The arm's action "Arm" turns the layer's z rotation to 10 at action frame 1, where the arm
+// stands at angle 1.
+class SmartBoneTransformTest : public BoneBindingTest {
+protected:
+	void SetUp() override
+	{
+		BoneBindingTest::SetUp();
+		arm->SetName("Arm");
+		arm->fAnimAngle.SetValue(0, 0.0f);
+		arm->fAngle = 0.0f;
+		bones->ActivateAction("Arm");
+		arm->fAnimAngle.ActivateAction("Arm");
+		arm->fAnimAngle.SetValue(1, 1.0f);
+		arm->fAnimAngle.ActivateAction(nullptr);
+		layer->fRotationZ.SetValue(1, 10.0f);
+		bones->ActivateAction(nullptr);
+		document.SetCurFrame(3);
+	}
+};
+
+TEST_F(SmartBoneTransformTest, OtherFrameShowsTheSmartBonePoseAndKeepsTheCurrentValues)
+{
+	arm->fAngle = 0.1f;
+	const VD_Matrix m = LayerMatrix(*layer, 4);
+	ExpectPoint(Map(m, 1.0f, 0.0f), std::cos(1.0f), std::sin(1.0f));
+	EXPECT_FLOAT_EQ(layer->fRotationZ.CurValue(), 0.0f);
+	EXPECT_FALSE(layer->fRotationZ.HasKey(4));
+}
+
+TEST_F(SmartBoneTransformTest, BoneToolAtFrameZeroAppliesTheSmartBonePose)
+{
+	document.SetCurFrame(0);
+	arm->fAngle = 0.5f;
+	VD_Matrix m;
+	layer->GetLayerTransform(0, m, &document);
+	ExpectPoint(Map(m, 1.0f, 0.0f), 1.0f, 0.0f);
+	document.SetCurrentTool("VD_ManipulateBones");
+	layer->GetLayerTransform(0, m, &document);
+	ExpectPoint(Map(m, 1.0f, 0.0f), std::cos(5.0f), std::sin(5.0f));
 }
 
 } // namespace

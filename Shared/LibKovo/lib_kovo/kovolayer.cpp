@@ -104,6 +104,8 @@ KovoLayer& KovoLayer::operator=(const KovoLayer& other)
 		return *this;
 	VD_Object::operator=(other);
 	_CopyProperties(other);
+	// The cached durations belong to the actions just replaced.
+	_DropActionDurations();
 	return *this;
 }
 

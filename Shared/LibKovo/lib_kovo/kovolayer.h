@@ -374,7 +374,17 @@ public:
 	void UpdateCurFrame(bool alsoPrevious);
 	// Keeps the shown document frame; nothing while the layer is edited inside an action.
 	void SetTimingOffset(int32_t offset);
+	// Whether the layer shows at a document frame (negative: the document's current frame):
+	// its flags, opacity and visibility, the switch above it, its parents and its bones.
+	bool IsShownAt(KovoDoc* document, bool forRender, bool strictSwitching, int32_t frame,
+	    bool ignoreHiddenEarly);
 
+protected:
+	// The smart-bone step of a frame update at a document frame, under the playback rules of
+	// the smart-bone state; the result of ApplySmartBoneActions, 0 when skipped.
+	int32_t _ApplySmartBoneStep(int32_t docFrame);
+
+public:
 	// Transforms and bone binding
 	// The layer's own matrix at a document frame; the matrix is overwritten. Without a document
 	// no camera and no face-camera turn enter it.
@@ -407,6 +417,30 @@ public:
 	// For a camera-immune layer: resets the context to its view transform and multiplies the
 	// ancestors' own matrices onto it, so the layer draws without the camera.
 	void ApplyParentTransforms(int32_t frame, class VD_Graphics& graphics);
+	// The own matrix chained with the parents' up to, not including, the controlling bone layer.
+	void GetTransformToBoneLayer(int32_t frame, VD_Matrix& matrix, KovoDoc* document);
+	// Only the bone part of the binding, in the bone layer's space.
+	void GetParentBoneTransform(int32_t frame, VD_Matrix& matrix, KovoDoc* document);
+	// Activate or clear the flexi-bone subset on the controlling skeleton, for one evaluation.
+	void ApplyFlexiBoneSubset();
+	void ReleaseFlexiBoneSubset();
+	// The controlling skeleton's current elbow state.
+	bool IsFlexiElbowActive() const;
+	// The bone is being deleted from the controlling skeleton: the binding follows the indices.
+	virtual void DeleteParentBone(int32_t boneID);
+	// Whether the bones that bind the layer all lie in hidden bone groups.
+	bool AreBindingBonesHidden(bool flag) const;
+	// A bone or switch layer with a bone under dynamics now, or a group holding one.
+	bool UsesBoneDynamics() const;
+	// The transform channels' values at one frame.
+	struct FrameValues;
+
+protected:
+	// The transform channels at another layer frame with the smart-bone actions applied; the
+	// current values are put back afterwards.
+	FrameValues _ValuesWithSmartBones(int32_t docFrame, int32_t layerFrame);
+
+public:
 
 	// Channels and keys
 	// The channel list: the timeline's rows and the scripts' view of the layer's animation.

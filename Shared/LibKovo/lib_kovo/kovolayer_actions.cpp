@@ -18,11 +18,15 @@
 #include "lib_kovo/k_point.h"
 #include "lib_kovo/k_skeleton.h"
 #include "lib_kovo/kovodoc.h"
+#include "lib_kovo/kovolayer_bones_p.h"
 #include "lib_kovo/kovolayerchannel.h"
 #include "lib_kovo/meshlayer.h"
-#include "lib_kovo/particlelayer.h"
 
 namespace {
+
+using kovolayer_bones::CountBones;
+using kovolayer_bones::IsBoneTool;
+using kovolayer_bones::SkeletonOf;
 
 // A cached duration not known yet; anything from kKnownDuration up is a real answer.
 constexpr int32_t kUnknownDuration = -10000;
@@ -350,47 +354,6 @@ bool BlendChannel(
 }
 
 // The tools that pose bones at frame 0, where smart-bone actions otherwise stay off.
-bool IsBoneTool(const KovoDoc* document)
-{
-	if (document == nullptr)
-		return false;
-	const char* tool = document->CurrentTool();
-	return std::strcmp(tool, "VD_ManipulateBones") == 0 || std::strcmp(tool, "VD_OffsetBone") == 0
-	    || std::strcmp(tool, "VD_BoneStrength") == 0;
-}
-
-K_Skeleton* SkeletonOf(KovoLayer* layer)
-{
-	return layer != nullptr && layer->IsBoneType() ? static_cast<BoneLayer*>(layer)->Skeleton()
-	                                               : nullptr;
-}
-
-int32_t CountBones(KovoLayer* layer)
-{
-	K_Skeleton* skeleton = SkeletonOf(layer);
-	return skeleton != nullptr ? skeleton->CountBones() : 0;
-}
-
-// The search of ControllingBoneLayer; without stopAtBound a group bound to a bone does not end it.
-KovoLayer* FindBoneLayer(const KovoLayer& layer, bool stopAtBound)
-{
-	for (KovoLayer* ancestor = layer.Parent(); ancestor != nullptr; ancestor = ancestor->Parent()) {
-		if (ancestor->LayerType() == LT_PARTICLE) {
-			auto* particles = static_cast<ParticleLayer*>(ancestor);
-			if (!particles->fUseBaseAsSource || particles->Layer(0) != &layer)
-				return nullptr;
-			continue;
-		}
-		if (CountBones(ancestor) > 0) {
-			const auto* boneLayer = static_cast<const BoneLayer*>(ancestor);
-			return ancestor == layer.Parent() || boneLayer->IsGrandpaBone() ? ancestor : nullptr;
-		}
-		if (stopAtBound && ancestor->LayerParentBone() != -1)
-			return nullptr;
-	}
-	return nullptr;
-}
-
 // The bone behind an entry's sub-channel of a bone or switch layer.
 K_Bone* BoneOf(KovoLayer& layer, int32_t boneIndex)
 {
@@ -847,16 +810,6 @@ bool KovoLayer::BlendActions(int32_t frame, int32_t mode, int32_t count, const c
 		});
 	}
 	return tookPart;
-}
-
-KovoLayer* KovoLayer::ControllingBoneLayer() const
-{
-	return FindBoneLayer(*this, true);
-}
-
-KovoLayer* KovoLayer::NearestBoneLayer() const
-{
-	return FindBoneLayer(*this, false);
 }
 
 bool KovoLayer::IsSmartBoneAction(const char* name)

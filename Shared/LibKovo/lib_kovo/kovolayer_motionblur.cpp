@@ -10,11 +10,7 @@
 #include <memory>
 #include <new>
 
-#include "lib_kovo/bonelayer.h"
 #include "lib_kovo/exportsettings.h"
-#include "lib_kovo/grouplayer.h"
-#include "lib_kovo/k_bone.h"
-#include "lib_kovo/k_skeleton.h"
 #include "lib_kovo/kovodoc.h"
 #include "vd_base/drawing/vd_blendtables.h"
 #include "vd_base/drawing/vd_graphics.h"
@@ -105,29 +101,6 @@ void CompositeSample(
 	sample.CompositeBlendMode(blendMode, target, offset, offset, true);
 }
 
-// A bone or switch layer with a bone under dynamics, or a group holding one: its state is
-// simulated frame by frame, so samples must be reached by stepping rather than jumping.
-bool UsesBoneDynamics(const KovoLayer& layer)
-{
-	if (const auto* bones = layer.IsBoneType() ? dynamic_cast<const BoneLayer*>(&layer) : nullptr) {
-		if (const K_Skeleton* skeleton = bones->Skeleton()) {
-			for (int32_t id = 0; id < skeleton->CountBones(); id++) {
-				const K_Bone* bone = skeleton->Bone(id);
-				if (bone != nullptr && bone->fBoneDynamics.CurValue())
-					return true;
-			}
-		}
-	}
-	if (const auto* group
-	    = layer.IsGroupType() ? dynamic_cast<const GroupLayer*>(&layer) : nullptr) {
-		for (int32_t i = 0; i < group->CountLayers(); i++) {
-			if (UsesBoneDynamics(*group->Layer(i)))
-				return true;
-		}
-	}
-	return false;
-}
-
 // Brings the document through every frame from first to last in turn.
 void StepThrough(KovoDoc& document, int32_t first, int32_t last, bool muted)
 {
@@ -203,7 +176,7 @@ void KovoLayer::_RenderMotionBlur(KovoDoc* document, VD_Graphics& graphics, VD_P
 	const int32_t c = fCurFrame;
 	const int32_t D = document->CurFrame();
 	const bool muted = document->RenderMutedChannels();
-	const bool simulated = UsesBoneDynamics(*this);
+	const bool simulated = UsesBoneDynamics();
 
 	if (fMotionBlurSubframes.CurValue()) {
 		Accumulator sums;

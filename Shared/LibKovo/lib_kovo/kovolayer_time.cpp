@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "lib_kovo/grouplayer.h"
 #include "lib_kovo/kovodoc.h"
 #include "lib_kovo/physicsbody.h"
 #include "lib_kovo/physicsjoint.h"
+#include "lib_kovo/switchlayer.h"
 
 namespace {
 
@@ -12,6 +14,8 @@ namespace {
 constexpr float kPhysicsScale = 5.0f;
 // Nudges of this squared length or less push nothing.
 constexpr float kMinNudgeSquared = 0.000001f;
+// A layer this transparent or less is not shown.
+constexpr float kMinOpacity = 0.000001f;
 
 // Puts the body back at its spawn point for every respawn interval that has passed since the
 // last respawn.
@@ -101,6 +105,31 @@ void KovoLayer::SetCurFrame(int32_t docFrame, bool recordOnly, bool renderMuted)
 		if (fPhysicsBody != nullptr)
 			RespawnDue(*fPhysicsBody, fPhysicsOptions, fSpawnX, fSpawnY, docFrame, fLastRespawn);
 	}
+
+	if (_ApplySmartBoneStep(docFrame) == 1 && IsGroupType()) {
+		auto* group = dynamic_cast<GroupLayer*>(this);
+		if (group != nullptr && (group->IsDepthSorted() || group->IsLayerOrdered()))
+			group->DepthSort(nullptr);
+	}
+}
+
+int32_t KovoLayer::_ApplySmartBoneStep(int32_t docFrame)
+{
+	const bool playing = fDocument != nullptr && fDocument->IsPlaying();
+	// Only during playback is the state trusted: a layer known to have no smart-bone action
+	// skips the evaluation.
+	if (!playing)
+		fSmartBoneCacheValue = -1;
+	else if (fSmartBoneCacheValue == 0)
+		return 0;
+	const int32_t result = ApplySmartBoneActions(docFrame, 6);
+	if (result == 0 || result == 1) {
+		fSmartBoneCacheFrame = docFrame;
+		fSmartBoneCacheValue = result;
+	}
+	if (!playing)
+		fSmartBoneCacheValue = -1;
+	return result;
 }
 
 void KovoLayer::UpdateToDocFrame(KovoDoc& document)
@@ -133,4 +162,57 @@ void KovoLayer::SetTimingOffset(int32_t offset)
 	const int32_t docFrame = fCurFrame - TotalTimingOffset();
 	fTimingOffset = offset;
 	SetCurFrame(docFrame, false, false);
+}
+
+bool KovoLayer::IsShownAt(
+    KovoDoc* document, bool forRender, bool strictSwitching, int32_t frame, bool ignoreHiddenEarly)
+{
+	if (!fVisible || (forRender ? fEditOnly : fRenderOnly))
+		return false;
+	const int32_t docFrame = frame >= 0 ? frame : (document != nullptr ? document->CurFrame() : 0);
+	const int32_t layerFrame = DocToLayerFrame(docFrame);
+
+	const bool hidden = layerFrame == fCurFrame
+	    ? fAlpha.CurValue() < kMinOpacity || !fVisibility.CurValue()
+	    : fAlpha.GetValue(layerFrame) <= kMinOpacity || !fVisibility.GetValue(layerFrame);
+	if (hidden) {
+		if (ignoreHiddenEarly)
+			return false;
+		// Smart-bone actions may animate the opacity or the visibility. Only a blend leaves
+		// values of this frame in the current ones: a layer at another frame would otherwise
+		// be judged by the frame it shows.
+		if (_ApplySmartBoneStep(docFrame) != 1 && layerFrame != fCurFrame)
+			return false;
+		if (fAlpha.CurValue() < kMinOpacity || !fVisibility.CurValue())
+			return false;
+	}
+
+	if (KovoLayer* switchAncestor = AncestorSwitchLayer()) {
+		const KovoLayer* currentLayer = document != nullptr ? document->CurrentLayer() : nullptr;
+		const bool filtered = strictSwitching
+		    || (document != nullptr && currentLayer != this
+		        && (currentLayer == nullptr || !currentLayer->IsDescendantOf(this)));
+		if (filtered) {
+			auto* switchLayer = static_cast<SwitchLayer*>(switchAncestor);
+			const char* shownName
+			    = switchLayer->SwitchValues()->GetValue(switchLayer->DocToLayerFrame(docFrame));
+			const KovoLayer* shown = switchLayer->LayerByName(shownName);
+			if (shown == nullptr)
+				return false;
+			bool passes = shown == this || IsDescendantOf(shown);
+			if (!passes && !strictSwitching) {
+				// Only the switch's direct children are filtered.
+				const KovoLayer* branch = AncestorSwitchChild();
+				passes = branch != nullptr && IsDescendantOf(branch);
+			}
+			if (!passes)
+				return false;
+		}
+	}
+
+	if (fParent != nullptr
+	    && !fParent->IsShownAt(document, forRender, strictSwitching, frame, ignoreHiddenEarly))
+		return false;
+	// A query: bone groups are asked quietly.
+	return fDocument == nullptr || !AreBindingBonesHidden(true);
 }

@@ -4,24 +4,103 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "lib_kovo/kovolayer_bones_p.h"
+#include "lib_kovo/bonelayer.h"
 #include "lib_kovo/grouplayer.h"
+#include "lib_kovo/k_bone.h"
 #include "lib_kovo/k_curve.h"
 #include "lib_kovo/k_mesh.h"
+#include "lib_kovo/k_skeleton.h"
 #include "lib_kovo/kovodoc.h"
 #include "lib_kovo/meshlayer.h"
+#include "lib_kovo/particlelayer.h"
 #include "lib_kovo/physicsbody.h"
+#include "lib_kovo/switchlayer.h"
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/foundation/vd_bbox.h"
 #include "vd_base/foundation/vd_vector2.h"
 #include "vd_base/foundation/vd_vector3.h"
 
+struct KovoLayer::FrameValues {
+	VD_Vector3 translation;
+	VD_Vector3 scale;
+	float rotationX = 0.0f;
+	float rotationY = 0.0f;
+	float rotationZ = 0.0f;
+	bool flipH = false;
+	bool flipV = false;
+	VD_Vector3 shear;
+	float following = 0.0f;
+};
+
 namespace {
+
+using kovolayer_bones::CountBones;
+using kovolayer_bones::IsBoneTool;
+using kovolayer_bones::SkeletonOf;
 
 constexpr float kFlatTolerance = 0.000001f;
 constexpr float kSingular = 1e-12f;
 
 std::atomic<bool> sFBXPreviewMode {false};
+
+// The tools that pose bones at frame 0, where bound layers otherwise rest.
+// The search of ControllingBoneLayer; without stopAtBound a group bound to a bone does not end it.
+KovoLayer* FindBoneLayer(const KovoLayer& layer, bool stopAtBound)
+{
+	for (KovoLayer* ancestor = layer.Parent(); ancestor; ancestor = ancestor->Parent()) {
+		if (ancestor->LayerType() == LT_PARTICLE) {
+			auto* particles = static_cast<ParticleLayer*>(ancestor);
+			// Layer(0) reports on the console when the particle layer has no children.
+			if (!particles->fUseBaseAsSource || particles->Layer(0) != &layer)
+				return nullptr;
+			continue;
+		}
+		if (CountBones(ancestor) > 0) {
+			const auto* boneLayer = static_cast<const BoneLayer*>(ancestor);
+			return ancestor == layer.Parent() || boneLayer->IsGrandpaBone() ? ancestor : nullptr;
+		}
+		if (stopAtBound && ancestor->LayerParentBone() != -1)
+			return nullptr;
+	}
+	return nullptr;
+}
+
+// The subset's ids as the skeleton takes them.
+std::vector<int32_t> SubsetList(const int32_t* ids, int32_t count)
+{
+	return ids ? std::vector<int32_t>(ids, ids + count) : std::vector<int32_t>();
+}
+
+// A group that re-sorts its children after smart-bone actions moved them.
+void ResortAfterSmartBones(KovoLayer& layer)
+{
+	if (!layer.IsGroupType())
+		return;
+	auto* group = dynamic_cast<GroupLayer*>(&layer);
+	if (group && (group->IsDepthSorted() || group->IsLayerOrdered()))
+		group->DepthSort(nullptr);
+}
+
+using FrameValues = KovoLayer::FrameValues;
+
+FrameValues CurrentValues(const KovoLayer& layer)
+{
+	return {layer.fTranslation.CurValue(), layer.fScale.CurValue(), layer.fRotationX.CurValue(),
+	    layer.fRotationY.CurValue(), layer.fRotationZ.CurValue(), layer.fFlipH.CurValue(),
+	    layer.fFlipV.CurValue(), layer.fShear.CurValue(), layer.fFollowing.CurValue()};
+}
+
+FrameValues ValuesAt(const KovoLayer& layer, int32_t frame)
+{
+	return {layer.fTranslation.GetValue(frame), layer.fScale.GetValue(frame),
+	    layer.fRotationX.GetValue(frame), layer.fRotationY.GetValue(frame),
+	    layer.fRotationZ.GetValue(frame), layer.fFlipH.GetValue(frame),
+	    layer.fFlipV.GetValue(frame), layer.fShear.GetValue(frame),
+	    layer.fFollowing.GetValue(frame)};
+}
 
 // The value at the frame: the current value at the channel's current frame.
 template <typename Channel> auto ValueAt(const Channel& channel, int32_t frame, bool current)
@@ -348,7 +427,7 @@ void KovoLayer::GetLayerTransform(int32_t frame, VD_Matrix& matrix, KovoDoc* doc
 {
 	const int32_t layerFrame = DocToLayerFrame(frame);
 	DropStalePhysicsBody(frame);
-	const bool current = layerFrame == fCurFrame;
+	bool current = layerFrame == fCurFrame;
 	if (current && frame == 0 && document) {
 		fTranslation.RefreshCurValue(0);
 		fScale.RefreshCurValue(0);
@@ -362,16 +441,26 @@ void KovoLayer::GetLayerTransform(int32_t frame, VD_Matrix& matrix, KovoDoc* doc
 		fBlur.RefreshCurValue(0);
 		fNoise.RefreshCurValue(0);
 		fPixelation.RefreshCurValue(0);
+		// Posing bones at frame 0 shows the smart-bone actions they drive.
+		if ((IsBoneType() || ControllingBoneLayer()) && IsBoneTool(document)
+		    && ApplySmartBoneActions(0, 6) == 1)
+			ResortAfterSmartBones(*this);
 	}
-	// Other frames are evaluated without touching the current values.
-	VD_Vector3 t = ValueAt(fTranslation, layerFrame, current);
-	const VD_Vector3 s = ValueAt(fScale, layerFrame, current);
-	float rx = ValueAt(fRotationX, layerFrame, current);
-	float ry = ValueAt(fRotationY, layerFrame, current);
-	float rz = ValueAt(fRotationZ, layerFrame, current);
-	const bool flipH = ValueAt(fFlipH, layerFrame, current);
-	const bool flipV = ValueAt(fFlipV, layerFrame, current);
-	const VD_Vector3 shear = ValueAt(fShear, layerFrame, current);
+	FrameValues values;
+	if (current)
+		values = CurrentValues(*this);
+	else if (IsBoneType() || NearestBoneLayer())
+		values = _ValuesWithSmartBones(frame, layerFrame);
+	else
+		values = ValuesAt(*this, layerFrame);
+	VD_Vector3 t = values.translation;
+	const VD_Vector3 s = values.scale;
+	float rx = values.rotationX;
+	float ry = values.rotationY;
+	float rz = values.rotationZ;
+	const bool flipH = values.flipH;
+	const bool flipV = values.flipV;
+	const VD_Vector3 shear = values.shear;
 	const bool preview = FBXPreviewMode();
 
 	if (fRotateToFollow && !preview) {
@@ -384,7 +473,7 @@ void KovoLayer::GetLayerTransform(int32_t frame, VD_Matrix& matrix, KovoDoc* doc
 	    && fDocument->IsLayerValid(fFollowingLayer) && fFollowingLayer->LayerType() == LT_VECTOR
 	    && !IsMyChild(fFollowingLayer))
 		FollowCurve(*this, fFollowingLayer, fFollowingCurve, fFollowingCurveID, frame,
-		    ValueAt(fFollowing, layerFrame, current), t, rz);
+		    values.following, t, rz);
 
 	matrix.Identity();
 
@@ -405,6 +494,37 @@ void KovoLayer::GetLayerTransform(int32_t frame, VD_Matrix& matrix, KovoDoc* doc
 		matrix.Multiply(shadowShear);
 		matrix.Scale(1.0f, fPerspectiveScale.GetValue(layerFrame), 0.0f);
 		matrix.Translate(-x0, -y0, -t.z);
+	}
+
+	// Bound layers rest at frame 0 unless bones are being posed there.
+	KovoLayer* boneLayer = frame > 0 || IsBoneTool(fDocument) ? ControllingBoneLayer() : nullptr;
+	if (K_Skeleton* skeleton = SkeletonOf(boneLayer)) {
+		// The way into the bone layer's space is found before the subset goes on: the parents'
+		// own evaluation clears the skeleton's subset.
+		VD_Matrix toBones;
+		if (fParentBone != -1 && fParent != boneLayer)
+			fParent->GetTransformToBoneLayer(frame, toBones, document);
+		VD_Matrix fromBones = toBones;
+		fromBones.Invert();
+		const std::vector<int32_t> subset = SubsetList(fFlexiBones.get(), fFlexiCount);
+		if (fFlexiCount > 0)
+			skeleton->SetFlexiBoneSubset(&subset, fFlexiElbow);
+		const K_Bone* bone = fParentBone >= 0 && fParentBone < skeleton->CountBones()
+		    ? skeleton->Bone(fParentBone)
+		    : nullptr;
+		if (bone && !fPhysicsBody) {
+			matrix.Multiply(fromBones);
+			matrix.Multiply(bone->fPtMatrix);
+			matrix.Multiply(toBones);
+		} else if (fParentBone == -2 && !preview) {
+			const VD_Vector3 q = Apply(toBones, VD_Vector3(fOrigin.x + t.x, fOrigin.y + t.y, 0.0f));
+			VD_Matrix deform;
+			skeleton->GetPointDeformMatrix(VD_Vector2(q.x, q.y), deform);
+			matrix.Multiply(fromBones);
+			matrix.Multiply(deform);
+			matrix.Multiply(toBones);
+		}
+		skeleton->SetFlexiBoneSubset(nullptr, false);
 	}
 
 	if (fPhysicsBody && frame > 0)
@@ -662,4 +782,182 @@ bool KovoLayer::IsMirrored()
 	const VD_Vector3 ex = Apply(full, VD_Vector3(1.0f, 0.0f, 0.0f)) - o;
 	const VD_Vector3 ey = Apply(full, VD_Vector3(0.0f, 1.0f, 0.0f)) - o;
 	return ex.x * ey.y - ex.y * ey.x < 0.0f;
+}
+
+KovoLayer::FrameValues KovoLayer::_ValuesWithSmartBones(int32_t docFrame, int32_t layerFrame)
+{
+	const bool renderMuted = fDocument && fDocument->RenderMutedChannels();
+	const FrameValues saved = CurrentValues(*this);
+	const float alpha = fAlpha.CurValue();
+	const float blur = fBlur.CurValue();
+	const float noise = fNoise.CurValue();
+	const float pixelation = fPixelation.CurValue();
+	const bool visibility = fVisibility.CurValue();
+	AnimChannel* const channels[]
+	    = {&fTranslation, &fScale, &fRotationX, &fRotationY, &fRotationZ, &fShear, &fFlipH, &fFlipV,
+	        &fFollowing, &fAlpha, &fBlur, &fNoise, &fPixelation, &fVisibility};
+
+	for (AnimChannel* channel : channels)
+		channel->SetCurFrame(layerFrame, false, renderMuted);
+	(void)_ApplySmartBoneStep(docFrame);
+	const FrameValues values = CurrentValues(*this);
+
+	for (AnimChannel* channel : channels)
+		channel->SetCurFrame(fCurFrame, false, renderMuted);
+	// The blend may have moved the child order or the shown child: back to the current frame.
+	AnimString* other = nullptr;
+	if (LayerType() == LT_SWITCH)
+		other = static_cast<SwitchLayer*>(this)->SwitchValues();
+	else if (IsGroupType())
+		if (auto* group = dynamic_cast<GroupLayer*>(this))
+			other = group->GetLayerOrdering();
+	if (other) {
+		const VD_String text(other->CurValue());
+		other->SetCurFrame(fCurFrame, false, renderMuted);
+		other->SetCurValue(text);
+	}
+	fTranslation.SetCurValue(saved.translation);
+	fScale.SetCurValue(saved.scale);
+	fRotationX.SetCurValue(saved.rotationX);
+	fRotationY.SetCurValue(saved.rotationY);
+	fRotationZ.SetCurValue(saved.rotationZ);
+	fFlipH.SetCurValue(saved.flipH);
+	fFlipV.SetCurValue(saved.flipV);
+	fShear.SetCurValue(saved.shear);
+	fFollowing.SetCurValue(saved.following);
+	fAlpha.SetCurValue(alpha);
+	fBlur.SetCurValue(blur);
+	fNoise.SetCurValue(noise);
+	fPixelation.SetCurValue(pixelation);
+	fVisibility.SetCurValue(visibility);
+	return values;
+}
+
+void KovoLayer::GetTransformToBoneLayer(int32_t frame, VD_Matrix& matrix, KovoDoc* document)
+{
+	GetLayerTransform(frame, matrix, document);
+	const KovoLayer* boneLayer = ControllingBoneLayer();
+	if (!boneLayer)
+		return;
+	for (KovoLayer* up = fParent; up && up != boneLayer; up = up->Parent()) {
+		VD_Matrix own;
+		up->GetLayerTransform(frame, own, document);
+		own.Multiply(matrix);
+		matrix.Set(own);
+	}
+}
+
+void KovoLayer::GetParentBoneTransform(int32_t frame, VD_Matrix& matrix, KovoDoc* document)
+{
+	matrix.Identity();
+	const int32_t layerFrame = DocToLayerFrame(frame);
+	const VD_Vector3 t = ValueAt(fTranslation, layerFrame, layerFrame == fCurFrame);
+	if (frame <= 0 && !IsBoneTool(document))
+		return;
+	K_Skeleton* skeleton = SkeletonOf(ControllingBoneLayer());
+	if (!skeleton)
+		return;
+	const std::vector<int32_t> subset = SubsetList(fFlexiBones.get(), fFlexiCount);
+	if (fFlexiCount > 0)
+		skeleton->SetFlexiBoneSubset(&subset, fFlexiElbow);
+	if (fParentBone == -2) {
+		VD_Matrix deform;
+		skeleton->GetPointDeformMatrix(VD_Vector2(t.x + fOrigin.x, t.y + fOrigin.y), deform);
+		matrix.Multiply(deform);
+	} else if (fParentBone >= 0 && fParentBone < skeleton->CountBones()) {
+		if (const K_Bone* bone = skeleton->Bone(fParentBone))
+			matrix.Multiply(bone->fPtMatrix);
+	}
+	skeleton->SetFlexiBoneSubset(nullptr, false);
+}
+
+KovoLayer* KovoLayer::ControllingBoneLayer() const
+{
+	return FindBoneLayer(*this, true);
+}
+
+KovoLayer* KovoLayer::NearestBoneLayer() const
+{
+	return FindBoneLayer(*this, false);
+}
+
+void KovoLayer::ApplyFlexiBoneSubset()
+{
+	if (fFlexiCount <= 0)
+		return;
+	if (K_Skeleton* skeleton = SkeletonOf(ControllingBoneLayer())) {
+		const std::vector<int32_t> subset = SubsetList(fFlexiBones.get(), fFlexiCount);
+		skeleton->SetFlexiBoneSubset(&subset, fFlexiElbow);
+	}
+}
+
+void KovoLayer::ReleaseFlexiBoneSubset()
+{
+	if (K_Skeleton* skeleton = SkeletonOf(ControllingBoneLayer()))
+		skeleton->SetFlexiBoneSubset(nullptr, false);
+}
+
+bool KovoLayer::IsFlexiElbowActive() const
+{
+	const K_Skeleton* skeleton = SkeletonOf(ControllingBoneLayer());
+	return skeleton && skeleton->IsElbow();
+}
+
+void KovoLayer::DeleteParentBone(int32_t boneID)
+{
+	const K_Skeleton* skeleton = SkeletonOf(ControllingBoneLayer());
+	if (!skeleton)
+		return;
+	if (fParentBone >= 0)
+		fParentBone = skeleton->IndexAfterDeletingBone(boneID, fParentBone);
+	if (fFlexiCount <= 0)
+		return;
+	RemoveFromFlexiBoneSubset(boneID);
+	for (int32_t i = 0; i < fFlexiCount; i++)
+		fFlexiBones[i] = skeleton->IndexAfterDeletingBone(boneID, fFlexiBones[i]);
+}
+
+bool KovoLayer::AreBindingBonesHidden(bool flag) const
+{
+	const K_Skeleton* skeleton = SkeletonOf(ControllingBoneLayer());
+	if (!skeleton)
+		return false;
+	if (fParentBone >= 0) {
+		const K_Bone* bone = skeleton->Bone(fParentBone);
+		return bone && !bone->IsGroupVisible(false);
+	}
+	if (fFlexiCount <= 0 || fFlexiBones[0] < 0 || (IsGroupType() && fParentBone == -1))
+		return false;
+	bool anyBone = false;
+	for (int32_t i = 0; i < fFlexiCount; i++) {
+		const int32_t id = fFlexiBones[i];
+		const K_Bone* bone = id >= 0 && id < skeleton->CountBones() ? skeleton->Bone(id) : nullptr;
+		if (!bone)
+			continue;
+		if (bone->IsGroupVisible(flag))
+			return false;
+		anyBone = true;
+	}
+	return anyBone;
+}
+
+bool KovoLayer::UsesBoneDynamics() const
+{
+	if (const K_Skeleton* skeleton = SkeletonOf(this)) {
+		for (int32_t id = 0; id < skeleton->CountBones(); id++) {
+			const K_Bone* bone = skeleton->Bone(id);
+			if (bone && bone->fBoneDynamics.CurValue())
+				return true;
+		}
+	}
+	if (!IsGroupType())
+		return false;
+	const auto* group = dynamic_cast<const GroupLayer*>(this);
+	if (!group)
+		return false;
+	for (int32_t i = group->CountLayers() - 1; i >= 0; i--) {
+		if (group->Layer(i)->UsesBoneDynamics())
+			return true;
+	}
+	return false;
 }
