@@ -82,7 +82,7 @@ float Sign(float value)
 
 bool IsFbxPreview()
 {
-	return KovoLayer::FBXPreviewMode() || KovoModelState::Instance().fbxPreviewMode;
+	return KovoLayer::FBXPreviewMode();
 }
 
 void ResetDynamics(K_Bone& bone)

@@ -1,7 +1,6 @@
 #include "lib_kovo/kovolayer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "lib_kovo/k_mesh.h"
 #include "lib_kovo/k_skeleton.h"
 #include "lib_kovo/kovodoc.h"
+#include "lib_kovo/kovomodelstate.h"
 #include "lib_kovo/meshlayer.h"
 #include "lib_kovo/particlelayer.h"
 #include "lib_kovo/physicsbody.h"
@@ -43,8 +43,6 @@ using kovolayer_bones::SkeletonOf;
 
 constexpr float kFlatTolerance = 0.000001f;
 constexpr float kSingular = 1e-12f;
-
-std::atomic<bool> sFBXPreviewMode {false};
 
 // The tools that pose bones at frame 0, where bound layers otherwise rest.
 // The search of ControllingBoneLayer; without stopAtBound a group bound to a bone does not end it.
@@ -415,12 +413,12 @@ void AppendPhysicsBody(const KovoLayer& layer, PhysicsBody& body, const VD_Matri
 
 bool KovoLayer::FBXPreviewMode()
 {
-	return sFBXPreviewMode.load();
+	return KovoModelState::Instance().fbxPreviewMode;
 }
 
 void KovoLayer::SetFBXPreviewMode(bool on)
 {
-	sFBXPreviewMode.store(on);
+	KovoModelState::Instance().fbxPreviewMode = on;
 }
 
 void KovoLayer::GetLayerTransform(int32_t frame, VD_Matrix& matrix, KovoDoc* document)

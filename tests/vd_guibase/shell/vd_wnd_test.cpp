@@ -69,7 +69,9 @@ public:
 	}
 	void Moved(int32_t) override { moves++; }
 	void HandleMessage(VD_Message* message) override { codes.push_back(message->fWhat); }
+	bool CanClose() override { return acceptClose || VD_Wnd::CanClose(); }
 
+	bool acceptClose = false;
 	std::vector<Key> keys;
 	std::vector<int32_t> copyDataLengths;
 	std::vector<std::pair<VD_Point, VD_Point>> sizes;
@@ -557,6 +559,14 @@ TEST_F(KeyTest, SystemResizeAndMoveReachTheWindowInLayoutUnits)
 TEST_F(KeyTest, CloseDuringAModalRunEndsItOnce)
 {
 	fWindow->inModal = true;
+	fWindow->modalResult = -1;
+	// The base refuses to close while modal: the run goes on.
+	fFake->InjectClose(fNative);
+	Drain();
+	EXPECT_FALSE(fWindow->modalDone);
+	EXPECT_EQ(fWindow->modalResult, -1);
+
+	fWindow->acceptClose = true;
 	fFake->InjectClose(fNative);
 	Drain();
 	EXPECT_TRUE(vdp::NativeWindow::IsLive(fNative));

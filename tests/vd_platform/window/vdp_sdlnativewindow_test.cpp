@@ -51,6 +51,22 @@ TEST(SdlVirtualKeyTest, TableCoversTheKeysTheFrameworkReads)
 	}
 }
 
+TEST(SdlMouseTest, ButtonsClicksAndWheel)
+{
+	// SDL numbers its buttons 1 left, 2 middle, 3 right.
+	EXPECT_EQ(vdp::SdlMouseButton(1), 1);
+	EXPECT_EQ(vdp::SdlMouseButton(2), 4);
+	EXPECT_EQ(vdp::SdlMouseButton(3), 2);
+	EXPECT_EQ(vdp::SdlMouseButton(4), 0);
+	EXPECT_FALSE(vdp::SdlClickCompletesDouble(1));
+	EXPECT_TRUE(vdp::SdlClickCompletesDouble(2));
+	EXPECT_FALSE(vdp::SdlClickCompletesDouble(3));
+	EXPECT_TRUE(vdp::SdlClickCompletesDouble(4));
+	EXPECT_EQ(vdp::SdlWheelDelta(1, false), 120);
+	EXPECT_EQ(vdp::SdlWheelDelta(-2, false), -240);
+	EXPECT_EQ(vdp::SdlWheelDelta(1, true), -120);
+}
+
 // Headless under SDL's dummy driver: real SDL windows with no display.
 class SdlNativeWindowTest : public ::testing::Test {
 protected:

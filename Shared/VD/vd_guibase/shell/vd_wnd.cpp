@@ -1,6 +1,8 @@
 #include "vd_guibase/shell/vd_wnd.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "vd_base/foundation/vd_message.h"
@@ -9,18 +11,51 @@
 #include "vd_guibase/shell/vd_dc.h"
 #include "vd_guibase/shell/vd_screen.h"
 #include "vd_guibase/views/vd_layer.h"
+#include "vd_guibase/views/vd_view.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/thread/vdp_thread.h"
 #include "vd_platform/window/vdp_nativewindow.h"
+#include "vd_platform/window/vdp_windowloop.h"
 #include "vd_platform/window/vdp_windowmessages.h"
 
 double CurrentEventTime = 0;
+float PenPressure = 0;
+bool PenEraser = false;
+bool PenTakeover = true;
+bool PenInContact = false;
 VD_Wnd* frameworkMainWindow = nullptr;
 bool highResolutionInUse = false;
 
 namespace {
 
 std::vector<vdp::NativeWindow*> sWindowHandles;
+// Presses closer than this to the last press, in layout units and in both directions, may
+// complete a double click.
+constexpr int32_t kDoubleClickDistance = 3;
+// Where a click in an owned window counts as a click for its owner: outside everything.
+const VD_Point kClickOutside(-100, -100);
+
+bool WithinDoubleClickDistance(VD_Point a, VD_Point b)
+{
+	return std::abs(a.x - b.x) < kDoubleClickDistance && std::abs(a.y - b.y) < kDoubleClickDistance;
+}
+
+VD_Point RelativeTo(const VD_Layer* layer, VD_Point point)
+{
+	return point - layer->Bounds().LeftTop();
+}
+
+// The windows delivering timer ticks, innermost last (a tick may run a modal loop in which other
+// ticks come); a window's destructor clears its entries, so each delivery can tell.
+std::vector<VD_Wnd*> sTimerGuards;
+
+void BroadcastModal(const VD_Wnd* window, bool modal)
+{
+	VD_Message message(VD_Wnd::MSG_WINDOW_MODAL);
+	message.Set("Modal", modal);
+	message.SetPtr("Wnd", window);
+	VD_NotificationCenter::Get()->Notify(&message);
+}
 
 constexpr int32_t kBaseDpi = 96;
 constexpr int32_t kLayeredKind = 10;
@@ -79,6 +114,9 @@ VD_Wnd::VD_Wnd(const char* title, const VD_Rect& frame, bool resizable, int32_t 
 
 VD_Wnd::~VD_Wnd()
 {
+	std::replace(sTimerGuards.begin(), sTimerGuards.end(), this, static_cast<VD_Wnd*>(nullptr));
+	while (!timers.empty())
+		StopTimer(timers.front()->id);
 	if (_IsBroadcastingKind())
 		_Broadcast(MSG_WINDOW_HIDDEN);
 	for (int32_t i = layerCount - 1; i >= 0; i--) {
@@ -362,10 +400,18 @@ void VD_Wnd::Activated()
 	doubleClickRequested = false;
 	buttonDown = -1;
 	mouseLayer = nullptr;
+	VD_Message message(MSG_WINDOW_ACTIVATED);
+	message.SetPtr("Window", this);
+	message.Set("Activate", true);
+	VD_NotificationCenter::Get()->Notify(&message);
 }
 
 void VD_Wnd::Deactivated()
 {
+	VD_Message message(MSG_WINDOW_ACTIVATED);
+	message.SetPtr("Window", this);
+	message.Set("Activate", false);
+	VD_NotificationCenter::Get()->Notify(&message);
 }
 
 void VD_Wnd::HandleCopyData(const void*, int32_t)
@@ -665,4 +711,456 @@ VD_Wnd* VD_Wnd::FromHWND(vdp::NativeWindow* hwnd)
 	if (handler->kind == kNativeWindow)
 		return static_cast<VD_Wnd*>(handler);
 	return nullptr;
+}
+
+// #pragma mark - Messages and modal runs
+
+void VD_Wnd::HandleMessage(VD_Message* message)
+{
+	if (message == nullptr)
+		return;
+	if (message->fWhat == MSG_WINDOW_MODAL) {
+		HandleModalBroadcast(message);
+		return;
+	}
+	if (owner != nullptr) {
+		owner->HandleMessage(message);
+		return;
+	}
+	if (VD_App* app = VD_App::Instance())
+		app->HandleMessageLocked(message);
+}
+
+void VD_Wnd::HandleModalBroadcast(VD_Message* message)
+{
+	if (closing)
+		return;
+	int64_t address = 0;
+	if (!message->FindPointer("Wnd", address)
+	    || address == int64_t(reinterpret_cast<intptr_t>(this)))
+		return;
+	bool modal = false;
+	if (!message->FindBool("Modal", modal))
+		return;
+	if (modal) {
+		EnterModalDisable();
+		if (hwnd != nullptr)
+			hwnd->Enable(false);
+		// Worker threads may take the mutex while the other window runs; only a hold of this
+		// thread can be given up.
+		if (Unlock())
+			mutexReleasedForModal = true;
+		return;
+	}
+	if (LeaveModalDisable() > 0)
+		return;
+	if (mutexReleasedForModal) {
+		(void)Lock(-1);
+		mutexReleasedForModal = false;
+	}
+	if (hwnd != nullptr)
+		hwnd->Enable(true);
+}
+
+int32_t VD_Wnd::LeaveModalDisable()
+{
+	modalDisableCount = std::max(modalDisableCount - 1, 0);
+	return modalDisableCount;
+}
+
+void VD_Wnd::_BroadcastModal(bool modal)
+{
+	BroadcastModal(this, modal);
+}
+
+void VD_Wnd::_EnterModal()
+{
+	closeAfterModal = true;
+	inModal = true;
+	modalDone = false;
+	modalResult = -1;
+	_BroadcastModal(true);
+	Show();
+}
+
+int32_t VD_Wnd::DoModal()
+{
+	VD_Wnd* rememberedOwner = owner;
+	_EnterModal();
+	vdp::NativeWindow* native = hwnd;
+	// The window may be destroyed by a message of its own loop; the loop then ends with it.
+	bool gone = false;
+	(void)vdp::RunNestedLoop([this, native, &gone] {
+		gone = native != nullptr && FromHWND(native) != this;
+		return gone || modalDone;
+	});
+	if (gone) {
+		// Only the address is used: the other windows must still be enabled again.
+		BroadcastModal(this, false);
+		return -1;
+	}
+	_BroadcastModal(false);
+	if (rememberedOwner != nullptr)
+		rememberedOwner->Focus();
+	const int32_t result = modalResult;
+	inModal = false;
+	_FinishModal(rememberedOwner);
+	return result;
+}
+
+void VD_Wnd::BeginModal()
+{
+	_EnterModal();
+}
+
+void VD_Wnd::EndModal()
+{
+	VD_Wnd* rememberedOwner = owner;
+	_BroadcastModal(false);
+	if (rememberedOwner != nullptr)
+		rememberedOwner->Focus();
+	inModal = false;
+	_FinishModal(rememberedOwner);
+}
+
+void VD_Wnd::_FinishModal(VD_Wnd* rememberedOwner)
+{
+	if (!closeAfterModal) {
+		Focus();
+		return;
+	}
+	destroyOnClose = false;
+	if (hwnd == nullptr)
+		return;
+	closing = true;
+	if (hwnd->IsActive() && rememberedOwner != nullptr)
+		rememberedOwner->Focus();
+	Hide();
+	vdp::NativeWindow::Post(hwnd, vdp::kWmClose, 0, 0);
+}
+
+void VD_Wnd::EndModalLoop(int32_t result, bool close)
+{
+	if (modalDone)
+		return;
+	modalResult = result;
+	closeAfterModal = close;
+	modalDone = true;
+	// Wakes a loop asleep in the pump.
+	if (hwnd != nullptr)
+		vdp::NativeWindow::Post(hwnd, vdp::kWmPaint, 0, 0);
+}
+
+int32_t VD_Wnd::PumpMessage()
+{
+	if (modalDone)
+		return -1;
+	// A quit is left for the loops around the caller's.
+	if (vdp::QuitPending())
+		return -1;
+	(void)vdp::MessagePump::Shared().PumpOne(true);
+	return modalResult;
+}
+
+bool VD_Wnd::QueueMessage(std::unique_ptr<VD_Message> message, bool synchronous)
+{
+	return PostUserMessage(this, std::move(message), synchronous);
+}
+
+// #pragma mark - Timers
+
+int32_t VD_Wnd::StartTimer(
+    float seconds, VD_Handler* target, int32_t code, VD_TimerCallback callback)
+{
+	int32_t id = int32_t(timers.size()) + 1;
+	const auto hasId = [this](int32_t wanted) {
+		return std::any_of(timers.begin(), timers.end(),
+		    [wanted](const std::unique_ptr<TimerRecord>& t) { return t->id == wanted; });
+	};
+	if (hasId(id)) {
+		int32_t highest = 0;
+		for (const auto& timer : timers)
+			highest = std::max(highest, timer->id);
+		id = highest + 1;
+	}
+	if (!_SetNativeTimer(id, seconds, target))
+		return 0;
+	auto record = std::make_unique<TimerRecord>();
+	record->id = id;
+	record->seconds = seconds;
+	record->target = target;
+	record->code = code;
+	record->callback = std::move(callback);
+	timers.push_back(std::move(record));
+	return id;
+}
+
+bool VD_Wnd::_SetNativeTimer(int32_t id, float seconds, VD_Handler* target)
+{
+	if (hwnd == nullptr || id == 0)
+		return false;
+	const long milliseconds = std::max(std::lround(double(seconds) * 1000.0), 0L);
+	// The timer goes with its target: a handler that is destroyed purges what concerns it.
+	return vdp::NativeWindow::SetTimer(hwnd, uint32_t(id), uint32_t(milliseconds), target,
+	    [this, id, target] { _ForgetTimer(id, target); });
+}
+
+void VD_Wnd::_ForgetTimer(int32_t id, VD_Handler* target)
+{
+	auto found = std::find_if(timers.begin(), timers.end(),
+	    [&](const std::unique_ptr<TimerRecord>& t) { return t->id == id && t->target == target; });
+	if (found != timers.end())
+		timers.erase(found);
+}
+
+void VD_Wnd::StopTimer(int32_t id)
+{
+	if (id == 0)
+		return;
+	if (hwnd != nullptr)
+		(void)vdp::NativeWindow::KillTimer(hwnd, uint32_t(id));
+	auto found = std::find_if(timers.begin(), timers.end(),
+	    [id](const std::unique_ptr<TimerRecord>& t) { return t->id == id; });
+	if (found != timers.end())
+		timers.erase(found);
+}
+
+void VD_Wnd::PauseTimer(int32_t id)
+{
+	if (hwnd != nullptr)
+		(void)vdp::NativeWindow::KillTimer(hwnd, uint32_t(id));
+}
+
+int32_t VD_Wnd::ResumeTimer(float seconds, int32_t id)
+{
+	auto found = std::find_if(timers.begin(), timers.end(),
+	    [id](const std::unique_ptr<TimerRecord>& t) { return t->id == id; });
+	VD_Handler* target = found != timers.end() ? (*found)->target : nullptr;
+	return _SetNativeTimer(id, seconds, target) ? id : 0;
+}
+
+bool VD_Wnd::_DeliverTimer(int32_t id)
+{
+	auto found = std::find_if(timers.begin(), timers.end(),
+	    [id](const std::unique_ptr<TimerRecord>& t) { return t->id == id; });
+	if (found == timers.end())
+		return true;
+	// Copied: the call may stop the timer or destroy its target or this window.
+	VD_Handler* target = (*found)->target;
+	const int32_t code = (*found)->code;
+	VD_TimerCallback callback = (*found)->callback;
+	const size_t guard = sTimerGuards.size();
+	sTimerGuards.push_back(this);
+	if (callback)
+		callback(target, id);
+	else if (target != nullptr)
+		target->SendMessage(code);
+	const bool alive = sTimerGuards[guard] == this;
+	sTimerGuards.resize(guard);
+	return alive;
+}
+
+// #pragma mark - Mouse
+
+void VD_Wnd::DispatchMouseDown(VD_Point point, int32_t button, int32_t mods, VD_Message* event)
+{
+	dispatchingPress = true;
+	// A click in an owned window closes the owner's menus and ends its editing.
+	if (owner != nullptr && !(owner->layerCount == 1 && owner->layers[0]->inOwnPopupWindow)) {
+		VD_Message down(0);
+		VD_Message up(0);
+		owner->DispatchMouseDown(kClickOutside, 1, 0, &down);
+		owner->DispatchMouseUp(kClickOutside, 1, 0, &up);
+	}
+
+	modifiers = mods;
+	doubleClickRequested = event->GetBool("doubleclick");
+	doubleClickRecognized
+	    = doubleClickRequested && WithinDoubleClickDistance(point, lastPressPoint);
+	event->Set("doubleclick", doubleClickRecognized);
+	lastPressPoint = point;
+	lastMousePoint = point;
+	dragDropPending = false;
+	mouseLayer = nullptr;
+
+	if (point.x >= 0 && point.y >= 0) {
+		for (int32_t i = popupCount - 1; i >= 0; i--) {
+			VD_Layer* popup = popupLayers[i];
+			if (popup->window != nullptr)
+				popup->MouseDownOutside(_PointIn(popup->window, point), button, mods, event);
+		}
+	}
+
+	if (VD_Layer* front = _FrontLayer()) {
+		// A double click must stay on one front layer.
+		if (lastPressLayer != front && HasLayer(lastPressLayer)) {
+			event->Set("doubleclick", false);
+			doubleClickRecognized = false;
+		}
+		lastPressLayer = front;
+		if (!front->Bounds().Contains(point)) {
+			front->MouseDownOutside(RelativeTo(front, point), button, mods, event);
+		} else {
+			mouseLayer = front;
+			front->MouseDown(RelativeTo(front, point), button, mods, event);
+		}
+	}
+	if (mouseLayer == nullptr) {
+		for (int32_t i = layerCount - 1; i >= 0; i--) {
+			VD_Layer* layer = layers[i];
+			if (layer->Bounds().Contains(point)) {
+				mouseLayer = layer;
+				layer->MouseDown(RelativeTo(layer, point), button, mods, event);
+				break;
+			}
+		}
+	}
+
+	_SetButtonFlag(button, true);
+	dispatchingPress = false;
+}
+
+void VD_Wnd::DispatchMouseMoved(VD_Point point, int32_t mods, VD_Message* event)
+{
+	modifiers = mods;
+	if (!IsMouseButtonDown())
+		cursor = nullptr;
+	lastMousePoint = point;
+	if (layerCount > 0) {
+		if (mouseLayer != nullptr)
+			mouseLayer->MouseMoved(RelativeTo(mouseLayer, point), mods, event);
+		for (int32_t i = layerCount - 1; i >= 0; i--) {
+			VD_Layer* layer = layers[i];
+			if (layer == mouseLayer)
+				continue;
+			layer->MouseMoved(RelativeTo(layer, point), mods, event);
+			if (layer->Bounds().Contains(point))
+				break;
+		}
+	}
+	if (!IsMouseButtonDown() && mouseLayer != nullptr) {
+		if (VD_View* view = mouseLayer->MouseView())
+			cursor = view->Cursor();
+	}
+}
+
+void VD_Wnd::DispatchMouseUp(VD_Point point, int32_t button, int32_t mods, VD_Message* event)
+{
+	modifiers = mods;
+	lastMousePoint = point;
+	_SetButtonFlag(button, false);
+
+	if (layerCount > 0) {
+		VD_Layer* target = mouseLayer != nullptr ? mouseLayer : _FrontLayer();
+		// Only a press that completed a double click has a release that ends one: one refused
+		// for its distance or for a change of front layer must not end one here.
+		event->Set("doubleclick",
+		    doubleClickRequested && doubleClickRecognized
+		        && WithinDoubleClickDistance(point, lastPressPoint));
+		target->MouseUp(RelativeTo(target, point), button, mods, event);
+		mouseLayer = nullptr;
+	}
+
+	if (dragDropPending) {
+		dragDropPending = false;
+		VD_Layer* front = _FrontLayer();
+		if (front != nullptr && front->Bounds().Contains(point))
+			front->DropItems(dragDropItem, RelativeTo(front, point), mods);
+	}
+}
+
+void VD_Wnd::DispatchMouseWheel(float distance, VD_Point point, int32_t mods, VD_Message* event)
+{
+	modifiers = mods;
+	cursor = nullptr;
+	lastMousePoint = point;
+	for (int32_t i = layerCount - 1; i >= 0; i--) {
+		VD_Layer* layer = layers[i];
+		layer->MouseWheel(distance, RelativeTo(layer, point), mods, event);
+		if (layer->Bounds().Contains(point))
+			break;
+	}
+}
+
+bool VD_Wnd::IgnoresPenButton(VD_Point point)
+{
+	for (int32_t i = 0; i < popupCount; i++) {
+		VD_Layer* popup = popupLayers[i];
+		if (!popup->IgnoresPenButton(RelativeTo(popup, point)))
+			return false;
+	}
+	for (int32_t i = 0; i < layerCount; i++) {
+		if (!layers[i]->IgnoresPenButton(RelativeTo(layers[i], point)))
+			return false;
+	}
+	return true;
+}
+
+void VD_Wnd::MouseLeft()
+{
+	pointerInside = false;
+	for (int32_t i = 0; i < popupCount; i++)
+		popupLayers[i]->MouseExited();
+	for (int32_t i = 0; i < layerCount; i++)
+		layers[i]->MouseExited();
+}
+
+void VD_Wnd::AdjustMessageDepth(bool entering)
+{
+	if (entering) {
+		messageDepth++;
+		return;
+	}
+	if (--messageDepth == 0 && destroyPending)
+		Close();
+}
+
+bool VD_Wnd::HasLayer(const VD_Layer* layer) const
+{
+	return layer != nullptr && std::find(layers, layers + layerCount, layer) != layers + layerCount;
+}
+
+void VD_Wnd::RemoveAllLayers()
+{
+	for (int32_t i = layerCount - 1; i >= 0; i--) {
+		VD_Layer* layer = layers[i];
+		layers[i] = nullptr;
+		layer->DetachFromWindow();
+		layer->window = nullptr;
+		if (!layer->IsExternallyOwned())
+			delete layer;
+	}
+	layerCount = 0;
+	mouseLayer = nullptr;
+	lastPressLayer = nullptr;
+}
+
+void VD_Wnd::SetDragDropItem(DragInfo* item)
+{
+	dragDropItem = item;
+	dragDropPending = true;
+}
+
+void VD_Wnd::_SetButtonFlag(int32_t button, bool down)
+{
+	if (button == 1)
+		leftDown = down;
+	else if (button == 2)
+		rightDown = down;
+	else if (button == 4)
+		middleDown = down;
+}
+
+int32_t VD_Wnd::_LeftButtonNumber(VD_Point point)
+{
+	if (IgnoresPenButton(point))
+		return 1;
+	return buttonDown >= 0 ? buttonDown : 1;
+}
+
+VD_Point VD_Wnd::_PointIn(VD_Wnd* other, VD_Point point)
+{
+	if (other == this)
+		return point;
+	return other->FromScreen(ToScreen(point));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "vd_base/foundation/vd_rect.h"
 #include "vd_base/foundation/vd_string.h"
 
+class DragInfo;
 class VD_Cursor;
 class VD_DC;
 class VD_Layer;
@@ -18,6 +20,20 @@ class VD_View;
 namespace vdp {
 class NativeWindow;
 }
+
+// Called on each tick of a window timer in place of sending the timer's code to its target.
+using VD_TimerCallback = std::function<void(VD_Handler* target, int32_t id)>;
+
+// One running timer of a window.
+struct TimerRecord {
+	// Unique among the window's timers, never 0.
+	int32_t id = 0;
+	float seconds = 0;
+	// Not owned: the timer is dropped when the target goes.
+	VD_Handler* target = nullptr;
+	int32_t code = 0;
+	VD_TimerCallback callback;
+};
 
 // The framework's native window: one top-level system window per object, holding a stack of up
 // to 16 layers that fill it with drawn content and up to 16 pop-up layers shown in little windows
@@ -34,6 +50,7 @@ public:
 
 	// Notifications broadcast through the notification centre, "Window" the address.
 	static constexpr int32_t MSG_WINDOW_MODAL = -100981;
+	static constexpr int32_t MSG_WINDOW_ACTIVATED = -100986;
 	static constexpr int32_t MSG_WINDOW_RETITLED = -100988;
 	static constexpr int32_t MSG_WINDOW_HIDDEN = -100989;
 	static constexpr int32_t MSG_WINDOW_SHOWN = -100990;
@@ -57,6 +74,10 @@ public:
 
 	const char* ClassName() const override;
 	bool IsKindOf(const char* name) const override;
+	// The modal broadcast of other windows; every other message climbs to the owner, else to
+	// the application object under its mutex.
+	void HandleMessage(VD_Message* message) override;
+	void HandleModalBroadcast(VD_Message* message);
 
 	// The window procedure of every framework window.
 	static intptr_t WindowProc(
@@ -90,6 +111,62 @@ public:
 	virtual void Deactivated();
 	virtual void HandleCopyData(const void* bytes, int32_t length);
 	virtual void RestoreShape();
+
+	// Mouse input, points in client layout units. The event message describes the input and
+	// goes to every layer that gets it; the press and release write its "doubleclick".
+	void DispatchMouseDown(VD_Point point, int32_t button, int32_t modifiers, VD_Message* event);
+	void DispatchMouseMoved(VD_Point point, int32_t modifiers, VD_Message* event);
+	void DispatchMouseUp(VD_Point point, int32_t button, int32_t modifiers, VD_Message* event);
+	void DispatchMouseWheel(float distance, VD_Point point, int32_t modifiers, VD_Message* event);
+	// True when every pop-up layer and layer leaves the pen's buttons to the system.
+	bool IgnoresPenButton(VD_Point point);
+	bool IsMouseButtonDown() const { return leftDown || middleDown || rightDown; }
+	bool IsMouseInside() const { return pointerInside; }
+	void SetMouseInside() { pointerInside = true; }
+	void MouseLeft();
+	void ClearDoubleClick() { doubleClickRequested = false; }
+	VD_Point GetLastMousePoint() const { return lastMousePoint; }
+	VD_Cursor* GetCursor() const { return cursor; }
+	VD_Rect GetLastClientFrame() const { return clientFrame; }
+	void AddPendingRefresh() { pendingRefreshes++; }
+	int32_t PendingRefreshCount() const { return pendingRefreshes; }
+	void ClearPendingRefreshes() { pendingRefreshes = 0; }
+	void SetRefreshing(bool value) { refreshing = value; }
+	bool IsRefreshing() const { return refreshing; }
+	void AdjustMessageDepth(bool entering);
+	bool IsHandlingMessage() const { return messageDepth > 0; }
+	bool HasLayer(const VD_Layer* layer) const;
+	// From the front layer down: detached, and deleted unless owned elsewhere.
+	void RemoveAllLayers();
+	// Starts an in-window drag of the item: the next release over the front layer drops it
+	// there. The item is not owned.
+	void SetDragDropItem(DragInfo* item);
+
+	// Modal runs. DoModal shows the window and runs a nested loop until EndModalLoop or an
+	// accepted close, and answers the result; meanwhile every other window is disabled and lets
+	// go of its mutex. BeginModal and EndModal enter and leave that state around a loop of the
+	// caller's (PumpMessage: -1 once the run was ended, else the current result).
+	int32_t DoModal();
+	void BeginModal();
+	void EndModal();
+	void EndModalLoop(int32_t result, bool close);
+	int32_t PumpMessage();
+	bool IsModal() const { return inModal; }
+	bool IsModalLoopRunning() const { return !modalDone; }
+	void EnterModalDisable() { modalDisableCount++; }
+	// Answers the new count, never below 0.
+	int32_t LeaveModalDisable();
+
+	// Timers: a tick calls the callback, else sends the code to the target, on the interface
+	// thread. StartTimer answers the id, 0 on failure; ResumeTimer the id or 0.
+	int32_t StartTimer(float seconds, VD_Handler* target, int32_t code, VD_TimerCallback callback);
+	void StopTimer(int32_t id);
+	void PauseTimer(int32_t id);
+	int32_t ResumeTimer(float seconds, int32_t id);
+	int32_t CountTimers() const { return int32_t(timers.size()); }
+
+	// Hands a message to the window's thread, as PostUserMessage.
+	bool QueueMessage(std::unique_ptr<VD_Message> message, bool synchronous);
 
 	// Layers.
 	VD_Layer* GetLayer(int32_t index) const;
@@ -193,6 +270,9 @@ public:
 	uint64_t mutex = 0;
 	bool mutexReleasedForModal = false;
 	bool passReturnEscape = true;
+	std::vector<std::unique_ptr<TimerRecord>> timers;
+	bool dragDropPending = false;
+	DragInfo* dragDropItem = nullptr;
 
 protected:
 	void CreateNativeWindow(
@@ -202,6 +282,15 @@ protected:
 
 private:
 	void _Broadcast(int32_t code);
+	void _BroadcastModal(bool modal);
+	void _EnterModal();
+	// The end of every modal run: focus back, and the window hidden and closed when asked.
+	void _FinishModal(VD_Wnd* rememberedOwner);
+	bool _SetNativeTimer(int32_t id, float seconds, VD_Handler* target);
+	// A timer whose target went.
+	void _ForgetTimer(int32_t id, VD_Handler* target);
+	// A WM_TIMER tick; false when the window was destroyed during it.
+	bool _DeliverTimer(int32_t id);
 	bool _IsBroadcastingKind() const { return windowKind == 0 || windowKind == 6; }
 	void _CarryOutPendingRefreshes();
 	intptr_t _HandleKeyDown(uint32_t message, uintptr_t wParam, int32_t mods, bool& callDefault);
@@ -209,6 +298,17 @@ private:
 	intptr_t _HandleSysChar(uintptr_t wParam, int32_t mods, bool& callDefault);
 	intptr_t _HandleKeyUp(uint32_t message, uintptr_t wParam, int32_t mods, bool& callDefault);
 	intptr_t _HandleClose();
+	intptr_t _HandleMouseMove(uintptr_t wParam, intptr_t lParam, int32_t mods);
+	intptr_t _HandleButtonDown(uint32_t message, uintptr_t wParam, intptr_t lParam, int32_t mods);
+	intptr_t _HandleButtonUp(uint32_t message, uintptr_t wParam, intptr_t lParam, int32_t mods);
+	intptr_t _HandleWheel(uint32_t message, uintptr_t wParam, intptr_t lParam, int32_t mods);
+	// The button a left press or release stands for: a pen's barrel button where a layer
+	// wants the pen's buttons.
+	int32_t _LeftButtonNumber(VD_Point point);
+	void _SetButtonFlag(int32_t button, bool down);
+	// A point of this window's client area in another window's, through the screen.
+	VD_Point _PointIn(VD_Wnd* other, VD_Point point);
+	VD_Layer* _FrontLayer() const { return layerCount > 0 ? layers[layerCount - 1] : nullptr; }
 	intptr_t _HandleQueryEndSession(intptr_t flags);
 	bool _OfferKeyDown(int32_t key, int32_t mods);
 	// Takes a pop-up layer off the list without touching its window.
@@ -232,5 +332,12 @@ extern double CurrentEventTime;
 extern VD_Wnd* frameworkMainWindow;
 // Set once any window's pixel scale is 2 or more.
 extern bool highResolutionInUse;
+// The process-wide pen state: the last pen report's pressure (0 to 1) and eraser end, whether
+// the last pen press was taken over from the system's mouse emulation, and whether such a pen
+// is touching. A pen arrives here as a mouse, so these keep their start values.
+extern float PenPressure;
+extern bool PenEraser;
+extern bool PenTakeover;
+extern bool PenInContact;
 // The system windows of all live framework windows, in creation order.
 const std::vector<vdp::NativeWindow*>& WindowHandles();

@@ -35,6 +35,34 @@ double SecondsSince2001()
 	return std::chrono::duration<double>(now).count() - kSecondsTo2001;
 }
 
+constexpr int32_t kShift = 1;
+
+// The point of a mouse message: signed 16-bit x and y.
+VD_Point PointOf(intptr_t lParam)
+{
+	return VD_Point(int16_t(uint16_t(lParam & 0xFFFF)), int16_t(uint16_t((lParam >> 16) & 0xFFFF)));
+}
+
+// Button messages add the Shift and Control keys of their own key state.
+int32_t WithButtonKeys(uintptr_t wParam, int32_t mods)
+{
+	if (wParam & vdp::kMkShift)
+		mods |= kShift;
+	if (wParam & vdp::kMkControl)
+		mods |= kControl;
+	return mods;
+}
+
+// The parts of every mouse event message.
+void SetPointerState(VD_Message& event, VD_Point where, int32_t mods, bool withEraser)
+{
+	event.Set("where", where);
+	event.Set("modifiers", mods);
+	event.Set("pressure", PenPressure);
+	if (withEraser)
+		event.Set("eraser", PenEraser);
+}
+
 // A message handed over to a window from another thread (or its own).
 class UserMessage : public vdp::PumpMessage {
 public:
@@ -231,11 +259,42 @@ intptr_t VD_Wnd::WindowProc(
 		break;
 	}
 	case vdp::kWmNcMouseMove:
-		wnd->pointerInside = false;
-		for (int32_t i = 0; i < wnd->popupCount; i++)
-			wnd->popupLayers[i]->MouseExited();
-		for (int32_t i = 0; i < wnd->layerCount; i++)
-			wnd->layers[i]->MouseExited();
+		wnd->MouseLeft();
+		callDefault = true;
+		break;
+	case vdp::kWmMouseMove:
+		// A pen that was taken over moves through its pointer messages.
+		if (PenInContact) {
+			callDefault = true;
+			break;
+		}
+		answer = wnd->_HandleMouseMove(wParam, lParam, mods);
+		break;
+	case vdp::kWmLButtonDown:
+	case vdp::kWmLButtonDblClk:
+	case vdp::kWmMButtonDown:
+	case vdp::kWmMButtonDblClk:
+	case vdp::kWmRButtonDown:
+	case vdp::kWmRButtonDblClk:
+		answer = wnd->_HandleButtonDown(message, wParam, lParam, mods);
+		break;
+	case vdp::kWmLButtonUp:
+	case vdp::kWmMButtonUp:
+	case vdp::kWmRButtonUp:
+		answer = wnd->_HandleButtonUp(message, wParam, lParam, mods);
+		break;
+	case vdp::kWmMouseWheel:
+	case vdp::kWmMouseHWheel:
+		answer = wnd->_HandleWheel(message, wParam, lParam, mods);
+		break;
+	case vdp::kWmPointerLeave:
+		PenEraser = false;
+		callDefault = true;
+		break;
+	case vdp::kWmPointerDown:
+	case vdp::kWmPointerUpdate:
+	case vdp::kWmPointerUp:
+		// No pointer interface here: a pen comes as the system's mouse emulation.
 		callDefault = true;
 		break;
 	case vdp::kWmKeyDown:
@@ -252,6 +311,12 @@ intptr_t VD_Wnd::WindowProc(
 	case vdp::kWmKeyUp:
 	case vdp::kWmSysKeyUp:
 		answer = wnd->_HandleKeyUp(message, wParam, mods, callDefault);
+		break;
+	case vdp::kWmTimer:
+		// A tick that destroyed the window leaves nothing of it to touch.
+		if (!wnd->_DeliverTimer(int32_t(wParam)))
+			return vdp::NativeWindow::DefaultProcedure(hwnd, message, wParam, lParam);
+		callDefault = true;
 		break;
 	case vdp::kWmUser: {
 		auto* posted = reinterpret_cast<VD_Message*>(lParam);
@@ -405,19 +470,14 @@ intptr_t VD_Wnd::_HandleKeyUp(uint32_t message, uintptr_t wParam, int32_t mods, 
 
 intptr_t VD_Wnd::_HandleClose()
 {
-	// The modal run is asked first: CanClose refuses every window in a modal state, so a close
-	// could otherwise never end the run.
-	if (inModal) {
-		if (!modalDone) {
-			modalResult = MSG_CANCEL;
-			modalDone = true;
-			closeAfterModal = true;
-			vdp::NativeWindow::Post(hwnd, vdp::kWmPaint, 0, 0);
-		}
-		return 0;
-	}
+	// The base CanClose refuses while modal: only a window whose own CanClose accepts then has
+	// its run ended by a close.
 	if (!CanClose())
 		return 0;
+	if (inModal) {
+		EndModalLoop(MSG_CANCEL, true);
+		return 0;
+	}
 	if (owner != nullptr) {
 		for (int32_t i = 0; i < owner->popupCount; i++) {
 			if (owner->popupLayers[i]->window == this)
@@ -444,4 +504,102 @@ intptr_t VD_Wnd::_HandleQueryEndSession(intptr_t flags)
 		return 0;
 	app->Quit(true);
 	return 1;
+}
+
+// #pragma mark - Mouse
+
+intptr_t VD_Wnd::_HandleMouseMove(uintptr_t wParam, intptr_t lParam, int32_t mods)
+{
+	int32_t button = 0;
+	if (wParam == vdp::kMkLButton)
+		button = 1;
+	else if (wParam == vdp::kMkRButton)
+		button = 2;
+	else if (wParam == vdp::kMkMButton)
+		button = 4;
+	VD_Point point = FromPixels(PointOf(lParam));
+	VD_Wnd* target = this;
+	if (mouseRedirect != nullptr) {
+		point = _PointIn(mouseRedirect, point);
+		target = mouseRedirect;
+	}
+	target->pointerInside = true;
+	VD_Message event(0);
+	SetPointerState(event, point, mods, true);
+	event.Set("button", button);
+	target->DispatchMouseMoved(point, mods, &event);
+	return 0;
+}
+
+intptr_t VD_Wnd::_HandleButtonDown(
+    uint32_t message, uintptr_t wParam, intptr_t lParam, int32_t mods)
+{
+	mods = WithButtonKeys(wParam, mods);
+	const VD_Point point = FromPixels(PointOf(lParam));
+	int32_t button = 1;
+	bool left = false;
+	switch (message) {
+	case vdp::kWmLButtonDown:
+	case vdp::kWmLButtonDblClk:
+		button = _LeftButtonNumber(point);
+		left = true;
+		break;
+	case vdp::kWmMButtonDown:
+	case vdp::kWmMButtonDblClk:
+		button = 4;
+		break;
+	default:
+		button = 2;
+		break;
+	}
+	const bool doubleClick = message == vdp::kWmLButtonDblClk || message == vdp::kWmMButtonDblClk
+	    || message == vdp::kWmRButtonDblClk;
+	VD_Message event(0);
+	SetPointerState(event, point, mods, true);
+	event.Set("doubleclick", doubleClick);
+	if (left && hwnd != nullptr && !hwnd->IsActive())
+		Focus();
+	DispatchMouseDown(point, button, mods, &event);
+	return 0;
+}
+
+intptr_t VD_Wnd::_HandleButtonUp(uint32_t message, uintptr_t wParam, intptr_t lParam, int32_t mods)
+{
+	mods = WithButtonKeys(wParam, mods);
+	VD_Point point = FromPixels(PointOf(lParam));
+	int32_t button = 2;
+	if (message == vdp::kWmLButtonUp)
+		button = _LeftButtonNumber(point);
+	else if (message == vdp::kWmMButtonUp)
+		button = 4;
+	VD_Wnd* target = this;
+	if (message == vdp::kWmLButtonUp && mouseRedirect != nullptr && button == 1) {
+		point = _PointIn(mouseRedirect, point);
+		target = mouseRedirect;
+	}
+	VD_Message event(0);
+	SetPointerState(event, point, mods, false);
+	target->DispatchMouseUp(point, button, mods, &event);
+	buttonDown = -1;
+	return 0;
+}
+
+intptr_t VD_Wnd::_HandleWheel(uint32_t message, uintptr_t wParam, intptr_t lParam, int32_t mods)
+{
+	const float notches
+	    = float(int16_t(uint16_t((wParam >> 16) & 0xFFFF))) / float(vdp::kWheelDelta);
+	const VD_Point point = FromPixels(ScreenToClientPixels(PointOf(lParam)));
+	VD_Message event(0);
+	if (message == vdp::kWmMouseWheel) {
+		mods &= ~kControl;
+		event.Set("wheelDistance", notches);
+		SetPointerState(event, point, mods, true);
+		DispatchMouseWheel(notches, point, mods, &event);
+		return 0;
+	}
+	event.Set("wheelDistance", 0.0f);
+	SetPointerState(event, point, mods, true);
+	event.Set("wheelHorizontalDistance", notches);
+	DispatchMouseWheel(0, point, mods, &event);
+	return 0;
 }

@@ -8,6 +8,7 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_dc.h"
 #include "vd_guibase/shell/vd_wnd.h"
+#include "vd_guibase/views/vd_view.h"
 #include "vd_platform/window/vdp_nativewindow.h"
 
 namespace {
@@ -35,7 +36,26 @@ VD_Layer::VD_Layer(const VD_Layer& source)
 	Assign(source);
 }
 
-VD_Layer::~VD_Layer() = default;
+VD_Layer::~VD_Layer()
+{
+	trackingView = nullptr;
+	hoverView = nullptr;
+	if (focusView != nullptr && CurrentFocusView == focusView)
+		CurrentFocusView = nullptr;
+	focusView = nullptr;
+	_ClearViews();
+}
+
+void VD_Layer::_ClearViews()
+{
+	rootView = nullptr;
+	// One at a time, so that a view's destructor never sees a half-destroyed list.
+	while (!views.empty()) {
+		std::unique_ptr<VD_View> view = std::move(views.back());
+		views.pop_back();
+		view.reset();
+	}
+}
 
 const char* VD_Layer::ClassName() const
 {
@@ -57,6 +77,12 @@ VD_Layer& VD_Layer::Assign(const VD_Layer& other)
 {
 	if (&other == this)
 		return *this;
+	if (focusView != nullptr && CurrentFocusView == focusView)
+		CurrentFocusView = nullptr;
+	trackingView = nullptr;
+	hoverView = nullptr;
+	focusView = nullptr;
+	_ClearViews();
 	VD_Handler::Assign(other);
 	attached = false;
 	inOwnPopupWindow = false;
@@ -66,6 +92,13 @@ VD_Layer& VD_Layer::Assign(const VD_Layer& other)
 	bounds = other.bounds;
 	followFlags = other.followFlags;
 	image.CopyFrom(const_cast<VD_PlatformImage&>(other.image));
+	views.reserve(other.views.capacity());
+	for (const auto& view : other.views) {
+		std::unique_ptr<VD_View> copy = view->Clone();
+		if (view.get() == other.rootView)
+			rootView = copy.get();
+		AddView(copy.release());
+	}
 	return *this;
 }
 
@@ -117,25 +150,37 @@ void VD_Layer::AttachToWindow()
 		return;
 	ReallocateImage();
 	DrawViews();
+	for (size_t i = 0; i < views.size(); i++)
+		views[i]->AttachedToWindow();
 	attached = true;
 }
 
 void VD_Layer::DetachFromWindow()
 {
+	for (size_t i = 0; i < views.size(); i++)
+		views[i]->DetachedFromWindow();
 	attached = false;
 }
 
 void VD_Layer::Refresh(const VD_Rect& rect)
 {
 	UpdateScreen(rect);
+	if (!attached)
+		return;
+	for (size_t i = 0; i < views.size(); i++)
+		views[i]->LayerRefreshed();
 }
 
 void VD_Layer::MouseExited()
 {
+	for (size_t i = 0; i < views.size(); i++)
+		views[i]->MouseExited();
 }
 
 void VD_Layer::DrawViews()
 {
+	for (size_t i = 0; i < views.size(); i++)
+		views[i]->Draw();
 }
 
 bool VD_Layer::BlocksWindowClose() const
@@ -236,6 +281,14 @@ void VD_Layer::_CopyToScreen(const VD_Rect& rect)
 	VD_Rect clip = rect;
 	clip.Offset(bounds.left, bounds.top);
 	dc->SetClipRect(clip);
+	// Views drawing into a native window of their own are never painted over.
+	for (size_t i = 0; i < views.size(); i++) {
+		if (!views[i]->DrawsOwnWindow())
+			continue;
+		VD_Rect own = views[i]->Frame();
+		own.Offset(bounds.left, bounds.top);
+		dc->ExcludeRect(own);
+	}
 	const VD_Point origin = window->ToPixels(Origin());
 	dc->DrawImage(image, origin.x, origin.y);
 }

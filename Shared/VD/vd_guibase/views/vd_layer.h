@@ -2,15 +2,19 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "vd_base/foundation/vd_handler.h"
 #include "vd_base/foundation/vd_point.h"
 #include "vd_base/foundation/vd_rect.h"
 #include "vd_guibase/shell/vd_platformimage.h"
 
+class DragInfo;
+class VD_ArrayList;
 class VD_DC;
 class VD_Graphics;
 class VD_Message;
+class VD_View;
 class VD_Wnd;
 
 // A drawing plane inside a native window: it owns an offscreen 32-bit image (window pixels: its
@@ -21,6 +25,10 @@ class VD_Wnd;
 //
 // Bounds are in the window's layout units, inclusive. Screen updates asked for while the window
 // handles a message are only counted; the window repaints once when the message ends.
+//
+// The layer owns its top-level views and routes the window's input to them: a press picks the
+// first top-level view under the point as the tracking view, which keeps the gesture until no
+// button is down in the window; keys go to the focus view.
 class VD_Layer : public VD_Handler {
 public:
 	static constexpr int32_t FOLLOW_LEFT = 1;
@@ -47,14 +55,40 @@ public:
 	// handles a message.
 	virtual void UpdateScreen(const VD_Rect& rect);
 	virtual void UpdateScreenNow(const VD_Rect& rect);
+	// Takes ownership of a top-level view.
+	virtual void AddView(VD_View* view);
+	// Takes a top-level view out without deleting it; the caller owns it again.
+	virtual void RemoveView(VD_View* view);
 	virtual void AttachToWindow();
 	virtual void DetachFromWindow();
+	virtual void Resized(VD_Point oldSize, VD_Point newSize);
+	virtual void Layout();
+	virtual void ViewDocked(VD_View* view);
+	virtual void ViewUndocked(VD_View* view);
 	virtual void Refresh(const VD_Rect& rect);
+	// Input from the window, points in layer coordinates; event describes the input event and is
+	// passed on unchanged.
+	virtual void MouseDown(VD_Point point, int32_t button, int32_t modifiers, VD_Message* event);
+	virtual void MouseDownOutside(
+	    VD_Point point, int32_t button, int32_t modifiers, VD_Message* event);
+	virtual void MouseMoved(VD_Point point, int32_t modifiers, VD_Message* event);
+	virtual void MouseWheel(float distance, VD_Point point, int32_t modifiers, VD_Message* event);
+	virtual void MouseUp(VD_Point point, int32_t button, int32_t modifiers, VD_Message* event);
+	virtual void Magnify(float amount, VD_Point point, int32_t modifiers, VD_Message* event);
+	virtual void Gesture(VD_Point point, int32_t modifiers, VD_Message* event);
+	virtual void Rotate(float degrees, VD_Point point, int32_t modifiers, VD_Message* event);
 	virtual void MouseExited();
+	virtual bool IgnoresPenButton(VD_Point point);
+	virtual void KeyDown(int32_t key, int32_t modifiers, int32_t extra);
+	virtual void KeyUp(int32_t key, int32_t modifiers, int32_t extra);
+	// paths holds VD_String pointers, not owned.
+	virtual void DropFiles(const VD_ArrayList& paths, VD_Point point, int32_t modifiers);
+	virtual void DropItems(DragInfo* data, VD_Point point, int32_t modifiers);
 	virtual void DrawViews();
 	virtual bool BlocksWindowClose() const;
 	virtual bool IsExternallyOwned() const;
 	virtual bool TabMovesFocus() const;
+	virtual void PrepareMenuBar();
 
 	VD_Wnd* Window() const { return window; }
 	bool IsInOwnPopupWindow() const { return inOwnPopupWindow; }
@@ -66,6 +100,21 @@ public:
 	VD_Point WindowToLayer(VD_Point point) const;
 	int32_t FollowFlags() const { return followFlags; }
 	VD_PlatformImage& Image() { return image; }
+	int32_t CountViews() const { return int32_t(views.size()); }
+	// The list must not be empty.
+	VD_View* FirstView() const { return views.front().get(); }
+	VD_View* ViewAt(int32_t index) const { return views[size_t(index)].get(); }
+	VD_View* RootView() const { return rootView; }
+	VD_View* FocusView() const { return focusView; }
+	VD_View* TrackingView() const { return trackingView; }
+	VD_View* HoverView() const { return hoverView; }
+	// The innermost view receiving the mouse in the gesture in progress; null without one.
+	VD_View* MouseView() const;
+	void SetHoverView(VD_View* view);
+	void SetFocusView(VD_View* view);
+	// Docks the view at the top across the layer's width and adds it.
+	void SetRootView(VD_View* view);
+	static void DeleteView(VD_View* view);
 	void SetSize(int32_t width, int32_t height);
 	void MoveTo(int32_t x, int32_t y);
 	void UpdateScreen();
@@ -91,11 +140,34 @@ public:
 	VD_Rect bounds;
 
 private:
+	friend class VD_View;
+
 	int32_t _Scale() const;
+	bool _WindowButtonDown() const;
+	VD_View* _ViewAt(VD_Point point) const;
+	// Wheel and gestures: the tracking view, else the first view under the point (its cursor
+	// made current).
+	VD_View* _OverlayTarget(VD_Point point);
+	bool _HoldsLayer() const;
+	// The first view with the focus flag becomes the focus view when there is none; null when
+	// the focus view lost its flag meanwhile.
+	VD_View* _KeyTarget();
+	void _CycleFocus(bool backwards);
+	void _GiveTabFocus(VD_View* found);
+	void _ClearViews();
 	void _CopyToScreen(const VD_Rect& rect);
 	void _PushLayered();
 
 	int32_t followFlags;
 	VD_PlatformImage image;
 	std::unique_ptr<VD_Graphics> graphics;
+	std::vector<std::unique_ptr<VD_View>> views;
+	VD_View* trackingView = nullptr;
+	VD_View* hoverView = nullptr;
+	VD_View* focusView = nullptr;
+	VD_View* rootView = nullptr;
 };
+
+// The text control of the widget set that is active (has the keyboard focus while editing); the
+// widget set keeps it up to date. Control or Alt with A, C, V or X belongs to it while it is set.
+extern VD_View* ActiveTextControl;

@@ -8,6 +8,7 @@
 
 #include "vd_platform/pump/vdp_pumpsource.h"
 #include "vd_platform/pump/vdp_pumpwaiter.h"
+#include "vd_platform/pump/vdp_timertable.h"
 #include "vd_platform/thread/vdp_thread.h"
 
 namespace vdp {
@@ -117,6 +118,7 @@ bool MessagePump::PendingSend::Wait()
 
 MessagePump::MessagePump()
     : fOwnWaiter(std::make_unique<ConditionWaiter>())
+    , fTimers(std::make_unique<TimerTable>())
     , fWaiter(fOwnWaiter.get())
     , fThreadId(0)
 {
@@ -182,6 +184,7 @@ bool MessagePump::PumpOne(bool wait)
 {
 	bool handled = _DispatchSources();
 	handled = _DeliverQueued() || handled;
+	handled = fTimers->DispatchPending() || handled;
 	if (handled || !wait)
 		return handled;
 
@@ -193,7 +196,8 @@ bool MessagePump::PumpOne(bool wait)
 	waiter->Wait(_SourceTimeout());
 
 	handled = _DispatchSources();
-	return _DeliverQueued() || handled;
+	handled = _DeliverQueued() || handled;
+	return fTimers->DispatchPending() || handled;
 }
 
 void MessagePump::Wake()
@@ -216,6 +220,7 @@ int32_t MessagePump::Purge(PumpTarget target)
 	// Messages are deleted outside the lock: a message's destructor may well purge in turn.
 	for (Entry& entry : purged)
 		_Finish(entry, false);
+	(void)fTimers->Drop(target, IsPumpThread());
 	if (!purged.empty())
 		Wake();
 	return static_cast<int32_t>(purged.size());
@@ -300,7 +305,7 @@ int32_t MessagePump::_SourceTimeout() const
 		std::lock_guard lock(fLock);
 		sources = fSources;
 	}
-	int32_t timeout = -1;
+	int32_t timeout = fTimers->MillisecondsUntilDue();
 	for (const PumpSource* source : sources) {
 		const int32_t due = source->MillisecondsUntilDue();
 		if (due >= 0 && (timeout < 0 || due < timeout))

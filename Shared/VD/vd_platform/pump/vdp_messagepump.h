@@ -19,6 +19,7 @@ namespace vdp {
 
 class PumpSource;
 class PumpWaiter;
+class TimerTable;
 
 class MessagePump {
 public:
@@ -68,14 +69,16 @@ public:
 	[[nodiscard]] bool Send(PumpTarget target, std::unique_ptr<PumpMessage> message);
 
 	// One pass on the pump's thread: the sources' pending work, then the messages queued so
-	// far. With wait set and nothing done, sleeps until woken, a message arrives or a source's
-	// timer falls due, and makes one more pass. True when anything was handled.
+	// far, then the timers that are due. With wait set and nothing done, sleeps until woken, a
+	// message arrives or a source's timer falls due, and makes one more pass. True when anything
+	// was handled.
 	bool PumpOne(bool wait);
 	// Ends the current or next sleep of PumpOne; from any thread.
 	void Wake();
 
 	// Removes the queued messages for the target or concerning it; they are deleted undelivered
-	// and their senders told so. Returns how many went.
+	// and their senders told so. The timers owned by the target or concerning it go too.
+	// Returns how many messages went.
 	int32_t Purge(PumpTarget target);
 	int32_t PendingCount() const;
 
@@ -85,6 +88,9 @@ public:
 	// Replaces the waiter (null restores the pump's own); the caller keeps it alive until it
 	// is replaced.
 	void SetWaiter(PumpWaiter* waiter);
+
+	// The pump's timers, ticked after the queue on every pass.
+	TimerTable& Timers() { return *fTimers; }
 
 private:
 	struct Entry {
@@ -103,6 +109,7 @@ private:
 	std::deque<Entry> fQueue;
 	std::vector<PumpSource*> fSources;
 	std::unique_ptr<PumpWaiter> fOwnWaiter;
+	std::unique_ptr<TimerTable> fTimers;
 	PumpWaiter* fWaiter;
 	std::atomic<uint32_t> fThreadId;
 };

@@ -9,6 +9,12 @@ namespace vdp {
 
 namespace {
 
+// A disabled window gets no keys; the keyboard state still follows them.
+bool IsDisabled(NativeWindow* window)
+{
+	return NativeWindow::IsLive(window) && !window->IsEnabled();
+}
+
 constexpr int32_t kShift = 1;
 constexpr int32_t kControl = 2;
 constexpr int32_t kAlt = 4;
@@ -99,6 +105,8 @@ void Keyboard::KeyDown(NativeWindow* window, int32_t virtualKey)
 	if (virtualKey <= 0 || virtualKey >= 256)
 		return;
 	sDown.set(size_t(virtualKey));
+	if (IsDisabled(window))
+		return;
 	const int32_t modifiers = Modifiers();
 	// Alt itself goes down as a system key too.
 	const bool system = AltAlone(modifiers);
@@ -114,13 +122,15 @@ void Keyboard::KeyUp(NativeWindow* window, int32_t virtualKey)
 		return;
 	const int32_t modifiers = Modifiers();
 	sDown.reset(size_t(virtualKey));
+	if (IsDisabled(window))
+		return;
 	NativeWindow::Send(window, AltAlone(modifiers) ? kWmSysKeyUp : kWmKeyUp, uintptr_t(virtualKey),
 	    KeyFlags(modifiers, true));
 }
 
 void Keyboard::Text(NativeWindow* window, const char* utf8)
 {
-	if (utf8 == nullptr)
+	if (utf8 == nullptr || IsDisabled(window))
 		return;
 	const int32_t modifiers = Modifiers();
 	if ((modifiers & (kControl | kAlt)) == kControl)

@@ -5,6 +5,7 @@
 
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/pump/vdp_pumpmessage.h"
+#include "vd_platform/pump/vdp_timertable.h"
 #include "vd_platform/window/vdp_windowmessages.h"
 #include "vd_platform/window/vdp_windowsystem.h"
 
@@ -100,6 +101,24 @@ bool NativeWindow::IsLive(const NativeWindow* window)
 std::vector<NativeWindow*> NativeWindow::LiveWindows()
 {
 	return sLiveWindows;
+}
+
+bool NativeWindow::SetTimer(NativeWindow* window, uint32_t id, uint32_t periodMs,
+    const void* concerns, std::function<void()> dropped)
+{
+	if (!IsLive(window))
+		return false;
+	auto tick = [window, id] {
+		if (IsLive(window))
+			Send(window, kWmTimer, id, 0);
+	};
+	return MessagePump::Shared().Timers().Set(
+	    window, id, periodMs, std::move(tick), concerns, std::move(dropped));
+}
+
+bool NativeWindow::KillTimer(NativeWindow* window, uint32_t id)
+{
+	return MessagePump::Shared().Timers().Kill(window, id);
 }
 
 intptr_t NativeWindow::Send(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +82,15 @@ public:
 	// The live windows in creation order.
 	static std::vector<NativeWindow*> LiveWindows();
 
+	// Starts, or restarts with the new period, the window's timer of that id: a WM_TIMER with
+	// the id as wParam every period, at most one pending at a time, until it is killed or the
+	// window goes. The timer also goes when the object it concerns is purged from the pump;
+	// dropped is then called. False for a window that is not live.
+	[[nodiscard]] static bool SetTimer(NativeWindow* window, uint32_t id, uint32_t periodMs,
+	    const void* concerns = nullptr, std::function<void()> dropped = {});
+	// False when the window has no such timer.
+	static bool KillTimer(NativeWindow* window, uint32_t id);
+
 	void SetUserData(void* data) { fUserData = data; }
 	void* UserData() const { return fUserData; }
 	NativeWindow* Owner() const { return fOwner; }
@@ -91,6 +101,9 @@ public:
 	// Makes a visible window the active one, the one that gets the keys.
 	void Activate();
 	bool IsVisible() const { return fVisible; }
+	// A disabled window gets no mouse or keyboard input.
+	void Enable(bool enabled) { fEnabled = enabled; }
+	bool IsEnabled() const { return fEnabled; }
 	bool IsActive() const { return fActive; }
 	void SetTitle(const char* text);
 	const std::string& Title() const { return fTitle; }
@@ -141,6 +154,7 @@ private:
 	void* fUserData = nullptr;
 	bool fVisible = false;
 	bool fActive = false;
+	bool fEnabled = true;
 	bool fDestroying = false;
 	int32_t fX;
 	int32_t fY;

@@ -27,7 +27,32 @@ constexpr uint32_t kWmSysKeyDown = 0x0104;
 constexpr uint32_t kWmSysKeyUp = 0x0105;
 constexpr uint32_t kWmSysChar = 0x0106;
 constexpr uint32_t kWmTimer = 0x0113;
+constexpr uint32_t kWmMouseMove = 0x0200;
+constexpr uint32_t kWmLButtonDown = 0x0201;
+constexpr uint32_t kWmLButtonUp = 0x0202;
+constexpr uint32_t kWmLButtonDblClk = 0x0203;
+constexpr uint32_t kWmRButtonDown = 0x0204;
+constexpr uint32_t kWmRButtonUp = 0x0205;
+constexpr uint32_t kWmRButtonDblClk = 0x0206;
+constexpr uint32_t kWmMButtonDown = 0x0207;
+constexpr uint32_t kWmMButtonUp = 0x0208;
+constexpr uint32_t kWmMButtonDblClk = 0x0209;
+constexpr uint32_t kWmMouseWheel = 0x020A;
+constexpr uint32_t kWmMouseHWheel = 0x020E;
+constexpr uint32_t kWmPointerUpdate = 0x0245;
+constexpr uint32_t kWmPointerDown = 0x0246;
+constexpr uint32_t kWmPointerUp = 0x0247;
+constexpr uint32_t kWmPointerLeave = 0x024A;
 constexpr uint32_t kWmUser = 0x0400;
+
+// Key and button state of mouse messages (wParam).
+constexpr uintptr_t kMkLButton = 0x0001;
+constexpr uintptr_t kMkRButton = 0x0002;
+constexpr uintptr_t kMkShift = 0x0004;
+constexpr uintptr_t kMkControl = 0x0008;
+constexpr uintptr_t kMkMButton = 0x0010;
+// One notch of a wheel.
+constexpr int32_t kWheelDelta = 120;
 
 // WM_ACTIVATE states.
 constexpr uintptr_t kWaInactive = 0;

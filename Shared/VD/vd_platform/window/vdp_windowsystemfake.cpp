@@ -1,12 +1,29 @@
 #include "vd_platform/window/vdp_windowsystemfake.h"
 
+#include <atomic>
+
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/pump/vdp_pumpsource.h"
+#include "vd_platform/thread/vdp_thread.h"
 #include "vd_platform/window/vdp_fakenativewindow.h"
 #include "vd_platform/window/vdp_keyboard.h"
+#include "vd_platform/window/vdp_mouse.h"
 #include "vd_platform/window/vdp_windowmessages.h"
 
 namespace vdp {
+
+namespace {
+
+constexpr uint32_t kClockStart = 1000;
+
+std::atomic<uint32_t> sClockTicks {kClockStart};
+
+uint32_t VirtualTicks()
+{
+	return sClockTicks.load(std::memory_order_acquire);
+}
+
+} // namespace
 
 class FakeWindowSystem::EventSource : public PumpSource {
 public:
@@ -155,6 +172,40 @@ void FakeWindowSystem::InjectText(NativeWindow* window, const char* utf8)
 	});
 }
 
+void FakeWindowSystem::InjectMouseDown(
+    NativeWindow* window, int32_t button, int32_t x, int32_t y, bool doubleClick)
+{
+	InjectEvent([=] {
+		if (NativeWindow::IsLive(window))
+			Mouse::ButtonDown(window, button, x, y, doubleClick);
+	});
+}
+
+void FakeWindowSystem::InjectMouseUp(NativeWindow* window, int32_t button, int32_t x, int32_t y)
+{
+	InjectEvent([=] {
+		if (NativeWindow::IsLive(window))
+			Mouse::ButtonUp(window, button, x, y);
+	});
+}
+
+void FakeWindowSystem::InjectMouseMove(NativeWindow* window, int32_t x, int32_t y)
+{
+	InjectEvent([=] {
+		if (NativeWindow::IsLive(window))
+			Mouse::Move(window, x, y);
+	});
+}
+
+void FakeWindowSystem::InjectWheel(
+    NativeWindow* window, int32_t delta, bool horizontal, int32_t screenX, int32_t screenY)
+{
+	InjectEvent([=] {
+		if (NativeWindow::IsLive(window))
+			Mouse::Wheel(window, delta, horizontal, screenX, screenY);
+	});
+}
+
 void FakeWindowSystem::InjectClose(NativeWindow* window)
 {
 	InjectMessage(window, kWmClose, 0, 0);
@@ -177,8 +228,27 @@ int32_t FakeWindowSystem::PendingEvents() const
 	return int32_t(fEvents.size());
 }
 
+void FakeWindowSystem::AdvanceClock(uint32_t milliseconds)
+{
+	sClockTicks.fetch_add(milliseconds, std::memory_order_acq_rel);
+	MessagePump* pump;
+	{
+		std::lock_guard lock(fLock);
+		pump = fPump;
+	}
+	if (pump != nullptr)
+		pump->Wake();
+}
+
+uint32_t FakeWindowSystem::ClockTicks()
+{
+	return VirtualTicks();
+}
+
 bool FakeWindowSystem::_Attach(MessagePump& pump)
 {
+	sClockTicks.store(kClockStart, std::memory_order_release);
+	SetTickSource(&VirtualTicks);
 	fSource = std::make_unique<EventSource>(*this);
 	pump.AddSource(fSource.get());
 	std::lock_guard lock(fLock);
@@ -194,6 +264,7 @@ void FakeWindowSystem::_Detach(MessagePump& pump)
 	}
 	pump.RemoveSource(fSource.get());
 	fSource.reset();
+	SetTickSource(nullptr);
 }
 
 } // namespace vdp

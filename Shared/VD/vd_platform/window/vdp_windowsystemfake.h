@@ -11,7 +11,8 @@
 
 // The window layer's back end for tests: no display is needed. The test describes the displays,
 // the reported dpi, the cursor and the screen's pixels, and injects events, which the pump hands
-// out on its thread in the order injected, as the system's event queue would.
+// out on its thread in the order injected, as the system's event queue would. While installed it
+// runs the tick count (and so every timer) on a virtual clock that only the test moves.
 namespace vdp {
 
 class FakeWindowSystem : public WindowSystem {
@@ -43,8 +44,21 @@ public:
 	void InjectKeyUp(NativeWindow* window, int32_t virtualKey);
 	void InjectText(NativeWindow* window, const char* utf8);
 	void InjectClose(NativeWindow* window);
+	// Mouse input through the mouse's translation: buttons 1 left, 2 right, 4 middle, points in
+	// client pixels; the wheel's delta in 120ths of a notch at a screen point.
+	void InjectMouseDown(
+	    NativeWindow* window, int32_t button, int32_t x, int32_t y, bool doubleClick = false);
+	void InjectMouseUp(NativeWindow* window, int32_t button, int32_t x, int32_t y);
+	void InjectMouseMove(NativeWindow* window, int32_t x, int32_t y);
+	void InjectWheel(
+	    NativeWindow* window, int32_t delta, bool horizontal, int32_t screenX, int32_t screenY);
 	void InjectMessage(NativeWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 	int32_t PendingEvents() const;
+
+	// The virtual clock: the tick count while the system is installed. It starts at 1000 ms and
+	// moves only here; advancing it wakes the pump, whose next pass ticks the timers now due.
+	void AdvanceClock(uint32_t milliseconds);
+	static uint32_t ClockTicks();
 
 protected:
 	std::unique_ptr<NativeWindow> _MakeWindow(const WindowParams& params) override;

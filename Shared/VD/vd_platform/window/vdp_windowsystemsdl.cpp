@@ -13,6 +13,7 @@
 #include "vd_platform/pump/vdp_pumpsource.h"
 #include "vd_platform/pump/vdp_pumpwaiter.h"
 #include "vd_platform/window/vdp_keyboard.h"
+#include "vd_platform/window/vdp_mouse.h"
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_platform/window/vdp_windowmessages.h"
 
@@ -230,14 +231,83 @@ void DispatchWindowEvent(const SDL_WindowEvent& event)
 	case SDL_WINDOWEVENT_FOCUS_LOST:
 		// Keys released while another program had the focus would otherwise stay down.
 		Keyboard::ReleaseAll();
+		Mouse::ReleaseAll();
 		window->SystemActivated(false, nullptr);
+		break;
+	case SDL_WINDOWEVENT_LEAVE:
+		Mouse::Left(window);
 		break;
 	default:
 		break;
 	}
 }
 
+void DispatchMouseEvent(const SDL_Event& event)
+{
+	switch (event.type) {
+	case SDL_MOUSEMOTION:
+		if (SdlNativeWindow* window = SdlNativeWindow::FromId(event.motion.windowID))
+			Mouse::Move(window, event.motion.x, event.motion.y);
+		break;
+	case SDL_MOUSEBUTTONDOWN:
+	case SDL_MOUSEBUTTONUP: {
+		SdlNativeWindow* window = SdlNativeWindow::FromId(event.button.windowID);
+		const int32_t button = SdlMouseButton(event.button.button);
+		if (window == nullptr || button == 0)
+			break;
+		if (event.type == SDL_MOUSEBUTTONUP) {
+			Mouse::ButtonUp(window, button, event.button.x, event.button.y);
+			break;
+		}
+		// The system's own double-click rule counts the clicks.
+		Mouse::ButtonDown(window, button, event.button.x, event.button.y,
+		    SdlClickCompletesDouble(event.button.clicks));
+		break;
+	}
+	case SDL_MOUSEWHEEL: {
+		SdlNativeWindow* window = SdlNativeWindow::FromId(event.wheel.windowID);
+		if (window == nullptr)
+			break;
+		const bool flipped = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED;
+		int x = 0;
+		int y = 0;
+		(void)SDL_GetGlobalMouseState(&x, &y);
+		if (event.wheel.y != 0)
+			Mouse::Wheel(window, SdlWheelDelta(event.wheel.y, flipped), false, x, y);
+		if (event.wheel.x != 0)
+			Mouse::Wheel(window, SdlWheelDelta(event.wheel.x, flipped), true, x, y);
+		break;
+	}
+	default:
+		break;
+	}
+}
+
 } // namespace
+
+int32_t SdlMouseButton(int32_t sdlButton)
+{
+	switch (sdlButton) {
+	case SDL_BUTTON_LEFT:
+		return Mouse::kLeft;
+	case SDL_BUTTON_RIGHT:
+		return Mouse::kRight;
+	case SDL_BUTTON_MIDDLE:
+		return Mouse::kMiddle;
+	default:
+		return 0;
+	}
+}
+
+bool SdlClickCompletesDouble(int32_t clicks)
+{
+	return clicks >= 2 && clicks % 2 == 0;
+}
+
+int32_t SdlWheelDelta(int32_t amount, bool flipped)
+{
+	return (flipped ? -amount : amount) * kWheelDelta;
+}
 
 int32_t SdlVirtualKey(int32_t sdlKeycode)
 {
@@ -312,6 +382,12 @@ public:
 					else
 						Keyboard::KeyUp(window, key);
 				}
+				break;
+			case SDL_MOUSEMOTION:
+			case SDL_MOUSEBUTTONDOWN:
+			case SDL_MOUSEBUTTONUP:
+			case SDL_MOUSEWHEEL:
+				DispatchMouseEvent(event);
 				break;
 			case SDL_TEXTINPUT:
 				if (SdlNativeWindow* window = SdlNativeWindow::FromId(event.text.windowID))

@@ -46,6 +46,15 @@ private:
 // The Windows virtual-key code of an SDL key code; 0 for a key without one.
 int32_t SdlVirtualKey(int32_t sdlKeycode);
 
+// The framework's button number (1 left, 2 right, 4 middle) of an SDL mouse button; 0 for others.
+int32_t SdlMouseButton(int32_t sdlButton);
+// Whether a press with SDL's click count completes a double click: every second click does, as
+// a third press starts a new one.
+bool SdlClickCompletesDouble(int32_t clicks);
+// A wheel event's amount in 120ths of a notch, positive up or right whatever the system's
+// scrolling direction.
+int32_t SdlWheelDelta(int32_t amount, bool flipped);
+
 // The Xft.dpi value of an X resource-manager text ("name:\tvalue" lines), rounded; 0 when it
 // holds none or a value out of reason.
 int32_t XftDpiFromResources(const char* resources);
