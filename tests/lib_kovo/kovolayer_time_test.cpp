@@ -13,6 +13,7 @@
 #include "lib_kovo/k_bonegroup.h"
 #include "lib_kovo/k_skeleton.h"
 #include "lib_kovo/k_curve.h"
+#include "lib_kovo/k_mesh.h"
 #include "lib_kovo/kovodoc.h"
 #include "lib_kovo/meshlayer.h"
 #include "lib_kovo/particlelayer.h"
@@ -48,10 +49,11 @@ public:
 	bool HasBody() const { return this->fPhysicsBody != nullptr || this->fPhysicsJoint != nullptr; }
 	void SetOffsetValue(int32_t offset) { this->fTimingOffset = offset; }
 	int32_t OffsetValue() const { return this->fTimingOffset; }
-	void BendAlong(KovoLayer* layer, K_Curve* curve)
+	void BendAlong(KovoLayer* layer, K_Curve* curve, int32_t curveID)
 	{
 		this->fFollowingLayer = layer;
 		this->fFollowingCurve = curve;
+		this->fFollowingCurveID = curveID;
 		this->fFollowBending = true;
 	}
 
@@ -322,13 +324,17 @@ TEST(KovoLayerTimeTest, UpdateToDocFrameAlwaysEvaluatesACurveBentVectorLayer)
 	KovoDoc document;
 	auto* path = Adopt(document, std::make_unique<MeshLayer>());
 	auto* bent = Adopt(document, std::make_unique<TimedMesh>());
-	K_Curve curve;
+	// The bend follows a curve of the path layer's own mesh.
+	K_Mesh& pathMesh = *path->Mesh();
+	pathMesh.AddPoint(VD_Vector2(0.0f, 0.0f), -1, 0);
+	pathMesh.AddPoint(VD_Vector2(1.0f, 0.0f), 0, 0);
+	ASSERT_EQ(pathMesh.CountCurves(), 1);
 	document.SetCurFrame(3);
 	bent->UpdateToDocFrame(document);
 	bent->UpdateToDocFrame(document);
 	EXPECT_EQ(bent->fCalls.size(), 1u);
 
-	bent->BendAlong(path, &curve);
+	bent->BendAlong(path, pathMesh.Curve(0), 0);
 	bent->UpdateToDocFrame(document);
 	bent->UpdateToDocFrame(document);
 	EXPECT_EQ(bent->fCalls.size(), 3u);

@@ -188,6 +188,19 @@ public:
 	AnimVal fCameraZoom;
 	AnimVal fCameraRoll;
 
+	// Drawing
+	// The children, plus one item for the outlines of a first vector child kept out of a simple
+	// group mask.
+	int32_t CountDrawPasses() const override;
+	// Draws the child at the item index (in drawing order) and composites it over the target,
+	// through the group mask when there is one.
+	void DrawPass(KovoDoc* document, class VD_Graphics& graphics, struct VD_PixelBuffer& target,
+	    VD_BaseImage& scratch, int32_t pass, class ExportSettings& settings) override;
+	// Whether cutting the target's alpha by the mask after each child gives the group mask.
+	bool IsSimpleMask() const;
+	// The 8-bit group mask, alive from the first item to the last item of one drawing.
+	const VD_BaseImage& GroupMaskImage() const { return fGroupMaskImage; }
+
 protected:
 	void _RemoveFromLayerOrder(const char* uuid);
 	// Lets the document's layer compositions take in a new child, unless a file is being read.
@@ -268,4 +281,6 @@ protected:
 	bool fChildrenNotWritten = false;
 	// Last-write time of the layered image file the group was built from.
 	uint32_t fModificationDate = 0;
+	// The group mask while the group draws.
+	VD_BaseImage fGroupMaskImage;
 };

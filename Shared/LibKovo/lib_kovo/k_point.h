@@ -79,6 +79,8 @@ public:
 	VD_Vector2 fTempPos;
 	// Used by the script interface while it keys points; never stored.
 	VD_Vector2 fKeyingPos;
+	// The position before a distortion layer moved the point; never stored.
+	VD_Vector2 fUndistortedPos;
 	bool fColored = false;
 	AnimColor fColor;
 	AnimVal fColorStrength;

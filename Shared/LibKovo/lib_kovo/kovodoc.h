@@ -420,6 +420,36 @@ public:
 	// Set while a view draws the onion-skin frames.
 	bool fDrawingOnionSkins = false;
 
+	// Document files: JSON and older text formats
+	// The document object; a version of 1 to 1039 is written as asked, any other as the
+	// current one. The document comes back to the frame it was on. Always 0.
+	int32_t WriteJson(class KovoDocWriter& writer, const char* comment, bool withThumbnail,
+	    const class VD_BaseImage* thumbnail, int32_t version);
+	// Fills a document fresh from the empty constructor. Raises the reader's header, version
+	// and invalid-document exceptions and lets its missing-member and type errors pass.
+	void ReadJson(class KovoDocReader& reader, bool acceptNewer);
+	// The document part of temporary and undo snapshots.
+	void WriteSnapshotSections(class KovoDocWriter& writer);
+	void ReadSnapshotSections(class KovoDocReader& reader, bool keepStyles);
+	// A new document read whole from JSON text; paths resolve against projectPath (none for
+	// a memory copy). Null on any failure, with a new error of the domain "KovoDocError" (or
+	// "KovoDocReaderError" for text that does not parse) in error when given.
+	[[nodiscard]] static std::unique_ptr<KovoDoc> ReadJsonText(const char* text, size_t length,
+	    bool acceptNewer, const char* projectPath, class VD_Error** error);
+	// A document read from the older text form (the stored thumbnail dropped); LoadFailed
+	// tells the outcome and the stream's error text why.
+	explicit KovoDoc(class VD_IoStream& stream);
+	// Reads the older text form into a freshly initialised document; the outcome is left in
+	// LoadFailed and, on failure, the stream's error text.
+	virtual void ReadText(class VD_IoStream& stream, bool dropThumbnail);
+	// Writes the older text form at a version of 1 to 55, or the current one for any other
+	// request; a failed write shows in the stream's error flag. Always 0.
+	int32_t WriteText(class VD_IoStream& stream, const char* credit, bool writeThumbnail,
+	    const class VD_BaseImage* thumbnail, int32_t version);
+	// Focus blur between the document's unit and that of text files before version 38.
+	static float BlurToLegacyUnit(float value);
+	static float BlurFromLegacyUnit(float value);
+
 private:
 	void _InitDefaults();
 	void _CopyViewState(const KovoDoc& source);

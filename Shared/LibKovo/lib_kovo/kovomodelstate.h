@@ -38,7 +38,13 @@ public:
 	K_Shape* styleWndShapes[2] = {nullptr, nullptr};
 	// The "KovoLineWidth" preference: the line width of new shapes in document units.
 	float kovoLineWidth = 4.0f / 720.0f;
+	// The "GapFilling" preference: new vector layers close small gaps in their fills.
+	bool gapFilling = false;
+	// The "ConstructionCurves" preference: new vector layers show their construction curves.
+	bool constructionCurves = true;
 	// The source document the layers panel loaded while it updates references, so that layers
 	// referencing the same file reuse it; the panel owns and deletes it. Null when none.
 	KovoDoc* referenceSourceDocument = nullptr;
+	// The "SaveOnionSkins" preference: documents store and read their onion-skin settings.
+	bool saveOnionSkins = false;
 };

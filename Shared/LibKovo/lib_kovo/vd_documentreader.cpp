@@ -1,5 +1,6 @@
 #include "lib_kovo/vd_documentreader.h"
 
+#include <string>
 #include <utility>
 
 VD_DocumentReader::BadHeader::BadHeader(const char* text)
@@ -8,6 +9,34 @@ VD_DocumentReader::BadHeader::BadHeader(const char* text)
 }
 
 const char* VD_DocumentReader::BadHeader::what() const noexcept
+{
+	return fText.c_str();
+}
+
+const char* VD_DocumentReader::MajorVersionMismatch::what() const noexcept
+{
+	return "major version mismatch";
+}
+
+VD_DocumentReader::VersionMismatch::VersionMismatch(int32_t fileVersion, int32_t supportedVersion)
+    : fFileVersion(fileVersion)
+    , fSupportedVersion(supportedVersion)
+    , fText("version " + std::to_string(fileVersion) + " is newer than "
+          + std::to_string(supportedVersion))
+{
+}
+
+const char* VD_DocumentReader::VersionMismatch::what() const noexcept
+{
+	return fText.c_str();
+}
+
+VD_DocumentReader::InvalidDocument::InvalidDocument(const char* text)
+    : fText(text != nullptr ? text : "")
+{
+}
+
+const char* VD_DocumentReader::InvalidDocument::what() const noexcept
 {
 	return fText.c_str();
 }

@@ -32,6 +32,37 @@ public:
 		std::string fText;
 	};
 
+	// A "major_version" other than the one this program reads.
+	class MajorVersionMismatch : public std::exception {
+	public:
+		const char* what() const noexcept override;
+	};
+
+	// A "version" newer than the highest this program reads.
+	class VersionMismatch : public std::exception {
+	public:
+		VersionMismatch(int32_t fileVersion, int32_t supportedVersion);
+		const char* what() const noexcept override;
+		int32_t FileVersion() const { return fFileVersion; }
+		int32_t SupportedVersion() const { return fSupportedVersion; }
+
+	private:
+		int32_t fFileVersion;
+		int32_t fSupportedVersion;
+		std::string fText;
+	};
+
+	// A document that parses but holds nothing usable.
+	class InvalidDocument : public std::exception {
+	public:
+		explicit InvalidDocument(const char* text);
+		const char* what() const noexcept override;
+		const char* Text() const { return fText.c_str(); }
+
+	private:
+		std::string fText;
+	};
+
 	using ObjectCallback = std::function<void()>;
 	using ElementCallback = std::function<void(uint32_t index)>;
 
