@@ -7,6 +7,7 @@
 #include "lib_kovo/kovodocreader.h"
 #include "lib_kovo/kovodocwriter.h"
 #include "lib_kovo/layerfactory.h"
+#include "vd_base/foundation/vd_iostreamerrors.h"
 #include "vd_base/foundation/vd_iostream.h"
 #include "vd_base/foundation/vd_string.h"
 
@@ -243,10 +244,7 @@ void GroupLayer::_WriteLegacyBoolLine(VD_IoStream& stream, const char* keyword, 
 
 bool GroupLayer::_LegacyReadError(VD_IoStream& stream, const char* sourcePath, int32_t check)
 {
-	const std::string text = "Read error at line " + std::to_string(stream.CurrentLineNumber())
-	    + ". In code file " + sourcePath + ", line " + std::to_string(check) + ".";
-	stream.SetErrorIfEmpty(text.c_str());
-	return false;
+	return SetReadError(stream, sourcePath, check);
 }
 
 void GroupLayer::_WriteLegacySettings(VD_IoStream& stream)

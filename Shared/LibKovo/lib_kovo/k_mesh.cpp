@@ -16,6 +16,7 @@
 #include "lib_kovo/k_shapestyle.h"
 #include "lib_kovo/k_style.h"
 #include "lib_kovo/shapetriangulator.h"
+#include "vd_base/foundation/vd_iostreamerrors.h"
 #include "vd_base/foundation/vd_colorvector.h"
 #include "vd_base/foundation/vd_iostream.h"
 #include "vd_base/foundation/vd_jsondocreader.h"
@@ -1655,9 +1656,7 @@ bool K_Mesh::ReadLegacy(VD_IoStream& stream, const char* basePath, KovoDoc* docu
 				AddGroupObject(std::move(group));
 			}
 		} else {
-			const VD_String message(
-			    "Unknown keyword: %s at line %d", key, stream.CurrentLineNumber());
-			stream.SetErrorIfEmpty(message.Buffer());
+			SetUnknownKeywordError(stream, key);
 			return fail();
 		}
 	}

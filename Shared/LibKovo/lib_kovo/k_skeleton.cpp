@@ -13,6 +13,7 @@
 #include "lib_kovo/kovodocwriter.h"
 #include "lib_kovo/kovomodelstate.h"
 #include "vd_base/drawing/vd_colorops.h"
+#include "vd_base/foundation/vd_iostreamerrors.h"
 #include "vd_base/foundation/vd_iostream.h"
 #include "vd_base/foundation/vd_matrix.h"
 #include "vd_base/foundation/vd_string.h"
@@ -1050,12 +1051,7 @@ bool K_Skeleton::ReadLegacy(VD_IoStream& stream)
 	const int32_t g0 = CountGroups();
 	std::vector<std::unique_ptr<K_Bone>> bones;
 	std::vector<std::unique_ptr<K_BoneGroup>> groups;
-	auto fail = [&stream](int32_t step) {
-		const VD_String text("Read error at line %d. In code file %s, line %d.",
-		    stream.CurrentLineNumber(), kSourcePath, step);
-		stream.SetErrorIfEmpty(text.Buffer());
-		return false;
-	};
+	auto fail = [&stream](int32_t step) { return SetReadError(stream, kSourcePath, step); };
 	VD_String word;
 	for (;;) {
 		if (!stream.ReadWordString(word)) {
@@ -1103,10 +1099,7 @@ bool K_Skeleton::ReadLegacy(VD_IoStream& stream)
 				groups.push_back(std::move(group));
 			}
 		} else {
-			const VD_String text(
-			    "Unknown keyword: %s at line %d", word.Buffer(), stream.CurrentLineNumber());
-			stream.SetErrorIfEmpty(text.Buffer());
-			return false;
+			return SetUnknownKeywordError(stream, word.Buffer());
 		}
 	}
 	_AdoptRead(bones, groups, b0);

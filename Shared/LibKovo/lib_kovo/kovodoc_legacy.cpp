@@ -14,6 +14,7 @@
 #include "lib_kovo/kovorenderstyle.h"
 #include "lib_kovo/layercomp.h"
 #include "lib_kovo/layerfactory.h"
+#include "vd_base/foundation/vd_iostreamerrors.h"
 #include "vd_base/foundation/vd_filestream.h"
 #include "vd_base/foundation/vd_iostream.h"
 #include "vd_base/foundation/vd_string.h"
@@ -77,9 +78,7 @@ enum : int32_t {
 
 void ReadError(VD_IoStream& stream, int32_t check)
 {
-	const std::string text = "Read error at line " + std::to_string(stream.CurrentLineNumber())
-	    + ". In code file " + kSourceFile + ", line " + std::to_string(check) + ".";
-	stream.SetErrorIfEmpty(text.c_str());
+	SetReadError(stream, kSourceFile, check);
 }
 
 // The C library's local time text without its line break.
@@ -482,10 +481,7 @@ void KovoDoc::ReadText(VD_IoStream& stream, bool dropThumbnail)
 		} else if (is("selected_layer")) {
 			return stream.ReadLong(selected) || failed(kCheckSelectedLayer);
 		} else {
-			const std::string text = std::string("Unknown keyword: ") + key + " at line "
-			    + std::to_string(stream.CurrentLineNumber());
-			stream.SetErrorIfEmpty(text.c_str());
-			return false;
+			return SetUnknownKeywordError(stream, key);
 		}
 		return true;
 	};

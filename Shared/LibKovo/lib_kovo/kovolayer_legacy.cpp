@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lib_kovo/kovodoc.h"
+#include "vd_base/foundation/vd_iostreamerrors.h"
 #include "vd_base/foundation/vd_iostream.h"
 
 namespace {
@@ -60,18 +61,7 @@ float BlurRadiusToLegacy(float x)
 
 bool ReadError(VD_IoStream& stream, int32_t sourceLine)
 {
-	const std::string text = "Read error at line " + std::to_string(stream.CurrentLineNumber())
-	    + ". In code file " + kSourcePath + ", line " + std::to_string(sourceLine) + ".";
-	stream.SetErrorIfEmpty(text.c_str());
-	return false;
-}
-
-bool UnknownKeyword(VD_IoStream& stream, const char* keyword)
-{
-	const std::string text = std::string("Unknown keyword: ") + keyword + " at line "
-	    + std::to_string(stream.CurrentLineNumber());
-	stream.SetErrorIfEmpty(text.c_str());
-	return false;
+	return SetReadError(stream, kSourcePath, sourceLine);
 }
 
 // Exactly "true", "1", "false" or "0".
@@ -395,7 +385,7 @@ bool KovoLayer::ReadLegacy(VD_IoStream& stream)
 			continue;
 		}
 		if (!ReadLegacyProperty(stream, word))
-			return UnknownKeyword(stream, keyword);
+			return SetUnknownKeywordError(stream, keyword);
 	}
 }
 
@@ -617,5 +607,5 @@ bool KovoLayer::ReadLegacyProperty(VD_IoStream& stream, const VD_String& keyword
 		return true;
 	}
 
-	return UnknownKeyword(stream, key);
+	return SetUnknownKeywordError(stream, key);
 }

@@ -9,6 +9,7 @@
 #include "lib_kovo/kovodocreader.h"
 #include "lib_kovo/kovodocwriter.h"
 #include "lib_kovo/kovolayer.h"
+#include "vd_base/foundation/vd_iostreamerrors.h"
 #include "vd_base/foundation/vd_iostream.h"
 #include "vd_base/foundation/vd_statics.h"
 #include "vd_base/foundation/vd_stringlist.h"
@@ -21,18 +22,7 @@ constexpr int32_t kLastVersionWithoutUUID = 46;
 
 bool ReadError(VD_IoStream& stream, int32_t sourceLine)
 {
-	const std::string text = "Read error at line " + std::to_string(stream.CurrentLineNumber())
-	    + ". In code file " + kSourcePath + ", line " + std::to_string(sourceLine) + ".";
-	stream.SetErrorIfEmpty(text.c_str());
-	return false;
-}
-
-bool UnknownKeyword(VD_IoStream& stream, const char* keyword)
-{
-	const std::string text = std::string("Unknown keyword: ") + keyword + " at line "
-	    + std::to_string(stream.CurrentLineNumber());
-	stream.SetErrorIfEmpty(text.c_str());
-	return false;
+	return SetReadError(stream, kSourcePath, sourceLine);
 }
 
 void WriteQuotedLine(VD_IoStream& stream, const char* keyword, const char* text)
@@ -260,7 +250,7 @@ bool LayerComp::ReadLegacy(VD_IoStream& stream)
 			if (!stream.ReadString(fUUID))
 				return ReadError(stream, __LINE__);
 		} else {
-			return UnknownKeyword(stream, keyword);
+			return SetUnknownKeywordError(stream, keyword);
 		}
 	}
 }

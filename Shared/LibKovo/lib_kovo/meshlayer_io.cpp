@@ -16,6 +16,7 @@
 #include "lib_kovo/kovodocwriter.h"
 #include "lib_kovo/kovomodelstate.h"
 #include "lib_kovo/mesh3dlayer.h"
+#include "vd_base/foundation/vd_iostreamerrors.h"
 #include "vd_base/foundation/vd_filestream.h"
 #include "vd_base/foundation/vd_iostream.h"
 #include "vd_base/foundation/vd_string.h"
@@ -52,10 +53,7 @@ enum : int32_t {
 
 bool ReadError(VD_IoStream& stream, int32_t check)
 {
-	const std::string text = "Read error at line " + std::to_string(stream.CurrentLineNumber())
-	    + ". In code file " + kSourcePath + ", line " + std::to_string(check) + ".";
-	stream.SetErrorIfEmpty(text.c_str());
-	return false;
+	return SetReadError(stream, kSourcePath, check);
 }
 
 void WriteLine(VD_IoStream& stream, const char* text)

@@ -39,6 +39,7 @@ target_sources(vd_base PRIVATE
   foundation/vd_secureaccessstore.cpp
   # streams, messages, JSON, predictor
   foundation/vd_iostream.cpp
+  foundation/vd_iostreamerrors.cpp
   foundation/vd_filestream.cpp
   foundation/vd_memstream.cpp
   foundation/predictordecoder.cpp
