@@ -461,6 +461,14 @@ private:
 	std::unique_ptr<VD_Message> _NewNotification(int32_t code) const;
 	void _Notify(int32_t code) const;
 	void _StylesChanged(const char* oldName = nullptr, const char* newName = nullptr) const;
+	// The JSON sections a whole document and an undo snapshot both hold; styles' files are
+	// relative to fileBase.
+	void _WriteJSONAnimatedValues(class KovoDocWriter& writer) const;
+	void _ReadJSONAnimatedValues(class KovoDocReader& reader);
+	void _WriteJSONLayerComps(class KovoDocWriter& writer) const;
+	void _ReadJSONLayerComps(class KovoDocReader& reader);
+	void _WriteJSONStyles(class KovoDocWriter& writer, const char* fileBase);
+	void _ReadJSONStyles(class KovoDocReader& reader, const char* fileBase);
 
 	std::unique_ptr<GroupLayer> fRoot;
 	KovoLayer* fCurrentLayer = nullptr;

@@ -118,18 +118,8 @@ int32_t KovoDoc::WriteJson(KovoDocWriter& writer, const char* comment, bool with
 	writer.WritePath("soundtrack", fSoundtrackPath.Buffer());
 	writer.EndObject();
 
-	K_EffectContext context;
-	context.fileBase = projectPath;
-	context.document = this;
-	writer.StartArray("styles");
-	for (const std::unique_ptr<K_Style>& style : fStyles)
-		style->WriteJSON(writer, false, false, context);
-	writer.EndArray();
-
-	writer.StartArray("layercomps");
-	for (const std::unique_ptr<LayerComp>& comp : fLayerComps)
-		comp->WriteJSON(writer);
-	writer.EndArray();
+	_WriteJSONStyles(writer, projectPath);
+	_WriteJSONLayerComps(writer);
 
 	if (KovoModelState::Instance().saveOnionSkins) {
 		writer.WriteBool("onions_enabled", fOnionsEnabled);
@@ -149,13 +139,7 @@ int32_t KovoDoc::WriteJson(KovoDocWriter& writer, const char* comment, bool with
 	writer.StartArray("action_refs");
 	writer.EndArray();
 
-	writer.StartObject("animated_values");
-	WriteChannel(writer, "camera_track", fCameraTrack);
-	WriteChannel(writer, "camera_zoom", fCameraZoom);
-	WriteChannel(writer, "camera_roll", fCameraRoll);
-	WriteChannel(writer, "camera_pan_tilt", fCameraPanTilt);
-	WriteChannel(writer, "timeline_markers", fTimelineMarkers);
-	writer.EndObject();
+	_WriteJSONAnimatedValues(writer);
 
 	writer.StartArray("layers");
 	for (int32_t i = 0; i < fRoot->CountLayers(); i++)
@@ -260,23 +244,8 @@ void KovoDoc::ReadJson(KovoDocReader& reader, bool acceptNewer)
 
 	const char* projectPath
 	    = reader.ProjectPath()[0] != '\0' ? reader.ProjectPath() : fFilePath.c_str();
-	K_EffectContext context;
-	context.fileBase = projectPath;
-	context.document = this;
-	reader.ReadArray("styles", false, [&](uint32_t) {
-		auto style = std::make_unique<K_Style>();
-		bool read = false;
-		reader.ReadCurrentObject([&]() { read = style->ReadJSON(reader, false, false, context); });
-		if (read)
-			AddStyle(std::move(style));
-	});
-	reader.ReadArray("layercomps", false, [&](uint32_t) {
-		auto comp = std::make_unique<LayerComp>();
-		bool read = false;
-		reader.ReadCurrentObject([&]() { read = comp->ReadJSON(reader); });
-		if (read)
-			fLayerComps.push_back(std::move(comp));
-	});
+	_ReadJSONStyles(reader, projectPath);
+	_ReadJSONLayerComps(reader);
 
 	if (KovoModelState::Instance().saveOnionSkins) {
 		reader.GetBool("onions_enabled", fOnionsEnabled, false);
@@ -295,13 +264,7 @@ void KovoDoc::ReadJson(KovoDocReader& reader, bool acceptNewer)
 
 	reader.ReadMessage("metadata", fMetadata);
 
-	reader.ReadObject("animated_values", false, [&]() {
-		ReadChannel(reader, "camera_track", fCameraTrack);
-		ReadChannel(reader, "camera_zoom", fCameraZoom);
-		ReadChannel(reader, "camera_roll", fCameraRoll);
-		ReadChannel(reader, "camera_pan_tilt", fCameraPanTilt);
-		ReadChannel(reader, "timeline_markers", fTimelineMarkers);
-	});
+	_ReadJSONAnimatedValues(reader);
 
 	reader.ReadArray("layers", false, [&](uint32_t) {
 		std::unique_ptr<KovoLayer> layer = KovoLayer::ReadLayerFromJSON(reader, this, nullptr);
@@ -416,24 +379,10 @@ void KovoDoc::WriteSnapshotSections(KovoDocWriter& writer)
 	writer.EndObject();
 	if (fMetadata.CountKeys() > 0)
 		writer.WriteMessage("metadata", fMetadata);
-	writer.StartObject("animated_values");
-	WriteChannel(writer, "camera_track", fCameraTrack);
-	WriteChannel(writer, "camera_zoom", fCameraZoom);
-	WriteChannel(writer, "camera_roll", fCameraRoll);
-	WriteChannel(writer, "camera_pan_tilt", fCameraPanTilt);
-	WriteChannel(writer, "timeline_markers", fTimelineMarkers);
-	writer.EndObject();
-	writer.StartArray("layercomps");
-	for (const std::unique_ptr<LayerComp>& comp : fLayerComps)
-		comp->WriteJSON(writer);
-	writer.EndArray();
-	K_EffectContext context;
-	context.fileBase = writer.TargetPath()[0] != '\0' ? writer.TargetPath() : fFilePath.c_str();
-	context.document = this;
-	writer.StartArray("styles");
-	for (const std::unique_ptr<K_Style>& style : fStyles)
-		style->WriteJSON(writer, false, false, context);
-	writer.EndArray();
+	_WriteJSONAnimatedValues(writer);
+	_WriteJSONLayerComps(writer);
+	_WriteJSONStyles(
+	    writer, writer.TargetPath()[0] != '\0' ? writer.TargetPath() : fFilePath.c_str());
 }
 
 void KovoDoc::ReadSnapshotSections(KovoDocReader& reader, bool keepStyles)
@@ -447,6 +396,29 @@ void KovoDoc::ReadSnapshotSections(KovoDocReader& reader, bool keepStyles)
 		reader.ReadColor("back_color", fBackCol);
 	});
 	reader.ReadMessage("metadata", fMetadata);
+	_ReadJSONAnimatedValues(reader);
+	fLayerComps.clear();
+	_ReadJSONLayerComps(reader);
+	if (keepStyles)
+		return;
+	fStyles.clear();
+	_ReadJSONStyles(
+	    reader, reader.ProjectPath()[0] != '\0' ? reader.ProjectPath() : fFilePath.c_str());
+}
+
+void KovoDoc::_WriteJSONAnimatedValues(KovoDocWriter& writer) const
+{
+	writer.StartObject("animated_values");
+	WriteChannel(writer, "camera_track", fCameraTrack);
+	WriteChannel(writer, "camera_zoom", fCameraZoom);
+	WriteChannel(writer, "camera_roll", fCameraRoll);
+	WriteChannel(writer, "camera_pan_tilt", fCameraPanTilt);
+	WriteChannel(writer, "timeline_markers", fTimelineMarkers);
+	writer.EndObject();
+}
+
+void KovoDoc::_ReadJSONAnimatedValues(KovoDocReader& reader)
+{
 	reader.ReadObject("animated_values", false, [&]() {
 		ReadChannel(reader, "camera_track", fCameraTrack);
 		ReadChannel(reader, "camera_zoom", fCameraZoom);
@@ -454,7 +426,18 @@ void KovoDoc::ReadSnapshotSections(KovoDocReader& reader, bool keepStyles)
 		ReadChannel(reader, "camera_pan_tilt", fCameraPanTilt);
 		ReadChannel(reader, "timeline_markers", fTimelineMarkers);
 	});
-	fLayerComps.clear();
+}
+
+void KovoDoc::_WriteJSONLayerComps(KovoDocWriter& writer) const
+{
+	writer.StartArray("layercomps");
+	for (const std::unique_ptr<LayerComp>& comp : fLayerComps)
+		comp->WriteJSON(writer);
+	writer.EndArray();
+}
+
+void KovoDoc::_ReadJSONLayerComps(KovoDocReader& reader)
+{
 	reader.ReadArray("layercomps", false, [&](uint32_t) {
 		auto comp = std::make_unique<LayerComp>();
 		bool read = false;
@@ -462,11 +445,23 @@ void KovoDoc::ReadSnapshotSections(KovoDocReader& reader, bool keepStyles)
 		if (read)
 			fLayerComps.push_back(std::move(comp));
 	});
-	if (keepStyles)
-		return;
-	fStyles.clear();
+}
+
+void KovoDoc::_WriteJSONStyles(KovoDocWriter& writer, const char* fileBase)
+{
 	K_EffectContext context;
-	context.fileBase = reader.ProjectPath()[0] != '\0' ? reader.ProjectPath() : fFilePath.c_str();
+	context.fileBase = fileBase;
+	context.document = this;
+	writer.StartArray("styles");
+	for (const std::unique_ptr<K_Style>& style : fStyles)
+		style->WriteJSON(writer, false, false, context);
+	writer.EndArray();
+}
+
+void KovoDoc::_ReadJSONStyles(KovoDocReader& reader, const char* fileBase)
+{
+	K_EffectContext context;
+	context.fileBase = fileBase;
 	context.document = this;
 	reader.ReadArray("styles", false, [&](uint32_t) {
 		auto style = std::make_unique<K_Style>();
