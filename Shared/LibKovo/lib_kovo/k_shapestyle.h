@@ -2,10 +2,18 @@
 
 #include <cstdint>
 
+class ExportSettings;
+class K_Shape;
 class KovoDoc;
+class KovoLayer;
+class VD_BBox;
+class VD_BaseImage;
+class VD_Graphics;
 class VD_IoStream;
 class VD_JSONDocReader;
 class VD_JSONDocWriter;
+class VD_Rect;
+struct VD_PixelBuffer;
 
 // What an effect's readers and writers are handed besides the stream: the action its channels
 // are switched to after a read (none or empty for the main timeline), the folder that media paths
@@ -34,6 +42,15 @@ public:
 	virtual void SetCurFrame(int32_t frame, bool includeMuted);
 	// True when the result depends on where the shape lies (gradients, textures, point colours).
 	virtual bool IsPositionDependent() const { return false; }
+	// Works on the coloured coverage of one pass of a shape: region is the part of the working
+	// buffer at pixelRect, worldBox the shape's box in layer units. quality is the render's
+	// settings when it asks for extra image quality, else null.
+	virtual void Draw(VD_Graphics& /*graphics*/, VD_PixelBuffer& /*region*/,
+	    const VD_Rect& /*pixelRect*/, const VD_BBox& /*worldBox*/, VD_BaseImage* /*auxiliary*/,
+	    KovoDoc* /*document*/, KovoLayer* /*layer*/, float /*pixelFactor*/, K_Shape* /*shape*/,
+	    int32_t /*flags*/, const ExportSettings* /*quality*/)
+	{
+	}
 
 protected:
 	K_ShapeStyle() = default;

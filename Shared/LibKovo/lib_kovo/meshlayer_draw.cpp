@@ -6,13 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "lib_kovo/bonelayer.h"
+#include "lib_kovo/brush.h"
 #include "lib_kovo/exportsettings.h"
 #include "lib_kovo/k_curve.h"
 #include "lib_kovo/k_mesh.h"
 #include "lib_kovo/k_point.h"
 #include "lib_kovo/k_shape.h"
+#include "lib_kovo/k_shapestyle.h"
 #include "lib_kovo/k_skeleton.h"
 #include "lib_kovo/k_style.h"
 #include "lib_kovo/kovodoc.h"
@@ -35,6 +38,10 @@
 namespace {
 
 constexpr float kTinyWidth = 1e-6f;
+// The Bezier subdivision limit while brush stamps are laid along a segment.
+constexpr int32_t kBrushSegmentLimit = 2048;
+// Pixel width of the strokes that hide the seam between adjacent fills.
+constexpr float kSeamWidth = 1.75f;
 // Line width of the Pen, Crayon and Chalk stroke styles, as a fraction of the document height.
 constexpr float kStyledLineWidth = 0.010288066f;
 // Stroke styles beyond those the render style header names.
@@ -61,7 +68,25 @@ struct Paint {
 	float noiseScale = 0.0f;
 	int32_t noiseInterval = 1;
 	int32_t extraLines = 0;
+	// The brush's tip and colour images; no brush without a tip.
+	VD_BaseImage* brushImage = nullptr;
+	VD_BaseImage* brushColorImage = nullptr;
+	bool colorBrush = false;
+	bool brushAlign = false;
+	float brushJitter = 0.0f;
+	float brushSpacing = 0.0f;
+	float brushAngleDrift = 0.0f;
+	bool brushRandomize = false;
+	bool brushTint = false;
+	bool brushRandomOrder = false;
+	bool brushMergedAlpha = false;
+
+	// Stamps keep their own colours: a colour brush that is not tinted.
+	bool OwnBrushColors() const { return brushImage != nullptr && colorBrush && !brushTint; }
 };
+
+// The brush the Crayon and Chalk strokes stamp with.
+constexpr char kStyledBrushName[] = "Brush502.png";
 
 constexpr float kStyleNoiseAmp = 0.012345679f;
 constexpr float kStyleNoiseScale = 0.09876543f;
@@ -78,15 +103,74 @@ void StyledNoise(Paint& paint, float pixelFactor, bool animated, int32_t extraLi
 	paint.extraLines = extraLines;
 }
 
-void ResolvePaint(const K_Shape& shape, Paint& paint)
+void NoBrush(Paint& paint)
 {
-	const K_Style& own = shape.fMyStyle;
+	paint.brushImage = nullptr;
+	paint.brushColorImage = nullptr;
+	paint.colorBrush = false;
+	paint.brushAlign = false;
+	paint.brushJitter = 0.0f;
+	paint.brushSpacing = 0.0f;
+	paint.brushAngleDrift = 0.0f;
+	paint.brushRandomize = false;
+	paint.brushTint = false;
+	paint.brushRandomOrder = false;
+	paint.brushMergedAlpha = false;
+}
+
+// Caches the style's brush on first use; whether the style has a brush tip to stamp with.
+bool LoadStyleBrush(K_Style& style)
+{
+	if (style.fBrushName.IsEmpty())
+		return false;
+	if (style.BrushTipImage() == nullptr)
+		style.LoadBrush(false);
+	return style.BrushTipImage() != nullptr;
+}
+
+void TakeBrush(const K_Style& style, Paint& paint)
+{
+	paint.brushImage = style.BrushTipImage();
+	paint.brushColorImage = style.BrushSecondImage();
+	paint.colorBrush = style.fBrushIsColor;
+	paint.brushAlign = style.fBrushAlign;
+	paint.brushJitter = style.fBrushJitter;
+	paint.brushSpacing = style.fBrushSpacing;
+	paint.brushAngleDrift = style.fBrushAngleDrift;
+	paint.brushRandomize = style.fBrushRandomize;
+	paint.brushTint = style.fBrushTint;
+	paint.brushRandomOrder = style.fBrushRandomOrder;
+	paint.brushMergedAlpha = style.fBrushMergedAlpha;
+}
+
+// The Crayon and Chalk strokes' brush, when it is loaded.
+void StyledBrush(Paint& paint, bool minimizeRandomness)
+{
+	Brush* brush = FindBrushByName(kStyledBrushName);
+	NoBrush(paint);
+	if (brush == nullptr)
+		return;
+	paint.brushImage = brush->GetImage(Brush::kTipImage);
+	paint.brushColorImage = brush->GetImage(Brush::kColorImage);
+	paint.brushJitter = 6.2831855f;
+	paint.brushSpacing = 0.45f;
+	paint.brushRandomize = !minimizeRandomness;
+	paint.brushTint = true;
+	paint.brushRandomOrder = true;
+}
+
+void ResolvePaint(K_Shape& shape, Paint& paint)
+{
+	K_Style& own = shape.fMyStyle;
 	paint.fill = own.fFillCol.CurRGB();
 	paint.lineWidth = own.fLineWidth;
 	paint.line = own.fLineCol.CurRGB();
 	paint.lineCaps = own.fLineCaps;
+	const bool ownBrush = LoadStyleBrush(own);
+	if (ownBrush)
+		TakeBrush(own, paint);
 	// The second inherited style goes after the first, so it wins over it.
-	for (const K_Style* inherited : {shape.fInheritedStyle, shape.fInheritedStyle2}) {
+	for (K_Style* inherited : {shape.fInheritedStyle, shape.fInheritedStyle2}) {
 		if (inherited == nullptr)
 			continue;
 		if (inherited->fDefineFillCol && !own.fDefineFillCol)
@@ -95,7 +179,10 @@ void ResolvePaint(const K_Shape& shape, Paint& paint)
 			paint.lineWidth = inherited->fLineWidth;
 		if (inherited->fDefineLineCol && !own.fDefineLineCol)
 			paint.line = inherited->fLineCol.CurRGB();
+		if (LoadStyleBrush(*inherited) && !ownBrush)
+			TakeBrush(*inherited, paint);
 	}
+	paint.brushSpacing = std::max(paint.brushSpacing, 0.1f);
 	if (!shape.fHasOutline)
 		paint.lineWidth = 0.0f;
 }
@@ -127,12 +214,14 @@ bool ApplyRenderStyle(const KovoRenderStyle& style, const rgb_color& background,
 		break;
 	case kLineBlack:
 		paint.line = rgb_color {0, 0, 0, 255};
+		NoBrush(paint);
 		break;
 	case kLineSketchy:
 		if (hasLine) {
 			paint.line = rgb_color {0, 0, 0, 255};
 			StyledLine(paint, kSketchyLineWidth, pixelFactor);
 			StyledNoise(paint, pixelFactor, !style.fMinimizeRandomness, 5, true);
+			NoBrush(paint);
 		}
 		break;
 	case kLineCrayon:
@@ -151,6 +240,7 @@ bool ApplyRenderStyle(const KovoRenderStyle& style, const rgb_color& background,
 			paint.line = colour;
 			StyledLine(paint, kStyledLineWidth, pixelFactor);
 			StyledNoise(paint, pixelFactor, !style.fMinimizeRandomness, 0, false);
+			StyledBrush(paint, style.fMinimizeRandomness);
 		}
 		break;
 	case kLinePen:
@@ -159,6 +249,7 @@ bool ApplyRenderStyle(const KovoRenderStyle& style, const rgb_color& background,
 			StyledLine(paint, kStyledLineWidth, pixelFactor);
 			paint.noisyLines = false;
 			paint.extraLines = 0;
+			NoBrush(paint);
 		}
 		break;
 	case RS_LINE_CHALK:
@@ -166,6 +257,7 @@ bool ApplyRenderStyle(const KovoRenderStyle& style, const rgb_color& background,
 			paint.line = rgb_color {255, 255, 255, 220};
 			StyledLine(paint, kStyledLineWidth, pixelFactor);
 			StyledNoise(paint, pixelFactor, !style.fMinimizeRandomness, 0, false);
+			StyledBrush(paint, style.fMinimizeRandomness);
 		}
 		break;
 	default:
@@ -211,7 +303,7 @@ bool IsPlainShape(const K_Shape& shape, const Paint& paint, bool shapeEffects)
 {
 	if (shape.fHasFill && paint.fill.a != 255)
 		return false;
-	if (paint.lineWidth > kTinyWidth && paint.line.a != 255)
+	if (paint.lineWidth > kTinyWidth && (paint.line.a != 255 || paint.brushImage != nullptr))
 		return false;
 	if (!shapeEffects)
 		return true;
@@ -297,6 +389,101 @@ bool IsSharedWithEarlierFill(const K_Mesh& mesh, int32_t item, int32_t curveID, 
 	return false;
 }
 
+// The effects of the shape's styles that act in a pass, in drawing order: the first inherited
+// style's, the second's, then the shape's own.
+std::vector<K_ShapeStyle*> PassEffects(const K_Shape& shape, bool fillPass)
+{
+	std::vector<K_ShapeStyle*> effects;
+	const K_Style* styles[] = {shape.fInheritedStyle, shape.fInheritedStyle2, &shape.fMyStyle};
+	for (const K_Style* style : styles) {
+		if (style == nullptr)
+			continue;
+		K_ShapeStyle* const candidates[] = {fillPass ? style->FillEffect() : style->LineEffect(),
+		    fillPass ? style->FillEffect2() : nullptr};
+		for (K_ShapeStyle* effect : candidates) {
+			if (effect != nullptr)
+				effects.push_back(effect);
+		}
+	}
+	return effects;
+}
+
+// The box, at the frame, of the control points of the edges a pass draws.
+VD_BBox EdgeBox(const K_Mesh& mesh, const K_Shape& shape, int32_t frame, bool fillPass)
+{
+	VD_BBox box;
+	for (int32_t e = 0; e < shape.CountEdges(); e++) {
+		int32_t curveID = -1, segment = -1;
+		shape.GetEdge(e, curveID, segment);
+		const K_Curve* curve = mesh.Curve(curveID);
+		if (!IsEdgeDrawable(curve, segment))
+			continue;
+		if (fillPass ? ((shape.EdgeFlag(e) & 1) != 0 || HasCurveEndMark(*curve, segment))
+		             : !curve->IsSegmentOn(segment))
+			continue;
+		VD_Vector2 cp[4];
+		curve->GetControlPoints(segment, cp, frame);
+		for (const VD_Vector2& point : cp)
+			box.AccumulatePoint(point);
+	}
+	if (!box.IsEmpty()) {
+		box.fMin.z = 0.0f;
+		box.fMax.z = 0.0f;
+	}
+	return box;
+}
+
+// Whether an edge lies on another curve than the first edge while one of the two follows a
+// profile curve.
+bool MixesProfileCurves(const K_Mesh& mesh, const K_Shape& shape, KovoDoc* document)
+{
+	K_Curve* first = nullptr;
+	for (int32_t e = 0; e < shape.CountEdges(); e++) {
+		int32_t curveID = -1, segment = -1;
+		shape.GetEdge(e, curveID, segment);
+		K_Curve* curve = mesh.Curve(curveID);
+		if (curve == nullptr)
+			continue;
+		if (first == nullptr) {
+			first = curve;
+			continue;
+		}
+		if (curve != first
+		    && (first->ProfileCurve(document) != nullptr
+		        || curve->ProfileCurve(document) != nullptr))
+			return true;
+	}
+	return false;
+}
+
+// Whether some edge of the shape follows a profile curve.
+bool HasProfileEdges(const K_Mesh& mesh, const K_Shape& shape, KovoDoc* document)
+{
+	for (int32_t e = 0; e < shape.CountEdges(); e++) {
+		int32_t curveID = -1, segment = -1;
+		shape.GetEdge(e, curveID, segment);
+		K_Curve* curve = mesh.Curve(curveID);
+		if (curve != nullptr && curve->ProfileCurve(document) != nullptr)
+			return true;
+	}
+	return false;
+}
+
+// Target pixels per layer unit where the point lies.
+float PixelsPerUnit(const VD_Graphics& graphics, const VD_Vector2& point)
+{
+	// CurrentScale measures the probe against a hundredth of the target height.
+	const float pixels = graphics.CurrentScale(false, point) * float(graphics.Height()) / 2.0f;
+	return pixels > 1e-6f ? pixels : 1e-6f;
+}
+
+void ScaleAboutCentre(VD_BBox& box, float factor)
+{
+	const VD_Vector3 centre = box.Center();
+	box.fMin = centre + (box.fMin - centre) * factor;
+	box.fMax = centre + (box.fMax - centre) * factor;
+}
+
 // The pixels of the working buffer that the shape's curves can reach, grown by margin; the
 // whole buffer when some control point lies behind the eye.
 VD_Rect ReachedPixels(
@@ -357,6 +544,9 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 	const std::shared_ptr<VD_FileRef> fillTextureRef = fFillTextureRef;
 	const std::shared_ptr<VD_FileRef> lineTextureRef = fLineTextureRef;
 	(void)UpdateReferencedLayer(nullptr);
+	for (int32_t c = 0; c < fMesh->CountCurves(); c++)
+		fMesh->Curve(c)->ForgetLength();
+	fMesh->ResolveProfileCurves(document);
 	if (document != nullptr)
 		UpdateToDocFrame(*document);
 	if (pass < 0 || pass >= fMesh->CountShapes())
@@ -444,18 +634,36 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 
 	const float noisePixels = std::round(paint.noiseAmp * docHeight * pixelFactor);
 	const int32_t noiseTime = paint.animatedNoise ? fCurFrame / paint.noiseInterval : 0;
+	bool profileStrokes = false;
 	auto fillShape = [&](VD_Graphics& g) {
+		XGraphics* const patterned = dynamic_cast<XGraphics*>(&g);
+		// The coverage rasteriser cannot join patterned edges with the edges of another curve.
+		const bool highQuality = g.IsHighQuality();
+		if (highQuality && patterned != nullptr && MixesProfileCurves(*fMesh, *shape, document))
+			g.SetHighQuality(false);
 		// Seam strokes hide the anti-aliased gap along edges shared with earlier fills.
 		for (int32_t e = 0; pass > 0 && e < shape->CountEdges(); e++) {
 			int32_t curveID = -1, segment = -1;
 			shape->GetEdge(e, curveID, segment);
-			const K_Curve* curve = fMesh->Curve(curveID);
+			K_Curve* curve = fMesh->Curve(curveID);
 			if (!IsEdgeDrawable(curve, segment) || HasCurveEndMark(*curve, segment)
 			    || !IsSharedWithEarlierFill(*fMesh, pass, curveID, segment))
 				continue;
 			VD_Vector2 cp[4];
 			curve->GetControlPoints(segment, cp);
-			g.DrawFatLine(cp, 1.75f, 1.75f, -1.0f, 2.0f);
+			K_Curve* profile = patterned != nullptr ? curve->ProfileCurve(document) : nullptr;
+			if (profile != nullptr) {
+				float r0 = 0.0f, r1 = 1.0f;
+				curve->GetSegmentRange(segment, r0, r1);
+				const float width = kSeamWidth / PixelsPerUnit(g, cp[0]);
+				const int32_t pen = g.PenWidth();
+				g.SetPenWidth(2);
+				patterned->StrokeCurve(
+				    curve, profile, curve->fProfileRepeat, r0, r1, width, width, -1.0f, 2.0f);
+				g.SetPenWidth(pen);
+				continue;
+			}
+			g.DrawFatLine(cp, kSeamWidth, kSeamWidth, -1.0f, 2.0f);
 		}
 		if (paint.noisyFills)
 			g.SetRoughEdges(noisePixels, paint.noiseScale, noiseTime);
@@ -463,7 +671,7 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 		for (int32_t e = 0; e < shape->CountEdges(); e++) {
 			int32_t curveID = -1, segment = -1;
 			shape->GetEdge(e, curveID, segment);
-			const K_Curve* curve = fMesh->Curve(curveID);
+			K_Curve* curve = fMesh->Curve(curveID);
 			if ((shape->EdgeFlag(e) & 1) != 0 || !IsEdgeDrawable(curve, segment)
 			    || HasCurveEndMark(*curve, segment))
 				continue;
@@ -473,13 +681,30 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 				g.SetNoiseCurve(cp);
 			}
 			curve->GetControlPoints(segment, cp);
-			g.AddCurve(cp);
+			K_Curve* profile = patterned != nullptr ? curve->ProfileCurve(document) : nullptr;
+			if (profile != nullptr) {
+				float r0 = 0.0f, r1 = 1.0f;
+				curve->GetSegmentRange(segment, r0, r1);
+				patterned->AddCurveToShape(curve, profile, curve->fProfileRepeat, r0, r1);
+				profileStrokes = true;
+			} else {
+				g.AddCurve(cp);
+			}
 		}
 		(void)g.EndShape();
 		if (paint.noisyFills)
 			g.ClearRoughEdges();
+		if (g.IsHighQuality() != highQuality)
+			g.SetHighQuality(highQuality);
 	};
-	auto strokeOnce = [&](VD_Graphics& g, int32_t op) {
+	// Brushes stamp only with shape effects on, and only through a renderer that can stamp.
+	XGraphics* const stamper = dynamic_cast<XGraphics*>(&graphics);
+	const bool brushStrokes = settings.shapeEffects && paint.brushImage != nullptr;
+	// Overlapping stamps build up the line's alpha themselves.
+	const bool stampAlpha
+	    = brushStrokes && !paint.brushMergedAlpha && (!paint.colorBrush || paint.brushTint);
+	float widestEnd = 0.0f;
+	auto strokeOnce = [&](VD_Graphics& g, XGraphics* brush, int32_t op) {
 		for (int32_t e = 0; e < shape->CountEdges(); e++) {
 			int32_t curveID = -1, segment = -1;
 			shape->GetEdge(e, curveID, segment);
@@ -493,7 +718,13 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 			float from = -1.0f, to = 2.0f;
 			float r0 = 0.0f, r1 = 1.0f;
 			curve->GetSegmentRange(segment, r0, r1);
-			if (s > 1e-6f || en < 0.999999f) {
+			XGraphics* const patterned = dynamic_cast<XGraphics*>(&g);
+			K_Curve* profile = patterned != nullptr ? curve->ProfileCurve(document) : nullptr;
+			if (profile != nullptr && (s > 1e-6f || en < 0.999999f)) {
+				// Patterned strokes are cut in the curve's own parameter.
+				from = s;
+				to = en;
+			} else if (s > 1e-6f || en < 0.999999f) {
 				const float span = r1 - r0 > 1e-9f ? r1 - r0 : 1e-9f;
 				from = s <= r0 ? -1.0f : (s > r1 ? 20.0f : (s - r0) / span);
 				to = en >= r1 ? 2.0f : (en < r0 ? -10.0f : (en - r0) / span);
@@ -509,9 +740,15 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 			}
 			VD_Vector2 cp[4];
 			curve->GetControlPoints(segment, cp);
-			const float toPixels = docHeight * pixelFactor;
-			if (paint.noisyLines && paint.extraSketchy && w0 * toPixels < 6.0f
-			    && w1 * toPixels < 6.0f) {
+			// Scale-compensated widths follow the layer's scale at each end of the segment.
+			float toPixels0 = docHeight * pixelFactor, toPixels1 = toPixels0;
+			if (scaleCompensation) {
+				const float h = float(g.Height()) * ScaleNormalization();
+				toPixels0 = h * g.CurrentScale(false, cp[0]);
+				toPixels1 = h * g.CurrentScale(false, cp[3]);
+			}
+			if (paint.noisyLines && paint.extraSketchy && w0 * toPixels0 < 6.0f
+			    && w1 * toPixels1 < 6.0f) {
 				// Thin sketchy lines skip some segments in some passes and vary their width.
 				const float t = paint.animatedNoise ? float(fCurFrame / paint.noiseInterval) : 0.0f;
 				const float fp = float(op), fe = float(e);
@@ -527,14 +764,15 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 				w0 = std::max(0.0f, w0 * (NoiseVector3(first, 1.0f, f).x + 0.5f));
 				w1 = std::max(0.0f, w1 * (NoiseVector3(lastPoint, 1.0f, f).x + 0.5f));
 			}
+			widestEnd = std::max({widestEnd, w0, w1});
 			// Round ends where the outline of this shape stops or an exposure cut falls.
 			const int32_t count = curve->CountPoints();
 			const int32_t last = curve->fClosed ? count - 1 : count - 2;
 			bool roundStart = curve->AreHandlesSharp(segment);
 			bool roundEnd = curve->AreHandlesSharp(segment + 1);
+			const bool cutAtStart = s > r0 && s <= r1 && s > 1e-6f;
+			const bool cutAtEnd = en >= r0 && en < r1 && en < 0.999999f;
 			if (paint.lineCaps == 1) {
-				const bool cutAtStart = s > r0 && s <= r1 && s > 1e-6f;
-				const bool cutAtEnd = en >= r0 && en < r1 && en < 0.999999f;
 				int32_t previous = segment - 1;
 				if (previous < 0)
 					previous = curve->fClosed ? count - 1 : -1;
@@ -557,20 +795,76 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 				curve->GetControlPoints(segment, rest, 0);
 				g.SetNoiseCurve(rest);
 			}
+			const float px0 = w0 * toPixels0, px1 = w1 * toPixels1;
+			if (brush != nullptr) {
+				const int32_t limit = g.SegmentLimit();
+				g.SetSegmentLimit(kBrushSegmentLimit);
+				// Without randomising, each segment repeats its stamps from frame to frame.
+				if (!paint.brushRandomize)
+					brush->SeedRandom(uint32_t(e + pass));
+				if (profile != nullptr) {
+					brush->DrawBrushCurve(curve, profile, curve->fProfileRepeat, r0, r1, px0, px1,
+					    paint.brushAlign, paint.brushJitter, paint.brushAngleDrift,
+					    paint.brushSpacing, paint.brushRandomOrder, from, to);
+					profileStrokes = true;
+				} else {
+					brush->DrawBrushBezier(cp, px0, px1, paint.brushAlign, paint.brushJitter,
+					    paint.brushAngleDrift, paint.brushSpacing, paint.brushRandomOrder, r0, r1,
+					    from, to);
+				}
+				g.SetSegmentLimit(limit);
+				continue;
+			}
+			if (profile != nullptr) {
+				// Patterned strokes take widths in layer units, as wide as a plain stroke.
+				patterned->StrokeCurve(curve, profile, curve->fProfileRepeat, r0, r1,
+				    px0 / PixelsPerUnit(g, cp[0]), px1 / PixelsPerUnit(g, cp[3]), from, to);
+				profileStrokes = true;
+				continue;
+			}
+			// A cap at an exposure cut needs a finer curve to land where the cut falls.
+			const int32_t limit = g.SegmentLimit();
+			if (paint.lineCaps == 1 && (cutAtStart || cutAtEnd))
+				g.SetSegmentLimit(std::max(limit * 5, 2));
 			g.SetStrokeOptions(!curve->fClosed && segment == 0,
 			    !curve->fClosed && segment == count - 2, roundStart, roundEnd);
-			g.DrawFatLine(cp, w0 * toPixels, w1 * toPixels, from, to);
+			g.DrawFatLine(cp, px0, px1, from, to);
 			g.SetStrokeOptions(false, false, false, false);
+			g.SetSegmentLimit(limit);
 		}
 	};
 	auto strokeShape = [&](VD_Graphics& g) {
+		XGraphics* brush = brushStrokes ? dynamic_cast<XGraphics*>(&g) : nullptr;
+		if (brush != nullptr) {
+			VD_BaseImage* image = paint.OwnBrushColors() && paint.brushColorImage != nullptr
+			    ? paint.brushColorImage
+			    : paint.brushImage;
+			brush->SetTexture(image->Buffer());
+			// Tinted stamps take the drawing colour: white coverage, or the line colour when
+			// drawn straight into the target.
+			if (paint.OwnBrushColors()) {
+				brush->ClearTint();
+			} else {
+				const rgb_color colour = g.GetColor();
+				brush->SetTint(rgb_color {colour.r, colour.g, colour.b, 255});
+			}
+		}
+		// The pen width sizes the pixel box that stamps and strokes record.
+		const int32_t pen = g.PenWidth();
+		const float baseWidth = std::max(1.0f, std::round(docHeight * paint.lineWidth));
+		g.SetPenWidth(std::max(1, int32_t(std::lround(baseWidth * pixelFactor))));
 		const int32_t outlinePasses = paint.noisyLines ? paint.extraLines + 1 : 1;
 		for (int32_t op = 0; op < outlinePasses; op++) {
 			if (paint.noisyLines)
 				g.SetRoughEdges(noisePixels, paint.noiseScale, op * 7 + noiseTime);
-			strokeOnce(g, op);
+			strokeOnce(g, brush, op);
 			if (paint.noisyLines)
 				g.ClearRoughEdges();
+		}
+		g.SetPenWidth(pen);
+		if (brush != nullptr) {
+			brush->SetTexture(nullptr);
+			brush->ClearTint();
 		}
 	};
 
@@ -619,30 +913,67 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 			widest = std::max(widest, fMesh->Point(i)->fWidth.CurValue());
 		const float lineReach = paint.lineWidth * std::max(widest, 1.0f) * docHeight * pixelFactor;
 
+		// Effects of shapes moved by bones get more room around the shape.
+		const float effectMargin = ShapeHasBoundPoints(shape) ? 2.0f : 1.25f;
+		const bool patternedShape = stamper != nullptr && HasProfileEdges(*fMesh, *shape, document);
 		for (int32_t p = 0; ready && p <= lastPass; p++) {
 			const bool fillPass = p == 0 && hasFill && !settings.excludeFills;
 			if (fillPass ? !drawFill : !drawLine)
 				continue;
 			// Only the pixels the pass can reach are cleared, coloured and composited.
 			const bool noisy = fillPass ? paint.noisyFills : paint.noisyLines;
-			const VD_Rect rect = ReachedPixels(graphics, *fMesh, *shape,
-			    (fillPass ? 2.0f : lineReach / 2.0f) + 4.0f
-			        + (noisy ? std::fabs(noisePixels) : 0.0f));
+			// A stamp's corners reach 0.9 line widths from the curve.
+			const float lineMargin = brushStrokes ? lineReach : lineReach / 2.0f;
+			// A patterned edge strays from its control points by the pattern's height.
+			const VD_Rect rect = patternedShape
+			    ? VD_Rect(0, 0, working.width - 1, working.height - 1)
+			    : ReachedPixels(graphics, *fMesh, *shape,
+			        (fillPass ? 2.0f : lineMargin) + 4.0f
+			            + (noisy ? std::fabs(noisePixels) : 0.0f));
 			VD_PixelBuffer region;
 			if (rect.right < rect.left || rect.bottom < rect.top
 			    || working.SubBuffer(rect, region, true) != 0)
 				continue;
 			for (int32_t y = 0; y < region.height; y++)
 				std::memset(region.data + y * region.rowBytes, 0, size_t(region.width) * 4);
-			graphics.SetColor(255, 255, 255, 255);
+			const bool alphaInStamps = !fillPass && stampAlpha;
+			graphics.SetColor(255, 255, 255, alphaInStamps ? paint.line.a : 255);
 			if (fillPass)
 				fillShape(graphics);
 			else
 				strokeShape(graphics);
 
 			const rgb_color colour = fillPass ? paint.fill : paint.line;
-			ColourCoverage(region, colour);
-			if (colour.a < 255)
+			if (!fillPass && brushStrokes && stamper != nullptr && paint.OwnBrushColors())
+				region.UnpremultiplyAlpha();
+			else
+				ColourCoverage(region, colour);
+			const bool skipEffects = settings.renderStyle != nullptr
+			    && (fillPass ? settings.renderStyle->fFillStyle : settings.renderStyle->fLineStyle)
+			        != 0;
+			if (settings.shapeEffects && !skipEffects) {
+				const std::vector<K_ShapeStyle*> effects = PassEffects(*shape, fillPass);
+				if (!effects.empty()) {
+					VD_BBox worldBox = EdgeBox(*fMesh, *shape, fCurFrame, fillPass);
+					if (!fillPass && !worldBox.IsEmpty()) {
+						worldBox.fMin -= VD_Vector3(widestEnd, widestEnd, 0.0f);
+						worldBox.fMax += VD_Vector3(widestEnd, widestEnd, 0.0f);
+					}
+					// Gradients and textures reach past the shape's own box.
+					bool spreads = shape->HasPointColors();
+					for (const K_ShapeStyle* effect : effects)
+						spreads = spreads || effect->StyleType() == 9 || effect->StyleType() == 10;
+					if (spreads && !worldBox.IsEmpty())
+						ScaleAboutCentre(worldBox, effectMargin);
+					if (profileStrokes && !worldBox.IsEmpty())
+						ScaleAboutCentre(worldBox, 2.0f);
+					for (K_ShapeStyle* effect : effects)
+						effect->Draw(graphics, region, rect, worldBox, &scratch, document, this,
+						    pixelFactor, shape, 1,
+						    settings.extraImageQuality ? &settings : nullptr);
+				}
+			}
+			if (colour.a < 255 && !alphaInStamps)
 				region.RemapAlpha(0, 255, colour.a);
 			if (settings.shapeEffects) {
 				// The grain starts at a random place, so it moves from frame to frame.
