@@ -23,17 +23,9 @@
 #include "lib_kovo/rootedpathset.h"
 #include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_string.h"
+#include "docfile_test_util.h"
 
 namespace {
-
-std::unique_ptr<GroupLayer> Group(const char* name, const char* uuid, bool visible = true)
-{
-	auto group = std::make_unique<GroupLayer>();
-	group->SetName(name);
-	group->SetUUID(uuid);
-	group->SetVisible(visible);
-	return group;
-}
 
 std::string Written(KovoDoc& document, const char* comment = nullptr, int32_t version = 0)
 {
@@ -82,25 +74,7 @@ protected:
 	void SetUp() override
 	{
 		KovoModelState::Instance().saveOnionSkins = false;
-		auto outer = Group("outer", "u-outer");
-		outer->AddLayer(Group("inner", "u-inner"), true);
-		fDocument.AddLayer(std::move(outer));
-		auto bones = std::make_unique<BoneLayer>();
-		bones->SetName("bones");
-		bones->SetUUID("u-bones");
-		fDocument.AddLayer(std::move(bones));
-		auto vector = std::make_unique<MeshLayer>();
-		vector->SetName("vector");
-		vector->SetUUID("u-vector");
-		static_cast<GroupLayer*>(fDocument.Layer(0))->AddLayer(std::move(vector), true);
-		fDocument.AddLayer(Group("top", "u-top", false));
-
-		auto style = std::make_unique<K_Style>();
-		style->fName = "Style 1";
-		style->fUUID = "u-style";
-		fDocument.AddStyle(std::move(style));
-		LayerComp* comp = fDocument.AddLayerCompWithName("Comp");
-		comp->AddLayerID("u-bones");
+		AddSampleContent(fDocument);
 		fDocument.Metadata().Set("author", "someone");
 		fDocument.fCameraZoom.SetValue(12, 2.5f);
 		fDocument.SetShape(640, 360);

@@ -19,17 +19,10 @@
 #include "lib_kovo/meshlayer.h"
 #include "vd_base/foundation/vd_filestream.h"
 #include "vd_base/foundation/vd_memstream.h"
+#include "docfile_test_util.h"
+#include "geometry_test_util.h"
 
 namespace {
-
-std::unique_ptr<GroupLayer> Group(const char* name, const char* uuid, bool visible = true)
-{
-	auto group = std::make_unique<GroupLayer>();
-	group->SetName(name);
-	group->SetUUID(uuid);
-	group->SetVisible(visible);
-	return group;
-}
 
 std::string TextOf(KovoDoc& document, int32_t version = 0, const char* credit = nullptr)
 {
@@ -57,54 +50,11 @@ bool Has(const std::string& text, const char* part)
 	return text.find(part) != std::string::npos;
 }
 
-// A fresh folder for files, removed with everything in it.
-class ScratchFolder {
-public:
-	ScratchFolder()
-	{
-		char pattern[] = "/tmp/kovodoc_legacy_XXXXXX";
-		const char* made = mkdtemp(pattern);
-		EXPECT_NE(made, nullptr);
-		fPath = made != nullptr ? made : "";
-	}
-	~ScratchFolder()
-	{
-		for (const std::string& file : fFiles)
-			std::remove(file.c_str());
-		rmdir(fPath.c_str());
-	}
-	std::string File(const char* name)
-	{
-		fFiles.push_back(fPath + "/" + name);
-		return fFiles.back();
-	}
-
-private:
-	std::string fPath;
-	std::vector<std::string> fFiles;
-};
-
 class KovoDocLegacyTest : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		auto outer = Group("outer", "u-outer");
-		outer->AddLayer(Group("inner", "u-inner"), true);
-		fDocument.AddLayer(std::move(outer));
-		auto bones = std::make_unique<BoneLayer>();
-		bones->SetName("bones");
-		bones->SetUUID("u-bones");
-		fDocument.AddLayer(std::move(bones));
-		auto vector = std::make_unique<MeshLayer>();
-		vector->SetName("vector");
-		vector->SetUUID("u-vector");
-		static_cast<GroupLayer*>(fDocument.Layer(0))->AddLayer(std::move(vector), true);
-		fDocument.AddLayer(Group("top", "u-top", false));
-		auto style = std::make_unique<K_Style>();
-		style->fName = "Style 1";
-		style->fUUID = "u-style";
-		fDocument.AddStyle(std::move(style));
-		fDocument.AddLayerCompWithName("Comp")->AddLayerID("u-bones");
+		AddSampleContent(fDocument);
 		fDocument.Metadata().Set("author", "some \"one\"");
 		fDocument.fCameraZoom.SetValue(12, 2.5f);
 		fDocument.fTimelineMarkers.SetValue(5, "intro");
@@ -196,7 +146,7 @@ TEST_F(KovoDocLegacyTest, VeryOldVersionsAreRefusedOnlyFromFiles)
 	EXPECT_FALSE(fromMemory->LoadFailed()) << error;
 	EXPECT_EQ(fromMemory->Width(), 100);
 
-	ScratchFolder folder;
+	ScratchDir folder;
 	const std::string path = folder.File("old.zlto");
 	FILE* file = std::fopen(path.c_str(), "w");
 	ASSERT_NE(file, nullptr);
@@ -224,7 +174,7 @@ TEST_F(KovoDocLegacyTest, OlderVersionsLeaveOutNewerLines)
 
 TEST_F(KovoDocLegacyTest, OldFilesKeepMarkersInTheFirstLayer)
 {
-	ScratchFolder folder;
+	ScratchDir folder;
 	const std::string path = folder.File("markers.zlto");
 	{
 		VD_FileStream stream;
@@ -330,7 +280,7 @@ TEST_F(KovoDocLegacyTest, DamagedTextFailsOrReads)
 // and the same bytes come back.
 TEST_F(KovoDocLegacyTest, FileRoundTripThroughAPath)
 {
-	ScratchFolder folder;
+	ScratchDir folder;
 	const std::string path = folder.File("scene.zlto");
 	const std::string folderPath = path.substr(0, path.rfind('/'));
 	fDocument.SetSoundtrackPath((folderPath + "/music.wav").c_str());
