@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "lib_kovo/exportsettings.h"
 #include "lib_kovo/k_curve.h"
@@ -255,3 +258,130 @@ TEST_F(GroupLayerDraw, CameraImmuneGroupPlacesShapesAlikeThroughTheDirectTarget)
 }
 
 } // namespace
+
+// The overlay walk: which children draw their overlays, and in which mode.
+class OverlayProbe : public SquareLayer {
+public:
+	void DrawOverlay(KovoDoc* /*document*/, VD_Graphics& /*graphics*/, VD_PixelBuffer& /*buffer*/,
+	    int32_t& mode, KovoLayer* /*currentLayer*/, int32_t& /*viewState*/,
+	    const ExportSettings* /*settings*/) override
+	{
+		log->push_back({Name(), mode});
+	}
+
+	std::vector<std::pair<std::string, int32_t>>* log = nullptr;
+};
+
+class MaskCountingGraphics : public VD_Graphics {
+public:
+	void PushMask(bool initial) override
+	{
+		pushes.push_back(initial);
+		VD_Graphics::PushMask(initial);
+	}
+	void PopMask() override
+	{
+		pops++;
+		VD_Graphics::PopMask();
+	}
+	std::vector<bool> pushes;
+	int32_t pops = 0;
+};
+
+class GroupLayerOverlay : public GroupLayerDraw {
+protected:
+	OverlayProbe* AddProbe(const char* name, GroupLayer* into = nullptr)
+	{
+		auto owned = std::make_unique<OverlayProbe>();
+		OverlayProbe* probe = owned.get();
+		probe->log = &log;
+		(into != nullptr ? into : group)->AddLayer(std::move(owned), true);
+		probe->SetName(name);
+		return probe;
+	}
+
+	int32_t Walk(int32_t mode, KovoLayer* current)
+	{
+		log.clear();
+		int32_t viewState = 0;
+		group->DrawOverlay(
+		    &document, graphics, *target.Buffer(), mode, current, viewState, nullptr);
+		return mode;
+	}
+
+	std::vector<std::pair<std::string, int32_t>> log;
+};
+
+TEST_F(GroupLayerOverlay, ModesFollowTheCurrentLayerAndTheOnlyFlags)
+{
+	AddProbe("below");
+	OverlayProbe* current = AddProbe("current");
+	AddProbe("above");
+	AddProbe("renderOnly")->SetRenderOnly(true);
+	AddProbe("editOnly")->SetEditOnly(true);
+	using Log = std::vector<std::pair<std::string, int32_t>>;
+	struct Case {
+		int32_t mode;
+		Log expected;
+		int32_t modeAfter;
+	};
+	const Case cases[] = {
+	    {0, {{"below", 0}, {"current", 1}, {"above", 3}, {"editOnly", 3}}, 3},
+	    // Visibility is judged in edit mode except while the mode is 5, which the current layer
+	    // ends: render-only children stay hidden after it.
+	    {4, {{"below", 4}, {"current", 4}, {"above", 4}}, 4},
+	    {5, {{"below", 5}, {"current", 1}, {"above", 3}, {"editOnly", 3}}, 3},
+	    {8, {{"below", 8}, {"current", 8}, {"above", 8}, {"editOnly", 8}}, 8},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.mode);
+		EXPECT_EQ(Walk(c.mode, current), c.modeAfter);
+		EXPECT_EQ(log, c.expected);
+	}
+}
+
+TEST_F(GroupLayerOverlay, HandlesModeReachesOnlyTheCurrentLayerAndGroups)
+{
+	AddProbe("other");
+	OverlayProbe* current = AddProbe("current");
+	auto owned = std::make_unique<GroupLayer>();
+	GroupLayer* inner = owned.get();
+	group->AddLayer(std::move(owned), true);
+	AddProbe("nested", inner);
+	AddProbe("nestedCurrent", inner);
+
+	EXPECT_EQ(Walk(2, current), 2);
+	EXPECT_EQ(log, (std::vector<std::pair<std::string, int32_t>> {{"current", 2}}));
+	// Inside a nested group only the current layer draws.
+	KovoLayer* nestedCurrent = inner->Layer(1);
+	Walk(2, nestedCurrent);
+	EXPECT_EQ(log, (std::vector<std::pair<std::string, int32_t>> {{"nestedCurrent", 2}}));
+}
+
+TEST_F(GroupLayerOverlay, OwnOnionSkinDrawsChildrenAsOnionSkinsAndKeepsTheMode)
+{
+	AddProbe("child");
+	EXPECT_EQ(Walk(9, group), 9);
+	EXPECT_EQ(log, (std::vector<std::pair<std::string, int32_t>> {{"child", 8}}));
+}
+
+TEST_F(GroupLayerOverlay, GroupMaskOpensOneMaskLevelWhenMaskingIsShown)
+{
+	AddProbe("child");
+	MaskCountingGraphics counting;
+	ASSERT_EQ(counting.AttachBuffer(target.Buffer()), 0);
+	const int32_t masks[] = {GROUP_MASK_NONE, GROUP_MASK_SHOW_ALL, GROUP_MASK_HIDE_ALL};
+	for (int32_t mask : masks) {
+		group->SetGroupMask(mask);
+		int32_t mode = 0, viewState = 0;
+		group->DrawOverlay(
+		    &document, counting, *target.Buffer(), mode, nullptr, viewState, nullptr);
+	}
+	EXPECT_EQ(counting.pushes, (std::vector<bool> {true, false}));
+	EXPECT_EQ(counting.pops, 2);
+
+	group->SetQualityFlags(group->QualityFlags() & ~uint32_t(LDQ_MASKING));
+	int32_t mode = 0, viewState = 0;
+	group->DrawOverlay(&document, counting, *target.Buffer(), mode, nullptr, viewState, nullptr);
+	EXPECT_EQ(counting.pushes.size(), 2u);
+}

@@ -196,6 +196,11 @@ public:
 	// through the group mask when there is one.
 	void DrawPass(KovoDoc* document, class VD_Graphics& graphics, struct VD_PixelBuffer& target,
 	    VD_BaseImage& scratch, int32_t pass, class ExportSettings& settings) override;
+	// The children's overlays in drawing order; the current layer is drawn as content only and
+	// the layers after it in mode 3. In mode 2 only the current layer and groups draw.
+	void DrawOverlay(KovoDoc* document, class VD_Graphics& graphics, struct VD_PixelBuffer& buffer,
+	    int32_t& mode, KovoLayer* currentLayer, int32_t& viewState,
+	    const class ExportSettings* settings) override;
 	// Whether cutting the target's alpha by the mask after each child gives the group mask.
 	bool IsSimpleMask() const;
 	// The 8-bit group mask, alive from the first item to the last item of one drawing.

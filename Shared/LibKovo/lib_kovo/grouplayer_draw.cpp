@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "lib_kovo/exportsettings.h"
 #include "lib_kovo/kovodoc.h"
+#include "lib_kovo/kovomodelstate.h"
 #include "lib_kovo/meshlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_graphics.h"
@@ -15,6 +17,16 @@
 #include "vd_base/foundation/vd_rect.h"
 
 namespace {
+
+// The tools that pose bones at frame 0 keep the layer order where it was.
+bool IsBonePoseTool(const KovoDoc* document)
+{
+	if (document == nullptr)
+		return false;
+	const char* tool = document->CurrentTool();
+	return std::strcmp(tool, "VD_ManipulateBones") == 0
+	    || std::strcmp(tool, "VD_BoneStrength") == 0;
+}
 
 bool AddsToMask(int32_t mode)
 {
@@ -362,4 +374,76 @@ void GroupLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuff
 		}
 	}
 	endItem();
+}
+
+void GroupLayer::DrawOverlay(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffer& buffer,
+    int32_t& mode, KovoLayer* currentLayer, int32_t& viewState, const ExportSettings* settings)
+{
+	(void)UpdateReferencedLayer(nullptr);
+	if (document != nullptr)
+		UpdateToDocFrame(*document);
+	// This group's own onion skin is drawn like the others'.
+	const bool ownOnionSkin = mode == 9 && currentLayer == this;
+	if (ownOnionSkin)
+		mode = 8;
+
+	const int32_t docFrame = document != nullptr ? document->CurFrame() : 0;
+	if (docFrame == 0 && fLayerOrdering) {
+		if (!IsBonePoseTool(document))
+			fLayerOrder.UpdateCurValue(TotalTimingOffset());
+		DepthSort(nullptr);
+	}
+	const uint32_t quality = fQualityFlags & KovoModelState::Instance().displayQualityFlags;
+	const bool maskLevel = (quality & LDQ_MASKING) != 0
+	    && (fGroupMask == GROUP_MASK_SHOW_ALL || fGroupMask == GROUP_MASK_HIDE_ALL);
+	if (maskLevel)
+		graphics.PushMask(fGroupMask == GROUP_MASK_SHOW_ALL);
+
+	VD_Matrix own;
+	GetLayerTransform(fCurFrame - TotalTimingOffset(), own, document);
+	graphics.Push();
+	if (IsImmuneToCamera())
+		ApplyParentTransforms(docFrame, graphics);
+	graphics.ApplyMatrix(own);
+
+	if (mode == 2) {
+		if (currentLayer != this) {
+			for (const auto& child : fLayers) {
+				if (child.get() == currentLayer || child->IsGroupType()) {
+					child->DrawOverlay(
+					    document, graphics, buffer, mode, currentLayer, viewState, settings);
+				}
+			}
+		} else if (ConstructionCurvesOn(currentLayer)) {
+			const uint8_t* colour = KovoModelState::Instance().inactiveColor;
+			graphics.SetSmoothing(true);
+			graphics.SetColor(colour[0], colour[1], colour[2], colour[3]);
+			graphics.DrawAxisArrows(fOrigin.x, fOrigin.y);
+		}
+	} else {
+		// A child may reorder the group while it draws; walk a copy.
+		const std::vector<KovoLayer*> ordered = fOrdered;
+		for (KovoLayer* child : ordered) {
+			const bool isCurrent = child == currentLayer;
+			if (isCurrent && mode != 8 && mode != 9 && !child->IsGroupType() && mode != 4)
+				mode = 1;
+			(void)child->UpdateReferencedLayer(nullptr);
+			bool draw = child->IsShownAt(document, mode == 5, false, -1, false);
+			if (child->IsRenderOnly() && !isCurrent && mode != 4 && mode != 5)
+				draw = false;
+			if (child->IsEditOnly() && (mode == 4 || mode == 5))
+				draw = false;
+			if (draw)
+				child->DrawOverlay(
+				    document, graphics, buffer, mode, currentLayer, viewState, settings);
+			if (isCurrent && mode != 4 && mode != 8 && mode != 9)
+				mode = 3;
+		}
+	}
+
+	graphics.Pop();
+	if (maskLevel)
+		graphics.PopMask();
+	if (ownOnionSkin)
+		mode = 9;
 }

@@ -78,6 +78,12 @@ enum : uint32_t {
 	LDQ_WIREFRAME = 2,
 	LDQ_FILLS = 4,
 	LDQ_OUTLINES = 8,
+	LDQ_IMAGES = 16,
+	LDQ_IMAGES_HQ = 32,
+	LDQ_MASKING = 64,
+	LDQ_TRANSPARENCY = 128,
+	LDQ_ANTIALIASING = 256,
+	LDQ_BRUSHES = 512,
 	LDQ_SHAPE_EFFECTS = 1024,
 	LDQ_LABELS = 2048,
 	LDQ_GRAY_UNSELECTED = 4096
@@ -638,6 +644,13 @@ public:
 	void DrawCachedImage(KovoDoc* document, class VD_Graphics& graphics,
 	    struct VD_PixelBuffer& target, int32_t passValue, KovoLayer* currentLayer,
 	    const bool* drawOptions);
+	// The editing view's drawing of the layer, by overlay mode (1 content only, 2 editing
+	// handles, 4 all shapes with masking, 5 nothing, 8 and 9 onion skins, others content with
+	// highlight and handles). The mode may change for the layers drawn after this one; the view
+	// state is the view's (1 while a stroke is drawn, 2 while the view moves). Nothing here.
+	virtual void DrawOverlay(KovoDoc* document, class VD_Graphics& graphics,
+	    struct VD_PixelBuffer& buffer, int32_t& mode, KovoLayer* currentLayer, int32_t& viewState,
+	    const class ExportSettings* settings);
 	bool IsRenderingMotionBlur() const { return fRenderingMotionBlur; }
 	bool IsDrawingPerspectiveShadow() const { return fDrawingPerspectiveShadow; }
 

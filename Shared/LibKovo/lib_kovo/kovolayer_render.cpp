@@ -750,3 +750,9 @@ bool KovoLayer::BeginRender(KovoDoc* document, VD_Graphics& graphics, VD_PixelBu
 	Clear(*offscreen.Buffer());
 	return true;
 }
+
+void KovoLayer::DrawOverlay(KovoDoc* /*document*/, VD_Graphics& /*graphics*/,
+    VD_PixelBuffer& /*buffer*/, int32_t& /*mode*/, KovoLayer* /*currentLayer*/,
+    int32_t& /*viewState*/, const ExportSettings* /*settings*/)
+{
+}

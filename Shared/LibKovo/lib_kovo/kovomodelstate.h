@@ -45,6 +45,11 @@ public:
 	// The source document the layers panel loaded while it updates references, so that layers
 	// referencing the same file reuse it; the panel owns and deletes it. Null when none.
 	KovoDoc* referenceSourceDocument = nullptr;
+	// The interface colours of the editing overlay (red, green, blue, alpha): points of the
+	// edited layer, selections, and curves, points and origin arrows outside the editing mode.
+	uint8_t elementColor[4] = {35, 199, 187, 255};
+	uint8_t selectionColor[4] = {255, 0, 0, 255};
+	uint8_t inactiveColor[4] = {203, 152, 152, 255};
 	// The "SaveOnionSkins" preference: documents store and read their onion-skin settings.
 	bool saveOnionSkins = false;
 };

@@ -19,6 +19,7 @@
 #include "lib_kovo/k_skeleton.h"
 #include "lib_kovo/k_style.h"
 #include "lib_kovo/kovodoc.h"
+#include "lib_kovo/kovolayer_bones_p.h"
 #include "lib_kovo/kovorenderstyle.h"
 #include "vd_base/drawing/hsv_color.h"
 #include "vd_base/drawing/vd_baseimage.h"
@@ -557,6 +558,12 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 
 	// Previews at frame 0 of what the bone and curve-following tools will do; undone below.
 	bool restorePoints = PreviewBoneDeformationAtRest(document, true);
+	if (!restorePoints && document != nullptr && document->CurFrame() == 0
+	    && f3DMode != VECTOR3D_LATHE && kovolayer_bones::IsBoneTool(document)) {
+		// Without bound points the bone tools still show the smart-bone pose of the rest frame.
+		if (ApplySmartBoneActions(0, 3) == 1 && fMesh->fAnimatedShapeOrder)
+			fMesh->ApplyShapeOrder();
+	}
 	if (document != nullptr && document->CurFrame() == 0
 	    && std::strcmp(document->CurrentTool(), "VD_FollowCurve") == 0) {
 		if (!restorePoints) {
