@@ -141,6 +141,12 @@ VD_Wnd::~VD_Wnd()
 		popupLayers[i] = nullptr;
 	}
 	popupCount = 0;
+	// No more drops; the geometry is kept for the next window of the same name.
+	ReleaseDropTarget();
+	if (hwnd != nullptr) {
+		SaveLocation();
+		SaveShape();
+	}
 	ReleaseNativeWindow();
 	if (frameworkMainWindow == this)
 		frameworkMainWindow = nullptr;
@@ -365,22 +371,6 @@ void VD_Wnd::GetSizeLimits(VD_Point& minimum, VD_Point& maximum)
 	maximum.Set(8192, 8192);
 }
 
-void VD_Wnd::PlaceOwnedLayerWindows()
-{
-}
-
-void VD_Wnd::Resized(VD_Point, VD_Point)
-{
-}
-
-void VD_Wnd::KeyDown(int32_t, int32_t, int32_t)
-{
-}
-
-void VD_Wnd::KeyUp(int32_t, int32_t, int32_t)
-{
-}
-
 bool VD_Wnd::AnswersTrue()
 {
 	return true;
@@ -416,17 +406,6 @@ void VD_Wnd::Deactivated()
 
 void VD_Wnd::HandleCopyData(const void*, int32_t)
 {
-}
-
-void VD_Wnd::RestoreShape()
-{
-	if (!restorePending)
-		return;
-	restorePending = false;
-	const bool locked = Lock(-1);
-	WillOpen();
-	if (locked)
-		(void)Unlock();
 }
 
 // #pragma mark - Layers

@@ -11,7 +11,12 @@
 #include "vd_base/foundation/vd_string.h"
 
 class DragInfo;
+class VD_ArrayList;
 class VD_Cursor;
+class VD_DragDescription;
+class VD_PlatformImage;
+class WinDropTarget;
+struct MonitorInfo;
 class VD_DC;
 class VD_Layer;
 class VD_Message;
@@ -216,6 +221,84 @@ public:
 
 	// Copies red, green and blue of a 4-byte pixel and makes it opaque; false for a null source.
 	static bool MakeOpaque(const uint8_t* source, uint8_t* target);
+
+	// Window geometry, keys, drag hooks and clipboard
+	// Broadcast around a command run by a menu shortcut: "Completed" FALSE, then TRUE.
+	static constexpr int32_t MSG_SHORTCUT_COMPLETED = -100984;
+	// Geometry in layout units. The location is the frame's left and top, the shape the client
+	// size; both are saved in the preferences under the names given ("_location", "_shape"
+	// added) and nothing is saved or restored under an empty name.
+	VD_Point GetPosition();
+	// Centres on the owner's monitor (else the main window's, else the primary screen's work
+	// area); third puts the top a third of the way down instead of half.
+	void CenterOnScreen(bool third);
+	static void PlaceBelowCaption(VD_Wnd* window, VD_Wnd* other);
+	// Maximize shows the window filling its screen's work area; both do nothing without a
+	// native window.
+	bool IsMaximized() const;
+	void Maximize();
+	// With exactly one layer: lays it out and sizes the client area to it.
+	virtual void FitToContent();
+	void SetLocationName(const char* name);
+	void SetShapeName(const char* name);
+	void SaveLocation();
+	void SaveShape();
+	void Invalidate();
+	int32_t GetModifiers() const { return modifiers; }
+	// The monitor holding the window's client origin; false for null or when none holds it.
+	static bool GetMonitorWorkArea(VD_Wnd* window, MonitorInfo& record);
+
+	// Drops: paths holds VD_String pointers, not owned; the point is in client layout units.
+	virtual void DropFiles(const VD_ArrayList& paths, VD_Point point, int32_t modifiers);
+	virtual void RegisterDropHandler(VD_Handler* handler);
+	// Removing the last handler takes the drop target away.
+	virtual void UnregisterDropHandler(VD_Handler* handler);
+	void ReleaseDropTarget();
+	// The first non-zero effect of the drop handlers, every one asked; remembered for Drop.
+	int32_t DragOver(VD_DragDescription* description, VD_Point point, int32_t modifiers) override;
+	bool DragExited(VD_DragDescription* description, VD_Point point, int32_t modifiers) override;
+	// True when a handler took the drop; DropEffect then tells what it did.
+	bool Drop(VD_DragDescription* description, VD_Point point, int32_t modifiers) override;
+	// The effect the handlers last answered to a drag over the window.
+	int32_t DropEffect() const { return dragEffect; }
+
+	// Dragging out of the window: BeginDrag asks the source for a drag item and keeps it as the
+	// process's one pending drag; the next mouse move runs it (StartDrag) through the drag loop.
+	virtual bool BeginDrag(VD_Handler* source, VD_Point point, int32_t modifiers);
+	virtual void StartDrag(VD_Message* event, VD_Point point);
+	virtual void DragSourceNotify(VD_Point point, int32_t value);
+	virtual void DragSourceEnded(VD_Point point, int32_t effect);
+	static bool IsDragPending();
+	static VD_Handler* PendingDragSource();
+	static DragInfo* PendingDragItem();
+
+	// The clipboard's text as UTF-8, kept in scratchText until the next call; null when there
+	// is none.
+	const char* ClipboardText();
+	void CopyTextToClipboard(const char* text);
+	void CopyImageToClipboard(const VD_PlatformImage& image);
+	// The text (kind 1) of a dragged data object (the drag description's dataObject); null
+	// when it offers none.
+	static std::unique_ptr<DragInfo> DroppedText(void* dataObject);
+	// The cursor shown over the client area; not owned. Shown at once unless cursors are
+	// disabled or it is null.
+	void SetCursor(VD_Cursor* cursor);
+	// Shows the window's cursor unless cursors are disabled; false when nothing was shown (no
+	// cursor, or one that holds no image).
+	bool ShowCurrentCursor();
+	// The application preference "DisableCursors": while set, windows leave the cursor alone.
+	static inline bool CursorsDisabled = false;
+
+	// Owned: one reference, held while drop handlers are registered.
+	WinDropTarget* dropTarget = nullptr;
+	int32_t dragEffect = 0;
+
+	// Touch input and gestures
+	// The window procedure's WM_POINTERDOWN, WM_POINTERUPDATE and WM_POINTERUP (lParam the
+	// screen point): touch contacts take and free the pointer slots and go to the touch input
+	// while the multitouch setting is on; callDefault is set for the default handling.
+	intptr_t HandlePointerMessage(
+	    uint32_t message, uintptr_t wParam, intptr_t lParam, bool& callDefault);
 
 	// The fields of the design, read and written by the framework's window, layer and input code.
 	int32_t buttonDown = -1;

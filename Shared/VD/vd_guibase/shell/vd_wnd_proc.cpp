@@ -10,6 +10,7 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/views/vd_layer.h"
+#include "vd_platform/ole/vdp_dragdrop.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/pump/vdp_pumpmessage.h"
 #include "vd_platform/thread/vdp_thread.h"
@@ -163,6 +164,9 @@ intptr_t VD_Wnd::WindowProc(
 	VD_Wnd* wnd = FromHWND(hwnd);
 	if (wnd == nullptr)
 		return vdp::NativeWindow::DefaultProcedure(hwnd, message, wParam, lParam);
+	// A running drag takes every window's mouse and keys.
+	if (vdp::DragDropTakesInput(hwnd, message, wParam, lParam))
+		return 0;
 
 	if (wnd->mutex != 0)
 		(void)vdp::LockMutex(wnd->mutex, -1);
@@ -258,6 +262,11 @@ intptr_t VD_Wnd::WindowProc(
 		callDefault = true;
 		break;
 	}
+	case vdp::kWmSetCursor:
+		// The window's cursor over its client area; elsewhere the system's.
+		if (!(wnd->pointerInside && wnd->ShowCurrentCursor()))
+			callDefault = true;
+		break;
 	case vdp::kWmNcMouseMove:
 		wnd->MouseLeft();
 		callDefault = true;
@@ -294,8 +303,8 @@ intptr_t VD_Wnd::WindowProc(
 	case vdp::kWmPointerDown:
 	case vdp::kWmPointerUpdate:
 	case vdp::kWmPointerUp:
-		// No pointer interface here: a pen comes as the system's mouse emulation.
-		callDefault = true;
+		// Touch contacts; a pen comes as the system's mouse emulation.
+		answer = wnd->HandlePointerMessage(message, wParam, lParam, callDefault);
 		break;
 	case vdp::kWmKeyDown:
 	case vdp::kWmSysKeyDown:
@@ -528,6 +537,8 @@ intptr_t VD_Wnd::_HandleMouseMove(uintptr_t wParam, intptr_t lParam, int32_t mod
 	SetPointerState(event, point, mods, true);
 	event.Set("button", button);
 	target->DispatchMouseMoved(point, mods, &event);
+	if (IsDragPending())
+		StartDrag(&event, FromPixels(PointOf(lParam)));
 	return 0;
 }
 

@@ -171,3 +171,6 @@ private:
 // The text control of the widget set that is active (has the keyboard focus while editing); the
 // widget set keeps it up to date. Control or Alt with A, C, V or X belongs to it while it is set.
 extern VD_View* ActiveTextControl;
+// The text field whose edit control is open (being edited); null when none. A caller that must end
+// the editing calls SetFocus(false) on the field and clears the pointer.
+extern VD_View* EditingTextView;

@@ -9,6 +9,7 @@
 #include "vd_guibase/views/vd_view.h"
 
 VD_View* ActiveTextControl = nullptr;
+VD_View* EditingTextView = nullptr;
 
 namespace {
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cassert>
 
+#include "vd_platform/ole/vdp_dragdrop.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/pump/vdp_pumpmessage.h"
 #include "vd_platform/pump/vdp_timertable.h"
+#include "vd_platform/window/vdp_touch.h"
 #include "vd_platform/window/vdp_windowmessages.h"
 #include "vd_platform/window/vdp_windowsystem.h"
 
@@ -87,6 +89,9 @@ void NativeWindow::Destroy(NativeWindow* window)
 		window->_Hide();
 	window->fVisible = false;
 	Send(window, kWmDestroy, 0, 0);
+	// A drop target left registered would outlive its window, and a later window at the same
+	// address would inherit it.
+	(void)RevokeDragDrop(window);
 	sLiveWindows.erase(std::find(sLiveWindows.begin(), sLiveWindows.end(), window));
 	MessagePump::Shared().Purge(window);
 	delete window;
@@ -159,6 +164,11 @@ intptr_t NativeWindow::DefaultProcedure(
 		// The system would look the character up among the menu mnemonics and beep.
 		window->fBeeps++;
 		return 0;
+	case kWmPointerDown:
+	case kWmPointerUpdate:
+	case kWmPointerUp:
+		Touch::EmulateMouse(window, message, wParam);
+		return 0;
 	default:
 		return 0;
 	}
@@ -219,9 +229,46 @@ void NativeWindow::SetFrame(int32_t x, int32_t y, int32_t width, int32_t height)
 	const bool resized = width != fWidth || height != fHeight;
 	if (!moved && !resized)
 		return;
+	fMaximized = false;
 	_SetFrame(x, y, width, height);
 	SystemMoved(x, y);
 	SystemResized(width, height);
+}
+
+void NativeWindow::Maximize()
+{
+	if (!fVisible)
+		Show(true);
+	if (!IsLive(this) || IsMaximized())
+		return;
+	_Maximize();
+}
+
+void NativeWindow::_Maximize()
+{
+	WindowSystem* system = WindowSystem::Current();
+	if (system == nullptr)
+		return;
+	DisplayInfo chosen;
+	bool found = false;
+	for (int32_t i = 0; i < system->DisplayCount(); i++) {
+		DisplayInfo display;
+		if (!system->GetDisplay(i, display))
+			continue;
+		const bool holds
+		    = fX >= display.left && fX < display.right && fY >= display.top && fY < display.bottom;
+		if (holds || (!found && display.primary)) {
+			chosen = display;
+			found = true;
+			if (holds)
+				break;
+		}
+	}
+	if (!found)
+		return;
+	SetFrame(chosen.workLeft, chosen.workTop, chosen.workRight - chosen.workLeft,
+	    chosen.workBottom - chosen.workTop);
+	fMaximized = true;
 }
 
 void NativeWindow::SystemMoved(int32_t x, int32_t y)

@@ -113,6 +113,10 @@ public:
 	int32_t Y() const { return fY; }
 	int32_t Width() const { return fWidth; }
 	int32_t Height() const { return fHeight; }
+	// Shows the window filling the work area of its display, as the system's maximise does.
+	// The state lasts until the window is moved or sized.
+	void Maximize();
+	bool IsMaximized() const { return _IsMaximized(); }
 
 	// The client area's pixels; rows of Width() words.
 	uint32_t* Surface() { return fSurface.data(); }
@@ -143,6 +147,10 @@ protected:
 	virtual void _SetFrame(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
 	virtual void _Present(const SurfaceRect& rect) = 0;
 	virtual void _SetSizeLimits(const MinMaxInfo& limits) = 0;
+	// By default the window takes the work area of the display that holds its top-left corner
+	// (else the primary one's) and remembers that it did.
+	virtual void _Maximize();
+	virtual bool _IsMaximized() const { return fMaximized; }
 
 private:
 	void _ResizeSurface(int32_t width, int32_t height);
@@ -156,6 +164,7 @@ private:
 	bool fActive = false;
 	bool fEnabled = true;
 	bool fDestroying = false;
+	bool fMaximized = false;
 	int32_t fX;
 	int32_t fY;
 	int32_t fWidth = 0;

@@ -48,6 +48,14 @@ bool WindowSystem::Install(std::unique_ptr<WindowSystem> system)
 	return true;
 }
 
+bool PointerShapeFits(const PointerShape& shape)
+{
+	if (shape.width <= 0 || shape.height <= 0 || shape.width % 8 != 0)
+		return false;
+	const size_t bytes = size_t(shape.width / 8) * size_t(shape.height);
+	return shape.andMask.size() >= bytes && shape.xorMask.size() >= bytes;
+}
+
 int32_t ScreenDpi()
 {
 	if (WindowSystem* system = WindowSystem::Current()) {

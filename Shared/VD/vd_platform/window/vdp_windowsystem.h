@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // The window layer: one narrow interface over the system's displays, input and event queue, with
 // two back ends, a fake one for tests (nothing on screen, everything set by the test) and SDL.
@@ -26,6 +27,19 @@ struct DisplayInfo {
 	int32_t workBottom = 0;
 	int32_t bitsPerPixel = 0;
 	bool primary = false;
+};
+
+// A mouse cursor as the system builds one from two 1-bit masks, rows of width / 8 bytes with
+// the first pixel in a byte's high bit: where the AND bit is clear the pixel is black, or white
+// where the XOR bit is set; where it is set the screen shows through (inverted where the XOR
+// bit is set too).
+struct PointerShape {
+	int32_t width = 0;
+	int32_t height = 0;
+	int32_t hotX = 0;
+	int32_t hotY = 0;
+	std::vector<uint8_t> andMask;
+	std::vector<uint8_t> xorMask;
 };
 
 class WindowSystem {
@@ -55,6 +69,9 @@ public:
 	// The colour of a screen pixel as red, green, blue and alpha; false when the screen cannot
 	// be read.
 	virtual bool ScreenPixel(int32_t x, int32_t y, uint8_t rgba[4]) = 0;
+	// Shows the cursor over the program's windows; false when the shape is not a whole number
+	// of bytes wide, its masks are short, or the system cannot make it.
+	virtual bool ShowCursor(const PointerShape& shape) = 0;
 
 protected:
 	friend class WindowSystemInstaller;
@@ -68,6 +85,9 @@ protected:
 	// Take them out again; called before the system is destroyed.
 	virtual void _Detach(MessagePump& pump) = 0;
 };
+
+// The shape is a whole number of bytes wide, at least 1 by 1, with masks that cover it.
+bool PointerShapeFits(const PointerShape& shape);
 
 // The screen's dots per inch: the system's answer, else the override, else 96.
 int32_t ScreenDpi();

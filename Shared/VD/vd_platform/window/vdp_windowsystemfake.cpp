@@ -5,9 +5,11 @@
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/pump/vdp_pumpsource.h"
 #include "vd_platform/thread/vdp_thread.h"
+#include "vd_platform/ole/vdp_dragdrop.h"
 #include "vd_platform/window/vdp_fakenativewindow.h"
 #include "vd_platform/window/vdp_keyboard.h"
 #include "vd_platform/window/vdp_mouse.h"
+#include "vd_platform/window/vdp_touch.h"
 #include "vd_platform/window/vdp_windowmessages.h"
 
 namespace vdp {
@@ -32,16 +34,28 @@ public:
 	{
 	}
 
+	// The events queued when the pass began, taken one at a time, so that a nested loop
+	// started by one of them (a modal run, a drag) goes on with the ones after it.
 	bool DispatchPending() override
 	{
-		std::vector<std::function<void()>> events;
+		size_t count = 0;
 		{
 			std::lock_guard lock(fSystem.fLock);
-			events.swap(fSystem.fEvents);
+			count = fSystem.fEvents.size();
 		}
-		for (std::function<void()>& event : events)
+		size_t dispatched = 0;
+		for (; dispatched < count; dispatched++) {
+			std::function<void()> event;
+			{
+				std::lock_guard lock(fSystem.fLock);
+				if (fSystem.fEvents.empty())
+					break;
+				event = std::move(fSystem.fEvents.front());
+				fSystem.fEvents.erase(fSystem.fEvents.begin());
+			}
 			event();
-		return !events.empty();
+		}
+		return dispatched > 0;
 	}
 
 	int32_t MillisecondsUntilDue() const override
@@ -94,6 +108,15 @@ bool FakeWindowSystem::CursorPosition(int32_t& x, int32_t& y)
 	std::lock_guard lock(fLock);
 	x = fCursorX;
 	y = fCursorY;
+	return true;
+}
+
+bool FakeWindowSystem::ShowCursor(const PointerShape& shape)
+{
+	if (!PointerShapeFits(shape))
+		return false;
+	fShownCursor = shape;
+	fCursorsShown++;
 	return true;
 }
 
@@ -215,6 +238,39 @@ void FakeWindowSystem::InjectMessage(
     NativeWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
 	InjectEvent([=] { NativeWindow::Send(window, message, wParam, lParam); });
+}
+
+void FakeWindowSystem::InjectFingerDown(NativeWindow* window, int64_t finger, float x, float y)
+{
+	InjectEvent([=] { Touch::FingerDown(window, finger, x, y); });
+}
+
+void FakeWindowSystem::InjectFingerMove(NativeWindow* window, int64_t finger, float x, float y)
+{
+	InjectEvent([=] { Touch::FingerMove(window, finger, x, y); });
+}
+
+void FakeWindowSystem::InjectFingerUp(NativeWindow* window, int64_t finger, float x, float y)
+{
+	InjectEvent([=] { Touch::FingerUp(window, finger, x, y); });
+}
+
+void FakeWindowSystem::InjectFileDrop(
+    NativeWindow* window, std::vector<std::string> paths, int32_t x, int32_t y)
+{
+	InjectEvent([=] {
+		if (NativeWindow::IsLive(window))
+			(void)DropFromOutside(window, CF_HDROP, FileDropBlock(paths, x, y), x, y);
+	});
+}
+
+void FakeWindowSystem::InjectTextDrop(NativeWindow* window, const char* utf8, int32_t x, int32_t y)
+{
+	const std::string text = utf8 != nullptr ? utf8 : "";
+	InjectEvent([=] {
+		if (NativeWindow::IsLive(window))
+			(void)DropFromOutside(window, CF_UNICODETEXT, UnicodeTextBlock(text.c_str()), x, y);
+	});
 }
 
 std::unique_ptr<NativeWindow> FakeWindowSystem::_MakeWindow(const WindowParams& params)

@@ -28,6 +28,10 @@ public:
 	int32_t ReportedDpi() override;
 	bool CursorPosition(int32_t& x, int32_t& y) override;
 	bool ScreenPixel(int32_t x, int32_t y, uint8_t rgba[4]) override;
+	// Recorded: the last shape shown and how many were shown.
+	bool ShowCursor(const PointerShape& shape) override;
+	const PointerShape& ShownCursor() const { return fShownCursor; }
+	int32_t CursorsShown() const { return fCursorsShown; }
 
 	void SetDisplays(std::vector<DisplayInfo> displays);
 	void SetReportedDpi(int32_t dpi);
@@ -53,6 +57,15 @@ public:
 	void InjectWheel(
 	    NativeWindow* window, int32_t delta, bool horizontal, int32_t screenX, int32_t screenY);
 	void InjectMessage(NativeWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+	// Touch input through the touch contact table: a finger by an identity of the test's
+	// choice, points in client pixels of the window it went down in.
+	void InjectFingerDown(NativeWindow* window, int64_t finger, float x, float y);
+	void InjectFingerMove(NativeWindow* window, int64_t finger, float x, float y);
+	void InjectFingerUp(NativeWindow* window, int64_t finger, float x, float y);
+	// Files (UTF-8 paths) or a text dropped on the window from another program at a client
+	// point, handed to the window's drop target.
+	void InjectFileDrop(NativeWindow* window, std::vector<std::string> paths, int32_t x, int32_t y);
+	void InjectTextDrop(NativeWindow* window, const char* utf8, int32_t x, int32_t y);
 	int32_t PendingEvents() const;
 
 	// The virtual clock: the tick count while the system is installed. It starts at 1000 ms and
@@ -76,6 +89,8 @@ private:
 	bool fScreenReadable = true;
 	uint8_t fScreenColor[4] = {0, 0, 0, 255};
 	std::vector<std::function<void()>> fEvents;
+	PointerShape fShownCursor;
+	int32_t fCursorsShown = 0;
 	std::unique_ptr<EventSource> fSource;
 	MessagePump* fPump = nullptr;
 };

@@ -1,20 +1,25 @@
 #include "vd_platform/window/vdp_windowsystemsdl.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "vd_platform/ole/vdp_dragdrop.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/pump/vdp_pumpsource.h"
 #include "vd_platform/pump/vdp_pumpwaiter.h"
 #include "vd_platform/window/vdp_keyboard.h"
 #include "vd_platform/window/vdp_mouse.h"
 #include "vd_platform/window/vdp_nativewindow.h"
+#include "vd_platform/window/vdp_touch.h"
 #include "vd_platform/window/vdp_windowmessages.h"
 
 namespace vdp {
@@ -55,6 +60,7 @@ public:
 	}
 
 	bool IsValid() const { return fWindow != nullptr; }
+	SDL_Window* Handle() const { return fWindow; }
 
 	static SdlNativeWindow* FromId(uint32_t id)
 	{
@@ -81,6 +87,17 @@ protected:
 	{
 		SDL_SetWindowPosition(fWindow, x, y);
 		SDL_SetWindowSize(fWindow, width, height);
+	}
+
+	// The window manager sizes the window; its events report the new frame.
+	void _Maximize() override
+	{
+		if (fWindow != nullptr)
+			SDL_MaximizeWindow(fWindow);
+	}
+	bool _IsMaximized() const override
+	{
+		return fWindow != nullptr && (SDL_GetWindowFlags(fWindow) & SDL_WINDOW_MAXIMIZED) != 0;
 	}
 
 	void _SetSizeLimits(const MinMaxInfo& limits) override
@@ -242,12 +259,22 @@ void DispatchWindowEvent(const SDL_WindowEvent& event)
 	}
 }
 
+// The hit-test code of the client area, in the low word of WM_SETCURSOR's lParam.
+constexpr intptr_t kHitClient = 1;
+
 void DispatchMouseEvent(const SDL_Event& event)
 {
 	switch (event.type) {
 	case SDL_MOUSEMOTION:
-		if (SdlNativeWindow* window = SdlNativeWindow::FromId(event.motion.windowID))
-			Mouse::Move(window, event.motion.x, event.motion.y);
+		if (SdlNativeWindow* window = SdlNativeWindow::FromId(event.motion.windowID)) {
+			// As the system does, the window may set the cursor before it hears of the move.
+			if (event.motion.x >= 0 && event.motion.y >= 0 && event.motion.x < window->Width()
+			    && event.motion.y < window->Height() && window->IsEnabled())
+				NativeWindow::Send(
+				    window, kWmSetCursor, 0, kHitClient | (intptr_t(kWmMouseMove) << 16));
+			if (NativeWindow::IsLive(window))
+				Mouse::Move(window, event.motion.x, event.motion.y);
+		}
 		break;
 	case SDL_MOUSEBUTTONDOWN:
 	case SDL_MOUSEBUTTONUP: {
@@ -282,6 +309,82 @@ void DispatchMouseEvent(const SDL_Event& event)
 		break;
 	}
 }
+
+// Fingers of a direct touch screen arrive normalised to the window they touch.
+void DispatchFingerEvent(const SDL_TouchFingerEvent& event)
+{
+	// One identity from the device and the finger: finger ids are per device.
+	const int64_t finger = int64_t(uint64_t(event.fingerId) * 1000003u ^ uint64_t(event.touchId));
+	SdlNativeWindow* window = SdlNativeWindow::FromId(event.windowID);
+	const float x = window != nullptr ? event.x * float(window->Width()) : 0;
+	const float y = window != nullptr ? event.y * float(window->Height()) : 0;
+	switch (event.type) {
+	case SDL_FINGERDOWN:
+		if (window != nullptr)
+			Touch::FingerDown(window, finger, x, y);
+		break;
+	case SDL_FINGERMOTION:
+		if (window != nullptr)
+			Touch::FingerMove(window, finger, x, y);
+		break;
+	case SDL_FINGERUP:
+		Touch::FingerUp(window, finger, x, y);
+		break;
+	default:
+		break;
+	}
+}
+
+// Files and texts dropped from other programs, gathered between the begin and the end of one
+// drop and handed to the window's drop target at the pointer.
+class OutsideDrop {
+public:
+	void Begin(uint32_t windowId)
+	{
+		fWindowId = windowId;
+		fFiles.clear();
+		fTexts.clear();
+		fOpen = true;
+	}
+
+	void Add(const SDL_DropEvent& event)
+	{
+		if (event.file == nullptr)
+			return;
+		if (!fOpen)
+			Begin(event.windowID);
+		if (event.type == SDL_DROPFILE)
+			fFiles.emplace_back(event.file);
+		else
+			fTexts.emplace_back(event.file);
+		SDL_free(event.file);
+	}
+
+	void Complete()
+	{
+		fOpen = false;
+		SdlNativeWindow* window = SdlNativeWindow::FromId(fWindowId);
+		if (window == nullptr)
+			return;
+		int32_t x = 0;
+		int32_t y = 0;
+		(void)SDL_GetGlobalMouseState(&x, &y);
+		x -= window->X();
+		y -= window->Y();
+		if (!fFiles.empty())
+			(void)DropFromOutside(window, CF_HDROP, FileDropBlock(fFiles, x, y), x, y);
+		for (const std::string& text : fTexts)
+			(void)DropFromOutside(window, CF_UNICODETEXT, UnicodeTextBlock(text.c_str()), x, y);
+		fFiles.clear();
+		fTexts.clear();
+	}
+
+private:
+	uint32_t fWindowId = 0;
+	bool fOpen = false;
+	std::vector<std::string> fFiles;
+	std::vector<std::string> fTexts;
+};
 
 } // namespace
 
@@ -389,9 +492,24 @@ public:
 			case SDL_MOUSEWHEEL:
 				DispatchMouseEvent(event);
 				break;
+			case SDL_FINGERDOWN:
+			case SDL_FINGERMOTION:
+			case SDL_FINGERUP:
+				DispatchFingerEvent(event.tfinger);
+				break;
 			case SDL_TEXTINPUT:
 				if (SdlNativeWindow* window = SdlNativeWindow::FromId(event.text.windowID))
 					Keyboard::Text(window, event.text.text);
+				break;
+			case SDL_DROPBEGIN:
+				fDrop.Begin(event.drop.windowID);
+				break;
+			case SDL_DROPFILE:
+			case SDL_DROPTEXT:
+				fDrop.Add(event.drop);
+				break;
+			case SDL_DROPCOMPLETE:
+				fDrop.Complete();
 				break;
 			default:
 				// The system's own bookkeeping (display and device changes), which SDL has
@@ -405,12 +523,15 @@ public:
 private:
 	SdlWindowSystem& fSystem;
 	Waiter& fWaiter;
+	OutsideDrop fDrop;
 };
 
 SdlWindowSystem::SdlWindowSystem() = default;
 
 SdlWindowSystem::~SdlWindowSystem()
 {
+	if (fCursor != nullptr)
+		SDL_FreeCursor(static_cast<SDL_Cursor*>(fCursor));
 	if (fStarted)
 		SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
@@ -420,11 +541,19 @@ bool SdlWindowSystem::_Attach(MessagePump& pump)
 	// A closed last window must not turn into a quit of our own loop; the application decides.
 	SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
 	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+	// The primary finger's mouse input comes from the window procedure's default handling of
+	// its pointer messages, as the system's emulation does, not from SDL.
+	SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
 	if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
 		fprintf(stderr, "SDL: %s\n", SDL_GetError());
 		return false;
 	}
 	fStarted = true;
+	// Files and texts dropped from other programs reach the windows' drop targets.
+	(void)SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+	(void)SDL_EventState(SDL_DROPTEXT, SDL_ENABLE);
+	(void)SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
+	(void)SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
 	uint32_t wakeEvent = SDL_RegisterEvents(1);
 	if (wakeEvent == uint32_t(-1)) {
 		fprintf(stderr, "SDL: no user event left\n");
@@ -572,6 +701,67 @@ int IgnoreXError(Display*, XErrorEvent*)
 }
 
 } // namespace
+
+bool SdlWindowSystem::PushOutsideDrop(
+    NativeWindow* window, const std::vector<std::string>& files, bool asText)
+{
+	auto* sdlWindow = dynamic_cast<SdlNativeWindow*>(window);
+	if (!fStarted || sdlWindow == nullptr || sdlWindow->Handle() == nullptr)
+		return false;
+	const uint32_t id = SDL_GetWindowID(sdlWindow->Handle());
+	SDL_Event event {};
+	event.drop.windowID = id;
+	event.type = SDL_DROPBEGIN;
+	bool pushed = SDL_PushEvent(&event) == 1;
+	for (const std::string& file : files) {
+		event = SDL_Event {};
+		event.type = asText ? SDL_DROPTEXT : SDL_DROPFILE;
+		event.drop.windowID = id;
+		event.drop.file = SDL_strdup(file.c_str());
+		if (SDL_PushEvent(&event) != 1) {
+			SDL_free(event.drop.file);
+			pushed = false;
+		}
+	}
+	event = SDL_Event {};
+	event.type = SDL_DROPCOMPLETE;
+	event.drop.windowID = id;
+	return SDL_PushEvent(&event) == 1 && pushed;
+}
+
+bool SdlWindowSystem::ShowCursor(const PointerShape& shape)
+{
+	if (!PointerShapeFits(shape) || !fStarted)
+		return false;
+	if (fCursor != nullptr && shape.width == fPointerShape.width
+	    && shape.height == fPointerShape.height && shape.hotX == fPointerShape.hotX
+	    && shape.hotY == fPointerShape.hotY && shape.andMask == fPointerShape.andMask
+	    && shape.xorMask == fPointerShape.xorMask) {
+		SDL_SetCursor(static_cast<SDL_Cursor*>(fCursor));
+		return true;
+	}
+	// SDL's bits: mask set where the pixel is drawn (AND clear); data set for black and for
+	// inverted pixels, where AND and XOR agree.
+	const size_t bytes = size_t(shape.width / 8) * size_t(shape.height);
+	std::vector<uint8_t> data(bytes);
+	std::vector<uint8_t> mask(bytes);
+	for (size_t i = 0; i < bytes; i++) {
+		mask[i] = uint8_t(~shape.andMask[i]);
+		data[i] = uint8_t(~(shape.andMask[i] ^ shape.xorMask[i]));
+	}
+	const int hotX = std::clamp(shape.hotX, 0, shape.width - 1);
+	const int hotY = std::clamp(shape.hotY, 0, shape.height - 1);
+	SDL_Cursor* made
+	    = SDL_CreateCursor(data.data(), mask.data(), shape.width, shape.height, hotX, hotY);
+	if (made == nullptr)
+		return false;
+	SDL_SetCursor(made);
+	if (fCursor != nullptr)
+		SDL_FreeCursor(static_cast<SDL_Cursor*>(fCursor));
+	fCursor = made;
+	fPointerShape = shape;
+	return true;
+}
 
 bool SdlWindowSystem::ScreenPixel(int32_t x, int32_t y, uint8_t rgba[4])
 {

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "vd_platform/window/vdp_windowsystem.h"
 
@@ -24,7 +26,12 @@ public:
 	bool CursorPosition(int32_t& x, int32_t& y) override;
 	// Read from the X display when there is one; false without.
 	bool ScreenPixel(int32_t x, int32_t y, uint8_t rgba[4]) override;
+	// The same shape again keeps the cursor already made.
+	bool ShowCursor(const PointerShape& shape) override;
 
+	// Queues the events SDL reports for files (or a text) dropped on the window by another
+	// program, as one drop; false when SDL refuses them.
+	bool PushOutsideDrop(NativeWindow* window, const std::vector<std::string>& files, bool asText);
 	// The SDL events taken from the queue so far, wakes included.
 	int64_t EventsHandled() const { return fEventsHandled; }
 
@@ -41,6 +48,9 @@ private:
 	std::unique_ptr<Waiter> fWaiter;
 	bool fStarted = false;
 	int64_t fEventsHandled = 0;
+	// The cursor shown last and the shape it was made from; an SDL_Cursor.
+	void* fCursor = nullptr;
+	PointerShape fPointerShape;
 };
 
 // The Windows virtual-key code of an SDL key code; 0 for a key without one.

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The modal file choosers of the framework's system dialogs: open (one file or several), save
+// and folder, shown by zenity started without a shell. The chooser is a replaceable function, so
+// tests and headless runs never reach the desktop.
+namespace vdp {
+
+enum class ChooserKind { kOpen, kOpenMultiple, kSave, kFolder };
+
+struct ChooserFilter {
+	std::string name;
+	// Glob patterns as "*.ext"; "*.*" and "*" take every file.
+	std::vector<std::string> patterns;
+};
+
+struct ChooserRequest {
+	ChooserKind kind = ChooserKind::kOpen;
+	std::string title;
+	// The folder the chooser opens in; empty for the chooser's own choice.
+	std::string folder;
+	// The file name proposed by a save chooser.
+	std::string fileName;
+	std::vector<ChooserFilter> filters;
+};
+
+struct ChooserAnswer {
+	// One path, or several from a multiple open chooser; never empty in an answer.
+	std::vector<std::string> paths;
+	// The filter in use when the user chose (0-based); -1 when the chooser cannot tell.
+	int32_t filterIndex = -1;
+};
+
+// Shows the chooser and waits for it; nothing when the user cancelled or no chooser could be
+// shown.
+[[nodiscard]] std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request);
+
+using Chooser = std::function<std::optional<ChooserAnswer>(const ChooserRequest& request)>;
+// Replaces the chooser; an empty function restores zenity.
+void SetChooser(Chooser chooser);
+
+// The argument vector zenity is started with for the request (what the separator of a multiple
+// answer is: a line end).
+std::vector<std::string> ZenityChooserArguments(const ChooserRequest& request);
+// zenity's standard output turned into the answer; nothing for an empty output.
+std::optional<ChooserAnswer> ParseZenityAnswer(const ChooserRequest& request, std::string output);
+
+} // namespace vdp
