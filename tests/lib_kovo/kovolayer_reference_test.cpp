@@ -509,3 +509,54 @@ TEST_F(SameDocumentReference, SplitAxisFollowsTheSourceOnItsOwn)
 	EXPECT_TRUE(x->LayerChannelFlag());
 	EXPECT_FALSE(y->HasKey(7));
 }
+
+// Without a source document at hand, an external reference reads its source file itself.
+TEST(KovoLayerReferenceTest, ExternalUpdateLoadsItsSourceFile)
+{
+	TempFile file;
+	KovoDoc sourceDoc;
+	auto layer = std::make_unique<MeshLayer>();
+	layer->SetName("Arm");
+	layer->SetOrigin(VD_Vector2(2.0f, 0.0f));
+	const std::string uuid = layer->UUID();
+	ASSERT_TRUE(sourceDoc.AddLayer(std::move(layer)));
+	ASSERT_EQ(sourceDoc.SaveToFile(file.Path(), 3, nullptr, false, nullptr, 0, false), 0);
+
+	struct Case {
+		const char* name;
+		const char* layerUUID;
+		bool writeGarbage;
+		bool updated;
+		const char* docPathAfter;
+	};
+	const Case cases[] = {
+	    {"source found", uuid.c_str(), false, true, file.Path()},
+	    {"source missing from the file", "not-in-the-file", false, false, "* bad ref *"},
+	    {"file is no document", uuid.c_str(), true, false, file.Path()},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		if (c.writeGarbage)
+			file.Write();
+		KovoDoc document;
+		auto referencing = std::make_unique<MeshLayer>();
+		MeshLayer* reference = referencing.get();
+		ASSERT_TRUE(document.AddLayer(std::move(referencing)));
+		KovoLayerRef ref;
+		ref.fDocPath.Set(file.Path());
+		ref.fLayerUUID.Set(c.layerUUID);
+		reference->SetLayerRef(ref);
+		reference->MarkReferenceOutdated();
+
+		KovoLayerRefSyncOptions options;
+		EXPECT_EQ(reference->UpdateReferencedLayer(&options), c.updated);
+		EXPECT_STREQ(RefOf(*reference).fDocPath.Buffer(), c.docPathAfter);
+		if (c.updated) {
+			EXPECT_STREQ(reference->Name(), "Arm");
+			EXPECT_FLOAT_EQ(reference->Origin().x, 2.0f);
+			EXPECT_FALSE(reference->IsReferenceOutdated());
+		} else {
+			EXPECT_FLOAT_EQ(reference->Origin().x, 0.0f);
+		}
+	}
+}

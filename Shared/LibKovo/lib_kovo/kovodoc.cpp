@@ -220,6 +220,7 @@ void KovoDoc::CopyFrom(const KovoDoc* source, bool copyLayers)
 	fUserComments = source->fUserComments;
 	fUserTags = source->fUserTags;
 	*fSearchRoots = *source->fSearchRoots;
+	fActionRefs = source->fActionRefs;
 	_CopyViewState(*source);
 
 	const int32_t count = fRoot->CountLayers();

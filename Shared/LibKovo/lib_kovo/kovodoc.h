@@ -450,6 +450,133 @@ public:
 	static float BlurToLegacyUnit(float value);
 	static float BlurFromLegacyUnit(float value);
 
+	// Document files, packages and thumbnails
+	// The texts of fPackageNames: a package's members are "Project.kovoproj" (or, in the
+	// former product's packages, "Project.zeltoproj") and "preview.jpg".
+	enum PackageNameIndex : int32_t {
+		kPackageUnused = 0,
+		kPackageProjectName,
+		kPackageProjectExtension,
+		kPackageFormerProjectExtension,
+		kPackagePreviewName,
+		kPackagePreviewExtension,
+		kPackageNameCount
+	};
+	const char* PackageName(int32_t index) const;
+	// Opens a plain project file, a package or an older text file into a document fresh from
+	// the empty constructor. On failure LoadFailed is set and, when error is given, a new
+	// record the caller owns is stored there; domain "KovoDocError" with -19 for a file newer
+	// than this program reads, which acceptNewer opens anyway.
+	[[nodiscard]] bool LoadFromFile(
+	    const char* path, bool dropThumbnail, bool acceptNewer, class VD_Error** error);
+	// A new document with LoadFromFile(path, true, false) run on it; LoadFailed tells the
+	// outcome.
+	[[nodiscard]] static std::unique_ptr<KovoDoc> CreateFromFile(const char* path);
+	// Writes the form the kind (or, for the older text form, the path's extension) names into
+	// a fresh file beside the target and renames it over the target only once every byte is
+	// stored. 0, or the code of the failure; a failed save leaves the target as it was and no
+	// file of its own behind.
+	[[nodiscard]] int32_t SaveToFile(const char* path, int32_t kind, const char* comment,
+	    bool withThumbnail, const class VD_BaseImage* thumbnail, int32_t version, bool pretty);
+	// Rewrites the document's own file in the chosen kind (indented JSON, or the older text
+	// form when the file has that extension and the kind is no package), replacing it as
+	// SaveToFile does. 0, -7 when the older text file cannot be made, else the writer's
+	// failure code.
+	[[nodiscard]] int32_t SaveAsFormat(const char* comment, bool withThumbnail,
+	    const class VD_BaseImage* thumbnail, int32_t kind, bool createXmpFile);
+	// A compact save with the comment "Autosave" and no thumbnail that leaves the modified
+	// flag as it was.
+	[[nodiscard]] int32_t Autosave(const char* path, int32_t kind);
+	// No sidecar is written: always 0.
+	int32_t WriteXmpSidecar(const char* path, bool always);
+	// The image scaled with smoothing to the document's aspect ratio, its longer side between
+	// minSize and maxSize, saved in the format the path's extension names; the save result.
+	int32_t WriteThumbnailImage(
+	    const char* path, const class VD_BaseImage* image, int32_t minSize, int32_t maxSize);
+
+	// Action documents and action references
+	// References in creation order; names need not be unique and lookups take the first. A
+	// modified time of exactly 0 stands for now. The records are shared with copies of the
+	// document.
+	void AddActionRef(const char* path, const char* name, const char* layerID, double modified);
+	// The path of the first reference of exactly that name; empty when none.
+	VD_Path FindActionRefPath(const char* name) const;
+	// The same, and that reference leaves the list.
+	VD_Path TakeActionRef(const char* name);
+	VD_Path ActionRefPath(const char* name) const { return FindActionRefPath(name); }
+	VD_Path RemoveActionRef(const char* name) { return TakeActionRef(name); }
+	int32_t CountActionRefs() const { return static_cast<int32_t>(fActionRefs.size()); }
+	// Null outside 0 to CountActionRefs() - 1.
+	class ActionRef* GetActionRef(int32_t index) const;
+	// Takes over again every action whose file was written after its reference's time.
+	void UpdateActionRefs();
+	// Deletes the layer's action of the reference's name and takes it over again from the
+	// action file; nothing when the layer or the file is missing. Marks the document modified.
+	void ReloadActionRef(const class ActionRef& ref);
+
+	// Render outputs and preview renders
+	// Scene export kinds.
+	static constexpr int32_t kExportOBJ = 1;
+	static constexpr int32_t kExportPOVRay = 2;
+	static constexpr int32_t kExportFBX = 6;
+	static constexpr int32_t kExportSVG = 7;
+	// Writes the document's part of a scene export of the kind and lets every top-level layer
+	// that writes the kind, is visible and is not edit-only add its own. An SVG frame shows the
+	// current frame. Options go to the layers; an empty message stands in for none. A failed
+	// write shows in the stream's error state.
+	void ExportScene(class VD_IoStream& stream, int32_t kind, VD_Message* options);
+	// The document rendered at the frame into an image of the size WriteThumbnailImage would
+	// give, saved in the format the path's extension names; the first failure or the save
+	// result.
+	int32_t RenderThumbnail(const char* path, int32_t frame, int32_t minSize, int32_t maxSize);
+	// The Base64 text of a JPEG preview of the document's proportions made from the image (or,
+	// when that fails, from a render of the current frame); empty when none can be made, the
+	// image has no pixels or the document has no layers.
+	VD_String ThumbnailText(const class VD_BaseImage* image);
+
+	// Undo history and temporary snapshots
+	static constexpr int32_t kUndoStepCount = 32;
+	static constexpr int32_t kTempSnapshotCount = 32;
+	// A labelled edit joins the step below the position while that step is younger than this.
+	static constexpr int32_t kUndoMergeSeconds = 250;
+	static constexpr int32_t kBeforeUndoNotification = -100968;
+	static constexpr int32_t kAfterRedoNotification = -101000;
+	static constexpr int32_t kTempStateRestoredNotification = -100956;
+	// Whole seconds since the system started; the undo steps are stamped with it.
+	using UndoClock = double (*)();
+	// Null returns to the system's steady clock.
+	void SetUndoClock(UndoClock clock) { fUndoClock = clock; }
+	// Records one step for the layer (the root group for none, that is the whole tree) before
+	// it is changed. A label names the edit: repeating it within kUndoMergeSeconds of the
+	// step it started records nothing more. withoutSubLayers captures group-like layers without
+	// their children, which an undo then leaves as they are.
+	void PrepUndo(const char* label, KovoLayer* layer, bool withoutSubLayers);
+	void PrepUndo(KovoLayer* layer, bool withoutSubLayers = false)
+	{
+		PrepUndo(nullptr, layer, withoutSubLayers);
+	}
+	// One step for the selected layers.
+	void PrepMultiUndo(bool withoutSubLayers = false);
+	// One step for exactly these layers (the first 256 of them).
+	void PrepUndoForLayers(const std::vector<KovoLayer*>& layers, bool withoutSubLayers);
+	void Undo();
+	void Redo();
+	bool IsUndoable() const { return fUndoPos > 0; }
+	bool IsRedoable() const;
+	// Steps below the position can be undone.
+	int32_t UndoPosition() const { return fUndoPos; }
+	// Live previews: a snapshot of the layer (the root group for none) and the document
+	// settings, nested up to kTempSnapshotCount deep; a deeper push is ignored.
+	void PushTempState(KovoLayer* layer);
+	// The newest snapshot becomes an undo step.
+	void CommitTempState();
+	// Puts the document back to the newest snapshot and drops it; with keepStyles the styles
+	// stay as they are now.
+	void RestoreTempState(bool keepStyles);
+	void DiscardTempState();
+	// The number of temporary snapshots stacked.
+	int32_t TempStateDepth() const { return fTempDepth + 1; }
+
 private:
 	void _InitDefaults();
 	void _CopyViewState(const KovoDoc& source);
@@ -528,4 +655,56 @@ private:
 	std::array<VD_View*, kViewportCount> fViews {};
 	std::unique_ptr<ExportSettingsEntry> fExportEntry;
 	std::unique_ptr<RootedPathSet> fSearchRoots;
+
+	// Document files, packages and thumbnails: private members
+	std::array<const char*, kPackageNameCount> fPackageNames {
+	    "", "Project", ".kovoproj", ".zeltoproj", "preview", ".jpg"};
+	// The older text form into the file at path; 0 or the failure code.
+	int32_t _SaveTextFile(const char* path, const char* comment, bool withThumbnail,
+	    const class VD_BaseImage* thumbnail, int32_t version);
+	// The JSON form, plain or packed as the kind says, into the file at path; 0 or the code
+	// of the wrapper's failure.
+	int32_t _SaveJsonFile(const char* path, int32_t kind, const char* projectName,
+	    const char* comment, bool withThumbnail, const class VD_BaseImage* thumbnail,
+	    int32_t version, bool pretty);
+
+	// Action documents and action references: private members
+	void _WriteJSONActionRefs(class KovoDocWriter& writer);
+	// Keeps the references whose layer is in the tree, then takes changed actions over again.
+	void _ReadJSONActionRefs(class KovoDocReader& reader);
+	std::vector<std::shared_ptr<class ActionRef>> fActionRefs;
+
+	// Undo history and temporary snapshots: private members
+	// The records are made on first use and freed where their classes are known.
+	struct UndoRecordDeleter {
+		void operator()(class UndoStep* steps) const;
+		void operator()(class UndoSnapshot* snapshot) const;
+		void operator()(class TempSnapshot* snapshots) const;
+	};
+	double _UndoNow() const;
+	class UndoStep& _UndoStep(int32_t index);
+	class TempSnapshot& _TempSnapshot(int32_t index);
+	class UndoSnapshot& _SpareSnapshot();
+	// The slot a new step goes into, emptied: at a full history the oldest step is dropped,
+	// otherwise the redo steps are.
+	class UndoStep& _NewUndoSlot();
+	// Members keyed by uuid for the layers found, then the document settings.
+	void _CaptureState(class KovoDocWriter& writer, const std::vector<std::string>& uuids,
+	    bool withoutSubLayers, bool touch);
+	// Reads the layers back from the snapshot and the document settings after them; false when
+	// the snapshot held nothing readable.
+	bool _RestoreState(class UndoSnapshot& snapshot, const std::vector<std::string>& uuids,
+	    bool withoutSubLayers, bool keepStyles);
+	// Moves the style the style panel edits into fEditedStyleName and clears the panel's.
+	void _RememberEditedStyle();
+	// After a restore: parent links, current layer, drawing order and styles.
+	void _SettleAfterRestore(const std::string& currentLayerUUID);
+
+	int32_t fUndoPos = 0;
+	std::unique_ptr<class UndoStep[], UndoRecordDeleter> fUndoSteps;
+	std::unique_ptr<class UndoSnapshot, UndoRecordDeleter> fSpareSnapshot;
+	bool fSpareWithoutSubLayers = false;
+	int32_t fTempDepth = -1;
+	std::unique_ptr<class TempSnapshot[], UndoRecordDeleter> fTempSnapshots;
+	UndoClock fUndoClock = nullptr;
 };

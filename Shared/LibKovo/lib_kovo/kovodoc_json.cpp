@@ -68,10 +68,10 @@ int32_t KovoDoc::WriteJson(KovoDocWriter& writer, const char* comment, bool with
 	const int32_t writtenVersion
 	    = version >= 1 && version < kFormatVersion ? version : kFormatVersion;
 	fMetadata.Remove(kThumbnailKey);
-	// Thumbnails are made by the thumbnail service, which the document has not got here: the
-	// member is left out as when the text cannot be made.
-	(void)withThumbnail;
-	(void)thumbnail;
+	// Only a file gets a preview; memory copies never do.
+	VD_String thumbnailText;
+	if (withThumbnail && writer.TargetPath()[0] != '\0')
+		thumbnailText = ThumbnailText(thumbnail);
 
 	const int32_t savedFrame = fCurFrame;
 	Refresh(0, false, false);
@@ -117,6 +117,8 @@ int32_t KovoDoc::WriteJson(KovoDocWriter& writer, const char* comment, bool with
 	writer.WriteString("color_palette", fColorPalette.c_str());
 	writer.WritePath("soundtrack", fSoundtrackPath.Buffer());
 	writer.EndObject();
+	if (!thumbnailText.IsEmpty())
+		writer.WriteString("thumbnail", thumbnailText.Buffer());
 
 	_WriteJSONStyles(writer, projectPath);
 	_WriteJSONLayerComps(writer);
@@ -134,10 +136,7 @@ int32_t KovoDoc::WriteJson(KovoDocWriter& writer, const char* comment, bool with
 	if (fMetadata.CountKeys() > 0)
 		writer.WriteMessage("metadata", fMetadata);
 
-	// Action references are kept by the action-reference service, which the document has not
-	// got here: the array is written empty.
-	writer.StartArray("action_refs");
-	writer.EndArray();
+	_WriteJSONActionRefs(writer);
 
 	_WriteJSONAnimatedValues(writer);
 
@@ -278,20 +277,7 @@ void KovoDoc::ReadJson(KovoDocReader& reader, bool acceptNewer)
 		added->SetCurFrame(fCurFrame, false, false);
 	});
 
-	// The references themselves are kept by the action-reference service, which the document
-	// has not got here; their members are still checked like every other member.
-	reader.ReadArray("action_refs", false, [&](uint32_t) {
-		reader.ReadCurrentObject([&]() {
-			VD_String name;
-			VD_String layerID;
-			double modified = 0.0;
-			VD_Path path;
-			reader.GetString("name", name, false);
-			reader.GetDouble("modified", modified, false);
-			reader.ReadFileRef("path", path);
-			reader.GetString("layerID", layerID, false);
-		});
-	});
+	_ReadJSONActionRefs(reader);
 
 	fHasViewState = false;
 	const bool hasViewState = reader.ReadObject("documentviewstate", false, [&]() {

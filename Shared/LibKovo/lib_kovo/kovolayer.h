@@ -654,6 +654,14 @@ public:
 	bool IsRenderingMotionBlur() const { return fRenderingMotionBlur; }
 	bool IsDrawingPerspectiveShadow() const { return fDrawingPerspectiveShadow; }
 
+	// Scene exports (the kinds of KovoDoc::ExportScene)
+	// Whether the layer writes anything for the kind: false in the base, true for a group-like
+	// layer when one of its children does; layer kinds that write answer for themselves.
+	virtual bool SupportsExportPass(int32_t kind) const;
+	// The layer's part of a scene export; a group-like layer passes it on to its children that
+	// write the kind, are visible and are not edit-only. Nothing else in the base.
+	virtual void ExportPass(class VD_IoStream& stream, int32_t kind, VD_Message& options);
+
 protected:
 	// Draws the layer's motion blur onto the target: sub-frame samples averaged, or a trail.
 	void _RenderMotionBlur(KovoDoc* document, class VD_Graphics& graphics,

@@ -144,6 +144,9 @@ bool KovoLayer::UpdateReferencedLayer(const KovoLayerRefSyncOptions* options)
 		return false;
 
 	KovoLayer* source = nullptr;
+	// A source document read for this update only; declared first so that it outlives every
+	// use of the source layer.
+	std::unique_ptr<KovoDoc> loadedSource;
 	const bool external = !fLayerRef.fSameDoc;
 	if (external) {
 		if (fLayerRef.fDocPath.IsEmpty() || options == nullptr)
@@ -157,12 +160,16 @@ bool KovoLayer::UpdateReferencedLayer(const KovoLayerRefSyncOptions* options)
 			return false;
 		std::fclose(file);
 
-		// Only a source document the layers panel has loaded can be used: reading a document
-		// file is the document reader's work.
+		// The layers panel may hold the file already loaded for several layers; otherwise it
+		// is read here and dropped when the update ends.
 		KovoDoc* sourceDoc = KovoModelState::Instance().referenceSourceDocument;
 		if (sourceDoc == nullptr
 		    || std::strcmp(sourceDoc->FilePath(), fLayerRef.fDocPath.Buffer()) != 0) {
-			return false;
+			loadedSource = std::make_unique<KovoDoc>();
+			if (!loadedSource->LoadFromFile(fLayerRef.fDocPath.Buffer(), true, false, nullptr))
+				return false;
+			loadedSource->SetFilePath(fLayerRef.fDocPath.Buffer());
+			sourceDoc = loadedSource.get();
 		}
 		source = sourceDoc->LayerByUUID(fLayerRef.fLayerUUID.Buffer());
 		if (source == nullptr) {

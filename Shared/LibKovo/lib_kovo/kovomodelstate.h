@@ -52,4 +52,15 @@ public:
 	uint8_t inactiveColor[4] = {203, 152, 152, 255};
 	// The "SaveOnionSkins" preference: documents store and read their onion-skin settings.
 	bool saveOnionSkins = false;
+	// The global view mode layers read while they draw (1 director, 2 camera, 3 panel); the
+	// preview renders draw with 0.
+	int32_t brvxViewMode = 0;
+	// The "DocumentThumbnailSize" preference: the longer side of the preview stored in saved
+	// documents; 0 stands for 512.
+	int32_t documentThumbnailSize = 512;
+	// The "AlwaysCreateXMPFile" preference: every save asks for the XMP sidecar.
+	bool alwaysCreateXMPFile = false;
+	// The "MaxRenderThreads" preference: the most workers a threaded render starts (bounded by
+	// 1 and the processor count where it is used).
+	int32_t maxRenderThreads = 4;
 };

@@ -46,7 +46,7 @@ public:
 	K_Mesh* Mesh() const { return fMesh.get(); }
 
 	// Lifecycle and small operations
-	bool SupportsExportPass(int32_t passKind) const;
+	bool SupportsExportPass(int32_t passKind) const override;
 	void ResolveLinks(KovoLayer* rootGroup) override;
 	// Also frees the 3D version's cached images.
 	void ReleaseCachedTexture() override;

@@ -38,6 +38,13 @@
 
 namespace {
 
+// The C run time's 15-bit sequence, stepped on a state of the caller's own.
+int32_t NextGrainStep(uint32_t& state)
+{
+	state = state * 214013u + 2531011u;
+	return static_cast<int32_t>((state >> 16) & 0x7FFFu);
+}
+
 constexpr float kTinyWidth = 1e-6f;
 // The Bezier subdivision limit while brush stamps are laid along a segment.
 constexpr int32_t kBrushSegmentLimit = 2048;
@@ -983,11 +990,15 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 			if (colour.a < 255 && !alphaInStamps)
 				region.RemapAlpha(0, 255, colour.a);
 			if (settings.shapeEffects) {
-				// The grain starts at a random place, so it moves from frame to frame.
+				// The grain starts at another place on every frame, so it moves; the place
+				// follows from the frame so that renders repeat, whichever thread draws them.
 				VD_BaseImage& texture = fillPass ? fFillTextureImage : fLineTextureImage;
-				if (PrepareTexture(fillPass ? fFillTexturePath : fLineTexturePath, texture))
-					texture.Buffer()->TileMaskOnto(
-					    region, std::rand() % region.width, std::rand() % region.height);
+				if (PrepareTexture(fillPass ? fFillTexturePath : fLineTexturePath, texture)) {
+					uint32_t grain = static_cast<uint32_t>(fCurFrame) * 2u + (fillPass ? 1u : 0u);
+					const int32_t dx = NextGrainStep(grain) % region.width;
+					const int32_t dy = NextGrainStep(grain) % region.height;
+					texture.Buffer()->TileMaskOnto(region, dx, dy);
+				}
 			}
 			if (!fillPass && settings.excludeLines)
 				region.EraseAlphaOnto(target, rect.left + offset, rect.top + offset);

@@ -244,6 +244,14 @@ void VD_IoStream::ClearErrorText()
 	fErrorText.Set("");
 }
 
+bool VD_IoStream::Finish()
+{
+	const bool wrote = !fWriteError;
+	if (!Close())
+		fWriteError = true;
+	return wrote && !fWriteError;
+}
+
 int32_t VD_IoStream::CurrentLineNumber()
 {
 	const int32_t position = Tell();
@@ -265,13 +273,13 @@ void VD_IoStream::WriteText(const char* text)
 {
 	if (fReadMode || text == nullptr)
 		return;
-	WriteBytes(text, static_cast<int32_t>(std::strlen(text)));
+	_Put(text, static_cast<int32_t>(std::strlen(text)));
 }
 
 void VD_IoStream::WriteChar(char c)
 {
 	if (!fReadMode)
-		WriteBytes(&c, 1);
+		_Put(&c, 1);
 }
 
 void VD_IoStream::WriteNewline()
@@ -407,7 +415,7 @@ void VD_IoStream::WriteQuotedString(const char* text)
 		}
 	}
 	quoted += '"';
-	WriteBytes(quoted.data(), static_cast<int32_t>(quoted.size()));
+	_Put(quoted.data(), static_cast<int32_t>(quoted.size()));
 }
 
 void VD_IoStream::WriteEscapedQuotedString(const char* text)
@@ -420,7 +428,7 @@ void VD_IoStream::WriteEscapedQuotedString(const char* text)
 	_ReplaceAll(escaped, "\"", "\\\\\"");
 	escaped.insert(escaped.begin(), '"');
 	escaped += '"';
-	WriteBytes(escaped.data(), static_cast<int32_t>(escaped.size()));
+	_Put(escaped.data(), static_cast<int32_t>(escaped.size()));
 }
 
 void VD_IoStream::WritePath(const char* path)
@@ -698,7 +706,16 @@ bool VD_IoStream::ReadVector3(VD_Vector3& vector)
 void VD_IoStream::_SetOpenMode(bool readMode)
 {
 	fReadMode = readMode;
+	fWriteError = false;
 	fIndent = 0;
+}
+
+void VD_IoStream::_Put(const void* data, int32_t count)
+{
+	if (fWriteError || count <= 0)
+		return;
+	if (WriteBytes(data, count) != count)
+		fWriteError = true;
 }
 
 void VD_IoStream::_BuildScanWidthFormat()

@@ -68,6 +68,15 @@ public:
 	void IncreaseIndent() { fIndent++; }
 	void DecreaseIndent();
 
+	// Set when a write stored less than it was given, or a close could not store everything
+	// written before it; from then on the typed writers write nothing, so a writer can check
+	// once at the end. Cleared when the stream is opened again.
+	bool HasWriteError() const { return fWriteError; }
+	void SetWriteError() { fWriteError = true; }
+	// Closes the stream; false, with the flag set, when a write failed before or the close
+	// could not store what was written.
+	[[nodiscard]] bool Finish();
+
 	const char* ErrorText() const { return fErrorText.Buffer(); }
 	// The first error of a read wins.
 	void SetErrorIfEmpty(const char* text);
@@ -137,13 +146,16 @@ protected:
 	char* _TokenBuffer() const { return fTokenBuffer.get(); }
 	// scanf conversion reading one word into the token buffer ("%65534s" by default).
 	const char* _ScanWidthFormat() const { return fScanWidthFormat; }
-	// Opening: the read mode as given, indentation 0.
+	// Opening: the read mode as given, indentation 0, no write error.
 	void _SetOpenMode(bool readMode);
 
 private:
 	void _BuildScanWidthFormat();
+	// Writes through WriteBytes unless the write error is set; a short write sets it.
+	void _Put(const void* data, int32_t count);
 
 	bool fReadMode = false;
+	bool fWriteError = false;
 	int32_t fVersion = 1;
 	bool fEscaping = true;
 	int32_t fIndent = 0;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+class ExportSettings;
+
+// A render driven step by step: Begin once, then RenderNext until it answers false. Between
+// calls the caller polls the progress, shows the target image and may stop the render. One
+// manager serves one frame range.
+class KovoRenderMgrBase {
+public:
+	KovoRenderMgrBase() = default;
+	KovoRenderMgrBase(const KovoRenderMgrBase&) = delete;
+	KovoRenderMgrBase& operator=(const KovoRenderMgrBase&) = delete;
+	virtual ~KovoRenderMgrBase();
+
+	// Attaches the settings (not owned) and prepares the range; the first frame.
+	virtual int32_t Begin(ExportSettings* settings) = 0;
+	// One step; true while there is more to do.
+	virtual bool RenderNext() = 0;
+	virtual int32_t CurrentFrame() const = 0;
+	virtual int32_t WrittenFrame() const = 0;
+	virtual int32_t WorkerCount() const = 0;
+	// The share of the range rendered, by one worker.
+	virtual float RenderedFraction(int32_t worker) const = 0;
+	// The share of the range handed to a movie or GIF writer.
+	virtual float WrittenFraction() const = 0;
+	virtual void Stop();
+	virtual void SetPaused(int32_t paused);
+};
