@@ -1,26 +1,26 @@
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
-namespace {
-
-void PrintUsage(FILE* out)
-{
-	std::fprintf(out,
-	    "Kovo %s\n"
-	    "usage: kovo [-render|-r options document] [documents...]\n",
-	    KOVO_VERSION);
-}
-
-} // namespace
+#include "application/kovo.h"
+#include "vd_guibase/shell/vd_framework.h"
 
 int main(int argc, char** argv)
 {
-	for (int i = 1; i < argc; i++) {
-		if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-version") == 0) {
-			std::printf("Kovo %s\n", KOVO_VERSION);
-			return 0;
-		}
+	// Only as the first argument, so that no value of a render switch is taken for it.
+	if (argc > 1
+	    && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-version") == 0)) {
+		std::printf("Kovo %s\n", KOVO_VERSION);
+		return 0;
 	}
-	PrintUsage(stdout);
-	return 0;
+	// The modes that end without a message loop open no window, and neither do the modes this
+	// build cannot run yet: they need no display.
+	const Kovo::StartMode mode = Kovo::ModeForArgument(argc > 1 ? argv[1] : nullptr);
+	if (Kovo::EndsAtOnce(mode) || !Kovo::IsAvailable(mode))
+		(void)setenv("SDL_VIDEODRIVER", "dummy", 0);
+	int32_t exitStatus = 0;
+	(void)EntryPoint(argc, argv, [&exitStatus]() { return std::make_unique<Kovo>(exitStatus); });
+	return exitStatus;
 }

@@ -1,0 +1,470 @@
+#include "commandline/commandlinerenderer.h"
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "commandline/documentloader.h"
+#include "lib_kovo/exportformat.h"
+#include "lib_kovo/exportsettings.h"
+#include "lib_kovo/kovodoc.h"
+#include "lib_kovo/kovorendermgr.h"
+#include "lib_kovo/kovorendermgrthreaded.h"
+#include "lib_kovo/layercomp.h"
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/foundation/vd_error.h"
+#include "vd_base/foundation/vd_stringlist.h"
+#include "vd_guibase/shell/vd_app.h"
+#include "vd_media/media/vd_gifwriter.h"
+#include "vd_media/media/vd_moviewriter.h"
+#include "vd_platform/window/vdp_keepawake.h"
+
+namespace {
+
+constexpr int32_t kLargeSide = 2048;
+// Larger frames render on one thread: every worker would hold frame buffers of its own.
+constexpr int32_t kThreadedSide = 4096;
+// How often the calling thread looks at the workers of a threaded render. Short, because the
+// workers' movie frames are handed to the writer a few per look.
+constexpr auto kThreadedPoll = std::chrono::milliseconds(20);
+
+// The processors, asked once per process; at least 1.
+int32_t ProcessorCount()
+{
+	static const int32_t count = [] {
+		const unsigned processors = std::thread::hardware_concurrency();
+		return processors < 1 ? 1 : static_cast<int32_t>(processors);
+	}();
+	return count;
+}
+
+const char* YesNo(bool on)
+{
+	return on ? "YES" : "NO";
+}
+
+bool HardwareAccelerationPreference()
+{
+	VD_App* app = VD_App::Instance();
+	bool enabled = true;
+	if (app != nullptr)
+		(void)app->GetPrefs().FindBool("MediaHardwareAccelerationEnabled", enabled);
+	return enabled;
+}
+
+bool EqualsNoCase(const char* a, const char* b)
+{
+	VD_String first(a);
+	VD_String second(b);
+	first.ToLower();
+	second.ToLower();
+	return first.Equals(second);
+}
+
+// The index of the first composition named comp, ignoring case; -1 when none.
+int32_t FindLayerComp(const KovoDoc& document, const char* comp)
+{
+	for (int32_t i = 0; i < document.CountLayerComps(); i++) {
+		if (EqualsNoCase(document.GetLayerComp(i)->Name(), comp))
+			return i;
+	}
+	return -1;
+}
+
+// Keeps the system awake for the length of a document's render.
+class KeepAwake {
+public:
+	KeepAwake() { Renew(); }
+	~KeepAwake() { (void)vdp::SetThreadExecutionState(vdp::kExecutionContinuous); }
+	KeepAwake(const KeepAwake&) = delete;
+	KeepAwake& operator=(const KeepAwake&) = delete;
+	void Renew()
+	{
+		(void)vdp::SetThreadExecutionState(
+		    vdp::kExecutionContinuous | vdp::kExecutionSystemRequired);
+	}
+};
+
+} // namespace
+
+int32_t CommandLineRenderer::Run()
+{
+	int32_t result = ParseArguments();
+	if (result == 0) {
+		if (inputs.Count() == 0)
+			result = ReportError(kErrorNoDocument, "No input file specified.", nullptr);
+		else if (uiMode)
+			result = ReportError(kErrorUnavailable,
+			    "Rendering with a progress window is not available yet; use %s.", "-render");
+		else
+			result = RenderAll();
+	}
+	if (!uiMode && pause && console)
+		(void)Pause();
+	return result;
+}
+
+int32_t CommandLineRenderer::RenderAll()
+{
+	// Checks the output choice once, before anything is rendered.
+	{
+		ExportSettings settings;
+		const int32_t result = ApplyToSettings(settings);
+		if (result != 0)
+			return result;
+	}
+	int32_t firstError = 0;
+	auto note = [&firstError](int32_t result) {
+		if (firstError == 0)
+			firstError = result;
+	};
+	// Every render starts from fresh settings, so nothing one document sets carries over.
+	auto renderOne = [&](int32_t i, const VD_String& comp) {
+		ExportSettings settings;
+		if (int32_t result = ApplyToSettings(settings); result != 0) {
+			note(result);
+			return;
+		}
+		VD_Path savePath(BuildOutputPath(i, settings, comp.Buffer()));
+		if (savePath.IsEmpty()) {
+			note(ReportError(kErrorBadCompName,
+			    "The layer composition name cannot name a folder: %s", comp.Buffer()));
+			return;
+		}
+		// A relative output folder is taken from the current folder, once, so that every
+		// writer and the writability checks see the same file.
+		savePath.MakeAbsolute();
+		settings.savePath = savePath;
+		note(RenderDocument(inputs.StringAt(i), settings, comp.Buffer()));
+	};
+
+	const int32_t count = inputs.Count();
+	for (int32_t i = 0; i < count; i++) {
+		VD_StringList comps;
+		ListLayerCompNames(inputs.StringAt(i), comps);
+		VD_String comp = comps.Count() == 0 ? VD_String() : layerComp;
+		VD_String lowered(comp);
+		lowered.ToLower();
+		if (lowered.Equals("all") && comps.Count() > 0) {
+			bool named = false;
+			for (int32_t c = 0; c < comps.Count(); c++)
+				named = named || EqualsNoCase(comps.StringAt(c), "all");
+			if (!named) {
+				layerComp.Set("AllComps");
+				lowered.Set("allcomps");
+			}
+		}
+		if (comps.Count() == 0
+		    || (!lowered.Equals("allcomps") && !lowered.Equals("alllayercomps"))) {
+			renderOne(i, comp);
+		} else {
+			for (int32_t c = 0; c < comps.Count(); c++)
+				renderOne(i, VD_String(comps.StringAt(c)));
+		}
+	}
+	if (deleteDocument && fLoadedDocument)
+		_DeleteTemporaryInputs();
+	return firstError;
+}
+
+int32_t CommandLineRenderer::LoadDocument(
+    const char* path, std::unique_ptr<KovoDoc>& document, ExportSettings& settings)
+{
+	bool damaged = false;
+	document = LoadDocumentFile(path, damaged);
+	if (document == nullptr || document->LoadFailed()) {
+		document.reset();
+		if (damaged)
+			return ReportError(
+			    kErrorDocumentDamaged, "Unable to load document (corrupt): %s", path);
+		return ReportError(kErrorDocumentMissing, "File could not be opened: %s", path);
+	}
+	document->SetFilePath(path);
+	fLoadedDocument = true;
+
+	settings.document = document.get();
+	if (settings.startFrame < 0)
+		settings.startFrame = document->StartFrame();
+	if (settings.endFrame < 0)
+		settings.endFrame = document->EffectiveEndFrame();
+
+	int32_t width = document->Width();
+	int32_t height = document->Height();
+	AdjustOutputSize(settings, width, height);
+	document->SetShape(width, height);
+	return 0;
+}
+
+void CommandLineRenderer::ReportDocument(KovoDoc& document, const char* comp)
+{
+	if (!verbose)
+		return;
+	Print(VD_String("Document Path: %s\n", document.FilePath()).Buffer());
+	Print(VD_String("FPS: %.2f\n", static_cast<double>(document.Fps())).Buffer());
+	Print(VD_String("Size: %dx%d\n", document.Width(), document.Height()).Buffer());
+	Print(
+	    VD_String("Frames: %d-%d\n", document.StartFrame(), document.EffectiveEndFrame()).Buffer());
+	if (document.CountLayerComps() > 0)
+		Print(VD_String("Number of Layer Comps: %d\n", document.CountLayerComps()).Buffer());
+	if (comp != nullptr && comp[0] != '\0')
+		Print(VD_String("Layer Comp: %s\n", comp).Buffer());
+}
+
+void CommandLineRenderer::ReportSettings(const ExportSettings& settings)
+{
+	if (!verbose)
+		return;
+	Print(VD_String("Save Path: %s\n", settings.savePath.Buffer()).Buffer());
+	Print(VD_String("Output Format: %s\n", settings.outputFormat.name.Buffer()).Buffer());
+	if (!settings.videoCodec.IsEmpty())
+		Print(VD_String("Video Codec: %s\n", settings.videoCodec.Buffer()).Buffer());
+	if (!settings.audioCodec.IsEmpty())
+		Print(VD_String("Audio Codec: %s\n", settings.audioCodec.Buffer()).Buffer());
+	Print(VD_String("Frames to render: %d-%d\n", settings.startFrame, settings.endFrame).Buffer());
+	const struct {
+		const char* label;
+		bool on;
+	} switches[] = {
+	    {"Multi-threaded", settings.enableMultithreading},
+	    {"Half Size", settings.halfSize},
+	    {"Half FPS", settings.halfFps},
+	    {"Anti-aliasing", settings.antialiasing},
+	    {"Shape Effects", settings.shapeEffects},
+	    {"Layer Effects", settings.layerEffects},
+	    {"Reduced Particles", settings.reducedParticles},
+	    {"Extra Image Quality", settings.extraImageQuality},
+	    {"Use NTSC Safe Colors", settings.useNTSCColors},
+	    {"Don't Premultiply", settings.dontPremultiply},
+	    {"Variable Widths", settings.variableWidths},
+	};
+	for (const auto& entry : switches)
+		Print(VD_String("%s: %s\n", entry.label, YesNo(entry.on)).Buffer());
+	Print(VD_String("Pixel Depth: %d\n", settings.depth).Buffer());
+	Print(VD_String(
+	    "Hardware Acceleration: %s\n", HardwareAccelerationPreference() ? "Enabled" : "Disabled")
+	          .Buffer());
+}
+
+int32_t CommandLineRenderer::RenderDocument(
+    const char* path, ExportSettings& settings, const char* comp)
+{
+	KeepAwake awake;
+	std::unique_ptr<KovoDoc> document;
+	int32_t result = LoadDocument(path, document, settings);
+	if (result != 0)
+		return result;
+
+	VD_BaseImage frameImage;
+	VD_BaseImage workImage;
+	if (frameImage.Allocate(document->Width(), document->Height(), 32) != 0)
+		return ReportError(kErrorCannotWrite, "Unable to allocate the frame image for %s", path);
+	frameImage.Buffer()->Fill(document->BackCol());
+	settings.targetImage = &frameImage;
+	settings.workImage = &workImage;
+
+	const VD_String compName(comp != nullptr ? comp : "");
+	if (!compName.IsEmpty()) {
+		const int32_t index = FindLayerComp(*document, compName.Buffer());
+		if (index >= 0)
+			settings.exportLayerCompIndex = index;
+	}
+
+	if (verbose) {
+		Print((std::string(70, '-') + "\n").c_str());
+		ReportDocument(*document, compName.Buffer());
+		Print((std::string(10, '-') + "\n").c_str());
+		ReportSettings(settings);
+		Print((std::string(10, '-') + "\n").c_str());
+	}
+
+	std::unique_ptr<VD_MovieWriter> movieWriter;
+	std::unique_ptr<VD_GifWriter> gifWriter;
+	const int32_t kind = settings.outputFormat.kind;
+	const int32_t total = settings.endFrame - settings.startFrame + 1;
+	if (kind == ExportFormat::kMovie || kind == ExportFormat::kPreset) {
+		float rate = document->Fps();
+		int32_t frames = total;
+		if (settings.halfFps) {
+			rate /= 2.0f;
+			frames /= 2;
+		}
+		FILE* probe = std::fopen(settings.savePath.Buffer(), "w");
+		if (probe == nullptr) {
+			result = ReportError(kErrorCannotWrite,
+			    "Unable to create movie for writing. Check path: %s", settings.savePath.Buffer());
+		} else {
+			std::fclose(probe);
+			movieWriter = std::make_unique<VD_MovieWriter>();
+			if (settings.outputFormat.Matches("Movie|QuickTime Movie")) {
+				movieWriter->fQuickTimeCodec = settings.videoCodec;
+				movieWriter->fQualityLevel = settings.quality;
+				movieWriter->fPixelDepth = settings.depth;
+			}
+			movieWriter->fHardwareAcceleration = HardwareAccelerationPreference();
+			movieWriter->fThirdSetting = options;
+			const VD_String key = settings.outputFormat.Key();
+			if (!movieWriter->Open(settings.savePath.Buffer(), rate,
+			        static_cast<uint32_t>(frames > 0 ? frames : 0), frameImage, key.Buffer(),
+			        nullptr)) {
+				const VD_Error* error = movieWriter->LastError();
+				VD_String message;
+				if (error != nullptr) {
+					message = VD_String("Unable to create movie (Error Code: %d, Reason: %s): ",
+					    error->fCode, error->fMessage ? error->fMessage->Buffer() : "");
+				} else {
+					message.Set("Unable to create movie (Unknown Error): ");
+				}
+				message.Append(settings.savePath);
+				movieWriter->Close();
+				movieWriter.reset();
+				result = ReportError(kErrorCannotWrite, message.Buffer(), nullptr);
+			} else {
+				settings.movieWriter = movieWriter.get();
+			}
+		}
+	} else if (kind == ExportFormat::kAnimatedGIF) {
+		if (!settings.savePath.IsWritable()) {
+			result = ReportError(kErrorCannotWrite,
+			    "Unable to create animated GIF for writing. Check path: %s",
+			    settings.savePath.Buffer());
+		} else {
+			gifWriter = std::make_unique<VD_GifWriter>();
+			gifWriter->fColorCount = settings.animGIF_numColors;
+			gifWriter->fDither = settings.animGIF_dithering;
+			gifWriter->fTransparency = settings.animGIF_transparency;
+			gifWriter->fFrameDifferencing = settings.animGIF_frameDifferencing;
+			VD_String palette;
+			if (document->Metadata().FindString("gifPalette", palette))
+				gifWriter->fPaletteText = palette;
+			if (gifWriter->Open(settings.savePath.Buffer()) != 0) {
+				gifWriter.reset();
+				result = ReportError(kErrorCannotWrite,
+				    "Unable to create animated GIF (Unknown Error): %s",
+				    settings.savePath.Buffer());
+			} else {
+				settings.gifWriter = gifWriter.get();
+			}
+		}
+	}
+
+	if (result == 0) {
+		// Large frames leave out the extra smoothing pass, for this render only.
+		if (document->Width() > kLargeSide || document->Height() > kLargeSide)
+			settings.extraImageQuality = false;
+		std::unique_ptr<KovoRenderMgrBase> manager;
+		KovoThreadedRenderMgr* threaded = nullptr;
+		if (settings.enableMultithreading && ProcessorCount() >= 2 && !document->Scan3DLayers()
+		    && document->Width() <= kThreadedSide && document->Height() <= kThreadedSide) {
+			auto owned = std::make_unique<KovoThreadedRenderMgr>();
+			threaded = owned.get();
+			manager = std::move(owned);
+		} else {
+			manager = std::make_unique<KovoRenderMgr>();
+		}
+		(void)manager->Begin(&settings);
+		if (settings.exportLayerCompIndex >= 0
+		    && settings.exportLayerCompIndex < document->CountLayerComps())
+			document->ApplyLayerComp(document->GetLayerComp(settings.exportLayerCompIndex), 2);
+
+		const auto start = std::chrono::steady_clock::now();
+		int32_t shownFrame = INT_MIN;
+		while (manager->RenderNext()) {
+			// The workers render meanwhile; looking at them without a pause would only spin.
+			if (threaded != nullptr)
+				std::this_thread::sleep_for(kThreadedPoll);
+			if (!verbose || manager->CurrentFrame() == shownFrame)
+				continue;
+			const int32_t frame = manager->CurrentFrame();
+			shownFrame = frame;
+			const int32_t k = frame - settings.startFrame + 1;
+			if (k > total)
+				continue;
+			VD_String line("Frame %d (%d/%d)", frame, k, total);
+			if (k >= 1) {
+				awake.Renew();
+				const double elapsed
+				    = std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+				          .count();
+				const double perFrame = elapsed / k;
+				line.Append(VD_String(
+				    "\t%0.2f secs/frame\t%0.2f secs remaining", perFrame, (total - k) * perFrame)
+				                .Buffer());
+			}
+			line.AppendChar('\n');
+			Print(line.Buffer());
+		}
+		// A worker that failed ends a threaded render early; that is no finished render.
+		if (threaded != nullptr && threaded->Failed()) {
+			result = ReportError(
+			    kErrorRenderFailed, "The render failed: %s", threaded->FailureText().c_str());
+		}
+		if (movieWriter != nullptr) {
+			movieWriter->Close();
+			settings.movieWriter = nullptr;
+			movieWriter.reset();
+		}
+		if (gifWriter != nullptr) {
+			if (!gifWriter->Close())
+				result = ReportError(kErrorCannotWrite,
+				    "Unable to create animated GIF (Unknown Error): %s",
+				    settings.savePath.Buffer());
+			settings.gifWriter = nullptr;
+			gifWriter.reset();
+		}
+		if (verbose && result == 0)
+			Print("Done!\n");
+	}
+	CloseLog();
+	settings.targetImage = nullptr;
+	settings.workImage = nullptr;
+	settings.document = nullptr;
+	return result;
+}
+
+VD_Path CommandLineRenderer::TemporaryCopyFolder()
+{
+	VD_Path folder;
+	const char* cache = std::getenv("XDG_CACHE_HOME");
+	if (cache != nullptr && cache[0] == '/') {
+		folder.Set(cache);
+	} else {
+		const char* home = std::getenv("HOME");
+		if (home == nullptr || home[0] != '/')
+			return VD_Path();
+		folder.Set(home);
+		folder.Append(".cache");
+	}
+	folder.Append("Kovo Vantor");
+	folder.Append("Render Copies");
+	return folder;
+}
+
+bool CommandLineRenderer::IsTemporaryCopy(const char* path)
+{
+	const VD_Path folder = TemporaryCopyFolder();
+	if (folder.IsEmpty() || path == nullptr)
+		return false;
+	// Both sides resolved, so neither a link nor ".." can lead out of the copies' folder.
+	char* resolvedFolder = realpath(folder.Buffer(), nullptr);
+	char* resolvedPath = realpath(path, nullptr);
+	bool inside = false;
+	if (resolvedFolder != nullptr && resolvedPath != nullptr) {
+		const VD_Path parent = VD_Path(resolvedPath).ParentFolder();
+		inside = parent.Equals(resolvedFolder) && VD_Path(resolvedPath).IsFile();
+	}
+	std::free(resolvedFolder);
+	std::free(resolvedPath);
+	return inside;
+}
+
+void CommandLineRenderer::_DeleteTemporaryInputs()
+{
+	for (int32_t i = 0; i < inputs.Count(); i++) {
+		if (IsTemporaryCopy(inputs.StringAt(i)))
+			(void)VD_Path(inputs.StringAt(i)).Delete();
+	}
+	inputs.RemoveAll();
+}

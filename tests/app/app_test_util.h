@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "vd_base/foundation/vd_stringlist.h"
+
+// A fresh temporary folder, removed with everything in it.
+class TempFolder {
+public:
+	TempFolder()
+	{
+		const char* base = std::getenv("TMPDIR");
+		std::string pattern
+		    = std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/kovo-app-XXXXXX";
+		if (mkdtemp(pattern.data()) != nullptr)
+			fPath = pattern;
+	}
+	~TempFolder()
+	{
+		std::error_code ignored;
+		if (!fPath.empty())
+			std::filesystem::remove_all(fPath, ignored);
+	}
+	TempFolder(const TempFolder&) = delete;
+	TempFolder& operator=(const TempFolder&) = delete;
+
+	const std::string& Path() const { return fPath; }
+	std::string File(const std::string& name) const { return fPath + "/" + name; }
+	// Writes the text to the named file and answers its path.
+	std::string Write(const std::string& name, const std::string& text) const
+	{
+		const std::string path = File(name);
+		std::ofstream(path, std::ios::binary) << text;
+		return path;
+	}
+	std::string Folder(const std::string& name) const
+	{
+		const std::string path = File(name);
+		std::filesystem::create_directories(path);
+		return path;
+	}
+
+private:
+	std::string fPath;
+};
+
+// Switches the current folder for a scope.
+class CurrentFolder {
+public:
+	explicit CurrentFolder(const std::string& path)
+	    : fSaved(std::filesystem::current_path())
+	{
+		std::filesystem::current_path(path);
+	}
+	~CurrentFolder()
+	{
+		std::error_code ignored;
+		std::filesystem::current_path(fSaved, ignored);
+	}
+	CurrentFolder(const CurrentFolder&) = delete;
+	CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+	std::filesystem::path fSaved;
+};
+
+inline VD_StringList Arguments(std::initializer_list<std::string> words)
+{
+	VD_StringList list;
+	for (const std::string& word : words)
+		list.Append(word.c_str());
+	return list;
+}

@@ -1,0 +1,228 @@
+#include "application/kovo.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app_test_util.h"
+#include "lib_kovo/bonelayer.h"
+#include "lib_kovo/k_skeleton.h"
+#include "lib_kovo/kovodoc.h"
+#include "samplescene.h"
+
+extern char** environ;
+// The test programs' leak-checker suppressions, handed on to the program run as a child.
+extern "C" const char* __lsan_default_suppressions();
+
+namespace {
+
+std::string FileText(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::stringstream text;
+	text << in.rdbuf();
+	return text.str();
+}
+
+TEST(KovoModes, TheFirstArgumentChoosesTheMode)
+{
+	using Mode = Kovo::StartMode;
+	const struct {
+		const char* argument;
+		Mode mode;
+	} cases[] = {
+	    {"-r", Mode::kCommandLineRender},
+	    {"-render", Mode::kCommandLineRender},
+	    {"-RENDER", Mode::kCommandLineRender},
+	    {"-rui", Mode::kRenderWithWindow},
+	    {"-renderui", Mode::kRenderWithWindow},
+	    {"-render-with-ui", Mode::kRenderWithWindow},
+	    {"-exporter", Mode::kExporter},
+	    {"-batchexport", Mode::kBatchExport},
+	    {"-i", Mode::kInformation},
+	    {"-info", Mode::kInformation},
+	    {"-ff-convert", Mode::kFileFormatTools},
+	    {"-ff-roundtrip", Mode::kFileFormatTools},
+	    {"-ff-newformat", Mode::kFileFormatTools},
+	    {"scene.kovoproj", Mode::kFullInterface},
+	    {"-renderer", Mode::kFullInterface},
+	    {"", Mode::kFullInterface},
+	    {nullptr, Mode::kFullInterface},
+	};
+	for (const auto& row : cases) {
+		SCOPED_TRACE(row.argument != nullptr ? row.argument : "(none)");
+		EXPECT_EQ(Kovo::ModeForArgument(row.argument), row.mode);
+	}
+}
+
+TEST(KovoModes, OnlyTheCommandLineRenderRunsAndEndsWithoutALoop)
+{
+	EXPECT_TRUE(Kovo::IsAvailable(Kovo::StartMode::kCommandLineRender));
+	EXPECT_TRUE(Kovo::EndsAtOnce(Kovo::StartMode::kCommandLineRender));
+	for (Kovo::StartMode mode : {Kovo::StartMode::kFullInterface, Kovo::StartMode::kExporter,
+	         Kovo::StartMode::kBatchExport, Kovo::StartMode::kRenderWithWindow,
+	         Kovo::StartMode::kInformation, Kovo::StartMode::kFileFormatTools})
+		EXPECT_FALSE(Kovo::IsAvailable(mode));
+	EXPECT_FALSE(Kovo::EndsAtOnce(Kovo::StartMode::kFullInterface));
+	EXPECT_FALSE(Kovo::EndsAtOnce(Kovo::StartMode::kRenderWithWindow));
+	EXPECT_STREQ(Kovo::ProductName(false).Buffer(), "Kovo Vantor");
+	EXPECT_STREQ(Kovo::ProductName(true).Buffer(), "Kovo Vantor 13");
+}
+
+// The program run as a child process in a fresh folder, with its exit status and its output.
+class KovoProgram : public ::testing::Test {
+protected:
+	KovoProgram()
+	    : fCwd(fFolder.Path())
+	{
+		fFolder.Folder("out");
+	}
+
+	int Run(const std::vector<std::string>& words)
+	{
+		std::vector<std::string> all = {KOVO_PROGRAM};
+		all.insert(all.end(), words.begin(), words.end());
+		std::vector<char*> argv;
+		for (std::string& word : all)
+			argv.push_back(word.data());
+		argv.push_back(nullptr);
+
+		const std::string out = fFolder.File("stdout.txt");
+		const std::string err = fFolder.File("stderr.txt");
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init(&actions);
+		// No key ever comes: a pause at the end reads the end of the input and goes on.
+		posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+		posix_spawn_file_actions_addopen(
+		    &actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		posix_spawn_file_actions_addopen(
+		    &actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		// In sanitizer builds the child checks its leaks with the same suppressions as the
+		// tests: the libraries that keep memory until the process ends.
+		const std::string suppressions
+		    = fFolder.Write("lsan_suppressions.txt", __lsan_default_suppressions());
+		std::vector<std::string> environment;
+		for (char** entry = environ; *entry != nullptr; entry++) {
+			if (!std::string(*entry).starts_with("LSAN_OPTIONS="))
+				environment.emplace_back(*entry);
+		}
+		environment.push_back("LSAN_OPTIONS=suppressions=" + suppressions);
+		std::vector<char*> envp;
+		for (std::string& entry : environment)
+			envp.push_back(entry.data());
+		envp.push_back(nullptr);
+
+		pid_t child = 0;
+		const int spawned
+		    = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+		posix_spawn_file_actions_destroy(&actions);
+		if (spawned != 0)
+			return -1;
+		int status = 0;
+		while (waitpid(child, &status, 0) < 0) { }
+		fOut = FileText(out);
+		fErr = FileText(err);
+		return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	}
+
+	// The error lines of standard error: the sound and image libraries may add their own lines.
+	std::string ErrorLines() const
+	{
+		std::string lines;
+		std::istringstream in(fErr);
+		for (std::string line; std::getline(in, line);) {
+			if (line.starts_with("Error ("))
+				lines += line + "\n";
+		}
+		return lines;
+	}
+
+	std::string Sample(const std::string& name)
+	{
+		std::unique_ptr<KovoDoc> document = BuildSampleScene();
+		document->SetDimensions(96, 54);
+		const std::string path = fFolder.File(name);
+		return fFolder.Write(name, SampleSceneJson(*document, path.c_str()));
+	}
+
+	TempFolder fFolder;
+	CurrentFolder fCwd;
+	std::string fOut;
+	std::string fErr;
+};
+
+TEST_F(KovoProgram, ExitsWithZeroOnlyWhenEveryDocumentRendered)
+{
+	Sample("sample.kovoproj");
+	EXPECT_EQ(Run({"-r", "sample.kovoproj", "-format", "png", "-start", "1", "-end", "2",
+	              "-outfolder", "out"}),
+	    0)
+	    << fErr;
+	EXPECT_EQ(ErrorLines(), "");
+	EXPECT_TRUE(std::filesystem::exists(fFolder.File("out/sample_00002.png")));
+
+	fFolder.Write("broken.kovoproj", "{");
+	EXPECT_EQ(Run({"-r", "broken.kovoproj", "sample.kovoproj", "-format", "png", "-start", "1",
+	              "-end", "1", "-outfolder", "out"}),
+	    108);
+	EXPECT_EQ(ErrorLines(),
+	    "Error (108): Unable to load document (corrupt): " + fFolder.File("broken.kovoproj")
+	        + "\n");
+
+	EXPECT_EQ(Run({"-r"}), 103);
+	EXPECT_EQ(ErrorLines(), "Error (103): No input file specified.\n");
+	EXPECT_EQ(Run({"-render", "missing.kovoproj"}), 107);
+}
+
+TEST_F(KovoProgram, TheKeyPromptComesOnlyWithConsoleAndPause)
+{
+	EXPECT_EQ(Run({"-r", "-console", "-pause"}), 103);
+	EXPECT_EQ(ErrorLines(), "Error (103): No input file specified.\n");
+	EXPECT_NE(fOut.find("Press any key to continue...\n"), std::string::npos) << fOut;
+	EXPECT_EQ(Run({"-r", "-pause"}), 103);
+	EXPECT_EQ(fOut.find("Press any key"), std::string::npos) << fOut;
+}
+
+TEST_F(KovoProgram, ModesNotBuiltYetSaySoAndFail)
+{
+	EXPECT_EQ(Run({"-exporter"}), 2);
+	EXPECT_NE(fErr.find("The exporter is not available yet"), std::string::npos) << fErr;
+	EXPECT_EQ(Run({}), 2);
+	EXPECT_NE(fErr.find("usage: kovo -render"), std::string::npos) << fErr;
+	EXPECT_EQ(Run({"-rui", "sample.kovoproj"}), 2);
+	EXPECT_NE(fErr.find("not available yet"), std::string::npos) << fErr;
+}
+
+TEST(Sample, TheBundledSampleIsWhatTheGeneratorWrites)
+{
+	const std::string committed = FileText(KOVO_SAMPLE);
+	ASSERT_FALSE(committed.empty()) << KOVO_SAMPLE;
+	std::unique_ptr<KovoDoc> document = BuildSampleScene();
+	const std::string written = SampleSceneJson(*document, KOVO_SAMPLE);
+	// New documents, styles and layers get fresh identities and random seeds; the rest must
+	// match.
+	const std::regex fresh("\"((doc_)?uuid)\": \"[^\"]*\"|\"random_num\": [0-9]+");
+	EXPECT_EQ(std::regex_replace(committed, fresh, "$1"), std::regex_replace(written, fresh, "$1"))
+	    << "the document format changed: write the sample again with "
+	       "make_sample samples/sample.kovoproj";
+
+	std::unique_ptr<KovoDoc> loaded = KovoDoc::CreateFromFile(KOVO_SAMPLE);
+	ASSERT_FALSE(loaded->LoadFailed());
+	EXPECT_EQ(loaded->Width(), 640);
+	EXPECT_EQ(loaded->Height(), 360);
+	EXPECT_FLOAT_EQ(loaded->Fps(), 24.0f);
+	EXPECT_EQ(loaded->StartFrame(), 1);
+	EXPECT_EQ(loaded->EffectiveEndFrame(), 72);
+}
+
+} // namespace

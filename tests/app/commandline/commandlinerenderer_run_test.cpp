@@ -1,0 +1,454 @@
+#include "commandline/commandlinerenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app_test_util.h"
+#include "lib_kovo/kovodoc.h"
+#include "lib_kovo/layercomp.h"
+#include "samplescene.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct SampleOptions {
+	int32_t width = 160;
+	int32_t height = 90;
+	int32_t startFrame = 1;
+	int32_t endFrame = 72;
+	std::vector<std::string> comps;
+};
+
+std::string FileText(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::stringstream text;
+	text << in.rdbuf();
+	return text.str();
+}
+
+// The standard output of a tool run without a shell's help for the arguments: each argument is
+// quoted so that no path is read as anything but one word.
+std::string ToolOutput(const std::string& command)
+{
+	std::string output;
+	FILE* pipe = popen(command.c_str(), "r");
+	if (pipe == nullptr)
+		return output;
+	char buffer[512];
+	size_t got = 0;
+	while ((got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+		output.append(buffer, got);
+	(void)pclose(pipe);
+	return output;
+}
+
+std::string Quoted(const std::string& text)
+{
+	std::string quoted = "'";
+	for (char c : text) {
+		if (c == '\'')
+			quoted += "'\\''";
+		else
+			quoted += c;
+	}
+	return quoted + "'";
+}
+
+class RenderRun : public ::testing::Test {
+protected:
+	RenderRun()
+	    : fCwd(fFolder.Path())
+	{
+		fFolder.Folder("out");
+	}
+
+	// A sample document written under the name, small so that renders stay quick.
+	std::string Sample(const std::string& name, const SampleOptions& options = {})
+	{
+		std::unique_ptr<KovoDoc> document = BuildSampleScene();
+		document->SetDimensions(options.width, options.height);
+		document->SetStartFrame(options.startFrame);
+		document->SetEndFrame(options.endFrame);
+		for (const std::string& comp : options.comps)
+			(void)document->AddLayerCompWithName(comp.c_str());
+		const std::string path = fFolder.File(name);
+		return fFolder.Write(name, SampleSceneJson(*document, path.c_str()));
+	}
+
+	// Runs "-render" with the words; the result, with standard output and error kept.
+	int32_t Run(std::vector<std::string> words)
+	{
+		VD_StringList list;
+		list.Append("-render");
+		for (const std::string& word : words)
+			list.Append(word.c_str());
+		testing::internal::CaptureStdout();
+		testing::internal::CaptureStderr();
+		int32_t result = -1;
+		{
+			CommandLineRenderer renderer(list, false);
+			result = renderer.Run();
+		}
+		fOut = testing::internal::GetCapturedStdout();
+		fErr = testing::internal::GetCapturedStderr();
+		return result;
+	}
+
+	bool Exists(const std::string& name) const { return fs::exists(fFolder.File(name)); }
+
+	TempFolder fFolder;
+	CurrentFolder fCwd;
+	std::string fOut;
+	std::string fErr;
+};
+
+TEST_F(RenderRun, RendersTheRangeToNumberedImageFiles)
+{
+	Sample("sample.kovoproj");
+	// On worker threads and on the calling thread alike.
+	for (const char* multithread : {"yes", "no"}) {
+		SCOPED_TRACE(multithread);
+		fs::remove_all(fFolder.File("out"));
+		fFolder.Folder("out");
+		EXPECT_EQ(Run({"sample.kovoproj", "-format", "png", "-start", "1", "-end", "3",
+		              "-multithread", multithread, "-outfolder", "out"}),
+		    0);
+		EXPECT_EQ(fErr, "");
+		EXPECT_EQ(fOut, "");
+		for (const char* name :
+		    {"out/sample_00001.png", "out/sample_00002.png", "out/sample_00003.png"})
+			EXPECT_TRUE(Exists(name)) << name;
+		EXPECT_FALSE(Exists("out/sample_00000.png"));
+		EXPECT_FALSE(Exists("out/sample_00004.png"));
+		// Successive frames of the animation differ.
+		EXPECT_NE(FileText(fFolder.File("out/sample_00001.png")),
+		    FileText(fFolder.File("out/sample_00003.png")));
+	}
+}
+
+TEST_F(RenderRun, EachFormatWritesItsOwnKindOfOutput)
+{
+	Sample("sample.kovoproj");
+	ASSERT_EQ(
+	    Run({"sample.kovoproj", "-format", "svg", "-start", "2", "-end", "3", "-outfolder", "out"}),
+	    0);
+	EXPECT_TRUE(Exists("out/sample_00002.svg"));
+	EXPECT_TRUE(Exists("out/sample_00003.svg"));
+
+	ASSERT_EQ(
+	    Run({"sample.kovoproj", "-format", "GIF", "-start", "1", "-end", "4", "-outfolder", "out"}),
+	    0);
+	const std::string gif = FileText(fFolder.File("out/sample.gif"));
+	ASSERT_GT(gif.size(), 6u);
+	EXPECT_EQ(gif.substr(0, 4), "GIF8");
+	// One image descriptor per frame at most; frame differencing may merge identical ones.
+	EXPECT_EQ(ToolOutput("identify " + Quoted(fFolder.File("out/sample.gif")) + " | wc -l"), "4\n");
+}
+
+TEST_F(RenderRun, AMoviePresetWritesAMovieTheProberAccepts)
+{
+	Sample("sample.kovoproj");
+	ASSERT_EQ(Run({"sample.kovoproj", "-format", "mp4", "-options", "MP4 (MPEG4-AAC)", "-start",
+	              "1", "-end", "12", "-outfolder", "out"}),
+	    0)
+	    << fErr;
+	const std::string movie = fFolder.File("out/sample.mp4");
+	ASSERT_TRUE(fs::exists(movie));
+	// The frame size is rounded up to multiples of four for the preset.
+	EXPECT_EQ(ToolOutput("ffprobe -v error -select_streams v:0 -show_entries "
+	                     "stream=width,height,nb_frames -of csv=p=0 "
+	              + Quoted(movie)),
+	    "160,92,12\n");
+
+	// Half the frame rate: half the frames.
+	ASSERT_EQ(Run({"sample.kovoproj", "-format", "mp4", "-options", "MP4 (MPEG4-AAC)", "-start",
+	              "1", "-end", "12", "-halffps", "yes", "-outfolder", "out"}),
+	    0)
+	    << fErr;
+	EXPECT_EQ(ToolOutput("ffprobe -v error -select_streams v:0 -show_entries "
+	                     "stream=nb_frames -of csv=p=0 "
+	              + Quoted(movie)),
+	    "6\n");
+}
+
+TEST_F(RenderRun, VerboseWritesTheReportBlocksAndOneProgressLinePerFrame)
+{
+	const std::string document = Sample("sample.kovoproj");
+	// On one thread every frame of the range gets its progress line.
+	ASSERT_EQ(Run({"-verbose", "sample.kovoproj", "-format", "png", "-start", "1", "-end", "3",
+	              "-multithread", "no", "-outfolder", "out"}),
+	    0);
+	const std::string rule70(70, '-');
+	const std::string rule10(10, '-');
+	const std::string report = rule70 + "\n" + "Document Path: " + document + "\n"
+	    + "FPS: 24.00\nSize: 160x90\nFrames: 1-72\n" + rule10 + "\n"
+	    + "Save Path: " + fFolder.File("out/sample.png") + "\n"
+	    + "Output Format: png\n"
+	      "Frames to render: 1-3\n"
+	      "Multi-threaded: NO\n"
+	      "Half Size: NO\n"
+	      "Half FPS: NO\n"
+	      "Anti-aliasing: YES\n"
+	      "Shape Effects: YES\n"
+	      "Layer Effects: YES\n"
+	      "Reduced Particles: NO\n"
+	      "Extra Image Quality: YES\n"
+	      "Use NTSC Safe Colors: NO\n"
+	      "Don't Premultiply: NO\n"
+	      "Variable Widths: NO\n"
+	      "Pixel Depth: 24\n"
+	      "Hardware Acceleration: Enabled\n"
+	    + rule10 + "\n";
+	ASSERT_GE(fOut.size(), report.size());
+	EXPECT_EQ(fOut.substr(0, report.size()), report);
+	const std::regex progress("Frame 1 \\(1/3\\)\t[0-9]+\\.[0-9]{2} secs/frame\t[0-9]+\\.[0-9]{2} "
+	                          "secs remaining\n"
+	                          "Frame 2 \\(2/3\\)\t[^\n]*\n"
+	                          "Frame 3 \\(3/3\\)\t[^\n]*0\\.00 secs remaining\n"
+	                          "Done!\n");
+	EXPECT_TRUE(std::regex_match(fOut.substr(report.size()), progress)) << fOut;
+	EXPECT_EQ(fErr, "");
+}
+
+TEST_F(RenderRun, CompositionsAreReportedAndOnlyTheOptionalLinesComeAndGo)
+{
+	Sample("sample.kovoproj", {.comps = {"Wide"}});
+	ASSERT_EQ(
+	    Run({"-v", "sample.kovoproj", "-format", "png", "-start", "1", "-end", "1", "-layercomp",
+	        "wide", "-videocodec", "png", "-audiocodec", "aac", "-outfolder", "out"}),
+	    0);
+	EXPECT_NE(
+	    fOut.find("Frames: 1-72\nNumber of Layer Comps: 1\nLayer Comp: wide\n"), std::string::npos)
+	    << fOut;
+	EXPECT_NE(fOut.find("Frames to render: 1-1\n"), std::string::npos);
+	EXPECT_NE(fOut.find("Output Format: png\nVideo Codec: "), std::string::npos);
+	EXPECT_NE(fOut.find("\nAudio Codec: aac\n"), std::string::npos);
+}
+
+TEST_F(RenderRun, ALogTakesEveryDocumentsLinesAndStandardOutputStaysEmpty)
+{
+	Sample("one.kovoproj");
+	Sample("two.kovoproj");
+	ASSERT_EQ(Run({"-verbose", "-log", "run.log", "one.kovoproj", "two.kovoproj", "-format", "png",
+	              "-start", "1", "-end", "2", "-outfolder", "out"}),
+	    0);
+	EXPECT_EQ(fOut, "");
+	const std::string log = FileText(fFolder.File("run.log"));
+	EXPECT_NE(log.find("Document Path: " + fFolder.File("one.kovoproj")), std::string::npos);
+	EXPECT_NE(log.find("Document Path: " + fFolder.File("two.kovoproj")), std::string::npos);
+	size_t done = 0;
+	for (size_t at = log.find("Done!\n"); at != std::string::npos; at = log.find("Done!\n", at + 1))
+		done++;
+	EXPECT_EQ(done, 2u);
+	EXPECT_TRUE(Exists("out/two_00002.png"));
+}
+
+TEST_F(RenderRun, WithoutADocumentOnlyTheErrorLineIsWritten)
+{
+	EXPECT_EQ(Run({"-format", "png"}), CommandLineRenderer::kErrorNoDocument);
+	EXPECT_EQ(fErr, "Error (103): No input file specified.\n");
+	EXPECT_EQ(fOut, "");
+}
+
+TEST_F(RenderRun, AMissingOutputFolderStopsTheRunBeforeAnyRender)
+{
+	Sample("sample.kovoproj");
+	EXPECT_EQ(Run({"sample.kovoproj", "-format", "png", "-outfolder", "nowhere"}),
+	    CommandLineRenderer::kErrorNoOutputFolder);
+	EXPECT_EQ(fErr, "Error (104): The output folder does not exist: nowhere\n");
+	EXPECT_FALSE(Exists("sample_00001.png"));
+}
+
+TEST_F(RenderRun, ADamagedDocumentIsSkippedAndItsErrorIsTheRunsResult)
+{
+	fFolder.Write("broken.kovoproj", "{ this is not a document");
+	Sample("good.kovoproj");
+	EXPECT_EQ(Run({"broken.kovoproj", "good.kovoproj", "-format", "png", "-start", "1", "-end", "2",
+	              "-outfolder", "out"}),
+	    CommandLineRenderer::kErrorDocumentDamaged);
+	EXPECT_EQ(fErr,
+	    "Error (108): Unable to load document (corrupt): " + fFolder.File("broken.kovoproj")
+	        + "\n");
+	EXPECT_TRUE(Exists("out/good_00001.png"));
+	EXPECT_TRUE(Exists("out/good_00002.png"));
+}
+
+TEST_F(RenderRun, AMovieThatCannotBeCreatedIsReportedAndNothingIsRendered)
+{
+	Sample("sample.kovoproj");
+	EXPECT_EQ(Run({"sample.kovoproj", "-format", "mp4", "-options", "MP4 (MPEG4-AAC)", "-output",
+	              "missing/movie.mp4"}),
+	    CommandLineRenderer::kErrorCannotWrite);
+	EXPECT_EQ(fErr,
+	    "Error (109): Unable to create movie for writing. Check path: "
+	        + fFolder.File("missing/movie.mp4") + "\n");
+
+	// A movie word without a preset names no movie type the writer knows.
+	EXPECT_EQ(Run({"sample.kovoproj", "-format", "mp4", "-outfolder", "out"}),
+	    CommandLineRenderer::kErrorCannotWrite);
+	EXPECT_TRUE(fErr.starts_with("Error (109): Unable to create movie (")) << fErr;
+
+	EXPECT_EQ(Run({"sample.kovoproj", "-format", "gif", "-output", "missing/anim.gif"}),
+	    CommandLineRenderer::kErrorCannotWrite);
+	EXPECT_EQ(fErr,
+	    "Error (109): Unable to create animated GIF for writing. Check path: "
+	        + fFolder.File("missing/anim.gif") + "\n");
+	EXPECT_FALSE(Exists("missing"));
+}
+
+TEST_F(RenderRun, AllCompositionsRenderOnceEachWithTheirSuffix)
+{
+	Sample("comps.kovoproj", {.comps = {"A", "B"}});
+	Sample("plain.kovoproj");
+	ASSERT_EQ(Run({"comps.kovoproj", "plain.kovoproj", "-layercomp", "all", "-addlayercompsuffix",
+	              "yes", "-format", "png", "-start", "1", "-end", "1", "-outfolder", "out"}),
+	    0);
+	EXPECT_TRUE(Exists("out/comps-A_00001.png"));
+	EXPECT_TRUE(Exists("out/comps-B_00001.png"));
+	EXPECT_FALSE(Exists("out/comps_00001.png"));
+	EXPECT_TRUE(Exists("out/plain_00001.png"));
+}
+
+TEST_F(RenderRun, ACompositionNamedAllIsTheOneRendered)
+{
+	Sample("comps.kovoproj", {.comps = {"A", "All"}});
+	ASSERT_EQ(Run({"comps.kovoproj", "-layercomp", "ALL", "-addlayercompsuffix", "yes", "-format",
+	              "png", "-start", "1", "-end", "1", "-outfolder", "out"}),
+	    0);
+	EXPECT_TRUE(Exists("out/comps-ALL_00001.png"));
+	EXPECT_FALSE(Exists("out/comps-A_00001.png"));
+}
+
+TEST_F(RenderRun, CompositionNamesNeverLeadOutOfTheOutputFolder)
+{
+	Sample("comps.kovoproj", {.comps = {"..", "../up", "."}});
+	fFolder.Folder("out/inner");
+	EXPECT_EQ(Run({"comps.kovoproj", "-layercomp", "all", "-createfolderforlayercomps", "yes",
+	              "-format", "png", "-start", "1", "-end", "1", "-outfolder", "out/inner"}),
+	    CommandLineRenderer::kErrorBadCompName);
+	// The compositions come in the document's order, which keeps them sorted by name.
+	EXPECT_EQ(fErr,
+	    "Error (110): The layer composition name cannot name a folder: .\n"
+	    "Error (110): The layer composition name cannot name a folder: ..\n");
+	EXPECT_TRUE(Exists("out/inner/.._up/comps_00001.png"));
+	// Nothing beside or above the output folder.
+	EXPECT_FALSE(Exists("out/inner/comps_00001.png"));
+	EXPECT_FALSE(Exists("out/comps_00001.png"));
+	EXPECT_FALSE(Exists("out/up"));
+}
+
+TEST_F(RenderRun, EveryDocumentStartsFromFreshSettings)
+{
+	// The first document is large enough to switch the extra smoothing off, and has its own
+	// range; neither may carry over to the second.
+	Sample("large.kovoproj",
+	    {.width = 2100, .height = 100, .startFrame = 1, .endFrame = 1, .comps = {}});
+	Sample("small.kovoproj", {.startFrame = 5, .endFrame = 6, .comps = {}});
+	ASSERT_EQ(Run({"-verbose", "large.kovoproj", "small.kovoproj", "-format", "png", "-outfolder",
+	              "out"}),
+	    0);
+	const size_t second = fOut.find("Document Path: " + fFolder.File("small.kovoproj"));
+	ASSERT_NE(second, std::string::npos);
+	EXPECT_NE(fOut.find("Frames to render: 5-6\n", second), std::string::npos);
+	EXPECT_NE(fOut.find("Extra Image Quality: YES\n", second), std::string::npos);
+	EXPECT_TRUE(Exists("out/large_00001.png"));
+	EXPECT_TRUE(Exists("out/small_00005.png"));
+	EXPECT_TRUE(Exists("out/small_00006.png"));
+	EXPECT_FALSE(Exists("out/small_00001.png"));
+}
+
+TEST_F(RenderRun, CompositionNamesAreListedInTheDocumentsOrder)
+{
+	const std::string comps = Sample("comps.kovoproj", {.comps = {"Wide", "Close Up"}});
+	const std::string plain = Sample("plain.kovoproj");
+	const std::string broken = fFolder.Write("broken.kovoproj", "{ \"layercomps\": [");
+	const struct {
+		std::string path;
+		std::vector<std::string> names;
+	} cases[] = {
+	    {comps, {"Close Up", "Wide"}},
+	    {plain, {}},
+	    {broken, {}},
+	    {fFolder.File("missing.kovoproj"), {}},
+	};
+	for (const auto& row : cases) {
+		SCOPED_TRACE(row.path);
+		VD_StringList names;
+		names.Append("kept");
+		CommandLineRenderer::ListLayerCompNames(row.path.c_str(), names);
+		std::vector<std::string> listed;
+		for (int32_t i = 1; i < names.Count(); i++)
+			listed.emplace_back(names.StringAt(i));
+		EXPECT_EQ(listed, row.names);
+		EXPECT_STREQ(names.StringAt(0), "kept");
+	}
+}
+
+class DeleteDocument : public RenderRun {
+protected:
+	DeleteDocument()
+	{
+		const char* cache = std::getenv("XDG_CACHE_HOME");
+		if (cache != nullptr) {
+			fHadCache = true;
+			fSavedCache = cache;
+		}
+		setenv("XDG_CACHE_HOME", fFolder.Folder("cache").c_str(), 1);
+	}
+	~DeleteDocument() override
+	{
+		if (fHadCache)
+			setenv("XDG_CACHE_HOME", fSavedCache.c_str(), 1);
+		else
+			unsetenv("XDG_CACHE_HOME");
+	}
+
+	bool fHadCache = false;
+	std::string fSavedCache;
+};
+
+TEST_F(DeleteDocument, OnlyTheProgramsOwnCopiesAreDeletedAfterEveryRender)
+{
+	const std::string copies = CommandLineRenderer::TemporaryCopyFolder().Buffer();
+	ASSERT_EQ(copies, fFolder.File("cache/Kovo Vantor/Render Copies"));
+	fs::create_directories(copies);
+	const std::string own = Sample("user.kovoproj");
+	const std::string copy = copies + "/copy.kovoproj";
+	fs::copy_file(own, copy);
+	// A link in the copies' folder to a file elsewhere is not a copy.
+	fs::create_symlink(own, copies + "/link.kovoproj");
+
+	ASSERT_EQ(Run({"-deletedocument", "yes", own, copy, copies + "/link.kovoproj", "-format", "png",
+	              "-start", "1", "-end", "1", "-outfolder", "out"}),
+	    0);
+	EXPECT_TRUE(Exists("out/user_00001.png"));
+	EXPECT_TRUE(Exists("out/copy_00001.png"));
+	EXPECT_TRUE(Exists("out/link_00001.png"));
+	EXPECT_FALSE(fs::exists(copy));
+	EXPECT_TRUE(fs::exists(own));
+	EXPECT_TRUE(fs::is_symlink(copies + "/link.kovoproj"));
+}
+
+TEST_F(DeleteDocument, NothingIsDeletedWhenNoDocumentWasLoaded)
+{
+	const std::string copies = CommandLineRenderer::TemporaryCopyFolder().Buffer();
+	fs::create_directories(copies);
+	const std::string copy = copies + "/copy.kovoproj";
+	fFolder.Write("cache/Kovo Vantor/Render Copies/copy.kovoproj", "{ damaged");
+	EXPECT_EQ(Run({"-deletedocument", "yes", copy, "-format", "png", "-outfolder", "out"}),
+	    CommandLineRenderer::kErrorDocumentDamaged);
+	EXPECT_TRUE(fs::exists(copy));
+}
+
+} // namespace

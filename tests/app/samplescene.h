@@ -1,0 +1,12 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+class KovoDoc;
+
+// The bundled sample: a two-bone arm drawn by a vector layer inside a bone layer, the shoulder
+// and the elbow keyed over three seconds at 24 frames per second, on a static base.
+std::unique_ptr<KovoDoc> BuildSampleScene();
+// The sample's JSON text as the program saves it.
+std::string SampleSceneJson(KovoDoc& document, const char* path);
