@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+
+#include "vd_base/foundation/rgb_color.h"
+#include "vd_base/foundation/vd_point.h"
+#include "vd_guibase/views/vd_view.h"
+
+class VD_Graphics;
+class VD_Object;
+
+// Shared pieces of the clickable controls; internal to the widget set.
+namespace VD_ControlHelpers {
+
+constexpr int32_t kAltModifier = 4;
+constexpr int32_t kRepeatMessage = -1004;
+constexpr int32_t kRadioOffMessage = -1015;
+
+// 0 <= x <= width - 1 and 0 <= y <= height - 1 in the view's coordinates.
+inline bool Inside(const VD_View& view, VD_Point point)
+{
+	return point.x >= 0 && point.y >= 0 && point.x <= view.Width() - 1
+	    && point.y <= view.Height() - 1;
+}
+
+// A mouse button that went down on the view is still down.
+inline bool Held(const VD_View& view)
+{
+	return view.IsMouseDragging(0);
+}
+
+inline rgb_color WithAlpha(rgb_color color, uint8_t alpha)
+{
+	color.a = alpha;
+	return color;
+}
+
+// The tool tip follows the pointer while it is over the control. The view layer also hands a
+// control the move that leaves it; asking for the tip there would restart the show delay with
+// the pointer already gone.
+inline void TrackPointer(VD_View& view, VD_Point point)
+{
+	if (Inside(view, point))
+		view.TrackToolTip(point);
+}
+
+// A boolean read from a value object: a VD_Number, the number of a VD_String, or kWidgetValueKey
+// of a VD_Message; false for anything else. found tells whether the object was one of the three.
+bool BoolFromObject(VD_Object* object, bool& found);
+
+// The label of a check box or radio button: from x, vertically centred on the control.
+void DrawSideLabel(VD_Graphics* graphics, const VD_View& view, const char* label, int32_t x);
+
+// The square of a check box or radio button: at x 0, vertically centred.
+inline int32_t MarkTop(const VD_View& view, int32_t size)
+{
+	return view.Height() / 2 - size / 2;
+}
+
+// The box of a check box: filled, framed when enabled, bevelled (colours swapped when
+// swapBevel), then the mark: 2 the check mark, 1 the mixed bar, 0 none; the mark's alpha is 128
+// when the control is disabled.
+void DrawCheckBox(VD_Graphics* graphics, const VD_View& view, int32_t boxSize, bool swapBevel,
+    int32_t mark, rgb_color markColor);
+
+} // namespace VD_ControlHelpers
