@@ -13,9 +13,11 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_thread.h"
 #include "vd_guibase/shell/vd_framework.h"
+#include "vd_guibase/shell/vd_platformimage.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_layer.h"
 #include "vd_guibase/views/vd_tooltipbase.h"
+#include "vd_media/media/vd_imagefiles.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/window/vdp_keyboard.h"
 #include "vd_platform/window/vdp_mouse.h"
@@ -159,7 +161,8 @@ std::string WidgetFixture::SavePng(const char* name)
 	if (mkdtemp(pattern.data()) == nullptr)
 		return std::string();
 	const std::string path = std::string(pattern.data()) + "/" + name + ".png";
-	if (!WritePng(*fLayer->Image().Buffer(), path))
+	InitImageFiles();
+	if (SaveImageFile(path.c_str(), &fLayer->Image()) != 0)
 		return std::string();
 	std::cout << "[ image    ] " << path << std::endl;
 	RecordProperty("image", path);

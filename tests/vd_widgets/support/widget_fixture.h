@@ -89,8 +89,3 @@ bool NearColor(rgb_color a, rgb_color b, int32_t tolerance);
 // The colour of top composited over an opaque bottom with top's alpha.
 rgb_color Over(rgb_color top, rgb_color bottom);
 std::string Describe(rgb_color color);
-
-// Writes a 32-bit pixel buffer (0xAARRGGBB words) as an RGBA PNG; false when the file cannot be
-// written whole.
-struct VD_PixelBuffer;
-bool WritePng(const VD_PixelBuffer& buffer, const std::string& path);
