@@ -1035,6 +1035,24 @@ TEST_F(ViewTest, ToolTipIsMadeShownHiddenAndDeletedAsTheTextSays)
 	EXPECT_EQ(FakeToolTip::sLive, 0);
 }
 
+// The layer's last move to a view the mouse has left lies outside it: the tip goes.
+TEST_F(ViewTest, ToolTipHidesOnAMoveOutsideTheView)
+{
+	VD_ToolTipBase::SetFactory(&FakeToolTip::Make);
+	Probe* panel = Add(nullptr, "panel", VD_Rect(0, 0, 99, 99));
+	Probe* button = Add(panel, "button", VD_Rect(10, 10, 39, 29));
+	button->SetToolTip("Press me");
+	auto* tip = static_cast<FakeToolTip*>(button->ToolTip());
+	ASSERT_NE(tip, nullptr);
+	button->TrackToolTip(VD_Point(5, 5));
+	EXPECT_EQ(tip->shows, 1);
+	for (const VD_Point outside : {VD_Point(-1, 5), VD_Point(30, 5), VD_Point(5, 20)}) {
+		button->TrackToolTip(outside);
+		EXPECT_EQ(tip->shows, 1);
+	}
+	EXPECT_EQ(tip->hides, 3);
+}
+
 TEST_F(ViewTest, TopLevelViewShowsNoToolTipThroughTheBaseMove)
 {
 	VD_ToolTipBase::SetFactory(&FakeToolTip::Make);

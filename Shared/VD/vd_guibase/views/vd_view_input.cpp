@@ -372,5 +372,11 @@ void VD_View::TrackToolTip(VD_Point point)
 	VD_Wnd* window = GetWnd();
 	if (window == nullptr)
 		return;
+	// The layer tells the view the mouse left it with one last move outside: the tip goes
+	// rather than waiting to appear where the view is not.
+	if (!LocalBounds().Contains(point)) {
+		toolTip->Hide(false);
+		return;
+	}
 	toolTip->Show(window, ViewToWindow(point), toolTipText.Buffer(), -1);
 }
