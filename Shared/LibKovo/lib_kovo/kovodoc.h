@@ -699,6 +699,9 @@ private:
 	void _RememberEditedStyle();
 	// After a restore: parent links, current layer, drawing order and styles.
 	void _SettleAfterRestore(const std::string& currentLayerUUID);
+	// Undo and redo alike: the present state goes into the step and the step's state comes
+	// back, read with or without sub-layers.
+	void _SwapWithStep(class UndoStep& step, bool readWithoutSubLayers);
 
 	int32_t fUndoPos = 0;
 	std::unique_ptr<class UndoStep[], UndoRecordDeleter> fUndoSteps;

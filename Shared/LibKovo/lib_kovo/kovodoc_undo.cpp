@@ -318,17 +318,10 @@ bool KovoDoc::IsRedoable() const
 	return step.HasSnapshot() && step.HasLayers();
 }
 
-void KovoDoc::Undo()
+void KovoDoc::_SwapWithStep(UndoStep& step, bool readWithoutSubLayers)
 {
-	if (fUndoPos <= 0)
-		return;
-	ClearSecondarySelection();
-	_Notify(kBeforeUndoNotification);
-	_RememberEditedStyle();
-
-	fUndoPos--;
-	UndoStep& step = _UndoStep(fUndoPos);
-	// Redo makes this layer current again, as the step's state swaps with the present one.
+	// The other direction makes this layer current again, as the step's state swaps with the
+	// present one.
 	const std::string presentCurrent = fCurrentLayer != nullptr ? fCurrentLayer->UUID() : "";
 	UndoSnapshot& spare = _SpareSnapshot();
 	spare.SetVersion(UndoSnapshot::kCaptureVersion);
@@ -339,14 +332,27 @@ void KovoDoc::Undo()
 		KeepIdleImages keep;
 		FlagScope restoring(fRestoringSnapshot, true);
 		fCurrentLayer = nullptr;
-		(void)_RestoreState(step.Snapshot(), step.fLayerUUIDs, step.fWithoutSubLayers, false);
+		(void)_RestoreState(step.Snapshot(), step.fLayerUUIDs, readWithoutSubLayers, false);
 	}
-	// The step now holds the state from before the undo, for redo.
+	// The step now holds the present state, for the other direction.
 	step.Snapshot().Swap(spare);
 	std::swap(step.fWithoutSubLayers, fSpareWithoutSubLayers);
 
 	_SettleAfterRestore(step.fCurrentLayerUUID);
 	step.fCurrentLayerUUID = presentCurrent;
+}
+
+void KovoDoc::Undo()
+{
+	if (fUndoPos <= 0)
+		return;
+	ClearSecondarySelection();
+	_Notify(kBeforeUndoNotification);
+	_RememberEditedStyle();
+
+	fUndoPos--;
+	UndoStep& step = _UndoStep(fUndoPos);
+	_SwapWithStep(step, step.fWithoutSubLayers);
 	MarkModified();
 	Refresh(fCurFrame, true, true);
 	fEditedStyleName.clear();
@@ -360,24 +366,8 @@ void KovoDoc::Redo()
 	_RememberEditedStyle();
 
 	fUndoPos++;
-	const std::string presentCurrent = fCurrentLayer != nullptr ? fCurrentLayer->UUID() : "";
-	UndoSnapshot& spare = _SpareSnapshot();
-	spare.SetVersion(UndoSnapshot::kCaptureVersion);
-	fSpareWithoutSubLayers = false;
-	spare.Capture(
-	    [&](KovoDocWriter& writer) { _CaptureState(writer, step.fLayerUUIDs, false, false); });
-	{
-		KeepIdleImages keep;
-		FlagScope restoring(fRestoringSnapshot, true);
-		fCurrentLayer = nullptr;
-		// What redo reads back was captured whole.
-		(void)_RestoreState(step.Snapshot(), step.fLayerUUIDs, false, false);
-	}
-	step.Snapshot().Swap(spare);
-	std::swap(step.fWithoutSubLayers, fSpareWithoutSubLayers);
-
-	_SettleAfterRestore(step.fCurrentLayerUUID);
-	step.fCurrentLayerUUID = presentCurrent;
+	// What redo reads back was captured whole.
+	_SwapWithStep(step, false);
 	MarkModified();
 	Refresh(fCurFrame, true, true);
 	fEditedStyleName.clear();

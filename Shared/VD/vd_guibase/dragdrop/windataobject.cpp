@@ -33,32 +33,6 @@ vdp::HRESULT WinDataObject::CreateDataObject(
 	return created != nullptr ? vdp::S_OK : vdp::E_OUTOFMEMORY;
 }
 
-vdp::HRESULT WinDataObject::QueryInterface(vdp::InterfaceId id, void** object)
-{
-	if (object == nullptr)
-		return vdp::E_INVALIDARG;
-	if (id == vdp::InterfaceId::kDataObject || id == vdp::InterfaceId::kUnknown) {
-		AddRef();
-		*object = static_cast<vdp::IDataObject*>(this);
-		return vdp::S_OK;
-	}
-	*object = nullptr;
-	return vdp::E_NOINTERFACE;
-}
-
-uint32_t WinDataObject::AddRef()
-{
-	return ++fReferences;
-}
-
-uint32_t WinDataObject::Release()
-{
-	const uint32_t count = --fReferences;
-	if (count == 0)
-		delete this;
-	return count;
-}
-
 int32_t WinDataObject::_Lookup(const vdp::FORMATETC& format) const
 {
 	for (size_t i = 0; i < fEntries.size(); i++) {

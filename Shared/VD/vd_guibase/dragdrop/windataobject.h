@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -12,7 +11,7 @@ class VD_Object;
 // The data of a drag that starts in one of the program's windows (and of clipboard transfers):
 // formats with their storage media, which it owns, and the handler the drag started from, so
 // that a drop target of this process can tell its own drags.
-class WinDataObject : public vdp::IDataObject {
+class WinDataObject : public vdp::ComObject<vdp::IDataObject, vdp::InterfaceId::kDataObject> {
 public:
 	// One entry; the medium's ownership passes to the object. Count 1.
 	WinDataObject(const vdp::FORMATETC& format, const vdp::STGMEDIUM& medium, VD_Handler* source);
@@ -21,10 +20,6 @@ public:
 	// out pointer.
 	static vdp::HRESULT CreateDataObject(
 	    const vdp::FORMATETC& format, const vdp::STGMEDIUM& medium, vdp::IDataObject** object);
-
-	vdp::HRESULT QueryInterface(vdp::InterfaceId id, void** object) override;
-	uint32_t AddRef() override;
-	uint32_t Release() override;
 
 	// Hands out the stored medium itself: the receiver's release drops a reference on this
 	// object (or on the medium's own release object) instead of freeing the data.
@@ -64,7 +59,6 @@ private:
 	// without memory.
 	int32_t _FindOrAdd(const vdp::FORMATETC& format);
 
-	std::atomic<uint32_t> fReferences {1};
 	std::vector<Entry> fEntries;
 	VD_Handler* fSource;
 };

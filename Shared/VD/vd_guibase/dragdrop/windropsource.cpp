@@ -11,32 +11,6 @@ vdp::HRESULT WinDropSource::CreateDropSource(vdp::IDropSource** source)
 	return created != nullptr ? vdp::S_OK : vdp::E_OUTOFMEMORY;
 }
 
-vdp::HRESULT WinDropSource::QueryInterface(vdp::InterfaceId id, void** object)
-{
-	if (object == nullptr)
-		return vdp::E_INVALIDARG;
-	if (id == vdp::InterfaceId::kDropSource || id == vdp::InterfaceId::kUnknown) {
-		AddRef();
-		*object = static_cast<vdp::IDropSource*>(this);
-		return vdp::S_OK;
-	}
-	*object = nullptr;
-	return vdp::E_NOINTERFACE;
-}
-
-uint32_t WinDropSource::AddRef()
-{
-	return ++fReferences;
-}
-
-uint32_t WinDropSource::Release()
-{
-	const uint32_t count = --fReferences;
-	if (count == 0)
-		delete this;
-	return count;
-}
-
 vdp::HRESULT WinDropSource::QueryContinueDrag(bool escapePressed, uint32_t keyState)
 {
 	if (escapePressed)

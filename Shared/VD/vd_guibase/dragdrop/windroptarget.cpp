@@ -43,32 +43,6 @@ WinDropTarget::~WinDropTarget()
 	ClearDragDescription();
 }
 
-vdp::HRESULT WinDropTarget::QueryInterface(vdp::InterfaceId id, void** object)
-{
-	if (object == nullptr)
-		return vdp::E_INVALIDARG;
-	if (id == vdp::InterfaceId::kDropTarget || id == vdp::InterfaceId::kUnknown) {
-		AddRef();
-		*object = static_cast<vdp::IDropTarget*>(this);
-		return vdp::S_OK;
-	}
-	*object = nullptr;
-	return vdp::E_NOINTERFACE;
-}
-
-uint32_t WinDropTarget::AddRef()
-{
-	return ++fReferences;
-}
-
-uint32_t WinDropTarget::Release()
-{
-	const uint32_t count = --fReferences;
-	if (count == 0)
-		delete this;
-	return count;
-}
-
 int32_t WinDropTarget::EffectBits(uint32_t dropEffects)
 {
 	int32_t bits = kDragEffectNone;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "vd_base/foundation/vd_point.h"
@@ -11,15 +10,10 @@ class VD_Wnd;
 // The drop target of a window with drop handlers: fills the process-wide drag description,
 // hands the drag to the window's drag operations with the point in client layout units and the
 // framework's modifier bits, and turns the window's effect bits into drop effects.
-class WinDropTarget : public vdp::IDropTarget {
+class WinDropTarget : public vdp::ComObject<vdp::IDropTarget, vdp::InterfaceId::kDropTarget> {
 public:
 	// Count 1; the window is not owned.
 	explicit WinDropTarget(VD_Wnd* window);
-
-	vdp::HRESULT QueryInterface(vdp::InterfaceId id, void** object) override;
-	uint32_t AddRef() override;
-	// At 0 the drag description is cleared with the object.
-	uint32_t Release() override;
 
 	vdp::HRESULT DragEnter(
 	    vdp::IDataObject* data, uint32_t keyState, int32_t x, int32_t y, uint32_t* effect) override;
@@ -41,5 +35,4 @@ private:
 	void _Answer(int32_t effectBits, uint32_t* effect);
 
 	VD_Wnd* fWindow;
-	std::atomic<uint32_t> fReferences {1};
 };

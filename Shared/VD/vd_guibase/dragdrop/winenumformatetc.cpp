@@ -42,32 +42,6 @@ vdp::FORMATETC WinEnumFormatEtc::CopyFormat(const vdp::FORMATETC& source)
 	return copy;
 }
 
-vdp::HRESULT WinEnumFormatEtc::QueryInterface(vdp::InterfaceId id, void** object)
-{
-	if (object == nullptr)
-		return vdp::E_INVALIDARG;
-	if (id == vdp::InterfaceId::kEnumFormatEtc || id == vdp::InterfaceId::kUnknown) {
-		AddRef();
-		*object = static_cast<vdp::IEnumFORMATETC*>(this);
-		return vdp::S_OK;
-	}
-	*object = nullptr;
-	return vdp::E_NOINTERFACE;
-}
-
-uint32_t WinEnumFormatEtc::AddRef()
-{
-	return ++fReferences;
-}
-
-uint32_t WinEnumFormatEtc::Release()
-{
-	const uint32_t count = --fReferences;
-	if (count == 0)
-		delete this;
-	return count;
-}
-
 vdp::HRESULT WinEnumFormatEtc::Next(uint32_t count, vdp::FORMATETC* formats, uint32_t* fetched)
 {
 	if (count == 0 || formats == nullptr)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -8,16 +7,13 @@
 
 // Enumerates a data object's formats over copies of its own: every format handed out carries a
 // fresh copy of its target device, which the receiver frees.
-class WinEnumFormatEtc : public vdp::IEnumFORMATETC {
+class WinEnumFormatEtc
+    : public vdp::ComObject<vdp::IEnumFORMATETC, vdp::InterfaceId::kEnumFormatEtc> {
 public:
 	// E_INVALIDARG when the count is 0 or a pointer is missing; else a new enumerator at index
 	// 0 with a count of 1.
 	static vdp::HRESULT CreateFormatEnumerator(
 	    uint32_t count, const vdp::FORMATETC* formats, vdp::IEnumFORMATETC** enumerator);
-
-	vdp::HRESULT QueryInterface(vdp::InterfaceId id, void** object) override;
-	uint32_t AddRef() override;
-	uint32_t Release() override;
 
 	// E_INVALIDARG when count is 0 or formats is missing; S_OK when count formats were copied,
 	// else S_FALSE.
@@ -35,7 +31,6 @@ private:
 	WinEnumFormatEtc(uint32_t count, const vdp::FORMATETC* formats, uint32_t index);
 	~WinEnumFormatEtc() override;
 
-	std::atomic<uint32_t> fReferences {1};
 	uint32_t fIndex;
 	std::vector<vdp::FORMATETC> fFormats;
 };

@@ -364,6 +364,9 @@ protected:
 	void ReleaseNativeWindow();
 
 private:
+	// Whether a palette hands a key its front layer had on to its owner window: not when the
+	// layer went with the key, a focused view took a plain key, or Return and Escape stay.
+	bool _PassesKeyToOwner(const VD_Layer* front, int32_t key, bool commandShortcut) const;
 	void _Broadcast(int32_t code);
 	void _BroadcastModal(bool modal);
 	void _EnterModal();

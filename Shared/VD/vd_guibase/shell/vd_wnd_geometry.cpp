@@ -342,17 +342,8 @@ void VD_Wnd::KeyDown(int32_t key, int32_t mods, int32_t extra)
 	}
 	if (!byMenu)
 		front->KeyDown(key, mods, extra);
-
-	if (windowKind != kPaletteKind || owner == nullptr)
-		return;
-	// The layer may have gone with the key (a palette's dialog closed by Escape).
-	if (!HasLayer(front))
-		return;
-	if (front->FocusView() != nullptr && !commandShortcut)
-		return;
-	if (!passReturnEscape && (key == kReturnKey || key == kEscapeKey))
-		return;
-	owner->KeyDown(key, mods, extra);
+	if (_PassesKeyToOwner(front, key, commandShortcut))
+		owner->KeyDown(key, mods, extra);
 }
 
 void VD_Wnd::KeyUp(int32_t key, int32_t mods, int32_t extra)
@@ -370,14 +361,18 @@ void VD_Wnd::KeyUp(int32_t key, int32_t mods, int32_t extra)
 		return;
 	VD_Layer* front = layers[layerCount - 1];
 	front->KeyUp(key, mods, extra);
+	if (_PassesKeyToOwner(front, key, commandShortcut))
+		owner->KeyUp(key, mods, extra);
+}
 
+bool VD_Wnd::_PassesKeyToOwner(const VD_Layer* front, int32_t key, bool commandShortcut) const
+{
 	if (windowKind != kPaletteKind || owner == nullptr)
-		return;
+		return false;
+	// The layer may have gone with the key (a palette's dialog closed by Escape).
 	if (!HasLayer(front))
-		return;
+		return false;
 	if (front->FocusView() != nullptr && !commandShortcut)
-		return;
-	if (!passReturnEscape && (key == kReturnKey || key == kEscapeKey))
-		return;
-	owner->KeyUp(key, mods, extra);
+		return false;
+	return passReturnEscape || (key != kReturnKey && key != kEscapeKey);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -93,6 +94,39 @@ protected:
 	IUnknown& operator=(const IUnknown&) = default;
 	// Objects go through Release only.
 	virtual ~IUnknown() = default;
+};
+
+// The reference count and QueryInterface of an object that offers one interface besides
+// IUnknown. It starts with one reference and deletes itself on its last Release.
+template <class Interface, InterfaceId kInterfaceId> class ComObject : public Interface {
+public:
+	HRESULT QueryInterface(InterfaceId id, void** object) override
+	{
+		if (object == nullptr)
+			return E_INVALIDARG;
+		if (id != kInterfaceId && id != InterfaceId::kUnknown) {
+			*object = nullptr;
+			return E_NOINTERFACE;
+		}
+		AddRef();
+		*object = static_cast<Interface*>(this);
+		return S_OK;
+	}
+	uint32_t AddRef() override { return ++fReferences; }
+	uint32_t Release() override
+	{
+		const uint32_t count = --fReferences;
+		if (count == 0)
+			delete this;
+		return count;
+	}
+
+protected:
+	ComObject() = default;
+	~ComObject() override = default;
+
+private:
+	std::atomic<uint32_t> fReferences {1};
 };
 
 // A global memory block; opaque.

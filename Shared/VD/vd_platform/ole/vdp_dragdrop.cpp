@@ -1,7 +1,6 @@
 #include "vd_platform/ole/vdp_dragdrop.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -187,33 +186,12 @@ private:
 DragLoop* sLoop = nullptr;
 
 // The formats of an outside drop: one.
-class OneFormatEnumerator : public IEnumFORMATETC {
+class OneFormatEnumerator : public ComObject<IEnumFORMATETC, InterfaceId::kEnumFormatEtc> {
 public:
 	OneFormatEnumerator(const FORMATETC& format, uint32_t index)
 	    : fFormat(format)
 	    , fIndex(index)
 	{
-	}
-
-	HRESULT QueryInterface(InterfaceId id, void** object) override
-	{
-		if (object == nullptr)
-			return E_INVALIDARG;
-		if (id != InterfaceId::kEnumFormatEtc && id != InterfaceId::kUnknown) {
-			*object = nullptr;
-			return E_NOINTERFACE;
-		}
-		AddRef();
-		*object = static_cast<IEnumFORMATETC*>(this);
-		return S_OK;
-	}
-	uint32_t AddRef() override { return ++fReferences; }
-	uint32_t Release() override
-	{
-		const uint32_t count = --fReferences;
-		if (count == 0)
-			delete this;
-		return count;
 	}
 
 	HRESULT Next(uint32_t count, FORMATETC* formats, uint32_t* fetched) override
@@ -251,12 +229,11 @@ public:
 private:
 	~OneFormatEnumerator() override = default;
 
-	std::atomic<uint32_t> fReferences {1};
 	FORMATETC fFormat;
 	uint32_t fIndex;
 };
 
-class OutsideData : public IDataObject {
+class OutsideData : public ComObject<IDataObject, InterfaceId::kDataObject> {
 public:
 	OutsideData(uint32_t format, const std::vector<uint8_t>& block)
 	    : fBlock(block)
@@ -265,27 +242,6 @@ public:
 		fFormat.dwAspect = DVASPECT_CONTENT;
 		fFormat.lindex = -1;
 		fFormat.tymed = TYMED_HGLOBAL;
-	}
-
-	HRESULT QueryInterface(InterfaceId id, void** object) override
-	{
-		if (object == nullptr)
-			return E_INVALIDARG;
-		if (id != InterfaceId::kDataObject && id != InterfaceId::kUnknown) {
-			*object = nullptr;
-			return E_NOINTERFACE;
-		}
-		AddRef();
-		*object = static_cast<IDataObject*>(this);
-		return S_OK;
-	}
-	uint32_t AddRef() override { return ++fReferences; }
-	uint32_t Release() override
-	{
-		const uint32_t count = --fReferences;
-		if (count == 0)
-			delete this;
-		return count;
 	}
 
 	HRESULT GetData(const FORMATETC* format, STGMEDIUM* medium) override
@@ -344,7 +300,6 @@ private:
 		    && format.dwAspect == fFormat.dwAspect;
 	}
 
-	std::atomic<uint32_t> fReferences {1};
 	FORMATETC fFormat;
 	std::vector<uint8_t> fBlock;
 };
