@@ -193,12 +193,7 @@ int32_t KovoRenderMgr::Begin(ExportSettings* settings)
 	fSettings = settings;
 	if (settings == nullptr)
 		return 0;
-	if (settings->halfFps)
-		settings->frameInc = 2;
-	// A step of 0 would never leave the first frame.
-	if (settings->frameInc < 1)
-		settings->frameInc = 1;
-	settings->masterStartFrame = settings->startFrame;
+	PrepareFrameSteps(*settings);
 	fCurrentFrame = settings->startFrame;
 	fWrittenFrame = settings->startFrame;
 	fFrameInitPending = true;

@@ -27,4 +27,9 @@ public:
 	virtual float WrittenFraction() const = 0;
 	virtual void Stop();
 	virtual void SetPaused(int32_t paused);
+
+protected:
+	// The frame step of the range (2 at half rate, never below 1) and its first frame as the
+	// range's start.
+	static void PrepareFrameSteps(ExportSettings& settings);
 };

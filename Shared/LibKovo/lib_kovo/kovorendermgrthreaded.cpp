@@ -131,11 +131,7 @@ int32_t KovoThreadedRenderMgr::Begin(ExportSettings* settings)
 	fSettings = settings;
 	if (settings == nullptr)
 		return 0;
-	if (settings->halfFps)
-		settings->frameInc = 2;
-	if (settings->frameInc < 1)
-		settings->frameInc = 1;
-	settings->masterStartFrame = settings->startFrame;
+	PrepareFrameSteps(*settings);
 	fStartPending = true;
 	fStopRequested.store(false);
 	fFailed.store(false);
