@@ -258,6 +258,36 @@ TEST_F(MessagePumpTest, SourcesComeBeforeTheQueueAndTheirTimersBoundTheSleep)
 	fPump.SetWaiter(nullptr);
 }
 
+TEST_F(MessagePumpTest, WaitingForWorkHandlesNothing)
+{
+	FakeSource source(fJournal, -1);
+	RecordingWaiter waiter;
+	fPump.AddSource(&source);
+	fPump.SetWaiter(&waiter);
+
+	EXPECT_FALSE(fPump.HasWork());
+	fPump.WaitForWork();
+	EXPECT_EQ(waiter.fTimeouts, std::vector<int32_t> {-1});
+
+	fPump.Post(kWindow, Note("queued"));
+	EXPECT_TRUE(fPump.HasWork());
+	// With work there is no sleep, and the message is still queued afterwards.
+	fPump.WaitForWork();
+	EXPECT_EQ(waiter.fTimeouts.size(), 1u);
+	EXPECT_TRUE(fJournal.events.empty());
+	EXPECT_EQ(fPump.PendingCount(), 1);
+	EXPECT_TRUE(fPump.PumpOne(false));
+	EXPECT_FALSE(fPump.HasWork());
+
+	// A source due now counts as work.
+	FakeSource due(fJournal, 0);
+	fPump.AddSource(&due);
+	EXPECT_TRUE(fPump.HasWork());
+	fPump.RemoveSource(&due);
+	fPump.RemoveSource(&source);
+	fPump.SetWaiter(nullptr);
+}
+
 TEST(MessagePump, OnlyTheBoundThreadIsThePumpThread)
 {
 	vdp::MessagePump pump;

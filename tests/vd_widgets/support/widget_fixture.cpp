@@ -189,3 +189,9 @@ std::string Describe(rgb_color color)
 	snprintf(text, sizeof(text), "(%d, %d, %d, %d)", color.r, color.g, color.b, color.a);
 	return text;
 }
+
+void WidgetFixture::TypeText(const char* utf8)
+{
+	fFake->InjectText(fNative, utf8);
+	Pump();
+}

@@ -82,6 +82,9 @@ protected:
 	vdp::NativeWindow* fNative = nullptr;
 	VD_Layer* fLayer = nullptr;
 	MessageRecorder* fRoot = nullptr;
+
+	// Text typed by the system into the window (a character message per UTF-16 unit), pumped.
+	void TypeText(const char* utf8);
 };
 
 // Whether two colours differ by at most tolerance in each channel.

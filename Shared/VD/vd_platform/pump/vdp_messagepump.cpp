@@ -200,6 +200,28 @@ bool MessagePump::PumpOne(bool wait)
 	return fTimers->DispatchPending() || handled;
 }
 
+bool MessagePump::HasWork() const
+{
+	{
+		std::lock_guard lock(fLock);
+		if (!fQueue.empty())
+			return true;
+	}
+	return _SourceTimeout() == 0;
+}
+
+void MessagePump::WaitForWork()
+{
+	if (HasWork())
+		return;
+	PumpWaiter* waiter;
+	{
+		std::lock_guard lock(fLock);
+		waiter = fWaiter;
+	}
+	waiter->Wait(_SourceTimeout());
+}
+
 void MessagePump::Wake()
 {
 	std::lock_guard lock(fLock);

@@ -73,6 +73,12 @@ public:
 	// message arrives or a source's timer falls due, and makes one more pass. True when anything
 	// was handled.
 	bool PumpOne(bool wait);
+	// Whether a pass would find work now: a queued message, a source with pending work, a
+	// timer due. Sources that cannot tell (the SDL queue) count as idle.
+	bool HasWork() const;
+	// Sleeps as PumpOne would when idle, handling nothing: until woken, a message arrives or a
+	// source's timer falls due. Returns at once when there is work.
+	void WaitForWork();
 	// Ends the current or next sleep of PumpOne; from any thread.
 	void Wake();
 
