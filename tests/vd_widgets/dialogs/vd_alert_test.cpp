@@ -331,6 +331,40 @@ TEST_F(AlertTest, ImageAlertShowsThePictureOverOK)
 	EXPECT_EQ(VD_ImageAlert(fWindow, image), 0);
 }
 
+TEST_F(AlertTest, SelfTestRunsEveryEntryPoint)
+{
+	// Answers every alert as it opens with its last button, and keeps count.
+	int32_t answered = 0;
+	bool done = false;
+	std::vector<std::string> reports;
+	std::function<void()> answer = [&] {
+		SmartAlertWnd* alert = OpenAlert();
+		if (alert != nullptr && alert->IsModalLoopRunning()) {
+			const std::string message = alert->Model()->fMessage.Buffer();
+			if (message.rfind("Button ", 0) == 0)
+				reports.push_back(message);
+			int32_t last = 0;
+			while (last < 3 && alert->Layer()->Button(last + 1) != nullptr)
+				last++;
+			alert->EndModalLoop(last, true);
+			answered++;
+		}
+		if (!done)
+			fFake->InjectEvent(answer);
+	};
+	fFake->InjectEvent(answer);
+	RunAlertSelfTest(fWindow);
+	done = true;
+	Pump();
+	EXPECT_EQ(OpenAlert(), nullptr);
+	// Thirteen alerts, each followed by its report.
+	EXPECT_EQ(answered, 26);
+	ASSERT_EQ(reports.size(), 13u);
+	EXPECT_EQ(reports[0], "Button 1 was chosen.");
+	EXPECT_EQ(reports[4], "Button 2 was chosen. The check box is false.");
+	EXPECT_EQ(reports[12], "Button 2 was chosen.");
+}
+
 // #pragma mark - Sizes
 
 TEST_F(AlertTest, WrapWidthFollowsTheMonitor)

@@ -92,8 +92,8 @@ int32_t SmartAlertLayer::CountWrappedLines(const char* text, VD_Font* font, int3
 		const char* end = start;
 		while (*end != '\0' && *end != '\n')
 			end++;
-		const std::string piece(start, end);
-		const int32_t width = TextWidth(font, piece.c_str());
+		const std::string line(start, end);
+		const int32_t width = TextWidth(font, line.c_str());
 		if (width == 0 || wrapWidth <= 0) {
 			lines++;
 		} else {

@@ -43,8 +43,8 @@ public:
 	VD_DynamicText* MessageText() const { return fMessageText; }
 	VD_DynamicText* InformativeText() const { return fInformativeText; }
 
-	// The lines a text takes wrapped at width in the font: each line-feed piece counts 1 when
-	// it has no width, else width / wrap (at least 1) and 1 more for a remainder.
+	// The lines a text takes wrapped at width in the font: each part between line feeds counts 1
+	// when it has no width, else width / wrap (at least 1) and 1 more for a remainder.
 	static int32_t CountWrappedLines(const char* text, VD_Font* font, int32_t wrapWidth);
 	// The widest alert for the owner: a third of its monitor's width (1024 without one), at
 	// least 600.

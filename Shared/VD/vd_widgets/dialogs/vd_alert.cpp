@@ -1,6 +1,9 @@
 #include "vd_widgets/dialogs/vd_alert.h"
 
+#include <string>
+
 #include "vd_guibase/shell/vd_localize.h"
+#include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_widgets/dialogs/smartalertwnd.h"
 
 namespace {
@@ -116,4 +119,77 @@ int32_t VD_ImageAlert(VD_Wnd* parent, VD_PixelBuffer* image, bool centerVertical
 	alert.fParent = AlertOwnerFor(parent);
 	auto* window = new SmartAlertWnd(&alert, image);
 	return window->RunModal();
+}
+
+namespace {
+
+void ReportChoice(VD_Wnd* parent, int32_t index, const bool* checkBox = nullptr)
+{
+	std::string text = "Button " + std::to_string(index) + " was chosen.";
+	if (checkBox != nullptr)
+		text += *checkBox ? " The check box is true." : " The check box is false.";
+	(void)VD_QuickAlert(parent, text.c_str(), VD_ALERT_INFO);
+}
+
+} // namespace
+
+void RunAlertSelfTest(VD_Wnd* parent)
+{
+	ReportChoice(parent,
+	    VD_QuickAlert(parent, "An information alert with OK and Cancel.", VD_ALERT_INFO, nullptr,
+	        nullptr, "Cancel"));
+	ReportChoice(parent,
+	    VD_QuickAlert(parent, "A blank alert with two labels of its own.", VD_ALERT_BLANK, nullptr,
+	        "Proceed", "Hold On"));
+	ReportChoice(parent,
+	    VD_QuickAlert(parent, "A warning with two labels of its own.", VD_ALERT_WARNING, nullptr,
+	        "Overwrite", "Keep Both"));
+	ReportChoice(parent,
+	    VD_QuickAlert(parent, "Is this a question?", VD_ALERT_QUESTION, nullptr, "Yes", "No"));
+
+	VD_SmartAlert threeButtons;
+	threeButtons.fKind = VD_ALERT_INFO;
+	threeButtons.fMessage = "Three buttons and a check box.";
+	threeButtons.fButton2 = "Second";
+	threeButtons.fButton3 = "Third";
+	threeButtons.fCheckBoxText = "Check me";
+	ReportChoice(parent, threeButtons.Show(parent), &threeButtons.fCheckBoxState);
+
+	std::string longText;
+	for (int32_t i = 0; i < 40; i++)
+		longText += "A rather long sentence that has to wrap over several lines. ";
+	ReportChoice(
+	    parent, VD_QuickAlert(parent, longText.c_str(), VD_ALERT_WARNING, longText.c_str()));
+	ReportChoice(parent, VD_QuickAlert(parent, "A default alert.", VD_ALERT_INFO));
+	ReportChoice(parent,
+	    VD_QuickAlert(parent, "An alert with an informative text.", VD_ALERT_INFO,
+	        "The informative text sits under the message."));
+
+	VD_SmartAlert entry;
+	entry.fKind = VD_ALERT_QUESTION;
+	entry.fMessage = "A multi-line text field across the alert.";
+	entry.fHasTextField = true;
+	entry.fMultiLineText = true;
+	entry.fTextFieldWidth = 0;
+	entry.fText = "Some text to start with.";
+	entry.fCheckBoxText = "A check box";
+	entry.fButton2 = "Cancel";
+	entry.fButton3 = "Third";
+	ReportChoice(parent, entry.Show(parent), &entry.fCheckBoxState);
+
+	VD_PixelBuffer* image = GetResourceImage("vd_widgets/information", false);
+	ReportChoice(parent, VD_ImageAlert(parent, image));
+	ReportChoice(parent, VD_ImageAlert(parent, image, true));
+
+	VD_AlertInfo info;
+	info.fKind = VD_ALERT_WARNING;
+	info.fMessage = "An alert through VD_DoAlert.";
+	info.fInformativeText = "With an informative text";
+	info.fDetailText = "and a detail text.";
+	info.fButton2 = "Second";
+	info.fCheckBoxText = "Remember";
+	ReportChoice(parent, VD_DoAlert(parent, info), &info.fCheckBoxState);
+	ReportChoice(parent,
+	    VD_Alert(parent, VD_ALERT_QUESTION, "An alert through VD_Alert.", "Three buttons.", nullptr,
+	        "One", "Two", "Three"));
 }
