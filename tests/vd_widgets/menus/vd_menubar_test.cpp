@@ -32,10 +32,17 @@ public:
 	{
 	}
 	void HandleMessage(VD_Message* message) override { codes.push_back(message->fWhat); }
-	void PrepareMenuBar() override { updates++; }
+	void PrepareMenuBar() override
+	{
+		updates++;
+		hooks.push_back("update");
+	}
+	void MenuBarPressed() override { hooks.push_back("pressed"); }
+	void MenuClosed() override { hooks.push_back("closed"); }
 
 	std::vector<int32_t> codes;
 	int32_t updates = 0;
+	std::vector<std::string> hooks;
 };
 
 class MenuBarTest : public WidgetFixture {
@@ -252,4 +259,19 @@ TEST_F(MenuBarTest, BarGrowsPastTwelveMenus)
 	EXPECT_EQ(fBar->CountMenus(), 16);
 	EXPECT_NE(fBar->MenuAt(15), nullptr);
 	EXPECT_GT(fBar->TitleRect(15).left, fBar->TitleRect(14).left);
+}
+
+TEST_F(MenuBarTest, LayerHooksFollowPressSlideAndClose)
+{
+	Press(TitleCentre(1));
+	ASSERT_TRUE(Menu(1)->IsShown());
+	EXPECT_EQ(fBarLayer->hooks, (std::vector<std::string> {"pressed", "update"}));
+	fBarLayer->hooks.clear();
+	MoveTo(TitleCentre(0));
+	ASSERT_TRUE(Menu(0)->IsShown());
+	EXPECT_EQ(fBarLayer->hooks, (std::vector<std::string> {"closed"}));
+	fBarLayer->hooks.clear();
+	Release(TitleCentre(0));
+	Menu(0)->Close();
+	EXPECT_EQ(fBarLayer->hooks, (std::vector<std::string> {"closed"}));
 }

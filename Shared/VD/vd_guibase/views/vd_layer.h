@@ -89,6 +89,10 @@ public:
 	virtual bool IsExternallyOwned() const;
 	virtual bool TabMovesFocus() const;
 	virtual void PrepareMenuBar();
+	// A press on the layer's menu bar, before the menus are brought up to date; nothing here.
+	virtual void MenuBarPressed();
+	// A menu of the layer's menu bar closed (also an open submenu taken down); nothing here.
+	virtual void MenuClosed();
 
 	VD_Wnd* Window() const { return window; }
 	bool IsInOwnPopupWindow() const { return inOwnPopupWindow; }

@@ -444,3 +444,11 @@ void VD_Layer::SetFocusView(VD_View* view)
 void VD_Layer::PrepareMenuBar()
 {
 }
+
+void VD_Layer::MenuBarPressed()
+{
+}
+
+void VD_Layer::MenuClosed()
+{
+}

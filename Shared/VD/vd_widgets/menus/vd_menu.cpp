@@ -842,6 +842,9 @@ void VD_Menu::_TakeDownSubmenu()
 	if (submenu->fOpenSubmenu != nullptr)
 		submenu->fOpenSubmenu->CloseWithSubmenus();
 	submenu->Close();
+	if (fMenuBar != nullptr)
+		if (VD_Layer* layer = fMenuBar->FindLayer())
+			layer->MenuClosed();
 }
 
 void VD_Menu::Close()

@@ -84,6 +84,12 @@ void VD_MenuBar::_MenuUpdateHook()
 		layer->PrepareMenuBar();
 }
 
+void VD_MenuBar::_MenuClosedHook()
+{
+	if (VD_Layer* layer = FindLayer())
+		layer->MenuClosed();
+}
+
 bool VD_MenuBar::HasShortcut(char key, int32_t modifiers)
 {
 	_MenuUpdateHook();
@@ -105,6 +111,7 @@ void VD_MenuBar::MenuClosed()
 	fLastClosed = fOpenIndex;
 	fOpenIndex = -1;
 	fTracking = false;
+	_MenuClosedHook();
 	Redraw(true);
 	fCloseClock.Start();
 }
@@ -166,6 +173,8 @@ void VD_MenuBar::MouseDown(VD_Point point, int32_t, int32_t, VD_Message*)
 	fHotIndex = a;
 	Redraw(true);
 	fHotIndex = -1;
+	if (VD_Layer* layer = FindLayer())
+		layer->MenuBarPressed();
 	_MenuUpdateHook();
 	if (a != fOpenIndex) {
 		fOpenIndex = a;
@@ -180,6 +189,7 @@ void VD_MenuBar::MouseMoved(VD_Point point, int32_t, VD_Message*)
 	if (fTracking) {
 		const int32_t a = TitleAt(point);
 		if (a >= 0 && a != fOpenIndex) {
+			// Closing the open menu tells the bar, which runs the layer's menu-closed hook.
 			if (VD_Menu* open = MenuAt(fOpenIndex))
 				open->CloseWithSubmenus();
 			_Open(a);

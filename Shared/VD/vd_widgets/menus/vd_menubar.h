@@ -54,6 +54,8 @@ public:
 
 private:
 	void _MenuUpdateHook();
+	// The layer's menu-closed hook.
+	void _MenuClosedHook();
 	void _Open(int32_t index);
 
 	bool fTracking = false;
