@@ -26,12 +26,9 @@ using archive_test::memory_input;
 using archive_test::memory_output;
 using archive_test::read_file;
 
-// The vectors lie beside this source file.
 std::string Vector(const std::string& name)
 {
-	std::string folder = __FILE__;
-	folder.erase(folder.find_last_of('/') + 1);
-	return read_file(folder + "vectors/" + name);
+	return read_file(std::string(KOVO_ARCHIVE_TESTS_DIR) + "/pk/vectors/" + name);
 }
 
 // The one entry of an archive, decoded and checked by the entry decoder.
