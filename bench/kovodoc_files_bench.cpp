@@ -3,7 +3,6 @@
 // (the goal: within 3x of it). Both sides read and write the file, so the disk counts alike.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,12 +17,10 @@
 #include <rapidjson/writer.h>
 #include <unistd.h>
 
-#include "lib_kovo/k_curve.h"
 #include "lib_kovo/k_mesh.h"
-#include "lib_kovo/k_point.h"
-#include "lib_kovo/k_shape.h"
 #include "lib_kovo/kovodoc.h"
 #include "lib_kovo/meshlayer.h"
+#include "support/benchshapes.h"
 
 namespace {
 
@@ -33,38 +30,25 @@ constexpr int32_t kPointsPerShape = 25;
 // The plain JSON project kind.
 constexpr int32_t kProjectKind = 3;
 
-// A closed, filled and outlined ring of points, as drawn shapes usually are.
-void AddRing(K_Mesh& mesh, float cx, float cy, float radius)
-{
-	auto curve = std::make_unique<K_Curve>(0);
-	for (int32_t i = 0; i < kPointsPerShape; i++) {
-		const float angle = 6.2831855f * float(i) / float(kPointsPerShape);
-		const float r = radius * (1.0f + 0.15f * std::sin(5.0f * angle + cx));
-		const VD_Vector2 at(cx + r * std::cos(angle), cy + r * std::sin(angle));
-		auto point = std::make_unique<K_Point>(0);
-		point->SetPos(at, 0);
-		point->fPos = at;
-		mesh.AddPointObject(std::move(point));
-		curve->AppendPoint(mesh.CountPoints() - 1, 0, 0.3f);
-	}
-	curve->fClosed = true;
-	mesh.AddCurve(std::move(curve));
-	K_Shape* shape = mesh.AddShape(std::make_unique<K_Shape>(0));
-	for (int32_t s = 0; s < kPointsPerShape; s++)
-		shape->AddEdge(mesh.CountCurves() - 1, s);
-	shape->fHasFill = true;
-	shape->fHasOutline = true;
-}
-
 // 200 points per layer, 100,000 in the document.
 std::unique_ptr<MeshLayer> MakeLayer(int32_t index)
 {
 	auto layer = std::make_unique<MeshLayer>();
 	layer->SetName(("Layer " + std::to_string(index + 1)).c_str());
 	K_Mesh& mesh = *layer->Mesh();
-	for (int32_t i = 0; i < kShapesPerLayer; i++)
-		AddRing(
-		    mesh, -0.8f + 0.2f * float(i) + 0.001f * float(index), 0.1f * float(index % 5), 0.08f);
+	for (int32_t i = 0; i < kShapesPerLayer; i++) {
+		// A closed, filled and outlined ring of points, as drawn shapes usually are.
+		benchshapes::Ring ring;
+		ring.cx = -0.8f + 0.2f * float(i) + 0.001f * float(index);
+		ring.cy = 0.1f * float(index % 5);
+		ring.radius = 0.08f;
+		ring.points = kPointsPerShape;
+		ring.wobble = 0.15f;
+		ring.waves = 5.0f;
+		ring.phase = ring.cx;
+		ring.outline = true;
+		benchshapes::AddRing(mesh, ring);
+	}
 	mesh.RelinkPointsToCurves();
 	return layer;
 }

@@ -4,21 +4,17 @@
 // thumbnails use. The document is one vector layer of 60 filled shapes at 1280 x 720.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdint>
-#include <memory>
 
 #include "lib_kovo/exportformat.h"
 #include "lib_kovo/exportsettings.h"
-#include "lib_kovo/k_curve.h"
 #include "lib_kovo/k_mesh.h"
-#include "lib_kovo/k_point.h"
-#include "lib_kovo/k_shape.h"
 #include "lib_kovo/kovodoc.h"
 #include "lib_kovo/kovorendermgr.h"
 #include "lib_kovo/kovorenderoutput.h"
 #include "lib_kovo/meshlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
+#include "support/benchshapes.h"
 
 namespace {
 
@@ -27,40 +23,18 @@ constexpr int32_t kHeight = 720;
 constexpr int32_t kShapes = 60;
 constexpr int32_t kPointsPerShape = 12;
 
-void AddBlob(K_Mesh& mesh, float cx, float cy, float radius, int32_t index)
-{
-	auto curve = std::make_unique<K_Curve>(0);
-	for (int32_t i = 0; i < kPointsPerShape; i++) {
-		const float angle = 6.2831855f * float(i) / float(kPointsPerShape);
-		const VD_Vector2 at(cx + radius * std::cos(angle), cy + radius * std::sin(angle));
-		auto point = std::make_unique<K_Point>(0);
-		point->SetPos(at, 0);
-		point->fPos = at;
-		mesh.AddPointObject(std::move(point));
-		curve->AppendPoint(mesh.CountPoints() - 1, 0, 0.3f);
-	}
-	curve->fClosed = true;
-	mesh.AddCurve(std::move(curve));
-	K_Shape* shape = mesh.AddShape(std::make_unique<K_Shape>(0));
-	for (int32_t s = 0; s < kPointsPerShape; s++)
-		shape->AddEdge(mesh.CountCurves() - 1, s);
-	shape->fHasFill = true;
-	const rgb_color fill {uint8_t(40 + index * 3), 120, uint8_t(200 - index * 2), 255};
-	shape->fMyStyle.fFillCol.SetValue(0, fill);
-	shape->fMyStyle.fFillCol.SetCurValue(AnimColor::FromRGB(fill));
-}
-
 void BuildDocument(KovoDoc& document)
 {
 	document.SetDimensions(kWidth, kHeight);
-	auto owned = std::make_unique<MeshLayer>();
-	MeshLayer* layer = owned.get();
-	document.AddLayer(std::move(owned));
-	K_Mesh& mesh = *layer->Mesh();
+	K_Mesh& mesh = *benchshapes::AddMeshLayer(document)->Mesh();
 	for (int32_t i = 0; i < kShapes; i++) {
-		const float x = -0.85f + 1.7f * float(i % 10) / 9.0f;
-		const float y = -0.45f + 0.9f * float(i / 10) / 5.0f;
-		AddBlob(mesh, x, y, 0.08f, i);
+		benchshapes::Ring ring;
+		ring.cx = -0.85f + 1.7f * float(i % 10) / 9.0f;
+		ring.cy = -0.45f + 0.9f * float(i / 10) / 5.0f;
+		ring.radius = 0.08f;
+		ring.points = kPointsPerShape;
+		ring.fillColor = rgb_color {uint8_t(40 + i * 3), 120, uint8_t(200 - i * 2), 255};
+		benchshapes::AddRing(mesh, ring);
 	}
 	mesh.RelinkPointsToCurves();
 }

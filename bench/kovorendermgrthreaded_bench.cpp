@@ -6,19 +6,14 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <thread>
 
 #include "lib_kovo/exportsettings.h"
-#include "lib_kovo/k_curve.h"
 #include "lib_kovo/k_mesh.h"
-#include "lib_kovo/k_point.h"
-#include "lib_kovo/k_shape.h"
 #include "lib_kovo/kovodoc.h"
 #include "lib_kovo/kovomodelstate.h"
 #include "lib_kovo/kovorendermgr.h"
@@ -27,6 +22,7 @@
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_thread.h"
+#include "support/benchshapes.h"
 
 namespace {
 
@@ -36,46 +32,27 @@ constexpr int32_t kShapes = 120;
 constexpr int32_t kPointsPerShape = 16;
 constexpr int32_t kFrames = 32;
 
-void AddBlob(K_Mesh& mesh, float cx, float cy, float radius, int32_t index)
-{
-	auto curve = std::make_unique<K_Curve>(0);
-	for (int32_t i = 0; i < kPointsPerShape; i++) {
-		const float angle = 6.2831855f * float(i) / float(kPointsPerShape);
-		const float r = radius * (1.0f + 0.2f * std::sin(3.0f * angle + float(index)));
-		const VD_Vector2 at(cx + r * std::cos(angle), cy + r * std::sin(angle));
-		auto point = std::make_unique<K_Point>(0);
-		point->SetPos(at, 0);
-		point->fPos = at;
-		mesh.AddPointObject(std::move(point));
-		curve->AppendPoint(mesh.CountPoints() - 1, 0, 0.3f);
-	}
-	curve->fClosed = true;
-	mesh.AddCurve(std::move(curve));
-	K_Shape* shape = mesh.AddShape(std::make_unique<K_Shape>(0));
-	for (int32_t s = 0; s < kPointsPerShape; s++)
-		shape->AddEdge(mesh.CountCurves() - 1, s);
-	shape->fHasFill = true;
-	shape->fHasOutline = true;
-	shape->fMyStyle.fLineWidth = 0.004f;
-	const rgb_color fill {uint8_t(40 + index % 200), 120, uint8_t(200 - index % 150), 255};
-	shape->fMyStyle.fFillCol.SetValue(0, fill);
-	shape->fMyStyle.fFillCol.SetCurValue(AnimColor::FromRGB(fill));
-	shape->fMyStyle.fLineCol.SetCurValue(AnimColor::FromRGB(rgb_color {0, 0, 0, 255}));
-}
-
 void BuildDocument(KovoDoc& document)
 {
 	document.SetDimensions(kWidth, kHeight);
 	document.SetStartFrame(1);
 	document.SetEndFrame(kFrames);
-	auto owned = std::make_unique<MeshLayer>();
-	MeshLayer* layer = owned.get();
-	document.AddLayer(std::move(owned));
+	MeshLayer* layer = benchshapes::AddMeshLayer(document);
 	K_Mesh& mesh = *layer->Mesh();
 	for (int32_t i = 0; i < kShapes; i++) {
-		const float x = -0.85f + 1.7f * float(i % 12) / 11.0f;
-		const float y = -0.45f + 0.9f * float(i / 12) / 9.0f;
-		AddBlob(mesh, x, y, 0.07f, i);
+		benchshapes::Ring ring;
+		ring.cx = -0.85f + 1.7f * float(i % 12) / 11.0f;
+		ring.cy = -0.45f + 0.9f * float(i / 12) / 9.0f;
+		ring.radius = 0.07f;
+		ring.points = kPointsPerShape;
+		ring.wobble = 0.2f;
+		ring.waves = 3.0f;
+		ring.phase = float(i);
+		ring.outline = true;
+		ring.lineWidth = 0.004f;
+		ring.fillColor = rgb_color {uint8_t(40 + i % 200), 120, uint8_t(200 - i % 150), 255};
+		ring.lineColor = rgb_color {0, 0, 0, 255};
+		benchshapes::AddRing(mesh, ring);
 	}
 	layer->fRotationZ.SetValue(1, 0.0f);
 	layer->fRotationZ.SetValue(kFrames, 1.0f);

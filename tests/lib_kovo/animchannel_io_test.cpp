@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -292,6 +294,77 @@ TEST_F(AnimChannelIoTest, MalformedJsonKeepsTheKeys)
 		EXPECT_FALSE(ReadJsonInto(channel, text));
 		EXPECT_EQ(JsonOf(channel), before);
 	}
+}
+
+// Numbers read as their six-decimal text would: what the writer writes comes back exactly, and
+// finer digits, exponents and signs of hand-written files keep the meaning they have always had.
+TEST_F(AnimChannelIoTest, JsonNumbersReadAsTheirSixDecimalText)
+{
+	struct Case {
+		const char* number;
+		float expected;
+	};
+	const Case cases[] = {
+	    {"2", 2.0f},
+	    {"-3", -3.0f},
+	    {"0.728608", std::strtof("0.728608", nullptr)},
+	    {"0.1234567", std::strtof("0.123457", nullptr)},
+	    {"1e-7", 0.0f},
+	    {"-1e-7", -0.0f},
+	    {"-0.0", -0.0f},
+	    {"0.0078125", std::strtof("0.007812", nullptr)},
+	    {"2.5e3", 2500.0f},
+	    {"16777217", 16777216.0f},
+	    {"3e38", std::strtof("300000000000000000000000000000000000000", nullptr)},
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(test.number);
+		AnimVal channel(7.0f);
+		const std::string text = std::string("{\"type\":\"Val\",\"when\":[0],\"val\":[")
+		    + test.number + "],\"interp\":[{\"mode\":0,\"val1\":" + test.number + "}]}";
+		ASSERT_TRUE(ReadJsonInto(channel, text));
+		EXPECT_EQ(channel.GetValue(0), test.expected);
+		EXPECT_EQ(std::signbit(channel.GetValue(0)), std::signbit(test.expected));
+		InterpSetting interp;
+		channel.GetKeyInterp(0, interp);
+		EXPECT_EQ(interp.val1, test.expected);
+	}
+}
+
+// Frames and flags of the wrong kind or range, and numbers beyond a float, are refused whole.
+TEST_F(AnimChannelIoTest, JsonValuesOutOfKindOrRange)
+{
+	const char* bad[] = {
+	    "{\"type\":\"Val\",\"when\":[4294967295],\"val\":[1.0],\"interp\":[{\"mode\":0}]}",
+	    "{\"type\":\"Val\",\"when\":[-2147483649],\"val\":[1.0],\"interp\":[{\"mode\":0}]}",
+	    "{\"type\":\"Val\",\"when\":[true],\"val\":[1.0],\"interp\":[{\"mode\":0}]}",
+	    "{\"type\":\"Val\",\"when\":[0],\"val\":[1e39],\"interp\":[{\"mode\":0}]}",
+	    "{\"type\":\"Val\",\"when\":[0],\"val\":[true],\"interp\":[{\"mode\":0}]}",
+	    "{\"type\":\"Val\",\"when\":[0],\"val\":[9223372036854775807],\"interp\":[{\"mode\":0}]}",
+	    "{\"type\":7,\"when\":[0],\"val\":[1.0],\"interp\":[{\"mode\":0}]}",
+	    "{\"type\":null,\"when\":[0],\"val\":[1.0],\"interp\":[{\"mode\":0}]}",
+	    // stored flags of another kind, read where flags count
+	    "{\"type\":\"Val\",\"when\":[0],\"val\":[1.0],\"interp\":[{\"mode\":0,\"f\":null}]}",
+	};
+	for (const char* text : bad) {
+		SCOPED_TRACE(text);
+		AnimVal channel(7.0f);
+		channel.SetValue(3, 8.0f);
+		const std::string before = JsonOf(channel);
+		EXPECT_FALSE(ReadJsonInto(channel, text));
+		EXPECT_EQ(JsonOf(channel), before);
+	}
+
+	// Without a type the channel reads; a value beyond a float leaves an interpolation setting
+	// as it was.
+	AnimVal channel(7.0f);
+	ASSERT_TRUE(ReadJsonInto(
+	    channel, "{\"when\":[0],\"val\":[1.5],\"interp\":[{\"mode\":0,\"val1\":1e39,\"f\":1}]}"));
+	EXPECT_EQ(channel.GetValue(0), 1.5f);
+	InterpSetting interp;
+	channel.GetKeyInterp(0, interp);
+	EXPECT_FLOAT_EQ(interp.val1, 0.1f);
+	EXPECT_TRUE(channel.IsKeySelected(0));
 }
 
 TEST_F(AnimChannelIoTest, OlderTextFormLooksLikeTheLineFormat)

@@ -176,34 +176,27 @@ namespace animchannelio {
 
 bool CurrentInt(VD_JSONReader& reader, int32_t& value)
 {
-	const char* type = VD_JSONReader::TypeName(reader.CurrentValue());
-	if (std::strcmp(type, "INT") != 0 && std::strcmp(type, "UINT") != 0)
-		return false;
-	const VD_String text = JsonValueText(reader.CurrentValue());
-	const long long read = std::strtoll(text.Buffer(), nullptr, 10);
-	if (read < INT32_MIN || read > INT32_MAX)
+	// Integers beyond the 32-bit range fail the range check whatever their kind.
+	int64_t read = 0;
+	if (!JsonValueInteger(reader.CurrentValue(), read) || read < INT32_MIN || read > INT32_MAX)
 		return false;
 	value = static_cast<int32_t>(read);
 	return true;
 }
 
+// Numbers are read straight from the parsed value, with the rounding their text would give.
 bool CurrentFloat(VD_JSONReader& reader, float& value)
 {
-	const char* type = VD_JSONReader::TypeName(reader.CurrentValue());
-	if (std::strcmp(type, "INT") != 0 && std::strcmp(type, "UINT") != 0
-	    && std::strcmp(type, "DOUBLE") != 0)
+	const VD_JSONValue& current = reader.CurrentValue();
+	if (!JsonValueIs32BitNumber(current))
 		return false;
-	const VD_String text = JsonValueText(reader.CurrentValue());
-	value = std::strtof(text.Buffer(), nullptr);
+	value = JsonValueTextFloat(current);
 	return std::isfinite(value);
 }
 
 bool CurrentBool(VD_JSONReader& reader, bool& value)
 {
-	if (std::strcmp(VD_JSONReader::TypeName(reader.CurrentValue()), "BOOL") != 0)
-		return false;
-	value = JsonValueText(reader.CurrentValue()).Equals("1");
-	return true;
+	return JsonValueBool(reader.CurrentValue(), value);
 }
 
 bool CurrentString(VD_JSONReader& reader, VD_String& value)
@@ -216,11 +209,9 @@ bool CurrentString(VD_JSONReader& reader, VD_String& value)
 bool MemberFloat(VD_JSONReader& reader, const char* name, float& value)
 {
 	const VD_JSONValue& member = reader.MemberValue(name, false);
-	const char* type = VD_JSONReader::TypeName(member);
-	if (std::strcmp(type, "INT") != 0 && std::strcmp(type, "UINT") != 0
-	    && std::strcmp(type, "DOUBLE") != 0)
+	if (!JsonValueIs32BitNumber(member))
 		return false;
-	const float read = std::strtof(JsonValueText(member).Buffer(), nullptr);
+	const float read = JsonValueTextFloat(member);
 	if (!std::isfinite(read))
 		return false;
 	value = read;
@@ -1209,12 +1200,20 @@ void AnimChannel::WriteJSON(VD_JSONWriter& writer, bool withActions, bool withou
 
 bool AnimChannel::ReadJSON(VD_JSONReader& reader, bool flag, bool actionsOnly)
 {
-	VD_String type;
-	if (reader.GetString("type", type) && !type.Equals(ClassName() + 4))
-		return false;
+	// The type's text is compared where it lies; only an unusual member takes the longer way,
+	// which also raises the mismatch a member of another kind gives.
+	if (const char* type = JsonValueString(reader.MemberValue("type", false))) {
+		if (std::strcmp(type, ClassName() + 4) != 0)
+			return false;
+	} else {
+		VD_String text;
+		if (reader.GetString("type", text) && !text.Equals(ClassName() + 4))
+			return false;
+	}
 	bool good = true;
 	if (!actionsOnly) {
-		std::vector<int32_t> when;
+		animchannelio::Scratch<int32_t> whenScratch;
+		std::vector<int32_t>& when = whenScratch.Items();
 		bool whenGood = true;
 		const bool hasKeys = reader.ForEachInArray("when", [&](int32_t) {
 			int32_t frame = 0;
@@ -1226,14 +1225,22 @@ bool AnimChannel::ReadJSON(VD_JSONReader& reader, bool flag, bool actionsOnly)
 			when.push_back(frame);
 			return true;
 		});
-		std::vector<InterpSetting> interps;
-		const bool withFlags = _ReaderHasNoProjectPath(reader);
+		animchannelio::Scratch<InterpSetting> interpScratch;
+		std::vector<InterpSetting>& interps = interpScratch.Items();
+		// Asked only once an interpolation holds flags: the check is slow, and most hold none.
+		int32_t withFlags = -1;
+		auto flagsWanted = [&] {
+			if (withFlags < 0)
+				withFlags = _ReaderHasNoProjectPath(reader) ? 1 : 0;
+			return withFlags == 1;
+		};
 		bool interpGood = true;
 		reader.ForEachInArray("interp", [&](int32_t) {
 			InterpSetting interp;
 			bool read = false;
 			reader.WithObject([&] {
-				read = ReadInterpJson(reader, interp, withFlags);
+				const bool hasFlags = reader.HasMember("f") && flagsWanted();
+				read = ReadInterpJson(reader, interp, hasFlags);
 				return true;
 			});
 			if (!read) {
@@ -1244,15 +1251,13 @@ bool AnimChannel::ReadJSON(VD_JSONReader& reader, bool flag, bool actionsOnly)
 			return true;
 		});
 		if (hasKeys) {
-			// Values go into a scratch channel first so that a bad array keeps the keys.
-			std::unique_ptr<AnimChannel> scratch = NewOfSameKind();
+			// The values change only when the whole array reads, so a bad one keeps the keys.
 			const int32_t count = static_cast<int32_t>(when.size());
 			if (!whenGood || !interpGood || static_cast<int32_t>(interps.size()) != count
-			    || !scratch->_ReadJsonValues(reader, count))
+			    || !_ReadJsonValues(reader, count))
 				return false;
-			fWhen = std::move(when);
-			fInterp = std::move(interps);
-			_CopyValuesFrom(*scratch);
+			fWhen.assign(when.begin(), when.end());
+			fInterp.assign(interps.begin(), interps.end());
 		}
 		bool ref = fLayerChannel;
 		if (reader.GetBool("ref", ref, false))

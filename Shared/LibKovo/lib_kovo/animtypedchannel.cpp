@@ -801,7 +801,8 @@ template <typename T> void AnimTypedChannel<T>::_WriteJsonValues(VD_JSONWriter& 
 template <typename T>
 bool AnimTypedChannel<T>::_ReadJsonValues(VD_JSONReader& reader, int32_t count)
 {
-	std::vector<T> values;
+	animchannelio::Scratch<T> scratch;
+	std::vector<T>& values = scratch.Items();
 	bool good = true;
 	const bool present = reader.ForEachInArray("val", [&](int32_t) {
 		T value {};
@@ -814,7 +815,7 @@ bool AnimTypedChannel<T>::_ReadJsonValues(VD_JSONReader& reader, int32_t count)
 	});
 	if (!present || !good || static_cast<int32_t>(values.size()) != count)
 		return false;
-	fValues = std::move(values);
+	fValues.assign(values.begin(), values.end());
 	return true;
 }
 

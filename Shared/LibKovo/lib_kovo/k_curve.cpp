@@ -110,7 +110,10 @@ int32_t CurrentInt(VD_JSONReader& reader)
 	const char* type = VD_JSONReader::TypeName(value);
 	if (std::strcmp(type, "INT") != 0 && std::strcmp(type, "UINT") != 0)
 		throw VD_JSONReader::TypeMismatch("INT", type);
-	return static_cast<int32_t>(std::strtol(JsonValueText(value).Buffer(), nullptr, 10));
+	// Past the signed range the value wraps, as it always has.
+	int64_t read = 0;
+	JsonValueInteger(value, read);
+	return static_cast<int32_t>(read);
 }
 
 void ReadChannel(VD_JSONDocReader& reader, AnimVal& channel)
@@ -954,9 +957,12 @@ bool K_Curve::ReadJSON(VD_JSONDocReader& reader, int32_t pointOffset)
 	fSegmentOn.assign(count, 1);
 	size_t segment = 0;
 	reader.ForEachInArray("segments_on", [&](int32_t) {
-		const VD_String text = JsonValueText(reader.CurrentValue());
+		// Written as booleans; any other kind is off when its text starts with a zero.
+		bool on = true;
+		if (!JsonValueBool(reader.CurrentValue(), on))
+			on = JsonValueText(reader.CurrentValue()).Buffer()[0] != '0';
 		if (segment < count)
-			fSegmentOn[segment] = text.Buffer()[0] == '0' ? 0 : 1;
+			fSegmentOn[segment] = on ? 1 : 0;
 		segment++;
 		return true;
 	});

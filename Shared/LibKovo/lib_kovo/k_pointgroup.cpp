@@ -19,7 +19,10 @@ int32_t _CurrentInt(VD_JSONReader& reader)
 	const char* type = VD_JSONReader::TypeName(value);
 	if (std::strcmp(type, "INT") != 0 && std::strcmp(type, "UINT") != 0)
 		throw VD_JSONReader::TypeMismatch("INT", type);
-	return static_cast<int32_t>(std::strtol(JsonValueText(value).Buffer(), nullptr, 10));
+	// Past the signed range the value wraps, as it always has.
+	int64_t read = 0;
+	JsonValueInteger(value, read);
+	return static_cast<int32_t>(read);
 }
 
 } // namespace

@@ -1,11 +1,18 @@
 #include "vd_base/foundation/vd_jsonreader.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
+#include "vd_base/foundation/vd_jsonwriter.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_base/foundation/vd_stringlist.h"
@@ -88,6 +95,63 @@ TEST(VD_JSONReaderParseTest, DeepNestingDoesNotCrash)
 	EXPECT_TRUE(reader.WithObject(
 	    [&] { return VD_JSONReader::ToMessage(reader.MemberValue("a", true), message); }));
 	EXPECT_TRUE(message.HasSubMessage("a"));
+}
+
+// Errors are those of RapidJSON's iterative parser, code and offset alike, however deep.
+TEST(VD_JSONReaderParseTest, ErrorsMatchTheIterativeParser)
+{
+	const std::string nested = std::string(300, '[') + "1," + std::string(300, ']');
+	const std::vector<std::string> bad = {"", "{\"a\":1,}", "[1 2]", "{\"a\" 1}", "[\"\\x\"]",
+	    "[1e999]", "[-]", "{\"a\":[1,2,{\"b\":tru}]}", "{1:2}", "[1]]",
+	    std::string(255, '[') + "x" + std::string(255, ']'), nested,
+	    std::string(100000, '{') + "}"};
+	for (const std::string& text : bad) {
+		rapidjson::Document iterative;
+		iterative.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
+		ASSERT_TRUE(iterative.HasParseError()) << text.substr(0, 40);
+		VD_JSONReader reader;
+		EXPECT_FALSE(reader.Parse(text.data(), text.size())) << text.substr(0, 40);
+		EXPECT_EQ(reader.ParseErrorCode(), int32_t(iterative.GetParseError()))
+		    << text.substr(0, 40);
+		EXPECT_EQ(reader.ParseErrorOffset(), iterative.GetErrorOffset()) << text.substr(0, 40);
+		EXPECT_FALSE(reader.HasCurrentValue());
+		// A good text afterwards leaves no error behind.
+		EXPECT_TRUE(reader.Parse("{}", 2));
+		EXPECT_EQ(reader.ParseErrorCode(), 0);
+		EXPECT_EQ(reader.ParseErrorOffset(), 0u);
+	}
+}
+
+// Either side of the depth where parsing changes method, the values read the same.
+TEST(VD_JSONReaderParseTest, NestingAroundTheParserSwitch)
+{
+	for (int32_t depth : {1, 255, 256, 257, 5000}) {
+		std::string text;
+		for (int32_t i = 0; i < depth; i++)
+			text += "{\"n\":" + std::to_string(i) + ",\"a\":";
+		text += "[1.5,\"x\"]" + std::string(size_t(depth), '}');
+		VD_JSONReader reader;
+		ASSERT_TRUE(reader.Parse(text.data(), text.size())) << depth;
+		int32_t levels = 0;
+		std::function<bool()> step = [&] {
+			int32_t n = -1;
+			EXPECT_TRUE(reader.GetInt("n", n, true));
+			EXPECT_EQ(n, levels);
+			levels++;
+			if (std::strcmp(VD_JSONReader::TypeName(reader.MemberValue("a", true)), "OBJECT") == 0)
+				return reader.WithObjectMember("a", step);
+			float first = 0.0f;
+			reader.ForEachInArray("a", [&](int32_t index) {
+				if (index == 0)
+					first = JsonValueTextFloat(reader.CurrentValue());
+				return true;
+			});
+			EXPECT_EQ(first, 1.5f);
+			return true;
+		};
+		reader.WithObject(step);
+		EXPECT_EQ(levels, depth);
+	}
 }
 
 TEST_F(ReaderTest, TypeNames)
@@ -326,4 +390,115 @@ TEST_F(ReaderTest, ToMessage)
 	VD_Message untouched;
 	EXPECT_TRUE(VD_JSONReader::ToMessage(fReader.MemberValue("list", true), untouched));
 	EXPECT_EQ(untouched.CountKeys(), 0);
+}
+
+namespace {
+
+uint32_t FloatBits(float value)
+{
+	uint32_t bits = 0;
+	std::memcpy(&bits, &value, sizeof(bits));
+	return bits;
+}
+
+float FloatOfBits(uint32_t bits)
+{
+	float value = 0.0f;
+	std::memcpy(&value, &bits, sizeof(value));
+	return value;
+}
+
+// Parses the numbers as one array and checks each value's float against the text route.
+void ExpectSameAsTextRoute(const std::vector<std::string>& numbers)
+{
+	std::string text = "{\"a\":[";
+	for (size_t i = 0; i < numbers.size(); i++)
+		text += (i > 0 ? "," : "") + numbers[i];
+	text += "]}";
+	VD_JSONReader reader;
+	ASSERT_TRUE(reader.Parse(text.data(), text.size()));
+	reader.ForEachInArray("a", [&](int32_t index) {
+		const VD_JSONValue& value = reader.CurrentValue();
+		const float byText = std::strtof(JsonValueText(value).Buffer(), nullptr);
+		const float direct = JsonValueTextFloat(value);
+		EXPECT_EQ(FloatBits(direct), FloatBits(byText))
+		    << numbers[size_t(index)] << " gives " << direct << ", its text " << byText;
+		return true;
+	});
+}
+
+} // namespace
+
+TEST(JsonValueTextFloatTest, MatchesTheTextRouteForHandPickedNumbers)
+{
+	ExpectSameAsTextRoute({"0", "-0", "0.0", "-0.0", "1", "-1", "16777217", "16777219",
+	    "2147483647", "-2147483648", "4294967295", "4294967296", "-9223372036854775808",
+	    "18446744073709551615", "0.1", "0.5", "1.0", "-1.5", "0.000001", "0.0000005",
+	    "0.00000050000001", "0.0000004999999", "0.0000015", "-0.0000005", "0.0078125", "0.0234375",
+	    "-0.0078125", "1e-7", "-1e-7", "1e-300", "-1e-320", "5e-324", "1.5e-6", "2.5e-6", "1e6",
+	    "1.234567e8", "3999999999.9999995", "4000000000.0", "4e9", "1e10", "123456789012.345678",
+	    "3.4028234e38", "3.4028236e38", "1e39", "-1e300", "1.7e308",
+	    "0.333333333333333314829616256247", "16777216.5", "8388608.5", "8388609.5", "0.123456789",
+	    "-987654.3215"});
+}
+
+TEST(JsonValueTextFloatTest, MatchesTheTextRouteForWrittenAndRandomFloats)
+{
+	std::vector<std::string> numbers;
+	char buffer[64];
+	uint32_t state = 12345;
+	auto next = [&state] {
+		state = state * 1664525u + 1013904223u;
+		return state;
+	};
+	for (int32_t i = 0; i < 20000; i++) {
+		// Any finite float bit pattern, and values in the ranges drawings use.
+		float value = FloatOfBits(next());
+		if (!std::isfinite(value))
+			continue;
+		if (i % 2 == 0)
+			value = (float(next() % 2000001u) - 1000000.0f) / float(1u << (next() % 24u));
+		FormatJsonNumber(double(value), buffer);
+		numbers.push_back(buffer);
+		snprintf(buffer, sizeof(buffer), "%.9g", double(value));
+		numbers.push_back(buffer);
+		snprintf(buffer, sizeof(buffer), "%.17g", double(value) * 1.0000001);
+		numbers.push_back(buffer);
+	}
+	// Exact halves of the last kept decimal, where the rounding direction matters.
+	for (int32_t i = 1; i < 2000; i += 2) {
+		snprintf(buffer, sizeof(buffer), "%.10f", double(i) / 128.0);
+		numbers.push_back(buffer);
+		snprintf(buffer, sizeof(buffer), "%.10f", -double(i) / 2048.0);
+		numbers.push_back(buffer);
+	}
+	ExpectSameAsTextRoute(numbers);
+}
+
+TEST(JsonValueTextFloatTest, OtherKinds)
+{
+	VD_JSONReader reader;
+	const std::string text = "{\"s\":\"2.5x\",\"t\":true,\"f\":false,\"n\":null,\"o\":{},\"i\":-3}";
+	ASSERT_TRUE(reader.Parse(text.data(), text.size()));
+	EXPECT_EQ(JsonValueTextFloat(reader.MemberValue("s", true)), 2.5f);
+	EXPECT_EQ(JsonValueTextFloat(reader.MemberValue("t", true)), 1.0f);
+	EXPECT_EQ(JsonValueTextFloat(reader.MemberValue("f", true)), 0.0f);
+	EXPECT_EQ(JsonValueTextFloat(reader.MemberValue("n", true)), 0.0f);
+	EXPECT_EQ(JsonValueTextFloat(reader.MemberValue("o", true)), 0.0f);
+
+	int64_t integer = 7;
+	EXPECT_TRUE(JsonValueInteger(reader.MemberValue("i", true), integer));
+	EXPECT_EQ(integer, -3);
+	integer = 7;
+	EXPECT_FALSE(JsonValueInteger(reader.MemberValue("s", true), integer));
+	EXPECT_FALSE(JsonValueInteger(reader.MemberValue("t", true), integer));
+	EXPECT_EQ(integer, 7);
+	bool flag = false;
+	EXPECT_TRUE(JsonValueBool(reader.MemberValue("t", true), flag));
+	EXPECT_TRUE(flag);
+	EXPECT_TRUE(JsonValueBool(reader.MemberValue("f", true), flag));
+	EXPECT_FALSE(flag);
+	flag = true;
+	EXPECT_FALSE(JsonValueBool(reader.MemberValue("i", true), flag));
+	EXPECT_TRUE(flag);
 }

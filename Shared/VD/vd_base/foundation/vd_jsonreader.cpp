@@ -2,13 +2,17 @@
 
 #include <cassert>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <utility>
 #include <vector>
 
 #include <rapidjson/document.h>
+#include <rapidjson/encodedstream.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_string.h"
@@ -83,6 +87,113 @@ bool ValueText(const Value& value, VD_String& out)
 	return true;
 }
 
+// The recursive parser nests one call per level; past this many levels it stops.
+constexpr int32_t kMaxRecursiveDepth = 256;
+
+// Passes the parser's events to the document while counting the nesting.
+class DepthLimitedHandler {
+public:
+	explicit DepthLimitedHandler(rapidjson::Document& document)
+	    : fDocument(document)
+	{
+	}
+
+	bool Null() { return fDocument.Null(); }
+	bool Bool(bool value) { return fDocument.Bool(value); }
+	bool Int(int value) { return fDocument.Int(value); }
+	bool Uint(unsigned value) { return fDocument.Uint(value); }
+	bool Int64(int64_t value) { return fDocument.Int64(value); }
+	bool Uint64(uint64_t value) { return fDocument.Uint64(value); }
+	bool Double(double value) { return fDocument.Double(value); }
+	bool RawNumber(const char* text, rapidjson::SizeType length, bool copy)
+	{
+		return fDocument.RawNumber(text, length, copy);
+	}
+	bool String(const char* text, rapidjson::SizeType length, bool copy)
+	{
+		return fDocument.String(text, length, copy);
+	}
+	bool Key(const char* text, rapidjson::SizeType length, bool copy)
+	{
+		return fDocument.Key(text, length, copy);
+	}
+	bool StartObject() { return Enter() && fDocument.StartObject(); }
+	bool EndObject(rapidjson::SizeType count)
+	{
+		fDepth--;
+		return fDocument.EndObject(count);
+	}
+	bool StartArray() { return Enter() && fDocument.StartArray(); }
+	bool EndArray(rapidjson::SizeType count)
+	{
+		fDepth--;
+		return fDocument.EndArray(count);
+	}
+
+private:
+	bool Enter() { return ++fDepth <= kMaxRecursiveDepth; }
+
+	rapidjson::Document& fDocument;
+	int32_t fDepth = 0;
+};
+
+// Parses with the recursive parser, as Document::Parse would; false when the text is not
+// well-formed or nests too deep, leaving the document for another parse.
+bool ParseShallow(rapidjson::Document& document, const char* text, size_t length)
+{
+	bool parsed = false;
+	auto generator = [&](rapidjson::Document& target) {
+		rapidjson::MemoryStream memory(text, length);
+		rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(memory);
+		rapidjson::Reader reader;
+		DepthLimitedHandler handler(target);
+		parsed = !reader.Parse<rapidjson::kParseDefaultFlags>(input, handler).IsError();
+		return parsed;
+	};
+	document.Populate(generator);
+	return parsed;
+}
+
+// strtof of the "%f" text of a double. The value times a million is rounded to a whole number
+// as printf rounds the exact value (exact halves to even); that number over a million then rounds
+// to the same float as the six-decimal text does, since below the limit no such quotient lies
+// near enough a float's rounding boundary for the double in between to matter.
+float FixedTextFloat(double value)
+{
+	constexpr double kScale = 1e6;
+	constexpr double kExactLimit = 4e9;
+	// Products below 2^32 are off by at most 2^-21; fractions farther than this from a half
+	// round the same way as the exact product does.
+	constexpr double kQuickLimit = 4294967296.0;
+	constexpr double kHalfMargin = 1.0 / 1048576.0;
+	const double magnitude = std::fabs(value);
+	if (!(magnitude < kExactLimit)) {
+		char text[512];
+		snprintf(text, sizeof(text), "%f", value);
+		return std::strtof(text, nullptr);
+	}
+	double whole = 0.0;
+	// Far below half the last decimal the text is zero; the product could lose bits there.
+	if (magnitude >= 1e-7) {
+		const double scaled = magnitude * kScale;
+		whole = std::floor(scaled);
+		const double fraction = scaled - whole;
+		if (scaled < kQuickLimit && std::fabs(fraction - 0.5) > kHalfMargin) {
+			if (fraction > 0.5)
+				whole += 1.0;
+		} else {
+			// The product's rounding error, exact: magnitude * kScale == scaled + error. The
+			// sum's sign is that of the exact fraction minus a half.
+			const double error = std::fma(magnitude, kScale, -scaled);
+			const double beyondHalf = (fraction - 0.5) + error;
+			// Exact halves go to the even neighbour, as printf does.
+			if (beyondHalf > 0.0 || (beyondHalf == 0.0 && std::fmod(whole, 2.0) != 0.0))
+				whole += 1.0;
+		}
+	}
+	return std::copysign(float(whole / kScale), float(value));
+}
+
 void FillMessage(const Value& object, VD_Message& message, int32_t depth)
 {
 	for (auto member = object.MemberBegin(); member != object.MemberEnd(); ++member) {
@@ -134,12 +245,21 @@ struct VD_JSONReader::Impl {
 		return current;
 	}
 
-	// The member, or null when absent (the first of duplicate names wins).
+	// The member, or null when absent (the first of duplicate names wins). Names of one object
+	// are mostly of a few lengths and start differently, so those two are compared first.
 	const Value* Find(const char* name) const
 	{
 		const Value& current = CurrentObject();
-		const auto member = current.FindMember(name);
-		return member == current.MemberEnd() ? nullptr : &member->value;
+		const size_t length = std::strlen(name);
+		for (auto member = current.MemberBegin(); member != current.MemberEnd(); ++member) {
+			const Value& key = member->name;
+			if (key.GetStringLength() != length)
+				continue;
+			const char* text = key.GetString();
+			if (length == 0 || (text[0] == name[0] && std::memcmp(text, name, length) == 0))
+				return &member->value;
+		}
+		return nullptr;
 	}
 
 	// The member; absent raises MissingParameter when required, else null.
@@ -152,7 +272,9 @@ struct VD_JSONReader::Impl {
 	}
 
 	rapidjson::Document document;
-	std::deque<Frame> frames;
+	// The document's own result is not set when the recursive parser built it.
+	rapidjson::ParseResult parseResult;
+	std::vector<Frame> frames;
 };
 
 VD_JSONReader::MissingParameter::MissingParameter(const char* name)
@@ -190,10 +312,16 @@ bool VD_JSONReader::Parse(const char* text, size_t length)
 	fImpl->frames.clear();
 	if (text == nullptr)
 		text = "";
-	// Iterative parsing keeps deeply nested input from exhausting the stack.
+	// The recursive parser is about a third faster, but only the iterative one is safe on deeply
+	// nested input; the first gives way to the second past a depth no document reaches. Errors
+	// are reported as the iterative parser finds them.
 	rapidjson::Document& document = fImpl->document;
-	document.Parse<rapidjson::kParseIterativeFlag>(text, length);
-	if (document.HasParseError())
+	fImpl->parseResult = rapidjson::ParseResult();
+	if (!ParseShallow(document, text, length)) {
+		document.Parse<rapidjson::kParseIterativeFlag>(text, length);
+		fImpl->parseResult = document;
+	}
+	if (fImpl->parseResult.IsError())
 		return false;
 	fImpl->frames.push_back({&document, "", &document});
 	return true;
@@ -201,12 +329,12 @@ bool VD_JSONReader::Parse(const char* text, size_t length)
 
 int32_t VD_JSONReader::ParseErrorCode() const
 {
-	return int32_t(fImpl->document.GetParseError());
+	return int32_t(fImpl->parseResult.Code());
 }
 
 size_t VD_JSONReader::ParseErrorOffset() const
 {
-	return fImpl->document.GetErrorOffset();
+	return fImpl->parseResult.Offset();
 }
 
 bool VD_JSONReader::GetInt(const char* name, int32_t& out, bool required)
@@ -280,6 +408,11 @@ bool VD_JSONReader::GetCurrentString(VD_String& out)
 		throw TypeMismatch("STRING", TypeNameOf(current));
 	out.Set(current.GetString());
 	return true;
+}
+
+bool VD_JSONReader::HasMember(const char* name) const
+{
+	return fImpl->Find(name) != nullptr;
 }
 
 const VD_JSONValue& VD_JSONReader::MemberValue(const char* name, bool required)
@@ -401,4 +534,55 @@ VD_String JsonValueText(const VD_JSONValue& value)
 	VD_String text;
 	ValueText(AsRapid(value), text);
 	return text;
+}
+
+float JsonValueTextFloat(const VD_JSONValue& value)
+{
+	const Value& number = AsRapid(value);
+	// The same order of kinds as the text takes.
+	if (number.IsString())
+		return std::strtof(number.GetString(), nullptr);
+	if (number.IsInt())
+		return float(number.GetInt());
+	if (number.IsUint())
+		return float(number.GetUint());
+	if (number.IsInt64())
+		return float(number.GetInt64());
+	if (number.IsUint64())
+		return float(number.GetUint64());
+	if (number.IsDouble())
+		return FixedTextFloat(number.GetDouble());
+	if (number.IsBool())
+		return number.GetBool() ? 1.0f : 0.0f;
+	return 0.0f;
+}
+
+bool JsonValueIs32BitNumber(const VD_JSONValue& value)
+{
+	const Value& number = AsRapid(value);
+	return number.IsInt() || number.IsUint() || number.IsDouble();
+}
+
+const char* JsonValueString(const VD_JSONValue& value)
+{
+	const Value& text = AsRapid(value);
+	return text.IsString() ? text.GetString() : nullptr;
+}
+
+bool JsonValueInteger(const VD_JSONValue& value, int64_t& out)
+{
+	const Value& number = AsRapid(value);
+	if (!number.IsInt64())
+		return false;
+	out = number.GetInt64();
+	return true;
+}
+
+bool JsonValueBool(const VD_JSONValue& value, bool& out)
+{
+	const Value& flag = AsRapid(value);
+	if (!flag.IsBool())
+		return false;
+	out = flag.GetBool();
+	return true;
 }

@@ -7,10 +7,43 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 class VD_Message;
 class VD_String;
 class VD_StringList;
+
+// A callable borrowed for the length of one call and never kept: calling it allocates nothing,
+// where a std::function holding a lambda of several captures would, once per object read.
+template <typename Signature> class VD_JSONCallbackRef;
+
+template <typename Result, typename... Args> class VD_JSONCallbackRef<Result(Args...)> {
+public:
+	template <typename Callable,
+	    typename = std::enable_if_t<
+	        !std::is_same_v<std::remove_cvref_t<Callable>,
+	            VD_JSONCallbackRef> && std::is_invocable_r_v<Result, Callable&, Args...>>>
+	VD_JSONCallbackRef(Callable&& callable) noexcept
+	    : fTarget(const_cast<void*>(static_cast<const void*>(std::addressof(callable))))
+	    , fCall(&Call<std::remove_reference_t<Callable>>)
+	{
+	}
+
+	Result operator()(Args... args) const { return fCall(fTarget, std::forward<Args>(args)...); }
+
+private:
+	template <typename Callable> static Result Call(void* target, Args... args)
+	{
+		if constexpr (std::is_void_v<Result>)
+			std::invoke(*static_cast<Callable*>(target), std::forward<Args>(args)...);
+		else
+			return std::invoke(*static_cast<Callable*>(target), std::forward<Args>(args)...);
+	}
+
+	void* fTarget;
+	Result (*fCall)(void*, Args...);
+};
 
 // A value inside a reader's parsed document; only ever handled by reference and valid while the
 // reader keeps that document.
@@ -48,10 +81,10 @@ public:
 		std::string fWhat;
 	};
 
-	using Callback = std::function<bool()>;
-	using ElementCallback = std::function<bool(int32_t index)>;
-	using MemberCallback
-	    = std::function<void(const char* name, const char* typeName, const VD_String& valueText)>;
+	using Callback = VD_JSONCallbackRef<bool()>;
+	using ElementCallback = VD_JSONCallbackRef<bool(int32_t index)>;
+	using MemberCallback = VD_JSONCallbackRef<void(
+	    const char* name, const char* typeName, const VD_String& valueText)>;
 
 	VD_JSONReader();
 	VD_JSONReader(const VD_JSONReader&) = delete;
@@ -79,6 +112,8 @@ public:
 	bool GetValueText(const char* name, VD_String& out, bool required);
 	bool GetCurrentString(VD_String& out);
 
+	// Whether the current object has the member; the current value must be an object.
+	bool HasMember(const char* name) const;
 	// The named member of the current value. Absent and required: prints the key path to
 	// standard error, empties the frame stack and raises MissingParameter; absent and not
 	// required: a shared null value.
@@ -119,3 +154,13 @@ void PrintJsonKeyPath(std::span<const char* const> names);
 // A string as it is; integers in decimal, doubles as "%f", booleans as "1" or "0"; anything
 // else the empty text.
 VD_String JsonValueText(const VD_JSONValue& value);
+// What strtof makes of JsonValueText(value), found without building the text: doubles keep only
+// the six decimals "%f" gives them.
+float JsonValueTextFloat(const VD_JSONValue& value);
+// INT, UINT or DOUBLE in TypeName's words: a number within 32 bits or written with a point.
+bool JsonValueIs32BitNumber(const VD_JSONValue& value);
+// The text of a string value, valid while the reader keeps its document; null for other kinds.
+const char* JsonValueString(const VD_JSONValue& value);
+// The value of an integer (true) or a boolean (true); any other kind gives false, out unchanged.
+bool JsonValueInteger(const VD_JSONValue& value, int64_t& out);
+bool JsonValueBool(const VD_JSONValue& value, bool& out);

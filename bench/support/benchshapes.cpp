@@ -1,0 +1,58 @@
+#include "benchshapes.h"
+
+#include <cmath>
+#include <memory>
+#include <utility>
+
+#include "lib_kovo/animcolor.h"
+#include "lib_kovo/k_curve.h"
+#include "lib_kovo/k_mesh.h"
+#include "lib_kovo/k_point.h"
+#include "lib_kovo/k_shape.h"
+#include "lib_kovo/kovodoc.h"
+#include "lib_kovo/meshlayer.h"
+
+namespace benchshapes {
+
+K_Shape* AddRing(K_Mesh& mesh, const Ring& ring)
+{
+	auto curve = std::make_unique<K_Curve>(0);
+	for (int32_t i = 0; i < ring.points; i++) {
+		const float angle = 6.2831855f * float(i) / float(ring.points);
+		const float r
+		    = ring.radius * (1.0f + ring.wobble * std::sin(ring.waves * angle + ring.phase));
+		const VD_Vector2 at(ring.cx + r * std::cos(angle), ring.cy + r * std::sin(angle));
+		auto point = std::make_unique<K_Point>(0);
+		point->SetPos(at, 0);
+		point->fPos = at;
+		mesh.AddPointObject(std::move(point));
+		curve->AppendPoint(mesh.CountPoints() - 1, 0, 0.3f);
+	}
+	curve->fClosed = true;
+	mesh.AddCurve(std::move(curve));
+	K_Shape* shape = mesh.AddShape(std::make_unique<K_Shape>(0));
+	for (int32_t s = 0; s < ring.points; s++)
+		shape->AddEdge(mesh.CountCurves() - 1, s);
+	shape->fHasFill = true;
+	if (ring.outline)
+		shape->fHasOutline = true;
+	if (ring.lineWidth)
+		shape->fMyStyle.fLineWidth = *ring.lineWidth;
+	if (ring.fillColor) {
+		shape->fMyStyle.fFillCol.SetValue(0, *ring.fillColor);
+		shape->fMyStyle.fFillCol.SetCurValue(AnimColor::FromRGB(*ring.fillColor));
+	}
+	if (ring.lineColor)
+		shape->fMyStyle.fLineCol.SetCurValue(AnimColor::FromRGB(*ring.lineColor));
+	return shape;
+}
+
+MeshLayer* AddMeshLayer(KovoDoc& document)
+{
+	auto owned = std::make_unique<MeshLayer>();
+	MeshLayer* layer = owned.get();
+	document.AddLayer(std::move(owned));
+	return layer;
+}
+
+} // namespace benchshapes

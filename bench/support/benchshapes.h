@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "vd_base/foundation/rgb_color.h"
+
+class K_Mesh;
+class K_Shape;
+class KovoDoc;
+class MeshLayer;
+
+// The documents the drawing, rendering and file benchmarks work on: vector layers of closed,
+// filled rings of points, each ring one shape.
+namespace benchshapes {
+
+struct Ring {
+	float cx = 0.0f;
+	float cy = 0.0f;
+	float radius = 0.1f;
+	int32_t points = 12;
+	// The radius swings by this fraction around the ring: radius * (1 + wobble * sin(waves *
+	// angle + phase)); no wobble keeps the ring round.
+	float wobble = 0.0f;
+	float waves = 0.0f;
+	float phase = 0.0f;
+	// Otherwise the shape keeps its default outline.
+	bool outline = false;
+	// Left as the style has it when not given.
+	std::optional<float> lineWidth;
+	std::optional<rgb_color> fillColor;
+	std::optional<rgb_color> lineColor;
+};
+
+// Adds the ring's points, one closed curve through them and a filled shape along it.
+K_Shape* AddRing(K_Mesh& mesh, const Ring& ring);
+
+// A new empty vector layer, added to the document.
+MeshLayer* AddMeshLayer(KovoDoc& document);
+
+} // namespace benchshapes
