@@ -449,8 +449,11 @@ TEST(WinDropSourceTest, OnlyTheLeftButtonKeepsTheDragGoing)
 TEST(WinDataObjectTest, GetDataHandsOutTheStoredMediumAndKeepsTheObjectAlive)
 {
 	vdp::IDataObject* data = nullptr;
-	EXPECT_EQ(WinDataObject::CreateDataObject(Format(vdp::CF_TEXT), GlobalMedium("x"), nullptr),
-	    vdp::E_INVALIDARG);
+	// A refused medium stays the caller's.
+	vdp::STGMEDIUM refused = GlobalMedium("x");
+	EXPECT_EQ(
+	    WinDataObject::CreateDataObject(Format(vdp::CF_TEXT), refused, nullptr), vdp::E_INVALIDARG);
+	vdp::ReleaseStgMedium(&refused);
 	vdp::STGMEDIUM stored = GlobalMedium("hello");
 	ASSERT_EQ(WinDataObject::CreateDataObject(Format(vdp::CF_TEXT), stored, &data), vdp::S_OK);
 

@@ -473,6 +473,8 @@ TEST_F(WindowGeometryTest, FitToContentNeedsExactlyOneLayer)
 	EXPECT_EQ(window->GetClientFrame().Width(), 400);
 
 	window->RemoveLayer(second);
+	// A removed layer is the caller's again.
+	delete second;
 	window->FitToContent();
 	EXPECT_EQ(first->laidOut, 1);
 	EXPECT_EQ(window->GetClientFrame().Width(), 120);
