@@ -8,6 +8,7 @@
 #include "vd_guibase/views/vd_layer.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_widgets/controls/vd_disclosure.h"
+#include "vd_widgets/scrolling/vd_scrollbar.h"
 #include "vd_widgets/tables/vd_columnheaderbar.h"
 #include "vd_widgets/tables/vd_tablecolumn.h"
 #include "vd_widgets/tables/vd_tabledatasource.h"
@@ -40,6 +41,9 @@ VD_Table::VD_Table(VD_Point size, bool hierarchical, bool scrollableColumns, int
 VD_Table::~VD_Table()
 {
 	_StopObservingHeaderBar();
+	_RemoveScrollBar(fVerticalBar);
+	_RemoveScrollBar(fHorizontalBar);
+	_DeleteEmptyMessageView();
 	_ClearRows();
 	fSortKeys.DeleteAll();
 	DestroyRowViews();
@@ -97,6 +101,8 @@ void VD_Table::AttachedToWindow()
 
 void VD_Table::DetachedFromWindow()
 {
+	_StopAutoScroll();
+	_StopEditTimer();
 	_ClearRows();
 	fAnchor = nullptr;
 	DestroyRowViews();
@@ -106,6 +112,7 @@ void VD_Table::DetachedFromWindow()
 void VD_Table::Resized(VD_Point oldSize, VD_Point newSize)
 {
 	VD_View::Resized(oldSize, newSize);
+	_DeleteEmptyMessageView();
 	if (fColumnResizeMode != kResizeNone && !fScrollableColumns) {
 		UpdateLayout();
 		FitColumnsToWidth(false);
@@ -123,23 +130,6 @@ void VD_Table::_LayOutInWindow()
 {
 	if (_IsInWindow())
 		UpdateLayout();
-}
-
-void VD_Table::UpdateLayout()
-{
-	int32_t contentWidth = 0;
-	for (const std::unique_ptr<VD_TableColumn>& column : fColumns)
-		contentWidth += column->width;
-	fContentSize.x = contentWidth;
-	// Rows fill the table inside its one-unit frame.
-	const int32_t w = Width() - 1;
-	const int32_t h = Height() - 1;
-	const int32_t top = fHeaderBar != nullptr ? fHeaderBar->Frame().bottom + 1 : 1;
-	fRowsArea = VD_Rect(1, top, std::max(1, w - 1), std::max(top, h - 1));
-	if (fCellsView != nullptr) {
-		fCellsView->MoveTo(fRowsArea.left, fRowsArea.top);
-		fCellsView->SetSizeQuietly(fRowsArea.Width(), fRowsArea.Height());
-	}
 }
 
 // #pragma mark - Housekeeping
@@ -370,8 +360,7 @@ void VD_Table::_CreateHeaderBar()
 	auto* bar = new VD_ColumnHeaderBar(fScrollableColumns);
 	bar->MoveTo(0, 0);
 	bar->SetSize(Width() - 1, fHeaderHeight);
-	bar->SetCellColors(VD_ThemeColors::ButtonGradient1, VD_ThemeColors::ButtonGradient2,
-	    VD_ThemeColors::WidgetOutline);
+	bar->SetCellColors(*fHeaderTopColor, *fHeaderBottomColor, VD_ThemeColors::WidgetOutline);
 	if (!fColumns.empty())
 		fSortKeys.Append(new VD_TableSortKey(fColumns.front()->SortKey()));
 	for (const std::unique_ptr<VD_TableColumn>& column : fColumns)
@@ -380,6 +369,10 @@ void VD_Table::_CreateHeaderBar()
 	bar->SetTabOrderMessage(0);
 	bar->SetSortColumnPressed(fHeaderHighlightsSortColumn);
 	bar->SetContextMessage(fHeaderContextMessage);
+	if (fVerticalBar != nullptr)
+		bar->SetScrollBarRoom(true);
+	if (fHorizontalBar != nullptr)
+		bar->SetScrollOffset(fHorizontalBar->GetValue());
 	AddChild(bar);
 	fHeaderBar = bar;
 	for (const char* key : kHeaderBarKeys)
@@ -447,6 +440,7 @@ void VD_Table::_HeaderBarChanged(
 			delegate->ColumnsReordered(table);
 	} else if (std::strcmp(key, VD_ColumnHeaderBar::kColumnResizedKey) == 0) {
 		table->UpdateLayout();
+		table->_LineUpResizedColumn(bar->ResizingColumn());
 		table->Refresh();
 		const int32_t index = bar->ResizingColumn();
 		if (delegate != nullptr && index >= 0)

@@ -4,14 +4,22 @@
 #include <memory>
 #include <vector>
 
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_arraylist.h"
 #include "vd_base/foundation/vd_point.h"
 #include "vd_base/foundation/vd_rect.h"
+#include "vd_base/foundation/vd_stopwatch.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_guibase/views/vd_view.h"
 
+class DragInfo;
 class VD_ColumnHeaderBar;
+class VD_DragDescription;
 class VD_Disclosure;
+class VD_Graphics;
+class VD_ScrollBar;
+class VD_TextControl;
 class VD_Message;
 class VD_TableColumn;
 class VD_TableDataSource;
@@ -25,7 +33,8 @@ class VD_TableUIDelegate;
 //
 // The class is split over several files: vd_tableview.cpp (construction, wiring, lookups,
 // layout of the rows area), _rows (loading, visible rows, expansion, partial reloads), _sort,
-// _selection and _columns.
+// _selection and _columns; _layout (geometry, scroll bars, scrolling), _draw (rows, cells, the
+// empty message), _input (mouse, wheel and keys) and _dragdrop.
 class VD_Table : public VD_View {
 public:
 	// Modifier bits of clicks.
@@ -168,6 +177,109 @@ public:
 	// Called for every value change of a cell view (observed under "WidgetValue").
 	static void CellValueChanged(
 	    VD_Object* object, const char* key, void* context, VD_Message* change);
+	// Makes the row views and cells match the rows first .. first + count - 1.
+	void SetVisibleRowRange(int32_t first, int32_t count);
+	// First visible index on screen and the number of row views; (-1, 0) when none.
+	void VisibleRowRange(int32_t& first, int32_t& count) const;
+
+	// Geometry, in the table's coordinates.
+	VD_Rect RowRect(int32_t visibleIndex) const;
+	VD_Rect VisibleRowRect(int32_t visibleIndex) const;
+	bool IsRowFullyVisible(int32_t visibleIndex) const;
+	int32_t RowAtPoint(VD_Point point, VD_Rect* rowRect) const;
+	VD_Rect ColumnRect(int32_t index) const;
+	VD_Rect ColumnRectForColumn(const VD_TableColumn* column) const;
+	VD_TableColumn* ColumnAtPoint(
+	    VD_Point point, VD_Point* contentPoint, int32_t* left, int32_t* right) const;
+
+	// Scrolling.
+	void ScrollRowIntoView(int32_t visibleIndex, bool alignTop);
+	void ScrollItemIntoView(void* item, bool alignTop);
+	void SetScrollPosition(VD_Point position);
+	VD_Point ScrollPosition() const;
+	void ShowHorizontalScrollBar(bool show);
+	void ShowVerticalScrollBar(bool show);
+	void SetShowsHorizontalScrollBar(bool show);
+	void SetShowsVerticalScrollBar(bool show);
+	void SetAutoHideScrollBars(bool hide);
+	void SetVerticalLineStep(int32_t step);
+	void AddExtraScrollSpace();
+	VD_ScrollBar* HorizontalScrollBar() const { return fHorizontalBar; }
+	VD_ScrollBar* VerticalScrollBar() const { return fVerticalBar; }
+
+	// Appearance.
+	void Draw() override;
+	void SetEmptyMessage(const char* text);
+	const VD_String& EmptyMessage() const { return fEmptyMessage; }
+	VD_TextControl* EmptyMessageView() const { return fEmptyMessageView; }
+	void ShowHeaderBar(bool show);
+	void RelayoutColumns(bool redraw);
+	void SetGridLines(bool horizontal, bool vertical);
+	void SetStripedRows(bool on) { fStripedRows = on; }
+	void SetDrawsFrame(bool on) { fDrawsFrame = on; }
+	void SetDimsSecondarySelection(bool on) { fDimsSecondarySelection = on; }
+	void SetTrianglesWhileFiltering(bool on) { fTrianglesWhileFiltering = on; }
+	void SetOutlineColumn(const char* identifier) { fOutlineColumn.Set(identifier); }
+	// Theme colours, referenced (not copied): null keeps the current one.
+	void SetColors(const rgb_color* background, const rgb_color* stripe, const rgb_color* selection,
+	    const rgb_color* grid, const rgb_color* canvas);
+	rgb_color SecondarySelectionColor() const;
+
+	// Input.
+	bool AcceptsFocus() override { return false; }
+	bool WantsReturnKey() override { return false; }
+	void KeyDown(int32_t key, int32_t modifiers, int32_t extra) override;
+	void KeyUp(int32_t, int32_t, int32_t) override { }
+	void EnabledChanged(bool) override { }
+	void MouseWheel(float distance, VD_Point point, int32_t modifiers, VD_Message* event) override;
+	void DispatchMouseDown(
+	    VD_Point point, int32_t button, int32_t modifiers, VD_Message* event) override;
+	void DispatchMouseMoved(VD_Point point, int32_t modifiers, VD_Message* event) override;
+	void DispatchMouseUp(
+	    VD_Point point, int32_t button, int32_t modifiers, VD_Message* event) override;
+	void HandleMessage(VD_Message* message) override;
+	void SetTypeAhead(bool on) { fTypeAhead = on; }
+	void SetClickBelowRowsClearsSelection(bool on) { fClickBelowClears = on; }
+	void SetEditsSelectedRowsOnly(bool on) { fEditsSelectedRowsOnly = on; }
+	void SetAutoScrollsWhileDragging(bool on) { fAutoScrolls = on; }
+	int32_t AutoScrollTimer() const { return fAutoScrollTimer; }
+	int32_t EditTimer() const { return fEditTimer; }
+	VD_View* EditCandidate() const { return fEditCandidate; }
+	int32_t TypeAheadMatch() const { return fTypeAheadMatch; }
+	int32_t PressRow() const { return fPressRow; }
+	int32_t ReleaseRow() const { return fReleaseRow; }
+	int32_t DeferredClickRow() const { return fDeferredClickRow; }
+
+	// Drag and drop. The window's hooks: MakeDragItem starts a drag of the selection (points in
+	// window coordinates), DragItemNotify and DragItemEnded follow the table's own drag, and the
+	// drop hooks answer while the owner registers the table as a drop handler of its window.
+	bool MakeDragItem(VD_Point point, int32_t modifiers, DragInfo** item) override;
+	void DragItemNotify(VD_Point point, DragInfo* item, int32_t value) override;
+	void DragItemEnded(VD_Point point, DragInfo* item, int32_t effect) override;
+	int32_t DragOver(VD_DragDescription* description, VD_Point point, int32_t modifiers) override;
+	bool DragExited(VD_DragDescription* description, VD_Point point, int32_t modifiers) override;
+	bool Drop(VD_DragDescription* description, VD_Point point, int32_t modifiers) override;
+	// The first DragOver of a drag over the table comes here first.
+	bool DragEntered(DragInfo* info, VD_Point point, int32_t modifiers);
+	// The items a drag of the selection carries: a row with a selected ancestor goes with it.
+	void DraggedItems(VD_ArrayList* items) const;
+	// Point in table coordinates; mode 1 a gap between above and below, 2 onto below.
+	bool HitTestDrop(
+	    VD_Point point, VD_TableItem** below, VD_TableItem** above, int32_t* mode) const;
+	// Paints the anchor row, as the cells view shows it, into the drag image; false without a
+	// shown anchor row. The rectangle is in table coordinates.
+	bool RenderDragImage(VD_Rect* rect);
+	VD_BaseImage& DragImage() { return fDragImage; }
+	// Where the last drag started the image, in window coordinates.
+	VD_Rect DragImageRect() const { return fDragImageRect; }
+	VD_TableItem* DropRow() const { return fDropRow; }
+	VD_TableItem* DropParentRow() const { return fDropParent; }
+
+	// The drop indicator: 0 none, 1 a line above the drop row, 2 a box around it.
+	void SetDropMode(int32_t mode);
+	int32_t DropMode() const { return fDropMode; }
+	virtual void DrawDropIndicator(
+	    VD_Graphics* graphics, const VD_Rect& rowRect, VD_TableItem* row, bool lastRowView);
 
 protected:
 	// One row position on screen: the visible row it shows and, in a hierarchical table, its
@@ -179,6 +291,34 @@ protected:
 
 	RowView* _AddRowView(int32_t visibleIndex);
 	void _CreateHeaderBar();
+	void _DrawRowBackground(
+	    VD_Graphics* graphics, VD_TableItem* row, int32_t visibleIndex, const VD_Rect& rect);
+	void _LayOutCells(
+	    VD_Graphics* graphics, VD_TableItem* row, const VD_Rect& rect, int32_t position);
+	void _PlaceCellView(VD_View* cellView, const VD_TableColumn* column, const VD_Rect& rect);
+	void _ShowEmptyMessage();
+	void _DeleteEmptyMessageView();
+	// The cell rectangle of a column in a row (table coordinates), and the hit rectangle of the
+	// row's disclosure triangle; false when the row shows none.
+	VD_Rect _CellRect(const VD_Rect& rowRect, int32_t column, bool fullWidth) const;
+	bool _DisclosureHitRect(VD_TableItem* row, const VD_Rect& rowRect, VD_Rect& hit) const;
+	int32_t _OutlineColumnIndex() const;
+	static void _ScrollBarChanged(
+	    VD_Object* object, const char* key, void* context, VD_Message* change);
+	void _RemoveScrollBar(VD_ScrollBar*& bar);
+	void _FitVerticalBar();
+	void _LineUpResizedColumn(int32_t index);
+	void _AutoScroll(VD_Point point, bool tick);
+	void _StopAutoScroll();
+	void _StopEditTimer();
+	void _ArrowKey(bool down, int32_t modifiers);
+	void _TypeAhead(int32_t key);
+	void _DeleteSelectedRows();
+	// Turns a hit (mode, below, above) into a parent row, a row and a before flag.
+	void _NormalizeDrop(VD_Point point, int32_t mode, VD_TableItem* below, VD_TableItem* above,
+	    VD_TableItem*& parent, VD_TableItem*& row, bool& before);
+	void _ClearDropIndicator();
+	int32_t _DragOver(DragInfo* info, VD_Point point, int32_t modifiers, bool entering);
 
 private:
 	using RowList = std::vector<VD_TableItem*>;
@@ -276,6 +416,58 @@ private:
 	RowList fVisibleRows;
 	RowList fOwnHeightRows;
 	RowList fSelection;
+
+	// Layout, drawing and input (Draw, _layout, _input).
+	int32_t fExtraScrollRange = 0;
+	VD_Rect fScrollCorner;
+	bool fClickBelowClears = true;
+	bool fDrawsFrame = true;
+	bool fDimsSecondarySelection = false;
+	bool fEditsSelectedRowsOnly = true;
+	VD_String fOutlineColumn;
+	int32_t fDeferredClickRow = -1;
+	VD_Point fPressPoint;
+	bool fButtonHeld = false;
+	int32_t fExtensionDirection = 0;
+	bool fDisclosurePressed = false;
+	int32_t fPressRow = -1;
+	int32_t fReleaseRow = -1;
+	bool fTrianglesWhileFiltering = true;
+	bool fTypeAhead = false;
+	int32_t fTypeAheadMatch = -1;
+	bool fHorizontalGrid = false;
+	bool fVerticalGrid = false;
+	bool fStripedRows = false;
+	const rgb_color* fBackgroundColor = &VD_ThemeColors::WindowBackground;
+	const rgb_color* fStripeColor = &VD_ThemeColors::WidgetFill;
+	const rgb_color* fSelectionColor = &VD_ThemeColors::Selection;
+	const rgb_color* fGridColor = &VD_ThemeColors::WidgetMark;
+	const rgb_color* fHeaderTopColor = &VD_ThemeColors::ButtonGradient1;
+	const rgb_color* fHeaderBottomColor = &VD_ThemeColors::ButtonGradient2;
+	const rgb_color* fCanvasColor = &VD_ThemeColors::WindowBackground;
+	rgb_color fSecondarySelection = {0, 0, 0, 255};
+	VD_ScrollBar* fHorizontalBar = nullptr;
+	VD_ScrollBar* fVerticalBar = nullptr;
+	bool fShowsVerticalWhenNeeded = false;
+	bool fShowsHorizontalWhenNeeded = false;
+	bool fHidesBarsWhenFit = true;
+	bool fAutoScrolls = true;
+	float fAutoScrollPeriod = 0.25f;
+	int32_t fAutoScrollTimer = 0;
+	int32_t fVerticalLineStep = 0;
+	int32_t fEditTimer = 0;
+	VD_Stopwatch fTypeAheadClock;
+	VD_String fTypeAheadText;
+	VD_String fToolTipText;
+	VD_String fEmptyMessage;
+	VD_TextControl* fEmptyMessageView = nullptr;
+	VD_TableItem* fDropParent = nullptr;
+	VD_TableItem* fDropRow = nullptr;
+	int32_t fDropMode = 0;
+	VD_Rect fPressedRowFrame;
+	bool fDragInside = false;
+	VD_BaseImage fDragImage;
+	VD_Rect fDragImageRect;
 
 	std::vector<std::unique_ptr<RowView>> fRowViews;
 	VD_TableDataSource* fDataSource = nullptr;

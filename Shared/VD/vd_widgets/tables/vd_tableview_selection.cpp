@@ -272,6 +272,8 @@ void VD_Table::SetAllowsEmptySelection(bool allow)
 	if (allow || !fAllowsSelection || !fSelection.empty())
 		return;
 	SelectRow(0);
+	if (fAnchor != nullptr)
+		ScrollRowIntoView(fAnchor->visibleIndex, false);
 }
 
 // After the rows changed: only visible rows with items stay selected.
