@@ -30,7 +30,8 @@ public:
 	virtual void DeleteItem(VD_Table* table, void* item);
 	virtual bool ShouldBeginDrag(
 	    VD_Table* table, int32_t modifiers, VD_Point point, int32_t button, void* anchorItem);
-	// The list holds the dragged items (as VD_Object pointers); the drag data stays the source's.
+	// The list holds the dragged items (as VD_Object pointers). A new drag item made here goes to
+	// the window, which deletes it when the drag ends.
 	virtual bool MakeDragData(VD_Table* table, VD_Point point, int32_t modifiers,
 	    const VD_ArrayList& items, DragInfo** dragData);
 	virtual void DragMoved(VD_Table* table, VD_Point point, DragInfo* dragData);
