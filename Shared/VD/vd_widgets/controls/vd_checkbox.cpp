@@ -118,20 +118,12 @@ VD_Message* VD_CheckBox::PriorValueForKey(const char* key) const
 void VD_CheckBox::MouseDown(VD_Point, int32_t, int32_t, VD_Message*)
 {
 	_HideToolTip();
-	if (!IsEnabled())
-		return;
-	fPressed = true;
-	Redraw(true);
+	PressDown(*this, fPressed);
 }
 
 void VD_CheckBox::MouseMoved(VD_Point point, int32_t, VD_Message*)
 {
-	TrackPointer(*this, point);
-	if (!IsEnabled())
-		return;
-	fPressed = Inside(*this, point);
-	if (Held(*this))
-		Redraw(true);
+	PressMoved(*this, point, fPressed);
 }
 
 void VD_CheckBox::MouseUp(VD_Point point, int32_t, int32_t, VD_Message*)

@@ -5,6 +5,7 @@
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_point.h"
 #include "vd_guibase/views/vd_view.h"
+#include "vd_widgets/widgets/vd_basewidget.h"
 
 class VD_Graphics;
 class VD_Object;
@@ -42,6 +43,26 @@ inline void TrackPointer(VD_View& view, VD_Point point)
 {
 	if (Inside(view, point))
 		view.TrackToolTip(point);
+}
+
+// The press and move halves of a two-state control: a press shows it pressed, a move while
+// the button is held shows it pressed only over the control. Disabled controls keep still.
+inline void PressDown(VD_BaseWidget& widget, bool& pressed)
+{
+	if (!widget.IsEnabled())
+		return;
+	pressed = true;
+	widget.Redraw(true);
+}
+
+inline void PressMoved(VD_BaseWidget& widget, VD_Point point, bool& pressed)
+{
+	TrackPointer(widget, point);
+	if (!widget.IsEnabled())
+		return;
+	pressed = Inside(widget, point);
+	if (Held(widget))
+		widget.Redraw(true);
 }
 
 // A boolean read from a value object: a VD_Number, the number of a VD_String, or kWidgetValueKey

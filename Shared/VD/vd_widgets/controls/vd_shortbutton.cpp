@@ -48,20 +48,12 @@ std::unique_ptr<VD_View> VD_ShortButton::Clone() const
 void VD_ShortButton::MouseDown(VD_Point, int32_t, int32_t, VD_Message*)
 {
 	_HideToolTip();
-	if (!IsEnabled())
-		return;
-	fPressed = true;
-	Redraw(true);
+	PressDown(*this, fPressed);
 }
 
 void VD_ShortButton::MouseMoved(VD_Point point, int32_t, VD_Message*)
 {
-	TrackPointer(*this, point);
-	if (!IsEnabled())
-		return;
-	fPressed = Inside(*this, point);
-	if (Held(*this))
-		Redraw(true);
+	PressMoved(*this, point, fPressed);
 }
 
 void VD_ShortButton::MouseUp(VD_Point point, int32_t, int32_t, VD_Message*)

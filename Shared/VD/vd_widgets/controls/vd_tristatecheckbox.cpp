@@ -127,20 +127,12 @@ VD_Message* VD_TriStateCheckbox::PriorValueForKey(const char* key) const
 void VD_TriStateCheckbox::MouseDown(VD_Point, int32_t, int32_t, VD_Message*)
 {
 	_HideToolTip();
-	if (!IsEnabled())
-		return;
-	fPressed = true;
-	Redraw(true);
+	PressDown(*this, fPressed);
 }
 
 void VD_TriStateCheckbox::MouseMoved(VD_Point point, int32_t, VD_Message*)
 {
-	TrackPointer(*this, point);
-	if (!IsEnabled())
-		return;
-	fPressed = Inside(*this, point);
-	if (Held(*this))
-		Redraw(true);
+	PressMoved(*this, point, fPressed);
 }
 
 void VD_TriStateCheckbox::MouseUp(VD_Point point, int32_t, int32_t, VD_Message*)
