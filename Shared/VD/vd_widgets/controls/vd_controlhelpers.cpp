@@ -23,6 +23,24 @@ bool BoolFromObject(VD_Object* object, bool& found)
 	return false;
 }
 
+void DrawPopupMark(VD_Graphics* graphics, int32_t width, int32_t height, bool pressed, bool enabled)
+{
+	const float o = float(height + 1);
+	float x = float(width) - o / 2.0f;
+	float y = o / 2.0f;
+	if (pressed) {
+		x += 1;
+		y += 1;
+	}
+	const float s = o / 7.0f;
+	graphics->SetColor(enabled ? VD_ThemeColors::WidgetMark : VD_ThemeColors::DisabledText);
+	graphics->BeginShape();
+	graphics->AddLine(x - s, y - s, x, y + s);
+	graphics->AddLine(x, y + s, x + s, y - s);
+	graphics->AddLine(x + s, y - s, x - s, y - s);
+	(void)graphics->EndShape();
+}
+
 void DrawSideLabel(VD_Graphics* graphics, const VD_View& view, const char* label, int32_t x)
 {
 	if (label == nullptr || *label == '\0')

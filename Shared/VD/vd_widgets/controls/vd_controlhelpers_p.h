@@ -69,6 +69,11 @@ inline void PressMoved(VD_BaseWidget& widget, VD_Point point, bool& pressed)
 // of a VD_Message; false for anything else. found tells whether the object was one of the three.
 bool BoolFromObject(VD_Object* object, bool& found);
 
+// The down-pointing mark of a pop-up control at its right end, for a face width by height;
+// one unit down and right while pressed, dimmed when disabled.
+void DrawPopupMark(
+    VD_Graphics* graphics, int32_t width, int32_t height, bool pressed, bool enabled);
+
 // The label of a check box or radio button: from x, vertically centred on the control.
 void DrawSideLabel(VD_Graphics* graphics, const VD_View& view, const char* label, int32_t x);
 

@@ -5,6 +5,7 @@
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/vd_themecolors.h"
+#include "vd_widgets/controls/vd_controlhelpers_p.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_widgets/dialogs/vd_dialog.h"
 #include "vd_widgets/widgets/vd_widgetmetrics.h"
@@ -120,20 +121,7 @@ void VD_PopupDialog::DrawContent(VD_Graphics* graphics)
 		graphics->SetColor(VD_ThemeColors::WidgetOutline);
 		graphics->FrameRoundRect(r, float(2 * c));
 	}
-	const float o = float(H + 1);
-	float x = float(W) - o / 2.0f;
-	float y = o / 2.0f;
-	if (fOpen) {
-		x += 1;
-		y += 1;
-	}
-	const float s = o / 7.0f;
-	graphics->SetColor(IsEnabled() ? VD_ThemeColors::WidgetMark : VD_ThemeColors::DisabledText);
-	graphics->BeginShape();
-	graphics->AddLine(x - s, y - s, x, y + s);
-	graphics->AddLine(x, y + s, x + s, y - s);
-	graphics->AddLine(x + s, y - s, x - s, y - s);
-	(void)graphics->EndShape();
+	VD_ControlHelpers::DrawPopupMark(graphics, W, H, fOpen, IsEnabled());
 
 	VD_Rect t(4 * c, 0, W - H - 1, H);
 	graphics->SetClipRect(t);

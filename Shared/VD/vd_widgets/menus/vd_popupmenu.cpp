@@ -10,6 +10,7 @@
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/drawing/vd_themecolors.h"
+#include "vd_widgets/controls/vd_controlhelpers_p.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_guibase/shell/vd_wnd.h"
@@ -334,20 +335,7 @@ void VD_PopupMenu::DrawContent(VD_Graphics* graphics)
 	if (fEndImage != nullptr) {
 		_DrawImages(graphics, r);
 	} else {
-		const float o = float(H + 1);
-		float x = float(W) - o / 2.0f;
-		float y = o / 2.0f;
-		if (pressedLook) {
-			x += 1;
-			y += 1;
-		}
-		const float s = o / 7.0f;
-		graphics->SetColor(IsEnabled() ? VD_ThemeColors::WidgetMark : VD_ThemeColors::DisabledText);
-		graphics->BeginShape();
-		graphics->AddLine(x - s, y - s, x, y + s);
-		graphics->AddLine(x, y + s, x + s, y - s);
-		graphics->AddLine(x + s, y - s, x - s, y - s);
-		(void)graphics->EndShape();
+		VD_ControlHelpers::DrawPopupMark(graphics, W, H, pressedLook, IsEnabled());
 	}
 
 	if (fImage != nullptr) {
