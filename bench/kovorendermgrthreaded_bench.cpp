@@ -30,7 +30,7 @@ constexpr int32_t kWidth = 1920;
 constexpr int32_t kHeight = 1080;
 constexpr int32_t kShapes = 120;
 constexpr int32_t kPointsPerShape = 16;
-constexpr int32_t kFrames = 32;
+constexpr int32_t kFrames = 96;
 
 void BuildDocument(KovoDoc& document)
 {
