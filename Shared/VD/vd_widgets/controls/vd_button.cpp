@@ -234,7 +234,7 @@ void VD_Button::MouseDown(VD_Point, int32_t, int32_t, VD_Message*)
 
 void VD_Button::MouseMoved(VD_Point point, int32_t, VD_Message*)
 {
-	TrackPointer(*this, point);
+	TrackToolTip(point);
 	if (!IsEnabled())
 		return;
 	fPressed = Inside(*this, point);

@@ -36,15 +36,6 @@ inline rgb_color WithAlpha(rgb_color color, uint8_t alpha)
 	return color;
 }
 
-// The tool tip follows the pointer while it is over the control. The view layer also hands a
-// control the move that leaves it; asking for the tip there would restart the show delay with
-// the pointer already gone.
-inline void TrackPointer(VD_View& view, VD_Point point)
-{
-	if (Inside(view, point))
-		view.TrackToolTip(point);
-}
-
 // The press and move halves of a two-state control: a press shows it pressed, a move while
 // the button is held shows it pressed only over the control. Disabled controls keep still.
 inline void PressDown(VD_BaseWidget& widget, bool& pressed)
@@ -57,7 +48,7 @@ inline void PressDown(VD_BaseWidget& widget, bool& pressed)
 
 inline void PressMoved(VD_BaseWidget& widget, VD_Point point, bool& pressed)
 {
-	TrackPointer(widget, point);
+	widget.TrackToolTip(point);
 	if (!widget.IsEnabled())
 		return;
 	pressed = Inside(widget, point);

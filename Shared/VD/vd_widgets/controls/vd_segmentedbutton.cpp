@@ -204,7 +204,7 @@ void VD_SegmentedButton::MouseMoved(VD_Point point, int32_t, VD_Message*)
 		const int32_t under = SegmentAt(point, true);
 		if (under >= 0 && !fLabels[size_t(under)].IsEmpty()) {
 			SetToolTip(fLabels[size_t(under)].Buffer());
-			VD_ControlHelpers::TrackPointer(*this, point);
+			TrackToolTip(point);
 		}
 	}
 	if (!IsEnabled())

@@ -193,7 +193,7 @@ void VD_Slider::MouseDown(VD_Point point, int32_t, int32_t, VD_Message*)
 
 void VD_Slider::MouseMoved(VD_Point point, int32_t, VD_Message*)
 {
-	TrackPointer(*this, point);
+	TrackToolTip(point);
 	if (IsEnabled() && Held(*this))
 		_TrackPoint(point);
 }

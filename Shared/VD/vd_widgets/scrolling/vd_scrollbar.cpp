@@ -10,10 +10,7 @@
 #include "vd_base/foundation/vd_number.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_guibase/shell/vd_wnd.h"
-#include "vd_widgets/controls/vd_controlhelpers_p.h"
 #include "vd_widgets/widgets/vd_widgetmetrics.h"
-
-using VD_ControlHelpers::TrackPointer;
 
 int32_t GetScrollBarThickness()
 {
@@ -289,7 +286,7 @@ void VD_ScrollBar::MouseDown(VD_Point point, int32_t, int32_t, VD_Message*)
 
 void VD_ScrollBar::MouseMoved(VD_Point point, int32_t, VD_Message*)
 {
-	TrackPointer(*this, point);
+	TrackToolTip(point);
 	if (!IsEnabled())
 		return;
 	const int32_t part = HitTest(point);
