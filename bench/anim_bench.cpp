@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "lib_kovo/animval.h"
-#include "lib_kovo/animvec2.h"
-#include "lib_kovo/interpsetting.h"
+#include "lib_kovo/channels/animval.h"
+#include "lib_kovo/channels/animvec2.h"
+#include "lib_kovo/channels/interpsetting.h"
 
 namespace {
 

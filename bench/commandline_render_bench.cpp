@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "commandline/commandlinerenderer.h"
-#include "lib_kovo/kovodoc.h"
+#include "lib_kovo/document/kovodoc.h"
 #include "samplescene.h"
 #include "vd_base/foundation/vd_stringlist.h"
 

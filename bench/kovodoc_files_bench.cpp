@@ -17,9 +17,9 @@
 #include <rapidjson/writer.h>
 #include <unistd.h>
 
-#include "lib_kovo/k_mesh.h"
-#include "lib_kovo/kovodoc.h"
-#include "lib_kovo/meshlayer.h"
+#include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/vector/meshlayer.h"
 #include "support/benchshapes.h"
 
 namespace {

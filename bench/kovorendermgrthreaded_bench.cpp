@@ -12,13 +12,13 @@
 #include <string>
 #include <thread>
 
-#include "lib_kovo/exportsettings.h"
-#include "lib_kovo/k_mesh.h"
-#include "lib_kovo/kovodoc.h"
-#include "lib_kovo/kovomodelstate.h"
-#include "lib_kovo/kovorendermgr.h"
-#include "lib_kovo/kovorendermgrthreaded.h"
-#include "lib_kovo/meshlayer.h"
+#include "lib_kovo/render/exportsettings.h"
+#include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/render/kovorendermgr.h"
+#include "lib_kovo/render/kovorendermgrthreaded.h"
+#include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_thread.h"

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "lib_kovo/exportsettings.h"
-#include "lib_kovo/kovodoc.h"
-#include "lib_kovo/kovolayer.h"
+#include "lib_kovo/render/exportsettings.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/kovolayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "lib_kovo/exportsettings.h"
-#include "lib_kovo/k_mesh.h"
-#include "lib_kovo/kovodoc.h"
-#include "lib_kovo/meshlayer.h"
+#include "lib_kovo/render/exportsettings.h"
+#include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_graphics.h"
 #include "support/benchshapes.h"

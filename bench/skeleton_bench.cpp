@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "lib_kovo/k_bone.h"
-#include "lib_kovo/k_skeleton.h"
+#include "lib_kovo/bones/k_bone.h"
+#include "lib_kovo/bones/k_skeleton.h"
 #include "vd_base/foundation/vd_vector2.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "lib_kovo/shapetriangulator.h"
+#include "lib_kovo/geometry/shapetriangulator.h"
 
 namespace {
 

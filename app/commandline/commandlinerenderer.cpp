@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lib_kovo/exportformat.h"
-#include "lib_kovo/exportsettings.h"
+#include "lib_kovo/render/exportformat.h"
+#include "lib_kovo/render/exportsettings.h"
 #include "vd_base/foundation/vd_stringlist.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "commandline/documentloader.h"
-#include "lib_kovo/exportformat.h"
-#include "lib_kovo/exportsettings.h"
-#include "lib_kovo/kovodoc.h"
-#include "lib_kovo/layercomp.h"
+#include "lib_kovo/render/exportformat.h"
+#include "lib_kovo/render/exportsettings.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/layercomp.h"
 #include "vd_base/foundation/vd_stringlist.h"
 
 namespace {

@@ -8,12 +8,12 @@
 #include <thread>
 
 #include "commandline/documentloader.h"
-#include "lib_kovo/exportformat.h"
-#include "lib_kovo/exportsettings.h"
-#include "lib_kovo/kovodoc.h"
-#include "lib_kovo/kovorendermgr.h"
-#include "lib_kovo/kovorendermgrthreaded.h"
-#include "lib_kovo/layercomp.h"
+#include "lib_kovo/render/exportformat.h"
+#include "lib_kovo/render/exportsettings.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/render/kovorendermgr.h"
+#include "lib_kovo/render/kovorendermgrthreaded.h"
+#include "lib_kovo/layers/layercomp.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_stringlist.h"

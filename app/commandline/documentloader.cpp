@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "lib_kovo/kovodoc.h"
+#include "lib_kovo/document/kovodoc.h"
 #include "vd_base/foundation/vd_encoding.h"
 #include "vd_base/foundation/vd_error.h"
 

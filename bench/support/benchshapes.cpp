@@ -4,13 +4,13 @@
 #include <memory>
 #include <utility>
 
-#include "lib_kovo/animcolor.h"
-#include "lib_kovo/k_curve.h"
-#include "lib_kovo/k_mesh.h"
-#include "lib_kovo/k_point.h"
-#include "lib_kovo/k_shape.h"
-#include "lib_kovo/kovodoc.h"
-#include "lib_kovo/meshlayer.h"
+#include "lib_kovo/channels/animcolor.h"
+#include "lib_kovo/geometry/k_curve.h"
+#include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/geometry/k_point.h"
+#include "lib_kovo/geometry/k_shape.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/vector/meshlayer.h"
 
 namespace benchshapes {
 

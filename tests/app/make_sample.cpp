@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "lib_kovo/kovodoc.h"
+#include "lib_kovo/document/kovodoc.h"
 #include "samplescene.h"
 
 namespace {

@@ -4,17 +4,17 @@
 #include <initializer_list>
 #include <utility>
 
-#include "lib_kovo/bonelayer.h"
-#include "lib_kovo/k_bone.h"
-#include "lib_kovo/k_curve.h"
-#include "lib_kovo/k_mesh.h"
-#include "lib_kovo/k_point.h"
-#include "lib_kovo/k_shape.h"
-#include "lib_kovo/k_skeleton.h"
-#include "lib_kovo/kovodoc.h"
-#include "lib_kovo/kovodocwriter.h"
-#include "lib_kovo/meshlayer.h"
-#include "lib_kovo/rootedpathset.h"
+#include "lib_kovo/bones/bonelayer.h"
+#include "lib_kovo/bones/k_bone.h"
+#include "lib_kovo/geometry/k_curve.h"
+#include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/geometry/k_point.h"
+#include "lib_kovo/geometry/k_shape.h"
+#include "lib_kovo/bones/k_skeleton.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/document/kovodocwriter.h"
+#include "lib_kovo/vector/meshlayer.h"
+#include "lib_kovo/document/rootedpathset.h"
 #include "vd_base/foundation/vd_vector2.h"
 
 namespace {

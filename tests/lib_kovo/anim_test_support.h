@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "lib_kovo/animchannel.h"
-#include "lib_kovo/interpsetting.h"
+#include "lib_kovo/channels/animchannel.h"
+#include "lib_kovo/channels/interpsetting.h"
 #include "vd_base/foundation/vd_jsonreader.h"
 #include "vd_base/foundation/vd_jsonwriter.h"
 #include "vd_base/foundation/vd_memstream.h"

@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "lib_kovo/bonelayer.h"
-#include "lib_kovo/grouplayer.h"
-#include "lib_kovo/k_style.h"
-#include "lib_kovo/kovodoc.h"
-#include "lib_kovo/layercomp.h"
-#include "lib_kovo/meshlayer.h"
+#include "lib_kovo/bones/bonelayer.h"
+#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/styles/k_style.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/layercomp.h"
+#include "lib_kovo/vector/meshlayer.h"
 
 inline std::unique_ptr<GroupLayer> Group(const char* name, const char* uuid, bool visible = true)
 {

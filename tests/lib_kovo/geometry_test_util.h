@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "lib_kovo/animcolor.h"
-#include "lib_kovo/k_curve.h"
-#include "lib_kovo/k_mesh.h"
-#include "lib_kovo/k_point.h"
+#include "lib_kovo/channels/animcolor.h"
+#include "lib_kovo/geometry/k_curve.h"
+#include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/geometry/k_point.h"
 #include "vd_base/foundation/vd_filestream.h"
 #include "vd_base/foundation/vd_jsondocreader.h"
 #include "vd_base/foundation/vd_jsondocwriter.h"

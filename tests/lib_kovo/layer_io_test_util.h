@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "lib_kovo/kovodocreader.h"
-#include "lib_kovo/kovodocwriter.h"
-#include "lib_kovo/kovolayer.h"
+#include "lib_kovo/document/kovodocreader.h"
+#include "lib_kovo/document/kovodocwriter.h"
+#include "lib_kovo/layers/kovolayer.h"
 #include "vd_base/foundation/vd_memstream.h"
 
 // The file format version the layer tests write and read unless they ask for another.

@@ -3,8 +3,8 @@
 #include <memory>
 #include <utility>
 
-#include "lib_kovo/grouplayer.h"
-#include "lib_kovo/kovodoc.h"
+#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/document/kovodoc.h"
 
 // Makes a layer of the kind inside the group, which owns it.
 template <typename T> T* AddChildLayer(GroupLayer& group)

@@ -3,10 +3,10 @@
 #include <memory>
 #include <vector>
 
-#include "lib_kovo/k_curve.h"
-#include "lib_kovo/k_mesh.h"
-#include "lib_kovo/k_point.h"
-#include "lib_kovo/k_shape.h"
+#include "lib_kovo/geometry/k_curve.h"
+#include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/geometry/k_point.h"
+#include "lib_kovo/geometry/k_shape.h"
 #include "vd_base/foundation/vd_vector2.h"
 
 // A point keyed at frame 0, at its position.

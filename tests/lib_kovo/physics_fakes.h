@@ -3,8 +3,8 @@
 #include <utility>
 #include <vector>
 
-#include "lib_kovo/physicsbody.h"
-#include "lib_kovo/physicsjoint.h"
+#include "lib_kovo/layers/physicsbody.h"
+#include "lib_kovo/layers/physicsjoint.h"
 #include "vd_base/foundation/vd_vector2.h"
 
 // Physics stand-ins for the layer tests: they record what the layer asks of them.

@@ -13,9 +13,9 @@
 
 #include <unistd.h>
 
-#include "lib_kovo/exportsettings.h"
-#include "lib_kovo/kovorendermgr.h"
-#include "render_test_layer.h"
+#include "lib_kovo/render/exportsettings.h"
+#include "lib_kovo/render/kovorendermgr.h"
+#include "lib_kovo/render_test_layer.h"
 
 // A square layer that notes the document frame of every pass it draws.
 class FrameNotingLayer : public SquareLayer {

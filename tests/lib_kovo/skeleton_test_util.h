@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "geometry_test_util.h"
+#include "lib_kovo/geometry_test_util.h"
 
-#include "lib_kovo/k_bone.h"
-#include "lib_kovo/k_skeleton.h"
-#include "lib_kovo/kovodocreader.h"
-#include "lib_kovo/kovodocwriter.h"
+#include "lib_kovo/bones/k_bone.h"
+#include "lib_kovo/bones/k_skeleton.h"
+#include "lib_kovo/document/kovodocreader.h"
+#include "lib_kovo/document/kovodocwriter.h"
 #include "vd_base/foundation/vd_matrix.h"
 #include "vd_base/foundation/vd_vector2.h"
 

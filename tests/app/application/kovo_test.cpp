@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "app_test_util.h"
-#include "lib_kovo/bonelayer.h"
-#include "lib_kovo/k_skeleton.h"
-#include "lib_kovo/kovodoc.h"
+#include "lib_kovo/bones/bonelayer.h"
+#include "lib_kovo/bones/k_skeleton.h"
+#include "lib_kovo/document/kovodoc.h"
 #include "samplescene.h"
 
 extern char** environ;

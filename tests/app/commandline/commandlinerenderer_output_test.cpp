@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app_test_util.h"
-#include "lib_kovo/exportformat.h"
-#include "lib_kovo/exportsettings.h"
+#include "lib_kovo/render/exportformat.h"
+#include "lib_kovo/render/exportsettings.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app_test_util.h"
-#include "lib_kovo/kovodoc.h"
-#include "lib_kovo/layercomp.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/layercomp.h"
 #include "samplescene.h"
 
 namespace fs = std::filesystem;

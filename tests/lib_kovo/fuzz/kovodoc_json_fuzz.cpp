@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "lib_kovo/kovodoc.h"
-#include "lib_kovo/kovodocwriter.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/document/kovodocwriter.h"
 #include "vd_base/foundation/vd_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lib_kovo/kovodoc.h"
+#include "lib_kovo/document/kovodoc.h"
 #include "vd_base/foundation/vd_memstream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

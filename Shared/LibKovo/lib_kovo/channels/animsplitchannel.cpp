@@ -1,0 +1,284 @@
+#include "lib_kovo/channels/animsplitchannel.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "lib_kovo/channels/animchannelio_p.h"
+#include "lib_kovo/channels/animval.h"
+#include "vd_base/foundation/vd_iostream.h"
+#include "vd_base/foundation/vd_jsonreader.h"
+#include "vd_base/foundation/vd_jsonwriter.h"
+#include "vd_base/foundation/vd_vector2.h"
+#include "vd_base/foundation/vd_vector3.h"
+
+namespace {
+
+float Component(const VD_Vector2& value, int32_t d)
+{
+	return d == 0 ? value.x : value.y;
+}
+
+float Component(const VD_Vector3& value, int32_t d)
+{
+	return d == 0 ? value.x : (d == 1 ? value.y : value.z);
+}
+
+void SetComponent(VD_Vector2& value, int32_t d, float component)
+{
+	(d == 0 ? value.x : value.y) = component;
+}
+
+void SetComponent(VD_Vector3& value, int32_t d, float component)
+{
+	(d == 0 ? value.x : (d == 1 ? value.y : value.z)) = component;
+}
+
+// The record a dimension channel keeps: the vector key's, with the handles of that dimension
+// moved to dimension 0.
+InterpSetting DimensionRecord(const InterpSetting& source, int32_t d)
+{
+	InterpSetting record = source;
+	const int32_t k = std::min(d, 2);
+	for (int32_t i = 0; i < 3; i++) {
+		record.bezierOutAngle[i] = 0.0f;
+		record.bezierInAngle[i] = 0.0f;
+		record.bezierOutPercentage[i] = InterpSetting::kDefaultBezierPercentage;
+		record.bezierInPercentage[i] = InterpSetting::kDefaultBezierPercentage;
+	}
+	record.SetBezierOutAngle(0, source.bezierOutAngle[k]);
+	record.SetBezierInAngle(0, source.bezierInAngle[k]);
+	record.SetBezierOutPercentage(0, source.bezierOutPercentage[k]);
+	record.SetBezierInPercentage(0, source.bezierInPercentage[k]);
+	return record;
+}
+
+} // namespace
+
+template <typename T, int N> AnimSplitChannel<T, N>::AnimSplitChannel() = default;
+
+template <typename T, int N> AnimSplitChannel<T, N>::~AnimSplitChannel() = default;
+
+template <typename T, int N> bool AnimSplitChannel<T, N>::AreDimensionsSplit() const
+{
+	return static_cast<const AnimSplitChannel*>(this->Innermost())->fSplit;
+}
+
+template <typename T, int N>
+AnimVal* AnimSplitChannel<T, N>::DimensionChannel(int32_t dimension) const
+{
+	const auto* inner = static_cast<const AnimSplitChannel*>(this->Innermost());
+	if (!inner->fSplit || dimension < 0 || dimension >= N)
+		return nullptr;
+	return inner->fDims[dimension].get();
+}
+
+template <typename T, int N> void AnimSplitChannel<T, N>::SplitDimensions(bool split)
+{
+	auto* inner = static_cast<AnimSplitChannel*>(this->Innermost());
+	if (inner->fSplit == split)
+		return;
+	if (!split) {
+		inner->SyncSplitDimensionsBack();
+		for (std::unique_ptr<AnimVal>& dim : inner->fDims)
+			dim.reset();
+		inner->fSplit = false;
+		inner->_InvalidateCache();
+		this->_InvalidateCache();
+		return;
+	}
+	for (int32_t d = 0; d < N; d++) {
+		auto dim = std::make_unique<AnimVal>();
+		dim->fWhen = inner->fWhen;
+		dim->fInterp.clear();
+		dim->fValues.clear();
+		for (size_t i = 0; i < inner->fWhen.size(); i++) {
+			dim->fInterp.push_back(DimensionRecord(inner->fInterp[i], d));
+			dim->fValues.push_back(Component(inner->fValues[i], d));
+		}
+		dim->fMuted = inner->fMuted;
+		dim->fLayerChannel = inner->fLayerChannel;
+		dim->fCurFrame = inner->fCurFrame;
+		dim->fValue = Component(inner->fValue, d);
+		inner->fDims[d] = std::move(dim);
+	}
+	inner->fSplit = true;
+	inner->_InvalidateCache();
+	this->_InvalidateCache();
+}
+
+template <typename T, int N> void AnimSplitChannel<T, N>::SyncSplitDimensionsBack()
+{
+	if (!fSplit)
+		return;
+	std::vector<int32_t> frames;
+	for (const std::unique_ptr<AnimVal>& dim : fDims)
+		frames.insert(frames.end(), dim->fWhen.begin(), dim->fWhen.end());
+	std::sort(frames.begin(), frames.end());
+	frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+	std::vector<InterpSetting> records;
+	std::vector<T> values;
+	for (int32_t frame : frames) {
+		InterpSetting record;
+		record.interpMode = InterpSetting::EffectiveDefaultInterp();
+		bool haveRecord = false;
+		T value;
+		for (int32_t d = 0; d < N; d++) {
+			const AnimVal& dim = *fDims[d];
+			SetComponent(value, d, dim._OwnValueAt(frame));
+			const int32_t index = dim._ExactKey(frame);
+			if (index < 0)
+				continue;
+			const InterpSetting& own = dim.fInterp[index];
+			if (!haveRecord) {
+				record = own;
+				haveRecord = true;
+			}
+			if (d < 3) {
+				record.bezierOutAngle[d] = own.bezierOutAngle[0];
+				record.bezierInAngle[d] = own.bezierInAngle[0];
+				record.bezierOutPercentage[d] = own.bezierOutPercentage[0];
+				record.bezierInPercentage[d] = own.bezierInPercentage[0];
+			}
+		}
+		records.push_back(record);
+		values.push_back(value);
+	}
+	this->fWhen = std::move(frames);
+	this->fInterp = std::move(records);
+	this->fValues = std::move(values);
+	bool allMuted = true;
+	bool allLayer = true;
+	for (const std::unique_ptr<AnimVal>& dim : fDims) {
+		allMuted = allMuted && dim->fMuted;
+		allLayer = allLayer && dim->fLayerChannel;
+	}
+	this->fMuted = allMuted;
+	this->fLayerChannel = allLayer;
+	this->_InvalidateCache();
+}
+
+template <typename T, int N>
+bool AnimSplitChannel<T, N>::_SplitValueAt(double frame, T& value) const
+{
+	if (!fSplit)
+		return false;
+	for (int32_t d = 0; d < N; d++)
+		SetComponent(value, d, fDims[d]->_OwnValueAt(frame));
+	return true;
+}
+
+template <typename T, int N>
+bool AnimSplitChannel<T, N>::_SplitSetValue(int32_t frame, const T& value)
+{
+	if (!fSplit)
+		return false;
+	for (int32_t d = 0; d < N; d++)
+		fDims[d]->_SetOwnKey(frame, Component(value, d));
+	SyncSplitDimensionsBack();
+	return true;
+}
+
+template <typename T, int N>
+bool AnimSplitChannel<T, N>::_ApplyToDimensions(const std::function<void(AnimChannel&)>& op)
+{
+	if (!fSplit)
+		return false;
+	for (std::unique_ptr<AnimVal>& dim : fDims)
+		op(*dim);
+	SyncSplitDimensionsBack();
+	return true;
+}
+
+template <typename T, int N>
+void AnimSplitChannel<T, N>::_WriteJsonExtra(VD_JSONWriter& writer) const
+{
+	if (!fSplit)
+		return;
+	writer.Bool("split", true);
+	writer.StartArray("dims");
+	for (const std::unique_ptr<AnimVal>& dim : fDims)
+		dim->WriteJSON(writer, false, false);
+	writer.EndArray();
+}
+
+template <typename T, int N> void AnimSplitChannel<T, N>::_ReadJsonExtra(VD_JSONReader& reader)
+{
+	bool split = false;
+	reader.GetBool("split", split, false);
+	std::unique_ptr<AnimVal> dims[N];
+	int32_t read = 0;
+	if (split) {
+		reader.ForEachInArray("dims", [&](int32_t index) {
+			if (index >= N)
+				return false;
+			auto dim = std::make_unique<AnimVal>();
+			bool good = false;
+			reader.WithObject([&] {
+				good = dim->ReadJSON(reader, false, false);
+				return true;
+			});
+			if (!good)
+				return false;
+			dims[index] = std::move(dim);
+			read++;
+			return true;
+		});
+	}
+	if (!split || read != N) {
+		fSplit = false;
+		for (std::unique_ptr<AnimVal>& dim : fDims)
+			dim.reset();
+		return;
+	}
+	for (int32_t d = 0; d < N; d++)
+		fDims[d] = std::move(dims[d]);
+	fSplit = true;
+	SyncSplitDimensionsBack();
+}
+
+template <typename T, int N>
+void AnimSplitChannel<T, N>::_WriteLegacyExtra(VD_IoStream& stream) const
+{
+	if (!fSplit)
+		return;
+	stream.WriteIndent();
+	stream.WriteText("split");
+	stream.WriteNewline();
+	for (const std::unique_ptr<AnimVal>& dim : fDims)
+		dim->WriteLegacy(stream, false, false);
+}
+
+template <typename T, int N>
+bool AnimSplitChannel<T, N>::_ReadLegacyExtra(VD_IoStream& stream, const VD_String& keyword)
+{
+	if (!keyword.Equals("split"))
+		return AnimTypedChannel<T>::_ReadLegacyExtra(stream, keyword);
+	std::unique_ptr<AnimVal> dims[N];
+	for (int32_t d = 0; d < N; d++) {
+		dims[d] = std::make_unique<AnimVal>();
+		if (!dims[d]->ReadLegacy(stream, false, false))
+			return false;
+	}
+	for (int32_t d = 0; d < N; d++)
+		fDims[d] = std::move(dims[d]);
+	fSplit = true;
+	SyncSplitDimensionsBack();
+	return true;
+}
+
+template <typename T, int N> void AnimSplitChannel<T, N>::_CopyExtraFrom(const AnimChannel& other)
+{
+	const auto& source = static_cast<const AnimSplitChannel&>(other);
+	fSplit = source.fSplit;
+	for (int32_t d = 0; d < N; d++) {
+		if (source.fDims[d] == nullptr) {
+			fDims[d].reset();
+			continue;
+		}
+		fDims[d] = std::make_unique<AnimVal>();
+		fDims[d]->Assign(*source.fDims[d]);
+	}
+}
+
+template class AnimSplitChannel<VD_Vector2, 2>;
+template class AnimSplitChannel<VD_Vector3, 3>;

@@ -1,7 +1,0 @@
-#include "lib_kovo/kovomodelstate.h"
-
-KovoModelState& KovoModelState::Instance()
-{
-	static KovoModelState sInstance;
-	return sInstance;
-}

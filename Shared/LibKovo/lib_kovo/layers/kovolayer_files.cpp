@@ -1,0 +1,156 @@
+// The files every layer can depend on besides its document: the HSV image and the layer script.
+#include "lib_kovo/layers/kovolayer.h"
+
+#include <cstring>
+
+#include "lib_kovo/document/kovodoc.h"
+#include "vd_base/foundation/vd_stringlist.h"
+#include "vd_guibase/shell/vd_localize.h"
+
+namespace {
+
+// The name a list of missing files shows: the last component of the path.
+VD_String LastComponent(const VD_Path& path)
+{
+	VD_String name = path.FileName();
+	if (name.IsEmpty() && path.FindChar(VD_Path::kSeparator) < 0
+	    && path.FindChar(VD_Path::kForeignSeparator) < 0)
+		name = path;
+	return name;
+}
+
+bool IsMissing(const VD_Path& path)
+{
+	return !path.IsEmpty() && !path.IsFile();
+}
+
+bool BeginsWithAny(const VD_Path& path, const VD_StringList& prefixes)
+{
+	for (int32_t i = 0; i < prefixes.Count(); i++) {
+		const char* prefix = prefixes.StringAt(i);
+		if (std::strncmp(path.Buffer(), prefix, std::strlen(prefix)) == 0)
+			return true;
+	}
+	return false;
+}
+
+std::unique_ptr<VD_Message> TreeNode(const char* nodeType)
+{
+	auto node = std::make_unique<VD_Message>();
+	node->Set("NodeType", nodeType);
+	return node;
+}
+
+} // namespace
+
+bool KovoLayer::HasMissingFilesCached()
+{
+	if (fMissingFilesState < 0)
+		fMissingFilesState = HasMissingFiles() ? 1 : 0;
+	return fMissingFilesState == 1;
+}
+
+void KovoLayer::CollectFiles(
+    const char* destination, const VD_StringList* keepPrefixes, bool makeUnique)
+{
+	struct LayerFile {
+		VD_Path& path;
+		const char* folderKey;
+	};
+	LayerFile files[] = {{fHsvImagePath, "/Layers/KovoLayer/Images=Images"},
+	    {fLayerScriptPath, "/Layers/KovoLayer/Scripts=Scripts"}};
+	for (LayerFile& file : files) {
+		if (file.path.IsEmpty())
+			continue;
+		if (keepPrefixes != nullptr && BeginsWithAny(file.path, *keepPrefixes))
+			continue;
+		VD_Path folder(destination != nullptr ? destination : "");
+		folder.Append(Localize(file.folderKey));
+		if (!folder.Exists())
+			(void)folder.CreateFolder(false, true);
+
+		const VD_String name = fDocument != nullptr
+		    ? fDocument->MapExportedFile(file.path.Buffer(), folder.Buffer(), makeUnique)
+		    : KovoDoc::CollectedFileName(file.path.Buffer());
+		VD_Path target(folder);
+		target.Append(name);
+		// A copy that fails still leaves the layer pointing at the collected place.
+		if (std::strcmp(target.Buffer(), file.path.Buffer()) != 0 && file.path.IsFile())
+			(void)file.path.CopyTo(target);
+		file.path = target;
+	}
+	fHsvImageRef.reset();
+	fLayerScriptRef.reset();
+	ForgetMissingFilesState();
+}
+
+void KovoLayer::AddToLayerTree(std::vector<std::unique_ptr<VD_Message>>& tree)
+{
+	auto branch = [this](const char* nodeType) {
+		std::unique_ptr<VD_Message> node = TreeNode(nodeType);
+		node->Set("LayerType", "0");
+		node->Set("BranchName", Name());
+		return node;
+	};
+	tree.push_back(branch("LStart"));
+	for (const VD_Path* path : {&fHsvImagePath, &fLayerScriptPath}) {
+		if (path->IsEmpty())
+			continue;
+		std::unique_ptr<VD_Message> leaf = TreeNode("Leaf");
+		leaf->Set("FilePath", path->Buffer());
+		tree.push_back(std::move(leaf));
+	}
+	tree.push_back(branch("LEnd"));
+}
+
+bool KovoLayer::HasMissingFiles()
+{
+	return IsMissing(fHsvImagePath) || IsMissing(fLayerScriptPath);
+}
+
+void KovoLayer::ListMissingFiles(VD_StringList& list)
+{
+	for (const VD_Path* path : {&fHsvImagePath, &fLayerScriptPath}) {
+		if (IsMissing(*path))
+			list.Append(LastComponent(*path).Buffer());
+	}
+}
+
+bool KovoLayer::UsesAnyOfFiles(const VD_StringList& extensions)
+{
+	if (fHsvImagePath.IsEmpty())
+		return false;
+	const VD_String extension = fHsvImagePath.Extension();
+	for (int32_t i = 0; i < extensions.Count(); i++) {
+		if (std::strcmp(extension.Buffer(), extensions.StringAt(i)) == 0)
+			return true;
+	}
+	return false;
+}
+
+void KovoLayer::ListReferencedDocuments(VD_StringList& list)
+{
+	if (fLayerRef.fLayerUUID.IsEmpty() || fLayerRef.fSameDoc)
+		return;
+	if (list.IndexOf(fLayerRef.fDocPath.Buffer()) < 0)
+		list.Append(fLayerRef.fDocPath.Buffer());
+}
+
+void KovoLayer::ListFiles(VD_StringList& list)
+{
+	for (const VD_Path* path : {&fHsvImagePath, &fLayerScriptPath}) {
+		if (!path->IsEmpty())
+			list.AddUnique(path->Buffer());
+	}
+}
+
+bool KovoLayer::RefersToFile(const char* text)
+{
+	if (text == nullptr || text[0] == '\0')
+		return false;
+	for (const VD_Path* path : {&fHsvImagePath, &fLayerScriptPath}) {
+		if (!path->IsEmpty() && std::strstr(path->Buffer(), text) != nullptr)
+			return true;
+	}
+	return false;
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "lib_kovo/render/kovorendermgrbase.h"
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/foundation/vd_path.h"
+
+class KovoLayer;
+class VD_PsdWriter;
+class XGraphics;
+
+// The per-frame file of an output path: the text before the file name's last dot, "_", the
+// frame as "%05d", then the dot and the extension; without a dot the path, "_" and the frame.
+// Backslashes become the separator.
+VD_Path FrameFileName(const char* path, int32_t frame);
+// The same with a counter as "%03d" before the frame (one file per layer of a frame).
+VD_Path LayerFrameFileName(const char* path, int32_t counter, int32_t frame);
+// The number a frame carries in file names: at half rate the frames are counted from
+// masterStartFrame without gaps (masterStartFrame + (frame - masterStartFrame) / 2).
+int32_t OutputFrameNumber(const ExportSettings& settings, int32_t frame);
+// A layer composition's name as one file or folder name inside the output folder: every
+// character a file name cannot hold, the separators among them, becomes "_". False, with an
+// empty name, when the name is empty, "." or "..": those would name the output folder itself or
+// the one above it.
+bool LayerCompFileName(const char* compName, VD_String& fileName);
+
+// Renders a frame range on the calling thread, one render pass of one top-level layer per step,
+// and hands every finished frame to the output the settings name: image files (one per frame or
+// one per layer and frame), a layered Photoshop file per frame, an SVG file per frame, a movie
+// writer or an animated-GIF writer. Files are written whole or not at all.
+//
+// Everything a frame needs is read from the settings and their document, so a worker can run
+// one manager on its own copy of both.
+class KovoRenderMgr : public KovoRenderMgrBase {
+public:
+	KovoRenderMgr();
+	~KovoRenderMgr() override;
+
+	int32_t Begin(ExportSettings* settings) override;
+	bool RenderNext() override;
+	int32_t CurrentFrame() const override { return fCurrentFrame; }
+	int32_t WrittenFrame() const override { return fWrittenFrame; }
+	int32_t WorkerCount() const override { return 1; }
+	float RenderedFraction(int32_t worker) const override;
+	float WrittenFraction() const override;
+
+	// One byte per frame of a parent's range, set to 1 when a frame's output is complete; base
+	// is the frame of the first byte. Not owned; null detaches.
+	void SetFrameDoneFlags(uint8_t* flags, int32_t base);
+
+	// One render pass of one top-level layer; false when the frame has no more layers. A
+	// manager that renders frames its own way overrides it.
+	virtual bool RenderStep();
+
+private:
+	void _FirstCall();
+	// Prepares the current frame; false when the work buffers cannot be allocated.
+	bool _StartFrame();
+	void _ClearTarget();
+	void _BeginDrawing();
+	void _StartPsdFile();
+	// The next layer to render from layerIndex on, for the current frame; null past the last.
+	KovoLayer* _NextRenderableLayer(bool needPasses);
+	bool _DrawModeStep(KovoLayer* layer, bool single);
+	bool _FullRenderStep(KovoLayer* layer, bool single);
+	void _CombineStereo();
+	void _FinishPixels();
+	void _WriteOutput(bool frameComplete);
+	void _WriteFrameFile(const VD_Path& path);
+	void _DestroyPsd();
+	// The range is over: the renderer stops drawing and the auxiliary renderer is destroyed.
+	void _EndRange();
+	// The frame's document rendering frame (the settings' document, or none).
+	class KovoDoc* _Document() const;
+
+	ExportSettings* fSettings = nullptr;
+	bool fFlipForMovie = false;
+	VD_BaseImage fFrameBuffer;
+	VD_BaseImage fLayerBuffer;
+	std::unique_ptr<XGraphics> fRenderer;
+	VD_BaseImage fAuxBuffer;
+	bool fFrameInitPending = true;
+	bool fLayerComposites = false;
+	bool fFirstCall = true;
+	int32_t fLayerIndex = 0;
+	int32_t fPassIndex = 0;
+	int32_t fCurrentFrame = 0;
+	int32_t fWrittenFrame = 0;
+	int32_t fStereoPass = -1;
+	VD_BaseImage fLeftEyeImage;
+	VD_BaseImage fPixelationImage;
+	uint8_t* fFrameDoneFlags = nullptr;
+	int32_t fFrameDoneBase = 0;
+	int32_t fLayerFileCounter = 0;
+
+	// Whether the renderer draws straight into the target (draw mode without effects).
+	bool fDirectDrawing = false;
+	bool fFinished = false;
+	// Set by a step that finished a layer (its last pass).
+	bool fLayerDone = false;
+	// The layer composites only because a layered file needs its pixels: no effect pass.
+	bool fForcedComposite = false;
+	// The layer of the current step, the one whose passes run.
+	KovoLayer* fStepLayer = nullptr;
+	// The layered Photoshop file of the frame, written under fPsdTempPath and put in place at
+	// its end.
+	std::unique_ptr<VD_PsdWriter> fPsdWriter;
+	VD_Path fPsdTempPath;
+	VD_Path fPsdPath;
+};

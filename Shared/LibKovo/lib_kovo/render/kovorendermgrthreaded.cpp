@@ -1,0 +1,645 @@
+// The caller's thread makes one JSON snapshot of the document, builds every worker's copy from
+// it and starts the threads; afterwards it only watches the shared done bytes and, for movies
+// and GIFs, hands the finished temporary frames to the writer in order.
+//
+// What the threads share: the stop and pause flags and the done bytes (atomics), the failure
+// text (under a mutex), the preview image (worker 0 only). Everything else a worker touches is
+// its own: document, settings, images, raster and render manager.
+
+#include "lib_kovo/render/kovorendermgrthreaded.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "lib_kovo/render/exportsettings.h"
+#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/document/kovodocreader.h"
+#include "lib_kovo/document/kovodocwriter.h"
+#include "lib_kovo/layers/kovolayer.h"
+#include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/render/kovorendermgr.h"
+#include "lib_kovo/document/rootedpathset.h"
+#include "vd_base/drawing/vd_graphics.h"
+#include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_base/drawing/vd_raster3d.h"
+#include "vd_base/foundation/vd_error.h"
+#include "vd_base/foundation/vd_rand15.h"
+#include "vd_base/foundation/vd_thread.h"
+#include "vd_guibase/views/vd_folderwatcher.h"
+#include "vd_media/media/vd_gifwriter.h"
+#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/media/vd_moviewriter.h"
+#include "vd_platform/pump/vdp_messagepump.h"
+#include "vd_platform/thread/vdp_thread.h"
+
+namespace {
+
+constexpr int32_t kSnapshotVersion = 1040;
+constexpr const char* kSnapshotComment = "temp file - render animation";
+constexpr int32_t kPauseMs = 100;
+constexpr float kDefaultFps = 24.0f;
+
+// The process-wide display-quality flags a draw-mode step of KovoRenderMgr sets around each
+// layer it draws.
+constexpr uint32_t kDrawModeFlags = 236;
+constexpr uint32_t kDrawModeAntialiasFlag = 256;
+constexpr uint32_t kDrawModeShapeEffectsFlag = 1024;
+
+// Every render gets a text of its own for its temporary file names.
+std::atomic<int32_t> sRenderCounter {0};
+
+// Every group-like layer of the subtree switches to baked physics, so that no copy runs a live
+// simulation of its own.
+void UseBakedPhysics(GroupLayer& group)
+{
+	group.UseBakedPhysics(true);
+	for (int32_t i = 0; i < group.CountLayers(); i++) {
+		KovoLayer* layer = group.Layer(i);
+		if (layer != nullptr && layer->IsGroupType())
+			UseBakedPhysics(*static_cast<GroupLayer*>(layer));
+	}
+}
+
+// Raises the count that tells bone groups a document copy is being built.
+class CopyScope {
+public:
+	CopyScope() { KovoModelState::Instance().documentCopyCount++; }
+	CopyScope(const CopyScope&) = delete;
+	CopyScope& operator=(const CopyScope&) = delete;
+	~CopyScope() { KovoModelState::Instance().documentCopyCount--; }
+};
+
+} // namespace
+
+struct KovoThreadedRenderMgr::Worker {
+	int32_t index = 0;
+	uint32_t seed = 0;
+	ExportSettings settings;
+	std::unique_ptr<KovoRenderMgr> manager;
+	std::unique_ptr<KovoDoc> document;
+	std::unique_ptr<VD_BaseImage> targetImage;
+	std::unique_ptr<VD_BaseImage> workImage;
+	std::unique_ptr<VD_Raster3D> raster;
+	// Set by this worker's manager, on this worker's thread only; published from there.
+	std::vector<uint8_t> doneFlags;
+	// The next of this worker's frames whose done byte is not yet published.
+	int32_t nextToPublish = 0;
+	int32_t previewFrame = INT_MIN;
+	std::thread thread;
+	std::atomic<bool> running {false};
+	// Published after every step for the progress queries of the caller's thread.
+	std::atomic<int32_t> currentFrame {0};
+	std::atomic<float> renderedFraction {0.0f};
+};
+
+KovoThreadedRenderMgr::KovoThreadedRenderMgr()
+    : fWorkers(std::make_unique<Worker[]>(kMaxWorkers))
+{
+}
+
+KovoThreadedRenderMgr::~KovoThreadedRenderMgr()
+{
+	Stop();
+}
+
+int32_t KovoThreadedRenderMgr::WorkersFor(
+    int32_t startFrame, int32_t endFrame, bool halfFps, int32_t processors, int32_t maxThreads)
+{
+	if (endFrame < startFrame)
+		return 0;
+	int32_t frames = endFrame - startFrame + 1;
+	if (halfFps)
+		frames = (frames + 1) / 2;
+	processors = std::max(processors, 1);
+	maxThreads = std::clamp(maxThreads, 1, processors);
+	return std::min({processors, frames, maxThreads, kMaxWorkers});
+}
+
+int32_t KovoThreadedRenderMgr::Begin(ExportSettings* settings)
+{
+	// A manager serves one range: anything of an earlier one ends first.
+	Stop();
+	fSettings = settings;
+	if (settings == nullptr)
+		return 0;
+	PrepareFrameSteps(*settings);
+	fStartPending = true;
+	fStopRequested.store(false);
+	fFailed.store(false);
+	{
+		std::lock_guard<std::mutex> lock(fFailureMutex);
+		fFailureText.clear();
+	}
+	fNextFrameToWrite = settings->startFrame;
+	return settings->startFrame;
+}
+
+std::string KovoThreadedRenderMgr::FailureText() const
+{
+	std::lock_guard<std::mutex> lock(fFailureMutex);
+	return fFailureText;
+}
+
+void KovoThreadedRenderMgr::_Fail(const std::string& why)
+{
+	{
+		std::lock_guard<std::mutex> lock(fFailureMutex);
+		if (fFailureText.empty())
+			fFailureText = why;
+	}
+	fFailed.store(true);
+	// The other workers stop too: the render cannot be completed.
+	fStopRequested.store(true);
+}
+
+bool KovoThreadedRenderMgr::_WritesThroughTempFiles() const
+{
+	return fSettings != nullptr
+	    && (fSettings->movieWriter != nullptr || fSettings->gifWriter != nullptr);
+}
+
+VD_Path KovoThreadedRenderMgr::_TempFrameFile(int32_t frame) const
+{
+	return FrameFileName(fTempBase.Buffer(), OutputFrameNumber(*fSettings, frame));
+}
+
+bool KovoThreadedRenderMgr::_StartWorkers()
+{
+	ExportSettings& settings = *fSettings;
+	KovoDoc* document = settings.document;
+	if (document != nullptr) {
+		settings.renderStyle = document->GlobalRenderStyle();
+		if (!document->Antialiasing())
+			settings.antialiasing = false;
+	}
+
+	const uint32_t seed = static_cast<uint32_t>(std::clock());
+	fFrameCount = std::max(settings.endFrame - settings.startFrame + 1, 0);
+	fFrameDone = std::make_unique<std::atomic<uint8_t>[]>(static_cast<size_t>(fFrameCount) + 1);
+	for (int32_t i = 0; i < fFrameCount; i++)
+		fFrameDone[i].store(0);
+	fNextFrameToWrite = settings.startFrame;
+
+	fWorkerCount = WorkersFor(settings.startFrame, settings.endFrame, settings.halfFps,
+	    fProcessorCount > 0 ? fProcessorCount : ProcessorCount(),
+	    KovoModelState::Instance().maxRenderThreads);
+	if (fWorkerCount < 1)
+		return false;
+
+	// One snapshot, parsed once, from which every worker's copy is read.
+	std::unique_ptr<KovoDocReader> snapshot;
+	if (document != nullptr) {
+		KovoDocWriter writer;
+		(void)document->WriteJson(writer, kSnapshotComment, false, nullptr, kSnapshotVersion);
+		snapshot = std::make_unique<KovoDocReader>(document->SearchRoots(), nullptr);
+		VD_Error* error = nullptr;
+		if (!ParseWriterOutput(*snapshot, writer, &error)) {
+			delete error;
+			_Fail("The document could not be copied for rendering.");
+			return false;
+		}
+		snapshot->SetInMemoryCopy(true);
+	}
+
+	char uniqueText[48];
+	std::snprintf(uniqueText, sizeof(uniqueText), "%lu_%d",
+	    static_cast<unsigned long>(std::time(nullptr)), sRenderCounter.fetch_add(1));
+	fFlipForMovie = false;
+	fTempBase = VD_Path();
+	if (_WritesThroughTempFiles()) {
+		fFlipForMovie = settings.movieWriter != nullptr
+		    && (settings.outputFormat.Matches("Movie|AVI Movie")
+		        || settings.outputFormat.kind == ExportFormat::kPreset);
+		VD_String name(settings.savePath.NameWithoutExtension());
+		name.Append("_");
+		name.Append(uniqueText);
+		name.Append(".png");
+		fTempBase = GetTempFolder();
+		fTempBase.Append(name);
+	}
+
+	for (int32_t i = 0; i < fWorkerCount; i++) {
+		Worker& worker = fWorkers[i];
+		worker.index = i;
+		worker.seed = seed;
+		if (!_PrepareWorker(worker, snapshot.get(), fWorkerCount)) {
+			_Fail("A render worker could not be prepared.");
+			break;
+		}
+	}
+	fWorkersEnded = false;
+	if (fFailed.load())
+		return false;
+
+	// Draw-mode steps set the flags and put back what they found: with several workers one
+	// would find another's value, draw with the wrong one and leave it behind. Holding the
+	// draw-mode value for the whole render makes every worker set and find the same.
+	if (settings.useDrawMode) {
+		uint32_t& flags = KovoModelState::Instance().displayQualityFlags;
+		fSavedQualityFlags = flags;
+		fQualityFlagsHeld = true;
+		flags = kDrawModeFlags | (settings.antialiasing ? kDrawModeAntialiasFlag : 0)
+		    | (settings.shapeEffects ? kDrawModeShapeEffectsFlag : 0);
+	}
+	for (int32_t i = 0; i < fWorkerCount; i++) {
+		Worker& worker = fWorkers[i];
+		worker.running.store(true);
+		try {
+			worker.thread = std::thread([this, &worker]() { _RunWorker(worker); });
+		} catch (const std::exception&) {
+			worker.running.store(false);
+			_Fail("A render thread could not be started.");
+			return false;
+		}
+	}
+	return true;
+}
+
+bool KovoThreadedRenderMgr::_PrepareWorker(
+    Worker& worker, KovoDocReader* snapshot, int32_t workerCount)
+{
+	const ExportSettings& caller = *fSettings;
+	ExportSettings& copy = worker.settings;
+	copy.Assign(caller);
+	// Nothing the caller holds is shared: each worker has its own of everything it changes or
+	// destroys, or none.
+	copy.auxRenderer = nullptr;
+	copy.psdWriter = nullptr;
+	copy.scratchImageA = nullptr;
+	copy.scratchImageB = nullptr;
+	copy.raster = nullptr;
+	copy.document = nullptr;
+	copy.layer = nullptr;
+
+	int32_t width = 0, height = 0;
+	rgb_color background {0, 0, 0, 0};
+	try {
+		if (snapshot != nullptr) {
+			KovoDoc& source = *caller.document;
+			auto document = std::make_unique<KovoDoc>();
+			document->SetSearchRoots(source.SearchRoots());
+			{
+				CopyScope copying;
+				document->SetLoading(true);
+				document->ReadJson(*snapshot, false);
+				document->SetLoading(false);
+			}
+			if (document->Root() != nullptr)
+				UseBakedPhysics(*document->Root());
+			document->SetDimensions(source.Width(), source.Height());
+			if (caller.layer != nullptr) {
+				copy.layer = document->LayerByUUID(caller.layer->UUID());
+				if (copy.layer == nullptr)
+					return false;
+			}
+			width = source.Width();
+			height = source.Height();
+			background = document->BackCol();
+			worker.document = std::move(document);
+			copy.document = worker.document.get();
+		}
+	} catch (const std::exception&) {
+		return false;
+	}
+	// The frames come out at the size the caller asked for.
+	if (caller.targetImage != nullptr && caller.targetImage->HasPixels()) {
+		width = caller.targetImage->Width();
+		height = caller.targetImage->Height();
+	}
+	if (width < 1 || height < 1)
+		return false;
+	worker.targetImage = std::make_unique<VD_BaseImage>();
+	if (worker.targetImage->Allocate(width, height, 32) != 0)
+		return false;
+	worker.targetImage->Fill(background);
+	worker.workImage = std::make_unique<VD_BaseImage>();
+	copy.targetImage = worker.targetImage.get();
+	copy.workImage = worker.workImage.get();
+	if (caller.raster != nullptr) {
+		worker.raster = std::make_unique<VD_Raster3D>();
+		copy.raster = worker.raster.get();
+	}
+
+	const int32_t step = caller.halfFps ? 2 : 1;
+	copy.startFrame = caller.startFrame + step * worker.index;
+	copy.frameInc = step * workerCount;
+	copy.halfFps = false;
+	if (_WritesThroughTempFiles()) {
+		copy.renderingForParentMovie = true;
+		copy.movieWriter = nullptr;
+		copy.gifWriter = nullptr;
+		copy.imgFormat = -1;
+		copy.outputFormat = ExportFormat::ParseKey("Image|PNG");
+		copy.savePath = fTempBase;
+	}
+
+	worker.manager = _NewWorkerManager(worker.index);
+	if (worker.manager == nullptr)
+		return false;
+	(void)worker.manager->Begin(&copy);
+	copy.halfFps = caller.halfFps;
+	copy.masterStartFrame = caller.startFrame;
+	worker.doneFlags.assign(static_cast<size_t>(fFrameCount) + 1, 0);
+	worker.manager->SetFrameDoneFlags(worker.doneFlags.data(), caller.startFrame);
+	worker.nextToPublish = copy.startFrame;
+	worker.previewFrame = INT_MIN;
+	worker.currentFrame.store(copy.startFrame);
+	worker.renderedFraction.store(0.0f);
+	return true;
+}
+
+void KovoThreadedRenderMgr::_PublishDone(Worker& worker)
+{
+	const ExportSettings& copy = worker.settings;
+	while (worker.nextToPublish <= fSettings->endFrame) {
+		const int32_t index = worker.nextToPublish - fSettings->startFrame;
+		if (worker.doneFlags[size_t(index)] == 0)
+			break;
+		fFrameDone[index].store(1, std::memory_order_release);
+		worker.nextToPublish += copy.frameInc;
+	}
+	worker.currentFrame.store(worker.manager->CurrentFrame());
+	worker.renderedFraction.store(worker.manager->RenderedFraction(0));
+}
+
+void KovoThreadedRenderMgr::_CopyPreview(Worker& worker, bool lastFrame)
+{
+	if (worker.index != 0 || fPreviewImage == nullptr || !fPreviewImage->HasPixels())
+		return;
+	// The frame number moves on once a frame is finished; the last one does not move it.
+	const int32_t frame = worker.manager->CurrentFrame();
+	if (frame == worker.previewFrame && !lastFrame)
+		return;
+	worker.previewFrame = frame;
+	VD_PixelBuffer& from = *worker.targetImage->Buffer();
+	VD_PixelBuffer& to = *fPreviewImage->Buffer();
+	if (from.depth != to.depth || (from.depth != 8 && from.depth != 16 && from.depth != 32))
+		return;
+	from.EnsureRowBytes();
+	to.EnsureRowBytes();
+	const size_t rowBytes = size_t(std::min(from.width, to.width)) * (from.depth / 8);
+	const int32_t rows = std::min(from.height, to.height);
+	for (int32_t y = 0; y < rows; y++)
+		std::memcpy(to.data + ptrdiff_t(y) * to.rowBytes, from.data + ptrdiff_t(y) * from.rowBytes,
+		    rowBytes);
+}
+
+void KovoThreadedRenderMgr::_RunWorker(Worker& worker)
+{
+	(void)vdp::SetCurrentThreadPriority(vdp::kPriorityBelowNormal);
+	// Changes the render writes are not reported while it runs; suspensions nest.
+	VD_FolderWatcher* watcher = VD_FolderWatcher::Instance();
+	watcher->Suspend();
+	// Effects that draw from the thread's sequence start alike in every worker.
+	SeedRand15(worker.seed);
+	bool stopped = false;
+	try {
+		for (;;) {
+			if (fStopRequested.load()) {
+				stopped = true;
+				break;
+			}
+			if (fPaused.load() != 0) {
+				std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
+				continue;
+			}
+			const bool more = worker.manager->RenderNext();
+			_PublishDone(worker);
+			_CopyPreview(worker, !more);
+			if (!more)
+				break;
+		}
+		if (!stopped && worker.nextToPublish <= fSettings->endFrame) {
+			char text[96];
+			std::snprintf(
+			    text, sizeof(text), "Frame %d could not be rendered.", worker.nextToPublish);
+			_Fail(text);
+		}
+	} catch (const std::bad_alloc&) {
+		_Fail("Out of memory while rendering.");
+	} catch (const std::exception& e) {
+		_Fail(std::string("Rendering failed: ") + e.what());
+	} catch (...) {
+		_Fail("Rendering failed.");
+	}
+	watcher->Resume();
+	// The last touch of shared state: the caller may clean up from here on.
+	worker.running.store(false, std::memory_order_release);
+}
+
+bool KovoThreadedRenderMgr::_AnyWorkerRunning() const
+{
+	if (fWorkersEnded)
+		return false;
+	for (int32_t i = 0; i < fWorkerCount; i++) {
+		if (fWorkers[i].running.load(std::memory_order_acquire))
+			return true;
+	}
+	return false;
+}
+
+void KovoThreadedRenderMgr::_EndWorkers()
+{
+	if (fWorkersEnded)
+		return;
+	vdp::MessagePump& pump = vdp::MessagePump::Shared();
+	const bool pumpThread = pump.IsPumpThread();
+	// A worker may be waiting for this thread to deliver one of its notifications.
+	while (_AnyWorkerRunning()) {
+		if (pumpThread)
+			(void)pump.PumpOne(false);
+		std::this_thread::sleep_for(std::chrono::milliseconds(2));
+	}
+	for (int32_t i = 0; i < kMaxWorkers; i++) {
+		Worker& worker = fWorkers[i];
+		if (worker.thread.joinable())
+			worker.thread.join();
+		if (worker.manager != nullptr)
+			worker.currentFrame.store(worker.manager->CurrentFrame());
+		worker.manager.reset();
+		worker.settings.document = nullptr;
+		worker.settings.layer = nullptr;
+		worker.settings.targetImage = nullptr;
+		worker.settings.workImage = nullptr;
+		worker.settings.raster = nullptr;
+		worker.document.reset();
+		worker.targetImage.reset();
+		worker.workImage.reset();
+		worker.raster.reset();
+	}
+	fWorkersEnded = true;
+	if (fQualityFlagsHeld) {
+		KovoModelState::Instance().displayQualityFlags = fSavedQualityFlags;
+		fQualityFlagsHeld = false;
+	}
+	// The render owns the caller's auxiliary renderer, as a single-threaded one does.
+	if (fSettings != nullptr) {
+		delete fSettings->auxRenderer;
+		fSettings->auxRenderer = nullptr;
+	}
+}
+
+std::unique_ptr<KovoRenderMgr> KovoThreadedRenderMgr::_NewWorkerManager(int32_t /*index*/)
+{
+	return std::make_unique<KovoRenderMgr>();
+}
+
+void KovoThreadedRenderMgr::_WriteMovieFrame(VD_PixelBuffer& frame, int32_t /*frameNumber*/)
+{
+	(void)fSettings->movieWriter->WriteFrame(frame);
+}
+
+void KovoThreadedRenderMgr::_WriteGifFrame(
+    VD_PixelBuffer& frame, float seconds, int32_t /*frameNumber*/)
+{
+	fSettings->gifWriter->AddFrame(frame, seconds);
+}
+
+bool KovoThreadedRenderMgr::_WriteReadyFrames()
+{
+	ExportSettings& settings = *fSettings;
+	const bool movie = settings.movieWriter != nullptr;
+	float seconds = 1.0f / kDefaultFps;
+	if (!movie && settings.document != nullptr && settings.document->Fps() > 0.0f)
+		seconds = 1.0f / settings.document->Fps();
+	if (!movie && settings.halfFps)
+		seconds *= 2.0f;
+
+	int32_t handed = 0;
+	while (fNextFrameToWrite <= settings.endFrame) {
+		if (movie && handed >= kMovieFramesPerCall)
+			return true;
+		const int32_t index = fNextFrameToWrite - settings.startFrame;
+		if (fFrameDone[index].load(std::memory_order_acquire) == 0)
+			return false;
+		const VD_Path path = _TempFrameFile(fNextFrameToWrite);
+		if (LoadImageFile(path.Buffer(), &fLoadImage, 0, false, nullptr, false) != 0
+		    || !fLoadImage.HasPixels()) {
+			// A frame that cannot be read back keeps its place as a transparent black one.
+			int32_t width = settings.document != nullptr ? settings.document->Width() : 0;
+			int32_t height = settings.document != nullptr ? settings.document->Height() : 0;
+			if (settings.targetImage != nullptr && settings.targetImage->HasPixels()) {
+				width = settings.targetImage->Width();
+				height = settings.targetImage->Height();
+			}
+			if (fLoadImage.Allocate(std::max(width, 1), std::max(height, 1), 32) == 0)
+				fLoadImage.Fill(rgb_color {0, 0, 0, 0});
+		}
+		if (fLoadImage.HasPixels()) {
+			VD_PixelBuffer& frame = *fLoadImage.Buffer();
+			if (movie) {
+				if (fFlipForMovie)
+					frame.FlipVertical();
+				_WriteMovieFrame(frame, fNextFrameToWrite);
+			} else {
+				_WriteGifFrame(frame, seconds, fNextFrameToWrite);
+			}
+			handed++;
+		}
+		(void)std::remove(path.Buffer());
+		fNextFrameToWrite += settings.frameInc;
+	}
+	return false;
+}
+
+void KovoThreadedRenderMgr::_RemoveTempFrames()
+{
+	if (fTempBase.IsEmpty() || fSettings == nullptr)
+		return;
+	for (int32_t frame = fNextFrameToWrite; frame <= fSettings->endFrame;
+	     frame += std::max(fSettings->frameInc, 1))
+		(void)std::remove(_TempFrameFile(frame).Buffer());
+	fTempBase = VD_Path();
+}
+
+bool KovoThreadedRenderMgr::RenderNext()
+{
+	if (fSettings == nullptr)
+		return false;
+	if (fStartPending) {
+		fStartPending = false;
+		if (!_StartWorkers()) {
+			fStopRequested.store(true);
+			_EndWorkers();
+			_RemoveTempFrames();
+			return false;
+		}
+	}
+
+	const bool running = _AnyWorkerRunning();
+	if (!running)
+		_EndWorkers();
+	bool moreReady = false;
+	if (_WritesThroughTempFiles() && fFrameDone != nullptr && !fFailed.load()
+	    && !fStopRequested.load())
+		moreReady = _WriteReadyFrames();
+	if (running || moreReady)
+		return true;
+
+	// Every worker has ended: a frame still missing will never come.
+	if (_WritesThroughTempFiles() && !fFailed.load() && !fStopRequested.load()
+	    && fNextFrameToWrite <= fSettings->endFrame) {
+		char text[96];
+		std::snprintf(text, sizeof(text), "Frame %d could not be rendered.", fNextFrameToWrite);
+		_Fail(text);
+	}
+	_RemoveTempFrames();
+	return false;
+}
+
+void KovoThreadedRenderMgr::Stop()
+{
+	fStopRequested.store(true);
+	_EndWorkers();
+	_RemoveTempFrames();
+}
+
+void KovoThreadedRenderMgr::SetPaused(int32_t paused)
+{
+	fPaused.store(paused);
+}
+
+int32_t KovoThreadedRenderMgr::CurrentFrame() const
+{
+	return fWorkerCount > 0 ? fWorkers[0].currentFrame.load() : 0;
+}
+
+int32_t KovoThreadedRenderMgr::WrittenFrame() const
+{
+	return fNextFrameToWrite;
+}
+
+int32_t KovoThreadedRenderMgr::WorkerCount() const
+{
+	return fWorkerCount;
+}
+
+float KovoThreadedRenderMgr::RenderedFraction(int32_t worker) const
+{
+	if (fWorkerCount < 1 || fSettings == nullptr)
+		return 0.0f;
+	if (worker >= 0 && worker < fWorkerCount)
+		return fWorkers[worker].renderedFraction.load();
+	const int32_t span = fSettings->endFrame - fSettings->startFrame + 1;
+	if (span < 1)
+		return 0.0f;
+	const int32_t reached = std::min(CurrentFrame(), fSettings->endFrame + 1);
+	return static_cast<float>(reached - fSettings->startFrame) / span;
+}
+
+float KovoThreadedRenderMgr::WrittenFraction() const
+{
+	if (fSettings == nullptr)
+		return 0.0f;
+	const int32_t span = fSettings->endFrame - fSettings->startFrame + 1;
+	return span > 0 ? static_cast<float>(fNextFrameToWrite - fSettings->startFrame) / span : 0.0f;
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "lib_kovo/render/kovorendermgrbase.h"
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/foundation/vd_path.h"
+
+class ExportSettings;
+struct VD_PixelBuffer;
+
+// Renders a frame range on several worker threads, each running its own KovoRenderMgr on its
+// own copy of the document and of the settings. The copies are all read from one JSON snapshot
+// of the caller's document, so every worker renders exactly what a single-threaded render of
+// that document would; the caller's document is not touched while the workers run.
+//
+// Frames are dealt out in a fixed interleave: with n workers worker g renders start + g x s,
+// start + (g + n) x s, ... (s is 2 at half rate). Image sequences are written by the workers;
+// movie and animated-GIF frames go through temporary PNG files in the run's temporary folder and
+// are handed to the writer by the calling thread strictly in frame order.
+//
+// A worker that fails (an exception, or frames it could not render) stops the others; the
+// render then ends with Failed() set instead of waiting for frames that will never come.
+class KovoThreadedRenderMgr : public KovoRenderMgrBase {
+public:
+	// The worker table's size: no render starts more workers than this.
+	static constexpr int32_t kMaxWorkers = 32;
+	// Movie frames handed over per RenderNext call, so that the calling window stays responsive.
+	static constexpr int32_t kMovieFramesPerCall = 5;
+
+	KovoThreadedRenderMgr();
+	// Stops workers still running and waits for them.
+	~KovoThreadedRenderMgr() override;
+
+	int32_t Begin(ExportSettings* settings) override;
+	bool RenderNext() override;
+	// Worker 0's frame; 0 without workers.
+	int32_t CurrentFrame() const override;
+	// The next frame to hand to the movie or GIF writer.
+	int32_t WrittenFrame() const override;
+	int32_t WorkerCount() const override;
+	// One worker's share of its frames; for any other index the progress of worker 0 over the
+	// whole range.
+	float RenderedFraction(int32_t worker) const override;
+	float WrittenFraction() const override;
+	// Ends the render: the workers finish their current step and are waited for; temporary
+	// frame files not yet written are removed.
+	void Stop() override;
+	void SetPaused(int32_t paused) override;
+
+	// Worker 0 copies every finished frame into the image (not owned); set before Begin.
+	void SetPreviewImage(VD_BaseImage* image) { fPreviewImage = image; }
+
+	// Whether the render ended because a worker failed or the copies could not be made.
+	bool Failed() const { return fFailed.load(); }
+	// Why, for the console; empty without a failure.
+	std::string FailureText() const;
+
+	// The workers a range needs: the smallest of the processors, the frames the range renders
+	// (half of them, rounded up, at half rate), maxThreads (bounded by 1 and the processors) and
+	// kMaxWorkers; 0 for an empty range.
+	static int32_t WorkersFor(
+	    int32_t startFrame, int32_t endFrame, bool halfFps, int32_t processors, int32_t maxThreads);
+	// Plans for this many processors instead of the system's count; 0 asks the system.
+	void SetProcessorCount(int32_t count) { fProcessorCount = count; }
+
+protected:
+	// The hand-over of one frame, in frame order; tests watch the order here.
+	virtual void _WriteMovieFrame(VD_PixelBuffer& frame, int32_t frameNumber);
+	virtual void _WriteGifFrame(VD_PixelBuffer& frame, float seconds, int32_t frameNumber);
+	// The render manager a worker runs.
+	virtual std::unique_ptr<class KovoRenderMgr> _NewWorkerManager(int32_t index);
+
+private:
+	struct Worker;
+
+	// Snapshot, copies and threads; false (with the failure recorded) when nothing could start.
+	bool _StartWorkers();
+	bool _PrepareWorker(Worker& worker, class KovoDocReader* snapshot, int32_t workerCount);
+	void _RunWorker(Worker& worker);
+	// Copies the done bytes the worker's manager set into the shared ones.
+	void _PublishDone(Worker& worker);
+	void _CopyPreview(Worker& worker, bool lastFrame);
+	bool _AnyWorkerRunning() const;
+	// Waits for every thread and destroys what the workers held.
+	void _EndWorkers();
+	// Hands over the movie or GIF frames that are ready, in order; true when more are ready.
+	bool _WriteReadyFrames();
+	// The temporary file of a frame of a movie or GIF render.
+	VD_Path _TempFrameFile(int32_t frame) const;
+	void _RemoveTempFrames();
+	void _Fail(const std::string& why);
+	bool _WritesThroughTempFiles() const;
+
+	ExportSettings* fSettings = nullptr;
+	bool fStartPending = true;
+	int32_t fFrameCount = 0;
+	std::unique_ptr<std::atomic<uint8_t>[]> fFrameDone;
+	bool fFlipForMovie = false;
+	int32_t fNextFrameToWrite = 0;
+	VD_BaseImage fLoadImage;
+	std::atomic<bool> fStopRequested {false};
+	VD_BaseImage* fPreviewImage = nullptr;
+	std::atomic<int32_t> fPaused {0};
+	int32_t fWorkerCount = 0;
+	std::unique_ptr<Worker[]> fWorkers;
+	bool fWorkersEnded = true;
+	// The per-frame base name of the temporary PNG files; empty when none are made.
+	VD_Path fTempBase;
+	std::atomic<bool> fFailed {false};
+	mutable std::mutex fFailureMutex;
+	std::string fFailureText;
+	int32_t fProcessorCount = 0;
+	// The display-quality flags from before a draw-mode render, put back when it ends.
+	uint32_t fSavedQualityFlags = 0;
+	bool fQualityFlagsHeld = false;
+};

@@ -1,0 +1,217 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "lib_kovo/layers/kovolayer.h"
+#include "lib_kovo/layers/mesh3doptions.h"
+
+class K_Mesh;
+class K_Mesh3D;
+class K_Shape;
+class Mesh3DLayer;
+class VD_IoStream;
+
+// 3D modes of a vector layer.
+enum : int32_t {
+	VECTOR3D_NONE = 0,
+	VECTOR3D_EXTRUDE = 1,
+	VECTOR3D_LATHE = 2,
+	VECTOR3D_INFLATE = 3
+};
+
+// A vector layer: a layer drawing the shapes of its own mesh, deformed by the bones above it.
+class MeshLayer : public KovoLayer {
+public:
+	// Export pass kinds.
+	static constexpr int32_t kPassOBJ = 1;
+	static constexpr int32_t kPassPOVRay = 2;
+	static constexpr int32_t kPassWebAnimation = 3;
+	static constexpr int32_t kPassFBX = 6;
+	static constexpr int32_t kPassSVG = 7;
+
+	MeshLayer();
+	// Copies the mesh and settings; the copy starts with no 3D version and no distorted layers.
+	MeshLayer(const MeshLayer& other);
+	MeshLayer& operator=(const MeshLayer&) = delete;
+	~MeshLayer() override;
+
+	const char* ClassName() const override;
+	bool IsKindOf(const char* name) const override;
+	[[nodiscard]] std::unique_ptr<KovoLayer> Clone() const override;
+	int32_t LayerType() const override;
+
+	K_Mesh* Mesh() const { return fMesh.get(); }
+
+	// Lifecycle and small operations
+	bool SupportsExportPass(int32_t passKind) const override;
+	void ResolveLinks(KovoLayer* rootGroup) override;
+	// Also frees the 3D version's cached images.
+	void ReleaseCachedTexture() override;
+	bool IsReferenceOutdated() const override;
+	// Every point falls back to flexi-binding.
+	void ClearBoneBinding() override;
+	// The cached static-content answer; -1 not computed yet.
+	int32_t StaticFlatCache() const { return fStaticFlat; }
+
+	// The texture path; with fileRef given, also its file reference (null when none).
+	const VD_Path& FillTexture(std::shared_ptr<VD_FileRef>* fileRef = nullptr) const;
+	const VD_Path& LineTexture(std::shared_ptr<VD_FileRef>* fileRef = nullptr) const;
+	// Null means empty; the texture is loaded again on next use.
+	void SetFillTexture(const char* path);
+	void SetLineTexture(const char* path);
+	VD_BaseImage& FillTextureImage() { return fFillTextureImage; }
+	VD_BaseImage& LineTextureImage() { return fLineTextureImage; }
+
+	bool ContinuousTriangulation() const { return fContinuousTriangulation; }
+	void SetContinuousTriangulation(bool on);
+	void SetNeedsWarpMeshUpdate() { fWarpUpdateNeeded = true; }
+	bool NeedsWarpMeshUpdate() const { return fWarpUpdateNeeded; }
+	// Prepares the layer to serve as a warp mesh (defined with the distortion, in
+	// meshlayer_distort.cpp): at document frame 0, or at any frame when forced.
+	void UpdateWarpMesh(bool force);
+	// The points, curves and shapes counted at the last warp-mesh build.
+	void TriangulatedCounts(int32_t& points, int32_t& curves, int32_t& shapes) const;
+
+	void Purge3DLayer();
+	Mesh3DLayer* Get3DVersion() const { return f3DVersion.get(); }
+	K_Mesh3D* Get3DMesh() const { return f3DMesh; }
+	std::mutex& Mutex3D() { return f3DMutex; }
+
+	// Whether every outline loop of the shape closes on itself.
+	bool IsShapeClosed(K_Shape* shape) const;
+	bool IsCurveFollowingInEffect() const { return fCurveFollowing; }
+	// Makes the layer a distortion mesh and records the layer once.
+	void AddDistortedLayer(KovoLayer* layer);
+	const std::vector<KovoLayer*>& DistortedLayers() const { return fDistortedLayers; }
+	bool IsDistortionMesh() const { return fDistortionMesh; }
+	bool IsDistortionApplied() const { return fDistortionApplied; }
+	void SetDistortionApplied(bool on) { fDistortionApplied = on; }
+	// At least one filled shape, and every filled shape has three or four points.
+	bool FilledShapesAreQuadsOrTriangles() const;
+
+	KovoLayer* OwnerLayer() const { return fOwnerLayer; }
+	void SetOwnerLayer(KovoLayer* owner) { fOwnerLayer = owner; }
+	int32_t NoiseInterval() const { return fNoiseInterval; }
+	void SetNoiseInterval(int32_t interval) { fNoiseInterval = interval; }
+	bool IsAntialiased() const { return fAntialiasing; }
+	void SetAntialiased(bool on) { fAntialiasing = on; }
+	// 2 fills and outlines, 0 fills only, 1 outlines only.
+	int32_t PartsSelector() const { return fPartsSelector; }
+	void SetPartsSelector(int32_t parts) { fPartsSelector = parts; }
+	bool IsDrawing() const { return fDrawing; }
+	bool RestPoseActionApplied() const { return fRestPoseAction; }
+
+	// File forms
+	void WriteJSON(KovoDocWriter& writer) override;
+	bool ReadJSON(KovoDocReader& reader) override;
+	void WriteLegacy(VD_IoStream& stream) override;
+	[[nodiscard]] bool ReadLegacy(VD_IoStream& stream) override;
+
+	// Frame update and bone binding
+	void SetCurFrame(int32_t docFrame, bool skipChannels, bool playMuted) override;
+	// At frame 0 with a bone tool in hand, poses the points as the bones would; true when it
+	// moved them, and the caller must then call RestorePointPositions.
+	bool PreviewBoneDeformationAtRest(KovoDoc* document, bool applyShapeOrder);
+	void RestorePointPositions();
+	// Measures and bends the points along the followed curve; whether following is in effect.
+	bool UpdateCurveFollowing();
+	bool MeasureForCurveFollowing();
+	VD_Vector2 CurveFollowPosition(const VD_Vector2& position) const;
+	// Maps the points of a vector layer through this layer as its distortion mesh (defined with
+	// the distortion, in meshlayer_distort.cpp).
+	void ApplyDistortion(MeshLayer* layer);
+
+	// Script-visible settings
+	bool fNoisyShapes = false;
+	bool fNoisyLines = false;
+	bool fAnimatedNoise = false;
+	bool fExtraSketchy = false;
+	float fNoiseAmp = 1.0f / 81.0f;
+	float fNoiseScale = 8.0f / 81.0f;
+	int32_t fExtraLines = 0;
+	bool fGapFilling = false;
+	bool fExcludeLinesFromMask = false;
+	int32_t f3DMode = VECTOR3D_NONE;
+	Mesh3DOptions f3DOptions;
+
+	// Working state of drawing, 3D conversion and physics.
+	int32_t fOverlayMaskMode = 4;
+	int32_t f3DMaterialIndex = 0;
+	int32_t f3DShapeCount = 0;
+	int32_t f3DLastMode = 0;
+	float fVertexBuffer[3][3] = {};
+	int32_t fVertexCount = 0;
+	int32_t fCollisionGroupIndex = 0;
+	// The Crayon stroke's line colour of the previous shape.
+	rgb_color fCrayonLineColor = {0, 0, 0, 255};
+	int32_t fOverlayPointCount = 0;
+	int32_t f3DStaticCache = -1;
+	int32_t fAnimatedChannelsCache = -1;
+	bool fLast3DQuality = false;
+
+	// Drawing
+	// One item per shape, in the mesh's shape order.
+	int32_t CountDrawPasses() const override;
+	// Draws the shape at the item index and composites it over the target.
+	void DrawPass(KovoDoc* document, class VD_Graphics& graphics, struct VD_PixelBuffer& target,
+	    VD_BaseImage& scratch, int32_t pass, class ExportSettings& settings) override;
+	void Bounds(VD_BBox& bounds) const override;
+	// The visible points at the frame offset (with the control points), grown by the widest line.
+	void Bounds(VD_BBox& bounds, int32_t frameOffset, bool withControlPoints) const;
+	// Whether some edge of the shape ends at a point bound rigidly to a bone.
+	bool ShapeHasBoundPoints(const K_Shape* shape) const;
+	// The layer's binding, then every point's rigid bone index, follow the deletion.
+	void DeleteParentBone(int32_t boneID) override;
+
+private:
+	void _ResetContent();
+	bool _ReadLegacyKeyword(VD_IoStream& stream, const VD_String& word, bool& handled);
+	void _FinishRead(const char* basePath);
+	void _WriteVersion37Widths(VD_IoStream& stream);
+	void _DeformPoints(const VD_Matrix& toBone, const VD_Matrix& fromBone,
+	    class K_Skeleton* skeleton, bool fbxPreview, bool useSavedRest);
+	void _UpdateDistortedLayers(int32_t docFrame, bool skipChannels, bool playMuted);
+
+	std::unique_ptr<K_Mesh> fMesh;
+	int32_t fStaticFlat = -1;
+	K_Mesh3D* f3DMesh = nullptr;
+
+	// Curve following
+	bool fCurveFollowing = false;
+	float fFollowStretch = 0.0f;
+	float fFollowSlack = 0.0f;
+	float fFollowWidth = 0.0f;
+	float fFollowCenterY = 0.0f;
+	bool fFollowBoxEmpty = true;
+	float fFollowMin[3] = {1000000.0f, 1000000.0f, 1000000.0f};
+	float fFollowMax[3] = {-1000000.0f, -1000000.0f, -1000000.0f};
+	VD_Matrix fFollowCurveMatrix;
+	VD_Matrix fFollowLayerMatrix;
+	VD_Matrix fFollowLayerInverse;
+
+	int32_t fNoiseInterval = 1;
+	bool fAntialiasing = true;
+	std::mutex f3DMutex;
+	bool fContinuousTriangulation = false;
+	KovoLayer* fOwnerLayer = nullptr;
+	VD_Path fFillTexturePath;
+	std::shared_ptr<VD_FileRef> fFillTextureRef;
+	VD_BaseImage fFillTextureImage;
+	VD_Path fLineTexturePath;
+	std::shared_ptr<VD_FileRef> fLineTextureRef;
+	VD_BaseImage fLineTextureImage;
+	bool fDrawing = false;
+	int32_t fPartsSelector = 2;
+	bool fRestPoseAction = false;
+	bool fDistortionMesh = false;
+	std::vector<KovoLayer*> fDistortedLayers;
+	bool fDistortionApplied = false;
+	bool fWarpUpdateNeeded = false;
+	int32_t fTriangulatedPoints = 0;
+	int32_t fTriangulatedCurves = 0;
+	int32_t fTriangulatedShapes = 0;
+	std::unique_ptr<Mesh3DLayer> f3DVersion;
+};

@@ -1,0 +1,421 @@
+#include "lib_kovo/geometry/k_curve.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "lib_kovo/geometry_test_util.h"
+#include "lib_kovo/channels/animval.h"
+#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/geometry/k_point.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/vector/meshlayer.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+// Handle length of a quarter circle of radius 1 drawn as one cubic.
+constexpr float kKappa = 0.55228475f;
+
+void ExpectNear(const VD_Vector2& actual, const VD_Vector2& expected, float tolerance)
+{
+	EXPECT_NEAR(actual.x, expected.x, tolerance);
+	EXPECT_NEAR(actual.y, expected.y, tolerance);
+}
+
+class KCurveTest : public ::testing::Test {
+protected:
+	K_Curve* Polygon(const std::vector<VD_Vector2>& corners, bool closed)
+	{
+		return fBuilder.Mesh().Curve(fBuilder.AddPolygon(corners, closed));
+	}
+
+	MeshBuilder fBuilder;
+};
+
+} // namespace
+
+TEST_F(KCurveTest, StraightLineLengthAndPositions)
+{
+	K_Curve* line = Polygon({{0, 0}, {10, 0}}, false);
+	EXPECT_EQ(line->CountSegments(), 1);
+	EXPECT_FLOAT_EQ(line->CurveLength(), 10.0f);
+	ExpectNear(line->GetPercentLocation(0.0f, false), {0, 0}, 1e-5f);
+	ExpectNear(line->GetPercentLocation(0.5f, false), {5, 0}, 1e-4f);
+	ExpectNear(line->GetPercentLocation(1.0f, false), {10, 0}, 1e-5f);
+	ExpectNear(line->GetPercentTangent(0.5f, false), {1, 0}, 1e-5f);
+
+	// Round handles along the line keep it straight and evenly parametrised by length.
+	line->SetCurvature(0, 0.3f, 0);
+	line->SetCurvature(1, 0.3f, 0);
+	EXPECT_NEAR(line->CurveLength(), 10.0f, 1e-4f);
+	ExpectNear(line->GetPercentLocation(0.5f, false), {5, 0}, 1e-3f);
+	ExpectNear(line->GetPercentLocation(0.25f, false), {2.5f, 0}, 0.05f);
+}
+
+TEST_F(KCurveTest, QuarterCircleMatchesArc)
+{
+	K_Curve* arc = Polygon({{1, 0}, {0, 1}}, false);
+	arc->SetControlHandle(0, VD_Vector2(1, kKappa), 0, false);
+	arc->SetControlHandle(1, VD_Vector2(kKappa, 1), 0, true);
+	VD_Vector2 points[4];
+	arc->GetControlPoints(0, points);
+	ExpectNear(points[1], {1, kKappa}, 1e-5f);
+	ExpectNear(points[2], {kKappa, 1}, 1e-5f);
+
+	// The cubic differs from the circle by under 0.03% in radius.
+	EXPECT_NEAR(arc->CurveLength(), kPi / 2.0f, 1e-3f);
+	ExpectNear(arc->GetPercentLocation(0.0f, false), {1, 0}, 1e-6f);
+	ExpectNear(arc->GetPercentLocation(0.5f, false), {0.70710678f, 0.70710678f}, 1e-3f);
+	ExpectNear(arc->GetPercentLocation(1.0f, false), {0, 1}, 1e-6f);
+	ExpectNear(arc->GetPercentTangent(0.5f, false), {-0.70710678f, 0.70710678f}, 1e-3f);
+	// At exactly 0 the tangent is the first handle vector itself.
+	ExpectNear(arc->GetPercentTangent(0.0f, false), {0, kKappa}, 1e-5f);
+}
+
+TEST_F(KCurveTest, ClosedSquare)
+{
+	K_Curve* square = Polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, true);
+	EXPECT_EQ(square->CountSegments(), 4);
+	EXPECT_FLOAT_EQ(square->CurveLength(), 4.0f);
+	ExpectNear(square->GetPercentLocation(0.0f, false), {0, 0}, 1e-6f);
+	ExpectNear(square->GetPercentLocation(0.25f, false), {1, 0}, 1e-4f);
+	ExpectNear(square->GetPercentLocation(0.5f, false), {1, 1}, 1e-4f);
+	ExpectNear(square->GetPercentLocation(0.625f, false), {0.5f, 1}, 1e-4f);
+	// The end of a closed curve is its first point.
+	ExpectNear(square->GetPercentLocation(1.0f, false), {0, 0}, 1e-6f);
+	ExpectNear(square->GetPercentTangent(0.1f, false), {1, 0}, 1e-5f);
+	ExpectNear(square->GetPercentTangent(0.8f, false), {0, -1}, 1e-5f);
+
+	float start = 0, end = 0;
+	square->GetSegmentRange(1, start, end);
+	EXPECT_FLOAT_EQ(start, 0.25f);
+	EXPECT_FLOAT_EQ(end, 0.5f);
+	EXPECT_FLOAT_EQ(square->SegmentLength(3), 1.0f);
+}
+
+TEST_F(KCurveTest, CircleOfFourSegmentsReadsBackItsHandles)
+{
+	K_Curve* circle = Polygon({{1, 0}, {0, 1}, {-1, 0}, {0, -1}}, true);
+	const VD_Vector2 corners[4] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+	for (int32_t q = 0; q < 4; q++) {
+		// Tangent at corner q is the corner turned by 90 degrees.
+		const VD_Vector2 tangent = corners[q].GetOrthogonal() * kKappa;
+		circle->SetControlHandle(q, corners[q] + tangent, 0, false);
+		circle->SetControlHandle(q, corners[q] - tangent, 0, true);
+	}
+	for (int32_t s = 0; s < 4; s++) {
+		VD_Vector2 points[4];
+		circle->GetControlPoints(s, points);
+		const VD_Vector2 a = corners[s];
+		const VD_Vector2 b = corners[(s + 1) % 4];
+		ExpectNear(points[0], a, 1e-6f);
+		ExpectNear(points[1], a + a.GetOrthogonal() * kKappa, 1e-4f);
+		ExpectNear(points[2], b - b.GetOrthogonal() * kKappa, 1e-4f);
+		ExpectNear(points[3], b, 1e-6f);
+	}
+	EXPECT_NEAR(circle->CurveLength(), 2.0f * kPi, 4e-3f);
+	for (int32_t q = 0; q < 4; q++)
+		EXPECT_FALSE(circle->AreHandlesSharp(q));
+}
+
+TEST_F(KCurveTest, SetHandleIsTheInverseOfReadingIt)
+{
+	std::mt19937 random(20261213);
+	std::uniform_real_distribution<float> place(-50.0f, 50.0f);
+	std::vector<VD_Vector2> corners;
+	for (int32_t i = 0; i < 6; i++)
+		corners.emplace_back(place(random), place(random));
+	K_Curve* curve = Polygon(corners, true);
+	for (int32_t round = 0; round < 60; round++) {
+		const int32_t q = round % 6;
+		const bool before = (round / 6) % 2 == 0;
+		const VD_Vector2 handle = corners[q] + VD_Vector2(place(random), place(random)) * 0.3f;
+		curve->SetControlHandle(q, handle, 0, before);
+		ExpectNear(curve->GetControlHandle(q, before), handle, 1e-3f);
+	}
+}
+
+TEST_F(KCurveTest, SettingAHandleOnACornerRaisesItsCurvature)
+{
+	K_Curve* curve = Polygon({{0, 0}, {2, 0}, {4, 0}}, false);
+	EXPECT_FLOAT_EQ(curve->GetCurvature(1, 0), 0.0f);
+	curve->SetControlHandle(1, VD_Vector2(3, 1), 0, false);
+	EXPECT_FLOAT_EQ(curve->GetCurvature(1, 0), 0.3f);
+	ExpectNear(curve->GetControlHandle(1, false), {3, 1}, 1e-5f);
+
+	// Open ends have no outer handles; setting one changes nothing.
+	const VD_Vector2 before = curve->GetControlHandle(0, true);
+	curve->SetControlHandle(0, VD_Vector2(-5, 5), 0, true);
+	ExpectNear(curve->GetControlHandle(0, true), before, 1e-6f);
+	EXPECT_FALSE(curve->AreHandlesSharp(0));
+}
+
+TEST_F(KCurveTest, KeepSmoothTurnsTheOtherHandle)
+{
+	K_Curve* curve = Polygon({{0, 0}, {2, 0}, {4, 0}}, false);
+	curve->SetCurvature(1, 0.3f, 0);
+	curve->SetControlHandle(1, VD_Vector2(3, 0.5f), 0, false, true);
+	const VD_Vector2 after = curve->GetControlHandle(1, false) - VD_Vector2(2, 0);
+	const VD_Vector2 before = VD_Vector2(2, 0) - curve->GetControlHandle(1, true);
+	EXPECT_NEAR(after.Norm().Dot(before.Norm()), 1.0f, 1e-5f);
+	EXPECT_FALSE(curve->AreHandlesSharp(1));
+
+	// Without the flag the other side stays; the point becomes a corner.
+	curve->SetControlHandle(1, VD_Vector2(3, -1), 0, false, false);
+	EXPECT_TRUE(curve->AreHandlesSharp(1));
+}
+
+TEST_F(KCurveTest, HugeStoredOffsetsWrapWithoutHanging)
+{
+	// Offsets come from files; one far out of range must wrap, not spin.
+	K_Curve* curve = Polygon({{0, 0}, {2, 0}, {4, 0}}, false);
+	curve->SetCurvature(1, 0.3f, 0);
+	curve->Offset(1, true)->SetValue(0, 1e30f);
+	curve->SetControlHandle(1, VD_Vector2(3, 0.5f), 0, false, true);
+	const float offset = curve->Offset(1, false)->GetValue(0);
+	EXPECT_LE(std::fabs(offset), 3.1416f);
+}
+
+TEST_F(KCurveTest, HandleChannelsAndAngleCorrection)
+{
+	K_Curve* curve = Polygon({{0, 0}, {2, 0}, {4, 0}}, false);
+	curve->SetCurvature(1, 0.5f, 10);
+	EXPECT_TRUE(curve->Curvature(1)->HasKey(10));
+	EXPECT_TRUE(curve->Weight(1, true)->HasKey(10));
+	EXPECT_TRUE(curve->Offset(1, false)->HasKey(10));
+
+	curve->Offset(1, true)->SetValue(0, 3.5f);
+	curve->CorrectControlHandleAngles(1, 0, false);
+	EXPECT_NEAR(curve->Offset(1, true)->GetValue(0), 3.5f - 2.0f * kPi, 1e-5f);
+	curve->Offset(1, true)->SetValue(10, -2.5f);
+	curve->CorrectControlHandleAngles(1, 10, false);
+	// Within pi of the previous key (3.5 - 2 pi).
+	EXPECT_NEAR(curve->Offset(1, true)->GetValue(10), -2.5f, 1e-5f);
+
+	curve->ResetControlHandles(1, 20);
+	EXPECT_FLOAT_EQ(curve->Weight(1, false)->GetValue(20), 1.0f);
+	EXPECT_FLOAT_EQ(curve->Offset(1, true)->GetValue(20), 0.0f);
+
+	curve->DeleteCurvatureKey(1, 10);
+	EXPECT_FALSE(curve->Curvature(1)->HasKey(10));
+	EXPECT_TRUE(curve->Curvature(1)->HasKey(0));
+	EXPECT_FALSE(curve->Weight(1, true)->HasKey(10));
+}
+
+TEST_F(KCurveTest, AimHandleAtNeighbour)
+{
+	K_Curve* curve = Polygon({{0, 0}, {2, 0}, {2, 2}}, false);
+	curve->SetCurvature(1, 0.3f, 0);
+	const float length = (curve->GetControlHandle(1, false) - VD_Vector2(2, 0)).Mag();
+	curve->AimControlHandleAtNeighbor(1, 0, false);
+	ExpectNear(curve->GetControlHandle(1, false), {2, length}, 1e-5f);
+}
+
+TEST_F(KCurveTest, PointsWrapAndReportOutOfRange)
+{
+	K_Curve* curve = Polygon({{0, 0}, {1, 0}, {2, 0}}, false);
+	EXPECT_EQ(curve->Point(-1), fBuilder.Mesh().Point(2));
+	EXPECT_EQ(curve->Point(4), fBuilder.Mesh().Point(1));
+	EXPECT_EQ(curve->PointID(fBuilder.Mesh().Point(1)), 1);
+
+	ConsoleCapture console;
+	EXPECT_EQ(curve->PointID(nullptr), -1);
+	EXPECT_TRUE(console.Saw("K_Curve:GetPointID - NULL pointer"));
+	ExpectNear(curve->GetControlHandle(7, true), {0, 0}, 0.0f);
+	EXPECT_TRUE(console.Saw("K_Curve:GetControlHandle - out of range"));
+	EXPECT_FALSE(curve->IsSegmentOn(3));
+	EXPECT_TRUE(console.Saw("K_Curve:IsSegmentOn - out of range"));
+	EXPECT_FLOAT_EQ(curve->SegmentLength(2), 0.0f);
+	EXPECT_TRUE(console.Saw("K_Curve:SegmentLength - out of range"));
+	curve->SetCurvature(-1, 1.0f, 0);
+	EXPECT_TRUE(console.Saw("K_Curve:SetCurvature - out of range"));
+
+	K_Curve empty(0);
+	EXPECT_EQ(empty.Point(0), nullptr);
+	EXPECT_TRUE(console.Saw("K_Curve:Point - out of range"));
+	EXPECT_EQ(empty.Curvature(0), nullptr);
+	ExpectNear(empty.GetPercentLocation(0.5f, false), {0, 0}, 0.0f);
+	ExpectNear(empty.GetPercentTangent(0.5f, false), {0, 0}, 0.0f);
+	EXPECT_FLOAT_EQ(empty.CurveLength(), 0.0f);
+}
+
+TEST_F(KCurveTest, SegmentsSwitchOnAndOff)
+{
+	K_Curve* curve = Polygon({{0, 0}, {1, 0}, {2, 0}}, false);
+	EXPECT_TRUE(curve->IsSegmentOn(1));
+	curve->SetSegmentOn(1, false);
+	EXPECT_FALSE(curve->IsSegmentOn(1));
+	curve->InsertPoint(1, fBuilder.AddPoint(0.5f, 0), 0);
+	EXPECT_FALSE(curve->IsSegmentOn(2));
+}
+
+TEST_F(KCurveTest, LengthIsForgottenWhenPointsMove)
+{
+	K_Curve* line = Polygon({{0, 0}, {3, 4}}, false);
+	EXPECT_FLOAT_EQ(line->CurveLength(), 5.0f);
+	fBuilder.Mesh().Point(1)->fPos = VD_Vector2(6, 8);
+	EXPECT_FLOAT_EQ(line->CurveLength(), 5.0f);
+	line->ForgetLength();
+	EXPECT_FLOAT_EQ(line->CurveLength(), 10.0f);
+}
+
+TEST_F(KCurveTest, ControlPointsAtAFrame)
+{
+	K_Curve* line = Polygon({{0, 0}, {4, 0}}, false);
+	fBuilder.Mesh().Point(1)->SetPos(VD_Vector2(0, 8), 10);
+	VD_Vector2 points[4];
+	line->GetControlPoints(0, points, int32_t(10));
+	ExpectNear(points[3], {0, 8}, 1e-6f);
+	line->GetControlPoints(0, points, int32_t(0));
+	ExpectNear(points[3], {4, 0}, 1e-6f);
+}
+
+TEST_F(KCurveTest, ColorAtBlendsEndColours)
+{
+	K_Curve* line = Polygon({{0, 0}, {10, 0}}, false);
+	K_Point* first = fBuilder.Mesh().Point(0);
+	first->fColored = true;
+	first->fColor.SetValue(0, VD_ColorVector(1, 0, 0, 1));
+	first->fColor.SetCurFrame(0, false);
+	const rgb_color base = {0, 0, 255, 255};
+	rgb_color color {};
+	float weight = 0;
+	const VD_Vector2 foot = line->ColorAt(0, VD_Vector2(2.5f, 7), base, color, weight);
+	ExpectNear(foot, {2.5f, 0}, 1e-6f);
+	EXPECT_NEAR(color.r, 191, 1);
+	EXPECT_NEAR(color.b, 64, 1);
+	EXPECT_FLOAT_EQ(weight, 1.0f);
+
+	// Beyond the ends the projection is clamped.
+	ExpectNear(line->ColorAt(0, VD_Vector2(-4, 0), base, color, weight), {0, 0}, 1e-6f);
+	EXPECT_EQ(color.r, 255);
+}
+
+TEST_F(KCurveTest, SegmentWidthsUsePointFactors)
+{
+	K_Curve* line = Polygon({{0, 0}, {10, 0}}, false);
+	fBuilder.Mesh().Point(1)->fWidth.SetValue(0, -2.0f);
+	fBuilder.Mesh().Point(0)->fWidth.SetValue(0, 0.5f);
+	float start = 0, end = 0;
+	line->SegmentWidths(0, 4.0f, start, end);
+	EXPECT_FLOAT_EQ(start, 2.0f);
+	EXPECT_FLOAT_EQ(end, 0.0f);
+}
+
+TEST_F(KCurveTest, CopyKeepsChannelsAndFlags)
+{
+	K_Curve* curve = Polygon({{0, 0}, {1, 0}, {1, 1}}, true);
+	curve->SetCurvature(2, 0.7f, 0);
+	curve->fProfileRepeat = 3;
+	std::unique_ptr<K_Curve> copy(curve->Clone());
+	EXPECT_EQ(copy->Mesh(), nullptr);
+	EXPECT_TRUE(copy->fClosed);
+	EXPECT_EQ(copy->CountPoints(), 3);
+	EXPECT_FLOAT_EQ(copy->GetCurvature(2, 0), 0.7f);
+	EXPECT_EQ(copy->fProfileRepeat, 3);
+	// The copy's channels are its own.
+	copy->SetCurvature(2, 0.1f, 0);
+	EXPECT_FLOAT_EQ(curve->GetCurvature(2, 0), 0.7f);
+}
+
+TEST_F(KCurveTest, JsonAndLegacyRoundTrip)
+{
+	K_Curve* curve = Polygon({{0, 0}, {1, 0}, {1, 1}}, false);
+	curve->SetCurvature(1, 0.6f, 5);
+	curve->SetControlHandle(1, VD_Vector2(1.2f, -0.3f), 5, true);
+	curve->SetSegmentOn(0, false);
+	curve->fEndPercent->SetValue(3, 0.5f);
+	curve->fProfileCurveID = 2;
+
+	auto check = [&](const K_Curve& read) {
+		EXPECT_FALSE(read.fClosed);
+		ASSERT_EQ(read.CountPoints(), 3);
+		EXPECT_EQ(read.PointIndex(2), 2 + 7);
+		EXPECT_FALSE(read.IsSegmentOn(0));
+		EXPECT_TRUE(read.IsSegmentOn(1));
+		EXPECT_FLOAT_EQ(read.GetCurvature(1, 5), 0.6f);
+		EXPECT_FLOAT_EQ(read.Weight(1, true)->GetValue(5), curve->Weight(1, true)->GetValue(5));
+		EXPECT_FLOAT_EQ(read.Offset(1, true)->GetValue(5), curve->Offset(1, true)->GetValue(5));
+		EXPECT_FLOAT_EQ(read.fEndPercent->GetValue(3), 0.5f);
+		EXPECT_EQ(read.fProfileCurveID, 2);
+	};
+
+	VD_JSONDocReader reader;
+	JsonRoundTrip([&](VD_JSONDocWriter& w) { curve->WriteJSON(w); }, reader);
+	K_Curve fromJson(0);
+	ASSERT_TRUE(fromJson.ReadJSON(reader, 7));
+	check(fromJson);
+
+	LegacyText text(56);
+	curve->WriteLegacy(text.Writer());
+	K_Curve fromText(0);
+	ASSERT_TRUE(fromText.ReadLegacy(text.Reader(), 7));
+	check(fromText);
+
+	// A cut-off block fails instead of reading half a curve.
+	const std::string full = text.Text();
+	const std::string cut = full.substr(0, full.size() / 2);
+	K_Curve broken(0);
+	EXPECT_FALSE(broken.ReadLegacy(text.Reader(&cut), 0));
+}
+
+TEST_F(KCurveTest, ProfileCurveInTheSameMesh)
+{
+	K_Curve* path = Polygon({{0, 0}, {1, 0}}, false);
+	K_Curve* profile = Polygon({{0, 1}, {1, 2}}, false);
+	path->SetProfileCurve(nullptr, profile);
+	EXPECT_EQ(path->fProfileCurveID, 1);
+	EXPECT_EQ(path->ProfileCurve(nullptr), profile);
+	// A copy links to its own mesh's curve, found again through the stored index.
+	K_Mesh copy;
+	copy.CopyFrom(fBuilder.Mesh());
+	EXPECT_EQ(copy.Curve(0)->ProfileCurve(nullptr), copy.Curve(1));
+	copy.ResolveProfileCurves(nullptr);
+	EXPECT_EQ(copy.Curve(0)->ProfileCurve(nullptr), copy.Curve(1));
+	// A curve is never its own profile.
+	path->SetProfileCurve(nullptr, path);
+	EXPECT_EQ(path->ProfileCurve(nullptr), nullptr);
+}
+
+TEST_F(KCurveTest, ProfileCurveInAnotherLayer)
+{
+	KovoDoc document;
+	auto group = std::make_unique<GroupLayer>();
+	auto layer = std::make_unique<MeshLayer>();
+	MeshLayer* profileLayer = layer.get();
+	K_Mesh* profileMesh = profileLayer->Mesh();
+	ASSERT_NE(profileMesh, nullptr);
+	for (const VD_Vector2& p : {VD_Vector2(0, 0), VD_Vector2(1, 1)}) {
+		auto point = std::make_unique<K_Point>(0);
+		point->fPos = p;
+		profileMesh->AddPointObject(std::move(point));
+	}
+	auto profile = std::make_unique<K_Curve>(0);
+	profile->AppendPoint(0, 0);
+	profile->AppendPoint(1, 0);
+	profileMesh->AddCurve(std::make_unique<K_Curve>(0));
+	K_Curve* target = profileMesh->AddCurve(std::move(profile));
+	ASSERT_TRUE(group->AddLayer(std::move(layer), false));
+	document.AddLayer(std::move(group));
+
+	K_Curve* path = Polygon({{0, 0}, {1, 0}}, false);
+	path->SetProfileCurve(profileLayer, target);
+	EXPECT_STREQ(path->fProfileLayerUUID.Buffer(), profileLayer->UUID());
+	EXPECT_EQ(path->fProfileCurveID, 1);
+
+	// A copy of the path's mesh finds the other layer's curve through the document only.
+	K_Mesh copy;
+	copy.CopyFrom(fBuilder.Mesh());
+	EXPECT_EQ(copy.Curve(0)->ProfileCurve(nullptr), nullptr);
+	copy.ResolveProfileCurves(&document);
+	EXPECT_EQ(copy.Curve(0)->ProfileCurve(&document), target);
+
+	// A curve the layer's mesh does not hold gives no profile.
+	K_Curve stranger(0);
+	path->SetProfileCurve(profileLayer, &stranger);
+	EXPECT_EQ(path->fProfileCurveID, -1);
+	EXPECT_EQ(path->ProfileCurve(&document), nullptr);
+}

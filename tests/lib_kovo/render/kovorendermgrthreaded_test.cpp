@@ -1,0 +1,559 @@
+#include "lib_kovo/render/kovorendermgrthreaded.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lib_kovo/render/exportsettings.h"
+#include "lib_kovo/geometry/k_shape.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/render/kovorendermgr.h"
+#include "lib_kovo/vector/meshlayer.h"
+#include "lib_kovo/meshlayer_test_util.h"
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_base/foundation/vd_path.h"
+#include "vd_base/foundation/vd_thread.h"
+#include "vd_media/media/vd_gifwriter.h"
+#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/media/vd_moviewriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kWidth = 96;
+constexpr int32_t kHeight = 54;
+constexpr int32_t kLastFrame = 48;
+
+void SetColour(AnimColor& channel, const rgb_color& colour)
+{
+	channel.SetValue(0, colour);
+	channel.SetCurValue(AnimColor::FromRGB(colour));
+}
+
+// A vector layer with one square, filled and outlined.
+MeshLayer* AddSquareLayer(KovoDoc& document, float half, const rgb_color& fill)
+{
+	auto owned = std::make_unique<MeshLayer>();
+	MeshLayer* layer = owned.get();
+	document.AddLayer(std::move(owned));
+	K_Mesh& mesh = *layer->Mesh();
+	const int32_t curve
+	    = AddMeshPolygon(mesh, {{-half, -half}, {half, -half}, {half, half}, {-half, half}}, true);
+	K_Shape* shape = AddMeshShape(mesh, curve, true);
+	shape->fHasOutline = true;
+	shape->fMyStyle.fLineWidth = 0.02f;
+	SetColour(shape->fMyStyle.fFillCol, fill);
+	SetColour(shape->fMyStyle.fLineCol, rgb_color {10, 20, 30, 255});
+	return layer;
+}
+
+// Two squares that move, turn and grow over 48 frames, so that every frame differs.
+void BuildFixture(KovoDoc& document)
+{
+	document.SetDimensions(kWidth, kHeight);
+	document.SetStartFrame(1);
+	document.SetEndFrame(kLastFrame);
+	document.SetBackCol(rgb_color {240, 230, 200, 255});
+	MeshLayer* moving = AddSquareLayer(document, 0.2f, rgb_color {200, 30, 40, 255});
+	moving->fTranslation.SetValue(1, VD_Vector3(-0.6f, 0.1f, 0.0f));
+	moving->fTranslation.SetValue(kLastFrame, VD_Vector3(0.6f, -0.1f, 0.0f));
+	moving->fRotationZ.SetValue(1, 0.0f);
+	moving->fRotationZ.SetValue(kLastFrame, 3.0f);
+	MeshLayer* growing = AddSquareLayer(document, 0.1f, rgb_color {30, 90, 200, 200});
+	growing->fScale.SetValue(1, VD_Vector3(0.5f, 0.5f, 1.0f));
+	growing->fScale.SetValue(kLastFrame, VD_Vector3(2.0f, 1.5f, 1.0f));
+	document.Refresh(0, false, true);
+}
+
+bool SamePixels(VD_BaseImage& a, VD_BaseImage& b)
+{
+	if (!a.HasPixels() || !b.HasPixels() || a.Width() != b.Width() || a.Height() != b.Height())
+		return false;
+	VD_PixelBuffer& pa = *a.Buffer();
+	VD_PixelBuffer& pb = *b.Buffer();
+	pa.EnsureRowBytes();
+	pb.EnsureRowBytes();
+	for (int32_t y = 0; y < pa.height; y++) {
+		if (std::memcmp(pa.data + ptrdiff_t(y) * pa.rowBytes, pb.data + ptrdiff_t(y) * pb.rowBytes,
+		        size_t(pa.width) * 4)
+		    != 0)
+			return false;
+	}
+	return true;
+}
+
+bool SamePixels(VD_PixelBuffer& a, VD_BaseImage& b)
+{
+	VD_BaseImage copy;
+	copy.CopyFrom(a);
+	return SamePixels(copy, b);
+}
+
+std::unique_ptr<VD_BaseImage> Load(const fs::path& path)
+{
+	auto image = std::make_unique<VD_BaseImage>();
+	if (LoadImageFile(path.c_str(), image.get(), 0, false, nullptr, false) != 0)
+		return nullptr;
+	return image;
+}
+
+// Drives a manager to its end, as the export windows do; false when it never ends.
+bool Drive(KovoRenderMgrBase& manager)
+{
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (manager.RenderNext()) {
+		if (std::chrono::steady_clock::now() > deadline)
+			return false;
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	return true;
+}
+
+// Files of the run's temporary folder whose names start with the prefix.
+std::vector<std::string> TempFilesStartingWith(const std::string& prefix)
+{
+	std::vector<std::string> found;
+	for (const auto& entry : fs::directory_iterator(GetTempFolder().Buffer())) {
+		const std::string name = entry.path().filename().string();
+		if (name.rfind(prefix, 0) == 0)
+			found.push_back(name);
+	}
+	return found;
+}
+
+// Records what reaches the writers, in order.
+class RecordingMgr : public KovoThreadedRenderMgr {
+public:
+	struct Frame {
+		int32_t number;
+		std::unique_ptr<VD_BaseImage> pixels;
+		float seconds;
+	};
+	std::vector<Frame> frames;
+	int32_t maxPerCall = 0;
+	int32_t thisCall = 0;
+
+	bool RenderNext() override
+	{
+		thisCall = 0;
+		const bool more = KovoThreadedRenderMgr::RenderNext();
+		maxPerCall = std::max(maxPerCall, thisCall);
+		return more;
+	}
+
+protected:
+	void _WriteMovieFrame(VD_PixelBuffer& frame, int32_t number) override
+	{
+		_Record(frame, number, 0.0f);
+	}
+	void _WriteGifFrame(VD_PixelBuffer& frame, float seconds, int32_t number) override
+	{
+		_Record(frame, number, seconds);
+	}
+
+private:
+	void _Record(VD_PixelBuffer& frame, int32_t number, float seconds)
+	{
+		auto copy = std::make_unique<VD_BaseImage>();
+		copy->CopyFrom(frame);
+		frames.push_back({number, std::move(copy), seconds});
+		thisCall++;
+	}
+};
+
+// A worker manager that throws after a few steps.
+class FailingMgr : public KovoRenderMgr {
+public:
+	bool RenderNext() override
+	{
+		if (++fSteps > 3)
+			throw std::runtime_error("broken layer");
+		return KovoRenderMgr::RenderNext();
+	}
+
+private:
+	int32_t fSteps = 0;
+};
+
+class BrokenWorkerMgr : public RecordingMgr {
+protected:
+	std::unique_ptr<KovoRenderMgr> _NewWorkerManager(int32_t index) override
+	{
+		if (index == 2)
+			return std::make_unique<FailingMgr>();
+		return KovoThreadedRenderMgr::_NewWorkerManager(index);
+	}
+};
+
+class KovoThreadedRenderMgrTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		RecordMainThread();
+		fSavedMaxThreads = KovoModelState::Instance().maxRenderThreads;
+		KovoModelState::Instance().maxRenderThreads = 4;
+		char pattern[] = "/tmp/kovo_threaded_XXXXXX";
+		ASSERT_NE(mkdtemp(pattern), nullptr);
+		fDir = pattern;
+		BuildFixture(fDoc);
+	}
+
+	void TearDown() override
+	{
+		KovoModelState::Instance().maxRenderThreads = fSavedMaxThreads;
+		std::error_code ignored;
+		fs::remove_all(fDir, ignored);
+	}
+
+	// Settings for frames first..last of the fixture into PNG files under the named folder.
+	void Prepare(ExportSettings& settings, VD_BaseImage& target, const char* folder,
+	    int32_t first = 1, int32_t last = kLastFrame)
+	{
+		ASSERT_EQ(target.Allocate(kWidth, kHeight, 32), 0);
+		fs::create_directories(fDir / folder);
+		settings.document = &fDoc;
+		settings.targetImage = &target;
+		settings.antialiasing = true;
+		settings.outputFormat = ExportFormat::ParseKey("Image|PNG");
+		settings.savePath = VD_Path((fDir / folder / "frame.png").c_str());
+		settings.startFrame = first;
+		settings.endFrame = last;
+	}
+
+	// The single-threaded render of the same range, as reference files.
+	void RenderReference(bool halfFps = false)
+	{
+		ExportSettings settings;
+		VD_BaseImage target;
+		Prepare(settings, target, "reference");
+		settings.halfFps = halfFps;
+		KovoRenderMgr manager;
+		manager.Begin(&settings);
+		ASSERT_TRUE(Drive(manager));
+		fDoc.Refresh(0, false, true);
+	}
+
+	// The frames a single-threaded movie or GIF render hands to its writer, taken from the target
+	// as each frame is finished.
+	std::vector<std::unique_ptr<VD_BaseImage>> RenderDirectFrames(int32_t last)
+	{
+		ExportSettings settings;
+		VD_BaseImage target;
+		Prepare(settings, target, "unused", 1, last);
+		settings.savePath = VD_Path();
+		settings.renderingForParentMovie = true;
+		KovoRenderMgr manager;
+		manager.Begin(&settings);
+		std::vector<std::unique_ptr<VD_BaseImage>> frames;
+		int32_t frame = manager.CurrentFrame();
+		for (;;) {
+			const bool more = manager.RenderNext();
+			if (!more || manager.CurrentFrame() != frame) {
+				auto copy = std::make_unique<VD_BaseImage>();
+				copy->CopyFrom(target);
+				frames.push_back(std::move(copy));
+				frame = manager.CurrentFrame();
+			}
+			if (!more)
+				break;
+		}
+		fDoc.Refresh(0, false, true);
+		return frames;
+	}
+
+	fs::path File(const char* folder, int32_t number) const
+	{
+		char name[32];
+		std::snprintf(name, sizeof(name), "frame_%05d.png", number);
+		return fDir / folder / name;
+	}
+
+	KovoDoc fDoc;
+	fs::path fDir;
+	int32_t fSavedMaxThreads = 4;
+};
+
+TEST(KovoThreadedRenderMgrWorkers, CountIsTheSmallestOfProcessorsFramesAndPreference)
+{
+	struct Case {
+		int32_t start, end;
+		bool halfFps;
+		int32_t processors, maxThreads, expected;
+	};
+	const Case cases[] = {
+	    {1, 3, false, 8, 4, 3}, // fewer frames than threads
+	    {1, 4, true, 8, 4, 2}, // frames 1 and 3 at half rate
+	    {1, 5, true, 8, 4, 3}, // 1, 3 and 5
+	    {1, 10, false, 8, 4, 4}, {1, 100, false, 2, 4, 2},
+	    {1, 100, false, 8, 0, 1}, // the preference is at least 1
+	    {1, 100, false, 8, 16, 8}, // and at most the processors
+	    {1, 1000, false, 64, 64, 32}, // the worker table's size
+	    {1, 1, false, 8, 4, 1}, {5, 4, false, 8, 4, 0}, // an empty range
+	};
+	for (const Case& c : cases) {
+		EXPECT_EQ(KovoThreadedRenderMgr::WorkersFor(
+		              c.start, c.end, c.halfFps, c.processors, c.maxThreads),
+		    c.expected)
+		    << c.start << ".." << c.end << " half " << c.halfFps << " on " << c.processors;
+	}
+}
+
+TEST_F(KovoThreadedRenderMgrTest, FourWorkersRenderTheSamePixelsAsOne)
+{
+	struct Variant {
+		const char* name;
+		void (*adjust)(ExportSettings& settings);
+	};
+	const Variant variants[] = {
+	    {"plain", [](ExportSettings&) {}},
+	    {"drawmode", [](ExportSettings& s) { s.useDrawMode = true; }},
+	    {"effects",
+	        [](ExportSettings& s) {
+		        s.shapeEffects = true;
+		        s.layerEffects = true;
+	        }},
+	};
+	for (const Variant& variant : variants) {
+		SCOPED_TRACE(variant.name);
+		const std::string reference = std::string(variant.name) + "_reference";
+		const std::string threaded = std::string(variant.name) + "_threaded";
+		{
+			ExportSettings settings;
+			VD_BaseImage target;
+			Prepare(settings, target, reference.c_str());
+			variant.adjust(settings);
+			KovoRenderMgr manager;
+			manager.Begin(&settings);
+			ASSERT_TRUE(Drive(manager));
+			fDoc.Refresh(0, false, true);
+		}
+		auto first = Load(File(reference.c_str(), 1));
+		auto last = Load(File(reference.c_str(), kLastFrame));
+		ASSERT_NE(first, nullptr);
+		ASSERT_NE(last, nullptr);
+		ASSERT_FALSE(SamePixels(*first, *last)) << "the fixture does not move";
+
+		ExportSettings settings;
+		VD_BaseImage target;
+		Prepare(settings, target, threaded.c_str());
+		variant.adjust(settings);
+		const uint32_t qualityFlags = KovoModelState::Instance().displayQualityFlags;
+		KovoThreadedRenderMgr manager;
+		manager.SetProcessorCount(8);
+		EXPECT_EQ(manager.Begin(&settings), 1);
+		ASSERT_TRUE(Drive(manager));
+		// Draw-mode steps leave the process-wide flags as they found them.
+		EXPECT_EQ(KovoModelState::Instance().displayQualityFlags, qualityFlags);
+		EXPECT_EQ(manager.WorkerCount(), 4);
+		EXPECT_FALSE(manager.Failed()) << manager.FailureText();
+		for (int32_t frame = 1; frame <= kLastFrame; frame++) {
+			auto expected = Load(File(reference.c_str(), frame));
+			auto got = Load(File(threaded.c_str(), frame));
+			ASSERT_NE(got, nullptr) << frame;
+			EXPECT_TRUE(SamePixels(*expected, *got)) << "frame " << frame;
+		}
+		for (const auto& entry : fs::directory_iterator(fDir / threaded))
+			EXPECT_EQ(entry.path().filename().string().find(".temp"), std::string::npos)
+			    << entry.path();
+		// No worker rendered the caller's document.
+		EXPECT_EQ(fDoc.CurFrame(), 0);
+		EXPECT_FLOAT_EQ(manager.RenderedFraction(-1), 1.0f);
+	}
+}
+
+TEST_F(KovoThreadedRenderMgrTest, HalfRateFilesAreNumberedWithoutGaps)
+{
+	ExportSettings reference;
+	VD_BaseImage referenceTarget;
+	Prepare(reference, referenceTarget, "reference", 1, 10);
+	reference.halfFps = true;
+	KovoRenderMgr single;
+	single.Begin(&reference);
+	ASSERT_TRUE(Drive(single));
+
+	ExportSettings settings;
+	VD_BaseImage target;
+	Prepare(settings, target, "threaded", 1, 10);
+	settings.halfFps = true;
+	KovoModelState::Instance().maxRenderThreads = 2;
+	KovoThreadedRenderMgr manager;
+	manager.SetProcessorCount(8);
+	manager.Begin(&settings);
+	ASSERT_TRUE(Drive(manager));
+	EXPECT_EQ(manager.WorkerCount(), 2);
+	for (int32_t number = 1; number <= 5; number++) {
+		auto expected = Load(File("reference", number));
+		auto threaded = Load(File("threaded", number));
+		ASSERT_NE(expected, nullptr) << number;
+		ASSERT_NE(threaded, nullptr) << number;
+		EXPECT_TRUE(SamePixels(*expected, *threaded)) << number;
+	}
+	EXPECT_FALSE(fs::exists(File("threaded", 6)));
+}
+
+TEST_F(KovoThreadedRenderMgrTest, AnimatedGifFramesReachTheWriterInOrder)
+{
+	const auto direct = RenderDirectFrames(kLastFrame);
+	ASSERT_EQ(direct.size(), size_t(kLastFrame));
+	ExportSettings settings;
+	VD_BaseImage target;
+	Prepare(settings, target, "unused");
+	settings.savePath = VD_Path((fDir / "threadedgif.gif").c_str());
+	settings.outputFormat = ExportFormat::ParseKey("Movie|Animated GIF");
+	VD_GifWriter writer;
+	settings.gifWriter = &writer;
+	VD_BaseImage preview;
+	ASSERT_EQ(preview.Allocate(kWidth, kHeight, 32), 0);
+	RecordingMgr manager;
+	manager.SetProcessorCount(8);
+	manager.SetPreviewImage(&preview);
+	manager.Begin(&settings);
+	ASSERT_TRUE(Drive(manager));
+	EXPECT_FALSE(manager.Failed()) << manager.FailureText();
+	// Worker 0 renders 1, 5, ... 45 and shows each in the preview.
+	EXPECT_TRUE(SamePixels(preview, *direct[44]));
+
+	ASSERT_EQ(manager.frames.size(), size_t(kLastFrame));
+	for (int32_t i = 0; i < kLastFrame; i++) {
+		const RecordingMgr::Frame& frame = manager.frames[size_t(i)];
+		EXPECT_EQ(frame.number, i + 1);
+		EXPECT_FLOAT_EQ(frame.seconds, 1.0f / fDoc.Fps());
+		EXPECT_TRUE(SamePixels(*frame.pixels, *direct[size_t(i)])) << "frame " << i + 1;
+	}
+	EXPECT_EQ(manager.WrittenFrame(), kLastFrame + 1);
+	EXPECT_FLOAT_EQ(manager.WrittenFraction(), 1.0f);
+	EXPECT_TRUE(TempFilesStartingWith("threadedgif_").empty());
+}
+
+TEST_F(KovoThreadedRenderMgrTest, MovieFramesGoOverAtMostFivePerCallAndLeaveNoTemporaryFile)
+{
+	ExportSettings settings;
+	VD_BaseImage target;
+	Prepare(settings, target, "unused", 1, 24);
+	settings.savePath = VD_Path((fDir / "threadedmovie.mp4").c_str());
+	settings.outputFormat = ExportFormat::ParseKey("Preset|MP4 (MPEG4-AAC)");
+	VD_MovieWriter writer;
+	settings.movieWriter = &writer;
+	RecordingMgr manager;
+	manager.SetProcessorCount(8);
+	manager.Begin(&settings);
+	ASSERT_TRUE(Drive(manager));
+	EXPECT_FALSE(manager.Failed()) << manager.FailureText();
+	ASSERT_EQ(manager.frames.size(), 24u);
+	for (int32_t i = 0; i < 24; i++)
+		EXPECT_EQ(manager.frames[size_t(i)].number, i + 1);
+	EXPECT_LE(manager.maxPerCall, KovoThreadedRenderMgr::kMovieFramesPerCall);
+	EXPECT_TRUE(TempFilesStartingWith("threadedmovie_").empty());
+}
+
+TEST_F(KovoThreadedRenderMgrTest, FailedWorkerEndsTheRenderWithAnError)
+{
+	ExportSettings settings;
+	VD_BaseImage target;
+	Prepare(settings, target, "unused");
+	settings.savePath = VD_Path((fDir / "brokenmovie.mp4").c_str());
+	settings.outputFormat = ExportFormat::ParseKey("Preset|MP4 (MPEG4-AAC)");
+	VD_MovieWriter writer;
+	settings.movieWriter = &writer;
+	BrokenWorkerMgr manager;
+	manager.SetProcessorCount(8);
+	manager.Begin(&settings);
+	// Ends instead of waiting for the frames the broken worker will never render.
+	ASSERT_TRUE(Drive(manager));
+	EXPECT_TRUE(manager.Failed());
+	EXPECT_NE(manager.FailureText().find("broken layer"), std::string::npos);
+	// Whatever reached the writer came in order and stopped before the first missing frame.
+	EXPECT_LT(manager.frames.size(), size_t(3));
+	for (size_t i = 0; i < manager.frames.size(); i++)
+		EXPECT_EQ(manager.frames[i].number, int32_t(i) + 1);
+	EXPECT_TRUE(TempFilesStartingWith("brokenmovie_").empty());
+}
+
+TEST_F(KovoThreadedRenderMgrTest, StopEndsEveryWorkerAndRemovesTemporaryFrames)
+{
+	ExportSettings settings;
+	VD_BaseImage target;
+	Prepare(settings, target, "unused");
+	settings.savePath = VD_Path((fDir / "stoppedgif.gif").c_str());
+	VD_GifWriter writer;
+	settings.gifWriter = &writer;
+	RecordingMgr manager;
+	manager.SetProcessorCount(8);
+	manager.SetPaused(1);
+	manager.Begin(&settings);
+	EXPECT_TRUE(manager.RenderNext());
+	EXPECT_TRUE(manager.RenderNext());
+	// Paused workers render nothing.
+	EXPECT_TRUE(manager.frames.empty());
+	manager.Stop();
+	EXPECT_FALSE(manager.RenderNext());
+	EXPECT_FALSE(manager.Failed());
+	EXPECT_TRUE(TempFilesStartingWith("stoppedgif_").empty());
+}
+
+TEST_F(KovoThreadedRenderMgrTest, SingleLayerRenderUsesTheCopiesOwnLayer)
+{
+	ExportSettings reference;
+	VD_BaseImage referenceTarget;
+	Prepare(reference, referenceTarget, "reference", 1, 8);
+	reference.layer = fDoc.Layer(1);
+	KovoRenderMgr single;
+	single.Begin(&reference);
+	ASSERT_TRUE(Drive(single));
+	fDoc.Refresh(0, false, true);
+
+	ExportSettings settings;
+	VD_BaseImage target;
+	Prepare(settings, target, "threaded", 1, 8);
+	settings.layer = fDoc.Layer(1);
+	KovoThreadedRenderMgr manager;
+	manager.SetProcessorCount(8);
+	manager.Begin(&settings);
+	ASSERT_TRUE(Drive(manager));
+	EXPECT_FALSE(manager.Failed()) << manager.FailureText();
+	for (int32_t frame = 1; frame <= 8; frame++) {
+		auto expected = Load(File("reference", frame));
+		auto threaded = Load(File("threaded", frame));
+		ASSERT_NE(threaded, nullptr) << frame;
+		EXPECT_TRUE(SamePixels(*expected, *threaded)) << frame;
+	}
+}
+
+TEST_F(KovoThreadedRenderMgrTest, LayerOutsideTheDocumentIsRefused)
+{
+	ExportSettings settings;
+	VD_BaseImage target;
+	Prepare(settings, target, "threaded", 1, 8);
+	MeshLayer stranger;
+	settings.layer = &stranger;
+	KovoThreadedRenderMgr manager;
+	manager.Begin(&settings);
+	EXPECT_FALSE(manager.RenderNext());
+	EXPECT_TRUE(manager.Failed());
+	EXPECT_FALSE(fs::exists(File("threaded", 1)));
+}
+
+TEST(KovoThreadedRenderMgrIdle, QueriesWithoutARenderAnswerZero)
+{
+	KovoThreadedRenderMgr manager;
+	EXPECT_FALSE(manager.RenderNext());
+	EXPECT_EQ(manager.CurrentFrame(), 0);
+	EXPECT_EQ(manager.WorkerCount(), 0);
+	EXPECT_FLOAT_EQ(manager.RenderedFraction(-1), 0.0f);
+	manager.Stop();
+}
+
+} // namespace

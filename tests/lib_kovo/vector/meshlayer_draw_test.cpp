@@ -1,0 +1,959 @@
+#include "lib_kovo/vector/meshlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <memory>
+#include <vector>
+
+#include "lib_kovo/geometry_test_util.h"
+#include "lib_kovo/geometry/brush.h"
+#include "lib_kovo/render/exportsettings.h"
+#include "lib_kovo/geometry/k_shape.h"
+#include "lib_kovo/styles/k_shapestyle.h"
+#include "lib_kovo/styles/k_style.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/render/kovorenderstyle.h"
+#include "lib_kovo/render_test_layer.h"
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_graphics.h"
+#include "vd_base/drawing/xgraphics.h"
+#include "vd_base/foundation/vd_bbox.h"
+#include "vd_base/foundation/vd_matrix.h"
+#include "vd_media/media/vd_imagefiles.h"
+
+namespace {
+
+void SetColour(AnimColor& channel, const rgb_color& colour)
+{
+	channel.SetValue(0, colour);
+	channel.SetCurValue(AnimColor::FromRGB(colour));
+}
+
+// A 64 x 64 camera-immune document with one vector layer; one unit is the frame height.
+class MeshLayerDraw : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		document.SetDimensions(kSize, kSize);
+		ASSERT_EQ(target.Allocate(kSize, kSize, 32), 0);
+		ASSERT_EQ(working.Allocate(kSize, kSize, 32), 0);
+		ASSERT_EQ(graphics.AttachBuffer(working.Buffer()), 0);
+		graphics.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
+		graphics.ApplyViewTransform();
+		auto owned = std::make_unique<MeshLayer>();
+		layer = owned.get();
+		document.AddLayer(std::move(owned));
+		layer->SetImmuneToCamera(true);
+	}
+
+	// A closed square of the given half size about the origin, as a shape of every segment.
+	K_Shape* Square(float half, bool fill, float lineWidth)
+	{
+		K_Mesh& mesh = *layer->Mesh();
+		std::vector<int32_t> ids;
+		const VD_Vector2 corners[] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
+		for (const VD_Vector2& c : corners) {
+			auto point = std::make_unique<K_Point>(0);
+			point->SetPos(c, 0);
+			point->fPos = c;
+			point->fTempPos = c;
+			mesh.AddPointObject(std::move(point));
+			ids.push_back(mesh.CountPoints() - 1);
+		}
+		auto curve = std::make_unique<K_Curve>(0);
+		for (int32_t id : ids)
+			curve->AppendPoint(id, 0, 0.0f);
+		curve->fClosed = true;
+		mesh.AddCurve(std::move(curve));
+		mesh.RelinkPointsToCurves();
+		const int32_t curveID = mesh.CountCurves() - 1;
+		K_Shape* shape = mesh.AddShape(std::make_unique<K_Shape>(0));
+		for (int32_t s = 0; s < 4; s++)
+			shape->AddEdge(curveID, s);
+		shape->fHasFill = fill;
+		shape->fHasOutline = lineWidth > 0.0f;
+		shape->fMyStyle.fLineWidth = lineWidth;
+		SetColour(shape->fMyStyle.fFillCol, rgb_color {255, 0, 0, 255});
+		SetColour(shape->fMyStyle.fLineCol, rgb_color {0, 0, 255, 255});
+		return shape;
+	}
+
+	void DrawAll()
+	{
+		graphics.BeginDraw();
+		for (int32_t i = 0; i < layer->CountDrawPasses(); i++)
+			layer->DrawPass(&document, graphics, *target.Buffer(), scratch, i, settings);
+		graphics.EndDraw();
+	}
+
+	uint32_t At(int32_t x, int32_t y) { return Pixel(*target.Buffer(), x, y); }
+	// The pixel under a point of the layer at frame 0.
+	uint32_t AtWorld(float x, float y)
+	{
+		graphics.Push();
+		layer->ApplyParentTransforms(0, graphics);
+		VD_Point pixel;
+		const bool seen = graphics.WorldToScreen(VD_Vector2(x, y), pixel);
+		graphics.Pop();
+		EXPECT_TRUE(seen);
+		return At(pixel.x, pixel.y);
+	}
+
+	static constexpr int32_t kSize = 64;
+	KovoDoc document;
+	VD_BaseImage target;
+	VD_BaseImage working;
+	VD_BaseImage scratch;
+	XGraphics graphics;
+	ExportSettings settings;
+	MeshLayer* layer = nullptr;
+};
+
+TEST_F(MeshLayerDraw, ItemsAreShapes)
+{
+	EXPECT_EQ(layer->CountDrawPasses(), 0);
+	Square(0.25f, true, 0.0f);
+	Square(0.1f, true, 0.0f);
+	EXPECT_EQ(layer->CountDrawPasses(), 2);
+}
+
+TEST_F(MeshLayerDraw, FilledSquareCoversInsideOnly)
+{
+	Square(0.25f, true, 0.0f);
+	DrawAll();
+	EXPECT_EQ(At(32, 32), 0xFFFF0000u);
+	EXPECT_EQ(Alpha(At(2, 2)), 0u);
+	EXPECT_EQ(Alpha(At(61, 61)), 0u);
+	EXPECT_EQ(AtWorld(-0.22f, 0.22f), 0xFFFF0000u);
+	EXPECT_EQ(Alpha(AtWorld(-0.3f, 0.3f)), 0u);
+	EXPECT_FALSE(layer->IsDrawing());
+}
+
+TEST_F(MeshLayerDraw, FillAlphaScalesCoverage)
+{
+	K_Shape* shape = Square(0.25f, true, 0.0f);
+	SetColour(shape->fMyStyle.fFillCol, rgb_color {255, 0, 0, 128});
+	DrawAll();
+	EXPECT_NEAR(static_cast<int>(Alpha(At(32, 32))), 128, 2);
+}
+
+TEST_F(MeshLayerDraw, NoFillAndNoLineLeavesTargetUnchanged)
+{
+	Square(0.25f, false, 0.0f);
+	target.Buffer()->EnsureRowBytes();
+	reinterpret_cast<uint32_t*>(target.Buffer()->data + 32 * target.Buffer()->rowBytes)[32]
+	    = 0x80102030u;
+	DrawAll();
+	EXPECT_EQ(At(32, 32), 0x80102030u);
+	EXPECT_EQ(At(10, 10), 0u);
+}
+
+TEST_F(MeshLayerDraw, OutlineOnlyLeavesTheInsideEmpty)
+{
+	Square(0.25f, false, 0.05f);
+	DrawAll();
+	EXPECT_EQ(Alpha(At(32, 32)), 0u);
+	// The left edge runs at x = 16.
+	EXPECT_GT(Alpha(AtWorld(-0.25f, 0.0f)), 200u);
+	EXPECT_EQ(AtWorld(-0.25f, 0.0f) & 0x00FFFFFFu, 0x000000FFu);
+}
+
+TEST_F(MeshLayerDraw, LaterShapesCoverEarlierOnes)
+{
+	Square(0.25f, true, 0.0f);
+	K_Shape* inner = Square(0.1f, true, 0.0f);
+	SetColour(inner->fMyStyle.fFillCol, rgb_color {0, 255, 0, 255});
+	DrawAll();
+	EXPECT_EQ(At(32, 32), 0xFF00FF00u);
+	EXPECT_EQ(AtWorld(-0.2f, -0.2f), 0xFFFF0000u);
+}
+
+TEST_F(MeshLayerDraw, ExcludeFillsDrawsOnlyTheOutline)
+{
+	Square(0.25f, true, 0.05f);
+	settings.excludeFills = true;
+	DrawAll();
+	EXPECT_EQ(Alpha(At(32, 32)), 0u);
+	EXPECT_GT(Alpha(AtWorld(-0.25f, 0.0f)), 200u);
+}
+
+TEST_F(MeshLayerDraw, ExcludeLinesCutsTheOutlineOut)
+{
+	Square(0.25f, false, 0.05f);
+	target.Buffer()->EnsureRowBytes();
+	for (int32_t y = 0; y < kSize; y++) {
+		for (int32_t x = 0; x < kSize; x++)
+			reinterpret_cast<uint32_t*>(target.Buffer()->data + y * target.Buffer()->rowBytes)[x]
+			    = 0xFF808080u;
+	}
+	settings.excludeLines = true;
+	DrawAll();
+	EXPECT_LT(Alpha(AtWorld(-0.25f, 0.0f)), 50u);
+	EXPECT_EQ(Alpha(At(32, 32)), 255u);
+}
+
+TEST_F(MeshLayerDraw, InheritedStylesOverrideOnlyWhatTheShapeLeavesOpen)
+{
+	K_Style first(0);
+	K_Style second(0);
+	SetColour(first.fFillCol, rgb_color {0, 0, 255, 255});
+	SetColour(second.fFillCol, rgb_color {0, 255, 0, 255});
+	struct Case {
+		bool ownDefines;
+		bool useSecond;
+		uint32_t expected;
+	};
+	const Case cases[] = {
+	    {true, true, 0xFFFF0000u},
+	    {false, false, 0xFF0000FFu},
+	    {false, true, 0xFF00FF00u},
+	};
+	for (const Case& c : cases) {
+		layer->Mesh()->Clear();
+		K_Shape* shape = Square(0.25f, true, 0.0f);
+		shape->fMyStyle.fDefineFillCol = c.ownDefines;
+		shape->fInheritedStyle = &first;
+		shape->fInheritedStyle2 = c.useSecond ? &second : nullptr;
+		graphics.AttachBuffer(target.Buffer());
+		graphics.Clear(0, 0, 0, 0);
+		graphics.AttachBuffer(working.Buffer());
+		DrawAll();
+		EXPECT_EQ(At(32, 32), c.expected) << c.ownDefines << c.useSecond;
+		shape->fInheritedStyle = nullptr;
+		shape->fInheritedStyle2 = nullptr;
+	}
+}
+
+TEST_F(MeshLayerDraw, RenderStyleChangesThePaint)
+{
+	KovoRenderStyle style;
+	settings.renderStyle = &style;
+	document.SetBackCol(rgb_color {10, 20, 30, 255});
+	struct Case {
+		int32_t fill;
+		int32_t line;
+		uint32_t centre;
+		bool outline;
+	};
+	const Case cases[] = {
+	    {RS_FILL_NONE, RS_LINE_NORMAL, 0u, true},
+	    {RS_FILL_BACKGROUND, RS_LINE_NORMAL, 0xFF0A141Eu, true},
+	    {RS_FILL_NORMAL, 1, 0xFFFF0000u, false},
+	};
+	for (const Case& c : cases) {
+		layer->Mesh()->Clear();
+		Square(0.25f, true, 0.05f);
+		style.fFillStyle = c.fill;
+		style.fLineStyle = c.line;
+		graphics.AttachBuffer(target.Buffer());
+		graphics.Clear(0, 0, 0, 0);
+		graphics.AttachBuffer(working.Buffer());
+		DrawAll();
+		EXPECT_EQ(At(32, 32), c.centre) << c.fill << " " << c.line;
+		EXPECT_EQ(Alpha(AtWorld(-0.25f, 0.0f)) > 200u, c.outline) << c.fill << " " << c.line;
+		EXPECT_EQ(Alpha(AtWorld(-0.27f, 0.0f)) > 0u, c.outline) << c.fill << " " << c.line;
+	}
+}
+
+TEST_F(MeshLayerDraw, DrawsIntoItsOwnBufferWhenTheRendererTargetsTheTarget)
+{
+	Square(0.25f, true, 0.0f);
+	ASSERT_EQ(graphics.AttachBuffer(target.Buffer()), 0);
+	DrawAll();
+	EXPECT_EQ(At(32, 32), 0xFFFF0000u);
+	EXPECT_EQ(graphics.TargetBuffer()->data, target.Buffer()->data);
+}
+
+TEST_F(MeshLayerDraw, BoundsCoverVisiblePointsGrownByTheWidestLine)
+{
+	Square(0.25f, false, 0.02f);
+	VD_BBox box;
+	layer->Bounds(box);
+	EXPECT_FALSE(box.IsEmpty());
+	EXPECT_NEAR(box.fMin.x, -0.27f, 1e-5f);
+	EXPECT_NEAR(box.fMax.y, 0.27f, 1e-5f);
+	EXPECT_EQ(box.fMax.z, 0.0f);
+	for (int32_t i = 0; i < layer->Mesh()->CountPoints(); i++)
+		layer->Mesh()->Point(i)->fHidden = true;
+	layer->Bounds(box);
+	EXPECT_TRUE(box.IsEmpty());
+	EXPECT_NEAR(box.fMin.x, 1e6f - 0.02f, 1.0f);
+	EXPECT_NEAR(box.fMax.x, -1e6f + 0.02f, 1.0f);
+}
+
+TEST_F(MeshLayerDraw, ShapeWithoutBonesHasNoBoundPoints)
+{
+	K_Shape* shape = Square(0.25f, true, 0.0f);
+	layer->Mesh()->Point(0)->fParent = 0;
+	// No controlling bone layer above it.
+	EXPECT_FALSE(layer->ShapeHasBoundPoints(shape));
+	EXPECT_FALSE(layer->ShapeHasBoundPoints(nullptr));
+}
+
+TEST_F(MeshLayerDraw, EqualExposureEndsDrawNoOutline)
+{
+	Square(0.25f, false, 0.05f);
+	K_Curve* curve = layer->Mesh()->Curve(0);
+	curve->fStartPercent->SetValue(0, 0.5f);
+	curve->fStartPercent->SetCurValue(0.5f);
+	curve->fEndPercent->SetValue(0, 0.5f);
+	curve->fEndPercent->SetCurValue(0.5f);
+	DrawAll();
+	EXPECT_EQ(Alpha(AtWorld(-0.25f, 0.0f)), 0u);
+	EXPECT_EQ(Alpha(AtWorld(0.25f, 0.0f)), 0u);
+}
+
+TEST_F(MeshLayerDraw, ChalkAndPenStrokesRecolourTheOutline)
+{
+	KovoRenderStyle style;
+	settings.renderStyle = &style;
+	style.fLineStyle = RS_LINE_CHALK;
+	Square(0.25f, false, 0.05f);
+	DrawAll();
+	// White at alpha 220, premultiplied in the target.
+	const uint32_t chalk = AtWorld(-0.25f, 0.0f);
+	EXPECT_NEAR(static_cast<int>(Alpha(chalk)), 220, 3);
+	EXPECT_EQ((chalk >> 16) & 0xFFu, Alpha(chalk));
+	EXPECT_EQ(chalk & 0xFFu, Alpha(chalk));
+}
+
+TEST_F(MeshLayerDraw, CrayonStrokeRemembersTheLineColourOfEarlierShapes)
+{
+	KovoRenderStyle style;
+	settings.renderStyle = &style;
+	style.fLineStyle = 4;
+	// Item 0 restarts from black and derives its line colour from its red fill (value lowered
+	// by 10); item 1, black-outlined without fill, keeps that colour.
+	Square(0.3f, true, 0.05f);
+	SetColour(Square(0.1f, false, 0.05f)->fMyStyle.fLineCol, rgb_color {0, 0, 0, 255});
+	layer->fCrayonLineColor = rgb_color {1, 2, 3, 255};
+	DrawAll();
+	EXPECT_EQ(layer->fCrayonLineColor.r, 245u);
+	EXPECT_EQ(layer->fCrayonLineColor.g, 0u);
+	EXPECT_EQ(layer->fCrayonLineColor.b, 0u);
+
+	// A lone black outline at item 0 finds only the reset colour.
+	layer->Mesh()->Clear();
+	SetColour(Square(0.1f, false, 0.05f)->fMyStyle.fLineCol, rgb_color {0, 0, 0, 255});
+	layer->fCrayonLineColor = rgb_color {1, 2, 3, 255};
+	DrawAll();
+	EXPECT_EQ(layer->fCrayonLineColor.r, 0u);
+	EXPECT_EQ(layer->fCrayonLineColor.b, 0u);
+}
+
+TEST_F(MeshLayerDraw, OpaquePlainShapesGoStraightToTheDirectTarget)
+{
+	VD_BaseImage directImage;
+	ASSERT_EQ(directImage.Allocate(kSize, kSize, 32), 0);
+	VD_Graphics directGraphics;
+	ASSERT_EQ(directGraphics.AttachBuffer(directImage.Buffer()), 0);
+	directGraphics.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
+	directGraphics.ApplyViewTransform();
+	settings.auxRenderer = &directGraphics;
+	Square(0.25f, true, 0.0f);
+	K_Shape* translucent = Square(0.1f, true, 0.0f);
+	SetColour(translucent->fMyStyle.fFillCol, rgb_color {0, 255, 0, 128});
+	directGraphics.BeginDraw();
+	DrawAll();
+	directGraphics.EndDraw();
+	// The opaque square lands in the direct target only, the translucent one in the target.
+	EXPECT_EQ(Alpha(Pixel(*directImage.Buffer(), 32, 32)), 255u);
+	EXPECT_EQ(Pixel(*directImage.Buffer(), 32, 32) & 0x00FFFFFFu, 0x00FF0000u);
+	EXPECT_NEAR(static_cast<int>(Alpha(At(32, 32))), 128, 2);
+	EXPECT_EQ(Alpha(AtWorld(-0.2f, -0.2f)), 0u);
+}
+
+TEST_F(MeshLayerDraw, NoisyEdgesWobbleTheSameWayEveryTime)
+{
+	Square(0.25f, true, 0.02f);
+	auto snapshot = [&]() {
+		graphics.AttachBuffer(target.Buffer());
+		graphics.Clear(0, 0, 0, 0);
+		graphics.AttachBuffer(working.Buffer());
+		DrawAll();
+		std::vector<uint32_t> pixels;
+		for (int32_t y = 0; y < kSize; y++) {
+			for (int32_t x = 0; x < kSize; x++)
+				pixels.push_back(At(x, y));
+		}
+		return pixels;
+	};
+	const std::vector<uint32_t> plain = snapshot();
+	layer->fNoisyShapes = true;
+	layer->fNoisyLines = true;
+	layer->fNoiseAmp = 0.05f;
+	const std::vector<uint32_t> noisy = snapshot();
+	EXPECT_NE(noisy, plain);
+	EXPECT_EQ(snapshot(), noisy);
+}
+
+TEST_F(MeshLayerDraw, FillTextureMultipliesTheCoverage)
+{
+	char folder[] = "/tmp/kovo_texture_XXXXXX";
+	ASSERT_NE(mkdtemp(folder), nullptr);
+	const std::string path = std::string(folder) + "/black.png";
+	VD_BaseImage black;
+	ASSERT_EQ(black.Allocate(8, 8, 32), 0);
+	black.Buffer()->EnsureRowBytes();
+	for (int32_t y = 0; y < 8; y++) {
+		for (int32_t x = 0; x < 8; x++)
+			reinterpret_cast<uint32_t*>(black.Buffer()->data + y * black.Buffer()->rowBytes)[x]
+			    = 0xFF000000u;
+	}
+	ASSERT_EQ(SaveImageFile(path.c_str(), &black), 0);
+
+	Square(0.25f, true, 0.0f);
+	layer->SetFillTexture(path.c_str());
+	// Textures belong to the shape effects: off, the fill draws plain.
+	DrawAll();
+	EXPECT_EQ(Alpha(At(32, 32)), 255u);
+	graphics.AttachBuffer(target.Buffer());
+	graphics.Clear(0, 0, 0, 0);
+	graphics.AttachBuffer(working.Buffer());
+	settings.shapeEffects = true;
+	DrawAll();
+	EXPECT_EQ(Alpha(At(32, 32)), 0u);
+	EXPECT_TRUE(layer->FillTextureImage().HasPixels());
+
+	// A texture that cannot be read leaves the coverage as it is.
+	layer->SetFillTexture((std::string(folder) + "/missing.png").c_str());
+	graphics.AttachBuffer(target.Buffer());
+	graphics.Clear(0, 0, 0, 0);
+	graphics.AttachBuffer(working.Buffer());
+	DrawAll();
+	EXPECT_EQ(Alpha(At(32, 32)), 255u);
+	std::remove(path.c_str());
+	rmdir(folder);
+}
+
+TEST_F(MeshLayerDraw, SketchyStrokesNeedALineToRestyle)
+{
+	KovoRenderStyle style;
+	settings.renderStyle = &style;
+	style.fLineStyle = 3;
+	Square(0.25f, false, 0.0f);
+	K_Shape* lined = Square(0.1f, false, 0.05f);
+	SetColour(lined->fMyStyle.fLineCol, rgb_color {0, 0, 255, 255});
+	DrawAll();
+	// No outline appears where the line width is 0; the other outline turns black.
+	EXPECT_EQ(Alpha(AtWorld(-0.25f, 0.0f)), 0u);
+	uint32_t darkest = 0;
+	for (float x = -0.12f; x <= -0.08f; x += 0.005f) {
+		const uint32_t p = AtWorld(x, 0.0f);
+		if (Alpha(p) > Alpha(darkest))
+			darkest = p;
+	}
+	EXPECT_GT(Alpha(darkest), 0u);
+	EXPECT_EQ(darkest & 0x00FFFFFFu, 0u);
+}
+
+// Brush tips made as image files in a scratch folder and loaded as brushes named after them.
+class MeshLayerBrush : public MeshLayerDraw {
+protected:
+	void SetUp() override
+	{
+		MeshLayerDraw::SetUp();
+		ASSERT_NE(mkdtemp(folder), nullptr);
+		settings.shapeEffects = true;
+	}
+
+	void TearDown() override
+	{
+		ClearLoadedBrushes();
+		for (const std::string& file : files)
+			std::remove(file.c_str());
+		rmdir(folder);
+	}
+
+	// A 16 x 16 tip of one pixel value, or with only its top-left quadrant set.
+	void AddTip(const char* name, uint32_t pixel, bool quadrant = false)
+	{
+		VD_BaseImage tip;
+		ASSERT_EQ(tip.Allocate(16, 16, 32), 0);
+		tip.Buffer()->EnsureRowBytes();
+		for (int32_t y = 0; y < 16; y++) {
+			for (int32_t x = 0; x < 16; x++)
+				reinterpret_cast<uint32_t*>(tip.Buffer()->data + y * tip.Buffer()->rowBytes)[x]
+				    = !quadrant || (x < 8 && y < 8) ? pixel : 0u;
+		}
+		const std::string path = std::string(folder) + "/" + name;
+		ASSERT_EQ(SaveImageFile(path.c_str(), &tip), 0);
+		files.push_back(path);
+		auto brush = std::make_unique<Brush>();
+		ASSERT_TRUE(brush->Load(path.c_str()));
+		AddLoadedBrush(std::move(brush));
+	}
+
+	// An outline-only square whose line is stamped with the named brush, without jitter.
+	K_Shape* BrushedSquare(const char* brushName)
+	{
+		K_Shape* shape = Square(0.25f, false, 0.1f);
+		shape->fMyStyle.fBrushName = brushName;
+		shape->fMyStyle.fBrushJitter = 0.0f;
+		return shape;
+	}
+
+	void ClearTarget()
+	{
+		graphics.AttachBuffer(target.Buffer());
+		graphics.Clear(0, 0, 0, 0);
+		graphics.AttachBuffer(working.Buffer());
+	}
+
+	std::vector<uint32_t> Snapshot()
+	{
+		ClearTarget();
+		DrawAll();
+		std::vector<uint32_t> pixels;
+		for (int32_t y = 0; y < kSize; y++) {
+			for (int32_t x = 0; x < kSize; x++)
+				pixels.push_back(At(x, y));
+		}
+		return pixels;
+	}
+
+	char folder[32] = "/tmp/kovo_brush_XXXXXX";
+	std::vector<std::string> files;
+};
+
+TEST_F(MeshLayerBrush, OutlineIsStampedWithTheBrushTip)
+{
+	AddTip("clear.png", 0u);
+	AddTip("solid.png", 0xFFFFFFFFu);
+	struct Case {
+		const char* brush;
+		bool shapeEffects;
+		bool outline;
+	};
+	// A transparent tip stamps nothing; without shape effects, or with a brush that is not
+	// loaded, the plain stroke is drawn.
+	const Case cases[] = {
+	    {"clear.png", true, false},
+	    {"solid.png", true, true},
+	    {"clear.png", false, true},
+	    {"missing.png", true, true},
+	};
+	for (const Case& c : cases) {
+		layer->Mesh()->Clear();
+		BrushedSquare(c.brush);
+		settings.shapeEffects = c.shapeEffects;
+		ClearTarget();
+		DrawAll();
+		const uint32_t edge = AtWorld(-0.25f, 0.0f);
+		EXPECT_EQ(Alpha(edge) > 200u, c.outline) << c.brush << " " << c.shapeEffects;
+		if (c.outline) {
+			EXPECT_EQ(edge & 0x00FFFFFFu, 0x000000FFu) << c.brush;
+		}
+		EXPECT_EQ(Alpha(At(32, 32)), 0u) << c.brush;
+	}
+}
+
+TEST_F(MeshLayerBrush, InheritedStyleSuppliesTheBrushTheShapeLacks)
+{
+	AddTip("clear.png", 0u);
+	AddTip("solid.png", 0xFFFFFFFFu);
+	K_Style inherited(0);
+	inherited.fBrushName = "clear.png";
+	inherited.fDefineLineWidth = false;
+	inherited.fDefineLineCol = false;
+	K_Shape* shape = Square(0.25f, false, 0.1f);
+	shape->fInheritedStyle = &inherited;
+	DrawAll();
+	EXPECT_EQ(Alpha(AtWorld(-0.25f, 0.0f)), 0u);
+
+	// The shape's own brush wins.
+	shape->fMyStyle.fBrushName = "solid.png";
+	shape->fMyStyle.fBrushJitter = 0.0f;
+	ClearTarget();
+	DrawAll();
+	EXPECT_GT(Alpha(AtWorld(-0.25f, 0.0f)), 200u);
+	shape->fInheritedStyle = nullptr;
+}
+
+TEST_F(MeshLayerBrush, OverlappingStampsBuildUpTheLineAlphaUnlessMerged)
+{
+	AddTip("solid.png", 0xFFFFFFFFu);
+	K_Shape* shape = BrushedSquare("solid.png");
+	SetColour(shape->fMyStyle.fLineCol, rgb_color {0, 0, 255, 100});
+	shape->fMyStyle.fBrushSpacing = 0.1f;
+	DrawAll();
+	EXPECT_GT(Alpha(AtWorld(-0.25f, 0.0f)), 200u);
+
+	shape->fMyStyle.fBrushMergedAlpha = true;
+	ClearTarget();
+	DrawAll();
+	EXPECT_NEAR(static_cast<int>(Alpha(AtWorld(-0.25f, 0.0f))), 100, 3);
+}
+
+TEST_F(MeshLayerBrush, ColourBrushKeepsItsColoursUnlessTinted)
+{
+	AddTip("green.png", 0xFF00FF00u);
+	K_Shape* shape = BrushedSquare("green.png");
+	shape->fMyStyle.fBrushTint = false;
+	DrawAll();
+	EXPECT_TRUE(shape->fMyStyle.fBrushIsColor);
+	uint32_t edge = AtWorld(-0.25f, 0.0f);
+	EXPECT_GT(Alpha(edge), 200u);
+	EXPECT_EQ(edge & 0x00FFFFFFu, 0x0000FF00u);
+
+	shape->fMyStyle.fBrushTint = true;
+	ClearTarget();
+	DrawAll();
+	edge = AtWorld(-0.25f, 0.0f);
+	EXPECT_GT(Alpha(edge), 200u);
+	EXPECT_EQ(edge & 0x00FFFFFFu, 0x000000FFu);
+}
+
+TEST_F(MeshLayerBrush, UnrandomisedStampsRepeatFromFrameToFrame)
+{
+	AddTip("corner.png", 0xFFFFFFFFu, true);
+	K_Shape* shape = BrushedSquare("corner.png");
+	shape->fMyStyle.fBrushJitter = 6.2831855f;
+	shape->fMyStyle.fBrushSpacing = 1.0f;
+	shape->fMyStyle.fBrushRandomize = false;
+	const std::vector<uint32_t> first = Snapshot();
+	document.SetCurFrame(5);
+	EXPECT_EQ(Snapshot(), first);
+
+	shape->fMyStyle.fBrushRandomize = true;
+	document.SetCurFrame(0);
+	const std::vector<uint32_t> random = Snapshot();
+	EXPECT_EQ(Snapshot(), random);
+	document.SetCurFrame(5);
+	EXPECT_NE(Snapshot(), random);
+}
+
+TEST_F(MeshLayerBrush, CrayonStrokeStampsTheCrayonBrushWhenLoaded)
+{
+	KovoRenderStyle style;
+	settings.renderStyle = &style;
+	style.fLineStyle = 4;
+	Square(0.25f, false, 0.1f);
+	DrawAll();
+	EXPECT_GT(Alpha(AtWorld(-0.25f, 0.0f)), 100u);
+
+	// A transparent crayon tip leaves no line.
+	AddTip("Brush502.png", 0u);
+	ClearTarget();
+	DrawAll();
+	EXPECT_EQ(Alpha(AtWorld(-0.25f, 0.0f)), 0u);
+}
+
+// Records each call in a shared log; can answer another type id and clear its region.
+class RecordingEffect : public K_ShapeStyle {
+public:
+	struct Call {
+		std::string tag;
+		VD_BBox box;
+		KovoLayer* layer;
+		K_Shape* shape;
+		float pixelFactor;
+		int32_t flags;
+		const ExportSettings* quality;
+	};
+
+	RecordingEffect(const char* tag, std::vector<Call>* log, int32_t type = 0, bool erase = false)
+	    : fTag(tag)
+	    , fLog(log)
+	    , fType(type)
+	    , fErase(erase)
+	{
+	}
+
+	K_ShapeStyle* Clone() const override { return new RecordingEffect(*this); }
+	int32_t StyleType() const override { return fType; }
+	void Draw(VD_Graphics&, VD_PixelBuffer& region, const VD_Rect&, const VD_BBox& worldBox,
+	    VD_BaseImage*, KovoDoc*, KovoLayer* layer, float pixelFactor, K_Shape* shape, int32_t flags,
+	    const ExportSettings* quality) override
+	{
+		fLog->push_back(Call {fTag, worldBox, layer, shape, pixelFactor, flags, quality});
+		for (int32_t y = 0; fErase && y < region.height; y++)
+			std::memset(region.data + y * region.rowBytes, 0, size_t(region.width) * 4);
+	}
+
+private:
+	std::string fTag;
+	std::vector<Call>* fLog;
+	int32_t fType;
+	bool fErase;
+};
+
+class MeshLayerEffects : public MeshLayerDraw {
+protected:
+	void SetUp() override
+	{
+		MeshLayerDraw::SetUp();
+		settings.shapeEffects = true;
+		for (K_Style* style : {&first, &second}) {
+			style->fDefineFillCol = false;
+			style->fDefineLineWidth = false;
+			style->fDefineLineCol = false;
+		}
+	}
+
+	void TearDown() override
+	{
+		for (int32_t i = 0; i < layer->Mesh()->CountShapes(); i++) {
+			layer->Mesh()->Shape(i)->fInheritedStyle = nullptr;
+			layer->Mesh()->Shape(i)->fInheritedStyle2 = nullptr;
+		}
+	}
+
+	std::unique_ptr<K_ShapeStyle> Effect(const char* tag, int32_t type = 0, bool erase = false)
+	{
+		return std::make_unique<RecordingEffect>(tag, &log, type, erase);
+	}
+
+	// A filled, outlined square with effects in every slot of its three styles.
+	K_Shape* FullyStyledSquare()
+	{
+		K_Shape* shape = Square(0.25f, true, 0.05f);
+		shape->fInheritedStyle = &first;
+		shape->fInheritedStyle2 = &second;
+		first.SetFillEffect(Effect("first fill"));
+		first.SetLineEffect(Effect("first line"));
+		second.SetFillEffect2(Effect("second fill 2"));
+		shape->fMyStyle.SetFillEffect(Effect("own fill"));
+		shape->fMyStyle.SetFillEffect2(Effect("own fill 2"));
+		shape->fMyStyle.SetLineEffect(Effect("own line"));
+		return shape;
+	}
+
+	std::vector<std::string> Tags() const
+	{
+		std::vector<std::string> tags;
+		for (const RecordingEffect::Call& call : log)
+			tags.push_back(call.tag);
+		return tags;
+	}
+
+	K_Style first {0};
+	K_Style second {0};
+	std::vector<RecordingEffect::Call> log;
+};
+
+TEST_F(MeshLayerEffects, FillThenLineEffectsRunInStyleOrder)
+{
+	K_Shape* shape = FullyStyledSquare();
+	DrawAll();
+	const std::vector<std::string> expected
+	    = {"first fill", "second fill 2", "own fill", "own fill 2", "first line", "own line"};
+	EXPECT_EQ(Tags(), expected);
+	ASSERT_FALSE(log.empty());
+	const RecordingEffect::Call& fill = log[0];
+	EXPECT_EQ(fill.layer, layer);
+	EXPECT_EQ(fill.shape, shape);
+	EXPECT_EQ(fill.flags, 1);
+	EXPECT_GT(fill.pixelFactor, 0.0f);
+	EXPECT_EQ(fill.quality, nullptr);
+	EXPECT_NEAR(fill.box.fMin.x, -0.25f, 1e-5f);
+	EXPECT_NEAR(fill.box.fMax.y, 0.25f, 1e-5f);
+	// The outline's box is grown by the line width.
+	EXPECT_NEAR(log.back().box.fMax.x, 0.3f, 1e-5f);
+
+	log.clear();
+	settings.extraImageQuality = true;
+	DrawAll();
+	ASSERT_FALSE(log.empty());
+	EXPECT_EQ(log[0].quality, &settings);
+}
+
+TEST_F(MeshLayerEffects, NoEffectsRunWithoutShapeEffectsOrUnderARenderStyle)
+{
+	FullyStyledSquare();
+	settings.shapeEffects = false;
+	DrawAll();
+	EXPECT_TRUE(log.empty());
+
+	settings.shapeEffects = true;
+	KovoRenderStyle style;
+	settings.renderStyle = &style;
+	struct Case {
+		int32_t fill;
+		int32_t line;
+		std::vector<std::string> tags;
+	};
+	const Case cases[] = {
+	    {RS_FILL_BACKGROUND, RS_LINE_NORMAL, {"first line", "own line"}},
+	    {RS_FILL_NORMAL, 2, {"first fill", "second fill 2", "own fill", "own fill 2"}},
+	    {RS_FILL_NORMAL, RS_LINE_NORMAL,
+	        {"first fill", "second fill 2", "own fill", "own fill 2", "first line", "own line"}},
+	};
+	for (const Case& c : cases) {
+		style.fFillStyle = c.fill;
+		style.fLineStyle = c.line;
+		log.clear();
+		DrawAll();
+		EXPECT_EQ(Tags(), c.tags) << c.fill << " " << c.line;
+	}
+}
+
+TEST_F(MeshLayerEffects, EffectsWorkOnTheCoverageBeforeCompositing)
+{
+	K_Shape* shape = Square(0.25f, true, 0.05f);
+	shape->fMyStyle.SetFillEffect(Effect("eraser", 0, true));
+	DrawAll();
+	EXPECT_EQ(Alpha(At(32, 32)), 0u);
+	EXPECT_GT(Alpha(AtWorld(-0.25f, 0.0f)), 200u);
+}
+
+TEST_F(MeshLayerEffects, GradientsGetARoomierBox)
+{
+	K_Shape* shape = Square(0.25f, true, 0.0f);
+	shape->fMyStyle.SetFillEffect(Effect("gradient", 9));
+	DrawAll();
+	ASSERT_EQ(log.size(), 1u);
+	EXPECT_NEAR(log[0].box.fMax.x, 0.3125f, 1e-5f);
+	EXPECT_NEAR(log[0].box.fMin.y, -0.3125f, 1e-5f);
+}
+
+// Outlines and fills along a profile curve: the square's curve repeats an open pattern curve of
+// the same mesh once per side.
+class MeshLayerProfile : public MeshLayerDraw {
+protected:
+	// An open curve through the points, not part of any shape.
+	K_Curve* Pattern(std::initializer_list<VD_Vector2> points)
+	{
+		K_Mesh& mesh = *layer->Mesh();
+		auto curve = std::make_unique<K_Curve>(0);
+		for (const VD_Vector2& at : points) {
+			auto point = std::make_unique<K_Point>(0);
+			point->SetPos(at, 0);
+			point->fPos = at;
+			point->fTempPos = at;
+			mesh.AddPointObject(std::move(point));
+			curve->AppendPoint(mesh.CountPoints() - 1, 0, 0.0f);
+		}
+		mesh.AddCurve(std::move(curve));
+		mesh.RelinkPointsToCurves();
+		return mesh.Curve(mesh.CountCurves() - 1);
+	}
+
+	// A square with straight sides whose curve follows the pattern four times.
+	K_Shape* PatternedSquare(bool fill, float lineWidth, std::initializer_list<VD_Vector2> pattern)
+	{
+		K_Shape* shape = Square(0.25f, fill, lineWidth);
+		K_Curve* square = layer->Mesh()->Curve(0);
+		for (int32_t i = 0; i < square->CountPoints(); i++)
+			square->SetCurvature(i, 0.0f, 0);
+		K_Curve* profile = Pattern(pattern);
+		square->SetProfileCurve(nullptr, profile);
+		square->fProfileRepeat = 4;
+		return shape;
+	}
+
+	// Pixels of the row through the centre covered by more than half.
+	int32_t CoveredInRow()
+	{
+		int32_t covered = 0;
+		for (int32_t x = 0; x < kSize; x++)
+			covered += Alpha(At(x, kSize / 2)) > 127u ? 1 : 0;
+		return covered;
+	}
+};
+
+// Each side's tent pattern bends it 0.1 inwards at its middle.
+TEST_F(MeshLayerProfile, FillFollowsThePattern)
+{
+	PatternedSquare(true, 0.0f, {{0.0f, 0.0f}, {0.5f, 0.2f}, {1.0f, 0.0f}});
+	DrawAll();
+	EXPECT_EQ(At(32, 32), 0xFFFF0000u);
+	EXPECT_EQ(Alpha(AtWorld(-0.2f, 0.0f)), 0u);
+	EXPECT_EQ(Alpha(AtWorld(0.0f, 0.2f)), 0u);
+	EXPECT_EQ(AtWorld(-0.1f, 0.0f), 0xFFFF0000u);
+}
+
+TEST_F(MeshLayerProfile, OutlineFollowsThePatternWithinItsExposure)
+{
+	PatternedSquare(false, 0.03f, {{0.0f, 0.0f}, {0.5f, 0.2f}, {1.0f, 0.0f}});
+	DrawAll();
+	EXPECT_EQ(Alpha(AtWorld(-0.25f, 0.0f)), 0u);
+	EXPECT_GT(Alpha(AtWorld(-0.15f, 0.0f)), 200u);
+	EXPECT_GT(Alpha(AtWorld(0.0f, -0.15f)), 200u);
+
+	// Exposed over the first half of its length: the bottom and right sides only.
+	K_Curve* curve = layer->Mesh()->Curve(0);
+	curve->fEndPercent->SetValue(0, 0.5f);
+	curve->fEndPercent->SetCurValue(0.5f);
+	graphics.AttachBuffer(target.Buffer());
+	graphics.Clear(0, 0, 0, 0);
+	graphics.AttachBuffer(working.Buffer());
+	DrawAll();
+	EXPECT_GT(Alpha(AtWorld(0.0f, -0.15f)), 200u);
+	EXPECT_GT(Alpha(AtWorld(0.15f, 0.0f)), 200u);
+	EXPECT_EQ(Alpha(AtWorld(-0.15f, 0.0f)), 0u);
+	EXPECT_EQ(Alpha(AtWorld(0.0f, 0.15f)), 0u);
+}
+
+TEST_F(MeshLayerProfile, FlatPatternStrokesAsWideAsAPlainLine)
+{
+	Square(0.25f, false, 0.08f);
+	DrawAll();
+	const int32_t plain = CoveredInRow();
+	ASSERT_GT(plain, 6);
+
+	layer->Mesh()->Clear();
+	PatternedSquare(false, 0.08f, {{0.0f, 0.0f}, {1.0f, 0.0f}});
+	graphics.AttachBuffer(target.Buffer());
+	graphics.Clear(0, 0, 0, 0);
+	graphics.AttachBuffer(working.Buffer());
+	DrawAll();
+	EXPECT_NEAR(CoveredInRow(), plain, 2);
+}
+
+TEST_F(MeshLayerDraw, ScaleCompensationWidensLinesWithTheLayer)
+{
+	Square(0.125f, false, 0.05f);
+	layer->fScale.SetValue(0, VD_Vector3(2.0f, 2.0f, 1.0f));
+	auto covered = [&]() {
+		graphics.AttachBuffer(target.Buffer());
+		graphics.Clear(0, 0, 0, 0);
+		graphics.AttachBuffer(working.Buffer());
+		DrawAll();
+		int32_t count = 0;
+		for (int32_t x = 0; x < kSize / 2; x++)
+			count += Alpha(At(x, kSize / 2)) > 127u ? 1 : 0;
+		return count;
+	};
+	layer->SetScaleCompensation(false);
+	const int32_t fixed = covered();
+	layer->SetScaleCompensation(true);
+	const int32_t scaled = covered();
+	EXPECT_NEAR(fixed, 3, 1);
+	EXPECT_NEAR(scaled, 2 * fixed, 1);
+}
+
+TEST_F(MeshLayerDraw, ScaleCompensatedWidthsFollowPerspectiveAlongTheSegment)
+{
+	// The view divides by 1 + 2x, so the right of the square lies farther away.
+	VD_Matrix perspective;
+	perspective.Identity();
+	perspective.fM[3] = 2.0f;
+	Square(0.15f, false, 0.1f);
+	layer->SetScaleCompensation(true);
+	// Camera-immune layers start again from the view transform.
+	layer->SetImmuneToCamera(false);
+	auto covered = [&](int32_t from, int32_t to) {
+		int32_t count = 0;
+		for (int32_t x = from; x < to; x++)
+			count += Alpha(At(x, kSize / 2)) > 127u ? 1 : 0;
+		return count;
+	};
+	graphics.BeginDraw();
+	graphics.ApplyMatrix(perspective);
+	layer->DrawPass(&document, graphics, *target.Buffer(), scratch, 0, settings);
+	graphics.EndDraw();
+	const int32_t near = covered(0, kSize / 2);
+	const int32_t far = covered(kSize / 2, kSize);
+
+	EXPECT_GT(far, 0);
+	EXPECT_GT(near, far + 2);
+}
+
+} // namespace
