@@ -132,8 +132,9 @@ TEST(code_builder, codes_within_the_limit_are_optimal)
 		uint32_t longest = 0;
 		for (int s = 0; s < 286; ++s)
 			longest = std::max(longest, b.length(s));
-		if (longest < 15)
+		if (longest < 15) {
 			ASSERT_EQ(b.estimate(), optimal) << "seed " << seed << ", round " << round;
+		}
 	}
 }
 

@@ -190,8 +190,9 @@ TEST(new_input, matches_stop_at_the_nice_length)
 	EXPECT_EQ(steps[0].length, 1u);
 	for (size_t i = 1; i < steps.size(); ++i) {
 		EXPECT_LE(steps[i].length, 64u);
-		if (steps[i].length >= 3)
+		if (steps[i].length >= 3) {
 			EXPECT_EQ(steps[i].distance, 1u);
+		}
 	}
 }
 

@@ -1,29 +1,5 @@
-# The JSON and older text document readers under libFuzzer: one project of its own, built with
-# clang whatever compiler builds the rest, each reader run for a few seconds as a test.
-find_program(KOVO_CLANGXX NAMES clang++ clang++-14)
-find_program(KOVO_CLANG NAMES clang clang-14)
-if(KOVO_CLANGXX AND KOVO_CLANG)
-  include(ExternalProject)
-  set(KOVO_FUZZ_JOBS 2 CACHE STRING "Parallel jobs for building the fuzz targets")
-  set(kovodoc_fuzz_dir ${CMAKE_CURRENT_BINARY_DIR}/fuzz)
-  ExternalProject_Add(kovodoc_fuzz_project
-    SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}
-    BINARY_DIR ${kovodoc_fuzz_dir}
-    CMAKE_ARGS -DCMAKE_CXX_COMPILER=${KOVO_CLANGXX} -DCMAKE_C_COMPILER=${KOVO_CLANG}
-               -DCMAKE_BUILD_TYPE=Release -DKOVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}
-               -DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}
-               -DCMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER}
-    BUILD_COMMAND ${CMAKE_COMMAND} --build ${kovodoc_fuzz_dir} --parallel ${KOVO_FUZZ_JOBS}
-    INSTALL_COMMAND ""
-    # The readers' sources change outside this project's view: let its own build decide.
-    BUILD_ALWAYS ON)
-  foreach(reader json text)
-    add_test(NAME lib_kovo_${reader}_reader_fuzz
-      COMMAND ${CMAKE_COMMAND} -DNAME=kovodoc_${reader}
-              -DFUZZER=${kovodoc_fuzz_dir}/kovodoc_${reader}_fuzz
-              -DSEEDS=${CMAKE_CURRENT_LIST_DIR}/corpus/${reader}
-              -DSCRATCH=${kovodoc_fuzz_dir}/scratch-${reader}
-              -DSECONDS=3 -P ${PROJECT_SOURCE_DIR}/tests/support/run_fuzz.cmake)
-    set_tests_properties(lib_kovo_${reader}_reader_fuzz PROPERTIES TIMEOUT 120 LABELS fuzz)
-  endforeach()
-endif()
+# The document readers' fuzz targets (built in tests/fuzz), each run for a few seconds.
+foreach(reader json text)
+  kovo_add_fuzz_test(lib_kovo_${reader}_reader_fuzz TARGET kovodoc_${reader}_fuzz
+                     SEEDS ${CMAKE_CURRENT_LIST_DIR}/corpus/${reader} SECONDS 3)
+endforeach()

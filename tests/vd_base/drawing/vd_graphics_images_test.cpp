@@ -269,8 +269,9 @@ TEST_F(GraphicsText, HaloSurroundsTheText)
 	// The text itself is drawn over its halo in the same place.
 	for (int32_t y = 0; y < 60; y++)
 		for (int32_t x = 0; x < 120; x++)
-			if (plain.At(x, y) == 0xFFFFFFFFu)
+			if (plain.At(x, y) == 0xFFFFFFFFu) {
 				EXPECT_EQ(halo.At(x, y), 0xFFFFFFFFu) << x << ", " << y;
+			}
 }
 
 TEST_F(GraphicsText, UnderlinedTextDrawsALine)

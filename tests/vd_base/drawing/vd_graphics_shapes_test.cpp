@@ -241,10 +241,11 @@ TEST(GraphicsShapes, DiscCoversACircleAroundTheProjectedCentre)
 		for (int32_t x = 0; x < 40; x++) {
 			const float d1 = std::hypot(float(x) - 20.0f, float(y) - 20.0f);
 			const float d2 = std::hypot(float(x) - 20.0f, float(y) + 0.5f - 20.0f);
-			if (std::max(d1, d2) < 4.3f)
+			if (std::max(d1, d2) < 4.3f) {
 				EXPECT_EQ(canvas.At(x, y), kRed) << x << ", " << y;
-			else if (std::min(d1, d2) > 5.7f)
+			} else if (std::min(d1, d2) > 5.7f) {
 				EXPECT_EQ(canvas.At(x, y), 0u) << x << ", " << y;
+			}
 		}
 	}
 }
@@ -259,8 +260,9 @@ TEST(GraphicsShapes, OvalsCirclesAndRoundRectsStayInTheirBoxes)
 	EXPECT_EQ(canvas.At(4, 6), 0u);
 	for (int32_t y = 0; y < 30; y++)
 		for (int32_t x = 0; x < 40; x++)
-			if (canvas.At(x, y) != 0)
+			if (canvas.At(x, y) != 0) {
 				EXPECT_TRUE(InRect(x, y, 4, 6, 33, 21)) << x << ", " << y;
+			}
 
 	Canvas round(30, 30);
 	round.graphics->FillRoundRect(VD_Rect(2, 3, 25, 20), 6.0f);

@@ -24,8 +24,9 @@ TEST(RectShadow, FallsBelowAndRightOfTheRectangle)
 		for (int32_t x = 0; x < 70; x++) {
 			const bool inShadowArea = (y > 29 && y <= 39 && x >= 10 && x <= 49)
 			    || (x > 39 && x <= 49 && y >= 10 && y <= 39);
-			if (!inShadowArea)
+			if (!inShadowArea) {
 				EXPECT_EQ(Pixel32(*image, x, y), kWhite) << x << ", " << y;
+			}
 		}
 	}
 	// Darker near the rectangle, lighter away from it, even along the repeated tiles.

@@ -72,7 +72,7 @@ vdp::STGMEDIUM GlobalMedium(const char* text)
 vdp::DVTARGETDEVICE* NewDevice(uint32_t size)
 {
 	auto* device = static_cast<vdp::DVTARGETDEVICE*>(vdp::CoTaskMemAlloc(size));
-	std::memset(device, 0, size);
+	std::memset(static_cast<void*>(device), 0, size);
 	device->tdSize = size;
 	auto* bytes = reinterpret_cast<uint8_t*>(device);
 	for (uint32_t i = sizeof(uint32_t); i < size; i++)

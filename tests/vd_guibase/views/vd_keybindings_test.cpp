@@ -274,8 +274,11 @@ protected:
 	std::string Describe(const std::vector<VD_Shortcut>& list)
 	{
 		std::string text;
-		for (const VD_Shortcut& s : list)
-			text += std::string(1, char(s.keyCode)) + std::to_string(s.modifiers) + " ";
+		for (const VD_Shortcut& s : list) {
+			text.push_back(char(s.keyCode));
+			text.append(std::to_string(s.modifiers));
+			text.push_back(' ');
+		}
 		return text;
 	}
 

@@ -1046,7 +1046,7 @@ TEST_F(ViewTest, ToolTipHidesOnAMoveOutsideTheView)
 	ASSERT_NE(tip, nullptr);
 	button->TrackToolTip(VD_Point(5, 5));
 	EXPECT_EQ(tip->shows, 1);
-	for (const VD_Point outside : {VD_Point(-1, 5), VD_Point(30, 5), VD_Point(5, 20)}) {
+	for (const VD_Point& outside : {VD_Point(-1, 5), VD_Point(30, 5), VD_Point(5, 20)}) {
 		button->TrackToolTip(outside);
 		EXPECT_EQ(tip->shows, 1);
 	}

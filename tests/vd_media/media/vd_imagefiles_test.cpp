@@ -476,8 +476,9 @@ TEST_F(ImageFilesTest, WrittenFilesOpenInImageMagick)
 		const std::string text = ReadWholeFile(output);
 		// Width, height, bits per channel, then the channel set ("srgb", "srgba", ...).
 		EXPECT_EQ(text.substr(0, 7), "7 5 8 s") << extension << ": " << text;
-		if (keepsAlpha)
+		if (keepsAlpha) {
 			EXPECT_EQ(text.back(), 'a') << extension << ": " << text;
+		}
 	}
 }
 

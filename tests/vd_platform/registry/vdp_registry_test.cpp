@@ -212,7 +212,8 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNothing)
 		threads.emplace_back([t] {
 			for (int i = 0; i < kEach; i++) {
 				uint32_t number = uint32_t(t * 100 + i);
-				std::string name = "v" + std::to_string(number);
+				std::string name = std::to_string(number);
+				name.insert(name.begin(), 'v');
 				(void)vdp::RegistrySetValue(
 				    RegistryRoot::CurrentUser, "Shared", name, vdp::kRegDWord, &number, 4);
 			}

@@ -265,7 +265,7 @@ TEST_F(DragDropTest, DragImageCopiesTheAnchorRowFromTheScreen)
 	ASSERT_EQ(image->width, rect.Width());
 	ASSERT_EQ(image->height, rect.Height());
 	// The image's pixels are the screen's under the rectangle.
-	for (const VD_Point at : {VD_Point(1, 1), VD_Point(rect.Width() - 2, rect.Height() / 2)}) {
+	for (const VD_Point& at : {VD_Point(1, 1), VD_Point(rect.Width() - 2, rect.Height() / 2)}) {
 		const uint8_t* pixel
 		    = image->data + ptrdiff_t(at.y) * image->rowBytes + ptrdiff_t(at.x) * 4;
 		const rgb_color screen = PixelAt(kLeft + rect.left + at.x, kTop + rect.top + at.y);

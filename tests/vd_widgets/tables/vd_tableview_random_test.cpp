@@ -32,7 +32,9 @@ protected:
 	Node* NewNode(Node* parent, size_t index)
 	{
 		const int32_t id = fNextId++;
-		return model.InsertAt(index, "n" + std::to_string(id), Pick(5), parent);
+		std::string name = std::to_string(id);
+		name.insert(name.begin(), 'n');
+		return model.InsertAt(index, name, Pick(5), parent);
 	}
 	void Grow(Node* parent, int32_t depth)
 	{
@@ -112,12 +114,14 @@ protected:
 			ASSERT_TRUE(rows.count(row));
 			ASSERT_GE(row->visibleIndex, 0);
 			ASSERT_EQ(table->VisibleRowAt(row->visibleIndex), row);
-			if (i > 0)
+			if (i > 0) {
 				ASSERT_LT(table->SelectedRowAt(i - 1)->visibleIndex, row->visibleIndex);
+			}
 			ASSERT_TRUE(table->IsRowSelected(row));
 		}
-		if (table->AnchorRow() != nullptr)
+		if (table->AnchorRow() != nullptr) {
 			ASSERT_TRUE(rows.count(table->AnchorRow()));
+		}
 	}
 
 	// After a filter change a table that must keep a row selected has one, unless the delegate

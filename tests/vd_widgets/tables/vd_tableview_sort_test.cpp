@@ -28,8 +28,10 @@ protected:
 		const VD_ArrayList& keys = table->SortKeys();
 		for (int32_t i = 0; i < keys.Count(); i++) {
 			auto* key = static_cast<VD_TableSortKey*>(keys.ItemAt(i));
-			text += (text.empty() ? "" : " ") + std::string(key->Buffer())
-			    + (key->ascending ? "+" : "-");
+			if (!text.empty())
+				text.push_back(' ');
+			text.append(key->Buffer());
+			text.push_back(key->ascending ? '+' : '-');
 		}
 		return text;
 	}

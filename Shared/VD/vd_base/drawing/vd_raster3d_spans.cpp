@@ -421,7 +421,7 @@ void VD_Raster3D::DrawSpan(
 			});
 			break;
 		case kRaster3DFilteredTexture:
-			DepthTested(p, depths, count, s, [=](uint32_t& pixel, const Stepper& at) {
+			DepthTested(p, depths, count, s, [=, this](uint32_t& pixel, const Stepper& at) {
 				if (!shows(column(at), rowOf(at)))
 					return false;
 				const uint32_t sample = SampleBilinear(
@@ -442,7 +442,7 @@ void VD_Raster3D::DrawSpan(
 			});
 			break;
 		case kRasterPerspectiveFilteredTexture:
-			DepthTested(p, depths, count, s, [=](uint32_t& pixel, const Stepper& at) {
+			DepthTested(p, depths, count, s, [=, this](uint32_t& pixel, const Stepper& at) {
 				const double u = Perspective(at.value[kEdgeU], at.value[kEdgeW], textureWidth);
 				const double v = Perspective(at.value[kEdgeV], at.value[kEdgeW], textureHeight);
 				pixel = SampleBilinear(ToFixed(u), ToFixed(v)) | 0xFF000000u;

@@ -579,9 +579,13 @@ bool VD_IoStream::ReadPath(VD_String& path)
 		folder = _ParentFolderOf(streamPath);
 		const bool relative = text[0] != '/' && !(text.size() > 1 && text[1] == ':');
 		if (relative) {
+			std::string joined;
+			joined.reserve(folder.size() + 1 + text.size());
+			joined.append(folder);
 			if (!folder.empty() && folder.back() != '/')
-				text.insert(0, "/");
-			text.insert(0, folder);
+				joined.push_back('/');
+			joined.append(text);
+			text.swap(joined);
 		}
 	}
 

@@ -41,6 +41,14 @@ void PutUint32(uint8_t* at, uint32_t value)
 	std::memcpy(at, &value, sizeof value);
 }
 
+void Append(std::vector<uint8_t>& bytes, const uint8_t* from, size_t count)
+{
+	const size_t start = bytes.size();
+	bytes.resize(start + count);
+	if (count > 0)
+		std::memcpy(bytes.data() + start, from, count);
+}
+
 std::u16string Widened(const char* text)
 {
 	std::unique_ptr<char16_t[]> wide(Utf8ToWideCopy(text));
@@ -114,17 +122,16 @@ std::vector<uint8_t> PackedBitmap(const VD_PlatformImage& image)
 		return packed;
 	const size_t rows = size_t(bitmap.height < 0 ? -int64_t(bitmap.height) : bitmap.height)
 	    * size_t(bitmap.widthBytes);
-	packed.assign(header, header + kInfoHeaderSize);
+	Append(packed, header, kInfoHeaderSize);
 	PutUint32(packed.data(), uint32_t(kInfoHeaderSize));
 	uint32_t compression = 0;
 	std::memcpy(&compression, header + kCompressionOffset, sizeof compression);
 	if (compression == kBitFields)
-		packed.insert(
-		    packed.end(), header + kInfoHeaderSize, header + kInfoHeaderSize + kMasksSize);
+		Append(packed, header + kInfoHeaderSize, kMasksSize);
 	else if (bitmap.bitsPixel == 8)
-		packed.insert(
-		    packed.end(), header + VD_PlatformImage::kHeaderSize, header + image.HeaderBlockSize());
-	packed.insert(packed.end(), bitmap.bits, bitmap.bits + rows);
+		Append(packed, header + VD_PlatformImage::kHeaderSize,
+		       size_t(image.HeaderBlockSize()) - size_t(VD_PlatformImage::kHeaderSize));
+	Append(packed, bitmap.bits, rows);
 	return packed;
 }
 

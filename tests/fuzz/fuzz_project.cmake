@@ -1,0 +1,58 @@
+# Builds the fuzz project (tests/fuzz) as an external project with clang. It runs after every
+# other target of the build, with the build's own job count, so KOVO_JOBS bounds every compile.
+# kovo_add_fuzz_test(name TARGET target SEEDS folder SECONDS n) runs one target as a test.
+find_program(KOVO_CLANGXX NAMES clang++ clang++-14)
+find_program(KOVO_CLANG NAMES clang clang-14)
+set(KOVO_FUZZ_JOBS 2 CACHE STRING "Parallel jobs for building the fuzz targets")
+set(KOVO_FUZZ_DIR ${CMAKE_BINARY_DIR}/fuzz)
+if(KOVO_CLANGXX AND KOVO_CLANG)
+  include(ExternalProject)
+  ExternalProject_Add(kovo_fuzz_project
+    SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}
+    BINARY_DIR ${KOVO_FUZZ_DIR}
+    CMAKE_ARGS -DCMAKE_CXX_COMPILER=${KOVO_CLANGXX} -DCMAKE_C_COMPILER=${KOVO_CLANG}
+               -DCMAKE_BUILD_TYPE=Release -DKOVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+               -DKOVO_WERROR=${KOVO_WERROR}
+               -DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}
+               -DCMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER}
+    BUILD_COMMAND ${CMAKE_COMMAND} --build ${KOVO_FUZZ_DIR} --parallel ${KOVO_FUZZ_JOBS}
+    INSTALL_COMMAND ""
+    # The sources change outside this project's view: let its own build decide.
+    BUILD_ALWAYS ON)
+endif()
+
+function(kovo_add_fuzz_test name)
+  cmake_parse_arguments(F "" "TARGET;SEEDS;SECONDS" "" ${ARGN})
+  if(NOT TARGET kovo_fuzz_project)
+    return()
+  endif()
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -DNAME=${F_TARGET} -DFUZZER=${KOVO_FUZZ_DIR}/${F_TARGET}
+            -DSEEDS=${F_SEEDS} -DSCRATCH=${KOVO_FUZZ_DIR}/scratch-${name}
+            -DSECONDS=${F_SECONDS} -P ${PROJECT_SOURCE_DIR}/tests/support/run_fuzz.cmake)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 120 LABELS fuzz)
+endfunction()
+
+# Called once every target exists: the fuzz project waits for all of them.
+function(kovo_fuzz_project_goes_last)
+  if(NOT TARGET kovo_fuzz_project)
+    return()
+  endif()
+  set(pending ${PROJECT_SOURCE_DIR})
+  set(targets)
+  while(pending)
+    list(POP_FRONT pending dir)
+    get_property(dir_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND targets ${dir_targets})
+    list(APPEND pending ${subdirs})
+  endwhile()
+  list(REMOVE_ITEM targets kovo_fuzz_project)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    get_target_property(excluded ${t} EXCLUDE_FROM_ALL)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT excluded AND NOT t MATCHES "^(Continuous|Experimental|Nightly)")
+      add_dependencies(kovo_fuzz_project ${t})
+    endif()
+  endforeach()
+endfunction()

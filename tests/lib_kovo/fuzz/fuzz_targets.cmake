@@ -1,0 +1,5 @@
+# The JSON and older text document readers under libFuzzer.
+foreach(reader json text)
+  kovo_add_fuzzer(kovodoc_${reader}_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/kovodoc_${reader}_fuzz.cpp
+                  LINKS lib_kovo)
+endforeach()
