@@ -7,6 +7,7 @@
 #include "archive/sha/blocks_p.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define KOVO_HAVE_SHANI 1
 #endif
@@ -77,8 +78,17 @@ KOVO_SHA_TARGET void Compress(uint32_t state[5], const uint8_t* blocks, size_t c
 
 bool have_sha_instructions()
 {
-	static const bool sHave = __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1")
-	    && __builtin_cpu_supports("ssse3");
+	// Asked through cpuid: not every compiler's feature test knows "sha".
+	static const bool sHave = [] {
+		unsigned a = 0, b = 0, c = 0, d = 0;
+		if (!__get_cpuid(1, &a, &b, &c, &d))
+			return false;
+		const bool ssse3 = (c & (1u << 9)) != 0;
+		const bool sse41 = (c & (1u << 19)) != 0;
+		if (!__get_cpuid_count(7, 0, &a, &b, &c, &d))
+			return false;
+		return ssse3 && sse41 && (b & (1u << 29)) != 0;
+	}();
 	return sHave;
 }
 
