@@ -23,6 +23,9 @@
 namespace {
 
 using Value = rapidjson::Value;
+using JsonDocument = rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<>,
+    JsonStackAllocator>;
+using JsonReader = rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JsonStackAllocator>;
 
 // Objects nested deeper than this are not turned into sub-messages, so hostile input cannot
 // exhaust the stack; documents and settings nest a few levels.

@@ -1,13 +1,13 @@
 #pragma once
 
-// The parse stack of the JSON reader. RapidJSON's own stack starts without
-// memory and, before its first allocation, compares a null pointer plus an
-// offset with another null pointer: undefined behaviour that the sanitizers
-// report on every parse. Documents and readers that name JsonStackAllocator as
-// their stack allocator get this stack instead: it takes its first block when
-// it is made and keeps a block for its whole life, so its pointers are never
-// null, and it compares sizes rather than pointers. Include after the RapidJSON
-// headers and before any use of the allocator.
+// The stack of the JSON reader and writer. RapidJSON's own stack starts
+// without memory and, before its first allocation, compares a null pointer
+// plus an offset with another null pointer: undefined behaviour that the
+// sanitizers report on every parse and every write. Documents, readers,
+// writers and string buffers that name JsonStackAllocator as their stack
+// allocator get this stack instead: it takes its first block when it is made
+// and keeps a block for its whole life, so its pointers are never null, and it
+// compares sizes rather than pointers. Include before any use of the allocator.
 
 #include <cstddef>
 #include <cstring>
@@ -131,7 +131,3 @@ private:
 };
 
 } // namespace rapidjson::internal
-
-using JsonDocument
-    = rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<>, JsonStackAllocator>;
-using JsonReader = rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JsonStackAllocator>;
