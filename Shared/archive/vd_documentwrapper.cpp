@@ -29,6 +29,9 @@ constexpr const char* kCompressedWriteFailed
     = "/Document/Wrapper/CompressedWriteFailed=Failed to write compressed project.";
 // The foundation's code for a file that could not be written whole.
 constexpr int32_t kWriteIncomplete = -5;
+// The largest project text either form saves: what Open reads back (a 32-bit
+// count, in a stand-alone file as in a package).
+constexpr size_t kLargestProject = INT32_MAX;
 
 void Report(VD_Error** outError, const char* key, int32_t code)
 {
@@ -145,6 +148,10 @@ bool WriteStandaloneProject(
 		Report(outError, kWriteFailed, -6);
 		return false;
 	}
+	if (writer.OutputLength() > kLargestProject) {
+		Report(outError, kWriteFailed, EFBIG);
+		return false;
+	}
 	const int32_t saved = SaveJsonBufferToFile(writer, path);
 	if (saved != 0) {
 		Report(outError, kWriteFailed, saved);
@@ -170,9 +177,9 @@ bool VD_DocumentWrapper::WriteCompressed(const char* packagePath, const char* pr
 		if (filled != 0) {
 			Report(outError, kCompressedWriteFailed, filled);
 			written = false;
-		} else if (writer.OutputLength() > UINT32_MAX) {
-			// A member is added with a 32-bit size; a cut text must not pass for the document.
-			Report(outError, kCompressedWriteFailed, kWriteIncomplete);
+		} else if (writer.OutputLength() > kLargestProject) {
+			// Refused before a byte of it is stored: it could never be opened again.
+			Report(outError, kCompressedWriteFailed, EFBIG);
 			written = false;
 		} else {
 			written = AddFileToZipArchive(archive, fProjectName.Buffer(), writer.OutputText(),

@@ -35,6 +35,7 @@ public:
 	[[nodiscard]] bool Open(const char* path, VD_Error** outError = nullptr);
 	// Writes the package: the project text, then the preview file's bytes. The
 	// package is built beside the path and replaces it only once it is complete.
+	// A project text over 2 GiB - 1 (more than Open reads back) is refused.
 	[[nodiscard]] bool WriteCompressed(const char* packagePath, const char* previewPath,
 	    VD_JSONWriter& writer, VD_Error** outError, VD_DocumentFill fill);
 	[[nodiscard]] bool Write(const char* path, bool packaged, const char* previewPath,
@@ -56,6 +57,6 @@ private:
 };
 
 // Fills the writer and saves its text at path (the previous file stays until
-// the new one is complete).
+// the new one is complete). A text over 2 GiB - 1 is refused, as in a package.
 [[nodiscard]] bool WriteStandaloneProject(
     const char* path, VD_JSONWriter& writer, VD_Error** outError, VD_DocumentFill fill);

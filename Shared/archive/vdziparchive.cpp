@@ -1,8 +1,12 @@
 #include "archive/vdziparchive.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "archive/archive_calls.h"
 #include "archive/archiveread.h"
@@ -15,6 +19,9 @@ namespace {
 
 constexpr const char* kDomain = "VDZipArchiveError";
 constexpr uint32_t kZipSignature = 0x04034B50;
+// Extraction grows by this much at most beyond what was decoded: a small
+// package may claim a huge item.
+constexpr size_t kExtractChunk = size_t(4) << 20;
 
 void Report(VD_Error** outError, const char* message, int32_t code = -1)
 {
@@ -99,28 +106,63 @@ VDZipItemData VDZipArchive::ExtractItem(const archive_item* item, VD_Error** out
 		Report(outError, "item to extract is invalid");
 		return {};
 	}
-	// One decode call returns at most a positive 32-bit count.
-	if (item->size < 0 || item->size > INT32_MAX || !archive_start_decoding(handle, item)) {
+	// Items are held whole with a 32-bit count; the package writer refuses larger projects.
+	if (item->size < 0 || item->size > INT32_MAX) {
+		Report(outError, "item is too large to extract");
+		return {};
+	}
+	if (!archive_start_decoding(handle, item)) {
 		Report(outError, "failed to open item");
 		return {};
 	}
-	const uint32_t size = static_cast<uint32_t>(item->size);
-	char* data = size > 0 ? new (std::nothrow) char[size] : nullptr;
-	int32_t got = 0;
-	if (data != nullptr)
-		got = archive_decode(handle, data, size);
+	// Memory follows the bytes actually decoded, never the size the directory claims.
+	const size_t declared = static_cast<size_t>(item->size);
+	std::vector<std::unique_ptr<char[]>> pieces;
+	size_t got = 0;
+	bool failed = false;
+	while (got < declared) {
+		const size_t want = std::min(declared - got, kExtractChunk);
+		std::unique_ptr<char[]> piece(new (std::nothrow) char[want]);
+		if (!piece) {
+			failed = true;
+			break;
+		}
+		const int32_t n = archive_decode(handle, piece.get(), static_cast<uint32_t>(want));
+		if (n < 0) {
+			failed = true;
+			break;
+		}
+		pieces.push_back(std::move(piece));
+		got += static_cast<size_t>(n);
+		if (static_cast<size_t>(n) < want)
+			break;
+	}
 	// The end of decoding checks the item's CRC: bytes that fail it are no result.
 	const bool verified = archive_finish_decoding(handle);
-	if (!verified) {
-		delete[] data;
+	if (failed || !verified) {
 		Report(outError, "failed to open item");
 		return {};
 	}
-	if (got <= 0) {
-		delete[] data;
-		return {nullptr, got};
+	if (got < declared) {
+		Report(outError, "item holds less data than its declared size");
+		return {};
 	}
-	return {data, got};
+	if (got == 0)
+		return {nullptr, 0};
+	if (pieces.size() == 1)
+		return {pieces.front().release(), static_cast<int64_t>(got)};
+	std::unique_ptr<char[]> data(new (std::nothrow) char[got]);
+	if (!data) {
+		Report(outError, "failed to open item");
+		return {};
+	}
+	size_t at = 0;
+	for (const auto& piece : pieces) {
+		const size_t n = std::min(kExtractChunk, got - at);
+		std::memcpy(data.get() + at, piece.get(), n);
+		at += n;
+	}
+	return {data.release(), static_cast<int64_t>(got)};
 }
 
 bool VDZipArchive::Close()

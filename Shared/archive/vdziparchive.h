@@ -27,6 +27,9 @@ public:
 	[[nodiscard]] bool Open(const char* path, VD_Error** outError = nullptr);
 	// The first item whose name ends with the given one, or null; valid until Close.
 	const archive_item* FindItem(const char* name, VD_Error** outError = nullptr);
+	// The whole item in a new array (the caller deletes it with delete[]). Memory
+	// grows with the bytes decoded; an item holding less than its declared size,
+	// or declaring more than 2 GiB - 1, is an error.
 	[[nodiscard]] VDZipItemData ExtractItem(
 	    const archive_item* item, VD_Error** outError = nullptr);
 	// False when the held handle did not close cleanly: for a package being

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -161,17 +162,27 @@ TEST_F(ArchiveCallsTest, MissingArchiveAndEmptyPath)
 	}
 }
 
-TEST_F(ArchiveCallsTest, PathBeyondTheBasicPlaneDoesNotReachTheFileSystem)
+TEST_F(ArchiveCallsTest, PathsBeyondTheBasicPlaneReachTheirFiles)
 {
+	// Surrogate pairs become one four-byte character, for reading and for writing.
 	const std::string name = fDir.file("\xF0\x9F\x98\x80.zip");
 	ASSERT_TRUE(WriteArchive(fDir.file("plain.zip"), {{"a", "b"}}, nullptr));
 	archive_test::write_file(name, archive_test::read_file(fDir.file("plain.zip")));
 	std::u16string wide = Wide(fDir.file(""));
 	wide += u"\U0001F600.zip";
 	archive_read_handle* reader = nullptr;
-	EXPECT_FALSE(archive_open(wide.c_str(), &reader));
-	EXPECT_EQ(reader->fError, "the archive does not exist");
+	ASSERT_TRUE(archive_open(wide.c_str(), &reader));
+	archive_item* item = nullptr;
+	ASSERT_TRUE(archive_next_item(reader, &item));
+	EXPECT_EQ(item->name, "a");
 	EXPECT_TRUE(archive_close_read(reader));
+
+	std::u16string created = Wide(fDir.file(""));
+	created += u"\U0002000B.zip";
+	archive_write_handle* writer = nullptr;
+	ASSERT_TRUE(archive_create(created.c_str(), &writer));
+	EXPECT_TRUE(archive_close_write(writer, nullptr));
+	EXPECT_EQ(access(fDir.file("\xF0\xA0\x80\x8B.zip").c_str(), F_OK), 0);
 }
 
 TEST_F(ArchiveCallsTest, WrongKindAndNullHandles)

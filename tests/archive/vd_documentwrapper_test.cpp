@@ -1,11 +1,15 @@
 #include "archive/vd_documentwrapper.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -266,6 +270,60 @@ TEST_F(DocumentWrapperTest, PackageCutShortLeavesThePreviousFile)
 	EXPECT_FALSE(error.fError->fMessage->IsEmpty());
 	EXPECT_EQ(read_file(path), "previous");
 	EXPECT_NE(access((path + ".temp").c_str(), F_OK), 0);
+}
+
+std::vector<std::string> Listing(const std::string& folder)
+{
+	std::vector<std::string> names;
+	for (const auto& entry : std::filesystem::directory_iterator(folder))
+		names.push_back(entry.path().filename().string());
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+TEST_F(DocumentWrapperTest, FolderNamesOfAnyScriptRoundTrip)
+{
+	struct {
+		const char* label;
+		const char* folder;
+	} const cases[] = {
+	    {"emoji", "Scenes \xF0\x9F\x8E\xAC"},
+	    {"CJK extension B", "\xF0\xA0\x80\x8B\xE5\x8B\x95\xE7\x94\xBB"},
+	    {"combining marks", "Cafe\xCC\x81 Noe\xCC\x88l"},
+	    {"space", "my scenes"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.label);
+		const std::string folder = fDir.file(c.folder);
+		ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+		const std::string path = folder + "/Doc \xF0\x9F\x90\xB8.kovo";
+		VD_DocumentWrapper wrapper;
+		wrapper.AddProjectName("Project.kovoproj");
+		wrapper.SetPreviewName("preview.jpg");
+		VD_JSONWriter writer;
+		ErrorHolder error;
+		ASSERT_TRUE(wrapper.WriteCompressed(path.c_str(), Preview().c_str(), writer, &error.fError,
+		    [&](VD_JSONWriter& w) { return FillDocument(w, c.folder); }));
+		EXPECT_EQ(Listing(folder), std::vector<std::string> {"Doc \xF0\x9F\x90\xB8.kovo"});
+
+		VD_DocumentWrapper reader;
+		reader.AddProjectName("Project.kovoproj");
+		ASSERT_TRUE(reader.Open(path.c_str()));
+		EXPECT_EQ(Data(reader), writer.OutputText());
+		VDZipItemData preview = VDZipArchive::ReadPreview(path.c_str());
+		const std::unique_ptr<char[]> owned(preview.fData);
+		ASSERT_NE(preview.fData, nullptr);
+		EXPECT_EQ(std::string(preview.fData, size_t(preview.fSize)), fPreviewBytes);
+
+		// A save that fails leaves the folder as it was: the old package, no temporary file.
+		const std::string before = read_file(path);
+		VD_JSONWriter failing;
+		ErrorHolder failure;
+		EXPECT_FALSE(wrapper.WriteCompressed(path.c_str(), nullptr, failing, &failure.fError,
+		    [](VD_JSONWriter&) { return 5; }));
+		EXPECT_EQ(Listing(folder), std::vector<std::string> {"Doc \xF0\x9F\x90\xB8.kovo"});
+		EXPECT_EQ(read_file(path), before);
+	}
 }
 
 } // namespace

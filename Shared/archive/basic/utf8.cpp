@@ -5,6 +5,36 @@ namespace basic {
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
+constexpr uint32_t kLastCodePoint = 0x10FFFF;
+
+bool IsHighSurrogate(uint32_t unit)
+{
+	return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(uint32_t unit)
+{
+	return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+void AppendUtf8(std::string& result, uint32_t value)
+{
+	if (value < 0x80) {
+		result.push_back(static_cast<char>(value));
+	} else if (value < 0x800) {
+		result.push_back(static_cast<char>(0xC0 | (value >> 6)));
+		result.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+	} else if (value < 0x10000) {
+		result.push_back(static_cast<char>(0xE0 | (value >> 12)));
+		result.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
+		result.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+	} else {
+		result.push_back(static_cast<char>(0xF0 | (value >> 18)));
+		result.push_back(static_cast<char>(0x80 | ((value >> 12) & 0x3F)));
+		result.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
+		result.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+	}
+}
 
 } // namespace
 
@@ -29,7 +59,7 @@ int utf8_encoded_length(char16_t unit) noexcept
 {
 	if (unit < 0x80)
 		return 1;
-	if (unit < 0x800)
+	if (unit < 0x800 || IsHighSurrogate(unit) || IsLowSurrogate(unit))
 		return 2;
 	return 3;
 }
@@ -59,13 +89,22 @@ std::u16string utf8_to_utf16(std::string_view text)
 			++i;
 			++have;
 		}
-		bool valid = have == n;
+		bool valid = have == n && n <= 4;
 		if (valid && n == 2)
 			valid = value >= 0x80;
 		else if (valid && n >= 3)
 			valid = value >= (uint32_t(1) << (5 * n - 4));
-		valid = valid && value <= 0xFFFF && !(value >= 0xD800 && value <= 0xDFFF) && value < 0xFFFE;
-		result.push_back(valid ? static_cast<char16_t>(value) : kReplacement);
+		valid = valid && value <= kLastCodePoint && !IsHighSurrogate(value)
+		    && !IsLowSurrogate(value) && value != 0xFFFE && value != 0xFFFF;
+		if (!valid) {
+			result.push_back(kReplacement);
+		} else if (value < 0x10000) {
+			result.push_back(static_cast<char16_t>(value));
+		} else {
+			value -= 0x10000;
+			result.push_back(static_cast<char16_t>(0xD800 | (value >> 10)));
+			result.push_back(static_cast<char16_t>(0xDC00 | (value & 0x3FF)));
+		}
 	}
 	return result;
 }
@@ -74,17 +113,15 @@ std::string utf16_to_utf8(std::u16string_view text)
 {
 	std::string result;
 	result.reserve(text.size());
-	for (const char16_t unit : text) {
-		if (unit < 0x80) {
-			result.push_back(static_cast<char>(unit));
-		} else if (unit < 0x800) {
-			result.push_back(static_cast<char>(0xC0 | (unit >> 6)));
-			result.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
-		} else {
-			result.push_back(static_cast<char>(0xE0 | (unit >> 12)));
-			result.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
-			result.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+	for (size_t i = 0; i < text.size(); ++i) {
+		uint32_t value = text[i];
+		if (IsHighSurrogate(value) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+			value = 0x10000 + ((value - 0xD800) << 10) + (uint32_t(text[i + 1]) - 0xDC00);
+			++i;
+		} else if (IsHighSurrogate(value) || IsLowSurrogate(value)) {
+			value = kReplacement;
 		}
+		AppendUtf8(result, value);
 	}
 	return result;
 }

@@ -27,7 +27,17 @@ void aes_cipher::_Refill()
 void aes_cipher::encrypt(void* buffer, size_t n)
 {
 	auto* p = static_cast<uint8_t*>(buffer);
+	bool keystreamUsedUp = fPosition == sizeof(fKeystream);
 	while (n > 0) {
+		// Whole blocks, once no batch is part-used, go straight through the block cipher's
+		// counter mode: no keystream buffer, no second pass.
+		if (keystreamUsedUp && n >= 16) {
+			const size_t blocks = n / 16;
+			fRijndael.ctr_le64_xor(fCounter, p, blocks);
+			p += 16 * blocks;
+			n -= 16 * blocks;
+			continue;
+		}
 		if (fPosition == sizeof(fKeystream))
 			_Refill();
 		size_t chunk = sizeof(fKeystream) - fPosition;
@@ -48,6 +58,7 @@ void aes_cipher::encrypt(void* buffer, size_t n)
 		p += chunk;
 		n -= chunk;
 		fPosition += static_cast<uint32_t>(chunk);
+		keystreamUsedUp = fPosition == sizeof(fKeystream);
 	}
 }
 

@@ -1,6 +1,10 @@
 // Rijndael through the processor's AES instructions, four blocks at a time
-// so the instructions of independent blocks overlap in the pipeline. Used
-// only when the processor reports them; the table version is the reference.
+// (eight in counter mode) so the instructions of independent blocks overlap
+// in the pipeline: a round instruction's latency is several cycles but one
+// can start every cycle. Counter mode makes its counter blocks in registers
+// and XORs the keystream straight over the data, with no keystream buffer.
+// Used only when the processor reports the instructions; the table version
+// is the reference.
 
 #include "archive/rijndael/blocks_p.h"
 
@@ -65,6 +69,34 @@ __attribute__((target("aes,sse2"))) void Blocks(
 	}
 }
 
+__attribute__((target("aes,sse2"))) void CounterBlocks(
+    const uint8_t* keys, int rounds, uint64_t counter, uint8_t* data, size_t blocks)
+{
+	__m128i k[15];
+	for (int r = 0; r <= rounds; ++r)
+		k[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(keys + 16 * r));
+	auto* p = reinterpret_cast<__m128i*>(data);
+	constexpr int kLanes = 8;
+	for (; blocks >= kLanes; blocks -= kLanes, p += kLanes, counter += kLanes) {
+		__m128i s[kLanes];
+		for (int i = 0; i < kLanes; ++i)
+			s[i] = _mm_xor_si128(
+			    _mm_set_epi64x(0, static_cast<long long>(counter + uint64_t(i))), k[0]);
+		for (int r = 1; r < rounds; ++r)
+			for (int i = 0; i < kLanes; ++i)
+				s[i] = _mm_aesenc_si128(s[i], k[r]);
+		for (int i = 0; i < kLanes; ++i)
+			_mm_storeu_si128(p + i,
+			    _mm_xor_si128(_mm_loadu_si128(p + i), _mm_aesenclast_si128(s[i], k[rounds])));
+	}
+	for (; blocks > 0; --blocks, ++p, ++counter) {
+		__m128i a = _mm_xor_si128(_mm_set_epi64x(0, static_cast<long long>(counter)), k[0]);
+		for (int r = 1; r < rounds; ++r)
+			a = _mm_aesenc_si128(a, k[r]);
+		_mm_storeu_si128(p, _mm_xor_si128(_mm_loadu_si128(p), _mm_aesenclast_si128(a, k[rounds])));
+	}
+}
+
 } // namespace
 
 bool have_aes_instructions()
@@ -83,6 +115,12 @@ void decrypt_blocks_aesni(const uint8_t* keys, int rounds, uint8_t* data, size_t
 	Blocks<false>(keys, rounds, data, blocks);
 }
 
+void ctr_le64_xor_aesni(
+    const uint8_t* keys, int rounds, uint64_t counter, uint8_t* data, size_t blocks)
+{
+	CounterBlocks(keys, rounds, counter, data, blocks);
+}
+
 #else
 
 bool have_aes_instructions()
@@ -94,6 +132,9 @@ void encrypt_blocks_aesni(const uint8_t*, int, uint8_t*, size_t)
 {
 }
 void decrypt_blocks_aesni(const uint8_t*, int, uint8_t*, size_t)
+{
+}
+void ctr_le64_xor_aesni(const uint8_t*, int, uint64_t, uint8_t*, size_t)
 {
 }
 

@@ -29,5 +29,10 @@ bool have_aes_instructions();
 // Keys: the round keys as bytes, 16 * (rounds + 1), 16-byte aligned.
 void encrypt_blocks_aesni(const uint8_t* keys, int rounds, uint8_t* data, size_t blocks);
 void decrypt_blocks_aesni(const uint8_t* keys, int rounds, uint8_t* data, size_t blocks);
+// Counter mode with a 64-bit little-endian counter in the block's first 8
+// bytes (the rest zero): blocks counter, counter + 1, ... encrypted and XORed
+// over data.
+void ctr_le64_xor_aesni(
+    const uint8_t* keys, int rounds, uint64_t counter, uint8_t* data, size_t blocks);
 
 } // namespace rijndael

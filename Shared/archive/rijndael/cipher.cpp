@@ -124,4 +124,25 @@ void cipher::decrypt(void* buffer, size_t n)
 		decrypt_blocks_reference(fDecryptKeys, fRounds, data, n / kBlock);
 }
 
+void cipher::ctr_le64_xor(uint64_t& counter, void* data, size_t blocks)
+{
+	assert(fRounds > 0 && "keyed before use");
+	auto* p = static_cast<uint8_t*>(data);
+	if (fKernel == kernel::fast && have_aes_instructions()) {
+		ctr_le64_xor_aesni(fEncryptBytes, fRounds, counter + 1, p, blocks);
+		counter += blocks;
+		return;
+	}
+	uint8_t block[kBlock];
+	for (; blocks > 0; --blocks, p += kBlock) {
+		const uint64_t value = ++counter;
+		for (size_t i = 0; i < kBlock; ++i)
+			block[i] = i < 8 ? static_cast<uint8_t>(value >> (8 * i)) : 0;
+		encrypt_blocks_reference(fEncryptKeys, fRounds, block, 1);
+		for (size_t i = 0; i < kBlock; ++i)
+			p[i] ^= block[i];
+	}
+	Wipe(block, sizeof(block));
+}
+
 } // namespace rijndael

@@ -23,6 +23,12 @@ public:
 	void encrypt(void* buffer, size_t n) override;
 	void decrypt(void* buffer, size_t n) override;
 
+	// Counter mode over whole blocks: the encryptions of the blocks holding
+	// counter + 1, counter + 2, ... as 64-bit little-endian numbers (then 8 zero
+	// bytes) are XORed over data; counter ends at the last one used. A carry
+	// out of 64 bits is lost.
+	void ctr_le64_xor(uint64_t& counter, void* data, size_t blocks);
+
 	int rounds() const noexcept { return fRounds; }
 
 	// The fast kernel uses the processor's AES instructions where it has them;

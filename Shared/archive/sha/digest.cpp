@@ -2,16 +2,20 @@
 
 #include <cstring>
 
+#include "archive/sha/blocks_p.h"
+
 namespace sha {
 
-namespace {
-
-uint32_t Rotate(uint32_t x, int n)
+digest::digest()
+    : fCompress(best_compress())
 {
-	return (x << n) | (x >> (32 - n));
+	reset();
 }
 
-} // namespace
+void digest::set_kernel(kernel which) noexcept
+{
+	fCompress = which == kernel::fast ? best_compress() : compress_blocks_reference;
+}
 
 void digest::reset()
 {
@@ -23,44 +27,6 @@ void digest::reset()
 	fState[4] = 0xC3D2E1F0;
 	fLength = 0;
 	std::memset(fBlock, 0, sizeof(fBlock));
-}
-
-void digest::_Compress(const uint8_t* block)
-{
-	uint32_t w[80];
-	for (int i = 0; i < 16; ++i)
-		w[i] = uint32_t(block[4 * i]) << 24 | uint32_t(block[4 * i + 1]) << 16
-		    | uint32_t(block[4 * i + 2]) << 8 | uint32_t(block[4 * i + 3]);
-	for (int i = 16; i < 80; ++i)
-		w[i] = Rotate(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
-	uint32_t a = fState[0], b = fState[1], c = fState[2], d = fState[3], e = fState[4];
-	for (int i = 0; i < 80; ++i) {
-		uint32_t f, k;
-		if (i < 20) {
-			f = (b & c) | (~b & d);
-			k = 0x5A827999;
-		} else if (i < 40) {
-			f = b ^ c ^ d;
-			k = 0x6ED9EBA1;
-		} else if (i < 60) {
-			f = (b & c) | (b & d) | (c & d);
-			k = 0x8F1BBCDC;
-		} else {
-			f = b ^ c ^ d;
-			k = 0xCA62C1D6;
-		}
-		const uint32_t t = Rotate(a, 5) + f + e + k + w[i];
-		e = d;
-		d = c;
-		c = Rotate(b, 30);
-		b = a;
-		a = t;
-	}
-	fState[0] += a;
-	fState[1] += b;
-	fState[2] += c;
-	fState[3] += d;
-	fState[4] += e;
 }
 
 void digest::update(const void* bytes, size_t n)
@@ -76,11 +42,14 @@ void digest::update(const void* bytes, size_t n)
 		used += take;
 		if (used < 64)
 			return;
-		_Compress(fBlock);
+		fCompress(fState, fBlock, 1);
 	}
 	// Whole blocks of the input are compressed where they lie.
-	for (; n >= 64; p += 64, n -= 64)
-		_Compress(p);
+	if (n >= 64) {
+		fCompress(fState, p, n / 64);
+		p += n / 64 * 64;
+		n %= 64;
+	}
 	if (n)
 		std::memcpy(fBlock, p, n);
 }

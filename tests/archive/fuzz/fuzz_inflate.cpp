@@ -99,7 +99,8 @@ outcome inflate(const uint8_t* data, size_t size, int extent, deflate::decompres
 
 bool prefix_of(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 {
-	return a.size() <= b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+	// memcmp must not see the null data of an empty vector, even for no bytes.
+	return a.size() <= b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "archive/basic/exception.h"
@@ -46,6 +47,67 @@ TEST(AesCipherTest, PiecesGiveTheSameOutput)
 		whole.set_key(key.data(), key.size());
 		whole.decrypt(a.data(), a.size());
 		EXPECT_EQ(a, plain);
+	}
+}
+
+TEST(AesCipherTest, FastKernelMatchesTheReferenceOverRandomPieces)
+{
+	const uint32_t seed = std::random_device {}();
+	SCOPED_TRACE(testing::Message() << "seed " << seed);
+	std::mt19937 random(seed);
+	std::uniform_int_distribution<size_t> piece(0, 3000);
+	for (size_t keyLength : {16, 24, 32}) {
+		SCOPED_TRACE(keyLength);
+		std::vector<uint8_t> key(keyLength);
+		for (uint8_t& b : key)
+			b = static_cast<uint8_t>(random());
+		std::vector<uint8_t> fast(100000);
+		for (uint8_t& b : fast)
+			b = static_cast<uint8_t>(random());
+		std::vector<uint8_t> reference = fast;
+		pk::aes_cipher a;
+		a.set_key(key.data(), key.size());
+		pk::aes_cipher b;
+		b.set_key(key.data(), key.size());
+		b.block_cipher().set_kernel(rijndael::cipher::kernel::reference);
+		// Each side cut into its own random pieces: the keystream must not depend on them.
+		for (size_t at = 0; at < fast.size();) {
+			const size_t n = std::min(piece(random), fast.size() - at);
+			a.encrypt(fast.data() + at, n);
+			at += n;
+		}
+		for (size_t at = 0; at < reference.size();) {
+			const size_t n = std::min(piece(random) % 40, reference.size() - at);
+			b.encrypt(reference.data() + at, n);
+			at += n;
+		}
+		ASSERT_EQ(fast, reference);
+	}
+}
+
+TEST(AesCipherTest, CounterModeOfTheBlockCipherMatchesTheReference)
+{
+	const uint32_t seed = std::random_device {}();
+	SCOPED_TRACE(testing::Message() << "seed " << seed);
+	std::mt19937 random(seed);
+	const std::vector<uint8_t> key = Key(32);
+	for (size_t blocks : {0, 1, 7, 8, 9, 15, 16, 17, 100}) {
+		rijndael::cipher fast;
+		fast.set_key(key.data(), key.size());
+		rijndael::cipher reference;
+		reference.set_key(key.data(), key.size());
+		reference.set_kernel(rijndael::cipher::kernel::reference);
+		std::vector<uint8_t> a(16 * blocks);
+		for (uint8_t& b : a)
+			b = static_cast<uint8_t>(random());
+		std::vector<uint8_t> b = a;
+		// Near the top of the 64-bit counter, where the carry is lost.
+		uint64_t ca = ~uint64_t(0) - 5;
+		uint64_t cb = ca;
+		fast.ctr_le64_xor(ca, a.data(), blocks);
+		reference.ctr_le64_xor(cb, b.data(), blocks);
+		EXPECT_EQ(a, b) << blocks;
+		EXPECT_EQ(ca, cb);
 	}
 }
 

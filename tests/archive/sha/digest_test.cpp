@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 namespace {
 
 std::string Hex(const uint8_t* bytes, size_t n)
@@ -24,8 +27,22 @@ std::string Sha1(const std::string& data)
 	return Hex(d.value(), 20);
 }
 
+std::string Sha1With(sha::digest::kernel kernel, const std::string& data, size_t piece)
+{
+	sha::digest d;
+	d.set_kernel(kernel);
+	d.reset();
+	for (size_t at = 0; at < data.size(); at += piece)
+		d.update(data.data() + at, std::min(piece, data.size() - at));
+	d.finish();
+	return Hex(d.value(), 20);
+}
+
 TEST(ShaDigestTest, KnownValues)
 {
+	for (auto kernel : {sha::digest::kernel::fast, sha::digest::kernel::reference})
+		EXPECT_EQ(Sha1With(kernel, std::string(1000000, 'a'), 4096),
+		    "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
 	EXPECT_EQ(Sha1("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
 	EXPECT_EQ(Sha1(""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
 	EXPECT_EQ(Sha1("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
@@ -44,6 +61,25 @@ TEST(ShaDigestTest, PiecesOfAnyLengthMatchTheWhole)
 		d.update(data.data() + at, std::min(step, data.size() - at));
 	d.finish();
 	EXPECT_EQ(Hex(d.value(), 20), Sha1(data));
+}
+
+TEST(ShaDigestTest, FastKernelMatchesTheReferenceOverRandomSizes)
+{
+	const uint32_t seed = std::random_device {}();
+	SCOPED_TRACE(testing::Message() << "seed " << seed);
+	std::mt19937 random(seed);
+	std::string data(20000, '\0');
+	for (char& c : data)
+		c = static_cast<char>(random());
+	std::uniform_int_distribution<size_t> size(0, data.size());
+	std::uniform_int_distribution<size_t> piece(1, 700);
+	for (int round = 0; round < 200; ++round) {
+		const std::string message = data.substr(0, round < 70 ? size_t(round) : size(random));
+		const size_t step = piece(random);
+		ASSERT_EQ(Sha1With(sha::digest::kernel::fast, message, step),
+		    Sha1With(sha::digest::kernel::reference, message, message.size() + 1))
+		    << "size " << message.size() << " pieces of " << step;
+	}
 }
 
 TEST(ShaDigestTest, UpdateAfterFinishStartsFromZeroState)

@@ -1,6 +1,7 @@
 // Archives written by the engine against unzip, 7z and python's zipfile, and
 // archives written by those tools read back by the engine with CRCs verified.
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -256,8 +257,112 @@ TEST_F(ZipInteropTest, NamesOutsideAsciiFromTheTools)
 	ExpectReadsBack(read_file(fDir.file("uz.zip")), {{name, "euro"}});
 }
 
-// Slow: one entry over 4 GiB of highly compressible data.
-TEST_F(ZipInteropTest, DISABLED_SlowEntryLargerThan4GiB)
+// A package whose long runs of zero bytes are holes: kept as extents of
+// written bytes, read back with zeros between them, so gigabytes of stored
+// zeros cost no memory and no disk.
+class sparse_package {
+public:
+	static constexpr size_t kHoleAtLeast = 4096;
+
+	class writer : public nio::output {
+	public:
+		explicit writer(sparse_package& package)
+		    : fPackage(package)
+		{
+		}
+		void write(const void* bytes, size_t n) override
+		{
+			fPackage.store(fPosition, static_cast<const char*>(bytes), n);
+			fPosition += n;
+		}
+		bool seek(uint64_t position) override
+		{
+			fPosition = position;
+			return true;
+		}
+		uint64_t size() override { return fPackage.fSize; }
+
+	private:
+		sparse_package& fPackage;
+	};
+
+	class reader : public nio::input {
+	public:
+		explicit reader(const sparse_package& package)
+		    : fPackage(package)
+		{
+		}
+		size_t raw_read(void* destination, size_t n) override
+		{
+			const size_t count = static_cast<size_t>(
+			    std::min<uint64_t>(n, fPackage.fSize - std::min(fPosition, fPackage.fSize)));
+			fPackage.load(fPosition, static_cast<char*>(destination), count);
+			fPosition += count;
+			return count;
+		}
+		bool raw_seek(uint64_t position) override
+		{
+			if (position > fPackage.fSize)
+				return false;
+			fPosition = position;
+			return true;
+		}
+		uint64_t size() override { return fPackage.fSize; }
+
+	private:
+		const sparse_package& fPackage;
+	};
+
+	// The extents' bytes laid out whole, holes left out: for a look at the records.
+	size_t stored_bytes() const
+	{
+		size_t n = 0;
+		for (const auto& [at, bytes] : fExtents)
+			n += bytes.size();
+		return n;
+	}
+
+private:
+	void store(uint64_t at, const char* bytes, size_t n)
+	{
+		fSize = std::max(fSize, at + n);
+		if (n >= kHoleAtLeast && std::all_of(bytes, bytes + n, [](char c) { return c == 0; }))
+			return;
+		// Rewrites (a header filled in afterwards) land inside an earlier extent.
+		auto next = fExtents.upper_bound(at);
+		if (next != fExtents.begin()) {
+			auto& [start, extent] = *std::prev(next);
+			if (at + n <= start + extent.size()) {
+				std::memcpy(extent.data() + (at - start), bytes, n);
+				return;
+			}
+		}
+		fExtents[at].assign(bytes, n);
+	}
+
+	void load(uint64_t at, char* destination, size_t n) const
+	{
+		std::memset(destination, 0, n);
+		auto it = fExtents.upper_bound(at);
+		if (it != fExtents.begin())
+			--it;
+		for (; it != fExtents.end() && it->first < at + n; ++it) {
+			const uint64_t from = std::max(at, it->first);
+			const uint64_t to = std::min(at + n, it->first + it->second.size());
+			if (from < to)
+				std::memcpy(destination + (from - at), it->second.data() + (from - it->first),
+				    static_cast<size_t>(to - from));
+		}
+	}
+
+	std::map<uint64_t, std::string> fExtents;
+	uint64_t fSize = 0;
+};
+
+// One stored entry over 4 GiB, generated as it is written and checked as it is
+// decoded; the package keeps only its records (see sparse_package), so the
+// data never touches memory or disk.
+TEST_F(ZipInteropTest, EntryLargerThan4GiBStreamsThroughMemory)
 {
 	class zeros : public nio::input {
 	public:
@@ -276,14 +381,12 @@ TEST_F(ZipInteropTest, DISABLED_SlowEntryLargerThan4GiB)
 	private:
 		uint64_t fLeft;
 	};
-	const uint64_t size = (uint64_t(9) << 29) + 12345;
-	const std::string path = fDir.file("huge.zip");
+	const uint64_t size = (uint64_t(1) << 32) + 12345;
+	sparse_package package;
 	{
-		fs::file f;
-		f.set_path(path);
-		f.create();
-		zip::writer_interface writer(&f);
-		writer.set_compression({}, 8, -1, 1);
+		sparse_package::writer out(package);
+		zip::writer_interface writer(&out);
+		writer.set_compression({}, 0, -1, 0);
 		writer.start();
 		writer.put(generic::file("huge"));
 		writer.put(generic::fork("huge"));
@@ -296,12 +399,14 @@ TEST_F(ZipInteropTest, DISABLED_SlowEntryLargerThan4GiB)
 		EXPECT_EQ(writer.step(), nullptr);
 		writer.finish();
 	}
-	ExpectToolsAccept(path);
-	fs::file listing(path, fs::open_mode::read);
+	EXPECT_LT(package.stored_bytes(), size_t(1) << 20);
+
+	sparse_package::reader listing(package);
 	const auto listed = zip_test::list_archive(listing);
 	ASSERT_EQ(listed.size(), 2u);
 	EXPECT_EQ(uint64_t(listed[1].uncompressed_size), size);
-	fs::file decoding(path, fs::open_mode::read);
+	EXPECT_EQ(uint64_t(listed[1].compressed_size), size);
+	sparse_package::reader decoding(package);
 	zip::decoder_interface decoder(&decoding);
 	nio::filter_input* in = decoder.open_item(static_cast<uint64_t>(listed[1].position));
 	nio::infinite_output sink;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -312,6 +313,41 @@ TEST_F(FFMPEGWriterTest, OpenFailuresAreRecorded)
 		             "recommended for H.265 encoding.",
 		    writer.LastError()->fMessage->Buffer());
 	}
+}
+
+// Open files of the process, counted in /proc/self/fd.
+int32_t OpenFileCount()
+{
+	int32_t count = 0;
+	for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+		count++;
+	return count;
+}
+
+TEST_F(FFMPEGWriterTest, AFailedHeaderReleasesEverything)
+{
+	// Raw video and PCM sound cannot go into an MP4 container: the muxer refuses the header
+	// after the streams, the encoders and the output file were all made.
+	VD_BaseImage frame;
+	MakeSolid(frame, kWidth, kHeight, 0xFF000000);
+	const int32_t filesBefore = OpenFileCount();
+	for (int round = 0; round < 3; round++) {
+		FFMPEGWriter writer;
+		EXPECT_FALSE(writer.Open(fDir.File("raw.mp4").c_str(), 10, 1, *frame.Buffer(),
+		    "AVI (Raw-PCM)", nullptr));
+		ASSERT_NE(nullptr, writer.LastError());
+		EXPECT_EQ(6601, writer.LastError()->fCode);
+		EXPECT_STREQ("error writing header", writer.LastError()->fMessage->Buffer());
+		// Nothing is left to write into or to close.
+		EXPECT_EQ(0, writer.WriteVideoFrame(*frame.Buffer()));
+		writer.Close();
+		// The same writer still writes a good movie afterwards.
+		ASSERT_TRUE(WriteMovie(writer, fDir.File("after.avi"), 10, 2, "AVI (Raw-PCM)"));
+		writer.Close();
+		EXPECT_EQ("2", Probe(fDir.File("after.avi")).video["nb_read_frames"]);
+	}
+	// The failed headers' output files were closed (the sanitizer build checks the memory).
+	EXPECT_EQ(OpenFileCount(), filesBefore);
 }
 
 TEST_F(FFMPEGWriterTest, CloseIsHarmlessWhenNothingIsOpen)

@@ -391,6 +391,39 @@ TEST_F(AudioMixerTest, TracksChangeWhileTheCallbackMixes)
 	EXPECT_EQ(fMixer.TrackCount(), 4);
 }
 
+TEST_F(AudioMixerTest, ClockCountsBuffersThatMetATrackChange)
+{
+	// The audio thread pulls buffers while the interface thread keeps changing the tracks, so
+	// many buffers meet a change and come out silent; each must still move the clock.
+	auto clip = ConstantClip(kMixerRate, 2, 64, 0.5f);
+	ASSERT_NE(fMixer.AddTrack(clip.get(), 0, nullptr), nullptr);
+	fMixer.PlayFromStart();
+	constexpr uint32_t kFrames = 64;
+	constexpr int kBuffers = 4000;
+	std::atomic<bool> done {false};
+	std::atomic<int> silent {0};
+	std::thread audio([&] {
+		std::vector<float> out(2 * kFrames);
+		for (int i = 0; i < kBuffers; i++) {
+			fMixer.MixCallback(out.data(), kFrames);
+			bool quiet = true;
+			for (float sample : out)
+				quiet = quiet && sample == 0;
+			silent += quiet ? 1 : 0;
+		}
+		done.store(true);
+	});
+	while (!done.load()) {
+		fMixer.RemoveAllTracks();
+		ASSERT_NE(fMixer.AddTrack(clip.get(), 0, nullptr), nullptr);
+	}
+	audio.join();
+	// One more buffer with nothing in the way passes on what the last ones missed.
+	Mix(kFrames);
+	EXPECT_EQ(fMixer.SamplePosition(), int32_t((kBuffers + 1) * kFrames * 2));
+	RecordProperty("silent_buffers", silent.load());
+}
+
 TEST(AudioMixerDeviceTest, WithoutAudioNothingOpensAndNothingPlays)
 {
 	ShutdownAudio();

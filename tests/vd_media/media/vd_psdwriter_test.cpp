@@ -196,6 +196,57 @@ TEST_F(PsdWriterTest, EmptyCanvasStaysReadable)
 	EXPECT_EQ(parser.ReadLayer(0, pixel, 4), 3);
 }
 
+TEST_F(PsdWriterTest, ManyLayersKeepEveryRecordsLengthPosition)
+{
+	// Far more layers than any fixed table would hold: each record's channel lengths are
+	// filled in afterwards, so every position must have been kept.
+	const std::string path = fFolder / "many.psd";
+	constexpr int32_t kLayers = 1500;
+	VD_PsdWriter writer;
+	ASSERT_EQ(writer.Open(path.c_str()), 0);
+	writer.Begin(2, 1);
+	const auto Name = [](int32_t i) {
+		std::string name = "L";
+		name += std::to_string(i);
+		return name;
+	};
+	for (int32_t i = 0; i < kLayers; i++)
+		writer.WriteLayerRecord(Name(i).c_str(), "norm", 255, i);
+	VD_BaseImage layer;
+	for (int32_t i = 0; i < kLayers; i++) {
+		Paint(layer, 2, 1, [i](int32_t x, int32_t) { return 0xFF000000u | uint32_t(i * 2 + x); });
+		writer.WriteLayerPixels(*layer.Buffer());
+	}
+	writer.Finish();
+	ASSERT_EQ(writer.CloseFile(), 0);
+
+	VD_PsdReader reader;
+	ASSERT_EQ(reader.Open(path.c_str()), 0);
+	ASSERT_EQ(reader.LayerCount(), kLayers);
+	VD_BaseImage image;
+	for (int32_t i = 0; i < kLayers; i += 137) {
+		EXPECT_EQ(std::string(reader.LayerName(i).Buffer()), Name(i));
+		EXPECT_EQ(reader.LayerId(i), i);
+		ASSERT_EQ(reader.ReadLayerPixels(i, image, false), 0) << i;
+		for (int32_t x = 0; x < 2; x++)
+			EXPECT_EQ(PixelAt(image, x, 0), 0xFF000000u | uint32_t(i * 2 + x)) << i;
+	}
+}
+
+TEST_F(PsdWriterTest, AFailedWriteIsReportedAtClose)
+{
+	// Every write to /dev/full fails (no space left): the file must not pass for written.
+	VD_PsdWriter writer;
+	ASSERT_EQ(writer.Open("/dev/full"), 0);
+	writer.Begin(64, 64);
+	writer.WriteLayerRecord("Layer", "norm", 255, 1);
+	VD_BaseImage layer;
+	Paint(layer, 64, 64, [](int32_t x, int32_t y) { return 0xFF000000u | uint32_t(x * y); });
+	writer.WriteLayerPixels(*layer.Buffer());
+	writer.Finish();
+	EXPECT_EQ(writer.CloseFile(), -5);
+}
+
 TEST_F(PsdWriterTest, OpenFailsWithoutFolder)
 {
 	VD_PsdWriter writer;

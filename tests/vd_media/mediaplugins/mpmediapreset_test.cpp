@@ -208,6 +208,27 @@ TEST_F(MPMediaPresetTest, RequiredSystemVersion)
 	}
 }
 
+TEST_F(MPMediaPresetTest, WithoutAQueryThePlatformsFixedVersionDecides)
+{
+	// Whatever kernel runs the tests: the presets' newest version passes, a later one never.
+	const struct {
+		const char* required;
+		bool passes;
+	} cases[] = {
+	    {"10.0", true},
+	    {"6.1", true},
+	    {"10.1", false},
+	    {"11.0", false},
+	    {"5.15", true},
+	};
+	SetSystemVersionQuery(nullptr);
+	for (const auto& c : cases) {
+		MPMediaPresetElement element("video", nullptr);
+		element.AddAttribute("requiredosversion", c.required);
+		EXPECT_EQ(fPreset.CheckRequiredOSVersion(&element), c.passes) << c.required;
+	}
+}
+
 TEST_F(MPMediaPresetTest, ValidationDropsElementsForNewerSystems)
 {
 	SetSystemVersionQuery(Windows7);

@@ -14,6 +14,8 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include "vd_base/foundation/vd_jsonstack_p.h"
+
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_base/foundation/vd_stringlist.h"
@@ -21,6 +23,9 @@
 namespace {
 
 using Value = rapidjson::Value;
+using JsonDocument = rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<>,
+    JsonStackAllocator>;
+using JsonReader = rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JsonStackAllocator>;
 
 // Objects nested deeper than this are not turned into sub-messages, so hostile input cannot
 // exhaust the stack; documents and settings nest a few levels.
@@ -93,7 +98,7 @@ constexpr int32_t kMaxRecursiveDepth = 256;
 // Passes the parser's events to the document while counting the nesting.
 class DepthLimitedHandler {
 public:
-	explicit DepthLimitedHandler(rapidjson::Document& document)
+	explicit DepthLimitedHandler(JsonDocument& document)
 	    : fDocument(document)
 	{
 	}
@@ -133,19 +138,19 @@ public:
 private:
 	bool Enter() { return ++fDepth <= kMaxRecursiveDepth; }
 
-	rapidjson::Document& fDocument;
+	JsonDocument& fDocument;
 	int32_t fDepth = 0;
 };
 
 // Parses with the recursive parser, as Document::Parse would; false when the text is not
 // well-formed or nests too deep, leaving the document for another parse.
-bool ParseShallow(rapidjson::Document& document, const char* text, size_t length)
+bool ParseShallow(JsonDocument& document, const char* text, size_t length)
 {
 	bool parsed = false;
-	auto generator = [&](rapidjson::Document& target) {
+	auto generator = [&](JsonDocument& target) {
 		rapidjson::MemoryStream memory(text, length);
 		rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(memory);
-		rapidjson::Reader reader;
+		JsonReader reader;
 		DepthLimitedHandler handler(target);
 		parsed = !reader.Parse<rapidjson::kParseDefaultFlags>(input, handler).IsError();
 		return parsed;
@@ -271,7 +276,7 @@ struct VD_JSONReader::Impl {
 		return value;
 	}
 
-	rapidjson::Document document;
+	JsonDocument document;
 	// The document's own result is not set when the recursive parser built it.
 	rapidjson::ParseResult parseResult;
 	std::vector<Frame> frames;
@@ -315,7 +320,7 @@ bool VD_JSONReader::Parse(const char* text, size_t length)
 	// The recursive parser is about a third faster, but only the iterative one is safe on deeply
 	// nested input; the first gives way to the second past a depth no document reaches. Errors
 	// are reported as the iterative parser finds them.
-	rapidjson::Document& document = fImpl->document;
+	JsonDocument& document = fImpl->document;
 	fImpl->parseResult = rapidjson::ParseResult();
 	if (!ParseShallow(document, text, length)) {
 		document.Parse<rapidjson::kParseIterativeFlag>(text, length);

@@ -10,6 +10,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "vd_base/foundation/vd_jsonstack_p.h"
+
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_filestream.h"
 #include "vd_base/foundation/vd_colorvector.h"
@@ -22,6 +24,8 @@ namespace {
 
 // A write that could not be stored whole (the file operations' system failure).
 constexpr int32_t kSaveFailed = -5;
+
+using JsonBuffer = rapidjson::GenericStringBuffer<rapidjson::UTF8<>, JsonStackAllocator>;
 
 } // namespace
 
@@ -50,9 +54,10 @@ struct VD_JSONWriter::Impl {
 		Do([&](auto& w) { w.RawValue(text, size_t(length), rapidjson::kNumberType); });
 	}
 
-	rapidjson::StringBuffer buffer;
-	rapidjson::Writer<rapidjson::StringBuffer> compact;
-	rapidjson::PrettyWriter<rapidjson::StringBuffer> prettyWriter;
+	JsonBuffer buffer;
+	rapidjson::Writer<JsonBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, JsonStackAllocator> compact;
+	rapidjson::PrettyWriter<JsonBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, JsonStackAllocator>
+	    prettyWriter;
 	bool pretty;
 };
 
@@ -297,7 +302,7 @@ void VD_JSONWriter::CopyText(const VD_JSONWriter& other)
 	if (&other == this)
 		return;
 	const size_t length = other.OutputLength();
-	rapidjson::StringBuffer& buffer = fImpl->buffer;
+	JsonBuffer& buffer = fImpl->buffer;
 	buffer.Clear();
 	if (length > 0)
 		memcpy(buffer.Push(length), other.fImpl->buffer.GetString(), length);

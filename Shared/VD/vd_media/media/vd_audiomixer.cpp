@@ -152,6 +152,7 @@ void VD_AudioMixer::Play(double start, double length, double speed)
 		fPosition.store(position);
 		fRangeEnd.store(SampleIndexAt(start + length));
 		fPositionAccumulator = position;
+		fMissedFrames.store(0);
 		fSpeed.store(speed);
 		_PlaceCursors(start);
 		fRanged.store(true);
@@ -170,6 +171,7 @@ void VD_AudioMixer::PlayFromStart()
 		fRanged.store(false);
 		fPosition.store(0);
 		fPositionAccumulator = 0;
+		fMissedFrames.store(0);
 		for (int32_t i = 0; i < fTrackCount; i++) {
 			fTracks[static_cast<size_t>(i)].fCursor = 0;
 			fTracks[static_cast<size_t>(i)].fCursorAccumulator = 0;
@@ -187,6 +189,7 @@ void VD_AudioMixer::Seek(double seconds)
 	const int32_t position = SampleIndexAt(seconds);
 	fPosition.store(position);
 	fPositionAccumulator = position;
+	fMissedFrames.store(0);
 	_PlaceCursors(seconds);
 }
 
@@ -275,12 +278,20 @@ void VD_AudioMixer::MixCallback(float* output, uint32_t frameCount)
 	bool expected = false;
 	if (!fTracksBusy.compare_exchange_strong(expected, true, std::memory_order_acquire)) {
 		// The interface thread is rearranging the tracks; it finishes within microseconds.
+		// The silent frames still pass on the clock, at the next buffer that gets in.
 		for (uint32_t i = 0; i < frameCount * static_cast<uint32_t>(fChannels); i++)
 			output[i] = 0;
+		fMissedFrames.fetch_add(frameCount, std::memory_order_relaxed);
 		return;
 	}
 	const double speed = fSpeed.load(std::memory_order_relaxed);
 	const int32_t rangeEnd = fRangeEnd.load(std::memory_order_relaxed);
+	for (uint32_t missed = fMissedFrames.exchange(0, std::memory_order_relaxed); missed > 0;
+	     missed--) {
+		if (!(fRanged.load(std::memory_order_relaxed)
+		        && fPosition.load(std::memory_order_relaxed) >= rangeEnd))
+			_Advance(speed);
+	}
 	for (uint32_t frame = 0; frame < frameCount; frame++) {
 		float* out = output + static_cast<size_t>(frame) * static_cast<size_t>(fChannels);
 		bool mix

@@ -15,7 +15,8 @@ struct VD_AudioTrack;
 //
 // Track changes (AddTrack, RemoveAllTracks, Play, PlayFromStart, Seek) are made while the
 // callback is kept out; a callback that meets one in progress writes silence for that buffer
-// instead of waiting. Clips may be deleted once RemoveAllTracks has returned.
+// instead of waiting, and the clock still advances by those frames (at the next buffer, unless
+// the change set the position itself). Clips may be deleted once RemoveAllTracks has returned.
 class VD_AudioMixer {
 public:
 	static constexpr int32_t kMaxTracks = 512;
@@ -91,6 +92,8 @@ private:
 	std::atomic<int32_t> fRangeEnd {-1};
 	std::atomic<double> fSpeed {1.0};
 	double fPositionAccumulator = 0;
+	// Frames delivered as silence while a track change kept the callback out.
+	std::atomic<uint32_t> fMissedFrames {0};
 	// A PortAudio stream; null until opened.
 	void* fStream = nullptr;
 	const Output fOutput;

@@ -1,21 +1,14 @@
 #include "MediaPlugins/Common/mpsystemversion.h"
 
-#include <cstdio>
-#include <sys/utsname.h>
+#include "vd_platform/process/vdp_systemversion.h"
 
 namespace {
 
-bool KernelVersion(uint32_t* major, uint32_t* minor)
+bool PlatformVersion(uint32_t* major, uint32_t* minor)
 {
-	utsname name {};
-	if (uname(&name) != 0)
-		return false;
-	unsigned first = 0;
-	unsigned second = 0;
-	if (std::sscanf(name.release, "%u.%u", &first, &second) != 2)
-		return false;
-	*major = first;
-	*minor = second;
+	const vdp::SystemVersion version = vdp::ReportedSystemVersion();
+	*major = version.major;
+	*minor = version.minor;
 	return true;
 }
 
@@ -25,7 +18,7 @@ MPSystemVersionQuery sQuery = nullptr;
 
 bool SystemVersion(uint32_t* major, uint32_t* minor)
 {
-	return sQuery != nullptr ? sQuery(major, minor) : KernelVersion(major, minor);
+	return sQuery != nullptr ? sQuery(major, minor) : PlatformVersion(major, minor);
 }
 
 void SetSystemVersionQuery(MPSystemVersionQuery query)
