@@ -67,7 +67,8 @@ void file::_Open(open_mode mode)
 	int handle = -1;
 	if (const char* path = system_path(fPath)) {
 		do {
-			handle = ::open(path, flags, 0666);
+			// Extracted files are never writable by others, whatever the umask.
+			handle = ::open(path, flags, 0644);
 		} while (handle < 0 && errno == EINTR);
 	}
 	if (handle >= 0 && (mode == open_mode::read || mode == open_mode::read_write)) {

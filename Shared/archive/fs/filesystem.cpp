@@ -61,17 +61,20 @@ struct timespec Timespec(int64_t ticks)
 	return t;
 }
 
+// Extracted folders are never writable by others, whatever the umask.
+constexpr mode_t kFolderMode = 0755;
+
 // Creates one folder; on refusal under a repaired name. True when repaired.
 bool MakeFolder(std::string& path)
 {
 	const char* name = system_path(path);
-	if (name && (mkdir(name, 0777) == 0 || errno == EEXIST))
+	if (name && (mkdir(name, kFolderMode) == 0 || errno == EEXIST))
 		return false;
 	const std::string repaired = sanitize_path(path);
 	if (repaired == path)
 		return false;
 	const char* repairedName = system_path(repaired);
-	if (!repairedName || (mkdir(repairedName, 0777) != 0 && errno != EEXIST))
+	if (!repairedName || (mkdir(repairedName, kFolderMode) != 0 && errno != EEXIST))
 		throw filesystem_exception("cannot create", path);
 	path = repaired;
 	return true;

@@ -47,6 +47,27 @@ TEST(FileTest, CreateRepairsARefusedName)
 	EXPECT_TRUE(fs::is_directory(dir.file("sub[00]dir")));
 }
 
+TEST(FileTest, CreatedFilesAndFoldersAreNotWritableByOthers)
+{
+	scratch_dir dir;
+	// With no umask to narrow them, the modes given on creation are what the disk shows.
+	const mode_t saved = umask(0);
+	fs::file f;
+	f.set_path(dir.file("made/a.txt"));
+	f.create();
+	f.close();
+	std::string folder = dir.file("folder");
+	fs::create_directory(folder);
+	umask(saved);
+	struct stat info;
+	ASSERT_EQ(stat(dir.file("made/a.txt").c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 07777, 0644u);
+	ASSERT_EQ(stat(dir.file("made").c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 07777, 0755u);
+	ASSERT_EQ(stat(folder.c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 07777, 0755u);
+}
+
 TEST(FileTest, CreateReplacesAnExistingFile)
 {
 	scratch_dir dir;

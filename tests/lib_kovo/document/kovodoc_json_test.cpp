@@ -396,3 +396,108 @@ TEST_F(KovoDocJsonTest, LayersWithoutAKnownTypeAreSkipped)
 	EXPECT_EQ(none.document, nullptr);
 	EXPECT_EQ(none.message, "No layers were found.");
 }
+
+namespace {
+
+// Where the JSON object opening at start closes (one past its brace); npos when it does not.
+size_t ObjectEnd(const std::string& text, size_t start)
+{
+	int32_t depth = 0;
+	bool inString = false;
+	for (size_t i = start; i < text.size(); i++) {
+		const char c = text[i];
+		if (inString) {
+			if (c == '\\')
+				i++;
+			else if (c == '"')
+				inString = false;
+		} else if (c == '"') {
+			inString = true;
+		} else if (c == '{' || c == '[') {
+			depth++;
+		} else if ((c == '}' || c == ']') && --depth == 0) {
+			return i + 1;
+		}
+	}
+	return std::string::npos;
+}
+
+// A document text whose only layer is a chain of `depth` groups, each holding the next; built
+// as text so that no writer has to recurse that deep. The groups carry only their kind, which
+// keeps a chain of thousands small.
+std::string NestedGroupsText(int32_t depth)
+{
+	KovoDoc document;
+	document.AddLayer(std::make_unique<GroupLayer>());
+	const std::string text = Written(document);
+	const size_t start = text.find("{\"type\":\"GroupLayer\"");
+	const size_t end = start != std::string::npos ? ObjectEnd(text, start) : start;
+	if (end == std::string::npos)
+		return {};
+	std::string nested = text.substr(0, start);
+	for (int32_t i = 1; i < depth; i++)
+		nested += "{\"type\":\"GroupLayer\",\"layers\":[";
+	nested += "{\"type\":\"GroupLayer\",\"layers\":[]}";
+	for (int32_t i = 1; i < depth; i++)
+		nested += "]}";
+	return nested + text.substr(end);
+}
+
+int32_t GroupDepth(const KovoLayer* layer)
+{
+	int32_t depth = 0;
+	while (layer != nullptr && layer->IsGroupType()) {
+		depth++;
+		const auto* group = static_cast<const GroupLayer*>(layer);
+		layer = group->CountLayers() > 0 ? group->Layer(0) : nullptr;
+	}
+	return depth;
+}
+
+} // namespace
+
+TEST(KovoDocJsonDepthTest, GroupsNestUpToTheLimitAndNoDeeper)
+{
+	const struct {
+		int32_t depth;
+		bool loads;
+	} cases[] = {
+	    {2, true},
+	    {KovoLayer::kMaxLayerDepth, true},
+	    {KovoLayer::kMaxLayerDepth + 1, false},
+	    // Deep enough to overflow the stack if the readers recursed without a bound.
+	    {6000, false},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.depth);
+		const std::string text = NestedGroupsText(c.depth);
+		ASSERT_FALSE(text.empty());
+		ReadResult read = Read(text);
+		if (c.loads) {
+			ASSERT_NE(read.document, nullptr) << read.message;
+			EXPECT_EQ(GroupDepth(read.document->Layer(0)), c.depth);
+		} else {
+			EXPECT_EQ(read.document, nullptr);
+			EXPECT_EQ(read.code, -5);
+			EXPECT_NE(read.message.find("256 levels"), std::string::npos) << read.message;
+		}
+	}
+}
+
+TEST(KovoDocJsonDepthTest, ManyLayersLoadInOrder)
+{
+	KovoDoc document;
+	constexpr int32_t kCount = 200;
+	for (int32_t i = 0; i < kCount; i++) {
+		auto layer = std::make_unique<MeshLayer>();
+		layer->SetName(("layer " + std::to_string(i)).c_str());
+		document.AddLayer(std::move(layer), false);
+	}
+	document.RebuildSortedLayers();
+	ReadResult read = Read(Written(document));
+	ASSERT_NE(read.document, nullptr) << read.message;
+	ASSERT_EQ(read.document->CountLayers(), kCount);
+	EXPECT_EQ(read.document->CountLayersByDepth(), kCount);
+	EXPECT_STREQ(read.document->Layer(0)->Name(), "layer 0");
+	EXPECT_STREQ(read.document->Layer(kCount - 1)->Name(), "layer 199");
+}

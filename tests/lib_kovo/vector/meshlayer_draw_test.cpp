@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <memory>
 #include <vector>
@@ -429,6 +430,42 @@ TEST_F(MeshLayerDraw, FillTextureMultipliesTheCoverage)
 	DrawAll();
 	EXPECT_EQ(Alpha(At(32, 32)), 255u);
 	std::remove(path.c_str());
+	rmdir(folder);
+}
+
+TEST_F(MeshLayerDraw, HostileTexturesAreLeftOutPromptly)
+{
+	char folder[] = "/tmp/kovo_texture_XXXXXX";
+	ASSERT_NE(mkdtemp(folder), nullptr);
+	// A Photoshop header cut at 40 bytes, claiming a canvas of 30000 x 30000 pixels.
+	const std::string psd = std::string(folder) + "/cut.psd";
+	{
+		std::string bytes("8BPS\x00\x01\x00\x00\x00\x00\x00\x00\x00\x03", 14);
+		bytes += std::string("\x00\x00\x75\x30\x00\x00\x75\x30\x00\x08\x00\x03", 12);
+		bytes.resize(40, '\xFF');
+		std::FILE* file = std::fopen(psd.c_str(), "wb");
+		ASSERT_NE(file, nullptr);
+		ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+		ASSERT_EQ(std::fclose(file), 0);
+	}
+	// A FIFO no one writes to: opening it for reading would wait for good.
+	const std::string fifo = std::string(folder) + "/pipe.png";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+	Square(0.25f, true, 0.0f);
+	settings.shapeEffects = true;
+	for (const std::string& path : {psd, fifo}) {
+		SCOPED_TRACE(path);
+		layer->SetFillTexture(path.c_str());
+		graphics.AttachBuffer(target.Buffer());
+		graphics.Clear(0, 0, 0, 0);
+		graphics.AttachBuffer(working.Buffer());
+		DrawAll();
+		EXPECT_EQ(Alpha(At(32, 32)), 255u);
+		EXPECT_FALSE(layer->FillTextureImage().HasPixels());
+	}
+	std::remove(psd.c_str());
+	std::remove(fifo.c_str());
 	rmdir(folder);
 }
 

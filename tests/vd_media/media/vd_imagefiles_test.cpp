@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "image_tool.h"
 #include "media_temp_dir.h"
 #include "psd_test_util.h"
@@ -507,6 +510,99 @@ TEST_F(ImageFilesTest, ImageMagickFilesLoad)
 		else
 			EXPECT_GT(Channel(top, 8), Channel(bottom, 8) + 128) << extension;
 	}
+}
+
+// A PNG of signature, header and end chunks only, declaring the given size.
+std::string PngHeaderOnly(uint32_t width, uint32_t height)
+{
+	const auto crc = [](const std::string& bytes) {
+		uint32_t value = 0xFFFFFFFFu;
+		for (const char c : bytes) {
+			value ^= uint8_t(c);
+			for (int bit = 0; bit < 8; bit++)
+				value = (value >> 1) ^ (0xEDB88320u & (0u - (value & 1u)));
+		}
+		return value ^ 0xFFFFFFFFu;
+	};
+	const auto chunk = [&crc](const std::string& type, const std::string& data) {
+		std::string out;
+		PutU32(out, uint32_t(data.size()));
+		out += type + data;
+		PutU32(out, crc(type + data));
+		return out;
+	};
+	std::string header;
+	PutU32(header, width);
+	PutU32(header, height);
+	header += std::string("\x08\x06\x00\x00\x00", 5);
+	return "\x89PNG\r\n\x1a\n" + chunk("IHDR", header)
+	    + chunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + chunk("IEND", "");
+}
+
+TEST_F(ImageFilesTest, SizeOverTheLimitIsRefusedBeforeDecoding)
+{
+	fDir.Write("huge.png", PngHeaderOnly(65535, 65535));
+	PsdTestFile psd;
+	psd.width = 65535;
+	psd.height = 65535;
+	fDir.Write("huge.psd", BuildPsd(psd));
+	VD_BaseImage image;
+	for (const char* name : {"huge.png", "huge.psd"}) {
+		SCOPED_TRACE(name);
+		EXPECT_EQ(ReadImageFile(fDir.File(name).c_str(), &image), -5);
+		EXPECT_EQ(LoadImageFile(fDir.File(name).c_str(), &image, 0, false, nullptr, false), -5);
+	}
+	EXPECT_FALSE(image.HasPixels());
+	// Within the limit the same header only fails on its missing pixels, not its size.
+	fDir.Write("small.png", PngHeaderOnly(4, 4));
+	EXPECT_NE(ReadImageFile(fDir.File("small.png").c_str(), &image), -1);
+}
+
+TEST_F(ImageFilesTest, PhotoshopMergedImageIsReadByOurOwnReader)
+{
+	PsdTestFile file;
+	file.width = 2;
+	file.height = 1;
+	file.mergedData = "\x10\x20\x30\x40\x50\x60";
+	fDir.Write("flat.psd", BuildPsd(file));
+	VD_BaseImage image;
+	ASSERT_EQ(LoadImageFile(fDir.File("flat.psd").c_str(), &image, 0, false, nullptr, false), 0);
+	ASSERT_EQ(image.Width(), 2);
+	ASSERT_EQ(image.Height(), 1);
+	EXPECT_EQ(PixelAt(image, 0, 0), 0xFF103050u);
+	EXPECT_EQ(PixelAt(image, 1, 0), 0xFF204060u);
+
+	// Transparency and then a saved selection: the fourth channel is alpha, the fifth ignored.
+	file.channels = 5;
+	file.mergedData = std::string("\x10\x20\x30\x40\x50\x60\x80\xFF\x00\x00", 10);
+	fDir.Write("alpha.psd", BuildPsd(file));
+	ASSERT_EQ(ReadImageFile(fDir.File("alpha.psd").c_str(), &image), 0);
+	EXPECT_EQ(PixelAt(image, 0, 0), 0x80103050u);
+	EXPECT_EQ(PixelAt(image, 1, 0), 0xFF204060u);
+
+	// Cut short anywhere, even inside the header, the file is unreadable and nothing more.
+	const std::string whole = BuildPsd(file);
+	for (size_t length : {size_t(40), size_t(26), whole.size() - 3}) {
+		fDir.Write("cut.psd", whole.substr(0, length));
+		EXPECT_LT(LoadImageFile(fDir.File("cut.psd").c_str(), &image, 0, false, nullptr, false), 0)
+		    << length;
+	}
+}
+
+TEST_F(ImageFilesTest, OnlyRegularFilesAreOpened)
+{
+	// Opening a FIFO for reading would wait for a writer for good.
+	for (const char* name : {"pipe.png", "pipe.psd", "pipe.tif"}) {
+		SCOPED_TRACE(name);
+		ASSERT_EQ(mkfifo(fDir.File(name).c_str(), 0600), 0);
+		VD_BaseImage image;
+		EXPECT_EQ(ReadImageFile(fDir.File(name).c_str(), &image), -5);
+		EXPECT_LT(LoadImageFile(fDir.File(name).c_str(), &image, 0, false, nullptr, false), 0);
+	}
+	// A device behind a link with an image's name.
+	ASSERT_EQ(symlink("/dev/zero", fDir.File("zero.png").c_str()), 0);
+	VD_BaseImage image;
+	EXPECT_EQ(LoadImageFile(fDir.File("zero.png").c_str(), &image, 0, false, nullptr, false), -5);
 }
 
 } // namespace

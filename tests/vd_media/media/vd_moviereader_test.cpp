@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "media_temp_dir.h"
 #include "movie_test_util.h"
 #include "vd_base/drawing/vd_baseimage.h"
@@ -68,6 +71,22 @@ TEST_F(VD_MovieReaderTest, RefusesWhatIsNeitherMovieNorGif)
 		SCOPED_TRACE(path);
 		VD_MovieReader reader;
 		EXPECT_FALSE(reader.Open(path.c_str()));
+		ExpectNothingAttached(reader);
+	}
+}
+
+TEST_F(VD_MovieReaderTest, RefusesWhatIsNoRegularFileAndHugeGifCanvases)
+{
+	// Opening a FIFO would wait for a writer for good; the decoder would read a device forever.
+	ASSERT_EQ(mkfifo(fDir.File("pipe.mp4").c_str(), 0600), 0);
+	ASSERT_EQ(mkfifo(fDir.File("pipe.gif").c_str(), 0600), 0);
+	ASSERT_EQ(symlink("/dev/zero", fDir.File("zero.mp4").c_str()), 0);
+	// A logical screen of 65535 x 65535 pixels and nothing else.
+	fDir.Write("huge.gif", std::string("GIF89a\xFF\xFF\xFF\xFF\x00\x00\x00;", 14));
+	for (const char* name : {"pipe.mp4", "pipe.gif", "zero.mp4", "huge.gif"}) {
+		SCOPED_TRACE(name);
+		VD_MovieReader reader;
+		EXPECT_FALSE(reader.Open(fDir.File(name).c_str()));
 		ExpectNothingAttached(reader);
 	}
 }

@@ -271,11 +271,13 @@ void KovoDoc::ReadJson(KovoDocReader& reader, bool acceptNewer)
 			return;
 		KovoLayer* added = layer.get();
 		added->SetDocument(this);
-		fRoot->AddLayer(std::move(layer), true);
+		fRoot->AddLayer(std::move(layer), false);
 		added->SetParent(nullptr);
-		RebuildSortedLayers();
 		added->SetCurFrame(fCurFrame, false, false);
 	});
+	// Sorted once when all are in: sorting after each layer made loading quadratic.
+	fRoot->FullDepthSort(nullptr);
+	RebuildSortedLayers();
 
 	_ReadJSONActionRefs(reader);
 

@@ -58,6 +58,9 @@ public:
 	bool ReadArray(const char* key, bool required, ElementCallback callback) override;
 
 	void SetVersion(int32_t version, int32_t revision);
+	// How many layers enclose the one being read; the layer reader keeps it.
+	int32_t LayerDepth() const { return fLayerDepth; }
+	void SetLayerDepth(int32_t depth) { fLayerDepth = depth; }
 	int32_t Version() const { return FileVersion(); }
 	const RootedPathSet& Roots() const { return *fRoots; }
 	RootedPathSet& Roots() { return *fRoots; }
@@ -99,4 +102,5 @@ private:
 	const VD_JSONValue* _Member(const char* key, bool required);
 
 	std::unique_ptr<RootedPathSet> fRoots;
+	int32_t fLayerDepth = 0;
 };

@@ -92,13 +92,12 @@ bool GroupLayer::ReadJSONContent(KovoDocReader& reader)
 	reader.ReadArray("layers", false, [&](uint32_t) {
 		std::unique_ptr<KovoLayer> child = ReadLayerFromJSON(reader, Document(), this);
 		if (child != nullptr)
-			AddLayer(std::move(child), true);
+			AddLayer(std::move(child), false);
 	});
 	if (fLayerOrder.CountKeys() > 1)
 		fLayerOrdering = true;
-	// Children added before the layer order was complete were sorted without it.
-	if (fChildrenNotWritten || IsLayerOrdered())
-		FullDepthSort(nullptr);
+	// Sorted once, with the layer order complete: sorting after each child was quadratic.
+	FullDepthSort(nullptr);
 	return true;
 }
 

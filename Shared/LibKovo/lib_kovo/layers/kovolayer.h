@@ -570,9 +570,13 @@ public:
 	VD_Path BasePathForFiles(bool useGiven, const char* givenPath) const;
 	// "FlexiBoneSubset" and "FlexiBoneElbow" in the metadata, for the older text format.
 	void StoreFlexiBoneSubsetInMetadata();
+	// How deep groups may nest in a document that is read: far beyond any drawn by hand, and
+	// shallow enough that the recursive readers and renderers stay within a thread's stack.
+	static constexpr int32_t kMaxLayerDepth = 256;
 	// One element of a "layers" array: a layer of the element's "type", given its document and
 	// parent, read whole; null when the element has no known type or does not read (a
-	// console line tells an unknown type). The caller adopts the layer.
+	// console line tells an unknown type). The caller adopts the layer. A layer nested deeper
+	// than kMaxLayerDepth raises the reader's InvalidDocument.
 	[[nodiscard]] static std::unique_ptr<KovoLayer> ReadLayerFromJSON(
 	    class KovoDocReader& reader, KovoDoc* document, KovoLayer* parent);
 

@@ -11,8 +11,12 @@
 #include "lib_kovo/document/kovodocreader.h"
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/layers/layerfactory.h"
+#include "vd_guibase/shell/vd_localize.h"
 
 namespace {
+
+constexpr const char* kTooDeepText
+    = "/Kovo/Document/LayersTooDeep=Groups are nested more than 256 levels deep.";
 
 using ChannelMember = std::pair<const char*, AnimChannel*>;
 
@@ -478,6 +482,17 @@ void KovoLayer::StoreFlexiBoneSubsetInMetadata()
 std::unique_ptr<KovoLayer> KovoLayer::ReadLayerFromJSON(
     KovoDocReader& reader, KovoDoc* document, KovoLayer* parent)
 {
+	const int32_t depth = reader.LayerDepth();
+	if (depth >= kMaxLayerDepth)
+		throw VD_DocumentReader::InvalidDocument(Localize(kTooDeepText));
+	// Restored on every way out, an exception included, so that a caller may read on.
+	struct DepthScope {
+		KovoDocReader& reader;
+		int32_t depth;
+		~DepthScope() { reader.SetLayerDepth(depth); }
+	} scope{reader, depth};
+	reader.SetLayerDepth(depth + 1);
+
 	VD_String type;
 	if (!reader.GetString("type", type))
 		return nullptr;

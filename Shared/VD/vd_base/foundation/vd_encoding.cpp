@@ -10,7 +10,9 @@
 #include <ctime>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "vd_base/foundation/vd_string.h"
 #include "vd_platform/text/vdp_text.h"
@@ -395,5 +397,32 @@ FILE* OpenFileUtf8(const char* path, const char* mode)
 		errno = EISDIR;
 		return nullptr;
 	}
+	return file;
+}
+
+FILE* OpenRegularFileForReading(const char* path)
+{
+	if (path == nullptr || !IsWellFormedUtf8(path)) {
+		errno = EINVAL;
+		return nullptr;
+	}
+	// Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+	const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+	if (fd == -1)
+		return nullptr;
+	struct stat info;
+	if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+		close(fd);
+		errno = EINVAL;
+		return nullptr;
+	}
+	const int flags = fcntl(fd, F_GETFL);
+	if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+		close(fd);
+		return nullptr;
+	}
+	FILE* file = fdopen(fd, "rb");
+	if (file == nullptr)
+		close(fd);
 	return file;
 }

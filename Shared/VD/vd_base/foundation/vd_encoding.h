@@ -45,3 +45,6 @@ VD_String NewUniqueId();
 // Opens a file by its UTF-8 path with a C mode text ("rb", "w+" ...); null when either text is
 // missing or malformed, when the path names a folder, or when the open fails.
 [[nodiscard]] FILE* OpenFileUtf8(const char* path, const char* mode);
+// Opens a regular file by its UTF-8 path for reading in binary. Null for anything else (a
+// folder, FIFO, device or socket, errno EINVAL for those), refused without blocking on it.
+[[nodiscard]] FILE* OpenRegularFileForReading(const char* path);

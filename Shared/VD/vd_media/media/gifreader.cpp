@@ -3,9 +3,13 @@
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_base/foundation/vd_encoding.h"
+#include "vd_media/media/vd_imagefiles.h"
 
 namespace {
 
@@ -45,6 +49,19 @@ int32_t OffsetOf(FIBITMAP* page, const char* key)
 	return offset;
 }
 
+// Whether the path is a regular file whose logical screen (the canvas every frame is drawn
+// on) stays within the image size limit; checked before the library allocates it.
+bool IsAllowedGif(const char* path)
+{
+	std::unique_ptr<FILE, int (*)(FILE*)> file(OpenRegularFileForReading(path), std::fclose);
+	uint8_t header[10];
+	if (!file || std::fread(header, 1, sizeof(header), file.get()) != sizeof(header))
+		return false;
+	const int64_t width = header[6] | (header[7] << 8);
+	const int64_t height = header[8] | (header[9] << 8);
+	return width * height <= kMaxImageFilePixels;
+}
+
 } // namespace
 
 GIFReader::GIFReader() = default;
@@ -57,7 +74,7 @@ GIFReader::~GIFReader()
 bool GIFReader::Open(const char* path)
 {
 	Close();
-	if (path == nullptr)
+	if (path == nullptr || !IsAllowedGif(path))
 		return false;
 	fBitmap = FreeImage_OpenMultiBitmap(FIF_GIF, path, FALSE, TRUE, FALSE, 0);
 	if (fBitmap == nullptr)

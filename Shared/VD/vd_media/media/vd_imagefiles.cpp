@@ -7,7 +7,9 @@
 
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_base/foundation/vd_encoding.h"
 #include "vd_base/foundation/vd_path.h"
+#include "vd_base/foundation/vd_rect.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_media/media/vd_psdlayerinfo.h"
 #include "vd_media/media/vd_psdreader.h"
@@ -168,7 +170,7 @@ void AttachCompanion(
 // writes unassociated alpha itself.
 bool TiffHasAssociatedAlpha(const char* path)
 {
-	std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), std::fclose);
+	std::unique_ptr<FILE, int (*)(FILE*)> file(OpenRegularFileForReading(path), std::fclose);
 	if (!file)
 		return false;
 	uint8_t header[8];
@@ -216,6 +218,63 @@ bool TiffHasAssociatedAlpha(const char* path)
 		return u16(value) == kAssociatedAlpha;
 	}
 	return false;
+}
+
+using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
+
+unsigned ReadFromFile(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+	return unsigned(std::fread(buffer, size, count, static_cast<FILE*>(handle)));
+}
+
+unsigned WriteNothing(void*, unsigned, unsigned, fi_handle)
+{
+	return 0;
+}
+
+int SeekInFile(fi_handle handle, long offset, int origin)
+{
+	return std::fseek(static_cast<FILE*>(handle), offset, origin);
+}
+
+long TellInFile(fi_handle handle)
+{
+	return std::ftell(static_cast<FILE*>(handle));
+}
+
+bool IsAllowedSize(int64_t width, int64_t height)
+{
+	return width > 0 && height > 0 && width * height <= kMaxImageFilePixels;
+}
+
+// The file's header alone, checked against the size limit, then the whole image; null when the
+// header cannot be read or declares too many pixels.
+BitmapPtr LoadWithinLimit(FREE_IMAGE_FORMAT format, FILE* file)
+{
+	FreeImageIO io {&ReadFromFile, &WriteNothing, &SeekInFile, &TellInFile};
+	if (!FreeImage_FIFSupportsNoPixels(format))
+		return nullptr;
+	BitmapPtr header(FreeImage_LoadFromHandle(format, &io, file, FIF_LOAD_NOPIXELS));
+	if (!header
+	    || !IsAllowedSize(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get())))
+		return nullptr;
+	header.reset();
+	if (std::fseek(file, 0, SEEK_SET) != 0)
+		return nullptr;
+	return BitmapPtr(FreeImage_LoadFromHandle(format, &io, file, 0));
+}
+
+// The merged image of a Photoshop file, through the program's own reader.
+int32_t ReadPhotoshopMerged(const char* path, VD_BaseImage* image)
+{
+	VD_PsdReader reader;
+	const int32_t status = reader.Open(path);
+	if (status != 0)
+		return status;
+	const VD_Rect canvas = reader.DocumentRect();
+	if (!IsAllowedSize(int64_t(canvas.right) - canvas.left, int64_t(canvas.bottom) - canvas.top))
+		return -5;
+	return reader.ReadMergedPixels(*image);
 }
 
 } // namespace
@@ -325,8 +384,15 @@ int32_t ReadImageFile(const char* path, VD_BaseImage* image)
 	const int format = ImageFormatForPath(path);
 	if (format == FIF_UNKNOWN)
 		return -8;
+	// The image library's Photoshop reader is not safe on damaged files.
+	if (format == FIF_PSD)
+		return ReadPhotoshopMerged(path, image);
 
-	BitmapPtr bitmap(FreeImage_Load(static_cast<FREE_IMAGE_FORMAT>(format), path, 0));
+	FilePtr file(OpenRegularFileForReading(path), std::fclose);
+	if (!file)
+		return -5;
+	BitmapPtr bitmap = LoadWithinLimit(static_cast<FREE_IMAGE_FORMAT>(format), file.get());
+	file.reset();
 	if (!bitmap)
 		return -5;
 	const int width = static_cast<int>(FreeImage_GetWidth(bitmap.get()));
@@ -394,6 +460,12 @@ int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bo
 	if (photoshop && layer.layerIndex >= 0) {
 		VD_PsdReader reader;
 		int32_t status = reader.Open(filePath.Buffer());
+		if (status == 0) {
+			const VD_Rect bounds = reader.LayerBounds(layer.layerIndex, false);
+			if ((int64_t(bounds.right) - bounds.left) * (int64_t(bounds.bottom) - bounds.top)
+			    > kMaxImageFilePixels)
+				status = -5;
+		}
 		if (status == 0)
 			status = reader.ReadLayerPixels(layer.layerIndex, *image, trim);
 		if (status != 0)

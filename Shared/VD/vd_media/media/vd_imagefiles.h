@@ -26,7 +26,12 @@ const char* SaveFormatName(int32_t index);
 
 // Writes a 32-bit image in the format the extension names.
 [[nodiscard]] int32_t SaveImageFile(const char* path, VD_BaseImage* image);
-// Decodes a file into image, (re)allocated 32 bits deep with straight alpha.
+// The most pixels an image file may declare to be decoded: 8192 x 8192, 256 MB at 32 bits, the
+// thumbnail handler's limit too. A file declaring more is unreadable (-5) before any decoding.
+constexpr int64_t kMaxImageFilePixels = int64_t(8192) * 8192;
+
+// Decodes a regular file into image, (re)allocated 32 bits deep with straight alpha; Photoshop
+// files give their merged image through the program's own reader.
 [[nodiscard]] int32_t ReadImageFile(const char* path, VD_BaseImage* image);
 // The general loader. path may end in "*layer reference*" to name one layer of a Photoshop
 // file; layerRef, when given, names the layer instead and is refreshed to follow a layer that

@@ -1,5 +1,8 @@
 #include "vd_media/media/vd_moviereader.h"
 
+#include <cstdio>
+
+#include "vd_base/foundation/vd_encoding.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_pathlist.h"
 #include "vd_media/media/ffmpegreader.h"
@@ -25,6 +28,12 @@ bool VD_MovieReader::Open(const char* path)
 {
 	Close();
 	if (path == nullptr)
+		return false;
+	// Only a regular file is a movie: a FIFO or device would block or never end, and the
+	// decoder would take other texts for network addresses.
+	if (FILE* regular = OpenRegularFileForReading(path); regular != nullptr)
+		std::fclose(regular);
+	else
 		return false;
 	const VD_Path file(path);
 	if (file.MimeType().Equals("image/gif")) {

@@ -59,7 +59,8 @@ int32_t VD_PsdParser::Open(const char* path)
 		return kCannotOpen;
 	std::strncpy(fPath, path, sizeof(fPath) - 1);
 	fPath[sizeof(fPath) - 1] = 0;
-	fFile = OpenFileUtf8(path, "rb");
+	// A FIFO or device named as a Photoshop file is refused, never waited on.
+	fFile = OpenRegularFileForReading(path);
 	if (fFile == nullptr)
 		return kCannotOpen;
 	if (fseeko(fFile, 0, SEEK_END) != 0 || (fFileSize = ftello(fFile)) < 0
@@ -388,15 +389,18 @@ int32_t VD_PsdParser::ReadLayer(int32_t index, uint8_t* pixels, int32_t stride)
 	const int32_t width = int32_t(width64);
 	const int32_t height = int32_t(height64);
 	const bool hasMask = !merged && HasUserMask(index);
+	// Channels of the merged image past colour and transparency are saved selections.
+	const uint16_t channelCount
+	    = merged ? std::min<uint16_t>(record.channelCount, 4) : record.channelCount;
 
-	if (record.channelCount < 4) {
+	if (channelCount < 4) {
 		// Without a transparency channel the layer is opaque.
 		for (int32_t y = 0; y < height; y++) {
 			uint8_t* row = pixels + ptrdiff_t(y) * stride;
 			for (int32_t x = 0; x < width; x++)
 				row[x * 4 + kAlphaByte] = 255;
 		}
-	} else if (record.channelCount > 5 || (record.channelCount == 5 && !hasMask)) {
+	} else if (channelCount > 5 || (channelCount == 5 && !hasMask)) {
 		return kBadData;
 	}
 
@@ -436,7 +440,7 @@ int32_t VD_PsdParser::ReadLayer(int32_t index, uint8_t* pixels, int32_t stride)
 	}
 
 	std::vector<uint16_t> counts;
-	for (uint16_t c = 0; c < record.channelCount; c++) {
+	for (uint16_t c = 0; c < channelCount; c++) {
 		const int16_t id = record.channelIds[c];
 		uint8_t* dest;
 		int32_t step, rowStride, channelWidth, rows;

@@ -197,6 +197,31 @@ VD_Rect VD_PsdReader::LayerBounds(int32_t index, bool tight)
 	return VD_Rect(left, top, right, bottom);
 }
 
+int32_t VD_PsdReader::ReadMergedPixels(VD_BaseImage& image)
+{
+	uint32_t width = 0;
+	uint32_t height = 0;
+	fParser->CanvasSize(width, height);
+	if (width == 0 || height == 0 || width > kMaxLayerSide || height > kMaxLayerSide
+	    || int64_t(width) * height > kMaxLayerPixels)
+		return kBadFile;
+	if (image.Allocate(int32_t(width), int32_t(height), 32) != 0)
+		return kBadFile;
+	image.Fill(rgb_color {0, 0, 0, 0});
+	VD_PixelBuffer& buffer = *image.Buffer();
+	if (fParser->ReadLayer(-1, buffer.data, buffer.rowBytes) != VD_PsdParser::kOk)
+		return kBadFile;
+	// The parser leaves alpha, red, green, blue in memory; the framework keeps 0xAARRGGBB words.
+	for (int32_t y = 0; y < buffer.height; y++) {
+		uint8_t* p = buffer.data + ptrdiff_t(y) * buffer.rowBytes;
+		for (int32_t x = 0; x < buffer.width; x++, p += 4) {
+			std::swap(p[0], p[3]);
+			std::swap(p[1], p[2]);
+		}
+	}
+	return 0;
+}
+
 int32_t VD_PsdReader::ReadLayerPixels(int32_t index, VD_BaseImage& image, bool trim)
 {
 	if (index < 0 || index >= LayerCount())

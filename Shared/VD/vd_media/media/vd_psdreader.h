@@ -49,6 +49,8 @@ public:
 	// The layer's pixels (32-bit, straight alpha, opacity applied) with one transparent column
 	// and row added; trim keeps only the visible part with a margin.
 	[[nodiscard]] int32_t ReadLayerPixels(int32_t index, VD_BaseImage& image, bool trim);
+	// The merged image the file stores, canvas-sized (32-bit, straight alpha).
+	[[nodiscard]] int32_t ReadMergedPixels(VD_BaseImage& image);
 
 	void DescribeLayer(int32_t index, VD_PsdLayerInfo& info) const;
 	// -1 when nothing matches; with several matches the one nearest to hint (the first when

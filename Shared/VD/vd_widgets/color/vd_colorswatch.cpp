@@ -432,7 +432,9 @@ void VD_ColorSwatch::DrawContent(VD_Graphics* graphics)
 		const int32_t originX = -int32_t(graphics->ViewOffset().x) * scale;
 		const int32_t originY = -int32_t(graphics->ViewOffset().y) * scale;
 		for (int32_t y = 0; y < target->height; y++) {
-			auto* row = reinterpret_cast<uint32_t*>(target->data + size_t(y) * target->rowBytes);
+			// The target's rows may run bottom up, with a negative stride.
+			auto* row
+			    = reinterpret_cast<uint32_t*>(target->data + ptrdiff_t(y) * target->rowBytes);
 			const auto* cover
 			    = reinterpret_cast<const uint32_t*>(mask.Pixels() + size_t(y) * mask.RowBytes());
 			const int32_t row8 = ((y + originY) >> 3) & 1;

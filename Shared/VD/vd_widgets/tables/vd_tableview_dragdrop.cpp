@@ -131,9 +131,10 @@ bool VD_Table::RenderDragImage(VD_Rect* rect)
 		const int32_t to = std::min(target->width, source->width - pixels.left);
 		if (to <= from)
 			continue;
-		std::memcpy(target->data + size_t(y) * size_t(target->rowBytes) + size_t(from * bytes),
-		    source->data + size_t(sy) * size_t(source->rowBytes)
-		        + size_t((pixels.left + from) * bytes),
+		// Row strides may be negative (rows stored bottom up).
+		std::memcpy(target->data + ptrdiff_t(y) * target->rowBytes + ptrdiff_t(from) * bytes,
+		    source->data + ptrdiff_t(sy) * source->rowBytes
+		        + ptrdiff_t(pixels.left + from) * bytes,
 		    size_t((to - from) * bytes));
 	}
 	return true;

@@ -1,0 +1,139 @@
+// Reading documents of many layers from JSON text: flat documents of 1,000, 10,000 and
+// 100,000 empty vector layers, and a chain of 200 nested groups. Loading should stay linear,
+// so the time per layer (the items rate) should not fall as the count grows.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/document/kovodocwriter.h"
+#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/vector/meshlayer.h"
+
+namespace {
+
+std::string Written(KovoDoc& document)
+{
+	KovoDocWriter writer;
+	document.WriteJson(writer, nullptr, false, nullptr, 0);
+	std::string text;
+	writer.WithOutput([&](const char* out, size_t length) { text.assign(out, length); });
+	return text;
+}
+
+// Where the JSON object opening at start closes (one past its brace); npos when it does not.
+size_t ObjectEnd(const std::string& text, size_t start)
+{
+	int32_t depth = 0;
+	bool inString = false;
+	for (size_t i = start; i < text.size(); i++) {
+		const char c = text[i];
+		if (inString) {
+			if (c == '\\')
+				i++;
+			else if (c == '"')
+				inString = false;
+		} else if (c == '"') {
+			inString = true;
+		} else if (c == '{' || c == '[') {
+			depth++;
+		} else if ((c == '}' || c == ']') && --depth == 0) {
+			return i + 1;
+		}
+	}
+	return std::string::npos;
+}
+
+// The text of a document with one layer, and where that layer's object begins and ends.
+struct OneLayer {
+	std::string text;
+	size_t start = std::string::npos;
+	size_t end = std::string::npos;
+};
+
+OneLayer OneLayerText(std::unique_ptr<KovoLayer> layer, const char* type)
+{
+	KovoDoc document;
+	document.AddLayer(std::move(layer));
+	OneLayer one;
+	one.text = Written(document);
+	const std::string opening = std::string("{\"type\":\"") + type + "\"";
+	one.start = one.text.find(opening);
+	if (one.start == std::string::npos)
+		return one;
+	one.end = ObjectEnd(one.text, one.start);
+	return one;
+}
+
+std::string FlatText(int32_t count)
+{
+	const OneLayer one = OneLayerText(std::make_unique<MeshLayer>(), "MeshLayer");
+	if (one.end == std::string::npos)
+		return {};
+	const std::string layer = one.text.substr(one.start, one.end - one.start);
+	std::string text = one.text.substr(0, one.start);
+	text.reserve(text.size() + layer.size() * size_t(count + 1));
+	for (int32_t i = 0; i < count; i++) {
+		if (i > 0)
+			text += ',';
+		text += layer;
+	}
+	return text + one.text.substr(one.end);
+}
+
+std::string NestedText(int32_t depth)
+{
+	const OneLayer one = OneLayerText(std::make_unique<GroupLayer>(), "GroupLayer");
+	if (one.end == std::string::npos)
+		return {};
+	const std::string empty = "\"layers\":[]";
+	const size_t inner = one.text.rfind(empty, one.end);
+	if (inner == std::string::npos || inner < one.start)
+		return {};
+	const std::string head = one.text.substr(one.start, inner - one.start) + "\"layers\":[";
+	const std::string tail
+	    = "]" + one.text.substr(inner + empty.size(), one.end - inner - empty.size());
+	std::string text = one.text.substr(0, one.start);
+	for (int32_t i = 1; i < depth; i++)
+		text += head;
+	text += one.text.substr(one.start, one.end - one.start);
+	for (int32_t i = 1; i < depth; i++)
+		text += tail;
+	return text + one.text.substr(one.end);
+}
+
+void Load(benchmark::State& state, const std::string& text, int32_t layers)
+{
+	if (text.empty()) {
+		state.SkipWithError("the document text could not be made");
+		return;
+	}
+	for (auto _ : state) {
+		std::unique_ptr<KovoDoc> document
+		    = KovoDoc::ReadJsonText(text.data(), text.size(), false, nullptr, nullptr);
+		if (document == nullptr) {
+			state.SkipWithError("the document did not load");
+			return;
+		}
+		benchmark::DoNotOptimize(document->CountLayers());
+	}
+	state.SetItemsProcessed(int64_t(state.iterations()) * layers);
+}
+
+void BM_LoadFlatLayers(benchmark::State& state)
+{
+	const int32_t count = int32_t(state.range(0));
+	Load(state, FlatText(count), count);
+}
+BENCHMARK(BM_LoadFlatLayers)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_LoadNestedGroups(benchmark::State& state)
+{
+	const int32_t depth = int32_t(state.range(0));
+	Load(state, NestedText(depth), depth);
+}
+BENCHMARK(BM_LoadNestedGroups)->Arg(200)->Unit(benchmark::kMillisecond);
+
+} // namespace
