@@ -1,9 +1,9 @@
 // The cost of a command-line frame: 200 closed 24-point shapes, each filled and outlined (about
 // 10 px), turning and drifting over 48 frames at 1920 x 1080. Reports CPU milliseconds per frame
 // for drawing alone (into memory), for PNG encoding alone (of frames drawn beforehand), and for
-// the whole PNG render single-threaded and on the default workers, with the wall time of each.
-// The label "pixels" is a hash of every drawn frame, so that a faster build can show it draws the same
-// frames; "png_bytes" is the mean size of a written frame.
+// the whole PNG render single-threaded, on the default workers and on four, with the wall time
+// of each. The label "pixels" is a hash of every drawn frame, so that a faster build can show
+// it draws the same frames; "png_bytes" is the mean size of a written frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -244,7 +244,9 @@ void BM_EncodePng(benchmark::State& state)
 
 template <typename Manager> void RenderPng(benchmark::State& state)
 {
-	KovoModelState::Instance().maxRenderThreads = ProcessorCount();
+	// Argument: the most workers, 0 for as many as the machine has.
+	const int32_t most = state.range(0) > 0 ? int32_t(state.range(0)) : ProcessorCount();
+	KovoModelState::Instance().maxRenderThreads = most;
 	KovoDoc document;
 	BuildDocument(document);
 	VD_BaseImage target;
@@ -291,8 +293,8 @@ void BM_RenderPngThreaded(benchmark::State& state)
 
 BENCHMARK(BM_Draw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_EncodePng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_RenderPngSingleThreaded)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_RenderPngThreaded)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_RenderPngSingleThreaded)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_RenderPngThreaded)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 int main(int argc, char** argv)
 {
