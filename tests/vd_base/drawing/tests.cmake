@@ -26,6 +26,7 @@ set(drawing_test_sources
   drawing/vd_interfacefonts_test.cpp
   # rasterisers, memory cache
   drawing/vd_scanlinerasterizer_test.cpp
+  drawing/vd_cellsort_test.cpp
   drawing/vd_raster_test.cpp
   drawing/vd_memorycache_test.cpp
   # mip pyramid, depth rasteriser

@@ -194,6 +194,14 @@ private:
 
 	int32_t fNoiseInterval = 1;
 	bool fAntialiasing = true;
+	// The widest point of the mesh, found at the first pass of a frame and kept for its other
+	// passes: every pass of every shape needs it, and the search visits all the points.
+	struct WidestPoint {
+		const KovoDoc* document = nullptr;
+		int32_t frame = 0;
+		int32_t points = -1;
+		float width = 0.0f;
+	} fWidestPoint;
 	std::mutex f3DMutex;
 	bool fContinuousTriangulation = false;
 	KovoLayer* fOwnerLayer = nullptr;

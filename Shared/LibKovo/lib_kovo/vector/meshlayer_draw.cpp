@@ -355,20 +355,15 @@ bool PrepareTexture(const VD_Path& path, VD_BaseImage& texture)
 	return true;
 }
 
-uint32_t& PixelAt(VD_PixelBuffer& buffer, int32_t x, int32_t y)
-{
-	return reinterpret_cast<uint32_t*>(buffer.data + y * buffer.rowBytes)[x];
-}
-
 // Turns the white coverage into the colour with the coverage as alpha.
 void ColourCoverage(VD_PixelBuffer& buffer, const rgb_color& colour)
 {
 	const uint32_t rgb = (uint32_t(colour.r) << 16) | (uint32_t(colour.g) << 8) | colour.b;
+	// Plain row pointers let the compiler vectorise the loop; every shape's region passes here.
 	for (int32_t y = 0; y < buffer.height; y++) {
-		for (int32_t x = 0; x < buffer.width; x++) {
-			uint32_t& p = PixelAt(buffer, x, y);
-			p = (((p >> 16) & 0xFFu) << 24) | rgb;
-		}
+		uint32_t* row = reinterpret_cast<uint32_t*>(buffer.data + y * buffer.rowBytes);
+		for (int32_t x = 0; x < buffer.width; x++)
+			row[x] = ((row[x] << 8) & 0xFF000000u) | rgb;
 	}
 }
 
@@ -922,9 +917,15 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 		    ? 0
 		    : -settings.bufferPadding;
 
-		float widest = 0.0f;
-		for (int32_t i = 0; i < fMesh->CountPoints(); i++)
-			widest = std::max(widest, fMesh->Point(i)->fWidth.CurValue());
+		WidestPoint& cached = fWidestPoint;
+		if (pass == 0 || cached.document != document || cached.frame != fCurFrame
+		    || cached.points != fMesh->CountPoints()) {
+			cached.width = 0.0f;
+			for (int32_t i = 0; i < fMesh->CountPoints(); i++)
+				cached.width = std::max(cached.width, fMesh->Point(i)->fWidth.CurValue());
+			cached = WidestPoint {document, fCurFrame, fMesh->CountPoints(), cached.width};
+		}
+		const float widest = cached.width;
 		const float lineReach = paint.lineWidth * std::max(widest, 1.0f) * docHeight * pixelFactor;
 
 		// Effects of shapes moved by bones get more room around the shape.

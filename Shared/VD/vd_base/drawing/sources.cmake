@@ -30,6 +30,7 @@ target_sources(vd_base PRIVATE
   # rasterisers, memory cache
   drawing/vd_rowtable.cpp
   drawing/vd_scanlinerasterizer.cpp
+  drawing/vd_cellsort.cpp
   drawing/vd_scanlinepaint.cpp
   drawing/vd_scanlinepaint_sse2.cpp
   drawing/vd_memorycacheentry.cpp

@@ -3,9 +3,10 @@
 // the piece (area) to the cell of its pixel. Steps between crossings come from one floor
 // division per line with a carried remainder, so the inner loops only add. Cells are kept in
 // blocks of 4096 reused from shape to shape and sorted once by (row, column) through an array of
-// pointers with a non-recursive quicksort. The sweep then walks the sorted cells of a row keeping
-// the running sum of covers: a cell's own pixel gets (cover * 512 - area) / 512, the run up to
-// the next cell gets the cover alone, so interior pixels cost one span and no per-pixel work.
+// pointers: a counting pass on the row, then a short sort of each row. The sweep then walks the
+// sorted cells of a row keeping the running sum of covers: a cell's own pixel gets
+// (cover * 512 - area) / 512, the run up to the next cell gets the cover alone, so interior
+// pixels cost one span and no per-pixel work.
 
 #include "vd_base/drawing/vd_scanlinerasterizer.h"
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <utility>
 
+#include "vd_base/drawing/vd_cellsort_p.h"
 #include "vd_base/drawing/vd_rowtable.h"
 #include "vd_base/foundation/rgb_color.h"
 
@@ -29,10 +31,6 @@ constexpr int32_t kNoCell = 0x7FFF;
 // Cells keep 16-bit positions; within +-23000 pixels rows and columns also order correctly in
 // the packed key.
 constexpr int32_t kCoordinateLimit = 23000 * 256;
-// Ranges of this many pointers or fewer are finished by insertion sort.
-constexpr int32_t kSortThreshold = 9;
-// The larger part of each split is pushed, so the depth stays below log2(cells) < 40.
-constexpr int32_t kSortStackRanges = 40;
 
 // Raw coverage to painted coverage: monotone and below the diagonal, so anti-aliased edges come
 // out slightly thinner than a linear ramp.
@@ -76,66 +74,6 @@ inline int32_t Packed(int32_t x, int32_t y)
 inline VD_CoverageCell EmptyCell()
 {
 	return VD_CoverageCell {kNoCell, kNoCell, Packed(kNoCell, kNoCell), 0, 0};
-}
-
-inline bool Before(VD_CoverageCell* const* a, VD_CoverageCell* const* b)
-{
-	return (*a)->packed < (*b)->packed;
-}
-
-void SortCellPointers(VD_CoverageCell** start, uint32_t count)
-{
-	VD_CoverageCell** stack[kSortStackRanges * 2];
-	VD_CoverageCell*** top = stack;
-	VD_CoverageCell** base = start;
-	VD_CoverageCell** limit = start + count;
-	for (;;) {
-		const ptrdiff_t length = limit - base;
-		if (length > kSortThreshold) {
-			std::swap(*base, base[length / 2]);
-			VD_CoverageCell** i = base + 1;
-			VD_CoverageCell** j = limit - 1;
-			// Median of three, leaving *i <= *base <= *j as sentinels.
-			if (Before(j, i))
-				std::swap(*i, *j);
-			if (Before(base, i))
-				std::swap(*base, *i);
-			if (Before(j, base))
-				std::swap(*base, *j);
-			for (;;) {
-				do
-					i++;
-				while (Before(i, base));
-				do
-					j--;
-				while (Before(base, j));
-				if (i > j)
-					break;
-				std::swap(*i, *j);
-			}
-			std::swap(*base, *j);
-			if (j - base > limit - i) {
-				top[0] = base;
-				top[1] = j;
-				base = i;
-			} else {
-				top[0] = i;
-				top[1] = limit;
-				limit = j;
-			}
-			top += 2;
-		} else {
-			for (VD_CoverageCell** i = base + 1; i < limit; i++) {
-				for (VD_CoverageCell** j = i; j > base && Before(j, j - 1); j--)
-					std::swap(*j, *(j - 1));
-			}
-			if (top == stack)
-				break;
-			top -= 2;
-			base = top[0];
-			limit = top[1];
-		}
-	}
 }
 
 } // namespace
@@ -462,6 +400,11 @@ void VD_ScanlineRasterizer::_SortCells()
 		fSorted = std::make_unique_for_overwrite<VD_CoverageCell*[]>(fCellCount + 1);
 		fSortedCapacity = fCellCount;
 	}
+	fSorted[fCellCount] = nullptr;
+	if (SortCellsByRow(fBlocks.get(), kCellsPerBlock, fCellCount, fMinY, fMaxY, fSorted.get(),
+	        fRowStarts, fRowCapacity))
+		return;
+	// A cell outside the rows the lines reached: the plain sort needs no bounds.
 	VD_CoverageCell** out = fSorted.get();
 	uint32_t left = fCellCount;
 	for (uint32_t block = 0; left != 0; block++) {
@@ -472,7 +415,7 @@ void VD_ScanlineRasterizer::_SortCells()
 		left -= count;
 	}
 	*out = nullptr;
-	SortCellPointers(fSorted.get(), fCellCount);
+	SortCellsReference(fSorted.get(), fCellCount);
 }
 
 void VD_ScanlineRasterizer::_ResetScanline(int32_t minX, int32_t maxX)

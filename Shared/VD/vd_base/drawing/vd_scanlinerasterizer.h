@@ -99,6 +99,8 @@ private:
 	VD_CoverageCell* fCursor;
 	std::unique_ptr<VD_CoverageCell*[]> fSorted;
 	uint32_t fSortedCapacity;
+	std::unique_ptr<uint32_t[]> fRowStarts;
+	uint32_t fRowCapacity = 0;
 	VD_CoverageCell fCurrent;
 	int32_t fX;
 	int32_t fY;

@@ -11,6 +11,7 @@
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_rect.h"
 #include "vd_base/foundation/vd_string.h"
+#include "vd_media/media/vd_pngwriter.h"
 #include "vd_media/media/vd_psdlayerinfo.h"
 #include "vd_media/media/vd_psdreader.h"
 
@@ -356,6 +357,9 @@ int32_t SaveImageFile(const char* path, VD_BaseImage* image)
 	if (!image->HasPixels() || (buffer->depth != 32 && buffer->depth != 24))
 		return -5;
 	buffer->EnsureRowBytes();
+	// Rendered frames: our own writer is several times faster and its files no larger.
+	if (format == FIF_PNG && buffer->depth == 32)
+		return WritePngFile(path, *buffer);
 	BitmapPtr bitmap(FreeImage_ConvertFromRawBits(buffer->data, buffer->width, buffer->height,
 	    buffer->rowBytes, buffer->depth, kRedMask, kGreenMask, kBlueMask, TRUE));
 	if (!bitmap)

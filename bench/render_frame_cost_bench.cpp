@@ -1,0 +1,308 @@
+// The cost of a command-line frame: 200 closed 24-point shapes, each filled and outlined (about
+// 10 px), turning and drifting over 48 frames at 1920 x 1080. Reports CPU milliseconds per frame
+// for drawing alone (into memory), for PNG encoding alone (of frames drawn beforehand), and for
+// the whole PNG render single-threaded, on the default workers and on four, with the wall time
+// of each. The label "pixels" is a hash of every drawn frame, so that a faster build can show
+// it draws the same frames; "png_bytes" is the mean size of a written frame.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/render/exportsettings.h"
+#include "lib_kovo/render/kovorendermgr.h"
+#include "lib_kovo/render/kovorendermgrthreaded.h"
+#include "lib_kovo/vector/meshlayer.h"
+#include "support/benchshapes.h"
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/foundation/vd_path.h"
+#include "vd_base/foundation/vd_thread.h"
+#include "vd_base/foundation/vd_vector3.h"
+#include "vd_media/media/vd_imagefiles.h"
+
+namespace {
+
+constexpr int32_t kWidth = 1920;
+constexpr int32_t kHeight = 1080;
+constexpr int32_t kShapes = 200;
+constexpr int32_t kPointsPerShape = 24;
+constexpr int32_t kFrames = 48;
+// The frame is two units high: 10 px of 1080.
+constexpr float kLineWidth = 10.0f * 2.0f / float(kHeight);
+
+void BuildDocument(KovoDoc& document)
+{
+	document.SetDimensions(kWidth, kHeight);
+	document.SetStartFrame(1);
+	document.SetEndFrame(kFrames);
+	MeshLayer* layer = benchshapes::AddMeshLayer(document);
+	K_Mesh& mesh = *layer->Mesh();
+	constexpr int32_t kColumns = 20;
+	constexpr int32_t kRows = kShapes / kColumns;
+	for (int32_t i = 0; i < kShapes; i++) {
+		benchshapes::Ring ring;
+		ring.cx = -1.6f + 3.2f * float(i % kColumns) / float(kColumns - 1);
+		ring.cy = -0.85f + 1.7f * float(i / kColumns) / float(kRows - 1);
+		ring.radius = 0.09f;
+		ring.points = kPointsPerShape;
+		ring.wobble = 0.25f;
+		ring.waves = 4.0f;
+		ring.phase = float(i);
+		ring.outline = true;
+		ring.lineWidth = kLineWidth;
+		ring.fillColor = rgb_color {uint8_t(40 + i % 200), uint8_t(90 + i % 120), uint8_t(200 - i % 150), 255};
+		ring.lineColor = rgb_color {uint8_t(i % 60), 20, 30, 255};
+		benchshapes::AddRing(mesh, ring);
+	}
+	mesh.RelinkPointsToCurves();
+	layer->fRotationZ.SetValue(1, 0.0f);
+	layer->fRotationZ.SetValue(kFrames, 0.6f);
+	layer->fTranslation.SetValue(1, VD_Vector3(-0.1f, 0.05f, 0.0f));
+	layer->fTranslation.SetValue(kFrames, VD_Vector3(0.1f, -0.05f, 0.0f));
+	document.Refresh(0, false, true);
+}
+
+double ProcessCpuSeconds()
+{
+	timespec now {};
+	clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+	return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+std::string NewFolder()
+{
+	char pattern[] = "/tmp/kovo_frame_cost_XXXXXX";
+	const char* made = mkdtemp(pattern);
+	return made != nullptr ? made : "";
+}
+
+uint64_t HashFrame(uint64_t hash, const VD_BaseImage& image)
+{
+	const VD_PixelBuffer& buffer = *const_cast<VD_BaseImage&>(image).Buffer();
+	for (int32_t y = 0; y < buffer.height; y++) {
+		const uint8_t* row = static_cast<const uint8_t*>(buffer.data) + size_t(y) * buffer.rowBytes;
+		for (int32_t x = 0; x < buffer.width * 4; x++)
+			hash = (hash ^ row[x]) * 1099511628211ull;
+	}
+	return hash;
+}
+
+ExportSettings FrameSettings(KovoDoc& document, VD_BaseImage& target, const std::string& savePath,
+    int32_t first, int32_t last)
+{
+	ExportSettings settings;
+	settings.document = &document;
+	settings.targetImage = &target;
+	settings.antialiasing = true;
+	settings.outputFormat = ExportFormat::ParseKey("Image|PNG");
+	if (!savePath.empty())
+		settings.savePath = VD_Path(savePath.c_str());
+	settings.startFrame = first;
+	settings.endFrame = last;
+	settings.overwriteExistingFiles = true;
+	return settings;
+}
+
+// Renders the whole range into files; the number of workers.
+template <typename Manager> int32_t RenderRange(KovoDoc& document, VD_BaseImage& target, const std::string& savePath)
+{
+	ExportSettings settings = FrameSettings(document, target, savePath, 1, kFrames);
+	Manager manager;
+	manager.Begin(&settings);
+	// The threaded manager's caller only polls, as the export windows do from a timer.
+	while (manager.RenderNext()) {
+		if (manager.WorkerCount() > 1)
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	document.Refresh(0, false, true);
+	return manager.WorkerCount();
+}
+
+// Draws the range into memory on the calling thread and hands each finished frame to onFrame:
+// the target holds a frame from the call that finishes it until the next call starts the next.
+template <typename OnFrame> void DrawFrames(KovoDoc& document, VD_BaseImage& target, OnFrame&& onFrame)
+{
+	ExportSettings settings = FrameSettings(document, target, "", 1, kFrames);
+	KovoRenderMgr manager;
+	manager.Begin(&settings);
+	int32_t frame = manager.CurrentFrame();
+	for (;;) {
+		const bool more = manager.RenderNext();
+		if (!more || manager.CurrentFrame() != frame) {
+			onFrame(target);
+			frame = manager.CurrentFrame();
+		}
+		if (!more)
+			break;
+	}
+	document.Refresh(0, false, true);
+}
+
+void ReportPerFrame(benchmark::State& state, double cpu, double wall, int64_t frames)
+{
+	state.counters["cpu_ms_per_frame"] = 1000.0 * cpu / double(frames);
+	state.counters["wall_ms_per_frame"] = 1000.0 * wall / double(frames);
+}
+
+double Now()
+{
+	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+	    .count();
+}
+
+void BM_Draw(benchmark::State& state)
+{
+	KovoDoc document;
+	BuildDocument(document);
+	VD_BaseImage target;
+	if (target.Allocate(kWidth, kHeight, 32) != 0) {
+		state.SkipWithError("no frame buffer");
+		return;
+	}
+	double cpu = 0.0;
+	double wall = 0.0;
+	int64_t frames = 0;
+	uint64_t hash = 14695981039346656037ull;
+	for (auto _ : state) {
+		hash = 14695981039346656037ull;
+		const double cpu0 = ProcessCpuSeconds();
+		const double wall0 = Now();
+		// Hashing is kept out of the figures.
+		double hashing = 0.0;
+		DrawFrames(document, target, [&](const VD_BaseImage& frame) {
+			const double h0 = ProcessCpuSeconds();
+			hash = HashFrame(hash, frame);
+			hashing += ProcessCpuSeconds() - h0;
+		});
+		cpu += ProcessCpuSeconds() - cpu0 - hashing;
+		wall += Now() - wall0 - hashing;
+		frames += kFrames;
+	}
+	ReportPerFrame(state, cpu, wall, frames);
+	char label[32];
+	std::snprintf(label, sizeof(label), "pixels %016llx", static_cast<unsigned long long>(hash));
+	state.SetLabel(label);
+}
+
+void BM_EncodePng(benchmark::State& state)
+{
+	KovoDoc document;
+	BuildDocument(document);
+	VD_BaseImage target;
+	if (target.Allocate(kWidth, kHeight, 32) != 0) {
+		state.SkipWithError("no frame buffer");
+		return;
+	}
+	std::vector<VD_BaseImage> drawn(kFrames);
+	int32_t index = 0;
+	DrawFrames(document, target, [&](const VD_BaseImage& frame) {
+		if (index < kFrames)
+			drawn[index].CopyFrom(const_cast<VD_BaseImage&>(frame));
+		index++;
+	});
+	const std::string folder = NewFolder();
+	if (folder.empty() || index != kFrames) {
+		state.SkipWithError("no frames or no temporary folder");
+		return;
+	}
+	double cpu = 0.0;
+	double wall = 0.0;
+	int64_t frames = 0;
+	uintmax_t bytes = 0;
+	for (auto _ : state) {
+		bytes = 0;
+		for (int32_t i = 0; i < kFrames; i++) {
+			const std::string path = folder + "/frame" + std::to_string(i) + ".png";
+			const double cpu0 = ProcessCpuSeconds();
+			const double wall0 = Now();
+			if (SaveImageFile(path.c_str(), &drawn[i]) != 0) {
+				state.SkipWithError("not written");
+				return;
+			}
+			cpu += ProcessCpuSeconds() - cpu0;
+			wall += Now() - wall0;
+			std::error_code ignored;
+			bytes += std::filesystem::file_size(path, ignored);
+		}
+		frames += kFrames;
+	}
+	ReportPerFrame(state, cpu, wall, frames);
+	state.counters["png_bytes"] = double(bytes) / kFrames;
+	std::error_code ignored;
+	std::filesystem::remove_all(folder, ignored);
+}
+
+template <typename Manager> void RenderPng(benchmark::State& state)
+{
+	// Argument: the most workers, 0 for as many as the machine has.
+	const int32_t most = state.range(0) > 0 ? int32_t(state.range(0)) : ProcessorCount();
+	KovoModelState::Instance().maxRenderThreads = most;
+	KovoDoc document;
+	BuildDocument(document);
+	VD_BaseImage target;
+	if (target.Allocate(kWidth, kHeight, 32) != 0) {
+		state.SkipWithError("no frame buffer");
+		return;
+	}
+	const std::string folder = NewFolder();
+	if (folder.empty()) {
+		state.SkipWithError("no temporary folder");
+		return;
+	}
+	double cpu = 0.0;
+	double wall = 0.0;
+	int64_t frames = 0;
+	for (auto _ : state) {
+		const double cpu0 = ProcessCpuSeconds();
+		const double wall0 = Now();
+		state.counters["workers"] = RenderRange<Manager>(document, target, folder + "/frame.png");
+		cpu += ProcessCpuSeconds() - cpu0;
+		wall += Now() - wall0;
+		frames += kFrames;
+	}
+	ReportPerFrame(state, cpu, wall, frames);
+	std::error_code ignored;
+	int32_t files = 0;
+	for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+		files += entry.path().extension() == ".png" ? 1 : 0;
+	state.counters["files"] = files;
+	std::filesystem::remove_all(folder, ignored);
+}
+
+void BM_RenderPngSingleThreaded(benchmark::State& state)
+{
+	RenderPng<KovoRenderMgr>(state);
+}
+
+void BM_RenderPngThreaded(benchmark::State& state)
+{
+	RenderPng<KovoThreadedRenderMgr>(state);
+}
+
+} // namespace
+
+BENCHMARK(BM_Draw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_EncodePng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_RenderPngSingleThreaded)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_RenderPngThreaded)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+int main(int argc, char** argv)
+{
+	InitImageFiles();
+	benchmark::Initialize(&argc, argv);
+	if (benchmark::ReportUnrecognizedArguments(argc, argv))
+		return 1;
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	return 0;
+}
