@@ -200,12 +200,14 @@ void VD_ScanlineRasterizer::LineTo(int32_t x, int32_t y)
 {
 	x = std::clamp(x, -kCoordinateLimit, kCoordinateLimit);
 	y = std::clamp(y, -kCoordinateLimit, kCoordinateLimit);
-	if ((fFlags & kSortNeeded) == 0 || (x == fX && y == fY))
+	if ((fFlags & kSortNeeded) == 0)
 		return;
 	if ((fFlags & kStarted) == 0) {
 		MoveTo(x, y);
 		return;
 	}
+	if (x == fX && y == fY)
+		return;
 	const int32_t c1 = fX >> 8;
 	const int32_t c2 = x >> 8;
 	fMinX = std::min({fMinX, c1, c2});
