@@ -750,10 +750,16 @@ void VD_Graphics::DrawSmoothLine(float x1, float y1, float x2, float y2)
 		_WideSmoothLine(x1, y1, x2, y2);
 		return;
 	}
-	// Clipping ends far apart can overflow; what is left must be finite before it becomes steps.
+	// Clipping ends far apart can overflow, and clipping one axis can move an end back outside
+	// the other by rounding: what is left must be finite and near the clip before it becomes
+	// steps.
 	if (!fClipRect.ClipLine(x1, y1, x2, y2) || !std::isfinite(x1) || !std::isfinite(y1)
 	    || !std::isfinite(x2) || !std::isfinite(y2))
 		return;
+	x1 = std::clamp(x1, marginLeft, marginRight);
+	x2 = std::clamp(x2, marginLeft, marginRight);
+	y1 = std::clamp(y1, marginTop, marginBottom);
+	y2 = std::clamp(y2, marginTop, marginBottom);
 
 	const VD_SmoothLineTables& tables = SmoothLineTables();
 	const bool xMajor = std::fabs(x2 - x1) >= std::fabs(y2 - y1);
