@@ -6,6 +6,8 @@
 //
 // Two contents: "translucent" has a different alpha in every pixel, so no block shortcut applies;
 // "layer" looks like a rendered layer (transparent surroundings, opaque shapes, soft edges).
+// A scaled image is measured as the renderer places it: a quarter-size layer composited at four
+// times its size, smoothed, wholly inside the target and with three quarters of it off the target.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +18,7 @@
 
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_composite_p.h"
+#include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 
 namespace {
@@ -116,6 +119,32 @@ void BM_PixmanOver(benchmark::State& state)
 	SetCounters(state);
 }
 
+// Arg: 0 the scaled image covers the target exactly, 1 it hangs off the target's bottom right so
+// that a quarter of it is seen.
+void BM_CompositeImageInRect(benchmark::State& state)
+{
+	constexpr int32_t kScale = 4;
+	VD_BaseImage small;
+	VD_BaseImage dest;
+	(void)small.Allocate(kWidth / kScale, kHeight / kScale, 32);
+	(void)dest.Allocate(kWidth, kHeight, 32);
+	uint32_t seed = 12345;
+	for (int32_t y = 0; y < kHeight / kScale; y++) {
+		uint32_t* from = reinterpret_cast<uint32_t*>(small.RowAddress(y));
+		for (int32_t x = 0; x < kWidth / kScale; x++)
+			from[x] = SourcePixel(kLayer, x * kScale, y * kScale, seed);
+	}
+	VD_Graphics g(dest.Buffer());
+	const float offset = state.range(0) != 0 ? 0.5f : 0.0f;
+	for (auto _ : state) {
+		g.CompositeImageInRect(small.Buffer(), offset * kWidth, offset * kHeight, float(kWidth),
+		    float(kHeight), true, false);
+		benchmark::ClobberMemory();
+	}
+	SetCounters(state);
+}
+
+BENCHMARK(BM_CompositeImageInRect)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompositeOnto)->Arg(kTranslucent)->Arg(kLayer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanOver)->Arg(kTranslucent)->Arg(kLayer)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_CompositeRows, CompositeRowReference)

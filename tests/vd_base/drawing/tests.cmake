@@ -38,6 +38,8 @@ set(drawing_test_sources
   drawing/vd_graphics_lines_test.cpp
   drawing/vd_graphics_images_test.cpp
   drawing/vd_graphics_scene_test.cpp
+  drawing/vd_graphics_hostile_test.cpp
+  fuzz/render_fuzz_input.cpp
   drawing/vd_rectshadow_test.cpp
   # OpenGL renderer, texture cache
   drawing/gltestcontext.cpp
@@ -55,4 +57,8 @@ endif()
 # OpenGL renderer, texture cache: the tests draw through an off-screen OSMesa context.
 if(TARGET vd_base_drawing_tests)
   target_link_libraries(vd_base_drawing_tests PRIVATE PkgConfig::OSMESA PkgConfig::GLU PkgConfig::GL)
+  # The renderer's fuzz driver, and its seeds replayed as plain tests.
+  target_include_directories(vd_base_drawing_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+  target_compile_definitions(vd_base_drawing_tests
+    PRIVATE KOVO_RENDER_FUZZ_SEEDS="${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/render")
 endif()

@@ -223,6 +223,35 @@ TEST(ScanlineRasterizer, LineToAfterRenderAddsNothing)
 	EXPECT_EQ(third.At(21, 21), 0xFFFFFFFFu);
 }
 
+// A LineTo before any MoveTo once added cover to the "no cell" marker at column 32767, and the
+// sweep wrote a span up to it, far past the scanline.
+TEST(ScanlineRasterizer, LineToBeforeAnyMoveToStartsTheContour)
+{
+	Canvas canvas(32, 32);
+	Canvas reference(32, 32);
+	VD_ScanlineRasterizer r;
+	r.LineTo(Sub(4), Sub(4));
+	r.LineTo(Sub(12), Sub(4));
+	r.LineTo(Sub(12), Sub(12));
+	r.LineTo(Sub(4), Sub(12));
+	EXPECT_LT(r.MaxX(), 32);
+	r.Render(canvas.table, kOpaqueWhite);
+	VD_ScanlineRasterizer s;
+	AddRect(s, 4, 4, 12, 12);
+	s.Render(reference.table, kOpaqueWhite);
+	EXPECT_EQ(canvas.pixels, reference.pixels);
+
+	// Likewise after a Reset.
+	Canvas again(32, 32);
+	r.Reset();
+	r.LineTo(Sub(4), Sub(4));
+	r.LineTo(Sub(12), Sub(4));
+	r.LineTo(Sub(12), Sub(12));
+	r.LineTo(Sub(4), Sub(12));
+	r.Render(again.table, kOpaqueWhite);
+	EXPECT_EQ(again.pixels, reference.pixels);
+}
+
 TEST(ScanlineRasterizer, OpenContoursAreClosed)
 {
 	// Closed explicitly, closed by the next MoveTo, closed by Render: the same picture.

@@ -403,6 +403,8 @@ protected:
 	int32_t fCurveCapacity = 0;
 	std::unique_ptr<CurveRecord[]> fCurves;
 	VD_Vector2 fLastSubpixel {-1234.0f, -1234.0f};
+	// Whether an edge has reached the coverage rasteriser since BeginShape.
+	bool fSubpixelStarted = false;
 	std::unique_ptr<VD_RowTable> fRowTable;
 	std::unique_ptr<VD_ScanlineRasterizer> fCoverage;
 

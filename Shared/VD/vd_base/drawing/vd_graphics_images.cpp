@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "vd_base/drawing/vd_font.h"
@@ -75,10 +76,14 @@ void VD_Graphics::_PlaceImage(
 		return;
 	float p[4];
 	Project(x, y, 0.0f, p);
-	if (p[3] <= 0.0f)
+	if (!(p[3] > 0.0f) || !std::isfinite(p[0] / p[3]) || !std::isfinite(p[1] / p[3]))
 		return;
-	const int32_t px = Round(p[0] / p[3]) - fClipRect.left;
-	const int32_t py = Round(p[1] / p[3]) - fClipRect.top;
+	const int64_t placeX = int64_t(Round(p[0] / p[3])) - fClipRect.left;
+	const int64_t placeY = int64_t(Round(p[1] / p[3])) - fClipRect.top;
+	if (placeX < std::numeric_limits<int32_t>::min() || placeY < std::numeric_limits<int32_t>::min())
+		return;
+	const auto px = int32_t(placeX);
+	const auto py = int32_t(placeY);
 	const int32_t s = fPixelScaling;
 	if (s == 1) {
 		switch (operation) {
@@ -99,8 +104,13 @@ void VD_Graphics::_PlaceImage(
 	}
 	VD_PixelBuffer* source
 	    = buffer->hiRes != nullptr && buffer->hiRes->data != nullptr ? buffer->hiRes : buffer;
-	const int32_t width = buffer->width * s;
-	const int32_t height = buffer->height * s;
+	const int64_t scaledWidth = int64_t(buffer->width) * s;
+	const int64_t scaledHeight = int64_t(buffer->height) * s;
+	if (scaledWidth > std::numeric_limits<int32_t>::max()
+	    || scaledHeight > std::numeric_limits<int32_t>::max())
+		return;
+	const auto width = int32_t(scaledWidth);
+	const auto height = int32_t(scaledHeight);
 	switch (operation) {
 	case kCopy:
 		source->BlitScaled(fClipView, px, py, width, height, true);
@@ -122,20 +132,23 @@ void VD_Graphics::_PlaceImageInRect(VD_PixelBuffer* buffer, float x, float y, fl
 {
 	if (buffer == nullptr || buffer->data == nullptr || fClipView.data == nullptr)
 		return;
-	int32_t left;
-	int32_t top;
-	int32_t w;
-	int32_t h;
+	if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) || !std::isfinite(height))
+		return;
+	// Placement and size in 64 bits: a zoomed image can be larger than 32 bits can say.
+	int64_t left;
+	int64_t top;
+	int64_t w;
+	int64_t h;
 	if (fAxisAligned) {
 		const VD_Matrix& m = fMatrices[fMatrixTop];
 		VD_Vector2 a(x, y);
 		VD_Vector2 b(x + width - 1.0f, y + height - 1.0f);
 		m.Transform(a);
 		m.Transform(b);
-		const int32_t x1 = Round(a.x);
-		const int32_t y1 = Round(a.y);
-		const int32_t x2 = Round(b.x);
-		const int32_t y2 = Round(b.y);
+		const int64_t x1 = Round(a.x);
+		const int64_t y1 = Round(a.y);
+		const int64_t x2 = Round(b.x);
+		const int64_t y2 = Round(b.y);
 		left = std::min(x1, x2);
 		top = std::min(y1, y2);
 		w = std::max(x1, x2) - left + 1;
@@ -143,7 +156,7 @@ void VD_Graphics::_PlaceImageInRect(VD_PixelBuffer* buffer, float x, float y, fl
 	} else {
 		float p[4];
 		Project(x, y, 0.0f, p);
-		if (p[3] <= 0.0f)
+		if (!(p[3] > 0.0f))
 			return;
 		left = Round(p[0] / p[3]);
 		top = Round(p[1] / p[3]);
@@ -152,10 +165,19 @@ void VD_Graphics::_PlaceImageInRect(VD_PixelBuffer* buffer, float x, float y, fl
 	}
 	left -= fClipRect.left;
 	top -= fClipRect.top;
+	// The scaled operations take 32-bit placements; what does not fit is refused. Only the part
+	// inside the clip is ever scaled.
+	constexpr int64_t kLow = std::numeric_limits<int32_t>::min();
+	constexpr int64_t kHigh = std::numeric_limits<int32_t>::max();
+	if (w < 1 || h < 1 || w > kHigh || h > kHigh || left < kLow || left > kHigh || top < kLow
+	    || top > kHigh)
+		return;
+	const auto l = int32_t(left);
+	const auto t = int32_t(top);
 	if (composite)
-		buffer->CompositeScaledOnto(fClipView, left, top, w, h, smooth, accumulateAlpha);
+		buffer->CompositeScaledOnto(fClipView, l, t, int32_t(w), int32_t(h), smooth, accumulateAlpha);
 	else
-		buffer->BlitScaled(fClipView, left, top, w, h, smooth);
+		buffer->BlitScaled(fClipView, l, t, int32_t(w), int32_t(h), smooth);
 }
 
 void VD_Graphics::DrawImage(VD_PixelBuffer* buffer, float x, float y)

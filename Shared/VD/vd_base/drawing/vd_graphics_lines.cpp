@@ -132,6 +132,8 @@ const VD_SmoothLineTables& SmoothLineTables()
 
 void VD_Graphics::DrawLine(float x1, float y1, float x2, float y2)
 {
+	if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
+		return;
 	float a[4];
 	float b[4];
 	Project(x1, y1, 0.0f, a);
@@ -169,9 +171,13 @@ void VD_Graphics::PixelLine(VD_Vector2 p1, VD_Vector2 p2, float t1, float t2)
 {
 	if (fTarget.data == nullptr)
 		return;
+	if (!IsFinitePoint(p1) || !IsFinitePoint(p2))
+		return;
 	if (fRoughEdges) {
-		p1 = Roughen(p1, t1);
-		p2 = Roughen(p2, t2);
+		p1 = Roughen(p1, std::isfinite(t1) ? t1 : -1.0f);
+		p2 = Roughen(p2, std::isfinite(t2) ? t2 : -1.0f);
+		if (!IsFinitePoint(p1) || !IsFinitePoint(p2))
+			return;
 	}
 	const float left = float(fClipRect.left) - kLineMargin;
 	const float right = float(fClipRect.right) + kLineMargin;
@@ -190,6 +196,8 @@ void VD_Graphics::PixelLine(VD_Vector2 p1, VD_Vector2 p2, float t1, float t2)
 
 void VD_Graphics::DrawBezier(const VD_Vector2 curve[4])
 {
+	if (!AreFinitePoints(curve, 4))
+		return;
 	if (fPenWidth >= 2) {
 		DrawFatLine(curve, float(fPenWidth), float(fPenWidth), -1.0f, 2.0f);
 		return;
@@ -266,6 +274,9 @@ void VD_Graphics::DrawFatLine(
 void VD_Graphics::DrawFatLine(
     const VD_Vector2 curve[4], float startWidth, float endWidth, float from, float to)
 {
+	if (!AreFinitePoints(curve, 4) || !std::isfinite(startWidth) || !std::isfinite(endWidth)
+	    || std::isnan(from) || std::isnan(to))
+		return;
 	if (!fHighQuality) {
 		if (fSmoothing) {
 			startWidth = std::max(startWidth - 1.0f, 0.0f);
@@ -497,7 +508,7 @@ void VD_Graphics::DrawMarker3D(float x, float y, float z)
 {
 	float p[4];
 	Project(x, y, z, p);
-	if (p[3] <= 0.0f)
+	if (!(p[3] > 0.0f) || !IsFinitePoint(VD_Vector2(p[0] / p[3], p[1] / p[3])))
 		return;
 	const int32_t px = Round(p[0] / p[3]);
 	const int32_t py = Round(p[1] / p[3]);
@@ -515,7 +526,7 @@ void VD_Graphics::DrawFatMarker(float x, float y, float half)
 {
 	float p[4];
 	Project(x, y, 0.0f, p);
-	if (p[3] <= 0.0f)
+	if (!(p[3] > 0.0f) || !IsFinitePoint(VD_Vector2(p[0] / p[3], p[1] / p[3])))
 		return;
 	const int32_t px = Round(p[0] / p[3]);
 	const int32_t py = Round(p[1] / p[3]);
@@ -537,7 +548,7 @@ void VD_Graphics::FillMarker3D(float x, float y, float z, float half)
 {
 	float p[4];
 	Project(x, y, z, p);
-	if (p[3] <= 0.0f)
+	if (!(p[3] > 0.0f) || !IsFinitePoint(VD_Vector2(p[0] / p[3], p[1] / p[3])))
 		return;
 	const float px = p[0] / p[3];
 	const float py = p[1] / p[3];
@@ -562,7 +573,7 @@ void VD_Graphics::DrawDiamondMarker(float x, float y, float z, float half)
 {
 	float p[4];
 	Project(x, y, z, p);
-	if (p[3] <= 0.0f)
+	if (!(p[3] > 0.0f) || !IsFinitePoint(VD_Vector2(p[0] / p[3], p[1] / p[3])))
 		return;
 	const float px = p[0] / p[3];
 	const float py = p[1] / p[3];
@@ -580,8 +591,29 @@ void VD_Graphics::DrawDiamondMarker(float x, float y, float z, float half)
 
 void VD_Graphics::DrawGrid(float spacing)
 {
-	if (!(spacing > 0.0f))
+	if (!(spacing > 0.0f) || !std::isfinite(spacing) || fTarget.data == nullptr)
 		return;
+	// Spacing comes from document settings. Lines closer than a device pixel only paint the same
+	// pixels again, and beyond kMaxGridLines a family of lines would reach far past any target
+	// even one pixel apart: either way the grid would cost millions of lines for nothing.
+	constexpr double kMaxGridLines = 131072.0;
+	const double lines = std::floor(25.0 / double(spacing)) - std::floor(-25.0 / double(spacing));
+	if (lines > kMaxGridLines)
+		return;
+	float origin[4];
+	float across[4];
+	float down[4];
+	Project(0.0f, 0.0f, 0.0f, origin);
+	Project(spacing, 0.0f, 0.0f, across);
+	Project(0.0f, spacing, 0.0f, down);
+	if (origin[3] > 0.0f && across[3] > 0.0f && down[3] > 0.0f) {
+		const auto pixelDistance = [&](const float p[4]) {
+			return std::hypot(double(p[0]) / p[3] - double(origin[0]) / origin[3],
+			    double(p[1]) / p[3] - double(origin[1]) / origin[3]);
+		};
+		if (!(std::min(pixelDistance(across), pixelDistance(down)) >= 1.0))
+			return;
+	}
 	const float s = spacing;
 	const float start = std::floor(-25.0f / s) * s;
 	const float end = (std::floor(25.0f / s) + 1.0f) * s;
@@ -704,7 +736,8 @@ void VD_Graphics::_StampSquare(int32_t x, int32_t y, int32_t w)
 
 void VD_Graphics::DrawSmoothLine(float x1, float y1, float x2, float y2)
 {
-	if (fTarget.data == nullptr)
+	if (fTarget.data == nullptr || !std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2)
+	    || !std::isfinite(y2))
 		return;
 	const float marginLeft = float(fClipRect.left) - kLineMargin;
 	const float marginRight = float(fClipRect.right) + kLineMargin;
@@ -717,8 +750,16 @@ void VD_Graphics::DrawSmoothLine(float x1, float y1, float x2, float y2)
 		_WideSmoothLine(x1, y1, x2, y2);
 		return;
 	}
-	if (!fClipRect.ClipLine(x1, y1, x2, y2))
+	// Clipping ends far apart can overflow, and clipping one axis can move an end back outside
+	// the other by rounding: what is left must be finite and near the clip before it becomes
+	// steps.
+	if (!fClipRect.ClipLine(x1, y1, x2, y2) || !std::isfinite(x1) || !std::isfinite(y1)
+	    || !std::isfinite(x2) || !std::isfinite(y2))
 		return;
+	x1 = std::clamp(x1, marginLeft, marginRight);
+	x2 = std::clamp(x2, marginLeft, marginRight);
+	y1 = std::clamp(y1, marginTop, marginBottom);
+	y2 = std::clamp(y2, marginTop, marginBottom);
 
 	const VD_SmoothLineTables& tables = SmoothLineTables();
 	const bool xMajor = std::fabs(x2 - x1) >= std::fabs(y2 - y1);
@@ -844,6 +885,8 @@ void VD_Graphics::FillVerticalSpan(int32_t y1, int32_t y2, int32_t x)
 
 void VD_Graphics::StrokeBezier(const VD_Vector2 curve[4])
 {
+	if (!AreFinitePoints(curve, 4))
+		return;
 	if (fPenWidth >= 2) {
 		FillBezierStroke(curve, float(fPenWidth), float(fPenWidth), -1.0f, 2.0f);
 		return;
@@ -874,6 +917,9 @@ void VD_Graphics::StrokeBezier(const VD_Vector2 curve[4])
 void VD_Graphics::FillBezierStroke(
     const VD_Vector2 curve[4], float startWidth, float endWidth, float from, float to)
 {
+	if (!AreFinitePoints(curve, 4) || !std::isfinite(startWidth) || !std::isfinite(endWidth)
+	    || std::isnan(from) || std::isnan(to))
+		return;
 	// Nothing when the control points lie wholly beside the target.
 	bool right = true;
 	bool below = true;

@@ -26,5 +26,10 @@ VD_Vector2 CubicPoint(const VD_Vector2 p[4], float t);
 // The point at t of a cubic in homogeneous coordinates.
 void CubicPoint4(const float h[4][4], float t, float out[4]);
 
+// False when a coordinate is NaN or infinite. Documents give every coordinate the renderer
+// draws, so the drawing entry points drop such geometry before it reaches a rasteriser.
+bool IsFinitePoint(const VD_Vector2& p);
+bool AreFinitePoints(const VD_Vector2* points, int32_t count);
+
 // Lengths below this count as zero.
 constexpr float kGraphicsEpsilon = 0.000001f;

@@ -55,12 +55,28 @@ void StraightCurve(float x1, float y1, float x2, float y2, VD_Vector2 out[4])
 
 } // namespace
 
+bool IsFinitePoint(const VD_Vector2& p)
+{
+	return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+bool AreFinitePoints(const VD_Vector2* points, int32_t count)
+{
+	for (int32_t i = 0; i < count; i++) {
+		if (!IsFinitePoint(points[i]))
+			return false;
+	}
+	return true;
+}
+
 int32_t BezierSegmentCount(const VD_Vector2 p[4], float tolerance, int32_t limit)
 {
 	const VD_Vector2 middle = (p[1] + p[2]) / 2.0f;
 	const float length = (p[0] - middle).Mag() + (p[3] - middle).Mag();
 	float count = tolerance > 0.0f ? length / tolerance : float(limit);
-	count = std::min(count, float(limit));
+	// Written so that a NaN count takes the limit too.
+	if (!(count < float(limit)))
+		count = float(limit);
 	int32_t n = int32_t(count);
 	if (n & 1)
 		n++;
@@ -100,6 +116,7 @@ void VD_Graphics::BeginShape()
 			fCurveCapacity = kFirstCurveCapacity;
 		}
 		fLastSubpixel = VD_Vector2(-1234.0f, -1234.0f);
+		fSubpixelStarted = false;
 		// Cells of a shape that was never rendered (a hatch or mask pass) must not join this one.
 		if (fCoverage)
 			fCoverage->Reset();
@@ -108,22 +125,29 @@ void VD_Graphics::BeginShape()
 
 void VD_Graphics::AddEdge(const VD_Vector2& p1, const VD_Vector2& p2, float t1, float t2)
 {
+	if (!IsFinitePoint(p1) || !IsFinitePoint(p2))
+		return;
 	VD_Vector2 a = p1;
 	VD_Vector2 b = p2;
 	if (fRoughEdges) {
-		a = Roughen(a, t1);
-		b = Roughen(b, t2);
+		a = Roughen(a, std::isfinite(t1) ? t1 : -1.0f);
+		b = Roughen(b, std::isfinite(t2) ? t2 : -1.0f);
+		if (!IsFinitePoint(a) || !IsFinitePoint(b))
+			return;
 	}
 	if (fHighQuality && fCoverage) {
 		a.x = std::clamp(a.x, -kSubpixelLimit, kSubpixelLimit);
 		a.y = std::clamp(a.y, -kSubpixelLimit, kSubpixelLimit);
 		b.x = std::clamp(b.x, -kSubpixelLimit, kSubpixelLimit);
 		b.y = std::clamp(b.y, -kSubpixelLimit, kSubpixelLimit);
-		if (std::fabs(a.x - fLastSubpixel.x) > kGraphicsEpsilon
+		// The first edge of a shape always starts a contour, wherever it starts: an edge from the
+		// (-1234, -1234) marker itself must not be taken for a continuation.
+		if (!fSubpixelStarted || std::fabs(a.x - fLastSubpixel.x) > kGraphicsEpsilon
 		    || std::fabs(a.y - fLastSubpixel.y) > kGraphicsEpsilon)
 			fCoverage->MoveTo(int32_t(a.x * 256.0f), int32_t(a.y * 256.0f));
 		fCoverage->LineTo(int32_t(b.x * 256.0f), int32_t(b.y * 256.0f));
 		fLastSubpixel = b;
+		fSubpixelStarted = true;
 	} else {
 		const float above = float(fClipRect.top - 1);
 		const float below = float(fClipRect.bottom + 1);
@@ -220,6 +244,8 @@ void VD_Graphics::_InsertCrossing(int32_t row, int32_t crossing, int32_t spanSta
 
 void VD_Graphics::AddLine(float x1, float y1, float x2, float y2, float t1, float t2)
 {
+	if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
+		return;
 	float a[4];
 	float b[4];
 	Project(x1, y1, 0.0f, a);
@@ -270,6 +296,8 @@ VD_Graphics::CurveRecord& VD_Graphics::NewCurveRecord()
 
 void VD_Graphics::AddCurve(const VD_Vector2 curve[4])
 {
+	if (!AreFinitePoints(curve, 4))
+		return;
 	if (fCollectingCurves) {
 		CurveRecord& record = NewCurveRecord();
 		record.flags = 0;
@@ -371,6 +399,8 @@ void VD_Graphics::_AddProjectedCurve(const float h[4][4])
 
 void VD_Graphics::AddBezierEdges(const VD_Vector2 curve[4])
 {
+	if (!AreFinitePoints(curve, 4))
+		return;
 	if (!fHighQuality) {
 		const float top = float(fClipRect.top);
 		const float bottom = float(fClipRect.bottom);
@@ -589,7 +619,8 @@ void VD_Graphics::_ColorFill(bool masked, int32_t firstRow, int32_t lastRow)
 					for (int32_t x = position; x < stop; x++)
 						BlendPixel(row + x * bpp, fColor.a);
 				}
-				position = stop;
+				// A span that ends left of the clip leaves the position where it was.
+				position = std::max(position, stop);
 			}
 			inside = !inside;
 			if (position > clipRight)
@@ -626,7 +657,7 @@ void VD_Graphics::_HatchFill(int32_t firstRow, int32_t lastRow)
 					if ((x & 4) == (y & 4))
 						StorePixel(row + x * bpp);
 				}
-				position = stop;
+				position = std::max(position, stop);
 			}
 			inside = !inside;
 			if (position > clipRight)
@@ -661,7 +692,7 @@ void VD_Graphics::_MaskUpdate(bool set, int32_t firstRow, int32_t lastRow)
 					else
 						maskRow[x] &= fLevelClearMask;
 				}
-				position = stop;
+				position = std::max(position, stop);
 			}
 			inside = !inside;
 			if (position > clipRight)
@@ -857,6 +888,8 @@ void VD_Graphics::FillDisc(const VD_Vector2& centre, float diameter)
 
 void VD_Graphics::FillBezierDot(const VD_Vector2 curve[4], float t, float diameter)
 {
+	if (!std::isfinite(t) || !std::isfinite(diameter) || !AreFinitePoints(curve, 4))
+		return;
 	VD_Vector2 pixels[4];
 	for (int i = 0; i < 4; i++) {
 		float p[4];

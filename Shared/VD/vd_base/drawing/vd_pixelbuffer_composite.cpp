@@ -208,21 +208,33 @@ void VD_PixelBuffer::BlendOnto(VD_PixelBuffer& dest, int32_t x, int32_t y, int32
 
 namespace {
 
-// Runs op from a copy of source scaled to width x height at dest's depth (or from source itself
-// when the size is unchanged); nothing when the copy cannot be made.
+// Runs op(copy, x, y) on a copy of source scaled to width x height at dest's depth and placed at
+// (x, y) in dest, or on source itself when the size is unchanged. Only the part of the copy that
+// lands inside dest is made, so the copy is never larger than dest however far the image is
+// zoomed; nothing when that part is empty or cannot be made.
 template <typename Op>
-void FromScaled(
-    VD_PixelBuffer& source, VD_PixelBuffer& dest, int32_t width, int32_t height, bool smooth, Op op)
+void FromScaled(VD_PixelBuffer& source, VD_PixelBuffer& dest, int32_t x, int32_t y, int32_t width,
+    int32_t height, bool smooth, Op op)
 {
 	if (width == source.width && height == source.height) {
-		op(source);
+		op(source, x, y);
 		return;
 	}
-	VD_BaseImage scaled;
-	if (scaled.Allocate(width, height, static_cast<int32_t>(dest.depth)) != 0)
+	if (width < 1 || height < 1 || dest.data == nullptr)
 		return;
-	source.BlitScaled(*scaled.Buffer(), 0, 0, width, height, smooth);
-	op(*scaled.Buffer());
+	const int64_t left = std::max<int64_t>(x, 0);
+	const int64_t top = std::max<int64_t>(y, 0);
+	const int64_t right = std::min<int64_t>(int64_t(x) + width, dest.width);
+	const int64_t bottom = std::min<int64_t>(int64_t(y) + height, dest.height);
+	if (right <= left || bottom <= top)
+		return;
+	VD_BaseImage scaled;
+	if (scaled.Allocate(int32_t(right - left), int32_t(bottom - top), static_cast<int32_t>(dest.depth))
+	    != 0)
+		return;
+	source.BlitScaled(
+	    *scaled.Buffer(), int32_t(x - left), int32_t(y - top), width, height, smooth);
+	op(*scaled.Buffer(), int32_t(left), int32_t(top));
 }
 
 } // namespace
@@ -230,22 +242,26 @@ void FromScaled(
 void VD_PixelBuffer::CompositeScaledOnto(VD_PixelBuffer& dest, int32_t x, int32_t y, int32_t width,
     int32_t height, bool smooth, bool accumulateAlpha)
 {
-	FromScaled(*this, dest, width, height, smooth,
-	    [&](VD_PixelBuffer& from) { from.CompositeOnto(dest, x, y, accumulateAlpha); });
+	FromScaled(*this, dest, x, y, width, height, smooth,
+	    [&](VD_PixelBuffer& from, int32_t fx, int32_t fy) {
+		    from.CompositeOnto(dest, fx, fy, accumulateAlpha);
+	    });
 }
 
 void VD_PixelBuffer::CopyLowerAlphaScaled(
     VD_PixelBuffer& dest, int32_t x, int32_t y, int32_t width, int32_t height)
 {
-	FromScaled(*this, dest, width, height, false,
-	    [&](VD_PixelBuffer& from) { from.CopyLowerAlpha(dest, x, y); });
+	FromScaled(*this, dest, x, y, width, height, false,
+	    [&](VD_PixelBuffer& from, int32_t fx, int32_t fy) { from.CopyLowerAlpha(dest, fx, fy); });
 }
 
 void VD_PixelBuffer::BlendScaledOnto(
     VD_PixelBuffer& dest, int32_t x, int32_t y, int32_t width, int32_t height, int32_t alphaOffset)
 {
-	FromScaled(*this, dest, width, height, false,
-	    [&](VD_PixelBuffer& from) { from.BlendOnto(dest, x, y, alphaOffset); });
+	FromScaled(*this, dest, x, y, width, height, false,
+	    [&](VD_PixelBuffer& from, int32_t fx, int32_t fy) {
+		    from.BlendOnto(dest, fx, fy, alphaOffset);
+	    });
 }
 
 void VD_PixelBuffer::TileCompositeOnto(VD_PixelBuffer& dest, int32_t xOffset)

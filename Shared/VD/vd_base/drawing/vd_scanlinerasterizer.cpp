@@ -27,6 +27,8 @@ constexpr uint32_t kMaxBlocks = 1024;
 constexpr uint32_t kBlockTableGrowth = 256;
 constexpr uint32_t kOpenContour = 1;
 constexpr uint32_t kSortNeeded = 2;
+// Set by MoveTo: a LineTo before any start has no current cell to add cover to.
+constexpr uint32_t kStarted = 4;
 constexpr int32_t kNoCell = 0x7FFF;
 // Cells keep 16-bit positions; within +-23000 pixels rows and columns also order correctly in
 // the packed key.
@@ -129,13 +131,20 @@ void VD_ScanlineRasterizer::MoveTo(int32_t x, int32_t y)
 	_SetCurrentCell(x >> 8, y >> 8);
 	fX = fStartX = x;
 	fY = fStartY = y;
+	fFlags |= kStarted;
 }
 
 void VD_ScanlineRasterizer::LineTo(int32_t x, int32_t y)
 {
 	x = std::clamp(x, -kCoordinateLimit, kCoordinateLimit);
 	y = std::clamp(y, -kCoordinateLimit, kCoordinateLimit);
-	if ((fFlags & kSortNeeded) == 0 || (x == fX && y == fY))
+	if ((fFlags & kSortNeeded) == 0)
+		return;
+	if ((fFlags & kStarted) == 0) {
+		MoveTo(x, y);
+		return;
+	}
+	if (x == fX && y == fY)
 		return;
 	const int32_t c1 = fX >> 8;
 	const int32_t c2 = x >> 8;
@@ -450,7 +459,16 @@ void VD_ScanlineRasterizer::_AddCells(int32_t x, int32_t y, int32_t count, uint8
 		PaintScanline32(table, line, color);
 		_ClearScanline();
 	}
-	const int32_t column = x - line.firstX;
+	// Cells lie inside the bounds the scanline was sized by; clipping keeps a stray one from
+	// writing past it.
+	int32_t column = x - line.firstX;
+	if (column < 0) {
+		count += column;
+		column = 0;
+	}
+	count = int32_t(std::min<int64_t>(count, int64_t(line.capacity) - column));
+	if (count <= 0)
+		return;
 	std::memset(line.covers.get() + column, coverage, static_cast<size_t>(count));
 	// An empty scanline never extends: its lastX is only a marker.
 	if (line.spanCount != 0 && column == line.lastX + 1) {
