@@ -25,6 +25,7 @@ public:
 	// The square's colour, opaque.
 	static constexpr uint32_t kStraight = 0xFF2040C0u;
 
+	std::unique_ptr<KovoLayer> Clone() const override { return std::make_unique<SquareLayer>(*this); }
 	int32_t LayerType() const override { return typeOverride; }
 	int32_t CountDrawPasses() const override { return 1; }
 

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -67,6 +68,34 @@ TEST(KSkeletonIK, BonesThatMayNotTurnStayPut)
 	skeleton.IKAngleSolver(4, VD_Vector2(0.0f, 1.0f), 1, false, false);
 	skeleton.IKAngleSolver(-1, VD_Vector2(0.0f, 1.0f), 1, false, false);
 	EXPECT_FLOAT_EQ(0.0f, skeleton.Bone(0)->fAngle);
+}
+
+TEST(KSkeletonIK, NonFiniteTargetKeepsThePoseAndIsReportedOnce)
+{
+	const float nan = std::nanf("");
+	const float inf = std::numeric_limits<float>::infinity();
+	const VD_Vector2 targets[]
+	    = {VD_Vector2(nan, 1.0f), VD_Vector2(1.0f, nan), VD_Vector2(inf, 0.5f), VD_Vector2(0.5f, -inf)};
+	ConsoleCapture console;
+	K_Skeleton skeleton;
+	AddChain(skeleton, 3);
+	skeleton.Bone(2)->EnableArcSolver(true);
+	skeleton.IKAngleSolver(2, VD_Vector2(1.0f, 1.5f), 2, false, true);
+	const std::vector<float> pose = Angles(skeleton);
+	const VD_Vector2 tip = Tip(*skeleton.Bone(2));
+	for (int32_t end : {0, 1, 2}) {
+		for (bool twoBone : {false, true}) {
+			for (const VD_Vector2& target : targets) {
+				skeleton.IKAngleSolver(end, target, 3, twoBone, true);
+				EXPECT_EQ(Angles(skeleton), pose);
+				EXPECT_VEC_NEAR(tip, Tip(*skeleton.Bone(2)), 1e-6f);
+			}
+		}
+	}
+	EXPECT_EQ(console.Lines().size(), 1u);
+	// A finite target afterwards is solved as ever.
+	skeleton.IKAngleSolver(0, VD_Vector2(0.0f, 2.0f), 1, false, false);
+	EXPECT_NEAR(skeleton.Bone(0)->fAngle, kTestPi / 2.0f, 1e-5f);
 }
 
 TEST(KSkeletonIK, OneBonePointsAtTarget)

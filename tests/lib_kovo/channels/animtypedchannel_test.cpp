@@ -87,31 +87,86 @@ TEST_F(AnimInterpolationTest, BezierFollowsItsHandles)
 	EXPECT_FLOAT_EQ(interp.BezierOutPercentage(0), 0.25f);
 	EXPECT_NEAR(channel.GetValue(3), 3.0f, 1e-3f);
 
-	// Flat handles give a symmetric S: half way at the middle, slow near both keys.
-	interp.SetBezierOutAngle(-1, 0.0f);
-	interp.SetBezierInAngle(-1, 0.0f);
-	interp.SetBezierOutPercentage(-1, 0.5f);
-	interp.SetBezierInPercentage(-1, 0.5f);
+	// Handles a third of the way in from each key make time linear in the curve parameter,
+	// t = f / 10, so the value is the cubic with control values 0, 10/3 tan(out) = 2,
+	// 10 - 10/3 tan(in) = 5 and 10: at f = 3, 0.882 + 0.945 + 0.27; at f = 8, 0.192 + 1.92 + 5.12.
+	interp.SetBezierOutAngle(-1, std::atan(0.6f));
+	interp.SetBezierInAngle(-1, std::atan(1.5f));
+	interp.SetBezierOutPercentage(-1, 1.0f / 3.0f);
+	interp.SetBezierInPercentage(-1, 1.0f / 3.0f);
 	channel.SetKeyInterp(0, interp);
-	EXPECT_NEAR(channel.GetValue(5), 5.0f, 1e-3f);
-	EXPECT_LT(channel.GetValue(1), 1.0f);
-	EXPECT_GT(channel.GetValue(9), 9.0f);
+	EXPECT_NEAR(channel.GetValue(3), 2.097f, 1e-3f);
+	EXPECT_NEAR(channel.GetValue(8), 7.232f, 1e-3f);
 }
 
-TEST_F(AnimInterpolationTest, SmoothIsContinuousThroughInnerKeys)
+TEST_F(AnimInterpolationTest, BezierWithUnevenHandlesMatchesANewtonSolve)
 {
+	// Keys (2, 1) and (12, -3): h = 10, handles at 0.6 and 0.1 of it.
+	AnimVal channel(1.0f);
+	channel.SetValue(2, 1.0f);
+	channel.SetValue(12, -3.0f);
+	channel.DeleteKey(0);
+	channel.SetKeyInterp(2, INTERP_BEZIER, 0.1f, 0.5f);
+	InterpSetting interp;
+	channel.GetKeyInterp(2, interp);
+	interp.SetBezierOutAngle(-1, 0.4f);
+	interp.SetBezierInAngle(-1, -0.7f);
+	interp.SetBezierOutPercentage(-1, 0.6f);
+	interp.SetBezierInPercentage(-1, 0.1f);
+	channel.SetKeyInterp(2, interp);
+
+	// The same curve in (time, value), its parameter found by Newton's method on time.
+	const double h = 10.0;
+	const double px[4] = {2.0, 2.0 + 0.6 * h, 12.0 - 0.1 * h, 12.0};
+	const double py[4] = {1.0, 1.0 + 0.6 * h * std::tan(0.4), -3.0 - 0.1 * h * std::tan(-0.7), -3.0};
+	const auto at = [](const double* p, double t) {
+		const double r = 1.0 - t;
+		return r * r * r * p[0] + 3.0 * r * r * t * p[1] + 3.0 * r * t * t * p[2] + t * t * t * p[3];
+	};
+	const auto slope = [](const double* p, double t) {
+		const double r = 1.0 - t;
+		return 3.0 * r * r * (p[1] - p[0]) + 6.0 * r * t * (p[2] - p[1]) + 3.0 * t * t * (p[3] - p[2]);
+	};
+	for (int32_t frame : {4, 10}) {
+		SCOPED_TRACE(frame);
+		double t = 0.5;
+		for (int32_t i = 0; i < 50; i++)
+			t -= (at(px, t) - frame) / slope(px, t);
+		ASSERT_NEAR(at(px, t), frame, 1e-9);
+		EXPECT_NEAR(channel.GetValue(frame), at(py, t), 1e-4);
+	}
+}
+
+TEST_F(AnimInterpolationTest, SmoothSlopesAtUnevenAsymmetricKeys)
+{
+	// Keys (0, 0), (4, 8), (10, 2), (13, 5). Secant slopes 2, -1, 1 over lengths 4, 6, 3.
+	// Tangent at an inner key: (h1 d0 + h0 d1) / (h0 + h1): at frame 4 (6 * 2 + 4 * -1) / 10
+	// = 0.8, at frame 10 (3 * -1 + 6 * 1) / 9 = 1/3; the end keys take their secant.
 	AnimVal channel(0.0f);
-	channel.SetValue(10, 10.0f);
-	channel.SetValue(20, 0.0f);
-	channel.SetValue(30, 10.0f);
-	for (int32_t f : {0, 10, 20})
+	channel.SetValue(4, 8.0f);
+	channel.SetValue(10, 2.0f);
+	channel.SetValue(13, 5.0f);
+	for (int32_t f : {0, 4, 10})
 		channel.SetKeyInterp(f, INTERP_SMOOTH, 0.1f, 0.5f);
-	// The peak key is hit exactly, and the tangent there is flat.
-	EXPECT_FLOAT_EQ(channel.ValueAt(10.0), 10.0f);
-	const float left = channel.ValueAt(9.99) - channel.ValueAt(9.98);
-	const float right = channel.ValueAt(10.02) - channel.ValueAt(10.01);
-	EXPECT_NEAR(left, right, 1e-3f);
-	EXPECT_NEAR(channel.ValueAt(10.01), 10.0f, 1e-3f);
+	const double e = 0.001;
+	const struct {
+		double frame;
+		float slope;
+	} keys[] = {{4.0, 0.8f}, {10.0, 1.0f / 3.0f}};
+	for (const auto& k : keys) {
+		SCOPED_TRACE(k.frame);
+		const float at = channel.ValueAt(k.frame);
+		const float left = static_cast<float>((at - channel.ValueAt(k.frame - e)) / e);
+		const float right = static_cast<float>((channel.ValueAt(k.frame + e) - at) / e);
+		EXPECT_NEAR(left, k.slope, 5e-3f);
+		EXPECT_NEAR(right, k.slope, 5e-3f);
+	}
+	EXPECT_NEAR((channel.ValueAt(e) - channel.ValueAt(0.0)) / e, 2.0, 5e-3);
+	EXPECT_NEAR((channel.ValueAt(13.0) - channel.ValueAt(13.0 - e)) / e, 1.0, 5e-3);
+	// Mid-way through the first segment: the Hermite basis with slopes 2 and 0.8,
+	// 0.125 * 4 * 2 + 0.5 * 8 - 0.125 * 4 * 0.8.
+	EXPECT_NEAR(channel.ValueAt(2.0), 4.6f, 1e-4f);
+	EXPECT_FLOAT_EQ(channel.ValueAt(10.0), 2.0f);
 }
 
 TEST_F(AnimInterpolationTest, NoisyIsRepeatableBoundedAndExactAtKeys)

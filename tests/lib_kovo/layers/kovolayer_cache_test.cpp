@@ -1,6 +1,9 @@
 #include "lib_kovo/layers/kovolayer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -10,7 +13,11 @@
 #include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/meshlayer_test_util.h"
 #include "lib_kovo/render_test_layer.h"
+#include "lib_kovo/vector/meshlayer.h"
+#include "lib_kovo/render/exportsettings.h"
+#include "lib_kovo/channels/animcolor.h"
 #include "vd_base/drawing/gltestcontext.h"
 #include "vd_base/drawing/vd_texturecache.h"
 #include "vd_base/drawing/vd_texturecacheentry.h"
@@ -97,7 +104,7 @@ TEST(CachedImageTest, WithoutADocumentTheSizeIsTheMiddle)
 	EXPECT_EQ(layer.CachedImage().Height(), 272);
 }
 
-TEST(CachedImageTest, ImageHoldsTheLayerWithItsEffectsInStraightAlpha)
+TEST(CachedImageTest, ImageHoldsTheLayerOpaqueInStraightAlpha)
 {
 	KovoDoc document;
 	auto owned = std::make_unique<SquareLayer>();
@@ -108,10 +115,142 @@ TEST(CachedImageTest, ImageHoldsTheLayerWithItsEffectsInStraightAlpha)
 	document.Refresh(7, false, false);
 	ASSERT_EQ(layer->RenderToCachedImage(0, 32, 512, false), 0);
 	VD_PixelBuffer& image = *layer->CachedImage().Buffer();
-	EXPECT_EQ(Pixel(image, 30, 30), (SquareLayer::kStraight & 0x00FFFFFFu) | 0x80000000u);
+	// The opacity is the drawing's: the image holds the layer at full strength.
+	EXPECT_EQ(Pixel(image, 30, 30), SquareLayer::kStraight);
 	EXPECT_EQ(Pixel(image, 5, 5), 0u);
 	// The layer is back at the frame it showed.
 	EXPECT_EQ(layer->CurFrame(), 7);
+}
+
+// A 128 x 128 camera-immune document with a vector layer holding one filled square.
+class CachedAgainstDirect : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		savedFlags = KovoModelState::Instance().displayQualityFlags;
+		KovoModelState::Instance().displayQualityFlags = 0;
+		document.SetDimensions(kSize, kSize);
+		auto owned = std::make_unique<MeshLayer>();
+		layer = owned.get();
+		document.AddLayer(std::move(owned));
+		layer->SetImmuneToCamera(true);
+		layer->SetQualityFlags(0);
+		layer->fShadowBlur.SetValue(0, 0.0f);
+		layer->fShadingBlur.SetValue(0, 0.0f);
+		layer->fPerspectiveBlur.SetValue(0, 0.0f);
+		K_Mesh& mesh = *layer->Mesh();
+		const int32_t curve = AddMeshPolygon(mesh,
+		    {VD_Vector2(-0.2f, -0.2f), VD_Vector2(0.2f, -0.2f), VD_Vector2(0.2f, 0.2f),
+		        VD_Vector2(-0.2f, 0.2f)},
+		    true);
+		K_Shape* shape = AddMeshShape(mesh, curve, true);
+		shape->fMyStyle.fFillCol.SetValue(0, rgb_color {220, 30, 30, 255});
+		shape->fMyStyle.fFillCol.SetCurValue(AnimColor::FromRGB(rgb_color {220, 30, 30, 255}));
+		settings.layerEffects = true;
+		settings.antialiasing = true;
+	}
+	void TearDown() override { KovoModelState::Instance().displayQualityFlags = savedFlags; }
+
+	// A clear image; the renderer draws on drawing.
+	void Begin(VD_BaseImage& image, VD_BaseImage& drawing)
+	{
+		for (VD_BaseImage* buffer : {&image, &drawing}) {
+			ASSERT_EQ(buffer->Allocate(kSize, kSize, 32), 0);
+			buffer->Buffer()->Fill(rgb_color {0, 0, 0, 0});
+		}
+		ASSERT_EQ(graphics.AttachBuffer(drawing.Buffer()), 0);
+		graphics.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
+		graphics.ApplyViewTransform();
+	}
+
+	// The layer drawn as the drawing of a layer tree draws it, effects and opacity included:
+	// vector shapes go through the renderer's working buffer into the image.
+	void DrawDirect(VD_BaseImage& image)
+	{
+		Begin(image, working);
+		layer->SetCurFrame(0, false, false);
+		graphics.BeginDraw();
+		VD_BaseImage offscreen;
+		const bool effects
+		    = layer->BeginRender(&document, graphics, *image.Buffer(), scratch, offscreen, settings);
+		VD_PixelBuffer& into = effects ? *offscreen.Buffer() : *image.Buffer();
+		for (int32_t pass = 0; pass < layer->CountDrawPasses(); pass++)
+			layer->DrawPass(&document, graphics, into, scratch, pass, settings);
+		if (effects)
+			layer->FinishRender(&document, graphics, *image.Buffer(), offscreen, scratch, settings);
+		graphics.EndDraw();
+	}
+
+	void DrawCached(VD_BaseImage& image)
+	{
+		ASSERT_EQ(layer->RenderToCachedImage(0, 32, 512, false), 0);
+		Begin(image, image);
+		graphics.BeginDraw();
+		layer->DrawCachedImage(&document, graphics, *image.Buffer(), 0, nullptr, nullptr);
+		graphics.EndDraw();
+	}
+
+	static constexpr int32_t kSize = 128;
+	KovoDoc document;
+	MeshLayer* layer = nullptr;
+	XGraphics graphics;
+	VD_BaseImage working;
+	VD_BaseImage scratch;
+	ExportSettings settings;
+	uint32_t savedFlags = 0;
+};
+
+TEST_F(CachedAgainstDirect, CachedAndDirectDrawsAgree)
+{
+	// Opaque layers: the software renderer draws the image as it is (opacity is the OpenGL
+	// texture's, tested below).
+	const struct {
+		const char* name;
+		float x, y;
+		bool immune;
+	} cases[] = {{"in place", 0.0f, 0.0f, true}, {"moved", 0.15f, -0.1f, true},
+	    {"moved the other way", -0.1f, 0.12f, true}, {"through the camera", 0.2f, 0.1f, false}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		layer->SetImmuneToCamera(c.immune);
+		layer->fTranslation.SetValue(0, VD_Vector3(c.x, c.y, 0.0f));
+		layer->SetCurFrame(0, false, false);
+		VD_BaseImage direct;
+		VD_BaseImage cached;
+		DrawDirect(direct);
+		DrawCached(cached);
+		// Wherever the direct draw is uniform two pixels around (away from the square's edges,
+		// where sampling differs), the cached draw gives the same pixel.
+		const auto uniform = [&](int32_t x, int32_t y) {
+			const uint32_t p = Pixel(*direct.Buffer(), x, y);
+			for (int32_t v = y - 2; v <= y + 2; v++) {
+				for (int32_t u = x - 2; u <= x + 2; u++) {
+					if (Pixel(*direct.Buffer(), u, v) != p)
+						return false;
+				}
+			}
+			return true;
+		};
+		int32_t covered = 0;
+		int32_t clear = 0;
+		for (int32_t y = 2; y < kSize - 2; y++) {
+			for (int32_t x = 2; x < kSize - 2; x++) {
+				if (!uniform(x, y))
+					continue;
+				const uint32_t a = Pixel(*direct.Buffer(), x, y);
+				const uint32_t b = Pixel(*cached.Buffer(), x, y);
+				(Alpha(a) > 0 ? covered : clear)++;
+				for (int32_t shift : {0, 8, 16, 24}) {
+					const int32_t da = static_cast<int32_t>((a >> shift) & 0xFF);
+					const int32_t db = static_cast<int32_t>((b >> shift) & 0xFF);
+					ASSERT_LE(std::abs(da - db), 3) << x << ", " << y << std::hex << ": " << a
+					                                << " against " << b;
+				}
+			}
+		}
+		EXPECT_GT(covered, 200);
+		EXPECT_GT(clear, 10000);
+	}
 }
 
 class DrawCachedImageTest : public ::testing::Test {

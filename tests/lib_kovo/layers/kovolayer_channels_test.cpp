@@ -10,6 +10,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/channels/kovolayerchannel.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/vector/meshlayer.h"
 
 namespace {
 
@@ -486,6 +487,42 @@ TEST(KovoLayerChannelsTest, MarkChannelsFromReferenceFlagsEveryChannel)
 	for (AnimChannel* channel : AllChannels(*child))
 		EXPECT_TRUE(channel->LayerChannelFlag());
 	EXPECT_EQ(child->ReferenceDate(), 0);
+}
+
+TEST(KovoLayerChannelsTest, MarkChannelsFromReferenceIsOneUndoStep)
+{
+	KovoDoc document;
+	auto group = std::make_unique<GroupLayer>();
+	group->SetUUID("u-group");
+	auto vector = std::make_unique<MeshLayer>();
+	vector->SetUUID("u-vector");
+	group->AddLayer(std::move(vector), false);
+	document.AddLayer(std::move(group));
+	// Keying a channel takes it off the reference.
+	document.LayerByUUID("u-group")->fAlpha.SetValue(2, 0.5f);
+	document.LayerByUUID("u-vector")->fBlur.SetValue(3, 1.0f);
+	const auto flags = [&document]() {
+		std::vector<bool> marks;
+		for (const char* uuid : {"u-group", "u-vector"}) {
+			for (AnimChannel* channel : AllChannels(*document.LayerByUUID(uuid)))
+				marks.push_back(channel->LayerChannelFlag());
+		}
+		return marks;
+	};
+	const std::vector<bool> before = flags();
+	ASSERT_FALSE(document.LayerByUUID("u-group")->fAlpha.LayerChannelFlag());
+	ASSERT_FALSE(document.LayerByUUID("u-vector")->fBlur.LayerChannelFlag());
+	const int32_t position = document.UndoPosition();
+
+	document.LayerByUUID("u-group")->MarkChannelsFromReference(&document);
+	EXPECT_EQ(document.UndoPosition(), position + 1);
+	EXPECT_EQ(flags(), std::vector<bool>(before.size(), true));
+
+	document.Undo();
+	EXPECT_EQ(document.UndoPosition(), position);
+	ASSERT_NE(document.LayerByUUID("u-vector"), nullptr);
+	EXPECT_EQ(flags(), before);
+	EXPECT_FLOAT_EQ(document.LayerByUUID("u-vector")->fBlur.GetValue(3), 1.0f);
 }
 
 TEST(KovoLayerChannelsTest, UnmuteChannelsKeepsReferencedOnesOnRequest)

@@ -10,12 +10,17 @@
 #include <unistd.h>
 
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/layers/kovolayer.h"
+#include "lib_kovo/vector/meshlayer.h"
+#include "vd_base/foundation/vd_matrix.h"
+#include "vd_base/foundation/vd_vector3.h"
 #include "vd_base/foundation/vd_colorvector.h"
 #include "vd_base/foundation/vd_filestream.h"
 #include "vd_base/foundation/vd_memstream.h"
 
 #include "lib_kovo/layer_io_test_util.h"
+#include "lib_kovo/meshlayer_test_util.h"
 
 namespace {
 
@@ -644,4 +649,87 @@ TEST(KovoLayerLegacyTest, CommonPropertiesRoundTrip)
 	EXPECT_EQ(read.PhysicsOptions().fRespawnInterval, 30);
 	EXPECT_TRUE(read.PhysicsOptions().fStaticBody);
 	EXPECT_FLOAT_EQ(read.PhysicsOptions().fMotorSpeed.GetValue(6), 1.25f);
+}
+
+namespace {
+
+// A document whose second layer rides half way along a straight path of the first, at frame 12.
+std::unique_ptr<KovoDoc> FollowingDocument()
+{
+	auto document = std::make_unique<KovoDoc>();
+	auto path = std::make_unique<MeshLayer>();
+	path->SetName("path");
+	path->SetUUID("u-path");
+	const int32_t curve = AddMeshPolygon(
+	    *path->Mesh(), {VD_Vector2(0.0f, 0.0f), VD_Vector2(4.0f, 0.0f), VD_Vector2(8.0f, 0.0f)},
+	    false);
+	MeshLayer* followed = path.get();
+	document->AddLayer(std::move(path));
+	auto rider = std::make_unique<MeshLayer>();
+	rider->SetName("rider");
+	rider->SetUUID("u-rider");
+	AddMeshPolygon(*rider->Mesh(), {VD_Vector2(0.0f, 0.0f), VD_Vector2(0.1f, 0.0f)}, false);
+	MeshLayer* follower = rider.get();
+	document->AddLayer(std::move(rider));
+	follower->SetFollowingCurve(followed, followed->Mesh()->Curve(curve), 0.0f, false);
+	follower->fFollowing.SetValue(12, 0.5f);
+	return document;
+}
+
+std::unique_ptr<KovoDoc> ThroughText(KovoDoc& document, int32_t version)
+{
+	VD_MemStream out;
+	(void)out.OpenForWriting(0);
+	document.WriteText(out, nullptr, false, nullptr, version);
+	const std::string text(out.Data(), size_t(out.Size()));
+	VD_MemStream in;
+	EXPECT_EQ(in.OpenForReading(text.data(), static_cast<int32_t>(text.size())), 0);
+	return std::make_unique<KovoDoc>(in);
+}
+
+std::unique_ptr<KovoDoc> ThroughJson(KovoDoc& document)
+{
+	KovoDocWriter writer;
+	document.WriteJson(writer, nullptr, false, nullptr, 0);
+	std::string text;
+	writer.WithOutput([&](const char* out, size_t length) { text.assign(out, length); });
+	return KovoDoc::ReadJsonText(text.data(), text.size(), false, nullptr, nullptr);
+}
+
+KovoLayer* LayerNamed(KovoDoc& document, const char* name)
+{
+	for (int32_t i = 0; i < document.CountLayers(); i++) {
+		if (std::strcmp(document.Layer(i)->Name(), name) == 0)
+			return document.Layer(i);
+	}
+	return nullptr;
+}
+
+} // namespace
+
+TEST(KovoLayerFollowingTest, FollowingSurvivesEveryFormatAndVersion)
+{
+	std::unique_ptr<KovoDoc> original = FollowingDocument();
+	VD_Matrix expected;
+	LayerNamed(*original, "rider")->GetLayerTransform(12, expected, nullptr);
+	ASSERT_NEAR(expected.fM[12], 4.0f, 1e-4f);
+
+	const struct {
+		const char* name;
+		int32_t version;
+	} cases[] = {{"text 37", 37}, {"text 46", 46}, {"text 56", 56}, {"json", -1}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		std::unique_ptr<KovoDoc> copy
+		    = c.version < 0 ? ThroughJson(*original) : ThroughText(*original, c.version);
+		ASSERT_NE(copy, nullptr);
+		ASSERT_FALSE(copy->LoadFailed());
+		KovoLayer* rider = LayerNamed(*copy, "rider");
+		ASSERT_NE(rider, nullptr);
+		EXPECT_EQ(rider->GetFollowingLayer(), LayerNamed(*copy, "path"));
+		VD_Matrix read;
+		rider->GetLayerTransform(12, read, nullptr);
+		for (int32_t i = 0; i < 16; i++)
+			EXPECT_NEAR(read.fM[i], expected.fM[i], 1e-4f) << i;
+	}
 }

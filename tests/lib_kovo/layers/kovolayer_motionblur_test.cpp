@@ -1,6 +1,9 @@
 #include "lib_kovo/layers/kovolayer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -282,6 +285,51 @@ TEST_F(MotionBlurTest, SamplesAreDrawnInsideTheirAncestors)
 		    &document, graphics, *target.Buffer(), scratch, offscreen, settings);
 		EXPECT_GT(Alpha(TargetAt(39, 32)), 0u);
 		EXPECT_EQ(Alpha(TargetAt(59, 32)), 0u);
+	}
+}
+
+TEST_F(MotionBlurTest, HostileCountsFinishWithoutVisitingFrames)
+{
+	auto recorderOwned = std::make_unique<FrameRecorder>();
+	FrameRecorder* recorder = recorderOwned.get();
+	document.AddLayer(std::move(recorderOwned));
+	const float nan = std::nanf("");
+	const float inf = std::numeric_limits<float>::infinity();
+	const struct {
+		const char* name;
+		bool subframes;
+		float frames, extended, skip;
+		int32_t draws;
+	} cases[] = {
+	    // So many extended frames that no frame gets a sample: nothing is visited.
+	    {"extended 1e5", true, 20.0f, 1.0e5f, 1.0f, 0},
+	    {"extended 2e9", true, 20.0f, 2.0e9f, 1.0f, 0},
+	    {"extended 3e9", true, 4.0f, 3.0e9f, 1.0f, 0},
+	    {"extended infinite", true, 4.0f, inf, 1.0f, 0},
+	    {"extended not a number", true, 4.0f, nan, 1.0f, 4},
+	    {"frames 1e9", true, 1.0e9f, 0.0f, 1.0f, 256},
+	    {"frames not a number", true, nan, 0.0f, 1.0f, 0},
+	    // A trail reaching far before frame 1: only frames 1 to 9 are drawn.
+	    {"trail 1e9 frames", false, 1.0e9f, 0.0f, 1.0f, 9},
+	    {"trail huge frames and skip", false, 3.0e9f, 0.0f, 3.0e9f, 0},
+	    {"trail infinite", false, inf, 0.0f, inf, 0},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		layer->drawCount = 0;
+		layer->fMotionBlurSubframes.SetValue(0, c.subframes);
+		layer->fMotionBlurFrames.SetValue(0, c.frames);
+		layer->fMotionBlurExtendedFrames.SetValue(0, c.extended);
+		layer->fMotionBlurSkip.SetValue(0, c.skip);
+		document.Refresh(10, false, false);
+		recorder->frames.clear();
+		(void)layer->BeginRender(
+		    &document, graphics, *target.Buffer(), scratch, offscreen, settings);
+		EXPECT_EQ(layer->drawCount, c.draws);
+		// Two visits per sampled frame at most, and the way back.
+		EXPECT_LE(recorder->frames.size(), size_t(2 * std::max(c.draws, 1) + 2));
+		EXPECT_EQ(document.CurFrame(), 10);
+		EXPECT_FALSE(layer->IsRenderingMotionBlur());
 	}
 }
 

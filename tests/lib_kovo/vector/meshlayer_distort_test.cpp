@@ -204,3 +204,73 @@ TEST_F(MeshLayerDistortion, WarpMeshUpdateWaitsForFrameZeroUnlessForced)
 }
 
 } // namespace
+
+namespace {
+
+// A warp mesh of one filled unit square whose corner (1, 1) is dragged to (1.5, 1.5), and a
+// layer with one point inside the square, at (0.75, 0.5), distorted through it.
+class QuadDistortion : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		auto warpOwned = std::make_unique<MeshLayer>();
+		warp = warpOwned.get();
+		auto layerOwned = std::make_unique<MeshLayer>();
+		layer = layerOwned.get();
+		document.AddLayer(std::move(warpOwned));
+		document.AddLayer(std::move(layerOwned));
+		square = AddPolygon(*warp->Mesh(), {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}});
+		AddPoint(*layer->Mesh(), {0.75f, 0.5f});
+		AddPoint(*layer->Mesh(), {1.2f, 0.5f});
+		layer->SetDistortionMeshLayer(warp);
+		document.SetCurFrame(1);
+		warp->SetCurFrame(1, false, false);
+		K_Point* corner = warp->Mesh()->Point(2);
+		corner->SetPos(VD_Vector2(1.5f, 1.5f), 1);
+		corner->fPos = VD_Vector2(1.5f, 1.5f);
+	}
+
+	KovoDoc document;
+	MeshLayer* warp = nullptr;
+	MeshLayer* layer = nullptr;
+	K_Shape* square = nullptr;
+};
+
+TEST_F(QuadDistortion, AQuadMapsProjectivelyOrByTrianglesAroundItsCentre)
+{
+	const struct {
+		const char* name;
+		bool sharedCorner;
+		VD_Vector2 expected;
+	} cases[] = {
+	    // Unit square to (0,0) (1,0) (1.5,1.5) (0,1): g = h = -0.25, a = e = 0.75, so (u, v) goes
+	    // to (0.75 u, 0.75 v) / (1 - 0.25 u - 0.25 v) = (0.5625, 0.375) / 0.6875.
+	    {"one curve: projective", false, {0.8181818f, 0.5454545f}},
+	    // A corner on a second curve: the triangle (1,0) (1,1) centre (0.5,0.5) holds the point
+	    // with weights 0.25, 0.25, 0.5; the dragged triangle (1,0) (1.5,1.5) (0.625,0.625).
+	    {"shared corner: triangles", true, {0.9375f, 0.6875f}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		if (c.sharedCorner) {
+			auto spur = std::make_unique<K_Curve>(0);
+			spur->AppendPoint(2, 0, 0.0f);
+			spur->AppendPoint(AddPoint(*warp->Mesh(), {2.0f, 2.0f}), 0, 0.0f);
+			warp->Mesh()->AddCurve(std::move(spur));
+			warp->Mesh()->RelinkPointsToCurves();
+		}
+		square->RecordQuadCorners();
+		ASSERT_TRUE(square->QuadTransformValid());
+		ASSERT_EQ(square->QuadCornersShared(), c.sharedCorner);
+		layer->Mesh()->Point(0)->fPos = VD_Vector2(0.75f, 0.5f);
+		layer->Mesh()->Point(1)->fPos = VD_Vector2(1.2f, 0.5f);
+		layer->ApplyDistortion(layer);
+		EXPECT_NEAR(layer->Mesh()->Point(0)->fPos.x, c.expected.x, 1e-4f);
+		EXPECT_NEAR(layer->Mesh()->Point(0)->fPos.y, c.expected.y, 1e-4f);
+		// Outside the square: unmoved.
+		EXPECT_NEAR(layer->Mesh()->Point(1)->fPos.x, 1.2f, 1e-6f);
+		EXPECT_NEAR(layer->Mesh()->Point(1)->fPos.y, 0.5f, 1e-6f);
+	}
+}
+
+} // namespace

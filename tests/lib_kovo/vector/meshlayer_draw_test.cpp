@@ -994,3 +994,77 @@ TEST_F(MeshLayerDraw, ScaleCompensatedWidthsFollowPerspectiveAlongTheSegment)
 }
 
 } // namespace
+
+namespace {
+
+// Two filled squares side by side, left red and right blue, sharing the edge x = 0 (one
+// segment of its own curve that both shapes name).
+class SeamStroke : public MeshLayerDraw {
+protected:
+	void SetUp() override
+	{
+		MeshLayerDraw::SetUp();
+		graphics.SetSmoothing(true);
+		graphics.SetHighQuality(true);
+		K_Mesh& mesh = *layer->Mesh();
+		const auto point = [&mesh](float x, float y) {
+			auto p = std::make_unique<K_Point>(0);
+			p->SetPos(VD_Vector2(x, y), 0);
+			p->fPos = VD_Vector2(x, y);
+			p->fTempPos = p->fPos;
+			mesh.AddPointObject(std::move(p));
+			return mesh.CountPoints() - 1;
+		};
+		const int32_t bottom = point(0.0f, -0.5f);
+		const int32_t top = point(0.0f, 0.5f);
+		const auto curve = [&mesh](const std::vector<int32_t>& ids) {
+			auto c = std::make_unique<K_Curve>(0);
+			for (int32_t id : ids)
+				c->AppendPoint(id, 0, 0.0f);
+			mesh.AddCurve(std::move(c));
+			return mesh.CountCurves() - 1;
+		};
+		const int32_t shared = curve({bottom, top});
+		const int32_t left = curve({top, point(-0.5f, 0.5f), point(-0.5f, -0.5f), bottom});
+		const int32_t right = curve({bottom, point(0.5f, -0.5f), point(0.5f, 0.5f), top});
+		mesh.RelinkPointsToCurves();
+		const struct {
+			int32_t outer;
+			rgb_color colour;
+		} sides[] = {{left, {255, 0, 0, 255}}, {right, {0, 0, 255, 255}}};
+		for (const auto& side : sides) {
+			K_Shape* shape = mesh.AddShape(std::make_unique<K_Shape>(0));
+			shape->AddEdge(shared, 0);
+			for (int32_t s = 0; s < 3; s++)
+				shape->AddEdge(side.outer, s);
+			shape->fHasFill = true;
+			shape->fHasOutline = false;
+			shape->fMyStyle.fLineWidth = 0.0f;
+			SetColour(shape->fMyStyle.fFillCol, side.colour);
+		}
+	}
+};
+
+TEST_F(SeamStroke, TheSecondFillCoversTheSharedEdgeAndTheFirstDoesNot)
+{
+	DrawAll();
+	// The pixel columns either side of the shared edge and the one beyond (a unit is half the
+	// frame height; a whole pixel's world position falls on that pixel's left side).
+	const float pixel = 2.0f / kSize;
+	const uint32_t farLeft = AtWorld(-2.0f * pixel, 0.0f);
+	const uint32_t nearLeft = AtWorld(-pixel, 0.0f);
+	const uint32_t nearRight = AtWorld(0.0f, 0.0f);
+	// Outside the seam both fills are pure.
+	EXPECT_EQ(farLeft, 0xFFFF0000u);
+	// The 1.75-pixel seam stroke reaches 0.875 pixels over the edge into the first square.
+	EXPECT_EQ(Alpha(nearLeft), 255u);
+	EXPECT_GT(nearLeft & 0xFFu, 150u);
+	EXPECT_LT((nearLeft >> 16) & 0xFFu, 110u);
+	// The first square leaves the second one's side alone: no red there.
+	EXPECT_EQ(nearRight, 0xFF0000FFu);
+	// No gap along the edge: every pixel of the row is opaque.
+	for (float x = -0.45f; x <= 0.45f; x += pixel)
+		EXPECT_EQ(Alpha(AtWorld(x, 0.0f)), 255u) << x;
+}
+
+} // namespace

@@ -120,15 +120,22 @@ TEST_F(ArmRig, RestFrameShowsTheStraightBar)
 
 TEST_F(ArmRig, BentElbowMovesTheForearm)
 {
-	DrawAt(12);
-	// The upper arm stays; the forearm now points along y, away from where it lay.
-	EXPECT_EQ(CoverageAt(-0.2f, 0.0f), 255u);
-	EXPECT_EQ(CoverageAt(0.3f, 0.0f), 0u);
-	EXPECT_EQ(CoverageAt(0.35f, 0.03f), 0u);
-	const uint32_t up = CoverageAt(0.0f, 0.3f);
-	const uint32_t down = CoverageAt(0.0f, -0.3f);
-	EXPECT_EQ(std::max(up, down), 255u);
-	EXPECT_EQ(std::min(up, down), 0u);
+	// A positive angle turns counter-clockwise: the forearm bends to +y; a negative one to -y.
+	rig->Skeleton()->Bone(1)->fAnimAngle.SetValue(24, -kQuarterTurn);
+	const struct {
+		int32_t frame;
+		float side;
+	} cases[] = {{12, 1.0f}, {24, -1.0f}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.frame);
+		DrawAt(c.frame);
+		// The upper arm stays; the forearm leaves where it lay for the side the key says.
+		EXPECT_EQ(CoverageAt(-0.2f, 0.0f), 255u);
+		EXPECT_EQ(CoverageAt(0.3f, 0.0f), 0u);
+		EXPECT_EQ(CoverageAt(0.35f, 0.03f), 0u);
+		EXPECT_EQ(CoverageAt(0.0f, 0.3f * c.side), 255u);
+		EXPECT_EQ(CoverageAt(0.0f, -0.3f * c.side), 0u);
+	}
 	// Back at rest the bar is straight again.
 	DrawAt(0);
 	EXPECT_EQ(CoverageAt(0.3f, 0.0f), 255u);

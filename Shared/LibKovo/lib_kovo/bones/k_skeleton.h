@@ -166,4 +166,6 @@ private:
 	int32_t fSubsetCount = -1;
 	int32_t fSingleSubsetBone = -1;
 	bool fInArcSolve = false;
+	// A target that is not a finite point has been reported once already.
+	bool fReportedBadIKTarget = false;
 };

@@ -12,6 +12,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "vd_base/foundation/vd_matrix.h"
 #include "vd_base/foundation/vd_vector2.h"
+#include "vd_lua/lua/vd_console.h"
 
 using namespace skeleton_p;
 
@@ -79,6 +80,15 @@ void K_Skeleton::IKAngleSolver(
 	K_Bone* end = Bone(boneID);
 	if (end == nullptr || end->fFixedAngle || !_IsIKCapable(boneID) || end->IsZeroLength())
 		return;
+	// A damaged key or script value would turn every angle of the chain into garbage: the
+	// chain keeps its pose instead.
+	if (!std::isfinite(target.x) || !std::isfinite(target.y)) {
+		if (!fReportedBadIKTarget) {
+			fReportedBadIKTarget = true;
+			ConsolePrintError("K_Skeleton:IKAngleSolver - target is not a finite point");
+		}
+		return;
+	}
 	if (KovoModelState::Instance().fbxPreviewMode)
 		stretch = false;
 

@@ -33,8 +33,9 @@
 //             (t1 - pi h, v1 - pi h tan(ai)), h = t1 - s, angles and percentages per dimension
 //             from the key's record; solved for time by bisection
 //   noisy     linear plus val1 * (N(x) - ((1 - u) N(0) + u N(X))), x = (f' - s) val2, X its
-//             value at t1, N smooth value noise in -1..1 seeded by the key's frame, dimension
-//             and value: repeatable, different per channel and key, exact at both keys
+//             value at t1, N smooth value noise in -1..1 seeded by the key's frame, the
+//             dimension and the key's value only: repeatable and exact at both keys; two
+//             channels with the same keys wiggle alike (stored documents depend on the seed)
 //   bounce    n = round(val1) bounces, each rising to the fraction d^j (d = val2 in 0..1) of
 //             the first drop: with r = sqrt(d) the drop takes time 1 (w = t^2) and bounce j
 //             takes 2 r^j (w = 1 - (r^2j - s^2), s from -r^j to r^j), all scaled into 0..1

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lib_kovo/render/exportsettings.h"
 #include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/render/kovorenderoutput.h"
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/vd_graphics_opengl_fixed.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
@@ -95,52 +95,11 @@ int32_t KovoLayer::RenderToCachedImage(
 	if (releaseTexture)
 		ReleaseCachedTexture();
 
-	// Longer side size, the aspect of the region, the shorter side at least kMinShortSide.
-	const bool wide = regionWidth >= regionHeight;
-	float longSide = static_cast<float>(size);
-	float shortSide = longSide * (wide ? regionHeight / regionWidth : regionWidth / regionHeight);
-	if (shortSide < kMinShortSide) {
-		longSide *= kMinShortSide / shortSide;
-		shortSide = kMinShortSide;
-	}
-	const int32_t width = std::max(Nearest(wide ? longSide : shortSide), 1);
-	const int32_t height = std::max(Nearest(wide ? shortSide : longSide), 1);
-
-	int32_t status = fCachedImage.Allocate(width, height, 32);
-	if (status == 0) {
-		VD_PixelBuffer& image = *fCachedImage.Buffer();
-		image.Fill(rgb_color {0, 0, 0, 0});
-		XGraphics renderer;
-		status = renderer.AttachBuffer(&image);
-		if (status == 0) {
-			// One region height fills the image height.
-			renderer.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
-			renderer.SetViewZoom(2.0f / regionHeight);
-			renderer.SetViewOffset(-fCachedImageCenterX, -fCachedImageCenterY);
-			renderer.SetSmoothing(true);
-			renderer.SetHighQuality(true);
-			ExportSettings settings;
-			settings.Reset();
-			settings.layerEffects = true;
-			settings.antialiasing = true;
-			VD_BaseImage scratch, offscreen;
-			renderer.BeginDraw();
-			const bool effects
-			    = BeginRender(fDocument, renderer, image, scratch, offscreen, settings);
-			VD_PixelBuffer& into = effects ? *offscreen.Buffer() : image;
-			const int32_t passes = CountDrawPasses();
-			for (int32_t pass = 0; pass < passes; pass++)
-				DrawPass(fDocument, renderer, into, scratch, pass, settings);
-			renderer.EndDraw();
-			// The effect pass leaves the final image in straight alpha already.
-			if (effects) {
-				FinishRender(fDocument, renderer, image, offscreen, scratch, settings);
-				offscreen.Buffer()->Blit(image, 0, 0);
-			} else {
-				image.UnpremultiplyAlpha();
-			}
-		}
-	}
+	// Drawn as every other picture of one layer is, so the cached image and a direct draw
+	// agree: longer side size, the region's aspect, the shorter side at least kMinShortSide,
+	// straight alpha on a clear background. Opacity is left to DrawCachedImage.
+	const int32_t status = RenderLayerToImage(
+	    this, frame, &fCachedImage, size, regionWidth / regionHeight, false, kMinShortSide);
 	SetCurFrame(shownFrame, false, muted);
 	if (status != 0) {
 		fCachedImage.Free();

@@ -193,6 +193,18 @@ void ForEachChild(KovoLayer& layer, bool backward, const std::function<void(Kovo
 	}
 }
 
+// Flags every channel of the layer and of the layers inside it as taken from the reference.
+void MarkSubtreeFromReference(KovoLayer& layer, KovoDoc* document)
+{
+	WalkChannels(layer, 0, document, true,
+	    [](AnimChannel& channel, const KovoLayerChannel&) { channel.SetLayerChannelFlag(true); });
+	layer.MarkReferenceOutdated();
+	ForEachChild(layer, false, [document](KovoLayer& child) {
+		child.Touch();
+		MarkSubtreeFromReference(child, document);
+	});
+}
+
 template <typename T>
 void KeyTyped(AnimChannel& target, int32_t frame, const AnimChannel& source, int32_t sourceFrame)
 {
@@ -377,14 +389,13 @@ int32_t KovoLayer::AnimDuration()
 
 void KovoLayer::MarkChannelsFromReference(KovoDoc* document)
 {
+	// One undo step covers the layer and everything inside it.
 	Touch();
-	if (document != nullptr)
+	if (document != nullptr) {
+		document->PrepUndo(nullptr, this, false);
 		document->MarkModified();
-	WalkChannels(*this, 0, document, true,
-	    [](AnimChannel& channel, const KovoLayerChannel&) { channel.SetLayerChannelFlag(true); });
-	MarkReferenceOutdated();
-	ForEachChild(
-	    *this, false, [document](KovoLayer& child) { child.MarkChannelsFromReference(document); });
+	}
+	MarkSubtreeFromReference(*this, document);
 }
 
 void KovoLayer::AddKey(int32_t frame, bool recursive, bool onlyAnimated)

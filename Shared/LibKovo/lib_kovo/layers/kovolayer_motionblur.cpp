@@ -22,10 +22,16 @@ namespace {
 
 // 16-bit sums of 8-bit samples stay exact up to this many samples.
 constexpr int32_t kMaxSamples = 256;
+// Counts read from the channels are held to this magnitude, so that products and frame
+// arithmetic stay well inside 64 bits whatever a document stores.
+constexpr float kMaxCount = 1.0e9f;
 
+// Rounded half away from zero; a damaged value (not a number, huge) cannot overflow.
 int32_t Nearest(float value)
 {
-	return static_cast<int32_t>(std::lround(value));
+	if (std::isnan(value))
+		return 0;
+	return static_cast<int32_t>(std::lround(std::clamp(value, -kMaxCount, kMaxCount)));
 }
 
 // Per-pixel sums of red, green, blue and alpha, premultiplied.
@@ -180,13 +186,14 @@ void KovoLayer::_RenderMotionBlur(KovoDoc* document, VD_Graphics& graphics, VD_P
 
 	if (fMotionBlurSubframes.CurValue()) {
 		Accumulator sums;
-		const int32_t extended = std::max(0, Nearest(fMotionBlurExtendedFrames.CurValue()));
-		const int32_t t = extended + 1;
+		const int64_t extended = std::max(0, Nearest(fMotionBlurExtendedFrames.CurValue()));
+		const int64_t t = extended + 1;
+		// More frames than samples leave no sample per frame: nothing is drawn then.
 		if (frames > 0 && t * frames > kMaxSamples)
-			frames = kMaxSamples / t;
+			frames = static_cast<int32_t>(kMaxSamples / t);
 		int32_t samples = 0;
-		if (sums.Allocate(graphics.Width(), graphics.Height())) {
-			for (int32_t f = D - extended; f <= D; f++) {
+		if (frames > 0 && sums.Allocate(graphics.Width(), graphics.Height())) {
+			for (int32_t f = D - static_cast<int32_t>(extended); f <= D; f++) {
 				if (simulated && t > 1)
 					StepThrough(*document, 0, f - 2, muted);
 				document->Refresh(f - 1, false, muted);
@@ -216,17 +223,20 @@ void KovoLayer::_RenderMotionBlur(KovoDoc* document, VD_Graphics& graphics, VD_P
 	} else {
 		const float alphaStart = fMotionBlurAlphaStart.GetValue(c);
 		const float alphaEnd = fMotionBlurAlphaEnd.GetValue(c);
+		// Trail images fall on c - k n, c - k (n - 1), ... c - k; those before frame 1 are
+		// skipped without a visit but keep their place on the opacity ramp.
+		const int64_t first = static_cast<int64_t>(c) - static_cast<int64_t>(skip) * frames;
 		if (simulated)
-			StepThrough(*document, 0, std::max(1, c - skip * frames) - 1, muted);
-		int32_t index = 0;
-		for (int32_t g = c - skip * frames; skip > 0 && g < c; g += skip, index++) {
-			if (g < 1)
-				continue;
+			StepThrough(*document, 0, static_cast<int32_t>(std::max<int64_t>(1, first) - 1), muted);
+		int64_t index = 0;
+		if (skip > 0 && first < 1)
+			index = (1 - first + skip - 1) / skip;
+		for (int64_t g = first + index * skip; skip > 0 && g < c; g += skip, index++) {
 			if (simulated)
-				StepThrough(*document, document->CurFrame() + 1, g - 1, muted);
-			document->Refresh(g, false, muted);
-			const bool effects = _DrawMotionBlurSample(
-			    document, graphics, renderer, target, scratch, offscreen, settings, g);
+				StepThrough(*document, document->CurFrame() + 1, static_cast<int32_t>(g) - 1, muted);
+			document->Refresh(static_cast<int32_t>(g), false, muted);
+			const bool effects = _DrawMotionBlurSample(document, graphics, renderer, target,
+			    scratch, offscreen, settings, static_cast<int32_t>(g));
 			if (!offscreen.HasPixels())
 				continue;
 			VD_PixelBuffer& image = *offscreen.Buffer();
@@ -234,9 +244,10 @@ void KovoLayer::_RenderMotionBlur(KovoDoc* document, VD_Graphics& graphics, VD_P
 				image.UnpremultiplyAlpha();
 			if (radius > 0)
 				image.BoxBlur(radius);
-			const float a = frames > 1
-			    ? alphaEnd + (alphaStart - alphaEnd) * static_cast<float>(index) / (frames - 1)
-			    : alphaStart;
+			const float a = frames > 1 ? alphaEnd
+			        + (alphaStart - alphaEnd) * static_cast<float>(index)
+			            / static_cast<float>(frames - 1)
+			                           : alphaStart;
 			image.RemapAlpha(0, 255, std::clamp(Nearest(a * 255.0f), 0, 255));
 			CompositeSample(image, target, fBlendingMode, settings.bufferPadding);
 		}

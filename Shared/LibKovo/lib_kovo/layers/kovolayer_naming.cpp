@@ -293,6 +293,10 @@ void KovoLayer::ResolveLinks(KovoLayer* rootGroup)
 		fFollowingLayer = ResolveUUID(*fDocument, rootGroup, fFollowingLayerUUID.Buffer());
 		fFollowingLayerUUID.Set("");
 		fFollowingLayerID = -1;
+	} else if (rootGroup == nullptr && fFollowingLayer == nullptr && fFollowingLayerID >= 0) {
+		// Files before follow uuids name the followed layer by its place in the whole tree as
+		// read; it is looked up before anything can move.
+		fFollowingLayer = fDocument->LayerByAbsoluteID(fFollowingLayerID);
 	}
 	if (!fDistortionLayerUUID.IsEmpty()) {
 		fDistortionLayer = ResolveUUID(*fDocument, rootGroup, fDistortionLayerUUID.Buffer());

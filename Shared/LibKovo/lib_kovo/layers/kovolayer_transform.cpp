@@ -568,13 +568,15 @@ void KovoLayer::GetLayerTransform(int32_t frame, VD_Matrix& matrix, KovoDoc* doc
 
 void KovoLayer::ResolveFollowing()
 {
-	if (!fDocument)
+	if (!fDocument || fDocument->IsRestoringSnapshot())
 		return;
 	if (fFollowingLayer && !fDocument->IsLayerValid(fFollowingLayer))
 		fFollowingLayer = nullptr;
 	if (!fFollowingLayer) {
 		if (!fFollowingLayerUUID.IsEmpty())
 			fFollowingLayer = FindByUUID(*fDocument, fFollowingLayerUUID.Buffer());
+		else if (fFollowingLayerID >= 0)
+			fFollowingLayer = fDocument->LayerByAbsoluteID(fFollowingLayerID);
 		if (fFollowingLayer && fFollowingLayer->LayerType() == LT_VECTOR && fFollowingCurveID >= 0
 		    && !fFollowingCurve) {
 			const K_Mesh* mesh = static_cast<MeshLayer*>(fFollowingLayer)->Mesh();

@@ -173,6 +173,8 @@ int32_t RenderLayerToImage(KovoLayer* layer, int32_t frame, VD_BaseImage* image,
 	}
 	copy->fShear.Clear(0);
 	copy->fShear.SetValue(0, VD_Vector3(0.0f, 0.0f, 0.0f));
+	// The picture is framed by the camera; a camera-immune layer would ignore it.
+	copy->SetImmuneToCamera(false);
 	copy->fAlpha.Clear(0);
 	copy->fAlpha.SetValue(0, 1.0f);
 	if (copy->fBlur.CountKeys() > 1)
