@@ -155,9 +155,10 @@ public:
 	}
 
 protected:
-	void _WriteMovieFrame(VD_PixelBuffer& frame, int32_t number) override
+	bool _WriteMovieFrame(VD_PixelBuffer& frame, int32_t number) override
 	{
 		_Record(frame, number, 0.0f);
+		return true;
 	}
 	void _WriteGifFrame(VD_PixelBuffer& frame, float seconds, int32_t number) override
 	{
@@ -174,18 +175,12 @@ private:
 	}
 };
 
-// A worker manager that throws after a few steps.
+// A worker manager that throws on its first step, before its first frame can be complete: a
+// frame may take a single step, so a later throw would let that frame through and the render
+// would fail further on than the test expects.
 class FailingMgr : public KovoRenderMgr {
 public:
-	bool RenderNext() override
-	{
-		if (++fSteps > 3)
-			throw std::runtime_error("broken layer");
-		return KovoRenderMgr::RenderNext();
-	}
-
-private:
-	int32_t fSteps = 0;
+	bool RenderNext() override { throw std::runtime_error("broken layer"); }
 };
 
 class BrokenWorkerMgr : public RecordingMgr {
