@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -552,3 +553,61 @@ TEST(KovoThreadedRenderMgrIdle, QueriesWithoutARenderAnswerZero)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> FileNames(const fs::path& folder)
+{
+	std::vector<std::string> names;
+	for (const auto& entry : fs::directory_iterator(folder))
+		names.push_back(entry.path().filename().string());
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+} // namespace
+
+// Either manager gives the same files and the same outcome for the ranges and documents that
+// are easy to get wrong; a range without a frame is an error, not an empty success.
+TEST_F(KovoThreadedRenderMgrTest, BothManagersAgreeOnEmptyAndShortRenders)
+{
+	const struct {
+		const char* name;
+		bool withoutLayers;
+		int32_t first, last;
+		std::vector<std::string> files;
+		bool fails;
+	} kCases[] = {
+	    {"reversed", false, 5, 2, {}, true},
+	    {"oneframe", false, 3, 3, {"frame_00003.png"}, false},
+	    {"nolayers", true, 1, 2, {"frame_00001.png", "frame_00002.png"}, false},
+	};
+	for (const auto& row : kCases) {
+		SCOPED_TRACE(row.name);
+		KovoDoc empty;
+		empty.SetDimensions(kWidth, kHeight);
+		for (const bool threaded : {false, true}) {
+			const std::string folder = std::string(row.name) + (threaded ? "_mt" : "_st");
+			ExportSettings settings;
+			VD_BaseImage target;
+			Prepare(settings, target, folder.c_str(), row.first, row.last);
+			if (row.withoutLayers)
+				settings.document = &empty;
+			std::unique_ptr<KovoRenderMgrBase> manager;
+			if (threaded) {
+				auto owned = std::make_unique<KovoThreadedRenderMgr>();
+				owned->SetProcessorCount(4);
+				manager = std::move(owned);
+			} else {
+				manager = std::make_unique<KovoRenderMgr>();
+			}
+			manager->Begin(&settings);
+			ASSERT_TRUE(Drive(*manager));
+			EXPECT_EQ(manager->Failed(), row.fails) << threaded << " " << manager->FailureText();
+			if (row.fails)
+				EXPECT_EQ(manager->FailureKind(), KovoRenderMgrBase::Failure::kEmptyRange);
+			EXPECT_EQ(FileNames(fDir / folder), row.files) << threaded;
+			fDoc.Refresh(0, false, true);
+		}
+	}
+}
