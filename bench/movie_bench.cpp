@@ -82,7 +82,7 @@ double EncodeWithWriter(std::vector<std::unique_ptr<VD_BaseImage>>& frames, cons
 		std::abort();
 	for (int32_t i = 0; i < kFrames; i++)
 		writer.WriteVideoFrame(*frames[size_t(i % kDistinctFrames)]->Buffer());
-	writer.Close();
+	(void)writer.Close();
 	return std::chrono::duration<double>(Clock::now() - start).count();
 }
 

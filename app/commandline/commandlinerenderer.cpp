@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/render/exportformat.h"
 #include "lib_kovo/render/exportsettings.h"
 #include "vd_base/foundation/vd_stringlist.h"

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "commandline/commandlinebase.h"
 #include "vd_base/foundation/vd_handler.h"
@@ -116,4 +117,11 @@ private:
 
 	// Whether any document of the run was loaded for rendering.
 	bool fLoadedDocument = false;
+	// The document RenderAll read to list its compositions, kept for its first render so that
+	// the file is read once; with the outcome of that reading.
+	std::unique_ptr<KovoDoc> fPendingDocument;
+	VD_String fPendingPath;
+	bool fPendingDamaged = false;
+	std::string fPendingCause;
+	bool fPendingRead = false;
 };

@@ -140,7 +140,8 @@ void CommandLineRenderer::AdjustOutputSize(
 void CommandLineRenderer::ListLayerCompNames(const char* path, VD_StringList& names)
 {
 	bool damaged = false;
-	std::unique_ptr<KovoDoc> document = LoadDocumentFile(path, damaged);
+	std::string cause;
+	std::unique_ptr<KovoDoc> document = LoadDocumentFile(path, damaged, cause);
 	if (document == nullptr || document->LoadFailed())
 		return;
 	for (int32_t i = 0; i < document->CountLayerComps(); i++)

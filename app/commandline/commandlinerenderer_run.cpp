@@ -143,8 +143,15 @@ int32_t CommandLineRenderer::RenderAll()
 
 	const int32_t count = inputs.Count();
 	for (int32_t i = 0; i < count; i++) {
+		// Read once: the compositions are listed from the copy the first render then uses.
+		fPendingPath.Set(inputs.StringAt(i));
+		fPendingDocument = LoadDocumentFile(fPendingPath.Buffer(), fPendingDamaged, fPendingCause);
+		fPendingRead = true;
 		VD_StringList comps;
-		ListLayerCompNames(inputs.StringAt(i), comps);
+		if (fPendingDocument != nullptr && !fPendingDocument->LoadFailed()) {
+			for (int32_t c = 0; c < fPendingDocument->CountLayerComps(); c++)
+				comps.Append(fPendingDocument->GetLayerComp(c)->Name());
+		}
 		VD_String comp = comps.Count() == 0 ? VD_String() : layerComp;
 		VD_String lowered(comp);
 		lowered.ToLower();
@@ -164,6 +171,8 @@ int32_t CommandLineRenderer::RenderAll()
 			for (int32_t c = 0; c < comps.Count(); c++)
 				renderOne(i, VD_String(comps.StringAt(c)));
 		}
+		fPendingDocument.reset();
+		fPendingRead = false;
 	}
 	if (deleteDocument && fLoadedDocument)
 		_DeleteTemporaryInputs();
@@ -174,14 +183,33 @@ int32_t CommandLineRenderer::LoadDocument(
     const char* path, std::unique_ptr<KovoDoc>& document, ExportSettings& settings)
 {
 	bool damaged = false;
-	document = LoadDocumentFile(path, damaged);
+	std::string cause;
+	if (fPendingRead && fPendingPath.Equals(path)) {
+		document = std::move(fPendingDocument);
+		damaged = fPendingDamaged;
+		cause = fPendingCause;
+		fPendingRead = false;
+	} else {
+		document = LoadDocumentFile(path, damaged, cause);
+	}
 	if (document == nullptr || document->LoadFailed()) {
 		document.reset();
-		if (damaged)
-			return ReportError(
-			    kErrorDocumentDamaged, "Unable to load document (corrupt): %s", path);
+		if (damaged) {
+			// The reader's own account follows the path: the member and the type it wanted,
+			// the version it found.
+			VD_String message("Unable to load document (corrupt): ");
+			message.Append(path);
+			if (!cause.empty()) {
+				message.Append(" (");
+				message.Append(cause.c_str());
+				message.Append(")");
+			}
+			return ReportError(kErrorDocumentDamaged, message.Buffer(), nullptr);
+		}
 		return ReportError(kErrorDocumentMissing, "File could not be opened: %s", path);
 	}
+	// Renders play stored simulations, the same on every worker.
+	document->ResetLayerState();
 	document->SetFilePath(path);
 	fLoadedDocument = true;
 
@@ -291,12 +319,12 @@ int32_t CommandLineRenderer::RenderDocument(
 			rate /= 2.0f;
 			frames /= 2;
 		}
-		FILE* probe = std::fopen(settings.savePath.Buffer(), "w");
-		if (probe == nullptr) {
+		// The writer makes its own file beside the path and puts it in place when the movie is
+		// whole: nothing at the path changes before then.
+		if (!settings.savePath.IsWritable()) {
 			result = ReportError(kErrorCannotWrite,
 			    "Unable to create movie for writing. Check path: %s", settings.savePath.Buffer());
 		} else {
-			std::fclose(probe);
 			movieWriter = std::make_unique<VD_MovieWriter>();
 			if (settings.outputFormat.Matches("Movie|QuickTime Movie")) {
 				movieWriter->fQuickTimeCodec = settings.videoCodec;
@@ -318,7 +346,7 @@ int32_t CommandLineRenderer::RenderDocument(
 					message.Set("Unable to create movie (Unknown Error): ");
 				}
 				message.Append(settings.savePath);
-				movieWriter->Close();
+				movieWriter->Discard();
 				movieWriter.reset();
 				result = ReportError(kErrorCannotWrite, message.Buffer(), nullptr);
 			} else {
@@ -396,21 +424,33 @@ int32_t CommandLineRenderer::RenderDocument(
 			line.AppendChar('\n');
 			Print(line.Buffer());
 		}
-		// A worker that failed ends a threaded render early; that is no finished render.
-		if (threaded != nullptr && threaded->Failed()) {
-			result = ReportError(
-			    kErrorRenderFailed, "The render failed: %s", threaded->FailureText().c_str());
+		// A render that ended early is no finished render: its movie or GIF is not put in place.
+		const bool failed = manager->Failed();
+		if (failed) {
+			const std::string why = manager->FailureText();
+			if (manager->FailureKind() == KovoRenderMgrBase::Failure::kWrite)
+				result = ReportError(kErrorCannotWrite, "%s", why.c_str());
+			else
+				result = ReportError(kErrorRenderFailed, "The render failed: %s", why.c_str());
 		}
 		if (movieWriter != nullptr) {
-			movieWriter->Close();
+			if (failed) {
+				movieWriter->Discard();
+			} else if (!movieWriter->Close()) {
+				result = ReportError(kErrorCannotWrite, "Unable to finish the movie: %s",
+				    settings.savePath.Buffer());
+			}
 			settings.movieWriter = nullptr;
 			movieWriter.reset();
 		}
 		if (gifWriter != nullptr) {
-			if (!gifWriter->Close())
+			if (failed) {
+				gifWriter->Discard();
+			} else if (!gifWriter->Close()) {
 				result = ReportError(kErrorCannotWrite,
 				    "Unable to create animated GIF (Unknown Error): %s",
 				    settings.savePath.Buffer());
+			}
 			settings.gifWriter = nullptr;
 			gifWriter.reset();
 		}

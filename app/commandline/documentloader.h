@@ -1,9 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 class KovoDoc;
 
 // Reads a document file (plain, packaged or in the older text form) for the command-line modes.
-// Null when it cannot be read; damaged is set when the file opens but is not a valid document.
-std::unique_ptr<KovoDoc> LoadDocumentFile(const char* path, bool& damaged);
+// Null when it cannot be read; damaged is set when the file opens but is not a valid document,
+// and cause then holds the reader's own account of what is wrong (empty when it gave none).
+std::unique_ptr<KovoDoc> LoadDocumentFile(const char* path, bool& damaged, std::string& cause);

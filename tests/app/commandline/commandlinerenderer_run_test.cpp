@@ -279,7 +279,7 @@ TEST_F(RenderRun, ADamagedDocumentIsSkippedAndItsErrorIsTheRunsResult)
 	    CommandLineRenderer::kErrorDocumentDamaged);
 	EXPECT_EQ(fErr,
 	    "Error (108): Unable to load document (corrupt): " + fFolder.File("broken.kovoproj")
-	        + "\n");
+	        + " (Failed to parse JSON document)\n");
 	EXPECT_TRUE(Exists("out/good_00001.png"));
 	EXPECT_TRUE(Exists("out/good_00002.png"));
 }

@@ -565,7 +565,7 @@ TEST_F(RenderMgrTest, MovieWriterGetsEveryFrameAndTheTargetStaysUpright)
 	KovoRenderMgr manager;
 	manager.Begin(&settings);
 	RenderToEnd(manager);
-	writer.Close();
+	EXPECT_TRUE(writer.Close());
 	EXPECT_EQ(manager.WrittenFrame(), 4);
 	EXPECT_EQ(first->frames, std::vector<int32_t>({1, 2, 3}));
 	EXPECT_EQ(At(30, 20), SquareLayer::kStraight);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -155,9 +156,10 @@ public:
 	}
 
 protected:
-	void _WriteMovieFrame(VD_PixelBuffer& frame, int32_t number) override
+	bool _WriteMovieFrame(VD_PixelBuffer& frame, int32_t number) override
 	{
 		_Record(frame, number, 0.0f);
+		return true;
 	}
 	void _WriteGifFrame(VD_PixelBuffer& frame, float seconds, int32_t number) override
 	{
@@ -174,18 +176,12 @@ private:
 	}
 };
 
-// A worker manager that throws after a few steps.
+// A worker manager that throws on its first step, before its first frame can be complete: a
+// frame may take a single step, so a later throw would let that frame through and the render
+// would fail further on than the test expects.
 class FailingMgr : public KovoRenderMgr {
 public:
-	bool RenderNext() override
-	{
-		if (++fSteps > 3)
-			throw std::runtime_error("broken layer");
-		return KovoRenderMgr::RenderNext();
-	}
-
-private:
-	int32_t fSteps = 0;
+	bool RenderNext() override { throw std::runtime_error("broken layer"); }
 };
 
 class BrokenWorkerMgr : public RecordingMgr {
@@ -557,3 +553,61 @@ TEST(KovoThreadedRenderMgrIdle, QueriesWithoutARenderAnswerZero)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> FileNames(const fs::path& folder)
+{
+	std::vector<std::string> names;
+	for (const auto& entry : fs::directory_iterator(folder))
+		names.push_back(entry.path().filename().string());
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+} // namespace
+
+// Either manager gives the same files and the same outcome for the ranges and documents that
+// are easy to get wrong; a range without a frame is an error, not an empty success.
+TEST_F(KovoThreadedRenderMgrTest, BothManagersAgreeOnEmptyAndShortRenders)
+{
+	const struct {
+		const char* name;
+		bool withoutLayers;
+		int32_t first, last;
+		std::vector<std::string> files;
+		bool fails;
+	} kCases[] = {
+	    {"reversed", false, 5, 2, {}, true},
+	    {"oneframe", false, 3, 3, {"frame_00003.png"}, false},
+	    {"nolayers", true, 1, 2, {"frame_00001.png", "frame_00002.png"}, false},
+	};
+	for (const auto& row : kCases) {
+		SCOPED_TRACE(row.name);
+		KovoDoc empty;
+		empty.SetDimensions(kWidth, kHeight);
+		for (const bool threaded : {false, true}) {
+			const std::string folder = std::string(row.name) + (threaded ? "_mt" : "_st");
+			ExportSettings settings;
+			VD_BaseImage target;
+			Prepare(settings, target, folder.c_str(), row.first, row.last);
+			if (row.withoutLayers)
+				settings.document = &empty;
+			std::unique_ptr<KovoRenderMgrBase> manager;
+			if (threaded) {
+				auto owned = std::make_unique<KovoThreadedRenderMgr>();
+				owned->SetProcessorCount(4);
+				manager = std::move(owned);
+			} else {
+				manager = std::make_unique<KovoRenderMgr>();
+			}
+			manager->Begin(&settings);
+			ASSERT_TRUE(Drive(*manager));
+			EXPECT_EQ(manager->Failed(), row.fails) << threaded << " " << manager->FailureText();
+			if (row.fails)
+				EXPECT_EQ(manager->FailureKind(), KovoRenderMgrBase::Failure::kEmptyRange);
+			EXPECT_EQ(FileNames(fDir / folder), row.files) << threaded;
+			fDoc.Refresh(0, false, true);
+		}
+	}
+}

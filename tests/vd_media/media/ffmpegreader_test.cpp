@@ -80,7 +80,7 @@ protected:
 		EXPECT_TRUE(writer.Open(path.c_str(), 25, 5, *frame.Buffer(), "AVI (MJPEG-PCM)", nullptr));
 		for (int32_t i = 0; i < 5; i++)
 			writer.WriteVideoFrame(*frame.Buffer());
-		writer.Close();
+		EXPECT_TRUE(writer.Close());
 		return path;
 	}
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -42,7 +44,7 @@ protected:
 			MakeSolid(frame, width, height, Colour(i));
 			writer.WriteVideoFrame(*frame.Buffer());
 		}
-		writer.Close();
+		EXPECT_TRUE(writer.Close());
 		return true;
 	}
 
@@ -140,7 +142,7 @@ TEST_F(FFMPEGWriterTest, RowsPickTheirCodecsAndBitRateFactors)
 		// Without a soundtrack there is no sound stream, whatever the row names.
 		EXPECT_TRUE(writer.HasVideo());
 		EXPECT_FALSE(writer.HasAudio());
-		writer.Close();
+		EXPECT_TRUE(writer.Close());
 	}
 }
 
@@ -190,7 +192,7 @@ TEST_F(FFMPEGWriterTest, FramesArriveBottomRowFirstAndInOrder)
 			SetPixel(frame, x, 0, 0xFFFFFFFF);
 		writer.WriteVideoFrame(*frame.Buffer());
 	}
-	writer.Close();
+	EXPECT_TRUE(writer.Close());
 
 	FFMPEGReader reader;
 	ASSERT_TRUE(reader.Open(path.c_str(), true, false));
@@ -221,7 +223,7 @@ TEST_F(FFMPEGWriterTest, AlphaReachesFormatsThatKeepIt)
 		MakeSolid(frame, kWidth, kHeight, 0x80204060);
 		ASSERT_TRUE(writer.Open(path.c_str(), 10, 1, *frame.Buffer(), c.format, nullptr));
 		writer.WriteVideoFrame(*frame.Buffer());
-		writer.Close();
+		EXPECT_TRUE(writer.Close());
 		EXPECT_EQ(c.pixelFormat, Probe(path).video["pix_fmt"]);
 	}
 }
@@ -234,7 +236,7 @@ TEST_F(FFMPEGWriterTest, PngKeepsTheFramesAlphaUnchanged)
 	MakeSolid(frame, kWidth, kHeight, 0x80204060);
 	ASSERT_TRUE(writer.Open(path.c_str(), 10, 1, *frame.Buffer(), "MOV (PNG alpha-PCM)", nullptr));
 	writer.WriteVideoFrame(*frame.Buffer());
-	writer.Close();
+	EXPECT_TRUE(writer.Close());
 
 	FFMPEGReader reader;
 	ASSERT_TRUE(reader.Open(path.c_str(), true, false));
@@ -298,7 +300,9 @@ TEST_F(FFMPEGWriterTest, OpenFailuresAreRecorded)
 		EXPECT_STREQ("could not open video codec", writer.LastError()->fMessage->Buffer());
 		// Writing into a movie that did not open does nothing.
 		EXPECT_EQ(0, writer.WriteVideoFrame(*frame.Buffer()));
-		writer.Close();
+		// A movie that never opened cannot be completed, and leaves no file behind.
+		EXPECT_FALSE(writer.Close());
+		EXPECT_FALSE(std::filesystem::exists(fDir.File("thin.mov")));
 	}
 	{
 		// An H.265 encoder that does not open is reported with the hint about the graphics card.
@@ -353,11 +357,11 @@ TEST_F(FFMPEGWriterTest, AFailedHeaderReleasesEverything)
 TEST_F(FFMPEGWriterTest, CloseIsHarmlessWhenNothingIsOpen)
 {
 	FFMPEGWriter writer;
-	writer.Close();
-	writer.Close();
+	EXPECT_TRUE(writer.Close());
+	EXPECT_TRUE(writer.Close());
 	const std::string path = fDir.File("twice.avi");
 	ASSERT_TRUE(WriteMovie(writer, path, 10, 2, "AVI (Raw-PCM)"));
-	writer.Close();
+	EXPECT_TRUE(writer.Close());
 	EXPECT_EQ("2", Probe(path).video["nb_read_frames"]);
 	// The same writer may write another movie.
 	ASSERT_TRUE(WriteMovie(writer, fDir.File("again.avi"), 10, 3, "AVI (Raw-PCM)"));

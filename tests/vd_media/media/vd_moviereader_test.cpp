@@ -104,7 +104,7 @@ TEST_F(VD_MovieReaderTest, ReadsAMovieFile)
 			MakeSolid(frame, kWidth, kHeight, colour);
 			writer.WriteVideoFrame(*frame.Buffer());
 		}
-		writer.Close();
+		EXPECT_TRUE(writer.Close());
 	}
 	VD_MovieReader reader;
 	ASSERT_TRUE(reader.Open(path.c_str()));

@@ -33,8 +33,8 @@ TEST_F(VD_MovieWriterTest, NeverOpenedWritesNothing)
 	EXPECT_EQ(32, writer.fPixelDepth);
 	EXPECT_TRUE(writer.Path().IsEmpty());
 	writer.UpdateBackEndPath();
-	writer.Close();
-	writer.Close();
+	EXPECT_TRUE(writer.Close());
+	EXPECT_TRUE(writer.Close());
 }
 
 TEST_F(VD_MovieWriterTest, FormatKeysReachTheEncoderAsDisplayNames)
@@ -61,7 +61,7 @@ TEST_F(VD_MovieWriterTest, FormatKeysReachTheEncoderAsDisplayNames)
 		EXPECT_EQ(c.videoOverride, writer.BackEnd()->VideoCodecOverride());
 		EXPECT_TRUE(writer.WriteFrame(*fFrame.Buffer()));
 		EXPECT_TRUE(writer.WriteFrame(*fFrame.Buffer()));
-		writer.Close();
+		EXPECT_TRUE(writer.Close());
 		EXPECT_EQ(nullptr, writer.BackEnd());
 		EXPECT_FALSE(writer.WriteFrame(*fFrame.Buffer()));
 		ProbedMovie movie = ProbeMovie(path, fDir.File("probe.txt"));
@@ -81,7 +81,7 @@ TEST_F(VD_MovieWriterTest, SoundtrackIsMuxedIn)
 	EXPECT_TRUE(writer.WriteFrame(*fFrame.Buffer()));
 	writer.UpdateBackEndPath();
 	EXPECT_STREQ(sound.c_str(), writer.BackEnd()->Path().Buffer());
-	writer.Close();
+	EXPECT_TRUE(writer.Close());
 	ProbedMovie movie = ProbeMovie(path, fDir.File("probe.txt"));
 	EXPECT_EQ("pcm_s16le", movie.audio["codec_name"]);
 	EXPECT_EQ("rawvideo", movie.video["codec_name"]);
@@ -94,7 +94,7 @@ TEST_F(VD_MovieWriterTest, FailedOpenKeepsTheBackEndForItsError)
 	    fDir.File("movie.nothing").c_str(), 10, 1, fFrame, "Preset|AVI (Raw-PCM)", nullptr));
 	ASSERT_NE(nullptr, writer.LastError());
 	EXPECT_EQ(6601, writer.LastError()->fCode);
-	writer.Close();
+	EXPECT_TRUE(writer.Close());
 	EXPECT_EQ(nullptr, writer.LastError());
 }
 

@@ -256,6 +256,9 @@ public:
 	// the notification centre (-100996) when the frame changed and notify is set.
 	void Refresh(int32_t frame, bool notify, bool force);
 	void RefreshCurrent() { Refresh(fCurFrame, true, false); }
+	// Switches every group-like layer of the tree to baked physics, so that a render plays
+	// the stored simulation instead of running a live one of its own.
+	void ResetLayerState();
 	bool IsPlaying() const { return fPlaying; }
 	void SetPlaying(bool playing) { fPlaying = playing; }
 	int32_t AnimDuration() const;

@@ -316,13 +316,17 @@ void KovoDoc::ReadJson(KovoDocReader& reader, bool acceptNewer)
 	});
 	fHasViewState = hasViewState;
 
+	// A file without layers is not a document; a render's in-memory copy of a document that
+	// has none yet is.
 	const int32_t count = fRoot->CountLayers();
-	if (count == 0)
+	if (count == 0 && !reader.IsInMemoryCopy())
 		throw VD_DocumentReader::InvalidDocument(Localize(kNoLayersText));
 
 	int32_t selected = -1;
 	reader.GetInt("selected_layer", selected, false);
-	if (selected < 0) {
+	if (count == 0) {
+		fCurrentLayer = nullptr;
+	} else if (selected < 0) {
 		selected = 0;
 		for (int32_t i = count - 1; i > 0; i--) {
 			if (fRoot->Layer(i)->IsVisible()) {
@@ -333,8 +337,10 @@ void KovoDoc::ReadJson(KovoDocReader& reader, bool acceptNewer)
 	} else {
 		selected = std::min(selected, count - 1);
 	}
-	fCurrentLayer = fRoot->Layer(selected);
-	fCurrentLayer->SetVisible(true);
+	if (count > 0) {
+		fCurrentLayer = fRoot->Layer(selected);
+		fCurrentLayer->SetVisible(true);
+	}
 
 	if (fEyeSeparation > 0.0f && fStereoMode == 0)
 		fStereoMode = 1;

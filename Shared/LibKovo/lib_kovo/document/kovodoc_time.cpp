@@ -398,3 +398,23 @@ void KovoDoc::DepthSort()
 	for (size_t i = 0; i < places.size(); i++)
 		fSortedLayers[places[i]] = movable[i].second;
 }
+
+namespace {
+
+void UseBakedPhysicsInTree(GroupLayer& group)
+{
+	group.UseBakedPhysics(true);
+	for (int32_t i = 0; i < group.CountLayers(); i++) {
+		KovoLayer* layer = group.Layer(i);
+		if (layer != nullptr && layer->IsGroupType())
+			UseBakedPhysicsInTree(*static_cast<GroupLayer*>(layer));
+	}
+}
+
+} // namespace
+
+void KovoDoc::ResetLayerState()
+{
+	if (Root() != nullptr)
+		UseBakedPhysicsInTree(*Root());
+}

@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "lib_kovo/render/exportsettings.h"
 #include "lib_kovo/layers/grouplayer.h"
@@ -127,8 +130,24 @@ bool PutInPlace(const VD_Path& temp, const VD_Path& target)
 {
 	if (std::rename(temp.Buffer(), target.Buffer()) == 0)
 		return true;
+	const int cause = errno;
 	std::remove(temp.Buffer());
+	errno = cause;
 	return false;
+}
+
+// "what: path (the system's reason)", the reason left out when the system gave none.
+std::string WriteFailureText(const char* what, const VD_Path& path, int cause)
+{
+	std::string text(what);
+	text += ": ";
+	text += path.Buffer();
+	if (cause != 0) {
+		text += " (";
+		text += std::strerror(cause);
+		text += ")";
+	}
+	return text;
 }
 
 // The broadcast-safe value of a colour byte: 0..255 onto 16..235.
@@ -233,11 +252,20 @@ bool KovoRenderMgr::RenderNext()
 		return false;
 	if (fFirstCall) {
 		fFirstCall = false;
+		if (fSettings->endFrame < fSettings->startFrame) {
+			SetFailure(Failure::kEmptyRange,
+			    EmptyRangeText(fSettings->startFrame, fSettings->endFrame));
+			_EndRange();
+			return false;
+		}
 		_FirstCall();
 	}
 	if (fFrameInitPending) {
 		fFrameInitPending = false;
-		if (!_StartFrame()) {
+		// A frame file that cannot be created ends the render as well.
+		if (!_StartFrame() || Failed()) {
+			if (!Failed())
+				SetFailure(Failure::kRender, "The frame buffers could not be allocated.");
 			_EndRange();
 			return false;
 		}
@@ -263,6 +291,11 @@ bool KovoRenderMgr::RenderNext()
 	if (!(individual && frameComplete)) {
 		_FinishPixels();
 		_WriteOutput(frameComplete);
+		// A frame that could not be written ends the render: the output would have a gap.
+		if (Failed()) {
+			_EndRange();
+			return false;
+		}
 	}
 	if (individual && frameComplete && fFrameDoneFlags != nullptr)
 		fFrameDoneFlags[fCurrentFrame - fFrameDoneBase] = 1;
@@ -440,8 +473,11 @@ void KovoRenderMgr::_StartPsdFile()
 	    = FrameFileName(settings.savePath.Buffer(), OutputFrameNumber(settings, fCurrentFrame));
 	fPsdTempPath = TempSibling(fPsdPath);
 	auto writer = std::make_unique<VD_PsdWriter>();
-	if (writer->Open(fPsdTempPath.Buffer()) != 0)
+	errno = 0;
+	if (writer->Open(fPsdTempPath.Buffer()) != 0) {
+		SetFailure(Failure::kWrite, WriteFailureText("Unable to create the frame file", fPsdPath, errno));
 		return;
+	}
 	// Every layer's channel data covers the rendered frame, so the canvas is the frame's size.
 	const VD_PixelBuffer& target = *settings.targetImage->Buffer();
 	writer->Begin(target.width, target.height);
@@ -730,23 +766,38 @@ void KovoRenderMgr::_WriteOutput(bool frameComplete)
 	if (settings.movieWriter != nullptr) {
 		if (fFlipForMovie)
 			target.FlipVertical();
-		(void)settings.movieWriter->WriteFrame(target);
+		const bool written = settings.movieWriter->WriteFrame(target);
 		if (fFlipForMovie)
 			target.FlipVertical();
+		// A writer that was never opened takes nothing and fails nothing.
+		if (!written && settings.movieWriter->BackEnd() != nullptr) {
+			SetFailure(Failure::kWrite,
+			    "Unable to write frame " + std::to_string(fCurrentFrame) + " to the movie.");
+			return;
+		}
 		fWrittenFrame++;
 		return;
 	}
 	if (settings.outputFormat.Matches("Image|PSD")) {
 		if (fPsdWriter != nullptr) {
+			errno = 0;
 			fPsdWriter->Finish();
 			bool written = fPsdWriter->CloseFile() == 0;
+			int cause = errno;
 			settings.psdWriter = nullptr;
 			fPsdWriter.reset();
-			if (written)
+			if (written) {
 				written = PutInPlace(fPsdTempPath, fPsdPath);
-			else
+				cause = errno;
+			} else {
 				std::remove(fPsdTempPath.Buffer());
-			if (written && fFrameDoneFlags != nullptr)
+			}
+			if (!written) {
+				SetFailure(Failure::kWrite,
+				    WriteFailureText("Unable to write the frame file", fPsdPath, cause));
+				return;
+			}
+			if (fFrameDoneFlags != nullptr)
 				fFrameDoneFlags[fCurrentFrame - fFrameDoneBase] = 1;
 		}
 		return;
@@ -770,29 +821,45 @@ void KovoRenderMgr::_WriteOutput(bool frameComplete)
 	} else {
 		path = FrameFileName(settings.savePath.Buffer(), number);
 	}
-	_WriteFrameFile(path);
+	if (!_WriteFrameFile(path))
+		return;
 	if (fFrameDoneFlags != nullptr && !individual)
 		fFrameDoneFlags[fCurrentFrame - fFrameDoneBase] = 1;
 }
 
-void KovoRenderMgr::_WriteFrameFile(const VD_Path& path)
+bool KovoRenderMgr::_WriteFrameFile(const VD_Path& path)
 {
 	ExportSettings& settings = *fSettings;
+	errno = 0;
 	if (settings.outputFormat.Matches("Movie|SVG")) {
 		KovoDoc* document = _Document();
 		if (document == nullptr)
-			return;
+			return true;
 		// The stream writes beside the file and puts it in place only when complete.
 		VD_FileStream stream;
-		if (stream.Open(path.Buffer(), "w+") != 0)
-			return;
+		if (stream.Open(path.Buffer(), "w+") != 0) {
+			SetFailure(Failure::kWrite,
+			    WriteFailureText("Unable to create the frame file", path, errno));
+			return false;
+		}
 		document->ExportScene(stream, KovoDoc::kExportSVG, nullptr);
-		(void)stream.Close();
-		return;
+		if (!stream.Close()) {
+			SetFailure(Failure::kWrite,
+			    WriteFailureText("Unable to write the frame file", path, errno));
+			return false;
+		}
+		return true;
 	}
 	const VD_Path temp = TempSibling(path);
-	if (SaveImageFile(temp.Buffer(), settings.targetImage) == 0)
-		(void)PutInPlace(temp, path);
-	else
+	bool written = SaveImageFile(temp.Buffer(), settings.targetImage) == 0;
+	if (written) {
+		written = PutInPlace(temp, path);
+	} else {
+		const int cause = errno;
 		std::remove(temp.Buffer());
+		errno = cause;
+	}
+	if (!written)
+		SetFailure(Failure::kWrite, WriteFailureText("Unable to write the frame file", path, errno));
+	return written;
 }

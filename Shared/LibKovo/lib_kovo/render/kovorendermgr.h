@@ -68,7 +68,8 @@ private:
 	void _CombineStereo();
 	void _FinishPixels();
 	void _WriteOutput(bool frameComplete);
-	void _WriteFrameFile(const VD_Path& path);
+	// False, with the failure set, when the file could not be written whole.
+	[[nodiscard]] bool _WriteFrameFile(const VD_Path& path);
 	void _DestroyPsd();
 	// The range is over: the renderer stops drawing and the auxiliary renderer is destroyed.
 	void _EndRange();

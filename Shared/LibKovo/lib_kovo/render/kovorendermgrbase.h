@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class ExportSettings;
 
@@ -28,8 +29,23 @@ public:
 	virtual void Stop();
 	virtual void SetPaused(int32_t paused);
 
+	// Why a render ended before its range was complete; kNone after a whole render.
+	enum class Failure : int32_t { kNone = 0, kWrite, kEmptyRange, kRender };
+	virtual Failure FailureKind() const { return fFailure; }
+	// The cause, for the console; empty without a failure.
+	virtual std::string FailureText() const { return fFailureText; }
+	bool Failed() const { return FailureKind() != Failure::kNone; }
+
 protected:
 	// The frame step of the range (2 at half rate, never below 1) and its first frame as the
 	// range's start.
 	static void PrepareFrameSteps(ExportSettings& settings);
+	// The text both managers give a range whose end lies before its start.
+	static std::string EmptyRangeText(int32_t startFrame, int32_t endFrame);
+	// Keeps the first failure only: later ones are its consequences.
+	void SetFailure(Failure kind, const std::string& text);
+
+private:
+	Failure fFailure = Failure::kNone;
+	std::string fFailureText;
 };

@@ -57,18 +57,6 @@ constexpr uint32_t kDrawModeShapeEffectsFlag = 1024;
 // Every render gets a text of its own for its temporary file names.
 std::atomic<int32_t> sRenderCounter {0};
 
-// Every group-like layer of the subtree switches to baked physics, so that no copy runs a live
-// simulation of its own.
-void UseBakedPhysics(GroupLayer& group)
-{
-	group.UseBakedPhysics(true);
-	for (int32_t i = 0; i < group.CountLayers(); i++) {
-		KovoLayer* layer = group.Layer(i);
-		if (layer != nullptr && layer->IsGroupType())
-			UseBakedPhysics(*static_cast<GroupLayer*>(layer));
-	}
-}
-
 // Raises the count that tells bone groups a document copy is being built.
 class CopyScope {
 public:
@@ -134,7 +122,7 @@ int32_t KovoThreadedRenderMgr::Begin(ExportSettings* settings)
 	PrepareFrameSteps(*settings);
 	fStartPending = true;
 	fStopRequested.store(false);
-	fFailed.store(false);
+	fFailureKind.store(0);
 	{
 		std::lock_guard<std::mutex> lock(fFailureMutex);
 		fFailureText.clear();
@@ -143,20 +131,26 @@ int32_t KovoThreadedRenderMgr::Begin(ExportSettings* settings)
 	return settings->startFrame;
 }
 
+KovoRenderMgrBase::Failure KovoThreadedRenderMgr::FailureKind() const
+{
+	return static_cast<Failure>(fFailureKind.load());
+}
+
 std::string KovoThreadedRenderMgr::FailureText() const
 {
 	std::lock_guard<std::mutex> lock(fFailureMutex);
 	return fFailureText;
 }
 
-void KovoThreadedRenderMgr::_Fail(const std::string& why)
+void KovoThreadedRenderMgr::_Fail(Failure kind, const std::string& why)
 {
 	{
 		std::lock_guard<std::mutex> lock(fFailureMutex);
-		if (fFailureText.empty())
-			fFailureText = why;
+		if (fFailureKind.load() != 0)
+			return;
+		fFailureText = why;
+		fFailureKind.store(static_cast<int32_t>(kind));
 	}
-	fFailed.store(true);
 	// The other workers stop too: the render cannot be completed.
 	fStopRequested.store(true);
 }
@@ -192,8 +186,10 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 	fWorkerCount = WorkersFor(settings.startFrame, settings.endFrame, settings.halfFps,
 	    fProcessorCount > 0 ? fProcessorCount : ProcessorCount(),
 	    KovoModelState::Instance().maxRenderThreads);
-	if (fWorkerCount < 1)
+	if (fWorkerCount < 1) {
+		_Fail(Failure::kEmptyRange, EmptyRangeText(settings.startFrame, settings.endFrame));
 		return false;
+	}
 
 	// One snapshot, parsed once, from which every worker's copy is read.
 	std::unique_ptr<KovoDocReader> snapshot;
@@ -204,7 +200,7 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 		VD_Error* error = nullptr;
 		if (!ParseWriterOutput(*snapshot, writer, &error)) {
 			delete error;
-			_Fail("The document could not be copied for rendering.");
+			_Fail(Failure::kRender, "The document could not be copied for rendering.");
 			return false;
 		}
 		snapshot->SetInMemoryCopy(true);
@@ -232,12 +228,12 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 		worker.index = i;
 		worker.seed = seed;
 		if (!_PrepareWorker(worker, snapshot.get(), fWorkerCount)) {
-			_Fail("A render worker could not be prepared.");
+			_Fail(Failure::kRender, "A render worker could not be prepared.");
 			break;
 		}
 	}
 	fWorkersEnded = false;
-	if (fFailed.load())
+	if (Failed())
 		return false;
 
 	// Draw-mode steps set the flags and put back what they found: with several workers one
@@ -257,7 +253,7 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 			worker.thread = std::thread([this, &worker]() { _RunWorker(worker); });
 		} catch (const std::exception&) {
 			worker.running.store(false);
-			_Fail("A render thread could not be started.");
+			_Fail(Failure::kRender, "A render thread could not be started.");
 			return false;
 		}
 	}
@@ -293,8 +289,8 @@ bool KovoThreadedRenderMgr::_PrepareWorker(
 				document->ReadJson(*snapshot, false);
 				document->SetLoading(false);
 			}
-			if (document->Root() != nullptr)
-				UseBakedPhysics(*document->Root());
+			// No copy runs a live simulation of its own.
+			document->ResetLayerState();
 			document->SetDimensions(source.Width(), source.Height());
 			if (caller.layer != nullptr) {
 				copy.layer = document->LayerByUUID(caller.layer->UUID());
@@ -418,18 +414,20 @@ void KovoThreadedRenderMgr::_RunWorker(Worker& worker)
 			if (!more)
 				break;
 		}
-		if (!stopped && worker.nextToPublish <= fSettings->endFrame) {
+		if (worker.manager->Failed()) {
+			_Fail(worker.manager->FailureKind(), worker.manager->FailureText());
+		} else if (!stopped && worker.nextToPublish <= fSettings->endFrame) {
 			char text[96];
 			std::snprintf(
 			    text, sizeof(text), "Frame %d could not be rendered.", worker.nextToPublish);
-			_Fail(text);
+			_Fail(Failure::kRender, text);
 		}
 	} catch (const std::bad_alloc&) {
-		_Fail("Out of memory while rendering.");
+		_Fail(Failure::kRender, "Out of memory while rendering.");
 	} catch (const std::exception& e) {
-		_Fail(std::string("Rendering failed: ") + e.what());
+		_Fail(Failure::kRender, std::string("Rendering failed: ") + e.what());
 	} catch (...) {
-		_Fail("Rendering failed.");
+		_Fail(Failure::kRender, "Rendering failed.");
 	}
 	watcher->Resume();
 	// The last touch of shared state: the caller may clean up from here on.
@@ -493,9 +491,11 @@ std::unique_ptr<KovoRenderMgr> KovoThreadedRenderMgr::_NewWorkerManager(int32_t 
 	return std::make_unique<KovoRenderMgr>();
 }
 
-void KovoThreadedRenderMgr::_WriteMovieFrame(VD_PixelBuffer& frame, int32_t /*frameNumber*/)
+bool KovoThreadedRenderMgr::_WriteMovieFrame(VD_PixelBuffer& frame, int32_t /*frameNumber*/)
 {
-	(void)fSettings->movieWriter->WriteFrame(frame);
+	// A writer that was never opened takes nothing and fails nothing.
+	return fSettings->movieWriter->WriteFrame(frame)
+	    || fSettings->movieWriter->BackEnd() == nullptr;
 }
 
 void KovoThreadedRenderMgr::_WriteGifFrame(
@@ -539,7 +539,13 @@ bool KovoThreadedRenderMgr::_WriteReadyFrames()
 			if (movie) {
 				if (fFlipForMovie)
 					frame.FlipVertical();
-				_WriteMovieFrame(frame, fNextFrameToWrite);
+				if (!_WriteMovieFrame(frame, fNextFrameToWrite)) {
+					(void)std::remove(path.Buffer());
+					_Fail(Failure::kWrite,
+					    "Unable to write frame " + std::to_string(fNextFrameToWrite)
+					        + " to the movie.");
+					return false;
+				}
 			} else {
 				_WriteGifFrame(frame, seconds, fNextFrameToWrite);
 			}
@@ -579,18 +585,18 @@ bool KovoThreadedRenderMgr::RenderNext()
 	if (!running)
 		_EndWorkers();
 	bool moreReady = false;
-	if (_WritesThroughTempFiles() && fFrameDone != nullptr && !fFailed.load()
+	if (_WritesThroughTempFiles() && fFrameDone != nullptr && !Failed()
 	    && !fStopRequested.load())
 		moreReady = _WriteReadyFrames();
 	if (running || moreReady)
 		return true;
 
 	// Every worker has ended: a frame still missing will never come.
-	if (_WritesThroughTempFiles() && !fFailed.load() && !fStopRequested.load()
+	if (_WritesThroughTempFiles() && !Failed() && !fStopRequested.load()
 	    && fNextFrameToWrite <= fSettings->endFrame) {
 		char text[96];
 		std::snprintf(text, sizeof(text), "Frame %d could not be rendered.", fNextFrameToWrite);
-		_Fail(text);
+		_Fail(Failure::kRender, text);
 	}
 	_RemoveTempFrames();
 	return false;

@@ -55,10 +55,10 @@ public:
 	// Worker 0 copies every finished frame into the image (not owned); set before Begin.
 	void SetPreviewImage(VD_BaseImage* image) { fPreviewImage = image; }
 
-	// Whether the render ended because a worker failed or the copies could not be made.
-	bool Failed() const { return fFailed.load(); }
-	// Why, for the console; empty without a failure.
-	std::string FailureText() const;
+	// Why the render ended early: a worker failed (its manager's own failure passed on), the
+	// copies could not be made, or the range holds no frame.
+	Failure FailureKind() const override;
+	std::string FailureText() const override;
 
 	// The workers a range needs: the smallest of the processors, the frames the range renders
 	// (half of them, rounded up, at half rate), maxThreads (bounded by 1 and the processors) and
@@ -70,7 +70,8 @@ public:
 
 protected:
 	// The hand-over of one frame, in frame order; tests watch the order here.
-	virtual void _WriteMovieFrame(VD_PixelBuffer& frame, int32_t frameNumber);
+	// False when the movie writer could not take the frame.
+	[[nodiscard]] virtual bool _WriteMovieFrame(VD_PixelBuffer& frame, int32_t frameNumber);
 	virtual void _WriteGifFrame(VD_PixelBuffer& frame, float seconds, int32_t frameNumber);
 	// The render manager a worker runs.
 	virtual std::unique_ptr<class KovoRenderMgr> _NewWorkerManager(int32_t index);
@@ -93,7 +94,7 @@ private:
 	// The temporary file of a frame of a movie or GIF render.
 	VD_Path _TempFrameFile(int32_t frame) const;
 	void _RemoveTempFrames();
-	void _Fail(const std::string& why);
+	void _Fail(Failure kind, const std::string& why);
 	bool _WritesThroughTempFiles() const;
 
 	ExportSettings* fSettings = nullptr;
@@ -111,7 +112,7 @@ private:
 	bool fWorkersEnded = true;
 	// The per-frame base name of the temporary PNG files; empty when none are made.
 	VD_Path fTempBase;
-	std::atomic<bool> fFailed {false};
+	std::atomic<int32_t> fFailureKind {0};
 	mutable std::mutex fFailureMutex;
 	std::string fFailureText;
 	int32_t fProcessorCount = 0;

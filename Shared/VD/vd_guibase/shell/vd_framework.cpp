@@ -66,7 +66,7 @@ void InitFramework()
 	if (!InitFontLibrary())
 		return;
 	CreateBuiltinInterfaceFonts();
-	(void)InitAudio();
+	StartAudioOnFirstUse();
 }
 
 void ShutdownFramework()

@@ -1,10 +1,17 @@
 #include "vd_media/media/ffmpegwriter.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -95,6 +102,36 @@ bool IsAlphaFormat(AVPixelFormat format)
 	}
 }
 
+// The output context's byte sink: the writer's own file, so that every write is checked and
+// the file can be put in place only when complete.
+constexpr int kIoBufferSize = 64 * 1024;
+
+int WriteToFile(void* opaque, uint8_t* data, int size)
+{
+	const int file = *static_cast<int*>(opaque);
+	int done = 0;
+	while (done < size) {
+		const ssize_t n = write(file, data + done, size_t(size - done));
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			return AVERROR(n < 0 ? errno : ENOSPC);
+		done += int(n);
+	}
+	return done;
+}
+
+int64_t SeekInFile(void* opaque, int64_t offset, int whence)
+{
+	const int file = *static_cast<int*>(opaque);
+	if (whence == AVSEEK_SIZE) {
+		struct stat info;
+		return fstat(file, &info) == 0 ? int64_t(info.st_size) : AVERROR(errno);
+	}
+	const off_t position = lseek(file, off_t(offset), whence & ~AVSEEK_FORCE);
+	return position < 0 ? AVERROR(errno) : int64_t(position);
+}
+
 } // namespace
 
 FFMPEGWriter::FFMPEGWriter()
@@ -104,7 +141,7 @@ FFMPEGWriter::FFMPEGWriter()
 
 FFMPEGWriter::~FFMPEGWriter()
 {
-	Close();
+	(void)Close();
 }
 
 void FFMPEGWriter::SetPath(const char* path)
@@ -131,7 +168,7 @@ void FFMPEGWriter::_ChoosePixelFormat(const AVCodec* encoder)
 bool FFMPEGWriter::Open(const char* outputPath, float frameRate, uint32_t /*frameCount*/,
     VD_PixelBuffer& firstFrame, const char* formatName, void* /*window*/)
 {
-	Close();
+	(void)_Release(false);
 
 	fBitRateFactor = 1;
 	fVideoCodecOverride = 0;
@@ -213,14 +250,10 @@ bool FFMPEGWriter::Open(const char* outputPath, float frameRate, uint32_t /*fram
 	if (fHasAudio && !OpenAudio(audioEncoder, fAudioStream, nullptr))
 		return false;
 
-	if ((fOutputFormat->flags & AVFMT_NOFILE) == 0) {
-		const int32_t status = avio_open(&fOutput->pb, outputPath, AVIO_FLAG_WRITE);
-		if (status < 0) {
-			SetError(kFileFailed, "could not open video file");
-			fprintf(stderr, "Could not open '%s': %s\n", outputPath, StatusText(status));
-			_Release(false);
-			return false;
-		}
+	if ((fOutputFormat->flags & AVFMT_NOFILE) == 0 && !_OpenTempFile(outputPath)) {
+		SetError(kFileFailed, "could not open video file");
+		_Release(false);
+		return false;
 	}
 	AVDictionary* options = nullptr;
 	const int32_t status = avformat_write_header(fOutput, &options);
@@ -591,31 +624,45 @@ void FFMPEGWriter::CloseStream(FFMPEGOutputStream& stream)
 	stream = FFMPEGOutputStream();
 }
 
-void FFMPEGWriter::Close()
+bool FFMPEGWriter::Close()
 {
-	_Release(true);
+	return _Release(true);
 }
 
-void FFMPEGWriter::_Release(bool finish)
+bool FFMPEGWriter::_Release(bool finish)
 {
+	bool complete = true;
 	if (fOutput != nullptr) {
-		if (finish && fHeaderWritten) {
+		complete = finish && fHeaderWritten;
+		if (complete) {
 			// Encoders that hold frames back (B-frames, look-ahead) hand them over only when
 			// told that no more come.
 			for (FFMPEGOutputStream* stream : {&fVideoStream, &fAudioStream}) {
 				if (stream->encoder != nullptr && stream->frame != nullptr
-				    && avcodec_is_open(stream->encoder))
-					EncodeAndWrite(fOutput, stream->encoder, *stream, nullptr);
+				    && avcodec_is_open(stream->encoder)
+				    && EncodeAndWrite(fOutput, stream->encoder, *stream, nullptr) < 0)
+					complete = false;
 			}
-			if (fVideoStream.frame != nullptr)
-				av_write_trailer(fOutput);
+			if (fVideoStream.frame != nullptr && av_write_trailer(fOutput) < 0)
+				complete = false;
 		}
 		CloseStream(fVideoStream);
 		CloseStream(fAudioStream);
-		if ((fOutput->oformat->flags & AVFMT_NOFILE) == 0)
-			avio_closep(&fOutput->pb);
+		if (fOutput->pb != nullptr) {
+			avio_flush(fOutput->pb);
+			if (fOutput->pb->error < 0)
+				complete = false;
+			av_freep(&fOutput->pb->buffer);
+			avio_context_free(&fOutput->pb);
+		}
+		if (!_CloseTempFile(complete))
+			complete = false;
+		if (finish && !complete)
+			SetError(kFileFailed, "the movie could not be written completely");
 		avformat_free_context(fOutput);
 		fOutput = nullptr;
+	} else {
+		(void)_CloseTempFile(false);
 	}
 	CloseStream(fVideoStream);
 	CloseStream(fAudioStream);
@@ -623,4 +670,58 @@ void FFMPEGWriter::_Release(bool finish)
 	fSoundtrack.reset();
 	fVideoCodecOverride = 0;
 	fAudioCodecOverride = 0;
+	return complete;
+}
+
+bool FFMPEGWriter::_OpenTempFile(const char* outputPath)
+{
+	// The temporary name keeps the extension, and the folder of the output path.
+	const std::string target(outputPath);
+	const size_t slash = target.find_last_of('/');
+	const size_t dot = target.find_last_of('.');
+	const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+	const std::string extension = hasExtension ? target.substr(dot) : std::string();
+	std::string name = (hasExtension ? target.substr(0, dot) : target) + ".partial-XXXXXX" + extension;
+	const int file = mkostemps(name.data(), int(extension.size()), O_CLOEXEC);
+	if (file < 0)
+		return false;
+	// Made like any other new file: the process's file-creation mask decides, not mkstemp's 0600.
+	const mode_t mask = umask(0);
+	umask(mask);
+	(void)fchmod(file, 0666 & ~mask);
+
+	auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
+	AVIOContext* io = buffer != nullptr
+	    ? avio_alloc_context(buffer, kIoBufferSize, 1, &fFile, nullptr, WriteToFile, SeekInFile)
+	    : nullptr;
+	if (io == nullptr) {
+		av_free(buffer);
+		close(file);
+		unlink(name.c_str());
+		return false;
+	}
+	fFile = file;
+	fTempPath.Set(name.c_str());
+	fTargetPath.Set(outputPath);
+	fOutput->pb = io;
+	fOutput->flags |= AVFMT_FLAG_CUSTOM_IO;
+	return true;
+}
+
+bool FFMPEGWriter::_CloseTempFile(bool keep)
+{
+	if (fFile < 0)
+		return true;
+	bool kept = keep && fsync(fFile) == 0;
+	if (close(fFile) != 0)
+		kept = false;
+	fFile = -1;
+	// rename replaces a link at the target rather than writing through it.
+	if (kept)
+		kept = std::rename(fTempPath.Buffer(), fTargetPath.Buffer()) == 0;
+	if (!kept)
+		unlink(fTempPath.Buffer());
+	fTempPath.Set("");
+	fTargetPath.Set("");
+	return kept;
 }

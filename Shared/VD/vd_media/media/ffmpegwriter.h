@@ -38,8 +38,11 @@ public:
 	    VD_PixelBuffer& firstFrame, const char* formatName, void* window);
 	// Encodes the next frame and the sound up to its end; a negative FFmpeg status on failure.
 	int32_t WriteVideoFrame(VD_PixelBuffer& frame);
-	// Drains the encoders, writes the trailer, closes the file and resets the writer.
-	void Close();
+	// Drains the encoders, writes the trailer, closes the file, puts it in place and resets the
+	// writer. False when any of that failed: the file at the output path is then left as it was.
+	[[nodiscard]] bool Close();
+	// Ends the movie without putting it in place and resets the writer.
+	void Discard() { (void)_Release(false); }
 
 	// What Open chose, for callers that report it.
 	int32_t VideoCodecOverride() const { return fVideoCodecOverride; }
@@ -66,7 +69,14 @@ private:
 	void CloseStream(FFMPEGOutputStream& stream);
 	// Frees the output context, its streams and the file, then the soundtrack; writes the
 	// trailer first when finish is set and a video frame exists.
-	void _Release(bool finish);
+	// False when finishing was asked for and the file could not be completed and put in place.
+	bool _Release(bool finish);
+	// The movie is written to a new file beside the output path (O_EXCL, so nothing is written
+	// through a link or into a file someone else made) and renamed over it only when whole.
+	[[nodiscard]] bool _OpenTempFile(const char* outputPath);
+	// Flushes and closes the file; with keep, syncs it and renames it into place, otherwise
+	// removes it. False when it could not be kept.
+	bool _CloseTempFile(bool keep);
 	void _ChoosePixelFormat(const AVCodec* encoder);
 
 	float fFrameRate = 0;
@@ -88,4 +98,8 @@ private:
 	bool fHasVideo = false;
 	bool fHasAudio = false;
 	bool fHeaderWritten = false;
+	// The file being written and the path it replaces when complete.
+	int fFile = -1;
+	VD_Path fTempPath;
+	VD_Path fTargetPath;
 };

@@ -8,6 +8,9 @@
 namespace {
 
 std::atomic<bool> sAudioAvailable {false};
+// Set by the framework's start-up: the first question about audio starts it. A process that
+// never plays or records (a command-line render) never opens the sound server.
+std::atomic<bool> sStartOnFirstUse {false};
 
 } // namespace
 
@@ -24,8 +27,14 @@ bool InitAudio()
 	return true;
 }
 
+void StartAudioOnFirstUse()
+{
+	sStartOnFirstUse.store(true);
+}
+
 void ShutdownAudio()
 {
+	sStartOnFirstUse.store(false);
 	if (!sAudioAvailable.exchange(false))
 		return;
 	Pa_Terminate();
@@ -33,5 +42,7 @@ void ShutdownAudio()
 
 bool AudioAvailable()
 {
+	if (!sAudioAvailable.load() && sStartOnFirstUse.exchange(false))
+		(void)InitAudio();
 	return sAudioAvailable.load();
 }

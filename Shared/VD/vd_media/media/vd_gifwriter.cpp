@@ -68,10 +68,20 @@ int32_t GlobalPaletteSize(int32_t colors)
 	return size;
 }
 
-bool IsNonEmptyFile(const char* path)
+// The image library's writer does not report short writes: a GIF cut off by a full disk lacks
+// its closing trailer byte, so a file counts as complete only when it ends with one.
+bool IsCompleteGifFile(const char* path)
 {
+	constexpr int kGifTrailer = 0x3B;
 	struct stat info;
-	return stat(path, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+	if (stat(path, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0)
+		return false;
+	FILE* file = std::fopen(path, "rb");
+	if (file == nullptr)
+		return false;
+	const bool complete = std::fseek(file, -1, SEEK_END) == 0 && std::fgetc(file) == kGifTrailer;
+	std::fclose(file);
+	return complete;
 }
 
 } // namespace
@@ -81,6 +91,17 @@ VD_GifWriter::VD_GifWriter() = default;
 VD_GifWriter::~VD_GifWriter()
 {
 	Close();
+}
+
+void VD_GifWriter::Discard()
+{
+	if (fMultiBitmap == nullptr)
+		return;
+	(void)FreeImage_CloseMultiBitmap(fMultiBitmap, 0);
+	fMultiBitmap = nullptr;
+	std::remove(fTempPath.Buffer());
+	fDestinationPath = "";
+	fTempPath = "";
 }
 
 int32_t VD_GifWriter::Open(const char* path)
@@ -117,7 +138,7 @@ bool VD_GifWriter::Close()
 		return false;
 	const bool written = FreeImage_CloseMultiBitmap(fMultiBitmap, 0) != FALSE;
 	fMultiBitmap = nullptr;
-	bool placed = written && fFrameCount > 0 && IsNonEmptyFile(fTempPath.Buffer())
+	bool placed = written && fFrameCount > 0 && IsCompleteGifFile(fTempPath.Buffer())
 	    && std::rename(fTempPath.Buffer(), fDestinationPath.Buffer()) == 0;
 	if (!placed)
 		std::remove(fTempPath.Buffer());

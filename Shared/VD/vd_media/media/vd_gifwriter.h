@@ -39,6 +39,9 @@ public:
 	// Finishes the file and puts it in place. False when nothing was open, no frame was added
 	// or the file could not be written; the destination is then left as it was.
 	bool Close();
+	// Ends the file without putting it in place (a render that failed): the destination is left
+	// as it was.
+	void Discard();
 
 	int32_t FrameCount() const { return fFrameCount; }
 	const VD_Palette& Palette() const { return fPalette; }

@@ -2,6 +2,7 @@
 
 #include <FreeImage.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -38,6 +39,41 @@ constexpr SaveFormat kSaveFormats[] = {
 };
 
 VD_String sPatternList;
+
+// A file the image library writes through; failed records any short write or failed seek.
+struct CheckedFile {
+	FILE* stream;
+	bool failed;
+};
+
+unsigned DLL_CALLCONV CheckedWrite(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+	auto* file = static_cast<CheckedFile*>(handle);
+	const size_t done = std::fwrite(buffer, size, count, file->stream);
+	if (done != count)
+		file->failed = true;
+	return static_cast<unsigned>(done);
+}
+
+unsigned DLL_CALLCONV CheckedRead(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+	return static_cast<unsigned>(
+	    std::fread(buffer, size, count, static_cast<CheckedFile*>(handle)->stream));
+}
+
+int DLL_CALLCONV CheckedSeek(fi_handle handle, long offset, int origin)
+{
+	auto* file = static_cast<CheckedFile*>(handle);
+	const int result = std::fseek(file->stream, offset, origin);
+	if (result != 0)
+		file->failed = true;
+	return result;
+}
+
+long DLL_CALLCONV CheckedTell(fi_handle handle)
+{
+	return std::ftell(static_cast<CheckedFile*>(handle)->stream);
+}
 
 struct BitmapDeleter {
 	void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
@@ -283,7 +319,6 @@ int32_t ReadPhotoshopMerged(const char* path, VD_BaseImage* image)
 void InitImageFiles()
 {
 	FreeImage_Initialise(TRUE);
-	std::printf("FreeImage: %s\n%s\n", FreeImage_GetVersion(), FreeImage_GetCopyrightMessage());
 	sPatternList.Set("*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.webp;*.gif");
 }
 
@@ -378,8 +413,29 @@ int32_t SaveImageFile(const char* path, VD_BaseImage* image)
 			return -5;
 	}
 
-	if (!FreeImage_Save(static_cast<FREE_IMAGE_FORMAT>(format), bitmap.get(), path, flags))
+	// The library's own file writer ignores short writes and the closing flush, so a full disk
+	// would pass as a saved file: every write goes through a checked stream instead.
+	CheckedFile file {std::fopen(path, "wb"), false};
+	if (file.stream == nullptr)
 		return -5;
+	FreeImageIO io {};
+	io.write_proc = CheckedWrite;
+	io.seek_proc = CheckedSeek;
+	io.tell_proc = CheckedTell;
+	io.read_proc = CheckedRead;
+	const bool saved = FreeImage_SaveToHandle(
+	    static_cast<FREE_IMAGE_FORMAT>(format), bitmap.get(), &io, &file, flags);
+	bool written = saved && !file.failed && std::fflush(file.stream) == 0
+	    && std::ferror(file.stream) == 0;
+	if (std::fclose(file.stream) != 0)
+		written = false;
+	if (!written) {
+		// The caller reports why the write failed; removing the remains must not change that.
+		const int cause = errno;
+		std::remove(path);
+		errno = cause;
+		return -5;
+	}
 	return 0;
 }
 

@@ -7,7 +7,7 @@ VD_MovieWriter::VD_MovieWriter() = default;
 
 VD_MovieWriter::~VD_MovieWriter()
 {
-	Close();
+	(void)Close();
 }
 
 void VD_MovieWriter::SetPath(const char* path)
@@ -40,15 +40,22 @@ bool VD_MovieWriter::WriteFrame(VD_PixelBuffer& frame)
 {
 	if (fBackEnd == nullptr)
 		return false;
-	fBackEnd->WriteVideoFrame(frame);
-	return true;
+	return fBackEnd->WriteVideoFrame(frame) >= 0;
 }
 
-void VD_MovieWriter::Close()
+bool VD_MovieWriter::Close()
 {
 	if (fBackEnd == nullptr)
-		return;
-	fBackEnd->Close();
+		return true;
+	const bool complete = fBackEnd->Close();
+	fBackEnd.reset();
+	return complete;
+}
+
+void VD_MovieWriter::Discard()
+{
+	if (fBackEnd != nullptr)
+		fBackEnd->Discard();
 	fBackEnd.reset();
 }
 

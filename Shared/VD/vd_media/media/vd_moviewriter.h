@@ -28,10 +28,14 @@ public:
 	// until Close. window is accepted for the callers' sake.
 	[[nodiscard]] bool Open(const char* outputPath, float framesPerSecond, uint32_t frameCount,
 	    VD_BaseImage& firstImage, const char* formatKey, void* window);
-	// False without a back end; otherwise true whatever the encoder reports (see LastError).
-	bool WriteFrame(VD_PixelBuffer& frame);
-	// Finishes the movie and drops the back end.
-	void Close();
+	// False without a back end or when the frame could not be encoded and written.
+	[[nodiscard]] bool WriteFrame(VD_PixelBuffer& frame);
+	// Finishes the movie, puts it in place of the output path and drops the back end. False
+	// when the movie could not be completed: nothing is then left at the output path's place
+	// but what was there before. True when nothing was open.
+	[[nodiscard]] bool Close();
+	// Drops the movie without putting it in place (a render that failed).
+	void Discard();
 
 	VD_Error* LastError() const override;
 	// For render managers that hand frames to the back end directly; null before Open.
