@@ -22,6 +22,7 @@
 #include "vd_guibase/shell/vd_stringtable.h"
 #include "vd_platform/fonts/vdp_fonts.h"
 #include "vd_platform/fs/scoped_environment.h"
+#include "vd_platform/fs/scoped_file_size_limit.h"
 #include "vd_platform/fs/scratch_folder.h"
 #include "vd_platform/registry/vdp_registry.h"
 #include "vd_platform/window/vdp_windowloop.h"
@@ -265,13 +266,13 @@ TEST_F(AppTest, AFailedSaveIsReportedAndLosesNothing)
 	TestApp app;
 	app.GetPrefs().Set("Kept", "old");
 	ASSERT_TRUE(app.SaveUserPrefs());
-	// A folder where the temporary file goes makes the write fail, whoever runs the test.
-	std::string blocker = std::string(app.UserPrefsFile().Buffer()) + ".temp";
-	ASSERT_EQ(mkdir(blocker.c_str(), 0700), 0);
-	WriteTextFile(blocker + "/inside", "x");
 	app.GetPrefs().Set("Kept", "new");
 	testing::internal::CaptureStderr();
-	EXPECT_FALSE(app.SaveUserPrefs());
+	{
+		// No descriptor left for the temporary: the save fails, whoever runs the test.
+		ScopedDescriptorLimit limit;
+		EXPECT_FALSE(app.SaveUserPrefs());
+	}
 	std::string report = testing::internal::GetCapturedStderr();
 	EXPECT_NE(report.find("Kovo Test13.user.settings"), std::string::npos) << report;
 	VD_Message onDisk;
