@@ -2,6 +2,7 @@
 // synthesised through XTest the way a person's keys and clicks arrive: the keyboard must keep
 // working after a menu or an owned window closes, and owned windows must be marked transient.
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_blendtables.h"
 #include "vd_base/drawing/vd_fontlibrary.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
@@ -18,14 +20,19 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_thread.h"
 #include "vd_guibase/shell/vd_framework.h"
+#include "vd_guibase/shell/vd_resourceimages.h"
+#include "vd_guibase/shell/vd_uifonts.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_layer.h"
+#include "vd_media/media/vd_imagefiles.h"
 #include "vd_platform/fs/scoped_environment.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/window/vdp_keyboard.h"
 #include "vd_platform/window/vdp_mouse.h"
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_platform/window/vdp_windowsystemsdl.h"
+#include "vd_widgets/controls/vd_slider.h"
+#include "vd_widgets/controls/vd_staticpicture.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_menubar.h"
 #include "vd_widgets/text/vd_nativetexteditor.h"
@@ -105,6 +112,10 @@ protected:
 		BuildBlendTables();
 		ASSERT_TRUE(InitFontLibrary());
 		CreateBuiltinInterfaceFonts();
+		// The installed fonts, as a person sees the program, when fontconfig finds one.
+		UIFontMetrics metrics;
+		if (ReadSystemFontMetrics(metrics))
+			SetUpUIFontSlots(PlanUIFonts(nullptr, &metrics), false);
 		VD_ThemeColors::SetThemeColors(0);
 		CurrentFocusView = nullptr;
 		ActiveTextControl = nullptr;
@@ -317,6 +328,53 @@ TEST_F(MenuBarDisplayTest, AnOwnedWindowIsTransientForItsOwnerAndGivesTheKeysBac
 	ClickIntoField();
 	Type("xyz");
 	EXPECT_EQ(Typed(), "xyz");
+}
+
+// What the X screen shows of the window is what the window drew (a slider, a text with an
+// installed font, the warning icon drawn at build time); the screen is kept as a PNG.
+TEST_F(MenuBarDisplayTest, TheScreenShowsWhatTheWindowDrew)
+{
+	VD_ResourceImages::Folders folders;
+	folders.images = VD_Path(KOVO_IMAGES_DIR);
+	VD_ResourceImages cache(folders);
+	SetCurrentResourceImages(&cache);
+	auto* slider = new VD_Slider(160, false, true, 9, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP);
+	slider->SetRange(0, 100, false);
+	slider->SetValue(40, false, false);
+	fRoot->AddChild(slider);
+	slider->MoveTo(20, 130);
+	auto* icon = new VD_StaticPicture(GetResourceImage("vd_widgets/exclamation", false), nullptr,
+	    VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP);
+	fRoot->AddChild(icon);
+	icon->MoveTo(260, 80);
+	fField->SetValue("Kovo \xC3\xA9t\xC3\xA9 \xE2\x82\xAC", false, false);
+	fWindow->GetLayer(0)->DrawViews();
+	vdp::NativeWindow* native = Native();
+	native->Invalidate({0, 0, native->Width(), native->Height()});
+	Settle();
+
+	XImage* shown = XGetImage(fInput, DefaultRootWindow(fInput), native->X(), native->Y(),
+	    unsigned(native->Width()), unsigned(native->Height()), AllPlanes, ZPixmap);
+	ASSERT_NE(shown, nullptr);
+	VD_BaseImage screen;
+	ASSERT_EQ(screen.Allocate(native->Width(), native->Height(), 32), 0);
+	int32_t differing = 0;
+	for (int32_t y = 0; y < native->Height(); y++) {
+		auto* row = reinterpret_cast<uint32_t*>(screen.RowAddress(y));
+		for (int32_t x = 0; x < native->Width(); x++) {
+			const uint32_t pixel = uint32_t(XGetPixel(shown, x, y)) | 0xFF000000u;
+			row[x] = pixel;
+			const uint32_t drawn = native->Surface()[size_t(y) * native->Width() + x] | 0xFF000000u;
+			differing += pixel != drawn;
+		}
+	}
+	XDestroyImage(shown);
+	EXPECT_EQ(differing, 0);
+	InitImageFiles();
+	const std::string path = ::testing::TempDir() + "kovo_display_window.png";
+	EXPECT_EQ(SaveImageFile(path.c_str(), &screen), 0);
+	std::printf("[ image    ] %s\n", path.c_str());
+	SetCurrentResourceImages(nullptr);
 }
 
 } // namespace
