@@ -177,8 +177,9 @@ TEST_F(AlertTest, SharedLettersLeaveTheLaterButtonsWithout)
 		model.fBeep = false;
 		SmartAlertLayer layer(&model);
 		for (int32_t i = 0; i < 4; i++) {
-			if (layer.Button(i) != nullptr)
+			if (layer.Button(i) != nullptr) {
 				EXPECT_EQ(layer.Shortcut(i), c.letters[i]) << c.labels[0] << " button " << i;
+			}
 		}
 	}
 }

@@ -681,8 +681,9 @@ TEST_F(DialogTest, ValidateReplacesOutOfRangeValuesByTheNearerBound)
 		auto* field = Add(new VD_TextControl(80, c.text, 0, FIELD_INT), 10, 10);
 		EXPECT_EQ(VD_Dialog::Validate(field, c.minimum, c.maximum), c.valid);
 		EXPECT_EQ(field->IntValue(), c.after);
-		if (c.valid)
+		if (c.valid) {
 			EXPECT_STREQ(field->Value(), c.text);
+		}
 		fRoot->RemoveChild(field);
 		delete field;
 	}

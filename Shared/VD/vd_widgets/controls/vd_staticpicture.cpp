@@ -390,7 +390,7 @@ void VD_StaticPicture::_WriteState(VD_Message* state, VD_PixelBuffer* image,
 	state->Set(kStaticPictureURLKey, link.Buffer());
 	if (!fBadges.empty()) {
 		auto badges = std::make_unique<VD_Message>();
-		char name[16];
+		char name[24];
 		for (size_t i = 0; i < fBadges.size(); i++) {
 			snprintf(name, sizeof(name), "%zu", i);
 			_SetPointer(badges.get(), name, fBadges[i].get());
