@@ -10,6 +10,10 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "vd_base/drawing/vd_baseimage.h"
@@ -97,6 +101,11 @@ protected:
 		const char* name = std::getenv("DISPLAY");
 		if (name == nullptr || name[0] == '\0')
 			GTEST_SKIP() << "no X display";
+		// Synthesised input is the whole display's: tests of other processes on it wait.
+		const std::string lock = "/tmp/kovo-xtest-" + std::to_string(getuid()) + ".lock";
+		fLock = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+		if (fLock != -1)
+			(void)flock(fLock, LOCK_EX);
 		fInput = XOpenDisplay(nullptr);
 		if (fInput == nullptr)
 			GTEST_SKIP() << "the X display does not answer";
@@ -166,6 +175,8 @@ protected:
 		}
 		if (fInput != nullptr)
 			XCloseDisplay(fInput);
+		if (fLock != -1)
+			close(fLock);
 	}
 
 	vdp::NativeWindow* Native() const { return fWindow->GetHWND(); }
@@ -259,6 +270,7 @@ protected:
 	}
 
 	Display* fInput = nullptr;
+	int fLock = -1;
 	bool fInstalled = false;
 	std::unique_ptr<ScopedEnvironment> fDriver;
 	VD_Wnd* fWindow = nullptr;
