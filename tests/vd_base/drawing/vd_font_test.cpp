@@ -46,12 +46,12 @@ uint32_t Covered32(uint32_t pixel, uint8_t h, rgb_color color)
 
 // Visits every strip pixel the text's glyphs cover when drawn at (x, y) in the set.
 template <typename Visit>
-void ForEachGlyphPixel(int32_t set, const char* text, int32_t x, int32_t y, Visit visit)
+void ForEachGlyphPixel(int32_t set, const std::string& slots, int32_t x, int32_t y, Visit visit)
 {
 	const VD_BuiltinGlyphs& glyphs = kBuiltinGlyphSets[set];
 	int32_t pen = x;
-	for (const char* p = text; *p != 0; p++) {
-		const uint8_t c = static_cast<uint8_t>(*p);
+	for (const char slot : slots) {
+		const uint8_t c = static_cast<uint8_t>(slot);
 		for (int32_t row = 0; row < glyphs.glyphHeight; row++) {
 			for (int32_t column = 0; column < glyphs.width[c]; column++) {
 				const uint8_t h = glyphs.strip[row * glyphs.stripWidth + glyphs.left[c] + column];
@@ -172,8 +172,20 @@ TEST(BuiltinFont, WidthsAddAdvancesAndTabsAreFourSpaces)
 	EXPECT_EQ(font->StringWidth(nullptr), 0);
 	EXPECT_EQ(font->StringWidth("a\tb"),
 	    int32_t(glyphs.advance['a'] + glyphs.advance['b'] + 4 * glyphs.advance[' ']));
-	// UTF-8 text measures as its bytes.
-	EXPECT_EQ(font->StringWidth("\xC3\xA9"), int32_t(glyphs.advance[0xC3] + glyphs.advance[0xA9]));
+	// UTF-8 text measures as its characters: Latin-1 and code page 1252 ones by their own glyph,
+	// the rest, and bytes that start no valid character, by the missing-glyph box (slot 0).
+	struct Case {
+		const char* text;
+		uint32_t width;
+	};
+	for (const Case& c : {Case {"\xC3\xA9", glyphs.advance[0xE9]},
+	         Case {"\xE2\x82\xAC", glyphs.advance[0x80]}, Case {"\xE6\x97\xA5", glyphs.advance[0]},
+	         Case {"\xF0\x9F\x98\x80", glyphs.advance[0]}, Case {"\xFF", glyphs.advance[0]},
+	         Case {"\xC3", glyphs.advance[0]}, Case {"\xC3z", glyphs.advance[0] + glyphs.advance['z']},
+	         Case {"\xC0\xAF", 2 * glyphs.advance[0]},
+	         Case {"\xED\xA0\x80", 3 * glyphs.advance[0]}}) {
+		EXPECT_EQ(font->StringWidth(c.text), int32_t(c.width)) << c.text;
+	}
 	// Only the first 4095 bytes count.
 	const std::string longText(5000, 'a');
 	EXPECT_EQ(font->StringWidth(longText.c_str()), int32_t(4095 * glyphs.advance['a']));
@@ -200,17 +212,22 @@ TEST(BuiltinFont, DrawsTheStripWithTheCoverageRule)
 	}
 }
 
-TEST(BuiltinFont, MultiByteCharactersDrawAsTheirBytes)
+TEST(BuiltinFont, Utf8CharactersDrawTheirGlyphOrTheMissingGlyphBox)
 {
 	const VD_BuiltinGlyphs& glyphs = kBuiltinGlyphSets[0];
+	// The box has ink of its own.
+	EXPECT_GT(glyphs.width[0], 0);
 	std::unique_ptr<VD_Font> font = CreateBuiltinFont(0);
-	auto whole = MakeImage32(40, 20);
-	auto bytes = MakeImage32(40, 20);
-	font->DrawString(*whole->Buffer(), "\xC3\xA9", 3, 12, kInk);
-	font->DrawString(*bytes->Buffer(), "\xC3", 3, 12, kInk);
-	font->DrawString(*bytes->Buffer(), "\xA9", 3 + int32_t(glyphs.advance[0xC3]), 12, kInk);
-	EXPECT_EQ(Pixels(*whole), Pixels(*bytes));
-	EXPECT_TRUE(InkOf(*whole, 0).Any());
+	auto drawn = MakeImage32(120, 20);
+	auto expected = MakeImage32(120, 20);
+	font->DrawString(*drawn->Buffer(), "A\xC3\xA9\xE2\x82\xAC\xE6\x97\xA5\xFFz", 3, 12, kInk);
+	ForEachGlyphPixel(0, std::string("A\xE9\x80", 3) + std::string(2, '\0') + "z", 3, 12,
+	    [&](int32_t x, int32_t y, uint8_t h) {
+		    uint32_t& pixel = Pixel32(*expected, x, y);
+		    pixel = Covered32(pixel, h, kInk);
+	    });
+	EXPECT_EQ(Pixels(*drawn), Pixels(*expected));
+	EXPECT_TRUE(InkOf(*drawn, 0).Any());
 }
 
 TEST(BuiltinFont, TabsAdvanceWithoutDrawing)

@@ -433,3 +433,61 @@ TEST(GraphicsGrid, StylesDrawTheirLines)
 }
 
 } // namespace
+
+// An oval's outline: painted at its four extremes and along the diagonals, hollow inside,
+// every painted pixel close to the ellipse.
+TEST(GraphicsFrames, OvalOutlineFollowsTheEllipse)
+{
+	struct Case {
+		VD_Rect rect;
+		// As the slider draws its thumb: smoothed, with a coarse curve tolerance.
+		bool smooth;
+	};
+	for (const Case& c : {Case {VD_Rect(5, 5, 34, 24), false}, Case {VD_Rect(2, 3, 12, 13), false},
+	         Case {VD_Rect(10, 2, 17, 27), false}, Case {VD_Rect(5, 5, 34, 24), true},
+	         Case {VD_Rect(2, 3, 12, 13), true}, Case {VD_Rect(20, 10, 30, 20), true}}) {
+		SCOPED_TRACE(testing::Message() << c.rect.left << "," << c.rect.top << " " << c.rect.right
+		                                << "," << c.rect.bottom << (c.smooth ? " smooth" : ""));
+		Canvas canvas(40, 30);
+		if (c.smooth) {
+			canvas.graphics->SetSmoothing(true);
+			canvas.graphics->SetBezierTolerance(1.0f);
+		}
+		canvas.graphics->FrameOval(c.rect);
+		const float cx = (float(c.rect.left) + float(c.rect.right)) / 2.0f;
+		const float cy = (float(c.rect.top) + float(c.rect.bottom)) / 2.0f;
+		const float rx = (float(c.rect.right) - float(c.rect.left)) / 2.0f;
+		const float ry = (float(c.rect.bottom) - float(c.rect.top)) / 2.0f;
+		// A pixel within one of the point is painted (near opaque: smoothing must not fade
+		// the outline anywhere along it).
+		auto paintedNear = [&canvas](float x, float y) {
+			for (int32_t dy = -1; dy <= 1; dy++)
+				for (int32_t dx = -1; dx <= 1; dx++)
+					if ((canvas.At(int32_t(std::lround(x)) + dx, int32_t(std::lround(y)) + dy)
+					        >> 24)
+					    >= 200)
+						return true;
+			return false;
+		};
+		const float d = std::sqrt(0.5f);
+		const float probes[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {d, d}, {-d, d}, {d, -d},
+		    {-d, -d}};
+		for (const auto& p : probes)
+			EXPECT_TRUE(paintedNear(cx + rx * p[0], cy + ry * p[1])) << p[0] << ", " << p[1];
+		EXPECT_EQ(canvas.At(int32_t(cx), int32_t(cy)), 0u);
+		const std::vector<VD_Point> points = Painted(canvas);
+		// A closed outline: at least as many pixels as a quarter of the bounding rectangle's edge.
+		EXPECT_GE(points.size(), size_t(rx + ry) * 2);
+		for (const VD_Point& p : points) {
+			// Smoothing's faint fringe aside.
+			if (c.smooth && (canvas.At(p.x, p.y) >> 24) < 80)
+				continue;
+			const float ex = (float(p.x) - cx) / rx;
+			const float ey = (float(p.y) - cy) / ry;
+			const float r = std::sqrt(ex * ex + ey * ey);
+			// Within about a pixel and a half of the curve (smoothing spreads it a pixel more).
+			EXPECT_NEAR(r, 1.0f, (c.smooth ? 2.0f : 1.5f) / std::min(rx, ry))
+			    << p.x << ", " << p.y;
+		}
+	}
+}

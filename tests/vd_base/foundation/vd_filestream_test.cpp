@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vd_platform/fs/scoped_file_size_limit.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -253,10 +255,21 @@ TEST_F(FileStreamTest, SaveReplacesTheFileOnlyWhenClosed)
 	ASSERT_EQ(stream.Open(PathOf("doc.txt").c_str(), "w+"), 0);
 	stream.WriteText("new");
 	EXPECT_EQ(ReadFile("doc.txt"), "old contents");
-	EXPECT_TRUE(Exists("doc.txt.temp"));
+	// A second save of the same file at the same time gets a temporary of its own.
+	VD_FileStream other;
+	ASSERT_EQ(other.Open(PathOf("doc.txt").c_str(), "w+"), 0);
+	other.WriteText("other");
+	const std::vector<std::string> during = FilesIn(PathOf(""));
+	ASSERT_EQ(during.size(), 3u);
+	for (const std::string& name : {during[1], during[2]}) {
+		EXPECT_EQ(name.rfind("doc.txt.", 0), 0u) << name;
+		EXPECT_EQ(name.substr(name.size() - 5), ".temp") << name;
+	}
+	EXPECT_TRUE(other.Close());
+	EXPECT_EQ(ReadFile("doc.txt"), "other");
 	EXPECT_TRUE(stream.Close());
 	EXPECT_EQ(ReadFile("doc.txt"), "new");
-	EXPECT_FALSE(Exists("doc.txt.temp"));
+	EXPECT_EQ(FilesIn(PathOf("")), std::vector<std::string> {"doc.txt"});
 	struct stat info;
 	ASSERT_EQ(stat(PathOf("doc.txt").c_str(), &info), 0);
 	EXPECT_EQ(info.st_mode & 0777, 0640u);
@@ -271,7 +284,7 @@ TEST_F(FileStreamTest, DestructorSavesTheFile)
 		stream.WriteText("kept");
 	}
 	EXPECT_EQ(ReadFile("d.txt"), "kept");
-	EXPECT_FALSE(Exists("d.txt.temp"));
+	EXPECT_EQ(FilesIn(PathOf("")), std::vector<std::string> {"d.txt"});
 }
 
 TEST_F(FileStreamTest, WrittenStreamCanBeReadBeforeClosing)
@@ -309,7 +322,7 @@ TEST_F(FileStreamTest, FailedWriteKeepsTheOldFileAndAlertsOnce)
 	EXPECT_TRUE(shortWrite);
 	EXPECT_FALSE(closed);
 	EXPECT_EQ(ReadFile("doc.txt"), "old contents");
-	EXPECT_FALSE(Exists("doc.txt.temp"));
+	EXPECT_EQ(FilesIn(PathOf("")), std::vector<std::string> {"doc.txt"});
 	EXPECT_EQ(sAlerts.count, 1);
 	EXPECT_EQ(sAlerts.kind, 1);
 	EXPECT_EQ(sAlerts.message, "Error saving file!");
@@ -340,7 +353,7 @@ TEST_F(FileStreamTest, FailureAtCloseIsReported)
 		EXPECT_FALSE(stream.Close());
 	}
 	EXPECT_EQ(ReadFile("doc.txt"), "old");
-	EXPECT_FALSE(Exists("doc.txt.temp"));
+	EXPECT_EQ(FilesIn(PathOf("")), std::vector<std::string> {"doc.txt"});
 	EXPECT_EQ(sAlerts.count, 1);
 }
 

@@ -18,12 +18,18 @@
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_pathlist.h"
+#include "vd_guibase/shell/vd_framework.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_stringtable.h"
+#include "vd_guibase/shell/vd_touchinput.h"
+#include "vd_guibase/shell/vd_wnd.h"
 #include "vd_platform/fonts/vdp_fonts.h"
 #include "vd_platform/fs/scoped_environment.h"
+#include "vd_platform/fs/scoped_file_size_limit.h"
 #include "vd_platform/fs/scratch_folder.h"
 #include "vd_platform/registry/vdp_registry.h"
+#include "vd_platform/window/vdp_nativewindow.h"
+#include "vd_platform/window/vdp_taskbar.h"
 #include "vd_platform/window/vdp_windowloop.h"
 #include "vd_platform/window/vdp_windowsystem.h"
 #include "vd_platform/window/vdp_windowsystemfake.h"
@@ -265,19 +271,61 @@ TEST_F(AppTest, AFailedSaveIsReportedAndLosesNothing)
 	TestApp app;
 	app.GetPrefs().Set("Kept", "old");
 	ASSERT_TRUE(app.SaveUserPrefs());
-	// A folder where the temporary file goes makes the write fail, whoever runs the test.
-	std::string blocker = std::string(app.UserPrefsFile().Buffer()) + ".temp";
-	ASSERT_EQ(mkdir(blocker.c_str(), 0700), 0);
-	WriteTextFile(blocker + "/inside", "x");
 	app.GetPrefs().Set("Kept", "new");
 	testing::internal::CaptureStderr();
-	EXPECT_FALSE(app.SaveUserPrefs());
+	{
+		// No descriptor left for the temporary: the save fails, whoever runs the test.
+		ScopedDescriptorLimit limit;
+		EXPECT_FALSE(app.SaveUserPrefs());
+	}
 	std::string report = testing::internal::GetCapturedStderr();
 	EXPECT_NE(report.find("Kovo Test13.user.settings"), std::string::npos) << report;
 	VD_Message onDisk;
 	ASSERT_TRUE(onDisk.LoadFromFile(app.UserPrefsFile().Buffer()));
 	EXPECT_EQ(onDisk.GetString("Kept"), VD_String("old"));
 	EXPECT_EQ(app.GetPrefs().GetString("Kept"), VD_String("new"));
+}
+
+// Taskbar progress has no display here: the window layer records the requests, in the order
+// begin (none, normal, 0 of 100), set, end (0 of 100, none), and forgets them with the window.
+TEST_F(AppTest, TaskbarProgressIsRecordedPerWindow)
+{
+	TestApp app;
+	VD_Wnd* window = new VD_Wnd("Progress", VD_Rect(10, 10, 109, 109), false, 0, nullptr);
+	vdp::NativeWindow* native = window->GetHWND();
+	ASSERT_NE(native, nullptr);
+	vdp::TaskbarProgress progress;
+	EXPECT_FALSE(vdp::TaskbarProgressOf(native, progress));
+	BeginTaskbarProgress(window);
+	ASSERT_TRUE(vdp::TaskbarProgressOf(native, progress));
+	EXPECT_EQ(progress.state, vdp::TaskbarState::kNormal);
+	EXPECT_EQ(progress.value, 0);
+	EXPECT_EQ(progress.total, 100);
+	SetTaskbarProgress(42, window);
+	ASSERT_TRUE(vdp::TaskbarProgressOf(native, progress));
+	EXPECT_EQ(progress.value, 42);
+	EndTaskbarProgress(window);
+	ASSERT_TRUE(vdp::TaskbarProgressOf(native, progress));
+	EXPECT_EQ(progress.state, vdp::TaskbarState::kNone);
+	EXPECT_EQ(progress.value, 0);
+	// No window, nothing; a destroyed window's record goes with it.
+	SetTaskbarProgress(5, nullptr);
+	vdp::NativeWindow::Destroy(native);
+	EXPECT_FALSE(vdp::TaskbarProgressOf(native, progress));
+}
+
+// The application object switches touch input on and off, and the framework's shutdown stops
+// it first.
+TEST_F(AppTest, TouchInputStartsAndStopsAndShutdownStopsIt)
+{
+	TestApp app;
+	app.StartTouchInput();
+	EXPECT_TRUE(IsTouchInputRunning());
+	app.StopTouchInput();
+	EXPECT_FALSE(IsTouchInputRunning());
+	app.StartTouchInput();
+	ShutdownFramework();
+	EXPECT_FALSE(IsTouchInputRunning());
 }
 
 TEST_F(AppTest, TheLanguageComesFromThePreferenceElseTheInstaller)

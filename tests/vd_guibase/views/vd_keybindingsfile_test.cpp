@@ -13,6 +13,7 @@
 #include "vd_guibase/views/keybindings_sample_p.h"
 #include "vd_guibase/views/vd_keybindingnode.h"
 #include "vd_guibase/views/vd_keybindings.h"
+#include "vd_platform/fs/scoped_file_size_limit.h"
 #include "vd_platform/fs/scratch_folder.h"
 
 namespace {
@@ -331,7 +332,9 @@ TEST_F(SaveKeyBindingsTest, CarriesFreeCustomisationsIntoTheDefaults)
 {
 	ASSERT_TRUE(SaveKeyBindingsFile(user.c_str(), defaults.c_str()));
 	EXPECT_EQ(ReadTextFile(user + "_Obsolete.txt"), userText);
-	EXPECT_FALSE(VD_Path((user + ".temp").c_str()).Exists());
+	// No temporary is left beside it.
+	EXPECT_EQ(FilesIn(folder.Path()),
+	    (std::vector<std::string> {"KeyBindings.json", "Mine.json", "Mine.json_Obsolete.txt"}));
 	EXPECT_EQ(ReadKeyBindingsFileVersion(user.c_str()), 8);
 
 	int32_t version = 0;
@@ -388,11 +391,15 @@ TEST_F(SaveKeyBindingsTest, MissingOrUnreadableFilesFail)
 
 TEST_F(SaveKeyBindingsTest, FailedWriteLosesNothing)
 {
-	// A folder where the temporary file must go makes the write fail.
-	ASSERT_EQ(mkdir((user + ".temp").c_str(), 0700), 0);
-	EXPECT_FALSE(SaveKeyBindingsFile(user.c_str(), defaults.c_str()));
+	const std::vector<std::string> before = FilesIn(folder.Path());
+	// A file size limit makes the write fail, whoever runs the test.
+	{
+		ScopedFileSizeLimit limit(4);
+		EXPECT_FALSE(SaveKeyBindingsFile(user.c_str(), defaults.c_str()));
+	}
 	EXPECT_EQ(ReadTextFile(user), userText);
 	EXPECT_FALSE(VD_Path((user + "_Obsolete.txt").c_str()).Exists());
+	EXPECT_EQ(FilesIn(folder.Path()), before);
 }
 
 TEST_F(SaveKeyBindingsTest, ObsoleteNamesAreNumberedWhenTaken)

@@ -174,6 +174,39 @@ TEST_F(FilesTest, ExclusiveCreation)
 	EXPECT_FALSE(vdp::CreateFileExclusive(""));
 }
 
+// Save temporaries: a new file of its own beside the target every time, so two saves of one
+// file (two instances) never write into the same temporary.
+TEST_F(FilesTest, SaveTemporariesAreNewFilesBesideTheTarget)
+{
+	ScopedUmask mask(022);
+	const std::string target = P("settings.json");
+	std::string first;
+	std::string second;
+	const int a = vdp::CreateSaveTemporary(target.c_str(), first);
+	const int b = vdp::CreateSaveTemporary(target.c_str(), second);
+	ASSERT_NE(a, -1);
+	ASSERT_NE(b, -1);
+	EXPECT_NE(first, second);
+	for (const std::string& made : {first, second}) {
+		EXPECT_EQ(made.rfind(target + ".", 0), 0u) << made;
+		EXPECT_EQ(made.substr(made.size() - 5), ".temp");
+		EXPECT_EQ(ModeOf(made) & 0777, 0644u);
+	}
+	// Open for writing and reading back.
+	ASSERT_EQ(write(a, "xy", 2), 2);
+	char back[2] = {};
+	ASSERT_EQ(pread(a, back, 2, 0), 2);
+	EXPECT_EQ(back[1], 'y');
+	close(a);
+	close(b);
+	EXPECT_FALSE(Exists(target));
+
+	std::string none = "unchanged";
+	EXPECT_EQ(vdp::CreateSaveTemporary(P("missing/settings.json").c_str(), none), -1);
+	EXPECT_TRUE(none.empty());
+	EXPECT_EQ(vdp::CreateSaveTemporary("", none), -1);
+}
+
 TEST_F(FilesTest, FoldersAreNeverWorldWritable)
 {
 	ScopedUmask open(0);

@@ -4,9 +4,32 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include "vd_platform/fs/scoped_environment.h"
+#include "vd_platform/fs/scratch_folder.h"
+#include "vd_platform/pump/vdp_messagepump.h"
+#include "vd_platform/window/vdp_nativewindow.h"
+#include "vd_platform/window/vdp_windowmessages.h"
+#include "vd_platform/window/vdp_windowsystem.h"
+#include "vd_platform/window/vdp_windowsystemsdl.h"
+
 namespace {
+
+int32_t sTicks = 0;
+int32_t sTicksWhileDisabled = 0;
+
+intptr_t CountTicks(vdp::NativeWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+	if (message == vdp::kWmTimer) {
+		sTicks++;
+		if (!window->IsEnabled())
+			sTicksWhileDisabled++;
+	}
+	return vdp::NativeWindow::DefaultProcedure(window, message, wParam, lParam);
+}
 
 using Arguments = std::vector<std::string>;
 
@@ -74,6 +97,47 @@ TEST(FileChooserTest, ReplacedChooser)
 	EXPECT_FALSE(vdp::RunChooser(request).has_value());
 	vdp::SetChooser({});
 	EXPECT_EQ(seen.size(), 2u);
+}
+
+// A stand-in chooser program that takes a while to answer: the interface thread keeps turning
+// the pump meanwhile (a window's timer ticks on real time, under SDL's dummy driver), its
+// windows take no input, and the answer is the program's output.
+TEST(FileChooserTest, TheLoopRunsWhileTheChooserIsOpen)
+{
+	ScratchFolder scratch;
+	const std::string program = scratch / "chooser";
+	WriteTextFile(program, "#!/bin/sh\nsleep 0.3\necho /chosen/scene.kovo\n");
+	ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+	ScopedEnvironment driver("SDL_VIDEODRIVER", "dummy");
+	ASSERT_TRUE(vdp::WindowSystem::Install(std::make_unique<vdp::SdlWindowSystem>()));
+	vdp::WindowParams params;
+	params.procedure = &CountTicks;
+	vdp::NativeWindow* window = vdp::NativeWindow::Create(params);
+	ASSERT_NE(window, nullptr);
+	window->Show(true);
+	ASSERT_TRUE(vdp::NativeWindow::SetTimer(window, 1, 10));
+	sTicks = 0;
+	sTicksWhileDisabled = 0;
+
+	vdp::SetChooserProgram(program);
+	vdp::ChooserRequest request;
+	request.kind = vdp::ChooserKind::kSave;
+	const std::optional<vdp::ChooserAnswer> answer = vdp::RunChooser(request);
+	vdp::SetChooserProgram("");
+
+	ASSERT_TRUE(answer.has_value());
+	EXPECT_EQ(answer->paths, Arguments {"/chosen/scene.kovo"});
+	// About thirty periods passed; a loop that waited on the chooser would have ticked none.
+	EXPECT_GE(sTicks, 5);
+	EXPECT_EQ(sTicksWhileDisabled, sTicks);
+	EXPECT_TRUE(window->IsEnabled());
+
+	// A program that cannot be started is no answer, and the loop is not left waiting.
+	vdp::SetChooserProgram(scratch / "missing");
+	EXPECT_FALSE(vdp::RunChooser(request).has_value());
+	vdp::SetChooserProgram("");
+	vdp::NativeWindow::Destroy(window);
+	(void)vdp::WindowSystem::Install(nullptr);
 }
 
 } // namespace

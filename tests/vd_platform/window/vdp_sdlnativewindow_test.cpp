@@ -121,6 +121,52 @@ TEST_F(SdlNativeWindowTest, WindowsAreMadeShownPresentedAndDestroyed)
 	EXPECT_EQ(std::count(sMessages.begin(), sMessages.end(), vdp::kWmDestroy), 2);
 }
 
+// The eyedropper's reading: our own shown windows' images, the one made last on top, and
+// nothing elsewhere on the screen.
+TEST_F(SdlNativeWindowTest, ScreenPixelsComeFromOurOwnWindowsOnly)
+{
+	vdp::WindowParams params;
+	params.x = 10;
+	params.y = 20;
+	params.width = 40;
+	params.height = 30;
+	vdp::NativeWindow* back = vdp::NativeWindow::Create(params);
+	params.x = 30;
+	params.decorated = false;
+	params.owner = back;
+	vdp::NativeWindow* front = vdp::NativeWindow::Create(params);
+	ASSERT_NE(back, nullptr);
+	ASSERT_NE(front, nullptr);
+	std::fill(back->Surface(), back->Surface() + 40 * 30, 0xFF102030u);
+	std::fill(front->Surface(), front->Surface() + 40 * 30, 0xFFA0B0C0u);
+	vdp::WindowSystem* system = vdp::WindowSystem::Current();
+	uint8_t rgba[4] = {};
+	// Hidden windows show nothing.
+	EXPECT_FALSE(system->ScreenPixel(15, 25, rgba));
+	back->Show(true);
+	front->Show(false);
+	struct Case {
+		int32_t x;
+		int32_t y;
+		bool found;
+		uint8_t red;
+	};
+	for (Case c : {Case {15, 25, true, 0x10}, Case {35, 25, true, 0xA0}, Case {69, 49, true, 0xA0},
+	         Case {70, 25, false, 0}, Case {9, 25, false, 0}, Case {15, 50, false, 0}}) {
+		SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+		ASSERT_EQ(system->ScreenPixel(c.x, c.y, rgba), c.found);
+		if (c.found) {
+			EXPECT_EQ(rgba[0], c.red);
+			EXPECT_EQ(rgba[3], 255);
+		}
+	}
+	front->Hide();
+	ASSERT_TRUE(system->ScreenPixel(35, 25, rgba));
+	EXPECT_EQ(rgba[0], 0x10);
+	EXPECT_EQ(rgba[1], 0x20);
+	EXPECT_EQ(rgba[2], 0x30);
+}
+
 TEST_F(SdlNativeWindowTest, NoWindowsOnceTheSystemIsGone)
 {
 	(void)vdp::WindowSystem::Install(nullptr);

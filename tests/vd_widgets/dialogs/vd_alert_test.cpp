@@ -1,5 +1,6 @@
 #include "vd_widgets/dialogs/vd_alert.h"
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -8,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_font.h"
+#include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_app.h"
@@ -317,6 +320,66 @@ TEST_F(AlertTest, RefusesWithoutARunnableSetting)
 
 	fApp.reset();
 	EXPECT_EQ(VD_QuickAlert(fWindow, "No application", VD_ALERT_INFO), -1);
+}
+
+// The interface images drawn at build time: every one the framework and the widget set name
+// loads from the program's images folder, and the alert icons are ours, not the placeholder
+// (black with red diagonals, opaque in its corners).
+TEST_F(AlertTest, InterfaceImagesAreDrawnAndTheAlertIconsAreNoPlaceholder)
+{
+	VD_ResourceImages::Folders folders;
+	folders.images = VD_Path(KOVO_IMAGES_DIR);
+	VD_ResourceImages cache(folders);
+	std::vector<std::string> names = {"vd_guibase/wait_cursor", "vd_guibase/ibeam_cursor",
+	    "vd_guibase/eyedropper_cursor", "vd_widgets/chevron", "vd_widgets/exclamation",
+	    "vd_widgets/information", "vd_widgets/question", "vd_widgets/eyedropper",
+	    "vd_widgets/pencil", "vd_widgets/path_delete"};
+	for (int32_t frame = 1; frame <= 12; frame++)
+		names.push_back("vd_widgets/refreshButtonImage_" + std::to_string(frame));
+	for (const std::string& name : names) {
+		VD_BaseImage image;
+		EXPECT_TRUE(cache.Find(name.c_str(), false, image, nullptr)) << name;
+		EXPECT_GE(image.Width(), 10) << name;
+	}
+
+	auto pixel = [](const VD_PixelBuffer& buffer, int32_t x, int32_t y) {
+		uint32_t word;
+		std::memcpy(&word, buffer.data + int64_t(y) * buffer.rowBytes + x * 4, 4);
+		return rgb_color {
+		    uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word), uint8_t(word >> 24)};
+	};
+	SetCurrentResourceImages(&cache);
+	struct Case {
+		int32_t kind;
+		// A point inside the icon's coloured face and the colour channel that dominates there.
+		int32_t x;
+		int32_t y;
+		int32_t channel;
+	};
+	for (const Case& c : {Case {VD_ALERT_WARNING, 9, 26, 0}, Case {VD_ALERT_INFO, 8, 16, 2},
+	         Case {VD_ALERT_QUESTION, 8, 16, 1}}) {
+		SCOPED_TRACE(c.kind);
+		VD_SmartAlert model;
+		model.fKind = c.kind;
+		model.fMessage = "Icon";
+		model.fParent = fWindow;
+		SmartAlertLayer layer(&model);
+		ASSERT_NE(layer.Icon(), nullptr);
+		const VD_PixelBuffer* image = layer.Icon()->Image();
+		ASSERT_NE(image, nullptr);
+		ASSERT_EQ(image->width, 32);
+		EXPECT_EQ(pixel(*image, 0, 0).a, 0);
+		const rgb_color face = pixel(*image, c.x, c.y);
+		const uint8_t channels[3] = {face.r, face.g, face.b};
+		EXPECT_EQ(face.a, 255);
+		for (int32_t other = 0; other < 3; other++) {
+			if (other != c.channel) {
+				EXPECT_GT(channels[c.channel], channels[other]) << other;
+			}
+		}
+	}
+	EXPECT_EQ(cache.Count(), 3);
+	SetCurrentResourceImages(&fApp->ResourceImages());
 }
 
 TEST_F(AlertTest, ImageAlertShowsThePictureOverOK)

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "vd_base/drawing/vd_blendtables.h"
+#include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_fontlibrary.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
@@ -14,6 +15,7 @@
 #include "vd_base/foundation/vd_thread.h"
 #include "vd_guibase/shell/vd_framework.h"
 #include "vd_guibase/shell/vd_platformimage.h"
+#include "vd_guibase/shell/vd_uifonts.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_layer.h"
 #include "vd_guibase/views/vd_tooltipbase.h"
@@ -86,6 +88,33 @@ void WidgetFixture::TearDown()
 	CurrentToolTip = nullptr;
 	DestroyInterfaceFonts();
 	ShutdownFontLibrary();
+}
+
+bool WidgetFixture::UseInstalledFonts()
+{
+	UIFontMetrics metrics;
+	if (!ReadSystemFontMetrics(metrics))
+		return false;
+	SetUpUIFontSlots(PlanUIFonts(nullptr, &metrics), false);
+	return CurrentRegularFont != nullptr && CurrentRegularFont->FontKind() != VD_Font::kBitmap;
+}
+
+VD_Rect WidgetFixture::InkBounds(const VD_Rect& area)
+{
+	auto brightness = [](rgb_color c) { return (int32_t(c.r) + c.g + c.b) / 3; };
+	const int32_t paper = brightness(PixelAt(area.left, area.top));
+	VD_Rect ink(area.right + 1, area.bottom + 1, area.left - 1, area.top - 1);
+	for (int32_t y = area.top; y <= area.bottom; y++) {
+		for (int32_t x = area.left; x <= area.right; x++) {
+			if (std::abs(brightness(PixelAt(x, y)) - paper) <= 100)
+				continue;
+			ink.left = std::min(ink.left, x);
+			ink.top = std::min(ink.top, y);
+			ink.right = std::max(ink.right, x);
+			ink.bottom = std::max(ink.bottom, y);
+		}
+	}
+	return ink;
 }
 
 void WidgetFixture::DrawAll()

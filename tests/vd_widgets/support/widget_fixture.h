@@ -8,6 +8,7 @@
 
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_point.h"
+#include "vd_base/foundation/vd_rect.h"
 #include "vd_guibase/views/vd_view.h"
 
 class VD_Layer;
@@ -71,6 +72,13 @@ protected:
 	void Click(VD_Point point);
 	void KeyDown(int32_t virtualKey);
 	void KeyUp(int32_t virtualKey);
+
+	// Puts the installed fonts fontconfig finds into the interface font slots in place of the
+	// built-in ones; false (built-in fonts kept) when it finds none.
+	bool UseInstalledFonts();
+	// The columns and rows of the layer's image, inside the rectangle (client coordinates), whose
+	// brightness differs from the rectangle's top-left pixel by more than 100: the ink drawn there.
+	VD_Rect InkBounds(const VD_Rect& area);
 
 	// A pixel of the layer's image (client coordinates) as red, green, blue, alpha.
 	rgb_color PixelAt(int32_t x, int32_t y);

@@ -4,6 +4,7 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/dragdrop/draginfo.h"
 #include "vd_guibase/shell/vd_wnd.h"
+#include "vd_guibase/views/vd_countbadge.h"
 #include "vd_platform/window/vdp_windowsystemfake.h"
 #include "vd_widgets/tables/table_windowfixture.h"
 
@@ -272,6 +273,40 @@ TEST_F(DragDropTest, DragImageCopiesTheAnchorRowFromTheScreen)
 		EXPECT_TRUE(NearColor(rgb_color {pixel[2], pixel[1], pixel[0], pixel[3]}, screen, 0));
 		EXPECT_TRUE(NearColor(screen, VD_ThemeColors::Selection, 2)) << Describe(screen);
 	}
+}
+
+// Several dragged rows: with the badge asked for, the drag image is the row's picture with the
+// count drawn in a badge (as the badge drawing makes it); one row, or no badge, leaves the plain
+// picture. Rows tall enough for the badge's font.
+TEST_F(DragDropTest, ADragImageOfSeveralRowsCarriesTheirCount)
+{
+	if (!UseInstalledFonts())
+		GTEST_SKIP() << "fontconfig finds no font for the badge";
+	ShowTree();
+	table->SetRowHeight(30);
+	table->SelectItem(p1, false, true);
+	DrawAll();
+	VD_Rect rect;
+	ASSERT_TRUE(table->RenderDragImage(&rect, false, 3));
+	VD_BaseImage plain;
+	plain.CopyFrom(table->DragImage());
+	auto pixels = [](VD_BaseImage& image) {
+		std::vector<uint32_t> out;
+		VD_PixelBuffer* buffer = image.Buffer();
+		for (int32_t y = 0; y < buffer->height; y++) {
+			const auto* row = reinterpret_cast<const uint32_t*>(
+			    buffer->data + ptrdiff_t(y) * buffer->rowBytes);
+			out.insert(out.end(), row, row + buffer->width);
+		}
+		return out;
+	};
+	std::unique_ptr<VD_BaseImage> expected = DrawCountBadge(3, plain, 1);
+	ASSERT_NE(pixels(*expected), pixels(plain)) << "the badge fits";
+
+	ASSERT_TRUE(table->RenderDragImage(&rect, true, 3));
+	EXPECT_EQ(pixels(table->DragImage()), pixels(*expected));
+	ASSERT_TRUE(table->RenderDragImage(&rect, true, 1));
+	EXPECT_EQ(pixels(table->DragImage()), pixels(plain));
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_widgets/scrolling/vd_scrollbar.h"
 #include "vd_widgets/tables/table_windowfixture.h"
 #include "vd_widgets/tables/vd_columnheaderbar.h"
 #include "vd_widgets/text/vd_textcontrol.h"
+#include "vd_widgets/widgets/vd_widgetmetrics.h"
 
 namespace tabletest {
 namespace {
@@ -64,6 +66,28 @@ TEST_F(LayoutTest, ScrolledThousandRowsKeepViewsOnlyForTheRowsOnScreen)
 	table->VisibleRowRange(first, count);
 	EXPECT_EQ(first, 0);
 	EXPECT_EQ(table->CountRowViews(), onScreen);
+}
+
+// Rows drawn with an installed font (through fontconfig): each row's text is inked inside its
+// own row, as wide as the font measures it.
+TEST_F(LayoutTest, RowsDrawTheirTextWithAnInstalledFont)
+{
+	if (!UseInstalledFonts())
+		GTEST_SKIP() << "fontconfig finds no font";
+	AddRows(4);
+	Show();
+	DrawAll();
+	SavePng("table_installed_font");
+	for (int32_t i = 0; i < 4; i++) {
+		SCOPED_TRACE(i);
+		const VD_Rect row = table->RowRect(i);
+		const VD_Rect ink = InkBounds(
+		    VD_Rect(kLeft + row.left + 1, kTop + row.top, kLeft + row.left + 140, kTop + row.bottom - 1));
+		ASSERT_LE(ink.left, ink.right) << "no text drawn";
+		EXPECT_GT(ink.top, kTop + row.top);
+		EXPECT_LT(ink.bottom, kTop + row.bottom);
+		EXPECT_NEAR(ink.right - ink.left + 1, WidgetFont()->StringWidth(Name(i).c_str()), 3);
+	}
 }
 
 TEST_F(LayoutTest, RowGeometryFollowsOwnHeightsAndScrolling)

@@ -831,4 +831,35 @@ TEST_F(TextControlTest, AFocusedFieldDrawsItsFrameInTheHighlightColour)
 	field->SetFocus(false);
 }
 
+// The same field drawn with an installed font (through fontconfig) rather than the built-in
+// ones: the text's ink lies in the text area and is as wide as the font measures it, and typed
+// text lands after it.
+TEST_F(TextControlTest, DrawsAndEditsWithAnInstalledFont)
+{
+	if (!UseInstalledFonts())
+		GTEST_SKIP() << "fontconfig finds no font";
+	const char* text = "Kovo \xC3\xA9t\xC3\xA9 \xE2\x82\xAC"
+	                   "5";
+	VD_TextControl* field = AddField(FIELD_TEXT, text, 10, 10, kFieldMessage, 200);
+	DrawAll();
+	SavePng("textcontrol_installed_font");
+	const VD_Rect frame = field->Frame();
+	const VD_Rect ink = InkBounds(
+	    VD_Rect(frame.left + 3, frame.top + 3, frame.left + field->Width() - 4, frame.bottom - 3));
+	ASSERT_LE(ink.left, ink.right) << "no text drawn";
+	const int32_t width = WidgetFont()->StringWidth(text);
+	EXPECT_NEAR(ink.right - ink.left + 1, width, 3);
+	EXPECT_LT(ink.right, frame.left + field->Width() - 4);
+	EXPECT_GE(ink.bottom - ink.top + 1, WidgetFont()->Height() / 2);
+
+	Click(VD_Point(frame.left + field->Width() - 8, (frame.top + frame.bottom) / 2));
+	ASSERT_TRUE(field->HasFocus());
+	ASSERT_NE(field->NativeEditor(), nullptr);
+	KeyDown(vdp::kVkEnd);
+	KeyUp(vdp::kVkEnd);
+	TypeText("\xC3\xBC");
+	EXPECT_EQ(field->NativeEditor()->Text(), std::string(text) + "\xC3\xBC");
+	field->SetFocus(false);
+}
+
 } // namespace

@@ -316,6 +316,75 @@ void SelectCharmap(FT_Face face)
 	FT_Set_Charmap(face, chosen);
 }
 
+// The built-in sets hold one glyph per byte value: Latin-1, with code page 1252's characters
+// at 0x80..0x9F; byte 0 is the empty box drawn for a character they lack.
+constexpr char32_t kCp1252High[32] = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, //
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0, //
+    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, //
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0, //
+};
+constexpr uint8_t kMissingGlyph = 0;
+
+uint8_t BuiltinSlotOf(char32_t code)
+{
+	if (code < 0x80 || (code >= 0xA0 && code <= 0xFF))
+		return uint8_t(code);
+	for (int32_t i = 0; i < 32; i++) {
+		if (kCp1252High[i] != 0 && kCp1252High[i] == code)
+			return uint8_t(0x80 + i);
+	}
+	return kMissingGlyph;
+}
+
+// The glyph slot of the UTF-8 character at text[i], advancing i past it; a byte that starts no
+// valid character is one missing glyph.
+uint8_t NextBuiltinSlot(const char* text, int32_t length, int32_t& i)
+{
+	const uint8_t lead = static_cast<uint8_t>(text[i]);
+	if (lead < 0x80) {
+		i++;
+		return lead;
+	}
+	int32_t extra = 0;
+	char32_t code = 0;
+	char32_t least = 0;
+	if (lead >= 0xC2 && lead <= 0xDF) {
+		extra = 1;
+		code = lead & 0x1F;
+		least = 0x80;
+	} else if (lead >= 0xE0 && lead <= 0xEF) {
+		extra = 2;
+		code = lead & 0x0F;
+		least = 0x800;
+	} else if (lead >= 0xF0 && lead <= 0xF4) {
+		extra = 3;
+		code = lead & 0x07;
+		least = 0x10000;
+	} else {
+		i++;
+		return kMissingGlyph;
+	}
+	if (i + extra >= length) {
+		i++;
+		return kMissingGlyph;
+	}
+	for (int32_t k = 1; k <= extra; k++) {
+		const uint8_t next = static_cast<uint8_t>(text[i + k]);
+		if ((next & 0xC0) != 0x80) {
+			i++;
+			return kMissingGlyph;
+		}
+		code = (code << 6) | (next & 0x3F);
+	}
+	if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+		i++;
+		return kMissingGlyph;
+	}
+	i += extra + 1;
+	return BuiltinSlotOf(code);
+}
+
 } // namespace
 
 // In place of the system's font handle and device context: the face the system picked, its
@@ -497,8 +566,8 @@ void VD_Font::_DrawBitmapString(
 		return;
 	const int32_t length = int32_t(strnlen(text, kMaxTextBytes));
 	int32_t pen = x;
-	for (int32_t i = 0; i < length; i++) {
-		const uint8_t c = static_cast<uint8_t>(text[i]);
+	for (int32_t i = 0; i < length;) {
+		const uint8_t c = NextBuiltinSlot(text, length, i);
 		if (c == '\t') {
 			pen += kTabSpaces * int32_t(glyphs.advance[' ']);
 			continue;
@@ -613,8 +682,8 @@ int32_t VD_Font::_OwnWidth(const char* text, int32_t length)
 		const VD_BuiltinGlyphs& glyphs = *fGlyphs;
 		const int32_t count = std::min(length, kMaxTextBytes);
 		int32_t width = 0;
-		for (int32_t i = 0; i < count; i++) {
-			const uint8_t c = static_cast<uint8_t>(text[i]);
+		for (int32_t i = 0; i < count;) {
+			const uint8_t c = NextBuiltinSlot(text, count, i);
 			width += int32_t(c == '\t' ? kTabSpaces * glyphs.advance[' '] : glyphs.advance[c]);
 		}
 		return width;

@@ -460,6 +460,22 @@ void VD_Graphics::FrameOval(const VD_Rect& rect)
 {
 	const bool rough = fRoughEdges;
 	fRoughEdges = false;
+	if (fSmoothing && fPenWidth < 2) {
+		// Smoothed, the outline is a ring one pixel wide just inside the oval FillOval covers,
+		// filled as one shape (even-odd): four smoothed curves would fade at their ends and
+		// double up where they meet.
+		const float cx = (float(rect.left) - 1.0f + float(rect.right)) / 2.0f;
+		const float cy = (float(rect.top) + float(rect.bottom) + 1.0f) / 2.0f;
+		const float rx = float(rect.Width()) / 2.0f;
+		const float ry = float(rect.Height()) / 2.0f;
+		BeginShape();
+		_AddArcs(cx, cy, rx, ry, false);
+		if (rx > 1.0f && ry > 1.0f)
+			_AddArcs(cx, cy, rx - 1.0f, ry - 1.0f, false);
+		EndShape();
+		fRoughEdges = rough;
+		return;
+	}
 	VD_Vector2 arcs[4][4];
 	QuarterArcs((float(rect.left) + float(rect.right)) / 2.0f,
 	    (float(rect.top) + float(rect.bottom)) / 2.0f,

@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "vd_base/foundation/vd_encoding.h"
 #include "vd_base/foundation/vd_iostream_p.h"
 #include "vd_base/foundation/vd_thread.h"
+#include "vd_platform/fs/vdp_files.h"
 
 namespace {
 
@@ -106,12 +108,19 @@ std::FILE* VD_FileStream::_OpenForSaving(const char* path, const char* mode)
 	if (exists && !S_ISREG(info.st_mode))
 		return OpenFileUtf8(path, mode);
 
-	VD_String temp(target, ".temp");
-	// A leftover from an interrupted save, or a link planted there, is not written through.
-	unlink(temp.Buffer());
-	std::FILE* file = OpenFileUtf8(temp.Buffer(), mode);
-	if (file == nullptr)
+	// A name of its own, made new: two saves of the same file (two instances) never share a
+	// temporary, and nothing planted at a guessable name is written through.
+	std::string temporary;
+	const int descriptor = vdp::CreateSaveTemporary(target.Buffer(), temporary);
+	if (descriptor == -1)
 		return nullptr;
+	std::FILE* file = fdopen(descriptor, mode);
+	if (file == nullptr) {
+		close(descriptor);
+		unlink(temporary.c_str());
+		return nullptr;
+	}
+	const VD_String temp(temporary.c_str());
 	if (exists)
 		(void)fchmod(fileno(file), info.st_mode & 07777);
 	fTempPath.Set(temp);

@@ -48,6 +48,8 @@ public:
 	VD_String name;
 	// The framework's effect bits the source allows: 1 link, 2 copy, 4 move.
 	int32_t flags = 0;
+	// Whether a drag image of several items carries their count in a badge.
+	bool countBadge = true;
 
 private:
 	struct Item {

@@ -19,9 +19,12 @@
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_guibase/shell/vd_uifonts.h"
 #include "vd_guibase/shell/vd_stringtable.h"
+#include "vd_guibase/shell/vd_touchinput.h"
+#include "vd_guibase/shell/vd_wnd.h"
 #include "vd_platform/fs/vdp_folders.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/thread/vdp_thread.h"
+#include "vd_platform/window/vdp_taskbar.h"
 #include "vd_platform/window/vdp_windowloop.h"
 
 namespace {
@@ -266,6 +269,16 @@ int32_t VD_App::Run()
 	return vdp::QuitCode();
 }
 
+void VD_App::StartTouchInput()
+{
+	::StartTouchInput();
+}
+
+void VD_App::StopTouchInput()
+{
+	::StopTouchInput();
+}
+
 void VD_App::Quit(bool callOnQuit)
 {
 	fQuitting = true;
@@ -465,4 +478,24 @@ std::unique_ptr<VD_Font> VD_App::LoadSystemFont(const char* fileName)
 	VD_Path path = GetFontsFolder();
 	path.Append(fileName);
 	return LoadFontFile(path.Buffer());
+}
+
+void BeginTaskbarProgress(VD_Wnd* window)
+{
+	vdp::NativeWindow* native = window != nullptr ? window->GetHWND() : nullptr;
+	vdp::SetTaskbarState(native, vdp::TaskbarState::kNone);
+	vdp::SetTaskbarState(native, vdp::TaskbarState::kNormal);
+	vdp::SetTaskbarValue(native, 0, 100);
+}
+
+void SetTaskbarProgress(int32_t percent, VD_Wnd* window)
+{
+	vdp::SetTaskbarValue(window != nullptr ? window->GetHWND() : nullptr, percent, 100);
+}
+
+void EndTaskbarProgress(VD_Wnd* window)
+{
+	vdp::NativeWindow* native = window != nullptr ? window->GetHWND() : nullptr;
+	vdp::SetTaskbarValue(native, 0, 100);
+	vdp::SetTaskbarState(native, vdp::TaskbarState::kNone);
 }

@@ -66,6 +66,9 @@ public:
 	// Marks the application as ending; then OnQuit, or with callOnQuit false a quit posted to the
 	// running loop.
 	void Quit(bool callOnQuit);
+	// Switch the multitouch input on and off.
+	void StartTouchInput();
+	void StopTouchInput();
 
 	// The pair the windows hold around HandleMessage of the application object. The lock may be
 	// taken again by the thread holding it.
@@ -150,3 +153,10 @@ private:
 	uint64_t fInstanceMutex = 0;
 	uint64_t fAppMutex = 0;
 };
+
+// Taskbar progress of a window: recorded by the window layer, with no effect on this desktop.
+// Nothing for a window without a native window.
+void BeginTaskbarProgress(VD_Wnd* window);
+// Percent of 100.
+void SetTaskbarProgress(int32_t percent, VD_Wnd* window);
+void EndTaskbarProgress(VD_Wnd* window);

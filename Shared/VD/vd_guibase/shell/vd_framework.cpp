@@ -21,6 +21,7 @@
 #include "vd_base/foundation/vd_pathlist.h"
 #include "vd_base/foundation/vd_rand15.h"
 #include "vd_base/foundation/vd_thread.h"
+#include "vd_guibase/shell/vd_touchinput.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_cursor.h"
 #include "vd_media/media/vd_audiosystem.h"
@@ -71,6 +72,7 @@ void InitFramework()
 
 void ShutdownFramework()
 {
+	StopTouchInput();
 	ShutdownAudio();
 	DestroyInterfaceFonts();
 	ShutdownFontLibrary();

@@ -1,8 +1,12 @@
 #include "vd_guibase/views/vd_keybindingsfile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "vd_base/foundation/vd_arraylist.h"
 #include "vd_base/foundation/vd_filestream.h"
@@ -13,6 +17,7 @@
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/views/vd_keybindingnode.h"
 #include "vd_guibase/views/vd_shortcutrules.h"
+#include "vd_platform/fs/vdp_files.h"
 
 namespace {
 
@@ -476,20 +481,36 @@ bool SaveKeyBindingsFile(const char* userPath, const char* defaultsPath,
 
 	// The new set is written whole before the old one is touched, so a failed write loses
 	// nothing.
-	VD_Path tempPath(userPath);
-	tempPath.VD_String::Append(".temp");
-	(void)tempPath.Delete();
-	VD_FileStream stream;
-	if (stream.Open(tempPath.Buffer(), "w+") != 0)
+	// A temporary of its own: two instances saving at once never write into the same file.
+	std::string temporary;
+	const int descriptor = vdp::CreateSaveTemporary(userPath, temporary);
+	if (descriptor == -1)
 		return false;
-	const int32_t written = stream.WriteBytes(text->Buffer(), text->Length());
-	if (!stream.Close() || written != text->Length())
+	bool stored = true;
+	for (int32_t done = 0; stored && done < text->Length();) {
+		const ssize_t n = write(descriptor, text->Buffer() + done, size_t(text->Length() - done));
+		if (n > 0)
+			done += int32_t(n);
+		else if (n == -1 && errno == EINTR)
+			continue;
+		else
+			stored = false;
+	}
+	if (stored)
+		stored = fsync(descriptor) == 0;
+	if (close(descriptor) != 0)
+		stored = false;
+	VD_Path tempPath(temporary.c_str());
+	if (!stored) {
+		(void)tempPath.Delete();
 		return false;
+	}
 
 	const VD_Path obsolete = _MoveAsideObsolete(userPath);
 	const VD_String userName = VD_Path(userPath).FileName();
 	if (tempPath.Rename(userName.Buffer()))
 		return true;
+	(void)tempPath.Delete();
 	// The old set goes back in place when the new one cannot take it.
 	if (!obsolete.IsEmpty()) {
 		VD_Path back(obsolete);

@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -232,6 +233,30 @@ bool CreateFileExclusive(const char* path)
 		return false;
 	close(fd);
 	return true;
+}
+
+int CreateSaveTemporary(const char* target, std::string& temporary)
+{
+	temporary.clear();
+	if (target == nullptr || *target == 0)
+		return -1;
+	for (int attempt = 0; attempt < 16; attempt++) {
+		uint8_t random[6] = {};
+		if (getrandom(random, sizeof(random), 0) != ssize_t(sizeof(random)))
+			return -1;
+		char suffix[2 * sizeof(random) + 1];
+		for (size_t i = 0; i < sizeof(random); i++)
+			std::snprintf(suffix + 2 * i, 3, "%02x", random[i]);
+		std::string path = std::string(target) + "." + suffix + ".temp";
+		const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+		if (fd != -1) {
+			temporary = std::move(path);
+			return fd;
+		}
+		if (errno != EEXIST)
+			return -1;
+	}
+	return -1;
 }
 
 bool MakeFolder(const char* path)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // File and folder changes that need more care than a single system call: moving without ever
 // replacing, copying, exclusive creation, folder creation with safe rights and recursive removal
 // that never follows links. Paths are UTF-8 texts with "/" separators.
@@ -24,6 +26,11 @@ inline constexpr int kMoveDestinationExists = -12;
 
 // Creates an empty file (mode 0600) that must not exist yet; a link at the path is not followed.
 [[nodiscard]] bool CreateFileExclusive(const char* path);
+
+// Creates and opens for reading and writing (mode 0666 less the umask) a new file named
+// "<target>.<random>.temp" in the target's folder, made with O_EXCL so that no other save, in
+// this process or another, can share it; its path goes to temporary. -1 when it cannot be made.
+[[nodiscard]] int CreateSaveTemporary(const char* target, std::string& temporary);
 
 // Folder creation with the default rights, never world-writable whatever the umask. MakeFolder
 // creates the last component only; MakeFolderWithParents every missing one. Both are false when

@@ -1,8 +1,14 @@
 #include "vd_platform/process/vdp_filechooser.h"
 
+#include <atomic>
+#include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "vd_platform/process/vdp_process.h"
+#include "vd_platform/pump/vdp_messagepump.h"
+#include "vd_platform/window/vdp_nativewindow.h"
 
 namespace vdp {
 
@@ -10,6 +16,7 @@ namespace {
 
 std::mutex sChooserLock;
 Chooser sChooser;
+std::string sChooserProgram = "zenity";
 
 Chooser _CurrentChooser()
 {
@@ -89,6 +96,55 @@ std::optional<ChooserAnswer> ParseZenityAnswer(const ChooserRequest& request, st
 	return answer;
 }
 
+namespace {
+
+// Runs the chooser program. On the pump's thread the program is read and awaited by a thread of
+// its own while the pump keeps turning (repaints, timers, workers' sends); our windows take no
+// input meanwhile, as under a modal chooser. A quit arriving meanwhile stays pending for the
+// loops around.
+int _RunWatched(const std::vector<std::string>& argv, std::string& output)
+{
+	MessagePump& pump = MessagePump::Shared();
+	if (!pump.IsPumpThread())
+		return RunProgramWithOutput(argv, output);
+
+	struct Run {
+		std::string output;
+		int code = kProgramNotStarted;
+		std::atomic<bool> done {false};
+	};
+	auto run = std::make_shared<Run>();
+	std::thread watcher;
+	try {
+		watcher = std::thread([run, argv, &pump] {
+			run->code = RunProgramWithOutput(argv, run->output);
+			run->done.store(true, std::memory_order_release);
+			pump.Wake();
+		});
+	} catch (const std::system_error&) {
+		return RunProgramWithOutput(argv, output);
+	}
+
+	std::vector<NativeWindow*> disabled;
+	for (NativeWindow* window : NativeWindow::LiveWindows()) {
+		if (window->IsEnabled()) {
+			window->Enable(false);
+			disabled.push_back(window);
+		}
+	}
+	while (!run->done.load(std::memory_order_acquire))
+		(void)pump.PumpOne(true);
+	watcher.join();
+	for (NativeWindow* window : disabled) {
+		if (NativeWindow::IsLive(window))
+			window->Enable(true);
+	}
+	output = std::move(run->output);
+	return run->code;
+}
+
+} // namespace
+
 std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request)
 {
 	if (Chooser chooser = _CurrentChooser()) {
@@ -97,11 +153,22 @@ std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request)
 			return std::nullopt;
 		return answer;
 	}
+	std::vector<std::string> argv = ZenityChooserArguments(request);
+	{
+		std::lock_guard<std::mutex> lock(sChooserLock);
+		argv[0] = sChooserProgram;
+	}
 	std::string output;
 	// zenity answers 0 with the choice; 1 is a cancel, anything else a failure to show.
-	if (RunProgramWithOutput(ZenityChooserArguments(request), output) != 0)
+	if (_RunWatched(argv, output) != 0)
 		return std::nullopt;
 	return ParseZenityAnswer(request, std::move(output));
+}
+
+void SetChooserProgram(std::string program)
+{
+	std::lock_guard<std::mutex> lock(sChooserLock);
+	sChooserProgram = program.empty() ? std::string("zenity") : std::move(program);
 }
 
 void SetChooser(Chooser chooser)

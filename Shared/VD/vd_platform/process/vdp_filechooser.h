@@ -37,12 +37,17 @@ struct ChooserAnswer {
 };
 
 // Shows the chooser and waits for it; nothing when the user cancelled or no chooser could be
-// shown.
+// shown. On the interface thread the program keeps running its loop meanwhile (repaints,
+// timers, workers' sends) while its windows take no input.
 [[nodiscard]] std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request);
 
 using Chooser = std::function<std::optional<ChooserAnswer>(const ChooserRequest& request)>;
 // Replaces the chooser; an empty function restores zenity.
 void SetChooser(Chooser chooser);
+
+// The program started with zenity's arguments in its place (a stand-in in tests); an empty
+// name restores zenity.
+void SetChooserProgram(std::string program);
 
 // The argument vector zenity is started with for the request (what the separator of a multiple
 // answer is: a line end).

@@ -7,6 +7,7 @@
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/pump/vdp_pumpmessage.h"
 #include "vd_platform/pump/vdp_timertable.h"
+#include "vd_platform/window/vdp_taskbar.h"
 #include "vd_platform/window/vdp_touch.h"
 #include "vd_platform/window/vdp_windowmessages.h"
 #include "vd_platform/window/vdp_windowsystem.h"
@@ -92,6 +93,7 @@ void NativeWindow::Destroy(NativeWindow* window)
 	// A drop target left registered would outlive its window, and a later window at the same
 	// address would inherit it.
 	(void)RevokeDragDrop(window);
+	ForgetTaskbar(window);
 	sLiveWindows.erase(std::find(sLiveWindows.begin(), sLiveWindows.end(), window));
 	MessagePump::Shared().Purge(window);
 	delete window;

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "vd_platform/pump/vdp_messagepump.h"
+#include "vd_platform/window/vdp_nativewindow.h"
 
 namespace vdp {
 
@@ -98,6 +99,26 @@ bool WorkAreaOverride(int32_t& left, int32_t& top, int32_t& right, int32_t& bott
 	right = sWorkArea[2];
 	bottom = sWorkArea[3];
 	return true;
+}
+
+bool OwnWindowPixel(int32_t x, int32_t y, uint8_t rgba[4])
+{
+	const std::vector<NativeWindow*> windows = NativeWindow::LiveWindows();
+	for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+		const NativeWindow* window = *it;
+		const int32_t column = x - window->X();
+		const int32_t row = y - window->Y();
+		if (!window->IsVisible() || column < 0 || row < 0 || column >= window->Width()
+		    || row >= window->Height())
+			continue;
+		const uint32_t pixel = window->Surface()[size_t(row) * size_t(window->Width()) + column];
+		rgba[0] = uint8_t(pixel >> 16);
+		rgba[1] = uint8_t(pixel >> 8);
+		rgba[2] = uint8_t(pixel);
+		rgba[3] = 255;
+		return true;
+	}
+	return false;
 }
 
 } // namespace vdp

@@ -67,7 +67,7 @@ public:
 	// The mouse position in device pixels of the virtual screen.
 	virtual bool CursorPosition(int32_t& x, int32_t& y) = 0;
 	// The colour of a screen pixel as red, green, blue and alpha; false when the screen cannot
-	// be read.
+	// be read. Back ends on a real display read only the program's own windows.
 	virtual bool ScreenPixel(int32_t x, int32_t y, uint8_t rgba[4]) = 0;
 	// Shows the cursor over the program's windows; false when the shape is not a whole number
 	// of bytes wide, its masks are short, or the system cannot make it.
@@ -85,6 +85,10 @@ protected:
 	// Take them out again; called before the system is destroyed.
 	virtual void _Detach(MessagePump& pump) = 0;
 };
+
+// The colour at a point of the virtual screen as our own shown windows' images hold it (the
+// window made last on top); false where none of them lies.
+bool OwnWindowPixel(int32_t x, int32_t y, uint8_t rgba[4]);
 
 // The shape is a whole number of bytes wide, at least 1 by 1, with masks that cover it.
 bool PointerShapeFits(const PointerShape& shape);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -25,6 +26,9 @@
 namespace vdp {
 
 namespace {
+
+// Gives the keys back to a shown window of ours when the window going away took them along.
+void RestoreKeyboardFocus(const NativeWindow* gone);
 
 // The name under which an SDL window keeps its NativeWindow.
 constexpr char kWindowDataName[] = "vdp";
@@ -45,10 +49,16 @@ public:
 			flags |= SDL_WINDOW_POPUP_MENU;
 		fWindow = SDL_CreateWindow(params.title != nullptr ? params.title : "", params.x, params.y,
 		    Width(), Height(), flags);
-		if (fWindow != nullptr)
-			SDL_SetWindowData(fWindow, kWindowDataName, this);
-		else
+		if (fWindow == nullptr) {
 			fprintf(stderr, "SDL: %s\n", SDL_GetError());
+			return;
+		}
+		SDL_SetWindowData(fWindow, kWindowDataName, this);
+		// The window manager keeps an owned window (dialog, palette) above its owner; drivers
+		// without a window manager refuse, which changes nothing.
+		if (auto* owner = dynamic_cast<SdlNativeWindow*>(params.owner);
+		    owner != nullptr && owner->fWindow != nullptr)
+			(void)SDL_SetWindowModalFor(fWindow, owner->fWindow);
 	}
 
 	~SdlNativeWindow() override
@@ -79,7 +89,11 @@ protected:
 			SDL_RaiseWindow(fWindow);
 	}
 
-	void _Hide() override { SDL_HideWindow(fWindow); }
+	void _Hide() override
+	{
+		SDL_HideWindow(fWindow);
+		RestoreKeyboardFocus(this);
+	}
 
 	void _SetTitle(const char* text) override { SDL_SetWindowTitle(fWindow, text); }
 
@@ -126,6 +140,104 @@ protected:
 private:
 	SDL_Window* fWindow = nullptr;
 };
+
+// The X connection and window of an SDL window on the X11 driver; false on other drivers.
+bool X11Handles(SDL_Window* window, Display*& display, ::Window& xwindow)
+{
+	SDL_SysWMinfo info;
+	SDL_VERSION(&info.version);
+	if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE
+	    || info.subsystem != SDL_SYSWM_X11)
+		return false;
+	display = info.info.x11.display;
+	xwindow = info.info.x11.window;
+	return display != nullptr;
+}
+
+bool IsShownSdlWindow(NativeWindow* window, const NativeWindow* except)
+{
+	return window != except && NativeWindow::IsLive(window) && window->IsVisible()
+	    && dynamic_cast<SdlNativeWindow*>(window) != nullptr;
+}
+
+// Whether the X input focus is held by none of our shown windows but the one given: with no
+// window manager, a window that had the focus takes it along when it is unmapped, and the
+// server then sends keys nowhere.
+bool KeyboardFocusLost(SDL_Window* any, const NativeWindow* except)
+{
+	Display* display = nullptr;
+	::Window xwindow = 0;
+	if (!X11Handles(any, display, xwindow))
+		return false;
+	::Window focus = 0;
+	int revert = 0;
+	XGetInputFocus(display, &focus, &revert);
+	if (focus == None || focus == PointerRoot)
+		return true;
+	for (NativeWindow* window : NativeWindow::LiveWindows()) {
+		if (!IsShownSdlWindow(window, except))
+			continue;
+		Display* ours = nullptr;
+		::Window id = 0;
+		if (X11Handles(static_cast<SdlNativeWindow*>(window)->Handle(), ours, id) && id == focus)
+			return false;
+	}
+	// Held by the window going away (or by another program's window, which keeps it).
+	Display* ours = nullptr;
+	::Window id = 0;
+	return except != nullptr
+	    && X11Handles(static_cast<const SdlNativeWindow*>(except)->Handle(), ours, id)
+	    && id == focus;
+}
+
+// The window that should hold the keys after the given one goes: its nearest shown owner,
+// else the window the framework holds active.
+SdlNativeWindow* FocusHeir(const NativeWindow* gone)
+{
+	for (NativeWindow* owner = gone != nullptr ? gone->Owner() : nullptr; owner != nullptr;
+	     owner = owner->Owner()) {
+		if (IsShownSdlWindow(owner, gone))
+			return static_cast<SdlNativeWindow*>(owner);
+	}
+	for (NativeWindow* window : NativeWindow::LiveWindows()) {
+		if (IsShownSdlWindow(window, gone) && window->IsActive())
+			return static_cast<SdlNativeWindow*>(window);
+	}
+	return nullptr;
+}
+
+void RestoreKeyboardFocus(const NativeWindow* gone)
+{
+	auto* hidden = dynamic_cast<const SdlNativeWindow*>(gone);
+	if (hidden == nullptr)
+		return;
+	SdlNativeWindow* heir = FocusHeir(gone);
+	if (heir == nullptr || !KeyboardFocusLost(hidden->Handle(), gone))
+		return;
+	(void)SDL_SetWindowInputFocus(heir->Handle());
+}
+
+// A click into one of our windows gives it the keys when no window holds them, as a window
+// manager's click-to-focus would.
+void FocusOnClick(SdlNativeWindow* window)
+{
+	if (window->Params().decorated && window->IsEnabled()
+	    && KeyboardFocusLost(window->Handle(), nullptr))
+		(void)SDL_SetWindowInputFocus(window->Handle());
+}
+
+// Where a key goes: the window SDL names, else (SDL holds no keyboard focus) the window the
+// framework holds active, so no key is lost while one of ours is active.
+SdlNativeWindow* KeyTarget(uint32_t windowId)
+{
+	if (SdlNativeWindow* window = SdlNativeWindow::FromId(windowId))
+		return window;
+	for (NativeWindow* window : NativeWindow::LiveWindows()) {
+		if (IsShownSdlWindow(window, nullptr) && window->IsActive())
+			return static_cast<SdlNativeWindow*>(window);
+	}
+	return nullptr;
+}
 
 // The Windows virtual key of an SDL key; 0 for keys the framework has no use for.
 int32_t VirtualKeyOf(SDL_Keycode key)
@@ -286,6 +398,7 @@ void DispatchMouseEvent(const SDL_Event& event)
 			Mouse::ButtonUp(window, button, event.button.x, event.button.y);
 			break;
 		}
+		FocusOnClick(window);
 		// The system's own double-click rule counts the clicks.
 		Mouse::ButtonDown(window, button, event.button.x, event.button.y,
 		    SdlClickCompletesDouble(event.button.clicks));
@@ -478,7 +591,7 @@ public:
 				break;
 			case SDL_KEYDOWN:
 			case SDL_KEYUP:
-				if (SdlNativeWindow* window = SdlNativeWindow::FromId(event.key.windowID)) {
+				if (SdlNativeWindow* window = KeyTarget(event.key.windowID)) {
 					const int32_t key = VirtualKeyOf(event.key.keysym.sym);
 					if (event.type == SDL_KEYDOWN)
 						Keyboard::KeyDown(window, key);
@@ -498,7 +611,7 @@ public:
 				DispatchFingerEvent(event.tfinger);
 				break;
 			case SDL_TEXTINPUT:
-				if (SdlNativeWindow* window = SdlNativeWindow::FromId(event.text.windowID))
+				if (SdlNativeWindow* window = KeyTarget(event.text.windowID))
 					Keyboard::Text(window, event.text.text);
 				break;
 			case SDL_DROPBEGIN:
@@ -681,27 +794,6 @@ bool SdlWindowSystem::CursorPosition(int32_t& x, int32_t& y)
 	return true;
 }
 
-namespace {
-
-// Channel value of a pixel under a mask, scaled to 8 bits.
-uint8_t Channel(unsigned long pixel, unsigned long mask)
-{
-	if (mask == 0)
-		return 0;
-	int shift = 0;
-	while (((mask >> shift) & 1) == 0)
-		shift++;
-	const unsigned long maximum = mask >> shift;
-	return uint8_t(((pixel & mask) >> shift) * 255 / maximum);
-}
-
-int IgnoreXError(Display*, XErrorEvent*)
-{
-	return 0;
-}
-
-} // namespace
-
 bool SdlWindowSystem::PushOutsideDrop(
     NativeWindow* window, const std::vector<std::string>& files, bool asText)
 {
@@ -765,34 +857,8 @@ bool SdlWindowSystem::ShowCursor(const PointerShape& shape)
 
 bool SdlWindowSystem::ScreenPixel(int32_t x, int32_t y, uint8_t rgba[4])
 {
-	// SDL cannot read the screen; an X display can be asked directly.
-	const char* name = std::getenv("DISPLAY");
-	if (name == nullptr || *name == '\0')
-		return false;
-	Display* display = XOpenDisplay(nullptr);
-	if (display == nullptr)
-		return false;
-	bool read = false;
-	const int screen = DefaultScreen(display);
-	if (x >= 0 && y >= 0 && x < DisplayWidth(display, screen)
-	    && y < DisplayHeight(display, screen)) {
-		XErrorHandler previous = XSetErrorHandler(IgnoreXError);
-		XImage* image
-		    = XGetImage(display, RootWindow(display, screen), x, y, 1, 1, AllPlanes, ZPixmap);
-		if (image != nullptr) {
-			const unsigned long pixel = XGetPixel(image, 0, 0);
-			rgba[0] = Channel(pixel, image->red_mask);
-			rgba[1] = Channel(pixel, image->green_mask);
-			rgba[2] = Channel(pixel, image->blue_mask);
-			rgba[3] = 255;
-			XDestroyImage(image);
-			read = true;
-		}
-		XSync(display, False);
-		XSetErrorHandler(previous);
-	}
-	XCloseDisplay(display);
-	return read;
+	// Only our own windows' images are read, never other programs' pixels.
+	return OwnWindowPixel(x, y, rgba);
 }
 
 } // namespace vdp

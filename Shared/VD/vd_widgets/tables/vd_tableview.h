@@ -267,8 +267,9 @@ public:
 	bool HitTestDrop(
 	    VD_Point point, VD_TableItem** below, VD_TableItem** above, int32_t* mode) const;
 	// Paints the anchor row, as the cells view shows it, into the drag image; false without a
-	// shown anchor row. The rectangle is in table coordinates.
-	bool RenderDragImage(VD_Rect* rect);
+	// shown anchor row. The rectangle is in table coordinates. With badge set and more than one
+	// item, the image carries the count in a badge.
+	bool RenderDragImage(VD_Rect* rect, bool badge = false, int32_t count = 0);
 	VD_BaseImage& DragImage() { return fDragImage; }
 	// Where the last drag started the image, in window coordinates.
 	VD_Rect DragImageRect() const { return fDragImageRect; }

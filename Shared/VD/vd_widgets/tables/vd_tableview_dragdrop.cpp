@@ -8,6 +8,7 @@
 #include "vd_base/foundation/vd_dragdescription.h"
 #include "vd_guibase/dragdrop/draginfo.h"
 #include "vd_guibase/shell/vd_wnd.h"
+#include "vd_guibase/views/vd_countbadge.h"
 #include "vd_widgets/scrolling/vd_scrollbar.h"
 #include "vd_widgets/tables/vd_tabledatasource.h"
 #include "vd_widgets/tables/vd_tableitem.h"
@@ -79,7 +80,7 @@ bool VD_Table::MakeDragItem(VD_Point point, int32_t modifiers, DragInfo** item)
 		return false;
 	*item = made;
 	VD_Rect imageRect;
-	if (RenderDragImage(&imageRect)) {
+	if (RenderDragImage(&imageRect, made != nullptr && made->countBadge, items.Count())) {
 		// The picture hangs right of the pointer, at its height.
 		const VD_Point at = ViewToWindow(local);
 		const int32_t left = at.x + kDragImageOffset;
@@ -90,7 +91,7 @@ bool VD_Table::MakeDragItem(VD_Point point, int32_t modifiers, DragInfo** item)
 	return true;
 }
 
-bool VD_Table::RenderDragImage(VD_Rect* rect)
+bool VD_Table::RenderDragImage(VD_Rect* rect, bool badge, int32_t count)
 {
 	if (fAnchor == nullptr || fAnchor->visibleIndex < 0)
 		return false;
@@ -136,6 +137,10 @@ bool VD_Table::RenderDragImage(VD_Rect* rect)
 		    source->data + ptrdiff_t(sy) * source->rowBytes
 		        + ptrdiff_t(pixels.left + from) * bytes,
 		    size_t((to - from) * bytes));
+	}
+	if (badge && count > 1) {
+		if (std::unique_ptr<VD_BaseImage> badged = DrawCountBadge(count, fDragImage, scale))
+			fDragImage.CopyFrom(*badged);
 	}
 	return true;
 }

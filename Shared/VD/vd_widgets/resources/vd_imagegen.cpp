@@ -1,0 +1,276 @@
+// Draws the interface images of the framework and the widget set (alert icons, cursors, the
+// chevron, the pencil, the eyedropper, the delete mark and the refresh button's frames) with the
+// program's own drawing code and writes them as PNG files under the images folder given.
+//
+//   vd_imagegen <images folder>
+//
+// The output depends only on this file and the drawing code, so a rebuild reproduces it.
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <sys/stat.h>
+
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_blendtables.h"
+#include "vd_base/drawing/vd_graphics.h"
+#include "vd_base/foundation/rgb_color.h"
+#include "vd_base/foundation/vd_rect.h"
+#include "vd_media/media/vd_imagefiles.h"
+
+namespace {
+
+constexpr rgb_color kBlack = {0, 0, 0, 255};
+constexpr rgb_color kWhite = {255, 255, 255, 255};
+constexpr rgb_color kGrey = {96, 96, 96, 255};
+
+// One image being drawn: transparent to start with.
+struct Picture {
+	Picture(int32_t width, int32_t height)
+	{
+		image = std::make_unique<VD_BaseImage>();
+		if (image->Allocate(width, height, 32) != 0)
+			return;
+		for (int32_t y = 0; y < height; y++) {
+			auto* row = reinterpret_cast<uint32_t*>(image->RowAddress(y));
+			for (int32_t x = 0; x < width; x++)
+				row[x] = 0;
+		}
+		graphics = std::make_unique<VD_Graphics>(image->Buffer());
+	}
+
+	void Polygon(const float (*points)[2], int32_t count, rgb_color color)
+	{
+		graphics->SetColor(color);
+		graphics->BeginShape();
+		for (int32_t i = 0; i < count; i++) {
+			const float* a = points[i];
+			const float* b = points[(i + 1) % count];
+			graphics->AddLine(a[0], a[1], b[0], b[1]);
+		}
+		(void)graphics->EndShape();
+	}
+
+	void Line(float x1, float y1, float x2, float y2, float width, rgb_color color)
+	{
+		graphics->SetColor(color);
+		graphics->DrawFatLine(width, x1, y1, x2, y2);
+	}
+
+	std::unique_ptr<VD_BaseImage> image;
+	std::unique_ptr<VD_Graphics> graphics;
+};
+
+bool MakeFolders(const std::string& path)
+{
+	for (size_t at = 1; at <= path.size(); at++) {
+		if (at != path.size() && path[at] != '/')
+			continue;
+		const std::string part = path.substr(0, at);
+		if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+			return false;
+	}
+	return true;
+}
+
+bool Save(const std::string& folder, const char* name, Picture& picture)
+{
+	const std::string path = folder + "/" + name + ".png";
+	const size_t slash = path.rfind('/');
+	if (!MakeFolders(path.substr(0, slash)))
+		return false;
+	if (picture.graphics == nullptr || SaveImageFile(path.c_str(), picture.image.get()) != 0) {
+		std::fprintf(stderr, "vd_imagegen: cannot write %s\n", path.c_str());
+		return false;
+	}
+	return true;
+}
+
+// The alert icons: 32 x 32.
+void DrawExclamation(Picture& p)
+{
+	const float outer[3][2] = {{16.0f, 1.5f}, {31.0f, 29.5f}, {1.0f, 29.5f}};
+	const float inner[3][2] = {{16.0f, 4.5f}, {28.3f, 28.0f}, {3.7f, 28.0f}};
+	p.graphics->SetSmoothing(true);
+	p.Polygon(outer, 3, {90, 70, 0, 255});
+	p.Polygon(inner, 3, {250, 204, 40, 255});
+	p.Line(16.0f, 11.0f, 16.0f, 20.0f, 3.0f, kBlack);
+	p.graphics->SetColor(kBlack);
+	p.graphics->FillCircle(VD_Vector2(16.0f, 24.5f), 1.8f);
+}
+
+void DrawDisc(Picture& p, rgb_color rim, rgb_color face)
+{
+	p.graphics->SetSmoothing(true);
+	p.graphics->SetColor(rim);
+	p.graphics->FillCircle(VD_Vector2(16.0f, 16.0f), 15.0f);
+	p.graphics->SetColor(face);
+	p.graphics->FillCircle(VD_Vector2(16.0f, 16.0f), 13.5f);
+}
+
+void DrawInformation(Picture& p)
+{
+	DrawDisc(p, {20, 60, 140, 255}, {50, 110, 210, 255});
+	p.graphics->SetColor(kWhite);
+	p.graphics->FillCircle(VD_Vector2(16.0f, 9.5f), 2.0f);
+	p.Line(16.0f, 14.0f, 16.0f, 24.0f, 3.5f, kWhite);
+}
+
+void DrawQuestion(Picture& p)
+{
+	DrawDisc(p, {20, 90, 60, 255}, {50, 150, 95, 255});
+	// The hook of the mark: an arc over the top, then down to the stem.
+	const int32_t steps = 16;
+	float previousX = 0;
+	float previousY = 0;
+	for (int32_t i = 0; i <= steps; i++) {
+		const float angle = float(M_PI) * (1.1f - 1.55f * float(i) / float(steps));
+		const float x = 16.0f + 5.0f * std::cos(angle);
+		const float y = 12.0f - 5.0f * std::sin(angle);
+		if (i > 0)
+			p.Line(previousX, previousY, x, y, 3.0f, kWhite);
+		previousX = x;
+		previousY = y;
+	}
+	p.Line(previousX, previousY, 16.0f, 19.5f, 3.0f, kWhite);
+	p.graphics->SetColor(kWhite);
+	p.graphics->FillCircle(VD_Vector2(16.0f, 24.5f), 1.9f);
+}
+
+// A pipette from its tip at the lower left to its bulb at the upper right, in a 16 x 16 cell.
+void DrawPipette(Picture& p, rgb_color outline, rgb_color fill)
+{
+	p.graphics->SetSmoothing(true);
+	p.Line(1.0f, 15.0f, 9.5f, 6.5f, 4.0f, outline);
+	p.Line(1.0f, 15.0f, 9.5f, 6.5f, 1.6f, fill);
+	p.Line(7.0f, 5.0f, 11.0f, 9.0f, 3.5f, outline);
+	p.graphics->SetColor(outline);
+	p.graphics->FillCircle(VD_Vector2(12.0f, 4.0f), 3.6f);
+}
+
+void DrawPencil(Picture& p)
+{
+	p.graphics->SetSmoothing(true);
+	const float body[4][2] = {{3.5f, 10.5f}, {11.5f, 2.5f}, {14.5f, 5.5f}, {6.5f, 13.5f}};
+	const float tip[3][2] = {{3.5f, 10.5f}, {6.5f, 13.5f}, {1.0f, 15.0f}};
+	p.Polygon(body, 4, kGrey);
+	p.Polygon(tip, 3, {40, 40, 40, 255});
+	p.Line(10.0f, 4.0f, 13.0f, 7.0f, 1.0f, kWhite);
+}
+
+void DrawChevron(Picture& p)
+{
+	p.graphics->SetSmoothing(true);
+	for (float x : {1.5f, 5.5f}) {
+		p.Line(x, 1.5f, x + 3.0f, 5.0f, 1.5f, kGrey);
+		p.Line(x + 3.0f, 5.0f, x, 8.5f, 1.5f, kGrey);
+	}
+}
+
+void DrawDeleteMark(Picture& p)
+{
+	p.graphics->SetSmoothing(true);
+	p.graphics->SetColor(kGrey);
+	p.graphics->FillCircle(VD_Vector2(6.0f, 6.0f), 5.5f);
+	p.Line(3.8f, 3.8f, 8.2f, 8.2f, 1.5f, kWhite);
+	p.Line(8.2f, 3.8f, 3.8f, 8.2f, 1.5f, kWhite);
+}
+
+// Twelve spokes; the frame's own spoke is darkest and the ones behind it fade.
+void DrawRefreshFrame(Picture& p, int32_t frame)
+{
+	p.graphics->SetSmoothing(true);
+	for (int32_t spoke = 0; spoke < 12; spoke++) {
+		const int32_t behind = (frame - spoke + 12) % 12;
+		const uint8_t alpha = uint8_t(255 - behind * 15);
+		const float angle = float(M_PI) * 2.0f * float(spoke) / 12.0f;
+		const float c = std::cos(angle);
+		const float s = std::sin(angle);
+		p.Line(8.0f + 3.0f * s, 8.0f - 3.0f * c, 8.0f + 7.0f * s, 8.0f - 7.0f * c, 2.0f,
+		    {70, 70, 70, alpha});
+	}
+}
+
+// Cursors: black shapes on a white outline, the rest transparent, 16 x 16.
+void DrawWaitCursor(Picture& p)
+{
+	const float glass[6][2] = {{2, 1}, {14, 1}, {9, 8}, {14, 15}, {2, 15}, {7, 8}};
+	p.Polygon(glass, 6, kWhite);
+	const float inner[6][2] = {{3.5f, 2}, {12.5f, 2}, {8, 7.5f}, {12.5f, 14}, {3.5f, 14}, {8, 8.5f}};
+	p.Polygon(inner, 6, kBlack);
+	const float sand[4][2] = {{5, 13}, {11, 13}, {8, 10}, {8, 10}};
+	p.Polygon(sand, 4, kWhite);
+}
+
+void DrawIBeamCursor(Picture& p)
+{
+	p.graphics->SetColor(kWhite);
+	p.graphics->FillRect(VD_Rect(3, 0, 11, 2));
+	p.graphics->FillRect(VD_Rect(6, 2, 8, 13));
+	p.graphics->FillRect(VD_Rect(3, 13, 11, 15));
+	p.graphics->SetColor(kBlack);
+	p.graphics->FillRect(VD_Rect(4, 1, 6, 1));
+	p.graphics->FillRect(VD_Rect(8, 1, 10, 1));
+	p.graphics->FillRect(VD_Rect(7, 1, 7, 14));
+	p.graphics->FillRect(VD_Rect(4, 14, 6, 14));
+	p.graphics->FillRect(VD_Rect(8, 14, 10, 14));
+}
+
+void DrawEyedropperCursor(Picture& p)
+{
+	DrawPipette(p, kWhite, kBlack);
+	p.Line(1.0f, 15.0f, 9.5f, 6.5f, 1.6f, kBlack);
+	p.graphics->SetColor(kBlack);
+	p.graphics->FillCircle(VD_Vector2(12.0f, 4.0f), 2.4f);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	if (argc != 2) {
+		std::fprintf(stderr, "usage: vd_imagegen <images folder>\n");
+		return 2;
+	}
+	const std::string folder = argv[1];
+	BuildBlendTables();
+	InitImageFiles();
+
+	struct Item {
+		const char* name;
+		int32_t width;
+		int32_t height;
+		void (*draw)(Picture&);
+	};
+	const Item items[] = {
+	    {"vd_widgets/exclamation", 32, 32, DrawExclamation},
+	    {"vd_widgets/information", 32, 32, DrawInformation},
+	    {"vd_widgets/question", 32, 32, DrawQuestion},
+	    {"vd_widgets/eyedropper", 16, 16, [](Picture& p) { DrawPipette(p, kGrey, kWhite); }},
+	    {"vd_widgets/pencil", 16, 16, DrawPencil},
+	    {"vd_widgets/chevron", 10, 10, DrawChevron},
+	    {"vd_widgets/path_delete", 12, 12, DrawDeleteMark},
+	    {"vd_guibase/wait_cursor", 16, 16, DrawWaitCursor},
+	    {"vd_guibase/ibeam_cursor", 16, 16, DrawIBeamCursor},
+	    {"vd_guibase/eyedropper_cursor", 16, 16, DrawEyedropperCursor},
+	};
+	bool written = true;
+	for (const Item& item : items) {
+		Picture picture(item.width, item.height);
+		if (picture.graphics != nullptr)
+			item.draw(picture);
+		written = Save(folder, item.name, picture) && written;
+	}
+	for (int32_t frame = 1; frame <= 12; frame++) {
+		Picture picture(16, 16);
+		if (picture.graphics != nullptr)
+			DrawRefreshFrame(picture, frame - 1);
+		const std::string name = "vd_widgets/refreshButtonImage_" + std::to_string(frame);
+		written = Save(folder, name.c_str(), picture) && written;
+	}
+	return written ? 0 : 1;
+}
