@@ -68,7 +68,10 @@ TEST_P(RijndaelKernelTest, Fips197KnownAnswers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, RijndaelKernelTest,
-    testing::Values(rijndael::cipher::kernel::fast, rijndael::cipher::kernel::reference));
+    testing::Values(rijndael::cipher::kernel::fast, rijndael::cipher::kernel::reference),
+    [](const auto& info) {
+	    return info.param == rijndael::cipher::kernel::fast ? "fast" : "reference";
+    });
 
 TEST(RijndaelTest, FastKernelMatchesReference)
 {

@@ -227,7 +227,18 @@ TEST_P(GraphicsSegments, CurvesAreCutByTheTolerance)
 
 INSTANTIATE_TEST_SUITE_P(Cases, GraphicsSegments,
     ::testing::Values(SegmentCase {7.0f, 2}, SegmentCase {7.5f, 4}, SegmentCase {12.5f, 6},
-        SegmentCase {500.0f, 128}));
+        SegmentCase {500.0f, 128}),
+    [](const auto& info) {
+	    // "half_7_5" for a half length of 7.5
+	    std::string name("half_");
+	    name.append(std::to_string(int(info.param.halfLength)));
+	    const int tenths = int(info.param.halfLength * 10.0f) % 10;
+	    if (tenths != 0) {
+		    name.push_back('_');
+		    name.append(std::to_string(tenths));
+	    }
+	    return name;
+    });
 
 TEST(GraphicsShapes, DiscCoversACircleAroundTheProjectedCentre)
 {
