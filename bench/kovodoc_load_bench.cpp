@@ -93,8 +93,8 @@ std::string NestedText(int32_t depth)
 	if (inner == std::string::npos || inner < one.start)
 		return {};
 	const std::string head = one.text.substr(one.start, inner - one.start) + "\"layers\":[";
-	const std::string tail
-	    = "]" + one.text.substr(inner + empty.size(), one.end - inner - empty.size());
+	std::string tail("]");
+	tail.append(one.text, inner + empty.size(), one.end - inner - empty.size());
 	std::string text = one.text.substr(0, one.start);
 	for (int32_t i = 1; i < depth; i++)
 		text += head;

@@ -37,7 +37,9 @@ std::unique_ptr<Model> _MakeModel(bool tree)
 	int32_t made = 0;
 	auto add = [&](Node* parent) {
 		made++;
-		return model->Add("n" + std::to_string(random() % 100000), int32_t(random() % 50), parent);
+		std::string name = std::to_string(random() % 100000);
+		name.insert(name.begin(), 'n');
+		return model->Add(name, int32_t(random() % 50), parent);
 	};
 	if (!tree) {
 		while (made < 10000)

@@ -96,12 +96,6 @@ bool SamePixels(VD_BaseImage& a, VD_BaseImage& b)
 	return true;
 }
 
-bool SamePixels(VD_PixelBuffer& a, VD_BaseImage& b)
-{
-	VD_BaseImage copy;
-	copy.CopyFrom(a);
-	return SamePixels(copy, b);
-}
 
 std::unique_ptr<VD_BaseImage> Load(const fs::path& path)
 {
@@ -604,8 +598,9 @@ TEST_F(KovoThreadedRenderMgrTest, BothManagersAgreeOnEmptyAndShortRenders)
 			manager->Begin(&settings);
 			ASSERT_TRUE(Drive(*manager));
 			EXPECT_EQ(manager->Failed(), row.fails) << threaded << " " << manager->FailureText();
-			if (row.fails)
+			if (row.fails) {
 				EXPECT_EQ(manager->FailureKind(), KovoRenderMgrBase::Failure::kEmptyRange);
+			}
 			EXPECT_EQ(FileNames(fDir / folder), row.files) << threaded;
 			fDoc.Refresh(0, false, true);
 		}

@@ -344,10 +344,10 @@ TEST_F(FFMPEGWriterTest, AFailedHeaderReleasesEverything)
 		EXPECT_STREQ("error writing header", writer.LastError()->fMessage->Buffer());
 		// Nothing is left to write into or to close.
 		EXPECT_EQ(0, writer.WriteVideoFrame(*frame.Buffer()));
-		writer.Close();
-		// The same writer still writes a good movie afterwards.
+		// A writer whose header failed has no movie to finish.
+		(void)writer.Close();
+		// The same writer still writes a good movie afterwards (the helper closes it).
 		ASSERT_TRUE(WriteMovie(writer, fDir.File("after.avi"), 10, 2, "AVI (Raw-PCM)"));
-		writer.Close();
 		EXPECT_EQ("2", Probe(fDir.File("after.avi")).video["nb_read_frames"]);
 	}
 	// The failed headers' output files were closed (the sanitizer build checks the memory).

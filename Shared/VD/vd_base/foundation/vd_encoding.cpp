@@ -39,7 +39,7 @@ constexpr char32_t kSurrogateHighLast = 0xDBFF;
 constexpr char32_t kSurrogateLowFirst = 0xDC00;
 constexpr char32_t kSurrogateLowLast = 0xDFFF;
 constexpr char32_t kMaxBmp = 0xFFFF;
-constexpr char32_t kMaxCodePoint = 0x10FFFF;
+[[maybe_unused]] constexpr char32_t kMaxCodePoint = 0x10FFFF;  // checked by assertions only
 
 // Bytes that follow a lead byte, by the lead byte alone (the 5- and 6-byte forms of the old
 // definition are counted so that their input is consumed as one unit before it is rejected).
