@@ -177,7 +177,7 @@ TEST_F(KovoProgram, ExitsWithZeroOnlyWhenEveryDocumentRendered)
 	    108);
 	EXPECT_EQ(ErrorLines(),
 	    "Error (108): Unable to load document (corrupt): " + fFolder.File("broken.kovoproj")
-	        + "\n");
+	        + " (Failed to parse JSON document)\n");
 
 	EXPECT_EQ(Run({"-r"}), 103);
 	EXPECT_EQ(ErrorLines(), "Error (103): No input file specified.\n");
