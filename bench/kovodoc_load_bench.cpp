@@ -11,6 +11,7 @@
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "lib_kovo/json_text_util.h"
 
 namespace {
 
@@ -21,29 +22,6 @@ std::string Written(KovoDoc& document)
 	std::string text;
 	writer.WithOutput([&](const char* out, size_t length) { text.assign(out, length); });
 	return text;
-}
-
-// Where the JSON object opening at start closes (one past its brace); npos when it does not.
-size_t ObjectEnd(const std::string& text, size_t start)
-{
-	int32_t depth = 0;
-	bool inString = false;
-	for (size_t i = start; i < text.size(); i++) {
-		const char c = text[i];
-		if (inString) {
-			if (c == '\\')
-				i++;
-			else if (c == '"')
-				inString = false;
-		} else if (c == '"') {
-			inString = true;
-		} else if (c == '{' || c == '[') {
-			depth++;
-		} else if ((c == '}' || c == ']') && --depth == 0) {
-			return i + 1;
-		}
-	}
-	return std::string::npos;
 }
 
 // The text of a document with one layer, and where that layer's object begins and ends.

@@ -24,6 +24,7 @@
 #include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_string.h"
 #include "lib_kovo/docfile_test_util.h"
+#include "lib_kovo/json_text_util.h"
 
 namespace {
 
@@ -398,29 +399,6 @@ TEST_F(KovoDocJsonTest, LayersWithoutAKnownTypeAreSkipped)
 }
 
 namespace {
-
-// Where the JSON object opening at start closes (one past its brace); npos when it does not.
-size_t ObjectEnd(const std::string& text, size_t start)
-{
-	int32_t depth = 0;
-	bool inString = false;
-	for (size_t i = start; i < text.size(); i++) {
-		const char c = text[i];
-		if (inString) {
-			if (c == '\\')
-				i++;
-			else if (c == '"')
-				inString = false;
-		} else if (c == '"') {
-			inString = true;
-		} else if (c == '{' || c == '[') {
-			depth++;
-		} else if ((c == '}' || c == ']') && --depth == 0) {
-			return i + 1;
-		}
-	}
-	return std::string::npos;
-}
 
 // A document text whose only layer is a chain of `depth` groups, each holding the next; built
 // as text so that no writer has to recurse that deep. The groups carry only their kind, which
