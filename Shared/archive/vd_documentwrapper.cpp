@@ -13,6 +13,7 @@
 #include "vd_base/foundation/vd_encoding.h"
 #include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_jsonwriter.h"
+#include "vd_platform/fs/vdp_files.h"
 
 namespace {
 
@@ -136,15 +137,18 @@ bool VD_DocumentWrapper::_ExtractProject(const char* path, VD_Error** outError)
 }
 
 bool WriteStandaloneProject(
-    const char* path, VD_JSONWriter& writer, VD_Error** outError, VD_DocumentFill fill)
+    const char* /*path*/, VD_JSONWriter& writer, VD_Error** outError, VD_DocumentFill fill)
 {
+	// The file is the writer's own target: the text it wrote (rooted paths included) was made
+	// relative to that place, so saving it anywhere else would break its references.
+	const char* path = writer.TargetPath();
 	const int32_t filled = fill ? fill(writer) : -1;
 	fill = nullptr;
 	if (filled != 0) {
 		Report(outError, kWriteFailed, filled);
 		return false;
 	}
-	if (path == nullptr || *path == '\0') {
+	if (*path == '\0') {
 		Report(outError, kWriteFailed, -6);
 		return false;
 	}
@@ -168,8 +172,15 @@ bool VD_DocumentWrapper::WriteCompressed(const char* packagePath, const char* pr
 		Report(outError, kCompressedWriteFailed, -6);
 		return false;
 	}
-	// Built beside the target: a package that fails part-way must not replace a good file.
-	const std::string temporary = std::string(packagePath) + ".temp";
+	// Built beside the target under a fresh name made exclusively (no link followed, no other
+	// save sharing it): a package that fails part-way must not replace a good file.
+	std::string temporary;
+	const int reserved = vdp::CreateSaveTemporary(packagePath, temporary);
+	if (reserved == -1) {
+		Report(outError, kCompressedWriteFailed, errno != 0 ? errno : -6);
+		return false;
+	}
+	::close(reserved);
 	VDZipArchive archive;
 	bool written = CreateZipArchive(archive, temporary.c_str(), outError);
 	if (written && !fProjectName.IsEmpty()) {

@@ -56,7 +56,8 @@ private:
 	VD_String fPreviewName;
 };
 
-// Fills the writer and saves its text at path (the previous file stays until
-// the new one is complete). A text over 2 GiB - 1 is refused, as in a package.
+// Fills the writer and saves its text at the writer's target path (the previous file stays
+// until the new one is complete); path is not used, callers pass the same place. A writer
+// without a target path fails with -6. A text over 2 GiB - 1 is refused, as in a package.
 [[nodiscard]] bool WriteStandaloneProject(
     const char* path, VD_JSONWriter& writer, VD_Error** outError, VD_DocumentFill fill);

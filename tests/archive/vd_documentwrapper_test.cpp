@@ -109,6 +109,7 @@ TEST_F(DocumentWrapperTest, EveryPackagedKindWritesAPackageThatReadsBack)
 		// The stand-alone form of the same document.
 		const std::string standalone = fDir.file(member);
 		VD_JSONWriter plain;
+		plain.SetTargetPath(standalone.c_str());
 		ASSERT_TRUE(reader.Write(standalone.c_str(), false, nullptr, plain, nullptr,
 		    [&](VD_JSONWriter& w) { return FillDocument(w, row.extension); }));
 		EXPECT_EQ(read_file(standalone), writer.OutputText());
@@ -117,6 +118,39 @@ TEST_F(DocumentWrapperTest, EveryPackagedKindWritesAPackageThatReadsBack)
 		EXPECT_EQ(Data(again), writer.OutputText());
 	}
 	EXPECT_EQ(packaged, 11);
+}
+
+TEST_F(DocumentWrapperTest, StandaloneProjectGoesToTheWritersTarget)
+{
+	const std::string target = fDir.file("target.kovoproj");
+	const std::string other = fDir.file("other.kovoproj");
+	write_file(other, "previous");
+	VD_JSONWriter writer;
+	writer.SetTargetPath(target.c_str());
+	ErrorHolder error;
+	ASSERT_TRUE(WriteStandaloneProject(other.c_str(), writer, &error.fError,
+	    [](VD_JSONWriter& w) { return FillDocument(w, "kovo"); }));
+	EXPECT_EQ(read_file(target), writer.OutputText());
+	EXPECT_EQ(read_file(other), "previous");
+}
+
+TEST_F(DocumentWrapperTest, PackageSaveNeverWritesThroughALinkBesideTheTarget)
+{
+	const std::string path = fDir.file("linked.kovo");
+	const std::string victim = fDir.file("victim.txt");
+	write_file(victim, "untouched");
+	ASSERT_EQ(symlink(victim.c_str(), (path + ".temp").c_str()), 0);
+	VD_DocumentWrapper wrapper;
+	wrapper.SetProjectName("Project.kovoproj");
+	VD_JSONWriter writer;
+	ErrorHolder error;
+	ASSERT_TRUE(wrapper.WriteCompressed(path.c_str(), nullptr, writer, &error.fError,
+	    [](VD_JSONWriter& w) { return FillDocument(w, "kovo"); }));
+	EXPECT_EQ(read_file(victim), "untouched");
+	VD_DocumentWrapper reader;
+	reader.AddProjectName("Project.kovoproj");
+	ASSERT_TRUE(reader.Open(path.c_str()));
+	EXPECT_EQ(Data(reader), writer.OutputText());
 }
 
 TEST_F(DocumentWrapperTest, StandaloneFilesReadExactly)
@@ -226,9 +260,10 @@ TEST_F(DocumentWrapperTest, FillFailuresLeaveThePreviousFile)
 	EXPECT_FALSE(WriteStandaloneProject(path.c_str(), writer, &standalone.fError, failing));
 	ExpectError(standalone.fError, kDomain, "Failed to write stand-alone project.", 5);
 
+	// The writer names the file; a writer without a target fails whatever path is passed.
 	ErrorHolder noPath;
-	EXPECT_FALSE(WriteStandaloneProject(
-	    "", writer, &noPath.fError, [](VD_JSONWriter& w) { return FillDocument(w, "x"); }));
+	EXPECT_FALSE(WriteStandaloneProject(path.c_str(), writer, &noPath.fError,
+	    [](VD_JSONWriter& w) { return FillDocument(w, "x"); }));
 	ExpectError(noPath.fError, kDomain, "Failed to write stand-alone project.", -6);
 
 	VD_DocumentWrapper wrapper;

@@ -29,7 +29,6 @@ public:
 	KovoDocWriter(const char* targetPath, const RootedPathSet& roots, bool pretty);
 	~KovoDocWriter() override;
 
-	const char* TargetPath() const { return ProjectPath(); }
 	const RootedPathSet& Roots() const { return *fRoots; }
 	RootedPathSet& Roots() { return *fRoots; }
 

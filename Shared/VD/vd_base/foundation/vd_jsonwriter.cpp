@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
@@ -54,6 +55,7 @@ struct VD_JSONWriter::Impl {
 		Do([&](auto& w) { w.RawValue(text, size_t(length), rapidjson::kNumberType); });
 	}
 
+	std::string targetPath;
 	JsonBuffer buffer;
 	rapidjson::Writer<JsonBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, JsonStackAllocator> compact;
 	rapidjson::PrettyWriter<JsonBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, JsonStackAllocator>
@@ -97,6 +99,16 @@ VD_JSONWriter::VD_JSONWriter(bool pretty)
 }
 
 VD_JSONWriter::~VD_JSONWriter() = default;
+
+const char* VD_JSONWriter::TargetPath() const
+{
+	return fImpl->targetPath.c_str();
+}
+
+void VD_JSONWriter::SetTargetPath(const char* path)
+{
+	fImpl->targetPath = path != nullptr ? path : "";
+}
 
 void VD_JSONWriter::StartObject()
 {

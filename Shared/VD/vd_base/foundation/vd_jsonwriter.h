@@ -24,6 +24,10 @@ public:
 
 	bool IsPretty() const { return fPretty; }
 
+	// Where the text is to be saved; empty while it stays in memory. Never null.
+	const char* TargetPath() const;
+	void SetTargetPath(const char* path);
+
 	void StartObject();
 	void StartObject(const char* name);
 	void EndObject();
