@@ -713,8 +713,63 @@ TEST_F(SystemFont, TextWiderThanATallTargetIsClipped)
 	font->DrawString(*untouched->Buffer(), "text", 40, 20, kInk);
 	font->DrawString(*untouched->Buffer(), "text", 5, -40, kInk);
 	font->DrawString(*untouched->Buffer(), "", 5, 20, kInk);
-	font->DrawString(*untouched->Buffer(), "bad \xFF", 5, 20, kInk);
 	EXPECT_FALSE(InkOf(*untouched, 0).Any());
+}
+
+// Bytes that start no valid UTF-8 character (a stray byte, a cut sequence, an overlong form)
+// each draw the face's missing-glyph box, as a character the face lacks does, and the valid
+// characters around them draw as they would alone; measuring counts the boxes too.
+TEST_F(SystemFont, BadBytesDrawAsTheMissingGlyphBoxBetweenTheGoodCharacters)
+{
+	std::unique_ptr<VD_Font> font = CreateSystemFont("DejaVu Sans", 16, 0, false);
+	ASSERT_TRUE(font);
+	const int32_t height = 3 * font->Height();
+	const int32_t y = font->Height() + 4;
+	auto draw = [&](const char* text) {
+		auto image = MakeImage32(160, height);
+		font->DrawString(*image->Buffer(), text, 5, y, kInk);
+		return image;
+	};
+	// A code point of the last private-use plane: no face has a glyph for it.
+	const char* lacking = "\xF4\x8F\xBF\xBD";
+	const int32_t box = font->StringWidth(lacking);
+	ASSERT_GT(box, 0);
+	auto missing = draw(lacking);
+	ASSERT_TRUE(InkOf(*missing, 0).Any());
+	// A surrogate's encoding and an overlong form are bad byte by byte.
+	for (const char* bad : {"\xFF", "\xC3", "\xE2\x82", "\xED\xA0\x80", "\xC0\xAF"}) {
+		SCOPED_TRACE(testing::PrintToString(std::string(bad)));
+		std::string boxes;
+		for (size_t i = 0; i < std::strlen(bad); i++)
+			boxes += lacking;
+		EXPECT_EQ(font->StringWidth(bad), int32_t(std::strlen(bad)) * box);
+		EXPECT_EQ(Pixels(*draw(bad)), Pixels(*draw(boxes.c_str())));
+	}
+
+	const std::string text = std::string("A") + "\xFF" + "z\xC3\xA9";
+	const int32_t a = font->StringWidth("A");
+	const int32_t rest = font->StringWidth("z\xC3\xA9");
+	EXPECT_EQ(font->StringWidth(text.c_str()), a + box + rest);
+	// Drawn piece by piece at the same pens, the picture is the same.
+	auto whole = draw(text.c_str());
+	auto pieces = MakeImage32(160, height);
+	font->DrawString(*pieces->Buffer(), "A", 5, y, kInk);
+	font->DrawString(*pieces->Buffer(), "\xFF", 5 + a, y, kInk);
+	font->DrawString(*pieces->Buffer(), "z\xC3\xA9", 5 + a + box, y, kInk);
+	EXPECT_EQ(Pixels(*whole), Pixels(*pieces));
+	// Each part has ink: the letters before and after, and the box between them.
+	auto inkBetween = [&](int32_t from, int32_t to) {
+		for (int32_t row = 0; row < height; row++) {
+			for (int32_t x = from; x < to; x++) {
+				if (Pixel32(*whole, x, row) != 0)
+					return true;
+			}
+		}
+		return false;
+	};
+	EXPECT_TRUE(inkBetween(5, 5 + a));
+	EXPECT_TRUE(inkBetween(5 + a + 1, 5 + a + box - 1));
+	EXPECT_TRUE(inkBetween(5 + a + box, 5 + a + box + rest));
 }
 
 // The scratch image is 32-bit and takes the target byte for byte, so other depths get nothing.

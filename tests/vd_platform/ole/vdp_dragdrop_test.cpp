@@ -12,6 +12,7 @@
 #include "vd_platform/ole/vdp_com.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/window/vdp_keyboard.h"
+#include "vd_platform/window/vdp_fakenativewindow.h"
 #include "vd_platform/window/vdp_mouse.h"
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_platform/window/vdp_windowmessages.h"
@@ -167,6 +168,7 @@ Outcome sOutcome;
 Data* sData = nullptr;
 Source* sSource = nullptr;
 uint32_t sAllowed = 0;
+const vdp::DragImage* sImage = nullptr;
 
 intptr_t StartingProcedure(
     vdp::NativeWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
@@ -175,7 +177,8 @@ intptr_t StartingProcedure(
 		sOutcome.ran = true;
 		const int32_t x = int16_t(uint16_t(lParam & 0xFFFF));
 		const int32_t y = int16_t(uint16_t((lParam >> 16) & 0xFFFF));
-		sOutcome.result = vdp::DoDragDrop(sData, sSource, sAllowed, &sOutcome.effect, window, x, y);
+		sOutcome.result
+		    = vdp::DoDragDrop(sData, sSource, sAllowed, &sOutcome.effect, window, x, y, sImage);
 		return 0;
 	}
 	return Procedure(window, message, wParam, lParam);
@@ -210,6 +213,7 @@ protected:
 		vdp::Mouse::ReleaseAll();
 		sData = nullptr;
 		sSource = nullptr;
+		sImage = nullptr;
 	}
 
 	vdp::NativeWindow* Make(int32_t x, vdp::WindowProcedure procedure)
@@ -404,6 +408,71 @@ TEST_F(DragDropTest, TheCursorPositionIsTheDragsWhileItRuns)
 	Drain();
 	EXPECT_EQ(probe.seenX, 340);
 	EXPECT_EQ(probe.seenY, 45);
+}
+
+// The drag image follows the pointer at its offset over the window that holds the pointer, on
+// top of what the window shows, and is gone from every window when the drag ends: after a drop
+// and after a cancel.
+TEST_F(DragDropTest, TheDragImageFollowsThePointerAcrossWindowsUntilTheEnd)
+{
+	vdp::DragImage image;
+	image.width = 2;
+	image.height = 1;
+	image.offsetX = 16;
+	image.offsetY = 2;
+	image.pixels = {0xFFFF0000u, 0xFFFF0000u};
+	sImage = &image;
+
+	// Where the image was each time the source was asked for feedback, after each step.
+	class Watcher : public Source {
+	public:
+		vdp::HRESULT GiveFeedback(uint32_t effect) override
+		{
+			std::ostringstream line;
+			for (vdp::NativeWindow* window : {a, b}) {
+				const vdp::SurfaceRect r = window->OverlayRect();
+				if (!r.IsEmpty())
+					line << (window == a ? "A " : "B ") << r.left << "," << r.top << " ";
+				const auto* fake = static_cast<const vdp::FakeNativeWindow*>(window);
+				if (!r.IsEmpty() && fake->PresentedPixel(r.left, r.top) == 0xFFFF0000u)
+					line << "shown ";
+			}
+			seen.push_back(line.str());
+			return Source::GiveFeedback(effect);
+		}
+		vdp::NativeWindow* a = nullptr;
+		vdp::NativeWindow* b = nullptr;
+		Log seen;
+	} watcher;
+	watcher.a = fA;
+	watcher.b = fB;
+	sSource = &watcher;
+	Target target("B", vdp::DROPEFFECT_MOVE);
+	Registered registered(fB, &target);
+	fFake->InjectMouseDown(fA, 1, 10, 10);
+	fFake->InjectMouseMove(fA, 12, 10);
+	fFake->InjectMouseMove(fA, 30, 40);
+	fFake->InjectMouseMove(fB, 20, 30);
+	fFake->InjectMouseUp(fB, 1, 20, 30);
+	Drain();
+	EXPECT_EQ(sOutcome.result, vdp::DRAGDROP_S_DROP);
+	EXPECT_EQ(watcher.seen, (Log {"A 28,12 shown ", "A 46,42 shown ", "B 36,32 shown "}));
+	EXPECT_FALSE(fA->HasOverlay());
+	EXPECT_FALSE(fB->HasOverlay());
+	EXPECT_EQ(static_cast<vdp::FakeNativeWindow*>(fB)->PresentedPixel(36, 32), 0xFF000000u);
+
+	// A cancelled drag takes its image away too.
+	sOutcome = Outcome();
+	watcher.seen.clear();
+	fFake->InjectMouseDown(fA, 1, 10, 10);
+	fFake->InjectMouseMove(fA, 12, 10);
+	fFake->InjectKeyDown(fA, vdp::kVkEscape);
+	fFake->InjectMouseUp(fA, 1, 12, 10);
+	Drain();
+	EXPECT_EQ(sOutcome.result, vdp::DRAGDROP_S_CANCEL);
+	EXPECT_EQ(watcher.seen, (Log {"A 28,12 shown "}));
+	EXPECT_FALSE(fA->HasOverlay());
+	EXPECT_EQ(static_cast<vdp::FakeNativeWindow*>(fA)->PresentedPixel(28, 12), 0xFF000000u);
 }
 
 // #pragma mark - Memory

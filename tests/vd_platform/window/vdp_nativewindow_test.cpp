@@ -183,6 +183,45 @@ TEST_F(NativeWindowTest, PresentCopiesOnlyTheAskedPartClippedToTheClient)
 	EXPECT_EQ(fake->PresentCount(), 1) << "an empty present is not one";
 }
 
+// The overlay is drawn over what is presented, never into the surface: half-covering pixels
+// blend with the surface, moving it puts the surface back where it was, and clearing it leaves
+// the surface alone on screen. A present under it keeps it on top.
+TEST_F(NativeWindowTest, AnOverlayIsPresentedOverTheSurfaceWithoutChangingIt)
+{
+	vdp::NativeWindow* window = Make(nullptr, 8, 4);
+	auto* fake = static_cast<vdp::FakeNativeWindow*>(window);
+	std::fill(window->Surface(), window->Surface() + 32, 0xFF0000FFu);
+	window->Present({0, 0, 8, 4});
+	// Two pixels: opaque green, then white at half coverage (premultiplied).
+	// Only the part on the client area shows: the second pixel lies outside.
+	window->SetOverlay({0xFF00FF00u, 0x80808080u}, 2, 1, 7, 3);
+	EXPECT_TRUE(window->HasOverlay());
+	EXPECT_EQ(fake->PresentedPixel(7, 3), 0xFF00FF00u);
+	EXPECT_EQ(fake->PresentedPixel(6, 3), 0xFF0000FFu);
+	window->MoveOverlay(1, 1);
+	EXPECT_EQ(fake->PresentedPixel(7, 3), 0xFF0000FFu);
+	EXPECT_EQ(fake->PresentedPixel(1, 1), 0xFF00FF00u);
+	EXPECT_EQ(fake->PresentedPixel(2, 1), 0xFF8080FFu);
+	EXPECT_EQ(window->Surface()[1 * 8 + 1], 0xFF0000FFu);
+
+	window->Surface()[1 * 8 + 1] = 0xFFFF0000u;
+	window->Surface()[1 * 8 + 3] = 0xFFFF0000u;
+	window->Present({0, 0, 8, 4});
+	EXPECT_EQ(fake->PresentedPixel(1, 1), 0xFF00FF00u) << "the overlay stays on top";
+	EXPECT_EQ(fake->PresentedPixel(3, 1), 0xFFFF0000u);
+
+	window->ClearOverlay();
+	EXPECT_FALSE(window->HasOverlay());
+	EXPECT_TRUE(window->OverlayRect().IsEmpty());
+	EXPECT_EQ(fake->PresentedPixel(1, 1), 0xFFFF0000u);
+	EXPECT_EQ(fake->PresentedPixel(2, 1), 0xFF0000FFu);
+
+	// Pixels that do not fill the size show nothing.
+	window->SetOverlay({0xFF00FF00u}, 2, 1, 0, 0);
+	EXPECT_FALSE(window->HasOverlay());
+	EXPECT_EQ(fake->PresentedPixel(0, 0), 0xFF0000FFu);
+}
+
 TEST_F(NativeWindowTest, SizeLimitsAreAskedEachTimeTheWindowAppears)
 {
 	vdp::NativeWindow* window = Make();

@@ -1,11 +1,14 @@
 // On a real X display (Xvfb in the tests; skipped without one), with the SDL back end and input
 // synthesised through XTest the way a person's keys and clicks arrive: the keyboard must keep
-// working after a menu or an owned window closes, and owned windows must be marked transient.
+// working after a menu or an owned window closes, owned windows must be marked transient, and a
+// drag shows its picture on the screen.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,8 +24,12 @@
 #include "vd_base/drawing/vd_fontlibrary.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_base/drawing/vd_themecolors.h"
+#include "vd_base/foundation/rgb_color.h"
+#include "vd_base/foundation/vd_dragdescription.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_thread.h"
+#include "vd_guibase/dragdrop/draginfo.h"
+#include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_framework.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_guibase/shell/vd_uifonts.h"
@@ -31,14 +38,20 @@
 #include "vd_media/media/vd_imagefiles.h"
 #include "vd_platform/fs/scoped_environment.h"
 #include "vd_platform/pump/vdp_messagepump.h"
+#include "vd_platform/pump/vdp_pumpmessage.h"
 #include "vd_platform/window/vdp_keyboard.h"
 #include "vd_platform/window/vdp_mouse.h"
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_platform/window/vdp_windowsystemsdl.h"
 #include "vd_widgets/controls/vd_slider.h"
 #include "vd_widgets/controls/vd_staticpicture.h"
+#include "vd_widgets/dialogs/smartalertlayer.h"
+#include "vd_widgets/dialogs/smartalertwnd.h"
+#include "vd_widgets/dialogs/vd_alert.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_menubar.h"
+#include "vd_widgets/tables/table_testmodel.h"
+#include "vd_widgets/tables/vd_tablecolumn.h"
 #include "vd_widgets/text/vd_nativetexteditor.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 
@@ -342,6 +355,38 @@ TEST_F(MenuBarDisplayTest, AnOwnedWindowIsTransientForItsOwnerAndGivesTheKeysBac
 	EXPECT_EQ(Typed(), "xyz");
 }
 
+// The window's picture on the X screen, opaque.
+bool GrabWindow(Display* display, vdp::NativeWindow* native, VD_BaseImage& image)
+{
+	XImage* shown = XGetImage(display, DefaultRootWindow(display), native->X(), native->Y(),
+	    unsigned(native->Width()), unsigned(native->Height()), AllPlanes, ZPixmap);
+	if (shown == nullptr || image.Allocate(native->Width(), native->Height(), 32) != 0) {
+		if (shown != nullptr)
+			XDestroyImage(shown);
+		return false;
+	}
+	for (int32_t y = 0; y < native->Height(); y++) {
+		auto* row = reinterpret_cast<uint32_t*>(image.RowAddress(y));
+		for (int32_t x = 0; x < native->Width(); x++)
+			row[x] = uint32_t(XGetPixel(shown, x, y)) | 0xFF000000u;
+	}
+	XDestroyImage(shown);
+	return true;
+}
+
+// Pixels of the screen's picture that differ from what the window drew (its surface, rows as
+// wide as the picture), inside the rectangle.
+int32_t DifferingPixels(VD_BaseImage& screen, const uint32_t* surface, const vdp::SurfaceRect& r)
+{
+	int32_t differing = 0;
+	for (int32_t y = std::max(r.top, 0); y < std::min(r.bottom, screen.Height()); y++) {
+		const auto* row = reinterpret_cast<const uint32_t*>(screen.RowAddress(y));
+		for (int32_t x = std::max(r.left, 0); x < std::min(r.right, screen.Width()); x++)
+			differing += row[x] != (surface[size_t(y) * size_t(screen.Width()) + x] | 0xFF000000u);
+	}
+	return differing;
+}
+
 // What the X screen shows of the window is what the window drew (a slider, a text with an
 // installed font, the warning icon drawn at build time); the screen is kept as a PNG.
 TEST_F(MenuBarDisplayTest, TheScreenShowsWhatTheWindowDrew)
@@ -386,7 +431,293 @@ TEST_F(MenuBarDisplayTest, TheScreenShowsWhatTheWindowDrew)
 	const std::string path = ::testing::TempDir() + "kovo_display_window.png";
 	EXPECT_EQ(SaveImageFile(path.c_str(), &screen), 0);
 	std::printf("[ image    ] %s\n", path.c_str());
+
+	// The File menu open over the window: the screen shows the menu as it drew itself.
+	const VD_Rect title = fBar->TitleRect(0);
+	ClickInWindow(VD_Point((title.left + title.right) / 2, (title.top + title.bottom) / 2));
+	VD_Menu* menu = fBar->MenuAt(0);
+	ASSERT_TRUE(PumpUntil([menu] { return menu->IsShown() && menu->window != nullptr; }));
+	vdp::NativeWindow* popup = menu->window->GetHWND();
+	ASSERT_TRUE(PumpUntil([popup] { return popup->IsVisible(); }));
+	Settle();
+	VD_BaseImage open;
+	ASSERT_TRUE(GrabWindow(fInput, popup, open));
+	EXPECT_EQ(DifferingPixels(open, popup->Surface(), {0, 0, popup->Width(), popup->Height()}), 0);
+	const std::string menuPath = ::testing::TempDir() + "kovo_display_menu.png";
+	EXPECT_EQ(SaveImageFile(menuPath.c_str(), &open), 0);
+	std::printf("[ image    ] %s\n", menuPath.c_str());
+	Key(XK_Escape);
+	EXPECT_TRUE(PumpUntil([menu] { return !menu->IsShown(); }));
 	SetCurrentResourceImages(nullptr);
+}
+
+// Runs a step on the pump's thread once the condition holds, looking again on each pass (so a
+// step can act inside a modal loop).
+class WhenReady : public vdp::PumpMessage {
+public:
+	WhenReady(std::function<bool()> ready, std::function<void()> step)
+	    : fReady(std::move(ready))
+	    , fStep(std::move(step))
+	{
+	}
+	void Deliver(vdp::PumpTarget target) override
+	{
+		if (fReady()) {
+			fStep();
+			return;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		vdp::MessagePump::Shared().Post(
+		    target, std::make_unique<WhenReady>(std::move(fReady), std::move(fStep)));
+	}
+
+private:
+	std::function<bool()> fReady;
+	std::function<void()> fStep;
+};
+
+// The alert window that is open, null when none.
+SmartAlertWnd* OpenAlert()
+{
+	for (vdp::NativeWindow* native : vdp::NativeWindow::LiveWindows()) {
+		VD_Wnd* window = VD_Wnd::FromHWND(native);
+		if (window != nullptr && window->IsKindOf("SmartAlertWnd"))
+			return static_cast<SmartAlertWnd*>(window);
+	}
+	return nullptr;
+}
+
+// A warning alert over the window: the screen shows the alert as it drew itself, with its
+// warning icon (ours, not the placeholder), and Return answers it. The screen with both windows
+// is kept as a PNG.
+TEST_F(MenuBarDisplayTest, AnAlertOverTheWindowShowsItsIcon)
+{
+	VD_ResourceImages::Folders folders;
+	folders.images = VD_Path(KOVO_IMAGES_DIR);
+	VD_ResourceImages cache(folders);
+	auto app = std::make_unique<VD_App>("Kovo Display Test");
+	SetCurrentResourceImages(&cache);
+	auto* slider = new VD_Slider(160, false, true, 9, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP);
+	slider->SetRange(0, 100, false);
+	slider->SetValue(70, false, false);
+	fRoot->AddChild(slider);
+	slider->MoveTo(20, 130);
+	fWindow->GetLayer(0)->DrawViews();
+	Native()->Invalidate({0, 0, Native()->Width(), Native()->Height()});
+	Settle();
+
+	VD_BaseImage screen;
+	int32_t differing = -1;
+	rgb_color face = {0, 0, 0, 0};
+	auto start = std::chrono::steady_clock::now();
+	auto ready = [&start] {
+		SmartAlertWnd* alert = OpenAlert();
+		if (alert == nullptr || alert->GetHWND() == nullptr || !alert->GetHWND()->IsVisible()) {
+			start = std::chrono::steady_clock::now();
+			return false;
+		}
+		// Time for the server to map and show it.
+		return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300);
+	};
+	auto look = [&] {
+		vdp::NativeWindow* alert = OpenAlert()->GetHWND();
+		XSync(fInput, False);
+		// Both windows, from the screen's top-left corner.
+		vdp::NativeWindow* native = Native();
+		const int32_t right = std::max(native->X() + native->Width(), alert->X() + alert->Width());
+		const int32_t bottom
+		    = std::max(native->Y() + native->Height(), alert->Y() + alert->Height());
+		XImage* shown = XGetImage(fInput, DefaultRootWindow(fInput), 0, 0, unsigned(right),
+		    unsigned(bottom), AllPlanes, ZPixmap);
+		if (shown != nullptr && screen.Allocate(right, bottom, 32) == 0) {
+			differing = 0;
+			for (int32_t y = 0; y < bottom; y++) {
+				auto* row = reinterpret_cast<uint32_t*>(screen.RowAddress(y));
+				for (int32_t x = 0; x < right; x++)
+					row[x] = uint32_t(XGetPixel(shown, x, y)) | 0xFF000000u;
+			}
+			for (int32_t y = 0; y < alert->Height(); y++) {
+				const auto* row
+				    = reinterpret_cast<const uint32_t*>(screen.RowAddress(alert->Y() + y));
+				for (int32_t x = 0; x < alert->Width(); x++) {
+					const uint32_t drawn = alert->Surface()[size_t(y) * alert->Width() + x];
+					differing += row[alert->X() + x] != (drawn | 0xFF000000u);
+				}
+			}
+			// The middle of the icon's face, in its window.
+			const VD_Rect icon = OpenAlert()->Layer()->Icon()->Frame();
+			const uint32_t pixel = reinterpret_cast<const uint32_t*>(
+			    screen.RowAddress(alert->Y() + icon.top + 26))[alert->X() + icon.left + 9];
+			face = rgb_color {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel), 255};
+		}
+		if (shown != nullptr)
+			XDestroyImage(shown);
+		OpenAlert()->Layer()->KeyDown(-1, 0, 0);
+	};
+	vdp::MessagePump::Shared().Post(this, std::make_unique<WhenReady>(ready, look));
+	const int32_t answer = VD_Alert(fWindow, VD_ALERT_WARNING, "Kovo draws its own alert icons.",
+	    "The slider behind shows its thumb.");
+	EXPECT_EQ(answer, 0);
+	ASSERT_EQ(differing, 0);
+	// Red dominates the warning face.
+	EXPECT_GT(face.r, face.g) << int(face.r) << " " << int(face.g) << " " << int(face.b);
+	EXPECT_GT(face.r, face.b) << int(face.r) << " " << int(face.g) << " " << int(face.b);
+	InitImageFiles();
+	const std::string path = ::testing::TempDir() + "kovo_display_alert.png";
+	EXPECT_EQ(SaveImageFile(path.c_str(), &screen), 0);
+	std::printf("[ image    ] %s\n", path.c_str());
+	SetCurrentResourceImages(nullptr);
+}
+
+// Rows that can be dragged: the drag carries their names; each time the table asks about the
+// drop, the hook may look at the screen.
+class DraggedRows : public tabletest::Model {
+public:
+	VD_Object* ValueForCell(VD_Table*, VD_TableColumn*, void* item) override
+	{
+		auto* node = static_cast<tabletest::Node*>(item);
+		std::unique_ptr<VD_String>& value = fValues[node];
+		if (value == nullptr)
+			value = std::make_unique<VD_String>(node->name.c_str());
+		return value.get();
+	}
+	bool ShouldBeginDrag(VD_Table*, int32_t, VD_Point, int32_t, void*) override { return true; }
+	bool MakeDragData(
+	    VD_Table*, VD_Point, int32_t, const VD_ArrayList& items, DragInfo** data) override
+	{
+		auto* info = new DragInfo(DragInfo::kText);
+		for (int32_t i = 0; i < items.Count(); i++)
+			info->AddText(static_cast<tabletest::Node*>(items.ItemAt(i))->name.c_str());
+		info->flags = kDragEffectCopy | kDragEffectMove;
+		*data = info;
+		return true;
+	}
+	int32_t ValidateDrop(VD_Table*, VD_Point, int32_t, void**, void**, bool*, DragInfo*) override
+	{
+		asked++;
+		if (onAsked)
+			onAsked();
+		return kDragEffectMove;
+	}
+	bool AcceptDrop(VD_Table*, VD_Point, int32_t, void*, void*, bool, DragInfo*) override
+	{
+		dropped = true;
+		return true;
+	}
+	void DragEnded(VD_Table*, VD_Point, DragInfo*, int32_t) override { ended++; }
+
+	std::function<void()> onAsked;
+	int32_t asked = 0;
+	bool dropped = false;
+	int32_t ended = 0;
+
+private:
+	std::map<tabletest::Node*, std::unique_ptr<VD_String>> fValues;
+};
+
+// Two rows dragged with the mouse: while the drag runs the screen shows the anchor row's
+// picture (with the count badge) right of the pointer over the window's own pixels, and after
+// the drop only the window's pixels. The screen during the drag is kept as a PNG.
+TEST_F(MenuBarDisplayTest, ADragShowsItsPictureAtThePointerOnTheScreen)
+{
+	DraggedRows rows;
+	rows.Add("First row", 1);
+	rows.Add("Second row", 2);
+	rows.Add("Third row", 3);
+	// The field makes room below the table.
+	fField->MoveTo(20, 165);
+	auto* table = new VD_Table(VD_Point(200, 120), false, false, 15);
+	auto* column = new VD_TableColumn();
+	column->identifier.Set("name");
+	column->width = 180;
+	VD_TextControlSettings settings;
+	settings.bezel = false;
+	column->SetItemViewTemplate(new VD_TextControl(
+	    settings, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_RIGHT | VD_View::FOLLOW_TOP));
+	table->AddColumn(column);
+	table->SetDataSource(&rows);
+	table->SetUIDelegate(&rows);
+	table->ShowHeaderBar(false);
+	table->SetSorted(false);
+	table->SetRowHeight(30);
+	// Placed first: the container draws no background over a spot the table leaves.
+	table->MoveTo(20, 30);
+	fRoot->AddChild(table);
+	table->SelectItem(table->ItemAtVisibleRow(0), false, false);
+	table->SelectItem(table->ItemAtVisibleRow(1), true, false);
+	fWindow->GetLayer(0)->DrawViews();
+	fWindow->RegisterDropHandler(table);
+	Native()->Invalidate({0, 0, Native()->Width(), Native()->Height()});
+	Settle();
+
+	vdp::NativeWindow* native = Native();
+	const VD_Rect row = table->RowRect(1);
+	const int32_t x = native->X() + 20 + 40;
+	const int32_t y = native->Y() + 30 + (row.top + row.bottom) / 2;
+	VD_BaseImage during;
+	vdp::SurfaceRect shownAt;
+	bool grabbed = false;
+	// What the window had drawn when the screen was taken.
+	std::vector<uint32_t> surfaceCopy;
+	// The second move leaves the row and starts the drag, which asks first as it enters; the
+	// third question comes with the fourth move, while the picture hangs at the third move's
+	// point. The release ends the drag.
+	rows.onAsked = [&] {
+		if (rows.asked != 3)
+			return;
+		shownAt = native->OverlayRect();
+		XSync(fInput, False);
+		grabbed = GrabWindow(fInput, native, during);
+		surfaceCopy.assign(
+		    native->Surface(), native->Surface() + native->Width() * native->Height());
+		XTestFakeButtonEvent(fInput, 1, False, CurrentTime);
+		XSync(fInput, False);
+	};
+	XTestFakeMotionEvent(fInput, -1, x, y, CurrentTime);
+	XSync(fInput, False);
+	Settle();
+	XTestFakeButtonEvent(fInput, 1, True, CurrentTime);
+	XSync(fInput, False);
+	Settle();
+	for (int32_t step = 1; step <= 5; step++)
+		XTestFakeMotionEvent(fInput, -1, x + 10 * step, y + 12 * step, CurrentTime);
+	XSync(fInput, False);
+	ASSERT_TRUE(PumpUntil([&] { return rows.dropped || rows.asked > 3; }))
+	    << "asked " << rows.asked;
+	Settle();
+	fWindow->UnregisterDropHandler(table);
+	ASSERT_TRUE(grabbed);
+	EXPECT_TRUE(rows.dropped);
+	EXPECT_EQ(rows.ended, 1);
+
+	// The picture: as wide and high as the table made it, 16 right of the third move's point,
+	// and on the screen different from the window's own pixels there (and only there).
+	const VD_PixelBuffer* image = table->DragImage().Buffer();
+	ASSERT_FALSE(shownAt.IsEmpty());
+	EXPECT_EQ(shownAt.right - shownAt.left, image->width);
+	EXPECT_EQ(shownAt.bottom - shownAt.top, image->height);
+	EXPECT_EQ(shownAt.left, x + 30 - native->X() + 16);
+	EXPECT_EQ(shownAt.top, y + 36 - native->Y());
+	const int32_t inside = DifferingPixels(during, surfaceCopy.data(), shownAt);
+	EXPECT_GT(inside, image->width * image->height / 8);
+	EXPECT_EQ(
+	    DifferingPixels(during, surfaceCopy.data(), {0, 0, native->Width(), native->Height()}),
+	    inside);
+	InitImageFiles();
+	const std::string path = ::testing::TempDir() + "kovo_display_drag.png";
+	EXPECT_EQ(SaveImageFile(path.c_str(), &during), 0);
+	std::printf("[ image    ] %s\n", path.c_str());
+
+	// After the drop the screen shows the window's pixels alone.
+	EXPECT_FALSE(native->HasOverlay());
+	native->Invalidate({0, 0, native->Width(), native->Height()});
+	Settle();
+	VD_BaseImage after;
+	ASSERT_TRUE(GrabWindow(fInput, native, after));
+	EXPECT_EQ(
+	    DifferingPixels(after, native->Surface(), {0, 0, native->Width(), native->Height()}), 0);
+	fRoot->RemoveChild(table);
+	delete table;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "vd_widgets/menus/vd_menubar.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -7,7 +9,9 @@
 
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
+#include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_message.h"
+#include "vd_guibase/shell/vd_uifonts.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_layer.h"
 #include "vd_platform/window/vdp_nativewindow.h"
@@ -104,6 +108,46 @@ TEST_F(MenuBarTest, TitlesSitSideBySide)
 	EXPECT_EQ(Menu(0)->MessageTarget(), fBar);
 	EXPECT_EQ(Menu(0)->MenuBar(), fBar);
 	EXPECT_TRUE(fBar->IsKindOf("VD_BaseWidget"));
+}
+
+// The interface fonts are replaced (the large set, the fonts before destroyed) while the bar
+// lives: its titles are then measured and drawn in the new menu font.
+TEST_F(MenuBarTest, TitlesFollowTheMenuFontWhenTheInterfaceFontsChange)
+{
+	const int32_t before = CurrentMenuFont->StringWidth("File");
+	SetUpUIFontSlots(PlanUIFonts(nullptr, nullptr), true);
+	VD_Font* font = CurrentMenuFont;
+	const int32_t w1 = font->StringWidth("File");
+	const int32_t w2 = font->StringWidth("Edit");
+	ASSERT_NE(w1, before) << "the new menu font measures differently";
+	EXPECT_EQ(fBar->TitleRect(0).right, w1 + 15);
+	EXPECT_EQ(fBar->TitleRect(1).left, w1 + 16);
+	EXPECT_EQ(fBar->TitleRect(1).right, w1 + 16 + w2 + 15);
+	EXPECT_EQ(fBar->TitleAt(VD_Point(w1 + 16, 2)), 1);
+
+	fBarLayer->DrawViews();
+	EXPECT_EQ(fBar->Font(), font);
+	// The title's ink (in the bar's layer) is as wide as the new font measures it, centred in
+	// its title.
+	const VD_Rect t = fBar->TitleRect(0);
+	VD_PixelBuffer* image = fBarLayer->Image().Buffer();
+	image->EnsureRowBytes();
+	auto brightness = [image](int32_t x, int32_t y) {
+		const uint8_t* pixel = image->data + ptrdiff_t(y) * image->rowBytes + ptrdiff_t(x) * 4;
+		return (int32_t(pixel[0]) + pixel[1] + pixel[2]) / 3;
+	};
+	const int32_t paper = brightness(t.left + 2, t.top + 2);
+	VD_Rect ink(t.right, t.bottom, t.left, t.top);
+	for (int32_t y = t.top + 2; y <= t.bottom - 2; y++) {
+		for (int32_t x = t.left + 2; x <= t.right - 2; x++) {
+			if (std::abs(brightness(x, y) - paper) > 100)
+				ink.Set(std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x),
+				    std::max(ink.bottom, y));
+		}
+	}
+	ASSERT_LE(ink.left, ink.right) << "no title drawn";
+	EXPECT_NEAR(ink.right - ink.left + 1, w1, 3);
+	EXPECT_NEAR((ink.left + ink.right) / 2, (t.left + t.right) / 2, 2);
 }
 
 TEST_F(MenuBarTest, PressOpensBelowTheTitleAndAPressOnItClosesWithoutReopening)

@@ -1,3 +1,7 @@
+#include <cstring>
+#include <memory>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "vd_base/foundation/vd_dragdescription.h"
@@ -5,6 +9,7 @@
 #include "vd_guibase/dragdrop/draginfo.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_countbadge.h"
+#include "vd_platform/window/vdp_fakenativewindow.h"
 #include "vd_platform/window/vdp_windowsystemfake.h"
 #include "vd_widgets/tables/table_windowfixture.h"
 
@@ -307,6 +312,127 @@ TEST_F(DragDropTest, ADragImageOfSeveralRowsCarriesTheirCount)
 	EXPECT_EQ(pixels(table->DragImage()), pixels(*expected));
 	ASSERT_TRUE(table->RenderDragImage(&rect, true, 1));
 	EXPECT_EQ(pixels(table->DragImage()), pixels(plain));
+}
+
+// Three points inside a rectangle of the window's pixels.
+std::vector<VD_Point> ProbePoints(const vdp::SurfaceRect& r)
+{
+	return {VD_Point(r.left + 1, r.top + 1),
+	    VD_Point((r.left + r.right) / 2, (r.top + r.bottom) / 2),
+	    VD_Point(r.right - 3, r.bottom - 3)};
+}
+
+// While the rows are dragged the window shows the drag image (the anchor row with the count of
+// the two dragged rows) 16 units right of the pointer, over what the window shows and moving
+// with the pointer; once the rows are dropped it is gone and the window shows its own pixels.
+TEST_F(DragDropTest, TheWindowShowsTheDragImageAtThePointerUntilTheDrop)
+{
+	// What the window showed each time the table was asked about the drop: the image's place
+	// and, at three points of it, the presented pixel and the surface pixel beneath.
+	struct Seen {
+		vdp::SurfaceRect rect;
+		std::vector<uint32_t> presented;
+		std::vector<uint32_t> surface;
+	};
+	class WatchingModel : public DropModel {
+	public:
+		int32_t ValidateDrop(VD_Table* table, VD_Point point, int32_t keys, void** parent,
+		    void** item, bool* before, DragInfo* data) override
+		{
+			Seen now;
+			now.rect = window->OverlayRect();
+			if (!now.rect.IsEmpty()) {
+				for (const VD_Point& at : ProbePoints(now.rect)) {
+					now.presented.push_back(window->PresentedPixel(at.x, at.y));
+					now.surface.push_back(window->Surface()[at.y * window->Width() + at.x]);
+				}
+			}
+			seen.push_back(now);
+			return DropModel::ValidateDrop(table, point, keys, parent, item, before, data);
+		}
+		vdp::FakeNativeWindow* window = nullptr;
+		std::vector<Seen> seen;
+	};
+	WatchingModel watching;
+	watching.window = static_cast<vdp::FakeNativeWindow*>(fNative);
+	watching.Add("A", 1);
+	watching.Add("B", 2);
+	watching.Add("C", 3);
+	table = new VD_Table(VD_Point(200, 150), false, false, 15);
+	auto* column = new VD_TableColumn();
+	column->identifier.Set("name");
+	table->AddColumn(column);
+	table->SetDataSource(&watching);
+	table->SetUIDelegate(&watching);
+	table->ShowHeaderBar(false);
+	table->SetSorted(false);
+	table->SetRowHeight(30);
+	Add(table, kLeft, kTop);
+	table->SelectItem(table->ItemAtVisibleRow(0), false, false);
+	table->SelectItem(table->ItemAtVisibleRow(1), true, false);
+	DrawAll();
+	fWindow->RegisterDropHandler(table);
+
+	const VD_Rect row1 = table->RowRect(1);
+	const VD_Point start(kLeft + 30, kTop + (row1.top + row1.bottom) / 2);
+	Press(start);
+	const VD_Point first(start.x + 5, kTop + row1.bottom + 4);
+	const VD_Point second(start.x + 40, first.y + 20);
+	fFake->InjectMouseMove(fNative, first.x, first.y);
+	fFake->InjectMouseMove(fNative, second.x, second.y);
+	fFake->InjectMouseMove(fNative, second.x, second.y + 1);
+	fFake->InjectMouseUp(fNative, 1, second.x, second.y + 1);
+	Pump();
+	fWindow->UnregisterDropHandler(table);
+	EXPECT_EQ(watching.dragged, "A B");
+	EXPECT_FALSE(VD_Wnd::IsDragPending());
+
+	// The picture the window showed: the anchor row with the badge of two.
+	VD_BaseImage badged;
+	badged.CopyFrom(table->DragImage());
+	const VD_PixelBuffer* image = badged.Buffer();
+	ASSERT_TRUE(image->data != nullptr);
+	VD_Rect rect;
+	ASSERT_TRUE(table->RenderDragImage(&rect, false, 2));
+	std::unique_ptr<VD_BaseImage> expected = DrawCountBadge(2, table->DragImage(), 1);
+	ASSERT_EQ(expected->Buffer()->height, image->height);
+	EXPECT_EQ(std::memcmp(expected->Buffer()->data, image->data,
+	              size_t(image->rowBytes) * size_t(image->height)),
+	    0);
+
+	// Asked first as the drag entered (nothing shown yet), then after each move: the picture at
+	// the previous pointer position.
+	ASSERT_EQ(watching.seen.size(), 3u);
+	EXPECT_TRUE(watching.seen[0].rect.IsEmpty());
+	const VD_Point pointers[] = {first, second};
+	for (size_t i = 1; i < 3; i++) {
+		SCOPED_TRACE(i);
+		const Seen& now = watching.seen[i];
+		EXPECT_EQ(now.rect.left, pointers[i - 1].x + 16);
+		EXPECT_EQ(now.rect.top, pointers[i - 1].y);
+		EXPECT_EQ(now.rect.right - now.rect.left, image->width);
+		EXPECT_EQ(now.rect.bottom - now.rect.top, image->height);
+		const std::vector<VD_Point> at = ProbePoints(now.rect);
+		ASSERT_EQ(now.presented.size(), at.size());
+		for (size_t k = 0; k < at.size(); k++) {
+			const uint8_t* pixel = image->data + ptrdiff_t(at[k].y - now.rect.top) * image->rowBytes
+			    + ptrdiff_t(at[k].x - now.rect.left) * 4;
+			// Three quarters of the picture over the window's own pixel.
+			for (int32_t channel = 0; channel < 3; channel++) {
+				const int32_t under = int32_t((now.surface[k] >> (8 * channel)) & 0xFF);
+				const int32_t over = pixel[channel];
+				const int32_t shown = int32_t((now.presented[k] >> (8 * channel)) & 0xFF);
+				EXPECT_NEAR(shown, (over * 192 + under * 63) / 255, 2) << "probe " << k;
+			}
+		}
+	}
+	// Gone with the drop: the window shows its own pixels there again.
+	auto* window = static_cast<vdp::FakeNativeWindow*>(fNative);
+	EXPECT_FALSE(window->HasOverlay());
+	const vdp::SurfaceRect last = watching.seen[2].rect;
+	for (const VD_Point& at : ProbePoints(last))
+		EXPECT_EQ(
+		    window->PresentedPixel(at.x, at.y), window->Surface()[at.y * window->Width() + at.x]);
 }
 
 } // namespace

@@ -337,9 +337,12 @@ uint8_t BuiltinSlotOf(char32_t code)
 	return kMissingGlyph;
 }
 
-// The glyph slot of the UTF-8 character at text[i], advancing i past it; a byte that starts no
-// valid character is one missing glyph.
-uint8_t NextBuiltinSlot(const char* text, int32_t length, int32_t& i)
+// Stands for a byte that starts no valid UTF-8 character: it draws as the missing glyph.
+constexpr char32_t kInvalidByte = 0xFFFFFFFFu;
+
+// The code point of the UTF-8 character at text[i], advancing i past it; a byte that starts no
+// valid character is kInvalidByte, and only that byte is passed over.
+char32_t NextCode(const char* text, int32_t length, int32_t& i)
 {
 	const uint8_t lead = static_cast<uint8_t>(text[i]);
 	if (lead < 0x80) {
@@ -363,26 +366,42 @@ uint8_t NextBuiltinSlot(const char* text, int32_t length, int32_t& i)
 		least = 0x10000;
 	} else {
 		i++;
-		return kMissingGlyph;
+		return kInvalidByte;
 	}
 	if (i + extra >= length) {
 		i++;
-		return kMissingGlyph;
+		return kInvalidByte;
 	}
 	for (int32_t k = 1; k <= extra; k++) {
 		const uint8_t next = static_cast<uint8_t>(text[i + k]);
 		if ((next & 0xC0) != 0x80) {
 			i++;
-			return kMissingGlyph;
+			return kInvalidByte;
 		}
 		code = (code << 6) | (next & 0x3F);
 	}
 	if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
 		i++;
-		return kMissingGlyph;
+		return kInvalidByte;
 	}
 	i += extra + 1;
-	return BuiltinSlotOf(code);
+	return code;
+}
+
+// The glyph slot of the UTF-8 character at text[i], advancing i past it.
+uint8_t NextBuiltinSlot(const char* text, int32_t length, int32_t& i)
+{
+	const char32_t code = NextCode(text, length, i);
+	return code == kInvalidByte ? kMissingGlyph : BuiltinSlotOf(code);
+}
+
+// The code points of the text, with kInvalidByte for each byte that starts no valid character.
+void ToCodesKeepingBadBytes(const char* text, int32_t length, std::vector<char32_t>& out)
+{
+	out.clear();
+	out.reserve(size_t(std::max(length, 0)));
+	for (int32_t i = 0; i < length;)
+		out.push_back(NextCode(text, length, i));
 }
 
 } // namespace
@@ -397,7 +416,8 @@ struct VD_Font::SystemPart {
 	// when it cannot be loaded.
 	FT_GlyphSlot LoadGlyph(char32_t code, bool render)
 	{
-		const FT_UInt index = FT_Get_Char_Index(face, code);
+		// Glyph 0 is the face's missing-glyph box.
+		const FT_UInt index = code == kInvalidByte ? 0 : FT_Get_Char_Index(face, code);
 		if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0)
 			return nullptr;
 		FT_GlyphSlot slot = face->glyph;
@@ -620,8 +640,7 @@ void VD_Font::_DrawSystemString(
 	    || target.width < 1 || target.height < 1)
 		return;
 	std::vector<char32_t> codes;
-	if (!ToUtf32(text, int32_t(std::strlen(text)), codes))
-		return;
+	ToCodesKeepingBadBytes(text, int32_t(std::strlen(text)), codes);
 	VD_MutexLock hold(fLock->Mutex());
 	if (!hold.IsHeld())
 		return;
@@ -673,8 +692,7 @@ int32_t VD_Font::_OwnWidth(const char* text, int32_t length)
 {
 	if (fSystem) {
 		std::vector<char32_t> codes;
-		if (!ToUtf32(text, length, codes))
-			return 0;
+		ToCodesKeepingBadBytes(text, length, codes);
 		VD_MutexLock hold(fLock->Mutex());
 		return hold.IsHeld() ? fSystem->Extent(codes) : 0;
 	}

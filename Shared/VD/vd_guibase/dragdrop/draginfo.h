@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "vd_base/foundation/vd_rect.h"
 #include "vd_base/foundation/vd_string.h"
 
 class VD_BaseImage;
@@ -50,6 +51,11 @@ public:
 	int32_t flags = 0;
 	// Whether a drag image of several items carries their count in a badge.
 	bool countBadge = true;
+	// The picture that follows the pointer while the drag runs, borrowed from the source (which
+	// keeps it until the drag ends); null for none. Its rectangle is in the window's layout
+	// units, placed for the point the drag began at.
+	const VD_BaseImage* dragImage = nullptr;
+	VD_Rect dragImageRect;
 
 private:
 	struct Item {

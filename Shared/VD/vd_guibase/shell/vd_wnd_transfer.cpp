@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_palette.h"
+#include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_arraylist.h"
 #include "vd_base/foundation/vd_dragdescription.h"
 #include "vd_base/foundation/vd_encoding.h"
@@ -31,6 +33,11 @@ namespace {
 // The process's one pending drag, from BeginDrag to DragSourceEnded.
 std::unique_ptr<DragInfo> sDragItem;
 VD_Handler* sDragSource = nullptr;
+// Where the pending drag began, window layout units: its image is placed for this point.
+VD_Point sDragOrigin;
+
+// The drag image lets the drop indicator under it show through.
+constexpr uint32_t kDragImageOpacity = 192;
 
 // The header of a dropped-files block: offset of the list, drop point, non-client flag, wide
 // characters.
@@ -145,6 +152,81 @@ vdp::HGLOBAL ImagePayload(const DragInfo& item)
 	if (packed.empty())
 		return nullptr;
 	return GlobalOf(packed.data(), packed.size());
+}
+
+// One pixel of the image as premultiplied 0xAARRGGBB at the drag image's opacity. 32-bit
+// pixels are premultiplied; an image with no alpha at all is opaque, as the window shows it.
+uint32_t DragImagePixel(const uint8_t* pixel, uint32_t depth, bool useAlpha)
+{
+	uint32_t r = 0;
+	uint32_t g = 0;
+	uint32_t b = 0;
+	uint32_t a = 255;
+	switch (depth) {
+	case 32:
+	case 24:
+		b = pixel[0];
+		g = pixel[1];
+		r = pixel[2];
+		if (depth == 32 && useAlpha)
+			a = pixel[3];
+		break;
+	case 16:
+	case 15: {
+		const uint32_t v = uint32_t(pixel[0]) | uint32_t(pixel[1]) << 8;
+		const bool wideGreen = depth == 16;
+		r = ((v >> (wideGreen ? 11 : 10)) & 0x1F) * 255 / 31;
+		g = wideGreen ? ((v >> 5) & 0x3F) * 255 / 63 : ((v >> 5) & 0x1F) * 255 / 31;
+		b = (v & 0x1F) * 255 / 31;
+		break;
+	}
+	case 8: {
+		const uint32_t color = GetDefaultPalette()->ColorAt(pixel[0]);
+		r = (color >> 16) & 0xFF;
+		g = (color >> 8) & 0xFF;
+		b = color & 0xFF;
+		break;
+	}
+	default:
+		return 0;
+	}
+	auto faded = [](uint32_t channel) { return (channel * kDragImageOpacity + 127) / 255; };
+	return faded(a) << 24 | faded(std::min(r, a)) << 16 | faded(std::min(g, a)) << 8
+	    | faded(std::min(b, a));
+}
+
+// The drag item's image as the drag loop shows it, its offset from the pointer in device
+// pixels; false without an image the loop can show.
+bool MakeDragImage(const DragInfo& item, VD_Point origin, VD_Wnd& window, vdp::DragImage& out)
+{
+	if (item.dragImage == nullptr)
+		return false;
+	const VD_PixelBuffer& buffer = *const_cast<VD_BaseImage*>(item.dragImage)->Buffer();
+	const int32_t bytes = buffer.bytesPerPixel;
+	if (buffer.data == nullptr || buffer.width < 1 || buffer.height < 1 || bytes < 1 || bytes > 4)
+		return false;
+	const ptrdiff_t rowBytes
+	    = buffer.rowBytes != 0 ? buffer.rowBytes : ptrdiff_t(buffer.width) * bytes;
+	bool hasAlpha = false;
+	for (int32_t y = 0; y < buffer.height && buffer.depth == 32 && !hasAlpha; y++) {
+		const uint8_t* row = buffer.data + ptrdiff_t(y) * rowBytes;
+		for (int32_t x = 0; x < buffer.width && !hasAlpha; x++)
+			hasAlpha = row[ptrdiff_t(x) * 4 + 3] != 0;
+	}
+	out.width = buffer.width;
+	out.height = buffer.height;
+	out.pixels.resize(size_t(buffer.width) * size_t(buffer.height));
+	uint32_t* to = out.pixels.data();
+	for (int32_t y = 0; y < buffer.height; y++) {
+		const uint8_t* from = buffer.data + ptrdiff_t(y) * rowBytes;
+		for (int32_t x = 0; x < buffer.width; x++, from += bytes)
+			*to++ = DragImagePixel(from, buffer.depth, hasAlpha);
+	}
+	const VD_Point corner = window.ToPixels(item.dragImageRect.LeftTop());
+	const VD_Point pointer = window.ToPixels(origin);
+	out.offsetX = corner.x - pointer.x;
+	out.offsetY = corner.y - pointer.y;
+	return true;
 }
 
 uint32_t AllowedDropEffects(int32_t flags)
@@ -288,6 +370,7 @@ bool VD_Wnd::BeginDrag(VD_Handler* source, VD_Point point, int32_t mods)
 		return false;
 	sDragItem = std::move(item);
 	sDragSource = source;
+	sDragOrigin = point;
 	return true;
 }
 
@@ -346,9 +429,11 @@ void VD_Wnd::StartDrag(VD_Message* event, VD_Point point)
 		return;
 	}
 	const VD_Point start = ToPixels(point);
+	vdp::DragImage image;
+	const bool hasImage = MakeDragImage(item, sDragOrigin, *this, image);
 	uint32_t effect = vdp::DROPEFFECT_NONE;
-	const vdp::HRESULT result = vdp::DoDragDrop(
-	    data, source, AllowedDropEffects(item.flags), &effect, hwnd, start.x, start.y);
+	const vdp::HRESULT result = vdp::DoDragDrop(data, source, AllowedDropEffects(item.flags),
+	    &effect, hwnd, start.x, start.y, hasImage ? &image : nullptr);
 	DragSourceEnded(point, Outcome(result, effect));
 
 	// The drag took the real release; the window's views still want one.

@@ -45,13 +45,17 @@ uint32_t CurrentKeyState()
 // answered.
 class DragLoop {
 public:
-	DragLoop(IDataObject* data, IDropSource* source, uint32_t allowed, int32_t x, int32_t y)
+	DragLoop(IDataObject* data, IDropSource* source, uint32_t allowed, int32_t x, int32_t y,
+	    const DragImage* image)
 	    : fData(data)
 	    , fSource(source)
 	    , fAllowed(allowed)
 	    , fX(x)
 	    , fY(y)
 	{
+		if (image != nullptr && image->width > 0 && image->height > 0
+		    && image->pixels.size() == size_t(image->width) * size_t(image->height))
+			fImage = image;
 	}
 
 	// A new pointer position or key state; escape when Escape went down.
@@ -68,6 +72,8 @@ public:
 		}
 		if (answer != DRAGDROP_S_DROP) {
 			_Track(keyState);
+			// The target may have closed windows; the image goes where the pointer is now.
+			_PlaceImage();
 			(void)fSource->GiveFeedback(fEffect);
 			return;
 		}
@@ -80,6 +86,8 @@ public:
 			_End(DRAGDROP_S_CANCEL, DROPEFFECT_NONE);
 			return;
 		}
+		// The image goes before the target acts on the drop (which may open windows).
+		_HideImage();
 		IDropTarget* target = fTarget;
 		fTarget = nullptr;
 		uint32_t effect = fAllowed;
@@ -115,19 +123,53 @@ private:
 		    && fY >= window->Y() && fY < window->Y() + window->Height();
 	}
 
-	// The topmost visible window under the pointer decides: its target, or none. Without a
-	// stacking order the active window counts as the top one, then the newest.
-	IDropTarget* _TargetUnderPointer() const
+	// The topmost visible window under the pointer. Without a stacking order the active window
+	// counts as the top one, then the newest.
+	NativeWindow* _WindowUnderPointer() const
 	{
 		NativeWindow* found = nullptr;
 		for (NativeWindow* window : NativeWindow::LiveWindows()) {
 			if (!_Holds(window))
 				continue;
 			if (window->IsActive())
-				return RegisteredDropTarget(window);
+				return window;
 			found = window;
 		}
-		return found != nullptr ? RegisteredDropTarget(found) : nullptr;
+		return found;
+	}
+
+	// The window under the pointer decides: its target, or none.
+	IDropTarget* _TargetUnderPointer() const
+	{
+		NativeWindow* window = _WindowUnderPointer();
+		return window != nullptr ? RegisteredDropTarget(window) : nullptr;
+	}
+
+	// The drag image follows the pointer over the window that holds it.
+	void _PlaceImage()
+	{
+		if (fImage == nullptr)
+			return;
+		NativeWindow* under = _WindowUnderPointer();
+		if (under != fImageWindow)
+			_HideImage();
+		if (under == nullptr)
+			return;
+		const int32_t x = fX - under->X() + fImage->offsetX;
+		const int32_t y = fY - under->Y() + fImage->offsetY;
+		if (under == fImageWindow) {
+			under->MoveOverlay(x, y);
+			return;
+		}
+		fImageWindow = under;
+		under->SetOverlay(fImage->pixels, fImage->width, fImage->height, x, y);
+	}
+
+	void _HideImage()
+	{
+		if (NativeWindow::IsLive(fImageWindow))
+			fImageWindow->ClearOverlay();
+		fImageWindow = nullptr;
 	}
 
 	void _Track(uint32_t keyState)
@@ -166,6 +208,7 @@ private:
 
 	void _End(HRESULT result, uint32_t effect)
 	{
+		_HideImage();
 		fDone = true;
 		fResult = result;
 		fFinalEffect = effect;
@@ -181,6 +224,10 @@ private:
 	bool fDone = false;
 	HRESULT fResult = DRAGDROP_S_CANCEL;
 	uint32_t fFinalEffect = DROPEFFECT_NONE;
+	// Borrowed for the drag; null without an image.
+	const DragImage* fImage = nullptr;
+	// The window that shows the image, checked for being live before use.
+	NativeWindow* fImageWindow = nullptr;
 };
 
 DragLoop* sLoop = nullptr;
@@ -368,7 +415,7 @@ IDropTarget* RegisteredDropTarget(NativeWindow* window)
 }
 
 HRESULT DoDragDrop(IDataObject* data, IDropSource* source, uint32_t allowedEffects,
-    uint32_t* effect, NativeWindow* window, int32_t x, int32_t y)
+    uint32_t* effect, NativeWindow* window, int32_t x, int32_t y, const DragImage* image)
 {
 	if (data == nullptr || source == nullptr || effect == nullptr)
 		return E_INVALIDARG;
@@ -381,7 +428,7 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, uint32_t allowedEffec
 	}
 	data->AddRef();
 	source->AddRef();
-	DragLoop loop(data, source, allowedEffects, x, y);
+	DragLoop loop(data, source, allowedEffects, x, y, image);
 	sLoop = &loop;
 	// The button may be gone already: a drag that is not held by the left button ends here.
 	loop.Step(false);

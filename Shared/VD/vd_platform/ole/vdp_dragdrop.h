@@ -24,13 +24,25 @@ HRESULT RevokeDragDrop(NativeWindow* window);
 // The registered target of the window, not referenced; null when none.
 IDropTarget* RegisteredDropTarget(NativeWindow* window);
 
+// A picture that follows the pointer during a drag, as the system's drag-image helper shows
+// one: premultiplied 0xAARRGGBB words, rows of width, its top-left offset (device pixels) from
+// the pointer.
+struct DragImage {
+	int32_t width = 0;
+	int32_t height = 0;
+	int32_t offsetX = 0;
+	int32_t offsetY = 0;
+	std::vector<uint32_t> pixels;
+};
+
 // Runs the drag until the source answers drop or cancel; the drag starts at the client point
-// (device pixels) of the window. DRAGDROP_S_DROP with the target's effect (limited to the
-// allowed ones) when a target took the drop; DRAGDROP_S_CANCEL with DROPEFFECT_NONE when the
-// drag was cancelled, dropped where no target wanted it, or ended by a quit; E_INVALIDARG
+// (device pixels) of the window. A drag image is shown over whichever of the program's windows
+// holds the pointer, and is gone when the drag ends. DRAGDROP_S_DROP with the target's effect
+// (limited to the allowed ones) when a target took the drop; DRAGDROP_S_CANCEL with DROPEFFECT_NONE
+// when the drag was cancelled, dropped where no target wanted it, or ended by a quit; E_INVALIDARG
 // without data, source or effect; E_UNEXPECTED while another drag runs.
 HRESULT DoDragDrop(IDataObject* data, IDropSource* source, uint32_t allowedEffects,
-    uint32_t* effect, NativeWindow* window, int32_t x, int32_t y);
+    uint32_t* effect, NativeWindow* window, int32_t x, int32_t y, const DragImage* image = nullptr);
 bool IsDragRunning();
 
 // The window procedure offers every message here first: while a drag runs, mouse and key

@@ -42,17 +42,16 @@ void FakeNativeWindow::_SetSizeLimits(const MinMaxInfo&)
 {
 }
 
-void FakeNativeWindow::_Present(const SurfaceRect& rect)
+void FakeNativeWindow::_Present(const SurfaceRect& rect, const uint32_t* pixels)
 {
 	if (fPresentedWidth != Width() || fPresentedHeight != Height()) {
 		fPresentedWidth = Width();
 		fPresentedHeight = Height();
 		fPresented.assign(size_t(fPresentedWidth) * size_t(fPresentedHeight), 0xFF000000u);
 	}
-	const uint32_t* surface = Surface();
 	for (int32_t y = rect.top; y < rect.bottom; y++) {
 		const size_t row = size_t(y) * size_t(fPresentedWidth);
-		std::copy(surface + row + size_t(rect.left), surface + row + size_t(rect.right),
+		std::copy(pixels + row + size_t(rect.left), pixels + row + size_t(rect.right),
 		    fPresented.begin() + ptrdiff_t(row + size_t(rect.left)));
 	}
 	fPresentCount++;

@@ -26,7 +26,7 @@ protected:
 	void _Hide() override;
 	void _SetTitle(const char* text) override;
 	void _SetFrame(int32_t x, int32_t y, int32_t width, int32_t height) override;
-	void _Present(const SurfaceRect& rect) override;
+	void _Present(const SurfaceRect& rect, const uint32_t* pixels) override;
 	void _SetSizeLimits(const MinMaxInfo& limits) override;
 
 private:

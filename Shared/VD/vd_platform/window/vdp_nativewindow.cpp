@@ -308,7 +308,89 @@ void NativeWindow::Present(SurfaceRect rect)
 	rect.bottom = std::min(rect.bottom, fHeight);
 	if (rect.IsEmpty())
 		return;
-	_Present(rect);
+	const SurfaceRect over = OverlayRect();
+	const bool covered = !over.IsEmpty() && over.left < rect.right && over.right > rect.left
+	    && over.top < rect.bottom && over.bottom > rect.top;
+	_Present(rect, covered ? _Compose(rect) : fSurface.data());
+}
+
+SurfaceRect NativeWindow::OverlayRect() const
+{
+	if (fOverlay.empty())
+		return SurfaceRect {};
+	return {fOverlayX, fOverlayY, fOverlayX + fOverlayWidth, fOverlayY + fOverlayHeight};
+}
+
+void NativeWindow::SetOverlay(
+    std::vector<uint32_t> pixels, int32_t width, int32_t height, int32_t x, int32_t y)
+{
+	if (width < 1 || height < 1 || pixels.size() != size_t(width) * size_t(height)) {
+		ClearOverlay();
+		return;
+	}
+	const SurfaceRect before = OverlayRect();
+	fOverlay = std::move(pixels);
+	fOverlayWidth = width;
+	fOverlayHeight = height;
+	fOverlayX = x;
+	fOverlayY = y;
+	Present(before);
+	Present(OverlayRect());
+}
+
+void NativeWindow::MoveOverlay(int32_t x, int32_t y)
+{
+	if (fOverlay.empty() || (x == fOverlayX && y == fOverlayY))
+		return;
+	const SurfaceRect before = OverlayRect();
+	fOverlayX = x;
+	fOverlayY = y;
+	Present(before);
+	Present(OverlayRect());
+}
+
+void NativeWindow::ClearOverlay()
+{
+	if (fOverlay.empty())
+		return;
+	const SurfaceRect before = OverlayRect();
+	fOverlay.clear();
+	fOverlay.shrink_to_fit();
+	fComposed.clear();
+	fComposed.shrink_to_fit();
+	Present(before);
+}
+
+const uint32_t* NativeWindow::_Compose(const SurfaceRect& rect)
+{
+	fComposed.resize(fSurface.size());
+	const int32_t left = std::max(rect.left, fOverlayX);
+	const int32_t top = std::max(rect.top, fOverlayY);
+	const int32_t right = std::min(rect.right, fOverlayX + fOverlayWidth);
+	const int32_t bottom = std::min(rect.bottom, fOverlayY + fOverlayHeight);
+	for (int32_t y = rect.top; y < rect.bottom; y++) {
+		const size_t row = size_t(y) * size_t(fWidth);
+		std::copy(fSurface.begin() + ptrdiff_t(row) + rect.left,
+		    fSurface.begin() + ptrdiff_t(row) + rect.right,
+		    fComposed.begin() + ptrdiff_t(row) + rect.left);
+		if (y < top || y >= bottom)
+			continue;
+		const uint32_t* from
+		    = fOverlay.data() + size_t(y - fOverlayY) * size_t(fOverlayWidth) + (left - fOverlayX);
+		uint32_t* to = fComposed.data() + row + left;
+		for (int32_t x = left; x < right; x++, from++, to++) {
+			// Premultiplied source over an opaque surface.
+			const uint32_t keep = 255 - (*from >> 24);
+			uint32_t out = 0xFF000000u;
+			for (int32_t shift = 0; shift < 24; shift += 8) {
+				const uint32_t under = (*to >> shift) & 0xFF;
+				const uint32_t over = (*from >> shift) & 0xFF;
+				out |= std::min<uint32_t>(255, over + (under * keep + 127) / 255) << shift;
+			}
+			*to = out;
+		}
+	}
+	return fComposed.data();
 }
 
 void NativeWindow::Invalidate(SurfaceRect rect)

@@ -121,8 +121,20 @@ public:
 	// The client area's pixels; rows of Width() words.
 	uint32_t* Surface() { return fSurface.data(); }
 	const uint32_t* Surface() const { return fSurface.data(); }
-	// Shows the part of the surface on the screen (clipped to the client area).
+	// Shows the part of the surface on the screen (clipped to the client area), with the
+	// overlay over it.
 	void Present(SurfaceRect rect);
+	// A picture shown over the client area without changing the surface (the image that
+	// follows the pointer during a drag): premultiplied 0xAARRGGBB words, rows of width, its
+	// top-left at client pixel (x, y). The parts it leaves and covers are presented again. A
+	// picture whose pixels do not fill width by height clears the overlay.
+	void SetOverlay(
+	    std::vector<uint32_t> pixels, int32_t width, int32_t height, int32_t x, int32_t y);
+	void MoveOverlay(int32_t x, int32_t y);
+	void ClearOverlay();
+	bool HasOverlay() const { return !fOverlay.empty(); }
+	// The overlay's place on the client area; empty without one.
+	SurfaceRect OverlayRect() const;
 	// Marks a part as needing a WM_PAINT; one paint message is pending at a time.
 	void Invalidate(SurfaceRect rect);
 	// The part to paint, which is then valid again; false when nothing is invalid.
@@ -145,7 +157,8 @@ protected:
 	virtual void _Hide() = 0;
 	virtual void _SetTitle(const char* text) = 0;
 	virtual void _SetFrame(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
-	virtual void _Present(const SurfaceRect& rect) = 0;
+	// Shows the rectangle of the pixels, which are laid out as the surface.
+	virtual void _Present(const SurfaceRect& rect, const uint32_t* pixels) = 0;
 	virtual void _SetSizeLimits(const MinMaxInfo& limits) = 0;
 	// By default the window takes the work area of the display that holds its top-left corner
 	// (else the primary one's) and remembers that it did.
@@ -154,6 +167,8 @@ protected:
 
 private:
 	void _ResizeSurface(int32_t width, int32_t height);
+	// The surface with the overlay over it, in fComposed, for the rectangle.
+	const uint32_t* _Compose(const SurfaceRect& rect);
 
 	WindowParams fParams;
 	std::string fTitle;
@@ -170,6 +185,13 @@ private:
 	int32_t fWidth = 0;
 	int32_t fHeight = 0;
 	std::vector<uint32_t> fSurface;
+	std::vector<uint32_t> fOverlay;
+	int32_t fOverlayX = 0;
+	int32_t fOverlayY = 0;
+	int32_t fOverlayWidth = 0;
+	int32_t fOverlayHeight = 0;
+	// The presented picture while an overlay is shown; laid out as the surface.
+	std::vector<uint32_t> fComposed;
 	SurfaceRect fInvalid;
 	bool fPaintPending = false;
 	int32_t fBeeps = 0;

@@ -120,13 +120,13 @@ protected:
 		SDL_SetWindowMaximumSize(fWindow, limits.maxWidth, limits.maxHeight);
 	}
 
-	void _Present(const SurfaceRect& rect) override
+	void _Present(const SurfaceRect& rect, const uint32_t* pixels) override
 	{
 		SDL_Surface* target = SDL_GetWindowSurface(fWindow);
 		if (target == nullptr)
 			return;
-		SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-		    Surface(), Width(), Height(), 32, Width() * 4, SDL_PIXELFORMAT_ARGB8888);
+		SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels),
+		    Width(), Height(), 32, Width() * 4, SDL_PIXELFORMAT_ARGB8888);
 		if (source == nullptr)
 			return;
 		SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);

@@ -22,13 +22,20 @@ bool _Holds(const VD_Rect& r, VD_Point p)
 	return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
 }
 
+// The bar's font is the menu font of the moment: it is looked up on each use, since the
+// interface fonts may be replaced (and the old ones destroyed) while the bar lives.
+VD_Font* _TitleFont()
+{
+	return CurrentMenuFont;
+}
+
 } // namespace
 
 VD_MenuBar::VD_MenuBar()
     : VD_BaseWidget(false, FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT)
 {
-	SetFont(CurrentMenuFont);
-	const int32_t h = CurrentMenuFont != nullptr ? CurrentMenuFont->Height() : 12;
+	SetFont(_TitleFont());
+	const int32_t h = _TitleFont() != nullptr ? _TitleFont()->Height() : 12;
 	SetSize(kInitialWidth, h + h / 2);
 }
 
@@ -122,7 +129,7 @@ VD_Rect VD_MenuBar::TitleRect(int32_t index) const
 {
 	const VD_Rect frame = Frame();
 	VD_Rect r(0, 0, frame.right - frame.left, frame.bottom - frame.top);
-	VD_Font* font = Font();
+	VD_Font* font = _TitleFont();
 	for (int32_t j = 0; j < CountMenus(); j++) {
 		const VD_Menu* menu = fMenus[size_t(j)].get();
 		if (!menu->Title().IsEmpty())
@@ -227,6 +234,8 @@ void VD_MenuBar::KeyDown(int32_t key, int32_t modifiers, int32_t)
 
 void VD_MenuBar::DrawContent(VD_Graphics* graphics)
 {
+	// The widget's own font stays in step with the menu font for those who ask the bar.
+	SetFont(_TitleFont());
 	const VD_Rect frame = Frame();
 	const VD_Rect r(0, 0, frame.right - frame.left, frame.bottom - frame.top);
 	graphics->SetPenWidth(1);
@@ -236,7 +245,7 @@ void VD_MenuBar::DrawContent(VD_Graphics* graphics)
 	graphics->FrameRect(r);
 	graphics->SetSmoothing(true);
 	graphics->FrameRoundRect(r, float(GetWidgetSpacing()));
-	graphics->SetFont(Font());
+	graphics->SetFont(_TitleFont());
 	for (int32_t i = 0; i < CountMenus(); i++) {
 		VD_Rect t = TitleRect(i);
 		graphics->SetColor(VD_ThemeColors::Text);

@@ -80,12 +80,18 @@ bool VD_Table::MakeDragItem(VD_Point point, int32_t modifiers, DragInfo** item)
 		return false;
 	*item = made;
 	VD_Rect imageRect;
-	if (RenderDragImage(&imageRect, made != nullptr && made->countBadge, items.Count())) {
+	// A data source may have supplied a picture of its own.
+	if ((made == nullptr || made->dragImage == nullptr)
+	    && RenderDragImage(&imageRect, made != nullptr && made->countBadge, items.Count())) {
 		// The picture hangs right of the pointer, at its height.
 		const VD_Point at = ViewToWindow(local);
 		const int32_t left = at.x + kDragImageOffset;
 		fDragImageRect
 		    = VD_Rect(left, at.y, left + imageRect.Width() - 1, at.y + imageRect.Height() - 1);
+		if (made != nullptr && fDragImage.HasPixels()) {
+			made->dragImage = &fDragImage;
+			made->dragImageRect = fDragImageRect;
+		}
 	}
 	fEditCandidate = nullptr;
 	return true;
