@@ -284,6 +284,52 @@ TEST_F(RenderRun, ADamagedDocumentIsSkippedAndItsErrorIsTheRunsResult)
 	EXPECT_TRUE(Exists("out/good_00002.png"));
 }
 
+TEST_F(RenderRun, ALoadErrorNamesItsOwnCause)
+{
+	const std::string good = FileText(Sample("good.kovoproj"));
+	const auto replaced = [&good](const std::string& from, const std::string& to) {
+		const size_t at = good.find(from);
+		EXPECT_NE(at, std::string::npos) << from;
+		std::string text = good;
+		if (at != std::string::npos)
+			text.replace(at, from.size(), to);
+		return text;
+	};
+	// The top-level layer list, the last member, emptied, and cut out with the comma before it.
+	const size_t layers = good.find(",\n  \"layers\": [");
+	const size_t after = good.find("\n  ]", layers);
+	ASSERT_NE(layers, std::string::npos);
+	ASSERT_NE(after, std::string::npos);
+	const std::string emptyLayers
+	    = good.substr(0, layers) + ",\n  \"layers\": []" + good.substr(after + 4);
+	const std::string noLayers = good.substr(0, layers) + good.substr(after + 4);
+	const struct {
+		const char* name;
+		std::string text;
+		std::string cause;
+	} cases[] = {
+	    {"type mismatch", replaced("\"fps\": 24.0", "\"fps\": \"24\""),
+	        "Type mismatch: got STRING expected DOUBLE at /project_data/fps"},
+	    {"newer version", replaced("\"version\": 1040", "\"version\": 1041"),
+	        "The version of the file is newer and may load or render properly."},
+	    {"empty layer list", emptyLayers,
+	        "The document is not a valid Kovo document. No layers were found."},
+	    {"no layer list", noLayers,
+	        "The document is not a valid Kovo document. No layers were found."},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string path = fFolder.Write("bad.kovoproj", c.text);
+		EXPECT_EQ(Run({"bad.kovoproj", "-format", "png", "-start", "1", "-end", "1", "-outfolder",
+		              "out"}),
+		    CommandLineRenderer::kErrorDocumentDamaged);
+		EXPECT_EQ(fErr,
+		    "Error (108): Unable to load document (corrupt): " + path + " (" + c.cause + ")\n");
+		EXPECT_EQ(fOut, "");
+		EXPECT_FALSE(Exists("out/bad_00001.png"));
+	}
+}
+
 TEST_F(RenderRun, AMovieThatCannotBeCreatedIsReportedAndNothingIsRendered)
 {
 	Sample("sample.kovoproj");

@@ -319,7 +319,7 @@ TEST_F(KovoDocFilesTest, RefusedJsonDocumentsGiveTheirRecords)
 	    {"no version", Replaced(good, "\"version\":1040", "\"versio\":1040"), -1, "KovoDocError",
 	        "Bad Header: version"},
 	    {"integer fps", Replaced(good, "\"fps\":24.0", "\"fps\":24"), -1, "KovoDocError",
-	        "Type mismatch: got INT expected DOUBLE"},
+	        "Type mismatch: got INT expected DOUBLE at /project_data/fps"},
 	    {"empty layers", noLayers, -1, "KovoDocError",
 	        "The document is not a valid Kovo document. No layers were found."},
 	    {"not JSON", "{\"mime_type\":", 0, "KovoDocReaderError", "Failed to parse JSON document"},

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <GL/gl.h>
@@ -151,12 +152,13 @@ protected:
 	}
 	void TearDown() override { KovoModelState::Instance().displayQualityFlags = savedFlags; }
 
-	// A clear image; the renderer draws on drawing.
+	// An image of the ground colour (clear unless a test sets one); the renderer draws on
+	// drawing.
 	void Begin(VD_BaseImage& image, VD_BaseImage& drawing)
 	{
-		for (VD_BaseImage* buffer : {&image, &drawing}) {
+		for (VD_BaseImage* buffer : {&drawing, &image}) {
 			ASSERT_EQ(buffer->Allocate(kSize, kSize, 32), 0);
-			buffer->Buffer()->Fill(rgb_color {0, 0, 0, 0});
+			buffer->Buffer()->Fill(buffer == &image ? ground : rgb_color {0, 0, 0, 0});
 		}
 		ASSERT_EQ(graphics.AttachBuffer(drawing.Buffer()), 0);
 		graphics.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
@@ -176,8 +178,13 @@ protected:
 		VD_PixelBuffer& into = effects ? *offscreen.Buffer() : *image.Buffer();
 		for (int32_t pass = 0; pass < layer->CountDrawPasses(); pass++)
 			layer->DrawPass(&document, graphics, into, scratch, pass, settings);
-		if (effects)
+		// Effects (opacity among them) work on the layer's own image, which is then
+		// composited with the layer's blend mode, as the render manager does.
+		if (effects) {
 			layer->FinishRender(&document, graphics, *image.Buffer(), offscreen, scratch, settings);
+			offscreen.Buffer()->CompositeBlendMode(
+			    layer->BlendingMode(), *image.Buffer(), 0, 0, true);
+		}
 		graphics.EndDraw();
 	}
 
@@ -190,6 +197,45 @@ protected:
 		graphics.EndDraw();
 	}
 
+	// Wherever the direct draw is uniform two pixels around (away from the square's edges, where
+	// sampling differs), the cached draw gives the same pixel within the tolerance, channel by
+	// channel. Answers the counts of covered and clear pixels compared.
+	std::pair<int32_t, int32_t> ExpectAgreement(
+	    VD_BaseImage& direct, VD_BaseImage& cached, int32_t tolerance)
+	{
+		const auto uniform = [&](int32_t x, int32_t y) {
+			const uint32_t p = Pixel(*direct.Buffer(), x, y);
+			for (int32_t v = y - 2; v <= y + 2; v++) {
+				for (int32_t u = x - 2; u <= x + 2; u++) {
+					if (Pixel(*direct.Buffer(), u, v) != p)
+						return false;
+				}
+			}
+			return true;
+		};
+		int32_t covered = 0;
+		int32_t clear = 0;
+		int32_t differing = 0;
+		for (int32_t y = 2; y < kSize - 2; y++) {
+			for (int32_t x = 2; x < kSize - 2; x++) {
+				if (!uniform(x, y))
+					continue;
+				const uint32_t a = Pixel(*direct.Buffer(), x, y);
+				const uint32_t b = Pixel(*cached.Buffer(), x, y);
+				(Alpha(a) > 0 ? covered : clear)++;
+				for (int32_t shift : {0, 8, 16, 24}) {
+					const int32_t da = static_cast<int32_t>((a >> shift) & 0xFF);
+					const int32_t db = static_cast<int32_t>((b >> shift) & 0xFF);
+					if (std::abs(da - db) > tolerance && differing++ == 0)
+						ADD_FAILURE()
+						    << x << ", " << y << std::hex << ": " << a << " against " << b;
+				}
+			}
+		}
+		EXPECT_EQ(differing, 0);
+		return {covered, clear};
+	}
+
 	static constexpr int32_t kSize = 128;
 	KovoDoc document;
 	MeshLayer* layer = nullptr;
@@ -198,6 +244,7 @@ protected:
 	VD_BaseImage scratch;
 	ExportSettings settings;
 	uint32_t savedFlags = 0;
+	rgb_color ground {0, 0, 0, 0};
 };
 
 TEST_F(CachedAgainstDirect, CachedAndDirectDrawsAgree)
@@ -250,6 +297,36 @@ TEST_F(CachedAgainstDirect, CachedAndDirectDrawsAgree)
 		}
 		EXPECT_GT(covered, 200);
 		EXPECT_GT(clear, 10000);
+	}
+}
+
+TEST_F(CachedAgainstDirect, ATranslucentLayerIsAsTranslucentCachedAsDrawnDirectly)
+{
+	// The software renderer draws the cached image with the layer's opacity, as the direct draw
+	// composites the layer, and as OpenGL modulates the texture. Over an opaque grey ground, so
+	// that both draws give plain colours.
+	ground = rgb_color {128, 128, 128, 255};
+	for (const float opacity : {0.5f, 0.25f}) {
+		SCOPED_TRACE(opacity);
+		layer->fAlpha.SetValue(0, opacity);
+		layer->SetCurFrame(0, false, false);
+		VD_BaseImage direct;
+		VD_BaseImage cached;
+		DrawDirect(direct);
+		DrawCached(cached);
+		// The middle of the square, worked by hand: the fill (220, 30, 30) over the grey at the
+		// layer's opacity.
+		for (VD_BaseImage* image : {&direct, &cached}) {
+			const uint32_t middle = Pixel(*image->Buffer(), kSize / 2, kSize / 2);
+			EXPECT_EQ(Alpha(middle), 255u);
+			const float expected[3] = {128.0f + opacity * (220.0f - 128.0f),
+			    128.0f + opacity * (30.0f - 128.0f), 128.0f + opacity * (30.0f - 128.0f)};
+			for (int32_t c = 0; c < 3; c++) {
+				EXPECT_NEAR(static_cast<float>((middle >> (16 - 8 * c)) & 0xFF), expected[c], 2.0f)
+				    << (image == &direct ? "direct" : "cached") << " channel " << c;
+			}
+		}
+		ExpectAgreement(direct, cached, 3);
 	}
 }
 

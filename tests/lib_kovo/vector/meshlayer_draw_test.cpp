@@ -1068,3 +1068,109 @@ TEST_F(SeamStroke, TheSecondFillCoversTheSharedEdgeAndTheFirstDoesNot)
 }
 
 } // namespace
+
+namespace {
+
+// The layer's filled square of half size 0.25 distorted through a warp layer holding one filled
+// quad, the square (-0.5, -0.5) to (0.5, 0.5), whose corner (0.5, 0.5) is keyed to (1.5, 1.5) at
+// frame 1. The warp layer itself is not drawn.
+class QuadDistortionDraw : public MeshLayerDraw {
+protected:
+	void SetUp() override
+	{
+		MeshLayerDraw::SetUp();
+		graphics.SetSmoothing(true);
+		Square(0.25f, true, 0.0f);
+		auto owned = std::make_unique<MeshLayer>();
+		warp = owned.get();
+		document.AddLayer(std::move(owned));
+		warp->SetImmuneToCamera(true);
+		K_Mesh& mesh = *warp->Mesh();
+		auto curve = std::make_unique<K_Curve>(0);
+		for (const VD_Vector2& corner : {VD_Vector2(-0.5f, -0.5f), VD_Vector2(0.5f, -0.5f),
+		         VD_Vector2(0.5f, 0.5f), VD_Vector2(-0.5f, 0.5f)})
+			curve->AppendPoint(AddWarpPoint(corner), 0, 0.0f);
+		curve->fClosed = true;
+		mesh.AddCurve(std::move(curve));
+		mesh.RelinkPointsToCurves();
+		K_Shape* quad = mesh.AddShape(std::make_unique<K_Shape>(0));
+		for (int32_t s = 0; s < 4; s++)
+			quad->AddEdge(0, s);
+		quad->fHasFill = true;
+		mesh.Point(2)->SetPos(VD_Vector2(1.5f, 1.5f), 1);
+		layer->SetDistortionMeshLayer(warp);
+	}
+
+	int32_t AddWarpPoint(const VD_Vector2& at)
+	{
+		auto point = std::make_unique<K_Point>(0);
+		point->SetPos(at, 0);
+		point->fPos = at;
+		warp->Mesh()->AddPointObject(std::move(point));
+		return warp->Mesh()->CountPoints() - 1;
+	}
+
+	// Frame 1 as the document reaches it: the layer joins the warp layer's distorted layers,
+	// the warp layer records its quad and brings the layer along.
+	void GoToFrameOne()
+	{
+		document.SetCurFrame(1);
+		layer->SetCurFrame(1, false, false);
+		warp->SetCurFrame(1, false, false);
+	}
+
+	MeshLayer* warp = nullptr;
+};
+
+TEST_F(QuadDistortionDraw, TheSquareIsDrawnWhereTheQuadMapsIt)
+{
+	// Worked by hand, in the warp quad's unit coordinates (u, v) = (x + 0.5, y + 0.5):
+	// projective: the corner (1, 1) at (2, 2) gives g = h = -1/3 and (u, v) -> (2u, 2v) /
+	// (3 - u - v); the square's corners go to (-0.3, -0.3), (0.25, -0.25), (0.5, 0.5) and
+	// (-0.25, 0.25).
+	// With that corner also on a second curve, the four triangles round the centre: the centre
+	// moves from (0, 0) to the mean of the moved corners, (0.25, 0.25); each corner of the square
+	// lies halfway between the centre and a quad corner, so it goes halfway between the moved
+	// ones: (-0.125, -0.125), (0.375, -0.125), (0.875, 0.875), (-0.125, 0.375).
+	// Each probe lies at least 2.5 pixels from every edge of both quads.
+	const struct {
+		float x, y;
+		bool projective, triangles;
+	} probes[] = {
+	    {0.0f, 0.0f, true, true},
+	    // Outside the undistorted square by three pixels, inside both quads.
+	    {0.35f, 0.35f, true, true},
+	    // Beyond the projective quad's moved corner, inside the triangles' one.
+	    {0.65f, 0.65f, false, true},
+	    // Inside the projective quad's grown corner, outside the triangles' shifted one.
+	    {-0.21f, -0.21f, true, false},
+	    {0.0f, -0.6f, false, false},
+	    {-0.6f, 0.6f, false, false},
+	};
+	for (const bool sharedCorner : {false, true}) {
+		SCOPED_TRACE(sharedCorner ? "triangles round the centre" : "projective");
+		if (sharedCorner) {
+			auto spur = std::make_unique<K_Curve>(0);
+			spur->AppendPoint(2, 0, 0.0f);
+			spur->AppendPoint(AddWarpPoint({2.0f, 2.0f}), 0, 0.0f);
+			warp->Mesh()->AddCurve(std::move(spur));
+			warp->Mesh()->RelinkPointsToCurves();
+		}
+		GoToFrameOne();
+		ASSERT_TRUE(warp->Mesh()->Shape(0)->QuadTransformValid());
+		ASSERT_EQ(warp->Mesh()->Shape(0)->QuadCornersShared(), sharedCorner);
+		target.Buffer()->Fill(rgb_color {0, 0, 0, 0});
+		DrawAll();
+		for (const auto& probe : probes) {
+			const bool inside = sharedCorner ? probe.triangles : probe.projective;
+			const uint32_t pixel = AtWorld(probe.x, probe.y);
+			if (inside) {
+				EXPECT_EQ(pixel, 0xFFFF0000u) << probe.x << ", " << probe.y;
+			} else {
+				EXPECT_EQ(Alpha(pixel), 0u) << probe.x << ", " << probe.y;
+			}
+		}
+	}
+}
+
+} // namespace

@@ -357,6 +357,25 @@ TEST_F(FileStreamTest, FailureAtCloseIsReported)
 	EXPECT_EQ(sAlerts.count, 1);
 }
 
+TEST_F(FileStreamTest, ACallerThatReportsFailuresItselfGetsNoAlert)
+{
+	WriteFile("doc.txt", "old");
+	const std::string block(64 * 1024, 'z');
+	VD_FileStream stream;
+	stream.SuppressSaveAlert();
+	// Failing in a write and failing at the close, on two openings.
+	for (const size_t limit : {size_t(16 * 1024), size_t(1000)}) {
+		SCOPED_TRACE(limit);
+		ASSERT_EQ(stream.Open(PathOf("doc.txt").c_str(), "w+"), 0);
+		FileSizeLimit applied(limit);
+		(void)stream.WriteBytes(block.data(), limit > 1000 ? 65536 : 3000);
+		EXPECT_FALSE(stream.Close());
+	}
+	EXPECT_EQ(sAlerts.count, 0);
+	EXPECT_EQ(ReadFile("doc.txt"), "old");
+	EXPECT_EQ(FilesIn(PathOf("")), std::vector<std::string> {"doc.txt"});
+}
+
 TEST_F(FileStreamTest, FolderWithoutWriteAccessRefusesTheSave)
 {
 	if (geteuid() == 0)

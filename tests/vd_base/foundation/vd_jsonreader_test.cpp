@@ -327,6 +327,50 @@ TEST(VD_JSONReaderFrameTest, ArrayAndRootMismatches)
 	    "OBJECT", "ARRAY");
 }
 
+TEST_F(ReaderTest, AMismatchNamesItsPlaceInTheDocument)
+{
+	const std::string text
+	    = "{\"top\":\"x\",\"layers\":[{},{\"a/b~c\":{\"width\":1.5,\"list\":[3,\"x\"]}}]}";
+	int32_t n = 0;
+	// A read that raised is over: each starts from a fresh parse.
+	const auto caught = [&](auto operation) {
+		Parse(text);
+		try {
+			operation();
+		} catch (const VD_JSONReader::TypeMismatch& mismatch) {
+			return std::string(mismatch.Path()) + " | " + mismatch.what();
+		}
+		return std::string("no TypeMismatch");
+	};
+	EXPECT_EQ(caught([&] { fReader.GetInt("top", n, true); }),
+	    "/top | JSON type STRING where INT was expected at /top");
+	// Inside the second element, under a name that needs escaping, then an array element.
+	const auto inside = [&](auto read) {
+		return caught([&] {
+			fReader.ForEachInArray("layers", [&](int32_t index) {
+				if (index == 1)
+					fReader.WithObjectMember("a/b~c", [&] { return read(); });
+				return true;
+			});
+		});
+	};
+	EXPECT_EQ(inside([&] { return fReader.GetInt("width", n, true); }),
+	    "/layers/1/a~1b~0c/width | JSON type DOUBLE where INT was expected at "
+	    "/layers/1/a~1b~0c/width");
+	EXPECT_EQ(inside([&] {
+		return fReader.ForEachInArray("list", [&](int32_t) {
+			VD_String text;
+			return fReader.GetCurrentString(text);
+		});
+	}),
+	    "/layers/1/a~1b~0c/list/0 | JSON type INT where STRING was expected at "
+	    "/layers/1/a~1b~0c/list/0");
+	// The reader stands at the root again after a fresh parse.
+	Parse("{\"a\":{}}");
+	EXPECT_EQ(fReader.KeyPath(nullptr), "");
+	EXPECT_EQ(fReader.KeyPath("a"), "/a");
+}
+
 TEST_F(ReaderTest, MissingRequiredMemberValuePrintsThePath)
 {
 	Parse("{\"layers\":[{\"inner\":{}}]}");

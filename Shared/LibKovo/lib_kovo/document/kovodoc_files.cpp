@@ -220,9 +220,13 @@ bool KovoDoc::LoadFromFile(const char* path, bool dropThumbnail, bool acceptNewe
 		    _Localized("/Kovo/Document/MissingParameter=Missing Parameter: ") + e.Name());
 	} catch (const VD_DocumentReader::TypeMismatch& e) {
 		fLoadFailed = true;
-		_StoreError(error, kLoadFailed,
-		    _Localized("/Kovo/Document/TypeMismatch=Type mismatch: got ") + e.Found()
-		        + _Localized("/Kovo/Document/TypeMismatchExpected= expected ") + e.Expected());
+		std::string message = _Localized("/Kovo/Document/TypeMismatch=Type mismatch: got ")
+		    + e.Found() + _Localized("/Kovo/Document/TypeMismatchExpected= expected ")
+		    + e.Expected();
+		// Where in the document, so the member can be found and mended.
+		if (e.Path()[0] != '\0')
+			message += _Localized("/Kovo/Document/TypeMismatchPath= at ") + e.Path();
+		_StoreError(error, kLoadFailed, message);
 	} catch (const VD_DocumentReader::InvalidDocument& e) {
 		fLoadFailed = true;
 		_StoreError(error, kLoadFailed,

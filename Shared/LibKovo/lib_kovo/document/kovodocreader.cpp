@@ -107,7 +107,7 @@ const VD_JSONValue* KovoDocReader::_Member(const char* key, bool required)
 {
 	const Value& current = AsRapid(CurrentValue());
 	if (!current.IsObject())
-		throw TypeMismatch("OBJECT", TypeNameOf(current));
+		throw TypeMismatch("OBJECT", TypeNameOf(current), KeyPath(nullptr));
 	const auto member = current.FindMember(key);
 	if (member != current.MemberEnd())
 		return reinterpret_cast<const VD_JSONValue*>(&member->value);
@@ -124,7 +124,7 @@ bool KovoDocReader::GetString(const char* key, const char*& out, bool required)
 		return false;
 	const Value& value = AsRapid(*found);
 	if (!value.IsString())
-		throw TypeMismatch("STRING", TypeNameOf(value));
+		throw TypeMismatch("STRING", TypeNameOf(value), KeyPath(key));
 	out = value.GetString();
 	return true;
 }
@@ -136,7 +136,7 @@ bool KovoDocReader::GetDouble(const char* key, double& out, bool required)
 		return false;
 	const Value& value = AsRapid(*found);
 	if (!value.IsDouble())
-		throw TypeMismatch("DOUBLE", TypeNameOf(value));
+		throw TypeMismatch("DOUBLE", TypeNameOf(value), KeyPath(key));
 	out = value.GetDouble();
 	return true;
 }
@@ -157,7 +157,7 @@ bool KovoDocReader::GetUInt(const char* key, uint32_t& out, bool required)
 		return false;
 	const Value& value = AsRapid(*found);
 	if (!value.IsUint())
-		throw TypeMismatch("UINT", TypeNameOf(value));
+		throw TypeMismatch("UINT", TypeNameOf(value), KeyPath(key));
 	out = value.GetUint();
 	return true;
 }
@@ -169,7 +169,7 @@ bool KovoDocReader::GetInt(const char* key, int32_t& out, bool required)
 		return false;
 	const Value& value = AsRapid(*found);
 	if (!value.IsInt())
-		throw TypeMismatch("INT", TypeNameOf(value));
+		throw TypeMismatch("INT", TypeNameOf(value), KeyPath(key));
 	out = value.GetInt();
 	return true;
 }
@@ -190,7 +190,7 @@ bool KovoDocReader::GetBool(const char* key, bool& out, bool required)
 		return false;
 	const Value& value = AsRapid(*found);
 	if (!value.IsBool())
-		throw TypeMismatch("BOOL", TypeNameOf(value));
+		throw TypeMismatch("BOOL", TypeNameOf(value), KeyPath(key));
 	out = value.GetBool();
 	return true;
 }
@@ -199,7 +199,7 @@ bool KovoDocReader::CurrentString(const char*& out)
 {
 	const Value& value = AsRapid(CurrentValue());
 	if (!value.IsString())
-		throw TypeMismatch("STRING", TypeNameOf(value));
+		throw TypeMismatch("STRING", TypeNameOf(value), KeyPath(nullptr));
 	out = value.GetString();
 	return true;
 }
@@ -208,7 +208,7 @@ bool KovoDocReader::CurrentDouble(double& out)
 {
 	const Value& value = AsRapid(CurrentValue());
 	if (!value.IsDouble())
-		throw TypeMismatch("DOUBLE", TypeNameOf(value));
+		throw TypeMismatch("DOUBLE", TypeNameOf(value), KeyPath(nullptr));
 	out = value.GetDouble();
 	return true;
 }
@@ -217,7 +217,7 @@ bool KovoDocReader::CurrentUInt(uint32_t& out)
 {
 	const Value& value = AsRapid(CurrentValue());
 	if (!value.IsUint())
-		throw TypeMismatch("UINT", TypeNameOf(value));
+		throw TypeMismatch("UINT", TypeNameOf(value), KeyPath(nullptr));
 	out = value.GetUint();
 	return true;
 }
@@ -237,7 +237,7 @@ bool KovoDocReader::ReadObject(const char* key, bool required, ObjectCallback ca
 		return false;
 	const Value& value = AsRapid(*found);
 	if (!value.IsObject())
-		throw TypeMismatch("OBJECT", TypeNameOf(value));
+		throw TypeMismatch("OBJECT", TypeNameOf(value), KeyPath(key));
 	WithObjectMember(key, [&]() {
 		callback();
 		return true;
@@ -249,7 +249,7 @@ bool KovoDocReader::ReadCurrentObject(ObjectCallback callback)
 {
 	const Value& value = AsRapid(CurrentValue());
 	if (!value.IsObject())
-		throw TypeMismatch("OBJECT", TypeNameOf(value));
+		throw TypeMismatch("OBJECT", TypeNameOf(value), KeyPath(nullptr));
 	callback();
 	return true;
 }
@@ -261,7 +261,7 @@ uint32_t KovoDocReader::ArraySize(const char* key)
 		return 0;
 	const Value& value = AsRapid(*found);
 	if (!value.IsArray())
-		throw TypeMismatch("ARRAY", TypeNameOf(value));
+		throw TypeMismatch("ARRAY", TypeNameOf(value), KeyPath(key));
 	return value.Size();
 }
 
@@ -272,7 +272,7 @@ bool KovoDocReader::ReadArray(const char* key, bool required, ElementCallback ca
 		return false;
 	const Value& value = AsRapid(*found);
 	if (!value.IsArray())
-		throw TypeMismatch("ARRAY", TypeNameOf(value));
+		throw TypeMismatch("ARRAY", TypeNameOf(value), KeyPath(key));
 	ForEachInArray(key, [&](int32_t index) {
 		callback(uint32_t(index));
 		return true;
@@ -388,7 +388,7 @@ bool KovoDocReader::CurrentInt(int32_t& out)
 {
 	const Value& value = AsRapid(CurrentValue());
 	if (!value.IsInt())
-		throw TypeMismatch("INT", TypeNameOf(value));
+		throw TypeMismatch("INT", TypeNameOf(value), KeyPath(nullptr));
 	out = value.GetInt();
 	return true;
 }
@@ -405,7 +405,7 @@ bool KovoDocReader::CurrentBool(bool& out)
 {
 	const Value& value = AsRapid(CurrentValue());
 	if (!value.IsBool())
-		throw TypeMismatch("BOOL", TypeNameOf(value));
+		throw TypeMismatch("BOOL", TypeNameOf(value), KeyPath(nullptr));
 	out = value.GetBool();
 	return true;
 }

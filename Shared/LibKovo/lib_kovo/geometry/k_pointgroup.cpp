@@ -18,7 +18,7 @@ int32_t _CurrentInt(VD_JSONReader& reader)
 	const VD_JSONValue& value = reader.CurrentValue();
 	const char* type = VD_JSONReader::TypeName(value);
 	if (std::strcmp(type, "INT") != 0 && std::strcmp(type, "UINT") != 0)
-		throw VD_JSONReader::TypeMismatch("INT", type);
+		throw VD_JSONReader::TypeMismatch("INT", type, reader.KeyPath(nullptr));
 	// Past the signed range the value wraps, as it always has.
 	int64_t read = 0;
 	JsonValueInteger(value, read);

@@ -35,6 +35,9 @@ constexpr int32_t kMinShortSide = 128;
 constexpr int32_t kPerspectiveCells = 20;
 constexpr uint32_t kQualityImagesHQ = 32;
 constexpr uint32_t kQualityMasking = 64;
+// Polygon kinds of the rasteriser for the image: texels copied where opaque, or blended.
+constexpr uint8_t kImageKindKeyed = 12;
+constexpr uint8_t kImageKindBlended = 14;
 // Renderer mask modes of the masking modes (MM_MASKED to MM_CLEAR_ADD_MASK_INVIS).
 constexpr uint32_t kMaskModes[] = {4, 1, 12, 20, 8, 16, 12, 8};
 
@@ -184,7 +187,17 @@ void KovoLayer::DrawCachedImage(KovoDoc* document, VD_Graphics& graphics, VD_Pix
 
 	const bool highQuality
 	    = (quality & kQualityImagesHQ) != 0 && !(drawOptions != nullptr && drawOptions[0]);
-	const uint8_t kind = highQuality ? 14 : 12;
+	uint8_t kind = highQuality ? kImageKindBlended : kImageKindKeyed;
+	// The software renderer's keyed kind copies texels whole and ignores the corners' alpha: a
+	// translucent layer is drawn with the blended kind and its opacity in the drawing colour,
+	// which scales every texel's alpha as OpenGL's modulated texture does.
+	const rgb_color savedColor = graphics.GetColor();
+	const bool translucent = software != nullptr && alpha < 0.999999f;
+	if (translucent) {
+		kind = kImageKindBlended;
+		graphics.SetColor(255, 255, 255,
+		    static_cast<uint8_t>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255.0f)));
+	}
 	const float hw = fCachedImageWidth / 2.0f, hh = fCachedImageHeight / 2.0f;
 	const float xs[4] = {-hw, hw, hw, -hw};
 	const float ys[4] = {hh, hh, -hh, -hh};
@@ -242,6 +255,8 @@ void KovoLayer::DrawCachedImage(KovoDoc* document, VD_Graphics& graphics, VD_Pix
 		glDisable(GL_TEXTURE_2D);
 	if (software != nullptr)
 		software->SetTexture(nullptr);
+	if (translucent)
+		graphics.SetColor(savedColor);
 	graphics.SetMaskMode(1);
 	graphics.Pop();
 }

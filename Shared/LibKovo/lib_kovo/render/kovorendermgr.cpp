@@ -835,8 +835,11 @@ bool KovoRenderMgr::_WriteFrameFile(const VD_Path& path)
 		KovoDoc* document = _Document();
 		if (document == nullptr)
 			return true;
-		// The stream writes beside the file and puts it in place only when complete.
+		// The stream writes beside the file and puts it in place only when complete. A failure
+		// stops the render with its own error; the stream's alert would only repeat it, once
+		// per worker.
 		VD_FileStream stream;
+		stream.SuppressSaveAlert();
 		if (stream.Open(path.Buffer(), "w+") != 0) {
 			SetFailure(Failure::kWrite,
 			    WriteFailureText("Unable to create the frame file", path, errno));

@@ -162,7 +162,7 @@ bool VD_FileStream::Close()
 		fTempPath.Set("");
 		fTargetPath.Set("");
 	}
-	if (!stored && !fAlertShown)
+	if (!stored && !fAlertShown && !fAlertSuppressed)
 		_ShowSaveAlert();
 	return stored;
 }
@@ -339,7 +339,7 @@ int32_t VD_FileStream::WriteBytes(const void* data, int32_t count)
 	const size_t written = std::fwrite(data, 1, static_cast<size_t>(count), fFile);
 	if (written < static_cast<size_t>(count)) {
 		fWriteFailed = true;
-		if (!fAlertShown)
+		if (!fAlertShown && !fAlertSuppressed)
 			_ShowSaveAlert();
 	}
 	return static_cast<int32_t>(written);

@@ -26,6 +26,9 @@ public:
 	[[nodiscard]] int32_t Open(const char* path, bool forReading);
 	// The path given to the last Open; empty once closed.
 	const char* Path() const { return fPath.Buffer(); }
+	// For callers that report a failed write themselves (a render stops with its own error):
+	// no save alert from this stream, for every file it opens.
+	void SuppressSaveAlert() { fAlertSuppressed = true; }
 
 	bool IsFileStream() const override;
 	bool IsOpen() const override;
@@ -58,6 +61,7 @@ private:
 	std::FILE* fFile = nullptr;
 	std::fpos_t fSavedPosition {};
 	bool fAlertShown = false;
+	bool fAlertSuppressed = false;
 	// Set while saving through a temporary file: the file written and the one it replaces.
 	VD_String fTempPath;
 	VD_String fTargetPath;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -246,8 +247,44 @@ struct VD_JSONReader::Impl {
 	{
 		const Value& current = Current();
 		if (!current.IsObject())
-			throw TypeMismatch("OBJECT", TypeNameOf(current));
+			Mismatch("OBJECT", current, nullptr);
 		return current;
+	}
+
+	// The frames and the key as a JSON Pointer: member names escaped, elements by index.
+	std::string KeyPath(const char* key) const
+	{
+		std::string path;
+		const auto append = [&path](const char* name) {
+			path += '/';
+			for (const char* c = name; *c != '\0'; c++) {
+				if (*c == '~')
+					path += "~0";
+				else if (*c == '/')
+					path += "~1";
+				else
+					path += *c;
+			}
+		};
+		for (size_t i = 1; i < frames.size(); i++) {
+			const Frame& frame = frames[i];
+			if (frame.container != nullptr && frame.container->IsArray()
+			    && frame.container->Size() > 0 && frame.value >= frame.container->Begin()
+			    && frame.value < frame.container->End()) {
+				path += '/';
+				path += std::to_string(frame.value - frame.container->Begin());
+			} else {
+				append(frame.name != nullptr ? frame.name : "");
+			}
+		}
+		if (key != nullptr)
+			append(key);
+		return path;
+	}
+
+	[[noreturn]] void Mismatch(const char* expected, const Value& found, const char* key) const
+	{
+		throw TypeMismatch(expected, TypeNameOf(found), KeyPath(key));
 	}
 
 	// The member, or null when absent (the first of duplicate names wins). Names of one object
@@ -293,10 +330,12 @@ const char* VD_JSONReader::MissingParameter::what() const noexcept
 	return fWhat.c_str();
 }
 
-VD_JSONReader::TypeMismatch::TypeMismatch(const char* expected, const char* found)
+VD_JSONReader::TypeMismatch::TypeMismatch(const char* expected, const char* found, std::string path)
     : fExpected(expected)
     , fFound(found)
-    , fWhat("JSON type " + fFound + " where " + fExpected + " was expected")
+    , fPath(std::move(path))
+    , fWhat("JSON type " + fFound + " where " + fExpected + " was expected"
+          + (fPath.empty() ? std::string() : " at " + fPath))
 {
 }
 
@@ -348,7 +387,7 @@ bool VD_JSONReader::GetInt(const char* name, int32_t& out, bool required)
 	if (value == nullptr)
 		return false;
 	if (!value->IsInt())
-		throw TypeMismatch("INT", TypeNameOf(*value));
+		fImpl->Mismatch("INT", *value, name);
 	out = value->GetInt();
 	return true;
 }
@@ -359,7 +398,7 @@ bool VD_JSONReader::GetByte(const char* name, uint8_t& out, bool required)
 	if (value == nullptr)
 		return false;
 	if (!value->IsUint())
-		throw TypeMismatch("UINT", TypeNameOf(*value));
+		fImpl->Mismatch("UINT", *value, name);
 	out = uint8_t(value->GetUint() & 0xFF);
 	return true;
 }
@@ -370,7 +409,7 @@ bool VD_JSONReader::GetFloat(const char* name, float& out, bool required)
 	if (value == nullptr)
 		return false;
 	if (!value->IsDouble())
-		throw TypeMismatch("DOUBLE", TypeNameOf(*value));
+		fImpl->Mismatch("DOUBLE", *value, name);
 	out = float(value->GetDouble());
 	return true;
 }
@@ -381,7 +420,7 @@ bool VD_JSONReader::GetBool(const char* name, bool& out, bool required)
 	if (value == nullptr)
 		return false;
 	if (!value->IsBool())
-		throw TypeMismatch("BOOL", TypeNameOf(*value));
+		fImpl->Mismatch("BOOL", *value, name);
 	out = value->GetBool();
 	return true;
 }
@@ -392,7 +431,7 @@ bool VD_JSONReader::GetString(const char* name, VD_String& out)
 	if (value == nullptr)
 		return false;
 	if (!value->IsString())
-		throw TypeMismatch("STRING", TypeNameOf(*value));
+		fImpl->Mismatch("STRING", *value, name);
 	out.Set(value->GetString());
 	return true;
 }
@@ -410,7 +449,7 @@ bool VD_JSONReader::GetCurrentString(VD_String& out)
 {
 	const Value& current = fImpl->Current();
 	if (!current.IsString())
-		throw TypeMismatch("STRING", TypeNameOf(current));
+		fImpl->Mismatch("STRING", current, nullptr);
 	out.Set(current.GetString());
 	return true;
 }
@@ -452,7 +491,7 @@ bool VD_JSONReader::WithObjectMember(const char* name, Callback callback)
 	if (value == nullptr)
 		return false;
 	if (!value->IsObject())
-		throw TypeMismatch("OBJECT", TypeNameOf(*value));
+		fImpl->Mismatch("OBJECT", *value, name);
 	const Value* container = fImpl->frames.back().value;
 	fImpl->frames.push_back({value, name, container});
 	const bool result = callback();
@@ -466,7 +505,7 @@ bool VD_JSONReader::ForEachInArray(const char* name, ElementCallback callback)
 	if (array == nullptr)
 		return false;
 	if (!array->IsArray())
-		throw TypeMismatch("ARRAY", TypeNameOf(*array));
+		fImpl->Mismatch("ARRAY", *array, name);
 	auto& frames = fImpl->frames;
 	frames.push_back({array, name, frames.back().value});
 	const rapidjson::SizeType count = array->Size();
@@ -521,6 +560,11 @@ bool VD_JSONReader::ToMessage(const VD_JSONValue& object, VD_Message& message)
 const VD_JSONValue& VD_JSONReader::CurrentValue() const
 {
 	return AsOurs(fImpl->Current());
+}
+
+std::string VD_JSONReader::KeyPath(const char* key) const
+{
+	return fImpl->KeyPath(key);
 }
 
 bool VD_JSONReader::HasCurrentValue() const

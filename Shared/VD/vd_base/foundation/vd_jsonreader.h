@@ -70,14 +70,17 @@ public:
 
 	class TypeMismatch : public std::exception {
 	public:
-		TypeMismatch(const char* expected, const char* found);
+		// The path, when known, names the value in the document (KeyPath).
+		TypeMismatch(const char* expected, const char* found, std::string path = {});
 		const char* what() const noexcept override;
 		const char* Expected() const { return fExpected.c_str(); }
 		const char* Found() const { return fFound.c_str(); }
+		const char* Path() const { return fPath.c_str(); }
 
 	private:
 		std::string fExpected;
 		std::string fFound;
+		std::string fPath;
 		std::string fWhat;
 	};
 
@@ -137,6 +140,10 @@ public:
 	// strings, integers, doubles and booleans parameters. Null, arrays and unsigned integers
 	// beyond the signed 64-bit range are skipped.
 	static bool ToMessage(const VD_JSONValue& object, VD_Message& message);
+
+	// Where the reader stands, as a JSON Pointer from the root ("/layers/2/name"): the members
+	// and array elements stepped into, then the key when one is given. "" at the root.
+	std::string KeyPath(const char* key) const;
 
 	// The value of the last frame; there must be one (after a successful Parse).
 	const VD_JSONValue& CurrentValue() const;

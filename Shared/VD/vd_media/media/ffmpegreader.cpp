@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_media/media/ffmpeglog_p.h"
 #include "vd_media/media/vd_soundformat.h"
 
 namespace {
@@ -70,7 +71,10 @@ bool IsKnownSampleFormat(int32_t format)
 
 } // namespace
 
-FFMPEGReader::FFMPEGReader() = default;
+FFMPEGReader::FFMPEGReader()
+{
+	QuietFFmpegLog();
+}
 
 FFMPEGReader::~FFMPEGReader()
 {
