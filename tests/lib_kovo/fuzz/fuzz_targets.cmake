@@ -4,7 +4,7 @@ foreach(reader json text)
                   LINKS lib_kovo)
 endforeach()
 # The SVG and EPS importers under libFuzzer.
-foreach(format svg)
+foreach(format svg eps)
   kovo_add_fuzzer(${format}import_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/${format}import_fuzz.cpp
                   LINKS lib_kovo)
 endforeach()

@@ -4,7 +4,7 @@ foreach(reader json text)
                      SEEDS ${CMAKE_CURRENT_LIST_DIR}/corpus/${reader} SECONDS 3)
 endforeach()
 # The importers' fuzz targets, each run for a few seconds.
-foreach(format svg)
+foreach(format svg eps)
   kovo_add_fuzz_test(lib_kovo_${format}_import_fuzz TARGET ${format}import_fuzz
                      SEEDS ${CMAKE_CURRENT_LIST_DIR}/corpus/${format} SECONDS 3)
 endforeach()
