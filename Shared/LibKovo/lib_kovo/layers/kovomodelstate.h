@@ -46,6 +46,8 @@ public:
 	rgb_color lineCol = {0, 0, 0, 255};
 	// The "KovoLineWidth" preference: the line width of new shapes in document units.
 	float kovoLineWidth = 4.0f / 720.0f;
+	// The "AutoCenterNewLayers" preference: imported layers are aligned with the camera.
+	bool autoCenterNewLayers = false;
 	// The "GapFilling" preference: new vector layers close small gaps in their fills.
 	bool gapFilling = false;
 	// The "ConstructionCurves" preference: new vector layers show their construction curves.
