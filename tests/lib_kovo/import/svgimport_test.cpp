@@ -176,6 +176,15 @@ TEST(ImportSVG, Table)
 		        EXPECT_NEAR(std::fabs(mesh.Point(4)->fPos.y), 5.0f, 1e-4f);
 		        EXPECT_NEAR(mesh.Point(8)->fPos.x, 10.0f, 1e-6f);
 	        }},
+	    {"an arc too large to compute leaves only finite points",
+	        Svg("<path fill=\"none\" d=\"M0 0 A3e38 3e38 0 1 1 3e38 -3e38\"/>"),
+	        [](K_Mesh& mesh) {
+		        ASSERT_GE(mesh.CountPoints(), 2);
+		        for (int32_t i = 0; i < mesh.CountPoints(); i++) {
+			        EXPECT_TRUE(std::isfinite(mesh.Point(i)->fPos.x));
+			        EXPECT_TRUE(std::isfinite(mesh.Point(i)->fPos.y));
+		        }
+	        }},
 	    {"entities become named styles; the first is swallowed by the document type",
 	        "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [\n<!ENTITY st0 \"fill:#00FF00;\">\n"
 	        "<!ENTITY st1 \"fill:#FF0000;stroke-width:3;\">\n]>\n<svg>\n"

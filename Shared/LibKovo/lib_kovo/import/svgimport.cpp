@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ constexpr int32_t kMaxPathNumbers = 10;
 constexpr float kTiny = 0.000001f;
 constexpr float kPathCornerThreshold = 0.866f;
 constexpr float kPi = 3.1415927f;
+constexpr double kLargest = std::numeric_limits<float>::max();
 // Smallest progress step reported: 2 % of the file.
 constexpr double kProgressStep = 0.02;
 
@@ -502,15 +504,24 @@ void ArcTo(SvgParseState& state, VD_Vector2& current, const float a[7], bool rel
 		delta += 2.0 * kPi;
 	else if (!sweep && delta > 0.0)
 		delta -= 2.0 * kPi;
+	// Radii or points so large that the arithmetic overflows: a straight line instead.
+	if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(theta1)
+	    || !std::isfinite(delta)) {
+		builder.LineTo(VD_Vector2(x, y), true);
+		return;
+	}
 	const double steps = std::fabs(delta) / (2.0 * kPi) * 16.0;
 	const int32_t n = std::max(2, static_cast<int32_t>(steps + 0.5));
 	for (int32_t k = 1; k < n; k++) {
 		const double theta = theta1 + delta * k / n;
 		const double ex = rxd * std::cos(theta);
 		const double ey = ryd * std::sin(theta);
-		const VD_Vector2 point(static_cast<float>(cx + cosPhi * ex - sinPhi * ey),
-		    static_cast<float>(cy + sinPhi * ex + cosPhi * ey));
-		builder.LineTo(point, k > 1);
+		const double px = cx + cosPhi * ex - sinPhi * ey;
+		const double py = cy + sinPhi * ex + cosPhi * ey;
+		// A point beyond the range of a float is left out.
+		if (!(std::fabs(px) <= kLargest && std::fabs(py) <= kLargest))
+			continue;
+		builder.LineTo(VD_Vector2(static_cast<float>(px), static_cast<float>(py)), k > 1);
 	}
 	builder.LineTo(VD_Vector2(x, y), true);
 }
