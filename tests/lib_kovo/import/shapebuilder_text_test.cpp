@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -204,6 +205,20 @@ TEST_F(TextOutlines, PairKerningIsInFontUnits)
 	// pixel units would move V by a different amount.
 	const float wider = width("AV", 100);
 	EXPECT_NEAR(wider - withPair, 1024.0f + 0.25f * static_cast<float>(kern.x), 1.0f);
+}
+
+TEST_F(TextOutlines, ExtremeSpacingSettingsStayFinite)
+{
+	K_Mesh mesh;
+	InsertTextParams params = Params("AA\nA");
+	params.Kerning = 2147483647;
+	params.Leading = -2147483647;
+	Add(mesh, params);
+	ASSERT_GT(mesh.CountPoints(), 0);
+	for (int32_t i = 0; i < mesh.CountPoints(); i++) {
+		EXPECT_TRUE(std::isfinite(mesh.Point(i)->fPos.x));
+		EXPECT_TRUE(std::isfinite(mesh.Point(i)->fPos.y));
+	}
 }
 
 TEST_F(TextOutlines, IllegalUtf8AddsNothingAndReportsDone)

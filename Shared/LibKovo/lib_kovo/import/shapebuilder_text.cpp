@@ -25,10 +25,15 @@
 
 namespace {
 
-// Half away from zero.
-int32_t RoundAway(float v)
+// Half away from zero; held inside the range of the pen, whatever the settings.
+int64_t RoundAway(float v)
 {
-	return v > 0.0f ? static_cast<int32_t>(v + 0.5f) : -static_cast<int32_t>(0.5f - v);
+	constexpr float kLimit = 1e9f;
+	if (!(v > -kLimit))
+		return static_cast<int64_t>(-kLimit);
+	if (!(v < kLimit))
+		return static_cast<int64_t>(kLimit);
+	return v > 0.0f ? static_cast<int64_t>(v + 0.5f) : -static_cast<int64_t>(0.5f - v);
 }
 
 VD_Vector2 ToVector(const FT_Vector* v)
@@ -126,9 +131,10 @@ void ShapeBuilder::AddText(const InsertTextParams& params, int32_t documentHeigh
 	}
 	text.resize(static_cast<size_t>(target - text.data()));
 
-	const int32_t lineHeight = face->height;
-	int32_t x = 0;
-	int32_t y = firstLineDrop > 0 ? -(firstLineDrop * lineHeight) : 0;
+	// The pen counts font units; wide enough for any drop, leading or kerning setting.
+	const int64_t lineHeight = face->height;
+	int64_t x = 0;
+	int64_t y = firstLineDrop > 0 ? -(static_cast<int64_t>(firstLineDrop) * lineHeight) : 0;
 	FT_UInt previous = 0;
 	const bool useKerning = (face->face_flags & FT_FACE_FLAG_KERNING) != 0;
 
@@ -179,7 +185,7 @@ void ShapeBuilder::AddText(const InsertTextParams& params, int32_t documentHeigh
 			// Font units, like the pen.
 			FT_Vector delta = {0, 0};
 			if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_UNSCALED, &delta) == 0) {
-				const int32_t kx = static_cast<int32_t>(delta.x);
+				const int64_t kx = delta.x;
 				x += kx + RoundAway(static_cast<float>(kx) * k);
 			}
 		}
@@ -201,7 +207,7 @@ void ShapeBuilder::AddText(const InsertTextParams& params, int32_t documentHeigh
 			fOffset = VD_Vector2();
 		}
 		FT_Done_Glyph(copy);
-		x += static_cast<int32_t>(face->glyph->advance.x) + RoundAway(k * 4096.0f);
+		x += static_cast<int64_t>(face->glyph->advance.x) + RoundAway(k * 4096.0f);
 		previous = glyph;
 		if (!params.OneFill) {
 			SelectOnly(*fMesh, glyphStart);
