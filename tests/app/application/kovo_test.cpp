@@ -18,6 +18,13 @@
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/import/shapebuilder.h"
+#include "lib_kovo/import/svgimport.h"
+#include "lib_kovo/vector/meshlayer.h"
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/foundation/vd_filestream.h"
+#include "vd_media/media/vd_imagefiles.h"
 #include "samplescene.h"
 
 extern char** environ;
@@ -182,6 +189,79 @@ TEST_F(KovoProgram, ExitsWithZeroOnlyWhenEveryDocumentRendered)
 	EXPECT_EQ(Run({"-r"}), 103);
 	EXPECT_EQ(ErrorLines(), "Error (103): No input file specified.\n");
 	EXPECT_EQ(Run({"-render", "missing.kovoproj"}), 107);
+}
+
+// Artwork imported from an SVG and an EPS file, saved and rendered from the command line, shows
+// in the rendered frame in its own colours.
+TEST_F(KovoProgram, ImportedVectorArtworkRendersInItsColours)
+{
+	const int32_t width = 200;
+	const int32_t height = 100;
+	// Document units: the frame's height spans 2, centred on the origin; SVG y runs down.
+	const std::string svg = fFolder.Write("art.svg",
+	    "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\">\n"
+	    "<circle cx=\"-0.5\" cy=\"0\" r=\"0.3\" fill=\"#ff0000\"/>\n"
+	    "<rect x=\"0.1\" y=\"-0.3\" width=\"0.4\" height=\"0.6\" fill=\"blue\"/>\n</svg>\n");
+	const std::string eps = fFolder.Write("square.eps",
+	    "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 1 1\n%%BeginSetup\n%%EndSetup\n"
+	    "0 0.5 0 Xa\n0.6 -0.8 m\n0.9 -0.8 l\n0.9 -0.5 l\n0.6 -0.5 l\nf\n%%EOF\n");
+
+	KovoDoc document;
+	document.SetDimensions(width, height);
+	document.SetStartFrame(1);
+	document.SetEndFrame(1);
+	document.SetBackCol(rgb_color {255, 255, 255, 255});
+	auto svgLayer = std::make_unique<MeshLayer>();
+	svgLayer->SetName("art.svg");
+	{
+		VD_FileStream stream;
+		ASSERT_EQ(stream.Open(svg.c_str(), "rb"), 0);
+		ShapeBuilder builder(svgLayer->Mesh(), 0, 1.0f);
+		ImportSVG(builder, stream, height);
+		(void)stream.Close();
+	}
+	ASSERT_EQ(svgLayer->Mesh()->CountShapes(), 2);
+	KovoLayer* placed = svgLayer.get();
+	document.AddLayer(std::move(svgLayer));
+	document.SetSelLayer(placed, false, true);
+	document.ImportEPS(eps.c_str(), true, nullptr, false, false, nullptr, false);
+	ASSERT_EQ(document.CountLayers(), 2);
+	fFolder.Write("art.kovoproj", SampleSceneJson(document, fFolder.File("art.kovoproj").c_str()));
+
+	ASSERT_EQ(Run({"-r", "art.kovoproj", "-format", "png", "-start", "1", "-end", "1",
+	              "-outfolder", "out"}),
+	    0)
+	    << fErr;
+	VD_BaseImage frame;
+	ASSERT_EQ(ReadImageFile(fFolder.File("out/art_00001.png").c_str(), &frame), 0);
+	ASSERT_EQ(frame.Width(), width);
+	ASSERT_EQ(frame.Height(), height);
+	// Frames keep their alpha: the background is the document's colour left transparent.
+	ASSERT_EQ(frame.BytesPerPixel(), 4);
+	auto pixelAt = [&](float x, float y) {
+		const int32_t px = static_cast<int32_t>(width / 2.0f + x * height / 2.0f);
+		const int32_t py = static_cast<int32_t>(height / 2.0f - y * height / 2.0f);
+		return frame.PixelAddress(px, py);
+	};
+	auto probe = [&](float x, float y, uint32_t rgb) {
+		const uint8_t* pixel = pixelAt(x, y);
+		SCOPED_TRACE(testing::Message() << "probe at (" << x << ", " << y << ")");
+		EXPECT_NEAR(pixel[2], (rgb >> 16) & 0xFF, 2);
+		EXPECT_NEAR(pixel[1], (rgb >> 8) & 0xFF, 2);
+		EXPECT_NEAR(pixel[0], rgb & 0xFF, 2);
+		EXPECT_EQ(pixel[3], 255);
+	};
+	auto background = [&](float x, float y) {
+		SCOPED_TRACE(testing::Message() << "background at (" << x << ", " << y << ")");
+		EXPECT_EQ(pixelAt(x, y)[3], 0);
+	};
+	probe(-0.5f, 0.0f, 0xFF0000); // the circle's centre
+	probe(0.3f, 0.0f, 0x0000FF); // the rectangle's
+	probe(0.75f, -0.65f, 0x008000); // the EPS square's
+	background(0.0f, 0.8f);
+	background(-0.5f, 0.5f); // above the circle
+	background(0.3f, -0.5f); // below the rectangle
+	background(0.75f, -0.3f); // above the square
 }
 
 TEST_F(KovoProgram, TheKeyPromptComesOnlyWithConsoleAndPause)

@@ -3,3 +3,8 @@ foreach(reader json text)
   kovo_add_fuzzer(kovodoc_${reader}_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/kovodoc_${reader}_fuzz.cpp
                   LINKS lib_kovo)
 endforeach()
+# The SVG and EPS importers under libFuzzer.
+foreach(format svg eps)
+  kovo_add_fuzzer(${format}import_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/${format}import_fuzz.cpp
+                  LINKS lib_kovo)
+endforeach()

@@ -3,3 +3,8 @@ foreach(reader json text)
   kovo_add_fuzz_test(lib_kovo_${reader}_reader_fuzz TARGET kovodoc_${reader}_fuzz
                      SEEDS ${CMAKE_CURRENT_LIST_DIR}/corpus/${reader} SECONDS 3)
 endforeach()
+# The importers' fuzz targets, each run for a few seconds.
+foreach(format svg eps)
+  kovo_add_fuzz_test(lib_kovo_${format}_import_fuzz TARGET ${format}import_fuzz
+                     SEEDS ${CMAKE_CURRENT_LIST_DIR}/corpus/${format} SECONDS 3)
+endforeach()

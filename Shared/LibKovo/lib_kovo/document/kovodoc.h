@@ -492,6 +492,15 @@ public:
 	[[nodiscard]] int32_t Autosave(const char* path, int32_t kind);
 	// No sidecar is written: always 0.
 	int32_t WriteXmpSidecar(const char* path, bool always);
+	// Reads an Illustrator or EPS file into the drawing layer when it is a vector layer, else
+	// (or with newLayer) into a new vector layer named after the file, placed above the current
+	// layer and made current; a new layer that receives nothing is dropped. With fillColor the
+	// new shapes take that fill; autoScale fits every point of the layer into a box of side 2
+	// around the origin. importOption lifts the importer's point limit; importFlag is kept for
+	// callers and changes nothing. progress (may be null) hears of the import and its end.
+	void ImportEPS(const char* path, bool newLayer, const struct rgb_color* fillColor,
+	    bool importFlag, bool autoScale, void (*progress)(bool done, float fraction),
+	    bool importOption);
 	// The image scaled with smoothing to the document's aspect ratio, its longer side between
 	// minSize and maxSize, saved in the format the path's extension names; the save result.
 	int32_t WriteThumbnailImage(

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "vd_base/foundation/rgb_color.h"
+
 class K_Shape;
 class K_Style;
 class KovoDoc;
@@ -36,8 +38,16 @@ public:
 	// application-wide shape records that carry style references. Not owned.
 	K_Style* styleWndStyle = nullptr;
 	K_Shape* styleWndShapes[2] = {nullptr, nullptr};
+	// The style panel's new-shape properties: a shape outside any document whose styles hold the
+	// defaults of new shapes. Null when there are none. Not owned.
+	K_Shape* newShapeProperties = nullptr;
+	// The "KovoColFill" and "KovoColLine" preferences: colours of new shapes.
+	rgb_color fillCol = {255, 255, 255, 255};
+	rgb_color lineCol = {0, 0, 0, 255};
 	// The "KovoLineWidth" preference: the line width of new shapes in document units.
 	float kovoLineWidth = 4.0f / 720.0f;
+	// The "AutoCenterNewLayers" preference: imported layers are aligned with the camera.
+	bool autoCenterNewLayers = false;
 	// The "GapFilling" preference: new vector layers close small gaps in their fills.
 	bool gapFilling = false;
 	// The "ConstructionCurves" preference: new vector layers show their construction curves.

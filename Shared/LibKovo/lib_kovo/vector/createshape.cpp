@@ -1,0 +1,190 @@
+#include "lib_kovo/vector/createshape.h"
+
+#include <memory>
+
+#include "lib_kovo/channels/interpsetting.h"
+#include "lib_kovo/geometry/k_curve.h"
+#include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/geometry/k_point.h"
+#include "lib_kovo/geometry/k_shape.h"
+#include "lib_kovo/layers/kovolayer.h"
+#include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/vector/meshlayer.h"
+#include "vd_base/foundation/vd_colorvector.h"
+
+namespace {
+
+// Keeps only a key at the frame, holding the value the channel has there.
+void KeepOnlyKeyAt(AnimColor& channel, int32_t frame)
+{
+	channel.AddKey(frame);
+	for (int32_t id = channel.CountKeys() - 1; id >= 0; id--) {
+		if (channel.GetKeyWhen(id) != frame)
+			channel.DeleteKeyByID(id);
+	}
+}
+
+// Invisible from the start frame until the key frame: a transparent step key at the start.
+void HideUntil(AnimColor& channel, int32_t keyFrame, int32_t startFrame)
+{
+	VD_ColorVector color = channel.GetValue(keyFrame);
+	channel.SetValue(keyFrame, color);
+	channel.DeleteKey(0);
+	color.a = 0.0f;
+	channel.SetValue(startFrame, color);
+	InterpSetting interp;
+	channel.GetKeyInterp(startFrame, interp);
+	interp.interpMode = INTERP_STEP;
+	channel.SetKeyInterp(startFrame, interp);
+}
+
+bool BothSelected(const K_Curve& curve, int32_t segment)
+{
+	const K_Point* a = curve.Point(segment);
+	const K_Point* b = curve.Point(segment + 1);
+	return a != nullptr && b != nullptr && a->fSelected && b->fSelected;
+}
+
+bool EitherEnd(const K_Curve& curve, int32_t segment)
+{
+	const K_Point* a = curve.Point(segment);
+	const K_Point* b = curve.Point(segment + 1);
+	return (a != nullptr && a->fCurveEnd) || (b != nullptr && b->fCurveEnd);
+}
+
+bool SameEdges(const K_Shape& a, const K_Shape& b)
+{
+	if (a.CountEdges() != b.CountEdges())
+		return false;
+	for (int32_t e = 0; e < a.CountEdges(); e++) {
+		int32_t ca = 0, sa = 0, cb = 0, sb = 0;
+		a.GetEdge(e, ca, sa);
+		b.GetEdge(e, cb, sb);
+		if (ca != cb || sa != sb)
+			return false;
+	}
+	return true;
+}
+
+} // namespace
+
+int32_t CreateShapeFromSelection(bool filled, KovoLayer* layer, K_Mesh* mesh,
+    bool behindOutlines, int32_t keyFrame, int32_t documentHeight, int32_t startFrame,
+    bool matchUnfilled, bool keepFill, bool keepLine)
+{
+	if (mesh == nullptr)
+		return -1;
+	mesh->MarkCurveEnds(false);
+	auto fail = [mesh]() {
+		mesh->MarkCurveEnds(false);
+		return -1;
+	};
+
+	int32_t selected = 0;
+	int32_t inner = 0;
+	for (int32_t c = 0; c < mesh->CountCurves(); c++) {
+		const K_Curve* curve = mesh->Curve(c);
+		for (int32_t s = 0; s < curve->CountSegments(); s++) {
+			if (!BothSelected(*curve, s))
+				continue;
+			selected++;
+			if (!curve->Point(s)->fCurveEnd && !curve->Point(s + 1)->fCurveEnd)
+				inner++;
+		}
+	}
+	if (selected == 0 || (filled && inner < 2))
+		return fail();
+
+	KovoModelState& state = KovoModelState::Instance();
+	auto shape = std::make_unique<K_Shape>(keyFrame);
+	shape->fMyStyle.fFillCol.SetValue(keyFrame, state.fillCol);
+	shape->fMyStyle.fLineWidth = documentHeight > 0 ? 1.0f / static_cast<float>(documentHeight) : 0.0f;
+	shape->fMyStyle.fLineCol.SetValue(keyFrame, state.lineCol);
+	if (K_Shape* properties = state.newShapeProperties; properties != nullptr) {
+		properties->fEffectScale.DeleteAllActions();
+		properties->fEffectRotation.DeleteAllActions();
+		properties->fEffectOffset.DeleteAllActions();
+		properties->fMyStyle.fFillCol.DeleteAllActions();
+		properties->fMyStyle.fLineCol.DeleteAllActions();
+		shape->CopyStyleProperties(properties, keepFill, keepLine);
+	}
+	if (K_Style* edit = state.styleWndStyle; edit != nullptr) {
+		if (shape->fInheritedStyle == nullptr || shape->fInheritedStyle == edit) {
+			shape->fInheritedStyle = edit;
+			shape->fInheritedStyleName = edit->fName;
+		} else if (shape->fInheritedStyle2 == nullptr || shape->fInheritedStyle2 == edit) {
+			shape->fInheritedStyle2 = edit;
+			shape->fInheritedStyleName2 = edit->fName;
+		}
+	}
+	KeepOnlyKeyAt(shape->fMyStyle.fFillCol, keyFrame);
+	KeepOnlyKeyAt(shape->fMyStyle.fLineCol, keyFrame);
+	shape->fHasFill = filled;
+	shape->fFillAllowed = inner > 1;
+	if (keyFrame != 0) {
+		HideUntil(shape->fMyStyle.fFillCol, keyFrame, startFrame);
+		HideUntil(shape->fMyStyle.fLineCol, keyFrame, startFrame);
+	}
+	shape->fHasOutline = true;
+
+	for (int32_t c = 0; c < mesh->CountCurves(); c++) {
+		const K_Curve* curve = mesh->Curve(c);
+		for (int32_t s = 0; s < curve->CountSegments(); s++) {
+			if (BothSelected(*curve, s))
+				shape->AddEdge(c, s, EitherEnd(*curve, s) ? K_Shape::kEdgeOpenEnd : 0);
+		}
+	}
+	auto* meshLayer = layer != nullptr && layer->LayerType() == LT_VECTOR
+	    ? static_cast<MeshLayer*>(layer)
+	    : nullptr;
+	if (shape->CountEdges() == 0 || (filled && meshLayer != nullptr && !meshLayer->IsShapeClosed(shape.get())))
+		return fail();
+
+	for (int32_t i = 0; i < mesh->CountShapes(); i++)
+		mesh->Shape(i)->fSelected = false;
+	for (int32_t i = 0; i < mesh->CountShapes(); i++) {
+		K_Shape* existing = mesh->Shape(i);
+		if ((existing->fHasFill || matchUnfilled) && SameEdges(*existing, *shape)) {
+			existing->fSelected = true;
+			existing->CopyStyleProperties(shape.get(), keepFill, keepLine);
+			mesh->MarkCurveEnds(false);
+			return i;
+		}
+	}
+	mesh->AddShape(std::move(shape));
+	int32_t result = mesh->CountShapes() - 1;
+
+	K_Shape* added = mesh->Shape(result);
+	if (behindOutlines && added->fHasFill && added->fHasOutline) {
+		int32_t lowest = result;
+		bool all = true;
+		for (int32_t e = 0; e < added->CountEdges() && all; e++) {
+			int32_t curve = 0, segment = 0;
+			added->GetEdge(e, curve, segment);
+			bool found = false;
+			for (int32_t i = result - 1; i >= 0 && !found; i--) {
+				const K_Shape* below = mesh->Shape(i);
+				if (below->fHasOutline && below->ContainsEdge(curve, segment)) {
+					found = true;
+					if (i < lowest)
+						lowest = i;
+				}
+			}
+			all = found;
+		}
+		if (all && lowest < result) {
+			added->fHasOutline = false;
+			for (int32_t at = result; at > lowest; at--)
+				mesh->LowerShape(at, false);
+			result = lowest;
+		}
+	}
+	mesh->MarkCurveEnds(false);
+	if (layer != nullptr && layer->CurFrame() != 0) {
+		const int32_t f = layer->CurFrame() - layer->TotalTimingOffset();
+		if (f > 0)
+			layer->SetCurFrame(f - 1, false, false);
+		layer->SetCurFrame(f, false, false);
+	}
+	return result;
+}

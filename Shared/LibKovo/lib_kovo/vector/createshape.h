@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+class KovoLayer;
+class K_Mesh;
+
+// Builds one shape from the selected edges of a mesh (segments whose two points are selected),
+// styled like every new shape: the colours of new shapes, a line width of one pixel, then the
+// style panel's new-shape properties and edit style (from KovoModelState). An existing shape
+// with the same edges is restyled and selected instead. layer may be null (no closed-fill test,
+// no frame refresh). keyFrame is where the style is keyed; from startFrame to keyFrame the new
+// shape is invisible. keepFill and keepLine keep the new shape's own fill or line settings when
+// the new-shape properties are copied. Gives the shape's index, or -1 when no shape is made (no
+// selected edge, fewer than two inner edges for a filled shape, an unclosed filled shape).
+[[nodiscard]] int32_t CreateShapeFromSelection(bool filled, KovoLayer* layer, K_Mesh* mesh,
+    bool behindOutlines, int32_t keyFrame, int32_t documentHeight, int32_t startFrame,
+    bool matchUnfilled, bool keepFill, bool keepLine);

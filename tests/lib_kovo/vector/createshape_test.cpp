@@ -1,0 +1,97 @@
+#include "lib_kovo/vector/createshape.h"
+
+#include <gtest/gtest.h>
+
+#include "lib_kovo/channels/interpsetting.h"
+#include "lib_kovo/geometry/k_curve.h"
+#include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/geometry/k_point.h"
+#include "lib_kovo/geometry/k_shape.h"
+#include "lib_kovo/import/shapebuilder.h"
+#include "lib_kovo/layers/kovomodelstate.h"
+
+namespace {
+
+// A closed triangle, or an open two-point curve, every point selected.
+void Triangle(K_Mesh& mesh)
+{
+	ShapeBuilder builder(&mesh, 0, 1.0f);
+	builder.MoveTo(VD_Vector2(0, 0));
+	builder.LineTo(VD_Vector2(1, 0), true);
+	builder.LineTo(VD_Vector2(1, 1), true);
+	(void)builder.CloseContour(-1.0f);
+}
+
+void OpenLine(K_Mesh& mesh)
+{
+	ShapeBuilder builder(&mesh, 0, 1.0f);
+	builder.MoveTo(VD_Vector2(0, 0));
+	builder.LineTo(VD_Vector2(1, 0), true);
+	(void)builder.EndOpenContour();
+}
+
+TEST(CreateShapeFromSelection, FillsAClosedSelectionOnceAndRestylesItAfterwards)
+{
+	K_Mesh mesh;
+	Triangle(mesh);
+	const int32_t index = CreateShapeFromSelection(true, nullptr, &mesh, false, 0, 480, 0, false, false, false);
+	ASSERT_EQ(index, 0);
+	const K_Shape* shape = mesh.Shape(0);
+	EXPECT_EQ(shape->CountEdges(), 3);
+	for (int32_t e = 0; e < 3; e++)
+		EXPECT_EQ(shape->EdgeFlag(e), 0);
+	EXPECT_TRUE(shape->fFillAllowed);
+	EXPECT_TRUE(shape->fHasFill);
+	EXPECT_FLOAT_EQ(shape->fMyStyle.fLineWidth, 1.0f / 480.0f);
+	const rgb_color fill = KovoModelState::Instance().fillCol;
+	EXPECT_FLOAT_EQ(shape->fMyStyle.fFillCol.GetValue(0).r, fill.r / 255.0f);
+	// The same edges again: the shape is matched, not repeated.
+	EXPECT_EQ(CreateShapeFromSelection(true, nullptr, &mesh, false, 0, 480, 0, false, false, false), 0);
+	EXPECT_EQ(mesh.CountShapes(), 1);
+	EXPECT_TRUE(mesh.Shape(0)->fSelected);
+}
+
+TEST(CreateShapeFromSelection, AnOpenCurveIsOutlinedButNeverFilled)
+{
+	K_Mesh mesh;
+	OpenLine(mesh);
+	EXPECT_EQ(CreateShapeFromSelection(true, nullptr, &mesh, false, 0, 480, 0, false, false, false), -1);
+	EXPECT_EQ(mesh.CountShapes(), 0);
+	const int32_t index = CreateShapeFromSelection(false, nullptr, &mesh, false, 0, 480, 0, false, false, false);
+	ASSERT_EQ(index, 0);
+	ASSERT_EQ(mesh.Shape(0)->CountEdges(), 1);
+	EXPECT_EQ(mesh.Shape(0)->EdgeFlag(0) & K_Shape::kEdgeOpenEnd, K_Shape::kEdgeOpenEnd);
+	EXPECT_FALSE(mesh.Shape(0)->fHasFill);
+}
+
+TEST(CreateShapeFromSelection, NothingSelectedMakesNothing)
+{
+	K_Mesh mesh;
+	Triangle(mesh);
+	mesh.SelectNone();
+	EXPECT_EQ(CreateShapeFromSelection(false, nullptr, &mesh, false, 0, 480, 0, false, false, false), -1);
+	EXPECT_EQ(mesh.CountShapes(), 0);
+}
+
+TEST(CreateShapeFromSelection, ALaterKeyFrameHidesTheShapeUntilThen)
+{
+	K_Mesh mesh;
+	Triangle(mesh);
+	ASSERT_EQ(CreateShapeFromSelection(true, nullptr, &mesh, false, 24, 480, 0, false, false, false), 0);
+	const AnimColor& fill = mesh.Shape(0)->fMyStyle.fFillCol;
+	ASSERT_EQ(fill.CountKeys(), 2);
+	EXPECT_EQ(fill.GetKeyWhen(0), 0);
+	EXPECT_EQ(fill.GetKeyWhen(1), 24);
+	EXPECT_FLOAT_EQ(fill.GetValue(0).a, 0.0f);
+	EXPECT_FLOAT_EQ(fill.GetValue(24).a, 1.0f);
+	InterpSetting interp;
+	fill.GetKeyInterp(0, interp);
+	EXPECT_EQ(interp.interpMode, INTERP_STEP);
+
+	K_Mesh atZero;
+	Triangle(atZero);
+	ASSERT_EQ(CreateShapeFromSelection(true, nullptr, &atZero, false, 0, 480, 0, false, false, false), 0);
+	EXPECT_EQ(atZero.Shape(0)->fMyStyle.fFillCol.CountKeys(), 1);
+}
+
+} // namespace
