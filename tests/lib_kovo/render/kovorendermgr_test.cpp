@@ -602,6 +602,31 @@ TEST_F(RenderMgrTest, DoneFlagsMarkTheFramesThisManagerCompleted)
 	EXPECT_EQ(done, std::vector<uint8_t>({1, 0, 1, 0}));
 }
 
+TEST_F(RenderMgrTest, AFrameFileThatCannotBeWrittenFailsTheRenderWithItsCause)
+{
+	// Files are written while the next frame draws: a failure still ends the render, the
+	// last frame's included.
+	for (const int32_t last : {1, 4}) {
+		SCOPED_TRACE(last);
+		first->frames.clear();
+		settings.startFrame = 1;
+		settings.endFrame = last;
+		settings.savePath = VD_Path(folder.Path("missing/render.png").c_str());
+		std::vector<uint8_t> done(4, 0);
+		KovoRenderMgr manager;
+		manager.Begin(&settings);
+		manager.SetFrameDoneFlags(done.data(), 1);
+		RenderToEnd(manager);
+		EXPECT_EQ(manager.FailureKind(), KovoRenderMgrBase::Failure::kWrite);
+		EXPECT_EQ(manager.FailureText(),
+		    "Unable to write the frame file: " + folder.Path("missing/render_00001.png")
+		        + " (No such file or directory)");
+		EXPECT_LE(first->frames.size(), 2u);
+		EXPECT_EQ(done, std::vector<uint8_t>(4, 0));
+		EXPECT_TRUE(folder.Names().empty());
+	}
+}
+
 TEST_F(RenderMgrTest, SingleLayerIsRenderedAlone)
 {
 	FrameNotingLayer* second = AddSquare("Second");

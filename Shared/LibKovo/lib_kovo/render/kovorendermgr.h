@@ -7,6 +7,7 @@
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_path.h"
 
+class FrameFileWriter;
 class KovoLayer;
 class VD_PsdWriter;
 class XGraphics;
@@ -70,6 +71,12 @@ private:
 	void _WriteOutput(bool frameComplete);
 	// False, with the failure set, when the file could not be written whole.
 	[[nodiscard]] bool _WriteFrameFile(const VD_Path& path);
+	// Hands the frame to the file writer's thread; doneFrame is the frame whose done byte its
+	// file completes, -1 for none.
+	void _StartFrameFile(const VD_Path& path, int32_t doneFrame);
+	// Takes the outcome of the file in flight, waiting for it or only when it is finished:
+	// its done byte, or the write failure.
+	void _TakeFrameFileResult(bool wait);
 	void _DestroyPsd();
 	// The range is over: the renderer stops drawing and the auxiliary renderer is destroyed.
 	void _EndRange();
@@ -110,4 +117,6 @@ private:
 	std::unique_ptr<VD_PsdWriter> fPsdWriter;
 	VD_Path fPsdTempPath;
 	VD_Path fPsdPath;
+	// Encodes and writes image frames while the next frame draws.
+	std::unique_ptr<FrameFileWriter> fFileWriter;
 };
