@@ -379,19 +379,6 @@ bool HasCurveEndMark(const K_Curve& curve, int32_t segment)
 	return (first != nullptr && first->fCurveEnd) || (second != nullptr && second->fCurveEnd);
 }
 
-// Whether an earlier filled shape of the mesh holds the same segment.
-bool IsSharedWithEarlierFill(const K_Mesh& mesh, int32_t item, int32_t curveID, int32_t segment)
-{
-	for (int32_t i = 0; i < item; i++) {
-		const K_Shape* other = mesh.Shape(i);
-		if (other == nullptr || !other->fHasFill)
-			continue;
-		if (other->ContainsEdge(curveID, segment))
-			return true;
-	}
-	return false;
-}
-
 // The effects of the shape's styles that act in a pass, in drawing order: the first inherited
 // style's, the second's, then the shape's own.
 std::vector<K_ShapeStyle*> PassEffects(const K_Shape& shape, bool fillPass)
@@ -641,6 +628,16 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 	const bool drawLine = paint.lineWidth > kTinyWidth && fPartsSelector != 0;
 	const int32_t lastPass = (hasFill && !settings.excludeFills) ? 1 : 0;
 
+	FillEdges& edges = fFillEdges;
+	if (pass == 0 || edges.document != document || edges.frame != fCurFrame
+	    || edges.shapes != fMesh->CountShapes() || edges.curves != fMesh->CountCurves()) {
+		edges.index.Build(*fMesh);
+		edges.document = document;
+		edges.frame = fCurFrame;
+		edges.shapes = fMesh->CountShapes();
+		edges.curves = fMesh->CountCurves();
+	}
+
 	const float noisePixels = std::round(paint.noiseAmp * docHeight * pixelFactor);
 	const int32_t noiseTime = paint.animatedNoise ? fCurFrame / paint.noiseInterval : 0;
 	bool profileStrokes = false;
@@ -656,7 +653,7 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 			shape->GetEdge(e, curveID, segment);
 			K_Curve* curve = fMesh->Curve(curveID);
 			if (!IsEdgeDrawable(curve, segment) || HasCurveEndMark(*curve, segment)
-			    || !IsSharedWithEarlierFill(*fMesh, pass, curveID, segment))
+			    || !fFillEdges.index.SharedWithEarlierFill(*fMesh, pass, curveID, segment))
 				continue;
 			VD_Vector2 cp[4];
 			curve->GetControlPoints(segment, cp);
