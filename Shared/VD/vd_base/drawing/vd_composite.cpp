@@ -65,6 +65,40 @@ void CompositeRowReference(
 	}
 }
 
+void CompositeCoverageRow(
+    uint32_t* dest, const uint32_t* coverage, int32_t count, uint32_t rgb, bool accumulateAlpha)
+{
+	const uint8_t* m = gMultiplyTable.data();
+	const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+	const uint32_t opaque = (rgb & 0x00FFFFFF) | 0xFF000000;
+	for (int32_t i = 0; i < count; i++) {
+		const uint32_t sa = (coverage[i] >> 16) & 0xFF;
+		if (sa == 0)
+			continue;
+		const uint32_t d = dest[i];
+		if (sa == 255) {
+			dest[i] = accumulateAlpha ? opaque : ((rgb & 0x00FFFFFF) | (d & 0xFF000000));
+			continue;
+		}
+		const uint8_t* ms = m + sa * 256;
+		const uint8_t* md = m + (255 - sa) * 256;
+		uint32_t da = d >> 24;
+		if (accumulateAlpha)
+			da += ms[255 - da];
+		dest[i] = (da << 24) | (uint32_t(ms[r] + md[(d >> 16) & 0xFF]) << 16)
+		    | (uint32_t(ms[g] + md[(d >> 8) & 0xFF]) << 8) | uint32_t(ms[b] + md[d & 0xFF]);
+	}
+}
+
+void CompositeCoverageRowReference(
+    uint32_t* dest, const uint32_t* coverage, int32_t count, uint32_t rgb, bool accumulateAlpha)
+{
+	for (int32_t i = 0; i < count; i++) {
+		const uint32_t coloured = ((coverage[i] << 8) & 0xFF000000u) | (rgb & 0x00FFFFFF);
+		CompositeRowReference(dest + i, &coloured, 1, accumulateAlpha);
+	}
+}
+
 void CompositeAtopRow(uint32_t* dest, const uint32_t* source, int32_t count)
 {
 	const uint8_t* m = gMultiplyTable.data();
