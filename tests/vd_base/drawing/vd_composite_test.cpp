@@ -155,6 +155,13 @@ TEST(CompositeCoverageRow, MatchesColouringThenCompositing)
 	const uint32_t seed = std::random_device {}();
 	std::printf("CompositeCoverageRow seed %" PRIu32 "\n", seed);
 	std::mt19937 random(seed);
+	using Row = void (*)(uint32_t*, const uint32_t*, int32_t, uint32_t, bool);
+	std::vector<std::pair<const char*, Row>> variants
+	    = {{"dispatch", CompositeCoverageRow}, {"scalar", CompositeCoverageRowScalar}};
+#if defined(VD_HAVE_COMPOSITE_AVX2)
+	if (CompositeRowHasAVX2())
+		variants.push_back({"avx2", CompositeCoverageRowAVX2});
+#endif
 	for (int round = 0; round < 300; round++) {
 		const int32_t count = int32_t(random() % 70);
 		const bool accumulate = (random() & 1) != 0;
@@ -167,12 +174,22 @@ TEST(CompositeCoverageRow, MatchesColouringThenCompositing)
 				p = (a << 24) | (a << 16) | (a << 8) | a;
 			}
 		}
+		// Runs of empty or full coverage reach the block shortcuts.
+		if (round % 3 != 0) {
+			const uint32_t fill = round % 3 == 1 ? 0xFFFFFFFFu : 0u;
+			for (size_t k = 0; k < coverage.size(); k++) {
+				if ((k / 9) % 2 == 0)
+					coverage[k] = fill;
+			}
+		}
 		const std::vector<uint32_t> dest = Interesting(random, size_t(count));
 		std::vector<uint32_t> expected = dest;
 		CompositeCoverageRowReference(expected.data(), coverage.data(), count, rgb, accumulate);
-		std::vector<uint32_t> out = dest;
-		CompositeCoverageRow(out.data(), coverage.data(), count, rgb, accumulate);
-		ASSERT_EQ(out, expected) << "count " << count << " seed " << seed;
+		for (const auto& [name, row] : variants) {
+			std::vector<uint32_t> out = dest;
+			row(out.data(), coverage.data(), count, rgb, accumulate);
+			ASSERT_EQ(out, expected) << name << " count " << count << " seed " << seed;
+		}
 
 		// The buffer operation places and clips as CompositeOnto does.
 		if (count < 2)

@@ -79,8 +79,8 @@ void VD_PixelBuffer::CompositeOnto(VD_PixelBuffer& dest, int32_t x, int32_t y, b
 	}
 }
 
-void CompositeCoverageOnto(VD_PixelBuffer& coverage, uint32_t rgb, VD_PixelBuffer& dest,
-    int32_t x, int32_t y, bool accumulateAlpha)
+void CompositeCoverageOnto(VD_PixelBuffer& coverage, uint32_t rgb, VD_PixelBuffer& dest, int32_t x,
+    int32_t y, bool accumulateAlpha)
 {
 	if (!Both32(coverage, dest))
 		return;
