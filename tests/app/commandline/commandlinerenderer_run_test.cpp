@@ -272,8 +272,8 @@ TEST_F(RenderRun, AMissingOutputFolderStopsTheRunBeforeAnyRender)
 
 TEST_F(RenderRun, AFrameFileThatCannotBeWrittenFailsTheRunWithItsCause)
 {
-	// Frames are written while the next one draws; a folder in the first frame's place still
-	// fails the run, and no temporary file is left beside it.
+	// Frames are written while the next one draws, and other workers may finish theirs; a
+	// folder in the first frame's place still fails the run, and no temporary file is left.
 	Sample("sample.kovoproj");
 	fFolder.Folder("out/frame_00001.png");
 	EXPECT_EQ(Run({"sample.kovoproj", "-format", "png", "-start", "1", "-end", "3", "-output",
@@ -282,11 +282,9 @@ TEST_F(RenderRun, AFrameFileThatCannotBeWrittenFailsTheRunWithItsCause)
 	EXPECT_EQ(fErr,
 	    "Error (109): Unable to write the frame file: " + fFolder.File("out/frame_00001.png")
 	        + " (Is a directory)\n");
-	EXPECT_FALSE(Exists("out/frame_00003.png"));
-	int32_t files = 0;
 	for (const auto& entry : fs::directory_iterator(fFolder.File("out")))
-		files += entry.path().filename() != "frame_00001.png" ? 1 : 0;
-	EXPECT_LE(files, 1);
+		EXPECT_EQ(entry.path().filename().string().find(".temp"), std::string::npos)
+		    << entry.path();
 }
 
 TEST_F(RenderRun, ADamagedDocumentIsSkippedAndItsErrorIsTheRunsResult)

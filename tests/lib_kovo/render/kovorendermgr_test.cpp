@@ -604,10 +604,12 @@ TEST_F(RenderMgrTest, DoneFlagsMarkTheFramesThisManagerCompleted)
 
 TEST_F(RenderMgrTest, AFrameFileThatCannotBeWrittenFailsTheRenderWithItsCause)
 {
-	// Files are written while the next frame draws: a failure still ends the render, the
-	// last frame's included.
-	for (const int32_t last : {1, 4}) {
-		SCOPED_TRACE(last);
+	// Files are written while the next frame draws, or before it when the manager writes
+	// itself: a failure ends the render either way, the last frame's included.
+	for (const int32_t run : {0, 1, 2, 3}) {
+		const int32_t last = run % 2 == 0 ? 1 : 4;
+		const bool background = run < 2;
+		SCOPED_TRACE(testing::Message() << "last " << last << " background " << background);
 		first->frames.clear();
 		settings.startFrame = 1;
 		settings.endFrame = last;
@@ -616,6 +618,7 @@ TEST_F(RenderMgrTest, AFrameFileThatCannotBeWrittenFailsTheRenderWithItsCause)
 		KovoRenderMgr manager;
 		manager.Begin(&settings);
 		manager.SetFrameDoneFlags(done.data(), 1);
+		manager.SetBackgroundWrites(background);
 		RenderToEnd(manager);
 		EXPECT_EQ(manager.FailureKind(), KovoRenderMgrBase::Failure::kWrite);
 		EXPECT_EQ(manager.FailureText(),

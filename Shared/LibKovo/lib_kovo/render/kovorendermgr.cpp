@@ -847,10 +847,12 @@ void KovoRenderMgr::_StartFrameFile(const VD_Path& path, int32_t doneFrame)
 	_TakeFrameFileResult(true);
 	if (Failed())
 		return;
-	if (fFileWriter == nullptr)
-		fFileWriter = std::make_unique<FrameFileWriter>();
-	if (fFileWriter->Start(*fSettings->targetImage, path, doneFrame))
-		return;
+	if (fBackgroundWrites) {
+		if (fFileWriter == nullptr)
+			fFileWriter = std::make_unique<FrameFileWriter>();
+		if (fFileWriter->Start(*fSettings->targetImage, path, doneFrame))
+			return;
+	}
 	// Without memory for the copy or a thread the frame is written here and now.
 	if (!_WriteFrameFile(path))
 		return;

@@ -50,6 +50,10 @@ public:
 	// One byte per frame of a parent's range, set to 1 when a frame's output is complete; base
 	// is the frame of the first byte. Not owned; null detaches.
 	void SetFrameDoneFlags(uint8_t* flags, int32_t base);
+	// Whether image frames are encoded and written on a thread of their own while the next
+	// frame draws (the default), or on the rendering thread before it goes on. Workers of a
+	// threaded render already keep the processors busy: they write their frames themselves.
+	void SetBackgroundWrites(bool on) { fBackgroundWrites = on; }
 
 	// One render pass of one top-level layer; false when the frame has no more layers. A
 	// manager that renders frames its own way overrides it.
@@ -119,4 +123,5 @@ private:
 	VD_Path fPsdPath;
 	// Encodes and writes image frames while the next frame draws.
 	std::unique_ptr<FrameFileWriter> fFileWriter;
+	bool fBackgroundWrites = true;
 };

@@ -332,6 +332,9 @@ bool KovoThreadedRenderMgr::_PrepareWorker(Worker& worker, int32_t workerCount)
 	worker.manager = _NewWorkerManager(worker.index);
 	if (worker.manager == nullptr)
 		return false;
+	// The workers are the render's parallelism; a writing thread each would only compete with
+	// them and copy every frame.
+	worker.manager->SetBackgroundWrites(false);
 	(void)worker.manager->Begin(&copy);
 	copy.halfFps = caller.halfFps;
 	copy.masterStartFrame = caller.startFrame;
