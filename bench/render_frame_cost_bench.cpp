@@ -100,7 +100,9 @@ uint64_t HashFrame(uint64_t hash, const VD_BaseImage& image)
 ExportSettings FrameSettings(KovoDoc& document, VD_BaseImage& target, const std::string& savePath,
     int32_t first, int32_t last)
 {
+	// The command line's settings: shape and layer effects on, at extra quality.
 	ExportSettings settings;
+	settings.Reset();
 	settings.document = &document;
 	settings.targetImage = &target;
 	settings.antialiasing = true;

@@ -270,6 +270,23 @@ TEST_F(RenderRun, AMissingOutputFolderStopsTheRunBeforeAnyRender)
 	EXPECT_FALSE(Exists("sample_00001.png"));
 }
 
+TEST_F(RenderRun, AFrameFileThatCannotBeWrittenFailsTheRunWithItsCause)
+{
+	// Frames are written while the next one draws, and other workers may finish theirs; a
+	// folder in the first frame's place still fails the run, and no temporary file is left.
+	Sample("sample.kovoproj");
+	fFolder.Folder("out/frame_00001.png");
+	EXPECT_EQ(Run({"sample.kovoproj", "-format", "png", "-start", "1", "-end", "3", "-output",
+	              "out/frame.png"}),
+	    CommandLineRenderer::kErrorCannotWrite);
+	EXPECT_EQ(fErr,
+	    "Error (109): Unable to write the frame file: " + fFolder.File("out/frame_00001.png")
+	        + " (Is a directory)\n");
+	for (const auto& entry : fs::directory_iterator(fFolder.File("out")))
+		EXPECT_EQ(entry.path().filename().string().find(".temp"), std::string::npos)
+		    << entry.path();
+}
+
 TEST_F(RenderRun, ADamagedDocumentIsSkippedAndItsErrorIsTheRunsResult)
 {
 	fFolder.Write("broken.kovoproj", "{ this is not a document");

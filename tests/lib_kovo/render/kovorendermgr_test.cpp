@@ -602,6 +602,34 @@ TEST_F(RenderMgrTest, DoneFlagsMarkTheFramesThisManagerCompleted)
 	EXPECT_EQ(done, std::vector<uint8_t>({1, 0, 1, 0}));
 }
 
+TEST_F(RenderMgrTest, AFrameFileThatCannotBeWrittenFailsTheRenderWithItsCause)
+{
+	// Files are written while the next frame draws, or before it when the manager writes
+	// itself: a failure ends the render either way, the last frame's included.
+	for (const int32_t run : {0, 1, 2, 3}) {
+		const int32_t last = run % 2 == 0 ? 1 : 4;
+		const bool background = run < 2;
+		SCOPED_TRACE(testing::Message() << "last " << last << " background " << background);
+		first->frames.clear();
+		settings.startFrame = 1;
+		settings.endFrame = last;
+		settings.savePath = VD_Path(folder.Path("missing/render.png").c_str());
+		std::vector<uint8_t> done(4, 0);
+		KovoRenderMgr manager;
+		manager.Begin(&settings);
+		manager.SetFrameDoneFlags(done.data(), 1);
+		manager.SetBackgroundWrites(background);
+		RenderToEnd(manager);
+		EXPECT_EQ(manager.FailureKind(), KovoRenderMgrBase::Failure::kWrite);
+		EXPECT_EQ(manager.FailureText(),
+		    "Unable to write the frame file: " + folder.Path("missing/render_00001.png")
+		        + " (No such file or directory)");
+		EXPECT_LE(first->frames.size(), 2u);
+		EXPECT_EQ(done, std::vector<uint8_t>(4, 0));
+		EXPECT_TRUE(folder.Names().empty());
+	}
+}
+
 TEST_F(RenderMgrTest, SingleLayerIsRenderedAlone)
 {
 	FrameNotingLayer* second = AddSquare("Second");

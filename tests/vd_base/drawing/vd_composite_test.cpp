@@ -9,6 +9,7 @@
 
 #include "vd_base/drawing/drawing_test_util.h"
 #include "vd_base/drawing/vd_blendpixel.h"
+#include "vd_base/drawing/vd_coveragecomposite.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/rgb_color.h"
 
@@ -146,6 +147,69 @@ TEST(CompositeRow, FastVariantsMatchTheReference)
 			row(out.data() + 1, source.data() + 1, count - 1 < 0 ? 0 : count - 1, accumulate);
 			ASSERT_EQ(out, expected) << name << " count " << count << " seed " << seed;
 		}
+	}
+}
+
+TEST(CompositeCoverageRow, MatchesColouringThenCompositing)
+{
+	const uint32_t seed = std::random_device {}();
+	std::printf("CompositeCoverageRow seed %" PRIu32 "\n", seed);
+	std::mt19937 random(seed);
+	using Row = void (*)(uint32_t*, const uint32_t*, int32_t, uint32_t, bool);
+	std::vector<std::pair<const char*, Row>> variants
+	    = {{"dispatch", CompositeCoverageRow}, {"scalar", CompositeCoverageRowScalar}};
+#if defined(VD_HAVE_COMPOSITE_AVX2)
+	if (CompositeRowHasAVX2())
+		variants.push_back({"avx2", CompositeCoverageRowAVX2});
+#endif
+	for (int round = 0; round < 300; round++) {
+		const int32_t count = int32_t(random() % 70);
+		const bool accumulate = (random() & 1) != 0;
+		const uint32_t rgb = uint32_t(random());
+		// Coverage is white with its alpha in every channel; only red counts.
+		std::vector<uint32_t> coverage = Interesting(random, size_t(count));
+		if (round % 2 == 0) {
+			for (uint32_t& p : coverage) {
+				const uint32_t a = p >> 24;
+				p = (a << 24) | (a << 16) | (a << 8) | a;
+			}
+		}
+		// Runs of empty or full coverage reach the block shortcuts.
+		if (round % 3 != 0) {
+			const uint32_t fill = round % 3 == 1 ? 0xFFFFFFFFu : 0u;
+			for (size_t k = 0; k < coverage.size(); k++) {
+				if ((k / 9) % 2 == 0)
+					coverage[k] = fill;
+			}
+		}
+		const std::vector<uint32_t> dest = Interesting(random, size_t(count));
+		std::vector<uint32_t> expected = dest;
+		CompositeCoverageRowReference(expected.data(), coverage.data(), count, rgb, accumulate);
+		for (const auto& [name, row] : variants) {
+			std::vector<uint32_t> out = dest;
+			row(out.data(), coverage.data(), count, rgb, accumulate);
+			ASSERT_EQ(out, expected) << name << " count " << count << " seed " << seed;
+		}
+
+		// The buffer operation places and clips as CompositeOnto does.
+		if (count < 2)
+			continue;
+		auto cover = MakeImage32(count, 1);
+		auto onto = MakeImage32(count, 1);
+		auto coloured = MakeImage32(count, 1);
+		auto reference = MakeImage32(count, 1);
+		for (int32_t x = 0; x < count; x++) {
+			Pixel32(*cover, x, 0) = coverage[size_t(x)];
+			Pixel32(*onto, x, 0) = dest[size_t(x)];
+			Pixel32(*reference, x, 0) = dest[size_t(x)];
+			Pixel32(*coloured, x, 0)
+			    = ((coverage[size_t(x)] << 8) & 0xFF000000u) | (rgb & 0x00FFFFFFu);
+		}
+		const int32_t shift = int32_t(random() % 5) - 2;
+		CompositeCoverageOnto(*cover->Buffer(), rgb, *onto->Buffer(), shift, 0, accumulate);
+		coloured->Buffer()->CompositeOnto(*reference->Buffer(), shift, 0, accumulate);
+		for (int32_t x = 0; x < count; x++)
+			ASSERT_EQ(Pixel32(*onto, x, 0), Pixel32(*reference, x, 0)) << "x " << x;
 	}
 }
 

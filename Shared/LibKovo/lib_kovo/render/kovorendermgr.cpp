@@ -16,6 +16,7 @@
 #include <string>
 
 #include "lib_kovo/render/exportsettings.h"
+#include "lib_kovo/render/framefilewriter.h"
 #include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
@@ -271,6 +272,13 @@ bool KovoRenderMgr::RenderNext()
 		}
 	}
 
+	// A frame file that could not be written ends the render as soon as that is known.
+	_TakeFrameFileResult(false);
+	if (Failed()) {
+		_EndRange();
+		return false;
+	}
+
 	fLayerDone = false;
 	const bool individual = fSettings->exportLayersIndividually;
 	const bool more = RenderStep();
@@ -320,6 +328,8 @@ bool KovoRenderMgr::RenderNext()
 
 void KovoRenderMgr::_EndRange()
 {
+	// The range is over when its last file is: a failure to write it fails the render.
+	_TakeFrameFileResult(true);
 	fFinished = true;
 	fRenderer->EndDraw();
 	_DestroyPsd();
@@ -821,10 +831,47 @@ void KovoRenderMgr::_WriteOutput(bool frameComplete)
 	} else {
 		path = FrameFileName(settings.savePath.Buffer(), number);
 	}
+	if (!settings.outputFormat.Matches("Movie|SVG")) {
+		_StartFrameFile(path, individual ? -1 : fCurrentFrame);
+		return;
+	}
 	if (!_WriteFrameFile(path))
 		return;
 	if (fFrameDoneFlags != nullptr && !individual)
 		fFrameDoneFlags[fCurrentFrame - fFrameDoneBase] = 1;
+}
+
+void KovoRenderMgr::_StartFrameFile(const VD_Path& path, int32_t doneFrame)
+{
+	// One file in flight: the one before is finished and its outcome taken first.
+	_TakeFrameFileResult(true);
+	if (Failed())
+		return;
+	if (fBackgroundWrites) {
+		if (fFileWriter == nullptr)
+			fFileWriter = std::make_unique<FrameFileWriter>();
+		if (fFileWriter->Start(*fSettings->targetImage, path, doneFrame))
+			return;
+	}
+	// Without memory for the copy or a thread the frame is written here and now.
+	if (!_WriteFrameFile(path))
+		return;
+	if (fFrameDoneFlags != nullptr && doneFrame >= 0)
+		fFrameDoneFlags[doneFrame - fFrameDoneBase] = 1;
+}
+
+void KovoRenderMgr::_TakeFrameFileResult(bool wait)
+{
+	if (fFileWriter == nullptr || !fFileWriter->Busy() || (!wait && !fFileWriter->Done()))
+		return;
+	const FrameFileWriter::Result result = fFileWriter->Wait();
+	if (!result.written) {
+		SetFailure(Failure::kWrite,
+		    WriteFailureText("Unable to write the frame file", result.path, result.cause));
+		return;
+	}
+	if (fFrameDoneFlags != nullptr && result.tag >= 0)
+		fFrameDoneFlags[result.tag - fFrameDoneBase] = 1;
 }
 
 bool KovoRenderMgr::_WriteFrameFile(const VD_Path& path)
@@ -853,15 +900,7 @@ bool KovoRenderMgr::_WriteFrameFile(const VD_Path& path)
 		}
 		return true;
 	}
-	const VD_Path temp = TempSibling(path);
-	bool written = SaveImageFile(temp.Buffer(), settings.targetImage) == 0;
-	if (written) {
-		written = PutInPlace(temp, path);
-	} else {
-		const int cause = errno;
-		std::remove(temp.Buffer());
-		errno = cause;
-	}
+	const bool written = FrameFileWriter::WriteWhole(*settings.targetImage, path);
 	if (!written)
 		SetFailure(Failure::kWrite, WriteFailureText("Unable to write the frame file", path, errno));
 	return written;

@@ -7,6 +7,7 @@
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_path.h"
 
+class FrameFileWriter;
 class KovoLayer;
 class VD_PsdWriter;
 class XGraphics;
@@ -49,6 +50,10 @@ public:
 	// One byte per frame of a parent's range, set to 1 when a frame's output is complete; base
 	// is the frame of the first byte. Not owned; null detaches.
 	void SetFrameDoneFlags(uint8_t* flags, int32_t base);
+	// Whether image frames are encoded and written on a thread of their own while the next
+	// frame draws (the default), or on the rendering thread before it goes on. Workers of a
+	// threaded render already keep the processors busy: they write their frames themselves.
+	void SetBackgroundWrites(bool on) { fBackgroundWrites = on; }
 
 	// One render pass of one top-level layer; false when the frame has no more layers. A
 	// manager that renders frames its own way overrides it.
@@ -70,6 +75,12 @@ private:
 	void _WriteOutput(bool frameComplete);
 	// False, with the failure set, when the file could not be written whole.
 	[[nodiscard]] bool _WriteFrameFile(const VD_Path& path);
+	// Hands the frame to the file writer's thread; doneFrame is the frame whose done byte its
+	// file completes, -1 for none.
+	void _StartFrameFile(const VD_Path& path, int32_t doneFrame);
+	// Takes the outcome of the file in flight, waiting for it or only when it is finished:
+	// its done byte, or the write failure.
+	void _TakeFrameFileResult(bool wait);
 	void _DestroyPsd();
 	// The range is over: the renderer stops drawing and the auxiliary renderer is destroyed.
 	void _EndRange();
@@ -110,4 +121,7 @@ private:
 	std::unique_ptr<VD_PsdWriter> fPsdWriter;
 	VD_Path fPsdTempPath;
 	VD_Path fPsdPath;
+	// Encodes and writes image frames while the next frame draws.
+	std::unique_ptr<FrameFileWriter> fFileWriter;
+	bool fBackgroundWrites = true;
 };

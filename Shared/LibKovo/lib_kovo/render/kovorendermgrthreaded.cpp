@@ -1,10 +1,13 @@
-// The caller's thread makes one JSON snapshot of the document, builds every worker's copy from
-// it and starts the threads; afterwards it only watches the shared done bytes and, for movies
-// and GIFs, hands the finished temporary frames to the writer in order.
+// The caller's thread writes one JSON snapshot of the document and starts the threads; each
+// worker parses the snapshot and reads its own copy before it renders. Afterwards the caller only
+// watches the shared done bytes and, for movies and GIFs, hands the finished temporary frames to
+// the writer in order.
 //
 // What the threads share: the stop and pause flags and the done bytes (atomics), the failure
-// text (under a mutex), the preview image (worker 0 only). Everything else a worker touches is
-// its own: document, settings, images, raster and render manager.
+// text (under a mutex), the preview image (worker 0 only) and the snapshot, which nobody changes
+// while workers run. Everything else a worker touches is its own: document, settings, images,
+// raster and render manager. Bone groups announce changes only on the main thread, so copies
+// read on the workers send no notifications.
 
 #include "lib_kovo/render/kovorendermgrthreaded.h"
 
@@ -16,6 +19,7 @@
 #include <ctime>
 #include <exception>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -57,16 +61,17 @@ constexpr uint32_t kDrawModeShapeEffectsFlag = 1024;
 // Every render gets a text of its own for its temporary file names.
 std::atomic<int32_t> sRenderCounter {0};
 
-// Raises the count that tells bone groups a document copy is being built.
-class CopyScope {
-public:
-	CopyScope() { KovoModelState::Instance().documentCopyCount++; }
-	CopyScope(const CopyScope&) = delete;
-	CopyScope& operator=(const CopyScope&) = delete;
-	~CopyScope() { KovoModelState::Instance().documentCopyCount--; }
-};
-
 } // namespace
+
+// What every worker's document copy is made from.
+struct KovoThreadedRenderMgr::Snapshot {
+	KovoDocWriter writer;
+	RootedPathSet roots;
+	int32_t width = 0;
+	int32_t height = 0;
+	// The layer a single-layer render draws; empty for the whole document.
+	std::string layerUuid;
+};
 
 struct KovoThreadedRenderMgr::Worker {
 	int32_t index = 0;
@@ -191,19 +196,31 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 		return false;
 	}
 
-	// One snapshot, parsed once, from which every worker's copy is read.
-	std::unique_ptr<KovoDocReader> snapshot;
+	// One snapshot, written once; every worker parses and reads its own copy from it on its own
+	// thread, so the copies are made side by side. What the copies need of the caller's
+	// document is taken here: the workers never read it.
+	fSnapshot.reset();
 	if (document != nullptr) {
-		KovoDocWriter writer;
-		(void)document->WriteJson(writer, kSnapshotComment, false, nullptr, kSnapshotVersion);
-		snapshot = std::make_unique<KovoDocReader>(document->SearchRoots(), nullptr);
-		VD_Error* error = nullptr;
-		if (!ParseWriterOutput(*snapshot, writer, &error)) {
-			delete error;
+		auto source = std::make_unique<Snapshot>();
+		(void)document->WriteJson(
+		    source->writer, kSnapshotComment, false, nullptr, kSnapshotVersion);
+		if (source->writer.OutputLength() == 0) {
 			_Fail(Failure::kRender, "The document could not be copied for rendering.");
 			return false;
 		}
-		snapshot->SetInMemoryCopy(true);
+		source->roots = document->SearchRoots();
+		source->width = document->Width();
+		source->height = document->Height();
+		if (settings.layer != nullptr) {
+			// A layer the document does not hold has nothing to render: refused before any
+			// worker starts.
+			if (document->LayerByUUID(settings.layer->UUID()) == nullptr) {
+				_Fail(Failure::kRender, "A render worker could not be prepared.");
+				return false;
+			}
+			source->layerUuid = settings.layer->UUID();
+		}
+		fSnapshot = std::move(source);
 	}
 
 	char uniqueText[48];
@@ -227,7 +244,7 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 		Worker& worker = fWorkers[i];
 		worker.index = i;
 		worker.seed = seed;
-		if (!_PrepareWorker(worker, snapshot.get(), fWorkerCount)) {
+		if (!_PrepareWorker(worker, fWorkerCount)) {
 			_Fail(Failure::kRender, "A render worker could not be prepared.");
 			break;
 		}
@@ -260,8 +277,7 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 	return true;
 }
 
-bool KovoThreadedRenderMgr::_PrepareWorker(
-    Worker& worker, KovoDocReader* snapshot, int32_t workerCount)
+bool KovoThreadedRenderMgr::_PrepareWorker(Worker& worker, int32_t workerCount)
 {
 	const ExportSettings& caller = *fSettings;
 	ExportSettings& copy = worker.settings;
@@ -277,34 +293,9 @@ bool KovoThreadedRenderMgr::_PrepareWorker(
 	copy.layer = nullptr;
 
 	int32_t width = 0, height = 0;
-	rgb_color background {0, 0, 0, 0};
-	try {
-		if (snapshot != nullptr) {
-			KovoDoc& source = *caller.document;
-			auto document = std::make_unique<KovoDoc>();
-			document->SetSearchRoots(source.SearchRoots());
-			{
-				CopyScope copying;
-				document->SetLoading(true);
-				document->ReadJson(*snapshot, false);
-				document->SetLoading(false);
-			}
-			// No copy runs a live simulation of its own.
-			document->ResetLayerState();
-			document->SetDimensions(source.Width(), source.Height());
-			if (caller.layer != nullptr) {
-				copy.layer = document->LayerByUUID(caller.layer->UUID());
-				if (copy.layer == nullptr)
-					return false;
-			}
-			width = source.Width();
-			height = source.Height();
-			background = document->BackCol();
-			worker.document = std::move(document);
-			copy.document = worker.document.get();
-		}
-	} catch (const std::exception&) {
-		return false;
+	if (fSnapshot != nullptr) {
+		width = fSnapshot->width;
+		height = fSnapshot->height;
 	}
 	// The frames come out at the size the caller asked for.
 	if (caller.targetImage != nullptr && caller.targetImage->HasPixels()) {
@@ -316,7 +307,7 @@ bool KovoThreadedRenderMgr::_PrepareWorker(
 	worker.targetImage = std::make_unique<VD_BaseImage>();
 	if (worker.targetImage->Allocate(width, height, 32) != 0)
 		return false;
-	worker.targetImage->Fill(background);
+	worker.targetImage->Fill(rgb_color {0, 0, 0, 0});
 	worker.workImage = std::make_unique<VD_BaseImage>();
 	copy.targetImage = worker.targetImage.get();
 	copy.workImage = worker.workImage.get();
@@ -341,6 +332,9 @@ bool KovoThreadedRenderMgr::_PrepareWorker(
 	worker.manager = _NewWorkerManager(worker.index);
 	if (worker.manager == nullptr)
 		return false;
+	// The workers are the render's parallelism; a writing thread each would only compete with
+	// them and copy every frame.
+	worker.manager->SetBackgroundWrites(false);
 	(void)worker.manager->Begin(&copy);
 	copy.halfFps = caller.halfFps;
 	copy.masterStartFrame = caller.startFrame;
@@ -389,6 +383,41 @@ void KovoThreadedRenderMgr::_CopyPreview(Worker& worker, bool lastFrame)
 		    rowBytes);
 }
 
+bool KovoThreadedRenderMgr::_ReadWorkerDocument(Worker& worker)
+{
+	if (fSnapshot == nullptr)
+		return true;
+	const Snapshot& source = *fSnapshot;
+	KovoDocReader reader(source.roots, nullptr);
+	VD_Error* error = nullptr;
+	if (!ParseWriterOutput(reader, source.writer, &error)) {
+		delete error;
+		_Fail(Failure::kRender, "The document could not be copied for rendering.");
+		return false;
+	}
+	reader.SetInMemoryCopy(true);
+	auto document = std::make_unique<KovoDoc>();
+	document->SetSearchRoots(source.roots);
+	document->SetLoading(true);
+	document->ReadJson(reader, false);
+	document->SetLoading(false);
+	// No copy runs a live simulation of its own.
+	document->ResetLayerState();
+	document->SetDimensions(source.width, source.height);
+	ExportSettings& copy = worker.settings;
+	if (!source.layerUuid.empty()) {
+		copy.layer = document->LayerByUUID(source.layerUuid.c_str());
+		if (copy.layer == nullptr) {
+			_Fail(Failure::kRender, "A render worker could not be prepared.");
+			return false;
+		}
+	}
+	worker.targetImage->Fill(document->BackCol());
+	worker.document = std::move(document);
+	copy.document = worker.document.get();
+	return true;
+}
+
 void KovoThreadedRenderMgr::_RunWorker(Worker& worker)
 {
 	(void)vdp::SetCurrentThreadPriority(vdp::kPriorityBelowNormal);
@@ -399,7 +428,9 @@ void KovoThreadedRenderMgr::_RunWorker(Worker& worker)
 	SeedRand15(worker.seed);
 	bool stopped = false;
 	try {
-		for (;;) {
+		if (!_ReadWorkerDocument(worker))
+			stopped = true;
+		while (!stopped) {
 			if (fStopRequested.load()) {
 				stopped = true;
 				break;
@@ -475,6 +506,7 @@ void KovoThreadedRenderMgr::_EndWorkers()
 		worker.raster.reset();
 	}
 	fWorkersEnded = true;
+	fSnapshot.reset();
 	if (fQualityFlagsHeld) {
 		KovoModelState::Instance().displayQualityFlags = fSavedQualityFlags;
 		fQualityFlagsHeld = false;

@@ -77,11 +77,15 @@ protected:
 	virtual std::unique_ptr<class KovoRenderMgr> _NewWorkerManager(int32_t index);
 
 private:
+	struct Snapshot;
 	struct Worker;
 
 	// Snapshot, copies and threads; false (with the failure recorded) when nothing could start.
 	bool _StartWorkers();
-	bool _PrepareWorker(Worker& worker, class KovoDocReader* snapshot, int32_t workerCount);
+	bool _PrepareWorker(Worker& worker, int32_t workerCount);
+	// Parses and reads the worker's own document copy, on the worker's thread; false, with the
+	// failure recorded, when it cannot be made.
+	bool _ReadWorkerDocument(Worker& worker);
 	void _RunWorker(Worker& worker);
 	// Copies the done bytes the worker's manager set into the shared ones.
 	void _PublishDone(Worker& worker);
@@ -109,6 +113,7 @@ private:
 	std::atomic<int32_t> fPaused {0};
 	int32_t fWorkerCount = 0;
 	std::unique_ptr<Worker[]> fWorkers;
+	std::unique_ptr<Snapshot> fSnapshot;
 	bool fWorkersEnded = true;
 	// The per-frame base name of the temporary PNG files; empty when none are made.
 	VD_Path fTempBase;

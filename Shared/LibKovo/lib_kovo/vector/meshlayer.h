@@ -7,6 +7,7 @@
 
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/mesh3doptions.h"
+#include "lib_kovo/vector/filledgeindex.h"
 
 class K_Mesh;
 class K_Mesh3D;
@@ -202,6 +203,15 @@ private:
 		int32_t points = -1;
 		float width = 0.0f;
 	} fWidestPoint;
+	// Which filled shapes hold each segment, indexed at the first pass of a frame for the seam
+	// strokes of its other passes.
+	struct FillEdges {
+		const KovoDoc* document = nullptr;
+		int32_t frame = 0;
+		int32_t shapes = -1;
+		int32_t curves = -1;
+		FillEdgeIndex index;
+	} fFillEdges;
 	std::mutex f3DMutex;
 	bool fContinuousTriangulation = false;
 	KovoLayer* fOwnerLayer = nullptr;

@@ -24,6 +24,7 @@
 #include "vd_base/drawing/hsv_color.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_colorops.h"
+#include "vd_base/drawing/vd_coveragecomposite.h"
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/drawing/xgraphics.h"
@@ -379,19 +380,6 @@ bool HasCurveEndMark(const K_Curve& curve, int32_t segment)
 	return (first != nullptr && first->fCurveEnd) || (second != nullptr && second->fCurveEnd);
 }
 
-// Whether an earlier filled shape of the mesh holds the same segment.
-bool IsSharedWithEarlierFill(const K_Mesh& mesh, int32_t item, int32_t curveID, int32_t segment)
-{
-	for (int32_t i = 0; i < item; i++) {
-		const K_Shape* other = mesh.Shape(i);
-		if (other == nullptr || !other->fHasFill)
-			continue;
-		if (other->ContainsEdge(curveID, segment))
-			return true;
-	}
-	return false;
-}
-
 // The effects of the shape's styles that act in a pass, in drawing order: the first inherited
 // style's, the second's, then the shape's own.
 std::vector<K_ShapeStyle*> PassEffects(const K_Shape& shape, bool fillPass)
@@ -641,6 +629,16 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 	const bool drawLine = paint.lineWidth > kTinyWidth && fPartsSelector != 0;
 	const int32_t lastPass = (hasFill && !settings.excludeFills) ? 1 : 0;
 
+	FillEdges& edges = fFillEdges;
+	if (pass == 0 || edges.document != document || edges.frame != fCurFrame
+	    || edges.shapes != fMesh->CountShapes() || edges.curves != fMesh->CountCurves()) {
+		edges.index.Build(*fMesh);
+		edges.document = document;
+		edges.frame = fCurFrame;
+		edges.shapes = fMesh->CountShapes();
+		edges.curves = fMesh->CountCurves();
+	}
+
 	const float noisePixels = std::round(paint.noiseAmp * docHeight * pixelFactor);
 	const int32_t noiseTime = paint.animatedNoise ? fCurFrame / paint.noiseInterval : 0;
 	bool profileStrokes = false;
@@ -656,7 +654,7 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 			shape->GetEdge(e, curveID, segment);
 			K_Curve* curve = fMesh->Curve(curveID);
 			if (!IsEdgeDrawable(curve, segment) || HasCurveEndMark(*curve, segment)
-			    || !IsSharedWithEarlierFill(*fMesh, pass, curveID, segment))
+			    || !fFillEdges.index.SharedWithEarlierFill(*fMesh, pass, curveID, segment))
 				continue;
 			VD_Vector2 cp[4];
 			curve->GetControlPoints(segment, cp);
@@ -959,49 +957,60 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 				strokeShape(graphics);
 
 			const rgb_color colour = fillPass ? paint.fill : paint.line;
-			if (!fillPass && brushStrokes && stamper != nullptr && paint.OwnBrushColors())
-				region.UnpremultiplyAlpha();
-			else
-				ColourCoverage(region, colour);
+			const bool ownColours
+			    = !fillPass && brushStrokes && stamper != nullptr && paint.OwnBrushColors();
 			const bool skipEffects = settings.renderStyle != nullptr
 			    && (fillPass ? settings.renderStyle->fFillStyle : settings.renderStyle->fLineStyle)
 			        != 0;
-			if (settings.shapeEffects && !skipEffects) {
-				const std::vector<K_ShapeStyle*> effects = PassEffects(*shape, fillPass);
-				if (!effects.empty()) {
-					VD_BBox worldBox = EdgeBox(*fMesh, *shape, fCurFrame, fillPass);
-					if (!fillPass && !worldBox.IsEmpty()) {
-						worldBox.fMin -= VD_Vector3(widestEnd, widestEnd, 0.0f);
-						worldBox.fMax += VD_Vector3(widestEnd, widestEnd, 0.0f);
-					}
-					// Gradients and textures reach past the shape's own box.
-					bool spreads = shape->HasPointColors();
-					for (const K_ShapeStyle* effect : effects)
-						spreads = spreads || effect->StyleType() == 9 || effect->StyleType() == 10;
-					if (spreads && !worldBox.IsEmpty())
-						ScaleAboutCentre(worldBox, effectMargin);
-					if (profileStrokes && !worldBox.IsEmpty())
-						ScaleAboutCentre(worldBox, 2.0f);
-					for (K_ShapeStyle* effect : effects)
-						effect->Draw(graphics, region, rect, worldBox, &scratch, document, this,
-						    pixelFactor, shape, 1,
-						    settings.extraImageQuality ? &settings : nullptr);
-				}
+			const std::vector<K_ShapeStyle*> effects = settings.shapeEffects && !skipEffects
+			    ? PassEffects(*shape, fillPass)
+			    : std::vector<K_ShapeStyle*>();
+			VD_BaseImage& texture = fillPass ? fFillTextureImage : fLineTextureImage;
+			const bool textured = settings.shapeEffects
+			    && PrepareTexture(fillPass ? fFillTexturePath : fLineTexturePath, texture);
+			const bool erases = !fillPass && settings.excludeLines;
+			const bool remapsAlpha = colour.a < 255 && !alphaInStamps;
+			if (!ownColours && effects.empty() && !textured && !erases && !remapsAlpha) {
+				// Nothing works on the coloured pixels: colour and composite in one pass.
+				const uint32_t rgb
+				    = (uint32_t(colour.r) << 16) | (uint32_t(colour.g) << 8) | colour.b;
+				CompositeCoverageOnto(
+				    region, rgb, target, rect.left + offset, rect.top + offset, true);
+				continue;
 			}
-			if (colour.a < 255 && !alphaInStamps)
+			if (ownColours)
+				region.UnpremultiplyAlpha();
+			else
+				ColourCoverage(region, colour);
+			if (!effects.empty()) {
+				VD_BBox worldBox = EdgeBox(*fMesh, *shape, fCurFrame, fillPass);
+				if (!fillPass && !worldBox.IsEmpty()) {
+					worldBox.fMin -= VD_Vector3(widestEnd, widestEnd, 0.0f);
+					worldBox.fMax += VD_Vector3(widestEnd, widestEnd, 0.0f);
+				}
+				// Gradients and textures reach past the shape's own box.
+				bool spreads = shape->HasPointColors();
+				for (const K_ShapeStyle* effect : effects)
+					spreads = spreads || effect->StyleType() == 9 || effect->StyleType() == 10;
+				if (spreads && !worldBox.IsEmpty())
+					ScaleAboutCentre(worldBox, effectMargin);
+				if (profileStrokes && !worldBox.IsEmpty())
+					ScaleAboutCentre(worldBox, 2.0f);
+				for (K_ShapeStyle* effect : effects)
+					effect->Draw(graphics, region, rect, worldBox, &scratch, document, this,
+					    pixelFactor, shape, 1, settings.extraImageQuality ? &settings : nullptr);
+			}
+			if (remapsAlpha)
 				region.RemapAlpha(0, 255, colour.a);
-			if (settings.shapeEffects) {
+			if (textured) {
 				// The grain starts at another place on every frame, so it moves; the place
 				// follows from the frame so that renders repeat, whichever thread draws them.
-				VD_BaseImage& texture = fillPass ? fFillTextureImage : fLineTextureImage;
-				if (PrepareTexture(fillPass ? fFillTexturePath : fLineTexturePath, texture)) {
-					uint32_t grain = static_cast<uint32_t>(fCurFrame) * 2u + (fillPass ? 1u : 0u);
-					const int32_t dx = NextGrainStep(grain) % region.width;
-					const int32_t dy = NextGrainStep(grain) % region.height;
-					texture.Buffer()->TileMaskOnto(region, dx, dy);
-				}
+				uint32_t grain = static_cast<uint32_t>(fCurFrame) * 2u + (fillPass ? 1u : 0u);
+				const int32_t dx = NextGrainStep(grain) % region.width;
+				const int32_t dy = NextGrainStep(grain) % region.height;
+				texture.Buffer()->TileMaskOnto(region, dx, dy);
 			}
-			if (!fillPass && settings.excludeLines)
+			if (erases)
 				region.EraseAlphaOnto(target, rect.left + offset, rect.top + offset);
 			else
 				region.CompositeOnto(target, rect.left + offset, rect.top + offset, true);

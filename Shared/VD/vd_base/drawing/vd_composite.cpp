@@ -65,6 +65,73 @@ void CompositeRowReference(
 	}
 }
 
+void CompositeCoverageRowScalar(
+    uint32_t* dest, const uint32_t* coverage, int32_t count, uint32_t rgb, bool accumulateAlpha)
+{
+	const uint8_t* m = gMultiplyTable.data();
+	const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+	const uint32_t colour = rgb & 0x00FFFFFF;
+	const auto one = [&](int32_t i) {
+		const uint32_t sa = (coverage[i] >> 16) & 0xFF;
+		if (sa == 0)
+			return;
+		const uint32_t d = dest[i];
+		if (sa == 255) {
+			dest[i] = colour | (accumulateAlpha ? 0xFF000000 : (d & 0xFF000000));
+			return;
+		}
+		const uint8_t* ms = m + sa * 256;
+		const uint8_t* md = m + (255 - sa) * 256;
+		uint32_t da = d >> 24;
+		if (accumulateAlpha)
+			da += ms[255 - da];
+		dest[i] = (da << 24) | (uint32_t(ms[r] + md[(d >> 16) & 0xFF]) << 16)
+		    | (uint32_t(ms[g] + md[(d >> 8) & 0xFF]) << 8) | uint32_t(ms[b] + md[d & 0xFF]);
+	};
+	// Coverage is mostly runs of nothing and of everything: blocks of four that are all one or
+	// the other take one test.
+	constexpr uint32_t kRed = 0x00FF0000;
+	int32_t i = 0;
+	for (; i + 4 <= count; i += 4) {
+		const uint32_t c0 = coverage[i] & kRed, c1 = coverage[i + 1] & kRed;
+		const uint32_t c2 = coverage[i + 2] & kRed, c3 = coverage[i + 3] & kRed;
+		if ((c0 | c1 | c2 | c3) == 0)
+			continue;
+		if (accumulateAlpha && (c0 & c1 & c2 & c3) == kRed) {
+			dest[i] = dest[i + 1] = dest[i + 2] = dest[i + 3] = colour | 0xFF000000;
+			continue;
+		}
+		one(i);
+		one(i + 1);
+		one(i + 2);
+		one(i + 3);
+	}
+	for (; i < count; i++)
+		one(i);
+}
+
+void CompositeCoverageRow(
+    uint32_t* dest, const uint32_t* coverage, int32_t count, uint32_t rgb, bool accumulateAlpha)
+{
+	using CoverageRowFunc = void (*)(uint32_t*, const uint32_t*, int32_t, uint32_t, bool);
+#if defined(VD_HAVE_COMPOSITE_AVX2)
+	static const CoverageRowFunc sRow
+	    = CompositeRowHasAVX2() ? CompositeCoverageRowAVX2 : CompositeCoverageRowScalar;
+#else
+	static const CoverageRowFunc sRow = CompositeCoverageRowScalar;
+#endif
+	sRow(dest, coverage, count, rgb, accumulateAlpha);
+}
+
+void CompositeCoverageRowReference(
+    uint32_t* dest, const uint32_t* coverage, int32_t count, uint32_t rgb, bool accumulateAlpha)
+{
+	for (int32_t i = 0; i < count; i++) {
+		const uint32_t coloured = ((coverage[i] << 8) & 0xFF000000u) | (rgb & 0x00FFFFFF);
+		CompositeRowReference(dest + i, &coloured, 1, accumulateAlpha);
+	}
+}
+
 void CompositeAtopRow(uint32_t* dest, const uint32_t* source, int32_t count)
 {
 	const uint8_t* m = gMultiplyTable.data();

@@ -35,37 +35,59 @@ bool CompositeRowHasAVX2()
 	return __builtin_cpu_supports("avx2");
 }
 
-VD_AVX2 void CompositeRowAVX2(
-    uint32_t* dest, const uint32_t* source, int32_t count, bool accumulateAlpha)
+// Eight pixels of straight-colour source s over dest.
+VD_AVX2 inline void CompositeEight(__m256i s, uint32_t* dest, bool accumulateAlpha)
 {
 	const __m256i zero = _mm256_setzero_si256();
 	const __m256i alphaMask = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
 	const __m256i colorLanes
 	    = _mm256_set_epi16(0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1);
+	const __m256i sourceAlpha = _mm256_and_si256(s, alphaMask);
+	if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sourceAlpha, zero)) == -1)
+		return;
+	__m256i* out = reinterpret_cast<__m256i*>(dest);
+	const __m256i d = _mm256_loadu_si256(out);
+	if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sourceAlpha, alphaMask)) == -1) {
+		const __m256i kept = accumulateAlpha ? alphaMask : _mm256_and_si256(d, alphaMask);
+		_mm256_storeu_si256(out, _mm256_or_si256(_mm256_andnot_si256(alphaMask, s), kept));
+		return;
+	}
+	__m256i x = _mm256_andnot_si256(alphaMask, s);
+	if (accumulateAlpha)
+		x = _mm256_or_si256(x, _mm256_andnot_si256(d, alphaMask));
+	// Unpacking and packing both work within 128-bit halves, so the pixel order survives.
+	const __m256i low = BlendTwo(_mm256_unpacklo_epi8(x, zero), _mm256_unpacklo_epi8(d, zero),
+	    _mm256_unpacklo_epi8(s, zero), colorLanes);
+	const __m256i high = BlendTwo(_mm256_unpackhi_epi8(x, zero), _mm256_unpackhi_epi8(d, zero),
+	    _mm256_unpackhi_epi8(s, zero), colorLanes);
+	_mm256_storeu_si256(out, _mm256_packus_epi16(low, high));
+}
+
+VD_AVX2 void CompositeRowAVX2(
+    uint32_t* dest, const uint32_t* source, int32_t count, bool accumulateAlpha)
+{
 	int32_t i = 0;
 	for (; i + 8 <= count; i += 8) {
-		const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
-		const __m256i sourceAlpha = _mm256_and_si256(s, alphaMask);
-		if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sourceAlpha, zero)) == -1)
-			continue;
-		__m256i* out = reinterpret_cast<__m256i*>(dest + i);
-		const __m256i d = _mm256_loadu_si256(out);
-		if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sourceAlpha, alphaMask)) == -1) {
-			const __m256i kept = accumulateAlpha ? alphaMask : _mm256_and_si256(d, alphaMask);
-			_mm256_storeu_si256(out, _mm256_or_si256(_mm256_andnot_si256(alphaMask, s), kept));
-			continue;
-		}
-		__m256i x = _mm256_andnot_si256(alphaMask, s);
-		if (accumulateAlpha)
-			x = _mm256_or_si256(x, _mm256_andnot_si256(d, alphaMask));
-		// Unpacking and packing both work within 128-bit halves, so the pixel order survives.
-		const __m256i low = BlendTwo(_mm256_unpacklo_epi8(x, zero), _mm256_unpacklo_epi8(d, zero),
-		    _mm256_unpacklo_epi8(s, zero), colorLanes);
-		const __m256i high = BlendTwo(_mm256_unpackhi_epi8(x, zero), _mm256_unpackhi_epi8(d, zero),
-		    _mm256_unpackhi_epi8(s, zero), colorLanes);
-		_mm256_storeu_si256(out, _mm256_packus_epi16(low, high));
+		CompositeEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i)), dest + i,
+		    accumulateAlpha);
 	}
 	CompositeRowSSE2(dest + i, source + i, count - i, accumulateAlpha);
+}
+
+VD_AVX2 void CompositeCoverageRowAVX2(
+    uint32_t* dest, const uint32_t* coverage, int32_t count, uint32_t rgb, bool accumulateAlpha)
+{
+	const __m256i alphaMask = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+	const __m256i colour = _mm256_set1_epi32(static_cast<int32_t>(rgb & 0x00FFFFFFu));
+	int32_t i = 0;
+	for (; i + 8 <= count; i += 8) {
+		// The coverage's red becomes the alpha of the colour, as ColourCoverage does.
+		const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coverage + i));
+		const __m256i s
+		    = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi32(c, 8), alphaMask), colour);
+		CompositeEight(s, dest + i, accumulateAlpha);
+	}
+	CompositeCoverageRowScalar(dest + i, coverage + i, count - i, rgb, accumulateAlpha);
 }
 
 #endif

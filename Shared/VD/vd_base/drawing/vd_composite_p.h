@@ -21,6 +21,23 @@ void CompositeRowAVX2(uint32_t* dest, const uint32_t* source, int32_t count, boo
 bool CompositeRowHasAVX2();
 #endif
 
+// Source over of one colour through coverage: rgb (0x00RRGGBB, as pixels hold it) with the red
+// channel of each coverage pixel as its alpha, in one pass. Gives what colouring the coverage
+// and then CompositeRow would.
+void CompositeCoverageRow(
+    uint32_t* dest, const uint32_t* coverage, int32_t count, uint32_t rgb, bool accumulateAlpha);
+// The plain version: the coverage coloured, then CompositeRowReference.
+void CompositeCoverageRowReference(
+    uint32_t* dest, const uint32_t* coverage, int32_t count, uint32_t rgb, bool accumulateAlpha);
+// Pixel by pixel, with blocks of four empty or full pixels taken at once.
+void CompositeCoverageRowScalar(
+    uint32_t* dest, const uint32_t* coverage, int32_t count, uint32_t rgb, bool accumulateAlpha);
+#if defined(VD_HAVE_COMPOSITE_AVX2)
+// CompositeRowAVX2's arithmetic on pixels coloured as they are loaded.
+void CompositeCoverageRowAVX2(
+    uint32_t* dest, const uint32_t* coverage, int32_t count, uint32_t rgb, bool accumulateAlpha);
+#endif
+
 // A blend mode's frame around its mode function (BM_ constants; BM_NORMAL and unknown modes are
 // CompositeRow).
 void BlendModeRow(

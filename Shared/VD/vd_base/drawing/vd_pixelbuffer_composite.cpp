@@ -10,6 +10,7 @@
 #include "vd_base/drawing/vd_blendpixel.h"
 #include "vd_base/drawing/vd_blendtables.h"
 #include "vd_base/drawing/vd_composite_p.h"
+#include "vd_base/drawing/vd_coveragecomposite.h"
 #include "vd_base/foundation/rgb_color.h"
 
 namespace {
@@ -76,6 +77,16 @@ void VD_PixelBuffer::CompositeOnto(VD_PixelBuffer& dest, int32_t x, int32_t y, b
 	case DepthRule::kNothing:
 		break;
 	}
+}
+
+void CompositeCoverageOnto(VD_PixelBuffer& coverage, uint32_t rgb, VD_PixelBuffer& dest, int32_t x,
+    int32_t y, bool accumulateAlpha)
+{
+	if (!Both32(coverage, dest))
+		return;
+	ForEachOverlapRow(coverage, dest, x, y, [&](uint32_t* to, const uint32_t* from, int32_t n) {
+		CompositeCoverageRow(to, from, n, rgb, accumulateAlpha);
+	});
 }
 
 void VD_PixelBuffer::CompositeBlendMode(
