@@ -279,8 +279,19 @@ void VD_App::StopTouchInput()
 	::StopTouchInput();
 }
 
+namespace {
+void (*sQuitHook)() = nullptr;
+} // namespace
+
+void VD_App::SetQuitHook(void (*hook)())
+{
+	sQuitHook = hook;
+}
+
 void VD_App::Quit(bool callOnQuit)
 {
+	if (sQuitHook != nullptr)
+		sQuitHook();
 	fQuitting = true;
 	if (callOnQuit)
 		OnQuit();

@@ -90,6 +90,12 @@ void SetConsoleSink(ConsoleSink sink, void* cookie)
 	sSinkCookie = cookie;
 }
 
+bool HasConsoleSink()
+{
+	VD_ScriptLock lock;
+	return sSink != nullptr;
+}
+
 void SetScriptOutputToStdStreams(bool toStdStreams)
 {
 	sToStdStreams = toStdStreams;

@@ -20,6 +20,7 @@ inline constexpr uint32_t kConsoleErrorColor = 0xFF800000;
 using ConsoleSink = void (*)(const char* text, uint32_t color, bool isError, void* cookie);
 // Installs the sink of the console window; null returns output to standard error.
 void SetConsoleSink(ConsoleSink sink, void* cookie);
+bool HasConsoleSink();
 
 // When set, script output bypasses the console: plain lines go to standard output and error
 // lines to standard error.

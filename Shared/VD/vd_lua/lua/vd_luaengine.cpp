@@ -14,6 +14,7 @@ extern "C" {
 #include "vd_base/foundation/vd_string.h"
 #include "vd_lua/bind/vd_luabind.h"
 #include "vd_lua/lua/vd_console.h"
+#include "vd_lua/lua/vd_luaconsole.h"
 #include "vd_lua/lua/vd_scriptlock.h"
 #include "vd_lua/packages/pkg_vd.h"
 #include "vd_lua/packages/pkg_vd_gui.h"
@@ -147,6 +148,8 @@ VD_LuaEngine::VD_LuaEngine()
 		lua_pop(fState, 1);
 	}
 	EngineList().push_back(this);
+	// The console window opens on the first line printed, unless output is captured elsewhere.
+	VD_LuaConsole::Install();
 }
 
 VD_LuaEngine::~VD_LuaEngine()
