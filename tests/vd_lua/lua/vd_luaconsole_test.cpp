@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "vd_guibase/shell/vd_app.h"
+#include "vd_guibase/shell/vd_apphooks.h"
 #include "vd_lua/lua/vd_console.h"
 #include "vd_lua/lua/vd_luaconsole.h"
 #include "vd_widgets/support/widget_fixture.h"
@@ -22,7 +23,7 @@ protected:
 		VD_LuaConsole::CloseConsole();
 		Pump();
 		SetConsoleSink(nullptr, nullptr);
-		VD_App::SetQuitHook(nullptr);
+		SetAppQuitHook(nullptr);
 		WidgetFixture::TearDown();
 	}
 };

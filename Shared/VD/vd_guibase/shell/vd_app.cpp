@@ -13,6 +13,7 @@
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_pathlist.h"
 #include "vd_base/foundation/rgb_color.h"
+#include "vd_guibase/shell/vd_apphooks.h"
 #include "vd_guibase/shell/vd_colortheme.h"
 #include "vd_guibase/shell/vd_framework.h"
 #include "vd_guibase/shell/vd_localize.h"
@@ -283,7 +284,7 @@ namespace {
 void (*sQuitHook)() = nullptr;
 } // namespace
 
-void VD_App::SetQuitHook(void (*hook)())
+void SetAppQuitHook(void (*hook)())
 {
 	sQuitHook = hook;
 }

@@ -66,8 +66,6 @@ public:
 	// Marks the application as ending; then OnQuit, or with callOnQuit false a quit posted to the
 	// running loop.
 	void Quit(bool callOnQuit);
-	// Called first by every Quit; an upper layer closes its windows there (the script console).
-	static void SetQuitHook(void (*hook)());
 	// Switch the multitouch input on and off.
 	void StartTouchInput();
 	void StopTouchInput();

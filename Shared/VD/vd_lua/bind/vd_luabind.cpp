@@ -273,11 +273,11 @@ int ObjectIndex(lua_State* L)
 			return 1;
 		lua_pop(L, 1);
 	}
-	// Fields a script stored on the object itself.
+	// Fields a script stored on the object itself (the table may inherit through a metatable).
 	lua_getuservalue(L, 1);
 	if (lua_istable(L, -1)) {
 		lua_pushvalue(L, 2);
-		lua_rawget(L, -2);
+		lua_gettable(L, -2);
 		return 1;
 	}
 	lua_pushnil(L);
@@ -754,6 +754,11 @@ void PushString(lua_State* L, const char* text)
 		lua_pushnil(L);
 	else
 		lua_pushstring(L, text);
+}
+
+void PushStringLength(lua_State* L, const char* text, size_t length)
+{
+	lua_pushlstring(L, text, length);
 }
 
 bool FitsNumber(lua_State* L, int index)

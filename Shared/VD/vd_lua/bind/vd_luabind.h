@@ -18,6 +18,7 @@
 // bound code become script errors at the wrapper.
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <tuple>
@@ -97,6 +98,7 @@ void PushNil(lua_State* L);
 void PushNumber(lua_State* L, double value);
 void PushBoolean(lua_State* L, bool value);
 void PushString(lua_State* L, const char* text);
+void PushStringLength(lua_State* L, const char* text, size_t length);
 
 bool FitsNumber(lua_State* L, int index);
 bool FitsString(lua_State* L, int index);
@@ -258,6 +260,9 @@ template <class R> int PushResult(lua_State* L, R&& value)
 		PushNumberOf(L, value);
 	} else if constexpr (std::is_same_v<V, const char*> || std::is_same_v<V, char*>) {
 		PushString(L, value);
+	} else if constexpr (requires(const V& v) { v.c_str(); v.size(); }) {
+		// A standard string result: a script string.
+		PushStringLength(L, value.c_str(), value.size());
 	} else if constexpr (std::is_pointer_v<V>) {
 		PushReference(L, const_cast<void*>(static_cast<const void*>(value)),
 		    TypeOf<std::remove_cv_t<std::remove_pointer_t<V>>>());

@@ -7,7 +7,7 @@
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_rect.h"
-#include "vd_guibase/shell/vd_app.h"
+#include "vd_guibase/shell/vd_apphooks.h"
 #include "vd_guibase/views/vd_layer.h"
 #include "vd_guibase/views/vd_view.h"
 #include "vd_lua/lua/vd_console.h"
@@ -154,7 +154,7 @@ void VD_LuaConsole::Install()
 	if (HasConsoleSink())
 		return;
 	SetConsoleSink(&VD_LuaConsole::_Sink, nullptr);
-	VD_App::SetQuitHook(&VD_LuaConsole::CloseConsole);
+	SetAppQuitHook(&VD_LuaConsole::CloseConsole);
 }
 
 void VD_LuaConsole::CloseConsole()

@@ -195,6 +195,10 @@ int VD_LuaEngine::OpenFrameworkPackages()
 	int result = OpenPackage(&OpenVDPackage, "pkg_vd");
 	if (result == kLuaOK)
 		result = OpenPackage(&OpenVDGUIPackage, "pkg_vd_gui");
+	if (result == kLuaOK) {
+		VD_ScriptLock lock;
+		lua_register(fState, "SimpleDialogRegister", &SimpleDialogRegister);
+	}
 	return result;
 }
 
