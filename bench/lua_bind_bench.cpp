@@ -62,7 +62,7 @@ class LuaBench {
 public:
 	LuaBench()
 	{
-		SetConsoleSink(&Silence, nullptr);
+		SetConsoleColorSink(&Silence, nullptr);
 		VD_ScriptLock lock;
 		(void)fEngine.OpenFrameworkPackages();
 		lua_State* L = fEngine.State();
@@ -101,7 +101,7 @@ public:
 		)",
 		    "=bench");
 	}
-	~LuaBench() { SetConsoleSink(nullptr, nullptr); }
+	~LuaBench() { SetConsoleColorSink(nullptr, nullptr); }
 
 	void Run(const char* script)
 	{

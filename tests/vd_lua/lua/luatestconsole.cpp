@@ -5,12 +5,12 @@
 
 LuaTestConsole::LuaTestConsole()
 {
-	SetConsoleSink(&LuaTestConsole::_Sink, this);
+	SetConsoleColorSink(&LuaTestConsole::_Sink, this);
 }
 
 LuaTestConsole::~LuaTestConsole()
 {
-	SetConsoleSink(nullptr, nullptr);
+	SetConsoleColorSink(nullptr, nullptr);
 }
 
 std::vector<LuaTestConsole::Line> LuaTestConsole::Lines() const

@@ -20,8 +20,8 @@ struct Line {
 
 class ConsoleTest : public testing::Test {
 protected:
-	void SetUp() override { SetConsoleSink(&ConsoleTest::_Sink, this); }
-	void TearDown() override { SetConsoleSink(nullptr, nullptr); }
+	void SetUp() override { SetConsoleColorSink(&ConsoleTest::_Sink, this); }
+	void TearDown() override { SetConsoleColorSink(nullptr, nullptr); }
 
 	static void _Sink(const char* text, uint32_t color, bool isError, void* cookie)
 	{
@@ -117,6 +117,28 @@ TEST(ConsoleStdStreamsTest, PlainLinesGoToStandardOutputErrorsToStandardError)
 	SetScriptOutputToStdStreams(false);
 	EXPECT_EQ(out, "plain 1\n");
 	EXPECT_EQ(err, "error 2\n");
+}
+
+TEST(ConsolePlainSinkTest, ReceivesLinesWhileNoColourSinkIsInstalled)
+{
+	struct Seen {
+		std::vector<std::string> lines;
+		std::vector<bool> errors;
+	} seen;
+	SetConsoleSink(
+	    [](const char* text, bool isError, void* cookie) {
+		    auto* target = static_cast<Seen*>(cookie);
+		    target->lines.push_back(text);
+		    target->errors.push_back(isError);
+	    },
+	    &seen);
+	EXPECT_TRUE(HasConsoleSink());
+	ConsolePrint("plain");
+	ConsolePrintError("bad");
+	SetConsoleSink(nullptr, nullptr);
+	EXPECT_FALSE(HasConsoleSink());
+	EXPECT_EQ(seen.lines, (std::vector<std::string> {"plain", "bad"}));
+	EXPECT_EQ(seen.errors, (std::vector<bool> {false, true}));
 }
 
 TEST(ConsoleFallbackTest, WithoutASinkLinesGoToStandardError)

@@ -15,14 +15,14 @@ protected:
 	void SetUp() override
 	{
 		WidgetFixture::SetUp();
-		SetConsoleSink(nullptr, nullptr);
+		SetConsoleColorSink(nullptr, nullptr);
 		VD_LuaConsole::Install();
 	}
 	void TearDown() override
 	{
 		VD_LuaConsole::CloseConsole();
 		Pump();
-		SetConsoleSink(nullptr, nullptr);
+		SetConsoleColorSink(nullptr, nullptr);
 		SetAppQuitHook(nullptr);
 		WidgetFixture::TearDown();
 	}

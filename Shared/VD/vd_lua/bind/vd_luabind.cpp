@@ -119,8 +119,21 @@ int AbsIndex(lua_State* L, int index)
 	return lua_absindex(L, index);
 }
 
-// Metatable slots besides the metamethods.
-enum { kSlotClass = 1, kSlotGet = 2, kSlotSet = 3 };
+// Metatable slots besides the metamethods: the script-visible class table (its functions), the
+// member table (functions, and getters as light userdata holding the C function, so that one
+// lookup answers both) and the setter table. Member and setter tables inherit from the base's
+// through their metatables.
+enum { kSlotClass = 1, kSlotMembers = 2, kSlotSet = 3 };
+
+void PushFunctionMarker(lua_State* L, CFunction function)
+{
+	lua_pushlightuserdata(L, reinterpret_cast<void*>(function));
+}
+
+CFunction FunctionFromMarker(lua_State* L, int index)
+{
+	return reinterpret_cast<CFunction>(lua_touserdata(L, index));
+}
 
 int ObjectIndex(lua_State* L);
 int ObjectNewIndex(lua_State* L);
@@ -144,7 +157,7 @@ void PushMeta(lua_State* L, const TypeInfo* type)
 	const int mt = lua_gettop(L);
 	lua_newtable(L); // class table
 	const int cls = lua_gettop(L);
-	lua_newtable(L); // getters
+	lua_newtable(L); // members
 	const int get = lua_gettop(L);
 	lua_newtable(L); // setters
 	const int set = lua_gettop(L);
@@ -152,13 +165,12 @@ void PushMeta(lua_State* L, const TypeInfo* type)
 	lua_pushvalue(L, cls);
 	lua_rawseti(L, mt, kSlotClass);
 	lua_pushvalue(L, get);
-	lua_rawseti(L, mt, kSlotGet);
+	lua_rawseti(L, mt, kSlotMembers);
 	lua_pushvalue(L, set);
 	lua_rawseti(L, mt, kSlotSet);
 
 	lua_pushvalue(L, get);
-	lua_pushvalue(L, cls);
-	lua_pushcclosure(L, &ObjectIndex, 2);
+	lua_pushcclosure(L, &ObjectIndex, 1);
 	lua_setfield(L, mt, "__index");
 	lua_pushvalue(L, set);
 	lua_pushcclosure(L, &ObjectNewIndex, 1);
@@ -171,8 +183,7 @@ void PushMeta(lua_State* L, const TypeInfo* type)
 	// The class table answers variables through the same getters and setters.
 	lua_newtable(L);
 	lua_pushvalue(L, get);
-	lua_pushnil(L); // base class table, filled in when the base is known
-	lua_pushcclosure(L, &ClassIndex, 2);
+	lua_pushcclosure(L, &ClassIndex, 1);
 	lua_setfield(L, -2, "__index");
 	lua_pushvalue(L, set);
 	lua_pushcclosure(L, &ClassNewIndex, 1);
@@ -192,7 +203,7 @@ void LinkBase(lua_State* L, const TypeInfo* type, const TypeInfo* base)
 	const int mt = lua_gettop(L);
 	PushMeta(L, base);
 	const int baseMt = lua_gettop(L);
-	for (int slot : {kSlotGet, kSlotSet}) {
+	for (int slot : {kSlotMembers, kSlotSet}) {
 		lua_rawgeti(L, mt, slot);
 		lua_newtable(L);
 		lua_rawgeti(L, baseMt, slot);
@@ -200,11 +211,6 @@ void LinkBase(lua_State* L, const TypeInfo* type, const TypeInfo* base)
 		lua_setmetatable(L, -2);
 		lua_pop(L, 1);
 	}
-	lua_rawgeti(L, mt, kSlotClass);
-	lua_getmetatable(L, -1);
-	lua_getfield(L, -1, "__index");
-	lua_rawgeti(L, baseMt, kSlotClass);
-	lua_setupvalue(L, -2, 2);
 	lua_settop(L, mt - 1);
 }
 
@@ -241,7 +247,8 @@ void Unlink(lua_State* L, int index, Box* box)
 	lua_pop(L, 2);
 }
 
-void NewBox(lua_State* L, void* object, const TypeInfo* type)
+// A new script object for the address, entered in the family table at `ubox`.
+Box* NewBox(lua_State* L, void* object, const TypeInfo* type, int ubox)
 {
 	Box* box = static_cast<Box*>(lua_newuserdata(L, sizeof(Box)));
 	box->magic = kBoxMagic;
@@ -250,10 +257,9 @@ void NewBox(lua_State* L, void* object, const TypeInfo* type)
 	box->collector = nullptr;
 	PushMeta(L, type);
 	lua_setmetatable(L, -2);
-	PushUbox(L, type->Root());
-	lua_pushvalue(L, -2);
-	lua_rawsetp(L, -2, object);
-	lua_pop(L, 1);
+	lua_pushvalue(L, -1);
+	lua_rawsetp(L, ubox, object);
+	return box;
 }
 
 int ObjectIndex(lua_State* L)
@@ -261,14 +267,12 @@ int ObjectIndex(lua_State* L)
 	if (lua_type(L, 2) == LUA_TSTRING) {
 		lua_pushvalue(L, 2);
 		lua_gettable(L, lua_upvalueindex(1));
-		if (lua_isfunction(L, -1)) {
-			lua_pushvalue(L, 1);
-			lua_call(L, 1, 1);
-			return 1;
+		if (lua_type(L, -1) == LUA_TLIGHTUSERDATA) {
+			// A variable: its getter runs here, with the object as its only argument.
+			const CFunction getter = FunctionFromMarker(L, -1);
+			lua_settop(L, 1);
+			return getter(L);
 		}
-		lua_pop(L, 1);
-		lua_pushvalue(L, 2);
-		lua_gettable(L, lua_upvalueindex(2));
 		if (!lua_isnil(L, -1))
 			return 1;
 		lua_pop(L, 1);
@@ -289,11 +293,12 @@ int ObjectNewIndex(lua_State* L)
 	if (lua_type(L, 2) == LUA_TSTRING) {
 		lua_pushvalue(L, 2);
 		lua_gettable(L, lua_upvalueindex(1));
-		if (lua_isfunction(L, -1)) {
-			lua_pushvalue(L, 1);
-			lua_pushvalue(L, 3);
-			lua_call(L, 2, 0);
-			return 0;
+		if (lua_type(L, -1) == LUA_TLIGHTUSERDATA) {
+			// The setter takes the object and the value.
+			const CFunction setter = FunctionFromMarker(L, -1);
+			lua_settop(L, 3);
+			lua_remove(L, 2);
+			return setter(L);
 		}
 		lua_pop(L, 1);
 	}
@@ -329,21 +334,16 @@ int ObjectToString(lua_State* L)
 	return 1;
 }
 
+// The class table: base functions through the member table, variables through their getters.
 int ClassIndex(lua_State* L)
 {
 	lua_pushvalue(L, 2);
 	lua_gettable(L, lua_upvalueindex(1));
-	if (lua_isfunction(L, -1)) {
-		lua_pushvalue(L, 1);
-		lua_call(L, 1, 1);
-		return 1;
+	if (lua_type(L, -1) == LUA_TLIGHTUSERDATA) {
+		const CFunction getter = FunctionFromMarker(L, -1);
+		lua_settop(L, 1);
+		return getter(L);
 	}
-	if (lua_istable(L, lua_upvalueindex(2))) {
-		lua_pushvalue(L, 2);
-		lua_gettable(L, lua_upvalueindex(2));
-		return 1;
-	}
-	lua_pushnil(L);
 	return 1;
 }
 
@@ -351,11 +351,11 @@ int ClassNewIndex(lua_State* L)
 {
 	lua_pushvalue(L, 2);
 	lua_gettable(L, lua_upvalueindex(1));
-	if (lua_isfunction(L, -1)) {
-		lua_pushvalue(L, 1);
-		lua_pushvalue(L, 3);
-		lua_call(L, 2, 0);
-		return 0;
+	if (lua_type(L, -1) == LUA_TLIGHTUSERDATA) {
+		const CFunction setter = FunctionFromMarker(L, -1);
+		lua_settop(L, 3);
+		lua_remove(L, 2);
+		return setter(L);
 	}
 	lua_pop(L, 1);
 	lua_rawset(L, 1);
@@ -557,6 +557,16 @@ void AddFunction(lua_State* L, const char* name, CFunction function)
 		lua_pop(L, 1);
 		lua_pushcfunction(L, function);
 	}
+	VD_ScriptLock lock;
+	std::vector<TypeInfo*>& stack = States()[L].classStack;
+	if (!stack.empty()) {
+		// Objects find it through the member table.
+		PushMeta(L, stack.back());
+		lua_rawgeti(L, -1, kSlotMembers);
+		lua_pushvalue(L, -3);
+		lua_setfield(L, -2, name);
+		lua_pop(L, 2);
+	}
 	lua_setfield(L, -2, name);
 }
 
@@ -569,13 +579,13 @@ void AddVariable(lua_State* L, const char* name, CFunction getter, CFunction set
 		return;
 	}
 	PushMeta(L, stack.back());
-	lua_rawgeti(L, -1, kSlotGet);
-	lua_pushcfunction(L, getter);
+	lua_rawgeti(L, -1, kSlotMembers);
+	PushFunctionMarker(L, getter);
 	lua_setfield(L, -2, name);
 	lua_pop(L, 1);
 	if (setter != nullptr) {
 		lua_rawgeti(L, -1, kSlotSet);
-		lua_pushcfunction(L, setter);
+		PushFunctionMarker(L, setter);
 		lua_setfield(L, -2, name);
 		lua_pop(L, 1);
 	}
@@ -607,8 +617,10 @@ void PushReference(lua_State* L, void* object, const TypeInfo* type)
 		}
 		return;
 	}
-	lua_pop(L, 2);
-	NewBox(L, object, type);
+	lua_pop(L, 1);
+	const int ubox = lua_gettop(L);
+	NewBox(L, object, type, ubox);
+	lua_remove(L, ubox);
 }
 
 void PushReference(lua_State* L, void* object, const char* typeName)
@@ -624,14 +636,15 @@ void PushOwned(lua_State* L, void* object, const TypeInfo* type, CFunction colle
 	}
 	// A fresh allocation: a script object left at this address refers to freed memory.
 	PushUbox(L, type->Root());
-	lua_rawgetp(L, -1, object);
+	const int ubox = lua_gettop(L);
+	lua_rawgetp(L, ubox, object);
 	if (Box* stale = ToBox(L, -1); stale != nullptr) {
 		stale->object = nullptr;
 		stale->collector = nullptr;
 	}
-	lua_pop(L, 2);
-	NewBox(L, object, type);
-	static_cast<Box*>(lua_touserdata(L, -1))->collector = collector;
+	lua_pop(L, 1);
+	NewBox(L, object, type, ubox)->collector = collector;
+	lua_remove(L, ubox);
 }
 
 void* ToObject(lua_State* L, int index)

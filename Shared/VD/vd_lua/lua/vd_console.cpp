@@ -11,6 +11,8 @@ namespace {
 
 ConsoleSink sSink = nullptr;
 void* sSinkCookie = nullptr;
+ConsoleColorSink sColorSink = nullptr;
+void* sColorSinkCookie = nullptr;
 std::atomic<bool> sToStdStreams {false};
 
 std::string FormatLine(const char* format, va_list args)
@@ -47,8 +49,12 @@ void Emit(const char* line, uint32_t color, bool isError)
 		fflush(stream);
 		return;
 	}
+	if (sColorSink != nullptr) {
+		sColorSink(line, color, isError, sColorSinkCookie);
+		return;
+	}
 	if (sSink != nullptr) {
-		sSink(line, color, isError, sSinkCookie);
+		sSink(line, isError, sSinkCookie);
 		return;
 	}
 	fputs(line, stderr);
@@ -90,10 +96,17 @@ void SetConsoleSink(ConsoleSink sink, void* cookie)
 	sSinkCookie = cookie;
 }
 
+void SetConsoleColorSink(ConsoleColorSink sink, void* cookie)
+{
+	VD_ScriptLock lock;
+	sColorSink = sink;
+	sColorSinkCookie = cookie;
+}
+
 bool HasConsoleSink()
 {
 	VD_ScriptLock lock;
-	return sSink != nullptr;
+	return sSink != nullptr || sColorSink != nullptr;
 }
 
 void SetScriptOutputToStdStreams(bool toStdStreams)

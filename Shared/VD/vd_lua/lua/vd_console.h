@@ -17,9 +17,14 @@ inline constexpr uint32_t kConsoleTextColor = 0xFF000000;
 inline constexpr uint32_t kConsoleErrorColor = 0xFF800000;
 
 // Receives each line (without its line feed) while installed; called with the script lock held.
-using ConsoleSink = void (*)(const char* text, uint32_t color, bool isError, void* cookie);
-// Installs the sink of the console window; null returns output to standard error.
+using ConsoleSink = void (*)(const char* text, bool isError, void* cookie);
+// Installs a sink; null returns output to standard error.
 void SetConsoleSink(ConsoleSink sink, void* cookie);
+// The same with each line's colour (the console window's sink); it takes precedence over a
+// plain sink.
+using ConsoleColorSink = void (*)(const char* text, uint32_t color, bool isError, void* cookie);
+void SetConsoleColorSink(ConsoleColorSink sink, void* cookie);
+// Whether either sink is installed.
 bool HasConsoleSink();
 
 // When set, script output bypasses the console: plain lines go to standard output and error

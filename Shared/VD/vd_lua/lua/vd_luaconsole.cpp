@@ -153,7 +153,7 @@ void VD_LuaConsole::Install()
 	VD_ScriptLock lock;
 	if (HasConsoleSink())
 		return;
-	SetConsoleSink(&VD_LuaConsole::_Sink, nullptr);
+	SetConsoleColorSink(&VD_LuaConsole::_Sink, nullptr);
 	SetAppQuitHook(&VD_LuaConsole::CloseConsole);
 }
 
