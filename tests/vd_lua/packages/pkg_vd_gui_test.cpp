@@ -202,6 +202,18 @@ TEST_F(VDGUIPackageTest, WidgetsFromScripts)
 		return t:Value()
 	)"),
 	    "1.50");
+	EXPECT_EQ(Eval(R"(
+		local l = VD.GUI.ImageTextList(100, 80, 5)
+		l:AddItem("b")
+		l:AddItem("a", true)
+		l:InsertItem("c", 0)
+		local t = VD.GUI.TextList(100, 80, 6)
+		t:AddItemAlphabetically("y")
+		t:AddItemAlphabetically("x")
+		return l:CountItems() .. ":" .. l:GetItem(0) .. ":" .. tostring(l:ContainsItem("a"))
+		  .. ":" .. t:GetItem(0)
+	)"),
+	    "3:c:true:x");
 	// A view deleted by the program invalidates its script object.
 	EXPECT_EQ(Eval(R"(
 		local layout = VD.GUI.SimpleDialog("D", {})

@@ -33,9 +33,12 @@
 #include "vd_widgets/dialogs/vd_alert.h"
 #include "vd_widgets/dialogs/vd_dialog.h"
 #include "vd_widgets/dialogs/vd_smartalert.h"
+#include "vd_widgets/lists/vd_imagetextlist.h"
 #include "vd_widgets/lists/vd_textlist.h"
 #include "vd_widgets/menus/vd_menu.h"
+#include "vd_widgets/menus/vd_popupdialog.h"
 #include "vd_widgets/menus/vd_popupmenu.h"
+#include "vd_widgets/scrolling/vd_scrollbar.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "vd_widgets/widgets/vd_basewidget.h"
 #include "vd_widgets/widgets/vd_widgetmetrics.h"
@@ -57,6 +60,9 @@ VD_LUA_TYPE(VD_ColorSwatch, "VD_ColorSwatch");
 VD_LUA_TYPE(VD_Slider, "VD_Slider");
 VD_LUA_TYPE(VD_AngleWidget, "VD_AngleWidget");
 VD_LUA_TYPE(VD_TextList, "VD_TextList");
+VD_LUA_TYPE(VD_ImageTextList, "VD_ImageTextList");
+VD_LUA_TYPE(VD_PopupDialog, "VD_PopupDialog");
+VD_LUA_TYPE(VD_ScrollBar, "VD_ScrollBar");
 VD_LUA_TYPE(VD_Dialog, "VD_Dialog");
 VD_LUA_TYPE(VD_SimpleDialog, "VD_SimpleDialog");
 VD_LUA_TYPE(VD_Graphics, "VD_Graphics");
@@ -216,6 +222,24 @@ VD_Slider* NewSlider(int32_t length, bool vertical, bool showTicks, int32_t mess
 VD_AngleWidget* NewAngleWidget(int32_t message, bool horizontal)
 {
 	return new VD_AngleWidget(message, horizontal);
+}
+VD_ImageTextList* NewImageTextList(int32_t width, int32_t height, int32_t message)
+{
+	auto* list = new VD_ImageTextList(VD_Point(0, 0), message, kFollowLeftTop, false);
+	list->SetSize(width, height);
+	return list;
+}
+int LuaImagePopupMenu(lua_State* L)
+{
+	VD_PixelBuffer* image = GetResourceImage(ToString(L, 1), false);
+	const bool showsChecked = lua_isnoneornil(L, 2) ? true : lua_toboolean(L, 2) != 0;
+	auto* control = new VD_PopupMenu(image, showsChecked, kFollowLeftTop);
+	PushReference(L, control, TypeOf<VD_PopupMenu>());
+	return 1;
+}
+VD_PopupDialog* NewPopupDialog(const char* label, bool closeOnlyOnCancel, int32_t message)
+{
+	return new VD_PopupDialog(label, closeOnlyOnCancel, message, kFollowLeftTop);
 }
 VD_TextList* NewTextList(int32_t width, int32_t height, int32_t message)
 {
@@ -379,6 +403,52 @@ void OpenWidgets(lua_State* L)
 	Def<static_cast<bool (TL::*)(const char*)>(&TL::SetSelItem)>(L, "SetSelItem");
 	Def<static_cast<void (TL::*)(int32_t)>(&TL::SetSelItem)>(L, "SetSelItem");
 	Def<&TL::SetFilterText>(L, "SetFilterText");
+	Def<&TL::SetItemLabel>(L, "SetItemLabel");
+	Def<&TL::ScrollItemIntoView>(L, "ScrollItemIntoView");
+	EndClass(L);
+
+	// The trailing boolean of AddItem, AddItemAlphabetically and InsertItem is ignored.
+	using IL = VD_ImageTextList;
+	BeginClass(L, "VD_ImageTextList", "VD_ImageTextList", "VD_BaseWidget", nullptr);
+	Def<[](IL* list, const char* label) { (void)list->AddItem(label); }>(L, "AddItem");
+	Def<[](IL* list, const char* label, bool) { (void)list->AddItem(label); }>(L, "AddItem");
+	Def<[](IL* list, const char* label) { (void)list->AddItemAlphabetically(label); }>(L, "AddItemAlphabetically");
+	Def<[](IL* list, const char* label, bool) { (void)list->AddItemAlphabetically(label); }>(L, "AddItemAlphabetically");
+	Def<[](IL* list, const char* label, int32_t index) { (void)list->InsertItem(label, index); }>(L, "InsertItem");
+	Def<[](IL* list, const char* label, int32_t index, bool) { (void)list->InsertItem(label, index); }>(L, "InsertItem");
+	Def<&IL::CountItems>(L, "CountItems");
+	Def<&IL::GetItem>(L, "GetItem");
+	Def<&IL::ContainsItem>(L, "ContainsItem");
+	Def<&IL::RemoveItem>(L, "RemoveItem");
+	Def<&IL::SetItemLabel>(L, "SetItemLabel");
+	Def<&IL::SelItem>(L, "SelItem");
+	Def<&IL::SelItemLabel>(L, "SelItemLabel");
+	Def<[](IL* list, int32_t index) { list->SetSelItem(index, true, false); }>(L, "SetSelItem");
+	Def<[](IL* list, int32_t index, bool redraw, bool extend) { list->SetSelItem(index, redraw, extend); }>(L, "SetSelItem");
+	Def<[](IL* list, const char* label) { return list->SetSelItem(label, true, false); }>(L, "SetSelItem");
+	Def<[](IL* list, const char* label, bool redraw, bool extend) { return list->SetSelItem(label, redraw, extend); }>(L, "SetSelItem");
+	Def<&IL::IsItemSelected>(L, "IsItemSelected");
+	Def<&IL::NumSelectedItems>(L, "NumSelectedItems");
+	Def<&IL::GetSelItem>(L, "GetSelItem");
+	Def<&IL::AllowsMultipleSelection>(L, "AllowsMultipleSelection");
+	Def<&IL::SetAllowsMultipleSelection>(L, "SetAllowsMultipleSelection");
+	Def<&IL::DrawsPrimarySelection>(L, "DrawsPrimarySelection");
+	Def<&IL::SetDrawsPrimarySelection>(L, "SetDrawsPrimarySelection");
+	Def<&IL::ScrollItemIntoView>(L, "ScrollItemIntoView");
+	Def<&IL::Enable>(L, "Enable");
+	Def<&IL::SetFilterText>(L, "SetFilterText");
+	Def<&IL::SetEmptyMessage>(L, "SetEmptyMessage");
+	Def<&IL::SetSorted>(L, "SetSorted");
+	Def<&IL::EnableReorderByDrag>(L, "EnableReorderByDrag");
+	EndClass(L);
+
+	BeginClass(L, "VD_PopupDialog", "VD_PopupDialog", "VD_BaseWidget", nullptr);
+	Def<&VD_PopupDialog::SetDialog>(L, "SetDialog");
+	Def<&VD_PopupDialog::Dialog>(L, "Dialog");
+	EndClass(L);
+
+	BeginClass(L, "VD_ScrollBar", "VD_ScrollBar", "VD_BaseWidget", nullptr);
+	Def<&VD_ScrollBar::SetValueWithMessage>(L, "SetValueWithMessage");
 	EndClass(L);
 }
 
@@ -471,6 +541,9 @@ void OpenFactories(lua_State* L)
 	DefFunction<&NewSlider>(L, "Slider");
 	DefFunction<&NewAngleWidget>(L, "AngleWidget");
 	DefFunction<&NewTextList>(L, "TextList");
+	DefFunction<&NewImageTextList>(L, "ImageTextList");
+	AddFunction(L, "ImagePopupMenu", &LuaImagePopupMenu);
+	DefFunction<&NewPopupDialog>(L, "PopupDialog");
 	DefFunction<&AlertScript>(L, "Alert");
 	AddFunction(L, "SimpleDialog", &LuaSimpleDialog);
 	AddFunction(L, "OpenFile", &LuaOpenFile);
