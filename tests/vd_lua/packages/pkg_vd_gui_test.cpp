@@ -154,6 +154,35 @@ TEST_F(VDGUIPackageTest, ScriptDialogCallsValidateAndOK)
 	EXPECT_NE(Eval("return dialog:GetLayout()").find("error"), std::string::npos);
 }
 
+TEST_F(VDGUIPackageTest, ScriptDialogHooksMayBeInheritedAndLookupsMayFail)
+{
+	ASSERT_EQ(fEngine->RunString(R"(
+		Base = {}
+		function Base:OnValidate() validated = true return true end
+		Strict = setmetatable({}, { __index = function(t, key)
+		  if Base[key] then return Base[key] end
+		  error("no member " .. key)
+		end })
+		strictDialog = VD.GUI.SimpleDialog("Strict", Strict)
+	)", "=dialog"),
+	    kLuaOK);
+	VD_SimpleDialog* dialog = nullptr;
+	{
+		VD_ScriptLock lock;
+		lua_State* L = fEngine->State();
+		lua_getglobal(L, "strictDialog");
+		dialog = static_cast<VD_SimpleDialog*>(vdlua::ToObject(L, -1));
+		lua_pop(L, 1);
+	}
+	ASSERT_NE(dialog, nullptr);
+	// UpdateWidgets and OnOK are missing: the failing lookups are no script errors.
+	dialog->UpdateValues(false);
+	EXPECT_TRUE(dialog->OnValidate());
+	EXPECT_EQ(Eval("return validated"), "true");
+	dialog->UpdateValues(true);
+	EXPECT_EQ(Eval("strictDialog:delete() return tolua.isnull(strictDialog)"), "true");
+}
+
 TEST_F(VDGUIPackageTest, FileChoosersAnswerThePathOrEmpty)
 {
 	std::optional<vdp::ChooserAnswer> answer;

@@ -8,6 +8,16 @@
 #include "vd_lua/bind/vd_luabind.h"
 #include "vd_lua/lua/vd_scriptlock.h"
 
+namespace {
+
+int GetField(lua_State* L)
+{
+	lua_gettable(L, 1);
+	return 1;
+}
+
+} // namespace
+
 VD_SimpleDialog::VD_SimpleDialog(const char* title, VD_Wnd* owner)
     : VD_Dialog(title, owner)
     , fLayout(new VD_LayoutView(1, 8, VD_Point(8, 8), VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP))
@@ -42,9 +52,11 @@ int VD_SimpleDialog::_CallScript(const char* function, VD_Message* message, bool
 	const int top = lua_gettop(L);
 	lua_getglobal(L, "_ALERT");
 	const int handler = lua_gettop(L);
+	// The table may inherit its functions through a metatable: looked up under a protected call.
+	lua_pushcfunction(L, &GetField);
 	lua_rawgeti(L, LUA_REGISTRYINDEX, fTableRef);
-	lua_getfield(L, -1, function);
-	if (!lua_isfunction(L, -1)) {
+	lua_pushstring(L, function);
+	if (lua_pcall(L, 2, 1, 0) != LUA_OK || !lua_isfunction(L, -1)) {
 		lua_settop(L, top);
 		return -3;
 	}
