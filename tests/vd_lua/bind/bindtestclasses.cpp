@@ -91,6 +91,7 @@ int OpenBindTestPackage(lua_State* L)
 	EndClass(L);
 
 	BeginClass(L, "BindDerived", "BindDerived", "BindBase", nullptr);
+	DefCastCheck<BindDerived, BindBase>();
 	DefNewDelete<BindDerived>(L);
 	Def<&BindDerived::Extra>(L, "Extra");
 	EndClass(L);

@@ -23,6 +23,7 @@ struct TypeInfo {
 	int id = 0;
 	const TypeInfo* base = nullptr;
 	CFunction collector = nullptr;
+	bool (*isInstance)(void* object) = nullptr;
 
 	const TypeInfo* Root() const
 	{
@@ -393,6 +394,13 @@ int ToluaCast(lua_State* L)
 		lua_pushvalue(L, 1);
 		return 1;
 	}
+	// A cast down: the object must really be of the target class where that can be tested.
+	for (const TypeInfo* type = target; type != nullptr && type != box->type; type = type->base) {
+		if (type->isInstance != nullptr && !type->isInstance(box->object)) {
+			lua_pushnil(L);
+			return 1;
+		}
+	}
 	vdlua::PushReference(L, box->object, target);
 	return 1;
 }
@@ -452,6 +460,12 @@ const TypeInfo* FindType(const char* typeName)
 {
 	VD_ScriptLock lock;
 	return FindOrAddType(typeName);
+}
+
+void SetCastCheck(const TypeInfo* type, bool (*isInstance)(void* object))
+{
+	VD_ScriptLock lock;
+	const_cast<TypeInfo*>(type)->isInstance = isInstance;
 }
 
 const TypeInfo* RegisterType(const char* typeName)

@@ -114,6 +114,10 @@ int CallFallback(lua_State* L);
 // exception into a script error.
 [[noreturn]] void RaiseForCurrentException(lua_State* L);
 
+// Lets tolua.cast test the real class of an object before it casts down to `type`; without a
+// test a cast down is taken on trust.
+void SetCastCheck(const TypeInfo* type, bool (*isInstance)(void* object));
+
 // Looks a type up by name, registering it on first use; cached by each wrapper.
 const TypeInfo* FindType(const char* typeName);
 
@@ -473,6 +477,13 @@ template <class C, class V, V C::* M> struct FieldOf<M> {
 };
 
 // ---- one-line registration ---------------------------------------------------------------------
+
+// The cast test of a polymorphic class T whose family root is Root.
+template <class T, class Root> void DefCastCheck()
+{
+	SetCastCheck(TypeOf<T>(),
+	    [](void* object) { return dynamic_cast<T*>(static_cast<Root*>(object)) != nullptr; });
+}
 
 template <auto F> void Def(lua_State* L, const char* name)
 {
