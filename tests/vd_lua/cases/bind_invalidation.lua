@@ -10,7 +10,9 @@ expect_error(function() return part.fTag end, "deleted")
 -- A nil or wrong self is a script error too.
 expect_error(function() return test.BindBase.Value(nil) end, "nil")
 expect_error(function() return test.BindBase.Value(3) end, "not an object")
-expect_error(function() return test.BindBase.Value(test.BindOther:new_local()) end, "is not a BindBase")
+local other = test.BindOther:new_local()
+expect_error(function() return test.BindBase.Value(other) end, "is not a BindBase")
+other:delete()
 -- A missing object where a reference is needed is a script error.
 local v = VD.Vector2:new_local()
 expect_error(function() return v:Dot(nil) end, "missing")

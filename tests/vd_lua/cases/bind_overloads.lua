@@ -1,5 +1,6 @@
 -- The later registration is entered first and hands unfitting arguments down the chain.
 local p = test.probe()
+local other = test.BindOther:new_local()
 local cases = {
   -- Over: A (number, number, number), then B (number, string)
   { function() return p:Over(1, "x") end, "B", "fits the later one" },
@@ -16,11 +17,11 @@ local cases = {
   { function() return p:Over2(nil) end, "C", "nil fits an object parameter" },
   { function() return p:Over2(1, "x") end, "B", "C hands down to B" },
   { function() return p:Over2(1, {}) end, "A", "and B to A" },
-  { function() return p:Over2(test.BindOther:new_local()) end, "A", "an unrelated object fits nothing" },
+  { function() return p:Over2(other) end, "A", "an unrelated object fits nothing" },
 }
 for i, c in ipairs(cases) do
   expect_eq(c[1](), c[2], "case " .. i .. ": " .. c[3])
 end
 -- A self of the wrong class fits no overload, and the first one refuses it.
-expect_error(function() return test.BindProbe.Over(test.BindOther:new_local(), 1, "x") end,
-  "is not a BindProbe")
+expect_error(function() return test.BindProbe.Over(other, 1, "x") end, "is not a BindProbe")
+other:delete()

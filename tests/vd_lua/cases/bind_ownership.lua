@@ -36,20 +36,26 @@ collectgarbage()
 local objects = test.liveObjects()
 local d = test.BindDerived:new()
 expect_eq(test.liveObjects(), objects + 1)
+local keep = d
 d = nil
 collectgarbage()
 expect_eq(test.liveObjects(), objects + 1, "not owned until handed over")
+expect(not tolua.isnull(keep))
 local e = test.BindBase:new_local()
 tolua.takeownership(e)
 e = nil
 collectgarbage()
 collectgarbage()
 expect_eq(test.liveObjects(), objects + 1, "the taken one is freed")
+keep:delete()
+expect_eq(test.liveObjects(), objects)
 
 -- A value copy is independent of what it was copied from.
 local v = VD.Vector2:new()
 v.x = 3
-local copy = v:Add(VD.Vector2:new_local())
+local zero = VD.Vector2:new_local()
+local copy = v:Add(zero)
 v.x = 9
 expect_eq(copy.x, 3)
 v:delete()
+zero:delete()

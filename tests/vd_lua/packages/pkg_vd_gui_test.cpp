@@ -214,7 +214,9 @@ TEST_F(VDGUIPackageTest, WidgetsFromScripts)
 		m:AddItem("One", "", 101)
 		m:AddItem("Two", "t", 102)
 		m:SetChecked(102, true)
-		return m:CountItems() .. ":" .. m:FirstCheckedMsg() .. ":" .. m:FirstCheckedLabel()
+		local result = m:CountItems() .. ":" .. m:FirstCheckedMsg() .. ":" .. m:FirstCheckedLabel()
+		m:delete()
+		return result
 	)"),
 	    "2:102:Two");
 	EXPECT_EQ(Eval(R"(
@@ -222,13 +224,19 @@ TEST_F(VDGUIPackageTest, WidgetsFromScripts)
 		b:SetLabel("Stop")
 		local c = VD.GUI.CheckBox("Flag", 8)
 		c:SetValue(true)
-		return tostring(c:Value()) .. ":" .. tolua.type(b) .. ":" .. tostring(b:IsEnabled())
+		local result = tostring(c:Value()) .. ":" .. tolua.type(b) .. ":" .. tostring(b:IsEnabled())
+		b:delete()
+		tolua.takeownership(c)
+		return result
 	)"),
 	    "true:VD_Button:true");
 	EXPECT_EQ(Eval(R"(
 		local t = VD.GUI.TextControl(50, "", 0, VD.GUI.FIELD_FLOAT)
 		t:SetValue(1.5)
-		return t:Value()
+		local result = t:Value()
+		t:delete()
+		collectgarbage()
+		return result
 	)"),
 	    "1.50");
 	EXPECT_EQ(Eval(R"(
@@ -239,8 +247,11 @@ TEST_F(VDGUIPackageTest, WidgetsFromScripts)
 		local t = VD.GUI.TextList(100, 80, 6)
 		t:AddItemAlphabetically("y")
 		t:AddItemAlphabetically("x")
-		return l:CountItems() .. ":" .. l:GetItem(0) .. ":" .. tostring(l:ContainsItem("a"))
+		local result = l:CountItems() .. ":" .. l:GetItem(0) .. ":" .. tostring(l:ContainsItem("a"))
 		  .. ":" .. t:GetItem(0)
+		l:delete()
+		t:delete()
+		return result
 	)"),
 	    "3:c:true:x");
 	// A view deleted by the program invalidates its script object.

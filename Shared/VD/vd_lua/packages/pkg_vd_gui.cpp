@@ -265,7 +265,9 @@ int ButtonSetLabel(lua_State* L)
 
 void OpenViews(lua_State* L)
 {
-	BeginClass(L, "VD_View", "VD_View", nullptr, nullptr);
+	// A view the script made and placed nowhere is its to free (delete or tolua.takeownership).
+	BeginClass(L, "VD_View", "VD_View", nullptr, &Collect<VD_View>);
+	AddFunction(L, "delete", &Delete<VD_View>);
 	Def<&VD_View::Width>(L, "Width");
 	Def<&VD_View::Height>(L, "Height");
 	Def<&VD_View::Enable>(L, "Enable");
@@ -455,7 +457,8 @@ void OpenWidgets(lua_State* L)
 void OpenMenus(lua_State* L)
 {
 	using M = VD_Menu;
-	BeginClass(L, "VD_Menu", "VD_Menu", nullptr, nullptr);
+	BeginClass(L, "VD_Menu", "VD_Menu", nullptr, &Collect<M>);
+	AddFunction(L, "delete", &Delete<M>);
 	// AddItem(label, shortcut, message): the shortcut is the first character of a text.
 	Def<[](M* menu, const char* label, const char* shortcut, int32_t message) {
 		menu->AddItem(label, shortcut != nullptr ? shortcut[0] : 0, message);
