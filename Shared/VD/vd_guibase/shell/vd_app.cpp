@@ -13,6 +13,7 @@
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_pathlist.h"
 #include "vd_base/foundation/rgb_color.h"
+#include "vd_guibase/shell/vd_apphooks.h"
 #include "vd_guibase/shell/vd_colortheme.h"
 #include "vd_guibase/shell/vd_framework.h"
 #include "vd_guibase/shell/vd_localize.h"
@@ -279,8 +280,19 @@ void VD_App::StopTouchInput()
 	::StopTouchInput();
 }
 
+namespace {
+void (*sQuitHook)() = nullptr;
+} // namespace
+
+void SetAppQuitHook(void (*hook)())
+{
+	sQuitHook = hook;
+}
+
 void VD_App::Quit(bool callOnQuit)
 {
+	if (sQuitHook != nullptr)
+		sQuitHook();
 	fQuitting = true;
 	if (callOnQuit)
 		OnQuit();

@@ -9,6 +9,7 @@
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_layer.h"
 #include "vd_guibase/views/vd_tooltipbase.h"
+#include "vd_guibase/views/vd_viewhooks.h"
 
 VD_View* CurrentFocusView = nullptr;
 bool TabFocusCycling = false;
@@ -38,8 +39,19 @@ VD_View::VD_View(const VD_View& source)
 	VD_View::Assign(source);
 }
 
+namespace {
+void (*sDestroyHook)(VD_View* view) = nullptr;
+} // namespace
+
+void SetViewDestroyHook(void (*hook)(VD_View* view))
+{
+	sDestroyHook = hook;
+}
+
 VD_View::~VD_View()
 {
+	if (sDestroyHook != nullptr)
+		sDestroyHook(this);
 	mouseTarget = nullptr;
 	if (CurrentFocusView == this)
 		CurrentFocusView = nullptr;

@@ -1,5 +1,6 @@
 #include "vd_lua/lua/vd_console.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -10,6 +11,9 @@ namespace {
 
 ConsoleSink sSink = nullptr;
 void* sSinkCookie = nullptr;
+ConsoleColorSink sColorSink = nullptr;
+void* sColorSinkCookie = nullptr;
+std::atomic<bool> sToStdStreams {false};
 
 std::string FormatLine(const char* format, va_list args)
 {
@@ -35,14 +39,25 @@ std::string FormatLine(const char* format, va_list args)
 	return line;
 }
 
-void Emit(const std::string& line, bool isError)
+void Emit(const char* line, uint32_t color, bool isError)
 {
 	VD_ScriptLock lock;
-	if (sSink != nullptr) {
-		sSink(line.c_str(), isError, sSinkCookie);
+	if (sToStdStreams) {
+		FILE* stream = isError ? stderr : stdout;
+		fputs(line, stream);
+		fputc('\n', stream);
+		fflush(stream);
 		return;
 	}
-	fputs(line.c_str(), stderr);
+	if (sColorSink != nullptr) {
+		sColorSink(line, color, isError, sColorSinkCookie);
+		return;
+	}
+	if (sSink != nullptr) {
+		sSink(line, isError, sSinkCookie);
+		return;
+	}
+	fputs(line, stderr);
 	fputc('\n', stderr);
 }
 
@@ -54,7 +69,15 @@ void ConsolePrint(const char* format, ...)
 	va_start(args, format);
 	const std::string line = FormatLine(format, args);
 	va_end(args);
-	Emit(line, false);
+	Emit(line.c_str(), kConsoleTextColor, false);
+}
+
+void ConsolePrintColored(const char* text, uint32_t color)
+{
+	std::string line = text != nullptr ? text : "";
+	while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+		line.pop_back();
+	Emit(line.c_str(), color, false);
 }
 
 void ConsolePrintError(const char* format, ...)
@@ -63,7 +86,7 @@ void ConsolePrintError(const char* format, ...)
 	va_start(args, format);
 	const std::string line = FormatLine(format, args);
 	va_end(args);
-	Emit(line, true);
+	Emit(line.c_str(), kConsoleErrorColor, true);
 }
 
 void SetConsoleSink(ConsoleSink sink, void* cookie)
@@ -71,4 +94,27 @@ void SetConsoleSink(ConsoleSink sink, void* cookie)
 	VD_ScriptLock lock;
 	sSink = sink;
 	sSinkCookie = cookie;
+}
+
+void SetConsoleColorSink(ConsoleColorSink sink, void* cookie)
+{
+	VD_ScriptLock lock;
+	sColorSink = sink;
+	sColorSinkCookie = cookie;
+}
+
+bool HasConsoleSink()
+{
+	VD_ScriptLock lock;
+	return sSink != nullptr || sColorSink != nullptr;
+}
+
+void SetScriptOutputToStdStreams(bool toStdStreams)
+{
+	sToStdStreams = toStdStreams;
+}
+
+bool ScriptOutputToStdStreams()
+{
+	return sToStdStreams;
 }

@@ -1,0 +1,518 @@
+#pragma once
+
+// The binding run time: modules, classes with one base, one script object per native address and
+// class family, getters and setters, constants, collectors and the script table `tolua`.
+//
+// A binding file declares each C++ type's script type name once with VD_LUA_TYPE, then registers
+// members with one line each:
+//
+//   vdlua::BeginClass(L, "Vector2", "VD_Vector2", nullptr, &vdlua::Collect<VD_Vector2>);
+//   vdlua::Def<&VD_Vector2::Mag>(L, "Mag");
+//   vdlua::Var<&VD_Vector2::x>(L, "x");
+//   vdlua::Def<[](VD_Vector2* self, float f) { return *self * f; }>(L, "Scaled");
+//   vdlua::EndClass(L);
+//
+// Lua's own headers stay out of this file: the wrappers reach the state through the plain calls
+// declared below. Script errors raised by those calls unwind as C++ exceptions (the engine links
+// the C++ build of Lua), so destructors of wrapper frames always run; C++ exceptions thrown by
+// bound code become script errors at the wrapper.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+struct lua_State;
+
+namespace vdlua {
+
+using CFunction = int (*)(lua_State*);
+
+struct TypeInfo;
+
+// The script type name of a C++ type; specialised through VD_LUA_TYPE.
+template <class T> struct TypeName;
+
+#define VD_LUA_TYPE(CppType, scriptTypeName)                                                       \
+	template <> struct vdlua::TypeName<CppType> {                                                  \
+		static constexpr const char* kName = scriptTypeName;                                       \
+	}
+
+// ---- registration ----------------------------------------------------------------------------
+
+// Installs the run time in a state (a repeated open does nothing).
+void OpenRuntime(lua_State* L);
+// Forgets the state; called before the state is closed.
+void CloseRuntime(lua_State* L);
+// Registers a type name and its "const " twin; registering again reuses the registration.
+const TypeInfo* RegisterType(const char* typeName);
+// Enters a module table in the current module (nullptr: the global table); an existing table
+// of that name is reused.
+void BeginModule(lua_State* L, const char* name);
+void EndModule(lua_State* L);
+// Creates (or reuses) the class table `scriptName` in the current module for the type
+// `typeName` with an optional base type and class collector, and enters it.
+void BeginClass(lua_State* L, const char* scriptName, const char* typeName, const char* baseType,
+    CFunction collector);
+void EndClass(lua_State* L);
+// A function of the current class or module. A name registered twice keeps both: the later one
+// is entered first and hands arguments that do not fit it to the earlier one.
+void AddFunction(lua_State* L, const char* name, CFunction function);
+void AddVariable(lua_State* L, const char* name, CFunction getter, CFunction setter);
+void AddConstant(lua_State* L, const char* name, double value);
+
+// ---- objects ---------------------------------------------------------------------------------
+
+// Pushes a reference the script does not own (nil for null). The same address and class family
+// give the same script object; pushing it as a derived type upgrades the object's class.
+void PushReference(lua_State* L, void* object, const TypeInfo* type);
+void PushReference(lua_State* L, void* object, const char* typeName);
+// Pushes an object the script owns: the collector frees it when the script object is collected.
+void PushOwned(lua_State* L, void* object, const TypeInfo* type, CFunction collector);
+// The native address of a script object (full or light userdata), or null.
+void* ToObject(lua_State* L, int index);
+// The native address of argument `index` when it is an object of `type` or a type derived from
+// it; a script error names `what` when it is not (a nil or invalidated object included).
+void* CheckObject(lua_State* L, int index, const TypeInfo* type, const char* what);
+// Takes the object out of the run time: the script object now holds null and is no longer owned.
+// Gives the native address (null for nil or an already detached object).
+void* Detach(lua_State* L, int index);
+// Invalidates every script object of every engine that refers to `object`: the native object is
+// going away. Takes the script lock.
+void Invalidate(void* object);
+// Objects made by New and value copies pushed, minus those freed by Delete and the collectors.
+int64_t LiveAllocations();
+void NoteAllocated();
+void NoteFreed();
+
+// ---- values ----------------------------------------------------------------------------------
+
+int ArgCount(lua_State* L);
+double ToNumber(lua_State* L, int index);
+bool ToBoolean(lua_State* L, int index);
+const char* ToString(lua_State* L, int index);
+void PushNil(lua_State* L);
+void PushNumber(lua_State* L, double value);
+void PushBoolean(lua_State* L, bool value);
+void PushString(lua_State* L, const char* text);
+void PushStringLength(lua_State* L, const char* text, size_t length);
+
+bool FitsNumber(lua_State* L, int index);
+bool FitsString(lua_State* L, int index);
+bool FitsBoolean(lua_State* L, int index);
+bool FitsObject(lua_State* L, int index, const TypeInfo* type);
+
+// Whether the wrapper being run has an earlier registration to hand unfitting arguments to.
+bool HasFallback(lua_State* L);
+int CallFallback(lua_State* L);
+
+[[noreturn]] void RaiseError(lua_State* L, const char* message);
+// Inside a catch (...) handler: lets the script engine's own unwinding go on, turns any other
+// exception into a script error.
+[[noreturn]] void RaiseForCurrentException(lua_State* L);
+
+// Lets tolua.cast test the real class of an object before it casts down to `type`; without a
+// test a cast down is taken on trust.
+void SetCastCheck(const TypeInfo* type, bool (*isInstance)(void* object));
+
+// Looks a type up by name, registering it on first use; cached by each wrapper.
+const TypeInfo* FindType(const char* typeName);
+
+template <class T> const TypeInfo* TypeOf()
+{
+	static const TypeInfo* const sType = FindType(TypeName<std::remove_cv_t<T>>::kName);
+	return sType;
+}
+
+// A number read as an integer type: truncated toward zero and saturated to the type's range (NaN
+// reads as 0).
+template <class I> I SaturateInteger(double value)
+{
+	if (std::isnan(value))
+		return 0;
+	value = std::trunc(value);
+	constexpr double kLow = static_cast<double>(std::numeric_limits<I>::lowest());
+	constexpr double kHigh = static_cast<double>(std::numeric_limits<I>::max());
+	if (value <= kLow)
+		return std::numeric_limits<I>::lowest();
+	if (value >= kHigh)
+		return std::numeric_limits<I>::max();
+	return static_cast<I>(value);
+}
+
+// ---- wrappers --------------------------------------------------------------------------------
+
+template <class T> int Collect(lua_State* L);
+
+namespace detail {
+
+template <class T>
+inline constexpr bool kIsNumber
+    = (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) || std::is_enum_v<T>;
+
+template <class T> T ReadNumber(lua_State* L, int index)
+{
+	const double value = ToNumber(L, index);
+	if constexpr (std::is_floating_point_v<T>)
+		return static_cast<T>(value);
+	else if constexpr (std::is_enum_v<T>)
+		return static_cast<T>(SaturateInteger<std::underlying_type_t<T>>(value));
+	else
+		return SaturateInteger<T>(value);
+}
+
+template <class T> void PushNumberOf(lua_State* L, T value)
+{
+	PushNumber(L, static_cast<double>(value));
+}
+
+// How one parameter type is fetched, fitted, passed and, for in/out numbers, given back.
+template <class P, class = void> struct Param;
+
+template <class P> struct Param<P, std::enable_if_t<kIsNumber<P>>> {
+	using Storage = P;
+	static Storage Read(lua_State* L, int i) { return ReadNumber<P>(L, i); }
+	static P Pass(lua_State*, int, Storage& s) { return s; }
+	static bool Fits(lua_State* L, int i) { return FitsNumber(L, i); }
+	static int PushOut(lua_State*, Storage&) { return 0; }
+};
+
+template <class P> struct Param<P, std::enable_if_t<std::is_same_v<P, bool>>> {
+	using Storage = bool;
+	static Storage Read(lua_State* L, int i) { return ToBoolean(L, i); }
+	static bool Pass(lua_State*, int, Storage& s) { return s; }
+	static bool Fits(lua_State* L, int i) { return FitsBoolean(L, i); }
+	static int PushOut(lua_State*, Storage&) { return 0; }
+};
+
+template <class P>
+struct Param<P, std::enable_if_t<std::is_same_v<P, const char*> || std::is_same_v<P, char*>>> {
+	using Storage = const char*;
+	static Storage Read(lua_State* L, int i) { return ToString(L, i); }
+	static P Pass(lua_State*, int, Storage& s) { return const_cast<P>(s); }
+	static bool Fits(lua_State* L, int i) { return FitsString(L, i); }
+	static int PushOut(lua_State*, Storage&) { return 0; }
+};
+
+// In/out numbers: read as inputs, their final values pushed after the member's result.
+template <class P>
+struct Param<P,
+    std::enable_if_t<(std::is_lvalue_reference_v<P> || std::is_pointer_v<P>)
+        && !std::is_const_v<std::remove_pointer_t<std::remove_reference_t<P>>>
+        && kIsNumber<std::remove_pointer_t<std::remove_reference_t<P>>>>> {
+	using Value = std::remove_pointer_t<std::remove_reference_t<P>>;
+	using Storage = Value;
+	static Storage Read(lua_State* L, int i) { return ReadNumber<Value>(L, i); }
+	static P Pass(lua_State*, int, Storage& s)
+	{
+		if constexpr (std::is_pointer_v<P>)
+			return &s;
+		else
+			return s;
+	}
+	static bool Fits(lua_State* L, int i) { return FitsNumber(L, i); }
+	static int PushOut(lua_State* L, Storage& s)
+	{
+		PushNumberOf(L, s);
+		return 1;
+	}
+};
+
+template <class C> inline constexpr bool kIsClass = std::is_class_v<std::remove_cv_t<C>>;
+
+// Objects by pointer: null for nil or anything that is not an object.
+template <class P>
+struct Param<P, std::enable_if_t<std::is_pointer_v<P> && kIsClass<std::remove_pointer_t<P>>>> {
+	using Storage = P;
+	static Storage Read(lua_State* L, int i) { return static_cast<P>(ToObject(L, i)); }
+	static P Pass(lua_State*, int, Storage& s) { return s; }
+	static bool Fits(lua_State* L, int i)
+	{
+		return FitsObject(L, i, TypeOf<std::remove_pointer_t<P>>());
+	}
+	static int PushOut(lua_State*, Storage&) { return 0; }
+};
+
+// Objects by reference or by value: a missing object is a script error, never a null reference.
+template <class P>
+struct Param<P,
+    std::enable_if_t<(std::is_reference_v<P> || std::is_class_v<P>)
+        && kIsClass<std::remove_reference_t<P>>>> {
+	using Value = std::remove_cv_t<std::remove_reference_t<P>>;
+	using Storage = Value*;
+	static Storage Read(lua_State* L, int i) { return static_cast<Value*>(ToObject(L, i)); }
+	static P Pass(lua_State* L, int i, Storage& s)
+	{
+		if (s == nullptr)
+			RaiseError(L, "an object argument is missing or invalid");
+		return *s;
+	}
+	static bool Fits(lua_State* L, int i) { return FitsObject(L, i, TypeOf<Value>()); }
+	static int PushOut(lua_State*, Storage&) { return 0; }
+};
+
+template <class R> int PushResult(lua_State* L, R&& value)
+{
+	using V = std::remove_cv_t<std::remove_reference_t<R>>;
+	if constexpr (std::is_same_v<V, bool>) {
+		PushBoolean(L, value);
+	} else if constexpr (kIsNumber<V>) {
+		// Single precision widens exactly.
+		PushNumberOf(L, value);
+	} else if constexpr (std::is_same_v<V, const char*> || std::is_same_v<V, char*>) {
+		PushString(L, value);
+	} else if constexpr (requires(const V& v) { v.c_str(); v.size(); }) {
+		// A standard string result: a script string.
+		PushStringLength(L, value.c_str(), value.size());
+	} else if constexpr (std::is_pointer_v<V>) {
+		PushReference(L, const_cast<void*>(static_cast<const void*>(value)),
+		    TypeOf<std::remove_cv_t<std::remove_pointer_t<V>>>());
+	} else if constexpr (std::is_lvalue_reference_v<R>) {
+		PushReference(L, const_cast<void*>(static_cast<const void*>(&value)), TypeOf<V>());
+	} else {
+		// A value result: a copy the script owns, freed by its type's collector.
+		V* copy = new V(std::forward<R>(value));
+		NoteAllocated();
+		PushOwned(L, copy, TypeOf<V>(), &Collect<V>);
+	}
+	return 1;
+}
+
+template <class... A> struct Pack {};
+
+// A lambda without captures is described by its function pointer type.
+template <class F> struct FnTraits : FnTraits<decltype(+std::declval<F&>())> {};
+template <class R, class C, class... A> struct FnTraits<R (C::*)(A...)> {
+	using Ret = R;
+	using Self = C;
+	using Args = Pack<A...>;
+	static constexpr bool kMember = true;
+};
+template <class R, class C, class... A> struct FnTraits<R (C::*)(A...) const> {
+	using Ret = R;
+	using Self = const C;
+	using Args = Pack<A...>;
+	static constexpr bool kMember = true;
+};
+template <class R, class C, class... A>
+struct FnTraits<R (C::*)(A...) noexcept> : FnTraits<R (C::*)(A...)> {};
+template <class R, class C, class... A>
+struct FnTraits<R (C::*)(A...) const noexcept> : FnTraits<R (C::*)(A...) const> {};
+template <class R, class... A> struct FnTraits<R (*)(A...)> {
+	using Ret = R;
+	using Self = void;
+	using Args = Pack<A...>;
+	static constexpr bool kMember = false;
+};
+template <class R, class... A> struct FnTraits<R (*)(A...) noexcept> : FnTraits<R (*)(A...)> {};
+
+template <class... A, size_t... I>
+bool ArgsFit(lua_State* L, int first, Pack<A...>, std::index_sequence<I...>)
+{
+	if (ArgCount(L) > first - 1 + static_cast<int>(sizeof...(A)))
+		return false;
+	return (Param<A>::Fits(L, first + static_cast<int>(I)) && ...);
+}
+
+template <auto F, class... A, size_t... I>
+int CallWith(lua_State* L, void* self, int first, Pack<A...>, std::index_sequence<I...>)
+{
+	using T = FnTraits<decltype(F)>;
+	std::tuple<typename Param<A>::Storage...> storage {
+	    Param<A>::Read(L, first + static_cast<int>(I))...};
+	int results = 0;
+	auto call = [&]() -> decltype(auto) {
+		if constexpr (T::kMember) {
+			using C = typename T::Self;
+			return (static_cast<C*>(self)->*F)(
+			    Param<A>::Pass(L, first + static_cast<int>(I), std::get<I>(storage))...);
+		} else {
+			return F(Param<A>::Pass(L, first + static_cast<int>(I), std::get<I>(storage))...);
+		}
+	};
+	if constexpr (std::is_void_v<typename T::Ret>)
+		call();
+	else
+		results = PushResult<typename T::Ret>(L, call());
+	return results + (Param<A>::PushOut(L, std::get<I>(storage)) + ... + 0);
+}
+
+// Runs a wrapper body: a C++ exception becomes a script error once the body's frame is gone.
+template <class Body> int Guarded(lua_State* L, Body&& body)
+{
+	try {
+		return body();
+	} catch (...) {
+		RaiseForCurrentException(L);
+	}
+}
+
+template <class Pk> struct PackInfo;
+template <class First, class... Rest> struct PackInfo<Pack<First, Rest...>> {
+	using FirstArg = First;
+	using RestArgs = Pack<Rest...>;
+	static constexpr size_t kSize = 1 + sizeof...(Rest);
+};
+template <> struct PackInfo<Pack<>> {
+	using RestArgs = Pack<>;
+	static constexpr size_t kSize = 0;
+};
+
+template <class T, bool kMember = T::kMember> struct MethodShape {
+	using Self = typename T::Self;
+	using Args = typename T::Args;
+};
+template <class T> struct MethodShape<T, false> {
+	using Self = std::remove_pointer_t<typename PackInfo<typename T::Args>::FirstArg>;
+	using Args = typename PackInfo<typename T::Args>::RestArgs;
+};
+
+template <class... A> constexpr auto IndexFor(Pack<A...>)
+{
+	return std::index_sequence_for<A...> {};
+}
+
+} // namespace detail
+
+// A method: argument 1 is the object. F is a member function, or a plain function or lambda
+// without captures whose first parameter is the object pointer.
+template <auto F> int Method(lua_State* L)
+{
+	using T = detail::FnTraits<decltype(F)>;
+	using Args = typename detail::MethodShape<T>::Args;
+	using Cls = std::remove_cv_t<typename detail::MethodShape<T>::Self>;
+	if (HasFallback(L)
+	    && !(FitsObject(L, 1, TypeOf<Cls>())
+	        && detail::ArgsFit(L, 2, Args {}, detail::IndexFor(Args {}))))
+		return CallFallback(L);
+	return detail::Guarded(L, [&]() -> int {
+		void* self = CheckObject(L, 1, TypeOf<Cls>(), "self");
+		if constexpr (T::kMember) {
+			return detail::CallWith<F>(L, self, 2, Args {}, detail::IndexFor(Args {}));
+		} else {
+			// The object goes first, the script's arguments from position 2.
+			using Full = typename T::Args;
+			return detail::CallWith<F>(L, self, 1, Full {}, detail::IndexFor(Full {}));
+		}
+	});
+}
+
+// A module or class function: arguments from position 1.
+template <auto F> int Function(lua_State* L)
+{
+	using T = detail::FnTraits<decltype(F)>;
+	using Args = typename T::Args;
+	if (HasFallback(L) && !detail::ArgsFit(L, 1, Args {}, detail::IndexFor(Args {})))
+		return CallFallback(L);
+	return detail::Guarded(
+	    L, [&]() -> int { return detail::CallWith<F>(L, nullptr, 1, Args {}, detail::IndexFor(Args {})); });
+}
+
+// The collector of a type: detaches the object, then frees it. Given nothing, frees nothing.
+template <class T> int Collect(lua_State* L)
+{
+	T* object = static_cast<T*>(Detach(L, 1));
+	if (object != nullptr) {
+		NoteFreed();
+		delete object;
+	}
+	return 0;
+}
+
+// `new` and `new_local`: a default-built object the script does not own until it is deleted or
+// handed to tolua.takeownership. Arguments are ignored.
+template <class T> int New(lua_State* L)
+{
+	return detail::Guarded(L, [&]() -> int {
+		T* object = new T();
+		NoteAllocated();
+		PushReference(L, object, TypeOf<T>());
+		return 1;
+	});
+}
+
+// `delete`: as the collector; deleting nil does nothing.
+template <class T> int Delete(lua_State* L)
+{
+	return Collect<T>(L);
+}
+
+// A field: its getter pushes numbers and booleans by value, texts as strings, objects as
+// references into the owner; its setter stores numbers and booleans as read, and copies objects.
+template <class C, class V, V C::* M> struct FieldAccess {
+	static int Get(lua_State* L)
+	{
+		C* self = static_cast<C*>(CheckObject(L, 1, TypeOf<C>(), "self"));
+		V& field = self->*M;
+		if constexpr (std::is_same_v<V, bool> || detail::kIsNumber<V>
+		    || std::is_same_v<V, const char*> || std::is_same_v<V, char*>)
+			return detail::PushResult<V>(L, V(field));
+		else
+			return detail::PushResult<V&>(L, field);
+	}
+	static int Set(lua_State* L)
+	{
+		C* self = static_cast<C*>(CheckObject(L, 1, TypeOf<C>(), "self"));
+		if constexpr (std::is_same_v<V, bool> || detail::kIsNumber<V>) {
+			self->*M = detail::Param<V>::Read(L, 2);
+		} else {
+			static_assert(!std::is_pointer_v<V>, "a pointer field needs its own setter");
+			V* value = static_cast<V*>(CheckObject(L, 2, TypeOf<V>(), "value"));
+			return detail::Guarded(L, [&]() -> int {
+				if (value != &(self->*M))
+					self->*M = *value;
+				return 0;
+			});
+		}
+		return 0;
+	}
+};
+
+template <auto M> struct FieldOf;
+template <class C, class V, V C::* M> struct FieldOf<M> {
+	using Access = FieldAccess<C, V, M>;
+};
+
+// ---- one-line registration ---------------------------------------------------------------------
+
+// The cast test of a polymorphic class T whose family root is Root.
+template <class T, class Root> void DefCastCheck()
+{
+	SetCastCheck(TypeOf<T>(),
+	    [](void* object) { return dynamic_cast<T*>(static_cast<Root*>(object)) != nullptr; });
+}
+
+template <auto F> void Def(lua_State* L, const char* name)
+{
+	AddFunction(L, name, &Method<F>);
+}
+template <auto F> void DefFunction(lua_State* L, const char* name)
+{
+	AddFunction(L, name, &Function<F>);
+}
+template <auto M> void Var(lua_State* L, const char* name)
+{
+	using A = typename FieldOf<M>::Access;
+	AddVariable(L, name, &A::Get, &A::Set);
+}
+// A variable computed by a getter method (and a setter method taking the value), both wrapped as
+// methods; a null setter makes it read-only.
+template <auto Get, auto Set = nullptr> void Property(lua_State* L, const char* name)
+{
+	if constexpr (std::is_same_v<decltype(Set), std::nullptr_t>)
+		AddVariable(L, name, &Method<Get>, nullptr);
+	else
+		AddVariable(L, name, &Method<Get>, &Method<Set>);
+}
+// The class functions new, new_local and delete.
+template <class T> void DefNewDelete(lua_State* L)
+{
+	AddFunction(L, "new", &New<T>);
+	AddFunction(L, "new_local", &New<T>);
+	AddFunction(L, "delete", &Delete<T>);
+}
+
+} // namespace vdlua

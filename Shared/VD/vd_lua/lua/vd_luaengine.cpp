@@ -1,0 +1,450 @@
+#include "vd_lua/lua/vd_luaengine.h"
+
+#include <lua.hpp>
+extern "C" {
+#include <lfs.h>
+}
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "vd_base/foundation/vd_string.h"
+#include "vd_lua/bind/vd_luabind.h"
+#include "vd_lua/lua/vd_console.h"
+#include "vd_lua/lua/vd_luaconsole.h"
+#include "vd_lua/lua/vd_scriptlock.h"
+#include "vd_lua/packages/pkg_vd.h"
+#include "vd_lua/packages/pkg_vd_gui.h"
+
+namespace {
+
+std::vector<VD_LuaEngine*>& EngineList()
+{
+	static std::vector<VD_LuaEngine*> sEngines;
+	return sEngines;
+}
+
+void* Allocate(void*, void* block, size_t, size_t size)
+{
+	if (size == 0) {
+		free(block);
+		return nullptr;
+	}
+	return realloc(block, size);
+}
+
+int Panic(lua_State* L)
+{
+	const char* message = lua_tostring(L, -1);
+	ConsolePrintError("PANIC: unprotected error in call to Lua API (%s)",
+	    message != nullptr ? message : "no message");
+	return 0;
+}
+
+// _ALERT: every text or number on the stack as one error line; as a message handler it hands
+// the message on unchanged.
+int Alert(lua_State* L)
+{
+	const int count = lua_gettop(L);
+	for (int i = 1; i <= count; i++) {
+		const int kind = lua_type(L, i);
+		if (kind == LUA_TSTRING || kind == LUA_TNUMBER) {
+			lua_pushvalue(L, i);
+			ConsolePrintError("%s", lua_tostring(L, -1));
+			lua_pop(L, 1);
+		}
+	}
+	return count > 0 ? 1 : 0;
+}
+
+// print: the arguments through tostring, separated by tabs, as one console line.
+int Print(lua_State* L)
+{
+	const int count = lua_gettop(L);
+	std::string line;
+	lua_getglobal(L, "tostring");
+	for (int i = 1; i <= count; i++) {
+		lua_pushvalue(L, -1);
+		lua_pushvalue(L, i);
+		lua_call(L, 1, 1);
+		const char* text = lua_tostring(L, -1);
+		if (text == nullptr)
+			return luaL_error(L, "'tostring' must return a string to 'print'");
+		if (i > 1)
+			line += '\t';
+		line += text;
+		lua_pop(L, 1);
+	}
+	ConsolePrintColored(line.c_str(), kConsoleTextColor);
+	return 0;
+}
+
+int OpenBase(lua_State* L)
+{
+	luaL_openlibs(L);
+	luaL_requiref(L, "lfs", &luaopen_lfs, 1);
+	lua_pop(L, 1);
+	lua_pushcfunction(L, &Alert);
+	lua_setglobal(L, "_ALERT");
+	lua_pushcfunction(L, &Print);
+	lua_setglobal(L, "print");
+	vdlua::OpenRuntime(L);
+	return 0;
+}
+
+int GetTableField(lua_State* L)
+{
+	lua_gettable(L, 1);
+	return 1;
+}
+
+// Pushes object[name], or nil when the lookup raises an error (a metamethod may).
+void PushFieldProtected(lua_State* L, int object, const char* name)
+{
+	object = lua_absindex(L, object);
+	lua_pushcfunction(L, &GetTableField);
+	lua_pushvalue(L, object);
+	lua_pushstring(L, name);
+	if (lua_pcall(L, 2, 1, 0) != LUA_OK) {
+		lua_pop(L, 1);
+		lua_pushnil(L);
+	}
+}
+
+void PushGlobalRaw(lua_State* L, const char* name)
+{
+	lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+	lua_pushstring(L, name);
+	lua_rawget(L, -2);
+	lua_remove(L, -2);
+}
+
+// Reports a load error through _ALERT and drops it.
+void ReportLoadError(lua_State* L)
+{
+	lua_pushcfunction(L, &Alert);
+	lua_insert(L, -2);
+	if (lua_pcall(L, 1, 0, 0) != LUA_OK)
+		lua_pop(L, 1);
+}
+
+} // namespace
+
+VD_LuaEngine::VD_LuaEngine()
+{
+	VD_ScriptLock lock;
+	fState = lua_newstate(&Allocate, this);
+	if (fState == nullptr) {
+		ConsolePrintError("The script engine could not be created");
+		return;
+	}
+	lua_atpanic(fState, &Panic);
+	lua_pushcfunction(fState, &OpenBase);
+	if (lua_pcall(fState, 0, 0, 0) != LUA_OK) {
+		ConsolePrintError("%s", lua_tostring(fState, -1));
+		lua_pop(fState, 1);
+	}
+	EngineList().push_back(this);
+	// The console window opens on the first line printed, unless output is captured elsewhere.
+	VD_LuaConsole::Install();
+}
+
+VD_LuaEngine::~VD_LuaEngine()
+{
+	Close();
+}
+
+void VD_LuaEngine::Close()
+{
+	VD_ScriptLock lock;
+	if (fState == nullptr)
+		return;
+	vdlua::CloseRuntime(fState);
+	lua_close(fState);
+	fState = nullptr;
+	fSavedTops.clear();
+	std::vector<VD_LuaEngine*>& engines = EngineList();
+	engines.erase(std::remove(engines.begin(), engines.end(), this), engines.end());
+}
+
+const std::vector<VD_LuaEngine*>& VD_LuaEngine::Engines()
+{
+	return EngineList();
+}
+
+int VD_LuaEngine::OpenPackage(int (*opener)(lua_State*), const char* name)
+{
+	VD_ScriptLock lock;
+	if (fState == nullptr)
+		return kLuaRunError;
+	lua_State* L = fState;
+	const int top = lua_gettop(L);
+	lua_pushcfunction(L, &Alert);
+	lua_pushcfunction(L, opener);
+	lua_pushstring(L, name);
+	const int status = lua_pcall(L, 1, 0, top + 1);
+	lua_settop(L, top);
+	return status == LUA_OK ? kLuaOK : kLuaRunError;
+}
+
+int VD_LuaEngine::OpenFrameworkPackages()
+{
+	int result = OpenPackage(&OpenVDPackage, "pkg_vd");
+	if (result == kLuaOK)
+		result = OpenPackage(&OpenVDGUIPackage, "pkg_vd_gui");
+	if (result == kLuaOK) {
+		VD_ScriptLock lock;
+		lua_register(fState, "SimpleDialogRegister", &SimpleDialogRegister);
+	}
+	return result;
+}
+
+int VD_LuaEngine::RunFile(const char* path, VD_LuaChunks chunks)
+{
+	VD_ScriptLock lock;
+	if (fState == nullptr || path == nullptr)
+		return kLuaCannotOpen;
+	FILE* file = fopen(path, "rb");
+	if (file == nullptr)
+		return kLuaCannotOpen;
+	std::string text;
+	char buffer[8192];
+	size_t got;
+	while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0)
+		text.append(buffer, got);
+	const bool readFailed = ferror(file) != 0;
+	fclose(file);
+	if (readFailed)
+		return kLuaCannotOpen;
+	size_t start = 0;
+	if (!text.empty() && text[0] == '#') {
+		// A "#!" line: skipped, its line feed kept so that line numbers stay right.
+		start = text.find('\n');
+		if (start == std::string::npos)
+			start = text.size();
+	}
+	const std::string chunkName = std::string("@") + path;
+	const char* mode = chunks == VD_LuaChunks::kTextOnly ? "t" : "bt";
+	lua_State* L = fState;
+	const int top = lua_gettop(L);
+	lua_pushcfunction(L, &Alert);
+	if (luaL_loadbufferx(L, text.data() + start, text.size() - start, chunkName.c_str(), mode)
+	    != LUA_OK) {
+		ReportLoadError(L);
+		lua_settop(L, top);
+		return kLuaRunError;
+	}
+	const int status = lua_pcall(L, 0, 0, top + 1);
+	lua_settop(L, top);
+	return status == LUA_OK ? kLuaOK : kLuaRunError;
+}
+
+int VD_LuaEngine::RunString(const char* text, const char* chunkName)
+{
+	VD_ScriptLock lock;
+	if (fState == nullptr || text == nullptr)
+		return kLuaRunError;
+	lua_State* L = fState;
+	const int top = lua_gettop(L);
+	lua_pushcfunction(L, &Alert);
+	if (luaL_loadbufferx(L, text, strlen(text), chunkName != nullptr ? chunkName : "=script", "t")
+	    != LUA_OK) {
+		ReportLoadError(L);
+		lua_settop(L, top);
+		return kLuaRunError;
+	}
+	const int status = lua_pcall(L, 0, 0, top + 1);
+	lua_settop(L, top);
+	return status == LUA_OK ? kLuaOK : kLuaRunError;
+}
+
+int VD_LuaEngine::StoreLayerScript(const char* globalName)
+{
+	VD_ScriptLock lock;
+	if (fState == nullptr || globalName == nullptr)
+		return kLuaRunError;
+	lua_State* L = fState;
+	PushGlobalRaw(L, "LayerScript");
+	if (lua_isnil(L, -1)) {
+		lua_pop(L, 1);
+		return kLuaGlobalMissing;
+	}
+	lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+	lua_pushstring(L, globalName);
+	lua_pushvalue(L, -3);
+	lua_rawset(L, -3);
+	lua_pop(L, 2);
+	return kLuaOK;
+}
+
+void VD_LuaEngine::SaveTop()
+{
+	VD_ScriptLock lock;
+	if (fState != nullptr)
+		fSavedTops.push_back(lua_gettop(fState));
+}
+
+void VD_LuaEngine::RestoreTop()
+{
+	VD_ScriptLock lock;
+	if (fState == nullptr || fSavedTops.empty())
+		return;
+	lua_settop(fState, fSavedTops.back());
+	fSavedTops.pop_back();
+}
+
+int VD_LuaEngine::GetGlobalString(const char* name, VD_String& out)
+{
+	VD_ScriptLock lock;
+	out.Set("");
+	if (fState == nullptr || name == nullptr)
+		return kLuaGlobalMissing;
+	PushGlobalRaw(fState, name);
+	const int kind = lua_type(fState, -1);
+	int result = kLuaGlobalMissing;
+	if (kind == LUA_TSTRING || kind == LUA_TNUMBER) {
+		out.Set(lua_tostring(fState, -1));
+		result = kLuaOK;
+	}
+	lua_pop(fState, 1);
+	return result;
+}
+
+int VD_LuaEngine::PrepareCall(const char* function)
+{
+	VD_ScriptLock lock;
+	if (fState == nullptr || function == nullptr)
+		return kLuaFunctionMissing;
+	SaveTop();
+	fArgCount = 0;
+	lua_pushcfunction(fState, &Alert);
+	fHandlerIndex = lua_gettop(fState);
+	PushGlobalRaw(fState, function);
+	if (!lua_isfunction(fState, -1)) {
+		RestoreTop();
+		return kLuaFunctionMissing;
+	}
+	return kLuaOK;
+}
+
+int VD_LuaEngine::PrepareMethodCall(const char* table, const char* function)
+{
+	VD_ScriptLock lock;
+	if (fState == nullptr || table == nullptr || function == nullptr)
+		return kLuaFunctionMissing;
+	SaveTop();
+	fArgCount = 0;
+	lua_State* L = fState;
+	lua_pushcfunction(L, &Alert);
+	fHandlerIndex = lua_gettop(L);
+	PushGlobalRaw(L, table);
+	const int kind = lua_type(L, -1);
+	if (kind != LUA_TTABLE && kind != LUA_TUSERDATA) {
+		RestoreTop();
+		return kLuaFunctionMissing;
+	}
+	PushFieldProtected(L, -1, function);
+	if (!lua_isfunction(L, -1)) {
+		RestoreTop();
+		return kLuaFunctionMissing;
+	}
+	// The function, then the table as its first argument.
+	lua_insert(L, -2);
+	fArgCount = 1;
+	return kLuaOK;
+}
+
+void VD_LuaEngine::PushNumber(int value)
+{
+	VD_ScriptLock lock;
+	if (fState == nullptr)
+		return;
+	lua_pushnumber(fState, value);
+	fArgCount++;
+}
+
+void VD_LuaEngine::PushObject(void* object, const char* typeName)
+{
+	VD_ScriptLock lock;
+	if (fState == nullptr)
+		return;
+	vdlua::PushReference(fState, object, typeName);
+	fArgCount++;
+}
+
+int VD_LuaEngine::_FinishCall(int results)
+{
+	const int status = lua_pcall(fState, fArgCount, results, fHandlerIndex);
+	fArgCount = 0;
+	return status == LUA_OK ? kLuaOK : kLuaRunError;
+}
+
+int VD_LuaEngine::Call()
+{
+	VD_ScriptLock lock;
+	if (fState == nullptr)
+		return kLuaRunError;
+	const int result = _FinishCall(0);
+	RestoreTop();
+	return result;
+}
+
+int VD_LuaEngine::CallBool(bool& out)
+{
+	VD_ScriptLock lock;
+	if (fState == nullptr)
+		return kLuaRunError;
+	int result = _FinishCall(1);
+	if (result == kLuaOK) {
+		if (lua_isboolean(fState, -1))
+			out = lua_toboolean(fState, -1) != 0;
+		else
+			result = kLuaWrongResult;
+	}
+	RestoreTop();
+	return result;
+}
+
+int VD_LuaEngine::CallString(VD_String& out)
+{
+	VD_ScriptLock lock;
+	if (fState == nullptr)
+		return kLuaRunError;
+	int result = _FinishCall(1);
+	if (result == kLuaOK) {
+		const int kind = lua_type(fState, -1);
+		if (kind == LUA_TSTRING || kind == LUA_TNUMBER)
+			out.Set(lua_tostring(fState, -1));
+		else
+			result = kLuaWrongResult;
+	}
+	RestoreTop();
+	return result;
+}
+
+void VD_LuaEngine::StepGarbageCollector()
+{
+	VD_ScriptLock lock;
+	if (fState != nullptr)
+		lua_gc(fState, LUA_GCSTEP, 0);
+}
+
+bool VD_LuaEngine::HasMouseHandler(const char* name)
+{
+	VD_ScriptLock lock;
+	if (fState == nullptr || name == nullptr)
+		return false;
+	lua_State* L = fState;
+	const int top = lua_gettop(L);
+	PushGlobalRaw(L, name);
+	bool has = false;
+	if (lua_istable(L, -1)) {
+		PushFieldProtected(L, -1, "OnMouseDown");
+		has = lua_isfunction(L, -1);
+	}
+	lua_settop(L, top);
+	return has;
+}
