@@ -98,6 +98,7 @@ void Load(benchmark::State& state, const std::string& text, int32_t layers)
 		benchmark::DoNotOptimize(document->CountLayers());
 	}
 	state.SetItemsProcessed(int64_t(state.iterations()) * layers);
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
 void BM_LoadFlatLayers(benchmark::State& state)

@@ -276,6 +276,61 @@ TEST_F(KovoDocLegacyTest, DamagedTextFailsOrReads)
 	}
 }
 
+namespace {
+
+// A document text whose only layer is a chain of `depth` nested blocks, groups and bone layers
+// in turn, each holding the next; written by hand so that no writer has to recurse that deep.
+std::string NestedGroupsText(int32_t depth)
+{
+	std::string text = "application/x-vnd.vd_kovodoc\nversion 56\n";
+	for (int32_t i = 0; i < depth; i++)
+		text += std::string("layer_type ") + (i % 2 == 0 ? "3" : "4") + "\n{\n";
+	for (int32_t i = 0; i < depth; i++)
+		text += "}\n";
+	return text;
+}
+
+int32_t GroupDepth(const KovoLayer* layer)
+{
+	int32_t depth = 0;
+	while (layer != nullptr && layer->IsGroupType()) {
+		depth++;
+		const auto* group = static_cast<const GroupLayer*>(layer);
+		layer = group->CountLayers() > 0 ? group->Layer(0) : nullptr;
+	}
+	return depth;
+}
+
+} // namespace
+
+TEST(KovoDocLegacyDepthTest, GroupsNestUpToTheLimitAndNoDeeper)
+{
+	const struct {
+		int32_t depth;
+		bool loads;
+	} cases[] = {
+	    {2, true},
+	    {KovoLayer::kMaxLayerDepth, true},
+	    {KovoLayer::kMaxLayerDepth + 1, false},
+	    // Deep enough to overflow the stack if the reader recursed without a bound.
+	    {6000, false},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.depth);
+		std::string error;
+		std::unique_ptr<KovoDoc> document = FromText(NestedGroupsText(c.depth), error);
+		if (c.loads) {
+			ASSERT_FALSE(document->LoadFailed()) << error;
+			ASSERT_EQ(document->CountLayers(), 1);
+			EXPECT_EQ(GroupDepth(document->Layer(0)), c.depth);
+		} else {
+			EXPECT_TRUE(document->LoadFailed());
+			EXPECT_EQ(document->CountLayers(), 0);
+			EXPECT_TRUE(Has(error, "256 levels")) << error;
+		}
+	}
+}
+
 // Saved through a path and opened from it: paths below the file's folder are stored relative
 // and the same bytes come back.
 TEST_F(KovoDocLegacyTest, FileRoundTripThroughAPath)

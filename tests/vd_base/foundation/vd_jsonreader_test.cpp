@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include "vd_base/foundation/vd_jsonstack_p.h"
+
 #include "vd_base/foundation/vd_jsonwriter.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_string.h"
@@ -106,7 +108,10 @@ TEST(VD_JSONReaderParseTest, ErrorsMatchTheIterativeParser)
 	    std::string(255, '[') + "x" + std::string(255, ']'), nested,
 	    std::string(100000, '{') + "}"};
 	for (const std::string& text : bad) {
-		rapidjson::Document iterative;
+		// The reader's own stack: RapidJSON's default one trips the sanitizers.
+		rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<>,
+		    JsonStackAllocator>
+		    iterative;
 		iterative.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
 		ASSERT_TRUE(iterative.HasParseError()) << text.substr(0, 40);
 		VD_JSONReader reader;

@@ -264,6 +264,8 @@ protected:
 	// after a read error.
 	[[nodiscard]] bool _ReadLegacyBlock(
 	    VD_IoStream& stream, const LegacyReadForm& form, int32_t& groupMask, bool& groupMaskRead);
+	// This group and its ancestors counted: 1 for a group at the top of a document.
+	int32_t _NestingLevel() const;
 	// A keyword of this kind alone; the group's are its camera channels.
 	[[nodiscard]] virtual LegacyKeywordRead _ReadLegacyKeyword(
 	    VD_IoStream& stream, const char* key);

@@ -348,6 +348,11 @@ bool GroupLayer::_ReadLegacyBlock(
 			int32_t type = 0;
 			if (!stream.ReadLong(type))
 				return readError(kCheckLayerType);
+			// Refused before the child is read, so that no nesting can exhaust the stack.
+			if (_NestingLevel() >= kMaxLayerDepth) {
+				stream.SetErrorIfEmpty(TooDeepText());
+				return false;
+			}
 			std::unique_ptr<KovoLayer> child = CreateLayerByType(type);
 			child->SetDocument(Document());
 			child->SetParent(this);
@@ -365,6 +370,14 @@ bool GroupLayer::_ReadLegacyBlock(
 				return false;
 		}
 	}
+}
+
+int32_t GroupLayer::_NestingLevel() const
+{
+	int32_t level = 0;
+	for (const KovoLayer* layer = this; layer != nullptr; layer = layer->Parent())
+		level++;
+	return level;
 }
 
 GroupLayer::LegacyKeywordRead GroupLayer::_ReadLegacyKeyword(VD_IoStream& stream, const char* key)

@@ -573,6 +573,8 @@ public:
 	// How deep groups may nest in a document that is read: far beyond any drawn by hand, and
 	// shallow enough that the recursive readers and renderers stay within a thread's stack.
 	static constexpr int32_t kMaxLayerDepth = 256;
+	// The load error of a document whose groups nest deeper than kMaxLayerDepth, localized.
+	static const char* TooDeepText();
 	// One element of a "layers" array: a layer of the element's "type", given its document and
 	// parent, read whole; null when the element has no known type or does not read (a
 	// console line tells an unknown type). The caller adopts the layer. A layer nested deeper

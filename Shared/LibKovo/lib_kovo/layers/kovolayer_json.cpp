@@ -479,12 +479,17 @@ void KovoLayer::StoreFlexiBoneSubsetInMetadata()
 	fMetadata.Set("FlexiBoneElbow", fFlexiCount > 0 && fFlexiElbow ? "TRUE" : "FALSE");
 }
 
+const char* KovoLayer::TooDeepText()
+{
+	return Localize(kTooDeepText);
+}
+
 std::unique_ptr<KovoLayer> KovoLayer::ReadLayerFromJSON(
     KovoDocReader& reader, KovoDoc* document, KovoLayer* parent)
 {
 	const int32_t depth = reader.LayerDepth();
 	if (depth >= kMaxLayerDepth)
-		throw VD_DocumentReader::InvalidDocument(Localize(kTooDeepText));
+		throw VD_DocumentReader::InvalidDocument(TooDeepText());
 	// Restored on every way out, an exception included, so that a caller may read on.
 	struct DepthScope {
 		KovoDocReader& reader;
