@@ -23,7 +23,7 @@ public:
 	void SetOffset(int32_t offset) { fTimingOffset = offset; }
 };
 
-class GroupProbe : public GroupLayer {
+class ActionGroupProbe : public GroupLayer {
 public:
 	void SetOffset(int32_t offset) { fTimingOffset = offset; }
 };
@@ -64,7 +64,7 @@ void RecordRotation(KovoLayer& layer, const char* action, float value, int32_t l
 
 // A group holding two plain layers; the pointers borrow from the group.
 struct Family {
-	GroupProbe group;
+	ActionGroupProbe group;
 	ActionProbe* a = AddChild<ActionProbe>(group);
 	ActionProbe* b = AddChild<ActionProbe>(group);
 };

@@ -71,7 +71,7 @@ VD_RasterVertex Corner(
 	return v;
 }
 
-VD_RasterPolygon Polygon(int32_t kind, std::initializer_list<VD_RasterVertex> corners)
+VD_RasterPolygon Polygon3d(int32_t kind, std::initializer_list<VD_RasterVertex> corners)
 {
 	VD_RasterPolygon polygon;
 	polygon.Clear();
@@ -85,7 +85,7 @@ VD_RasterPolygon Polygon(int32_t kind, std::initializer_list<VD_RasterVertex> co
 VD_RasterPolygon Quad(const VD_BaseImage& target, int32_t kind, double x0, double y0, double x1,
     double y1, double z, double zRight)
 {
-	return Polygon(kind,
+	return Polygon3d(kind,
 	    {Corner(target, x0, y0, z), Corner(target, x1, y0, zRight), Corner(target, x1, y1, zRight),
 	        Corner(target, x0, y1, z)});
 }
@@ -273,7 +273,7 @@ TEST(VD_Raster3D, ManyQuadsGiveTheSamePictureInEitherOrder)
 TEST_F(Raster3DTest, PolygonsAreCutAtTheNearPlane)
 {
 	// Depth runs from 3 at the top row to -1 at the bottom; everything nearer than 1 is cut.
-	VD_RasterPolygon quad = Polygon(kRasterFlat,
+	VD_RasterPolygon quad = Polygon3d(kRasterFlat,
 	    {Corner(*target, 0, 0, 3.0), Corner(*target, 32, 0, 3.0), Corner(*target, 32, 32, -1.0),
 	        Corner(*target, 0, 32, -1.0)});
 	raster.SetColor(255, 255, 255);
@@ -286,7 +286,7 @@ TEST_F(Raster3DTest, PolygonsAreCutAtTheNearPlane)
 	// Wholly in front of the near plane: clipped away, nothing drawn, still a success.
 	target = MakeImage(32, 32, 32, 0);
 	raster.AttachBuffer(*target->Buffer());
-	VD_RasterPolygon tooNear = Polygon(kRasterFlat,
+	VD_RasterPolygon tooNear = Polygon3d(kRasterFlat,
 	    {Corner(*target, 0, 0, 1.5), Corner(*target, 32, 0, 1.5), Corner(*target, 16, 32, 1.1)});
 	EXPECT_TRUE(raster.FillPolygon(tooNear));
 	EXPECT_EQ(Drawn(), 0);
@@ -306,7 +306,7 @@ TEST_F(Raster3DTest, CornersBehindTheEyeAreClippedNotMirrored)
 	};
 	// In clip space the near corners have w -1; divided without clipping they would land in the
 	// top half of the target, mirrored.
-	VD_RasterPolygon quad = Polygon(kRasterFlat,
+	VD_RasterPolygon quad = Polygon3d(kRasterFlat,
 	    {floor(-0.5, -0.2, 4.0), floor(0.5, -0.2, 4.0), floor(-0.5, 0.8, -1.0),
 	        floor(0.5, 0.8, -1.0)});
 	std::swap(quad.vertices[2], quad.vertices[3]);
@@ -326,7 +326,7 @@ TEST_F(Raster3DTest, CullingKeepsOnlyFrontFaces)
 		const VD_RasterVertex a = Corner(*target, 4, 28, 0.0);
 		const VD_RasterVertex b = Corner(*target, 28, 28, 0.0);
 		const VD_RasterVertex c = Corner(*target, 16, 4, 0.0);
-		return mirrored ? Polygon(kRasterFlat, {a, c, b}) : Polygon(kRasterFlat, {a, b, c});
+		return mirrored ? Polygon3d(kRasterFlat, {a, c, b}) : Polygon3d(kRasterFlat, {a, b, c});
 	};
 	struct Case {
 		bool culling;
@@ -361,7 +361,7 @@ TEST_F(Raster3DTest, CullingKeepsOnlyFrontFaces)
 	// A degenerate triangle is never a front face.
 	for (uint8_t winding : {uint8_t(0), uint8_t(1)}) {
 		raster.SetCulling(winding);
-		VD_RasterPolygon line = Polygon(kRasterFlat,
+		VD_RasterPolygon line = Polygon3d(kRasterFlat,
 		    {Corner(*target, 2, 2, 0.0), Corner(*target, 10, 10, 0.0),
 		        Corner(*target, 20, 20, 0.0)});
 		EXPECT_FALSE(raster.FillPolygon(line));
@@ -372,14 +372,14 @@ TEST_F(Raster3DTest, FrontFacesTakeTheLightingBaseColour)
 {
 	raster.SetColor(10, 20, 30);
 	raster.VD_Raster::SetColor(200, 0, 0);
-	VD_RasterPolygon polygon = Polygon(kRasterFlat,
+	VD_RasterPolygon polygon = Polygon3d(kRasterFlat,
 	    {Corner(*target, 4, 28, 0.0), Corner(*target, 28, 28, 0.0), Corner(*target, 16, 4, 0.0)});
 	EXPECT_TRUE(raster.FillPolygon(polygon));
 	EXPECT_EQ(At(*target, 16, 20), 0xFFC80000u);
 
 	raster.ClearDepth();
 	raster.SetCulling(0);
-	polygon = Polygon(kRasterFlat,
+	polygon = Polygon3d(kRasterFlat,
 	    {Corner(*target, 4, 28, 0.0), Corner(*target, 28, 28, 0.0), Corner(*target, 16, 4, 0.0)});
 	EXPECT_TRUE(raster.FillPolygon(polygon));
 	EXPECT_EQ(At(*target, 16, 20), 0xFF0A141Eu);
@@ -391,7 +391,7 @@ TEST_F(Raster3DTest, WhollyOutsideIsRejected)
 	EXPECT_FALSE(raster.FillPolygon(right));
 	EXPECT_EQ(Drawn(), 0);
 	// Fewer than three corners after clipping, or from the start, draw nothing and succeed.
-	VD_RasterPolygon one = Polygon(kRasterFlat, {Corner(*target, 4, 4, 0.0)});
+	VD_RasterPolygon one = Polygon3d(kRasterFlat, {Corner(*target, 4, 4, 0.0)});
 	EXPECT_TRUE(raster.FillPolygon(one));
 	EXPECT_EQ(Drawn(), 0);
 }
@@ -678,7 +678,7 @@ TEST_F(Raster3DTest, LinesWinOverSurfacesUpToTwentyUnitsInFront)
 	const Case cases[] = {{4, 0.0, true}, {10, 10.0, true}, {16, 30.0, false}, {22, -5.0, true}};
 	for (const Case& c : cases) {
 		const double depth = 0.3 - c.unitsBehind / 32768.0;
-		VD_RasterPolygon line = Polygon(
+		VD_RasterPolygon line = Polygon3d(
 		    kRasterFlat, {Corner(*target, 2, c.row, depth), Corner(*target, 29, c.row, depth)});
 		EXPECT_TRUE(raster.FillPolygon(line));
 		for (int32_t x = 2; x <= 29; x++)
@@ -692,7 +692,7 @@ TEST_F(Raster3DTest, LinesWalkEveryPixelOfTheMajorAxis)
 {
 	raster.SetColor(255, 0, 0);
 	VD_RasterPolygon line
-	    = Polygon(kRasterFlat, {Corner(*target, 2, 3, 0.0), Corner(*target, 12, 28, 0.0)});
+	    = Polygon3d(kRasterFlat, {Corner(*target, 2, 3, 0.0), Corner(*target, 12, 28, 0.0)});
 	EXPECT_TRUE(raster.FillPolygon(line));
 	for (int32_t y = 3; y <= 28; y++) {
 		int32_t inRow = 0;
@@ -709,7 +709,7 @@ TEST_F(Raster3DTest, LinesWalkEveryPixelOfTheMajorAxis)
 	raster.AttachBuffer(*target->Buffer());
 	raster.ClearDepth();
 	VD_RasterPolygon point
-	    = Polygon(kRasterFlat, {Corner(*target, 7, 9, 0.0), Corner(*target, 7, 9, 0.0)});
+	    = Polygon3d(kRasterFlat, {Corner(*target, 7, 9, 0.0), Corner(*target, 7, 9, 0.0)});
 	EXPECT_TRUE(raster.FillPolygon(point));
 	EXPECT_EQ(Drawn(), 1);
 	EXPECT_EQ(At(*target, 7, 9), 0xFFFF0000u);
@@ -721,7 +721,7 @@ TEST_F(Raster3DTest, WideLinesDrawSquaresOfTheBaseColour)
 	raster.VD_Raster::SetColor(1, 1, 1);
 	raster.SetLineWidth(3);
 	VD_RasterPolygon point
-	    = Polygon(kRasterFlat, {Corner(*target, 10, 10, 0.0), Corner(*target, 10, 10, 0.0)});
+	    = Polygon3d(kRasterFlat, {Corner(*target, 10, 10, 0.0), Corner(*target, 10, 10, 0.0)});
 	EXPECT_TRUE(raster.FillPolygon(point));
 	EXPECT_EQ(Drawn(), 9);
 	for (int32_t y = 9; y <= 11; y++) {
@@ -730,7 +730,7 @@ TEST_F(Raster3DTest, WideLinesDrawSquaresOfTheBaseColour)
 	}
 	// At the target's corner the square is cut.
 	VD_RasterPolygon corner
-	    = Polygon(kRasterFlat, {Corner(*target, 0, 0, 0.5), Corner(*target, 0, 0, 0.5)});
+	    = Polygon3d(kRasterFlat, {Corner(*target, 0, 0, 0.5), Corner(*target, 0, 0, 0.5)});
 	EXPECT_TRUE(raster.FillPolygon(corner));
 	EXPECT_EQ(Drawn(), 13);
 }
@@ -747,7 +747,7 @@ TEST_F(Raster3DTest, LinesAreClippedLikePolygons)
 		return v;
 	};
 	raster.SetColor(255, 255, 255);
-	VD_RasterPolygon line = Polygon(kRasterFlat, {floor(0.5, -0.5, 4.0), floor(-0.5, 0.5, -1.0)});
+	VD_RasterPolygon line = Polygon3d(kRasterFlat, {floor(0.5, -0.5, 4.0), floor(-0.5, 0.5, -1.0)});
 	EXPECT_TRUE(raster.FillPolygon(line));
 	EXPECT_GT(Drawn(), 4);
 	for (int32_t y = 0; y < 32; y++) {
@@ -764,7 +764,7 @@ TEST_F(Raster3DTest, LinesAreClippedLikePolygons)
 	raster.ClearDepth();
 	VD_RasterVertex far = Corner(*target, 16, 16, 0.0);
 	far.x = 1e9f;
-	VD_RasterPolygon wide = Polygon(kRasterFlat, {Corner(*target, 16, 16, 0.0), far});
+	VD_RasterPolygon wide = Polygon3d(kRasterFlat, {Corner(*target, 16, 16, 0.0), far});
 	EXPECT_TRUE(raster.FillPolygon(wide));
 	for (int32_t x = 16; x < 32; x++)
 		EXPECT_EQ(At(*target, x, 16), 0xFFFFFFFFu) << x;
@@ -777,7 +777,7 @@ TEST(VD_Raster3D, LinesNeed32BitTargets)
 	raster.AttachBuffer(*target->Buffer());
 	raster.SetColor(255, 255, 255);
 	VD_RasterPolygon line
-	    = Polygon(kRasterFlat, {Corner(*target, 1, 1, 0.0), Corner(*target, 14, 1, 0.0)});
+	    = Polygon3d(kRasterFlat, {Corner(*target, 1, 1, 0.0), Corner(*target, 14, 1, 0.0)});
 	EXPECT_TRUE(raster.FillPolygon(line));
 	for (int32_t x = 0; x < 16; x++)
 		EXPECT_EQ(At(*target, x, 1), 0u);

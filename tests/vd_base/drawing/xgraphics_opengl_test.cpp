@@ -63,7 +63,7 @@ private:
 	float fRadius;
 };
 
-class XProbe : public XGraphics {
+class XGraphicsProbe : public XGraphics {
 public:
 	using XGraphics::XGraphics;
 	bool Tessellating() const { return tessellate; }
@@ -87,7 +87,7 @@ protected:
 		GLPixelScale = 1;
 		GLSetUpViewFrame(kSize, kSize);
 		fTarget = MakeImage32(kSize, kSize, 0);
-		fGraphics = std::make_unique<XProbe>(fTarget->Buffer());
+		fGraphics = std::make_unique<XGraphicsProbe>(fTarget->Buffer());
 		fGraphics->SetOpenGL(true);
 		fGraphics->UseTessellator(true);
 		fGraphics->BeginDraw();
@@ -108,7 +108,7 @@ protected:
 	static inline GLTestContext* sContext = nullptr;
 	GLTestContext& fContext = *sContext;
 	std::unique_ptr<VD_BaseImage> fTarget;
-	std::unique_ptr<XProbe> fGraphics;
+	std::unique_ptr<XGraphicsProbe> fGraphics;
 };
 
 TEST_F(XGraphicsOpenGLTest, QuadsGoToOpenGLAndLargerPolygonsToTheBuffer)

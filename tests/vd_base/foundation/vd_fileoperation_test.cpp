@@ -109,7 +109,7 @@ std::vector<std::string> Describe(const fs::path& root)
 	return lines;
 }
 
-std::vector<std::string> Names(const fs::path& folder)
+std::vector<std::string> OperationNames(const fs::path& folder)
 {
 	std::vector<std::string> names;
 	for (const fs::directory_entry& entry : fs::directory_iterator(folder))
@@ -166,7 +166,7 @@ TEST_F(FileOperationTest, CopyingAFolderOfThousandsOfFilesReportsRisingProgressT
 	}
 
 	EXPECT_EQ(Describe(destination), Describe(source));
-	EXPECT_EQ(Names(fScratch.Path()), (std::vector<std::string> {"copy", "source"}));
+	EXPECT_EQ(OperationNames(fScratch.Path()), (std::vector<std::string> {"copy", "source"}));
 }
 
 TEST_F(FileOperationTest, CancellingAtAReportEndsWithMinus17AndLeavesNothingBehind)
@@ -185,7 +185,7 @@ TEST_F(FileOperationTest, CancellingAtAReportEndsWithMinus17AndLeavesNothingBehi
 	ASSERT_EQ(fCollector.reports.size(), 4u);
 	EXPECT_EQ(fCollector.reports.back().complete, "TRUE");
 	EXPECT_EQ(fCollector.reports.back().error, kFileOpCancelled);
-	EXPECT_EQ(Names(fScratch.Path()), std::vector<std::string> {"source"});
+	EXPECT_EQ(OperationNames(fScratch.Path()), std::vector<std::string> {"source"});
 	EXPECT_EQ(Describe(source), before);
 }
 
@@ -209,7 +209,7 @@ TEST_F(FileOperationTest, CancellingAMoveAcrossFileSystemsKeepsTheSource)
 	ASSERT_EQ(StartMoveItem(&fFlag, &from, &to), kFileOpDone);
 	fCollector.PumpUntilFinal();
 	EXPECT_EQ(fCollector.reports.back().error, kFileOpCancelled);
-	EXPECT_TRUE(Names(fScratch.Path()).empty());
+	EXPECT_TRUE(OperationNames(fScratch.Path()).empty());
 	EXPECT_EQ(Describe(source), before);
 
 	fCollector.reports.clear();

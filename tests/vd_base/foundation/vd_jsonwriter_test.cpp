@@ -35,7 +35,7 @@ std::string NumberText(double value)
 	return buffer;
 }
 
-std::string ReadFile(const std::string& path)
+std::string ReadWrittenFile(const std::string& path)
 {
 	std::string text;
 	if (FILE* file = fopen(path.c_str(), "rb")) {
@@ -279,7 +279,7 @@ TEST_F(VD_JSONWriterFileTest, SavesTheWholeText)
 	writer.EndObject();
 	const std::string path = fFolder + "/out.json";
 	ASSERT_EQ(SaveJsonBufferToFile(writer, path.c_str()), 0);
-	EXPECT_EQ(ReadFile(path), Text(writer));
+	EXPECT_EQ(ReadWrittenFile(path), Text(writer));
 	EXPECT_NE(access((path + ".temp").c_str(), F_OK), 0);
 }
 
@@ -319,6 +319,6 @@ TEST_F(VD_JSONWriterFileTest, FailedWriteKeepsTheOldFile)
 	signal(SIGXFSZ, previous);
 
 	EXPECT_EQ(result, -5);
-	EXPECT_EQ(ReadFile(path), "{}");
+	EXPECT_EQ(ReadWrittenFile(path), "{}");
 	EXPECT_NE(access((path + ".temp").c_str(), F_OK), 0);
 }
