@@ -17,7 +17,7 @@ using archive_test::memory_input;
 using archive_test::memory_output;
 using archive_test::sample_bytes;
 
-std::string Compress(const std::string& data, int memory, int order)
+std::string PpmdCompress(const std::string& data, int memory, int order)
 {
 	memory_input source(data);
 	memory_output target;
@@ -71,7 +71,7 @@ TEST(PpmdCoderTest, ParameterWord)
 	    {16, 6, 0x00F5},
 	};
 	for (const auto& c : cases) {
-		const std::string stream = Compress("", c.memory, c.order);
+		const std::string stream = PpmdCompress("", c.memory, c.order);
 		EXPECT_EQ(Word(stream), c.word) << c.memory << " " << c.order;
 	}
 }
@@ -79,7 +79,7 @@ TEST(PpmdCoderTest, ParameterWord)
 TEST(PpmdCoderTest, EmptyInput)
 {
 	// The parameter word, the end marker's bytes and the four closing bytes.
-	const std::string stream = Compress("", 1, 6);
+	const std::string stream = PpmdCompress("", 1, 6);
 	EXPECT_GE(stream.size(), 6u);
 	const ppmd_decoded d = PpmdDecompress(stream);
 	EXPECT_EQ(d.error, "");
@@ -107,7 +107,7 @@ TEST(PpmdCoderTest, RoundTrips)
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
-		const std::string stream = Compress(c.data, c.memory, c.order);
+		const std::string stream = PpmdCompress(c.data, c.memory, c.order);
 		const ppmd_decoded d = PpmdDecompress(stream);
 		EXPECT_EQ(d.error, "");
 		EXPECT_TRUE(d.data == c.data);
@@ -125,7 +125,7 @@ TEST(PpmdCoderTest, ModelRestartsWhenMemoryRunsOut)
 		for (int i = 0; i < 500; ++i)
 			data.push_back(static_cast<char>(rng()));
 	}
-	const std::string stream = Compress(data, 1, 16);
+	const std::string stream = PpmdCompress(data, 1, 16);
 	const ppmd_decoded d = PpmdDecompress(stream);
 	EXPECT_EQ(d.error, "");
 	EXPECT_TRUE(d.data == data);
@@ -133,7 +133,7 @@ TEST(PpmdCoderTest, ModelRestartsWhenMemoryRunsOut)
 
 TEST(PpmdCoderTest, StopsAtTheEndMarker)
 {
-	const std::string stream = Compress("some text, some text", 1, 4);
+	const std::string stream = PpmdCompress("some text, some text", 1, 4);
 	const ppmd_decoded d = PpmdDecompress(stream + "trailing");
 	EXPECT_EQ(d.error, "");
 	EXPECT_EQ(d.data, "some text, some text");
@@ -151,7 +151,7 @@ TEST(PpmdCoderTest, BadParameterWord)
 TEST(PpmdCoderTest, TruncatedOrDamagedDataEnds)
 {
 	const std::string data = sample_bytes(20000, 5);
-	const std::string stream = Compress(data, 1, 6);
+	const std::string stream = PpmdCompress(data, 1, 6);
 	for (size_t cut = 0; cut < stream.size(); cut += 1 + cut / 16) {
 		const ppmd_decoded d = PpmdDecompress(stream.substr(0, cut));
 		EXPECT_FALSE(d.error.empty()) << cut;

@@ -43,14 +43,14 @@ public:
 	std::vector<std::string> bars;
 };
 
-struct ObserverLog {
+struct TabObserverLog {
 	MessageRecorder* recorder = nullptr;
 	std::vector<std::string> lines;
 };
 
 void ObserveTabs(VD_Object*, const char* key, void* context, VD_Message* change)
 {
-	auto* log = static_cast<ObserverLog*>(context);
+	auto* log = static_cast<TabObserverLog*>(context);
 	log->lines.push_back(std::string(change->GetBool(kValueChangeIsPriorKey) ? "will " : "did ")
 	    + key + " after " + std::to_string(log->recorder->codes.size()));
 }
@@ -255,7 +255,7 @@ TEST_F(TabBarTest, ClickingAnotherTabSendsOnceAfterTheNotification)
 {
 	VD_TabBar* bar = Make(3);
 	DrawAll();
-	ObserverLog log;
+	TabObserverLog log;
 	log.recorder = fRecorder;
 	bar->AddValueObserver(&ObserveTabs, kValueObservePrior, VD_TabBar::kActiveTabKey, &log);
 	Click(TabCentre(bar, 0));
@@ -326,7 +326,7 @@ TEST_F(TabBarTest, MovingATabNotifiesSendsAndActivatesIt)
 {
 	VD_TabBar* bar = Make(4);
 	bar->SetTabOrderMessage(kOrder);
-	ObserverLog log;
+	TabObserverLog log;
 	log.recorder = fRecorder;
 	bar->AddValueObserver(&ObserveTabs, kValueObservePrior, VD_TabBar::kTabOrderChangedKey, &log);
 	bar->MoveTab(3, 1);
