@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vd_guibase/geometry_compare.h"
+
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_thread.h"
@@ -17,16 +19,6 @@
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_platform/window/vdp_windowsystem.h"
 #include "vd_platform/window/vdp_windowsystemfake.h"
-
-static bool operator==(const VD_Rect& a, const VD_Rect& b)
-{
-	return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-static std::ostream& operator<<(std::ostream& out, const VD_Rect& r)
-{
-	return out << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
-}
 
 namespace {
 
