@@ -15,6 +15,9 @@ function(kovo_add_layer name)
   endif()
 endfunction()
 
+option(KOVO_UNITY_TESTS "Compile the test programs' files in batches (unity build)" ON)
+set(KOVO_UNITY_BATCH 8 CACHE STRING "Test files per unity batch")
+
 # kovo_add_test(name SOURCES files... LINKS libs...)
 # One test program per subsystem folder keeps the link count down.
 function(kovo_add_test name)
@@ -25,6 +28,15 @@ function(kovo_add_test name)
   # Test code needs no heavy optimisation, the libraries it drives are built optimised: this
   # keeps the test build cheap.
   target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
+  # Test files compile in batches: each batch parses GoogleTest and the layer headers once.
+  # Files of one program share a batch, so their file-local names must differ.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${KOVO_UNITY_TESTS}
+                        UNITY_BUILD_BATCH_SIZE ${KOVO_UNITY_BATCH})
+  if(KOVO_UNITY_TESTS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # A batch includes the test files, so GCC takes a fixture in a file's anonymous namespace,
+    # used by a test at file scope, for one shared through a header: it is not.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   # Test names carry the case names, never the printed bytes of a parameter.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

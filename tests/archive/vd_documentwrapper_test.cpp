@@ -25,12 +25,12 @@ using archive_test::read_file;
 using archive_test::scratch_dir;
 using archive_test::write_file;
 
-struct ErrorHolder {
-	~ErrorHolder() { DeleteOwnedError(fError); }
+struct WrapperErrorHolder {
+	~WrapperErrorHolder() { DeleteOwnedError(fError); }
 	VD_Error* fError = nullptr;
 };
 
-void ExpectError(const VD_Error* error, const char* domain, const char* message, int32_t code)
+void ExpectWrapperError(const VD_Error* error, const char* domain, const char* message, int32_t code)
 {
 	ASSERT_NE(error, nullptr);
 	EXPECT_STREQ(error->fDomain->Buffer(), domain);
@@ -82,7 +82,7 @@ TEST_F(DocumentWrapperTest, EveryPackagedKindWritesAPackageThatReadsBack)
 		wrapper.AddProjectName(member.c_str());
 		wrapper.SetPreviewName("preview.jpg");
 		VD_JSONWriter writer;
-		ErrorHolder error;
+		WrapperErrorHolder error;
 		ASSERT_TRUE(wrapper.WriteCompressed(path.c_str(), Preview().c_str(), writer, &error.fError,
 		    [&](VD_JSONWriter& w) { return FillDocument(w, row.extension); }));
 		EXPECT_EQ(error.fError, nullptr);
@@ -127,7 +127,7 @@ TEST_F(DocumentWrapperTest, StandaloneProjectGoesToTheWritersTarget)
 	write_file(other, "previous");
 	VD_JSONWriter writer;
 	writer.SetTargetPath(target.c_str());
-	ErrorHolder error;
+	WrapperErrorHolder error;
 	ASSERT_TRUE(WriteStandaloneProject(other.c_str(), writer, &error.fError,
 	    [](VD_JSONWriter& w) { return FillDocument(w, "kovo"); }));
 	EXPECT_EQ(read_file(target), writer.OutputText());
@@ -143,7 +143,7 @@ TEST_F(DocumentWrapperTest, PackageSaveNeverWritesThroughALinkBesideTheTarget)
 	VD_DocumentWrapper wrapper;
 	wrapper.SetProjectName("Project.kovoproj");
 	VD_JSONWriter writer;
-	ErrorHolder error;
+	WrapperErrorHolder error;
 	ASSERT_TRUE(wrapper.WriteCompressed(path.c_str(), nullptr, writer, &error.fError,
 	    [](VD_JSONWriter& w) { return FillDocument(w, "kovo"); }));
 	EXPECT_EQ(read_file(victim), "untouched");
@@ -166,9 +166,9 @@ TEST_F(DocumentWrapperTest, StandaloneFilesReadExactly)
 	ASSERT_TRUE(wrapper.Open(path.c_str()));
 	EXPECT_EQ(wrapper.Size(), 0);
 
-	ErrorHolder error;
+	WrapperErrorHolder error;
 	EXPECT_FALSE(wrapper.Open(fDir.file("missing.kovo").c_str(), &error.fError));
-	ExpectError(error.fError, kDomain, "Failed to open project.", ENOENT);
+	ExpectWrapperError(error.fError, kDomain, "Failed to open project.", ENOENT);
 	EXPECT_EQ(wrapper.Size(), 0);
 }
 
@@ -199,27 +199,27 @@ TEST_F(DocumentWrapperTest, AcceptedNamesInOrder)
 	ASSERT_TRUE(wrapper.Open(second.c_str()));
 	EXPECT_EQ(Data(wrapper), "zelto");
 
-	ErrorHolder readFailed;
+	WrapperErrorHolder readFailed;
 	EXPECT_FALSE(wrapper.Open(empty.c_str(), &readFailed.fError));
-	ExpectError(readFailed.fError, kDomain, "Failed to extract Project file.", -1);
+	ExpectWrapperError(readFailed.fError, kDomain, "Failed to extract Project file.", -1);
 	EXPECT_EQ(Data(wrapper), "zelto");
 
 	VD_DocumentWrapper brush;
 	brush.AddProjectName("brush.json");
-	ErrorHolder notFound;
+	WrapperErrorHolder notFound;
 	EXPECT_FALSE(brush.Open(both.c_str(), &notFound.fError));
-	ExpectError(notFound.fError, kDomain, "Project file not found.", -1);
+	ExpectWrapperError(notFound.fError, kDomain, "Project file not found.", -1);
 
 	VD_DocumentWrapper nameless;
-	ErrorHolder noNames;
+	WrapperErrorHolder noNames;
 	EXPECT_FALSE(nameless.Open(both.c_str(), &noNames.fError));
-	ExpectError(noNames.fError, kDomain, "Project file not found.", -1);
+	ExpectWrapperError(noNames.fError, kDomain, "Project file not found.", -1);
 
 	// A damaged package lists no members.
 	write_file(empty, std::string("PK\x03\x04", 4) + "broken");
-	ErrorHolder broken;
+	WrapperErrorHolder broken;
 	EXPECT_FALSE(wrapper.Open(empty.c_str(), &broken.fError));
-	ExpectError(broken.fError, kDomain, "Project file not found.", -1);
+	ExpectWrapperError(broken.fError, kDomain, "Project file not found.", -1);
 }
 
 TEST_F(DocumentWrapperTest, OptionalMembers)
@@ -256,21 +256,21 @@ TEST_F(DocumentWrapperTest, FillFailuresLeaveThePreviousFile)
 	VD_JSONWriter writer;
 	const auto failing = [](VD_JSONWriter&) { return 5; };
 
-	ErrorHolder standalone;
+	WrapperErrorHolder standalone;
 	EXPECT_FALSE(WriteStandaloneProject(path.c_str(), writer, &standalone.fError, failing));
-	ExpectError(standalone.fError, kDomain, "Failed to write stand-alone project.", 5);
+	ExpectWrapperError(standalone.fError, kDomain, "Failed to write stand-alone project.", 5);
 
 	// The writer names the file; a writer without a target fails whatever path is passed.
-	ErrorHolder noPath;
+	WrapperErrorHolder noPath;
 	EXPECT_FALSE(WriteStandaloneProject(path.c_str(), writer, &noPath.fError,
 	    [](VD_JSONWriter& w) { return FillDocument(w, "x"); }));
-	ExpectError(noPath.fError, kDomain, "Failed to write stand-alone project.", -6);
+	ExpectWrapperError(noPath.fError, kDomain, "Failed to write stand-alone project.", -6);
 
 	VD_DocumentWrapper wrapper;
 	wrapper.SetProjectName("Project.kovoproj");
-	ErrorHolder compressed;
+	WrapperErrorHolder compressed;
 	EXPECT_FALSE(wrapper.Write(path.c_str(), true, nullptr, writer, &compressed.fError, failing));
-	ExpectError(compressed.fError, kDomain, "Failed to write compressed project.", 5);
+	ExpectWrapperError(compressed.fError, kDomain, "Failed to write compressed project.", 5);
 	EXPECT_EQ(read_file(path), "previous");
 	EXPECT_NE(access((path + ".temp").c_str(), F_OK), 0);
 }
@@ -292,7 +292,7 @@ TEST_F(DocumentWrapperTest, PackageCutShortLeavesThePreviousFile)
 	limited.rlim_cur = 8192;
 	sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
 	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-	ErrorHolder error;
+	WrapperErrorHolder error;
 	const bool written = wrapper.WriteCompressed(path.c_str(), preview.c_str(), writer,
 	    &error.fError, [](VD_JSONWriter& w) { return FillDocument(w, "x"); });
 	setrlimit(RLIMIT_FSIZE, &old);
@@ -336,7 +336,7 @@ TEST_F(DocumentWrapperTest, FolderNamesOfAnyScriptRoundTrip)
 		wrapper.AddProjectName("Project.kovoproj");
 		wrapper.SetPreviewName("preview.jpg");
 		VD_JSONWriter writer;
-		ErrorHolder error;
+		WrapperErrorHolder error;
 		ASSERT_TRUE(wrapper.WriteCompressed(path.c_str(), Preview().c_str(), writer, &error.fError,
 		    [&](VD_JSONWriter& w) { return FillDocument(w, c.folder); }));
 		EXPECT_EQ(Listing(folder), std::vector<std::string> {"Doc \xF0\x9F\x90\xB8.kovo"});
@@ -353,7 +353,7 @@ TEST_F(DocumentWrapperTest, FolderNamesOfAnyScriptRoundTrip)
 		// A save that fails leaves the folder as it was: the old package, no temporary file.
 		const std::string before = read_file(path);
 		VD_JSONWriter failing;
-		ErrorHolder failure;
+		WrapperErrorHolder failure;
 		EXPECT_FALSE(wrapper.WriteCompressed(path.c_str(), nullptr, failing, &failure.fError,
 		    [](VD_JSONWriter&) { return 5; }));
 		EXPECT_EQ(Listing(folder), std::vector<std::string> {"Doc \xF0\x9F\x90\xB8.kovo"});

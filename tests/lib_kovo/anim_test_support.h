@@ -10,25 +10,7 @@
 #include "vd_base/foundation/vd_memstream.h"
 #include "vd_lua/lua/vd_console.h"
 
-// Collects the script console's lines while it lives.
-class ConsoleCapture {
-public:
-	ConsoleCapture() { SetConsoleSink(&ConsoleCapture::_Sink, this); }
-	~ConsoleCapture() { SetConsoleSink(nullptr, nullptr); }
-	ConsoleCapture(const ConsoleCapture&) = delete;
-	ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-
-	const std::vector<std::string>& Lines() const { return fLines; }
-	void Clear() { fLines.clear(); }
-
-private:
-	static void _Sink(const char* text, bool, void* cookie)
-	{
-		static_cast<ConsoleCapture*>(cookie)->fLines.emplace_back(text);
-	}
-
-	std::vector<std::string> fLines;
-};
+#include "lib_kovo/console_capture.h"
 
 // New keys take linear interpolation while it lives, so expected values stay simple.
 class DefaultInterpScope {

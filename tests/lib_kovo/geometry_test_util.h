@@ -20,32 +20,7 @@
 #include "vd_base/foundation/vd_memstream.h"
 #include "vd_lua/lua/vd_console.h"
 
-// Collects the script console's lines while alive.
-class ConsoleCapture {
-public:
-	ConsoleCapture() { SetConsoleSink(&ConsoleCapture::_Sink, this); }
-	~ConsoleCapture() { SetConsoleSink(nullptr, nullptr); }
-	ConsoleCapture(const ConsoleCapture&) = delete;
-	ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-
-	const std::vector<std::string>& Lines() const { return fLines; }
-	bool Saw(const char* text) const
-	{
-		for (const std::string& line : fLines) {
-			if (line == text)
-				return true;
-		}
-		return false;
-	}
-
-private:
-	static void _Sink(const char* text, bool, void* cookie)
-	{
-		static_cast<ConsoleCapture*>(cookie)->fLines.push_back(text);
-	}
-
-	std::vector<std::string> fLines;
-};
+#include "lib_kovo/console_capture.h"
 
 // Writes with write (for a document file when projectPath is given, else an in-memory copy), then
 // parses the text into reader, whose current value becomes the written object.

@@ -29,7 +29,7 @@ struct SampleOptions {
 	std::vector<std::string> comps;
 };
 
-std::string FileText(const std::string& path)
+std::string RunFileText(const std::string& path)
 {
 	std::ifstream in(path, std::ios::binary);
 	std::stringstream text;
@@ -132,8 +132,8 @@ TEST_F(RenderRun, RendersTheRangeToNumberedImageFiles)
 		EXPECT_FALSE(Exists("out/sample_00000.png"));
 		EXPECT_FALSE(Exists("out/sample_00004.png"));
 		// Successive frames of the animation differ.
-		EXPECT_NE(FileText(fFolder.File("out/sample_00001.png")),
-		    FileText(fFolder.File("out/sample_00003.png")));
+		EXPECT_NE(RunFileText(fFolder.File("out/sample_00001.png")),
+		    RunFileText(fFolder.File("out/sample_00003.png")));
 	}
 }
 
@@ -149,7 +149,7 @@ TEST_F(RenderRun, EachFormatWritesItsOwnKindOfOutput)
 	ASSERT_EQ(
 	    Run({"sample.kovoproj", "-format", "GIF", "-start", "1", "-end", "4", "-outfolder", "out"}),
 	    0);
-	const std::string gif = FileText(fFolder.File("out/sample.gif"));
+	const std::string gif = RunFileText(fFolder.File("out/sample.gif"));
 	ASSERT_GT(gif.size(), 6u);
 	EXPECT_EQ(gif.substr(0, 4), "GIF8");
 	// One image descriptor per frame at most; frame differencing may merge identical ones.
@@ -244,7 +244,7 @@ TEST_F(RenderRun, ALogTakesEveryDocumentsLinesAndStandardOutputStaysEmpty)
 	              "-start", "1", "-end", "2", "-outfolder", "out"}),
 	    0);
 	EXPECT_EQ(fOut, "");
-	const std::string log = FileText(fFolder.File("run.log"));
+	const std::string log = RunFileText(fFolder.File("run.log"));
 	EXPECT_NE(log.find("Document Path: " + fFolder.File("one.kovoproj")), std::string::npos);
 	EXPECT_NE(log.find("Document Path: " + fFolder.File("two.kovoproj")), std::string::npos);
 	size_t done = 0;

@@ -17,8 +17,8 @@ namespace {
 
 bytes deflate_bytes(const bytes& data, int level, int extent = 15)
 {
-	memory_input source(data);
-	memory_output target;
+	bytes_input source(data);
+	bytes_output target;
 	deflate::compressor coder(&source, &target, extent, level);
 	coder.process();
 	return target.fBytes;
@@ -26,8 +26,8 @@ bytes deflate_bytes(const bytes& data, int level, int extent = 15)
 
 bytes inflate_bytes(const bytes& stream, int extent = 15)
 {
-	memory_input source(stream);
-	memory_output target;
+	bytes_input source(stream);
+	bytes_output target;
 	deflate::decompressor coder(&source, &target, extent);
 	coder.process();
 	return target.fBytes;
@@ -44,7 +44,7 @@ struct block_header {
 
 block_header first_block(const bytes& stream)
 {
-	memory_input source(stream);
+	bytes_input source(stream);
 	nio::bit_input<1, 1, 0> bits(&source);
 	bits.open();
 	block_header h {};
@@ -181,8 +181,8 @@ TEST(compressor, distance_code_count_of_a_block)
 
 TEST(compressor, extent_and_level_are_normalised)
 {
-	memory_input source({});
-	memory_output target;
+	bytes_input source({});
+	bytes_output target;
 	struct expectation {
 		int extent, level, wantExtent, wantLevel;
 	};
@@ -197,8 +197,8 @@ TEST(compressor, extent_and_level_are_normalised)
 TEST(compressor, runs_only_with_a_zip_extent)
 {
 	for (int extent : {14, 17, 25}) {
-		memory_input source({1, 2, 3});
-		memory_output target;
+		bytes_input source({1, 2, 3});
+		bytes_output target;
 		deflate::compressor coder(&source, &target, extent, 6);
 		try {
 			coder.process();
@@ -213,7 +213,7 @@ TEST(compressor, output_and_input_streams_round_trip_on_worker_threads)
 {
 	const bytes data = text_data(500000, 41);
 	for (int level : {1, 6, 11}) {
-		memory_output packed;
+		bytes_output packed;
 		{
 			deflate::output out(&packed, 15, level);
 			out.open();
@@ -229,7 +229,7 @@ TEST(compressor, output_and_input_streams_round_trip_on_worker_threads)
 			}
 			out.close();
 		}
-		memory_input source(packed.fBytes);
+		bytes_input source(packed.fBytes);
 		deflate::input in(&source, 15);
 		in.open();
 		bytes unpacked(data.size() + 10);
@@ -254,7 +254,7 @@ TEST(compressor, decoder_failure_reaches_the_reader)
 	bytes stream = deflate_bytes(text_data(300000, 51), 6);
 	stream.resize(stream.size() / 2);
 	stream.push_back(0xFF);
-	memory_input source(stream);
+	bytes_input source(stream);
 	deflate::input in(&source, 15);
 	in.open();
 	bytes buffer(65536);

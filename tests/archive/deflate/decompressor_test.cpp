@@ -27,8 +27,8 @@ struct outcome {
 outcome inflate(const bytes& stream, int extent, kernel which, size_t step = SIZE_MAX)
 {
 	outcome result;
-	memory_input source(stream, step);
-	memory_output target;
+	bytes_input source(stream, step);
+	bytes_output target;
 	try {
 		deflate::decompressor coder(&source, &target, extent);
 		coder.set_kernel(which);
@@ -89,7 +89,7 @@ public:
 	}
 
 private:
-	memory_output fOut;
+	bytes_output fOut;
 	nio::bit_output<1> fBits;
 };
 
@@ -605,8 +605,8 @@ TEST(decompressor, fast_kernel_matches_the_reference_on_random_codes)
 
 TEST(decompressor, extent_checks_at_construction)
 {
-	memory_input source({});
-	memory_output target;
+	bytes_input source({});
+	bytes_output target;
 	for (int extent : {9, 26, -1}) {
 		try {
 			deflate::decompressor coder(&source, &target, extent);
@@ -627,8 +627,8 @@ TEST(decompressor, target_receives_pieces_of_about_64_kib)
 	for (int i = 0; i < 4000; ++i)
 		b.fixed(285).fixed_distance(0);
 	b.fixed(256);
-	memory_input source(b.finish());
-	memory_output target;
+	bytes_input source(b.finish());
+	bytes_output target;
 	deflate::decompressor coder(&source, &target, 15);
 	coder.process();
 	EXPECT_EQ(target.fBytes, repeated('z', 1 + 4000 * 258));

@@ -30,9 +30,9 @@ using bytes = std::vector<uint8_t>;
 
 // Reads from memory, at most `step` bytes per raw read, so that callers meet
 // short reads.
-class memory_input : public nio::input {
+class bytes_input : public nio::input {
 public:
-	explicit memory_input(bytes data, size_t step = SIZE_MAX)
+	explicit bytes_input(bytes data, size_t step = SIZE_MAX)
 	    : fData(std::move(data))
 	    , fStep(step)
 	{
@@ -66,7 +66,7 @@ private:
 	size_t fAt = 0;
 };
 
-class memory_output : public nio::output {
+class bytes_output : public nio::output {
 public:
 	void write(const void* data, size_t n) override
 	{

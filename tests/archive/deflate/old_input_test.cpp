@@ -46,7 +46,7 @@ template <class Source> std::vector<step> parse(Source& source, const bytes& dat
 std::vector<step> old_parse(
     const bytes& data, int level, uint32_t window = 32768, uint32_t longest = 258)
 {
-	memory_input in(data);
+	bytes_input in(data);
 	deflate::old_input source(&in, window, longest);
 	source.set_level(level);
 	return parse(source, data);
@@ -183,7 +183,7 @@ TEST(new_input, matches_stop_at_the_nice_length)
 	// A run of 1,000 equal bytes: a literal, then matches of at most 64 at
 	// distance 1.
 	const bytes data(1000, 'q');
-	memory_input in(data);
+	bytes_input in(data);
 	deflate::new_input source(&in, 32768, 64, 258 - 64);
 	const auto steps = parse(source, data);
 	ASSERT_GE(steps.size(), 2u);
@@ -216,13 +216,13 @@ uint64_t starting_cost(const std::vector<step>& steps)
 TEST(new_input, optimal_parse_costs_no_more_than_the_lazy_one)
 {
 	const bytes data = text_data(100000, 72);
-	memory_input in(data);
+	bytes_input in(data);
 	deflate::new_input optimal(&in, 32768, 128, 130);
 	const uint64_t best = starting_cost(parse(optimal, data));
 	const uint64_t lazy = starting_cost(old_parse(data, 9));
 	EXPECT_LT(best, lazy);
 
-	memory_input one({0x42});
+	bytes_input one({0x42});
 	deflate::new_input single(&one, 32768, 64, 194);
 	EXPECT_EQ(parse(single, {0x42}).size(), 1u);
 }

@@ -36,7 +36,7 @@ TEST(match_input, finds_the_nearest_match_of_every_length)
 		b %= 3;
 	const uint32_t window = 1024;
 	const uint32_t nice = 48;
-	memory_input source(data);
+	bytes_input source(data);
 	lz::match_input finder(&source, window, nice, 10);
 	std::vector<uint32_t> distances(nice + 1);
 	for (size_t p = 0; p < data.size(); ++p) {
@@ -67,7 +67,7 @@ TEST(match_input, window_slides_over_long_inputs)
 	bytes data;
 	for (int i = 0; i < 100; ++i)
 		data.insert(data.end(), block.begin(), block.end());
-	memory_input source(data, 777);
+	bytes_input source(data, 777);
 	lz::match_input finder(&source, window, 32, 10);
 	std::vector<uint32_t> distances(33);
 	size_t found = 0;

@@ -10,7 +10,7 @@ namespace {
 
 TEST(bit_input, low_first_fields)
 {
-	memory_input source({0xA5, 0x0F});
+	bytes_input source({0xA5, 0x0F});
 	nio::bit_input<1, 1, 0> bits(&source);
 	bits.open();
 	EXPECT_EQ(bits.get_bits(4), 0x5);
@@ -20,7 +20,7 @@ TEST(bit_input, low_first_fields)
 
 TEST(bit_input, high_first_fields)
 {
-	memory_input source({0xA5, 0x0F});
+	bytes_input source({0xA5, 0x0F});
 	nio::bit_input<0, 0, 1> bits(&source);
 	bits.open();
 	EXPECT_EQ(bits.get_bits(4), 0xA);
@@ -32,7 +32,7 @@ TEST(bit_input, high_first_fields)
 TEST(bit_input, peek_code_puts_the_first_bit_highest)
 {
 	// Stream bits of 0xB4 (1011 0100), least significant first: 0 0 1 0 1 1 0 1.
-	memory_input source({0xB4, 0x01});
+	bytes_input source({0xB4, 0x01});
 	nio::bit_input<1, 1, 1> bits(&source);
 	bits.open();
 	EXPECT_EQ(bits.peek_code(3), 0b001u);
@@ -49,7 +49,7 @@ TEST(bit_input, peek_code_puts_the_first_bit_highest)
 
 TEST(bit_input, strict_input_fails_past_the_end)
 {
-	memory_input source({0xFF});
+	bytes_input source({0xFF});
 	nio::bit_input<1, 1, 1> bits(&source);
 	bits.open();
 	EXPECT_TRUE(bits.need(8));
@@ -60,7 +60,7 @@ TEST(bit_input, strict_input_fails_past_the_end)
 
 TEST(bit_input, zero_filling_input_counts_what_it_invents)
 {
-	memory_input source({0xFF});
+	bytes_input source({0xFF});
 	nio::bit_input<1, 1, 0> bits(&source);
 	bits.open();
 	EXPECT_EQ(bits.get_bits(12), 0x0FF);
@@ -72,7 +72,7 @@ TEST(bit_input, zero_filling_input_counts_what_it_invents)
 TEST(bit_input, close_gives_back_the_bytes_not_touched)
 {
 	// Three bytes read ahead, ten bits consumed: the third byte goes back.
-	memory_input source({1, 2, 3, 4, 5});
+	bytes_input source({1, 2, 3, 4, 5});
 	nio::bit_input<1, 1, 1> bits(&source);
 	bits.open();
 	ASSERT_TRUE(bits.need(24));
@@ -86,7 +86,7 @@ TEST(bit_input, close_gives_back_the_bytes_not_touched)
 
 TEST(bit_input, high_first_close_and_bytes)
 {
-	memory_input source({0x12, 0x34, 0x56, 0x78, 0x9A});
+	bytes_input source({0x12, 0x34, 0x56, 0x78, 0x9A});
 	nio::bit_input<0, 0, 1> bits(&source);
 	bits.open();
 	EXPECT_EQ(bits.get_bits(4), 0x1);
@@ -103,7 +103,7 @@ TEST(bit_input, high_first_close_and_bytes)
 
 TEST(bit_input, zero_filling_close_gives_back_no_invented_byte)
 {
-	memory_input source({0xAB, 0xCD});
+	bytes_input source({0xAB, 0xCD});
 	nio::bit_input<1, 1, 0> bits(&source);
 	bits.open();
 	EXPECT_EQ(bits.get_bits(4), 0xB);

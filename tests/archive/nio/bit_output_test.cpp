@@ -15,7 +15,7 @@ namespace {
 
 bytes written(void (*fill)(nio::bit_output<1>&))
 {
-	memory_output target;
+	bytes_output target;
 	nio::bit_output<1> bits(&target);
 	bits.open();
 	fill(bits);
@@ -46,7 +46,7 @@ TEST(bit_output, a_flush_aligns_to_a_byte)
 
 TEST(bit_output, tell_counts_the_partial_byte)
 {
-	memory_output target;
+	bytes_output target;
 	nio::bit_output<1> bits(&target);
 	bits.open();
 	EXPECT_EQ(bits.tell(), 0u);
@@ -63,7 +63,7 @@ TEST(bit_output, random_fields_read_back)
 	const uint32_t seed = 1234567u;
 	std::mt19937 rng(seed);
 	std::vector<std::pair<uint32_t, int>> fields;
-	memory_output target;
+	bytes_output target;
 	{
 		nio::bit_output<1> bits(&target);
 		bits.open();
@@ -75,7 +75,7 @@ TEST(bit_output, random_fields_read_back)
 		}
 		bits.close();
 	}
-	memory_input source(target.fBytes);
+	bytes_input source(target.fBytes);
 	nio::bit_input<1, 1, 1> in(&source);
 	in.open();
 	for (const auto& [value, n] : fields)
@@ -94,7 +94,7 @@ TEST(bit_output, long_streams_with_flushes_read_back_and_tell_their_size)
 		bool flushAfter;
 	};
 	std::vector<field> fields;
-	memory_output target;
+	bytes_output target;
 	nio::bit_output<1> bits(&target);
 	bits.open();
 	uint64_t totalBits = 0;
@@ -115,7 +115,7 @@ TEST(bit_output, long_streams_with_flushes_read_back_and_tell_their_size)
 	bits.close();
 	ASSERT_EQ(target.fBytes.size(), (totalBits + 7) / 8);
 
-	memory_input source(target.fBytes);
+	bytes_input source(target.fBytes);
 	nio::bit_input<1, 1, 1> in(&source);
 	in.open();
 	uint64_t readBits = 0;

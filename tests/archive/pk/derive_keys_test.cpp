@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string Hex(const uint8_t* bytes, size_t n)
+std::string KeyHex(const uint8_t* bytes, size_t n)
 {
 	static const char kHex[] = "0123456789abcdef";
 	std::string s;
@@ -24,7 +24,7 @@ std::string Pbkdf2(
 	std::vector<uint8_t> out(length);
 	pk::pbkdf2_sha1(passphrase, reinterpret_cast<const uint8_t*>(salt.data()), salt.size(),
 	    iterations, out.data(), out.size());
-	return Hex(out.data(), out.size());
+	return KeyHex(out.data(), out.size());
 }
 
 // RFC 6070.
@@ -50,7 +50,7 @@ TEST(DeriveKeysTest, SplitsOneOutputInOrder)
 	pk::derive_keys(
 	    "pw", s, salt.size(), aes, sizeof(aes), hmac, sizeof(hmac), verifier, sizeof(verifier));
 	const std::string whole = Pbkdf2("pw", salt, 1000, 66);
-	EXPECT_EQ(Hex(aes, 32) + Hex(hmac, 32) + Hex(verifier, 2), whole);
+	EXPECT_EQ(KeyHex(aes, 32) + KeyHex(hmac, 32) + KeyHex(verifier, 2), whole);
 }
 
 } // namespace

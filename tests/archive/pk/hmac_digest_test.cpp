@@ -6,7 +6,7 @@
 
 namespace {
 
-std::string Hex(const uint8_t* bytes, size_t n)
+std::string HmacHex(const uint8_t* bytes, size_t n)
 {
 	static const char kHex[] = "0123456789abcdef";
 	std::string s;
@@ -25,7 +25,7 @@ std::string Hmac(const std::string& key, const std::string& data)
 	if (!data.empty())
 		h.update(data.data(), data.size());
 	h.finish();
-	return Hex(h.value(), 20);
+	return HmacHex(h.value(), 20);
 }
 
 // RFC 2202, HMAC-SHA1.
@@ -55,14 +55,14 @@ TEST(HmacDigestTest, KeyInPiecesMatchesKeyInOne)
 	h.key(key.data() + 40, 40);
 	h.update(data.data(), data.size());
 	h.finish();
-	EXPECT_EQ(Hex(h.value(), 20), Hmac(key, data));
+	EXPECT_EQ(HmacHex(h.value(), 20), Hmac(key, data));
 
 	h.reset();
 	h.key("Je", 2);
 	h.key("fe", 2);
 	h.update("what do ya want for nothing?", 28);
 	h.finish();
-	EXPECT_EQ(Hex(h.value(), 20), Hmac("Jefe", "what do ya want for nothing?"));
+	EXPECT_EQ(HmacHex(h.value(), 20), Hmac("Jefe", "what do ya want for nothing?"));
 }
 
 TEST(HmacDigestTest, KeyWithoutData)

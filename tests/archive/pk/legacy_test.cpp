@@ -117,15 +117,15 @@ private:
 	int fCount = 0;
 };
 
-struct decoded {
+struct decoded_legacy {
 	std::string data;
 	std::string error;
 };
 
 // Reads a filter input to its end; close() is part of the reading.
-template <class Input, class... Args> decoded ReadAll(const std::string& stored, Args... args)
+template <class Input, class... Args> decoded_legacy ReadAll(const std::string& stored, Args... args)
 {
-	decoded d;
+	decoded_legacy d;
 	memory_input source(stored);
 	Input in(&source, args...);
 	try {
@@ -141,9 +141,9 @@ template <class Input, class... Args> decoded ReadAll(const std::string& stored,
 	return d;
 }
 
-decoded Unshrink(const std::string& stored, uint64_t size)
+decoded_legacy Unshrink(const std::string& stored, uint64_t size)
 {
-	decoded d;
+	decoded_legacy d;
 	memory_input source(stored);
 	memory_output target;
 	pk::shrink_decoder coder(&source, &target, stored.size(), size);
@@ -250,7 +250,7 @@ TEST(ReduceTest, EscapesAndCopies)
 	EXPECT_EQ(ReadAll<pk::reduce_input>(Reduced({'a', 'b', 144, 0x03, 1}), 1, uint64_t(8)).data,
 	    "abababab");
 	// Factor 1, length field 0x7F: a further length byte follows.
-	const decoded longRun
+	const decoded_legacy longRun
 	    = ReadAll<pk::reduce_input>(Reduced({'z', 144, 0x7F, 10, 0}), 1, uint64_t(1 + 140));
 	EXPECT_EQ(longRun.data, std::string(141, 'z'));
 	// Factor 4: lengths 0x0F wide, distances (V >> 4) * 256 + C + 1; a copy
@@ -306,7 +306,7 @@ TEST(ImplodeTest, CopiesWithBothDictionaries)
 		w.put(1, 1).put('h', 8).put(1, 1).put('o', 8);
 		// Distance 2 (low bits 1, code 0), length 2 + 3 (code 3).
 		w.put(0, 1).put(1, low).code(~0u & 63, 6).code(~3u & 63, 6);
-		const decoded d = ReadAll<pk::implode_input>(trees + w.bytes(), uint64_t(7), false, big);
+		const decoded_legacy d = ReadAll<pk::implode_input>(trees + w.bytes(), uint64_t(7), false, big);
 		EXPECT_EQ(d.error, "");
 		EXPECT_EQ(d.data, "hohohoh") << big;
 	}
@@ -343,7 +343,7 @@ TEST(ImplodeTest, CodesOutsideAnIncompleteTreeFail)
 	std::string distances("\x04\x00\xFF\xFF\xFF\xEF", 6);
 	bit_writer w;
 	w.put(0, 1).put(0, 6).put(0xFFFF, 16).put(0, 8);
-	const decoded d = ReadAll<pk::implode_input>(
+	const decoded_legacy d = ReadAll<pk::implode_input>(
 	    FlatTree(64, 6) + distances + w.bytes(), uint64_t(10), false, false);
 	EXPECT_EQ(d.error, "bad implode distance code");
 }
@@ -360,7 +360,7 @@ TEST(ImplodeTest, DataThatEndsEarlyFails)
 TEST(DclTest, PublishedExample)
 {
 	const std::string stored("\x00\x04\x82\x24\x25\x8f\x80\x7f", 8);
-	const decoded d = ReadAll<pk::dcl_input>(stored);
+	const decoded_legacy d = ReadAll<pk::dcl_input>(stored);
 	EXPECT_EQ(d.error, "");
 	EXPECT_EQ(d.data, "AIAIAIAIAIAIA");
 }

@@ -17,7 +17,7 @@ using archive_test::memory_input;
 using archive_test::memory_output;
 using archive_test::sample_bytes;
 
-std::string Compress(const std::string& data, int memory, int order)
+std::string PpmdCompress(const std::string& data, int memory, int order)
 {
 	memory_input source(data);
 	memory_output target;
@@ -26,15 +26,15 @@ std::string Compress(const std::string& data, int memory, int order)
 	return target.fData;
 }
 
-struct decoded {
+struct ppmd_decoded {
 	std::string data;
 	std::string error;
 	std::string rest;
 };
 
-decoded Decompress(const std::string& stream)
+ppmd_decoded PpmdDecompress(const std::string& stream)
 {
-	decoded d;
+	ppmd_decoded d;
 	memory_input source(stream);
 	memory_output target;
 	ppmdi::decompressor coder(&source, &target);
@@ -71,7 +71,7 @@ TEST(PpmdCoderTest, ParameterWord)
 	    {16, 6, 0x00F5},
 	};
 	for (const auto& c : cases) {
-		const std::string stream = Compress("", c.memory, c.order);
+		const std::string stream = PpmdCompress("", c.memory, c.order);
 		EXPECT_EQ(Word(stream), c.word) << c.memory << " " << c.order;
 	}
 }
@@ -79,9 +79,9 @@ TEST(PpmdCoderTest, ParameterWord)
 TEST(PpmdCoderTest, EmptyInput)
 {
 	// The parameter word, the end marker's bytes and the four closing bytes.
-	const std::string stream = Compress("", 1, 6);
+	const std::string stream = PpmdCompress("", 1, 6);
 	EXPECT_GE(stream.size(), 6u);
-	const decoded d = Decompress(stream);
+	const ppmd_decoded d = PpmdDecompress(stream);
 	EXPECT_EQ(d.error, "");
 	EXPECT_EQ(d.data, "");
 }
@@ -107,8 +107,8 @@ TEST(PpmdCoderTest, RoundTrips)
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
-		const std::string stream = Compress(c.data, c.memory, c.order);
-		const decoded d = Decompress(stream);
+		const std::string stream = PpmdCompress(c.data, c.memory, c.order);
+		const ppmd_decoded d = PpmdDecompress(stream);
 		EXPECT_EQ(d.error, "");
 		EXPECT_TRUE(d.data == c.data);
 		EXPECT_LT(stream.size(), c.data.size() + 16);
@@ -125,16 +125,16 @@ TEST(PpmdCoderTest, ModelRestartsWhenMemoryRunsOut)
 		for (int i = 0; i < 500; ++i)
 			data.push_back(static_cast<char>(rng()));
 	}
-	const std::string stream = Compress(data, 1, 16);
-	const decoded d = Decompress(stream);
+	const std::string stream = PpmdCompress(data, 1, 16);
+	const ppmd_decoded d = PpmdDecompress(stream);
 	EXPECT_EQ(d.error, "");
 	EXPECT_TRUE(d.data == data);
 }
 
 TEST(PpmdCoderTest, StopsAtTheEndMarker)
 {
-	const std::string stream = Compress("some text, some text", 1, 4);
-	const decoded d = Decompress(stream + "trailing");
+	const std::string stream = PpmdCompress("some text, some text", 1, 4);
+	const ppmd_decoded d = PpmdDecompress(stream + "trailing");
 	EXPECT_EQ(d.error, "");
 	EXPECT_EQ(d.data, "some text, some text");
 	EXPECT_EQ(d.rest, "trailing");
@@ -142,18 +142,18 @@ TEST(PpmdCoderTest, StopsAtTheEndMarker)
 
 TEST(PpmdCoderTest, BadParameterWord)
 {
-	EXPECT_EQ(Decompress(std::string("\x30\x00", 2) + std::string(20, 'x')).error,
+	EXPECT_EQ(PpmdDecompress(std::string("\x30\x00", 2) + std::string(20, 'x')).error,
 	    "bad PPMd parameter word");
-	EXPECT_FALSE(Decompress("").error.empty());
-	EXPECT_FALSE(Decompress("\x17").error.empty());
+	EXPECT_FALSE(PpmdDecompress("").error.empty());
+	EXPECT_FALSE(PpmdDecompress("\x17").error.empty());
 }
 
 TEST(PpmdCoderTest, TruncatedOrDamagedDataEnds)
 {
 	const std::string data = sample_bytes(20000, 5);
-	const std::string stream = Compress(data, 1, 6);
+	const std::string stream = PpmdCompress(data, 1, 6);
 	for (size_t cut = 0; cut < stream.size(); cut += 1 + cut / 16) {
-		const decoded d = Decompress(stream.substr(0, cut));
+		const ppmd_decoded d = PpmdDecompress(stream.substr(0, cut));
 		EXPECT_FALSE(d.error.empty()) << cut;
 	}
 	const uint32_t seed = std::random_device()();
@@ -164,7 +164,7 @@ TEST(PpmdCoderTest, TruncatedOrDamagedDataEnds)
 		const size_t at = 2 + rng() % (damaged.size() - 2);
 		damaged[at] = static_cast<char>(damaged[at] ^ (1 << (rng() % 8)));
 		// Damage decodes to other bytes or fails; it always ends.
-		const decoded d = Decompress(damaged);
+		const ppmd_decoded d = PpmdDecompress(damaged);
 		EXPECT_TRUE(!d.error.empty() || d.data.size() < 40 * data.size())
 		    << "seed " << seed << ", round " << round;
 	}

@@ -19,7 +19,7 @@ std::vector<uint8_t> FromHex(const std::string& hex)
 	return bytes;
 }
 
-std::string Hex(const std::vector<uint8_t>& bytes)
+std::string CipherHex(const std::vector<uint8_t>& bytes)
 {
 	static const char kHex[] = "0123456789abcdef";
 	std::string s;
@@ -61,9 +61,9 @@ TEST_P(RijndaelKernelTest, Fips197KnownAnswers)
 		EXPECT_EQ(c.rounds(), static_cast<int>(key.size() / 4 + 6));
 		std::vector<uint8_t> block = FromHex(k.plain);
 		c.encrypt(block.data(), block.size());
-		EXPECT_EQ(Hex(block), k.encrypted);
+		EXPECT_EQ(CipherHex(block), k.encrypted);
 		c.decrypt(block.data(), block.size());
-		EXPECT_EQ(Hex(block), k.plain);
+		EXPECT_EQ(CipherHex(block), k.plain);
 	}
 }
 
@@ -111,7 +111,7 @@ TEST(RijndaelTest, KeyLengthRoundsDown)
 	c.set_key(key.data(), key.size());
 	std::vector<uint8_t> block = FromHex("00112233445566778899aabbccddeeff");
 	c.encrypt(block.data(), block.size());
-	EXPECT_EQ(Hex(block), "69c4e0d86a7b0430d8cdb78070b4c55a");
+	EXPECT_EQ(CipherHex(block), "69c4e0d86a7b0430d8cdb78070b4c55a");
 }
 
 TEST(RijndaelTest, BadSizes)

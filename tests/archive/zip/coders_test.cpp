@@ -77,7 +77,7 @@ std::string Write(const files& entries, const settings& s)
 }
 
 // Every entry's data; throws the engine's failure.
-files Read(const std::string& archive, const std::string& passphrase)
+files ReadCoded(const std::string& archive, const std::string& passphrase)
 {
 	archive_test::memory_input listing(archive);
 	archive_test::memory_input decoding(archive);
@@ -112,7 +112,7 @@ files Read(const std::string& archive, const std::string& passphrase)
 std::string ReadError(const std::string& archive, const std::string& passphrase)
 {
 	try {
-		Read(archive, passphrase);
+		ReadCoded(archive, passphrase);
 	} catch (const basic::exception& e) {
 		return e.message();
 	}
@@ -165,7 +165,7 @@ TEST(ZipCodersTest, EveryMethodAndCipherReadsBack)
 				s.passphrase = "Correct Horse";
 				s.seekable = seekable;
 				const std::string archive = Write(data, s);
-				EXPECT_EQ(Read(archive, s.passphrase), data);
+				EXPECT_EQ(ReadCoded(archive, s.passphrase), data);
 				if (c.kind) {
 					EXPECT_TRUE(RefusesWrongPassphrase(archive, "correct horse"));
 					EXPECT_EQ(ReadError(archive, ""), "bad zip passphrase");
@@ -203,7 +203,7 @@ TEST(ZipCodersTest, SaltsAndHeadersAreNeverRepeated)
 	const std::string b = Write(data, s);
 	const size_t salt = 30 + 1 + 11;
 	EXPECT_NE(a.substr(salt, 8), b.substr(salt, 8));
-	EXPECT_EQ(Read(a, "pw"), data);
+	EXPECT_EQ(ReadCoded(a, "pw"), data);
 
 	s.kind = kTraditional;
 	const std::string c = Write(data, s);
@@ -267,7 +267,7 @@ std::string TraditionalArchive(const std::string& data, const std::string& passp
 TEST(ZipCodersTest, CheckByteOfTheCrc)
 {
 	const std::string archive = TraditionalArchive("secret data", "right");
-	EXPECT_EQ(Read(archive, "right"), files({{"a", "secret data"}}));
+	EXPECT_EQ(ReadCoded(archive, "right"), files({{"a", "secret data"}}));
 	EXPECT_EQ(ReadError(archive, "wrong"), "bad zip passphrase");
 }
 
@@ -353,7 +353,7 @@ TEST_F(ZipCodersToolTest, SevenZipArchivesReadBack)
 		SCOPED_TRACE(c.name);
 		const std::string archive = Made(c.name, c.options);
 		files got;
-		ASSERT_NO_THROW(got = Read(archive, c.passphrase));
+		ASSERT_NO_THROW(got = ReadCoded(archive, c.passphrase));
 		EXPECT_EQ(Sorted(got), expected);
 		if (*c.passphrase) {
 			EXPECT_TRUE(RefusesWrongPassphrase(archive, "s3cret!"));
@@ -374,7 +374,7 @@ TEST_F(ZipCodersToolTest, SevenZipPpmdModelsThatRunOutOfMemory)
 		                       "varied.bin"},
 		              nullptr, fDir.file("big")),
 		    0);
-		const files got = Read(archive_test::read_file(path), "");
+		const files got = ReadCoded(archive_test::read_file(path), "");
 		ASSERT_EQ(got.size(), 1u);
 		EXPECT_TRUE(got[0].second == data);
 	}

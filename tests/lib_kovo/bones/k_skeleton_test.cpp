@@ -23,7 +23,7 @@ std::vector<std::string> Names(const K_Skeleton& skeleton)
 	return names;
 }
 
-std::vector<int32_t> Members(const K_BoneGroup& group)
+std::vector<int32_t> SkeletonMembers(const K_BoneGroup& group)
 {
 	std::vector<int32_t> members;
 	for (int32_t i = 0; i < group.CountBones(); i++)
@@ -206,7 +206,7 @@ TEST_F(KSkeletonChain, DeletingBoneReparentsAndRenumbers)
 	EXPECT_EQ(4, skeleton.TargetOfBone(2));
 	EXPECT_EQ(-1, skeleton.Bone(3)->fAngleControlParent);
 	ASSERT_EQ(1, skeleton.CountGroups());
-	EXPECT_EQ(std::vector<int32_t> {4}, Members(*skeleton.Group(0)));
+	EXPECT_EQ(std::vector<int32_t> {4}, SkeletonMembers(*skeleton.Group(0)));
 
 	// The child keeps its rest pose: its base at (1, 1) and angle pi/2 in bone 0's frame.
 	EXPECT_VEC_NEAR(VD_Vector2(1.0f, 1.0f), moved->fAnimPos.GetValue(0), 1e-5f);
@@ -494,7 +494,7 @@ TEST(KSkeletonFiles, JsonAppendsWithShiftedIndices)
 	EXPECT_FLOAT_EQ(10.0f, foot->fAnimParent.GetValue(6));
 	EXPECT_EQ(-1, target.Bone(10)->fParent);
 	ASSERT_EQ(1, target.CountGroups());
-	EXPECT_EQ(std::vector<int32_t> {12}, Members(*target.Group(0)));
+	EXPECT_EQ(std::vector<int32_t> {12}, SkeletonMembers(*target.Group(0)));
 	EXPECT_EQ(&target, foot->Skeleton());
 
 	K_Skeleton again;
@@ -543,7 +543,7 @@ TEST(KSkeletonFiles, LineFormatRoundTripsWithGroupsAndAppends)
 	EXPECT_EQ(0, read.Bone(1)->fParent);
 	ASSERT_EQ(1, read.CountGroups());
 	EXPECT_STREQ("arms", read.Group(0)->Name());
-	EXPECT_EQ((std::vector<int32_t> {1, 0}), Members(*read.Group(0)));
+	EXPECT_EQ((std::vector<int32_t> {1, 0}), SkeletonMembers(*read.Group(0)));
 	LegacyText again(56);
 	read.WriteLegacy(again.Writer());
 	EXPECT_EQ(text, again.Text());
@@ -553,7 +553,7 @@ TEST(KSkeletonFiles, LineFormatRoundTripsWithGroupsAndAppends)
 	ASSERT_TRUE(appended.ReadLegacy(buffer.Reader()));
 	ASSERT_EQ(5, appended.CountBones());
 	EXPECT_EQ(3, appended.Bone(4)->fParent);
-	EXPECT_EQ((std::vector<int32_t> {4, 3}), Members(*appended.Group(0)));
+	EXPECT_EQ((std::vector<int32_t> {4, 3}), SkeletonMembers(*appended.Group(0)));
 }
 
 TEST(KSkeletonFiles, LineFormatErrors)

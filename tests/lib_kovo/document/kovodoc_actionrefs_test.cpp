@@ -29,7 +29,7 @@ namespace {
 
 constexpr int32_t kStandaloneJson = 3;
 
-VD_Vector3 X(float x)
+VD_Vector3 RefX(float x)
 {
 	return VD_Vector3(x, 0.0f, 0.0f);
 }
@@ -124,7 +124,7 @@ protected:
 		source.AddLayer(std::move(owned));
 		source.SetCurrentLayer(layer);
 		layer->ActivateAction("Walk", true);
-		layer->fTranslation.SetValue(10, X(x));
+		layer->fTranslation.SetValue(10, RefX(x));
 		layer->ActivateAction(nullptr, true);
 		ActionDocument action;
 		ASSERT_TRUE(action.Write("Walk", source, fActionPath.c_str(), nullptr));
@@ -217,7 +217,7 @@ TEST_F(KovoDocActionRefsFileTest, ReadingKeepsEditsMadeAfterTheImport)
 {
 	// The action file is older than the save: the document's own edits of the action stay.
 	fLeg->ActivateAction("Walk", true);
-	fLeg->fTranslation.SetValue(10, X(42.0f));
+	fLeg->fTranslation.SetValue(10, RefX(42.0f));
 	fLeg->ActivateAction(nullptr, true);
 	SetFileTime(fActionPath, std::time(nullptr) - 5);
 	std::unique_ptr<KovoDoc> loaded = SaveAndLoad(fDocument);
@@ -227,7 +227,7 @@ TEST_F(KovoDocActionRefsFileTest, ReadingKeepsEditsMadeAfterTheImport)
 TEST_F(KovoDocActionRefsFileTest, ReadingTakesOverActionFilesChangedSinceTheSave)
 {
 	fLeg->ActivateAction("Walk", true);
-	fLeg->fTranslation.SetValue(10, X(42.0f));
+	fLeg->fTranslation.SetValue(10, RefX(42.0f));
 	fLeg->ActivateAction(nullptr, true);
 	const std::string path = Path("scene.kovoproj");
 	ASSERT_EQ(
@@ -264,7 +264,7 @@ TEST_F(KovoDocActionRefsFileTest, ReloadReplacesTheActionAndRestoresTheActiveOne
 {
 	// An extra key the file does not have must go with the old action.
 	fLeg->ActivateAction("Walk", true);
-	fLeg->fTranslation.SetValue(20, X(99.0f));
+	fLeg->fTranslation.SetValue(20, RefX(99.0f));
 	fLeg->ActivateAction("Other", true);
 	WriteAction(8.0f);
 

@@ -51,7 +51,7 @@ void WriteWhole(const std::string& path, const std::string& text)
 }
 
 // Replaces the first occurrence, failing the test when it is not there.
-std::string Replaced(std::string text, const std::string& from, const std::string& to)
+std::string FilesReplaced(std::string text, const std::string& from, const std::string& to)
 {
 	const size_t at = text.find(from);
 	EXPECT_NE(at, std::string::npos) << from;
@@ -80,7 +80,7 @@ bool HasUnzip()
 	return std::system("command -v unzip >/dev/null 2>&1") == 0;
 }
 
-struct LoadResult {
+struct FilesLoadResult {
 	std::unique_ptr<KovoDoc> document;
 	bool loaded = false;
 	int32_t code = 0;
@@ -88,9 +88,9 @@ struct LoadResult {
 	std::string message;
 };
 
-LoadResult Load(const std::string& path, bool acceptNewer = false)
+FilesLoadResult Load(const std::string& path, bool acceptNewer = false)
 {
-	LoadResult result;
+	FilesLoadResult result;
 	result.document = std::make_unique<KovoDoc>();
 	VD_Error* error = nullptr;
 	result.loaded = result.document->LoadFromFile(path.c_str(), true, acceptNewer, &error);
@@ -182,7 +182,7 @@ TEST_F(KovoDocFilesTest, StandaloneJsonReadsBackAndWritesAgainByteIdentical)
 	EXPECT_EQ(first.rfind("{\n  \"mime_type\"", 0), 0u) << first.substr(0, 40);
 	EXPECT_NE(first.find("\"audio/music.wav\""), std::string::npos);
 
-	LoadResult read = Load(path);
+	FilesLoadResult read = Load(path);
 	ASSERT_TRUE(read.loaded) << read.message;
 	EXPECT_FALSE(read.document->IsLoading());
 	EXPECT_FALSE(read.document->LoadFailed());
@@ -223,7 +223,7 @@ TEST_F(KovoDocFilesTest, PackageHoldsProjectAndPreviewAndReadsBack)
 		std::fprintf(stderr, "unzip is not installed: the package is not tested with it\n");
 	}
 
-	LoadResult read = Load(path);
+	FilesLoadResult read = Load(path);
 	ASSERT_TRUE(read.loaded) << read.message;
 	const std::string again = Path("again.kovo");
 	ASSERT_EQ(read.document->SaveToFile(again.c_str(), 1, nullptr, true, image.get(), 0, false), 0);
@@ -266,7 +266,7 @@ TEST_F(KovoDocFilesTest, FormerProductPackageKeepsItsProjectName)
 	ASSERT_EQ(fDocument.SaveToFile(path.c_str(), 10, nullptr, false, nullptr, 0, false), 0);
 	EXPECT_FALSE(Member(path, "Project.zeltoproj").empty());
 	EXPECT_TRUE(Member(path, "Project.kovoproj").empty());
-	LoadResult read = Load(path);
+	FilesLoadResult read = Load(path);
 	ASSERT_TRUE(read.loaded) << read.message;
 	EXPECT_EQ(read.document->CountLayers(), 3);
 }
@@ -282,7 +282,7 @@ TEST_F(KovoDocFilesTest, OlderTextReadsBackAndWritesAgainByteIdentical)
 	EXPECT_EQ(first.find("{\""), std::string::npos);
 	EXPECT_NE(first.find("soundtrack \"audio/music.wav\""), std::string::npos) << first;
 
-	LoadResult read = Load(path);
+	FilesLoadResult read = Load(path);
 	ASSERT_TRUE(read.loaded) << read.message;
 	EXPECT_EQ(read.document->CountLayers(), 3);
 	const std::string again = Path("again.zlto");
@@ -310,15 +310,15 @@ TEST_F(KovoDocFilesTest, RefusedJsonDocumentsGiveTheirRecords)
 		std::string message;
 	};
 	const Case cases[] = {
-	    {"newer version", Replaced(good, "\"version\":1040", "\"version\":1041"), -19,
+	    {"newer version", FilesReplaced(good, "\"version\":1040", "\"version\":1041"), -19,
 	        "KovoDocError", "The version of the file is newer and may load or render properly."},
-	    {"newer major version", Replaced(good, "\"major_version\":1", "\"major_version\":2"), -1,
+	    {"newer major version", FilesReplaced(good, "\"major_version\":1", "\"major_version\":2"), -1,
 	        "KovoDocError", "The version of the file is newer than the application can read."},
-	    {"no mime type", Replaced(good, "\"mime_type\"", "\"mime_kind\""), -1, "KovoDocError",
+	    {"no mime type", FilesReplaced(good, "\"mime_type\"", "\"mime_kind\""), -1, "KovoDocError",
 	        "Bad Header: mime_type"},
-	    {"no version", Replaced(good, "\"version\":1040", "\"versio\":1040"), -1, "KovoDocError",
+	    {"no version", FilesReplaced(good, "\"version\":1040", "\"versio\":1040"), -1, "KovoDocError",
 	        "Bad Header: version"},
-	    {"integer fps", Replaced(good, "\"fps\":24.0", "\"fps\":24"), -1, "KovoDocError",
+	    {"integer fps", FilesReplaced(good, "\"fps\":24.0", "\"fps\":24"), -1, "KovoDocError",
 	        "Type mismatch: got INT expected DOUBLE at /project_data/fps"},
 	    {"empty layers", noLayers, -1, "KovoDocError",
 	        "The document is not a valid Kovo document. No layers were found."},
@@ -327,7 +327,7 @@ TEST_F(KovoDocFilesTest, RefusedJsonDocumentsGiveTheirRecords)
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
 		WriteWhole(path, c.text);
-		LoadResult read = Load(path);
+		FilesLoadResult read = Load(path);
 		EXPECT_FALSE(read.loaded);
 		EXPECT_TRUE(read.document->LoadFailed());
 		EXPECT_FALSE(read.document->IsLoading());
@@ -339,7 +339,7 @@ TEST_F(KovoDocFilesTest, RefusedJsonDocumentsGiveTheirRecords)
 	}
 
 	WriteWhole(path, cases[0].text);
-	LoadResult newer = Load(path, true);
+	FilesLoadResult newer = Load(path, true);
 	EXPECT_TRUE(newer.loaded) << newer.message;
 	EXPECT_EQ(newer.document->Version(), 1041);
 	EXPECT_FALSE(newer.document->IsLoading());
@@ -356,17 +356,17 @@ TEST_F(KovoDocFilesTest, RefusedOlderTextDocumentsGiveTheReadersText)
 		std::string message;
 	};
 	const Case cases[] = {
-	    {"newer version", Replaced(good, "version 56\n", "version 57\n"),
+	    {"newer version", FilesReplaced(good, "version 56\n", "version 57\n"),
 	        "This file is from a newer version of Kovo, and cannot be opened by this version."},
-	    {"unknown keyword", Replaced(good, "dimensions ", "bogus 1\ndimensions "),
+	    {"unknown keyword", FilesReplaced(good, "dimensions ", "bogus 1\ndimensions "),
 	        "Unknown keyword: bogus at line 6"},
-	    {"bad header", Replaced(good, "application/x-vnd.vd_kovodoc", "text/plain"),
+	    {"bad header", FilesReplaced(good, "application/x-vnd.vd_kovodoc", "text/plain"),
 	        "Bad file header: text/plain"},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
 		WriteWhole(path, c.text);
-		LoadResult read = Load(path);
+		FilesLoadResult read = Load(path);
 		EXPECT_FALSE(read.loaded);
 		EXPECT_TRUE(read.document->LoadFailed());
 		EXPECT_FALSE(read.document->IsLoading());
@@ -378,14 +378,14 @@ TEST_F(KovoDocFilesTest, RefusedOlderTextDocumentsGiveTheReadersText)
 
 TEST_F(KovoDocFilesTest, MissingAndDamagedFilesGiveTheirRecords)
 {
-	LoadResult older = Load(Path("missing.zlto"));
+	FilesLoadResult older = Load(Path("missing.zlto"));
 	EXPECT_FALSE(older.loaded);
 	EXPECT_EQ(older.code, -6);
 	EXPECT_EQ(older.domain, "KovoDocError");
 	EXPECT_EQ(older.message, "Failed to open file");
 	EXPECT_FALSE(older.document->IsLoading());
 
-	LoadResult json = Load(Path("missing.kovoproj"));
+	FilesLoadResult json = Load(Path("missing.kovoproj"));
 	EXPECT_FALSE(json.loaded);
 	EXPECT_EQ(json.domain, "VD_DocumentWrapperError");
 	EXPECT_EQ(json.message, "Failed to open project.");
@@ -393,7 +393,7 @@ TEST_F(KovoDocFilesTest, MissingAndDamagedFilesGiveTheirRecords)
 
 	const std::string damaged = Path("damaged.zlto");
 	WriteWhole(damaged, "not a document\n");
-	LoadResult text = Load(damaged);
+	FilesLoadResult text = Load(damaged);
 	EXPECT_FALSE(text.loaded);
 	EXPECT_EQ(text.code, -5);
 	EXPECT_EQ(text.domain, "KovoDocError");
@@ -408,7 +408,7 @@ TEST_F(KovoDocFilesTest, MissingAndDamagedFilesGiveTheirRecords)
 		ASSERT_TRUE(AddFileToZipArchive(archive, "other.txt", "x", 1, nullptr));
 		ASSERT_TRUE(archive.Close());
 	}
-	LoadResult member = Load(package);
+	FilesLoadResult member = Load(package);
 	EXPECT_FALSE(member.loaded);
 	EXPECT_EQ(member.domain, "VD_DocumentWrapperError");
 	EXPECT_EQ(member.message, "Project file not found.");

@@ -16,7 +16,7 @@
 
 namespace {
 
-std::unique_ptr<KovoLayer> Named(const char* name, const char* uuid = nullptr)
+std::unique_ptr<KovoLayer> LayerNamed(const char* name, const char* uuid = nullptr)
 {
 	auto layer = std::make_unique<KovoLayer>();
 	layer->SetName(name);
@@ -47,15 +47,15 @@ protected:
 		auto a = std::make_unique<GroupLayer>();
 		a->SetName("a");
 		fA = a.get();
-		fA1 = Add(*fA, Named("a1"));
+		fA1 = Add(*fA, LayerNamed("a1"));
 		auto a2 = std::make_unique<GroupLayer>();
 		a2->SetName("a2");
 		fA2 = a2.get();
-		fA21 = Add(*fA2, Named("a21"));
+		fA21 = Add(*fA2, LayerNamed("a21"));
 		fA->AddLayer(std::move(a2), true);
 		fDoc.AddLayer(std::move(a));
-		fB = Add(fDoc, Named("b"));
-		fC = Add(fDoc, Named("c"));
+		fB = Add(fDoc, LayerNamed("b"));
+		fC = Add(fDoc, LayerNamed("c"));
 	}
 
 	KovoDoc fDoc;
@@ -95,7 +95,7 @@ TEST_F(KovoDocTreeTest, AbsoluteIDsNumberTheTreeInPreOrder)
 	EXPECT_EQ(fDoc.LayerByAbsoluteID(-1), nullptr);
 
 	KovoDoc other;
-	KovoLayer* stranger = Add(other, Named("x"));
+	KovoLayer* stranger = Add(other, LayerNamed("x"));
 	EXPECT_EQ(fDoc.LayerAbsoluteID(stranger), -1);
 	EXPECT_EQ(fDoc.LayerAbsoluteID(nullptr), -1);
 }
@@ -149,8 +149,8 @@ TEST_F(KovoDocTreeTest, FlattenAndTopLevelAncestor)
 
 TEST_F(KovoDocTreeTest, InsertAndRemove)
 {
-	fDoc.InsertLayer(Named("over b"), fB, true);
-	fDoc.InsertLayer(Named("under b"), fB, false);
+	fDoc.InsertLayer(LayerNamed("over b"), fB, true);
+	fDoc.InsertLayer(LayerNamed("under b"), fB, false);
 	ASSERT_EQ(fDoc.CountLayers(), 5);
 	EXPECT_STREQ(fDoc.Layer(1)->Name(), "under b");
 	EXPECT_STREQ(fDoc.Layer(3)->Name(), "over b");
@@ -179,7 +179,7 @@ TEST(KovoDocDuplicateTest, NamesAreNumbered)
 	};
 	for (const auto& [name, expected] : cases) {
 		KovoDoc document;
-		KovoLayer* source = Add(document, Named(name));
+		KovoLayer* source = Add(document, LayerNamed(name));
 		KovoLayer* copy = document.DuplicateLayer(source);
 		ASSERT_NE(copy, nullptr);
 		EXPECT_STREQ(copy->Name(), expected) << name;
@@ -189,9 +189,9 @@ TEST(KovoDocDuplicateTest, NamesAreNumbered)
 TEST(KovoDocDuplicateTest, TopLevelCopyGoesAboveWithANewUUID)
 {
 	KovoDoc document;
-	KovoLayer* below = Add(document, Named("below"));
-	KovoLayer* source = Add(document, Named("Head"));
-	Add(document, Named("above"));
+	KovoLayer* below = Add(document, LayerNamed("below"));
+	KovoLayer* source = Add(document, LayerNamed("Head"));
+	Add(document, LayerNamed("above"));
 	document.ClearDirty();
 
 	KovoLayer* copy = document.DuplicateLayer(source);
@@ -213,9 +213,9 @@ TEST(KovoDocDuplicateTest, SwitchChildGetsAFreeNameAndIsShown)
 	KovoDoc document;
 	auto owned = std::make_unique<SwitchLayer>();
 	SwitchLayer* switcher = owned.get();
-	KovoLayer* head = Add(*switcher, Named("Head"));
-	Add(*switcher, Named("Head 2"));
-	Add(*switcher, Named("Head 2 2"));
+	KovoLayer* head = Add(*switcher, LayerNamed("Head"));
+	Add(*switcher, LayerNamed("Head 2"));
+	Add(*switcher, LayerNamed("Head 2 2"));
 	document.AddLayer(std::move(owned));
 	document.Refresh(7, false, false);
 
@@ -230,8 +230,8 @@ TEST(KovoDocDuplicateTest, SwitchChildGetsAFreeNameAndIsShown)
 TEST(KovoDocSelectionTest, ExtendingAndTogglingTheSelection)
 {
 	KovoDoc document;
-	KovoLayer* a = Add(document, Named("a"));
-	KovoLayer* b = Add(document, Named("b"));
+	KovoLayer* a = Add(document, LayerNamed("a"));
+	KovoLayer* b = Add(document, LayerNamed("b"));
 
 	document.SetSelLayer(a, false, true);
 	document.SetSelLayer(b, true, true);
@@ -263,8 +263,8 @@ TEST(KovoDocSelectionTest, ExtendingAndTogglingTheSelection)
 TEST(KovoDocSelectionTest, TogglingASelectedLayerThatIsNotCurrentDeselectsIt)
 {
 	KovoDoc document;
-	KovoLayer* a = Add(document, Named("a"));
-	KovoLayer* b = Add(document, Named("b"));
+	KovoLayer* a = Add(document, LayerNamed("a"));
+	KovoLayer* b = Add(document, LayerNamed("b"));
 	document.SetSelLayer(a, false, false);
 	document.SetSelLayer(b, true, false);
 	document.SetSelLayer(a, true, true);
@@ -275,8 +275,8 @@ TEST(KovoDocSelectionTest, TogglingASelectedLayerThatIsNotCurrentDeselectsIt)
 TEST(KovoDocSelectionTest, SelectionChangeLeavesTheOldAction)
 {
 	KovoDoc document;
-	KovoLayer* a = Add(document, Named("a"));
-	KovoLayer* b = Add(document, Named("b"));
+	KovoLayer* a = Add(document, LayerNamed("a"));
+	KovoLayer* b = Add(document, LayerNamed("b"));
 	document.SetSelLayer(a, false, false);
 	a->ActivateAction("walk");
 	document.SetCurrentDocAction("walk");
@@ -329,13 +329,13 @@ TEST_F(KovoDocTreeTest, TimelineLayersAreCountedFromTheEnd)
 TEST(KovoDocUUIDTest, RepeatsInLowerCopiesAreRenewed)
 {
 	KovoDoc document;
-	KovoLayer* first = Add(document, Named("pasted", "u1"));
+	KovoLayer* first = Add(document, LayerNamed("pasted", "u1"));
 	auto group = std::make_unique<GroupLayer>();
 	group->SetUUID("g");
-	KovoLayer* inner = Add(*group, Named("inner", "u2"));
+	KovoLayer* inner = Add(*group, LayerNamed("inner", "u2"));
 	document.AddLayer(std::move(group));
-	KovoLayer* second = Add(document, Named("pasted", "u1"));
-	KovoLayer* third = Add(document, Named("again", "u2"));
+	KovoLayer* second = Add(document, LayerNamed("pasted", "u1"));
+	KovoLayer* third = Add(document, LayerNamed("again", "u2"));
 	EXPECT_FALSE(document.AreLayerUUIDsUnique());
 
 	document.ClearDirty();
@@ -352,8 +352,8 @@ TEST(KovoDocUUIDTest, AppendLayerUUIDsListsChildrenFirst)
 {
 	GroupLayer group;
 	group.SetUUID("g");
-	Add(group, Named("x", "x"));
-	Add(group, Named("y", "y"));
+	Add(group, LayerNamed("x", "x"));
+	Add(group, LayerNamed("y", "y"));
 	KovoDoc document;
 	VD_StringList list;
 	document.AppendLayerUUIDs(&group, list);

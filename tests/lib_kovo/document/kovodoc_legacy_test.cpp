@@ -45,7 +45,7 @@ std::unique_ptr<KovoDoc> FromText(const std::string& text, std::string& error)
 	return document;
 }
 
-bool Has(const std::string& text, const char* part)
+bool LegacyHas(const std::string& text, const char* part)
 {
 	return text.find(part) != std::string::npos;
 }
@@ -94,7 +94,7 @@ TEST_F(KovoDocLegacyTest, WrittenDocumentReadsBackAndWritesAgainByteIdentical)
 TEST_F(KovoDocLegacyTest, CreditLinesFollowTheVersion)
 {
 	const std::string text = TextOf(fDocument, 0, "Made with Kovo");
-	EXPECT_TRUE(Has(text, "version 56\n### Made with Kovo\n### Created: ")) << text;
+	EXPECT_TRUE(LegacyHas(text, "version 56\n### Made with Kovo\n### Created: ")) << text;
 	std::string error;
 	EXPECT_FALSE(FromText(text, error)->LoadFailed()) << error;
 }
@@ -163,13 +163,13 @@ TEST_F(KovoDocLegacyTest, VeryOldVersionsAreRefusedOnlyFromFiles)
 TEST_F(KovoDocLegacyTest, OlderVersionsLeaveOutNewerLines)
 {
 	const std::string v46 = TextOf(fDocument, 46);
-	EXPECT_TRUE(Has(v46, "version 46\n"));
-	EXPECT_FALSE(Has(v46, "\npixelation "));
-	EXPECT_FALSE(Has(v46, "\nantialiasing "));
-	EXPECT_TRUE(Has(v46, "### document metadata"));
+	EXPECT_TRUE(LegacyHas(v46, "version 46\n"));
+	EXPECT_FALSE(LegacyHas(v46, "\npixelation "));
+	EXPECT_FALSE(LegacyHas(v46, "\nantialiasing "));
+	EXPECT_TRUE(LegacyHas(v46, "### document metadata"));
 	const std::string v30 = TextOf(fDocument, 30);
-	EXPECT_FALSE(Has(v30, "### document metadata"));
-	EXPECT_TRUE(Has(TextOf(fDocument, 60), "version 56\n"));
+	EXPECT_FALSE(LegacyHas(v30, "### document metadata"));
+	EXPECT_TRUE(LegacyHas(TextOf(fDocument, 60), "version 56\n"));
 }
 
 TEST_F(KovoDocLegacyTest, OldFilesKeepMarkersInTheFirstLayer)
@@ -358,7 +358,7 @@ TEST_F(KovoDocLegacyTest, FileRoundTripThroughAPath)
 	};
 	save(fDocument);
 	const std::string first = load();
-	EXPECT_TRUE(Has(first, "soundtrack \"music.wav\"\n")) << first;
+	EXPECT_TRUE(LegacyHas(first, "soundtrack \"music.wav\"\n")) << first;
 	VD_FileStream stream;
 	ASSERT_EQ(stream.Open(path.c_str(), true), 0);
 	KovoDoc copy(stream);
@@ -405,6 +405,6 @@ TEST(KovoDocLegacyFormatTest, NewDocumentHeaderAndStaticValues)
 	                             "### animated values\n"
 	                             "camera_track\n";
 	EXPECT_EQ(text.substr(0, expected.size()), expected);
-	EXPECT_TRUE(Has(text, "\ntimeline_markers\n"));
+	EXPECT_TRUE(LegacyHas(text, "\ntimeline_markers\n"));
 	EXPECT_EQ(text.substr(text.size() - 12), "\n### layers\n");
 }

@@ -25,7 +25,7 @@
 
 namespace {
 
-std::unique_ptr<KovoLayer> Named(const char* name)
+std::unique_ptr<KovoLayer> StyleNamed(const char* name)
 {
 	auto layer = std::make_unique<KovoLayer>();
 	layer->SetName(name);
@@ -55,10 +55,10 @@ MeshLayer* AddShapes(
 	return layer;
 }
 
-class MessageLog : public VD_Handler {
+class StyleMessageLog : public VD_Handler {
 public:
-	explicit MessageLog(int32_t code) { VD_NotificationCenter::Get()->AddObserver(this, code); }
-	~MessageLog() override { VD_NotificationCenter::Get()->RemoveObserver(this); }
+	explicit StyleMessageLog(int32_t code) { VD_NotificationCenter::Get()->AddObserver(this, code); }
+	~StyleMessageLog() override { VD_NotificationCenter::Get()->RemoveObserver(this); }
 	void HandleMessage(VD_Message* message) override
 	{
 		fCount++;
@@ -76,17 +76,17 @@ protected:
 		auto group = std::make_unique<GroupLayer>();
 		group->SetName("g");
 		fG = group.get();
-		auto one = Named("g1");
+		auto one = StyleNamed("g1");
 		fG1 = one.get();
 		fG->AddLayer(std::move(one), false);
-		auto two = Named("g2");
+		auto two = StyleNamed("g2");
 		fG2 = two.get();
 		fG->AddLayer(std::move(two), false);
 		fDoc.AddLayer(std::move(group));
-		auto x = Named("x");
+		auto x = StyleNamed("x");
 		fX = x.get();
 		fDoc.AddLayer(std::move(x));
-		auto y = Named("y");
+		auto y = StyleNamed("y");
 		fY = y.get();
 		fDoc.AddLayer(std::move(y));
 	}
@@ -130,7 +130,7 @@ protected:
 TEST(KovoDocStyleTest, LookupPrefersTheUUID)
 {
 	RecordMainThread();
-	MessageLog log(-100991);
+	StyleMessageLog log(-100991);
 	KovoDoc document;
 	document.AddStyle(NewStyle("Skin", "uuid-1"));
 	document.AddStyle(NewStyle("uuid-1", "uuid-2"));
@@ -159,7 +159,7 @@ TEST(KovoDocStyleTest, StylesFollowTheFrame)
 TEST_F(KovoDocCompTest, CompositionsStaySortedByName)
 {
 	RecordMainThread();
-	MessageLog log(-100958);
+	StyleMessageLog log(-100958);
 	EXPECT_EQ(fDoc.AddLayerCompWithName(""), nullptr);
 	EXPECT_EQ(fDoc.AddLayerCompWithName(nullptr), nullptr);
 	EXPECT_EQ(fDoc.CountLayerComps(), 0);
@@ -282,11 +282,11 @@ TEST(KovoDocTagsTest, TagsAreCollectedFromTheWholeTreeAndSorted)
 	document.SetUserTags("zeta,alpha");
 	auto group = std::make_unique<GroupLayer>();
 	group->SetUserTags("grp");
-	auto inner = Named("inner");
+	auto inner = StyleNamed("inner");
 	inner->SetUserTags("beta,alpha");
 	group->AddLayer(std::move(inner), false);
 	document.AddLayer(std::move(group));
-	auto top = Named("top");
+	auto top = StyleNamed("top");
 	top->SetUserTags("gamma");
 	KovoLayer* topLayer = top.get();
 	document.AddLayer(std::move(top));
@@ -345,7 +345,7 @@ TEST(KovoDocStyleTest, RelinkBindsReferencesAndTurnsNamesIntoUUIDs)
 TEST(KovoDocStyleTest, RelinkWithNotificationFindsTheEditedStyle)
 {
 	RecordMainThread();
-	MessageLog log(-100982);
+	StyleMessageLog log(-100982);
 	KovoDoc document;
 	document.AddStyle(NewStyle("Skin", "u-skin"));
 	K_Shape panelShape;
@@ -370,7 +370,7 @@ TEST(KovoDocStyleTest, RelinkWithNotificationFindsTheEditedStyle)
 TEST(KovoDocStyleTest, RemoveClearsReferencesAndHandsTheStyleBack)
 {
 	RecordMainThread();
-	MessageLog log(-100991);
+	StyleMessageLog log(-100991);
 	KovoDoc document;
 	document.AddStyle(NewStyle("Skin", "u-skin"));
 	document.AddStyle(NewStyle("Line", "u-line"));
@@ -410,7 +410,7 @@ TEST(KovoDocStyleTest, RemoveClearsReferencesAndHandsTheStyleBack)
 TEST(KovoDocStyleTest, RenameUpdatesNameReferences)
 {
 	RecordMainThread();
-	MessageLog log(-100991);
+	StyleMessageLog log(-100991);
 	KovoDoc document;
 	MeshLayer* layer = AddShapes(document, {{"Old", "Other"}, {"Other", "Old"}});
 	auto text = std::make_unique<TextLayer>();
@@ -537,7 +537,7 @@ TEST(LayerCompTest, SwitchFlagReachesContainedSwitchesInsideGroups)
 	auto group = std::make_unique<GroupLayer>();
 	auto owned = std::make_unique<SwitchLayer>();
 	SwitchLayer* switcher = owned.get();
-	auto child = Named("mouth");
+	auto child = StyleNamed("mouth");
 	KovoLayer* mouth = child.get();
 	switcher->AddLayer(std::move(child), false);
 	group->AddLayer(std::move(owned), false);

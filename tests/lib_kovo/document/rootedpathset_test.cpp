@@ -47,7 +47,7 @@ private:
 	std::string fPath;
 };
 
-std::string Output(const KovoDocWriter& writer)
+std::string PathOutput(const KovoDocWriter& writer)
 {
 	return std::string(writer.OutputText(), writer.OutputLength());
 }
@@ -61,7 +61,7 @@ std::string WriteFileMembers(
 	writer.WriteRootedPath("image_fileref", file.c_str());
 	writer.WritePath("image_path", file.c_str());
 	writer.EndObject();
-	return Output(writer);
+	return PathOutput(writer);
 }
 
 struct ReadBack {

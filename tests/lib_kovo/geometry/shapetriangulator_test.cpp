@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kTriangulatorPi = 3.14159265358979323846;
 
 double Shoelace(const std::vector<VD_Vector2>& outline)
 {
@@ -24,7 +24,7 @@ double Shoelace(const std::vector<VD_Vector2>& outline)
 	return 0.5 * area;
 }
 
-double TriangleArea(const VD_Vector2& a, const VD_Vector2& b, const VD_Vector2& c)
+double TriangulatedArea(const VD_Vector2& a, const VD_Vector2& b, const VD_Vector2& c)
 {
 	return 0.5
 	    * ((double(b.x) - a.x) * (double(c.y) - a.y) - (double(c.x) - a.x) * (double(b.y) - a.y));
@@ -43,7 +43,7 @@ Result TriangulateAll(ShapeTriangulator& triangulator)
 	EXPECT_EQ(size_t(count) * 3, result.triangles.size());
 	for (size_t i = 0; i + 2 < result.triangles.size(); i += 3) {
 		const double area
-		    = TriangleArea(result.triangles[i], result.triangles[i + 1], result.triangles[i + 2]);
+		    = TriangulatedArea(result.triangles[i], result.triangles[i + 1], result.triangles[i + 2]);
 		result.total += area;
 		result.smallest = std::min(result.smallest, area);
 	}
@@ -58,7 +58,7 @@ std::vector<VD_Vector2> Star(std::mt19937& random, VD_Vector2 centre, int32_t co
 	std::uniform_real_distribution<double> radius(low, high);
 	std::vector<VD_Vector2> outline;
 	for (int32_t i = 0; i < count; i++) {
-		const double angle = 2.0 * kPi * i / count * (clockwise ? -1.0 : 1.0);
+		const double angle = 2.0 * kTriangulatorPi * i / count * (clockwise ? -1.0 : 1.0);
 		const double r = radius(random);
 		outline.emplace_back(
 		    float(centre.x + r * std::cos(angle)), float(centre.y + r * std::sin(angle)));
@@ -70,9 +70,9 @@ int32_t Coverage(const std::vector<VD_Vector2>& triangles, const VD_Vector2& p)
 {
 	int32_t hits = 0;
 	for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
-		const double d1 = TriangleArea(p, triangles[i], triangles[i + 1]);
-		const double d2 = TriangleArea(p, triangles[i + 1], triangles[i + 2]);
-		const double d3 = TriangleArea(p, triangles[i + 2], triangles[i]);
+		const double d1 = TriangulatedArea(p, triangles[i], triangles[i + 1]);
+		const double d2 = TriangulatedArea(p, triangles[i + 1], triangles[i + 2]);
+		const double d3 = TriangulatedArea(p, triangles[i + 2], triangles[i]);
 		if (d1 > 0 && d2 > 0 && d3 > 0)
 			hits++;
 	}

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::unique_ptr<GroupLayer> Group(const char* name, const char* uuid)
+std::unique_ptr<GroupLayer> IoGroup(const char* name, const char* uuid)
 {
 	auto group = std::make_unique<GroupLayer>();
 	group->SetName(name);
@@ -24,22 +24,22 @@ std::unique_ptr<GroupLayer> Group(const char* name, const char* uuid)
 // root: a, inner (deep1, deep2 (leaf)), b; layer order, physics, gravity and camera keys set.
 std::unique_ptr<GroupLayer> SampleTree()
 {
-	auto root = Group("root", "root");
+	auto root = IoGroup("root", "root");
 	root->Expand(true);
 	root->SetDistanceSorted(true);
 	root->SetPhysicsGravity(VD_Vector2(0.5f, -3.25f));
 	root->UseBakedPhysics(true);
 	root->fPhysicsSwitch.SetValue(12, true);
 	root->fCameraZoom.SetValue(20, 4.0f);
-	root->AddLayer(Group("a", "ua"), true);
-	auto inner = Group("inner", "uinner");
-	inner->AddLayer(Group("deep1", "ud1"), true);
-	auto deep2 = Group("deep2", "ud2");
-	deep2->AddLayer(Group("leaf", "uleaf"), true);
+	root->AddLayer(IoGroup("a", "ua"), true);
+	auto inner = IoGroup("inner", "uinner");
+	inner->AddLayer(IoGroup("deep1", "ud1"), true);
+	auto deep2 = IoGroup("deep2", "ud2");
+	deep2->AddLayer(IoGroup("leaf", "uleaf"), true);
 	inner->AddLayer(std::move(deep2), true);
 	inner->SetGroupMask(GROUP_MASK_HIDE_ALL);
 	root->AddLayer(std::move(inner), true);
-	root->AddLayer(Group("b", "ub"), true);
+	root->AddLayer(IoGroup("b", "ub"), true);
 	root->EnableLayerOrdering(true);
 	root->GetLayerOrdering()->SetValue(0, "ub|ua|uinner|");
 	root->GetLayerOrdering()->SetValue(15, "ua|ub|uinner|");

@@ -23,7 +23,7 @@ public:
 	void SetOffset(int32_t offset) { fTimingOffset = offset; }
 };
 
-class GroupProbe : public GroupLayer {
+class ActionGroupProbe : public GroupLayer {
 public:
 	void SetOffset(int32_t offset) { fTimingOffset = offset; }
 };
@@ -37,7 +37,7 @@ template <typename T> T* AddChild(GroupLayer& group)
 	return layer;
 }
 
-template <typename T> T* AddTopLayer(KovoDoc& document)
+template <typename T> T* AddTopActionLayer(KovoDoc& document)
 {
 	auto owned = std::make_unique<T>();
 	T* layer = owned.get();
@@ -64,7 +64,7 @@ void RecordRotation(KovoLayer& layer, const char* action, float value, int32_t l
 
 // A group holding two plain layers; the pointers borrow from the group.
 struct Family {
-	GroupProbe group;
+	ActionGroupProbe group;
 	ActionProbe* a = AddChild<ActionProbe>(group);
 	ActionProbe* b = AddChild<ActionProbe>(group);
 };
@@ -440,7 +440,7 @@ TEST_F(BlendTest, DirectModesChangeCurrentValuesOnly)
 TEST(KovoLayerActionsBlend, PlaybackKeepsTheFirstMembershipAnswer)
 {
 	KovoDoc document;
-	ActionProbe* layer = AddTopLayer<ActionProbe>(document);
+	ActionProbe* layer = AddTopActionLayer<ActionProbe>(document);
 	RecordRotation(*layer, "Smile", 10.0f);
 	const char* names[] = {"Smile"};
 	const float weights[] = {1.0f};
@@ -456,7 +456,7 @@ TEST(KovoLayerActionsBlend, PlaybackKeepsTheFirstMembershipAnswer)
 TEST(KovoLayerActionsBlend, MutedChannelsTakeNoPartUnlessRenderedMuted)
 {
 	KovoDoc document;
-	ActionProbe* layer = AddTopLayer<ActionProbe>(document);
+	ActionProbe* layer = AddTopActionLayer<ActionProbe>(document);
 	RecordRotation(*layer, "Smile", 10.0f);
 	layer->fRotationZ.Mute(true);
 	const char* names[] = {"Smile"};
@@ -509,7 +509,7 @@ class SmartBoneTest : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		bones = AddTopLayer<BoneLayer>(document);
+		bones = AddTopActionLayer<BoneLayer>(document);
 		arm = bones->Skeleton()->AddBone(0);
 		arm->SetName("Arm");
 		arm->fAnimAngle.SetValue(0, 0.0f);
@@ -724,7 +724,7 @@ class BoneModeTest : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		bones = AddTopLayer<PosableBones>(document);
+		bones = AddTopActionLayer<PosableBones>(document);
 		document.SetCurFrame(3);
 		arm = AddBone("Arm");
 		hand = AddBone("Hand");

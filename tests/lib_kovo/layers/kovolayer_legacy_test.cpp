@@ -106,16 +106,16 @@ std::string ValueOf(const std::string& text, const std::string& keyword)
 	return "<missing>";
 }
 
-class TempFolder {
+class LegacyTempFolder {
 public:
-	TempFolder()
+	LegacyTempFolder()
 	{
 		char pattern[] = "/tmp/kovo_legacy_XXXXXX";
 		const char* made = mkdtemp(pattern);
 		EXPECT_NE(made, nullptr);
 		fPath = made != nullptr ? made : "/tmp";
 	}
-	~TempFolder()
+	~LegacyTempFolder()
 	{
 		const std::string command = "rm -rf '" + fPath + "'";
 		EXPECT_EQ(std::system(command.c_str()), 0);
@@ -145,7 +145,7 @@ std::string WriteToFile(
 
 TEST(KovoLayerLegacyTest, CurrentVersionFileLeavesOutUnsetLines)
 {
-	TempFolder folder;
+	LegacyTempFolder folder;
 	LegacyLayer layer;
 	const std::string text = WriteToFile(layer, folder.Path() + "/layer.zlto", kCurrentVersion);
 	for (const char* absent :
@@ -568,7 +568,7 @@ TEST(KovoLayerLegacyTest, MotionBlurOnTurnsSubframesOff)
 
 TEST(KovoLayerLegacyTest, CommonPropertiesRoundTrip)
 {
-	TempFolder folder;
+	LegacyTempFolder folder;
 	LegacyLayer source;
 	source.SetName("Arm \\ \"left\"");
 	source.SetUUID("uuid-1");

@@ -94,7 +94,7 @@ template <typename Layer> Layer* Adopt(KovoDoc& document, std::unique_ptr<Layer>
 	return raw;
 }
 
-constexpr float kTolerance = 1e-5f;
+constexpr float kTimeTolerance = 1e-5f;
 
 } // namespace
 
@@ -179,7 +179,7 @@ TEST(KovoLayerTimeTest, SetTimingOffsetKeepsTheDocumentFrame)
 	ASSERT_EQ(layer.fCalls.size(), 1u);
 	EXPECT_EQ(layer.fCalls[0].docFrame, 10);
 	EXPECT_FALSE(layer.fCalls[0].recordOnly);
-	EXPECT_NEAR(layer.fTranslation.CurValue().y, 2.0f, kTolerance);
+	EXPECT_NEAR(layer.fTranslation.CurValue().y, 2.0f, kTimeTolerance);
 }
 
 TEST(KovoLayerTimeTest, UpdateCurFrameEvaluatesThePreviousFrameFirst)
@@ -223,8 +223,8 @@ TEST(KovoLayerTimeTest, RecordOnlyChangesTheFrameAndNothingElse)
 
 	layer.SetCurFrame(10, true, false);
 	EXPECT_EQ(layer.CurFrame(), 10);
-	EXPECT_NEAR(layer.fTranslation.CurValue().x, 0.0f, kTolerance);
-	EXPECT_NEAR(layer.fAlpha.CurValue(), 1.0f, kTolerance);
+	EXPECT_NEAR(layer.fTranslation.CurValue().x, 0.0f, kTimeTolerance);
+	EXPECT_NEAR(layer.fAlpha.CurValue(), 1.0f, kTimeTolerance);
 	EXPECT_NE(layer.fTranslation.GetCurFrame(), 10);
 }
 
@@ -241,17 +241,17 @@ TEST(KovoLayerTimeTest, FrameStepBringsEveryChannelButTheMarkers)
 
 	layer.SetCurFrame(10, false, false);
 	EXPECT_EQ(layer.CurFrame(), 10);
-	EXPECT_NEAR(layer.fTranslation.CurValue().x, 1.0f, kTolerance);
-	EXPECT_NEAR(layer.fRotationZ.CurValue(), 0.75f, kTolerance);
-	EXPECT_NEAR(layer.fAlpha.CurValue(), 0.75f, kTolerance);
+	EXPECT_NEAR(layer.fTranslation.CurValue().x, 1.0f, kTimeTolerance);
+	EXPECT_NEAR(layer.fRotationZ.CurValue(), 0.75f, kTimeTolerance);
+	EXPECT_NEAR(layer.fAlpha.CurValue(), 0.75f, kTimeTolerance);
 	EXPECT_EQ(layer.fShadowColor.GetCurFrame(), 10);
 	EXPECT_EQ(layer.fPerspectiveThreshold.GetCurFrame(), 10);
 
 	layer.SetCurFrame(20, false, false);
 	EXPECT_TRUE(layer.fFlipH.CurValue());
-	EXPECT_NEAR(layer.fPhysicsNudge.CurValue().x, 0.5f, kTolerance);
-	EXPECT_NEAR(layer.fLayerColor.CurValue().r, 1.0f, kTolerance);
-	EXPECT_NEAR(layer.fMotionBlurExtendedFrames.CurValue(), 7.0f, kTolerance);
+	EXPECT_NEAR(layer.fPhysicsNudge.CurValue().x, 0.5f, kTimeTolerance);
+	EXPECT_NEAR(layer.fLayerColor.CurValue().r, 1.0f, kTimeTolerance);
+	EXPECT_NEAR(layer.fMotionBlurExtendedFrames.CurValue(), 7.0f, kTimeTolerance);
 
 	const AnimChannel* brought[] = {&layer.fScale, &layer.fRotationX, &layer.fRotationY,
 	    &layer.fFlipV, &layer.fShear, &layer.fFollowing, &layer.fVisibility, &layer.fBlur,
@@ -268,10 +268,10 @@ TEST(KovoLayerTimeTest, MutedChannelsStayAtFrameZeroUnlessRendered)
 	layer.fAlpha.Mute(true);
 
 	layer.SetCurFrame(10, false, false);
-	EXPECT_NEAR(layer.fAlpha.CurValue(), 1.0f, kTolerance);
+	EXPECT_NEAR(layer.fAlpha.CurValue(), 1.0f, kTimeTolerance);
 
 	layer.SetCurFrame(10, false, true);
-	EXPECT_NEAR(layer.fAlpha.CurValue(), 0.5f, kTolerance);
+	EXPECT_NEAR(layer.fAlpha.CurValue(), 0.5f, kTimeTolerance);
 }
 
 TEST(KovoLayerTimeTest, FrameStepUsesTheLayerFrame)
@@ -285,7 +285,7 @@ TEST(KovoLayerTimeTest, FrameStepUsesTheLayerFrame)
 
 	layer->SetCurFrame(10, false, false);
 	EXPECT_EQ(layer->CurFrame(), 13);
-	EXPECT_NEAR(layer->fRotationZ.CurValue(), 2.0f, kTolerance);
+	EXPECT_NEAR(layer->fRotationZ.CurValue(), 2.0f, kTimeTolerance);
 }
 
 TEST(KovoLayerTimeTest, UpdateToDocFrameSkipsALayerThatShowsTheFrame)
@@ -371,8 +371,8 @@ TEST(KovoLayerTimeTest, NudgeKeyAtTheLayerFrameGivesAnImpulse)
 			continue;
 		}
 		ASSERT_EQ(body.fImpulses.size(), 1u);
-		EXPECT_NEAR(body.fImpulses[0].x, 5.0f * c.nudge.x, kTolerance);
-		EXPECT_NEAR(body.fImpulses[0].y, 5.0f * c.nudge.y, kTolerance);
+		EXPECT_NEAR(body.fImpulses[0].x, 5.0f * c.nudge.x, kTimeTolerance);
+		EXPECT_NEAR(body.fImpulses[0].y, 5.0f * c.nudge.y, kTimeTolerance);
 	}
 }
 
@@ -409,7 +409,7 @@ TEST(KovoLayerTimeTest, EnabledMotorTakesTheSpeedAtTheLayerFrame)
 	EXPECT_TRUE(joint.fSpeeds.empty());
 	layer.SetCurFrame(5, false, false);
 	ASSERT_EQ(joint.fSpeeds.size(), 1u);
-	EXPECT_NEAR(joint.fSpeeds[0], 2.5f, kTolerance);
+	EXPECT_NEAR(joint.fSpeeds[0], 2.5f, kTimeTolerance);
 
 	// Without a body the joint is left alone.
 	layer.AttachBody(nullptr, &joint);
@@ -448,12 +448,12 @@ TEST_F(RespawnTest, JumpRespawnsOncePerPassedInterval)
 	fLayer->SetCurFrame(35, false, false);
 	EXPECT_EQ(fBody.fTransforms, 3);
 	EXPECT_EQ(fLayer->LastRespawn(), 30);
-	EXPECT_NEAR(fBody.fX, 7.0f, kTolerance);
-	EXPECT_NEAR(fBody.fY, 8.0f, kTolerance);
-	EXPECT_NEAR(fBody.fAngle, 0.0f, kTolerance);
-	EXPECT_NEAR(fBody.fVelocityX, 5.0f, kTolerance);
-	EXPECT_NEAR(fBody.fVelocityY, -10.0f, kTolerance);
-	EXPECT_NEAR(fBody.fSpin, 0.0f, kTolerance);
+	EXPECT_NEAR(fBody.fX, 7.0f, kTimeTolerance);
+	EXPECT_NEAR(fBody.fY, 8.0f, kTimeTolerance);
+	EXPECT_NEAR(fBody.fAngle, 0.0f, kTimeTolerance);
+	EXPECT_NEAR(fBody.fVelocityX, 5.0f, kTimeTolerance);
+	EXPECT_NEAR(fBody.fVelocityY, -10.0f, kTimeTolerance);
+	EXPECT_NEAR(fBody.fSpin, 0.0f, kTimeTolerance);
 	EXPECT_TRUE(fBody.fAwake);
 
 	// Not yet another interval since the last respawn.
@@ -476,9 +476,9 @@ TEST_F(RespawnTest, FrozenBodyStaysButTakesItsVelocities)
 	fBody.fFrozen = true;
 	fLayer->SetCurFrame(20, false, false);
 	EXPECT_EQ(fBody.fTransforms, 0);
-	EXPECT_NEAR(fBody.fX, 100.0f, kTolerance);
-	EXPECT_NEAR(fBody.fVelocityX, 5.0f, kTolerance);
-	EXPECT_NEAR(fBody.fSpin, 0.0f, kTolerance);
+	EXPECT_NEAR(fBody.fX, 100.0f, kTimeTolerance);
+	EXPECT_NEAR(fBody.fVelocityX, 5.0f, kTimeTolerance);
+	EXPECT_NEAR(fBody.fSpin, 0.0f, kTimeTolerance);
 	EXPECT_EQ(fLayer->LastRespawn(), 20);
 }
 
@@ -528,11 +528,11 @@ TEST(GroupContactListenerTest, ForceFieldPushesTheOtherBody)
 	listener.ContactPersisted(sensor, solid, 1.5f, -2.0f);
 	listener.ContactPersisted(solid, sensor, 3.0f, 4.0f);
 	ASSERT_EQ(pushedBody.fForces.size(), 2u);
-	EXPECT_NEAR(pushedBody.fForces[0].first.x, 0.0f, kTolerance);
-	EXPECT_NEAR(pushedBody.fForces[0].first.y, 5.0f, kTolerance);
-	EXPECT_NEAR(pushedBody.fForces[0].second.x, 1.5f, kTolerance);
-	EXPECT_NEAR(pushedBody.fForces[0].second.y, -2.0f, kTolerance);
-	EXPECT_NEAR(pushedBody.fForces[1].second.y, 4.0f, kTolerance);
+	EXPECT_NEAR(pushedBody.fForces[0].first.x, 0.0f, kTimeTolerance);
+	EXPECT_NEAR(pushedBody.fForces[0].first.y, 5.0f, kTimeTolerance);
+	EXPECT_NEAR(pushedBody.fForces[0].second.x, 1.5f, kTimeTolerance);
+	EXPECT_NEAR(pushedBody.fForces[0].second.y, -2.0f, kTimeTolerance);
+	EXPECT_NEAR(pushedBody.fForces[1].second.y, 4.0f, kTimeTolerance);
 	EXPECT_TRUE(fieldBody.fForces.empty());
 }
 

@@ -53,7 +53,7 @@ std::string WriteLegacyText(const LayerComp& comp, int32_t version, int32_t inde
 	return std::string(stream.Data(), size_t(stream.Size()));
 }
 
-bool ReadLegacyText(
+bool ReadCompLegacyText(
     LayerComp& comp, const std::string& text, std::string& error, int32_t version = 56)
 {
 	VD_MemStream stream;
@@ -385,7 +385,7 @@ TEST(LayerCompLegacyTest, ReadsBackWhatItWrote)
 	back.SetAutoAddsGroupLayerChildren(true);
 	back.AddLayerID("stale");
 	std::string error;
-	ASSERT_TRUE(ReadLegacyText(back, text, error)) << error;
+	ASSERT_TRUE(ReadCompLegacyText(back, text, error)) << error;
 	EXPECT_EQ(error, "");
 	EXPECT_STREQ(back.Name(), comp.Name());
 	EXPECT_STREQ(back.UUID(), comp.UUID());
@@ -397,7 +397,7 @@ TEST(LayerCompLegacyTest, ReadsBackWhatItWrote)
 	// Written at 46 there is no uuid: the reader keeps its own.
 	LayerComp older;
 	const std::string fresh = older.UUID();
-	ASSERT_TRUE(ReadLegacyText(older, WriteLegacyText(comp, 46), error, 46)) << error;
+	ASSERT_TRUE(ReadCompLegacyText(older, WriteLegacyText(comp, 46), error, 46)) << error;
 	EXPECT_STREQ(older.UUID(), fresh.c_str());
 	EXPECT_STRNE(older.UUID(), comp.UUID());
 	EXPECT_EQ(IDs(older), IDs(comp));
@@ -407,7 +407,7 @@ TEST(LayerCompLegacyTest, ReadingSortsAndSkipsCommentsAndDuplicates)
 {
 	LayerComp comp;
 	std::string error;
-	ASSERT_TRUE(ReadLegacyText(comp,
+	ASSERT_TRUE(ReadCompLegacyText(comp,
 	    "### layer comp\n# a note { }\nname \"n\"\n{\n layer_id \"z\"\n layer_id \"a\"\n"
 	    " layer_id \"z\"\n}\nname \"not read\"\n",
 	    error))
@@ -437,7 +437,7 @@ TEST(LayerCompLegacyTest, ReportsTheFirstErrorWithItsLine)
 		SCOPED_TRACE(c.text);
 		LayerComp comp;
 		std::string error;
-		EXPECT_FALSE(ReadLegacyText(comp, c.text, error));
+		EXPECT_FALSE(ReadCompLegacyText(comp, c.text, error));
 		EXPECT_EQ(error.rfind(c.errorStart, 0), 0u) << error;
 		EXPECT_EQ(IDs(comp), c.ids);
 	}

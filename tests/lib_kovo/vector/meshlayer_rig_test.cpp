@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr float kQuarterTurn = 1.5707964f;
+constexpr float kRigQuarterTurn = 1.5707964f;
 
 // A two-bone arm (upper arm from (-0.4, 0) to the elbow at the origin, forearm from there to
 // (0.4, 0)) and, below it, a filled bar along the arm whose right half is bound to the forearm.
@@ -45,7 +45,7 @@ protected:
 		K_Skeleton& skeleton = *rig->Skeleton();
 		AddRestBone(skeleton, -1, VD_Vector2(-0.4f, 0.0f), 0.0f, 0.4f);
 		K_Bone* forearm = AddRestBone(skeleton, 0, VD_Vector2(0.4f, 0.0f), 0.0f, 0.4f);
-		forearm->fAnimAngle.SetValue(12, kQuarterTurn);
+		forearm->fAnimAngle.SetValue(12, kRigQuarterTurn);
 
 		auto barOwned = std::make_unique<MeshLayer>();
 		bar = barOwned.get();
@@ -121,7 +121,7 @@ TEST_F(ArmRig, RestFrameShowsTheStraightBar)
 TEST_F(ArmRig, BentElbowMovesTheForearm)
 {
 	// A positive angle turns counter-clockwise: the forearm bends to +y; a negative one to -y.
-	rig->Skeleton()->Bone(1)->fAnimAngle.SetValue(24, -kQuarterTurn);
+	rig->Skeleton()->Bone(1)->fAnimAngle.SetValue(24, -kRigQuarterTurn);
 	const struct {
 		int32_t frame;
 		float side;

@@ -62,7 +62,7 @@ void ForEachGlyphPixel(int32_t set, const std::string& slots, int32_t x, int32_t
 	}
 }
 
-std::vector<uint32_t> Pixels(VD_BaseImage& image)
+std::vector<uint32_t> FontPixels(VD_BaseImage& image)
 {
 	std::vector<uint32_t> out;
 	for (int32_t y = 0; y < image.Height(); y++) {
@@ -207,7 +207,7 @@ TEST(BuiltinFont, DrawsTheStripWithTheCoverageRule)
 				uint32_t& pixel = Pixel32(*expected, x, y);
 				pixel = Covered32(pixel, h, kInk);
 			});
-			EXPECT_EQ(Pixels(*image), Pixels(*expected));
+			EXPECT_EQ(FontPixels(*image), FontPixels(*expected));
 		}
 	}
 }
@@ -226,7 +226,7 @@ TEST(BuiltinFont, Utf8CharactersDrawTheirGlyphOrTheMissingGlyphBox)
 		    uint32_t& pixel = Pixel32(*expected, x, y);
 		    pixel = Covered32(pixel, h, kInk);
 	    });
-	EXPECT_EQ(Pixels(*drawn), Pixels(*expected));
+	EXPECT_EQ(FontPixels(*drawn), FontPixels(*expected));
 	EXPECT_TRUE(InkOf(*drawn, 0).Any());
 }
 
@@ -238,7 +238,7 @@ TEST(BuiltinFont, TabsAdvanceWithoutDrawing)
 	auto spaced = MakeImage32(80, 24);
 	font->DrawString(*tabbed->Buffer(), "\tx", 2, 15, kInk);
 	font->DrawString(*spaced->Buffer(), "x", 2 + 4 * int32_t(glyphs.advance[' ']), 15, kInk);
-	EXPECT_EQ(Pixels(*tabbed), Pixels(*spaced));
+	EXPECT_EQ(FontPixels(*tabbed), FontPixels(*spaced));
 }
 
 // Drawing into a small window of a canvas matches the same part of an unclipped drawing and
@@ -307,7 +307,7 @@ TEST(BuiltinFont, BaselineOffsetMovesTheText)
 	font->DrawString(*shifted->Buffer(), "Ab", 2, 12, kInk);
 	font->SetBaselineOffset(0);
 	font->DrawString(*plain->Buffer(), "Ab", 2, 16, kInk);
-	EXPECT_EQ(Pixels(*shifted), Pixels(*plain));
+	EXPECT_EQ(FontPixels(*shifted), FontPixels(*plain));
 }
 
 // 16-, 15- and 8-bit targets widen, blend and narrow again; 24-bit targets get nothing.
@@ -522,7 +522,7 @@ TEST_F(OutlineFont, DrawsWithinTheTextBox)
 	EXPECT_LE(ink.bottom, y + font->Height() - font->Ascent());
 	// Over an opaque target the text stays opaque, the colour grey where partly covered.
 	bool partial = false;
-	for (uint32_t pixel : Pixels(*image)) {
+	for (uint32_t pixel : FontPixels(*image)) {
 		EXPECT_EQ(pixel >> 24, 0xFFu);
 		const uint32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
 		EXPECT_TRUE(r == g && g == b);
@@ -791,7 +791,7 @@ TEST_F(SystemFont, StylesDrawDifferently)
 		auto image = MakeImage32(120, 60);
 		if (font)
 			font->DrawString(*image->Buffer(), "Styled", 5, 30, kInk);
-		return Pixels(*image);
+		return FontPixels(*image);
 	};
 	const std::vector<uint32_t> regular = draw(0);
 	EXPECT_NE(draw(1), regular);

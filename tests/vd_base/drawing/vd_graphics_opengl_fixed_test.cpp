@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr int32_t kSize = 64;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
-constexpr uint32_t kRed = 0xFFFF0000;
+constexpr int32_t kFixedSize = 64;
+constexpr uint32_t kFixedWhite = 0xFFFFFFFF;
+constexpr uint32_t kFixedRed = 0xFFFF0000;
 
 // Shows the state the tests look at.
 class OpenGLProbe : public VD_Graphics_OpenGL_Fixed {
@@ -31,7 +31,7 @@ public:
 
 class GraphicsOpenGLTest : public ::testing::Test {
 protected:
-	static void SetUpTestSuite() { sContext = new GLTestContext(kSize, kSize); }
+	static void SetUpTestSuite() { sContext = new GLTestContext(kFixedSize, kFixedSize); }
 	static void TearDownTestSuite()
 	{
 		delete sContext;
@@ -48,8 +48,8 @@ protected:
 		glClear(GL_STENCIL_BUFFER_BIT);
 		glLineWidth(1.0f);
 		GLPixelScale = 1;
-		GLSetUpViewFrame(kSize, kSize);
-		fTarget = MakeImage32(kSize, kSize, 0);
+		GLSetUpViewFrame(kFixedSize, kFixedSize);
+		fTarget = MakeImage32(kFixedSize, kFixedSize, 0);
 		fGraphics = std::make_unique<OpenGLProbe>(fTarget->Buffer());
 		fGraphics->SetOpenGL(true);
 		fGraphics->UseTessellator(true);
@@ -95,12 +95,12 @@ TEST_F(GraphicsOpenGLTest, TheViewsFrameSetUpScalesTheViewport)
 	EXPECT_TRUE(glIsEnabled(GL_BLEND));
 	EXPECT_TRUE(glIsEnabled(GL_LINE_SMOOTH));
 	GLPixelScale = 1;
-	GLSetUpViewFrame(kSize, kSize);
+	GLSetUpViewFrame(kFixedSize, kFixedSize);
 	// Layout units map one to one with the origin at the top left.
 	FillSquare(0, 0, 8, 4);
-	EXPECT_EQ(Pixel(7, 3), kRed);
-	EXPECT_EQ(Pixel(7, 4), kWhite);
-	EXPECT_EQ(Pixel(8, 0), kWhite);
+	EXPECT_EQ(Pixel(7, 3), kFixedRed);
+	EXPECT_EQ(Pixel(7, 4), kFixedWhite);
+	EXPECT_EQ(Pixel(8, 0), kFixedWhite);
 }
 
 TEST_F(GraphicsOpenGLTest, AShapeWithAHoleLeavesTheHoleOpenWhateverTheOrientation)
@@ -114,11 +114,11 @@ TEST_F(GraphicsOpenGLTest, AShapeWithAHoleLeavesTheHoleOpenWhateverTheOrientatio
 		else
 			AddPolygon({{24, 24}, {40, 24}, {40, 40}, {24, 40}});
 		EXPECT_TRUE(fGraphics->EndShape());
-		EXPECT_EQ(Pixel(15, 15), kRed) << reversed;
-		EXPECT_EQ(Pixel(50, 45), kRed) << reversed;
-		EXPECT_EQ(Pixel(32, 32), kWhite) << reversed;
-		EXPECT_EQ(Pixel(5, 5), kWhite) << reversed;
-		EXPECT_EQ(Pixel(58, 32), kWhite) << reversed;
+		EXPECT_EQ(Pixel(15, 15), kFixedRed) << reversed;
+		EXPECT_EQ(Pixel(50, 45), kFixedRed) << reversed;
+		EXPECT_EQ(Pixel(32, 32), kFixedWhite) << reversed;
+		EXPECT_EQ(Pixel(5, 5), kFixedWhite) << reversed;
+		EXPECT_EQ(Pixel(58, 32), kFixedWhite) << reversed;
 	}
 }
 
@@ -136,9 +136,9 @@ TEST_F(GraphicsOpenGLTest, ASelfCrossingStarIsFilledEvenOdd)
 	fGraphics->BeginShape();
 	AddPolygon({tips[0], tips[1], tips[2], tips[3], tips[4]});
 	fGraphics->EndShape();
-	EXPECT_EQ(Pixel(32, 32), kWhite);
-	EXPECT_EQ(Pixel(32, 10), kRed) << "the top point";
-	EXPECT_EQ(Pixel(2, 2), kWhite);
+	EXPECT_EQ(Pixel(32, 32), kFixedWhite);
+	EXPECT_EQ(Pixel(32, 10), kFixedRed) << "the top point";
+	EXPECT_EQ(Pixel(2, 2), kFixedWhite);
 	EXPECT_EQ(fGraphics->CombinedVertices(), 0u) << "combine vertices go with the shape";
 }
 
@@ -148,10 +148,10 @@ TEST_F(GraphicsOpenGLTest, CurvesOfARingAreChainedIntoContours)
 	fGraphics->AddCircle(VD_Vector2(32, 32), 25);
 	fGraphics->AddCircle(VD_Vector2(32, 32), 10);
 	fGraphics->EndShape();
-	EXPECT_EQ(Pixel(32, 32), kWhite);
-	EXPECT_EQ(Pixel(32, 12), kRed);
-	EXPECT_EQ(Pixel(50, 32), kRed);
-	EXPECT_EQ(Pixel(2, 2), kWhite);
+	EXPECT_EQ(Pixel(32, 32), kFixedWhite);
+	EXPECT_EQ(Pixel(32, 12), kFixedRed);
+	EXPECT_EQ(Pixel(50, 32), kFixedRed);
+	EXPECT_EQ(Pixel(2, 2), kFixedWhite);
 }
 
 // The store once wrapped to its start after 16,384 vertices while the tessellator still held
@@ -169,11 +169,11 @@ TEST_F(GraphicsOpenGLTest, ShapesBeyondOneVertexBlockKeepTheirVertices)
 	}
 	fGraphics->EndShape();
 	EXPECT_EQ(fGraphics->VertexBlocks(), 2u);
-	EXPECT_EQ(Pixel(32, 32), kRed);
-	EXPECT_EQ(Pixel(32, 10), kRed);
-	EXPECT_EQ(Pixel(10, 32), kRed);
-	EXPECT_EQ(Pixel(2, 2), kWhite);
-	EXPECT_EQ(Pixel(61, 61), kWhite);
+	EXPECT_EQ(Pixel(32, 32), kFixedRed);
+	EXPECT_EQ(Pixel(32, 10), kFixedRed);
+	EXPECT_EQ(Pixel(10, 32), kFixedRed);
+	EXPECT_EQ(Pixel(2, 2), kFixedWhite);
+	EXPECT_EQ(Pixel(61, 61), kFixedWhite);
 }
 
 TEST_F(GraphicsOpenGLTest, AFilledMaskDrawsEverywhereAnEmptyOneNothing)
@@ -181,24 +181,24 @@ TEST_F(GraphicsOpenGLTest, AFilledMaskDrawsEverywhereAnEmptyOneNothing)
 	fGraphics->PushMask(true);
 	EXPECT_EQ(fGraphics->SetMaskMode(4), 4u);
 	FillSquare(0, 0, 64, 64);
-	EXPECT_EQ(Pixel(5, 5), kRed);
+	EXPECT_EQ(Pixel(5, 5), kFixedRed);
 	fGraphics->PopMask();
 
 	fGraphics->Clear(255, 255, 255, 255);
 	fGraphics->PushMask(false);
 	fGraphics->SetMaskMode(4);
 	FillSquare(0, 0, 64, 64);
-	EXPECT_EQ(Pixel(5, 5), kWhite);
+	EXPECT_EQ(Pixel(5, 5), kFixedWhite);
 
 	fGraphics->SetMaskMode(8);
 	FillSquare(0, 0, 32, 64);
-	EXPECT_EQ(Pixel(5, 5), kWhite) << "adding to the mask draws nothing";
+	EXPECT_EQ(Pixel(5, 5), kFixedWhite) << "adding to the mask draws nothing";
 	EXPECT_EQ(fContext.Stencil(5, 5), 1);
 	EXPECT_EQ(fContext.Stencil(40, 5), 0);
 	fGraphics->SetMaskMode(4);
 	FillSquare(0, 0, 64, 64);
-	EXPECT_EQ(Pixel(5, 5), kRed);
-	EXPECT_EQ(Pixel(40, 5), kWhite);
+	EXPECT_EQ(Pixel(5, 5), kFixedRed);
+	EXPECT_EQ(Pixel(40, 5), kFixedWhite);
 	fGraphics->PopMask();
 }
 
@@ -230,12 +230,12 @@ TEST_F(GraphicsOpenGLTest, MaskModesFollowTheStencilTable)
 		FillSquare(16, 16, 48, 48);
 		fGraphics->SetMaskMode(1);
 		// Left half: inside the mask before the fill.
-		EXPECT_EQ(Pixel(20, 20) == kRed, c.draws) << c.mode;
+		EXPECT_EQ(Pixel(20, 20) == kFixedRed, c.draws) << c.mode;
 		EXPECT_EQ(fContext.Stencil(20, 20), c.stencilAfter) << c.mode;
 		// Right half: outside; only the inside mode keeps the colour away.
 		const bool drawsOutside = c.draws && c.mode != 4;
 		if (c.mode != 2) {
-			EXPECT_EQ(Pixel(40, 20) == kRed, drawsOutside) << c.mode;
+			EXPECT_EQ(Pixel(40, 20) == kFixedRed, drawsOutside) << c.mode;
 		}
 		const uint8_t outside = (c.mode == 8 || c.mode == 12) ? 1 : 0;
 		EXPECT_EQ(fContext.Stencil(40, 20), outside) << c.mode;
@@ -266,7 +266,7 @@ TEST_F(GraphicsOpenGLTest, MaskModesWithoutALevelDrawPlainly)
 	EXPECT_EQ(fGraphics->SetMaskMode(4), 1u);
 	EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
 	FillSquare(0, 0, 64, 64);
-	EXPECT_EQ(Pixel(5, 5), kRed);
+	EXPECT_EQ(Pixel(5, 5), kFixedRed);
 }
 
 TEST_F(GraphicsOpenGLTest, ClearLeavesAlphaZeroAndTheStencilAlone)
@@ -295,7 +295,7 @@ TEST_F(GraphicsOpenGLTest, TheHatchBitDimsThroughACheckerboard)
 	FillSquare(0, 0, 64, 64);
 	int32_t red = 0;
 	for (int32_t x = 16; x < 24; x++)
-		red += Pixel(x, 16) == kRed ? 1 : 0;
+		red += Pixel(x, 16) == kFixedRed ? 1 : 0;
 	EXPECT_EQ(red, 4) << "half of a row of the checkerboard";
 	EXPECT_NE(Pixel(16, 16), Pixel(16, 20)) << "rows of 4 alternate";
 	EXPECT_FALSE(glIsEnabled(GL_POLYGON_STIPPLE)) << "stippling ends with the shape";
@@ -307,7 +307,7 @@ TEST_F(GraphicsOpenGLTest, RasterPolygonsOfThreeOrFourCornersOnly)
 	polygon.Clear();
 	polygon.count = 5;
 	EXPECT_FALSE(fGraphics->DrawRasterPolygon(polygon, true));
-	EXPECT_EQ(Pixel(32, 32), kWhite);
+	EXPECT_EQ(Pixel(32, 32), kFixedWhite);
 
 	// A triangle over the centre in normalised view units.
 	polygon.Clear();
@@ -319,8 +319,8 @@ TEST_F(GraphicsOpenGLTest, RasterPolygonsOfThreeOrFourCornersOnly)
 	polygon.vertices[2].x = 0.0f;
 	polygon.vertices[2].y = 0.5f;
 	EXPECT_TRUE(fGraphics->DrawRasterPolygon(polygon, true));
-	EXPECT_EQ(Pixel(32, 36), kRed);
-	EXPECT_EQ(Pixel(2, 2), kWhite);
+	EXPECT_EQ(Pixel(32, 36), kFixedRed);
+	EXPECT_EQ(Pixel(2, 2), kFixedWhite);
 }
 
 TEST_F(GraphicsOpenGLTest, ImagesReplaceOrBlendAndRestoreBlending)
@@ -330,7 +330,7 @@ TEST_F(GraphicsOpenGLTest, ImagesReplaceOrBlendAndRestoreBlending)
 	fGraphics->DrawImage(image->Buffer(), 10, 10);
 	EXPECT_EQ(fContext.Pixel(10, 10), 0x800000FFu) << "drawing replaces, alpha included";
 	EXPECT_EQ(fContext.Pixel(10, 11), 0xFF00FF00u) << "the first row is the top one";
-	EXPECT_EQ(Pixel(14, 10), kWhite);
+	EXPECT_EQ(Pixel(14, 10), kFixedWhite);
 	EXPECT_TRUE(glIsEnabled(GL_BLEND));
 
 	fGraphics->CompositeImage(image->Buffer(), 30, 10, false);
@@ -341,7 +341,7 @@ TEST_F(GraphicsOpenGLTest, ImagesReplaceOrBlendAndRestoreBlending)
 	fGraphics->DrawImageInRect(image->Buffer(), 40, 40, 8, 4, false);
 	EXPECT_EQ(fContext.Pixel(47, 41), 0x800000FFu);
 	EXPECT_EQ(fContext.Pixel(40, 43), 0xFF00FF00u);
-	EXPECT_EQ(Pixel(48, 40), kWhite);
+	EXPECT_EQ(Pixel(48, 40), kFixedWhite);
 }
 
 TEST_F(GraphicsOpenGLTest, WithThePathOffItDrawsIntoItsBuffer)
@@ -352,31 +352,31 @@ TEST_F(GraphicsOpenGLTest, WithThePathOffItDrawsIntoItsBuffer)
 	fGraphics->Clear(255, 255, 255, 255);
 	fGraphics->SetColor(255, 0, 0, 255);
 	FillSquare(10, 10, 20, 20);
-	EXPECT_EQ(*reinterpret_cast<uint32_t*>(fTarget->PixelAddress(15, 15)), kRed);
-	EXPECT_EQ(Pixel(15, 15), kWhite) << "the context is not touched";
+	EXPECT_EQ(*reinterpret_cast<uint32_t*>(fTarget->PixelAddress(15, 15)), kFixedRed);
+	EXPECT_EQ(Pixel(15, 15), kFixedWhite) << "the context is not touched";
 }
 
 TEST_F(GraphicsOpenGLTest, StrokesCoverTheirWidth)
 {
 	const VD_Vector2 line[4] = {{8, 32}, {24, 32}, {40, 32}, {56, 32}};
 	fGraphics->FillBezierStroke(line, 9.0f, 9.0f, -1.0f, 2.0f);
-	EXPECT_EQ(Pixel(32, 32), kRed);
-	EXPECT_EQ(Pixel(32, 29), kRed) << "half width 4";
-	EXPECT_EQ(Pixel(32, 26), kWhite);
-	EXPECT_EQ(Pixel(4, 32), kWhite);
+	EXPECT_EQ(Pixel(32, 32), kFixedRed);
+	EXPECT_EQ(Pixel(32, 29), kFixedRed) << "half width 4";
+	EXPECT_EQ(Pixel(32, 26), kFixedWhite);
+	EXPECT_EQ(Pixel(4, 32), kFixedWhite);
 
 	fGraphics->Clear(255, 255, 255, 255);
 	fGraphics->FillBezierStroke(line, 9.0f, 9.0f, 0.25f, 0.75f);
-	EXPECT_EQ(Pixel(32, 32), kRed);
-	EXPECT_EQ(Pixel(12, 32), kWhite) << "before the start parameter";
-	EXPECT_EQ(Pixel(52, 32), kWhite) << "after the end parameter";
+	EXPECT_EQ(Pixel(32, 32), kFixedRed);
+	EXPECT_EQ(Pixel(12, 32), kFixedWhite) << "before the start parameter";
+	EXPECT_EQ(Pixel(52, 32), kFixedWhite) << "after the end parameter";
 
 	fGraphics->Clear(255, 255, 255, 255);
 	fGraphics->SetStrokeOptions(false, false, true, true);
 	fGraphics->FillBezierStroke(line, 9.0f, 9.0f, -1.0f, 2.0f);
-	EXPECT_EQ(Pixel(5, 32), kRed) << "the round cap reaches past the end";
-	EXPECT_EQ(Pixel(59, 32), kRed);
-	EXPECT_EQ(Pixel(5, 28), kWhite) << "but is round";
+	EXPECT_EQ(Pixel(5, 32), kFixedRed) << "the round cap reaches past the end";
+	EXPECT_EQ(Pixel(59, 32), kFixedRed);
+	EXPECT_EQ(Pixel(5, 28), kFixedWhite) << "but is round";
 	fGraphics->SetStrokeOptions(false, false, false, false);
 
 	// Lines run along pixel edges here; without smoothing one of the two rows takes them.
@@ -384,44 +384,44 @@ TEST_F(GraphicsOpenGLTest, StrokesCoverTheirWidth)
 	fGraphics->SetSmoothing(false);
 	EXPECT_FALSE(glIsEnabled(GL_LINE_SMOOTH));
 	fGraphics->StrokeBezier(line);
-	EXPECT_TRUE(Pixel(32, 32) == kRed || Pixel(32, 31) == kRed);
-	EXPECT_EQ(Pixel(32, 28), kWhite);
+	EXPECT_TRUE(Pixel(32, 32) == kFixedRed || Pixel(32, 31) == kFixedRed);
+	EXPECT_EQ(Pixel(32, 28), kFixedWhite);
 }
 
 TEST_F(GraphicsOpenGLTest, FatLinesAreFilledShapes)
 {
 	const VD_Vector2 line[4] = {{8.5f, 32.5f}, {24, 32.5f}, {40, 32.5f}, {56.5f, 32.5f}};
 	fGraphics->DrawFatLine(line, 11.0f, 11.0f, -1.0f, 2.0f);
-	EXPECT_EQ(Pixel(32, 32), kRed);
-	EXPECT_EQ(Pixel(32, 29), kRed);
-	EXPECT_EQ(Pixel(32, 24), kWhite);
-	EXPECT_EQ(Pixel(2, 32), kWhite);
+	EXPECT_EQ(Pixel(32, 32), kFixedRed);
+	EXPECT_EQ(Pixel(32, 29), kFixedRed);
+	EXPECT_EQ(Pixel(32, 24), kFixedWhite);
+	EXPECT_EQ(Pixel(2, 32), kFixedWhite);
 }
 
 TEST_F(GraphicsOpenGLTest, MarkersAndSpans)
 {
 	fGraphics->DrawMarker(20, 20);
-	EXPECT_EQ(Pixel(20, 20), kRed);
-	EXPECT_EQ(Pixel(21, 21), kRed);
-	EXPECT_EQ(Pixel(24, 20), kWhite);
+	EXPECT_EQ(Pixel(20, 20), kFixedRed);
+	EXPECT_EQ(Pixel(21, 21), kFixedRed);
+	EXPECT_EQ(Pixel(24, 20), kFixedWhite);
 
 	fGraphics->DrawFatMarker(40, 40, 3);
-	EXPECT_EQ(Pixel(37, 37), kRed);
-	EXPECT_EQ(Pixel(39, 39), kRed);
-	EXPECT_EQ(Pixel(43, 40), kWhite);
+	EXPECT_EQ(Pixel(37, 37), kFixedRed);
+	EXPECT_EQ(Pixel(39, 39), kFixedRed);
+	EXPECT_EQ(Pixel(43, 40), kFixedWhite);
 
 	fGraphics->SetSmoothing(false);
 	fGraphics->FillSpan(-10, -2, 10);
 	fGraphics->FillSpan(5, 30, 50);
-	EXPECT_TRUE(Pixel(15, 50) == kRed || Pixel(15, 49) == kRed);
-	EXPECT_EQ(Pixel(15, 52), kWhite);
+	EXPECT_TRUE(Pixel(15, 50) == kFixedRed || Pixel(15, 49) == kFixedRed);
+	EXPECT_EQ(Pixel(15, 52), kFixedWhite);
 	fGraphics->FillVerticalSpan(5, 30, 60);
-	EXPECT_TRUE(Pixel(60, 15) == kRed || Pixel(59, 15) == kRed);
+	EXPECT_TRUE(Pixel(60, 15) == kFixedRed || Pixel(59, 15) == kFixedRed);
 
 	fGraphics->DimRect(VD_Rect(2, 2, 5, 5));
-	EXPECT_EQ(Pixel(2, 2), kRed);
-	EXPECT_EQ(Pixel(5, 5), kRed);
-	EXPECT_EQ(Pixel(6, 6), kWhite);
+	EXPECT_EQ(Pixel(2, 2), kFixedRed);
+	EXPECT_EQ(Pixel(5, 5), kFixedRed);
+	EXPECT_EQ(Pixel(6, 6), kFixedWhite);
 }
 
 TEST_F(GraphicsOpenGLTest, SelectionRectangleIsTranslucentBlack)
@@ -429,7 +429,7 @@ TEST_F(GraphicsOpenGLTest, SelectionRectangleIsTranslucentBlack)
 	fGraphics->SelectionRect(VD_Rect(10, 10, 40, 40), false);
 	const uint32_t inside = Pixel(25, 25);
 	EXPECT_NEAR(int(inside & 0xFF), 191, 2) << "black at alpha 64 over white";
-	EXPECT_EQ(Pixel(50, 50), kWhite);
+	EXPECT_EQ(Pixel(50, 50), kFixedWhite);
 	EXPECT_EQ(fGraphics->GetColor().r, 255) << "the colour comes back";
 	EXPECT_EQ(fGraphics->PenWidth(), 1);
 }
@@ -453,8 +453,8 @@ TEST_F(GraphicsOpenGLTest, TextTakesTheGlyphsCoverageAsAlpha)
 	}
 	EXPECT_GT(inked, 20);
 	EXPECT_LT(darkest, 16) << "full glyph coverage draws fully, whatever the colour's alpha";
-	EXPECT_EQ(Pixel(60, 60), kWhite);
-	EXPECT_EQ(Pixel(4, 2), kWhite);
+	EXPECT_EQ(Pixel(60, 60), kFixedWhite);
+	EXPECT_EQ(Pixel(4, 2), kFixedWhite);
 }
 
 // The same scene drawn by the software renderer and through OpenGL.
@@ -476,15 +476,15 @@ TEST_F(GraphicsOpenGLTest, TheSameSceneMatchesTheSoftwareRenderer)
 		g.AddLine(52, 60, 8, 60);
 		g.EndShape();
 	};
-	auto softwareTarget = MakeImage32(kSize, kSize, 0);
+	auto softwareTarget = MakeImage32(kFixedSize, kFixedSize, 0);
 	VD_Graphics software(softwareTarget->Buffer());
 	software.BeginDraw();
 	drawScene(software);
 	drawScene(*fGraphics);
 
 	int32_t differing = 0;
-	for (int32_t y = 0; y < kSize; y++) {
-		for (int32_t x = 0; x < kSize; x++) {
+	for (int32_t y = 0; y < kFixedSize; y++) {
+		for (int32_t x = 0; x < kFixedSize; x++) {
 			const uint32_t a = *reinterpret_cast<uint32_t*>(softwareTarget->PixelAddress(x, y));
 			const uint32_t b = Pixel(x, y);
 			for (int shift = 0; shift < 24; shift += 8) {
@@ -496,7 +496,7 @@ TEST_F(GraphicsOpenGLTest, TheSameSceneMatchesTheSoftwareRenderer)
 		}
 	}
 	// Only pixels along the edges may fall differently.
-	EXPECT_LT(differing, kSize * kSize * 4 / 100) << differing << " pixels differ";
+	EXPECT_LT(differing, kFixedSize * kFixedSize * 4 / 100) << differing << " pixels differ";
 }
 
 } // namespace

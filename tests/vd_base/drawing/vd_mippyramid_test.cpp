@@ -12,7 +12,7 @@
 
 namespace {
 
-int32_t Channel(uint32_t pixel, int32_t shift)
+int32_t MipChannel(uint32_t pixel, int32_t shift)
 {
 	return static_cast<int32_t>((pixel >> shift) & 0xFF);
 }
@@ -172,7 +172,7 @@ TEST(VD_MipPyramid, UniformImagesKeepTheirColourAtEveryLevel)
 				for (int32_t x = 0; x < level.Width(); x++) {
 					const uint32_t p = Pixel32(level, x, y);
 					for (int32_t shift : {0, 8, 16, 24})
-						ASSERT_NEAR(Channel(p, shift), Channel(color, shift), 2)
+						ASSERT_NEAR(MipChannel(p, shift), MipChannel(color, shift), 2)
 						    << "level " << i << " at " << x << ", " << y;
 				}
 			}
@@ -196,9 +196,9 @@ TEST(VD_MipPyramid, SmallerLevelsAverageTheirPixels)
 	for (int32_t y = 2; y < 14; y++) {
 		for (int32_t x = 2; x < 14; x++) {
 			const uint32_t p = Pixel32(level, x, y);
-			EXPECT_EQ(Channel(p, 24), 255);
-			EXPECT_NEAR(Channel(p, 16), 128, 10) << x << ", " << y;
-			EXPECT_EQ(Channel(p, 16), Channel(p, 8));
+			EXPECT_EQ(MipChannel(p, 24), 255);
+			EXPECT_NEAR(MipChannel(p, 16), 128, 10) << x << ", " << y;
+			EXPECT_EQ(MipChannel(p, 16), MipChannel(p, 8));
 		}
 	}
 }
@@ -220,9 +220,9 @@ TEST(VD_MipPyramid, TransparentPixelsLendNoColour)
 		for (int32_t y = 1; y < level.Height() - 1; y++) {
 			for (int32_t x = 1; x < level.Width() - 1; x++) {
 				const uint32_t p = Pixel32(level, x, y);
-				EXPECT_NEAR(Channel(p, 24), 128, 12) << "level " << i;
-				EXPECT_GE(Channel(p, 16), 250) << "level " << i;
-				EXPECT_LE(Channel(p, 8), 3) << "level " << i;
+				EXPECT_NEAR(MipChannel(p, 24), 128, 12) << "level " << i;
+				EXPECT_GE(MipChannel(p, 16), 250) << "level " << i;
+				EXPECT_LE(MipChannel(p, 8), 3) << "level " << i;
 			}
 		}
 	}

@@ -27,7 +27,7 @@ std::unique_ptr<VD_BaseImage> Alphas(
 	return image;
 }
 
-std::vector<uint32_t> AlphaRow(VD_BaseImage& image, int32_t y = 0)
+std::vector<uint32_t> AlphaTestRow(VD_BaseImage& image, int32_t y = 0)
 {
 	std::vector<uint32_t> out;
 	for (int32_t x = 0; x < image.Width(); x++)
@@ -64,7 +64,7 @@ TEST(AlphaOperations, HardEdgeAlpha)
 	    130, 131, 132, 133, 134, 135, 136, 137, 255};
 	auto image = Alphas(in);
 	image->Buffer()->HardEdgeAlpha();
-	EXPECT_EQ(AlphaRow(*image),
+	EXPECT_EQ(AlphaTestRow(*image),
 	    (std::vector<uint32_t> {0, 0, 0, 16, 32, 48, 64, 80, 96, 112, 128, 143, 159, 175, 191, 207,
 	        223, 239, 255, 255, 255}));
 	EXPECT_EQ(Pixel32(*image, 5, 0) & 0x00FFFFFF, 0x123456u);
@@ -74,24 +74,24 @@ TEST(AlphaOperations, InvertSetRemap)
 {
 	auto image = Alphas({0, 1, 128, 255});
 	image->Buffer()->InvertAlpha();
-	EXPECT_EQ(AlphaRow(*image), (std::vector<uint32_t> {255, 254, 127, 0}));
+	EXPECT_EQ(AlphaTestRow(*image), (std::vector<uint32_t> {255, 254, 127, 0}));
 	image->Buffer()->SetAlpha(77);
-	EXPECT_EQ(AlphaRow(*image), (std::vector<uint32_t> {77, 77, 77, 77}));
+	EXPECT_EQ(AlphaTestRow(*image), (std::vector<uint32_t> {77, 77, 77, 77}));
 	EXPECT_EQ(Pixel32(*image, 2, 0) & 0x00FFFFFF, 0x123456u);
 
 	image = Alphas({0, 1, 2, 128, 255});
 	image->Buffer()->RemapAlpha(0, 255, 128);
-	EXPECT_EQ(AlphaRow(*image), (std::vector<uint32_t> {0, 1, 1, 64, 128}));
+	EXPECT_EQ(AlphaTestRow(*image), (std::vector<uint32_t> {0, 1, 1, 64, 128}));
 	image = Alphas({0, 1, 128, 255});
 	image->Buffer()->RemapAlpha(255, 0, 255);
-	EXPECT_EQ(AlphaRow(*image), (std::vector<uint32_t> {255, 254, 127, 0}));
+	EXPECT_EQ(AlphaTestRow(*image), (std::vector<uint32_t> {255, 254, 127, 0}));
 	image = Alphas({0, 50, 100, 150, 200});
 	image->Buffer()->RemapAlpha(50, 150, 200);
-	EXPECT_EQ(AlphaRow(*image), (std::vector<uint32_t> {0, 0, 100, 200, 200}));
+	EXPECT_EQ(AlphaTestRow(*image), (std::vector<uint32_t> {0, 0, 100, 200, 200}));
 	// Equal ends: a step at low instead of a division by zero.
 	image = Alphas({0, 99, 100, 255});
 	image->Buffer()->RemapAlpha(100, 100, 180);
-	EXPECT_EQ(AlphaRow(*image), (std::vector<uint32_t> {0, 0, 180, 180}));
+	EXPECT_EQ(AlphaTestRow(*image), (std::vector<uint32_t> {0, 0, 180, 180}));
 }
 
 TEST(AlphaOperations, AlphaToGreyAndMaskToColor)
@@ -139,20 +139,20 @@ TEST(AlphaMasks, MaskAlphaOnto)
 	auto dest = Alphas({255, 200, 200, 0, 90}, 0xABCDEF);
 	mask->Buffer()->MaskAlphaOnto(*dest->Buffer(), 0, 0);
 	EXPECT_EQ(
-	    AlphaRow(*dest), (std::vector<uint32_t> {0, 200, gMultiplyTable[128 * 256 + 200], 0, 90}));
+	    AlphaTestRow(*dest), (std::vector<uint32_t> {0, 200, gMultiplyTable[128 * 256 + 200], 0, 90}));
 	EXPECT_EQ(Pixel32(*dest, 0, 0) & 0x00FFFFFF, 0xABCDEFu);
 
 	// Placed at x = -1, mask column 1 lands on destination column 0.
 	dest = Alphas({200, 200, 200, 200, 200});
 	mask->Buffer()->MaskAlphaOnto(*dest->Buffer(), -1, 0);
-	EXPECT_EQ(AlphaRow(*dest),
+	EXPECT_EQ(AlphaTestRow(*dest),
 	    (std::vector<uint32_t> {
 	        200, gMultiplyTable[128 * 256 + 200], gMultiplyTable[64 * 256 + 200], 200, 200}));
 	dest = Alphas({200, 200});
 	mask->Buffer()->MaskAlphaOnto(*dest->Buffer(), 2, 0);
 	mask->Buffer()->MaskAlphaOnto(*dest->Buffer(), 0, 1);
 	mask->Buffer()->MaskAlphaOnto(*dest->Buffer(), -4, 0);
-	EXPECT_EQ(AlphaRow(*dest), (std::vector<uint32_t> {200, 200}));
+	EXPECT_EQ(AlphaTestRow(*dest), (std::vector<uint32_t> {200, 200}));
 }
 
 TEST(AlphaMasks, MaskAlpha8OntoAndTiles)
@@ -160,9 +160,9 @@ TEST(AlphaMasks, MaskAlpha8OntoAndTiles)
 	auto mask = Mask8(2, 2, {0, 255, 128, 64});
 	auto dest = MakeImage32(3, 3, 0xC8000000);
 	mask->Buffer()->MaskAlpha8Onto(*dest->Buffer(), 1, 1);
-	EXPECT_EQ(AlphaRow(*dest, 0), (std::vector<uint32_t> {200, 200, 200}));
-	EXPECT_EQ(AlphaRow(*dest, 1), (std::vector<uint32_t> {200, 0, 200}));
-	EXPECT_EQ(AlphaRow(*dest, 2),
+	EXPECT_EQ(AlphaTestRow(*dest, 0), (std::vector<uint32_t> {200, 200, 200}));
+	EXPECT_EQ(AlphaTestRow(*dest, 1), (std::vector<uint32_t> {200, 0, 200}));
+	EXPECT_EQ(AlphaTestRow(*dest, 2),
 	    (std::vector<uint32_t> {
 	        200, gMultiplyTable[128 * 256 + 200], gMultiplyTable[64 * 256 + 200]}));
 
@@ -171,7 +171,7 @@ TEST(AlphaMasks, MaskAlpha8OntoAndTiles)
 	auto untouched = MakeImage32(2, 2, 0xC8000000);
 	wide->Buffer()->MaskAlpha8Onto(*untouched->Buffer(), 0, 0);
 	wide->Buffer()->TileMaskOnto(*untouched->Buffer(), 0, 0);
-	EXPECT_EQ(AlphaRow(*untouched), (std::vector<uint32_t> {200, 200}));
+	EXPECT_EQ(AlphaTestRow(*untouched), (std::vector<uint32_t> {200, 200}));
 
 	// Offsets (3, 1) on a 2 x 2 mask become (-1, -1): destination (X, Y) takes mask value
 	// ((X + 1) % 2, (Y + 1) % 2).
@@ -197,7 +197,7 @@ TEST(AlphaMasks, EraseAlphaOnto)
 	auto mask = Alphas({100, 100, 255});
 	auto dest = Alphas({0, 150, 50}, 0x00FF00);
 	mask->Buffer()->EraseAlphaOnto(*dest->Buffer(), 0, 0);
-	EXPECT_EQ(AlphaRow(*dest), (std::vector<uint32_t> {0, 50, 0}));
+	EXPECT_EQ(AlphaTestRow(*dest), (std::vector<uint32_t> {0, 50, 0}));
 	EXPECT_EQ(Pixel32(*dest, 1, 0) & 0x00FFFFFF, 0x00FF00u);
 
 	VD_BaseImage rgb;

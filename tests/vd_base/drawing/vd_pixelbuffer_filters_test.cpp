@@ -29,7 +29,7 @@ std::unique_ptr<VD_BlurKernel> Kernel(
 	return kernel;
 }
 
-std::unique_ptr<VD_BaseImage> RandomImage(std::mt19937& random, int32_t width, int32_t height)
+std::unique_ptr<VD_BaseImage> RandomFilterImage(std::mt19937& random, int32_t width, int32_t height)
 {
 	auto image = MakeImage32(width, height);
 	for (int32_t y = 0; y < height; y++) {
@@ -112,7 +112,7 @@ TEST(Convolve, NegativeWeightsTruncateAndClamp)
 TEST(Convolve, DestinationSharingTheSourceReadsTheOriginal)
 {
 	std::mt19937 random(21);
-	auto source = RandomImage(random, 12, 9);
+	auto source = RandomFilterImage(random, 12, 9);
 	auto copy = MakeImage32(12, 9);
 	copy->CopyFrom(*source);
 	int32_t length = 4;
@@ -185,7 +185,7 @@ TEST(MedianFilter, SlidingHistogramsMatchCountingEveryWindow)
 		const int32_t width = 1 + int32_t(random() % 25);
 		const int32_t height = 1 + int32_t(random() % 25);
 		const int32_t radius = int32_t(random() % 5);
-		auto source = RandomImage(random, width, height);
+		auto source = RandomFilterImage(random, width, height);
 		auto dest = MakeImage32(width, height);
 		source->Buffer()->MedianFilter(*dest->Buffer(), radius);
 		const int32_t r = std::max(radius, 1);
@@ -212,7 +212,7 @@ TEST(MedianFilter, SlidingHistogramsMatchCountingEveryWindow)
 TEST(DilateErode, RadiusZeroAndOpaque)
 {
 	std::mt19937 random(4);
-	auto source = RandomImage(random, 7, 5);
+	auto source = RandomFilterImage(random, 7, 5);
 	auto dest = MakeImage32(7, 5, 0x00ABCDEF);
 	source->Buffer()->DilateAlpha(*dest->Buffer(), 0);
 	for (int32_t y = 0; y < 5; y++) {
@@ -237,8 +237,8 @@ TEST(DilateErode, MatchDiscSearchOverRandomImages)
 		const int32_t sw = 1 + int32_t(random() % 20), sh = 1 + int32_t(random() % 20);
 		const int32_t dw = 1 + int32_t(random() % 24), dh = 1 + int32_t(random() % 24);
 		const int32_t radius = int32_t(random() % 9) - 1;
-		auto source = RandomImage(random, sw, sh);
-		auto dilated = RandomImage(random, dw, dh);
+		auto source = RandomFilterImage(random, sw, sh);
+		auto dilated = RandomFilterImage(random, dw, dh);
 		auto eroded = MakeImage32(dw, dh);
 		eroded->CopyFrom(*dilated);
 		const std::vector<uint32_t> before = Pixels(*dilated);

@@ -16,7 +16,7 @@
 
 namespace {
 
-uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255)
+uint32_t NoiseRgb(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255)
 {
 	return (a << 24) | (r << 16) | (g << 8) | b;
 }
@@ -31,7 +31,7 @@ uint32_t Shift(uint32_t p, int32_t offset)
 	return out;
 }
 
-std::vector<uint32_t> Pixels(VD_BaseImage& image)
+std::vector<uint32_t> NoisePixels(VD_BaseImage& image)
 {
 	std::vector<uint32_t> out;
 	for (int32_t y = 0; y < image.Height(); y++) {
@@ -46,7 +46,7 @@ std::unique_ptr<VD_BaseImage> Ramp(int32_t width, int32_t height)
 	auto image = MakeImage32(width, height);
 	for (int32_t y = 0; y < height; y++) {
 		for (int32_t x = 0; x < width; x++)
-			Pixel32(*image, x, y) = Rgb(uint32_t(x * 9 % 256), uint32_t(y * 13 % 256),
+			Pixel32(*image, x, y) = NoiseRgb(uint32_t(x * 9 % 256), uint32_t(y * 13 % 256),
 			    uint32_t((x + y) * 5 % 256), uint32_t(128 + x));
 	}
 	return image;
@@ -57,12 +57,12 @@ std::unique_ptr<VD_BaseImage> Ramp(int32_t width, int32_t height)
 TEST(AddNoise, OffsetsFromTheGenerator)
 {
 	auto image = Ramp(9, 4);
-	const std::vector<uint32_t> before = Pixels(*image);
+	const std::vector<uint32_t> before = NoisePixels(*image);
 	MersenneTwister generator, twin;
 	generator.Seed(1234);
 	twin.Seed(1234);
 	image->Buffer()->AddNoise(60, &generator);
-	const std::vector<uint32_t> after = Pixels(*image);
+	const std::vector<uint32_t> after = NoisePixels(*image);
 	for (size_t i = 0; i < before.size(); i++) {
 		const int32_t offset = int32_t((twin.Next() >> 1) % 60) - 30;
 		ASSERT_EQ(after[i], Shift(before[i], offset)) << i;
@@ -76,11 +76,11 @@ TEST(AddNoise, WithoutAGeneratorUsesTheThreadsSequenceNotTheCLibrarys)
 	std::srand(5);
 
 	auto image = Ramp(7, 3);
-	const std::vector<uint32_t> before = Pixels(*image);
+	const std::vector<uint32_t> before = NoisePixels(*image);
 	SeedRand15(77);
 	image->Buffer()->AddNoise(31, nullptr);
 	SeedRand15(77);
-	const std::vector<uint32_t> after = Pixels(*image);
+	const std::vector<uint32_t> after = NoisePixels(*image);
 	for (size_t i = 0; i < before.size(); i++)
 		ASSERT_EQ(after[i], Shift(before[i], Rand15() % 31 - 15)) << i;
 	// The C library's sequence was not consumed.
@@ -90,30 +90,30 @@ TEST(AddNoise, WithoutAGeneratorUsesTheThreadsSequenceNotTheCLibrarys)
 TEST(AddNoise, AmountsOfOneOrLessChangeNothing)
 {
 	auto image = Ramp(5, 5);
-	const std::vector<uint32_t> before = Pixels(*image);
+	const std::vector<uint32_t> before = NoisePixels(*image);
 	MersenneTwister generator;
 	for (int32_t amount : {1, 0, -7}) {
 		image->Buffer()->AddNoise(amount, &generator);
 		image->Buffer()->AddNoise(amount, nullptr);
-		EXPECT_EQ(Pixels(*image), before) << amount;
+		EXPECT_EQ(NoisePixels(*image), before) << amount;
 	}
 }
 
 TEST(NoiseDistort, NoAmplitudesChangeNothing)
 {
 	auto image = Ramp(6, 5);
-	const std::vector<uint32_t> before = Pixels(*image);
+	const std::vector<uint32_t> before = NoisePixels(*image);
 	image->Buffer()->NoiseDistort(0.0f, 0.1f, 0.0f, 0.1f, 0.0f, 32.0f);
-	EXPECT_EQ(Pixels(*image), before);
+	EXPECT_EQ(NoisePixels(*image), before);
 }
 
 TEST(NoiseDistort, DisplacementOnlyMovesPixels)
 {
 	auto image = Ramp(24, 16);
-	const std::vector<uint32_t> before = Pixels(*image);
+	const std::vector<uint32_t> before = NoisePixels(*image);
 	const std::set<uint32_t> original(before.begin(), before.end());
 	image->Buffer()->NoiseDistort(6.0f, 0.1f, 0.0f, 0.1f, 0.0f, 32.0f);
-	const std::vector<uint32_t> after = Pixels(*image);
+	const std::vector<uint32_t> after = NoisePixels(*image);
 	for (uint32_t p : after)
 		ASSERT_TRUE(original.count(p)) << std::hex << p;
 	EXPECT_NE(after, before);
@@ -122,8 +122,8 @@ TEST(NoiseDistort, DisplacementOnlyMovesPixels)
 TEST(NoiseDistort, ColourAndAlphaNoise)
 {
 	auto image = Ramp(10, 8);
-	Pixel32(*image, 3, 2) = Rgb(10, 20, 30, 0);
-	const std::vector<uint32_t> before = Pixels(*image);
+	Pixel32(*image, 3, 2) = NoiseRgb(10, 20, 30, 0);
+	const std::vector<uint32_t> before = NoisePixels(*image);
 	const float c = 40.0f, d = 0.5f, e = 30.0f, f = 1.5f;
 	image->Buffer()->NoiseDistort(0.0f, 0.1f, c, d, e, f);
 	const float h = 8.0f;
@@ -152,7 +152,7 @@ TEST(SampleBilinear, ExactPixelsAndEdges)
 	auto image = MakeImage32(4, 3);
 	for (int32_t y = 0; y < 3; y++) {
 		for (int32_t x = 0; x < 4; x++)
-			Pixel32(*image, x, y) = Rgb(uint32_t(x * 60), uint32_t(y * 100), 7, 255);
+			Pixel32(*image, x, y) = NoiseRgb(uint32_t(x * 60), uint32_t(y * 100), 7, 255);
 	}
 	VD_PixelBuffer& b = *image->Buffer();
 	EXPECT_EQ(b.SampleBilinear(2.0f, 1.0f, false), Pixel32(*image, 2, 1));
@@ -161,23 +161,23 @@ TEST(SampleBilinear, ExactPixelsAndEdges)
 	EXPECT_EQ(b.SampleBilinear(3.7f, 2.5f, false), Pixel32(*image, 3, 2));
 	EXPECT_EQ(b.SampleBilinear(1e30f, 1e30f, false), Pixel32(*image, 3, 2));
 	// Halfway between columns 1 and 2, a quarter of the way from row 0 to row 1.
-	EXPECT_EQ(b.SampleBilinear(1.5f, 0.25f, false), Rgb(90, 25, 7, 255));
+	EXPECT_EQ(b.SampleBilinear(1.5f, 0.25f, false), NoiseRgb(90, 25, 7, 255));
 	// With wrap, -0.5 mixes the last and the first column equally: (180 + 0) / 2.
-	EXPECT_EQ(b.SampleBilinear(-0.5f, 0.0f, true), Rgb(90, 0, 7, 255));
-	EXPECT_EQ(b.SampleBilinear(-4.5f, 3.0f, true), Rgb(90, 0, 7, 255));
-	EXPECT_EQ(b.SampleBilinear(3.5f, 2.5f, true), Rgb(90, 100, 7, 255));
+	EXPECT_EQ(b.SampleBilinear(-0.5f, 0.0f, true), NoiseRgb(90, 0, 7, 255));
+	EXPECT_EQ(b.SampleBilinear(-4.5f, 3.0f, true), NoiseRgb(90, 0, 7, 255));
+	EXPECT_EQ(b.SampleBilinear(3.5f, 2.5f, true), NoiseRgb(90, 100, 7, 255));
 	EXPECT_EQ(b.SampleBilinear(std::nanf(""), INFINITY, false), Pixel32(*image, 0, 0));
 }
 
 TEST(SampleBilinear, TransparentPixelsDoNotDarkenEdges)
 {
 	auto image = MakeImage32(2, 2, 0);
-	Pixel32(*image, 0, 0) = Rgb(255, 255, 255, 255);
+	Pixel32(*image, 0, 0) = NoiseRgb(255, 255, 255, 255);
 	VD_PixelBuffer& b = *image->Buffer();
 	// The transparent pixel takes white before mixing: white at half alpha.
-	EXPECT_EQ(b.SampleBilinear(0.5f, 0.0f, false), Rgb(255, 255, 255, 128));
+	EXPECT_EQ(b.SampleBilinear(0.5f, 0.0f, false), NoiseRgb(255, 255, 255, 128));
 	// The bottom row is wholly transparent and takes the top's colour as well.
-	EXPECT_EQ(b.SampleBilinear(0.5f, 0.5f, false), Rgb(255, 255, 255, 64));
+	EXPECT_EQ(b.SampleBilinear(0.5f, 0.5f, false), NoiseRgb(255, 255, 255, 64));
 	// Nothing but transparent pixels: the top result as it is.
 	auto clear = MakeImage32(2, 2, 0x00102030);
 	EXPECT_EQ(clear->Buffer()->SampleBilinear(0.5f, 0.5f, false), 0x00102030u);

@@ -20,7 +20,7 @@ namespace {
 constexpr int32_t kFar = VD_Raster3D::kFarDepth;
 
 // An image of the given depth (8, 15 or 32) filled with one value.
-std::unique_ptr<VD_BaseImage> MakeImage(int32_t width, int32_t height, int32_t depth, uint32_t fill)
+std::unique_ptr<VD_BaseImage> MakeRasterImage(int32_t width, int32_t height, int32_t depth, uint32_t fill)
 {
 	auto image = std::make_unique<VD_BaseImage>();
 	EXPECT_EQ(image->Allocate(width, height, depth), 0);
@@ -58,7 +58,7 @@ uint32_t At(VD_BaseImage& image, int32_t x, int32_t y)
 
 // A corner at target pixel (px, py) with depth z/w = depth (-1..1, larger nearer), in clip
 // coordinates at homogeneous w.
-VD_RasterVertex Corner(
+VD_RasterVertex RasterCorner(
     const VD_BaseImage& target, double px, double py, double depth, double w = 1.0)
 {
 	const double halfWidth = target.Width() / 2.0;
@@ -71,7 +71,7 @@ VD_RasterVertex Corner(
 	return v;
 }
 
-VD_RasterPolygon Polygon(int32_t kind, std::initializer_list<VD_RasterVertex> corners)
+VD_RasterPolygon Polygon3d(int32_t kind, std::initializer_list<VD_RasterVertex> corners)
 {
 	VD_RasterPolygon polygon;
 	polygon.Clear();
@@ -85,9 +85,9 @@ VD_RasterPolygon Polygon(int32_t kind, std::initializer_list<VD_RasterVertex> co
 VD_RasterPolygon Quad(const VD_BaseImage& target, int32_t kind, double x0, double y0, double x1,
     double y1, double z, double zRight)
 {
-	return Polygon(kind,
-	    {Corner(target, x0, y0, z), Corner(target, x1, y0, zRight), Corner(target, x1, y1, zRight),
-	        Corner(target, x0, y1, z)});
+	return Polygon3d(kind,
+	    {RasterCorner(target, x0, y0, z), RasterCorner(target, x1, y0, zRight), RasterCorner(target, x1, y1, zRight),
+	        RasterCorner(target, x0, y1, z)});
 }
 
 VD_RasterPolygon Quad(
@@ -100,7 +100,7 @@ class Raster3DTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		target = MakeImage(32, 32, 32, 0);
+		target = MakeRasterImage(32, 32, 32, 0);
 		raster.AttachBuffer(*target->Buffer());
 	}
 
@@ -136,7 +136,7 @@ TEST(VD_Raster3D, WithoutADepthBufferNothingIsDrawn)
 {
 	VD_Raster3D raster;
 	EXPECT_EQ(raster.DepthRow(0), nullptr);
-	auto target = MakeImage(8, 8, 32, 0);
+	auto target = MakeRasterImage(8, 8, 32, 0);
 	VD_RasterPolygon polygon = Quad(*target, kRasterFlat, 0, 0, 8, 8, 0.0);
 	EXPECT_FALSE(raster.FillPolygon(polygon));
 
@@ -151,7 +151,7 @@ TEST(VD_Raster3D, ClearOnAttachOffLeavesANewBufferUncleared)
 {
 	VD_Raster3D raster;
 	raster.SetClearOnAttach(false);
-	auto target = MakeImage(4, 4, 32, 0);
+	auto target = MakeRasterImage(4, 4, 32, 0);
 	raster.AttachBuffer(*target->Buffer());
 	ASSERT_NE(raster.DepthRow(3), nullptr);
 	EXPECT_NE(raster.DepthRow(3)[3], kFar);
@@ -166,7 +166,7 @@ TEST_F(Raster3DTest, ReattachingKeepsTheDepthsOfATargetOfTheSameSize)
 	ASSERT_TRUE(raster.FillPolygon(near));
 
 	// A second target of the same size: the earlier drawing still hides what lies behind it.
-	auto second = MakeImage(32, 32, 32, 0);
+	auto second = MakeRasterImage(32, 32, 32, 0);
 	raster.AttachBuffer(*second->Buffer());
 	raster.SetColor(0, 0, 255);
 	VD_RasterPolygon behind = Quad(*second, kRasterFlat, 0, 0, 32, 32, 0.25);
@@ -179,7 +179,7 @@ TEST_F(Raster3DTest, ReattachingKeepsTheDepthsOfATargetOfTheSameSize)
 	EXPECT_EQ(At(*second, 16, 16), 0xFF0000FFu);
 
 	// A target of another size gets a new, cleared buffer.
-	auto other = MakeImage(16, 8, 32, 0);
+	auto other = MakeRasterImage(16, 8, 32, 0);
 	raster.AttachBuffer(*other->Buffer());
 	EXPECT_EQ(raster.DepthRow(8), nullptr);
 	EXPECT_EQ(raster.DepthRow(7)[15], kFar);
@@ -193,7 +193,7 @@ TEST_F(Raster3DTest, NearerDepthWinsWhateverTheDrawingOrder)
 	// Two quads over the same area whose depths cross at the middle: the left half belongs to
 	// the second, the right half to the first.
 	const auto draw = [this](bool reversed) {
-		target = MakeImage(32, 32, 32, 0);
+		target = MakeRasterImage(32, 32, 32, 0);
 		raster.AttachBuffer(*target->Buffer());
 		raster.ClearDepth();
 		for (int32_t i = 0; i < 2; i++) {
@@ -239,7 +239,7 @@ TEST(VD_Raster3D, ManyQuadsGiveTheSamePictureInEitherOrder)
 	std::uniform_real_distribution<double> position(-8.0, 72.0);
 	std::vector<VD_RasterPolygon> quads;
 	std::vector<uint32_t> colors;
-	auto target = MakeImage(64, 64, 32, 0);
+	auto target = MakeRasterImage(64, 64, 32, 0);
 	for (int32_t i = 0; i < 24; i++) {
 		const double x0 = position(generator);
 		const double y0 = position(generator);
@@ -251,7 +251,7 @@ TEST(VD_Raster3D, ManyQuadsGiveTheSamePictureInEitherOrder)
 	}
 	std::shuffle(quads.begin(), quads.end(), generator);
 	const auto draw = [&](bool reversed) {
-		auto image = MakeImage(64, 64, 32, 0);
+		auto image = MakeRasterImage(64, 64, 32, 0);
 		VD_Raster3D raster;
 		raster.AttachBuffer(*image->Buffer());
 		for (size_t k = 0; k < quads.size(); k++) {
@@ -273,9 +273,9 @@ TEST(VD_Raster3D, ManyQuadsGiveTheSamePictureInEitherOrder)
 TEST_F(Raster3DTest, PolygonsAreCutAtTheNearPlane)
 {
 	// Depth runs from 3 at the top row to -1 at the bottom; everything nearer than 1 is cut.
-	VD_RasterPolygon quad = Polygon(kRasterFlat,
-	    {Corner(*target, 0, 0, 3.0), Corner(*target, 32, 0, 3.0), Corner(*target, 32, 32, -1.0),
-	        Corner(*target, 0, 32, -1.0)});
+	VD_RasterPolygon quad = Polygon3d(kRasterFlat,
+	    {RasterCorner(*target, 0, 0, 3.0), RasterCorner(*target, 32, 0, 3.0), RasterCorner(*target, 32, 32, -1.0),
+	        RasterCorner(*target, 0, 32, -1.0)});
 	raster.SetColor(255, 255, 255);
 	EXPECT_TRUE(raster.FillPolygon(quad));
 	for (int32_t y = 0; y < 32; y++) {
@@ -284,10 +284,10 @@ TEST_F(Raster3DTest, PolygonsAreCutAtTheNearPlane)
 	}
 
 	// Wholly in front of the near plane: clipped away, nothing drawn, still a success.
-	target = MakeImage(32, 32, 32, 0);
+	target = MakeRasterImage(32, 32, 32, 0);
 	raster.AttachBuffer(*target->Buffer());
-	VD_RasterPolygon tooNear = Polygon(kRasterFlat,
-	    {Corner(*target, 0, 0, 1.5), Corner(*target, 32, 0, 1.5), Corner(*target, 16, 32, 1.1)});
+	VD_RasterPolygon tooNear = Polygon3d(kRasterFlat,
+	    {RasterCorner(*target, 0, 0, 1.5), RasterCorner(*target, 32, 0, 1.5), RasterCorner(*target, 16, 32, 1.1)});
 	EXPECT_TRUE(raster.FillPolygon(tooNear));
 	EXPECT_EQ(Drawn(), 0);
 }
@@ -306,7 +306,7 @@ TEST_F(Raster3DTest, CornersBehindTheEyeAreClippedNotMirrored)
 	};
 	// In clip space the near corners have w -1; divided without clipping they would land in the
 	// top half of the target, mirrored.
-	VD_RasterPolygon quad = Polygon(kRasterFlat,
+	VD_RasterPolygon quad = Polygon3d(kRasterFlat,
 	    {floor(-0.5, -0.2, 4.0), floor(0.5, -0.2, 4.0), floor(-0.5, 0.8, -1.0),
 	        floor(0.5, 0.8, -1.0)});
 	std::swap(quad.vertices[2], quad.vertices[3]);
@@ -323,10 +323,10 @@ TEST_F(Raster3DTest, CullingKeepsOnlyFrontFaces)
 {
 	// Counter-clockwise with y upwards (bottom-left, bottom-right, top) has a negative area.
 	const auto triangle = [this](bool mirrored) {
-		const VD_RasterVertex a = Corner(*target, 4, 28, 0.0);
-		const VD_RasterVertex b = Corner(*target, 28, 28, 0.0);
-		const VD_RasterVertex c = Corner(*target, 16, 4, 0.0);
-		return mirrored ? Polygon(kRasterFlat, {a, c, b}) : Polygon(kRasterFlat, {a, b, c});
+		const VD_RasterVertex a = RasterCorner(*target, 4, 28, 0.0);
+		const VD_RasterVertex b = RasterCorner(*target, 28, 28, 0.0);
+		const VD_RasterVertex c = RasterCorner(*target, 16, 4, 0.0);
+		return mirrored ? Polygon3d(kRasterFlat, {a, c, b}) : Polygon3d(kRasterFlat, {a, b, c});
 	};
 	struct Case {
 		bool culling;
@@ -345,7 +345,7 @@ TEST_F(Raster3DTest, CullingKeepsOnlyFrontFaces)
 	for (const Case& c : cases) {
 		SCOPED_TRACE(testing::Message() << "winding " << int(c.winding) << " mirrored "
 		                                << c.mirrored << " culling " << c.culling);
-		target = MakeImage(32, 32, 32, 0);
+		target = MakeRasterImage(32, 32, 32, 0);
 		raster.AttachBuffer(*target->Buffer());
 		raster.ClearDepth();
 		if (c.culling)
@@ -361,9 +361,9 @@ TEST_F(Raster3DTest, CullingKeepsOnlyFrontFaces)
 	// A degenerate triangle is never a front face.
 	for (uint8_t winding : {uint8_t(0), uint8_t(1)}) {
 		raster.SetCulling(winding);
-		VD_RasterPolygon line = Polygon(kRasterFlat,
-		    {Corner(*target, 2, 2, 0.0), Corner(*target, 10, 10, 0.0),
-		        Corner(*target, 20, 20, 0.0)});
+		VD_RasterPolygon line = Polygon3d(kRasterFlat,
+		    {RasterCorner(*target, 2, 2, 0.0), RasterCorner(*target, 10, 10, 0.0),
+		        RasterCorner(*target, 20, 20, 0.0)});
 		EXPECT_FALSE(raster.FillPolygon(line));
 	}
 }
@@ -372,15 +372,15 @@ TEST_F(Raster3DTest, FrontFacesTakeTheLightingBaseColour)
 {
 	raster.SetColor(10, 20, 30);
 	raster.VD_Raster::SetColor(200, 0, 0);
-	VD_RasterPolygon polygon = Polygon(kRasterFlat,
-	    {Corner(*target, 4, 28, 0.0), Corner(*target, 28, 28, 0.0), Corner(*target, 16, 4, 0.0)});
+	VD_RasterPolygon polygon = Polygon3d(kRasterFlat,
+	    {RasterCorner(*target, 4, 28, 0.0), RasterCorner(*target, 28, 28, 0.0), RasterCorner(*target, 16, 4, 0.0)});
 	EXPECT_TRUE(raster.FillPolygon(polygon));
 	EXPECT_EQ(At(*target, 16, 20), 0xFFC80000u);
 
 	raster.ClearDepth();
 	raster.SetCulling(0);
-	polygon = Polygon(kRasterFlat,
-	    {Corner(*target, 4, 28, 0.0), Corner(*target, 28, 28, 0.0), Corner(*target, 16, 4, 0.0)});
+	polygon = Polygon3d(kRasterFlat,
+	    {RasterCorner(*target, 4, 28, 0.0), RasterCorner(*target, 28, 28, 0.0), RasterCorner(*target, 16, 4, 0.0)});
 	EXPECT_TRUE(raster.FillPolygon(polygon));
 	EXPECT_EQ(At(*target, 16, 20), 0xFF0A141Eu);
 }
@@ -391,7 +391,7 @@ TEST_F(Raster3DTest, WhollyOutsideIsRejected)
 	EXPECT_FALSE(raster.FillPolygon(right));
 	EXPECT_EQ(Drawn(), 0);
 	// Fewer than three corners after clipping, or from the start, draw nothing and succeed.
-	VD_RasterPolygon one = Polygon(kRasterFlat, {Corner(*target, 4, 4, 0.0)});
+	VD_RasterPolygon one = Polygon3d(kRasterFlat, {RasterCorner(*target, 4, 4, 0.0)});
 	EXPECT_TRUE(raster.FillPolygon(one));
 	EXPECT_EQ(Drawn(), 0);
 }
@@ -401,8 +401,8 @@ TEST_F(Raster3DTest, KindsOn32BitTargets)
 {
 	// Every corner has intensity i, colour (0.25, 0.5, 1.0) and the uniform texture's texel.
 	const uint32_t texel = 0x80C86432; // alpha 128, red 200, green 100, blue 50
-	auto texture = MakeImage(4, 4, 32, texel);
-	auto opaqueTexture = MakeImage(4, 4, 32, 0xC8C86432);
+	auto texture = MakeRasterImage(4, 4, 32, texel);
+	auto opaqueTexture = MakeRasterImage(4, 4, 32, 0xC8C86432);
 	const uint8_t* m = gMultiplyTable.data();
 	const auto lit = [m](uint32_t color, uint32_t i) {
 		return (color & 0xFF000000u) | uint32_t(m[((color >> 16) & 0xFF) * 256 + i]) << 16
@@ -437,7 +437,7 @@ TEST_F(Raster3DTest, KindsOn32BitTargets)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(testing::Message() << "kind " << c.kind << " intensity " << c.intensity);
-		target = MakeImage(8, 8, 32, 0);
+		target = MakeRasterImage(8, 8, 32, 0);
 		raster.AttachBuffer(*target->Buffer());
 		raster.ClearDepth();
 		raster.SetColor(200, 100, 50);
@@ -463,8 +463,8 @@ TEST(VD_Raster3D, KindsOnSmallerTargets)
 {
 	// Flat writes 5-6-5 while the Gouraud kinds write 15-bit colour; textures of the target's
 	// depth are copied, the filtered kinds falling back to the plain ones.
-	auto texture16 = MakeImage(4, 4, 15, 0x7C1F);
-	auto texture8 = MakeImage(4, 4, 8, 77);
+	auto texture16 = MakeRasterImage(4, 4, 15, 0x7C1F);
+	auto texture8 = MakeRasterImage(4, 4, 8, 77);
 	struct Case {
 		int32_t depth;
 		int32_t kind;
@@ -484,7 +484,7 @@ TEST(VD_Raster3D, KindsOnSmallerTargets)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(testing::Message() << "depth " << c.depth << " kind " << c.kind);
-		auto target = MakeImage(8, 8, c.depth, 0);
+		auto target = MakeRasterImage(8, 8, c.depth, 0);
 		VD_Raster3D raster;
 		raster.AttachBuffer(*target->Buffer());
 		raster.SetColor(200, 100, 50);
@@ -514,7 +514,7 @@ TEST(VD_Raster3D, KindsOnSmallerTargets)
 // Texels that name their own column and row.
 std::unique_ptr<VD_BaseImage> CoordinateTexture(int32_t width, int32_t height)
 {
-	auto texture = MakeImage(width, height, 32, 0);
+	auto texture = MakeRasterImage(width, height, 32, 0);
 	for (int32_t y = 0; y < height; y++) {
 		for (int32_t x = 0; x < width; x++)
 			*reinterpret_cast<uint32_t*>(texture->PixelAddress(x, y))
@@ -525,7 +525,7 @@ std::unique_ptr<VD_BaseImage> CoordinateTexture(int32_t width, int32_t height)
 
 TEST(VD_Raster3D, PerspectiveTexturesFollowTheExactMapping)
 {
-	auto target = MakeImage(64, 64, 32, 0);
+	auto target = MakeRasterImage(64, 64, 32, 0);
 	auto texture = CoordinateTexture(32, 32);
 	const double halfSize = 32.0;
 	// A floor rectangle: its near edge (w 1) along the bottom, its far edge (w 4) a quarter as
@@ -586,7 +586,7 @@ TEST(VD_Raster3D, PerspectiveTexturesFollowTheExactMapping)
 	}
 
 	// The affine kind bends the same texture.
-	target = MakeImage(64, 64, 32, 0);
+	target = MakeRasterImage(64, 64, 32, 0);
 	raster.AttachBuffer(*target->Buffer());
 	raster.ClearDepth();
 	VD_RasterPolygon affine = polygon(kRasterTexture);
@@ -603,7 +603,7 @@ TEST(VD_Raster3D, PerspectiveTexturesFollowTheExactMapping)
 
 TEST(VD_Raster3D, AffineTexturesRepeatOrClamp)
 {
-	auto target = MakeImage(32, 8, 32, 0);
+	auto target = MakeRasterImage(32, 8, 32, 0);
 	auto texture = CoordinateTexture(8, 8);
 	VD_Raster3D raster;
 	raster.AttachBuffer(*target->Buffer());
@@ -632,10 +632,10 @@ TEST(VD_Raster3D, AffineTexturesRepeatOrClamp)
 
 TEST(VD_Raster3D, TheMaskHidesPixelsAndTheirDepth)
 {
-	auto target = MakeImage(16, 16, 32, 0);
-	auto texture = MakeImage(8, 8, 32, 0xFF112233);
+	auto target = MakeRasterImage(16, 16, 32, 0);
+	auto texture = MakeRasterImage(8, 8, 32, 0xFF112233);
 	// Red on the left half of the mask only.
-	auto mask = MakeImage(4, 4, 32, 0xFF000000);
+	auto mask = MakeRasterImage(4, 4, 32, 0xFF000000);
 	for (int32_t y = 0; y < 4; y++) {
 		for (int32_t x = 0; x < 2; x++)
 			*reinterpret_cast<uint32_t*>(mask->PixelAddress(x, y)) = 0xFFFF0000u;
@@ -647,7 +647,7 @@ TEST(VD_Raster3D, TheMaskHidesPixelsAndTheirDepth)
 	for (int32_t kind :
 	    {int32_t(kRasterTexture), int32_t(kRasterShadedTexture), int32_t(kRasterToonTexture)}) {
 		SCOPED_TRACE(testing::Message() << "kind " << kind);
-		target = MakeImage(16, 16, 32, 0);
+		target = MakeRasterImage(16, 16, 32, 0);
 		raster.AttachBuffer(*target->Buffer());
 		raster.ClearDepth();
 		VD_RasterPolygon quad = Quad(*target, kind, 0, 0, 16, 16, 0.0);
@@ -678,8 +678,8 @@ TEST_F(Raster3DTest, LinesWinOverSurfacesUpToTwentyUnitsInFront)
 	const Case cases[] = {{4, 0.0, true}, {10, 10.0, true}, {16, 30.0, false}, {22, -5.0, true}};
 	for (const Case& c : cases) {
 		const double depth = 0.3 - c.unitsBehind / 32768.0;
-		VD_RasterPolygon line = Polygon(
-		    kRasterFlat, {Corner(*target, 2, c.row, depth), Corner(*target, 29, c.row, depth)});
+		VD_RasterPolygon line = Polygon3d(
+		    kRasterFlat, {RasterCorner(*target, 2, c.row, depth), RasterCorner(*target, 29, c.row, depth)});
 		EXPECT_TRUE(raster.FillPolygon(line));
 		for (int32_t x = 2; x <= 29; x++)
 			EXPECT_EQ(At(*target, x, c.row), c.drawn ? 0xFFFFFFFFu : 0xFF0000FFu)
@@ -692,7 +692,7 @@ TEST_F(Raster3DTest, LinesWalkEveryPixelOfTheMajorAxis)
 {
 	raster.SetColor(255, 0, 0);
 	VD_RasterPolygon line
-	    = Polygon(kRasterFlat, {Corner(*target, 2, 3, 0.0), Corner(*target, 12, 28, 0.0)});
+	    = Polygon3d(kRasterFlat, {RasterCorner(*target, 2, 3, 0.0), RasterCorner(*target, 12, 28, 0.0)});
 	EXPECT_TRUE(raster.FillPolygon(line));
 	for (int32_t y = 3; y <= 28; y++) {
 		int32_t inRow = 0;
@@ -705,11 +705,11 @@ TEST_F(Raster3DTest, LinesWalkEveryPixelOfTheMajorAxis)
 	EXPECT_EQ(Drawn(), 26);
 
 	// Equal ends draw one point.
-	target = MakeImage(32, 32, 32, 0);
+	target = MakeRasterImage(32, 32, 32, 0);
 	raster.AttachBuffer(*target->Buffer());
 	raster.ClearDepth();
 	VD_RasterPolygon point
-	    = Polygon(kRasterFlat, {Corner(*target, 7, 9, 0.0), Corner(*target, 7, 9, 0.0)});
+	    = Polygon3d(kRasterFlat, {RasterCorner(*target, 7, 9, 0.0), RasterCorner(*target, 7, 9, 0.0)});
 	EXPECT_TRUE(raster.FillPolygon(point));
 	EXPECT_EQ(Drawn(), 1);
 	EXPECT_EQ(At(*target, 7, 9), 0xFFFF0000u);
@@ -721,7 +721,7 @@ TEST_F(Raster3DTest, WideLinesDrawSquaresOfTheBaseColour)
 	raster.VD_Raster::SetColor(1, 1, 1);
 	raster.SetLineWidth(3);
 	VD_RasterPolygon point
-	    = Polygon(kRasterFlat, {Corner(*target, 10, 10, 0.0), Corner(*target, 10, 10, 0.0)});
+	    = Polygon3d(kRasterFlat, {RasterCorner(*target, 10, 10, 0.0), RasterCorner(*target, 10, 10, 0.0)});
 	EXPECT_TRUE(raster.FillPolygon(point));
 	EXPECT_EQ(Drawn(), 9);
 	for (int32_t y = 9; y <= 11; y++) {
@@ -730,7 +730,7 @@ TEST_F(Raster3DTest, WideLinesDrawSquaresOfTheBaseColour)
 	}
 	// At the target's corner the square is cut.
 	VD_RasterPolygon corner
-	    = Polygon(kRasterFlat, {Corner(*target, 0, 0, 0.5), Corner(*target, 0, 0, 0.5)});
+	    = Polygon3d(kRasterFlat, {RasterCorner(*target, 0, 0, 0.5), RasterCorner(*target, 0, 0, 0.5)});
 	EXPECT_TRUE(raster.FillPolygon(corner));
 	EXPECT_EQ(Drawn(), 13);
 }
@@ -747,7 +747,7 @@ TEST_F(Raster3DTest, LinesAreClippedLikePolygons)
 		return v;
 	};
 	raster.SetColor(255, 255, 255);
-	VD_RasterPolygon line = Polygon(kRasterFlat, {floor(0.5, -0.5, 4.0), floor(-0.5, 0.5, -1.0)});
+	VD_RasterPolygon line = Polygon3d(kRasterFlat, {floor(0.5, -0.5, 4.0), floor(-0.5, 0.5, -1.0)});
 	EXPECT_TRUE(raster.FillPolygon(line));
 	EXPECT_GT(Drawn(), 4);
 	for (int32_t y = 0; y < 32; y++) {
@@ -759,12 +759,12 @@ TEST_F(Raster3DTest, LinesAreClippedLikePolygons)
 	}
 
 	// An end wildly far to the side still draws the visible part, quickly.
-	target = MakeImage(32, 32, 32, 0);
+	target = MakeRasterImage(32, 32, 32, 0);
 	raster.AttachBuffer(*target->Buffer());
 	raster.ClearDepth();
-	VD_RasterVertex far = Corner(*target, 16, 16, 0.0);
+	VD_RasterVertex far = RasterCorner(*target, 16, 16, 0.0);
 	far.x = 1e9f;
-	VD_RasterPolygon wide = Polygon(kRasterFlat, {Corner(*target, 16, 16, 0.0), far});
+	VD_RasterPolygon wide = Polygon3d(kRasterFlat, {RasterCorner(*target, 16, 16, 0.0), far});
 	EXPECT_TRUE(raster.FillPolygon(wide));
 	for (int32_t x = 16; x < 32; x++)
 		EXPECT_EQ(At(*target, x, 16), 0xFFFFFFFFu) << x;
@@ -772,12 +772,12 @@ TEST_F(Raster3DTest, LinesAreClippedLikePolygons)
 
 TEST(VD_Raster3D, LinesNeed32BitTargets)
 {
-	auto target = MakeImage(16, 16, 8, 0);
+	auto target = MakeRasterImage(16, 16, 8, 0);
 	VD_Raster3D raster;
 	raster.AttachBuffer(*target->Buffer());
 	raster.SetColor(255, 255, 255);
 	VD_RasterPolygon line
-	    = Polygon(kRasterFlat, {Corner(*target, 1, 1, 0.0), Corner(*target, 14, 1, 0.0)});
+	    = Polygon3d(kRasterFlat, {RasterCorner(*target, 1, 1, 0.0), RasterCorner(*target, 14, 1, 0.0)});
 	EXPECT_TRUE(raster.FillPolygon(line));
 	for (int32_t x = 0; x < 16; x++)
 		EXPECT_EQ(At(*target, x, 1), 0u);

@@ -115,13 +115,13 @@ uint32_t ExpectedBlend(uint32_t color, uint32_t pixel)
 	return out;
 }
 
-struct Box {
+struct RasterBox {
 	int32_t minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1, count = 0;
 };
 
-Box ChangedBox(const Target& target, uint32_t background)
+RasterBox ChangedBox(const Target& target, uint32_t background)
 {
-	Box box;
+	RasterBox box;
 	for (int32_t y = 0; y < target.buffer.height; y++) {
 		for (int32_t x = 0; x < target.buffer.width; x++) {
 			if (target.At(x, y) == background)
@@ -153,7 +153,7 @@ TEST(Raster, RowAndColumnRulesOfBothPaths)
 {
 	struct Case {
 		double x0, y0, x1, y1;
-		Box fixedBox, floatBox;
+		RasterBox fixedBox, floatBox;
 	};
 	// Fixed point: columns whose centres lie inside, rows k with y0 < k + 0.5 <= y1. Floating
 	// point: columns floor(x0) + 1 to floor(x1), the same rows.
@@ -174,8 +174,8 @@ TEST(Raster, RowAndColumnRulesOfBothPaths)
 			SetColorAll(polygon, 1, 1, 1, 1);
 			ASSERT_TRUE(
 			    floating ? raster.FillPolygonInterpolated(polygon) : raster.FillPolygon(polygon));
-			const Box expected = floating ? c.floatBox : c.fixedBox;
-			const Box box = ChangedBox(target, 0);
+			const RasterBox expected = floating ? c.floatBox : c.fixedBox;
+			const RasterBox box = ChangedBox(target, 0);
 			EXPECT_EQ(box.minX, expected.minX) << c.x0 << " floating " << floating;
 			EXPECT_EQ(box.minY, expected.minY) << c.y0 << " floating " << floating;
 			EXPECT_EQ(box.maxX, expected.maxX) << c.x1 << " floating " << floating;
@@ -197,7 +197,7 @@ TEST(Raster, TriangleRowsAtVertexCentres)
 	VD_RasterPolygon polygon
 	    = Polygon(target.buffer, kRasterFlat, {{20.5, 5.5}, {36, 25.5}, {5, 25.5}});
 	ASSERT_TRUE(raster.FillPolygon(polygon));
-	const Box box = ChangedBox(target, 0);
+	const RasterBox box = ChangedBox(target, 0);
 	EXPECT_EQ(box.minY, 6);
 	EXPECT_EQ(box.maxY, 25);
 	// Preparation left the corners in target pixels.

@@ -16,8 +16,8 @@ namespace {
 constexpr rgb_color kOpaqueWhite {255, 255, 255, 255};
 
 // A 32-bit pixel area with its row table.
-struct Canvas {
-	Canvas(int32_t w, int32_t h, uint32_t fill = 0)
+struct ScanCanvas {
+	ScanCanvas(int32_t w, int32_t h, uint32_t fill = 0)
 	    : width(w)
 	    , height(h)
 	    , pixels(static_cast<size_t>(w * h), fill)
@@ -88,7 +88,7 @@ TEST(ScanlineRasterizer, CoverageTableSamples)
 
 TEST(ScanlineRasterizer, AlignedSquarePaintsExactlyItsPixels)
 {
-	Canvas canvas(32, 32, 0x11223344);
+	ScanCanvas canvas(32, 32, 0x11223344);
 	VD_ScanlineRasterizer r;
 	AddRect(r, 10, 10, 20, 20);
 	r.Render(canvas.table, rgb_color {0x10, 0x20, 0x30, 255});
@@ -106,7 +106,7 @@ TEST(ScanlineRasterizer, AlignedSquarePaintsExactlyItsPixels)
 
 TEST(ScanlineRasterizer, HalfPixelOffsetSquareHasHalfAndQuarterEdges)
 {
-	Canvas canvas(32, 32);
+	ScanCanvas canvas(32, 32);
 	VD_ScanlineRasterizer r;
 	AddRect(r, 10.5, 10.5, 20.5, 20.5);
 	r.Render(canvas.table, kOpaqueWhite);
@@ -140,7 +140,7 @@ TEST(ScanlineRasterizer, HalfPixelOffsetSquareHasHalfAndQuarterEdges)
 TEST(ScanlineRasterizer, HalfCoveredPixelFromSlantedEdge)
 {
 	// A right triangle over one pixel: its diagonal halves the pixel.
-	Canvas canvas(4, 4);
+	ScanCanvas canvas(4, 4);
 	VD_ScanlineRasterizer r;
 	r.MoveTo(Sub(1), Sub(1));
 	r.LineTo(Sub(2), Sub(1));
@@ -166,7 +166,7 @@ TEST(ScanlineRasterizer, FillRulesOnOverlappingSquares)
 	    {false, true, false},
 	};
 	for (const Case& c : cases) {
-		Canvas canvas(40, 40);
+		ScanCanvas canvas(40, 40);
 		VD_ScanlineRasterizer r;
 		r.SetEvenOdd(c.evenOdd);
 		AddRect(r, 5, 5, 25, 25);
@@ -182,7 +182,7 @@ TEST(ScanlineRasterizer, FillRulesOnOverlappingSquares)
 TEST(ScanlineRasterizer, StarCentreByFillRule)
 {
 	for (const bool evenOdd : {true, false}) {
-		Canvas canvas(100, 100);
+		ScanCanvas canvas(100, 100);
 		VD_ScanlineRasterizer r;
 		r.SetEvenOdd(evenOdd);
 		const double pi = std::acos(-1.0);
@@ -204,8 +204,8 @@ TEST(ScanlineRasterizer, StarCentreByFillRule)
 
 TEST(ScanlineRasterizer, LineToAfterRenderAddsNothing)
 {
-	Canvas first(32, 32);
-	Canvas second(32, 32);
+	ScanCanvas first(32, 32);
+	ScanCanvas second(32, 32);
 	VD_ScanlineRasterizer r;
 	AddRect(r, 2, 2, 8, 8);
 	r.Render(first.table, kOpaqueWhite);
@@ -216,7 +216,7 @@ TEST(ScanlineRasterizer, LineToAfterRenderAddsNothing)
 	EXPECT_EQ(second.At(25, 10), 0u);
 
 	// The next MoveTo starts a new shape without the old cells.
-	Canvas third(32, 32);
+	ScanCanvas third(32, 32);
 	AddRect(r, 20, 20, 24, 24);
 	r.Render(third.table, kOpaqueWhite);
 	EXPECT_EQ(third.At(4, 4), 0u);
@@ -227,8 +227,8 @@ TEST(ScanlineRasterizer, LineToAfterRenderAddsNothing)
 // sweep wrote a span up to it, far past the scanline.
 TEST(ScanlineRasterizer, LineToBeforeAnyMoveToStartsTheContour)
 {
-	Canvas canvas(32, 32);
-	Canvas reference(32, 32);
+	ScanCanvas canvas(32, 32);
+	ScanCanvas reference(32, 32);
 	VD_ScanlineRasterizer r;
 	r.LineTo(Sub(4), Sub(4));
 	r.LineTo(Sub(12), Sub(4));
@@ -242,7 +242,7 @@ TEST(ScanlineRasterizer, LineToBeforeAnyMoveToStartsTheContour)
 	EXPECT_EQ(canvas.pixels, reference.pixels);
 
 	// Likewise after a Reset.
-	Canvas again(32, 32);
+	ScanCanvas again(32, 32);
 	r.Reset();
 	r.LineTo(Sub(4), Sub(4));
 	r.LineTo(Sub(12), Sub(4));
@@ -262,9 +262,9 @@ TEST(ScanlineRasterizer, OpenContoursAreClosed)
 		if (close)
 			r.LineTo(Sub(3 + dx), Sub(3.3));
 	};
-	Canvas closed(40, 20);
-	Canvas byMove(40, 20);
-	Canvas byRender(40, 20);
+	ScanCanvas closed(40, 20);
+	ScanCanvas byMove(40, 20);
+	ScanCanvas byRender(40, 20);
 	{
 		VD_ScanlineRasterizer r;
 		triangle(r, 0, true);
@@ -300,7 +300,7 @@ TEST(ScanlineRasterizer, PaintBlendsEveryByteTowardTheColour)
 	    {{255, 255, 255, 1}, 0x00000000},
 	};
 	for (const Case& c : cases) {
-		Canvas canvas(8, 8, c.before);
+		ScanCanvas canvas(8, 8, c.before);
 		VD_ScanlineRasterizer r;
 		AddRect(r, 2, 2, 6, 6);
 		r.Render(canvas.table, c.color);
@@ -314,7 +314,7 @@ TEST(ScanlineRasterizer, PaintBlendsEveryByteTowardTheColour)
 		EXPECT_EQ(canvas.At(1, 1), c.before);
 	}
 	// Alpha 128 moves an opaque pixel's alpha byte toward 128 instead of compositing.
-	Canvas canvas(8, 8, 0xFF000000);
+	ScanCanvas canvas(8, 8, 0xFF000000);
 	VD_ScanlineRasterizer r;
 	AddRect(r, 2, 2, 6, 6);
 	r.Render(canvas.table, rgb_color {0, 0, 0, 128});
@@ -330,8 +330,8 @@ TEST(ScanlineRasterizer, ClippedShapeKeepsItsCoverage)
 		r.LineTo(Sub(7.9 + offset), Sub(11.6 + offset));
 		r.LineTo(Sub(-3.1 + offset), Sub(8.25 + offset));
 	};
-	Canvas clipped(16, 16);
-	Canvas whole(32, 32);
+	ScanCanvas clipped(16, 16);
+	ScanCanvas whole(32, 32);
 	VD_ScanlineRasterizer r;
 	shape(r, 0);
 	r.Render(clipped.table, kOpaqueWhite);
@@ -348,7 +348,7 @@ TEST(ScanlineRasterizer, ClippedShapeKeepsItsCoverage)
 
 TEST(ScanlineRasterizer, ShapesBeyondTheTargetPaintNothingThere)
 {
-	Canvas canvas(16, 16, 0x01020304);
+	ScanCanvas canvas(16, 16, 0x01020304);
 	VD_ScanlineRasterizer r;
 	AddRect(r, -40, 3, -20, 9);
 	AddRect(r, 30, 3, 50, 9);
@@ -361,7 +361,7 @@ TEST(ScanlineRasterizer, ShapesBeyondTheTargetPaintNothingThere)
 
 TEST(ScanlineRasterizer, EmptyAndDegenerateShapesPaintNothing)
 {
-	Canvas canvas(16, 16, 0x01020304);
+	ScanCanvas canvas(16, 16, 0x01020304);
 	VD_ScanlineRasterizer r;
 	EXPECT_EQ(r.SortedCells(), nullptr);
 	r.Render(canvas.table, kOpaqueWhite);
@@ -389,8 +389,8 @@ TEST(ScanlineRasterizer, ManyCellsAcrossBlocksAndReuse)
 				r.LineTo(x, y);
 		}
 	};
-	Canvas first(1280, 1280);
-	Canvas second(1280, 1280);
+	ScanCanvas first(1280, 1280);
+	ScanCanvas second(1280, 1280);
 	VD_ScanlineRasterizer r;
 	circle(r);
 	r.Render(first.table, kOpaqueWhite);
@@ -411,7 +411,7 @@ TEST(ScanlineRasterizer, ManyCellsAcrossBlocksAndReuse)
 
 TEST(ScanlineRasterizer, CoordinatesFarOutsideAreClamped)
 {
-	Canvas canvas(16, 16);
+	ScanCanvas canvas(16, 16);
 	VD_ScanlineRasterizer r;
 	r.MoveTo(Sub(2), Sub(2));
 	r.LineTo(1000000000, Sub(2));
@@ -428,7 +428,7 @@ TEST(ScanlineRasterizer, TotalCoverageApproximatesArea)
 {
 	// Raw coverage sums to the exact area; the painted mapping is below the diagonal, so the
 	// painted sum of a shape with long slanted edges stays under the area but close to it.
-	Canvas canvas(64, 64);
+	ScanCanvas canvas(64, 64);
 	VD_ScanlineRasterizer r;
 	r.MoveTo(Sub(5.3), Sub(4.1));
 	r.LineTo(Sub(58.7), Sub(9.6));
@@ -459,7 +459,7 @@ TEST(ScanlinePaint, RowsAndSpansClippedToTheTable)
 	line.lengths[2] = 4;
 	line.spanCount = 2;
 	line.lastY = 1;
-	Canvas canvas(8, 3);
+	ScanCanvas canvas(8, 3);
 	PaintScanline32(canvas.table, line, kOpaqueWhite);
 	const uint32_t expected[8] = {~0u, ~0u, 0, 0, 0, 0, ~0u, ~0u};
 	for (int32_t x = 0; x < 8; x++) {
@@ -469,7 +469,7 @@ TEST(ScanlinePaint, RowsAndSpansClippedToTheTable)
 	}
 	for (const int32_t row : {-1, 3}) {
 		line.lastY = row;
-		Canvas untouched(8, 3);
+		ScanCanvas untouched(8, 3);
 		PaintScanline32(untouched.table, line, kOpaqueWhite);
 		for (uint32_t pixel : untouched.pixels)
 			EXPECT_EQ(pixel, 0u);

@@ -38,7 +38,7 @@ protected:
 	rgb_color fShade, fHalfShade, fFaint;
 };
 
-void ExpectRgb(rgb_color c, int r, int g, int b, const char* what)
+void ExpectThemeRgb(rgb_color c, int r, int g, int b, const char* what)
 {
 	EXPECT_EQ(c.r, r) << what;
 	EXPECT_EQ(c.g, g) << what;
@@ -72,47 +72,47 @@ TEST_F(ThemeColors, KeysInSavingOrder)
 TEST_F(ThemeColors, Presets)
 {
 	VT::SetThemeColors(1);
-	ExpectRgb(VT::WindowBackground, 37, 37, 37, "kind 1 background");
-	ExpectRgb(VT::ProgressGradient1, 205, 150, 0, "kind 1 progress");
-	ExpectRgb(VT::WindowShade, 28, 28, 28, "kind 1 shade");
+	ExpectThemeRgb(VT::WindowBackground, 37, 37, 37, "kind 1 background");
+	ExpectThemeRgb(VT::ProgressGradient1, 205, 150, 0, "kind 1 progress");
+	ExpectThemeRgb(VT::WindowShade, 28, 28, 28, "kind 1 shade");
 	VT::SetThemeColors(3);
-	ExpectRgb(VT::WidgetMark, 47, 71, 1, "kind 3 mark");
-	ExpectRgb(VT::ThumbGradient2, 48, 52, 40, "kind 3 thumb");
+	ExpectThemeRgb(VT::WidgetMark, 47, 71, 1, "kind 3 mark");
+	ExpectThemeRgb(VT::ThumbGradient2, 48, 52, 40, "kind 3 thumb");
 	VT::SetThemeColors(4);
-	ExpectRgb(VT::TextHighlight, 112, 152, 182, "kind 4 text highlight");
-	ExpectRgb(VT::HighlightColor, 78, 118, 150, "kind 4 highlight");
+	ExpectThemeRgb(VT::TextHighlight, 112, 152, 182, "kind 4 text highlight");
+	ExpectThemeRgb(VT::HighlightColor, 78, 118, 150, "kind 4 highlight");
 	VT::SetThemeColors(2);
-	ExpectRgb(VT::DisabledText, 255, 255, 255, "kind 2 disabled text");
-	ExpectRgb(VT::ToolTipBackground, 85, 166, 193, "kind 2 tool tip");
+	ExpectThemeRgb(VT::DisabledText, 255, 255, 255, "kind 2 disabled text");
+	ExpectThemeRgb(VT::ToolTipBackground, 85, 166, 193, "kind 2 tool tip");
 
 	// Any other kind is kind 0, whose background derives the documented shades.
 	VT::DarkHighlight = rgb_color {1, 2, 3, 255};
 	VT::SetThemeColors(7);
-	ExpectRgb(VT::WindowBackground, 207, 207, 207, "kind 7 background");
-	ExpectRgb(VT::TextBackground, 215, 214, 197, "kind 7 text background");
-	ExpectRgb(VT::HighlightColor, 255, 0, 0, "kind 7 highlight");
-	ExpectRgb(VT::WindowShade, 155, 155, 155, "shade");
-	ExpectRgb(VT::WindowHalfShade, 181, 181, 181, "half shade");
+	ExpectThemeRgb(VT::WindowBackground, 207, 207, 207, "kind 7 background");
+	ExpectThemeRgb(VT::TextBackground, 215, 214, 197, "kind 7 text background");
+	ExpectThemeRgb(VT::HighlightColor, 255, 0, 0, "kind 7 highlight");
+	ExpectThemeRgb(VT::WindowShade, 155, 155, 155, "shade");
+	ExpectThemeRgb(VT::WindowHalfShade, 181, 181, 181, "half shade");
 	// No preset touches the accents.
-	ExpectRgb(VT::DarkHighlight, 1, 2, 3, "dark accent");
+	ExpectThemeRgb(VT::DarkHighlight, 1, 2, 3, "dark accent");
 }
 
 TEST_F(ThemeColors, BrightnessEnds)
 {
 	VT::SetThemeBrightness(0.0f);
-	ExpectRgb(VT::WindowBackground, 33, 33, 33, "at 0");
-	ExpectRgb(VT::ListSelectionText, 0, 0, 0, "list text at 0");
+	ExpectThemeRgb(VT::WindowBackground, 33, 33, 33, "at 0");
+	ExpectThemeRgb(VT::ListSelectionText, 0, 0, 0, "list text at 0");
 	VT::SetThemeBrightness(1.0f);
-	ExpectRgb(VT::WindowBackground, 255, 255, 255, "at 1");
-	ExpectRgb(VT::TextBackground, 255, 255, 255, "text background at 1");
-	ExpectRgb(VT::ListSelectionText, 255, 255, 255, "list text at 1");
+	ExpectThemeRgb(VT::WindowBackground, 255, 255, 255, "at 1");
+	ExpectThemeRgb(VT::TextBackground, 255, 255, 255, "text background at 1");
+	ExpectThemeRgb(VT::ListSelectionText, 255, 255, 255, "list text at 1");
 	// The light half starts at 0.5 with its own colours.
 	VT::SetThemeBrightness(0.5f);
-	ExpectRgb(VT::WindowBackground, 139, 139, 139, "at 0.5");
-	ExpectRgb(VT::TextBackground, 241, 245, 247, "text background at 0.5");
-	ExpectRgb(VT::ProgressBackground2, 4, 4, 4, "progress background at 0.5");
+	ExpectThemeRgb(VT::WindowBackground, 139, 139, 139, "at 0.5");
+	ExpectThemeRgb(VT::TextBackground, 241, 245, 247, "text background at 0.5");
+	ExpectThemeRgb(VT::ProgressBackground2, 4, 4, 4, "progress background at 0.5");
 	VT::SetThemeBrightness(0.4999f);
-	ExpectRgb(VT::WindowBackground, 129, 129, 129, "just below 0.5");
+	ExpectThemeRgb(VT::WindowBackground, 129, 129, 129, "just below 0.5");
 }
 
 TEST_F(ThemeColors, AccentFollowsTheHalf)
@@ -121,18 +121,18 @@ TEST_F(ThemeColors, AccentFollowsTheHalf)
 	VT::LightHighlight = rgb_color {0, 100, 200, 255};
 	VT::SetThemeBrightness(0.3f);
 	for (const rgb_color* c : {&VT::TextHighlight, &VT::Selection, &VT::HighlightColor})
-		ExpectRgb(*c, 255, 0, 128, "dark accent");
-	ExpectRgb(VT::ToolTipBackground, 238, 238, 186, "tool tip, dark");
+		ExpectThemeRgb(*c, 255, 0, 128, "dark accent");
+	ExpectThemeRgb(VT::ToolTipBackground, 238, 238, 186, "tool tip, dark");
 	const rgb_color faint
 	    = VD_ColorOps::BlendColors(0.8f, VT::HighlightColor, VT::WindowBackground);
 	EXPECT_TRUE(SameColor(VT::FaintHighlight, faint));
 	VT::SetThemeBrightness(0.5f);
 	for (const rgb_color* c : {&VT::TextHighlight, &VT::Selection, &VT::HighlightColor})
-		ExpectRgb(*c, 0, 100, 200, "light accent");
-	ExpectRgb(VT::ToolTipBackground, 238, 238, 186, "tool tip, light");
+		ExpectThemeRgb(*c, 0, 100, 200, "light accent");
+	ExpectThemeRgb(VT::ToolTipBackground, 238, 238, 186, "tool tip, light");
 	// Mostly the background: 0.2 of the accent.
-	ExpectRgb(VT::FaintHighlight, 111, 131, 151, "faint highlight");
-	ExpectRgb(VT::DarkHighlight, 255, 0, 128, "dark accent kept");
+	ExpectThemeRgb(VT::FaintHighlight, 111, 131, 151, "faint highlight");
+	ExpectThemeRgb(VT::DarkHighlight, 255, 0, 128, "dark accent kept");
 }
 
 TEST_F(ThemeColors, DefaultLightnessGivesTheBuiltInTheme)
@@ -151,7 +151,7 @@ TEST_F(ThemeColors, DefaultLightnessGivesTheBuiltInTheme)
 	    {50, 50, 50}, {50, 50, 50}, {105, 169, 161}, {0, 0, 0}, {105, 169, 161}, {34, 124, 175}};
 	for (int32_t i = 0; i < VT::kKeyCount; i++) {
 		const VT::Key& key = VT::Keys()[i];
-		ExpectRgb(*key.color, expected[i][0], expected[i][1], expected[i][2], key.name);
+		ExpectThemeRgb(*key.color, expected[i][0], expected[i][1], expected[i][2], key.name);
 	}
 }
 
@@ -159,10 +159,10 @@ TEST_F(ThemeColors, DerivedShades)
 {
 	VT::WindowBackground = rgb_color {207, 207, 207, 255};
 	VT::DeriveThemeShades();
-	ExpectRgb(VT::WindowShade, 155, 155, 155, "shade");
-	ExpectRgb(VT::WindowHalfShade, 181, 181, 181, "half shade");
+	ExpectThemeRgb(VT::WindowShade, 155, 155, 155, "shade");
+	ExpectThemeRgb(VT::WindowHalfShade, 181, 181, 181, "half shade");
 	VT::WindowBackground = rgb_color {104, 0, 255, 17};
 	VT::DeriveThemeShades();
-	ExpectRgb(VT::WindowShade, 78, 0, 191, "shade");
-	ExpectRgb(VT::WindowHalfShade, 91, 0, 223, "half shade");
+	ExpectThemeRgb(VT::WindowShade, 78, 0, 191, "shade");
+	ExpectThemeRgb(VT::WindowHalfShade, 91, 0, 223, "half shade");
 }

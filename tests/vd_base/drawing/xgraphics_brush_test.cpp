@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kBrushPi = 3.14159265f;
 
 // A curve of straight segments between points, open or closed, answering as a document curve
 // does: ends below 0.000001 and above 0.999999, the first handle vector as the tangent at 0.
@@ -36,7 +36,7 @@ public:
 	{
 		std::vector<VD_Vector2> points;
 		for (int32_t i = 0; i < segments; i++) {
-			const float a = 2.0f * kPi * float(i) / float(segments);
+			const float a = 2.0f * kBrushPi * float(i) / float(segments);
 			points.emplace_back(centre.x + radius * std::cos(a), centre.y + radius * std::sin(a));
 		}
 		return PolylineCurve(std::move(points), true);
@@ -332,7 +332,7 @@ TEST_F(BrushTest, AngleScaleTurnsStampsByTheParameter)
 	VD_Vector2 line[4];
 	Straight(10.0f, 110.0f, 50.0f, line);
 	// From angle 0 to a quarter turn along the line.
-	graphics->StampBezier(line, 10, 10, false, 0, 1.0f, 1.0f, false, 0, kPi / 2.0f, 0, 1);
+	graphics->StampBezier(line, 10, 10, false, 0, 1.0f, 1.0f, false, 0, kBrushPi / 2.0f, 0, 1);
 	ASSERT_EQ(graphics->stamps.size(), 10u);
 	// The last stamp (parameter 1): corner 0 lies at (s, s) turned a quarter, (-s, s).
 	const VD_RasterPolygon& last = graphics->stamps.back();
@@ -348,7 +348,7 @@ TEST_F(BrushTest, AngleScaleTurnsStampsByTheParameter)
 	const VD_Vector2 c0 = graphics->Centre(first);
 	const float dx = first.vertices[0].x * hh + 100.0f - c0.x;
 	const float dy = -(hh - first.vertices[0].y * hh - c0.y);
-	EXPECT_NEAR(std::atan2(dy, dx), kPi / 4.0f + 0.1f * kPi / 2.0f, 0.001f);
+	EXPECT_NEAR(std::atan2(dy, dx), kBrushPi / 4.0f + 0.1f * kBrushPi / 2.0f, 0.001f);
 }
 
 TEST_F(BrushTest, BrushStampsDrawTheTextureIntoTheTarget)

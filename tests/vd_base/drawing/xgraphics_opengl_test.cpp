@@ -20,8 +20,8 @@
 namespace {
 
 constexpr int32_t kSize = 64;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
-constexpr uint32_t kRed = 0xFFFF0000;
+constexpr uint32_t kXglWhite = 0xFFFFFFFF;
+constexpr uint32_t kXglRed = 0xFFFF0000;
 
 // A circle of straight segments in pixels, as a document curve answers for it.
 class CircleCurve : public VD_CurveQuery {
@@ -63,7 +63,7 @@ private:
 	float fRadius;
 };
 
-class XProbe : public XGraphics {
+class XGraphicsProbe : public XGraphics {
 public:
 	using XGraphics::XGraphics;
 	bool Tessellating() const { return tessellate; }
@@ -87,7 +87,7 @@ protected:
 		GLPixelScale = 1;
 		GLSetUpViewFrame(kSize, kSize);
 		fTarget = MakeImage32(kSize, kSize, 0);
-		fGraphics = std::make_unique<XProbe>(fTarget->Buffer());
+		fGraphics = std::make_unique<XGraphicsProbe>(fTarget->Buffer());
 		fGraphics->SetOpenGL(true);
 		fGraphics->UseTessellator(true);
 		fGraphics->BeginDraw();
@@ -108,7 +108,7 @@ protected:
 	static inline GLTestContext* sContext = nullptr;
 	GLTestContext& fContext = *sContext;
 	std::unique_ptr<VD_BaseImage> fTarget;
-	std::unique_ptr<XProbe> fGraphics;
+	std::unique_ptr<XGraphicsProbe> fGraphics;
 };
 
 TEST_F(XGraphicsOpenGLTest, QuadsGoToOpenGLAndLargerPolygonsToTheBuffer)
@@ -126,8 +126,8 @@ TEST_F(XGraphicsOpenGLTest, QuadsGoToOpenGLAndLargerPolygonsToTheBuffer)
 	}
 	EXPECT_TRUE(fGraphics->DrawRasterPolygon(polygon, true));
 	// No texture is bound here: OpenGL fills in the colour.
-	EXPECT_EQ(Pixel(32, 32), kRed);
-	EXPECT_EQ(Pixel(4, 4), kWhite);
+	EXPECT_EQ(Pixel(32, 32), kXglRed);
+	EXPECT_EQ(Pixel(4, 4), kXglWhite);
 	EXPECT_TRUE(TargetUntouched());
 
 	polygon.count = 5;
@@ -145,10 +145,10 @@ TEST_F(XGraphicsOpenGLTest, ShapesOfCurveStretchesAreTessellated)
 	fGraphics->AddCurveToShape(&circle, nullptr, 1, 0.0f, 0.5f);
 	fGraphics->AddCurveToShape(&circle, nullptr, 1, 1.0f, 0.5f);
 	EXPECT_TRUE(fGraphics->EndShape());
-	EXPECT_EQ(Pixel(32, 32), kRed);
-	EXPECT_EQ(Pixel(32, 48), kRed);
-	EXPECT_EQ(Pixel(32, 16), kRed);
-	EXPECT_EQ(Pixel(4, 4), kWhite);
+	EXPECT_EQ(Pixel(32, 32), kXglRed);
+	EXPECT_EQ(Pixel(32, 48), kXglRed);
+	EXPECT_EQ(Pixel(32, 16), kXglRed);
+	EXPECT_EQ(Pixel(4, 4), kXglWhite);
 	EXPECT_TRUE(TargetUntouched());
 }
 
@@ -159,9 +159,9 @@ TEST_F(XGraphicsOpenGLTest, StrokesTessellateAndRestoreTheSetting)
 	fGraphics->StrokeCurve(&circle, nullptr, 1, 0.0f, 1.0f, 6.0f, 6.0f, 0.0f, 1.0f);
 	EXPECT_FALSE(fGraphics->Tessellating());
 	// The ring is filled, its inside is not.
-	EXPECT_EQ(Pixel(52, 32), kRed);
-	EXPECT_EQ(Pixel(32, 12), kRed);
-	EXPECT_EQ(Pixel(32, 32), kWhite);
+	EXPECT_EQ(Pixel(52, 32), kXglRed);
+	EXPECT_EQ(Pixel(32, 12), kXglRed);
+	EXPECT_EQ(Pixel(32, 32), kXglWhite);
 	EXPECT_TRUE(TargetUntouched());
 }
 

@@ -19,7 +19,7 @@ std::multiset<std::string> ListAll(VD_DirIterator& iterator)
 	return names;
 }
 
-using Names = std::multiset<std::string>;
+using IteratedNames = std::multiset<std::string>;
 
 } // namespace
 
@@ -41,7 +41,7 @@ TEST(VD_DirIterator, ListsFilesAndFoldersByBareName)
 	WriteTextFile(scratch / "sub/inner", "");
 
 	VD_DirIterator iterator(scratch.Path().c_str(), false);
-	EXPECT_EQ(ListAll(iterator), (Names {"a.png", "b c", "sub"}));
+	EXPECT_EQ(ListAll(iterator), (IteratedNames {"a.png", "b c", "sub"}));
 	EXPECT_EQ(iterator.Next(), nullptr);
 }
 
@@ -53,9 +53,9 @@ TEST(VD_DirIterator, HiddenEntries)
 	ASSERT_EQ(mkdir((scratch / ".git").c_str(), 0755), 0);
 
 	VD_DirIterator without(scratch.Path().c_str(), false);
-	EXPECT_EQ(ListAll(without), (Names {"visible"}));
+	EXPECT_EQ(ListAll(without), (IteratedNames {"visible"}));
 	VD_DirIterator with(scratch.Path().c_str(), true);
-	EXPECT_EQ(ListAll(with), (Names {"visible", ".hidden", ".git"}));
+	EXPECT_EQ(ListAll(with), (IteratedNames {"visible", ".hidden", ".git"}));
 
 	// Only hidden entries: nothing at all.
 	ScratchFolder hiddenOnly;
@@ -94,7 +94,7 @@ TEST(VD_DirIterator, LongestNamesComeWhole)
 TEST(VD_DirIterator, ManyEntries)
 {
 	ScratchFolder scratch;
-	Names expected;
+	IteratedNames expected;
 	for (int i = 0; i < 300; i++) {
 		std::string name = "f";
 		name += std::to_string(i);

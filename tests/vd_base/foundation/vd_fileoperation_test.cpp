@@ -71,7 +71,7 @@ public:
 	int progressSeen = 0;
 };
 
-void WriteFile(const fs::path& path, const std::string& text)
+void WriteOperationFile(const fs::path& path, const std::string& text)
 {
 	fs::create_directories(path.parent_path());
 	WriteTextFile(path.string(), text);
@@ -84,11 +84,11 @@ void MakeTree(const fs::path& root, int folders, int files)
 	for (int f = 0; f < folders; f++) {
 		const fs::path folder = root / ("folder" + std::to_string(f));
 		for (int i = 0; i < files; i++)
-			WriteFile(folder / ("file" + std::to_string(i) + ".txt"),
+			WriteOperationFile(folder / ("file" + std::to_string(i) + ".txt"),
 			    "content " + std::to_string(f) + "/" + std::to_string(i));
 	}
-	WriteFile(root / ".hidden" / ".dotfile", "hidden");
-	WriteFile(root / "big.bin", std::string(2 * 1024 * 1024 + 17, 'x'));
+	WriteOperationFile(root / ".hidden" / ".dotfile", "hidden");
+	WriteOperationFile(root / "big.bin", std::string(2 * 1024 * 1024 + 17, 'x'));
 	fs::create_symlink("big.bin", root / "link-to-big");
 }
 
@@ -109,7 +109,7 @@ std::vector<std::string> Describe(const fs::path& root)
 	return lines;
 }
 
-std::vector<std::string> Names(const fs::path& folder)
+std::vector<std::string> OperationNames(const fs::path& folder)
 {
 	std::vector<std::string> names;
 	for (const fs::directory_entry& entry : fs::directory_iterator(folder))
@@ -166,7 +166,7 @@ TEST_F(FileOperationTest, CopyingAFolderOfThousandsOfFilesReportsRisingProgressT
 	}
 
 	EXPECT_EQ(Describe(destination), Describe(source));
-	EXPECT_EQ(Names(fScratch.Path()), (std::vector<std::string> {"copy", "source"}));
+	EXPECT_EQ(OperationNames(fScratch.Path()), (std::vector<std::string> {"copy", "source"}));
 }
 
 TEST_F(FileOperationTest, CancellingAtAReportEndsWithMinus17AndLeavesNothingBehind)
@@ -185,7 +185,7 @@ TEST_F(FileOperationTest, CancellingAtAReportEndsWithMinus17AndLeavesNothingBehi
 	ASSERT_EQ(fCollector.reports.size(), 4u);
 	EXPECT_EQ(fCollector.reports.back().complete, "TRUE");
 	EXPECT_EQ(fCollector.reports.back().error, kFileOpCancelled);
-	EXPECT_EQ(Names(fScratch.Path()), std::vector<std::string> {"source"});
+	EXPECT_EQ(OperationNames(fScratch.Path()), std::vector<std::string> {"source"});
 	EXPECT_EQ(Describe(source), before);
 }
 
@@ -209,7 +209,7 @@ TEST_F(FileOperationTest, CancellingAMoveAcrossFileSystemsKeepsTheSource)
 	ASSERT_EQ(StartMoveItem(&fFlag, &from, &to), kFileOpDone);
 	fCollector.PumpUntilFinal();
 	EXPECT_EQ(fCollector.reports.back().error, kFileOpCancelled);
-	EXPECT_TRUE(Names(fScratch.Path()).empty());
+	EXPECT_TRUE(OperationNames(fScratch.Path()).empty());
 	EXPECT_EQ(Describe(source), before);
 
 	fCollector.reports.clear();
@@ -224,7 +224,7 @@ TEST_F(FileOperationTest, CancellingAMoveAcrossFileSystemsKeepsTheSource)
 
 TEST_F(FileOperationTest, MovingWithinAFileSystemRenames)
 {
-	WriteFile(fRoot / "a" / "inner.txt", "inside");
+	WriteOperationFile(fRoot / "a" / "inner.txt", "inside");
 	fs::create_directory(fRoot / "b");
 	const VD_Path from((fRoot / "a").c_str()), to((fRoot / "b" / "renamed").c_str());
 	ASSERT_EQ(StartMoveItem(&fFlag, &from, &to), kFileOpDone);
@@ -237,7 +237,7 @@ TEST_F(FileOperationTest, MovingWithinAFileSystemRenames)
 
 TEST_F(FileOperationTest, AFileIsCopiedWithItsRights)
 {
-	WriteFile(fRoot / "tool.sh", "#!/bin/sh\n");
+	WriteOperationFile(fRoot / "tool.sh", "#!/bin/sh\n");
 	fs::permissions(fRoot / "tool.sh", fs::perms(0750));
 	const VD_Path from((fRoot / "tool.sh").c_str()), to((fRoot / "copy.sh").c_str());
 	ASSERT_EQ(StartCopyItem(&fFlag, &from, &to), kFileOpDone);
@@ -259,7 +259,7 @@ TEST_F(FileOperationTest, TheSameItemGivesItsFinalReportBeforeTheCallReturns)
 
 TEST_F(FileOperationTest, RefusedOperationsSendNoReport)
 {
-	WriteFile(fRoot / "file", "x");
+	WriteOperationFile(fRoot / "file", "x");
 	const VD_Path file((fRoot / "file").c_str()), missing((fRoot / "missing").c_str()),
 	    inMissingFolder((fRoot / "nowhere" / "file").c_str());
 	EXPECT_EQ(StartCopyItem(&fFlag, nullptr, &file), kFileOpMissingArgument);
@@ -282,9 +282,9 @@ TEST_F(FileOperationTest, FailuresEndWithMinus5AndTouchNothing)
 {
 	const FailureCase cases[] = {
 	    {"an existing file is not replaced",
-	        [](const fs::path& s) { WriteFile(s / "existing", "keep me"); }, "existing",
+	        [](const fs::path& s) { WriteOperationFile(s / "existing", "keep me"); }, "existing",
 	        kFileOpCopy},
-	    {"nor by a move", [](const fs::path& s) { WriteFile(s / "existing", "keep me"); },
+	    {"nor by a move", [](const fs::path& s) { WriteOperationFile(s / "existing", "keep me"); },
 	        "existing", kFileOpMove},
 	    {"a folder cannot be copied into itself", [](const fs::path&) {}, "source/inner/copy",
 	        kFileOpCopy},
@@ -293,7 +293,7 @@ TEST_F(FileOperationTest, FailuresEndWithMinus5AndTouchNothing)
 		SCOPED_TRACE(c.what);
 		ScratchFolder scratch;
 		const fs::path root = scratch.Path();
-		WriteFile(root / "source" / "inner" / "file", "data");
+		WriteOperationFile(root / "source" / "inner" / "file", "data");
 		c.prepare(root);
 		const std::vector<std::string> before = Describe(root);
 		const VD_Path from((root / "source").c_str()), to((root / c.destination).c_str());
@@ -353,13 +353,13 @@ protected:
 TEST_F(SyncFileOperationTest, CopyFolderSkipsDotFoldersButCopiesDotFiles)
 {
 	const fs::path source = fRoot / "source";
-	WriteFile(source / "a.txt", "new a");
-	WriteFile(source / ".dotfile", "dot");
-	WriteFile(source / ".git" / "config", "skipped");
-	WriteFile(source / "sub" / "deep" / "b.txt", "b");
+	WriteOperationFile(source / "a.txt", "new a");
+	WriteOperationFile(source / ".dotfile", "dot");
+	WriteOperationFile(source / ".git" / "config", "skipped");
+	WriteOperationFile(source / "sub" / "deep" / "b.txt", "b");
 	const fs::path destination = fRoot / "destination";
-	WriteFile(destination / "a.txt", "old a");
-	WriteFile(destination / "kept.txt", "kept");
+	WriteOperationFile(destination / "a.txt", "old a");
+	WriteOperationFile(destination / "kept.txt", "kept");
 
 	ASSERT_TRUE(CopyFolder(VD_Path(source.c_str()), VD_Path(destination.c_str())));
 	EXPECT_EQ(Describe(destination),
@@ -380,7 +380,7 @@ TEST_F(SyncFileOperationTest, CopyFolderOfAnEmptyFolderMakesTheDestination)
 TEST_F(SyncFileOperationTest, CopyFolderNeverCopiesIntoItselfNorFollowsLinksUpTheTree)
 {
 	const fs::path source = fRoot / "source";
-	WriteFile(source / "file", "f");
+	WriteOperationFile(source / "file", "f");
 	EXPECT_FALSE(CopyFolder(VD_Path(source.c_str()), VD_Path((source / "inside").c_str())));
 	EXPECT_FALSE(fs::exists(source / "inside"));
 
@@ -391,8 +391,8 @@ TEST_F(SyncFileOperationTest, CopyFolderNeverCopiesIntoItselfNorFollowsLinksUpTh
 
 TEST_F(SyncFileOperationTest, RenameItemNeverReplaces)
 {
-	WriteFile(fRoot / "a", "A");
-	WriteFile(fRoot / "b", "B");
+	WriteOperationFile(fRoot / "a", "A");
+	WriteOperationFile(fRoot / "b", "B");
 	const VD_Path a((fRoot / "a").c_str()), b((fRoot / "b").c_str()), c((fRoot / "c").c_str()),
 	    missing((fRoot / "missing").c_str()), nowhere((fRoot / "no" / "c").c_str());
 

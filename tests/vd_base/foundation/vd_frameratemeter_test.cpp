@@ -6,14 +6,14 @@
 
 namespace {
 
-uint32_t sTicks = 0;
+uint32_t sMeterTicks = 0;
 
 class VD_FrameRateMeterTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		sTicks = 50000;
-		vdp::SetTickSource([] { return sTicks; });
+		sMeterTicks = 50000;
+		vdp::SetTickSource([] { return sMeterTicks; });
 	}
 	void TearDown() override { vdp::SetTickSource(nullptr); }
 
@@ -21,9 +21,9 @@ protected:
 	static void Frame(VD_FrameRateMeter& meter, uint32_t milliseconds, uint32_t gap = 0)
 	{
 		meter.FrameStarted();
-		sTicks += milliseconds;
+		sMeterTicks += milliseconds;
 		meter.FrameEnded();
-		sTicks += gap;
+		sMeterTicks += gap;
 	}
 };
 

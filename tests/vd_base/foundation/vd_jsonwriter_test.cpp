@@ -22,7 +22,7 @@
 
 namespace {
 
-std::string Text(const VD_JSONWriter& writer)
+std::string WriterText(const VD_JSONWriter& writer)
 {
 	return std::string(writer.OutputText(), writer.OutputLength());
 }
@@ -35,7 +35,7 @@ std::string NumberText(double value)
 	return buffer;
 }
 
-std::string ReadFile(const std::string& path)
+std::string ReadWrittenFile(const std::string& path)
 {
 	std::string text;
 	if (FILE* file = fopen(path.c_str(), "rb")) {
@@ -106,7 +106,7 @@ TEST(VD_JSONWriterTest, CompactLayoutOfValueTypes)
 	writer.EndObject();
 	writer.EndArray();
 	writer.EndObject();
-	EXPECT_EQ(Text(writer),
+	EXPECT_EQ(WriterText(writer),
 	    "{\"rect\":{\"top\":2,\"left\":1,\"right\":3,\"bottom\":4},"
 	    "\"point\":{\"x\":-5,\"y\":6},"
 	    "\"color\":{\"r\":1,\"g\":2,\"b\":3,\"a\":255},"
@@ -121,7 +121,7 @@ TEST(VD_JSONWriterTest, UnkeyedRectMatchesTheDocumentedText)
 {
 	VD_JSONWriter writer;
 	writer.WriteRect(VD_Rect(1, 2, 3, 4));
-	EXPECT_EQ(Text(writer), "{\"top\":2,\"left\":1,\"right\":3,\"bottom\":4}");
+	EXPECT_EQ(WriterText(writer), "{\"top\":2,\"left\":1,\"right\":3,\"bottom\":4}");
 }
 
 TEST(VD_JSONWriterTest, PrettyLayout)
@@ -139,7 +139,7 @@ TEST(VD_JSONWriterTest, PrettyLayout)
 	writer.EndObject();
 	writer.WritePoint("p", VD_Point(1, 2));
 	writer.EndObject();
-	EXPECT_EQ(Text(writer),
+	EXPECT_EQ(WriterText(writer),
 	    "{\n"
 	    "  \"a\": 1.0,\n"
 	    "  \"list\": [\n"
@@ -160,7 +160,7 @@ TEST(VD_JSONWriterTest, EmptyPrettyObject)
 	VD_JSONWriter writer(true);
 	writer.StartObject();
 	writer.EndObject();
-	EXPECT_EQ(Text(writer), "{}");
+	EXPECT_EQ(WriterText(writer), "{}");
 }
 
 TEST(VD_JSONWriterTest, StringsAreEscaped)
@@ -169,7 +169,7 @@ TEST(VD_JSONWriterTest, StringsAreEscaped)
 	writer.StartObject();
 	writer.String("q\"k", "a\"b\\c\n\t\x01/é");
 	writer.EndObject();
-	EXPECT_EQ(Text(writer), "{\"q\\\"k\":\"a\\\"b\\\\c\\n\\t\\u0001/é\"}");
+	EXPECT_EQ(WriterText(writer), "{\"q\\\"k\":\"a\\\"b\\\\c\\n\\t\\u0001/é\"}");
 }
 
 TEST(VD_JSONWriterTest, CopyTextReplacesTheBuffer)
@@ -180,7 +180,7 @@ TEST(VD_JSONWriterTest, CopyTextReplacesTheBuffer)
 	source.EndObject();
 	VD_JSONWriter copy(true);
 	copy.CopyText(source);
-	EXPECT_EQ(Text(copy), "{\"n\":3}");
+	EXPECT_EQ(WriterText(copy), "{\"n\":3}");
 	EXPECT_STREQ(copy.OutputText(), "{\"n\":3}");
 
 	VD_JSONWriter empty;
@@ -213,7 +213,7 @@ TEST(VD_JSONWriterTest, BothLayoutsRoundTrip)
 		writer.EndObject();
 
 		VD_JSONReader reader;
-		ASSERT_TRUE(reader.Parse(writer.OutputText(), writer.OutputLength())) << Text(writer);
+		ASSERT_TRUE(reader.Parse(writer.OutputText(), writer.OutputLength())) << WriterText(writer);
 		float f = 0;
 		EXPECT_TRUE(reader.GetFloat("whole", f, true));
 		EXPECT_EQ(f, 3.0f);
@@ -279,7 +279,7 @@ TEST_F(VD_JSONWriterFileTest, SavesTheWholeText)
 	writer.EndObject();
 	const std::string path = fFolder + "/out.json";
 	ASSERT_EQ(SaveJsonBufferToFile(writer, path.c_str()), 0);
-	EXPECT_EQ(ReadFile(path), Text(writer));
+	EXPECT_EQ(ReadWrittenFile(path), WriterText(writer));
 	EXPECT_NE(access((path + ".temp").c_str(), F_OK), 0);
 }
 
@@ -319,6 +319,6 @@ TEST_F(VD_JSONWriterFileTest, FailedWriteKeepsTheOldFile)
 	signal(SIGXFSZ, previous);
 
 	EXPECT_EQ(result, -5);
-	EXPECT_EQ(ReadFile(path), "{}");
+	EXPECT_EQ(ReadWrittenFile(path), "{}");
 	EXPECT_NE(access((path + ".temp").c_str(), F_OK), 0);
 }

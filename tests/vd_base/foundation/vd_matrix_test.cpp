@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kMatrixPi = 3.14159265f;
 
 void ExpectMatrixNear(const VD_Matrix& m, const float expected[16], float tolerance)
 {
@@ -83,7 +83,7 @@ TEST(VD_Matrix, RotationsAreRightHanded)
 	};
 	for (const auto& c : cases) {
 		VD_Matrix m;
-		m.Rotate(c.axis, kPi / 2.0f);
+		m.Rotate(c.axis, kMatrixPi / 2.0f);
 		VD_Vector3 p = c.from;
 		m.TransformPoint3(p);
 		EXPECT_NEAR(p.x, c.to.x, 1e-6f) << "axis " << c.axis;
@@ -91,7 +91,7 @@ TEST(VD_Matrix, RotationsAreRightHanded)
 		EXPECT_NEAR(p.z, c.to.z, 1e-6f) << "axis " << c.axis;
 		// The matrix rotation agrees with the vector's own.
 		VD_Vector3 v = c.from;
-		v.Rotate(c.axis, kPi / 2.0f);
+		v.Rotate(c.axis, kMatrixPi / 2.0f);
 		EXPECT_NEAR(v.x, p.x, 1e-6f);
 		EXPECT_NEAR(v.y, p.y, 1e-6f);
 		EXPECT_NEAR(v.z, p.z, 1e-6f);
@@ -169,7 +169,7 @@ TEST(VD_Matrix, InvertOfSingularMatrixLeavesTheAdjugate)
 TEST(VD_Matrix, PerspectiveMapsNearToPlusOneAndFarToMinusOne)
 {
 	VD_Matrix m;
-	m.Perspective(kPi / 2.0f, 1.0f, 100.0f, 2.0f);
+	m.Perspective(kMatrixPi / 2.0f, 1.0f, 100.0f, 2.0f);
 	EXPECT_NEAR(m.fM[0], 0.5f, 1e-6f);
 	EXPECT_NEAR(m.fM[5], 1.0f, 1e-6f);
 	EXPECT_EQ(m.fM[11], -1.0f);
@@ -249,7 +249,7 @@ TEST(VD_Matrix, ProjectiveTransformOfVector2BehindTheCamera)
 TEST(VD_Matrix, BoxTransformIsAffine)
 {
 	VD_Matrix m;
-	m.Rotate(2, kPi / 4.0f);
+	m.Rotate(2, kMatrixPi / 4.0f);
 	m.fM[15] = 2.0f; // ignored: no perspective division
 	VD_BBox box;
 	box.AccumulatePoint(VD_Vector3(-1.0f, -1.0f, 0.0f));

@@ -9,9 +9,9 @@
 namespace {
 
 // A stream reading the text, which must outlive it.
-class Reader {
+class MemReader {
 public:
-	explicit Reader(const std::string& text)
+	explicit MemReader(const std::string& text)
 	    : fText(text)
 	{
 		EXPECT_EQ(fStream.OpenForReading(fText.data(), static_cast<int32_t>(fText.size())), 0);
@@ -118,7 +118,7 @@ TEST(VD_MemStream, ReadModeLendsTheDataAndIgnoresWrites)
 
 TEST(VD_MemStream, SeekPastTheEndLandsOnTheLastByte)
 {
-	Reader reader("abc");
+	MemReader reader("abc");
 	reader->Seek(3);
 	EXPECT_EQ(reader->Tell(), 2);
 	char c;
@@ -139,7 +139,7 @@ TEST(VD_MemStream, SeekPastTheEndLandsOnTheLastByte)
 
 TEST(VD_MemStream, SaveAndRestorePosition)
 {
-	Reader reader("abcdef");
+	MemReader reader("abcdef");
 	char c;
 	reader->ReadChar(c);
 	reader->SavePosition();
@@ -154,7 +154,7 @@ TEST(VD_MemStream, SaveAndRestorePosition)
 
 TEST(VD_MemStream, ReadBytesCopiesWhatRemains)
 {
-	Reader reader("abcd");
+	MemReader reader("abcd");
 	reader->Seek(2);
 	char buffer[10] = {};
 	EXPECT_EQ(reader->ReadBytes(buffer, 10), 2);
@@ -164,7 +164,7 @@ TEST(VD_MemStream, ReadBytesCopiesWhatRemains)
 
 TEST(VD_MemStream, SkipLineAndSkipPast)
 {
-	Reader reader("one\rtwo\nthree;four");
+	MemReader reader("one\rtwo\nthree;four");
 	ASSERT_TRUE(reader->SkipLine());
 	char c;
 	reader->ReadChar(c);
@@ -180,7 +180,7 @@ TEST(VD_MemStream, SkipLineAndSkipPast)
 
 TEST(VD_MemStream, LinesEndedByCarriageReturnAndLineFeed)
 {
-	Reader reader("first\r\nsecond");
+	MemReader reader("first\r\nsecond");
 	char line[32];
 	ASSERT_TRUE(reader->ReadLine(sizeof(line), line));
 	EXPECT_STREQ(line, "first");
@@ -195,7 +195,7 @@ TEST(VD_MemStream, LinesEndedByCarriageReturnAndLineFeed)
 
 TEST(VD_MemStream, LineTooLongFails)
 {
-	Reader reader("abcdef\n");
+	MemReader reader("abcdef\n");
 	char line[4];
 	EXPECT_FALSE(reader->ReadLine(sizeof(line), line));
 	EXPECT_STREQ(line, "abc");
@@ -203,7 +203,7 @@ TEST(VD_MemStream, LineTooLongFails)
 
 TEST(VD_MemStream, NumberScans)
 {
-	Reader reader("  42 -7\n4294967295 1e5 -1.5x .25 abc");
+	MemReader reader("  42 -7\n4294967295 1e5 -1.5x .25 abc");
 	int32_t value = 0;
 	uint32_t unsignedValue = 0;
 	float number = 0;
@@ -237,7 +237,7 @@ TEST(VD_MemStream, NumberScans)
 
 TEST(VD_MemStream, LoneMinusIsConsumedAndFails)
 {
-	Reader reader("- 5");
+	MemReader reader("- 5");
 	int32_t value = 3;
 	EXPECT_FALSE(reader->ReadLong(value));
 	EXPECT_EQ(value, 3);
@@ -267,7 +267,7 @@ TEST(VD_MemStream, ReadBoolLooksAtFirstCharacters)
 	};
 	for (const Case& test : cases) {
 		SCOPED_TRACE(test.text);
-		Reader reader(test.text);
+		MemReader reader(test.text);
 		bool value = !test.value;
 		EXPECT_EQ(reader->ReadBool(value), test.ok);
 		if (test.ok) {
@@ -278,7 +278,7 @@ TEST(VD_MemStream, ReadBoolLooksAtFirstCharacters)
 
 TEST(VD_MemStream, ReadWordCutsToTheBuffer)
 {
-	Reader reader("  longword next");
+	MemReader reader("  longword next");
 	char word[5];
 	ASSERT_TRUE(reader->ReadWord(sizeof(word), word));
 	EXPECT_STREQ(word, "long");
@@ -291,7 +291,7 @@ TEST(VD_MemStream, ReadWordCutsToTheBuffer)
 
 TEST(VD_MemStream, QuotedStringLimits)
 {
-	Reader reader("\"abcd\" \"abcde\"");
+	MemReader reader("\"abcd\" \"abcde\"");
 	char buffer[6];
 	// A buffer of six holds at most four bytes.
 	ASSERT_TRUE(reader->ReadQuotedString(sizeof(buffer), buffer));
@@ -346,7 +346,7 @@ TEST(VD_MemStream, DuplicateCopiesTheData)
 	EXPECT_EQ(copy->Tell(), 9);
 	EXPECT_FALSE(copy->IsReadMode());
 
-	Reader reader("lent");
+	MemReader reader("lent");
 	std::unique_ptr<VD_MemStream> fromReader(reader->Duplicate());
 	EXPECT_EQ(Contents(*fromReader), "lent");
 }

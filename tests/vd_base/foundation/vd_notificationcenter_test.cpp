@@ -71,7 +71,7 @@ private:
 	bool fCodeForm = false;
 };
 
-std::vector<std::string> Names(const Log& log)
+std::vector<std::string> NotifiedNames(const Log& log)
 {
 	std::vector<std::string> names;
 	for (const Received& received : log)
@@ -114,7 +114,7 @@ TEST_F(NotificationCenterTest, HandlersOfTheCodeGetTheCallersMessageInRegistrati
 	message.Set("text", "hello");
 	fCenter->Notify(&message);
 
-	EXPECT_EQ(Names(fLog), (std::vector<std::string> {"second", "first"}));
+	EXPECT_EQ(NotifiedNames(fLog), (std::vector<std::string> {"second", "first"}));
 	for (const Received& received : fLog) {
 		EXPECT_TRUE(received.onInterfaceThread);
 		EXPECT_EQ(received.address, &message);
@@ -165,7 +165,7 @@ TEST_F(NotificationCenterTest, AHandlerRemovedByAnEarlierOneIsNotCalled)
 
 	VD_Message message(kCode);
 	fCenter->Notify(&message);
-	EXPECT_EQ(Names(fLog), (std::vector<std::string> {"first", "third"}));
+	EXPECT_EQ(NotifiedNames(fLog), (std::vector<std::string> {"first", "third"}));
 }
 
 TEST_F(NotificationCenterTest, AHandlerRemovingItselfDoesNotAffectTheOthers)
@@ -179,7 +179,7 @@ TEST_F(NotificationCenterTest, AHandlerRemovingItselfDoesNotAffectTheOthers)
 	fCenter->Notify(&message);
 	fCenter->Notify(&message);
 	EXPECT_EQ(
-	    Names(fLog), (std::vector<std::string> {"first", "second", "third", "first", "third"}));
+	    NotifiedNames(fLog), (std::vector<std::string> {"first", "second", "third", "first", "third"}));
 }
 
 TEST_F(NotificationCenterTest, AHandlerDeletedByAnEarlierOneIsNotCalled)
@@ -192,7 +192,7 @@ TEST_F(NotificationCenterTest, AHandlerDeletedByAnEarlierOneIsNotCalled)
 	first.fAction = [&](VD_Message*) { second.reset(); };
 
 	fCenter->NotifyCode(kCode);
-	EXPECT_EQ(Names(fLog), std::vector<std::string> {"first"});
+	EXPECT_EQ(NotifiedNames(fLog), std::vector<std::string> {"first"});
 }
 
 TEST_F(NotificationCenterTest, RemovingWithoutACodeLeavesEveryCode)
@@ -206,11 +206,11 @@ TEST_F(NotificationCenterTest, RemovingWithoutACodeLeavesEveryCode)
 
 	fCenter->NotifyCode(kCode);
 	fCenter->NotifyCode(kOtherCode);
-	EXPECT_EQ(Names(fLog), std::vector<std::string> {"stays"});
+	EXPECT_EQ(NotifiedNames(fLog), std::vector<std::string> {"stays"});
 
 	fCenter->AddObserver(&handler, kCode);
 	fCenter->NotifyCode(kCode);
-	EXPECT_EQ(Names(fLog), (std::vector<std::string> {"stays", "h"}));
+	EXPECT_EQ(NotifiedNames(fLog), (std::vector<std::string> {"stays", "h"}));
 }
 
 TEST_F(NotificationCenterTest, AWorkersNotificationReachesEachHandlerAsACopyOnTheInterfaceThread)
@@ -230,7 +230,7 @@ TEST_F(NotificationCenterTest, AWorkersNotificationReachesEachHandlerAsACopyOnTh
 	});
 
 	EXPECT_EQ(handledWhenNotifyReturned, 2u);
-	ASSERT_EQ(Names(fLog), (std::vector<std::string> {"first", "second"}));
+	ASSERT_EQ(NotifiedNames(fLog), (std::vector<std::string> {"first", "second"}));
 	for (const Received& received : fLog) {
 		EXPECT_TRUE(received.onInterfaceThread);
 		EXPECT_NE(received.address, &posted);
@@ -299,7 +299,7 @@ TEST_F(NotificationCenterTest, ACopyQueuedForAHandlerThatGoesAwayIsDroppedAndThe
 		vdp::MessagePump::Shared().PumpOne(true);
 	worker.join();
 
-	EXPECT_EQ(Names(fLog), std::vector<std::string> {"survivor"});
+	EXPECT_EQ(NotifiedNames(fLog), std::vector<std::string> {"survivor"});
 }
 
 TEST_F(NotificationCenterTest, ClosingTheMainWindowReleasesAWaitingWorker)

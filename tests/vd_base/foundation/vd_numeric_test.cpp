@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kNumericPi = 3.14159265f;
 
 TEST(Numeric, RoundHalvesAwayFromZero)
 {
@@ -68,7 +68,7 @@ TEST(Numeric, AnglesClose)
 	EXPECT_TRUE(AnglesClose(-0.1f, 6.18f, 0.01f));
 	// Angles on the two sides of 0 are not brought together.
 	EXPECT_FALSE(AnglesClose(0.05f, 6.26f, 0.1f));
-	EXPECT_TRUE(AnglesClose(4.0f * kPi + 1.0f, 1.0f, 1e-4f));
+	EXPECT_TRUE(AnglesClose(4.0f * kNumericPi + 1.0f, 1.0f, 1e-4f));
 	// Huge and non-finite angles answer without looping for ever.
 	EXPECT_FALSE(AnglesClose(1e30f, 2.0f, 0.01f));
 	EXPECT_FALSE(AnglesClose(std::numeric_limits<float>::infinity(), 0.0f, 0.1f));

@@ -16,15 +16,15 @@
 
 namespace {
 
-class FunctionOperation : public VD_Operation {
+class QueuedFunctionOperation : public VD_Operation {
 public:
-	explicit FunctionOperation(
-	    std::function<void(FunctionOperation&)> work, std::atomic<int>* deleted = nullptr)
+	explicit QueuedFunctionOperation(
+	    std::function<void(QueuedFunctionOperation&)> work, std::atomic<int>* deleted = nullptr)
 	    : fWork(std::move(work))
 	    , fDeleted(deleted)
 	{
 	}
-	~FunctionOperation() override
+	~QueuedFunctionOperation() override
 	{
 		if (fDeleted != nullptr)
 			(*fDeleted)++;
@@ -32,7 +32,7 @@ public:
 	void Run() override { fWork(*this); }
 
 private:
-	std::function<void(FunctionOperation&)> fWork;
+	std::function<void(QueuedFunctionOperation&)> fWork;
 	std::atomic<int>* fDeleted;
 };
 
@@ -62,12 +62,12 @@ protected:
 	// Adds all first, then starts all, so the queue empties exactly once.
 	void StartAll(VD_OperationQueue& queue, int count, const std::function<void()>& work)
 	{
-		std::vector<FunctionOperation*> operations;
+		std::vector<QueuedFunctionOperation*> operations;
 		for (int i = 0; i < count; i++) {
-			operations.push_back(new FunctionOperation([work](FunctionOperation&) { work(); }));
+			operations.push_back(new QueuedFunctionOperation([work](QueuedFunctionOperation&) { work(); }));
 			queue.Add(operations.back());
 		}
-		for (FunctionOperation* operation : operations)
+		for (QueuedFunctionOperation* operation : operations)
 			ASSERT_EQ(operation->Start(), 1);
 	}
 
@@ -120,7 +120,7 @@ TEST_F(OperationQueueTest, TheQueueWaitsForItsOperationsWhenItGoes)
 TEST_F(OperationQueueTest, RunHereLeavesTheQueueAndAnnouncesItOnTheSpot)
 {
 	VD_OperationQueue queue;
-	FunctionOperation first([](FunctionOperation&) {}), second([](FunctionOperation&) {});
+	QueuedFunctionOperation first([](QueuedFunctionOperation&) {}), second([](QueuedFunctionOperation&) {});
 	queue.Add(&first);
 	queue.Add(&second);
 	EXPECT_EQ(first.Queue(), &queue);
@@ -136,7 +136,7 @@ TEST_F(OperationQueueTest, RunHereLeavesTheQueueAndAnnouncesItOnTheSpot)
 TEST_F(OperationQueueTest, RemovingAnUnstartedOperationEmptiesTheQueue)
 {
 	VD_OperationQueue queue;
-	FunctionOperation operation([](FunctionOperation&) {});
+	QueuedFunctionOperation operation([](QueuedFunctionOperation&) {});
 	queue.Add(&operation);
 	queue.Remove(&operation);
 	EXPECT_EQ(queue.Count(), 0);
@@ -150,8 +150,8 @@ TEST_F(OperationQueueTest, AnOperationRemovingItselfIsAnnouncedOnce)
 	ScopedMainWindow window;
 	VD_OperationQueue queue;
 	std::atomic<int> deleted {0};
-	auto* operation = new FunctionOperation(
-	    [&queue](FunctionOperation& self) {
+	auto* operation = new QueuedFunctionOperation(
+	    [&queue](QueuedFunctionOperation& self) {
 		    queue.Remove(&self); // its own thread: no wait for itself
 	    },
 	    &deleted);
@@ -166,7 +166,7 @@ TEST_F(OperationQueueTest, AnOperationRemovingItselfIsAnnouncedOnce)
 
 TEST_F(OperationQueueTest, OperationsNeverStartedAreLetGoWhenTheQueueGoes)
 {
-	FunctionOperation operation([](FunctionOperation&) {});
+	QueuedFunctionOperation operation([](QueuedFunctionOperation&) {});
 	{
 		VD_OperationQueue queue;
 		queue.Add(&operation);

@@ -21,7 +21,7 @@ int CompareValues(const void* first, const void* second)
 	return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-std::vector<int> Values(const VD_Set& set)
+std::vector<int> SetValues(const VD_Set& set)
 {
 	std::vector<int> values;
 	for (int32_t i = 0; i < set.Count(); i++)
@@ -39,7 +39,7 @@ TEST(VD_SetTest, AddKeepsOrderAndUniqueness)
 	EXPECT_TRUE(set.Add(&v1));
 	EXPECT_TRUE(set.Add(&v3));
 	EXPECT_FALSE(set.Add(&other5)) << "equal by comparison";
-	EXPECT_EQ(Values(set), (std::vector<int> {1, 3, 5}));
+	EXPECT_EQ(SetValues(set), (std::vector<int> {1, 3, 5}));
 	EXPECT_EQ(set.ItemAt(3), nullptr);
 	EXPECT_EQ(set.ItemAt(-1), nullptr);
 
@@ -51,7 +51,7 @@ TEST(VD_SetTest, AddKeepsOrderAndUniqueness)
 	set.Remove(&v9);
 	EXPECT_EQ(set.Count(), 3);
 	set.Remove(&other5);
-	EXPECT_EQ(Values(set), (std::vector<int> {1, 3}));
+	EXPECT_EQ(SetValues(set), (std::vector<int> {1, 3}));
 
 	EXPECT_STREQ(set.ClassName(), "VD_Set");
 	EXPECT_TRUE(set.IsKindOf("VD_Set"));
@@ -85,13 +85,13 @@ TEST(VD_SetTest, ListOperations)
 	gone.Append(&v2);
 	gone.Append(&v4);
 	set.RemoveAll(gone);
-	EXPECT_EQ(Values(set), (std::vector<int> {1, 3}));
+	EXPECT_EQ(SetValues(set), (std::vector<int> {1, 3}));
 
 	set.RemoveAt(0);
-	EXPECT_EQ(Values(set), (std::vector<int> {3}));
+	EXPECT_EQ(SetValues(set), (std::vector<int> {3}));
 	set.Clear();
 	EXPECT_EQ(set.Count(), 0);
 	EXPECT_TRUE(set.Add(&v2));
 	set.Sort();
-	EXPECT_EQ(Values(set), (std::vector<int> {2}));
+	EXPECT_EQ(SetValues(set), (std::vector<int> {2}));
 }

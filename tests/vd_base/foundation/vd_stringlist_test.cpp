@@ -15,7 +15,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-Strings Items(const VD_StringList& list)
+Strings ListItems(const VD_StringList& list)
 {
 	Strings items;
 	for (int32_t i = 0; i < list.Count(); i++)
@@ -42,10 +42,10 @@ TEST(VD_StringListTest, NewListAndGrowth)
 	EXPECT_EQ(list.Capacity(), 4);
 	list.Append(nullptr);
 	EXPECT_EQ(list.Capacity(), 8);
-	EXPECT_EQ(Items(list), (Strings {"a", "b", "c", "d", ""}));
+	EXPECT_EQ(ListItems(list), (Strings {"a", "b", "c", "d", ""}));
 
 	list.Prepend("z");
-	EXPECT_EQ(Items(list), (Strings {"z", "a", "b", "c", "d", ""}));
+	EXPECT_EQ(ListItems(list), (Strings {"z", "a", "b", "c", "d", ""}));
 	list.Prepend(list.StringAt(3));
 	EXPECT_EQ(list.StringAt(0), std::string("c"));
 }
@@ -62,7 +62,7 @@ TEST(VD_StringListTest, AppendsKeepTheSortedFlagHonest)
 
 	list.Sort();
 	EXPECT_TRUE(list.IsSorted());
-	EXPECT_EQ(Items(list), (Strings {"a", "b"}));
+	EXPECT_EQ(ListItems(list), (Strings {"a", "b"}));
 	EXPECT_EQ(list.IndexOf("b"), 1);
 	EXPECT_EQ(list.IndexOf("c"), -1);
 }
@@ -75,7 +75,7 @@ TEST(VD_StringListTest, AddUnique)
 	EXPECT_FALSE(list.AddUnique("x"));
 	EXPECT_EQ(list.Count(), 1);
 	EXPECT_TRUE(list.AddUnique("y"));
-	EXPECT_EQ(Items(list), (Strings {"x", "y"}));
+	EXPECT_EQ(ListItems(list), (Strings {"x", "y"}));
 }
 
 TEST(VD_StringListTest, SetAtAndRemoval)
@@ -88,9 +88,9 @@ TEST(VD_StringListTest, SetAtAndRemoval)
 	EXPECT_EQ(list.IndexOf("q"), 0);
 
 	list.RemoveAt(1);
-	EXPECT_EQ(Items(list), (Strings {"q", "c", "d", "e"}));
+	EXPECT_EQ(ListItems(list), (Strings {"q", "c", "d", "e"}));
 	list.RemoveRange(1, 2);
-	EXPECT_EQ(Items(list), (Strings {"q", "e"}));
+	EXPECT_EQ(ListItems(list), (Strings {"q", "e"}));
 	list.RemoveRange(0, 0);
 	EXPECT_EQ(list.Count(), 2);
 	list.RemoveAll();
@@ -119,7 +119,7 @@ TEST(VD_StringListTest, SortUsesUnsignedBytes)
 	VD_StringList list;
 	Fill(list, {"\xC3\xA9", "b", "B", "a"});
 	list.Sort();
-	EXPECT_EQ(Items(list), (Strings {"B", "a", "b", "\xC3\xA9"}));
+	EXPECT_EQ(ListItems(list), (Strings {"B", "a", "b", "\xC3\xA9"}));
 	EXPECT_EQ(list.IndexOf("\xC3\xA9"), 3);
 }
 
@@ -128,12 +128,12 @@ TEST(VD_StringListTest, SortUnique)
 	VD_StringList list;
 	Fill(list, {"b", "a", "b"});
 	list.SortUnique();
-	EXPECT_EQ(Items(list), (Strings {"a", "b"}));
+	EXPECT_EQ(ListItems(list), (Strings {"a", "b"}));
 
 	VD_StringList many;
 	Fill(many, {"x", "x", "x", "y", "x"});
 	many.SortUnique();
-	EXPECT_EQ(Items(many), (Strings {"x", "y"}));
+	EXPECT_EQ(ListItems(many), (Strings {"x", "y"}));
 }
 
 TEST(VD_StringListTest, AppendListAndCapacity)
@@ -143,7 +143,7 @@ TEST(VD_StringListTest, AppendListAndCapacity)
 	VD_StringList other;
 	Fill(other, {"c", "d", "e"});
 	list.AppendList(other);
-	EXPECT_EQ(Items(list), (Strings {"a", "b", "c", "d", "e"}));
+	EXPECT_EQ(ListItems(list), (Strings {"a", "b", "c", "d", "e"}));
 	EXPECT_EQ(list.Capacity(), 11) << "the other's count plus twice the capacity";
 
 	list.AppendList(list);
@@ -160,16 +160,16 @@ TEST(VD_StringListTest, CopyAndAssignment)
 	VD_StringList list;
 	Fill(list, {"b", "a"});
 	VD_StringList copy(list);
-	EXPECT_EQ(Items(copy), Items(list));
+	EXPECT_EQ(ListItems(copy), ListItems(list));
 	EXPECT_EQ(copy.Capacity(), list.Capacity());
 	EXPECT_EQ(copy.IsSorted(), list.IsSorted());
 
 	VD_StringList other;
 	Fill(other, {"x", "y", "z", "w", "v"});
 	other = list;
-	EXPECT_EQ(Items(other), (Strings {"b", "a"}));
+	EXPECT_EQ(ListItems(other), (Strings {"b", "a"}));
 	other = other;
-	EXPECT_EQ(Items(other), (Strings {"b", "a"}));
+	EXPECT_EQ(ListItems(other), (Strings {"b", "a"}));
 	list.Append("c");
 	EXPECT_EQ(other.Count(), 2) << "copies are independent";
 }
@@ -184,13 +184,13 @@ TEST(VD_StringListTest, JoinAndSetJoined)
 
 	VD_StringList back;
 	back.SetJoined("a||c");
-	EXPECT_EQ(Items(back), (Strings {"a", "", "c"}));
+	EXPECT_EQ(ListItems(back), (Strings {"a", "", "c"}));
 	back.SetJoined("a||c|");
-	EXPECT_EQ(Items(back), (Strings {"a", "", "c", ""}));
+	EXPECT_EQ(ListItems(back), (Strings {"a", "", "c", ""}));
 	back.SetJoined("");
-	EXPECT_EQ(Items(back), (Strings {""}));
+	EXPECT_EQ(ListItems(back), (Strings {""}));
 	back.SetJoined(nullptr);
-	EXPECT_EQ(Items(back), (Strings {""}));
+	EXPECT_EQ(ListItems(back), (Strings {""}));
 
 	EXPECT_STREQ(VD_StringList().Join().Buffer(), "");
 }
@@ -222,7 +222,7 @@ TEST(VD_StringListTest, NamedKindsAnswerAsStringLists)
 	}
 	paths.Append("/a");
 	VD_PathList copy(paths);
-	EXPECT_EQ(Items(copy), (Strings {"/a"}));
+	EXPECT_EQ(ListItems(copy), (Strings {"/a"}));
 }
 
 TEST(VD_StringListTest, IsPathListText)

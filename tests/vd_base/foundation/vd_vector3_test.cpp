@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kVector3Pi = 3.14159265f;
 
 void ExpectNear(const VD_Vector3& v, float x, float y, float z, float tolerance = 1e-6f)
 {
@@ -75,7 +75,7 @@ TEST(VD_Vector3, RotateAboutEachAxis)
 	};
 	for (const auto& c : cases) {
 		VD_Vector3 v = c.from;
-		v.Rotate(c.axis, kPi / 2.0f);
+		v.Rotate(c.axis, kVector3Pi / 2.0f);
 		ExpectNear(v, c.to.x, c.to.y, c.to.z);
 	}
 }

@@ -35,7 +35,7 @@ rgb_color PixelAt(const VD_PixelBuffer& buffer, int32_t x, int32_t y)
 	return rgb_color {uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word), uint8_t(word >> 24)};
 }
 
-std::string Text(const rgb_color& c)
+std::string ResourceText(const rgb_color& c)
 {
 	return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b) + " "
 	    + std::to_string(c.a);
@@ -99,8 +99,8 @@ TEST_F(ResourceImagesTest, UntintedTintedAndColouredAreThreeImages)
 	EXPECT_EQ(cache.Count(), 3);
 	EXPECT_NE(plain, tinted);
 	EXPECT_NE(tinted, coloured);
-	EXPECT_EQ(Text(PixelAt(*plain, 1, 1)), Text(kGrey));
-	EXPECT_EQ(Text(PixelAt(*tinted, 1, 1)), "200 100 50 255");
+	EXPECT_EQ(ResourceText(PixelAt(*plain, 1, 1)), ResourceText(kGrey));
+	EXPECT_EQ(ResourceText(PixelAt(*tinted, 1, 1)), "200 100 50 255");
 	EXPECT_EQ(cache.Get("vd_widgets/chevron", true, nullptr), tinted);
 	EXPECT_EQ(cache.Count(), 3);
 	EXPECT_TRUE(sAlerts.empty());
@@ -112,8 +112,8 @@ TEST_F(ResourceImagesTest, CustomFolderComesFirst)
 	WritePng(fFolders.customImages, "both", kBlue);
 	WritePng(fFolders.customImages, "onlyCustom", kBlue);
 	VD_ResourceImages cache(fFolders);
-	EXPECT_EQ(Text(PixelAt(*cache.Get("both", false, nullptr), 0, 0)), Text(kBlue));
-	EXPECT_EQ(Text(PixelAt(*cache.Get("onlyCustom", false, nullptr), 0, 0)), Text(kBlue));
+	EXPECT_EQ(ResourceText(PixelAt(*cache.Get("both", false, nullptr), 0, 0)), ResourceText(kBlue));
+	EXPECT_EQ(ResourceText(PixelAt(*cache.Get("onlyCustom", false, nullptr), 0, 0)), ResourceText(kBlue));
 	EXPECT_TRUE(sAlerts.empty());
 }
 
@@ -128,7 +128,7 @@ TEST_F(ResourceImagesTest, ScriptResourcesAlsoSearchTheScriptsFolder)
 	// The images folders come before it.
 	WritePng(fFolders.images, "ScriptResources/x", kGrey);
 	ASSERT_TRUE(cache.Find("ScriptResources/x", false, image, nullptr));
-	EXPECT_EQ(Text(PixelAt(*image.Buffer(), 0, 0)), Text(kGrey));
+	EXPECT_EQ(ResourceText(PixelAt(*image.Buffer(), 0, 0)), ResourceText(kGrey));
 }
 
 TEST_F(ResourceImagesTest, MissingImageGivesPlaceholderAndOneAlert)
@@ -140,10 +140,10 @@ TEST_F(ResourceImagesTest, MissingImageGivesPlaceholderAndOneAlert)
 	EXPECT_EQ(sAlerts[0], "1|Uh-oh, that ain't right...|Missing resource image!|nowhere|OK");
 	ASSERT_EQ(missing->width, VD_ResourceImages::kPlaceholderSize);
 	ASSERT_EQ(missing->height, VD_ResourceImages::kPlaceholderSize);
-	EXPECT_EQ(Text(PixelAt(*missing, 5, 20)), "0 0 0 255");
+	EXPECT_EQ(ResourceText(PixelAt(*missing, 5, 20)), "0 0 0 255");
 	for (int32_t i : {0, 10, 31}) {
-		EXPECT_EQ(Text(PixelAt(*missing, i, i)), "255 0 0 255") << i;
-		EXPECT_EQ(Text(PixelAt(*missing, i, 31 - i)), "255 0 0 255") << i;
+		EXPECT_EQ(ResourceText(PixelAt(*missing, i, i)), "255 0 0 255") << i;
+		EXPECT_EQ(ResourceText(PixelAt(*missing, i, 31 - i)), "255 0 0 255") << i;
 	}
 	EXPECT_EQ(cache.Get("nowhere", false, nullptr), missing);
 	EXPECT_EQ(sAlerts.size(), 1u);
@@ -187,28 +187,28 @@ TEST_F(ResourceImagesTest, RefreshRetintsInPlace)
 	VD_PixelBuffer* coloured = cache.Get("icon", true, &colour);
 	ASSERT_NE(tinted->hiRes, nullptr);
 	EXPECT_EQ(tinted->hiRes->width, 8);
-	EXPECT_EQ(Text(PixelAt(*tinted->hiRes, 7, 7)), "200 100 50 255");
+	EXPECT_EQ(ResourceText(PixelAt(*tinted->hiRes, 7, 7)), "200 100 50 255");
 
 	VD_ThemeColors::Text = {9, 8, 7, 255};
 	uint8_t* data = tinted->data;
 	RefreshTintedResourceImages();
 	// Only the current cache refreshes; this one is not current.
-	EXPECT_EQ(Text(PixelAt(*tinted, 0, 0)), "200 100 50 255");
+	EXPECT_EQ(ResourceText(PixelAt(*tinted, 0, 0)), "200 100 50 255");
 	SetCurrentResourceImages(&cache);
 	RefreshTintedResourceImages();
 	SetCurrentResourceImages(nullptr);
 	EXPECT_EQ(tinted->data, data);
-	EXPECT_EQ(Text(PixelAt(*tinted, 0, 0)), "9 8 7 255");
-	EXPECT_EQ(Text(PixelAt(*tinted->hiRes, 7, 7)), "9 8 7 255");
-	EXPECT_EQ(Text(PixelAt(*coloured, 0, 0)), "9 8 7 255");
-	EXPECT_EQ(Text(PixelAt(*plain, 0, 0)), Text(kGrey));
+	EXPECT_EQ(ResourceText(PixelAt(*tinted, 0, 0)), "9 8 7 255");
+	EXPECT_EQ(ResourceText(PixelAt(*tinted->hiRes, 7, 7)), "9 8 7 255");
+	EXPECT_EQ(ResourceText(PixelAt(*coloured, 0, 0)), "9 8 7 255");
+	EXPECT_EQ(ResourceText(PixelAt(*plain, 0, 0)), ResourceText(kGrey));
 
 	// A file that changed size leaves the cached image alone.
 	WritePng(fFolders.images, "icon", kGrey, 6);
 	VD_ThemeColors::Text = {1, 1, 1, 255};
 	cache.RefreshTinted();
 	EXPECT_EQ(tinted->width, 4);
-	EXPECT_EQ(Text(PixelAt(*tinted, 0, 0)), "9 8 7 255");
+	EXPECT_EQ(ResourceText(PixelAt(*tinted, 0, 0)), "9 8 7 255");
 }
 
 TEST_F(ResourceImagesTest, ExplicitTintBlendsFromItsColour)
@@ -218,10 +218,10 @@ TEST_F(ResourceImagesTest, ExplicitTintBlendsFromItsColour)
 	WritePng(fFolders.images, "white", rgb_color {255, 255, 255, 255});
 	VD_ResourceImages cache(fFolders);
 	const rgb_color colour {40, 60, 80, 255};
-	EXPECT_EQ(Text(PixelAt(*cache.Get("black", true, &colour), 0, 0)), Text(colour));
-	EXPECT_EQ(Text(PixelAt(*cache.Get("white", true, &colour), 0, 0)), "200 100 50 255");
+	EXPECT_EQ(ResourceText(PixelAt(*cache.Get("black", true, &colour), 0, 0)), ResourceText(colour));
+	EXPECT_EQ(ResourceText(PixelAt(*cache.Get("white", true, &colour), 0, 0)), "200 100 50 255");
 	// Without a colour the highlight colour stands in.
-	EXPECT_EQ(Text(PixelAt(*cache.Get("black", true, nullptr), 0, 0)), "10 20 30 255");
+	EXPECT_EQ(ResourceText(PixelAt(*cache.Get("black", true, nullptr), 0, 0)), "10 20 30 255");
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vd_guibase/geometry_compare.h"
+
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_base/foundation/vd_thread.h"
@@ -22,17 +24,7 @@
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_platform/window/vdp_windowsystemfake.h"
 
-// Points and rectangles compared and printed by value.
-static bool operator==(const VD_Point& a, const VD_Point& b)
-{
-	return a.x == b.x && a.y == b.y;
-}
-
-static bool operator==(const VD_Rect& a, const VD_Rect& b)
-{
-	return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
+// Points and rectangles printed by value.
 static void PrintTo(const VD_Point& point, std::ostream* out)
 {
 	*out << "(" << point.x << ", " << point.y << ")";

@@ -52,7 +52,7 @@ private:
 };
 
 // Records the messages that reach it, and runs a step when one does.
-class Recorder : public VD_Handler {
+class ModalRecorder : public VD_Handler {
 public:
 	void HandleMessage(VD_Message* message) override
 	{
@@ -99,7 +99,7 @@ protected:
 	// procedure holds the window's mutex meanwhile.
 	void RunInMessageOf(VD_Wnd* window, std::function<void()> step)
 	{
-		Recorder runner;
+		ModalRecorder runner;
 		runner.onMessage = [&step](VD_Message*) { step(); };
 		auto message = std::make_unique<VD_Message>(1);
 		message->SetPtr("handler", &runner);
@@ -337,7 +337,7 @@ TEST_F(ModalTest, PumpMessageRunsTheCallersLoop)
 
 TEST_F(ModalTest, ActivationBroadcastsAndResetsTheMouse)
 {
-	Recorder recorder;
+	ModalRecorder recorder;
 	VD_NotificationCenter::Get()->AddObserver(&recorder, VD_Wnd::MSG_WINDOW_ACTIVATED);
 	auto* first = new VD_Wnd("A", VD_Rect(0, 0, 99, 99), false, 0, nullptr);
 	auto* second = new VD_Wnd("B", VD_Rect(0, 0, 99, 99), false, 0, nullptr);
@@ -402,7 +402,7 @@ protected:
 
 TEST_F(TimerTest, IdsFillFromTheCountThenPassTheHighest)
 {
-	Recorder target;
+	ModalRecorder target;
 	EXPECT_EQ(fWindow->StartTimer(1, &target, 1, nullptr), 1);
 	EXPECT_EQ(fWindow->StartTimer(1, &target, 1, nullptr), 2);
 	EXPECT_EQ(fWindow->StartTimer(1, &target, 1, nullptr), 3);
@@ -422,7 +422,7 @@ TEST_F(TimerTest, IdsFillFromTheCountThenPassTheHighest)
 
 TEST_F(TimerTest, TicksSendTheCodeOnTheVirtualClock)
 {
-	Recorder target;
+	ModalRecorder target;
 	const int32_t id = fWindow->StartTimer(0.1f, &target, 77, nullptr);
 	ASSERT_NE(id, 0);
 	Advance(99);
@@ -436,7 +436,7 @@ TEST_F(TimerTest, TicksSendTheCodeOnTheVirtualClock)
 
 TEST_F(TimerTest, PeriodsRoundHalvesAwayFromZero)
 {
-	Recorder target;
+	ModalRecorder target;
 	// 12.5 ms is 13 ms.
 	ASSERT_NE(fWindow->StartTimer(0.0125f, &target, 1, nullptr), 0);
 	Advance(12);
@@ -447,7 +447,7 @@ TEST_F(TimerTest, PeriodsRoundHalvesAwayFromZero)
 
 TEST_F(TimerTest, CallbacksReplaceTheCode)
 {
-	Recorder target;
+	ModalRecorder target;
 	std::vector<std::pair<VD_Handler*, int32_t>> calls;
 	const int32_t id = fWindow->StartTimer(
 	    0.05f, &target, 5, [&calls](VD_Handler* t, int32_t i) { calls.emplace_back(t, i); });
@@ -460,7 +460,7 @@ TEST_F(TimerTest, CallbacksReplaceTheCode)
 
 TEST_F(TimerTest, PauseKeepsTheRecordAndResumeRestarts)
 {
-	Recorder target;
+	ModalRecorder target;
 	const int32_t id = fWindow->StartTimer(0.1f, &target, 1, nullptr);
 	fWindow->PauseTimer(id);
 	Advance(300);
@@ -480,8 +480,8 @@ TEST_F(TimerTest, PauseKeepsTheRecordAndResumeRestarts)
 
 TEST_F(TimerTest, ATargetThatGoesTakesItsTimersWithIt)
 {
-	Recorder kept;
-	auto gone = std::make_unique<Recorder>();
+	ModalRecorder kept;
+	auto gone = std::make_unique<ModalRecorder>();
 	ASSERT_NE(fWindow->StartTimer(0.1f, gone.get(), 1, nullptr), 0);
 	ASSERT_NE(fWindow->StartTimer(0.1f, &kept, 2, nullptr), 0);
 	gone.reset();
@@ -493,7 +493,7 @@ TEST_F(TimerTest, ATargetThatGoesTakesItsTimersWithIt)
 
 TEST_F(TimerTest, ATargetDeletedOnAWorkerThenItsWindowGo)
 {
-	auto gone = std::make_unique<Recorder>();
+	auto gone = std::make_unique<ModalRecorder>();
 	ASSERT_NE(fWindow->StartTimer(0.1f, gone.get(), 1, nullptr), 0);
 	std::thread worker([&gone] { gone.reset(); });
 	worker.join();
@@ -506,7 +506,7 @@ TEST_F(TimerTest, ATargetDeletedOnAWorkerThenItsWindowGo)
 
 TEST_F(TimerTest, AWindowStopsItsTimersWhenDestroyed)
 {
-	Recorder target;
+	ModalRecorder target;
 	ASSERT_NE(fWindow->StartTimer(0.1f, &target, 1, nullptr), 0);
 	ASSERT_NE(fWindow->StartTimer(0.2f, &target, 1, nullptr), 0);
 	fWindow->Close();

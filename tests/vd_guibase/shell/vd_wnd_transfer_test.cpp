@@ -36,7 +36,7 @@
 
 namespace {
 
-using Log = std::vector<std::string>;
+using TransferLog = std::vector<std::string>;
 
 constexpr int32_t kLeftButton = 1;
 constexpr int32_t kRightButton = 2;
@@ -60,7 +60,7 @@ std::u16string WideText(const std::vector<uint8_t>& bytes, size_t offset = 0)
 // A drag source: makes the item it was given (or none) and logs what becomes of it.
 class Source : public VD_Handler {
 public:
-	explicit Source(Log& log)
+	explicit Source(TransferLog& log)
 	    : fLog(log)
 	{
 	}
@@ -90,14 +90,14 @@ public:
 	std::unique_ptr<DragInfo> next;
 
 private:
-	Log& fLog;
+	TransferLog& fLog;
 };
 
 // A drop handler answering a fixed effect over the window and taking the drop when told; it
 // reads the dropped data while the drop lasts.
 class DropSink : public VD_Handler {
 public:
-	DropSink(Log& log, const char* name, int32_t effect, bool takes)
+	DropSink(TransferLog& log, const char* name, int32_t effect, bool takes)
 	    : fLog(log)
 	    , fName(name)
 	    , fEffect(effect)
@@ -155,7 +155,7 @@ public:
 	std::string droppedText;
 
 private:
-	Log& fLog;
+	TransferLog& fLog;
 	std::string fName;
 	int32_t fEffect;
 	bool fTakes;
@@ -164,7 +164,7 @@ private:
 // Logs the mouse releases and dropped files that reach it.
 class ProbeLayer : public VD_Layer {
 public:
-	ProbeLayer(Log& log, const char* name)
+	ProbeLayer(TransferLog& log, const char* name)
 	    : VD_Layer(FOLLOW_LEFT | FOLLOW_TOP)
 	    , fLog(log)
 	    , fName(name)
@@ -188,7 +188,7 @@ public:
 	}
 
 private:
-	Log& fLog;
+	TransferLog& fLog;
 	std::string fName;
 };
 
@@ -251,7 +251,7 @@ protected:
 	VD_Wnd* fA = nullptr;
 	VD_Wnd* fB = nullptr;
 	ProbeLayer* fLayerA = nullptr;
-	Log fLog;
+	TransferLog fLog;
 };
 
 } // namespace
@@ -296,13 +296,13 @@ TEST_F(WindowTransferTest, HandlersAnswerInRegistrationOrder)
 	// Every handler is asked over the window; the first non-zero answer counts.
 	EXPECT_EQ(fB->DragOver(description, VD_Point(5, 6), 1), kDragEffectCopy);
 	EXPECT_EQ(fLog,
-	    (Log {"over none 5,6 1 allowed 6", "over copy 5,6 1 allowed 6",
+	    (TransferLog {"over none 5,6 1 allowed 6", "over copy 5,6 1 allowed 6",
 	        "over move 5,6 1 allowed 6"}));
 	// The drop and the exit stop at the first handler that takes them.
 	fLog.clear();
 	EXPECT_TRUE(fB->Drop(description, VD_Point(5, 6), 0));
 	EXPECT_TRUE(fB->DragExited(description, VD_Point(5, 6), 0));
-	EXPECT_EQ(fLog, (Log {"drop none 5,6 0", "drop copy 5,6 0", "exited none", "exited copy"}));
+	EXPECT_EQ(fLog, (TransferLog {"drop none 5,6 0", "drop copy 5,6 0", "exited none", "exited copy"}));
 	fB->UnregisterDropHandler(&none);
 	fB->UnregisterDropHandler(&copy);
 	fB->UnregisterDropHandler(&move);
@@ -326,7 +326,7 @@ TEST_F(WindowTransferTest, DroppedFilesGoToTheFrontLayerUnderThePoint)
 	fB->DropFiles(paths, VD_Point(110, 120), 2);
 	fB->DropFiles(paths, VD_Point(10, 20), 0);
 	EXPECT_EQ(fLog,
-	    (Log {"files front 10,20 2 /tmp/one.png /tmp/two.png",
+	    (TransferLog {"files front 10,20 2 /tmp/one.png /tmp/two.png",
 	        "files back 10,20 0 /tmp/one.png /tmp/two.png"}));
 	EXPECT_EQ(fB->GetModifiers(), 0);
 }
@@ -351,7 +351,7 @@ TEST_F(WindowTransferTest, TwoTextsDragFromOneWindowAndDropInTheOther)
 	EXPECT_FALSE(VD_Wnd::IsDragPending());
 	EXPECT_FALSE(vdp::IsDragRunning());
 	EXPECT_EQ(fLog,
-	    (Log {"make 20,30 0", "over B 50,60 0 allowed 6", "over B 55,65 0 allowed 6",
+	    (TransferLog {"make 20,30 0", "over B 50,60 0 allowed 6", "over B 55,65 0 allowed 6",
 	        "drop B 55,65 0", "ended 25,30 2 item", "up A 25,30 1 0"}));
 	// One CF_UNICODETEXT text: a, carriage return, line feed, b.
 	EXPECT_EQ(sink.droppedFormat, vdp::CF_UNICODETEXT);
@@ -402,7 +402,7 @@ TEST_F(WindowTransferTest, AReleaseWhereNoHandlerWantsTheDataEndsWithNothing)
 	fFake->InjectMouseUp(fB->GetHWND(), kLeftButton, 50, 60);
 	Drain();
 	EXPECT_EQ(fLog,
-	    (Log {"make 20,30 0", "over B 50,60 0 allowed 6", "over B 50,60 0 allowed 0",
+	    (TransferLog {"make 20,30 0", "over B 50,60 0 allowed 6", "over B 50,60 0 allowed 0",
 	        "ended 25,30 0 item", "up A 25,30 1 0"}));
 	fB->UnregisterDropHandler(&refuses);
 }
@@ -416,7 +416,7 @@ TEST_F(WindowTransferTest, ADragHeldByTheRightButtonDropsAtOnce)
 	fFake->InjectMouseMove(fA->GetHWND(), 25, 30);
 	Drain();
 	EXPECT_EQ(fLog,
-	    (Log {"make 20,30 0", "over A 25,30 0 allowed 6", "drop A 25,30 0", "ended 25,30 4 item",
+	    (TransferLog {"make 20,30 0", "over A 25,30 0 allowed 6", "drop A 25,30 0", "ended 25,30 4 item",
 	        "up A 25,30 2 0"}));
 	fA->UnregisterDropHandler(&sink);
 }
@@ -488,7 +488,7 @@ TEST_F(WindowTransferTest, ADragWithNothingToCarryEndsAtOnce)
 	fFake->InjectMouseMove(fA->GetHWND(), 25, 30);
 	Drain();
 	EXPECT_FALSE(VD_Wnd::IsDragPending());
-	EXPECT_EQ(fLog, (Log {"make 20,30 0", "ended 25,30 0 item"}));
+	EXPECT_EQ(fLog, (TransferLog {"make 20,30 0", "ended 25,30 0 item"}));
 }
 
 TEST_F(WindowTransferTest, BeginDragNeedsAnItemAndNoPendingDrag)
@@ -509,7 +509,7 @@ TEST_F(WindowTransferTest, BeginDragNeedsAnItemAndNoPendingDrag)
 	fA->DragSourceNotify(VD_Point(3, 4), 7);
 	fA->DragSourceEnded(VD_Point(3, 4), 2);
 	fA->DragSourceNotify(VD_Point(3, 4), 8);
-	EXPECT_EQ(fLog, (Log {"make 1,2 4", "make 1,2 0", "notify 7 item", "ended 3,4 2 item"}));
+	EXPECT_EQ(fLog, (TransferLog {"make 1,2 4", "make 1,2 0", "notify 7 item", "ended 3,4 2 item"}));
 	EXPECT_FALSE(VD_Wnd::IsDragPending());
 }
 
@@ -580,7 +580,7 @@ TEST_F(WindowTransferTest, FilesFromAnotherProgramReachTheDropHandlers)
 	fB->RegisterDropHandler(&sink);
 	fFake->InjectFileDrop(fB->GetHWND(), {"/tmp/x.kovo"}, 15, 25);
 	Drain();
-	EXPECT_EQ(fLog, (Log {"over B 15,25 0 allowed 7", "drop B 15,25 0"}));
+	EXPECT_EQ(fLog, (TransferLog {"over B 15,25 0 allowed 7", "drop B 15,25 0"}));
 	EXPECT_EQ(sink.internalItem, nullptr);
 	EXPECT_EQ(sink.kinds, std::vector<int32_t> {VD_DragDescription::kFormatFileList});
 	EXPECT_EQ(sink.droppedFormat, vdp::CF_HDROP);

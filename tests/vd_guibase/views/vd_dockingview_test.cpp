@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int32_t kFollow = VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP;
+constexpr int32_t kDockFollow = VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP;
 constexpr int32_t kReturn = -1;
 constexpr int32_t kEscape = -2;
 
@@ -72,7 +72,7 @@ private:
 class Field : public VD_View {
 public:
 	explicit Field(bool multiLine)
-	    : VD_View(kFollow)
+	    : VD_View(kDockFollow)
 	    , fMultiLine(multiLine)
 	{
 		frame = VD_Rect(0, 0, 49, 19);
@@ -185,10 +185,10 @@ TEST_F(DockingViewTest, ConstructionTakesTheStoredOrTheDefaultSize)
 TEST_F(DockingViewTest, DockingAddsThePaletteToTheLayerWithTheGivenResizeMode)
 {
 	auto* palette = new Palette("ToolsWnd", true, fMain, fLog);
-	palette->Dock(fContent, kFollow);
+	palette->Dock(fContent, kDockFollow);
 	EXPECT_TRUE(palette->IsDocked());
 	EXPECT_EQ(palette->DockedLayer(), fContent);
-	EXPECT_EQ(palette->FollowFlags(), kFollow);
+	EXPECT_EQ(palette->FollowFlags(), kDockFollow);
 	EXPECT_EQ(palette->FindLayer(), fContent);
 	EXPECT_EQ(fLog, (std::vector<std::string> {"changing ", "docked"}));
 
@@ -201,7 +201,7 @@ TEST_F(DockingViewTest, DockingAddsThePaletteToTheLayerWithTheGivenResizeMode)
 TEST_F(DockingViewTest, FloatingThenDockingKeepsTheDockedShape)
 {
 	auto* palette = new Palette("ToolsWnd", true, fMain, fLog);
-	palette->Dock(fContent, kFollow);
+	palette->Dock(fContent, kDockFollow);
 	palette->SetSize(180, 260);
 
 	palette->Float();
@@ -232,7 +232,7 @@ TEST_F(DockingViewTest, FloatingThenDockingKeepsTheDockedShape)
 	// docked one.
 	palette->SetSize(320, 140);
 	vdp::NativeWindow* native = window->GetHWND();
-	palette->Dock(fContent, kFollow);
+	palette->Dock(fContent, kDockFollow);
 	EXPECT_FALSE(vdp::NativeWindow::IsLive(native));
 	EXPECT_EQ(palette->FloatingWindow(), nullptr);
 	EXPECT_TRUE(palette->IsDocked());
@@ -249,7 +249,7 @@ TEST_F(DockingViewTest, WithoutRememberingTheDockedSizeIsTheOneItHas)
 	palette->Float();
 	Track(palette->FloatingWindow());
 	palette->SetSize(150, 90);
-	palette->Dock(fContent, kFollow);
+	palette->Dock(fContent, kDockFollow);
 	EXPECT_EQ(palette->Width(), 150);
 	EXPECT_EQ(palette->Height(), 90);
 	EXPECT_EQ(Stored("ToolsWnd_shape"), nullptr);

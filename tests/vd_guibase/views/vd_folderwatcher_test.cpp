@@ -30,7 +30,7 @@ struct Report {
 	std::thread::id thread;
 };
 
-class RecordingHandler : public VD_Handler {
+class WatchRecordingHandler : public VD_Handler {
 public:
 	void HandleMessage(VD_Message* message) override
 	{
@@ -77,7 +77,7 @@ protected:
 	}
 
 	// Pumps the interface thread until the handler holds count reports or two seconds passed.
-	bool PumpUntil(const RecordingHandler& handler, size_t count)
+	bool PumpUntil(const WatchRecordingHandler& handler, size_t count)
 	{
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
 		vdp::MessagePump& pump = vdp::MessagePump::Shared();
@@ -101,8 +101,8 @@ protected:
 	std::string file;
 	time_t past = 0;
 	VD_Handler window;
-	RecordingHandler handler;
-	RecordingHandler other;
+	WatchRecordingHandler handler;
+	WatchRecordingHandler other;
 	VD_FolderWatcher watcher;
 };
 
@@ -298,7 +298,7 @@ TEST_F(FolderWatcherTest, UnwatchableFolderDropsItsRegistrations)
 TEST(FolderWatcher, GoesAwayWithWatchesInPlace)
 {
 	ScratchFolder folder;
-	RecordingHandler handler;
+	WatchRecordingHandler handler;
 	auto watcher = std::make_unique<VD_FolderWatcher>();
 	watcher->AddWatch(&handler, 1, 0, (folder / "a").c_str());
 	watcher->AddWatch(&handler, 1, 0, (folder / "missing/a").c_str());

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int32_t kFollow = VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP;
+constexpr int32_t kGlFollow = VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP;
 
 bool Exists(const std::string& path)
 {
@@ -39,7 +39,7 @@ bool Exists(const std::string& path)
 class RedQuadView : public VD_GLView {
 public:
 	RedQuadView(int32_t width, int32_t height, std::string marker = std::string())
-	    : VD_GLView(width, height, kFollow)
+	    : VD_GLView(width, height, kGlFollow)
 	    , fMarker(std::move(marker))
 	{
 	}
@@ -132,7 +132,7 @@ protected:
 
 TEST(GLViewSizeTest, TheFixedSizeIsMinimumPreferredAndMaximum)
 {
-	VD_GLView view(200, 100, kFollow);
+	VD_GLView view(200, 100, kGlFollow);
 	for (const VD_Point& size : {view.MinimumSize(), view.PreferredSize(), view.MaximumSize()}) {
 		EXPECT_EQ(size.x, 200);
 		EXPECT_EQ(size.y, 100);
@@ -278,7 +278,7 @@ TEST_F(GLViewTest, DetachingAndSwitchingOffReleaseTheContext)
 
 TEST(GLViewNoWindowTest, SwitchingOnOutsideAWindowMakesNoContext)
 {
-	VD_GLView view(100, 50, kFollow);
+	VD_GLView view(100, 50, kGlFollow);
 	view.SetUseOpenGL(false);
 	view.SetUseOpenGL(true);
 	EXPECT_FALSE(view.HasContext());

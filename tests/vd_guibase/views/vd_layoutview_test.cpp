@@ -6,28 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "vd_guibase/geometry_compare.h"
+
 #include "vd_guibase/views/vd_padview.h"
-
-// Points and rectangles compared and printed by value (internal linkage, found by argument lookup).
-static bool operator==(const VD_Point& a, const VD_Point& b)
-{
-	return a.x == b.x && a.y == b.y;
-}
-
-static bool operator==(const VD_Rect& a, const VD_Rect& b)
-{
-	return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-static std::ostream& operator<<(std::ostream& out, const VD_Point& p)
-{
-	return out << "(" << p.x << ", " << p.y << ")";
-}
-
-static std::ostream& operator<<(std::ostream& out, const VD_Rect& r)
-{
-	return out << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
-}
 
 namespace {
 

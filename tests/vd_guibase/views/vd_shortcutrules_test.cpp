@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr uint32_t kShift = 1;
-constexpr uint32_t kCtrl = 2;
+constexpr uint32_t kRuleShift = 1;
+constexpr uint32_t kRuleCtrl = 2;
 constexpr uint32_t kAlt = 4;
 constexpr int32_t kF1 = -20;
 constexpr int32_t kF4 = -23;
@@ -27,27 +27,27 @@ TEST(ShortcutRules, ValidateTable)
 		bool allowed;
 	} cases[] = {
 	    {'a', kAlt, 0, false},
-	    {'a', kAlt | kShift, 0, true},
-	    {'.', kCtrl, 0, false},
-	    {'.', kCtrl | kShift, 0, true},
-	    {kF4, kCtrl | kAlt, 0, true},
-	    {kF4, kCtrl, 0, false},
+	    {'a', kAlt | kRuleShift, 0, true},
+	    {'.', kRuleCtrl, 0, false},
+	    {'.', kRuleCtrl | kRuleShift, 0, true},
+	    {kF4, kRuleCtrl | kAlt, 0, true},
+	    {kF4, kRuleCtrl, 0, false},
 	    {kF4, kAlt, 0, false},
 	    {kF4, 0, 0, false},
-	    {kF4, kShift, 0, true},
-	    {kF1, kCtrl, 0, true},
-	    {kF1, kShift, 0, false},
+	    {kF4, kRuleShift, 0, true},
+	    {kF1, kRuleCtrl, 0, true},
+	    {kF1, kRuleShift, 0, false},
 	    {kF1, 0, 0, false},
 	    {-21, 0, 0, false},
-	    {-21, kShift, 0, true},
+	    {-21, kRuleShift, 0, true},
 	    {-29, 0, 0, false},
 	    {-25, 0, 0, true},
-	    {'t', kShift, 2, true},
+	    {'t', kRuleShift, 2, true},
 	    {'t', 0, 2, true},
-	    {'t', kCtrl, 2, false},
-	    {'t', kAlt | kShift, 2, false},
+	    {'t', kRuleCtrl, 2, false},
+	    {'t', kAlt | kRuleShift, 2, false},
 	    {'s', 0, 1, false},
-	    {'s', kCtrl, 1, true},
+	    {'s', kRuleCtrl, 1, true},
 	    {'s', 0, 3, true},
 	    {'s', 0, 0, true},
 	};
@@ -71,7 +71,7 @@ TEST(ShortcutRules, ReservedKeysAndNoKey)
 TEST(ShortcutRules, ReasonIsTheFirstRefusingRule)
 {
 	VD_String reason;
-	EXPECT_FALSE(ValidateShortcut(-1, kCtrl, 1, &reason));
+	EXPECT_FALSE(ValidateShortcut(-1, kRuleCtrl, 1, &reason));
 	EXPECT_TRUE(reason.StartsWith("The arrows, tab, space")) << reason.Buffer();
 	EXPECT_FALSE(ValidateShortcut('s', 0, 1, &reason));
 	EXPECT_EQ(reason, "Menu commands must include a modifier key such as shift, alt or control");
@@ -80,7 +80,7 @@ TEST(ShortcutRules, ReasonIsTheFirstRefusingRule)
 	EXPECT_FALSE(ValidateShortcut(kF4, kAlt, 0, &reason));
 	EXPECT_EQ(reason, "The shortcut you entered is reserved for use by the System");
 	reason = "untouched";
-	EXPECT_TRUE(ValidateShortcut('s', kCtrl, 1, &reason));
+	EXPECT_TRUE(ValidateShortcut('s', kRuleCtrl, 1, &reason));
 	EXPECT_EQ(reason, "untouched");
 }
 
@@ -123,15 +123,15 @@ TEST_F(ShortcutTree, ValidateClearsOnlyTheKeyCode)
 {
 	VD_KeyBindingNode* menus = Group(&root, "/Menus/File");
 	VD_KeyBindingNode* bad = Action(menus, "/Menus/File/Open", 'o', 0);
-	VD_KeyBindingNode* good = Action(menus, "/Menus/File/Save", 's', kCtrl);
-	VD_KeyBindingNode* tool = Action(&root, "[TOOL]Pen", 'p', kCtrl);
+	VD_KeyBindingNode* good = Action(menus, "/Menus/File/Save", 's', kRuleCtrl);
+	VD_KeyBindingNode* tool = Action(&root, "[TOOL]Pen", 'p', kRuleCtrl);
 	EXPECT_TRUE(ValidateKeyBindings(&root, false));
 	EXPECT_EQ(bad->keyCode, 0);
 	EXPECT_EQ(bad->modifiers, 0u);
 	EXPECT_EQ(bad->keyEntries->Count(), 1);
 	EXPECT_EQ(good->keyCode, 's');
 	EXPECT_EQ(tool->keyCode, 0);
-	EXPECT_EQ(tool->modifiers, kCtrl);
+	EXPECT_EQ(tool->modifiers, kRuleCtrl);
 	EXPECT_FALSE(ValidateKeyBindings(&root, false));
 }
 
@@ -157,8 +157,8 @@ TEST_F(ShortcutTree, ValidateIgnoresActionsThatDoNotApply)
 
 TEST_F(ShortcutTree, FirstDefaultKeepsTheShortcut)
 {
-	VD_KeyBindingNode* first = Action(&root, "/A", 'k', kCtrl);
-	VD_KeyBindingNode* second = Action(Group(&root, "/G"), "/B", 'k', kCtrl);
+	VD_KeyBindingNode* first = Action(&root, "/A", 'k', kRuleCtrl);
+	VD_KeyBindingNode* second = Action(Group(&root, "/G"), "/B", 'k', kRuleCtrl);
 	VD_ArrayList used;
 	EXPECT_TRUE(ResolveShortcutConflicts(used, &root, false));
 	EXPECT_EQ(first->keyCode, 'k');
@@ -171,8 +171,8 @@ TEST_F(ShortcutTree, DefaultBeatsCustomisedWhicheverComesFirst)
 	for (bool customisedFirst : {true, false}) {
 		VD_KeyBindingNode tree(true);
 		tree.SetPlatformTags(0, CurrentPlatformTags());
-		VD_KeyBindingNode* a = Action(&tree, "/A", 'k', kCtrl, customisedFirst);
-		VD_KeyBindingNode* b = Action(&tree, "/B", 'k', kCtrl, !customisedFirst);
+		VD_KeyBindingNode* a = Action(&tree, "/A", 'k', kRuleCtrl, customisedFirst);
+		VD_KeyBindingNode* b = Action(&tree, "/B", 'k', kRuleCtrl, !customisedFirst);
 		VD_ArrayList used;
 		EXPECT_TRUE(ResolveShortcutConflicts(used, &tree, false));
 		VD_KeyBindingNode* winner = customisedFirst ? b : a;
@@ -186,10 +186,10 @@ TEST_F(ShortcutTree, DefaultBeatsCustomisedWhicheverComesFirst)
 
 TEST_F(ShortcutTree, CustomisedThenTwoDefaults)
 {
-	VD_KeyBindingNode* custom = Action(&root, "/A", 'k', kCtrl, true);
-	VD_KeyBindingNode* firstDefault = Action(&root, "/B", 'k', kCtrl);
-	VD_KeyBindingNode* secondDefault = Action(&root, "/C", 'k', kCtrl);
-	VD_KeyBindingNode* other = Action(&root, "/D", 'j', kCtrl);
+	VD_KeyBindingNode* custom = Action(&root, "/A", 'k', kRuleCtrl, true);
+	VD_KeyBindingNode* firstDefault = Action(&root, "/B", 'k', kRuleCtrl);
+	VD_KeyBindingNode* secondDefault = Action(&root, "/C", 'k', kRuleCtrl);
+	VD_KeyBindingNode* other = Action(&root, "/D", 'j', kRuleCtrl);
 	VD_ArrayList used;
 	EXPECT_TRUE(ResolveShortcutConflicts(used, &root, false));
 	EXPECT_EQ(custom->keyCode, 0);
@@ -201,8 +201,8 @@ TEST_F(ShortcutTree, CustomisedThenTwoDefaults)
 
 TEST_F(ShortcutTree, StopAtFirstChangesNothingAtItsLevel)
 {
-	VD_KeyBindingNode* a = Action(&root, "/A", 'k', kCtrl);
-	VD_KeyBindingNode* b = Action(&root, "/B", 'k', kCtrl);
+	VD_KeyBindingNode* a = Action(&root, "/A", 'k', kRuleCtrl);
+	VD_KeyBindingNode* b = Action(&root, "/B", 'k', kRuleCtrl);
 	VD_ArrayList used;
 	EXPECT_TRUE(ResolveShortcutConflicts(used, &root, true));
 	EXPECT_EQ(a->keyCode, 'k');
@@ -211,8 +211,8 @@ TEST_F(ShortcutTree, StopAtFirstChangesNothingAtItsLevel)
 
 TEST_F(ShortcutTree, NoClashNoChange)
 {
-	Action(&root, "/A", 'k', kCtrl);
-	Action(&root, "/B", 'k', kCtrl | kShift);
+	Action(&root, "/A", 'k', kRuleCtrl);
+	Action(&root, "/B", 'k', kRuleCtrl | kRuleShift);
 	Action(&root, "/C", 0, 0);
 	Action(&root, "/D", 0, 0);
 	VD_ArrayList used;

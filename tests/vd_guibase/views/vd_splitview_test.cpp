@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vd_guibase/geometry_compare.h"
+
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_thread.h"
@@ -18,19 +20,9 @@
 #include "vd_platform/window/vdp_windowsystem.h"
 #include "vd_platform/window/vdp_windowsystemfake.h"
 
-static bool operator==(const VD_Rect& a, const VD_Rect& b)
-{
-	return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-static std::ostream& operator<<(std::ostream& out, const VD_Rect& r)
-{
-	return out << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
-}
-
 namespace {
 
-constexpr int32_t kFollow = VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP;
+constexpr int32_t kSplitFollow = VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP;
 constexpr int32_t kHiddenPosition = VD_SplitView::kHiddenPosition;
 const VD_Rect kHidden(kHiddenPosition, kHiddenPosition, 0, 0);
 
@@ -38,7 +30,7 @@ const VD_Rect kHidden(kHiddenPosition, kHiddenPosition, 0, 0);
 class Pane : public VD_View {
 public:
 	Pane(int32_t minimum, bool collapsible, int32_t maximum = 64000)
-	    : VD_View(kFollow)
+	    : VD_View(kSplitFollow)
 	    , fMinimum(minimum)
 	    , fMaximum(maximum)
 	{
@@ -65,7 +57,7 @@ private:
 class Holder : public VD_View {
 public:
 	Holder()
-	    : VD_View(kFollow)
+	    : VD_View(kSplitFollow)
 	{
 	}
 	void MouseDown(VD_Point, int32_t button, int32_t, VD_Message*) override
@@ -76,10 +68,10 @@ public:
 };
 
 // A field that takes the focus, standing for a text field being edited.
-class Field : public VD_View {
+class SplitField : public VD_View {
 public:
-	Field()
-	    : VD_View(kFollow)
+	SplitField()
+	    : VD_View(kSplitFollow)
 	{
 	}
 	bool AcceptsFocus() override { return true; }
@@ -352,7 +344,7 @@ TEST(SplitViewTest, OnlyALeftPressOnADividerStartsADragAndIsHandedOn)
 TEST(SplitViewTest, LayoutEndsTextEditing)
 {
 	TwoPanes panes(10, false, 10, false);
-	auto* field = new Field();
+	auto* field = new SplitField();
 	panes.upper->AddChild(field);
 	field->SetFocus(true);
 	EditingTextView = field;

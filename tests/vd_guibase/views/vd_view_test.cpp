@@ -21,7 +21,7 @@
 
 namespace {
 
-using Log = std::vector<std::string>;
+using ViewLog = std::vector<std::string>;
 
 std::string Entry(const char* what, const char* name, VD_Point point)
 {
@@ -33,7 +33,7 @@ std::string Entry(const char* what, const char* name, VD_Point point)
 // base operations when passOn is set.
 class Probe : public VD_View {
 public:
-	Probe(Log* log, const char* name, VD_Rect rect, int32_t follow = FOLLOW_LEFT | FOLLOW_TOP)
+	Probe(ViewLog* log, const char* name, VD_Rect rect, int32_t follow = FOLLOW_LEFT | FOLLOW_TOP)
 	    : VD_View(follow)
 	    , fLog(log)
 	    , fName(name)
@@ -104,7 +104,7 @@ private:
 			fLog->push_back(Entry(what, fName.c_str(), point) + (extra.empty() ? "" : " " + extra));
 	}
 
-	Log* fLog;
+	ViewLog* fLog;
 	std::string fName;
 };
 
@@ -216,7 +216,7 @@ protected:
 	VD_Wnd* fWindow = nullptr;
 	VD_Layer* fLayer = nullptr;
 	VD_Message fEvent;
-	Log fLog;
+	ViewLog fLog;
 };
 
 // #pragma mark - Tree and geometry
@@ -389,9 +389,9 @@ TEST_F(ViewTest, LayerResizedMovesTopLevelViewsByFollowFlags)
 }
 
 // Records entering and leaving the window and drawing.
-class Recorder : public VD_View {
+class ViewRecorder : public VD_View {
 public:
-	Recorder(Log* log, const char* name)
+	ViewRecorder(ViewLog* log, const char* name)
 	    : VD_View(3)
 	    , fLog(log)
 	    , fName(name)
@@ -414,28 +414,28 @@ public:
 	}
 
 private:
-	Log* fLog;
+	ViewLog* fLog;
 	std::string fName;
 };
 
 TEST_F(ViewTest, WindowEntryExitAndDrawingReachEveryViewOfTheTree)
 {
 	auto layer = std::make_unique<VD_Layer>(3);
-	auto* top = new Recorder(&fLog, "top");
-	top->AddChild(new Recorder(&fLog, "child"));
+	auto* top = new ViewRecorder(&fLog, "top");
+	top->AddChild(new ViewRecorder(&fLog, "child"));
 	layer->AddView(top);
 	EXPECT_TRUE(fLog.empty());
 	fWindow->AddLayer(layer.get(), false, false, false);
-	const Log entered = {"draw top", "draw child", "attached top", "attached child"};
+	const ViewLog entered = {"draw top", "draw child", "attached top", "attached child"};
 	EXPECT_EQ(fLog, entered);
 
 	fLog.clear();
-	auto* late = new Recorder(&fLog, "late");
+	auto* late = new ViewRecorder(&fLog, "late");
 	top->AddChild(late);
 	top->RemoveChild(late);
 	std::unique_ptr<VD_View> owned(late);
 	fWindow->RemoveLayer(layer.get());
-	const Log left = {"attached late", "detached late", "detached top", "detached child"};
+	const ViewLog left = {"attached late", "detached late", "detached top", "detached child"};
 	EXPECT_EQ(fLog, left);
 }
 
@@ -509,7 +509,7 @@ TEST_F(ViewTest, PressOnANestedViewAndReleaseOutsideBothReachIt)
 	Move(VD_Point(75, 45));
 	Move(VD_Point(150, 140));
 	Release(VD_Point(150, 140));
-	const Log expected
+	const ViewLog expected
 	    = {"down button 5,5 1", "move button 45,5", "move button 120,100", "up button 120,100 1"};
 	EXPECT_EQ(fLog, expected);
 	EXPECT_EQ(fLayer->TrackingView(), nullptr);
@@ -530,7 +530,7 @@ TEST_F(ViewTest, InjectedPressOnANestedViewAndReleaseOutsideBothReachIt)
 	fake->InjectMouseMove(native, 85, 65);
 	fake->InjectMouseUp(native, 1, 250, 190);
 	while (vdp::MessagePump::Shared().PumpOne(false)) { }
-	const Log expected = {"down button 5,5 1", "move button 45,5", "up button 210,130 1"};
+	const ViewLog expected = {"down button 5,5 1", "move button 45,5", "up button 210,130 1"};
 	EXPECT_EQ(fLog, expected);
 	EXPECT_EQ(fLayer->TrackingView(), nullptr);
 	EXPECT_EQ(panel->MouseTarget(), nullptr);
@@ -573,7 +573,7 @@ TEST_F(ViewTest, SecondButtonGoesToTheSameViewAndTheTargetStaysUntilTheLastRelea
 	Release(VD_Point(56, 56), 2);
 	EXPECT_EQ(panel->MouseTarget(), nullptr);
 	EXPECT_FALSE(a->IsMouseDragging(0));
-	const Log expected = {"down a 5,5 1", "down a 55,55 2", "up a 55,55 1", "up a 56,56 2"};
+	const ViewLog expected = {"down a 5,5 1", "down a 55,55 2", "up a 55,55 1", "up a 56,56 2"};
 	EXPECT_EQ(fLog, expected);
 }
 
@@ -585,7 +585,7 @@ TEST_F(ViewTest, UnhandledEventsClimbToTheTopLevelViewOnly)
 	leaf->passOn = inner->passOn = true;
 	Press(VD_Point(21, 22));
 	Release(VD_Point(21, 22));
-	const Log expected = {"down leaf 1,2 1", "down inner 6,7 1", "down outer 11,12 1",
+	const ViewLog expected = {"down leaf 1,2 1", "down inner 6,7 1", "down outer 11,12 1",
 	    "up leaf 1,2 1", "up inner 6,7 1", "up outer 11,12 1"};
 	EXPECT_EQ(fLog, expected);
 }
@@ -623,7 +623,7 @@ TEST_F(ViewTest, PressOnEmptyPanelSpaceTakesTheFocusFromTheField)
 	EXPECT_TRUE(panel->HasFocusWithin());
 	fLog.clear();
 	Press(VD_Point(70, 70));
-	const Log expected = {"focus- field 0,0", "down panel 70,70 1"};
+	const ViewLog expected = {"focus- field 0,0", "down panel 70,70 1"};
 	EXPECT_EQ(fLog, expected);
 	EXPECT_EQ(fLayer->FocusView(), nullptr);
 	EXPECT_EQ(CurrentFocusView, nullptr);
@@ -640,7 +640,7 @@ TEST_F(ViewTest, PressOnADisabledFocusableChildReachesItWithoutFocus)
 	fLog.clear();
 	Press(VD_Point(10, 10));
 	Release(VD_Point(10, 10));
-	const Log expected = {"down field 10,10 1", "up field 10,10 1"};
+	const ViewLog expected = {"down field 10,10 1", "up field 10,10 1"};
 	EXPECT_EQ(fLog, expected);
 	EXPECT_FALSE(field->HasFocus());
 	EXPECT_EQ(fLayer->FocusView(), nullptr);
@@ -654,7 +654,7 @@ TEST_F(ViewTest, OverlappingTopLevelViewsPressGoesToTheFirstMoveToBoth)
 	Press(VD_Point(30, 30));
 	Release(VD_Point(30, 30));
 	// The second view taking the hover tells the first one where the pointer is.
-	const Log expected = {"move first 30,30", "move first 30,30", "move second 10,10",
+	const ViewLog expected = {"move first 30,30", "move first 30,30", "move second 10,10",
 	    "down first 30,30 1", "up first 30,30 1"};
 	EXPECT_EQ(fLog, expected);
 }
@@ -665,7 +665,7 @@ TEST_F(ViewTest, LeavingTheHoverViewTellsItWithAPointOutside)
 	Move(VD_Point(15, 15));
 	EXPECT_EQ(fLayer->HoverView(), view);
 	Move(VD_Point(100, 100));
-	const Log expected = {"move view 5,5", "move view 90,90"};
+	const ViewLog expected = {"move view 5,5", "move view 90,90"};
 	EXPECT_EQ(fLog, expected);
 	EXPECT_EQ(fLayer->HoverView(), nullptr);
 }
@@ -676,14 +676,14 @@ TEST_F(ViewTest, WheelReachesEveryViewUnderThePointerInnermostFirst)
 	Probe* list = Add(scroller, "list", VD_Rect(10, 10, 59, 59));
 	Add(list, "row", VD_Rect(0, 0, 49, 9));
 	fLayer->MouseWheel(3, VD_Point(20, 30), 0, &fEvent);
-	const Log expected = {"wheel list 10,20 3", "wheel scroller 20,30 3"};
+	const ViewLog expected = {"wheel list 10,20 3", "wheel scroller 20,30 3"};
 	EXPECT_EQ(fLog, expected);
 	// During a gesture the wheel goes to the view holding it alone.
 	fLog.clear();
 	Press(VD_Point(20, 30));
 	fLayer->MouseWheel(-1, VD_Point(90, 90), 0, &fEvent);
 	Release(VD_Point(20, 30));
-	const Log held = {"down list 10,20 1", "wheel list 80,80 -1", "up list 10,20 1"};
+	const ViewLog held = {"down list 10,20 1", "wheel list 80,80 -1", "up list 10,20 1"};
 	EXPECT_EQ(fLog, held);
 }
 
@@ -695,7 +695,7 @@ TEST_F(ViewTest, GesturesRouteLikeTheWheel)
 	fLayer->Gesture(VD_Point(20, 30), 0, &fEvent);
 	fLayer->Rotate(90, VD_Point(20, 30), 0, &fEvent);
 	fLayer->Rotate(45, VD_Point(150, 140), 0, &fEvent);
-	const Log expected = {"magnify inner 10,20 2", "magnify outer 20,30 2", "gesture inner 10,20",
+	const ViewLog expected = {"magnify inner 10,20 2", "magnify outer 20,30 2", "gesture inner 10,20",
 	    "gesture outer 20,30", "rotate inner 10,20 90", "rotate outer 20,30 90"};
 	EXPECT_EQ(fLog, expected);
 }
@@ -711,7 +711,7 @@ TEST_F(ViewTest, PenButtonAndDropsGoToTheFirstChildUnderThePoint)
 	VD_ArrayList paths;
 	fLayer->DropFiles(paths, VD_Point(12, 14), 0);
 	fLayer->DropFiles(paths, VD_Point(150, 140), 0);
-	const Log expected = {"drop panel 12,14", "drop swatch 2,4"};
+	const ViewLog expected = {"drop panel 12,14", "drop swatch 2,4"};
 	EXPECT_EQ(fLog, expected);
 }
 
@@ -797,7 +797,7 @@ TEST_F(ViewTest, DisablingAContainerDisablesChildrenFirstAndDropsTheFocus)
 	ASSERT_EQ(fLayer->FocusView(), field);
 	fLog.clear();
 	box->Enable(false);
-	const Log expected = {"focus- field 0,0", "disabled field 0,0", "disabled box 0,0"};
+	const ViewLog expected = {"focus- field 0,0", "disabled field 0,0", "disabled box 0,0"};
 	EXPECT_EQ(fLog, expected);
 	EXPECT_FALSE(field->IsEnabled());
 	EXPECT_EQ(fLayer->FocusView(), nullptr);
@@ -895,7 +895,7 @@ TEST_F(TabTest, TheOnlyFocusableViewLosesAndRegainsTheFocus)
 	fTabs->SetFocusView(only);
 	fLog.clear();
 	Tab(false);
-	const Log expected = {"focus- only 0,0", "focus+ only 0,0"};
+	const ViewLog expected = {"focus- only 0,0", "focus+ only 0,0"};
 	EXPECT_EQ(fLog, expected);
 	EXPECT_EQ(fTabs->FocusView(), only);
 }
@@ -905,7 +905,7 @@ TEST_F(TabTest, KeysGoToTheFocusViewOnlyAndTabIsAKeyWhereItDoesNotMoveFocus)
 	fTabs->SetFocusView(fInner);
 	fLog.clear();
 	fTabs->KeyDown('q', 0, 0);
-	const Log expected = {"key inner 113,0"};
+	const ViewLog expected = {"key inner 113,0"};
 	EXPECT_EQ(fLog, expected);
 
 	Probe* field = Add(nullptr, "field", VD_Rect(0, 0, 9, 9));
@@ -913,7 +913,7 @@ TEST_F(TabTest, KeysGoToTheFocusViewOnlyAndTabIsAKeyWhereItDoesNotMoveFocus)
 	fLayer->SetFocusView(field);
 	fLog.clear();
 	fLayer->KeyDown(-3, 0, 0);
-	const Log tabKey = {"key field -3,0"};
+	const ViewLog tabKey = {"key field -3,0"};
 	EXPECT_EQ(fLog, tabKey);
 	// A focus view whose flag was cleared behind the layer's back gets nothing.
 	field->hasFocus = false;
@@ -934,7 +934,7 @@ TEST_F(ViewTest, ControlKeysGoToTheMenuBarFirstExceptClipboardKeysOfATextControl
 	fLog.clear();
 	fLayer->KeyDown('C', 2, 0);
 	fLayer->KeyDown('D', 2, 0);
-	const Log expected = {"key field 67,2", "key bar 68,2", "key field 68,2"};
+	const ViewLog expected = {"key field 67,2", "key bar 68,2", "key field 68,2"};
 	EXPECT_EQ(fLog, expected);
 
 	// A layer above without a menu bar uses the one of the layer below.
@@ -942,7 +942,7 @@ TEST_F(ViewTest, ControlKeysGoToTheMenuBarFirstExceptClipboardKeysOfATextControl
 	fWindow->AddLayer(dialog, false, false, false);
 	fLog.clear();
 	dialog->KeyDown('D', 2, 0);
-	const Log below = {"key bar 68,2"};
+	const ViewLog below = {"key bar 68,2"};
 	EXPECT_EQ(fLog, below);
 	ActiveTextControl = nullptr;
 	fLayer->SetFocusView(nullptr);

@@ -21,7 +21,7 @@ constexpr int32_t kHeight = 48;
 constexpr int32_t kFrames = 30;
 
 // The colour the ffmpeg command paints frame n with (red, green, blue).
-int32_t Channel(int32_t n, int32_t channel)
+int32_t FrameChannel(int32_t n, int32_t channel)
 {
 	switch (channel) {
 	case 0:
@@ -45,7 +45,7 @@ int32_t NearestFrame(uint32_t pixel)
 	for (int32_t n = 0; n < kFrames; n++) {
 		int32_t distance = 0;
 		for (int32_t c = 0; c < 3; c++)
-			distance += (rgb[c] - Channel(n, c)) * (rgb[c] - Channel(n, c));
+			distance += (rgb[c] - FrameChannel(n, c)) * (rgb[c] - FrameChannel(n, c));
 		if (distance < bestDistance) {
 			bestDistance = distance;
 			best = n;

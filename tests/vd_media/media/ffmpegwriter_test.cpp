@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int32_t kWidth = 64;
-constexpr int32_t kHeight = 48;
+constexpr int32_t kWriterWidth = 64;
+constexpr int32_t kWriterHeight = 48;
 
 class FFMPEGWriterTest : public ::testing::Test {
 protected:
@@ -34,7 +34,7 @@ protected:
 
 	// Writes count frames, frame i filled with colour(i); true when Open succeeded.
 	bool WriteMovie(FFMPEGWriter& writer, const std::string& path, float rate, int32_t count,
-	    const char* format, int32_t width = kWidth, int32_t height = kHeight)
+	    const char* format, int32_t width = kWriterWidth, int32_t height = kWriterHeight)
 	{
 		VD_BaseImage frame;
 		MakeSolid(frame, width, height, 0xFF000000);
@@ -132,7 +132,7 @@ TEST_F(FFMPEGWriterTest, RowsPickTheirCodecsAndBitRateFactors)
 		SCOPED_TRACE(c.format);
 		FFMPEGWriter writer;
 		VD_BaseImage frame;
-		MakeSolid(frame, kWidth, kHeight, 0xFF102030);
+		MakeSolid(frame, kWriterWidth, kWriterHeight, 0xFF102030);
 		const std::string path
 		    = fDir.File(std::string("codecs.") + (c.videoOverride == 18 ? "asf" : "avi"));
 		ASSERT_TRUE(writer.Open(path.c_str(), 10, 1, *frame.Buffer(), c.format, nullptr));
@@ -183,12 +183,12 @@ TEST_F(FFMPEGWriterTest, FramesArriveBottomRowFirstAndInOrder)
 	const std::string path = fDir.File("order.mov");
 	FFMPEGWriter writer;
 	VD_BaseImage frame;
-	MakeSolid(frame, kWidth, kHeight, 0xFF000000);
+	MakeSolid(frame, kWriterWidth, kWriterHeight, 0xFF000000);
 	ASSERT_TRUE(writer.Open(path.c_str(), 10, 4, *frame.Buffer(), "MOV (PNG alpha-PCM)", nullptr));
 	for (int32_t i = 0; i < 4; i++) {
-		MakeSolid(frame, kWidth, kHeight, Colour(i));
+		MakeSolid(frame, kWriterWidth, kWriterHeight, Colour(i));
 		// The handed frame's first row ends up as the picture's last row.
-		for (int32_t x = 0; x < kWidth; x++)
+		for (int32_t x = 0; x < kWriterWidth; x++)
 			SetPixel(frame, x, 0, 0xFFFFFFFF);
 		writer.WriteVideoFrame(*frame.Buffer());
 	}
@@ -198,12 +198,12 @@ TEST_F(FFMPEGWriterTest, FramesArriveBottomRowFirstAndInOrder)
 	ASSERT_TRUE(reader.Open(path.c_str(), true, false));
 	EXPECT_EQ(4, reader.FrameCount());
 	VD_BaseImage target;
-	ASSERT_EQ(0, target.Allocate(kWidth, kHeight, 32));
+	ASSERT_EQ(0, target.Allocate(kWriterWidth, kWriterHeight, 32));
 	for (int32_t i : {2, 0, 3, 1}) {
 		SCOPED_TRACE(i);
 		reader.ReadFrame(i, *target.Buffer());
 		EXPECT_EQ(Colour(i), PixelAt(target, 5, 5));
-		EXPECT_EQ(0xFFFFFFFFu, PixelAt(target, 5, kHeight - 1));
+		EXPECT_EQ(0xFFFFFFFFu, PixelAt(target, 5, kWriterHeight - 1));
 	}
 }
 
@@ -220,7 +220,7 @@ TEST_F(FFMPEGWriterTest, AlphaReachesFormatsThatKeepIt)
 		const std::string path = fDir.File("alpha.mov");
 		FFMPEGWriter writer;
 		VD_BaseImage frame;
-		MakeSolid(frame, kWidth, kHeight, 0x80204060);
+		MakeSolid(frame, kWriterWidth, kWriterHeight, 0x80204060);
 		ASSERT_TRUE(writer.Open(path.c_str(), 10, 1, *frame.Buffer(), c.format, nullptr));
 		writer.WriteVideoFrame(*frame.Buffer());
 		EXPECT_TRUE(writer.Close());
@@ -233,7 +233,7 @@ TEST_F(FFMPEGWriterTest, PngKeepsTheFramesAlphaUnchanged)
 	const std::string path = fDir.File("alpha.mov");
 	FFMPEGWriter writer;
 	VD_BaseImage frame;
-	MakeSolid(frame, kWidth, kHeight, 0x80204060);
+	MakeSolid(frame, kWriterWidth, kWriterHeight, 0x80204060);
 	ASSERT_TRUE(writer.Open(path.c_str(), 10, 1, *frame.Buffer(), "MOV (PNG alpha-PCM)", nullptr));
 	writer.WriteVideoFrame(*frame.Buffer());
 	EXPECT_TRUE(writer.Close());
@@ -241,7 +241,7 @@ TEST_F(FFMPEGWriterTest, PngKeepsTheFramesAlphaUnchanged)
 	FFMPEGReader reader;
 	ASSERT_TRUE(reader.Open(path.c_str(), true, false));
 	VD_BaseImage target;
-	ASSERT_EQ(0, target.Allocate(kWidth, kHeight, 32));
+	ASSERT_EQ(0, target.Allocate(kWriterWidth, kWriterHeight, 32));
 	reader.ReadFrame(0, *target.Buffer());
 	EXPECT_EQ(0x80204060u, PixelAt(target, 10, 10));
 }
@@ -260,7 +260,7 @@ TEST_F(FFMPEGWriterTest, OddFrameSizesRoundDownToEven)
 TEST_F(FFMPEGWriterTest, OpenFailuresAreRecorded)
 {
 	VD_BaseImage frame;
-	MakeSolid(frame, kWidth, kHeight, 0xFF000000);
+	MakeSolid(frame, kWriterWidth, kWriterHeight, 0xFF000000);
 	{
 		FFMPEGWriter writer;
 		EXPECT_FALSE(writer.Open(
@@ -291,7 +291,7 @@ TEST_F(FFMPEGWriterTest, OpenFailuresAreRecorded)
 	{
 		// One pixel wide leaves nothing to encode.
 		VD_BaseImage thin;
-		MakeSolid(thin, 1, kHeight, 0xFF000000);
+		MakeSolid(thin, 1, kWriterHeight, 0xFF000000);
 		FFMPEGWriter writer;
 		EXPECT_FALSE(writer.Open(
 		    fDir.File("thin.mov").c_str(), 10, 1, *thin.Buffer(), "MOV (MJPEG-AAC)", nullptr));
@@ -307,7 +307,7 @@ TEST_F(FFMPEGWriterTest, OpenFailuresAreRecorded)
 	{
 		// An H.265 encoder that does not open is reported with the hint about the graphics card.
 		VD_BaseImage thin;
-		MakeSolid(thin, 1, kHeight, 0xFF000000);
+		MakeSolid(thin, 1, kWriterHeight, 0xFF000000);
 		FFMPEGWriter writer;
 		EXPECT_FALSE(writer.Open(
 		    fDir.File("thin.mp4").c_str(), 10, 1, *thin.Buffer(), "MP4 (H.265-AAC)", nullptr));
@@ -333,7 +333,7 @@ TEST_F(FFMPEGWriterTest, AFailedHeaderReleasesEverything)
 	// Raw video and PCM sound cannot go into an MP4 container: the muxer refuses the header
 	// after the streams, the encoders and the output file were all made.
 	VD_BaseImage frame;
-	MakeSolid(frame, kWidth, kHeight, 0xFF000000);
+	MakeSolid(frame, kWriterWidth, kWriterHeight, 0xFF000000);
 	const int32_t filesBefore = OpenFileCount();
 	for (int round = 0; round < 3; round++) {
 		FFMPEGWriter writer;

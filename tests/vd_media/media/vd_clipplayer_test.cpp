@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr float kPcm16Step = 1.0f / 32768.0f;
+constexpr float kPlayerPcm16Step = 1.0f / 32768.0f;
 
 // The sound is made by sox and loaded as the application loads sound; the player's output is
 // pulled through its stream callback, as a device would, without one.
@@ -45,7 +45,7 @@ protected:
 	}
 
 	static int16_t Level(int32_t k) { return int16_t(16 * (k % 2000) + 1); }
-	static float Sample(int32_t k) { return float(Level(k)) * kPcm16Step; }
+	static float Sample(int32_t k) { return float(Level(k)) * kPlayerPcm16Step; }
 
 	std::vector<float> Pull(uint32_t frames)
 	{

@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint32_t kBlue = 0xFF0000FF;
-constexpr uint32_t kLime = 0xFF00FF00;
+constexpr uint32_t kGifRed = 0xFFFF0000;
+constexpr uint32_t kGifBlue = 0xFF0000FF;
+constexpr uint32_t kGifLime = 0xFF00FF00;
 
 // One line per frame of identify's answer.
 struct FrameInfo {
@@ -54,11 +54,11 @@ protected:
 	// Left half red, right half blue, a lime column at stripe.
 	static void MakeFrame(VD_BaseImage& image, int32_t stripe)
 	{
-		MakeSolid(image, 64, 48, kRed);
+		MakeSolid(image, 64, 48, kGifRed);
 		for (int32_t y = 0; y < 48; y++) {
 			for (int32_t x = 32; x < 64; x++)
-				SetPixel(image, x, y, kBlue);
-			SetPixel(image, stripe, y, kLime);
+				SetPixel(image, x, y, kGifBlue);
+			SetPixel(image, stripe, y, kGifLime);
 		}
 	}
 
@@ -160,16 +160,16 @@ TEST_F(GifWriterTest, OnlyTheChangedRectangleIsWritten)
 	writer.fTransparency = false;
 	ASSERT_EQ(writer.Open(path.c_str()), 0);
 	VD_BaseImage frame;
-	MakeSolid(frame, 100, 10, kRed);
-	SetPixel(frame, 50, 5, kBlue);
+	MakeSolid(frame, 100, 10, kGifRed);
+	SetPixel(frame, 50, 5, kGifBlue);
 	writer.AddFrame(*frame.Buffer(), 0.1f);
 	// Three columns, widened to four on the right.
 	for (int32_t x = 10; x <= 12; x++)
-		SetPixel(frame, x, 2, kBlue);
+		SetPixel(frame, x, 2, kGifBlue);
 	writer.AddFrame(*frame.Buffer(), 0.1f);
 	// At the right edge, widened to the left instead.
 	for (int32_t x = 97; x <= 99; x++)
-		SetPixel(frame, x, 7, kBlue);
+		SetPixel(frame, x, 7, kGifBlue);
 	writer.AddFrame(*frame.Buffer(), 0.1f);
 	// Nothing changed: one pixel.
 	writer.AddFrame(*frame.Buffer(), 0.1f);
@@ -218,7 +218,7 @@ TEST_F(GifWriterTest, PaletteTextGivesTheColours)
 	writer.fPaletteText = "2|255|0|0|255|0|255|0|255";
 	ASSERT_EQ(writer.Open(path.c_str()), 0);
 	VD_BaseImage frame;
-	MakeSolid(frame, 8, 8, kLime);
+	MakeSolid(frame, 8, 8, kGifLime);
 	writer.AddFrame(*frame.Buffer(), 0.1f);
 	ASSERT_EQ(writer.Palette().Count(), 4);
 	EXPECT_EQ(writer.Palette().ColorAt(0) & 0xFFFFFF, 0xFF0000u);
@@ -233,7 +233,7 @@ TEST_F(GifWriterTest, PaletteTextGivesTheColours)
 	VD_BaseImage target;
 	ASSERT_EQ(target.Allocate(8, 8, 32), 0);
 	reader.ReadFrame(0, *target.Buffer());
-	EXPECT_EQ(PixelAt(target, 3, 3), kLime);
+	EXPECT_EQ(PixelAt(target, 3, 3), kGifLime);
 }
 
 TEST_F(GifWriterTest, PalettesOfAnySizeKeepEveryColour)
@@ -283,7 +283,7 @@ TEST_F(GifWriterTest, AnExistingFileStaysUntilTheNewOneIsDone)
 	VD_GifWriter writer;
 	ASSERT_EQ(writer.Open(path.c_str()), 0);
 	VD_BaseImage frame;
-	MakeSolid(frame, 8, 8, kRed);
+	MakeSolid(frame, 8, 8, kGifRed);
 	writer.AddFrame(*frame.Buffer(), 0.1f);
 	EXPECT_EQ(ReadWholeFile(path), "the old animation");
 	EXPECT_TRUE(writer.Close());
@@ -300,7 +300,7 @@ TEST_F(GifWriterTest, WhatCannotBeWrittenIsReported)
 	EXPECT_EQ(writer.Open(""), VD_GifWriter::kCannotWrite);
 	EXPECT_EQ(writer.Open(nullptr), VD_GifWriter::kCannotWrite);
 	VD_BaseImage frame;
-	MakeSolid(frame, 8, 8, kRed);
+	MakeSolid(frame, 8, 8, kGifRed);
 	// Without an open file frames go nowhere.
 	writer.AddFrame(*frame.Buffer(), 0.1f);
 	EXPECT_EQ(writer.FrameCount(), 0);
@@ -313,8 +313,8 @@ TEST_F(GifWriterTest, FramesOfAnotherSizeAreSkipped)
 	VD_GifWriter writer;
 	ASSERT_EQ(writer.Open(path.c_str()), 0);
 	VD_BaseImage first, other, indexed;
-	MakeSolid(first, 8, 8, kRed);
-	MakeSolid(other, 9, 8, kBlue);
+	MakeSolid(first, 8, 8, kGifRed);
+	MakeSolid(other, 9, 8, kGifBlue);
 	ASSERT_EQ(indexed.Allocate(8, 8, 8), 0);
 	writer.AddFrame(*first.Buffer(), 0.1f);
 	writer.AddFrame(*other.Buffer(), 0.1f);

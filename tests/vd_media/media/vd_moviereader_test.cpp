@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int32_t kWidth = 64;
-constexpr int32_t kHeight = 48;
+constexpr int32_t kReaderWidth = 64;
+constexpr int32_t kReaderHeight = 48;
 
 class VD_MovieReaderTest : public ::testing::Test {
 protected:
@@ -39,7 +39,7 @@ protected:
 	std::string Still(const std::string& name, uint32_t colour)
 	{
 		VD_BaseImage image;
-		MakeSolid(image, kWidth, kHeight, colour);
+		MakeSolid(image, kReaderWidth, kReaderHeight, colour);
 		const std::string path = fDir.File(name);
 		EXPECT_EQ(0, SaveImageFile(path.c_str(), &image));
 		return path;
@@ -53,7 +53,7 @@ TEST_F(VD_MovieReaderTest, NothingOpenAnswersDefaults)
 	VD_MovieReader reader;
 	ExpectNothingAttached(reader);
 	VD_BaseImage target;
-	MakeSolid(target, kWidth, kHeight, 0x11223344);
+	MakeSolid(target, kReaderWidth, kReaderHeight, 0x11223344);
 	EXPECT_NO_THROW(reader.ReadFrame(0, *target.Buffer(), false));
 	EXPECT_EQ(0x11223344u, PixelAt(target, 0, 0));
 	EXPECT_TRUE(reader.fHardwareAcceleration);
@@ -97,11 +97,11 @@ TEST_F(VD_MovieReaderTest, ReadsAMovieFile)
 	{
 		FFMPEGWriter writer;
 		VD_BaseImage frame;
-		MakeSolid(frame, kWidth, kHeight, 0xFF000000);
+		MakeSolid(frame, kReaderWidth, kReaderHeight, 0xFF000000);
 		ASSERT_TRUE(
 		    writer.Open(path.c_str(), 12.0f, 3, *frame.Buffer(), "AVI (PNG alpha-PCM)", nullptr));
 		for (uint32_t colour : {0xFF102030u, 0xFF405060u, 0xFF708090u}) {
-			MakeSolid(frame, kWidth, kHeight, colour);
+			MakeSolid(frame, kReaderWidth, kReaderHeight, colour);
 			writer.WriteVideoFrame(*frame.Buffer());
 		}
 		EXPECT_TRUE(writer.Close());
@@ -109,12 +109,12 @@ TEST_F(VD_MovieReaderTest, ReadsAMovieFile)
 	VD_MovieReader reader;
 	ASSERT_TRUE(reader.Open(path.c_str()));
 	EXPECT_TRUE(reader.IsOpen());
-	EXPECT_EQ(kWidth, reader.Width());
-	EXPECT_EQ(kHeight, reader.Height());
+	EXPECT_EQ(kReaderWidth, reader.Width());
+	EXPECT_EQ(kReaderHeight, reader.Height());
 	EXPECT_EQ(3, reader.FrameCount());
 	EXPECT_EQ(12.0f, reader.FrameRate());
 	VD_BaseImage target;
-	ASSERT_EQ(0, target.Allocate(kWidth, kHeight, 32));
+	ASSERT_EQ(0, target.Allocate(kReaderWidth, kReaderHeight, 32));
 	reader.ReadFrame(1, *target.Buffer(), false);
 	EXPECT_EQ(0xFF405060u, PixelAt(target, 3, 3));
 	reader.Close();
@@ -151,10 +151,10 @@ TEST_F(VD_MovieReaderTest, ReadsAnImageSequence)
 	paths.Append(Still("shot_2.png", 0xFF0000FF).c_str());
 	VD_MovieReader reader;
 	ASSERT_TRUE(reader.OpenImageSequence(paths));
-	EXPECT_EQ(kWidth, reader.Width());
+	EXPECT_EQ(kReaderWidth, reader.Width());
 	EXPECT_EQ(2, reader.FrameCount());
 	VD_BaseImage target;
-	ASSERT_EQ(0, target.Allocate(kWidth, kHeight, 32));
+	ASSERT_EQ(0, target.Allocate(kReaderWidth, kReaderHeight, 32));
 	reader.ReadFrame(1, *target.Buffer(), false);
 	EXPECT_EQ(0xFF0000FFu, PixelAt(target, 1, 1));
 

@@ -12,15 +12,15 @@
 
 namespace {
 
-constexpr int32_t kWidth = 64;
-constexpr int32_t kHeight = 48;
+constexpr int32_t kMovieWidth = 64;
+constexpr int32_t kMovieHeight = 48;
 
 class VD_MovieWriterTest : public ::testing::Test {
 protected:
 	MediaTempDir fDir;
 	VD_BaseImage fFrame;
 
-	void SetUp() override { MakeSolid(fFrame, kWidth, kHeight, 0xFF336699); }
+	void SetUp() override { MakeSolid(fFrame, kMovieWidth, kMovieHeight, 0xFF336699); }
 };
 
 TEST_F(VD_MovieWriterTest, NeverOpenedWritesNothing)

@@ -44,7 +44,7 @@ PsdTestLayer SolidLayer(int32_t left, int32_t top, int32_t right, int32_t bottom
 	return layer;
 }
 
-uint32_t PixelAt(VD_BaseImage& image, int32_t x, int32_t y)
+uint32_t ReadPixelAt(VD_BaseImage& image, int32_t x, int32_t y)
 {
 	return *reinterpret_cast<const uint32_t*>(image.PixelAddress(x, y));
 }
@@ -186,22 +186,22 @@ TEST_F(PsdReaderTest, ReadLayerPixels)
 	ASSERT_EQ(fReader.ReadLayerPixels(0, image, false), 0);
 	ASSERT_EQ(image.Width(), 4);
 	ASSERT_EQ(image.Height(), 3);
-	EXPECT_EQ(PixelAt(image, 0, 0), 0xFF0A141Eu);
-	EXPECT_EQ(PixelAt(image, 2, 1), 0xFF0A141Eu);
+	EXPECT_EQ(ReadPixelAt(image, 0, 0), 0xFF0A141Eu);
+	EXPECT_EQ(ReadPixelAt(image, 2, 1), 0xFF0A141Eu);
 	// The extra column and row stay transparent.
-	EXPECT_EQ(PixelAt(image, 3, 0), 0u);
-	EXPECT_EQ(PixelAt(image, 0, 2), 0u);
+	EXPECT_EQ(ReadPixelAt(image, 3, 0), 0u);
+	EXPECT_EQ(ReadPixelAt(image, 0, 2), 0u);
 
 	// Opacity 128 scales alpha to 0 ... 128.
 	ASSERT_EQ(fReader.ReadLayerPixels(1, image, false), 0);
-	EXPECT_EQ(PixelAt(image, 0, 0) >> 24, uint32_t(200 * 128 / 255.0 + 0.5));
-	EXPECT_EQ(PixelAt(image, 0, 0) & 0xFFFFFF, 0x010203u);
+	EXPECT_EQ(ReadPixelAt(image, 0, 0) >> 24, uint32_t(200 * 128 / 255.0 + 0.5));
+	EXPECT_EQ(ReadPixelAt(image, 0, 0) & 0xFFFFFF, 0x010203u);
 
 	// A group record gives a small transparent image.
 	ASSERT_EQ(fReader.ReadLayerPixels(2, image, false), 0);
 	EXPECT_EQ(image.Width(), 32);
 	EXPECT_EQ(image.Height(), 32);
-	EXPECT_EQ(PixelAt(image, 5, 5), 0u);
+	EXPECT_EQ(ReadPixelAt(image, 5, 5), 0u);
 
 	EXPECT_EQ(fReader.ReadLayerPixels(3, image, false), -26);
 	EXPECT_EQ(fReader.ReadLayerPixels(-1, image, false), -26);
@@ -225,7 +225,7 @@ TEST_F(PsdReaderTest, TrimAndTightBounds)
 	ASSERT_EQ(fReader.ReadLayerPixels(0, image, true), 0);
 	EXPECT_EQ(image.Width(), 17);
 	EXPECT_EQ(image.Height(), 17);
-	EXPECT_EQ(PixelAt(image, 8, 8), 0xFF000000u);
+	EXPECT_EQ(ReadPixelAt(image, 8, 8), 0xFF000000u);
 	const VD_Rect tight = fReader.LayerBounds(0, true);
 	EXPECT_EQ((std::vector<int32_t> {tight.left, tight.top, tight.right, tight.bottom}),
 	    (std::vector<int32_t> {17, 17, 33, 33}));
@@ -269,9 +269,9 @@ TEST_F(PsdReaderTest, ReadsImageMagickLayers)
 	    (std::vector<int32_t> {1, 1, 3, 3}));
 	VD_BaseImage image;
 	ASSERT_EQ(fReader.ReadLayerPixels(0, image, false), 0);
-	EXPECT_EQ(PixelAt(image, 2, 1), 0xFF0000FFu);
+	EXPECT_EQ(ReadPixelAt(image, 2, 1), 0xFF0000FFu);
 	ASSERT_EQ(fReader.ReadLayerPixels(1, image, false), 0);
-	EXPECT_EQ(PixelAt(image, 1, 1), 0x8000FF00u);
+	EXPECT_EQ(ReadPixelAt(image, 1, 1), 0x8000FF00u);
 }
 
 } // namespace

@@ -16,7 +16,7 @@
 
 namespace {
 
-uint32_t& PixelAt(VD_BaseImage& image, int32_t x, int32_t y)
+uint32_t& WrittenPixelAt(VD_BaseImage& image, int32_t x, int32_t y)
 {
 	return *reinterpret_cast<uint32_t*>(image.PixelAddress(x, y));
 }
@@ -40,7 +40,7 @@ protected:
 		ASSERT_EQ(image.Allocate(w, h, 32), 0);
 		for (int32_t y = 0; y < h; y++) {
 			for (int32_t x = 0; x < w; x++)
-				PixelAt(image, x, y) = colour(x, y);
+				WrittenPixelAt(image, x, y) = colour(x, y);
 		}
 	}
 
@@ -111,7 +111,7 @@ TEST_F(PsdWriterTest, LayersRoundTripThroughTheReader)
 		ASSERT_EQ(image.Width(), w + 1);
 		for (int32_t y = 0; y < h; y++) {
 			for (int32_t x = 0; x < w; x++)
-				ASSERT_EQ(PixelAt(image, x, y), PixelAt(expected, x, y)) << x << "," << y;
+				ASSERT_EQ(WrittenPixelAt(image, x, y), WrittenPixelAt(expected, x, y)) << x << "," << y;
 		}
 	}
 
@@ -229,7 +229,7 @@ TEST_F(PsdWriterTest, ManyLayersKeepEveryRecordsLengthPosition)
 		EXPECT_EQ(reader.LayerId(i), i);
 		ASSERT_EQ(reader.ReadLayerPixels(i, image, false), 0) << i;
 		for (int32_t x = 0; x < 2; x++)
-			EXPECT_EQ(PixelAt(image, x, 0), 0xFF000000u | uint32_t(i * 2 + x)) << i;
+			EXPECT_EQ(WrittenPixelAt(image, x, 0), 0xFF000000u | uint32_t(i * 2 + x)) << i;
 	}
 }
 

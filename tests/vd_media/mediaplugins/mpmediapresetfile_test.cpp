@@ -24,7 +24,7 @@ constexpr const char* kTwoPresets = R"(<?xml version="1.0" encoding="UTF-8"?>
 </Presets>
 )";
 
-bool Windows7(uint32_t* major, uint32_t* minor)
+bool PresetFileWindows7(uint32_t* major, uint32_t* minor)
 {
 	*major = 6;
 	*minor = 1;
@@ -137,7 +137,7 @@ TEST_F(MPMediaPresetFileTest, FileWithoutPresetsAddsNone)
 
 TEST_F(MPMediaPresetFileTest, SystemRequirementDropsElementsAndPresets)
 {
-	SetSystemVersionQuery(Windows7);
+	SetSystemVersionQuery(PresetFileWindows7);
 	const std::string path = Write("versions.xml",
 	    "<Presets>"
 	    "<MediaPreset name=\"New\" requiredosversion=\"10.0\"><audio/></MediaPreset>"

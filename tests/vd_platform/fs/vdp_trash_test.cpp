@@ -13,7 +13,7 @@
 
 namespace {
 
-bool Exists(const std::string& path)
+bool PathExists(const std::string& path)
 {
 	struct stat info;
 	return lstat(path.c_str(), &info) == 0;
@@ -52,7 +52,7 @@ TEST_F(TrashTest, MovesAFileAndRecordsWhereItCameFrom)
 {
 	WriteTextFile(Item("a.txt"), "content");
 	ASSERT_TRUE(vdp::MoveToTrash(Item("a.txt").c_str()));
-	EXPECT_FALSE(Exists(Item("a.txt")));
+	EXPECT_FALSE(PathExists(Item("a.txt")));
 	EXPECT_EQ(ReadTextFile(Trash("files/a.txt")), "content");
 	EXPECT_EQ(InfoWithoutDate("a.txt"), "[Trash Info]\nPath=" + Item("a.txt") + "\n");
 
@@ -118,7 +118,7 @@ TEST_F(TrashTest, MissingItemsAreRefused)
 	EXPECT_FALSE(vdp::MoveToTrash(""));
 	EXPECT_FALSE(vdp::MoveToTrash(nullptr));
 	EXPECT_FALSE(vdp::MoveToTrash("/"));
-	EXPECT_FALSE(Exists(Trash("info/missing.trashinfo")));
+	EXPECT_FALSE(PathExists(Trash("info/missing.trashinfo")));
 }
 
 TEST_F(TrashTest, AnotherFileSystemUsesItsOwnTrash)
@@ -130,7 +130,7 @@ TEST_F(TrashTest, AnotherFileSystemUsesItsOwnTrash)
 	    || access(top.c_str(), W_OK) != 0)
 		GTEST_SKIP() << "no second writable file system";
 	std::string trash = top + "/.Trash-" + std::to_string(getuid());
-	bool trashExisted = Exists(trash);
+	bool trashExisted = PathExists(trash);
 	std::string name = "kovo-trash-test-" + std::to_string(getpid());
 	WriteTextFile(top + "/" + name, "elsewhere");
 
@@ -146,5 +146,5 @@ TEST_F(TrashTest, AnotherFileSystemUsesItsOwnTrash)
 	ASSERT_TRUE(trashed);
 	EXPECT_EQ(moved, "elsewhere");
 	EXPECT_EQ(record.rfind("[Trash Info]\nPath=" + top + "/" + name + "\n", 0), 0u) << record;
-	EXPECT_FALSE(Exists(Trash("")));
+	EXPECT_FALSE(PathExists(Trash("")));
 }

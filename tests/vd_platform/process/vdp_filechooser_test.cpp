@@ -18,13 +18,13 @@
 
 namespace {
 
-int32_t sTicks = 0;
+int32_t sChooserTicks = 0;
 int32_t sTicksWhileDisabled = 0;
 
 intptr_t CountTicks(vdp::NativeWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
 	if (message == vdp::kWmTimer) {
-		sTicks++;
+		sChooserTicks++;
 		if (!window->IsEnabled())
 			sTicksWhileDisabled++;
 	}
@@ -116,7 +116,7 @@ TEST(FileChooserTest, TheLoopRunsWhileTheChooserIsOpen)
 	ASSERT_NE(window, nullptr);
 	window->Show(true);
 	ASSERT_TRUE(vdp::NativeWindow::SetTimer(window, 1, 10));
-	sTicks = 0;
+	sChooserTicks = 0;
 	sTicksWhileDisabled = 0;
 
 	vdp::SetChooserProgram(program);
@@ -128,8 +128,8 @@ TEST(FileChooserTest, TheLoopRunsWhileTheChooserIsOpen)
 	ASSERT_TRUE(answer.has_value());
 	EXPECT_EQ(answer->paths, Arguments {"/chosen/scene.kovo"});
 	// About thirty periods passed; a loop that waited on the chooser would have ticked none.
-	EXPECT_GE(sTicks, 5);
-	EXPECT_EQ(sTicksWhileDisabled, sTicks);
+	EXPECT_GE(sChooserTicks, 5);
+	EXPECT_EQ(sTicksWhileDisabled, sChooserTicks);
 	EXPECT_TRUE(window->IsEnabled());
 
 	// A program that cannot be started is no answer, and the loop is not left waiting.

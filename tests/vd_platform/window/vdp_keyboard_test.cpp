@@ -13,14 +13,14 @@
 
 namespace {
 
-using Message = std::pair<uint32_t, uintptr_t>;
+using KeyMessage = std::pair<uint32_t, uintptr_t>;
 
-std::vector<Message> sMessages;
+std::vector<KeyMessage> sKeyMessages;
 
-intptr_t Record(vdp::NativeWindow*, uint32_t message, uintptr_t wParam, intptr_t)
+intptr_t RecordKey(vdp::NativeWindow*, uint32_t message, uintptr_t wParam, intptr_t)
 {
 	if (message != vdp::kWmDestroy)
-		sMessages.emplace_back(message, wParam);
+		sKeyMessages.emplace_back(message, wParam);
 	return 0;
 }
 
@@ -29,13 +29,13 @@ class KeyboardTest : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		sMessages.clear();
+		sKeyMessages.clear();
 		vdp::Keyboard::ReleaseAll();
 		auto fake = std::make_unique<vdp::FakeWindowSystem>();
 		fFake = fake.get();
 		ASSERT_TRUE(vdp::WindowSystem::Install(std::move(fake)));
 		vdp::WindowParams params;
-		params.procedure = &Record;
+		params.procedure = &RecordKey;
 		fWindow = vdp::NativeWindow::Create(params);
 		ASSERT_NE(fWindow, nullptr);
 	}
@@ -47,10 +47,10 @@ protected:
 		vdp::Keyboard::ReleaseAll();
 	}
 
-	std::vector<Message> Run()
+	std::vector<KeyMessage> Run()
 	{
 		while (vdp::MessagePump::Shared().PumpOne(false)) { }
-		return std::exchange(sMessages, {});
+		return std::exchange(sKeyMessages, {});
 	}
 
 	vdp::FakeWindowSystem* fFake = nullptr;
@@ -63,7 +63,7 @@ TEST_F(KeyboardTest, PlainLetterIsKeyDownCharKeyUp)
 	fFake->InjectText(fWindow, "a");
 	fFake->InjectKeyUp(fWindow, 'A');
 	EXPECT_EQ(Run(),
-	    (std::vector<Message> {{vdp::kWmKeyDown, 'A'}, {vdp::kWmChar, 'a'}, {vdp::kWmKeyUp, 'A'}}));
+	    (std::vector<KeyMessage> {{vdp::kWmKeyDown, 'A'}, {vdp::kWmChar, 'a'}, {vdp::kWmKeyUp, 'A'}}));
 	EXPECT_FALSE(vdp::Keyboard::IsDown('A'));
 }
 
@@ -73,7 +73,7 @@ TEST_F(KeyboardTest, ControlLetterTypesItsControlCharacterAndDropsSystemText)
 	fFake->InjectKeyDown(fWindow, 'C');
 	fFake->InjectText(fWindow, "c");
 	EXPECT_EQ(Run(),
-	    (std::vector<Message> {
+	    (std::vector<KeyMessage> {
 	        {vdp::kWmKeyDown, vdp::kVkControl}, {vdp::kWmKeyDown, 'C'}, {vdp::kWmChar, 3}}));
 	EXPECT_EQ(vdp::Keyboard::Modifiers(), 2);
 }
@@ -86,7 +86,7 @@ TEST_F(KeyboardTest, AltAloneMakesSystemKeysAndCharacters)
 	fFake->InjectText(fWindow, "x");
 	fFake->InjectKeyUp(fWindow, vdp::kVkMenu);
 	EXPECT_EQ(Run(),
-	    (std::vector<Message> {{vdp::kWmSysKeyDown, vdp::kVkMenu},
+	    (std::vector<KeyMessage> {{vdp::kWmSysKeyDown, vdp::kVkMenu},
 	        {vdp::kWmSysKeyDown, vdp::kVkReturn}, {vdp::kWmSysChar, 13},
 	        {vdp::kWmSysKeyUp, vdp::kVkReturn}, {vdp::kWmSysChar, 'x'},
 	        {vdp::kWmSysKeyUp, vdp::kVkMenu}}));
@@ -114,7 +114,7 @@ TEST_F(KeyboardTest, TextBecomesUtf16UnitsAndSkipsBrokenBytes)
 {
 	fFake->InjectText(fWindow, "\xC3\xA9\xF0\x9F\x98\x80\xFFz\x01");
 	EXPECT_EQ(Run(),
-	    (std::vector<Message> {{vdp::kWmChar, 0xE9}, {vdp::kWmChar, 0xD83D}, {vdp::kWmChar, 0xDE00},
+	    (std::vector<KeyMessage> {{vdp::kWmChar, 0xE9}, {vdp::kWmChar, 0xD83D}, {vdp::kWmChar, 0xDE00},
 	        {vdp::kWmChar, 'z'}}));
 }
 
@@ -125,7 +125,7 @@ TEST_F(KeyboardTest, KeysOfAWindowThatWentAreDropped)
 	EXPECT_TRUE(Run().empty());
 	EXPECT_FALSE(vdp::Keyboard::IsDown('A'));
 	vdp::WindowParams params;
-	params.procedure = &Record;
+	params.procedure = &RecordKey;
 	fWindow = vdp::NativeWindow::Create(params);
 }
 

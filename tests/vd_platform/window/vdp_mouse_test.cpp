@@ -14,14 +14,14 @@
 
 namespace {
 
-using Message = std::tuple<uint32_t, uintptr_t, intptr_t>;
+using MouseMessage = std::tuple<uint32_t, uintptr_t, intptr_t>;
 
-std::vector<Message> sMessages;
+std::vector<MouseMessage> sMouseMessages;
 
-intptr_t Record(vdp::NativeWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+intptr_t RecordMouse(vdp::NativeWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
 	if (message != vdp::kWmKeyDown && message != vdp::kWmKeyUp && message != vdp::kWmPaint)
-		sMessages.emplace_back(message, wParam, lParam);
+		sMouseMessages.emplace_back(message, wParam, lParam);
 	return vdp::NativeWindow::DefaultProcedure(window, message, wParam, lParam);
 }
 
@@ -29,12 +29,12 @@ class MouseTest : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		sMessages.clear();
+		sMouseMessages.clear();
 		vdp::Keyboard::ReleaseAll();
 		vdp::Mouse::ReleaseAll();
 		ASSERT_TRUE(vdp::WindowSystem::Install(std::make_unique<vdp::FakeWindowSystem>()));
 		vdp::WindowParams params;
-		params.procedure = &Record;
+		params.procedure = &RecordMouse;
 		fWindow = vdp::NativeWindow::Create(params);
 	}
 
@@ -63,7 +63,7 @@ TEST_F(MouseTest, ButtonsBecomeTheirMessagesWithTheHeldButtons)
 	vdp::Mouse::ButtonDown(fWindow, vdp::Mouse::kMiddle, 1, 1, true);
 	vdp::Mouse::ButtonUp(fWindow, vdp::Mouse::kMiddle, 1, 1);
 	vdp::Mouse::ButtonUp(fWindow, vdp::Mouse::kRight, 1, 1);
-	const std::vector<Message> expected = {
+	const std::vector<MouseMessage> expected = {
 	    {vdp::kWmLButtonDown, vdp::kMkLButton, Point(3, 4)},
 	    {vdp::kWmRButtonDblClk, vdp::kMkLButton | vdp::kMkRButton, Point(3, 4)},
 	    {vdp::kWmMouseMove, vdp::kMkLButton | vdp::kMkRButton, Point(-2, 7)},
@@ -72,7 +72,7 @@ TEST_F(MouseTest, ButtonsBecomeTheirMessagesWithTheHeldButtons)
 	    {vdp::kWmMButtonUp, vdp::kMkRButton, Point(1, 1)},
 	    {vdp::kWmRButtonUp, 0, Point(1, 1)},
 	};
-	EXPECT_EQ(sMessages, expected);
+	EXPECT_EQ(sMouseMessages, expected);
 }
 
 TEST_F(MouseTest, ShiftAndControlJoinTheKeyState)
@@ -87,17 +87,17 @@ TEST_F(MouseTest, ShiftAndControlJoinTheKeyState)
 TEST_F(MouseTest, TheWheelCarriesItsSignedDeltaInTheHighWord)
 {
 	vdp::Mouse::ButtonDown(fWindow, vdp::Mouse::kLeft, 0, 0, false);
-	sMessages.clear();
+	sMouseMessages.clear();
 	vdp::Mouse::Wheel(fWindow, -240, false, 100, 200);
 	vdp::Mouse::Wheel(fWindow, 60, true, -5, 3);
-	ASSERT_EQ(sMessages.size(), 2u);
-	EXPECT_EQ(std::get<0>(sMessages[0]), vdp::kWmMouseWheel);
-	EXPECT_EQ(int16_t(uint16_t(std::get<1>(sMessages[0]) >> 16)), -240);
-	EXPECT_EQ(std::get<1>(sMessages[0]) & 0xFFFF, vdp::kMkLButton);
-	EXPECT_EQ(std::get<2>(sMessages[0]), Point(100, 200));
-	EXPECT_EQ(std::get<0>(sMessages[1]), vdp::kWmMouseHWheel);
-	EXPECT_EQ(int16_t(uint16_t(std::get<1>(sMessages[1]) >> 16)), 60);
-	EXPECT_EQ(std::get<2>(sMessages[1]), Point(-5, 3));
+	ASSERT_EQ(sMouseMessages.size(), 2u);
+	EXPECT_EQ(std::get<0>(sMouseMessages[0]), vdp::kWmMouseWheel);
+	EXPECT_EQ(int16_t(uint16_t(std::get<1>(sMouseMessages[0]) >> 16)), -240);
+	EXPECT_EQ(std::get<1>(sMouseMessages[0]) & 0xFFFF, vdp::kMkLButton);
+	EXPECT_EQ(std::get<2>(sMouseMessages[0]), Point(100, 200));
+	EXPECT_EQ(std::get<0>(sMouseMessages[1]), vdp::kWmMouseHWheel);
+	EXPECT_EQ(int16_t(uint16_t(std::get<1>(sMouseMessages[1]) >> 16)), 60);
+	EXPECT_EQ(std::get<2>(sMouseMessages[1]), Point(-5, 3));
 }
 
 TEST_F(MouseTest, ADisabledWindowGetsNothingButTheStateFollows)
@@ -108,12 +108,12 @@ TEST_F(MouseTest, ADisabledWindowGetsNothingButTheStateFollows)
 	vdp::Mouse::Wheel(fWindow, 120, false, 0, 0);
 	vdp::Keyboard::KeyDown(fWindow, 'A');
 	vdp::Keyboard::Text(fWindow, "a");
-	EXPECT_TRUE(sMessages.empty());
+	EXPECT_TRUE(sMouseMessages.empty());
 	EXPECT_EQ(vdp::Mouse::KeyState(), vdp::kMkLButton);
 	EXPECT_TRUE(vdp::Keyboard::IsDown('A'));
 	fWindow->Enable(true);
 	vdp::Mouse::ButtonUp(fWindow, vdp::Mouse::kLeft, 1, 1);
-	EXPECT_EQ(sMessages, (std::vector<Message> {{vdp::kWmLButtonUp, 0, Point(1, 1)}}));
+	EXPECT_EQ(sMouseMessages, (std::vector<MouseMessage> {{vdp::kWmLButtonUp, 0, Point(1, 1)}}));
 }
 
 TEST_F(MouseTest, UnknownButtonsAndGoneWindowsAreIgnored)
@@ -122,10 +122,10 @@ TEST_F(MouseTest, UnknownButtonsAndGoneWindowsAreIgnored)
 	vdp::Mouse::ButtonUp(fWindow, 8, 1, 1);
 	vdp::Mouse::Move(nullptr, 1, 1);
 	vdp::Mouse::Left(nullptr);
-	EXPECT_TRUE(sMessages.empty());
+	EXPECT_TRUE(sMouseMessages.empty());
 	EXPECT_EQ(vdp::Mouse::KeyState(), 0u);
 	vdp::Mouse::Left(fWindow);
-	EXPECT_EQ(sMessages, (std::vector<Message> {{vdp::kWmNcMouseMove, 0, 0}}));
+	EXPECT_EQ(sMouseMessages, (std::vector<MouseMessage> {{vdp::kWmNcMouseMove, 0, 0}}));
 }
 
 } // namespace

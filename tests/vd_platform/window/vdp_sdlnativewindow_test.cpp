@@ -12,11 +12,11 @@
 
 namespace {
 
-std::vector<uint32_t> sMessages;
+std::vector<uint32_t> sSdlMessages;
 
-intptr_t Record(vdp::NativeWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+intptr_t RecordSdl(vdp::NativeWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
-	sMessages.push_back(message);
+	sSdlMessages.push_back(message);
 	return vdp::NativeWindow::DefaultProcedure(window, message, wParam, lParam);
 }
 
@@ -76,7 +76,7 @@ protected:
 	}
 	void SetUp() override
 	{
-		sMessages.clear();
+		sSdlMessages.clear();
 		ASSERT_TRUE(vdp::WindowSystem::Install(std::make_unique<vdp::SdlWindowSystem>()));
 	}
 	void TearDown() override
@@ -97,7 +97,7 @@ TEST_F(SdlNativeWindowTest, WindowsAreMadeShownPresentedAndDestroyed)
 	params.y = 20;
 	params.width = 64;
 	params.height = 48;
-	params.procedure = &Record;
+	params.procedure = &RecordSdl;
 	vdp::NativeWindow* window = vdp::NativeWindow::Create(params);
 	ASSERT_NE(window, nullptr);
 	params.owner = window;
@@ -118,7 +118,7 @@ TEST_F(SdlNativeWindowTest, WindowsAreMadeShownPresentedAndDestroyed)
 
 	vdp::NativeWindow::Destroy(window);
 	EXPECT_FALSE(vdp::NativeWindow::IsLive(popup));
-	EXPECT_EQ(std::count(sMessages.begin(), sMessages.end(), vdp::kWmDestroy), 2);
+	EXPECT_EQ(std::count(sSdlMessages.begin(), sSdlMessages.end(), vdp::kWmDestroy), 2);
 }
 
 // The eyedropper's reading: our own shown windows' images, the one made last on top, and

@@ -13,17 +13,17 @@
 
 namespace {
 
-using Message = std::tuple<uint32_t, uintptr_t, intptr_t>;
+using TouchMessage = std::tuple<uint32_t, uintptr_t, intptr_t>;
 
-std::vector<Message> sMessages;
+std::vector<TouchMessage> sTouchMessages;
 // Whether a contact still answered while its lift was handled.
 bool sLiftedStillListed = false;
 
-intptr_t Record(vdp::NativeWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+intptr_t RecordTouch(vdp::NativeWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
 	if (message == vdp::kWmPaint)
 		return vdp::NativeWindow::DefaultProcedure(window, message, wParam, lParam);
-	sMessages.emplace_back(message, wParam, lParam);
+	sTouchMessages.emplace_back(message, wParam, lParam);
 	if (message == vdp::kWmPointerUp) {
 		vdp::TouchContact contact;
 		sLiftedStillListed = vdp::Touch::ContactInfo(int32_t(wParam & 0xFFFF), contact);
@@ -35,7 +35,7 @@ class TouchTest : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		sMessages.clear();
+		sTouchMessages.clear();
 		vdp::Mouse::ReleaseAll();
 		ASSERT_TRUE(vdp::WindowSystem::Install(std::make_unique<vdp::FakeWindowSystem>()));
 		vdp::WindowParams params;
@@ -43,7 +43,7 @@ protected:
 		params.y = 50;
 		params.width = 300;
 		params.height = 200;
-		params.procedure = &Record;
+		params.procedure = &RecordTouch;
 		fWindow = vdp::NativeWindow::Create(params);
 		ASSERT_NE(fWindow, nullptr);
 	}
@@ -60,17 +60,17 @@ protected:
 	{
 		return intptr_t((uint32_t(uint16_t(y)) << 16) | uint16_t(x));
 	}
-	static int32_t IdOf(const Message& message) { return int32_t(std::get<1>(message) & 0xFFFF); }
-	static uint32_t FlagsOf(const Message& message)
+	static int32_t IdOf(const TouchMessage& message) { return int32_t(std::get<1>(message) & 0xFFFF); }
+	static uint32_t FlagsOf(const TouchMessage& message)
 	{
 		return uint32_t((std::get<1>(message) >> 16) & 0xFFFF);
 	}
 
 	// The messages of one kind, in order.
-	static std::vector<Message> Only(uint32_t kind)
+	static std::vector<TouchMessage> Only(uint32_t kind)
 	{
-		std::vector<Message> found;
-		for (const Message& message : sMessages) {
+		std::vector<TouchMessage> found;
+		for (const TouchMessage& message : sTouchMessages) {
 			if (std::get<0>(message) == kind)
 				found.push_back(message);
 		}
@@ -86,8 +86,8 @@ TEST_F(TouchTest, FingersBecomePointerMessagesWithScreenPoints)
 	vdp::Touch::FingerDown(fWindow, 8, 30, 40);
 	vdp::Touch::FingerMove(fWindow, 8, 35, 45);
 	ASSERT_EQ(Only(vdp::kWmPointerDown).size(), 2u);
-	const Message first = Only(vdp::kWmPointerDown)[0];
-	const Message second = Only(vdp::kWmPointerDown)[1];
+	const TouchMessage first = Only(vdp::kWmPointerDown)[0];
+	const TouchMessage second = Only(vdp::kWmPointerDown)[1];
 	EXPECT_EQ(std::get<2>(first), Point(110, 70));
 	EXPECT_EQ(std::get<2>(second), Point(130, 90));
 	EXPECT_NE(IdOf(first), IdOf(second));
@@ -127,7 +127,7 @@ TEST_F(TouchTest, UnknownAndRepeatedFingersAreIgnored)
 {
 	vdp::Touch::FingerMove(fWindow, 5, 1, 1);
 	vdp::Touch::FingerUp(fWindow, 5, 1, 1);
-	EXPECT_TRUE(sMessages.empty());
+	EXPECT_TRUE(sTouchMessages.empty());
 	vdp::Touch::FingerDown(fWindow, 5, 1, 1);
 	vdp::Touch::FingerDown(fWindow, 5, 2, 2);
 	EXPECT_EQ(Only(vdp::kWmPointerDown).size(), 1u);
@@ -155,7 +155,7 @@ TEST_F(TouchTest, ThePrimaryContactIsTheLeftButton)
 
 	// A move within the slop presses nothing; beyond it the press lands where the finger went
 	// down and the move follows.
-	sMessages.clear();
+	sTouchMessages.clear();
 	vdp::Touch::FingerDown(fWindow, 2, 50, 50);
 	vdp::Touch::FingerMove(fWindow, 2, 53, 50);
 	EXPECT_TRUE(Only(vdp::kWmLButtonDown).empty());

@@ -25,7 +25,7 @@ private:
 	std::atomic<int>& fCount;
 };
 
-const char kTarget[] = "target";
+const char kSdlTarget[] = "target";
 
 // Headless: SDL's dummy video driver needs no display.
 class SdlWindowSystemTest : public ::testing::Test {
@@ -83,12 +83,12 @@ TEST_F(SdlWindowSystemTest, WorkersWakeTheLoopSleepingInSdlsWait)
 	std::atomic<int> delivered {0};
 	std::thread worker([&] {
 		for (int i = 0; i < kMessages; i++) {
-			vdp::MessagePump::Shared().Post(kTarget, std::make_unique<Count>(delivered));
+			vdp::MessagePump::Shared().Post(kSdlTarget, std::make_unique<Count>(delivered));
 			if (i % 50 == 0)
 				std::this_thread::yield();
 		}
 		// A synchronous send from a worker is delivered by the loop and answered.
-		EXPECT_TRUE(vdp::MessagePump::Shared().Send(kTarget, std::make_unique<Count>(delivered)));
+		EXPECT_TRUE(vdp::MessagePump::Shared().Send(kSdlTarget, std::make_unique<Count>(delivered)));
 		vdp::PostQuit(5);
 	});
 	while (vdp::NextMessage()) { }

@@ -51,7 +51,7 @@ public:
 	std::vector<std::string> log;
 };
 
-using Log = std::vector<std::string>;
+using SwatchLog = std::vector<std::string>;
 
 std::string ColorEntry(rgb_color c)
 {
@@ -213,7 +213,7 @@ TEST_F(ColorSwatchTest, ColourMessagesSetTheSwatchAndGoOn)
 	swatch->SendMessage(&nonsense);
 	swatch->SendMessage(77);
 	EXPECT_TRUE(SameColor(swatch->Value(), {255, 0, 40, 4}));
-	EXPECT_EQ(fRecorder->log, (Log {ColorEntry({1, 2, 3, 4}), "520 999 -5 40", "77"}));
+	EXPECT_EQ(fRecorder->log, (SwatchLog {ColorEntry({1, 2, 3, 4}), "520 999 -5 40", "77"}));
 }
 
 TEST_F(ColorSwatchTest, ACheckerboardShowsTransparencyInsideTheFaceOnly)
@@ -290,7 +290,7 @@ TEST_F(ColorSwatchTest, EyedropperDragPreviewsThenCommitsOutside)
 	EXPECT_TRUE(swatch->IsChanged());
 	const std::string now = ColorEntry({4, 5, 6, 200});
 	const std::string old = ColorEntry({10, 10, 10, 200});
-	EXPECT_EQ(fRecorder->log, (Log {"521", now, old, "522", now}));
+	EXPECT_EQ(fRecorder->log, (SwatchLog {"521", now, old, "522", now}));
 }
 
 TEST_F(ColorSwatchTest, EyedropperReleaseInsideRestoresAndSendsNothing)
@@ -358,7 +358,7 @@ TEST_F(ColorSwatchTest, PickerDragAndOKGiveTheModalSequence)
 	const std::string old = ColorEntry({0, 0, 255, 255});
 	const std::string now = ColorEntry(second);
 	// The press at full saturation and value keeps blue and sends nothing.
-	EXPECT_EQ(fRecorder->log, (Log {"521", now, now, old, "522", now}));
+	EXPECT_EQ(fRecorder->log, (SwatchLog {"521", now, now, old, "522", now}));
 	EXPECT_EQ(PickerWindow(fNative), nullptr);
 }
 
@@ -380,7 +380,7 @@ TEST_F(ColorSwatchTest, PickerCancelReturnsToTheOpeningColour)
 	});
 	ASSERT_TRUE(fPickerSeen);
 	const std::string old = ColorEntry({200, 0, 0, 255});
-	EXPECT_EQ(fRecorder->log, (Log {"521", ColorEntry({16, 32, 48, 255}), old, "522"}));
+	EXPECT_EQ(fRecorder->log, (SwatchLog {"521", ColorEntry({16, 32, 48, 255}), old, "522"}));
 	EXPECT_TRUE(SameColor(swatch->Value(), {200, 0, 0, 255}));
 }
 
@@ -447,7 +447,7 @@ TEST_F(ColorSwatchTest, PickerEyedropperAndPreviewReset)
 	});
 	ASSERT_TRUE(fPickerSeen);
 	// The sample is reported live; the reset is not; OK reports the final colour.
-	EXPECT_EQ(fRecorder->log, (Log {ColorEntry({5, 6, 7, 255}), ColorEntry({200, 0, 0, 255})}));
+	EXPECT_EQ(fRecorder->log, (SwatchLog {ColorEntry({5, 6, 7, 255}), ColorEntry({200, 0, 0, 255})}));
 	EXPECT_TRUE(SameColor(swatch->Value(), {200, 0, 0, 255}));
 }
 

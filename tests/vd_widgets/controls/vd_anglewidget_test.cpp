@@ -19,8 +19,8 @@
 namespace {
 
 constexpr int32_t kAngleMessage = 300;
-constexpr int32_t kShift = 1;
-constexpr int32_t kControl = 2;
+constexpr int32_t kAngleShift = 1;
+constexpr int32_t kAngleControl = 2;
 constexpr float kPi = VD_AngleKnob::kPi;
 constexpr float kDegree = kPi / 180.0f;
 
@@ -90,10 +90,10 @@ TEST_F(AngleKnobTest, PointsAtTheMouseAndSnapsWithShift)
 	    {0, -10, 0, 90.0f},
 	    {-10, 0, 0, 180.0f},
 	    {0, 10, 0, 270.0f},
-	    {10, -4, kShift, 0.0f},
-	    {10, -7, kShift, 45.0f},
-	    {-3, 10, kShift, 270.0f},
-	    {-10, 9, kShift, 225.0f},
+	    {10, -4, kAngleShift, 0.0f},
+	    {10, -7, kAngleShift, 45.0f},
+	    {-3, 10, kAngleShift, 270.0f},
+	    {-10, 9, kAngleShift, 225.0f},
 	};
 	VD_AngleKnob knob;
 	knob.SetSize(41, 41);
@@ -127,10 +127,10 @@ TEST_F(AngleKnobTest, TheWheelStepsByTheModifiers)
 	};
 	const Case cases[] = {
 	    {90.0f, 1.0f, 0, 95.0f},
-	    {90.0f, 2.0f, kControl, 95.0f},
-	    {90.0f, 1.0f, kControl | kShift, 100.0f},
-	    {90.0f, -1.0f, kShift, 85.0f},
-	    {0.0f, -1.0f, kControl, 357.5f},
+	    {90.0f, 2.0f, kAngleControl, 95.0f},
+	    {90.0f, 1.0f, kAngleControl | kAngleShift, 100.0f},
+	    {90.0f, -1.0f, kAngleShift, 85.0f},
+	    {0.0f, -1.0f, kAngleControl, 357.5f},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(testing::Message() << c.start << " " << c.distance << " " << c.modifiers);
@@ -236,7 +236,7 @@ TEST_F(AngleWidgetTest, TypingDegreesSetsTheKnobAndRewritesTheField)
 		fRoot->codes.clear();
 		auto* widget = Add(new VD_AngleWidget(kAngleMessage, true), 10, 10);
 		VD_TextControl* field = widget->Field();
-		field->KeyDown('a', kControl, 0);
+		field->KeyDown('a', kAngleControl, 0);
 		for (const char* p = c.typed; *p != '\0'; p++)
 			field->KeyDown(*p, 0, 0);
 		EXPECT_NEAR(widget->Value(), c.radians, 1e-4f);

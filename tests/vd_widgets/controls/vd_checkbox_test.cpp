@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int32_t kChecked = 200;
-using Codes = std::vector<int32_t>;
+using CheckboxCodes = std::vector<int32_t>;
 
 class CheckBoxTest : public WidgetFixture {
 protected:
@@ -75,7 +75,7 @@ TEST_F(CheckBoxTest, AReleaseInsideFlipsAndSends)
 	EXPECT_TRUE(box->Value());
 	Click({24, 28});
 	EXPECT_FALSE(box->Value());
-	EXPECT_EQ(fRoot->codes, (Codes {kChecked, kChecked}));
+	EXPECT_EQ(fRoot->codes, (CheckboxCodes {kChecked, kChecked}));
 }
 
 TEST_F(CheckBoxTest, ADisabledBoxHasNoFrameAndAHalfTransparentMark)
@@ -151,7 +151,7 @@ TEST_F(CheckBoxTest, TriStateCyclesOffAndMixedToOnAndOnToOff)
 	EXPECT_EQ(box->PreviousValue(), VD_TriStateCheckbox::kMixed);
 	std::unique_ptr<VD_Message> prior(box->PriorValueForKey(kWidgetValueKey));
 	EXPECT_EQ(prior->GetInt(kWidgetValueKey), 1);
-	EXPECT_EQ(fRoot->codes, (Codes {kChecked, kChecked}));
+	EXPECT_EQ(fRoot->codes, (CheckboxCodes {kChecked, kChecked}));
 }
 
 TEST_F(CheckBoxTest, TriStateValuesFromObjectsAreClamped)
@@ -219,7 +219,7 @@ TEST_F(CheckBoxTest, RadioSiblingsTurnOffAndOtherGroupsStay)
 	Click({14, 48});
 	EXPECT_TRUE(a[1]->Value());
 	// Only the clicked buttons' messages climb; the siblings only got the internal code.
-	EXPECT_EQ(fRoot->codes, (Codes {10, 11, 11}));
+	EXPECT_EQ(fRoot->codes, (CheckboxCodes {10, 11, 11}));
 
 	a[2]->SetValue(true, false, false);
 	EXPECT_FALSE(a[1]->Value());
@@ -264,7 +264,7 @@ TEST_F(CheckBoxTest, DisclosureFlipsOnAReleaseInside)
 	EXPECT_TRUE(triangle->Value());
 	Click({25, 25});
 	EXPECT_FALSE(triangle->Value());
-	EXPECT_EQ(fRoot->codes, (Codes {kChecked, kChecked}));
+	EXPECT_EQ(fRoot->codes, (CheckboxCodes {kChecked, kChecked}));
 	triangle->Enable(false);
 	Click({25, 25});
 	EXPECT_FALSE(triangle->Value());

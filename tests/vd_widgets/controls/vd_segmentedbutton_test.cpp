@@ -21,7 +21,7 @@ namespace {
 constexpr int32_t kChosen = 310;
 constexpr int32_t kLeft = 20;
 constexpr int32_t kTop = 50;
-constexpr rgb_color kImageColor {220, 30, 30, 255};
+constexpr rgb_color kSegmentImageColor {220, 30, 30, 255};
 
 struct PriorLog {
 	std::vector<int32_t> prior;
@@ -46,7 +46,7 @@ protected:
 		for (int32_t i = 0; i < 3; i++) {
 			fImages[i] = std::make_unique<VD_BaseImage>();
 			ASSERT_EQ(fImages[i]->Allocate(10 * (i + 1), 8, 32), 0);
-			fImages[i]->Fill(kImageColor);
+			fImages[i]->Fill(kSegmentImageColor);
 		}
 	}
 	// Three image segments 10, 20 and 30 wide, with labels.
@@ -249,8 +249,8 @@ TEST_F(SegmentedButtonTest, TheShownSegmentIsDrawnPressedAndImagesCentred)
 	const VD_Point centre = Middle(1);
 	const int32_t imageLeft = kLeft + Padding() + 10 + (Padding() + 20) / 2 - 10;
 	// The selected segment's image is moved by one pixel, the others are not.
-	EXPECT_TRUE(NearColor(PixelAt(imageLeft + 1, centre.y), kImageColor, 2));
-	EXPECT_FALSE(NearColor(PixelAt(imageLeft, centre.y - 5), kImageColor, 2));
+	EXPECT_TRUE(NearColor(PixelAt(imageLeft + 1, centre.y), kSegmentImageColor, 2));
+	EXPECT_FALSE(NearColor(PixelAt(imageLeft, centre.y - 5), kSegmentImageColor, 2));
 	const rgb_color selectedFill = PixelAt(centre.x + 12, kTop + 3);
 	const rgb_color plainFill = PixelAt(Middle(2).x + 18, kTop + 3);
 	EXPECT_FALSE(NearColor(selectedFill, plainFill, 4))

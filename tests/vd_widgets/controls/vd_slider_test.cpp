@@ -16,11 +16,11 @@
 namespace {
 
 constexpr int32_t kSlide = 400;
-using Log = std::vector<std::string>;
+using SliderLog = std::vector<std::string>;
 
-void Observe(VD_Object*, const char*, void* context, VD_Message* change)
+void ObserveSlider(VD_Object*, const char*, void* context, VD_Message* change)
 {
-	static_cast<Log*>(context)->push_back(change->GetBool(kValueChangeIsPriorKey) ? "will" : "did");
+	static_cast<SliderLog*>(context)->push_back(change->GetBool(kValueChangeIsPriorKey) ? "will" : "did");
 }
 
 using SliderTest = WidgetFixture;
@@ -100,12 +100,12 @@ TEST_F(SliderTest, TurningSnapOnSnapsTheValueAtOnce)
 	slider->SetRange(0, 100, false);
 	slider->SetNumTicks(10);
 	slider->SetValue(47, false, false);
-	Log log;
-	slider->AddValueObserver(&Observe, kValueObservePrior, kWidgetValueKey, &log);
+	SliderLog log;
+	slider->AddValueObserver(&ObserveSlider, kValueObservePrior, kWidgetValueKey, &log);
 	slider->SetSnapToTicks(true);
 	EXPECT_EQ(slider->Value(), 50);
-	EXPECT_EQ(log, (Log {"will", "did"}));
-	slider->RemoveValueObserver(&Observe, nullptr, nullptr);
+	EXPECT_EQ(log, (SliderLog {"will", "did"}));
+	slider->RemoveValueObserver(&ObserveSlider, nullptr, nullptr);
 	EXPECT_TRUE(fRoot->codes.empty()) << "setting a value sends nothing";
 }
 

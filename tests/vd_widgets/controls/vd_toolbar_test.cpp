@@ -21,7 +21,7 @@ constexpr rgb_color kHover = {40, 40, 200, 255};
 constexpr int32_t kPen = 10;
 constexpr int32_t kBrush = 11;
 constexpr int32_t kBold = 12;
-constexpr int32_t kSave = 13;
+constexpr int32_t kToolbarSave = 13;
 
 // Keeps the rollover messages it is sent: the "rollover_msg" text, or "-" without it.
 class RolloverRecorder : public VD_View {
@@ -61,7 +61,7 @@ protected:
 		bar->SetButton(0, 0, kPen, "Pen", VD_ToolBar::kRadioButton);
 		bar->SetButton(1, 0, kBrush, "Brush", VD_ToolBar::kRadioButton);
 		bar->SetButton(2, 0, kBold, "Bold", VD_ToolBar::kToggleButton);
-		bar->SetButton(0, 1, kSave, "Save", VD_ToolBar::kPushButton);
+		bar->SetButton(0, 1, kToolbarSave, "Save", VD_ToolBar::kPushButton);
 		return bar;
 	}
 	// The middle of button i in client coordinates.
@@ -194,9 +194,9 @@ TEST_F(ToolBarTest, APushButtonSendsOnlyWhenReleasedOverIt)
 	EXPECT_EQ(bar->TrackedIndex(), -1);
 	EXPECT_TRUE(NearColor(PixelAt(save.x, save.y), kNormal, 2));
 	Release(VD_Point(5, 5));
-	EXPECT_EQ(fRoot->Count(kSave), 0);
+	EXPECT_EQ(fRoot->Count(kToolbarSave), 0);
 	Click(save);
-	EXPECT_EQ(fRoot->Count(kSave), 1);
+	EXPECT_EQ(fRoot->Count(kToolbarSave), 1);
 	EXPECT_FALSE(bar->IsButtonChecked(4));
 }
 
@@ -217,18 +217,18 @@ TEST_F(ToolBarTest, ActingOnPressLeavesNothingForTheRelease)
 	EXPECT_EQ(fRoot->Count(kBold), 1);
 	// A push button still acts on release.
 	Press(Centre(bar, 4));
-	EXPECT_EQ(fRoot->Count(kSave), 0);
+	EXPECT_EQ(fRoot->Count(kToolbarSave), 0);
 	Release(Centre(bar, 4));
-	EXPECT_EQ(fRoot->Count(kSave), 1);
+	EXPECT_EQ(fRoot->Count(kToolbarSave), 1);
 }
 
 TEST_F(ToolBarTest, DisabledButtonsIgnorePressesAndDrawDisabled)
 {
 	VD_ToolBar* bar = AddBar();
-	bar->SetButtonEnabled(kSave, false);
+	bar->SetButtonEnabled(kToolbarSave, false);
 	DrawAll();
 	Click(Centre(bar, 4));
-	EXPECT_EQ(fRoot->Count(kSave), 0);
+	EXPECT_EQ(fRoot->Count(kToolbarSave), 0);
 	EXPECT_TRUE(NearColor(PixelAt(Centre(bar, 4).x, Centre(bar, 4).y), kDisabled, 2));
 	bar->SetButtonChecked(kBold, true);
 	EXPECT_TRUE(bar->AnyCheckedAndEnabled());
@@ -285,7 +285,7 @@ TEST_F(ToolBarTest, ACloneKeepsTheButtonsButNoPress)
 	EXPECT_STREQ(clone->ClassName(), "VD_ToolBar");
 	EXPECT_EQ(clone->PressedIndex(), -1);
 	EXPECT_EQ(clone->Columns(), 4);
-	EXPECT_EQ(clone->ButtonMessage(4), kSave);
+	EXPECT_EQ(clone->ButtonMessage(4), kToolbarSave);
 	EXPECT_STREQ(clone->ButtonToolTip(1), "Brush");
 	EXPECT_TRUE(clone->IsButtonChecked(2));
 }

@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr int32_t kReturnKey = -1;
+constexpr int32_t kDialogReturnKey = -1;
 constexpr int32_t kEscapeKey = -2;
 constexpr int32_t kAlternateMessage = 4711;
 
@@ -272,18 +272,18 @@ TEST_F(DialogTest, KeyTable)
 		int32_t pressed;
 	};
 	const Case cases[] = {
-	    {"Return", kReturnKey, 0, false, VD_Dialog::MSG_OK},
+	    {"Return", kDialogReturnKey, 0, false, VD_Dialog::MSG_OK},
 	    {"Escape", kEscapeKey, 0, false, VD_Dialog::MSG_CANCEL},
 	    {"Control+period", '.', 2, false, VD_Dialog::MSG_CANCEL},
 	    {"period", '.', 0, false, 0},
 	    {"Alt+a", 'a', 4, true, kAlternateMessage},
 	    {"Alt+a without alternate", 'a', 4, false, 0},
 	    {"Control+Alt+a", 'a', 6, true, 0},
-	    {"Alt+Return", kReturnKey, 4, true, kAlternateMessage},
+	    {"Alt+Return", kDialogReturnKey, 4, true, kAlternateMessage},
 	    // Alt must be the only modifier; Return then presses OK.
-	    {"Shift+Alt+Return", kReturnKey, 5, true, VD_Dialog::MSG_OK},
+	    {"Shift+Alt+Return", kDialogReturnKey, 5, true, VD_Dialog::MSG_OK},
 	    // Without an alternate button Alt+Return is Return.
-	    {"Alt+Return alone", kReturnKey, 4, false, VD_Dialog::MSG_OK},
+	    {"Alt+Return alone", kDialogReturnKey, 4, false, VD_Dialog::MSG_OK},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -314,13 +314,13 @@ TEST_F(DialogTest, ReturnGoesToAFocusViewThatWantsIt)
 	dialog.SetInitialFocus(taker);
 	WhileOpen([&] {
 		EXPECT_TRUE(taker->HasFocus());
-		dialog.KeyDown(kReturnKey, 0, 0);
+		dialog.KeyDown(kDialogReturnKey, 0, 0);
 		EXPECT_TRUE(dialog.DialogWindow()->IsModalLoopRunning());
 		// Escape still presses Cancel.
 		dialog.KeyDown(kEscapeKey, 0, 0);
 	});
 	EXPECT_EQ(dialog.DoModal(), VD_Dialog::MSG_CANCEL);
-	EXPECT_EQ(taker->keys, (std::vector<int32_t> {kReturnKey, kEscapeKey}));
+	EXPECT_EQ(taker->keys, (std::vector<int32_t> {kDialogReturnKey, kEscapeKey}));
 	EXPECT_EQ(dialog.stores, 0);
 }
 
@@ -588,7 +588,7 @@ TEST_F(DialogTest, PopupClosingOnlyOnCancel)
 {
 	CountingDialog dialog(fWindow);
 	dialog.DoPopup(fWindow, VD_Point(10, 10), true);
-	dialog.KeyDown(kReturnKey, 0, 0);
+	dialog.KeyDown(kDialogReturnKey, 0, 0);
 	EXPECT_EQ(fWindow->CountPopupLayers(), 1);
 	EXPECT_EQ(dialog.stores, 1);
 	dialog.MouseDownOutside(VD_Point(-5, -5), 1, 0, nullptr);
@@ -620,10 +620,10 @@ TEST_F(DialogTest, PopupEndings)
 		CountingDialog dialog(fWindow);
 		dialog.DoPopup(fWindow, VD_Point(10, 10), false);
 		dialog.SetIgnoresReturn(true);
-		dialog.KeyDown(kReturnKey, 0, 0);
+		dialog.KeyDown(kDialogReturnKey, 0, 0);
 		EXPECT_EQ(fWindow->CountPopupLayers(), 1);
 		dialog.SetIgnoresReturn(false);
-		dialog.KeyDown(kReturnKey, 0, 0);
+		dialog.KeyDown(kDialogReturnKey, 0, 0);
 		EXPECT_EQ(fWindow->CountPopupLayers(), 0);
 		EXPECT_EQ(dialog.stores, 1);
 	}

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int32_t kMessage = 6060;
+constexpr int32_t kImageListMessage = 6060;
 constexpr int32_t kLeft = 10;
 constexpr int32_t kTop = 10;
 
@@ -67,7 +67,7 @@ protected:
 	}
 	HookedList* Make(VD_Point imageSize)
 	{
-		auto* list = new HookedList(imageSize, kMessage, 3, false);
+		auto* list = new HookedList(imageSize, kImageListMessage, 3, false);
 		fSent->AddChild(list);
 		list->MoveTo(kLeft, kTop);
 		list->SetSize(180, 240);
@@ -205,7 +205,7 @@ TEST_F(ImageTextListTest, SelectionChangesSendTheMessageAndMarkDoubleClicks)
 	fSent->kept.clear();
 	fList->Table()->ClickRow(1, VD_Point(5, 5), 0, true, 1);
 	ASSERT_EQ(fSent->kept.size(), 1u);
-	EXPECT_EQ(fSent->kept[0].fWhat, kMessage);
+	EXPECT_EQ(fSent->kept[0].fWhat, kImageListMessage);
 	EXPECT_STREQ(fSent->kept[0].GetString("doubleclick").Buffer(), "TRUE");
 	EXPECT_TRUE(fList->IsChanged());
 	fList->Table()->ClickRow(0, VD_Point(5, 5), 0, false, 1);
@@ -315,7 +315,7 @@ TEST_F(ImageTextListTest, ClicksKeysAndTypingThroughTheWindow)
 	fSent->codes.clear();
 	Click(VD_Point(kLeft + 40, kTop + (row.top + row.bottom) / 2));
 	EXPECT_EQ(fList->SelItem(), 2);
-	EXPECT_EQ(fSent->Count(kMessage), 1);
+	EXPECT_EQ(fSent->Count(kImageListMessage), 1);
 
 	fList->SetFocus(true);
 	EXPECT_TRUE(fList->HasFocus());

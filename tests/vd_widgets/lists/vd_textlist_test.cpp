@@ -14,10 +14,10 @@
 
 namespace {
 
-constexpr int32_t kMessage = 5150;
-constexpr int32_t kKeyDown = -13;
+constexpr int32_t kTextListMessage = 5150;
+constexpr int32_t kTextListKeyDown = -13;
 
-using Texts = std::vector<std::string>;
+using TextListTexts = std::vector<std::string>;
 
 class TextListTest : public WidgetFixture {
 protected:
@@ -26,20 +26,20 @@ protected:
 		WidgetFixture::SetUp();
 		fSent = Add(new listtest::SentMessages(), 0, 0);
 		fSent->SetSize(kWidth, kHeight);
-		fList = new VD_TextList(kMessage);
+		fList = new VD_TextList(kTextListMessage);
 		fSent->AddChild(fList);
 		fList->MoveTo(10, 10);
 		fList->SetSize(160, 120);
 		fList->Layout();
 	}
-	Texts Shown() const
+	TextListTexts Shown() const
 	{
-		Texts texts;
+		TextListTexts texts;
 		for (int32_t i = 0; i < fList->CountItems(); i++)
 			texts.push_back(fList->GetItem(i));
 		return texts;
 	}
-	void Fill(const Texts& texts)
+	void Fill(const TextListTexts& texts)
 	{
 		for (const std::string& text : texts)
 			fList->AddItem(text.c_str());
@@ -77,14 +77,14 @@ TEST_F(TextListTest, AlphabeticalInsertionIsCaseSensitiveByteOrder)
 	fList->AddItemAlphabetically("b");
 	fList->AddItemAlphabetically("d");
 	fList->AddItemAlphabetically("c");
-	EXPECT_EQ(Shown(), (Texts {"b", "c", "d"}));
+	EXPECT_EQ(Shown(), (TextListTexts {"b", "c", "d"}));
 	fList->AddItemAlphabetically("a");
 	fList->AddItemAlphabetically("Z");
 	fList->AddItemAlphabetically("Y");
-	EXPECT_EQ(Shown(), (Texts {"Y", "Z", "a", "b", "c", "d"}));
+	EXPECT_EQ(Shown(), (TextListTexts {"Y", "Z", "a", "b", "c", "d"}));
 	fList->AddItemAlphabetically("e");
 	fList->AddItemAlphabetically("c");
-	EXPECT_EQ(Shown(), (Texts {"Y", "Z", "a", "b", "c", "c", "d", "e"}));
+	EXPECT_EQ(Shown(), (TextListTexts {"Y", "Z", "a", "b", "c", "c", "d", "e"}));
 	fList->AddItemAlphabetically(nullptr);
 	EXPECT_EQ(fList->GetItem(0), std::string());
 	EXPECT_EQ(fList->CountItems(), 9);
@@ -94,7 +94,7 @@ TEST_F(TextListTest, FilterAddressesTheMatchingRowsOnly)
 {
 	Fill({"Apple", "banana", "apricot", "cherry", "grape"});
 	fList->SetFilterText("AP");
-	EXPECT_EQ(Shown(), (Texts {"Apple", "apricot", "grape"}));
+	EXPECT_EQ(Shown(), (TextListTexts {"Apple", "apricot", "grape"}));
 	EXPECT_EQ(fList->GetItem(3), std::string());
 	EXPECT_EQ(fList->GetItem(-1), std::string());
 
@@ -103,29 +103,29 @@ TEST_F(TextListTest, FilterAddressesTheMatchingRowsOnly)
 	EXPECT_EQ(fList->SelItem(), 2);
 
 	fList->RemoveItem(1);
-	EXPECT_EQ(Shown(), (Texts {"Apple", "grape"}));
+	EXPECT_EQ(Shown(), (TextListTexts {"Apple", "grape"}));
 	fList->RemoveItem(5);
 	EXPECT_EQ(fList->CountAllItems(), 4);
 
 	fList->SetFilterText("");
-	EXPECT_EQ(Shown(), (Texts {"Apple", "banana", "cherry", "grape"}));
+	EXPECT_EQ(Shown(), (TextListTexts {"Apple", "banana", "cherry", "grape"}));
 }
 
 TEST_F(TextListTest, SelectingByTextAnswersWhetherARowHadIt)
 {
 	Fill({"one", "two", "three"});
 	fList->SetSelItem(1);
-	const int32_t before = fSent->Count(kMessage);
+	const int32_t before = fSent->Count(kTextListMessage);
 	EXPECT_FALSE(fList->SetSelItem("four"));
 	EXPECT_FALSE(fList->SetSelItem("Two"));
 	EXPECT_EQ(fList->SelItem(), 1);
-	EXPECT_EQ(fSent->Count(kMessage), before);
+	EXPECT_EQ(fSent->Count(kTextListMessage), before);
 
 	EXPECT_TRUE(fList->SetSelItem("three"));
 	EXPECT_EQ(fList->SelItem(), 2);
 	EXPECT_STREQ(fList->SelItemLabel(), "three");
 	EXPECT_TRUE(fList->IsChanged());
-	EXPECT_GT(fSent->Count(kMessage), before);
+	EXPECT_GT(fSent->Count(kTextListMessage), before);
 
 	fList->SetFilterText("on");
 	EXPECT_FALSE(fList->SetSelItem("three"));
@@ -137,8 +137,8 @@ TEST_F(TextListTest, DoubleClickSendsOneMarkedMessage)
 	fSent->codes.clear();
 	fSent->doubleClicks.clear();
 	fList->Table()->ClickRow(1, VD_Point(5, 5), 0, true, 1);
-	ASSERT_EQ(fSent->codes, std::vector<int32_t> {kMessage});
-	EXPECT_EQ(fSent->doubleClicks, Texts {"TRUE"});
+	ASSERT_EQ(fSent->codes, std::vector<int32_t> {kTextListMessage});
+	EXPECT_EQ(fSent->doubleClicks, TextListTexts {"TRUE"});
 
 	fList->Table()->ClickRow(0, VD_Point(5, 5), 0, false, 1);
 	EXPECT_EQ(fSent->doubleClicks.back(), std::string());
@@ -149,10 +149,10 @@ TEST_F(TextListTest, SetItemLabelAndRemoveItemChangeTheRows)
 	Fill({"one", "two", "three"});
 	fList->SetItemLabel(1, "deux");
 	fList->SetItemLabel(7, "nothing");
-	EXPECT_EQ(Shown(), (Texts {"one", "deux", "three"}));
+	EXPECT_EQ(Shown(), (TextListTexts {"one", "deux", "three"}));
 	fList->SetSelItem(2);
 	fList->RemoveItem(2);
-	EXPECT_EQ(Shown(), (Texts {"one", "deux"}));
+	EXPECT_EQ(Shown(), (TextListTexts {"one", "deux"}));
 	EXPECT_EQ(fList->Table()->CountRows(), 2);
 }
 
@@ -160,7 +160,7 @@ TEST_F(TextListTest, KeysReachTheTable)
 {
 	Fill({"alpha", "beta", "gamma", "delta"});
 	fList->SetSelItem(0);
-	fList->KeyDown(kKeyDown, 0, 0);
+	fList->KeyDown(kTextListKeyDown, 0, 0);
 	EXPECT_EQ(fList->SelItem(), 1);
 	fList->KeyDown('g', 0, 0);
 	EXPECT_EQ(fList->SelItem(), 2);

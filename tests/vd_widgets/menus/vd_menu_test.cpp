@@ -73,7 +73,7 @@ protected:
 };
 
 // A pixel of a layer's own image, at scale 1.
-rgb_color LayerPixel(VD_Layer& layer, int32_t x, int32_t y)
+rgb_color MenuLayerPixel(VD_Layer& layer, int32_t x, int32_t y)
 {
 	VD_PixelBuffer* buffer = layer.Image().Buffer();
 	buffer->EnsureRowBytes();
@@ -510,22 +510,22 @@ TEST_F(MenuTest, HighlightAndBlinkShowInTheMenuImage)
 	const VD_Rect second = menu.ItemRect(2);
 	// A spot of the row clear of text and marks.
 	const VD_Point spot(first.right - 3, first.top + 1);
-	EXPECT_TRUE(NearColor(LayerPixel(menu, spot.x, spot.y), VD_ThemeColors::WidgetFill, 2));
+	EXPECT_TRUE(NearColor(MenuLayerPixel(menu, spot.x, spot.y), VD_ThemeColors::WidgetFill, 2));
 	MoveIn(menu, Centre(first));
-	EXPECT_TRUE(NearColor(LayerPixel(menu, spot.x, spot.y), VD_ThemeColors::Selection, 2));
+	EXPECT_TRUE(NearColor(MenuLayerPixel(menu, spot.x, spot.y), VD_ThemeColors::Selection, 2));
 	EXPECT_TRUE(NearColor(
-	    LayerPixel(menu, second.right - 3, second.top + 1), VD_ThemeColors::WidgetFill, 2));
+	    MenuLayerPixel(menu, second.right - 3, second.top + 1), VD_ThemeColors::WidgetFill, 2));
 	// The separator's two lines.
 	const VD_Rect line = menu.ItemRect(1);
 	const int32_t m = line.top + (line.bottom - line.top + 1) / 2;
 	EXPECT_TRUE(NearColor(
-	    LayerPixel(menu, (line.left + line.right) / 2, m), VD_ThemeColors::WidgetOutline, 2));
+	    MenuLayerPixel(menu, (line.left + line.right) / 2, m), VD_ThemeColors::WidgetOutline, 2));
 
 	ReleaseIn(menu, Centre(first));
 	const bool expected[] = {false, true, false, true};
 	for (bool lit : expected) {
 		Advance(60);
-		EXPECT_TRUE(NearColor(LayerPixel(menu, spot.x, spot.y),
+		EXPECT_TRUE(NearColor(MenuLayerPixel(menu, spot.x, spot.y),
 		    lit ? VD_ThemeColors::Selection : VD_ThemeColors::WidgetFill, 2))
 		    << "blink " << menu.BlinkCount();
 	}

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int32_t kScroll = 300;
-using Codes = std::vector<int32_t>;
+using ScrollCodes = std::vector<int32_t>;
 
 // A 300 x 20 bar: T = 20, track 40 .. 259, thumb 40 long.
 constexpr int32_t kLength = 300;
@@ -46,14 +46,14 @@ VD_Point At(bool vertical, int32_t along, int32_t across = 10)
 	return vertical ? VD_Point(across, along) : VD_Point(along, across);
 }
 
-struct ChangeLog {
+struct ScrollChangeLog {
 	MessageRecorder* recorder;
 	std::vector<std::string> lines;
 };
 
-void Observe(VD_Object*, const char*, void* context, VD_Message* change)
+void ObserveScrollBar(VD_Object*, const char*, void* context, VD_Message* change)
 {
-	auto* log = static_cast<ChangeLog*>(context);
+	auto* log = static_cast<ScrollChangeLog*>(context);
 	const bool prior = change->GetBool(kValueChangeIsPriorKey);
 	log->lines.push_back(std::string(prior ? "will" : "did") + " after "
 	    + std::to_string(log->recorder->codes.size()) + " messages");
@@ -212,8 +212,8 @@ TEST_F(ScrollBarTest, SetRangeDoesNotNotifyAndSetValueWithMessageSendsInsideTheC
 {
 	auto* bar = Add(MakeBar(false), 20, 20);
 	DrawAll();
-	ChangeLog log {fRoot, {}};
-	bar->AddValueObserver(&Observe, kValueObservePrior, kWidgetValueKey, &log);
+	ScrollChangeLog log {fRoot, {}};
+	bar->AddValueObserver(&ObserveScrollBar, kValueObservePrior, kWidgetValueKey, &log);
 	bar->SetValue(90, true, true);
 	bar->SetRange(0, 50, true);
 	EXPECT_EQ(bar->GetValue(), 50);
@@ -225,13 +225,13 @@ TEST_F(ScrollBarTest, SetRangeDoesNotNotifyAndSetValueWithMessageSendsInsideTheC
 	bar->SetValueWithMessage(20);
 	EXPECT_EQ(
 	    log.lines, (std::vector<std::string> {"will after 0 messages", "did after 1 messages"}));
-	EXPECT_EQ(fRoot->codes, (Codes {kScroll}));
+	EXPECT_EQ(fRoot->codes, (ScrollCodes {kScroll}));
 
 	log.lines.clear();
 	bar->SetValue(30, true, false);
 	EXPECT_TRUE(log.lines.empty());
 	EXPECT_EQ(bar->PreviousValue(), 20);
-	bar->RemoveValueObserver(&Observe, nullptr, nullptr);
+	bar->RemoveValueObserver(&ObserveScrollBar, nullptr, nullptr);
 }
 
 TEST_F(ScrollBarTest, StepMovesByLinesOrPages)

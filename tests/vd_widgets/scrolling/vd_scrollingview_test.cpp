@@ -45,13 +45,13 @@ public:
 	}
 };
 
-std::string Str(const VD_Rect& r)
+std::string ScrollStr(const VD_Rect& r)
 {
 	return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right)
 	    + "," + std::to_string(r.bottom);
 }
 
-std::string Str(VD_Point p)
+std::string ScrollStr(VD_Point p)
 {
 	return std::to_string(p.x) + "," + std::to_string(p.y);
 }
@@ -94,14 +94,14 @@ TEST_F(ScrollingViewTest, ChildrenAreLaidOutAroundTheMargin)
 	auto* view = Add(new VD_ScrollingView(200, 150, VD_View::FOLLOW_LEFT, 2), 20, 20);
 	EXPECT_EQ(view->Width(), 200);
 	EXPECT_EQ(view->Height(), 150);
-	EXPECT_EQ(Str(view->ContentFrame()), Str(VD_Rect(m, m, m + V - f - 1, m + Vh - f - 1)));
-	EXPECT_EQ(Str(view->ContentBounds()), Str(VD_Rect(0, 0, V - f - 1, Vh - f - 1)));
+	EXPECT_EQ(ScrollStr(view->ContentFrame()), ScrollStr(VD_Rect(m, m, m + V - f - 1, m + Vh - f - 1)));
+	EXPECT_EQ(ScrollStr(view->ContentBounds()), ScrollStr(VD_Rect(0, 0, V - f - 1, Vh - f - 1)));
 	VD_ScrollBar* h = view->HorizontalScrollBar();
 	VD_ScrollBar* v = view->VerticalScrollBar();
 	ASSERT_TRUE(h != nullptr && v != nullptr);
 	// One pixel into the other bar at the corner.
-	EXPECT_EQ(Str(h->Frame()), Str(VD_Rect(0, 150 - f, 200 - f, 149)));
-	EXPECT_EQ(Str(v->Frame()), Str(VD_Rect(200 - f, 0, 199, 150 - f)));
+	EXPECT_EQ(ScrollStr(h->Frame()), ScrollStr(VD_Rect(0, 150 - f, 200 - f, 149)));
+	EXPECT_EQ(ScrollStr(v->Frame()), ScrollStr(VD_Rect(200 - f, 0, 199, 150 - f)));
 	EXPECT_EQ(h->Message(), VD_ScrollingView::kHorizontalScrollMessage);
 	EXPECT_EQ(v->Message(), VD_ScrollingView::kVerticalScrollMessage);
 	EXPECT_FALSE(h->IsEnabled()) << "no document";
@@ -119,10 +119,10 @@ TEST_F(ScrollingViewTest, ChildrenAreLaidOutAroundTheMargin)
 		EXPECT_EQ(one.HorizontalScrollBar() != nullptr, c.horizontal) << c.kind;
 		EXPECT_EQ(one.VerticalScrollBar() != nullptr, c.vertical) << c.kind;
 		if (c.horizontal) {
-			EXPECT_EQ(Str(one.HorizontalScrollBar()->Frame()), Str(VD_Rect(0, 150 - f, 200, 149)));
+			EXPECT_EQ(ScrollStr(one.HorizontalScrollBar()->Frame()), ScrollStr(VD_Rect(0, 150 - f, 200, 149)));
 		}
 		if (c.vertical) {
-			EXPECT_EQ(Str(one.VerticalScrollBar()->Frame()), Str(VD_Rect(200 - f, 0, 199, 150)));
+			EXPECT_EQ(ScrollStr(one.VerticalScrollBar()->Frame()), ScrollStr(VD_Rect(200 - f, 0, 199, 150)));
 		}
 		EXPECT_EQ(one.ContentFrame().Width(), V - (c.vertical ? f : 0));
 		EXPECT_EQ(one.ContentFrame().Height(), Vh - (c.horizontal ? f : 0));
@@ -193,7 +193,7 @@ TEST_F(ScrollingViewTest, AShrunkDocumentGoesBackToTheTop)
 	auto* view = Make(1, 50, 600);
 	DrawAll();
 	view->SetScrollPosition(0, 200);
-	EXPECT_EQ(Str(fDocument->Origin()), Str(VD_Point(0, -200)));
+	EXPECT_EQ(ScrollStr(fDocument->Origin()), ScrollStr(VD_Point(0, -200)));
 	fDocument->SetSize(50, Vh + 40);
 	view->UpdateScrollBars();
 	EXPECT_EQ(view->VerticalScrollBar()->GetValue(), 40);
@@ -213,8 +213,8 @@ TEST_F(ScrollingViewTest, ScrollPositionMovesTheDocumentAndTheImage)
 	const int32_t y = 20 + m + 5;
 	EXPECT_TRUE(NearColor(PixelAt(x, y), kRed, 0)) << Describe(PixelAt(x, y));
 	view->SetScrollPosition(10, 32);
-	EXPECT_EQ(Str(view->GetScrollPosition()), Str(VD_Point(10, 32)));
-	EXPECT_EQ(Str(fDocument->Origin()), Str(VD_Point(-10, -32)));
+	EXPECT_EQ(ScrollStr(view->GetScrollPosition()), ScrollStr(VD_Point(10, 32)));
+	EXPECT_EQ(ScrollStr(fDocument->Origin()), ScrollStr(VD_Point(-10, -32)));
 	EXPECT_TRUE(NearColor(PixelAt(x, y), kBlue, 0)) << Describe(PixelAt(x, y));
 	view->SetScrollPosition(-50, 100000);
 	EXPECT_EQ(view->GetScrollPosition().x, 0);
@@ -280,8 +280,8 @@ TEST_F(ScrollingViewTest, ArrowKeysScrollByALineAndOtherKeysStop)
 	for (const Case& c : cases) {
 		KeyDown(c.key);
 		KeyUp(c.key);
-		EXPECT_EQ(Str(view->GetScrollPosition()), Str(c.position)) << c.key;
-		EXPECT_EQ(Str(fDocument->Origin()), Str(VD_Point(-c.position.x, -c.position.y)));
+		EXPECT_EQ(ScrollStr(view->GetScrollPosition()), ScrollStr(c.position)) << c.key;
+		EXPECT_EQ(ScrollStr(fDocument->Origin()), ScrollStr(VD_Point(-c.position.x, -c.position.y)));
 	}
 	EXPECT_TRUE(fRoot->codes.empty());
 
@@ -289,15 +289,15 @@ TEST_F(ScrollingViewTest, ArrowKeysScrollByALineAndOtherKeysStop)
 	auto* tall = Make(1, 600, 600);
 	tall->KeyDown(-12, 0, 0);
 	tall->KeyDown(-13, 0, 0);
-	EXPECT_EQ(Str(tall->GetScrollPosition()), Str(VD_Point(0, 32)));
+	EXPECT_EQ(ScrollStr(tall->GetScrollPosition()), ScrollStr(VD_Point(0, 32)));
 
 	// A document that fits does not move.
 	auto* small = Make(2, 20, 20);
 	small->KeyDown(-13, 0, 0);
 	small->KeyDown(-12, 0, 0);
 	small->SetScrollPosition(50, 50);
-	EXPECT_EQ(Str(small->GetScrollPosition()), Str(VD_Point(0, 0)));
-	EXPECT_EQ(Str(fDocument->Origin()), Str(VD_Point(0, 0)));
+	EXPECT_EQ(ScrollStr(small->GetScrollPosition()), ScrollStr(VD_Point(0, 0)));
+	EXPECT_EQ(ScrollStr(fDocument->Origin()), ScrollStr(VD_Point(0, 0)));
 }
 
 TEST_F(ScrollingViewTest, TheWheelScrollsVerticallyOrSideways)
@@ -328,8 +328,8 @@ TEST_F(ScrollingViewTest, TheWheelScrollsVerticallyOrSideways)
 		if (c.sideways)
 			event.Set("wheelHorizontalDistance", c.sidewaysDistance);
 		view->MouseWheel(c.distance, VD_Point(10, 10), 0, c.sideways ? &event : nullptr);
-		EXPECT_EQ(Str(view->GetScrollPosition()), Str(c.position));
-		EXPECT_EQ(Str(fDocument->Origin()), Str(VD_Point(-c.position.x, -c.position.y)));
+		EXPECT_EQ(ScrollStr(view->GetScrollPosition()), ScrollStr(c.position));
+		EXPECT_EQ(ScrollStr(fDocument->Origin()), ScrollStr(VD_Point(-c.position.x, -c.position.y)));
 		fRoot->RemoveChild(view);
 		delete view;
 	}
@@ -373,7 +373,7 @@ TEST_F(ScrollingViewTest, CloneFindsItsContentDocumentAndBars)
 	ASSERT_NE(clone->VerticalScrollBar(), nullptr);
 	EXPECT_FALSE(clone->HorizontalScrollBar()->IsVertical());
 	EXPECT_TRUE(clone->VerticalScrollBar()->IsVertical());
-	EXPECT_EQ(Str(clone->GetScrollPosition()), Str(VD_Point(10, 20)));
+	EXPECT_EQ(ScrollStr(clone->GetScrollPosition()), ScrollStr(VD_Point(10, 20)));
 	EXPECT_FALSE(clone->IsFramed());
 
 	view->RemoveDocumentView();
@@ -391,7 +391,7 @@ TEST_F(ScrollingViewTest, AResizeRefitsTheBars)
 	EXPECT_EQ(view->VerticalScrollBar()->Origin().x, 10000);
 	view->SetSize(200, 150);
 	EXPECT_TRUE(view->VerticalScrollBar()->IsEnabled());
-	EXPECT_EQ(Str(view->VerticalScrollBar()->Frame()), Str(VD_Rect(200 - f, 0, 199, 150)));
+	EXPECT_EQ(ScrollStr(view->VerticalScrollBar()->Frame()), ScrollStr(VD_Rect(200 - f, 0, 199, 150)));
 }
 
 } // namespace

@@ -16,7 +16,7 @@ constexpr int32_t kHome = -6;
 constexpr int32_t kEnd = -7;
 constexpr int32_t kPageDown = -9;
 constexpr int32_t kDelete = -5;
-constexpr int32_t kShift = 1;
+constexpr int32_t kInputShift = 1;
 constexpr int32_t kControl = 2;
 
 class InputTest : public ShownTableTest {
@@ -105,19 +105,19 @@ TEST_F(InputTest, ArrowKeysMoveAndShiftExtendsToTheEnds)
 	Key(kUp);
 	EXPECT_EQ(SelectedNames(*table), "row0001");
 
-	Key(kDown, kShift);
-	Key(kDown, kShift);
-	Key(kDown, kShift);
+	Key(kDown, kInputShift);
+	Key(kDown, kInputShift);
+	Key(kDown, kInputShift);
 	EXPECT_EQ(SelectedNames(*table), "row0001 row0002 row0003");
 	EXPECT_EQ(table->AnchorItem(), model.Find("row0003"));
 	// Shrinks back from the bottom after a downward extension.
-	Key(kUp, kShift);
+	Key(kUp, kInputShift);
 	EXPECT_EQ(SelectedNames(*table), "row0001 row0002");
 	EXPECT_EQ(table->AnchorItem(), model.Find("row0002"));
-	Key(kUp, kShift);
-	Key(kUp, kShift);
-	Key(kUp, kShift);
-	Key(kUp, kShift);
+	Key(kUp, kInputShift);
+	Key(kUp, kInputShift);
+	Key(kUp, kInputShift);
+	Key(kUp, kInputShift);
 	EXPECT_EQ(SelectedNames(*table), "row0000 row0001");
 
 	// Down at the last row keeps it.
@@ -301,7 +301,7 @@ TEST_F(InputTest, ModifiedReleaseDoesNotArmEditing)
 	VD_Message event(0);
 	const VD_Point point = Local(RowPoint(1, 40));
 	table->DispatchMouseDown(point, 1, 0, &event);
-	table->DispatchMouseUp(point, 1, kShift, &event);
+	table->DispatchMouseUp(point, 1, kInputShift, &event);
 	EXPECT_EQ(table->EditTimer(), 0);
 	EXPECT_EQ(table->EditCandidate(), nullptr);
 }
@@ -394,13 +394,13 @@ TEST_F(InputTest, ShiftUpExtendsToTheFirstRow)
 	AddRows(4);
 	Show();
 	ClickRow(2);
-	Key(kUp, kShift);
-	Key(kUp, kShift);
-	Key(kUp, kShift);
+	Key(kUp, kInputShift);
+	Key(kUp, kInputShift);
+	Key(kUp, kInputShift);
 	EXPECT_EQ(SelectedNames(*table), "row0000 row0001 row0002");
 	EXPECT_EQ(table->AnchorItem(), model.Find("row0000"));
 	// Down with Shift after an upward extension gives back the top row.
-	Key(kDown, kShift);
+	Key(kDown, kInputShift);
 	EXPECT_EQ(SelectedNames(*table), "row0001 row0002");
 }
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int32_t kSwitch = 700;
+constexpr int32_t kTabSwitch = 700;
 constexpr int32_t kClose = 701;
 constexpr int32_t kContext = 702;
 constexpr int32_t kOrder = 703;
@@ -43,14 +43,14 @@ public:
 	std::vector<std::string> bars;
 };
 
-struct ObserverLog {
+struct TabObserverLog {
 	MessageRecorder* recorder = nullptr;
 	std::vector<std::string> lines;
 };
 
-void Observe(VD_Object*, const char* key, void* context, VD_Message* change)
+void ObserveTabs(VD_Object*, const char* key, void* context, VD_Message* change)
 {
-	auto* log = static_cast<ObserverLog*>(context);
+	auto* log = static_cast<TabObserverLog*>(context);
 	log->lines.push_back(std::string(change->GetBool(kValueChangeIsPriorKey) ? "will " : "did ")
 	    + key + " after " + std::to_string(log->recorder->codes.size()));
 }
@@ -69,7 +69,7 @@ protected:
 	VD_TabBar* Make(int32_t count, int32_t closeMessage = 0, int32_t contextMessage = 0)
 	{
 		auto* bar
-		    = new VD_TabBar(kSwitch, VD_View::FOLLOW_LEFT, closeMessage, contextMessage, false);
+		    = new VD_TabBar(kTabSwitch, VD_View::FOLLOW_LEFT, closeMessage, contextMessage, false);
 		for (int32_t i = 1; i <= count; i++)
 			bar->AddTab(("Tab " + std::to_string(i)).c_str(), 100 + i);
 		fRecorder->AddChild(bar);
@@ -125,7 +125,7 @@ protected:
 
 TEST_F(TabBarTest, TabsOverlapAndSizeFromTheirLabels)
 {
-	VD_TabBar bar(kSwitch, VD_View::FOLLOW_LEFT, 0, 0, false);
+	VD_TabBar bar(kTabSwitch, VD_View::FOLLOW_LEFT, 0, 0, false);
 	EXPECT_EQ(bar.PreferredSize().x, 2);
 	EXPECT_EQ(bar.PreferredSize().y, bar.TabHeight() + 2);
 	VD_Font* font = ButtonFont();
@@ -142,7 +142,7 @@ TEST_F(TabBarTest, TabsOverlapAndSizeFromTheirLabels)
 	EXPECT_FALSE(bar.IsKindOf("VD_BaseWidget"));
 
 	// With close boxes AddTab gives label + 12 and the close room, SetTabLabel label + 16.
-	VD_TabBar closing(kSwitch, VD_View::FOLLOW_LEFT, kClose, 0, false);
+	VD_TabBar closing(kTabSwitch, VD_View::FOLLOW_LEFT, kClose, 0, false);
 	closing.AddTab("Scene", 1);
 	EXPECT_EQ(closing.WidthAt(0), font->StringWidth("Scene") + 12);
 	EXPECT_EQ(closing.TabExtent(0), font->StringWidth("Scene") + 12 + 24);
@@ -154,7 +154,7 @@ TEST_F(TabBarTest, TabsOverlapAndSizeFromTheirLabels)
 
 TEST_F(TabBarTest, StorageGrowsByTenSlots)
 {
-	VD_TabBar bar(kSwitch, VD_View::FOLLOW_LEFT, 0, 0, false);
+	VD_TabBar bar(kTabSwitch, VD_View::FOLLOW_LEFT, 0, 0, false);
 	EXPECT_EQ(bar.Capacity(), 20);
 	for (int32_t i = 0; i < 21; i++)
 		bar.AddTab("x", i);
@@ -234,7 +234,7 @@ TEST_F(TabBarTest, ChoosingAHiddenTabFromTheMenu)
 		Release(chevron);
 		VD_Menu* menu = bar->OverflowMenu();
 		ChooseInMenu(menu, 2); // "Tab 5"
-		EXPECT_EQ(fRecorder->Count(kSwitch), 1);
+		EXPECT_EQ(fRecorder->Count(kTabSwitch), 1);
 		if (reordering) {
 			EXPECT_EQ(bar->ActiveTab(), 0);
 			EXPECT_EQ(Keys(bar), (std::vector<int32_t> {105, 101, 102, 103, 104, 106}));
@@ -255,15 +255,15 @@ TEST_F(TabBarTest, ClickingAnotherTabSendsOnceAfterTheNotification)
 {
 	VD_TabBar* bar = Make(3);
 	DrawAll();
-	ObserverLog log;
+	TabObserverLog log;
 	log.recorder = fRecorder;
-	bar->AddValueObserver(&Observe, kValueObservePrior, VD_TabBar::kActiveTabKey, &log);
+	bar->AddValueObserver(&ObserveTabs, kValueObservePrior, VD_TabBar::kActiveTabKey, &log);
 	Click(TabCentre(bar, 0));
 	EXPECT_TRUE(fRecorder->codes.empty()) << "the active tab";
 	EXPECT_TRUE(log.lines.empty());
 	Click(TabCentre(bar, 2));
 	EXPECT_EQ(bar->ActiveTab(), 2);
-	EXPECT_EQ(fRecorder->Count(kSwitch), 1);
+	EXPECT_EQ(fRecorder->Count(kTabSwitch), 1);
 	EXPECT_EQ(log.lines,
 	    (std::vector<std::string> {
 	        "will VD_TabBar_ActiveTabKey after 0", "did VD_TabBar_ActiveTabKey after 0"}));
@@ -274,7 +274,7 @@ TEST_F(TabBarTest, ClickingAnotherTabSendsOnceAfterTheNotification)
 	// Below the tabs nothing is hit.
 	Click({TabCentre(bar, 1).x, 10 + bar->TabHeight() + 1});
 	EXPECT_EQ(bar->ActiveTab(), 2);
-	bar->RemoveValueObserver(&Observe, nullptr, nullptr);
+	bar->RemoveValueObserver(&ObserveTabs, nullptr, nullptr);
 	SavePng("tabbar");
 }
 
@@ -319,16 +319,16 @@ TEST_F(TabBarTest, ARightClickSendsTheContextMessage)
 	EXPECT_EQ(
 	    fRecorder->mice.back(), std::to_string(point.x - 10) + " " + std::to_string(point.y - 10));
 	EXPECT_EQ(bar->ActiveTab(), 0);
-	EXPECT_EQ(fRecorder->Count(kSwitch), 0);
+	EXPECT_EQ(fRecorder->Count(kTabSwitch), 0);
 }
 
 TEST_F(TabBarTest, MovingATabNotifiesSendsAndActivatesIt)
 {
 	VD_TabBar* bar = Make(4);
 	bar->SetTabOrderMessage(kOrder);
-	ObserverLog log;
+	TabObserverLog log;
 	log.recorder = fRecorder;
-	bar->AddValueObserver(&Observe, kValueObservePrior, VD_TabBar::kTabOrderChangedKey, &log);
+	bar->AddValueObserver(&ObserveTabs, kValueObservePrior, VD_TabBar::kTabOrderChangedKey, &log);
 	bar->MoveTab(3, 1);
 	EXPECT_EQ(Keys(bar), (std::vector<int32_t> {101, 104, 102, 103}));
 	EXPECT_EQ(log.lines,
@@ -343,7 +343,7 @@ TEST_F(TabBarTest, MovingATabNotifiesSendsAndActivatesIt)
 	bar->MoveTab(1, 1);
 	bar->MoveTab(0, 9);
 	EXPECT_EQ(fRecorder->Count(kOrder), 1);
-	bar->RemoveValueObserver(&Observe, nullptr, nullptr);
+	bar->RemoveValueObserver(&ObserveTabs, nullptr, nullptr);
 }
 
 TEST_F(TabBarTest, DraggingDropsOnTheTabWhoseHalfWasPassed)
@@ -442,7 +442,7 @@ TEST_F(TabBarTest, KeysAndBringingHiddenTabsToTheFront)
 
 TEST_F(TabBarTest, BusyTabsCarryASpinnerAndEditableTabsAPencil)
 {
-	auto* bar = new VD_TabBar(kSwitch, VD_View::FOLLOW_LEFT, 0, 0, true);
+	auto* bar = new VD_TabBar(kTabSwitch, VD_View::FOLLOW_LEFT, 0, 0, true);
 	bar->AddTab("One", 1);
 	bar->AddTab("Two", 2);
 	fRecorder->AddChild(bar);

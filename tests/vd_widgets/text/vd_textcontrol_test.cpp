@@ -37,12 +37,12 @@ constexpr int32_t kDeleteKey = -5;
 constexpr int32_t kLeftKey = -10;
 constexpr int32_t kRightKey = -12;
 
-using Log = std::vector<std::string>;
+using TextLog = std::vector<std::string>;
 
 // "will old <text>" before a change, "did new <text> old <text>" after it.
-void Observe(VD_Object*, const char*, void* context, VD_Message* change)
+void ObserveText(VD_Object*, const char*, void* context, VD_Message* change)
 {
-	auto* log = static_cast<Log*>(context);
+	auto* log = static_cast<TextLog*>(context);
 	const bool prior = change->GetBool(kValueChangeIsPriorKey);
 	std::string line = prior ? "will" : "did";
 	VD_Message* value = nullptr;
@@ -391,12 +391,12 @@ TEST_F(TextControlTest, SetValueNormalisesLineEndsAndNotifiesObservers)
 
 TEST_F(TextControlTest, ObserversAreToldOfSetValuesAndOfTextTakenFromTheEditor)
 {
-	Log log;
+	TextLog log;
 	VD_TextControl* field = AddField(FIELD_TEXT, "one", 10, 10);
 	field->AddValueObserver(
-	    &Observe, kValueObserveNew | kValueObserveOld | kValueObservePrior, kWidgetValueKey, &log);
+	    &ObserveText, kValueObserveNew | kValueObserveOld | kValueObservePrior, kWidgetValueKey, &log);
 	field->SetValue("two", true, true);
-	EXPECT_EQ(log, (Log {"will old one", "did new two old one"}));
+	EXPECT_EQ(log, (TextLog {"will old one", "did new two old one"}));
 	log.clear();
 	field->SetValue("three", true, false);
 	EXPECT_TRUE(log.empty());
@@ -407,9 +407,9 @@ TEST_F(TextControlTest, ObserversAreToldOfSetValuesAndOfTextTakenFromTheEditor)
 	// Typing alone tells nobody; the text is taken over when the field lets the focus go.
 	EXPECT_TRUE(log.empty());
 	field->SetFocus(false);
-	EXPECT_EQ(log, (Log {"will old three", "did new four old three"}));
+	EXPECT_EQ(log, (TextLog {"will old three", "did new four old three"}));
 	EXPECT_EQ(fRoot->Count(kFieldMessage), 1);
-	field->RemoveValueObserver(&Observe, nullptr, nullptr);
+	field->RemoveValueObserver(&ObserveText, nullptr, nullptr);
 }
 
 TEST_F(TextControlTest, DescribesItselfWithItsValueAndClonesWithoutFocus)

@@ -10,11 +10,11 @@
 
 namespace {
 
-using Log = std::vector<std::string>;
+using AnimatedLog = std::vector<std::string>;
 
 class Spinner : public VD_AnimatedWidget {
 public:
-	Spinner(Log* log, bool autoStart)
+	Spinner(AnimatedLog* log, bool autoStart)
 	    : VD_AnimatedWidget(10.0f, autoStart, true, FOLLOW_LEFT | FOLLOW_TOP)
 	    , fLog(log)
 	{
@@ -31,20 +31,20 @@ public:
 	void AnimationStopped(VD_Graphics*) override { fLog->push_back("stopped"); }
 
 private:
-	Log* fLog;
+	AnimatedLog* fLog;
 };
 
 using AnimatedWidgetTest = WidgetFixture;
 
 TEST_F(AnimatedWidgetTest, TicksAtTheFrameRateOnTheWindowTimer)
 {
-	Log log;
+	AnimatedLog log;
 	auto* spinner = Add(new Spinner(&log, false), 10, 10);
 	EXPECT_FALSE(spinner->IsAnimating());
 	spinner->StartAnimation();
 	ASSERT_TRUE(spinner->IsAnimating());
 	Advance(300);
-	EXPECT_EQ(log, (Log {"started", "frame 0 at 100", "frame 1 at 200", "frame 2 at 300"}));
+	EXPECT_EQ(log, (AnimatedLog {"started", "frame 0 at 100", "frame 1 at 200", "frame 2 at 300"}));
 	EXPECT_EQ(spinner->FrameCounter(), 3);
 	EXPECT_NEAR(spinner->MeasuredRate(), 10.0f, 0.01f);
 
@@ -60,7 +60,7 @@ TEST_F(AnimatedWidgetTest, TicksAtTheFrameRateOnTheWindowTimer)
 
 TEST_F(AnimatedWidgetTest, EveryStartCountsFramesFromZero)
 {
-	Log log;
+	AnimatedLog log;
 	auto* spinner = Add(new Spinner(&log, false), 10, 10);
 	spinner->StartAnimation();
 	Advance(200);
@@ -68,13 +68,13 @@ TEST_F(AnimatedWidgetTest, EveryStartCountsFramesFromZero)
 	log.clear();
 	spinner->StartAnimation();
 	Advance(100);
-	EXPECT_EQ(log, (Log {"started", "frame 0 at 100"}));
+	EXPECT_EQ(log, (AnimatedLog {"started", "frame 0 at 100"}));
 	spinner->StopAnimation();
 }
 
 TEST_F(AnimatedWidgetTest, AttachStartsWithAutoStartAndDetachStops)
 {
-	Log log;
+	AnimatedLog log;
 	auto* spinner = new Spinner(&log, true);
 	// Not in a window: nothing starts.
 	spinner->StartAnimation();
@@ -83,7 +83,7 @@ TEST_F(AnimatedWidgetTest, AttachStartsWithAutoStartAndDetachStops)
 	EXPECT_TRUE(spinner->IsAnimating());
 	fRoot->RemoveChild(spinner);
 	EXPECT_FALSE(spinner->IsAnimating());
-	EXPECT_EQ(log, (Log {"started", "stopped"}));
+	EXPECT_EQ(log, (AnimatedLog {"started", "stopped"}));
 	delete spinner;
 	// The timer went with the detach: nothing ticks into a deleted control.
 	Advance(300);
@@ -91,7 +91,7 @@ TEST_F(AnimatedWidgetTest, AttachStartsWithAutoStartAndDetachStops)
 
 TEST_F(AnimatedWidgetTest, CopiesKeepTheRateAndTakeTheBackgroundChoiceFromTheSource)
 {
-	Log log;
+	AnimatedLog log;
 	Spinner source(&log, true);
 	VD_AnimatedWidget copy(source);
 	EXPECT_FLOAT_EQ(copy.FramesPerSecond(), 10.0f);
