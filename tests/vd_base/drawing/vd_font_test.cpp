@@ -743,7 +743,7 @@ TEST_F(SystemFont, BadBytesDrawAsTheMissingGlyphBoxBetweenTheGoodCharacters)
 		for (size_t i = 0; i < std::strlen(bad); i++)
 			boxes += lacking;
 		EXPECT_EQ(font->StringWidth(bad), int32_t(std::strlen(bad)) * box);
-		EXPECT_EQ(Pixels(*draw(bad)), Pixels(*draw(boxes.c_str())));
+		EXPECT_EQ(FontPixels(*draw(bad)), FontPixels(*draw(boxes.c_str())));
 	}
 
 	const std::string text = std::string("A") + "\xFF" + "z\xC3\xA9";
@@ -756,7 +756,7 @@ TEST_F(SystemFont, BadBytesDrawAsTheMissingGlyphBoxBetweenTheGoodCharacters)
 	font->DrawString(*pieces->Buffer(), "A", 5, y, kInk);
 	font->DrawString(*pieces->Buffer(), "\xFF", 5 + a, y, kInk);
 	font->DrawString(*pieces->Buffer(), "z\xC3\xA9", 5 + a + box, y, kInk);
-	EXPECT_EQ(Pixels(*whole), Pixels(*pieces));
+	EXPECT_EQ(FontPixels(*whole), FontPixels(*pieces));
 	// Each part has ink: the letters before and after, and the box between them.
 	auto inkBetween = [&](int32_t from, int32_t to) {
 		for (int32_t row = 0; row < height; row++) {
