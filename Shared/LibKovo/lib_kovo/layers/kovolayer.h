@@ -665,6 +665,12 @@ public:
 	// The layer's part of a scene export; a group-like layer passes it on to its children that
 	// write the kind, are visible and are not edit-only. Nothing else in the base.
 	virtual void ExportPass(class VD_IoStream& stream, int32_t kind, VD_Message& options);
+	// The common members of a layer's web animation object (kind 3; nothing for other kinds):
+	// the transform and display channels that differ from their defaults, then name, origin,
+	// flags, modes and timing. The kinds write it right after their "_vdType_" member.
+	void WriteWebAnimation(class VD_IoStream& stream, int32_t kind, const VD_Message& options) const;
+	static constexpr int32_t kExportWebAnimation = 3;
+	static constexpr int32_t kExportFBX = 6;
 
 protected:
 	// Draws the layer's motion blur onto the target: sub-frame samples averaged, or a trail.
