@@ -29,6 +29,9 @@ class PhysicsBody;
 class PhysicsJoint;
 class VD_BBox;
 class VD_FileRef;
+namespace vdp {
+class FbxNode;
+}
 class VD_StringList;
 class VD_TextureCacheEntry;
 
@@ -671,6 +674,14 @@ public:
 	void WriteWebAnimation(class VD_IoStream& stream, int32_t kind, const VD_Message& options) const;
 	static constexpr int32_t kExportWebAnimation = 3;
 	static constexpr int32_t kExportFBX = 6;
+	// Adds the layer's textured mesh node to the FBX scene named in the parameters (the keys
+	// "FBX_Scene", "FBX_AnimBaseLayer", "FBX_AnimLayerList", "FBX_ParentNode",
+	// "FBX_GlobalScale", "FBX_Z", "FBX_RenderOrder", "vectorID", "htmlFolderPath"), writing its
+	// texture PNG and advancing the render order and image counter in the parameters.
+	void ExportFBX(VD_Message& params);
+	// Places the node under its parent (or its parent bone's node), sets its static local
+	// transform and writes its animation curves on every animation layer.
+	void ExportFBXAnimation(VD_Message& params, vdp::FbxNode* node);
 
 protected:
 	// Draws the layer's motion blur onto the target: sub-frame samples averaged, or a trail.
