@@ -521,6 +521,7 @@ public:
 	static FbxScene* Create(class FbxManager* manager, const char* name);
 	const char* FileClass() const override { return "Scene"; }
 
+	class FbxManager* GetFbxManager() const { return fManager; }
 	FbxNode* GetRootNode() const { return fRoot; }
 	bool AddPose(FbxPose* pose);
 	int32_t GetPoseCount() const { return static_cast<int32_t>(fPoses.size()); }
