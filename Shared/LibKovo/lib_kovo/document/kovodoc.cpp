@@ -19,6 +19,8 @@
 #include "lib_kovo/layers/layercomp.h"
 #include "lib_kovo/document/rootedpathset.h"
 #include "vd_base/foundation/vd_documentkinds.h"
+#include "vd_base/foundation/vd_message.h"
+#include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_base/foundation/vd_statics.h"
 
 namespace {
@@ -395,4 +397,14 @@ VD_String KovoDoc::CollectedFileName(const char* sourcePath)
 	if (name.empty() || name == "." || name == "..")
 		name = "_" + name;
 	return VD_String(name.c_str());
+}
+
+void KovoDoc::NotifyFilePathChanged(KovoDoc* document, const char* oldPath, const char* newPath)
+{
+	VD_Message message(kFilePathChangedNotification);
+	message.Set("KovoDoc",
+	    VD_String("%lld", static_cast<long long>(reinterpret_cast<intptr_t>(document))).Buffer());
+	message.Set("OriginalPath", oldPath != nullptr ? oldPath : "");
+	message.Set("NewPath", newPath != nullptr ? newPath : "");
+	VD_NotificationCenter::Get()->Notify(&message);
 }

@@ -353,6 +353,10 @@ public:
 	// The last component of a path as a file name that stays inside the folder it is put in:
 	// separators become "_", and an empty name, "." or ".." becomes "_" + the name.
 	static VD_String CollectedFileName(const char* sourcePath);
+	// Tells the application that a file of the document moved: -100963 with "KovoDoc" (the
+	// document's address), "OriginalPath" and "NewPath".
+	static void NotifyFilePathChanged(KovoDoc* document, const char* oldPath, const char* newPath);
+	static constexpr int32_t kFilePathChangedNotification = -100963;
 	bool IsRestoringSnapshot() const { return fRestoringSnapshot; }
 	void SetRestoringSnapshot(bool on) { fRestoringSnapshot = on; }
 

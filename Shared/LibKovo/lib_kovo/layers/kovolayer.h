@@ -29,6 +29,9 @@ class PhysicsBody;
 class PhysicsJoint;
 class VD_BBox;
 class VD_FileRef;
+namespace vdp {
+class FbxNode;
+}
 class VD_StringList;
 class VD_TextureCacheEntry;
 
@@ -667,6 +670,20 @@ public:
 	// The layer's part of a scene export; a group-like layer passes it on to its children that
 	// write the kind, are visible and are not edit-only. Nothing else in the base.
 	virtual void ExportPass(class VD_IoStream& stream, int32_t kind, VD_Message& options);
+	// The common members of a layer's web animation object (kind 3; nothing for other kinds):
+	// the transform and display channels that differ from their defaults, then name, origin,
+	// flags, modes and timing. The kinds write it right after their "_vdType_" member.
+	void WriteWebAnimation(class VD_IoStream& stream, int32_t kind, const VD_Message& options) const;
+	static constexpr int32_t kExportWebAnimation = 3;
+	static constexpr int32_t kExportFBX = 6;
+	// Adds the layer's textured mesh node to the FBX scene named in the parameters (the keys
+	// "FBX_Scene", "FBX_AnimBaseLayer", "FBX_AnimLayerList", "FBX_ParentNode",
+	// "FBX_GlobalScale", "FBX_Z", "FBX_RenderOrder", "vectorID", "htmlFolderPath"), writing its
+	// texture PNG and advancing the render order and image counter in the parameters.
+	void ExportFBX(VD_Message& params);
+	// Places the node under its parent (or its parent bone's node), sets its static local
+	// transform and writes its animation curves on every animation layer.
+	void ExportFBXAnimation(VD_Message& params, vdp::FbxNode* node);
 
 protected:
 	// Draws the layer's motion blur onto the target: sub-frame samples averaged, or a trail.

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <vector>
+
+#include "vd_base/foundation/vd_path.h"
+
+namespace vdp {
+class FbxNode;
+class FbxObject;
+class FbxScene;
+} // namespace vdp
+
+// Marks an object as made by this exporter (a user property).
+void TagFbxObject(vdp::FbxObject* object);
+// The bind pose of a skinned mesh node: the cluster links with their ancestors and the node
+// itself at their global transforms; nothing for a node without a skinned mesh.
+void CreateFbxBindPose(vdp::FbxScene* scene, vdp::FbxNode* node);
+// Appends the node's ancestors, root first, then the node, each unless already listed.
+void AddFbxNodeAncestors(std::vector<vdp::FbxNode*>& list, vdp::FbxNode* node);
+// Where a layer's texture PNG goes: the layer name made safe for a file name (separators and
+// other characters a name cannot hold become "_"), "_", the uuid text and ".png", inside the
+// folder; a numbered variant when that file exists.
+VD_Path FbxTexturePath(const char* folder, const char* layerName, const char* uuid);
