@@ -70,7 +70,7 @@ int32_t SwitchLayer::LayerType() const
 	return LT_SWITCH;
 }
 
-KovoLayer* SwitchLayer::_ChildNamedOrLast(const char* name) const
+KovoLayer* SwitchLayer::ChildNamedOrLast(const char* name) const
 {
 	if (fLayers.empty())
 		return nullptr;
@@ -135,7 +135,7 @@ KovoLayer* SwitchLayer::NextChildAt(int32_t docFrame) const
 	}
 	if (wanted == nullptr)
 		return ActiveChildAt(docFrame);
-	return _ChildNamedOrLast(wanted);
+	return ChildNamedOrLast(wanted);
 }
 
 const char* SwitchLayer::GetValue(int32_t docFrame) const

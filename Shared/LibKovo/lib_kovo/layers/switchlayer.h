@@ -35,6 +35,8 @@ public:
 	const char* GetValue(int32_t docFrame) const;
 	// Keys the name at the layer frame of a document frame and brings the layer up to date.
 	void SetSwitchValue(int32_t docFrame, const char* name);
+	// The first child of that name, else the last child; null without children.
+	KovoLayer* ChildNamedOrLast(const char* name) const;
 	// Per key the name of the child shown from that key on.
 	AnimString* SwitchValues() { return &fSwitchValues; }
 	const AnimString* SwitchValues() const { return &fSwitchValues; }
@@ -99,8 +101,6 @@ public:
 protected:
 	[[nodiscard]] LegacyKeywordRead _ReadLegacyKeyword(
 	    VD_IoStream& stream, const char* key) override;
-	// The first child of that name, else the last child; null without children.
-	KovoLayer* _ChildNamedOrLast(const char* name) const;
 	// Moves the outgoing child's meshes towards the incoming child's between two keys.
 	void _Morph(int32_t layerFrame);
 	// Draws one child into the target, or into the child image when one is given.

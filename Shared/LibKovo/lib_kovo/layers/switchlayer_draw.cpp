@@ -277,7 +277,7 @@ void SwitchLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuf
 		hold = interp.hold;
 		next = fSwitchValues.GetKeyWhen(id + 1);
 	}
-	KovoLayer* outgoing = _ChildNamedOrLast(fSwitchValues.CurValue().Buffer());
+	KovoLayer* outgoing = ChildNamedOrLast(fSwitchValues.CurValue().Buffer());
 	const bool transition = document != nullptr && mode >= kFirstTransitionMode && hold > 0
 	    && frame >= next - hold;
 	if (!transition) {
@@ -308,7 +308,7 @@ void SwitchLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuf
 
 	// The incoming child as it is posed at the next key, shown or not.
 	const VD_String nextName = fSwitchValues.GetValueByID(id + 1);
-	KovoLayer* incoming = _ChildNamedOrLast(nextName.Buffer());
+	KovoLayer* incoming = ChildNamedOrLast(nextName.Buffer());
 	document->Refresh(next - TotalTimingOffset(), false, false);
 	VD_BaseImage incomingImage;
 	_DrawChild(document, incoming, graphics, target, scratch, &incomingImage, settings);
@@ -388,7 +388,7 @@ void SwitchLayer::DrawOverlay(KovoDoc* document, VD_Graphics& graphics, VD_Pixel
 	const char* shownName = fSwitchValues.CurValue().Buffer();
 	if (mode == 2) {
 		if (currentLayer != this) {
-			KovoLayer* child = holder != nullptr ? holder : _ChildNamedOrLast(shownName);
+			KovoLayer* child = holder != nullptr ? holder : ChildNamedOrLast(shownName);
 			if (child != nullptr && (child == currentLayer || child->IsGroupType()))
 				child->DrawOverlay(
 				    document, graphics, buffer, mode, currentLayer, viewState, settings);
