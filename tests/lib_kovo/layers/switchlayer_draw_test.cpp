@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "lib_kovo/bones/bonelayer.h"
+#include "lib_kovo/bones/k_bone.h"
+#include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/channels/interpsetting.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/render/exportsettings.h"
@@ -149,6 +152,26 @@ TEST_F(SwitchLayerDraw, DissolveRunsOverTheHoldFrames)
 	}
 	DrawAt(30);
 	ExpectNear(At(3, 3), kBlue, "at the next key");
+}
+
+TEST_F(SwitchLayerDraw, TransitionLeavesTheDocumentFrameAndARigPoseAsTheyWere)
+{
+	auto rigOwned = std::make_unique<BoneLayer>();
+	BoneLayer* rig = rigOwned.get();
+	document.AddLayer(std::move(rigOwned));
+	K_Bone* bone = rig->Skeleton()->AddBone(0);
+	bone->fAnimAngle.SetValue(0, 0.0f);
+	bone->fAnimAngle.SetValue(30, 1.0f);
+	SetTransition(100, 6);
+	document.Refresh(27, false, true);
+	const float angle = bone->fAngle;
+	const VD_Vector2 position = bone->fPos;
+	DrawAt(27);
+	EXPECT_EQ(document.CurFrame(), 27);
+	EXPECT_FLOAT_EQ(bone->fAngle, angle);
+	EXPECT_FLOAT_EQ(bone->fPos.x, position.x);
+	EXPECT_FLOAT_EQ(bone->fPos.y, position.y);
+	EXPECT_EQ(blue->drawCount, 1);
 }
 
 TEST_F(SwitchLayerDraw, HoldZeroAndTheLastKeyDrawNoTransition)
