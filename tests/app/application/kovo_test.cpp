@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,10 +18,15 @@
 #include "app_test_util.h"
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/bones/k_skeleton.h"
+#include "lib_kovo/channels/interpsetting.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/geometry/k_curve.h"
 #include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/geometry/k_point.h"
+#include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/import/shapebuilder.h"
 #include "lib_kovo/import/svgimport.h"
+#include "lib_kovo/layers/switchlayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_filestream.h"
@@ -154,6 +160,61 @@ protected:
 		return lines;
 	}
 
+	// A switch layer of a red, a green and a blue child, each a filled square over the whole
+	// frame, keyed at frames 1, 13 and 25; the green key dissolves over its last 6 frames.
+	std::string SwitchSample(const std::string& name)
+	{
+		auto document = std::make_unique<KovoDoc>();
+		document->SetDimensions(32, 18);
+		document->SetFps(24.0f);
+		document->SetStartFrame(1);
+		document->SetEndFrame(30);
+		document->SetBackCol(rgb_color {255, 255, 255, 255});
+		auto owned = std::make_unique<SwitchLayer>();
+		SwitchLayer* layer = owned.get();
+		layer->SetName("Switch");
+		document->AddLayer(std::move(owned));
+		const std::pair<const char*, rgb_color> children[]
+		    = {{"red", {255, 0, 0, 255}}, {"green", {0, 255, 0, 255}}, {"blue", {0, 0, 255, 255}}};
+		for (const auto& [childName, colour] : children) {
+			auto child = std::make_unique<MeshLayer>();
+			child->SetName(childName);
+			K_Mesh& mesh = *child->Mesh();
+			auto curve = std::make_unique<K_Curve>(0);
+			for (const VD_Vector2& corner : {VD_Vector2(-3.0f, -3.0f), VD_Vector2(3.0f, -3.0f),
+			         VD_Vector2(3.0f, 3.0f), VD_Vector2(-3.0f, 3.0f)}) {
+				auto point = std::make_unique<K_Point>(0);
+				point->SetPos(corner, 0);
+				point->fPos = corner;
+				point->fParent = -1;
+				mesh.AddPointObject(std::move(point));
+				curve->AppendPoint(mesh.CountPoints() - 1, 0, 0.0f);
+			}
+			curve->fClosed = true;
+			mesh.AddCurve(std::move(curve));
+			mesh.RelinkPointsToCurves();
+			K_Shape* shape = mesh.AddShape(std::make_unique<K_Shape>(0));
+			for (int32_t s = 0; s < 4; s++)
+				shape->AddEdge(0, s);
+			shape->fHasFill = true;
+			shape->fHasOutline = false;
+			shape->fMyStyle.fFillCol.SetValue(0, colour);
+			layer->AddLayer(std::move(child), true);
+		}
+		AnimString& keys = *layer->SwitchValues();
+		keys.SetValueByID(0, "red");
+		keys.SetValue(1, "red");
+		keys.SetValue(13, "green");
+		keys.SetValue(25, "blue");
+		InterpSetting dissolve;
+		keys.GetKeyInterp(13, dissolve);
+		dissolve.interpMode = 100;
+		dissolve.hold = 6;
+		keys.SetKeyInterp(13, dissolve);
+		const std::string path = fFolder.File(name);
+		return fFolder.Write(name, SampleSceneJson(*document, path.c_str()));
+	}
+
 	std::string Sample(const std::string& name)
 	{
 		std::unique_ptr<KovoDoc> document = BuildSampleScene();
@@ -262,6 +323,35 @@ TEST_F(KovoProgram, ImportedVectorArtworkRendersInItsColours)
 	background(-0.5f, 0.5f); // above the circle
 	background(0.3f, -0.5f); // below the rectangle
 	background(0.75f, -0.3f); // above the square
+}
+
+TEST_F(KovoProgram, SwitchLayerRendersItsChildrenAndTheirDissolve)
+{
+	InitImageFiles();
+	SwitchSample("switch.kovoproj");
+	ASSERT_EQ(Run({"-r", "switch.kovoproj", "-format", "png", "-start", "1", "-end", "30",
+	              "-outfolder", "out"}),
+	    0)
+	    << fErr;
+	struct Probe {
+		int32_t frame;
+		int32_t r, g, b;
+	};
+	const Probe probes[] = {
+	    {6, 255, 0, 0}, {13, 0, 255, 0}, {22, 0, 127, 128}, {30, 0, 0, 255}};
+	for (const Probe& p : probes) {
+		char name[64];
+		std::snprintf(name, sizeof(name), "out/switch_%05d.png", p.frame);
+		VD_BaseImage image;
+		ASSERT_EQ(ReadImageFile(fFolder.File(name).c_str(), &image), 0) << name;
+		VD_PixelBuffer& pixels = *image.Buffer();
+		pixels.EnsureRowBytes();
+		const uint32_t pixel = reinterpret_cast<const uint32_t*>(
+		    pixels.data + (pixels.height / 2) * pixels.rowBytes)[pixels.width / 2];
+		EXPECT_NEAR(int32_t((pixel >> 16) & 0xFF), p.r, 3) << name;
+		EXPECT_NEAR(int32_t((pixel >> 8) & 0xFF), p.g, 3) << name;
+		EXPECT_NEAR(int32_t(pixel & 0xFF), p.b, 3) << name;
+	}
 }
 
 TEST_F(KovoProgram, TheKeyPromptComesOnlyWithConsoleAndPause)

@@ -749,8 +749,10 @@ TEST_F(ShownAtTest, StrictSwitchingShowsOnlyTheSelectedBranch)
 	EXPECT_TRUE(groupB->IsShownAt(&document, true, true, 12, false));
 	EXPECT_TRUE(leaf->IsShownAt(&document, true, true, 12, false));
 
+	// A name that matches no child shows the last child, as the switch draws it.
 	switchLayer->SwitchValues()->SetValue(20, "missing");
-	EXPECT_FALSE(groupB->IsShownAt(&document, true, true, 22, false));
+	EXPECT_TRUE(groupB->IsShownAt(&document, true, true, 22, false));
+	EXPECT_FALSE(childA->IsShownAt(&document, true, true, 22, false));
 }
 
 TEST_F(ShownAtTest, LooseSwitchingFiltersOnlyTheDirectChildren)

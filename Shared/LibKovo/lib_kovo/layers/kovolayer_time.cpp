@@ -196,7 +196,8 @@ bool KovoLayer::IsShownAt(
 			auto* switchLayer = static_cast<SwitchLayer*>(switchAncestor);
 			const char* shownName
 			    = switchLayer->SwitchValues()->GetValue(switchLayer->DocToLayerFrame(docFrame));
-			const KovoLayer* shown = switchLayer->LayerByName(shownName);
+			// A name that matches no child shows the last child.
+			const KovoLayer* shown = switchLayer->ChildNamedOrLast(shownName);
 			if (shown == nullptr)
 				return false;
 			bool passes = shown == this || IsDescendantOf(shown);

@@ -52,6 +52,8 @@ public:
 	bool gapFilling = false;
 	// The "ConstructionCurves" preference: new vector layers show their construction curves.
 	bool constructionCurves = true;
+	// The view option that draws, in a switch layer, only the child its keys show.
+	bool activeSwitchLayerOnly = false;
 	// The source document the layers panel loaded while it updates references, so that layers
 	// referencing the same file reuse it; the panel owns and deletes it. Null when none.
 	KovoDoc* referenceSourceDocument = nullptr;
