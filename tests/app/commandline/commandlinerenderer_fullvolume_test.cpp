@@ -48,7 +48,7 @@ constexpr int32_t kHeight = 360;
 constexpr int32_t kFrames = 8;
 constexpr size_t kPage = 4096;
 
-std::string FileText(const std::string& path)
+std::string VolumeFileText(const std::string& path)
 {
 	std::ifstream in(path, std::ios::binary);
 	std::stringstream text;
@@ -57,7 +57,7 @@ std::string FileText(const std::string& path)
 }
 
 // The standard output of a tool; the paths handed to it are quoted whole.
-std::string ToolOutput(const std::string& command)
+std::string VolumeToolOutput(const std::string& command)
 {
 	std::string output;
 	FILE* pipe = popen(command.c_str(), "r");
@@ -71,7 +71,7 @@ std::string ToolOutput(const std::string& command)
 	return output;
 }
 
-std::string Quoted(const std::string& text)
+std::string VolumeQuoted(const std::string& text)
 {
 	std::string quoted = "'";
 	for (char c : text) {
@@ -86,7 +86,7 @@ std::string Quoted(const std::string& text)
 // Whether the file is well-formed XML with an svg root.
 bool IsSvg(const std::string& path)
 {
-	const std::string text = FileText(path);
+	const std::string text = VolumeFileText(path);
 	XML_Parser parser = XML_ParserCreate(nullptr);
 	if (parser == nullptr)
 		return false;
@@ -113,15 +113,15 @@ bool IsImage(const std::string& path)
 // Every frame of the animation decodes.
 bool IsGif(const std::string& path, int32_t frames)
 {
-	return ToolOutput("identify " + Quoted(path) + " 2>/dev/null | wc -l")
+	return VolumeToolOutput("identify " + VolumeQuoted(path) + " 2>/dev/null | wc -l")
 	    == std::to_string(frames) + "\n";
 }
 
 bool IsMovie(const std::string& path, int32_t frames)
 {
-	return ToolOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+	return VolumeToolOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
 	                  "stream=nb_read_frames -of csv=p=0 "
-	           + Quoted(path))
+	           + VolumeQuoted(path))
 	    == std::to_string(frames) + "\n";
 }
 
@@ -227,8 +227,8 @@ int RunProgram(const std::vector<std::string>& words, const TempFolder& folder, 
 		if (fd >= 0)
 			close(fd);
 	}
-	outcome.out = FileText(outPath);
-	outcome.err = FileText(errPath);
+	outcome.out = VolumeFileText(outPath);
+	outcome.err = VolumeFileText(errPath);
 	return status;
 }
 
@@ -303,7 +303,7 @@ protected:
 	FullVolume()
 	    : fCwd(fFolder.Path())
 	{
-		fDocument = fFolder.Write("sample.kovoproj", FileText(KOVO_SAMPLE));
+		fDocument = fFolder.Write("sample.kovoproj", VolumeFileText(KOVO_SAMPLE));
 	}
 
 	// Renders into a fresh output folder on a volume of the given size, or with every file

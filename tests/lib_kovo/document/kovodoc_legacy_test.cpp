@@ -280,7 +280,7 @@ namespace {
 
 // A document text whose only layer is a chain of `depth` nested blocks, groups and bone layers
 // in turn, each holding the next; written by hand so that no writer has to recurse that deep.
-std::string NestedGroupsText(int32_t depth)
+std::string LegacyNestedGroupsText(int32_t depth)
 {
 	std::string text = "application/x-vnd.vd_kovodoc\nversion 56\n";
 	for (int32_t i = 0; i < depth; i++)
@@ -290,7 +290,7 @@ std::string NestedGroupsText(int32_t depth)
 	return text;
 }
 
-int32_t GroupDepth(const KovoLayer* layer)
+int32_t LegacyGroupDepth(const KovoLayer* layer)
 {
 	int32_t depth = 0;
 	while (layer != nullptr && layer->IsGroupType()) {
@@ -318,15 +318,15 @@ TEST(KovoDocLegacyDepthTest, GroupsNestUpToTheLimitAndNoDeeper)
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.depth);
 		std::string error;
-		std::unique_ptr<KovoDoc> document = FromText(NestedGroupsText(c.depth), error);
+		std::unique_ptr<KovoDoc> document = FromText(LegacyNestedGroupsText(c.depth), error);
 		if (c.loads) {
 			ASSERT_FALSE(document->LoadFailed()) << error;
 			ASSERT_EQ(document->CountLayers(), 1);
-			EXPECT_EQ(GroupDepth(document->Layer(0)), c.depth);
+			EXPECT_EQ(LegacyGroupDepth(document->Layer(0)), c.depth);
 		} else {
 			EXPECT_TRUE(document->LoadFailed());
 			EXPECT_EQ(document->CountLayers(), 0);
-			EXPECT_TRUE(Has(error, "256 levels")) << error;
+			EXPECT_TRUE(LegacyHas(error, "256 levels")) << error;
 		}
 	}
 }

@@ -50,7 +50,7 @@ private:
 std::vector<EpsAlert> AlertRecorder::sAlerts;
 std::string AlertRecorder::sLastMessage;
 
-void Import(const std::string& eps, K_Mesh& mesh, int32_t height = 480, bool noLimit = false)
+void EpsImport(const std::string& eps, K_Mesh& mesh, int32_t height = 480, bool noLimit = false)
 {
 	VD_MemStream stream;
 	ASSERT_EQ(stream.OpenForReading(eps.data(), static_cast<int32_t>(eps.size())), 0);
@@ -58,7 +58,7 @@ void Import(const std::string& eps, K_Mesh& mesh, int32_t height = 480, bool noL
 	ImportIllustratorEPS(builder, stream, height, nullptr, noLimit);
 }
 
-uint32_t Rgb(const AnimColor& channel)
+uint32_t EpsRgb(const AnimColor& channel)
 {
 	const VD_ColorVector c = channel.GetValue(0);
 	auto byte = [](float v) { return static_cast<uint32_t>(v * 255.0f + 0.5f); };
@@ -94,7 +94,7 @@ TEST(ImportIllustratorEPS, Table)
 	    {"k without process colours: white", std::string("0 0 0 1 k\n") + kTriangle + "f\n",
 	        [](K_Mesh& mesh) {
 		        ASSERT_EQ(mesh.CountShapes(), 1);
-		        EXPECT_EQ(Rgb(mesh.Shape(0)->fMyStyle.fFillCol), 0xFFFFFFu);
+		        EXPECT_EQ(EpsRgb(mesh.Shape(0)->fMyStyle.fFillCol), 0xFFFFFFu);
 		        EXPECT_TRUE(mesh.Shape(0)->fHasFill);
 		        EXPECT_FALSE(mesh.Shape(0)->fHasOutline);
 	        }},
@@ -102,28 +102,28 @@ TEST(ImportIllustratorEPS, Table)
 	        std::string("%%DocumentProcessColors: Black\n0 0 0 1 k\n") + kTriangle + "f\n",
 	        [](K_Mesh& mesh) {
 		        ASSERT_EQ(mesh.CountShapes(), 1);
-		        EXPECT_EQ(Rgb(mesh.Shape(0)->fMyStyle.fFillCol), 0u);
+		        EXPECT_EQ(EpsRgb(mesh.Shape(0)->fMyStyle.fFillCol), 0u);
 	        }},
 	    {"k in CMYK mode",
 	        std::string("%%DocumentProcessColors: Cyan Magenta Yellow Black\n0 0 0 1 k\n0 1 1 0 K\n")
 	            + kTriangle + "b\n",
 	        [](K_Mesh& mesh) {
 		        ASSERT_EQ(mesh.CountShapes(), 1);
-		        EXPECT_EQ(Rgb(mesh.Shape(0)->fMyStyle.fFillCol), 0u);
-		        EXPECT_EQ(Rgb(mesh.Shape(0)->fMyStyle.fLineCol), 0xFF0000u);
+		        EXPECT_EQ(EpsRgb(mesh.Shape(0)->fMyStyle.fFillCol), 0u);
+		        EXPECT_EQ(EpsRgb(mesh.Shape(0)->fMyStyle.fLineCol), 0xFF0000u);
 		        EXPECT_TRUE(mesh.Shape(0)->fHasOutline);
 	        }},
 	    {"K sets the stroke, k the fill", std::string("0 0 0 1 K\n1 0 1 0 k\n") + kTriangle + "b\n",
 	        [](K_Mesh& mesh) {
 		        ASSERT_EQ(mesh.CountShapes(), 1);
-		        EXPECT_EQ(Rgb(mesh.Shape(0)->fMyStyle.fLineCol), 0xFFFFFFu);
-		        EXPECT_EQ(Rgb(mesh.Shape(0)->fMyStyle.fFillCol), 0x00FF00u);
+		        EXPECT_EQ(EpsRgb(mesh.Shape(0)->fMyStyle.fLineCol), 0xFFFFFFu);
+		        EXPECT_EQ(EpsRgb(mesh.Shape(0)->fMyStyle.fFillCol), 0x00FF00u);
 	        }},
 	    {"Xa fills, XA strokes", std::string("1 0 0 Xa\n0 0 1 XA\n") + kTriangle + "b\n",
 	        [](K_Mesh& mesh) {
 		        ASSERT_EQ(mesh.CountShapes(), 1);
-		        EXPECT_EQ(Rgb(mesh.Shape(0)->fMyStyle.fFillCol), 0xFF0000u);
-		        EXPECT_EQ(Rgb(mesh.Shape(0)->fMyStyle.fLineCol), 0x0000FFu);
+		        EXPECT_EQ(EpsRgb(mesh.Shape(0)->fMyStyle.fFillCol), 0xFF0000u);
+		        EXPECT_EQ(EpsRgb(mesh.Shape(0)->fMyStyle.fLineCol), 0x0000FFu);
 	        }},
 	    {"the bounding box scales line widths",
 	        std::string("%%BoundingBox: 0 0 612 791\n2 w\n") + kTriangle + "S\n",
@@ -164,7 +164,7 @@ TEST(ImportIllustratorEPS, Table)
 		        EXPECT_FLOAT_EQ(mesh.Point(1)->fPos.x, 15.0f);
 		        EXPECT_FLOAT_EQ(mesh.Point(1)->fPos.y, 20.0f);
 		        ASSERT_EQ(mesh.CountShapes(), 1);
-		        EXPECT_EQ(Rgb(mesh.Shape(0)->fMyStyle.fFillCol), 0xFFFFFFu);
+		        EXPECT_EQ(EpsRgb(mesh.Shape(0)->fMyStyle.fFillCol), 0xFFFFFFu);
 	        }},
 	    {"a miter limit reads as a move that the next move replaces", "4 M\n0 0 m\n10 0 l\nS\n",
 	        [](K_Mesh& mesh) {
@@ -183,7 +183,7 @@ TEST(ImportIllustratorEPS, Table)
 		SCOPED_TRACE(c.name);
 		AlertRecorder alerts;
 		K_Mesh mesh;
-		Import(c.eps, mesh);
+		EpsImport(c.eps, mesh);
 		c.check(mesh);
 		EXPECT_TRUE(alerts.Alerts().empty());
 	}
@@ -193,7 +193,7 @@ TEST(ImportIllustratorEPS, PdfIsRefusedThroughThePresenter)
 {
 	AlertRecorder alerts;
 	K_Mesh mesh;
-	Import(std::string("%PDF-1.4\n") + kTriangle + "f\n", mesh);
+	EpsImport(std::string("%PDF-1.4\n") + kTriangle + "f\n", mesh);
 	EXPECT_EQ(mesh.CountPoints(), 0);
 	ASSERT_EQ(alerts.Alerts().size(), 1u);
 	EXPECT_EQ(alerts.Alerts()[0], EpsAlert::kTooNew);
@@ -209,7 +209,7 @@ TEST(ImportIllustratorEPS, TooManyPointsStopUnlessLifted)
 	{
 		AlertRecorder alerts;
 		K_Mesh mesh;
-		Import(eps, mesh);
+		EpsImport(eps, mesh);
 		ASSERT_EQ(alerts.Alerts().size(), 1u);
 		EXPECT_EQ(alerts.Alerts()[0], EpsAlert::kTooBig);
 		EXPECT_EQ(mesh.CountPoints(), kMaxEpsPoints + 1);
@@ -218,7 +218,7 @@ TEST(ImportIllustratorEPS, TooManyPointsStopUnlessLifted)
 	{
 		AlertRecorder alerts;
 		K_Mesh mesh;
-		Import(eps, mesh, 480, true);
+		EpsImport(eps, mesh, 480, true);
 		EXPECT_TRUE(alerts.Alerts().empty());
 		EXPECT_EQ(mesh.CountPoints(), kMaxEpsPoints + 51);
 		EXPECT_EQ(mesh.CountShapes(), 1);
@@ -269,7 +269,7 @@ TEST(ImportIllustratorEPS, TracedDiscsBecomeFilledShapesOfTheirSize)
 		SCOPED_TRACE(i);
 		K_Shape* shape = mesh.Shape(i);
 		EXPECT_TRUE(shape->fHasFill);
-		EXPECT_EQ(Rgb(shape->fMyStyle.fFillCol), 0u);
+		EXPECT_EQ(EpsRgb(shape->fMyStyle.fFillCol), 0u);
 		VD_Vector2 low, high;
 		shape->ShapeBounds(low, high);
 		// Pixel rows count down from the top; PostScript y counts up from the bottom.

@@ -509,17 +509,8 @@ TEST_F(MenuBarDisplayTest, AnAlertOverTheWindowShowsItsIcon)
 	VD_BaseImage screen;
 	int32_t differing = -1;
 	rgb_color face = {0, 0, 0, 0};
-	auto start = std::chrono::steady_clock::now();
-	auto ready = [&start] {
-		SmartAlertWnd* alert = OpenAlert();
-		if (alert == nullptr || alert->GetHWND() == nullptr || !alert->GetHWND()->IsVisible()) {
-			start = std::chrono::steady_clock::now();
-			return false;
-		}
-		// Time for the server to map and show it.
-		return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300);
-	};
-	auto look = [&] {
+	// Compares what the screen shows of the alert with what it drew.
+	auto capture = [&] {
 		vdp::NativeWindow* alert = OpenAlert()->GetHWND();
 		XSync(fInput, False);
 		// Both windows, from the screen's top-left corner.
@@ -552,8 +543,25 @@ TEST_F(MenuBarDisplayTest, AnAlertOverTheWindowShowsItsIcon)
 		}
 		if (shown != nullptr)
 			XDestroyImage(shown);
-		OpenAlert()->Layer()->KeyDown(-1, 0, 0);
 	};
+	// The server maps and paints the alert in its own time (slowly on a busy machine): look again
+	// until the screen shows what the alert drew, for a few seconds at most.
+	std::chrono::steady_clock::time_point shownSince {};
+	auto ready = [&] {
+		SmartAlertWnd* alert = OpenAlert();
+		if (alert == nullptr || alert->GetHWND() == nullptr || !alert->GetHWND()->IsVisible()) {
+			shownSince = {};
+			return false;
+		}
+		const auto now = std::chrono::steady_clock::now();
+		if (shownSince == std::chrono::steady_clock::time_point {})
+			shownSince = now;
+		if (now - shownSince < std::chrono::milliseconds(100))
+			return false;
+		capture();
+		return differing == 0 || now - shownSince > std::chrono::seconds(10);
+	};
+	auto look = [&] { OpenAlert()->Layer()->KeyDown(-1, 0, 0); };
 	vdp::MessagePump::Shared().Post(this, std::make_unique<WhenReady>(ready, look));
 	const int32_t answer = VD_Alert(fWindow, VD_ALERT_WARNING, "Kovo draws its own alert icons.",
 	    "The slider behind shows its thumb.");
