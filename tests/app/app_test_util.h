@@ -1,15 +1,54 @@
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <system_error>
 
 #include <unistd.h>
 
 #include "vd_base/foundation/vd_stringlist.h"
+
+// A file's whole bytes; "" when it cannot be read.
+inline std::string FileText(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::stringstream text;
+	text << in.rdbuf();
+	return text.str();
+}
+
+// The standard output of a shell command; quote every path handed to it with ShellQuoted.
+inline std::string ToolOutput(const std::string& command)
+{
+	std::string output;
+	FILE* pipe = popen(command.c_str(), "r");
+	if (pipe == nullptr)
+		return output;
+	char buffer[512];
+	size_t got = 0;
+	while ((got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+		output.append(buffer, got);
+	(void)pclose(pipe);
+	return output;
+}
+
+// One shell word whatever the text holds.
+inline std::string ShellQuoted(const std::string& text)
+{
+	std::string quoted = "'";
+	for (char c : text) {
+		if (c == '\'')
+			quoted += "'\\''";
+		else
+			quoted += c;
+	}
+	return quoted + "'";
+}
 
 // A fresh temporary folder, removed with everything in it.
 class TempFolder {

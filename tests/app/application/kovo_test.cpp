@@ -39,14 +39,6 @@ extern "C" const char* __lsan_default_suppressions();
 
 namespace {
 
-std::string FileText(const std::string& path)
-{
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream text;
-	text << in.rdbuf();
-	return text.str();
-}
-
 TEST(KovoModes, TheFirstArgumentChoosesTheMode)
 {
 	using Mode = Kovo::StartMode;

@@ -10,14 +10,6 @@
 
 namespace {
 
-std::string BaseFileText(const std::string& path)
-{
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream text;
-	text << in.rdbuf();
-	return text.str();
-}
-
 TEST(CommandLineBase, KeepsACopyOfTheArguments)
 {
 	VD_StringList list = Arguments({"-render", "scene.kovo"});
@@ -82,7 +74,7 @@ TEST(CommandLineBase, LogTakesPrintedLinesAndErrorsAlsoGoToStandardError)
 	base.CloseLog();
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 	EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error (109): Cannot write movie.mp4\n");
-	EXPECT_EQ(BaseFileText(log), "Frame 1\nError (109): Cannot write movie.mp4\nDone!\n");
+	EXPECT_EQ(FileText(log), "Frame 1\nError (109): Cannot write movie.mp4\nDone!\n");
 }
 
 TEST(CommandLineBase, TwoRunsAppendToOneLog)
@@ -94,7 +86,7 @@ TEST(CommandLineBase, TwoRunsAppendToOneLog)
 		base.logPath.Set(log.c_str());
 		base.Print(line);
 	}
-	EXPECT_EQ(BaseFileText(log), "earlier\nfirst\nsecond\n");
+	EXPECT_EQ(FileText(log), "earlier\nfirst\nsecond\n");
 }
 
 TEST(CommandLineBase, UnwritableLogLosesTheLineQuietly)

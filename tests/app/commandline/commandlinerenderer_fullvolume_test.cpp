@@ -48,45 +48,10 @@ constexpr int32_t kHeight = 360;
 constexpr int32_t kFrames = 8;
 constexpr size_t kPage = 4096;
 
-std::string VolumeFileText(const std::string& path)
-{
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream text;
-	text << in.rdbuf();
-	return text.str();
-}
-
-// The standard output of a tool; the paths handed to it are quoted whole.
-std::string VolumeToolOutput(const std::string& command)
-{
-	std::string output;
-	FILE* pipe = popen(command.c_str(), "r");
-	if (pipe == nullptr)
-		return output;
-	char buffer[512];
-	size_t got = 0;
-	while ((got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-		output.append(buffer, got);
-	(void)pclose(pipe);
-	return output;
-}
-
-std::string VolumeQuoted(const std::string& text)
-{
-	std::string quoted = "'";
-	for (char c : text) {
-		if (c == '\'')
-			quoted += "'\\''";
-		else
-			quoted += c;
-	}
-	return quoted + "'";
-}
-
 // Whether the file is well-formed XML with an svg root.
 bool IsSvg(const std::string& path)
 {
-	const std::string text = VolumeFileText(path);
+	const std::string text = FileText(path);
 	XML_Parser parser = XML_ParserCreate(nullptr);
 	if (parser == nullptr)
 		return false;
@@ -113,15 +78,15 @@ bool IsImage(const std::string& path)
 // Every frame of the animation decodes.
 bool IsGif(const std::string& path, int32_t frames)
 {
-	return VolumeToolOutput("identify " + VolumeQuoted(path) + " 2>/dev/null | wc -l")
+	return ToolOutput("identify " + ShellQuoted(path) + " 2>/dev/null | wc -l")
 	    == std::to_string(frames) + "\n";
 }
 
 bool IsMovie(const std::string& path, int32_t frames)
 {
-	return VolumeToolOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+	return ToolOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
 	                  "stream=nb_read_frames -of csv=p=0 "
-	           + VolumeQuoted(path))
+	           + ShellQuoted(path))
 	    == std::to_string(frames) + "\n";
 }
 
@@ -227,8 +192,8 @@ int RunProgram(const std::vector<std::string>& words, const TempFolder& folder, 
 		if (fd >= 0)
 			close(fd);
 	}
-	outcome.out = VolumeFileText(outPath);
-	outcome.err = VolumeFileText(errPath);
+	outcome.out = FileText(outPath);
+	outcome.err = FileText(errPath);
 	return status;
 }
 
@@ -303,7 +268,7 @@ protected:
 	FullVolume()
 	    : fCwd(fFolder.Path())
 	{
-		fDocument = fFolder.Write("sample.kovoproj", VolumeFileText(KOVO_SAMPLE));
+		fDocument = fFolder.Write("sample.kovoproj", FileText(KOVO_SAMPLE));
 	}
 
 	// Renders into a fresh output folder on a volume of the given size, or with every file

@@ -29,42 +29,6 @@ struct SampleOptions {
 	std::vector<std::string> comps;
 };
 
-std::string RunFileText(const std::string& path)
-{
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream text;
-	text << in.rdbuf();
-	return text.str();
-}
-
-// The standard output of a tool run without a shell's help for the arguments: each argument is
-// quoted so that no path is read as anything but one word.
-std::string ToolOutput(const std::string& command)
-{
-	std::string output;
-	FILE* pipe = popen(command.c_str(), "r");
-	if (pipe == nullptr)
-		return output;
-	char buffer[512];
-	size_t got = 0;
-	while ((got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-		output.append(buffer, got);
-	(void)pclose(pipe);
-	return output;
-}
-
-std::string Quoted(const std::string& text)
-{
-	std::string quoted = "'";
-	for (char c : text) {
-		if (c == '\'')
-			quoted += "'\\''";
-		else
-			quoted += c;
-	}
-	return quoted + "'";
-}
-
 class RenderRun : public ::testing::Test {
 protected:
 	RenderRun()
@@ -132,8 +96,8 @@ TEST_F(RenderRun, RendersTheRangeToNumberedImageFiles)
 		EXPECT_FALSE(Exists("out/sample_00000.png"));
 		EXPECT_FALSE(Exists("out/sample_00004.png"));
 		// Successive frames of the animation differ.
-		EXPECT_NE(RunFileText(fFolder.File("out/sample_00001.png")),
-		    RunFileText(fFolder.File("out/sample_00003.png")));
+		EXPECT_NE(FileText(fFolder.File("out/sample_00001.png")),
+		    FileText(fFolder.File("out/sample_00003.png")));
 	}
 }
 
@@ -149,11 +113,11 @@ TEST_F(RenderRun, EachFormatWritesItsOwnKindOfOutput)
 	ASSERT_EQ(
 	    Run({"sample.kovoproj", "-format", "GIF", "-start", "1", "-end", "4", "-outfolder", "out"}),
 	    0);
-	const std::string gif = RunFileText(fFolder.File("out/sample.gif"));
+	const std::string gif = FileText(fFolder.File("out/sample.gif"));
 	ASSERT_GT(gif.size(), 6u);
 	EXPECT_EQ(gif.substr(0, 4), "GIF8");
 	// One image descriptor per frame at most; frame differencing may merge identical ones.
-	EXPECT_EQ(ToolOutput("identify " + Quoted(fFolder.File("out/sample.gif")) + " | wc -l"), "4\n");
+	EXPECT_EQ(ToolOutput("identify " + ShellQuoted(fFolder.File("out/sample.gif")) + " | wc -l"), "4\n");
 }
 
 TEST_F(RenderRun, AMoviePresetWritesAMovieTheProberAccepts)
@@ -168,7 +132,7 @@ TEST_F(RenderRun, AMoviePresetWritesAMovieTheProberAccepts)
 	// The frame size is rounded up to multiples of four for the preset.
 	EXPECT_EQ(ToolOutput("ffprobe -v error -select_streams v:0 -show_entries "
 	                     "stream=width,height,nb_frames -of csv=p=0 "
-	              + Quoted(movie)),
+	              + ShellQuoted(movie)),
 	    "160,92,12\n");
 
 	// Half the frame rate: half the frames.
@@ -178,7 +142,7 @@ TEST_F(RenderRun, AMoviePresetWritesAMovieTheProberAccepts)
 	    << fErr;
 	EXPECT_EQ(ToolOutput("ffprobe -v error -select_streams v:0 -show_entries "
 	                     "stream=nb_frames -of csv=p=0 "
-	              + Quoted(movie)),
+	              + ShellQuoted(movie)),
 	    "6\n");
 }
 
@@ -244,7 +208,7 @@ TEST_F(RenderRun, ALogTakesEveryDocumentsLinesAndStandardOutputStaysEmpty)
 	              "-start", "1", "-end", "2", "-outfolder", "out"}),
 	    0);
 	EXPECT_EQ(fOut, "");
-	const std::string log = RunFileText(fFolder.File("run.log"));
+	const std::string log = FileText(fFolder.File("run.log"));
 	EXPECT_NE(log.find("Document Path: " + fFolder.File("one.kovoproj")), std::string::npos);
 	EXPECT_NE(log.find("Document Path: " + fFolder.File("two.kovoproj")), std::string::npos);
 	size_t done = 0;

@@ -25,6 +25,7 @@
 #include "vd_base/foundation/vd_string.h"
 #include "lib_kovo/docfile_test_util.h"
 #include "lib_kovo/json_text_util.h"
+#include "lib_kovo/group_depth_util.h"
 
 namespace {
 
@@ -421,17 +422,6 @@ std::string NestedGroupsText(int32_t depth)
 	return nested + text.substr(end);
 }
 
-int32_t GroupDepth(const KovoLayer* layer)
-{
-	int32_t depth = 0;
-	while (layer != nullptr && layer->IsGroupType()) {
-		depth++;
-		const auto* group = static_cast<const GroupLayer*>(layer);
-		layer = group->CountLayers() > 0 ? group->Layer(0) : nullptr;
-	}
-	return depth;
-}
-
 } // namespace
 
 TEST(KovoDocJsonDepthTest, GroupsNestUpToTheLimitAndNoDeeper)
@@ -453,7 +443,7 @@ TEST(KovoDocJsonDepthTest, GroupsNestUpToTheLimitAndNoDeeper)
 		ReadResult read = Read(text);
 		if (c.loads) {
 			ASSERT_NE(read.document, nullptr) << read.message;
-			EXPECT_EQ(GroupDepth(read.document->Layer(0)), c.depth);
+			EXPECT_EQ(FirstChildGroupDepth(read.document->Layer(0)), c.depth);
 		} else {
 			EXPECT_EQ(read.document, nullptr);
 			EXPECT_EQ(read.code, -5);

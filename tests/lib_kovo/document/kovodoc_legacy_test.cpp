@@ -21,6 +21,7 @@
 #include "vd_base/foundation/vd_memstream.h"
 #include "lib_kovo/docfile_test_util.h"
 #include "lib_kovo/geometry_test_util.h"
+#include "lib_kovo/group_depth_util.h"
 
 namespace {
 
@@ -290,17 +291,6 @@ std::string LegacyNestedGroupsText(int32_t depth)
 	return text;
 }
 
-int32_t LegacyGroupDepth(const KovoLayer* layer)
-{
-	int32_t depth = 0;
-	while (layer != nullptr && layer->IsGroupType()) {
-		depth++;
-		const auto* group = static_cast<const GroupLayer*>(layer);
-		layer = group->CountLayers() > 0 ? group->Layer(0) : nullptr;
-	}
-	return depth;
-}
-
 } // namespace
 
 TEST(KovoDocLegacyDepthTest, GroupsNestUpToTheLimitAndNoDeeper)
@@ -322,7 +312,7 @@ TEST(KovoDocLegacyDepthTest, GroupsNestUpToTheLimitAndNoDeeper)
 		if (c.loads) {
 			ASSERT_FALSE(document->LoadFailed()) << error;
 			ASSERT_EQ(document->CountLayers(), 1);
-			EXPECT_EQ(LegacyGroupDepth(document->Layer(0)), c.depth);
+			EXPECT_EQ(FirstChildGroupDepth(document->Layer(0)), c.depth);
 		} else {
 			EXPECT_TRUE(document->LoadFailed());
 			EXPECT_EQ(document->CountLayers(), 0);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+#include "lib_kovo/layers/grouplayer.h"
+
+// How many groups nest along the first child of each, starting at layer.
+inline int32_t FirstChildGroupDepth(const KovoLayer* layer)
+{
+	int32_t depth = 0;
+	while (layer != nullptr && layer->IsGroupType()) {
+		depth++;
+		const auto* group = static_cast<const GroupLayer*>(layer);
+		layer = group->CountLayers() > 0 ? group->Layer(0) : nullptr;
+	}
+	return depth;
+}
