@@ -3,7 +3,6 @@
 # kovo_add_fuzz_test(name TARGET target SEEDS folder SECONDS n) runs one target as a test.
 find_program(KOVO_CLANGXX NAMES clang++ clang++-14)
 find_program(KOVO_CLANG NAMES clang clang-14)
-set(KOVO_FUZZ_JOBS 2 CACHE STRING "Parallel jobs for building the fuzz targets")
 set(KOVO_FUZZ_DIR ${CMAKE_BINARY_DIR}/fuzz)
 if(KOVO_CLANGXX AND KOVO_CLANG)
   include(ExternalProject)
