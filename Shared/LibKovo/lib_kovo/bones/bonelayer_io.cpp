@@ -86,13 +86,7 @@ bool BoneLayer::ReadJSON(KovoDocReader& reader)
 
 void BoneLayer::WriteLegacy(VD_IoStream& stream)
 {
-	// Old readers expect child indices; the keys in memory are put back exactly afterwards.
-	const bool indexOrder = stream.Version() <= kLastIndexOrderVersion;
-	AnimString savedOrder;
-	if (indexOrder) {
-		savedOrder = fLayerOrder;
-		LayerOrderToIndices();
-	}
+	const LegacyOrderScope order(*this, stream.Version());
 	fMetadata.Set(kGrandpaParameter, fGrandpaBone ? "TRUE" : "FALSE");
 
 	_WriteLegacyLine(stream, "{");
@@ -112,8 +106,6 @@ void BoneLayer::WriteLegacy(VD_IoStream& stream)
 	_WriteLegacyLine(stream, "}");
 
 	fMetadata.Remove(kGrandpaParameter);
-	if (indexOrder)
-		fLayerOrder = savedOrder;
 }
 
 bool BoneLayer::ReadLegacy(VD_IoStream& stream)

@@ -227,6 +227,24 @@ protected:
 		bool& fFlag;
 	};
 
+	// For the length of a scope, writes of the older text format at or below version 46 see the
+	// layer order as child indices, which those readers expect; the keys in memory are put back
+	// exactly when it ends.
+	class LegacyOrderScope {
+	public:
+		LegacyOrderScope(GroupLayer& group, int32_t version);
+		LegacyOrderScope(const LegacyOrderScope&) = delete;
+		LegacyOrderScope& operator=(const LegacyOrderScope&) = delete;
+		~LegacyOrderScope();
+
+		bool IndexOrder() const { return fIndexOrder; }
+
+	private:
+		GroupLayer& fGroup;
+		AnimString fSaved;
+		bool fIndexOrder;
+	};
+
 	// A channel as the object under the key; a missing key leaves the channel as it is.
 	static void _WriteJSONChannel(
 	    KovoDocWriter& writer, const char* key, const AnimChannel& channel);

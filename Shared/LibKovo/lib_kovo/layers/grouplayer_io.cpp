@@ -112,6 +112,22 @@ GroupLayer::FlagScope::~FlagScope()
 	fFlag = false;
 }
 
+GroupLayer::LegacyOrderScope::LegacyOrderScope(GroupLayer& group, int32_t version)
+    : fGroup(group)
+    , fIndexOrder(version <= kLastIndexOrderVersion)
+{
+	if (fIndexOrder) {
+		fSaved = group.fLayerOrder;
+		group.LayerOrderToIndices();
+	}
+}
+
+GroupLayer::LegacyOrderScope::~LegacyOrderScope()
+{
+	if (fIndexOrder)
+		fGroup.fLayerOrder = fSaved;
+}
+
 void GroupLayer::_WriteJSONChannel(
     KovoDocWriter& writer, const char* key, const AnimChannel& channel)
 {
@@ -154,13 +170,7 @@ bool GroupLayer::_HasCameraAnimation() const
 
 void GroupLayer::WriteLegacy(VD_IoStream& stream)
 {
-	// Old readers expect child indices; the keys in memory are put back exactly afterwards.
-	const bool indexOrder = stream.Version() <= kLastIndexOrderVersion;
-	AnimString savedOrder;
-	if (indexOrder) {
-		savedOrder = fLayerOrder;
-		LayerOrderToIndices();
-	}
+	const LegacyOrderScope order(*this, stream.Version());
 
 	_WriteLegacyLine(stream, "{");
 	stream.IncreaseIndent();
@@ -191,8 +201,6 @@ void GroupLayer::WriteLegacy(VD_IoStream& stream)
 	stream.DecreaseIndent();
 	_WriteLegacyLine(stream, "}");
 
-	if (indexOrder)
-		fLayerOrder = savedOrder;
 }
 
 bool GroupLayer::ReadLegacy(VD_IoStream& stream)

@@ -70,13 +70,7 @@ bool SwitchLayer::ReadJSON(KovoDocReader& reader)
 
 void SwitchLayer::WriteLegacy(VD_IoStream& stream)
 {
-	// Old readers expect child indices; the keys in memory are put back exactly afterwards.
-	const bool indexOrder = stream.Version() <= kLastIndexOrderVersion;
-	AnimString savedOrder;
-	if (indexOrder) {
-		savedOrder = fLayerOrder;
-		LayerOrderToIndices();
-	}
+	const LegacyOrderScope order(*this, stream.Version());
 
 	_WriteLegacyLine(stream, "{");
 	stream.IncreaseIndent();
@@ -84,7 +78,7 @@ void SwitchLayer::WriteLegacy(VD_IoStream& stream)
 	stream.WriteNewline();
 	_WriteLegacyLine(stream, "### switch layer values");
 	_WriteLegacyBoolLine(stream, "expanded ", fExpanded);
-	if (!indexOrder)
+	if (!order.IndexOrder())
 		_WriteLegacyBoolLine(stream, "frame_by_frame ", fFrameByFrame);
 	stream.WriteIndent();
 	stream.WriteText("switch_data ");
@@ -99,8 +93,6 @@ void SwitchLayer::WriteLegacy(VD_IoStream& stream)
 	stream.DecreaseIndent();
 	_WriteLegacyLine(stream, "}");
 
-	if (indexOrder)
-		fLayerOrder = savedOrder;
 }
 
 bool SwitchLayer::ReadLegacy(VD_IoStream& stream)
