@@ -1,9 +1,12 @@
 #include "vd_base/drawing/vd_graphics.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -371,6 +374,60 @@ TEST(GraphicsShapes, HighQualityCoversEdgesPartially)
 		}
 	}
 	EXPECT_GT(partial, 60);
+}
+
+// A high-quality colour fill keeps only each row's parity of crossings; the full crossings of
+// the plain fill are the reference for the closed-outline answer and every row's parity.
+TEST(GraphicsShapes, HighQualityRowParityMatchesTheFullCrossings)
+{
+	const uint32_t seed = std::random_device {}();
+	std::printf("HighQualityRowParityMatchesTheFullCrossings seed %" PRIu32 "\n", seed);
+	std::mt19937 random(seed);
+	std::uniform_real_distribution<float> across(-12.0f, 52.0f);
+	std::uniform_int_distribution<int32_t> corners(2, 12);
+	constexpr int32_t kSide = 40;
+	Canvas fast(kSide, kSide);
+	Canvas plain(kSide, kSide);
+	GraphicsProbe& hq = *fast.graphics;
+	GraphicsProbe& reference = *plain.graphics;
+	hq.SetHighQuality(true);
+	for (int32_t round = 0; round < 200; round++) {
+		std::vector<VD_Vector2> points(size_t(corners(random)));
+		for (VD_Vector2& p : points)
+			p = VD_Vector2(across(random), across(random));
+		// Every other outline is left open by one edge, some lie on whole or half rows.
+		const bool open = round % 2 == 1;
+		if (round % 5 == 0) {
+			for (VD_Vector2& p : points)
+				p.y = std::round(p.y * 2.0f) / 2.0f;
+		}
+		hq.BeginShape();
+		reference.BeginShape();
+		const size_t edges = open ? points.size() - 1 : points.size();
+		for (size_t i = 0; i < edges; i++) {
+			const VD_Vector2& a = points[i];
+			const VD_Vector2& b = points[(i + 1) % points.size()];
+			hq.AddEdge(a, b, -1.0f, -1.0f);
+			reference.AddEdge(a, b, -1.0f, -1.0f);
+		}
+		for (int32_t y = 0; y < kSide; y++)
+			ASSERT_EQ(hq.Crossings(y) & 1, reference.Crossings(y) & 1) << "round " << round << " row " << y;
+		ASSERT_EQ(hq.EndShape(), reference.EndShape()) << "round " << round;
+	}
+}
+
+TEST(GraphicsShapes, HighQualityMaskPassesKeepEveryCrossing)
+{
+	Canvas canvas(20, 20);
+	GraphicsProbe& g = *canvas.graphics;
+	g.SetHighQuality(true);
+	(void)g.SetMaskMode(VD_Graphics::kMaskHatchFill);
+	g.BeginShape();
+	g.AddEdge(VD_Vector2(2.0f, 14.0f), VD_Vector2(8.0f, 2.0f), -1.0f, -1.0f);
+	g.AddEdge(VD_Vector2(8.0f, 2.0f), VD_Vector2(14.0f, 14.0f), -1.0f, -1.0f);
+	g.AddEdge(VD_Vector2(18.0f, 0.0f), VD_Vector2(18.0f, 20.0f), -1.0f, -1.0f);
+	EXPECT_EQ(g.Crossings(8), 3);
+	EXPECT_FALSE(g.EndShape());
 }
 
 TEST(GraphicsShapes, HighQualityChainsCurvesGivenOutOfOrder)

@@ -187,6 +187,18 @@ void VD_Graphics::_AddEdgeToRows(float x1, float y1, float x2, float y2)
 	end = std::min<int64_t>({end, int64_t(fClipRect.bottom) + 1, int64_t(fRowCount)});
 	if (first >= end)
 		return;
+	// A high-quality colour fill is painted from the coverage rasteriser's cells: its rows only
+	// answer whether the outline is closed, for which each row's parity of crossings is enough.
+	// Flipping a count between 0 and 1 skips placing and sorting the crossings, a tenth of the
+	// cost of an outlined shape. The mode cannot change between BeginShape and EndShape.
+	if (fHighQuality && fCoverage && fRowTable && fTarget.bytesPerPixel == 4
+	    && fMaskMode == kMaskColorFill) {
+		for (int64_t i = first; i < end; i++)
+			fRows[i].count ^= 1;
+		fRowFirst = std::min(fRowFirst, int32_t(first));
+		fRowLast = std::max(fRowLast, int32_t(end - 1));
+		return;
+	}
 	const float dy = yb - yt;
 	const float dx = xb - xt;
 	const bool widen = fSmoothing && std::fabs(dy) > kGraphicsEpsilon;
