@@ -1,8 +1,14 @@
 #include "vd_base/drawing/vd_pixelbuffer.h"
 
+#include <cinttypes>
+#include <cstdio>
+#include <random>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_premultiply_p.h"
 
 namespace {
 
@@ -96,6 +102,31 @@ TEST(Premultiply, AnEmptyBufferIsLeftAlone)
 	empty.UnpremultiplyAlpha();
 	empty.UnpremultiplyTranslucent();
 	EXPECT_EQ(empty.data, nullptr);
+}
+
+// Rows of every width up to a few blocks, mostly clear and opaque with translucent pixels among
+// them, as a rendered frame is: the block-skipping row matches the plain one.
+TEST(Premultiply, UnpremultiplyRowMatchesTheReference)
+{
+	const uint32_t seed = std::random_device {}();
+	std::printf("UnpremultiplyRowMatchesTheReference seed %" PRIu32 "\n", seed);
+	std::mt19937 random(seed);
+	std::uniform_int_distribution<uint32_t> any;
+	for (int32_t round = 0; round < 400; round++) {
+		const int32_t width = round % 41;
+		const uint32_t translucentOdds = 1u + uint32_t(round % 7) * 6u;
+		std::vector<uint32_t> fast(size_t(width) + 1);
+		for (uint32_t& p : fast) {
+			const uint32_t kind = any(random) % translucentOdds;
+			const uint32_t alpha = kind == 0 ? any(random) & 0xFF : (kind % 2 == 0 ? 0u : 255u);
+			p = (alpha << 24) | (any(random) & 0xFFFFFF);
+		}
+		std::vector<uint32_t> plain = fast;
+		UnpremultiplyRow(fast.data(), width);
+		UnpremultiplyRowReference(plain.data(), width);
+		// The pixel past the width is left alone by both.
+		ASSERT_EQ(fast, plain) << "round " << round << " width " << width;
+	}
 }
 
 } // namespace

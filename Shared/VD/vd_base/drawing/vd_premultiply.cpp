@@ -1,10 +1,11 @@
 // Conversions of 32-bit buffers between straight and premultiplied colour. Premultiplying uses the
 // exact integer form (c * a + 127) / 255; the way back reads the divide table, one row of it per
-// pixel, so each channel costs one byte load.
+// pixel, so each channel costs one byte load, and skips blocks of clear and opaque pixels.
 
 #include "vd_base/drawing/vd_pixelbuffer.h"
 
 #include "vd_base/drawing/vd_blendtables.h"
+#include "vd_base/drawing/vd_premultiply_p.h"
 
 void VD_PixelBuffer::PremultiplyAlpha()
 {
@@ -32,35 +33,60 @@ void VD_PixelBuffer::PremultiplyAlpha()
 
 namespace {
 
-template <bool kTranslucentOnly> void Unpremultiply(VD_PixelBuffer& buffer)
+// Rows 0 and 255 of the table are the identity.
+inline uint32_t UnpremultiplyPixel(uint32_t p)
+{
+	const uint32_t a = p >> 24;
+	const uint8_t* divide = gDivideTable.data() + a * 256;
+	return (a << 24) | (uint32_t(divide[(p >> 16) & 0xFF]) << 16)
+	    | (uint32_t(divide[(p >> 8) & 0xFF]) << 8) | divide[p & 0xFF];
+}
+
+void UnpremultiplyBuffer(VD_PixelBuffer& buffer)
 {
 	if (buffer.data == nullptr)
 		return;
 	buffer.EnsureRowBytes();
 	for (int32_t y = 0; y < buffer.height; y++) {
-		uint32_t* row = reinterpret_cast<uint32_t*>(
-		    buffer.data + static_cast<ptrdiff_t>(y) * buffer.rowBytes);
-		for (int32_t x = 0; x < buffer.width; x++) {
-			const uint32_t p = row[x];
-			const uint32_t a = p >> 24;
-			// Rows 0 and 255 of the table are the identity.
-			if (kTranslucentOnly && (a == 0 || a == 255))
-				continue;
-			const uint8_t* divide = gDivideTable.data() + a * 256;
-			row[x] = (a << 24) | (uint32_t(divide[(p >> 16) & 0xFF]) << 16)
-			    | (uint32_t(divide[(p >> 8) & 0xFF]) << 8) | divide[p & 0xFF];
-		}
+		UnpremultiplyRow(reinterpret_cast<uint32_t*>(
+		                     buffer.data + static_cast<ptrdiff_t>(y) * buffer.rowBytes),
+		    buffer.width);
 	}
 }
 
 } // namespace
 
+// Clear and opaque pixels, most of a rendered frame, stay as they are: a block of eight of them
+// is passed over after one branch-free test of its alphas ((a + 1) & 0xFE is 0 for 0 and 255).
+void UnpremultiplyRow(uint32_t* row, int32_t width)
+{
+	constexpr int32_t kBlock = 8;
+	int32_t x = 0;
+	for (; x + kBlock <= width; x += kBlock) {
+		uint32_t translucent = 0;
+		for (int32_t k = 0; k < kBlock; k++)
+			translucent |= ((row[x + k] >> 24) + 1) & 0xFE;
+		if (translucent == 0)
+			continue;
+		for (int32_t k = 0; k < kBlock; k++)
+			row[x + k] = UnpremultiplyPixel(row[x + k]);
+	}
+	for (; x < width; x++)
+		row[x] = UnpremultiplyPixel(row[x]);
+}
+
+void UnpremultiplyRowReference(uint32_t* row, int32_t width)
+{
+	for (int32_t x = 0; x < width; x++)
+		row[x] = UnpremultiplyPixel(row[x]);
+}
+
 void VD_PixelBuffer::UnpremultiplyAlpha()
 {
-	Unpremultiply<false>(*this);
+	UnpremultiplyBuffer(*this);
 }
 
 void VD_PixelBuffer::UnpremultiplyTranslucent()
 {
-	Unpremultiply<true>(*this);
+	UnpremultiplyBuffer(*this);
 }
