@@ -430,8 +430,9 @@ bool KovoRenderMgr::_StartFrame()
 		settings.bufferPadding = padding;
 		const int32_t width = targetBuffer.width + 2 * padding;
 		const int32_t height = targetBuffer.height + 2 * padding;
-		if (fFrameBuffer.Allocate(width, height, 32) != 0
-		    || fAuxBuffer.Allocate(width, height, 32) != 0)
+		// The scratch image is allocated by the layer effects that use it, at their image's
+		// size: most frames have none, and its pages cost as much as the frame buffer's.
+		if (fFrameBuffer.Allocate(width, height, 32) != 0)
 			return false;
 		fFrameBuffer.Fill(rgb_color {0, 0, 0, 0});
 		if (fRenderer->AttachBuffer(fFrameBuffer.Buffer()) != 0)
