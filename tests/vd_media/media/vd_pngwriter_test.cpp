@@ -54,7 +54,7 @@ void FillRandom(VD_BaseImage& image, std::mt19937& random, bool noise)
 	}
 }
 
-// Every filter and the adaptive choice, at random sizes: the image library reads back exactly
+// Every filter and both adaptive choices, at random sizes: the image library reads back exactly
 // the pixels written, alpha included.
 TEST_F(PngWriterTest, ImageLibraryReadsBackEveryPixel)
 {
@@ -62,7 +62,7 @@ TEST_F(PngWriterTest, ImageLibraryReadsBackEveryPixel)
 	std::printf("seed %u\n", seed);
 	std::mt19937 random(seed);
 	const PngFilter filters[] = {PngFilter::kNone, PngFilter::kSub, PngFilter::kUp,
-	    PngFilter::kAverage, PngFilter::kPaeth, PngFilter::kAdaptive};
+	    PngFilter::kAverage, PngFilter::kPaeth, PngFilter::kAdaptive, PngFilter::kAdaptiveRuns};
 	int32_t round = 0;
 	for (const PngFilter filter : filters) {
 		for (const bool runsOnly : {false, true}) {

@@ -1,7 +1,8 @@
 // Rows are turned from BGRA to RGBA, filtered and streamed through zlib one at a time, so the
 // encoder holds two rows, the filtered candidates and the compressed output, never a second copy
-// of the frame. The adaptive choice scores every filter by the sum of its residuals taken as
-// signed bytes (the usual minimum-sum heuristic); it is kept for pictures unlike frames.
+// of the frame. The adaptive choices score each candidate filter by the sum of its residuals
+// taken as signed bytes (the usual minimum-sum heuristic); all five filters are kept for
+// pictures unlike frames.
 #include "vd_media/media/vd_pngwriter.h"
 
 #include <zlib.h>
@@ -86,15 +87,28 @@ void FilterRow(PngFilter filter, const uint8_t* row, const uint8_t* above, size_
 		break;
 	case PngFilter::kNone:
 	case PngFilter::kAdaptive:
+	case PngFilter::kAdaptiveRuns:
 		std::memcpy(out, row, n);
 		break;
 	}
 }
 
+// The magnitude of a byte taken as signed is min(b, 256 - b); fixed-size blocks let the compiler
+// turn the sum into vector code, which makes scoring three filters cost less than one deflate.
 uint64_t Score(const uint8_t* filtered, size_t n)
 {
+	constexpr size_t kBlock = 64;
 	uint64_t sum = 0;
-	for (size_t i = 0; i < n; i++)
+	size_t i = 0;
+	for (; i + kBlock <= n; i += kBlock) {
+		uint32_t block = 0;
+		for (size_t k = 0; k < kBlock; k++) {
+			const uint8_t b = filtered[i + k];
+			block += std::min(b, uint8_t(-b));
+		}
+		sum += block;
+	}
+	for (; i < n; i++)
 		sum += uint32_t(std::abs(int32_t(int8_t(filtered[i]))));
 	return sum;
 }
@@ -161,9 +175,10 @@ bool EncodePng(const VD_PixelBuffer& buffer, std::vector<uint8_t>& out, const Pn
 			current[i + 3] = source[i + 3];
 		}
 		const uint8_t* chosen = nullptr;
-		if (options.filter == PngFilter::kAdaptive) {
+		if (options.filter == PngFilter::kAdaptive || options.filter == PngFilter::kAdaptiveRuns) {
+			const int32_t candidates = options.filter == PngFilter::kAdaptive ? 5 : 3;
 			uint64_t best = UINT64_MAX;
-			for (int32_t f = 0; f < 5; f++) {
+			for (int32_t f = 0; f < candidates; f++) {
 				uint8_t* line = filtered.data() + size_t(f) * (n + 1);
 				line[0] = uint8_t(f);
 				FilterRow(PngFilter(f), current, above, n, line + 1);

@@ -6,12 +6,16 @@
 struct VD_PixelBuffer;
 
 // A PNG writer of our own for rendered frames: 8-bit RGBA from 32-bit 0xAARRGGBB pixels, as they
-// lie in memory. Frames are mostly flat colour, so the Sub filter turns their rows into runs of
-// zeros and zlib looking only for runs (Z_RLE) packs them: measured on 1920x1080 animation
-// frames this is about five times faster than the image library's default setting (level 6,
-// adaptive filters) and its files are some 7% smaller; other filters and levels did worse on both.
+// lie in memory. Frames are mostly flat colour, so each row takes whichever of None, Sub and Up
+// leaves the smallest residuals (flat colour and rows repeating the one above become runs of
+// zeros) and zlib looking only for runs (Z_RLE) packs them. Measured on 1920x1080 frames of
+// outlined shapes and on the bundled sample's 640x360 frames, this is about five times faster
+// than the image library's default setting (level 6, adaptive filters) and its files are some
+// 9% smaller on both; Sub alone made the sample's frames 16% larger than the image library's,
+// all five filters made the large frames 6% larger, and zlib's other strategies did worse.
 
-// Filters a row can take; kAdaptive chooses per row.
+// Filters a row can take; kAdaptive chooses per row among all five, kAdaptiveRuns among None,
+// Sub and Up.
 enum class PngFilter : uint8_t {
 	kNone = 0,
 	kSub = 1,
@@ -19,10 +23,11 @@ enum class PngFilter : uint8_t {
 	kAverage = 3,
 	kPaeth = 4,
 	kAdaptive = 5,
+	kAdaptiveRuns = 6,
 };
 
 struct PngOptions {
-	PngFilter filter = PngFilter::kSub;
+	PngFilter filter = PngFilter::kAdaptiveRuns;
 	// zlib level 1 to 9; with runsOnly the level changes little.
 	int32_t level = 1;
 	// Whether zlib looks only for runs (Z_RLE) rather than for any earlier match.
