@@ -9,7 +9,7 @@ struct VD_PixelBuffer;
 // lie in memory. Frames are mostly flat colour, so each row takes whichever of None, Sub and Up
 // leaves the smallest residuals (flat colour and rows repeating the one above become runs of
 // zeros) and zlib looking only for runs (Z_RLE) packs them. Measured on 1920x1080 frames of
-// outlined shapes and on the bundled sample's 640x360 frames, this is about five times faster
+// outlined shapes and on the bundled sample's 640x360 frames, this is about four times faster
 // than the image library's default setting (level 6, adaptive filters) and its files are some
 // 9% smaller on both; Sub alone made the sample's frames 16% larger than the image library's,
 // all five filters made the large frames 6% larger, and zlib's other strategies did worse.
