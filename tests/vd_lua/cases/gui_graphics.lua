@@ -48,6 +48,7 @@ expect_eq(g:MaskMode(), 1)
 g:SetMaskMode(0)
 -- Without a font the text calls draw and measure nothing.
 g:DrawText("x", 0, 0)
+g:DrawTextWithHalo(2, 128, "x", 0, 0)
 expect_eq(g:TextWidth("abc"), 0)
 
 local function box()

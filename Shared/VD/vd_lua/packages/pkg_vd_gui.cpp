@@ -16,6 +16,7 @@
 #include "vd_base/foundation/vd_matrix.h"
 #include "vd_guibase/shell/vd_filedialogs.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
+#include "vd_guibase/shell/vd_shellservices.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_layoutview.h"
 #include "vd_guibase/views/vd_view.h"
@@ -34,7 +35,6 @@
 #include "vd_widgets/controls/vd_statictext.h"
 #include "vd_widgets/dialogs/vd_alert.h"
 #include "vd_widgets/dialogs/vd_dialog.h"
-#include "vd_widgets/dialogs/vd_smartalert.h"
 #include "vd_widgets/lists/vd_imagetextlist.h"
 #include "vd_widgets/lists/vd_textlist.h"
 #include "vd_widgets/menus/vd_menu.h"
@@ -145,10 +145,11 @@ int LuaSelectFolder(lua_State* L)
 }
 
 // SimpleDialog(title, scriptTable): a new dialog (not owned by the script; `delete` frees it)
-// whose hooks are the table's functions.
+// whose hooks are the table's functions, owned by the window that has the keyboard focus.
 int LuaSimpleDialog(lua_State* L)
 {
-	auto* dialog = new VD_SimpleDialog(ToString(L, 1), ParentWindow());
+	VD_Wnd* owner = GetFocusWindow();
+	auto* dialog = new VD_SimpleDialog(ToString(L, 1), owner != nullptr ? owner : ParentWindow());
 	PushReference(L, dialog, TypeOf<VD_SimpleDialog>());
 	if (lua_istable(L, 2)) {
 		lua_pushcfunction(L, &SimpleDialogRegister);
@@ -257,8 +258,9 @@ VD_TextList* NewTextList(int32_t width, int32_t height, int32_t message)
 int32_t AlertScript(int32_t kind, const char* message, const char* informative,
     const char* detail, const char* button1, const char* button2, const char* button3)
 {
+	// The first button reads the plain text "OK" when the script gives none.
 	return VD_Alert(ParentWindow(), kind, message, informative, detail,
-	    button1 != nullptr ? button1 : VD_STR_OK(), button2, button3);
+	    button1 != nullptr ? button1 : "OK", button2, button3);
 }
 
 // SetLabel(label, resize): resizes unless the second argument is false.
@@ -595,6 +597,8 @@ void OpenGraphics(lua_State* L)
 	// Text at the current point, in the current font.
 	Def<&G::DrawText>(L, "DrawText");
 	Def<&G::DrawUnderlinedText>(L, "DrawUnderlinedText");
+	Def<static_cast<void (G::*)(int32_t, int32_t, const char*, int32_t, int32_t)>(
+	    &G::DrawTextWithHalo)>(L, "DrawTextWithHalo");
 	Def<&G::TextWidth>(L, "TextWidth");
 	Def<&G::WrappedTextHeight>(L, "WrappedTextHeight");
 	// Reading back and flood fills (interface pixels).
