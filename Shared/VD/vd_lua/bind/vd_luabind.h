@@ -6,10 +6,11 @@
 // A binding file declares each C++ type's script type name once with VD_LUA_TYPE, then registers
 // members with one line each:
 //
-//   vdlua::BeginClass(L, "Vector2", "VD_Vector2", nullptr, &vdlua::Collect<VD_Vector2>);
+//   vdlua::BeginClassOf<VD_Vector2>(L, "Vector2", &vdlua::Collect<VD_Vector2>);
 //   vdlua::Def<&VD_Vector2::Mag>(L, "Mag");
 //   vdlua::Var<&VD_Vector2::x>(L, "x");
 //   vdlua::Def<[](VD_Vector2* self, float f) { return *self * f; }>(L, "Scaled");
+//   vdlua::Def<&VD_Graphics::AddLine, -1.0f, -1.0f>(L, "AddLine"); // two trailing defaults
 //   vdlua::EndClass(L);
 //
 // Lua's own headers stay out of this file: the wrappers reach the state through the plain calls
