@@ -164,12 +164,12 @@ int OpenBindTestPackage(lua_State* L)
 	Def<&BindProbe::OverC>(L, "Over2");
 	Def<&BindProbe::Throw>(L, "Throw");
 	// A lambda carrying inline behaviour, with a default the script may leave out.
-	Def<[](BindProbe*, double a, double b) { return a + b; }, 10.0>(L, "Sum");
+	Def<[](BindProbe*, double a, double b) { return a + b; }, [] { return 0.5; }>(L, "Sum");
 	Def<&BindProbe::Defaulted, 5, true, BindProbe::kText, nullptr>(L, "Defaulted");
 	Def<&BindProbe::PickText>(L, "Pick");
 	Def<&BindProbe::PickIndex, true>(L, "Pick");
 	Def<&BindProbe::OverA>(L, "Pick2");
-	Def<&BindProbe::PickPair, 7.0>(L, "Pick2");
+	Def<&BindProbe::PickPair, 7>(L, "Pick2");
 	EndClass(L);
 
 	DefFunction<&Shared>(L, "shared");

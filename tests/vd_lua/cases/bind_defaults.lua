@@ -28,6 +28,6 @@ local cases = {
 for i, c in ipairs(cases) do
   expect_eq(c[1](), c[2], "case " .. i .. ": " .. c[3])
 end
-expect_eq(p:Sum(2), 12, "a lambda's default")
+expect_eq(p:Sum(2), 2.5, "a default given by a lambda")
 expect_eq(p:Sum(2, 3), 5)
 base:delete()

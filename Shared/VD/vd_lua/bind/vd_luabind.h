@@ -10,7 +10,7 @@
 //   vdlua::Def<&VD_Vector2::Mag>(L, "Mag");
 //   vdlua::Var<&VD_Vector2::x>(L, "x");
 //   vdlua::Def<[](VD_Vector2* self, float f) { return *self * f; }>(L, "Scaled");
-//   vdlua::Def<&VD_Graphics::AddLine, -1.0f, -1.0f>(L, "AddLine"); // two trailing defaults
+//   vdlua::Def<&VD_Graphics::AddLine, -1, -1>(L, "AddLine"); // two trailing defaults
 //   vdlua::EndClass(L);
 //
 // Lua's own headers stay out of this file: the wrappers reach the state through the plain calls
@@ -310,11 +310,26 @@ template <class R, class... A> struct FnTraits<R (*)(A...)> {
 };
 template <class R, class... A> struct FnTraits<R (*)(A...) noexcept> : FnTraits<R (*)(A...)> {};
 
+// A default as given: a value, or a lambda without captures that gives it (for numbers that
+// are not whole: not every compiler takes floating-point template arguments).
+template <class S, auto V> S DefaultValue()
+{
+	if constexpr (std::is_invocable_v<decltype(V)>)
+		return static_cast<S>(V());
+	else
+		return static_cast<S>(V);
+}
+
 // The trailing parameters of a parameter list that have defaults: D are their values, in order,
 // for the last sizeof...(D) of N parameters. A script that passes fewer arguments than a
 // parameter's position gets the default; one passed as nil is read by the argument rules.
 template <auto... D> struct Defaults {
 	static constexpr size_t kCount = sizeof...(D);
+
+	template <size_t K, auto First, auto... Rest> struct At : At<K - 1, Rest...> {};
+	template <auto First, auto... Rest> struct At<0, First, Rest...> {
+		static constexpr auto kValue = First;
+	};
 
 	template <size_t I, size_t N> static constexpr bool Has() { return I + kCount >= N; }
 
@@ -324,7 +339,7 @@ template <auto... D> struct Defaults {
 		using Storage = typename Param<P>::Storage;
 		if constexpr (Has<I, N>()) {
 			if (ArgCount(L) < index)
-				return static_cast<Storage>(std::get<I + kCount - N>(std::tuple {D...}));
+				return DefaultValue<Storage, At<I + kCount - N, D...>::kValue>();
 		}
 		return Param<P>::Read(L, index);
 	}
@@ -411,8 +426,9 @@ template <class... A> constexpr auto IndexFor(Pack<A...>)
 
 // A method: argument 1 is the object. F is a member function, or a plain function or lambda
 // without captures whose first parameter is the object pointer. D are the defaults of F's last
-// parameters (numbers, booleans, null, or texts that are named constant arrays), as in
-// `Method<&VD_Graphics::AddLine, -1.0f, -1.0f>`.
+// parameters: whole numbers, booleans, null, texts that are named constant arrays, or lambdas
+// giving any other value, as in `Method<&VD_Graphics::AddLine, -1, -1>` or
+// `Method<&VD_Graphics::Scale, [] { return 0.5f; }>`.
 template <auto F, auto... D> int Method(lua_State* L)
 {
 	using T = detail::FnTraits<decltype(F)>;
@@ -515,33 +531,34 @@ template <class C, class V, V C::* M> struct FieldOf<M> {
 
 // ---- one-line registration ---------------------------------------------------------------------
 
-// The cast test of a polymorphic class T whose script object addresses are those of Root (its
-// family root or any class between; single inheritance keeps the address).
+// The cast test of a polymorphic class T of the family whose root is Root: every object of the
+// family is a Root at its script object's address (single inheritance keeps the address).
 template <class T, class Root> void DefCastCheck()
 {
 	SetCastCheck(TypeOf<T>(),
 	    [](void* object) { return dynamic_cast<T*>(static_cast<Root*>(object)) != nullptr; });
 }
 
-// A method or function whose last parameters have the defaults D (see Method): one registration
-// answers every shorter call.
-// BeginClass for the C++ type T with the C++ base Base (void: none), both declared with
-// VD_LUA_TYPE. Where T is polymorphic and has a base, tolua.cast tests the real class before it
-// casts down to T. Every package (the framework's, the model's and the application's) begins its
-// classes this way, so each cast down it makes possible is checked.
-template <class T, class Base = void>
+// BeginClass for the C++ type T with the C++ base Base (void: none) whose family root is Root,
+// all declared with VD_LUA_TYPE. Where T is polymorphic and has a base, tolua.cast tests the
+// real class before it casts down to T. Every package (the framework's, the model's and the
+// application's) begins its classes this way, so each cast down it makes possible is checked.
+template <class T, class Base = void, class Root = Base>
 void BeginClassOf(lua_State* L, const char* scriptName, CFunction collector)
 {
 	if constexpr (std::is_void_v<Base>) {
 		BeginClass(L, scriptName, TypeName<T>::kName, nullptr, collector);
 	} else {
 		static_assert(std::is_base_of_v<Base, T>, "the script base must be a C++ base");
+		static_assert(std::is_base_of_v<Root, Base>, "the root must be a base of the base");
 		BeginClass(L, scriptName, TypeName<T>::kName, TypeName<Base>::kName, collector);
-		if constexpr (std::is_polymorphic_v<Base>)
-			DefCastCheck<T, Base>();
+		if constexpr (std::is_polymorphic_v<Root>)
+			DefCastCheck<T, Root>();
 	}
 }
 
+// A method or function whose last parameters have the defaults D (see Method): one registration
+// answers every shorter call.
 template <auto F, auto... D> void Def(lua_State* L, const char* name)
 {
 	AddFunction(L, name, &Method<F, D...>);

@@ -310,7 +310,7 @@ void OpenWidgets(lua_State* L)
 	Def<[](VD_BaseWidget* widget) { widget->Redraw(true); }>(L, "Redraw");
 	EndClass(L);
 
-	BeginClassOf<VD_Button, VD_BaseWidget>(L, "VD_Button", nullptr);
+	BeginClassOf<VD_Button, VD_BaseWidget, VD_View>(L, "VD_Button", nullptr);
 	AddFunction(L, "SetLabel", &ButtonSetLabel);
 	Def<&VD_Button::SetImage>(L, "SetImage");
 	Def<&VD_Button::SetAlternateMessage>(L, "SetAlternateMessage");
@@ -319,26 +319,26 @@ void OpenWidgets(lua_State* L)
 	Def<[](VD_Button* b, bool value) { b->SetValue(value, true, true); }>(L, "SetValue");
 	EndClass(L);
 
-	BeginClassOf<VD_ShortButton, VD_BaseWidget>(L, "VD_ShortButton", nullptr);
+	BeginClassOf<VD_ShortButton, VD_BaseWidget, VD_View>(L, "VD_ShortButton", nullptr);
 	Def<[](VD_ShortButton* b, const char* label) { b->SetLabel(label); }>(L, "SetLabel");
 	EndClass(L);
 
-	BeginClassOf<VD_CheckBox, VD_BaseWidget>(L, "VD_CheckBox", nullptr);
+	BeginClassOf<VD_CheckBox, VD_BaseWidget, VD_View>(L, "VD_CheckBox", nullptr);
 	Def<&VD_CheckBox::Value>(L, "Value");
 	Def<[](VD_CheckBox* c, bool value) { c->SetValue(value, true, true); }>(L, "SetValue");
 	Def<[](VD_CheckBox* c, const char* label) { c->SetLabel(label); }>(L, "SetLabel");
 	EndClass(L);
 
-	BeginClassOf<VD_RadioButton, VD_BaseWidget>(L, "VD_RadioButton", nullptr);
+	BeginClassOf<VD_RadioButton, VD_BaseWidget, VD_View>(L, "VD_RadioButton", nullptr);
 	Def<&VD_RadioButton::Value>(L, "Value");
 	Def<[](VD_RadioButton* r, bool value) { r->SetValue(value, true, true); }>(L, "SetValue");
 	Def<[](VD_RadioButton* r, const char* label) { r->SetLabel(label); }>(L, "SetLabel");
 	EndClass(L);
 
-	BeginClassOf<VD_StaticText, VD_BaseWidget>(L, "VD_StaticText", nullptr);
+	BeginClassOf<VD_StaticText, VD_BaseWidget, VD_View>(L, "VD_StaticText", nullptr);
 	EndClass(L);
 
-	BeginClassOf<VD_DynamicText, VD_BaseWidget>(L, "VD_DynamicText", nullptr);
+	BeginClassOf<VD_DynamicText, VD_BaseWidget, VD_View>(L, "VD_DynamicText", nullptr);
 	Def<[](VD_DynamicText* t) { return t->Value().Buffer(); }>(L, "Value");
 	// A text, else a number: whole numbers as "%d", others as "%0.2f".
 	Def<[](VD_DynamicText* t, const char* text) { t->SetValue(text, true, true); }>(L, "SetValue");
@@ -350,11 +350,11 @@ void OpenWidgets(lua_State* L)
 	}>(L, "SetValue");
 	EndClass(L);
 
-	BeginClassOf<VD_Divider, VD_BaseWidget>(L, "VD_Divider", nullptr);
+	BeginClassOf<VD_Divider, VD_BaseWidget, VD_View>(L, "VD_Divider", nullptr);
 	EndClass(L);
 
 	using TC = VD_TextControl;
-	BeginClassOf<TC, VD_BaseWidget>(L, "VD_TextControl", nullptr);
+	BeginClassOf<TC, VD_BaseWidget, VD_View>(L, "VD_TextControl", nullptr);
 	Def<&TC::Value>(L, "Value");
 	Def<&TC::IntValue>(L, "IntValue");
 	Def<&TC::FloatValue>(L, "FloatValue");
@@ -371,12 +371,12 @@ void OpenWidgets(lua_State* L)
 	Def<&TC::SetConstantMessages>(L, "SetConstantMessages");
 	EndClass(L);
 
-	BeginClassOf<VD_PopupMenu, VD_BaseWidget>(L, "VD_PopupMenu", nullptr);
+	BeginClassOf<VD_PopupMenu, VD_BaseWidget, VD_View>(L, "VD_PopupMenu", nullptr);
 	Def<&VD_PopupMenu::SetMenu>(L, "SetMenu");
 	Def<&VD_PopupMenu::Menu>(L, "Menu");
 	EndClass(L);
 
-	BeginClassOf<VD_ColorSwatch, VD_BaseWidget>(L, "VD_ColorSwatch", nullptr);
+	BeginClassOf<VD_ColorSwatch, VD_BaseWidget, VD_View>(L, "VD_ColorSwatch", nullptr);
 	Def<&VD_ColorSwatch::Value>(L, "Value");
 	Def<[](VD_ColorSwatch* s, const rgb_color& color) { s->SetValue(color, true, true); }>(L, "SetValue");
 	Def<&VD_ColorSwatch::SetConstantMessages>(L, "SetConstantMessages");
@@ -384,7 +384,7 @@ void OpenWidgets(lua_State* L)
 	EndClass(L);
 
 	using SL = VD_Slider;
-	BeginClassOf<SL, VD_BaseWidget>(L, "VD_Slider", nullptr);
+	BeginClassOf<SL, VD_BaseWidget, VD_View>(L, "VD_Slider", nullptr);
 	Def<&SL::Value>(L, "Value");
 	Def<[](SL* s, int32_t value) { s->SetValue(value, true, true); }>(L, "SetValue");
 	Def<[](SL* s, int32_t low, int32_t high) { s->SetRange(low, high, true); }>(L, "SetRange");
@@ -398,13 +398,13 @@ void OpenWidgets(lua_State* L)
 	Def<&SL::GetNumTicks>(L, "GetNumTicks");
 	EndClass(L);
 
-	BeginClassOf<VD_AngleWidget, VD_BaseWidget>(L, "VD_AngleWidget", nullptr);
+	BeginClassOf<VD_AngleWidget, VD_BaseWidget, VD_View>(L, "VD_AngleWidget", nullptr);
 	Def<&VD_AngleWidget::Value>(L, "Value");
 	Def<[](VD_AngleWidget* a, float radians) { a->SetValue(radians, true, true); }>(L, "SetValue");
 	EndClass(L);
 
 	using TL = VD_TextList;
-	BeginClassOf<TL, VD_BaseWidget>(L, "VD_TextList", nullptr);
+	BeginClassOf<TL, VD_BaseWidget, VD_View>(L, "VD_TextList", nullptr);
 	Def<&TL::CountItems>(L, "CountItems");
 	Def<&TL::GetItem>(L, "GetItem");
 	Def<&TL::AddItem>(L, "AddItem");
@@ -422,7 +422,7 @@ void OpenWidgets(lua_State* L)
 
 	// The trailing boolean of AddItem, AddItemAlphabetically and InsertItem is ignored.
 	using IL = VD_ImageTextList;
-	BeginClassOf<IL, VD_BaseWidget>(L, "VD_ImageTextList", nullptr);
+	BeginClassOf<IL, VD_BaseWidget, VD_View>(L, "VD_ImageTextList", nullptr);
 	Def<[](IL* list, const char* label, bool) { (void)list->AddItem(label); }, false>(L, "AddItem");
 	Def<[](IL* list, const char* label, bool) { (void)list->AddItemAlphabetically(label); }, false>(
 	    L, "AddItemAlphabetically");
@@ -455,13 +455,13 @@ void OpenWidgets(lua_State* L)
 	Def<&IL::EnableReorderByDrag>(L, "EnableReorderByDrag");
 	EndClass(L);
 
-	BeginClassOf<VD_PopupDialog, VD_BaseWidget>(L, "VD_PopupDialog", nullptr);
+	BeginClassOf<VD_PopupDialog, VD_BaseWidget, VD_View>(L, "VD_PopupDialog", nullptr);
 	Def<&VD_PopupDialog::SetDialog>(L, "SetDialog");
 	Def<&VD_PopupDialog::Dialog>(L, "Dialog");
 	EndClass(L);
 
 	using SB = VD_ScrollBar;
-	BeginClassOf<SB, VD_BaseWidget>(L, "VD_ScrollBar", nullptr);
+	BeginClassOf<SB, VD_BaseWidget, VD_View>(L, "VD_ScrollBar", nullptr);
 	Def<&SB::SetValue, true, true>(L, "SetValue");
 	Def<&SB::SetValueWithMessage>(L, "SetValueWithMessage");
 	EndClass(L);
