@@ -296,9 +296,9 @@ void OpenViews(lua_State* L)
 	Def<&LV::AddPadding, LV::DEFAULT_PADDING>(L, "AddPadding");
 	Def<static_cast<void (LV::*)(int32_t)>(&LV::Indent), LV::DEFAULT_INDENT>(L, "Indent");
 	Def<&LV::Unindent, LV::DEFAULT_INDENT>(L, "Unindent");
-	Def<[](LV* layout, int32_t align, int32_t spacing) { layout->PushH(align, spacing); }, -1>(
+	Def<[](LV* layout, int32_t align, int32_t spacing) { layout->PushH(align, spacing); }, 0, -1>(
 	    L, "PushH");
-	Def<[](LV* layout, int32_t align, int32_t spacing) { layout->PushV(align, spacing); }, -1>(
+	Def<[](LV* layout, int32_t align, int32_t spacing) { layout->PushV(align, spacing); }, 0, -1>(
 	    L, "PushV");
 	Def<&LV::Pop>(L, "Pop");
 	EndClass(L);
