@@ -5,6 +5,10 @@
 #include <memory>
 #include <stdexcept>
 
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_graphics.h"
+#include "vd_widgets/controls/vd_button.h"
+
 int BindBase::sLive = 0;
 
 BindBase::BindBase()
@@ -23,6 +27,14 @@ BindBase::~BindBase()
 void BindProbe::Throw(const char* message)
 {
 	throw std::runtime_error(message != nullptr ? message : "no message");
+}
+
+std::string BindProbe::Defaulted(double a, int b, bool c, const char* d, BindBase* e)
+{
+	std::string text = std::to_string(a).substr(0, 3) + ":" + std::to_string(b) + ":"
+	    + (c ? "true" : "false") + ":" + (d != nullptr ? d : "null") + ":"
+	    + (e != nullptr ? e->Kind() : "none");
+	return text;
 }
 
 namespace {
@@ -63,6 +75,43 @@ int LiveBindObjects()
 double LiveAllocationCount()
 {
 	return static_cast<double>(LiveAllocations());
+}
+
+// A black 32-bit image with a renderer over it, kept by the package for the drawing cases.
+struct BindCanvas {
+	VD_BaseImage image;
+	std::unique_ptr<VD_Graphics> graphics;
+};
+std::unique_ptr<BindCanvas> sBindCanvas;
+
+// test.canvas(width, height): a new canvas; the previous one goes, with its script object.
+int NewBindCanvas(lua_State* L)
+{
+	if (sBindCanvas)
+		Invalidate(sBindCanvas->graphics.get());
+	sBindCanvas = std::make_unique<BindCanvas>();
+	const int32_t width = SaturateInteger<int32_t>(ToNumber(L, 1));
+	const int32_t height = SaturateInteger<int32_t>(ToNumber(L, 2));
+	if (width <= 0 || width > 1024 || height <= 0 || height > 1024
+	    || sBindCanvas->image.Allocate(width, height, 32) != 0)
+		return luaL_error(L, "cannot make a canvas");
+	sBindCanvas->graphics = std::make_unique<VD_Graphics>(sBindCanvas->image.Buffer());
+	PushReference(L, sBindCanvas->graphics.get(), "VD_Graphics");
+	return 1;
+}
+
+// test.viewOf(kind): a view made here and pushed as a plain VD_View ("button" or "view"); the
+// script deletes it.
+int NewBindView(lua_State* L)
+{
+	const char* kind = lua_tostring(L, 1);
+	VD_View* view = nullptr;
+	if (kind != nullptr && std::string(kind) == "button")
+		view = new VD_Button("b", 0, 0, false);
+	else
+		view = new VD_View(VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP);
+	PushReference(L, view, "VD_View");
+	return 1;
 }
 
 } // namespace
@@ -115,7 +164,12 @@ int OpenBindTestPackage(lua_State* L)
 	Def<&BindProbe::OverC>(L, "Over2");
 	Def<&BindProbe::Throw>(L, "Throw");
 	// A lambda carrying inline behaviour, with a default the script may leave out.
-	Def<[](BindProbe*, double a, double b) { return a + b; }>(L, "Sum");
+	Def<[](BindProbe*, double a, double b) { return a + b; }, [] { return 0.5; }>(L, "Sum");
+	Def<&BindProbe::Defaulted, 5, true, BindProbe::kText, nullptr>(L, "Defaulted");
+	Def<&BindProbe::PickText>(L, "Pick");
+	Def<&BindProbe::PickIndex, true>(L, "Pick");
+	Def<&BindProbe::OverA>(L, "Pick2");
+	Def<&BindProbe::PickPair, 7>(L, "Pick2");
 	EndClass(L);
 
 	DefFunction<&Shared>(L, "shared");
@@ -124,6 +178,8 @@ int OpenBindTestPackage(lua_State* L)
 	DefFunction<&Probe>(L, "probe");
 	DefFunction<&LiveBindObjects>(L, "liveObjects");
 	DefFunction<&LiveAllocationCount>(L, "liveAllocations");
+	AddFunction(L, "canvas", &NewBindCanvas);
+	AddFunction(L, "viewOf", &NewBindView);
 	AddConstant(L, "ANSWER", 42);
 
 	EndModule(L);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "vd_lua/bind/vd_luabind.h"
 
 // Small classes the binder cases drive: a two-level family with an embedded part of another
@@ -53,6 +55,14 @@ public:
 	const char* OverB(double, const char*) { return "B"; }
 	const char* OverC(BindBase*) { return "C"; }
 	void Throw(const char* message);
+	// Trailing parameters with defaults; the registration repeats them.
+	std::string Defaulted(double a, int b = 5, bool c = true, const char* d = kText,
+	    BindBase* e = nullptr);
+	const char* PickText(const char*) { return "text"; }
+	const char* PickIndex(int, bool = true) { return "index"; }
+	const char* PickPair(double, double = 7) { return "pair"; }
+
+	static constexpr char kText[] = "dflt";
 };
 
 VD_LUA_TYPE(BindPart, "BindPart");

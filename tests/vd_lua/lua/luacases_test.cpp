@@ -1,5 +1,6 @@
 // Runs every tests/vd_lua/cases/*.lua as its own test, named after the file, in a fresh engine
-// with the framework packages, the binder test package and a capturing console.
+// with the framework packages, the binder test package and a capturing console, on the fake
+// window system of the widget tests so that the GUI cases can build widgets.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "lua/luatestconsole.h"
 #include "vd_lua/lua/vd_luaengine.h"
 #include "vd_lua/lua/vd_scriptlock.h"
+#include "vd_widgets/support/widget_fixture.h"
 
 namespace {
 
@@ -83,7 +85,7 @@ std::vector<std::string> StringList(lua_State* L, const char* function)
 	return list;
 }
 
-class LuaCaseTest : public testing::TestWithParam<std::string> {};
+class LuaCaseTest : public WidgetFixture, public testing::WithParamInterface<std::string> {};
 
 TEST_P(LuaCaseTest, Runs)
 {

@@ -130,6 +130,7 @@ TEST_F(VDGUIPackageTest, ScriptDialogCallsValidateAndOK)
 		lua_pop(L, 1);
 	}
 	ASSERT_NE(dialog, nullptr);
+	EXPECT_EQ(dialog->Owner(), fWindow) << "the window with the keyboard focus owns it";
 	dialog->DoModeless(false);
 	Pump();
 	ASSERT_NE(dialog->DialogWindow(), nullptr);

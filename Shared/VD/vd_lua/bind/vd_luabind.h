@@ -6,10 +6,11 @@
 // A binding file declares each C++ type's script type name once with VD_LUA_TYPE, then registers
 // members with one line each:
 //
-//   vdlua::BeginClass(L, "Vector2", "VD_Vector2", nullptr, &vdlua::Collect<VD_Vector2>);
+//   vdlua::BeginClassOf<VD_Vector2>(L, "Vector2", &vdlua::Collect<VD_Vector2>);
 //   vdlua::Def<&VD_Vector2::Mag>(L, "Mag");
 //   vdlua::Var<&VD_Vector2::x>(L, "x");
 //   vdlua::Def<[](VD_Vector2* self, float f) { return *self * f; }>(L, "Scaled");
+//   vdlua::Def<&VD_Graphics::AddLine, -1, -1>(L, "AddLine"); // two trailing defaults
 //   vdlua::EndClass(L);
 //
 // Lua's own headers stay out of this file: the wrappers reach the state through the plain calls
@@ -309,20 +310,66 @@ template <class R, class... A> struct FnTraits<R (*)(A...)> {
 };
 template <class R, class... A> struct FnTraits<R (*)(A...) noexcept> : FnTraits<R (*)(A...)> {};
 
-template <class... A, size_t... I>
-bool ArgsFit(lua_State* L, int first, Pack<A...>, std::index_sequence<I...>)
+// A default as given: a value, or a lambda without captures that gives it (for numbers that
+// are not whole: not every compiler takes floating-point template arguments).
+template <class S, auto V> S DefaultValue()
 {
-	if (ArgCount(L) > first - 1 + static_cast<int>(sizeof...(A)))
-		return false;
-	return (Param<A>::Fits(L, first + static_cast<int>(I)) && ...);
+	if constexpr (std::is_invocable_v<decltype(V)>)
+		return static_cast<S>(V());
+	else
+		return static_cast<S>(V);
 }
 
-template <auto F, class... A, size_t... I>
+// The trailing parameters of a parameter list that have defaults: D are their values, in order,
+// for the last sizeof...(D) of N parameters. A script that passes fewer arguments than a
+// parameter's position gets the default; one passed as nil is read by the argument rules.
+template <auto... D> struct Defaults {
+	static constexpr size_t kCount = sizeof...(D);
+
+	template <size_t K, auto First, auto... Rest> struct At : At<K - 1, Rest...> {};
+	template <auto First, auto... Rest> struct At<0, First, Rest...> {
+		static constexpr auto kValue = First;
+	};
+
+	template <size_t I, size_t N> static constexpr bool Has() { return I + kCount >= N; }
+
+	template <class P, size_t I, size_t N>
+	static typename Param<P>::Storage Read(lua_State* L, int index)
+	{
+		using Storage = typename Param<P>::Storage;
+		if constexpr (Has<I, N>()) {
+			if (ArgCount(L) < index)
+				return DefaultValue<Storage, At<I + kCount - N, D...>::kValue>();
+		}
+		return Param<P>::Read(L, index);
+	}
+
+	template <class P, size_t I, size_t N> static bool Fits(lua_State* L, int index)
+	{
+		if constexpr (Has<I, N>()) {
+			if (ArgCount(L) < index)
+				return true;
+		}
+		return Param<P>::Fits(L, index);
+	}
+};
+
+template <class Dflt, class... A, size_t... I>
+bool ArgsFit(lua_State* L, int first, Pack<A...>, std::index_sequence<I...>)
+{
+	static_assert(Dflt::kCount <= sizeof...(A), "more defaults than parameters");
+	if (ArgCount(L) > first - 1 + static_cast<int>(sizeof...(A)))
+		return false;
+	return (Dflt::template Fits<A, I, sizeof...(A)>(L, first + static_cast<int>(I)) && ...);
+}
+
+template <auto F, class Dflt, class... A, size_t... I>
 int CallWith(lua_State* L, void* self, int first, Pack<A...>, std::index_sequence<I...>)
 {
 	using T = FnTraits<decltype(F)>;
+	static_assert(Dflt::kCount <= sizeof...(A), "more defaults than parameters");
 	std::tuple<typename Param<A>::Storage...> storage {
-	    Param<A>::Read(L, first + static_cast<int>(I))...};
+	    Dflt::template Read<A, I, sizeof...(A)>(L, first + static_cast<int>(I))...};
 	int results = 0;
 	auto call = [&]() -> decltype(auto) {
 		if constexpr (T::kMember) {
@@ -378,37 +425,43 @@ template <class... A> constexpr auto IndexFor(Pack<A...>)
 } // namespace detail
 
 // A method: argument 1 is the object. F is a member function, or a plain function or lambda
-// without captures whose first parameter is the object pointer.
-template <auto F> int Method(lua_State* L)
+// without captures whose first parameter is the object pointer. D are the defaults of F's last
+// parameters: whole numbers, booleans, null, texts that are named constant arrays, or lambdas
+// giving any other value, as in `Method<&VD_Graphics::AddLine, -1, -1>` or
+// `Method<&VD_Graphics::Scale, [] { return 0.5f; }>`.
+template <auto F, auto... D> int Method(lua_State* L)
 {
 	using T = detail::FnTraits<decltype(F)>;
 	using Args = typename detail::MethodShape<T>::Args;
 	using Cls = std::remove_cv_t<typename detail::MethodShape<T>::Self>;
+	using Dflt = detail::Defaults<D...>;
 	if (HasFallback(L)
 	    && !(FitsObject(L, 1, TypeOf<Cls>())
-	        && detail::ArgsFit(L, 2, Args {}, detail::IndexFor(Args {}))))
+	        && detail::ArgsFit<Dflt>(L, 2, Args {}, detail::IndexFor(Args {}))))
 		return CallFallback(L);
 	return detail::Guarded(L, [&]() -> int {
 		void* self = CheckObject(L, 1, TypeOf<Cls>(), "self");
 		if constexpr (T::kMember) {
-			return detail::CallWith<F>(L, self, 2, Args {}, detail::IndexFor(Args {}));
+			return detail::CallWith<F, Dflt>(L, self, 2, Args {}, detail::IndexFor(Args {}));
 		} else {
 			// The object goes first, the script's arguments from position 2.
 			using Full = typename T::Args;
-			return detail::CallWith<F>(L, self, 1, Full {}, detail::IndexFor(Full {}));
+			return detail::CallWith<F, Dflt>(L, self, 1, Full {}, detail::IndexFor(Full {}));
 		}
 	});
 }
 
-// A module or class function: arguments from position 1.
-template <auto F> int Function(lua_State* L)
+// A module or class function: arguments from position 1; D as for Method.
+template <auto F, auto... D> int Function(lua_State* L)
 {
 	using T = detail::FnTraits<decltype(F)>;
 	using Args = typename T::Args;
-	if (HasFallback(L) && !detail::ArgsFit(L, 1, Args {}, detail::IndexFor(Args {})))
+	using Dflt = detail::Defaults<D...>;
+	if (HasFallback(L) && !detail::ArgsFit<Dflt>(L, 1, Args {}, detail::IndexFor(Args {})))
 		return CallFallback(L);
-	return detail::Guarded(
-	    L, [&]() -> int { return detail::CallWith<F>(L, nullptr, 1, Args {}, detail::IndexFor(Args {})); });
+	return detail::Guarded(L, [&]() -> int {
+		return detail::CallWith<F, Dflt>(L, nullptr, 1, Args {}, detail::IndexFor(Args {}));
+	});
 }
 
 // The collector of a type: detaches the object, then frees it. Given nothing, frees nothing.
@@ -478,20 +531,41 @@ template <class C, class V, V C::* M> struct FieldOf<M> {
 
 // ---- one-line registration ---------------------------------------------------------------------
 
-// The cast test of a polymorphic class T whose family root is Root.
+// The cast test of a polymorphic class T of the family whose root is Root: every object of the
+// family is a Root at its script object's address (single inheritance keeps the address).
 template <class T, class Root> void DefCastCheck()
 {
 	SetCastCheck(TypeOf<T>(),
 	    [](void* object) { return dynamic_cast<T*>(static_cast<Root*>(object)) != nullptr; });
 }
 
-template <auto F> void Def(lua_State* L, const char* name)
+// BeginClass for the C++ type T with the C++ base Base (void: none) whose family root is Root,
+// all declared with VD_LUA_TYPE. Where T is polymorphic and has a base, tolua.cast tests the
+// real class before it casts down to T. Every package (the framework's, the model's and the
+// application's) begins its classes this way, so each cast down it makes possible is checked.
+template <class T, class Base = void, class Root = Base>
+void BeginClassOf(lua_State* L, const char* scriptName, CFunction collector)
 {
-	AddFunction(L, name, &Method<F>);
+	if constexpr (std::is_void_v<Base>) {
+		BeginClass(L, scriptName, TypeName<T>::kName, nullptr, collector);
+	} else {
+		static_assert(std::is_base_of_v<Base, T>, "the script base must be a C++ base");
+		static_assert(std::is_base_of_v<Root, Base>, "the root must be a base of the base");
+		BeginClass(L, scriptName, TypeName<T>::kName, TypeName<Base>::kName, collector);
+		if constexpr (std::is_polymorphic_v<Root>)
+			DefCastCheck<T, Root>();
+	}
 }
-template <auto F> void DefFunction(lua_State* L, const char* name)
+
+// A method or function whose last parameters have the defaults D (see Method): one registration
+// answers every shorter call.
+template <auto F, auto... D> void Def(lua_State* L, const char* name)
 {
-	AddFunction(L, name, &Function<F>);
+	AddFunction(L, name, &Method<F, D...>);
+}
+template <auto F, auto... D> void DefFunction(lua_State* L, const char* name)
+{
+	AddFunction(L, name, &Function<F, D...>);
 }
 template <auto M> void Var(lua_State* L, const char* name)
 {

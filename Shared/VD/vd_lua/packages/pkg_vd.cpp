@@ -17,7 +17,7 @@ using namespace vdlua;
 void OpenVector2(lua_State* L)
 {
 	using V = VD_Vector2;
-	BeginClass(L, "Vector2", "VD_Vector2", nullptr, &Collect<V>);
+	BeginClassOf<V>(L, "Vector2", &Collect<V>);
 	DefNewDelete<V>(L);
 	Var<&V::x>(L, "x");
 	Var<&V::y>(L, "y");
@@ -40,7 +40,7 @@ void OpenVector2(lua_State* L)
 void OpenVector3(lua_State* L)
 {
 	using V = VD_Vector3;
-	BeginClass(L, "Vector3", "VD_Vector3", nullptr, &Collect<V>);
+	BeginClassOf<V>(L, "Vector3", &Collect<V>);
 	DefNewDelete<V>(L);
 	Var<&V::x>(L, "x");
 	Var<&V::y>(L, "y");
@@ -63,7 +63,7 @@ void OpenVector3(lua_State* L)
 void OpenColorVector(lua_State* L)
 {
 	using C = VD_ColorVector;
-	BeginClass(L, "ColorVector", "VD_ColorVector", nullptr, &Collect<C>);
+	BeginClassOf<C>(L, "ColorVector", &Collect<C>);
 	DefNewDelete<C>(L);
 	Var<&C::r>(L, "r");
 	Var<&C::g>(L, "g");
@@ -87,7 +87,7 @@ void OpenColorVector(lua_State* L)
 
 void OpenRgbColor(lua_State* L)
 {
-	BeginClass(L, "rgb_color", "rgb_color", nullptr, &Collect<rgb_color>);
+	BeginClassOf<rgb_color>(L, "rgb_color", &Collect<rgb_color>);
 	DefNewDelete<rgb_color>(L);
 	Var<&rgb_color::r>(L, "r");
 	Var<&rgb_color::g>(L, "g");
@@ -99,7 +99,7 @@ void OpenRgbColor(lua_State* L)
 void OpenString(lua_State* L)
 {
 	using S = VD_String;
-	BeginClass(L, "String", "VD_String", nullptr, &Collect<S>);
+	BeginClassOf<S>(L, "String", &Collect<S>);
 	DefNewDelete<S>(L);
 	Def<&S::Buffer>(L, "Buffer");
 	Def<&S::Length>(L, "Length");
@@ -117,7 +117,7 @@ void OpenString(lua_State* L)
 void OpenBBox(lua_State* L)
 {
 	using B = VD_BBox;
-	BeginClass(L, "BBox", "VD_BBox", nullptr, &Collect<B>);
+	BeginClassOf<B>(L, "BBox", &Collect<B>);
 	DefNewDelete<B>(L);
 	Var<&B::fEmpty>(L, "fEmpty");
 	Var<&B::fMin>(L, "fMin");
@@ -144,7 +144,7 @@ void OpenBBox(lua_State* L)
 void OpenMatrix(lua_State* L)
 {
 	using M = VD_Matrix;
-	BeginClass(L, "Matrix", "VD_Matrix", nullptr, &Collect<M>);
+	BeginClassOf<M>(L, "Matrix", &Collect<M>);
 	DefNewDelete<M>(L);
 	Def<&M::Identity>(L, "Identity");
 	Def<&M::Set>(L, "Set");

@@ -7,13 +7,16 @@
 
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/vd_graphics_opengl_fixed.h"
+#include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_point.h"
 #include "vd_base/foundation/vd_rect.h"
 #include "vd_base/foundation/vd_vector2.h"
+#include "vd_base/foundation/vd_matrix.h"
 #include "vd_guibase/shell/vd_filedialogs.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
+#include "vd_guibase/shell/vd_shellservices.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_layoutview.h"
 #include "vd_guibase/views/vd_view.h"
@@ -32,7 +35,6 @@
 #include "vd_widgets/controls/vd_statictext.h"
 #include "vd_widgets/dialogs/vd_alert.h"
 #include "vd_widgets/dialogs/vd_dialog.h"
-#include "vd_widgets/dialogs/vd_smartalert.h"
 #include "vd_widgets/lists/vd_imagetextlist.h"
 #include "vd_widgets/lists/vd_textlist.h"
 #include "vd_widgets/menus/vd_menu.h"
@@ -67,6 +69,8 @@ VD_LUA_TYPE(VD_Dialog, "VD_Dialog");
 VD_LUA_TYPE(VD_SimpleDialog, "VD_SimpleDialog");
 VD_LUA_TYPE(VD_Graphics, "VD_Graphics");
 VD_LUA_TYPE(VD_Graphics_OpenGL_Fixed, "VD_Graphics_OpenGL_Fixed");
+// Opaque: no script class; scripts pass on the images other packages give them.
+VD_LUA_TYPE(VD_PixelBuffer, "VD_PixelBuffer");
 
 namespace {
 
@@ -141,10 +145,11 @@ int LuaSelectFolder(lua_State* L)
 }
 
 // SimpleDialog(title, scriptTable): a new dialog (not owned by the script; `delete` frees it)
-// whose hooks are the table's functions.
+// whose hooks are the table's functions, owned by the window that has the keyboard focus.
 int LuaSimpleDialog(lua_State* L)
 {
-	auto* dialog = new VD_SimpleDialog(ToString(L, 1), ParentWindow());
+	VD_Wnd* owner = GetFocusWindow();
+	auto* dialog = new VD_SimpleDialog(ToString(L, 1), owner != nullptr ? owner : ParentWindow());
 	PushReference(L, dialog, TypeOf<VD_SimpleDialog>());
 	if (lua_istable(L, 2)) {
 		lua_pushcfunction(L, &SimpleDialogRegister);
@@ -189,21 +194,24 @@ VD_Divider* NewDivider(bool vertical)
 {
 	return new VD_Divider(vertical);
 }
-VD_TextControl* NewTextControl(int32_t width, const char* text, int32_t message, int32_t kind)
+VD_TextControl* NewTextControl(
+    int32_t width, const char* text, int32_t message, int32_t kind, const char* label)
 {
-	return new VD_TextControl(width, text, message, kind);
+	VD_TextControlSettings settings;
+	settings.width = width;
+	settings.text = text;
+	settings.message = message;
+	settings.kind = kind;
+	settings.label = label;
+	return new VD_TextControl(settings, kFollowLeftTop);
 }
 VD_Menu* NewMenu(const char* title)
 {
 	return new VD_Menu(title);
 }
-int LuaPopupMenu(lua_State* L)
+VD_PopupMenu* NewPopupMenu(int32_t width, bool showsChecked)
 {
-	const bool showsChecked = lua_isnoneornil(L, 2) ? true : lua_toboolean(L, 2) != 0;
-	auto* control
-	    = new VD_PopupMenu(SaturateInteger<int32_t>(ToNumber(L, 1)), showsChecked, kFollowLeftTop);
-	PushReference(L, control, TypeOf<VD_PopupMenu>());
-	return 1;
+	return new VD_PopupMenu(width, showsChecked, kFollowLeftTop);
 }
 VD_ColorSwatch* NewColorSwatch(bool hasAlpha, int32_t message)
 {
@@ -215,9 +223,13 @@ VD_ColorSwatch* NewShortColorSwatch(bool hasAlpha, int32_t message)
 	swatch->SetSize(swatch->Width(), StandardWidgetHeight());
 	return swatch;
 }
-VD_Slider* NewSlider(int32_t length, bool vertical, bool showTicks, int32_t message)
+VD_Slider* NewSlider(int32_t length, bool vertical, bool showTicks, int32_t message, int32_t follow)
 {
-	return new VD_Slider(length, vertical, showTicks, message, kFollowLeftTop);
+	return new VD_Slider(length, vertical, showTicks, message, follow);
+}
+VD_ScrollBar* NewScrollBar(int32_t length, bool vertical, int32_t message, int32_t follow)
+{
+	return new VD_ScrollBar(length, vertical, message, follow);
 }
 VD_AngleWidget* NewAngleWidget(int32_t message, bool horizontal)
 {
@@ -229,13 +241,9 @@ VD_ImageTextList* NewImageTextList(int32_t width, int32_t height, int32_t messag
 	list->SetSize(width, height);
 	return list;
 }
-int LuaImagePopupMenu(lua_State* L)
+VD_PopupMenu* NewImagePopupMenu(const char* imageName, bool showsChecked)
 {
-	VD_PixelBuffer* image = GetResourceImage(ToString(L, 1), false);
-	const bool showsChecked = lua_isnoneornil(L, 2) ? true : lua_toboolean(L, 2) != 0;
-	auto* control = new VD_PopupMenu(image, showsChecked, kFollowLeftTop);
-	PushReference(L, control, TypeOf<VD_PopupMenu>());
-	return 1;
+	return new VD_PopupMenu(GetResourceImage(imageName, false), showsChecked, kFollowLeftTop);
 }
 VD_PopupDialog* NewPopupDialog(const char* label, bool closeOnlyOnCancel, int32_t message)
 {
@@ -250,8 +258,9 @@ VD_TextList* NewTextList(int32_t width, int32_t height, int32_t message)
 int32_t AlertScript(int32_t kind, const char* message, const char* informative,
     const char* detail, const char* button1, const char* button2, const char* button3)
 {
+	// The first button reads the plain text "OK" when the script gives none.
 	return VD_Alert(ParentWindow(), kind, message, informative, detail,
-	    button1 != nullptr ? button1 : VD_STR_OK(), button2, button3);
+	    button1 != nullptr ? button1 : "OK", button2, button3);
 }
 
 // SetLabel(label, resize): resizes unless the second argument is false.
@@ -266,7 +275,7 @@ int ButtonSetLabel(lua_State* L)
 void OpenViews(lua_State* L)
 {
 	// A view the script made and placed nowhere is its to free (delete or tolua.takeownership).
-	BeginClass(L, "VD_View", "VD_View", nullptr, &Collect<VD_View>);
+	BeginClassOf<VD_View>(L, "VD_View", &Collect<VD_View>);
 	AddFunction(L, "delete", &Delete<VD_View>);
 	Def<&VD_View::Width>(L, "Width");
 	Def<&VD_View::Height>(L, "Height");
@@ -279,64 +288,57 @@ void OpenViews(lua_State* L)
 	EndClass(L);
 
 	using LV = VD_LayoutView;
-	BeginClass(L, "VD_LayoutView", "VD_LayoutView", "VD_View", nullptr);
-	// AddChild(view, align = ALIGN_CENTER, indent = 0)
-	Def<[](LV* layout, VD_View* child, lua_Number align, lua_Number indent) {
+	BeginClassOf<LV, VD_View>(L, "VD_LayoutView", nullptr);
+	Def<[](LV* layout, VD_View* child, int32_t align, int32_t indent) {
 		if (child != nullptr)
-			layout->AddChild(child, static_cast<int32_t>(align), static_cast<int32_t>(indent));
-	}>(L, "AddChild");
-	Def<[](LV* layout, VD_View* child) {
-		if (child != nullptr)
-			layout->AddChild(child, VD_View::ALIGN_CENTER, 0);
-	}>(L, "AddChild");
-	Def<[](LV* layout) { layout->AddPadding(LV::DEFAULT_PADDING); }>(L, "AddPadding");
-	Def<[](LV* layout, int32_t amount) { layout->AddPadding(amount); }>(L, "AddPadding");
-	Def<[](LV* layout) { layout->Indent(LV::DEFAULT_INDENT); }>(L, "Indent");
-	Def<[](LV* layout, int32_t amount) { layout->Indent(amount); }>(L, "Indent");
-	Def<[](LV* layout) { layout->Unindent(LV::DEFAULT_INDENT); }>(L, "Unindent");
-	Def<[](LV* layout, int32_t amount) { layout->Unindent(amount); }>(L, "Unindent");
-	Def<[](LV* layout, int32_t align) { layout->PushH(align, -1); }>(L, "PushH");
-	Def<[](LV* layout, int32_t align, int32_t spacing) { layout->PushH(align, spacing); }>(L, "PushH");
-	Def<[](LV* layout, int32_t align) { layout->PushV(align, -1); }>(L, "PushV");
-	Def<[](LV* layout, int32_t align, int32_t spacing) { layout->PushV(align, spacing); }>(L, "PushV");
+			layout->AddChild(child, align, indent);
+	}, VD_View::ALIGN_CENTER, 0>(L, "AddChild");
+	Def<&LV::AddPadding, LV::DEFAULT_PADDING>(L, "AddPadding");
+	Def<static_cast<void (LV::*)(int32_t)>(&LV::Indent), LV::DEFAULT_INDENT>(L, "Indent");
+	Def<&LV::Unindent, LV::DEFAULT_INDENT>(L, "Unindent");
+	Def<[](LV* layout, int32_t align, int32_t spacing) { layout->PushH(align, spacing); }, 0, -1>(
+	    L, "PushH");
+	Def<[](LV* layout, int32_t align, int32_t spacing) { layout->PushV(align, spacing); }, 0, -1>(
+	    L, "PushV");
 	Def<&LV::Pop>(L, "Pop");
 	EndClass(L);
 }
 
 void OpenWidgets(lua_State* L)
 {
-	BeginClass(L, "VD_BaseWidget", "VD_BaseWidget", "VD_View", nullptr);
+	BeginClassOf<VD_BaseWidget, VD_View>(L, "VD_BaseWidget", nullptr);
 	Def<[](VD_BaseWidget* widget) { widget->Redraw(true); }>(L, "Redraw");
 	EndClass(L);
 
-	BeginClass(L, "VD_Button", "VD_Button", "VD_BaseWidget", nullptr);
+	BeginClassOf<VD_Button, VD_BaseWidget, VD_View>(L, "VD_Button", nullptr);
 	AddFunction(L, "SetLabel", &ButtonSetLabel);
+	Def<&VD_Button::SetImage>(L, "SetImage");
 	Def<&VD_Button::SetAlternateMessage>(L, "SetAlternateMessage");
 	Def<&VD_Button::SetContinuousMessages>(L, "SetContinuousMessages");
 	Def<&VD_Button::Value>(L, "Value");
 	Def<[](VD_Button* b, bool value) { b->SetValue(value, true, true); }>(L, "SetValue");
 	EndClass(L);
 
-	BeginClass(L, "VD_ShortButton", "VD_ShortButton", "VD_BaseWidget", nullptr);
+	BeginClassOf<VD_ShortButton, VD_BaseWidget, VD_View>(L, "VD_ShortButton", nullptr);
 	Def<[](VD_ShortButton* b, const char* label) { b->SetLabel(label); }>(L, "SetLabel");
 	EndClass(L);
 
-	BeginClass(L, "VD_CheckBox", "VD_CheckBox", "VD_BaseWidget", nullptr);
+	BeginClassOf<VD_CheckBox, VD_BaseWidget, VD_View>(L, "VD_CheckBox", nullptr);
 	Def<&VD_CheckBox::Value>(L, "Value");
 	Def<[](VD_CheckBox* c, bool value) { c->SetValue(value, true, true); }>(L, "SetValue");
 	Def<[](VD_CheckBox* c, const char* label) { c->SetLabel(label); }>(L, "SetLabel");
 	EndClass(L);
 
-	BeginClass(L, "VD_RadioButton", "VD_RadioButton", "VD_BaseWidget", nullptr);
+	BeginClassOf<VD_RadioButton, VD_BaseWidget, VD_View>(L, "VD_RadioButton", nullptr);
 	Def<&VD_RadioButton::Value>(L, "Value");
 	Def<[](VD_RadioButton* r, bool value) { r->SetValue(value, true, true); }>(L, "SetValue");
 	Def<[](VD_RadioButton* r, const char* label) { r->SetLabel(label); }>(L, "SetLabel");
 	EndClass(L);
 
-	BeginClass(L, "VD_StaticText", "VD_StaticText", "VD_BaseWidget", nullptr);
+	BeginClassOf<VD_StaticText, VD_BaseWidget, VD_View>(L, "VD_StaticText", nullptr);
 	EndClass(L);
 
-	BeginClass(L, "VD_DynamicText", "VD_DynamicText", "VD_BaseWidget", nullptr);
+	BeginClassOf<VD_DynamicText, VD_BaseWidget, VD_View>(L, "VD_DynamicText", nullptr);
 	Def<[](VD_DynamicText* t) { return t->Value().Buffer(); }>(L, "Value");
 	// A text, else a number: whole numbers as "%d", others as "%0.2f".
 	Def<[](VD_DynamicText* t, const char* text) { t->SetValue(text, true, true); }>(L, "SetValue");
@@ -348,11 +350,11 @@ void OpenWidgets(lua_State* L)
 	}>(L, "SetValue");
 	EndClass(L);
 
-	BeginClass(L, "VD_Divider", "VD_Divider", "VD_BaseWidget", nullptr);
+	BeginClassOf<VD_Divider, VD_BaseWidget, VD_View>(L, "VD_Divider", nullptr);
 	EndClass(L);
 
 	using TC = VD_TextControl;
-	BeginClass(L, "VD_TextControl", "VD_TextControl", "VD_BaseWidget", nullptr);
+	BeginClassOf<TC, VD_BaseWidget, VD_View>(L, "VD_TextControl", nullptr);
 	Def<&TC::Value>(L, "Value");
 	Def<&TC::IntValue>(L, "IntValue");
 	Def<&TC::FloatValue>(L, "FloatValue");
@@ -369,32 +371,40 @@ void OpenWidgets(lua_State* L)
 	Def<&TC::SetConstantMessages>(L, "SetConstantMessages");
 	EndClass(L);
 
-	BeginClass(L, "VD_PopupMenu", "VD_PopupMenu", "VD_BaseWidget", nullptr);
+	BeginClassOf<VD_PopupMenu, VD_BaseWidget, VD_View>(L, "VD_PopupMenu", nullptr);
 	Def<&VD_PopupMenu::SetMenu>(L, "SetMenu");
 	Def<&VD_PopupMenu::Menu>(L, "Menu");
 	EndClass(L);
 
-	BeginClass(L, "VD_ColorSwatch", "VD_ColorSwatch", "VD_BaseWidget", nullptr);
+	BeginClassOf<VD_ColorSwatch, VD_BaseWidget, VD_View>(L, "VD_ColorSwatch", nullptr);
 	Def<&VD_ColorSwatch::Value>(L, "Value");
 	Def<[](VD_ColorSwatch* s, const rgb_color& color) { s->SetValue(color, true, true); }>(L, "SetValue");
 	Def<&VD_ColorSwatch::SetConstantMessages>(L, "SetConstantMessages");
 	Def<&VD_ColorSwatch::SetModalMessages>(L, "SetModalMessages");
 	EndClass(L);
 
-	BeginClass(L, "VD_Slider", "VD_Slider", "VD_BaseWidget", nullptr);
-	Def<&VD_Slider::Value>(L, "Value");
-	Def<[](VD_Slider* s, int32_t value) { s->SetValue(value, true, true); }>(L, "SetValue");
-	Def<[](VD_Slider* s, int32_t low, int32_t high) { s->SetRange(low, high, true); }>(L, "SetRange");
-	Def<&VD_Slider::SetConstantMessages>(L, "SetConstantMessages");
+	using SL = VD_Slider;
+	BeginClassOf<SL, VD_BaseWidget, VD_View>(L, "VD_Slider", nullptr);
+	Def<&SL::Value>(L, "Value");
+	Def<[](SL* s, int32_t value) { s->SetValue(value, true, true); }>(L, "SetValue");
+	Def<[](SL* s, int32_t low, int32_t high) { s->SetRange(low, high, true); }>(L, "SetRange");
+	Def<&SL::SetConstantMessages>(L, "SetConstantMessages");
+	Def<&SL::SetFatSlider>(L, "SetFatSlider");
+	Def<&SL::SetShowTicks>(L, "SetShowTicks");
+	Def<&SL::GetShowTicks>(L, "GetShowTicks");
+	Def<&SL::SetSnapToTicks>(L, "SetSnapToTicks");
+	Def<&SL::GetSnapToTicks>(L, "GetSnapToTicks");
+	Def<&SL::SetNumTicks>(L, "SetNumTicks");
+	Def<&SL::GetNumTicks>(L, "GetNumTicks");
 	EndClass(L);
 
-	BeginClass(L, "VD_AngleWidget", "VD_AngleWidget", "VD_BaseWidget", nullptr);
+	BeginClassOf<VD_AngleWidget, VD_BaseWidget, VD_View>(L, "VD_AngleWidget", nullptr);
 	Def<&VD_AngleWidget::Value>(L, "Value");
 	Def<[](VD_AngleWidget* a, float radians) { a->SetValue(radians, true, true); }>(L, "SetValue");
 	EndClass(L);
 
 	using TL = VD_TextList;
-	BeginClass(L, "VD_TextList", "VD_TextList", "VD_BaseWidget", nullptr);
+	BeginClassOf<TL, VD_BaseWidget, VD_View>(L, "VD_TextList", nullptr);
 	Def<&TL::CountItems>(L, "CountItems");
 	Def<&TL::GetItem>(L, "GetItem");
 	Def<&TL::AddItem>(L, "AddItem");
@@ -402,6 +412,7 @@ void OpenWidgets(lua_State* L)
 	Def<&TL::RemoveItem>(L, "RemoveItem");
 	Def<&TL::SelItem>(L, "SelItem");
 	Def<&TL::SelItemLabel>(L, "SelItemLabel");
+	// The text form first: the index form, entered first, takes numbers.
 	Def<static_cast<bool (TL::*)(const char*)>(&TL::SetSelItem)>(L, "SetSelItem");
 	Def<static_cast<void (TL::*)(int32_t)>(&TL::SetSelItem)>(L, "SetSelItem");
 	Def<&TL::SetFilterText>(L, "SetFilterText");
@@ -411,13 +422,12 @@ void OpenWidgets(lua_State* L)
 
 	// The trailing boolean of AddItem, AddItemAlphabetically and InsertItem is ignored.
 	using IL = VD_ImageTextList;
-	BeginClass(L, "VD_ImageTextList", "VD_ImageTextList", "VD_BaseWidget", nullptr);
-	Def<[](IL* list, const char* label) { (void)list->AddItem(label); }>(L, "AddItem");
-	Def<[](IL* list, const char* label, bool) { (void)list->AddItem(label); }>(L, "AddItem");
-	Def<[](IL* list, const char* label) { (void)list->AddItemAlphabetically(label); }>(L, "AddItemAlphabetically");
-	Def<[](IL* list, const char* label, bool) { (void)list->AddItemAlphabetically(label); }>(L, "AddItemAlphabetically");
-	Def<[](IL* list, const char* label, int32_t index) { (void)list->InsertItem(label, index); }>(L, "InsertItem");
-	Def<[](IL* list, const char* label, int32_t index, bool) { (void)list->InsertItem(label, index); }>(L, "InsertItem");
+	BeginClassOf<IL, VD_BaseWidget, VD_View>(L, "VD_ImageTextList", nullptr);
+	Def<[](IL* list, const char* label, bool) { (void)list->AddItem(label); }, false>(L, "AddItem");
+	Def<[](IL* list, const char* label, bool) { (void)list->AddItemAlphabetically(label); }, false>(
+	    L, "AddItemAlphabetically");
+	Def<[](IL* list, const char* label, int32_t index, bool) { (void)list->InsertItem(label, index); },
+	    false>(L, "InsertItem");
 	Def<&IL::CountItems>(L, "CountItems");
 	Def<&IL::GetItem>(L, "GetItem");
 	Def<&IL::ContainsItem>(L, "ContainsItem");
@@ -425,10 +435,11 @@ void OpenWidgets(lua_State* L)
 	Def<&IL::SetItemLabel>(L, "SetItemLabel");
 	Def<&IL::SelItem>(L, "SelItem");
 	Def<&IL::SelItemLabel>(L, "SelItemLabel");
-	Def<[](IL* list, int32_t index) { list->SetSelItem(index, true, false); }>(L, "SetSelItem");
-	Def<[](IL* list, int32_t index, bool redraw, bool extend) { list->SetSelItem(index, redraw, extend); }>(L, "SetSelItem");
-	Def<[](IL* list, const char* label) { return list->SetSelItem(label, true, false); }>(L, "SetSelItem");
-	Def<[](IL* list, const char* label, bool redraw, bool extend) { return list->SetSelItem(label, redraw, extend); }>(L, "SetSelItem");
+	// The label form first, so that a number reaches the index form.
+	Def<static_cast<bool (IL::*)(const char*, bool, bool)>(&IL::SetSelItem), true, false>(
+	    L, "SetSelItem");
+	Def<static_cast<void (IL::*)(int32_t, bool, bool)>(&IL::SetSelItem), true, false>(
+	    L, "SetSelItem");
 	Def<&IL::IsItemSelected>(L, "IsItemSelected");
 	Def<&IL::NumSelectedItems>(L, "NumSelectedItems");
 	Def<&IL::GetSelItem>(L, "GetSelItem");
@@ -444,20 +455,22 @@ void OpenWidgets(lua_State* L)
 	Def<&IL::EnableReorderByDrag>(L, "EnableReorderByDrag");
 	EndClass(L);
 
-	BeginClass(L, "VD_PopupDialog", "VD_PopupDialog", "VD_BaseWidget", nullptr);
+	BeginClassOf<VD_PopupDialog, VD_BaseWidget, VD_View>(L, "VD_PopupDialog", nullptr);
 	Def<&VD_PopupDialog::SetDialog>(L, "SetDialog");
 	Def<&VD_PopupDialog::Dialog>(L, "Dialog");
 	EndClass(L);
 
-	BeginClass(L, "VD_ScrollBar", "VD_ScrollBar", "VD_BaseWidget", nullptr);
-	Def<&VD_ScrollBar::SetValueWithMessage>(L, "SetValueWithMessage");
+	using SB = VD_ScrollBar;
+	BeginClassOf<SB, VD_BaseWidget, VD_View>(L, "VD_ScrollBar", nullptr);
+	Def<&SB::SetValue, true, true>(L, "SetValue");
+	Def<&SB::SetValueWithMessage>(L, "SetValueWithMessage");
 	EndClass(L);
 }
 
 void OpenMenus(lua_State* L)
 {
 	using M = VD_Menu;
-	BeginClass(L, "VD_Menu", "VD_Menu", nullptr, &Collect<M>);
+	BeginClassOf<M>(L, "VD_Menu", &Collect<M>);
 	AddFunction(L, "delete", &Delete<M>);
 	// AddItem(label, shortcut, message): the shortcut is the first character of a text.
 	Def<[](M* menu, const char* label, const char* shortcut, int32_t message) {
@@ -487,7 +500,7 @@ void OpenMenus(lua_State* L)
 
 void OpenDialogs(lua_State* L)
 {
-	BeginClass(L, "VD_Dialog", "VD_Dialog", nullptr, nullptr);
+	BeginClassOf<VD_Dialog>(L, "VD_Dialog", nullptr);
 	Def<&VD_Dialog::DoModal>(L, "DoModal");
 	Def<[](VD_Dialog* dialog) { dialog->DoModeless(true); }>(L, "DoModeless");
 	Def<[](VD_Dialog* dialog, VD_TextControl* field, float low, float high) {
@@ -495,7 +508,7 @@ void OpenDialogs(lua_State* L)
 	}>(L, "Validate");
 	EndClass(L);
 
-	BeginClass(L, "VD_SimpleDialog", "VD_SimpleDialog", "VD_Dialog", nullptr);
+	BeginClassOf<VD_SimpleDialog, VD_Dialog>(L, "VD_SimpleDialog", nullptr);
 	Def<&VD_SimpleDialog::GetLayout>(L, "GetLayout");
 	AddFunction(L, "delete", &Delete<VD_SimpleDialog>);
 	EndClass(L);
@@ -503,26 +516,102 @@ void OpenDialogs(lua_State* L)
 
 void OpenGraphics(lua_State* L)
 {
+	// The drawing calls whose arguments a script can make; those that take rectangles, images,
+	// curve arrays or screen points are left to the packages that give scripts such values.
 	using G = VD_Graphics;
-	BeginClass(L, "VD_Graphics", "VD_Graphics", nullptr, nullptr);
+	using V2 = VD_Vector2;
+	BeginClassOf<G>(L, "VD_Graphics", nullptr);
+	Def<&G::Width>(L, "Width");
+	Def<&G::Height>(L, "Height");
+	Def<&G::BeginDraw>(L, "BeginDraw");
+	Def<&G::EndDraw>(L, "EndDraw");
+	Def<&G::SetMaskMode>(L, "SetMaskMode");
+	Def<&G::MaskMode>(L, "MaskMode");
+	Def<&G::PushMask>(L, "PushMask");
+	Def<&G::PopMask>(L, "PopMask");
+	Def<&G::ClearMask>(L, "ClearMask");
 	Def<&G::SetBezierTolerance>(L, "SetBezierTolerance");
+	Def<&G::BezierTolerance>(L, "BezierTolerance");
 	Def<static_cast<void (G::*)(rgb_color)>(&G::SetColor)>(L, "SetColor");
 	Def<static_cast<void (G::*)(uint8_t, uint8_t, uint8_t, uint8_t)>(&G::SetColor)>(L, "SetColor");
+	Def<&G::GetColor>(L, "GetColor");
 	Def<&G::SetPenWidth>(L, "SetPenWidth");
+	Def<&G::PenWidth>(L, "PenWidth");
 	Def<&G::SetSmoothing>(L, "SetSmoothing");
-	Def<&G::MoveTo>(L, "MoveTo");
-	Def<&G::LineTo>(L, "LineTo");
-	Def<&G::DrawLine>(L, "DrawLine");
+	Def<&G::Smoothing>(L, "Smoothing");
+	Def<static_cast<void (G::*)(rgb_color)>(&G::Clear)>(L, "Clear");
+	Def<static_cast<void (G::*)(uint8_t, uint8_t, uint8_t, uint8_t)>(&G::Clear)>(L, "Clear");
+	// Transform stack.
 	Def<&G::Push>(L, "Push");
 	Def<&G::Pop>(L, "Pop");
 	Def<&G::LoadIdentity>(L, "LoadIdentity");
 	Def<&G::Translate>(L, "Translate");
 	Def<&G::Scale>(L, "Scale");
 	Def<&G::Rotate>(L, "Rotate");
+	Def<&G::ApplyMatrix>(L, "ApplyMatrix");
+	Def<[](G* g) {
+		VD_Matrix matrix;
+		g->CurrentTransform(matrix);
+		return matrix;
+	}>(L, "CurrentTransform");
+	Def<&G::ApplyViewTransform>(L, "ApplyViewTransform");
+	// Pen position.
+	Def<&G::MoveTo>(L, "MoveTo");
+	Def<&G::LineTo>(L, "LineTo");
+	Def<&G::MoveToPixel>(L, "MoveToPixel");
+	Def<&G::LineToPixel>(L, "LineToPixel");
+	Def<&G::CurrentPoint>(L, "CurrentPoint");
+	// Shapes: collected edges filled by EndShape.
+	Def<&G::BeginShape>(L, "BeginShape");
+	Def<&G::EndShape>(L, "EndShape");
+	Def<[](G* g, const V2& p1, const V2& p2) { g->AddLine(p1.x, p1.y, p2.x, p2.y, -1.0f, -1.0f); }>(
+	    L, "AddLine");
+	Def<&G::AddCircle>(L, "AddCircle");
 	Def<&G::FillCircle>(L, "FillCircle");
+	Def<&G::FillCirclePixelRadius>(L, "FillCirclePixelRadius");
+	Def<&G::FillDisc>(L, "FillDisc");
+	// Strokes and markers.
+	Def<&G::DrawLine>(L, "DrawLine");
+	Def<&G::DrawSmoothLine>(L, "DrawSmoothLine");
+	Def<&G::DrawHorizontalLine>(L, "DrawHorizontalLine");
+	Def<&G::DrawVerticalLine>(L, "DrawVerticalLine");
+	Def<static_cast<void (G::*)(float, float, float, float, float)>(&G::DrawFatLine)>(
+	    L, "DrawFatLine");
+	Def<static_cast<void (G::*)(float, float, float, float, float, float)>(&G::DrawFatLine)>(
+	    L, "DrawFatLine2");
+	Def<&G::FrameCircle>(L, "FrameCircle");
+	Def<&G::FrameCirclePixelRadius>(L, "FrameCirclePixelRadius");
+	Def<&G::FillSquare>(L, "FillSquare");
+	Def<&G::FillSpan>(L, "FillSpan");
+	Def<&G::FillVerticalSpan>(L, "FillVerticalSpan");
+	// The three-argument form is entered first; four numbers go on to the 3D form.
+	Def<static_cast<void (G::*)(float, float, float, float)>(&G::DrawDiamondMarker)>(
+	    L, "DrawDiamondMarker");
+	Def<static_cast<void (G::*)(float, float, float)>(&G::DrawDiamondMarker)>(L, "DrawDiamondMarker");
+	Def<&G::DrawMarker>(L, "DrawMarker");
+	Def<&G::DrawMarker3D>(L, "DrawMarker3D");
+	Def<&G::FillMarker3D>(L, "FillMarker3D");
+	Def<&G::DrawFatMarker>(L, "DrawFatMarker");
+	Def<&G::DrawAxisArrows>(L, "DrawAxisArrows");
+	Def<&G::DrawGrid>(L, "DrawGrid");
+	// Text at the current point, in the current font.
+	Def<&G::DrawText>(L, "DrawText");
+	Def<&G::DrawUnderlinedText>(L, "DrawUnderlinedText");
+	Def<static_cast<void (G::*)(int32_t, int32_t, const char*, int32_t, int32_t)>(
+	    &G::DrawTextWithHalo)>(L, "DrawTextWithHalo");
+	Def<&G::TextWidth>(L, "TextWidth");
+	Def<&G::WrappedTextHeight>(L, "WrappedTextHeight");
+	// Reading back and flood fills (interface pixels).
+	Def<&G::FloodFill>(L, "FloodFill");
+	Def<&G::FloodFillAlpha>(L, "FloodFillAlpha");
+	Def<[](G* g, int32_t x, int32_t y, bool raw) {
+		rgb_color color {0, 0, 0, 0};
+		g->SampleColor(color, x, y, raw);
+		return color;
+	}>(L, "SampleColor");
 	EndClass(L);
 
-	BeginClass(L, "VD_Graphics_OpenGL_Fixed", "VD_Graphics_OpenGL_Fixed", "VD_Graphics", nullptr);
+	BeginClassOf<VD_Graphics_OpenGL_Fixed, G>(L, "VD_Graphics_OpenGL_Fixed", nullptr);
 	EndClass(L);
 }
 
@@ -536,16 +625,17 @@ void OpenFactories(lua_State* L)
 	DefFunction<&NewStaticText>(L, "StaticText");
 	DefFunction<&NewDynamicText>(L, "DynamicText");
 	DefFunction<&NewDivider>(L, "Divider");
-	DefFunction<&NewTextControl>(L, "TextControl");
+	DefFunction<&NewTextControl, nullptr>(L, "TextControl");
 	DefFunction<&NewMenu>(L, "Menu");
-	AddFunction(L, "PopupMenu", &LuaPopupMenu);
+	DefFunction<&NewPopupMenu, true>(L, "PopupMenu");
 	DefFunction<&NewColorSwatch>(L, "ColorSwatch");
 	DefFunction<&NewShortColorSwatch>(L, "ShortColorSwatch");
-	DefFunction<&NewSlider>(L, "Slider");
+	DefFunction<&NewSlider, VD_View::FOLLOW_LEFT>(L, "Slider");
+	DefFunction<&NewScrollBar, kFollowLeftTop>(L, "ScrollBar");
 	DefFunction<&NewAngleWidget>(L, "AngleWidget");
 	DefFunction<&NewTextList>(L, "TextList");
 	DefFunction<&NewImageTextList>(L, "ImageTextList");
-	AddFunction(L, "ImagePopupMenu", &LuaImagePopupMenu);
+	DefFunction<&NewImagePopupMenu, true>(L, "ImagePopupMenu");
 	DefFunction<&NewPopupDialog>(L, "PopupDialog");
 	DefFunction<&AlertScript>(L, "Alert");
 	AddFunction(L, "SimpleDialog", &LuaSimpleDialog);
