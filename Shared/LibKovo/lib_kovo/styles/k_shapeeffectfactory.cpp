@@ -12,10 +12,18 @@ namespace {
 // Filled by the effect kinds; read by every style reader.
 std::array<ShapeEffectCreator, kShapeEffectTypeCount> sCreators {};
 std::once_flag sBuiltInKinds;
+// Set while the built-in kinds register, whose calls come back through SetShapeEffectCreator.
+thread_local bool sRegistering = false;
 
 void _RegisterBuiltInKinds()
 {
-	std::call_once(sBuiltInKinds, [] { RegisterGradient2Effect(); });
+	if (sRegistering)
+		return;
+	std::call_once(sBuiltInKinds, [] {
+		sRegistering = true;
+		RegisterGradient2Effect();
+		sRegistering = false;
+	});
 }
 
 // One menu line: a label key and its command; a null key is a separator.
