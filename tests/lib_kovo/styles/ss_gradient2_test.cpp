@@ -7,7 +7,16 @@
 #include <memory>
 #include <string>
 
+#include "lib_kovo/bones/bonelayer.h"
+#include "lib_kovo/bones/k_bone.h"
+#include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/document/kovodocwriter.h"
+#include "lib_kovo/meshlayer_test_util.h"
+#include "lib_kovo/skeleton_test_util.h"
+#include "lib_kovo/vector/meshlayer.h"
+#include "vd_base/foundation/vd_error.h"
+#include "vd_base/foundation/vd_string.h"
 #include "lib_kovo/styles/k_shapeeffectfactory.h"
 #include "lib_kovo/styles/k_style.h"
 #include "vd_base/drawing/vd_baseimage.h"
@@ -375,6 +384,114 @@ TEST(Gradient2, OutsideTheShapeStaysClear)
 	other.Draw(none.graphics, *none.image.Buffer(), VD_Rect(0, 0, 63, 63), none.bounds,
 	    *none.scratch.Buffer(), nullptr, nullptr, 1.0f, nullptr, true, nullptr);
 	EXPECT_EQ(none.At(10, 10), 0xFFFF0000u);
+}
+
+// A document with one square whose inline fill effect is the one given.
+std::unique_ptr<KovoDoc> Grad2Document(std::unique_ptr<K_ShapeStyle> effect)
+{
+	auto document = std::make_unique<KovoDoc>();
+	auto layer = std::make_unique<MeshLayer>();
+	K_Mesh& mesh = *layer->Mesh();
+	const int32_t curve = AddMeshPolygon(
+	    mesh, {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}}, true);
+	AddMeshShape(mesh, curve, true)->fMyStyle.SetFillEffect(std::move(effect));
+	document->AddLayer(std::move(layer));
+	return document;
+}
+
+std::string Grad2DocumentJSON(KovoDoc& document)
+{
+	KovoDocWriter writer;
+	document.WriteJson(writer, nullptr, false, nullptr, 0);
+	return std::string(writer.OutputText(), writer.OutputLength());
+}
+
+std::string Grad2DocumentText(KovoDoc& document)
+{
+	VD_MemStream stream;
+	(void)stream.OpenForWriting(0);
+	document.WriteText(stream, nullptr, false, nullptr, 0);
+	return std::string(stream.Data(), size_t(stream.Size()));
+}
+
+K_ShapeStyle* Grad2FirstFill(KovoDoc& document)
+{
+	auto* layer = dynamic_cast<MeshLayer*>(document.Layer(0));
+	if (layer == nullptr || layer->Mesh()->CountShapes() < 1)
+		return nullptr;
+	return layer->Mesh()->Shape(0)->fMyStyle.FillEffect();
+}
+
+TEST(Gradient2, DocumentsKeepTheGradient)
+{
+	std::unique_ptr<KovoDoc> document = Grad2Document(Grad2Sample());
+	const std::string json = Grad2DocumentJSON(*document);
+	VD_Error* error = nullptr;
+	std::unique_ptr<KovoDoc> fromJson
+	    = KovoDoc::ReadJsonText(json.data(), json.size(), false, nullptr, &error);
+	ASSERT_NE(fromJson, nullptr);
+	auto* read = dynamic_cast<SS_Gradient2*>(Grad2FirstFill(*fromJson));
+	ASSERT_NE(read, nullptr);
+	Grad2ExpectSame(*Grad2Sample(), *read);
+
+	const std::string text = Grad2DocumentText(*document);
+	VD_MemStream stream;
+	ASSERT_EQ(stream.OpenForReading(text.data(), int32_t(text.size())), 0);
+	KovoDoc fromText(stream);
+	ASSERT_FALSE(fromText.LoadFailed()) << stream.ErrorText();
+	auto* older = dynamic_cast<SS_Gradient2*>(Grad2FirstFill(fromText));
+	ASSERT_NE(older, nullptr);
+	Grad2ExpectSame(*Grad2Sample(), *older);
+}
+
+TEST(Gradient2, UnknownEffectFailsTheDocumentRead)
+{
+	std::unique_ptr<KovoDoc> document = Grad2Document(std::make_unique<Grad2AnyKind>(14));
+	const std::string json = Grad2DocumentJSON(*document);
+	ASSERT_NE(json.find("\"fill_style_id\":14"), std::string::npos);
+	VD_Error* error = nullptr;
+	EXPECT_EQ(KovoDoc::ReadJsonText(json.data(), json.size(), false, nullptr, &error), nullptr);
+	ASSERT_NE(error, nullptr);
+	EXPECT_NE(std::string(error->fMessage->Buffer()).find("effect"), std::string::npos);
+	DeleteOwnedError(error);
+
+	const std::string text = Grad2DocumentText(*document);
+	VD_MemStream stream;
+	ASSERT_EQ(stream.OpenForReading(text.data(), int32_t(text.size())), 0);
+	KovoDoc fromText(stream);
+	EXPECT_TRUE(fromText.LoadFailed());
+}
+
+TEST(Gradient2, BonesBendTheGradient)
+{
+	KovoDoc document;
+	auto rigOwned = std::make_unique<BoneLayer>();
+	BoneLayer* rig = rigOwned.get();
+	document.AddLayer(std::move(rigOwned));
+	// One bone from the origin along x, turned a quarter counter-clockwise at frame 1.
+	K_Bone* bone = AddRestBone(*rig->Skeleton(), -1, VD_Vector2(0.0f, 0.0f), 0.0f, 1.0f);
+	bone->fAnimAngle.SetValue(1, 1.5707963f);
+	auto layerOwned = std::make_unique<MeshLayer>();
+	MeshLayer* layer = layerOwned.get();
+	rig->AddLayer(std::move(layerOwned), true);
+
+	const auto draw = [&](int32_t frame) {
+		Grad2Canvas canvas;
+		document.SetCurFrame(frame);
+		rig->SetCurFrame(frame, false, false);
+		SS_Gradient2 effect;
+		effect.Draw(canvas.graphics, *canvas.image.Buffer(), VD_Rect(0, 0, 63, 63),
+		    canvas.bounds, *canvas.scratch.Buffer(), &document, layer, 1.0f, nullptr, true,
+		    nullptr);
+		return std::pair {canvas.Green(32, 6), canvas.Green(32, 58)};
+	};
+	// At rest the gradient runs left to right: top and bottom alike.
+	const auto [restTop, restBottom] = draw(0);
+	EXPECT_NEAR(restTop, restBottom, 8);
+	// Turned with the bone, the white start comes round to the bottom.
+	const auto [bentTop, bentBottom] = draw(1);
+	EXPECT_LT(bentTop, 90);
+	EXPECT_GT(bentBottom, 165);
 }
 
 } // namespace
