@@ -246,15 +246,48 @@ void SS_Gradient2::ColorAt(float position, float color[4]) const
 	color[3] = float(packed.a) / 255.0f;
 }
 
+void SS_Gradient2::_CacheStops()
+{
+	fCachedStops.clear();
+	for (const std::unique_ptr<GradientStop>& stop : fStops) {
+		const rgb_color c = stop->fColor.CurRGB();
+		fCachedStops.push_back({stop->fLocation.CurValue(),
+		    {float(c.r) / 255.0f, float(c.g) / 255.0f, float(c.b) / 255.0f, float(c.a) / 255.0f}});
+	}
+}
+
 uint32_t SS_Gradient2::_CallbackColor(float u, float, void* userData)
 {
+	// Runs for every pixel while rendering: the same look-up as ColorAt over the cached stops
+	// (rendering never fades), packed with rounding.
 	const auto* self = static_cast<const SS_Gradient2*>(userData);
 	if (self->fGradientType == kAngular && u > 1.0f)
 		u -= 1.0f;
+	const std::vector<_CachedStop>& stops = self->fCachedStops;
 	float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-	self->ColorAt(u, color);
-	return uint32_t(ToByte(color[0])) | uint32_t(ToByte(color[1])) << 8
-	    | uint32_t(ToByte(color[2])) << 16 | uint32_t(ToByte(color[3])) << 24;
+	const size_t count = stops.size();
+	if (count > 0) {
+		const float* from = stops[0].color;
+		const float* to = from;
+		float t = 0.0f;
+		if (!(u < stops[0].location)) {
+			size_t i = 0;
+			while (i + 1 < count && !(u < stops[i + 1].location))
+				i++;
+			from = stops[i].color;
+			to = from;
+			if (i + 1 < count) {
+				to = stops[i + 1].color;
+				t = (u - stops[i].location) / (stops[i + 1].location - stops[i].location);
+			}
+		}
+		for (int32_t c = 0; c < 4; c++)
+			color[c] = (1.0f - t) * from[c] + t * to[c];
+	}
+	const auto pack = [](float value) {
+		return uint32_t(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
+	};
+	return pack(color[0]) | pack(color[1]) << 8 | pack(color[2]) << 16 | pack(color[3]) << 24;
 }
 
 void SS_Gradient2::Draw(VD_Graphics& graphics, VD_PixelBuffer& region, VD_Rect area,
@@ -292,6 +325,7 @@ void SS_Gradient2::Draw(VD_Graphics& graphics, VD_PixelBuffer& region, VD_Rect a
 		region.Blit(scratchArea, 0, 0);
 	}
 
+	_CacheStops();
 	VD_Raster raster;
 	raster.AttachBuffer(scratch);
 	raster.SetColorCallback(&SS_Gradient2::_CallbackColor, this);

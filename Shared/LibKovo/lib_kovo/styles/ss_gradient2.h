@@ -71,6 +71,14 @@ public:
 
 private:
 	static uint32_t _CallbackColor(float u, float v, void* userData);
+	// The stops at the current frame, for the per-pixel look-up while rendering.
+	void _CacheStops();
+
+	struct _CachedStop {
+		float location;
+		float color[4];
+	};
+	std::vector<_CachedStop> fCachedStops;
 
 	std::vector<std::unique_ptr<GradientStop>> fStops;
 	int32_t fLastFrame = -1;
