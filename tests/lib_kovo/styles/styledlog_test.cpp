@@ -30,6 +30,7 @@ public:
 		if (edited != nullptr)
 			CopyEffect(*edited, fCopy, fActionName.Buffer(), "", document);
 	}
+	void BringToFrame() { _BringWorkingCopyToFrame(); }
 	void UpdateValues(bool toModel) override
 	{
 		if (toModel)
@@ -205,6 +206,21 @@ TEST(StyleDlogBase, PreviewEllipseIsInsetAndTakesTheShapeAlpha)
 	for (const auto& [x, y] : {std::pair {35, mid}, std::pair {mid, 35}, std::pair {mid, mid}})
 		EXPECT_NEAR(int32_t(StyleDlogPixel(image, x, y) >> 24), 128, 2) << x << "," << y;
 	EXPECT_EQ(StyleDlogPixel(image, mid, mid) & 0xFFFFFF, 0x0000FFu);
+}
+
+TEST(StyleDlogBase, WorkingCopyComesToTheLayersFrame)
+{
+	StyleDlogDocument doc;
+	doc.edited->Stop(1)->fLocation.SetValue(10, 0.0f);
+	StyleDlogProbe dialog(&doc.document, doc.edited, rgb_color {255, 0, 0, 255});
+	doc.layer->SetCurFrame(5, false, false);
+	dialog.BringToFrame();
+	EXPECT_NEAR(dialog.fCopy.Stop(1)->fLocation.CurValue(), 0.5f, 1e-4f);
+	StyleDlog::sFrameZero = true;
+	dialog.BringToFrame();
+	StyleDlog::sFrameZero = false;
+	EXPECT_FLOAT_EQ(dialog.fCopy.Stop(1)->fLocation.CurValue(), 1.0f);
+	dialog.Ended(VD_Dialog::MSG_CANCEL);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "lib_kovo/channels/animchannel.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_shape.h"
@@ -100,6 +101,18 @@ void StyleDlog::_TakeSnapshot()
 	const int32_t depth = fDocument->TempStateDepth();
 	fDocument->PushTempState(fDocument->GetDrawingLayer());
 	fSnapshotPushed = fDocument->TempStateDepth() > depth;
+}
+
+void StyleDlog::_BringWorkingCopyToFrame()
+{
+	if (fWorkingCopy == nullptr)
+		return;
+	KovoLayer* layer = fDocument != nullptr ? fDocument->GetDrawingLayer() : nullptr;
+	const int32_t frame = sFrameZero || layer == nullptr ? 0 : layer->CurFrame();
+	for (int32_t i = 0; i < fWorkingCopy->CountChannels(); i++) {
+		if (AnimChannel* channel = fWorkingCopy->Channel(i))
+			channel->UpdateCurValue(frame, false);
+	}
 }
 
 void StyleDlog::BuildWidgets(VD_LayoutView*)

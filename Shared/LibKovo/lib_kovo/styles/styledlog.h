@@ -68,6 +68,10 @@ public:
 protected:
 	// A temporary snapshot of the document, once, when there is a document.
 	void _TakeSnapshot();
+	// Brings the working copy's channels to the drawing layer's current frame (muted channels
+	// keep their rest value), or to frame 0 while sFrameZero is set. The dialogs of effects with
+	// channels call it once the working copy equals the edited effect.
+	void _BringWorkingCopyToFrame();
 
 	KovoDoc* fDocument;
 	VD_String fActionName;
