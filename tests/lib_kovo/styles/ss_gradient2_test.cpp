@@ -12,6 +12,7 @@
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/kovodocwriter.h"
+#include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/meshlayer_test_util.h"
 #include "lib_kovo/skeleton_test_util.h"
 #include "lib_kovo/vector/meshlayer.h"
@@ -492,6 +493,39 @@ TEST(Gradient2, BonesBendTheGradient)
 	const auto [bentTop, bentBottom] = draw(1);
 	EXPECT_LT(bentTop, 90);
 	EXPECT_GT(bentBottom, 165);
+}
+
+TEST(Gradient2, EditingViewFadesLayersOtherThanTheCurrentOne)
+{
+	KovoDoc document;
+	auto owned = std::make_unique<MeshLayer>();
+	MeshLayer* layer = owned.get();
+	document.AddLayer(std::move(owned));
+	KovoModelState& state = KovoModelState::Instance();
+	const uint32_t flags = state.displayQualityFlags;
+	const rgb_color back = state.viewBackColor;
+	state.displayQualityFlags = flags | 0x1000;
+	state.viewBackColor = rgb_color {0, 0, 255, 255};
+	const auto draw = [&](KovoLayer* current) {
+		document.SetCurrentLayer(current);
+		Grad2Canvas canvas;
+		SS_Gradient2 effect;
+		effect.Draw(canvas.graphics, *canvas.image.Buffer(), VD_Rect(0, 0, 63, 63),
+		    canvas.bounds, *canvas.scratch.Buffer(), &document, layer, 1.0f, nullptr, false,
+		    nullptr);
+		const uint32_t pixel = canvas.At(4, 32);
+		return std::pair {int32_t((pixel >> 16) & 0xFF), int32_t(pixel & 0xFF)};
+	};
+	const auto [currentRed, currentBlue] = draw(layer);
+	const auto [fadedRed, fadedBlue] = draw(nullptr);
+	state.displayQualityFlags = flags;
+	state.viewBackColor = back;
+	// The current layer shows the gradient's own near-white; another layer a grey a quarter of
+	// the way to the blue background.
+	EXPECT_GT(currentRed, 225);
+	EXPECT_NEAR(currentRed, currentBlue, 3);
+	EXPECT_NEAR(fadedRed, currentRed * 3 / 4, 6);
+	EXPECT_NEAR(fadedBlue, currentRed * 3 / 4 + 64, 6);
 }
 
 } // namespace
