@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -26,10 +28,14 @@
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/import/shapebuilder.h"
 #include "lib_kovo/import/svgimport.h"
+#include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/layers/switchlayer.h"
+#include "lib_kovo/styles/ss_gradient2.h"
+#include "lib_kovo/styles/k_shapestyle.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_filestream.h"
+#include "vd_base/foundation/vd_jsondocwriter.h"
 #include "vd_media/media/vd_imagefiles.h"
 #include "samplescene.h"
 
@@ -363,6 +369,101 @@ TEST_F(KovoProgram, ModesNotBuiltYetSaySoAndFail)
 	EXPECT_NE(fErr.find("usage: kovo -render"), std::string::npos) << fErr;
 	EXPECT_EQ(Run({"-rui", "sample.kovoproj"}), 2);
 	EXPECT_NE(fErr.find("not available yet"), std::string::npos) << fErr;
+}
+
+// The bundled sample, small, with every filled shape given a fill effect made by make.
+std::unique_ptr<KovoDoc> SampleWithFillEffects(const std::function<K_ShapeStyle*()>& make)
+{
+	std::unique_ptr<KovoDoc> document = KovoDoc::CreateFromFile(KOVO_SAMPLE);
+	EXPECT_FALSE(document->LoadFailed());
+	document->SetDimensions(96, 54);
+	if (!make)
+		return document;
+	std::function<void(KovoLayer*)> visit = [&](KovoLayer* layer) {
+		if (auto* group = dynamic_cast<GroupLayer*>(layer)) {
+			for (int32_t i = 0; i < group->CountLayers(); i++)
+				visit(group->Layer(i));
+		}
+		auto* vector = dynamic_cast<MeshLayer*>(layer);
+		if (vector == nullptr)
+			return;
+		for (int32_t s = 0; s < vector->Mesh()->CountShapes(); s++) {
+			K_Shape* shape = vector->Mesh()->Shape(s);
+			if (shape->fHasFill)
+				shape->fMyStyle.SetFillEffect(std::unique_ptr<K_ShapeStyle>(make()));
+		}
+	};
+	for (int32_t i = 0; i < document->CountLayers(); i++)
+		visit(document->Layer(i));
+	return document;
+}
+
+// A stand-in for an effect kind no build knows.
+class UnknownKindEffect : public K_ShapeStyle {
+public:
+	K_ShapeStyle* Clone() const override { return new UnknownKindEffect(); }
+	int32_t StyleType() const override { return 14; }
+	void WriteJSON(VD_JSONDocWriter& writer, const K_EffectContext&) const override;
+};
+
+TEST_F(KovoProgram, GradientFillsRenderAndUnknownEffectsFail)
+{
+	const auto write = [&](const char* name, KovoDoc& document) {
+		fFolder.Write(name, SampleSceneJson(document, fFolder.File(name).c_str()));
+	};
+	std::unique_ptr<KovoDoc> plain = SampleWithFillEffects(nullptr);
+	write("plain.kovoproj", *plain);
+	std::unique_ptr<KovoDoc> red = SampleWithFillEffects([] {
+		auto* gradient = new SS_Gradient2();
+		for (int32_t i = 0; i < gradient->CountStops(); i++)
+			gradient->Stop(i)->fColor.SetValue(0, rgb_color {255, 0, 0, 255});
+		return gradient;
+	});
+	write("red.kovoproj", *red);
+	for (const char* name : {"plain.kovoproj", "red.kovoproj"}) {
+		ASSERT_EQ(Run({"-r", name, "-format", "png", "-start", "1", "-end", "1", "-outfolder",
+		              "out"}),
+		    0)
+		    << name << ": " << fErr;
+	}
+	VD_BaseImage before;
+	VD_BaseImage after;
+	ASSERT_EQ(ReadImageFile(fFolder.File("out/plain_00001.png").c_str(), &before), 0);
+	ASSERT_EQ(ReadImageFile(fFolder.File("out/red_00001.png").c_str(), &after), 0);
+	ASSERT_EQ(after.Width(), before.Width());
+	ASSERT_EQ(after.Height(), before.Height());
+	ASSERT_EQ(after.BytesPerPixel(), 4);
+	// Where the fills changed the picture, the fills are now red.
+	int32_t changed = 0;
+	int32_t redOnes = 0;
+	for (int32_t y = 0; y < after.Height(); y++) {
+		for (int32_t x = 0; x < after.Width(); x++) {
+			const uint8_t* a = after.PixelAddress(x, y);
+			const uint8_t* b = before.PixelAddress(x, y);
+			if (a[3] != 255 || std::memcmp(a, b, 4) == 0)
+				continue;
+			changed++;
+			if (a[2] > a[1] + 60 && a[2] > a[0] + 60 && a[1] < 90 && a[0] < 90)
+				redOnes++;
+		}
+	}
+	EXPECT_GT(changed, 100);
+	EXPECT_GE(redOnes * 100, changed * 97) << redOnes << " of " << changed;
+
+	std::unique_ptr<KovoDoc> unknown
+	    = SampleWithFillEffects([] { return new UnknownKindEffect(); });
+	write("unknown.kovoproj", *unknown);
+	EXPECT_NE(Run({"-r", "unknown.kovoproj", "-format", "png", "-start", "1", "-end", "1",
+	              "-outfolder", "out"}),
+	    0);
+	EXPECT_NE(fErr.find("effect"), std::string::npos) << fErr;
+	EXPECT_FALSE(std::filesystem::exists(fFolder.File("out/unknown_00001.png")));
+}
+
+void UnknownKindEffect::WriteJSON(VD_JSONDocWriter& writer, const K_EffectContext&) const
+{
+	writer.StartObject();
+	writer.EndObject();
 }
 
 TEST(Sample, TheBundledSampleIsWhatTheGeneratorWrites)

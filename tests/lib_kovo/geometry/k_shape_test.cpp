@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib_kovo/document/vd_documentreader.h"
 #include "lib_kovo/geometry_test_util.h"
 #include "lib_kovo/styles/k_shapeeffectfactory.h"
 #include "lib_kovo/styles/k_shapestyle.h"
@@ -548,22 +549,19 @@ TEST_F(KShapeFiles, MissingStyleIsARequiredMember)
 	EXPECT_THROW(read.ReadJSON(reader, 0, K_EffectContext()), VD_JSONReader::MissingParameter);
 }
 
-TEST_F(KShapeFiles, StyleWithUnknownEffectStillReadsTheShape)
+TEST_F(KShapeFiles, StyleWithUnknownEffectFailsTheRead)
 {
+	// An effect the reader cannot make would vanish and be lost at the next save: the read
+	// fails instead, with a reason the document read reports.
 	VD_JSONDocReader reader;
 	const char* text = "{\"type\":\"Shape\",\"name\":\"x\",\"has_fill\":false,"
 	                   "\"edges\":{\"curve\":[0,0],\"segment\":[1]},"
 	                   "\"style\":{\"name\":\"s\",\"line_width\":0.25,"
-	                   "\"fill_style_id\":13,\"fill_style\":{}},"
+	                   "\"fill_style_id\":14,\"fill_style\":{}},"
 	                   "\"inherited_style_name\":\"n\"}";
 	ASSERT_TRUE(reader.Parse(text, std::strlen(text)));
 	K_Shape read(0);
-	EXPECT_TRUE(read.ReadJSON(reader, 0, K_EffectContext()));
-	EXPECT_FALSE(read.fHasFill);
-	EXPECT_EQ((std::vector<Edge> {{0, 1}, {0, 0}}), Edges(read));
-	EXPECT_FLOAT_EQ(0.25f, read.fMyStyle.fLineWidth);
-	EXPECT_EQ(nullptr, read.fMyStyle.FillEffect());
-	EXPECT_STREQ("n", read.fInheritedStyleName.Buffer());
+	EXPECT_THROW(read.ReadJSON(reader, 0, K_EffectContext()), VD_DocumentReader::InvalidDocument);
 }
 
 TEST(KShapeJson, MembersOfTheWrongKindAreTypeErrors)

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "lib_kovo/styles/k_shapestyle.h"
+#include "vd_widgets/menus/vd_menu.h"
 
 namespace {
 
@@ -69,6 +71,55 @@ TEST_F(ShapeEffectFactory, RegistrationOutsideTheIdsIsIgnored)
 	EXPECT_EQ(nullptr, CreateShapeEffect(10217));
 	SetShapeEffectCreator(5, nullptr);
 	EXPECT_EQ(nullptr, CreateShapeEffect(10208));
+}
+
+} // namespace
+
+namespace {
+
+struct FactoryMenuLine {
+	const char* label;
+	int32_t command;
+};
+
+void ExpectEffectMenu(VD_Menu& menu, const std::vector<FactoryMenuLine>& lines)
+{
+	ASSERT_EQ(menu.CountItems(), int32_t(lines.size()));
+	for (size_t i = 0; i < lines.size(); i++) {
+		const int32_t index = int32_t(i);
+		if (lines[i].label == nullptr) {
+			EXPECT_TRUE(menu.ItemLabelAt(index).IsEmpty()) << i;
+			continue;
+		}
+		EXPECT_STREQ(menu.ItemLabelAt(index).Buffer(), lines[i].label) << i;
+		EXPECT_EQ(menu.ItemMessage(index), lines[i].command) << i;
+	}
+	EXPECT_TRUE(menu.IsChecked(kShapeEffectNone));
+	EXPECT_FALSE(menu.IsChecked(10212));
+	EXPECT_FALSE(menu.IsEnabled(kShapeEffectLegacyHeading));
+	EXPECT_TRUE(menu.IsEnabled(10212));
+}
+
+TEST(ShapeEffectMenus, FillMenuInOrder)
+{
+	std::unique_ptr<VD_Menu> menu = BuildFillStyleMenu();
+	ASSERT_NE(menu, nullptr);
+	ExpectEffectMenu(*menu,
+	    {{"<plain>", 10202}, {nullptr, 0}, {"Shaded", 10203}, {"Soft Edge", 10205},
+	        {"Halo", 10207}, {"Gradient", 10212}, {"Image Texture", 10213},
+	        {"Drop Shadow", 10214}, {"Crayon", 10215}, {nullptr, 0},
+	        {"Legacy Effects", -1000}, {"Splotchy", 10204}, {"Spots", 10206}});
+}
+
+TEST(ShapeEffectMenus, LineMenuInOrder)
+{
+	std::unique_ptr<VD_Menu> menu = BuildLineStyleMenu();
+	ASSERT_NE(menu, nullptr);
+	ExpectEffectMenu(*menu,
+	    {{"<plain>", 10202}, {nullptr, 0}, {"Shaded", 10203}, {"Soft Edge", 10205},
+	        {"Halo", 10207}, {"Gradient", 10212}, {"Image Texture", 10213},
+	        {"Drop Shadow", 10214}, {nullptr, 0}, {"Legacy Effects", -1000},
+	        {"Splotchy", 10204}, {"Spots", 10206}, {"Sketchy", 10210}, {"Angled Pen", 10211}});
 }
 
 } // namespace

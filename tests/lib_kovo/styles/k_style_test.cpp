@@ -9,6 +9,7 @@
 #include "lib_kovo/geometry/brush.h"
 #include "lib_kovo/styles/k_shapeeffectfactory.h"
 #include "lib_kovo/styles/k_shapestyle.h"
+#include "lib_kovo/styles/ss_gradient2.h"
 #include "vd_base/foundation/vd_iostream.h"
 #include "vd_base/foundation/vd_memstream.h"
 
@@ -60,8 +61,10 @@ protected:
 	}
 	void TearDown() override
 	{
-		for (int32_t id : {2, 4, 9})
+		for (int32_t id : {2, 4})
 			SetShapeEffectCreator(id, nullptr);
+		// The gradient is a built-in kind: its own maker comes back.
+		SetShapeEffectCreator(9, [] { return static_cast<K_ShapeStyle*>(new SS_Gradient2()); });
 	}
 
 	static std::unique_ptr<K_ShapeStyle> Effect(int32_t type, float amount)

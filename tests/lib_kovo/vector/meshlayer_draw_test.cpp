@@ -691,8 +691,14 @@ public:
 		KovoLayer* layer;
 		K_Shape* shape;
 		float pixelFactor;
-		int32_t flags;
-		const ExportSettings* quality;
+		bool rendering;
+		VD_BaseImage* spare;
+		// The work buffer is as large as the renderer's target.
+		int32_t scratchWidth;
+		int32_t scratchHeight;
+		int32_t targetWidth;
+		int32_t targetHeight;
+		VD_Rect area;
 	};
 
 	RecordingEffect(const char* tag, std::vector<Call>* log, int32_t type = 0, bool erase = false)
@@ -705,11 +711,12 @@ public:
 
 	K_ShapeStyle* Clone() const override { return new RecordingEffect(*this); }
 	int32_t StyleType() const override { return fType; }
-	void Draw(VD_Graphics&, VD_PixelBuffer& region, const VD_Rect&, const VD_BBox& worldBox,
-	    VD_BaseImage*, KovoDoc*, KovoLayer* layer, float pixelFactor, K_Shape* shape, int32_t flags,
-	    const ExportSettings* quality) override
+	void Draw(VD_Graphics& graphics, VD_PixelBuffer& region, VD_Rect area,
+	    const VD_BBox& worldBox, VD_PixelBuffer& scratch, KovoDoc*, MeshLayer* layer,
+	    float pixelFactor, K_Shape* shape, bool rendering, VD_BaseImage* spare) override
 	{
-		fLog->push_back(Call {fTag, worldBox, layer, shape, pixelFactor, flags, quality});
+		fLog->push_back(Call {fTag, worldBox, layer, shape, pixelFactor, rendering, spare,
+		    scratch.width, scratch.height, graphics.Width(), graphics.Height(), area});
 		for (int32_t y = 0; fErase && y < region.height; y++)
 			std::memset(region.data + y * region.rowBytes, 0, size_t(region.width) * 4);
 	}
@@ -786,9 +793,12 @@ TEST_F(MeshLayerEffects, FillThenLineEffectsRunInStyleOrder)
 	const RecordingEffect::Call& fill = log[0];
 	EXPECT_EQ(fill.layer, layer);
 	EXPECT_EQ(fill.shape, shape);
-	EXPECT_EQ(fill.flags, 1);
+	EXPECT_TRUE(fill.rendering);
 	EXPECT_GT(fill.pixelFactor, 0.0f);
-	EXPECT_EQ(fill.quality, nullptr);
+	EXPECT_EQ(fill.spare, nullptr);
+	EXPECT_EQ(fill.scratchWidth, fill.targetWidth);
+	EXPECT_EQ(fill.scratchHeight, fill.targetHeight);
+	EXPECT_LE(fill.area.left, fill.area.right);
 	EXPECT_NEAR(fill.box.fMin.x, -0.25f, 1e-5f);
 	EXPECT_NEAR(fill.box.fMax.y, 0.25f, 1e-5f);
 	// The outline's box is grown by the line width.
@@ -798,7 +808,7 @@ TEST_F(MeshLayerEffects, FillThenLineEffectsRunInStyleOrder)
 	settings.extraImageQuality = true;
 	DrawAll();
 	ASSERT_FALSE(log.empty());
-	EXPECT_EQ(log[0].quality, &settings);
+	EXPECT_NE(log[0].spare, nullptr);
 }
 
 TEST_F(MeshLayerEffects, NoEffectsRunWithoutShapeEffectsOrUnderARenderStyle)

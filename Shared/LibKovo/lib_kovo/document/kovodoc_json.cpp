@@ -461,8 +461,9 @@ void KovoDoc::_ReadJSONStyles(KovoDocReader& reader, const char* fileBase)
 		auto style = std::make_unique<K_Style>();
 		bool read = false;
 		reader.ReadCurrentObject([&]() { read = style->ReadJSON(reader, false, false, context); });
-		if (read)
-			AddStyle(std::move(style));
+		if (!read)
+			throw VD_DocumentReader::InvalidDocument(K_Style::UnreadableEffectText());
+		AddStyle(std::move(style));
 	});
 }
 

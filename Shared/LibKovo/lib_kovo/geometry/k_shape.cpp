@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "lib_kovo/document/vd_documentreader.h"
 #include "lib_kovo/geometry/k_curve.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_point.h"
@@ -678,11 +679,14 @@ bool K_Shape::ReadJSON(
 	}
 
 	reader.MemberValue("style", true);
-	// A style whose effects cannot be read keeps what was read before them.
+	// An effect that cannot be made or read would be lost at the next save: the read fails.
+	bool styleRead = true;
 	reader.WithObjectMember("style", [&] {
-		(void)fMyStyle.ReadJSON(reader, false, false, context);
+		styleRead = fMyStyle.ReadJSON(reader, false, false, context);
 		return true;
 	});
+	if (!styleRead)
+		throw VD_DocumentReader::InvalidDocument(K_Style::UnreadableEffectText());
 	fInheritedStyle = nullptr;
 	fInheritedStyle2 = nullptr;
 	_ReadInheritedJSON(reader, "inherited_style_uuid", "inherited_style_name", fInheritedStyleName);

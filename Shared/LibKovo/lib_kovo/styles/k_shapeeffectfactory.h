@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class K_ShapeStyle;
+class VD_Menu;
 
 // Effect command numbers, shared by the effect menus, the style panel and the style readers:
 // kShapeEffectNone is the plain item, and kShapeEffectFirst + type id (0 to 13) makes the effect
@@ -24,3 +26,8 @@ void SetShapeEffectCreator(int32_t typeID, ShapeEffectCreator creator);
 // is registered; null for every other number (kShapeEffectNone included).
 [[nodiscard]] K_ShapeStyle* CreateShapeEffect(int32_t command);
 [[nodiscard]] K_ShapeStyle* CreateShapeEffectByType(int32_t typeID);
+
+// The style panel's effect menus: every effect a user may give a fill or a line, with the plain
+// item checked and the older effects under a disabled heading. The caller owns the menu.
+[[nodiscard]] std::unique_ptr<VD_Menu> BuildFillStyleMenu();
+[[nodiscard]] std::unique_ptr<VD_Menu> BuildLineStyleMenu();

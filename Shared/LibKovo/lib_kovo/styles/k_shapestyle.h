@@ -2,10 +2,12 @@
 
 #include <cstdint>
 
-class ExportSettings;
+#include "vd_base/foundation/rgb_color.h"
+
+class AnimChannel;
 class K_Shape;
 class KovoDoc;
-class KovoLayer;
+class MeshLayer;
 class VD_BBox;
 class VD_BaseImage;
 class VD_Graphics;
@@ -13,6 +15,7 @@ class VD_IoStream;
 class VD_JSONDocReader;
 class VD_JSONDocWriter;
 class VD_Rect;
+class VD_Wnd;
 struct VD_PixelBuffer;
 
 // What an effect's readers and writers are handed besides the stream: the action its channels
@@ -24,9 +27,8 @@ struct K_EffectContext {
 	KovoDoc* document = nullptr;
 };
 
-// The base of the fill and line effects that a style owns. Only the operations styles and shapes
-// call are declared here; each has the neutral behaviour of an effect that adds nothing, except
-// Clone, which every effect kind provides.
+// The base of the fill and line effects that a style owns. Every operation has the neutral
+// behaviour of an effect that adds nothing, except Clone, which every effect kind provides.
 class K_ShapeStyle {
 public:
 	virtual ~K_ShapeStyle() = default;
@@ -40,17 +42,32 @@ public:
 	virtual void WriteJSON(VD_JSONDocWriter& writer, const K_EffectContext& context) const;
 	virtual void WriteLegacy(VD_IoStream& stream, const K_EffectContext& context) const;
 	virtual void SetCurFrame(int32_t frame, bool includeMuted);
+	// Rewrites region in place; area is relative to region and scratch, as large as region, is
+	// free work space. What the base Draw hands to.
+	virtual void FilterPixels(VD_PixelBuffer& region, VD_Rect area, VD_PixelBuffer scratch,
+	    KovoDoc* document, float scale);
+	// Applies the effect to one pass of a shape already rasterised into the renderer's target,
+	// in straight alpha. region is the part of the target at area (inclusive, target pixels),
+	// bounds the shape's widened box in layer units, scratch a work buffer as large as the
+	// target. rendering is false in the editing view; spareImage, when given, may be allocated
+	// for supersampling. The base hands region to FilterPixels.
+	virtual void Draw(VD_Graphics& graphics, VD_PixelBuffer& region, VD_Rect area,
+	    const VD_BBox& bounds, VD_PixelBuffer& scratch, KovoDoc* document, MeshLayer* layer,
+	    float scale, K_Shape* shape, bool rendering, VD_BaseImage* spareImage);
+	// Runs the effect's settings dialog modally over the window.
+	virtual void EditSettings(rgb_color shapeColor, rgb_color backColor, float lineWidth,
+	    VD_Wnd* window, KovoDoc* document);
+	// The last key frame over the effect's channels, never below 0.
+	virtual int32_t Duration() const { return 0; }
+	// How far, in layer units, the effect may paint outside the shape's outline.
+	virtual float Margin() const { return 0.0f; }
 	// True when the result depends on where the shape lies (gradients, textures, point colours).
 	virtual bool IsPositionDependent() const { return false; }
-	// Works on the coloured coverage of one pass of a shape: region is the part of the working
-	// buffer at pixelRect, worldBox the shape's box in layer units. quality is the render's
-	// settings when it asks for extra image quality, else null.
-	virtual void Draw(VD_Graphics& /*graphics*/, VD_PixelBuffer& /*region*/,
-	    const VD_Rect& /*pixelRect*/, const VD_BBox& /*worldBox*/, VD_BaseImage* /*auxiliary*/,
-	    KovoDoc* /*document*/, KovoLayer* /*layer*/, float /*pixelFactor*/, K_Shape* /*shape*/,
-	    int32_t /*flags*/, const ExportSettings* /*quality*/)
-	{
-	}
+	// True when the editing view draws the effect over the plain shape.
+	virtual bool ShowsInEditView() const { return false; }
+	virtual int32_t CountChannels() const { return 0; }
+	// Null outside 0 .. CountChannels() - 1.
+	virtual AnimChannel* Channel(int32_t /*index*/) { return nullptr; }
 
 protected:
 	K_ShapeStyle() = default;

@@ -14,6 +14,7 @@
 #include "vd_base/foundation/vd_jsondocreader.h"
 #include "vd_base/foundation/vd_jsondocwriter.h"
 #include "vd_base/foundation/vd_statics.h"
+#include "vd_guibase/shell/vd_localize.h"
 
 namespace {
 
@@ -131,6 +132,11 @@ bool _SameColor(const AnimColor& a, const AnimColor& b)
 }
 
 } // namespace
+
+const char* K_Style::UnreadableEffectText()
+{
+	return Localize("/Kovo/Document/UnreadableEffect=A style holds a shape effect that cannot be read.");
+}
 
 K_Style::K_Style(int32_t frame)
 {

@@ -21,6 +21,9 @@ struct K_EffectContext;
 // its stroke uses.
 class K_Style {
 public:
+	// The reason a document read gives when a style holds an effect it cannot make or read.
+	static const char* UnreadableEffectText();
+
 	// Empty name, a new uuid and the application defaults at frame.
 	explicit K_Style(int32_t frame = 0);
 	K_Style(const K_Style& other);

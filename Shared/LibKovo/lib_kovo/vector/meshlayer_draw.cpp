@@ -929,6 +929,8 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 		// Effects of shapes moved by bones get more room around the shape.
 		const float effectMargin = ShapeHasBoundPoints(shape) ? 2.0f : 1.25f;
 		const bool patternedShape = stamper != nullptr && HasProfileEdges(*fMesh, *shape, document);
+		VD_BaseImage ownScratch;
+		VD_BaseImage spareImage;
 		for (int32_t p = 0; ready && p <= lastPass; p++) {
 			const bool fillPass = p == 0 && hasFill && !settings.excludeFills;
 			if (fillPass ? !drawFill : !drawLine)
@@ -996,9 +998,21 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 					ScaleAboutCentre(worldBox, effectMargin);
 				if (profileStrokes && !worldBox.IsEmpty())
 					ScaleAboutCentre(worldBox, 2.0f);
-				for (K_ShapeStyle* effect : effects)
-					effect->Draw(graphics, region, rect, worldBox, &scratch, document, this,
-					    pixelFactor, shape, 1, settings.extraImageQuality ? &settings : nullptr);
+				// Effects may overwrite a work buffer as large as the renderer's target.
+				VD_BaseImage* work = &scratch;
+				if (scratch.Buffer()->data == nullptr || scratch.Width() != working.width
+				    || scratch.Height() != working.height || scratch.Buffer()->depth != 32) {
+					work = &ownScratch;
+					if (ownScratch.Allocate(working.width, working.height, 32) != 0)
+						work = nullptr;
+				}
+				for (K_ShapeStyle* effect : effects) {
+					if (work == nullptr)
+						break;
+					effect->Draw(graphics, region, rect, worldBox, *work->Buffer(), document,
+					    this, pixelFactor, shape, true,
+					    settings.extraImageQuality ? &spareImage : nullptr);
+				}
 			}
 			if (remapsAlpha)
 				region.RemapAlpha(0, 255, colour.a);

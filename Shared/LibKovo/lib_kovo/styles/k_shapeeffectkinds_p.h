@@ -1,0 +1,5 @@
+#pragma once
+
+// Each effect kind registers its maker with the factory from its own file; the factory calls
+// these once, before it first makes or registers an effect, so that the linker keeps every kind.
+void RegisterGradient2Effect();
