@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +112,7 @@ TEST(RenderPhysics, FallingSquareSettlesOnTheFloorInEveryMode)
 	for (const char* multithread : {"no", "yes"}) {
 		SCOPED_TRACE(multithread);
 		const std::string out = folder.File(std::string("out-") + multithread);
+		std::filesystem::create_directories(out);
 		const std::string command = ShellQuoted(KOVO_PROGRAM) + " -r " + ShellQuoted(document)
 		    + " -format png -start 1 -end " + std::to_string(kFallFrames) + " -multithread "
 		    + multithread + " -outfolder " + ShellQuoted(out) + " >/dev/null 2>&1; echo $?";
