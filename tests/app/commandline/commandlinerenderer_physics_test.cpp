@@ -30,8 +30,8 @@ constexpr int32_t kFallFrames = 48;
 constexpr int32_t kFallSize = 64;
 
 // A layer of the group holding one filled rectangle of the colour.
-MeshLayer* FallBox(GroupLayer& group, const char* name, float x0, float y0, float x1, float y1,
-    rgb_color fill)
+MeshLayer* FallBox(
+    GroupLayer& group, const char* name, float x0, float y0, float x1, float y1, rgb_color fill)
 {
 	auto owned = std::make_unique<MeshLayer>();
 	MeshLayer* layer = owned.get();
@@ -72,9 +72,11 @@ std::string FallDocument(const TempFolder& folder)
 	group->SetName("World");
 	document.AddLayer(std::move(owned));
 	group->fPhysicsSwitch.SetValue(1, true);
-	MeshLayer* floor = FallBox(*group, "Floor", -1.0f, -0.8f, 1.0f, -0.6f, rgb_color {90, 90, 90, 255});
+	MeshLayer* floor
+	    = FallBox(*group, "Floor", -1.0f, -0.8f, 1.0f, -0.6f, rgb_color {90, 90, 90, 255});
 	floor->PhysicsOptions().fStaticBody = true;
-	MeshLayer* square = FallBox(*group, "Square", -0.2f, 0.4f, 0.2f, 0.8f, rgb_color {210, 20, 20, 255});
+	MeshLayer* square
+	    = FallBox(*group, "Square", -0.2f, 0.4f, 0.2f, 0.8f, rgb_color {210, 20, 20, 255});
 	square->PhysicsOptions().fRestitution = 0.0f;
 	const std::string path = folder.File("fall.kovoproj");
 	return folder.Write("fall.kovoproj", SampleSceneJson(document, path.c_str()));

@@ -19,13 +19,15 @@
 namespace {
 
 // A vector layer in the group holding one filled rectangle.
-MeshLayer* GroupPhysicsBox(GroupLayer& parent, float cx, float cy, float halfWidth, float halfHeight)
+MeshLayer* GroupPhysicsBox(
+    GroupLayer& parent, float cx, float cy, float halfWidth, float halfHeight)
 {
 	MeshLayer* layer = AddChildLayer<MeshLayer>(parent);
 	K_Mesh& mesh = *layer->Mesh();
 	const int32_t curve = AddMeshPolygon(mesh,
 	    {VD_Vector2(cx - halfWidth, cy - halfHeight), VD_Vector2(cx + halfWidth, cy - halfHeight),
-	        VD_Vector2(cx + halfWidth, cy + halfHeight), VD_Vector2(cx - halfWidth, cy + halfHeight)},
+	        VD_Vector2(cx + halfWidth, cy + halfHeight),
+	        VD_Vector2(cx - halfWidth, cy + halfHeight)},
 	    true);
 	AddMeshShape(mesh, curve, true);
 	return layer;

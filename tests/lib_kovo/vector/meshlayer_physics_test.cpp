@@ -30,7 +30,8 @@ MeshLayer* MeshPhysicsBox(GroupLayer& parent, float cx, float cy, float halfWidt
 {
 	return MeshPhysicsLayer(parent,
 	    {VD_Vector2(cx - halfWidth, cy - halfHeight), VD_Vector2(cx + halfWidth, cy - halfHeight),
-	        VD_Vector2(cx + halfWidth, cy + halfHeight), VD_Vector2(cx - halfWidth, cy + halfHeight)},
+	        VD_Vector2(cx + halfWidth, cy + halfHeight),
+	        VD_Vector2(cx - halfWidth, cy + halfHeight)},
 	    true);
 }
 
@@ -111,11 +112,11 @@ TEST_F(MeshPhysicsTest, SquareFallsOntoTheFloorAndRests)
 
 TEST_F(MeshPhysicsTest, LayersWithoutFilledAreaGetNoDynamicBody)
 {
-	MeshLayer* outline = MeshPhysicsLayer(*fGroup,
-	    {VD_Vector2(0.0f, 0.0f), VD_Vector2(1.0f, 0.0f), VD_Vector2(1.0f, 1.0f)}, false);
+	MeshLayer* outline = MeshPhysicsLayer(
+	    *fGroup, {VD_Vector2(0.0f, 0.0f), VD_Vector2(1.0f, 0.0f), VD_Vector2(1.0f, 1.0f)}, false);
 	// A sliver whose short edge is below the least length: its triangle is dropped.
-	MeshLayer* sliver = MeshPhysicsLayer(*fGroup,
-	    {VD_Vector2(0.0f, 0.0f), VD_Vector2(1.0f, 0.0f), VD_Vector2(1.0f, 0.001f)}, true);
+	MeshLayer* sliver = MeshPhysicsLayer(
+	    *fGroup, {VD_Vector2(0.0f, 0.0f), VD_Vector2(1.0f, 0.0f), VD_Vector2(1.0f, 0.001f)}, true);
 	MeshLayer* hidden = MeshPhysicsBox(*fGroup, 0.0f, 0.0f, 0.5f, 0.5f);
 	hidden->SetVisible(false);
 	MeshLayer* excluded = MeshPhysicsBox(*fGroup, 0.0f, 0.0f, 0.5f, 0.5f);

@@ -174,7 +174,8 @@ void BoneLayer::AddPhysicsBodies(
 			for (int32_t i = 0; i < 4; i++) {
 				const float x = corners[i][0];
 				const float y = corners[i][1];
-				box.vertices[i] = VD_Vector2(c * x - s * y + d.x / 2.0f, s * x + c * y + d.y / 2.0f);
+				box.vertices[i]
+				    = VD_Vector2(c * x - s * y + d.x / 2.0f, s * x + c * y + d.y / 2.0f);
 			}
 			(void)world->CreateShape(body, box);
 		}
@@ -221,8 +222,8 @@ void BoneLayer::AddPhysicsBodies(
 			VD_Matrix placed = layerMatrix;
 			placed.Multiply(bone.fMovedMatrix);
 			PhysicsRevoluteJointDef lock;
-			lock.Initialize(bone.fPhysicsBody, world->GroundBody(),
-			    Scaled(Mapped(placed, bone.fLength, 0.0f)));
+			lock.Initialize(
+			    bone.fPhysicsBody, world->GroundBody(), Scaled(Mapped(placed, bone.fLength, 0.0f)));
 			lock.referenceAngle = world->GroundBody()->Angle() - bone.fPhysicsBody->Angle();
 			lock.enableMotor = true;
 			lock.motorSpeed = 0.0f;
@@ -298,7 +299,8 @@ bool BoneLayer::_ReadBackPhysics(int32_t frame)
 			continue;
 		const float speed = bone.fPhysicsMotorSpeed.CurValue();
 		if (bone.fPhysicsReturnToZero) {
-			const float drive = -(bone.fPhysicsJoint->JointAngle() - bone.fPhysicsJoint->ReferenceAngle())
+			const float drive
+			    = -(bone.fPhysicsJoint->JointAngle() - bone.fPhysicsJoint->ReferenceAngle())
 			    * std::clamp(std::fabs(speed) / kPi, 0.1f, 3.0f);
 			if (std::fabs(drive) > kLeastMotorValue)
 				bone.fPhysicsBody->SetAwake(true);
@@ -359,8 +361,8 @@ bool BoneLayer::_ReadBackPhysics(int32_t frame)
 
 void BoneLayer::_RecordPhysicsKeys(int32_t frame, int32_t layerFrame)
 {
-	if (!HasPhysicsBones(frame) || fPhysicsOptions.fStaticBody || frame <= 0
-	    || fRenderingMotionBlur || fDrawingPerspectiveShadow || fSkeleton->CountBones() == 0)
+	if (!HasPhysicsBones(frame) || fPhysicsOptions.fStaticBody || frame <= 0 || fRenderingMotionBlur
+	    || fDrawingPerspectiveShadow || fSkeleton->CountBones() == 0)
 		return;
 	for (int32_t id = 0; id < fSkeleton->CountBones(); id++) {
 		K_Bone* bone = fSkeleton->Bone(id);

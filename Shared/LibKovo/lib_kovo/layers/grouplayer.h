@@ -235,7 +235,8 @@ public:
 
 protected:
 	// The simulation part of the frame update; whether it brought the children to the frame.
-	bool _UpdatePhysics(int32_t docFrame, int32_t previousDocFrame, bool recordOnly, bool renderMuted);
+	bool _UpdatePhysics(
+	    int32_t docFrame, int32_t previousDocFrame, bool recordOnly, bool renderMuted);
 	void _DropPhysicsWorld();
 	void _RemoveFromLayerOrder(const char* uuid);
 	// Lets the document's layer compositions take in a new child, unless a file is being read.

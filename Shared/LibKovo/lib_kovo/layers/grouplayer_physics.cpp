@@ -146,8 +146,8 @@ bool GroupLayer::_UpdatePhysics(
 
 	KovoDoc* document = Document();
 	const int32_t start = MostRecentPhysicsKeyframe(docFrame);
-	const float frameTime
-	    = document != nullptr && document->Fps() > 0.0f ? 1.0f / document->Fps() : kDefaultFrameTime;
+	const float frameTime = document != nullptr && document->Fps() > 0.0f ? 1.0f / document->Fps()
+	                                                                      : kDefaultFrameTime;
 	int32_t previous = previousDocFrame;
 	// Going back, jumping over the key or starting fresh replays from the key.
 	if (previous == 0 || previous < start || previous > docFrame || fPhysicsWorld == nullptr) {
@@ -164,7 +164,8 @@ bool GroupLayer::_UpdatePhysics(
 		for (const std::unique_ptr<KovoLayer>& owned : fLayers) {
 			KovoLayer* child = owned.get();
 			const bool shown = frame == 0
-			    || child->IsShownAt(document, false, false, document != nullptr ? -1 : frame, false);
+			    || child->IsShownAt(
+			        document, false, false, document != nullptr ? -1 : frame, false);
 			if (shown)
 				child->SetCurFrame(frame, recordOnly, renderMuted);
 		}

@@ -66,7 +66,7 @@ void TessEdgeFlag(GLboolean, void*)
 {
 }
 
-void TessCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* data)
+void TessCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* data)
 {
 	auto& triangles = *static_cast<PhysicsTriangles*>(data);
 	triangles.combined.push_back({coords[0], coords[1], coords[2]});
@@ -88,7 +88,8 @@ void AddTriangle(PhysicsTriangles& triangles)
 		p[i][1] -= triangles.start.y;
 	}
 	// Counter-clockwise: A, B, C as they came, or C, B, A.
-	const float turn = (p[0][1] - p[1][1]) * (p[2][0] - p[1][0]) - (p[0][0] - p[1][0]) * (p[2][1] - p[1][1]);
+	const float turn
+	    = (p[0][1] - p[1][1]) * (p[2][0] - p[1][0]) - (p[0][0] - p[1][0]) * (p[2][1] - p[1][1]);
 	const int32_t order[3] = {turn > 0.0f ? 0 : 2, 1, turn > 0.0f ? 2 : 0};
 	float a[3];
 	float b[3];
@@ -260,8 +261,8 @@ void MeshLayer::AddPhysicsBodies(
 
 	PhysicsBodyDef bodyDef;
 	bodyDef.position = VD_Vector2(fSpawnX, fSpawnY);
-	bodyDef.isSleeping = boneLayer != nullptr ? boneLayer->PhysicsOptions().fSleeping
-	                                          : fPhysicsOptions.fSleeping;
+	bodyDef.isSleeping
+	    = boneLayer != nullptr ? boneLayer->PhysicsOptions().fSleeping : fPhysicsOptions.fSleeping;
 	bodyDef.userData = this;
 	PhysicsBody* body = world->CreateBody(bodyDef);
 	if (body == nullptr)
@@ -306,8 +307,8 @@ void MeshLayer::AddPhysicsBodies(
 		gluTessProperty(tess.Get(), GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_ODD);
 		gluTessCallback(tess.Get(), GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(&TessBegin));
 		gluTessCallback(tess.Get(), GLU_TESS_END_DATA, reinterpret_cast<_GLUfuncptr>(&TessEnd));
-		gluTessCallback(tess.Get(), GLU_TESS_VERTEX_DATA,
-		    reinterpret_cast<_GLUfuncptr>(&TessVertexForPhysics));
+		gluTessCallback(
+		    tess.Get(), GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(&TessVertexForPhysics));
 		gluTessCallback(
 		    tess.Get(), GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(&TessCombine));
 		gluTessCallback(
