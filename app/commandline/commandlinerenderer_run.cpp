@@ -208,7 +208,7 @@ int32_t CommandLineRenderer::LoadDocument(
 		}
 		return ReportError(kErrorDocumentMissing, "File could not be opened: %s", path);
 	}
-	// Renders play stored simulations, the same on every worker.
+	// Any simulation starts afresh; a range with a live one renders on one worker.
 	document->ResetLayerState();
 	document->SetFilePath(path);
 	fLoadedDocument = true;

@@ -18,6 +18,7 @@
 #include "lib_kovo/render/exportsettings.h"
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/render/kovorendermgr.h"
 #include "lib_kovo/vector/meshlayer.h"
@@ -361,6 +362,36 @@ TEST_F(KovoThreadedRenderMgrTest, FourWorkersRenderTheSamePixelsAsOne)
 		// No worker rendered the caller's document.
 		EXPECT_EQ(fDoc.CurFrame(), 0);
 		EXPECT_FLOAT_EQ(manager.RenderedFraction(-1), 1.0f);
+	}
+}
+
+// One simulation runs in one document, frame after frame: a range where a group runs a live
+// physics world renders on one worker; a range before the world starts renders on several.
+TEST_F(KovoThreadedRenderMgrTest, LivePhysicsRendersOnOneWorker)
+{
+	auto owned = std::make_unique<GroupLayer>();
+	GroupLayer* group = owned.get();
+	fDoc.AddLayer(std::move(owned));
+	group->fPhysicsSwitch.SetValue(20, true);
+	struct Case {
+		int32_t first;
+		int32_t last;
+		bool baked;
+		int32_t workers;
+	};
+	for (const Case& c : {Case {1, 8, false, 4}, Case {15, 30, false, 1}, Case {25, 32, false, 1},
+	         Case {15, 30, true, 4}}) {
+		group->UseBakedPhysics(c.baked);
+		ExportSettings settings;
+		VD_BaseImage target;
+		Prepare(settings, target, "physics", c.first, c.last);
+		KovoThreadedRenderMgr manager;
+		manager.SetProcessorCount(8);
+		manager.Begin(&settings);
+		ASSERT_TRUE(Drive(manager));
+		EXPECT_EQ(manager.WorkerCount(), c.workers) << c.first << " " << c.baked;
+		EXPECT_FALSE(manager.Failed()) << manager.FailureText();
+		EXPECT_TRUE(fs::exists(File("physics", c.last))) << c.last;
 	}
 }
 

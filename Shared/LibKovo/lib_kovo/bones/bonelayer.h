@@ -78,6 +78,15 @@ public:
 	// Whether a bone has a body of the physics world the layer lies in at the document frame;
 	// outside such a world every bone forgets its body and joint.
 	bool HasPhysicsBones(int32_t frame);
+	// A capsule body per bone joined to its parent's by a revolute joint with the bone's motor
+	// and limits, and the bone-bound vector children welded to their bones. All shapes share the
+	// group index minus the shared counter, which is raised by one afterwards.
+	void AddPhysicsBodies(
+	    int32_t frame, PhysicsWorld* world, int32_t* groupNumber, int32_t* sharedCounter) override;
+	// Also every bone's body and joint.
+	void ClearCachedPointers() override;
+	// The radius of a bone's capsule in layer units, by the skeleton's binding mode.
+	static float PhysicsBoneRadius(const K_Bone& bone, int32_t bindingMode);
 
 	AnimVal fWindDirection;
 	AnimVal fWindStrength;
@@ -96,6 +105,11 @@ protected:
 	KovoLayer* _FindReferencedLayer();
 	// Whether the document runs dynamics and some bone has them on.
 	bool _DynamicsRuns() const;
+	// Bones with bodies take the bodies' places and angles, joints their motor speeds; whether
+	// any bone was moved.
+	bool _ReadBackPhysics(int32_t frame);
+	// Keys the simulated bones at the layer frame, outside drawing passes.
+	void _RecordPhysicsKeys(int32_t frame, int32_t layerFrame);
 	// One document frame of the update; see bonelayer_dynamics.cpp.
 	void _UpdateFrame(int32_t frame, bool skipChannels, bool playMuted, bool restore);
 	void _UpdateIKBudget();

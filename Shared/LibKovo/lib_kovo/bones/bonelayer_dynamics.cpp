@@ -307,6 +307,10 @@ void BoneLayer::_UpdateFrame(int32_t frame, bool skipChannels, bool playMuted, b
 		}
 	}
 
+	const bool readBack = _ReadBackPhysics(frame);
+	if (readBack)
+		changed = true;
+
 	fSkeleton->UpdateFixedAngles();
 	fSkeleton->UpdateBoneMatrix(-1);
 
@@ -316,7 +320,10 @@ void BoneLayer::_UpdateFrame(int32_t frame, bool skipChannels, bool playMuted, b
 	if (moved)
 		changed = true;
 
-	if (solved && moved)
+	if (!skipChannels)
+		_RecordPhysicsKeys(frame, layerFrame);
+
+	if (solved && (moved || readBack))
 		(void)_ApplyTargetBones(layerFrame);
 
 	if (!skipChannels && applied && changed) {

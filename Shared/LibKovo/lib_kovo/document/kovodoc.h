@@ -256,8 +256,8 @@ public:
 	// the notification centre (-100996) when the frame changed and notify is set.
 	void Refresh(int32_t frame, bool notify, bool force);
 	void RefreshCurrent() { Refresh(fCurFrame, true, false); }
-	// Switches every group-like layer of the tree to baked physics, so that a render plays
-	// the stored simulation instead of running a live one of its own.
+	// Every group-like layer of the tree drops its physics world and starts it afresh from
+	// frame 0 (GroupLayer::ResetPhysics); baked groups build none.
 	void ResetLayerState();
 	bool IsPlaying() const { return fPlaying; }
 	void SetPlaying(bool playing) { fPlaying = playing; }

@@ -401,14 +401,17 @@ void KovoDoc::DepthSort()
 
 namespace {
 
-void UseBakedPhysicsInTree(GroupLayer& group)
+// Every group drops its running world; one whose physics is on from frame 0 builds it anew.
+// Inner groups go first: their reset forgets the bodies of their children, which an enclosing
+// world is about to give them again.
+void ResetPhysicsInTree(GroupLayer& group)
 {
-	group.UseBakedPhysics(true);
 	for (int32_t i = 0; i < group.CountLayers(); i++) {
 		KovoLayer* layer = group.Layer(i);
 		if (layer != nullptr && layer->IsGroupType())
-			UseBakedPhysicsInTree(*static_cast<GroupLayer*>(layer));
+			ResetPhysicsInTree(*static_cast<GroupLayer*>(layer));
 	}
+	group.ResetPhysics(0);
 }
 
 } // namespace
@@ -416,5 +419,5 @@ void UseBakedPhysicsInTree(GroupLayer& group)
 void KovoDoc::ResetLayerState()
 {
 	if (Root() != nullptr)
-		UseBakedPhysicsInTree(*Root());
+		ResetPhysicsInTree(*Root());
 }

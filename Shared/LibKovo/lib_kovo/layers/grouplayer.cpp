@@ -10,6 +10,8 @@
 
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/channels/kovolayerchannel.h"
+#include "lib_kovo/layers/groupcontactlistener.h"
+#include "lib_kovo/layers/physicsworld.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_arraylist.h"
 #include "vd_base/foundation/vd_bbox.h"
@@ -92,6 +94,7 @@ GroupLayer::GroupLayer(const GroupLayer& other)
 
 GroupLayer::~GroupLayer()
 {
+	_DropPhysicsWorld();
 	DeleteAllLayers();
 }
 

@@ -12,8 +12,10 @@
 #include "vd_base/foundation/vd_string.h"
 #include "vd_base/foundation/vd_vector2.h"
 
+class GroupContactListener;
 class KovoDocReader;
 class KovoDocWriter;
+class PhysicsWorld;
 class VD_ArrayList;
 class VD_IoStream;
 class VD_StringList;
@@ -138,11 +140,36 @@ public:
 	// Off collapses the layer order to one key.
 	void EnableLayerOrdering(bool on);
 	const VD_Vector2& PhysicsGravity() const { return fGravity; }
+	// A running world keeps its gravity until it is rebuilt.
 	void SetPhysicsGravity(const VD_Vector2& gravity) { fGravity = gravity; }
-	void UseBakedPhysics(bool on) { fUsingBakedPhysics = on; }
+	// On drops the live world for good; the results are expected in keys.
+	void UseBakedPhysics(bool on);
 	bool UsingBakedPhysics() const { return fUsingBakedPhysics; }
 	// The physics switch at a document frame; a negative frame asks whether any key is on.
 	bool IsPhysicsEnabled(int32_t frame) const;
+
+	// Physics world
+	// Drops the world and, when physics is on now and not baked, builds a new one at the
+	// document frame: each child is brought to the frame and adds its bodies, except groups that
+	// run a world of their own.
+	void ResetPhysics(int32_t frame);
+	// Keys the physics switch at a document frame; a key that repeats the one before it is
+	// removed again. Switching physics off at the current frame drops the world.
+	void EnablePhysics(int32_t frame, bool on);
+	// The document frame of the latest physics key at or before the document frame.
+	int32_t MostRecentPhysicsKeyframe(int32_t frame) const;
+	bool MultiplePhysicsKeys() const;
+	// Null while no simulation runs.
+	PhysicsWorld* GetPhysicsWorld() const { return fPhysicsWorld.get(); }
+	// The sub-steps of one frame: halves of the frame time until a step is no longer than
+	// 1/240 s. Their count; stepTime receives their length.
+	static int32_t PhysicsSubSteps(float frameTime, float& stepTime);
+	// A group without a world of its own takes a collision group number of its own and hands
+	// it to its children.
+	void AddPhysicsBodies(
+	    int32_t frame, PhysicsWorld* world, int32_t* groupNumber, int32_t* sharedCounter) override;
+	// Also every child's, except groups that run a world of their own.
+	void ClearCachedPointers() override;
 	// Set around writing an undo snapshot of the group alone: the writers leave the children
 	// out and the readers keep the existing ones.
 	bool ChildrenNotWritten() const { return fChildrenNotWritten; }
@@ -207,6 +234,10 @@ public:
 	const VD_BaseImage& GroupMaskImage() const { return fGroupMaskImage; }
 
 protected:
+	// The simulation part of the frame update; whether it brought the children to the frame.
+	bool _UpdatePhysics(
+	    int32_t docFrame, int32_t previousDocFrame, bool recordOnly, bool renderMuted);
+	void _DropPhysicsWorld();
 	void _RemoveFromLayerOrder(const char* uuid);
 	// Lets the document's layer compositions take in a new child, unless a file is being read.
 	void _LetCompositionsAdoptChild();
@@ -308,4 +339,7 @@ protected:
 	uint32_t fModificationDate = 0;
 	// The group mask while the group draws.
 	VD_BaseImage fGroupMaskImage;
+	// The running simulation and the listener installed in it; never copied.
+	std::unique_ptr<PhysicsWorld> fPhysicsWorld;
+	std::unique_ptr<GroupContactListener> fContactListener;
 };

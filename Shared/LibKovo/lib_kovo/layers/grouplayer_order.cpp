@@ -294,12 +294,15 @@ void GroupLayer::LayerOrderToUUIDs()
 void GroupLayer::SetCurFrame(int32_t docFrame, bool recordOnly, bool renderMuted)
 {
 	const int32_t offset = TotalTimingOffset();
+	const int32_t previousDocFrame = fCurFrame - offset;
 	fLayerOrder.UpdateCurValue(docFrame + offset, renderMuted);
 	fPhysicsSwitch.UpdateCurValue(docFrame + offset, renderMuted);
 
 	KovoLayer::SetCurFrame(docFrame, recordOnly, renderMuted);
 	if (fLayerOrdering)
 		DepthSort(nullptr);
+	if (_UpdatePhysics(docFrame, previousDocFrame, recordOnly, renderMuted))
+		return;
 
 	KovoDoc* document = Document();
 	std::vector<const KovoLayer*> meshes;

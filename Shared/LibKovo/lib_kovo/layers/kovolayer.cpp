@@ -212,11 +212,11 @@ void KovoLayer::FileChanged(const char*)
 {
 }
 
-void KovoLayer::CreatePhysicsBodies()
+void KovoLayer::AddPhysicsBodies(int32_t, PhysicsWorld*, int32_t*, int32_t*)
 {
 }
 
-void KovoLayer::ForgetPhysicsBody()
+void KovoLayer::ClearCachedPointers()
 {
 	fPhysicsBody = nullptr;
 	fPhysicsJoint = nullptr;

@@ -27,6 +27,7 @@ class K_Curve;
 class KovoDoc;
 class PhysicsBody;
 class PhysicsJoint;
+class PhysicsWorld;
 class VD_BBox;
 class VD_FileRef;
 namespace vdp {
@@ -139,9 +140,13 @@ public:
 	virtual void ListBrushNames(VD_StringList& list) const;
 	virtual void ListDataFiles(VD_StringList& list) const;
 	virtual void FileChanged(const char* path);
-	virtual void CreatePhysicsBodies();
+	// Adds the layer's bodies to the world of the group that runs the simulation, built at the
+	// document frame. The group passes its collision group number and the counter that gives
+	// bone layers their shared group indices; see the kinds for what they do. Nothing here.
+	virtual void AddPhysicsBodies(
+	    int32_t frame, PhysicsWorld* world, int32_t* groupNumber, int32_t* sharedCounter);
 	// Clears the physics body and joint pointers; the world that owns them belongs to the group.
-	virtual void ForgetPhysicsBody();
+	virtual void ClearCachedPointers();
 
 	// Type tests; they ask LayerType, so they answer for every kind.
 	bool IsGroupType() const;
@@ -359,6 +364,9 @@ public:
 	void SetFollowingCurve(KovoLayer* layer, K_Curve* curve, float position, bool bending);
 	KovoLayer* GetFollowingLayer();
 	K_Curve* GetFollowingCurve();
+	// The body and joint the layer holds in its group's world; null when none.
+	PhysicsBody* CachedPhysicsBody() const { return fPhysicsBody; }
+	PhysicsJoint* CachedPhysicsJoint() const { return fPhysicsJoint; }
 	KovoPhysicsOptions& PhysicsOptions() { return fPhysicsOptions; }
 	const KovoPhysicsOptions& PhysicsOptions() const { return fPhysicsOptions; }
 	// The group whose physics world moves the layer at a document frame (negative: at any key).
@@ -445,6 +453,14 @@ public:
 	struct FrameValues;
 
 protected:
+	// The matrices a layer's bodies are built with, at document frame 'at': the own transforms
+	// of the ancestors up to, not including, the first group that runs physics at document frame
+	// 'frame' (topmost first), and that product with the layer's own transform appended.
+	void _PhysicsMatrices(int32_t frame, int32_t at, VD_Matrix& ancestors, VD_Matrix& full);
+	// The collision category of a physics group number: one bit per number below 16; later
+	// numbers get no category and so collide with nothing.
+	static uint16_t _PhysicsCategory(int32_t groupNumber);
+
 	// The transform channels at another layer frame with the smart-bone actions applied; the
 	// current values are put back afterwards.
 	FrameValues _ValuesWithSmartBones(int32_t docFrame, int32_t layerFrame);

@@ -566,6 +566,32 @@ void KovoLayer::GetLayerTransform(int32_t frame, VD_Matrix& matrix, KovoDoc* doc
 	}
 }
 
+void KovoLayer::_PhysicsMatrices(int32_t frame, int32_t at, VD_Matrix& ancestors, VD_Matrix& full)
+{
+	ancestors.Identity();
+	for (KovoLayer* layer = fParent; layer != nullptr; layer = layer->fParent) {
+		if (layer->LayerType() == LT_GROUP
+		    && static_cast<const GroupLayer*>(layer)->IsPhysicsEnabled(frame))
+			break;
+		VD_Matrix own;
+		layer->GetLayerTransform(at, own, fDocument);
+		own.Multiply(ancestors);
+		ancestors = own;
+	}
+	VD_Matrix own;
+	GetLayerTransform(at, own, fDocument);
+	full = ancestors;
+	full.Multiply(own);
+}
+
+uint16_t KovoLayer::_PhysicsCategory(int32_t groupNumber)
+{
+	// A shift by 16 or more leaves nothing of a 16-bit category (and by 32 or more is undefined).
+	if (groupNumber < 0 || groupNumber >= 16)
+		return 0;
+	return static_cast<uint16_t>(uint32_t(1) << groupNumber);
+}
+
 void KovoLayer::ResolveFollowing()
 {
 	if (!fDocument || fDocument->IsRestoringSnapshot())

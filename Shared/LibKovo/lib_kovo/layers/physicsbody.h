@@ -1,5 +1,7 @@
 #pragma once
 
+class KovoLayer;
+
 // A body of a group's physics world, as the layers see it. Values are in physics units (layer
 // units times 5). The world that owns the body belongs to the group; layers only borrow it.
 class PhysicsBody {
@@ -19,4 +21,15 @@ public:
 	virtual void ApplyImpulse(float x, float y) = 0;
 	// Applies the force at a point of the world; a sleeping body is woken first.
 	virtual void ApplyForce(float x, float y, float pointX, float pointY) = 0;
+	// The centre of mass in the world; the body's position unless it has a mass of its own.
+	virtual void WorldCenter(float& x, float& y) const { Position(x, y); }
+	// 0 for a body without mass.
+	virtual float InverseMass() const { return 0.0f; }
+	virtual void LinearVelocity(float& x, float& y) const
+	{
+		x = 0.0f;
+		y = 0.0f;
+	}
+	// The layer the body belongs to.
+	virtual KovoLayer* Layer() const { return nullptr; }
 };

@@ -58,6 +58,19 @@ constexpr uint32_t kDrawModeFlags = 236;
 constexpr uint32_t kDrawModeAntialiasFlag = 256;
 constexpr uint32_t kDrawModeShapeEffectsFlag = 1024;
 
+// Whether some group runs a live physics world at a frame of the range.
+bool RangeHasLivePhysics(const KovoDoc& document, const ExportSettings& settings)
+{
+	// Most documents have no physics key that is on at all.
+	if (!document.HasLivePhysics(-1))
+		return false;
+	for (int32_t frame = std::max(settings.startFrame, 0); frame <= settings.endFrame; frame++) {
+		if (document.HasLivePhysics(frame))
+			return true;
+	}
+	return false;
+}
+
 // Every render gets a text of its own for its temporary file names.
 std::atomic<int32_t> sRenderCounter {0};
 
@@ -195,6 +208,9 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 		_Fail(Failure::kEmptyRange, EmptyRangeText(settings.startFrame, settings.endFrame));
 		return false;
 	}
+	// A live simulation runs in one document, frame after frame; copies would not move.
+	if (document != nullptr && fWorkerCount > 1 && RangeHasLivePhysics(*document, settings))
+		fWorkerCount = 1;
 
 	// One snapshot, written once; every worker parses and reads its own copy from it on its own
 	// thread, so the copies are made side by side. What the copies need of the caller's
@@ -401,7 +417,7 @@ bool KovoThreadedRenderMgr::_ReadWorkerDocument(Worker& worker)
 	document->SetLoading(true);
 	document->ReadJson(reader, false);
 	document->SetLoading(false);
-	// No copy runs a live simulation of its own.
+	// Copies are made only for ranges without a live simulation (see _StartWorkers).
 	document->ResetLayerState();
 	document->SetDimensions(source.width, source.height);
 	ExportSettings& copy = worker.settings;

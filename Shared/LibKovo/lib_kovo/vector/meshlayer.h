@@ -46,6 +46,12 @@ public:
 
 	K_Mesh* Mesh() const { return fMesh.get(); }
 
+	// One body for the layer's filled area, built at the document frame before the given one,
+	// with a pivot at the origin when asked for. Reads the group number and the shared counter
+	// (the collision group of a layer bound to a bone) and changes neither.
+	void AddPhysicsBodies(
+	    int32_t frame, PhysicsWorld* world, int32_t* groupNumber, int32_t* sharedCounter) override;
+
 	// Lifecycle and small operations
 	bool SupportsExportPass(int32_t passKind) const override;
 	void ResolveLinks(KovoLayer* rootGroup) override;
