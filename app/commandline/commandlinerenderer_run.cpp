@@ -208,6 +208,7 @@ int32_t CommandLineRenderer::LoadDocument(
 		}
 		return ReportError(kErrorDocumentMissing, "File could not be opened: %s", path);
 	}
+	(void)UpdateOutdatedReferences(*document);
 	// Renders play stored simulations, the same on every worker.
 	document->ResetLayerState();
 	document->SetFilePath(path);
