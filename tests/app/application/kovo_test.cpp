@@ -416,13 +416,13 @@ TEST_F(KovoProgram, AGroupReferencingAnotherDocumentRendersWhatThatFileNowHolds)
 		ASSERT_EQ(scene.SaveToFile(scenePath.c_str(), 3, nullptr, false, nullptr, 0, true), 0);
 	}
 
-	// The character turns blue and is saved again, later than the scene last read it.
+	// The character group is coloured blue and saved again, later than the scene last read it.
 	{
 		std::unique_ptr<KovoDoc> source = KovoDoc::CreateFromFile(sourcePath.c_str());
 		ASSERT_FALSE(source->LoadFailed());
 		auto* character = static_cast<GroupLayer*>(source->Layer(0));
-		auto* body = static_cast<MeshLayer*>(character->Layer(0));
-		body->Mesh()->Shape(0)->fMyStyle.fFillCol.SetValue(0, rgb_color {0, 0, 255, 255});
+		character->fLayerColorOn.SetValue(0, true);
+		character->fLayerColor.SetValue(0, rgb_color {0, 0, 255, 255});
 		ASSERT_EQ(source->SaveToFile(sourcePath.c_str(), 3, nullptr, false, nullptr, 0, true), 0);
 		std::filesystem::last_write_time(
 		    sourcePath, std::filesystem::last_write_time(sourcePath) + std::chrono::seconds(10));
