@@ -208,6 +208,7 @@ int32_t CommandLineRenderer::LoadDocument(
 		}
 		return ReportError(kErrorDocumentMissing, "File could not be opened: %s", path);
 	}
+	(void)UpdateOutdatedReferences(*document);
 	// Any simulation starts afresh; a range with a live one renders on one worker.
 	document->ResetLayerState();
 	document->SetFilePath(path);

@@ -3,8 +3,27 @@
 #include <cstdio>
 
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/layers/kovolayerrefsyncoptions.h"
 #include "vd_base/foundation/vd_encoding.h"
 #include "vd_base/foundation/vd_error.h"
+
+namespace {
+
+bool UpdateOutdatedReferencesIn(KovoLayer& layer, const KovoLayerRefSyncOptions& options)
+{
+	if (layer.IsReferenceExternal() && layer.IsReferenceOutdated())
+		return layer.UpdateReferencedLayer(&options);
+	bool updated = false;
+	if (layer.IsGroupType()) {
+		auto& group = static_cast<GroupLayer&>(layer);
+		for (int32_t i = 0; i < group.CountLayers(); i++)
+			updated = UpdateOutdatedReferencesIn(*group.Layer(i), options) || updated;
+	}
+	return updated;
+}
+
+} // namespace
 
 std::unique_ptr<KovoDoc> LoadDocumentFile(const char* path, bool& damaged, std::string& cause)
 {
@@ -27,4 +46,17 @@ std::unique_ptr<KovoDoc> LoadDocumentFile(const char* path, bool& damaged, std::
 		damaged = true;
 	}
 	return nullptr;
+}
+
+bool UpdateOutdatedReferences(KovoDoc& document)
+{
+	KovoLayerRefSyncOptions options;
+	options.fAddNewLayers = true;
+	options.fRemoveMissingLayers = true;
+	options.fReplaceMismatchedVectors = true;
+	options.fReplaceMismatchedBones = true;
+	bool updated = false;
+	for (int32_t i = 0; i < document.CountLayers(); i++)
+		updated = UpdateOutdatedReferencesIn(*document.Layer(i), options) || updated;
+	return updated;
 }

@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -350,6 +351,101 @@ TEST_F(KovoProgram, SwitchLayerRendersItsChildrenAndTheirDissolve)
 		EXPECT_NEAR(int32_t((pixel >> 8) & 0xFF), p.g, 3) << name;
 		EXPECT_NEAR(int32_t(pixel & 0xFF), p.b, 3) << name;
 	}
+}
+
+// A document with one group holding a square of the colour, saved at the path; the group's
+// uuid.
+static std::string SaveSquareGroupDocument(const std::string& path, rgb_color colour)
+{
+	KovoDoc document;
+	document.SetDimensions(32, 18);
+	document.SetStartFrame(1);
+	document.SetEndFrame(1);
+	document.SetBackCol(rgb_color {255, 255, 255, 255});
+	auto group = std::make_unique<GroupLayer>();
+	group->SetName("Character");
+	GroupLayer* character = group.get();
+	document.AddLayer(std::move(group));
+	auto body = std::make_unique<MeshLayer>();
+	body->SetName("Body");
+	K_Mesh& mesh = *body->Mesh();
+	auto curve = std::make_unique<K_Curve>(0);
+	for (const VD_Vector2& corner : {VD_Vector2(-3.0f, -3.0f), VD_Vector2(3.0f, -3.0f),
+	         VD_Vector2(3.0f, 3.0f), VD_Vector2(-3.0f, 3.0f)}) {
+		auto point = std::make_unique<K_Point>(0);
+		point->SetPos(corner, 0);
+		point->fPos = corner;
+		point->fParent = -1;
+		mesh.AddPointObject(std::move(point));
+		curve->AppendPoint(mesh.CountPoints() - 1, 0, 0.0f);
+	}
+	curve->fClosed = true;
+	mesh.AddCurve(std::move(curve));
+	mesh.RelinkPointsToCurves();
+	K_Shape* shape = mesh.AddShape(std::make_unique<K_Shape>(0));
+	for (int32_t s = 0; s < 4; s++)
+		shape->AddEdge(0, s);
+	shape->fHasFill = true;
+	shape->fHasOutline = false;
+	shape->fMyStyle.fFillCol.SetValue(0, colour);
+	character->AddLayer(std::move(body), true);
+	EXPECT_EQ(document.SaveToFile(path.c_str(), 3, nullptr, false, nullptr, 0, true), 0);
+	return character->UUID();
+}
+
+TEST_F(KovoProgram, AGroupReferencingAnotherDocumentRendersWhatThatFileNowHolds)
+{
+	InitImageFiles();
+	const std::string sourcePath = fFolder.File("character.kovoproj");
+	(void)SaveSquareGroupDocument(sourcePath, rgb_color {255, 0, 0, 255});
+
+	// The scene holds a copy of the character that follows the character's file.
+	{
+		std::unique_ptr<KovoDoc> source = KovoDoc::CreateFromFile(sourcePath.c_str());
+		ASSERT_FALSE(source->LoadFailed());
+		auto* character = static_cast<GroupLayer*>(source->Layer(0));
+		KovoDoc scene;
+		scene.SetDimensions(32, 18);
+		scene.SetStartFrame(1);
+		scene.SetEndFrame(1);
+		scene.SetBackCol(rgb_color {255, 255, 255, 255});
+		std::unique_ptr<KovoLayer> copy = character->Duplicate();
+		KovoLayer* placed = copy.get();
+		scene.AddLayer(std::move(copy));
+		KovoLayerRef ref;
+		ref.fDocPath.Set(sourcePath.c_str());
+		ref.fLayerUUID.Set(character->UUID());
+		placed->SetLayerRef(ref);
+		KovoLayer::SetChildLayerRefs(character, placed, false, sourcePath.c_str());
+		const std::string scenePath = fFolder.File("scene.kovoproj");
+		ASSERT_EQ(scene.SaveToFile(scenePath.c_str(), 3, nullptr, false, nullptr, 0, true), 0);
+	}
+
+	// The character group is coloured blue and saved again, later than the scene last read it.
+	{
+		std::unique_ptr<KovoDoc> source = KovoDoc::CreateFromFile(sourcePath.c_str());
+		ASSERT_FALSE(source->LoadFailed());
+		auto* character = static_cast<GroupLayer*>(source->Layer(0));
+		character->fLayerColorOn.SetValue(0, true);
+		character->fLayerColor.SetValue(0, rgb_color {0, 0, 255, 255});
+		ASSERT_EQ(source->SaveToFile(sourcePath.c_str(), 3, nullptr, false, nullptr, 0, true), 0);
+		std::filesystem::last_write_time(
+		    sourcePath, std::filesystem::last_write_time(sourcePath) + std::chrono::seconds(10));
+	}
+
+	ASSERT_EQ(Run({"-r", "scene.kovoproj", "-format", "png", "-start", "1", "-end", "1",
+	              "-outfolder", "out"}),
+	    0)
+	    << fErr;
+	VD_BaseImage image;
+	ASSERT_EQ(ReadImageFile(fFolder.File("out/scene_00001.png").c_str(), &image), 0);
+	VD_PixelBuffer& pixels = *image.Buffer();
+	pixels.EnsureRowBytes();
+	const uint32_t pixel = reinterpret_cast<const uint32_t*>(
+	    pixels.data + (pixels.height / 2) * pixels.rowBytes)[pixels.width / 2];
+	EXPECT_NEAR(int32_t((pixel >> 16) & 0xFF), 0, 3);
+	EXPECT_NEAR(int32_t((pixel >> 8) & 0xFF), 0, 3);
+	EXPECT_NEAR(int32_t(pixel & 0xFF), 255, 3);
 }
 
 TEST_F(KovoProgram, TheKeyPromptComesOnlyWithConsoleAndPause)

@@ -80,6 +80,7 @@ bool BoneLayer::ReadJSON(KovoDocReader& reader)
 		});
 		_ClearPhysicsSwitch();
 	}
+	RefreshFromPsd(true, false);
 	SetCurFrame(0, false, false);
 	return true;
 }
@@ -147,6 +148,7 @@ bool BoneLayer::ReadLegacy(VD_IoStream& stream)
 	if (stream.Version() < kFirstStoredMaskVersion && groupMaskRead && groupMask != 0)
 		SetGroupMask(groupMask);
 	SetCurFrame(0, false, false);
+	RefreshFromPsd(true, false);
 	return true;
 }
 

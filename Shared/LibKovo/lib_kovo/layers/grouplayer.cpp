@@ -90,6 +90,7 @@ GroupLayer::GroupLayer(const GroupLayer& other)
 	fCameraTrack = other.fCameraTrack;
 	fCameraZoom = other.fCameraZoom;
 	fCameraRoll = other.fCameraRoll;
+	RefreshFromPsd(true, true);
 }
 
 GroupLayer::~GroupLayer()

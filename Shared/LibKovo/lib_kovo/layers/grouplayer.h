@@ -13,12 +13,16 @@
 #include "vd_base/foundation/vd_vector2.h"
 
 class GroupContactListener;
+class ImageLayer;
 class KovoDocReader;
 class KovoDocWriter;
 class PhysicsWorld;
 class VD_ArrayList;
 class VD_IoStream;
+class VD_PsdLayerInfo;
+class VD_PsdReader;
 class VD_StringList;
+struct KovoLayerRefSyncOptions;
 
 // Group masks.
 enum : int32_t { GROUP_MASK_NONE = 0, GROUP_MASK_SHOW_ALL = 1, GROUP_MASK_HIDE_ALL = 2 };
@@ -65,6 +69,43 @@ public:
 	void ListReferencedDocuments(VD_StringList& list) override;
 	void ListFiles(VD_StringList& list) override;
 	bool RefersToFile(const char* text) override;
+	// Referenced groups
+	// In-document: the source group's child count differs; external: the base's test.
+	bool IsReferenceOutdated() const override;
+	// The base's update, then with options: copies of the source's new children (fAddNewLayers),
+	// removal of children whose source is gone (fRemoveMissingLayers) and the update of every
+	// child; from a source group its settings, with the layer order translated to the local
+	// children. A source that is this group's ancestor answers false.
+	bool UpdateReferencedLayer(const KovoLayerRefSyncOptions* options) override;
+	// For every nested in-document reference with a link: records the linked layer's uuid.
+	void StoreLayerRefUUIDs();
+	// Links every nested in-document reference to the layer with its uuid inside root (null
+	// when there is none).
+	void RelinkLayerRefs(GroupLayer* root);
+	// Gives every nested layer a fresh uuid; references and the layer order follow.
+	void RenewUUIDs();
+	// The first direct child that references the uuid; null when none.
+	KovoLayer* ChildReferencingUUID(const char* uuid) const;
+
+	// Groups built from a layered Photoshop file
+	// The children reload what changed, then the group follows its Photoshop file (forced or
+	// not, marking the document dirty). Whether a child reloaded or the child count changed.
+	bool ReloadChangedFiles(bool force) override;
+	// Adds an image layer for each layer of the file that "psd_layers" does not list yet,
+	// removes the image layers whose file layer is gone and rewrites the list. Unforced, it
+	// waits until the file has settled and does nothing when its time is the one last read.
+	// Only on the interface thread, or while the document is being read.
+	void RefreshFromPsd(bool force, bool markDirty);
+	// The first image layer showing a Photoshop file, depth first; null when none.
+	ImageLayer* FindPsdImageLayer() const;
+	// The image layer of the file at path that shows its layer at index; null when none.
+	ImageLayer* FindPsdLayerChild(const char* path, VD_PsdReader& reader, int32_t index) const;
+	// Removes, at every depth, the image layers of the reader's file whose layer is gone.
+	void RemoveVanishedPsdLayers(VD_PsdReader& reader);
+	// The clock of the unforced refresh's wait; null for the system's.
+	static void SetPsdSettleClock(const VD_Path::SettleClock* clock);
+	uint32_t PsdFileTime() const { return fModificationDate; }
+
 	// The base list with the layer order (entry 2) and the physics switch (entry 3) after the
 	// two marker entries; later entries are the base's, shifted by two.
 	int32_t CountChannels() const override;
@@ -239,6 +280,20 @@ protected:
 	    int32_t docFrame, int32_t previousDocFrame, bool recordOnly, bool renderMuted);
 	void _DropPhysicsWorld();
 	void _RemoveFromLayerOrder(const char* uuid);
+	// Rewrites the layer order with the old-to-new uuid table; entries not in it are dropped.
+	void _RenewLayerOrder(const VD_Message& renewed);
+	// Each entry that names no child but is referenced by one becomes that child's uuid.
+	void _LocalizeLayerOrder();
+	// The in-document source: the link while it is valid, else the layer with the uuid.
+	KovoLayer* _ReferencedLayerInDocument() const;
+	// A new image layer for the file's layer at index, placed above the one showing the layer
+	// below it.
+	void _AddPsdImageLayer(const VD_Path& file, VD_PsdReader& reader, int32_t index,
+	    const VD_PsdLayerInfo& description, bool markDirty);
+	// Deletes the referencing children whose source the document no longer has.
+	void _RemoveChildrenWithoutSource(const KovoDoc& sourceDoc);
+	// Adds a referencing copy of each child of source that no child stands for yet.
+	void _AdoptNewChildren(GroupLayer& source, bool sameDocument);
 	// Lets the document's layer compositions take in a new child, unless a file is being read.
 	void _LetCompositionsAdoptChild();
 	// Whether any of the camera channels has more than one key.

@@ -231,6 +231,7 @@ bool GroupLayer::ReadLegacy(VD_IoStream& stream)
 	fLoading = false;
 	if (stream.Version() < kFirstStoredMaskVersion && groupMaskRead && groupMask != 0)
 		SetGroupMask(groupMask);
+	RefreshFromPsd(true, false);
 	return true;
 }
 

@@ -329,3 +329,37 @@ void GroupLayer::SetCurFrame(int32_t docFrame, bool recordOnly, bool renderMuted
 			child->SetCurFrame(docFrame, recordOnly, renderMuted);
 	}
 }
+
+void GroupLayer::_RenewLayerOrder(const VD_Message& renewed)
+{
+	RewriteKeys(fLayerOrder, false, [this, &renewed](const char* text) {
+		std::string result;
+		for (const std::string& entry : OrderEntries(text)) {
+			VD_String uuid;
+			if (renewed.FindString(entry.c_str(), uuid)
+			    && FindLayerByUUID(uuid.Buffer(), false) != nullptr)
+				result += std::string(uuid.Buffer()) + "|";
+		}
+		return result;
+	});
+}
+
+void GroupLayer::_LocalizeLayerOrder()
+{
+	const bool follows = fLayerOrder.LayerChannelFlag();
+	RewriteKeys(fLayerOrder, false, [this](const char* text) {
+		std::string result;
+		for (const std::string& entry : OrderEntries(text)) {
+			if (FindLayerByUUID(entry.c_str(), false) != nullptr) {
+				result += entry + "|";
+			} else if (const KovoLayer* child = ChildReferencingUUID(entry.c_str())) {
+				result += std::string(child->UUID()) + "|";
+			} else {
+				result += entry + "|";
+			}
+		}
+		return result;
+	});
+	fLayerOrder.SetLayerChannelFlag(follows);
+	fLayerOrder.SetCurFrame(fLayerOrder.GetCurFrame(), false);
+}

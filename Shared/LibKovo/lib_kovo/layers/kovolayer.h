@@ -226,6 +226,8 @@ public:
 	// Key-value data, modifiable in place.
 	VD_Message& Metadata() { return fMetadata; }
 	VD_Message& ScriptData() { return fScriptData; }
+	// Data other parts of the program keep with the layer ("application_data").
+	VD_Message& ApplicationData() { return fApplicationData; }
 	const char* UserComments() const { return fUserComments.Buffer(); }
 	const char* UserTags() const { return fUserTags.Buffer(); }
 

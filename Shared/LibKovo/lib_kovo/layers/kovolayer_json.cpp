@@ -270,14 +270,6 @@ bool KovoLayer::ReadJSONObject(KovoDocReader& reader)
 	if (!ReadJSON(reader))
 		return false;
 	ReadJSONProperties(reader);
-
-	if (IsGroupType()) {
-		// Reloading children built from layered image files is not an edit of the document.
-		const bool wasModified = fDocument != nullptr && fDocument->IsModified();
-		ReloadChangedFiles(true);
-		if (fDocument != nullptr && !wasModified && fDocument->IsModified())
-			fDocument->ClearDirty();
-	}
 	return true;
 }
 

@@ -330,6 +330,13 @@ std::unique_ptr<KovoLayer> KovoLayer::Duplicate()
 	copy->SetDocument(fDocument);
 	copy->ResolveLinksFrom(copy.get());
 	copy->SetUUID(NewUuidText().Buffer());
+	if (GroupLayer* group = AsGroup(copy.get())) {
+		// References inside the copied subtree still carry the originals' uuids: they are
+		// pointed at the copies first, and record the copies' new uuids afterwards.
+		group->RelinkLayerRefs(group);
+		group->RenewUUIDs();
+		group->StoreLayerRefUUIDs();
+	}
 	return copy;
 }
 

@@ -62,6 +62,7 @@ bool SwitchLayer::ReadJSON(KovoDocReader& reader)
 		_ReadJSONChannel(reader, "switch_keys", fSwitchValues);
 		_ClearPhysicsSwitch();
 	}
+	RefreshFromPsd(true, false);
 	fPreviewAlignment = 0;
 	reader.GetInt("previewAlignment", fPreviewAlignment, false);
 	SetCurFrame(0, false, false);
@@ -121,6 +122,7 @@ bool SwitchLayer::ReadLegacy(VD_IoStream& stream)
 	_ClearPhysicsSwitch();
 	fLoading = false;
 	SetCurFrame(0, false, false);
+	RefreshFromPsd(true, false);
 	return true;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "vd_base/foundation/rgb_color.h"
 
@@ -14,7 +16,9 @@ class VD_Graphics;
 class VD_IoStream;
 class VD_JSONDocReader;
 class VD_JSONDocWriter;
+class VD_Message;
 class VD_Rect;
+class VD_StringList;
 class VD_Wnd;
 struct VD_PixelBuffer;
 
@@ -68,6 +72,28 @@ public:
 	virtual int32_t CountChannels() const { return 0; }
 	// Null outside 0 .. CountChannels() - 1.
 	virtual AnimChannel* Channel(int32_t /*index*/) { return nullptr; }
+
+	// Media files. Only the image-texture effects use one, so the base has none to list, collect,
+	// report, match or reload.
+	// Adds the effect's file to the list once.
+	virtual void ListFiles(VD_StringList& /*list*/) { }
+	// Copies the file into destination and points the effect at the copy; a path beginning with
+	// one of keepPrefixes (may be null) stays.
+	virtual void CollectFiles(KovoDoc* /*document*/, const char* /*destination*/,
+	    const VD_StringList* /*keepPrefixes*/, bool /*makeUnique*/)
+	{
+	}
+	// Appends a "Leaf" node for the file; the list owns it.
+	virtual void AddFileNodes(
+	    KovoDoc* /*document*/, std::vector<std::unique_ptr<VD_Message>>& /*tree*/)
+	{
+	}
+	// A file path is set and nothing exists there.
+	virtual bool HasMissingFile() const { return false; }
+	// Whether the effect uses the file at path.
+	virtual bool RefersToFile(const char* /*path*/) const { return false; }
+	// The file at path changed on disk.
+	virtual void FileChanged(const char* /*path*/) { }
 
 protected:
 	K_ShapeStyle() = default;

@@ -14,6 +14,7 @@ class K_Mesh3D;
 class K_Shape;
 class Mesh3DLayer;
 class VD_IoStream;
+struct KovoLayerRefSyncOptions;
 
 // 3D modes of a vector layer.
 enum : int32_t {
@@ -58,6 +59,9 @@ public:
 	// Also frees the 3D version's cached images.
 	void ReleaseCachedTexture() override;
 	bool IsReferenceOutdated() const override;
+	// The base's update; with fReplaceMismatchedVectors, a mesh whose counts or next shape id
+	// differ from the source's becomes a copy of it and follows it.
+	bool UpdateReferencedLayer(const KovoLayerRefSyncOptions* options) override;
 	// Every point falls back to flexi-binding.
 	void ClearBoneBinding() override;
 	// The cached static-content answer; -1 not computed yet.
@@ -110,6 +114,21 @@ public:
 	void SetPartsSelector(int32_t parts) { fPartsSelector = parts; }
 	bool IsDrawing() const { return fDrawing; }
 	bool RestPoseActionApplied() const { return fRestPoseAction; }
+
+	// Files: the layer's own, its shapes' effects' and its fill and line textures. Collected
+	// textures go to an "Images" folder of the destination; a texture that is missing or does
+	// not copy keeps its path.
+	void CollectFiles(
+	    const char* destination, const VD_StringList* keepPrefixes, bool makeUnique) override;
+	void AddToLayerTree(std::vector<std::unique_ptr<VD_Message>>& tree) override;
+	// A missing texture is not reported: it draws as nothing.
+	bool HasMissingFiles() override;
+	void ListBrushNames(VD_StringList& list) const override;
+	// Adds the textures once and leaves the list sorted when it has any.
+	void ListFiles(VD_StringList& list) override;
+	void FileChanged(const char* path) override;
+	// A texture refers to the file its path names exactly.
+	bool RefersToFile(const char* path) override;
 
 	// File forms
 	void WriteJSON(KovoDocWriter& writer) override;
@@ -174,6 +193,9 @@ public:
 	void DeleteParentBone(int32_t boneID) override;
 
 private:
+	// Copies one texture into the "Images" folder of destination and points it there.
+	void _CollectTexture(
+	    VD_Path& path, const char* destination, const VD_StringList* keepPrefixes, bool makeUnique);
 	void _ResetContent();
 	bool _ReadLegacyKeyword(VD_IoStream& stream, const VD_String& word, bool& handled);
 	void _FinishRead(const char* basePath);

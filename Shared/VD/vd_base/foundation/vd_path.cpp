@@ -438,6 +438,13 @@ int64_t VD_Path::SecondsSinceModified() const
 
 uint32_t VD_Path::WaitUntilUnchanged() const
 {
+	static constexpr SettleClock kSystemClock = {[] { return uint32_t(time(nullptr)); },
+	    [] { std::this_thread::sleep_for(std::chrono::seconds(1)); }};
+	return WaitUntilUnchanged(kSystemClock);
+}
+
+uint32_t VD_Path::WaitUntilUnchanged(const SettleClock& clock) const
+{
 	if (!IsFile())
 		return 0;
 	for (int pass = 0; pass < kSettlePasses; pass++) {
@@ -446,10 +453,10 @@ uint32_t VD_Path::WaitUntilUnchanged() const
 			if (modified == 0)
 				break;
 			// Unsigned, so a time in the future ends the wait too.
-			if (uint32_t(time(nullptr)) - modified > kSettledSeconds)
+			if (clock.now() - modified > kSettledSeconds)
 				break;
 		}
-		std::this_thread::sleep_for(std::chrono::seconds(1));
+		clock.pause();
 	}
 	return ModificationTime();
 }

@@ -92,6 +92,13 @@ public:
 	// seconds ago, so that a file another program is still writing is not read half-written;
 	// returns its modification time.
 	uint32_t WaitUntilUnchanged() const;
+	// The same wait with a clock of the caller's: now() answers seconds since 1970 and pause()
+	// stands for one second's sleep. Lets a caller's tests run without sleeping.
+	struct SettleClock {
+		uint32_t (*now)();
+		void (*pause)();
+	};
+	uint32_t WaitUntilUnchanged(const SettleClock& clock) const;
 	bool IsReadable() const;
 	// Whether the program may write the file, or a file into the folder, at the path; never
 	// inside the program's own folder.

@@ -78,7 +78,7 @@ void VD_PsdWriter::Begin(int32_t width, int32_t height)
 }
 
 void VD_PsdWriter::WriteLayerRecord(
-    const char* name, const char* blendKey, int32_t opacity, int32_t layerId)
+    const char* name, const char* blendKey, int32_t opacity, int32_t layerId, uint8_t flags)
 {
 	if (fFile == nullptr || fRecordCount >= kMaxLayers)
 		return;
@@ -102,9 +102,9 @@ void VD_PsdWriter::WriteLayerRecord(
 	}
 	_WriteBytes(key, 4);
 	WriteByte(uint32_t(std::clamp(opacity, 0, 255)));
-	WriteByte(0);
-	WriteByte(0);
-	WriteByte(0);
+	WriteByte(0); // clipping
+	WriteByte(flags);
+	WriteByte(0); // filler
 	const int64_t extraPos = _Tell();
 	WriteInt32(0);
 	WriteInt32(0); // layer mask

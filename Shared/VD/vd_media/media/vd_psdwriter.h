@@ -22,9 +22,10 @@ public:
 	// 0, or -5 when the file cannot be created.
 	[[nodiscard]] int32_t Open(const char* path);
 	void Begin(int32_t width, int32_t height);
-	// opacity 0 ... 255; a layer id of -1 or more is stored in a "lyid" block. Records beyond
-	// kMaxLayers are dropped.
-	void WriteLayerRecord(const char* name, const char* blendKey, int32_t opacity, int32_t layerId);
+	// opacity 0 ... 255; a layer id of -1 or more is stored in a "lyid" block; flags is the
+	// record's flags byte (2 hides the layer). Records beyond kMaxLayers are dropped.
+	void WriteLayerRecord(const char* name, const char* blendKey, int32_t opacity, int32_t layerId,
+	    uint8_t flags = 0);
 	// The channels of the next layer from a canvas-sized 32-bit buffer.
 	void WriteLayerPixels(VD_PixelBuffer& buffer);
 	// One channel (-1 alpha, 0 red, 1 green, 2 blue) of the next layer.
