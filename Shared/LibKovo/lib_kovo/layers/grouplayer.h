@@ -207,6 +207,10 @@ public:
 	const VD_BaseImage& GroupMaskImage() const { return fGroupMaskImage; }
 
 protected:
+	// The children's overlays in drawing order, for every mode but the editing handles.
+	void _DrawChildOverlays(KovoDoc* document, class VD_Graphics& graphics,
+	    struct VD_PixelBuffer& buffer, int32_t& mode, KovoLayer* currentLayer, int32_t& viewState,
+	    const class ExportSettings* settings);
 	void _RemoveFromLayerOrder(const char* uuid);
 	// Lets the document's layer compositions take in a new child, unless a file is being read.
 	void _LetCompositionsAdoptChild();

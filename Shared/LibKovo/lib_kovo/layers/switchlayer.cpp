@@ -247,7 +247,7 @@ AnimChannel* SwitchLayer::Channel(
     int32_t index, int32_t subIndex, KovoDoc* document, bool selectedOnly)
 {
 	if (index == kSwitchEntry)
-		return &fSwitchValues;
+		return subIndex == 0 ? &fSwitchValues : nullptr;
 	return BoneLayer::Channel(
 	    index < kSwitchEntry ? index : index - 1, subIndex, document, selectedOnly);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+class AnimChannel;
 class ExportSettings;
 class K_Shape;
 class KovoDoc;
@@ -42,6 +43,12 @@ public:
 	virtual void SetCurFrame(int32_t frame, bool includeMuted);
 	// True when the result depends on where the shape lies (gradients, textures, point colours).
 	virtual bool IsPositionDependent() const { return false; }
+	// Whether an editing view draws the effect as it draws the shape.
+	virtual bool IsLiveDrawing() const { return false; }
+	// The effect's animated settings, as the layer's channel list shows them.
+	virtual int32_t CountChannels() const { return 0; }
+	// Null for an index outside 0..CountChannels()-1.
+	virtual AnimChannel* Channel(int32_t /*index*/) { return nullptr; }
 	// Works on the coloured coverage of one pass of a shape: region is the part of the working
 	// buffer at pixelRect, worldBox the shape's box in layer units. quality is the render's
 	// settings when it asks for extra image quality, else null.
