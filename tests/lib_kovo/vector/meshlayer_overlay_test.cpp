@@ -21,7 +21,11 @@
 #include "lib_kovo/styles/k_style.h"
 #include "vd_media/media/vd_imagefiles.h"
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/gltestcontext.h"
+#include "vd_base/drawing/vd_glpixelscale.h"
 #include "vd_base/drawing/vd_graphics.h"
+#include "vd_base/drawing/vd_texturecache.h"
+#include "vd_base/drawing/xgraphics.h"
 
 namespace {
 
@@ -457,6 +461,74 @@ TEST(SampleRigOverlay, BonesAndPointsLieWhereTheModelPutsThem)
 		                                         : rgb_color {35, 199, 187, 255};
 		EXPECT_TRUE(hasColourNear(p, marker, 3));
 	}
+}
+
+// A vector layer that shows whether it holds a cached image.
+class CachedOverlayLayer : public MeshLayer {
+public:
+	bool HasCachedImage() const { return fCachedImage.HasPixels(); }
+};
+
+// In an OpenGL view a static layer is drawn from its cached image, made once; the layer being
+// edited drops its image and draws live.
+TEST(MeshOverlayOpenGL, StaticLayersShowTheirCachedImage)
+{
+	constexpr int32_t kGLSize = 64;
+	GLTestContext context(kGLSize, kGLSize);
+	ASSERT_TRUE(context.IsValid()) << "no off-screen OpenGL context";
+	GLPixelScale = 1;
+	GLSetUpViewFrame(kGLSize, kGLSize);
+	OverlayStateScope state;
+
+	KovoDoc document;
+	document.SetDimensions(kGLSize, kGLSize);
+	auto owned = std::make_unique<CachedOverlayLayer>();
+	CachedOverlayLayer* layer = owned.get();
+	document.AddLayer(std::move(owned));
+	layer->SetImmuneToCamera(true);
+	// Construction curves would make the layer's look depend on the editing.
+	layer->SetQualityFlags(layer->QualityFlags() & ~uint32_t(LDQ_WIREFRAME));
+	K_Mesh& mesh = *layer->Mesh();
+	const int32_t curve = AddMeshPolygon(
+	    mesh, {{-0.3f, -0.3f}, {0.3f, -0.3f}, {0.3f, 0.3f}, {-0.3f, 0.3f}}, true);
+	SetShapeColours(*AddMeshShape(mesh, curve, true), rgb_color {255, 0, 0, 255});
+
+	VD_BaseImage target;
+	ASSERT_EQ(target.Allocate(kGLSize, kGLSize, 32), 0);
+	XGraphics renderer(target.Buffer());
+	renderer.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
+	renderer.ApplyViewTransform();
+	renderer.SetOpenGL(true);
+	renderer.UseTessellator(true);
+	renderer.BeginDraw();
+	auto overlay = [&](KovoLayer* current) {
+		renderer.Clear(255, 255, 255, 255);
+		int32_t mode = 3;
+		int32_t viewState = 0;
+		layer->DrawOverlay(&document, renderer, *target.Buffer(), mode, current, viewState, nullptr);
+		return context.Pixel(kGLSize / 2, kGLSize / 2) & 0xFFFFFFu;
+	};
+
+	EXPECT_TRUE(layer->IsGeometryStatic());
+	EXPECT_EQ(overlay(nullptr), 0xFF0000u);
+	EXPECT_TRUE(layer->HasCachedImage());
+	// Drawn again from the same image.
+	EXPECT_EQ(overlay(nullptr), 0xFF0000u);
+	EXPECT_TRUE(layer->HasCachedImage());
+
+	// Edited, the layer drops the image and draws its shapes itself.
+	document.SetCurrentLayer(layer);
+	EXPECT_EQ(overlay(layer), 0xFF0000u);
+	EXPECT_FALSE(layer->HasCachedImage());
+	EXPECT_FALSE(layer->IsGeometryStatic());
+
+	// An animated layer is not static: no image, drawn live.
+	document.SetCurrentLayer(nullptr);
+	mesh.Point(0)->SetPos(VD_Vector2(-0.35f, -0.3f), 10);
+	layer->ActivateAction(nullptr);
+	EXPECT_EQ(overlay(nullptr), 0xFF0000u);
+	EXPECT_FALSE(layer->HasCachedImage());
+	FreeGLTextureCache();
 }
 
 } // namespace

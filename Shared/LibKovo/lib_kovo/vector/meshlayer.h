@@ -69,6 +69,11 @@ public:
 	void GetChannelInfo(int32_t index, KovoLayerChannel& record, bool selectedOnly) override;
 	AnimChannel* Channel(
 	    int32_t index, int32_t subIndex, KovoDoc* document, bool selectedOnly) override;
+	// Whether the layer's geometry and look stay the same from frame to frame, so that a 3D
+	// version or a cached image made once can stand. False for the layer being drawn, for
+	// layers moved by bones, previews, morphs or animated channels; while the document plays a
+	// cached answer stands.
+	bool IsGeometryStatic();
 	// Also forgets the animated-channels answer.
 	void ActivateAction(const char* name, bool createIfMissing = true) override;
 

@@ -2,6 +2,7 @@
 #include "lib_kovo/vector/meshlayer.h"
 
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 #include "lib_kovo/bones/bonelayer.h"
@@ -13,6 +14,7 @@
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_point.h"
 #include "lib_kovo/geometry/k_shape.h"
+#include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/layers/switchlayer.h"
 #include "lib_kovo/styles/k_shapestyle.h"
@@ -598,5 +600,62 @@ bool MeshLayer::IsStaticFlat()
 		}
 	}
 	fStaticFlat = 1;
+	return true;
+}
+
+bool MeshLayer::IsGeometryStatic()
+{
+	KovoDoc* document = Document();
+	if (document != nullptr && document->IsPlaying() && f3DStaticCache != -1)
+		return f3DStaticCache == 1;
+	// A false answer stays cached.
+	f3DStaticCache = 0;
+	if (document == nullptr)
+		return false;
+	if (document->GetDrawingLayer() == this) {
+		fAnimatedChannelsCache = -1;
+		return false;
+	}
+	const uint32_t globalFlags = KovoModelState::Instance().displayQualityFlags;
+	const auto* parentGroup = dynamic_cast<const GroupLayer*>(Parent());
+	if (fRestPoseAction || f3DVersion != nullptr || f3DMode != VECTOR3D_NONE
+	    || fPartsSelector != 2 || (GetFollowingLayer() != nullptr && GetFollowingCurve() != nullptr)
+	    || GetDistortionMeshLayer() != nullptr
+	    || std::strcmp(document->CurrentTool(), "VD_FollowCurve") == 0
+	    || std::strcmp(document->CurrentTool(), "VD_CurveProfile") == 0
+	    || (globalFlags & LDQ_GRAY_UNSELECTED) != 0 || (QualityFlags() & LDQ_WIREFRAME) != 0
+	    || (MaskingMode() > MM_NOTMASKED && parentGroup != nullptr
+	        && parentGroup->GetGroupMask() != GROUP_MASK_NONE))
+		return false;
+	for (const KovoLayer* ancestor = Parent(); ancestor != nullptr; ancestor = ancestor->Parent()) {
+		const auto* switcher = dynamic_cast<const SwitchLayer*>(ancestor);
+		if (switcher != nullptr && switcher->InterpMode())
+			return false;
+	}
+	if (ControllingBoneLayer() != nullptr && LayerParentBone() == -1)
+		return false;
+
+	if (fAnimatedChannelsCache == 1)
+		return false;
+	if (fAnimatedChannelsCache == -1) {
+		fAnimatedChannelsCache = 1;
+		KovoLayerChannel record;
+		record.skipTexts = true;
+		for (int32_t kind = 0; kind < kInserted; kind++) {
+			record.skipSubChannelTotal = true;
+			GetChannelInfo(kind, record, false);
+			if (record.selectionBased || record.channelID == kAllChannelsID)
+				continue;
+			record.skipSubChannelTotal = false;
+			GetChannelInfo(kind, record, false);
+			for (int32_t sub = 0; sub < record.subChannelCount; sub++) {
+				const AnimChannel* channel = Channel(kind, sub, nullptr, false);
+				if (channel != nullptr && channel->CountKeys() > 1)
+					return false;
+			}
+		}
+		fAnimatedChannelsCache = 0;
+	}
+	f3DStaticCache = 1;
 	return true;
 }

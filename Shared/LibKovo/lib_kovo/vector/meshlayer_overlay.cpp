@@ -35,6 +35,9 @@ constexpr float kSelectedBoundHalf = 5.0f;
 constexpr float kBoundHalf = 4.0f;
 constexpr float kInnerHalf = 3.0f;
 constexpr float kHandleRadius = 3.0f;
+// Sizes of the cached image OpenGL views draw static layers from, in pixels.
+constexpr int32_t kCachedImageMin = 32;
+constexpr int32_t kCachedImageMax = 512;
 
 rgb_color ColourOf(const uint8_t colour[4])
 {
@@ -267,14 +270,27 @@ void MeshLayer::DrawOverlay(KovoDoc* document, VD_Graphics& graphics, VD_PixelBu
 	if (fromReference)
 		FreeCachedImage();
 
-	// Views that draw through OpenGL may show a layer from its cached image; this layer keeps
-	// none while it is edited.
-	const bool editedHere = document != nullptr
-	    && (currentLayer == this || document->GetDrawingLayer() == this || SecondarySelection());
-	if (editedHere) {
-		fAnimatedChannelsCache = -1;
-		FreeCachedImage();
-	} else if (IsOpenGLRenderer(graphics)) {
+	// Views that draw through OpenGL show a static layer from its cached image; a layer being
+	// edited keeps none.
+	const bool drawingLayer = document != nullptr && document->GetDrawingLayer() == this;
+	if (IsOpenGLRenderer(graphics)) {
+		if (currentLayer == this || drawingLayer || SecondarySelection()) {
+			fAnimatedChannelsCache = -1;
+			FreeCachedImage();
+		} else if (mode != 8 && mode != 9 && IsGeometryStatic()) {
+			if (!fCachedImage.HasPixels())
+				(void)RenderToCachedImage(docFrame, kCachedImageMin, kCachedImageMax, false);
+			DrawCachedImage(document, graphics, buffer, mode, currentLayer, nullptr);
+			if (restorePoints)
+				RestorePointPositions();
+			if (restPoseActions)
+				SetCurFrame(0, false, false);
+			graphics.SetSmoothing(smoothing);
+			return;
+		} else {
+			FreeCachedImage();
+		}
+	} else if (currentLayer == this || drawingLayer) {
 		FreeCachedImage();
 	} else {
 		ReleaseCachedTexture();
