@@ -10,6 +10,7 @@
 #include "lib_kovo/bones/k_bone.h"
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/skeleton_test_util.h"
 #include "vd_base/drawing/vd_baseimage.h"
@@ -230,6 +231,50 @@ TEST_F(BoneOverlay, StrengthRegionsFollowTheBindingMode)
 		// The element colour at an alpha of 32.
 		const rgb_color inside = At(VD_Vector2(0.0f, 0.5f * c.halfWidth));
 		EXPECT_NEAR(inside.r, 255 - (255 - 35) * 32 / 255, 2);
+	}
+}
+
+TEST(BonePhysicsRegions, DrawnOnlyInsideAGroupWithPhysics)
+{
+	constexpr int32_t kPhysicsSize = 128;
+	KovoDoc document;
+	document.SetDimensions(kPhysicsSize, kPhysicsSize);
+	auto groupOwned = std::make_unique<GroupLayer>();
+	GroupLayer* group = groupOwned.get();
+	document.AddLayer(std::move(groupOwned));
+	auto rigOwned = std::make_unique<BoneLayer>();
+	BoneLayer* rig = rigOwned.get();
+	group->AddLayer(std::move(rigOwned), true);
+	group->SetImmuneToCamera(true);
+	rig->SetImmuneToCamera(true);
+	K_Bone* bone = AddRestBone(*rig->Skeleton(), -1, VD_Vector2(-0.3f, 0.0f), 0.0f, 0.6f);
+	bone->fPhysicsRadius = 0.15f;
+	rig->Skeleton()->UpdateBoneMatrix(-1);
+
+	VD_BaseImage target;
+	ASSERT_EQ(target.Allocate(kPhysicsSize, kPhysicsSize, 32), 0);
+	VD_Graphics graphics;
+	ASSERT_EQ(graphics.AttachBuffer(target.Buffer()), 0);
+	graphics.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
+	graphics.ApplyViewTransform();
+	auto coveredAt = [&](const VD_Vector2& world) {
+		graphics.Push();
+		rig->ApplyParentTransforms(0, graphics);
+		VD_Point p;
+		EXPECT_TRUE(graphics.WorldToScreen(world, p));
+		graphics.Pop();
+		return !IsWhite(BonePixel(target, p.x, p.y));
+	};
+	for (const bool physics : {false, true}) {
+		SCOPED_TRACE(physics);
+		group->fPhysicsSwitch.SetValue(0, physics);
+		graphics.Clear(255, 255, 255, 255);
+		graphics.Push();
+		rig->ApplyParentTransforms(0, graphics);
+		rig->DrawBonePhysicsRegions(&document, graphics, 2);
+		graphics.Pop();
+		EXPECT_EQ(coveredAt(VD_Vector2(0.0f, 0.12f)), physics);
+		EXPECT_FALSE(coveredAt(VD_Vector2(0.0f, 0.2f)));
 	}
 }
 

@@ -222,6 +222,31 @@ TEST_F(MeshOverlay, ModesThatDrawNothing)
 	ExpectColour(At(VD_Vector2(0.0f, 0.0f)), rgb_color {255, 0, 0, 255});
 }
 
+TEST_F(MeshOverlay, OutlinesStopWhereTheCurvesExposureEnds)
+{
+	K_Mesh& mesh = *layer->Mesh();
+	const int32_t curve = AddMeshPolygon(mesh, {{-0.4f, 0.0f}, {0.0f, 0.0f}, {0.4f, 0.0f}}, false);
+	K_Shape* line = AddMeshShape(mesh, curve, false);
+	line->fMyStyle.fLineWidth = 0.05f;
+	line->fMyStyle.fLineCol.SetValue(0, rgb_color {0, 0, 0, 255});
+	line->fMyStyle.fLineCol.SetCurValue(AnimColor::FromRGB(rgb_color {0, 0, 0, 255}));
+	int32_t viewState = 0;
+	layer->DrawShapesForView(&document, graphics, *target.Buffer(), 3, viewState, nullptr);
+	ExpectColour(At(VD_Vector2(-0.3f, 0.0f)), rgb_color {0, 0, 0, 255});
+	ExpectColour(At(VD_Vector2(0.3f, 0.0f)), rgb_color {0, 0, 0, 255});
+
+	graphics.Clear(255, 255, 255, 255);
+	mesh.Curve(curve)->fEndPercent->SetCurValue(0.5f);
+	layer->DrawShapesForView(&document, graphics, *target.Buffer(), 3, viewState, nullptr);
+	ExpectColour(At(VD_Vector2(-0.3f, 0.0f)), rgb_color {0, 0, 0, 255});
+	ExpectColour(At(VD_Vector2(0.3f, 0.0f)), rgb_color {255, 255, 255, 255});
+	// A hidden shape draws nothing.
+	graphics.Clear(255, 255, 255, 255);
+	line->fHidden = true;
+	layer->DrawShapesForView(&document, graphics, *target.Buffer(), 3, viewState, nullptr);
+	EXPECT_TRUE(Untouched());
+}
+
 TEST_F(MeshOverlay, SelectedShapeGetsItsBoxUnlessCheckerboard)
 {
 	OverlayStateScope state;

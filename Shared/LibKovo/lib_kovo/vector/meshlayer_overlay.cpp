@@ -482,6 +482,10 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 	    : graphics.ViewZoom();
 	const float pixelFactor = float(graphics.Height()) / docHeight * scale;
 	const bool selectedHighlight = shape->fSelected && mode == 1 && view != 2;
+	// Edge noise only where shape effects show and the view is at rest.
+	const bool noiseAllowed = shapeEffects && view <= 0;
+	const float noisePixels = std::round(fNoiseAmp * docHeight * pixelFactor);
+	const int32_t noiseTime = fAnimatedNoise ? fCurFrame / std::max(fNoiseInterval, 1) : 0;
 	const uint32_t maskMode = uint32_t(fOverlayMaskMode);
 
 	if (fillsShown && shape->fHasFill && paint.fill.a != 0) {
@@ -500,6 +504,9 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 		}
 		UseColour(graphics, colour);
 		(void)graphics.SetMaskMode(fillMask);
+		const bool noisyFill = noiseAllowed && fNoisyShapes;
+		if (noisyFill)
+			graphics.SetRoughEdges(noisePixels, fNoiseScale, noiseTime);
 		graphics.BeginShape();
 		for (int32_t e = 0; e < shape->CountEdges(); e++) {
 			int32_t curveID = -1, segment = -1;
@@ -509,10 +516,16 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 			    || HasCurveEndMark(*curve, segment))
 				continue;
 			VD_Vector2 cp[4];
+			if (noisyFill) {
+				curve->GetControlPoints(segment, cp, 0);
+				graphics.SetNoiseCurve(cp);
+			}
 			curve->GetControlPoints(segment, cp);
 			graphics.AddCurve(cp);
 		}
 		(void)graphics.EndShape();
+		if (noisyFill)
+			graphics.ClearRoughEdges();
 		(void)graphics.SetMaskMode(maskMode);
 	}
 
@@ -539,10 +552,13 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 		graphics.SetPenWidth(std::max(1, int32_t(std::lround(baseWidth * pixelFactor))));
 		const bool variable = settings == nullptr || settings->variableWidths;
 		const float toPixels = docHeight * pixelFactor;
+		const bool noisyLines = noiseAllowed && fNoisyLines;
+		if (noisyLines)
+			graphics.SetRoughEdges(noisePixels, fNoiseScale, noiseTime);
 		for (int32_t e = 0; e < shape->CountEdges(); e++) {
 			int32_t curveID = -1, segment = -1;
 			shape->GetEdge(e, curveID, segment);
-			const K_Curve* curve = fMesh->Curve(curveID);
+			K_Curve* curve = fMesh->Curve(curveID);
 			if (!IsEdgeDrawable(curve, segment) || !curve->IsSegmentOn(segment))
 				continue;
 			const float from = curve->fStartPercent ? curve->fStartPercent->CurValue() : 0.0f;
@@ -556,13 +572,35 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 				w0 = std::max(0.0f, w0 * (a != nullptr ? a->fWidth.CurValue() : 1.0f));
 				w1 = std::max(0.0f, w1 * (b != nullptr ? b->fWidth.CurValue() : 1.0f));
 			}
+			// An exposure cut falls inside the segment as a fraction of it.
+			float r0 = 0.0f, r1 = 1.0f;
+			curve->GetSegmentRange(segment, r0, r1);
+			float cutFrom = -1.0f, cutTo = 2.0f;
+			if (from > 1e-6f || to < 0.999999f) {
+				const float span = r1 - r0 > 1e-9f ? r1 - r0 : 1e-9f;
+				cutFrom = from <= r0 ? -1.0f : (from > r1 ? 20.0f : (from - r0) / span);
+				cutTo = to >= r1 ? 2.0f : (to < r0 ? -10.0f : (to - r0) / span);
+			}
+			if (cutTo <= cutFrom)
+				continue;
+			// Strokes that end on a negative curvature need the view's live redraw.
+			const AnimVal* c0 = curve->Curvature(segment);
+			const AnimVal* c1 = curve->Curvature(segment + 1);
+			if ((c0 != nullptr && c0->CurValue() < 0.0f) || (c1 != nullptr && c1->CurValue() < 0.0f))
+				state.liveContentDrawn = true;
 			VD_Vector2 cp[4];
+			if (noisyLines) {
+				curve->GetControlPoints(segment, cp, 0);
+				graphics.SetNoiseCurve(cp);
+			}
 			curve->GetControlPoints(segment, cp);
 			const bool round = paint.lineCaps == 1;
 			graphics.SetStrokeOptions(false, false, round, round);
-			graphics.DrawFatLine(cp, w0 * toPixels, w1 * toPixels, -1.0f, 2.0f);
+			graphics.DrawFatLine(cp, w0 * toPixels, w1 * toPixels, cutFrom, cutTo);
 			graphics.SetStrokeOptions(false, false, false, false);
 		}
+		if (noisyLines)
+			graphics.ClearRoughEdges();
 		graphics.SetPenWidth(1);
 		(void)graphics.SetMaskMode(maskMode);
 	}
