@@ -247,7 +247,8 @@ void MeshLayer::DrawOverlay(KovoDoc* document, VD_Graphics& graphics, VD_PixelBu
 	// Previews of what the bone and curve tools will do; undone at the end.
 	const int32_t docFrame = document != nullptr ? document->CurFrame() : 0;
 	bool restorePoints = PreviewBoneDeformationAtRest(document, false);
-	bool restPoseActions = false;
+	// The bone preview applies the rest frame's smart-bone actions itself.
+	bool restPoseActions = restorePoints && fRestPoseAction;
 	if (!restorePoints && document != nullptr && docFrame == 0 && f3DMode != VECTOR3D_LATHE
 	    && ControllingBoneLayer() != nullptr
 	    && (IsTool(document, "VD_ManipulateBones") || IsTool(document, "VD_OffsetBone")
