@@ -560,6 +560,9 @@ protected:
 	{
 		SwitchBones(SkeletonOf(&target), "Walk");
 		Import(action, target, relative);
+		// The bone channels follow the layer back to its main timeline; the keys are read in
+		// the action.
+		SwitchBones(SkeletonOf(&target), "Walk");
 	}
 };
 

@@ -135,7 +135,11 @@ TEST(KovoLayerChannelsTest, SingleAndCompositeEntries)
 	KovoDoc document;
 	EXPECT_EQ(layer.Channel(0, 0, nullptr, false), nullptr);
 	EXPECT_EQ(layer.Channel(0, 0, &document, false), &document.fTimelineMarkers);
-	EXPECT_EQ(layer.Channel(5, 7, nullptr, false), &layer.fRotationY);
+	EXPECT_EQ(layer.Channel(5, 0, nullptr, false), &layer.fRotationY);
+	// A single-channel entry has nothing past its one sub-channel.
+	EXPECT_EQ(layer.Channel(5, 7, nullptr, false), nullptr);
+	EXPECT_EQ(layer.Channel(1, 1, nullptr, false), nullptr);
+	EXPECT_EQ(layer.Channel(28, 1, &document, false), nullptr);
 	EXPECT_EQ(layer.Channel(12, 0, nullptr, false), &layer.PhysicsOptions().fMotorSpeed);
 	EXPECT_EQ(layer.Channel(21, 8, nullptr, false), &layer.fShadowThreshold);
 	EXPECT_EQ(layer.Channel(23, 0, nullptr, false), &layer.fMotionBlur);

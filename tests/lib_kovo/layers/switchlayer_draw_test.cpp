@@ -13,6 +13,8 @@
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/channels/interpsetting.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/vector/meshlayer.h"
 #include "lib_kovo/render/exportsettings.h"
 #include "lib_kovo/render_test_layer.h"
 #include "vd_base/drawing/vd_baseimage.h"
@@ -246,3 +248,103 @@ TEST_F(SwitchLayerDraw, EmptySwitchDrawsNothingAndHasNoBounds)
 	empty.DrawPass(&document, graphics, *target.Buffer(), scratch, 0, settings);
 	EXPECT_EQ(At(3, 3), 0u);
 }
+
+namespace {
+
+// A 128 x 128 white editing view onto a camera-immune switch with a bone from (-0.4, 0.3) to
+// (0.4, 0.3) and two vector children, "open" shown.
+class SwitchOverlay : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		document.SetDimensions(kViewSize, kViewSize);
+		auto owned = std::make_unique<SwitchLayer>();
+		layer = owned.get();
+		document.AddLayer(std::move(owned));
+		layer->SetImmuneToCamera(true);
+		K_Bone* bone = layer->Skeleton()->AddBone(0);
+		bone->fAnimPos.SetValue(0, VD_Vector2(-0.4f, 0.3f));
+		bone->fPos = VD_Vector2(-0.4f, 0.3f);
+		bone->fAnimAngle.SetValue(0, 0.0f);
+		bone->fAngle = 0.0f;
+		bone->fLength = 0.8f;
+		for (const char* name : {"open", "closed"}) {
+			auto child = std::make_unique<MeshLayer>();
+			child->SetName(name);
+			(name[0] == 'o' ? open : closed) = child.get();
+			layer->AddLayer(std::move(child), true);
+		}
+		layer->SwitchValues()->SetValue(0, "open");
+		ASSERT_EQ(target.Allocate(kViewSize, kViewSize, 32), 0);
+		ASSERT_EQ(graphics.AttachBuffer(target.Buffer()), 0);
+		graphics.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
+		graphics.ApplyViewTransform();
+	}
+
+	void Overlay(KovoLayer* current)
+	{
+		graphics.Clear(255, 255, 255, 255);
+		document.SetCurrentLayer(current);
+		int32_t mode = 2;
+		int32_t viewState = 0;
+		layer->DrawOverlay(&document, graphics, *target.Buffer(), mode, current, viewState, nullptr);
+		EXPECT_EQ(mode, 2);
+	}
+
+	// Pixels off white along the bone's axis, away from the origin's arrows.
+	int32_t BonePixels()
+	{
+		int32_t count = 0;
+		for (float x = -0.35f; x <= 0.35f; x += 0.01f) {
+			graphics.Push();
+			layer->ApplyParentTransforms(0, graphics);
+			VD_Point p;
+			const bool seen = graphics.WorldToScreen(VD_Vector2(x, 0.3f), p);
+			graphics.Pop();
+			for (int32_t dy = -3; seen && dy <= 3; dy++)
+				count += (Pixel(*target.Buffer(), p.x, p.y + dy) & 0xFFFFFFu) != 0xFFFFFFu ? 1 : 0;
+		}
+		return count;
+	}
+
+	static constexpr int32_t kViewSize = 128;
+	KovoDoc document;
+	VD_BaseImage target;
+	VD_Graphics graphics;
+	SwitchLayer* layer = nullptr;
+	MeshLayer* open = nullptr;
+	MeshLayer* closed = nullptr;
+};
+
+TEST_F(SwitchOverlay, BonesShowOverTheChildBeingEdited)
+{
+	Overlay(nullptr);
+	EXPECT_EQ(BonePixels(), 0);
+	Overlay(open);
+	EXPECT_GT(BonePixels(), 20);
+	// The switch itself being edited shows its bones too.
+	Overlay(layer);
+	EXPECT_GT(BonePixels(), 20);
+
+	// Without the wireframe flag the bones stay hidden.
+	const uint32_t flags = KovoModelState::Instance().displayQualityFlags;
+	KovoModelState::Instance().displayQualityFlags = flags & ~uint32_t(LDQ_WIREFRAME);
+	Overlay(open);
+	EXPECT_EQ(BonePixels(), 0);
+	KovoModelState::Instance().displayQualityFlags = flags;
+}
+
+TEST_F(SwitchOverlay, BindLayerSelectsTheChildsBone)
+{
+	layer->Skeleton()->AddBone(0)->fSelected = true;
+	document.SetCurrentTool("VD_BindLayer");
+	open->SetLayerParentBone(0);
+	Overlay(open);
+	EXPECT_TRUE(layer->Skeleton()->Bone(0)->fSelected);
+	EXPECT_FALSE(layer->Skeleton()->Bone(1)->fSelected);
+	open->SetLayerParentBone(-1);
+	Overlay(open);
+	EXPECT_FALSE(layer->Skeleton()->Bone(0)->fSelected);
+}
+
+} // namespace

@@ -10,7 +10,12 @@
 #include "lib_kovo/bones/k_bone.h"
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/channels/kovolayerchannel.h"
+#include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/kovodocreader.h"
+#include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/geometry/k_shape.h"
+#include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/meshlayer_test_util.h"
 #include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/foundation/vd_bbox.h"
@@ -311,3 +316,101 @@ TEST(SwitchLayerLegacyTest, BadValuesFailTheRead)
 		EXPECT_FALSE(error.empty()) << text;
 	}
 }
+
+namespace {
+
+// Children of the sample switch inside a document, where showing is decided.
+struct SwitchInDocument {
+	KovoDoc document;
+	SwitchLayer* layer = nullptr;
+
+	SwitchInDocument()
+	{
+		std::unique_ptr<SwitchLayer> owned = SampleSwitch();
+		layer = owned.get();
+		document.AddLayer(std::move(owned));
+	}
+};
+
+TEST(SwitchLayerTest, MorphingSwitchShowsTheNextKeysChildToo)
+{
+	SwitchInDocument scene;
+	SwitchLayer& layer = *scene.layer;
+	KovoLayer* a = layer.Layer(0);
+	KovoLayer* b = layer.Layer(1);
+	KovoLayer* c = layer.Layer(2);
+	const struct {
+		bool interpolation;
+		int32_t frame;
+		bool aShown, bShown, cShown;
+	} cases[] = {{false, 4, true, false, false}, {true, 4, true, true, false},
+	    {true, 12, false, true, true}, {true, 25, false, false, true}};
+	for (const auto& k : cases) {
+		SCOPED_TRACE(k.frame);
+		layer.SetInterpMode(k.interpolation);
+		EXPECT_EQ(a->IsShownAt(&scene.document, true, true, k.frame, false), k.aShown);
+		EXPECT_EQ(b->IsShownAt(&scene.document, true, true, k.frame, false), k.bShown);
+		EXPECT_EQ(c->IsShownAt(&scene.document, true, true, k.frame, false), k.cShown);
+	}
+}
+
+// Leaves the template for new shapes as it was.
+class NewShapeTemplateScope {
+public:
+	explicit NewShapeTemplateScope(K_Shape* model)
+	    : fSaved(KovoModelState::Instance().newShapeProperties)
+	{
+		KovoModelState::Instance().newShapeProperties = model;
+	}
+	~NewShapeTemplateScope() { KovoModelState::Instance().newShapeProperties = fSaved; }
+	NewShapeTemplateScope(const NewShapeTemplateScope&) = delete;
+	NewShapeTemplateScope& operator=(const NewShapeTemplateScope&) = delete;
+
+private:
+	K_Shape* fSaved;
+};
+
+TEST(SwitchLayerTest, SwitchingKeepsOnlySelectedShapesStyledAsTheTemplate)
+{
+	K_Shape model(0);
+	model.fMyStyle.fLineWidth = 0.01f;
+	for (const bool withTemplate : {true, false}) {
+		SCOPED_TRACE(withTemplate);
+		NewShapeTemplateScope scope(withTemplate ? &model : nullptr);
+		std::unique_ptr<SwitchLayer> layer = SampleSwitch();
+		K_Mesh& mesh = *static_cast<MeshLayer*>(layer->Layer(1))->Mesh();
+		const int32_t curve = AddMeshPolygon(mesh, {{0, 0}, {1, 0}, {1, 1}}, true);
+		K_Shape* plain = AddMeshShape(mesh, curve, true);
+		K_Shape* wide = AddMeshShape(mesh, curve, true);
+		K_Shape* styled = AddMeshShape(mesh, curve, true);
+		K_Shape* unselected = AddMeshShape(mesh, curve, true);
+		plain->fMyStyle.fLineWidth = 0.01f;
+		wide->fMyStyle.fLineWidth = 0.05f;
+		styled->fMyStyle.fLineWidth = 0.01f;
+		styled->fInheritedStyleName.Set("Skin");
+		unselected->fMyStyle.fLineWidth = 0.05f;
+		for (K_Shape* shape : {plain, wide, styled})
+			shape->fSelected = true;
+
+		// Frame 4 still shows A; frame 12 switches to B.
+		layer->SetCurFrame(4, false, false);
+		EXPECT_TRUE(wide->fSelected);
+		layer->SetCurFrame(12, false, false);
+		EXPECT_TRUE(plain->fSelected);
+		EXPECT_EQ(wide->fSelected, !withTemplate);
+		EXPECT_EQ(styled->fSelected, !withTemplate);
+		EXPECT_FALSE(unselected->fSelected);
+	}
+}
+
+TEST(SwitchLayerTest, SwitchEntryHoldsTextKeys)
+{
+	SwitchLayer layer;
+	KovoLayerChannel record;
+	record.skipTexts = true;
+	layer.GetChannelInfo(2, record, false);
+	EXPECT_TRUE(record.markerEntry);
+	EXPECT_EQ(layer.Channel(2, 1, nullptr, false), nullptr);
+}
+
+} // namespace

@@ -56,6 +56,18 @@ public:
 	// The iterations the frame update gives each IK solve; -1 before the first update.
 	int32_t IKIterations() const { return fIKIterations; }
 	int32_t VisibleBoneCount(int32_t kind) const;
+	// Counts the shown bones (not hidden, group visible) of each colour tag 1 to 11.
+	void CountBonesByKind();
+	// Counts them again; whether some shown bone has a colour tag.
+	bool HasColoredBones();
+
+	// The channel list: 62 entries of the layer's own (markers, the channels of all bones, of
+	// the selected bones, bone groups, wind, and the bones of each colour tag), then the group
+	// layer's entries from its third on. With selectedOnly only shown bones count.
+	int32_t CountChannels() const override;
+	void GetChannelInfo(int32_t index, KovoLayerChannel& record, bool selectedOnly) override;
+	AnimChannel* Channel(
+	    int32_t index, int32_t subIndex, KovoDoc* document, bool selectedOnly) override;
 
 	// File forms
 	// "type", the group's settings and layer order, "skeleton", "grandpa_bone", "wind", then
@@ -87,6 +99,23 @@ public:
 	void ClearCachedPointers() override;
 	// The radius of a bone's capsule in layer units, by the skeleton's binding mode.
 	static float PhysicsBoneRadius(const K_Bone& bone, int32_t bindingMode);
+
+	// Editing view: the children's overlays and, in the editing-handles mode, the bones with
+	// the bone tools' regions (see KovoLayer::DrawOverlay).
+	void DrawOverlay(KovoDoc* document, class VD_Graphics& graphics, struct VD_PixelBuffer& buffer,
+	    int32_t& mode, KovoLayer* currentLayer, int32_t& viewState,
+	    const class ExportSettings* settings) override;
+	// Every shown bone as a diamond (a circle when of zero length) with its marks; inactive
+	// bones are shown for reference only, in the inactive colour.
+	void DrawBones(
+	    KovoDoc* document, class VD_Graphics& graphics, int32_t mode, int32_t viewState, bool active);
+	// The bones' regions of influence, as capsules at a quarter of the bone colours' alpha.
+	void DrawBoneStrengthRegions(KovoDoc* document, class VD_Graphics& graphics, bool highlight);
+	// The bones' physics radii, while a group above has physics on at the document frame.
+	void DrawBonePhysicsRegions(KovoDoc* document, class VD_Graphics& graphics, int32_t mode);
+	// The layer has an action named after the bone (or the name and " 2") that the bone's
+	// angle channel holds.
+	bool HasSmartBoneAction(const K_Bone* bone) const;
 
 	AnimVal fWindDirection;
 	AnimVal fWindStrength;
@@ -124,6 +153,13 @@ protected:
 	bool _RunDynamics(int32_t frame, int32_t layerFrame, int32_t previousLayerFrame, bool restore);
 	void _StepBone(int32_t id, const VD_Matrix& world, float dt, float windTime, float windAngle,
 	    int32_t layerFrame, int32_t previousLayerFrame, bool atStart);
+
+	// The rest pose the bone tools see at document frame 0.
+	void _PoseForRestTools(KovoDoc* document);
+	// Bones are drawn through their rest matrices: at frame 0 without a bone tool.
+	bool _BonesAtRest(const KovoDoc* document) const;
+	void _DrawBoneLabel(class VD_Graphics& graphics, const K_Bone& bone, const VD_Vector2& base,
+	    const VD_Vector2& tip, bool atRest);
 
 	std::unique_ptr<K_Skeleton> fSkeleton;
 	int32_t fVisibleBoneCounts[kBoneKindCount] = {};

@@ -298,9 +298,9 @@ AnimChannel* GroupLayer::Channel(
 	if (index < kFirstOwnEntry)
 		return KovoLayer::Channel(index, subIndex, document, selectedOnly);
 	if (index == kFirstOwnEntry)
-		return &fLayerOrder;
+		return subIndex == 0 ? &fLayerOrder : nullptr;
 	if (index == kFirstOwnEntry + 1)
-		return &fPhysicsSwitch;
+		return subIndex == 0 ? &fPhysicsSwitch : nullptr;
 	return KovoLayer::Channel(index - kOwnEntries, subIndex, document, selectedOnly);
 }
 

@@ -279,6 +279,10 @@ protected:
 	bool _UpdatePhysics(
 	    int32_t docFrame, int32_t previousDocFrame, bool recordOnly, bool renderMuted);
 	void _DropPhysicsWorld();
+	// The children's overlays in drawing order, for every mode but the editing handles.
+	void _DrawChildOverlays(KovoDoc* document, class VD_Graphics& graphics,
+	    struct VD_PixelBuffer& buffer, int32_t& mode, KovoLayer* currentLayer, int32_t& viewState,
+	    const class ExportSettings* settings);
 	void _RemoveFromLayerOrder(const char* uuid);
 	// Rewrites the layer order with the old-to-new uuid table; entries not in it are dropped.
 	void _RenewLayerOrder(const VD_Message& renewed);

@@ -421,24 +421,7 @@ void GroupLayer::DrawOverlay(KovoDoc* document, VD_Graphics& graphics, VD_PixelB
 			graphics.DrawAxisArrows(fOrigin.x, fOrigin.y);
 		}
 	} else {
-		// A child may reorder the group while it draws; walk a copy.
-		const std::vector<KovoLayer*> ordered = fOrdered;
-		for (KovoLayer* child : ordered) {
-			const bool isCurrent = child == currentLayer;
-			if (isCurrent && mode != 8 && mode != 9 && !child->IsGroupType() && mode != 4)
-				mode = 1;
-			(void)child->UpdateReferencedLayer(nullptr);
-			bool draw = child->IsShownAt(document, mode == 5, false, -1, false);
-			if (child->IsRenderOnly() && !isCurrent && mode != 4 && mode != 5)
-				draw = false;
-			if (child->IsEditOnly() && (mode == 4 || mode == 5))
-				draw = false;
-			if (draw)
-				child->DrawOverlay(
-				    document, graphics, buffer, mode, currentLayer, viewState, settings);
-			if (isCurrent && mode != 4 && mode != 8 && mode != 9)
-				mode = 3;
-		}
+		_DrawChildOverlays(document, graphics, buffer, mode, currentLayer, viewState, settings);
 	}
 
 	graphics.Pop();
@@ -446,4 +429,27 @@ void GroupLayer::DrawOverlay(KovoDoc* document, VD_Graphics& graphics, VD_PixelB
 		graphics.PopMask();
 	if (ownOnionSkin)
 		mode = 9;
+}
+
+void GroupLayer::_DrawChildOverlays(KovoDoc* document, VD_Graphics& graphics,
+    VD_PixelBuffer& buffer, int32_t& mode, KovoLayer* currentLayer, int32_t& viewState,
+    const ExportSettings* settings)
+{
+	// A child may reorder the group while it draws; walk a copy.
+	const std::vector<KovoLayer*> ordered = fOrdered;
+	for (KovoLayer* child : ordered) {
+		const bool isCurrent = child == currentLayer;
+		if (isCurrent && mode != 8 && mode != 9 && !child->IsGroupType() && mode != 4)
+			mode = 1;
+		(void)child->UpdateReferencedLayer(nullptr);
+		bool draw = child->IsShownAt(document, mode == 5, false, -1, false);
+		if (child->IsRenderOnly() && !isCurrent && mode != 4 && mode != 5)
+			draw = false;
+		if (child->IsEditOnly() && (mode == 4 || mode == 5))
+			draw = false;
+		if (draw)
+			child->DrawOverlay(document, graphics, buffer, mode, currentLayer, viewState, settings);
+		if (isCurrent && mode != 4 && mode != 8 && mode != 9)
+			mode = 3;
+	}
 }

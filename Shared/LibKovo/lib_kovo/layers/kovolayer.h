@@ -481,6 +481,10 @@ public:
 	    int32_t index, int32_t subIndex, KovoDoc* document, bool selectedOnly);
 	// The frame of the last key over all channels, in document frames.
 	virtual int32_t AnimDuration();
+	// Whether the layer's look stays the same from frame to frame apart from a uniform 2D
+	// transform: in the base, a flat layer whose layer-effect channels (blur to layer colour)
+	// hold at most one key each. Kinds add their content.
+	virtual bool IsStaticFlat();
 	// Sets the reference flag of every channel so that all keys come from the source again.
 	virtual void MarkChannelsFromReference(KovoDoc* document);
 
@@ -675,6 +679,8 @@ public:
 	// handles, 4 all shapes with masking, 5 nothing, 8 and 9 onion skins, others content with
 	// highlight and handles). The mode may change for the layers drawn after this one; the view
 	// state is the view's (1 while a stroke is drawn, 2 while the view moves). Nothing here.
+	// Runs the layer's script for the frame being drawn; layer scripts are not run yet.
+	void RunLayerScript(KovoDoc* document);
 	virtual void DrawOverlay(KovoDoc* document, class VD_Graphics& graphics,
 	    struct VD_PixelBuffer& buffer, int32_t& mode, KovoLayer* currentLayer, int32_t& viewState,
 	    const class ExportSettings* settings);

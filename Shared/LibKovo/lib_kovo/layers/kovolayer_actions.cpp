@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 #include "lib_kovo/channels/animtypedchannel.h"
@@ -52,6 +53,9 @@ void WalkActionChannels(KovoLayer& layer, const ChannelVisitor& visit)
 {
 	KovoLayerChannel record;
 	record.skipTexts = true;
+	// A channel may be listed under several entries (a bone's angle also under its colour);
+	// switching it twice would lose its keys, so each is visited once.
+	std::unordered_set<const AnimChannel*> visited;
 	for (int32_t index = layer.CountChannels() - 1; index >= 0; index--) {
 		record.skipSubChannelTotal = true;
 		layer.GetChannelInfo(index, record, false);
@@ -59,7 +63,7 @@ void WalkActionChannels(KovoLayer& layer, const ChannelVisitor& visit)
 			continue;
 		for (int32_t sub = 0; sub < record.subChannelCount; sub++) {
 			AnimChannel* channel = layer.Channel(index, sub, nullptr, false);
-			if (channel != nullptr)
+			if (channel != nullptr && visited.insert(channel).second)
 				visit(*channel, record, sub);
 		}
 	}

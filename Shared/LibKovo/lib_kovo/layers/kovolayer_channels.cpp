@@ -318,6 +318,9 @@ AnimChannel* KovoLayer::Channel(
 	    &fRotationY, &fRotationX, &fFlipH, &fFlipV, &fShear, &fFollowing, &fPhysicsNudge,
 	    &fPhysicsOptions.fMotorSpeed, &fPhysicsOptions.fForceVector, &fVisibility, &fBlur, &fAlpha,
 	    &fAmbientOcclusionRadius, &fThreshold, &fNoise, &fPixelation};
+	// Single-channel entries have nothing past their one sub-channel.
+	if (index >= 0 && index < kFirstCompositeIndex && subIndex != 0)
+		return nullptr;
 	if (index == 0)
 		return document != nullptr ? &document->fTimelineMarkers : nullptr;
 	if (index > 0 && index < kFirstCompositeIndex)
@@ -366,12 +369,29 @@ AnimChannel* KovoLayer::Channel(
 		return nullptr;
 	}
 
-	if (index >= kFirstCameraIndex && index < kBaseEntryCount && document != nullptr) {
+	if (index >= kFirstCameraIndex && index < kBaseEntryCount && document != nullptr
+	    && subIndex == 0) {
 		AnimChannel* const camera[] = {&document->fCameraTrack, &document->fCameraZoom,
 		    &document->fCameraRoll, &document->fCameraPanTilt};
 		return camera[index - kFirstCameraIndex];
 	}
 	return nullptr;
+}
+
+bool KovoLayer::IsStaticFlat()
+{
+	if (!IsFlat())
+		return false;
+	// From the blur entry to the layer colour entry: what changes the look, not the place.
+	constexpr int32_t kFirstEffectIndex = 15;
+	for (int32_t index = kFirstEffectIndex; index < kAllChannelsIndex; index++) {
+		for (int32_t sub = 0; sub < kBaseEntries[index].subChannels; sub++) {
+			const AnimChannel* channel = KovoLayer::Channel(index, sub, nullptr, false);
+			if (channel != nullptr && channel->CountKeys() > 1)
+				return false;
+		}
+	}
+	return true;
 }
 
 int32_t KovoLayer::AnimDuration()

@@ -201,6 +201,11 @@ bool KovoLayer::IsShownAt(
 			if (shown == nullptr)
 				return false;
 			bool passes = shown == this || IsDescendantOf(shown);
+			if (!passes && switchLayer->InterpMode()) {
+				// The morph moves towards the child of the next key, which must keep up.
+				const KovoLayer* next = switchLayer->NextChildAt(docFrame);
+				passes = next != nullptr && (next == this || IsDescendantOf(next));
+			}
 			if (!passes && !strictSwitching) {
 				// Only the switch's direct children are filtered.
 				const KovoLayer* branch = AncestorSwitchChild();

@@ -62,6 +62,24 @@ public:
 	uint8_t elementColor[4] = {35, 199, 187, 255};
 	uint8_t selectionColor[4] = {255, 0, 0, 255};
 	uint8_t inactiveColor[4] = {203, 152, 152, 255};
+	// The "KovoColHandle" preference ("Handles"): the control handles of curved points.
+	uint8_t handleColor[4] = {63, 77, 76, 255};
+	// The "HighlightSelectedShapes" preference draws the selected shape highlighted; with
+	// "SelectedShapeCheckerboard" the highlight is a checkerboard inside the shape and no
+	// selection box is drawn.
+	bool highlightSelectedShapes = true;
+	bool selectedShapeCheckerboard = false;
+	// The document view's onion-skin colour and opacity (0 to 1), and the colour unselected
+	// layers are greyed towards.
+	uint8_t onionSkinColor[4] = {64, 128, 255, 255};
+	float onionSkinOpacity = 0.5f;
+	uint8_t greyOutColor[4] = {192, 192, 192, 255};
+	// Set by the editing view's drawing when a shape needs live drawing (an effect, point
+	// colours, a curved stroke end); the view clears and reads it.
+	bool liveContentDrawn = false;
+	// The Bone menu's "HideControlledBones": past frame 0, bones moved by control parents or
+	// dynamics are not drawn.
+	bool hideControlledBones = false;
 	// The "SaveOnionSkins" preference: documents store and read their onion-skin settings.
 	bool saveOnionSkins = false;
 	// The global view mode layers read while they draw (1 director, 2 camera, 3 panel); the

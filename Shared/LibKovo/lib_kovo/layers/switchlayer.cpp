@@ -7,7 +7,10 @@
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/channels/kovolayerchannel.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/layers/kovolayerrefsyncoptions.h"
+#include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/layers/switchinterp.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/foundation/vd_arraylist.h"
@@ -170,7 +173,27 @@ void SwitchLayer::SetCurFrame(int32_t docFrame, bool skipChannels, bool playMute
 	if (!(fSwitchValues.CurValue() == before)) {
 		fActiveIndex = -1;
 		// Finds the shown child again, so that the cache follows the new value.
-		(void)ActiveChildAt(docFrame);
+		_KeepTemplateShapesSelected(ActiveChildAt(docFrame));
+	}
+}
+
+void SwitchLayer::_KeepTemplateShapesSelected(KovoLayer* child)
+{
+	auto* vector = dynamic_cast<MeshLayer*>(child);
+	const K_Shape* model = KovoModelState::Instance().newShapeProperties;
+	if (vector == nullptr || model == nullptr)
+		return;
+	// A selection carried into the new child keeps only shapes styled as new shapes are.
+	K_Mesh& mesh = *vector->Mesh();
+	for (int32_t i = mesh.CountShapes() - 1; i >= 0; i--) {
+		K_Shape* shape = mesh.Shape(i);
+		if (!shape->fSelected)
+			continue;
+		const bool matches = shape->fInheritedStyleName == model->fInheritedStyleName
+		    && shape->fInheritedStyleName2 == model->fInheritedStyleName2
+		    && shape->fMyStyle.ArePropertiesEqual(model->fMyStyle);
+		if (!matches)
+			shape->fSelected = false;
 	}
 }
 
@@ -235,6 +258,8 @@ void SwitchLayer::GetChannelInfo(int32_t index, KovoLayerChannel& record, bool s
 	record.Clear();
 	record.channelID = kSwitchChannelID;
 	record.lastInGroup = true;
+	// Its keys hold child names.
+	record.markerEntry = true;
 	record.graphable = false;
 	if (!record.skipTexts) {
 		record.icon = GetResourceImage("lib_kovo/channel_switch", true);
@@ -247,7 +272,7 @@ AnimChannel* SwitchLayer::Channel(
     int32_t index, int32_t subIndex, KovoDoc* document, bool selectedOnly)
 {
 	if (index == kSwitchEntry)
-		return &fSwitchValues;
+		return subIndex == 0 ? &fSwitchValues : nullptr;
 	return BoneLayer::Channel(
 	    index < kSwitchEntry ? index : index - 1, subIndex, document, selectedOnly);
 }

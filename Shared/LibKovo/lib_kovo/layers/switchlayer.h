@@ -99,10 +99,17 @@ public:
 	bool RefersToFile(const char* text) override;
 
 protected:
+	// The bones over the child being edited: selectable for a vector child and the bone
+	// tools; with the bind-layer tool the child's bone is the one selected.
+	void _DrawBonesForChild(KovoDoc* document, class VD_Graphics& graphics, KovoLayer& child,
+	    int32_t mode, int32_t viewState);
 	[[nodiscard]] LegacyKeywordRead _ReadLegacyKeyword(
 	    VD_IoStream& stream, const char* key) override;
 	// Moves the outgoing child's meshes towards the incoming child's between two keys.
 	void _Morph(int32_t layerFrame);
+	// Deselects the vector child's selected shapes that are not styled as the template for new
+	// shapes; nothing without a template.
+	void _KeepTemplateShapesSelected(KovoLayer* child);
 	// Draws one child into the target, or into the child image when one is given.
 	void _DrawChild(KovoDoc* document, KovoLayer* child, VD_Graphics& graphics,
 	    VD_PixelBuffer& target, VD_BaseImage& scratch, VD_BaseImage* childImage,

@@ -370,6 +370,7 @@ void SwitchLayer::DrawOverlay(KovoDoc* document, VD_Graphics& graphics, VD_Pixel
 		}
 	}
 	fSkeleton->UpdateBoneMatrix(-1);
+	RunLayerScript(document);
 
 	VD_Matrix own;
 	GetLayerTransform(fCurFrame - TotalTimingOffset(), own, document);
@@ -392,6 +393,24 @@ void SwitchLayer::DrawOverlay(KovoDoc* document, VD_Graphics& graphics, VD_Pixel
 			if (child != nullptr && (child == currentLayer || child->IsGroupType()))
 				child->DrawOverlay(
 				    document, graphics, buffer, mode, currentLayer, viewState, settings);
+			if (child != nullptr && child == currentLayer)
+				_DrawBonesForChild(document, graphics, *child, mode, viewState);
+		} else if (ConstructionCurvesOn(currentLayer)) {
+			const char* tool = document != nullptr ? document->CurrentTool() : "";
+			const bool strengthTool = std::strcmp(tool, "VD_BoneStrength") == 0
+			    || std::strcmp(tool, "VD_ManipulateBones") == 0
+			    || std::strcmp(tool, "VD_OffsetBone") == 0;
+			if (strengthTool && docFrame == 0)
+				DrawBoneStrengthRegions(document, graphics, true);
+			else if (IsPhysicsInEffect(docFrame))
+				DrawBonePhysicsRegions(document, graphics, mode);
+			DrawBones(document, graphics, mode, viewState, true);
+			const bool smoothing = graphics.Smoothing();
+			const uint8_t* colour = KovoModelState::Instance().inactiveColor;
+			graphics.SetSmoothing(true);
+			graphics.SetColor(colour[0], colour[1], colour[2], colour[3]);
+			graphics.DrawAxisArrows(fOrigin.x, fOrigin.y);
+			graphics.SetSmoothing(smoothing);
 		}
 	} else if (!fLayers.empty() && document != nullptr) {
 		KovoLayer* child = holder;
@@ -421,4 +440,29 @@ void SwitchLayer::DrawOverlay(KovoDoc* document, VD_Graphics& graphics, VD_Pixel
 	graphics.Pop();
 	if (ownOnionSkin)
 		mode = 9;
+}
+
+void SwitchLayer::_DrawBonesForChild(
+    KovoDoc* document, VD_Graphics& graphics, KovoLayer& child, int32_t mode, int32_t viewState)
+{
+	const char* tool = document != nullptr ? document->CurrentTool() : "";
+	bool selectable = false;
+	if (std::strcmp(tool, "VD_BindLayer") == 0) {
+		// Exactly the bone the child is bound to is selected.
+		const int32_t bound = child.LayerParentBone();
+		for (int32_t i = 0; i < fSkeleton->CountBones(); i++)
+			fSkeleton->Bone(i)->fSelected = i == bound;
+		selectable = bound >= 0 && bound < fSkeleton->CountBones();
+	}
+	if (child.LayerType() == 1 || std::strcmp(tool, "VD_ManipulateBones") == 0
+	    || std::strcmp(tool, "VD_OffsetBone") == 0)
+		selectable = true;
+	const uint32_t quality = fQualityFlags & KovoModelState::Instance().displayQualityFlags;
+	if ((quality & LDQ_WIREFRAME) == 0)
+		return;
+	const int32_t docFrame = document != nullptr ? document->CurFrame() : 0;
+	if (docFrame == 0
+	    && (std::strcmp(tool, "VD_ManipulateBones") == 0 || std::strcmp(tool, "VD_OffsetBone") == 0))
+		DrawBoneStrengthRegions(document, graphics, selectable);
+	DrawBones(document, graphics, mode, viewState, selectable);
 }

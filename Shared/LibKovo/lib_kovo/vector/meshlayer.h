@@ -10,6 +10,7 @@
 #include "lib_kovo/vector/filledgeindex.h"
 
 class K_Mesh;
+struct KovoLayerChannel;
 class K_Mesh3D;
 class K_Shape;
 class Mesh3DLayer;
@@ -66,6 +67,25 @@ public:
 	void ClearBoneBinding() override;
 	// The cached static-content answer; -1 not computed yet.
 	int32_t StaticFlatCache() const { return fStaticFlat; }
+	// Whether the drawing stays the same from frame to frame apart from a uniform 2D
+	// transform. Cached until the layer is read again, except for the document's drawing layer.
+	bool IsStaticFlat() override;
+
+	// The channel list: the base's two marker entries, the layer's 23 own entries (points,
+	// curves, shapes, styles, effects and shape order, whole and selection-based), then the
+	// rest of the base list. Counts that walk the mesh are given only for meshes of at most
+	// 2500 points; visible-only is honoured only for those too.
+	int32_t CountChannels() const override;
+	void GetChannelInfo(int32_t index, KovoLayerChannel& record, bool selectedOnly) override;
+	AnimChannel* Channel(
+	    int32_t index, int32_t subIndex, KovoDoc* document, bool selectedOnly) override;
+	// Whether the layer's geometry and look stay the same from frame to frame, so that a 3D
+	// version or a cached image made once can stand. False for the layer being drawn, for
+	// layers moved by bones, previews, morphs or animated channels; while the document plays a
+	// cached answer stands.
+	bool IsGeometryStatic();
+	// Also forgets the animated-channels answer.
+	void ActivateAction(const char* name, bool createIfMissing = true) override;
 
 	// The texture path; with fileRef given, also its file reference (null when none).
 	const VD_Path& FillTexture(std::shared_ptr<VD_FileRef>* fileRef = nullptr) const;
@@ -187,6 +207,32 @@ public:
 	void Bounds(VD_BBox& bounds) const override;
 	// The visible points at the frame offset (with the control points), grown by the widest line.
 	void Bounds(VD_BBox& bounds, int32_t frameOffset, bool withControlPoints) const;
+	// The editing view's drawing of the layer by overlay mode (see KovoLayer): its shapes as
+	// the view shows them, the selected shape's highlight and box, the curve wireframe, the
+	// point markers and the origin arrows, with the bone and curve-follow previews at frame 0.
+	void DrawOverlay(KovoDoc* document, class VD_Graphics& graphics, struct VD_PixelBuffer& buffer,
+	    int32_t& mode, KovoLayer* currentLayer, int32_t& viewState,
+	    const class ExportSettings* settings) override;
+	// Every shape through DrawShapeForView with the renderer mask mode of the layer's masking,
+	// which is kept as the overlay mask mode.
+	void DrawShapesForView(KovoDoc* document, class VD_Graphics& graphics,
+	    struct VD_PixelBuffer& buffer, int32_t mode, int32_t& viewState,
+	    const class ExportSettings* settings);
+	// One shape as the editing view shows it, honouring the view's quality flags; also what
+	// picking draws (a hidden shape draws nothing, so it is never picked). viewState and
+	// settings may be null.
+	void DrawShapeForView(int32_t index, KovoDoc* document, class VD_Graphics& graphics,
+	    struct VD_PixelBuffer& buffer, int32_t mode, bool highlightPass, const int32_t* viewState,
+	    const class ExportSettings* settings);
+	// The curve wireframe.
+	void DrawCurves(class VD_Graphics& graphics, int32_t mode);
+	// The point markers: coloured by selection, and with the bind-points tool by bone.
+	void DrawPoints(KovoDoc* document, class VD_Graphics& graphics, int32_t mode, int32_t viewState);
+	// The control handles of every visible point with curvature (of the selected points only
+	// when asked), while construction curves show.
+	void DrawHandles(class VD_Graphics& graphics, bool selectedOnly);
+	int32_t OverlayMaskMode() const { return fOverlayMaskMode; }
+
 	// Whether some edge of the shape ends at a point bound rigidly to a bone.
 	bool ShapeHasBoundPoints(const K_Shape* shape) const;
 	// The layer's binding, then every point's rigid bone index, follow the deletion.
@@ -196,6 +242,8 @@ private:
 	// Copies one texture into the "Images" folder of destination and points it there.
 	void _CollectTexture(
 	    VD_Path& path, const char* destination, const VD_StringList* keepPrefixes, bool makeUnique);
+	// The layer's display-quality flags as the view lets them apply.
+	uint32_t _EffectiveQuality() const;
 	void _ResetContent();
 	bool _ReadLegacyKeyword(VD_IoStream& stream, const VD_String& word, bool& handled);
 	void _FinishRead(const char* basePath);

@@ -1,0 +1,559 @@
+#include "lib_kovo/vector/meshlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib_kovo/bones/bonelayer.h"
+#include "lib_kovo/bones/k_bone.h"
+#include "lib_kovo/bones/k_skeleton.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/geometry/k_curve.h"
+#include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/geometry/k_point.h"
+#include "lib_kovo/geometry/k_shape.h"
+#include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/meshlayer_test_util.h"
+#include "lib_kovo/styles/k_style.h"
+#include "vd_media/media/vd_imagefiles.h"
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/gltestcontext.h"
+#include "vd_base/drawing/vd_glpixelscale.h"
+#include "vd_base/drawing/vd_graphics.h"
+#include "vd_base/drawing/vd_texturecache.h"
+#include "vd_base/drawing/xgraphics.h"
+
+namespace {
+
+rgb_color OverlayPixel(VD_BaseImage& image, int32_t x, int32_t y)
+{
+	const VD_PixelBuffer& buffer = *image.Buffer();
+	const uint8_t* p = buffer.data + static_cast<ptrdiff_t>(y) * buffer.rowBytes + x * 4;
+	const uint32_t value = *reinterpret_cast<const uint32_t*>(p);
+	return rgb_color {uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value), uint8_t(value >> 24)};
+}
+
+void ExpectColour(const rgb_color& actual, const rgb_color& expected, int32_t tolerance = 0)
+{
+	EXPECT_NEAR(actual.r, expected.r, tolerance);
+	EXPECT_NEAR(actual.g, expected.g, tolerance);
+	EXPECT_NEAR(actual.b, expected.b, tolerance);
+}
+
+void SetShapeColours(K_Shape& shape, const rgb_color& fill)
+{
+	shape.fMyStyle.fFillCol.SetValue(0, fill);
+	shape.fMyStyle.fFillCol.SetCurValue(AnimColor::FromRGB(fill));
+}
+
+// Leaves the overlay's application state as it found it.
+class OverlayStateScope {
+public:
+	OverlayStateScope()
+	    : fSaved(KovoModelState::Instance())
+	{
+	}
+	~OverlayStateScope() { KovoModelState::Instance() = fSaved; }
+	OverlayStateScope(const OverlayStateScope&) = delete;
+	OverlayStateScope& operator=(const OverlayStateScope&) = delete;
+
+private:
+	KovoModelState fSaved;
+};
+
+// A 96 x 96 white view onto a camera-immune vector layer of a document.
+class MeshOverlay : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		document.SetDimensions(kSize, kSize);
+		ASSERT_EQ(target.Allocate(kSize, kSize, 32), 0);
+		ASSERT_EQ(graphics.AttachBuffer(target.Buffer()), 0);
+		graphics.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
+		graphics.ApplyViewTransform();
+		graphics.Clear(255, 255, 255, 255);
+		auto owned = std::make_unique<MeshLayer>();
+		layer = owned.get();
+		document.AddLayer(std::move(owned));
+		layer->SetImmuneToCamera(true);
+	}
+
+	K_Shape* Square(float left, float bottom, float size, const rgb_color& fill)
+	{
+		K_Mesh& mesh = *layer->Mesh();
+		const int32_t curve = AddMeshPolygon(mesh,
+		    {{left, bottom}, {left + size, bottom}, {left + size, bottom + size},
+		        {left, bottom + size}},
+		    true);
+		K_Shape* shape = AddMeshShape(mesh, curve, true);
+		SetShapeColours(*shape, fill);
+		return shape;
+	}
+
+	VD_Point PixelOf(const VD_Vector2& world)
+	{
+		graphics.Push();
+		layer->ApplyParentTransforms(0, graphics);
+		VD_Point pixel;
+		EXPECT_TRUE(graphics.WorldToScreen(world, pixel));
+		graphics.Pop();
+		return pixel;
+	}
+
+	rgb_color At(const VD_Vector2& world, int32_t dx = 0, int32_t dy = 0)
+	{
+		const VD_Point p = PixelOf(world);
+		return OverlayPixel(target, p.x + dx, p.y + dy);
+	}
+
+	void Overlay(int32_t mode, KovoLayer* current)
+	{
+		int32_t viewState = 0;
+		layer->DrawOverlay(&document, graphics, *target.Buffer(), mode, current, viewState, nullptr);
+	}
+
+	bool Untouched()
+	{
+		for (int32_t y = 0; y < kSize; y++) {
+			for (int32_t x = 0; x < kSize; x++) {
+				const rgb_color c = OverlayPixel(target, x, y);
+				if (c.r != 255 || c.g != 255 || c.b != 255)
+					return false;
+			}
+		}
+		return true;
+	}
+
+	// The view's picking: every shape up to the limit drawn in opaque white into a cleared
+	// buffer; the highest index that touched the pick area.
+	int32_t Pick(const VD_Vector2& world)
+	{
+		OverlayStateScope state;
+		KovoModelState::Instance().displayQualityFlags = LDQ_FILLS | LDQ_OUTLINES;
+		const VD_Point point = PixelOf(world);
+		VD_BaseImage picking;
+		EXPECT_EQ(picking.Allocate(kSize, kSize, 32), 0);
+		VD_Graphics picker;
+		EXPECT_EQ(picker.AttachBuffer(picking.Buffer()), 0);
+		picker.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
+		picker.ApplyViewTransform();
+		picker.Clear(0, 0, 0, 0);
+		picker.BeginPicking(point, 1);
+		picker.Push();
+		layer->ApplyParentTransforms(0, picker);
+		picker.SetColor(255, 255, 255, 255);
+		picker.SetBezierTolerance(10.0f);
+		picker.SetSmoothing(false);
+		int32_t picked = -1;
+		K_Mesh& mesh = *layer->Mesh();
+		for (int32_t s = 0; s < mesh.CountShapes(); s++) {
+			K_Shape& shape = *mesh.Shape(s);
+			const bool selected = shape.fSelected;
+			const rgb_color fill = shape.fMyStyle.fFillCol.CurRGB();
+			shape.fSelected = false;
+			SetShapeColours(shape, rgb_color {255, 255, 255, 255});
+			layer->DrawShapeForView(s, &document, picker, *picking.Buffer(), 1, false, nullptr, nullptr);
+			shape.fSelected = selected;
+			SetShapeColours(shape, fill);
+			if (picker.Pick())
+				picked = s;
+		}
+		picker.Pop();
+		return picked;
+	}
+
+	static constexpr int32_t kSize = 96;
+	KovoDoc document;
+	VD_BaseImage target;
+	VD_Graphics graphics;
+	MeshLayer* layer = nullptr;
+};
+
+TEST_F(MeshOverlay, PickingFindsTheTopmostShownShape)
+{
+	Square(-0.3f, -0.3f, 0.4f, rgb_color {255, 0, 0, 255});
+	K_Shape* upper = Square(-0.1f, -0.1f, 0.4f, rgb_color {0, 0, 255, 255});
+	const struct {
+		VD_Vector2 at;
+		int32_t picked;
+	} cases[] = {{{0.0f, 0.0f}, 1}, {{-0.25f, -0.25f}, 0}, {{0.25f, 0.25f}, 1}, {{0.4f, -0.4f}, -1}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.at.x);
+		EXPECT_EQ(Pick(c.at), c.picked);
+	}
+	upper->fHidden = true;
+	EXPECT_EQ(Pick(VD_Vector2(0.0f, 0.0f)), 0);
+	EXPECT_EQ(Pick(VD_Vector2(0.25f, 0.25f)), -1);
+}
+
+TEST_F(MeshOverlay, UnselectedLayersDrawGreyOnRequest)
+{
+	OverlayStateScope state;
+	Square(-0.3f, -0.3f, 0.6f, rgb_color {255, 0, 0, 255});
+	int32_t viewState = 0;
+	layer->DrawShapesForView(&document, graphics, *target.Buffer(), 3, viewState, nullptr);
+	ExpectColour(At(VD_Vector2(0.0f, 0.0f)), rgb_color {255, 0, 0, 255});
+
+	KovoModelState::Instance().displayQualityFlags |= LDQ_GRAY_UNSELECTED;
+	layer->DrawShapesForView(&document, graphics, *target.Buffer(), 3, viewState, nullptr);
+	// Grey (85) a quarter of the way to the grey-out colour (192).
+	ExpectColour(At(VD_Vector2(0.0f, 0.0f)), rgb_color {111, 111, 111, 255}, 1);
+
+	// The current layer keeps its colours.
+	document.SetCurrentLayer(layer);
+	layer->DrawShapesForView(&document, graphics, *target.Buffer(), 3, viewState, nullptr);
+	ExpectColour(At(VD_Vector2(0.0f, 0.0f)), rgb_color {255, 0, 0, 255});
+}
+
+TEST_F(MeshOverlay, ModesThatDrawNothing)
+{
+	Square(-0.3f, -0.3f, 0.6f, rgb_color {255, 0, 0, 255});
+	// The onion skin of the current layer only.
+	Overlay(9, nullptr);
+	EXPECT_TRUE(Untouched());
+	Overlay(5, layer);
+	EXPECT_TRUE(Untouched());
+	// Content only.
+	Overlay(1, nullptr);
+	ExpectColour(At(VD_Vector2(0.0f, 0.0f)), rgb_color {255, 0, 0, 255});
+}
+
+TEST_F(MeshOverlay, OutlinesStopWhereTheCurvesExposureEnds)
+{
+	K_Mesh& mesh = *layer->Mesh();
+	const int32_t curve = AddMeshPolygon(mesh, {{-0.4f, 0.0f}, {0.0f, 0.0f}, {0.4f, 0.0f}}, false);
+	K_Shape* line = AddMeshShape(mesh, curve, false);
+	line->fMyStyle.fLineWidth = 0.05f;
+	line->fMyStyle.fLineCol.SetValue(0, rgb_color {0, 0, 0, 255});
+	line->fMyStyle.fLineCol.SetCurValue(AnimColor::FromRGB(rgb_color {0, 0, 0, 255}));
+	int32_t viewState = 0;
+	layer->DrawShapesForView(&document, graphics, *target.Buffer(), 3, viewState, nullptr);
+	ExpectColour(At(VD_Vector2(-0.3f, 0.0f)), rgb_color {0, 0, 0, 255});
+	ExpectColour(At(VD_Vector2(0.3f, 0.0f)), rgb_color {0, 0, 0, 255});
+
+	graphics.Clear(255, 255, 255, 255);
+	mesh.Curve(curve)->fEndPercent->SetCurValue(0.5f);
+	layer->DrawShapesForView(&document, graphics, *target.Buffer(), 3, viewState, nullptr);
+	ExpectColour(At(VD_Vector2(-0.3f, 0.0f)), rgb_color {0, 0, 0, 255});
+	ExpectColour(At(VD_Vector2(0.3f, 0.0f)), rgb_color {255, 255, 255, 255});
+	// A hidden shape draws nothing.
+	graphics.Clear(255, 255, 255, 255);
+	line->fHidden = true;
+	layer->DrawShapesForView(&document, graphics, *target.Buffer(), 3, viewState, nullptr);
+	EXPECT_TRUE(Untouched());
+}
+
+TEST_F(MeshOverlay, SelectedShapeGetsItsBoxUnlessCheckerboard)
+{
+	OverlayStateScope state;
+	// Without construction curves only the shapes and the box are drawn.
+	KovoModelState::Instance().displayQualityFlags &= ~uint32_t(LDQ_WIREFRAME);
+	K_Shape* shape = Square(-0.3f, -0.3f, 0.6f, rgb_color {0, 0, 255, 255});
+	shape->fSelected = true;
+	auto selectionPixels = [this]() {
+		int32_t count = 0;
+		for (int32_t y = 0; y < kSize; y++) {
+			for (int32_t x = 0; x < kSize; x++) {
+				const rgb_color c = OverlayPixel(target, x, y);
+				// The box's anti-aliased line, over white or over the blue fill.
+				count += c.r >= 120 && c.g <= 140 && c.r - c.g >= 100 ? 1 : 0;
+			}
+		}
+		return count;
+	};
+	Overlay(3, layer);
+	EXPECT_GT(selectionPixels(), 40);
+
+	graphics.Clear(255, 255, 255, 255);
+	KovoModelState::Instance().selectedShapeCheckerboard = true;
+	Overlay(3, layer);
+	EXPECT_EQ(selectionPixels(), 0);
+	ExpectColour(At(VD_Vector2(0.0f, 0.0f)), rgb_color {0, 0, 255, 255});
+}
+
+TEST_F(MeshOverlay, EditingModeMarksPointsBySelection)
+{
+	const rgb_color element = {35, 199, 187, 255};
+	const rgb_color selection = {255, 0, 0, 255};
+	K_Mesh& mesh = *layer->Mesh();
+	AddMeshPolygon(mesh, {{-0.3f, -0.3f}, {0.3f, -0.3f}, {0.3f, 0.3f}}, false);
+	mesh.Point(1)->fSelected = true;
+	mesh.Point(2)->fHidden = true;
+	document.SetCurrentLayer(layer);
+	Overlay(2, layer);
+	// An unselected point is a frame in the element colour; a selected one a filled square.
+	ExpectColour(At(VD_Vector2(-0.3f, -0.3f), 2, 0), element);
+	ExpectColour(At(VD_Vector2(0.3f, -0.3f)), selection);
+	ExpectColour(At(VD_Vector2(0.3f, -0.3f), 2, 2), selection);
+	// A hidden point is not marked.
+	ExpectColour(At(VD_Vector2(0.3f, 0.3f), 2, 0), rgb_color {255, 255, 255, 255});
+}
+
+TEST_F(MeshOverlay, BindPointsColoursPointsByTheirBonesTag)
+{
+	auto rigOwned = std::make_unique<BoneLayer>();
+	BoneLayer* rig = rigOwned.get();
+	document.AddLayer(std::move(rigOwned));
+	rig->SetImmuneToCamera(true);
+	rig->Skeleton()->AddBone(0)->SetTags(4);
+	rig->Skeleton()->AddBone(0);
+	auto childOwned = std::make_unique<MeshLayer>();
+	MeshLayer* child = childOwned.get();
+	rig->AddLayer(std::move(childOwned), true);
+	child->SetImmuneToCamera(true);
+	K_Mesh& mesh = *child->Mesh();
+	AddMeshPolygon(mesh, {{-0.3f, 0.0f}, {0.0f, 0.0f}, {0.3f, 0.0f}}, false);
+	mesh.Point(0)->fParent = 0;
+	mesh.Point(1)->fParent = 0;
+	mesh.Point(1)->fSelected = true;
+	mesh.Point(2)->fParent = -1;
+	document.SetCurrentTool("VD_BindPoints");
+	document.SetCurrentLayer(child);
+
+	graphics.Push();
+	child->ApplyParentTransforms(0, graphics);
+	graphics.SetSmoothing(false);
+	child->DrawPoints(&document, graphics, 2, 0);
+	graphics.Pop();
+	const rgb_color green = {64, 220, 64, 255};
+	ExpectColour(At(VD_Vector2(-0.3f, 0.0f)), green);
+	ExpectColour(At(VD_Vector2(-0.3f, 0.0f), 3, 3), rgb_color {35, 199, 187, 255});
+	// Selected and bound: the bone colour inside a square of the selection colour.
+	ExpectColour(At(VD_Vector2(0.0f, 0.0f)), green);
+	ExpectColour(At(VD_Vector2(0.0f, 0.0f), 4, 4), rgb_color {255, 0, 0, 255});
+	// Unbound: the plain marker frame.
+	ExpectColour(At(VD_Vector2(0.3f, 0.0f)), rgb_color {255, 255, 255, 255});
+	ExpectColour(At(VD_Vector2(0.3f, 0.0f), 2, 0), rgb_color {35, 199, 187, 255});
+}
+
+TEST_F(MeshOverlay, HandlesOfCurvedPointsOnly)
+{
+	OverlayStateScope state;
+	const rgb_color handle = {63, 77, 76, 255};
+	K_Mesh& mesh = *layer->Mesh();
+	const int32_t curve = AddMeshPolygon(mesh, {{-0.3f, 0.0f}, {0.0f, 0.0f}, {0.3f, 0.0f}}, false);
+	K_Curve& c = *mesh.Curve(curve);
+	c.SetCurvature(1, 0.3f, 0);
+	c.Curvature(1)->SetCurValue(0.3f);
+	const VD_Vector2 before = c.GetControlHandle(1, true);
+	const VD_Vector2 after = c.GetControlHandle(1, false);
+	ASSERT_GT((after - before).Mag(), 0.05f);
+
+	graphics.Push();
+	layer->ApplyParentTransforms(0, graphics);
+	layer->DrawHandles(graphics, false);
+	graphics.Pop();
+	ExpectColour(At(before), handle);
+	ExpectColour(At(after), handle);
+
+	// Selected only: nothing while the middle point is not selected; a circle once it is.
+	graphics.Clear(255, 255, 255, 255);
+	graphics.Push();
+	layer->ApplyParentTransforms(0, graphics);
+	layer->DrawHandles(graphics, true);
+	graphics.Pop();
+	EXPECT_TRUE(Untouched());
+	mesh.Point(1)->fSelected = true;
+	graphics.Push();
+	layer->ApplyParentTransforms(0, graphics);
+	layer->DrawHandles(graphics, true);
+	graphics.Pop();
+	ExpectColour(At(after, 3, 0), rgb_color {255, 0, 0, 255});
+
+	// A corner (curvature below 1e-6) has none at all.
+	graphics.Clear(255, 255, 255, 255);
+	c.Curvature(1)->SetCurValue(0.0f);
+	graphics.Push();
+	layer->ApplyParentTransforms(0, graphics);
+	layer->DrawHandles(graphics, false);
+	graphics.Pop();
+	EXPECT_TRUE(Untouched());
+}
+
+TEST_F(MeshOverlay, OverlayPutsBonePreviewPointsBack)
+{
+	Square(-0.3f, -0.3f, 0.6f, rgb_color {0, 0, 255, 255});
+	document.SetCurrentTool("VD_ManipulateBones");
+	std::vector<VD_Vector2> before;
+	for (int32_t i = 0; i < layer->Mesh()->CountPoints(); i++)
+		before.push_back(layer->Mesh()->Point(i)->fPos);
+	Overlay(2, layer);
+	Overlay(3, layer);
+	for (int32_t i = 0; i < layer->Mesh()->CountPoints(); i++) {
+		EXPECT_FLOAT_EQ(layer->Mesh()->Point(i)->fPos.x, before[size_t(i)].x);
+		EXPECT_FLOAT_EQ(layer->Mesh()->Point(i)->fPos.y, before[size_t(i)].y);
+	}
+	EXPECT_EQ(graphics.MatrixTop(), 0);
+}
+
+// The bundled sample's rig in the editing mode with its vector layer current: saved as
+// "sample_overlay.png" in the test folder for a reviewer, and probed where the model puts the
+// bones and the points.
+TEST(SampleRigOverlay, BonesAndPointsLieWhereTheModelPutsThem)
+{
+	std::unique_ptr<KovoDoc> document = KovoDoc::CreateFromFile(KOVO_SAMPLE_DOCUMENT);
+	ASSERT_NE(document, nullptr);
+	ASSERT_FALSE(document->LoadFailed());
+	BoneLayer* rig = nullptr;
+	MeshLayer* body = nullptr;
+	for (int32_t i = 0; i < document->CountLayers() && rig == nullptr; i++)
+		rig = dynamic_cast<BoneLayer*>(document->Layer(i));
+	ASSERT_NE(rig, nullptr);
+	for (int32_t i = 0; i < rig->CountLayers() && body == nullptr; i++)
+		body = dynamic_cast<MeshLayer*>(rig->Layer(i));
+	ASSERT_NE(body, nullptr);
+	ASSERT_GT(rig->Skeleton()->CountBones(), 0);
+
+	constexpr int32_t kWidth = 640, kHeight = 360;
+	VD_BaseImage image;
+	ASSERT_EQ(image.Allocate(kWidth, kHeight, 32), 0);
+	VD_Graphics graphics;
+	ASSERT_EQ(graphics.AttachBuffer(image.Buffer()), 0);
+	graphics.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
+	graphics.ApplyViewTransform();
+	graphics.Clear(255, 255, 255, 255);
+	document->SetCurFrame(document->StartFrame());
+	document->SetCurrentLayer(body);
+	int32_t mode = 2;
+	int32_t viewState = 0;
+	// The view walks the top-level layers; the root group is no layer of its own.
+	for (int32_t i = 0; i < document->CountLayers(); i++)
+		document->Layer(i)->DrawOverlay(
+		    document.get(), graphics, *image.Buffer(), mode, body, viewState, nullptr);
+	const std::string path = "sample_overlay.png";
+	EXPECT_EQ(SaveImageFile(path.c_str(), &image), 0);
+
+	// The pixel of a point of a layer's space, through the same transforms the overlay used.
+	auto pixelOf = [&](KovoLayer& layer, const VD_Vector2& point) {
+		VD_Matrix full;
+		layer.GetFullTransform(document->CurFrame(), full, document.get());
+		graphics.Push();
+		graphics.ApplyMatrix(full);
+		VD_Point pixel;
+		EXPECT_TRUE(graphics.WorldToScreen(point, pixel));
+		graphics.Pop();
+		return pixel;
+	};
+	auto hasColourNear = [&](const VD_Point& p, const rgb_color& colour, int32_t reach) {
+		for (int32_t dy = -reach; dy <= reach; dy++) {
+			for (int32_t dx = -reach; dx <= reach; dx++) {
+				if (p.x + dx < 0 || p.y + dy < 0 || p.x + dx >= kWidth || p.y + dy >= kHeight)
+					continue;
+				const rgb_color c = OverlayPixel(image, p.x + dx, p.y + dy);
+				if (std::abs(c.r - colour.r) <= 40 && std::abs(c.g - colour.g) <= 40
+				    && std::abs(c.b - colour.b) <= 40)
+					return true;
+			}
+		}
+		return false;
+	};
+	auto notWhiteNear = [&](const VD_Point& p) {
+		for (int32_t dy = -1; dy <= 1; dy++) {
+			for (int32_t dx = -1; dx <= 1; dx++) {
+				const rgb_color c = OverlayPixel(image, p.x + dx, p.y + dy);
+				if (c.r != 255 || c.g != 255 || c.b != 255)
+					return true;
+			}
+		}
+		return false;
+	};
+
+	// Each bone's diamond has its base and tip where the bone's matrix puts them.
+	const bool atRest = document->CurFrame() == 0;
+	for (int32_t i = 0; i < rig->Skeleton()->CountBones(); i++) {
+		SCOPED_TRACE(i);
+		const K_Bone& bone = *rig->Skeleton()->Bone(i);
+		const VD_Matrix& matrix = atRest ? bone.fRestMatrix : bone.fMovedMatrix;
+		VD_Vector2 base(0.0f, 0.0f), tip(bone.fLength, 0.0f);
+		matrix.Transform(base);
+		matrix.Transform(tip);
+		EXPECT_TRUE(notWhiteNear(pixelOf(*rig, base)));
+		EXPECT_TRUE(notWhiteNear(pixelOf(*rig, tip)));
+	}
+	// Each visible point has its marker in the element colour around its position.
+	K_Mesh& mesh = *body->Mesh();
+	for (int32_t i = 0; i < mesh.CountPoints(); i++) {
+		SCOPED_TRACE(i);
+		const K_Point& point = *mesh.Point(i);
+		if (point.fHidden)
+			continue;
+		const VD_Point p = pixelOf(*body, point.fPos);
+		const rgb_color marker = point.fSelected ? rgb_color {255, 0, 0, 255}
+		                                         : rgb_color {35, 199, 187, 255};
+		EXPECT_TRUE(hasColourNear(p, marker, 3));
+	}
+}
+
+// A vector layer that shows whether it holds a cached image.
+class CachedOverlayLayer : public MeshLayer {
+public:
+	bool HasCachedImage() const { return fCachedImage.HasPixels(); }
+};
+
+// In an OpenGL view a static layer is drawn from its cached image, made once; the layer being
+// edited drops its image and draws live.
+TEST(MeshOverlayOpenGL, StaticLayersShowTheirCachedImage)
+{
+	constexpr int32_t kGLSize = 64;
+	GLTestContext context(kGLSize, kGLSize);
+	ASSERT_TRUE(context.IsValid()) << "no off-screen OpenGL context";
+	GLPixelScale = 1;
+	GLSetUpViewFrame(kGLSize, kGLSize);
+	OverlayStateScope state;
+
+	KovoDoc document;
+	document.SetDimensions(kGLSize, kGLSize);
+	auto owned = std::make_unique<CachedOverlayLayer>();
+	CachedOverlayLayer* layer = owned.get();
+	document.AddLayer(std::move(owned));
+	layer->SetImmuneToCamera(true);
+	// Construction curves would make the layer's look depend on the editing.
+	layer->SetQualityFlags(layer->QualityFlags() & ~uint32_t(LDQ_WIREFRAME));
+	K_Mesh& mesh = *layer->Mesh();
+	const int32_t curve = AddMeshPolygon(
+	    mesh, {{-0.3f, -0.3f}, {0.3f, -0.3f}, {0.3f, 0.3f}, {-0.3f, 0.3f}}, true);
+	SetShapeColours(*AddMeshShape(mesh, curve, true), rgb_color {255, 0, 0, 255});
+
+	VD_BaseImage target;
+	ASSERT_EQ(target.Allocate(kGLSize, kGLSize, 32), 0);
+	XGraphics renderer(target.Buffer());
+	renderer.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
+	renderer.ApplyViewTransform();
+	renderer.SetOpenGL(true);
+	renderer.UseTessellator(true);
+	renderer.BeginDraw();
+	auto overlay = [&](KovoLayer* current) {
+		renderer.Clear(255, 255, 255, 255);
+		int32_t mode = 3;
+		int32_t viewState = 0;
+		layer->DrawOverlay(&document, renderer, *target.Buffer(), mode, current, viewState, nullptr);
+		return context.Pixel(kGLSize / 2, kGLSize / 2) & 0xFFFFFFu;
+	};
+
+	EXPECT_TRUE(layer->IsGeometryStatic());
+	EXPECT_EQ(overlay(nullptr), 0xFF0000u);
+	EXPECT_TRUE(layer->HasCachedImage());
+	// Drawn again from the same image.
+	EXPECT_EQ(overlay(nullptr), 0xFF0000u);
+	EXPECT_TRUE(layer->HasCachedImage());
+
+	// Edited, the layer drops the image and draws its shapes itself.
+	document.SetCurrentLayer(layer);
+	EXPECT_EQ(overlay(layer), 0xFF0000u);
+	EXPECT_FALSE(layer->HasCachedImage());
+	EXPECT_FALSE(layer->IsGeometryStatic());
+
+	// An animated layer is not static: no image, drawn live.
+	document.SetCurrentLayer(nullptr);
+	mesh.Point(0)->SetPos(VD_Vector2(-0.35f, -0.3f), 10);
+	layer->ActivateAction(nullptr);
+	EXPECT_EQ(overlay(nullptr), 0xFF0000u);
+	EXPECT_FALSE(layer->HasCachedImage());
+	FreeGLTextureCache();
+}
+
+} // namespace
