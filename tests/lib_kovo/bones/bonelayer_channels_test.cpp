@@ -188,3 +188,27 @@ TEST_F(BoneRows, GroupedBonesAndTheirSelection)
 }
 
 } // namespace
+
+// A tagged bone's angle is listed under its colour row as well: an additive blend must still add
+// the action once, as it does for an untagged bone with the same keys.
+TEST(BoneLayerChannels, AdditiveBlendCountsATaggedBonesAngleOnce)
+{
+	BoneLayer layer;
+	K_Bone* tagged = layer.Skeleton()->AddBone(0);
+	K_Bone* plain = layer.Skeleton()->AddBone(0);
+	tagged->SetTags(1);
+	layer.ActivateAction("Smile");
+	for (K_Bone* bone : {tagged, plain})
+		bone->fAnimAngle.SetValue(1, 10.0f);
+	layer.ActivateAction(nullptr);
+	for (K_Bone* bone : {tagged, plain})
+		bone->fAnimAngle.SetValue(40, 8.0f);
+	(void)BoneRowInfo(layer, kBoneAngleRow);
+	ASSERT_EQ(layer.Channel(ColourRow(1, 0), 0, nullptr, true), &tagged->fAnimAngle);
+
+	const char* names[] = {"Smile"};
+	const float weights[] = {0.5f};
+	ASSERT_TRUE(layer.BlendActions(20, 2, 1, names, weights, nullptr));
+	ASSERT_TRUE(plain->fAnimAngle.HasKey(20));
+	EXPECT_FLOAT_EQ(tagged->fAnimAngle.GetValue(20), plain->fAnimAngle.GetValue(20));
+}

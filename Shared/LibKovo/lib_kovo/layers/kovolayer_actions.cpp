@@ -772,6 +772,9 @@ bool KovoLayer::BlendActions(int32_t frame, int32_t mode, int32_t count, const c
 	bool tookPart = false;
 	KovoLayerChannel record;
 	record.skipTexts = true;
+	// A channel listed under two entries (a bone's angle under its colour too) blends once, or
+	// an additive blend would count twice.
+	std::unordered_set<const AnimChannel*> blended;
 	for (int32_t index = CountChannels() - 1; index >= 0; index--) {
 		record.skipSubChannelTotal = true;
 		GetChannelInfo(index, record, false);
@@ -780,7 +783,8 @@ bool KovoLayer::BlendActions(int32_t frame, int32_t mode, int32_t count, const c
 			continue;
 		for (int32_t sub = 0; sub < record.subChannelCount; sub++) {
 			AnimChannel* channel = Channel(index, sub, nullptr, false);
-			if (channel == nullptr || (channel->IsMuted() && !renderMuted))
+			if (channel == nullptr || (channel->IsMuted() && !renderMuted)
+			    || !blended.insert(channel).second)
 				continue;
 			if (!TakesPart(*channel, request))
 				continue;
