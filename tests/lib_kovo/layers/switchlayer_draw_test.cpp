@@ -220,8 +220,9 @@ TEST_F(SwitchLayerDraw, TransitionModesTable)
 	    {104, 28, 3, 2, kBlue},
 	    {105, 25, 3, 3, kRed},
 	    {105, 25, 0, 0, kBlack},
-	    {105, 28, 3, 3, kBlue},
-	    {105, 28, 1, 3, kBlack},
+	    // At frame 28 the iris is under 1.5 pixels wide here, all anti-aliased edge: frame 29.
+	    {105, 29, 3, 3, kBlue},
+	    {105, 29, 0, 3, kBlack},
 	    {106, 25, 3, 3, kRed},
 	    {106, 28, 3, 3, kBlue},
 	    {107, 28, 3, 3, kRed},

@@ -87,20 +87,35 @@ void ShiftValue(VD_PixelBuffer& target, int32_t amount, bool darken)
 	}
 }
 
-// Blackens everything outside a centred circle of radius r, in units of the half-height.
+// Blackens everything outside a centred circle of radius r, in view units (the half-height is 1):
+// a frame-sized rectangle with the circle cut out of it by the even-odd rule, anti-aliased. The
+// quarter arcs' handles are 9/16 of r, so the circle bulges slightly, as the iris always has.
 void IrisMask(VD_PixelBuffer& target, float r)
 {
-	const float half = float(target.height) / 2.0f;
-	const float cx = float(target.width) / 2.0f;
-	for (int32_t y = 0; y < target.height; y++) {
-		uint32_t* row = Row(target, y);
-		const float dy = (float(y) + 0.5f - half) / half;
-		for (int32_t x = 0; x < target.width; x++) {
-			const float dx = (float(x) + 0.5f - cx) / half;
-			if (dx * dx + dy * dy > r * r)
-				row[x] = 0xFF000000u;
-		}
-	}
+	if (target.width <= 0 || target.height <= 0)
+		return;
+	VD_Graphics graphics(&target);
+	graphics.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
+	graphics.ApplyViewTransform();
+	graphics.SetSmoothing(true);
+	graphics.SetBezierTolerance(2.0f);
+	graphics.SetColor(0, 0, 0, 255);
+	const float x = 2.0f * float(target.width) / float(target.height);
+	const float h = r * 9.0f * 2.0f * 0.03125f;
+	graphics.BeginShape();
+	graphics.AddLine(-x, -2.0f, x, -2.0f);
+	graphics.AddLine(x, -2.0f, x, 2.0f);
+	graphics.AddLine(x, 2.0f, -x, 2.0f);
+	graphics.AddLine(-x, 2.0f, -x, -2.0f);
+	const VD_Vector2 arcs[4][4] = {
+	    {{-r, 0.0f}, {-r, -h}, {-h, -r}, {0.0f, -r}},
+	    {{0.0f, -r}, {h, -r}, {r, -h}, {r, 0.0f}},
+	    {{-r, 0.0f}, {-r, h}, {-h, r}, {0.0f, r}},
+	    {{0.0f, r}, {h, r}, {r, h}, {r, 0.0f}},
+	};
+	for (const auto& arc : arcs)
+		graphics.AddCurve(arc);
+	(void)graphics.EndShape();
 }
 
 struct TransitionMix {
