@@ -90,8 +90,9 @@ public:
 	int32_t documentThumbnailSize = 512;
 	// The "AlwaysCreateXMPFile" preference: every save asks for the XMP sidecar.
 	bool alwaysCreateXMPFile = false;
-	// The editing view's background colour preference; faded layers are mixed toward it.
-	rgb_color viewBackColor = {255, 255, 255, 255};
+	// The editing view's background colour preference ("KovoColBack"); faded layers are mixed
+	// toward it.
+	rgb_color viewBackColor = {241, 242, 228, 255};
 	// The "MaxRenderThreads" preference: the most workers a threaded render starts (bounded by
 	// 1 and the processor count where it is used).
 	int32_t maxRenderThreads = 4;
