@@ -80,7 +80,9 @@ bool BoneLayer::ReadJSON(KovoDocReader& reader)
 		});
 		_ClearPhysicsSwitch();
 	}
-	SetCurFrame(0, false, false);
+	// Inside a group being read, the outermost read gives the whole tree its frame once.
+	if (!_ReadInsideGroupRead())
+		SetCurFrame(0, false, false);
 	return true;
 }
 
@@ -135,18 +137,17 @@ bool BoneLayer::ReadLegacy(VD_IoStream& stream)
 		grandpa = false;
 	fGrandpaBone = grandpa;
 	fMetadata.Remove(kGrandpaParameter);
-	if (fChildrenNotWritten)
-		FullDepthSort(nullptr);
 	if (fLayerOrder.CountKeys() > 1)
 		fLayerOrdering = true;
-	// Children added before the layer order was complete were sorted without it.
-	if (IsLayerOrdered())
-		FullDepthSort(nullptr);
+	// Sorted once, with the layer order complete: sorting after each child was quadratic.
+	FullDepthSort(nullptr);
 	_ClearPhysicsSwitch();
 	fLoading = false;
 	if (stream.Version() < kFirstStoredMaskVersion && groupMaskRead && groupMask != 0)
 		SetGroupMask(groupMask);
-	SetCurFrame(0, false, false);
+	// Inside a group being read, the outermost read gives the whole tree its frame once.
+	if (!_ReadInsideGroupRead())
+		SetCurFrame(0, false, false);
 	return true;
 }
 

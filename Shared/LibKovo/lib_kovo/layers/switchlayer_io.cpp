@@ -64,7 +64,9 @@ bool SwitchLayer::ReadJSON(KovoDocReader& reader)
 	}
 	fPreviewAlignment = 0;
 	reader.GetInt("previewAlignment", fPreviewAlignment, false);
-	SetCurFrame(0, false, false);
+	// Inside a group being read, the outermost read gives the whole tree its frame once.
+	if (!_ReadInsideGroupRead())
+		SetCurFrame(0, false, false);
 	return true;
 }
 
@@ -116,11 +118,13 @@ bool SwitchLayer::ReadLegacy(VD_IoStream& stream)
 	}
 	if (stream.Version() <= kLastIndexOrderVersion)
 		LayerOrderToUUIDs();
-	if (fChildrenNotWritten)
-		FullDepthSort(nullptr);
+	// Sorted once when the children are in, not after each one.
+	FullDepthSort(nullptr);
 	_ClearPhysicsSwitch();
 	fLoading = false;
-	SetCurFrame(0, false, false);
+	// Inside a group being read, the outermost read gives the whole tree its frame once.
+	if (!_ReadInsideGroupRead())
+		SetCurFrame(0, false, false);
 	return true;
 }
 
