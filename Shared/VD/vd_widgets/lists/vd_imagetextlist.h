@@ -14,7 +14,7 @@
 class DragInfo;
 class VD_ArrayList;
 class VD_Message;
-class VD_PixelBuffer;
+struct VD_PixelBuffer;
 class VD_Table;
 
 // One item of a VD_ImageTextList: a label, an optional borrowed image and a row colour.
