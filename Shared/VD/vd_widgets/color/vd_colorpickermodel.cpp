@@ -180,7 +180,7 @@ void VD_ColorPickerModel::FillPreview(VD_PixelBuffer& pixels, rgb_color color, r
 	upper.height = half;
 	upper.hiRes = nullptr;
 	VD_PixelBuffer lower = pixels;
-	lower.data = pixels.data + size_t(half) * size_t(pixels.rowBytes);
+	lower.data = pixels.data + ptrdiff_t(half) * pixels.rowBytes;
 	lower.height = pixels.height - half;
 	lower.hiRes = nullptr;
 	if (upper.height > 0)
