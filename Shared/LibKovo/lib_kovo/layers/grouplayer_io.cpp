@@ -218,7 +218,10 @@ bool GroupLayer::ReadLegacy(VD_IoStream& stream)
 	bool groupMaskRead = false;
 	const bool read = _ReadLegacyBlock(stream, form, groupMask, groupMaskRead);
 	if (!read) {
+		// The children read before the failure stay, drawn and at the group's frame.
+		FullDepthSort(nullptr);
 		fLoading = false;
+		_SetChildFramesAfterRead();
 		return false;
 	}
 

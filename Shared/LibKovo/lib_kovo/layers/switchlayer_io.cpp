@@ -113,7 +113,10 @@ bool SwitchLayer::ReadLegacy(VD_IoStream& stream)
 	int32_t groupMask = fGroupMask;
 	bool groupMaskRead = false;
 	if (!_ReadLegacyBlock(stream, form, groupMask, groupMaskRead)) {
+		// The children read before the failure stay, drawn and at the group's frame.
+		FullDepthSort(nullptr);
 		fLoading = false;
+		_SetChildFramesAfterRead();
 		return false;
 	}
 	if (stream.Version() <= kLastIndexOrderVersion)
