@@ -8,3 +8,10 @@ extern "C" const char* __lsan_default_suppressions()
 	       // SDL's X11 driver loads D-Bus, which keeps its connection state
 	       "leak:libdbus-1.so\n";
 }
+
+// The leak checker lists the suppressions it used on standard error at exit; the program's
+// standard error carries its own messages only.
+extern "C" const char* __lsan_default_options()
+{
+	return "print_suppressions=0";
+}

@@ -1,17 +1,20 @@
 // Reading documents of many layers from JSON text: flat documents of 1,000, 10,000 and
-// 100,000 empty vector layers, and a chain of 200 nested groups. Loading should stay linear,
-// so the time per layer (the items rate) should not fall as the count grows.
+// 100,000 empty vector layers (as they are and depth sorted), a chain of 200 nested groups, and
+// one group of many children in an animated layer order. Loading should stay linear (or
+// n log n), so the time per layer (the items rate) should not fall as the count grows.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "lib_kovo/json_text_util.h"
+#include "vd_base/foundation/vd_vector3.h"
 
 namespace {
 
@@ -31,9 +34,10 @@ struct OneLayer {
 	size_t end = std::string::npos;
 };
 
-OneLayer OneLayerText(std::unique_ptr<KovoLayer> layer, const char* type)
+OneLayer OneLayerText(std::unique_ptr<KovoLayer> layer, const char* type, bool depthSort = false)
 {
 	KovoDoc document;
+	document.SetDepthSortOn(depthSort);
 	document.AddLayer(std::move(layer));
 	OneLayer one;
 	one.text = Written(document);
@@ -45,9 +49,9 @@ OneLayer OneLayerText(std::unique_ptr<KovoLayer> layer, const char* type)
 	return one;
 }
 
-std::string FlatText(int32_t count)
+std::string FlatText(int32_t count, bool depthSort = false)
 {
-	const OneLayer one = OneLayerText(std::make_unique<MeshLayer>(), "MeshLayer");
+	const OneLayer one = OneLayerText(std::make_unique<MeshLayer>(), "MeshLayer", depthSort);
 	if (one.end == std::string::npos)
 		return {};
 	const std::string layer = one.text.substr(one.start, one.end - one.start);
@@ -107,6 +111,58 @@ void BM_LoadFlatLayers(benchmark::State& state)
 	Load(state, FlatText(count), count);
 }
 BENCHMARK(BM_LoadFlatLayers)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Depths repeat in runs through the file, so the sort moves nearly every layer.
+std::string DepthSortedText(int32_t count)
+{
+	KovoDoc document;
+	document.SetDepthSortOn(true);
+	for (int32_t i = 0; i < count; i++) {
+		auto layer = std::make_unique<MeshLayer>();
+		layer->fTranslation.SetValue(0, VD_Vector3(0.0f, 0.0f, float(i % 1000) * 0.01f));
+		document.AddLayer(std::move(layer), false);
+	}
+	return Written(document);
+}
+
+// One group whose animated layer order names its children backwards.
+std::string OrderedGroupText(int32_t count)
+{
+	auto group = std::make_unique<GroupLayer>();
+	std::string order;
+	std::vector<std::string> uuids;
+	for (int32_t i = 0; i < count; i++) {
+		auto layer = std::make_unique<MeshLayer>();
+		uuids.emplace_back(layer->UUID());
+		group->AddLayer(std::move(layer), false);
+	}
+	for (auto it = uuids.rbegin(); it != uuids.rend(); ++it)
+		order += *it + "|";
+	group->EnableLayerOrdering(true);
+	group->GetLayerOrdering()->SetValue(0, order.c_str());
+	group->GetLayerOrdering()->SetValue(10, order.c_str());
+	KovoDoc document;
+	document.AddLayer(std::move(group));
+	return Written(document);
+}
+
+void BM_LoadDepthSortedLayers(benchmark::State& state)
+{
+	const int32_t count = int32_t(state.range(0));
+	Load(state, DepthSortedText(count), count);
+}
+BENCHMARK(BM_LoadDepthSortedLayers)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_LoadOrderedGroup(benchmark::State& state)
+{
+	const int32_t count = int32_t(state.range(0));
+	Load(state, OrderedGroupText(count), count);
+}
+BENCHMARK(BM_LoadOrderedGroup)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_LoadNestedGroups(benchmark::State& state)
 {

@@ -1,5 +1,14 @@
 // Leak-checker suppressions for every test program of sanitizer builds: libraries that keep
 // memory until process exit by design.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KOVO_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KOVO_TEST_ADDRESS_SANITIZER 1
+#endif
+
 extern "C" const char* __lsan_default_suppressions()
 {
 	return "leak:libfontconfig.so\n"
@@ -8,3 +17,14 @@ extern "C" const char* __lsan_default_suppressions()
 	       // SDL's X11 driver loads D-Bus, which keeps its connection state
 	       "leak:libdbus-1.so\n";
 }
+
+#ifdef KOVO_TEST_ADDRESS_SANITIZER
+// The leak checker names the library of each allocation only while that library is loaded:
+// SDL unloads Mesa's OpenGL driver when its last window closes, and the memory the driver
+// still points to from its globals would then show as leaked from an unknown module. The
+// sanitized test programs keep every library loaded until exit instead.
+extern "C" __attribute__((visibility("default"))) int dlclose(void*)
+{
+	return 0;
+}
+#endif

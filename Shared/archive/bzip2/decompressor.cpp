@@ -280,7 +280,7 @@ int32_t decompressor::_DecodeSymbols(int tables, int32_t selectorCount, int used
 			throw basic::algorithm_exception("bad Huffman codeword");
 		fBitCount -= length;
 
-		if (symbol <= kRunB) {
+		if (symbol == kRunA || symbol == kRunB) {
 			run += weight << symbol;
 			weight <<= 1;
 			if (run > limit - count)

@@ -334,3 +334,58 @@ TEST(GroupLayerLegacyTest, ChildrenReadBeforeAFailureStay)
 	EXPECT_EQ(group.Layer(0)->Parent(), &group);
 	EXPECT_EQ(group.CountLayersByDepth(), 1);
 }
+
+TEST(GroupLayerReadFrameTest, EveryNestedLayerTakesTheReadingGroupsFrame)
+{
+	// Children are given their frame once, when the outermost read ends, down the whole tree;
+	// the drawing order of each level is built once its children are in.
+	std::unique_ptr<GroupLayer> root = SampleTree();
+	const std::string json = JsonOf(*root);
+	const std::string legacy = LegacyOf(*root);
+	for (const bool fromJson : {true, false}) {
+		SCOPED_TRACE(fromJson ? "JSON" : "older text");
+		GroupLayer copy;
+		copy.SetCurFrame(7, false, false);
+		if (fromJson) {
+			ReadMembers(copy, json);
+		} else {
+			std::string error;
+			ASSERT_TRUE(ReadLegacyText(copy, legacy, error)) << error;
+		}
+		ASSERT_EQ(copy.CountLayers(), 3);
+		auto* inner = static_cast<GroupLayer*>(copy.Layer(1));
+		ASSERT_EQ(inner->CountLayers(), 2);
+		auto* deep2 = static_cast<GroupLayer*>(inner->Layer(1));
+		ASSERT_EQ(deep2->CountLayers(), 1);
+		const KovoLayer* nested[] = {copy.Layer(0), inner, inner->Layer(0), deep2, deep2->Layer(0)};
+		for (const KovoLayer* layer : nested)
+			EXPECT_EQ(layer->CurFrame(), 7) << layer->Name();
+		EXPECT_EQ(copy.CountLayersByDepth(), 3);
+		EXPECT_EQ(inner->CountLayersByDepth(), 2);
+		EXPECT_EQ(deep2->CountLayersByDepth(), 1);
+		EXPECT_STREQ(copy.LayerByDepth(0)->Name(), "b");
+		EXPECT_STREQ(copy.LayerByDepth(1)->Name(), "a");
+		EXPECT_STREQ(copy.LayerByDepth(2)->Name(), "inner");
+		EXPECT_FALSE(copy.IsLoading());
+		EXPECT_FALSE(inner->IsLoading());
+	}
+}
+
+TEST(GroupLayerReadFrameTest, ManyChildrenReadFromOlderTextKeepTheirOrder)
+{
+	constexpr int32_t kCount = 2000;
+	GroupLayer group;
+	for (int32_t i = 0; i < kCount; i++) {
+		const std::string uuid = "m" + std::to_string(i);
+		group.AddLayer(IoGroup(uuid.c_str(), uuid.c_str()), true);
+	}
+	GroupLayer copy;
+	std::string error;
+	ASSERT_TRUE(ReadLegacyText(copy, LegacyOf(group), error)) << error;
+	ASSERT_EQ(copy.CountLayers(), kCount);
+	ASSERT_EQ(copy.CountLayersByDepth(), kCount);
+	for (int32_t i = 0; i < kCount; i++) {
+		ASSERT_EQ(std::string(copy.Layer(i)->Name()), "m" + std::to_string(i));
+		ASSERT_EQ(copy.LayerByDepth(i), copy.Layer(i));
+	}
+}

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -393,4 +394,37 @@ TEST(GroupFrameUpdateTest, DistortionMeshesFollowEvenWhenHidden)
 	ASSERT_EQ(userPtr->DistortionLayer(), meshPtr);
 	group->SetCurFrame(8, false, false);
 	EXPECT_EQ(meshPtr->CurFrame(), 8);
+}
+
+TEST(GroupLayerOrderScaleTest, ALongOrderPlacesEveryChildOnce)
+{
+	// An unknown, an empty and a repeated entry, then every child backwards: only as many
+	// entries as there are children are read, so the last three children named are not reached
+	// and follow in child-list order.
+	constexpr int32_t kCount = 3000;
+	GroupLayer group;
+	for (int32_t i = 0; i < kCount; i++) {
+		const std::string uuid = "u" + std::to_string(i);
+		group.AddLayer(Child(uuid.c_str(), uuid.c_str()), false);
+	}
+	std::string text = "nobody||u5|";
+	for (int32_t i = kCount - 1; i >= 0; i--)
+		text += "u" + std::to_string(i) + "|";
+	group.EnableLayerOrdering(true);
+	group.GetLayerOrdering()->SetValue(0, text.c_str());
+	group.FullDepthSort(nullptr);
+
+	std::vector<int32_t> expected = {5};
+	for (int32_t i = kCount - 1; i >= 3; i--) {
+		if (i != 5)
+			expected.push_back(i);
+	}
+	for (int32_t i : {0, 1, 2})
+		expected.push_back(i);
+	ASSERT_EQ(group.CountLayersByDepth(), kCount);
+	for (int32_t position = 0; position < kCount; position++) {
+		ASSERT_EQ(std::string(group.LayerByDepth(position)->Name()),
+		    "u" + std::to_string(expected[size_t(position)]))
+		    << position;
+	}
 }

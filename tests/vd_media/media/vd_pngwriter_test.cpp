@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -89,6 +90,46 @@ TEST_F(PngWriterTest, ImageLibraryReadsBackEveryPixel)
 			}
 		}
 	}
+}
+
+// A bottom-up buffer (negative stride, data at the top row, the last in memory), as a window's
+// image is: rows are read upwards through memory and none beyond the pixels.
+TEST_F(PngWriterTest, BottomUpBuffersAreReadUpwards)
+{
+	constexpr int32_t kWidth = 5;
+	constexpr int32_t kHeight = 3;
+	VD_BaseImage image;
+	ASSERT_EQ(image.Allocate(kWidth, kHeight, 32), 0);
+	for (int32_t y = 0; y < kHeight; y++) {
+		for (int32_t x = 0; x < kWidth; x++)
+			Pixel(image, x, y) = 0xFF000000u | uint32_t(y * 40) << 16 | uint32_t(x * 50);
+	}
+	const VD_PixelBuffer& topDown = *image.Buffer();
+	VD_PixelBuffer bottomUp = topDown;
+	std::vector<uint8_t> flipped(size_t(topDown.rowBytes) * kHeight);
+	for (int32_t y = 0; y < kHeight; y++) {
+		std::copy_n(topDown.data + size_t(y) * size_t(topDown.rowBytes), topDown.rowBytes,
+		    flipped.data() + size_t(kHeight - 1 - y) * size_t(topDown.rowBytes));
+	}
+	bottomUp.data = flipped.data() + size_t(kHeight - 1) * size_t(topDown.rowBytes);
+	bottomUp.rowBytes = -topDown.rowBytes;
+	const std::string path = fDir.File("bottomup.png");
+	ASSERT_EQ(WritePngFile(path.c_str(), bottomUp), 0);
+
+	VD_BaseImage back;
+	ASSERT_EQ(ReadImageFile(path.c_str(), &back), 0);
+	ASSERT_EQ(back.Width(), kWidth);
+	ASSERT_EQ(back.Height(), kHeight);
+	for (int32_t y = 0; y < kHeight; y++) {
+		for (int32_t x = 0; x < kWidth; x++)
+			EXPECT_EQ(Pixel(back, x, y), Pixel(image, x, y)) << x << "," << y;
+	}
+
+	// A stride shorter than a row is refused.
+	VD_PixelBuffer narrow = topDown;
+	narrow.rowBytes = -4;
+	std::vector<uint8_t> bytes;
+	EXPECT_FALSE(EncodePng(narrow, bytes, PngOptions()));
 }
 
 // Frames take this path through SaveImageFile; a sub-buffer's row stride is honoured.

@@ -81,7 +81,9 @@ bool BoneLayer::ReadJSON(KovoDocReader& reader)
 		_ClearPhysicsSwitch();
 	}
 	RefreshFromPsd(true, false);
-	SetCurFrame(0, false, false);
+	// Inside a group being read, the outermost read gives the whole tree its frame once.
+	if (!_ReadInsideGroupRead())
+		SetCurFrame(0, false, false);
 	return true;
 }
 
@@ -125,7 +127,10 @@ bool BoneLayer::ReadLegacy(VD_IoStream& stream)
 	int32_t groupMask = fGroupMask;
 	bool groupMaskRead = false;
 	if (!_ReadLegacyBlock(stream, form, groupMask, groupMaskRead)) {
+		// The children read before the failure stay, drawn and at the group's frame.
+		FullDepthSort(nullptr);
 		fLoading = false;
+		_SetChildFramesAfterRead();
 		return false;
 	}
 
@@ -136,18 +141,17 @@ bool BoneLayer::ReadLegacy(VD_IoStream& stream)
 		grandpa = false;
 	fGrandpaBone = grandpa;
 	fMetadata.Remove(kGrandpaParameter);
-	if (fChildrenNotWritten)
-		FullDepthSort(nullptr);
 	if (fLayerOrder.CountKeys() > 1)
 		fLayerOrdering = true;
-	// Children added before the layer order was complete were sorted without it.
-	if (IsLayerOrdered())
-		FullDepthSort(nullptr);
+	// Sorted once, with the layer order complete: sorting after each child was quadratic.
+	FullDepthSort(nullptr);
 	_ClearPhysicsSwitch();
 	fLoading = false;
 	if (stream.Version() < kFirstStoredMaskVersion && groupMaskRead && groupMask != 0)
 		SetGroupMask(groupMask);
-	SetCurFrame(0, false, false);
+	// Inside a group being read, the outermost read gives the whole tree its frame once.
+	if (!_ReadInsideGroupRead())
+		SetCurFrame(0, false, false);
 	RefreshFromPsd(true, false);
 	return true;
 }

@@ -477,7 +477,7 @@ void KovoDoc::ReadText(VD_IoStream& stream, bool dropThumbnail)
 			layer->SetParent(nullptr);
 			if (!layer->ReadLegacy(stream))
 				return failed(kCheckLayerBlock);
-			AddLayer(std::move(layer));
+			AddLayer(std::move(layer), false);
 		} else if (is("selected_layer")) {
 			return stream.ReadLong(selected) || failed(kCheckSelectedLayer);
 		} else {
@@ -521,6 +521,8 @@ void KovoDoc::ReadText(VD_IoStream& stream, bool dropThumbnail)
 			return;
 	}
 
+	// Sorted once when all are in: sorting after each layer made loading quadratic.
+	RebuildSortedLayers();
 	const int32_t count = fRoot->CountLayers();
 	if (stream.Version() <= kOldMarkersVersion && fromFile && count > 0) {
 		AnimString& markers = fRoot->Layer(0)->fTimelineMarkers;

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "lib_kovo/layers/depthorder_p.h"
 #include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/layers/kovolayer.h"
@@ -388,15 +389,17 @@ void KovoDoc::DepthSort()
 		if (!fSortedLayers[i]->IsImmuneToCamera())
 			places.push_back(i);
 	}
-	std::vector<std::pair<float, KovoLayer*>> movable;
-	for (size_t place : places)
-		movable.emplace_back(keys[place], fSortedLayers[place]);
-	for (size_t i = 1; i < movable.size(); i++) {
-		for (size_t j = i; j > 0 && movable[j].first > movable[j - 1].first + kDepthTieMargin; j--)
-			std::swap(movable[j], movable[j - 1]);
+	std::vector<KovoLayer*> movable;
+	std::vector<float> movableKeys;
+	movable.reserve(places.size());
+	movableKeys.reserve(places.size());
+	for (size_t place : places) {
+		movable.push_back(fSortedLayers[place]);
+		movableKeys.push_back(keys[place]);
 	}
+	depth_order::SortFarthestFirst(movable, std::move(movableKeys), kDepthTieMargin);
 	for (size_t i = 0; i < places.size(); i++)
-		fSortedLayers[places[i]] = movable[i].second;
+		fSortedLayers[places[i]] = movable[i];
 }
 
 namespace {

@@ -314,7 +314,9 @@ bool GroupLayer::AddLayer(std::unique_ptr<KovoLayer> child, bool resort)
 	if (resort)
 		FullDepthSort(nullptr);
 	// The group's frame is in layer time; the child is given the document frame it stands for.
-	added->SetCurFrame(fCurFrame - TotalTimingOffset(), false, false);
+	// A group being read gives its children their frame once, when the read ends.
+	if (!fLoading)
+		added->SetCurFrame(fCurFrame - TotalTimingOffset(), false, false);
 	InsertIntoLayerOrder(added, CountLayers() - 1);
 	_LetCompositionsAdoptChild();
 	return true;

@@ -374,6 +374,12 @@ protected:
 	    VD_IoStream& stream, const LegacyReadForm& form, int32_t& groupMask, bool& groupMaskRead);
 	// This group and its ancestors counted: 1 for a group at the top of a document.
 	int32_t _NestingLevel() const;
+	// Whether this group is read as a child of a group being read. Children are given their
+	// frame once, by the outermost group read, not by each group on the way: that walked a
+	// nested tree once per level.
+	bool _ReadInsideGroupRead() const;
+	// At the end of the outermost group read: each child is given the group's frame.
+	void _SetChildFramesAfterRead();
 	// A keyword of this kind alone; the group's are its camera channels.
 	[[nodiscard]] virtual LegacyKeywordRead _ReadLegacyKeyword(
 	    VD_IoStream& stream, const char* key);

@@ -70,6 +70,7 @@ bool GroupLayer::ReadJSON(KovoDocReader& reader)
 	_ReadJSONChannel(reader, "camera_track", fCameraTrack);
 	_ReadJSONChannel(reader, "camera_zoom", fCameraZoom);
 	_ReadJSONChannel(reader, "camera_roll", fCameraRoll);
+	_SetChildFramesAfterRead();
 	return true;
 }
 
@@ -217,7 +218,10 @@ bool GroupLayer::ReadLegacy(VD_IoStream& stream)
 	bool groupMaskRead = false;
 	const bool read = _ReadLegacyBlock(stream, form, groupMask, groupMaskRead);
 	if (!read) {
+		// The children read before the failure stay, drawn and at the group's frame.
+		FullDepthSort(nullptr);
 		fLoading = false;
+		_SetChildFramesAfterRead();
 		return false;
 	}
 
@@ -225,10 +229,10 @@ bool GroupLayer::ReadLegacy(VD_IoStream& stream)
 		LayerOrderToUUIDs();
 	if (fLayerOrder.CountKeys() > 1)
 		fLayerOrdering = true;
-	// Children added before the layer order was complete were sorted without it.
-	if (fChildrenNotWritten || IsLayerOrdered())
-		FullDepthSort(nullptr);
+	// Sorted once, with the layer order complete: sorting after each child was quadratic.
+	FullDepthSort(nullptr);
 	fLoading = false;
+	_SetChildFramesAfterRead();
 	if (stream.Version() < kFirstStoredMaskVersion && groupMaskRead && groupMask != 0)
 		SetGroupMask(groupMask);
 	RefreshFromPsd(true, false);
@@ -369,7 +373,7 @@ bool GroupLayer::_ReadLegacyBlock(
 				child.reset();
 				return readError(kCheckChildBlock);
 			}
-			AddLayer(std::move(child), true);
+			AddLayer(std::move(child), false);
 		} else {
 			const LegacyKeywordRead own = _ReadLegacyKeyword(stream, key);
 			if (own == LegacyKeywordRead::kFailed)
@@ -387,6 +391,22 @@ int32_t GroupLayer::_NestingLevel() const
 	for (const KovoLayer* layer = this; layer != nullptr; layer = layer->Parent())
 		level++;
 	return level;
+}
+
+bool GroupLayer::_ReadInsideGroupRead() const
+{
+	const KovoLayer* parent = Parent();
+	return parent != nullptr && parent->IsGroupType()
+	    && static_cast<const GroupLayer*>(parent)->IsLoading();
+}
+
+void GroupLayer::_SetChildFramesAfterRead()
+{
+	if (_ReadInsideGroupRead())
+		return;
+	const int32_t docFrame = fCurFrame - TotalTimingOffset();
+	for (const std::unique_ptr<KovoLayer>& child : fLayers)
+		child->SetCurFrame(docFrame, false, false);
 }
 
 GroupLayer::LegacyKeywordRead GroupLayer::_ReadLegacyKeyword(VD_IoStream& stream, const char* key)

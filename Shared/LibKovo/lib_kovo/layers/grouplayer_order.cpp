@@ -8,9 +8,12 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/depthorder_p.h"
 #include "vd_base/foundation/vd_bbox.h"
 #include "vd_base/foundation/vd_matrix.h"
 #include "vd_base/foundation/vd_vector3.h"
@@ -41,20 +44,22 @@ std::vector<std::string> OrderEntries(const char* text)
 	return entries;
 }
 
-// Entry k of a layer-order text (empty entries count); "" beyond the end.
-std::string OrderEntry(const char* text, int32_t k)
+// The first `limit` entries of a layer-order text, empty ones included, as views into it.
+std::vector<std::string_view> LeadingOrderEntries(const char* text, size_t limit)
 {
+	std::vector<std::string_view> entries;
 	if (text == nullptr)
-		return std::string();
-	const char* start = text;
-	for (int32_t i = 0; i < k; i++) {
-		const char* bar = std::strchr(start, '|');
-		if (bar == nullptr)
-			return std::string();
+		return entries;
+	const std::string_view all(text);
+	size_t start = 0;
+	while (entries.size() < limit) {
+		const size_t bar = all.find('|', start);
+		entries.push_back(all.substr(start, bar == std::string_view::npos ? bar : bar - start));
+		if (bar == std::string_view::npos)
+			break;
 		start = bar + 1;
 	}
-	const char* bar = std::strchr(start, '|');
-	return bar != nullptr ? std::string(start, bar) : std::string(start);
+	return entries;
 }
 
 // Rewrites every key of a layer-order channel: the main keys, then each action's keys. The
@@ -169,32 +174,32 @@ void GroupLayer::DepthSort(KovoDoc* document)
 				static_cast<GroupLayer*>(child)->DepthSort(document);
 		}
 		// Farthest first; near-equal keys keep the previous order.
-		for (size_t i = 1; i < fOrdered.size(); i++) {
-			for (size_t j = i; j > 0 && keys[j] > keys[j - 1] + kDepthTolerance; j--) {
-				std::swap(keys[j], keys[j - 1]);
-				std::swap(fOrdered[j], fOrdered[j - 1]);
-			}
-		}
+		depth_order::SortFarthestFirst(fOrdered, std::move(keys), kDepthTolerance);
 		return;
 	}
 
 	if (fLayerOrdering) {
-		const char* text = fLayerOrder.GetValue(fLayerOrder.GetCurFrame());
+		// One table of the children and one pass over the text: a search for each entry made
+		// a group of many children quadratic. The first child of a repeated UUID is the one found.
+		std::unordered_map<std::string_view, size_t> byUUID;
+		byUUID.reserve(fLayers.size());
+		for (size_t i = 0; i < fLayers.size(); i++)
+			byUUID.emplace(fLayers[i]->UUID(), i);
+		std::vector<char> placed(fLayers.size(), 0);
 		fOrdered.clear();
-		for (int32_t i = 0; i < CountLayers(); i++) {
-			const std::string entry = OrderEntry(text, i);
+		const char* text = fLayerOrder.GetValue(fLayerOrder.GetCurFrame());
+		for (std::string_view entry : LeadingOrderEntries(text, fLayers.size())) {
 			if (entry.empty())
 				continue;
-			KovoLayer* child = FindLayerByUUID(entry.c_str(), false);
-			if (child != nullptr
-			    && std::find(fOrdered.begin(), fOrdered.end(), child) == fOrdered.end())
-				fOrdered.push_back(child);
-		}
-		if (fOrdered.size() < fLayers.size()) {
-			for (const std::unique_ptr<KovoLayer>& child : fLayers) {
-				if (std::find(fOrdered.begin(), fOrdered.end(), child.get()) == fOrdered.end())
-					fOrdered.push_back(child.get());
+			const auto found = byUUID.find(entry);
+			if (found != byUUID.end() && !placed[found->second]) {
+				placed[found->second] = 1;
+				fOrdered.push_back(fLayers[found->second].get());
 			}
+		}
+		for (size_t i = 0; i < fLayers.size() && fOrdered.size() < fLayers.size(); i++) {
+			if (!placed[i])
+				fOrdered.push_back(fLayers[i].get());
 		}
 		return;
 	}
@@ -275,15 +280,15 @@ void GroupLayer::LayerOrderToUUIDs()
 {
 	RewriteKeys(fLayerOrder, true, [this](const char* text) {
 		std::string result;
-		std::vector<int32_t> written;
+		// A flag per child: a search of the written ones made old files of many children slow.
+		std::vector<char> written(fLayers.size(), 0);
 		for (const std::string& entry : OrderEntries(text)) {
 			int index = -1;
 			if (std::sscanf(entry.c_str(), "%d", &index) != 1)
 				index = -1;
-			if (index < 0 || index >= CountLayers()
-			    || std::find(written.begin(), written.end(), index) != written.end())
+			if (index < 0 || index >= CountLayers() || written[size_t(index)])
 				continue;
-			written.push_back(index);
+			written[size_t(index)] = 1;
 			result += std::string(fLayers[index]->UUID()) + "|";
 		}
 		return result;

@@ -65,7 +65,9 @@ bool SwitchLayer::ReadJSON(KovoDocReader& reader)
 	RefreshFromPsd(true, false);
 	fPreviewAlignment = 0;
 	reader.GetInt("previewAlignment", fPreviewAlignment, false);
-	SetCurFrame(0, false, false);
+	// Inside a group being read, the outermost read gives the whole tree its frame once.
+	if (!_ReadInsideGroupRead())
+		SetCurFrame(0, false, false);
 	return true;
 }
 
@@ -112,16 +114,21 @@ bool SwitchLayer::ReadLegacy(VD_IoStream& stream)
 	int32_t groupMask = fGroupMask;
 	bool groupMaskRead = false;
 	if (!_ReadLegacyBlock(stream, form, groupMask, groupMaskRead)) {
+		// The children read before the failure stay, drawn and at the group's frame.
+		FullDepthSort(nullptr);
 		fLoading = false;
+		_SetChildFramesAfterRead();
 		return false;
 	}
 	if (stream.Version() <= kLastIndexOrderVersion)
 		LayerOrderToUUIDs();
-	if (fChildrenNotWritten)
-		FullDepthSort(nullptr);
+	// Sorted once when the children are in, not after each one.
+	FullDepthSort(nullptr);
 	_ClearPhysicsSwitch();
 	fLoading = false;
-	SetCurFrame(0, false, false);
+	// Inside a group being read, the outermost read gives the whole tree its frame once.
+	if (!_ReadInsideGroupRead())
+		SetCurFrame(0, false, false);
 	RefreshFromPsd(true, false);
 	return true;
 }

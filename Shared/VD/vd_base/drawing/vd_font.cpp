@@ -589,7 +589,7 @@ void VD_Font::_DrawBitmapString(
 	for (int32_t i = 0; i < length;) {
 		const uint8_t c = NextBuiltinSlot(text, length, i);
 		if (c == '\t') {
-			pen += kTabSpaces * int32_t(glyphs.advance[' ']);
+			pen += kTabSpaces * int32_t(glyphs.advance[uint8_t(' ')]);
 			continue;
 		}
 		if (glyphs.width[c] > 0) {
@@ -702,7 +702,7 @@ int32_t VD_Font::_OwnWidth(const char* text, int32_t length)
 		int32_t width = 0;
 		for (int32_t i = 0; i < count;) {
 			const uint8_t c = NextBuiltinSlot(text, count, i);
-			width += int32_t(c == '\t' ? kTabSpaces * glyphs.advance[' '] : glyphs.advance[c]);
+			width += int32_t(c == '\t' ? kTabSpaces * glyphs.advance[uint8_t(' ')] : glyphs.advance[c]);
 		}
 		return width;
 	}

@@ -150,7 +150,10 @@ bool EncodePng(const VD_PixelBuffer& buffer, std::vector<uint8_t>& out, const Pn
 	    || buffer.width > kMaxSide || buffer.height > kMaxSide)
 		return false;
 	const size_t n = size_t(buffer.width) * kChannels;
-	const size_t rowBytes = buffer.rowBytes > 0 ? size_t(buffer.rowBytes) : n;
+	// A negative stride is a bottom-up buffer: data is the top row, the last one in memory.
+	const ptrdiff_t stride = buffer.rowBytes != 0 ? ptrdiff_t(buffer.rowBytes) : ptrdiff_t(n);
+	if (size_t(stride < 0 ? -stride : stride) < n)
+		return false;
 
 	DeflateStream stream;
 	if (deflateInit2(&stream.z, std::clamp(options.level, 1, 9), Z_DEFLATED, 15, 8,
@@ -167,7 +170,7 @@ bool EncodePng(const VD_PixelBuffer& buffer, std::vector<uint8_t>& out, const Pn
 	uint8_t* above = rows.data() + n;
 	std::memset(above, 0, n);
 	for (int32_t y = 0; y < buffer.height; y++) {
-		const uint8_t* source = buffer.data + size_t(y) * rowBytes;
+		const uint8_t* source = buffer.data + ptrdiff_t(y) * stride;
 		for (size_t i = 0; i < n; i += kChannels) {
 			current[i] = source[i + 2];
 			current[i + 1] = source[i + 1];

@@ -1,5 +1,6 @@
 #include "vd_widgets/color/vd_colorpickermodel.h"
 
+#include <cstddef>
 #include <cmath>
 #include <cstdio>
 
@@ -20,9 +21,10 @@ int32_t _RoundLimited(float value, int32_t low, int32_t high)
 	return rounded < low ? low : (rounded > high ? high : rounded);
 }
 
+// Signed: a window's bottom-up buffer steps up through memory.
 uint32_t* _Row(VD_PixelBuffer& pixels, int32_t y)
 {
-	return reinterpret_cast<uint32_t*>(pixels.data + size_t(y) * size_t(pixels.rowBytes));
+	return reinterpret_cast<uint32_t*>(pixels.data + ptrdiff_t(y) * pixels.rowBytes);
 }
 
 bool _Fillable(const VD_PixelBuffer& pixels)
@@ -178,7 +180,7 @@ void VD_ColorPickerModel::FillPreview(VD_PixelBuffer& pixels, rgb_color color, r
 	upper.height = half;
 	upper.hiRes = nullptr;
 	VD_PixelBuffer lower = pixels;
-	lower.data = pixels.data + size_t(half) * size_t(pixels.rowBytes);
+	lower.data = pixels.data + ptrdiff_t(half) * pixels.rowBytes;
 	lower.height = pixels.height - half;
 	lower.hiRes = nullptr;
 	if (upper.height > 0)
