@@ -7,11 +7,16 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include "vd_base/foundation/vd_jsonstack_p.h"
 #include "vd_base/foundation/vd_memstream.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_vector3.h"
 
 namespace {
+
+// RapidJSON's own stack trips the undefined-behaviour sanitizer; the program's stack does not.
+using WebJsonDocument =
+    rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<>, JsonStackAllocator>;
 
 class WebLayer : public KovoLayer {
 public:
@@ -69,7 +74,7 @@ std::string AsPageJson(const std::string& written)
 	return out;
 }
 
-std::vector<std::string> MemberKeys(const std::string& written, rapidjson::Document& document)
+std::vector<std::string> MemberKeys(const std::string& written, WebJsonDocument& document)
 {
 	const std::string json = AsPageJson(written);
 	document.Parse(json.c_str());
@@ -92,7 +97,7 @@ TEST(LayerWebAnimation, DefaultLayerWritesOnlyTheCommonMembers)
 	WebLayer layer;
 	layer.SetRawName("Arm");
 	const std::string text = WriteWeb(layer);
-	rapidjson::Document document;
+	WebJsonDocument document;
 	EXPECT_EQ(MemberKeys(text, document), kCommonKeys);
 	EXPECT_STREQ(document["maskingMode"].GetString(), "MASKED");
 	EXPECT_STREQ(document["blendingMode"].GetString(), "NORMAL");
@@ -129,7 +134,7 @@ TEST(LayerWebAnimation, ChangedOrKeyedChannelsAddTheirMembers)
 		SCOPED_TRACE(c.key);
 		WebLayer layer;
 		c.change(layer);
-		rapidjson::Document document;
+		WebJsonDocument document;
 		std::vector<std::string> keys = MemberKeys(WriteWeb(layer), document);
 		std::vector<std::string> expected = {c.key};
 		expected.insert(expected.end(), kCommonKeys.begin(), kCommonKeys.end());
@@ -145,7 +150,7 @@ TEST(LayerWebAnimation, ChannelMembersKeepTheirOrder)
 	layer.fAlpha.SetValue(0, 0.5f);
 	layer.fTranslation.SetValue(0, VD_Vector3(1, 0, 0));
 	layer.fVisibility.SetValue(0, false);
-	rapidjson::Document document;
+	WebJsonDocument document;
 	std::vector<std::string> keys = MemberKeys(WriteWeb(layer), document);
 	ASSERT_GE(keys.size(), 3u);
 	EXPECT_EQ(keys[0], "translation");
@@ -157,7 +162,7 @@ TEST(LayerWebAnimation, NearlyOpaqueWritesNoAlpha)
 {
 	WebLayer layer;
 	layer.fAlpha.SetValue(0, 0.9999995f);
-	rapidjson::Document document;
+	WebJsonDocument document;
 	EXPECT_EQ(MemberKeys(WriteWeb(layer), document), kCommonKeys);
 }
 
@@ -166,7 +171,7 @@ TEST(LayerWebAnimation, ModesOutsideTheirNamesWriteNoModeMember)
 	WebLayer layer;
 	layer.SetMaskingMode(8);
 	layer.SetBlendingMode(10);
-	rapidjson::Document document;
+	WebJsonDocument document;
 	std::vector<std::string> keys = MemberKeys(WriteWeb(layer), document);
 	EXPECT_EQ(std::count(keys.begin(), keys.end(), "maskingMode"), 0);
 	EXPECT_EQ(std::count(keys.begin(), keys.end(), "blendingMode"), 0);
@@ -184,7 +189,7 @@ TEST(LayerWebAnimation, NameIsEscapedForTheScriptLiteral)
 	layer.SetRawName("a'b\\c\"d");
 	const std::string text = WriteWeb(layer);
 	EXPECT_NE(text.find("\"name\":\"a\\'b\\\\\\\\c\\\\\"d\""), std::string::npos) << text;
-	rapidjson::Document document;
+	WebJsonDocument document;
 	MemberKeys(text, document);
 	EXPECT_STREQ(document["name"].GetString(), "a'b\\c\"d");
 }
@@ -193,7 +198,7 @@ TEST(LayerWebAnimation, MetadataSteersTimingAndClickAction)
 {
 	WebLayer layer;
 	layer.SetTiming(12);
-	rapidjson::Document document;
+	WebJsonDocument document;
 	MemberKeys(WriteWeb(layer), document);
 	EXPECT_EQ(document["timingOffset"].GetInt(), 12);
 

@@ -345,6 +345,28 @@ bool UniformScaleKeys(const KovoLayer& layer)
 	return true;
 }
 
+// Whether a channel of the first kinds entries (selection-based and All Channels entries aside)
+// has more than one key.
+bool AnyEntryAnimated(MeshLayer& layer, int32_t kinds)
+{
+	KovoLayerChannel record;
+	record.skipTexts = true;
+	for (int32_t kind = 0; kind < kinds; kind++) {
+		record.skipSubChannelTotal = true;
+		layer.GetChannelInfo(kind, record, false);
+		if (record.selectionBased || record.channelID == kAllChannelsID)
+			continue;
+		record.skipSubChannelTotal = false;
+		layer.GetChannelInfo(kind, record, false);
+		for (int32_t sub = 0; sub < record.subChannelCount; sub++) {
+			const AnimChannel* channel = layer.Channel(kind, sub, nullptr, false);
+			if (channel != nullptr && channel->CountKeys() > 1)
+				return true;
+		}
+	}
+	return false;
+}
+
 } // namespace
 
 int32_t MeshLayer::CountChannels() const
@@ -584,21 +606,8 @@ bool MeshLayer::IsStaticFlat()
 	}
 	if (fMesh->CountPoints() > kMaxStaticPoints)
 		return false;
-	KovoLayerChannel record;
-	record.skipTexts = true;
-	for (int32_t kind = 0; kind <= 22; kind++) {
-		record.skipSubChannelTotal = true;
-		GetChannelInfo(kind, record, false);
-		if (record.selectionBased || record.channelID == kAllChannelsID)
-			continue;
-		record.skipSubChannelTotal = false;
-		GetChannelInfo(kind, record, false);
-		for (int32_t sub = 0; sub < record.subChannelCount; sub++) {
-			const AnimChannel* channel = Channel(kind, sub, nullptr, false);
-			if (channel != nullptr && channel->CountKeys() > 1)
-				return false;
-		}
-	}
+	if (AnyEntryAnimated(*this, kInserted))
+		return false;
 	fStaticFlat = 1;
 	return true;
 }
@@ -639,21 +648,8 @@ bool MeshLayer::IsGeometryStatic()
 		return false;
 	if (fAnimatedChannelsCache == -1) {
 		fAnimatedChannelsCache = 1;
-		KovoLayerChannel record;
-		record.skipTexts = true;
-		for (int32_t kind = 0; kind < kInserted; kind++) {
-			record.skipSubChannelTotal = true;
-			GetChannelInfo(kind, record, false);
-			if (record.selectionBased || record.channelID == kAllChannelsID)
-				continue;
-			record.skipSubChannelTotal = false;
-			GetChannelInfo(kind, record, false);
-			for (int32_t sub = 0; sub < record.subChannelCount; sub++) {
-				const AnimChannel* channel = Channel(kind, sub, nullptr, false);
-				if (channel != nullptr && channel->CountKeys() > 1)
-					return false;
-			}
-		}
+		if (AnyEntryAnimated(*this, kInserted))
+			return false;
 		fAnimatedChannelsCache = 0;
 	}
 	f3DStaticCache = 1;

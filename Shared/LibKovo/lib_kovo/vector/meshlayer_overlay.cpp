@@ -71,39 +71,6 @@ bool TagColour(int32_t tag, rgb_color& colour)
 	return true;
 }
 
-// HSV with hue, saturation and value on the byte scale.
-rgb_color HSVColour(int32_t hue, int32_t saturation, int32_t value)
-{
-	const float h = float(hue % 256) / 256.0f * 6.0f;
-	const float s = float(saturation) / 255.0f;
-	const float v = float(value) / 255.0f;
-	const int32_t sector = int32_t(h) % 6;
-	const float f = h - std::floor(h);
-	const float p = v * (1.0f - s), q = v * (1.0f - s * f), t = v * (1.0f - s * (1.0f - f));
-	float r = v, g = t, b = p;
-	switch (sector) {
-	case 1:
-		r = q, g = v, b = p;
-		break;
-	case 2:
-		r = p, g = v, b = t;
-		break;
-	case 3:
-		r = p, g = q, b = v;
-		break;
-	case 4:
-		r = t, g = p, b = v;
-		break;
-	case 5:
-		r = v, g = p, b = q;
-		break;
-	default:
-		break;
-	}
-	auto byte = [](float x) { return uint8_t(std::clamp(std::lround(x * 255.0f), 0L, 255L)); };
-	return rgb_color {byte(r), byte(g), byte(b), 255};
-}
-
 // The shape's fill and line colours and line width, the inline style first, then the inherited
 // styles for what it does not define.
 struct ViewPaint {
@@ -719,7 +686,7 @@ void MeshLayer::DrawPoints(KovoDoc* document, VD_Graphics& graphics, int32_t mod
 				if (TagColour(bone->Tags(), boneColour)) {
 					hasBoneColour = true;
 				} else if (bindTool) {
-					boneColour = HSVColour(point->fParent * 47 + 47, 255, 255);
+					boneColour = skeleton->BindingColor(point->fParent);
 					hasBoneColour = true;
 				}
 				if (hasBoneColour)
