@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -32,6 +33,30 @@ std::string NumberText(double value)
 	char buffer[64];
 	const int32_t length = FormatJsonNumber(value, buffer);
 	EXPECT_EQ(size_t(length), strlen(buffer));
+	return buffer;
+}
+
+// The number text as printf writes it: the reference the writer's own formatting must match.
+std::string PrintfNumberText(double value)
+{
+	float x = float(value);
+	if (std::isnan(x))
+		x = 0.0f;
+	else if (std::isinf(x))
+		x = 1000000.0f;
+	const double rounded = x > 0.0f ? std::trunc(double(x) + 0.5) : -std::trunc(0.5 - double(x));
+	char buffer[64];
+	if (rounded >= -2147483648.0 && rounded <= 2147483647.0
+	    && std::fabs(x - float(int32_t(rounded))) < 1e-6f) {
+		snprintf(buffer, sizeof(buffer), "%d.0", int32_t(rounded));
+		return buffer;
+	}
+	int32_t length = snprintf(buffer, sizeof(buffer), "%.6f", double(x));
+	while (length > 0 && buffer[length - 1] == '0')
+		length--;
+	if (length > 0 && buffer[length - 1] == '.')
+		buffer[length++] = '0';
+	buffer[length] = 0;
 	return buffer;
 }
 
@@ -81,6 +106,28 @@ TEST(VD_JSONWriterTest, NumberText)
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(NumberText(c.value), c.text) << c.value;
+}
+
+// Every bit pattern class a document holds (tiny, huge, negative, near-whole, halves) formats
+// exactly as printf would.
+TEST(VD_JSONWriterTest, NumberTextMatchesPrintf)
+{
+	uint32_t state = 12345u;
+	const auto next = [&state]() {
+		state = state * 1664525u + 1013904223u;
+		return state;
+	};
+	for (int32_t i = 0; i < 50000; i++) {
+		uint32_t bits = next();
+		float value;
+		static_assert(sizeof(value) == sizeof(bits));
+		std::memcpy(&value, &bits, sizeof(value));
+		const double scaled = double(int32_t(next() % 2000001) - 1000000) / 1000.0;
+		for (const double v : {double(value), scaled, scaled + 0.0000005, std::ldexp(scaled, 20)}) {
+			const std::string expected = PrintfNumberText(v);
+			ASSERT_EQ(NumberText(v), expected) << "value " << v;
+		}
+	}
 }
 
 TEST(VD_JSONWriterTest, CompactLayoutOfValueTypes)

@@ -476,6 +476,12 @@ void KovoThreadedRenderMgr::_RunWorker(Worker& worker)
 	} catch (...) {
 		_Fail(Failure::kRender, "Rendering failed.");
 	}
+	// The copy is torn down here, while the other workers still draw, rather than one copy
+	// after another on the caller's thread once all are done. Nothing outside this thread reads
+	// it; the manager keeps only its frame counters for the caller.
+	worker.settings.document = nullptr;
+	worker.settings.layer = nullptr;
+	worker.document.reset();
 	watcher->Resume();
 	// The last touch of shared state: the caller may clean up from here on.
 	worker.running.store(false, std::memory_order_release);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -72,18 +73,24 @@ int32_t FormatJsonNumber(double value, char* buffer)
 		x = 1000000.0f;
 
 	// Halves away from zero; values outside the 32-bit range never count as whole here.
+	// std::to_chars gives printf's text ("%d", "%.6f") without its format parsing, which was
+	// most of the cost of writing a document.
 	const double rounded = x > 0.0f ? std::trunc(double(x) + 0.5) : -std::trunc(0.5 - double(x));
 	if (rounded >= -2147483648.0 && rounded <= 2147483647.0) {
 		const int32_t whole = int32_t(rounded);
-		if (std::fabs(x - float(whole)) < 1e-6f)
-			return snprintf(buffer, 64, "%d.0", whole);
+		if (std::fabs(x - float(whole)) < 1e-6f) {
+			char* end = std::to_chars(buffer, buffer + 60, whole).ptr;
+			*end++ = '.';
+			*end++ = '0';
+			*end = 0;
+			return int32_t(end - buffer);
+		}
 	}
 
-	char format[16];
-	snprintf(format, sizeof(format), "%%.%df", VD_JSONWriter::kPrecision);
-	int32_t length = snprintf(buffer, 64, format, double(x));
-	if (length < 0 || length > 63)
-		length = 63;
+	// A float's fixed text is at most 48 bytes, well inside the buffer.
+	const std::to_chars_result written = std::to_chars(
+	    buffer, buffer + 63, double(x), std::chars_format::fixed, VD_JSONWriter::kPrecision);
+	int32_t length = written.ec == std::errc() ? int32_t(written.ptr - buffer) : 0;
 	while (length > 0 && buffer[length - 1] == '0')
 		length--;
 	if (length > 0 && buffer[length - 1] == '.')
