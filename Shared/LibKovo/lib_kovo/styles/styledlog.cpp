@@ -13,6 +13,8 @@
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_base/drawing/vd_graphics.h"
+#include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/drawing/xgraphics.h"
 #include "vd_base/foundation/vd_bbox.h"
 #include "vd_base/foundation/vd_memstream.h"
@@ -245,11 +247,44 @@ void StyleDlog::RenderPreview()
 	image.RemapAlpha(0, 255, fShapeColor.a);
 }
 
+void StyleDlog::_DrawPreviewBevel()
+{
+	// The bevel lies outside the pad, where only the outermost view of the dialog can draw.
+	VD_View* holder = fPreview;
+	while (holder->Parent() != nullptr)
+		holder = holder->Parent();
+	if (holder == fPreview)
+		return;
+	VD_Graphics* graphics = holder->GetGraphics();
+	if (graphics == nullptr)
+		return;
+	const VD_Rect pad = fPreview->GetLayerFrame();
+	const VD_Rect origin = holder->GetLayerFrame();
+	const VD_Rect r(pad.left - origin.left - 2, pad.top - origin.top - 2,
+	    pad.right - origin.left + 2, pad.bottom - origin.top + 2);
+	const float l = float(r.left + 1);
+	const float t = float(r.top + 1);
+	const float rt = float(r.right - 1);
+	const float b = float(r.bottom - 1);
+	graphics->SetSmoothing(false);
+	graphics->SetPenWidth(1);
+	graphics->SetColor(VD_ThemeColors::WidgetShadow);
+	graphics->DrawLine(l, t, rt, t);
+	graphics->DrawLine(l, t, l, b);
+	graphics->SetColor(VD_ThemeColors::WidgetHighlight);
+	graphics->DrawLine(l, b, rt, b);
+	graphics->DrawLine(rt, t, rt, b);
+	graphics->SetColor(VD_ThemeColors::WidgetOutline);
+	graphics->FrameRect(r);
+	graphics->EndDraw();
+}
+
 void StyleDlog::DrawViews()
 {
 	VD_Dialog::DrawViews();
 	if (fPreview == nullptr)
 		return;
+	_DrawPreviewBevel();
 	if (fPreviewImage->Buffer()->data == nullptr)
 		RenderPreview();
 	VD_PixelBuffer* pad = fPreview->GetPixelBuffer();

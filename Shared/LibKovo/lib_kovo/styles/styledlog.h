@@ -72,6 +72,8 @@ protected:
 	// keep their rest value), or to frame 0 while sFrameZero is set. The dialogs of effects with
 	// channels call it once the working copy equals the edited effect.
 	void _BringWorkingCopyToFrame();
+	// The sunken frame around the preview pad, in the theme's edge colours.
+	void _DrawPreviewBevel();
 
 	KovoDoc* fDocument;
 	VD_String fActionName;
