@@ -10,7 +10,6 @@
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_rect.h"
 #include "vd_guibase/views/vd_padview.h"
-#include "vd_platform/window/vdp_windowloop.h"
 #include "vd_platform/window/vdp_windowsystemfake.h"
 #include "vd_widgets/support/widget_fixture.h"
 
@@ -38,33 +37,16 @@ rgb_color StyleDlogWindowPixel(VD_BaseImage& image, int32_t x, int32_t y)
 	return rgb_color {p[2], p[1], p[0], p[3]};
 }
 
-bool SameColour(rgb_color a, rgb_color b)
-{
-	return a.r == b.r && a.g == b.g && a.b == b.b;
-}
-
-class StyleDlogWindowTest : public WidgetFixture {
-protected:
-	void SetUp() override
-	{
-		WidgetFixture::SetUp();
-		vdp::ClearQuit();
-	}
-	void TearDown() override
-	{
-		vdp::ClearQuit();
-		WidgetFixture::TearDown();
-	}
-};
+class StyleDlogWindowTest : public WidgetFixture {};
 
 } // namespace
 
 TEST_F(StyleDlogWindowTest, PreviewSitsInASunkenBevel)
 {
 	// The default theme's three edge colours differ, so each edge is told apart.
-	ASSERT_FALSE(SameColour(VD_ThemeColors::WidgetOutline, VD_ThemeColors::WidgetShadow));
-	ASSERT_FALSE(SameColour(VD_ThemeColors::WidgetOutline, VD_ThemeColors::WidgetHighlight));
-	ASSERT_FALSE(SameColour(VD_ThemeColors::WidgetShadow, VD_ThemeColors::WidgetHighlight));
+	ASSERT_FALSE(NearColor(VD_ThemeColors::WidgetOutline, VD_ThemeColors::WidgetShadow, 0));
+	ASSERT_FALSE(NearColor(VD_ThemeColors::WidgetOutline, VD_ThemeColors::WidgetHighlight, 0));
+	ASSERT_FALSE(NearColor(VD_ThemeColors::WidgetShadow, VD_ThemeColors::WidgetHighlight, 0));
 	StyleDlogInWindow dialog(fWindow);
 	VD_Rect pad;
 	struct Probe {
@@ -94,10 +76,10 @@ TEST_F(StyleDlogWindowTest, PreviewSitsInASunkenBevel)
 	(void)dialog.DoModal();
 	ASSERT_EQ(pad.Width(), StyleDlog::kPreviewSize);
 	for (const Probe& probe : probes) {
-		EXPECT_TRUE(SameColour(probe.seen, *probe.expected))
+		EXPECT_TRUE(NearColor(probe.seen, *probe.expected, 0))
 		    << probe.dx << "," << probe.dy << ": " << int(probe.seen.r) << " "
 		    << int(probe.seen.g) << " " << int(probe.seen.b);
 	}
 	// The pad itself shows the preview on the dialog's back colour, not the bevel.
-	EXPECT_TRUE(SameColour(padCorner, rgb_color {255, 255, 255, 255}));
+	EXPECT_TRUE(NearColor(padCorner, rgb_color {255, 255, 255, 255}, 0));
 }

@@ -121,17 +121,6 @@ public:
 
 class DialogTest : public WidgetFixture {
 protected:
-	void SetUp() override
-	{
-		WidgetFixture::SetUp();
-		vdp::ClearQuit();
-	}
-	void TearDown() override
-	{
-		vdp::ClearQuit();
-		WidgetFixture::TearDown();
-	}
-
 	// Runs the step inside the modal loop that is about to start, once the dialog's window
 	// exists.
 	void WhileOpen(std::function<void()> step) { fFake->InjectEvent(std::move(step)); }

@@ -24,6 +24,7 @@
 #include "vd_platform/window/vdp_keyboard.h"
 #include "vd_platform/window/vdp_mouse.h"
 #include "vd_platform/window/vdp_nativewindow.h"
+#include "vd_platform/window/vdp_windowloop.h"
 #include "vd_platform/window/vdp_windowsystem.h"
 #include "vd_platform/window/vdp_windowsystemfake.h"
 #include "vd_widgets/widgets/vd_tooltip.h"
@@ -46,6 +47,8 @@ int32_t MessageRecorder::Count(int32_t code) const
 
 void WidgetFixture::SetUp()
 {
+	// A quit request left by a modal loop of an earlier test would end the next loop at once.
+	vdp::ClearQuit();
 	(void)RecordMainThread();
 	vdp::Keyboard::ReleaseAll();
 	vdp::Mouse::ReleaseAll();
@@ -76,6 +79,7 @@ void WidgetFixture::SetUp()
 
 void WidgetFixture::TearDown()
 {
+	vdp::ClearQuit();
 	for (vdp::NativeWindow* window : vdp::NativeWindow::LiveWindows())
 		vdp::NativeWindow::Destroy(window);
 	Pump();
