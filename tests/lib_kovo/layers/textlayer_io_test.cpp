@@ -133,6 +133,15 @@ TEST_F(TextLayerFiles, JsonDefaultsForMissingMembers)
 	EXPECT_STREQ(settings.Text.Buffer(), "Hg");
 	EXPECT_EQ(settings.TextSize, 150);
 
+	TextLayer* nulls = ReadIntoDocument(
+	    "{\"type\":\"TextLayer\",\"textinheritedstyle1\":null,\"textinheritedstyle2\":\"ink\"}");
+	ASSERT_NE(nulls, nullptr);
+	EXPECT_TRUE(nulls->GetTextSettings().InheritedStyle1.IsEmpty());
+	EXPECT_STREQ(nulls->GetTextSettings().InheritedStyle2.Buffer(), "ink");
+	// Another kind ends the read with the reader's type error.
+	EXPECT_THROW(ReadIntoDocument("{\"type\":\"TextLayer\",\"textinheritedstyle1\":3}"),
+	    KovoDocReader::TypeMismatch);
+
 	TextLayer* crlf = ReadIntoDocument("{\"type\":\"TextLayer\",\"text\":\"a\\r\\nb\"}");
 	ASSERT_NE(crlf, nullptr);
 	EXPECT_STREQ(crlf->GetTextSettings().Text.Buffer(), "a\nb");

@@ -100,6 +100,19 @@ void WriteFloatLine(VD_IoStream& stream, const char* keyword, float value)
 	stream.WriteFloat(value);
 }
 
+// A string member, where null stands for no style; any other kind is the reader's type error.
+void ReadStyleName(KovoDocReader& reader, const char* key, VD_String& name)
+{
+	try {
+		reader.GetString(key, name);
+	} catch (const KovoDocReader::TypeMismatch& mismatch) {
+		// Null is the one kind the reader names "UNKNOWN".
+		if (std::strcmp(mismatch.Found(), "UNKNOWN") != 0)
+			throw;
+		name.Set("");
+	}
+}
+
 } // namespace
 
 void TextLayer::_ResetForFileRead()
@@ -167,8 +180,8 @@ bool TextLayer::ReadJSON(KovoDocReader& reader)
 	reader.GetInt("textsize", fSettings.TextSize, false);
 	reader.GetBool("balloonflipv", fSettings.BalloonFlipV, false);
 	reader.GetBool("balloonfliph", fSettings.BalloonFlipH, false);
-	reader.GetString("textinheritedstyle1", fSettings.InheritedStyle1);
-	reader.GetString("textinheritedstyle2", fSettings.InheritedStyle2);
+	ReadStyleName(reader, "textinheritedstyle1", fSettings.InheritedStyle1);
+	ReadStyleName(reader, "textinheritedstyle2", fSettings.InheritedStyle2);
 	reader.GetInt("balloonsize", fSettings.BalloonSize, false);
 	_LinkMeshLayer();
 	reader.ReadObject("mesh_layer", false, [&]() { (void)fMeshLayer->ReadJSONObject(reader); });
