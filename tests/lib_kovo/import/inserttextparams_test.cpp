@@ -14,8 +14,8 @@
 
 namespace {
 
-const std::vector<VD_Vector2> kBalloonSquare = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f},
-    {-1.0f, 1.0f}};
+const std::vector<VD_Vector2> kBalloonSquare
+    = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
 
 // A user's content folder and one stock folder of balloons, both empty at the start; the
 // model state and XDG_DATA_DIRS are put back afterwards.
@@ -98,8 +98,8 @@ TEST_F(WordBalloons, SecondStockFolderIsSearchedLast)
 	const std::string second = fFolder.Path("more/kovo/Word Balloons");
 	std::filesystem::create_directories(second);
 	// A relative entry and a folder without balloons are no stock folders.
-	const std::string dirs = fFolder.Path("none") + ":relative:" + fFolder.Path("data") + ":"
-	    + fFolder.Path("more");
+	const std::string dirs
+	    = fFolder.Path("none") + ":relative:" + fFolder.Path("data") + ":" + fFolder.Path("more");
 	setenv("XDG_DATA_DIRS", dirs.c_str(), 1);
 	EXPECT_EQ(WordBalloonsFolder(true, false), VD_Path(StockFolder().c_str()));
 	EXPECT_EQ(WordBalloonsFolder(true, true), VD_Path(second.c_str()));
@@ -123,8 +123,8 @@ TEST_F(WordBalloons, NamesThatLeaveTheFolderAreRefused)
 
 TEST_F(WordBalloons, UnusableTextRegionsGiveNoBalloon)
 {
-	ASSERT_TRUE(TextTestWriteBalloon(
-	    UserFolder() + "/OnePoint.kovo", 1, kBalloonSquare, {{0.0f, 0.0f}}));
+	ASSERT_TRUE(
+	    TextTestWriteBalloon(UserFolder() + "/OnePoint.kovo", 1, kBalloonSquare, {{0.0f, 0.0f}}));
 	Write(UserFolder(), "Flat.kovo", {-1.0f, 0.25f}, {1.0f, 0.25f});
 	Write(UserFolder(), "Thin.kovo", {0.5f, -0.5f}, {0.5f, 0.5f});
 	ASSERT_TRUE(TextTestWriteBalloon(UserFolder() + "/NoRegion.kovo", 1, kBalloonSquare, {}));
@@ -166,8 +166,8 @@ TEST_F(WordBalloons, LoadedBalloonDropsTheRegionAndTakesTheColours)
 TEST_F(WordBalloons, FlipHorizontalMirrorsTheTailAndTheRegion)
 {
 	// A tail at x = -2 left of the square; the points span -2 .. 1, so the mirror axis is -0.5.
-	const std::vector<VD_Vector2> withTail = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f},
-	    {-1.0f, 1.0f}, {-2.0f, 0.0f}};
+	const std::vector<VD_Vector2> withTail
+	    = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}, {-2.0f, 0.0f}};
 	ASSERT_TRUE(TextTestWriteBalloon(
 	    UserFolder() + "/Tail.kovo", 1, withTail, {{-0.5f, -0.25f}, {0.3f, 0.25f}}));
 	InsertTextParams params;
@@ -211,7 +211,7 @@ struct FitCase {
 	VD_Vector2 balloonCorner;
 };
 
-class BalloonFit : public testing::TestWithParam<FitCase> {};
+class BalloonFit : public testing::TestWithParam<FitCase> { };
 
 TEST_P(BalloonFit, RegionStretchesToTheTextThenGrows)
 {

@@ -44,7 +44,8 @@ TEST_F(PatchLinks, TargetIsWrittenByPlaceAndUuidAndFoundByUuid)
 	EXPECT_STREQ(patch->Name(), "Arm-Patch");
 	const std::string json = JsonOf(*patch);
 	EXPECT_TRUE(Has(json, "\"target_layer_id\":2")) << json;
-	EXPECT_TRUE(Has(json, (std::string("\"target_layer_uuid\":\"") + vectors[2]->UUID() + "\"").c_str()));
+	EXPECT_TRUE(
+	    Has(json, (std::string("\"target_layer_uuid\":\"") + vectors[2]->UUID() + "\"").c_str()));
 
 	// Another document holds the same layers in another order.
 	KovoDoc other;
@@ -144,8 +145,8 @@ protected:
 		auto vector = std::make_unique<MeshLayer>();
 		arm = vector.get();
 		arm->SetImmuneToCamera(true);
-		TextTestAddOutline(*arm->Mesh(),
-		    {{-0.25f, -0.25f}, {0.25f, -0.25f}, {0.25f, 0.25f}, {-0.25f, 0.25f}});
+		TextTestAddOutline(
+		    *arm->Mesh(), {{-0.25f, -0.25f}, {0.25f, -0.25f}, {0.25f, 0.25f}, {-0.25f, 0.25f}});
 		K_Style& style = arm->Mesh()->Shape(0)->fMyStyle;
 		style.fFillCol.SetValue(0, rgb_color {255, 0, 0, 255});
 		style.fFillCol.SetCurValue(AnimColor::FromRGB(rgb_color {255, 0, 0, 255}));

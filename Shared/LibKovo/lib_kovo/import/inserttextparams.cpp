@@ -140,7 +140,8 @@ bool InsertTextParams::LoadBalloon(K_Mesh* mesh, VD_BBox& box) const
 		    box.fMin.y + (box.fMax.y - box.fMin.y) * 0.5f);
 		balloon->SelectAll();
 		balloon->PrepMovePoints();
-		balloon->ScalePoints(BalloonFlipH ? -1.0f : 1.0f, BalloonFlipV ? -1.0f : 1.0f, centre, true);
+		balloon->ScalePoints(
+		    BalloonFlipH ? -1.0f : 1.0f, BalloonFlipV ? -1.0f : 1.0f, centre, true);
 		for (int32_t i = 0; i < balloon->CountPoints(); i++) {
 			K_Point* point = balloon->Point(i);
 			point->fAnimPos.SetValue(0, point->fPos);
@@ -193,7 +194,8 @@ bool InsertTextParams::LoadBalloon(K_Mesh* mesh, VD_BBox& box) const
 	return true;
 }
 
-void InsertTextParams::FitBalloonToText(K_Mesh* mesh, int32_t first, int32_t count, VD_BBox& box) const
+void InsertTextParams::FitBalloonToText(
+    K_Mesh* mesh, int32_t first, int32_t count, VD_BBox& box) const
 {
 	if (mesh == nullptr || first < 0 || count < 0)
 		return;

@@ -223,8 +223,7 @@ void NoteLayer::DrawOverlay(KovoDoc* document, VD_Graphics& graphics, VD_PixelBu
 	graphics.Push();
 	_ApplyTransform(document, graphics);
 	if (mode != 2) {
-		VD_Font* font
-		    = _NoteFont(NotePixelSize(graphics.CurrentScale(false, VD_Vector2()), false));
+		VD_Font* font = _NoteFont(NotePixelSize(graphics.CurrentScale(false, VD_Vector2()), false));
 		VD_Point origin;
 		if (font != nullptr && buffer.data != nullptr && buffer.depth == 32
 		    && graphics.WorldToScreen(VD_Vector2(0.0f, 0.0f), origin)) {

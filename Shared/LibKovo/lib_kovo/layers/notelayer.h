@@ -32,7 +32,8 @@ public:
 	// render drops the scale's fraction first, a view the product's); at least 1.
 	static int32_t NotePixelSize(float scale, bool forRender);
 	// The box (inclusive pixel rectangle) for a text of width w and font height h at (x, y).
-	static void NoteBox(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& right, int32_t& bottom);
+	static void NoteBox(
+	    int32_t x, int32_t y, int32_t w, int32_t h, int32_t& right, int32_t& bottom);
 
 	const char* Name() const override;
 	void SetCurFrame(int32_t docFrame, bool recordOnly, bool renderMuted) override;

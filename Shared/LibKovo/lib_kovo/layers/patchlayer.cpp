@@ -176,7 +176,8 @@ void PatchLayer::ResolveLinks(KovoLayer* rootGroup)
 	if (!fTargetUUID.IsEmpty()) {
 		KovoLayer* found = nullptr;
 		if (rootGroup != nullptr && rootGroup->IsGroupType())
-			found = static_cast<GroupLayer*>(rootGroup)->FindLayerByUUID(fTargetUUID.Buffer(), true);
+			found
+			    = static_cast<GroupLayer*>(rootGroup)->FindLayerByUUID(fTargetUUID.Buffer(), true);
 		if (found == nullptr)
 			found = fDocument->LayerByUUID(fTargetUUID.Buffer());
 		fTarget = found != this ? found : nullptr;
@@ -268,8 +269,8 @@ void PatchLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuff
 	if (document != nullptr && fDocument == nullptr)
 		SetDocument(document);
 	// A perspective shadow's image leaves patches out.
-	if (IsDrawingPerspectiveShadow() || settings.excludePatchLayers || fDocument == nullptr || target.data == nullptr
-	    || target.depth != 32 || pass < 0 || pass > 2)
+	if (IsDrawingPerspectiveShadow() || settings.excludePatchLayers || fDocument == nullptr
+	    || target.data == nullptr || target.depth != 32 || pass < 0 || pass > 2)
 		return;
 	KovoLayer* patchTarget = _DrawableTarget();
 	if (patchTarget == nullptr)
@@ -303,8 +304,8 @@ void PatchLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuff
 		graphics.GetBounds(minX, minY, maxX, maxY);
 		fWorkRect.Set(int32_t(minX) - kWorkMargin, int32_t(minY) - kWorkMargin,
 		    int32_t(maxX) + kWorkMargin, int32_t(maxY) + kWorkMargin);
-		fOffScreen = fWorkRect.left > width - 1 || fWorkRect.top > height - 1
-		    || fWorkRect.right < 0 || fWorkRect.bottom < 0;
+		fOffScreen = fWorkRect.left > width - 1 || fWorkRect.top > height - 1 || fWorkRect.right < 0
+		    || fWorkRect.bottom < 0;
 		fWorkRect.Set(std::clamp(fWorkRect.left, 0, width - 1),
 		    std::clamp(fWorkRect.top, 0, height - 1), std::clamp(fWorkRect.right, 0, width - 1),
 		    std::clamp(fWorkRect.bottom, 0, height - 1));

@@ -110,11 +110,13 @@ void TextLayer::BuildTextMesh()
 {
 	_LinkMeshLayer();
 	K_Mesh* mesh = fMeshLayer->Mesh();
-	if (mesh == nullptr || mesh->CountPoints() > 0 || fDocument == nullptr || fSettings.Text.IsEmpty())
+	if (mesh == nullptr || mesh->CountPoints() > 0 || fDocument == nullptr
+	    || fSettings.Text.IsEmpty())
 		return;
 
-	const float scale
-	    = fSettings.TextSize == 0 ? -1.0f : static_cast<float>(fSettings.TextSize) * kTextSizeToScale;
+	const float scale = fSettings.TextSize == 0
+	    ? -1.0f
+	    : static_cast<float>(fSettings.TextSize) * kTextSizeToScale;
 	ShapeBuilder builder(mesh, 0, scale);
 	VD_BBox region;
 	region.Clear();
@@ -258,7 +260,8 @@ void TextLayer::DrawOverlay(KovoDoc* document, VD_Graphics& graphics, VD_PixelBu
 	GetLayerTransform(fCurFrame - TotalTimingOffset(), transform, document);
 	graphics.ApplyMatrix(transform);
 	if (fMeshLayer->Mesh()->CountShapes() > 0)
-		fMeshLayer->DrawOverlay(document, graphics, buffer, mode, currentLayer, viewState, settings);
+		fMeshLayer->DrawOverlay(
+		    document, graphics, buffer, mode, currentLayer, viewState, settings);
 	if (mode == 2 && ConstructionCurvesOn(currentLayer)) {
 		const bool smoothing = graphics.Smoothing();
 		graphics.SetSmoothing(true);
