@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -31,13 +32,17 @@
 #include "lib_kovo/import/svgimport.h"
 #include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/layers/switchlayer.h"
+#include "lib_kovo/layers/textlayer.h"
 #include "lib_kovo/styles/ss_gradient2.h"
 #include "lib_kovo/styles/k_shapestyle.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_font.h"
+#include "vd_base/drawing/vd_fontlibrary.h"
 #include "vd_base/foundation/vd_filestream.h"
 #include "vd_base/foundation/vd_jsondocwriter.h"
 #include "vd_media/media/vd_imagefiles.h"
+#include "vd_platform/fonts/vdp_fonts.h"
 #include "samplescene.h"
 
 extern char** environ;
@@ -322,6 +327,68 @@ TEST_F(KovoProgram, ImportedVectorArtworkRendersInItsColours)
 	background(-0.5f, 0.5f); // above the circle
 	background(0.3f, -0.5f); // below the rectangle
 	background(0.75f, -0.3f); // above the square
+}
+
+// A text layer saved in a document renders from the command line: its glyphs, in their fill
+// colour, sit in the middle of the frame.
+TEST_F(KovoProgram, TextLayerRendersCentredInItsFillColour)
+{
+	ASSERT_TRUE(InitFontLibrary());
+	vdp::FontMatch match;
+	ASSERT_TRUE(vdp::MatchFont("DejaVu Sans", 12, vdp::kFontRegular, match)
+	    && match.family == "DejaVu Sans")
+	    << "DejaVu Sans (fonts-dejavu-core) is not installed";
+	std::unique_ptr<VD_Font> face = LoadFontFile(match.path.c_str());
+	ASSERT_NE(face, nullptr);
+	InitImageFiles();
+
+	const int32_t width = 640;
+	const int32_t height = 360;
+	KovoDoc document;
+	document.SetDimensions(width, height);
+	document.SetStartFrame(1);
+	document.SetEndFrame(1);
+	document.SetBackCol(rgb_color {255, 255, 255, 255});
+	auto owned = std::make_unique<TextLayer>();
+	TextLayer* layer = owned.get();
+	InsertTextParams params;
+	params.FontName = face->FaceName();
+	params.Text.Set("KOVO");
+	params.Fill = true;
+	params.Stroke = false;
+	params.FillCol = {0, 0, 255, 255};
+	params.LineCol = {0, 0, 0, 255};
+	layer->SetTextParams(&params);
+	document.AddLayer(std::move(owned));
+	fFolder.Write(
+	    "text.kovoproj", SampleSceneJson(document, fFolder.File("text.kovoproj").c_str()));
+
+	ASSERT_EQ(Run({"-r", "text.kovoproj", "-format", "png", "-start", "1", "-end", "1",
+	              "-outfolder", "out"}),
+	    0)
+	    << fErr;
+	VD_BaseImage frame;
+	ASSERT_EQ(ReadImageFile(fFolder.File("out/text_00001.png").c_str(), &frame), 0);
+	ASSERT_EQ(frame.Width(), width);
+	ASSERT_EQ(frame.Height(), height);
+	ASSERT_EQ(frame.BytesPerPixel(), 4);
+	int32_t count = 0;
+	int32_t left = width, right = -1, top = height, bottom = -1;
+	for (int32_t y = 0; y < height; y++) {
+		for (int32_t x = 0; x < width; x++) {
+			const uint8_t* pixel = frame.PixelAddress(x, y);
+			if (pixel[0] > 200 && pixel[1] < 60 && pixel[2] < 60 && pixel[3] > 200) {
+				count++;
+				left = std::min(left, x);
+				right = std::max(right, x);
+				top = std::min(top, y);
+				bottom = std::max(bottom, y);
+			}
+		}
+	}
+	EXPECT_GT(count, width * height * 3 / 1000);
+	EXPECT_NEAR((left + right) / 2.0, width / 2.0, 12.0);
+	EXPECT_NEAR((top + bottom) / 2.0, height / 2.0, 12.0);
 }
 
 TEST_F(KovoProgram, SwitchLayerRendersItsChildrenAndTheirDissolve)

@@ -376,8 +376,8 @@ TEST(KovoDocStyleTest, RemoveClearsReferencesAndHandsTheStyleBack)
 	document.AddStyle(NewStyle("Line", "u-line"));
 	MeshLayer* layer = AddShapes(document, {{"u-skin", "u-line"}});
 	auto text = std::make_unique<TextLayer>();
-	text->fFillStyleName.Set("u-skin");
-	text->fLineStyleName.Set("u-line");
+	text->TextSettings().InheritedStyle1.Set("u-skin");
+	text->TextSettings().InheritedStyle2.Set("u-line");
 	TextLayer* textLayer = text.get();
 	document.AddLayer(std::move(text));
 	document.RelinkStyles(nullptr, false, false);
@@ -392,8 +392,8 @@ TEST(KovoDocStyleTest, RemoveClearsReferencesAndHandsTheStyleBack)
 	EXPECT_EQ(shape->fInheritedStyle, nullptr);
 	EXPECT_STREQ(shape->fInheritedStyleName.Buffer(), "");
 	EXPECT_EQ(shape->fInheritedStyle2, document.StyleByID(0));
-	EXPECT_STREQ(textLayer->fFillStyleName.Buffer(), "");
-	EXPECT_STREQ(textLayer->fLineStyleName.Buffer(), "u-line");
+	EXPECT_STREQ(textLayer->TextSettings().InheritedStyle1.Buffer(), "");
+	EXPECT_STREQ(textLayer->TextSettings().InheritedStyle2.Buffer(), "u-line");
 	// One message per top-level layer and one for the whole removal.
 	EXPECT_EQ(log.fCount, 3);
 
@@ -414,7 +414,7 @@ TEST(KovoDocStyleTest, RenameUpdatesNameReferences)
 	KovoDoc document;
 	MeshLayer* layer = AddShapes(document, {{"Old", "Other"}, {"Other", "Old"}});
 	auto text = std::make_unique<TextLayer>();
-	text->fFillStyleName.Set("Old");
+	text->TextSettings().InheritedStyle1.Set("Old");
 	TextLayer* textLayer = text.get();
 	document.AddLayer(std::move(text));
 	log.fCount = 0;
@@ -423,7 +423,7 @@ TEST(KovoDocStyleTest, RenameUpdatesNameReferences)
 	EXPECT_STREQ(layer->Mesh()->Shape(0)->fInheritedStyleName.Buffer(), "New");
 	EXPECT_STREQ(layer->Mesh()->Shape(0)->fInheritedStyleName2.Buffer(), "Other");
 	EXPECT_STREQ(layer->Mesh()->Shape(1)->fInheritedStyleName2.Buffer(), "New");
-	EXPECT_STREQ(textLayer->fFillStyleName.Buffer(), "New");
+	EXPECT_STREQ(textLayer->TextSettings().InheritedStyle1.Buffer(), "New");
 	EXPECT_EQ(log.fCount, 3);
 	VD_String name;
 	log.fLast.FindString("OldName", name);

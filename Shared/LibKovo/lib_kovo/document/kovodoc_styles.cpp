@@ -188,10 +188,10 @@ std::unique_ptr<K_Style> KovoDoc::RemoveStyle(K_Style* style, KovoLayer* layer)
 		} else if (K_Mesh* mesh = ShapesOf(*layer)) {
 			if (layer->LayerType() == LT_TEXT && style != nullptr) {
 				auto* text = static_cast<TextLayer*>(layer);
-				if (text->fFillStyleName == style->fUUID)
-					text->fFillStyleName.Set("");
-				if (text->fLineStyleName == style->fUUID)
-					text->fLineStyleName.Set("");
+				if (text->TextSettings().InheritedStyle1 == style->fUUID)
+					text->TextSettings().InheritedStyle1.Set("");
+				if (text->TextSettings().InheritedStyle2 == style->fUUID)
+					text->TextSettings().InheritedStyle2.Set("");
 			}
 			for (int32_t i = 0; i < mesh->CountShapes(); i++) {
 				K_Shape* shape = mesh->Shape(i);
@@ -241,10 +241,10 @@ void KovoDoc::RenameStyle(const char* oldName, const char* newName, KovoLayer* l
 			}
 			if (layer->LayerType() == LT_TEXT && newName != nullptr) {
 				auto* text = static_cast<TextLayer*>(layer);
-				if (from == text->fFillStyleName.Buffer())
-					text->fFillStyleName.Set(newName);
-				if (from == text->fLineStyleName.Buffer())
-					text->fLineStyleName.Set(newName);
+				if (from == text->TextSettings().InheritedStyle1.Buffer())
+					text->TextSettings().InheritedStyle1.Set(newName);
+				if (from == text->TextSettings().InheritedStyle2.Buffer())
+					text->TextSettings().InheritedStyle2.Set(newName);
 			}
 		}
 		_StylesChanged(oldName, newName);
@@ -330,9 +330,10 @@ bool KovoDoc::IsStyleUsed(const K_Style* style, const KovoLayer* layer) const
 	}
 	if (layer->LayerType() == LT_TEXT) {
 		const auto* text = static_cast<const TextLayer*>(layer);
+		const InsertTextParams& settings = text->TextSettings();
 		if (style == nullptr)
-			return !text->fFillStyleName.IsEmpty() || !text->fLineStyleName.IsEmpty();
-		return text->fFillStyleName == style->fUUID || text->fLineStyleName == style->fUUID;
+			return !settings.InheritedStyle1.IsEmpty() || !settings.InheritedStyle2.IsEmpty();
+		return settings.InheritedStyle1 == style->fUUID || settings.InheritedStyle2 == style->fUUID;
 	}
 	if (layer->LayerType() != LT_VECTOR)
 		return false;

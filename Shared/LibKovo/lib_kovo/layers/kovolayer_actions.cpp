@@ -18,6 +18,7 @@
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_point.h"
 #include "lib_kovo/bones/k_skeleton.h"
+#include "lib_kovo/import/inserttextparams.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/bones/kovolayer_bones_p.h"
 #include "lib_kovo/channels/kovolayerchannel.h"
@@ -89,25 +90,6 @@ template <typename T> void MoveElement(std::vector<T>& items, int32_t from, int3
 	T item = std::move(items[static_cast<size_t>(from)]);
 	items.erase(items.begin() + from);
 	items.insert(items.begin() + to, std::move(item));
-}
-
-// The number after the first name field equal to name, in text made of tab-ended fields that
-// alternate name and number; 0 when there is none. Text after the last tab is no field.
-int32_t FindTabbedNumber(const char* name, const char* text)
-{
-	std::vector<std::string> fields;
-	const char* start = text;
-	for (const char* p = text; *p != '\0'; p++) {
-		if (*p == '\t') {
-			fields.emplace_back(start, p);
-			start = p + 1;
-		}
-	}
-	for (size_t i = 0; i + 1 < fields.size(); i += 2) {
-		if (fields[i] == name)
-			return static_cast<int32_t>(std::strtol(fields[i + 1].c_str(), nullptr, 10));
-	}
-	return 0;
 }
 
 // The float parts of the value kinds that blend arithmetically; other kinds have none.

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+#include "lib_kovo/import/inserttextparams.h"
 #include "vd_base/foundation/rgb_color.h"
+#include "vd_base/foundation/vd_path.h"
 
 class K_Shape;
 class K_Style;
@@ -96,4 +98,11 @@ public:
 	// The "MaxRenderThreads" preference: the most workers a threaded render starts (bounded by
 	// 1 and the processor count where it is used).
 	int32_t maxRenderThreads = 4;
+	// The current text-insertion settings: new text layers start from them (scripts see them
+	// as KovoGlobals.InsertText).
+	InsertTextParams insertText;
+	// The "EditableFilesDir" preference: the user's custom content folder; empty when not set.
+	VD_Path editableFilesDir;
+	// The "EnableNoteLayerScaling" preference: note layers scale their font with the view.
+	bool enableNoteLayerScaling = false;
 };
