@@ -1,3 +1,9 @@
+# The standard headers most of our files include, parsed once per target instead of once per
+# file. Only system headers: a change to one of ours must not rebuild a whole layer.
+option(KOVO_PCH "Precompile the common standard headers" ON)
+set(KOVO_PCH_HEADERS <algorithm> <array> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
+    <cstring> <functional> <memory> <mutex> <string> <string_view> <utility> <vector>)
+
 # kovo_add_layer(name INCLUDE_ROOT dir [LINKS layers...] [EMPTY])
 # A layer is one static library. Its headers are included as
 # "<folder>/<subsystem>/<file>.h" relative to its include root.
@@ -12,11 +18,27 @@ function(kovo_add_layer name)
   if(L_EMPTY)
     # A layer with no sources yet still has to link.
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/empty_layer.cpp)
+  elseif(KOVO_PCH)
+    target_precompile_headers(${name} PRIVATE ${KOVO_PCH_HEADERS})
   endif()
 endfunction()
 
 option(KOVO_UNITY_TESTS "Compile the test programs' files in batches (unity build)" ON)
 set(KOVO_UNITY_BATCH 8 CACHE STRING "Test files per unity batch")
+
+# The test programs share one precompiled GoogleTest: they all compile with the same options.
+function(kovo_test_pch_target)
+  if(TARGET kovo_test_pch OR NOT KOVO_PCH)
+    return()
+  endif()
+  # An executable like the programs that reuse it: the header must be compiled as position
+  # independent executable code (-fPIE) too, or the compiler refuses it.
+  add_executable(kovo_test_pch EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/empty_layer.cpp)
+  target_link_libraries(kovo_test_pch PRIVATE GTest::gtest GTest::gtest_main Threads::Threads)
+  target_compile_features(kovo_test_pch PRIVATE cxx_std_20)
+  target_compile_options(kovo_test_pch PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
+  target_precompile_headers(kovo_test_pch PRIVATE <gtest/gtest.h> ${KOVO_PCH_HEADERS})
+endfunction()
 
 # kovo_add_test(name SOURCES files... LINKS libs...)
 # One test program per subsystem folder keeps the link count down.
@@ -28,6 +50,10 @@ function(kovo_add_test name)
   # Test code needs no heavy optimisation, the libraries it drives are built optimised: this
   # keeps the test build cheap.
   target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
+  if(KOVO_PCH)
+    kovo_test_pch_target()
+    target_precompile_headers(${name} REUSE_FROM kovo_test_pch)
+  endif()
   # Test files compile in batches: each batch parses GoogleTest and the layer headers once.
   # Files of one program share a batch, so their file-local names must differ.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${KOVO_UNITY_TESTS}

@@ -49,8 +49,7 @@ std::vector<std::string> ZenityChooserArguments(const ChooserRequest& request)
 		argv.push_back("--separator=\n");
 		break;
 	case ChooserKind::kSave:
-		argv.push_back("--save");
-		argv.push_back("--confirm-overwrite");
+		argv.insert(argv.end(), {"--save", "--confirm-overwrite"});
 		break;
 	case ChooserKind::kFolder:
 		argv.push_back("--directory");
