@@ -290,6 +290,17 @@ TEST(AudioLayerTest, JsonRoundTripAndRequiredMembers)
 	} catch (const VD_DocumentReader::MissingParameter& error) {
 		EXPECT_STREQ(error.Name(), "spatial_positioning");
 	}
+
+	// Image layers write the same audio block and take its members as optional.
+	ImageLayer image;
+	image.SetSpatialPositioning(true);
+	std::string imageJson = JsonOf(image);
+	ASSERT_TRUE(Has(imageJson, key.c_str()));
+	imageJson.erase(imageJson.find(key), key.size());
+	std::unique_ptr<KovoLayer> imageRead = LayerFromJson(imageJson);
+	ASSERT_NE(imageRead, nullptr);
+	EXPECT_STREQ(imageRead->ClassName(), "ImageLayer");
+	EXPECT_FALSE(static_cast<ImageLayer&>(*imageRead).SpatialPositioning());
 }
 
 TEST(AudioLayerTest, LegacyRoundTripAndErrorTexts)

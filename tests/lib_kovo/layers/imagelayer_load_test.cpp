@@ -285,6 +285,7 @@ TEST_F(ImageLayerLoadTest, MovieTiming)
 		EXPECT_EQ(layer.MovieDuration(), 240);
 		EXPECT_EQ(layer.SoundClip(), nullptr);
 		layer.SetMovieLooping(c.looping);
+		EXPECT_EQ(layer.LayerDuration(), c.looping ? -1 : 240);
 		layer.SetReverseMovie(c.reversed);
 		if (c.jumpKey > 0)
 			layer.fJumpToFrame.SetValue(c.jumpKey, 17.0f);

@@ -239,4 +239,27 @@ TEST(ImageLayerSettingsTest, CopiesKeepTheSettingsButNotThePicture)
 	EXPECT_FALSE(copy.ReloadChangedFiles(true));
 }
 
+
+TEST(ImageLayerSettingsTest, BoundsFollowSizeAndCropping)
+{
+	ImageLayer layer;
+	layer.SetImageSize(2.0f, 2.0f);
+	VD_BBox bounds;
+	layer.Bounds(bounds);
+	EXPECT_FALSE(bounds.IsEmpty());
+	EXPECT_FLOAT_EQ(bounds.fMin.x, -1.0f);
+	EXPECT_FLOAT_EQ(bounds.fMax.y, 1.0f);
+	VD_BBox crop;
+	crop.fMin = VD_Vector3(0.25f, 0.5f, 0.0f);
+	crop.fMax = VD_Vector3(0.75f, 1.0f, 0.0f);
+	layer.SetCropping(true, crop);
+	layer.Bounds(bounds);
+	EXPECT_FLOAT_EQ(bounds.fMin.x, -0.5f);
+	EXPECT_FLOAT_EQ(bounds.fMax.x, 0.5f);
+	EXPECT_FLOAT_EQ(bounds.fMin.y, -1.0f);
+	EXPECT_FLOAT_EQ(bounds.fMax.y, 0.0f);
+	// A still picture is not limited in time.
+	EXPECT_EQ(layer.LayerDuration(), -1);
+}
+
 } // namespace

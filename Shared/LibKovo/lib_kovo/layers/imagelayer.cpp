@@ -1,8 +1,11 @@
 #include "lib_kovo/layers/imagelayer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/document/kovodocreader.h"
+#include "lib_kovo/document/kovodocwriter.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_media/media/vd_cachedimage.h"
 #include "vd_media/media/vd_moviereader.h"
@@ -315,6 +318,65 @@ void ImageLayer::ReloadMedia(KovoDoc* document)
 int32_t ImageLayer::CountDrawPasses() const
 {
 	return 1;
+}
+
+void ImageLayer::Bounds(VD_BBox& bounds) const
+{
+	float xMin = std::min(-fWidth / 2.0f, fWidth / 2.0f);
+	float xMax = std::max(-fWidth / 2.0f, fWidth / 2.0f);
+	float yMin = std::min(-fHeight / 2.0f, fHeight / 2.0f);
+	float yMax = std::max(-fHeight / 2.0f, fHeight / 2.0f);
+	if (fCropped) {
+		// Picture coordinates run downwards; layer coordinates upwards.
+		const float w = xMax - xMin;
+		const float h = yMax - yMin;
+		const float left = xMin + w * fCropBounds.fMin.x;
+		const float bottom = yMin + h * (1.0f - fCropBounds.fMax.y);
+		const float right = xMax - w * (1.0f - fCropBounds.fMax.x);
+		const float top = yMax - h * fCropBounds.fMin.y;
+		xMin = left;
+		yMin = bottom;
+		xMax = right;
+		yMax = top;
+	}
+	bounds.fEmpty = false;
+	bounds.fMin = VD_Vector3(xMin, yMin, 0.0f);
+	bounds.fMax = VD_Vector3(xMax, yMax, 0.0f);
+}
+
+int32_t ImageLayer::LayerDuration() const
+{
+	if ((!IsMovieLayer() && fImageList.Count() < 2) || fMovieLooping)
+		return -1;
+	return MovieDuration();
+}
+
+void ImageLayer::DrawOverlay(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffer& buffer,
+    int32_t& mode, KovoLayer* currentLayer, int32_t& viewState, const ExportSettings* settings)
+{
+	KovoLayer::DrawOverlay(document, graphics, buffer, mode, currentLayer, viewState, settings);
+}
+
+void ImageLayer::WriteJSON(KovoDocWriter& writer)
+{
+	writer.WriteString("type", ClassName());
+	_WriteAudioJSON(writer);
+}
+
+bool ImageLayer::ReadJSON(KovoDocReader& reader)
+{
+	_ReadAudioJSON(reader, false);
+	return true;
+}
+
+void ImageLayer::WriteLegacy(VD_IoStream& stream)
+{
+	KovoLayer::WriteLegacy(stream);
+}
+
+bool ImageLayer::ReadLegacy(VD_IoStream& stream)
+{
+	return KovoLayer::ReadLegacy(stream);
 }
 
 bool ImageLayer::SupportsExportPass(int32_t kind) const

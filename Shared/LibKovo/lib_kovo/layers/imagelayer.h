@@ -190,6 +190,20 @@ public:
 	// Brings the sound to the frame and reads the movie frame that belongs to it.
 	void SetCurFrame(int32_t docFrame, bool recordOnly, bool renderMuted) override;
 	int32_t CountDrawPasses() const override;
+	// The picture's rectangle centred on the origin, cut to the cropping when on.
+	void Bounds(VD_BBox& bounds) const override;
+	// The movie's or sequence's length; -1 for stills and looping movies.
+	int32_t LayerDuration() const override;
+	// The audio layer's icon is not an image layer's: the views draw the picture themselves.
+	void DrawOverlay(KovoDoc* document, class VD_Graphics& graphics, struct VD_PixelBuffer& buffer,
+	    int32_t& mode, KovoLayer* currentLayer, int32_t& viewState,
+	    const class ExportSettings* settings) override;
+	// The image layer's own members follow the audio block, which it reads as optional; until
+	// they are written the older text block is the common one.
+	void WriteJSON(class KovoDocWriter& writer) override;
+	bool ReadJSON(class KovoDocReader& reader) override;
+	void WriteLegacy(class VD_IoStream& stream) override;
+	[[nodiscard]] bool ReadLegacy(class VD_IoStream& stream) override;
 	// Web animation and FBX unless the layer shows a movie; SVG always.
 	bool SupportsExportPass(int32_t kind) const override;
 
