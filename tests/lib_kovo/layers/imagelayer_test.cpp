@@ -150,16 +150,116 @@ TEST_F(ImageLayerSourceTest, LoadTakesThePictureSizeAndUnloadDropsIt)
 	ASSERT_EQ(image.Allocate(7, 3, 32), 0);
 	ASSERT_EQ(SaveImageFile(path.c_str(), &image), 0);
 
-	ImageLayer layer;
+	// A picture as tall as the document is two units high.
+	KovoDoc doc;
+	doc.SetShape(12, 3);
+	auto owned = std::make_unique<ImageLayer>();
+	ImageLayer& layer = *owned;
+	doc.AddLayer(std::move(owned));
 	layer.SetSourceImage(path.c_str());
-	EXPECT_EQ(layer.ImageWidth(), 7.0f);
-	EXPECT_EQ(layer.ImageHeight(), 3.0f);
+	EXPECT_FLOAT_EQ(layer.ImageWidth(), 14.0f / 3.0f);
+	EXPECT_FLOAT_EQ(layer.ImageHeight(), 2.0f);
 	EXPECT_NE(layer.LoadedImage(), nullptr);
 	layer.UnloadImage();
 	EXPECT_EQ(layer.LoadedImage(), nullptr);
 
 	std::remove(path.c_str());
 	rmdir(folder);
+}
+
+TEST(ImageLayerSettingsTest, ExportKindsFollowTheSource)
+{
+	struct Case {
+		const char* source;
+		bool web;
+		bool fbx;
+		bool svg;
+	};
+	const Case cases[] = {
+	    {"still.png", true, true, true},
+	    {"clip.mp4", false, false, true},
+	    {"anim.gif", false, false, true},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.source);
+		ImageLayer layer;
+		layer.SetSourceImage(c.source);
+		EXPECT_EQ(layer.SupportsExportPass(KovoLayer::kExportWebAnimation), c.web);
+		EXPECT_EQ(layer.SupportsExportPass(KovoLayer::kExportFBX), c.fbx);
+		EXPECT_EQ(layer.SupportsExportPass(KovoDoc::kExportSVG), c.svg);
+		EXPECT_FALSE(layer.SupportsExportPass(KovoDoc::kExportOBJ));
+	}
+}
+
+TEST(ImageLayerSettingsTest, PhotoshopLayerNameStandsInForAnEmptyName)
+{
+	ImageLayer layer;
+	layer.SetName("");
+	layer.SetPsdLayerIdentifier("3|12|Body/Arm");
+	EXPECT_STREQ(layer.Name(), "Arm");
+	layer.SetName("Arm");
+	EXPECT_STREQ(layer.Name(), "Arm");
+	layer.SetPsdLayerIdentifier("");
+	EXPECT_STREQ(layer.Name(), "");
+	layer.SetPsdLayerIdentifier("3|12|Body/Arm");
+	layer.SetName("Hand");
+	EXPECT_STREQ(layer.Name(), "Hand");
+}
+
+TEST(ImageLayerSettingsTest, CopiesKeepTheSettingsButNotThePicture)
+{
+	ImageLayer layer;
+	layer.SetMovieLooping(true);
+	layer.SetPersistFrames(true, false);
+	layer.SetQualityLevel(2);
+	layer.SetSamplingMode(SM_BILINEAR);
+	layer.SetUnwrap(true);
+	ImageLayer::ToonSettings toon;
+	toon.quantize = 3;
+	layer.SetToonEffect(true, toon);
+	layer.SetImageSize(1.5f, 2.0f);
+	std::unique_ptr<KovoLayer> clone = layer.Clone();
+	auto& copy = static_cast<ImageLayer&>(*clone);
+	EXPECT_TRUE(copy.MovieLooping());
+	bool first = false;
+	bool last = true;
+	copy.PersistFrames(first, last);
+	EXPECT_TRUE(first);
+	EXPECT_FALSE(last);
+	EXPECT_EQ(copy.QualityLevel(), 2);
+	EXPECT_EQ(copy.SamplingMode(), SM_BILINEAR);
+	EXPECT_TRUE(copy.IsUnwrapped());
+	ImageLayer::ToonSettings copied;
+	EXPECT_TRUE(copy.HasToonEffect(&copied));
+	EXPECT_EQ(copied.quantize, 3);
+	EXPECT_FLOAT_EQ(copy.ImageWidth(), 1.5f);
+	EXPECT_EQ(copy.LoadedImage(), nullptr);
+	EXPECT_EQ(copy.LayerParentBone(), -3);
+	// Nothing loaded: nothing to reload, even when forced.
+	EXPECT_FALSE(copy.ReloadChangedFiles(true));
+}
+
+
+TEST(ImageLayerSettingsTest, BoundsFollowSizeAndCropping)
+{
+	ImageLayer layer;
+	layer.SetImageSize(2.0f, 2.0f);
+	VD_BBox bounds;
+	layer.Bounds(bounds);
+	EXPECT_FALSE(bounds.IsEmpty());
+	EXPECT_FLOAT_EQ(bounds.fMin.x, -1.0f);
+	EXPECT_FLOAT_EQ(bounds.fMax.y, 1.0f);
+	VD_BBox crop;
+	crop.fMin = VD_Vector3(0.25f, 0.5f, 0.0f);
+	crop.fMax = VD_Vector3(0.75f, 1.0f, 0.0f);
+	layer.SetCropping(true, crop);
+	layer.Bounds(bounds);
+	EXPECT_FLOAT_EQ(bounds.fMin.x, -0.5f);
+	EXPECT_FLOAT_EQ(bounds.fMax.x, 0.5f);
+	EXPECT_FLOAT_EQ(bounds.fMin.y, -1.0f);
+	EXPECT_FLOAT_EQ(bounds.fMax.y, 0.0f);
+	// A still picture is not limited in time.
+	EXPECT_EQ(layer.LayerDuration(), -1);
 }
 
 } // namespace

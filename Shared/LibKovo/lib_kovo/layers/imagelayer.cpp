@@ -1,11 +1,15 @@
 #include "lib_kovo/layers/imagelayer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/document/kovodocreader.h"
+#include "lib_kovo/document/kovodocwriter.h"
+#include "vd_guibase/shell/vd_app.h"
 #include "vd_media/media/vd_cachedimage.h"
-#include "vd_media/media/vd_imagecache.h"
 #include "vd_media/media/vd_moviereader.h"
+#include "vd_media/media/vd_psdlayerinfo.h"
 
 namespace {
 
@@ -17,21 +21,72 @@ bool IsPsdLayerReference(const VD_String& text)
 	    && (text.Contains(".psd") || text.Contains(".PSD"));
 }
 
+// The sampling mode the preferences give new layers.
+int32_t PreferredSamplingMode()
+{
+	int32_t mode = SM_NEAREST;
+	if (VD_App* app = VD_App::Instance())
+		(void)app->GetPrefs().FindInt("ImageSamplingMode", mode);
+	return mode;
+}
+
+// The name of the Photoshop layer a reference describes; empty when none.
+VD_String PsdLayerName(const VD_String& reference)
+{
+	if (reference.IsEmpty())
+		return VD_String();
+	VD_PsdLayerInfo info;
+	info.Decode(reference.Buffer());
+	return info.name;
+}
+
 } // namespace
 
-ImageLayer::ImageLayer() = default;
+ImageLayer::ImageLayer()
+    : fMovie(std::make_unique<VD_MovieReader>())
+    , fPsdTranslation(kNeverPlaced, kNeverPlaced)
+    , fSamplingMode(PreferredSamplingMode())
+{
+	fParentBone = -3;
+	fSpatialPositioning = false;
+}
 
 ImageLayer::ImageLayer(const ImageLayer& other)
     : AudioLayer(other)
     , fSourceImage(other.fSourceImage)
     , fImageList(other.fImageList)
-    , fPsdLayerID(other.fPsdLayerID)
-    , fPsdLayerIdentifier(other.fPsdLayerIdentifier)
-    , fSourceRefs{other.fSourceRefs[0], other.fSourceRefs[1]}
     , fAlternateImage(other.fAlternateImage)
+    , fSourceRefs {other.fSourceRefs[0], nullptr}
+    , fModificationDate(other.fModificationDate)
+    , fMovie(std::make_unique<VD_MovieReader>())
+    , fInterpretedFps(other.fInterpretedFps)
+    , fMovieLooping(other.fMovieLooping)
+    , fReverseMovie(other.fReverseMovie)
+    , fPersistFirst(other.fPersistFirst)
+    , fPersistLast(other.fPersistLast)
+    , fMovieAlpha(other.fMovieAlpha)
+    , fPremultipliedMovie(other.fPremultipliedMovie)
+    , fPsdLayerIdentifier(other.fPsdLayerIdentifier)
+    , fPsdLayerIndex(other.fPsdLayerIndex)
+    , fPsdLayerID(other.fPsdLayerID)
+    , fTrimTransparent(other.fTrimTransparent)
+    , fPsdLayerBounds(other.fPsdLayerBounds)
+    , fPsdTranslation(other.fPsdTranslation)
     , fWidth(other.fWidth)
     , fHeight(other.fHeight)
+    , fCropped(other.fCropped)
+    , fCropBounds(other.fCropBounds)
+    , fQualityLevel(other.fQualityLevel)
+    , fSamplingMode(other.fSamplingMode)
+    , fUnwrapped(other.fUnwrapped)
+    , fToonEffect(other.fToonEffect)
+    , fToon(other.fToon)
 {
+	if (fCropped)
+		fCropBounds.Normalize();
+	// The base copy decoded the sound forwards; a reversed movie's sound plays backwards.
+	if (fReverseMovie)
+		(void)SetAudioFile(fAudioPath.Buffer(), true, true);
 }
 
 ImageLayer::~ImageLayer()
@@ -61,6 +116,24 @@ std::unique_ptr<KovoLayer> ImageLayer::Clone() const
 int32_t ImageLayer::LayerType() const
 {
 	return LT_IMAGE;
+}
+
+const char* ImageLayer::Name() const
+{
+	if (!fName.IsEmpty())
+		return AudioLayer::Name();
+	const VD_String psdName = PsdLayerName(fPsdLayerIdentifier);
+	if (psdName.IsEmpty())
+		return AudioLayer::Name();
+	fNameCache = psdName;
+	return fNameCache.Buffer();
+}
+
+void ImageLayer::SetName(const char* name)
+{
+	AudioLayer::SetName(name);
+	if (!fName.IsEmpty() && fName.Equals(PsdLayerName(fPsdLayerIdentifier)))
+		fName.Set("");
 }
 
 bool ImageLayer::IsMovieLayer() const
@@ -116,42 +189,201 @@ void ImageLayer::SetSourceImage(const char* text)
 
 void ImageLayer::_Refresh(const VD_Path& oldPath)
 {
+	const bool moved = std::strcmp(fSourceImage.Buffer(), oldPath.Buffer()) != 0;
+	fExportPath.Set("");
 	UnloadImage();
-	if (fMovie != nullptr && fMovie->IsOpen())
-		fMovie->Close();
+	{
+		const std::lock_guard<std::recursive_mutex> hold(fLoadLock);
+		if (fMovie->IsOpen())
+			fMovie->Close();
+		fMovieOpen = false;
+		fMovieSource = false;
+		fMovieFps = 0.0f;
+		// Another movie plays at its own rate until told otherwise.
+		if (moved)
+			fInterpretedFps = -1.0f;
+	}
 	fWidth = -1.0f;
 	fHeight = -1.0f;
-	LoadImage(32, fDocument);
-	if (fDocument != nullptr
-	    && std::strcmp(fSourceImage.Buffer(), oldPath.Buffer()) != 0)
+	(void)LoadImage(32, fDocument);
+	if (fDocument != nullptr && moved)
 		KovoDoc::NotifyFilePathChanged(fDocument, oldPath.Buffer(), fSourceImage.Buffer());
 }
 
-void ImageLayer::LoadImage(int32_t imageKind, KovoDoc* document)
+float ImageLayer::MovieFps() const
 {
-	(void)imageKind;
-	(void)document;
-	const std::lock_guard<std::mutex> hold(fLoadLock);
-	if (fImage != nullptr)
-		fImage->Free();
-	fImage.reset();
-	if (fSourceImage.IsEmpty())
-		return;
-	auto image = std::make_unique<VD_CachedImage>();
-	VD_String selector(fPsdLayerIdentifier);
-	const int32_t status = GetImageCache()->GetImage(fSourceImage.Buffer(), image.get(), 0,
-	    fPsdLayerIdentifier.IsEmpty() ? nullptr : &selector, false);
-	if (status != 0 || image->Width() <= 0)
-		return;
-	fWidth = static_cast<float>(image->Width());
-	fHeight = static_cast<float>(image->Height());
-	fImage = std::move(image);
+	if (!fMovieSource)
+		return 0.0f;
+	return fInterpretedFps > 0.0f ? fInterpretedFps : fMovieFps;
 }
 
-void ImageLayer::UnloadImage()
+void ImageLayer::SetMovieFps(float fps)
 {
-	const std::lock_guard<std::mutex> hold(fLoadLock);
-	if (fImage != nullptr)
-		fImage->Free();
-	fImage.reset();
+	if (fMovieSource)
+		fInterpretedFps = fps;
+}
+
+void ImageLayer::SetReverseMovie(bool on)
+{
+	fReverseMovie = on;
+	if (!fToonPreview)
+		(void)SetAudioFile(fAudioPath.Buffer(), on, false);
+}
+
+void ImageLayer::SetPremultipliedMovie(bool on)
+{
+	fPremultipliedMovie = on;
+	fLastFrameRead = kNoFrameRead;
+}
+
+void ImageLayer::PersistFrames(bool& first, bool& last) const
+{
+	first = fPersistFirst;
+	last = fPersistLast;
+}
+
+void ImageLayer::SetPersistFrames(bool first, bool last)
+{
+	fPersistFirst = first;
+	fPersistLast = last;
+}
+
+float ImageLayer::AudioPlaybackRate() const
+{
+	if (fMovieSource && fInterpretedFps > 0.0f && fMovieFps > 0.0f)
+		return fInterpretedFps / fMovieFps;
+	return 1.0f;
+}
+
+void ImageLayer::SetCropping(bool on, const VD_BBox& bounds)
+{
+	fCropped = on;
+	fCropBounds = bounds;
+	if (fCropped)
+		fCropBounds.Normalize();
+}
+
+bool ImageLayer::HasToonEffect(ToonSettings* settings) const
+{
+	if (settings != nullptr)
+		*settings = fToon;
+	return fToonEffect;
+}
+
+void ImageLayer::SetToonEffect(bool on, const ToonSettings& settings)
+{
+	if (on != fToonEffect)
+		UnloadImage();
+	else if (settings == fToon)
+		return;
+	fToonEffect = on;
+	fToon = settings;
+	// The filter itself runs on the next load or frame read.
+	if (IsMovieLayer())
+		fLastFrameRead = kNoFrameRead;
+	else
+		UnloadImage();
+}
+
+void ImageLayer::BeginToonPreview()
+{
+	fToonPreview = true;
+}
+
+void ImageLayer::EndToonPreview()
+{
+	if (!fToonPreview)
+		return;
+	fToonPreview = false;
+	UnloadImage();
+}
+
+bool ImageLayer::ReloadChangedFiles(bool force)
+{
+	// Nothing loaded is nothing to reload; asked first, as the wait below may take seconds.
+	if (LoadedImage() == nullptr)
+		return false;
+	const uint32_t modified = fSourceImage.WaitUntilUnchanged();
+	if (!force && modified == fModificationDate)
+		return false;
+	UnloadImage();
+	return true;
+}
+
+void ImageLayer::ReloadMedia(KovoDoc* document)
+{
+	(void)LoadImage(32, document);
+}
+
+int32_t ImageLayer::CountDrawPasses() const
+{
+	return 1;
+}
+
+void ImageLayer::Bounds(VD_BBox& bounds) const
+{
+	float xMin = std::min(-fWidth / 2.0f, fWidth / 2.0f);
+	float xMax = std::max(-fWidth / 2.0f, fWidth / 2.0f);
+	float yMin = std::min(-fHeight / 2.0f, fHeight / 2.0f);
+	float yMax = std::max(-fHeight / 2.0f, fHeight / 2.0f);
+	if (fCropped) {
+		// Picture coordinates run downwards; layer coordinates upwards.
+		const float w = xMax - xMin;
+		const float h = yMax - yMin;
+		const float left = xMin + w * fCropBounds.fMin.x;
+		const float bottom = yMin + h * (1.0f - fCropBounds.fMax.y);
+		const float right = xMax - w * (1.0f - fCropBounds.fMax.x);
+		const float top = yMax - h * fCropBounds.fMin.y;
+		xMin = left;
+		yMin = bottom;
+		xMax = right;
+		yMax = top;
+	}
+	bounds.fEmpty = false;
+	bounds.fMin = VD_Vector3(xMin, yMin, 0.0f);
+	bounds.fMax = VD_Vector3(xMax, yMax, 0.0f);
+}
+
+int32_t ImageLayer::LayerDuration() const
+{
+	if ((!IsMovieLayer() && fImageList.Count() < 2) || fMovieLooping)
+		return -1;
+	return MovieDuration();
+}
+
+void ImageLayer::DrawOverlay(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffer& buffer,
+    int32_t& mode, KovoLayer* currentLayer, int32_t& viewState, const ExportSettings* settings)
+{
+	KovoLayer::DrawOverlay(document, graphics, buffer, mode, currentLayer, viewState, settings);
+}
+
+void ImageLayer::WriteJSON(KovoDocWriter& writer)
+{
+	writer.WriteString("type", ClassName());
+	_WriteAudioJSON(writer);
+}
+
+bool ImageLayer::ReadJSON(KovoDocReader& reader)
+{
+	_ReadAudioJSON(reader, false);
+	return true;
+}
+
+void ImageLayer::WriteLegacy(VD_IoStream& stream)
+{
+	KovoLayer::WriteLegacy(stream);
+}
+
+bool ImageLayer::ReadLegacy(VD_IoStream& stream)
+{
+	return KovoLayer::ReadLegacy(stream);
+}
+
+bool ImageLayer::SupportsExportPass(int32_t kind) const
+{
+	if (kind == KovoDoc::kExportSVG)
+		return true;
+	if (kind == kExportWebAnimation || kind == kExportFBX)
+		return !IsMovieLayer();
+	return false;
 }

@@ -5,17 +5,31 @@
 #include <mutex>
 
 #include "lib_kovo/layers/audiolayer.h"
+#include "vd_base/foundation/vd_bbox.h"
+#include "vd_base/foundation/vd_rect.h"
 #include "vd_base/foundation/vd_stringlist.h"
+#include "vd_base/foundation/vd_vector2.h"
 
 class VD_CachedImage;
 class VD_MovieReader;
 
-// A layer showing a picture, a movie or an image sequence; a movie's sound plays through the
-// audio part.
+// Sampling modes of the picture.
+enum : int32_t { SM_NEAREST = 0, SM_BILINEAR = 1 };
+
+// A layer showing a picture: a still image, one layer of a Photoshop file, an image sequence,
+// an animated GIF or a movie, as a rectangle centred on the layer's origin. A movie's sound plays
+// through the audio part. The picture is loaded lazily (LoadImage) under the layer's own lock, so
+// that a render thread and the interface thread sharing the layer never see half a picture.
 class ImageLayer : public AudioLayer {
 public:
+	// The last frame read while none is held: the next drawing reads one.
+	static constexpr int32_t kNoFrameRead = -1000000;
+	// The Photoshop translation while the layer was never placed.
+	static constexpr float kNeverPlaced = 1000000.0f;
+
 	ImageLayer();
-	// The movie is opened again by the copy, not shared; the picture is loaded again too.
+	// The settings and the source are copied; the picture, the movie reader and the caches are
+	// not: the copy loads its own picture when first drawn.
 	ImageLayer(const ImageLayer& other);
 	ImageLayer& operator=(const ImageLayer&) = delete;
 	~ImageLayer() override;
@@ -24,9 +38,15 @@ public:
 	bool IsKindOf(const char* name) const override;
 	[[nodiscard]] std::unique_ptr<KovoLayer> Clone() const override;
 	int32_t LayerType() const override;
+	// The Photoshop layer's name stands in for an empty layer name.
+	const char* Name() const override;
+	// A name equal to the Photoshop layer's is not stored, so the layer keeps following it.
+	void SetName(const char* name) override;
 
 	// True when the source is a movie (MIME major type "video") or a GIF.
 	bool IsMovieLayer() const;
+	// True when the sequence holds more than one file.
+	bool IsImageSequenceLayer() const { return fImageList.Count() > 1; }
 	// True when the movie source is open and its sound track is loaded.
 	bool HasMovieSoundTrack() const;
 
@@ -52,7 +72,7 @@ public:
 	{
 		fSourceRefs[index & 1] = std::move(ref);
 	}
-	// The picture's size; -1 until a load determined it.
+	// The picture's size in layer units; negative until a load with a document determined it.
 	float ImageWidth() const { return fWidth; }
 	float ImageHeight() const { return fHeight; }
 	void SetImageSize(float width, float height)
@@ -61,26 +81,206 @@ public:
 		fHeight = height;
 	}
 
-	// Loads the source picture through the image cache and takes its size; an unreadable or
-	// missing file leaves no picture and the size at -1. Reloads pass the image kind 32.
-	void LoadImage(int32_t imageKind, KovoDoc* document);
+	// Photoshop layer placement, as the files store it.
+	bool TrimsTransparentEdges() const { return fTrimTransparent; }
+	void SetTrimTransparentEdges(bool on) { fTrimTransparent = on; }
+	const VD_Rect& PsdLayerBounds() const { return fPsdLayerBounds; }
+	void SetPsdLayerBounds(const VD_Rect& bounds) { fPsdLayerBounds = bounds; }
+	const VD_Vector2& PsdLayerTranslation() const { return fPsdTranslation; }
+	void SetPsdLayerTranslation(const VD_Vector2& translation) { fPsdTranslation = translation; }
+	// Set by a load that did not find the Photoshop layer; cleared by every load.
+	bool IsPsdLayerMissing() const { return fPsdLayerMissing; }
+	// Asks the next placement to key the translation from the file (layers made from a
+	// Photoshop file).
+	void SetPlaceFromPsd(bool on) { fPlaceFromPsd = on; }
+
+	// Movie settings
+	// 0 unless the picture comes from the movie reader; else the interpreted rate when set,
+	// else the movie's own.
+	float MovieFps() const;
+	// Only while the picture comes from the movie reader.
+	void SetMovieFps(float fps);
+	// The movie's (and its sound's) length in document frames; 0 without a movie.
+	int32_t MovieDuration() const;
+	bool MovieLooping() const { return fMovieLooping; }
+	void SetMovieLooping(bool on) { fMovieLooping = on; }
+	bool MovieReversed() const { return fReverseMovie; }
+	// Also loads the sound again, reversed as asked, unless the toon preview runs.
+	void SetReverseMovie(bool on);
+	bool PremultipliedMovie() const { return fPremultipliedMovie; }
+	// The frame is read again.
+	void SetPremultipliedMovie(bool on);
+	bool MovieHasAlpha() const { return fMovieAlpha; }
+	void SetMovieHasAlpha(bool on) { fMovieAlpha = on; }
+	void PersistFrames(bool& first, bool& last) const;
+	void SetPersistFrames(bool first, bool last);
+	// The interpreted movie rate over the movie's own; 1 otherwise.
+	float AudioPlaybackRate() const override;
+	// The movie frame for the document's current frame.
+	int32_t MovieFrameNow() const;
+	// The movie frame the picture holds, kNoFrameRead for none.
+	int32_t LastFrameRead() const { return fLastFrameRead; }
+	// A new movie frame was read since the views last uploaded the picture.
+	bool FrameChanged() const { return fFrameChanged; }
+	void ClearFrameChanged() { fFrameChanged = false; }
+
+	// Drawing settings
+	int32_t SamplingMode() const { return fSamplingMode; }
+	void SetSamplingMode(int32_t mode) { fSamplingMode = mode; }
+	int32_t QualityLevel() const { return fQualityLevel; }
+	void SetQualityLevel(int32_t level) { fQualityLevel = level; }
+	bool IsUnwrapped() const { return fUnwrapped; }
+	void SetUnwrap(bool on) { fUnwrapped = on; }
+	bool IsCropped() const { return fCropped; }
+	const VD_BBox& CropBounds() const { return fCropBounds; }
+	void SetCropping(bool on, const VD_BBox& bounds);
+	void SetSize(float width, float height) { SetImageSize(width, height); }
+
+	// Toon effect: the flag and the seven settings (minimum and maximum edge, grey, black,
+	// saturation, lightness, quantize).
+	struct ToonSettings {
+		int32_t minEdge = 216;
+		int32_t maxEdge = 220;
+		int32_t grey = 96;
+		int32_t black = 32;
+		int32_t saturation = 60;
+		int32_t lightness = 0;
+		int32_t quantize = 6;
+		bool operator==(const ToonSettings& other) const = default;
+	};
+	bool HasToonEffect(ToonSettings* settings = nullptr) const;
+	// Switching the effect drops the picture; changed settings make the next drawing filter
+	// again.
+	void SetToonEffect(bool on, const ToonSettings& settings);
+	bool IsToonPreview() const { return fToonPreview; }
+	void BeginToonPreview();
+	void EndToonPreview();
+
+	// Loading
+	// Fills the picture at the depth (32, 8, 15 or 16) unless it holds one at that depth: a
+	// still picture, a Photoshop layer, or for a movie, GIF or sequence a picture of the
+	// movie's size that the drawings read frames into. Whatever cannot be read shows a
+	// placeholder; the answer is the loader's code all the same (0 on success). A document
+	// gives the layer its size when it has none.
+	int32_t LoadImage(int32_t depth, KovoDoc* document);
+	// Reads a still picture or Photoshop layer into target; the loader's code.
+	int32_t LoadPicture(VD_CachedImage& target, KovoDoc* document);
 	// Waits for a load in progress and drops the picture.
 	void UnloadImage();
-	// The loaded picture, null when none.
-	const VD_CachedImage* LoadedImage() const { return fImage.get(); }
+	// The loaded picture (a placeholder counts), null when none.
+	const VD_CachedImage* LoadedImage() const;
+	// The resource image the picture shows in place of the source, null for none.
+	const char* PlaceholderName() const { return fPlaceholder; }
+
+	// Whether the Photoshop error alert is shown; off for the rest of the run once its check
+	// box was ticked.
+	static bool ShowPsdErrors();
+	static void SetShowPsdErrors(bool on);
+	// Shows the Photoshop error alert and answers whether its check box was ticked. Installed
+	// by whoever wants the alert shown otherwise (tests); null shows it through the widgets.
+	// The alert is only ever shown on the interface thread of a windowed run; elsewhere the
+	// error is one console line.
+	using PsdAlertFunction = bool (*)(const char* title, const char* message, const char* checkBox);
+	static void SetPsdAlertFunction(PsdAlertFunction function);
+
+	// Kind operations
+	bool ReloadChangedFiles(bool force) override;
+	// Loads the picture at 32 bits.
+	void ReloadMedia(KovoDoc* document) override;
+	// Brings the sound to the frame and reads the movie frame that belongs to it.
+	void SetCurFrame(int32_t docFrame, bool recordOnly, bool renderMuted) override;
+	int32_t CountDrawPasses() const override;
+	// The picture's rectangle centred on the origin, cut to the cropping when on.
+	void Bounds(VD_BBox& bounds) const override;
+	// The movie's or sequence's length; -1 for stills and looping movies.
+	int32_t LayerDuration() const override;
+	// The audio layer's icon is not an image layer's: the views draw the picture themselves.
+	void DrawOverlay(KovoDoc* document, class VD_Graphics& graphics, struct VD_PixelBuffer& buffer,
+	    int32_t& mode, KovoLayer* currentLayer, int32_t& viewState,
+	    const class ExportSettings* settings) override;
+	// The image layer's own members follow the audio block, which it reads as optional; until
+	// they are written the older text block is the common one.
+	void WriteJSON(class KovoDocWriter& writer) override;
+	bool ReadJSON(class KovoDocReader& reader) override;
+	void WriteLegacy(class VD_IoStream& stream) override;
+	[[nodiscard]] bool ReadLegacy(class VD_IoStream& stream) override;
+	// Web animation and FBX unless the layer shows a movie; SVG always.
+	bool SupportsExportPass(int32_t kind) const override;
 
 private:
 	void _Refresh(const VD_Path& oldPath);
+	// The still picture, converted for depths below 32. A Photoshop error to report once the
+	// lock is released goes into psdError.
+	int32_t _LoadStill(int32_t depth, KovoDoc* document, int32_t& psdError);
+	// LoadPicture under the lock already held.
+	int32_t _ReadPicture(VD_CachedImage& target, KovoDoc* document, int32_t& psdError);
+	// Opens the sequence or movie when needed; false when neither opens.
+	bool _OpenMovie(KovoDoc* document);
+	// Allocates the picture at the movie's size; the allocation's code.
+	int32_t _AllocateMovieFrame(int32_t depth);
+	void _ShowPlaceholder(int32_t depth);
+	// Sets the size from the picture's pixels when it has none yet.
+	void _SizeFromPicture(const VD_BaseImage& picture, KovoDoc* document);
+	// The alert (interface thread of a windowed run) or a console line; nothing for 0.
+	void _ReportPsdError(int32_t code);
+	// Moves the layer to where its Photoshop layer lies on the canvas.
+	void _PlacePsdLayer(KovoDoc* document);
+	// Reads the movie frame for a document frame into the picture when it changed.
+	void _ReadMovieFrame(int32_t docFrame);
+	int32_t _MovieFrameAt(int32_t docFrame) const;
+	// The frame count of the open back end, 1 when none is open.
+	int32_t _MovieFrameCount() const;
 
+	// Source
 	VD_Path fSourceImage;
 	VD_StringList fImageList;
-	int32_t fPsdLayerID = -1;
-	VD_String fPsdLayerIdentifier;
-	std::shared_ptr<VD_FileRef> fSourceRefs[2];
 	VD_Path fAlternateImage;
+	std::shared_ptr<VD_FileRef> fSourceRefs[2];
+	uint32_t fModificationDate = 0;
+	VD_Path fExportPath;
+
+	// Movie
+	std::unique_ptr<VD_MovieReader> fMovie;
+	bool fMovieOpen = false;
+	bool fMovieSource = false;
+	float fMovieFps = 0.0f;
+	float fInterpretedFps = -1.0f;
+	int32_t fLastFrameRead = kNoFrameRead;
+	bool fMovieLooping = false;
+	bool fReverseMovie = false;
+	bool fPersistFirst = false;
+	bool fPersistLast = false;
+	bool fMovieAlpha = false;
+	bool fPremultipliedMovie = false;
+	bool fFrameChanged = false;
+
+	// Photoshop layer
+	VD_String fPsdLayerIdentifier;
+	int32_t fPsdLayerIndex = -1;
+	int32_t fPsdLayerID = -2;
+	bool fPsdLayerMissing = false;
+	bool fTrimTransparent = true;
+	bool fPlaceFromPsd = false;
+	VD_Rect fPsdLayerBounds;
+	VD_Vector2 fPsdTranslation;
+	mutable VD_String fNameCache;
+
+	// Geometry and drawing
+	std::unique_ptr<VD_CachedImage> fImage;
+	const char* fPlaceholder = nullptr;
 	float fWidth = -1.0f;
 	float fHeight = -1.0f;
-	std::unique_ptr<VD_MovieReader> fMovie;
-	std::unique_ptr<VD_CachedImage> fImage;
-	std::mutex fLoadLock;
+	bool fCropped = false;
+	VD_BBox fCropBounds;
+	int32_t fQualityLevel = 1;
+	int32_t fSamplingMode = SM_NEAREST;
+	bool fUnwrapped = false;
+
+	// Toon effect
+	bool fToonEffect = false;
+	ToonSettings fToon;
+	bool fToonPreview = false;
+
+	// Held while the picture is loaded or dropped; LoadPicture takes it inside LoadImage.
+	mutable std::recursive_mutex fLoadLock;
 };
