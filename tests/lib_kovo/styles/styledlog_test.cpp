@@ -208,6 +208,23 @@ TEST(StyleDlogBase, PreviewEllipseIsInsetAndTakesTheShapeAlpha)
 	EXPECT_EQ(StyleDlogPixel(image, mid, mid) & 0xFFFFFF, 0x0000FFu);
 }
 
+TEST(StyleDlogBase, LinePreviewIsAnOutlineOfTheLineWidth)
+{
+	StyleDlog dialog("Line", nullptr, nullptr, rgb_color {0, 0, 0, 255},
+	    rgb_color {255, 255, 255, 255}, 6.0f, nullptr);
+	dialog.RenderPreview();
+	VD_BaseImage& image = dialog.PreviewImage();
+	const int32_t mid = StyleDlog::kPreviewSize / 2;
+	// Along the middle row: clear, the left stroke, the clear inside, the right stroke.
+	int32_t covered = 0;
+	for (int32_t x = 0; x < StyleDlog::kPreviewSize; x++)
+		covered += (StyleDlogPixel(image, x, mid) >> 24) > 128;
+	EXPECT_GE(covered, 2 * 5);
+	EXPECT_LE(covered, 2 * 8);
+	EXPECT_EQ(StyleDlogPixel(image, mid, mid) >> 24, 0u);
+	EXPECT_EQ(StyleDlogPixel(image, 10, mid) >> 24, 0u);
+}
+
 TEST(StyleDlogBase, WorkingCopyComesToTheLayersFrame)
 {
 	StyleDlogDocument doc;
