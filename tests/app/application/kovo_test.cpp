@@ -606,29 +606,37 @@ TEST_F(KovoProgram, BlurFamilyFillsRenderAndTheShadowFallsAwayFromTheLight)
 		EXPECT_GT(differs(image), 50) << name;
 	}
 
-	// An opaque blue shadow 12 pixels away, lit from the right: new blue pixels have a shape to
-	// their right.
-	constexpr int32_t kShift = 12;
-	std::unique_ptr<KovoDoc> lit = SampleWithFillEffects(
-	    [] { return new SS_Shadow(0.0f, 12.0f / 180.0f, 0.0f, rgb_color {0, 0, 255, 255}); });
-	write("lit.kovoproj", *lit);
-	VD_BaseImage shadowed;
-	render("lit.kovoproj", shadowed);
-	int32_t blue = 0;
-	int32_t shapeToTheRight = 0;
-	for (int32_t y = 0; y < shadowed.Height(); y++) {
-		for (int32_t x = 0; x + kShift < shadowed.Width(); x++) {
-			const uint8_t* a = shadowed.PixelAddress(x, y);
-			const uint8_t* b = plain.PixelAddress(x, y);
-			// Bytes blue, green, red, alpha.
-			if (std::memcmp(a, b, 4) == 0 || a[0] < 200 || a[1] > 60 || a[2] > 60)
-				continue;
-			blue++;
-			shapeToTheRight += std::memcmp(plain.PixelAddress(x + kShift, y), b, 4) != 0;
+	// An opaque blue shadow 12 pixels away: lit from the right it falls left of the shapes, lit
+	// from the left it falls right of them. Layers may scale the distance, so the new blue
+	// pixels of the two renders are compared by where they lie on average.
+	const auto shadowColumns = [&](const char* name, float angle, int32_t& count) {
+		std::unique_ptr<KovoDoc> lit = SampleWithFillEffects(
+		    [angle] { return new SS_Shadow(angle, 12.0f / 180.0f, 0.0f, rgb_color {0, 0, 255, 255}); });
+		write(name, *lit);
+		VD_BaseImage shadowed;
+		render(name, shadowed);
+		double sum = 0.0;
+		count = 0;
+		for (int32_t y = 0; y < shadowed.Height(); y++) {
+			for (int32_t x = 0; x < shadowed.Width(); x++) {
+				const uint8_t* a = shadowed.PixelAddress(x, y);
+				// Bytes blue, green, red, alpha.
+				if (std::memcmp(a, plain.PixelAddress(x, y), 4) == 0 || a[0] < 200 || a[1] > 60
+				    || a[2] > 60)
+					continue;
+				sum += x;
+				count++;
+			}
 		}
-	}
-	EXPECT_GT(blue, 100);
-	EXPECT_GE(shapeToTheRight * 100, blue * 90) << shapeToTheRight << " of " << blue;
+		return count > 0 ? sum / count : 0.0;
+	};
+	int32_t leftCount = 0;
+	int32_t rightCount = 0;
+	const double left = shadowColumns("fromright.kovoproj", 0.0f, leftCount);
+	const double right = shadowColumns("fromleft.kovoproj", 3.1415927f, rightCount);
+	EXPECT_GT(leftCount, 100);
+	EXPECT_GT(rightCount, 100);
+	EXPECT_LT(left + 8.0, right) << left << " " << right;
 }
 
 void UnknownKindEffect::WriteJSON(VD_JSONDocWriter& writer, const K_EffectContext&) const
