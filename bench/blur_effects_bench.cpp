@@ -260,6 +260,6 @@ void BM_SoftEdgePixmanSeparable(benchmark::State& state)
 	pixman_image_unref(dest);
 	SetPixels(state);
 }
-BENCHMARK(BM_SoftEdgePixmanSeparable)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoftEdgePixmanSeparable)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -148,7 +149,9 @@ struct EffectDialogDocument {
 		document.WriteJson(writer, nullptr, false, nullptr, 0);
 		std::string text;
 		writer.WithOutput([&](const char* out, size_t length) { text.assign(out, length); });
-		return text;
+		// The writer stamps the time of writing; a second may pass between two writes.
+		static const std::regex kStamp("\"(created|modified)_date\":\"[^\"]*\"");
+		return std::regex_replace(text, kStamp, "");
 	}
 	K_ShapeStyle* Fill(int32_t shape) { return layer->Mesh()->Shape(shape)->fMyStyle.FillEffect(); }
 };
