@@ -34,6 +34,11 @@
 #include "lib_kovo/layers/switchlayer.h"
 #include "lib_kovo/layers/textlayer.h"
 #include "lib_kovo/styles/ss_gradient2.h"
+#include "lib_kovo/styles/ss_halo.h"
+#include "lib_kovo/styles/ss_shaded.h"
+#include "lib_kovo/styles/ss_shadow.h"
+#include "lib_kovo/styles/ss_sketchy.h"
+#include "lib_kovo/styles/ss_soft.h"
 #include "lib_kovo/styles/k_shapestyle.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
@@ -621,6 +626,84 @@ TEST_F(KovoProgram, GradientFillsRenderAndUnknownEffectsFail)
 	    0);
 	EXPECT_NE(fErr.find("effect"), std::string::npos) << fErr;
 	EXPECT_FALSE(std::filesystem::exists(fFolder.File("out/unknown_00001.png")));
+}
+
+TEST_F(KovoProgram, BlurFamilyFillsRenderAndTheShadowFallsAwayFromTheLight)
+{
+	// Large enough that every default length is a pixel or more.
+	const auto write = [&](const std::string& name, KovoDoc& document) {
+		document.SetDimensions(320, 180);
+		fFolder.Write(name, SampleSceneJson(document, fFolder.File(name).c_str()));
+	};
+	const auto render = [&](const std::string& name, VD_BaseImage& image) {
+		ASSERT_EQ(Run({"-r", name.c_str(), "-format", "png", "-start", "1", "-end", "1",
+		              "-outfolder", "out"}),
+		    0)
+		    << name << ": " << fErr;
+		const std::string out = "out/" + name.substr(0, name.find('.')) + "_00001.png";
+		ASSERT_EQ(ReadImageFile(fFolder.File(out).c_str(), &image), 0) << out;
+	};
+	std::unique_ptr<KovoDoc> plainDocument = SampleWithFillEffects(nullptr);
+	write("plain.kovoproj", *plainDocument);
+	VD_BaseImage plain;
+	render("plain.kovoproj", plain);
+	ASSERT_EQ(plain.BytesPerPixel(), 4);
+	const auto differs = [&](VD_BaseImage& image) {
+		int32_t changed = 0;
+		for (int32_t y = 0; y < image.Height(); y++) {
+			for (int32_t x = 0; x < image.Width(); x++)
+				changed += std::memcmp(image.PixelAddress(x, y), plain.PixelAddress(x, y), 4) != 0;
+		}
+		return changed;
+	};
+	const std::pair<const char*, std::function<K_ShapeStyle*()>> kinds[] = {
+	    {"shaded.kovoproj", [] { return new SS_Shaded(); }},
+	    {"soft.kovoproj", [] { return new SS_Soft(); }},
+	    {"halo.kovoproj", [] { return new SS_Halo(); }},
+	    {"sketchy.kovoproj", [] { return new SS_Sketchy(); }},
+	    {"shadow.kovoproj", [] { return new SS_Shadow(); }},
+	};
+	for (const auto& [name, make] : kinds) {
+		std::unique_ptr<KovoDoc> document = SampleWithFillEffects(make);
+		write(name, *document);
+		VD_BaseImage image;
+		render(name, image);
+		ASSERT_EQ(image.Width(), plain.Width());
+		ASSERT_EQ(image.Height(), plain.Height());
+		EXPECT_GT(differs(image), 50) << name;
+	}
+
+	// An opaque blue shadow 12 pixels away: lit from the right it falls left of the shapes, lit
+	// from the left it falls right of them. Layers may scale the distance, so the new blue
+	// pixels of the two renders are compared by where they lie on average.
+	const auto shadowColumns = [&](const char* name, float angle, int32_t& count) {
+		std::unique_ptr<KovoDoc> lit = SampleWithFillEffects(
+		    [angle] { return new SS_Shadow(angle, 12.0f / 180.0f, 0.0f, rgb_color {0, 0, 255, 255}); });
+		write(name, *lit);
+		VD_BaseImage shadowed;
+		render(name, shadowed);
+		double sum = 0.0;
+		count = 0;
+		for (int32_t y = 0; y < shadowed.Height(); y++) {
+			for (int32_t x = 0; x < shadowed.Width(); x++) {
+				const uint8_t* a = shadowed.PixelAddress(x, y);
+				// Bytes blue, green, red, alpha.
+				if (std::memcmp(a, plain.PixelAddress(x, y), 4) == 0 || a[0] < 200 || a[1] > 60
+				    || a[2] > 60)
+					continue;
+				sum += x;
+				count++;
+			}
+		}
+		return count > 0 ? sum / count : 0.0;
+	};
+	int32_t leftCount = 0;
+	int32_t rightCount = 0;
+	const double left = shadowColumns("fromright.kovoproj", 0.0f, leftCount);
+	const double right = shadowColumns("fromleft.kovoproj", 3.1415927f, rightCount);
+	EXPECT_GT(leftCount, 100);
+	EXPECT_GT(rightCount, 100);
+	EXPECT_LT(left + 8.0, right) << left << " " << right;
 }
 
 void UnknownKindEffect::WriteJSON(VD_JSONDocWriter& writer, const K_EffectContext&) const

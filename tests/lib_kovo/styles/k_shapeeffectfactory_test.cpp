@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lib_kovo/styles/k_shapestyle.h"
+#include "lib_kovo/styles/ss_shaded.h"
 #include "vd_widgets/menus/vd_menu.h"
 
 namespace {
@@ -38,8 +39,10 @@ protected:
 	}
 	void TearDown() override
 	{
-		for (int32_t id : {0, 5, 13})
+		for (int32_t id : {5, 13})
 			SetShapeEffectCreator(id, nullptr);
+		// A built-in kind: its own maker comes back.
+		SetShapeEffectCreator(0, [] { return static_cast<K_ShapeStyle*>(new SS_Shaded()); });
 	}
 };
 

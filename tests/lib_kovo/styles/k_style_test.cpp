@@ -10,6 +10,8 @@
 #include "lib_kovo/styles/k_shapeeffectfactory.h"
 #include "lib_kovo/styles/k_shapestyle.h"
 #include "lib_kovo/styles/ss_gradient2.h"
+#include "lib_kovo/styles/ss_halo.h"
+#include "lib_kovo/styles/ss_soft.h"
 #include "vd_base/foundation/vd_iostream.h"
 #include "vd_base/foundation/vd_memstream.h"
 
@@ -61,9 +63,9 @@ protected:
 	}
 	void TearDown() override
 	{
-		for (int32_t id : {2, 4})
-			SetShapeEffectCreator(id, nullptr);
-		// The gradient is a built-in kind: its own maker comes back.
+		// Built-in kinds: their own makers come back.
+		SetShapeEffectCreator(2, [] { return static_cast<K_ShapeStyle*>(new SS_Soft()); });
+		SetShapeEffectCreator(4, [] { return static_cast<K_ShapeStyle*>(new SS_Halo()); });
 		SetShapeEffectCreator(9, [] { return static_cast<K_ShapeStyle*>(new SS_Gradient2()); });
 	}
 
@@ -332,9 +334,9 @@ TEST_F(KStyleEffects, UnknownOrNegativeEffectIdsInJson)
 	};
 	const Case cases[] = {
 	    {"{\"name\":\"a\",\"line_width\":0.5,\"fill_style_id\":14,\"fill_style\":{}}", false},
-	    {"{\"name\":\"a\",\"line_width\":0.5,\"fill_style_id\":7,\"fill_style\":{}}", false},
+	    {"{\"name\":\"a\",\"line_width\":0.5,\"fill_style_id\":1000,\"fill_style\":{}}", false},
 	    {"{\"name\":\"a\",\"line_width\":0.5,\"fill_style_id\":-1}", true},
-	    {"{\"name\":\"a\",\"line_width\":0.5,\"line_style_id\":2,\"line_style\":{}}", false},
+	    {"{\"name\":\"a\",\"line_width\":0.5,\"line_style_id\":14,\"line_style\":{}}", false},
 	};
 	for (const Case& c : cases) {
 		VD_JSONDocReader reader;

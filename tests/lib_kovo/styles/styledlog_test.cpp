@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "lib_kovo/document/kovodoc.h"
@@ -84,7 +85,9 @@ struct StyleDlogDocument {
 		document.WriteJson(writer, nullptr, false, nullptr, 0);
 		std::string text;
 		writer.WithOutput([&](const char* out, size_t length) { text.assign(out, length); });
-		return text;
+		// The writer stamps the time of writing; a second may pass between two writes.
+		static const std::regex kStamp("\"(created|modified)_date\":\"[^\"]*\"");
+		return std::regex_replace(text, kStamp, "");
 	}
 	K_ShapeStyle* Fill(int32_t shape) { return layer->Mesh()->Shape(shape)->fMyStyle.FillEffect(); }
 };
@@ -206,6 +209,23 @@ TEST(StyleDlogBase, PreviewEllipseIsInsetAndTakesTheShapeAlpha)
 	for (const auto& [x, y] : {std::pair {35, mid}, std::pair {mid, 35}, std::pair {mid, mid}})
 		EXPECT_NEAR(int32_t(StyleDlogPixel(image, x, y) >> 24), 128, 2) << x << "," << y;
 	EXPECT_EQ(StyleDlogPixel(image, mid, mid) & 0xFFFFFF, 0x0000FFu);
+}
+
+TEST(StyleDlogBase, LinePreviewIsAnOutlineOfTheLineWidth)
+{
+	StyleDlog dialog("Line", nullptr, nullptr, rgb_color {0, 0, 0, 255},
+	    rgb_color {255, 255, 255, 255}, 6.0f, nullptr);
+	dialog.RenderPreview();
+	VD_BaseImage& image = dialog.PreviewImage();
+	const int32_t mid = StyleDlog::kPreviewSize / 2;
+	// Along the middle row: clear, the left stroke, the clear inside, the right stroke.
+	int32_t covered = 0;
+	for (int32_t x = 0; x < StyleDlog::kPreviewSize; x++)
+		covered += (StyleDlogPixel(image, x, mid) >> 24) > 128;
+	EXPECT_GE(covered, 2 * 5);
+	EXPECT_LE(covered, 2 * 8);
+	EXPECT_EQ(StyleDlogPixel(image, mid, mid) >> 24, 0u);
+	EXPECT_EQ(StyleDlogPixel(image, 10, mid) >> 24, 0u);
 }
 
 TEST(StyleDlogBase, WorkingCopyComesToTheLayersFrame)

@@ -860,6 +860,52 @@ TEST_F(MeshLayerEffects, GradientsGetARoomierBox)
 	EXPECT_NEAR(log[0].box.fMin.y, -0.3125f, 1e-5f);
 }
 
+// A recording effect that says it paints a margin beyond the outline.
+class MarginRecordingEffect : public RecordingEffect {
+public:
+	MarginRecordingEffect(const char* tag, std::vector<Call>* log, float margin)
+	    : RecordingEffect(tag, log)
+	    , fMargin(margin)
+	{
+	}
+	K_ShapeStyle* Clone() const override { return new MarginRecordingEffect(*this); }
+	float Margin() const override { return fMargin; }
+
+private:
+	float fMargin;
+};
+
+TEST_F(MeshLayerEffects, EffectMarginsWidenThePassArea)
+{
+	// A small square in the middle: neither area reaches the target's edges.
+	K_Shape* shape = Square(0.05f, true, 0.0f);
+	shape->fMyStyle.SetFillEffect(Effect("plain"));
+	DrawAll();
+	ASSERT_EQ(log.size(), 1u);
+	const VD_Rect narrow = log[0].area;
+	const float pixelsPerUnit = float(kSize) * log[0].pixelFactor;
+	// Margins below 4 pixels keep the 4 pixels every pass has.
+	shape->fMyStyle.SetFillEffect(
+	    std::make_unique<MarginRecordingEffect>("small", &log, 1.0f / pixelsPerUnit));
+	log.clear();
+	DrawAll();
+	ASSERT_EQ(log.size(), 1u);
+	EXPECT_EQ(log[0].area.left, narrow.left);
+	EXPECT_EQ(log[0].area.right, narrow.right);
+	// Two effects of 3 and 4 pixels: 7 pixels instead of 4 on every side.
+	shape->fMyStyle.SetFillEffect(
+	    std::make_unique<MarginRecordingEffect>("three", &log, 3.0f / pixelsPerUnit));
+	shape->fMyStyle.SetFillEffect2(
+	    std::make_unique<MarginRecordingEffect>("four", &log, 4.0f / pixelsPerUnit));
+	log.clear();
+	DrawAll();
+	ASSERT_EQ(log.size(), 2u);
+	EXPECT_EQ(log[0].area.left, narrow.left - 3);
+	EXPECT_EQ(log[0].area.top, narrow.top - 3);
+	EXPECT_EQ(log[0].area.right, narrow.right + 3);
+	EXPECT_EQ(log[0].area.bottom, narrow.bottom + 3);
+}
+
 // Outlines and fills along a profile curve: the square's curve repeats an open pattern curve of
 // the same mesh once per side.
 class MeshLayerProfile : public MeshLayerDraw {

@@ -8,6 +8,7 @@
 
 #include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/channels/interpsetting.h"
+#include "lib_kovo/styles/effectunits.h"
 #include "lib_kovo/styles/k_shapestyle.h"
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/layers/kovolayer.h"
@@ -131,11 +132,6 @@ void DropAddedZeroKey(AnimString& channel)
 	channel.DeleteKey(0);
 }
 
-constexpr float kBlurX[8] = {0.0f, 4.0f, 8.0f, 16.0f, 64.0f, 128.0f, 256.0f, 512.0f};
-constexpr float kBlurF[8] = {1.0f, 0.2f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.2f};
-// Blur values are compared in pixels of the default document height.
-constexpr float kBlurScale = 486.0f;
-
 } // namespace
 
 KovoDoc::KovoDoc(VD_IoStream& stream)
@@ -146,27 +142,12 @@ KovoDoc::KovoDoc(VD_IoStream& stream)
 
 float KovoDoc::BlurFromLegacyUnit(float value)
 {
-	const float p = value * kBlurScale;
-	for (int32_t i = 1; i <= 6; i++) {
-		if (p < kBlurX[i]) {
-			const float t = (p - kBlurX[i - 1]) / (kBlurX[i] - kBlurX[i - 1]);
-			return value * (kBlurF[i - 1] + t * (kBlurF[i] - kBlurF[i - 1]));
-		}
-	}
-	return 0.25f * value;
+	return BlurRadiusFromLegacy(value);
 }
 
 float KovoDoc::BlurToLegacyUnit(float value)
 {
-	const float p = value * kBlurScale;
-	for (int32_t i = 1; i <= 6; i++) {
-		if (p < kBlurF[i] * kBlurX[i]) {
-			const float c = kBlurF[i - 1] * kBlurX[i - 1];
-			const float t = (p - c) / (kBlurF[i] * kBlurX[i] - c);
-			return value / (kBlurF[i - 1] + t * (kBlurF[i] - kBlurF[i - 1]));
-		}
-	}
-	return 4.0f * value;
+	return BlurRadiusToLegacy(value);
 }
 
 int32_t KovoDoc::WriteText(VD_IoStream& stream, const char* credit, bool writeThumbnail,

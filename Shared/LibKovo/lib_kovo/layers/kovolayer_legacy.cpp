@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/styles/effectunits.h"
 #include "vd_base/foundation/vd_iostreamerrors.h"
 #include "vd_base/foundation/vd_iostream.h"
 
@@ -26,38 +27,6 @@ constexpr int32_t kFirstQualityVersion = 16;
 constexpr int32_t kFirstFollowUUIDVersion = 47;
 // The only version written with the legacy blur unit.
 constexpr int32_t kLegacyBlurVersion = 37;
-
-// Radii in pixels of a 486-pixel-high document, and the factor that scales the radius there.
-constexpr float kBlurBreaks[] = {0.0f, 4.0f, 8.0f, 16.0f, 64.0f, 128.0f, 256.0f};
-constexpr float kBlurFactors[] = {1.0f, 0.2f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f};
-constexpr int32_t kBlurSteps = 7;
-constexpr float kBlurReferenceHeight = 486.0f;
-
-float BlurRadiusFromLegacy(float x)
-{
-	const float pixels = kBlurReferenceHeight * x;
-	for (int32_t i = 1; i < kBlurSteps; i++) {
-		if (pixels < kBlurBreaks[i]) {
-			const float t = (pixels - kBlurBreaks[i - 1]) / (kBlurBreaks[i] - kBlurBreaks[i - 1]);
-			return x * (kBlurFactors[i - 1] + t * (kBlurFactors[i] - kBlurFactors[i - 1]));
-		}
-	}
-	return x * 0.25f;
-}
-
-float BlurRadiusToLegacy(float x)
-{
-	const float pixels = kBlurReferenceHeight * x;
-	for (int32_t i = 1; i < kBlurSteps; i++) {
-		const float high = kBlurBreaks[i] * kBlurFactors[i];
-		if (pixels < high) {
-			const float low = kBlurBreaks[i - 1] * kBlurFactors[i - 1];
-			const float t = (pixels - low) / (high - low);
-			return x / (kBlurFactors[i - 1] + t * (kBlurFactors[i] - kBlurFactors[i - 1]));
-		}
-	}
-	return x * 4.0f;
-}
 
 bool ReadError(VD_IoStream& stream, int32_t sourceLine)
 {

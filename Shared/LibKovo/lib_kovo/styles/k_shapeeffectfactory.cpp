@@ -22,6 +22,11 @@ void _RegisterBuiltInKinds()
 	std::call_once(sBuiltInKinds, [] {
 		sRegistering = true;
 		RegisterGradient2Effect();
+		RegisterShadedEffect();
+		RegisterSoftEffect();
+		RegisterHaloEffect();
+		RegisterSketchyEffect();
+		RegisterShadowEffect();
 		sRegistering = false;
 	});
 }

@@ -7,6 +7,10 @@
 #include "lib_kovo/geometry/brush.h"
 #include "lib_kovo/styles/k_shapeeffectfactory.h"
 #include "lib_kovo/styles/k_shapestyle.h"
+#include "lib_kovo/styles/ss_halo.h"
+#include "lib_kovo/styles/ss_shaded.h"
+#include "lib_kovo/styles/ss_shadow.h"
+#include "lib_kovo/styles/ss_soft.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_texturecache.h"
 #include "vd_base/drawing/vd_texturecacheentry.h"
@@ -264,6 +268,53 @@ void K_Style::SetFillEffect2(std::unique_ptr<K_ShapeStyle> effect)
 void K_Style::SetLineEffect(std::unique_ptr<K_ShapeStyle> effect)
 {
 	fLineEffect = std::move(effect);
+}
+
+bool K_Style::_HasFreeFillSlot() const
+{
+	return fFillEffect == nullptr || fFillEffect2 == nullptr;
+}
+
+void K_Style::_PutInFreeFillSlot(std::unique_ptr<K_ShapeStyle> effect)
+{
+	if (fFillEffect == nullptr)
+		fFillEffect = std::move(effect);
+	else if (fFillEffect2 == nullptr)
+		fFillEffect2 = std::move(effect);
+}
+
+void K_Style::SetSoftEdge(float radius)
+{
+	if (_HasFreeFillSlot())
+		_PutInFreeFillSlot(std::make_unique<SS_Soft>(radius));
+}
+
+void K_Style::SetShading(float angle, float offset, float blur, rgb_color color)
+{
+	if (_HasFreeFillSlot())
+		_PutInFreeFillSlot(std::make_unique<SS_Shaded>(angle, offset, blur, color));
+}
+
+void K_Style::SetShadow(float angle, float offset, float blur, rgb_color color)
+{
+	if (_HasFreeFillSlot())
+		_PutInFreeFillSlot(std::make_unique<SS_Shadow>(angle, offset, blur, color));
+}
+
+void K_Style::SetHalo(float haloRadius, float blurRadius, rgb_color color, bool haloOnly)
+{
+	if (_HasFreeFillSlot())
+		_PutInFreeFillSlot(std::make_unique<SS_Halo>(haloRadius, blurRadius, color, haloOnly));
+}
+
+void K_Style::SetStrokeSoftEdge(float radius)
+{
+	fLineEffect = std::make_unique<SS_Soft>(radius);
+}
+
+void K_Style::SetStrokeHalo(float haloRadius, float blurRadius, rgb_color color, bool haloOnly)
+{
+	fLineEffect = std::make_unique<SS_Halo>(haloRadius, blurRadius, color, haloOnly);
 }
 
 void K_Style::DeleteEffects()

@@ -51,6 +51,16 @@ public:
 	void SetLineEffect(std::unique_ptr<K_ShapeStyle> effect);
 	void DeleteEffects();
 
+	// New effects with their values keyed at frame 0 (lengths in document heights, angles in
+	// radians). The fill setters fill the first empty fill slot and make nothing when both are
+	// taken; the stroke setters replace the line effect.
+	void SetSoftEdge(float radius);
+	void SetShading(float angle, float offset, float blur, rgb_color color);
+	void SetShadow(float angle, float offset, float blur, rgb_color color);
+	void SetHalo(float haloRadius, float blurRadius, rgb_color color, bool haloOnly = false);
+	void SetStrokeSoftEdge(float radius);
+	void SetStrokeHalo(float haloRadius, float blurRadius, rgb_color color, bool haloOnly = false);
+
 	// Looks the brush up by name and caches it with its images; with force also holds the
 	// texture of its tip (the OpenGL context must be current).
 	void LoadBrush(bool force);
@@ -98,6 +108,9 @@ private:
 	// Read channels show their value at the frame they were last brought to.
 	void _RefreshColors();
 	void _ReleaseTexture();
+	bool _HasFreeFillSlot() const;
+	// The fill slot when empty, else the second fill slot when empty, else nothing.
+	void _PutInFreeFillSlot(std::unique_ptr<K_ShapeStyle> effect);
 
 	Brush* fBrush = nullptr;
 	VD_BaseImage* fTipImage = nullptr;

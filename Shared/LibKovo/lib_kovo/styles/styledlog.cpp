@@ -205,7 +205,8 @@ void StyleDlog::RenderPreview()
 		    {{-radius, 0.0f}, {-radius, -k}, {-k, -radius}, {0.0f, -radius}},
 		    {{0.0f, -radius}, {k, -radius}, {radius, -k}, {radius, 0.0f}},
 		};
-		const float width = fLineWidth / (float(kPreviewSize) / 2.0f);
+		// Stroke widths are in target pixels, as the line width is.
+		const float width = fLineWidth;
 		for (const auto& curve : curves) {
 			for (int32_t s = 0; s < 16; s++) {
 				const auto at = [&](float t) {

@@ -380,6 +380,20 @@ bool HasCurveEndMark(const K_Curve& curve, int32_t segment)
 	return (first != nullptr && first->fCurveEnd) || (second != nullptr && second->fCurveEnd);
 }
 
+// How far a pass's effects may paint beyond the outline, in pixels: the sum of their margins
+// (layer units, fractions of the document's height), rounded, and never under 4 pixels.
+float EffectMarginPixels(const std::vector<K_ShapeStyle*>& effects, float pixelsPerUnit)
+{
+	constexpr float kLeastPixels = 4.0f;
+	// Beyond this the pass covers the whole target anyway.
+	constexpr float kMostPixels = 65536.0f;
+	float margin = 0.0f;
+	for (const K_ShapeStyle* effect : effects)
+		margin += effect->Margin();
+	const float pixels = std::round(margin * pixelsPerUnit);
+	return pixels == pixels ? std::clamp(pixels, kLeastPixels, kMostPixels) : kLeastPixels;
+}
+
 // The effects of the shape's styles that act in a pass, in drawing order: the first inherited
 // style's, the second's, then the shape's own.
 std::vector<K_ShapeStyle*> PassEffects(const K_Shape& shape, bool fillPass)
@@ -939,11 +953,20 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 			const bool noisy = fillPass ? paint.noisyFills : paint.noisyLines;
 			// A stamp's corners reach 0.9 line widths from the curve.
 			const float lineMargin = brushStrokes ? lineReach : lineReach / 2.0f;
+			// Effects that paint beyond the outline (blurs, shadows) widen the pass by their
+			// margins, at least 4 pixels.
+			const bool skipEffects = settings.renderStyle != nullptr
+			    && (fillPass ? settings.renderStyle->fFillStyle : settings.renderStyle->fLineStyle)
+			        != 0;
+			const std::vector<K_ShapeStyle*> effects = settings.shapeEffects && !skipEffects
+			    ? PassEffects(*shape, fillPass)
+			    : std::vector<K_ShapeStyle*>();
+			const float effectPixels = EffectMarginPixels(effects, docHeight * pixelFactor);
 			// A patterned edge strays from its control points by the pattern's height.
 			const VD_Rect rect = patternedShape
 			    ? VD_Rect(0, 0, working.width - 1, working.height - 1)
 			    : ReachedPixels(graphics, *fMesh, *shape,
-			        (fillPass ? 2.0f : lineMargin) + 4.0f
+			        (fillPass ? 2.0f : lineMargin) + effectPixels
 			            + (noisy ? std::fabs(noisePixels) : 0.0f));
 			VD_PixelBuffer region;
 			if (rect.right < rect.left || rect.bottom < rect.top
@@ -961,12 +984,6 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 			const rgb_color colour = fillPass ? paint.fill : paint.line;
 			const bool ownColours
 			    = !fillPass && brushStrokes && stamper != nullptr && paint.OwnBrushColors();
-			const bool skipEffects = settings.renderStyle != nullptr
-			    && (fillPass ? settings.renderStyle->fFillStyle : settings.renderStyle->fLineStyle)
-			        != 0;
-			const std::vector<K_ShapeStyle*> effects = settings.shapeEffects && !skipEffects
-			    ? PassEffects(*shape, fillPass)
-			    : std::vector<K_ShapeStyle*>();
 			VD_BaseImage& texture = fillPass ? fFillTextureImage : fLineTextureImage;
 			const bool textured = settings.shapeEffects
 			    && PrepareTexture(fillPass ? fFillTexturePath : fLineTexturePath, texture);
