@@ -22,6 +22,9 @@ void _RegisterBuiltInKinds()
 	std::call_once(sBuiltInKinds, [] {
 		sRegistering = true;
 		RegisterGradient2Effect();
+		// The image textures.
+		RegisterTexture2Effect();
+		RegisterTextureEffect();
 		sRegistering = false;
 	});
 }

@@ -3,3 +3,6 @@
 // Each effect kind registers its maker with the factory from its own file; the factory calls
 // these once, before it first makes or registers an effect, so that the linker keeps every kind.
 void RegisterGradient2Effect();
+// The image textures.
+void RegisterTexture2Effect();
+void RegisterTextureEffect();
