@@ -289,10 +289,11 @@ bool LocateMissingFile(VD_String& path, const char* documentPath, KovoDoc* docum
 	if (hasShared) {
 		// The document's name among the stored folders guesses where below a shared folder its
 		// files were kept: D:\Old\Show\Images\sky.png from Show.kovoproj gives Show/Images.
+		// Stored paths may carry either separator.
+		const std::vector<std::string> parts = Components(filePart.Buffer());
 		VD_String guess;
 		if (documentPath != nullptr && documentPath[0] != '\0') {
 			const VD_String base = VD_Path(documentPath).NameWithoutExtension();
-			const std::vector<std::string> parts = Components(filePart.Buffer());
 			guess = base;
 			if (parts.size() > 2) {
 				for (size_t i = parts.size() - 2; i >= 1; i--) {
@@ -304,7 +305,7 @@ bool LocateMissingFile(VD_String& path, const char* documentPath, KovoDoc* docum
 				}
 			}
 		}
-		const VD_String parentName = VD_Path(VD_Path(filePart).ParentFolder()).FileName();
+		const VD_String parentName(parts.size() >= 2 ? parts[parts.size() - 2].c_str() : "");
 		for (const std::string& entry : *shared) {
 			const VD_String folder(entry.c_str());
 			if (!guess.IsEmpty() && take(Join(Join(folder, guess), fileName)))

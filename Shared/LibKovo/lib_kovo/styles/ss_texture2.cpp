@@ -122,7 +122,7 @@ bool LoadTexturePicture(const char* path, VD_CachedImage& image)
 	if (path == nullptr || path[0] == '\0')
 		return false;
 	VD_Path file(path);
-	file.SetToSeparator();
+	file.ToSlashes();
 	(void)GetImageCache()->GetImage(file.Buffer(), &image, 0, nullptr, false);
 	return image.HasPixels();
 }
@@ -181,7 +181,7 @@ void SS_Texture2::_LoadPicture()
 	if (fImage->HasPixels() || fPath.IsEmpty())
 		return;
 	VD_Path file(fPath);
-	file.SetToSeparator();
+	file.ToSlashes();
 	if (!TextureIsMoviePath(file.Buffer())) {
 		(void)LoadTexturePicture(file.Buffer(), *fImage);
 		return;
