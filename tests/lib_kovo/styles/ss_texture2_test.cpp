@@ -14,6 +14,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/meshlayer_test_util.h"
 #include "lib_kovo/styles/k_shapeeffectfactory.h"
 #include "lib_kovo/styles/k_style.h"
@@ -313,6 +314,33 @@ TEST(Texture2, ThroughTransparencyCutsTheShapeOnlyWhenRendering)
 		}
 		EXPECT_TRUE(Tex2Near(canvas.At(42, 32), c.right)) << c.name;
 	}
+}
+
+TEST(Texture2, EditingViewTintsLayersOtherThanTheCurrentOne)
+{
+	Tex2Dir dir;
+	const std::string picture = Tex2Picture(dir, "quadrants.png");
+	uint32_t& flags = KovoModelState::Instance().displayQualityFlags;
+	const uint32_t savedFlags = flags;
+	uint32_t seen[2] = {};
+	for (int32_t fade = 0; fade < 2; fade++) {
+		Tex2Canvas canvas;
+		auto owned = std::make_unique<MeshLayer>();
+		MeshLayer* layer = owned.get();
+		canvas.document.AddLayer(std::move(owned));
+		auto current = std::make_unique<MeshLayer>();
+		canvas.document.SetCurrentLayer(current.get());
+		canvas.document.AddLayer(std::move(current));
+		flags = fade == 1 ? (savedFlags | 0x1000u) : (savedFlags & ~0x1000u);
+		SS_Texture2 effect;
+		effect.SetFilePath(picture.c_str());
+		canvas.Draw(effect, false, nullptr, layer);
+		seen[fade] = canvas.At(23, 23);
+	}
+	flags = savedFlags;
+	EXPECT_TRUE(Tex2Near(seen[0], kTex2Red));
+	EXPECT_FALSE(Tex2Near(seen[1], kTex2Red));
+	EXPECT_FALSE(Tex2Near(seen[1], kTex2Grey));
 }
 
 TEST(Texture2, NothingIsDrawnWithoutAPicture)
