@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/document/missingfilesearch.h"
 #include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/layers/kovolayerrefsyncoptions.h"
 #include "vd_base/foundation/vd_encoding.h"
@@ -33,7 +34,13 @@ std::unique_ptr<KovoDoc> LoadDocumentFile(const char* path, bool& damaged, std::
 		return nullptr;
 	auto document = std::make_unique<KovoDoc>();
 	VD_Error* error = nullptr;
-	const bool loaded = document->LoadFromFile(path, true, false, &error);
+	// Media that moved with the document are found beside it; nobody is there to be asked.
+	MissingFileSearch search(path, false);
+	bool loaded = false;
+	{
+		MissingFileSearchScope scope(*document, search);
+		loaded = document->LoadFromFile(path, true, false, &error);
+	}
 	if (error != nullptr && error->fMessage != nullptr)
 		cause = error->fMessage->Buffer();
 	DeleteOwnedError(error);

@@ -360,6 +360,34 @@ public:
 	bool IsRestoringSnapshot() const { return fRestoringSnapshot; }
 	void SetRestoringSnapshot(bool on) { fRestoringSnapshot = on; }
 
+	// Media services: the files the layers and style effects use, gathered, listed, reloaded
+	// and released document-wide.
+	// The search for moved files of the read in progress; null outside a read. Borrowed.
+	class MissingFileSearch* FileSearch() const { return fFileSearch; }
+	void SetFileSearch(class MissingFileSearch* search) { fFileSearch = search; }
+	// Copies every media file into destination (images under "Images", movies under "Movies",
+	// scripts under "Scripts"; files under one of searchFolders, when given, stay) and points the
+	// layers and effects at the copies; every source is copied once, and with uniqueNames a name
+	// taken already is numbered.
+	void CollectMediaFiles(const char* destination, const VD_StringList* searchFolders,
+	    bool uniqueNames);
+	// A new list of every file the layers use, then every action document not listed yet.
+	[[nodiscard]] std::unique_ptr<VD_StringList> ListFiles() const;
+	// Whether a layer uses one of the paths; false for an empty list.
+	bool AnyLayerUsesFiles(const VD_StringList& paths) const;
+	// The layers reload media whose files changed (all with force, which also takes every
+	// action reference over again); whether any layer reloaded.
+	bool ReloadChangedMedia(bool force);
+	// The file changed on disk: the layers hear of it and the action references of exactly
+	// that path are taken over again.
+	void OnFileChanged(const char* path);
+	// Reads an SVG file onto a new vector layer above the current one, made current. A file
+	// that cannot be read or holds no shape leaves the document as it was.
+	void ImportSVG(const char* path);
+	// Every layer frees its cached images and every style lets its brush texture go; needs the
+	// view's OpenGL context current.
+	void FreeCachedImages();
+
 	// The document's own channels: its timeline markers and the camera. Key times are document
 	// frames.
 	AnimString fTimelineMarkers;
@@ -726,4 +754,7 @@ private:
 	int32_t fTempDepth = -1;
 	std::unique_ptr<class TempSnapshot[], UndoRecordDeleter> fTempSnapshots;
 	UndoClock fUndoClock = nullptr;
+
+	// Media services: private members
+	class MissingFileSearch* fFileSearch = nullptr;
 };

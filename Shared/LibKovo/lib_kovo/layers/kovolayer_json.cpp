@@ -10,6 +10,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/kovodocreader.h"
 #include "lib_kovo/document/kovodocwriter.h"
+#include "lib_kovo/document/missingfilesearch.h"
 #include "lib_kovo/layers/layerfactory.h"
 #include "vd_guibase/shell/vd_localize.h"
 
@@ -337,7 +338,10 @@ bool KovoLayer::ReadJSONProperties(KovoDocReader& reader)
 	reader.GetBool("layer_ref_same_doc", fLayerRef.fSameDoc, false);
 	ReadModificationDate(reader, fLayerRef.modificationDate);
 
-	ReadStoredPath(reader, "hsv_image", fHsvImagePath);
+	// Stored paths of moved documents are looked for where the files may have gone with them.
+	const VD_Path filesBase = BasePathForFiles(reader.ProjectPath()[0] != '\0', reader.ProjectPath());
+	if (ReadStoredPath(reader, "hsv_image", fHsvImagePath))
+		(void)LocateMissingFile(fHsvImagePath, filesBase.Buffer(), fDocument);
 
 	reader.GetInt("timing_offset", fTimingOffset, false);
 	reader.GetString("follow_layer_uuid", fFollowingLayerUUID);
@@ -347,6 +351,7 @@ bool KovoLayer::ReadJSONProperties(KovoDocReader& reader)
 	reader.GetInt("random_num", fRandomNumber, false);
 
 	if (ReadStoredPath(reader, "layer_script", fLayerScriptPath)) {
+		(void)LocateMissingFile(fLayerScriptPath, filesBase.Buffer(), fDocument);
 		fLayerScriptReady = false;
 		fLayerScriptGlobal.Set("");
 	}

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/document/missingfilesearch.h"
 #include "lib_kovo/styles/effectunits.h"
+#include "vd_base/foundation/vd_filestream.h"
 #include "vd_base/foundation/vd_iostreamerrors.h"
 #include "vd_base/foundation/vd_iostream.h"
 
@@ -489,6 +491,11 @@ bool KovoLayer::ReadLegacyProperty(VD_IoStream& stream, const VD_String& keyword
 		VD_String path;
 		if (!stream.ReadPath(path))
 			return ReadError(stream, __LINE__);
+		// A moved document's files are looked for where they may have gone with it.
+		const VD_Path filesBase = stream.IsFileStream()
+		    ? BasePathForFiles(true, static_cast<VD_FileStream&>(stream).Path())
+		    : BasePathForFiles(false, nullptr);
+		(void)LocateMissingFile(path, filesBase.Buffer(), fDocument);
 		if (is("layer_ref_path")) {
 			fLayerRef.fDocPath = path;
 		} else if (is("hsv_image")) {

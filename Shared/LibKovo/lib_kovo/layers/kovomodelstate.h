@@ -50,6 +50,9 @@ public:
 	float kovoLineWidth = 4.0f / 720.0f;
 	// The "AutoCenterNewLayers" preference: imported layers are aligned with the camera.
 	bool autoCenterNewLayers = false;
+	// The "AutoScaleVectorImport" preference: imported SVG drawings are fitted into a box of side
+	// 2 around the origin.
+	bool autoScaleVectorImport = false;
 	// The "GapFilling" preference: new vector layers close small gaps in their fills.
 	bool gapFilling = false;
 	// The "ConstructionCurves" preference: new vector layers show their construction curves.

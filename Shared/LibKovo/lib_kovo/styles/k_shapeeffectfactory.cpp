@@ -27,6 +27,9 @@ void _RegisterBuiltInKinds()
 		RegisterHaloEffect();
 		RegisterSketchyEffect();
 		RegisterShadowEffect();
+		// The image textures.
+		RegisterTexture2Effect();
+		RegisterTextureEffect();
 		sRegistering = false;
 	});
 }

@@ -9,3 +9,6 @@ void RegisterSoftEffect();
 void RegisterHaloEffect();
 void RegisterSketchyEffect();
 void RegisterShadowEffect();
+// The image textures.
+void RegisterTexture2Effect();
+void RegisterTextureEffect();

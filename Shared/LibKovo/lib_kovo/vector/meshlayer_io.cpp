@@ -12,6 +12,7 @@
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/document/missingfilesearch.h"
 #include "lib_kovo/document/kovodocreader.h"
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/layers/kovomodelstate.h"
@@ -221,6 +222,8 @@ bool MeshLayer::ReadJSON(KovoDocReader& reader)
 
 	const char* projectPath = reader.ProjectPath();
 	const VD_Path basePath = BasePathForFiles(projectPath[0] != '\0', projectPath);
+	(void)LocateMissingFile(fFillTexturePath, basePath.Buffer(), fDocument);
+	(void)LocateMissingFile(fLineTexturePath, basePath.Buffer(), fDocument);
 	bool meshRead = true;
 	reader.ReadObject(
 	    "mesh", false, [&]() { meshRead = fMesh->ReadJSON(reader, basePath.Buffer(), fDocument); });
@@ -349,6 +352,8 @@ bool MeshLayer::ReadLegacy(VD_IoStream& stream)
 		basePath = BasePathForFiles(true, static_cast<VD_FileStream&>(stream).Path());
 	else
 		basePath = BasePathForFiles(false, nullptr);
+	(void)LocateMissingFile(fFillTexturePath, basePath.Buffer(), fDocument);
+	(void)LocateMissingFile(fLineTexturePath, basePath.Buffer(), fDocument);
 	_FinishRead(basePath.Buffer());
 	return true;
 }
