@@ -15,6 +15,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/layers/audiolayer.h"
 #include "lib_kovo/meshlayer_test_util.h"
 #include "lib_kovo/styles/ss_texture2.h"
 #include "lib_kovo/vector/meshlayer.h"
@@ -388,6 +389,36 @@ TEST(MissingFileSearch, AMovedDocumentFindsItsTexturesOnTheFirstOpen)
 	ASSERT_NE(again, nullptr);
 	EXPECT_STREQ(again->FilePath().Buffer(), "/kovo-gone/Old/Show/Images/sky.png");
 	EXPECT_FALSE(plain->IsModified());
+}
+
+TEST(MissingFileSearch, AMovedDocumentFindsItsSoundOnTheFirstOpen)
+{
+	MfsTree tree;
+	const std::string recorded = tree.Path("Old/Show/Audio/voice.wav");
+	tree.Folder("Old/Show/Audio");
+	ASSERT_EQ(std::system(("sox -n -r 8000 -c 1 -b 16 '" + recorded + "' synth 0.5 sine 440").c_str()), 0);
+	{
+		KovoDoc document;
+		auto layer = std::make_unique<AudioLayer>();
+		ASSERT_EQ(layer->SetAudioFile(recorded.c_str(), false, true), 0);
+		document.AddLayer(std::move(layer));
+		ASSERT_EQ(document.SaveToFile(
+		              tree.Path("Old/Show/Show.kovoproj").c_str(), 3, "", false, nullptr, 0, false),
+		    0);
+	}
+	// The project folder goes to another place, its Audio folder with it.
+	fs::rename(tree.Path("Old"), tree.Path("New"));
+	const std::string documentPath = tree.Path("New/Show/Show.kovoproj");
+	auto opened = std::make_unique<KovoDoc>();
+	MissingFileSearch search(documentPath.c_str(), true);
+	{
+		MissingFileSearchScope scope(*opened, search);
+		ASSERT_TRUE(opened->LoadFromFile(documentPath.c_str(), true, false, nullptr));
+	}
+	auto* layer = dynamic_cast<AudioLayer*>(opened->Layer(0));
+	ASSERT_NE(layer, nullptr);
+	EXPECT_STREQ(layer->AudioFile().Buffer(), tree.Path("New/Show/Audio/voice.wav").c_str());
+	EXPECT_NE(layer->SoundClip(), nullptr);
 }
 
 } // namespace

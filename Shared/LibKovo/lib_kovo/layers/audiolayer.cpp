@@ -1,12 +1,12 @@
 #include "lib_kovo/layers/audiolayer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
 #include "lib_kovo/channels/kovolayerchannel.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/document/missingfilesearch.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
@@ -33,8 +33,6 @@ constexpr float kMinMaxAmplitude = 1e-4f;
 constexpr float kDefaultFps = 24.0f;
 // A cycle key's absolute target counts when its value lies above this.
 constexpr float kAbsoluteCycleLimit = -1e-6f;
-
-std::atomic<AudioLayer::MissingFileSearch> sMissingFileSearch {nullptr};
 
 int32_t RoundHalfAway(double value)
 {
@@ -242,26 +240,11 @@ float AudioLayer::AudioPlaybackRate() const
 	return 1.0f;
 }
 
-void AudioLayer::SetMissingFileSearch(MissingFileSearch search)
-{
-	sMissingFileSearch.store(search);
-}
-
 void AudioLayer::LocateMovedFile(VD_Path& path, const char* basePath, KovoDoc* document)
 {
 	if (path.IsEmpty() || path.IsFile())
 		return;
-	if (MissingFileSearch search = sMissingFileSearch.load()) {
-		search(path, basePath, document);
-		return;
-	}
-	// Without the document layer's search: the same file name beside the base file.
-	if (basePath == nullptr || basePath[0] == '\0')
-		return;
-	VD_Path candidate = VD_Path(basePath).ParentFolder();
-	candidate.Append(path.FileName());
-	if (candidate.IsFile())
-		path = candidate;
+	(void)LocateMissingFile(path, basePath, document);
 }
 
 bool AudioLayer::ReloadChangedFiles(bool force)

@@ -66,11 +66,8 @@ public:
 	// The decoded sound, or null while none is loaded.
 	VD_SoundClip* SoundClip() const { return fSoundClip.get(); }
 
-	// Where a moved media file is looked for once a document was read: the path is replaced by
-	// the file found, or left as it is. The document layer installs its search; until then (and
-	// with null) the same file name is tried in the base path's folder.
-	using MissingFileSearch = void (*)(VD_Path& path, const char* basePath, KovoDoc* document);
-	static void SetMissingFileSearch(MissingFileSearch search);
+	// Looks for a moved media file once a document was read (the document's missing-file
+	// search): the path is replaced by the file found, or left as it is.
 	static void LocateMovedFile(VD_Path& path, const char* basePath, KovoDoc* document);
 
 	// Kind operations
