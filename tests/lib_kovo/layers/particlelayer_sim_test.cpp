@@ -177,11 +177,12 @@ TEST(ParticleLayerSimulation, EvenlySpacedPreviewIsSpreadOverTheIndex)
 		expected.insert(m);
 	EXPECT_EQ(shown, expected);
 
+	// The next step marks 0 to 19 again: with 20, 25 ... 95 that is 36.
 	layer->SetCurFrame(1, false, false);
 	int32_t count = 0;
 	for (int32_t m = 0; m < 100; m++)
 		count += layer->Particle(m)->fShown ? 1 : 0;
-	EXPECT_EQ(count, 35);
+	EXPECT_EQ(count, 36);
 }
 
 TEST(ParticleLayerSimulation, FullSpeedStartPreRunsOneLifetime)

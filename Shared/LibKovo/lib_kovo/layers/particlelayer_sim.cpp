@@ -120,10 +120,10 @@ void ParticleLayer::_Step(int32_t docFrame, int32_t layerFrame, int32_t previous
 		previousFrame = 0;
 	}
 
-	// The restart marks the whole preview; a step marks all but its last particle, which is how
-	// documents have always shown an evenly spaced preview (20 of 100 settle at 35 shown).
+	// Every call marks the first preview-count particles; after an evenly spaced restart they
+	// join the spread ones (20 of 100 settle at 36 shown).
 	fShownCount = fPreviewParticles;
-	for (int32_t m = 0; m < std::min(fPreviewParticles - 1, Capacity()); m++)
+	for (int32_t m = 0; m < std::min(fPreviewParticles, Capacity()); m++)
 		fParticles[size_t(m)].fShown = true;
 	const bool baseSource = BaseSourceActive();
 	if (baseSource)
