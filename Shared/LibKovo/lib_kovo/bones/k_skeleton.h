@@ -129,6 +129,12 @@ public:
 	void WriteLegacy(VD_IoStream& stream);
 	[[nodiscard]] bool ReadLegacy(VD_IoStream& stream);
 
+	// Bone dynamics kept per particle of a particle layer, as text in a memory stream: the bone
+	// count, then eight numbers per bone whose dynamics are in effect. Saving opens a closed
+	// stream afresh; restoring leaves the dynamics alone for a closed stream or another count.
+	void SaveDynamicsState(class VD_MemStream& stream) const;
+	void RestoreDynamicsState(class VD_MemStream& stream);
+
 	int32_t fBindingMode = FLEXI_BINDING;
 
 private:

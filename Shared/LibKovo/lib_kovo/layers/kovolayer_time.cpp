@@ -134,6 +134,10 @@ int32_t KovoLayer::_ApplySmartBoneStep(int32_t docFrame)
 
 void KovoLayer::UpdateToDocFrame(KovoDoc& document)
 {
+	// The layers inside a particle layer show each particle's own time, which the particle
+	// layer gives them before it draws them.
+	if (AncestorParticleLayer() != nullptr)
+		return;
 	const int32_t docFrame = document.CurFrame();
 	const int32_t layerFrame = DocToLayerFrame(docFrame);
 
