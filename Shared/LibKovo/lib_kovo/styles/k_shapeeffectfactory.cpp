@@ -22,6 +22,12 @@ void _RegisterBuiltInKinds()
 	std::call_once(sBuiltInKinds, [] {
 		sRegistering = true;
 		RegisterGradient2Effect();
+		RegisterSplotchyEffect();
+		RegisterSpotsEffect();
+		RegisterGradientEffect();
+		RegisterAngledPenEffect();
+		RegisterCrayonEffect();
+		RegisterVertexGradientEffect();
 		sRegistering = false;
 	});
 }
