@@ -3,10 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <typeinfo>
 #include <vector>
 
+#include "lib_kovo/styles/k_shapeeffectkinds_p.h"
 #include "lib_kovo/styles/k_shapestyle.h"
-#include "lib_kovo/styles/ss_shaded.h"
+#include "lib_kovo/styles/k_style.h"
+#include "lib_kovo/styles/ss_angledpen.h"
+#include "lib_kovo/styles/ss_crayon.h"
+#include "lib_kovo/styles/ss_gradient.h"
+#include "lib_kovo/styles/ss_splotchy.h"
+#include "lib_kovo/styles/ss_spots.h"
+#include "lib_kovo/styles/ss_vertexgradient.h"
+#include "vd_base/foundation/vd_jsondocreader.h"
+#include "vd_base/foundation/vd_jsondocwriter.h"
+#include "vd_base/foundation/vd_memstream.h"
 #include "vd_widgets/menus/vd_menu.h"
 
 namespace {
@@ -36,13 +48,16 @@ protected:
 		SetShapeEffectCreator(5, &MakeKind<5>);
 		SetShapeEffectCreator(13, &MakeKind<13>);
 		SetShapeEffectCreator(0, &MakeKind<0>);
+		// One built-in kind left out, to show what an unregistered id gives.
+		SetShapeEffectCreator(1, nullptr);
 	}
 	void TearDown() override
 	{
-		for (int32_t id : {5, 13})
-			SetShapeEffectCreator(id, nullptr);
-		// A built-in kind: its own maker comes back.
-		SetShapeEffectCreator(0, [] { return static_cast<K_ShapeStyle*>(new SS_Shaded()); });
+		// The built-in kinds come back for the tests that follow in this program.
+		RegisterShadedEffect();
+		RegisterSplotchyEffect();
+		RegisterGradientEffect();
+		RegisterVertexGradientEffect();
 	}
 };
 
@@ -126,3 +141,47 @@ TEST(ShapeEffectMenus, LineMenuInOrder)
 }
 
 } // namespace
+
+TEST(ShapeEffectKinds, StoredIdsGiveTheirClassesThroughEveryFormat)
+{
+	struct Kind {
+		int32_t id;
+		const std::type_info& type;
+	};
+	const Kind kinds[] = {{1, typeid(SS_Splotchy)}, {3, typeid(SS_Spots)},
+	    {5, typeid(SS_Gradient)}, {8, typeid(SS_AngledPen)}, {12, typeid(SS_Crayon)},
+	    {13, typeid(SS_VertexGradient)}};
+	for (const Kind& kind : kinds) {
+		std::unique_ptr<K_ShapeStyle> made(CreateShapeEffectByType(kind.id));
+		ASSERT_NE(made, nullptr) << kind.id;
+		EXPECT_EQ(typeid(*made), kind.type) << kind.id;
+		EXPECT_EQ(made->StyleType(), kind.id);
+
+		K_Style style(0);
+		style.SetFillEffect(std::unique_ptr<K_ShapeStyle>(made->Clone()));
+		style.SetLineEffect(std::unique_ptr<K_ShapeStyle>(made->Clone()));
+		VD_JSONDocWriter writer;
+		style.WriteJSON(writer, false, false, K_EffectContext());
+		const std::string text(writer.OutputText(), writer.OutputLength());
+		VD_JSONDocReader reader;
+		ASSERT_TRUE(reader.Parse(text.data(), text.size())) << text;
+		K_Style json(0);
+		ASSERT_TRUE(json.ReadJSON(reader, false, false, K_EffectContext())) << text;
+		ASSERT_NE(json.FillEffect(), nullptr) << kind.id;
+		EXPECT_EQ(typeid(*json.FillEffect()), kind.type) << kind.id;
+		EXPECT_EQ(typeid(*json.LineEffect()), kind.type) << kind.id;
+
+		VD_MemStream out;
+		(void)out.OpenForWriting(0);
+		out.SetVersion(56);
+		style.WriteLegacy(out, K_EffectContext());
+		const std::string legacy(out.Data(), size_t(out.Size()));
+		VD_MemStream in;
+		ASSERT_EQ(in.OpenForReading(legacy.data(), int32_t(legacy.size())), 0);
+		in.SetVersion(56);
+		K_Style older(0);
+		ASSERT_TRUE(older.ReadLegacy(in, K_EffectContext())) << legacy;
+		ASSERT_NE(older.LineEffect(), nullptr) << kind.id;
+		EXPECT_EQ(typeid(*older.LineEffect()), kind.type) << kind.id;
+	}
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -172,7 +173,7 @@ TEST_F(MeshLayerDraw, LaterShapesCoverEarlierOnes)
 	SetColour(inner->fMyStyle.fFillCol, rgb_color {0, 255, 0, 255});
 	DrawAll();
 	EXPECT_EQ(At(32, 32), 0xFF00FF00u);
-	EXPECT_EQ(AtWorld(-0.2f, -0.2f), 0xFFFF0000u);
+	EXPECT_EQ(AtWorld(-0.24f, -0.24f), 0xFFFF0000u);
 }
 
 TEST_F(MeshLayerDraw, ExcludeFillsDrawsOnlyTheOutline)
@@ -367,7 +368,7 @@ TEST_F(MeshLayerDraw, OpaquePlainShapesGoStraightToTheDirectTarget)
 	EXPECT_EQ(Alpha(Pixel(*directImage.Buffer(), 32, 32)), 255u);
 	EXPECT_EQ(Pixel(*directImage.Buffer(), 32, 32) & 0x00FFFFFFu, 0x00FF0000u);
 	EXPECT_NEAR(static_cast<int>(Alpha(At(32, 32))), 128, 2);
-	EXPECT_EQ(Alpha(AtWorld(-0.2f, -0.2f)), 0u);
+	EXPECT_EQ(Alpha(AtWorld(-0.24f, -0.24f)), 0u);
 }
 
 TEST_F(MeshLayerDraw, NoisyEdgesWobbleTheSameWayEveryTime)
@@ -1230,3 +1231,83 @@ TEST_F(QuadDistortionDraw, TheSquareIsDrawnWhereTheQuadMapsIt)
 }
 
 } // namespace
+
+TEST_F(MeshLayerDraw, CrayonFillStyleDrawsStrokesInsteadOfTheFill)
+{
+	Square(0.25f, true, 0.0f);
+	settings.shapeEffects = true;
+	DrawAll();
+	int32_t plain = 0;
+	for (int32_t y = 0; y < kSize; y++)
+		for (int32_t x = 0; x < kSize; x++)
+			plain += Alpha(At(x, y)) > 0;
+	ASSERT_GT(plain, 100);
+
+	KovoRenderStyle style;
+	style.fFillStyle = RS_FILL_CRAYON;
+	settings.renderStyle = &style;
+	const auto crayonFrame = [&] {
+		graphics.AttachBuffer(target.Buffer());
+		graphics.Clear(0, 0, 0, 0);
+		graphics.AttachBuffer(working.Buffer());
+		DrawAll();
+		std::vector<uint32_t> pixels;
+		for (int32_t y = 0; y < kSize; y++)
+			for (int32_t x = 0; x < kSize; x++)
+				pixels.push_back(At(x, y));
+		return pixels;
+	};
+	const std::vector<uint32_t> first = crayonFrame();
+	int32_t strokes = 0;
+	for (uint32_t pixel : first) {
+		if (Alpha(pixel) == 0)
+			continue;
+		strokes++;
+		// The fill's saturation is scaled by 0.75: red becomes (255, 64, 64).
+		EXPECT_NEAR(int32_t((pixel >> 8) & 0xFF), 64 * int32_t(Alpha(pixel)) / 255, 3)
+		    << std::hex << pixel;
+	}
+	EXPECT_GT(strokes, 10);
+	EXPECT_LT(strokes, plain * 95 / 100);
+	// Minimised randomness repeats the strokes.
+	EXPECT_EQ(crayonFrame(), first);
+}
+
+TEST_F(MeshLayerDraw, PointColoursShowNearTheirPoints)
+{
+	K_Shape* shape = Square(0.25f, true, 0.0f);
+	settings.shapeEffects = true;
+	const rgb_color colours[4] = {{255, 0, 0, 255}, {255, 0, 0, 255}, {0, 0, 255, 255},
+	    {0, 0, 255, 255}};
+	for (int32_t i = 0; i < 4; i++) {
+		K_Point* point = layer->Mesh()->Point(i);
+		point->fColored = true;
+		SetColour(point->fColor, colours[i]);
+		point->fColorStrength.SetValue(0, 1.0f);
+		point->fColorStrength.SetCurValue(1.0f);
+	}
+	ASSERT_TRUE(shape->HasPointColors());
+	DrawAll();
+	// Points 0 and 1 lie at the bottom, 2 and 3 at the top: each probe shows the shape's own
+	// colour for its place, red near the red points and blue near the blue ones.
+	const VD_Vector2 probes[2] = {{-0.23f, -0.23f}, {0.23f, 0.23f}};
+	for (int32_t i = 0; i < 2; i++) {
+		const uint32_t pixel = AtWorld(probes[i].x, probes[i].y);
+		// The rasteriser samples at pixel edges: the colour may be that of a place up to a
+		// pixel away (a pixel is 1/32 of a unit here).
+		int32_t best = 1000;
+		for (int32_t dy = -1; dy <= 1; dy++) {
+			for (int32_t dx = -1; dx <= 1; dx++) {
+				const rgb_color expected = shape->ColorAtPoint(VD_Vector2(
+				    probes[i].x + float(dx) / 32.0f, probes[i].y + float(dy) / 32.0f));
+				const int32_t worst = std::max({std::abs(int32_t((pixel >> 16) & 0xFF) - expected.r),
+				    std::abs(int32_t((pixel >> 8) & 0xFF) - expected.g),
+				    std::abs(int32_t(pixel & 0xFF) - expected.b)});
+				best = std::min(best, worst);
+			}
+		}
+		EXPECT_LE(best, 10) << std::hex << pixel;
+		EXPECT_GT(i == 0 ? (pixel >> 16) & 0xFF : pixel & 0xFF, 225u) << std::hex << pixel;
+	}
+	EXPECT_EQ(Alpha(AtWorld(0.0f, 0.0f)), 255u);
+}

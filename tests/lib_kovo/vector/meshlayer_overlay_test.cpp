@@ -557,3 +557,28 @@ TEST(MeshOverlayOpenGL, StaticLayersShowTheirCachedImage)
 }
 
 } // namespace
+
+TEST_F(MeshOverlay, PointColoursShowOverTheFillWithEffectsOn)
+{
+	OverlayStateScope state;
+	KovoModelState::Instance().displayQualityFlags |= LDQ_SHAPE_EFFECTS;
+	K_Shape* shape = Square(-0.3f, -0.3f, 0.6f, rgb_color {0, 255, 0, 255});
+	const rgb_color colours[4] = {{255, 0, 0, 255}, {255, 0, 0, 255}, {0, 0, 255, 255},
+	    {0, 0, 255, 255}};
+	for (int32_t i = 0; i < 4; i++) {
+		K_Point* point = layer->Mesh()->Point(i);
+		point->fColored = true;
+		point->fColor.SetValue(0, colours[i]);
+		point->fColor.SetCurValue(AnimColor::FromRGB(colours[i]));
+		point->fColorStrength.SetValue(0, 1.0f);
+		point->fColorStrength.SetCurValue(1.0f);
+	}
+	ASSERT_TRUE(shape->HasPointColors());
+	int32_t viewState = 0;
+	layer->DrawShapesForView(&document, graphics, *target.Buffer(), 3, viewState, nullptr);
+	// Points 0 and 1 lie at the bottom, 2 and 3 at the top; the green fill does not show.
+	ExpectColour(At(VD_Vector2(-0.27f, -0.27f)), rgb_color {255, 0, 0, 255}, 16);
+	ExpectColour(At(VD_Vector2(0.27f, 0.27f)), rgb_color {0, 0, 255, 255}, 16);
+	// Outside the shape the view stays white.
+	ExpectColour(At(VD_Vector2(0.4f, 0.4f)), rgb_color {255, 255, 255, 255});
+}

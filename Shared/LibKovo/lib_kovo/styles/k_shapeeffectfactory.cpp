@@ -30,6 +30,12 @@ void _RegisterBuiltInKinds()
 		// The image textures.
 		RegisterTexture2Effect();
 		RegisterTextureEffect();
+		RegisterSplotchyEffect();
+		RegisterSpotsEffect();
+		RegisterGradientEffect();
+		RegisterAngledPenEffect();
+		RegisterCrayonEffect();
+		RegisterVertexGradientEffect();
 		sRegistering = false;
 	});
 }

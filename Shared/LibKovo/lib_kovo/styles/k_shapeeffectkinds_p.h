@@ -12,3 +12,10 @@ void RegisterShadowEffect();
 // The image textures.
 void RegisterTexture2Effect();
 void RegisterTextureEffect();
+// The older effects, the crayon and the point colours.
+void RegisterSplotchyEffect();
+void RegisterSpotsEffect();
+void RegisterGradientEffect();
+void RegisterAngledPenEffect();
+void RegisterCrayonEffect();
+void RegisterVertexGradientEffect();

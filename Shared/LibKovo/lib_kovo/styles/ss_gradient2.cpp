@@ -12,6 +12,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/styles/k_shapeeffectfactory.h"
 #include "lib_kovo/styles/k_shapeeffectkinds_p.h"
+#include "lib_kovo/styles/ss_gradient2dlog.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/drawing/vd_colorops.h"
 #include "vd_base/drawing/vd_graphics.h"
@@ -181,15 +182,41 @@ void SS_Gradient2::SortStops()
 	}
 }
 
-void SS_Gradient2::AddStop(int32_t frame, float location, const rgb_color& color)
+GradientStop* SS_Gradient2::AddStop(int32_t frame, float location, const rgb_color& color)
 {
 	auto stop = std::make_unique<GradientStop>();
 	stop->fLocation.SetCurFrame(frame);
 	stop->fLocation.SetValue(frame, location);
 	stop->fColor.SetCurFrame(frame);
 	stop->fColor.SetValue(frame, color);
+	GradientStop* added = stop.get();
 	fStops.push_back(std::move(stop));
 	SortStops();
+	return added;
+}
+
+int32_t SS_Gradient2::IndexOf(const GradientStop* stop) const
+{
+	for (size_t i = 0; i < fStops.size(); i++) {
+		if (fStops[i].get() == stop)
+			return int32_t(i);
+	}
+	return -1;
+}
+
+void SS_Gradient2::RemoveStop(int32_t index)
+{
+	if (index < 0 || index >= CountStops())
+		return;
+	fStops.erase(fStops.begin() + static_cast<ptrdiff_t>(index));
+}
+
+void SS_Gradient2::EditSettings(
+    rgb_color shapeColor, rgb_color backColor, float lineWidth, VD_Wnd* window, KovoDoc* document)
+{
+	SS_Gradient2Dlog dialog(window, document, shapeColor, backColor, lineWidth, this);
+	if (dialog.DoModal() == VD_Dialog::MSG_OK && document != nullptr)
+		document->MarkModified();
 }
 
 void SS_Gradient2::AddColourStop(K_ShapeStyle* effect, const rgb_color& color)

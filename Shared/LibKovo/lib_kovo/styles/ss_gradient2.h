@@ -42,6 +42,8 @@ public:
 	void Draw(VD_Graphics& graphics, VD_PixelBuffer& region, VD_Rect area, const VD_BBox& bounds,
 	    VD_PixelBuffer& scratch, KovoDoc* document, MeshLayer* layer, float scale, K_Shape* shape,
 	    bool rendering, VD_BaseImage* spareImage) override;
+	void EditSettings(rgb_color shapeColor, rgb_color backColor, float lineWidth, VD_Wnd* window,
+	    KovoDoc* document) override;
 	int32_t Duration() const override;
 	bool IsPositionDependent() const override { return true; }
 	bool ShowsInEditView() const override { return true; }
@@ -53,8 +55,12 @@ public:
 	void ColorAt(float position, float color[4]) const;
 	// Orders the stops by their current locations; equal locations keep their order.
 	void SortStops();
-	// Appends a stop keyed at the frame, then sorts.
-	void AddStop(int32_t frame, float location, const rgb_color& color);
+	// Appends a stop keyed at the frame, then sorts; the new stop.
+	GradientStop* AddStop(int32_t frame, float location, const rgb_color& color);
+	// The stop's index, -1 when it is not one of this gradient's.
+	int32_t IndexOf(const GradientStop* stop) const;
+	// Removes and destroys the stop at the index; nothing outside 0 .. CountStops() - 1.
+	void RemoveStop(int32_t index);
 	// What the style panel does to an effect it has just made from a menu: a gradient gets a
 	// stop at 0.5 in the given colour, keyed at frame 0; any other effect is left alone.
 	static void AddColourStop(K_ShapeStyle* effect, const rgb_color& color);

@@ -18,6 +18,8 @@
 #include "lib_kovo/styles/k_shapestyle.h"
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/styles/k_style.h"
+#include "lib_kovo/styles/ss_crayon.h"
+#include "lib_kovo/styles/ss_vertexgradient.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/bones/kovolayer_bones_p.h"
 #include "lib_kovo/render/kovorenderstyle.h"
@@ -630,8 +632,26 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 	paint.noiseInterval = std::max(fNoiseInterval, 1);
 	paint.extraLines = std::max(fExtraLines, 0);
 	bool hasFill = shape->fHasFill;
+	// The crayon fill style draws every filled shape through an effect of the layer's own.
+	std::unique_ptr<SS_Crayon> crayon;
+	if (settings.renderStyle != nullptr && settings.renderStyle->fFillStyle == RS_FILL_CRAYON
+	    && hasFill) {
+		const float factor = HasScaleCompensation() && !scaleCompensation
+		    ? graphics.CurrentScale(false, VD_Vector2(0.0f, 0.0f)) * ScaleNormalization()
+		    : graphics.ViewZoom();
+		const float resolution = float(graphics.Height()) / docHeight * factor;
+		crayon = std::make_unique<SS_Crayon>();
+		crayon->fDensity.SetValue(0, 0.9f * resolution);
+		if (settings.renderStyle->fMinimizeRandomness) {
+			// The same strokes on every frame: the seed follows the shape and the layer only.
+			crayon->fReduceRandomization = true;
+			crayon->fRandSeed
+			    = pass + (document != nullptr ? document->LayerAbsoluteID(this) : 0) * 1000;
+		}
+	}
 	const bool direct = settings.auxRenderer != nullptr && !settings.excludeLines
-	    && IsPlainShape(*shape, paint, settings.shapeEffects) && FillTexture().IsEmpty();
+	    && IsPlainShape(*shape, paint, settings.shapeEffects) && FillTexture().IsEmpty()
+	    && crayon == nullptr;
 	if (settings.renderStyle != nullptr) {
 		const rgb_color background
 		    = document != nullptr ? document->BackCol() : rgb_color {255, 255, 255, 255};
@@ -958,11 +978,20 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 			const bool skipEffects = settings.renderStyle != nullptr
 			    && (fillPass ? settings.renderStyle->fFillStyle : settings.renderStyle->fLineStyle)
 			        != 0;
-			const std::vector<K_ShapeStyle*> effects = settings.shapeEffects && !skipEffects
+			std::vector<K_ShapeStyle*> effects = settings.shapeEffects && !skipEffects
 			    ? PassEffects(*shape, fillPass)
 			    : std::vector<K_ShapeStyle*>();
+			// The render style's crayon replaces the shape's own fill effects.
+			SS_Crayon* const passCrayon = p == 0 ? crayon.get() : nullptr;
+			if (passCrayon != nullptr && settings.shapeEffects)
+				effects.assign(1, passCrayon);
+			// Point colours are drawn first, whatever else is skipped.
+			std::unique_ptr<SS_VertexGradient> pointColours;
+			if (settings.shapeEffects && shape->HasPointColors() && (fillPass || !shape->fHasFill)) {
+				pointColours = std::make_unique<SS_VertexGradient>();
+				effects.insert(effects.begin(), pointColours.get());
+			}
 			const float effectPixels = EffectMarginPixels(effects, docHeight * pixelFactor);
-			// A patterned edge strays from its control points by the pattern's height.
 			const VD_Rect rect = patternedShape
 			    ? VD_Rect(0, 0, working.width - 1, working.height - 1)
 			    : ReachedPixels(graphics, *fMesh, *shape,

@@ -21,6 +21,11 @@
 #include "lib_kovo/render/exportsettings.h"
 #include "lib_kovo/styles/k_shapestyle.h"
 #include "lib_kovo/styles/k_style.h"
+#include "lib_kovo/styles/ss_vertexgradient.h"
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_base/foundation/vd_bbox.h"
+#include "vd_base/foundation/vd_rect.h"
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/vd_graphics_opengl_fixed.h"
 #include "vd_base/drawing/xgraphics.h"
@@ -185,6 +190,84 @@ uint32_t RendererMaskMode(int32_t masking, VD_Graphics& graphics)
 	default:
 		return 4;
 	}
+}
+
+// The shape's point colours over its fill, in the editing view: the fill's coverage is drawn
+// into a buffer of its own through the same renderer and matrix, the colours go where the
+// coverage is, and the result is laid over the view.
+void DrawPointColoursForView(MeshLayer& layer, const K_Mesh& mesh, K_Shape& shape,
+    KovoDoc* document, VD_Graphics& graphics, float pixelFactor, bool coarse)
+{
+	VD_PixelBuffer original = *graphics.TargetBuffer();
+	if (original.data == nullptr || original.depth != 32 || document == nullptr)
+		return;
+	VD_BBox box;
+	for (int32_t e = 0; e < shape.CountEdges(); e++) {
+		int32_t curveID = -1, segment = -1;
+		shape.GetEdge(e, curveID, segment);
+		const K_Curve* curve = mesh.Curve(curveID);
+		if ((shape.EdgeFlag(e) & 1) != 0 || !IsEdgeDrawable(curve, segment)
+		    || HasCurveEndMark(*curve, segment))
+			continue;
+		VD_Vector2 cp[4];
+		curve->GetControlPoints(segment, cp);
+		for (const VD_Vector2& point : cp)
+			box.AccumulatePoint(point);
+	}
+	if (box.IsEmpty())
+		return;
+	// The colours reach a little past the outline so that its anti-aliased edge is covered.
+	const VD_Vector3 centre = box.Center();
+	box.fMin = centre + (box.fMin - centre) * 1.25f;
+	box.fMax = centre + (box.fMax - centre) * 1.25f;
+	box.fMin.z = box.fMax.z = 0.0f;
+	VD_BaseImage coverage;
+	VD_BaseImage scratch;
+	if (coverage.Allocate(original.width, original.height, 32) != 0
+	    || scratch.Allocate(original.width, original.height, 32) != 0)
+		return;
+	VD_PixelBuffer& own = *coverage.Buffer();
+	own.EnsureRowBytes();
+	own.Fill(rgb_color {0, 0, 0, 0});
+	const rgb_color colour = graphics.GetColor();
+	if (graphics.AttachBuffer(&own) != 0) {
+		(void)graphics.AttachBuffer(&original);
+		return;
+	}
+	if (graphics.IsHighQuality())
+		graphics.SetHighQuality(true);
+	const uint32_t mask = graphics.MaskMode();
+	(void)graphics.SetMaskMode(1);
+	graphics.SetColor(255, 255, 255, 255);
+	graphics.BeginShape();
+	for (int32_t e = 0; e < shape.CountEdges(); e++) {
+		int32_t curveID = -1, segment = -1;
+		shape.GetEdge(e, curveID, segment);
+		const K_Curve* curve = mesh.Curve(curveID);
+		if ((shape.EdgeFlag(e) & 1) != 0 || !IsEdgeDrawable(curve, segment)
+		    || HasCurveEndMark(*curve, segment))
+			continue;
+		VD_Vector2 cp[4];
+		curve->GetControlPoints(segment, cp);
+		graphics.AddCurve(cp);
+	}
+	(void)graphics.EndShape();
+	for (int32_t y = 0; y < own.height; y++) {
+		auto* row = reinterpret_cast<uint32_t*>(own.data + ptrdiff_t(y) * own.rowBytes);
+		for (int32_t x = 0; x < own.width; x++)
+			row[x] = (row[x] << 8) & 0xFF000000u;
+	}
+	SS_VertexGradient pointColours;
+	pointColours.fCoarse = coarse;
+	const VD_Rect area(0, 0, own.width - 1, own.height - 1);
+	pointColours.Draw(graphics, own, area, box, *scratch.Buffer(), document, &layer, pixelFactor,
+	    &shape, false, nullptr);
+	(void)graphics.AttachBuffer(&original);
+	if (graphics.IsHighQuality())
+		graphics.SetHighQuality(true);
+	(void)graphics.SetMaskMode(mask);
+	graphics.SetColor(colour);
+	own.CompositeOnto(original, 0, 0, true);
 }
 
 } // namespace
@@ -495,6 +578,8 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 		if (noisyFill)
 			graphics.ClearRoughEdges();
 		(void)graphics.SetMaskMode(maskMode);
+		if (pointColours && !IsOpenGLRenderer(graphics))
+			DrawPointColoursForView(*this, *fMesh, *shape, document, graphics, pixelFactor, view > 0);
 	}
 
 	if (outlinesShown && paint.lineWidth > kTinyWidth && paint.line.a != 0) {
