@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include <GL/gl.h>
 
 #include "lib_kovo/bones/k_bone.h"
 #include "lib_kovo/bones/k_skeleton.h"
@@ -13,8 +17,12 @@
 #include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/skeleton_test_util.h"
+#include "vd_base/drawing/gltestcontext.h"
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_font.h"
+#include "vd_base/drawing/vd_glpixelscale.h"
 #include "vd_base/drawing/vd_graphics.h"
+#include "vd_base/drawing/xgraphics.h"
 
 namespace {
 
@@ -276,6 +284,124 @@ TEST(BonePhysicsRegions, DrawnOnlyInsideAGroupWithPhysics)
 		EXPECT_EQ(coveredAt(VD_Vector2(0.0f, 0.12f)), physics);
 		EXPECT_FALSE(coveredAt(VD_Vector2(0.0f, 0.2f)));
 	}
+}
+
+// Records the font each label of the bones is drawn in.
+class BoneLabelRecorder : public VD_Graphics {
+public:
+	struct Label {
+		std::string text;
+		VD_Font* font;
+	};
+
+	void DrawText(const char* text, int32_t horizontal, int32_t vertical) override
+	{
+		labels.push_back(Label {text, Font()});
+		VD_Graphics::DrawText(text, horizontal, vertical);
+	}
+
+	std::vector<Label> labels;
+};
+
+TEST(BoneLabels, DrawnInTheLabelFontsSmartBonesInTheSecond)
+{
+	constexpr int32_t kLabelSize = 128;
+	BoneDrawStateScope state;
+	KovoModelState::Instance().displayQualityFlags |= LDQ_LABELS;
+	KovoDoc document;
+	document.SetDimensions(kLabelSize, kLabelSize);
+	auto owned = std::make_unique<BoneLayer>();
+	BoneLayer* rig = owned.get();
+	document.AddLayer(std::move(owned));
+	rig->SetImmuneToCamera(true);
+	rig->SetQualityFlags(rig->QualityFlags() | LDQ_LABELS);
+	document.SetCurrentLayer(rig);
+	K_Bone* arm = AddRestBone(*rig->Skeleton(), -1, VD_Vector2(-0.3f, 0.2f), 0.0f, 0.6f);
+	arm->SetName("arm");
+	arm->ShowLabel(true);
+	K_Bone* leg = AddRestBone(*rig->Skeleton(), -1, VD_Vector2(-0.3f, -0.2f), 0.0f, 0.6f);
+	leg->SetName("leg");
+	leg->ShowLabel(true);
+	AddRestBone(*rig->Skeleton(), -1, VD_Vector2(-0.3f, 0.0f), 0.0f, 0.6f)->SetName("quiet");
+	rig->ActivateAction("arm", true);
+	rig->ActivateAction(nullptr);
+	ASSERT_TRUE(rig->HasSmartBoneAction(arm));
+	ASSERT_FALSE(rig->HasSmartBoneAction(leg));
+
+	VD_BaseImage target;
+	ASSERT_EQ(target.Allocate(kLabelSize, kLabelSize, 32), 0);
+	BoneLabelRecorder graphics;
+	ASSERT_EQ(graphics.AttachBuffer(target.Buffer()), 0);
+	graphics.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
+	graphics.ApplyViewTransform();
+	const std::unique_ptr<VD_Font> first = CreateBuiltinFont(0);
+	const std::unique_ptr<VD_Font> second = CreateBuiltinFont(1);
+	auto overlay = [&](int32_t viewState) {
+		graphics.labels.clear();
+		graphics.Clear(255, 255, 255, 255);
+		int32_t mode = 2;
+		rig->DrawOverlay(&document, graphics, *target.Buffer(), mode, rig, viewState, nullptr);
+	};
+
+	// A renderer without label fonts draws no labels.
+	overlay(0);
+	EXPECT_TRUE(graphics.labels.empty());
+
+	graphics.SetLabelFonts(first.get(), second.get());
+	overlay(0);
+	ASSERT_EQ(graphics.labels.size(), 2u);
+	EXPECT_EQ(graphics.labels[0].text, "arm");
+	EXPECT_EQ(graphics.labels[0].font, second.get());
+	EXPECT_EQ(graphics.labels[1].text, "leg");
+	EXPECT_EQ(graphics.labels[1].font, first.get());
+	// The renderer's own font is put back.
+	EXPECT_EQ(graphics.Font(), nullptr);
+
+	// The reduced view shows no labels.
+	overlay(2);
+	EXPECT_TRUE(graphics.labels.empty());
+}
+
+// In an OpenGL view the regions blend over what lies under them, in the renderer's overlay
+// state, even where the frame drew without blending; the state is left as found.
+TEST(BoneRegionsOpenGL, RegionsBlendInTheOverlayState)
+{
+	constexpr int32_t kGLSize = 64;
+	GLTestContext context(kGLSize, kGLSize);
+	ASSERT_TRUE(context.IsValid()) << "no off-screen OpenGL context";
+	GLPixelScale = 1;
+	GLSetUpViewFrame(kGLSize, kGLSize);
+	KovoDoc document;
+	document.SetDimensions(kGLSize, kGLSize);
+	auto owned = std::make_unique<BoneLayer>();
+	BoneLayer* rig = owned.get();
+	document.AddLayer(std::move(owned));
+	rig->SetImmuneToCamera(true);
+	AddRestBone(*rig->Skeleton(), -1, VD_Vector2(-0.3f, 0.0f), 0.0f, 0.6f);
+	rig->Skeleton()->UpdateBoneMatrix(-1);
+
+	VD_BaseImage target;
+	ASSERT_EQ(target.Allocate(kGLSize, kGLSize, 32), 0);
+	XGraphics renderer(target.Buffer());
+	renderer.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
+	renderer.ApplyViewTransform();
+	renderer.SetOpenGL(true);
+	renderer.UseTessellator(true);
+	renderer.BeginDraw();
+	renderer.Clear(255, 255, 255, 255);
+	glDisable(GL_BLEND);
+	renderer.Push();
+	rig->ApplyParentTransforms(0, renderer);
+	rig->DrawBoneStrengthRegions(&document, renderer, true);
+	VD_Point middle;
+	EXPECT_TRUE(renderer.WorldToScreen(VD_Vector2(0.0f, 0.0f), middle));
+	renderer.Pop();
+	// The element colour (35, 199, 187) at alpha 32 over white.
+	const uint32_t pixel = context.Pixel(middle.x, middle.y);
+	EXPECT_NEAR(int32_t((pixel >> 16) & 0xFFu), 227, 3);
+	EXPECT_NEAR(int32_t((pixel >> 8) & 0xFFu), 248, 3);
+	EXPECT_FALSE(renderer.OverlayState());
+	EXPECT_EQ(glIsEnabled(GL_BLEND), GL_FALSE);
 }
 
 } // namespace

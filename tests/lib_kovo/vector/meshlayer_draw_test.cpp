@@ -272,6 +272,37 @@ TEST_F(MeshLayerDraw, DrawsIntoItsOwnBufferWhenTheRendererTargetsTheTarget)
 	EXPECT_EQ(graphics.TargetBuffer()->data, target.Buffer()->data);
 }
 
+// An open curve has one segment fewer than points: a stale edge past its end would close it.
+// The render strokes the curve's two segments and no closing line, and leaves the renderer
+// unmarked once done.
+TEST_F(MeshLayerDraw, StaleEdgePastAnOpenCurvesEndDrawsNothing)
+{
+	K_Mesh& mesh = *layer->Mesh();
+	const VD_Vector2 corners[] = {{-0.4f, -0.2f}, {0.0f, 0.3f}, {0.4f, -0.2f}};
+	auto curve = std::make_unique<K_Curve>(0);
+	for (const VD_Vector2& c : corners) {
+		auto point = std::make_unique<K_Point>(0);
+		point->SetPos(c, 0);
+		point->fPos = c;
+		point->fTempPos = c;
+		mesh.AddPointObject(std::move(point));
+		curve->AppendPoint(mesh.CountPoints() - 1, 0, 0.0f);
+	}
+	mesh.AddCurve(std::move(curve));
+	mesh.RelinkPointsToCurves();
+	K_Shape* shape = mesh.AddShape(std::make_unique<K_Shape>(0));
+	for (int32_t s = 0; s < 3; s++)
+		shape->AddEdge(0, s);
+	shape->fHasFill = false;
+	shape->fHasOutline = true;
+	shape->fMyStyle.fLineWidth = 0.03f;
+	SetColour(shape->fMyStyle.fLineCol, rgb_color {0, 0, 255, 255});
+	DrawAll();
+	EXPECT_GT(Alpha(AtWorld(-0.2f, 0.05f)), 200u);
+	EXPECT_EQ(Alpha(AtWorld(0.0f, -0.2f)), 0u);
+	EXPECT_FALSE(graphics.VectorLayerMark());
+}
+
 TEST_F(MeshLayerDraw, BoundsCoverVisiblePointsGrownByTheWidestLine)
 {
 	Square(0.25f, false, 0.02f);

@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/bones/k_bone.h"
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/geometry/brush.h"
 #include "lib_kovo/geometry/k_curve.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_point.h"
@@ -19,6 +23,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/meshlayer_test_util.h"
 #include "lib_kovo/styles/k_style.h"
+#include "lib_kovo/styles/ss_gradient2.h"
 #include "vd_media/media/vd_imagefiles.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/gltestcontext.h"
@@ -553,6 +558,304 @@ TEST(MeshOverlayOpenGL, StaticLayersShowTheirCachedImage)
 	layer->ActivateAction(nullptr);
 	EXPECT_EQ(overlay(nullptr), 0xFF0000u);
 	EXPECT_FALSE(layer->HasCachedImage());
+	FreeGLTextureCache();
+}
+
+// A stale edge past the end of an open curve names no segment: an open curve has one segment
+// fewer than points, and the view does not close the curve with it.
+TEST_F(MeshOverlay, StaleEdgePastAnOpenCurvesEndDrawsNothing)
+{
+	K_Mesh& mesh = *layer->Mesh();
+	const int32_t curve
+	    = AddMeshPolygon(mesh, {{-0.4f, -0.2f}, {0.0f, 0.3f}, {0.4f, -0.2f}}, false);
+	K_Shape* line = AddMeshShape(mesh, curve, false);
+	line->AddEdge(curve, 2, 0);
+	line->fMyStyle.fLineWidth = 0.03f;
+	line->fMyStyle.fLineCol.SetValue(0, rgb_color {0, 0, 0, 255});
+	line->fMyStyle.fLineCol.SetCurValue(AnimColor::FromRGB(rgb_color {0, 0, 0, 255}));
+	int32_t viewState = 0;
+	layer->DrawShapesForView(&document, graphics, *target.Buffer(), 3, viewState, nullptr);
+	ExpectColour(At(VD_Vector2(-0.2f, 0.05f)), rgb_color {0, 0, 0, 255}, 40);
+	ExpectColour(At(VD_Vector2(0.0f, -0.2f)), rgb_color {255, 255, 255, 255});
+}
+
+TEST_F(MeshOverlay, OverlayClearsTheVectorLayerMark)
+{
+	Square(-0.3f, -0.3f, 0.6f, rgb_color {255, 0, 0, 255});
+	graphics.SetVectorLayerMark(true);
+	// The onion skin of another layer stops before the mark is touched.
+	Overlay(9, nullptr);
+	EXPECT_TRUE(graphics.VectorLayerMark());
+	Overlay(5, layer);
+	EXPECT_FALSE(graphics.VectorLayerMark());
+}
+
+// A square filled green under a live gradient from red at its centre to blue at its top edge.
+class MeshOverlayLiveEffect : public MeshOverlay {
+protected:
+	void SetUp() override
+	{
+		MeshOverlay::SetUp();
+		document.SetCurrentLayer(layer);
+		shape = Square(-0.3f, -0.3f, 0.6f, rgb_color {0, 255, 0, 255});
+		auto gradient = std::make_unique<SS_Gradient2>();
+		gradient->RemoveAllStops();
+		gradient->AddStop(0, 0.0f, rgb_color {255, 0, 0, 255});
+		gradient->AddStop(0, 1.0f, rgb_color {0, 0, 255, 255});
+		effect = gradient.get();
+		shape->fMyStyle.SetFillEffect(std::move(gradient));
+	}
+
+	K_Shape* shape = nullptr;
+	SS_Gradient2* effect = nullptr;
+};
+
+TEST_F(MeshOverlayLiveEffect, GradientPaintsOverTheShapeOnlyWhileTheViewRests)
+{
+	OverlayStateScope state;
+	const rgb_color white {255, 255, 255, 255};
+	const rgb_color green {0, 255, 0, 255};
+	struct Case {
+		int32_t viewState;
+		bool shapeEffects;
+		const char* tool;
+		bool gradient;
+	};
+	// Interaction hides the effect, except for the tools that pick what the render shows;
+	// without the shape-effects flag only those tools show it.
+	const Case cases[] = {
+	    {0, true, "", true},
+	    {1, true, "", false},
+	    {2, true, "", false},
+	    {1, true, "VD_Eyedropper", true},
+	    {0, false, "", false},
+	    {0, false, "VD_Eyedropper", true},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(testing::Message() << c.viewState << " " << c.shapeEffects << " " << c.tool);
+		KovoModelState& model = KovoModelState::Instance();
+		model.displayQualityFlags = c.shapeEffects ? model.displayQualityFlags | LDQ_SHAPE_EFFECTS
+		                                           : model.displayQualityFlags & ~uint32_t(LDQ_SHAPE_EFFECTS);
+		model.liveContentDrawn = false;
+		document.SetCurrentTool(c.tool);
+		graphics.Clear(255, 255, 255, 255);
+		int32_t viewState = c.viewState;
+		layer->DrawShapesForView(&document, graphics, *target.Buffer(), 3, viewState, nullptr);
+		EXPECT_EQ(model.liveContentDrawn, c.gradient);
+		const rgb_color low = At(VD_Vector2(0.0f, -0.2f));
+		const rgb_color high = At(VD_Vector2(0.0f, 0.27f));
+		if (c.gradient) {
+			EXPECT_GT(low.r, 200);
+			EXPECT_LT(low.g, 60);
+			EXPECT_GT(high.b, 150);
+			EXPECT_LT(high.r, 100);
+		} else {
+			ExpectColour(low, green);
+			ExpectColour(high, green);
+		}
+		// Nothing spills past the shape into the room kept around it.
+		ExpectColour(At(VD_Vector2(0.0f, 0.36f)), white);
+		ExpectColour(At(VD_Vector2(-0.36f, 0.0f)), white);
+	}
+}
+
+TEST_F(MeshOverlayLiveEffect, HighlightPassSkipsAShapeWithAVisibleEffect)
+{
+	OverlayStateScope state;
+	KovoModelState::Instance().displayQualityFlags |= LDQ_SHAPE_EFFECTS;
+	int32_t viewState = 0;
+	layer->DrawShapeForView(0, &document, graphics, *target.Buffer(), 1, true, &viewState, nullptr);
+	EXPECT_TRUE(Untouched());
+	// Hidden from the view, the effect no longer stands in the highlight's way.
+	viewState = 1;
+	layer->DrawShapeForView(0, &document, graphics, *target.Buffer(), 1, true, &viewState, nullptr);
+	EXPECT_FALSE(Untouched());
+}
+
+TEST_F(MeshOverlayLiveEffect, TransparentGradientLeavesTheShapeSeeThrough)
+{
+	OverlayStateScope state;
+	KovoModelState::Instance().displayQualityFlags |= LDQ_SHAPE_EFFECTS;
+	effect->RemoveAllStops();
+	effect->AddStop(0, 0.0f, rgb_color {255, 0, 0, 0});
+	effect->AddStop(0, 1.0f, rgb_color {255, 0, 0, 0});
+	int32_t viewState = 0;
+	// Without transparency allowed the shape's own colour shows under the clear gradient.
+	layer->DrawShapesForView(&document, graphics, *target.Buffer(), 3, viewState, nullptr);
+	ExpectColour(At(VD_Vector2(0.0f, -0.2f)), rgb_color {0, 255, 0, 255}, 2);
+	effect->fThroughAlpha = true;
+	graphics.Clear(255, 255, 255, 255);
+	layer->DrawShapesForView(&document, graphics, *target.Buffer(), 3, viewState, nullptr);
+	ExpectColour(At(VD_Vector2(0.0f, -0.2f)), rgb_color {255, 255, 255, 255}, 2);
+}
+
+// Brush stamps along the outlines of a view drawn by the document renderer.
+class MeshOverlayBrush : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_NE(mkdtemp(folder), nullptr);
+		document.SetDimensions(kSize, kSize);
+		ASSERT_EQ(target.Allocate(kSize, kSize, 32), 0);
+		ASSERT_EQ(renderer.AttachBuffer(target.Buffer()), 0);
+		renderer.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
+		renderer.ApplyViewTransform();
+		auto owned = std::make_unique<MeshLayer>();
+		layer = owned.get();
+		document.AddLayer(std::move(owned));
+		layer->SetImmuneToCamera(true);
+		document.SetCurrentLayer(layer);
+		K_Mesh& mesh = *layer->Mesh();
+		const int32_t curve = AddMeshPolygon(
+		    mesh, {{-0.3f, -0.3f}, {0.3f, -0.3f}, {0.3f, 0.3f}, {-0.3f, 0.3f}}, true);
+		shape = AddMeshShape(mesh, curve, false);
+		shape->fMyStyle.fLineWidth = 0.06f;
+		shape->fMyStyle.fLineCol.SetValue(0, rgb_color {0, 0, 255, 255});
+		shape->fMyStyle.fLineCol.SetCurValue(AnimColor::FromRGB(rgb_color {0, 0, 255, 255}));
+		shape->fMyStyle.fBrushJitter = 0.0f;
+	}
+
+	void TearDown() override
+	{
+		shape->fMyStyle.ForgetBrush();
+		ClearLoadedBrushes();
+		for (const std::string& file : files)
+			std::remove(file.c_str());
+		rmdir(folder);
+	}
+
+	void AddTip(const char* name, uint32_t pixel)
+	{
+		VD_BaseImage tip;
+		ASSERT_EQ(tip.Allocate(16, 16, 32), 0);
+		tip.Buffer()->EnsureRowBytes();
+		for (int32_t y = 0; y < 16; y++) {
+			for (int32_t x = 0; x < 16; x++)
+				reinterpret_cast<uint32_t*>(tip.Buffer()->data + y * tip.Buffer()->rowBytes)[x]
+				    = pixel;
+		}
+		const std::string path = std::string(folder) + "/" + name;
+		ASSERT_EQ(SaveImageFile(path.c_str(), &tip), 0);
+		files.push_back(path);
+		auto brush = std::make_unique<Brush>();
+		ASSERT_TRUE(brush->Load(path.c_str()));
+		AddLoadedBrush(std::move(brush));
+	}
+
+	// The pixel on the square's left edge after a view drawing in the mode.
+	rgb_color EdgeAfterDrawing(int32_t mode)
+	{
+		renderer.Clear(255, 255, 255, 255);
+		int32_t viewState = 0;
+		layer->DrawShapesForView(&document, renderer, *target.Buffer(), mode, viewState, nullptr);
+		renderer.Push();
+		layer->ApplyParentTransforms(0, renderer);
+		VD_Point pixel;
+		EXPECT_TRUE(renderer.WorldToScreen(VD_Vector2(-0.3f, 0.0f), pixel));
+		renderer.Pop();
+		return OverlayPixel(target, pixel.x, pixel.y);
+	}
+
+	static constexpr int32_t kSize = 96;
+	char folder[40] = "/tmp/kovo_viewbrush_XXXXXX";
+	std::vector<std::string> files;
+	KovoDoc document;
+	VD_BaseImage target;
+	XGraphics renderer;
+	MeshLayer* layer = nullptr;
+	K_Shape* shape = nullptr;
+};
+
+TEST_F(MeshOverlayBrush, OutlinesAreStampedWhereBrushesShow)
+{
+	OverlayStateScope state;
+	AddTip("view_clear.png", 0u);
+	AddTip("view_solid.png", 0xFFFFFFFFu);
+	const rgb_color white {255, 255, 255, 255};
+	const rgb_color blue {0, 0, 255, 255};
+	struct Case {
+		const char* brush;
+		bool brushesFlag;
+		bool selected;
+		int32_t mode;
+		rgb_color edge;
+	};
+	// A clear tip stamps nothing where the brush is used and leaves the plain stroke where it
+	// is not; a white tip takes the line colour.
+	const Case cases[] = {
+	    {"view_clear.png", true, false, 3, white},
+	    {"view_solid.png", true, false, 3, blue},
+	    {"view_clear.png", false, false, 3, blue},
+	    {"view_clear.png", false, true, 1, white},
+	    {"view_clear.png", false, true, 3, blue},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(testing::Message() << c.brush << " " << c.brushesFlag << " " << c.mode);
+		KovoModelState& model = KovoModelState::Instance();
+		model.displayQualityFlags = c.brushesFlag ? model.displayQualityFlags | LDQ_BRUSHES
+		                                          : model.displayQualityFlags & ~uint32_t(LDQ_BRUSHES);
+		shape->fMyStyle.ForgetBrush();
+		shape->fMyStyle.fBrushName = c.brush;
+		shape->fSelected = c.selected;
+		ExpectColour(EdgeAfterDrawing(c.mode), c.edge, 8);
+	}
+}
+
+// An OpenGL view fills a shape from the mesh's stored triangles while they are up to date,
+// which here still hold the square before its corner moved.
+TEST(MeshOverlayOpenGL, FillsFromTheStoredTriangulation)
+{
+	constexpr int32_t kGLSize = 64;
+	GLTestContext context(kGLSize, kGLSize);
+	ASSERT_TRUE(context.IsValid()) << "no off-screen OpenGL context";
+	GLPixelScale = 1;
+	GLSetUpViewFrame(kGLSize, kGLSize);
+	OverlayStateScope state;
+
+	KovoDoc document;
+	document.SetDimensions(kGLSize, kGLSize);
+	auto owned = std::make_unique<MeshLayer>();
+	MeshLayer* layer = owned.get();
+	document.AddLayer(std::move(owned));
+	layer->SetImmuneToCamera(true);
+	K_Mesh& mesh = *layer->Mesh();
+	mesh.fContinuousTriangulation = true;
+	const int32_t curve = AddMeshPolygon(
+	    mesh, {{-0.3f, -0.3f}, {0.3f, -0.3f}, {0.3f, 0.3f}, {-0.3f, 0.3f}}, true);
+	SetShapeColours(*AddMeshShape(mesh, curve, true), rgb_color {255, 0, 0, 255});
+
+	VD_BaseImage target;
+	ASSERT_EQ(target.Allocate(kGLSize, kGLSize, 32), 0);
+	XGraphics renderer(target.Buffer());
+	renderer.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
+	renderer.ApplyViewTransform();
+	renderer.SetOpenGL(true);
+	renderer.UseTessellator(true);
+	renderer.BeginDraw();
+	auto drawAndProbe = [&](const VD_Vector2& world) {
+		renderer.Clear(255, 255, 255, 255);
+		int32_t viewState = 0;
+		layer->DrawShapesForView(&document, renderer, *target.Buffer(), 3, viewState, nullptr);
+		renderer.Push();
+		layer->ApplyParentTransforms(0, renderer);
+		VD_Point pixel;
+		EXPECT_TRUE(renderer.WorldToScreen(world, pixel));
+		renderer.Pop();
+		return context.Pixel(pixel.x, pixel.y) & 0xFFFFFFu;
+	};
+
+	mesh.Triangulate();
+	ASSERT_NE(mesh.ShapeTriangles(0), nullptr);
+	// The corner moves without the mesh hearing of it: the stored triangles still cover the
+	// old corner and not the new one.
+	mesh.Point(2)->fPos = VD_Vector2(0.1f, 0.1f);
+	EXPECT_EQ(drawAndProbe(VD_Vector2(0.25f, 0.25f)), 0xFF0000u);
+	// Without stored triangles the renderer builds the fill from the moved outline.
+	mesh.fContinuousTriangulation = false;
+	mesh.Triangulate();
+	EXPECT_EQ(mesh.ShapeTriangles(0), nullptr);
+	EXPECT_EQ(drawAndProbe(VD_Vector2(0.25f, 0.25f)), 0xFFFFFFu);
+	EXPECT_EQ(drawAndProbe(VD_Vector2(-0.2f, -0.2f)), 0xFF0000u);
 	FreeGLTextureCache();
 }
 

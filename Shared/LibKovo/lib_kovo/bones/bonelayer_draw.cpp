@@ -13,6 +13,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "vd_base/drawing/vd_graphics.h"
+#include "vd_base/drawing/vd_graphics_opengl_fixed.h"
 #include "vd_guibase/views/vd_labelcolors.h"
 
 namespace {
@@ -107,7 +108,8 @@ void AddCapsule(VD_Graphics& graphics, const VD_Matrix& matrix, float length, fl
 	}
 }
 
-// The regions are drawn without smoothing, with pen width 1; both are put back afterwards.
+// The regions are drawn without smoothing, with pen width 1, and in an OpenGL view in the
+// renderer's overlay state, so that the translucent fills blend; all is put back afterwards.
 class RegionDrawingScope {
 public:
 	explicit RegionDrawingScope(VD_Graphics& graphics)
@@ -115,6 +117,11 @@ public:
 	    , fSmoothing(graphics.Smoothing())
 	    , fPen(graphics.PenWidth())
 	{
+		auto* gl = dynamic_cast<VD_Graphics_OpenGL_Fixed*>(&graphics);
+		if (gl != nullptr && gl->IsOpenGL() && !gl->OverlayState()) {
+			fOverlay = gl;
+			gl->SetOverlayState(true);
+		}
 		graphics.SetSmoothing(false);
 		graphics.SetPenWidth(1);
 	}
@@ -122,6 +129,8 @@ public:
 	{
 		fGraphics.SetSmoothing(fSmoothing);
 		fGraphics.SetPenWidth(fPen);
+		if (fOverlay != nullptr)
+			fOverlay->SetOverlayState(false);
 	}
 	RegionDrawingScope(const RegionDrawingScope&) = delete;
 	RegionDrawingScope& operator=(const RegionDrawingScope&) = delete;
@@ -130,6 +139,7 @@ private:
 	VD_Graphics& fGraphics;
 	bool fSmoothing;
 	int32_t fPen;
+	VD_Graphics_OpenGL_Fixed* fOverlay = nullptr;
 };
 
 } // namespace
@@ -594,10 +604,17 @@ void BoneLayer::DrawBones(
 			graphics.SetPenWidth(1);
 		}
 
-		// k. Label.
+		// k. Label, in the second label font for a bone that drives a smart-bone action.
 		if ((fQualityFlags & state.displayQualityFlags & LDQ_LABELS) != 0 && viewState != 2
-		    && !bone.fName.IsEmpty() && bone.IsLabelShowing() && graphics.Font() != nullptr)
-			_DrawBoneLabel(graphics, bone, base, tip, atRest);
+		    && !bone.fName.IsEmpty() && bone.IsLabelShowing()) {
+			VD_Font* font = graphics.LabelFont(HasSmartBoneAction(&bone) ? 1 : 0);
+			if (font != nullptr) {
+				VD_Font* previous = graphics.Font();
+				graphics.SetFont(font);
+				_DrawBoneLabel(graphics, bone, base, tip, atRest);
+				graphics.SetFont(previous);
+			}
+		}
 	}
 	graphics.SetSmoothing(smoothing);
 	graphics.SetBezierTolerance(tolerance);

@@ -69,6 +69,9 @@ public:
 	virtual bool IsPositionDependent() const { return false; }
 	// True when the editing view draws the effect over the plain shape.
 	virtual bool ShowsInEditView() const { return false; }
+	// True when the effect's "Allow transparency" is on: the shape's own colour is then drawn
+	// nearly transparent under it, and the effect alone makes the visible result.
+	virtual bool DrawsThroughAlpha() const { return false; }
 	virtual int32_t CountChannels() const { return 0; }
 	// Null outside 0 .. CountChannels() - 1.
 	virtual AnimChannel* Channel(int32_t /*index*/) { return nullptr; }

@@ -47,6 +47,7 @@ public:
 	int32_t Duration() const override;
 	bool IsPositionDependent() const override { return true; }
 	bool ShowsInEditView() const override { return true; }
+	bool DrawsThroughAlpha() const override { return fThroughAlpha; }
 	int32_t CountChannels() const override { return 2 * CountStops(); }
 	AnimChannel* Channel(int32_t index) override;
 

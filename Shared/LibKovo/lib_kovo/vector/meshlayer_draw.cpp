@@ -20,6 +20,7 @@
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/styles/ss_crayon.h"
 #include "lib_kovo/styles/ss_vertexgradient.h"
+#include "lib_kovo/vector/meshlayer_edges_p.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/bones/kovolayer_bones_p.h"
 #include "lib_kovo/render/kovorenderstyle.h"
@@ -40,6 +41,9 @@
 #include "vd_base/foundation/vd_vector3.h"
 
 namespace {
+
+using meshlayer_edges::HasCurveEndMark;
+using meshlayer_edges::IsEdgeDrawable;
 
 // The C run time's 15-bit sequence, stepped on a state of the caller's own.
 int32_t NextGrainStep(uint32_t& state)
@@ -370,18 +374,6 @@ void ColourCoverage(VD_PixelBuffer& buffer, const rgb_color& colour)
 	}
 }
 
-bool IsEdgeDrawable(const K_Curve* curve, int32_t segment)
-{
-	return curve != nullptr && segment >= 0 && segment < curve->CountPoints();
-}
-
-bool HasCurveEndMark(const K_Curve& curve, int32_t segment)
-{
-	const K_Point* first = curve.Point(segment);
-	const K_Point* second = curve.Point(segment + 1);
-	return (first != nullptr && first->fCurveEnd) || (second != nullptr && second->fCurveEnd);
-}
-
 // How far a pass's effects may paint beyond the outline, in pixels: the sum of their margins
 // (layer units, fractions of the document's height), rounded, and never under 4 pixels.
 float EffectMarginPixels(const std::vector<K_ShapeStyle*>& effects, float pixelsPerUnit)
@@ -594,6 +586,7 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 		    uint32_t(pass + id + (document != nullptr ? document->CurFrame() : 0)));
 	}
 	fDrawing = true;
+	graphics.SetVectorLayerMark(true);
 	if (pass == 0)
 		fCrayonLineColor = rgb_color {0, 0, 0, 255};
 
@@ -1090,6 +1083,7 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 		graphics.SetHighQuality(highQuality);
 	graphics.SetSmoothing(smoothing);
 	fDrawing = false;
+	graphics.SetVectorLayerMark(false);
 }
 
 void MeshLayer::Bounds(VD_BBox& bounds) const

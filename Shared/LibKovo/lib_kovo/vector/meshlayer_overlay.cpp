@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/bones/k_bone.h"
@@ -22,6 +24,7 @@
 #include "lib_kovo/styles/k_shapestyle.h"
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/styles/ss_vertexgradient.h"
+#include "lib_kovo/vector/meshlayer_edges_p.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_bbox.h"
@@ -29,10 +32,21 @@
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/vd_graphics_opengl_fixed.h"
 #include "vd_base/drawing/xgraphics.h"
+#include "vd_base/foundation/vd_bbox.h"
+#include "vd_base/foundation/vd_matrix.h"
+#include "vd_base/foundation/vd_rect.h"
+#include "vd_base/foundation/vd_vector3.h"
 
 namespace {
 
+using meshlayer_edges::HasCurveEndMark;
+using meshlayer_edges::IsEdgeDrawable;
+
 constexpr float kTinyWidth = 1e-6f;
+// The Bezier subdivision limit while brush stamps are laid along a segment.
+constexpr int32_t kBrushSegmentLimit = 2048;
+// Brush stamps closer than this fraction of the line width add nothing but time.
+constexpr float kMinBrushSpacing = 0.1f;
 // Points whose curvature on a curve is below this are corners: they have no handles to show.
 constexpr float kCornerCurvature = 1e-6f;
 // Sizes of the point squares, in target pixels.
@@ -77,15 +91,27 @@ bool TagColour(int32_t tag, rgb_color& colour)
 }
 
 // The shape's fill and line colours and line width, the inline style first, then the inherited
-// styles for what it does not define.
+// styles for what it does not define; and the style whose brush the outline is stamped with.
 struct ViewPaint {
 	rgb_color fill {0, 0, 0, 255};
 	rgb_color line {0, 0, 0, 255};
 	float lineWidth = 0.0f;
 	int32_t lineCaps = 1;
+	const K_Style* brush = nullptr;
 };
 
-ViewPaint ResolveViewPaint(const K_Shape& shape)
+// Caches the style's brush for the renderer kind (with its OpenGL texture in an OpenGL view);
+// whether it has a tip to stamp with.
+bool ViewBrushLoaded(K_Style& style, bool openGL)
+{
+	if (style.fBrushName.IsEmpty())
+		return false;
+	if (style.BrushTipImage() == nullptr || (openGL && style.BrushTexture() == nullptr))
+		style.LoadBrush(openGL);
+	return style.BrushTipImage() != nullptr;
+}
+
+ViewPaint ResolveViewPaint(K_Shape& shape, bool openGL)
 {
 	ViewPaint paint;
 	const K_Style& own = shape.fMyStyle;
@@ -103,28 +129,204 @@ ViewPaint ResolveViewPaint(const K_Shape& shape)
 		if (inherited->fDefineLineCol && !own.fDefineLineCol)
 			paint.line = inherited->fLineCol.CurRGB();
 	}
+	for (K_Style* style : {&shape.fMyStyle, shape.fInheritedStyle2, shape.fInheritedStyle}) {
+		if (style != nullptr && ViewBrushLoaded(*style, openGL)) {
+			paint.brush = style;
+			break;
+		}
+	}
 	if (!shape.fHasOutline)
 		paint.lineWidth = 0.0f;
 	return paint;
 }
 
+// The live fill (or line) effects of the shape's styles in drawing order: the first inherited
+// style's, the second's, then the shape's own.
+std::vector<K_ShapeStyle*> LiveEffects(const K_Shape& shape, bool fill)
+{
+	std::vector<K_ShapeStyle*> effects;
+	for (const K_Style* style : {static_cast<const K_Style*>(shape.fInheritedStyle),
+	         static_cast<const K_Style*>(shape.fInheritedStyle2), &shape.fMyStyle}) {
+		if (style == nullptr)
+			continue;
+		K_ShapeStyle* const candidates[]
+		    = {fill ? style->FillEffect() : style->LineEffect(), fill ? style->FillEffect2() : nullptr};
+		for (K_ShapeStyle* effect : candidates) {
+			if (effect != nullptr && effect->ShowsInEditView())
+				effects.push_back(effect);
+		}
+	}
+	return effects;
+}
+
 // Whether some fill (or line) effect of the shape's three styles draws live.
 bool HasLiveEffect(const K_Shape& shape, bool fill)
 {
-	for (const K_Style* style : {&shape.fMyStyle, static_cast<const K_Style*>(shape.fInheritedStyle),
-	         static_cast<const K_Style*>(shape.fInheritedStyle2)}) {
-		if (style == nullptr)
-			continue;
-		if (fill) {
-			for (const K_ShapeStyle* effect : {style->FillEffect(), style->FillEffect2()}) {
-				if (effect != nullptr && effect->ShowsInEditView())
-					return true;
-			}
-		} else if (style->LineEffect() != nullptr && style->LineEffect()->ShowsInEditView()) {
+	return !LiveEffects(shape, fill).empty();
+}
+
+bool DrawsThroughAlpha(const std::vector<K_ShapeStyle*>& effects)
+{
+	for (const K_ShapeStyle* effect : effects) {
+		if (effect->DrawsThroughAlpha())
 			return true;
-		}
 	}
 	return false;
+}
+
+// Pixels added around the touched rectangle for what the effects paint past the shape.
+constexpr int32_t kEffectRoom = 32;
+
+// The work buffers of the live effects, as large as the view's target; the view draws on one
+// thread.
+VD_BaseImage& ViewEffectBuffer(int32_t which)
+{
+	thread_local VD_BaseImage buffers[2];
+	return buffers[which];
+}
+
+bool FitViewEffectBuffer(VD_BaseImage& image, int32_t width, int32_t height)
+{
+	if (image.HasPixels() && image.Width() == width && image.Height() == height
+	    && image.Buffer()->depth == 32)
+		return true;
+	return image.Allocate(width, height, 32) == 0;
+}
+
+void FillPixels(VD_PixelBuffer& region, uint32_t value)
+{
+	for (int32_t y = 0; y < region.height; y++) {
+		auto* row = reinterpret_cast<uint32_t*>(region.data + ptrdiff_t(y) * region.rowBytes);
+		std::fill(row, row + region.width, value);
+	}
+}
+
+// Draws the live effects over the pixels that the pass just touched (the rectangle the renderer
+// recorded, the whole target when it recorded none, grown for the effects' reach).
+//
+// Effects paint over what lies under them, keeping its alpha. To confine them to the shape
+// whatever the target holds, they run in a work buffer as large as the target, through a
+// renderer with the view's transform: over the pass's colour, or, for effects that draw through
+// alpha, once over black and once over white, which gives their own colour and alpha. The result
+// is cut to the pass's coverage, drawn there too, and composited onto the target.
+void DrawLiveEffects(VD_Graphics& graphics, const std::vector<K_ShapeStyle*>& effects,
+    const std::function<void(VD_Graphics&)>& coverage, const VD_BBox& worldBox,
+    const rgb_color& colour, KovoDoc* document, MeshLayer* layer, K_Shape* shape,
+    float pixelFactor)
+{
+	VD_PixelBuffer* target = graphics.TargetBuffer();
+	if (effects.empty() || target == nullptr || target->data == nullptr || target->depth != 32)
+		return;
+	const int32_t width = target->width;
+	const int32_t height = target->height;
+	float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
+	graphics.GetBounds(minX, minY, maxX, maxY);
+	VD_Rect rect(0, 0, width - 1, height - 1);
+	if (minX <= maxX && minY <= maxY) {
+		const auto clampTo = [](float value, int32_t high) {
+			return int32_t(std::clamp(value, 0.0f, float(high)));
+		};
+		rect = VD_Rect(clampTo(std::floor(minX) - kEffectRoom, width - 1),
+		    clampTo(std::floor(minY) - kEffectRoom, height - 1),
+		    clampTo(std::ceil(maxX) + kEffectRoom, width - 1),
+		    clampTo(std::ceil(maxY) + kEffectRoom, height - 1));
+	}
+	VD_BaseImage& work = ViewEffectBuffer(0);
+	VD_BaseImage& scratch = ViewEffectBuffer(1);
+	if (!FitViewEffectBuffer(work, width, height) || !FitViewEffectBuffer(scratch, width, height))
+		return;
+	VD_PixelBuffer region;
+	if (work.Buffer()->SubBuffer(rect, region, true) != 0)
+		return;
+
+	VD_Graphics cover(work.Buffer());
+	cover.SetViewMode(graphics.ViewMode());
+	cover.SetViewPixelScaling(graphics.ViewPixelScaling());
+	cover.SetVectorScaleDivisor(graphics.VectorScaleDivisor());
+	cover.SetViewZoom(graphics.ViewZoom());
+	cover.SetViewOffset(graphics.ViewOffset().x, graphics.ViewOffset().y);
+	cover.SetViewRotation(graphics.ViewRotation());
+	cover.ApplyViewTransform();
+	VD_Matrix current;
+	graphics.CurrentTransform(current);
+	cover.LoadIdentity();
+	cover.ApplyMatrix(current);
+	cover.SetSmoothing(graphics.Smoothing());
+	cover.SetPenWidth(graphics.PenWidth());
+	cover.SetColor(255, 255, 255, 255);
+
+	// The pass's coverage.
+	FillPixels(region, 0);
+	coverage(cover);
+	const size_t count = size_t(region.width) * size_t(region.height);
+	std::vector<uint8_t> covered(count);
+	for (int32_t y = 0; y < region.height; y++) {
+		const auto* row = reinterpret_cast<const uint32_t*>(region.data + ptrdiff_t(y) * region.rowBytes);
+		for (int32_t x = 0; x < region.width; x++)
+			covered[size_t(y) * size_t(region.width) + size_t(x)] = uint8_t(row[x] >> 24);
+	}
+
+	const auto runEffects = [&](uint32_t base) {
+		FillPixels(region, base);
+		for (K_ShapeStyle* effect : effects)
+			effect->Draw(cover, region, rect, worldBox, *scratch.Buffer(), document, layer,
+			    pixelFactor, shape, false, nullptr);
+	};
+	bool throughAlpha = false;
+	for (const K_ShapeStyle* effect : effects)
+		throughAlpha = throughAlpha || effect->DrawsThroughAlpha();
+	std::vector<uint32_t> overBlack;
+	if (throughAlpha) {
+		runEffects(0xFF000000u);
+		overBlack.resize(count);
+		for (int32_t y = 0; y < region.height; y++) {
+			const auto* row = reinterpret_cast<const uint32_t*>(region.data + ptrdiff_t(y) * region.rowBytes);
+			std::copy(row, row + region.width, overBlack.begin() + ptrdiff_t(y) * region.width);
+		}
+		runEffects(0xFFFFFFFFu);
+	} else {
+		runEffects(0xFF000000u | (uint32_t(colour.r) << 16) | (uint32_t(colour.g) << 8) | colour.b);
+	}
+	for (int32_t y = 0; y < region.height; y++) {
+		auto* row = reinterpret_cast<uint32_t*>(region.data + ptrdiff_t(y) * region.rowBytes);
+		for (int32_t x = 0; x < region.width; x++) {
+			const size_t at = size_t(y) * size_t(region.width) + size_t(x);
+			uint32_t pixel = row[x];
+			uint32_t alpha = 255;
+			if (throughAlpha) {
+				// Over white the effect lets 255 x (1 - its alpha) of the white through.
+				const uint32_t black = overBlack[at];
+				const int32_t shown = int32_t((pixel >> 8) & 0xFFu) - int32_t((black >> 8) & 0xFFu);
+				alpha = uint32_t(255 - std::clamp(shown, 0, 255));
+				pixel = black;
+			}
+			const uint32_t scale = alpha * covered[at];
+			uint32_t out = ((scale + 127) / 255) << 24;
+			for (const int32_t shift : {16, 8, 0}) {
+				const uint32_t channel = std::min((pixel >> shift) & 0xFFu, alpha);
+				out |= ((channel * covered[at] + 127) / 255) << shift;
+			}
+			row[x] = out;
+		}
+	}
+	region.CompositeOnto(*target, rect.left, rect.top, true);
+}
+
+void ScaleBoxAboutCentre(VD_BBox& box, float factor)
+{
+	if (box.IsEmpty())
+		return;
+	const VD_Vector3 centre = box.Center();
+	box.fMin = centre + (box.fMin - centre) * factor;
+	box.fMax = centre + (box.fMax - centre) * factor;
+}
+
+void AccumulateCurve(VD_BBox& box, const VD_Vector2 cp[4])
+{
+	for (int32_t i = 0; i < 4; i++)
+		box.AccumulatePoint(cp[i]);
+	box.fMin.z = 0.0f;
+	box.fMax.z = 0.0f;
 }
 
 rgb_color GreyedOut(const rgb_color& colour, const rgb_color& target)
@@ -145,18 +347,6 @@ rgb_color OnionTinted(const rgb_color& colour, const rgb_color& onion)
 uint8_t ScaledAlpha(uint8_t alpha, float factor)
 {
 	return uint8_t(std::clamp(std::lround(float(alpha) * factor), 0L, 255L));
-}
-
-bool IsEdgeDrawable(const K_Curve* curve, int32_t segment)
-{
-	return curve != nullptr && segment >= 0 && segment < curve->CountSegments();
-}
-
-bool HasCurveEndMark(const K_Curve& curve, int32_t segment)
-{
-	const K_Point* a = curve.Point(segment);
-	const K_Point* b = curve.Point(segment + 1);
-	return (a != nullptr && a->fCurveEnd) || (b != nullptr && b->fCurveEnd);
 }
 
 bool SegmentVisible(const K_Curve& curve, int32_t segment)
@@ -293,6 +483,7 @@ void MeshLayer::DrawOverlay(KovoDoc* document, VD_Graphics& graphics, VD_PixelBu
 	if (mode == 9 && currentLayer != this)
 		return;
 	const bool fromReference = UpdateReferencedLayer(nullptr);
+	graphics.SetVectorLayerMark(false);
 
 	// Previews of what the bone and curve tools will do; undone at the end.
 	const int32_t docFrame = document != nullptr ? document->CurFrame() : 0;
@@ -476,33 +667,51 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 	const int32_t view = viewState != nullptr ? *viewState : -1;
 	const bool drawingLayer = document != nullptr && document->GetDrawingLayer() == this;
 	const bool shapeEffects = (quality & LDQ_SHAPE_EFFECTS) != 0;
+	auto* openGL = IsOpenGLRenderer(graphics)
+	    ? static_cast<VD_Graphics_OpenGL_Fixed*>(&graphics)
+	    : nullptr;
 
 	// Live effects, and whether the view shows them now.
-	bool liveFill = graphics.TargetBytesPerPixel() == 4 && HasLiveEffect(*shape, true);
-	bool liveLine = graphics.TargetBytesPerPixel() == 4 && HasLiveEffect(*shape, false);
+	const bool fourBytes = graphics.TargetBytesPerPixel() == 4;
+	std::vector<K_ShapeStyle*> fillEffects
+	    = fourBytes ? LiveEffects(*shape, true) : std::vector<K_ShapeStyle*>();
+	std::vector<K_ShapeStyle*> lineEffects
+	    = fourBytes ? LiveEffects(*shape, false) : std::vector<K_ShapeStyle*>();
 	bool pointColours = shape->HasPointColors();
 	const bool pickingTool = (drawingLayer && IsTool(document, "VD_SelectShape"))
 	    || IsTool(document, "VD_Eyedropper");
+	bool keepEffects = true;
 	if (shapeEffects) {
-		if ((view == 1 || view == 2) && !pickingTool)
-			liveFill = liveLine = false;
+		keepEffects = !(view == 1 || view == 2) || pickingTool;
 		pointColours = pointColours && (view == 0 || (view == 1 && drawingLayer));
 	} else {
 		pointColours = false;
-		if (!pickingTool)
-			liveFill = liveLine = false;
+		keepEffects = pickingTool;
 	}
-	liveFill = liveFill && shape->fHasFill && shape->fFillAllowed;
-	liveLine = liveLine && shape->fHasOutline;
-	if (liveFill || liveLine || pointColours)
+	if (!keepEffects || !shape->fHasFill || !shape->fFillAllowed)
+		fillEffects.clear();
+	if (!keepEffects || !shape->fHasOutline)
+		lineEffects.clear();
+	if (!fillEffects.empty() || !lineEffects.empty() || pointColours)
 		state.liveContentDrawn = true;
-	if (IsOpenGLRenderer(graphics))
-		liveFill = liveLine = false;
+	if (openGL != nullptr) {
+		fillEffects.clear();
+		lineEffects.clear();
+	}
+	const bool liveFill = !fillEffects.empty();
+	const bool liveLine = !lineEffects.empty();
 	const bool effectsCount = liveFill || liveLine || pointColours;
 	if (highlightPass && effectsCount)
 		return;
+	// Effects of shapes moved by bones get more room around the shape.
+	const float effectMargin = effectsCount && ShapeHasBoundPoints(shape) ? 2.0f : 1.25f;
 
-	ViewPaint paint = ResolveViewPaint(*shape);
+	ViewPaint paint = ResolveViewPaint(*shape, openGL != nullptr);
+	// Brushes show with the quality flag, or on the shape picked in the content mode.
+	const K_Style* brush = (quality & LDQ_BRUSHES) != 0 || (shape->fSelected && mode == 1)
+	    ? paint.brush
+	    : nullptr;
+	bool brushTint = brush != nullptr && brush->fBrushTint;
 	const bool grey = (state.displayQualityFlags & LDQ_GRAY_UNSELECTED) != 0
 	    && !SecondarySelection() && (document == nullptr || document->CurrentLayer() != this)
 	    && !IsAncestorSelected();
@@ -510,6 +719,7 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 		const rgb_color to = ColourOf(state.greyOutColor);
 		paint.fill = GreyedOut(paint.fill, to);
 		paint.line = GreyedOut(paint.line, to);
+		brushTint = brushTint || (brush != nullptr && brush->fBrushIsColor);
 	}
 	if ((quality & LDQ_ANTIALIASING) != 0 && fAntialiasing)
 		graphics.SetSmoothing(true);
@@ -542,7 +752,8 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 	if (fillsShown && shape->fHasFill && paint.fill.a != 0) {
 		rgb_color colour = paint.fill;
 		colour.a = ScaledAlpha(colour.a, opacity);
-		if (liveFill || pointColours)
+		// The effects draw the visible result.
+		if ((liveFill && DrawsThroughAlpha(fillEffects)) || pointColours)
 			colour.a = 1;
 		if ((quality & LDQ_TRANSPARENCY) == 0)
 			colour.a = 255;
@@ -558,25 +769,65 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 		const bool noisyFill = noiseAllowed && fNoisyShapes;
 		if (noisyFill)
 			graphics.SetRoughEdges(noisePixels, fNoiseScale, noiseTime);
-		graphics.BeginShape();
-		for (int32_t e = 0; e < shape->CountEdges(); e++) {
-			int32_t curveID = -1, segment = -1;
-			shape->GetEdge(e, curveID, segment);
-			const K_Curve* curve = fMesh->Curve(curveID);
-			if ((shape->EdgeFlag(e) & 1) != 0 || !IsEdgeDrawable(curve, segment)
-			    || HasCurveEndMark(*curve, segment))
-				continue;
-			VD_Vector2 cp[4];
-			if (noisyFill) {
-				curve->GetControlPoints(segment, cp, 0);
-				graphics.SetNoiseCurve(cp);
-			}
-			curve->GetControlPoints(segment, cp);
-			graphics.AddCurve(cp);
+		if (effectsCount) {
+			graphics.SetBoundsTracking(true);
+			graphics.ResetBounds();
 		}
-		(void)graphics.EndShape();
+		VD_BBox worldBox;
+		auto addEdges = [&](VD_Graphics& g, bool noisy) {
+			for (int32_t e = 0; e < shape->CountEdges(); e++) {
+				int32_t curveID = -1, segment = -1;
+				shape->GetEdge(e, curveID, segment);
+				const K_Curve* curve = fMesh->Curve(curveID);
+				if ((shape->EdgeFlag(e) & 1) != 0 || !IsEdgeDrawable(curve, segment)
+				    || HasCurveEndMark(*curve, segment))
+					continue;
+				VD_Vector2 cp[4];
+				if (noisy) {
+					curve->GetControlPoints(segment, cp, 0);
+					g.SetNoiseCurve(cp);
+				}
+				curve->GetControlPoints(segment, cp);
+				g.AddCurve(cp);
+			}
+		};
+		// An OpenGL view fills from the mesh's stored triangles while they are up to date.
+		const std::vector<VD_Vector2>* stored
+		    = openGL != nullptr && !noisyFill ? fMesh->ShapeTriangles(index) : nullptr;
+		if (stored != nullptr && !stored->empty()) {
+			openGL->FillTriangles(stored->data(), int32_t(stored->size()));
+		} else {
+			graphics.BeginShape();
+			addEdges(graphics, noisyFill);
+			(void)graphics.EndShape();
+		}
 		if (noisyFill)
 			graphics.ClearRoughEdges();
+		if (effectsCount) {
+			graphics.SetBoundsTracking(false);
+			for (int32_t e = 0; e < shape->CountEdges(); e++) {
+				int32_t curveID = -1, segment = -1;
+				shape->GetEdge(e, curveID, segment);
+				const K_Curve* curve = fMesh->Curve(curveID);
+				if ((shape->EdgeFlag(e) & 1) != 0 || !IsEdgeDrawable(curve, segment)
+				    || HasCurveEndMark(*curve, segment))
+					continue;
+				VD_Vector2 cp[4];
+				curve->GetControlPoints(segment, cp);
+				AccumulateCurve(worldBox, cp);
+			}
+			ScaleBoxAboutCentre(worldBox, effectMargin);
+			if (liveFill) {
+				(void)graphics.SetMaskMode(1);
+				DrawLiveEffects(graphics, fillEffects,
+				    [&](VD_Graphics& g) {
+					    g.BeginShape();
+					    addEdges(g, false);
+					    (void)g.EndShape();
+				    },
+				    worldBox, paint.fill, document, this, shape, pixelFactor);
+			}
+		}
 		(void)graphics.SetMaskMode(maskMode);
 		if (pointColours && !IsOpenGLRenderer(graphics))
 			DrawPointColoursForView(*this, *fMesh, *shape, document, graphics, pixelFactor, view > 0);
@@ -585,8 +836,8 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 	if (outlinesShown && paint.lineWidth > kTinyWidth && paint.line.a != 0) {
 		rgb_color colour = paint.line;
 		colour.a = ScaledAlpha(colour.a, opacity);
-		if (liveLine || (pointColours && !shape->fHasFill))
-			colour.a = 1;
+		if ((liveLine && DrawsThroughAlpha(lineEffects)) || (pointColours && !shape->fHasFill))
+			colour.a = brush != nullptr ? 8 : 1;
 		if ((quality & LDQ_TRANSPARENCY) == 0)
 			colour.a = 255;
 		uint32_t lineMask = maskMode;
@@ -595,7 +846,7 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 		    && (masking == MM_ADD_MASK || masking == MM_ADD_MASK_INVIS
 		        || masking == MM_CLEAR_ADD_MASK || masking == MM_CLEAR_ADD_MASK_INVIS))
 			lineMask = 17;
-		if (highlightPass) {
+		if (highlightPass && brush == nullptr) {
 			lineMask = 1;
 			colour.a = 64;
 		}
@@ -608,6 +859,33 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 		const bool noisyLines = noiseAllowed && fNoisyLines;
 		if (noisyLines)
 			graphics.SetRoughEdges(noisePixels, fNoiseScale, noiseTime);
+		// Brush stamps, in software: a colour brush keeps its own colours unless tinted, any
+		// other stamp takes the line colour.
+		XGraphics* stamper = brush != nullptr && openGL == nullptr ? dynamic_cast<XGraphics*>(&graphics)
+		                                                           : nullptr;
+		if (stamper != nullptr) {
+			const bool ownColours = brush->fBrushIsColor && !brushTint;
+			VD_BaseImage* image = ownColours && brush->BrushSecondImage() != nullptr
+			    ? brush->BrushSecondImage()
+			    : brush->BrushTipImage();
+			stamper->SetTexture(image->Buffer());
+			if (ownColours)
+				stamper->ClearTint();
+			else
+				stamper->SetTint(rgb_color {paint.line.r, paint.line.g, paint.line.b, 255});
+		}
+		if (liveLine) {
+			graphics.SetBoundsTracking(true);
+			graphics.ResetBounds();
+		}
+		struct Stroke {
+			VD_Vector2 cp[4];
+			float w0, w1, from, to;
+			bool round;
+		};
+		std::vector<Stroke> strokes;
+		VD_BBox worldBox;
+		float widestEnd = 0.0f;
 		for (int32_t e = 0; e < shape->CountEdges(); e++) {
 			int32_t curveID = -1, segment = -1;
 			shape->GetEdge(e, curveID, segment);
@@ -647,13 +925,54 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 				graphics.SetNoiseCurve(cp);
 			}
 			curve->GetControlPoints(segment, cp);
-			const bool round = paint.lineCaps == 1;
-			graphics.SetStrokeOptions(false, false, round, round);
-			graphics.DrawFatLine(cp, w0 * toPixels, w1 * toPixels, cutFrom, cutTo);
-			graphics.SetStrokeOptions(false, false, false, false);
+			if (stamper != nullptr) {
+				const int32_t limit = stamper->SegmentLimit();
+				stamper->SetSegmentLimit(kBrushSegmentLimit);
+				// Without randomising, each segment repeats its stamps from frame to frame.
+				if (!brush->fBrushRandomize)
+					stamper->SeedRandom(uint32_t(e + index));
+				stamper->DrawBrushBezier(cp, w0 * toPixels, w1 * toPixels, brush->fBrushAlign,
+				    brush->fBrushJitter, brush->fBrushAngleDrift,
+				    std::max(brush->fBrushSpacing, kMinBrushSpacing), brush->fBrushRandomOrder, r0,
+				    r1, cutFrom, cutTo);
+				stamper->SetSegmentLimit(limit);
+			} else {
+				const bool round = paint.lineCaps == 1;
+				graphics.SetStrokeOptions(false, false, round, round);
+				graphics.DrawFatLine(cp, w0 * toPixels, w1 * toPixels, cutFrom, cutTo);
+				graphics.SetStrokeOptions(false, false, false, false);
+			}
+			if (liveLine) {
+				strokes.push_back(Stroke {{cp[0], cp[1], cp[2], cp[3]}, w0 * toPixels,
+				    w1 * toPixels, cutFrom, cutTo, paint.lineCaps == 1});
+				AccumulateCurve(worldBox, cp);
+				widestEnd = std::max({widestEnd, w0, w1});
+			}
 		}
 		if (noisyLines)
 			graphics.ClearRoughEdges();
+		if (stamper != nullptr) {
+			stamper->SetTexture(nullptr);
+			stamper->ClearTint();
+		}
+		if (liveLine) {
+			graphics.SetBoundsTracking(false);
+			if (!worldBox.IsEmpty()) {
+				worldBox.fMin -= VD_Vector3(widestEnd, widestEnd, 0.0f);
+				worldBox.fMax += VD_Vector3(widestEnd, widestEnd, 0.0f);
+			}
+			ScaleBoxAboutCentre(worldBox, effectMargin);
+			(void)graphics.SetMaskMode(1);
+			DrawLiveEffects(graphics, lineEffects,
+			    [&strokes](VD_Graphics& g) {
+				    for (const Stroke& stroke : strokes) {
+					    g.SetStrokeOptions(false, false, stroke.round, stroke.round);
+					    g.DrawFatLine(stroke.cp, stroke.w0, stroke.w1, stroke.from, stroke.to);
+				    }
+				    g.SetStrokeOptions(false, false, false, false);
+			    },
+			    worldBox, paint.line, document, this, shape, pixelFactor);
+		}
 		graphics.SetPenWidth(1);
 		(void)graphics.SetMaskMode(maskMode);
 	}

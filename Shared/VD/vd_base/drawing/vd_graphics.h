@@ -148,6 +148,20 @@ public:
 	bool Smoothing() const { return fSmoothing; }
 	void SetFont(VD_Font* font) { fFont = font; }
 	VD_Font* Font() const { return fFont; }
+	// The view's two label fonts, borrowed (null until set): 0 for ordinary labels, 1 for the
+	// marked ones. Text is drawn in Font(); callers switch to a label font around their labels.
+	void SetLabelFonts(VD_Font* first, VD_Font* second)
+	{
+		fLabelFonts[0] = first;
+		fLabelFonts[1] = second;
+	}
+	VD_Font* LabelFont(int32_t which) const
+	{
+		return which == 0 || which == 1 ? fLabelFonts[which] : nullptr;
+	}
+	// Set while a vector layer draws its render passes; the editing overlay clears it.
+	void SetVectorLayerMark(bool on) { fVectorLayerMark = on; }
+	bool VectorLayerMark() const { return fVectorLayerMark; }
 	uint32_t MaskMode() const { return fMaskMode; }
 	int32_t MaskLevels() const { return fMaskLevels; }
 	void SetBezierTolerance(float pixels) { fBezierTolerance = pixels; }
@@ -339,6 +353,8 @@ protected:
 	uint32_t fColor32 = 0xFF000000;
 	int32_t fPenWidth = 1;
 	VD_Font* fFont = nullptr;
+	VD_Font* fLabelFonts[2] = {nullptr, nullptr};
+	bool fVectorLayerMark = false;
 	VD_Rect fClipRect;
 	bool fSmoothing = false;
 	uint32_t fMaskMode = kMaskColorFill;

@@ -171,6 +171,56 @@ void VD_Graphics_OpenGL_Fixed::_SetUpStipple()
 
 // State.
 
+void VD_Graphics_OpenGL_Fixed::SetOverlayState(bool on)
+{
+	if (on == fOverlayState)
+		return;
+	fOverlayState = on;
+	if (!useOpenGL)
+		return;
+	if (on) {
+		fBlendBeforeOverlay = glIsEnabled(GL_BLEND) == GL_TRUE;
+		glEnable(GL_BLEND);
+		glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+	} else if (!fBlendBeforeOverlay) {
+		glDisable(GL_BLEND);
+	}
+}
+
+void VD_Graphics_OpenGL_Fixed::FillTriangles(const VD_Vector2* points, int32_t count)
+{
+	if (points == nullptr || count < 3)
+		return;
+	if (!useOpenGL) {
+		for (int32_t i = 0; i + 2 < count; i += 3) {
+			BeginShape();
+			for (int32_t k = 0; k < 3; k++) {
+				const VD_Vector2& a = points[i + k];
+				const VD_Vector2& b = points[i + (k + 1) % 3];
+				AddLine(a.x, a.y, b.x, b.y);
+			}
+			(void)EndShape();
+		}
+		return;
+	}
+	_SetUpStipple();
+	glBegin(GL_TRIANGLES);
+	for (int32_t i = 0; i + 2 < count; i += 3) {
+		float corners[3][4];
+		bool seen = true;
+		for (int32_t k = 0; k < 3 && seen; k++) {
+			Project(points[i + k].x, points[i + k].y, 0.0f, corners[k]);
+			seen = corners[k][3] > 0.0f && corners[k][3] - corners[k][2] >= 0.0f;
+		}
+		if (!seen)
+			continue;
+		for (const float* c : corners)
+			glVertex2f(c[0] / c[3], c[1] / c[3]);
+	}
+	glEnd();
+	DisableDimStipple();
+}
+
 void VD_Graphics_OpenGL_Fixed::SetColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
 {
 	SetColor(rgb_color {red, green, blue, alpha});

@@ -26,6 +26,14 @@ public:
 	void UseTessellator(bool on);
 	void EnableDimStipple();
 	void DisableDimStipple();
+	// Overlay code switches this on around its translucent fills: while on, the OpenGL path
+	// blends them over what lies under them whatever blending the frame set up; off restores it.
+	void SetOverlayState(bool on);
+	bool OverlayState() const { return fOverlayState; }
+	// Fills triangles of world points (three per triangle, count a multiple of 3) in the
+	// current colour through the current matrix: a fill triangulated beforehand, which the
+	// OpenGL path draws without the tessellator. Triangles reaching behind the eye are skipped.
+	void FillTriangles(const VD_Vector2* points, int32_t count);
 
 	void SetColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) override;
 	void SetColor(rgb_color color) override;
@@ -103,4 +111,6 @@ private:
 	bool fContourOpen = false;
 	VD_Vector2 fContourEnd;
 	bool fSoftwareStroke = false;
+	bool fOverlayState = false;
+	bool fBlendBeforeOverlay = false;
 };
