@@ -40,6 +40,7 @@ public:
 	    KovoDoc* document) override;
 	bool IsPositionDependent() const override { return true; }
 	bool ShowsInEditView() const override { return true; }
+	bool DrawsThroughAlpha() const override { return fThroughAlpha; }
 
 	void ListFiles(VD_StringList& list) override;
 	// A copy into "Images" (or "Movies") of destination; the path follows it only when the copy
