@@ -351,4 +351,6 @@ private:
 	std::unique_ptr<Mesh3DLayer> f3DVersion;
 	// Set while Convert3D asks IsGeometryStatic, which then disregards the 3D version and mode.
 	bool fAsking3DStatic = false;
+	// The filled shapes of each segment while WriteSVG runs, for the seams of its shapes.
+	const FillEdgeIndex* fSvgFillEdges = nullptr;
 };

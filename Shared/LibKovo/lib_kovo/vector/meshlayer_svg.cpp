@@ -20,6 +20,7 @@
 #include "lib_kovo/layers/svgexport_p.h"
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/styles/ss_gradient2.h"
+#include "lib_kovo/vector/filledgeindex.h"
 #include "vd_base/drawing/vd_colorops.h"
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_iostream.h"
@@ -201,6 +202,15 @@ void MeshLayer::WriteSVG(VD_IoStream& stream, int32_t kind, VD_Message& options)
 	KovoLayer* placed = fOwnerLayer != nullptr ? fOwnerLayer : this;
 	placed->GetFullTransform(fDocument->CurFrame(), full, fDocument);
 	matrix.Multiply(full);
+
+	// One index of the filled shapes' segments serves every shape's seams.
+	FillEdgeIndex fillEdges;
+	fillEdges.Build(*fMesh);
+	fSvgFillEdges = &fillEdges;
+	struct ClearIndex {
+		const FillEdgeIndex*& pointer;
+		~ClearIndex() { pointer = nullptr; }
+	} clearIndex{fSvgFillEdges};
 
 	GroupLayer* hiding = HidingParent(*this);
 	const bool clips = hiding != nullptr && FirstByDepth(*hiding) == this && IsAddMask(MaskingMode());
@@ -386,31 +396,24 @@ void MeshLayer::WriteShapeSVG(VD_IoStream& stream, int32_t /*kind*/, VD_Message&
 	};
 
 	// Seams hide the anti-aliased crack along an edge shared with a lower filled shape.
-	if ((mode == 0 || mode == 2) && style.fillAlpha == 255) {
+	if ((mode == 0 || mode == 2) && style.fillAlpha == 255 && shapeIndex > 0) {
+		FillEdgeIndex ownIndex;
+		if (fSvgFillEdges == nullptr)
+			ownIndex.Build(*fMesh);
+		const FillEdgeIndex& fillEdges = fSvgFillEdges != nullptr ? *fSvgFillEdges : ownIndex;
 		for (const OutlineSegment& record : outline) {
-			for (int32_t lower = 0; lower < shapeIndex; lower++) {
-				const K_Shape* below = fMesh->Shape(lower);
-				if (!below->fHasFill)
-					continue;
-				bool shares = false;
-				for (int32_t e = below->CountEdges() - 1; e >= 0 && !shares; e--) {
-					int32_t curveID = -1;
-					int32_t segment = -1;
-					below->GetEdge(e, curveID, segment, -1, -1);
-					shares = curveID == record.fCurveIndex && segment == record.fSegment;
-				}
-				if (!shares || touchesCurveEnd(record) || !segmentValid(record))
-					continue;
-				const VD_Vector2* p = record.fPoints;
-				stream.WriteText(Format("<path fill=\"none\" stroke=\"%s\" stroke-width=\"%d\" "
-				                        "stroke-linecap=\"butt\" stroke-linejoin=\"round\" d=\"M %0.3f "
-				                        "%0.3f C %0.3f %0.3f %0.3f %0.3f %0.3f %0.3f \"%s/>\n",
-				    ColorText(style.fill).c_str(), 1, double(p[0].x), double(p[0].y),
-				    double(p[1].x), double(p[1].y), double(p[2].x), double(p[2].y),
-				    double(p[3].x), double(p[3].y), clipReference.c_str())
-				                     .c_str());
-				break;
-			}
+			if (touchesCurveEnd(record) || !segmentValid(record)
+			    || !fillEdges.SharedWithEarlierFill(
+			        *fMesh, shapeIndex, record.fCurveIndex, record.fSegment))
+				continue;
+			const VD_Vector2* p = record.fPoints;
+			stream.WriteText(Format("<path fill=\"none\" stroke=\"%s\" stroke-width=\"%d\" "
+			                        "stroke-linecap=\"butt\" stroke-linejoin=\"round\" d=\"M %0.3f "
+			                        "%0.3f C %0.3f %0.3f %0.3f %0.3f %0.3f %0.3f \"%s/>\n",
+			    ColorText(style.fill).c_str(), 1, double(p[0].x), double(p[0].y), double(p[1].x),
+			    double(p[1].y), double(p[2].x), double(p[2].y), double(p[3].x), double(p[3].y),
+			    clipReference.c_str())
+			                     .c_str());
 		}
 	}
 
