@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <expat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -118,6 +120,58 @@ TEST_F(RenderRun, EachFormatWritesItsOwnKindOfOutput)
 	EXPECT_EQ(gif.substr(0, 4), "GIF8");
 	// One image descriptor per frame at most; frame differencing may merge identical ones.
 	EXPECT_EQ(ToolOutput("identify " + ShellQuoted(fFolder.File("out/sample.gif")) + " | wc -l"), "4\n");
+}
+
+namespace {
+
+// The fill colours of an SVG file's path elements in order; wellFormed false when Expat
+// refuses the file.
+struct RenderRunSvgPaths {
+	bool wellFormed = false;
+	std::vector<std::string> fills;
+};
+
+void XMLCALL RenderRunSvgStart(void* data, const XML_Char* name, const XML_Char** attributes)
+{
+	if (std::string(name) != "path")
+		return;
+	std::string fill;
+	for (int i = 0; attributes[i] != nullptr; i += 2) {
+		if (std::string(attributes[i]) == "fill")
+			fill = attributes[i + 1];
+	}
+	static_cast<RenderRunSvgPaths*>(data)->fills.push_back(fill);
+}
+
+RenderRunSvgPaths RenderRunParseSvg(const std::string& text)
+{
+	RenderRunSvgPaths paths;
+	XML_Parser parser = XML_ParserCreate(nullptr);
+	XML_SetUserData(parser, &paths);
+	XML_SetStartElementHandler(parser, RenderRunSvgStart);
+	paths.wellFormed = XML_Parse(parser, text.data(), int(text.size()), 1) == XML_STATUS_OK;
+	XML_ParserFree(parser);
+	return paths;
+}
+
+} // namespace
+
+TEST_F(RenderRun, SvgFramesCarryAFilledPathPerShape)
+{
+	Sample("sample.kovoproj");
+	ASSERT_EQ(
+	    Run({"sample.kovoproj", "-format", "svg", "-start", "1", "-end", "2", "-outfolder", "out"}),
+	    0)
+	    << fErr;
+	for (const char* name : {"out/sample_00001.svg", "out/sample_00002.svg"}) {
+		const std::string text = FileText(fFolder.File(name));
+		const RenderRunSvgPaths paths = RenderRunParseSvg(text);
+		EXPECT_TRUE(paths.wellFormed) << text;
+		// The sample's base, arm and hand.
+		const std::vector<std::string> fills = {"#465a78", "#dc6e28", "#3c281e"};
+		EXPECT_EQ(paths.fills, fills) << text;
+		EXPECT_NE(text.find("<g id=\"Rig\">"), std::string::npos) << text;
+	}
 }
 
 TEST_F(RenderRun, AMoviePresetWritesAMovieTheProberAccepts)

@@ -145,8 +145,9 @@ TEST_F(SceneExportTest, GroupsPassTheExportToTheirChildren)
 	auto hidden = std::make_unique<ExportingLayer>("innerhidden", KovoDoc::kExportSVG);
 	hidden->SetVisible(false);
 	parent->AddLayer(std::move(hidden), false);
+	// Group-like layers take every pass and hand it on.
 	EXPECT_TRUE(parent->SupportsExportPass(KovoDoc::kExportSVG));
-	EXPECT_FALSE(parent->SupportsExportPass(KovoDoc::kExportOBJ));
+	EXPECT_TRUE(parent->SupportsExportPass(KovoDoc::kExportOBJ));
 	const std::string text = Export(KovoDoc::kExportSVG);
 	EXPECT_NE(text.find("<g id=\"inner\"/>"), std::string::npos);
 	EXPECT_EQ(text.find("innerhidden"), std::string::npos);
@@ -166,8 +167,8 @@ TEST(SceneExportKindTest, LayerKindsAnswerForThemselves)
 		EXPECT_FALSE(plain->SupportsExportPass(kind)) << kind;
 	}
 	EXPECT_FALSE(vector->SupportsExportPass(5));
-	// An empty group writes nothing.
-	EXPECT_FALSE(GroupLayer().SupportsExportPass(KovoDoc::kExportSVG));
+	// A group takes every pass, even while empty.
+	EXPECT_TRUE(GroupLayer().SupportsExportPass(KovoDoc::kExportSVG));
 }
 
 TEST_F(SceneExportTest, ObjHasNoDocumentPartAndOptionsReachTheLayers)

@@ -171,3 +171,33 @@ TEST(FbxAsciiWriter, AnIndependentReaderOpensTheFile)
 }
 
 } // namespace
+
+TEST(FbxAsciiWriter, LimbNodesCarryTheirSkeletonAttributeAndBooleanTags)
+{
+	std::unique_ptr<FbxManager> manager = FbxManager::Create();
+	FbxScene* scene = FbxScene::Create(manager.get(), "scene");
+	FbxNode* bone = FbxNode::Create(scene, "Arm");
+	FbxSkeleton* limb = FbxSkeleton::Create(scene, "Arm");
+	limb->SetSkeletonType(FbxSkeleton::eLimbNode);
+	limb->SetLimbNodeColor({1.0, 0.5, 0.0});
+	bone->SetNodeAttribute(limb);
+	bone->AddUserBoolProperty("Tagged", true);
+	scene->GetRootNode()->AddChild(bone);
+	EXPECT_EQ(limb->GetAttributeType(), FbxNodeAttribute::eSkeleton);
+
+	FbxTestFile file;
+	ASSERT_TRUE(file.Parse(FbxAsciiText(*scene)));
+	const FbxTestElement* model = file.ObjectNamed("Model", "Arm");
+	ASSERT_NE(model, nullptr);
+	EXPECT_EQ(model->values.back(), "LimbNode");
+	const std::vector<std::string> tag = model->Property("Tagged");
+	ASSERT_EQ(tag.size(), 5u);
+	EXPECT_EQ(tag[1], "bool");
+	EXPECT_EQ(tag[4], "1");
+	const auto attributes = file.Sources(model->ID(), "NodeAttribute");
+	ASSERT_EQ(attributes.size(), 1u);
+	EXPECT_EQ(attributes[0]->values.back(), "LimbNode");
+	EXPECT_NEAR(attributes[0]->PropertyNumber("Color", 1), 0.5, 1e-9);
+	ASSERT_NE(attributes[0]->Child("TypeFlags"), nullptr);
+	EXPECT_EQ(attributes[0]->Child("TypeFlags")->values[0], "Skeleton");
+}

@@ -117,6 +117,12 @@ public:
 	// angle channel holds.
 	bool HasSmartBoneAction(const K_Bone* bone) const;
 
+	// Scene exports: as a group, but the web object carries the skeleton, pass 4 writes the
+	// skeleton JSON and the FBX node gets a limb node per bone.
+	void ExportPass(class VD_IoStream& stream, int32_t kind, VD_Message& options) override;
+	// The bones by name, parent, length, position and angle (degrees) at frame 0.
+	void WriteSkeletonJSON(class VD_IoStream& stream) const;
+
 	AnimVal fWindDirection;
 	AnimVal fWindStrength;
 	AnimVal fWindTurbulentAmplitude;
@@ -125,6 +131,8 @@ public:
 protected:
 	// Sets up what both constructors share.
 	void _InitBoneLayer();
+	// The skeleton's limb nodes with their animation under the layer's node, then the children.
+	void _ExportFbxSkeleton(class VD_IoStream& stream, VD_Message& options);
 	// Leaves the group's physics switch off with one key at frame 0.
 	void _ClearPhysicsSwitch();
 	// The skeleton and the wind channels; not the group's camera channels.

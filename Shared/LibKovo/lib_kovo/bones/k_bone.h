@@ -15,6 +15,7 @@ class KovoDocWriter;
 class PhysicsBody;
 class PhysicsJoint;
 class VD_IoStream;
+class VD_Message;
 
 // One bone of a skeleton. Bones refer to one another by index in their skeleton's bone array
 // (-1 for none); the skeleton owns its bones and keeps those indices valid. Stored values come
@@ -81,6 +82,9 @@ public:
 	void WriteJSON(KovoDocWriter& writer);
 	bool ReadJSON(KovoDocReader& reader, int32_t boneOffset);
 	void WriteLegacy(VD_IoStream& stream);
+	// The bone's web-animation object. With a "boneLayer" in options an angle driven by more
+	// than its own keys (IK locks, dynamics) is baked into the angle channel for the write.
+	void WriteWebAnimation(VD_IoStream& stream, const VD_Message& options);
 	[[nodiscard]] bool ReadLegacy(VD_IoStream& stream, int32_t boneOffset);
 
 	// Rest values

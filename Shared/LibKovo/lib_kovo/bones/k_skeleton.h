@@ -11,6 +11,7 @@ class K_BoneGroup;
 class KovoDocReader;
 class KovoDocWriter;
 class VD_IoStream;
+class VD_Message;
 class VD_Matrix;
 class VD_Vector2;
 
@@ -127,6 +128,8 @@ public:
 	void WriteJSON(KovoDocWriter& writer);
 	bool ReadJSON(KovoDocReader& reader);
 	void WriteLegacy(VD_IoStream& stream);
+	// The skeleton's web-animation object: binding mode and bones.
+	void WriteWebAnimation(VD_IoStream& stream, const VD_Message& options);
 	[[nodiscard]] bool ReadLegacy(VD_IoStream& stream);
 
 	// Bone dynamics kept per particle of a particle layer, as text in a memory stream: the bone

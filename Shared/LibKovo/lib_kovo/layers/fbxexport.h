@@ -10,7 +10,7 @@ class FbxObject;
 class FbxScene;
 } // namespace vdp
 
-// Marks an object as made by this exporter (a user property).
+// Marks an object as made by this exporter: the user-defined boolean property "QDW_FBX", true.
 void TagFbxObject(vdp::FbxObject* object);
 // The bind pose of a skinned mesh node: the cluster links with their ancestors and the node
 // itself at their global transforms; nothing for a node without a skinned mesh.

@@ -274,7 +274,26 @@ public:
 	// The 8-bit group mask, alive from the first item to the last item of one drawing.
 	const VD_BaseImage& GroupMaskImage() const { return fGroupMaskImage; }
 
+	// Scene exports: every kind is passed on. Web animation writes the group's object with its
+	// children's; SVG a "g" element around its children's elements; FBX a node with a child
+	// node per child, or one textured node for a masked group.
+	bool SupportsExportPass(int32_t kind) const override;
+	void ExportPass(class VD_IoStream& stream, int32_t kind, VD_Message& options) override;
+
 protected:
+	// The pass of the children that support it and are visible and not edit-only: in the
+	// child list's order (byDepth false) or in drawing order.
+	void _ExportChildren(class VD_IoStream& stream, int32_t kind, VD_Message& options, bool byDepth);
+	// The web-animation objects of those children in list order, separated by ",\\\n": a child
+	// that writes nothing leaves no empty entry.
+	void _WriteWebChildren(class VD_IoStream& stream, VD_Message& options);
+	// A "g" element named after the layer.
+	void _OpenSvgGroup(class VD_IoStream& stream) const;
+	// The FBX node of the layer, placed and animated; null without a scene.
+	vdp::FbxNode* _CreateFbxNode(VD_Message& options);
+	// The FBX pass of the children in list order, each under node.
+	void _ExportFbxChildren(class VD_IoStream& stream, VD_Message& options, vdp::FbxNode* node);
+
 	// The simulation part of the frame update; whether it brought the children to the frame.
 	bool _UpdatePhysics(
 	    int32_t docFrame, int32_t previousDocFrame, bool recordOnly, bool renderMuted);

@@ -190,7 +190,7 @@ VD_Path FbxTexturePath(const char* folder, const char* layerName, const char* uu
 void TagFbxObject(vdp::FbxObject* object)
 {
 	if (object != nullptr)
-		object->AddUserProperty("KovoExport", "Kovo");
+		object->AddUserBoolProperty("QDW_FBX", true);
 }
 
 void AddFbxNodeAncestors(std::vector<FbxNode*>& list, FbxNode* node)

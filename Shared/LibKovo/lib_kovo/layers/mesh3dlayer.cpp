@@ -2,10 +2,18 @@
 
 #include <cstring>
 
-Mesh3DLayer::Mesh3DLayer() = default;
+#include "lib_kovo/geometry/k_mesh3d.h"
+
+Mesh3DLayer::Mesh3DLayer()
+    : fMesh(std::make_unique<K_Mesh3D>())
+{
+}
 
 Mesh3DLayer::Mesh3DLayer(const Mesh3DLayer& other)
     : KovoLayer(other)
+    , fMesh(std::make_unique<K_Mesh3D>(*other.fMesh))
+    , fOwnerLayer(other.fOwnerLayer)
+    , fOptions(other.fOptions)
 {
 }
 

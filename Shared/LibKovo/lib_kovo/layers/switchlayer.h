@@ -75,6 +75,9 @@ public:
 	void WriteLegacy(VD_IoStream& stream) override;
 	[[nodiscard]] bool ReadLegacy(VD_IoStream& stream) override;
 	bool SupportsExportPass(int32_t kind) const override;
+	// As a bone layer, except that web animation carries the switch channel and SVG writes only
+	// the child shown at the document's current frame.
+	void ExportPass(class VD_IoStream& stream, int32_t kind, VD_Message& options) override;
 	// A frame-by-frame layer referencing a layer of its own document takes over added and
 	// removed children but keeps its vector children and skeleton.
 	bool UpdateReferencedLayer(const KovoLayerRefSyncOptions* options) override;

@@ -9,6 +9,8 @@
 #include "lib_kovo/layers/mesh3doptions.h"
 #include "lib_kovo/vector/filledgeindex.h"
 
+class K_Curve;
+class K_Material3D;
 class K_Mesh;
 struct KovoLayerChannel;
 class K_Mesh3D;
@@ -113,6 +115,45 @@ public:
 
 	// Whether every outline loop of the shape closes on itself.
 	bool IsShapeClosed(K_Shape* shape) const;
+
+	// 3D conversion
+	// One visible edge of a shape's outline as a cubic Bezier in layer space.
+	struct OutlineSegment {
+		int32_t fCurveIndex = -1;
+		int32_t fSegment = -1;
+		K_Curve* fCurve = nullptr;
+		// Start, first handle, second handle, end.
+		VD_Vector2 fPoints[4];
+		bool fOutlineStartsContour = false;
+		bool fOutlineReversed = false;
+	};
+	// The shape's outline in drawing order: segments chained end to start (turned round where
+	// that joins them), each unconnected one starting a contour. Leaves out degenerate curves
+	// and, with skipCurveEnds, segments touching a curve end.
+	void CollectShapeOutline(K_Shape* shape, std::vector<OutlineSegment>& list, bool skipCurveEnds);
+	static void ClearShapeOutline(std::vector<OutlineSegment>& list) { list.clear(); }
+	// Brings the 3D version up to date with the shapes (nothing in mode 0, nor for a draft
+	// while the layer is being drawn); a static layer keeps the mesh built at the same quality.
+	// scratch, when given, lends the inflation its silhouette raster.
+	void Convert3D(bool fullQuality, struct VD_PixelBuffer* scratch = nullptr);
+	// The builders append to the 3D mesh.
+	void Extrude3D(bool fullQuality);
+	void Lathe3D(bool fullQuality);
+	void Inflate3D(bool fullQuality, struct VD_PixelBuffer* scratch = nullptr);
+	// The material of the shape at shapeIndex (index + 1 in the 3D mesh, made on first use and
+	// named after the shape), set from the shape's effective styles.
+	K_Material3D* Material3DForShape(
+	    K_Shape* shape, int32_t shapeIndex, bool forSides, int32_t& materialIndex);
+
+	// Scene exports: passes 1 and 2 go to the 3D version, 6 to the FBX node, 7 to WriteSVG.
+	void ExportPass(VD_IoStream& stream, int32_t kind, VD_Message& options) override;
+	// The layer's shapes at the current frame as SVG elements; nothing without a document or
+	// shapes.
+	void WriteSVG(VD_IoStream& stream, int32_t kind, VD_Message& options);
+	// One shape: mode 0 its fill, 1 its outline, 2 both in one element. clipPass while it is
+	// written inside a clipPath (no gradient).
+	void WriteShapeSVG(VD_IoStream& stream, int32_t kind, VD_Message& options, K_Shape* shape,
+	    int32_t mode, const VD_Matrix& matrix, bool clipPass);
 	bool IsCurveFollowingInEffect() const { return fCurveFollowing; }
 	// Makes the layer a distortion mesh and records the layer once.
 	void AddDistortedLayer(KovoLayer* layer);
@@ -308,4 +349,8 @@ private:
 	int32_t fTriangulatedCurves = 0;
 	int32_t fTriangulatedShapes = 0;
 	std::unique_ptr<Mesh3DLayer> f3DVersion;
+	// Set while Convert3D asks IsGeometryStatic, which then disregards the 3D version and mode.
+	bool fAsking3DStatic = false;
+	// The filled shapes of each segment while WriteSVG runs, for the seams of its shapes.
+	const FillEdgeIndex* fSvgFillEdges = nullptr;
 };

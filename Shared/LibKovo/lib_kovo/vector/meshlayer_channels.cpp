@@ -627,7 +627,9 @@ bool MeshLayer::IsGeometryStatic()
 	}
 	const uint32_t globalFlags = KovoModelState::Instance().displayQualityFlags;
 	const auto* parentGroup = dynamic_cast<const GroupLayer*>(Parent());
-	if (fRestPoseAction || f3DVersion != nullptr || f3DMode != VECTOR3D_NONE
+	// The 3D conversion asks with its own version and mode out of view.
+	const bool has3D = !fAsking3DStatic && (f3DVersion != nullptr || f3DMode != VECTOR3D_NONE);
+	if (fRestPoseAction || has3D
 	    || fPartsSelector != 2 || (GetFollowingLayer() != nullptr && GetFollowingCurve() != nullptr)
 	    || GetDistortionMeshLayer() != nullptr
 	    || std::strcmp(document->CurrentTool(), "VD_FollowCurve") == 0

@@ -105,6 +105,11 @@ void FbxObject::AddUserProperty(const char* name, const char* value)
 	fUserProperties.emplace_back(name != nullptr ? name : "", value != nullptr ? value : "");
 }
 
+void FbxObject::AddUserBoolProperty(const char* name, bool value)
+{
+	fUserBoolProperties.emplace_back(name != nullptr ? name : "", value);
+}
+
 void FbxObject::ConnectSrcObject(FbxObject* source, const char* property)
 {
 	if (fScene != nullptr && source != nullptr)
@@ -240,6 +245,25 @@ FbxAMatrix FbxNode::EvaluateGlobalTransform(FbxTime) const
 }
 
 // #pragma mark - Meshes and materials
+
+FbxSkeleton* FbxSkeleton::Create(FbxScene* scene, const char* name)
+{
+	return scene != nullptr ? new FbxSkeleton(scene, name) : nullptr;
+}
+
+const char* FbxSkeleton::FileSubClass() const
+{
+	switch (fType) {
+	case eLimb:
+		return "Limb";
+	case eLimbNode:
+		return "LimbNode";
+	case eEffector:
+		return "Effector";
+	default:
+		return "Root";
+	}
+}
 
 FbxMesh* FbxMesh::Create(FbxScene* scene, const char* name)
 {

@@ -72,6 +72,12 @@ public:
 	{
 		return fUserProperties;
 	}
+	// A user-defined boolean property.
+	void AddUserBoolProperty(const char* name, bool value);
+	const std::vector<std::pair<std::string, bool>>& UserBoolProperties() const
+	{
+		return fUserBoolProperties;
+	}
 
 	// Connects source to this object (through a property of this object when one is named).
 	void ConnectSrcObject(FbxObject* source, const char* property = nullptr);
@@ -90,6 +96,7 @@ private:
 	int64_t fID;
 	std::string fName;
 	std::vector<std::pair<std::string, std::string>> fUserProperties;
+	std::vector<std::pair<std::string, bool>> fUserBoolProperties;
 };
 
 // An animatable property of an object: a named value with up to three components.
@@ -127,6 +134,35 @@ public:
 
 protected:
 	using FbxObject::FbxObject;
+};
+
+// A bone of a skeleton, attached to the node that places it.
+class FbxSkeleton : public FbxNodeAttribute {
+public:
+	enum ESkeletonType { eRoot = 0, eLimb = 1, eLimbNode = 2, eEffector = 3 };
+
+	static FbxSkeleton* Create(FbxScene* scene, const char* name);
+	const char* FileClass() const override { return "NodeAttribute"; }
+	const char* FileSubClass() const override;
+	FbxNodeAttribute::EType GetAttributeType() const override { return FbxNodeAttribute::eSkeleton; }
+
+	void SetSkeletonType(ESkeletonType type) { fType = type; }
+	ESkeletonType GetSkeletonType() const { return fType; }
+	// Components 0 to 1.
+	void SetLimbNodeColor(const FbxDouble3& color)
+	{
+		fColor = color;
+		fHasColor = true;
+	}
+	const FbxDouble3& GetLimbNodeColor() const { return fColor; }
+	bool HasLimbNodeColor() const { return fHasColor; }
+
+private:
+	using FbxNodeAttribute::FbxNodeAttribute;
+
+	ESkeletonType fType = eRoot;
+	FbxDouble3 fColor{0.8, 0.8, 0.8};
+	bool fHasColor = false;
 };
 
 class FbxSurfaceMaterial;

@@ -112,6 +112,8 @@ private:
 	{
 		for (const auto& [name, value] : object.UserProperties())
 			_P(name.c_str(), "KString", "", "U", Quoted(value));
+		for (const auto& [name, value] : object.UserBoolProperties())
+			_P(name.c_str(), "bool", "", "U", value ? "1" : "0");
 	}
 
 	void _Header()
@@ -176,6 +178,8 @@ private:
 				_Node(*node);
 			else if (auto* mesh = dynamic_cast<const FbxMesh*>(object.get()))
 				_Mesh(*mesh);
+			else if (auto* skeleton = dynamic_cast<const FbxSkeleton*>(object.get()))
+				_Skeleton(*skeleton);
 			else if (auto* lambert = dynamic_cast<FbxSurfaceLambert*>(object.get()))
 				_Lambert(*lambert);
 			else if (auto* texture = dynamic_cast<const FbxFileTexture*>(object.get()))
@@ -214,6 +218,18 @@ private:
 		_Close();
 		_Line("Shading: " + std::string(node.GetShadingMode() == FbxNode::eHardShading ? "Y" : "T"));
 		_Line("Culling: \"CullingOff\"");
+		_Close();
+	}
+
+	void _Skeleton(const FbxSkeleton& skeleton)
+	{
+		_Open(_Head(skeleton, "NodeAttribute"));
+		_Open("Properties70: ");
+		if (skeleton.HasLimbNodeColor())
+			_P3("Color", "ColorRGB", "Color", "", skeleton.GetLimbNodeColor());
+		_UserProperties(skeleton);
+		_Close();
+		_Line("TypeFlags: \"Skeleton\"");
 		_Close();
 	}
 
@@ -282,7 +298,7 @@ private:
 
 	void _UserPropertiesBlock(const FbxObject& object)
 	{
-		if (object.UserProperties().empty())
+		if (object.UserProperties().empty() && object.UserBoolProperties().empty())
 			return;
 		_Open("Properties70: ");
 		_UserProperties(object);
