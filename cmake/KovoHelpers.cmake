@@ -1,6 +1,8 @@
 # The standard headers most of our files include, parsed once per target instead of once per
 # file. Only system headers: a change to one of ours must not rebuild a whole layer.
-option(KOVO_PCH "Precompile the common standard headers" ON)
+# Off by default: an interrupted build can leave a half-written header behind that the next build
+# takes as current, and the compiler then runs out of memory reading it.
+option(KOVO_PCH "Precompile the common standard headers" OFF)
 set(KOVO_PCH_HEADERS <algorithm> <array> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
     <cstring> <functional> <memory> <mutex> <string> <string_view> <utility> <vector>)
 
