@@ -173,7 +173,7 @@ TEST_F(MeshLayerDraw, LaterShapesCoverEarlierOnes)
 	SetColour(inner->fMyStyle.fFillCol, rgb_color {0, 255, 0, 255});
 	DrawAll();
 	EXPECT_EQ(At(32, 32), 0xFF00FF00u);
-	EXPECT_EQ(AtWorld(-0.24f, -0.24f), 0xFFFF0000u);
+	EXPECT_EQ(AtWorld(-0.2f, -0.2f), 0xFFFF0000u);
 }
 
 TEST_F(MeshLayerDraw, ExcludeFillsDrawsOnlyTheOutline)
@@ -399,7 +399,7 @@ TEST_F(MeshLayerDraw, OpaquePlainShapesGoStraightToTheDirectTarget)
 	EXPECT_EQ(Alpha(Pixel(*directImage.Buffer(), 32, 32)), 255u);
 	EXPECT_EQ(Pixel(*directImage.Buffer(), 32, 32) & 0x00FFFFFFu, 0x00FF0000u);
 	EXPECT_NEAR(static_cast<int>(Alpha(At(32, 32))), 128, 2);
-	EXPECT_EQ(Alpha(AtWorld(-0.24f, -0.24f)), 0u);
+	EXPECT_EQ(Alpha(AtWorld(-0.2f, -0.2f)), 0u);
 }
 
 TEST_F(MeshLayerDraw, NoisyEdgesWobbleTheSameWayEveryTime)
