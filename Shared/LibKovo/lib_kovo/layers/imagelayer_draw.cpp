@@ -633,7 +633,9 @@ void ImageLayer::_DrawPicture(
 	}
 
 	const bool selected = document != nullptr && document->IsLayerSelectedDeep(this);
-	const bool fade = (flags & LDQ_GRAY_UNSELECTED) != 0 && !selected;
+	// The layers' own masks stop below the fade bit: the view's flag alone decides, as for
+	// vector layers.
+	const bool fade = (state.displayQualityFlags & LDQ_GRAY_UNSELECTED) != 0 && !selected;
 	float opacity = fAlpha.CurValue();
 	if (mode == 8 || mode == 9)
 		opacity *= state.onionSkinOpacity;
