@@ -19,6 +19,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/layers/particlelayer.h"
 #include "lib_kovo/render/exportsettings.h"
+#include "lib_kovo/render/kovorenderoutput.h"
 #include "vd_base/drawing/gltestcontext.h"
 #include "vd_base/drawing/vd_glpixelscale.h"
 #include "vd_base/drawing/vd_texturecache.h"
@@ -464,6 +465,33 @@ TEST_F(ImageLayerBoneRenderTest, AnElbowSubsetDrawsTheFinerGrid)
 	EXPECT_FALSE(fRig->Skeleton()->IsElbow());
 }
 
+TEST(ImageLayerDocumentRenderTest, AFrameOfTheDocumentShowsThePictureWhereTheLayerIs)
+{
+	InitImageFiles();
+	RecordMainThread();
+	MediaTempDir dir;
+	VD_BaseImage red;
+	MakeSolid(red, 100, 360, 0xFFFF0000);
+	const std::string path = dir.File("red.png");
+	ASSERT_EQ(SaveImageFile(path.c_str(), &red), 0);
+	KovoDoc document;
+	document.SetShape(640, 360);
+	document.SetBackCol(rgb_color {255, 255, 255, 255});
+	auto owned = std::make_unique<ImageLayer>();
+	ImageLayer* layer = owned.get();
+	document.AddLayer(std::move(owned));
+	layer->SetSourceImage(path.c_str());
+	VD_BaseImage frame;
+	ASSERT_EQ(RenderDocumentImage(&document, 0, &frame, 640), 0);
+	ASSERT_EQ(frame.Width(), 640);
+	const uint32_t centre = RenderPixel(frame, 320, 180);
+	EXPECT_GE(RenderChannel(centre, 16), 247);
+	EXPECT_LE(RenderChannel(centre, 8), 8);
+	const uint32_t beside = RenderPixel(frame, 200, 180);
+	EXPECT_GE(RenderChannel(beside, 8), 247);
+	EXPECT_GE(RenderChannel(beside, 0), 247);
+}
+
 TEST(ImageLayerOverridesTest, ReleasedFromBonesTheLayerStillWarpsWithThem)
 {
 	ImageLayer layer;
@@ -737,6 +765,25 @@ TEST_F(ImageLayerViewTest, APictureTiltedInDepthGoesThroughTheWarpGrid)
 	fRenderer.Reset();
 	Draw(0, nullptr, fRenderer, inside);
 	EXPECT_EQ(fRenderer.polygons, 1);
+}
+
+TEST_F(ImageLayerViewTest, AnUnwrappedPictureShowsItsMirrorImagesPlainOrThroughTheGrid)
+{
+	fLayer->SetImageSize(0.5f, 0.5f);
+	fLayer->SetUnwrap(true);
+	Draw(0, nullptr, fRenderer);
+	EXPECT_EQ(fRenderer.polygons, 9);
+	// The copy to the right shows the picture reflected: its first column is the picture's last.
+	const uint32_t inside = At(78, 64);
+	const uint32_t mirrored = At(81, 64);
+	EXPECT_NEAR(RenderChannel(inside, 16), RenderChannel(mirrored, 16), 8);
+	EXPECT_GT(RenderChannel(At(100, 100), 24), 0);
+
+	fLayer->fRotationX.SetValue(0, 0.3f);
+	fLayer->SetCurFrame(0, false, false);
+	fRenderer.Reset();
+	Draw(0, nullptr, fRenderer);
+	EXPECT_EQ(fRenderer.polygons, 9 * 2 * 20 * 20);
 }
 
 TEST_F(ImageLayerViewTest, TheSoftwareViewShowsThePictureAsTheRenderDoes)

@@ -211,6 +211,48 @@ void ReduceIntoTarget(const VD_Raster& raster, VD_PixelBuffer& work, int32_t fac
 	    composited, static_cast<float>(targetLeft), static_cast<float>(targetTop), true);
 }
 
+// The bones' pull on layer-space points: carried into the bone layer's space, moved by the
+// skeleton and carried back, at the depth the first step gave them. Nothing moves at frame 0
+// unless a bone tool is in hand, nor without a skeleton or the warp-using-bones binding.
+class BoneWarp {
+public:
+	BoneWarp(KovoLayer& layer, KovoDoc* document, int32_t frame, bool fbxBindingWarps)
+	{
+		KovoLayer* boneLayer = layer.ControllingBoneLayer();
+		if (document != nullptr
+		    && (document->CurFrame() != 0 || kovolayer_bones::IsBoneTool(document)))
+			fSkeleton = kovolayer_bones::SkeletonOf(boneLayer);
+		if (fSkeleton != nullptr)
+			layer.GetTransformToBoneLayer(frame, fToBone, document);
+		else
+			layer.GetLayerTransform(frame, fToBone, document);
+		fFromBone = fToBone;
+		fFromBone.Invert();
+		const int32_t binding = layer.LayerParentBone();
+		fDeform = fSkeleton != nullptr
+		    && (binding == -3 || (fbxBindingWarps && binding == -2 && KovoLayer::FBXPreviewMode()));
+	}
+
+	VD_Vector2 Apply(float x, float y) const
+	{
+		if (!fDeform)
+			return VD_Vector2(x, y);
+		VD_Vector3 bone(x, y, 0.0f);
+		fToBone.TransformPoint3(bone);
+		VD_Vector2 moved;
+		fSkeleton->DeformPoint(VD_Vector2(bone.x, bone.y), moved);
+		VD_Vector3 back(moved.x, moved.y, bone.z);
+		fFromBone.TransformPoint3(back);
+		return VD_Vector2(back.x, back.y);
+	}
+
+private:
+	K_Skeleton* fSkeleton = nullptr;
+	VD_Matrix fToBone;
+	VD_Matrix fFromBone;
+	bool fDeform = false;
+};
+
 } // namespace
 
 bool ImageLayer::_RenderTarget::Vertex(const VD_Graphics& graphics, const VD_Vector2& point,
@@ -434,21 +476,7 @@ std::unique_ptr<VD_Raster> ImageLayer::MakeRenderRaster() const
 
 bool ImageLayer::_RenderGrid(KovoDoc* document, VD_Graphics& graphics, _RenderTarget& into)
 {
-	const int32_t frame = fCurFrame - TotalTimingOffset();
-	KovoLayer* boneLayer = ControllingBoneLayer();
-	K_Skeleton* skeleton = nullptr;
-	if (document != nullptr
-	    && (document->CurFrame() != 0 || kovolayer_bones::IsBoneTool(document)))
-		skeleton = kovolayer_bones::SkeletonOf(boneLayer);
-	VD_Matrix toBone;
-	if (skeleton != nullptr)
-		GetTransformToBoneLayer(frame, toBone, document);
-	else
-		GetLayerTransform(frame, toBone, document);
-	VD_Matrix fromBone = toBone;
-	fromBone.Invert();
-	const bool deform = skeleton != nullptr && fParentBone == -3;
-
+	const BoneWarp warp(*this, document, fCurFrame - TotalTimingOffset(), false);
 	ApplyFlexiBoneSubset();
 	const int32_t cells = IsFlexiElbowActive() ? kElbowRenderCells : kRenderCells;
 	const float step = 1.0f / static_cast<float>(cells);
@@ -472,17 +500,7 @@ bool ImageLayer::_RenderGrid(KovoDoc* document, VD_Graphics& graphics, _RenderTa
 				x = 2.0f * edges[0][mirror.x < 0 ? 0 : 1] - x;
 			if (mirror.y != 0)
 				y = 2.0f * edges[1][mirror.y < 0 ? 0 : 1] - y;
-			if (deform) {
-				VD_Vector3 bone(x, y, 0.0f);
-				toBone.TransformPoint3(bone);
-				VD_Vector2 moved;
-				skeleton->DeformPoint(VD_Vector2(bone.x, bone.y), moved);
-				VD_Vector3 back(moved.x, moved.y, bone.z);
-				fromBone.TransformPoint3(back);
-				x = back.x;
-				y = back.y;
-			}
-			return into.Vertex(graphics, VD_Vector2(x, y), u, v, out);
+			return into.Vertex(graphics, warp.Apply(x, y), u, v, out);
 		};
 		for (int32_t row = 0; row < cells; row++) {
 			for (int32_t column = 0; column < cells; column++) {
@@ -639,7 +657,9 @@ void ImageLayer::_DrawPicture(
 	float opacity = fAlpha.CurValue();
 	if (mode == 8 || mode == 9)
 		opacity *= state.onionSkinOpacity;
-	const bool distorted = mesh != nullptr;
+	// At frame 0 the mesh carries the picture only while a bone tool is in hand.
+	const bool distorted = mesh != nullptr && document != nullptr
+	    && (document->CurFrame() != 0 || kovolayer_bones::IsBoneTool(document));
 	bool textured = false;
 	auto* const software = useOpenGL ? nullptr : dynamic_cast<XGraphics*>(&graphics);
 	if (useOpenGL) {
@@ -704,7 +724,7 @@ void ImageLayer::_DrawPicture(
 	if (software != nullptr && opacity < 0.999999f)
 		kind = kViewKindSmooth;
 
-	bool drawn = distorted && _DrawMesh(document, *mesh, graphics, kind, opacity);
+	bool drawn = mesh != nullptr && _DrawMesh(document, *mesh, graphics, kind, opacity);
 	if (!drawn) {
 		const bool bones = (fParentBone == -3 || (fParentBone == -2 && FBXPreviewMode()))
 		    && ControllingBoneLayer() != nullptr;
@@ -746,16 +766,21 @@ void ImageLayer::_DrawPicture(
 				BuildWarpGrid(kViewCells);
 			ApplyFlexiBoneSubset();
 			const int32_t n = fWarpGridSize;
+			// The mirror images are mirrored at rest and then bent, as the render bends them.
+			const BoneWarp warp(*this, document, fCurFrame - TotalTimingOffset(), true);
 			for (int32_t copy = 0; copy < copies && n > 0; copy++) {
 				const MirrorCopy mirror = kCopies[copy];
 				const auto at = [&](int32_t k, int32_t j) {
 					const WarpVertex& g = fWarpGrid[size_t(j * (n + 1) + k)];
-					float x = g.x, y = g.y;
+					if (copy == 0)
+						return ViewVertex(g.x, g.y, g.u, g.v, opacity);
+					float x = w * g.u - w / 2.0f, y = h / 2.0f - h * g.v;
 					if (mirror.x != 0)
 						x = 2.0f * (mirror.x < 0 ? xL : xR) - x;
 					if (mirror.y != 0)
 						y = 2.0f * (mirror.y < 0 ? yT : yB) - y;
-					return ViewVertex(x, y, g.u, g.v, opacity);
+					const VD_Vector2 place = warp.Apply(x, y);
+					return ViewVertex(place.x, place.y, g.u, g.v, opacity);
 				};
 				for (int32_t j = 0; j < n; j++) {
 					for (int32_t k = 0; k < n; k++) {
@@ -805,21 +830,8 @@ void ImageLayer::BuildWarpGrid(int32_t n)
 	fWarpGridSize = n;
 
 	const _CropRect crop = _Crop();
-	const int32_t frame = fCurFrame - TotalTimingOffset();
 	KovoLayer* boneLayer = ControllingBoneLayer();
-	K_Skeleton* skeleton = nullptr;
-	if (boneLayer != nullptr
-	    && (fDocument->CurFrame() != 0 || kovolayer_bones::IsBoneTool(fDocument)))
-		skeleton = kovolayer_bones::SkeletonOf(boneLayer);
-	VD_Matrix toBone;
-	if (skeleton != nullptr)
-		GetTransformToBoneLayer(frame, toBone, fDocument);
-	else
-		GetLayerTransform(frame, toBone, fDocument);
-	VD_Matrix fromBone = toBone;
-	fromBone.Invert();
-	const bool deform
-	    = skeleton != nullptr && (fParentBone == -3 || (fParentBone == -2 && FBXPreviewMode()));
+	const BoneWarp warp(*this, fDocument, fCurFrame - TotalTimingOffset(), true);
 	if (HasFlexiBoneSubset() && boneLayer != nullptr)
 		ApplyFlexiBoneSubset();
 
@@ -831,18 +843,9 @@ void ImageLayer::BuildWarpGrid(int32_t n)
 			WarpVertex& vertex = fWarpGrid[size_t(row * (n + 1) + column)];
 			vertex.u = crop.uMin + (crop.uMax - crop.uMin) * s;
 			vertex.v = crop.vMin + (crop.vMax - crop.vMin) * t;
-			vertex.x = w * vertex.u - w / 2.0f;
-			vertex.y = h / 2.0f - h * vertex.v;
-			if (deform) {
-				VD_Vector3 bone(vertex.x, vertex.y, 0.0f);
-				toBone.TransformPoint3(bone);
-				VD_Vector2 moved;
-				skeleton->DeformPoint(VD_Vector2(bone.x, bone.y), moved);
-				VD_Vector3 back(moved.x, moved.y, bone.z);
-				fromBone.TransformPoint3(back);
-				vertex.x = back.x;
-				vertex.y = back.y;
-			}
+			const VD_Vector2 place = warp.Apply(w * vertex.u - w / 2.0f, h / 2.0f - h * vertex.v);
+			vertex.x = place.x;
+			vertex.y = place.y;
 		}
 	}
 	if (boneLayer != nullptr)
