@@ -92,6 +92,7 @@ ImageLayer::ImageLayer(const ImageLayer& other)
 ImageLayer::~ImageLayer()
 {
 	UnloadImage();
+	_ReleaseImageTexture();
 }
 
 const char* ImageLayer::ClassName() const
@@ -326,7 +327,7 @@ void ImageLayer::Bounds(VD_BBox& bounds) const
 	float xMax = std::max(-fWidth / 2.0f, fWidth / 2.0f);
 	float yMin = std::min(-fHeight / 2.0f, fHeight / 2.0f);
 	float yMax = std::max(-fHeight / 2.0f, fHeight / 2.0f);
-	if (fCropped) {
+	if (IsCropInEffect()) {
 		// Picture coordinates run downwards; layer coordinates upwards.
 		const float w = xMax - xMin;
 		const float h = yMax - yMin;
@@ -349,12 +350,6 @@ int32_t ImageLayer::LayerDuration() const
 	if ((!IsMovieLayer() && fImageList.Count() < 2) || fMovieLooping)
 		return -1;
 	return MovieDuration();
-}
-
-void ImageLayer::DrawOverlay(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffer& buffer,
-    int32_t& mode, KovoLayer* currentLayer, int32_t& viewState, const ExportSettings* settings)
-{
-	KovoLayer::DrawOverlay(document, graphics, buffer, mode, currentLayer, viewState, settings);
 }
 
 void ImageLayer::WriteJSON(KovoDocWriter& writer)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "lib_kovo/layers/audiolayer.h"
 #include "vd_base/foundation/vd_bbox.h"
@@ -10,8 +11,11 @@
 #include "vd_base/foundation/vd_stringlist.h"
 #include "vd_base/foundation/vd_vector2.h"
 
+class MeshLayer;
 class VD_CachedImage;
 class VD_MovieReader;
+class VD_Raster;
+struct VD_RasterVertex;
 
 // Sampling modes of the picture.
 enum : int32_t { SM_NEAREST = 0, SM_BILINEAR = 1 };
@@ -283,4 +287,89 @@ private:
 
 	// Held while the picture is loaded or dropped; LoadPicture takes it inside LoadImage.
 	mutable std::recursive_mutex fLoadLock;
+	// Drawing: renders, view drawing and distortion meshes (imagelayer_draw.cpp,
+	// imagelayer_warp.cpp)
+public:
+	// A tracking point as the overlay draws it: centre and radii in picture pixels.
+	struct TrackingMarker {
+		VD_Vector2 centre;
+		float searchRadius = 0.0f;
+		float compareRadius = 0.0f;
+		bool selected = false;
+		int32_t firstFrame = 0;
+		int32_t lastFrame = 0;
+	};
+	// One vertex of the views' warp grid: layer-space position and picture coordinates.
+	struct WarpVertex {
+		float x = 0.0f;
+		float y = 0.0f;
+		float u = 0.0f;
+		float v = 0.0f;
+	};
+
+	// Draws the picture into the target: cropped, movie frame chosen, bent by the bones or a
+	// distortion mesh, mirrored when unwrapped, supersampled and sharpened as the settings ask.
+	void DrawPass(KovoDoc* document, class VD_Graphics& graphics, struct VD_PixelBuffer& target,
+	    VD_BaseImage& scratch, int32_t pass, class ExportSettings& settings) override;
+	// Keeps the warp-using-bones binding (-3).
+	void ClearBoneBinding() override;
+	// The base's answer, else the sound path, then the picture path.
+	bool RefersToFile(const char* text) override;
+	// Also lets go of the picture's view texture.
+	void ReleaseCachedTexture() override;
+	// (Re)builds the views' warp grid with n cells a side, bent by the bones as the frame and
+	// the current tool allow.
+	void BuildWarpGrid(int32_t n);
+	int32_t WarpGridSize() const { return fWarpGridSize; }
+	const std::vector<WarpVertex>& WarpGrid() const { return fWarpGrid; }
+	// Set once a view drew through the warp grid; frame updates keep the grid current then.
+	bool KeepsWarpGrid() const { return fKeepWarpGrid; }
+	// Cropping counts only while no vector distortion layer carries the picture; the stored
+	// flag and bounds stay as they are.
+	bool IsCropInEffect() const;
+	// Picture pixels to layer space; the point unchanged while no picture is loaded.
+	VD_Vector2 PixelToLayer(const VD_Vector2& pixel) const;
+
+protected:
+	// The tracking points the overlay marks, in picture pixels.
+	virtual void ListTrackingMarkers(std::vector<TrackingMarker>& markers) const;
+	// The rasteriser a render fills its polygons with.
+	[[nodiscard]] virtual std::unique_ptr<VD_Raster> MakeRenderRaster() const;
+
+private:
+	struct _CropRect {
+		float uMin = 0.0f;
+		float vMin = 0.0f;
+		float uMax = 1.0f;
+		float vMax = 1.0f;
+	};
+	struct _RenderTarget;
+	_CropRect _Crop() const;
+	// The vector layer whose mesh carries the picture, null when none.
+	MeshLayer* _VectorDistortionLayer();
+	// Whether the movie frame for the document's frame is shown; reads it when it changed and
+	// answers in readNew whether it did.
+	bool _PrepareMovieFrame(KovoDoc* document, bool& readNew);
+	// The picture through the bone-warp grid of the render, every copy.
+	bool _RenderGrid(KovoDoc* document, class VD_Graphics& graphics, _RenderTarget& into);
+	// The picture through the distortion mesh; false when the mesh is not used (frame 0
+	// without a bone tool), so that the caller draws the grid.
+	bool _RenderMesh(KovoDoc* document, MeshLayer& mesh, class VD_Graphics& graphics,
+	    _RenderTarget& into);
+	// The view's picture through the distortion mesh; false when the mesh is not used.
+	bool _DrawMesh(KovoDoc* document, MeshLayer& mesh, class VD_Graphics& graphics, uint8_t kind,
+	    float alpha);
+	void _DrawOutline(KovoDoc* document, class VD_Graphics& graphics, int32_t mode,
+	    KovoLayer* currentLayer);
+	void _DrawPicture(KovoDoc* document, class VD_Graphics& graphics, int32_t mode,
+	    int32_t viewState);
+	void _ReleaseImageTexture();
+
+	// Views' warp grid: (n + 1)^2 vertices, rows from the top.
+	std::vector<WarpVertex> fWarpGrid;
+	int32_t fWarpGridSize = 0;
+	bool fKeepWarpGrid = false;
+	// One use of the texture cache's entry for the picture, and whether it was made faded.
+	class VD_TextureCacheEntry* fImageTexture = nullptr;
+	bool fImageTextureFaded = false;
 };

@@ -10,6 +10,7 @@
 
 #include "lib_kovo/document/kovodoc.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_base/drawing/vd_texturecacheentry.h"
 #include "vd_base/foundation/vd_pathlist.h"
 #include "vd_base/foundation/vd_thread.h"
 #include "vd_guibase/shell/vd_app.h"
@@ -176,6 +177,9 @@ void ImageLayer::UnloadImage()
 		fImage->Free();
 	fPlaceholder = nullptr;
 	fLastFrameRead = kNoFrameRead;
+	// The views make a new texture on their next drawing; this thread may have no context.
+	if (fImageTexture != nullptr)
+		fImageTexture->stale = true;
 }
 
 int32_t ImageLayer::LoadImage(int32_t depth, KovoDoc* document)
