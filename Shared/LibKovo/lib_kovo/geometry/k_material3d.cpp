@@ -148,8 +148,8 @@ void K_Material3D::FileChanged(const char* path)
 }
 
 bool K_Material3D::_UpdateImage(const VD_Path& path, std::unique_ptr<VD_CachedImage>& image,
-    std::unique_ptr<VD_MovieReader>& movie, bool& isMovie, int32_t& lastFrame, int32_t frame,
-    int32_t depth)
+    std::unique_ptr<VD_MovieReader>& movie, bool& isMovie, int32_t& lastFrame,
+    int32_t& loadedDepth, int32_t frame, int32_t depth)
 {
 	if (path.IsEmpty())
 		return false;
@@ -178,9 +178,11 @@ bool K_Material3D::_UpdateImage(const VD_Path& path, std::unique_ptr<VD_CachedIm
 		}
 		return true;
 	}
-	if (image->HasPixels() && image->Depth() == depth)
+	// The cache hands out 32-bit pixels whatever the target's depth; a new depth loads afresh.
+	if (image->HasPixels() && loadedDepth == depth)
 		return false;
 	image->Free();
+	loadedDepth = depth;
 	// A file that cannot be read leaves the image empty; the next call tries again.
 	if (GetImageCache()->GetImage(path.Buffer(), image.get(), kMaxMaterialImageSize, nullptr, false)
 	    != 0)
@@ -191,11 +193,11 @@ bool K_Material3D::_UpdateImage(const VD_Path& path, std::unique_ptr<VD_CachedIm
 void K_Material3D::UpdateImages(int32_t frame, int32_t depth)
 {
 	const bool newFrame = _UpdateImage(fTexturePath, fTextureImage, fTextureMovie,
-	    fTextureIsMovie, fLastTextureFrame, frame, depth);
+	    fTextureIsMovie, fLastTextureFrame, fTextureDepth, frame, depth);
 	if (newFrame && fTexture != nullptr)
 		GetGLTextureCache()->Refresh(fTexture);
 	(void)_UpdateImage(fOpacityPath, fOpacityImage, fOpacityMovie, fOpacityIsMovie,
-	    fLastOpacityFrame, frame, depth);
+	    fLastOpacityFrame, fOpacityDepth, frame, depth);
 
 	if (fOpacityImage == nullptr || !fOpacityImage->HasPixels())
 		return;

@@ -85,8 +85,8 @@ private:
 	void _ResetForRead();
 	// Brings one side's image up to date; answers whether a new movie frame was read.
 	bool _UpdateImage(const VD_Path& path, std::unique_ptr<VD_CachedImage>& image,
-	    std::unique_ptr<VD_MovieReader>& movie, bool& isMovie, int32_t& lastFrame, int32_t frame,
-	    int32_t depth);
+	    std::unique_ptr<VD_MovieReader>& movie, bool& isMovie, int32_t& lastFrame,
+	    int32_t& loadedDepth, int32_t frame, int32_t depth);
 	void _LocateFiles(const char* basePath, KovoDoc* document);
 
 	VD_String fName;
@@ -99,6 +99,9 @@ private:
 	VD_TextureCacheEntry* fTexture = nullptr;
 	bool fTextureIsMovie = false;
 	int32_t fLastTextureFrame = -1;
+	// The target depth the still images were last loaded for.
+	int32_t fTextureDepth = 0;
+	int32_t fOpacityDepth = 0;
 	std::unique_ptr<VD_MovieReader> fTextureMovie;
 	bool fOpacityIsMovie = false;
 	int32_t fLastOpacityFrame = -1;
