@@ -8,3 +8,6 @@ foreach(format svg eps)
   kovo_add_fuzzer(${format}import_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/${format}import_fuzz.cpp
                   LINKS lib_kovo)
 endforeach()
+# The OBJ, MTL and OFF readers of 3D models under libFuzzer.
+kovo_add_fuzzer(mesh3dimport_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/mesh3dimport_fuzz.cpp
+                LINKS lib_kovo)

@@ -8,3 +8,6 @@ foreach(format svg eps)
   kovo_add_fuzz_test(lib_kovo_${format}_import_fuzz TARGET ${format}import_fuzz
                      SEEDS ${CMAKE_CURRENT_LIST_DIR}/corpus/${format} SECONDS 3)
 endforeach()
+# The 3D model readers' fuzz target, run for a few seconds.
+kovo_add_fuzz_test(lib_kovo_mesh3d_import_fuzz TARGET mesh3dimport_fuzz
+                   SEEDS ${CMAKE_CURRENT_LIST_DIR}/corpus/mesh3d SECONDS 3)

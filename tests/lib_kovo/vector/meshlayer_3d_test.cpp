@@ -11,6 +11,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_material3d.h"
 #include "lib_kovo/geometry/k_mesh3d.h"
+#include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/layers/mesh3dlayer.h"
 
 namespace {
@@ -29,8 +30,8 @@ Face3DCounts CountConvertedFaces(const K_Mesh3D& mesh, float depth)
 {
 	Face3DCounts counts;
 	for (int32_t f = 0; f < mesh.CountFaces(); f++) {
-		const K_Face3D& face = mesh.Face(f);
-		if (face.count == 4) {
+		const K_Face3D& face = *mesh.Face(f);
+		if (face.numP == 4) {
 			counts.quads++;
 			continue;
 		}
@@ -38,7 +39,7 @@ Face3DCounts CountConvertedFaces(const K_Mesh3D& mesh, float depth)
 		bool front = true;
 		bool back = true;
 		for (int32_t k = 0; k < 3; k++) {
-			const float z = mesh.Point(face.points[k]).z;
+			const float z = mesh.Point(face.P(k)).z;
 			front = front && std::fabs(z - depth) < 1e-6f;
 			back = back && std::fabs(z + depth) < 1e-6f;
 		}
@@ -100,10 +101,10 @@ TEST_F(MeshLayer3DTest, ExtrudedFilledSquareHasFourSidesAndTwoCapsEachSide)
 	// Every edge of a closed slab lies between two faces.
 	ASSERT_GT(mesh.CountEdges(), 0);
 	for (int32_t e = 0; e < mesh.CountEdges(); e++)
-		EXPECT_GE(mesh.Edge(e).faces[1], 0) << e;
+		EXPECT_GE(mesh.Edge(e)->f2, 0) << e;
 	// Side and cap faces take the shape's material (index 1), not the default one.
 	for (int32_t f = 0; f < mesh.CountFaces(); f++)
-		EXPECT_EQ(mesh.Face(f).material, 1) << f;
+		EXPECT_EQ(mesh.Face(f)->matID, 1) << f;
 }
 
 TEST_F(MeshLayer3DTest, OpenLineBecomesARibbonWithoutCaps)
@@ -162,9 +163,9 @@ TEST_F(MeshLayer3DTest, InflatedSquareIsACushionMeetingTheBackAlongTheOutline)
 		int32_t rims = 0;
 		// Points of faces only: the grid's outside points stay in the mesh unused.
 		for (int32_t f = 0; f < mesh.CountFaces(); f++) {
-			const K_Face3D& face = mesh.Face(f);
-			for (int32_t k = 0; k < face.count; k++) {
-				const VD_Vector3& p = mesh.Point(face.points[k]);
+			const K_Face3D& face = *mesh.Face(f);
+			for (int32_t k = 0; k < face.numP; k++) {
+				const VD_Vector3& p = mesh.Point(face.P(k));
 				top = std::max(top, std::fabs(p.z));
 				if (std::fabs(p.x) < 1e-5f && std::fabs(p.y) < 1e-5f && p.z > 0.0f)
 					centreHeight = p.z;
@@ -176,9 +177,9 @@ TEST_F(MeshLayer3DTest, InflatedSquareIsACushionMeetingTheBackAlongTheOutline)
 		EXPECT_LE(top, 1.5f * 0.25f + 1e-5f) << full;
 		// Faces reach z = 0 only at the crossings on the outline, which both sides share.
 		for (int32_t f = 0; f < mesh.CountFaces(); f++) {
-			const K_Face3D& face = mesh.Face(f);
-			for (int32_t k = 0; k < face.count; k++) {
-				const VD_Vector3& p = mesh.Point(face.points[k]);
+			const K_Face3D& face = *mesh.Face(f);
+			for (int32_t k = 0; k < face.numP; k++) {
+				const VD_Vector3& p = mesh.Point(face.P(k));
 				if (std::fabs(p.z) < 1e-6f) {
 					rims++;
 					EXPECT_NEAR(std::max(std::fabs(p.x), std::fabs(p.y)), 0.5f, 0.03f) << full;
@@ -200,16 +201,17 @@ TEST_F(MeshLayer3DTest, MaterialsAreNamedAfterShapesOrTheirIndex)
 	fLayer.Mesh()->Shape(0)->fHasOutline = true;
 	const K_Mesh3D& mesh = Convert(VECTOR3D_EXTRUDE, true);
 	ASSERT_EQ(mesh.CountMaterials(), 4);
-	EXPECT_STREQ(mesh.Material(1)->Name(), "Body");
-	EXPECT_STREQ(mesh.Material(2)->Name(), "1");
-	EXPECT_STREQ(mesh.Material(3)->Name(), "2");
-	EXPECT_EQ(mesh.Material(3)->fColor.r, 10);
-	EXPECT_EQ(mesh.Material(3)->fColor.b, 30);
-	EXPECT_TRUE(mesh.Material(1)->fDrawEdges);
-	EXPECT_FALSE(mesh.Material(3)->fDrawEdges);
+	EXPECT_STREQ(mesh.MaterialAt(1)->Name(), "Body");
+	EXPECT_STREQ(mesh.MaterialAt(2)->Name(), "1");
+	EXPECT_STREQ(mesh.MaterialAt(3)->Name(), "2");
+	EXPECT_EQ(mesh.MaterialAt(3)->fColor.r, 10);
+	EXPECT_EQ(mesh.MaterialAt(3)->fColor.b, 30);
+	EXPECT_TRUE(mesh.MaterialAt(1)->fDrawEdges);
+	EXPECT_FALSE(mesh.MaterialAt(3)->fDrawEdges);
 	// The first material's edge width is set before the clearing, so it lasts from the second
-	// build on: without a document, 2 pixels of a 486-pixel frame.
-	EXPECT_FLOAT_EQ(mesh.Material(0)->fEdgeWidth, 0.0f);
+	// build on: without a document, 2 pixels of a 486-pixel frame. The first build's is a
+	// default material's, the line width of new shapes.
+	EXPECT_FLOAT_EQ(mesh.MaterialAt(0)->fEdgeWidth, KovoModelState::Instance().kovoLineWidth);
 	fLayer.Convert3D(true);
 	EXPECT_FLOAT_EQ(fLayer.Get3DMesh()->Material(0)->fEdgeWidth, 0.004115226f);
 	EXPECT_STREQ(fLayer.Get3DMesh()->Material(1)->Name(), "Body");
@@ -222,9 +224,9 @@ TEST_F(MeshLayer3DTest, UnfilledShapeMaterialTakesTheLineColour)
 	line->fMyStyle.fFillCol.SetCurValue(AnimColor::FromRGB(rgb_color{1, 2, 3, 255}));
 	const K_Mesh3D& mesh = Convert(VECTOR3D_EXTRUDE, false);
 	ASSERT_EQ(mesh.CountMaterials(), 2);
-	EXPECT_EQ(mesh.Material(1)->fColor.r, 200);
-	EXPECT_EQ(mesh.Material(1)->fEdgeColor.r, 0);
-	EXPECT_EQ(mesh.Material(1)->fEdgeColor.a, 255);
+	EXPECT_EQ(mesh.MaterialAt(1)->fColor.r, 200);
+	EXPECT_EQ(mesh.MaterialAt(1)->fEdgeColor.r, 0);
+	EXPECT_EQ(mesh.MaterialAt(1)->fEdgeColor.a, 255);
 }
 
 TEST_F(MeshLayer3DTest, ModeZeroNeverMakesA3DVersion)
@@ -310,12 +312,12 @@ TEST(K_Mesh3DTest, FacesClampCornersAndUniquePointsMatchWithinTolerance)
 	mesh.AddPoint(VD_Vector3(1.0f, 0.0f, 0.0f));
 	EXPECT_EQ(mesh.AddUniquePoint(VD_Vector3(0.0000005f, 0.0f, 0.0f)), a);
 	EXPECT_EQ(mesh.AddUniquePoint(VD_Vector3(0.0f, 0.00001f, 0.0f)), 2);
-	mesh.SetCurrentMaterial(mesh.CreateNewMaterial("Red"));
+	mesh.CreateNewMaterial("Red");
 	mesh.AddFace(-4, 1, 99);
 	ASSERT_EQ(mesh.CountFaces(), 1);
-	EXPECT_EQ(mesh.Face(0).points[0], 0);
-	EXPECT_EQ(mesh.Face(0).points[2], 2);
-	EXPECT_EQ(mesh.Face(0).material, 1);
+	EXPECT_EQ(mesh.Face(0)->p1, 0);
+	EXPECT_EQ(mesh.Face(0)->p3, 2);
+	EXPECT_EQ(mesh.Face(0)->matID, 1);
 	mesh.RebuildNormals(false);
 	ASSERT_EQ(mesh.CountNormals(), 3);
 	EXPECT_NEAR(std::fabs(mesh.Normal(0).z), 1.0f, 1e-6f);
@@ -327,5 +329,6 @@ TEST(K_Mesh3DTest, FacesClampCornersAndUniquePointsMatchWithinTolerance)
 	EXPECT_EQ(mesh.CountPoints(), 0);
 	mesh.Clear(false);
 	EXPECT_EQ(mesh.CountMaterials(), 1);
-	EXPECT_EQ(mesh.CurrentMaterial(), 0);
+	// The current material survives the clearing.
+	EXPECT_EQ(mesh.CurMaterial(), 1);
 }

@@ -256,7 +256,7 @@ TEST(MeshLayerLegacyTest, BadValuesNameTheirCheck)
 	} cases[] = {{"noisy_shapes", 363}, {"noisy_lines", 364}, {"animated_noise", 365},
 	    {"extra_sketchy", 366}, {"noise_amp", 367}, {"noise_scale", 368}, {"noise_interval", 369},
 	    {"extra_lines", 370}, {"gap_filling", 371}, {"exclude_lines_from_mask", 372},
-	    {"antialiasing", 373}, {"3d_mode", 374}, {"3d_options", 402}};
+	    {"antialiasing", 373}, {"3d_mode", 374}};
 	for (const auto& c : cases) {
 		MeshLayer layer;
 		std::string error;
@@ -267,6 +267,12 @@ TEST(MeshLayerLegacyTest, BadValuesNameTheirCheck)
 		    + std::to_string(c.check) + ".";
 		EXPECT_EQ(error, expected) << c.keyword;
 	}
+
+	// The options block names its own failure first: a word it does not know.
+	MeshLayer optionsLayer;
+	std::string optionsError;
+	EXPECT_FALSE(ReadLegacyText(optionsLayer, "{\n\n\t3d_options maybe\n}\n", optionsError));
+	EXPECT_EQ(optionsError, "Unknown keyword: maybe at line 3");
 
 	MeshLayer layer;
 	std::string error;

@@ -2,55 +2,132 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <utility>
+#include <cstddef>
+#include <string>
 
 #include "lib_kovo/geometry/k_material3d.h"
+#include "lib_kovo/geometry/k_mesh3d_p.h"
+#include "lib_kovo/geometry/k_shape.h"
+#include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/styles/k_style.h"
+#include "vd_lua/lua/vd_console.h"
 
 namespace {
 
 // Points this close on every axis are one point.
 constexpr float kSamePointTolerance = 0.000001f;
-constexpr const char* kDefaultMaterialName = "Default";
+
+VD_Vector3 Normalized(const VD_Vector3& vector)
+{
+	VD_Vector3 result = vector;
+	result.NormMe();
+	return result;
+}
+
+void ReportRange(const char* method)
+{
+	// ConsolePrintError runs under the script lock.
+	ConsolePrintError("K_Mesh3D::%s - out of range", method);
+}
+
+// After item removed of a list was deleted: references to it become -1, later ones move down.
+void Renumber(int32_t& reference, int32_t removed)
+{
+	if (reference == removed)
+		reference = -1;
+	else if (reference > removed)
+		reference--;
+}
 
 } // namespace
 
 K_Mesh3D::K_Mesh3D()
 {
-	_AddDefaultMaterial();
+	Clear(false);
+	K_Material3D& first = *fMaterials.front();
+	const KovoModelState& state = KovoModelState::Instance();
+	if (const K_Shape* model = state.newShapeProperties; model != nullptr) {
+		first.fColor = model->fMyStyle.fFillCol.CurRGB();
+		first.fEdgeColor = model->fMyStyle.fLineCol.CurRGB();
+		first.fEdgeWidth = model->fMyStyle.fLineWidth;
+	} else {
+		first.fColor = state.fillCol;
+		first.fEdgeColor = state.lineCol;
+		first.fEdgeWidth = state.kovoLineWidth;
+	}
+	first.fColor.a = 255;
+	first.fEdgeColor.a = 255;
 }
 
 K_Mesh3D::K_Mesh3D(const K_Mesh3D& other)
-    : fPoints(other.fPoints)
+    : fCurMaterial(other.fCurMaterial)
+    , fClockwise(other.fClockwise)
+    , fPoints(other.fPoints)
     , fNormals(other.fNormals)
     , fTexturePoints(other.fTexturePoints)
     , fFaces(other.fFaces)
     , fEdges(other.fEdges)
-    , fCurrentMaterial(other.fCurrentMaterial)
 {
+	fMaterials.reserve(other.fMaterials.size());
 	for (const auto& material : other.fMaterials)
 		fMaterials.push_back(std::make_unique<K_Material3D>(*material));
 }
 
 K_Mesh3D::~K_Mesh3D() = default;
 
-void K_Mesh3D::_AddDefaultMaterial()
-{
-	fMaterials.push_back(std::make_unique<K_Material3D>(kDefaultMaterialName));
-}
-
 void K_Mesh3D::Clear(bool keepMaterials)
 {
 	fPoints.clear();
 	fNormals.clear();
 	fTexturePoints.clear();
-	fFaces.clear();
-	fEdges.clear();
 	if (!keepMaterials) {
 		fMaterials.clear();
-		_AddDefaultMaterial();
-		fCurrentMaterial = 0;
+		fMaterials.push_back(std::make_unique<K_Material3D>());
 	}
+	fFaces.clear();
+	fEdges.clear();
+}
+
+rgb_color K_Mesh3D::DefaultColor() const
+{
+	return fMaterials.empty() ? rgb_color {255, 255, 255, 255} : fMaterials.front()->fColor;
+}
+
+void K_Mesh3D::SetDefaultColor(const rgb_color& color)
+{
+	if (!fMaterials.empty())
+		fMaterials.front()->fColor = color;
+}
+
+rgb_color K_Mesh3D::DefaultEdgeColor() const
+{
+	return fMaterials.empty() ? rgb_color {0, 0, 0, 255} : fMaterials.front()->fEdgeColor;
+}
+
+void K_Mesh3D::SetDefaultEdgeColor(const rgb_color& color)
+{
+	if (!fMaterials.empty())
+		fMaterials.front()->fEdgeColor = color;
+}
+
+float K_Mesh3D::DefaultEdgeWidth() const
+{
+	return fMaterials.empty() ? kMesh3DDefaultEdgeWidth : fMaterials.front()->fEdgeWidth;
+}
+
+void K_Mesh3D::SetDefaultEdgeWidth(float width)
+{
+	if (!fMaterials.empty())
+		fMaterials.front()->fEdgeWidth = width;
+}
+
+VD_Vector3 K_Mesh3D::Point(int32_t index) const
+{
+	if (index < 0 || index >= CountPoints()) {
+		ReportRange("Point");
+		return VD_Vector3(0.0f, 0.0f, 0.0f);
+	}
+	return fPoints[size_t(index)];
 }
 
 int32_t K_Mesh3D::AddPoint(const VD_Vector3& point)
@@ -59,10 +136,76 @@ int32_t K_Mesh3D::AddPoint(const VD_Vector3& point)
 	return CountPoints() - 1;
 }
 
+int32_t K_Mesh3D::AddUniquePoint(const VD_Vector3& point)
+{
+	for (int32_t i = CountPoints() - 1; i >= 0; i--) {
+		const VD_Vector3& p = fPoints[size_t(i)];
+		if (std::fabs(p.x - point.x) <= kSamePointTolerance
+		    && std::fabs(p.y - point.y) <= kSamePointTolerance
+		    && std::fabs(p.z - point.z) <= kSamePointTolerance)
+			return i;
+	}
+	return AddPoint(point);
+}
+
+void K_Mesh3D::SetPoint(int32_t index, const VD_Vector3& point)
+{
+	if (index < 0 || index >= CountPoints()) {
+		ReportRange("SetPoint");
+		return;
+	}
+	fPoints[size_t(index)] = point;
+}
+
+void K_Mesh3D::RemovePoint(int32_t index)
+{
+	if (index < 0 || index >= CountPoints())
+		return;
+	fPoints.erase(fPoints.begin() + index);
+	for (K_Face3D& face : fFaces) {
+		for (int32_t k = 0; k < 4; k++)
+			Renumber(face.P(k), index);
+	}
+}
+
+VD_Vector3 K_Mesh3D::Normal(int32_t index) const
+{
+	if (index < 0 || index >= CountNormals())
+		return VD_Vector3(0.0f, 0.0f, 0.0f);
+	return fNormals[size_t(index)];
+}
+
 int32_t K_Mesh3D::AddNormal(const VD_Vector3& normal)
 {
-	fNormals.push_back(normal);
+	fNormals.push_back(Normalized(normal));
 	return CountNormals() - 1;
+}
+
+void K_Mesh3D::SetNormal(int32_t index, const VD_Vector3& normal)
+{
+	if (index < 0 || index >= CountNormals()) {
+		ReportRange("SetNormal");
+		return;
+	}
+	fNormals[size_t(index)] = normal;
+}
+
+void K_Mesh3D::RemoveNormal(int32_t index)
+{
+	if (index < 0 || index >= CountNormals())
+		return;
+	fNormals.erase(fNormals.begin() + index);
+	for (K_Face3D& face : fFaces) {
+		for (int32_t k = 0; k < 4; k++)
+			Renumber(face.N(k), index);
+	}
+}
+
+VD_Vector2 K_Mesh3D::TexturePoint(int32_t index) const
+{
+	if (index < 0 || index >= CountTexturePoints())
+		return VD_Vector2(0.0f, 0.0f);
+	return fTexturePoints[size_t(index)];
 }
 
 int32_t K_Mesh3D::AddTexturePoint(const VD_Vector2& point)
@@ -71,52 +214,149 @@ int32_t K_Mesh3D::AddTexturePoint(const VD_Vector2& point)
 	return CountTexturePoints() - 1;
 }
 
-int32_t K_Mesh3D::AddUniquePoint(const VD_Vector3& point)
+void K_Mesh3D::RemoveTexturePoint(int32_t index)
 {
-	for (int32_t i = CountPoints() - 1; i >= 0; i--) {
-		const VD_Vector3& p = fPoints[size_t(i)];
-		if (std::fabs(p.x - point.x) < kSamePointTolerance
-		    && std::fabs(p.y - point.y) < kSamePointTolerance
-		    && std::fabs(p.z - point.z) < kSamePointTolerance)
-			return i;
+	if (index < 0 || index >= CountTexturePoints())
+		return;
+	fTexturePoints.erase(fTexturePoints.begin() + index);
+	for (K_Face3D& face : fFaces) {
+		for (int32_t k = 0; k < 4; k++)
+			Renumber(face.T(k), index);
 	}
-	return AddPoint(point);
 }
 
-void K_Mesh3D::AddFace(int32_t a, int32_t b, int32_t c)
+K_Face3D* K_Mesh3D::Face(int32_t index)
+{
+	if (index < 0 || index >= CountFaces()) {
+		ReportRange("Face");
+		return nullptr;
+	}
+	return &fFaces[size_t(index)];
+}
+
+const K_Face3D* K_Mesh3D::Face(int32_t index) const
+{
+	return const_cast<K_Mesh3D*>(this)->Face(index);
+}
+
+void K_Mesh3D::_AddFace(int32_t count, const int32_t* corners, bool withTexture)
 {
 	if (fPoints.empty())
 		return;
 	const int32_t last = CountPoints() - 1;
 	K_Face3D face;
-	face.count = 3;
-	const int32_t corners[3] = {a, b, c};
-	for (int32_t i = 0; i < 3; i++) {
-		const int32_t index = std::clamp(corners[i], 0, last);
-		face.points[i] = index;
-		face.normals[i] = index;
-		face.texturePoints[i] = index;
+	face.numP = count;
+	for (int32_t k = 0; k < count; k++) {
+		const int32_t index = std::clamp(corners[k], 0, last);
+		face.P(k) = index;
+		if (withTexture)
+			face.T(k) = index;
 	}
-	face.material = fCurrentMaterial;
+	face.matID = fCurMaterial;
 	fFaces.push_back(face);
 }
 
-void K_Mesh3D::AddFace(const K_Face3D& face)
+void K_Mesh3D::AddFace(int32_t a, int32_t b, int32_t c)
+{
+	const int32_t corners[] = {a, b, c};
+	_AddFace(3, corners, false);
+}
+
+void K_Mesh3D::AddFace(int32_t a, int32_t b, int32_t c, int32_t d)
+{
+	const int32_t corners[] = {a, b, c, d};
+	_AddFace(4, corners, false);
+}
+
+void K_Mesh3D::AddFaceWithTexture(int32_t a, int32_t b, int32_t c)
+{
+	const int32_t corners[] = {a, b, c};
+	_AddFace(3, corners, true);
+}
+
+void K_Mesh3D::AddFaceWithTexture(int32_t a, int32_t b, int32_t c, int32_t d)
+{
+	const int32_t corners[] = {a, b, c, d};
+	_AddFace(4, corners, true);
+}
+
+void K_Mesh3D::RemoveFace(int32_t index)
+{
+	if (index < 0 || index >= CountFaces())
+		return;
+	fFaces.erase(fFaces.begin() + index);
+}
+
+void K_Mesh3D::AppendFace(const K_Face3D& face)
 {
 	fFaces.push_back(face);
 }
 
-int32_t K_Mesh3D::CreateNewMaterial(const char* name)
+bool K_Mesh3D::IsFaceUsable(const K_Face3D& face) const
 {
-	fMaterials.push_back(std::make_unique<K_Material3D>(name));
-	return CountMaterials() - 1;
+	if (face.numP < 3 || face.numP > 4)
+		return false;
+	for (int32_t k = 0; k < face.numP; k++) {
+		if (face.P(k) < 0 || face.P(k) >= CountPoints())
+			return false;
+	}
+	return true;
 }
 
-K_Material3D* K_Mesh3D::Material(int32_t index) const
+K_Material3D* K_Mesh3D::Material(int32_t index)
+{
+	const int32_t which = std::max(index, 0);
+	if (which >= CountMaterials()) {
+		ReportRange("Material");
+		return nullptr;
+	}
+	K_Material3D* material = fMaterials[size_t(which)].get();
+	if (which == 0)
+		material->fDrawEdges = false;
+	return material;
+}
+
+K_Material3D* K_Mesh3D::MaterialAt(int32_t index) const
 {
 	if (index < 0 || index >= CountMaterials())
 		return nullptr;
 	return fMaterials[size_t(index)].get();
+}
+
+K_Material3D* K_Mesh3D::CreateNewMaterial(const char* name)
+{
+	auto material = std::make_unique<K_Material3D>();
+	if (name != nullptr)
+		material->SetName(name);
+	else
+		material->SetName(std::to_string(CountMaterials()).c_str());
+	material->fColor = DefaultColor();
+	material->fEdgeColor = DefaultEdgeColor();
+	material->fEdgeWidth = DefaultEdgeWidth();
+	fMaterials.push_back(std::move(material));
+	fCurMaterial = CountMaterials() - 1;
+	return fMaterials.back().get();
+}
+
+void K_Mesh3D::AddMaterial(std::unique_ptr<K_Material3D> material)
+{
+	if (material != nullptr)
+		fMaterials.push_back(std::move(material));
+}
+
+void K_Mesh3D::RemoveMaterial(int32_t index)
+{
+	if (index < 0 || index >= CountMaterials())
+		return;
+	fMaterials.erase(fMaterials.begin() + index);
+	for (K_Face3D& face : fFaces)
+		Renumber(face.matID, index);
+}
+
+void K_Mesh3D::SetCurMaterial(int32_t index)
+{
+	if (index >= 0 && index < CountMaterials())
+		fCurMaterial = index;
 }
 
 void K_Mesh3D::RebuildNormals(bool force)
@@ -125,56 +365,87 @@ void K_Mesh3D::RebuildNormals(bool force)
 		return;
 	fNormals.assign(fPoints.size(), VD_Vector3(0.0f, 0.0f, 0.0f));
 	for (K_Face3D& face : fFaces) {
-		const int32_t count = std::clamp(face.count, 3, 4);
-		bool valid = true;
-		for (int32_t i = 0; i < count; i++)
-			valid = valid && face.points[i] >= 0 && face.points[i] < CountPoints();
-		if (!valid)
+		for (int32_t k = 0; k < 4; k++)
+			face.N(k) = face.P(k);
+		if (!IsFaceUsable(face)) {
+			// No normal from corners that are not points; the face adds to no point.
+			face.normal = VD_Vector3(0.0f, 0.0f, 1.0f);
 			continue;
-		const VD_Vector3& a = fPoints[size_t(face.points[0])];
-		const VD_Vector3& b = fPoints[size_t(face.points[1])];
-		const VD_Vector3& c = fPoints[size_t(face.points[2])];
-		const VD_Vector3 u = b - a;
-		const VD_Vector3 v = c - a;
-		const VD_Vector3 n(u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x);
-		for (int32_t i = 0; i < count; i++) {
-			fNormals[size_t(face.points[i])] += n;
-			face.normals[i] = face.points[i];
 		}
+		const VD_Vector3& a = fPoints[size_t(face.p1)];
+		const VD_Vector3 u = fPoints[size_t(face.p2)] - a;
+		const VD_Vector3 v = fPoints[size_t(face.p3)] - a;
+		face.normal = Normalized(
+		    VD_Vector3(u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x));
+		for (int32_t k = 0; k < face.numP; k++)
+			fNormals[size_t(face.N(k))] += face.normal;
 	}
-	for (VD_Vector3& n : fNormals) {
-		const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-		if (length > 0.0f)
-			n /= length;
-		else
-			n = VD_Vector3(0.0f, 0.0f, 1.0f);
-	}
+	for (VD_Vector3& n : fNormals)
+		n.NormMe();
 }
 
 void K_Mesh3D::RebuildEdgeList()
 {
 	fEdges.clear();
-	std::map<std::pair<int32_t, int32_t>, size_t> known;
 	for (int32_t f = 0; f < CountFaces(); f++) {
 		const K_Face3D& face = fFaces[size_t(f)];
-		const int32_t count = std::clamp(face.count, 3, 4);
-		for (int32_t i = 0; i < count; i++) {
-			const int32_t a = face.points[i];
-			const int32_t b = face.points[(i + 1) % count];
-			if (a == b)
-				continue;
-			const auto key = std::make_pair(std::min(a, b), std::max(a, b));
-			const auto found = known.find(key);
-			if (found == known.end()) {
-				K_Edge3D edge;
-				edge.points[0] = a;
-				edge.points[1] = b;
-				edge.faces[0] = f;
-				known.emplace(key, fEdges.size());
-				fEdges.push_back(edge);
-			} else if (fEdges[found->second].faces[1] < 0) {
-				fEdges[found->second].faces[1] = f;
+		if (!IsFaceUsable(face))
+			continue;
+		for (int32_t j = 0; j < face.numP; j++) {
+			const int32_t a = face.P(j);
+			const int32_t b = face.P((j + 1) % face.numP);
+			const int32_t lo = std::min(a, b);
+			const int32_t hi = std::max(a, b);
+			// From the end: records with a greater first index are passed, the same edge takes
+			// this face as its second, a smaller first index marks the place to insert.
+			size_t insertAt = 0;
+			bool same = false;
+			for (size_t i = fEdges.size(); i-- > 0;) {
+				K_Edge3D& edge = fEdges[i];
+				if (edge.p1 > lo)
+					continue;
+				if (edge.p1 == lo) {
+					if (edge.p2 == hi) {
+						edge.f2 = f;
+						same = true;
+						break;
+					}
+					continue;
+				}
+				insertAt = i + 1;
+				break;
 			}
+			if (!same)
+				fEdges.insert(fEdges.begin() + std::ptrdiff_t(insertAt), K_Edge3D {lo, hi, f, -1});
 		}
 	}
+}
+
+const K_Edge3D* K_Mesh3D::Edge(int32_t index) const
+{
+	if (index < 0 || index >= CountEdges()) {
+		ReportRange("Edge");
+		return nullptr;
+	}
+	return &fEdges[size_t(index)];
+}
+
+void K_Mesh3D::ScaleToRadius(float radius)
+{
+	if (fPoints.empty())
+		return;
+	VD_Vector3 low(1000000.0f, 1000000.0f, 1000000.0f);
+	VD_Vector3 high(-1000000.0f, -1000000.0f, -1000000.0f);
+	for (const VD_Vector3& p : fPoints) {
+		low = VD_Vector3(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+		high = VD_Vector3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+	}
+	const float extent = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
+	// Coincident points have no size to scale; they stay where they are.
+	if (!(extent > 0.0f) || !std::isfinite(extent))
+		return;
+	const VD_Vector3 centre((low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f, (low.z + high.z) * 0.5f);
+	const float factor = 2.0f * radius / extent;
+	for (VD_Vector3& p : fPoints)
+		p = (p - centre) * factor;
 }

@@ -4,85 +4,154 @@
 #include <memory>
 #include <vector>
 
+#include "lib_kovo/geometry/k_face3d.h"
+#include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_vector2.h"
 #include "vd_base/foundation/vd_vector3.h"
 
 class K_Material3D;
+class KovoDoc;
+class KovoDocReader;
+class KovoDocWriter;
+class VD_IoStream;
 
-// One face of a 3D mesh: three or four corners, each with a point, a normal and a texture index,
-// and the index of its material.
-struct K_Face3D {
-	int32_t count = 3;
-	int32_t points[4] = {0, 0, 0, 0};
-	int32_t normals[4] = {0, 0, 0, 0};
-	int32_t texturePoints[4] = {0, 0, 0, 0};
-	int32_t material = 0;
-};
-
-// An edge between two points, with the faces on either side (-1 when only one).
+// An edge between two points (the smaller index first), with the first face that has it and
+// the last other face met (-1 while only one face has it).
 struct K_Edge3D {
-	int32_t points[2] = {0, 0};
-	int32_t faces[2] = {-1, -1};
+	int32_t p1 = -1;
+	int32_t p2 = -1;
+	int32_t f1 = -1;
+	int32_t f2 = -1;
 };
 
-// A 3D mesh: points, normals, texture points, faces, the edges between them, and materials with
-// a current one that new triangles take. Made with one default material.
+// A polygon model: points, normals, texture points, materials and faces of three or four
+// corners, plus the edges derived from the faces. Material 0 is the default material. Indices
+// in faces are stored as given; every consumer skips faces whose corners do not name at least
+// three valid points (IsFaceUsable).
 class K_Mesh3D {
 public:
+	// One default material coloured like new shapes.
 	K_Mesh3D();
 	K_Mesh3D(const K_Mesh3D& other);
 	K_Mesh3D& operator=(const K_Mesh3D&) = delete;
 	~K_Mesh3D();
 
 	// Empties points, normals, texture points, faces and edges; unless keepMaterials, the
-	// materials become one default material.
+	// materials become one default-constructed material. The current material stays.
 	void Clear(bool keepMaterials);
 
-	int32_t AddPoint(const VD_Vector3& point);
-	int32_t AddNormal(const VD_Vector3& normal);
-	int32_t AddTexturePoint(const VD_Vector2& point);
-	// An existing point within 0.000001 on every axis (the latest such), else a new one.
-	int32_t AddUniquePoint(const VD_Vector3& point);
-	// A triangle in the current material, its normal and texture indices those of its points;
-	// the indices are clamped to the points. Nothing while the mesh has no points.
-	void AddFace(int32_t a, int32_t b, int32_t c);
-	// A face as given.
-	void AddFace(const K_Face3D& face);
+	bool Clockwise() const { return fClockwise; }
+	void SetClockwise(bool clockwise) { fClockwise = clockwise; }
 
-	// Appends a material named name; answers its index.
-	int32_t CreateNewMaterial(const char* name);
-	// Null outside 0 .. CountMaterials() - 1.
-	K_Material3D* Material(int32_t index) const;
-	int32_t CountMaterials() const { return static_cast<int32_t>(fMaterials.size()); }
-	int32_t CurrentMaterial() const { return fCurrentMaterial; }
-	void SetCurrentMaterial(int32_t index) { fCurrentMaterial = index; }
-
-	// Without force nothing when the mesh has normals; otherwise one normal per point, the
-	// normalised sum of the normals of the faces around it, and every face corner uses its
-	// point's normal.
-	void RebuildNormals(bool force);
-	// Every side of every face once, with the faces that share it.
-	void RebuildEdgeList();
+	// Material 0's; white, black and 0.004115226 without any material.
+	rgb_color DefaultColor() const;
+	void SetDefaultColor(const rgb_color& color);
+	rgb_color DefaultEdgeColor() const;
+	void SetDefaultEdgeColor(const rgb_color& color);
+	float DefaultEdgeWidth() const;
+	void SetDefaultEdgeWidth(float width);
 
 	int32_t CountPoints() const { return static_cast<int32_t>(fPoints.size()); }
+	// A copy; (0, 0, 0) and a console report outside the list.
+	VD_Vector3 Point(int32_t index) const;
+	int32_t AddPoint(const VD_Vector3& point);
+	// The latest point within 1e-6 on every axis, else a new one.
+	int32_t AddUniquePoint(const VD_Vector3& point);
+	void SetPoint(int32_t index, const VD_Vector3& point);
+	// Renumbers the faces' point indices: the removed one becomes -1, later ones move down.
+	void RemovePoint(int32_t index);
+
 	int32_t CountNormals() const { return static_cast<int32_t>(fNormals.size()); }
+	// A copy; (0, 0, 0) outside the list, silently.
+	VD_Vector3 Normal(int32_t index) const;
+	// Appends the normal made unit length.
+	int32_t AddNormal(const VD_Vector3& normal);
+	// As given, not normalised.
+	void SetNormal(int32_t index, const VD_Vector3& normal);
+	void RemoveNormal(int32_t index);
+	// Without force nothing when the mesh has normals; otherwise one normal per point, the
+	// average direction of the unit normals of the usable faces around it.
+	void RebuildNormals(bool force);
+
 	int32_t CountTexturePoints() const { return static_cast<int32_t>(fTexturePoints.size()); }
+	VD_Vector2 TexturePoint(int32_t index) const;
+	int32_t AddTexturePoint(const VD_Vector2& point);
+	void RemoveTexturePoint(int32_t index);
+
 	int32_t CountFaces() const { return static_cast<int32_t>(fFaces.size()); }
+	// The mesh's own face; null and a console report outside the list.
+	K_Face3D* Face(int32_t index);
+	const K_Face3D* Face(int32_t index) const;
+	// A face in the current material with its point indices clamped to the points; nothing
+	// while the mesh has no point.
+	void AddFace(int32_t a, int32_t b, int32_t c);
+	void AddFace(int32_t a, int32_t b, int32_t c, int32_t d);
+	// The same, with texture indices equal to the point indices.
+	void AddFaceWithTexture(int32_t a, int32_t b, int32_t c);
+	void AddFaceWithTexture(int32_t a, int32_t b, int32_t c, int32_t d);
+	void RemoveFace(int32_t index);
+	// Appends the face as it is.
+	void AppendFace(const K_Face3D& face);
+	// Whether the face has three or four corners that all name points of the mesh.
+	bool IsFaceUsable(const K_Face3D& face) const;
+
+	int32_t CountMaterials() const { return static_cast<int32_t>(fMaterials.size()); }
+	// A negative index counts as 0, and material 0 fetched this way draws no edges; null and
+	// a console report past the end.
+	K_Material3D* Material(int32_t index);
+	// The material without any of Material's rules; null outside the list.
+	K_Material3D* MaterialAt(int32_t index) const;
+	// A new material named name (without one, the material count before it), coloured like
+	// material 0; it becomes the current material.
+	K_Material3D* CreateNewMaterial(const char* name = nullptr);
+	// Takes the material over; the current material stays.
+	void AddMaterial(std::unique_ptr<K_Material3D> material);
+	// Renumbers the faces' material indices as RemovePoint does.
+	void RemoveMaterial(int32_t index);
+	int32_t CurMaterial() const { return fCurMaterial; }
+	// Nothing outside the list.
+	void SetCurMaterial(int32_t index);
+
+	// Every side of every usable face once, sorted by first point index, the newest first
+	// among equal first indices.
+	void RebuildEdgeList();
 	int32_t CountEdges() const { return static_cast<int32_t>(fEdges.size()); }
-	const VD_Vector3& Point(int32_t index) const { return fPoints[size_t(index)]; }
-	const VD_Vector3& Normal(int32_t index) const { return fNormals[size_t(index)]; }
-	const VD_Vector2& TexturePoint(int32_t index) const { return fTexturePoints[size_t(index)]; }
-	const K_Face3D& Face(int32_t index) const { return fFaces[size_t(index)]; }
-	const K_Edge3D& Edge(int32_t index) const { return fEdges[size_t(index)]; }
+	// The mesh's own edge record; null and a console report outside the list.
+	const K_Edge3D* Edge(int32_t index) const;
+
+	// Centres the points on the origin and scales them so that the largest side of their box
+	// is 2 * radius. Coincident points stay as they are.
+	void ScaleToRadius(float radius);
+
+	// The file importers; a file that does not open leaves the mesh as it is. OBJ and OFF
+	// clear the mesh first and rebuild edges and normals after; MTL appends its materials.
+	void ImportOBJ(const char* path);
+	void ImportOFF(const char* path);
+	void ImportMTL(const char* path);
+
+	void WriteJSON(KovoDocWriter& writer) const;
+	// Replaces the whole mesh with the object's; raises the reader's type errors.
+	bool ReadJSON(KovoDocReader& reader, const char* basePath, KovoDoc* document);
+	void WriteLegacy(VD_IoStream& stream) const;
+	// False, with the stream's error text set, when the block does not read to its end; what
+	// was read stays.
+	[[nodiscard]] bool ReadLegacy(VD_IoStream& stream, const char* basePath, KovoDoc* document);
 
 private:
-	void _AddDefaultMaterial();
+	// The mesh's contents without its materials, before a read.
+	void _ClearForRead();
+	// Ends a read: a default material when none was read, material 0 takes the held values.
+	void _FinishRead(const rgb_color& color, const rgb_color& edgeColor, float edgeWidth);
+	void _AddFace(int32_t count, const int32_t* corners, bool withTexture);
+	bool _ReadLegacyItems(VD_IoStream& stream, const char* basePath, KovoDoc* document,
+	    rgb_color& color, rgb_color& edgeColor, float& edgeWidth);
 
+	int32_t fCurMaterial = -1;
+	bool fClockwise = false;
 	std::vector<VD_Vector3> fPoints;
 	std::vector<VD_Vector3> fNormals;
 	std::vector<VD_Vector2> fTexturePoints;
+	std::vector<std::unique_ptr<K_Material3D>> fMaterials;
 	std::vector<K_Face3D> fFaces;
 	std::vector<K_Edge3D> fEdges;
-	std::vector<std::unique_ptr<K_Material3D>> fMaterials;
-	int32_t fCurrentMaterial = 0;
 };

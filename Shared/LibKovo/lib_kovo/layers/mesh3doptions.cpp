@@ -5,9 +5,28 @@
 #include "lib_kovo/document/kovodocreader.h"
 #include "lib_kovo/document/kovodocwriter.h"
 #include "vd_base/foundation/vd_iostream.h"
+#include "vd_base/foundation/vd_iostreamerrors.h"
 #include "vd_base/foundation/vd_string.h"
 
 namespace {
+
+// The source path the read-error texts name.
+constexpr const char* kSourcePath = "Shared/LibKovo/lib_kovo/mesh3dlayer";
+
+// Numbers of the failed checks.
+enum : int32_t {
+	kCheckNoWord = 490,
+	kCheckShadingMode = 502,
+	kCheckShadingDensity = 503,
+	kCheckShadingColor = 504,
+	kCheckSilhouetteEdges = 506,
+	kCheckMaterialEdges = 507,
+	kCheckCreaseEdges = 508,
+	kCheckCreaseAngle = 509,
+	kCheckEdgeExtension = 510,
+	kCheckBackfaceRemoval = 512,
+	kCheckResetZ = 513
+};
 
 void WriteLine(VD_IoStream& stream, const char* keyword)
 {
@@ -52,7 +71,7 @@ void Mesh3DOptions::ReadJSON(KovoDocReader& reader)
 void Mesh3DOptions::WriteLegacy(VD_IoStream& stream) const
 {
 	stream.WriteIndent();
-	stream.WriteText("{");
+	stream.WriteText("[");
 	stream.WriteNewline();
 	stream.IncreaseIndent();
 	WriteLine(stream, "3d_shading_mode");
@@ -87,7 +106,7 @@ void Mesh3DOptions::WriteLegacy(VD_IoStream& stream) const
 	stream.WriteNewline();
 	stream.DecreaseIndent();
 	stream.WriteIndent();
-	stream.WriteText("}");
+	stream.WriteText("]");
 	stream.WriteNewline();
 }
 
@@ -96,36 +115,52 @@ bool Mesh3DOptions::ReadLegacy(VD_IoStream& stream)
 	VD_String word;
 	for (;;) {
 		if (!stream.ReadWordString(word))
-			return false;
+			return SetReadError(stream, kSourcePath, kCheckNoWord);
 		const char* key = word.Buffer();
-		bool read = true;
-		if (std::strcmp(key, "{") == 0)
+		if (std::strcmp(key, "[") == 0 || std::strcmp(key, "{") == 0)
 			continue;
-		if (key[0] == '\0' || std::strcmp(key, "}") == 0)
+		if (key[0] == '\0' || std::strcmp(key, "]") == 0 || std::strcmp(key, "}") == 0)
 			return true;
-		if (std::strcmp(key, "3d_shading_mode") == 0)
+		if (key[0] == '#') {
+			stream.SkipLine();
+			continue;
+		}
+		bool read = true;
+		int32_t check = 0;
+		if (std::strcmp(key, "3d_shading_mode") == 0) {
 			read = stream.ReadLong(fShadingMode);
-		else if (std::strcmp(key, "3d_shading_density") == 0)
+			check = kCheckShadingMode;
+		} else if (std::strcmp(key, "3d_shading_density") == 0) {
 			read = stream.ReadLong(fShadingDensity);
-		else if (std::strcmp(key, "3d_shading_color") == 0)
+			check = kCheckShadingDensity;
+		} else if (std::strcmp(key, "3d_shading_color") == 0) {
 			read = stream.ReadColor(fShadingColor);
-		else if (std::strcmp(key, "3d_silhouette_edges") == 0)
+			check = kCheckShadingColor;
+		} else if (std::strcmp(key, "3d_silhouette_edges") == 0) {
 			read = stream.ReadBool(fSilhouetteEdges);
-		else if (std::strcmp(key, "3d_material_edges") == 0)
+			check = kCheckSilhouetteEdges;
+		} else if (std::strcmp(key, "3d_material_edges") == 0) {
 			read = stream.ReadBool(fMaterialEdges);
-		else if (std::strcmp(key, "3d_crease_edges") == 0)
+			check = kCheckMaterialEdges;
+		} else if (std::strcmp(key, "3d_crease_edges") == 0) {
 			read = stream.ReadBool(fCreaseEdges);
-		else if (std::strcmp(key, "3d_crease_angle") == 0)
+			check = kCheckCreaseEdges;
+		} else if (std::strcmp(key, "3d_crease_angle") == 0) {
 			read = stream.ReadFloat(fCreaseAngle);
-		else if (std::strcmp(key, "3d_edge_extension") == 0)
+			check = kCheckCreaseAngle;
+		} else if (std::strcmp(key, "3d_edge_extension") == 0) {
 			read = stream.ReadFloat(fEdgeExtension);
-		else if (std::strcmp(key, "3d_backface_removal") == 0)
+			check = kCheckEdgeExtension;
+		} else if (std::strcmp(key, "3d_backface_removal") == 0) {
 			read = stream.ReadBool(fBackfaceRemoval);
-		else if (std::strcmp(key, "3d_reset_z") == 0)
+			check = kCheckBackfaceRemoval;
+		} else if (std::strcmp(key, "3d_reset_z") == 0) {
 			read = stream.ReadBool(fResetZ);
-		else
-			read = false;
+			check = kCheckResetZ;
+		} else {
+			return SetUnknownKeywordError(stream, key);
+		}
 		if (!read)
-			return false;
+			return SetReadError(stream, kSourcePath, check);
 	}
 }

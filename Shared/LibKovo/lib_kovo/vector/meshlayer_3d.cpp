@@ -432,7 +432,7 @@ void MeshLayer::Extrude3D(bool fullQuality)
 		int32_t capMaterial = 0;
 		int32_t sideMaterial = 0;
 		Material3DForShape(shape, s, false, capMaterial);
-		mesh->SetCurrentMaterial(capMaterial);
+		mesh->SetCurMaterial(capMaterial);
 		sideMaterial = capMaterial;
 		if (filled)
 			Material3DForShape(shape, s, true, sideMaterial);
@@ -511,19 +511,19 @@ void MeshLayer::Extrude3D(bool fullQuality)
 			const int32_t count = int32_t(contour.samples.size());
 			const auto addSide = [&](int32_t i, int32_t next, int32_t textureNext) {
 				K_Face3D face;
-				face.count = 4;
+				face.numP = 4;
 				const int32_t points[4]
 				    = {pointBase + 2 * i, pointBase + 2 * i + 1, pointBase + 2 * next + 1, pointBase + 2 * next};
 				const int32_t normals[4] = {normalBase + i, normalBase + i, normalBase + next, normalBase + next};
 				const int32_t textures[4] = {textureBase + 2 * i, textureBase + 2 * i + 1,
 				    textureNext + 1, textureNext};
 				for (int32_t k = 0; k < 4; k++) {
-					face.points[k] = points[k];
-					face.normals[k] = normals[k];
-					face.texturePoints[k] = textures[k];
+					face.P(k) = points[k];
+					face.N(k) = normals[k];
+					face.T(k) = textures[k];
 				}
-				face.material = sideMaterial;
-				mesh->AddFace(face);
+				face.matID = sideMaterial;
+				mesh->AppendFace(face);
 			};
 			for (int32_t i = 0; i + 1 < count; i++)
 				addSide(i, i + 1, textureBase + 2 * (i + 1));
@@ -591,15 +591,15 @@ void MeshLayer::Extrude3D(bool fullQuality)
 		for (size_t i = 0; i + 2 < capCorners.size(); i += 3) {
 			for (int32_t sideIndex = 0; sideIndex < 2; sideIndex++) {
 				K_Face3D face;
-				face.count = 3;
+				face.numP = 3;
 				for (size_t k = 0; k < 3; k++) {
 					const int32_t point = capCorners[i + k][size_t(sideIndex)];
-					face.points[k] = point;
-					face.normals[k] = sideIndex == 0 ? frontNormal : backNormal;
-					face.texturePoints[k] = textureFor(point);
+					face.P(int32_t(k)) = point;
+					face.N(int32_t(k)) = sideIndex == 0 ? frontNormal : backNormal;
+					face.T(int32_t(k)) = textureFor(point);
 				}
-				face.material = capMaterial;
-				mesh->AddFace(face);
+				face.matID = capMaterial;
+				mesh->AppendFace(face);
 			}
 		}
 	}
@@ -632,7 +632,7 @@ void MeshLayer::Lathe3D(bool fullQuality)
 			continue;
 		int32_t material = 0;
 		Material3DForShape(shape, s, false, material);
-		mesh->SetCurrentMaterial(material);
+		mesh->SetCurMaterial(material);
 		const float scale = shape->fEffectScale.CurValue() != 0.0f ? shape->fEffectScale.CurValue() : 1.0f;
 		const VD_Vector2 offset = shape->fEffectOffset.CurValue();
 		const float rotation = shape->fEffectRotation.CurValue();
@@ -683,17 +683,17 @@ void MeshLayer::Lathe3D(bool fullQuality)
 				for (int32_t j = 0; j < ring; j++) {
 					const int32_t next = (j + 1) % ring;
 					K_Face3D face;
-					face.count = 4;
+					face.numP = 4;
 					const int32_t offsets[4] = {j, next, next, j};
 					const int32_t textures[4] = {j, j + 1, j + 1, j};
 					const int32_t which[4] = {previous, previous, current, current};
 					for (int32_t k = 0; k < 4; k++) {
-						face.points[k] = ringPoints[size_t(which[k])] + offsets[k];
-						face.normals[k] = ringNormals[size_t(which[k])] + offsets[k];
-						face.texturePoints[k] = ringTextures[size_t(which[k])] + textures[k];
+						face.P(k) = ringPoints[size_t(which[k])] + offsets[k];
+						face.N(k) = ringNormals[size_t(which[k])] + offsets[k];
+						face.T(k) = ringTextures[size_t(which[k])] + textures[k];
 					}
-					face.material = material;
-					mesh->AddFace(face);
+					face.matID = material;
+					mesh->AppendFace(face);
 				}
 			};
 			for (int32_t g = 1; g < rings; g++)
@@ -744,7 +744,7 @@ void MeshLayer::Inflate3D(bool fullQuality, VD_PixelBuffer* scratch)
 			continue;
 		int32_t material = 0;
 		Material3DForShape(shape, s, false, material);
-		mesh->SetCurrentMaterial(material);
+		mesh->SetCurMaterial(material);
 
 		// The box of the visible edges' control points.
 		VD_Vector2 low(1e30f, 1e30f);
@@ -936,10 +936,10 @@ void MeshLayer::Inflate3D(bool fullQuality, VD_PixelBuffer* scratch)
 					const int32_t bl = gridIndex(1);
 					const int32_t br = gridIndex(2);
 					const int32_t tr = gridIndex(3);
-					mesh->AddFace(front + tl, front + br, front + tr);
-					mesh->AddFace(front + tl, front + bl, front + br);
-					mesh->AddFace(back + tr, back + br, back + tl);
-					mesh->AddFace(back + br, back + bl, back + tl);
+					mesh->AddFaceWithTexture(front + tl, front + br, front + tr);
+					mesh->AddFaceWithTexture(front + tl, front + bl, front + br);
+					mesh->AddFaceWithTexture(back + tr, back + br, back + tl);
+					mesh->AddFaceWithTexture(back + br, back + bl, back + tl);
 					continue;
 				}
 				// The inside region's outline; front and back indices (equal at crossings).
@@ -960,8 +960,8 @@ void MeshLayer::Inflate3D(bool fullQuality, VD_PixelBuffer* scratch)
 					}
 				}
 				if (region.size() == 3) {
-					mesh->AddFace(region[0].first, region[1].first, region[2].first);
-					mesh->AddFace(region[2].second, region[1].second, region[0].second);
+					mesh->AddFaceWithTexture(region[0].first, region[1].first, region[2].first);
+					mesh->AddFaceWithTexture(region[2].second, region[1].second, region[0].second);
 					continue;
 				}
 				const VD_Vector3 centre = sum / float(region.size());
@@ -970,8 +970,8 @@ void MeshLayer::Inflate3D(bool fullQuality, VD_PixelBuffer* scratch)
 				for (size_t k = 0; k < region.size(); k++) {
 					const auto& a = region[k];
 					const auto& b = region[(k + 1) % region.size()];
-					mesh->AddFace(frontCentre, a.first, b.first);
-					mesh->AddFace(backCentre, b.second, a.second);
+					mesh->AddFaceWithTexture(frontCentre, a.first, b.first);
+					mesh->AddFaceWithTexture(backCentre, b.second, a.second);
 				}
 			}
 		}

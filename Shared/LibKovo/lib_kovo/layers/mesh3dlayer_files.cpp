@@ -1,0 +1,162 @@
+// The 3D layer's file bookkeeping: media collection, the layer tree, missing files and file
+// lists. The materials' texture and opacity files are the layer's media; the external model is
+// kept inside the document and neither collected nor listed.
+#include "lib_kovo/layers/mesh3dlayer.h"
+
+#include <cstring>
+
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/geometry/k_material3d.h"
+#include "lib_kovo/geometry/k_mesh3d.h"
+#include "vd_base/foundation/vd_message.h"
+#include "vd_base/foundation/vd_stringlist.h"
+#include "vd_guibase/shell/vd_localize.h"
+#include "vd_lua/lua/vd_console.h"
+
+namespace {
+
+bool IsMissing(const VD_Path& path)
+{
+	return !path.IsEmpty() && !path.IsFile();
+}
+
+bool BeginsWithAny(const VD_Path& path, const VD_StringList& prefixes)
+{
+	for (int32_t i = 0; i < prefixes.Count(); i++) {
+		const char* prefix = prefixes.StringAt(i);
+		if (prefix[0] != '\0' && std::strncmp(path.Buffer(), prefix, std::strlen(prefix)) == 0)
+			return true;
+	}
+	return false;
+}
+
+} // namespace
+
+template <typename Visit>
+void Mesh3DLayer::_ForEachMaterialFile(Visit&& visit) const
+{
+	for (int32_t i = 0; i < fMesh->CountMaterials(); i++) {
+		K_Material3D* material = fMesh->MaterialAt(i);
+		if (!material->GetTexturePath().IsEmpty())
+			visit(*material, material->GetTexturePath(), false);
+		if (!material->GetOpacityPath().IsEmpty())
+			visit(*material, material->GetOpacityPath(), true);
+	}
+}
+
+void Mesh3DLayer::CollectFiles(
+    const char* destination, const VD_StringList* keepPrefixes, bool makeUnique)
+{
+	KovoLayer::CollectFiles(destination, keepPrefixes, makeUnique);
+	for (int32_t i = 0; i < fMesh->CountMaterials(); i++) {
+		K_Material3D* material = fMesh->MaterialAt(i);
+		for (const bool opacity : {false, true}) {
+			const VD_Path source(opacity ? material->GetOpacityPath() : material->GetTexturePath());
+			if (source.IsEmpty())
+				continue;
+			if (keepPrefixes != nullptr && BeginsWithAny(source, *keepPrefixes))
+				continue;
+			const bool movie = std::strcmp(source.MimeMajorType().Buffer(), "video") == 0;
+			const char* folderName = movie ? Localize("/Layers/Mesh3DLayer/Movies=Movies")
+			                               : Localize("/Layers/Mesh3DLayer/Images=Images");
+			VD_Path folder(destination != nullptr ? destination : "");
+			folder.Append(folderName);
+			bool copied = folder.IsFolder() || folder.CreateFolder(false, false);
+
+			const VD_String name = fDocument != nullptr
+			    ? fDocument->MapExportedFile(source.Buffer(), folder.Buffer(), makeUnique)
+			    : KovoDoc::CollectedFileName(source.Buffer());
+			VD_Path target(folder);
+			target.Append(name);
+			if (copied && std::strcmp(target.Buffer(), source.Buffer()) != 0)
+				copied = source.IsFile() && source.CopyTo(target);
+			if (!copied) {
+				// The material keeps its file rather than pointing at one that is not there.
+				ConsolePrintError("%s%s",
+				    Localize("/Layers/Mesh3DLayer/CollectFailed=Could not collect the "
+				             "texture file: "),
+				    source.Buffer());
+				continue;
+			}
+			VD_Path relative(folderName);
+			relative.Append(name);
+			if (opacity)
+				material->SetOpacityPath(relative.Buffer());
+			else
+				material->SetTexturePath(relative.Buffer());
+		}
+		material->DropFileRefs();
+	}
+	ForgetMissingFilesState();
+}
+
+void Mesh3DLayer::AddToLayerTree(std::vector<std::unique_ptr<VD_Message>>& tree)
+{
+	const VD_String type("%d", static_cast<int>(LT_3D));
+	auto branch = [&](const char* nodeType) {
+		auto node = std::make_unique<VD_Message>();
+		node->Set("NodeType", nodeType);
+		node->Set("LayerType", type.Buffer());
+		node->Set("BranchName", Name());
+		return node;
+	};
+	auto leaf = [&](const VD_Path& path) {
+		auto node = std::make_unique<VD_Message>();
+		node->Set("FilePath", path.Buffer());
+		node->Set("NodeType", "Leaf");
+		tree.push_back(std::move(node));
+	};
+	tree.push_back(branch("LStart"));
+	KovoLayer::AddToLayerTree(tree);
+	if (!fExternalModel.IsEmpty())
+		leaf(fExternalModel);
+	_ForEachMaterialFile([&](K_Material3D&, const VD_Path& path, bool) { leaf(path); });
+	tree.push_back(branch("LEnd"));
+}
+
+bool Mesh3DLayer::HasMissingFiles()
+{
+	if (KovoLayer::HasMissingFiles())
+		return true;
+	bool missing = false;
+	_ForEachMaterialFile([&](K_Material3D&, const VD_Path& path, bool) {
+		missing = missing || IsMissing(path);
+	});
+	return missing;
+}
+
+void Mesh3DLayer::ListMissingFiles(VD_StringList& list)
+{
+	KovoLayer::ListMissingFiles(list);
+	_ForEachMaterialFile([&](K_Material3D&, const VD_Path& path, bool) {
+		if (IsMissing(path)) {
+			const VD_String name = path.FileName();
+			list.Append(name.IsEmpty() ? path.Buffer() : name.Buffer());
+		}
+	});
+}
+
+void Mesh3DLayer::ListFiles(VD_StringList& list)
+{
+	KovoLayer::ListFiles(list);
+	_ForEachMaterialFile([&](K_Material3D&, const VD_Path& path, bool) {
+		if (list.IndexOf(path.Buffer()) < 0)
+			list.Append(path.Buffer());
+	});
+	list.Sort();
+}
+
+bool Mesh3DLayer::RefersToFile(const char* text)
+{
+	if (KovoLayer::RefersToFile(text))
+		return true;
+	if (text == nullptr || text[0] == '\0')
+		return false;
+	if (!fExternalModel.IsEmpty() && std::strstr(fExternalModel.Buffer(), text) != nullptr)
+		return true;
+	for (int32_t i = 0; i < fMesh->CountMaterials(); i++) {
+		if (fMesh->MaterialAt(i)->RefersToFile(text))
+			return true;
+	}
+	return false;
+}
