@@ -2,7 +2,8 @@
 // minutes into a stereo 16-bit WAV, against the sox command mixing the same files into the same
 // format ("sox -m"). Both sides are timed with a manual timer and include reading the sources
 // (the document decodes them when the layers are made) and writing the result; "ratio" is the
-// mixdown's time over the command's.
+// mixdown's time over the command's; "mix_only_s" is the mixdown call without decoding the
+// sources, which the document holds whole in memory as the mix itself is held.
 
 #include <benchmark/benchmark.h>
 
@@ -67,7 +68,9 @@ std::vector<std::string> MakeSources(const std::string& folder)
 	return paths;
 }
 
-double MixWithDocument(const std::vector<std::string>& sources, const std::string& out)
+// The whole time; mixOnly gets the time of the mixdown call alone (without decoding the sources).
+double MixWithDocument(
+    const std::vector<std::string>& sources, const std::string& out, double& mixOnly)
 {
 	const Clock::time_point start = Clock::now();
 	KovoDoc document;
@@ -79,9 +82,12 @@ double MixWithDocument(const std::vector<std::string>& sources, const std::strin
 		document.AddLayer(std::move(layer));
 	}
 	const int32_t lastFrame = int32_t(kFps) * 60 * kMinutes;
+	const Clock::time_point mixStart = Clock::now();
 	if (!document.MixdownSoundtrack(out.c_str(), 1, lastFrame, 0, 44100))
 		std::abort();
-	return std::chrono::duration<double>(Clock::now() - start).count();
+	const Clock::time_point end = Clock::now();
+	mixOnly = std::chrono::duration<double>(end - mixStart).count();
+	return std::chrono::duration<double>(end - start).count();
 }
 
 double MixWithCommand(const std::vector<std::string>& sources, const std::string& out)
@@ -101,16 +107,20 @@ void BM_SoundtrackMixdown16Layers(benchmark::State& state)
 	const std::string folder = MakeFolder();
 	const std::vector<std::string> sources = MakeSources(folder);
 	double documentTotal = 0;
+	double mixTotal = 0;
 	double commandTotal = 0;
 	for (auto _ : state) {
 		const double command = MixWithCommand(sources, folder + "/sox.wav");
-		const double mixdown = MixWithDocument(sources, folder + "/mixdown.wav");
+		double mixOnly = 0;
+		const double mixdown = MixWithDocument(sources, folder + "/mixdown.wav", mixOnly);
+		mixTotal += mixOnly;
 		state.SetIterationTime(mixdown);
 		documentTotal += mixdown;
 		commandTotal += command;
 	}
 	state.counters["sox_s"] = commandTotal / double(state.iterations());
 	state.counters["mixdown_s"] = documentTotal / double(state.iterations());
+	state.counters["mix_only_s"] = mixTotal / double(state.iterations());
 	state.counters["ratio"] = documentTotal / commandTotal;
 	std::error_code error;
 	std::filesystem::remove_all(folder, error);

@@ -567,7 +567,9 @@ public:
 	// Writes the document's part of a scene export of the kind and lets every top-level layer
 	// that writes the kind, is visible and is not edit-only add its own. An SVG frame shows the
 	// current frame. Options go to the layers; an empty message stands in for none. A failed
-	// write shows in the stream's error state.
+	// write shows in the stream's error state. The FBX kind ignores the stream: it builds the
+	// scene with the document camera and the animation stacks and writes the file the option
+	// "path" names, reporting failures on the standard output.
 	void ExportScene(class VD_IoStream& stream, int32_t kind, VD_Message* options);
 	// The document rendered at the frame into an image of the size WriteThumbnailImage would
 	// give, saved in the format the path's extension names; the first failure or the save

@@ -34,12 +34,18 @@ constexpr sf_count_t kOggPiece = 65536;
 struct MixTrack {
 	const VD_SoundClip* clip;
 	AudioLayer* layer;
+	// The clip's samples, kept at hand for the per-sample loop.
+	const float* samples;
+	int64_t total;
+	int32_t channels;
 	double startTime;
 	int64_t index;
 	double position;
 	double rateRatio;
 	float volume;
 	float pan;
+	// The pan factor of each side, set with the pan.
+	float panGain[2];
 };
 
 // Lowered (towards minus infinity) to a multiple of the channel count.
@@ -128,8 +134,13 @@ bool KovoDoc::MixdownSoundtrack(
 		track.layer = layer;
 		track.startTime = -double(layer->TotalTimingOffset()) / fps;
 		track.rateRatio = double(clip->SampleRate()) / rate;
+		track.samples = clip->Samples();
+		track.total = int64_t(clip->TotalSamples());
+		track.channels = clip->Channels();
 		track.volume = 1.0f;
 		track.pan = 0.0f;
+		track.panGain[0] = 1.0f;
+		track.panGain[1] = 1.0f;
 		track.index = ClipIndex(
 		    (t - track.startTime) * clip->SampleRate() * clip->Channels(), clip->Channels());
 		track.position = double(track.index);
@@ -145,19 +156,16 @@ bool KovoDoc::MixdownSoundtrack(
 		for (int32_t side = 0; side < 2; side++) {
 			float sum = 0.0f;
 			for (const MixTrack& track : tracks) {
-				const VD_SoundClip& clip = *track.clip;
-				if (track.index < 0 || track.index >= int64_t(clip.TotalSamples()))
+				if (track.index < 0 || track.index >= track.total)
 					continue;
-				const int64_t at = clip.Channels() == 2 ? track.index + side : track.index;
-				float sample = clip.Samples()[at];
-				sample *= PanGain(track.pan, side == 0);
-				sample *= track.volume;
+				const int64_t at = track.channels == 2 ? track.index + side : track.index;
+				const float sample = track.samples[at] * track.panGain[side] * track.volume;
 				sum = MixSample(sum, sample);
 			}
 			mix[size_t(n) * 2 + size_t(side)] = sum;
 		}
 		for (MixTrack& track : tracks) {
-			const int32_t channels = track.clip->Channels();
+			const int32_t channels = track.channels;
 			track.position += track.rateRatio * channels;
 			if (track.position >= double(track.index + channels))
 				track.index
@@ -168,6 +176,8 @@ bool KovoDoc::MixdownSoundtrack(
 			for (MixTrack& track : tracks) {
 				track.volume = track.layer->GetAudioLevel(frame, true);
 				track.pan = track.layer->GetStereoPosition(frame);
+				track.panGain[0] = PanGain(track.pan, true);
+				track.panGain[1] = PanGain(track.pan, false);
 				const double w = track.layer->FrameToAudioTime(frame, secondsPerFrame);
 				if (std::fabs(t - w - track.startTime) > 1e-4) {
 					const VD_SoundClip& clip = *track.clip;
