@@ -55,6 +55,24 @@ bool HardwareAccelerationPreference()
 	return enabled;
 }
 
+// The temporary soundtrack of one movie render, removed however the render ends.
+class TemporarySoundtrack {
+public:
+	TemporarySoundtrack() = default;
+	TemporarySoundtrack(const TemporarySoundtrack&) = delete;
+	TemporarySoundtrack& operator=(const TemporarySoundtrack&) = delete;
+	~TemporarySoundtrack()
+	{
+		if (!fPath.IsEmpty())
+			(void)fPath.Delete();
+	}
+	void Set(const VD_Path& path) { fPath = path; }
+	const VD_Path& Path() const { return fPath; }
+
+private:
+	VD_Path fPath;
+};
+
 bool EqualsNoCase(const char* a, const char* b)
 {
 	VD_String first(a);
@@ -309,6 +327,8 @@ int32_t CommandLineRenderer::RenderDocument(
 		Print((std::string(10, '-') + "\n").c_str());
 	}
 
+	// Declared before the writer so that the writer has let go of the sound file when it goes.
+	TemporarySoundtrack soundtrack;
 	std::unique_ptr<VD_MovieWriter> movieWriter;
 	std::unique_ptr<VD_GifWriter> gifWriter;
 	const int32_t kind = settings.outputFormat.kind;
@@ -334,6 +354,9 @@ int32_t CommandLineRenderer::RenderDocument(
 			}
 			movieWriter->fHardwareAcceleration = HardwareAccelerationPreference();
 			movieWriter->fThirdSetting = options;
+			soundtrack.Set(document->SoundtrackTempWav(settings.startFrame, settings.endFrame));
+			if (!soundtrack.Path().IsEmpty())
+				movieWriter->SetPath(soundtrack.Path().Buffer());
 			const VD_String key = settings.outputFormat.Key();
 			if (!movieWriter->Open(settings.savePath.Buffer(), rate,
 			        static_cast<uint32_t>(frames > 0 ? frames : 0), frameImage, key.Buffer(),

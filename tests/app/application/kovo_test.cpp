@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app_test_util.h"
+#include "lib_kovo/layers/audiolayer.h"
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/channels/interpsetting.h"
@@ -259,6 +260,54 @@ TEST_F(KovoProgram, ExitsWithZeroOnlyWhenEveryDocumentRendered)
 	EXPECT_EQ(Run({"-r"}), 103);
 	EXPECT_EQ(ErrorLines(), "Error (103): No input file specified.\n");
 	EXPECT_EQ(Run({"-render", "missing.kovoproj"}), 107);
+}
+
+// A one-second tone on an audio layer reaches the movie as a stereo sound track, and the
+// temporary sound file the render made is gone when the program ends.
+TEST_F(KovoProgram, AMovieOfADocumentWithAToneCarriesItsSound)
+{
+	const std::string tone = fFolder.File("tone.wav");
+	ASSERT_EQ(std::system(("sox -V0 -r 44100 -c 1 -n " + ShellQuoted(tone) + " synth 1 sine 440")
+	                          .c_str()),
+	    0);
+	std::unique_ptr<KovoDoc> document = BuildSampleScene();
+	document->SetDimensions(96, 54);
+	document->SetFps(24.0f);
+	auto audio = std::make_unique<AudioLayer>();
+	ASSERT_EQ(audio->SetAudioFile(tone.c_str(), false, true), 0);
+	audio->SetName("Tone");
+	document->AddLayer(std::move(audio));
+	const std::string path = fFolder.File("tone.kovoproj");
+	fFolder.Write("tone.kovoproj", SampleSceneJson(*document, path.c_str()));
+
+	// The program's temporary files go to a folder of this test.
+	const std::string temporary = fFolder.Folder("tmp");
+	const char* savedTmp = std::getenv("TMPDIR");
+	const std::string saved = savedTmp != nullptr ? savedTmp : "";
+	setenv("TMPDIR", temporary.c_str(), 1);
+	const int status = Run({"-r", "tone.kovoproj", "-format", "mp4", "-options", "MP4 (MPEG4-AAC)",
+	    "-start", "1", "-end", "24", "-outfolder", "out"});
+	if (savedTmp != nullptr)
+		setenv("TMPDIR", saved.c_str(), 1);
+	else
+		unsetenv("TMPDIR");
+	ASSERT_EQ(status, 0) << fErr;
+	EXPECT_EQ(ErrorLines(), "");
+
+	const std::string audioStream = ToolOutput("ffprobe -v error -select_streams a:0 "
+	                                           "-show_entries stream=channels,duration -of csv=p=0 "
+	    + ShellQuoted(fFolder.File("out/tone.mp4")));
+	int channels = 0;
+	double seconds = 0.0;
+	ASSERT_EQ(std::sscanf(audioStream.c_str(), "%d,%lf", &channels, &seconds), 2) << audioStream;
+	EXPECT_EQ(channels, 2);
+	EXPECT_NEAR(seconds, 1.0, 0.1);
+	std::vector<std::string> left;
+	for (const auto& entry : std::filesystem::recursive_directory_iterator(temporary)) {
+		if (entry.path().extension() == ".wav")
+			left.push_back(entry.path().string());
+	}
+	EXPECT_EQ(left, std::vector<std::string> {});
 }
 
 // Artwork imported from an SVG and an EPS file, saved and rendered from the command line, shows

@@ -16,7 +16,9 @@
 
 #include "app_test_util.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/audiolayer.h"
 #include "lib_kovo/layers/layercomp.h"
+#include "vd_base/foundation/vd_path.h"
 #include "samplescene.h"
 
 namespace fs = std::filesystem;
@@ -198,6 +200,59 @@ TEST_F(RenderRun, AMoviePresetWritesAMovieTheProberAccepts)
 	                     "stream=nb_frames -of csv=p=0 "
 	              + ShellQuoted(movie)),
 	    "6\n");
+}
+
+namespace {
+
+// The run's temporary soundtracks that exist now.
+std::vector<std::string> SoundtrackFilesLeft()
+{
+	std::vector<std::string> names;
+	const std::string folder = GetTempFolder().Buffer();
+	std::error_code error;
+	for (const auto& entry : fs::directory_iterator(folder, error)) {
+		const std::string name = entry.path().filename().string();
+		if (name.rfind("soundtrack_", 0) == 0)
+			names.push_back(name);
+	}
+	return names;
+}
+
+} // namespace
+
+TEST_F(RenderRun, AMovieOfADocumentWithSoundCarriesItsSoundtrack)
+{
+	const std::string tone = fFolder.File("tone.wav");
+	ASSERT_EQ(std::system(("sox -V0 -r 44100 -c 1 -n " + ShellQuoted(tone) + " synth 1 sine 440")
+	                          .c_str()),
+	    0);
+	std::unique_ptr<KovoDoc> document = BuildSampleScene();
+	document->SetDimensions(160, 90);
+	document->SetFps(24.0f);
+	document->SetStartFrame(1);
+	document->SetEndFrame(24);
+	auto audio = std::make_unique<AudioLayer>();
+	ASSERT_EQ(audio->SetAudioFile(tone.c_str(), false, true), 0);
+	audio->SetName("Tone");
+	document->AddLayer(std::move(audio));
+	const std::string path = fFolder.File("tone.kovoproj");
+	fFolder.Write("tone.kovoproj", SampleSceneJson(*document, path.c_str()));
+
+	ASSERT_EQ(Run({"tone.kovoproj", "-format", "mp4", "-options", "MP4 (MPEG4-AAC)", "-start", "1",
+	              "-end", "24", "-outfolder", "out"}),
+	    0)
+	    << fErr;
+	const std::string movie = fFolder.File("out/tone.mp4");
+	ASSERT_TRUE(fs::exists(movie));
+	const std::string audioStream = ToolOutput("ffprobe -v error -select_streams a:0 "
+	                                           "-show_entries stream=channels,duration -of csv=p=0 "
+	    + ShellQuoted(movie));
+	int channels = 0;
+	double seconds = 0.0;
+	ASSERT_EQ(std::sscanf(audioStream.c_str(), "%d,%lf", &channels, &seconds), 2) << audioStream;
+	EXPECT_EQ(channels, 2);
+	EXPECT_NEAR(seconds, 1.0, 0.1);
+	EXPECT_TRUE(SoundtrackFilesLeft().empty());
 }
 
 TEST_F(RenderRun, VerboseWritesTheReportBlocksAndOneProgressLinePerFrame)

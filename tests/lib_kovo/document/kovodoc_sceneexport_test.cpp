@@ -274,3 +274,69 @@ TEST_F(ThumbnailTextTest, RenderedThumbnailHasTheThumbnailSize)
 }
 
 } // namespace
+
+TEST_F(SceneExportTest, PovRayOpeningHasTheCameraAndLightOfTheDocument)
+{
+	document.SetDimensions(640, 360);
+	document.SetBackCol(rgb_color {255, 0, 51, 255});
+	// The default zoom of 2: a field of view of 30 degrees.
+	document.Refresh(1, false, true);
+	Add("mesh", KovoDoc::kExportPOVRay);
+	EXPECT_EQ(Export(KovoDoc::kExportPOVRay),
+	    "// -w320 -h180\n"
+	    "// -w640 -h360 +a0.3\n"
+	    "\n"
+	    "global_settings {\n"
+	    "\tcharset ascii\n"
+	    "\tambient_light rgb <3, 3, 3>\n"
+	    "}\n"
+	    "\n"
+	    "background { color <1, 0, 0.2> }\n"
+	    "\n"
+	    "camera {\n"
+	    "\tlocation <0, 0, 3.732051>\n"
+	    "\tlook_at <0, 0, -1.267949>\n"
+	    "\tright <-1.777778, 0, 0>\n"
+	    "\tangle 53.333332\n"
+	    "}\n"
+	    "\n"
+	    "light_source {\n"
+	    "\t<-0.408248, 0.408248, 0.816497>\n"
+	    "\tcolor rgb <1, 1, 1>\n"
+	    "\tparallel\n"
+	    "\tpoint_at <0, 0, 0>\n"
+	    "}\n"
+	    "\n"
+	    "<g id=\"mesh\"/>\n");
+}
+
+TEST_F(SceneExportTest, PovRayCameraAngleFollowsTheZoomWithinItsLimits)
+{
+	const struct {
+		float zoom;
+		const char* angle;
+	} cases[] = {{1.0f, "\tangle 107.65432"}, {1000.0f, "\tangle 0.44856"},
+	    {0.1f, "\tangle 287.078186"}};
+	for (const auto& c : cases) {
+		document.fCameraZoom.SetValue(0, c.zoom);
+		document.Refresh(0, false, true);
+		ASSERT_EQ(stream.OpenForWriting(1024), 0);
+		const std::vector<std::string> lines = Lines(Export(KovoDoc::kExportPOVRay));
+		ASSERT_GT(lines.size(), 14u);
+		EXPECT_EQ(lines[0], "// -w436 -h243");
+		EXPECT_EQ(lines[1], "// -w872 -h486 +a0.3");
+		EXPECT_EQ(lines[14], c.angle) << "zoom " << c.zoom;
+	}
+}
+
+TEST_F(SceneExportTest, PovRayLooksAlongTheTurnedAxis)
+{
+	document.fCameraTrack.SetValue(0, VD_Vector3(1.0f, 2.0f, 3.0f));
+	// A quarter turn of pan about x looks up the y axis.
+	document.fCameraPanTilt.SetValue(0, VD_Vector2(1.5707964f, 0.0f));
+	document.Refresh(0, false, true);
+	const std::vector<std::string> lines = Lines(Export(KovoDoc::kExportPOVRay));
+	ASSERT_GT(lines.size(), 12u);
+	EXPECT_EQ(lines[11], "\tlocation <1, 2, 3>");
+	EXPECT_EQ(lines[12], "\tlook_at <1, 7, 3>");
+}

@@ -567,7 +567,9 @@ public:
 	// Writes the document's part of a scene export of the kind and lets every top-level layer
 	// that writes the kind, is visible and is not edit-only add its own. An SVG frame shows the
 	// current frame. Options go to the layers; an empty message stands in for none. A failed
-	// write shows in the stream's error state.
+	// write shows in the stream's error state. The FBX kind ignores the stream: it builds the
+	// scene with the document camera and the animation stacks and writes the file the option
+	// "path" names, reporting failures on the standard output.
 	void ExportScene(class VD_IoStream& stream, int32_t kind, VD_Message* options);
 	// The document rendered at the frame into an image of the size WriteThumbnailImage would
 	// give, saved in the format the path's extension names; the first failure or the save
@@ -577,6 +579,33 @@ public:
 	// when that fails, from a render of the current frame); empty when none can be made, the
 	// image has no pixels or the document has no layers.
 	VD_String ThumbnailText(const class VD_BaseImage* image);
+
+	// Soundtrack mixdown, baking and the bill of materials
+	static constexpr int32_t kSoundtrackSampleRate = 44100;
+	// Mixes every audible sound layer over the frames into one stereo file (format 0: WAV with
+	// 16-bit PCM, else a libsndfile format code), one frame longer than the range. The file is
+	// written beside the path and renamed over it once complete. False, with any file at the
+	// path left as it was, without sound layers, for an empty range or when it cannot be written.
+	[[nodiscard]] bool MixdownSoundtrack(const char* path, int32_t firstFrame, int32_t lastFrame,
+	    int32_t format, int32_t sampleRate);
+	// The mixdown of the frames as WAV at 44,100 Hz in a new file with an unguessable name in the
+	// run's private temporary folder; the caller removes it. Empty when there is no sound.
+	[[nodiscard]] VD_Path SoundtrackTempWav(int32_t firstFrame, int32_t lastFrame);
+	// One bake step for the layer and its sub-layers at the current frame: recording keeps what
+	// the channels show where it differs from their keys; finishing turns that into step keys.
+	void BakeLayer(KovoLayer* layer, bool recording);
+	// Bakes every layer over the main timeline and over each action of the topmost layer
+	// (smart-bone actions aside); ends on the main timeline.
+	void BakeAllActions();
+	// The plain-text report (CR LF line ends) of the brushes, fonts, layer scripts, switch data
+	// files, other files by kind and referenced documents the document uses.
+	VD_String WriteBillOfMaterials() const;
+	// The layer tree and the styles flattened into "LStart", "Leaf", "LEnd", "SStart" and
+	// "SEnd" node records.
+	[[nodiscard]] std::vector<std::unique_ptr<VD_Message>> ListFileNodes() const;
+	// An FBX export (options as ExportScene takes them, "path" naming the file) of a private
+	// copy of the document baked first; this document is left as it is.
+	void ExportBakedFBX(VD_Message& options) const;
 
 	// Undo history and temporary snapshots
 	static constexpr int32_t kUndoStepCount = 32;
@@ -754,6 +783,12 @@ private:
 	int32_t fTempDepth = -1;
 	std::unique_ptr<class TempSnapshot[], UndoRecordDeleter> fTempSnapshots;
 	UndoClock fUndoClock = nullptr;
+
+	// Scene export: private members
+	// The top-level layers' parts of a scene export.
+	void _ExportLayers(class VD_IoStream& stream, int32_t kind, VD_Message& options);
+	void _ExportPOVRay(class VD_IoStream& stream, VD_Message& options);
+	void _ExportFBX(class VD_IoStream& stream, VD_Message& options);
 
 	// Media services: private members
 	class MissingFileSearch* fFileSearch = nullptr;

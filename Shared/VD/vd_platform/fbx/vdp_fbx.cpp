@@ -251,6 +251,11 @@ FbxSkeleton* FbxSkeleton::Create(FbxScene* scene, const char* name)
 	return scene != nullptr ? new FbxSkeleton(scene, name) : nullptr;
 }
 
+FbxCamera* FbxCamera::Create(FbxScene* scene, const char* name)
+{
+	return scene != nullptr ? new FbxCamera(scene, name) : nullptr;
+}
+
 const char* FbxSkeleton::FileSubClass() const
 {
 	switch (fType) {
@@ -504,6 +509,18 @@ FbxScene* FbxManager::AddScene(const char* name)
 {
 	fScenes.emplace_back(new FbxScene(this, name));
 	return fScenes.back().get();
+}
+
+const char* FbxManager::GetVersion()
+{
+	return "7.4.0 (Kovo FBX ASCII writer)";
+}
+
+void FbxManager::GetFileFormatVersion(int32_t& major, int32_t& minor, int32_t& revision)
+{
+	major = 7;
+	minor = 4;
+	revision = 0;
 }
 
 } // namespace vdp

@@ -165,6 +165,55 @@ private:
 	bool fHasColor = false;
 };
 
+// A camera, attached to the node that places it. Its field of view is animatable.
+class FbxCamera : public FbxNodeAttribute {
+public:
+	enum EApertureMode { eHorizAndVert = 0, eHorizontal = 1, eVertical = 2, eFocalLength = 3 };
+	enum EAspectRatioMode { eWindowSize = 0, eFixedRatio = 1, eFixedResolution = 2,
+		eFixedWidth = 3, eFixedHeight = 4 };
+
+	static FbxCamera* Create(FbxScene* scene, const char* name);
+	const char* FileClass() const override { return "NodeAttribute"; }
+	const char* FileSubClass() const override { return "Camera"; }
+	EType GetAttributeType() const override { return eCamera; }
+
+	void SetApertureMode(int32_t mode) { fApertureMode = mode; }
+	int32_t GetApertureMode() const { return fApertureMode; }
+	void SetFormat(int32_t format) { fFormat = format; }
+	int32_t GetFormat() const { return fFormat; }
+	void SetAspect(int32_t mode, double width, double height)
+	{
+		fAspectMode = mode;
+		fAspectWidth = width;
+		fAspectHeight = height;
+	}
+	int32_t GetAspectRatioMode() const { return fAspectMode; }
+	double GetAspectWidth() const { return fAspectWidth; }
+	double GetAspectHeight() const { return fAspectHeight; }
+	// Degrees.
+	FbxProperty FieldOfView() { return {this, "FieldOfView", &fFieldOfView, 1}; }
+
+private:
+	using FbxNodeAttribute::FbxNodeAttribute;
+
+	int32_t fApertureMode = eVertical;
+	int32_t fFormat = 0;
+	int32_t fAspectMode = eWindowSize;
+	double fAspectWidth = 320;
+	double fAspectHeight = 200;
+	double fFieldOfView = 40;
+};
+
+// The texts a scene's document information carries.
+struct FbxDocumentInfo {
+	std::string title;
+	std::string subject;
+	std::string author;
+	std::string keywords;
+	std::string revision;
+	std::string comment;
+};
+
 class FbxSurfaceMaterial;
 
 class FbxNode : public FbxObject {
@@ -576,6 +625,17 @@ public:
 	void SetFrameRate(double fps) { fFrameRate = fps; }
 	double FrameRate() const { return fFrameRate; }
 
+	void SetDocumentInfo(const FbxDocumentInfo& info) { fDocumentInfo = info; }
+	const FbxDocumentInfo& GetDocumentInfo() const { return fDocumentInfo; }
+	// The stack a reader starts on; its name is also the active stack name.
+	void SetCurrentAnimationStack(FbxAnimStack* stack) { fCurrentStack = stack; }
+	FbxAnimStack* GetCurrentAnimationStack() const { return fCurrentStack; }
+	// Global settings: the ambient colour and the default camera's name.
+	void SetAmbientColor(const FbxDouble4& color) { fAmbientColor = color; }
+	const FbxDouble4& GetAmbientColor() const { return fAmbientColor; }
+	void SetDefaultCamera(const char* name) { fDefaultCamera = name != nullptr ? name : ""; }
+	const std::string& GetDefaultCamera() const { return fDefaultCamera; }
+
 private:
 	friend class FbxObject;
 	friend class FbxProperty;
@@ -592,6 +652,10 @@ private:
 	std::vector<FbxPose*> fPoses;
 	std::vector<FbxAnimCurveNode*> fCurveNodes;
 	double fFrameRate = 24;
+	FbxDocumentInfo fDocumentInfo;
+	FbxAnimStack* fCurrentStack = nullptr;
+	FbxDouble4 fAmbientColor{0, 0, 0, 0};
+	std::string fDefaultCamera = "Producer Perspective";
 };
 
 // Owns the scenes it creates.
@@ -600,6 +664,9 @@ public:
 	static std::unique_ptr<FbxManager> Create();
 	~FbxManager();
 	FbxScene* AddScene(const char* name);
+	// The writer's version text and the FBX file format version it writes.
+	static const char* GetVersion();
+	static void GetFileFormatVersion(int32_t& major, int32_t& minor, int32_t& revision);
 
 private:
 	FbxManager() = default;

@@ -125,8 +125,27 @@ private:
 		_Line("FBXHeaderVersion: 1003");
 		_Line("FBXVersion: 7400");
 		_Line("Creator: \"Kovo\"");
+		_SceneInfo();
 		_Close();
 		_Line("Creator: \"Kovo\"");
+	}
+
+	void _SceneInfo()
+	{
+		const FbxDocumentInfo& info = fScene.GetDocumentInfo();
+		_Open("SceneInfo: \"GlobalInfo::SceneInfo\", \"UserData\"");
+		_Line("Type: \"UserData\"");
+		_Line("Version: 100");
+		_Open("MetaData: ");
+		_Line("Version: 100");
+		_Line("Title: " + Quoted(info.title));
+		_Line("Subject: " + Quoted(info.subject));
+		_Line("Author: " + Quoted(info.author));
+		_Line("Keywords: " + Quoted(info.keywords));
+		_Line("Revision: " + Quoted(info.revision));
+		_Line("Comment: " + Quoted(info.comment));
+		_Close();
+		_Close();
 	}
 
 	void _GlobalSettings()
@@ -143,6 +162,10 @@ private:
 		_P("UnitScaleFactor", "double", "Number", "", "1");
 		_P("TimeMode", "enum", "", "", "14");
 		_P("CustomFrameRate", "double", "Number", "", Number(fScene.FrameRate()));
+		const FbxDouble4& ambient = fScene.GetAmbientColor();
+		_P("AmbientColor", "ColorRGB", "Color", "",
+		    Number(ambient[0]) + "," + Number(ambient[1]) + "," + Number(ambient[2]));
+		_P("DefaultCamera", "KString", "", "", Quoted(fScene.GetDefaultCamera()));
 		_Close();
 		_Close();
 	}
@@ -178,6 +201,8 @@ private:
 				_Node(*node);
 			else if (auto* mesh = dynamic_cast<const FbxMesh*>(object.get()))
 				_Mesh(*mesh);
+			else if (auto* camera = dynamic_cast<FbxCamera*>(object.get()))
+				_Camera(*camera);
 			else if (auto* skeleton = dynamic_cast<const FbxSkeleton*>(object.get()))
 				_Skeleton(*skeleton);
 			else if (auto* lambert = dynamic_cast<FbxSurfaceLambert*>(object.get()))
@@ -230,6 +255,23 @@ private:
 		_UserProperties(skeleton);
 		_Close();
 		_Line("TypeFlags: \"Skeleton\"");
+		_Close();
+	}
+
+	void _Camera(FbxCamera& camera)
+	{
+		_Open(_Head(camera, "NodeAttribute"));
+		_Open("Properties70: ");
+		_P("FieldOfView", "FieldOfView", "", "A", Number(camera.FieldOfView().Component(0)));
+		_P("ApertureMode", "enum", "", "", std::to_string(camera.GetApertureMode()));
+		_P("CameraFormat", "enum", "", "", std::to_string(camera.GetFormat()));
+		_P("AspectRatioMode", "enum", "", "", std::to_string(camera.GetAspectRatioMode()));
+		_P("AspectWidth", "double", "Number", "", Number(camera.GetAspectWidth()));
+		_P("AspectHeight", "double", "Number", "", Number(camera.GetAspectHeight()));
+		_UserProperties(camera);
+		_Close();
+		_Line("TypeFlags: \"Camera\"");
+		_Line("GeometryVersion: 124");
 		_Close();
 	}
 
@@ -491,7 +533,8 @@ private:
 	void _Takes()
 	{
 		_Open("Takes: ");
-		_Line("Current: \"\"");
+		const FbxAnimStack* current = fScene.GetCurrentAnimationStack();
+		_Line("Current: " + Quoted(current != nullptr ? current->GetName() : std::string()));
 		for (const auto& object : fScene.Objects()) {
 			const auto* stack = dynamic_cast<const FbxAnimStack*>(object.get());
 			if (stack == nullptr)

@@ -1,0 +1,236 @@
+// The soundtrack mixdown: every audible sound layer rendered over a frame range into one stereo
+// sound file. Level, pan and the layer's time mapping are asked once per frame change; between
+// them each track steps through its clip at the ratio of its rate to the output rate.
+
+#include "lib_kovo/document/kovodoc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sndfile.h>
+#include <unistd.h>
+
+#include "lib_kovo/layers/audiolayer.h"
+#include "lib_kovo/layers/kovolayer.h"
+#include "vd_base/foundation/vd_arraylist.h"
+#include "vd_base/foundation/vd_path.h"
+#include "vd_media/media/vd_soundclip.h"
+#include "vd_platform/fs/vdp_files.h"
+
+namespace {
+
+// The mix stops taking tracks here.
+constexpr size_t kMaxTracks = 512;
+// libsndfile's WAV with 16-bit PCM, chosen for a requested format of 0.
+constexpr int kDefaultFormat = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+// Ogg Vorbis takes its samples in pieces of this many values.
+constexpr int kOggVorbisFormat = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+constexpr sf_count_t kOggPiece = 65536;
+
+struct MixTrack {
+	const VD_SoundClip* clip;
+	AudioLayer* layer;
+	// The clip's samples, kept at hand for the per-sample loop.
+	const float* samples;
+	int64_t total;
+	int32_t channels;
+	double startTime;
+	int64_t index;
+	double position;
+	double rateRatio;
+	float volume;
+	float pan;
+	// The pan factor of each side, set with the pan.
+	float panGain[2];
+};
+
+// Lowered (towards minus infinity) to a multiple of the channel count.
+int64_t AlignDown(int64_t index, int32_t channels)
+{
+	const int64_t rest = index % channels;
+	return rest < 0 ? index - rest - channels : index - rest;
+}
+
+int64_t ClipIndex(double position, int32_t channels)
+{
+	return AlignDown(static_cast<int64_t>(std::llround(position)), channels);
+}
+
+// A soft mix that never leaves -1 ... 1 for inputs inside it.
+float MixSample(float sum, float sample)
+{
+	if (sum < 0.0f && sample < 0.0f)
+		return sum + sample + sum * sample;
+	if (sum > 0.0f && sample > 0.0f)
+		return sum + sample - sum * sample;
+	return sum + sample;
+}
+
+float PanGain(float pan, bool left)
+{
+	if (std::fabs(pan) <= 1e-6f)
+		return 1.0f;
+	if (left) {
+		if (pan <= 0.0f)
+			return 1.0f;
+		return pan > 2.0f ? 0.0f : 1.0f - pan / 2.0f;
+	}
+	if (pan >= 0.0f)
+		return 1.0f;
+	return pan < -2.0f ? 0.0f : 1.0f + pan / 2.0f;
+}
+
+bool WriteMix(SNDFILE* file, const std::vector<float>& mix, int format)
+{
+	sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+	const auto total = static_cast<sf_count_t>(mix.size());
+	if ((format & (SF_FORMAT_TYPEMASK | SF_FORMAT_SUBMASK)) != kOggVorbisFormat)
+		return sf_write_float(file, mix.data(), total) == total;
+	for (sf_count_t done = 0; done < total; done += kOggPiece) {
+		const sf_count_t piece = std::min(kOggPiece, total - done);
+		if (sf_write_float(file, mix.data() + done, piece) != piece)
+			return false;
+	}
+	return true;
+}
+
+} // namespace
+
+bool KovoDoc::MixdownSoundtrack(
+    const char* path, int32_t firstFrame, int32_t lastFrame, int32_t format, int32_t sampleRate)
+{
+	if (path == nullptr || path[0] == '\0' || sampleRate <= 0 || fFps <= 0.0f)
+		return false;
+	VD_ArrayList soundLayers;
+	CollectSoundLayers(soundLayers);
+	if (soundLayers.Count() == 0)
+		return false;
+
+	const double fps = fFps;
+	const double rate = sampleRate;
+	const int64_t frames
+	    = std::llround((1.0 / fps + double(lastFrame - firstFrame + 1) / fps) * rate);
+	if (frames <= 0)
+		return false;
+
+	double t = double(firstFrame - 1) / fps;
+	std::vector<MixTrack> tracks;
+	for (int32_t i = 0; i < soundLayers.Count() && tracks.size() < kMaxTracks; i++) {
+		auto* layer = dynamic_cast<AudioLayer*>(soundLayers.ItemAt(i));
+		if (layer == nullptr || !layer->IsVisible())
+			continue;
+		if (layer->Parent() != nullptr && !layer->Parent()->IsEffectivelyVisible())
+			continue;
+		const VD_SoundClip* clip = layer->SoundClip();
+		if (layer->IsSilent() || clip == nullptr || !clip->HasSamples() || clip->TotalSamples() == 0
+		    || clip->Channels() <= 0 || clip->SampleRate() <= 0)
+			continue;
+		MixTrack track {};
+		track.clip = clip;
+		track.layer = layer;
+		track.startTime = -double(layer->TotalTimingOffset()) / fps;
+		track.rateRatio = double(clip->SampleRate()) / rate;
+		track.samples = clip->Samples();
+		track.total = int64_t(clip->TotalSamples());
+		track.channels = clip->Channels();
+		track.volume = 1.0f;
+		track.pan = 0.0f;
+		track.panGain[0] = 1.0f;
+		track.panGain[1] = 1.0f;
+		track.index = ClipIndex(
+		    (t - track.startTime) * clip->SampleRate() * clip->Channels(), clip->Channels());
+		track.position = double(track.index);
+		tracks.push_back(track);
+	}
+
+	// The whole mix is built before anything is written.
+	std::vector<float> mix;
+	mix.resize(static_cast<size_t>(frames) * 2);
+	int32_t lastSeen = firstFrame;
+	const float secondsPerFrame = static_cast<float>(1.0 / fps);
+	for (int64_t n = 0; n < frames; n++) {
+		for (int32_t side = 0; side < 2; side++) {
+			float sum = 0.0f;
+			for (const MixTrack& track : tracks) {
+				if (track.index < 0 || track.index >= track.total)
+					continue;
+				const int64_t at = track.channels == 2 ? track.index + side : track.index;
+				const float sample = track.samples[at] * track.panGain[side] * track.volume;
+				sum = MixSample(sum, sample);
+			}
+			mix[size_t(n) * 2 + size_t(side)] = sum;
+		}
+		for (MixTrack& track : tracks) {
+			const int32_t channels = track.channels;
+			track.position += track.rateRatio * channels;
+			if (track.position >= double(track.index + channels))
+				track.index
+				    = AlignDown(static_cast<int64_t>(std::floor(track.position)), channels);
+		}
+		const auto frame = static_cast<int32_t>(std::llround(t * fps));
+		if (frame != lastSeen) {
+			for (MixTrack& track : tracks) {
+				track.volume = track.layer->GetAudioLevel(frame, true);
+				track.pan = track.layer->GetStereoPosition(frame);
+				track.panGain[0] = PanGain(track.pan, true);
+				track.panGain[1] = PanGain(track.pan, false);
+				const double w = track.layer->FrameToAudioTime(frame, secondsPerFrame);
+				if (std::fabs(t - w - track.startTime) > 1e-4) {
+					const VD_SoundClip& clip = *track.clip;
+					track.startTime = t - w;
+					track.index = ClipIndex(w * clip.Channels() * clip.SampleRate(), clip.Channels());
+					track.position = double(track.index);
+				}
+			}
+		}
+		t += 1.0 / rate;
+		lastSeen = frame;
+	}
+
+	// Written beside the target and renamed over it once complete: a failed mix leaves the
+	// file that was there.
+	std::string partPath;
+	const int descriptor = vdp::CreateSaveTemporary(path, partPath);
+	if (descriptor < 0)
+		return false;
+	SF_INFO info = {};
+	info.samplerate = sampleRate;
+	info.channels = 2;
+	info.format = format != 0 ? format : kDefaultFormat;
+	// The descriptor stays ours, so that it is closed once whatever libsndfile does.
+	SNDFILE* file = sf_open_fd(descriptor, SFM_WRITE, &info, SF_FALSE);
+	if (file == nullptr) {
+		::close(descriptor);
+		std::remove(partPath.c_str());
+		return false;
+	}
+	const bool written = WriteMix(file, mix, info.format);
+	bool closed = sf_close(file) == 0;
+	closed = ::close(descriptor) == 0 && closed;
+	if (!written || !closed || std::rename(partPath.c_str(), path) != 0) {
+		std::remove(partPath.c_str());
+		return false;
+	}
+	return true;
+}
+
+VD_Path KovoDoc::SoundtrackTempWav(int32_t firstFrame, int32_t lastFrame)
+{
+	const VD_Path folder = GetTempFolder();
+	if (folder.IsEmpty())
+		return VD_Path();
+	// An unguessable name, reserved before the mix renames its file over it.
+	VD_Path path(folder);
+	path.Append(VD_String("soundtrack_%s.wav", NewUuidString().Buffer()));
+	if (!vdp::CreateFileExclusive(path.Buffer()))
+		return VD_Path();
+	if (!MixdownSoundtrack(path.Buffer(), firstFrame, lastFrame, 0, kSoundtrackSampleRate)) {
+		(void)path.Delete();
+		return VD_Path();
+	}
+	return path;
+}

@@ -1,0 +1,135 @@
+// Soundtrack mixdown: 16 audio layers, each a ten-minute mono tone at 44,100 Hz, mixed over ten
+// minutes into a stereo 16-bit WAV, against the sox command mixing the same files into the same
+// format ("sox -m"). Both sides are timed with a manual timer and include reading the sources
+// (the document decodes them when the layers are made) and writing the result; "ratio" is the
+// mixdown's time over the command's; "mix_only_s" is the mixdown call without decoding the
+// sources, which the document holds whole in memory as the mix itself is held.
+
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/audiolayer.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int32_t kLayers = 16;
+constexpr int32_t kMinutes = 10;
+constexpr float kFps = 24.0f;
+
+using Clock = std::chrono::steady_clock;
+
+void RunCommand(const std::vector<std::string>& args)
+{
+	std::vector<char*> argv;
+	for (const std::string& arg : args)
+		argv.push_back(const_cast<char*>(arg.c_str()));
+	argv.push_back(nullptr);
+	pid_t pid = 0;
+	if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+		std::abort();
+	int status = 0;
+	waitpid(pid, &status, 0);
+	if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+		std::abort();
+}
+
+std::string MakeFolder()
+{
+	std::string pattern
+	    = (std::filesystem::temp_directory_path() / "kovo_soundtrack_XXXXXX").string();
+	if (mkdtemp(pattern.data()) == nullptr)
+		std::abort();
+	return pattern;
+}
+
+// One tone a layer, each at its own pitch.
+std::vector<std::string> MakeSources(const std::string& folder)
+{
+	std::vector<std::string> paths;
+	for (int32_t i = 0; i < kLayers; i++) {
+		const std::string path = folder + "/tone" + std::to_string(i) + ".wav";
+		RunCommand({"sox", "-V0", "-r", "44100", "-c", "1", "-n", "-b", "16", path, "synth",
+		    std::to_string(kMinutes * 60), "sine", std::to_string(220 + 40 * i), "vol", "0.05"});
+		paths.push_back(path);
+	}
+	return paths;
+}
+
+// The whole time; mixOnly gets the time of the mixdown call alone (without decoding the sources).
+double MixWithDocument(
+    const std::vector<std::string>& sources, const std::string& out, double& mixOnly)
+{
+	const Clock::time_point start = Clock::now();
+	KovoDoc document;
+	document.SetFps(kFps);
+	for (const std::string& source : sources) {
+		auto layer = std::make_unique<AudioLayer>();
+		if (layer->SetAudioFile(source.c_str(), false, true) != 0)
+			std::abort();
+		document.AddLayer(std::move(layer));
+	}
+	const int32_t lastFrame = int32_t(kFps) * 60 * kMinutes;
+	const Clock::time_point mixStart = Clock::now();
+	if (!document.MixdownSoundtrack(out.c_str(), 1, lastFrame, 0, 44100))
+		std::abort();
+	const Clock::time_point end = Clock::now();
+	mixOnly = std::chrono::duration<double>(end - mixStart).count();
+	return std::chrono::duration<double>(end - start).count();
+}
+
+double MixWithCommand(const std::vector<std::string>& sources, const std::string& out)
+{
+	std::vector<std::string> args = {"sox", "-V0", "-m"};
+	args.insert(args.end(), sources.begin(), sources.end());
+	for (const char* option : {"-r", "44100", "-c", "2", "-b", "16"})
+		args.emplace_back(option);
+	args.push_back(out);
+	const Clock::time_point start = Clock::now();
+	RunCommand(args);
+	return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_SoundtrackMixdown16Layers(benchmark::State& state)
+{
+	const std::string folder = MakeFolder();
+	const std::vector<std::string> sources = MakeSources(folder);
+	double documentTotal = 0;
+	double mixTotal = 0;
+	double commandTotal = 0;
+	for (auto _ : state) {
+		const double command = MixWithCommand(sources, folder + "/sox.wav");
+		double mixOnly = 0;
+		const double mixdown = MixWithDocument(sources, folder + "/mixdown.wav", mixOnly);
+		mixTotal += mixOnly;
+		state.SetIterationTime(mixdown);
+		documentTotal += mixdown;
+		commandTotal += command;
+	}
+	state.counters["sox_s"] = commandTotal / double(state.iterations());
+	state.counters["mixdown_s"] = documentTotal / double(state.iterations());
+	state.counters["mix_only_s"] = mixTotal / double(state.iterations());
+	state.counters["ratio"] = documentTotal / commandTotal;
+	std::error_code error;
+	std::filesystem::remove_all(folder, error);
+}
+
+} // namespace
+
+BENCHMARK(BM_SoundtrackMixdown16Layers)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->Repetitions(3);

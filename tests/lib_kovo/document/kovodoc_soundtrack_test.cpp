@@ -1,0 +1,207 @@
+#include "lib_kovo/document/kovodoc.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "lib_kovo/layers/audiolayer.h"
+#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/render_test_support.h"
+#include "vd_base/foundation/vd_path.h"
+#include "vd_media/media/vd_soundclip.h"
+
+namespace {
+
+// A constant-level sound made by sox: float samples at the rate, all equal to level.
+std::string MakeLevelSound(const TempFolder& folder, const std::string& name, double seconds,
+    double level, int32_t channels = 1, int32_t rate = 44100)
+{
+	const std::string path = folder.Path(name);
+	const std::string command = "sox -V0 -r " + std::to_string(rate) + " -c "
+	    + std::to_string(channels) + " -n -e float -b 32 '" + path + "' synth "
+	    + std::to_string(seconds) + " sine 0 vol 0 dcshift " + std::to_string(level);
+	EXPECT_EQ(std::system(command.c_str()), 0) << command;
+	return path;
+}
+
+AudioLayer* AddSoundLayer(KovoDoc& document, const std::string& path, GroupLayer* group = nullptr)
+{
+	auto layer = std::make_unique<AudioLayer>();
+	AudioLayer* raw = layer.get();
+	EXPECT_EQ(raw->SetAudioFile(path.c_str(), false, true), 0) << path;
+	if (group != nullptr)
+		group->AddLayer(std::move(layer), false);
+	else
+		document.AddLayer(std::move(layer));
+	return raw;
+}
+
+struct MixedSound {
+	int64_t frames = 0;
+	int32_t channels = 0;
+	int32_t rate = 0;
+	std::vector<float> samples;
+	float Left(int64_t frame) const { return samples[size_t(frame) * 2]; }
+	float Right(int64_t frame) const { return samples[size_t(frame) * 2 + 1]; }
+};
+
+MixedSound ReadMix(const std::string& path)
+{
+	VD_SoundClip clip(path.c_str());
+	MixedSound sound;
+	sound.frames = clip.Frames();
+	sound.channels = clip.Channels();
+	sound.rate = clip.SampleRate();
+	if (clip.Samples() != nullptr)
+		sound.samples.assign(clip.Samples(), clip.Samples() + clip.TotalSamples());
+	return sound;
+}
+
+class SoundtrackMixdown : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(fFolder.IsValid());
+		fDocument.SetFps(24.0f);
+	}
+
+	TempFolder fFolder;
+	KovoDoc fDocument;
+};
+
+} // namespace
+
+TEST_F(SoundtrackMixdown, TheFileIsOneFrameLongerThanTheRange)
+{
+	AddSoundLayer(fDocument, MakeLevelSound(fFolder, "tone.wav", 2.0, 0.5));
+	const std::string out = fFolder.Path("mix.wav");
+	ASSERT_TRUE(fDocument.MixdownSoundtrack(out.c_str(), 1, 24, 0, 44100));
+	const MixedSound mix = ReadMix(out);
+	// 25/24 x 44100 = 45937.5, to the nearest integer upwards.
+	EXPECT_EQ(mix.frames, 45938);
+	EXPECT_EQ(mix.channels, 2);
+	EXPECT_EQ(mix.rate, 44100);
+	// A mono clip is heard equally on both sides once it plays.
+	EXPECT_NEAR(mix.Left(20000), 0.5f, 1e-3f);
+	EXPECT_NEAR(mix.Right(20000), 0.5f, 1e-3f);
+}
+
+TEST_F(SoundtrackMixdown, PanOneHalvesTheLeftChannel)
+{
+	AudioLayer* layer = AddSoundLayer(fDocument, MakeLevelSound(fFolder, "tone.wav", 2.0, 0.5));
+	layer->SetSpatialPositioning(true);
+	layer->fTranslation.SetValue(0, VD_Vector3(1.0f, 0.0f, 0.0f));
+	fDocument.Refresh(1, false, true);
+	ASSERT_NEAR(layer->GetStereoPosition(10), 1.0f, 1e-4f);
+	const std::string out = fFolder.Path("mix.wav");
+	ASSERT_TRUE(fDocument.MixdownSoundtrack(out.c_str(), 1, 24, 0, 44100));
+	const MixedSound mix = ReadMix(out);
+	EXPECT_NEAR(mix.Left(20000), 0.25f, 1e-3f);
+	EXPECT_NEAR(mix.Right(20000), 0.5f, 1e-3f);
+}
+
+TEST_F(SoundtrackMixdown, TwoFullScaleSourcesMixToFullScaleAndNoFurther)
+{
+	const std::string full = MakeLevelSound(fFolder, "full.wav", 2.0, 1.0);
+	AddSoundLayer(fDocument, full);
+	AddSoundLayer(fDocument, full);
+	const std::string out = fFolder.Path("mix.wav");
+	ASSERT_TRUE(fDocument.MixdownSoundtrack(out.c_str(), 1, 24, 0, 44100));
+	const MixedSound mix = ReadMix(out);
+	float loudest = 0.0f;
+	for (float sample : mix.samples)
+		loudest = std::max(loudest, std::fabs(sample));
+	EXPECT_NEAR(mix.Left(20000), 1.0f, 1e-3f);
+	EXPECT_LE(loudest, 1.0f);
+}
+
+TEST_F(SoundtrackMixdown, SoundsThatAreNotHeardLeaveSilence)
+{
+	const std::string tone = MakeLevelSound(fFolder, "tone.wav", 2.0, 0.5);
+	AudioLayer* hidden = AddSoundLayer(fDocument, tone);
+	hidden->SetVisible(false);
+	auto group = std::make_unique<GroupLayer>();
+	group->SetVisible(false);
+	GroupLayer* rawGroup = group.get();
+	fDocument.AddLayer(std::move(group));
+	AddSoundLayer(fDocument, tone, rawGroup);
+	AudioLayer* muted = AddSoundLayer(fDocument, tone);
+	muted->fAudioLevel.SetValue(0, 0.0f);
+
+	const std::string out = fFolder.Path("mix.wav");
+	ASSERT_TRUE(fDocument.MixdownSoundtrack(out.c_str(), 1, 24, 0, 44100));
+	const MixedSound mix = ReadMix(out);
+	ASSERT_EQ(mix.frames, 45938);
+	for (float sample : mix.samples)
+		ASSERT_EQ(sample, 0.0f);
+}
+
+TEST_F(SoundtrackMixdown, ASoundThatStartsLaterIsSilentUntilThen)
+{
+	AudioLayer* layer = AddSoundLayer(fDocument, MakeLevelSound(fFolder, "tone.wav", 2.0, 0.5));
+	// Twelve frames later: half a second.
+	layer->SetTimingOffset(-12);
+	const std::string out = fFolder.Path("mix.wav");
+	ASSERT_TRUE(fDocument.MixdownSoundtrack(out.c_str(), 1, 48, 0, 44100));
+	const MixedSound mix = ReadMix(out);
+	EXPECT_EQ(mix.Left(11025), 0.0f);
+	EXPECT_EQ(mix.Left(22000 - 2000), 0.0f);
+	EXPECT_NEAR(mix.Left(44100), 0.5f, 1e-3f);
+}
+
+TEST_F(SoundtrackMixdown, FailuresAnswerFalseAndKeepTheOldFile)
+{
+	const std::string out = fFolder.Path("old.wav");
+	{
+		std::ofstream old(out, std::ios::binary);
+		old << "old contents";
+	}
+	// No audio layers.
+	EXPECT_FALSE(fDocument.MixdownSoundtrack(out.c_str(), 1, 24, 0, 44100));
+	EXPECT_EQ(ReadFileText(out), "old contents");
+	EXPECT_TRUE(fDocument.SoundtrackTempWav(1, 24).IsEmpty());
+
+	AddSoundLayer(fDocument, MakeLevelSound(fFolder, "tone.wav", 1.0, 0.5));
+	// An empty range: the length is one frame or less.
+	EXPECT_FALSE(fDocument.MixdownSoundtrack(out.c_str(), 10, 8, 0, 44100));
+	EXPECT_EQ(ReadFileText(out), "old contents");
+	// A path that cannot be written.
+	const std::string unwritable = fFolder.Path("missing/folder/mix.wav");
+	EXPECT_FALSE(fDocument.MixdownSoundtrack(unwritable.c_str(), 1, 24, 0, 44100));
+	EXPECT_FALSE(std::filesystem::exists(unwritable));
+	// A format libsndfile refuses for two channels leaves the old file and no part file.
+	EXPECT_FALSE(fDocument.MixdownSoundtrack(out.c_str(), 1, 24, 0x7fff0000, 44100));
+	EXPECT_EQ(ReadFileText(out), "old contents");
+	EXPECT_EQ(fFolder.Names(), (std::vector<std::string> {"old.wav", "tone.wav"}));
+
+	ASSERT_TRUE(fDocument.MixdownSoundtrack(out.c_str(), 1, 24, 0, 44100));
+	EXPECT_EQ(ReadMix(out).frames, 45938);
+	EXPECT_EQ(fFolder.Names(), (std::vector<std::string> {"old.wav", "tone.wav"}));
+}
+
+TEST_F(SoundtrackMixdown, TheTemporaryWavIsAFreshPrivateFile)
+{
+	AddSoundLayer(fDocument, MakeLevelSound(fFolder, "tone.wav", 1.0, 0.5));
+	const VD_Path first = fDocument.SoundtrackTempWav(1, 24);
+	const VD_Path second = fDocument.SoundtrackTempWav(1, 24);
+	ASSERT_FALSE(first.IsEmpty());
+	ASSERT_FALSE(second.IsEmpty());
+	EXPECT_NE(std::string(first.Buffer()), std::string(second.Buffer()));
+	EXPECT_EQ(std::string(first.ParentFolder().Buffer()), std::string(GetTempFolder().Buffer()));
+	EXPECT_EQ(std::string(first.Extension().Buffer()), "wav");
+	// Not the counter-numbered names of the shared temporary file maker.
+	EXPECT_EQ(std::string(first.FileName().Buffer()).find("vd_temp_"), std::string::npos);
+	EXPECT_EQ(ReadMix(first.Buffer()).frames, 45938);
+	// The run's folder is the user's alone.
+	const auto permissions = std::filesystem::status(GetTempFolder().Buffer()).permissions();
+	EXPECT_EQ(permissions & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+	    std::filesystem::perms::none);
+	EXPECT_TRUE(first.Delete());
+	EXPECT_TRUE(second.Delete());
+}
