@@ -118,6 +118,25 @@ TEST(DocumentMedia, CollectingCopiesEachFileOnceUnderUniqueNames)
 	    document.MapExportedFile(sky.c_str(), (out + "/Images").c_str(), true).Buffer(), "sky_2.png");
 }
 
+TEST(DocumentMedia, AnotherSourceOfTheSameNameIsNumberedInItsFolder)
+{
+	MediaDir dir;
+	const std::string images = dir.Path("Out/Images");
+	dir.File("Out/Images/a.png", "older");
+	// Without the flag a file already there is replaced, but no source replaces another's copy.
+	KovoDoc plain;
+	EXPECT_STREQ(plain.MapExportedFile("/one/a.png", images.c_str(), false).Buffer(), "a.png");
+	EXPECT_STREQ(plain.MapExportedFile("/two/a.png", images.c_str(), false).Buffer(), "a_1.png");
+	EXPECT_STREQ(plain.MapExportedFile("/one/a.png", images.c_str(), false).Buffer(), "a.png");
+	EXPECT_STREQ(
+	    plain.MapExportedFile("/three/a.png", dir.Path("Out/Other").c_str(), false).Buffer(),
+	    "a.png");
+	// With it the file already there is kept too.
+	KovoDoc unique;
+	EXPECT_STREQ(unique.MapExportedFile("/one/a.png", images.c_str(), true).Buffer(), "a_1.png");
+	EXPECT_STREQ(unique.MapExportedFile("/two/a.png", images.c_str(), true).Buffer(), "a_2.png");
+}
+
 TEST(DocumentMedia, ListsEveryFileOnceWithTheActionDocuments)
 {
 	KovoDoc document;

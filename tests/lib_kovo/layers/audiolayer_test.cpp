@@ -291,9 +291,10 @@ TEST(AudioLayerTest, JsonRoundTripAndRequiredMembers)
 		EXPECT_STREQ(error.Name(), "spatial_positioning");
 	}
 
-	// Image layers write the same audio block and take its members as optional.
+	// Image layers with a sound write the same audio block and take its members as optional.
 	ImageLayer image;
 	image.SetSpatialPositioning(true);
+	(void)image.SetAudioFile(sine.c_str(), false, true);
 	std::string imageJson = JsonOf(image);
 	ASSERT_TRUE(Has(imageJson, key.c_str()));
 	imageJson.erase(imageJson.find(key), key.size());

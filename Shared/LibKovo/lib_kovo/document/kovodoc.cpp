@@ -352,34 +352,39 @@ VD_String KovoDoc::MapExportedFile(const char* sourcePath, const char* folder, b
 	const std::string source = sourcePath != nullptr ? sourcePath : "";
 	for (const auto& [from, given] : fExportedFiles) {
 		if (from == source)
-			return VD_String(given.c_str());
+			return VD_Path(given.c_str()).FileName();
 	}
 
+	const VD_Path place(folder != nullptr ? folder : "");
+	const auto targetOf = [&place](const std::string& candidate) {
+		VD_Path target(place);
+		target.Append(candidate.c_str());
+		return target;
+	};
+	// Another source given the name in this folder would have its copy replaced; with
+	// makeUnique a file already there is kept too.
+	const auto taken = [&](const std::string& candidate) {
+		const VD_Path target = targetOf(candidate);
+		if (makeUnique && target.Exists())
+			return true;
+		for (const auto& entry : fExportedFiles) {
+			if (entry.second == target.Buffer())
+				return true;
+		}
+		return false;
+	};
 	const std::string name = CollectedFileName(sourcePath).Buffer();
 	std::string chosen = name;
-	if (makeUnique) {
-		const auto taken = [this, folder](const std::string& candidate) {
-			VD_Path target(folder != nullptr ? folder : "");
-			target.Append(candidate.c_str());
-			if (target.Exists())
-				return true;
-			for (const auto& entry : fExportedFiles) {
-				if (entry.second == candidate)
-					return true;
-			}
-			return false;
-		};
-		// The number goes before the extension; a leading dot starts no extension.
-		const size_t dot = name.rfind('.');
-		const bool hasExtension = dot != std::string::npos && dot > 0;
-		const std::string stem = hasExtension ? name.substr(0, dot) : name;
-		const std::string extension = hasExtension ? name.substr(dot) : "";
-		// As many tries as VD_Path::MakeUnique makes.
-		constexpr int32_t kMaxNumber = 10000;
-		for (int32_t number = 1; taken(chosen) && number <= kMaxNumber; number++)
-			chosen = stem + "_" + std::to_string(number) + extension;
-	}
-	fExportedFiles.emplace_back(source, chosen);
+	// The number goes before the extension; a leading dot starts no extension.
+	const size_t dot = name.rfind('.');
+	const bool hasExtension = dot != std::string::npos && dot > 0;
+	const std::string stem = hasExtension ? name.substr(0, dot) : name;
+	const std::string extension = hasExtension ? name.substr(dot) : "";
+	// As many tries as VD_Path::MakeUnique makes.
+	constexpr int32_t kMaxNumber = 10000;
+	for (int32_t number = 1; taken(chosen) && number <= kMaxNumber; number++)
+		chosen = stem + "_" + std::to_string(number) + extension;
+	fExportedFiles.emplace_back(source, targetOf(chosen).Buffer());
 	return VD_String(chosen.c_str());
 }
 

@@ -347,8 +347,9 @@ public:
 	const char* CurrentTool() const { return fCurrentTool.c_str(); }
 	void SetCurrentTool(const char* name) { fCurrentTool = name != nullptr ? name : ""; }
 	// The file name a collected copy of the source takes in the folder: the one given to that
-	// source before, else its own file name (CollectedFileName), with makeUnique numbered with
-	// "_" until nothing in the folder or given before has it. The pair is remembered.
+	// source before, else its own file name (CollectedFileName), numbered with "_" until no
+	// other source was given it in that folder and, with makeUnique, no file there has it. The
+	// pair is remembered.
 	VD_String MapExportedFile(const char* sourcePath, const char* folder, bool makeUnique);
 	// The last component of a path as a file name that stays inside the folder it is put in:
 	// separators become "_", and an empty name, "." or ".." becomes "_" + the name.
@@ -369,8 +370,11 @@ public:
 	// scripts under "Scripts"; files under one of searchFolders, when given, stay) and points the
 	// layers and effects at the copies; every source is copied once, and with uniqueNames a name
 	// taken already is numbered.
-	void CollectMediaFiles(const char* destination, const VD_StringList* searchFolders,
+	// Answers how many files could not be gathered (each also told on the console).
+	int32_t CollectMediaFiles(const char* destination, const VD_StringList* searchFolders,
 	    bool uniqueNames);
+	// A layer tells the gathering in progress of a file it could not copy.
+	void NoteCollectFailure() { fCollectFailures++; }
 	// A new list of every file the layers use, then every action document not listed yet.
 	[[nodiscard]] std::unique_ptr<VD_StringList> ListFiles() const;
 	// Whether a layer uses one of the paths; false for an empty list.
@@ -685,8 +689,10 @@ private:
 	float fPlayTime = -1.0f;
 	std::string fEditingAction;
 	std::string fCurrentTool;
-	// Source path and the name its collected copy took, in the order they were given.
+	// Source path and the path its collected copy took, in the order they were given.
 	std::vector<std::pair<std::string, std::string>> fExportedFiles;
+	// Files the gathering in progress could not copy.
+	int32_t fCollectFailures = 0;
 
 	std::string fDocUUID;
 	int32_t fWidth = 872;

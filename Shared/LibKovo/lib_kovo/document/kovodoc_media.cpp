@@ -63,9 +63,10 @@ void FitImportedDrawing(K_Mesh& mesh, float documentHeight)
 
 } // namespace
 
-void KovoDoc::CollectMediaFiles(
+int32_t KovoDoc::CollectMediaFiles(
     const char* destination, const VD_StringList* searchFolders, bool uniqueNames)
 {
+	fCollectFailures = 0;
 	// A file under one of the search folders stays; a folder counts only with its separator,
 	// so "/media/a" keeps nothing of "/media/ab".
 	std::unique_ptr<VD_StringList> folders;
@@ -93,6 +94,9 @@ void KovoDoc::CollectMediaFiles(
 		}
 	}
 	fExportedFiles.clear();
+	const int32_t failures = fCollectFailures;
+	fCollectFailures = 0;
+	return failures;
 }
 
 std::unique_ptr<VD_StringList> KovoDoc::ListFiles() const

@@ -401,6 +401,8 @@ void AudioLayer::CollectFiles(
 		    Localize("/Layers/AudioLayer/CollectFailed=Could not collect "
 		             "the sound file: "),
 		    fAudioPath.Buffer());
+		if (fDocument != nullptr)
+			fDocument->NoteCollectFailure();
 		return;
 	}
 	VD_Path relative(folderName);

@@ -4,8 +4,6 @@
 #include <cstring>
 
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/document/kovodocreader.h"
-#include "lib_kovo/document/kovodocwriter.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_media/media/vd_cachedimage.h"
 #include "vd_media/media/vd_moviereader.h"
@@ -350,28 +348,6 @@ int32_t ImageLayer::LayerDuration() const
 	if ((!IsMovieLayer() && fImageList.Count() < 2) || fMovieLooping)
 		return -1;
 	return MovieDuration();
-}
-
-void ImageLayer::WriteJSON(KovoDocWriter& writer)
-{
-	writer.WriteString("type", ClassName());
-	_WriteAudioJSON(writer);
-}
-
-bool ImageLayer::ReadJSON(KovoDocReader& reader)
-{
-	_ReadAudioJSON(reader, false);
-	return true;
-}
-
-void ImageLayer::WriteLegacy(VD_IoStream& stream)
-{
-	KovoLayer::WriteLegacy(stream);
-}
-
-bool ImageLayer::ReadLegacy(VD_IoStream& stream)
-{
-	return KovoLayer::ReadLegacy(stream);
 }
 
 bool ImageLayer::SupportsExportPass(int32_t kind) const

@@ -202,14 +202,82 @@ public:
 	void DrawOverlay(KovoDoc* document, class VD_Graphics& graphics, struct VD_PixelBuffer& buffer,
 	    int32_t& mode, KovoLayer* currentLayer, int32_t& viewState,
 	    const class ExportSettings* settings) override;
-	// The image layer's own members follow the audio block, which it reads as optional; until
-	// they are written the older text block is the common one.
+	// Both document formats (imagelayer_io.cpp): the image members, the point records and the
+	// sound of a movie (optional members, no audio text). The readers repair moved paths.
 	void WriteJSON(class KovoDocWriter& writer) override;
 	bool ReadJSON(class KovoDocReader& reader) override;
 	void WriteLegacy(class VD_IoStream& stream) override;
 	[[nodiscard]] bool ReadLegacy(class VD_IoStream& stream) override;
 	// Web animation and FBX unless the layer shows a movie; SVG always.
 	bool SupportsExportPass(int32_t kind) const override;
+
+	// Channels, layer tree and media files (imagelayer_files.cpp)
+	// The tracking rows (all points, selected points) come before the audio rows, and those
+	// before the base rows: 36 in all.
+	int32_t CountChannels() const override;
+	void GetChannelInfo(int32_t index, struct KovoLayerChannel& record, bool selectedOnly) override;
+	AnimChannel* Channel(
+	    int32_t index, int32_t subIndex, KovoDoc* document, bool selectedOnly) override;
+	// Copies the picture into "Images", a sequence into "Image Sequences/<name>_<uuid>" and a
+	// movie into "Movies" of destination, and points the layer at the copies relative to it.
+	// A file that cannot be copied keeps its old path, is reported on the console and counted
+	// with the document's gathering (KovoDoc::CollectMediaFiles).
+	void CollectFiles(
+	    const char* destination, const VD_StringList* keepPrefixes, bool makeUnique) override;
+	void AddToLayerTree(std::vector<std::unique_ptr<VD_Message>>& tree) override;
+	// The picture (or its Photoshop layer), the HSV image and the layer script; not the
+	// sequence files or the sound.
+	bool HasMissingFiles() override;
+	void ListMissingFiles(VD_StringList& list) override;
+	bool UsesAnyOfFiles(const VD_StringList& extensions) override;
+	void ListFiles(VD_StringList& list) override;
+	// Drops the picture when its file changed.
+	void FileChanged(const char* path) override;
+	// The image path as it stood before a read's missing-file search moved it; empty when the
+	// search left it alone.
+	const VD_Path& PreviousImage() const { return fPreviousImage; }
+
+	// The most masking or tracking points a document may give one layer: far more than any
+	// footage is tracked with, and few enough that a hostile count cannot exhaust memory.
+	static constexpr int32_t kMaxStoredPoints = 100000;
+
+private:
+	// Document formats (imagelayer_io.cpp)
+	// The reset both readers begin with.
+	void _ResetImageForRead();
+	// The picture and the movie reader of a source the read replaced are dropped.
+	void _ForgetSourceAfterRead(const VD_Path& oldPath);
+	// Takes the image path a sibling image layer relocated from the same path.
+	void _TakeSiblingRelocation();
+	// The document's missing-file search on the image path (sequence files follow it) and on
+	// the sound, then the sound is loaded (again when soundLoaded, only if reversed or moved).
+	void _RepairPathsAfterRead(const char* basePath, bool soundLoaded);
+	// The Photoshop index and id from the reference text, before either format writes them.
+	void _RefreshPsdNumbers();
+
+	// The masking and tracking point records as the document formats store them
+	// (imagelayer_points.cpp): the formats reach the point lists only through these.
+	struct PointRecords;
+	struct PointRecordsDeleter {
+		void operator()(PointRecords* records) const;
+	};
+	int32_t _CountMaskingRecords() const;
+	void _MaskingRecord(int32_t index, VD_Vector2& seed, int32_t& tolerance, bool& reverse) const;
+	void _AddMaskingRecord(const VD_Vector2& seed, int32_t tolerance, bool reverse);
+	int32_t _CountTrackingRecords() const;
+	void _WriteTrackingRecordJSON(int32_t index, class KovoDocWriter& writer) const;
+	// Appends a point made at the layer's current frame and read from the current object.
+	void _ReadTrackingRecordJSON(class KovoDocReader& reader);
+	void _WriteTrackingRecordLegacy(int32_t index, class VD_IoStream& stream) const;
+	// Appends a point read from its text form; false (nothing appended) when it does not read.
+	[[nodiscard]] bool _ReadTrackingRecordLegacy(class VD_IoStream& stream);
+	// The position channel of a tracking point; null outside the list.
+	AnimChannel* _TrackingRecordChannel(int32_t index);
+	bool _TrackingRecordSelected(int32_t index) const;
+	void _ClearPointRecords();
+
+	VD_Path fPreviousImage;
+	std::unique_ptr<PointRecords, PointRecordsDeleter> fPointRecords;
 
 private:
 	void _Refresh(const VD_Path& oldPath);

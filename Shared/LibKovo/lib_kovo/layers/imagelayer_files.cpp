@@ -1,0 +1,298 @@
+// The image layer's channel list, its place in the document's layer tree and the media files it
+// uses: gathering them into a project folder, listing them and reporting the missing ones.
+#include "lib_kovo/layers/imagelayer.h"
+
+#include <cstring>
+#include <string>
+
+#include "lib_kovo/channels/kovolayerchannel.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "vd_base/foundation/rgb_color.h"
+#include "vd_base/foundation/vd_message.h"
+#include "vd_base/foundation/vd_stringlist.h"
+#include "vd_guibase/shell/vd_app.h"
+#include "vd_guibase/shell/vd_localize.h"
+#include "vd_guibase/shell/vd_resourceimages.h"
+#include "vd_lua/lua/vd_console.h"
+
+namespace {
+
+// The two tracking rows come after the two marker rows; the audio layer's rows follow them.
+constexpr int32_t kMotionTrackingIndex = 2;
+constexpr int32_t kSelectedTrackingIndex = 3;
+constexpr int32_t kTrackingRows = 2;
+constexpr int32_t kMotionTrackingID = 10121;
+constexpr int32_t kSelectedTrackingID = 10122;
+
+// The selected-key colour the selected-tracking-point icon is tinted with; its address is kept
+// by the image cache for later re-tinting.
+rgb_color sKeySelectionTint = {255, 0, 0, 255};
+
+const rgb_color* KeySelectionTint()
+{
+	if (VD_App* app = VD_App::Instance())
+		(void)app->GetPrefs().FindColor("KovoColKeySel", sKeySelectionTint);
+	return &sKeySelectionTint;
+}
+
+bool IsMissingFile(const VD_Path& path)
+{
+	return !path.IsEmpty() && !path.IsFile();
+}
+
+bool BeginsWithAny(const VD_Path& path, const VD_StringList& prefixes)
+{
+	for (int32_t i = 0; i < prefixes.Count(); i++) {
+		const char* prefix = prefixes.StringAt(i);
+		if (prefix[0] != '\0' && std::strncmp(path.Buffer(), prefix, std::strlen(prefix)) == 0)
+			return true;
+	}
+	return false;
+}
+
+// A name that is one file or folder name wherever it is put: separators and control bytes
+// become "_", and "." or ".." become "_".
+std::string SafeComponent(const char* text)
+{
+	std::string name = text != nullptr ? text : "";
+	for (char& c : name) {
+		const auto byte = static_cast<unsigned char>(c);
+		if (c == VD_Path::kSeparator || c == VD_Path::kForeignSeparator || byte < 0x20
+		    || byte == 0x7f)
+			c = '_';
+	}
+	if (name.empty() || name == "." || name == "..")
+		return std::string(1, '_');
+	return name;
+}
+
+// Whether a path relative to the gathering's folder stays inside it: not absolute, and no
+// component that is empty or steps up.
+bool StaysInside(const VD_Path& relative)
+{
+	const std::string text = relative.Buffer();
+	if (text.empty() || text.front() == VD_Path::kSeparator)
+		return false;
+	size_t start = 0;
+	while (start <= text.size()) {
+		size_t end = text.find(VD_Path::kSeparator, start);
+		if (end == std::string::npos)
+			end = text.size();
+		const std::string part = text.substr(start, end - start);
+		if (part.empty() || part == "." || part == ".."
+		    || part.find(VD_Path::kForeignSeparator) != std::string::npos)
+			return false;
+		start = end + 1;
+	}
+	return true;
+}
+
+} // namespace
+
+int32_t ImageLayer::CountChannels() const
+{
+	return AudioLayer::CountChannels() + kTrackingRows;
+}
+
+void ImageLayer::GetChannelInfo(int32_t index, KovoLayerChannel& record, bool selectedOnly)
+{
+	if (index < kMotionTrackingIndex) {
+		AudioLayer::GetChannelInfo(index, record, selectedOnly);
+		return;
+	}
+	if (index > kSelectedTrackingIndex) {
+		AudioLayer::GetChannelInfo(index - kTrackingRows, record, selectedOnly);
+		return;
+	}
+	record.Clear();
+	const bool all = index == kMotionTrackingIndex;
+	record.channelID = all ? kMotionTrackingID : kSelectedTrackingID;
+	if (!record.skipTexts) {
+		record.icon = all ? GetResourceImage("lib_kovo/channel_tracking_point", true)
+		                  : GetResourceImage(
+		                      "lib_kovo/channel_tracking_point_sel", true, KeySelectionTint());
+		record.name.Set(Localize(all ? "/Animation/Channels/MotionTracking=Motion Tracking"
+		                             : "/Animation/Channels/SelectedTrackingPoint="
+		                               "Selected Tracking Point"));
+		record.groupName.Set(Localize("/Animation/Channels/TrackingPointsGroup=Tracking Points"));
+	}
+	if (all) {
+		record.subChannelCount = _CountTrackingRecords();
+		// Positions in picture pixels are not drawn as curves.
+		record.graphable = false;
+		return;
+	}
+	record.selectionBased = true;
+	int32_t selected = 0;
+	if (!record.skipSubChannelTotal) {
+		for (int32_t i = 0; i < _CountTrackingRecords(); i++)
+			selected += _TrackingRecordSelected(i) ? 1 : 0;
+	}
+	record.subChannelCount = selected;
+}
+
+AnimChannel* ImageLayer::Channel(
+    int32_t index, int32_t subIndex, KovoDoc* document, bool selectedOnly)
+{
+	if (index < kMotionTrackingIndex)
+		return AudioLayer::Channel(index, subIndex, document, selectedOnly);
+	if (index > kSelectedTrackingIndex)
+		return AudioLayer::Channel(index - kTrackingRows, subIndex, document, selectedOnly);
+	if (index == kMotionTrackingIndex)
+		return _TrackingRecordChannel(subIndex);
+	int32_t seen = 0;
+	for (int32_t i = 0; i < _CountTrackingRecords(); i++) {
+		if (!_TrackingRecordSelected(i))
+			continue;
+		if (seen == subIndex)
+			return _TrackingRecordChannel(i);
+		seen++;
+	}
+	return nullptr;
+}
+
+void ImageLayer::CollectFiles(
+    const char* destination, const VD_StringList* keepPrefixes, bool makeUnique)
+{
+	KovoLayer::CollectFiles(destination, keepPrefixes, makeUnique);
+	// The references stay valid while the files are read, whatever happens to the fields.
+	[[maybe_unused]] const std::shared_ptr<VD_FileRef> held[2] = {fSourceRefs[0], fSourceRefs[1]};
+	if (keepPrefixes != nullptr && BeginsWithAny(fSourceImage, *keepPrefixes)) {
+		fSourceRefs[0].reset();
+		fSourceRefs[1].reset();
+		fAudioRef.reset();
+		return;
+	}
+	if (fSourceImage.IsEmpty())
+		return;
+
+	const bool movie = IsMovieLayer();
+	VD_Path subFolder;
+	if (movie) {
+		subFolder.Set(SafeComponent(Localize("/Layers/ImageLayer/Movies=Movies")).c_str());
+	} else if (fImageList.Count() <= 1) {
+		subFolder.Set(SafeComponent(Localize("/Layers/ImageLayer/Images=Images")).c_str());
+	} else {
+		subFolder.Set(
+		    SafeComponent(Localize("/Layers/ImageLayer/ImageSequences=Image Sequences")).c_str());
+		const std::string folderName = std::string(Name()) + "_" + UUID();
+		subFolder.Append(SafeComponent(folderName.c_str()).c_str());
+	}
+	VD_Path folder(destination != nullptr ? destination : "");
+	folder.Append(subFolder);
+	const bool folderReady
+	    = StaysInside(subFolder) && (folder.IsFolder() || folder.CreateFolder(false, true));
+
+	int32_t failures = 0;
+	// Copies one file and answers its path relative to destination; a file that cannot be
+	// gathered keeps its path and is reported.
+	const auto gather = [&](const VD_Path& file) -> VD_Path {
+		const VD_String name = fDocument != nullptr
+		    ? fDocument->MapExportedFile(file.Buffer(), folder.Buffer(), makeUnique)
+		    : KovoDoc::CollectedFileName(file.Buffer());
+		VD_Path relative(subFolder);
+		relative.Append(name);
+		VD_Path target(folder);
+		target.Append(name);
+		bool gathered = folderReady && StaysInside(relative) && file.IsFile();
+		if (gathered && std::strcmp(target.Buffer(), file.Buffer()) != 0)
+			gathered = file.CopyTo(target);
+		if (gathered)
+			return relative;
+		ConsolePrintError("%s%s",
+		    Localize("/Layers/ImageLayer/CollectFailed=Could not collect the file: "),
+		    file.Buffer());
+		failures++;
+		return file;
+	};
+
+	if (fImageList.Count() == 0) {
+		fSourceImage = gather(fSourceImage);
+	} else {
+		VD_StringList gathered;
+		for (int32_t i = 0; i < fImageList.Count(); i++)
+			gathered.Append(gather(VD_Path(fImageList.StringAt(i))).Buffer());
+		fImageList.Set(gathered);
+		fSourceImage.Set(fImageList.StringAt(0));
+	}
+	// The movie's file carries its sound.
+	if (movie && !fAudioPath.IsEmpty()) {
+		fAudioPath = fSourceImage;
+		fAudioRef.reset();
+	}
+	if (fDocument != nullptr) {
+		for (int32_t i = 0; i < failures; i++)
+			fDocument->NoteCollectFailure();
+	}
+	ForgetMissingFilesState();
+}
+
+void ImageLayer::AddToLayerTree(std::vector<std::unique_ptr<VD_Message>>& tree)
+{
+	const VD_String type("%d", static_cast<int>(LT_IMAGE));
+	auto branch = [&](const char* nodeType) {
+		auto node = std::make_unique<VD_Message>();
+		node->Set("NodeType", nodeType);
+		node->Set("LayerType", type.Buffer());
+		node->Set("BranchName", Name());
+		return node;
+	};
+	auto leaf = [&](const char* path) {
+		auto node = std::make_unique<VD_Message>();
+		node->Set("FilePath", path);
+		node->Set("NodeType", "Leaf");
+		tree.push_back(std::move(node));
+	};
+	tree.push_back(branch("LStart"));
+	KovoLayer::AddToLayerTree(tree);
+	// The file references carry no path of their own here, so no leaf has a second path.
+	if (fImageList.Count() == 0)
+		leaf(fSourceImage.Buffer());
+	for (int32_t i = 0; i < fImageList.Count(); i++)
+		leaf(fImageList.StringAt(i));
+	tree.push_back(branch("LEnd"));
+}
+
+bool ImageLayer::HasMissingFiles()
+{
+	if (!fSourceImage.IsEmpty() && (!fSourceImage.IsFile() || fPsdLayerMissing))
+		return true;
+	return KovoLayer::HasMissingFiles();
+}
+
+void ImageLayer::ListMissingFiles(VD_StringList& list)
+{
+	if (IsMissingFile(fSourceImage)) {
+		const VD_String name = fSourceImage.FileName();
+		list.Append(name.IsEmpty() ? fSourceImage.Buffer() : name.Buffer());
+	}
+	KovoLayer::ListMissingFiles(list);
+}
+
+bool ImageLayer::UsesAnyOfFiles(const VD_StringList& extensions)
+{
+	if (fSourceImage.IsEmpty())
+		return false;
+	const VD_String extension = fSourceImage.Extension();
+	for (int32_t i = 0; i < extensions.Count(); i++) {
+		if (std::strcmp(extension.Buffer(), extensions.StringAt(i)) == 0)
+			return true;
+	}
+	return KovoLayer::UsesAnyOfFiles(extensions);
+}
+
+void ImageLayer::ListFiles(VD_StringList& list)
+{
+	KovoLayer::ListFiles(list);
+	if (fSourceImage.IsEmpty())
+		return;
+	list.AddUnique(fSourceImage.Buffer());
+	if (!list.IsSorted())
+		list.Sort();
+}
+
+void ImageLayer::FileChanged(const char* path)
+{
+	if (path != nullptr && std::strcmp(path, fSourceImage.Buffer()) == 0)
+		UnloadImage();
+}
