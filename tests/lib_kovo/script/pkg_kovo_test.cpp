@@ -84,8 +84,10 @@ TEST_F(PkgKovoTest, DerivedClassesReachTheirBaseMembers)
 TEST_F(PkgKovoTest, SweepOfEveryMemberWithBadArguments)
 {
 	std::string script = R"lua(
+-- The values made here belong to the script, so the collector frees them afterwards.
+local function own(object) tolua.takeownership(object) return object end
 local objects = {
-  InterpSetting = KOVO.InterpSetting:new(),
+  InterpSetting = own(KOVO.InterpSetting:new()),
   AnimChannel = kovotest.channel("val"),
   AnimVal = kovotest.channel("val"),
   AnimVec2 = kovotest.channel("vec2"),
@@ -97,9 +99,10 @@ local objects = {
   InsertTextParams = KOVO.KovoGlobals.InsertText,
   VD_SecureAccess = kovotest.access("/tmp/none.png"),
 }
-local bad = { {}, {nil}, {"x"}, {{}}, {true}, {-1}, {1e12}, {0/0}, {VD.Vector2:new()},
-  {KOVO.InterpSetting:new()}, {1, "x", {}, false, -7, 3.5}, {-1, -1}, {2, VD.Vector3:new()},
-  {0, VD.ColorVector:new()}, {0, VD.rgb_color:new()}, {0, VD.String:new()} }
+local bad = { {}, {nil}, {"x"}, {{}}, {true}, {-1}, {1e12}, {0/0}, {own(VD.Vector2:new())},
+  {own(KOVO.InterpSetting:new())}, {1, "x", {}, false, -7, 3.5}, {-1, -1},
+  {2, own(VD.Vector3:new())}, {0, own(VD.ColorVector:new())}, {0, own(VD.rgb_color:new())},
+  {0, own(VD.String:new())} }
 local calls, errors = 0, 0
 function sweep_member(class, name, isVariable)
   local object = objects[class]
@@ -119,7 +122,7 @@ function sweep_member(class, name, isVariable)
       ok = pcall(object[name], nil, table.unpack(args, 1, 6)) and ok
       ok = pcall(object[name], "text", table.unpack(args, 1, 6)) and ok
     else
-      ok = pcall(object[name], VD.Vector2:new())
+      ok = pcall(object[name], own(VD.Vector2:new()))
     end
     calls = calls + 1
     if not ok then errors = errors + 1 end
