@@ -7,6 +7,7 @@
 
 #include <new>
 
+#include "vd_base/foundation/vd_objectgone.h"
 #include "vd_base/foundation/vd_vector2.h"
 #include "vd_lua/bind/vd_luabind.h"
 #include "vd_lua/lua/vd_console.h"
@@ -108,6 +109,7 @@ public:
 		VD_ScriptLock lock;
 		(void)fEngine.RunString(script, "=run");
 	}
+	lua_State* State() { return fEngine.State(); }
 
 private:
 	VD_LuaEngine fEngine;
@@ -154,5 +156,33 @@ void BM_HandWrittenVector2ValueResult(benchmark::State& state)
 	state.SetItemsProcessed(state.iterations() * kCallsPerRun);
 }
 BENCHMARK(BM_HandWrittenVector2ValueResult);
+
+// What a model object's destructor pays to tell the scripts it is going away when no script
+// holds it, while the engine holds range(0) script objects elsewhere.
+void BM_ObjectGoneNotHeld(benchmark::State& state)
+{
+	LuaBench& bench = Bench();
+	static Counter sHeld[4096];
+	const int held = static_cast<int>(state.range(0));
+	{
+		VD_ScriptLock lock;
+		lua_State* L = bench.State();
+		lua_newtable(L);
+		for (int i = 0; i < held; i++) {
+			vdlua::PushReference(L, &sHeld[i], vdlua::TypeOf<Counter>());
+			lua_rawseti(L, -2, i + 1);
+		}
+		lua_setglobal(L, "heldCounters");
+	}
+	Counter gone[kCallsPerRun];
+	for (auto _ : state) {
+		for (const Counter& counter : gone)
+			NotifyObjectGone(&counter, sizeof(counter));
+		benchmark::ClobberMemory();
+	}
+	state.SetItemsProcessed(state.iterations() * kCallsPerRun);
+	bench.Run("heldCounters = nil collectgarbage()");
+}
+BENCHMARK(BM_ObjectGoneNotHeld)->Arg(0)->Arg(4096);
 
 } // namespace

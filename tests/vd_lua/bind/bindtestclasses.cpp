@@ -10,6 +10,8 @@
 #include "vd_widgets/controls/vd_button.h"
 
 int BindBase::sLive = 0;
+int BindSettings::sCount = 0;
+BindPart BindSettings::sPart;
 
 BindBase::BindBase()
 {
@@ -40,6 +42,8 @@ std::string BindProbe::Defaulted(double a, int b, bool c, const char* d, BindBas
 namespace {
 
 using namespace vdlua;
+
+constexpr char kBindByteType[] = "bindbyte";
 
 // Objects the program (not the script) owns.
 std::unique_ptr<BindDerived> sShared;
@@ -148,6 +152,19 @@ int OpenBindTestPackage(lua_State* L)
 	BeginClass(L, "BindOther", "BindOther", nullptr, nullptr);
 	DefNewDelete<BindOther>(L);
 	Var<&BindOther::fOther>(L, "fOther");
+	OpaqueVar<&BindOther::fByte, kBindByteType>(L, "fByte");
+	Def<[](BindOther* self) { return static_cast<int>(self->fByte); }>(L, "Byte");
+	Def<[](BindOther* self, int value) { self->fByte = static_cast<unsigned char>(value); }>(
+	    L, "SetByte");
+	EndClass(L);
+
+	// A class with no objects whose variables stand for program-wide values.
+	BeginClass(L, "BindSettings", "BindSettings", nullptr, nullptr);
+	ClassVariable<[] { return BindSettings::sCount; },
+	    [](int count) { BindSettings::sCount = count; }>(L, "Count");
+	ClassVariable<[]() -> BindPart& { return BindSettings::sPart; },
+	    [](const BindPart& part) { BindSettings::sPart = part; }>(L, "Part");
+	ClassVariable<[] { return BindSettings::sCount * 2; }>(L, "Twice");
 	EndClass(L);
 
 	BeginClass(L, "BindProbe", "BindProbe", nullptr, nullptr);

@@ -35,6 +35,14 @@ public:
 class BindOther {
 public:
 	int fOther = 1;
+	// An opaque field: scripts see it as a "bindbyte" reference.
+	unsigned char fByte = 3;
+};
+
+// Program-wide values that scripts reach as class-level variables of BindSettings.
+struct BindSettings {
+	static int sCount;
+	static BindPart sPart;
 };
 
 class BindProbe {

@@ -11,6 +11,7 @@
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "vd_base/foundation/vd_iostream.h"
+#include "vd_base/foundation/vd_objectgone.h"
 
 using skeleton_p::kHalfPi;
 
@@ -180,7 +181,11 @@ K_Bone::K_Bone(const K_Bone& other)
 	fShy = other.fShy;
 }
 
-K_Bone::~K_Bone() = default;
+K_Bone::~K_Bone()
+{
+	// Script objects that refer to it or its fields turn into script errors.
+	NotifyObjectGone(this, sizeof(*this));
+}
 
 void K_Bone::Reset(int32_t frame)
 {

@@ -13,6 +13,7 @@
 #include "vd_base/foundation/vd_iostream.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
+#include "vd_base/foundation/vd_objectgone.h"
 #include "vd_base/foundation/vd_thread.h"
 
 using skeleton_p::Rounded;
@@ -32,7 +33,11 @@ K_BoneGroup::K_BoneGroup(const K_BoneGroup& other)
 	fActiveBone.SetInterpolation(false);
 }
 
-K_BoneGroup::~K_BoneGroup() = default;
+K_BoneGroup::~K_BoneGroup()
+{
+	// Script objects that refer to it or its fields turn into script errors.
+	NotifyObjectGone(this, sizeof(*this));
+}
 
 void K_BoneGroup::Reset()
 {

@@ -16,6 +16,7 @@
 #include "vd_base/foundation/vd_iostreamerrors.h"
 #include "vd_base/foundation/vd_iostream.h"
 #include "vd_base/foundation/vd_matrix.h"
+#include "vd_base/foundation/vd_objectgone.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_base/foundation/vd_vector2.h"
 #include "vd_lua/lua/vd_console.h"
@@ -153,6 +154,8 @@ K_Skeleton::K_Skeleton(const K_Skeleton& other)
 
 K_Skeleton::~K_Skeleton()
 {
+	// Script objects that refer to it or its fields turn into script errors.
+	NotifyObjectGone(this, sizeof(*this));
 	Clear();
 }
 

@@ -14,6 +14,7 @@
 #include "vd_base/foundation/vd_jsonwriter.h"
 #include "vd_base/foundation/vd_memstream.h"
 #include "vd_base/foundation/vd_message.h"
+#include "vd_base/foundation/vd_objectgone.h"
 #include "vd_lua/lua/vd_console.h"
 
 namespace {
@@ -230,7 +231,11 @@ bool LegacyError(VD_IoStream& stream, const char* what)
 
 AnimChannel::AnimChannel() = default;
 
-AnimChannel::~AnimChannel() = default;
+AnimChannel::~AnimChannel()
+{
+	// Script objects that refer to it or its fields turn into script errors.
+	NotifyObjectGone(this, sizeof(*this));
+}
 
 const char* AnimChannel::ClassName() const
 {

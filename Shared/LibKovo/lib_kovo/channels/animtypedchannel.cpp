@@ -11,6 +11,7 @@
 #include "vd_base/foundation/vd_iostream.h"
 #include "vd_base/foundation/vd_jsonreader.h"
 #include "vd_base/foundation/vd_jsonwriter.h"
+#include "vd_base/foundation/vd_objectgone.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_base/foundation/vd_vector2.h"
 #include "vd_base/foundation/vd_vector3.h"
@@ -374,7 +375,11 @@ template <typename T> void WriteWebValue(VD_IoStream& stream, const T& value)
 
 template <typename T> AnimTypedChannel<T>::AnimTypedChannel() = default;
 
-template <typename T> AnimTypedChannel<T>::~AnimTypedChannel() = default;
+template <typename T> AnimTypedChannel<T>::~AnimTypedChannel()
+{
+	// Script objects that refer to it or its fields turn into script errors.
+	NotifyObjectGone(this, sizeof(*this));
+}
 
 template <typename T> T AnimTypedChannel<T>::_DefaultValue() const
 {

@@ -21,6 +21,7 @@
 #include "vd_base/foundation/vd_documentkinds.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
+#include "vd_base/foundation/vd_objectgone.h"
 #include "vd_base/foundation/vd_statics.h"
 
 namespace {
@@ -48,6 +49,8 @@ std::unique_ptr<KovoDoc> KovoDoc::Create()
 
 KovoDoc::~KovoDoc()
 {
+	// Script objects that refer to it or its fields turn into script errors.
+	NotifyObjectGone(this, sizeof(*this));
 	while (!fStyles.empty())
 		fStyles.pop_back();
 	fLayerComps.clear();

@@ -19,6 +19,7 @@
 #include "vd_base/foundation/vd_jsondocreader.h"
 #include "vd_base/foundation/vd_jsondocwriter.h"
 #include "vd_base/foundation/vd_numeric.h"
+#include "vd_base/foundation/vd_objectgone.h"
 #include "vd_lua/lua/vd_console.h"
 
 // How curvature, weights and offsets become Bezier handles.
@@ -167,7 +168,11 @@ K_Curve::K_Curve(const K_Curve& other)
 	copyChannels(other.fOffsets, fOffsets);
 }
 
-K_Curve::~K_Curve() = default;
+K_Curve::~K_Curve()
+{
+	// Script objects that refer to it or its fields turn into script errors.
+	NotifyObjectGone(this, sizeof(*this));
+}
 
 K_Curve* K_Curve::Clone() const
 {

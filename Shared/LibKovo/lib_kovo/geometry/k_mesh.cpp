@@ -22,6 +22,7 @@
 #include "vd_base/foundation/vd_jsondocreader.h"
 #include "vd_base/foundation/vd_jsondocwriter.h"
 #include "vd_base/foundation/vd_numeric.h"
+#include "vd_base/foundation/vd_objectgone.h"
 #include "vd_lua/lua/vd_console.h"
 
 namespace {
@@ -104,6 +105,8 @@ K_Mesh::K_Mesh()
 
 K_Mesh::~K_Mesh()
 {
+	// Script objects that refer to it or its fields turn into script errors.
+	NotifyObjectGone(this, sizeof(*this));
 	Clear();
 }
 

@@ -7,6 +7,7 @@
 #include "vd_base/foundation/vd_iostream.h"
 #include "vd_base/foundation/vd_jsondocreader.h"
 #include "vd_base/foundation/vd_jsondocwriter.h"
+#include "vd_base/foundation/vd_objectgone.h"
 #include "vd_lua/lua/vd_console.h"
 
 namespace {
@@ -76,7 +77,11 @@ K_Point::K_Point(const K_Point& other)
 	fColorStrength = other.fColorStrength;
 }
 
-K_Point::~K_Point() = default;
+K_Point::~K_Point()
+{
+	// Script objects that refer to it or its fields turn into script errors.
+	NotifyObjectGone(this, sizeof(*this));
+}
 
 K_Point* K_Point::Clone() const
 {

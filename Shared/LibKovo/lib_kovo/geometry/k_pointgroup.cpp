@@ -8,6 +8,7 @@
 #include "vd_base/foundation/vd_iostream.h"
 #include "vd_base/foundation/vd_jsondocreader.h"
 #include "vd_base/foundation/vd_jsondocwriter.h"
+#include "vd_base/foundation/vd_objectgone.h"
 #include "vd_lua/lua/vd_console.h"
 
 namespace {
@@ -35,7 +36,11 @@ K_PointGroup::K_PointGroup(const K_PointGroup& other)
 {
 }
 
-K_PointGroup::~K_PointGroup() = default;
+K_PointGroup::~K_PointGroup()
+{
+	// Script objects that refer to it or its fields turn into script errors.
+	NotifyObjectGone(this, sizeof(*this));
+}
 
 K_PointGroup* K_PointGroup::Clone() const
 {

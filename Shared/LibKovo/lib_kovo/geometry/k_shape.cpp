@@ -13,6 +13,7 @@
 #include "vd_base/foundation/vd_iostream.h"
 #include "vd_base/foundation/vd_jsondocreader.h"
 #include "vd_base/foundation/vd_jsondocwriter.h"
+#include "vd_base/foundation/vd_objectgone.h"
 #include "vd_lua/lua/vd_console.h"
 
 namespace {
@@ -167,7 +168,11 @@ K_Shape::K_Shape(const K_Shape& other)
 	OrderEdges();
 }
 
-K_Shape::~K_Shape() = default;
+K_Shape::~K_Shape()
+{
+	// Script objects that refer to it or its fields turn into script errors.
+	NotifyObjectGone(this, sizeof(*this));
+}
 
 K_Shape* K_Shape::Clone() const
 {

@@ -8,13 +8,20 @@
 
 class K_Mesh;
 class VD_BBox;
+class VD_Message;
 
 // The settings of one text to be turned into vector shapes, optionally inside a word balloon.
 // A new record has empty texts and every other field zero; its makers fill it. One
 // process-wide record holds the current text-insertion settings (KovoModelState::insertText).
 struct InsertTextParams {
-	// An outline font object the scripts may hand over; not owned and never stored.
-	void* Font = nullptr;
+	InsertTextParams() = default;
+	InsertTextParams(const InsertTextParams&) = default;
+	InsertTextParams& operator=(const InsertTextParams&) = default;
+	// Script objects that refer to the record or its fields go with it.
+	~InsertTextParams();
+
+	// The font selector kept with the font name; never saved.
+	int32_t Font = 0;
 	VD_String FontName;
 	VD_String Text;
 	// 0 left, 1 centred, any other value right.
@@ -54,6 +61,15 @@ struct InsertTextParams {
 	// The names of the document styles the glyph shapes inherit; empty for none.
 	VD_String InheritedStyle1;
 	VD_String InheritedStyle2;
+
+	// The defaults of the program-wide record at a fresh start (Font 0 and the centring flag
+	// on, neither of which is saved).
+	void SetPreferenceDefaults();
+	// The saved fields under their "InsertText..." keys: texts as they are, integers "%d",
+	// numbers "%f", booleans TRUE or FALSE, colours "r g b a". Loading replaces a field only when
+	// its key is present; colour channels are clamped to 0..255.
+	void SavePreferences(VD_Message& prefs) const;
+	void LoadPreferences(const VD_Message& prefs);
 
 	// Replaces the mesh's content with the balloon named by BalloonStyle (its pose, mirroring
 	// and colours applied) and sets box to its text region; false, with the mesh untouched,

@@ -11,6 +11,7 @@
 #include "vd_base/drawing/vd_blendmode.h"
 #include "vd_base/drawing/vd_texturecache.h"
 #include "vd_base/foundation/vd_bbox.h"
+#include "vd_base/foundation/vd_objectgone.h"
 #include "vd_base/foundation/vd_rand15.h"
 #include "vd_base/foundation/vd_statics.h"
 #include "vd_base/foundation/vd_vector3.h"
@@ -111,6 +112,8 @@ KovoLayer& KovoLayer::operator=(const KovoLayer& other)
 
 KovoLayer::~KovoLayer()
 {
+	// Script objects that refer to it or its fields turn into script errors.
+	NotifyObjectGone(this, sizeof(*this));
 	fHsvImageRef.reset();
 	fLayerScriptRef.reset();
 	fFlexiBones.reset();

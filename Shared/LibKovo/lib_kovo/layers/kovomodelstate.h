@@ -3,12 +3,14 @@
 #include <cstdint>
 
 #include "lib_kovo/import/inserttextparams.h"
+#include "lib_kovo/layers/kovoglobalvalue.h"
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_path.h"
 
 class K_Shape;
 class K_Style;
 class KovoDoc;
+class VD_Message;
 
 // Application state the document model reads, filled by the application (preferences and the
 // like). The model never includes from the application; the application writes these fields.
@@ -108,4 +110,86 @@ public:
 	VD_Path editableFilesDir;
 	// The "EnableNoteLayerScaling" preference: note layers scale their font with the view.
 	bool enableNoteLayerScaling = false;
+
+	// ---- The rest of the program-wide settings scripts see as KovoGlobals ----
+	// Initial values are those of a fresh start; ApplyPreferenceDefaults sets the whole set of
+	// script-visible settings (those above included) to the defaults the application starts
+	// with, before it loads the saved preferences with LoadPreferences.
+	// View colours.
+	rgb_color gridColor = {132, 155, 174, 255};
+	rgb_color cameraShadeColor = {107, 45, 45, 255};
+	rgb_color cameraBoundsColor = {137, 31, 31, 255};
+	rgb_color guideColor = {200, 200, 200, 255};
+	rgb_color cameraTargetColor = {128, 255, 128, 255};
+	// View settings of the current document: the main window keeps them per open document, they
+	// are not preferences. A play range of -1 is unset.
+	KovoGlobalValue<bool> ntscSafe {false};
+	KovoGlobalValue<bool> hideOffscreen {false};
+	KovoGlobalValue<bool> gridOn {false};
+	KovoGlobalValue<bool> gridSnapping {true};
+	KovoGlobalValue<int32_t> gridSize {20};
+	KovoGlobalValue<int32_t> playStart {-1};
+	KovoGlobalValue<int32_t> playEnd {-1};
+	// Preferences.
+	KovoGlobalValue<int32_t> preferredFormat {0};
+	KovoGlobalValue<bool> zoomBox {false};
+	// Given to new vector layers, new meshes (CURVE_INTERP_...) and new image layers (SM_...).
+	KovoGlobalValue<bool> scaleCompensation {true};
+	KovoGlobalValue<int32_t> curveInterpretation {1};
+	KovoGlobalValue<int32_t> imageSamplingMode {1};
+	KovoGlobalValue<bool> useSMPTE {false};
+	KovoGlobalValue<bool> useDegreesInTimeline {false};
+	KovoGlobalValue<bool> inlineLayerNaming {true};
+	KovoGlobalValue<bool> markZero {true};
+	KovoGlobalValue<bool> disableDrawingToolsNonZero {true};
+	KovoGlobalValue<bool> disableAudioFeedback {false};
+	KovoGlobalValue<bool> showDocumentTabs {true};
+	KovoGlobalValue<bool> showPlayControlsAndViewSettings {true};
+	KovoGlobalValue<bool> frameSkipping {true};
+	KovoGlobalValue<bool> enableBoneDynamics {true};
+	KovoGlobalValue<float> brvxSplitWidth {32.0f};
+	KovoGlobalValue<float> charWizLineWidth {1.0f};
+	KovoGlobalValue<bool> topStatusBar {false};
+	KovoGlobalValue<bool> beginnerMode {false};
+	KovoGlobalValue<bool> editMultipleKeys {false};
+	KovoGlobalValue<bool> autoFreezeKeys {false};
+	KovoGlobalValue<bool> confirmRevertDocument {true};
+	// Run-time switches, never saved.
+	KovoGlobalValue<bool> muteSoundtrack {false};
+	KovoGlobalValue<bool> rescaleSoundtrack {false};
+	// The project settings new documents start with (ApplyProjectSettings). projEnable3D is kept
+	// and saved but given to no document.
+	KovoGlobalValue<int32_t> projWidth {1280};
+	KovoGlobalValue<int32_t> projHeight {720};
+	KovoGlobalValue<float> projFps {24.0f};
+	KovoGlobalValue<int32_t> projStart {1};
+	KovoGlobalValue<int32_t> projEnd {240};
+	rgb_color projBackColor = {234, 234, 234, 255};
+	KovoGlobalValue<bool> projDofEnabled {false};
+	KovoGlobalValue<float> projDofDistance {2.0f};
+	KovoGlobalValue<float> projDofRange {1.0f};
+	KovoGlobalValue<float> projDofBlur {2.0f / 81.0f};
+	KovoGlobalValue<bool> projEnable3D {true};
+	KovoGlobalValue<bool> projDepthSort {false};
+	KovoGlobalValue<bool> projDistanceSort {false};
+	KovoGlobalValue<bool> projAntialiasing {true};
+	KovoGlobalValue<int32_t> projNoise {0};
+	KovoGlobalValue<int32_t> projPixelation {0};
+	KovoGlobalValue<int32_t> projRenderStyleFill {0};
+	KovoGlobalValue<int32_t> projRenderStyleLine {0};
+	KovoGlobalValue<int32_t> projRenderStyleLayer {0};
+
+	// Every script-visible setting, the text-insertion record included, to the defaults the
+	// application starts with.
+	void ApplyPreferenceDefaults();
+	// The saved settings into / out of the preferences message: colours as "r g b a", integers
+	// "%d", numbers "%f", booleans TRUE or FALSE. Loading replaces a setting only when its key is
+	// present; colour channels are clamped to 0..255. Loading clears newShapeProperties.
+	void SavePreferences(VD_Message& prefs) const;
+	void LoadPreferences(const VD_Message& prefs);
+	// A new document's project settings from the proj... values; its size is at least 1 x 1.
+	void ApplyProjectSettings(KovoDoc& doc) const;
+	// Points newShapeProperties at a shape the program owns that takes the given shape's style
+	// properties (the given shape may belong to a document that closes later); null clears it.
+	void SetNewShapeProperties(const K_Shape* shape);
 };

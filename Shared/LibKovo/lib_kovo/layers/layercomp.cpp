@@ -11,6 +11,7 @@
 #include "lib_kovo/layers/kovolayer.h"
 #include "vd_base/foundation/vd_iostreamerrors.h"
 #include "vd_base/foundation/vd_iostream.h"
+#include "vd_base/foundation/vd_objectgone.h"
 #include "vd_base/foundation/vd_statics.h"
 #include "vd_base/foundation/vd_stringlist.h"
 
@@ -52,7 +53,11 @@ LayerComp::LayerComp(const LayerComp& other) = default;
 
 LayerComp& LayerComp::operator=(const LayerComp& other) = default;
 
-LayerComp::~LayerComp() = default;
+LayerComp::~LayerComp()
+{
+	// Script objects that refer to it or its fields turn into script errors.
+	NotifyObjectGone(this, sizeof(*this));
+}
 
 std::unique_ptr<LayerComp> LayerComp::Clone() const
 {

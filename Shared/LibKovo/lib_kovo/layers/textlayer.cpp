@@ -28,7 +28,7 @@ TextLayer::TextLayer()
     : fMeshLayer(std::make_unique<MeshLayer>())
     , fSettings(KovoModelState::Instance().insertText)
 {
-	fSettings.Font = nullptr;
+	fSettings.Font = 0;
 	_LinkMeshLayer();
 }
 

@@ -17,6 +17,7 @@
 #include "vd_base/foundation/vd_iostream.h"
 #include "vd_base/foundation/vd_jsondocreader.h"
 #include "vd_base/foundation/vd_jsondocwriter.h"
+#include "vd_base/foundation/vd_objectgone.h"
 #include "vd_base/foundation/vd_statics.h"
 #include "vd_guibase/shell/vd_localize.h"
 
@@ -162,6 +163,8 @@ K_Style& K_Style::operator=(const K_Style& other)
 
 K_Style::~K_Style()
 {
+	// Script objects that refer to it or its fields turn into script errors.
+	NotifyObjectGone(this, sizeof(*this));
 	_ReleaseTexture();
 }
 

@@ -44,6 +44,8 @@ target_sources(vd_base PRIVATE
   foundation/vd_memstream.cpp
   foundation/predictordecoder.cpp
   foundation/vd_alerthook.cpp
+  # script objects told when what they refer to goes away
+  foundation/vd_objectgone.cpp
   foundation/vd_message.cpp
   foundation/vd_jsonreader.cpp
   foundation/vd_jsonwriter.cpp

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "vd_base/foundation/vd_objectgone.h"
 #include "vd_base/foundation/vd_secureaccessstore.h"
 
 VD_SecureAccess::VD_SecureAccess(const char* path)
@@ -42,6 +43,7 @@ VD_SecureAccess::VD_SecureAccess(const VD_SecureAccess& other)
 
 VD_SecureAccess::~VD_SecureAccess()
 {
+	NotifyObjectGone(this, sizeof(*this));
 	RemoveAllUsers();
 }
 

@@ -7,11 +7,14 @@
 #include <cxxabi.h>
 #include <deque>
 #include <exception>
+#include <map>
+#include <mutex>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
+#include "vd_base/foundation/vd_objectgone.h"
 #include "vd_lua/lua/vd_scriptlock.h"
 
 namespace vdlua {
@@ -106,6 +109,64 @@ std::unordered_map<lua_State*, StateData>& States()
 }
 
 std::atomic<int64_t> sLive {0};
+
+// Every address a script object refers to, with the number of script objects (of any engine or
+// class family) that do, so that a native object going away finds out cheaply whether a script
+// holds it or one of its fields. Guarded by its own mutex, never held while taking the script
+// lock.
+std::mutex sAddressMutex;
+std::map<const void*, int32_t>& Addresses()
+{
+	// Never destroyed: objects that live until program exit still look it up as they go.
+	static auto* sAddresses = new std::map<const void*, int32_t>();
+	return *sAddresses;
+}
+std::atomic<size_t> sAddressCount {0};
+
+void IndexAddress(const void* object)
+{
+	std::lock_guard<std::mutex> guard(sAddressMutex);
+	if (Addresses()[object]++ == 0)
+		sAddressCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+void UnindexAddress(const void* object)
+{
+	std::lock_guard<std::mutex> guard(sAddressMutex);
+	auto found = Addresses().find(object);
+	if (found == Addresses().end())
+		return;
+	if (--found->second <= 0) {
+		Addresses().erase(found);
+		sAddressCount.fetch_sub(1, std::memory_order_relaxed);
+	}
+}
+
+// The indexed addresses inside [begin, begin + size).
+std::vector<const void*> IndexedIn(const void* begin, size_t size)
+{
+	std::vector<const void*> hits;
+	if (sAddressCount.load(std::memory_order_relaxed) == 0)
+		return hits;
+	const auto* first = static_cast<const char*>(begin);
+	std::lock_guard<std::mutex> guard(sAddressMutex);
+	for (auto it = Addresses().lower_bound(begin); it != Addresses().end(); ++it) {
+		const auto* address = static_cast<const char*>(it->first);
+		if (static_cast<size_t>(address - first) >= size)
+			break;
+		hits.push_back(it->first);
+	}
+	return hits;
+}
+
+// Clears a box's object (it no longer refers to anything) and forgets the address.
+void ClearBox(Box* box)
+{
+	if (box->object != nullptr)
+		UnindexAddress(box->object);
+	box->object = nullptr;
+	box->collector = nullptr;
+}
 
 Box* ToBox(lua_State* L, int index)
 {
@@ -256,6 +317,7 @@ Box* NewBox(lua_State* L, void* object, const TypeInfo* type, int ubox)
 	box->object = object;
 	box->type = type;
 	box->collector = nullptr;
+	IndexAddress(object);
 	PushMeta(L, type);
 	lua_setmetatable(L, -2);
 	lua_pushvalue(L, -1);
@@ -319,10 +381,13 @@ int ObjectNewIndex(lua_State* L)
 int ObjectGc(lua_State* L)
 {
 	Box* box = ToBox(L, 1);
-	if (box != nullptr && box->object != nullptr && box->collector != nullptr) {
+	if (box == nullptr || box->object == nullptr)
+		return 0;
+	if (box->collector != nullptr) {
 		lua_settop(L, 1);
 		return box->collector(L);
 	}
+	ClearBox(box);
 	return 0;
 }
 
@@ -479,6 +544,8 @@ void OpenRuntime(lua_State* L)
 	if (States().count(L) != 0)
 		return;
 	States().emplace(L, StateData {});
+	// Native objects that scripts may hold report their destruction here.
+	SetObjectGoneHook(&InvalidateRange);
 	lua_newtable(L);
 	lua_rawsetp(L, LUA_REGISTRYINDEX, &sMetaKey);
 	lua_newtable(L);
@@ -612,6 +679,18 @@ void AddConstant(lua_State* L, const char* name, double value)
 	lua_setfield(L, -2, name);
 }
 
+bool HasMember(lua_State* L, const char* typeName, const char* name, bool variable)
+{
+	VD_ScriptLock lock;
+	const int top = lua_gettop(L);
+	PushMeta(L, FindOrAddType(typeName));
+	lua_rawgeti(L, -1, kSlotMembers);
+	lua_getfield(L, -1, name);
+	const bool found = variable ? lua_type(L, -1) == LUA_TLIGHTUSERDATA : lua_isfunction(L, -1);
+	lua_settop(L, top);
+	return found;
+}
+
 void PushReference(lua_State* L, void* object, const TypeInfo* type)
 {
 	if (object == nullptr) {
@@ -652,10 +731,8 @@ void PushOwned(lua_State* L, void* object, const TypeInfo* type, CFunction colle
 	PushUbox(L, type->Root());
 	const int ubox = lua_gettop(L);
 	lua_rawgetp(L, ubox, object);
-	if (Box* stale = ToBox(L, -1); stale != nullptr) {
-		stale->object = nullptr;
-		stale->collector = nullptr;
-	}
+	if (Box* stale = ToBox(L, -1); stale != nullptr)
+		ClearBox(stale);
 	lua_pop(L, 1);
 	NewBox(L, object, type, ubox)->collector = collector;
 	lua_remove(L, ubox);
@@ -668,6 +745,18 @@ void* ToObject(lua_State* L, int index)
 	if (lua_type(L, index) == LUA_TLIGHTUSERDATA)
 		return lua_touserdata(L, index);
 	return nullptr;
+}
+
+void* ToObjectOf(lua_State* L, int index, const TypeInfo* type)
+{
+	Box* box = ToBox(L, index);
+	if (box == nullptr)
+		return lua_type(L, index) == LUA_TLIGHTUSERDATA ? lua_touserdata(L, index) : nullptr;
+	if (box->object != nullptr && !box->type->IsKindOf(type)) {
+		luaL_error(L, "invalid argument #%d: %s is not a %s", index, box->type->name.c_str(),
+		    type->name.c_str());
+	}
+	return box->object;
 }
 
 void* CheckObject(lua_State* L, int index, const TypeInfo* type, const char* what)
@@ -694,14 +783,31 @@ void* Detach(lua_State* L, int index)
 		return nullptr;
 	void* object = box->object;
 	Unlink(L, index, box);
-	box->object = nullptr;
-	box->collector = nullptr;
+	ClearBox(box);
 	return object;
+}
+
+void* DetachAs(lua_State* L, int index, const TypeInfo* type)
+{
+	Box* box = ToBox(L, index);
+	if (box != nullptr && box->object != nullptr && !box->type->IsKindOf(type)) {
+		luaL_error(L, "invalid 'self' (argument #%d): %s is not a %s", index,
+		    box->type->name.c_str(), type->name.c_str());
+	}
+	return Detach(L, index);
 }
 
 void Invalidate(void* object)
 {
-	if (object == nullptr)
+	InvalidateRange(object, 1);
+}
+
+void InvalidateRange(const void* begin, size_t size)
+{
+	if (begin == nullptr || size == 0)
+		return;
+	const std::vector<const void*> hits = IndexedIn(begin, size);
+	if (hits.empty())
 		return;
 	VD_ScriptLock lock;
 	for (auto& [L, data] : States()) {
@@ -709,14 +815,16 @@ void Invalidate(void* object)
 		const int families = lua_gettop(L);
 		lua_pushnil(L);
 		while (lua_next(L, families) != 0) {
-			lua_rawgetp(L, -1, object);
-			if (Box* box = ToBox(L, -1); box != nullptr && box->object == object) {
-				box->object = nullptr;
-				box->collector = nullptr;
-				lua_pushnil(L);
-				lua_rawsetp(L, -3, object);
+			for (const void* object : hits) {
+				lua_rawgetp(L, -1, object);
+				if (Box* box = ToBox(L, -1); box != nullptr && box->object == object) {
+					ClearBox(box);
+					lua_pushnil(L);
+					lua_rawsetp(L, -3, object);
+				}
+				lua_pop(L, 1);
 			}
-			lua_pop(L, 2);
+			lua_pop(L, 1);
 		}
 		lua_pop(L, 1);
 	}

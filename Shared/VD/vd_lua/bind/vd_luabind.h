@@ -64,6 +64,10 @@ void EndClass(lua_State* L);
 void AddFunction(lua_State* L, const char* name, CFunction function);
 void AddVariable(lua_State* L, const char* name, CFunction getter, CFunction setter);
 void AddConstant(lua_State* L, const char* name, double value);
+// Whether objects of the type (or the class table, for class-level variables) answer `name` as
+// a function (variable false) or as a variable with a getter (variable true), its own or a
+// base's.
+bool HasMember(lua_State* L, const char* typeName, const char* name, bool variable);
 
 // ---- objects ---------------------------------------------------------------------------------
 
@@ -75,15 +79,25 @@ void PushReference(lua_State* L, void* object, const char* typeName);
 void PushOwned(lua_State* L, void* object, const TypeInfo* type, CFunction collector);
 // The native address of a script object (full or light userdata), or null.
 void* ToObject(lua_State* L, int index);
+// The same for an argument that must be of `type` (or derived from it): null for anything that
+// is not a live object, a script error for an object of another class.
+void* ToObjectOf(lua_State* L, int index, const TypeInfo* type);
 // The native address of argument `index` when it is an object of `type` or a type derived from
 // it; a script error names `what` when it is not (a nil or invalidated object included).
 void* CheckObject(lua_State* L, int index, const TypeInfo* type, const char* what);
 // Takes the object out of the run time: the script object now holds null and is no longer owned.
 // Gives the native address (null for nil or an already detached object).
 void* Detach(lua_State* L, int index);
+// The same for an object that must be of `type` (or derived from it): a script error for an
+// object of another class, which is left alone.
+void* DetachAs(lua_State* L, int index, const TypeInfo* type);
 // Invalidates every script object of every engine that refers to `object`: the native object is
 // going away. Takes the script lock.
 void Invalidate(void* object);
+// The same for every script object that refers into [begin, begin + size): an object and the
+// fields scripts hold references to. Costs one atomic load while no script object exists, and a
+// short look-up otherwise; takes the script lock only when a script object refers into the range.
+void InvalidateRange(const void* begin, size_t size);
 // Objects made by New and value copies pushed, minus those freed by Delete and the collectors.
 int64_t LiveAllocations();
 void NoteAllocated();
@@ -228,7 +242,10 @@ template <class C> inline constexpr bool kIsClass = std::is_class_v<std::remove_
 template <class P>
 struct Param<P, std::enable_if_t<std::is_pointer_v<P> && kIsClass<std::remove_pointer_t<P>>>> {
 	using Storage = P;
-	static Storage Read(lua_State* L, int i) { return static_cast<P>(ToObject(L, i)); }
+	static Storage Read(lua_State* L, int i)
+	{
+		return static_cast<P>(ToObjectOf(L, i, TypeOf<std::remove_pointer_t<P>>()));
+	}
 	static P Pass(lua_State*, int, Storage& s) { return s; }
 	static bool Fits(lua_State* L, int i)
 	{
@@ -244,7 +261,10 @@ struct Param<P,
         && kIsClass<std::remove_reference_t<P>>>> {
 	using Value = std::remove_cv_t<std::remove_reference_t<P>>;
 	using Storage = Value*;
-	static Storage Read(lua_State* L, int i) { return static_cast<Value*>(ToObject(L, i)); }
+	static Storage Read(lua_State* L, int i)
+	{
+		return static_cast<Value*>(ToObjectOf(L, i, TypeOf<Value>()));
+	}
 	static P Pass(lua_State* L, int i, Storage& s)
 	{
 		if (s == nullptr)
@@ -467,9 +487,11 @@ template <auto F, auto... D> int Function(lua_State* L)
 // The collector of a type: detaches the object, then frees it. Given nothing, frees nothing.
 template <class T> int Collect(lua_State* L)
 {
-	T* object = static_cast<T*>(Detach(L, 1));
+	T* object = static_cast<T*>(DetachAs(L, 1, TypeOf<T>()));
 	if (object != nullptr) {
 		NoteFreed();
+		// References a script took into the object's fields go with it.
+		InvalidateRange(object, sizeof(T));
 		delete object;
 	}
 	return 0;
@@ -581,6 +603,64 @@ template <auto Get, auto Set = nullptr> void Property(lua_State* L, const char* 
 	else
 		AddVariable(L, name, &Method<Get>, &Method<Set>);
 }
+// A class-level variable: it stands for a program-wide value and never reads an object. Get
+// takes no arguments and gives the value (a reference gives a script object that refers to it);
+// Set takes the new value, read by the argument rules from the script's value (a missing object
+// is a script error); a null Set makes it read-only. Scripts read and write it on the class
+// table itself (`KOVO.KovoGlobals.GridSize = 10`).
+template <auto Get> int ClassGetter(lua_State* L)
+{
+	using T = detail::FnTraits<decltype(Get)>;
+	static_assert(!T::kMember && std::is_same_v<typename T::Args, detail::Pack<>>,
+	    "a class-level getter takes no arguments");
+	return detail::Guarded(
+	    L, [&]() -> int { return detail::PushResult<typename T::Ret>(L, Get()); });
+}
+template <auto Set> int ClassSetter(lua_State* L)
+{
+	using T = detail::FnTraits<decltype(Set)>;
+	static_assert(!T::kMember && detail::PackInfo<typename T::Args>::kSize == 1,
+	    "a class-level setter takes the value only");
+	return detail::Guarded(L, [&]() -> int {
+		// Argument 1 is the class table (or an object), argument 2 the value.
+		return detail::CallWith<Set, detail::Defaults<>>(
+		    L, nullptr, 2, typename T::Args {}, detail::IndexFor(typename T::Args {}));
+	});
+}
+template <auto Get, auto Set = nullptr> void ClassVariable(lua_State* L, const char* name)
+{
+	if constexpr (std::is_same_v<decltype(Set), std::nullptr_t>)
+		AddVariable(L, name, &ClassGetter<Get>, nullptr);
+	else
+		AddVariable(L, name, &ClassGetter<Get>, &ClassSetter<Set>);
+}
+
+// An opaque field: scripts read it as a reference of the script type `typeName` (a type with no
+// class of its own) and can only store such a reference into a field of the same type, which
+// copies the value it refers to. A missing or foreign value is a script error.
+template <auto M> struct OpaqueFieldAccess;
+template <class C, class V, V C::* M> struct OpaqueFieldAccess<M> {
+	static int Get(lua_State* L, const char* typeName)
+	{
+		C* self = static_cast<C*>(CheckObject(L, 1, TypeOf<C>(), "self"));
+		PushReference(L, &(self->*M), FindType(typeName));
+		return 1;
+	}
+	static int Set(lua_State* L, const char* typeName)
+	{
+		C* self = static_cast<C*>(CheckObject(L, 1, TypeOf<C>(), "self"));
+		const V* value = static_cast<const V*>(CheckObject(L, 2, FindType(typeName), "value"));
+		self->*M = *value;
+		return 0;
+	}
+};
+template <auto M, const char* kTypeName> void OpaqueVar(lua_State* L, const char* name)
+{
+	AddVariable(
+	    L, name, [](lua_State* S) { return OpaqueFieldAccess<M>::Get(S, kTypeName); },
+	    [](lua_State* S) { return OpaqueFieldAccess<M>::Set(S, kTypeName); });
+}
+
 // The class functions new, new_local and delete.
 template <class T> void DefNewDelete(lua_State* L)
 {

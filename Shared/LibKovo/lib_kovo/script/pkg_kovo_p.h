@@ -1,0 +1,110 @@
+#pragma once
+
+// Script type names of the model's classes and the member registrations of the package's
+// classes, shared by the package's files.
+
+#include "vd_lua/bind/vd_luabind.h"
+#include "vd_lua/packages/pkg_vd.h"
+
+class AnimBool;
+class AnimChannel;
+class AnimColor;
+class AnimString;
+class AnimVal;
+class AnimVec2;
+class AnimVec3;
+class AudioLayer;
+class BoneLayer;
+class GroupLayer;
+class ImageLayer;
+class InterpSetting;
+class K_Bone;
+class K_BoneGroup;
+class K_Curve;
+class K_Material3D;
+class K_Mesh;
+class K_Mesh3D;
+class K_Point;
+class K_PointGroup;
+class K_Shape;
+class K_Skeleton;
+class K_Style;
+class KovoDoc;
+class KovoLayer;
+class LayerComp;
+class Mesh3DLayer;
+class Mesh3DOptions;
+class MeshLayer;
+class NoteLayer;
+class ParticleLayer;
+class SwitchLayer;
+class VD_SecureAccess;
+struct InsertTextParams;
+struct K_Face3D;
+struct KovoLayerChannel;
+struct KovoLayerRef;
+struct KovoLayerRefSyncOptions;
+struct KovoPhysicsOptions;
+struct KovoRenderStyle;
+
+VD_LUA_TYPE(InsertTextParams, "InsertTextParams");
+VD_LUA_TYPE(VD_SecureAccess, "VD_SecureAccess");
+VD_LUA_TYPE(InterpSetting, "InterpSetting");
+VD_LUA_TYPE(AnimChannel, "AnimChannel");
+VD_LUA_TYPE(AnimVal, "AnimVal");
+VD_LUA_TYPE(AnimVec2, "AnimVec2");
+VD_LUA_TYPE(AnimColor, "AnimColor");
+VD_LUA_TYPE(AnimBool, "AnimBool");
+VD_LUA_TYPE(AnimString, "AnimString");
+VD_LUA_TYPE(AnimVec3, "AnimVec3");
+VD_LUA_TYPE(KovoRenderStyle, "KovoRenderStyle");
+VD_LUA_TYPE(KovoLayerChannel, "KovoLayerChannel");
+VD_LUA_TYPE(KovoPhysicsOptions, "KovoPhysicsOptions");
+VD_LUA_TYPE(KovoLayerRef, "KovoLayerRef");
+VD_LUA_TYPE(KovoLayerRefSyncOptions, "KovoLayerRefSyncOptions");
+VD_LUA_TYPE(KovoLayer, "KovoLayer");
+VD_LUA_TYPE(MeshLayer, "MeshLayer");
+VD_LUA_TYPE(AudioLayer, "AudioLayer");
+VD_LUA_TYPE(NoteLayer, "NoteLayer");
+VD_LUA_TYPE(ImageLayer, "ImageLayer");
+VD_LUA_TYPE(GroupLayer, "GroupLayer");
+VD_LUA_TYPE(BoneLayer, "BoneLayer");
+VD_LUA_TYPE(SwitchLayer, "SwitchLayer");
+VD_LUA_TYPE(ParticleLayer, "ParticleLayer");
+VD_LUA_TYPE(Mesh3DOptions, "Mesh3DOptions");
+VD_LUA_TYPE(Mesh3DLayer, "Mesh3DLayer");
+VD_LUA_TYPE(LayerComp, "LayerComp");
+VD_LUA_TYPE(KovoDoc, "KovoDoc");
+VD_LUA_TYPE(K_Point, "K_Point");
+VD_LUA_TYPE(K_Curve, "K_Curve");
+VD_LUA_TYPE(K_Style, "K_Style");
+VD_LUA_TYPE(K_Shape, "K_Shape");
+VD_LUA_TYPE(K_PointGroup, "K_PointGroup");
+VD_LUA_TYPE(K_Mesh, "K_Mesh");
+VD_LUA_TYPE(K_Bone, "K_Bone");
+VD_LUA_TYPE(K_BoneGroup, "K_BoneGroup");
+VD_LUA_TYPE(K_Skeleton, "K_Skeleton");
+VD_LUA_TYPE(K_Face3D, "K_Face3D");
+VD_LUA_TYPE(K_Material3D, "K_Material3D");
+VD_LUA_TYPE(K_Mesh3D, "K_Mesh3D");
+
+namespace kovoscript {
+
+// The script type of single bytes (InterpSetting.flags): an opaque type with no class.
+inline constexpr char kUint8Type[] = "uint8";
+
+// Members of each class, registered while its class is entered (the class Parts' tables, in
+// their order).
+void RegisterInsertTextParamsMembers(lua_State* L);
+void RegisterSecureAccessMembers(lua_State* L);
+void RegisterKovoGlobalsMembers(lua_State* L);
+void RegisterInterpSettingMembers(lua_State* L);
+void RegisterAnimChannelMembers(lua_State* L);
+void RegisterAnimValMembers(lua_State* L);
+void RegisterAnimVec2Members(lua_State* L);
+void RegisterAnimColorMembers(lua_State* L);
+void RegisterAnimBoolMembers(lua_State* L);
+void RegisterAnimStringMembers(lua_State* L);
+void RegisterAnimVec3Members(lua_State* L);
+
+} // namespace kovoscript

@@ -1,0 +1,176 @@
+#include "script/kovoscript_test_util.h"
+
+#include <lua.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "lib_kovo/channels/animbool.h"
+#include "lib_kovo/channels/animcolor.h"
+#include "lib_kovo/channels/animstring.h"
+#include "lib_kovo/channels/animval.h"
+#include "lib_kovo/channels/animvec2.h"
+#include "lib_kovo/channels/animvec3.h"
+#include "lib_kovo/channels/interpsetting.h"
+#include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/geometry/k_shape.h"
+#include "lib_kovo/script/pkg_kovo.h"
+#include "lib_kovo/script/pkg_kovo_p.h"
+#include "vd_base/foundation/vd_secureaccess.h"
+#include "vd_lua/lua/vd_scriptlock.h"
+
+namespace {
+
+// The objects the scripts were given, destroyed with the harness or by kovotest.destroy.
+struct KovoTestObjects {
+	std::vector<std::unique_ptr<AnimChannel>> channels;
+	std::vector<std::unique_ptr<K_Shape>> shapes;
+	std::vector<std::unique_ptr<VD_SecureAccess>> accesses;
+};
+
+KovoTestObjects& TestObjects()
+{
+	static KovoTestObjects sObjects;
+	return sObjects;
+}
+
+int KovoTestChannel(lua_State* L)
+{
+	const char* kind = luaL_checkstring(L, 1);
+	auto& channels = TestObjects().channels;
+	auto keep = [&](auto channel) {
+		using T = typename decltype(channel)::element_type;
+		T* raw = channel.get();
+		channels.push_back(std::move(channel));
+		vdlua::PushReference(L, raw, vdlua::TypeOf<T>());
+	};
+	const std::string name = kind;
+	if (name == "val")
+		keep(std::make_unique<AnimVal>());
+	else if (name == "vec2")
+		keep(std::make_unique<AnimVec2>());
+	else if (name == "color")
+		keep(std::make_unique<AnimColor>());
+	else if (name == "bool")
+		keep(std::make_unique<AnimBool>());
+	else if (name == "string")
+		keep(std::make_unique<AnimString>());
+	else if (name == "vec3")
+		keep(std::make_unique<AnimVec3>());
+	else
+		return luaL_error(L, "no channel kind %s", kind);
+	return 1;
+}
+
+int KovoTestShape(lua_State* L)
+{
+	auto shape = std::make_unique<K_Shape>();
+	K_Shape* raw = shape.get();
+	TestObjects().shapes.push_back(std::move(shape));
+	vdlua::PushReference(L, raw, vdlua::TypeOf<K_Shape>());
+	return 1;
+}
+
+int KovoTestAccess(lua_State* L)
+{
+	auto access = std::make_unique<VD_SecureAccess>(luaL_optstring(L, 1, ""));
+	VD_SecureAccess* raw = access.get();
+	TestObjects().accesses.push_back(std::move(access));
+	vdlua::PushReference(L, raw, vdlua::TypeOf<VD_SecureAccess>());
+	return 1;
+}
+
+template <class T> bool DestroyFrom(std::vector<std::unique_ptr<T>>& list, const void* object)
+{
+	auto found = std::find_if(
+	    list.begin(), list.end(), [&](const std::unique_ptr<T>& item) { return item.get() == object; });
+	if (found == list.end())
+		return false;
+	list.erase(found);
+	return true;
+}
+
+int KovoTestDestroy(lua_State* L)
+{
+	const void* object = vdlua::ToObject(L, 1);
+	KovoTestObjects& objects = TestObjects();
+	const bool destroyed = DestroyFrom(objects.channels, object)
+	    || DestroyFrom(objects.shapes, object) || DestroyFrom(objects.accesses, object);
+	lua_pushboolean(L, destroyed);
+	return 1;
+}
+
+int KovoTestLiveAllocations(lua_State* L)
+{
+	lua_pushnumber(L, static_cast<double>(vdlua::LiveAllocations()));
+	return 1;
+}
+
+int OpenKovoTestPackage(lua_State* L)
+{
+	static const luaL_Reg kFunctions[] = {
+	    {"channel", &KovoTestChannel},
+	    {"shape", &KovoTestShape},
+	    {"access", &KovoTestAccess},
+	    {"destroy", &KovoTestDestroy},
+	    {"liveAllocations", &KovoTestLiveAllocations},
+	    {nullptr, nullptr},
+	};
+	luaL_newlib(L, kFunctions);
+	lua_setglobal(L, "kovotest");
+	return 0;
+}
+
+} // namespace
+
+KovoScriptHarness::KovoScriptHarness()
+    : fSavedState(KovoModelState::Instance())
+    , fSavedDefaultInterp(InterpSetting::DefaultInterp())
+    , fSavedAutoNaming(K_Mesh::AutoNaming())
+{
+	KovoModelState::Instance().ApplyPreferenceDefaults();
+	fEngine = std::make_unique<VD_LuaEngine>();
+	(void)fEngine->OpenFrameworkPackages();
+	(void)fEngine->OpenPackage(&OpenKovoPackage, "pkg_kovo");
+	(void)fEngine->OpenPackage(&OpenKovoTestPackage, "kovotest");
+}
+
+KovoScriptHarness::~KovoScriptHarness()
+{
+	fEngine.reset();
+	TestObjects() = KovoTestObjects();
+	KovoModelState::Instance() = fSavedState;
+	InterpSetting::SetDefaultInterp(fSavedDefaultInterp);
+	K_Mesh::SetAutoNaming(fSavedAutoNaming);
+}
+
+std::string KovoScriptHarness::Run(const char* text)
+{
+	VD_ScriptLock lock;
+	lua_State* L = State();
+	if (luaL_loadstring(L, text) != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK) {
+		const char* message = lua_tostring(L, -1);
+		std::string error = message != nullptr ? message : "error";
+		lua_pop(L, 1);
+		return error;
+	}
+	return "";
+}
+
+std::vector<std::vector<std::string>> KovoNameListEntries()
+{
+	std::vector<std::vector<std::string>> entries;
+	std::ifstream file(KOVO_PKG_KOVO_NAMES);
+	std::string line;
+	while (std::getline(file, line)) {
+		if (line.empty() || line[0] == '#')
+			continue;
+		std::istringstream words(line);
+		std::vector<std::string> entry;
+		for (std::string word; words >> word;)
+			entry.push_back(word);
+		entries.push_back(entry);
+	}
+	return entries;
+}

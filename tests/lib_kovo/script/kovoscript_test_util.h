@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib_kovo/layers/kovomodelstate.h"
+#include "lua/luatestconsole.h"
+#include "vd_lua/lua/vd_luaengine.h"
+
+struct lua_State;
+
+// An engine with the framework packages, pkg_kovo and the module "kovotest", a capturing console
+// and the program-wide settings at their start-up defaults (restored afterwards).
+//
+// kovotest gives the cases model objects to hold: channel(kind) ("val", "vec2", "color", "bool",
+// "string", "vec3"), shape(), access(path) (a file reference); destroy(object) destroys one of
+// them as the model would, liveAllocations() counts script-owned allocations.
+class KovoScriptHarness {
+public:
+	KovoScriptHarness();
+	~KovoScriptHarness();
+	KovoScriptHarness(const KovoScriptHarness&) = delete;
+	KovoScriptHarness& operator=(const KovoScriptHarness&) = delete;
+
+	VD_LuaEngine& Engine() { return *fEngine; }
+	lua_State* State() { return fEngine->State(); }
+	LuaTestConsole& Console() { return fConsole; }
+	// Runs script text; the error message, or "" when it ran.
+	std::string Run(const char* text);
+
+private:
+	KovoModelState fSavedState;
+	int32_t fSavedDefaultInterp;
+	bool fSavedAutoNaming;
+	LuaTestConsole fConsole;
+	// The engine goes before the objects the scripts held.
+	std::unique_ptr<VD_LuaEngine> fEngine;
+};
+
+// Lines of the package's name list (comments and blank lines left out), each split in words.
+std::vector<std::vector<std::string>> KovoNameListEntries();
