@@ -1,10 +1,35 @@
+# Links take a few seconds each with the default linker and there are about a hundred of them:
+# the faster linkers, where installed, do the same work in a fraction of the time.
+include(CheckLinkerFlag)
+foreach(kovo_linker lld gold)
+  check_linker_flag(CXX "-fuse-ld=${kovo_linker}" KOVO_HAS_LD_${kovo_linker})
+  if(KOVO_HAS_LD_${kovo_linker})
+    add_link_options(-fuse-ld=${kovo_linker})
+    break()
+  endif()
+endforeach()
+
 # The standard headers most of our files include, parsed once per target instead of once per
 # file. Only system headers: a change to one of ours must not rebuild a whole layer.
-# Off by default: an interrupted build can leave a half-written header behind that the next build
-# takes as current, and the compiler then runs out of memory reading it.
+# Off by default: on our build machines the time saved parsing was lost again loading the large
+# precompiled files into every compile: a clean test build cost more processor time, not less.
 option(KOVO_PCH "Precompile the common standard headers" OFF)
 set(KOVO_PCH_HEADERS <algorithm> <array> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
     <cstring> <functional> <memory> <mutex> <string> <string_view> <utility> <vector>)
+
+# kovo_precompile(target headers...) precompiles the headers for the target. Its compiles go
+# through pch-compile, which writes a precompiled header under another name and renames it into
+# place once complete: a build stopped half-way leaves no truncated header that the next build
+# would take as current.
+function(kovo_precompile target)
+  target_precompile_headers(${target} PRIVATE ${ARGN})
+  set(launcher ${PROJECT_SOURCE_DIR}/cmake/pch-compile)
+  get_target_property(outer ${target} CXX_COMPILER_LAUNCHER)
+  if(outer)
+    list(APPEND launcher ${outer})
+  endif()
+  set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
+endfunction()
 
 # kovo_add_layer(name INCLUDE_ROOT dir [LINKS layers...] [EMPTY])
 # A layer is one static library. Its headers are included as
@@ -21,7 +46,7 @@ function(kovo_add_layer name)
     # A layer with no sources yet still has to link.
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/empty_layer.cpp)
   elseif(KOVO_PCH)
-    target_precompile_headers(${name} PRIVATE ${KOVO_PCH_HEADERS})
+    kovo_precompile(${name} ${KOVO_PCH_HEADERS})
   endif()
 endfunction()
 
@@ -39,7 +64,7 @@ function(kovo_test_pch_target)
   target_link_libraries(kovo_test_pch PRIVATE GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_features(kovo_test_pch PRIVATE cxx_std_20)
   target_compile_options(kovo_test_pch PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
-  target_precompile_headers(kovo_test_pch PRIVATE <gtest/gtest.h> ${KOVO_PCH_HEADERS})
+  kovo_precompile(kovo_test_pch <gtest/gtest.h> ${KOVO_PCH_HEADERS})
 endfunction()
 
 # kovo_add_test(name SOURCES files... LINKS libs...)

@@ -48,6 +48,8 @@ public:
 	void HandleMessage(VD_Message* message) override;
 
 	// Virtual operations, in the order of the design.
+	// The handler's own Assign stays callable beside this one.
+	using VD_Handler::Assign;
 	virtual VD_Layer& Assign(const VD_Layer& other);
 	virtual bool CanClone() const;
 	virtual std::unique_ptr<VD_Layer> Clone() const;

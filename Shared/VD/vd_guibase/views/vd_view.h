@@ -56,6 +56,8 @@ public:
 	void HandleMessage(VD_Message* message) override;
 
 	// Virtual operations, in the order of the design.
+	// The handler's own Assign stays callable beside this one.
+	using VD_Handler::Assign;
 	virtual VD_View& Assign(const VD_View& other);
 	virtual std::unique_ptr<VD_View> Clone() const;
 	virtual void SetSize(int32_t width, int32_t height);
