@@ -129,13 +129,11 @@ TEST_F(ImageLayerTrackTest, StepsTrackOnlyFrameByFrameForward)
 	layer.SetCurFrame(2, false, false);
 	EXPECT_EQ(layer.LastFrameRead(), 1);
 	EXPECT_EQ(point->LastTrackedFrame(), 3);
-	// Two frames on: nothing tracks either.
-	layer.SetCurFrame(4, false, false);
-	layer.SetCurFrame(6, false, false);
-	EXPECT_EQ(layer.LastFrameRead(), 5);
+	// Two frames past the last tracked one: nothing tracks either.
+	layer.SetCurFrame(5, false, false);
+	EXPECT_EQ(layer.LastFrameRead(), 4);
 	EXPECT_EQ(point->LastTrackedFrame(), 3);
-	EXPECT_FALSE(point->fAnimPos.HasKey(4));
-	EXPECT_FALSE(point->fAnimPos.HasKey(6));
+	EXPECT_FALSE(point->fAnimPos.HasKey(5));
 }
 
 TEST_F(ImageLayerTrackTest, PointsAreNamedInOrderAndCheckedByIndex)

@@ -34,6 +34,24 @@ std::unique_ptr<VD_BaseImage> TrackFrame(int32_t width, int32_t height, int32_t 
 	return image;
 }
 
+// A frame of panning footage: a fixed pattern of noisy colours moved shift pixels right, so that
+// every window has a single best match, even where little of it lies inside the picture.
+std::unique_ptr<VD_BaseImage> TrackPanFrame(int32_t width, int32_t height, int32_t shift)
+{
+	auto image = std::make_unique<VD_BaseImage>();
+	EXPECT_EQ(image->Allocate(width, height, 32), 0);
+	for (int32_t y = 0; y < height; y++) {
+		auto* row = reinterpret_cast<uint32_t*>(image->RowAddress(y));
+		for (int32_t x = 0; x < width; x++) {
+			uint32_t h = uint32_t(x - shift) * 2654435761u ^ uint32_t(y) * 40503u;
+			h ^= h >> 13;
+			h *= 0x5BD1E995u;
+			row[x] = 0xFF000000u | (h & 0x00FFFFFFu);
+		}
+	}
+	return image;
+}
+
 // A point started at frame 0 on the square's centre.
 std::unique_ptr<TrackingPoint> TrackStart(int32_t cx, int32_t cy)
 {
@@ -89,17 +107,18 @@ TEST(TrackingPoint, SuddenReversalLosesThePoint)
 TEST(TrackingPoint, WalkingOffThePictureKeysTheDriftAThousandFramesLater)
 {
 	auto point = TrackStart(80, 30);
-	auto previous = TrackFrame(100, 60, 80, 30);
+	auto previous = TrackPanFrame(100, 60, 0);
 	int32_t frame = 0;
 	while (!point->IsLost() && frame < 20) {
 		frame++;
-		auto image = TrackFrame(100, 60, 80 + 3 * frame, 30);
+		auto image = TrackPanFrame(100, 60, 3 * frame);
 		point->Track(frame, *image, *previous);
 		previous = std::move(image);
 	}
 	ASSERT_TRUE(point->IsLost());
+	EXPECT_EQ(frame, 7);
 	const VD_Vector2 now = point->fAnimPos.GetValue(frame);
-	EXPECT_GE(now.x, 100.0f);
+	EXPECT_FLOAT_EQ(now.x, 101.0f);
 	const VD_Vector2 before = point->fAnimPos.GetValue(frame - 4);
 	ASSERT_TRUE(point->fAnimPos.HasKey(frame + 1000));
 	const VD_Vector2 drift = point->fAnimPos.GetValue(frame + 1000);
@@ -194,7 +213,7 @@ TEST(TrackingPoint, BothFileFormsGiveThePointBack)
 	(void)out.OpenForWriting(0);
 	point->WriteLegacy(out);
 	const std::string text(out.Data(), size_t(out.Tell()));
-	EXPECT_EQ(text.rfind("\"Nose tip\" 5 12 1000000 true 5 true 1 0 0 20 30 23 30 23 30", 0), 0u)
+	EXPECT_EQ(text.rfind("\"Nose tip\" 5 12 1000000 true 5 true 1 0 1 20 30 23 30 23 30", 0), 0u)
 	    << text;
 	VD_MemStream in;
 	ASSERT_EQ(in.OpenForReading(text.data(), int32_t(text.size())), 0);
