@@ -25,8 +25,6 @@ constexpr float kNoLength = 1e-6f;
 constexpr int32_t kDriftFrames = 1000;
 // The drift is measured over this many frames.
 constexpr int32_t kDriftWindow = 4;
-// Name buffer of the older text form.
-constexpr int32_t kMaxNameBytes = 1024;
 
 int32_t RoundHalfAway(float value)
 {
@@ -286,11 +284,10 @@ void TrackingPoint::WriteLegacy(VD_IoStream& stream) const
 
 bool TrackingPoint::ReadLegacy(VD_IoStream& stream)
 {
-	char name[kMaxNameBytes];
-	if (!stream.ReadQuotedString(kMaxNameBytes, name))
+	VD_String name;
+	if (!stream.ReadString(name))
 		return false;
-	name[kMaxNameBytes - 1] = '\0';
-	SetName(name);
+	SetName(name.Buffer());
 	// The second compare radius is the one kept.
 	return stream.ReadLong(fCompareRadius) && stream.ReadLong(fSearchRadius)
 	    && stream.ReadLong(fLastFrame) && stream.ReadBool(fSelected)
