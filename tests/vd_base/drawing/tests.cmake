@@ -16,6 +16,7 @@ set(drawing_test_sources
   drawing/vd_blurkernel_test.cpp
   drawing/vd_pixelbuffer_blur_test.cpp
   drawing/vd_pixelbuffer_filters_test.cpp
+  drawing/vd_median_reference_test.cpp
   drawing/vd_pixelbuffer_noise_test.cpp
   drawing/vd_pixelbuffer_adjust_test.cpp
   drawing/vd_pixelbuffer_alpha_test.cpp
@@ -37,6 +38,7 @@ set(drawing_test_sources
   drawing/vd_graphics_shapes_test.cpp
   drawing/vd_graphics_lines_test.cpp
   drawing/vd_graphics_images_test.cpp
+  drawing/vd_graphics_masking_test.cpp
   drawing/vd_graphics_scene_test.cpp
   drawing/vd_graphics_hostile_test.cpp
   fuzz/render_fuzz_input.cpp

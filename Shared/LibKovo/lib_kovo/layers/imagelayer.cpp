@@ -4,6 +4,10 @@
 #include <cstring>
 
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/document/kovodocreader.h"
+#include "lib_kovo/document/kovodocwriter.h"
+#include "lib_kovo/layers/trackingpoint.h"
+#include "vd_base/drawing/vd_baseimage.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_media/media/vd_cachedimage.h"
 #include "vd_media/media/vd_moviereader.h"
@@ -82,6 +86,7 @@ ImageLayer::ImageLayer(const ImageLayer& other)
 {
 	if (fCropped)
 		fCropBounds.Normalize();
+	_CopyPointsFrom(other);
 	// The base copy decoded the sound forwards; a reversed movie's sound plays backwards.
 	if (fReverseMovie)
 		(void)SetAudioFile(fAudioPath.Buffer(), true, true);
@@ -277,16 +282,30 @@ void ImageLayer::SetToonEffect(bool on, const ToonSettings& settings)
 		return;
 	fToonEffect = on;
 	fToon = settings;
-	// The filter itself runs on the next load or frame read.
-	if (IsMovieLayer())
+	if (fToonPreview && fToonEffect && fToonFiltered != nullptr && fToonFiltered->HasPixels()) {
+		// The preview filters the loaded picture again from its cached intermediate images.
+		if (LoadedImage() == nullptr)
+			(void)LoadImage(32, fDocument);
+		const std::lock_guard<std::recursive_mutex> hold(fLoadLock);
+		if (fImage != nullptr && fImage->HasPixels())
+			(void)ApplyToonEffect(*fImage);
+	} else if (IsMovieLayer()) {
+		// The filter itself runs on the next load or frame read.
 		fLastFrameRead = kNoFrameRead;
-	else
+	} else {
 		UnloadImage();
+	}
+	_PictureChanged();
 }
 
 void ImageLayer::BeginToonPreview()
 {
 	fToonPreview = true;
+	// The next filter run fills the caches afresh.
+	if (fToonEdges != nullptr)
+		fToonEdges->Free();
+	if (fToonFiltered != nullptr)
+		fToonFiltered->Free();
 }
 
 void ImageLayer::EndToonPreview()
@@ -294,6 +313,10 @@ void ImageLayer::EndToonPreview()
 	if (!fToonPreview)
 		return;
 	fToonPreview = false;
+	if (fToonEdges != nullptr)
+		fToonEdges->Free();
+	if (fToonFiltered != nullptr)
+		fToonFiltered->Free();
 	UnloadImage();
 }
 

@@ -12,6 +12,8 @@
 #include "vd_base/foundation/vd_vector2.h"
 
 class MeshLayer;
+class TrackingPoint;
+class VD_BaseImage;
 class VD_CachedImage;
 class VD_MovieReader;
 class VD_Raster;
@@ -191,7 +193,8 @@ public:
 	bool ReloadChangedFiles(bool force) override;
 	// Loads the picture at 32 bits.
 	void ReloadMedia(KovoDoc* document) override;
-	// Brings the sound to the frame and reads the movie frame that belongs to it.
+	// Brings the sound to the frame, reads the movie frame that belongs to it, tracks the
+	// tracking points when it moved on by one and keeps the warp grid.
 	void SetCurFrame(int32_t docFrame, bool recordOnly, bool renderMuted) override;
 	int32_t CountDrawPasses() const override;
 	// The picture's rectangle centred on the origin, cut to the cropping when on.
@@ -210,6 +213,73 @@ public:
 	[[nodiscard]] bool ReadLegacy(class VD_IoStream& stream) override;
 	// Web animation and FBX unless the layer shows a movie; SVG always.
 	bool SupportsExportPass(int32_t kind) const override;
+
+	// Effects, tracking and masking points, frame step (imagelayer_effects.cpp,
+	// imagelayer_track.cpp)
+
+	// A flood-fill seed that makes a similar-coloured region transparent (reverse: opaque).
+	struct MaskingPoint {
+		VD_Vector2 seed;
+		int32_t tolerance = 0;
+		bool reverse = false;
+	};
+
+	// The toon filter in place on a 32-bit target; 0, or the allocation's error (target
+	// untouched) when the work image cannot be had.
+	int32_t ApplyToonEffect(VD_BaseImage& target);
+	// The toon filter's edge ramp for the minimum and maximum edge thresholds.
+	static void BuildToonRamp(int32_t low, int32_t high, uint8_t ramp[256]);
+	// Turns the picture by a quarter and sizes the layer from it; without a document the size
+	// stays negative until a load with one sets it.
+	void RotateQuarterTurn(bool clockwise);
+
+	// Tracking points, owned by the layer, in the order added.
+	int32_t CountTrackingPoints() const { return static_cast<int32_t>(fTrackingPoints.size()); }
+	// Null, with the console's range report, outside 0 .. count - 1.
+	TrackingPoint* GetTrackingPoint(int32_t index) const;
+	// A new point at an image pixel for a document frame, already tracking; null while the
+	// picture is not loaded.
+	TrackingPoint* AddTrackingPoint(const VD_Vector2& point, int32_t frame);
+	// Tracking starts again at the layer's frame, with no end, when the picture is loaded.
+	void StartTracking(TrackingPoint* point);
+	void DeleteSelectedTrackingPoints();
+	// Room for that many points (document readers make it first).
+	void ReserveTrackingPoints(int32_t capacity);
+	// Appends a point read from a document.
+	void AdoptTrackingPoint(std::unique_ptr<TrackingPoint> point);
+	// The copy of the movie frame shown before the current one; exists only once a layer with
+	// tracking points changed frames.
+	const VD_BaseImage* PreviousFrameImage() const { return fPreviousFrame.get(); }
+
+	// Masking points, applied at every load in list order.
+	int32_t CountMaskingPoints() const { return static_cast<int32_t>(fMaskingPoints.size()); }
+	const MaskingPoint& MaskingPointAt(int32_t index) const { return fMaskingPoints[index]; }
+	// The point whose tolerance is being adjusted, -1 for none.
+	int32_t CurrentMaskingPoint() const { return fCurrentMaskingPoint; }
+	// Appends a point, makes it current and fills from its seed.
+	void AddMaskingPoint(const VD_Vector2& seed, int32_t tolerance, bool reverse);
+	// Fills the current point again from the picture as it was before that point.
+	void AdjustMaskingPointTolerance(int32_t tolerance);
+	void FinalizeMaskingPoint();
+	void ClearMaskingPoints();
+
+	// Image pixels and layer units; out is left alone while no picture is loaded.
+	void ImageToLayer(const VD_Vector2& point, VD_Vector2& out) const;
+	void LayerToImage(const VD_Vector2& point, VD_Vector2& out) const;
+
+	// Script methods on the picture and its Photoshop placement.
+	void ResetPSDBounds();
+	bool IsPSDImage() const;
+	// The crop box while cropping is on, else the unit box.
+	VD_BBox CroppingBounds() const;
+	void SetCroppingBounds(const VD_BBox& bounds) { SetCropping(true, bounds); }
+	void ClearCroppingBounds() { fCropped = false; }
+	// The loaded picture's size, -1 when none.
+	int32_t PixelWidth() const;
+	int32_t PixelHeight() const;
+
+	// Follows a referenced image layer's source, size, Photoshop data and crop.
+	bool UpdateReferencedLayer(const struct KovoLayerRefSyncOptions* options) override;
 
 	// Channels, layer tree and media files (imagelayer_files.cpp)
 	// The tracking rows (all points, selected points) come before the audio rows, and those
@@ -257,10 +327,6 @@ private:
 
 	// The masking and tracking point records as the document formats store them
 	// (imagelayer_points.cpp): the formats reach the point lists only through these.
-	struct PointRecords;
-	struct PointRecordsDeleter {
-		void operator()(PointRecords* records) const;
-	};
 	int32_t _CountMaskingRecords() const;
 	void _MaskingRecord(int32_t index, VD_Vector2& seed, int32_t& tolerance, bool& reverse) const;
 	void _AddMaskingRecord(const VD_Vector2& seed, int32_t tolerance, bool reverse);
@@ -277,7 +343,6 @@ private:
 	void _ClearPointRecords();
 
 	VD_Path fPreviousImage;
-	std::unique_ptr<PointRecords, PointRecordsDeleter> fPointRecords;
 
 private:
 	void _Refresh(const VD_Path& oldPath);
@@ -297,8 +362,6 @@ private:
 	void _ReportPsdError(int32_t code);
 	// Moves the layer to where its Photoshop layer lies on the canvas.
 	void _PlacePsdLayer(KovoDoc* document);
-	// Reads the movie frame for a document frame into the picture when it changed.
-	void _ReadMovieFrame(int32_t docFrame);
 	int32_t _MovieFrameAt(int32_t docFrame) const;
 	// The frame count of the open back end, 1 when none is open.
 	int32_t _MovieFrameCount() const;
@@ -392,6 +455,7 @@ public:
 	const std::vector<WarpVertex>& WarpGrid() const { return fWarpGrid; }
 	// Set once a view drew through the warp grid; frame updates keep the grid current then.
 	bool KeepsWarpGrid() const { return fKeepWarpGrid; }
+	void SetKeepWarpGrid(bool on) { fKeepWarpGrid = on; }
 	// Cropping counts only while no vector distortion layer carries the picture; the stored
 	// flag and bounds stay as they are.
 	bool IsCropInEffect() const;
@@ -440,4 +504,38 @@ private:
 	// One use of the texture cache's entry for the picture, and whether it was made faded.
 	class VD_TextureCacheEntry* fImageTexture = nullptr;
 	bool fImageTextureFaded = false;
+
+	// Effects, tracking and masking points, frame step
+	// The effect chain of a still picture just read into target.
+	void _ApplyEffects(VD_BaseImage& target, KovoDoc* document);
+	void _ApplyMaskingPoints(VD_BaseImage& target);
+	void _TurnQuarter(VD_BaseImage& picture, bool clockwise, KovoDoc* document);
+	// The layer's size from a turned picture's pixels; negative without a document.
+	void _SizeFromTurnedPicture(VD_BaseImage& picture, KovoDoc* document);
+	// A layer point in the pixels of a picture of the layer.
+	VD_Vector2 _LayerToPixels(const VD_BaseImage& picture, const VD_Vector2& point) const;
+	// Fills from one masking point into the picture.
+	void _MaskingFill(VD_BaseImage& target, const MaskingPoint& point);
+	// The picture changed in memory: the views upload it again.
+	void _PictureChanged();
+	// Copies the tracking and masking points of another layer (copy constructor).
+	void _CopyPointsFrom(const ImageLayer& other);
+	// Reads the movie frame for the document frame; tracks when it moved on by one.
+	void _StepMovie(int32_t docFrame);
+	// Reads a movie frame into the picture, unpremultiplied and toon-filtered as set; false
+	// when the reader ran out of memory (the picture keeps what it had).
+	bool _ReadMovieFrame(int32_t frame);
+	// The grid size of the next frame change from the playback state.
+	int32_t _NextWarpGridSize() const;
+
+	std::vector<std::unique_ptr<TrackingPoint>> fTrackingPoints;
+	std::unique_ptr<VD_BaseImage> fPreviousFrame;
+	std::vector<MaskingPoint> fMaskingPoints;
+	int32_t fCurrentMaskingPoint = -1;
+	std::unique_ptr<VD_BaseImage> fMaskingSource;
+	// The toon filter's work image and, while the preview runs, its cached edge and filtered
+	// images.
+	std::unique_ptr<VD_BaseImage> fToonWork;
+	std::unique_ptr<VD_BaseImage> fToonEdges;
+	std::unique_ptr<VD_BaseImage> fToonFiltered;
 };

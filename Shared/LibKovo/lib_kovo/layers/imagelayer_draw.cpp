@@ -17,6 +17,7 @@
 #include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/layers/imagelayer_draw_p.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/layers/trackingpoint.h"
 #include "lib_kovo/render/exportsettings.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
@@ -333,6 +334,16 @@ void ImageLayer::_ReleaseImageTexture()
 void ImageLayer::ListTrackingMarkers(std::vector<TrackingMarker>& markers) const
 {
 	markers.clear();
+	for (const std::unique_ptr<TrackingPoint>& point : fTrackingPoints) {
+		TrackingMarker marker;
+		marker.centre = point->fAnimPos.CurValue();
+		marker.searchRadius = float(point->fSearchRadius);
+		marker.compareRadius = float(point->fCompareRadius);
+		marker.selected = point->fSelected;
+		marker.firstFrame = point->StartFrame();
+		marker.lastFrame = point->fLastFrame;
+		markers.push_back(marker);
+	}
 }
 
 MeshLayer* ImageLayer::_VectorDistortionLayer()
@@ -363,13 +374,9 @@ ImageLayer::_CropRect ImageLayer::_Crop() const
 
 VD_Vector2 ImageLayer::PixelToLayer(const VD_Vector2& pixel) const
 {
-	const VD_CachedImage* image = LoadedImage();
-	if (image == nullptr || image->Width() < 1 || image->Height() < 1)
-		return pixel;
-	const float halfWidth = static_cast<float>(image->Width()) / 2.0f;
-	const float halfHeight = static_cast<float>(image->Height()) / 2.0f;
-	return VD_Vector2((pixel.x - halfWidth) / halfWidth * fWidth / 2.0f,
-	    -(pixel.y - halfHeight) / halfHeight * fHeight / 2.0f);
+	VD_Vector2 point = pixel;
+	ImageToLayer(pixel, point);
+	return point;
 }
 
 bool ImageLayer::_PrepareMovieFrame(KovoDoc* document, bool& readNew)
@@ -387,14 +394,7 @@ bool ImageLayer::_PrepareMovieFrame(KovoDoc* document, bool& readNew)
 	if (frame == fLastFrameRead || fImage->Depth() != 32)
 		return true;
 	fLastFrameRead = frame;
-	try {
-		fMovie->ReadFrame(std::max(frame, 0), *fImage->Buffer(), false);
-	} catch (const VD_MovieReader::OutOfMemory&) {
-		return true;
-	}
-	if (fPremultipliedMovie)
-		fImage->Buffer()->UnpremultiplyTranslucent();
-	readNew = true;
+	readNew = _ReadMovieFrame(frame);
 	return true;
 }
 

@@ -297,9 +297,7 @@ void ImageLayer::WriteJSON(KovoDocWriter& writer)
 	if (_CountTrackingRecords() > 0) {
 		writer.WriteArray("tracking_points", [this](KovoDocWriter& out) {
 			for (int32_t i = 0; i < _CountTrackingRecords(); i++) {
-				out.StartObject();
 				_WriteTrackingRecordJSON(i, out);
-				out.EndObject();
 			}
 		});
 	}

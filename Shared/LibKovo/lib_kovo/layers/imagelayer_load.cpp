@@ -296,7 +296,8 @@ int32_t ImageLayer::_ReadPicture(VD_CachedImage& target, KovoDoc* document, int3
 	VD_String* layerRef = psdLayer ? &reference : nullptr;
 
 	// Effects that change the pixels in place need a private copy, not the shared one.
-	const bool privateCopy = fToonEffect || AsksForPhotoEffect(fMetadata);
+	const bool privateCopy
+	    = fToonEffect || !fMaskingPoints.empty() || AsksForPhotoEffect(fMetadata);
 	const int32_t result = privateCopy
 	    ? LoadImageFile(fSourceImage.Buffer(), &target, 0, false, layerRef, fTrimTransparent)
 	    : GetImageCache()->GetImage(fSourceImage.Buffer(), &target, 0, layerRef, fTrimTransparent);
@@ -309,8 +310,10 @@ int32_t ImageLayer::_ReadPicture(VD_CachedImage& target, KovoDoc* document, int3
 		fPsdLayerMissing = true;
 	if (psdLayer)
 		_PlacePsdLayer(document);
-	if (result == 0)
+	if (result == 0) {
+		_ApplyEffects(target, document);
 		fModificationDate = fSourceImage.ModificationTime();
+	}
 	return result;
 }
 
@@ -502,31 +505,4 @@ int32_t ImageLayer::MovieDuration() const
 		duration = std::max(duration, sound);
 	}
 	return duration;
-}
-
-void ImageLayer::SetCurFrame(int32_t docFrame, bool recordOnly, bool renderMuted)
-{
-	AudioLayer::SetCurFrame(docFrame, recordOnly, renderMuted);
-	_ReadMovieFrame(docFrame);
-}
-
-void ImageLayer::_ReadMovieFrame(int32_t docFrame)
-{
-	const std::lock_guard<std::recursive_mutex> hold(fLoadLock);
-	if (!fMovieSource || !fMovieOpen || fImage == nullptr || !fImage->HasPixels()
-	    || fPlaceholder != nullptr || fImage->Depth() != 32)
-		return;
-	const int32_t frame = _MovieFrameAt(docFrame);
-	if (frame == fLastFrameRead)
-		return;
-	fLastFrameRead = frame;
-	// Frames outside the movie are not drawn; the picture keeps what it had.
-	if (frame < 0 || frame >= _MovieFrameCount())
-		return;
-	try {
-		fMovie->ReadFrame(frame, *fImage->Buffer(), false);
-	} catch (const VD_MovieReader::OutOfMemory&) {
-		return;
-	}
-	fFrameChanged = true;
 }

@@ -24,6 +24,7 @@ target_sources(vd_base PRIVATE
   drawing/vd_blur_avx2.cpp
   drawing/vd_pixelbuffer_blur.cpp
   drawing/vd_pixelbuffer_filters.cpp
+  drawing/vd_median_reference.cpp
   drawing/vd_pixelbuffer_noise.cpp
   drawing/vd_pixelbuffer_adjust.cpp
   drawing/vd_pixelbuffer_alpha.cpp
@@ -51,6 +52,7 @@ target_sources(vd_base PRIVATE
   drawing/vd_graphics_shapes.cpp
   drawing/vd_graphics_lines.cpp
   drawing/vd_graphics_images.cpp
+  drawing/vd_graphics_masking.cpp
   drawing/vd_rectshadow.cpp
   # OpenGL renderer, texture cache
   drawing/vd_glpixelscale.cpp

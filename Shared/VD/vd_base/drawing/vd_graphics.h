@@ -319,6 +319,13 @@ public:
 	bool Pick();
 	bool FloodFill(int32_t x, int32_t y);
 	bool FloodFillAlpha(int32_t x, int32_t y, int32_t tolerance, int32_t mode);
+	// Clears the alpha of the 4-connected region around the seed (interface pixels) whose red,
+	// green and blue each lie within tolerance of the seed's (reverse: makes it opaque). Without
+	// reverse, pixels just past the region's runs that lie within twice the tolerance then fill
+	// on their own colour with half the tolerance, which softens the edge. The fill keeps its
+	// pending runs on the heap, so no region is too large for it. False for a target that is not
+	// 32-bit or a seed outside it.
+	bool MaskingFill(int32_t x, int32_t y, int32_t tolerance, bool reverse);
 	bool IsFullWhite(const VD_Point& point);
 	void SampleColor(rgb_color& out, int32_t x, int32_t y, bool alreadyScaled);
 
