@@ -16,6 +16,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/layer_view_test_util.h"
 #include "lib_kovo/skeleton_test_util.h"
 #include "vd_base/drawing/gltestcontext.h"
 #include "vd_base/drawing/vd_baseimage.h"
@@ -26,66 +27,19 @@
 
 namespace {
 
-rgb_color BonePixel(VD_BaseImage& image, int32_t x, int32_t y)
-{
-	const VD_PixelBuffer& buffer = *image.Buffer();
-	const uint8_t* p = buffer.data + static_cast<ptrdiff_t>(y) * buffer.rowBytes + x * 4;
-	const uint32_t value = *reinterpret_cast<const uint32_t*>(p);
-	return rgb_color {uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value), uint8_t(value >> 24)};
-}
-
 bool IsWhite(const rgb_color& c)
 {
 	return c.r == 255 && c.g == 255 && c.b == 255;
 }
 
-// Leaves the bone drawing's application state as it found it.
-class BoneDrawStateScope {
-public:
-	BoneDrawStateScope()
-	    : fSaved(KovoModelState::Instance())
-	{
-	}
-	~BoneDrawStateScope() { KovoModelState::Instance() = fSaved; }
-	BoneDrawStateScope(const BoneDrawStateScope&) = delete;
-	BoneDrawStateScope& operator=(const BoneDrawStateScope&) = delete;
-
-private:
-	KovoModelState fSaved;
-};
-
 // A 256 x 256 white view onto a camera-immune bone layer that is the document's current layer.
-class BoneOverlay : public ::testing::Test {
+class BoneOverlay : public LayerViewTest<BoneLayer, 256> {
 protected:
 	void SetUp() override
 	{
-		document.SetDimensions(kSize, kSize);
-		ASSERT_EQ(target.Allocate(kSize, kSize, 32), 0);
-		ASSERT_EQ(graphics.AttachBuffer(target.Buffer()), 0);
-		graphics.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
-		graphics.ApplyViewTransform();
-		graphics.Clear(255, 255, 255, 255);
-		auto owned = std::make_unique<BoneLayer>();
-		rig = owned.get();
-		document.AddLayer(std::move(owned));
-		rig->SetImmuneToCamera(true);
-		document.SetCurrentLayer(rig);
-	}
-
-	VD_Point PixelOf(const VD_Vector2& world)
-	{
-		graphics.Push();
-		rig->ApplyParentTransforms(0, graphics);
-		VD_Point pixel;
-		EXPECT_TRUE(graphics.WorldToScreen(world, pixel));
-		graphics.Pop();
-		return pixel;
-	}
-
-	rgb_color At(const VD_Vector2& world)
-	{
-		const VD_Point p = PixelOf(world);
-		return BonePixel(target, p.x, p.y);
+		LayerViewTest::SetUp();
+		if (!HasFatalFailure())
+			document.SetCurrentLayer(layer);
 	}
 
 	// Whether some pixel within one pixel of the point is not white.
@@ -94,7 +48,7 @@ protected:
 		const VD_Point p = PixelOf(world);
 		for (int32_t dy = -1; dy <= 1; dy++) {
 			for (int32_t dx = -1; dx <= 1; dx++) {
-				if (!IsWhite(BonePixel(target, p.x + dx, p.y + dy)))
+				if (!IsWhite(LayerViewPixel(target, p.x + dx, p.y + dy)))
 					return true;
 			}
 		}
@@ -108,7 +62,7 @@ protected:
 		int32_t count = 0;
 		for (int32_t y = std::min(a.y, b.y); y <= std::max(a.y, b.y); y++) {
 			for (int32_t x = std::min(a.x, b.x); x <= std::max(a.x, b.x); x++)
-				count += IsWhite(BonePixel(target, x, y)) ? 0 : 1;
+				count += IsWhite(LayerViewPixel(target, x, y)) ? 0 : 1;
 		}
 		return count;
 	}
@@ -117,33 +71,27 @@ protected:
 	{
 		int32_t mode = 2;
 		int32_t viewState = 0;
-		rig->DrawOverlay(&document, graphics, *target.Buffer(), mode, rig, viewState, nullptr);
+		layer->DrawOverlay(&document, graphics, *target.Buffer(), mode, layer, viewState, nullptr);
 	}
 
 	void DrawRegions()
 	{
-		rig->Skeleton()->UpdateBoneMatrix(-1);
+		layer->Skeleton()->UpdateBoneMatrix(-1);
 		graphics.Push();
-		rig->ApplyParentTransforms(0, graphics);
-		rig->DrawBoneStrengthRegions(&document, graphics, true);
+		layer->ApplyParentTransforms(0, graphics);
+		layer->DrawBoneStrengthRegions(&document, graphics, true);
 		graphics.Pop();
 	}
-
-	static constexpr int32_t kSize = 256;
-	KovoDoc document;
-	VD_BaseImage target;
-	VD_Graphics graphics;
-	BoneLayer* rig = nullptr;
 };
 
 TEST_F(BoneOverlay, DiamondRunsFromBaseToTip)
 {
-	AddRestBone(*rig->Skeleton(), -1, VD_Vector2(-0.35f, 0.2f), 0.0f, 0.7f);
+	AddRestBone(*layer->Skeleton(), -1, VD_Vector2(-0.35f, 0.2f), 0.0f, 0.7f);
 	Overlay();
 	EXPECT_TRUE(MarkedNear(VD_Vector2(-0.35f, 0.2f)));
 	EXPECT_TRUE(MarkedNear(VD_Vector2(0.35f, 0.2f)));
 	// An untagged bone is outlined only.
-	const K_Bone& bone = *rig->Skeleton()->Bone(0);
+	const K_Bone& bone = *layer->Skeleton()->Bone(0);
 	const float w = bone.DisplayWidth(float(kSize) * graphics.CurrentScale(false, VD_Vector2()));
 	EXPECT_TRUE(IsWhite(At(VD_Vector2(-0.35f + 2.0f * w, 0.2f))));
 	// The element colour, and nothing far off the bone.
@@ -152,7 +100,7 @@ TEST_F(BoneOverlay, DiamondRunsFromBaseToTip)
 
 TEST_F(BoneOverlay, TaggedBonesAreFilledAtHalfOpacity)
 {
-	K_Bone* bone = AddRestBone(*rig->Skeleton(), -1, VD_Vector2(-0.35f, 0.0f), 0.0f, 0.7f);
+	K_Bone* bone = AddRestBone(*layer->Skeleton(), -1, VD_Vector2(-0.35f, 0.0f), 0.0f, 0.7f);
 	bone->SetTags(1);
 	Overlay();
 	const float w = bone->DisplayWidth(float(kSize) * graphics.CurrentScale(false, VD_Vector2()));
@@ -165,12 +113,12 @@ TEST_F(BoneOverlay, TaggedBonesAreFilledAtHalfOpacity)
 
 TEST_F(BoneOverlay, SelectedBoneIsDrawnInTheSelectionColour)
 {
-	AddRestBone(*rig->Skeleton(), -1, VD_Vector2(-0.35f, 0.0f), 0.0f, 0.7f)->fSelected = true;
+	AddRestBone(*layer->Skeleton(), -1, VD_Vector2(-0.35f, 0.0f), 0.0f, 0.7f)->fSelected = true;
 	Overlay();
 	const VD_Point tip = PixelOf(VD_Vector2(0.35f, 0.0f));
 	bool red = false;
 	for (int32_t dx = -2; dx <= 0; dx++) {
-		const rgb_color c = BonePixel(target, tip.x + dx, tip.y);
+		const rgb_color c = LayerViewPixel(target, tip.x + dx, tip.y);
 		red = red || (c.r > 200 && c.g < 140 && c.b < 140);
 	}
 	EXPECT_TRUE(red);
@@ -178,10 +126,10 @@ TEST_F(BoneOverlay, SelectedBoneIsDrawnInTheSelectionColour)
 
 TEST_F(BoneOverlay, ZeroLengthBoneIsACircle)
 {
-	AddRestBone(*rig->Skeleton(), -1, VD_Vector2(0.0f, 0.0f), 0.0f, 0.0f);
-	rig->SetOrigin(VD_Vector2(0.5f, 0.5f));
+	AddRestBone(*layer->Skeleton(), -1, VD_Vector2(0.0f, 0.0f), 0.0f, 0.0f);
+	layer->SetOrigin(VD_Vector2(0.5f, 0.5f));
 	Overlay();
-	const K_Bone& bone = *rig->Skeleton()->Bone(0);
+	const K_Bone& bone = *layer->Skeleton()->Bone(0);
 	const float w = bone.DisplayWidth(float(kSize) * graphics.CurrentScale(false, VD_Vector2()));
 	ASSERT_GT(w * float(kSize) / 2.0f, 5.0f);
 	// The frame passes through the direction point and the side point, at the display width.
@@ -197,9 +145,9 @@ TEST_F(BoneOverlay, ZeroLengthBoneIsACircle)
 
 TEST_F(BoneOverlay, HideControlledBonesPastFrameZero)
 {
-	BoneDrawStateScope state;
-	AddRestBone(*rig->Skeleton(), -1, VD_Vector2(-0.35f, 0.0f), 0.0f, 0.3f);
-	K_Bone* controlled = AddRestBone(*rig->Skeleton(), -1, VD_Vector2(0.0f, 0.4f), 0.0f, 0.3f);
+	LayerViewStateScope state;
+	AddRestBone(*layer->Skeleton(), -1, VD_Vector2(-0.35f, 0.0f), 0.0f, 0.3f);
+	K_Bone* controlled = AddRestBone(*layer->Skeleton(), -1, VD_Vector2(0.0f, 0.4f), 0.0f, 0.3f);
 	controlled->fAngleControlParent = 0;
 	KovoModelState::Instance().hideControlledBones = true;
 	const VD_Vector2 low(-0.05f, 0.3f), high(0.4f, 0.5f);
@@ -219,7 +167,7 @@ TEST_F(BoneOverlay, HideControlledBonesPastFrameZero)
 
 TEST_F(BoneOverlay, StrengthRegionsFollowTheBindingMode)
 {
-	K_Bone* bone = AddRestBone(*rig->Skeleton(), -1, VD_Vector2(-0.3f, 0.0f), 0.0f, 0.6f);
+	K_Bone* bone = AddRestBone(*layer->Skeleton(), -1, VD_Vector2(-0.3f, 0.0f), 0.0f, 0.6f);
 	bone->fStrength = 1.0f;
 	const struct {
 		int32_t mode;
@@ -227,7 +175,7 @@ TEST_F(BoneOverlay, StrengthRegionsFollowTheBindingMode)
 	} cases[] = {{REGION_BINDING, 0.5f * 0.6f}, {FLEXI_BINDING, std::pow(0.004f * 0.6f, 0.25f)}};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.mode);
-		rig->Skeleton()->fBindingMode = c.mode;
+		layer->Skeleton()->fBindingMode = c.mode;
 		graphics.Clear(255, 255, 255, 255);
 		DrawRegions();
 		// Covered within the half-width of the bone's axis and past its ends by the same.
@@ -271,7 +219,7 @@ TEST(BonePhysicsRegions, DrawnOnlyInsideAGroupWithPhysics)
 		VD_Point p;
 		EXPECT_TRUE(graphics.WorldToScreen(world, p));
 		graphics.Pop();
-		return !IsWhite(BonePixel(target, p.x, p.y));
+		return !IsWhite(LayerViewPixel(target, p.x, p.y));
 	};
 	for (const bool physics : {false, true}) {
 		SCOPED_TRACE(physics);
@@ -306,7 +254,7 @@ public:
 TEST(BoneLabels, DrawnInTheLabelFontsSmartBonesInTheSecond)
 {
 	constexpr int32_t kLabelSize = 128;
-	BoneDrawStateScope state;
+	LayerViewStateScope state;
 	KovoModelState::Instance().displayQualityFlags |= LDQ_LABELS;
 	KovoDoc document;
 	document.SetDimensions(kLabelSize, kLabelSize);

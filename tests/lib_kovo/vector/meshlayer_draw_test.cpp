@@ -125,6 +125,25 @@ TEST_F(MeshLayerDraw, ItemsAreShapes)
 	EXPECT_EQ(layer->CountDrawPasses(), 2);
 }
 
+// A square whose edges lie on whole pixels (24 and 40): the plain fill samples columns at their
+// left edges, so row 30 is filled from column 25 to 40; the area-coverage fill of high quality
+// covers exactly columns 24 to 39.
+TEST_F(MeshLayerDraw, WholePixelSquareColumnsFollowTheFill)
+{
+	Square(0.25f, true, 0.0f);
+	for (const bool highQuality : {false, true}) {
+		SCOPED_TRACE(highQuality);
+		graphics.SetHighQuality(highQuality);
+		target.Buffer()->Fill(rgb_color {0, 0, 0, 0});
+		DrawAll();
+		const int32_t first = highQuality ? 24 : 25;
+		for (int32_t x = 20; x < 44; x++) {
+			const bool inside = x >= first && x < first + 16;
+			EXPECT_EQ(At(x, 30), inside ? 0xFFFF0000u : 0u) << x;
+		}
+	}
+}
+
 TEST_F(MeshLayerDraw, FilledSquareCoversInsideOnly)
 {
 	Square(0.25f, true, 0.0f);

@@ -20,6 +20,7 @@
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_point.h"
 #include "lib_kovo/geometry/k_shape.h"
+#include "lib_kovo/layer_view_test_util.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/meshlayer_test_util.h"
 #include "lib_kovo/styles/k_style.h"
@@ -34,14 +35,6 @@
 
 namespace {
 
-rgb_color OverlayPixel(VD_BaseImage& image, int32_t x, int32_t y)
-{
-	const VD_PixelBuffer& buffer = *image.Buffer();
-	const uint8_t* p = buffer.data + static_cast<ptrdiff_t>(y) * buffer.rowBytes + x * 4;
-	const uint32_t value = *reinterpret_cast<const uint32_t*>(p);
-	return rgb_color {uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value), uint8_t(value >> 24)};
-}
-
 void ExpectColour(const rgb_color& actual, const rgb_color& expected, int32_t tolerance = 0)
 {
 	EXPECT_NEAR(actual.r, expected.r, tolerance);
@@ -55,38 +48,9 @@ void SetShapeColours(K_Shape& shape, const rgb_color& fill)
 	shape.fMyStyle.fFillCol.SetCurValue(AnimColor::FromRGB(fill));
 }
 
-// Leaves the overlay's application state as it found it.
-class OverlayStateScope {
-public:
-	OverlayStateScope()
-	    : fSaved(KovoModelState::Instance())
-	{
-	}
-	~OverlayStateScope() { KovoModelState::Instance() = fSaved; }
-	OverlayStateScope(const OverlayStateScope&) = delete;
-	OverlayStateScope& operator=(const OverlayStateScope&) = delete;
-
-private:
-	KovoModelState fSaved;
-};
-
 // A 96 x 96 white view onto a camera-immune vector layer of a document.
-class MeshOverlay : public ::testing::Test {
+class MeshOverlay : public LayerViewTest<MeshLayer, 96> {
 protected:
-	void SetUp() override
-	{
-		document.SetDimensions(kSize, kSize);
-		ASSERT_EQ(target.Allocate(kSize, kSize, 32), 0);
-		ASSERT_EQ(graphics.AttachBuffer(target.Buffer()), 0);
-		graphics.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
-		graphics.ApplyViewTransform();
-		graphics.Clear(255, 255, 255, 255);
-		auto owned = std::make_unique<MeshLayer>();
-		layer = owned.get();
-		document.AddLayer(std::move(owned));
-		layer->SetImmuneToCamera(true);
-	}
-
 	K_Shape* Square(float left, float bottom, float size, const rgb_color& fill)
 	{
 		K_Mesh& mesh = *layer->Mesh();
@@ -99,22 +63,6 @@ protected:
 		return shape;
 	}
 
-	VD_Point PixelOf(const VD_Vector2& world)
-	{
-		graphics.Push();
-		layer->ApplyParentTransforms(0, graphics);
-		VD_Point pixel;
-		EXPECT_TRUE(graphics.WorldToScreen(world, pixel));
-		graphics.Pop();
-		return pixel;
-	}
-
-	rgb_color At(const VD_Vector2& world, int32_t dx = 0, int32_t dy = 0)
-	{
-		const VD_Point p = PixelOf(world);
-		return OverlayPixel(target, p.x + dx, p.y + dy);
-	}
-
 	void Overlay(int32_t mode, KovoLayer* current)
 	{
 		int32_t viewState = 0;
@@ -125,7 +73,7 @@ protected:
 	{
 		for (int32_t y = 0; y < kSize; y++) {
 			for (int32_t x = 0; x < kSize; x++) {
-				const rgb_color c = OverlayPixel(target, x, y);
+				const rgb_color c = LayerViewPixel(target, x, y);
 				if (c.r != 255 || c.g != 255 || c.b != 255)
 					return false;
 			}
@@ -137,7 +85,7 @@ protected:
 	// buffer; the highest index that touched the pick area.
 	int32_t Pick(const VD_Vector2& world)
 	{
-		OverlayStateScope state;
+		LayerViewStateScope state;
 		KovoModelState::Instance().displayQualityFlags = LDQ_FILLS | LDQ_OUTLINES;
 		const VD_Point point = PixelOf(world);
 		VD_BaseImage picking;
@@ -170,12 +118,6 @@ protected:
 		picker.Pop();
 		return picked;
 	}
-
-	static constexpr int32_t kSize = 96;
-	KovoDoc document;
-	VD_BaseImage target;
-	VD_Graphics graphics;
-	MeshLayer* layer = nullptr;
 };
 
 TEST_F(MeshOverlay, PickingFindsTheTopmostShownShape)
@@ -197,7 +139,7 @@ TEST_F(MeshOverlay, PickingFindsTheTopmostShownShape)
 
 TEST_F(MeshOverlay, UnselectedLayersDrawGreyOnRequest)
 {
-	OverlayStateScope state;
+	LayerViewStateScope state;
 	Square(-0.3f, -0.3f, 0.6f, rgb_color {255, 0, 0, 255});
 	int32_t viewState = 0;
 	layer->DrawShapesForView(&document, graphics, *target.Buffer(), 3, viewState, nullptr);
@@ -254,7 +196,7 @@ TEST_F(MeshOverlay, OutlinesStopWhereTheCurvesExposureEnds)
 
 TEST_F(MeshOverlay, SelectedShapeGetsItsBoxUnlessCheckerboard)
 {
-	OverlayStateScope state;
+	LayerViewStateScope state;
 	// Without construction curves only the shapes and the box are drawn.
 	KovoModelState::Instance().displayQualityFlags &= ~uint32_t(LDQ_WIREFRAME);
 	K_Shape* shape = Square(-0.3f, -0.3f, 0.6f, rgb_color {0, 0, 255, 255});
@@ -263,7 +205,7 @@ TEST_F(MeshOverlay, SelectedShapeGetsItsBoxUnlessCheckerboard)
 		int32_t count = 0;
 		for (int32_t y = 0; y < kSize; y++) {
 			for (int32_t x = 0; x < kSize; x++) {
-				const rgb_color c = OverlayPixel(target, x, y);
+				const rgb_color c = LayerViewPixel(target, x, y);
 				// The box's anti-aliased line, over white or over the blue fill.
 				count += c.r >= 120 && c.g <= 140 && c.r - c.g >= 100 ? 1 : 0;
 			}
@@ -337,7 +279,7 @@ TEST_F(MeshOverlay, BindPointsColoursPointsByTheirBonesTag)
 
 TEST_F(MeshOverlay, HandlesOfCurvedPointsOnly)
 {
-	OverlayStateScope state;
+	LayerViewStateScope state;
 	const rgb_color handle = {63, 77, 76, 255};
 	K_Mesh& mesh = *layer->Mesh();
 	const int32_t curve = AddMeshPolygon(mesh, {{-0.3f, 0.0f}, {0.0f, 0.0f}, {0.3f, 0.0f}}, false);
@@ -448,7 +390,7 @@ TEST(SampleRigOverlay, BonesAndPointsLieWhereTheModelPutsThem)
 			for (int32_t dx = -reach; dx <= reach; dx++) {
 				if (p.x + dx < 0 || p.y + dy < 0 || p.x + dx >= kWidth || p.y + dy >= kHeight)
 					continue;
-				const rgb_color c = OverlayPixel(image, p.x + dx, p.y + dy);
+				const rgb_color c = LayerViewPixel(image, p.x + dx, p.y + dy);
 				if (std::abs(c.r - colour.r) <= 40 && std::abs(c.g - colour.g) <= 40
 				    && std::abs(c.b - colour.b) <= 40)
 					return true;
@@ -459,7 +401,7 @@ TEST(SampleRigOverlay, BonesAndPointsLieWhereTheModelPutsThem)
 	auto notWhiteNear = [&](const VD_Point& p) {
 		for (int32_t dy = -1; dy <= 1; dy++) {
 			for (int32_t dx = -1; dx <= 1; dx++) {
-				const rgb_color c = OverlayPixel(image, p.x + dx, p.y + dy);
+				const rgb_color c = LayerViewPixel(image, p.x + dx, p.y + dy);
 				if (c.r != 255 || c.g != 255 || c.b != 255)
 					return true;
 			}
@@ -508,7 +450,7 @@ TEST(MeshOverlayOpenGL, StaticLayersShowTheirCachedImage)
 	ASSERT_TRUE(context.IsValid()) << "no off-screen OpenGL context";
 	GLPixelScale = 1;
 	GLSetUpViewFrame(kGLSize, kGLSize);
-	OverlayStateScope state;
+	LayerViewStateScope state;
 
 	KovoDoc document;
 	document.SetDimensions(kGLSize, kGLSize);
@@ -612,7 +554,7 @@ protected:
 
 TEST_F(MeshOverlayLiveEffect, GradientPaintsOverTheShapeOnlyWhileTheViewRests)
 {
-	OverlayStateScope state;
+	LayerViewStateScope state;
 	const rgb_color white {255, 255, 255, 255};
 	const rgb_color green {0, 255, 0, 255};
 	struct Case {
@@ -661,7 +603,7 @@ TEST_F(MeshOverlayLiveEffect, GradientPaintsOverTheShapeOnlyWhileTheViewRests)
 
 TEST_F(MeshOverlayLiveEffect, HighlightPassSkipsAShapeWithAVisibleEffect)
 {
-	OverlayStateScope state;
+	LayerViewStateScope state;
 	KovoModelState::Instance().displayQualityFlags |= LDQ_SHAPE_EFFECTS;
 	int32_t viewState = 0;
 	layer->DrawShapeForView(0, &document, graphics, *target.Buffer(), 1, true, &viewState, nullptr);
@@ -674,7 +616,7 @@ TEST_F(MeshOverlayLiveEffect, HighlightPassSkipsAShapeWithAVisibleEffect)
 
 TEST_F(MeshOverlayLiveEffect, TransparentGradientLeavesTheShapeSeeThrough)
 {
-	OverlayStateScope state;
+	LayerViewStateScope state;
 	KovoModelState::Instance().displayQualityFlags |= LDQ_SHAPE_EFFECTS;
 	effect->RemoveAllStops();
 	effect->AddStop(0, 0.0f, rgb_color {255, 0, 0, 0});
@@ -753,7 +695,7 @@ protected:
 		VD_Point pixel;
 		EXPECT_TRUE(renderer.WorldToScreen(VD_Vector2(-0.3f, 0.0f), pixel));
 		renderer.Pop();
-		return OverlayPixel(target, pixel.x, pixel.y);
+		return LayerViewPixel(target, pixel.x, pixel.y);
 	}
 
 	static constexpr int32_t kSize = 96;
@@ -768,7 +710,7 @@ protected:
 
 TEST_F(MeshOverlayBrush, OutlinesAreStampedWhereBrushesShow)
 {
-	OverlayStateScope state;
+	LayerViewStateScope state;
 	AddTip("view_clear.png", 0u);
 	AddTip("view_solid.png", 0xFFFFFFFFu);
 	const rgb_color white {255, 255, 255, 255};
@@ -810,7 +752,7 @@ TEST(MeshOverlayOpenGL, FillsFromTheStoredTriangulation)
 	ASSERT_TRUE(context.IsValid()) << "no off-screen OpenGL context";
 	GLPixelScale = 1;
 	GLSetUpViewFrame(kGLSize, kGLSize);
-	OverlayStateScope state;
+	LayerViewStateScope state;
 
 	KovoDoc document;
 	document.SetDimensions(kGLSize, kGLSize);
@@ -863,7 +805,7 @@ TEST(MeshOverlayOpenGL, FillsFromTheStoredTriangulation)
 
 TEST_F(MeshOverlay, PointColoursShowOverTheFillWithEffectsOn)
 {
-	OverlayStateScope state;
+	LayerViewStateScope state;
 	KovoModelState::Instance().displayQualityFlags |= LDQ_SHAPE_EFFECTS;
 	K_Shape* shape = Square(-0.3f, -0.3f, 0.6f, rgb_color {0, 255, 0, 255});
 	const rgb_color colours[4] = {{255, 0, 0, 255}, {255, 0, 0, 255}, {0, 0, 255, 255},

@@ -69,6 +69,41 @@ TEST(GraphicsShapes, ClosedSquareFillsItsPixelRectangle)
 	EXPECT_EQ(canvas.At(3, 3), kRed);
 }
 
+// The vector view puts pixel edges on whole pixel coordinates: a square from -0.25 to 0.25 in a
+// 64-pixel view has its edges at pixels 24 and 40. The plain fill takes a row where its centre lies
+// inside but a column where its left edge does (crossing columns at x + 0.5, rounded), so its
+// columns lie one to the right of the pixels the square covers; the area-coverage fill of high
+// quality covers exactly those pixels, as cairo fills them.
+TEST(GraphicsShapes, WholePixelSquareByFillPath)
+{
+	struct Case {
+		bool highQuality;
+		int32_t left, top, right, bottom;
+	};
+	const Case cases[] = {{false, 25, 24, 40, 39}, {true, 24, 24, 39, 39}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.highQuality);
+		Canvas canvas(64, 64);
+		VD_Graphics& g = *canvas.graphics;
+		g.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
+		g.ApplyViewTransform();
+		g.SetHighQuality(c.highQuality);
+		g.SetColor(255, 0, 0, 255);
+		g.BeginShape();
+		AddSquare(g, -0.25f, 0.25f, 0.25f, -0.25f);
+		EXPECT_TRUE(g.EndShape());
+		ExpectPainted(canvas, 0,
+		    [&](int32_t x, int32_t y) { return InRect(x, y, c.left, c.top, c.right, c.bottom); });
+		EXPECT_EQ(canvas.At(c.left, c.top), kRed);
+		EXPECT_EQ(canvas.At(c.right, c.bottom), kRed);
+	}
+	// A filled rectangle covers its inclusive pixel rectangle whichever way it is drawn.
+	Canvas canvas(64, 64);
+	canvas.graphics->SetColor(255, 0, 0, 128);
+	canvas.graphics->FillRect(VD_Rect(24, 24, 39, 39));
+	ExpectPainted(canvas, 0, [](int32_t x, int32_t y) { return InRect(x, y, 24, 24, 39, 39); });
+}
+
 TEST(GraphicsShapes, TranslucentFillRectCoversTheInclusiveRectangle)
 {
 	Canvas canvas(16, 16, 0xFF204060u);

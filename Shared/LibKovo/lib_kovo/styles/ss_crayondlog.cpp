@@ -28,10 +28,7 @@ SS_CrayonDlog::SS_CrayonDlog(VD_Wnd* window, KovoDoc* document, rgb_color shapeC
         backColor, lineWidth, &fCopy)
     , fEdited(edited)
 {
-	if (document != nullptr)
-		fFileBase.Set(document->FilePath());
-	if (edited != nullptr)
-		CopyEffect(*edited, fCopy, fActionName.Buffer(), fFileBase.Buffer(), document);
+	_CopyFromEdited(edited);
 	_BringWorkingCopyToFrame();
 }
 
@@ -91,8 +88,5 @@ bool SS_CrayonDlog::OnValidate()
 
 void SS_CrayonDlog::ApplyToEdited()
 {
-	if (fEdited == nullptr)
-		return;
-	CopyEffect(fCopy, *fEdited, fActionName.Buffer(), fFileBase.Buffer(), fDocument);
-	PropagateEffect(fEdited, fDocument);
+	_CopyToEdited(fEdited);
 }

@@ -26,7 +26,6 @@ public:
 private:
 	SS_Crayon fCopy;
 	SS_Crayon* fEdited;
-	VD_String fFileBase;
 	VD_TextControl* fLineWidthField = nullptr;
 	VD_TextControl* fDensityField = nullptr;
 	VD_CheckBox* fEraseBox = nullptr;

@@ -79,10 +79,7 @@ SS_Gradient2Dlog::SS_Gradient2Dlog(VD_Wnd* window, KovoDoc* document, rgb_color 
         shapeColor, backColor, lineWidth, &fCopy)
     , fEdited(edited)
 {
-	if (document != nullptr)
-		fFileBase.Set(document->FilePath());
-	if (edited != nullptr)
-		CopyEffect(*edited, fCopy, fActionName.Buffer(), fFileBase.Buffer(), document);
+	_CopyFromEdited(edited);
 	for (int32_t i = 0; i < fCopy.CountStops(); i++)
 		fCopy.Stop(i)->fSelected = i == 0;
 	_BringWorkingCopyToFrame();
@@ -142,10 +139,7 @@ void SS_Gradient2Dlog::UpdateValues(bool toModel)
 
 void SS_Gradient2Dlog::ApplyToEdited()
 {
-	if (fEdited == nullptr)
-		return;
-	CopyEffect(fCopy, *fEdited, fActionName.Buffer(), fFileBase.Buffer(), fDocument);
-	PropagateEffect(fEdited, fDocument);
+	_CopyToEdited(fEdited);
 }
 
 void SS_Gradient2Dlog::_SendValueChanged()

@@ -61,7 +61,6 @@ private:
 
 	SS_Gradient2 fCopy;
 	SS_Gradient2* fEdited;
-	VD_String fFileBase;
 	VD_PopupMenu* fTypeMenu = nullptr;
 	VD_CheckBox* fThroughAlphaBox = nullptr;
 	VD_ColorSwatch* fColorSwatch = nullptr;

@@ -14,8 +14,6 @@ SS_GradientDlog::SS_GradientDlog(VD_Wnd* window, KovoDoc* document, rgb_color sh
         shapeColor, backColor, lineWidth, &fCopy)
     , fEdited(edited)
 {
-	if (document != nullptr)
-		fFileBase.Set(document->FilePath());
 	// This effect's channels never switch to an action.
 	if (edited != nullptr)
 		CopyEffect(*edited, fCopy, nullptr, fFileBase.Buffer(), document);

@@ -28,7 +28,6 @@ private:
 
 	SS_Gradient fCopy;
 	SS_Gradient* fEdited;
-	VD_String fFileBase;
 	VD_AngleWidget* fAngle = nullptr;
 	VD_ColorSwatch* fColor1 = nullptr;
 	VD_ColorSwatch* fColor2 = nullptr;

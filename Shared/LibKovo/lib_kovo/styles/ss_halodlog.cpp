@@ -1,28 +1,19 @@
 #include "lib_kovo/styles/ss_halodlog.h"
 
-#include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/styles/effectunits.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/views/vd_layoutview.h"
 #include "vd_widgets/color/vd_colorswatch.h"
 #include "vd_widgets/controls/vd_checkbox.h"
-#include "vd_widgets/controls/vd_statictext.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 
 namespace {
 
-constexpr int32_t kFieldWidth = 48;
 constexpr int32_t kColumnSpacing = 4;
-constexpr int32_t kFollowLeftTop = VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP;
 // The inset is searched by square windows whose cost grows with the radius.
 constexpr int32_t kMinInsetPixels = 1;
 constexpr int32_t kMaxInsetPixels = 30;
 constexpr float kMaxBlurPixels = 256.0f;
-
-void AddHaloLabel(VD_LayoutView* layout, const char* key)
-{
-	layout->AddChild(new VD_StaticText(Localize(key)), VD_View::ALIGN_LEFT, 0);
-}
 
 } // namespace
 
@@ -32,10 +23,7 @@ SS_HaloDlog::SS_HaloDlog(VD_Wnd* window, KovoDoc* document, rgb_color shapeColor
         backColor, lineWidth, &fCopy)
     , fEdited(edited)
 {
-	if (document != nullptr)
-		fFileBase.Set(document->FilePath());
-	if (edited != nullptr)
-		CopyEffect(*edited, fCopy, fActionName.Buffer(), fFileBase.Buffer(), document);
+	_CopyFromEdited(edited);
 	_BringWorkingCopyToFrame();
 }
 
@@ -44,19 +32,13 @@ SS_HaloDlog::~SS_HaloDlog() = default;
 void SS_HaloDlog::BuildWidgets(VD_LayoutView* layout)
 {
 	layout->PushV(VD_View::ALIGN_LEFT, kColumnSpacing);
-	AddHaloLabel(layout, "/Dialogs/Styles/Halo/InsetRadius=Inset radius");
-	fInsetField = new VD_TextControl(kFieldWidth, "", kValueChanged, FIELD_UINT, kFollowLeftTop);
-	layout->AddChild(fInsetField, VD_View::ALIGN_LEFT, 0);
-	AddHaloLabel(layout, "/Dialogs/Styles/Halo/BlurRadius=Blur radius");
-	fBlurField = new VD_TextControl(kFieldWidth, "", kValueChanged, FIELD_UFLOAT, kFollowLeftTop);
-	layout->AddChild(fBlurField, VD_View::ALIGN_LEFT, 0);
-	AddHaloLabel(layout, "/Dialogs/Styles/Halo/HaloColor=Halo color");
-	fColorSwatch = new VD_ColorSwatch(fCopy.fHaloColor.CurRGB(), kValueChanged, true);
-	fColorSwatch->SetConstantMessages(true);
-	layout->AddChild(fColorSwatch, VD_View::ALIGN_LEFT, 0);
-	fHaloOnlyBox = new VD_CheckBox(
-	    Localize("/Dialogs/Styles/Halo/HaloOnly=Halo only"), kValueChanged, kFollowLeftTop);
-	layout->AddChild(fHaloOnlyBox, VD_View::ALIGN_LEFT, 0);
+	_AddLabel(layout, "/Dialogs/Styles/Halo/InsetRadius=Inset radius");
+	fInsetField = _AddNumberField(layout, FIELD_UINT);
+	_AddLabel(layout, "/Dialogs/Styles/Halo/BlurRadius=Blur radius");
+	fBlurField = _AddNumberField(layout, FIELD_UFLOAT);
+	_AddLabel(layout, "/Dialogs/Styles/Halo/HaloColor=Halo color");
+	fColorSwatch = _AddColorSwatch(layout, fCopy.fHaloColor.CurRGB());
+	fHaloOnlyBox = _AddCheckBox(layout, "/Dialogs/Styles/Halo/HaloOnly=Halo only");
 	layout->Pop();
 }
 
@@ -89,8 +71,5 @@ bool SS_HaloDlog::OnValidate()
 
 void SS_HaloDlog::ApplyToEdited()
 {
-	if (fEdited == nullptr)
-		return;
-	CopyEffect(fCopy, *fEdited, fActionName.Buffer(), fFileBase.Buffer(), fDocument);
-	PropagateEffect(fEdited, fDocument);
+	_CopyToEdited(fEdited);
 }

@@ -30,7 +30,6 @@ public:
 private:
 	SS_Halo fCopy;
 	SS_Halo* fEdited;
-	VD_String fFileBase;
 	VD_TextControl* fInsetField = nullptr;
 	VD_TextControl* fBlurField = nullptr;
 	VD_ColorSwatch* fColorSwatch = nullptr;

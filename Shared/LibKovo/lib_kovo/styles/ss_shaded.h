@@ -2,14 +2,12 @@
 
 #include <cstdint>
 
-#include "lib_kovo/channels/animcolor.h"
-#include "lib_kovo/channels/animval.h"
-#include "lib_kovo/styles/k_shapestyle.h"
+#include "lib_kovo/styles/k_offsetcopystyle.h"
 
 // Shading from a light direction: a copy of the shape moved towards the light and blurred, and
 // the shade colour where that copy does not cover the shape. The editing view draws it too, with
 // a box blur instead of the Gaussian.
-class SS_Shaded : public K_ShapeStyle {
+class SS_Shaded : public K_OffsetCopyStyle {
 public:
 	static constexpr int32_t kTypeID = 0;
 	// Light from the upper left: 135 degrees.
@@ -33,7 +31,6 @@ public:
 	[[nodiscard]] bool ReadLegacy(VD_IoStream& stream, const K_EffectContext& context) override;
 	void WriteJSON(VD_JSONDocWriter& writer, const K_EffectContext& context) const override;
 	void WriteLegacy(VD_IoStream& stream, const K_EffectContext& context) const override;
-	void SetCurFrame(int32_t frame, bool includeMuted) override;
 	void Draw(VD_Graphics& graphics, VD_PixelBuffer& region, VD_Rect area, const VD_BBox& bounds,
 	    VD_PixelBuffer& scratch, KovoDoc* document, MeshLayer* layer, float scale, K_Shape* shape,
 	    bool rendering, VD_BaseImage* spareImage) override;
@@ -41,22 +38,7 @@ public:
 	    KovoDoc* document) override;
 	float Margin() const override { return fOffset.CurValue(); }
 	bool ShowsInEditView() const override { return true; }
-	int32_t CountChannels() const override { return 4; }
-	AnimChannel* Channel(int32_t index) override;
-	int32_t LastFrame() const { return fLastFrame; }
 
-	// Where the light comes from: radians counter-clockwise from the positive x axis, y up.
-	AnimVal fAngle;
-	// How far the copy moves towards the light, in document heights.
-	AnimVal fOffset;
-	// Standard deviation of the blur, in document heights.
-	AnimVal fBlur;
-	// The shade's colour; its alpha scales the shade's opacity.
-	AnimColor fColor;
 	// Renders keep only the shade.
 	bool fShadowOnly = false;
-	bool fThreshold = false;
-
-private:
-	int32_t fLastFrame = -1;
 };

@@ -2,12 +2,10 @@
 
 #include <cstdint>
 
-#include "lib_kovo/channels/animcolor.h"
-#include "lib_kovo/channels/animval.h"
-#include "lib_kovo/styles/k_shapestyle.h"
+#include "lib_kovo/styles/k_offsetcopystyle.h"
 
 // A blurred, coloured copy of the shape behind it, moved away from the light.
-class SS_Shadow : public K_ShapeStyle {
+class SS_Shadow : public K_OffsetCopyStyle {
 public:
 	static constexpr int32_t kTypeID = 11;
 	// Light from the upper left: 135 degrees.
@@ -30,27 +28,10 @@ public:
 	[[nodiscard]] bool ReadLegacy(VD_IoStream& stream, const K_EffectContext& context) override;
 	void WriteJSON(VD_JSONDocWriter& writer, const K_EffectContext& context) const override;
 	void WriteLegacy(VD_IoStream& stream, const K_EffectContext& context) const override;
-	void SetCurFrame(int32_t frame, bool includeMuted) override;
 	void Draw(VD_Graphics& graphics, VD_PixelBuffer& region, VD_Rect area, const VD_BBox& bounds,
 	    VD_PixelBuffer& scratch, KovoDoc* document, MeshLayer* layer, float scale, K_Shape* shape,
 	    bool rendering, VD_BaseImage* spareImage) override;
 	void EditSettings(rgb_color shapeColor, rgb_color backColor, float lineWidth, VD_Wnd* window,
 	    KovoDoc* document) override;
 	float Margin() const override { return 2.0f * fBlur.CurValue() + fOffset.CurValue(); }
-	int32_t CountChannels() const override { return 4; }
-	AnimChannel* Channel(int32_t index) override;
-	int32_t LastFrame() const { return fLastFrame; }
-
-	// Where the light comes from: radians counter-clockwise from the positive x axis, y up.
-	AnimVal fAngle;
-	// Distance of the shadow from the shape, in document heights.
-	AnimVal fOffset;
-	// Standard deviation of the shadow's blur, in document heights.
-	AnimVal fBlur;
-	// The shadow's colour; its alpha scales the shadow's opacity.
-	AnimColor fColor;
-	bool fThreshold = false;
-
-private:
-	int32_t fLastFrame = -1;
 };

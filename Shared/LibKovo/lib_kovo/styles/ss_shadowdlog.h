@@ -1,41 +1,18 @@
 #pragma once
 
+#include "lib_kovo/styles/offsetcopydlog.h"
 #include "lib_kovo/styles/ss_shadow.h"
-#include "lib_kovo/styles/styledlog.h"
-
-class VD_AngleWidget;
-class VD_CheckBox;
-class VD_ColorSwatch;
-class VD_TextControl;
 
 // The Drop Shadow settings: the light angle, the offset in whole document pixels, the blur in
 // document pixels, the shadow colour with its alpha and hardening.
-class SS_ShadowDlog : public StyleDlog {
+class SS_ShadowDlog : public OffsetCopyDlog {
 public:
 	SS_ShadowDlog(VD_Wnd* window, KovoDoc* document, rgb_color shapeColor, rgb_color backColor,
 	    float lineWidth, SS_Shadow* edited);
 	~SS_ShadowDlog() override;
 
-	void UpdateValues(bool toModel) override;
-	bool OnValidate() override;
-	void BuildWidgets(VD_LayoutView* layout) override;
-	void ApplyToEdited() override;
-
 	SS_Shadow& WorkingCopy() { return fCopy; }
-	// Null until the dialog's content is built.
-	VD_AngleWidget* AngleControl() const { return fAngleControl; }
-	VD_TextControl* OffsetField() const { return fOffsetField; }
-	VD_TextControl* BlurField() const { return fBlurField; }
-	VD_ColorSwatch* ColorSwatch() const { return fColorSwatch; }
-	VD_CheckBox* ThresholdBox() const { return fThresholdBox; }
 
 private:
 	SS_Shadow fCopy;
-	SS_Shadow* fEdited;
-	VD_String fFileBase;
-	VD_AngleWidget* fAngleControl = nullptr;
-	VD_TextControl* fOffsetField = nullptr;
-	VD_TextControl* fBlurField = nullptr;
-	VD_ColorSwatch* fColorSwatch = nullptr;
-	VD_CheckBox* fThresholdBox = nullptr;
 };

@@ -1,16 +1,13 @@
 #include "lib_kovo/styles/ss_softdlog.h"
 
-#include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/styles/effectunits.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/views/vd_layoutview.h"
 #include "vd_widgets/controls/vd_checkbox.h"
-#include "vd_widgets/controls/vd_statictext.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 
 namespace {
 
-constexpr int32_t kFieldWidth = 48;
 constexpr int32_t kColumnSpacing = 4;
 constexpr float kMaxRadiusPixels = 256.0f;
 
@@ -22,10 +19,7 @@ SS_SoftDlog::SS_SoftDlog(VD_Wnd* window, KovoDoc* document, rgb_color shapeColor
         shapeColor, backColor, lineWidth, &fCopy)
     , fEdited(edited)
 {
-	if (document != nullptr)
-		fFileBase.Set(document->FilePath());
-	if (edited != nullptr)
-		CopyEffect(*edited, fCopy, fActionName.Buffer(), fFileBase.Buffer(), document);
+	_CopyFromEdited(edited);
 	_BringWorkingCopyToFrame();
 }
 
@@ -34,14 +28,9 @@ SS_SoftDlog::~SS_SoftDlog() = default;
 void SS_SoftDlog::BuildWidgets(VD_LayoutView* layout)
 {
 	layout->PushV(VD_View::ALIGN_LEFT, kColumnSpacing);
-	layout->AddChild(new VD_StaticText(Localize("/Dialogs/Styles/SoftEdge/BlurRadius=Blur radius")),
-	    VD_View::ALIGN_LEFT, 0);
-	fRadiusField = new VD_TextControl(kFieldWidth, "", kValueChanged, FIELD_UFLOAT,
-	    VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP);
-	layout->AddChild(fRadiusField, VD_View::ALIGN_LEFT, 0);
-	fThresholdBox = new VD_CheckBox(Localize("/Dialogs/Styles/Shaded/Threshold=Threshold"),
-	    kValueChanged, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP);
-	layout->AddChild(fThresholdBox, VD_View::ALIGN_LEFT, 0);
+	_AddLabel(layout, "/Dialogs/Styles/SoftEdge/BlurRadius=Blur radius");
+	fRadiusField = _AddNumberField(layout, FIELD_UFLOAT);
+	fThresholdBox = _AddCheckBox(layout, "/Dialogs/Styles/Shaded/Threshold=Threshold");
 	layout->Pop();
 }
 
@@ -68,8 +57,5 @@ bool SS_SoftDlog::OnValidate()
 
 void SS_SoftDlog::ApplyToEdited()
 {
-	if (fEdited == nullptr)
-		return;
-	CopyEffect(fCopy, *fEdited, fActionName.Buffer(), fFileBase.Buffer(), fDocument);
-	PropagateEffect(fEdited, fDocument);
+	_CopyToEdited(fEdited);
 }

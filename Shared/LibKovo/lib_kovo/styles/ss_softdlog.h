@@ -26,7 +26,6 @@ public:
 private:
 	SS_Soft fCopy;
 	SS_Soft* fEdited;
-	VD_String fFileBase;
 	VD_TextControl* fRadiusField = nullptr;
 	VD_CheckBox* fThresholdBox = nullptr;
 };

@@ -7,12 +7,11 @@
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/bones/kovolayer_bones_p.h"
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/document/kovodocreader.h"
-#include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/document/missingfilesearch.h"
 #include "lib_kovo/styles/k_shapeeffectfactory.h"
 #include "lib_kovo/styles/k_shapeeffectkinds_p.h"
 #include "lib_kovo/styles/ss_texture2.h"
+#include "lib_kovo/styles/texturefile_p.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_graphics.h"
@@ -35,7 +34,6 @@ namespace {
 constexpr float kCoverWidening = 1.05f;
 // Tiles: one picture pixel covers 2 / (target height - this) layer units.
 constexpr int32_t kTileHeightOffset = 128;
-constexpr int32_t kVersionWithBookmark = 38;
 
 bool IsTool(const KovoDoc& document, const char* name)
 {
@@ -281,32 +279,14 @@ void SS_Texture::WriteJSON(VD_JSONDocWriter& writer, const K_EffectContext&) con
 {
 	writer.StartObject();
 	writer.String("type", "SS_Texture");
-	if (auto* kovo = dynamic_cast<KovoDocWriter*>(&writer)) {
-		kovo->WriteRootedPath("SS_TextureFileRef", fPath.Buffer());
-		kovo->WritePath("path", fPath.Buffer());
-	} else {
-		writer.String("path", fPath.Buffer());
-	}
+	texturefile::WritePathJSON(writer, "SS_TextureFileRef", fPath);
 	writer.Int("fill_mode", fFillMode);
 	writer.EndObject();
 }
 
 bool SS_Texture::ReadJSON(VD_JSONDocReader& reader, const K_EffectContext& context)
 {
-	if (auto* kovo = dynamic_cast<KovoDocReader*>(&reader)) {
-		VD_Path path;
-		VD_String text;
-		if (kovo->ReadFileRef("SS_TextureFileRef", path))
-			fPath = path;
-		else if (kovo->ReadRootedPathMember("path", text))
-			fPath = text;
-		void* bookmark = nullptr;
-		(void)kovo->ReadBookmark("bookmark", bookmark);
-	} else {
-		VD_String text;
-		if (reader.GetString("path", text))
-			fPath = text;
-	}
+	texturefile::ReadPathJSON(reader, "SS_TextureFileRef", fPath);
 	reader.GetInt("fill_mode", fFillMode, false);
 	(void)LocateMissingFile(fPath, context.fileBase, context.document);
 	return true;
@@ -314,30 +294,18 @@ bool SS_Texture::ReadJSON(VD_JSONDocReader& reader, const K_EffectContext& conte
 
 void SS_Texture::WriteLegacy(VD_IoStream& stream, const K_EffectContext&) const
 {
-	stream.WritePath(fPath.Buffer());
-	stream.WriteSpace();
-	stream.WriteInt(fFillMode);
-	stream.WriteSpace();
-	if (stream.Version() >= kVersionWithBookmark) {
-		stream.WriteQuotedString("");
-		stream.WriteSpace();
-	}
+	texturefile::WritePathAndModeLegacy(stream, fPath, fFillMode);
+	if (stream.Version() >= texturefile::kVersionWithBookmark)
+		texturefile::WriteBookmarkLegacy(stream);
 }
 
 bool SS_Texture::ReadLegacy(VD_IoStream& stream, const K_EffectContext& context)
 {
-	VD_String path;
-	int32_t fillMode = 0;
-	if (!stream.ReadPath(path) || !stream.ReadLong(fillMode))
+	if (!texturefile::ReadPathAndModeLegacy(stream, fPath, fFillMode))
 		return false;
-	fPath = path;
-	fFillMode = fillMode;
-	if (stream.Version() >= kVersionWithBookmark) {
-		VD_String bookmark;
-		const bool hasBase = context.fileBase != nullptr && context.fileBase[0] != '\0';
-		if (!stream.ReadString(bookmark) && !hasBase)
-			return false;
-	}
+	if (stream.Version() >= texturefile::kVersionWithBookmark
+	    && !texturefile::ReadBookmarkLegacy(stream, context))
+		return false;
 	(void)LocateMissingFile(fPath, context.fileBase, context.document);
 	return true;
 }

@@ -7,13 +7,12 @@
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/bones/kovolayer_bones_p.h"
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/document/kovodocreader.h"
-#include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/document/missingfilesearch.h"
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/styles/k_shapeeffectfactory.h"
 #include "lib_kovo/styles/k_shapeeffectkinds_p.h"
+#include "lib_kovo/styles/texturefile_p.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_graphics.h"
@@ -52,8 +51,6 @@ constexpr float kRenderCellCap = 500.0f;
 constexpr float kGridWidening = 1.15f;
 // The handles' distance times this is one picture height along them, over 1.5.
 constexpr float kHandleScale = 1.5f;
-// The first older-text version that stores through transparency and the bookmark text.
-constexpr int32_t kVersionWithThroughAlpha = 38;
 // The movie rate a reader without one stands for.
 constexpr float kDefaultMovieFps = 30.0f;
 
@@ -487,12 +484,7 @@ void SS_Texture2::WriteJSON(VD_JSONDocWriter& writer, const K_EffectContext&) co
 {
 	writer.StartObject();
 	writer.String("type", "SS_Texture2");
-	if (auto* kovo = dynamic_cast<KovoDocWriter*>(&writer)) {
-		kovo->WriteRootedPath("SS_Texture2FileRef", fPath.Buffer());
-		kovo->WritePath("path", fPath.Buffer());
-	} else {
-		writer.String("path", fPath.Buffer());
-	}
+	texturefile::WritePathJSON(writer, "SS_Texture2FileRef", fPath);
 	writer.Int("fill_mode", fFillMode);
 	writer.Bool("through_alpha", fThroughAlpha);
 	writer.EndObject();
@@ -500,20 +492,7 @@ void SS_Texture2::WriteJSON(VD_JSONDocWriter& writer, const K_EffectContext&) co
 
 bool SS_Texture2::ReadJSON(VD_JSONDocReader& reader, const K_EffectContext& context)
 {
-	if (auto* kovo = dynamic_cast<KovoDocReader*>(&reader)) {
-		VD_Path path;
-		VD_String text;
-		if (kovo->ReadFileRef("SS_Texture2FileRef", path))
-			fPath = path;
-		else if (kovo->ReadRootedPathMember("path", text))
-			fPath = text;
-		void* bookmark = nullptr;
-		(void)kovo->ReadBookmark("bookmark", bookmark);
-	} else {
-		VD_String text;
-		if (reader.GetString("path", text))
-			fPath = text;
-	}
+	texturefile::ReadPathJSON(reader, "SS_Texture2FileRef", fPath);
 	reader.GetInt("fill_mode", fFillMode, false);
 	reader.GetBool("through_alpha", fThroughAlpha, false);
 	(void)LocateMissingFile(fPath, context.fileBase, context.document);
@@ -522,36 +501,23 @@ bool SS_Texture2::ReadJSON(VD_JSONDocReader& reader, const K_EffectContext& cont
 
 void SS_Texture2::WriteLegacy(VD_IoStream& stream, const K_EffectContext&) const
 {
-	stream.WritePath(fPath.Buffer());
-	stream.WriteSpace();
-	stream.WriteInt(fFillMode);
-	stream.WriteSpace();
-	if (stream.Version() >= kVersionWithThroughAlpha) {
+	texturefile::WritePathAndModeLegacy(stream, fPath, fFillMode);
+	// Through transparency came with the bookmark.
+	if (stream.Version() >= texturefile::kVersionWithBookmark) {
 		stream.WriteBool(fThroughAlpha);
 		stream.WriteSpace();
-		stream.WriteQuotedString("");
-		stream.WriteSpace();
+		texturefile::WriteBookmarkLegacy(stream);
 	}
 }
 
 bool SS_Texture2::ReadLegacy(VD_IoStream& stream, const K_EffectContext& context)
 {
-	VD_String path;
-	int32_t fillMode = 0;
-	if (!stream.ReadPath(path) || !stream.ReadLong(fillMode))
+	if (!texturefile::ReadPathAndModeLegacy(stream, fPath, fFillMode))
 		return false;
-	fPath = path;
-	fFillMode = fillMode;
 	fThroughAlpha = false;
-	if (stream.Version() >= kVersionWithThroughAlpha) {
-		if (!stream.ReadBool(fThroughAlpha))
-			return false;
-		// The stored bookmark carries nothing here.
-		VD_String bookmark;
-		const bool hasBase = context.fileBase != nullptr && context.fileBase[0] != '\0';
-		if (!stream.ReadString(bookmark) && !hasBase)
-			return false;
-	}
+	if (stream.Version() >= texturefile::kVersionWithBookmark
+	    && (!stream.ReadBool(fThroughAlpha) || !texturefile::ReadBookmarkLegacy(stream, context)))
+		return false;
 	(void)LocateMissingFile(fPath, context.fileBase, context.document);
 	return true;
 }

@@ -1,32 +1,25 @@
 #include "lib_kovo/styles/ss_texturedlog.h"
 
-#include <string>
-
-#include "lib_kovo/document/kovodoc.h"
-#include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
-#include "vd_guibase/shell/vd_filedialogs.h"
-#include "vd_guibase/shell/vd_localize.h"
-#include "vd_guibase/views/vd_layoutview.h"
-#include "vd_guibase/views/vd_view.h"
-#include "vd_media/media/vd_imagefiles.h"
-#include "vd_widgets/controls/vd_button.h"
-#include "vd_widgets/controls/vd_radiobutton.h"
-#include "vd_widgets/controls/vd_statictext.h"
 
 namespace {
 
 // Told after each change of the edited effect.
 constexpr int32_t kEffectChangedNotification = -101000;
-constexpr int32_t kRadioIndent = 16;
-constexpr int32_t kButtonWidth = 64;
+
+const TextureDlog::Labels kTextureLabels = {
+    "/Dialogs/Styles/Texture/Title=Texture",
+    "/Dialogs/Styles/Texture/SelectImage=Select Texture...",
+    "/Dialogs/Styles/Texture/FillMode=Fill mode:",
+    "/Dialogs/Styles/Texture/Tile=Tile",
+    "/Dialogs/Styles/Texture/Stretch=Stretch",
+};
 
 } // namespace
 
 SS_TextureDlog::SS_TextureDlog(SS_Texture* edited, VD_Wnd* window, KovoDoc* document,
     rgb_color shapeColor, rgb_color backColor, float lineWidth)
-    : StyleDlog(Localize("/Dialogs/Styles/Texture/Title=Texture"), window, document, shapeColor,
-        backColor, lineWidth, &fCopy)
+    : TextureDlog(kTextureLabels, window, document, shapeColor, backColor, lineWidth, &fCopy)
     , fEdited(edited)
 {
 	if (fEdited == nullptr)
@@ -36,81 +29,19 @@ SS_TextureDlog::SS_TextureDlog(SS_Texture* edited, VD_Wnd* window, KovoDoc* docu
 	fCopy.fFillMode = fEdited->fFillMode;
 }
 
-void SS_TextureDlog::BuildWidgets(VD_LayoutView* layout)
+void SS_TextureDlog::_SetFile(const char* path)
 {
-	if (layout == nullptr)
-		return;
-	layout->PushV(VD_View::ALIGN_LEFT, 2);
-	fSelect = new VD_Button(Localize("/Dialogs/Styles/Texture/SelectImage=Select Texture..."),
-	    kSelectImage, kButtonWidth, false);
-	layout->AddChild(fSelect, VD_View::ALIGN_CENTER, 0);
-	layout->AddChild(new VD_StaticText(Localize("/Dialogs/Styles/Texture/FillMode=Fill mode:")),
-	    VD_View::ALIGN_LEFT, 0);
-	layout->Indent(kRadioIndent);
-	fTileButton = new VD_RadioButton(Localize("/Dialogs/Styles/Texture/Tile=Tile"), kTile);
-	layout->AddChild(fTileButton, VD_View::ALIGN_LEFT, 0);
-	fStretchButton = new VD_RadioButton(
-	    Localize("/Dialogs/Styles/Texture/Stretch=Stretch"), kStretch);
-	layout->AddChild(fStretchButton, VD_View::ALIGN_LEFT, 0);
-	layout->Indent(-kRadioIndent);
-	layout->Pop();
-	UpdateValues(false);
-}
-
-void SS_TextureDlog::_ShowFileName()
-{
-	if (fSelect == nullptr || fCopy.fPath.IsEmpty())
-		return;
-	fSelect->SetLabel(fCopy.fPath.FileName().Buffer(), false);
+	fCopy.SetFilePath(path);
+	fCopy.FreePicture();
 }
 
 void SS_TextureDlog::UpdateValues(bool store)
 {
-	_ShowFileName();
-	if (store) {
-		if (fTileButton != nullptr)
-			fCopy.fFillMode = fTileButton->Value() ? SS_Texture::kTile : SS_Texture::kStretch;
-		return;
-	}
-	const bool stretch = fCopy.fFillMode != SS_Texture::kTile;
-	if (fTileButton != nullptr)
-		fTileButton->SetValue(!stretch, true, false);
-	if (fStretchButton != nullptr)
-		fStretchButton->SetValue(stretch, true, false);
-}
-
-void SS_TextureDlog::HandleMessage(VD_Message* message)
-{
-	if (message == nullptr) {
-		StyleDlog::HandleMessage(message);
-		return;
-	}
-	VD_Message changed(kValueChanged);
-	switch (message->fWhat) {
-	case kTile:
-	case kStretch: {
-		VD_RadioButton* other = message->fWhat == kTile ? fStretchButton : fTileButton;
-		if (other != nullptr)
-			other->SetValue(false, true, false);
-		StyleDlog::HandleMessage(&changed);
-		return;
-	}
-	case kSelectImage: {
-		VD_String path;
-		if (!message->FindString("path", path)) {
-			(void)OpenFile(nullptr, "Open", this, kSelectImage, nullptr, ImageFileFilter().Buffer(),
-			    nullptr, false);
-			return;
-		}
-		fCopy.SetFilePath(path.Buffer());
-		fCopy.FreePicture();
-		StyleDlog::HandleMessage(&changed);
-		return;
-	}
-	default:
-		StyleDlog::HandleMessage(message);
-		return;
-	}
+	_ShowFileName(fCopy.fPath);
+	if (store)
+		_StoreFillMode(fCopy.fFillMode, SS_Texture::kTile, SS_Texture::kStretch);
+	else
+		_ShowFillMode(fCopy.fFillMode == SS_Texture::kTile);
 }
 
 void SS_TextureDlog::ApplyToEdited()

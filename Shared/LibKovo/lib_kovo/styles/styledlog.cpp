@@ -26,13 +26,19 @@
 #include "vd_guibase/views/vd_layoutview.h"
 #include "vd_guibase/views/vd_padview.h"
 #include "vd_guibase/views/vd_view.h"
+#include "vd_widgets/color/vd_colorswatch.h"
 #include "vd_widgets/controls/vd_button.h"
+#include "vd_widgets/controls/vd_checkbox.h"
+#include "vd_widgets/controls/vd_statictext.h"
+#include "vd_widgets/text/vd_textcontrol.h"
 
 namespace {
 
 // The older text form the dialogs copy effects through carries every setting at this version.
 constexpr int32_t kCopyVersion = 56;
 constexpr int32_t kButtonWidth = 64;
+constexpr int32_t kFieldWidth = 48;
+constexpr int32_t kFollowLeftTop = VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP;
 
 // The three inline effect slots of a style, by index: fill, second fill, line.
 K_ShapeStyle* SlotEffect(const K_Style& style, int32_t slot)
@@ -88,6 +94,8 @@ StyleDlog::StyleDlog(const char* title, VD_Wnd* window, KovoDoc* document, rgb_c
     , fPreviewImage(std::make_unique<VD_BaseImage>())
     , fScratchImage(std::make_unique<VD_BaseImage>())
 {
+	if (document != nullptr)
+		fFileBase.Set(document->FilePath());
 	if (document != nullptr && document->GetDrawingLayer() != nullptr)
 		fActionName.Set(document->GetDrawingLayer()->CurrentAction());
 	_TakeSnapshot();
@@ -115,6 +123,47 @@ void StyleDlog::_BringWorkingCopyToFrame()
 		if (AnimChannel* channel = fWorkingCopy->Channel(i))
 			channel->UpdateCurValue(frame, false);
 	}
+}
+
+void StyleDlog::_CopyFromEdited(const K_ShapeStyle* edited)
+{
+	if (edited != nullptr && fWorkingCopy != nullptr)
+		CopyEffect(*edited, *fWorkingCopy, fActionName.Buffer(), fFileBase.Buffer(), fDocument);
+}
+
+void StyleDlog::_CopyToEdited(K_ShapeStyle* edited)
+{
+	if (edited == nullptr || fWorkingCopy == nullptr)
+		return;
+	CopyEffect(*fWorkingCopy, *edited, fActionName.Buffer(), fFileBase.Buffer(), fDocument);
+	PropagateEffect(edited, fDocument);
+}
+
+void StyleDlog::_AddLabel(VD_LayoutView* layout, const char* key)
+{
+	layout->AddChild(new VD_StaticText(Localize(key)), VD_View::ALIGN_LEFT, 0);
+}
+
+VD_TextControl* StyleDlog::_AddNumberField(VD_LayoutView* layout, int32_t kind)
+{
+	auto* field = new VD_TextControl(kFieldWidth, "", kValueChanged, kind, kFollowLeftTop);
+	layout->AddChild(field, VD_View::ALIGN_LEFT, 0);
+	return field;
+}
+
+VD_ColorSwatch* StyleDlog::_AddColorSwatch(VD_LayoutView* layout, rgb_color colour)
+{
+	auto* swatch = new VD_ColorSwatch(colour, kValueChanged, true);
+	swatch->SetConstantMessages(true);
+	layout->AddChild(swatch, VD_View::ALIGN_LEFT, 0);
+	return swatch;
+}
+
+VD_CheckBox* StyleDlog::_AddCheckBox(VD_LayoutView* layout, const char* key)
+{
+	auto* box = new VD_CheckBox(Localize(key), kValueChanged, kFollowLeftTop);
+	layout->AddChild(box, VD_View::ALIGN_LEFT, 0);
+	return box;
 }
 
 void StyleDlog::BuildWidgets(VD_LayoutView*)

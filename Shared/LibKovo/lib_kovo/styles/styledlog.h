@@ -10,8 +10,11 @@
 class K_ShapeStyle;
 class KovoDoc;
 class VD_BaseImage;
+class VD_CheckBox;
+class VD_ColorSwatch;
 class VD_LayoutView;
 class VD_PadView;
+class VD_TextControl;
 struct VD_PixelBuffer;
 
 // The base of the effect settings dialogs: a preview of a sample shape drawn with the effect,
@@ -74,9 +77,25 @@ protected:
 	void _BringWorkingCopyToFrame();
 	// The sunken frame around the preview pad, in the theme's edge colours.
 	void _DrawPreviewBevel();
+	// The edited effect (none leaves the working copy) copied into the working copy, its
+	// channels switched to the drawing layer's action.
+	void _CopyFromEdited(const K_ShapeStyle* edited);
+	// The working copy copied back into the edited effect (none: nothing), which then spreads.
+	void _CopyToEdited(K_ShapeStyle* edited);
+
+	// Rows of an effect dialog's left-aligned column of controls; the controls send
+	// kValueChanged.
+	static void _AddLabel(VD_LayoutView* layout, const char* key);
+	// A number field of the given kind (FIELD_UINT, FIELD_UFLOAT).
+	static VD_TextControl* _AddNumberField(VD_LayoutView* layout, int32_t kind);
+	// A swatch with alpha that reports every change while it is dragged.
+	static VD_ColorSwatch* _AddColorSwatch(VD_LayoutView* layout, rgb_color colour);
+	static VD_CheckBox* _AddCheckBox(VD_LayoutView* layout, const char* key);
 
 	KovoDoc* fDocument;
 	VD_String fActionName;
+	// The document's path, that the effects' media paths are relative to.
+	VD_String fFileBase;
 	rgb_color fShapeColor;
 	rgb_color fBackColor;
 	float fLineWidth;
