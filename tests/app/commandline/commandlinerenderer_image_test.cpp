@@ -23,7 +23,9 @@ namespace {
 constexpr int32_t kImageRunWidth = 640;
 constexpr int32_t kImageRunHeight = 360;
 const rgb_color kImageRunRed = {255, 0, 0, 255};
-const rgb_color kImageRunBack = {255, 255, 255, 255};
+const rgb_color kImageRunPaper = {255, 255, 255, 255};
+// Where nothing is drawn a PNG frame is transparent, whatever the document's background colour.
+const rgb_color kImageRunBack = {0, 0, 0, 0};
 
 // A 640 x 360 document whose one image layer shows the picture, with the orientation in its
 // metadata when given. The document's text goes to path; the answer is that text.
@@ -33,7 +35,7 @@ std::string ImageRunDocument(const std::string& path, const std::string& picture
 	document.SetDimensions(kImageRunWidth, kImageRunHeight);
 	document.SetStartFrame(1);
 	document.SetEndFrame(1);
-	document.SetBackCol(kImageRunBack);
+	document.SetBackCol(kImageRunPaper);
 	auto layer = std::make_unique<ImageLayer>();
 	if (orientation != nullptr)
 		layer->Metadata().Set("fkImageOrientation", orientation);
@@ -54,9 +56,9 @@ rgb_color ImageRunPixel(const VD_BaseImage& image, int32_t x, int32_t y)
 ::testing::AssertionResult ImageRunNear(const rgb_color& actual, const rgb_color& expected)
 {
 	if (std::abs(actual.r - expected.r) > 8 || std::abs(actual.g - expected.g) > 8
-	    || std::abs(actual.b - expected.b) > 8) {
-		return ::testing::AssertionFailure()
-		    << int(actual.r) << "," << int(actual.g) << "," << int(actual.b);
+	    || std::abs(actual.b - expected.b) > 8 || std::abs(actual.a - expected.a) > 8) {
+		return ::testing::AssertionFailure() << int(actual.r) << "," << int(actual.g) << ","
+		                                     << int(actual.b) << "," << int(actual.a);
 	}
 	return ::testing::AssertionSuccess();
 }
