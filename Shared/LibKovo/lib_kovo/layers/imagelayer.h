@@ -281,6 +281,9 @@ public:
 	// Follows a referenced image layer's source, size, Photoshop data and crop.
 	bool UpdateReferencedLayer(const struct KovoLayerRefSyncOptions* options) override;
 
+	// Also false while the bones warp the whole picture.
+	bool IsFlatToView() const override;
+
 	// Channels, layer tree and media files (imagelayer_files.cpp)
 	// The tracking rows (all points, selected points) come before the audio rows, and those
 	// before the base rows: 36 in all.

@@ -296,3 +296,11 @@ void ImageLayer::FileChanged(const char* path)
 	if (path != nullptr && std::strcmp(path, fSourceImage.Buffer()) == 0)
 		UnloadImage();
 }
+
+bool ImageLayer::IsFlatToView() const
+{
+	// -3 binds the whole picture to the skeleton: the bones bend it out of the view's plane.
+	if (LayerParentBone() == -3 && ControllingBoneLayer() != nullptr)
+		return false;
+	return KovoLayer::IsFlatToView();
+}

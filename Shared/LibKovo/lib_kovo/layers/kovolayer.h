@@ -136,6 +136,9 @@ public:
 	virtual int32_t CountDrawPasses() const;
 	// The layer's own length in frames; -1 when it has none.
 	virtual int32_t LayerDuration() const;
+	// True when neither the layer nor any parent is turned about x or y or sheared and the
+	// camera neither pans nor tilts: each such channel has at most one key, at zero.
+	virtual bool IsFlatToView() const;
 	virtual void ListFontNames(VD_StringList& list) const;
 	virtual void ListBrushNames(VD_StringList& list) const;
 	virtual void ListDataFiles(VD_StringList& list) const;

@@ -897,6 +897,42 @@ void KovoLayer::GetParentBoneTransform(int32_t frame, VD_Matrix& matrix, KovoDoc
 	skeleton->SetFlexiBoneSubset(nullptr, false);
 }
 
+namespace {
+
+// A channel counts as still at zero with at most one key, its value within 1e-6 of zero.
+constexpr float kFlatLimit = 1e-6f;
+
+bool StaysAtZero(const AnimVal& channel)
+{
+	return channel.CountKeys() <= 1 && std::fabs(channel.GetValue(0)) <= kFlatLimit;
+}
+
+bool StaysAtZero(const AnimVec2& channel)
+{
+	const VD_Vector2 value = channel.GetValue(0);
+	return channel.CountKeys() <= 1 && std::fabs(value.x) <= kFlatLimit
+	    && std::fabs(value.y) <= kFlatLimit;
+}
+
+bool StaysAtZero(const AnimVec3& channel)
+{
+	const VD_Vector3 value = channel.GetValue(0);
+	return channel.CountKeys() <= 1 && std::fabs(value.x) <= kFlatLimit
+	    && std::fabs(value.y) <= kFlatLimit && std::fabs(value.z) <= kFlatLimit;
+}
+
+} // namespace
+
+bool KovoLayer::IsFlatToView() const
+{
+	for (const KovoLayer* layer = this; layer != nullptr; layer = layer->Parent()) {
+		if (!StaysAtZero(layer->fRotationX) || !StaysAtZero(layer->fRotationY)
+		    || !StaysAtZero(layer->fShear))
+			return false;
+	}
+	return fDocument == nullptr || StaysAtZero(fDocument->fCameraPanTilt);
+}
+
 KovoLayer* KovoLayer::ControllingBoneLayer() const
 {
 	return FindBoneLayer(*this, true);
