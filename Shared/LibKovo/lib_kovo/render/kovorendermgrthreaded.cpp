@@ -348,9 +348,11 @@ bool KovoThreadedRenderMgr::_PrepareWorker(Worker& worker, int32_t workerCount)
 	worker.manager = _NewWorkerManager(worker.index);
 	if (worker.manager == nullptr)
 		return false;
-	// The workers are the render's parallelism; a writing thread each would only compete with
-	// them and copy every frame.
-	worker.manager->SetBackgroundWrites(false);
+	// Where the processors outnumber the workers twice over, each worker encodes its last frame
+	// on a writing thread of its own while it draws the next; otherwise those threads would only
+	// compete with the workers and copy every frame.
+	const int32_t processors = fProcessorCount > 0 ? fProcessorCount : ProcessorCount();
+	worker.manager->SetBackgroundWrites(workerCount * 2 <= processors);
 	(void)worker.manager->Begin(&copy);
 	copy.halfFps = caller.halfFps;
 	copy.masterStartFrame = caller.startFrame;
