@@ -687,19 +687,20 @@ protected:
 		AddLoadedBrush(std::move(brush));
 	}
 
-	// A white round tip whose alpha falls off from its centre to nothing at its rim.
-	void AddSoftTip(const char* name)
+	// White round tips, stacked in a strip, whose alpha falls off from their centres to nothing
+	// at their rims.
+	void AddSoftTip(const char* name, int32_t tiles)
 	{
 		constexpr int32_t kTip = 32;
 		VD_BaseImage tip;
-		ASSERT_EQ(tip.Allocate(kTip, kTip, 32), 0);
+		ASSERT_EQ(tip.Allocate(kTip, kTip * tiles, 32), 0);
 		tip.Buffer()->EnsureRowBytes();
-		for (int32_t y = 0; y < kTip; y++) {
+		for (int32_t y = 0; y < kTip * tiles; y++) {
 			auto* row
 			    = reinterpret_cast<uint32_t*>(tip.Buffer()->data + y * tip.Buffer()->rowBytes);
 			for (int32_t x = 0; x < kTip; x++) {
 				const float dx = float(x) + 0.5f - kTip / 2.0f;
-				const float dy = float(y) + 0.5f - kTip / 2.0f;
+				const float dy = float(y % kTip) + 0.5f - kTip / 2.0f;
 				const float r = std::min(1.0f, std::sqrt(dx * dx + dy * dy) / (kTip / 2.0f));
 				row[x] = uint32_t(std::lround(255.0f * (1.0f - r))) << 24 | 0xFFFFFFu;
 			}
@@ -802,7 +803,8 @@ TEST_F(MeshOverlayBrush, OpenGLViewStampsOutlinesAsTheSoftwareViewDoes)
 	GLSetUpViewFrame(kSize, kSize);
 	ViewBrushTextureScope textures(shape->fMyStyle);
 	AddTip("view_clear_gl.png", 0u);
-	AddSoftTip("view_soft_gl.png");
+	AddSoftTip("view_soft_gl.png", 1);
+	AddSoftTip("view_strip_gl.png", 4);
 	shape->fMyStyle.fLineWidth = 0.3f;
 	shape->fMyStyle.fBrushRandomize = false;
 
@@ -861,12 +863,17 @@ TEST_F(MeshOverlayBrush, OpenGLViewStampsOutlinesAsTheSoftwareViewDoes)
 
 	KovoModelState& model = KovoModelState::Instance();
 	model.displayQualityFlags |= LDQ_BRUSHES;
-	shape->fMyStyle.fBrushName = "view_soft_gl.png";
-	drawBoth();
-	ASSERT_NE(shape->fMyStyle.BrushTexture(), nullptr);
 	int32_t changed = 0;
-	EXPECT_LE(compare(changed), 20);
-	EXPECT_GT(changed, 400);
+	// One tip, and a strip of four whose stamps must each take one tile.
+	for (const char* brush : {"view_soft_gl.png", "view_strip_gl.png"}) {
+		SCOPED_TRACE(brush);
+		shape->fMyStyle.ForgetBrush();
+		shape->fMyStyle.fBrushName = brush;
+		drawBoth();
+		ASSERT_NE(shape->fMyStyle.BrushTexture(), nullptr);
+		EXPECT_LE(compare(changed), 20);
+		EXPECT_GT(changed, 400);
+	}
 
 	// A clear tip stamps nothing in either view.
 	shape->fMyStyle.ForgetBrush();

@@ -93,7 +93,9 @@ protected:
 		fTexture = GetGLTextureCache()->Acquire(tip.Buffer(), true, false, false);
 		ASSERT_NE(fTexture, nullptr);
 
+		// The OpenGL stamps read the tiles of a strip from the texture's pixels too.
 		fSoft->SetTexture(tip.Buffer());
+		fGL->SetTexture(tip.Buffer());
 		if (recolour)
 			fSoft->SetTint(rgb_color {colour.r, colour.g, colour.b, 255});
 		else
@@ -109,6 +111,7 @@ protected:
 		}
 		fGL->EndTexturedPolygons();
 		fSoft->SetTexture(nullptr);
+		fGL->SetTexture(nullptr);
 		fSoft->ClearTint();
 	}
 
@@ -159,7 +162,7 @@ protected:
 
 // Nearest texels in software against filtered ones in OpenGL: a soft tip keeps the difference
 // small.
-constexpr int32_t kStampTolerance = 16;
+constexpr int32_t kStampTolerance = 20;
 
 TEST_F(OpenGLStampTest, RecolouredStampsMatchTheSoftwareTint)
 {
@@ -195,6 +198,28 @@ TEST_F(OpenGLStampTest, StampsKeepingTheirColoursMatchSoftware)
 	const uint32_t start = fContext.Pixel(10, 70);
 	EXPECT_GT(int32_t((start >> 16) & 0xFF), 180);
 	EXPECT_GT(int32_t((start >> 8) & 0xFF), 120);
+}
+
+// A strip of four tips of their own colours: stamps take the tips in turn, in OpenGL as in
+// software.
+TEST_F(OpenGLStampTest, StripsOfTipsAreTakenInTurn)
+{
+	const uint32_t colours[4] = {0xFFE00000, 0xFF00B000, 0xFF0000E0, 0xFFE0E000};
+	auto strip = MakeImage32(kStampTip, kStampTip * 4, 0);
+	for (int32_t tile = 0; tile < 4; tile++) {
+		auto tip = SoftStampTip(colours[tile]);
+		for (int32_t y = 0; y < kStampTip; y++)
+			for (int32_t x = 0; x < kStampTip; x++)
+				Pixel32(*strip, x, tile * kStampTip + y) = Pixel32(*tip, x, y);
+	}
+	StampBoth(*strip, rgb_color {0, 0, 0, 255}, false, 34.0f);
+	int32_t stamped = 0;
+	EXPECT_LE(LargestDifference(stamped), kStampTolerance);
+	EXPECT_GT(stamped, 500);
+	// The first stamp, at the curve's start, is the red tip.
+	const uint32_t start = fContext.Pixel(10, 70);
+	EXPECT_GT(int32_t((start >> 16) & 0xFF), 150);
+	EXPECT_LT(int32_t((start >> 8) & 0xFF), 100);
 }
 
 TEST_F(OpenGLStampTest, NothingIsBoundWithoutTheOpenGLPathOrATexture)

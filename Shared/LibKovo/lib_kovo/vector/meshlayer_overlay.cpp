@@ -892,7 +892,8 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 		    stamper != nullptr ? openGL : nullptr, brush, !ownColours);
 		if (openGL != nullptr && !glBrush.Bound())
 			stamper = nullptr;
-		if (stamper != nullptr && openGL == nullptr) {
+		// The stamper reads the tiles of a strip of tips from the image, in OpenGL too.
+		if (stamper != nullptr) {
 			VD_BaseImage* image = ownColours && brush->BrushSecondImage() != nullptr
 			    ? brush->BrushSecondImage()
 			    : brush->BrushTipImage();
@@ -979,7 +980,7 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 		}
 		if (noisyLines)
 			graphics.ClearRoughEdges();
-		if (stamper != nullptr && openGL == nullptr) {
+		if (stamper != nullptr) {
 			stamper->SetTexture(nullptr);
 			stamper->ClearTint();
 		}
