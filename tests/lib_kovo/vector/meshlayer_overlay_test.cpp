@@ -1,7 +1,10 @@
 #include "lib_kovo/vector/meshlayer.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -684,6 +687,32 @@ protected:
 		AddLoadedBrush(std::move(brush));
 	}
 
+	// White round tips, stacked in a strip, whose alpha falls off from their centres to nothing
+	// at their rims.
+	void AddSoftTip(const char* name, int32_t tiles)
+	{
+		constexpr int32_t kTip = 32;
+		VD_BaseImage tip;
+		ASSERT_EQ(tip.Allocate(kTip, kTip * tiles, 32), 0);
+		tip.Buffer()->EnsureRowBytes();
+		for (int32_t y = 0; y < kTip * tiles; y++) {
+			auto* row
+			    = reinterpret_cast<uint32_t*>(tip.Buffer()->data + y * tip.Buffer()->rowBytes);
+			for (int32_t x = 0; x < kTip; x++) {
+				const float dx = float(x) + 0.5f - kTip / 2.0f;
+				const float dy = float(y % kTip) + 0.5f - kTip / 2.0f;
+				const float r = std::min(1.0f, std::sqrt(dx * dx + dy * dy) / (kTip / 2.0f));
+				row[x] = uint32_t(std::lround(255.0f * (1.0f - r))) << 24 | 0xFFFFFFu;
+			}
+		}
+		const std::string path = std::string(folder) + "/" + name;
+		ASSERT_EQ(SaveImageFile(path.c_str(), &tip), 0);
+		files.push_back(path);
+		auto brush = std::make_unique<Brush>();
+		ASSERT_TRUE(brush->Load(path.c_str()));
+		AddLoadedBrush(std::move(brush));
+	}
+
 	// The pixel on the square's left edge after a view drawing in the mode.
 	rgb_color EdgeAfterDrawing(int32_t mode)
 	{
@@ -741,6 +770,129 @@ TEST_F(MeshOverlayBrush, OutlinesAreStampedWhereBrushesShow)
 		shape->fSelected = c.selected;
 		ExpectColour(EdgeAfterDrawing(c.mode), c.edge, 8);
 	}
+}
+
+// The style's brush texture and the texture cache go while the context is still current.
+class ViewBrushTextureScope {
+public:
+	explicit ViewBrushTextureScope(K_Style& style)
+	    : fStyle(style)
+	{
+	}
+	~ViewBrushTextureScope()
+	{
+		fStyle.ForgetBrush();
+		FreeGLTextureCache();
+	}
+	ViewBrushTextureScope(const ViewBrushTextureScope&) = delete;
+	ViewBrushTextureScope& operator=(const ViewBrushTextureScope&) = delete;
+
+private:
+	K_Style& fStyle;
+};
+
+// An OpenGL view stamps a brushed outline with the brush's texture: the same stamps as the
+// software view, up to the filtering of the texture and the rasterisers' edge rules; with
+// brushes hidden it strokes the outline plainly.
+TEST_F(MeshOverlayBrush, OpenGLViewStampsOutlinesAsTheSoftwareViewDoes)
+{
+	LayerViewStateScope state;
+	GLTestContext context(kSize, kSize);
+	ASSERT_TRUE(context.IsValid()) << "no off-screen OpenGL context";
+	GLPixelScale = 1;
+	GLSetUpViewFrame(kSize, kSize);
+	ViewBrushTextureScope textures(shape->fMyStyle);
+	AddTip("view_clear_gl.png", 0u);
+	AddSoftTip("view_soft_gl.png", 1);
+	AddSoftTip("view_strip_gl.png", 4);
+	shape->fMyStyle.fLineWidth = 0.3f;
+	shape->fMyStyle.fBrushRandomize = false;
+
+	VD_BaseImage glTarget;
+	ASSERT_EQ(glTarget.Allocate(kSize, kSize, 32), 0);
+	XGraphics gl(glTarget.Buffer());
+	gl.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
+	gl.ApplyViewTransform();
+	gl.SetOpenGL(true);
+	gl.UseTessellator(true);
+	gl.BeginDraw();
+	auto drawBoth = [&] {
+		(void)EdgeAfterDrawing(3);
+		gl.Clear(255, 255, 255, 255);
+		int32_t viewState = 0;
+		layer->DrawShapesForView(&document, gl, *glTarget.Buffer(), 3, viewState, nullptr);
+		EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+	};
+	// The largest difference of a colour channel between a pixel of one view and the closest
+	// pixel of the other within one pixel of it, both ways (the software spans take the nearest
+	// texel and place it up to a pixel from where OpenGL filters); and the pixels the outline
+	// changed in software.
+	auto compare = [&](int32_t& changed) {
+		const auto soft = [&](int32_t x, int32_t y, int32_t shift) {
+			const rgb_color c = LayerViewPixel(target, x, y);
+			return int32_t(shift == 16 ? c.r : (shift == 8 ? c.g : c.b));
+		};
+		const auto viewGL = [&](int32_t x, int32_t y, int32_t shift) {
+			return int32_t((context.Pixel(x, y) >> shift) & 0xFF);
+		};
+		int32_t largest = 0;
+		changed = 0;
+		for (int32_t y = 0; y < kSize; y++) {
+			for (int32_t x = 0; x < kSize; x++) {
+				const rgb_color c = LayerViewPixel(target, x, y);
+				if (c.r != 255 || c.g != 255 || c.b != 255)
+					changed++;
+				for (int32_t shift : {0, 8, 16}) {
+					int32_t softToGL = 255;
+					int32_t glToSoft = 255;
+					for (int32_t ny = std::max(y - 1, 0); ny <= std::min(y + 1, kSize - 1); ny++) {
+						for (int32_t nx = std::max(x - 1, 0); nx <= std::min(x + 1, kSize - 1);
+						     nx++) {
+							softToGL = std::min(
+							    softToGL, std::abs(soft(x, y, shift) - viewGL(nx, ny, shift)));
+							glToSoft = std::min(
+							    glToSoft, std::abs(viewGL(x, y, shift) - soft(nx, ny, shift)));
+						}
+					}
+					largest = std::max({largest, softToGL, glToSoft});
+				}
+			}
+		}
+		return largest;
+	};
+
+	KovoModelState& model = KovoModelState::Instance();
+	model.displayQualityFlags |= LDQ_BRUSHES;
+	int32_t changed = 0;
+	// One tip, and a strip of four whose stamps must each take one tile.
+	for (const char* brush : {"view_soft_gl.png", "view_strip_gl.png"}) {
+		SCOPED_TRACE(brush);
+		shape->fMyStyle.ForgetBrush();
+		shape->fMyStyle.fBrushName = brush;
+		drawBoth();
+		ASSERT_NE(shape->fMyStyle.BrushTexture(), nullptr);
+		EXPECT_LE(compare(changed), 20);
+		EXPECT_GT(changed, 400);
+	}
+
+	// A clear tip stamps nothing in either view.
+	shape->fMyStyle.ForgetBrush();
+	shape->fMyStyle.fBrushName = "view_clear_gl.png";
+	drawBoth();
+	EXPECT_EQ(compare(changed), 0);
+	EXPECT_EQ(changed, 0);
+
+	// Brushes hidden: both views stroke the outline in the line colour.
+	model.displayQualityFlags &= ~uint32_t(LDQ_BRUSHES);
+	drawBoth();
+	(void)compare(changed);
+	EXPECT_GT(changed, 400);
+	VD_Point edge;
+	gl.Push();
+	layer->ApplyParentTransforms(0, gl);
+	EXPECT_TRUE(gl.WorldToScreen(VD_Vector2(-0.3f, 0.0f), edge));
+	gl.Pop();
+	EXPECT_EQ(context.Pixel(edge.x, edge.y) & 0xFFFFFFu, 0x0000FFu);
 }
 
 // An OpenGL view fills a shape from the mesh's stored triangles while they are up to date,

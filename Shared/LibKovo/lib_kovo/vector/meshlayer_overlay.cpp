@@ -90,6 +90,30 @@ bool TagColour(int32_t tag, rgb_color& colour)
 	return true;
 }
 
+// The brush's texture bound for the OpenGL stamps of one outline, unbound when it goes.
+class BrushTextureScope {
+public:
+	BrushTextureScope(VD_Graphics_OpenGL_Fixed* graphics, const K_Style* brush, bool recolour)
+	    : fGraphics(graphics != nullptr && brush != nullptr
+	                && graphics->BeginTexturedPolygons(brush->BrushTexture(), recolour)
+	            ? graphics
+	            : nullptr)
+	{
+	}
+	~BrushTextureScope()
+	{
+		if (fGraphics != nullptr)
+			fGraphics->EndTexturedPolygons();
+	}
+	BrushTextureScope(const BrushTextureScope&) = delete;
+	BrushTextureScope& operator=(const BrushTextureScope&) = delete;
+
+	bool Bound() const { return fGraphics != nullptr; }
+
+private:
+	VD_Graphics_OpenGL_Fixed* fGraphics;
+};
+
 // The shape's fill and line colours and line width, the inline style first, then the inherited
 // styles for what it does not define; and the style whose brush the outline is stamped with.
 struct ViewPaint {
@@ -859,12 +883,17 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 		const bool noisyLines = noiseAllowed && fNoisyLines;
 		if (noisyLines)
 			graphics.SetRoughEdges(noisePixels, fNoiseScale, noiseTime);
-		// Brush stamps, in software: a colour brush keeps its own colours unless tinted, any
-		// other stamp takes the line colour.
-		XGraphics* stamper = brush != nullptr && openGL == nullptr ? dynamic_cast<XGraphics*>(&graphics)
-		                                                           : nullptr;
+		// Brush stamps: a colour brush keeps its own colours unless tinted, any other stamp
+		// takes the line colour. An OpenGL view stamps with the brush's texture, bound for
+		// the whole outline; without one it draws plain strokes.
+		XGraphics* stamper = brush != nullptr ? dynamic_cast<XGraphics*>(&graphics) : nullptr;
+		const bool ownColours = brush != nullptr && brush->fBrushIsColor && !brushTint;
+		const BrushTextureScope glBrush(
+		    stamper != nullptr ? openGL : nullptr, brush, !ownColours);
+		if (openGL != nullptr && !glBrush.Bound())
+			stamper = nullptr;
+		// The stamper reads the tiles of a strip of tips from the image, in OpenGL too.
 		if (stamper != nullptr) {
-			const bool ownColours = brush->fBrushIsColor && !brushTint;
 			VD_BaseImage* image = ownColours && brush->BrushSecondImage() != nullptr
 			    ? brush->BrushSecondImage()
 			    : brush->BrushTipImage();

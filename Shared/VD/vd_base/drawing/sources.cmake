@@ -59,6 +59,7 @@ target_sources(vd_base PRIVATE
   drawing/vd_texturecacheentry.cpp
   drawing/vd_texturecache.cpp
   drawing/vd_graphics_opengl_fixed.cpp
+  drawing/vd_graphics_opengl_fixed_stamps.cpp
   # textured spans, raster polygons, brush strokes
   drawing/vd_graphics_view.cpp
   drawing/xgraphics.cpp

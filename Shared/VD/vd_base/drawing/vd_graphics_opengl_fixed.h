@@ -7,6 +7,7 @@
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_graphics.h"
 
+class VD_TextureCacheEntry;
 struct GLUtesselator;
 
 // The 2D renderer with a second way of drawing: while its OpenGL path is on, the operations below
@@ -34,6 +35,13 @@ public:
 	// current colour through the current matrix: a fill triangulated beforehand, which the
 	// OpenGL path draws without the tessellator. Triangles reaching behind the eye are skipped.
 	void FillTriangles(const VD_Vector2* points, int32_t count);
+	// Textured raster polygons (brush stamps) with the OpenGL path on: binds the cached texture
+	// clamped to its edges with 2D texturing on. Recoloured, every texel takes the current
+	// colour and keeps its alpha times the colour's alpha, as the software tint does; otherwise
+	// the texels keep their own colours and only their alpha is scaled by the colour's. False,
+	// and nothing bound, without the OpenGL path or a texture. Ended by EndTexturedPolygons.
+	[[nodiscard]] bool BeginTexturedPolygons(VD_TextureCacheEntry* texture, bool recolour);
+	void EndTexturedPolygons();
 
 	void SetColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) override;
 	void SetColor(rgb_color color) override;
@@ -113,4 +121,6 @@ private:
 	bool fSoftwareStroke = false;
 	bool fOverlayState = false;
 	bool fBlendBeforeOverlay = false;
+	bool fTexturedPolygons = false;
+	bool fStampAlphaTest = false;
 };
