@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -260,6 +261,27 @@ TEST_F(ScriptCallbacks, ToolImagesComeFromTheFilesBesideTheScript)
 	EXPECT_FALSE(bare.icon.HasPixels());
 	EXPECT_FALSE(bare.largeIcon.HasPixels());
 	EXPECT_EQ(bare.cursor, nullptr);
+}
+
+TEST_F(ScriptCallbacks, TheUsersCustomResourcesOverrideAnApplicationToolsImages)
+{
+	VD_BaseImage picture;
+	ASSERT_EQ(picture.Allocate(20, 16, 32), 0);
+	ASSERT_EQ(SaveImageFile(folder.File("Scripts/Tool/Custom.png").c_str(), &picture), 0);
+	bed.host.userContent = folder.Folder("user");
+	const std::string custom = folder.Folder("user/Custom App Resources/Support/Scripts/Tool");
+	VD_BaseImage replacement;
+	ASSERT_EQ(replacement.Allocate(12, 12, 32), 0);
+	ASSERT_EQ(SaveImageFile((custom + "/Custom.png").c_str(), &replacement), 0);
+	ToolScript& script = Load("Custom", "");
+	EXPECT_EQ(script.icon.Width(), 12);
+	EXPECT_EQ(script.largeIcon.Width(), 24);
+
+	// The override gone, a reload of the images finds the application's again.
+	std::filesystem::remove(custom + "/Custom.png");
+	script.LoadImages(
+	    bed.manager->ApplicationScriptsFolder(), bed.manager->CustomResourcesFolder());
+	EXPECT_EQ(script.icon.Width(), 20);
 }
 
 } // namespace
