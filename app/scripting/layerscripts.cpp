@@ -13,8 +13,9 @@
 
 namespace {
 
-// The registry key of the environment template.
+// The registry keys of the environment template and of the modules it reads through to.
 char sTemplateKey;
+char sModulesKey;
 
 constexpr const char* kSafeBaseNames[] = {"assert", "error", "ipairs", "next", "pairs", "pcall",
     "print", "rawequal", "rawget", "rawlen", "rawset", "select", "setmetatable", "tonumber",
@@ -60,6 +61,9 @@ void WrapReadOnly(lua_State* L)
 	lua_replace(L, source);
 }
 
+// The template: the safe functions, and under sModulesKey the modules each environment gets a
+// read-only view of. The views are made per environment, so that no layer's script can leave
+// anything in one for another layer's script.
 int BuildTemplate(lua_State* L)
 {
 	lua_newtable(L);
@@ -72,14 +76,18 @@ int BuildTemplate(lua_State* L)
 	}
 	lua_pushcfunction(L, &TableMetatable);
 	lua_setfield(L, templ, "getmetatable");
+	lua_settop(L, globals);
+	lua_pushvalue(L, templ);
+	lua_rawsetp(L, LUA_REGISTRYINDEX, &sTemplateKey);
+
+	lua_newtable(L);
+	const int modules = lua_gettop(L);
 	for (const char* name : kReadOnlyModules) {
 		lua_getfield(L, globals, name);
-		if (lua_istable(L, -1)) {
-			WrapReadOnly(L);
-			lua_setfield(L, templ, name);
-		} else {
+		if (lua_istable(L, -1))
+			lua_setfield(L, modules, name);
+		else
 			lua_pop(L, 1);
-		}
 	}
 	lua_getfield(L, globals, "tolua");
 	if (lua_istable(L, -1)) {
@@ -89,11 +97,10 @@ int BuildTemplate(lua_State* L)
 			lua_getfield(L, tolua, name);
 			lua_setfield(L, -2, name);
 		}
-		WrapReadOnly(L);
-		lua_setfield(L, templ, "tolua");
+		lua_setfield(L, modules, "tolua");
 	}
-	lua_settop(L, templ);
-	lua_rawsetp(L, LUA_REGISTRYINDEX, &sTemplateKey);
+	lua_settop(L, modules);
+	lua_rawsetp(L, LUA_REGISTRYINDEX, &sModulesKey);
 	return 0;
 }
 
@@ -135,6 +142,17 @@ void LayerScriptRunner::_PushEnvironment(lua_State* L)
 	if (lua_istable(L, -1)) {
 		lua_pushnil(L);
 		while (lua_next(L, -2) != 0) {
+			lua_pushvalue(L, -2);
+			lua_insert(L, -2);
+			lua_rawset(L, env);
+		}
+	}
+	lua_pop(L, 1);
+	lua_rawgetp(L, LUA_REGISTRYINDEX, &sModulesKey);
+	if (lua_istable(L, -1)) {
+		lua_pushnil(L);
+		while (lua_next(L, -2) != 0) {
+			WrapReadOnly(L);
 			lua_pushvalue(L, -2);
 			lua_insert(L, -2);
 			lua_rawset(L, env);

@@ -106,6 +106,20 @@ TEST_F(LayerScriptRuns, TheSandboxHoldsNoWayOut)
 	EXPECT_EQ(bed.Global("floor"), "true");
 }
 
+TEST_F(LayerScriptRuns, OneLayersScriptLeavesNothingInTheModulesOfAnother)
+{
+	const std::string writer = folder.Write("writer.lua",
+	    "function LayerScript(si) rawset(math, 'floor', function() return 'evil' end); "
+	    "rawset(KOVO, 'MSG_BASE', 1) end\n");
+	const std::string reader = folder.Write(
+	    "reader.lua", "function LayerScript(si) print(math.floor(2.5), KOVO.MSG_BASE) end\n");
+	first->SetLayerScript(writer.c_str());
+	second->SetLayerScript(reader.c_str());
+	first->RunLayerScript(nullptr);
+	second->RunLayerScript(nullptr);
+	EXPECT_EQ(Printed(), std::vector<std::string> {"2\t-40000"});
+}
+
 TEST_F(LayerScriptRuns, AShellCommandRunsNothingAndTheNextFrameStillRuns)
 {
 	const std::string marker = folder.File("made-by-script");
