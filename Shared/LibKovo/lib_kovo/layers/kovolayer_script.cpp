@@ -1,5 +1,7 @@
 // Layer scripts: a script file named by path whose function LayerScript runs every time the
 // layer is brought to a frame or draws its overlay.
+#include "lib_kovo/layers/kovolayer.h"
+
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -8,7 +10,6 @@
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/layerscripthost.h"
 #include "vd_lua/lua/vd_scriptlock.h"
 
