@@ -3,6 +3,12 @@
 #include <cstdio>
 
 #include "commandline/commandlinerenderer.h"
+#include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/layers/layerscripthost.h"
+#include "scripting/layerscripts.h"
+#include "scripting/scripthost.h"
+#include "scripting/scriptmanager.h"
+#include "vd_lua/lua/vd_console.h"
 #include "vd_base/foundation/vd_argumentlist.h"
 #include "vd_base/foundation/vd_stringlist.h"
 
@@ -40,9 +46,39 @@ Kovo::Kovo(int32_t& exitStatus)
     , fExitStatus(exitStatus)
 {
 	fName = ProductName(false);
+	KovoModelState::Instance().ApplyPreferenceDefaults();
+	fScriptManager = std::make_unique<ScriptManager>();
+	SetLayerScriptHost(&fScriptManager->LayerScripts());
 }
 
-Kovo::~Kovo() = default;
+Kovo::~Kovo()
+{
+	// The manager removes its layer-script host as it goes.
+	fScriptManager.reset();
+}
+
+void Kovo::LoadPreferences()
+{
+	KovoModelState& state = KovoModelState::Instance();
+	// The saved values replace the factory defaults key by key.
+	state.ApplyPreferenceDefaults();
+	VD_App::LoadPreferences();
+	VD_Message& prefs = GetPrefs();
+	state.LoadPreferences(prefs);
+	const char* folder = nullptr;
+	if (prefs.FindString("EditableFilesDir", folder) && folder != nullptr)
+		state.editableFilesDir = VD_Path(folder);
+	ClassicPointEditingKeys() = prefs.GetBool("ClassicPointEditingKeys");
+}
+
+void Kovo::OnQuit()
+{
+	if (fScriptManager)
+		fScriptManager->SaveScriptPrefs();
+	if (fSaveAtQuit)
+		KovoModelState::Instance().SavePreferences(GetPrefs());
+	VD_App::OnQuit();
+}
 
 VD_String Kovo::ProductName(bool withVersion)
 {
@@ -102,6 +138,8 @@ void Kovo::Start(const char* firstDocumentPath)
 		fSaveAtQuit = false;
 
 	if (mode == StartMode::kCommandLineRender) {
+		// No console window: what layer scripts print goes to the standard streams.
+		SetScriptOutputToStdStreams(true);
 		VD_StringList list;
 		_ModeArguments(list);
 		auto renderer = std::make_unique<CommandLineRenderer>(list, false);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "vd_guibase/shell/vd_app.h"
 
+class ScriptManager;
 class VD_StringList;
 
 // The application object: chooses the start-up mode from the first command-line argument and
@@ -35,6 +37,15 @@ public:
 	static bool IsAvailable(StartMode mode);
 
 	void Start(const char* firstDocumentPath) override;
+	// The framework's preferences, then the program-wide settings read from them over their
+	// factory defaults.
+	void LoadPreferences() override;
+	// Scripts save their preferences; the program-wide settings go back into the preferences.
+	void OnQuit() override;
+
+	// The one script engine, made with the application object (command-line modes included);
+	// its layer-script runner is the model's layer-script host while it lives.
+	ScriptManager& Scripts() { return *fScriptManager; }
 
 private:
 	// Posts the quit and marks the run so that the message loop is skipped.
@@ -43,4 +54,5 @@ private:
 	static void _ModeArguments(VD_StringList& list);
 
 	int32_t& fExitStatus;
+	std::unique_ptr<ScriptManager> fScriptManager;
 };

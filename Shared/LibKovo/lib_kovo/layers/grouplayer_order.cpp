@@ -304,6 +304,7 @@ void GroupLayer::SetCurFrame(int32_t docFrame, bool recordOnly, bool renderMuted
 	fPhysicsSwitch.UpdateCurValue(docFrame + offset, renderMuted);
 
 	KovoLayer::SetCurFrame(docFrame, recordOnly, renderMuted);
+	RunLayerScript(fDocument);
 	if (fLayerOrdering)
 		DepthSort(nullptr);
 	if (_UpdatePhysics(docFrame, previousDocFrame, recordOnly, renderMuted))

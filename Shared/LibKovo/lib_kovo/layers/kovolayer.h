@@ -225,6 +225,9 @@ public:
 	// The path; with fileRef given, also the file reference (null when none).
 	const VD_Path& HsvImage(std::shared_ptr<VD_FileRef>* fileRef = nullptr) const;
 	const VD_Path& LayerScript(std::shared_ptr<VD_FileRef>* fileRef = nullptr) const;
+	// Attaches the script file (null or empty removes it): the next run reads the file again,
+	// and the script data's "NewLayerScript" says "TRUE".
+	void SetLayerScript(const char* path);
 
 	// Key-value data, modifiable in place.
 	VD_Message& Metadata() { return fMetadata; }
@@ -682,7 +685,9 @@ public:
 	// handles, 4 all shapes with masking, 5 nothing, 8 and 9 onion skins, others content with
 	// highlight and handles). The mode may change for the layers drawn after this one; the view
 	// state is the view's (1 while a stroke is drawn, 2 while the view moves). Nothing here.
-	// Runs the layer's script for the frame being drawn; layer scripts are not run yet.
+	// Runs the layer's script for its document (the given one when the layer has none), through
+	// the host the application installed; nothing without a host, a script path or while the
+	// document saves or restores a snapshot.
 	void RunLayerScript(KovoDoc* document);
 	virtual void DrawOverlay(KovoDoc* document, class VD_Graphics& graphics,
 	    struct VD_PixelBuffer& buffer, int32_t& mode, KovoLayer* currentLayer, int32_t& viewState,

@@ -751,11 +751,6 @@ bool KovoLayer::BeginRender(KovoDoc* document, VD_Graphics& graphics, VD_PixelBu
 	return true;
 }
 
-void KovoLayer::RunLayerScript(KovoDoc* /*document*/)
-{
-	// The overlays call this where the layer's script runs; scripts attach here.
-}
-
 void KovoLayer::DrawOverlay(KovoDoc* /*document*/, VD_Graphics& /*graphics*/,
     VD_PixelBuffer& /*buffer*/, int32_t& /*mode*/, KovoLayer* /*currentLayer*/,
     int32_t& /*viewState*/, const ExportSettings* /*settings*/)

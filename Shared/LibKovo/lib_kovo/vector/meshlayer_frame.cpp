@@ -159,6 +159,7 @@ void MeshLayer::SetCurFrame(int32_t docFrame, bool skipChannels, bool playMuted)
 			mesh.ApplyShapeOrder();
 	}
 
+	RunLayerScript(fDocument);
 	ApplyDistortion(this);
 	fDistortionApplied = false;
 

@@ -1,0 +1,99 @@
+#include "scripting/scripthost.h"
+
+#include <atomic>
+
+#include "lib_kovo/layers/kovomodelstate.h"
+#include "vd_base/foundation/vd_message.h"
+#include "vd_base/foundation/vd_path.h"
+#include "vd_base/foundation/vd_thread.h"
+#include "vd_guibase/shell/vd_app.h"
+#include "vd_guibase/shell/vd_localize.h"
+#include "vd_guibase/shell/vd_wnd.h"
+#include "vd_platform/thread/vdp_beep.h"
+#include "vd_widgets/dialogs/vd_alert.h"
+
+namespace {
+
+std::atomic<ScriptHost*> sInstalledHost {nullptr};
+
+} // namespace
+
+ScriptHost::~ScriptHost() = default;
+
+VD_Path ScriptHost::ApplicationScriptsFolder()
+{
+	VD_Path folder;
+	if (VD_App* app = VD_App::Instance(); app != nullptr) {
+		folder = app->SupportFolder();
+	} else {
+		folder = GetApplicationFolder();
+		folder.Append("Resources");
+		folder.Append("Support");
+	}
+	folder.Append("Scripts");
+	return folder;
+}
+
+VD_Path ScriptHost::UserContentFolder(const char* subFolder)
+{
+	VD_Path folder = KovoModelState::Instance().editableFilesDir;
+	if (folder.IsEmpty())
+		return folder;
+	if (subFolder != nullptr && subFolder[0] != '\0')
+		folder.Append(subFolder);
+	return folder;
+}
+
+VD_Message& ScriptHost::Prefs()
+{
+	if (VD_App* app = VD_App::Instance(); app != nullptr)
+		return app->GetPrefs();
+	static VD_Message sOwnPrefs;
+	return sOwnPrefs;
+}
+
+VD_Handler* ScriptHost::MainWindow()
+{
+	VD_App* app = VD_App::Instance();
+	return app != nullptr ? app->MainWindow() : nullptr;
+}
+
+void ScriptHost::ShowLockedAlert()
+{
+	VD_AlertInfo info;
+	info.fKind = VD_ALERT_WARNING;
+	info.fMessage.Set(
+	    Localize("/Scripting/ObjectIsLocked=The object is locked and cannot be modified."));
+	info.fButton1.Set(Localize("/Strings/OK=OK"));
+	VD_App* app = VD_App::Instance();
+	(void)VD_DoAlert(app != nullptr ? app->MainWindow() : nullptr, info);
+}
+
+void ScriptHost::WarningBeep()
+{
+	vdp::Beep(1);
+}
+
+bool ScriptHost::OnInterfaceThread()
+{
+	return IsMainThread();
+}
+
+ScriptHost& CurrentScriptHost()
+{
+	if (ScriptHost* host = sInstalledHost.load(std::memory_order_acquire); host != nullptr)
+		return *host;
+	static ScriptHost sApplicationHost;
+	return sApplicationHost;
+}
+
+void SetScriptHost(ScriptHost* host)
+{
+	sInstalledHost.store(host, std::memory_order_release);
+}
+
+bool& ClassicPointEditingKeys()
+{
+	static bool sClassic = false;
+	return sClassic;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+
+class VD_Handler;
+class VD_Message;
+class VD_Path;
+
+// What the scripting side needs of the application: its folders, its preferences, its main
+// window, the locked-object alert and the warning beep. The application object's host reads
+// them from the application; tests install fakes.
+class ScriptHost {
+public:
+	virtual ~ScriptHost();
+
+	// "Scripts" in the "Support" folder of the program's "Resources" folder.
+	virtual VD_Path ApplicationScriptsFolder();
+	// The user content folder (the preference "EditableFilesDir"), or its subfolder of that
+	// name; empty when the preference is empty.
+	virtual VD_Path UserContentFolder(const char* subFolder);
+	// The application's user-preferences message; a message of the host's own without an
+	// application object.
+	virtual VD_Message& Prefs();
+	// The main window; null in the command-line modes.
+	virtual VD_Handler* MainWindow();
+	// The modal alert "The object is locked and cannot be modified." over the main window.
+	virtual void ShowLockedAlert();
+	virtual void WarningBeep();
+	// Whether the calling thread is the interface thread.
+	virtual bool OnInterfaceThread();
+};
+
+// The host in force: the one installed, else the application's.
+ScriptHost& CurrentScriptHost();
+// Null puts the application's host back. The caller keeps the host alive while installed.
+void SetScriptHost(ScriptHost* host);
+
+// The program-wide "ClassicPointEditingKeys" preference, read when the preferences load.
+bool& ClassicPointEditingKeys();

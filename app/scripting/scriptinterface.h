@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class KovoDoc;
+class KovoLayer;
+class KovoView;
+class VD_DirIterator;
+
+// The snapshot handed to every script call: where the user works (document, current layer and
+// the layer drawing goes to, frames in document and layer time, view, grid). Built by the
+// caller for one call and destroyed when the call returns; scripts that kept it find it
+// invalid afterwards. An interface built off the interface thread refuses the members that
+// reach windows, alerts and panels.
+class ScriptInterface {
+public:
+	// The document must not be null; the view may be.
+	ScriptInterface(KovoDoc* document, KovoView* view);
+	~ScriptInterface();
+	ScriptInterface(const ScriptInterface&) = delete;
+	ScriptInterface& operator=(const ScriptInterface&) = delete;
+
+	// Whether the layer exists and is locked. With warn, a locked layer shows the locked-object
+	// alert the first time and beeps when the same layer is tried again; a layer that is not
+	// locked makes the next warning show the alert again. Warnings need the interface thread.
+	static bool CheckIfLocked(KovoLayer* layer, bool warn);
+	// Forgets the layer CheckIfLocked last warned about.
+	static void ForgetLockedWarning();
+
+	// Whether the interface was built on the interface thread.
+	bool OnInterfaceThread() const { return fOnInterfaceThread; }
+
+	int32_t frame = 0;
+	int32_t drawingFrame = 0;
+	int32_t layerFrame = 0;
+	int32_t drawingLayerFrame = 0;
+	KovoDoc* document = nullptr;
+	KovoLayer* layer = nullptr;
+	KovoLayer* drawingLayer = nullptr;
+	KovoView* view = nullptr;
+	bool gridOn = false;
+	float gridSize = 0.0f;
+	// Caches of the counting functions; -1 = not counted yet.
+	int32_t cachedPointCount = -1;
+	int32_t cachedSelectedPointCount = -1;
+	int32_t cachedCurveCount = -1;
+	int32_t cachedSelectedCurveCount = -1;
+	int32_t cachedEdgeCount = -1;
+	int32_t cachedSelectedEdgeCount = -1;
+	int32_t cachedShapeCount = -1;
+	int32_t cachedSelectedShapeCount = -1;
+	int32_t cachedBoneCount = -1;
+	int32_t cachedSelectedBoneCount = -1;
+	// The document's sound layers, filled on first use; not owned.
+	std::vector<KovoLayer*> audioLayers;
+	// The folder listing a script began; null when none is open.
+	std::unique_ptr<VD_DirIterator> fileListing;
+
+private:
+	bool fOnInterfaceThread = false;
+};

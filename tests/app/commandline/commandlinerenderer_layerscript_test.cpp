@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "app_test_util.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/kovolayer.h"
+#include "samplescene.h"
+
+namespace {
+
+// The sample with the script on its first layer, saved beside the script.
+std::string ScriptedSample(const TempFolder& folder, const std::string& script)
+{
+	const std::string scriptPath = folder.Write("layer.lua", script);
+	std::unique_ptr<KovoDoc> document = BuildSampleScene();
+	document->Layer(0)->SetLayerScript(scriptPath.c_str());
+	const std::string path = folder.File("scripted.kovoproj");
+	return folder.Write("scripted.kovoproj", SampleSceneJson(*document, path.c_str()));
+}
+
+std::string RenderScripted(const TempFolder& folder, const std::string& document)
+{
+	const std::string out = folder.Folder("out");
+	return ToolOutput(ShellQuoted(KOVO_PROGRAM) + " -r " + ShellQuoted(document)
+	    + " -format png -start 1 -end 3 -outfolder " + ShellQuoted(out) + " 2>&1; echo $?");
+}
+
+TEST(RenderLayerScript, TheLayerScriptRunsForEveryRenderedFrame)
+{
+	TempFolder folder;
+	const std::string document
+	    = ScriptedSample(folder, "function LayerScript(si) print(\"frame \" .. si.frame) end\n");
+	const std::string output = RenderScripted(folder, document);
+	EXPECT_EQ(output.substr(output.size() - 2), "0\n") << output;
+	for (int32_t frame = 1; frame <= 3; frame++)
+		EXPECT_NE(output.find("frame " + std::to_string(frame) + "\n"), std::string::npos)
+		    << output;
+	EXPECT_TRUE(std::filesystem::exists(folder.File("out/scripted_00003.png"))) << output;
+}
+
+TEST(RenderLayerScript, AShellCommandInALayerScriptRunsNothing)
+{
+	TempFolder folder;
+	const std::string marker = folder.File("made-by-script");
+	const std::string document = ScriptedSample(
+	    folder, "function LayerScript(si) os.execute(\"touch " + marker + "\") end\n");
+	const std::string output = RenderScripted(folder, document);
+	EXPECT_EQ(output.substr(output.size() - 2), "0\n") << output;
+	EXPECT_FALSE(std::filesystem::exists(marker));
+	EXPECT_TRUE(std::filesystem::exists(folder.File("out/scripted_00003.png"))) << output;
+}
+
+} // namespace

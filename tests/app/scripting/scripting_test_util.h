@@ -1,0 +1,125 @@
+#pragma once
+
+#include <lua.hpp>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app_test_util.h"
+#include "lib_kovo/layers/kovomodelstate.h"
+#include "lua/luatestconsole.h"
+#include "scripting/scripthost.h"
+#include "scripting/scriptmanager.h"
+#include "vd_base/foundation/vd_handler.h"
+#include "vd_base/foundation/vd_message.h"
+#include "vd_base/foundation/vd_path.h"
+#include "vd_lua/lua/vd_scriptlock.h"
+
+// A main window that records the codes it is sent.
+class RecordingMainWindow : public VD_Handler {
+public:
+	void HandleMessage(VD_Message* message) override { codes.push_back(message->fWhat); }
+	std::vector<int32_t> codes;
+};
+
+// The application side of scripting for tests: folders, preferences and window of its own,
+// alerts and beeps counted. Installed while it lives.
+class FakeScriptHost : public ScriptHost {
+public:
+	FakeScriptHost()
+	    : fThread(std::this_thread::get_id())
+	{
+		SetScriptHost(this);
+	}
+	~FakeScriptHost() override { SetScriptHost(nullptr); }
+	FakeScriptHost(const FakeScriptHost&) = delete;
+	FakeScriptHost& operator=(const FakeScriptHost&) = delete;
+
+	VD_Path ApplicationScriptsFolder() override { return VD_Path(applicationScripts.c_str()); }
+	VD_Path UserContentFolder(const char* subFolder) override
+	{
+		if (userContent.empty())
+			return VD_Path();
+		VD_Path folder(userContent.c_str());
+		if (subFolder != nullptr && subFolder[0] != '\0')
+			folder.Append(subFolder);
+		return folder;
+	}
+	VD_Message& Prefs() override { return prefs; }
+	VD_Handler* MainWindow() override { return hasWindow ? &window : nullptr; }
+	void ShowLockedAlert() override { alerts++; }
+	void WarningBeep() override { beeps++; }
+	bool OnInterfaceThread() override { return std::this_thread::get_id() == fThread; }
+
+	std::string applicationScripts;
+	std::string userContent;
+	VD_Message prefs;
+	bool hasWindow = true;
+	RecordingMainWindow window;
+	int alerts = 0;
+	int beeps = 0;
+
+private:
+	std::thread::id fThread;
+};
+
+// A script manager on a fake host, the console captured and the program-wide settings restored
+// afterwards.
+class ScriptingTestBed {
+public:
+	ScriptingTestBed()
+	    : fSavedState(KovoModelState::Instance())
+	{
+		KovoModelState::Instance().ApplyPreferenceDefaults();
+		manager = std::make_unique<ScriptManager>();
+	}
+	~ScriptingTestBed()
+	{
+		manager.reset();
+		KovoModelState::Instance() = fSavedState;
+	}
+	ScriptingTestBed(const ScriptingTestBed&) = delete;
+	ScriptingTestBed& operator=(const ScriptingTestBed&) = delete;
+
+	// Runs script text in the engine: the error message, or "" when it ran.
+	std::string Run(const char* text)
+	{
+		VD_ScriptLock lock;
+		lua_State* L = manager->State();
+		if (luaL_loadstring(L, text) != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK) {
+			std::string message = lua_tostring(L, -1);
+			lua_pop(L, 1);
+			return message;
+		}
+		return "";
+	}
+	// A global's value through tostring.
+	std::string Global(const char* name)
+	{
+		VD_ScriptLock lock;
+		lua_State* L = manager->State();
+		lua_getglobal(L, "tostring");
+		lua_getglobal(L, name);
+		lua_call(L, 1, 1);
+		std::string text = lua_tostring(L, -1);
+		lua_pop(L, 1);
+		return text;
+	}
+	// Console lines that contain the text.
+	int ConsoleLinesWith(const std::string& text) const
+	{
+		int count = 0;
+		for (const std::string& line : console.Texts())
+			count += line.find(text) != std::string::npos ? 1 : 0;
+		return count;
+	}
+
+	FakeScriptHost host;
+	LuaTestConsole console;
+	std::unique_ptr<ScriptManager> manager;
+
+private:
+	KovoModelState fSavedState;
+};
