@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/document/missingfilesearch.h"
 #include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/layers/trackingpoint.h"
 #include "vd_base/foundation/vd_arraylist.h"
 #include "vd_base/foundation/vd_filestream.h"
 #include "vd_base/foundation/vd_iostream.h"
@@ -153,9 +155,13 @@ void ImageLayer::_ResetImageForRead()
 	fExportPath.Set("");
 	fInterpretedFps = -1.0f;
 	// Masked pixels belong to the old points: the next drawing loads the picture afresh.
-	if (_CountMaskingRecords() > 0)
+	if (CountMaskingPoints() > 0)
 		UnloadImage();
-	_ClearPointRecords();
+	fTrackingPoints.clear();
+	fPreviousFrame.reset();
+	fMaskingPoints.clear();
+	fCurrentMaskingPoint = -1;
+	fMaskingSource.reset();
 	fToon.quantize = 0;
 	fUnwrapped = false;
 }
@@ -279,26 +285,21 @@ void ImageLayer::WriteJSON(KovoDocWriter& writer)
 		writer.WriteVector3("image_cropping_max", fCropBounds.fMax);
 	}
 
-	if (_CountMaskingRecords() > 0) {
+	if (!fMaskingPoints.empty()) {
 		writer.WriteArray("masking_points", [this](KovoDocWriter& out) {
-			for (int32_t i = 0; i < _CountMaskingRecords(); i++) {
-				VD_Vector2 seed;
-				int32_t tolerance = 0;
-				bool reverse = false;
-				_MaskingRecord(i, seed, tolerance, reverse);
+			for (const MaskingPoint& point : fMaskingPoints) {
 				out.StartObject();
-				out.WriteVector2("seed_point", seed);
-				out.WriteInt("tolerance", tolerance);
-				out.WriteBool("reverse_mask", reverse);
+				out.WriteVector2("seed_point", point.seed);
+				out.WriteInt("tolerance", point.tolerance);
+				out.WriteBool("reverse_mask", point.reverse);
 				out.EndObject();
 			}
 		});
 	}
-	if (_CountTrackingRecords() > 0) {
+	if (!fTrackingPoints.empty()) {
 		writer.WriteArray("tracking_points", [this](KovoDocWriter& out) {
-			for (int32_t i = 0; i < _CountTrackingRecords(); i++) {
-				_WriteTrackingRecordJSON(i, out);
-			}
+			for (const std::unique_ptr<TrackingPoint>& point : fTrackingPoints)
+				point->WriteJSON(out);
 		});
 	}
 
@@ -375,14 +376,20 @@ bool ImageLayer::ReadJSON(KovoDocReader& reader)
 			(void)reader.GetInt("tolerance", tolerance, false);
 			(void)reader.GetBool("reverse_mask", reverse, false);
 		});
-		if (_CountMaskingRecords() < kMaxStoredPoints)
-			_AddMaskingRecord(seed, tolerance, reverse);
+		// Read points only join the list: the next load fills from them in order.
+		if (CountMaskingPoints() < kMaxStoredPoints)
+			fMaskingPoints.push_back(MaskingPoint {seed, tolerance, reverse});
 	});
-	if (_CountMaskingRecords() > 0)
+	if (CountMaskingPoints() > 0)
 		UnloadImage();
 	(void)reader.ReadArray("tracking_points", false, [&](uint32_t) {
-		if (_CountTrackingRecords() < kMaxStoredPoints)
-			(void)reader.ReadCurrentObject([&]() { _ReadTrackingRecordJSON(reader); });
+		if (CountTrackingPoints() >= kMaxStoredPoints)
+			return;
+		(void)reader.ReadCurrentObject([&]() {
+			auto point = std::make_unique<TrackingPoint>(fCurFrame);
+			point->ReadJSON(reader);
+			AdoptTrackingPoint(std::move(point));
+		});
 	});
 
 	_ReadAudioJSON(reader, false);
@@ -454,30 +461,26 @@ void ImageLayer::WriteLegacy(VD_IoStream& stream)
 	stream.WriteFloat(fHeight);
 	stream.WriteNewline();
 
-	if (_CountMaskingRecords() > 0) {
-		WriteIntLine(stream, "num_masking_points", _CountMaskingRecords());
+	if (!fMaskingPoints.empty()) {
+		WriteIntLine(stream, "num_masking_points", CountMaskingPoints());
 		stream.IncreaseIndent();
-		for (int32_t i = 0; i < _CountMaskingRecords(); i++) {
-			VD_Vector2 seed;
-			int32_t tolerance = 0;
-			bool reverse = false;
-			_MaskingRecord(i, seed, tolerance, reverse);
+		for (const MaskingPoint& point : fMaskingPoints) {
 			stream.WriteIndent();
-			stream.WriteFloat(seed.x);
+			stream.WriteFloat(point.seed.x);
 			stream.WriteSpace();
-			stream.WriteFloat(seed.y);
+			stream.WriteFloat(point.seed.y);
 			stream.WriteSpace();
-			stream.WriteInt(tolerance);
+			stream.WriteInt(point.tolerance);
 			stream.WriteSpace();
-			stream.WriteBool(reverse);
+			stream.WriteBool(point.reverse);
 			stream.WriteNewline();
 		}
 		stream.DecreaseIndent();
 	}
-	if (_CountTrackingRecords() > 0) {
-		WriteIntLine(stream, "num_tracking_points", _CountTrackingRecords());
-		for (int32_t i = 0; i < _CountTrackingRecords(); i++)
-			_WriteTrackingRecordLegacy(i, stream);
+	if (!fTrackingPoints.empty()) {
+		WriteIntLine(stream, "num_tracking_points", CountTrackingPoints());
+		for (const std::unique_ptr<TrackingPoint>& point : fTrackingPoints)
+			point->WriteLegacy(stream);
 	}
 
 	// The sound of a movie; an image layer has no audio text.
@@ -587,7 +590,7 @@ bool ImageLayer::ReadLegacy(VD_IoStream& stream)
 				if (!stream.ReadFloat(seed.x) || !stream.ReadFloat(seed.y)
 				    || !stream.ReadLong(tolerance) || !stream.ReadBool(reverse))
 					return ReadError(stream, kCheckMaskingPoint);
-				_AddMaskingRecord(seed, tolerance, reverse);
+				fMaskingPoints.push_back(MaskingPoint {seed, tolerance, reverse});
 			}
 			UnloadImage();
 		} else if (std::strcmp(key, "num_tracking_points") == 0) {
@@ -597,8 +600,10 @@ bool ImageLayer::ReadLegacy(VD_IoStream& stream)
 			// The list grows as points are read, so a count the text does not hold costs
 			// nothing.
 			for (int32_t i = 0; i < count; i++) {
-				if (!_ReadTrackingRecordLegacy(stream))
+				auto point = std::make_unique<TrackingPoint>(fCurFrame);
+				if (!point->ReadLegacy(stream))
 					return ReadError(stream, kCheckTrackingPoint);
+				AdoptTrackingPoint(std::move(point));
 			}
 		} else if (std::strcmp(key, "audio_file") == 0) {
 			VD_String path;
