@@ -18,6 +18,7 @@
 #include "vd_base/foundation/vd_filestream.h"
 #include "vd_base/foundation/vd_iostream.h"
 #include "vd_base/foundation/vd_iostreamerrors.h"
+#include "vd_base/foundation/vd_iostreamlines.h"
 #include "vd_base/foundation/vd_vector3.h"
 #include "vd_media/media/vd_moviereader.h"
 #include "vd_media/media/vd_psdlayerinfo.h"
@@ -55,46 +56,6 @@ enum : int32_t {
 	kCheckAudioLevel = 113,
 	kCheckAudioJump = 114
 };
-
-bool ReadError(VD_IoStream& stream, int32_t check)
-{
-	return SetReadError(stream, kSourcePath, check);
-}
-
-void WriteLine(VD_IoStream& stream, const char* text)
-{
-	stream.WriteIndent();
-	stream.WriteText(text);
-	stream.WriteNewline();
-}
-
-void BeginLine(VD_IoStream& stream, const char* keyword)
-{
-	stream.WriteIndent();
-	stream.WriteText(keyword);
-	stream.WriteSpace();
-}
-
-void WriteIntLine(VD_IoStream& stream, const char* keyword, int32_t value)
-{
-	BeginLine(stream, keyword);
-	stream.WriteInt(value);
-	stream.WriteNewline();
-}
-
-void WriteBoolLine(VD_IoStream& stream, const char* keyword, bool value)
-{
-	BeginLine(stream, keyword);
-	stream.WriteBool(value);
-	stream.WriteNewline();
-}
-
-void WritePathLine(VD_IoStream& stream, const char* keyword, const char* path)
-{
-	BeginLine(stream, keyword);
-	stream.WritePath(path);
-	stream.WriteNewline();
-}
 
 VD_String CornerText(const VD_Vector3& corner)
 {
@@ -532,7 +493,7 @@ bool ImageLayer::ReadLegacy(VD_IoStream& stream)
 	VD_String word;
 	for (;;) {
 		if (!stream.ReadWordString(word))
-			return ReadError(stream, kCheckNoWord);
+			return SetReadError(stream, kSourcePath, kCheckNoWord);
 		const char* key = word.Buffer();
 		if (std::strcmp(key, "{") == 0)
 			continue;
@@ -548,7 +509,7 @@ bool ImageLayer::ReadLegacy(VD_IoStream& stream)
 			if (std::strcmp(key, entry.keyword) != 0)
 				continue;
 			if (!stream.ReadLong(*entry.value))
-				return ReadError(stream, kCheckInteger);
+				return SetReadError(stream, kSourcePath, kCheckInteger);
 			psdNumbersRead = psdNumbersRead || entry.value == &fPsdLayerIndex
 			    || entry.value == &fPsdLayerID;
 			handled = true;
@@ -558,7 +519,7 @@ bool ImageLayer::ReadLegacy(VD_IoStream& stream)
 			if (handled || std::strcmp(key, entry.keyword) != 0)
 				continue;
 			if (!stream.ReadBool(*entry.value))
-				return ReadError(stream, kCheckBool);
+				return SetReadError(stream, kSourcePath, kCheckBool);
 			handled = true;
 			break;
 		}
@@ -568,54 +529,54 @@ bool ImageLayer::ReadLegacy(VD_IoStream& stream)
 		if (std::strcmp(key, "image") == 0) {
 			VD_String path;
 			if (!stream.ReadPath(path))
-				return ReadError(stream, kCheckImage);
+				return SetReadError(stream, kSourcePath, kCheckImage);
 			fSourceImage.Set(path.Buffer());
 		} else if (std::strcmp(key, "interpreted_fps") == 0) {
 			if (!stream.ReadFloat(fInterpretedFps))
-				return ReadError(stream, kCheckFps);
+				return SetReadError(stream, kSourcePath, kCheckFps);
 		} else if (std::strcmp(key, "psd_layer_bounds") == 0) {
 			if (!stream.ReadRect(fPsdLayerBounds))
-				return ReadError(stream, kCheckPsdBounds);
+				return SetReadError(stream, kSourcePath, kCheckPsdBounds);
 		} else if (std::strcmp(key, "shape") == 0) {
 			if (!stream.ReadFloat(fWidth) || !stream.ReadFloat(fHeight))
-				return ReadError(stream, kCheckShape);
+				return SetReadError(stream, kSourcePath, kCheckShape);
 		} else if (std::strcmp(key, "num_masking_points") == 0) {
 			int32_t count = 0;
 			if (!ReadRecordCount(stream, count))
-				return ReadError(stream, kCheckMaskingCount);
+				return SetReadError(stream, kSourcePath, kCheckMaskingCount);
 			for (int32_t i = 0; i < count; i++) {
 				VD_Vector2 seed;
 				int32_t tolerance = 0;
 				bool reverse = false;
 				if (!stream.ReadFloat(seed.x) || !stream.ReadFloat(seed.y)
 				    || !stream.ReadLong(tolerance) || !stream.ReadBool(reverse))
-					return ReadError(stream, kCheckMaskingPoint);
+					return SetReadError(stream, kSourcePath, kCheckMaskingPoint);
 				fMaskingPoints.push_back(MaskingPoint {seed, tolerance, reverse});
 			}
 			UnloadImage();
 		} else if (std::strcmp(key, "num_tracking_points") == 0) {
 			int32_t count = 0;
 			if (!ReadRecordCount(stream, count))
-				return ReadError(stream, kCheckTrackingCount);
+				return SetReadError(stream, kSourcePath, kCheckTrackingCount);
 			// The list grows as points are read, so a count the text does not hold costs
 			// nothing.
 			for (int32_t i = 0; i < count; i++) {
 				auto point = std::make_unique<TrackingPoint>(fCurFrame);
 				if (!point->ReadLegacy(stream))
-					return ReadError(stream, kCheckTrackingPoint);
+					return SetReadError(stream, kSourcePath, kCheckTrackingPoint);
 				AdoptTrackingPoint(std::move(point));
 			}
 		} else if (std::strcmp(key, "audio_file") == 0) {
 			VD_String path;
 			if (!stream.ReadPath(path))
-				return ReadError(stream, kCheckAudioFile);
+				return SetReadError(stream, kSourcePath, kCheckAudioFile);
 			fAudioPath.Set(path.Buffer());
 		} else if (std::strcmp(key, "audio_level") == 0) {
 			if (!fAudioLevel.ReadLegacy(stream, true, false))
-				return ReadError(stream, kCheckAudioLevel);
+				return SetReadError(stream, kSourcePath, kCheckAudioLevel);
 		} else if (std::strcmp(key, "audio_jump") == 0) {
 			if (!fJumpToFrame.ReadLegacy(stream, true, false))
-				return ReadError(stream, kCheckAudioJump);
+				return SetReadError(stream, kSourcePath, kCheckAudioJump);
 		} else if (!ReadLegacyProperty(stream, word)) {
 			// The common reader sets the unknown-keyword or read-error text.
 			return false;
