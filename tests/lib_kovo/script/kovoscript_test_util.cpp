@@ -13,8 +13,13 @@
 #include "lib_kovo/channels/animvec2.h"
 #include "lib_kovo/channels/animvec3.h"
 #include "lib_kovo/channels/interpsetting.h"
+#include "lib_kovo/geometry/k_material3d.h"
 #include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/geometry/k_mesh3d.h"
 #include "lib_kovo/geometry/k_shape.h"
+#include "lib_kovo/layers/imagelayer.h"
+#include "lib_kovo/layers/mesh3dlayer.h"
+#include "lib_kovo/layers/trackingpoint.h"
 #include "lib_kovo/script/pkg_kovo.h"
 #include "lib_kovo/script/pkg_kovo_p.h"
 #include "vd_base/foundation/vd_secureaccess.h"
@@ -27,6 +32,7 @@ struct KovoTestObjects {
 	std::vector<std::unique_ptr<AnimChannel>> channels;
 	std::vector<std::unique_ptr<K_Shape>> shapes;
 	std::vector<std::unique_ptr<VD_SecureAccess>> accesses;
+	std::vector<std::unique_ptr<KovoLayer>> layers;
 };
 
 KovoTestObjects& TestObjects()
@@ -81,6 +87,44 @@ int KovoTestAccess(lua_State* L)
 	return 1;
 }
 
+int KovoTestModel(lua_State* L)
+{
+	auto layer = std::make_unique<Mesh3DLayer>();
+	K_Mesh3D* mesh = layer->Mesh();
+	mesh->AddPoint(VD_Vector3(0.0f, 0.0f, 0.0f));
+	mesh->AddPoint(VD_Vector3(1.0f, 0.0f, 0.0f));
+	mesh->AddPoint(VD_Vector3(0.0f, 1.0f, 0.0f));
+	mesh->AddFace(0, 1, 2);
+	vdlua::PushReference(L, layer.get(), vdlua::TypeOf<Mesh3DLayer>());
+	vdlua::PushReference(L, &layer->Options(), vdlua::TypeOf<Mesh3DOptions>());
+	vdlua::PushReference(L, mesh, vdlua::TypeOf<K_Mesh3D>());
+	vdlua::PushReference(L, mesh->Face(0), vdlua::TypeOf<K_Face3D>());
+	vdlua::PushReference(L, mesh->Material(0), vdlua::TypeOf<K_Material3D>());
+	TestObjects().layers.push_back(std::move(layer));
+	return 5;
+}
+
+int KovoTestTracked(lua_State* L)
+{
+	auto layer = std::make_unique<ImageLayer>();
+	auto point = std::make_unique<TrackingPoint>(0);
+	TrackingPoint* raw = point.get();
+	layer->AdoptTrackingPoint(std::move(point));
+	vdlua::PushReference(L, layer.get(), vdlua::TypeOf<ImageLayer>());
+	vdlua::PushReference(L, raw, "TrackingPoint");
+	TestObjects().layers.push_back(std::move(layer));
+	return 2;
+}
+
+int KovoTestUse(lua_State* L)
+{
+	const vdlua::TypeInfo* type = vdlua::FindType(luaL_checkstring(L, 2));
+	if (type == nullptr)
+		return luaL_error(L, "no type %s", lua_tostring(L, 2));
+	(void)vdlua::CheckObject(L, 1, type, "self");
+	return 0;
+}
+
 template <class T> bool DestroyFrom(std::vector<std::unique_ptr<T>>& list, const void* object)
 {
 	auto found = std::find_if(
@@ -96,7 +140,8 @@ int KovoTestDestroy(lua_State* L)
 	const void* object = vdlua::ToObject(L, 1);
 	KovoTestObjects& objects = TestObjects();
 	const bool destroyed = DestroyFrom(objects.channels, object)
-	    || DestroyFrom(objects.shapes, object) || DestroyFrom(objects.accesses, object);
+	    || DestroyFrom(objects.shapes, object) || DestroyFrom(objects.accesses, object)
+	    || DestroyFrom(objects.layers, object);
 	lua_pushboolean(L, destroyed);
 	return 1;
 }
@@ -113,6 +158,9 @@ int OpenKovoTestPackage(lua_State* L)
 	    {"channel", &KovoTestChannel},
 	    {"shape", &KovoTestShape},
 	    {"access", &KovoTestAccess},
+	    {"model", &KovoTestModel},
+	    {"tracked", &KovoTestTracked},
+	    {"use", &KovoTestUse},
 	    {"destroy", &KovoTestDestroy},
 	    {"liveAllocations", &KovoTestLiveAllocations},
 	    {nullptr, nullptr},

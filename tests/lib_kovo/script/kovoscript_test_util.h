@@ -15,8 +15,11 @@ struct lua_State;
 // and the program-wide settings at their start-up defaults (restored afterwards).
 //
 // kovotest gives the cases model objects to hold: channel(kind) ("val", "vec2", "color", "bool",
-// "string", "vec3"), shape(), access(path) (a file reference); destroy(object) destroys one of
-// them as the model would, liveAllocations() counts script-owned allocations.
+// "string", "vec3"), shape(), access(path) (a file reference), model() (a 3D layer holding a
+// triangle: the layer, its options, mesh, face and default material), tracked() (an image layer
+// and its tracking point); destroy(object) destroys one of them (a layer with all it owns) as
+// the model would; use(object, className) raises the error a member of the class raises on the
+// object (none while it lives); liveAllocations() counts script-owned allocations.
 class KovoScriptHarness {
 public:
 	KovoScriptHarness();

@@ -36,6 +36,7 @@ set(foundation_test_sources
   foundation/vd_userprefs_test.cpp
   # streams, messages, JSON, predictor
   foundation/vd_iostream_test.cpp
+  foundation/vd_iostreamlines_test.cpp
   foundation/vd_filestream_test.cpp
   foundation/vd_memstream_test.cpp
   foundation/predictordecoder_test.cpp

@@ -4,86 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <lua.hpp>
-
-#include <algorithm>
-#include <filesystem>
 #include <string>
-#include <vector>
 
 #include "bind/bindtestclasses.h"
 #include "lua/luatestconsole.h"
+#include "support/luacases.h"
 #include "vd_lua/lua/vd_luaengine.h"
-#include "vd_lua/lua/vd_scriptlock.h"
 #include "vd_widgets/support/widget_fixture.h"
 
 namespace {
-
-// The helpers every case may use: expect, expect_eq, expect_error, expect_console.
-constexpr const char* kPrelude = R"lua(
-local failures = {}
-local expected = {}
-local function where()
-  local info = debug.getinfo(3, "Sl")
-  return info and (info.short_src .. ":" .. tostring(info.currentline)) or "?"
-end
-function expect(condition, message)
-  if not condition then
-    failures[#failures + 1] = where() .. ": " .. (message or "expectation failed")
-  end
-end
-function expect_eq(actual, wanted, message)
-  if actual ~= wanted then
-    failures[#failures + 1] = where() .. ": " .. (message or "values differ") .. ": got "
-      .. tostring(actual) .. ", wanted " .. tostring(wanted)
-  end
-end
-function expect_error(fn, part)
-  local ok, err = pcall(fn)
-  if ok then
-    failures[#failures + 1] = where() .. ": no error raised"
-  elseif part and not tostring(err):find(part, 1, true) then
-    failures[#failures + 1] = where() .. ": error '" .. tostring(err) .. "' lacks '" .. part .. "'"
-  end
-end
-function expect_console(line)
-  expected[#expected + 1] = line
-end
-function __case_failures() return failures end
-function __case_expected() return expected end
-)lua";
-
-std::vector<std::string> CaseNames()
-{
-	std::vector<std::string> names;
-	std::error_code error;
-	for (const auto& entry : std::filesystem::directory_iterator(KOVO_LUA_CASES_DIR, error)) {
-		if (entry.path().extension() == ".lua")
-			names.push_back(entry.path().stem().string());
-	}
-	std::sort(names.begin(), names.end());
-	return names;
-}
-
-std::vector<std::string> StringList(lua_State* L, const char* function)
-{
-	std::vector<std::string> list;
-	lua_getglobal(L, function);
-	if (lua_pcall(L, 0, 1, 0) != LUA_OK || !lua_istable(L, -1)) {
-		list.push_back(std::string("cannot read ") + function);
-		lua_pop(L, 1);
-		return list;
-	}
-	const int count = static_cast<int>(lua_rawlen(L, -1));
-	for (int i = 1; i <= count; i++) {
-		lua_rawgeti(L, -1, i);
-		const char* text = lua_tostring(L, -1);
-		list.push_back(text != nullptr ? text : "");
-		lua_pop(L, 1);
-	}
-	lua_pop(L, 1);
-	return list;
-}
 
 class LuaCaseTest : public WidgetFixture, public testing::WithParamInterface<std::string> {};
 
@@ -93,19 +22,10 @@ TEST_P(LuaCaseTest, Runs)
 	VD_LuaEngine engine;
 	ASSERT_EQ(engine.OpenFrameworkPackages(), kLuaOK);
 	ASSERT_EQ(engine.OpenPackage(&OpenBindTestPackage, "test"), kLuaOK);
-	ASSERT_EQ(engine.RunString(kPrelude, "=prelude"), kLuaOK);
-	const std::string path = std::string(KOVO_LUA_CASES_DIR) + "/" + GetParam() + ".lua";
-	const int result = engine.RunFile(path.c_str());
-	VD_ScriptLock lock;
-	lua_State* L = engine.State();
-	EXPECT_EQ(result, kLuaOK);
-	for (const std::string& failure : StringList(L, "__case_failures"))
-		ADD_FAILURE() << failure;
-	const std::vector<std::string> expected = StringList(L, "__case_expected");
-	EXPECT_EQ(console.Texts(), expected) << "console lines differ from those the case expects";
+	RunLuaCase(engine, console, KOVO_LUA_CASES_DIR, GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LuaCaseTest, testing::ValuesIn(CaseNames()),
+INSTANTIATE_TEST_SUITE_P(Cases, LuaCaseTest, testing::ValuesIn(LuaCaseNames(KOVO_LUA_CASES_DIR)),
     [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 } // namespace

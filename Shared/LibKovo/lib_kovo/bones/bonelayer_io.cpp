@@ -7,6 +7,8 @@
 #include "lib_kovo/document/kovodocreader.h"
 #include "lib_kovo/document/kovodocwriter.h"
 #include "vd_base/foundation/vd_iostream.h"
+#include "vd_base/foundation/vd_iostreamerrors.h"
+#include "vd_base/foundation/vd_iostreamlines.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_string.h"
 
@@ -92,21 +94,21 @@ void BoneLayer::WriteLegacy(VD_IoStream& stream)
 	const LegacyOrderScope order(*this, stream.Version());
 	fMetadata.Set(kGrandpaParameter, fGrandpaBone ? "TRUE" : "FALSE");
 
-	_WriteLegacyLine(stream, "{");
+	WriteLine(stream, "{");
 	stream.IncreaseIndent();
 	WriteLegacyProperties(stream);
 	stream.WriteNewline();
-	_WriteLegacyLine(stream, "### bone layer values");
+	WriteLine(stream, "### bone layer values");
 	_WriteLegacySettings(stream);
-	_WriteLegacyLine(stream, "skeleton");
+	WriteLine(stream, "skeleton");
 	fSkeleton->WriteLegacy(stream);
 	for (const WindEntry& entry : kWindEntries) {
-		_WriteLegacyLine(stream, entry.legacyKeyword);
+		WriteLine(stream, entry.legacyKeyword);
 		(this->*entry.channel).WriteLegacy(stream, true, false);
 	}
 	_WriteLegacyChildren(stream);
 	stream.DecreaseIndent();
-	_WriteLegacyLine(stream, "}");
+	WriteLine(stream, "}");
 
 	fMetadata.Remove(kGrandpaParameter);
 }
@@ -160,7 +162,7 @@ BoneLayer::LegacyKeywordRead BoneLayer::_ReadLegacyKeyword(VD_IoStream& stream, 
 {
 	if (std::strcmp(key, "skeleton") == 0) {
 		if (!fSkeleton->ReadLegacy(stream)) {
-			(void)_LegacyReadError(stream, kSourcePath, kCheckSkeleton);
+			(void)SetReadError(stream, kSourcePath, kCheckSkeleton);
 			return LegacyKeywordRead::kFailed;
 		}
 		return LegacyKeywordRead::kRead;
@@ -169,7 +171,7 @@ BoneLayer::LegacyKeywordRead BoneLayer::_ReadLegacyKeyword(VD_IoStream& stream, 
 		if (std::strcmp(key, entry.legacyKeyword) != 0)
 			continue;
 		if (!(this->*entry.channel).ReadLegacy(stream, true, false)) {
-			(void)_LegacyReadError(stream, kSourcePath, entry.check);
+			(void)SetReadError(stream, kSourcePath, entry.check);
 			return LegacyKeywordRead::kFailed;
 		}
 		return LegacyKeywordRead::kRead;

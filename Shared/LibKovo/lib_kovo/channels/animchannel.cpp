@@ -8,6 +8,7 @@
 
 #include "lib_kovo/channels/animchannelio_p.h"
 #include "vd_base/foundation/vd_iostream.h"
+#include "vd_base/foundation/vd_iostreamlines.h"
 #include "vd_base/foundation/vd_jsondocreader.h"
 #include "vd_base/foundation/vd_jsondocwriter.h"
 #include "vd_base/foundation/vd_jsonreader.h"
@@ -163,12 +164,6 @@ bool ReadInterpLegacy(VD_IoStream& stream, InterpSetting& interp)
 		}
 	}
 	return true;
-}
-
-void WriteLegacyLine(VD_IoStream& stream, const char* keyword)
-{
-	stream.WriteIndent();
-	stream.WriteText(keyword);
 }
 
 } // namespace
@@ -1327,21 +1322,14 @@ bool AnimChannel::_ReadLegacyExtra(VD_IoStream& stream, const VD_String& keyword
 // Values: a float, "true"/"false", two or three floats, four colour floats, or a quoted text.
 void AnimChannel::WriteLegacy(VD_IoStream& stream, bool withActions, bool keysLeftOut) const
 {
-	WriteLegacyLine(stream, "[");
-	stream.WriteNewline();
+	WriteLine(stream, "[");
 	stream.IncreaseIndent();
-	WriteLegacyLine(stream, "ref ");
-	stream.WriteBool(fLayerChannel);
-	stream.WriteNewline();
-	WriteLegacyLine(stream, "mute ");
-	stream.WriteBool(fMuted);
-	stream.WriteNewline();
+	WriteBoolLine(stream, "ref", fLayerChannel);
+	WriteBoolLine(stream, "mute", fMuted);
 	if (!keysLeftOut) {
-		WriteLegacyLine(stream, "keys ");
-		stream.WriteInt(static_cast<int32_t>(fWhen.size()));
-		stream.WriteNewline();
+		WriteIntLine(stream, "keys", static_cast<int32_t>(fWhen.size()));
 		for (size_t i = 0; i < fWhen.size(); i++) {
-			WriteLegacyLine(stream, "key ");
+			BeginLine(stream, "key");
 			stream.WriteInt(fWhen[i]);
 			stream.WriteSpace();
 			WriteInterpLegacy(stream, fInterp[i]);
@@ -1352,19 +1340,16 @@ void AnimChannel::WriteLegacy(VD_IoStream& stream, bool withActions, bool keysLe
 		_WriteLegacyExtra(stream);
 	}
 	if (withActions && !fActions.empty()) {
-		WriteLegacyLine(stream, "actions ");
-		stream.WriteInt(CountActions());
-		stream.WriteNewline();
+		WriteIntLine(stream, "actions", CountActions());
 		for (const std::unique_ptr<AnimChannel>& action : fActions) {
-			WriteLegacyLine(stream, "action ");
+			BeginLine(stream, "action");
 			stream.WriteQuotedString(action->Name());
 			stream.WriteNewline();
 			action->WriteLegacy(stream, true, false);
 		}
 	}
 	stream.DecreaseIndent();
-	WriteLegacyLine(stream, "]");
-	stream.WriteNewline();
+	WriteLine(stream, "]");
 }
 
 bool AnimChannel::ReadLegacy(VD_IoStream& stream, bool withActions, bool keepKeys)

@@ -18,6 +18,7 @@
 #include "vd_base/foundation/vd_iostreamerrors.h"
 #include "vd_base/foundation/vd_filestream.h"
 #include "vd_base/foundation/vd_iostream.h"
+#include "vd_base/foundation/vd_iostreamlines.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_guibase/shell/vd_localize.h"
 
@@ -77,11 +78,6 @@ enum : int32_t {
 	kCheckSelectedLayer = 27
 };
 
-void ReadError(VD_IoStream& stream, int32_t check)
-{
-	SetReadError(stream, kSourceFile, check);
-}
-
 // The C library's local time text without its line break.
 std::string LocalTimeText()
 {
@@ -95,12 +91,6 @@ std::string LocalTimeText()
 		text.pop_back();
 	const size_t first = text.find_first_not_of(' ');
 	return first == std::string::npos ? std::string() : text.substr(first);
-}
-
-void WriteLine(VD_IoStream& stream, const char* text)
-{
-	stream.WriteText(text);
-	stream.WriteNewline();
 }
 
 const char* StreamFilePath(VD_IoStream& stream)
@@ -333,7 +323,7 @@ void KovoDoc::ReadText(VD_IoStream& stream, bool dropThumbnail)
 
 	VD_String word;
 	if (!stream.ReadWordString(word) || word.IsEmpty()) {
-		ReadError(stream, kCheckNoHeader);
+		(void)SetReadError(stream, kSourceFile, kCheckNoHeader);
 		return;
 	}
 	if (!(word == kHeader)) {
@@ -344,7 +334,7 @@ void KovoDoc::ReadText(VD_IoStream& stream, bool dropThumbnail)
 	bool versionRead = false;
 	int32_t selected = -1;
 	const auto failed = [&](int32_t check) {
-		ReadError(stream, check);
+		(void)SetReadError(stream, kSourceFile, check);
 		return false;
 	};
 	const auto readChannel = [&](AnimChannel& channel) {
@@ -480,7 +470,7 @@ void KovoDoc::ReadText(VD_IoStream& stream, bool dropThumbnail)
 		if (!versionRead && std::strcmp(key, "version") == 0) {
 			int32_t version = 0;
 			if (!stream.ReadLong(version)) {
-				ReadError(stream, kCheckVersion);
+				(void)SetReadError(stream, kSourceFile, kCheckVersion);
 				return;
 			}
 			versionRead = true;

@@ -3,6 +3,7 @@
 #include "lib_kovo/document/kovodocreader.h"
 #include "lib_kovo/document/kovodocwriter.h"
 #include "vd_base/foundation/vd_iostream.h"
+#include "vd_base/foundation/vd_objectgone.h"
 
 namespace {
 
@@ -19,6 +20,11 @@ constexpr FaceField kFaceFields[] = {{"numP", &K_Face3D::numP}, {"p1", &K_Face3D
     {"matID", &K_Face3D::matID}};
 
 } // namespace
+
+K_Face3D::~K_Face3D()
+{
+	NotifyObjectGone(this, sizeof(*this));
+}
 
 void K_Face3D::WriteJSON(KovoDocWriter& writer) const
 {

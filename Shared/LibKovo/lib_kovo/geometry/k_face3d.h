@@ -32,6 +32,9 @@ struct K_Face3D {
 	// A tag callers may give a face; 1 marks the sides of an extrusion. Not stored.
 	int32_t groupTag = -1;
 
+	// Script objects that refer to the face turn into script errors.
+	~K_Face3D();
+
 	// The point, normal and texture indices of corner 0 to 3.
 	int32_t& P(int32_t corner) { return _Slot(p1, p2, p3, p4, corner); }
 	int32_t P(int32_t corner) const { return const_cast<K_Face3D*>(this)->P(corner); }

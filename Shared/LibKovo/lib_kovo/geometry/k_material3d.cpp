@@ -13,6 +13,7 @@
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/drawing/vd_texturecache.h"
 #include "vd_base/foundation/vd_iostream.h"
+#include "vd_base/foundation/vd_objectgone.h"
 #include "vd_media/media/vd_cachedimage.h"
 #include "vd_media/media/vd_imagecache.h"
 #include "vd_media/media/vd_moviereader.h"
@@ -60,6 +61,8 @@ K_Material3D::K_Material3D(const K_Material3D& other)
 
 K_Material3D::~K_Material3D()
 {
+	// Script objects that refer to it or its fields turn into script errors.
+	NotifyObjectGone(this, sizeof(*this));
 	ReleaseTexture();
 	if (fTextureMovie != nullptr)
 		fTextureMovie->Close();

@@ -10,6 +10,7 @@
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/styles/k_style.h"
+#include "vd_base/foundation/vd_objectgone.h"
 #include "vd_lua/lua/vd_console.h"
 
 namespace {
@@ -73,7 +74,12 @@ K_Mesh3D::K_Mesh3D(const K_Mesh3D& other)
 		fMaterials.push_back(std::make_unique<K_Material3D>(*material));
 }
 
-K_Mesh3D::~K_Mesh3D() = default;
+K_Mesh3D::~K_Mesh3D()
+{
+	// Script objects that refer to the mesh turn into script errors; its faces and materials
+	// tell of themselves as they go.
+	NotifyObjectGone(this, sizeof(*this));
+}
 
 void K_Mesh3D::Clear(bool keepMaterials)
 {

@@ -8,6 +8,7 @@
 #include "vd_base/foundation/vd_filestream.h"
 #include "vd_base/foundation/vd_iostream.h"
 #include "vd_base/foundation/vd_iostreamerrors.h"
+#include "vd_base/foundation/vd_iostreamlines.h"
 
 namespace {
 
@@ -23,18 +24,6 @@ enum : int32_t {
 	kCheckAudioJump = 171,
 	kCheckAudioText = 175
 };
-
-bool ReadError(VD_IoStream& stream, int32_t check)
-{
-	return SetReadError(stream, kSourcePath, check);
-}
-
-void WriteLine(VD_IoStream& stream, const char* text)
-{
-	stream.WriteIndent();
-	stream.WriteText(text);
-	stream.WriteNewline();
-}
 
 void WriteChannelJSON(KovoDocWriter& writer, const char* key, const AnimChannel& channel)
 {
@@ -137,7 +126,7 @@ bool AudioLayer::ReadLegacy(VD_IoStream& stream)
 	VD_String word;
 	for (;;) {
 		if (!stream.ReadWordString(word))
-			return ReadError(stream, kCheckNoWord);
+			return SetReadError(stream, kSourcePath, kCheckNoWord);
 		const char* key = word.Buffer();
 		if (std::strcmp(key, "{") == 0)
 			continue;
@@ -148,21 +137,21 @@ bool AudioLayer::ReadLegacy(VD_IoStream& stream)
 		} else if (std::strcmp(key, "audio_file") == 0) {
 			VD_String path;
 			if (!stream.ReadPath(path))
-				return ReadError(stream, kCheckAudioFile);
+				return SetReadError(stream, kSourcePath, kCheckAudioFile);
 			fAudioPath.Set(path.Buffer());
 		} else if (std::strcmp(key, "spatial_positioning") == 0) {
 			if (!stream.ReadBool(fSpatialPositioning))
-				return ReadError(stream, kCheckSpatial);
+				return SetReadError(stream, kSourcePath, kCheckSpatial);
 		} else if (std::strcmp(key, "audio_level") == 0) {
 			if (!fAudioLevel.ReadLegacy(stream, true, false))
-				return ReadError(stream, kCheckAudioLevel);
+				return SetReadError(stream, kSourcePath, kCheckAudioLevel);
 		} else if (std::strcmp(key, "audio_jump") == 0) {
 			if (!fJumpToFrame.ReadLegacy(stream, true, false))
-				return ReadError(stream, kCheckAudioJump);
+				return SetReadError(stream, kSourcePath, kCheckAudioJump);
 		} else if (std::strcmp(key, "audio_text") == 0) {
 			VD_String text;
 			if (!stream.ReadString(text))
-				return ReadError(stream, kCheckAudioText);
+				return SetReadError(stream, kSourcePath, kCheckAudioText);
 			fAudioText = text;
 		} else if (!ReadLegacyProperty(stream, word)) {
 			// The common reader sets the unknown-keyword or read-error text.

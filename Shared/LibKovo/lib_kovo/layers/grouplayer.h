@@ -377,11 +377,6 @@ protected:
 	// How a kind's own keyword went.
 	enum class LegacyKeywordRead { kNotOwn, kRead, kFailed };
 
-	// A line at the stream's indent: the text, or the keyword and the value.
-	static void _WriteLegacyLine(VD_IoStream& stream, const char* text);
-	static void _WriteLegacyBoolLine(VD_IoStream& stream, const char* keyword, bool value);
-	// Sets the read-error text naming the code file and the check, unless one is set; false.
-	static bool _LegacyReadError(VD_IoStream& stream, const char* sourcePath, int32_t check);
 	// The lines from "expanded" to the layer order.
 	void _WriteLegacySettings(VD_IoStream& stream);
 	// The "### sub-layers" part, each child after its "layer_type"; nothing while the children

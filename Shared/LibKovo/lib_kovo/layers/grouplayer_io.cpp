@@ -9,6 +9,7 @@
 #include "lib_kovo/layers/layerfactory.h"
 #include "vd_base/foundation/vd_iostreamerrors.h"
 #include "vd_base/foundation/vd_iostream.h"
+#include "vd_base/foundation/vd_iostreamlines.h"
 #include "vd_base/foundation/vd_string.h"
 
 namespace {
@@ -173,13 +174,13 @@ void GroupLayer::WriteLegacy(VD_IoStream& stream)
 {
 	const LegacyOrderScope order(*this, stream.Version());
 
-	_WriteLegacyLine(stream, "{");
+	WriteLine(stream, "{");
 	stream.IncreaseIndent();
 	WriteLegacyProperties(stream);
 	stream.WriteNewline();
-	_WriteLegacyLine(stream, "### group layer values");
+	WriteLine(stream, "### group layer values");
 	_WriteLegacySettings(stream);
-	_WriteLegacyLine(stream, "enable_physics ");
+	WriteLine(stream, "enable_physics ");
 	fPhysicsSwitch.WriteLegacy(stream, true, false);
 	stream.WriteIndent();
 	stream.WriteText("gravity ");
@@ -187,20 +188,20 @@ void GroupLayer::WriteLegacy(VD_IoStream& stream)
 	stream.WriteText(" ");
 	stream.WriteFloat(fGravity.y);
 	stream.WriteNewline();
-	_WriteLegacyBoolLine(stream, "use_baked_physics ", fUsingBakedPhysics);
+	WriteBoolLine(stream, "use_baked_physics", fUsingBakedPhysics);
 	if (_HasCameraAnimation()) {
 		stream.WriteNewline();
-		_WriteLegacyLine(stream, "### Brvx camera movement");
-		_WriteLegacyLine(stream, "camera_track");
+		WriteLine(stream, "### Brvx camera movement");
+		WriteLine(stream, "camera_track");
 		fCameraTrack.WriteLegacy(stream, true, false);
-		_WriteLegacyLine(stream, "camera_zoom");
+		WriteLine(stream, "camera_zoom");
 		fCameraZoom.WriteLegacy(stream, true, false);
-		_WriteLegacyLine(stream, "camera_roll");
+		WriteLine(stream, "camera_roll");
 		fCameraRoll.WriteLegacy(stream, true, false);
 	}
 	_WriteLegacyChildren(stream);
 	stream.DecreaseIndent();
-	_WriteLegacyLine(stream, "}");
+	WriteLine(stream, "}");
 
 }
 
@@ -239,38 +240,15 @@ bool GroupLayer::ReadLegacy(VD_IoStream& stream)
 	return true;
 }
 
-void GroupLayer::_WriteLegacyLine(VD_IoStream& stream, const char* text)
-{
-	stream.WriteIndent();
-	stream.WriteText(text);
-	stream.WriteNewline();
-}
-
-void GroupLayer::_WriteLegacyBoolLine(VD_IoStream& stream, const char* keyword, bool value)
-{
-	stream.WriteIndent();
-	stream.WriteText(keyword);
-	stream.WriteBool(value);
-	stream.WriteNewline();
-}
-
-bool GroupLayer::_LegacyReadError(VD_IoStream& stream, const char* sourcePath, int32_t check)
-{
-	return SetReadError(stream, sourcePath, check);
-}
-
 void GroupLayer::_WriteLegacySettings(VD_IoStream& stream)
 {
-	_WriteLegacyBoolLine(stream, "expanded ", fExpanded);
-	stream.WriteIndent();
-	stream.WriteText("group_mask ");
-	stream.WriteInt(fGroupMask);
-	stream.WriteNewline();
-	_WriteLegacyBoolLine(stream, "depth_sort ", fDepthSorted);
-	_WriteLegacyBoolLine(stream, "distance_sort ", fDistanceSorted);
+	WriteBoolLine(stream, "expanded", fExpanded);
+	WriteIntLine(stream, "group_mask", fGroupMask);
+	WriteBoolLine(stream, "depth_sort", fDepthSorted);
+	WriteBoolLine(stream, "distance_sort", fDistanceSorted);
 	if (fLayerOrdering)
-		_WriteLegacyBoolLine(stream, "animated_layer_order ", true);
-	_WriteLegacyLine(stream, "layer_ordering");
+		WriteBoolLine(stream, "animated_layer_order", true);
+	WriteLine(stream, "layer_ordering");
 	fLayerOrder.WriteLegacy(stream, true, false);
 }
 
@@ -279,21 +257,18 @@ void GroupLayer::_WriteLegacyChildren(VD_IoStream& stream)
 	if (fChildrenNotWritten)
 		return;
 	stream.WriteNewline();
-	_WriteLegacyLine(stream, "### sub-layers");
+	WriteLine(stream, "### sub-layers");
 	for (const std::unique_ptr<KovoLayer>& child : fLayers) {
-		stream.WriteIndent();
-		stream.WriteText("layer_type ");
-		stream.WriteInt(child->LayerType());
-		stream.WriteNewline();
+		WriteIntLine(stream, "layer_type", child->LayerType());
 		const int32_t before = stream.Tell();
 		child->WriteLegacy(stream);
 		if (stream.Tell() == before) {
 			// A kind without a block of its own keeps its place and common lines.
-			_WriteLegacyLine(stream, "{");
+			WriteLine(stream, "{");
 			stream.IncreaseIndent();
 			child->WriteLegacyProperties(stream);
 			stream.DecreaseIndent();
-			_WriteLegacyLine(stream, "}");
+			WriteLine(stream, "}");
 		}
 	}
 }
@@ -302,7 +277,7 @@ bool GroupLayer::_ReadLegacyBlock(
     VD_IoStream& stream, const LegacyReadForm& form, int32_t& groupMask, bool& groupMaskRead)
 {
 	const auto readError = [&](int32_t check) {
-		return _LegacyReadError(stream, form.sourcePath, form.firstCheck + check);
+		return SetReadError(stream, form.sourcePath, form.firstCheck + check);
 	};
 	VD_String word;
 	for (;;) {
@@ -426,7 +401,7 @@ GroupLayer::LegacyKeywordRead GroupLayer::_ReadLegacyKeyword(VD_IoStream& stream
 		return LegacyKeywordRead::kNotOwn;
 	}
 	if (!channel->ReadLegacy(stream, true, false)) {
-		(void)_LegacyReadError(stream, kSourcePath, check);
+		(void)SetReadError(stream, kSourcePath, check);
 		return LegacyKeywordRead::kFailed;
 	}
 	return LegacyKeywordRead::kRead;

@@ -328,23 +328,6 @@ private:
 	// The Photoshop index and id from the reference text, before either format writes them.
 	void _RefreshPsdNumbers();
 
-	// The masking and tracking point records as the document formats store them
-	// (imagelayer_points.cpp): the formats reach the point lists only through these.
-	int32_t _CountMaskingRecords() const;
-	void _MaskingRecord(int32_t index, VD_Vector2& seed, int32_t& tolerance, bool& reverse) const;
-	void _AddMaskingRecord(const VD_Vector2& seed, int32_t tolerance, bool reverse);
-	int32_t _CountTrackingRecords() const;
-	void _WriteTrackingRecordJSON(int32_t index, class KovoDocWriter& writer) const;
-	// Appends a point made at the layer's current frame and read from the current object.
-	void _ReadTrackingRecordJSON(class KovoDocReader& reader);
-	void _WriteTrackingRecordLegacy(int32_t index, class VD_IoStream& stream) const;
-	// Appends a point read from its text form; false (nothing appended) when it does not read.
-	[[nodiscard]] bool _ReadTrackingRecordLegacy(class VD_IoStream& stream);
-	// The position channel of a tracking point; null outside the list.
-	AnimChannel* _TrackingRecordChannel(int32_t index);
-	bool _TrackingRecordSelected(int32_t index) const;
-	void _ClearPointRecords();
-
 	VD_Path fPreviousImage;
 
 private:

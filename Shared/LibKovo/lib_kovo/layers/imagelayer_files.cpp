@@ -3,10 +3,12 @@
 #include "lib_kovo/layers/imagelayer.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "lib_kovo/channels/kovolayerchannel.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/trackingpoint.h"
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_stringlist.h"
@@ -117,7 +119,7 @@ void ImageLayer::GetChannelInfo(int32_t index, KovoLayerChannel& record, bool se
 		record.groupName.Set(Localize("/Animation/Channels/TrackingPointsGroup=Tracking Points"));
 	}
 	if (all) {
-		record.subChannelCount = _CountTrackingRecords();
+		record.subChannelCount = CountTrackingPoints();
 		// Positions in picture pixels are not drawn as curves.
 		record.graphable = false;
 		return;
@@ -125,8 +127,8 @@ void ImageLayer::GetChannelInfo(int32_t index, KovoLayerChannel& record, bool se
 	record.selectionBased = true;
 	int32_t selected = 0;
 	if (!record.skipSubChannelTotal) {
-		for (int32_t i = 0; i < _CountTrackingRecords(); i++)
-			selected += _TrackingRecordSelected(i) ? 1 : 0;
+		for (const std::unique_ptr<TrackingPoint>& point : fTrackingPoints)
+			selected += point->fSelected ? 1 : 0;
 	}
 	record.subChannelCount = selected;
 }
@@ -138,14 +140,17 @@ AnimChannel* ImageLayer::Channel(
 		return AudioLayer::Channel(index, subIndex, document, selectedOnly);
 	if (index > kSelectedTrackingIndex)
 		return AudioLayer::Channel(index - kTrackingRows, subIndex, document, selectedOnly);
-	if (index == kMotionTrackingIndex)
-		return _TrackingRecordChannel(subIndex);
+	if (index == kMotionTrackingIndex) {
+		if (subIndex < 0 || subIndex >= CountTrackingPoints())
+			return nullptr;
+		return &fTrackingPoints[size_t(subIndex)]->fAnimPos;
+	}
 	int32_t seen = 0;
-	for (int32_t i = 0; i < _CountTrackingRecords(); i++) {
-		if (!_TrackingRecordSelected(i))
+	for (const std::unique_ptr<TrackingPoint>& point : fTrackingPoints) {
+		if (!point->fSelected)
 			continue;
 		if (seen == subIndex)
-			return _TrackingRecordChannel(i);
+			return &point->fAnimPos;
 		seen++;
 	}
 	return nullptr;

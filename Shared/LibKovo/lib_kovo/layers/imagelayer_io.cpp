@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -12,10 +13,12 @@
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/document/missingfilesearch.h"
 #include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/layers/trackingpoint.h"
 #include "vd_base/foundation/vd_arraylist.h"
 #include "vd_base/foundation/vd_filestream.h"
 #include "vd_base/foundation/vd_iostream.h"
 #include "vd_base/foundation/vd_iostreamerrors.h"
+#include "vd_base/foundation/vd_iostreamlines.h"
 #include "vd_base/foundation/vd_vector3.h"
 #include "vd_media/media/vd_moviereader.h"
 #include "vd_media/media/vd_psdlayerinfo.h"
@@ -53,46 +56,6 @@ enum : int32_t {
 	kCheckAudioLevel = 113,
 	kCheckAudioJump = 114
 };
-
-bool ReadError(VD_IoStream& stream, int32_t check)
-{
-	return SetReadError(stream, kSourcePath, check);
-}
-
-void WriteLine(VD_IoStream& stream, const char* text)
-{
-	stream.WriteIndent();
-	stream.WriteText(text);
-	stream.WriteNewline();
-}
-
-void BeginLine(VD_IoStream& stream, const char* keyword)
-{
-	stream.WriteIndent();
-	stream.WriteText(keyword);
-	stream.WriteSpace();
-}
-
-void WriteIntLine(VD_IoStream& stream, const char* keyword, int32_t value)
-{
-	BeginLine(stream, keyword);
-	stream.WriteInt(value);
-	stream.WriteNewline();
-}
-
-void WriteBoolLine(VD_IoStream& stream, const char* keyword, bool value)
-{
-	BeginLine(stream, keyword);
-	stream.WriteBool(value);
-	stream.WriteNewline();
-}
-
-void WritePathLine(VD_IoStream& stream, const char* keyword, const char* path)
-{
-	BeginLine(stream, keyword);
-	stream.WritePath(path);
-	stream.WriteNewline();
-}
 
 VD_String CornerText(const VD_Vector3& corner)
 {
@@ -153,9 +116,13 @@ void ImageLayer::_ResetImageForRead()
 	fExportPath.Set("");
 	fInterpretedFps = -1.0f;
 	// Masked pixels belong to the old points: the next drawing loads the picture afresh.
-	if (_CountMaskingRecords() > 0)
+	if (CountMaskingPoints() > 0)
 		UnloadImage();
-	_ClearPointRecords();
+	fTrackingPoints.clear();
+	fPreviousFrame.reset();
+	fMaskingPoints.clear();
+	fCurrentMaskingPoint = -1;
+	fMaskingSource.reset();
 	fToon.quantize = 0;
 	fUnwrapped = false;
 }
@@ -279,26 +246,21 @@ void ImageLayer::WriteJSON(KovoDocWriter& writer)
 		writer.WriteVector3("image_cropping_max", fCropBounds.fMax);
 	}
 
-	if (_CountMaskingRecords() > 0) {
+	if (!fMaskingPoints.empty()) {
 		writer.WriteArray("masking_points", [this](KovoDocWriter& out) {
-			for (int32_t i = 0; i < _CountMaskingRecords(); i++) {
-				VD_Vector2 seed;
-				int32_t tolerance = 0;
-				bool reverse = false;
-				_MaskingRecord(i, seed, tolerance, reverse);
+			for (const MaskingPoint& point : fMaskingPoints) {
 				out.StartObject();
-				out.WriteVector2("seed_point", seed);
-				out.WriteInt("tolerance", tolerance);
-				out.WriteBool("reverse_mask", reverse);
+				out.WriteVector2("seed_point", point.seed);
+				out.WriteInt("tolerance", point.tolerance);
+				out.WriteBool("reverse_mask", point.reverse);
 				out.EndObject();
 			}
 		});
 	}
-	if (_CountTrackingRecords() > 0) {
+	if (!fTrackingPoints.empty()) {
 		writer.WriteArray("tracking_points", [this](KovoDocWriter& out) {
-			for (int32_t i = 0; i < _CountTrackingRecords(); i++) {
-				_WriteTrackingRecordJSON(i, out);
-			}
+			for (const std::unique_ptr<TrackingPoint>& point : fTrackingPoints)
+				point->WriteJSON(out);
 		});
 	}
 
@@ -375,14 +337,20 @@ bool ImageLayer::ReadJSON(KovoDocReader& reader)
 			(void)reader.GetInt("tolerance", tolerance, false);
 			(void)reader.GetBool("reverse_mask", reverse, false);
 		});
-		if (_CountMaskingRecords() < kMaxStoredPoints)
-			_AddMaskingRecord(seed, tolerance, reverse);
+		// Read points only join the list: the next load fills from them in order.
+		if (CountMaskingPoints() < kMaxStoredPoints)
+			fMaskingPoints.push_back(MaskingPoint {seed, tolerance, reverse});
 	});
-	if (_CountMaskingRecords() > 0)
+	if (CountMaskingPoints() > 0)
 		UnloadImage();
 	(void)reader.ReadArray("tracking_points", false, [&](uint32_t) {
-		if (_CountTrackingRecords() < kMaxStoredPoints)
-			(void)reader.ReadCurrentObject([&]() { _ReadTrackingRecordJSON(reader); });
+		if (CountTrackingPoints() >= kMaxStoredPoints)
+			return;
+		(void)reader.ReadCurrentObject([&]() {
+			auto point = std::make_unique<TrackingPoint>(fCurFrame);
+			point->ReadJSON(reader);
+			AdoptTrackingPoint(std::move(point));
+		});
 	});
 
 	_ReadAudioJSON(reader, false);
@@ -454,30 +422,26 @@ void ImageLayer::WriteLegacy(VD_IoStream& stream)
 	stream.WriteFloat(fHeight);
 	stream.WriteNewline();
 
-	if (_CountMaskingRecords() > 0) {
-		WriteIntLine(stream, "num_masking_points", _CountMaskingRecords());
+	if (!fMaskingPoints.empty()) {
+		WriteIntLine(stream, "num_masking_points", CountMaskingPoints());
 		stream.IncreaseIndent();
-		for (int32_t i = 0; i < _CountMaskingRecords(); i++) {
-			VD_Vector2 seed;
-			int32_t tolerance = 0;
-			bool reverse = false;
-			_MaskingRecord(i, seed, tolerance, reverse);
+		for (const MaskingPoint& point : fMaskingPoints) {
 			stream.WriteIndent();
-			stream.WriteFloat(seed.x);
+			stream.WriteFloat(point.seed.x);
 			stream.WriteSpace();
-			stream.WriteFloat(seed.y);
+			stream.WriteFloat(point.seed.y);
 			stream.WriteSpace();
-			stream.WriteInt(tolerance);
+			stream.WriteInt(point.tolerance);
 			stream.WriteSpace();
-			stream.WriteBool(reverse);
+			stream.WriteBool(point.reverse);
 			stream.WriteNewline();
 		}
 		stream.DecreaseIndent();
 	}
-	if (_CountTrackingRecords() > 0) {
-		WriteIntLine(stream, "num_tracking_points", _CountTrackingRecords());
-		for (int32_t i = 0; i < _CountTrackingRecords(); i++)
-			_WriteTrackingRecordLegacy(i, stream);
+	if (!fTrackingPoints.empty()) {
+		WriteIntLine(stream, "num_tracking_points", CountTrackingPoints());
+		for (const std::unique_ptr<TrackingPoint>& point : fTrackingPoints)
+			point->WriteLegacy(stream);
 	}
 
 	// The sound of a movie; an image layer has no audio text.
@@ -529,7 +493,7 @@ bool ImageLayer::ReadLegacy(VD_IoStream& stream)
 	VD_String word;
 	for (;;) {
 		if (!stream.ReadWordString(word))
-			return ReadError(stream, kCheckNoWord);
+			return SetReadError(stream, kSourcePath, kCheckNoWord);
 		const char* key = word.Buffer();
 		if (std::strcmp(key, "{") == 0)
 			continue;
@@ -545,7 +509,7 @@ bool ImageLayer::ReadLegacy(VD_IoStream& stream)
 			if (std::strcmp(key, entry.keyword) != 0)
 				continue;
 			if (!stream.ReadLong(*entry.value))
-				return ReadError(stream, kCheckInteger);
+				return SetReadError(stream, kSourcePath, kCheckInteger);
 			psdNumbersRead = psdNumbersRead || entry.value == &fPsdLayerIndex
 			    || entry.value == &fPsdLayerID;
 			handled = true;
@@ -555,7 +519,7 @@ bool ImageLayer::ReadLegacy(VD_IoStream& stream)
 			if (handled || std::strcmp(key, entry.keyword) != 0)
 				continue;
 			if (!stream.ReadBool(*entry.value))
-				return ReadError(stream, kCheckBool);
+				return SetReadError(stream, kSourcePath, kCheckBool);
 			handled = true;
 			break;
 		}
@@ -565,52 +529,54 @@ bool ImageLayer::ReadLegacy(VD_IoStream& stream)
 		if (std::strcmp(key, "image") == 0) {
 			VD_String path;
 			if (!stream.ReadPath(path))
-				return ReadError(stream, kCheckImage);
+				return SetReadError(stream, kSourcePath, kCheckImage);
 			fSourceImage.Set(path.Buffer());
 		} else if (std::strcmp(key, "interpreted_fps") == 0) {
 			if (!stream.ReadFloat(fInterpretedFps))
-				return ReadError(stream, kCheckFps);
+				return SetReadError(stream, kSourcePath, kCheckFps);
 		} else if (std::strcmp(key, "psd_layer_bounds") == 0) {
 			if (!stream.ReadRect(fPsdLayerBounds))
-				return ReadError(stream, kCheckPsdBounds);
+				return SetReadError(stream, kSourcePath, kCheckPsdBounds);
 		} else if (std::strcmp(key, "shape") == 0) {
 			if (!stream.ReadFloat(fWidth) || !stream.ReadFloat(fHeight))
-				return ReadError(stream, kCheckShape);
+				return SetReadError(stream, kSourcePath, kCheckShape);
 		} else if (std::strcmp(key, "num_masking_points") == 0) {
 			int32_t count = 0;
 			if (!ReadRecordCount(stream, count))
-				return ReadError(stream, kCheckMaskingCount);
+				return SetReadError(stream, kSourcePath, kCheckMaskingCount);
 			for (int32_t i = 0; i < count; i++) {
 				VD_Vector2 seed;
 				int32_t tolerance = 0;
 				bool reverse = false;
 				if (!stream.ReadFloat(seed.x) || !stream.ReadFloat(seed.y)
 				    || !stream.ReadLong(tolerance) || !stream.ReadBool(reverse))
-					return ReadError(stream, kCheckMaskingPoint);
-				_AddMaskingRecord(seed, tolerance, reverse);
+					return SetReadError(stream, kSourcePath, kCheckMaskingPoint);
+				fMaskingPoints.push_back(MaskingPoint {seed, tolerance, reverse});
 			}
 			UnloadImage();
 		} else if (std::strcmp(key, "num_tracking_points") == 0) {
 			int32_t count = 0;
 			if (!ReadRecordCount(stream, count))
-				return ReadError(stream, kCheckTrackingCount);
+				return SetReadError(stream, kSourcePath, kCheckTrackingCount);
 			// The list grows as points are read, so a count the text does not hold costs
 			// nothing.
 			for (int32_t i = 0; i < count; i++) {
-				if (!_ReadTrackingRecordLegacy(stream))
-					return ReadError(stream, kCheckTrackingPoint);
+				auto point = std::make_unique<TrackingPoint>(fCurFrame);
+				if (!point->ReadLegacy(stream))
+					return SetReadError(stream, kSourcePath, kCheckTrackingPoint);
+				AdoptTrackingPoint(std::move(point));
 			}
 		} else if (std::strcmp(key, "audio_file") == 0) {
 			VD_String path;
 			if (!stream.ReadPath(path))
-				return ReadError(stream, kCheckAudioFile);
+				return SetReadError(stream, kSourcePath, kCheckAudioFile);
 			fAudioPath.Set(path.Buffer());
 		} else if (std::strcmp(key, "audio_level") == 0) {
 			if (!fAudioLevel.ReadLegacy(stream, true, false))
-				return ReadError(stream, kCheckAudioLevel);
+				return SetReadError(stream, kSourcePath, kCheckAudioLevel);
 		} else if (std::strcmp(key, "audio_jump") == 0) {
 			if (!fJumpToFrame.ReadLegacy(stream, true, false))
-				return ReadError(stream, kCheckAudioJump);
+				return SetReadError(stream, kSourcePath, kCheckAudioJump);
 		} else if (!ReadLegacyProperty(stream, word)) {
 			// The common reader sets the unknown-keyword or read-error text.
 			return false;

@@ -13,6 +13,7 @@
 #include "vd_base/foundation/vd_filestream.h"
 #include "vd_base/foundation/vd_iostreamerrors.h"
 #include "vd_base/foundation/vd_iostream.h"
+#include "vd_base/foundation/vd_iostreamlines.h"
 
 namespace {
 
@@ -30,10 +31,25 @@ constexpr int32_t kFirstFollowUUIDVersion = 47;
 // The only version written with the legacy blur unit.
 constexpr int32_t kLegacyBlurVersion = 37;
 
-bool ReadError(VD_IoStream& stream, int32_t sourceLine)
-{
-	return SetReadError(stream, kSourcePath, sourceLine);
-}
+// Numbers of the failed checks of the older text reader, as the error texts give them.
+enum : int32_t {
+	kCheckNoWord = 348,
+	kCheckChannel = 381,
+	kCheckBool = 413,
+	kCheckInteger = 428,
+	kCheckFloat = 444,
+	kCheckText = 457,
+	kCheckVector = 470,
+	kCheckQualityFlags = 479,
+	kCheckRefModDate = 486,
+	kCheckPath = 493,
+	kCheckMotorSpeed = 514,
+	kCheckOldMotorSpeed = 519,
+	kCheckForceVector = 528,
+	kCheckOldForceVector = 533,
+	kCheckActionName = 541,
+	kCheckActionKey = 547
+};
 
 // Exactly "true", "1", "false" or "0".
 bool ReadBoolWord(VD_IoStream& stream, bool& value)
@@ -53,75 +69,26 @@ bool ReadBoolWord(VD_IoStream& stream, bool& value)
 	return false;
 }
 
-void BeginLine(VD_IoStream& stream, const char* keyword)
-{
-	stream.WriteIndent();
-	stream.WriteText(keyword);
-}
-
 void WriteHeader(VD_IoStream& stream, const char* header, bool first = false)
 {
 	if (!first)
 		stream.WriteNewline();
-	BeginLine(stream, header);
-	stream.WriteNewline();
-}
-
-void WriteBoolLine(VD_IoStream& stream, const char* keyword, bool value)
-{
-	BeginLine(stream, keyword);
-	stream.WriteSpace();
-	stream.WriteBool(value);
-	stream.WriteNewline();
-}
-
-void WriteIntLine(VD_IoStream& stream, const char* keyword, int32_t value)
-{
-	BeginLine(stream, keyword);
-	stream.WriteSpace();
-	stream.WriteInt(value);
-	stream.WriteNewline();
-}
-
-void WriteFloatLine(VD_IoStream& stream, const char* keyword, float value)
-{
-	BeginLine(stream, keyword);
-	stream.WriteSpace();
-	stream.WriteFloat(value);
-	stream.WriteNewline();
+	WriteLine(stream, header);
 }
 
 void WriteVectorLine(VD_IoStream& stream, const char* keyword, const VD_Vector2& value)
 {
 	BeginLine(stream, keyword);
-	stream.WriteSpace();
 	stream.WriteFloat(value.x);
 	stream.WriteSpace();
 	stream.WriteFloat(value.y);
 	stream.WriteNewline();
 }
 
-void WriteQuotedLine(VD_IoStream& stream, const char* keyword, const char* text)
-{
-	BeginLine(stream, keyword);
-	stream.WriteSpace();
-	stream.WriteQuotedString(text);
-	stream.WriteNewline();
-}
-
-void WritePathLine(VD_IoStream& stream, const char* keyword, const char* path)
-{
-	BeginLine(stream, keyword);
-	stream.WriteSpace();
-	stream.WritePath(path);
-	stream.WriteNewline();
-}
-
 // The keyword (some carry a trailing blank) on its own line, then the channel's block.
 void WriteChannel(VD_IoStream& stream, const char* keyword, const AnimChannel& channel)
 {
-	BeginLine(stream, keyword);
-	stream.WriteNewline();
+	WriteLine(stream, keyword);
 	channel.WriteLegacy(stream, true, false);
 }
 
@@ -259,7 +226,6 @@ void KovoLayer::WriteLegacyProperties(VD_IoStream& stream)
 		if (!fLayerRef.fSameDoc) {
 			WritePathLine(stream, "layer_ref_path", fLayerRef.fDocPath.Buffer());
 			BeginLine(stream, "layer_ref_mod_date");
-			stream.WriteSpace();
 			stream.WriteUInt(static_cast<uint32_t>(fLayerRef.modificationDate));
 			stream.WriteNewline();
 		}
@@ -267,8 +233,7 @@ void KovoLayer::WriteLegacyProperties(VD_IoStream& stream)
 
 	StoreFlexiBoneSubsetInMetadata();
 	if (fMetadata.CountKeys() > 0) {
-		BeginLine(stream, "metadata");
-		stream.WriteNewline();
+		WriteLine(stream, "metadata");
 		stream.IncreaseIndent();
 		fMetadata.WriteText(stream, false);
 		stream.DecreaseIndent();
@@ -325,7 +290,6 @@ void KovoLayer::WriteLegacyProperties(VD_IoStream& stream)
 		WriteHeader(stream, "### actions");
 		for (int32_t i = 0; i < CountActions(); i++) {
 			BeginLine(stream, "action");
-			stream.WriteSpace();
 			stream.WriteQuotedString(fActions[size_t(i)].Buffer());
 			stream.WriteSpace();
 			stream.WriteInt(ActionPoseValue(i));
@@ -345,7 +309,7 @@ bool KovoLayer::ReadLegacy(VD_IoStream& stream)
 	VD_String word;
 	for (;;) {
 		if (!stream.ReadWordString(word))
-			return ReadError(stream, __LINE__);
+			return SetReadError(stream, kSourcePath, kCheckNoWord);
 		const char* keyword = word.Buffer();
 		if (std::strcmp(keyword, "{") == 0)
 			continue;
@@ -378,7 +342,7 @@ bool KovoLayer::ReadLegacyProperty(VD_IoStream& stream, const VD_String& keyword
 		if (line.channel == &fMotionBlur)
 			fMotionBlurSubframes.SetValue(0, false);
 		if (!line.channel->ReadLegacy(stream, true, false))
-			return ReadError(stream, __LINE__);
+			return SetReadError(stream, kSourcePath, kCheckChannel);
 		if (line.blur && version < kFirstBlurUnitVersion)
 			static_cast<AnimVal*>(line.channel)->ConvertBlurFromLegacy(BlurRadiusFromLegacy);
 		if (line.channel == &fTimelineMarkers) {
@@ -410,7 +374,7 @@ bool KovoLayer::ReadLegacyProperty(VD_IoStream& stream, const VD_String& keyword
 	for (const auto& entry : flags) {
 		if (is(entry.keyword)) {
 			if (!ReadBoolWord(stream, *entry.field))
-				return ReadError(stream, __LINE__);
+				return SetReadError(stream, kSourcePath, kCheckBool);
 			return true;
 		}
 	}
@@ -425,7 +389,7 @@ bool KovoLayer::ReadLegacyProperty(VD_IoStream& stream, const VD_String& keyword
 	for (const auto& entry : integers) {
 		if (is(entry.keyword)) {
 			if (!stream.ReadLong(*entry.field))
-				return ReadError(stream, __LINE__);
+				return SetReadError(stream, kSourcePath, kCheckInteger);
 			return true;
 		}
 	}
@@ -441,7 +405,7 @@ bool KovoLayer::ReadLegacyProperty(VD_IoStream& stream, const VD_String& keyword
 	for (const auto& entry : floats) {
 		if (is(entry.keyword)) {
 			if (!stream.ReadFloat(*entry.field))
-				return ReadError(stream, __LINE__);
+				return SetReadError(stream, kSourcePath, kCheckFloat);
 			return true;
 		}
 	}
@@ -454,7 +418,7 @@ bool KovoLayer::ReadLegacyProperty(VD_IoStream& stream, const VD_String& keyword
 	for (const auto& entry : texts) {
 		if (is(entry.keyword)) {
 			if (!stream.ReadString(*entry.field))
-				return ReadError(stream, __LINE__);
+				return SetReadError(stream, kSourcePath, kCheckText);
 			return true;
 		}
 	}
@@ -467,7 +431,7 @@ bool KovoLayer::ReadLegacyProperty(VD_IoStream& stream, const VD_String& keyword
 		if (is(entry.keyword)) {
 			VD_Vector2 value;
 			if (!stream.ReadFloat(value.x) || !stream.ReadFloat(value.y))
-				return ReadError(stream, __LINE__);
+				return SetReadError(stream, kSourcePath, kCheckVector);
 			*entry.field = value;
 			return true;
 		}
@@ -476,21 +440,21 @@ bool KovoLayer::ReadLegacyProperty(VD_IoStream& stream, const VD_String& keyword
 	if (is("quality_flags")) {
 		int32_t flags = 0;
 		if (!stream.ReadLong(flags))
-			return ReadError(stream, __LINE__);
+			return SetReadError(stream, kSourcePath, kCheckQualityFlags);
 		fQualityFlags = static_cast<uint32_t>(flags);
 		return true;
 	}
 	if (is("layer_ref_mod_date")) {
 		uint32_t date = 0;
 		if (!stream.ReadULong(date))
-			return ReadError(stream, __LINE__);
+			return SetReadError(stream, kSourcePath, kCheckRefModDate);
 		fLayerRef.modificationDate = static_cast<int32_t>(date);
 		return true;
 	}
 	if (is("layer_ref_path") || is("hsv_image") || is("layer_script")) {
 		VD_String path;
 		if (!stream.ReadPath(path))
-			return ReadError(stream, __LINE__);
+			return SetReadError(stream, kSourcePath, kCheckPath);
 		// A moved document's files are looked for where they may have gone with it.
 		const VD_Path filesBase = stream.IsFileStream()
 		    ? BasePathForFiles(true, static_cast<VD_FileStream&>(stream).Path())
@@ -511,12 +475,12 @@ bool KovoLayer::ReadLegacyProperty(VD_IoStream& stream, const VD_String& keyword
 		AnimVal& speed = fPhysicsOptions.fMotorSpeed;
 		if (version >= kFirstPhysicsChannelVersion) {
 			if (!speed.ReadLegacy(stream, true, false))
-				return ReadError(stream, __LINE__);
+				return SetReadError(stream, kSourcePath, kCheckMotorSpeed);
 			return true;
 		}
 		float value = 0.0f;
 		if (!stream.ReadFloat(value))
-			return ReadError(stream, __LINE__);
+			return SetReadError(stream, kSourcePath, kCheckOldMotorSpeed);
 		speed.Clear(TotalTimingOffset());
 		speed.SetValue(0, value);
 		return true;
@@ -525,12 +489,12 @@ bool KovoLayer::ReadLegacyProperty(VD_IoStream& stream, const VD_String& keyword
 		AnimVec2& vector = fPhysicsOptions.fForceVector;
 		if (version >= kFirstPhysicsChannelVersion) {
 			if (!vector.ReadLegacy(stream, true, false))
-				return ReadError(stream, __LINE__);
+				return SetReadError(stream, kSourcePath, kCheckForceVector);
 			return true;
 		}
 		VD_Vector2 value;
 		if (!stream.ReadFloat(value.x) || !stream.ReadFloat(value.y))
-			return ReadError(stream, __LINE__);
+			return SetReadError(stream, kSourcePath, kCheckOldForceVector);
 		vector.Clear(TotalTimingOffset());
 		vector.SetValue(0, value);
 		return true;
@@ -538,13 +502,13 @@ bool KovoLayer::ReadLegacyProperty(VD_IoStream& stream, const VD_String& keyword
 	if (is("action")) {
 		VD_String name;
 		if (!stream.ReadString(name))
-			return ReadError(stream, __LINE__);
+			return SetReadError(stream, kSourcePath, kCheckActionName);
 		fActions.emplace_back(name);
 		const int32_t index = CountActions() - 1;
 		int32_t key = 0;
 		if (version >= kFirstActionKeyVersion) {
 			if (!stream.ReadLong(key))
-				return ReadError(stream, __LINE__);
+				return SetReadError(stream, kSourcePath, kCheckActionKey);
 		} else if (index < 9) {
 			key = '1' + index;
 		} else if (index == 9) {

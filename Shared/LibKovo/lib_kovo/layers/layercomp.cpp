@@ -11,6 +11,7 @@
 #include "lib_kovo/layers/kovolayer.h"
 #include "vd_base/foundation/vd_iostreamerrors.h"
 #include "vd_base/foundation/vd_iostream.h"
+#include "vd_base/foundation/vd_iostreamlines.h"
 #include "vd_base/foundation/vd_objectgone.h"
 #include "vd_base/foundation/vd_statics.h"
 #include "vd_base/foundation/vd_stringlist.h"
@@ -21,26 +22,8 @@ constexpr const char* kSourcePath = "Shared/LibKovo/lib_kovo/layercomp";
 // Versions up to this one stored no composition uuid.
 constexpr int32_t kLastVersionWithoutUUID = 46;
 
-bool ReadError(VD_IoStream& stream, int32_t sourceLine)
-{
-	return SetReadError(stream, kSourcePath, sourceLine);
-}
-
-void WriteQuotedLine(VD_IoStream& stream, const char* keyword, const char* text)
-{
-	stream.WriteIndent();
-	stream.WriteText(keyword);
-	stream.WriteSpace();
-	stream.WriteQuotedString(text);
-	stream.WriteNewline();
-}
-
-void WriteWordLine(VD_IoStream& stream, const char* word)
-{
-	stream.WriteIndent();
-	stream.WriteText(word);
-	stream.WriteNewline();
-}
+// Numbers of the failed checks of the older text reader, as the error texts give them.
+enum : int32_t { kCheckNoWord = 237, kCheckLayerID = 249, kCheckName = 253, kCheckUUID = 256 };
 
 } // namespace
 
@@ -215,16 +198,16 @@ bool LayerComp::ReadJSON(KovoDocReader& reader)
 
 void LayerComp::WriteLegacy(VD_IoStream& stream) const
 {
-	WriteWordLine(stream, "### layer comp");
+	WriteLine(stream, "### layer comp");
 	WriteQuotedLine(stream, "name", fName.Buffer());
 	if (stream.Version() > kLastVersionWithoutUUID)
 		WriteQuotedLine(stream, "uuid", fUUID.Buffer());
-	WriteWordLine(stream, "{");
+	WriteLine(stream, "{");
 	stream.IncreaseIndent();
 	for (const std::string& uuid : fLayerIDs)
 		WriteQuotedLine(stream, "layer_id", uuid.c_str());
 	stream.DecreaseIndent();
-	WriteWordLine(stream, "}");
+	WriteLine(stream, "}");
 }
 
 bool LayerComp::ReadLegacy(VD_IoStream& stream)
@@ -234,7 +217,7 @@ bool LayerComp::ReadLegacy(VD_IoStream& stream)
 	VD_String text;
 	for (;;) {
 		if (!stream.ReadWordString(word))
-			return ReadError(stream, __LINE__);
+			return SetReadError(stream, kSourcePath, kCheckNoWord);
 		const char* keyword = word.Buffer();
 		if (std::strcmp(keyword, "{") == 0)
 			continue;
@@ -246,14 +229,14 @@ bool LayerComp::ReadLegacy(VD_IoStream& stream)
 		}
 		if (std::strcmp(keyword, "layer_id") == 0) {
 			if (!stream.ReadString(text))
-				return ReadError(stream, __LINE__);
+				return SetReadError(stream, kSourcePath, kCheckLayerID);
 			AddLayerID(text.Buffer());
 		} else if (std::strcmp(keyword, "name") == 0) {
 			if (!stream.ReadString(fName))
-				return ReadError(stream, __LINE__);
+				return SetReadError(stream, kSourcePath, kCheckName);
 		} else if (std::strcmp(keyword, "uuid") == 0) {
 			if (!stream.ReadString(fUUID))
-				return ReadError(stream, __LINE__);
+				return SetReadError(stream, kSourcePath, kCheckUUID);
 		} else {
 			return SetUnknownKeywordError(stream, keyword);
 		}

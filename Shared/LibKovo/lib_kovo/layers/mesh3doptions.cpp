@@ -6,6 +6,7 @@
 #include "lib_kovo/document/kovodocwriter.h"
 #include "vd_base/foundation/vd_iostream.h"
 #include "vd_base/foundation/vd_iostreamerrors.h"
+#include "vd_base/foundation/vd_objectgone.h"
 #include "vd_base/foundation/vd_string.h"
 
 namespace {
@@ -36,6 +37,11 @@ void WriteLine(VD_IoStream& stream, const char* keyword)
 }
 
 } // namespace
+
+Mesh3DOptions::~Mesh3DOptions()
+{
+	NotifyObjectGone(this, sizeof(*this));
+}
 
 void Mesh3DOptions::WriteJSON(KovoDocWriter& writer) const
 {

@@ -31,6 +31,9 @@ public:
 	bool fBackfaceRemoval = true;
 	bool fResetZ = false;
 
+	// Script objects that refer to the settings or their fields turn into script errors.
+	~Mesh3DOptions();
+
 	// An object "type": "Mesh3DOptions" followed by the settings, written as a value (the
 	// caller writes the key).
 	void WriteJSON(KovoDocWriter& writer) const;

@@ -7,6 +7,8 @@
 #include "lib_kovo/document/kovodocreader.h"
 #include "lib_kovo/document/kovodocwriter.h"
 #include "vd_base/foundation/vd_iostream.h"
+#include "vd_base/foundation/vd_iostreamerrors.h"
+#include "vd_base/foundation/vd_iostreamlines.h"
 #include "vd_base/foundation/vd_string.h"
 
 namespace {
@@ -51,22 +53,6 @@ void TakeCount(int32_t value, int32_t& count)
 void TakeLifetime(int32_t value, int32_t& lifetime)
 {
 	lifetime = std::min(value, ParticleLayer::kMaxLifetime);
-}
-
-void WriteFloatLine(VD_IoStream& stream, const char* keyword, float value)
-{
-	stream.WriteIndent();
-	stream.WriteText(keyword);
-	stream.WriteFloat(value);
-	stream.WriteNewline();
-}
-
-void WriteIntLine(VD_IoStream& stream, const char* keyword, int32_t value)
-{
-	stream.WriteIndent();
-	stream.WriteText(keyword);
-	stream.WriteInt(value);
-	stream.WriteNewline();
 }
 
 // Keeps a layer's visible flag cleared for the length of a scope.
@@ -166,39 +152,39 @@ void ParticleLayer::WriteLegacy(VD_IoStream& stream)
 	// Readers of that version know no base source: the base is written hidden, and only there.
 	const HiddenScope hidden(oldBaseSource && !fLayers.empty() ? fLayers[0].get() : nullptr);
 
-	_WriteLegacyLine(stream, "{");
+	WriteLine(stream, "{");
 	stream.IncreaseIndent();
 	WriteLegacyProperties(stream);
 	stream.WriteNewline();
-	_WriteLegacyLine(stream, "### particle layer values");
-	_WriteLegacyBoolLine(stream, "expanded ", fExpanded);
-	WriteIntLine(stream, "num_particles ", fNumParticles);
-	WriteIntLine(stream, "preview_particles ", fPreviewParticles);
+	WriteLine(stream, "### particle layer values");
+	WriteBoolLine(stream, "expanded", fExpanded);
+	WriteIntLine(stream, "num_particles", fNumParticles);
+	WriteIntLine(stream, "preview_particles", fPreviewParticles);
 	if (stream.Version() > kLastVersionWithoutBaseSource)
-		_WriteLegacyBoolLine(stream, "use_base_as_source ", fUseBaseAsSource);
-	WriteIntLine(stream, "particle_lifetime ", fLifetime);
-	WriteIntLine(stream, "seed ", fSeed);
-	_WriteLegacyBoolLine(stream, "orient_particles ", fOrient);
-	_WriteLegacyBoolLine(stream, "free_floating ", fFreeFloating);
-	_WriteLegacyBoolLine(stream, "evenly_spaced ", fEvenlySpaced);
-	_WriteLegacyBoolLine(stream, "random_start_time ", fRandomStartTime);
+		WriteBoolLine(stream, "use_base_as_source", fUseBaseAsSource);
+	WriteIntLine(stream, "particle_lifetime", fLifetime);
+	WriteIntLine(stream, "seed", fSeed);
+	WriteBoolLine(stream, "orient_particles", fOrient);
+	WriteBoolLine(stream, "free_floating", fFreeFloating);
+	WriteBoolLine(stream, "evenly_spaced", fEvenlySpaced);
+	WriteBoolLine(stream, "random_start_time", fRandomStartTime);
 	stream.WriteIndent();
 	stream.WriteText("source_shape ");
 	stream.WriteVector3(fSourceSize);
 	stream.WriteNewline();
-	WriteFloatLine(stream, "start_dir ", fStartDirection);
-	WriteFloatLine(stream, "start_spread ", fStartSpread);
-	WriteFloatLine(stream, "velocity ", fVelocity);
-	WriteFloatLine(stream, "velocity_spread ", fVelocitySpread);
-	WriteFloatLine(stream, "damping ", fDamping);
-	WriteFloatLine(stream, "accel_angle ", fAccelAngle);
-	WriteFloatLine(stream, "accel_rate ", fAccelRate);
-	_WriteLegacyBoolLine(stream, "start_full ", fFullSpeedStart);
-	_WriteLegacyLine(stream, "particle_activation ");
+	WriteFloatLine(stream, "start_dir", fStartDirection);
+	WriteFloatLine(stream, "start_spread", fStartSpread);
+	WriteFloatLine(stream, "velocity", fVelocity);
+	WriteFloatLine(stream, "velocity_spread", fVelocitySpread);
+	WriteFloatLine(stream, "damping", fDamping);
+	WriteFloatLine(stream, "accel_angle", fAccelAngle);
+	WriteFloatLine(stream, "accel_rate", fAccelRate);
+	WriteBoolLine(stream, "start_full", fFullSpeedStart);
+	WriteLine(stream, "particle_activation ");
 	fActivation.WriteLegacy(stream, true, false);
 	_WriteLegacyChildren(stream);
 	stream.DecreaseIndent();
-	_WriteLegacyLine(stream, "}");
+	WriteLine(stream, "}");
 }
 
 bool ParticleLayer::ReadLegacy(VD_IoStream& stream)
@@ -231,7 +217,7 @@ ParticleLayer::LegacyKeywordRead ParticleLayer::_ReadLegacyKeyword(
     VD_IoStream& stream, const char* key)
 {
 	const auto failed = [&](int32_t check) {
-		(void)_LegacyReadError(stream, kSourcePath, check);
+		(void)SetReadError(stream, kSourcePath, check);
 		return LegacyKeywordRead::kFailed;
 	};
 	struct BoolKey {

@@ -7,6 +7,8 @@
 #include "lib_kovo/document/kovodocreader.h"
 #include "lib_kovo/document/kovodocwriter.h"
 #include "vd_base/foundation/vd_iostream.h"
+#include "vd_base/foundation/vd_iostreamerrors.h"
+#include "vd_base/foundation/vd_iostreamlines.h"
 #include "vd_base/foundation/vd_string.h"
 
 namespace {
@@ -75,26 +77,26 @@ void SwitchLayer::WriteLegacy(VD_IoStream& stream)
 {
 	const LegacyOrderScope order(*this, stream.Version());
 
-	_WriteLegacyLine(stream, "{");
+	WriteLine(stream, "{");
 	stream.IncreaseIndent();
 	WriteLegacyProperties(stream);
 	stream.WriteNewline();
-	_WriteLegacyLine(stream, "### switch layer values");
-	_WriteLegacyBoolLine(stream, "expanded ", fExpanded);
+	WriteLine(stream, "### switch layer values");
+	WriteBoolLine(stream, "expanded", fExpanded);
 	if (!order.IndexOrder())
-		_WriteLegacyBoolLine(stream, "frame_by_frame ", fFrameByFrame);
+		WriteBoolLine(stream, "frame_by_frame", fFrameByFrame);
 	stream.WriteIndent();
 	stream.WriteText("switch_data ");
 	stream.WritePath(fSwitchDataPath.Buffer());
 	stream.WriteNewline();
-	_WriteLegacyBoolLine(stream, "switch_interpolation ", fInterpolation);
-	_WriteLegacyLine(stream, "switch_keys");
+	WriteBoolLine(stream, "switch_interpolation", fInterpolation);
+	WriteLine(stream, "switch_keys");
 	fSwitchValues.WriteLegacy(stream, true, false);
-	_WriteLegacyLine(stream, "skeleton");
+	WriteLine(stream, "skeleton");
 	fSkeleton->WriteLegacy(stream);
 	_WriteLegacyChildren(stream);
 	stream.DecreaseIndent();
-	_WriteLegacyLine(stream, "}");
+	WriteLine(stream, "}");
 
 }
 
@@ -137,7 +139,7 @@ SwitchLayer::LegacyKeywordRead SwitchLayer::_ReadLegacyKeyword(
     VD_IoStream& stream, const char* key)
 {
 	const auto failed = [&](int32_t check) {
-		(void)_LegacyReadError(stream, kSourcePath, check);
+		(void)SetReadError(stream, kSourcePath, check);
 		return LegacyKeywordRead::kFailed;
 	};
 	if (std::strcmp(key, "frame_by_frame") == 0) {

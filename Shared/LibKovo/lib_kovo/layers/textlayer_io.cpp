@@ -12,6 +12,7 @@
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/foundation/vd_iostream.h"
 #include "vd_base/foundation/vd_iostreamerrors.h"
+#include "vd_base/foundation/vd_iostreamlines.h"
 
 namespace {
 
@@ -58,46 +59,11 @@ void CrLfToLf(VD_String& text)
 	text.Replace("\r\n", "\n");
 }
 
-void WriteLine(VD_IoStream& stream, const char* keyword)
-{
-	stream.WriteNewline();
-	stream.WriteIndent();
-	stream.WriteText(keyword);
-}
-
-void WriteQuotedLine(VD_IoStream& stream, const char* keyword, const VD_String& text)
-{
-	WriteLine(stream, keyword);
-	stream.WriteText(" ");
-	stream.WriteQuotedString(text.Buffer());
-}
-
-void WriteBoolLine(VD_IoStream& stream, const char* keyword, bool value)
-{
-	WriteLine(stream, keyword);
-	stream.WriteText(" ");
-	stream.WriteText(value ? "true" : "false");
-}
-
-void WriteIntLine(VD_IoStream& stream, const char* keyword, int32_t value)
-{
-	WriteLine(stream, keyword);
-	stream.WriteText(" ");
-	stream.WriteInt(value);
-}
-
 void WriteColorLine(VD_IoStream& stream, const char* keyword, const rgb_color& color)
 {
-	WriteLine(stream, keyword);
-	stream.WriteText(" ");
+	BeginLine(stream, keyword);
 	stream.WriteColor(color);
-}
-
-void WriteFloatLine(VD_IoStream& stream, const char* keyword, float value)
-{
-	WriteLine(stream, keyword);
-	stream.WriteText(" ");
-	stream.WriteFloat(value);
+	stream.WriteNewline();
 }
 
 // A string member, where null stands for no style; any other kind is the reader's type error.
@@ -206,10 +172,12 @@ void TextLayer::WriteLegacy(VD_IoStream& stream)
 	WriteLegacyProperties(stream);
 
 	TabsToSpaces(fSettings.Text);
+	// The text's lines come after two blank lines.
+	stream.WriteNewline();
 	stream.WriteNewline();
 	WriteLine(stream, "### text layer values");
-	WriteQuotedLine(stream, "text", fSettings.Text);
-	WriteQuotedLine(stream, "font", fSettings.FontName);
+	WriteQuotedLine(stream, "text", fSettings.Text.Buffer());
+	WriteQuotedLine(stream, "font", fSettings.FontName.Buffer());
 	WriteBoolLine(stream, "fill", fSettings.Fill);
 	WriteBoolLine(stream, "stroke", fSettings.Stroke);
 	WriteIntLine(stream, "justification", fSettings.Justification);
@@ -218,19 +186,18 @@ void TextLayer::WriteLegacy(VD_IoStream& stream)
 	WriteFloatLine(stream, "linewidth", fSettings.LineWidth);
 	WriteIntLine(stream, "leading", fSettings.Leading);
 	WriteIntLine(stream, "kerning", fSettings.Kerning);
-	WriteQuotedLine(stream, "balloonstyle", fSettings.BalloonStyle);
+	WriteQuotedLine(stream, "balloonstyle", fSettings.BalloonStyle.Buffer());
 	WriteBoolLine(stream, "balloonfill", fSettings.BalloonFill);
 	WriteBoolLine(stream, "balloonstroke", fSettings.BalloonStroke);
 	WriteColorLine(stream, "balloonfillcolor", fSettings.BalloonFillCol);
 	WriteColorLine(stream, "balloonlinecolor", fSettings.BalloonLineCol);
 	WriteFloatLine(stream, "balloonlinewidth", fSettings.BalloonLineWidth);
 	WriteBoolLine(stream, "balloonsizeproportional", fSettings.BalloonSizeProportional);
-	WriteQuotedLine(stream, "balloonposes", fSettings.BalloonPoses);
+	WriteQuotedLine(stream, "balloonposes", fSettings.BalloonPoses.Buffer());
 	WriteIntLine(stream, "textsize", fSettings.TextSize);
 	WriteBoolLine(stream, "balloonflipv", fSettings.BalloonFlipV);
 	WriteBoolLine(stream, "balloonfliph", fSettings.BalloonFlipH);
 	WriteLine(stream, "mesh_layer");
-	stream.WriteNewline();
 	_LinkMeshLayer();
 	fMeshLayer->WriteLegacy(stream);
 

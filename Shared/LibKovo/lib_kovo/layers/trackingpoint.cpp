@@ -16,6 +16,7 @@
 #include "lib_kovo/document/kovodocwriter.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_iostream.h"
+#include "vd_base/foundation/vd_objectgone.h"
 
 namespace {
 
@@ -65,6 +66,11 @@ TrackingPoint::TrackingPoint(int32_t startFrame)
     , fStartFrame(startFrame)
 {
 	fAnimPos.SetValue(startFrame, VD_Vector2(0.0f, 0.0f));
+}
+
+TrackingPoint::~TrackingPoint()
+{
+	NotifyObjectGone(this, sizeof(*this));
 }
 
 void TrackingPoint::SetName(const char* name)

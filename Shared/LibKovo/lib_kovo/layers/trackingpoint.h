@@ -29,6 +29,8 @@ public:
 	explicit TrackingPoint(int32_t startFrame);
 	TrackingPoint(const TrackingPoint&) = delete;
 	TrackingPoint& operator=(const TrackingPoint&) = delete;
+	// Script objects that refer to the point or its fields turn into script errors.
+	~TrackingPoint();
 
 	const char* Name() const { return fName.Buffer(); }
 	// Double quotes are removed: the older text form quotes the name.

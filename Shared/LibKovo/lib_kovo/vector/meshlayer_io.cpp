@@ -20,6 +20,7 @@
 #include "vd_base/foundation/vd_iostreamerrors.h"
 #include "vd_base/foundation/vd_filestream.h"
 #include "vd_base/foundation/vd_iostream.h"
+#include "vd_base/foundation/vd_iostreamlines.h"
 #include "vd_base/foundation/vd_string.h"
 
 namespace {
@@ -51,54 +52,6 @@ enum : int32_t {
 	kCheckMesh = 396,
 	kCheck3DOptions = 402
 };
-
-bool ReadError(VD_IoStream& stream, int32_t check)
-{
-	return SetReadError(stream, kSourcePath, check);
-}
-
-void WriteLine(VD_IoStream& stream, const char* text)
-{
-	stream.WriteIndent();
-	stream.WriteText(text);
-	stream.WriteNewline();
-}
-
-void WriteBoolLine(VD_IoStream& stream, const char* keyword, bool value)
-{
-	stream.WriteIndent();
-	stream.WriteText(keyword);
-	stream.WriteText(" ");
-	stream.WriteBool(value);
-	stream.WriteNewline();
-}
-
-void WriteIntLine(VD_IoStream& stream, const char* keyword, int32_t value)
-{
-	stream.WriteIndent();
-	stream.WriteText(keyword);
-	stream.WriteText(" ");
-	stream.WriteInt(value);
-	stream.WriteNewline();
-}
-
-void WriteFloatLine(VD_IoStream& stream, const char* keyword, float value)
-{
-	stream.WriteIndent();
-	stream.WriteText(keyword);
-	stream.WriteText(" ");
-	stream.WriteFloat(value);
-	stream.WriteNewline();
-}
-
-void WritePathLine(VD_IoStream& stream, const char* keyword, const char* path)
-{
-	stream.WriteIndent();
-	stream.WriteText(keyword);
-	stream.WriteText(" ");
-	stream.WritePath(path);
-	stream.WriteNewline();
-}
 
 // Width factors become absolute widths; a lone key at 1 is stored as -1.
 void ScaleWidthChannel(AnimChannel& channel, float width)
@@ -329,7 +282,7 @@ bool MeshLayer::ReadLegacy(VD_IoStream& stream)
 	VD_String word;
 	for (;;) {
 		if (!stream.ReadWordString(word))
-			return ReadError(stream, kCheckNoWord);
+			return SetReadError(stream, kSourcePath, kCheckNoWord);
 		const char* key = word.Buffer();
 		if (std::strcmp(key, "{") == 0)
 			continue;
@@ -376,28 +329,29 @@ bool MeshLayer::_ReadLegacyKeyword(VD_IoStream& stream, const VD_String& word, b
 	handled = true;
 	for (const BoolEntry& entry : bools) {
 		if (std::strcmp(key, entry.keyword) == 0)
-			return stream.ReadBool(*entry.value) || ReadError(stream, entry.check);
+			return stream.ReadBool(*entry.value) || SetReadError(stream, kSourcePath, entry.check);
 	}
 	if (std::strcmp(key, "noise_amp") == 0)
-		return stream.ReadFloat(fNoiseAmp) || ReadError(stream, kCheckNoiseAmp);
+		return stream.ReadFloat(fNoiseAmp) || SetReadError(stream, kSourcePath, kCheckNoiseAmp);
 	if (std::strcmp(key, "noise_scale") == 0)
-		return stream.ReadFloat(fNoiseScale) || ReadError(stream, kCheckNoiseScale);
+		return stream.ReadFloat(fNoiseScale) || SetReadError(stream, kSourcePath, kCheckNoiseScale);
 	if (std::strcmp(key, "noise_interval") == 0)
-		return stream.ReadLong(fNoiseInterval) || ReadError(stream, kCheckNoiseInterval);
+		return stream.ReadLong(fNoiseInterval)
+		    || SetReadError(stream, kSourcePath, kCheckNoiseInterval);
 	if (std::strcmp(key, "extra_lines") == 0)
-		return stream.ReadLong(fExtraLines) || ReadError(stream, kCheckExtraLines);
+		return stream.ReadLong(fExtraLines) || SetReadError(stream, kSourcePath, kCheckExtraLines);
 	if (std::strcmp(key, "3d_mode") == 0)
-		return stream.ReadLong(f3DMode) || ReadError(stream, kCheck3DMode);
+		return stream.ReadLong(f3DMode) || SetReadError(stream, kSourcePath, kCheck3DMode);
 	if (std::strcmp(key, "fill_texture") == 0 || std::strcmp(key, "line_texture") == 0) {
 		const bool fill = key[0] == 'f';
 		VD_String path;
 		if (!stream.ReadPath(path))
-			return ReadError(stream, fill ? kCheckFillTexture : kCheckLineTexture);
+			return SetReadError(stream, kSourcePath, fill ? kCheckFillTexture : kCheckLineTexture);
 		(fill ? fFillTexturePath : fLineTexturePath).Set(path.Buffer());
 		return true;
 	}
 	if (std::strcmp(key, "3d_options") == 0)
-		return f3DOptions.ReadLegacy(stream) || ReadError(stream, kCheck3DOptions);
+		return f3DOptions.ReadLegacy(stream) || SetReadError(stream, kSourcePath, kCheck3DOptions);
 	if (std::strcmp(key, "mesh") == 0) {
 		VD_Path basePath;
 		if (stream.IsFileStream())
@@ -405,7 +359,7 @@ bool MeshLayer::_ReadLegacyKeyword(VD_IoStream& stream, const VD_String& word, b
 		else
 			basePath = BasePathForFiles(false, nullptr);
 		return fMesh->ReadLegacy(stream, basePath.Buffer(), fDocument)
-		    || ReadError(stream, kCheckMesh);
+		    || SetReadError(stream, kSourcePath, kCheckMesh);
 	}
 	handled = false;
 	return true;

@@ -40,6 +40,7 @@ target_sources(vd_base PRIVATE
   # streams, messages, JSON, predictor
   foundation/vd_iostream.cpp
   foundation/vd_iostreamerrors.cpp
+  foundation/vd_iostreamlines.cpp
   foundation/vd_filestream.cpp
   foundation/vd_memstream.cpp
   foundation/predictordecoder.cpp
