@@ -193,6 +193,26 @@ TEST_F(PngWriterTest, PoorlyPackedPicturesAreEncodedAgainThoroughly)
 	EXPECT_EQ(std::filesystem::file_size(path), fast.size());
 }
 
+// The bytes in memory are the file's, for flat and for poorly packed pictures alike.
+TEST_F(PngWriterTest, EncodedFileBytesEqualTheWrittenFile)
+{
+	std::mt19937 random(5);
+	for (bool noise : {false, true}) {
+		VD_BaseImage image;
+		ASSERT_EQ(image.Allocate(48, 40, 32), 0);
+		FillRandom(image, random, noise);
+		std::vector<uint8_t> bytes;
+		ASSERT_TRUE(EncodePngFile(*image.Buffer(), bytes));
+		const std::string path = fDir.File("same.png");
+		ASSERT_EQ(WritePngFile(path.c_str(), *image.Buffer()), 0);
+		const std::vector<char> written = ReadBytes(path);
+		EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.end()), bytes) << noise;
+	}
+	VD_BaseImage empty;
+	std::vector<uint8_t> none;
+	EXPECT_FALSE(EncodePngFile(*empty.Buffer(), none));
+}
+
 TEST_F(PngWriterTest, RefusesWhatItCannotWriteAndLeavesNoFile)
 {
 	VD_BaseImage grey;

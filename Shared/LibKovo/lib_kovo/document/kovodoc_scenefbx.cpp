@@ -13,6 +13,7 @@
 #include "lib_kovo/channels/animchannel.h"
 #include "lib_kovo/channels/interpsetting.h"
 #include "lib_kovo/layers/fbxexport.h"
+#include "lib_kovo/layers/exportfiles_p.h"
 #include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "vd_base/foundation/vd_memstream.h"
@@ -202,7 +203,15 @@ void KovoDoc::_ExportFBX(VD_IoStream& stream, VD_Message& options)
 	scene->SetAmbientColor({1, 1, 1, 1});
 	scene->SetDefaultCamera("Camera Switcher");
 
+	// Textures go to a private folder, travel inside the file as embedded media and go with
+	// the folder afterwards.
+	FbxExportMedia media(options);
 	_ExportLayers(stream, kExportFBX, options);
+	const int32_t unreadMedia = vdp::FbxEmbedMedia(*scene);
+	for (int32_t i = 0; i < unreadMedia; i++)
+		NoteExportFailure(options,
+		    Localize("/Layers/Export/EmbedFailed=Could not embed a texture in the FBX file: "),
+		    path.Buffer());
 
 	previewMode.Restore();
 	if (hasPath) {

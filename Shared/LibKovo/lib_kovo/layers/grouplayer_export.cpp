@@ -24,6 +24,17 @@ bool TakesPart(const KovoLayer& child, int32_t kind)
 	return child.SupportsExportPass(kind) && child.IsVisible() && !child.IsEditOnly();
 }
 
+// A child's web block in memory that answers like the page's own stream, so that children
+// that write picture files beside a page file still do inside a group.
+class WebPartStream : public VD_MemStream {
+public:
+	explicit WebPartStream(bool fileStream) : fFileStream(fileStream) {}
+	bool IsFileStream() const override { return fFileStream; }
+
+private:
+	bool fFileStream;
+};
+
 } // namespace
 
 bool GroupLayer::SupportsExportPass(int32_t /*kind*/) const
@@ -100,7 +111,7 @@ void GroupLayer::_WriteWebChildren(VD_IoStream& stream, VD_Message& options)
 		if (child == nullptr || !TakesPart(*child, kPassWebAnimation))
 			continue;
 		// Each child writes into memory first: one that writes nothing gets no separator.
-		VD_MemStream part;
+		WebPartStream part(stream.IsFileStream());
 		(void)part.OpenForWriting(0);
 		child->ExportPass(part, kPassWebAnimation, options);
 		const int32_t size = part.Size();

@@ -22,6 +22,19 @@ struct VD_RasterVertex;
 // Sampling modes of the picture.
 enum : int32_t { SM_NEAREST = 0, SM_BILINEAR = 1 };
 
+// A reduced copy of a web export's picture: its file name and pixel size.
+struct ScaledImageEntry {
+	VD_String name;
+	int32_t width = 0;
+	int32_t height = 0;
+};
+// Saves the "_half.", "_quarter." and "_eighth." copies of a web picture saved at path (width
+// and height its saved size), stopping at the first below 128 pixels a side; an existing file is
+// replaced. The copies saved, in order; one that cannot be saved is reported on the console and
+// counted in the message's "exportFailures" when a message is given.
+std::vector<ScaledImageEntry> SaveReducedWebCopies(const VD_Path& path, VD_BaseImage& image,
+    int32_t width, int32_t height, VD_Message* options = nullptr);
+
 // A layer showing a picture: a still image, one layer of a Photoshop file, an image sequence,
 // an animated GIF or a movie, as a rectangle centred on the layer's origin. A movie's sound plays
 // through the audio part. The picture is loaded lazily (LoadImage) under the layer's own lock, so
@@ -214,6 +227,19 @@ public:
 	// Web animation and FBX unless the layer shows a movie; SVG always.
 	bool SupportsExportPass(int32_t kind) const override;
 
+	// Scene exports (imagelayer_export.cpp): the web block with its picture files (kind 3), a
+	// textured mesh node, bone-skinned when the bones warp the picture (kind 6), and an SVG
+	// image element with the picture embedded as PNG (kind 7). Nothing while hidden or
+	// edit-only.
+	void ExportPass(class VD_IoStream& stream, int32_t kind, VD_Message& options) override;
+	// Writes (or finds, through the export's lists or the last export) the layer's texture for
+	// the FBX export and answers its full path in path; path is left alone when the layer has
+	// no pixels. The texture goes into the message's "FBX_TextureFolder", else into the run's
+	// private temporary folder.
+	void ExportFBXTexture(VD_Message& options, VD_Path& path);
+	// The remembered path of the picture last written by a web or FBX export.
+	const VD_Path& ExportPath() const { return fExportPath; }
+
 	// Effects, tracking and masking points, frame step (imagelayer_effects.cpp,
 	// imagelayer_track.cpp)
 
@@ -327,6 +353,14 @@ private:
 	void _RepairPathsAfterRead(const char* basePath, bool soundLoaded);
 	// The Photoshop index and id from the reference text, before either format writes them.
 	void _RefreshPsdNumbers();
+
+	// Scene exports (imagelayer_export.cpp)
+	// The picture the web and FBX exports save: the source pixels, or the layer rendered with
+	// its effects when a still blur, shadow, shading or outline must be baked in (baked set).
+	VD_BaseImage* _ExportPicture(bool& baked);
+	void _WriteWebBlock(class VD_IoStream& stream, VD_Message& options);
+	void _ExportFBXMesh(VD_Message& options);
+	void _WriteSVGImage(class VD_IoStream& stream);
 
 	VD_Path fPreviousImage;
 

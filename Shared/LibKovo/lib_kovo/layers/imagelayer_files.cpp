@@ -8,6 +8,7 @@
 
 #include "lib_kovo/channels/kovolayerchannel.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/exportfiles_p.h"
 #include "lib_kovo/layers/trackingpoint.h"
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_message.h"
@@ -50,22 +51,6 @@ bool BeginsWithAny(const VD_Path& path, const VD_StringList& prefixes)
 			return true;
 	}
 	return false;
-}
-
-// A name that is one file or folder name wherever it is put: separators and control bytes
-// become "_", and "." or ".." become "_".
-std::string SafeComponent(const char* text)
-{
-	std::string name = text != nullptr ? text : "";
-	for (char& c : name) {
-		const auto byte = static_cast<unsigned char>(c);
-		if (c == VD_Path::kSeparator || c == VD_Path::kForeignSeparator || byte < 0x20
-		    || byte == 0x7f)
-			c = '_';
-	}
-	if (name.empty() || name == "." || name == "..")
-		return std::string(1, '_');
-	return name;
 }
 
 // Whether a path relative to the gathering's folder stays inside it: not absolute, and no
@@ -174,14 +159,14 @@ void ImageLayer::CollectFiles(
 	const bool movie = IsMovieLayer();
 	VD_Path subFolder;
 	if (movie) {
-		subFolder.Set(SafeComponent(Localize("/Layers/ImageLayer/Movies=Movies")).c_str());
+		subFolder.Set(SafeFileComponent(Localize("/Layers/ImageLayer/Movies=Movies")).c_str());
 	} else if (fImageList.Count() <= 1) {
-		subFolder.Set(SafeComponent(Localize("/Layers/ImageLayer/Images=Images")).c_str());
+		subFolder.Set(SafeFileComponent(Localize("/Layers/ImageLayer/Images=Images")).c_str());
 	} else {
 		subFolder.Set(
-		    SafeComponent(Localize("/Layers/ImageLayer/ImageSequences=Image Sequences")).c_str());
+		    SafeFileComponent(Localize("/Layers/ImageLayer/ImageSequences=Image Sequences")).c_str());
 		const std::string folderName = std::string(Name()) + "_" + UUID();
-		subFolder.Append(SafeComponent(folderName.c_str()).c_str());
+		subFolder.Append(SafeFileComponent(folderName.c_str()).c_str());
 	}
 	VD_Path folder(destination != nullptr ? destination : "");
 	folder.Append(subFolder);

@@ -274,7 +274,11 @@ void KovoLayer::ExportFBX(VD_Message& params)
 	VD_Path texturePath;
 	if (fCachedImage.Width() > 0) {
 		VD_Path folder(folderText.Buffer());
-		folder.Append(kImageFolder);
+		// The document's export gives a private folder that it embeds and deletes afterwards.
+		if (VD_String own; params.FindString("FBX_TextureFolder", own) && !own.IsEmpty())
+			folder = VD_Path(own);
+		else
+			folder.Append(kImageFolder);
 		bool isFolder = false;
 		const bool folderReady = (folder.Exists(&isFolder) && isFolder) || folder.CreateFolder(false, true);
 		if (folderReady) {

@@ -275,12 +275,15 @@ void TextLayer::DrawOverlay(KovoDoc* document, VD_Graphics& graphics, VD_PixelBu
 
 bool TextLayer::SupportsExportPass(int32_t kind) const
 {
-	return kind == MeshLayer::kPassFBX || kind == MeshLayer::kPassSVG;
+	return kind == kExportWebAnimation || kind == MeshLayer::kPassFBX
+	    || kind == MeshLayer::kPassSVG;
 }
 
 void TextLayer::ExportPass(VD_IoStream& stream, int32_t kind, VD_Message& options)
 {
-	if (kind == MeshLayer::kPassFBX)
+	if (kind == kExportWebAnimation)
+		_WriteWebBlock(stream, options);
+	else if (kind == MeshLayer::kPassFBX)
 		ExportFBX(options);
 	else if (kind == MeshLayer::kPassSVG)
 		fMeshLayer->ExportPass(stream, kind, options);

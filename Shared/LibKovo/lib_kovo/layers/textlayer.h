@@ -63,7 +63,7 @@ public:
 	    int32_t& mode, KovoLayer* currentLayer, int32_t& viewState,
 	    const class ExportSettings* settings) override;
 
-	// FBX and SVG.
+	// Web animation, FBX and SVG.
 	bool SupportsExportPass(int32_t kind) const override;
 	void ExportPass(class VD_IoStream& stream, int32_t kind, VD_Message& options) override;
 
@@ -75,6 +75,9 @@ public:
 private:
 	void _LinkMeshLayer();
 	void _ResetForFileRead();
+	// The web animation block (textlayer_export.cpp): the layer rendered into a PNG beside the
+	// page, presented as an image layer.
+	void _WriteWebBlock(class VD_IoStream& stream, VD_Message& options);
 
 	std::unique_ptr<MeshLayer> fMeshLayer;
 	InsertTextParams fSettings;

@@ -248,11 +248,10 @@ int32_t WritePngFile(const char* path, const VD_PixelBuffer& buffer, const PngOp
 	return WriteBytes(path, bytes);
 }
 
-int32_t WritePngFile(const char* path, const VD_PixelBuffer& buffer)
+bool EncodePngFile(const VD_PixelBuffer& buffer, std::vector<uint8_t>& bytes)
 {
-	std::vector<uint8_t> bytes;
 	if (!EncodePng(buffer, bytes))
-		return -5;
+		return false;
 	const size_t raw = size_t(buffer.width) * size_t(buffer.height) * kChannels;
 	if (bytes.size() > raw / 8) {
 		PngOptions thorough;
@@ -263,5 +262,13 @@ int32_t WritePngFile(const char* path, const VD_PixelBuffer& buffer)
 		if (EncodePng(buffer, smaller, thorough) && smaller.size() < bytes.size())
 			bytes.swap(smaller);
 	}
+	return true;
+}
+
+int32_t WritePngFile(const char* path, const VD_PixelBuffer& buffer)
+{
+	std::vector<uint8_t> bytes;
+	if (!EncodePngFile(buffer, bytes))
+		return -5;
 	return WriteBytes(path, bytes);
 }

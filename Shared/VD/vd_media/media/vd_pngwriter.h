@@ -47,3 +47,5 @@ struct PngOptions {
 // raw size, as photographs and noise do) is encoded again with adaptive filters at zlib's
 // default level, so that no file comes out larger than the image library's would.
 [[nodiscard]] int32_t WritePngFile(const char* path, const VD_PixelBuffer& buffer);
+// The bytes WritePngFile(path, buffer) writes, in memory; false as for EncodePng.
+[[nodiscard]] bool EncodePngFile(const VD_PixelBuffer& buffer, std::vector<uint8_t>& out);

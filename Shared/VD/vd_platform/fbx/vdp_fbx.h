@@ -422,6 +422,30 @@ private:
 	EAlphaSource fAlphaSource = eNone;
 };
 
+// A media clip: the picture file of a texture, its bytes embedded in the written file.
+class FbxVideo : public FbxObject {
+public:
+	static FbxVideo* Create(FbxScene* scene, const char* name);
+	const char* FileClass() const override { return "Video"; }
+	const char* FileSubClass() const override { return "Clip"; }
+
+	void SetFileName(const char* path) { fFileName = path != nullptr ? path : ""; }
+	const std::string& GetFileName() const { return fFileName; }
+	void SetContent(std::vector<uint8_t> bytes) { fContent = std::move(bytes); }
+	const std::vector<uint8_t>& GetContent() const { return fContent; }
+
+private:
+	using FbxObject::FbxObject;
+
+	std::string fFileName;
+	std::vector<uint8_t> fContent;
+};
+
+// Embeds the media of every file texture of the scene: one video clip per file holding its
+// bytes, connected to each texture that shows it. The count of textures whose file could not be read (those keep
+// their file name alone).
+int32_t FbxEmbedMedia(FbxScene& scene);
+
 class FbxDeformer : public FbxObject {
 public:
 	const char* FileClass() const override { return "Deformer"; }

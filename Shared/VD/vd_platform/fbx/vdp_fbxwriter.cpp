@@ -37,6 +37,24 @@ std::string Quoted(const std::string& text)
 	return out + "\"";
 }
 
+std::string Base64(const std::vector<uint8_t>& bytes)
+{
+	static constexpr char kDigits[]
+	    = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+	std::string out;
+	out.reserve((bytes.size() + 2) / 3 * 4);
+	for (size_t i = 0; i < bytes.size(); i += 3) {
+		const size_t left = bytes.size() - i;
+		const uint32_t group = uint32_t(bytes[i]) << 16
+		    | (left > 1 ? uint32_t(bytes[i + 1]) << 8 : 0) | (left > 2 ? uint32_t(bytes[i + 2]) : 0);
+		out += kDigits[(group >> 18) & 63];
+		out += kDigits[(group >> 12) & 63];
+		out += left > 1 ? kDigits[(group >> 6) & 63] : '=';
+		out += left > 2 ? kDigits[group & 63] : '=';
+	}
+	return out;
+}
+
 class Writer {
 public:
 	explicit Writer(const FbxScene& scene) : fScene(scene) {}
@@ -209,6 +227,8 @@ private:
 				_Lambert(*lambert);
 			else if (auto* texture = dynamic_cast<const FbxFileTexture*>(object.get()))
 				_Texture(*texture);
+			else if (auto* video = dynamic_cast<const FbxVideo*>(object.get()))
+				_Video(*video);
 			else if (auto* skin = dynamic_cast<const FbxSkin*>(object.get()))
 				_Skin(*skin);
 			else if (auto* cluster = dynamic_cast<const FbxCluster*>(object.get()))
@@ -397,6 +417,26 @@ private:
 		_Line(std::string("Texture_Alpha_Source: \"") + kAlpha[int(texture.GetAlphaSource()) % 3]
 		    + "\"");
 		_Line("Cropping: 0,0,0,0");
+		_Close();
+	}
+
+	// Embedded media: the file's bytes as one quoted Base64 text.
+	void _Video(const FbxVideo& video)
+	{
+		_Open(_Head(video, "Video"));
+		_Line("Type: \"Clip\"");
+		_Open("Properties70: ");
+		_P("Path", "KString", "XRefUrl", "", Quoted(video.GetFileName()));
+		_UserProperties(video);
+		_Close();
+		_Line("UseMipMap: 0");
+		_Line("Filename: " + Quoted(video.GetFileName()));
+		const std::string& path = video.GetFileName();
+		const size_t slash = path.find_last_of('/');
+		_Line("RelativeFilename: "
+		    + Quoted(slash == std::string::npos ? path : path.substr(slash + 1)));
+		if (!video.GetContent().empty())
+			_Line("Content: \"" + Base64(video.GetContent()) + "\"");
 		_Close();
 	}
 
