@@ -4,7 +4,10 @@
 
 #include "vd_base/foundation/vd_path.h"
 
+class K_Skeleton;
+class KovoLayer;
 namespace vdp {
+class FbxMesh;
 class FbxNode;
 class FbxObject;
 class FbxScene;
@@ -15,6 +18,12 @@ void TagFbxObject(vdp::FbxObject* object);
 // The bind pose of a skinned mesh node: the cluster links with their ancestors and the node
 // itself at their global transforms; nothing for a node without a skinned mesh.
 void CreateFbxBindPose(vdp::FbxScene* scene, vdp::FbxNode* node);
+// Finishes a layer's mesh node: with a skeleton, a skin with one cluster per bone of the layer's
+// flexi-binding subset that has length and strength, weighted by the bone's influence on each
+// control point (no skin when no bone qualifies); then every control point is moved to depth z
+// and scaled, and the bind pose is made.
+void FinishFbxLayerMesh(KovoLayer& layer, vdp::FbxScene* scene, vdp::FbxNode* node,
+    vdp::FbxMesh* mesh, K_Skeleton* skeleton, float z, float globalScale);
 // Appends the node's ancestors, root first, then the node, each unless already listed.
 void AddFbxNodeAncestors(std::vector<vdp::FbxNode*>& list, vdp::FbxNode* node);
 // Where a layer's texture PNG goes: the layer name made safe for a file name (separators and

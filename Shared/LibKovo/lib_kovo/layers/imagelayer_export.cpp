@@ -50,7 +50,6 @@ constexpr double kSmallCopyPixels = 2500000.0;
 constexpr int32_t kMinReducedSide = 128;
 constexpr float kSameBlur = 1e-6f;
 constexpr int32_t kGridCells = 20;
-constexpr float kMinBoneSize = 1e-6f;
 constexpr double kMinExtent = 1e-6;
 constexpr double kNarrowExtent = 0.01;
 // A PNG shorter than this cannot hold a picture.
@@ -601,47 +600,7 @@ void ImageLayer::_ExportFBXMesh(VD_Message& options)
 	material->ConnectSrcObject(texture, "DiffuseColor");
 	material->ConnectSrcObject(texture, "TransparentColor");
 
-	if (skinned) {
-		vdp::FbxSkin* skin = vdp::FbxSkin::Create(scene, "");
-		VD_Matrix toBones;
-		GetTransformToBoneLayer(0, toBones, fDocument);
-		ApplyFlexiBoneSubset();
-		for (int32_t b = 0; b < skeleton->CountBones(); b++) {
-			K_Bone* bone = skeleton->Bone(b);
-			if (bone == nullptr || std::fabs(bone->fLength) < kMinBoneSize
-			    || std::fabs(bone->fStrength) < kMinBoneSize || !bone->fInFlexiSubset)
-				continue;
-			auto* boneNode = static_cast<vdp::FbxNode*>(bone->fFbxNode);
-			if (boneNode == nullptr)
-				continue;
-			vdp::FbxCluster* cluster = vdp::FbxCluster::Create(scene, "");
-			cluster->SetLink(boneNode);
-			cluster->SetLinkMode(vdp::FbxCluster::eNormalize);
-			for (int32_t p = 0; p < mesh->GetControlPointsCount(); p++) {
-				VD_Vector2 point(float(mesh->GetControlPoints()[p][0]),
-				    float(mesh->GetControlPoints()[p][1]));
-				toBones.Transform(point);
-				cluster->AddControlPointIndex(p, skeleton->BoneInfluence(b, point));
-			}
-			cluster->SetTransformMatrix(node->EvaluateGlobalTransform());
-			cluster->SetTransformLinkMatrix(boneNode->EvaluateGlobalTransform());
-			skin->AddCluster(cluster);
-		}
-		ReleaseFlexiBoneSubset();
-		if (skin->GetClusterCount() == 0)
-			skin->Destroy();
-		else
-			mesh->AddDeformer(skin);
-	}
-
-	for (int32_t p = 0; p < mesh->GetControlPointsCount(); p++) {
-		vdp::FbxDouble4& point = mesh->GetControlPoints()[p];
-		point[2] += z;
-		point[3] += 1;
-		for (double& component : point)
-			component *= globalScale;
-	}
-	CreateFbxBindPose(scene, node);
+	FinishFbxLayerMesh(*this, scene, node, mesh, skinned ? skeleton : nullptr, z, globalScale);
 }
 
 void ImageLayer::_WriteSVGImage(VD_IoStream& stream)

@@ -397,11 +397,17 @@ void KovoLayer::ExportFBX(VD_Message& params)
 	material->ConnectSrcObject(texture, "DiffuseColor");
 	material->ConnectSrcObject(texture, "TransparentColor");
 
-	if (skinned) {
-		ApplyFlexiBoneSubset();
+	FinishFbxLayerMesh(*this, scene, node, mesh, skinned ? skeleton : nullptr, z, globalScale);
+}
+
+void FinishFbxLayerMesh(KovoLayer& layer, vdp::FbxScene* scene, FbxNode* node,
+    vdp::FbxMesh* mesh, K_Skeleton* skeleton, float z, float globalScale)
+{
+	if (skeleton != nullptr) {
+		layer.ApplyFlexiBoneSubset();
 		vdp::FbxSkin* skin = vdp::FbxSkin::Create(scene, "");
 		VD_Matrix toBones;
-		GetTransformToBoneLayer(0, toBones, fDocument);
+		layer.GetTransformToBoneLayer(0, toBones, layer.Document());
 		for (int32_t b = 0; b < skeleton->CountBones(); b++) {
 			K_Bone* bone = skeleton->Bone(b);
 			if (bone == nullptr || std::fabs(bone->fLength) < kMinBoneSize
@@ -423,7 +429,7 @@ void KovoLayer::ExportFBX(VD_Message& params)
 			cluster->SetTransformLinkMatrix(boneNode->EvaluateGlobalTransform());
 			skin->AddCluster(cluster);
 		}
-		ReleaseFlexiBoneSubset();
+		layer.ReleaseFlexiBoneSubset();
 		if (skin->GetClusterCount() == 0)
 			skin->Destroy();
 		else
@@ -437,7 +443,6 @@ void KovoLayer::ExportFBX(VD_Message& params)
 		for (double& component : point)
 			component *= globalScale;
 	}
-
 	CreateFbxBindPose(scene, node);
 }
 
