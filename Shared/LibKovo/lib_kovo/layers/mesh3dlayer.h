@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/mesh3doptions.h"
@@ -10,6 +11,8 @@
 struct K_Face3D;
 class K_Mesh3D;
 class VD_FileRef;
+class VD_IoStream;
+class VD_Message;
 
 // A layer showing a polygon model, normally imported from an OBJ or OFF file and stored inside
 // the document. A vector layer keeps one, hidden, as its 3D version.
@@ -78,6 +81,32 @@ public:
 	bool ReadJSON(class KovoDocReader& reader) override;
 	void WriteLegacy(class VD_IoStream& stream) override;
 	[[nodiscard]] bool ReadLegacy(class VD_IoStream& stream) override;
+
+	// Drawing and scene exports
+	// One pass: the whole model.
+	int32_t CountDrawPasses() const override;
+	// The render: the model through the settings' depth rasteriser, supersampled with
+	// antialiasing, shaded, hatched and outlined by the options.
+	void DrawPass(KovoDoc* document, class VD_Graphics& graphics, struct VD_PixelBuffer& target,
+	    VD_BaseImage& scratch, int32_t pass, class ExportSettings& settings) override;
+	// The editing view: through OpenGL or the software renderer's depth rasteriser; mode 10
+	// records the face under the pick point, 2 draws the points and the origin arrows.
+	void DrawOverlay(KovoDoc* document, class VD_Graphics& graphics,
+	    struct VD_PixelBuffer& buffer, int32_t& mode, KovoLayer* currentLayer,
+	    int32_t& viewState, const class ExportSettings* settings) override;
+	// OBJ with MTL (1) and POV-Ray (2).
+	bool SupportsExportPass(int32_t kind) const override;
+	void ExportPass(VD_IoStream& stream, int32_t kind, VD_Message& options) override;
+	// The model at the export frame in scene space; the options carry the index bases and
+	// the material file from layer to layer. Nothing on a stream in read mode.
+	void ExportOBJ(VD_IoStream& stream, VD_Message& options);
+	void ExportPOVRay(VD_IoStream& stream, VD_Message& options);
+
+private:
+	friend class Mesh3DDrawing;
+	// Per point: clip-space x, y, z, w, then the deformed layer-space x, y, z; grown to the
+	// point count and kept between drawings.
+	std::vector<float> fPointCache;
 
 private:
 	// The layer's and the materials' files that are set, in order.
