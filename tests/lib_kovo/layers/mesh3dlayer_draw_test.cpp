@@ -325,6 +325,34 @@ TEST_F(Mesh3DDrawTest, CreasesAreDrawnPastTheCreaseAngleOnly)
 	}
 }
 
+TEST_F(Mesh3DDrawTest, EdgeExtensionPushesBothEndsOutward)
+{
+	fLayer->Options().fCreaseEdges = true;
+	AddDrawHinge(*fLayer->Mesh(), 60.0f);
+	// Black beyond the crease's ends at y = 0.5 and -0.5 (rows 32 and 96).
+	const auto beyond = [this]() {
+		int32_t black = 0;
+		for (int32_t x = 62; x <= 66; x++) {
+			for (int32_t y = 14; y < 30; y++)
+				black += Colour(x, y) == 0 ? 1 : 0;
+			for (int32_t y = 99; y < 115; y++)
+				black += Colour(x, y) == 0 ? 1 : 0;
+		}
+		return black;
+	};
+	Render();
+	EXPECT_EQ(beyond(), 0);
+	// The model is about 1.1 across: ends pushed out by 0.055 to 0.22, 3.5 to 14 pixels.
+	fLayer->Options().fEdgeExtension = 0.2f;
+	Render();
+	EXPECT_GT(beyond(), 0);
+	int32_t far = 0;
+	for (int32_t x = 62; x <= 66; x++)
+		for (int32_t y = 0; y < 14; y++)
+			far += Colour(x, y) == 0 ? 1 : 0;
+	EXPECT_EQ(far, 0);
+}
+
 namespace {
 
 int32_t DrawBlackOnTheMiddleColumn(const std::function<int64_t(int32_t, int32_t)>& colour)
