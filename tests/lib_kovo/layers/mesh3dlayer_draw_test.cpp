@@ -25,6 +25,8 @@
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/drawing/xgraphics.h"
 #include "vd_base/foundation/vd_thread.h"
+#include "vd_media/media/media_temp_dir.h"
+#include "vd_media/media/vd_imagefiles.h"
 
 namespace {
 
@@ -577,4 +579,34 @@ TEST_F(Mesh3DDrawTest, AtFrameZeroOnlyTheBoneToolsBendTheModel)
 	// Turned a quarter about the bone's root at (-0.5, 0).
 	EXPECT_EQ(Colour(70, 64), -1);
 	EXPECT_EQ(Colour(32, 26), 0xFF0000);
+}
+
+TEST_F(Mesh3DDrawTest, ATexturedFaceShowsItsTexture)
+{
+	InitImageFiles();
+	MediaTempDir folder;
+	VD_BaseImage picture;
+	ASSERT_EQ(picture.Allocate(8, 8, 32), 0);
+	picture.Fill(rgb_color {0, 255, 0, 255});
+	const std::string path = folder.File("green.png");
+	ASSERT_EQ(SaveImageFile(path.c_str(), &picture), 0);
+
+	K_Mesh3D& mesh = *fLayer->Mesh();
+	K_Material3D* material = mesh.CreateNewMaterial("textured");
+	material->fColor = rgb_color {255, 0, 0, 255};
+	material->SetTexturePath(path.c_str());
+	for (const VD_Vector2& uv : {VD_Vector2(0.0f, 0.0f), VD_Vector2(1.0f, 0.0f),
+	         VD_Vector2(1.0f, 1.0f), VD_Vector2(0.0f, 1.0f)})
+		mesh.AddTexturePoint(uv);
+	mesh.AddPoint(VD_Vector3(-0.5f, -0.5f, 0.0f));
+	mesh.AddPoint(VD_Vector3(0.5f, -0.5f, 0.0f));
+	mesh.AddPoint(VD_Vector3(0.5f, 0.5f, 0.0f));
+	mesh.AddPoint(VD_Vector3(-0.5f, 0.5f, 0.0f));
+	mesh.AddFaceWithTexture(0, 1, 2, 3);
+	Render();
+	EXPECT_EQ(Colour(64, 64), 0x00FF00);
+	// Without texture coordinates the face fills in its colour.
+	mesh.Face(0)->t1 = -1;
+	Render();
+	EXPECT_EQ(Colour(64, 64), 0xFF0000);
 }

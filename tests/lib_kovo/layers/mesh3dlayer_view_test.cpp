@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include <GL/gl.h>
@@ -27,6 +28,8 @@
 #include "vd_base/drawing/xgraphics.h"
 #include "vd_base/foundation/vd_point.h"
 #include "vd_base/foundation/vd_thread.h"
+#include "vd_media/media/media_temp_dir.h"
+#include "vd_media/media/vd_imagefiles.h"
 
 namespace {
 
@@ -56,6 +59,28 @@ void AddViewSphere(K_Mesh3D& mesh, float radius, int32_t rings, int32_t segments
 		for (int32_t s = 0; s < segments; s++)
 			mesh.AddFace(r * segments + s, r * segments + (s + 1) % segments,
 			    (r + 1) * segments + (s + 1) % segments, (r + 1) * segments + s);
+}
+
+// A quad textured with a green picture in a red material.
+void AddViewTexturedQuad(K_Mesh3D& mesh, const MediaTempDir& folder)
+{
+	InitImageFiles();
+	VD_BaseImage picture;
+	ASSERT_EQ(picture.Allocate(8, 8, 32), 0);
+	picture.Fill(rgb_color {0, 255, 0, 255});
+	const std::string path = folder.File("green.png");
+	ASSERT_EQ(SaveImageFile(path.c_str(), &picture), 0);
+	K_Material3D* material = mesh.CreateNewMaterial("textured");
+	material->fColor = rgb_color {255, 0, 0, 255};
+	material->SetTexturePath(path.c_str());
+	for (const VD_Vector2& uv : {VD_Vector2(0.0f, 0.0f), VD_Vector2(1.0f, 0.0f),
+	         VD_Vector2(1.0f, 1.0f), VD_Vector2(0.0f, 1.0f)})
+		mesh.AddTexturePoint(uv);
+	mesh.AddPoint(VD_Vector3(-0.5f, -0.5f, 0.0f));
+	mesh.AddPoint(VD_Vector3(0.5f, -0.5f, 0.0f));
+	mesh.AddPoint(VD_Vector3(0.5f, 0.5f, 0.0f));
+	mesh.AddPoint(VD_Vector3(-0.5f, 0.5f, 0.0f));
+	mesh.AddFaceWithTexture(0, 1, 2, 3);
 }
 
 class Mesh3DViewTest : public ::testing::Test {
@@ -140,6 +165,17 @@ TEST_F(Mesh3DViewTest, FillsFollowTheDisplayFlags)
 	KovoModelState::Instance().displayQualityFlags &= ~uint32_t(LDQ_FILLS | LDQ_OUTLINES);
 	Draw(0, fLayer, fRenderer);
 	EXPECT_EQ(Opaque(), 0);
+}
+
+TEST_F(Mesh3DViewTest, TexturesShowOnlyWithTheImageFlags)
+{
+	MediaTempDir folder;
+	AddViewTexturedQuad(*fLayer->Mesh(), folder);
+	Draw(0, fLayer, fRenderer);
+	EXPECT_EQ(At(64, 64), 0xFF00FF00u);
+	KovoModelState::Instance().displayQualityFlags &= ~uint32_t(LDQ_IMAGES | LDQ_IMAGES_HQ);
+	Draw(0, fLayer, fRenderer);
+	EXPECT_EQ(At(64, 64), 0xFFFF0000u);
 }
 
 TEST_F(Mesh3DViewTest, SomeModesDrawNothing)
@@ -362,4 +398,17 @@ TEST_F(Mesh3DGLViewTest, OpenGLRemovesBackFacesByTheWinding)
 	fLayer->Options().fBackfaceRemoval = false;
 	Draw(0, fLayer, fGL);
 	EXPECT_EQ(fContext->Pixel(64, 64) & 0xFFFFFFu, 0x0000FFu);
+}
+
+TEST_F(Mesh3DGLViewTest, OpenGLBindsTheMaterialsTexture)
+{
+	MediaTempDir folder;
+	AddViewTexturedQuad(*fLayer->Mesh(), folder);
+	Draw(0, fLayer, fGL);
+	EXPECT_EQ(fContext->Pixel(64, 64) & 0xFFFFFFu, 0x00FF00u);
+	EXPECT_NE(fLayer->Mesh()->MaterialAt(1)->Texture(), nullptr);
+	EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+	KovoModelState::Instance().displayQualityFlags &= ~uint32_t(LDQ_IMAGES | LDQ_IMAGES_HQ);
+	Draw(0, fLayer, fGL);
+	EXPECT_EQ(fContext->Pixel(64, 64) & 0xFFFFFFu, 0xFF0000u);
 }
