@@ -11,8 +11,6 @@
 struct K_Face3D;
 class K_Mesh3D;
 class VD_FileRef;
-class VD_IoStream;
-class VD_Message;
 
 // A layer showing a polygon model, normally imported from an OBJ or OFF file and stored inside
 // the document. A vector layer keeps one, hidden, as its 3D version.
@@ -96,11 +94,11 @@ public:
 	    int32_t& viewState, const class ExportSettings* settings) override;
 	// OBJ with MTL (1) and POV-Ray (2).
 	bool SupportsExportPass(int32_t kind) const override;
-	void ExportPass(VD_IoStream& stream, int32_t kind, VD_Message& options) override;
+	void ExportPass(class VD_IoStream& stream, int32_t kind, VD_Message& options) override;
 	// The model at the export frame in scene space; the options carry the index bases and
 	// the material file from layer to layer. Nothing on a stream in read mode.
-	void ExportOBJ(VD_IoStream& stream, VD_Message& options);
-	void ExportPOVRay(VD_IoStream& stream, VD_Message& options);
+	void ExportOBJ(class VD_IoStream& stream, VD_Message& options);
+	void ExportPOVRay(class VD_IoStream& stream, VD_Message& options);
 
 private:
 	friend class Mesh3DDrawing;
