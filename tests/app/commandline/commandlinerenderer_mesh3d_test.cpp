@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +19,8 @@
 #include "lib_kovo/geometry/k_material3d.h"
 #include "lib_kovo/geometry/k_mesh3d.h"
 #include "lib_kovo/layers/mesh3dlayer.h"
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_media/media/vd_imagefiles.h"
 
 namespace {
 
@@ -74,7 +77,60 @@ std::string RenderModel(const TempFolder& folder, const std::string& document, c
 	    + ShellQuoted(out) + " 2>&1; echo $?");
 }
 
+// A 640 x 360 document whose 3D layer holds one red quad, corners at plus and minus 0.5,
+// drawn unshaded and without edges.
+std::string RedQuadDocument(const TempFolder& folder)
+{
+	KovoDoc document;
+	document.SetDimensions(640, 360);
+	document.SetStartFrame(1);
+	document.SetEndFrame(1);
+	document.SetBackCol(rgb_color {255, 255, 255, 255});
+	auto owned = std::make_unique<Mesh3DLayer>();
+	owned->SetName("Quad");
+	Mesh3DOptions& options = owned->Options();
+	options.fShadingMode = SHADING_NONE;
+	K_Mesh3D& mesh = *owned->Mesh();
+	mesh.CreateNewMaterial("red")->fColor = rgb_color {255, 0, 0, 255};
+	mesh.AddPoint(VD_Vector3(-0.5f, -0.5f, 0.0f));
+	mesh.AddPoint(VD_Vector3(0.5f, -0.5f, 0.0f));
+	mesh.AddPoint(VD_Vector3(0.5f, 0.5f, 0.0f));
+	mesh.AddPoint(VD_Vector3(-0.5f, 0.5f, 0.0f));
+	mesh.AddFace(0, 1, 2, 3);
+	mesh.RebuildEdgeList();
+	document.AddLayer(std::move(owned));
+	const std::string path = folder.File("quad.kovoproj");
+	return folder.Write("quad.kovoproj", SampleSceneJson(document, path.c_str()));
+}
+
+bool QuadPixelNear(VD_BaseImage& image, int32_t x, int32_t y, const rgb_color& expected)
+{
+	const uint8_t* p = image.PixelAddress(x, y);
+	return std::abs(p[2] - expected.r) <= 8 && std::abs(p[1] - expected.g) <= 8
+	    && std::abs(p[0] - expected.b) <= 8 && std::abs(p[3] - expected.a) <= 8;
+}
+
 } // namespace
+
+TEST(RenderMesh3D, ARedQuadRendersInTheMiddleOfTheFrame)
+{
+	TempFolder folder;
+	const std::string document = RedQuadDocument(folder);
+	const std::string out = folder.File("quad");
+	std::filesystem::create_directories(out);
+	const std::string output = ToolOutput(ShellQuoted(KOVO_PROGRAM) + " -r "
+	    + ShellQuoted(document) + " -format png -start 1 -end 1 -outfolder " + ShellQuoted(out)
+	    + " 2>&1; echo $?");
+	ASSERT_EQ(output.substr(output.size() - 2), "0\n") << output;
+	InitImageFiles();
+	VD_BaseImage frame;
+	ASSERT_EQ(ReadImageFile((out + "/quad_00001.png").c_str(), &frame), 0);
+	ASSERT_EQ(frame.Width(), 640);
+	ASSERT_EQ(frame.Height(), 360);
+	EXPECT_TRUE(QuadPixelNear(frame, 320, 180, rgb_color {255, 0, 0, 255}));
+	// Outside the quad a PNG frame is transparent.
+	EXPECT_TRUE(QuadPixelNear(frame, 100, 180, rgb_color {0, 0, 0, 0}));
+}
 
 TEST(RenderMesh3D, BrokenFacesReadAndEveryFrameIsWritten)
 {

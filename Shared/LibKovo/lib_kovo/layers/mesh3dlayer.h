@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/mesh3doptions.h"
@@ -78,6 +79,32 @@ public:
 	bool ReadJSON(class KovoDocReader& reader) override;
 	void WriteLegacy(class VD_IoStream& stream) override;
 	[[nodiscard]] bool ReadLegacy(class VD_IoStream& stream) override;
+
+	// Drawing and scene exports
+	// One pass: the whole model.
+	int32_t CountDrawPasses() const override;
+	// The render: the model through the settings' depth rasteriser, supersampled with
+	// antialiasing, shaded, hatched and outlined by the options.
+	void DrawPass(KovoDoc* document, class VD_Graphics& graphics, struct VD_PixelBuffer& target,
+	    VD_BaseImage& scratch, int32_t pass, class ExportSettings& settings) override;
+	// The editing view: through OpenGL or the software renderer's depth rasteriser; mode 10
+	// records the face under the pick point, 2 draws the points and the origin arrows.
+	void DrawOverlay(KovoDoc* document, class VD_Graphics& graphics,
+	    struct VD_PixelBuffer& buffer, int32_t& mode, KovoLayer* currentLayer,
+	    int32_t& viewState, const class ExportSettings* settings) override;
+	// OBJ with MTL (1) and POV-Ray (2).
+	bool SupportsExportPass(int32_t kind) const override;
+	void ExportPass(class VD_IoStream& stream, int32_t kind, VD_Message& options) override;
+	// The model at the export frame in scene space; the options carry the index bases and
+	// the material file from layer to layer. Nothing on a stream in read mode.
+	void ExportOBJ(class VD_IoStream& stream, VD_Message& options);
+	void ExportPOVRay(class VD_IoStream& stream, VD_Message& options);
+
+private:
+	friend class Mesh3DDrawing;
+	// Per point: clip-space x, y, z, w, then the deformed layer-space x, y, z; grown to the
+	// point count and kept between drawings.
+	std::vector<float> fPointCache;
 
 private:
 	// The layer's and the materials' files that are set, in order.
