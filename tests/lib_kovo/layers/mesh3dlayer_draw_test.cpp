@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "lib_kovo/console_capture.h"
+#include "lib_kovo/meshlayer_test_util.h"
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/bones/k_bone.h"
 #include "lib_kovo/bones/k_skeleton.h"
@@ -21,6 +23,7 @@
 #include "lib_kovo/geometry/k_material3d.h"
 #include "lib_kovo/geometry/k_mesh3d.h"
 #include "lib_kovo/render/exportsettings.h"
+#include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/drawing/xgraphics.h"
@@ -609,4 +612,89 @@ TEST_F(Mesh3DDrawTest, ATexturedFaceShowsItsTexture)
 	mesh.Face(0)->t1 = -1;
 	Render();
 	EXPECT_EQ(Colour(64, 64), 0xFF0000);
+}
+
+// A vector layer in 3D mode renders through its 3D version: the model, drawn once however many
+// shapes the render counted before the first conversion, and its 2D shapes again when the mode
+// is switched off.
+TEST_F(Mesh3DDrawTest, AVectorLayerInThreeDModeRendersItsThreeDVersion)
+{
+	auto owned = std::make_unique<MeshLayer>();
+	MeshLayer* vector = owned.get();
+	fDocument.AddLayer(std::move(owned));
+	K_Mesh& shapes = *vector->Mesh();
+	for (float offset : {0.0f, 0.25f}) {
+		K_Shape* shape = AddMeshShape(shapes,
+		    AddMeshPolygon(shapes,
+		        {VD_Vector2(-0.5f + offset, -0.5f), VD_Vector2(0.25f + offset, -0.5f),
+		            VD_Vector2(0.25f + offset, 0.5f), VD_Vector2(-0.5f + offset, 0.5f)},
+		        true),
+		    true);
+		shape->f3DThickness.SetValue(0, 0.25f);
+		shape->f3DThickness.SetCurValue(0.25f);
+	}
+	ASSERT_EQ(vector->CountDrawPasses(), 2);
+
+	auto renderVector = [&](VD_BaseImage& into, int32_t passes) {
+		ASSERT_EQ(into.Allocate(kDrawSize, kDrawSize, 32), 0);
+		into.Buffer()->Fill(rgb_color {0, 0, 0, 0});
+		XGraphics graphics;
+		ASSERT_EQ(graphics.AttachBuffer(into.Buffer()), 0);
+		graphics.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
+		graphics.ApplyViewTransform();
+		graphics.BeginDraw();
+		ExportSettings settings;
+		settings.workImage = &fWork;
+		for (int32_t pass = 0; pass < passes; pass++)
+			vector->DrawPass(&fDocument, graphics, *into.Buffer(), fScratch, pass, settings);
+		graphics.EndDraw();
+	};
+	auto samePixels = [](VD_BaseImage& a, VD_BaseImage& b) {
+		const VD_PixelBuffer& x = *a.Buffer();
+		const VD_PixelBuffer& y = *b.Buffer();
+		for (int32_t row = 0; row < x.height; row++)
+			if (std::memcmp(x.data + ptrdiff_t(row) * x.rowBytes,
+			        y.data + ptrdiff_t(row) * y.rowBytes, size_t(x.width) * 4)
+			    != 0)
+				return false;
+		return true;
+	};
+
+	VD_BaseImage flat;
+	renderVector(flat, 2);
+
+	vector->f3DMode = VECTOR3D_EXTRUDE;
+	// The render counted two shapes before the layer was converted.
+	VD_BaseImage modelled;
+	renderVector(modelled, 2);
+	ASSERT_NE(vector->Get3DVersion(), nullptr);
+	EXPECT_EQ(vector->CountDrawPasses(), 1);
+
+	// The same pixels as the 3D version drawn on its own, once.
+	ASSERT_EQ(fImage.Allocate(kDrawSize, kDrawSize, 32), 0);
+	fImage.Buffer()->Fill(rgb_color {0, 0, 0, 0});
+	{
+		XGraphics graphics;
+		ASSERT_EQ(graphics.AttachBuffer(fImage.Buffer()), 0);
+		graphics.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
+		graphics.ApplyViewTransform();
+		graphics.BeginDraw();
+		ExportSettings settings;
+		settings.workImage = &fWork;
+		vector->Get3DVersion()->DrawPass(&fDocument, graphics, *fImage.Buffer(), fScratch, 0, settings);
+		graphics.EndDraw();
+	}
+	EXPECT_TRUE(samePixels(modelled, fImage));
+	int32_t opaque = 0;
+	for (int32_t y = 0; y < kDrawSize; y++)
+		for (int32_t x = 0; x < kDrawSize; x++)
+			opaque += (At(x, y) >> 24) == 255 ? 1 : 0;
+	EXPECT_GT(opaque, 1000);
+	EXPECT_FALSE(samePixels(modelled, flat));
+
+	vector->f3DMode = VECTOR3D_NONE;
+	EXPECT_EQ(vector->CountDrawPasses(), 2);
+	VD_BaseImage flatAgain;
+	renderVector(flatAgain, 2);
+	EXPECT_TRUE(samePixels(flatAgain, flat));
 }

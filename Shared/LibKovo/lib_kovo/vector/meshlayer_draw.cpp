@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "lib_kovo/bones/bonelayer.h"
+#include "lib_kovo/layers/mesh3dlayer.h"
 #include "lib_kovo/geometry/brush.h"
 #include "lib_kovo/render/exportsettings.h"
 #include "lib_kovo/geometry/k_curve.h"
@@ -531,6 +533,8 @@ VD_Rect ReachedPixels(
 
 int32_t MeshLayer::CountDrawPasses() const
 {
+	if (f3DMode != VECTOR3D_NONE && f3DVersion != nullptr)
+		return f3DVersion->CountDrawPasses();
 	return fMesh != nullptr ? fMesh->CountShapes() : 0;
 }
 
@@ -570,6 +574,20 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 		}
 		if (UpdateCurveFollowing())
 			restorePoints = true;
+	}
+
+	// In 3D mode the layer draws through its 3D version, whose items stand for the shapes. A
+	// render that counted the shapes before the first conversion draws the model once.
+	Convert3D(true, scratch.Buffer());
+	if (f3DMode != VECTOR3D_NONE && f3DVersion != nullptr) {
+		{
+			std::lock_guard<std::mutex> lock(f3DMutex);
+			if (pass < f3DVersion->CountDrawPasses())
+				f3DVersion->DrawPass(document, graphics, target, scratch, pass, settings);
+		}
+		if (restorePoints)
+			RestorePointPositions();
+		return;
 	}
 
 	const bool highQuality = graphics.IsHighQuality();
