@@ -9,6 +9,7 @@
 #include "lib_kovo/geometry/k_mesh3d_p.h"
 #include "vd_base/foundation/vd_iostream.h"
 #include "vd_base/foundation/vd_iostreamerrors.h"
+#include "vd_base/foundation/vd_iostreamlines.h"
 #include "vd_base/foundation/vd_string.h"
 
 namespace {
@@ -45,20 +46,6 @@ bool ReadError(VD_IoStream& stream, int32_t check)
 bool ReadCount(VD_IoStream& stream, int32_t& count)
 {
 	return stream.ReadLong(count) && count >= 0;
-}
-
-void WriteKeyword(VD_IoStream& stream, const char* keyword)
-{
-	stream.WriteIndent();
-	stream.WriteText(keyword);
-	stream.WriteSpace();
-}
-
-void WriteCountLine(VD_IoStream& stream, const char* keyword, int32_t count)
-{
-	WriteKeyword(stream, keyword);
-	stream.WriteInt(count);
-	stream.WriteNewline();
 }
 
 } // namespace
@@ -174,16 +161,16 @@ void K_Mesh3D::WriteLegacy(VD_IoStream& stream) const
 	stream.WriteText("[");
 	stream.WriteNewline();
 	stream.IncreaseIndent();
-	WriteKeyword(stream, "default_color");
+	BeginLine(stream, "default_color");
 	stream.WriteColor(DefaultColor());
 	stream.WriteNewline();
-	WriteKeyword(stream, "edge_color");
+	BeginLine(stream, "edge_color");
 	stream.WriteColor(DefaultEdgeColor());
 	stream.WriteNewline();
-	WriteKeyword(stream, "edge_width");
+	BeginLine(stream, "edge_width");
 	stream.WriteFloat(DefaultEdgeWidth());
 	stream.WriteNewline();
-	WriteKeyword(stream, "clockwise");
+	BeginLine(stream, "clockwise");
 	stream.WriteBool(fClockwise);
 	stream.WriteNewline();
 
@@ -198,22 +185,22 @@ void K_Mesh3D::WriteLegacy(VD_IoStream& stream) const
 		}
 		stream.WriteNewline();
 	};
-	WriteCountLine(stream, "points", CountPoints());
+	WriteIntLine(stream, "points", CountPoints());
 	stream.IncreaseIndent();
 	for (const VD_Vector3& point : fPoints)
 		writeVector(point.x, point.y, &point.z);
 	stream.DecreaseIndent();
-	WriteCountLine(stream, "normals", CountNormals());
+	WriteIntLine(stream, "normals", CountNormals());
 	stream.IncreaseIndent();
 	for (const VD_Vector3& normal : fNormals)
 		writeVector(normal.x, normal.y, &normal.z);
 	stream.DecreaseIndent();
-	WriteCountLine(stream, "texture_points", CountTexturePoints());
+	WriteIntLine(stream, "texture_points", CountTexturePoints());
 	stream.IncreaseIndent();
 	for (const VD_Vector2& point : fTexturePoints)
 		writeVector(point.x, point.y, nullptr);
 	stream.DecreaseIndent();
-	WriteCountLine(stream, "materials", CountMaterials());
+	WriteIntLine(stream, "materials", CountMaterials());
 	stream.IncreaseIndent();
 	for (const auto& material : fMaterials) {
 		stream.WriteIndent();
@@ -221,7 +208,7 @@ void K_Mesh3D::WriteLegacy(VD_IoStream& stream) const
 		stream.WriteNewline();
 	}
 	stream.DecreaseIndent();
-	WriteCountLine(stream, "faces", CountFaces());
+	WriteIntLine(stream, "faces", CountFaces());
 	stream.IncreaseIndent();
 	for (const K_Face3D& face : fFaces) {
 		stream.WriteIndent();

@@ -10,6 +10,7 @@
 #include "vd_base/foundation/vd_filestream.h"
 #include "vd_base/foundation/vd_iostream.h"
 #include "vd_base/foundation/vd_iostreamerrors.h"
+#include "vd_base/foundation/vd_iostreamlines.h"
 
 namespace {
 
@@ -32,13 +33,6 @@ constexpr int32_t kFirstVersionWithModel = 20;
 bool ReadError(VD_IoStream& stream, int32_t check)
 {
 	return SetReadError(stream, kSourcePath, check);
-}
-
-void WriteLine(VD_IoStream& stream, const char* text)
-{
-	stream.WriteIndent();
-	stream.WriteText(text);
-	stream.WriteNewline();
 }
 
 bool IsSceneFile(const VD_Path& path)

@@ -6,6 +6,7 @@
 #include "lib_kovo/document/kovodocwriter.h"
 #include "vd_base/foundation/vd_iostream.h"
 #include "vd_base/foundation/vd_iostreamerrors.h"
+#include "vd_base/foundation/vd_iostreamlines.h"
 #include "vd_base/foundation/vd_objectgone.h"
 #include "vd_base/foundation/vd_string.h"
 
@@ -28,13 +29,6 @@ enum : int32_t {
 	kCheckBackfaceRemoval = 512,
 	kCheckResetZ = 513
 };
-
-void WriteLine(VD_IoStream& stream, const char* keyword)
-{
-	stream.WriteIndent();
-	stream.WriteText(keyword);
-	stream.WriteText(" ");
-}
 
 } // namespace
 
@@ -80,34 +74,34 @@ void Mesh3DOptions::WriteLegacy(VD_IoStream& stream) const
 	stream.WriteText("[");
 	stream.WriteNewline();
 	stream.IncreaseIndent();
-	WriteLine(stream, "3d_shading_mode");
+	BeginLine(stream, "3d_shading_mode");
 	stream.WriteInt(fShadingMode);
 	stream.WriteNewline();
-	WriteLine(stream, "3d_shading_density");
+	BeginLine(stream, "3d_shading_density");
 	stream.WriteInt(fShadingDensity);
 	stream.WriteNewline();
-	WriteLine(stream, "3d_shading_color");
+	BeginLine(stream, "3d_shading_color");
 	stream.WriteColor(fShadingColor);
 	stream.WriteNewline();
-	WriteLine(stream, "3d_silhouette_edges");
+	BeginLine(stream, "3d_silhouette_edges");
 	stream.WriteBool(fSilhouetteEdges);
 	stream.WriteNewline();
-	WriteLine(stream, "3d_material_edges");
+	BeginLine(stream, "3d_material_edges");
 	stream.WriteBool(fMaterialEdges);
 	stream.WriteNewline();
-	WriteLine(stream, "3d_crease_edges");
+	BeginLine(stream, "3d_crease_edges");
 	stream.WriteBool(fCreaseEdges);
 	stream.WriteNewline();
-	WriteLine(stream, "3d_crease_angle");
+	BeginLine(stream, "3d_crease_angle");
 	stream.WriteFloat(fCreaseAngle);
 	stream.WriteNewline();
-	WriteLine(stream, "3d_edge_extension");
+	BeginLine(stream, "3d_edge_extension");
 	stream.WriteFloat(fEdgeExtension);
 	stream.WriteNewline();
-	WriteLine(stream, "3d_backface_removal");
+	BeginLine(stream, "3d_backface_removal");
 	stream.WriteBool(fBackfaceRemoval);
 	stream.WriteNewline();
-	WriteLine(stream, "3d_reset_z");
+	BeginLine(stream, "3d_reset_z");
 	stream.WriteBool(fResetZ);
 	stream.WriteNewline();
 	stream.DecreaseIndent();
