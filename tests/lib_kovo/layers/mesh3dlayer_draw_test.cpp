@@ -93,7 +93,7 @@ protected:
 	}
 
 	// The layers rendered in order into a clear frame; a layer unit is 64 pixels, y up.
-	void Render(std::initializer_list<Mesh3DLayer*> layers, int32_t width = kDrawSize,
+	void Render(std::initializer_list<KovoLayer*> layers, int32_t width = kDrawSize,
 	    int32_t height = kDrawSize)
 	{
 		ASSERT_EQ(fImage.Allocate(width, height, 32), 0);
@@ -106,8 +106,12 @@ protected:
 		ExportSettings settings;
 		settings.workImage = &fWork;
 		settings.antialiasing = fAntialiasing;
-		for (Mesh3DLayer* layer : layers)
-			layer->DrawPass(&fDocument, graphics, *fImage.Buffer(), fScratch, 0, settings);
+		// Every pass the layer counts before it draws, as the render passes ask.
+		for (KovoLayer* layer : layers) {
+			const int32_t passes = layer->CountDrawPasses();
+			for (int32_t pass = 0; pass < passes; pass++)
+				layer->DrawPass(&fDocument, graphics, *fImage.Buffer(), fScratch, pass, settings);
+		}
 		graphics.EndDraw();
 	}
 	void Render() { Render({fLayer}); }
@@ -635,19 +639,9 @@ TEST_F(Mesh3DDrawTest, AVectorLayerInThreeDModeRendersItsThreeDVersion)
 	}
 	ASSERT_EQ(vector->CountDrawPasses(), 2);
 
-	auto renderVector = [&](VD_BaseImage& into, int32_t passes) {
-		ASSERT_EQ(into.Allocate(kDrawSize, kDrawSize, 32), 0);
-		into.Buffer()->Fill(rgb_color {0, 0, 0, 0});
-		XGraphics graphics;
-		ASSERT_EQ(graphics.AttachBuffer(into.Buffer()), 0);
-		graphics.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
-		graphics.ApplyViewTransform();
-		graphics.BeginDraw();
-		ExportSettings settings;
-		settings.workImage = &fWork;
-		for (int32_t pass = 0; pass < passes; pass++)
-			vector->DrawPass(&fDocument, graphics, *into.Buffer(), fScratch, pass, settings);
-		graphics.EndDraw();
+	auto renderVector = [&](VD_BaseImage& into) {
+		Render({vector});
+		into.CopyFrom(fImage);
 	};
 	auto samePixels = [](VD_BaseImage& a, VD_BaseImage& b) {
 		const VD_PixelBuffer& x = *a.Buffer();
@@ -661,29 +655,17 @@ TEST_F(Mesh3DDrawTest, AVectorLayerInThreeDModeRendersItsThreeDVersion)
 	};
 
 	VD_BaseImage flat;
-	renderVector(flat, 2);
+	renderVector(flat);
 
 	vector->f3DMode = VECTOR3D_EXTRUDE;
 	// The render counted two shapes before the layer was converted.
 	VD_BaseImage modelled;
-	renderVector(modelled, 2);
+	renderVector(modelled);
 	ASSERT_NE(vector->Get3DVersion(), nullptr);
 	EXPECT_EQ(vector->CountDrawPasses(), 1);
 
 	// The same pixels as the 3D version drawn on its own, once.
-	ASSERT_EQ(fImage.Allocate(kDrawSize, kDrawSize, 32), 0);
-	fImage.Buffer()->Fill(rgb_color {0, 0, 0, 0});
-	{
-		XGraphics graphics;
-		ASSERT_EQ(graphics.AttachBuffer(fImage.Buffer()), 0);
-		graphics.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
-		graphics.ApplyViewTransform();
-		graphics.BeginDraw();
-		ExportSettings settings;
-		settings.workImage = &fWork;
-		vector->Get3DVersion()->DrawPass(&fDocument, graphics, *fImage.Buffer(), fScratch, 0, settings);
-		graphics.EndDraw();
-	}
+	Render({vector->Get3DVersion()});
 	EXPECT_TRUE(samePixels(modelled, fImage));
 	int32_t opaque = 0;
 	for (int32_t y = 0; y < kDrawSize; y++)
@@ -695,6 +677,6 @@ TEST_F(Mesh3DDrawTest, AVectorLayerInThreeDModeRendersItsThreeDVersion)
 	vector->f3DMode = VECTOR3D_NONE;
 	EXPECT_EQ(vector->CountDrawPasses(), 2);
 	VD_BaseImage flatAgain;
-	renderVector(flatAgain, 2);
+	renderVector(flatAgain);
 	EXPECT_TRUE(samePixels(flatAgain, flat));
 }

@@ -11,6 +11,7 @@ class FbxMesh;
 class FbxNode;
 class FbxObject;
 class FbxScene;
+class FbxSurfaceLambert;
 } // namespace vdp
 
 // Marks an object as made by this exporter: the user-defined boolean property "QDW_FBX", true.
@@ -24,6 +25,10 @@ void CreateFbxBindPose(vdp::FbxScene* scene, vdp::FbxNode* node);
 // and scaled, and the bind pose is made.
 void FinishFbxLayerMesh(KovoLayer& layer, vdp::FbxScene* scene, vdp::FbxNode* node,
     vdp::FbxMesh* mesh, K_Skeleton* skeleton, float z, float globalScale);
+// The layer's picture as the material's file texture (named as given), tied to its diffuse
+// colour and its transparency, with the UV set "DiffuseUV" and alpha from black.
+void AttachFbxLayerTexture(vdp::FbxScene* scene, vdp::FbxSurfaceLambert* material,
+    const char* name, const char* path);
 // Appends the node's ancestors, root first, then the node, each unless already listed.
 void AddFbxNodeAncestors(std::vector<vdp::FbxNode*>& list, vdp::FbxNode* node);
 // Where a layer's texture PNG goes: the layer name made safe for a file name (separators and

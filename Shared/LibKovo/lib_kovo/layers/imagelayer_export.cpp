@@ -586,19 +586,7 @@ void ImageLayer::_ExportFBXMesh(VD_Message& options)
 	material->TransparencyFactor().Set(0.0);
 	node->AddMaterial(material);
 
-	vdp::FbxFileTexture* texture = vdp::FbxFileTexture::Create(scene, "");
-	texture->SetFileName(texturePath.Buffer());
-	texture->SetTextureUse(vdp::FbxFileTexture::eStandard);
-	texture->SetMappingType(vdp::FbxFileTexture::eUV);
-	texture->SetMaterialUse(vdp::FbxFileTexture::eModelMaterial);
-	texture->SetSwapUV(false);
-	texture->SetTranslation(0, 0);
-	texture->SetScale(1, 1);
-	texture->SetRotation(0, 0, 0);
-	texture->SetUVSet("DiffuseUV");
-	texture->SetAlphaSource(vdp::FbxFileTexture::eBlack);
-	material->ConnectSrcObject(texture, "DiffuseColor");
-	material->ConnectSrcObject(texture, "TransparentColor");
+	AttachFbxLayerTexture(scene, material, "", texturePath.Buffer());
 
 	FinishFbxLayerMesh(*this, scene, node, mesh, skinned ? skeleton : nullptr, z, globalScale);
 }

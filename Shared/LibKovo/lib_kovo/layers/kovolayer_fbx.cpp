@@ -383,8 +383,16 @@ void KovoLayer::ExportFBX(VD_Message& params)
 	}
 
 	node->AddMaterial(material);
-	vdp::FbxFileTexture* texture = vdp::FbxFileTexture::Create(scene, Name());
-	texture->SetFileName(texturePath.Buffer());
+	AttachFbxLayerTexture(scene, material, Name(), texturePath.Buffer());
+
+	FinishFbxLayerMesh(*this, scene, node, mesh, skinned ? skeleton : nullptr, z, globalScale);
+}
+
+void AttachFbxLayerTexture(vdp::FbxScene* scene, vdp::FbxSurfaceLambert* material,
+    const char* name, const char* path)
+{
+	vdp::FbxFileTexture* texture = vdp::FbxFileTexture::Create(scene, name);
+	texture->SetFileName(path);
 	texture->SetTextureUse(vdp::FbxFileTexture::eStandard);
 	texture->SetMappingType(vdp::FbxFileTexture::eUV);
 	texture->SetMaterialUse(vdp::FbxFileTexture::eModelMaterial);
@@ -396,8 +404,6 @@ void KovoLayer::ExportFBX(VD_Message& params)
 	texture->SetAlphaSource(vdp::FbxFileTexture::eBlack);
 	material->ConnectSrcObject(texture, "DiffuseColor");
 	material->ConnectSrcObject(texture, "TransparentColor");
-
-	FinishFbxLayerMesh(*this, scene, node, mesh, skinned ? skeleton : nullptr, z, globalScale);
 }
 
 void FinishFbxLayerMesh(KovoLayer& layer, vdp::FbxScene* scene, FbxNode* node,
