@@ -15,6 +15,7 @@
 #include "commandline/commandlinerenderer.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "samplescene.h"
+#include "support/benchfolder.h"
 #include "vd_base/foundation/vd_stringlist.h"
 
 namespace {
@@ -22,30 +23,6 @@ namespace {
 constexpr int32_t kWidth = 1920;
 constexpr int32_t kHeight = 1080;
 constexpr int32_t kFrames = 24;
-
-// A private folder holding the sample document and the rendered frames, removed at the end.
-class BenchFolder {
-public:
-	BenchFolder()
-	{
-		std::string pattern
-		    = std::filesystem::temp_directory_path().string() + "/kovo-bench-XXXXXX";
-		if (mkdtemp(pattern.data()) != nullptr)
-			fPath = pattern;
-	}
-	~BenchFolder()
-	{
-		std::error_code ignored;
-		if (!fPath.empty())
-			std::filesystem::remove_all(fPath, ignored);
-	}
-	BenchFolder(const BenchFolder&) = delete;
-	BenchFolder& operator=(const BenchFolder&) = delete;
-	const std::string& Path() const { return fPath; }
-
-private:
-	std::string fPath;
-};
 
 void BM_CommandLineRenderSample(benchmark::State& state)
 {

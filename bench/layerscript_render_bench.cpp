@@ -17,6 +17,7 @@
 #include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/layers/layerscripthost.h"
 #include "samplescene.h"
+#include "support/benchfolder.h"
 #include "scripting/layerscripts.h"
 #include "scripting/scriptmanager.h"
 #include "vd_base/foundation/vd_stringlist.h"
@@ -24,29 +25,6 @@
 namespace {
 
 constexpr int32_t kFrames = 24;
-
-class LayerScriptBenchFolder {
-public:
-	LayerScriptBenchFolder()
-	{
-		std::string pattern
-		    = std::filesystem::temp_directory_path().string() + "/kovo-bench-XXXXXX";
-		if (mkdtemp(pattern.data()) != nullptr)
-			fPath = pattern;
-	}
-	~LayerScriptBenchFolder()
-	{
-		std::error_code ignored;
-		if (!fPath.empty())
-			std::filesystem::remove_all(fPath, ignored);
-	}
-	LayerScriptBenchFolder(const LayerScriptBenchFolder&) = delete;
-	LayerScriptBenchFolder& operator=(const LayerScriptBenchFolder&) = delete;
-	const std::string& Path() const { return fPath; }
-
-private:
-	std::string fPath;
-};
 
 void AttachScript(KovoLayer* layer, const char* path)
 {
@@ -69,7 +47,7 @@ bool WriteText(const std::string& path, const std::string& text)
 void BM_RenderWithLayerScripts(benchmark::State& state)
 {
 	const bool scripted = state.range(0) != 0;
-	LayerScriptBenchFolder folder;
+	BenchFolder folder;
 	if (folder.Path().empty()) {
 		state.SkipWithError("no temporary folder");
 		return;

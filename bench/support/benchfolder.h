@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+// A private temporary folder for a benchmark's files, removed with everything in it at the end;
+// an empty path when it could not be made.
+class BenchFolder {
+public:
+	BenchFolder()
+	{
+		std::string pattern
+		    = std::filesystem::temp_directory_path().string() + "/kovo-bench-XXXXXX";
+		if (mkdtemp(pattern.data()) != nullptr)
+			fPath = pattern;
+	}
+	~BenchFolder()
+	{
+		std::error_code ignored;
+		if (!fPath.empty())
+			std::filesystem::remove_all(fPath, ignored);
+	}
+	BenchFolder(const BenchFolder&) = delete;
+	BenchFolder& operator=(const BenchFolder&) = delete;
+	const std::string& Path() const { return fPath; }
+
+private:
+	std::string fPath;
+};
