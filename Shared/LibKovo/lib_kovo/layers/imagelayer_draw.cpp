@@ -23,6 +23,7 @@
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_blurkernel.h"
 #include "vd_base/drawing/vd_graphics.h"
+#include "vd_base/drawing/vd_rasterpolygon.h"
 #include "vd_base/drawing/vd_graphics_opengl_fixed.h"
 #include "vd_base/drawing/vd_texturecache.h"
 #include "vd_base/drawing/vd_texturecacheentry.h"
@@ -73,20 +74,6 @@ rgb_color Colour(const uint8_t colour[4])
 uint8_t AlphaByte(float opacity)
 {
 	return static_cast<uint8_t>(std::clamp(std::lround(opacity * 255.0f), 0L, 255L));
-}
-
-VD_RasterVertex ViewVertex(float x, float y, float u, float v, float alpha)
-{
-	VD_RasterVertex vertex {};
-	vertex.x = x;
-	vertex.y = y;
-	vertex.u = u;
-	vertex.v = v;
-	vertex.w = 1.0f;
-	vertex.intensity = 1.0f;
-	vertex.red = vertex.green = vertex.blue = 1.0f;
-	vertex.alpha = alpha;
-	return vertex;
 }
 
 // The average of each f x f block of the area (inclusive pixel edges, multiples of f) written
@@ -266,7 +253,7 @@ bool ImageLayer::_RenderTarget::Vertex(const VD_Graphics& graphics, const VD_Vec
 	const float halfHeight = static_cast<float>(buffer.height) / 2.0f;
 	if (halfHeight <= 0.0f)
 		return false;
-	out = ViewVertex((static_cast<float>(pixel.x) - halfWidth) / halfHeight,
+	out = TexturedRasterVertex((static_cast<float>(pixel.x) - halfWidth) / halfHeight,
 	    (halfHeight - static_cast<float>(pixel.y)) / halfHeight, u, v, 1.0f);
 	return true;
 }
@@ -773,14 +760,14 @@ void ImageLayer::_DrawPicture(
 				const auto at = [&](int32_t k, int32_t j) {
 					const WarpVertex& g = fWarpGrid[size_t(j * (n + 1) + k)];
 					if (copy == 0)
-						return ViewVertex(g.x, g.y, g.u, g.v, opacity);
+						return TexturedRasterVertex(g.x, g.y, g.u, g.v, opacity);
 					float x = w * g.u - w / 2.0f, y = h / 2.0f - h * g.v;
 					if (mirror.x != 0)
 						x = 2.0f * (mirror.x < 0 ? xL : xR) - x;
 					if (mirror.y != 0)
 						y = 2.0f * (mirror.y < 0 ? yT : yB) - y;
 					const VD_Vector2 place = warp.Apply(x, y);
-					return ViewVertex(place.x, place.y, g.u, g.v, opacity);
+					return TexturedRasterVertex(place.x, place.y, g.u, g.v, opacity);
 				};
 				for (int32_t j = 0; j < n; j++) {
 					for (int32_t k = 0; k < n; k++) {
@@ -803,7 +790,7 @@ void ImageLayer::_DrawPicture(
 						x = 2.0f * (mirror.x < 0 ? xL : xR) - x;
 					if (mirror.y != 0)
 						y = 2.0f * (mirror.y < 0 ? yT : yB) - y;
-					return ViewVertex(x, y, u, v, opacity);
+					return TexturedRasterVertex(x, y, u, v, opacity);
 				};
 				const VD_RasterVertex quad[4] = {place(xL, yT, crop.uMin, crop.vMin),
 				    place(xR, yT, crop.uMax, crop.vMin), place(xR, yB, crop.uMax, crop.vMax),

@@ -18,6 +18,7 @@
 #include "lib_kovo/layers/imagelayer_draw_p.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/drawing/vd_graphics.h"
+#include "vd_base/drawing/vd_rasterpolygon.h"
 #include "vd_base/drawing/xgraphics.h"
 #include "vd_base/foundation/vd_bbox.h"
 #include "vd_base/foundation/vd_matrix.h"
@@ -346,15 +347,10 @@ bool ImageLayer::_DrawMesh(
 		    polygon.kind = kind;
 		    polygon.count = count;
 		    for (int32_t k = 0; k < count; k++) {
-			    VD_RasterVertex& vertex = polygon.vertices[k];
 			    const VD_Vector2 place = map.Place(positions[k]);
-			    vertex.x = place.x;
-			    vertex.y = place.y;
-			    map.Texture(rests[k], vertex.u, vertex.v);
-			    vertex.w = 1.0f;
-			    vertex.intensity = 1.0f;
-			    vertex.red = vertex.green = vertex.blue = 1.0f;
-			    vertex.alpha = alpha;
+			    float u = 0.0f, v = 0.0f;
+			    map.Texture(rests[k], u, v);
+			    polygon.vertices[k] = TexturedRasterVertex(place.x, place.y, u, v, alpha);
 		    }
 		    (void)graphics.DrawRasterPolygon(polygon, false);
 	    });

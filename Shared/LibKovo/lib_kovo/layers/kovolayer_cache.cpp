@@ -46,20 +46,6 @@ int32_t Nearest(float value)
 	return static_cast<int32_t>(std::lround(value));
 }
 
-VD_RasterVertex Corner(float x, float y, float u, float v, float alpha)
-{
-	VD_RasterVertex vertex {};
-	vertex.x = x;
-	vertex.y = y;
-	vertex.u = u;
-	vertex.v = v;
-	vertex.w = 1.0f;
-	vertex.intensity = 1.0f;
-	vertex.red = vertex.green = vertex.blue = 1.0f;
-	vertex.alpha = alpha;
-	return vertex;
-}
-
 } // namespace
 
 int32_t KovoLayer::RenderToCachedImage(
@@ -218,10 +204,10 @@ void KovoLayer::DrawCachedImage(KovoDoc* document, VD_Graphics& graphics, VD_Pix
 		polygon.Clear();
 		polygon.kind = kind;
 		polygon.count = 4;
-		polygon.vertices[0] = Corner(xs[0], ys[0], 0.0f, 0.0f, alpha);
-		polygon.vertices[1] = Corner(xs[1], ys[1], 1.0f, 0.0f, alpha);
-		polygon.vertices[2] = Corner(xs[2], ys[2], 1.0f, 1.0f, alpha);
-		polygon.vertices[3] = Corner(xs[3], ys[3], 0.0f, 1.0f, alpha);
+		polygon.vertices[0] = TexturedRasterVertex(xs[0], ys[0], 0.0f, 0.0f, alpha);
+		polygon.vertices[1] = TexturedRasterVertex(xs[1], ys[1], 1.0f, 0.0f, alpha);
+		polygon.vertices[2] = TexturedRasterVertex(xs[2], ys[2], 1.0f, 1.0f, alpha);
+		polygon.vertices[3] = TexturedRasterVertex(xs[3], ys[3], 0.0f, 1.0f, alpha);
 		graphics.DrawRasterPolygon(polygon, false);
 	} else {
 		// Cells small enough for the texture to follow the perspective.
@@ -231,7 +217,7 @@ void KovoLayer::DrawCachedImage(KovoDoc* document, VD_Graphics& graphics, VD_Pix
 				const float u0 = column * step, u1 = (column + 1) * step;
 				const float v0 = row * step, v1 = (row + 1) * step;
 				const auto at = [&](float u, float v) {
-					return Corner(-hw + u * 2.0f * hw, hh - v * 2.0f * hh, u, v, alpha);
+					return TexturedRasterVertex(-hw + u * 2.0f * hw, hh - v * 2.0f * hh, u, v, alpha);
 				};
 				const auto triangle = [&](const VD_RasterVertex& p0, const VD_RasterVertex& p1,
 				                          const VD_RasterVertex& p2) {

@@ -20,6 +20,21 @@ struct VD_RasterVertex {
 	float alpha;
 };
 
+// A corner that shows its texel as it is: full intensity, white, with the given alpha.
+inline VD_RasterVertex TexturedRasterVertex(float x, float y, float u, float v, float alpha)
+{
+	VD_RasterVertex vertex {};
+	vertex.x = x;
+	vertex.y = y;
+	vertex.u = u;
+	vertex.v = v;
+	vertex.w = 1.0f;
+	vertex.intensity = 1.0f;
+	vertex.red = vertex.green = vertex.blue = 1.0f;
+	vertex.alpha = alpha;
+	return vertex;
+}
+
 // A convex polygon of up to eight corners and the kind code that selects what its pixels
 // receive (see VD_Raster). Callers refill the record for every polygon.
 struct VD_RasterPolygon {
