@@ -1,4 +1,5 @@
 #include "lib_kovo/layers/audiolayer.h"
+#include "lib_kovo/layers/layertree_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -414,21 +415,10 @@ void AudioLayer::CollectFiles(
 
 void AudioLayer::AddToLayerTree(std::vector<std::unique_ptr<VD_Message>>& tree)
 {
-	const VD_String type("%d", static_cast<int>(LT_AUDIO));
-	auto branch = [&](const char* nodeType) {
-		auto node = std::make_unique<VD_Message>();
-		node->Set("NodeType", nodeType);
-		node->Set("LayerType", type.Buffer());
-		node->Set("BranchName", Name());
-		return node;
-	};
-	tree.push_back(branch("LStart"));
+	tree.push_back(LayerTreeBranch("LStart", LT_AUDIO, Name()));
 	KovoLayer::AddToLayerTree(tree);
-	auto leaf = std::make_unique<VD_Message>();
-	leaf->Set("FilePath", fAudioPath.Buffer());
-	leaf->Set("NodeType", "Leaf");
-	tree.push_back(std::move(leaf));
-	tree.push_back(branch("LEnd"));
+	tree.push_back(LayerTreeLeaf(fAudioPath.Buffer()));
+	tree.push_back(LayerTreeBranch("LEnd", LT_AUDIO, Name()));
 }
 
 bool AudioLayer::HasMissingFiles()

@@ -1,6 +1,7 @@
 // The image layer's channel list, its place in the document's layer tree and the media files it
 // uses: gathering them into a project folder, listing them and reporting the missing ones.
 #include "lib_kovo/layers/imagelayer.h"
+#include "lib_kovo/layers/layertree_p.h"
 
 #include <cstring>
 #include <memory>
@@ -219,28 +220,15 @@ void ImageLayer::CollectFiles(
 
 void ImageLayer::AddToLayerTree(std::vector<std::unique_ptr<VD_Message>>& tree)
 {
-	const VD_String type("%d", static_cast<int>(LT_IMAGE));
-	auto branch = [&](const char* nodeType) {
-		auto node = std::make_unique<VD_Message>();
-		node->Set("NodeType", nodeType);
-		node->Set("LayerType", type.Buffer());
-		node->Set("BranchName", Name());
-		return node;
-	};
-	auto leaf = [&](const char* path) {
-		auto node = std::make_unique<VD_Message>();
-		node->Set("FilePath", path);
-		node->Set("NodeType", "Leaf");
-		tree.push_back(std::move(node));
-	};
-	tree.push_back(branch("LStart"));
+	auto leaf = [&](const char* path) { tree.push_back(LayerTreeLeaf(path)); };
+	tree.push_back(LayerTreeBranch("LStart", LT_IMAGE, Name()));
 	KovoLayer::AddToLayerTree(tree);
 	// The file references carry no path of their own here, so no leaf has a second path.
 	if (fImageList.Count() == 0)
 		leaf(fSourceImage.Buffer());
 	for (int32_t i = 0; i < fImageList.Count(); i++)
 		leaf(fImageList.StringAt(i));
-	tree.push_back(branch("LEnd"));
+	tree.push_back(LayerTreeBranch("LEnd", LT_IMAGE, Name()));
 }
 
 bool ImageLayer::HasMissingFiles()

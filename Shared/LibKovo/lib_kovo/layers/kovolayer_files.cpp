@@ -1,5 +1,6 @@
 // The files every layer can depend on besides its document: the HSV image and the layer script.
 #include "lib_kovo/layers/kovolayer.h"
+#include "lib_kovo/layers/layertree_p.h"
 
 #include <cstring>
 
@@ -101,6 +102,24 @@ void KovoLayer::AddToLayerTree(std::vector<std::unique_ptr<VD_Message>>& tree)
 		tree.push_back(std::move(leaf));
 	}
 	tree.push_back(branch("LEnd"));
+}
+
+std::unique_ptr<VD_Message> LayerTreeBranch(
+    const char* nodeType, int32_t layerType, const char* name)
+{
+	auto node = std::make_unique<VD_Message>();
+	node->Set("NodeType", nodeType);
+	node->Set("LayerType", VD_String("%d", static_cast<int>(layerType)).Buffer());
+	node->Set("BranchName", name);
+	return node;
+}
+
+std::unique_ptr<VD_Message> LayerTreeLeaf(const char* path)
+{
+	auto node = std::make_unique<VD_Message>();
+	node->Set("FilePath", path);
+	node->Set("NodeType", "Leaf");
+	return node;
 }
 
 bool KovoLayer::HasMissingFiles()

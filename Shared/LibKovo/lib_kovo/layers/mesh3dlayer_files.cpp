@@ -2,6 +2,7 @@
 // lists. The materials' texture and opacity files are the layer's media; the external model is
 // kept inside the document and neither collected nor listed.
 #include "lib_kovo/layers/mesh3dlayer.h"
+#include "lib_kovo/layers/layertree_p.h"
 
 #include <cstring>
 
@@ -92,26 +93,13 @@ void Mesh3DLayer::CollectFiles(
 
 void Mesh3DLayer::AddToLayerTree(std::vector<std::unique_ptr<VD_Message>>& tree)
 {
-	const VD_String type("%d", static_cast<int>(LT_3D));
-	auto branch = [&](const char* nodeType) {
-		auto node = std::make_unique<VD_Message>();
-		node->Set("NodeType", nodeType);
-		node->Set("LayerType", type.Buffer());
-		node->Set("BranchName", Name());
-		return node;
-	};
-	auto leaf = [&](const VD_Path& path) {
-		auto node = std::make_unique<VD_Message>();
-		node->Set("FilePath", path.Buffer());
-		node->Set("NodeType", "Leaf");
-		tree.push_back(std::move(node));
-	};
-	tree.push_back(branch("LStart"));
+	auto leaf = [&](const VD_Path& path) { tree.push_back(LayerTreeLeaf(path.Buffer())); };
+	tree.push_back(LayerTreeBranch("LStart", LT_3D, Name()));
 	KovoLayer::AddToLayerTree(tree);
 	if (!fExternalModel.IsEmpty())
 		leaf(fExternalModel);
 	_ForEachMaterialFile([&](K_Material3D&, const VD_Path& path, bool) { leaf(path); });
-	tree.push_back(branch("LEnd"));
+	tree.push_back(LayerTreeBranch("LEnd", LT_3D, Name()));
 }
 
 bool Mesh3DLayer::HasMissingFiles()
