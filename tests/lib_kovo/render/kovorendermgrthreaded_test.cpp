@@ -359,8 +359,9 @@ TEST_F(KovoThreadedRenderMgrTest, FourWorkersRenderTheSamePixelsAsOne)
 		for (const auto& entry : fs::directory_iterator(fDir / threaded))
 			EXPECT_EQ(entry.path().filename().string().find(".temp"), std::string::npos)
 			    << entry.path();
-		// No worker rendered the caller's document.
-		EXPECT_EQ(fDoc.CurFrame(), 0);
+		// The first worker rendered the caller's document itself: it stands at that worker's
+		// last frame (the workers take every fourth frame from 1).
+		EXPECT_EQ(fDoc.CurFrame(), 1 + (kLastFrame - 1) / 4 * 4);
 		EXPECT_FLOAT_EQ(manager.RenderedFraction(-1), 1.0f);
 	}
 }
@@ -392,6 +393,10 @@ TEST_F(KovoThreadedRenderMgrTest, LivePhysicsRendersOnOneWorker)
 		EXPECT_EQ(manager.WorkerCount(), c.workers) << c.first << " " << c.baked;
 		EXPECT_FALSE(manager.Failed()) << manager.FailureText();
 		EXPECT_TRUE(fs::exists(File("physics", c.last))) << c.last;
+		// A lone worker ran the simulation in the caller's document, not in a copy.
+		if (c.workers == 1) {
+			EXPECT_EQ(fDoc.CurFrame(), c.last) << c.first;
+		}
 	}
 }
 

@@ -1,12 +1,14 @@
-// The caller's thread writes one JSON snapshot of the document and starts the threads; each
-// worker parses the snapshot and reads its own copy before it renders. Afterwards the caller only
+// The first worker renders the caller's document itself. For the others the caller's thread
+// writes one JSON snapshot of the document and starts the threads; each of them parses the
+// snapshot and reads its own copy before it renders. Afterwards the caller only
 // watches the shared done bytes and, for movies and GIFs, hands the finished temporary frames to
 // the writer in order.
 //
 // What the threads share: the stop and pause flags and the done bytes (atomics), the failure
 // text (under a mutex), the preview image (worker 0 only) and the snapshot, which nobody changes
-// while workers run. Everything else a worker touches is its own: document, settings, images,
-// raster and render manager. Bone groups announce changes only on the main thread, so copies
+// while workers run. Everything else a worker touches is its own: document (the caller's for the
+// first worker, which the caller leaves alone until the render ends), settings, images, raster
+// and render manager. Bone groups announce changes only on the main thread, so copies
 // read on the workers send no notifications.
 
 #include "lib_kovo/render/kovorendermgrthreaded.h"
@@ -212,11 +214,18 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 	if (document != nullptr && fWorkerCount > 1 && RangeHasLivePhysics(*document, settings))
 		fWorkerCount = 1;
 
-	// One snapshot, written once; every worker parses and reads its own copy from it on its own
-	// thread, so the copies are made side by side. What the copies need of the caller's
-	// document is taken here: the workers never read it.
+	// One snapshot, written once, for the workers after the first; each parses and reads its own
+	// copy from it on its own thread, so the copies are made side by side. What the copies need
+	// of the caller's document is taken here.
 	fSnapshot.reset();
-	if (document != nullptr) {
+	if (document != nullptr && settings.layer != nullptr
+	    && document->LayerByUUID(settings.layer->UUID()) == nullptr) {
+		// A layer the document does not hold has nothing to render: refused before any worker
+		// starts.
+		_Fail(Failure::kRender, "A render worker could not be prepared.");
+		return false;
+	}
+	if (document != nullptr && fWorkerCount > 1) {
 		auto source = std::make_unique<Snapshot>();
 		(void)document->WriteJson(
 		    source->writer, kSnapshotComment, false, nullptr, kSnapshotVersion);
@@ -227,15 +236,8 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 		source->roots = document->SearchRoots();
 		source->width = document->Width();
 		source->height = document->Height();
-		if (settings.layer != nullptr) {
-			// A layer the document does not hold has nothing to render: refused before any
-			// worker starts.
-			if (document->LayerByUUID(settings.layer->UUID()) == nullptr) {
-				_Fail(Failure::kRender, "A render worker could not be prepared.");
-				return false;
-			}
+		if (settings.layer != nullptr)
 			source->layerUuid = settings.layer->UUID();
-		}
 		fSnapshot = std::move(source);
 	}
 
@@ -309,9 +311,9 @@ bool KovoThreadedRenderMgr::_PrepareWorker(Worker& worker, int32_t workerCount)
 	copy.layer = nullptr;
 
 	int32_t width = 0, height = 0;
-	if (fSnapshot != nullptr) {
-		width = fSnapshot->width;
-		height = fSnapshot->height;
+	if (caller.document != nullptr) {
+		width = caller.document->Width();
+		height = caller.document->Height();
 	}
 	// The frames come out at the size the caller asked for.
 	if (caller.targetImage != nullptr && caller.targetImage->HasPixels()) {
@@ -403,6 +405,14 @@ void KovoThreadedRenderMgr::_CopyPreview(Worker& worker, bool lastFrame)
 
 bool KovoThreadedRenderMgr::_ReadWorkerDocument(Worker& worker)
 {
+	ExportSettings& copy = worker.settings;
+	if (worker.index == 0) {
+		copy.document = fSettings->document;
+		copy.layer = fSettings->layer;
+		if (copy.document != nullptr)
+			worker.targetImage->Fill(copy.document->BackCol());
+		return true;
+	}
 	if (fSnapshot == nullptr)
 		return true;
 	const Snapshot& source = *fSnapshot;
@@ -422,7 +432,6 @@ bool KovoThreadedRenderMgr::_ReadWorkerDocument(Worker& worker)
 	// Copies are made only for ranges without a live simulation (see _StartWorkers).
 	document->ResetLayerState();
 	document->SetDimensions(source.width, source.height);
-	ExportSettings& copy = worker.settings;
 	if (!source.layerUuid.empty()) {
 		copy.layer = document->LayerByUUID(source.layerUuid.c_str());
 		if (copy.layer == nullptr) {

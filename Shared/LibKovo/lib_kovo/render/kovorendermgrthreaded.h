@@ -14,9 +14,10 @@ class ExportSettings;
 struct VD_PixelBuffer;
 
 // Renders a frame range on several worker threads, each running its own KovoRenderMgr on its
-// own copy of the document and of the settings. The copies are all read from one JSON snapshot
-// of the caller's document, so every worker renders exactly what a single-threaded render of
-// that document would; the caller's document is not touched while the workers run.
+// own copy of the settings. The first worker renders the caller's document, which the caller
+// must leave alone until the render ends; every other worker renders its own copy, read from one
+// JSON snapshot of it, so every worker renders exactly what a single-threaded render of that
+// document would.
 //
 // Frames are dealt out in a fixed interleave: with n workers worker g renders start + g x s,
 // start + (g + n) x s, ... (s is 2 at half rate). Image sequences are written by the workers;
@@ -83,8 +84,9 @@ private:
 	// Snapshot, copies and threads; false (with the failure recorded) when nothing could start.
 	bool _StartWorkers();
 	bool _PrepareWorker(Worker& worker, int32_t workerCount);
-	// Parses and reads the worker's own document copy, on the worker's thread; false, with the
-	// failure recorded, when it cannot be made.
+	// Gives the worker its document, on the worker's thread: the caller's for the first, a copy
+	// parsed and read from the snapshot for the others; false, with the failure recorded, when a
+	// copy cannot be made.
 	bool _ReadWorkerDocument(Worker& worker);
 	void _RunWorker(Worker& worker);
 	// Copies the done bytes the worker's manager set into the shared ones.
