@@ -1,13 +1,11 @@
 #include "scripting/toollistfile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "scripting/scripthost.h"
@@ -51,7 +49,6 @@ public:
 		std::string word;
 		if (!Next(word))
 			return false;
-		errno = 0;
 		char* end = nullptr;
 		const long number = std::strtol(word.c_str(), &end, 10);
 		if (end == word.c_str())
@@ -237,40 +234,26 @@ VD_String ToolListFile::FileText() const
 	text += "/* keyboard shortcuts are now set in the application */\r\n";
 	text += "/* for format compatibility placeholders are retained below */\r\n";
 	for (const std::unique_ptr<ToolListEntry>& entry : fEntries) {
-		switch (entry->kind) {
-			case ToolListEntry::kGroup:
-				// The default group holds the tools no list names: they are never written back.
-				if (catchAll != nullptr && entry->name.Equals(catchAll))
-					goto done;
-				text += "\r\ngroup ";
-				text += entry->name.Buffer();
-				text += "\r\n";
-				break;
-			case ToolListEntry::kSpacer:
-				text += "spacer\r\n";
-				break;
-			case ToolListEntry::kTool:
-				text += "tool\t";
-				text += entry->name.Buffer();
-				text += "\t...\r\n";
-				break;
-			case ToolListEntry::kButton:
-				text += "button\t";
-				text += entry->name.Buffer();
-				text += "\t...\r\n";
-				break;
-			case ToolListEntry::kColor:
-				if (keepColors) {
-					text += "color ";
-					text += entry->name.Buffer();
-					text += "\r\n";
-				}
-				break;
-			default:
-				break;
+		const int32_t kind = entry->kind;
+		// The default group holds the tools no list names: they are never written back.
+		if (kind == ToolListEntry::kGroup && catchAll != nullptr && entry->name.Equals(catchAll))
+			break;
+		if (kind == ToolListEntry::kGroup) {
+			text += "\r\ngroup ";
+			text += entry->name.Buffer();
+			text += "\r\n";
+		} else if (kind == ToolListEntry::kSpacer) {
+			text += "spacer\r\n";
+		} else if (kind == ToolListEntry::kTool || kind == ToolListEntry::kButton) {
+			text += kind == ToolListEntry::kTool ? "tool\t" : "button\t";
+			text += entry->name.Buffer();
+			text += "\t...\r\n";
+		} else if (kind == ToolListEntry::kColor && keepColors) {
+			text += "color ";
+			text += entry->name.Buffer();
+			text += "\r\n";
 		}
 	}
-done:
 	text += "\r\n";
 	return VD_String(text.c_str());
 }

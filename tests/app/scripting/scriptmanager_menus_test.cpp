@@ -8,6 +8,8 @@
 
 #include "scripting/menuscript.h"
 #include "scripting_test_util.h"
+#include "vd_guibase/shell/vd_localize.h"
+#include "vd_guibase/shell/vd_stringtable.h"
 
 namespace {
 
@@ -82,6 +84,19 @@ TEST_F(MenuCategoryLoading, KnownCategoriesAreTranslatedCaseSensitively)
 	EXPECT_EQ(Loaded(), std::vector<std::string>({"Layer Effects:Glow", "layer effects:Blur"}));
 	EXPECT_STREQ(MenuScriptCategoryName("Layer Effects"), "Layer Effects");
 	EXPECT_STREQ(MenuScriptCategoryName("Draw\\Special"), "Draw\\Special");
+}
+
+TEST_F(MenuCategoryLoading, ATranslatedCategoryShowsItsTranslationOnlyForTheExactName)
+{
+	MenuFile("app", "Layer Effects/glow.lua", "Glow");
+	MenuFile("app", "layer effects/blur.lua", "Blur");
+	VD_StringTable table;
+	ASSERT_TRUE(table.LoadFile(
+	    folder.Write("strings.txt", "/Scripts/Menu/Categories/LayerEffects=Ebeneneffekte\n").c_str()));
+	SetCurrentStringTable(&table);
+	Manager().LoadMenuScripts();
+	SetCurrentStringTable(nullptr);
+	EXPECT_EQ(Loaded(), std::vector<std::string>({"Ebeneneffekte:Glow", "layer effects:Blur"}));
 }
 
 TEST_F(MenuCategoryLoading, UserCategoriesLoadBeforeTheApplicationsOwn)

@@ -10,6 +10,8 @@
 #include "scripting/toollistfile.h"
 #include "scripting/toolscript.h"
 #include "scripting_test_util.h"
+#include "vd_guibase/shell/vd_localize.h"
+#include "vd_guibase/shell/vd_stringtable.h"
 #include "vd_guibase/views/vd_keybindingnode.h"
 #include "vd_guibase/views/vd_keybindings.h"
 
@@ -206,6 +208,41 @@ public:
 	}
 	VD_KeyBindings bindings;
 };
+
+// A string table of the given lines, current while it lives.
+class ToolGroupStringTable {
+public:
+	ToolGroupStringTable(const TempFolder& folder, const std::string& lines)
+	{
+		EXPECT_TRUE(fTable.LoadFile(folder.Write("strings.txt", lines).c_str()));
+		SetCurrentStringTable(&fTable);
+	}
+	~ToolGroupStringTable() { SetCurrentStringTable(nullptr); }
+
+private:
+	VD_StringTable fTable;
+};
+
+TEST_F(ToolListLoading, QuotedGroupKeysAndTheDefaultGroupTakeTheStringTablesText)
+{
+	for (const char* name : {"a", "b", "c", "d"})
+		AppTool(name);
+	FactoryList("tool a\ngroup \"/Tools/Group/Bones=Bones\"\ntool b\n"
+	            "group /Tools/Group/Bones=Bones\ntool c\n");
+	ToolGroupStringTable strings(
+	    folder, "/Tools/Group/Other=Andere\n/Tools/Group/Bones=Knochen\n");
+	Manager().LoadToolScripts();
+	EXPECT_EQ(Loaded(), std::vector<std::string>({"Andere:T_a", "Knochen:T_b",
+	                        "/Tools/Group/Bones=Bones:T_c", "Andere:T_d"}));
+	ToolShortcutTree tree;
+	Manager().RegisterToolShortcuts(&tree.bindings);
+	// The unlisted tool's branch is named after the default group's text.
+	VD_KeyBindingNode* other = tree.bindings.Root()->FindGroupByKey("[TOOLGROUP]Andere");
+	ASSERT_NE(other, nullptr);
+	EXPECT_STREQ(other->ChildAt(0)->actionDescriptionKey.Buffer(), "[TOOL]T_d");
+	EXPECT_NE(tree.bindings.Root()->FindGroupByKey("[TOOLGROUP]/Tools/Group/Other"), nullptr);
+	EXPECT_NE(tree.bindings.Root()->FindGroupByKey("[TOOLGROUP]/Tools/Group/Bones"), nullptr);
+}
 
 TEST_F(ToolListLoading, RegisteredShortcutsMakeOneActionPerToolAndKeepBoundKeys)
 {
