@@ -5,6 +5,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_path.h"
+#include "vd_base/foundation/vd_pathlist.h"
 #include "vd_base/foundation/vd_thread.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_localize.h"
@@ -32,6 +33,16 @@ VD_Path ScriptHost::ApplicationScriptsFolder()
 	}
 	folder.Append("Scripts");
 	return folder;
+}
+
+std::unique_ptr<VD_PathList> ScriptHost::SupportFolders(const char* subFolder, const char* extra)
+{
+	if (VD_App* app = VD_App::Instance(); app != nullptr)
+		return app->SupportFolders(subFolder, extra);
+	VD_Path support = GetApplicationFolder();
+	support.Append("Resources");
+	support.Append("Support");
+	return VD_App::SupportFoldersIn(support, subFolder, extra);
 }
 
 VD_Path ScriptHost::UserContentFolder(const char* subFolder)

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class VD_Handler;
 class VD_Message;
 class VD_Path;
+class VD_PathList;
 
 // What the scripting side needs of the application: its folders, its preferences, its main
 // window, the locked-object alert and the warning beep. The application object's host reads
@@ -15,6 +17,9 @@ public:
 
 	// "Scripts" in the "Support" folder of the program's "Resources" folder.
 	virtual VD_Path ApplicationScriptsFolder();
+	// The support folder's "Common" folder and, when it exists, its folder of the extra name;
+	// null when "Common" is no folder.
+	virtual std::unique_ptr<VD_PathList> SupportFolders(const char* subFolder, const char* extra);
 	// The user content folder (the preference "EditableFilesDir"), or its subfolder of that
 	// name; empty when the preference is empty.
 	virtual VD_Path UserContentFolder(const char* subFolder);

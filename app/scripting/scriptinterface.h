@@ -29,6 +29,23 @@ public:
 	// Forgets the layer CheckIfLocked last warned about.
 	static void ForgetLockedWarning();
 
+	// Folders for scripts. Each answer is a program-wide text of the member's own, replaced by
+	// the member's next call. AppDir asks the application until it has a text to give: the
+	// support folder's "Common" folder, or with second its "Vantor" folder; empty when absent.
+	static const char* AppDir(bool second = false);
+	static const char* UserAppDir();
+	static const char* UserContentDir();
+	static const char* ExporterPath();
+	static const char* UserPrefsDir();
+	static const char* UserPrefsFile();
+	// Forgets AppDir's texts, so the next call asks the application again.
+	static void ForgetAppDirs();
+	// Lists the folder's entry names one at a time, replacing any listing still open; hidden
+	// entries only with includeHidden.
+	void BeginFileListing(const char* folder, bool includeHidden = true);
+	// The next name; null when no listing is open and at the end, which closes the listing.
+	const char* GetNextFile();
+
 	// Whether the interface was built on the interface thread.
 	bool OnInterfaceThread() const { return fOnInterfaceThread; }
 

@@ -106,6 +106,7 @@ void ScriptManager::LoadScripts()
 		script->LoadPrefs(prefs);
 	for (const std::unique_ptr<ToolScript>& script : fToolScripts)
 		script->LoadPrefs(prefs);
+	RegisterToolShortcuts();
 }
 
 void ScriptManager::_AddModulesFolder(const VD_Path& scriptsFolder)
@@ -178,34 +179,6 @@ void ScriptManager::LoadUtilityScripts()
 		AddModulesPath();
 	for (const VD_String& path : _ScriptFiles("Utility"))
 		(void)RunFile(path.Buffer());
-}
-
-void ScriptManager::LoadMenuScripts()
-{
-	if (!fModulesPathAdded)
-		AddModulesPath();
-	for (const VD_String& path : _ScriptFiles("Menu")) {
-		if (std::unique_ptr<MenuScript> script = LoadMenuScript(path))
-			fMenuScripts.push_back(std::move(script));
-	}
-}
-
-void ScriptManager::LoadToolScripts()
-{
-	if (!fModulesPathAdded)
-		AddModulesPath();
-	// Without a tool list every tool file loads as an unlisted tool.
-	for (const VD_String& path : _ScriptFiles("Tool")) {
-		if (std::unique_ptr<ToolScript> script = LoadToolScript(path))
-			fToolScripts.push_back(std::move(script));
-	}
-	fBeginnerTools.clear();
-	fVisibleTools.clear();
-	for (const std::unique_ptr<ToolScript>& tool : fToolScripts) {
-		if (tool->IsBeginnerScript())
-			fBeginnerTools.push_back(tool.get());
-		fVisibleTools.push_back(tool.get());
-	}
 }
 
 namespace {

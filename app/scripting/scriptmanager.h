@@ -12,6 +12,8 @@ class LayerScriptRunner;
 class MenuScript;
 class ScriptInterface;
 class ToolScript;
+class VD_KeyBindingNode;
+class VD_KeyBindings;
 
 // The application's one script engine with the packages pkg_vd, pkg_vd_gui, pkg_kovo and
 // pkg_zelto open, and its lists of tool and menu scripts. It loads the utility, menu and tool
@@ -47,6 +49,21 @@ public:
 	// Loads the images of every tool again.
 	void ReloadToolImages();
 
+	// The menu scripts of one category folder: the user's (nested folders first) and the
+	// application's of the same category; either path may be empty, parent may be null.
+	void LoadMenuCategoryFolder(const VD_Path& userFolder, const VD_Path& applicationFolder,
+	    const char* parentCategory);
+	// Gives every tool an action "[TOOL]<table>" in a "[TOOLGROUP]<group>" branch of the
+	// application's binding tree (or of the given manager), taking over the keys bound there.
+	void RegisterToolShortcuts();
+	void RegisterToolShortcuts(VD_KeyBindings* bindings);
+	// The same for a tree the shortcut files read or write: missing entries only, no keys taken.
+	void AddToolShortcuts(VD_KeyBindingNode* root, const char* filter);
+	// Whether an outdated user tool list takes in the application's new entries and is written
+	// back (the preference "AutoUpdateToolList"); off until the application sets it.
+	void SetAutoUpdateToolList(bool on) { fAutoUpdateToolList = on; }
+	bool AutoUpdateToolList() const { return fAutoUpdateToolList; }
+
 	// The runner of the layers' scripts in this engine; the application installs it as the
 	// model's layer-script host (SetLayerScriptHost), and the manager removes it again when it
 	// goes.
@@ -81,6 +98,11 @@ private:
 	std::vector<ToolScript*> fBeginnerTools;
 	std::vector<ToolScript*> fVisibleTools;
 	bool fModulesPathAdded = false;
+	bool fAutoUpdateToolList = false;
 	std::vector<const void*> fObjectsInUse;
 	std::unique_ptr<LayerScriptRunner> fLayerScripts;
 };
+
+// The display name of a menu category path: the translation for the known categories, else the
+// path itself (compared byte for byte).
+const char* MenuScriptCategoryName(const char* categoryPath);

@@ -155,6 +155,31 @@ std::unique_ptr<VD_PathList> VD_App::ScriptFolders(const char* subFolder, const 
 	return folders;
 }
 
+std::unique_ptr<VD_PathList> VD_App::SupportFolders(const char* subFolder, const char* extraFolder)
+{
+	return SupportFoldersIn(SupportFolder(), subFolder, extraFolder);
+}
+
+std::unique_ptr<VD_PathList> VD_App::SupportFoldersIn(
+    const VD_Path& supportFolder, const char* subFolder, const char* extraFolder)
+{
+	VD_Path common = supportFolder;
+	common.Append("Common");
+	if (subFolder != nullptr && subFolder[0] != '\0')
+		common.Append(subFolder);
+	if (!common.IsFolder())
+		return nullptr;
+	auto folders = std::make_unique<VD_PathList>();
+	folders->Append(common.Buffer());
+	if (extraFolder != nullptr && extraFolder[0] != '\0') {
+		VD_Path extra = supportFolder;
+		extra.Append(extraFolder);
+		if (extra.IsFolder())
+			folders->Append(extra.Buffer());
+	}
+	return folders;
+}
+
 VD_Path VD_App::CustomFolder(const char*)
 {
 	return VD_Path();

@@ -36,6 +36,12 @@ public:
 	virtual VD_Path SupportFolder();
 	// The script folders of the sub-folder for the variant; null when there are none.
 	virtual std::unique_ptr<VD_PathList> ScriptFolders(const char* subFolder, const char* variant);
+	// The support folder's "Common" folder (with the sub-folder below it when given) and, when
+	// the extra folder of the support folder exists, that folder; null when the first is no
+	// folder.
+	std::unique_ptr<VD_PathList> SupportFolders(const char* subFolder, const char* extraFolder);
+	static std::unique_ptr<VD_PathList> SupportFoldersIn(
+	    const VD_Path& supportFolder, const char* subFolder, const char* extraFolder);
 	// The application's folder of that name in the user's editable files; empty here.
 	virtual VD_Path CustomFolder(const char* folderName);
 	// Asked for every key before the window sees it; true consumes the key.
