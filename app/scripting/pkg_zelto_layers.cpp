@@ -23,7 +23,8 @@ using SI = ScriptInterface;
 enum class LayerOpGuard { kInterfaceThread, kNoLayerScript };
 
 // Runs the member F on the interface thread only; with kNoLayerScript, never for a layer script.
-template <const char* kName, LayerOpGuard kGuard, auto F, auto... D> int GuardedLayerOp(lua_State* L)
+template <const char* kName, LayerOpGuard kGuard, auto F, auto... D>
+int GuardedLayerOp(lua_State* L)
 {
 	auto* self = static_cast<SI*>(CheckObject(L, 1, TypeOf<SI>(), "self"));
 	if (!self->OnInterfaceThread()) {
@@ -37,8 +38,7 @@ template <const char* kName, LayerOpGuard kGuard, auto F, auto... D> int Guarded
 	return Method<F, D...>(L);
 }
 
-template <const char* kName, LayerOpGuard kGuard, auto F, auto... D>
-void DefLayerOp(lua_State* L)
+template <const char* kName, LayerOpGuard kGuard, auto F, auto... D> void DefLayerOp(lua_State* L)
 {
 	AddFunction(L, kName, &GuardedLayerOp<kName, kGuard, F, D...>);
 }
@@ -68,14 +68,18 @@ int32_t SearchContextWithoutPanel(SI*)
 	return 0;
 }
 
-void SetSearchContextWithoutPanel(SI*, int32_t) {}
+void SetSearchContextWithoutPanel(SI*, int32_t)
+{
+}
 
 const char* SearchContextValueWithoutPanel(SI*)
 {
 	return "";
 }
 
-void SetSearchContextValueWithoutPanel(SI*, const char*) {}
+void SetSearchContextValueWithoutPanel(SI*, const char*)
+{
+}
 
 } // namespace
 

@@ -16,8 +16,8 @@ namespace {
 
 // The sample, its vector layer carrying the script when there is one, rendered at frame 1;
 // the left edge of the drawing in pixels, from ImageMagick's trim, or -1.
-int32_t KeyedSampleLeftEdge(const TempFolder& folder, const std::string& name,
-    const std::string& script)
+int32_t KeyedSampleLeftEdge(
+    const TempFolder& folder, const std::string& name, const std::string& script)
 {
 	std::unique_ptr<KovoDoc> document = BuildSampleScene();
 	auto* rig = static_cast<GroupLayer*>(document->Layer(0));

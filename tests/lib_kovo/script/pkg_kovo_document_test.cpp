@@ -90,8 +90,8 @@ TEST_F(KovoDocBindingTest, DeletingALayerTheDocumentHoldsIsAScriptError)
 {
 	GroupLayer* group = AddTop<GroupLayer>("Group");
 	Expose("child", AddChild(group, "Child"));
-	EXPECT_NE(harness.Run("doc:Layer(0):delete()").find("belongs to a document"),
-	    std::string::npos);
+	EXPECT_NE(
+	    harness.Run("doc:Layer(0):delete()").find("belongs to a document"), std::string::npos);
 	EXPECT_NE(harness.Run("KOVO.KovoLayer.delete(child)").find("belongs"), std::string::npos);
 	ASSERT_EQ(document.CountLayers(), 1);
 	EXPECT_EQ(group->CountLayers(), 1);
@@ -122,8 +122,7 @@ TEST_F(KovoDocBindingTest, SelectionListFollowsTheFlagsAndTheCurrentLayer)
 		const std::string expectFirst = test.first != nullptr
 		    ? std::string("assert(doc:GetSelectedLayer(0):Name() == '") + test.first + "')"
 		    : "assert(doc:GetSelectedLayer(0) == nil)";
-		Ok(("assert(doc:CountSelectedLayers() == " + std::to_string(test.count) + ")"
-		       + expectFirst)
+		Ok(("assert(doc:CountSelectedLayers() == " + std::to_string(test.count) + ")" + expectFirst)
 		        .c_str());
 	}
 	a->SetSecondarySelection(true);
@@ -259,7 +258,8 @@ TEST_F(KovoDocBindingTest, TreeMembersFindParentsAndSwitchAncestors)
 	MeshLayer* plain = AddTop("Plain");
 	Expose("leaf", leaf);
 	Expose("plain", plain);
-	Ok("assert(leaf:AncestorSwitchLayer() == doc:Layer(0)) assert(plain:AncestorSwitchLayer() == nil)"
+	Ok("assert(leaf:AncestorSwitchLayer() == doc:Layer(0)) assert(plain:AncestorSwitchLayer() == "
+	   "nil)"
 	   "assert(leaf:Parent():Name() == 'Group') assert(plain:Parent() == nil)"
 	   "assert(leaf:Parent():IsGroupType()) assert(doc:Layer(0):IsBoneType())");
 	document.SetCurrentLayer(group);

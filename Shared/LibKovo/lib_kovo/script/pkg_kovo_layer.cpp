@@ -28,7 +28,7 @@ using K = KovoLayer;
 
 // The elbow flag has a public setter for true only; scripts store either value.
 struct KovoLayerFieldAccess : KovoLayer {
-	static constexpr bool KovoLayer::* kElbow = &KovoLayerFieldAccess::fFlexiElbow;
+	static constexpr bool KovoLayer::*kElbow = &KovoLayerFieldAccess::fFlexiElbow;
 };
 
 // `delete` frees only a layer no document or group holds: the holder would free it again.
@@ -299,8 +299,7 @@ void RegisterKovoLayerMembers(lua_State* L)
 	Def<&K::HasAction>(L, "HasAction");
 	Def<&K::ActionID>(L, "ActionID");
 	Def<&K::IsSmartBoneAction>(L, "IsSmartBoneAction");
-	Def<[](K* self, const char* name) { self->ActivateAction(name, true); }>(
-	    L, "ActivateAction");
+	Def<[](K* self, const char* name) { self->ActivateAction(name, true); }>(L, "ActivateAction");
 	Def<[](K* self, const char* name, int32_t frame, bool byReference) {
 		self->InsertAction(name, frame, byReference);
 	}>(L, "InsertAction");
@@ -363,10 +362,10 @@ void RegisterKovoLayerMembers(lua_State* L)
 	Def<&K::SetDistortionMeshLayer>(L, "SetDistortionMeshLayer");
 	Def<&K::GetDistortionMeshLayer>(L, "GetDistortionMeshLayer");
 	Def<&K::IsPhysicsInEffect>(L, "IsPhysicsInEffect");
-	Def<[](K* self, int32_t frame) { return dynamic_cast<GroupLayer*>(self->PhysicsParent(frame)); }>(
-	    L, "PhysicsParent");
-	Def<[](K* self) -> KovoPhysicsOptions& { return self->PhysicsOptions(); }>(
-	    L, "PhysicsOptions");
+	Def<[](K* self, int32_t frame) {
+		return dynamic_cast<GroupLayer*>(self->PhysicsParent(frame));
+	}>(L, "PhysicsParent");
+	Def<[](K* self) -> KovoPhysicsOptions& { return self->PhysicsOptions(); }>(L, "PhysicsOptions");
 
 	Var<&K::fPhysicsNudge>(L, "fPhysicsNudge");
 	Var<&K::fBlur>(L, "fBlur");
