@@ -1,8 +1,12 @@
 // The script interface's layer operations: create, duplicate, delete and move layers, change the
 // selected layer and the frame, and keep the panels in step.
+#include "scripting/scriptinterface.h"
+
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/grouplayer.h"
@@ -12,7 +16,6 @@
 #include "lib_kovo/layers/switchlayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "scripting/scripthost.h"
-#include "scripting/scriptinterface.h"
 #include "vd_base/foundation/vd_handler.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 
@@ -77,6 +80,29 @@ bool IsOrContains(const KovoLayer* outer, const KovoLayer* inner)
 {
 	return outer != nullptr && inner != nullptr && (outer == inner || outer->IsMyChild(inner));
 }
+
+// Taking a layer out of the document forgets it as the current layer; a layer that only moves
+// stays current.
+class KeepCurrentLayer {
+public:
+	explicit KeepCurrentLayer(KovoDoc& document)
+	    : fDocument(document)
+	    , fCurrent(document.CurrentLayer())
+	{
+	}
+	~KeepCurrentLayer()
+	{
+		if (fDocument.CurrentLayer() == nullptr && fCurrent != nullptr
+		    && fDocument.IsLayerValid(fCurrent))
+			fDocument.SetCurrentLayer(fCurrent);
+	}
+	KeepCurrentLayer(const KeepCurrentLayer&) = delete;
+	KeepCurrentLayer& operator=(const KeepCurrentLayer&) = delete;
+
+private:
+	KovoDoc& fDocument;
+	KovoLayer* fCurrent;
+};
 
 // Clears the interface's layer and drawing layer when they are the layer or lie inside it.
 void ForgetLayer(ScriptInterface& si, const KovoLayer* gone)
@@ -269,6 +295,7 @@ void ScriptInterface::PlaceLayerInGroup(KovoLayer* target, GroupLayer* group, bo
 	KovoDoc& doc = *document;
 	if (undo)
 		doc.PrepUndo(nullptr, nullptr, false);
+	KeepCurrentLayer keep(doc);
 	std::unique_ptr<KovoLayer> moved = TakeOut(target, doc);
 	if (moved == nullptr)
 		return;
@@ -284,6 +311,7 @@ void ScriptInterface::PlaceLayerBehindAnother(KovoLayer* target, KovoLayer* othe
 	if (target == nullptr || document == nullptr)
 		return;
 	KovoDoc& doc = *document;
+	KeepCurrentLayer keep(doc);
 	if (other != nullptr) {
 		if (IsOrContains(target, other))
 			return;

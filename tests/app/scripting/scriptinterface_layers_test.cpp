@@ -203,8 +203,10 @@ TEST_F(LayerOpsTest, PlacingLayersInGroupsAndBehindOthers)
 	Expose("group", group, "GroupLayer");
 	Expose("inner", inner, "KovoLayer");
 	Expose("innerGroup", innerGroup, "GroupLayer");
+	document.SetCurrentLayer(a);
 	Ok("si:PlaceLayerInGroup(a, group, false)");
 	ASSERT_EQ(group->CountLayers(), 3);
+	EXPECT_EQ(document.CurrentLayer(), a) << "a moved layer stays current";
 	EXPECT_EQ(group->Layer(0), a) << "atEnd false makes the layer the first child";
 	EXPECT_EQ(document.CountLayers(), 1);
 	Ok("si:PlaceLayerInGroup(group, innerGroup)");
@@ -238,6 +240,32 @@ TEST_F(LayerOpsTest, FrameChangesTellTheWindowAndUpdateThePanelsAroundFrameZero)
 	Sent().clear();
 	Ok("si:SetCurFrame(0, false)");
 	EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(LayerOpsTest, SelectionRevealAndAlignment)
+{
+	MeshLayer* a = Top("A");
+	auto* outer = Top<GroupLayer>("Outer");
+	auto* inner = Child<GroupLayer>(outer, "Inner");
+	MeshLayer* leaf = Child(inner, "Leaf");
+	document.SetCurrentLayer(a);
+	ScriptInterface& face = Interface();
+	Expose("leaf", leaf, "KovoLayer");
+	Ok("si:SetSelLayer(leaf)");
+	EXPECT_EQ(face.layer, leaf);
+	EXPECT_EQ(face.drawingLayer, leaf);
+	EXPECT_EQ(document.CurrentLayer(), leaf);
+	Ok("si:SetSelLayer(nil)");
+	EXPECT_EQ(face.layer, nullptr);
+	EXPECT_EQ(document.CurrentLayer(), leaf) << "a nil layer changes nothing in the document";
+
+	Ok("si:ShowLayerInLayersPalette(leaf)");
+	EXPECT_TRUE(inner->IsExpanded());
+	EXPECT_TRUE(outer->IsExpanded());
+
+	Sent().clear();
+	Ok("si:AlignLayers(KOVO.ALIGN_VCENTER) si:AlignLayers(6) si:AlignLayers(-1) si:UpdateUI()");
+	EXPECT_EQ(Sent(), (std::vector<int32_t> {3865, 1006}));
 }
 
 TEST_F(LayerOpsTest, AnInterfaceFromAnotherThreadRefusesTreeChanges)
