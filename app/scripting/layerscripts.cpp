@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "lib_kovo/layers/kovolayer.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"
 #include "vd_lua/lua/vd_console.h"
@@ -221,7 +222,14 @@ void LayerScriptRunner::CallLayerScript(KovoLayer& layer, KovoDoc& document, con
 	if (fEngine.PrepareCall(globalName) != kLuaOK)
 		return;
 	auto si = std::make_unique<ScriptInterface>(&document, nullptr);
+	// The interface describes the script's own layer, in that layer's time.
 	si->layer = &layer;
+	si->layerFrame = layer.DocToLayerFrame(si->frame);
+	si->drawingLayer = &layer;
+	si->drawingFrame = si->frame;
+	si->drawingLayerFrame = si->layerFrame;
+	si->PickDrawingLayer();
+	si->runsLayerScript = true;
 	fEngine.BeginObjectUse(si.get());
 	fEngine.PushObject(si.get(), "ScriptInterface");
 	(void)fEngine.Call();

@@ -9,6 +9,7 @@
 #include "scripting/keyevent.h"
 #include "scripting/mouseevent.h"
 #include "scripting/pkg_zelto_folders_p.h"
+#include "scripting/pkg_zelto_layers_p.h"
 #include "scripting/scripthost.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptprefs.h"
@@ -134,6 +135,7 @@ void RegisterScriptInterfaceMembers(lua_State* L)
 	Var<&ScriptInterface::gridSize>(L, "gridSize");
 	AddFunction(L, "CheckIfLocked", &CheckIfLockedWrapper);
 	RegisterScriptInterfaceFoldersMembers(L);
+	RegisterScriptInterfaceLayerMembers(L);
 }
 
 void RegisterMouseEventMembers(lua_State* L)

@@ -32,17 +32,7 @@ ScriptInterface::ScriptInterface(KovoDoc* doc, KovoView* documentView)
 		layerFrame = layer->DocToLayerFrame(frame);
 	drawingLayer = layer;
 	drawingLayerFrame = layerFrame;
-	if (layer != nullptr && layer->LayerType() == LT_SWITCH) {
-		const auto* switchLayer = dynamic_cast<const SwitchLayer*>(layer);
-		if (switchLayer != nullptr && switchLayer->IsFBFLayer()) {
-			// Frame-by-frame children are drawn at their frame 0.
-			if (KovoLayer* child = switchLayer->ActiveChildAt(frame); child != nullptr) {
-				drawingLayer = child;
-				drawingFrame = 0;
-				drawingLayerFrame = 0;
-			}
-		}
-	}
+	PickDrawingLayer();
 
 	const KovoModelState& state = KovoModelState::Instance();
 	gridOn = state.gridSnapping.Get() && state.gridOn.Get();
@@ -57,6 +47,21 @@ ScriptInterface::~ScriptInterface()
 {
 	// A script that kept the interface finds it invalid from now on.
 	NotifyObjectGone(this, sizeof(*this));
+}
+
+void ScriptInterface::PickDrawingLayer()
+{
+	if (layer == nullptr || layer->LayerType() != LT_SWITCH)
+		return;
+	const auto* switchLayer = dynamic_cast<const SwitchLayer*>(layer);
+	if (switchLayer != nullptr && switchLayer->IsFBFLayer()) {
+		// Frame-by-frame children are drawn at their frame 0.
+		if (KovoLayer* child = switchLayer->ActiveChildAt(frame); child != nullptr) {
+			drawingLayer = child;
+			drawingFrame = 0;
+			drawingLayerFrame = 0;
+		}
+	}
 }
 
 bool ScriptInterface::CheckIfLocked(KovoLayer* layer, bool warn)

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+class GroupLayer;
 class KovoDoc;
 class KovoLayer;
 class KovoView;
@@ -48,6 +50,29 @@ public:
 
 	// Whether the interface was built on the interface thread.
 	bool OnInterfaceThread() const { return fOnInterfaceThread; }
+
+	// Layer operations: they change the layer tree and keep the interface, the document's
+	// selection and the panels in step. The caller checks the thread: they need the interface
+	// thread, and a layer script never deletes layers.
+	KovoLayer* CreateNewLayer(int32_t type, bool undo);
+	KovoLayer* DuplicateLayer(KovoLayer* source, bool asReference);
+	void DeleteLayer(KovoLayer* target);
+	void DeleteMultipleLayers();
+	void PlaceLayerInGroup(KovoLayer* target, GroupLayer* group, bool atEnd, bool undo);
+	void PlaceLayerBehindAnother(KovoLayer* target, KovoLayer* other);
+	void SetSelLayer(KovoLayer* target, bool extend, bool toggle);
+	void SetCurFrame(int32_t newFrame, bool refresh);
+	void UpdateUI();
+	void ShowLayerInLayersPalette(KovoLayer* target);
+	void AlignLayers(int32_t how);
+	// The name DuplicateLayer gives a copy of a layer named `name`: a number after the last
+	// blank counts up ("Take 7a" gives "Take 8"), any other name gets " 2".
+	static std::string NextCopyName(const char* name);
+	// Sets the drawing layer and frames for `layer`: a frame-by-frame switch draws into its
+	// visible child at that child's frame 0.
+	void PickDrawingLayer();
+	// Set for the interface a layer script runs with.
+	bool runsLayerScript = false;
 
 	int32_t frame = 0;
 	int32_t drawingFrame = 0;

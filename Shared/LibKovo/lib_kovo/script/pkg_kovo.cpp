@@ -315,13 +315,16 @@ void RegisterKovoClasses(lua_State* L)
 	ClassWith<AnimString, AnimChannel>(L, "AnimString", nullptr, &RegisterAnimStringMembers);
 	ClassWith<AnimVec3, AnimChannel>(L, "AnimVec3", nullptr, &RegisterAnimVec3Members);
 	AddConstants(L, kLayerConstants);
-	EmptyClass<KovoRenderStyle>(L, "KovoRenderStyle", &Collect<KovoRenderStyle>);
-	EmptyClass<KovoLayerChannel>(L, "KovoLayerChannel", &Collect<KovoLayerChannel>);
-	EmptyClass<KovoPhysicsOptions>(L, "KovoPhysicsOptions", &Collect<KovoPhysicsOptions>);
-	EmptyClass<KovoLayerRef>(L, "KovoLayerRef", &Collect<KovoLayerRef>);
-	EmptyClass<KovoLayerRefSyncOptions>(
-	    L, "KovoLayerRefSyncOptions", &Collect<KovoLayerRefSyncOptions>);
-	EmptyClass<KovoLayer>(L, "KovoLayer", &Collect<KovoLayer>);
+	ClassWith<KovoRenderStyle>(
+	    L, "KovoRenderStyle", &Collect<KovoRenderStyle>, &RegisterRenderStyleMembers);
+	ClassWith<KovoLayerChannel>(
+	    L, "KovoLayerChannel", &Collect<KovoLayerChannel>, &RegisterLayerChannelMembers);
+	ClassWith<KovoPhysicsOptions>(
+	    L, "KovoPhysicsOptions", &Collect<KovoPhysicsOptions>, &RegisterPhysicsOptionsMembers);
+	ClassWith<KovoLayerRef>(L, "KovoLayerRef", &Collect<KovoLayerRef>, &RegisterLayerRefMembers);
+	ClassWith<KovoLayerRefSyncOptions>(L, "KovoLayerRefSyncOptions",
+	    &Collect<KovoLayerRefSyncOptions>, &RegisterLayerRefSyncOptionsMembers);
+	ClassWith<KovoLayer>(L, "KovoLayer", &CollectKovoLayer, &RegisterKovoLayerMembers);
 	AddConstants(L, kVector3DConstants);
 	EmptyClass<MeshLayer, KovoLayer>(L, "MeshLayer");
 	EmptyClass<AudioLayer, KovoLayer>(L, "AudioLayer");
@@ -337,8 +340,8 @@ void RegisterKovoClasses(lua_State* L)
 	AddConstants(L, kShadingConstants);
 	EmptyClass<Mesh3DOptions>(L, "Mesh3DOptions");
 	EmptyClass<Mesh3DLayer, KovoLayer>(L, "Mesh3DLayer");
-	EmptyClass<LayerComp>(L, "LayerComp");
-	EmptyClass<KovoDoc>(L, "KovoDoc");
+	ClassWith<LayerComp>(L, "LayerComp", nullptr, &RegisterLayerCompMembers);
+	ClassWith<KovoDoc>(L, "KovoDoc", nullptr, &RegisterKovoDocMembers);
 	AddConstants(L, kCurveConstants);
 	EmptyClass<K_Point>(L, "K_Point");
 	EmptyClass<K_Curve>(L, "K_Curve");

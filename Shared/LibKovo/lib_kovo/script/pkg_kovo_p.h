@@ -107,4 +107,16 @@ void RegisterAnimBoolMembers(lua_State* L);
 void RegisterAnimStringMembers(lua_State* L);
 void RegisterAnimVec3Members(lua_State* L);
 
+// Layers, their records, documents and layer compositions.
+void RegisterRenderStyleMembers(lua_State* L);
+void RegisterLayerChannelMembers(lua_State* L);
+void RegisterPhysicsOptionsMembers(lua_State* L);
+void RegisterLayerRefMembers(lua_State* L);
+void RegisterLayerRefSyncOptionsMembers(lua_State* L);
+void RegisterKovoLayerMembers(lua_State* L);
+void RegisterLayerCompMembers(lua_State* L);
+void RegisterKovoDocMembers(lua_State* L);
+// The layer's class collector: frees a layer no document or group holds.
+int CollectKovoLayer(lua_State* L);
+
 } // namespace kovoscript

@@ -1,0 +1,104 @@
+// The script interface's layer operations as scripts call them. Each refuses an interface built
+// off the interface thread (a render worker's layer script), and no layer script may delete a
+// layer: the layer being drawn, or its script's own layer, would go away under it.
+#include "scripting/pkg_zelto_layers_p.h"
+
+#include <cstdint>
+
+#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/layers/kovolayer.h"
+#include "scripting/scriptinterface.h"
+#include "vd_base/foundation/vd_string.h"
+#include "vd_lua/bind/vd_luabind.h"
+
+VD_LUA_TYPE(KovoLayer, "KovoLayer");
+VD_LUA_TYPE(GroupLayer, "GroupLayer");
+VD_LUA_TYPE(ScriptInterface, "ScriptInterface");
+
+namespace {
+
+using namespace vdlua;
+using SI = ScriptInterface;
+
+enum class LayerOpGuard { kInterfaceThread, kNoLayerScript };
+
+// Runs the member F on the interface thread only; with kNoLayerScript, never for a layer script.
+template <const char* kName, LayerOpGuard kGuard, auto F, auto... D>
+int GuardedLayerOp(lua_State* L)
+{
+	auto* self = static_cast<SI*>(CheckObject(L, 1, TypeOf<SI>(), "self"));
+	if (!self->OnInterfaceThread()) {
+		VD_String message("ScriptInterface:%s - only on the interface thread", kName);
+		RaiseError(L, message.Buffer());
+	}
+	if (kGuard == LayerOpGuard::kNoLayerScript && self->runsLayerScript) {
+		VD_String message("ScriptInterface:%s - a layer script cannot delete layers", kName);
+		RaiseError(L, message.Buffer());
+	}
+	return Method<F, D...>(L);
+}
+
+template <const char* kName, LayerOpGuard kGuard, auto F, auto... D> void DefLayerOp(lua_State* L)
+{
+	AddFunction(L, kName, &GuardedLayerOp<kName, kGuard, F, D...>);
+}
+
+constexpr auto kUI = LayerOpGuard::kInterfaceThread;
+constexpr auto kNoLS = LayerOpGuard::kNoLayerScript;
+
+inline constexpr char kCreateNewLayer[] = "CreateNewLayer";
+inline constexpr char kDuplicateLayer[] = "DuplicateLayer";
+inline constexpr char kDeleteLayer[] = "DeleteLayer";
+inline constexpr char kDeleteMultipleLayers[] = "DeleteMultipleLayers";
+inline constexpr char kPlaceLayerInGroup[] = "PlaceLayerInGroup";
+inline constexpr char kPlaceLayerBehindAnother[] = "PlaceLayerBehindAnother";
+inline constexpr char kSetCurFrame[] = "SetCurFrame";
+inline constexpr char kUpdateUI[] = "UpdateUI";
+inline constexpr char kShowLayerInLayersPalette[] = "ShowLayerInLayersPalette";
+inline constexpr char kAlignLayers[] = "AlignLayers";
+inline constexpr char kGetSearchContext[] = "LayersWindowGetSearchContext";
+inline constexpr char kSetSearchContext[] = "LayersWindowSetSearchContext";
+inline constexpr char kGetSearchContextValue[] = "LayersWindowGetSearchContextValue";
+inline constexpr char kSetSearchContextValue[] = "LayersWindowSetSearchContextValue";
+
+// The Layers panel's search field: the main window has no Layers panel yet, so the members
+// answer as without one.
+int32_t SearchContextWithoutPanel(SI*)
+{
+	return 0;
+}
+
+void SetSearchContextWithoutPanel(SI*, int32_t)
+{
+}
+
+const char* SearchContextValueWithoutPanel(SI*)
+{
+	return "";
+}
+
+void SetSearchContextValueWithoutPanel(SI*, const char*)
+{
+}
+
+} // namespace
+
+void RegisterScriptInterfaceLayerMembers(lua_State* L)
+{
+	DefLayerOp<kCreateNewLayer, kUI, &SI::CreateNewLayer, true>(L);
+	DefLayerOp<kDuplicateLayer, kUI, &SI::DuplicateLayer, false>(L);
+	DefLayerOp<kDeleteLayer, kNoLS, &SI::DeleteLayer>(L);
+	DefLayerOp<kDeleteMultipleLayers, kNoLS, &SI::DeleteMultipleLayers>(L);
+	DefLayerOp<kPlaceLayerInGroup, kUI, &SI::PlaceLayerInGroup, true, true>(L);
+	DefLayerOp<kPlaceLayerBehindAnother, kUI, &SI::PlaceLayerBehindAnother>(L);
+	Def<&SI::SetSelLayer, false, true>(L, "SetSelLayer");
+	DefLayerOp<kSetCurFrame, kUI, &SI::SetCurFrame, true>(L);
+	DefLayerOp<kUpdateUI, kUI, &SI::UpdateUI>(L);
+	DefLayerOp<kShowLayerInLayersPalette, kUI, &SI::ShowLayerInLayersPalette>(L);
+	DefLayerOp<kAlignLayers, kUI, &SI::AlignLayers>(L);
+	Def<[](SI*) {}>(L, "EditLayerSettings");
+	DefLayerOp<kGetSearchContext, kUI, &SearchContextWithoutPanel>(L);
+	DefLayerOp<kSetSearchContext, kUI, &SetSearchContextWithoutPanel>(L);
+	DefLayerOp<kGetSearchContextValue, kUI, &SearchContextValueWithoutPanel>(L);
+	DefLayerOp<kSetSearchContextValue, kUI, &SetSearchContextValueWithoutPanel>(L);
+}
