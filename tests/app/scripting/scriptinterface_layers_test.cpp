@@ -13,6 +13,7 @@
 #include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/layers/layerscripthost.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "scripting/layerscripts.h"
 #include "scripting_test_util.h"
 
 namespace {
