@@ -8,6 +8,7 @@
 #include "scripting/inputdeviceevent.h"
 #include "scripting/keyevent.h"
 #include "scripting/mouseevent.h"
+#include "scripting/pkg_zelto_geometry_p.h"
 #include "scripting/scripthost.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptprefs.h"
@@ -132,6 +133,7 @@ void RegisterScriptInterfaceMembers(lua_State* L)
 	Var<&ScriptInterface::gridOn>(L, "gridOn");
 	Var<&ScriptInterface::gridSize>(L, "gridSize");
 	AddFunction(L, "CheckIfLocked", &CheckIfLockedWrapper);
+	RegisterScriptInterfaceGeometryMembers(L);
 }
 
 void RegisterMouseEventMembers(lua_State* L)

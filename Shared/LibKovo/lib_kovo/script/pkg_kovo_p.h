@@ -107,4 +107,12 @@ void RegisterAnimBoolMembers(lua_State* L);
 void RegisterAnimStringMembers(lua_State* L);
 void RegisterAnimVec3Members(lua_State* L);
 
+// The vector model: points, curves, styles, shapes, point groups and meshes.
+void RegisterPointMembers(lua_State* L);
+void RegisterCurveMembers(lua_State* L);
+void RegisterStyleMembers(lua_State* L);
+void RegisterShapeMembers(lua_State* L);
+void RegisterPointGroupMembers(lua_State* L);
+void RegisterMeshMembers(lua_State* L);
+
 } // namespace kovoscript
