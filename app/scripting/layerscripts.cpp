@@ -221,7 +221,13 @@ void LayerScriptRunner::CallLayerScript(KovoLayer& layer, KovoDoc& document, con
 	if (fEngine.PrepareCall(globalName) != kLuaOK)
 		return;
 	auto si = std::make_unique<ScriptInterface>(&document, nullptr);
+	// The script works on its own layer: it is the interface's layer and drawing layer, in its
+	// own time, whatever layer the document has current.
 	si->layer = &layer;
+	si->drawingLayer = &layer;
+	si->layerFrame = layer.DocToLayerFrame(si->frame);
+	si->drawingFrame = si->frame;
+	si->drawingLayerFrame = si->layerFrame;
 	fEngine.BeginObjectUse(si.get());
 	fEngine.PushObject(si.get(), "ScriptInterface");
 	(void)fEngine.Call();

@@ -176,9 +176,11 @@ int32_t ScriptInterface::CreateShape(bool filled, bool behindOutlines, int32_t a
 	}
 	if (redraw)
 		SendToMainWindow(kRedrawAllMessage);
+	// The open-outline flag is the renderer's own and starts clear for this build: no renderer
+	// has filled the selection since.
 	const int32_t result = CreateShapeFromSelection(filled, drawing, drawing->Mesh(),
 	    behindOutlines, keyFrame, document->Height(), startFrame, matchUnfilled, keepFill,
-	    keepLine);
+	    keepLine, false);
 	// The new keyframe requests reach the timeline once the interface can ask the application
 	// for them; until then there is nothing to send them to.
 	if (result >= 0)

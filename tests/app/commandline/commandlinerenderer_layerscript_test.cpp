@@ -6,7 +6,9 @@
 
 #include "app_test_util.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/layers/kovolayer.h"
+#include "lib_kovo/vector/meshlayer.h"
 #include "samplescene.h"
 
 namespace {
@@ -51,6 +53,35 @@ TEST(RenderLayerScript, AShellCommandInALayerScriptRunsNothing)
 	EXPECT_EQ(output.substr(output.size() - 2), "0\n") << output;
 	EXPECT_FALSE(std::filesystem::exists(marker));
 	EXPECT_TRUE(std::filesystem::exists(folder.File("out/scripted_00003.png"))) << output;
+}
+
+// The sample's vector layer, found depth first.
+MeshLayer* SampleVectorLayer(KovoDoc& document)
+{
+	for (int32_t i = 0; KovoLayer* layer = document.LayerByDepth(i); i++) {
+		if (layer->LayerType() == LT_VECTOR)
+			return static_cast<MeshLayer*>(layer);
+	}
+	return nullptr;
+}
+
+TEST(RenderLayerScript, AVectorLayersScriptSeesItsStoredCounts)
+{
+	TempFolder folder;
+	const std::string scriptPath = folder.Write(
+	    "counts.lua", "function LayerScript(si) print(si:CountPoints(), si:Mesh():CountShapes()) end\n");
+	std::unique_ptr<KovoDoc> document = BuildSampleScene();
+	MeshLayer* vector = SampleVectorLayer(*document);
+	ASSERT_NE(vector, nullptr);
+	vector->SetLayerScript(scriptPath.c_str());
+	const std::string expected = std::to_string(vector->Mesh()->CountPoints()) + "\t"
+	    + std::to_string(vector->Mesh()->CountShapes()) + "\n";
+	ASSERT_NE(vector->Mesh()->CountPoints(), 0);
+	const std::string path = folder.File("counts.kovoproj");
+	const std::string saved = folder.Write("counts.kovoproj", SampleSceneJson(*document, path.c_str()));
+	const std::string output = RenderScripted(folder, saved);
+	EXPECT_EQ(output.substr(output.size() - 2), "0\n") << output;
+	EXPECT_NE(output.find(expected), std::string::npos) << "wanted " << expected << output;
 }
 
 } // namespace
