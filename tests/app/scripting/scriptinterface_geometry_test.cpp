@@ -17,10 +17,36 @@
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "scripting_test_util.h"
+#include "vd_base/drawing/vd_fontlibrary.h"
+#include "vd_base/drawing/vd_installedfonts.h"
+#include "vd_platform/fonts/vdp_fonts.h"
+#include "vd_base/foundation/vd_thread.h"
+#include "vd_media/media/vd_imagefiles.h"
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_vector2.h"
 
 namespace {
+
+// The scanned face name of DejaVu Sans (fonts-dejavu-core); the fonts folder becomes the one
+// holding it. Empty when it is not installed.
+std::string GeometryDejaVuFace()
+{
+	static const std::string face = [] {
+		std::string found;
+		vdp::FontMatch match;
+		if (!InitFontLibrary() || !vdp::MatchFont("DejaVu Sans", 12, vdp::kFontRegular, match)
+		    || match.family != "DejaVu Sans")
+			return found;
+		SetFontsFolder(match.path.substr(0, match.path.rfind('/')).c_str());
+		ScanFonts(true);
+		for (int32_t i = 0; i < InstalledFontCount(); i++) {
+			if (std::string(InstalledFontFileName(i).Buffer()) == "DejaVuSans.ttf")
+				found = InstalledFontFaceName(i).Buffer();
+		}
+		return found;
+	}();
+	return face;
+}
 
 // A 640 x 480 document whose current layer is a vector layer, and an interface on it that the
 // scripts reach as the global si.
@@ -189,6 +215,37 @@ TEST_F(GeometryInterfaceTest, TypeViewsAnswerTheirKindOnly)
 	EXPECT_EQ(Eval("si:ChannelAsAnimBool(point.fColor)"), "nil");
 	EXPECT_EQ(Eval("si:ChannelAsAnimString(point.fColor)"), "nil");
 	EXPECT_EQ(Eval("si:ChannelAsAnimVec3(point.fAnimPos)"), "nil");
+}
+
+TEST_F(GeometryInterfaceTest, AMovieWithSoundIsAnAudioLayer)
+{
+	InitImageFiles();
+	(void)RecordMainThread();
+	TempFolder folder;
+	const std::string movie = folder.File("voice.mp4");
+	const std::string still = folder.File("still.mp4");
+	const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc=size=32x24:rate=25:duration=1 ";
+	ASSERT_EQ(ToolOutput(make + "-f lavfi -i sine=frequency=440:duration=1 -c:v mpeg4 -c:a aac "
+	              + ShellQuoted(movie) + "; echo $?"),
+	    "0\n");
+	ASSERT_EQ(ToolOutput(make + "-c:v mpeg4 " + ShellQuoted(still) + "; echo $?"), "0\n");
+	auto withSoundOwned = std::make_unique<ImageLayer>();
+	ImageLayer* withSound = withSoundOwned.get();
+	(void)document.AddLayer(std::move(withSoundOwned));
+	withSound->SetSourceImage(movie.c_str());
+	auto silentOwned = std::make_unique<ImageLayer>();
+	ImageLayer* silent = silentOwned.get();
+	(void)document.AddLayer(std::move(silentOwned));
+	silent->SetSourceImage(still.c_str());
+	ASSERT_TRUE(withSound->HasMovieSoundTrack());
+	EXPECT_EQ(ScriptInterface::LayerAsAudio(withSound), withSound);
+	EXPECT_EQ(ScriptInterface::LayerAsAudio(silent), nullptr);
+	EXPECT_EQ(ScriptInterface::LayerAsImage(silent), silent);
+	Interface();
+	EXPECT_EQ(Eval("si:GetAudioLayer(0)"), "nil") << "the list fills on counting";
+	EXPECT_EQ(Eval("si:CountAudioLayers()"), "1");
+	EXPECT_EQ(Eval("si:GetAudioLayer(0) ~= nil"), "true");
+	EXPECT_EQ(Eval("si:GetAudioLayer(1)"), "nil");
 }
 
 TEST_F(GeometryInterfaceTest, SnapToGridFollowsTheDocumentsGridStyle)
@@ -458,6 +515,34 @@ TEST_F(GeometryInterfaceTest, DrawShapeAndDeselectShapes)
 	// Without graphics or mesh nothing is drawn.
 	ScriptInterface::DrawShape(nullptr, &Mesh(), 0);
 	ScriptInterface::DrawShape(nullptr, nullptr, 0);
+}
+
+TEST_F(GeometryInterfaceTest, InsertedTextLeavesOnlyItsPointsSelected)
+{
+	const std::string face = GeometryDejaVuFace();
+	ASSERT_FALSE(face.empty()) << "DejaVu Sans (fonts-dejavu-core) is not installed";
+	AddCurve({VD_Vector2(0, 0), VD_Vector2(1, 0)}, false);
+	Interface();
+	const std::string call = "si:InsertText('Hi', '" + face + "', true)";
+	ASSERT_EQ(bed.Run(call.c_str()), "");
+	K_Mesh& mesh = Mesh();
+	ASSERT_GT(mesh.CountShapes(), 1) << "a shape per letter";
+	ASSERT_GT(mesh.CountPoints(), 2);
+	EXPECT_FALSE(mesh.Point(0)->fSelected);
+	EXPECT_FALSE(mesh.Point(1)->fSelected);
+	for (int32_t i = 2; i < mesh.CountPoints(); i++)
+		EXPECT_TRUE(mesh.Point(i)->fSelected) << i;
+	const rgb_color fill = KovoModelState::Instance().fillCol;
+	for (int32_t s = 0; s < mesh.CountShapes(); s++) {
+		EXPECT_TRUE(mesh.Shape(s)->fHasFill);
+		EXPECT_FLOAT_EQ(mesh.Shape(s)->fMyStyle.fFillCol.GetValue(0).r, fill.r / 255.0f);
+	}
+	// Nothing without a vector drawing layer.
+	document.SetCurrentLayer(nullptr);
+	const int32_t points = mesh.CountPoints();
+	Interface();
+	ASSERT_EQ(bed.Run(call.c_str()), "");
+	EXPECT_EQ(mesh.CountPoints(), points);
 }
 
 } // namespace

@@ -86,9 +86,10 @@ for i = 0, 4 do mesh:Point(i).fHidden = false end
 mesh:SelectNone()
 
 -- Groups: selecting a group adds its points to the selection.
+mesh:Point(1).fSelected = true
+mesh:Point(3).fSelected = true
 mesh:AddGroup("pair")
-mesh:Group(0):AddPointID(1)
-mesh:Group(0):AddPointID(3)
+mesh:SelectNone()
 mesh:Point(0).fSelected = true
 mesh:SelectGroup("nothing")
 expect(not mesh:Point(1).fSelected, "an unknown name changes nothing")

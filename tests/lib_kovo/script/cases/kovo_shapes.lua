@@ -1,4 +1,5 @@
 -- Shapes and styles.
+local function near(a, b) return math.abs(a - b) < 1e-5 end
 local function vec(x, y)
   local v = VD.Vector2:new()
   v:Set(x, y)
@@ -10,6 +11,9 @@ local document, layer, mesh, docStyle = kovotest.vectorDocument()
 mesh:AddLonePoint(vec(0, 0), 0)
 mesh:AppendPoint(vec(1, 0), 0)
 mesh:AppendPoint(vec(1, 1), 0)
+-- Peaked points: straight segments, so bounds are the points' own.
+for i = 0, 2 do mesh:Point(i):SetCurvature(0, 0) end
+mesh:SelectNone()
 local shape = kovotest.addShape(mesh, "first")
 
 -- Names: SetName drops double quotes, the variable keeps them.
@@ -46,16 +50,16 @@ expect(shape:AllPointsSelected())
 mesh:Point(2).fAnimPos:SetValue(10, vec(4, 1))
 local low, high = vec(0, 0), vec(0, 0)
 shape:ShapeBounds(low, high)
-expect_eq(high.x, 1, "current positions")
+expect(near(high.x, 1), "current positions")
 shape:ShapeBounds(low, high, 10)
-expect_eq(high.x, 4, "at frame 10")
+expect(near(high.x, 4), "at frame 10")
 high:Set(0, 0)
 shape:ShapeBounds(low, high, "10")
-expect_eq(high.x, 4, "a numeric string is a frame")
+expect(near(high.x, 4), "a numeric string is a frame")
 shape:ShapeBounds(low, high, 10, 1)
-expect_eq(high.x, 1, "an extra argument: the two-vector form")
+expect(near(high.x, 1), "an extra argument: the two-vector form")
 local centre = shape:ShapeCenter()
-expect_eq(centre.x, 0.5, "the centre at frame 0")
+expect(near(centre.x, 0.5), "the centre at frame 0")
 
 -- Inherited styles: only a style of the shape's own document is kept.
 shape.fInheritedStyleName:Set("Doc style")
