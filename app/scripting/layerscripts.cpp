@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "lib_kovo/layers/kovolayer.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"
 #include "vd_lua/lua/vd_console.h"

@@ -7,6 +7,7 @@
 #include "app_test_util.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "samplescene.h"
@@ -55,12 +56,27 @@ TEST(RenderLayerScript, AShellCommandInALayerScriptRunsNothing)
 	EXPECT_TRUE(std::filesystem::exists(folder.File("out/scripted_00003.png"))) << output;
 }
 
-// The sample's vector layer, found depth first.
+// The sample's vector layer: the first vector layer in the tree, depth first.
+MeshLayer* SampleVectorLayer(KovoLayer* layer)
+{
+	if (layer == nullptr)
+		return nullptr;
+	if (layer->LayerType() == LT_VECTOR)
+		return static_cast<MeshLayer*>(layer);
+	if (auto* group = dynamic_cast<GroupLayer*>(layer); group != nullptr) {
+		for (int32_t i = 0; i < group->CountLayers(); i++) {
+			if (MeshLayer* found = SampleVectorLayer(group->Layer(i)); found != nullptr)
+				return found;
+		}
+	}
+	return nullptr;
+}
+
 MeshLayer* SampleVectorLayer(KovoDoc& document)
 {
-	for (int32_t i = 0; KovoLayer* layer = document.LayerByDepth(i); i++) {
-		if (layer->LayerType() == LT_VECTOR)
-			return static_cast<MeshLayer*>(layer);
+	for (int32_t i = 0; i < document.CountLayers(); i++) {
+		if (MeshLayer* found = SampleVectorLayer(document.Layer(i)); found != nullptr)
+			return found;
 	}
 	return nullptr;
 }

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "lib_kovo/bones/bonelayer.h"
+#include "lib_kovo/bones/k_bone.h"
+#include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_curve.h"
 #include "lib_kovo/geometry/k_mesh.h"
@@ -505,7 +507,9 @@ TEST_F(GeometryInterfaceTest, DrawShapeAndDeselectShapes)
 	AddCurve({VD_Vector2(0, 0), VD_Vector2(1, 0), VD_Vector2(1, 1)}, true);
 	ScriptInterface& face = Interface();
 	ASSERT_EQ(face.CreateShape(true, false, -1000000, false), 0);
-	EXPECT_TRUE(Mesh().Shape(0)->fSelected);
+	EXPECT_FALSE(Mesh().Shape(0)->fSelected) << "a new shape is not selected";
+	ASSERT_EQ(face.CreateShape(true, false, -1000000, false), 0);
+	EXPECT_TRUE(Mesh().Shape(0)->fSelected) << "a matched one is";
 	ASSERT_EQ(bed.Run("si:DeselectShapes()"), "");
 	EXPECT_FALSE(Mesh().Shape(0)->fSelected);
 	EXPECT_EQ(Eval("si:SelectedShape()"), "nil");
