@@ -1,6 +1,7 @@
 // Scripts' view of the script interface's counters, type views, geometry, new-shape style,
 // shape building and text members.
 #include <cstdint>
+#include <type_traits>
 
 #include "scripting/pkg_zelto_geometry_p.h"
 #include "scripting/scriptinterface.h"
