@@ -10,6 +10,7 @@
 #include "scripting/mouseevent.h"
 #include "scripting/pkg_zelto_folders_p.h"
 #include "scripting/pkg_zelto_layers_p.h"
+#include "scripting/pkg_zelto_geometry_p.h"
 #include "scripting/scripthost.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptprefs.h"
@@ -136,6 +137,7 @@ void RegisterScriptInterfaceMembers(lua_State* L)
 	AddFunction(L, "CheckIfLocked", &CheckIfLockedWrapper);
 	RegisterScriptInterfaceFoldersMembers(L);
 	RegisterScriptInterfaceLayerMembers(L);
+	RegisterScriptInterfaceGeometryMembers(L);
 }
 
 void RegisterMouseEventMembers(lua_State* L)

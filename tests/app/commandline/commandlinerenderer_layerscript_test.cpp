@@ -6,7 +6,10 @@
 
 #include "app_test_util.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
+#include "lib_kovo/vector/meshlayer.h"
 #include "samplescene.h"
 
 namespace {
@@ -51,6 +54,50 @@ TEST(RenderLayerScript, AShellCommandInALayerScriptRunsNothing)
 	EXPECT_EQ(output.substr(output.size() - 2), "0\n") << output;
 	EXPECT_FALSE(std::filesystem::exists(marker));
 	EXPECT_TRUE(std::filesystem::exists(folder.File("out/scripted_00003.png"))) << output;
+}
+
+// The sample's vector layer: the first vector layer in the tree, depth first.
+MeshLayer* SampleVectorLayer(KovoLayer* layer)
+{
+	if (layer == nullptr)
+		return nullptr;
+	if (layer->LayerType() == LT_VECTOR)
+		return static_cast<MeshLayer*>(layer);
+	if (auto* group = dynamic_cast<GroupLayer*>(layer); group != nullptr) {
+		for (int32_t i = 0; i < group->CountLayers(); i++) {
+			if (MeshLayer* found = SampleVectorLayer(group->Layer(i)); found != nullptr)
+				return found;
+		}
+	}
+	return nullptr;
+}
+
+MeshLayer* SampleVectorLayer(KovoDoc& document)
+{
+	for (int32_t i = 0; i < document.CountLayers(); i++) {
+		if (MeshLayer* found = SampleVectorLayer(document.Layer(i)); found != nullptr)
+			return found;
+	}
+	return nullptr;
+}
+
+TEST(RenderLayerScript, AVectorLayersScriptSeesItsStoredCounts)
+{
+	TempFolder folder;
+	const std::string scriptPath = folder.Write(
+	    "counts.lua", "function LayerScript(si) print(si:CountPoints(), si:Mesh():CountShapes()) end\n");
+	std::unique_ptr<KovoDoc> document = BuildSampleScene();
+	MeshLayer* vector = SampleVectorLayer(*document);
+	ASSERT_NE(vector, nullptr);
+	vector->SetLayerScript(scriptPath.c_str());
+	const std::string expected = std::to_string(vector->Mesh()->CountPoints()) + "\t"
+	    + std::to_string(vector->Mesh()->CountShapes()) + "\n";
+	ASSERT_NE(vector->Mesh()->CountPoints(), 0);
+	const std::string path = folder.File("counts.kovoproj");
+	const std::string saved = folder.Write("counts.kovoproj", SampleSceneJson(*document, path.c_str()));
+	const std::string output = RenderScripted(folder, saved);
+	EXPECT_EQ(output.substr(output.size() - 2), "0\n") << output;
+	EXPECT_NE(output.find(expected), std::string::npos) << "wanted " << expected << output;
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include "lib_kovo/channels/animvec2.h"
 #include "lib_kovo/channels/animvec3.h"
 #include "lib_kovo/channels/interpsetting.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/geometry/k_curve.h"
 #include "lib_kovo/geometry/k_material3d.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_mesh3d.h"
@@ -20,6 +22,8 @@
 #include "lib_kovo/layers/imagelayer.h"
 #include "lib_kovo/layers/mesh3dlayer.h"
 #include "lib_kovo/layers/trackingpoint.h"
+#include "lib_kovo/styles/k_style.h"
+#include "lib_kovo/vector/meshlayer.h"
 #include "lib_kovo/script/pkg_kovo.h"
 #include "lib_kovo/script/pkg_kovo_p.h"
 #include "vd_base/foundation/vd_secureaccess.h"
@@ -33,6 +37,7 @@ struct KovoTestObjects {
 	std::vector<std::unique_ptr<K_Shape>> shapes;
 	std::vector<std::unique_ptr<VD_SecureAccess>> accesses;
 	std::vector<std::unique_ptr<KovoLayer>> layers;
+	std::vector<std::unique_ptr<KovoDoc>> documents;
 };
 
 KovoTestObjects& TestObjects()
@@ -116,6 +121,58 @@ int KovoTestTracked(lua_State* L)
 	return 2;
 }
 
+// A document 480 pixels high holding one vector layer (current) and one style named "Doc
+// style": the document, the layer, its mesh and the style.
+int KovoTestVectorDocument(lua_State* L)
+{
+	auto document = std::make_unique<KovoDoc>();
+	document->SetDimensions(640, 480);
+	auto owned = std::make_unique<MeshLayer>();
+	MeshLayer* layer = owned.get();
+	(void)document->AddLayer(std::move(owned));
+	document->SetCurrentLayer(layer);
+	auto style = std::make_unique<K_Style>();
+	style->fName.Set("Doc style");
+	K_Style* styleRaw = style.get();
+	document->AddStyle(std::move(style));
+	vdlua::PushReference(L, document.get(), vdlua::TypeOf<KovoDoc>());
+	vdlua::PushReference(L, layer, vdlua::TypeOf<MeshLayer>());
+	vdlua::PushReference(L, layer->Mesh(), vdlua::TypeOf<K_Mesh>());
+	vdlua::PushReference(L, styleRaw, vdlua::TypeOf<K_Style>());
+	TestObjects().documents.push_back(std::move(document));
+	return 4;
+}
+
+// A free-standing vector layer (in no document): the layer and its mesh.
+int KovoTestVectorLayer(lua_State* L)
+{
+	auto layer = std::make_unique<MeshLayer>();
+	vdlua::PushReference(L, layer.get(), vdlua::TypeOf<MeshLayer>());
+	vdlua::PushReference(L, layer->Mesh(), vdlua::TypeOf<K_Mesh>());
+	TestObjects().layers.push_back(std::move(layer));
+	return 2;
+}
+
+// A curve without points appended to the given mesh.
+int KovoTestEmptyCurve(lua_State* L)
+{
+	auto* mesh = static_cast<K_Mesh*>(vdlua::CheckObject(L, 1, vdlua::TypeOf<K_Mesh>(), "mesh"));
+	K_Curve* curve = mesh->AddCurve(std::make_unique<K_Curve>());
+	vdlua::PushReference(L, curve, vdlua::TypeOf<K_Curve>());
+	return 1;
+}
+
+// A new shape with the given name appended to the given mesh.
+int KovoTestAddShape(lua_State* L)
+{
+	auto* mesh = static_cast<K_Mesh*>(vdlua::CheckObject(L, 1, vdlua::TypeOf<K_Mesh>(), "mesh"));
+	auto shape = std::make_unique<K_Shape>();
+	shape->SetName(luaL_optstring(L, 2, ""));
+	K_Shape* added = mesh->AddShape(std::move(shape));
+	vdlua::PushReference(L, added, vdlua::TypeOf<K_Shape>());
+	return 1;
+}
+
 int KovoTestUse(lua_State* L)
 {
 	const vdlua::TypeInfo* type = vdlua::FindType(luaL_checkstring(L, 2));
@@ -141,7 +198,7 @@ int KovoTestDestroy(lua_State* L)
 	KovoTestObjects& objects = TestObjects();
 	const bool destroyed = DestroyFrom(objects.channels, object)
 	    || DestroyFrom(objects.shapes, object) || DestroyFrom(objects.accesses, object)
-	    || DestroyFrom(objects.layers, object);
+	    || DestroyFrom(objects.layers, object) || DestroyFrom(objects.documents, object);
 	lua_pushboolean(L, destroyed);
 	return 1;
 }
@@ -160,6 +217,10 @@ int OpenKovoTestPackage(lua_State* L)
 	    {"access", &KovoTestAccess},
 	    {"model", &KovoTestModel},
 	    {"tracked", &KovoTestTracked},
+	    {"vectorDocument", &KovoTestVectorDocument},
+	    {"vectorLayer", &KovoTestVectorLayer},
+	    {"emptyCurve", &KovoTestEmptyCurve},
+	    {"addShape", &KovoTestAddShape},
 	    {"use", &KovoTestUse},
 	    {"destroy", &KovoTestDestroy},
 	    {"liveAllocations", &KovoTestLiveAllocations},

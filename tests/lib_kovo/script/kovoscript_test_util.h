@@ -17,9 +17,13 @@ struct lua_State;
 // kovotest gives the cases model objects to hold: channel(kind) ("val", "vec2", "color", "bool",
 // "string", "vec3"), shape(), access(path) (a file reference), model() (a 3D layer holding a
 // triangle: the layer, its options, mesh, face and default material), tracked() (an image layer
-// and its tracking point); destroy(object) destroys one of them (a layer with all it owns) as
-// the model would; use(object, className) raises the error a member of the class raises on the
-// object (none while it lives); liveAllocations() counts script-owned allocations.
+// and its tracking point), vectorLayer() (a vector layer in no document and its mesh),
+// vectorDocument() (a 640 x 480 document with a current vector layer and one style: the
+// document, layer, mesh and style), emptyCurve(mesh) (a curve without points added to the mesh),
+// addShape(mesh, name) (a new shape appended to the mesh); destroy(object) destroys one of them
+// (a layer with all it owns) as the model would; use(object, className) raises the error a
+// member of the class raises on the object (none while it lives); liveAllocations() counts
+// script-owned allocations.
 class KovoScriptHarness {
 public:
 	KovoScriptHarness();

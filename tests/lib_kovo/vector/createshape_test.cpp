@@ -94,4 +94,27 @@ TEST(CreateShapeFromSelection, ALaterKeyFrameHidesTheShapeUntilThen)
 	EXPECT_EQ(atZero.Shape(0)->fMyStyle.fFillCol.CountKeys(), 1);
 }
 
+TEST(CreateShapeFromSelection, AnOpenOutlineSeenByTheRendererOnlyRestylesTheFirstShape)
+{
+	// Nothing to match: a filled shape is refused, an outline still made.
+	K_Mesh mesh;
+	Triangle(mesh);
+	EXPECT_EQ(CreateShapeFromSelection(true, nullptr, &mesh, false, 0, 480, 0, false, false, false, true), -1);
+	EXPECT_EQ(mesh.CountShapes(), 0);
+	EXPECT_EQ(CreateShapeFromSelection(false, nullptr, &mesh, false, 0, 480, 0, false, false, false, true), 0);
+
+	// The first shape matches; a later one never does.
+	K_Mesh two;
+	Triangle(two);
+	ASSERT_EQ(CreateShapeFromSelection(true, nullptr, &two, false, 0, 480, 0, false, false, false), 0);
+	EXPECT_EQ(CreateShapeFromSelection(true, nullptr, &two, false, 0, 480, 0, false, false, false, true), 0);
+	Triangle(two);
+	two.Point(0)->fSelected = false;
+	two.Point(1)->fSelected = false;
+	two.Point(2)->fSelected = false;
+	ASSERT_EQ(CreateShapeFromSelection(true, nullptr, &two, false, 0, 480, 0, false, false, false), 1);
+	EXPECT_EQ(CreateShapeFromSelection(true, nullptr, &two, false, 0, 480, 0, false, false, false, true), -1);
+	EXPECT_EQ(two.CountShapes(), 2);
+}
+
 } // namespace

@@ -168,13 +168,15 @@ TEST(GraphicsShapes, OpenOutlinesReportAndFillByTheOddRule)
 	Canvas hatch(20, 20);
 	GraphicsProbe& h = *hatch.graphics;
 	(void)h.SetMaskMode(VD_Graphics::kMaskHatchFill);
-	OpenOutlineSeen = false;
+	h.ClearOpenOutlineSeen();
 	h.BeginShape();
 	h.AddLine(2.0f, 2.0f, 10.0f, 12.0f);
 	EXPECT_FALSE(h.EndShape());
-	EXPECT_TRUE(OpenOutlineSeen.load());
+	EXPECT_TRUE(h.OpenOutlineSeen());
+	EXPECT_FALSE(g.OpenOutlineSeen()) << "another renderer's flag stays clear";
 	EXPECT_EQ(hatch.CountNot(0), 0);
-	OpenOutlineSeen = false;
+	h.ClearOpenOutlineSeen();
+	EXPECT_FALSE(h.OpenOutlineSeen());
 }
 
 TEST(GraphicsShapes, HatchPaintsACheckerboardOfFourPixelBlocks)
@@ -183,11 +185,10 @@ TEST(GraphicsShapes, HatchPaintsACheckerboardOfFourPixelBlocks)
 	VD_Graphics& g = *canvas.graphics;
 	g.SetColor(255, 0, 0, 255);
 	(void)g.SetMaskMode(VD_Graphics::kMaskHatchFill);
-	OpenOutlineSeen = false;
 	g.BeginShape();
 	AddSquare(g, -1.0f, 0.0f, 15.0f, 16.0f);
 	EXPECT_TRUE(g.EndShape());
-	EXPECT_FALSE(OpenOutlineSeen.load());
+	EXPECT_FALSE(g.OpenOutlineSeen());
 	ExpectPainted(canvas, 0,
 	    [](int32_t x, int32_t y) { return InRect(x, y, 0, 0, 15, 15) && (x & 4) == (y & 4); });
 }

@@ -48,6 +48,20 @@ public:
 	// The position of a mesh point index in the curve, -1 when absent.
 	int32_t PositionOfIndex(int32_t pointIndex) const;
 	int32_t CountSegments() const;
+	// Selection through the mesh's points. A curve without points is selected and not partly
+	// selected. A segment outside 0..count-1 (or any segment of an empty curve) is not selected.
+	bool IsSelected() const;
+	bool IsPartiallySelected() const;
+	void SelectCurvePoints();
+	void DeselectCurvePoints();
+	bool IsSegmentSelected(int32_t segment) const;
+	// Whether the mesh point index is an end of the segment; the segment's end past the last
+	// position only counts on a closed curve.
+	bool IsPointOnSegment(int32_t pointIndex, int32_t segment) const;
+	// The nearest of 101 (fine: 1001) samples of the segment's Bezier to the target, or (0, 0)
+	// when none lies within 1000 units or the segment is outside the curve.
+	VD_Vector2 ClosestPointOnSegment(
+	    int32_t segment, const VD_Vector2& target, bool option = false, bool fine = false) const;
 
 	// Inserts a mesh point index at a position (0 .. count) with fresh channels at the frame:
 	// curvature 0.3 (or the given value), weights 1, offsets 0. Segment flags follow the points.

@@ -8,6 +8,7 @@
 
 class AnimString;
 class KovoDoc;
+class KovoLayer;
 class K_Curve;
 class K_Point;
 class K_PointGroup;
@@ -41,6 +42,10 @@ public:
 	// While clear, adding points, welding and edge changes skip tidying curves and rebuilding
 	// shapes.
 	uint8_t fUpkeep = 1;
+
+	// The vector layer that owns the mesh (null for a mesh of its own), set by the layer.
+	KovoLayer* Layer() const { return fLayer; }
+	void SetLayer(KovoLayer* layer) { fLayer = layer; }
 
 	// New shapes without a name get "S" and the first free number while this is on.
 	static bool AutoNaming();
@@ -114,6 +119,10 @@ public:
 	void LowerShape(int32_t index, bool toBottom = false);
 	void SetAnimatedShapeOrder(bool animated);
 	void StoreShapeOrder();
+	// Moves a shape to just in front of (above) or just behind the target shape and stores the
+	// order; a bad index is reported and changes nothing.
+	void PlaceShapeAbove(int32_t index, int32_t target);
+	void PlaceShapeBehind(int32_t index, int32_t target);
 	void ApplyShapeOrder();
 	K_Shape* UserEdgeShape() const;
 
@@ -137,6 +146,25 @@ public:
 	// both handles back at the positions PrepMovePoints remembered.
 	void PreserveHandlePositions();
 	void ScalePoints(float sx, float sy, const VD_Vector2& center, bool flip);
+	// The moves of the drawing tools: selected points from their saved positions (fTempPos) into
+	// fPos, keying nothing.
+	void TranslatePoints(const VD_Vector2& offset);
+	void RotatePoints(float angle, const VD_Vector2& center);
+	void TransformPoints(const VD_Vector2& offset, float sx, float sy, float angle,
+	    const VD_Vector2& center);
+	// Every handle's position into its channels' handle stores, for PreserveHandlePositions.
+	void PrepFixedHandles();
+	// Points that are not hidden: their count, and the index-th of them (null past the end).
+	int32_t CountVisiblePoints() const;
+	K_Point* VisiblePoint(int32_t index) const;
+	// The nearest point closer than 1000 units (squared distance below 1e6), leaving out skip,
+	// hidden points and, with endsOnly, every point that does not end an open curve; only
+	// indices 0..last when last is a valid index. -1 when none is near enough.
+	int32_t ClosestPoint(const VD_Vector2& position, int32_t skip = -1, int32_t last = -1,
+	    bool endsOnly = false) const;
+	// Selects the points of the first group named exactly so (other selections stay).
+	void SelectGroup(const char* name);
+	int32_t GroupIndex(const K_PointGroup* group) const;
 
 	// Upkeep.
 	void MarkCurveEnds(bool mode);
@@ -194,4 +222,5 @@ private:
 	std::vector<std::unique_ptr<K_PointGroup>> fGroups;
 	std::vector<std::vector<VD_Vector2>> fTriangles;
 	uint8_t fEdgeUpkeep = 1;
+	KovoLayer* fLayer = nullptr;
 };

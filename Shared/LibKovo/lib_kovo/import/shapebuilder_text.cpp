@@ -81,8 +81,10 @@ void SelectOnly(K_Mesh& mesh, int32_t from)
 // One shape over the selected points' edges, given the text's fill and outline.
 void MakeTextShape(K_Mesh& mesh, const InsertTextParams& params, int32_t frame, int32_t height)
 {
-	const int32_t index = CreateShapeFromSelection(
-	    true, nullptr, &mesh, false, frame, height, 0, false, !params.Fill, !params.Stroke);
+	// Like the scripted path, the text starts from a clear open-outline flag: no renderer has
+	// drawn its glyphs.
+	const int32_t index = CreateShapeFromSelection(true, nullptr, &mesh, false, frame, height, 0,
+	    false, !params.Fill, !params.Stroke, false);
 	if (index < 0)
 		return;
 	K_Shape* shape = mesh.Shape(index);

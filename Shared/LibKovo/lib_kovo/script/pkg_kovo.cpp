@@ -343,12 +343,12 @@ void RegisterKovoClasses(lua_State* L)
 	ClassWith<LayerComp>(L, "LayerComp", nullptr, &RegisterLayerCompMembers);
 	ClassWith<KovoDoc>(L, "KovoDoc", nullptr, &RegisterKovoDocMembers);
 	AddConstants(L, kCurveConstants);
-	EmptyClass<K_Point>(L, "K_Point");
-	EmptyClass<K_Curve>(L, "K_Curve");
-	EmptyClass<K_Style>(L, "K_Style");
-	EmptyClass<K_Shape>(L, "K_Shape");
-	EmptyClass<K_PointGroup>(L, "K_PointGroup");
-	EmptyClass<K_Mesh>(L, "K_Mesh");
+	ClassWith<K_Point>(L, "K_Point", nullptr, &RegisterPointMembers);
+	ClassWith<K_Curve>(L, "K_Curve", nullptr, &RegisterCurveMembers);
+	ClassWith<K_Style>(L, "K_Style", nullptr, &RegisterStyleMembers);
+	ClassWith<K_Shape>(L, "K_Shape", nullptr, &RegisterShapeMembers);
+	ClassWith<K_PointGroup>(L, "K_PointGroup", nullptr, &RegisterPointGroupMembers);
+	ClassWith<K_Mesh>(L, "K_Mesh", nullptr, &RegisterMeshMembers);
 	AddConstants(L, kBindingConstants);
 	EmptyClass<K_Bone>(L, "K_Bone");
 	EmptyClass<K_BoneGroup>(L, "K_BoneGroup");

@@ -118,5 +118,12 @@ void RegisterLayerCompMembers(lua_State* L);
 void RegisterKovoDocMembers(lua_State* L);
 // The layer's class collector: frees a layer no document or group holds.
 int CollectKovoLayer(lua_State* L);
+// The vector model: points, curves, styles, shapes, point groups and meshes.
+void RegisterPointMembers(lua_State* L);
+void RegisterCurveMembers(lua_State* L);
+void RegisterStyleMembers(lua_State* L);
+void RegisterShapeMembers(lua_State* L);
+void RegisterPointGroupMembers(lua_State* L);
+void RegisterMeshMembers(lua_State* L);
 
 } // namespace kovoscript

@@ -1,5 +1,6 @@
 #include "lib_kovo/vector/createshape.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "lib_kovo/channels/interpsetting.h"
@@ -70,7 +71,7 @@ bool SameEdges(const K_Shape& a, const K_Shape& b)
 
 int32_t CreateShapeFromSelection(bool filled, KovoLayer* layer, K_Mesh* mesh,
     bool behindOutlines, int32_t keyFrame, int32_t documentHeight, int32_t startFrame,
-    bool matchUnfilled, bool keepFill, bool keepLine)
+    bool matchUnfilled, bool keepFill, bool keepLine, bool openOutlineSeen)
 {
 	if (mesh == nullptr)
 		return -1;
@@ -142,7 +143,10 @@ int32_t CreateShapeFromSelection(bool filled, KovoLayer* layer, K_Mesh* mesh,
 
 	for (int32_t i = 0; i < mesh->CountShapes(); i++)
 		mesh->Shape(i)->fSelected = false;
-	for (int32_t i = 0; i < mesh->CountShapes(); i++) {
+	// An outline the renderer found open only restyles the first shape.
+	const bool onlyFirst = openOutlineSeen && filled;
+	for (int32_t i = 0; i < (onlyFirst ? std::min(1, mesh->CountShapes()) : mesh->CountShapes());
+	     i++) {
 		K_Shape* existing = mesh->Shape(i);
 		if ((existing->fHasFill || matchUnfilled) && SameEdges(*existing, *shape)) {
 			existing->fSelected = true;
@@ -151,6 +155,8 @@ int32_t CreateShapeFromSelection(bool filled, KovoLayer* layer, K_Mesh* mesh,
 			return i;
 		}
 	}
+	if (onlyFirst)
+		return fail();
 	mesh->AddShape(std::move(shape));
 	int32_t result = mesh->CountShapes() - 1;
 

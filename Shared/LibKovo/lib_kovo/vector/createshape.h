@@ -13,6 +13,9 @@ class K_Mesh;
 // shape is invisible. keepFill and keepLine keep the new shape's own fill or line settings when
 // the new-shape properties are copied. Gives the shape's index, or -1 when no shape is made (no
 // selected edge, fewer than two inner edges for a filled shape, an unclosed filled shape).
+// openOutlineSeen is the flag of the renderer that drew the selection since its caller cleared
+// it (VD_Graphics::OpenOutlineSeen): a filled shape then only matches the mesh's first shape and
+// is never added.
 [[nodiscard]] int32_t CreateShapeFromSelection(bool filled, KovoLayer* layer, K_Mesh* mesh,
     bool behindOutlines, int32_t keyFrame, int32_t documentHeight, int32_t startFrame,
-    bool matchUnfilled, bool keepFill, bool keepLine);
+    bool matchUnfilled, bool keepFill, bool keepLine, bool openOutlineSeen = false);

@@ -36,6 +36,7 @@ void SetDefault3DOptions(Mesh3DOptions& options)
 MeshLayer::MeshLayer()
     : fMesh(std::make_unique<K_Mesh>())
 {
+	fMesh->SetLayer(this);
 	SetDefault3DOptions(f3DOptions);
 	fGapFilling = KovoModelState::Instance().gapFilling;
 	fParentBone = -1;
@@ -47,6 +48,7 @@ MeshLayer::MeshLayer(const MeshLayer& other)
     : KovoLayer(other)
     , fMesh(std::make_unique<K_Mesh>())
 {
+	fMesh->SetLayer(this);
 	fParentBone = other.fParentBone;
 	f3DStaticCache = other.f3DStaticCache;
 	fStaticFlat = other.fStaticFlat;

@@ -15,7 +15,6 @@
 #include "vd_base/foundation/vd_vector3.h"
 
 std::atomic<int32_t> GridStyle {0};
-std::atomic<bool> OpenOutlineSeen {false};
 
 void CurveFloats(const VD_Vector2 curve[4], float out[8])
 {

@@ -22,9 +22,6 @@ struct VD_RasterPolygon;
 // The document grid's style (0 square, 1 polar, 2 isometric), set by the main window from the
 // current document and read by DrawGrid.
 extern std::atomic<int32_t> GridStyle;
-// Set by the hatch fill when a shape's outline is not closed; callers clear it before drawing and
-// read it afterwards.
-extern std::atomic<bool> OpenOutlineSeen;
 
 // The software 2D renderer, and through its virtual operations the drawing interface of every
 // view, widget, layer and style. It draws into one target pixel buffer of depth 8, 15, 16 or 32
@@ -100,6 +97,11 @@ public:
 	virtual void BeginShape();
 	// True when the outline was closed.
 	virtual bool EndShape();
+	// Set by this renderer's hatch fill when a shape's outline is not closed (a row with an odd
+	// number of crossings); callers clear it before drawing and read it afterwards. Each renderer
+	// keeps its own, so render workers never touch another's.
+	bool OpenOutlineSeen() const { return fOpenOutlineSeen; }
+	void ClearOpenOutlineSeen() { fOpenOutlineSeen = false; }
 	// Interface pixels.
 	virtual void SelectionRect(const VD_Rect& rect, bool invert);
 	// Target pixels.
@@ -428,6 +430,7 @@ protected:
 	VD_Vector2 fLastSubpixel {-1234.0f, -1234.0f};
 	// Whether an edge has reached the coverage rasteriser since BeginShape.
 	bool fSubpixelStarted = false;
+	bool fOpenOutlineSeen = false;
 	std::unique_ptr<VD_RowTable> fRowTable;
 	std::unique_ptr<VD_ScanlineRasterizer> fCoverage;
 

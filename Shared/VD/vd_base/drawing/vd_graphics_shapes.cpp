@@ -644,7 +644,7 @@ void VD_Graphics::_ColorFill(bool masked, int32_t firstRow, int32_t lastRow)
 void VD_Graphics::_HatchFill(int32_t firstRow, int32_t lastRow)
 {
 	if (_OddRowInRange()) {
-		OpenOutlineSeen = true;
+		fOpenOutlineSeen = true;
 		return;
 	}
 	const int32_t clipLeft = fClipRect.left;
@@ -654,7 +654,7 @@ void VD_Graphics::_HatchFill(int32_t firstRow, int32_t lastRow)
 		const EdgeRow& r = fRows[y];
 		const int32_t n = r.count;
 		if ((n & 1) != 0 && bpp == 1)
-			OpenOutlineSeen = true;
+			fOpenOutlineSeen = true;
 		if (n < 2)
 			continue;
 		uint8_t* row = TargetPixel(0, y);
