@@ -28,6 +28,7 @@
 #include "vd_guibase/views/vd_keybindingsfile.h"
 #include "vd_platform/process/vdp_process.h"
 #include "vd_platform/window/vdp_windowsystem.h"
+#include "vd_platform/window/vdp_windowsystemsdl.h"
 #include "vd_widgets/dialogs/vd_alert.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "window/kovownd.h"
@@ -241,10 +242,8 @@ void Kovo::LoadShortcuts()
 {
 	const VD_Path path = FactoryShortcutsPath();
 	const int32_t version = ReadKeyBindingsFileVersion(path.Buffer());
-	if (VD_KeyBindings::Create(path.Buffer(), version)) {
-		VD_KeyBindings::Instance()->enabled = true;
+	if (VD_KeyBindings::Create(path.Buffer(), version))
 		return;
-	}
 	const char* message = Localize(
 	    "/Strings/AFatalErrorOccurredLoadingTheApplication=A fatal error occurred loading the "
 	    "application.");
@@ -450,7 +449,10 @@ void Kovo::Start(const char* firstDocumentPath)
 	}
 
 	// The full interface needs a display; without one it says so and ends, nothing saved.
-	if (vdp::WindowSystem::Current() == nullptr) {
+	// SDL falls back to a window system without a screen by itself when no display answers.
+	vdp::WindowSystem* windows = vdp::WindowSystem::Current();
+	auto* sdl = dynamic_cast<vdp::SdlWindowSystem*>(windows);
+	if (windows == nullptr || (sdl != nullptr && !vdp::SdlWindowSystem::HasRealDisplay())) {
 		std::fprintf(stderr,
 		    "%s cannot open its window: no display could be opened (is DISPLAY set?).\n"
 		    "To render without a display use: kovo -render [options] document...\n",
