@@ -331,9 +331,8 @@ void Kovo::_RegisterFormats()
 	}
 }
 
-void Kovo::_CheckPreferencesFormat()
+void Kovo::CheckPreferencesFormat(VD_Message& prefs)
 {
-	VD_Message& prefs = GetPrefs();
 	const VD_String locale = prefs.GetString("Locale");
 	if (!prefs.HasKey(kPrefsVersionKey))
 		prefs.ClearKeys();
@@ -463,7 +462,7 @@ void Kovo::Start(const char* firstDocumentPath)
 		return;
 	}
 
-	_CheckPreferencesFormat();
+	CheckPreferencesFormat(GetPrefs());
 	_StartTouchSupport();
 	LoadShortcuts();
 	if (fQuitting)

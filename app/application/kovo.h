@@ -8,6 +8,7 @@
 
 class KovoWnd;
 class ScriptManager;
+class VD_Message;
 class VD_StringList;
 
 // The application object: chooses the start-up mode from the first command-line argument and
@@ -57,6 +58,9 @@ public:
 	static bool IsAvailable(StartMode mode);
 	// The factory shortcuts file: "Text/KeyBindings.json" in the resources beside the program.
 	static VD_Path FactoryShortcutsPath();
+	// The preferences-format check of the start: without the marker every key goes but
+	// "Locale"; the marker is then stored with its current value.
+	static void CheckPreferencesFormat(VD_Message& prefs);
 
 	void Start(const char* firstDocumentPath) override;
 	// The framework's preferences, then the program-wide preferences read from them.
@@ -101,8 +105,6 @@ private:
 	void _EndProcess();
 	// The process arguments without the program path.
 	static void _ModeArguments(VD_StringList& list);
-	// The preferences-format check: without the marker every key goes but "Locale".
-	void _CheckPreferencesFormat();
 	void _RegisterFormats();
 	// Every argument an export profile: the program is started again as the exporter.
 	bool _RelaunchAsExporter();

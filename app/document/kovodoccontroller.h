@@ -89,6 +89,12 @@ public:
 	std::unique_ptr<KovoDoc> OpenWithProgress(
 	    const char* path, VD_Wnd* owner, bool* checkForUpdates, VD_Error** error);
 	struct OpenResult {
+		// Out of line: the error record's type stays private to the controller's sources.
+		OpenResult();
+		OpenResult(OpenResult&& other) noexcept;
+		OpenResult& operator=(OpenResult&& other) noexcept;
+		~OpenResult();
+
 		std::unique_ptr<KovoDoc> document;
 		std::unique_ptr<VD_Error> error;
 	};

@@ -135,6 +135,12 @@ void KovoDocController::WaitForTask(const std::future<void>& task, const Progres
 
 // #pragma mark - Open
 
+KovoDocController::OpenResult::OpenResult() = default;
+KovoDocController::OpenResult::OpenResult(OpenResult&& other) noexcept = default;
+KovoDocController::OpenResult& KovoDocController::OpenResult::operator=(
+    OpenResult&& other) noexcept = default;
+KovoDocController::OpenResult::~OpenResult() = default;
+
 KovoDocController::OpenResult KovoDocController::RunOpenTask(
     const char* path, bool ignoreNewer, const ProgressCallback& progress)
 {

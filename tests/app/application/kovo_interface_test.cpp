@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app_test_util.h"
+#include "vd_base/foundation/vd_message.h"
 
 extern char** environ;
 
@@ -62,6 +63,31 @@ TEST(KovoModeTable, TheFirstArgumentChoosesModeLoopSettingsAndLock)
 		EXPECT_EQ(info.savesSettings, row.saves);
 		EXPECT_STREQ(info.lockName, row.lock);
 		EXPECT_EQ(Kovo::EndsAtOnce(info.mode), !row.loop);
+	}
+}
+
+TEST(KovoPreferencesFormat, WithoutTheMarkerOnlyTheLocaleStays)
+{
+	const struct {
+		const char* name;
+		std::vector<std::pair<const char*, const char*>> before;
+		std::vector<std::pair<const char*, const char*>> after;
+	} cases[] = {
+	    {"no marker, a locale", {{"Locale", "DE"}, {"AutoSave", "FALSE"}},
+	        {{"Locale", "DE"}, {"KovoVersion", "20220425"}}},
+	    {"no marker, no locale", {{"AutoSave", "FALSE"}}, {{"KovoVersion", "20220425"}}},
+	    {"an old marker", {{"KovoVersion", "1"}, {"AutoSave", "FALSE"}},
+	        {{"KovoVersion", "20220425"}, {"AutoSave", "FALSE"}}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		VD_Message prefs;
+		for (const auto& [key, value] : c.before)
+			prefs.Set(key, value);
+		Kovo::CheckPreferencesFormat(prefs);
+		ASSERT_EQ(prefs.CountKeys(), static_cast<int32_t>(c.after.size()));
+		for (const auto& [key, value] : c.after)
+			EXPECT_STREQ(prefs.GetString(key).Buffer(), value) << key;
 	}
 }
 

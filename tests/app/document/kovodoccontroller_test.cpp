@@ -171,18 +171,12 @@ TEST_F(DocControllerTest, OpenSaveAndNamesInUse)
 	DeleteOwnedError(error);
 }
 
-TEST_F(DocControllerTest, AFailedSaveReportsCodeOneAndKeepsTheOldFile)
+TEST_F(DocControllerTest, ASaveIntoAFolderThatIsAFileReportsCodeOne)
 {
 	RegisterStartFormats();
 	std::unique_ptr<KovoDoc> document;
 	fController.NewDocument(document);
-	const std::string folder = fFolder.File("locked");
-	ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-	const std::string path = folder + "/scene.kovoproj";
-	const std::string old = "{\"old\": true}";
-	fFolder.Write("locked/scene.kovoproj", old);
-
-	// A folder that is a file cannot be written by anyone.
+	// A folder that is a file cannot be written by anyone, root included.
 	const std::string blocked = fFolder.Write("plain", "x") + "/scene.kovoproj";
 	VD_Error* error = nullptr;
 	EXPECT_FALSE(fController.SaveDocument(
@@ -192,7 +186,19 @@ TEST_F(DocControllerTest, AFailedSaveReportsCodeOneAndKeepsTheOldFile)
 	EXPECT_STREQ(error->fDomain->Buffer(), "KovoDocControllerErrorDomain");
 	EXPECT_FALSE(document->HasFilePath());
 	DeleteOwnedError(error);
+}
 
+TEST_F(DocControllerTest, ASaveIntoAReadOnlyFolderKeepsTheOldFile)
+{
+	RegisterStartFormats();
+	std::unique_ptr<KovoDoc> document;
+	fController.NewDocument(document);
+	const std::string folder = fFolder.File("locked");
+	ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+	const std::string path = folder + "/scene.kovoproj";
+	const std::string old = "{\"old\": true}";
+	fFolder.Write("locked/scene.kovoproj", old);
+	VD_Error* error = nullptr;
 	ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
 	if (access(folder.c_str(), W_OK) == 0) {
 		(void)chmod(folder.c_str(), 0755);
@@ -292,6 +298,66 @@ TEST_F(DocControllerTest, ATasksSynchronousSendIsAnsweredDuringTheWait)
 		KovoDocController::WaitForTask(task, progress);
 		EXPECT_TRUE(delivered);
 	}
+}
+
+// A second save of a document that the first save's task still writes, asked from a message
+// handled during the first save's wait.
+class DocControllerSecondSave : public vdp::PumpMessage {
+public:
+	DocControllerSecondSave(KovoDocController& controller, KovoDoc* document, std::string path)
+	    : fController(controller)
+	    , fDocument(document)
+	    , fPath(std::move(path))
+	{
+	}
+	void Deliver(vdp::PumpTarget) override
+	{
+		busy = fController.IsBusy(fDocument);
+		VD_Error* error = nullptr;
+		saved = fController.SaveDocument(
+		    fDocument, nullptr, fPath.c_str(), 3, "", false, nullptr, &error);
+		code = error != nullptr ? error->fCode : 0;
+		DeleteOwnedError(error);
+		delivered = true;
+	}
+
+	static inline bool delivered = false;
+	static inline bool busy = false;
+	static inline bool saved = false;
+	static inline int32_t code = 0;
+
+private:
+	KovoDocController& fController;
+	KovoDoc* fDocument;
+	std::string fPath;
+};
+
+TEST_F(DocControllerTest, ASecondSaveWhileATaskRunsIsRefused)
+{
+	RegisterStartFormats();
+	std::unique_ptr<KovoDoc> document;
+	fController.NewDocument(document);
+	// Enough layers that the save is still running when the wait handles the message.
+	for (int32_t i = 0; i < 300; i++)
+		document->AddLayer(std::make_unique<MeshLayer>());
+	const std::string path = fFolder.File("big.kovoproj");
+	DocControllerSecondSave::delivered = false;
+	static int sSecondSaveTarget = 0;
+	vdp::MessagePump::Shared().Post(&sSecondSaveTarget,
+	    std::make_unique<DocControllerSecondSave>(fController, document.get(), path));
+	ASSERT_TRUE(fController.SaveDocument(
+	    document.get(), nullptr, path.c_str(), 3, "", false, nullptr, nullptr));
+	if (!DocControllerSecondSave::delivered) {
+		(void)vdp::MessagePump::Shared().DeliverQueued();
+		GTEST_SKIP() << "the save ended before its wait handled a message";
+	}
+	EXPECT_TRUE(DocControllerSecondSave::busy);
+	EXPECT_FALSE(DocControllerSecondSave::saved);
+	EXPECT_EQ(DocControllerSecondSave::code, 1);
+	EXPECT_FALSE(fController.IsBusy(document.get()));
+	// The file is the first save's, whole.
+	std::unique_ptr<KovoDoc> back = KovoDoc::CreateFromFile(path.c_str());
+	EXPECT_FALSE(back->LoadFailed());
 }
 
 } // namespace
