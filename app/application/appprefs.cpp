@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -496,19 +497,34 @@ void WriteEntry(const PrefEntry& entry, VD_Message& prefs)
 	}
 }
 
+bool sUseCredentialStore = true;
+
+// What the secret service holds for each password as far as this run knows, so that only a
+// changed password is stored again.
+std::map<std::string, std::string>& KnownSecrets()
+{
+	static std::map<std::string, std::string> sKnown;
+	return sKnown;
+}
+
 // A password goes to the secret service, never into the file; a copy an older version left in
 // the file is removed. Without a secret service the password is not kept.
 void WriteSecret(const PrefEntry& entry, VD_Message& prefs)
 {
 	prefs.Remove(entry.key);
+	if (!sUseCredentialStore)
+		return;
+	const std::string value(entry.textRef().Buffer());
+	std::string& known = KnownSecrets()[entry.key];
+	if (value == known)
+		return;
 	vdp::SecretStore& store = vdp::CurrentSecretStore();
 	if (!store.IsAvailable())
 		return;
-	const VD_String& value = entry.textRef();
-	if (value.IsEmpty())
-		(void)store.Clear(kCredentialApplication, entry.key);
-	else
-		(void)store.Store(kCredentialApplication, entry.key, value.Buffer());
+	const bool done = value.empty() ? store.Clear(kCredentialApplication, entry.key)
+	                                : store.Store(kCredentialApplication, entry.key, value);
+	if (done)
+		known = value;
 }
 
 void ReadSecret(const PrefEntry& entry, const VD_Message& prefs)
@@ -517,10 +533,14 @@ void ReadSecret(const PrefEntry& entry, const VD_Message& prefs)
 		ReadEntry(entry, prefs);
 		return;
 	}
+	if (!sUseCredentialStore)
+		return;
 	vdp::SecretStore& store = vdp::CurrentSecretStore();
 	std::string secret;
-	if (store.IsAvailable() && store.Lookup(kCredentialApplication, entry.key, secret))
+	if (store.IsAvailable() && store.Lookup(kCredentialApplication, entry.key, secret)) {
 		entry.textRef().Set(secret.c_str());
+		KnownSecrets()[entry.key] = secret;
+	}
 }
 
 // The printable ASCII range the logins rotate in, and the rotation.
@@ -563,6 +583,12 @@ const char* AppPreferenceKey(int32_t index)
 	if (index < 0 || index >= AppPreferenceKeyCount())
 		return nullptr;
 	return kPrefTable[static_cast<size_t>(index)].key;
+}
+
+void SetCredentialStoreUse(bool use)
+{
+	sUseCredentialStore = use;
+	KnownSecrets().clear();
 }
 
 void EncodeCredential(VD_String& text)

@@ -114,5 +114,10 @@ const char* AppPreferenceKey(int32_t index);
 void EncodeCredential(VD_String& text);
 void DecodeCredential(VD_String& text);
 
+// Whether ReadPrefs and WritePrefs consult the secret service for the passwords (on by
+// default). The modes that save no settings switch it off, so that a command-line run never
+// talks to the desktop's keyring.
+void SetCredentialStoreUse(bool use);
+
 // The application name the passwords are filed under in the secret service.
 inline constexpr char kCredentialApplication[] = "Kovo Vantor";

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,10 @@
 #include "scripting/scripthost.h"
 #include "scripting/scriptmanager.h"
 #include "vd_lua/lua/vd_console.h"
+#include "vd_base/drawing/vd_installedfonts.h"
 #include "vd_base/foundation/vd_argumentlist.h"
 #include "vd_base/foundation/vd_documentkinds.h"
+#include "vd_base/foundation/vd_rand15.h"
 #include "vd_base/foundation/vd_stringlist.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_touchinput.h"
@@ -27,6 +30,7 @@
 #include "vd_guibase/views/vd_keybindings.h"
 #include "vd_guibase/views/vd_keybindingsfile.h"
 #include "vd_platform/process/vdp_process.h"
+#include "vd_platform/thread/vdp_thread.h"
 #include "vd_platform/window/vdp_windowsystem.h"
 #include "vd_platform/window/vdp_windowsystemsdl.h"
 #include "vd_widgets/dialogs/vd_alert.h"
@@ -139,6 +143,9 @@ void Kovo::SetFatalStartHook(void (*hook)(int32_t status))
 
 void Kovo::LoadPreferences()
 {
+	// Only the runs that save their settings keep logins in the desktop's keyring.
+	const VD_ArgumentList& all = ProgramArguments();
+	SetCredentialStoreUse(ModeInfoFor(all.Count() > 1 ? all.StringAt(1) : nullptr).savesSettings);
 	VD_App::LoadPreferences();
 	VD_Message& prefs = GetPrefs();
 	ReadPrefs(prefs);
@@ -467,11 +474,16 @@ void Kovo::Start(const char* firstDocumentPath)
 	LoadShortcuts();
 	if (fQuitting)
 		return;
+	// The installed fonts are collected in advance; nothing waits for it.
+	if (vdp::StartThread([](void*) { ScanFonts(false); }, nullptr, vdp::kPriorityBelowNormal)
+	    == 0)
+		std::fprintf(stderr, "Could not start the font scan; fonts are listed when first used.\n");
 	VD_Message& prefs = GetPrefs();
 	const char* currentDirectory = nullptr;
 	if (prefs.FindString("CurrentDirectory", currentDirectory) && currentDirectory != nullptr
 	    && currentDirectory[0] != '\0')
 		(void)chdir(currentDirectory);
+	SeedRand15(static_cast<uint32_t>(std::time(nullptr)));
 	_StartFullInterface(firstDocumentPath);
 }
 

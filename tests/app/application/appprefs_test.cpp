@@ -50,6 +50,7 @@ protected:
 	AppPrefsTest()
 	{
 		vdp::SetSecretStore(&fSecrets);
+		SetCredentialStoreUse(true);
 		SetDefaultPrefs();
 	}
 	~AppPrefsTest() override
@@ -57,7 +58,11 @@ protected:
 		// The process-wide values go back to what the other tests expect.
 		SetDefaultPrefs();
 		FreePrefs();
-		KovoModelState::Instance().ApplyPreferenceDefaults();
+		KovoModelState& state = KovoModelState::Instance();
+		state.ApplyPreferenceDefaults();
+		// The two model values whose preference default differs from a fresh start.
+		state.saveOnionSkins = false;
+		state.autoScaleVectorImport = false;
 		vdp::SetSecretStore(nullptr);
 	}
 
@@ -272,6 +277,30 @@ TEST_F(AppPrefsTest, PasswordsGoToTheSecretStoreNeverTheFile)
 	ReadPrefs(prefs);
 	EXPECT_STREQ(AppPrefs().ytu.Buffer(), "me@example.com");
 	EXPECT_STREQ(AppPrefs().ytp.Buffer(), "s3cret!");
+}
+
+TEST_F(AppPrefsTest, OnlyAChangedPasswordIsStoredAgainAndRunsWithoutSavingNeverAsk)
+{
+	AppPrefs().ytp.Set("one");
+	VD_Message prefs;
+	WritePrefs(prefs);
+	fSecrets.secrets.clear();
+	WritePrefs(prefs);
+	EXPECT_TRUE(fSecrets.secrets.empty());
+	AppPrefs().ytp.Set("two");
+	WritePrefs(prefs);
+	EXPECT_EQ(fSecrets.secrets["Kovo Vantor/YTP"], "two");
+
+	SetCredentialStoreUse(false);
+	fSecrets.secrets.clear();
+	AppPrefs().ytp.Set("three");
+	WritePrefs(prefs);
+	EXPECT_TRUE(fSecrets.secrets.empty());
+	fSecrets.secrets["Kovo Vantor/PKP"] = "kept";
+	AppPrefs().pkp.Set("");
+	ReadPrefs(prefs);
+	EXPECT_STREQ(AppPrefs().pkp.Buffer(), "");
+	SetCredentialStoreUse(true);
 }
 
 TEST_F(AppPrefsTest, OldTransformedPasswordsStillRead)

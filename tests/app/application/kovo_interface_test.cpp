@@ -29,6 +29,8 @@
 #include "vd_base/foundation/vd_message.h"
 
 extern char** environ;
+// The test programs' leak-checker suppressions, handed on to the program run as a child.
+extern "C" const char* __lsan_default_suppressions();
 
 namespace {
 
@@ -114,6 +116,9 @@ protected:
 		// No desktop secret service is ever reached from the tests.
 		fEnvironment["DBUS_SESSION_BUS_ADDRESS"] = "";
 		fEnvironment["XDG_RUNTIME_DIR"] = "";
+		// In sanitizer builds the child checks its leaks with the tests' suppressions.
+		fEnvironment["LSAN_OPTIONS"] = "suppressions="
+		    + fFolder.Write("lsan_suppressions.txt", __lsan_default_suppressions());
 	}
 	~KovoUiProgram() override { Stop(); }
 

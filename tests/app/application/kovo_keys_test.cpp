@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "lib_kovo/layers/kovomodelstate.h"
 #include "vd_base/foundation/vd_handler.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/views/vd_keybindings.h"
@@ -44,6 +45,11 @@ protected:
 			bindings->RemoveHandler(&fRecorder);
 		VD_KeyBindings::Destroy();
 		fApp.reset();
+		// The application set the preference defaults; the other tests expect a fresh start.
+		KovoModelState& state = KovoModelState::Instance();
+		state.ApplyPreferenceDefaults();
+		state.saveOnionSkins = false;
+		state.autoScaleVectorImport = false;
 		WidgetFixture::TearDown();
 	}
 
