@@ -3,6 +3,7 @@
 #include "application/appprefs.h"
 #include "application/kovo.h"
 #include "vd_guibase/shell/vd_screen.h"
+#include "vd_guibase/views/vd_layer.h"
 #include "vd_platform/window/vdp_windowloop.h"
 
 KovoWnd::KovoWnd(const char* firstDocumentPath)
@@ -11,6 +12,13 @@ KovoWnd::KovoWnd(const char* firstDocumentPath)
 {
 	// The document itself is opened by the start-up sequence (recovery or start-up document).
 	(void)firstDocumentPath;
+	// Until the main layer comes, a bare layer over the whole client area shows the theme's
+	// background; the window owns it.
+	auto* background = new VD_Layer(
+	    VD_Layer::FOLLOW_LEFT | VD_Layer::FOLLOW_TOP | VD_Layer::FOLLOW_RIGHT | VD_Layer::FOLLOW_BOTTOM);
+	const VD_Rect client = GetClientFrame();
+	background->SetSize(client.Width(), client.Height());
+	AddLayer(background, false, false, false);
 }
 
 KovoWnd::~KovoWnd() = default;

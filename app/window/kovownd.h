@@ -5,7 +5,7 @@
 // The program's main window in the full interface. It is made by the start, placed over the
 // screen's work area, shown and made the application's main window; its final teardown stores
 // its state and ends the message loop. Documents, the main layer and the panels come into it
-// as they are built; until then it shows the theme's background.
+// as they are built; until then a bare layer shows the theme's background.
 class KovoWnd : public VD_Wnd {
 public:
 	// The window kind of a top-level window with a caption.

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -244,6 +245,30 @@ TEST_F(KovoUiProgram, WithoutADisplayTheInterfaceSaysSoAndFails)
 	EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
 }
 
+TEST_F(KovoUiProgram, OnlyExportProfilesStartTheProgramAgainAsTheExporter)
+{
+	const std::string profile = fFolder.Write("queue one.kovoexport", "{}");
+	Unset("DISPLAY");
+	Unset("WAYLAND_DISPLAY");
+	EXPECT_EQ(Run({profile}), 0) << fErr;
+	// The exporter started with an argument vector reports on the same standard error.
+	std::string err;
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	while (std::chrono::steady_clock::now() < end) {
+		err = FileText(fFolder.File("stderr.txt"));
+		if (err.find("The exporter is not available yet") != std::string::npos)
+			break;
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
+	EXPECT_NE(err.find("The exporter is not available yet"), std::string::npos) << err;
+
+	// A profile beside another kind of file opens the interface as usual: here, without a
+	// display, that fails.
+	const std::string project = fFolder.Write("scene.kovoproj", "{}");
+	EXPECT_EQ(Run({profile, project}), 1) << fErr;
+	EXPECT_NE(fErr.find("no display"), std::string::npos) << fErr;
+}
+
 // An X connection for the windowed tests; null without one.
 class KovoUiDisplay {
 public:
@@ -363,6 +388,10 @@ TEST_F(KovoUiOnDisplay, TheMainWindowShowsTheBackgroundAndClosesCleanly)
 	EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << fErr;
 	const std::string settings = FileText(SettingsFile());
 	EXPECT_NE(settings.find("KovoVersion"), std::string::npos) << settings;
+	// Settings may hold logins: readable by their owner only.
+	struct stat info {};
+	ASSERT_EQ(stat(SettingsFile().c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 0777, 0600u);
 	EXPECT_NE(settings.find("20220425"), std::string::npos) << settings;
 }
 

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_guibase/shell/vd_app.h"
@@ -425,36 +424,6 @@ VD_Layer* VD_Wnd::GetPopupLayer(int32_t index) const
 	return popupLayers[index];
 }
 
-namespace {
-
-void EraseBackground(VD_Wnd& window, const VD_Rect& rect)
-{
-	// A window without layers shows the theme's background, as a system window erased with
-	// its class brush.
-	vdp::NativeWindow* hwnd = window.GetHWND();
-	if (hwnd == nullptr || window.windowKind == kLayeredKind)
-		return;
-	const VD_Rect pixels = window.ToPixels(rect);
-	const int32_t width = hwnd->Width();
-	const int32_t height = hwnd->Height();
-	const int32_t left = std::max(pixels.left, 0);
-	const int32_t top = std::max(pixels.top, 0);
-	const int32_t right = std::min(pixels.right + 1, width);
-	const int32_t bottom = std::min(pixels.bottom + 1, height);
-	if (right <= left || bottom <= top)
-		return;
-	const rgb_color& color = VD_ThemeColors::WindowBackground;
-	const uint32_t pixel
-	    = 0xFF000000u | uint32_t(color.r) << 16 | uint32_t(color.g) << 8 | color.b;
-	uint32_t* surface = hwnd->Surface();
-	for (int32_t row = top; row < bottom; row++)
-		std::fill(surface + ptrdiff_t(row) * width + left, surface + ptrdiff_t(row) * width + right,
-		    pixel);
-	hwnd->Present({left, top, right, bottom});
-}
-
-} // namespace
-
 void VD_Wnd::RefreshRect(const VD_Rect& rect)
 {
 	const int32_t scale = GetPixelScale();
@@ -466,10 +435,6 @@ void VD_Wnd::RefreshRect(const VD_Rect& rect)
 			layer->DrawViews();
 		}
 		RefreshRect(GetClientFrame());
-		return;
-	}
-	if (layerCount == 0) {
-		EraseBackground(*this, rect);
 		return;
 	}
 	for (int32_t i = 0; i < layerCount; i++) {
