@@ -94,8 +94,6 @@ const char* ModeDescription(Kovo::StartMode mode)
 	return "This mode";
 }
 
-void (*sFatalStartHook)(int32_t status) = nullptr;
-
 // The documents' format table: display-name key, kind, whether it becomes current.
 struct FormatRow {
 	const char* nameKey;
@@ -134,11 +132,6 @@ Kovo::~Kovo()
 	// The manager removes its layer-script host as it goes.
 	fScriptManager.reset();
 	FreePrefs();
-}
-
-void Kovo::SetFatalStartHook(void (*hook)(int32_t status))
-{
-	sFatalStartHook = hook;
 }
 
 void Kovo::LoadPreferences()
@@ -267,10 +260,6 @@ void Kovo::LoadShortcuts()
 	(void)VD_DoAlert(nullptr, info);
 	std::fflush(stdout);
 	std::fflush(stderr);
-	if (sFatalStartHook != nullptr) {
-		sFatalStartHook(kStartFailed);
-		return;
-	}
 	std::_Exit(kStartFailed);
 }
 
@@ -472,8 +461,6 @@ void Kovo::Start(const char* firstDocumentPath)
 	CheckPreferencesFormat(GetPrefs());
 	_StartTouchSupport();
 	LoadShortcuts();
-	if (fQuitting)
-		return;
 	// The installed fonts are collected in advance; nothing waits for it.
 	if (vdp::StartThread([](void*) { ScanFonts(false); }, nullptr, vdp::kPriorityBelowNormal)
 	    == 0)

@@ -96,10 +96,6 @@ public:
 	// its layer-script runner is the model's layer-script host while it lives.
 	ScriptManager& Scripts() { return *fScriptManager; }
 
-	// Called instead of ending the process when the factory shortcuts fail (tests); null ends
-	// the process.
-	static void SetFatalStartHook(void (*hook)(int32_t status));
-
 private:
 	// Posts the quit and marks the run so that the message loop is skipped.
 	void _EndProcess();
