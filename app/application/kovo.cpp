@@ -1,22 +1,77 @@
 #include "application/kovo.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
 
+#include <strings.h>
+#include <unistd.h>
+
+#include "application/appprefs.h"
 #include "commandline/commandlinerenderer.h"
+#include "document/kovodoccontroller.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/layers/layerscripthost.h"
 #include "scripting/layerscripts.h"
 #include "scripting/scripthost.h"
 #include "scripting/scriptmanager.h"
 #include "vd_lua/lua/vd_console.h"
+#include "vd_base/drawing/vd_installedfonts.h"
 #include "vd_base/foundation/vd_argumentlist.h"
+#include "vd_base/foundation/vd_documentkinds.h"
+#include "vd_base/foundation/vd_rand15.h"
 #include "vd_base/foundation/vd_stringlist.h"
+#include "vd_guibase/shell/vd_localize.h"
+#include "vd_guibase/shell/vd_touchinput.h"
+#include "vd_guibase/views/vd_folderwatcher.h"
+#include "vd_guibase/views/vd_keybindings.h"
+#include "vd_guibase/views/vd_keybindingsfile.h"
+#include "vd_platform/process/vdp_process.h"
+#include "vd_platform/thread/vdp_thread.h"
+#include "vd_platform/window/vdp_windowsystem.h"
+#include "vd_platform/window/vdp_windowsystemsdl.h"
+#include "vd_widgets/dialogs/vd_alert.h"
+#include "vd_widgets/text/vd_textcontrol.h"
+#include "window/kovownd.h"
 
 namespace {
 
 constexpr int32_t kMajorVersion = 13;
-// The exit status of a mode this build cannot run yet.
-constexpr int32_t kModeUnavailable = 2;
+// The modifier bit of the Control key.
+constexpr int32_t kControlBit = 2;
+
+// The lock names: the version followed by the application name, or by "ExporterQueue" for the
+// two export windows, blanks removed.
+constexpr char kInterfaceLock[] = "13.5.4KovoVantor";
+constexpr char kExporterLock[] = "13.5.4ExporterQueue";
+
+// The first argument, lower-cased, to its mode. Rows with a null word match any argument that
+// begins with the prefix.
+struct ModeRow {
+	const char* word;
+	const char* prefix;
+	Kovo::ModeInfo info;
+};
+using Mode = Kovo::StartMode;
+constexpr ModeRow kModeTable[] = {
+    {"-exporter", nullptr, {Mode::kExporter, true, true, kExporterLock}},
+    {"-batchexport", nullptr, {Mode::kBatchExport, true, true, kExporterLock}},
+    {"-rui", nullptr, {Mode::kRenderWithWindow, true, false, ""}},
+    {"-renderui", nullptr, {Mode::kRenderWithWindow, true, false, ""}},
+    {"-render-with-ui", nullptr, {Mode::kRenderWithWindow, true, false, ""}},
+    {"-r", nullptr, {Mode::kCommandLineRender, false, false, ""}},
+    {"-render", nullptr, {Mode::kCommandLineRender, false, false, ""}},
+    {"-i", nullptr, {Mode::kInformation, false, false, ""}},
+    {"-info", nullptr, {Mode::kInformation, false, false, ""}},
+    {"-ff-roundtrip", nullptr, {Mode::kFileFormatTools, false, false, ""}},
+    {"-ff-newformat", nullptr, {Mode::kFileFormatTools, false, false, ""}},
+    {"-ff-convert", nullptr, {Mode::kFileFormatTools, false, false, ""}},
+    {nullptr, "-fileformat", {Mode::kFileFormatTools, false, false, ""}},
+};
+constexpr Kovo::ModeInfo kFullInterfaceInfo = {Mode::kFullInterface, true, true, kInterfaceLock};
 
 const char* ModeDescription(Kovo::StartMode mode)
 {
@@ -39,6 +94,26 @@ const char* ModeDescription(Kovo::StartMode mode)
 	return "This mode";
 }
 
+// The documents' format table: display-name key, kind, whether it becomes current.
+struct FormatRow {
+	const char* nameKey;
+	int32_t kind;
+	bool makeCurrent;
+};
+constexpr FormatRow kFormatRows[] = {
+    {"/Strings/KovoCompressed=Kovo (Compressed)", 1, true},
+    {"/Strings/KovoProject=Kovo (Project)", 3, false},
+    {"/Strings/ZeltoStudioCompressed=Zelto Studio (Compressed)", 10, true},
+    {"/Strings/ZeltoStudioProject=Zelto Studio (Project)", 12, false},
+    {"/Strings/ZeltoStudioLegacy=Zelto Studio (Legacy)", 20, false},
+};
+
+bool IsClipboardLetter(int32_t key)
+{
+	return key == 'A' || key == 'C' || key == 'V' || key == 'X' || key == 'a' || key == 'c'
+	    || key == 'v' || key == 'x';
+}
+
 } // namespace
 
 Kovo::Kovo(int32_t& exitStatus)
@@ -46,38 +121,154 @@ Kovo::Kovo(int32_t& exitStatus)
     , fExitStatus(exitStatus)
 {
 	fName = ProductName(false);
-	KovoModelState::Instance().ApplyPreferenceDefaults();
+	SetDefaultPrefs();
 	fScriptManager = std::make_unique<ScriptManager>();
 	SetLayerScriptHost(&fScriptManager->LayerScripts());
+	(void)VD_FolderWatcher::Instance();
 }
 
 Kovo::~Kovo()
 {
 	// The manager removes its layer-script host as it goes.
 	fScriptManager.reset();
+	FreePrefs();
 }
 
 void Kovo::LoadPreferences()
 {
-	KovoModelState& state = KovoModelState::Instance();
-	// The saved values replace the factory defaults key by key.
-	state.ApplyPreferenceDefaults();
+	// Only the runs that save their settings keep logins in the desktop's keyring.
+	const VD_ArgumentList& all = ProgramArguments();
+	SetCredentialStoreUse(ModeInfoFor(all.Count() > 1 ? all.StringAt(1) : nullptr).savesSettings);
 	VD_App::LoadPreferences();
 	VD_Message& prefs = GetPrefs();
-	state.LoadPreferences(prefs);
-	const char* folder = nullptr;
-	if (prefs.FindString("EditableFilesDir", folder) && folder != nullptr)
-		state.editableFilesDir = VD_Path(folder);
-	ClassicPointEditingKeys() = prefs.GetBool("ClassicPointEditingKeys");
+	ReadPrefs(prefs);
+	if (!prefs.HasKey("NoShowLayerKindColumn"))
+		prefs.Set("NoShowLayerKindColumn", "TRUE");
+}
+
+void Kovo::LoadAppSettings()
+{
+	VD_App::LoadAppSettings();
+	VD_Path folder;
+	if (GetAppSettings().GetPath("EditableFilesDir", folder))
+		KovoModelState::Instance().editableFilesDir = folder;
+}
+
+void Kovo::CreateInstanceMutex()
+{
+	const VD_ArgumentList& all = ProgramArguments();
+	const ModeInfo info = ModeInfoFor(all.Count() > 1 ? all.StringAt(1) : nullptr);
+	// A command-line render never keeps the interface from starting.
+	if (info.lockName[0] == '\0')
+		return;
+	VD_App::CreateInstanceMutex();
 }
 
 void Kovo::OnQuit()
 {
+	if (fMainWindow != nullptr) {
+		KovoWnd* window = fMainWindow;
+		fMainWindow = nullptr;
+		window->Close();
+	}
 	if (fScriptManager)
 		fScriptManager->SaveScriptPrefs();
-	if (fSaveAtQuit)
-		KovoModelState::Instance().SavePreferences(GetPrefs());
+	// The values go back into the message in every mode; the framework writes the file only
+	// when the mode keeps the save-settings flag.
+	VD_Message& prefs = GetPrefs();
+	WritePrefs(prefs);
+	std::vector<char> folder(4096);
+	if (getcwd(folder.data(), folder.size()) != nullptr) {
+		std::string text(folder.data());
+		if (text.size() > 2047)
+			text.resize(2047);
+		prefs.Set("CurrentDirectory", text.c_str());
+	}
 	VD_App::OnQuit();
+}
+
+VD_Wnd* Kovo::MainWindow()
+{
+	return fMainWindow;
+}
+
+VD_Wnd* Kovo::FrontWindow()
+{
+	return fMainWindow;
+}
+
+void Kovo::MainWindowClosed(KovoWnd* window)
+{
+	if (fMainWindow == window)
+		fMainWindow = nullptr;
+	fQuitting = true;
+}
+
+bool Kovo::KeyDownHook(int32_t key, int32_t modifiers)
+{
+	if (NativeEditingControl() != nullptr) {
+		if ((modifiers & kControlBit) == 0 || IsClipboardLetter(key))
+			return false;
+	}
+	VD_KeyBindings* bindings = VD_KeyBindings::Instance();
+	return bindings != nullptr && bindings->HandleKeyDown(key, static_cast<uint32_t>(modifiers));
+}
+
+bool Kovo::KeyUpHook(int32_t key, int32_t modifiers)
+{
+	if (NativeEditingControl() != nullptr) {
+		if ((modifiers & kControlBit) == 0 || IsClipboardLetter(key))
+			return false;
+	}
+	VD_KeyBindings* bindings = VD_KeyBindings::Instance();
+	return bindings != nullptr && bindings->HandleKeyUp(key, static_cast<uint32_t>(modifiers));
+}
+
+void Kovo::LoadKeyBindings()
+{
+	LoadShortcuts();
+}
+
+VD_Path Kovo::FactoryShortcutsPath()
+{
+	VD_Path path = GetApplicationFolder();
+	path.Append("Resources");
+	path.Append("Text");
+	path.Append("KeyBindings.json");
+	return path;
+}
+
+void Kovo::LoadShortcuts()
+{
+	const VD_Path path = FactoryShortcutsPath();
+	const int32_t version = ReadKeyBindingsFileVersion(path.Buffer());
+	if (VD_KeyBindings::Create(path.Buffer(), version))
+		return;
+	const char* message = Localize(
+	    "/Strings/AFatalErrorOccurredLoadingTheApplication=A fatal error occurred loading the "
+	    "application.");
+	const char* informative = Localize(
+	    "/Strings/YouMayNeedToReinstallThisApplication=Reinstall this application to correct the "
+	    "problem.");
+	std::fprintf(stderr, "%s %s (The keyboard shortcuts file %s could not be read.)\n", message,
+	    informative, path.Buffer());
+	VD_AlertInfo info;
+	info.fKind = VD_ALERT_INFO;
+	info.fMessage.Set(message);
+	info.fInformativeText.Set(informative);
+	info.fButton1.Set(Localize("/Strings/Quit=Quit"));
+	(void)VD_DoAlert(nullptr, info);
+	std::fflush(stdout);
+	std::fflush(stderr);
+	std::_Exit(kStartFailed);
+}
+
+VD_Path Kovo::UserContentPath(const char* subFolder) const
+{
+	VD_Path path = KovoModelState::Instance().editableFilesDir;
+	if (!path.IsEmpty() && subFolder != nullptr && subFolder[0] != '\0')
+		path.Append(subFolder);
+	return path;
 }
 
 VD_String Kovo::ProductName(bool withVersion)
@@ -87,24 +278,20 @@ VD_String Kovo::ProductName(bool withVersion)
 	return VD_String("Kovo Vantor");
 }
 
-Kovo::StartMode Kovo::ModeForArgument(const char* firstArgument)
+Kovo::ModeInfo Kovo::ModeInfoFor(const char* firstArgument)
 {
 	VD_String word(firstArgument != nullptr ? firstArgument : "");
 	word.ToLower();
-	if (word.Equals("-exporter"))
-		return StartMode::kExporter;
-	if (word.Equals("-batchexport"))
-		return StartMode::kBatchExport;
-	if (word.Equals("-rui") || word.Equals("-renderui") || word.Equals("-render-with-ui"))
-		return StartMode::kRenderWithWindow;
-	if (word.Equals("-r") || word.Equals("-render"))
-		return StartMode::kCommandLineRender;
-	if (word.Equals("-i") || word.Equals("-info"))
-		return StartMode::kInformation;
-	if (word.StartsWith("-fileformat") || word.Equals("-ff-roundtrip")
-	    || word.Equals("-ff-newformat") || word.Equals("-ff-convert"))
-		return StartMode::kFileFormatTools;
-	return StartMode::kFullInterface;
+	for (const ModeRow& row : kModeTable) {
+		if (row.word != nullptr ? word.Equals(row.word) : word.StartsWith(row.prefix))
+			return row.info;
+	}
+	return kFullInterfaceInfo;
+}
+
+Kovo::StartMode Kovo::ModeForArgument(const char* firstArgument)
+{
+	return ModeInfoFor(firstArgument).mode;
 }
 
 bool Kovo::EndsAtOnce(StartMode mode)
@@ -115,7 +302,7 @@ bool Kovo::EndsAtOnce(StartMode mode)
 
 bool Kovo::IsAvailable(StartMode mode)
 {
-	return mode == StartMode::kCommandLineRender;
+	return mode == StartMode::kCommandLineRender || mode == StartMode::kFullInterface;
 }
 
 void Kovo::_ModeArguments(VD_StringList& list)
@@ -130,14 +317,112 @@ void Kovo::_EndProcess()
 	Quit(false);
 }
 
-void Kovo::Start(const char* firstDocumentPath)
+void Kovo::_RegisterFormats()
+{
+	KovoDocController* controller = KovoDocController::Instance();
+	for (const FormatRow& row : kFormatRows) {
+		const VD_String extension = DocumentKindExtension(row.kind, false);
+		controller->RegisterFormat(
+		    Localize(row.nameKey), extension.Buffer(), row.kind, row.makeCurrent);
+	}
+}
+
+void Kovo::CheckPreferencesFormat(VD_Message& prefs)
+{
+	const VD_String locale = prefs.GetString("Locale");
+	if (!prefs.HasKey(kPrefsVersionKey))
+		prefs.ClearKeys();
+	if (!locale.IsEmpty())
+		prefs.Set("Locale", locale.Buffer());
+	prefs.Set(kPrefsVersionKey, kPrefsVersion);
+}
+
+bool Kovo::_RelaunchAsExporter()
 {
 	const VD_ArgumentList& all = ProgramArguments();
-	const StartMode mode = ModeForArgument(all.Count() > 1 ? all.StringAt(1) : nullptr);
-	if (EndsAtOnce(mode) || mode == StartMode::kRenderWithWindow)
+	if (all.Count() < 2)
+		return false;
+	std::vector<std::string> argv = {GetApplicationPath().Buffer(), "-exporter"};
+	for (int32_t i = 1; i < all.Count(); i++) {
+		const int32_t kind = DocumentKindForPath(all.StringAt(i));
+		if (kind != 5 && kind != 14)
+			return false;
+		argv.emplace_back(all.StringAt(i));
+	}
+	// An argument vector, never a command line: no file name can become a switch of a shell.
+	// The child is reaped in the background.
+	if (!vdp::StartProgram(argv))
+		std::fprintf(stderr, "Could not start the exporter for the export profiles.\n");
+	return true;
+}
+
+void Kovo::_StartTouchSupport()
+{
+	VD_Message& prefs = GetPrefs();
+	const bool disabled = prefs.HasKey("DisableMultiTouchSupport")
+	    && strcasecmp(prefs.GetString("DisableMultiTouchSupport").Buffer(), "true") == 0;
+	AppPrefs().allowMultitouch = !disabled;
+	if (!disabled) {
+		if (!prefs.HasKey("WacomDriverCrashed")) {
+			// Left in the file should the start of touch input end the process.
+			prefs.Set("WacomDriverCrashed", "TRUE");
+			(void)SaveUserPrefs();
+			StartTouchInput();
+		} else {
+			VD_String message(Localize("/Application/WacomDriverProblem=The application "
+			                           "encountered a problem initializing the Wacom driver for "
+			                           "touch support when it was last launched."));
+			message.Append(" ");
+			message.Append(Localize("/Application/DisableTouchSupport=Do you want to disable "
+			                        "touch support until this issue is resolved?"));
+			VD_String informative(Localize("/Application/DriverIncompatability=There may be an "
+			                               "driver incompatibility issue on your system."));
+			informative.Append(" ");
+			informative.Append(Localize("/Application/ContactWacom=If this issue persists "
+			                            "contact Wacom technical support for a resolution."));
+			informative.Append(" ");
+			informative.Append(Localize("/Application/TouchSupportCanBeReenabled=Touch support "
+			                            "can be reenabled in the application preferences."));
+			const int32_t answer = VD_QuickAlert(nullptr, message.Buffer(), VD_ALERT_WARNING,
+			    informative.Buffer(), Localize("/Application/Disable=Disable"),
+			    Localize("/Application/LeaveEnabled=Leave Enabled"));
+			if (answer == 1) {
+				StartTouchInput();
+			} else {
+				MultitouchEnabled = false;
+				prefs.Set("DisableMultiTouchSupport", "TRUE");
+			}
+		}
+	}
+	prefs.Remove("WacomDriverCrashed");
+	(void)SaveUserPrefs();
+}
+
+void Kovo::Start(const char* firstDocumentPath)
+{
+	_RegisterFormats();
+
+	const VD_ArgumentList& all = ProgramArguments();
+	const char* first = all.Count() > 1 ? all.StringAt(1) : nullptr;
+	const ModeInfo info = ModeInfoFor(first);
+	fMode = info.mode;
+	if (!info.savesSettings)
 		fSaveAtQuit = false;
 
-	if (mode == StartMode::kCommandLineRender) {
+	if (fMode == StartMode::kFullInterface && _RelaunchAsExporter()) {
+		_EndProcess();
+		return;
+	}
+
+	fFullInterface = fMode == StartMode::kFullInterface;
+	if (!fFullInterface)
+		VD_FolderWatcher::Instance()->Suspend();
+	VD_String lowered(first != nullptr ? first : "");
+	lowered.ToLower();
+	if (std::strstr(lowered.Buffer(), ".lua") != nullptr)
+		SetScriptOutputToStdStreams(true);
+
+	if (fMode == StartMode::kCommandLineRender) {
 		// No console window: what layer scripts print goes to the standard streams.
 		SetScriptOutputToStdStreams(true);
 		VD_StringList list;
@@ -149,15 +434,63 @@ void Kovo::Start(const char* firstDocumentPath)
 		return;
 	}
 
-	// Only the command-line render is built so far; every other mode says so and ends.
-	std::fprintf(stderr, "%s is not available yet in this build of %s.\n", ModeDescription(mode),
-	    fName.Buffer());
-	if (mode == StartMode::kFullInterface) {
-		std::fprintf(stderr,
-		    "usage: kovo -render [options] document...\n"
-		    "       for example: kovo -r scene.kovoproj -format png -outfolder out\n");
+	if (!IsAvailable(fMode)) {
+		std::fprintf(stderr, "%s is not available yet in this build of %s.\n",
+		    ModeDescription(fMode), fName.Buffer());
+		fSaveAtQuit = false;
+		fExitStatus = kModeUnavailable;
+		_EndProcess();
+		return;
 	}
-	fSaveAtQuit = false;
-	fExitStatus = kModeUnavailable;
-	_EndProcess();
+
+	// The full interface needs a display; without one it says so and ends, nothing saved.
+	// SDL falls back to a window system without a screen by itself when no display answers.
+	vdp::WindowSystem* windows = vdp::WindowSystem::Current();
+	auto* sdl = dynamic_cast<vdp::SdlWindowSystem*>(windows);
+	if (windows == nullptr || (sdl != nullptr && !vdp::SdlWindowSystem::HasRealDisplay())) {
+		std::fprintf(stderr,
+		    "%s cannot open its window: no display could be opened (is DISPLAY set?).\n"
+		    "To render without a display use: kovo -render [options] document...\n",
+		    fName.Buffer());
+		fSaveAtQuit = false;
+		fExitStatus = kStartFailed;
+		_EndProcess();
+		return;
+	}
+
+	CheckPreferencesFormat(GetPrefs());
+	_StartTouchSupport();
+	LoadShortcuts();
+	// The installed fonts are collected in advance; nothing waits for it.
+	if (vdp::StartThread([](void*) { ScanFonts(false); }, nullptr, vdp::kPriorityBelowNormal)
+	    == 0)
+		std::fprintf(stderr, "Could not start the font scan; fonts are listed when first used.\n");
+	VD_Message& prefs = GetPrefs();
+	const char* currentDirectory = nullptr;
+	if (prefs.FindString("CurrentDirectory", currentDirectory) && currentDirectory != nullptr
+	    && currentDirectory[0] != '\0')
+		(void)chdir(currentDirectory);
+	SeedRand15(static_cast<uint32_t>(std::time(nullptr)));
+	_StartFullInterface(firstDocumentPath);
+}
+
+void Kovo::_StartFullInterface(const char* firstDocumentPath)
+{
+	auto* window = new KovoWnd(firstDocumentPath);
+	if (window->GetHWND() == nullptr) {
+		std::fprintf(stderr, "%s could not open its main window.\n", fName.Buffer());
+		delete window;
+		fSaveAtQuit = false;
+		fExitStatus = kStartFailed;
+		_EndProcess();
+		return;
+	}
+	fMainWindow = window;
+	window->Show();
+	window->Focus();
+
+	// A script given first is run, not welcomed: no start screen, now or later.
+	const VD_String extension = LowercaseExtension(firstDocumentPath);
+	if (extension.Equals("lua") || extension.Equals(".lua"))
+		AppPrefs().welcomeScreen = false;
 }

@@ -88,11 +88,12 @@ TEST(KovoModes, TheFirstArgumentChoosesTheMode)
 	}
 }
 
-TEST(KovoModes, OnlyTheCommandLineRenderRunsAndEndsWithoutALoop)
+TEST(KovoModes, TheCommandLineRenderAndTheFullInterfaceRun)
 {
 	EXPECT_TRUE(Kovo::IsAvailable(Kovo::StartMode::kCommandLineRender));
 	EXPECT_TRUE(Kovo::EndsAtOnce(Kovo::StartMode::kCommandLineRender));
-	for (Kovo::StartMode mode : {Kovo::StartMode::kFullInterface, Kovo::StartMode::kExporter,
+	EXPECT_TRUE(Kovo::IsAvailable(Kovo::StartMode::kFullInterface));
+	for (Kovo::StartMode mode : {Kovo::StartMode::kExporter,
 	         Kovo::StartMode::kBatchExport, Kovo::StartMode::kRenderWithWindow,
 	         Kovo::StartMode::kInformation, Kovo::StartMode::kFileFormatTools})
 		EXPECT_FALSE(Kovo::IsAvailable(mode));
@@ -582,8 +583,8 @@ TEST_F(KovoProgram, ModesNotBuiltYetSaySoAndFail)
 {
 	EXPECT_EQ(Run({"-exporter"}), 2);
 	EXPECT_NE(fErr.find("The exporter is not available yet"), std::string::npos) << fErr;
-	EXPECT_EQ(Run({}), 2);
-	EXPECT_NE(fErr.find("usage: kovo -render"), std::string::npos) << fErr;
+	// The full interface runs now: its start is checked with and without a display in
+	// kovo_interface_test.cpp.
 	EXPECT_EQ(Run({"-rui", "sample.kovoproj"}), 2);
 	EXPECT_NE(fErr.find("not available yet"), std::string::npos) << fErr;
 }

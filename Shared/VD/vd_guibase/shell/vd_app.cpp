@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_argumentlist.h"
@@ -443,8 +445,11 @@ namespace {
 
 bool _SaveReported(const VD_Message& message, const VD_Path& path)
 {
-	if (message.SaveToFile(path.Buffer()))
+	if (message.SaveToFile(path.Buffer())) {
+		// Settings may hold logins and paths: readable by their owner only.
+		(void)chmod(path.Buffer(), 0600);
 		return true;
+	}
 	fprintf(stderr, "Could not save the settings file %s; it was left as it was.\n", path.Buffer());
 	return false;
 }

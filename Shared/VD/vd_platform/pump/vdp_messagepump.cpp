@@ -200,6 +200,11 @@ bool MessagePump::PumpOne(bool wait)
 	return fTimers->DispatchPending() || handled;
 }
 
+bool MessagePump::DeliverQueued()
+{
+	return _DeliverQueued();
+}
+
 bool MessagePump::HasWork() const
 {
 	{

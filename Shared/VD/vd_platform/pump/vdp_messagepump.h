@@ -73,6 +73,10 @@ public:
 	// message arrives or a source's timer falls due, and makes one more pass. True when anything
 	// was handled.
 	bool PumpOne(bool wait);
+	// Delivers the messages queued by other threads so far and nothing else (no window events,
+	// no timers): what a wait on the pump's thread runs so that a worker's synchronous send to
+	// it can never deadlock. True when anything was delivered.
+	bool DeliverQueued();
 	// Whether a pass would find work now: a queued message, a source with pending work, a
 	// timer due. Sources that cannot tell (the SDL queue) count as idle.
 	bool HasWork() const;

@@ -699,6 +699,13 @@ void SdlWindowSystem::_Detach(MessagePump& pump)
 	fWaiter.reset();
 }
 
+bool SdlWindowSystem::HasRealDisplay()
+{
+	const char* driver = SDL_GetCurrentVideoDriver();
+	return driver != nullptr && std::strcmp(driver, "dummy") != 0
+	    && std::strcmp(driver, "offscreen") != 0;
+}
+
 int32_t SdlWindowSystem::DisplayCount()
 {
 	int count = SDL_GetNumVideoDisplays();

@@ -34,6 +34,9 @@ public:
 	bool PushOutsideDrop(NativeWindow* window, const std::vector<std::string>& files, bool asText);
 	// The SDL events taken from the queue so far, wakes included.
 	int64_t EventsHandled() const { return fEventsHandled; }
+	// Whether SDL shows windows on a real display: false under its dummy and offscreen drivers,
+	// which SDL falls back to by itself when no display answers.
+	static bool HasRealDisplay();
 
 protected:
 	std::unique_ptr<NativeWindow> _MakeWindow(const WindowParams& params) override;

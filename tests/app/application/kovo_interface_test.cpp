@@ -1,0 +1,426 @@
+// The program's start-up modes and its windowed start, run as a child process: the mode table,
+// settings files left alone by the command-line modes, the start without a display, and under an
+// X display (Xvfb in the tests) the main window, its close and the fatal shortcuts failure.
+#include "application/kovo.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app_test_util.h"
+#include "vd_base/foundation/vd_message.h"
+
+extern char** environ;
+// The test programs' leak-checker suppressions, handed on to the program run as a child.
+extern "C" const char* __lsan_default_suppressions();
+
+namespace {
+
+using KovoMode = Kovo::StartMode;
+
+TEST(KovoModeTable, TheFirstArgumentChoosesModeLoopSettingsAndLock)
+{
+	const struct {
+		const char* argument;
+		KovoMode mode;
+		bool loop;
+		bool saves;
+		const char* lock;
+	} cases[] = {
+	    {"-RENDER", KovoMode::kCommandLineRender, false, false, ""},
+	    {"-r", KovoMode::kCommandLineRender, false, false, ""},
+	    {"-rend", KovoMode::kFullInterface, true, true, "13.5.4KovoVantor"},
+	    {"-fileformatxyz", KovoMode::kFileFormatTools, false, false, ""},
+	    {"-FF-Convert", KovoMode::kFileFormatTools, false, false, ""},
+	    {"-Info", KovoMode::kInformation, false, false, ""},
+	    {"-exporter", KovoMode::kExporter, true, true, "13.5.4ExporterQueue"},
+	    {"-batchexport", KovoMode::kBatchExport, true, true, "13.5.4ExporterQueue"},
+	    {"-RenderUI", KovoMode::kRenderWithWindow, true, false, ""},
+	    {"scene.kovo", KovoMode::kFullInterface, true, true, "13.5.4KovoVantor"},
+	    {nullptr, KovoMode::kFullInterface, true, true, "13.5.4KovoVantor"},
+	};
+	for (const auto& row : cases) {
+		SCOPED_TRACE(row.argument != nullptr ? row.argument : "(none)");
+		const Kovo::ModeInfo info = Kovo::ModeInfoFor(row.argument);
+		EXPECT_EQ(info.mode, row.mode);
+		EXPECT_EQ(info.messageLoop, row.loop);
+		EXPECT_EQ(info.savesSettings, row.saves);
+		EXPECT_STREQ(info.lockName, row.lock);
+		EXPECT_EQ(Kovo::EndsAtOnce(info.mode), !row.loop);
+	}
+}
+
+TEST(KovoPreferencesFormat, WithoutTheMarkerOnlyTheLocaleStays)
+{
+	const struct {
+		const char* name;
+		std::vector<std::pair<const char*, const char*>> before;
+		std::vector<std::pair<const char*, const char*>> after;
+	} cases[] = {
+	    {"no marker, a locale", {{"Locale", "DE"}, {"AutoSave", "FALSE"}},
+	        {{"Locale", "DE"}, {"KovoVersion", "20220425"}}},
+	    {"no marker, no locale", {{"AutoSave", "FALSE"}}, {{"KovoVersion", "20220425"}}},
+	    {"an old marker", {{"KovoVersion", "1"}, {"AutoSave", "FALSE"}},
+	        {{"KovoVersion", "20220425"}, {"AutoSave", "FALSE"}}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		VD_Message prefs;
+		for (const auto& [key, value] : c.before)
+			prefs.Set(key, value);
+		Kovo::CheckPreferencesFormat(prefs);
+		ASSERT_EQ(prefs.CountKeys(), static_cast<int32_t>(c.after.size()));
+		for (const auto& [key, value] : c.after)
+			EXPECT_STREQ(prefs.GetString(key).Buffer(), value) << key;
+	}
+}
+
+// Whether the program is found in PATH.
+bool KovoUiHasTool(const char* name)
+{
+	const char* path = std::getenv("PATH");
+	std::stringstream folders(path != nullptr ? path : "");
+	for (std::string folder; std::getline(folders, folder, ':');) {
+		if (!folder.empty() && access((folder + "/" + name).c_str(), X_OK) == 0)
+			return true;
+	}
+	return false;
+}
+
+// The program started as a child in a private configuration folder, with environment changes.
+class KovoUiProgram : public ::testing::Test {
+protected:
+	KovoUiProgram()
+	{
+		fEnvironment["XDG_CONFIG_HOME"] = fFolder.File("config");
+		fEnvironment["XDG_CACHE_HOME"] = fFolder.File("cache");
+		fEnvironment["XDG_DATA_HOME"] = fFolder.File("data");
+		// No desktop secret service is ever reached from the tests.
+		fEnvironment["DBUS_SESSION_BUS_ADDRESS"] = "";
+		fEnvironment["XDG_RUNTIME_DIR"] = "";
+		// In sanitizer builds the child checks its leaks with the tests' suppressions.
+		fEnvironment["LSAN_OPTIONS"] = "suppressions="
+		    + fFolder.Write("lsan_suppressions.txt", __lsan_default_suppressions());
+	}
+	~KovoUiProgram() override { Stop(); }
+
+	// The user settings file of the program (its folder and name follow the framework).
+	std::string SettingsFile() const
+	{
+		return fFolder.File("config") + "/Vardel/Kovo Vantor 13/13/Kovo Vantor 1313.user.settings";
+	}
+
+	void Unset(const char* name) { fEnvironment[name] = std::nullopt; }
+
+	bool Start(const std::vector<std::string>& words, const std::string& program = KOVO_PROGRAM)
+	{
+		std::vector<std::string> all = {program};
+		all.insert(all.end(), words.begin(), words.end());
+		std::vector<char*> argv;
+		for (std::string& word : all)
+			argv.push_back(word.data());
+		argv.push_back(nullptr);
+		std::vector<std::string> entries;
+		for (char** entry = environ; *entry != nullptr; entry++) {
+			const std::string text(*entry);
+			const std::string name = text.substr(0, text.find('='));
+			if (fEnvironment.count(name) == 0)
+				entries.push_back(text);
+		}
+		for (const auto& [name, value] : fEnvironment) {
+			if (value.has_value() && !value->empty())
+				entries.push_back(name + "=" + *value);
+		}
+		std::vector<char*> envp;
+		for (std::string& entry : entries)
+			envp.push_back(entry.data());
+		envp.push_back(nullptr);
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init(&actions);
+		posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+		const std::string out = fFolder.File("stdout.txt");
+		const std::string err = fFolder.File("stderr.txt");
+		posix_spawn_file_actions_addopen(
+		    &actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		posix_spawn_file_actions_addopen(
+		    &actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		const int spawned
+		    = posix_spawn(&fChild, argv[0], &actions, nullptr, argv.data(), envp.data());
+		posix_spawn_file_actions_destroy(&actions);
+		if (spawned != 0)
+			fChild = 0;
+		return spawned == 0;
+	}
+
+	// The exit status once the child ends within the time; -1 (the child killed) otherwise.
+	int Wait(std::chrono::seconds limit = std::chrono::seconds(60))
+	{
+		if (fChild == 0)
+			return -1;
+		const auto end = std::chrono::steady_clock::now() + limit;
+		int status = 0;
+		while (true) {
+			const pid_t done = waitpid(fChild, &status, WNOHANG);
+			if (done == fChild)
+				break;
+			if (std::chrono::steady_clock::now() > end) {
+				Stop();
+				return -1;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		}
+		fChild = 0;
+		fErr = FileText(fFolder.File("stderr.txt"));
+		return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	}
+
+	int Run(const std::vector<std::string>& words)
+	{
+		if (!Start(words))
+			return -1;
+		return Wait();
+	}
+
+	void Stop()
+	{
+		if (fChild == 0)
+			return;
+		(void)kill(fChild, SIGKILL);
+		int status = 0;
+		(void)waitpid(fChild, &status, 0);
+		fChild = 0;
+	}
+
+	TempFolder fFolder;
+	std::map<std::string, std::optional<std::string>> fEnvironment;
+	pid_t fChild = 0;
+	std::string fErr;
+};
+
+TEST_F(KovoUiProgram, CommandLineModesLeaveTheSettingsFileAsItWas)
+{
+	std::filesystem::create_directories(std::filesystem::path(SettingsFile()).parent_path());
+	const std::string before = "Locale\tDE\nKovoColSel\t1 2 3 4\nCurrentDirectory\t/nowhere\n";
+	{
+		std::ofstream(SettingsFile(), std::ios::binary) << before;
+	}
+	for (const std::vector<std::string>& words : std::vector<std::vector<std::string>> {
+	         {"-r"}, {"-RENDER", "missing.kovoproj"}, {"-i"}, {"-ff-convert"}, {"-fileformatxyz"}}) {
+		SCOPED_TRACE(words.front());
+		const int status = Run(words);
+		EXPECT_NE(status, 0);
+		EXPECT_NE(status, -1);
+		EXPECT_EQ(FileText(SettingsFile()), before);
+	}
+}
+
+TEST_F(KovoUiProgram, WithoutADisplayTheInterfaceSaysSoAndFails)
+{
+	Unset("DISPLAY");
+	Unset("WAYLAND_DISPLAY");
+	Unset("SDL_VIDEODRIVER");
+	const int status = Run({});
+	EXPECT_NE(status, 0);
+	EXPECT_NE(status, -1);
+	EXPECT_NE(fErr.find("no display"), std::string::npos) << fErr;
+	EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
+}
+
+TEST_F(KovoUiProgram, OnlyExportProfilesStartTheProgramAgainAsTheExporter)
+{
+	const std::string profile = fFolder.Write("queue one.kovoexport", "{}");
+	Unset("DISPLAY");
+	Unset("WAYLAND_DISPLAY");
+	EXPECT_EQ(Run({profile}), 0) << fErr;
+	// The exporter started with an argument vector reports on the same standard error.
+	std::string err;
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	while (std::chrono::steady_clock::now() < end) {
+		err = FileText(fFolder.File("stderr.txt"));
+		if (err.find("The exporter is not available yet") != std::string::npos)
+			break;
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
+	EXPECT_NE(err.find("The exporter is not available yet"), std::string::npos) << err;
+
+	// A profile beside another kind of file opens the interface as usual: here, without a
+	// display, that fails.
+	const std::string project = fFolder.Write("scene.kovoproj", "{}");
+	EXPECT_EQ(Run({profile, project}), 1) << fErr;
+	EXPECT_NE(fErr.find("no display"), std::string::npos) << fErr;
+}
+
+// An X connection for the windowed tests; null without one.
+class KovoUiDisplay {
+public:
+	KovoUiDisplay()
+	{
+		const char* name = std::getenv("DISPLAY");
+		if (name != nullptr && name[0] != '\0')
+			fDisplay = XOpenDisplay(name);
+	}
+	~KovoUiDisplay()
+	{
+		if (fDisplay != nullptr)
+			XCloseDisplay(fDisplay);
+	}
+	KovoUiDisplay(const KovoUiDisplay&) = delete;
+	KovoUiDisplay& operator=(const KovoUiDisplay&) = delete;
+
+	Display* Get() const { return fDisplay; }
+
+	// Asks the window to close as a window manager does.
+	void RequestClose(Window window) const
+	{
+		XEvent event {};
+		event.xclient.type = ClientMessage;
+		event.xclient.window = window;
+		event.xclient.message_type = XInternAtom(fDisplay, "WM_PROTOCOLS", False);
+		event.xclient.format = 32;
+		event.xclient.data.l[0] = static_cast<long>(XInternAtom(fDisplay, "WM_DELETE_WINDOW", False));
+		event.xclient.data.l[1] = CurrentTime;
+		XSendEvent(fDisplay, window, False, NoEventMask, &event);
+		XFlush(fDisplay);
+	}
+
+private:
+	Display* fDisplay = nullptr;
+};
+
+// The first visible window of the child with the name (any name when empty), found by xdotool;
+// 0 when none comes within the time.
+Window KovoUiFindWindow(pid_t child, const std::string& name, std::chrono::seconds limit)
+{
+	const auto end = std::chrono::steady_clock::now() + limit;
+	while (std::chrono::steady_clock::now() < end) {
+		std::string command = "xdotool search --onlyvisible --pid " + std::to_string(child);
+		if (!name.empty())
+			command += " --name " + ShellQuoted("^" + name + "$");
+		const std::string found = ToolOutput(command + " 2>/dev/null");
+		const unsigned long id = std::strtoul(found.c_str(), nullptr, 10);
+		if (id != 0)
+			return static_cast<Window>(id);
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	return 0;
+}
+
+class KovoUiOnDisplay : public KovoUiProgram {
+protected:
+	void SetUp() override
+	{
+		if (fDisplay.Get() == nullptr)
+			GTEST_SKIP() << "no X display: the test script runs this under Xvfb when installed";
+		for (const char* tool : {"xdotool", "import", "convert"}) {
+			if (!KovoUiHasTool(tool))
+				GTEST_SKIP() << tool << " is not installed (scripts/install-deps test)";
+		}
+		Unset("SDL_VIDEODRIVER");
+	}
+
+	KovoUiDisplay fDisplay;
+};
+
+TEST_F(KovoUiOnDisplay, TheMainWindowShowsTheBackgroundAndClosesCleanly)
+{
+	ASSERT_TRUE(Start({}));
+	const Window window = KovoUiFindWindow(fChild, "Kovo Vantor", std::chrono::seconds(30));
+	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	XWindowAttributes attributes {};
+	ASSERT_NE(XGetWindowAttributes(fDisplay.Get(), window, &attributes), 0);
+	EXPECT_EQ(attributes.map_state, IsViewable);
+
+	// A look at the whole screen: the window's middle shows the theme's grey, not the root.
+	int x = 0;
+	int y = 0;
+	Window child = 0;
+	XTranslateCoordinates(fDisplay.Get(), window, DefaultRootWindow(fDisplay.Get()),
+	    attributes.width / 2, attributes.height / 2, &x, &y, &child);
+	const std::string shot = fFolder.File("screen.png");
+	std::string pixel;
+	int r = -1;
+	int g = -1;
+	int b = -1;
+	for (int attempt = 0; attempt < 100; attempt++) {
+		(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
+		pixel = ToolOutput("convert " + ShellQuoted(shot) + " -format '%[pixel:p{"
+		    + std::to_string(x) + "," + std::to_string(y) + "}]' info: 2>/dev/null");
+		// "srgb(r,g,b)", or "gray(v)" for a picture without colour.
+		const size_t open = pixel.find('(');
+		if (open != std::string::npos && pixel.starts_with("gray")) {
+			if (std::sscanf(pixel.c_str() + open, "(%d", &r) == 1)
+				g = b = r;
+		} else if (open != std::string::npos) {
+			(void)std::sscanf(pixel.c_str() + open, "(%d,%d,%d", &r, &g, &b);
+		}
+		if (r > 0)
+			break;
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	EXPECT_GT(r, 20) << pixel;
+	EXPECT_EQ(r, g) << pixel;
+	EXPECT_EQ(g, b) << pixel;
+	// Kept for a look by eye when the test ran with KOVO_KEEP_SCREENSHOT set.
+	if (const char* keep = std::getenv("KOVO_KEEP_SCREENSHOT"))
+		std::filesystem::copy_file(
+		    shot, keep, std::filesystem::copy_options::overwrite_existing);
+
+	fDisplay.RequestClose(window);
+	EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << fErr;
+	const std::string settings = FileText(SettingsFile());
+	EXPECT_NE(settings.find("KovoVersion"), std::string::npos) << settings;
+	// Settings may hold logins: readable by their owner only.
+	struct stat info {};
+	ASSERT_EQ(stat(SettingsFile().c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 0777, 0600u);
+	EXPECT_NE(settings.find("20220425"), std::string::npos) << settings;
+}
+
+TEST_F(KovoUiOnDisplay, WithoutTheShortcutsFileTheFatalAlertEndsTheRun)
+{
+	// The program alone in a folder of its own has no resources beside it.
+	const std::string program = fFolder.File("kovo");
+	std::filesystem::copy_file(KOVO_PROGRAM, program);
+	ASSERT_TRUE(Start({}, program));
+	const Window alert = KovoUiFindWindow(fChild, "", std::chrono::seconds(30));
+	ASSERT_NE(alert, 0u) << FileText(fFolder.File("stderr.txt"));
+	(void)ToolOutput("xdotool windowfocus --sync " + std::to_string(alert)
+	    + " key --window " + std::to_string(alert) + " Return 2>/dev/null");
+	int status = Wait(std::chrono::seconds(10));
+	if (status == -1) {
+		// The key went elsewhere: close the alert instead.
+		ASSERT_TRUE(Start({}, program));
+		const Window again = KovoUiFindWindow(fChild, "", std::chrono::seconds(30));
+		ASSERT_NE(again, 0u);
+		fDisplay.RequestClose(again);
+		status = Wait(std::chrono::seconds(30));
+	}
+	EXPECT_NE(status, 0);
+	EXPECT_NE(status, -1);
+	EXPECT_NE(fErr.find("A fatal error occurred loading the application."), std::string::npos)
+	    << fErr;
+	// Nothing saved at quit: the preference values (written only then) are not in the file,
+	// which holds at most the crash guard the touch start wrote before the shortcuts.
+	EXPECT_EQ(FileText(SettingsFile()).find("AutoSave"), std::string::npos);
+}
+
+} // namespace
