@@ -142,6 +142,7 @@ void Kovo::LoadPreferences()
 	VD_App::LoadPreferences();
 	VD_Message& prefs = GetPrefs();
 	ReadPrefs(prefs);
+	fScriptManager->SetAutoUpdateToolList(AppPrefs().autoUpdateToolList);
 	if (!prefs.HasKey("NoShowLayerKindColumn"))
 		prefs.Set("NoShowLayerKindColumn", "TRUE");
 }
