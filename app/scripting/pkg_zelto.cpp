@@ -14,7 +14,6 @@
 #include "scripting/scripthost.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptprefs.h"
-#include "vd_base/foundation/vd_handler.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_lua/bind/vd_luabind.h"
 #include "vd_lua/lua/vd_console.h"
@@ -201,16 +200,6 @@ void RegisterScriptPrefsMembers(lua_State* L)
 	Def<&ScriptPrefs::GetFloat, 0>(L, "GetFloat");
 	Def<&ScriptPrefs::SetString, nullptr>(L, "SetString");
 	Def<&ScriptPrefs::GetString, nullptr>(L, "GetString");
-}
-
-// Window requests: only from the interface thread, and only while there is a main window.
-void SendToMainWindow(int32_t code)
-{
-	ScriptHost& host = CurrentScriptHost();
-	if (!host.OnInterfaceThread())
-		return;
-	if (VD_Handler* window = host.MainWindow(); window != nullptr)
-		window->SendMessage(code);
 }
 
 void Redraw()

@@ -6,7 +6,6 @@
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"
 #include "scripting/scriptprefs.h"
-#include "vd_base/foundation/vd_handler.h"
 #include "vd_lua/lua/vd_scriptlock.h"
 
 namespace {
@@ -172,8 +171,6 @@ void Script::Run(ScriptInterface& si)
 	KovoDoc* document = si.document;
 	const KovoLayer* before = document != nullptr ? document->CurrentLayer() : nullptr;
 	(void)CallFunction("Run", {Object(&si, "ScriptInterface", sizeof(si))});
-	if (document != nullptr && document->CurrentLayer() != before) {
-		if (VD_Handler* window = CurrentScriptHost().MainWindow(); window != nullptr)
-			window->SendMessage(kCurrentLayerChanged);
-	}
+	if (document != nullptr && document->CurrentLayer() != before)
+		SendToMainWindow(kCurrentLayerChanged);
 }

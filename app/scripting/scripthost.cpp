@@ -69,6 +69,15 @@ VD_Handler* ScriptHost::MainWindow()
 	return app != nullptr ? app->MainWindow() : nullptr;
 }
 
+void SendToMainWindow(int32_t code)
+{
+	ScriptHost& host = CurrentScriptHost();
+	if (!host.OnInterfaceThread())
+		return;
+	if (VD_Handler* window = host.MainWindow(); window != nullptr)
+		window->SendMessage(code);
+}
+
 void ScriptHost::ShowLockedAlert()
 {
 	VD_AlertInfo info;

@@ -37,6 +37,9 @@ public:
 
 // The host in force: the one installed, else the application's.
 ScriptHost& CurrentScriptHost();
+// Sends the message to the current host's main window: only from the interface thread, and only
+// while there is a main window.
+void SendToMainWindow(int32_t code);
 // Null puts the application's host back. The caller keeps the host alive while installed.
 void SetScriptHost(ScriptHost* host);
 

@@ -16,7 +16,6 @@
 #include "lib_kovo/layers/switchlayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "scripting/scripthost.h"
-#include "vd_base/foundation/vd_handler.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 
 namespace {
@@ -30,12 +29,6 @@ constexpr int32_t kStopPlayback = 1103;
 constexpr int32_t kFirstAlignCommand = 3860;
 // Sent to every observer when layers were added to or removed from a document.
 constexpr int32_t kLayersAddedOrRemoved = -101000;
-
-void SendToMainWindow(int32_t code)
-{
-	if (VD_Handler* window = CurrentScriptHost().MainWindow(); window != nullptr)
-		window->SendMessage(code);
-}
 
 // Brings a layer to frame 0 and then to the document's frame.
 void ResetToDocFrame(KovoLayer* layer, KovoDoc& document)
@@ -364,12 +357,10 @@ void ScriptInterface::SetCurFrame(int32_t newFrame, bool refresh)
 	PickDrawingLayer();
 	if (!refresh)
 		return;
-	if (VD_Handler* window = CurrentScriptHost().MainWindow(); window != nullptr) {
-		window->SendMessage(kFrameChanged);
-		// Frame 0 and the other frames enable different commands.
-		if (oldFrame == 0 || newFrame == 0)
-			window->SendMessage(kPanelsUpdate);
-	}
+	SendToMainWindow(kFrameChanged);
+	// Frame 0 and the other frames enable different commands.
+	if (oldFrame == 0 || newFrame == 0)
+		SendToMainWindow(kPanelsUpdate);
 }
 
 void ScriptInterface::UpdateUI()

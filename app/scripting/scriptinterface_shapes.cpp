@@ -22,7 +22,6 @@
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_bbox.h"
 #include "vd_base/foundation/vd_colorvector.h"
-#include "vd_base/foundation/vd_handler.h"
 #include "vd_base/foundation/vd_vector2.h"
 
 namespace {
@@ -47,15 +46,6 @@ template <class Defines> const K_Style* PropertySource(const K_Shape& properties
 MeshLayer* VectorDrawingLayer(KovoLayer* layer)
 {
 	return ScriptInterface::LayerAsVector(layer);
-}
-
-void SendToMainWindow(int32_t code)
-{
-	ScriptHost& host = CurrentScriptHost();
-	if (!host.OnInterfaceThread())
-		return;
-	if (VD_Handler* window = host.MainWindow(); window != nullptr)
-		window->SendMessage(code);
 }
 
 // The width of one pixel of the document.
