@@ -18,7 +18,9 @@ struct lua_State;
 // "string", "vec3"), shape(), access(path) (a file reference), model() (a 3D layer holding a
 // triangle: the layer, its options, mesh, face and default material), tracked() (an image layer
 // and its tracking point); destroy(object) destroys one of them (a layer with all it owns) as
-// the model would; use(object, className) raises the error a member of the class raises on the
+// the model would; layerOfKind(type, className, name) (a new layer of that layer type, outside
+// any document, pushed as className, named when a name is given) and adopt(group, layer) (moves such a layer into the group);
+// use(object, className) raises the error a member of the class raises on the
 // object (none while it lives); liveAllocations() counts script-owned allocations.
 class KovoScriptHarness {
 public:
