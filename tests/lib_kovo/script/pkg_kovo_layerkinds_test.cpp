@@ -72,8 +72,10 @@ local bad = { {}, {nil, nil, nil}, {"x"}, {{}}, {true}, {-1}, {3}, {99, 99}, {1e
   {1, "x", {}, false, -7, 3.5, nil, 1e12} }
 local calls, errors = 0, 0
 function sweep_member(class, name, isVariable)
+  -- One object per member, made again once a call destroyed it.
+  local object
   for _, args in ipairs(bad) do
-    local object = makers[class]()
+    if object == nil or tolua.isnull(object) then object = makers[class]() end
     local ok
     if isVariable then
       ok = pcall(function() return object[name] end)
