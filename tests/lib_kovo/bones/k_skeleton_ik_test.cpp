@@ -291,3 +291,14 @@ TEST(KSkeletonIK, FlippedAncestorMirrorsTheTurn)
 	EXPECT_NEAR(kTestHalfPi, bone->fAngle, 1e-5f);
 	EXPECT_VEC_NEAR(VD_Vector2(-1.0f, 1.0f), Tip(*bone), 1e-5f);
 }
+
+// A script may ask for any number of rounds; the solver still ends.
+TEST(KSkeletonIK, AHugeRoundCountEnds)
+{
+	K_Skeleton skeleton;
+	AddChain(skeleton, 3);
+	skeleton.IKAngleSolver(2, VD_Vector2(1.0f, 1.5f), std::numeric_limits<int32_t>::max(), false,
+	    false);
+	const VD_Vector2 tip = Tip(*skeleton.Bone(2));
+	EXPECT_TRUE(std::isfinite(tip.x) && std::isfinite(tip.y));
+}

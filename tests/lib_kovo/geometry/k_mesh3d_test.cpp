@@ -355,3 +355,29 @@ TEST(K_Mesh3DOpsTest, CopiesCarryEverythingButImages)
 	EXPECT_STREQ(copy.MaterialAt(1)->TexturePath(), "/tmp/wood.png");
 	EXPECT_EQ(copy.MaterialAt(1)->TextureImage(), nullptr);
 }
+
+TEST(K_Mesh3DOpsTest, TheCurrentMaterialStaysInsideTheList)
+{
+	K_Mesh3D mesh;
+	mesh.CreateNewMaterial("a");
+	mesh.CreateNewMaterial("b");
+	ASSERT_EQ(mesh.CurMaterial(), 2);
+	mesh.RemoveMaterial(2);
+	EXPECT_EQ(mesh.CurMaterial(), 1) << "the removed current material gives way to the last";
+	mesh.RemoveMaterial(0);
+	EXPECT_EQ(mesh.CurMaterial(), 0);
+	mesh.AddPoint(VD_Vector3(0.0f, 0.0f, 0.0f));
+	mesh.AddFace(0, 0, 0);
+	EXPECT_EQ(mesh.Face(0)->matID, 0) << "new faces name a material of the list";
+	mesh.CreateNewMaterial("c");
+	mesh.CreateNewMaterial("d");
+	ASSERT_EQ(mesh.CurMaterial(), 2);
+	mesh.Clear(false);
+	EXPECT_EQ(mesh.CountMaterials(), 1);
+	EXPECT_EQ(mesh.CurMaterial(), 0) << "cleared: the one material left";
+	mesh.Clear(true);
+	EXPECT_EQ(mesh.CurMaterial(), 0);
+	K_Mesh3D fresh;
+	fresh.Clear(false);
+	EXPECT_EQ(fresh.CurMaterial(), -1) << "no current material stays none";
+}

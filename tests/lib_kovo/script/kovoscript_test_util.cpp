@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/channels/animbool.h"
 #include "lib_kovo/channels/animcolor.h"
 #include "lib_kovo/channels/animstring.h"
@@ -19,13 +20,18 @@
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_mesh3d.h"
 #include "lib_kovo/geometry/k_shape.h"
+#include "lib_kovo/layers/audiolayer.h"
+#include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/layers/imagelayer.h"
 #include "lib_kovo/layers/mesh3dlayer.h"
+#include "lib_kovo/layers/notelayer.h"
+#include "lib_kovo/layers/particlelayer.h"
+#include "lib_kovo/layers/switchlayer.h"
 #include "lib_kovo/layers/trackingpoint.h"
-#include "lib_kovo/styles/k_style.h"
-#include "lib_kovo/vector/meshlayer.h"
 #include "lib_kovo/script/pkg_kovo.h"
 #include "lib_kovo/script/pkg_kovo_p.h"
+#include "lib_kovo/styles/k_style.h"
+#include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/foundation/vd_secureaccess.h"
 #include "vd_lua/lua/vd_scriptlock.h"
 
@@ -173,6 +179,65 @@ int KovoTestAddShape(lua_State* L)
 	return 1;
 }
 
+// A layer of a kind (the layer type constants), held for the script like model's layers.
+int KovoTestLayerOfKind(lua_State* L)
+{
+	std::unique_ptr<KovoLayer> layer;
+	switch (static_cast<int32_t>(luaL_checkinteger(L, 1))) {
+	case 1:
+		layer = std::make_unique<MeshLayer>();
+		break;
+	case 2:
+		layer = std::make_unique<ImageLayer>();
+		break;
+	case 3:
+		layer = std::make_unique<GroupLayer>();
+		break;
+	case 4:
+		layer = std::make_unique<BoneLayer>();
+		break;
+	case 5:
+		layer = std::make_unique<SwitchLayer>();
+		break;
+	case 6:
+		layer = std::make_unique<ParticleLayer>();
+		break;
+	case 7:
+		layer = std::make_unique<NoteLayer>();
+		break;
+	case 8:
+		layer = std::make_unique<Mesh3DLayer>();
+		break;
+	case 9:
+		layer = std::make_unique<AudioLayer>();
+		break;
+	default:
+		return luaL_error(L, "no layer kind %d", static_cast<int>(lua_tointeger(L, 1)));
+	}
+	if (const char* name = luaL_optstring(L, 3, nullptr))
+		layer->SetName(name);
+	KovoLayer* raw = layer.get();
+	TestObjects().layers.push_back(std::move(layer));
+	vdlua::PushReference(L, raw, vdlua::FindType(luaL_checkstring(L, 2)));
+	return 1;
+}
+
+// Moves a layer made by layerOfKind into a group (at the end of its children).
+int KovoTestAdopt(lua_State* L)
+{
+	auto* group = static_cast<GroupLayer*>(vdlua::ToObject(L, 1));
+	const void* child = vdlua::ToObject(L, 2);
+	auto& layers = TestObjects().layers;
+	auto found = std::find_if(layers.begin(), layers.end(),
+	    [&](const std::unique_ptr<KovoLayer>& item) { return item.get() == child; });
+	if (group == nullptr || found == layers.end())
+		return luaL_error(L, "adopt needs a group and a layer of layerOfKind");
+	std::unique_ptr<KovoLayer> owned = std::move(*found);
+	layers.erase(found);
+	(void)group->AddLayer(std::move(owned), true);
+	return 0;
+}
+
 int KovoTestUse(lua_State* L)
 {
 	const vdlua::TypeInfo* type = vdlua::FindType(luaL_checkstring(L, 2));
@@ -184,8 +249,8 @@ int KovoTestUse(lua_State* L)
 
 template <class T> bool DestroyFrom(std::vector<std::unique_ptr<T>>& list, const void* object)
 {
-	auto found = std::find_if(
-	    list.begin(), list.end(), [&](const std::unique_ptr<T>& item) { return item.get() == object; });
+	auto found = std::find_if(list.begin(), list.end(),
+	    [&](const std::unique_ptr<T>& item) { return item.get() == object; });
 	if (found == list.end())
 		return false;
 	list.erase(found);
@@ -221,6 +286,8 @@ int OpenKovoTestPackage(lua_State* L)
 	    {"vectorLayer", &KovoTestVectorLayer},
 	    {"emptyCurve", &KovoTestEmptyCurve},
 	    {"addShape", &KovoTestAddShape},
+	    {"layerOfKind", &KovoTestLayerOfKind},
+	    {"adopt", &KovoTestAdopt},
 	    {"use", &KovoTestUse},
 	    {"destroy", &KovoTestDestroy},
 	    {"liveAllocations", &KovoTestLiveAllocations},

@@ -20,10 +20,12 @@ struct lua_State;
 // and its tracking point), vectorLayer() (a vector layer in no document and its mesh),
 // vectorDocument() (a 640 x 480 document with a current vector layer and one style: the
 // document, layer, mesh and style), emptyCurve(mesh) (a curve without points added to the mesh),
-// addShape(mesh, name) (a new shape appended to the mesh); destroy(object) destroys one of them
-// (a layer with all it owns) as the model would; use(object, className) raises the error a
-// member of the class raises on the object (none while it lives); liveAllocations() counts
-// script-owned allocations.
+// addShape(mesh, name) (a new shape appended to the mesh), layerOfKind(type, className, name) (a
+// new layer of that layer type, outside any document, pushed as className, named when a name is
+// given) and adopt(group, layer) (moves such a layer into the group); destroy(object) destroys
+// one of them (a layer with all it owns) as the model would; use(object, className) raises the
+// error a member of the class raises on the object (none while it lives); liveAllocations()
+// counts script-owned allocations.
 class KovoScriptHarness {
 public:
 	KovoScriptHarness();

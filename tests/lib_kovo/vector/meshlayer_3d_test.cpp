@@ -329,6 +329,6 @@ TEST(K_Mesh3DTest, FacesClampCornersAndUniquePointsMatchWithinTolerance)
 	EXPECT_EQ(mesh.CountPoints(), 0);
 	mesh.Clear(false);
 	EXPECT_EQ(mesh.CountMaterials(), 1);
-	// The current material survives the clearing.
-	EXPECT_EQ(mesh.CurMaterial(), 1);
+	// The current material stays inside the shortened list.
+	EXPECT_EQ(mesh.CurMaterial(), 0);
 }

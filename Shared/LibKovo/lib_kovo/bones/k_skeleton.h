@@ -18,6 +18,9 @@ class VD_Vector2;
 // How vector-layer points follow the bones.
 enum : int32_t { FLEXI_BINDING = 1, REGION_BINDING = 2 };
 
+// The bone indices a bone keeps of other bones.
+enum class BoneLink { kParent, kAngleControl, kPosControl, kScaleControl };
+
 // The bones of one bone layer, with their groups, the binding mode and the active flexi-bone
 // subset the point deformation uses. Bones refer to one another by index; every stored index is
 // -1 or valid, and deleting a bone renumbers them all. The skeleton owns its bones and groups.
@@ -55,6 +58,12 @@ public:
 	int32_t BoneCapacity() const { return fBoneCapacity; }
 	int32_t GroupCapacity() const { return fGroupCapacity; }
 	void StoreParentsAtFrameZero();
+	// Stores link (-1 for none) as the bone's parent or control parent. Refused, answering
+	// false, for a bone or link outside the list or in an empty slot, and for a link that
+	// would close a loop of that kind of link.
+	bool SetBoneLink(int32_t id, BoneLink kind, int32_t link);
+	// The bone's stored link of that kind; -1 for a bone outside the list.
+	int32_t BoneLinkOf(int32_t id, BoneLink kind) const;
 
 	// Hierarchy and targets. A plain child has no control parent, no dynamics and takes part in
 	// IK.

@@ -62,6 +62,8 @@ bool _Constrain(const K_Bone& bone, float rest, float& angle)
 	return false;
 }
 
+constexpr int32_t kMaxIKRounds = 1000;
+
 bool _CanStretch(const K_Bone& bone)
 {
 	return bone.fMaxAutoScaling > 1.000001f;
@@ -91,6 +93,9 @@ void K_Skeleton::IKAngleSolver(
 	}
 	if (KovoModelState::Instance().fbxPreviewMode)
 		stretch = false;
+	// Ten passes a round: a script's huge round count would overflow the pass count and keep
+	// the solver from ending.
+	iterations = std::min(iterations, kMaxIKRounds);
 
 	// The chain, from its root down to the end bone.
 	std::vector<int32_t> chain {boneID};

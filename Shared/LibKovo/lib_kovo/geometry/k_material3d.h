@@ -42,6 +42,10 @@ public:
 	// The script fields: the text only, none of the setters' handling.
 	void SetTexturePathText(const char* path) { fTexturePath.Set(path != nullptr ? path : ""); }
 	void SetOpacityPathText(const char* path) { fOpacityPath.Set(path != nullptr ? path : ""); }
+	// The fields themselves, for scripts that hold them.
+	VD_String& NameField() { return fName; }
+	VD_Path& TexturePathField() { return fTexturePath; }
+	VD_Path& OpacityPathField() { return fOpacityPath; }
 	// Releases both file references.
 	void DropFileRefs();
 

@@ -92,6 +92,14 @@ void K_Mesh3D::Clear(bool keepMaterials)
 	}
 	fFaces.clear();
 	fEdges.clear();
+	_ClampCurMaterial();
+}
+
+void K_Mesh3D::_ClampCurMaterial()
+{
+	// New faces take the current material: it must stay an index of the list (or -1).
+	if (fCurMaterial >= CountMaterials())
+		fCurMaterial = CountMaterials() - 1;
 }
 
 rgb_color K_Mesh3D::DefaultColor() const
@@ -357,6 +365,7 @@ void K_Mesh3D::RemoveMaterial(int32_t index)
 	fMaterials.erase(fMaterials.begin() + index);
 	for (K_Face3D& face : fFaces)
 		Renumber(face.matID, index);
+	_ClampCurMaterial();
 }
 
 void K_Mesh3D::SetCurMaterial(int32_t index)

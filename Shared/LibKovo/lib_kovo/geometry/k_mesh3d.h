@@ -37,7 +37,8 @@ public:
 	~K_Mesh3D();
 
 	// Empties points, normals, texture points, faces and edges; unless keepMaterials, the
-	// materials become one default-constructed material. The current material stays.
+	// materials become one default-constructed material. The current material stays when it
+	// is still an index of the list, else it becomes the last material.
 	void Clear(bool keepMaterials);
 
 	bool Clockwise() const { return fClockwise; }
@@ -106,7 +107,8 @@ public:
 	K_Material3D* CreateNewMaterial(const char* name = nullptr);
 	// Takes the material over; the current material stays.
 	void AddMaterial(std::unique_ptr<K_Material3D> material);
-	// Renumbers the faces' material indices as RemovePoint does.
+	// Renumbers the faces' material indices as RemovePoint does; a current material past the
+	// shortened list becomes the last one.
 	void RemoveMaterial(int32_t index);
 	int32_t CurMaterial() const { return fCurMaterial; }
 	// Nothing outside the list.
@@ -143,6 +145,7 @@ private:
 	// Ends a read: a default material when none was read, material 0 takes the held values.
 	void _FinishRead(const rgb_color& color, const rgb_color& edgeColor, float edgeWidth);
 	void _AddFace(int32_t count, const int32_t* corners, bool withTexture);
+	void _ClampCurMaterial();
 	bool _ReadLegacyItems(VD_IoStream& stream, const char* basePath, KovoDoc* document,
 	    rgb_color& color, rgb_color& edgeColor, float& edgeWidth);
 

@@ -428,7 +428,10 @@ void Mesh3DDrawing::DrawFaces(Mesh3DPolygonSink& sink, const FaceOptions& option
 			refetch = false;
 			lastMaterial = face.matID;
 			lastTag = face.groupTag;
-			material = face.matID >= 0 ? fMesh.Material(face.matID) : nullptr;
+			// An index past the list names no material, as a negative one does.
+			material = face.matID >= 0 && face.matID < fMesh.CountMaterials()
+			    ? fMesh.Material(face.matID)
+			    : nullptr;
 			if (material != nullptr) {
 				const rgb_color colour = mode == SHADING_EXTRUDED_EDGE && face.groupTag == 1
 				    ? shading

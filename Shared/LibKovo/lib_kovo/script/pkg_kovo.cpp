@@ -38,6 +38,7 @@
 #include "lib_kovo/layers/notelayer.h"
 #include "lib_kovo/layers/particlelayer.h"
 #include "lib_kovo/layers/switchlayer.h"
+#include "lib_kovo/layers/trackingpoint.h"
 #include "lib_kovo/render/kovorenderstyle.h"
 #include "lib_kovo/script/pkg_kovo_p.h"
 #include "lib_kovo/styles/k_style.h"
@@ -326,20 +327,24 @@ void RegisterKovoClasses(lua_State* L)
 	    &Collect<KovoLayerRefSyncOptions>, &RegisterLayerRefSyncOptionsMembers);
 	ClassWith<KovoLayer>(L, "KovoLayer", &CollectKovoLayer, &RegisterKovoLayerMembers);
 	AddConstants(L, kVector3DConstants);
-	EmptyClass<MeshLayer, KovoLayer>(L, "MeshLayer");
-	EmptyClass<AudioLayer, KovoLayer>(L, "AudioLayer");
-	EmptyClass<NoteLayer, KovoLayer>(L, "NoteLayer");
-	NamedClass(L, "TrackingPoint");
+	ClassWith<MeshLayer, KovoLayer>(L, "MeshLayer", nullptr, &RegisterMeshLayerMembers);
+	ClassWith<AudioLayer, KovoLayer>(L, "AudioLayer", nullptr, &RegisterAudioLayerMembers);
+	ClassWith<NoteLayer, KovoLayer>(L, "NoteLayer", nullptr, &RegisterNoteLayerMembers);
+	ClassWith<TrackingPoint>(L, "TrackingPoint", nullptr, &RegisterTrackingPointMembers);
 	AddConstants(L, kSamplingConstants);
-	EmptyClass<ImageLayer, AudioLayer, KovoLayer>(L, "ImageLayer");
+	ClassWith<ImageLayer, AudioLayer, KovoLayer>(
+	    L, "ImageLayer", nullptr, &RegisterImageLayerMembers);
 	AddConstants(L, kGroupMaskConstants);
-	EmptyClass<GroupLayer, KovoLayer>(L, "GroupLayer");
-	EmptyClass<BoneLayer, GroupLayer, KovoLayer>(L, "BoneLayer");
-	EmptyClass<SwitchLayer, GroupLayer, KovoLayer>(L, "SwitchLayer");
-	EmptyClass<ParticleLayer, GroupLayer, KovoLayer>(L, "ParticleLayer");
+	ClassWith<GroupLayer, KovoLayer>(L, "GroupLayer", nullptr, &RegisterGroupLayerMembers);
+	ClassWith<BoneLayer, GroupLayer, KovoLayer>(
+	    L, "BoneLayer", nullptr, &RegisterBoneLayerMembers);
+	ClassWith<SwitchLayer, GroupLayer, KovoLayer>(
+	    L, "SwitchLayer", nullptr, &RegisterSwitchLayerMembers);
+	ClassWith<ParticleLayer, GroupLayer, KovoLayer>(
+	    L, "ParticleLayer", nullptr, &RegisterParticleLayerMembers);
 	AddConstants(L, kShadingConstants);
-	EmptyClass<Mesh3DOptions>(L, "Mesh3DOptions");
-	EmptyClass<Mesh3DLayer, KovoLayer>(L, "Mesh3DLayer");
+	ClassWith<Mesh3DOptions>(L, "Mesh3DOptions", nullptr, &RegisterMesh3DOptionsMembers);
+	ClassWith<Mesh3DLayer, KovoLayer>(L, "Mesh3DLayer", nullptr, &RegisterMesh3DLayerMembers);
 	ClassWith<LayerComp>(L, "LayerComp", nullptr, &RegisterLayerCompMembers);
 	ClassWith<KovoDoc>(L, "KovoDoc", nullptr, &RegisterKovoDocMembers);
 	AddConstants(L, kCurveConstants);
@@ -350,12 +355,12 @@ void RegisterKovoClasses(lua_State* L)
 	ClassWith<K_PointGroup>(L, "K_PointGroup", nullptr, &RegisterPointGroupMembers);
 	ClassWith<K_Mesh>(L, "K_Mesh", nullptr, &RegisterMeshMembers);
 	AddConstants(L, kBindingConstants);
-	EmptyClass<K_Bone>(L, "K_Bone");
-	EmptyClass<K_BoneGroup>(L, "K_BoneGroup");
-	EmptyClass<K_Skeleton>(L, "K_Skeleton");
-	EmptyClass<K_Face3D>(L, "K_Face3D");
-	EmptyClass<K_Material3D>(L, "K_Material3D");
-	EmptyClass<K_Mesh3D>(L, "K_Mesh3D");
+	ClassWith<K_Bone>(L, "K_Bone", nullptr, &RegisterBoneMembers);
+	ClassWith<K_BoneGroup>(L, "K_BoneGroup", nullptr, &RegisterBoneGroupMembers);
+	ClassWith<K_Skeleton>(L, "K_Skeleton", nullptr, &RegisterSkeletonMembers);
+	ClassWith<K_Face3D>(L, "K_Face3D", nullptr, &RegisterFace3DMembers);
+	ClassWith<K_Material3D>(L, "K_Material3D", nullptr, &RegisterMaterial3DMembers);
+	ClassWith<K_Mesh3D>(L, "K_Mesh3D", nullptr, &RegisterMesh3DMembers);
 }
 
 } // namespace

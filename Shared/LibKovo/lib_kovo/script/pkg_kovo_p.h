@@ -127,3 +127,29 @@ void RegisterPointGroupMembers(lua_State* L);
 void RegisterMeshMembers(lua_State* L);
 
 } // namespace kovoscript
+
+// The layer kinds, the skeleton and the 3D mesh.
+class TrackingPoint;
+VD_LUA_TYPE(TrackingPoint, "TrackingPoint");
+
+namespace kovoscript {
+
+void RegisterMeshLayerMembers(lua_State* L);
+void RegisterAudioLayerMembers(lua_State* L);
+void RegisterNoteLayerMembers(lua_State* L);
+void RegisterTrackingPointMembers(lua_State* L);
+void RegisterImageLayerMembers(lua_State* L);
+void RegisterGroupLayerMembers(lua_State* L);
+void RegisterBoneLayerMembers(lua_State* L);
+void RegisterSwitchLayerMembers(lua_State* L);
+void RegisterParticleLayerMembers(lua_State* L);
+void RegisterMesh3DOptionsMembers(lua_State* L);
+void RegisterMesh3DLayerMembers(lua_State* L);
+void RegisterBoneMembers(lua_State* L);
+void RegisterBoneGroupMembers(lua_State* L);
+void RegisterSkeletonMembers(lua_State* L);
+void RegisterFace3DMembers(lua_State* L);
+void RegisterMaterial3DMembers(lua_State* L);
+void RegisterMesh3DMembers(lua_State* L);
+
+} // namespace kovoscript
