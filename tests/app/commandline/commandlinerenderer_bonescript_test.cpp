@@ -31,8 +31,7 @@ TEST(RenderBoneLayerScript, TheScriptReadsTheSkeletonAsStored)
 	TempFolder folder;
 	const std::string document = BoneScriptedSample(folder,
 	    "function LayerScript(si)\n"
-	    "  local skeleton = tolua.cast(si.layer, \"BoneLayer\"):Skeleton()\n"
-	    "  print(skeleton:CountBones(), skeleton:Bone(0).fLength)\n"
+	    "  print(si:Skeleton():CountBones(), si:Skeleton():Bone(0).fLength)\n"
 	    "end\n");
 	ASSERT_FALSE(document.empty());
 	const std::string out = folder.Folder("out");
