@@ -182,6 +182,22 @@ TEST(ToolListFileWrite, AWriteIntoAReadOnlyFolderKeepsTheOldFile)
 	EXPECT_EQ(ToolListFileText(path), "/* zelto_version 1 */\ntool A\n");
 }
 
+// Holds for the superuser too: a name with no room for the temporary file's suffix.
+TEST(ToolListFileWrite, AWriteWithoutItsTemporaryFileKeepsTheOldFile)
+{
+	TempFolder folder;
+	const std::string name(250, 'l');
+	const std::string path = folder.Write(name.c_str(), "/* zelto_version 1 */\ntool A\n");
+	ToolListFile list(path.c_str());
+	ASSERT_TRUE(list.Read());
+	list.InsertEntry(std::make_unique<ToolListEntry>(ToolListEntry::kTool, "B"), -1);
+	EXPECT_FALSE(list.Write());
+	EXPECT_EQ(ToolListFileText(path), "/* zelto_version 1 */\ntool A\n");
+	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
+	              std::filesystem::directory_iterator()),
+	    1);
+}
+
 TEST(ToolListFileEdit, EntriesMoveSwapAndLeaveTheList)
 {
 	ToolListFile list(nullptr);
