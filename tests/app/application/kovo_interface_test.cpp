@@ -307,12 +307,13 @@ private:
 };
 
 // The first visible window of the child with the name (any name when empty), found by xdotool;
-// 0 when none comes within the time.
+// 0 when none comes within the time. "--all": by default xdotool takes a window that meets any
+// one condition, which finds another program's window of the same name.
 Window KovoUiFindWindow(pid_t child, const std::string& name, std::chrono::seconds limit)
 {
 	const auto end = std::chrono::steady_clock::now() + limit;
 	while (std::chrono::steady_clock::now() < end) {
-		std::string command = "xdotool search --onlyvisible --pid " + std::to_string(child);
+		std::string command = "xdotool search --all --onlyvisible --pid " + std::to_string(child);
 		if (!name.empty())
 			command += " --name " + ShellQuoted("^" + name + "$");
 		const std::string found = ToolOutput(command + " 2>/dev/null");
