@@ -349,12 +349,12 @@ const std::array kPrefTable = {
 };
 
 // The cursors the store owns, in the order they are made.
-struct CursorSpec {
+struct CursorImage {
 	const char* name;
 	int32_t hotX;
 	int32_t hotY;
 };
-constexpr CursorSpec kCursorSpecs[] = {
+constexpr CursorImage kCursorImages[] = {
     {"curs_crosshair", 7, 7},
     {"curs_resize", 7, 7},
     {"curs_hresize", 7, 7},
@@ -366,7 +366,7 @@ constexpr CursorSpec kCursorSpecs[] = {
     {"curs_hand", 7, 7},
     {"curs_hand_pointing", 6, 2},
 };
-std::array<std::unique_ptr<VD_Cursor>, std::size(kCursorSpecs)> sCursors;
+std::array<std::unique_ptr<VD_Cursor>, std::size(kCursorImages)> sCursors;
 
 bool IsStartupWord(const char* text)
 {
@@ -613,9 +613,9 @@ void SetDefaultPrefs()
 	MS().maxRenderThreads = ProcessorLimitedThreads();
 	// The text-insertion font number has no key.
 	MS().insertText.Font = 0;
-	for (size_t i = 0; i < std::size(kCursorSpecs); i++) {
-		const CursorSpec& spec = kCursorSpecs[i];
-		sCursors[i] = std::make_unique<VD_Cursor>(spec.name, spec.hotX, spec.hotY);
+	for (size_t i = 0; i < std::size(kCursorImages); i++) {
+		const CursorImage& cursor = kCursorImages[i];
+		sCursors[i] = std::make_unique<VD_Cursor>(cursor.name, cursor.hotX, cursor.hotY);
 	}
 }
 
