@@ -274,6 +274,17 @@ int KovoTestLiveAllocations(lua_State* L)
 	return 1;
 }
 
+// The cases' small helpers, in Lua as the cases are.
+constexpr const char* kKovoTestHelpers = R"lua(
+function kovotest.vec(x, y)
+  local v = VD.Vector2:new()
+  v:Set(x, y)
+  tolua.takeownership(v)
+  return v
+end
+function kovotest.near(a, b, tolerance) return math.abs(a - b) < (tolerance or 1e-4) end
+)lua";
+
 int OpenKovoTestPackage(lua_State* L)
 {
 	static const luaL_Reg kFunctions[] = {
@@ -295,6 +306,8 @@ int OpenKovoTestPackage(lua_State* L)
 	};
 	luaL_newlib(L, kFunctions);
 	lua_setglobal(L, "kovotest");
+	if (luaL_dostring(L, kKovoTestHelpers) != LUA_OK)
+		return lua_error(L);
 	return 0;
 }
 
