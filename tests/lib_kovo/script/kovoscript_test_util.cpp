@@ -1,5 +1,7 @@
 #include "script/kovoscript_test_util.h"
 
+#include <gtest/gtest.h>
+
 #include <lua.hpp>
 
 #include <algorithm>
@@ -283,6 +285,13 @@ function kovotest.vec(x, y)
   return v
 end
 function kovotest.near(a, b, tolerance) return math.abs(a - b) < (tolerance or 1e-4) end
+-- A member called as a careless script might: on its object, without one, on nil, on a string.
+function kovotest.callAnyhow(f, object, args, count)
+  local ok = pcall(f, object, table.unpack(args, 1, count))
+  ok = pcall(f) and ok
+  ok = pcall(f, nil, table.unpack(args, 1, count)) and ok
+  return pcall(f, "text", table.unpack(args, 1, count)) and ok
+end
 )lua";
 
 int OpenKovoTestPackage(lua_State* L)
@@ -362,4 +371,36 @@ std::vector<std::vector<std::string>> KovoNameListEntries()
 		entries.push_back(entry);
 	}
 	return entries;
+}
+
+std::set<std::string> SweepListedMembers(
+    KovoScriptHarness& harness, const std::function<bool(const std::string&)>& wanted)
+{
+	std::set<std::string> swept;
+	VD_ScriptLock lock;
+	lua_State* L = harness.State();
+	for (const auto& entry : KovoNameListEntries()) {
+		if ((entry[0] != "function" && entry[0] != "variable") || !wanted(entry[1]))
+			continue;
+		SCOPED_TRACE(entry[1] + "." + entry[2]);
+		lua_getglobal(L, "sweep_member");
+		lua_pushstring(L, entry[1].c_str());
+		lua_pushstring(L, entry[2].c_str());
+		lua_pushboolean(L, entry[0] == "variable");
+		if (lua_pcall(L, 3, 0, 0) != LUA_OK) {
+			ADD_FAILURE() << lua_tostring(L, -1);
+			lua_pop(L, 1);
+			return swept;
+		}
+		swept.insert(entry[1]);
+	}
+	lua_getglobal(L, "sweep_counts");
+	if (lua_pcall(L, 0, 2, 0) != LUA_OK) {
+		ADD_FAILURE() << lua_tostring(L, -1);
+		lua_pop(L, 1);
+		return swept;
+	}
+	EXPECT_GT(lua_tonumber(L, -2), 0);
+	lua_pop(L, 2);
+	return swept;
 }

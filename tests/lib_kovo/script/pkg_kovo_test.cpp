@@ -117,10 +117,7 @@ function sweep_member(class, name, isVariable)
       if made and record then record:delete() end
       ok = made
     elseif name ~= "delete" then
-      ok = pcall(object[name], object, table.unpack(args, 1, 6))
-      ok = pcall(object[name]) and ok
-      ok = pcall(object[name], nil, table.unpack(args, 1, 6)) and ok
-      ok = pcall(object[name], "text", table.unpack(args, 1, 6)) and ok
+      ok = kovotest.callAnyhow(object[name], object, args, 6)
     else
       ok = pcall(object[name], own(VD.Vector2:new()))
     end
@@ -131,26 +128,8 @@ end
 function sweep_counts() return calls, errors end
 )lua";
 	ASSERT_EQ(fHarness.Run(script.c_str()), "");
-	VD_ScriptLock lock;
-	lua_State* L = fHarness.State();
-	int members = 0;
-	for (const auto& entry : KovoNameListEntries()) {
-		if (entry[0] != "function" && entry[0] != "variable")
-			continue;
-		SCOPED_TRACE(entry[1] + "." + entry[2]);
-		lua_getglobal(L, "sweep_member");
-		lua_pushstring(L, entry[1].c_str());
-		lua_pushstring(L, entry[2].c_str());
-		lua_pushboolean(L, entry[0] == "variable");
-		ASSERT_EQ(lua_pcall(L, 3, 0, 0), LUA_OK) << lua_tostring(L, -1);
-		members++;
-	}
-	EXPECT_GT(members, 0);
 	// The range reports of the bad ids reached the console; nothing else matters here.
-	lua_getglobal(L, "sweep_counts");
-	ASSERT_EQ(lua_pcall(L, 0, 2, 0), LUA_OK);
-	EXPECT_GT(lua_tonumber(L, -2), 0);
-	lua_pop(L, 2);
+	EXPECT_FALSE(SweepListedMembers(fHarness, [](const std::string&) { return true; }).empty());
 }
 
 TEST_F(PkgKovoTest, RunFilePrintsWhatTheScriptReads)
