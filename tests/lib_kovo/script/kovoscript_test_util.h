@@ -54,7 +54,7 @@ private:
 std::vector<std::vector<std::string>> KovoNameListEntries();
 
 // Calls the script's global sweep_member(class, name, isVariable) for every function and
-// variable of the name list whose class `wanted` takes, then checks that the script's
-// sweep_counts() reports calls made. Gives the classes swept; a failed call fails the test.
+// variable of the name list whose class `wanted` takes. Gives the classes swept; a call that
+// ends in an error the member did not catch fails the test.
 std::set<std::string> SweepListedMembers(
     KovoScriptHarness& harness, const std::function<bool(const std::string&)>& wanted);

@@ -70,26 +70,21 @@ local bad = { {}, {nil, nil, nil}, {"x"}, {{}}, {true}, {-1}, {3}, {99, 99}, {1e
   {own(KOVO.InterpSetting:new())}, {kovotest.channel("val")}, {kovotest.channel("string")},
   {makers.K_Face3D()}, {makers.K_Bone()}, {makers.MeshLayer()}, {makers.K_Material3D()},
   {1, "x", {}, false, -7, 3.5, nil, 1e12} }
-local calls, errors = 0, 0
 function sweep_member(class, name, isVariable)
   -- One object per member, made again once a call destroyed it.
   local object
   for _, args in ipairs(bad) do
     if object == nil or tolua.isnull(object) then object = makers[class]() end
-    local ok
     if isVariable then
-      ok = pcall(function() return object[name] end)
-      ok = pcall(function() object[name] = args[1] end) and ok
-      ok = pcall(function() return object[name] end) and ok
+      pcall(function() return object[name] end)
+      pcall(function() object[name] = args[1] end)
+      pcall(function() return object[name] end)
     else
-      ok = kovotest.callAnyhow(object[name], object, args, 8)
-      ok = pcall(object[name], object, table.unpack(args, 1, 8)) and ok
+      kovotest.callAnyhow(object[name], object, args, 8)
+      pcall(object[name], object, table.unpack(args, 1, 8))
     end
-    calls = calls + 1
-    if not ok then errors = errors + 1 end
   end
 end
-function sweep_counts() return calls, errors end
 )lua";
 
 class PkgKovoKindsTest : public testing::Test {

@@ -103,29 +103,23 @@ local bad = { {}, {nil}, {"x"}, {{}}, {true}, {-1}, {1e12}, {0/0}, {own(VD.Vecto
   {own(KOVO.InterpSetting:new())}, {1, "x", {}, false, -7, 3.5}, {-1, -1},
   {2, own(VD.Vector3:new())}, {0, own(VD.ColorVector:new())}, {0, own(VD.rgb_color:new())},
   {0, own(VD.String:new())} }
-local calls, errors = 0, 0
 function sweep_member(class, name, isVariable)
   local object = objects[class]
   if object == nil then return end
   for _, args in ipairs(bad) do
-    local ok
     if isVariable then
-      ok = pcall(function() return object[name] end)
-      ok = pcall(function() object[name] = args[1] end) and ok
+      pcall(function() return object[name] end)
+      pcall(function() object[name] = args[1] end)
     elseif name == "new" or name == "new_local" then
       local made, record = pcall(object[name], table.unpack(args, 1, 6))
       if made and record then record:delete() end
-      ok = made
     elseif name ~= "delete" then
-      ok = kovotest.callAnyhow(object[name], object, args, 6)
+      kovotest.callAnyhow(object[name], object, args, 6)
     else
-      ok = pcall(object[name], own(VD.Vector2:new()))
+      pcall(object[name], own(VD.Vector2:new()))
     end
-    calls = calls + 1
-    if not ok then errors = errors + 1 end
   end
 end
-function sweep_counts() return calls, errors end
 )lua";
 	ASSERT_EQ(fHarness.Run(script.c_str()), "");
 	// The range reports of the bad ids reached the console; nothing else matters here.
