@@ -26,17 +26,16 @@ constexpr int32_t kPointsPerShape = 12;
 void BuildDocument(KovoDoc& document)
 {
 	document.SetDimensions(kWidth, kHeight);
-	K_Mesh& mesh = *benchshapes::AddMeshLayer(document)->Mesh();
-	for (int32_t i = 0; i < kShapes; i++) {
-		benchshapes::Ring ring;
-		ring.cx = -0.85f + 1.7f * float(i % 10) / 9.0f;
-		ring.cy = -0.45f + 0.9f * float(i / 10) / 5.0f;
-		ring.radius = 0.08f;
-		ring.points = kPointsPerShape;
-		ring.fillColor = rgb_color {uint8_t(40 + i * 3), 120, uint8_t(200 - i * 2), 255};
-		benchshapes::AddRing(mesh, ring);
-	}
-	mesh.RelinkPointsToCurves();
+	benchshapes::RingGrid grid;
+	grid.count = kShapes;
+	grid.columns = 10;
+	grid.rows = 6;
+	grid.halfWidth = 0.85f;
+	grid.halfHeight = 0.45f;
+	grid.ring.radius = 0.08f;
+	grid.ring.points = kPointsPerShape;
+	grid.fill = [](int32_t i) { return rgb_color {uint8_t(40 + i * 3), 120, uint8_t(200 - i * 2), 255}; };
+	benchshapes::AddRingGrid(*benchshapes::AddMeshLayer(document)->Mesh(), grid);
 }
 
 // Argument: 0 plain, 1 effects, 2 effects at extra quality.

@@ -61,19 +61,16 @@ struct OverlayScene {
 		layer = layerOwned.get();
 		rig->AddLayer(std::move(layerOwned), true);
 		K_Mesh& mesh = *layer->Mesh();
-		for (int32_t i = 0; i < kShapes; i++) {
-			benchshapes::Ring ring;
-			ring.cx = -0.8f + 1.6f * float(i % 20) / 19.0f;
-			ring.cy = -0.4f + 0.8f * float(i / 20) / 9.0f;
-			ring.radius = 0.06f;
-			ring.points = kPointsPerShape;
-			ring.wobble = 0.15f;
-			ring.waves = 5.0f;
-			ring.phase = float(i);
-			ring.outline = true;
-			benchshapes::AddRing(mesh, ring);
-		}
-		mesh.RelinkPointsToCurves();
+		benchshapes::RingGrid grid;
+		grid.count = kShapes;
+		grid.columns = 20;
+		grid.rows = 10;
+		grid.ring.radius = 0.06f;
+		grid.ring.points = kPointsPerShape;
+		grid.ring.wobble = 0.15f;
+		grid.ring.waves = 5.0f;
+		grid.ring.outline = true;
+		benchshapes::AddRingGrid(mesh, grid);
 		// Bound rigidly, so that the overlay shows where the bones put the points.
 		for (int32_t i = 0; i < mesh.CountPoints(); i++)
 			mesh.Point(i)->fParent = (i / kPointsPerShape) % kBones;

@@ -35,6 +35,27 @@ struct Ring {
 // Adds the ring's points, one closed curve through them and a filled shape along it.
 K_Shape* AddRing(K_Mesh& mesh, const Ring& ring);
 
+// Rings in a grid of `columns` by `rows` whose centres span [-halfWidth, halfWidth] by
+// [-halfHeight, halfHeight], in rows from the first; each is `ring` moved there, its phase its
+// index and its colours those `fill` and `line` give for the index (the ring's own without one).
+struct RingGrid {
+	int32_t count = 0;
+	int32_t columns = 1;
+	int32_t rows = 1;
+	float halfWidth = 0.8f;
+	float halfHeight = 0.4f;
+	Ring ring;
+	rgb_color (*fill)(int32_t index) = nullptr;
+	rgb_color (*line)(int32_t index) = nullptr;
+};
+
+// Adds the grid's rings, then links the points to their curves.
+void AddRingGrid(K_Mesh& mesh, const RingGrid& grid);
+
+// The fill most grids use: blue to red over the indices.
+rgb_color BlueToRed(int32_t index);
+rgb_color Black(int32_t index);
+
 // A new empty vector layer, added to the document.
 MeshLayer* AddMeshLayer(KovoDoc& document);
 
