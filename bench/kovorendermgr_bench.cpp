@@ -26,14 +26,10 @@ constexpr int32_t kPointsPerShape = 12;
 void BuildDocument(KovoDoc& document)
 {
 	document.SetDimensions(kWidth, kHeight);
-	benchshapes::RingGrid grid;
-	grid.count = kShapes;
-	grid.columns = 10;
-	grid.rows = 6;
-	grid.halfWidth = 0.85f;
-	grid.halfHeight = 0.45f;
-	grid.ring.radius = 0.08f;
-	grid.ring.points = kPointsPerShape;
+	benchshapes::Ring ring;
+	ring.radius = 0.08f;
+	ring.points = kPointsPerShape;
+	benchshapes::RingGrid grid(kShapes, 10, 6, ring, 0.85f, 0.45f);
 	grid.fill = [](int32_t i) { return rgb_color {uint8_t(40 + i * 3), 120, uint8_t(200 - i * 2), 255}; };
 	benchshapes::AddRingGrid(*benchshapes::AddMeshLayer(document)->Mesh(), grid);
 }

@@ -38,17 +38,8 @@ void BuildDocument(KovoDoc& document)
 	document.SetStartFrame(1);
 	document.SetEndFrame(kFrames);
 	MeshLayer* layer = benchshapes::AddMeshLayer(document);
-	benchshapes::RingGrid grid;
-	grid.count = kShapes;
-	grid.columns = 12;
-	grid.rows = 10;
-	grid.halfWidth = 0.85f;
-	grid.halfHeight = 0.45f;
-	grid.ring.radius = 0.07f;
-	grid.ring.points = kPointsPerShape;
-	grid.ring.wobble = 0.2f;
-	grid.ring.waves = 3.0f;
-	grid.ring.outline = true;
+	benchshapes::RingGrid grid(kShapes, 12, 10,
+	    benchshapes::Ring::Wavy(0.07f, kPointsPerShape, 0.2f, 3.0f), 0.85f, 0.45f);
 	grid.ring.lineWidth = 0.004f;
 	grid.fill = &benchshapes::BlueToRed;
 	grid.line = &benchshapes::Black;

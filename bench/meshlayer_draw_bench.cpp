@@ -26,15 +26,8 @@ void BM_DrawVectorLayer(benchmark::State& state)
 	MeshLayer* layer = benchshapes::AddMeshLayer(document);
 	layer->SetImmuneToCamera(true);
 	// Closed, slightly wavy rings of points, each one filled and outlined shape.
-	benchshapes::RingGrid grid;
-	grid.count = kShapes;
-	grid.columns = 20;
-	grid.rows = 10;
-	grid.ring.radius = 0.06f;
-	grid.ring.points = kPointsPerShape;
-	grid.ring.wobble = 0.15f;
-	grid.ring.waves = 5.0f;
-	grid.ring.outline = true;
+	benchshapes::RingGrid grid(
+	    kShapes, 20, 10, benchshapes::Ring::Wavy(0.06f, kPointsPerShape, 0.15f, 5.0f));
 	grid.ring.lineWidth = 0.004f;
 	grid.fill = &benchshapes::BlueToRed;
 	grid.line = &benchshapes::Black;

@@ -61,16 +61,8 @@ struct OverlayScene {
 		layer = layerOwned.get();
 		rig->AddLayer(std::move(layerOwned), true);
 		K_Mesh& mesh = *layer->Mesh();
-		benchshapes::RingGrid grid;
-		grid.count = kShapes;
-		grid.columns = 20;
-		grid.rows = 10;
-		grid.ring.radius = 0.06f;
-		grid.ring.points = kPointsPerShape;
-		grid.ring.wobble = 0.15f;
-		grid.ring.waves = 5.0f;
-		grid.ring.outline = true;
-		benchshapes::AddRingGrid(mesh, grid);
+		benchshapes::AddRingGrid(mesh, benchshapes::RingGrid(kShapes, 20, 10,
+		    benchshapes::Ring::Wavy(0.06f, kPointsPerShape, 0.15f, 5.0f)));
 		// Bound rigidly, so that the overlay shows where the bones put the points.
 		for (int32_t i = 0; i < mesh.CountPoints(); i++)
 			mesh.Point(i)->fParent = (i / kPointsPerShape) % kBones;

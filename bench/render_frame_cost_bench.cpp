@@ -46,17 +46,8 @@ void BuildDocument(KovoDoc& document)
 	document.SetStartFrame(1);
 	document.SetEndFrame(kFrames);
 	MeshLayer* layer = benchshapes::AddMeshLayer(document);
-	benchshapes::RingGrid grid;
-	grid.count = kShapes;
-	grid.columns = 20;
-	grid.rows = kShapes / grid.columns;
-	grid.halfWidth = 1.6f;
-	grid.halfHeight = 0.85f;
-	grid.ring.radius = 0.09f;
-	grid.ring.points = kPointsPerShape;
-	grid.ring.wobble = 0.25f;
-	grid.ring.waves = 4.0f;
-	grid.ring.outline = true;
+	benchshapes::RingGrid grid(kShapes, 20, kShapes / 20,
+	    benchshapes::Ring::Wavy(0.09f, kPointsPerShape, 0.25f, 4.0f), 1.6f, 0.85f);
 	grid.ring.lineWidth = kLineWidth;
 	grid.fill = [](int32_t i) {
 		return rgb_color {uint8_t(40 + i % 200), uint8_t(90 + i % 120), uint8_t(200 - i % 150), 255};
