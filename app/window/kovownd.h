@@ -6,6 +6,11 @@
 // screen's work area, shown and made the application's main window; its final teardown stores
 // its state and ends the message loop. Documents, the main layer and the panels come into it
 // as they are built; until then a bare layer shows the theme's background.
+class KovoDoc;
+class VD_Message;
+class VD_Path;
+class VD_String;
+
 class KovoWnd : public VD_Wnd {
 public:
 	// The window kind of a top-level window with a caption.
@@ -24,4 +29,15 @@ public:
 
 	// The frame the window opens with: the work area (inclusive edges).
 	static VD_Rect InitialFrame(const VD_Rect& workArea);
+
+	// Document services of the File menu and the developer commands; the command router
+	// dispatches to them.
+	// The message of the Install Script command: without "path" it explains the folder layout
+	// and asks for a folder (its answer comes back as this command with "path"), or offers to set
+	// up the content folder first; with "path" it installs that folder and reloads the scripts.
+	static constexpr int32_t kInstallScriptCommand = 3597;
+	void InstallScript(const VD_Message* message);
+	// Remove Comments & Tags on a document, asked over the owner: a beep without a document.
+	// Nothing is recorded for undo.
+	static void StripCommentsAndTags(VD_Wnd* owner, KovoDoc* document);
 };
