@@ -2,6 +2,7 @@
 
 #include "application/appprefs.h"
 #include "application/kovo.h"
+#include "lib_kovo/document/missingfilesearch.h"
 #include "vd_guibase/shell/vd_screen.h"
 #include "vd_guibase/views/vd_layer.h"
 #include "vd_platform/window/vdp_windowloop.h"
@@ -19,9 +20,13 @@ KovoWnd::KovoWnd(const char* firstDocumentPath)
 	const VD_Rect client = GetClientFrame();
 	background->SetSize(client.Width(), client.Height());
 	AddLayer(background, false, false, false);
+	SetLocateFileHandler(&KovoWnd::_LocateFileRequested, this);
 }
 
-KovoWnd::~KovoWnd() = default;
+KovoWnd::~KovoWnd()
+{
+	SetLocateFileHandler(nullptr, nullptr);
+}
 
 const char* KovoWnd::ClassName() const
 {

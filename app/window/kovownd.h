@@ -7,6 +7,7 @@
 // its state and ends the message loop. Documents, the main layer and the panels come into it
 // as they are built; until then a bare layer shows the theme's background.
 class KovoDoc;
+struct LocateFileRequest;
 class VD_Message;
 class VD_Path;
 class VD_String;
@@ -40,4 +41,16 @@ public:
 	// Remove Comments & Tags on a document, asked over the owner: a beep without a document.
 	// Nothing is recorded for undo.
 	static void StripCommentsAndTags(VD_Wnd* owner, KovoDoc* document);
+
+	// Missing files of a document being read or saved. The window answers the search's
+	// requests while it lives (on the interface thread, also from inside the waits of the
+	// document tasks).
+	// Asks whether the user wants to locate the file, then for the file itself, until a file is
+	// chosen or the user says no; a chosen file (with the request's suffix) goes into the
+	// request's path and its folder is remembered for the read's other missing files. The check
+	// box ends the questions for the rest of the read.
+	void AskToLocateFile(LocateFileRequest& request);
+
+private:
+	static void _LocateFileRequested(LocateFileRequest& request, void* window);
 };
