@@ -197,12 +197,7 @@ bool KovoDocController::GatherDocument(KovoDoc* document, VD_Wnd* owner, VD_Stri
 	const int32_t format = AppPrefs().documentFileFormat;
 	VD_Path initialPath;
 	VD_String initialName;
-	if (document->HasFilePath()) {
-		initialPath = PathWithDocumentExtension(document->FilePath(), format);
-		initialName = initialPath.FileName();
-	} else {
-		initialName.Set(document->Name());
-	}
+	InitialSavePath(*document, format, initialPath, initialName);
 	bool gathered = false;
 	VD_Error* failure = nullptr;
 	// Unlike Save As, the chosen path is not tested against the open documents: the gather

@@ -11,6 +11,8 @@
 #include "vd_platform/pump/vdp_messagepump.h"
 
 class KovoDoc;
+class VD_Path;
+class VD_String;
 class VD_ProgressDialog;
 class VD_Wnd;
 
@@ -67,6 +69,10 @@ public:
 private:
 	VD_ProgressDialog* fDialog = nullptr;
 };
+
+// What a save chooser proposes for the document in the format: its own path with the format's
+// extension and that file name, or no path and its display name.
+void InitialSavePath(KovoDoc& document, int32_t format, VD_Path& path, VD_String& name);
 
 // The marker file "EnableFileFormatSelectionMode.txt" in the program's support folder, looked
 // up once per run.

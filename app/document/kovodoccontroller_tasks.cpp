@@ -55,6 +55,17 @@ bool FormatSelectionMode()
 	return sOn;
 }
 
+void InitialSavePath(KovoDoc& document, int32_t format, VD_Path& path, VD_String& name)
+{
+	if (document.HasFilePath()) {
+		path = PathWithDocumentExtension(document.FilePath(), format);
+		name = path.FileName();
+	} else {
+		path = VD_Path();
+		name.Set(document.Name());
+	}
+}
+
 FlowProgress::FlowProgress(VD_Wnd* owner, const char* title, const char* message, const char* path)
 {
 	if (owner == nullptr)
@@ -254,12 +265,7 @@ bool KovoDocController::SaveDocumentAs(
 	const int32_t format = AppPrefs().documentFileFormat;
 	VD_Path initialPath;
 	VD_String initialName;
-	if (document->HasFilePath()) {
-		initialPath = PathWithDocumentExtension(document->FilePath(), format);
-		initialName = initialPath.FileName();
-	} else {
-		initialName.Set(document->Name());
-	}
+	InitialSavePath(*document, format, initialPath, initialName);
 	bool saved = false;
 	bool attempted = false;
 	VD_Error* saveError = nullptr;

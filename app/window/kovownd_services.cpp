@@ -1,8 +1,6 @@
 // The main window's document services: script installation and removing comments and tags.
 #include "window/kovownd.h"
 
-#include <string>
-
 #include "application/kovo.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "scripting/scriptinstaller.h"
@@ -40,27 +38,6 @@ VD_String ScriptLayoutExplanation()
 	    "/Windows/Main/ItemsInMenuFolderMayBeNested=Items in the menu subfolder may be nested to "
 	    "designate the hiearchy for display on the Scripts menu."));
 	return text;
-}
-
-// The format's first "%s" takes the text and "%%" gives "%"; nothing else is read, so a
-// translated text can never ask for arguments that are not there.
-VD_String WithText(const char* format, const char* text)
-{
-	std::string out;
-	bool used = false;
-	for (const char* p = format; *p != '\0'; p++) {
-		if (p[0] == '%' && p[1] == 's' && !used) {
-			out += text;
-			used = true;
-			p++;
-		} else if (p[0] == '%' && p[1] == '%') {
-			out += '%';
-			p++;
-		} else {
-			out += *p;
-		}
-	}
-	return VD_String(out.c_str());
 }
 
 } // namespace
@@ -120,9 +97,10 @@ void KovoWnd::StripCommentsAndTags(VD_Wnd* owner, KovoDoc* document)
 	VD_SmartAlert alert;
 	alert.fKind = VD_ALERT_WARNING;
 	// The name is the format's argument, so a "%" in it is shown as it is.
-	alert.fMessage = WithText(Localize("/Windows/Main/ConfirmStripCommentsAndTags=Are you sure you "
-	                                   "want to remove comments and tags from the document: %s?"),
-	    document->Name());
+	alert.fMessage = FormatWithTexts(Localize("/Windows/Main/ConfirmStripCommentsAndTags=Are you "
+	                                          "sure you want to remove comments and tags from "
+	                                          "the document: %s?"),
+	    {document->Name()});
 	alert.fInformativeText
 	    = Localize("/Windows/Main/ThisActionIsNotUndoable=Warning: This action is not Undoable.");
 	alert.fButton1 = Localize("/Windows/Main/RemoveAll=Remove All");

@@ -21,6 +21,7 @@
 #include "vd_platform/process/vdp_filechooser.h"
 #include "vd_widgets/support/widget_fixture.h"
 #include "window/alert_answers.h"
+#include "window/mainwindow_fixture.h"
 #include "window/kovownd.h"
 
 namespace {
@@ -71,15 +72,11 @@ std::unique_ptr<FileFormatRun> MakeFakeRun(const VD_StringList& arguments)
 	return std::make_unique<FakeRun>(list);
 }
 
-class FileFormatCommandsTest : public WidgetFixture {
+class FileFormatCommandsTest : public MainWindowFixture {
 protected:
 	void SetUp() override
 	{
-		WidgetFixture::SetUp();
-		fApp = std::make_unique<Kovo>(fStatus);
-		fMain = new KovoWnd(nullptr);
-		fMain->Show();
-		Pump();
+		MainWindowFixture::SetUp();
 		sRuns.clear();
 		sFailing.clear();
 		sConverted = 0;
@@ -97,14 +94,7 @@ protected:
 	void TearDown() override
 	{
 		SetFileFormatRunMaker(nullptr);
-		vdp::SetDesktopOpener({});
-		vdp::SetChooser({});
-		KovoModelState& state = KovoModelState::Instance();
-		state.ApplyPreferenceDefaults();
-		state.saveOnionSkins = false;
-		state.autoScaleVectorImport = false;
-		WidgetFixture::TearDown();
-		fApp.reset();
+		MainWindowFixture::TearDown();
 	}
 
 	static VD_Message WithPath(int32_t code, const std::string& path)
@@ -114,9 +104,6 @@ protected:
 		return message;
 	}
 
-	int32_t fStatus = 0;
-	std::unique_ptr<Kovo> fApp;
-	KovoWnd* fMain = nullptr;
 	std::vector<std::string> fOpened;
 	std::vector<vdp::ChooserRequest> fRequests;
 };

@@ -61,22 +61,28 @@ const char* const kStructure[] = {
     "}",
 };
 
-// The pages written by hand from the layout the generator follows.
-const char kPointPage[]
-    = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n"
-      "<html>\n"
-      "\n"
-      "<head>\n"
-      "\t<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n"
-      "\t<title>Kovo Scripting</title>\n"
-      "\t<link rel=stylesheet type=\"text/css\" href=\"../scripting.css\">\n"
-      "</head>\n"
-      "\n"
-      "<body>\n"
-      "\n"
-      "<div id=masthead>\n"
-      "<h1>Class: VD_Point</h1>\n"
-      "<span class=subtitle>Parent class: <a href=\"vd_object.html\">VD_Object</a></span>\n"
+// The pages written by hand from the layout the generator follows. The lines every page opens
+// with, down to its masthead's heading:
+std::string PageOpening(const std::string& name)
+{
+	return "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n"
+	       "<html>\n"
+	       "\n"
+	       "<head>\n"
+	       "\t<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n"
+	       "\t<title>Kovo Scripting</title>\n"
+	       "\t<link rel=stylesheet type=\"text/css\" href=\"../scripting.css\">\n"
+	       "</head>\n"
+	       "\n"
+	       "<body>\n"
+	       "\n"
+	       "<div id=masthead>\n"
+	       "<h1>Class: "
+	    + name + "</h1>\n";
+}
+
+const std::string kPointPage = PageOpening("VD_Point")
+    + "<span class=subtitle>Parent class: <a href=\"vd_object.html\">VD_Object</a></span>\n"
       "</div>\n"
       "\n"
       "<p class=indented>\n"
@@ -118,21 +124,8 @@ const char kPointPage[]
       "\n"
       "</html>\n";
 
-const char kBarePage[]
-    = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n"
-      "<html>\n"
-      "\n"
-      "<head>\n"
-      "\t<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n"
-      "\t<title>Kovo Scripting</title>\n"
-      "\t<link rel=stylesheet type=\"text/css\" href=\"../scripting.css\">\n"
-      "</head>\n"
-      "\n"
-      "<body>\n"
-      "\n"
-      "<div id=masthead>\n"
-      "<h1>Class: Bare</h1>\n"
-      "</div>\n"
+const std::string kBarePage = PageOpening("Bare")
+    + "</div>\n"
       "\n"
       "<p class=indented>\n"
       "The Bare class...***\n"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "alert_answers.h"
+#include "mainwindow_fixture.h"
 #include "app_test_util.h"
 #include "application/kovo.h"
 #include "document/kovodoccontroller.h"
@@ -28,15 +29,11 @@
 
 namespace {
 
-class MissingFilesTest : public WidgetFixture {
+class MissingFilesTest : public MainWindowFixture {
 protected:
 	void SetUp() override
 	{
-		WidgetFixture::SetUp();
-		fApp = std::make_unique<Kovo>(fStatus);
-		fMain = new KovoWnd(nullptr);
-		fMain->Show();
-		Pump();
+		MainWindowFixture::SetUp();
 		// Each request is answered by the next path; an empty one is a cancel.
 		vdp::SetChooser([this](const vdp::ChooserRequest& request) {
 			fRequests.push_back(request);
@@ -51,16 +48,6 @@ protected:
 			return answer;
 		});
 	}
-	void TearDown() override
-	{
-		vdp::SetChooser({});
-		KovoModelState& state = KovoModelState::Instance();
-		state.ApplyPreferenceDefaults();
-		state.saveOnionSkins = false;
-		state.autoScaleVectorImport = false;
-		WidgetFixture::TearDown();
-		fApp.reset();
-	}
 
 	void Picture(const std::string& path)
 	{
@@ -72,9 +59,6 @@ protected:
 	}
 
 	TempFolder fFolder;
-	int32_t fStatus = 0;
-	std::unique_ptr<Kovo> fApp;
-	KovoWnd* fMain = nullptr;
 	std::deque<std::string> fChosen;
 	std::vector<vdp::ChooserRequest> fRequests;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "alert_answers.h"
+#include "mainwindow_fixture.h"
 #include "app_test_util.h"
 #include "application/kovo.h"
 #include "lib_kovo/document/kovodoc.h"
@@ -25,33 +26,13 @@
 
 namespace {
 
-// The application with its main window on the fake window system.
-class KovoWndServicesTest : public WidgetFixture {
+class KovoWndServicesTest : public MainWindowFixture {
 protected:
-	void SetUp() override
-	{
-		WidgetFixture::SetUp();
-		fApp = std::make_unique<Kovo>(fStatus);
-		fMain = new KovoWnd(nullptr);
-		fMain->Show();
-		Pump();
-	}
 	void TearDown() override
 	{
-		vdp::SetChooser({});
 		SetScriptFolderInstaller(nullptr);
-		KovoModelState& state = KovoModelState::Instance();
-		state.editableFilesDir = VD_Path();
-		state.ApplyPreferenceDefaults();
-		state.saveOnionSkins = false;
-		state.autoScaleVectorImport = false;
-		WidgetFixture::TearDown();
-		fApp.reset();
+		MainWindowFixture::TearDown();
 	}
-
-	int32_t fStatus = 0;
-	std::unique_ptr<Kovo> fApp;
-	KovoWnd* fMain = nullptr;
 };
 
 // A document with comments and tags on itself and on a layer.
