@@ -86,10 +86,6 @@ protected:
 			fOpened.push_back(target);
 			return true;
 		});
-		vdp::SetChooser([this](const vdp::ChooserRequest& request) {
-			fRequests.push_back(request);
-			return std::optional<vdp::ChooserAnswer>();
-		});
 	}
 	void TearDown() override
 	{
@@ -105,7 +101,6 @@ protected:
 	}
 
 	std::vector<std::string> fOpened;
-	std::vector<vdp::ChooserRequest> fRequests;
 };
 
 TEST_F(FileFormatCommandsTest, ConversionsAskForFilesWithTheirTitlesAndPatterns)

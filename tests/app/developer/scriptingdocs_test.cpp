@@ -81,6 +81,14 @@ std::string PageOpening(const std::string& name)
 	    + name + "</h1>\n";
 }
 
+std::string VariableBlock(const std::string& name, const std::string& type)
+{
+	return "\n\n\n\n\n"
+	       "<hr>\n"
+	       "<span class=variable>"
+	    + name + " (" + type + ")</span>\n\n<p class=indented>\n***variable description\n</p>\n";
+}
+
 const std::string kPointPage = PageOpening("VD_Point")
     + "<span class=subtitle>Parent class: <a href=\"vd_object.html\">VD_Object</a></span>\n"
       "</div>\n"
@@ -112,13 +120,7 @@ const std::string kPointPage = PageOpening("VD_Point")
       "<span class=argument>Return value: none</span>\n"
       "\n"
       "<h2>Member Variables</h2>\n"
-      "\n\n\n\n\n"
-      "<hr>\n"
-      "<span class=variable>x (int)</span>\n"
-      "\n"
-      "<p class=indented>\n"
-      "***variable description\n"
-      "</p>\n"
+      + VariableBlock("x", "int") +
       "\n"
       "</body>\n"
       "\n"
@@ -133,13 +135,7 @@ const std::string kBarePage = PageOpening("Bare")
       "\n"
       "\n"
       "<h2>Member Variables</h2>\n"
-      "\n\n\n\n\n"
-      "<hr>\n"
-      "<span class=variable>weight (float)</span>\n"
-      "\n"
-      "<p class=indented>\n"
-      "***variable description\n"
-      "</p>\n"
+      + VariableBlock("weight", "float") +
       "\n"
       "</body>\n"
       "\n"

@@ -31,24 +31,6 @@ namespace {
 
 class MissingFilesTest : public MainWindowFixture {
 protected:
-	void SetUp() override
-	{
-		MainWindowFixture::SetUp();
-		// Each request is answered by the next path; an empty one is a cancel.
-		vdp::SetChooser([this](const vdp::ChooserRequest& request) {
-			fRequests.push_back(request);
-			std::optional<vdp::ChooserAnswer> answer;
-			if (!fChosen.empty()) {
-				if (!fChosen.front().empty()) {
-					answer.emplace();
-					answer->paths.push_back(fChosen.front());
-				}
-				fChosen.pop_front();
-			}
-			return answer;
-		});
-	}
-
 	void Picture(const std::string& path)
 	{
 		InitImageFiles();
@@ -59,8 +41,6 @@ protected:
 	}
 
 	TempFolder fFolder;
-	std::deque<std::string> fChosen;
-	std::vector<vdp::ChooserRequest> fRequests;
 };
 
 LocateFileRequest Request(VD_String& path, MissingFileSearch& search, const char* missing,

@@ -142,13 +142,7 @@ TEST_F(KovoWndServicesTest, AChosenFolderGoesToTheInstallerAndTheScriptsReload)
 
 	// The first pass explains the layout and asks for the folder; the chooser's answer comes
 	// back to the window as the command with "path".
-	std::vector<vdp::ChooserRequest> requests;
-	vdp::SetChooser([&requests, &picked](const vdp::ChooserRequest& request) {
-		requests.push_back(request);
-		vdp::ChooserAnswer answer;
-		answer.paths.push_back(picked.Path());
-		return std::optional<vdp::ChooserAnswer>(answer);
-	});
+	fChosen.push_back(picked.Path());
 	AlertAnswers answers(fFake);
 	answers.Press(0);
 	fMain->InstallScript(nullptr);
@@ -160,9 +154,9 @@ TEST_F(KovoWndServicesTest, AChosenFolderGoesToTheInstallerAndTheScriptsReload)
 	    std::string::npos);
 	EXPECT_EQ(answers.Seen()[0].buttons,
 	    (std::vector<std::string> {"Select A Script Folder", "Cancel"}));
-	ASSERT_EQ(requests.size(), 1u);
-	EXPECT_EQ(requests[0].kind, vdp::ChooserKind::kFolder);
-	EXPECT_EQ(requests[0].title, "Select A Script Folder To Install");
+	ASSERT_EQ(fRequests.size(), 1u);
+	EXPECT_EQ(fRequests[0].kind, vdp::ChooserKind::kFolder);
+	EXPECT_EQ(fRequests[0].title, "Select A Script Folder To Install");
 	EXPECT_TRUE(sInstallCalls.empty());
 
 	EXPECT_FALSE(HasMenuScript(fApp->Scripts(), "TidyUp"));
@@ -178,7 +172,7 @@ TEST_F(KovoWndServicesTest, AChosenFolderGoesToTheInstallerAndTheScriptsReload)
 	// Cancel in the explanation asks for no folder.
 	answers.Press(1);
 	fMain->InstallScript(nullptr);
-	EXPECT_EQ(requests.size(), 1u);
+	EXPECT_EQ(fRequests.size(), 1u);
 	EXPECT_EQ(answers.Pending(), 0u);
 }
 
@@ -215,13 +209,8 @@ TEST_F(KovoWndServicesTest, WithoutAContentFolderTheSetUpIsOfferedFirst)
 		KovoModelState::Instance().editableFilesDir
 		    = stale ? VD_Path((gone.Path() + "/missing").c_str()) : VD_Path();
 		TempFolder chosen;
-		std::vector<vdp::ChooserRequest> requests;
-		vdp::SetChooser([&requests, &chosen](const vdp::ChooserRequest& request) {
-			requests.push_back(request);
-			vdp::ChooserAnswer answer;
-			answer.paths.push_back(chosen.Path());
-			return std::optional<vdp::ChooserAnswer>(answer);
-		});
+		fRequests.clear();
+		fChosen = {chosen.Path()};
 		AlertAnswers answers(fFake);
 		answers.Press(1);
 		fMain->InstallScript(nullptr);
@@ -232,13 +221,13 @@ TEST_F(KovoWndServicesTest, WithoutAContentFolderTheSetUpIsOfferedFirst)
 		EXPECT_EQ(answers.Seen()[0].informative,
 		    "Would you like to set up a custom content folder now?");
 		EXPECT_EQ(answers.Seen()[0].buttons, (std::vector<std::string> {"Yes", "No"}));
-		EXPECT_TRUE(requests.empty());
+		EXPECT_TRUE(fRequests.empty());
 
 		answers.Press(0);
 		fMain->InstallScript(nullptr);
-		ASSERT_EQ(requests.size(), 1u);
-		EXPECT_EQ(requests[0].kind, vdp::ChooserKind::kFolder);
-		EXPECT_EQ(requests[0].title, "Choose a Folder For Your Custom Content");
+		ASSERT_EQ(fRequests.size(), 1u);
+		EXPECT_EQ(fRequests[0].kind, vdp::ChooserKind::kFolder);
+		EXPECT_EQ(fRequests[0].title, "Choose a Folder For Your Custom Content");
 	}
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "application/kovo.h"
 #include "lib_kovo/layers/kovomodelstate.h"
@@ -24,6 +28,20 @@ protected:
 		fMain = new KovoWnd(nullptr);
 		fMain->Show();
 		Pump();
+		// Each chooser is answered by the next of fChosen; an empty one, or none left, is a
+		// cancel. What each was asked is kept in fRequests.
+		vdp::SetChooser([this](const vdp::ChooserRequest& request) {
+			fRequests.push_back(request);
+			std::optional<vdp::ChooserAnswer> answer;
+			if (!fChosen.empty()) {
+				if (!fChosen.front().empty()) {
+					answer.emplace();
+					answer->paths.push_back(fChosen.front());
+				}
+				fChosen.pop_front();
+			}
+			return answer;
+		});
 	}
 	void TearDown() override
 	{
@@ -39,6 +57,8 @@ protected:
 		WidgetFixture::TearDown();
 	}
 
+	std::deque<std::string> fChosen;
+	std::vector<vdp::ChooserRequest> fRequests;
 	KovoModelState fSavedState;
 	int32_t fStatus = 0;
 	std::unique_ptr<Kovo> fApp;
