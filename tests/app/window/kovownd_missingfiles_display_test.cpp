@@ -1,0 +1,298 @@
+// On a real X display (Xvfb in the tests; skipped without one), with the SDL back end: a
+// document whose picture was moved is opened over the main window, the question to locate it
+// shows over that window on the screen, and the answer through the chooser resolves it.
+#include "window/kovownd.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "app_test_util.h"
+#include "application/kovo.h"
+#include "document/kovodoccontroller.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/imagelayer.h"
+#include "lib_kovo/layers/kovomodelstate.h"
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_blendtables.h"
+#include "vd_base/drawing/vd_fontlibrary.h"
+#include "vd_base/drawing/vd_interfacefonts.h"
+#include "vd_base/drawing/vd_themecolors.h"
+#include "vd_base/foundation/rgb_color.h"
+#include "vd_base/foundation/vd_error.h"
+#include "vd_base/foundation/vd_thread.h"
+#include "vd_guibase/shell/vd_resourceimages.h"
+#include "vd_guibase/shell/vd_uifonts.h"
+#include "vd_media/media/vd_imagefiles.h"
+#include "vd_platform/fs/scoped_environment.h"
+#include "vd_platform/process/vdp_filechooser.h"
+#include "vd_platform/pump/vdp_messagepump.h"
+#include "vd_platform/pump/vdp_pumpmessage.h"
+#include "vd_platform/window/vdp_keyboard.h"
+#include "vd_platform/window/vdp_mouse.h"
+#include "vd_platform/window/vdp_nativewindow.h"
+#include "vd_platform/window/vdp_windowsystemsdl.h"
+#include "vd_widgets/dialogs/smartalertlayer.h"
+#include "vd_widgets/dialogs/smartalertwnd.h"
+#include "vd_widgets/dialogs/vd_smartalert.h"
+
+// Last: X's macros would clash with names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+// Looks again, message by message, until the condition holds, then takes the step.
+class WhenShown : public vdp::PumpMessage {
+public:
+	WhenShown(std::function<bool()> ready, std::function<void()> step)
+	    : fReady(std::move(ready))
+	    , fStep(std::move(step))
+	{
+	}
+	void Deliver(vdp::PumpTarget target) override
+	{
+		if (fReady()) {
+			fStep();
+			return;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		vdp::MessagePump::Shared().Post(
+		    target, std::make_unique<WhenShown>(std::move(fReady), std::move(fStep)));
+	}
+
+private:
+	std::function<bool()> fReady;
+	std::function<void()> fStep;
+};
+
+SmartAlertWnd* RunningAlert()
+{
+	for (vdp::NativeWindow* native : vdp::NativeWindow::LiveWindows()) {
+		VD_Wnd* window = VD_Wnd::FromHWND(native);
+		if (window != nullptr && window->IsKindOf("SmartAlertWnd") && window->IsModalLoopRunning())
+			return static_cast<SmartAlertWnd*>(window);
+	}
+	return nullptr;
+}
+
+class MissingFileOnDisplay : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		const char* name = std::getenv("DISPLAY");
+		if (name == nullptr || name[0] == '\0')
+			GTEST_SKIP() << "no X display";
+		// Other processes' display tests wait while this one owns the screen.
+		const std::string lock = "/tmp/kovo-xtest-" + std::to_string(getuid()) + ".lock";
+		fLock = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+		if (fLock != -1)
+			(void)flock(fLock, LOCK_EX);
+		fDisplay = XOpenDisplay(nullptr);
+		if (fDisplay == nullptr)
+			GTEST_SKIP() << "the X display does not answer";
+		(void)RecordMainThread();
+		vdp::Keyboard::ReleaseAll();
+		vdp::Mouse::ReleaseAll();
+		BuildBlendTables();
+		ASSERT_TRUE(InitFontLibrary());
+		CreateBuiltinInterfaceFonts();
+		UIFontMetrics metrics;
+		if (ReadSystemFontMetrics(metrics))
+			SetUpUIFontSlots(PlanUIFonts(nullptr, &metrics), false);
+		VD_ThemeColors::SetThemeColors(0);
+		fDriver = std::make_unique<ScopedEnvironment>("SDL_VIDEODRIVER", "x11");
+		if (!vdp::WindowSystem::Install(std::make_unique<vdp::SdlWindowSystem>()))
+			GTEST_SKIP() << "SDL does not start on the display";
+		fInstalled = true;
+		fSavedState = KovoModelState::Instance();
+		fApp = std::make_unique<Kovo>(fStatus);
+		// The interface images drawn at build time, where the program keeps them beside itself.
+		VD_ResourceImages::Folders folders;
+		folders.images = VD_Path(KOVO_IMAGES_DIR);
+		fImages = std::make_unique<VD_ResourceImages>(folders);
+		SetCurrentResourceImages(fImages.get());
+		fMain = new KovoWnd(nullptr);
+		fMain->Show();
+		ASSERT_TRUE(PumpUntil([this] { return fMain->GetHWND()->IsVisible(); }));
+	}
+	void TearDown() override
+	{
+		vdp::SetChooser({});
+		if (fInstalled) {
+			for (vdp::NativeWindow* window : vdp::NativeWindow::LiveWindows())
+				vdp::NativeWindow::Destroy(window);
+			Pump();
+			fApp.reset();
+			KovoModelState::Instance() = fSavedState;
+			(void)vdp::WindowSystem::Install(nullptr);
+			vdp::Keyboard::ReleaseAll();
+			vdp::Mouse::ReleaseAll();
+			DestroyInterfaceFonts();
+			ShutdownFontLibrary();
+		}
+		SetCurrentResourceImages(nullptr);
+		if (fDisplay != nullptr)
+			XCloseDisplay(fDisplay);
+		if (fLock != -1)
+			close(fLock);
+	}
+
+	static void Pump()
+	{
+		while (vdp::MessagePump::Shared().PumpOne(false)) { }
+	}
+	bool PumpUntil(const std::function<bool()>& condition)
+	{
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+		while (!condition()) {
+			if (std::chrono::steady_clock::now() > deadline)
+				return false;
+			XSync(fDisplay, False);
+			Pump();
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+		return true;
+	}
+	// The whole screen as the X server shows it; false when it cannot be read.
+	bool CaptureScreen(VD_BaseImage& screen)
+	{
+		XSync(fDisplay, False);
+		const Window root = DefaultRootWindow(fDisplay);
+		XWindowAttributes attributes {};
+		if (XGetWindowAttributes(fDisplay, root, &attributes) == 0)
+			return false;
+		XImage* shown = XGetImage(fDisplay, root, 0, 0, unsigned(attributes.width),
+		    unsigned(attributes.height), AllPlanes, ZPixmap);
+		if (shown == nullptr)
+			return false;
+		const bool made = screen.Allocate(attributes.width, attributes.height, 32) == 0;
+		for (int32_t y = 0; made && y < attributes.height; y++) {
+			auto* row = reinterpret_cast<uint32_t*>(screen.RowAddress(y));
+			for (int32_t x = 0; x < attributes.width; x++)
+				row[x] = uint32_t(XGetPixel(shown, x, y)) | 0xFF000000u;
+		}
+		XDestroyImage(shown);
+		return made;
+	}
+	// How many of the alert's pixels the screen shows otherwise than it drew them.
+	static int64_t Differing(const VD_BaseImage& screen, const vdp::NativeWindow& alert)
+	{
+		int64_t differing = 0;
+		for (int32_t y = 0; y < alert.Height(); y++) {
+			const auto* row = reinterpret_cast<const uint32_t*>(
+			    const_cast<VD_BaseImage&>(screen).RowAddress(alert.Y() + y));
+			for (int32_t x = 0; x < alert.Width(); x++) {
+				const uint32_t drawn = alert.Surface()[size_t(y) * alert.Width() + x];
+				differing += row[alert.X() + x] != (drawn | 0xFF000000u);
+			}
+		}
+		return differing;
+	}
+
+	Display* fDisplay = nullptr;
+	int fLock = -1;
+	bool fInstalled = false;
+	std::unique_ptr<ScopedEnvironment> fDriver;
+	std::unique_ptr<VD_ResourceImages> fImages;
+	KovoModelState fSavedState;
+	int32_t fStatus = 0;
+	std::unique_ptr<Kovo> fApp;
+	KovoWnd* fMain = nullptr;
+	TempFolder fFolder;
+};
+
+TEST_F(MissingFileOnDisplay, TheQuestionShowsOverTheMainWindowAndTheChooserResolvesIt)
+{
+	InitImageFiles();
+	fFolder.Folder("pictures");
+	VD_BaseImage picture;
+	ASSERT_EQ(picture.Allocate(4, 4, 32), 0);
+	picture.Fill(rgb_color {200, 40, 40, 255});
+	ASSERT_EQ(SaveImageFile(fFolder.File("pictures/sky.png").c_str(), &picture), 0);
+	KovoDoc original;
+	auto layer = std::make_unique<ImageLayer>();
+	layer->SetSourceImage(fFolder.File("pictures/sky.png").c_str());
+	original.AddLayer(std::move(layer));
+	fFolder.Folder("show");
+	const std::string path = fFolder.File("show/show.kovoproj");
+	ASSERT_EQ(original.SaveToFile(path.c_str(), 3, "", false, nullptr, 0, false), 0);
+	std::filesystem::rename(fFolder.File("pictures"), fFolder.File("moved"));
+
+	std::vector<vdp::ChooserRequest> requests;
+	const std::string moved = fFolder.File("moved/sky.png");
+	vdp::SetChooser([&requests, moved](const vdp::ChooserRequest& request) {
+		requests.push_back(request);
+		vdp::ChooserAnswer answer;
+		answer.paths.push_back(moved);
+		return std::optional<vdp::ChooserAnswer>(answer);
+	});
+
+	VD_BaseImage screen;
+	int64_t differing = -1;
+	bool overMain = false;
+	std::string detail;
+	std::chrono::steady_clock::time_point shownSince {};
+	auto ready = [&] {
+		SmartAlertWnd* alert = RunningAlert();
+		if (alert == nullptr || alert->GetHWND() == nullptr || !alert->GetHWND()->IsVisible()) {
+			shownSince = {};
+			return false;
+		}
+		const auto now = std::chrono::steady_clock::now();
+		if (shownSince == std::chrono::steady_clock::time_point {})
+			shownSince = now;
+		if (now - shownSince < std::chrono::milliseconds(100))
+			return false;
+		if (CaptureScreen(screen))
+			differing = Differing(screen, *alert->GetHWND());
+		// The server paints in its own time: look again for a few seconds at most.
+		return differing == 0 || now - shownSince > std::chrono::seconds(10);
+	};
+	auto answerYes = [&] {
+		SmartAlertWnd* alert = RunningAlert();
+		const vdp::NativeWindow* shown = alert->GetHWND();
+		const vdp::NativeWindow* main = fMain->GetHWND();
+		overMain = shown->X() >= main->X() && shown->Y() >= main->Y()
+		    && shown->X() + shown->Width() <= main->X() + main->Width()
+		    && shown->Y() + shown->Height() <= main->Y() + main->Height();
+		detail = alert->Model()->fInformativeText.Buffer();
+		// Return presses the default button, Yes.
+		alert->Layer()->KeyDown(-1, 0, 0);
+	};
+	vdp::MessagePump::Shared().Post(this, std::make_unique<WhenShown>(ready, answerYes));
+
+	KovoDocController controller(VD_Path(fFolder.File("SourceRoots.json").c_str()));
+	VD_Error* error = nullptr;
+	std::unique_ptr<KovoDoc> document
+	    = controller.OpenWithProgress(path.c_str(), fMain, nullptr, &error);
+	DeleteOwnedError(error);
+
+	ASSERT_FALSE(document->LoadFailed());
+	EXPECT_EQ(differing, 0);
+	EXPECT_TRUE(overMain);
+	EXPECT_EQ(detail, "The following file could not be located: sky.png");
+	ASSERT_EQ(requests.size(), 1u);
+	EXPECT_EQ(requests[0].title, "Find sky.png");
+	EXPECT_STREQ(static_cast<ImageLayer*>(document->Layer(0))->SourceImage().Buffer(),
+	    moved.c_str());
+	EXPECT_TRUE(document->IsModified());
+
+	const std::string shot = ::testing::TempDir() + "kovo_missing_file_question.png";
+	EXPECT_EQ(SaveImageFile(shot.c_str(), &screen), 0);
+	std::printf("[ image    ] %s\n", shot.c_str());
+}
+
+} // namespace
