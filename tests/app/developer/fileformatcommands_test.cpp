@@ -14,12 +14,14 @@
 #include "app_test_util.h"
 #include "application/kovo.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_stringlist.h"
 #include "vd_platform/process/vdp_desktop.h"
 #include "vd_platform/process/vdp_filechooser.h"
 #include "vd_widgets/support/widget_fixture.h"
+#include "vd_widgets/dialogs/vd_alert.h"
 #include "window/alert_answers.h"
 #include "window/mainwindow_fixture.h"
 #include "window/kovownd.h"
@@ -350,6 +352,47 @@ TEST_F(FileFormatCommandsTest, WithoutTheToolEveryRunSaysItIsMissing)
 	ASSERT_EQ(answers.Seen().size(), 1u);
 	EXPECT_EQ(answers.Seen()[0].message,
 	    "The file-format tools are not available in this version.");
+}
+
+} // namespace
+
+namespace {
+
+// The framework's alerts shown as the widget set's. An alert met while one is being made (its
+// icon reported missing) is not shown: that would never end.
+int32_t WidgetSetAlert(VD_View*, int32_t kind, const char* message, const char* informative,
+    const char* detail, const char* button1, const char* button2, const char* button3)
+{
+	static bool sShowing = false;
+	if (sShowing)
+		return -1;
+	sShowing = true;
+	const int32_t answer
+	    = VD_Alert(nullptr, kind, message, informative, detail, button1, button2, button3);
+	sShowing = false;
+	return answer;
+}
+
+TEST_F(FileFormatCommandsTest, TheCopyTestAsksWhatToCopyAndTheOtherDebugCodesDoNothing)
+{
+	SetAlertHook(&WidgetSetAlert);
+	AlertAnswers answers(fFake);
+	answers.Press(2);
+	VD_Message copy(kDebugTestCopyFileAsync);
+	RunDebugCommand(fMain, &copy);
+	ASSERT_EQ(answers.Seen().size(), 1u);
+	EXPECT_EQ(answers.Seen()[0].message, "Would you like to test COPYING a file or a folder?");
+	EXPECT_EQ(answers.Seen()[0].buttons, (std::vector<std::string> {"File", "Folder", "Cancel"}));
+	EXPECT_TRUE(fRequests.empty());
+
+	for (const int32_t code : {kDebugDoTest, kDebugTableDemo, kConvertToJSON}) {
+		VD_Message other(code);
+		RunDebugCommand(fMain, &other);
+	}
+	EXPECT_EQ(answers.Seen().size(), 1u);
+	EXPECT_TRUE(fRequests.empty());
+	EXPECT_TRUE(sRuns.empty());
+	SetAlertHook(nullptr);
 }
 
 } // namespace

@@ -290,7 +290,10 @@ TEST_F(MissingFileOnDisplay, TheQuestionShowsOverTheMainWindowAndTheChooserResol
 	    moved.c_str());
 	EXPECT_TRUE(document->IsModified());
 
-	const std::string shot = ::testing::TempDir() + "kovo_missing_file_question.png";
+	// Kept after the run, in a folder of its own so that parallel runs never share it.
+	std::string folder = ::testing::TempDir() + "kovo_missing_file_XXXXXX";
+	ASSERT_NE(mkdtemp(folder.data()), nullptr);
+	const std::string shot = folder + "/question.png";
 	EXPECT_EQ(SaveImageFile(shot.c_str(), &screen), 0);
 	std::printf("[ image    ] %s\n", shot.c_str());
 }
