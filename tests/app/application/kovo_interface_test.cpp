@@ -441,7 +441,7 @@ TEST_F(KovoUiOnDisplay, TheSampleOpensInItsOwnTabAndIsRemembered)
 	fDisplay.RequestClose(window);
 	EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << fErr;
 	const std::string settings = FileText(SettingsFile());
-	EXPECT_NE(settings.find(std::string("RecentFile1\t") + KOVO_SAMPLE + "\n"),
+	EXPECT_NE(settings.find(std::string("\"RecentFile1\"\t\"") + KOVO_SAMPLE + "\"\n"),
 	    std::string::npos)
 	    << settings;
 }
