@@ -5,6 +5,7 @@
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/render/exportsettingsstore.h"
+#include "scripting/scriptmanager.h"
 #include "vd_base/foundation/vd_documentkinds.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_base/foundation/vd_secureaccess.h"
@@ -100,6 +101,57 @@ VD_Rect KovoWnd::InitialFrame(const VD_Rect& workArea)
 	if (frame.Width() < 320 || frame.Height() < 240)
 		frame = VD_Rect(frame.left, frame.top, frame.left + 1023, frame.top + 767);
 	return frame;
+}
+
+void KovoWnd::Show()
+{
+	VD_Wnd::Show();
+	if (AppPrefs().launchInFullScreenMode && GetHWND() != nullptr && !IsMaximized())
+		Maximize();
+}
+
+void KovoWnd::WillOpen()
+{
+	VD_Wnd::WillOpen();
+	FitToScreen();
+	if (auto* app = dynamic_cast<Kovo*>(VD_App::Instance()))
+		app->Scripts().LoadScripts();
+}
+
+void KovoWnd::FitToScreen()
+{
+	const VD_Rect area = ScreenWorkArea();
+	const VD_Rect client = GetClientFrame();
+	const int32_t areaWidth = area.right - area.left + 1;
+	const int32_t areaHeight = area.bottom - area.top + 1;
+	const int32_t width = client.right - client.left + 1;
+	const int32_t height = client.bottom - client.top + 1;
+	const bool tooWide = width > areaWidth;
+	const bool tooTall = height > areaHeight;
+	if (!tooWide && !tooTall)
+		return;
+	SetContentSize(tooWide ? areaWidth : width, tooTall ? areaHeight : height);
+	const VD_Point position = GetPosition();
+	MoveTo(tooWide ? 0 : position.x, tooTall ? 0 : position.y);
+}
+
+void KovoWnd::GetSizeLimits(VD_Point& minimum, VD_Point& maximum)
+{
+	constexpr int32_t kMaxSide = 8192;
+	// The main layer's controls set the minimum once it is in the window.
+	minimum = VD_Point(300, 200);
+	maximum = VD_Point(kMaxSide, kMaxSide);
+}
+
+void KovoWnd::Activated()
+{
+	VD_Wnd::Activated();
+	if (fCurrentDocument == nullptr)
+		return;
+	// A changed file brings the panels up to date; the Layers panel refreshes itself otherwise.
+	if (fCurrentDocument->ReloadChangedMedia(false))
+		SendMessage(kPanelsUpdate);
+	SendMessage(kRedrawAll);
 }
 
 bool KovoWnd::CanClose()

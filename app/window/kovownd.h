@@ -36,6 +36,18 @@ public:
 	// The frame the window opens with: the work area (inclusive edges).
 	static VD_Rect InitialFrame(const VD_Rect& workArea);
 
+	// Shown maximized when it was maximized at its last close ("LaunchInFullScreenMode").
+	void Show() override;
+	// The opening step, once the saved geometry is back: fitted into the screen's work area,
+	// then the scripts loaded.
+	void WillOpen() override;
+	// 300 x 200 (until the main layer sets its own) to 8192 x 8192.
+	void GetSizeLimits(VD_Point& minimum, VD_Point& maximum) override;
+	// The current document's changed files reload, then everything redraws.
+	void Activated() override;
+	// A client frame larger than the work area shrinks to it and moves to its edge.
+	void FitToScreen();
+
 	// ---- Documents (kovownd_documents.cpp) ----
 
 	static constexpr int32_t kMaxDocuments = 64;
@@ -45,6 +57,7 @@ public:
 	static constexpr int32_t kAutosaveCheck = 1501;
 	static constexpr int32_t kRunPendingScript = 1502;
 	static constexpr int32_t kRedrawAll = 1001;
+	static constexpr int32_t kPanelsUpdate = 1006;
 	static constexpr int32_t kImportImage = 3142;
 	static constexpr int32_t kCheckForUpdates = 3723;
 	static constexpr int32_t kWatchedFileChanged = 1504;

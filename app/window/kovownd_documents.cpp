@@ -26,8 +26,6 @@
 
 namespace {
 
-// Messages the window sends itself or its panels.
-constexpr int32_t kPanelsUpdate = 1006;
 // Notifications the window registers for beside the tab bar's.
 constexpr int32_t kAddToBatchExport = -100959;
 constexpr int32_t kModelessDialogClosed = -100993;

@@ -414,4 +414,21 @@ TEST_F(MainWindowDocumentsTest, TheTabBarClosesAndReopensWithEveryDocument)
 	EXPECT_STREQ(fMain->GetTitle().Buffer(), "Untitled 2.kovo - Kovo Vantor");
 }
 
+TEST_F(MainWindowDocumentsTest, AWindowMaximizedAtItsLastCloseOpensMaximized)
+{
+	EXPECT_FALSE(fMain->IsMaximized());
+	AppPrefs().launchInFullScreenMode = true;
+	auto* again = new KovoWnd(nullptr);
+	again->Show();
+	Pump();
+	EXPECT_TRUE(again->IsMaximized());
+	VD_Point minimum;
+	VD_Point maximum;
+	again->GetSizeLimits(minimum, maximum);
+	EXPECT_EQ(minimum.x, 300);
+	EXPECT_EQ(minimum.y, 200);
+	EXPECT_EQ(maximum.x, 8192);
+	EXPECT_EQ(maximum.y, 8192);
+}
+
 } // namespace
