@@ -9,13 +9,16 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app_test_util.h"
 #include "application/appprefs.h"
+#include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/layers/imagelayer.h"
@@ -25,6 +28,7 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_media/media/vd_imagefiles.h"
+#include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_platform/window/vdp_windowmessages.h"
 #include "vd_platform/window/vdp_windowsystemfake.h"
@@ -429,6 +433,58 @@ TEST_F(MainWindowDocumentsTest, AWindowMaximizedAtItsLastCloseOpensMaximized)
 	EXPECT_EQ(minimum.y, 200);
 	EXPECT_EQ(maximum.x, 8192);
 	EXPECT_EQ(maximum.y, 8192);
+}
+
+// Takes the messages another thread sends it, noting whether an autosave ran at that moment.
+class SendRecorder : public VD_Handler {
+public:
+	void HandleMessage(VD_Message*) override
+	{
+		delivered = true;
+		duringAutosave = KovoDocController::Instance()->IsAutosaving();
+	}
+	std::atomic<bool> delivered {false};
+	std::atomic<bool> duringAutosave {false};
+};
+
+TEST_F(MainWindowDocumentsTest, TheWaitForAnAutosaveDeliversWhatOtherThreadsSend)
+{
+	// A document large enough that its autosave is still running when the switch begins.
+	std::unique_ptr<KovoDoc> sample = KovoDoc::CreateFromFile(KOVO_SAMPLE);
+	ASSERT_FALSE(sample->LoadFailed());
+	const std::string big = fFolder.File("big.kovoproj");
+	for (int32_t copy = 0; copy < 400; copy++)
+		(void)sample->DuplicateLayer(sample->Layer(0));
+	ASSERT_EQ(sample->SaveToFile(big.c_str(), 3, "", false, nullptr, 0, false), 0);
+	sample.reset();
+	fMain->NewDocument();
+	fMain->OpenFile(big.c_str(), false);
+	ASSERT_EQ(fMain->CountDocuments(), 2);
+	fMain->CurrentDocument()->MarkModified();
+
+	const std::string target = fFolder.File("autosave.kovo");
+	KovoDocController::Instance()->Autosave(fMain->CurrentDocument(), target.c_str(), fMain);
+	SendRecorder recorder;
+	std::thread worker([&] {
+		auto message = std::make_unique<VD_Message>(4242);
+		message->SetPtr("handler", &recorder);
+		(void)VD_Wnd::PostUserMessage(fMain, std::move(message), true);
+	});
+	while (vdp::MessagePump::Shared().PendingCount() == 0 && !recorder.delivered)
+		std::this_thread::yield();
+	if (!KovoDocController::Instance()->IsAutosaving()) {
+		Pump();
+		worker.join();
+		GTEST_SKIP() << "the autosave ended before the switch began";
+	}
+	fMain->SetCurrentDocument(0, false);
+	// Delivered inside the switch, while the autosave still ran: nothing pumped since.
+	EXPECT_TRUE(recorder.delivered);
+	EXPECT_TRUE(recorder.duringAutosave);
+	EXPECT_FALSE(KovoDocController::Instance()->IsAutosaving());
+	EXPECT_EQ(fMain->CurrentIndex(), 0);
+	Pump();
+	worker.join();
 }
 
 } // namespace
