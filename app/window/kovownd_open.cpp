@@ -312,14 +312,10 @@ void KovoWnd::_OpenImageDocument(const VD_Path& path, bool asTemplate)
 	int32_t height = 0;
 	{
 		VD_BaseImage image;
-		if (LoadImageFile(path.Buffer(), &image, 0, false, nullptr, true) != 0) {
-			Warn(this, Localize("/Windows/Main/UnreadableImage1=Could not open file."),
-			    Localize("/Windows/Main/UnreadableImage2=This image file couldn't be opened."),
-			    nullptr);
-			return;
+		if (LoadImageFile(path.Buffer(), &image, 0, false, nullptr, true) == 0) {
+			width = image.Width();
+			height = image.Height();
 		}
-		width = image.Width();
-		height = image.Height();
 	}
 	// A picture without pixels would give the document no size to divide by.
 	if (width <= 0 || height <= 0) {

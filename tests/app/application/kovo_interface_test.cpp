@@ -339,6 +339,18 @@ protected:
 		Unset("SDL_VIDEODRIVER");
 	}
 
+	// Keeps the screenshot for a look by eye when the test runs with KOVO_KEEP_SCREENSHOT set,
+	// then asks the window to close and answers the settings file once the program ended.
+	std::string KeepShotAndClose(const std::string& shot, Window window)
+	{
+		if (const char* keep = std::getenv("KOVO_KEEP_SCREENSHOT"))
+			std::filesystem::copy_file(
+			    shot, keep, std::filesystem::copy_options::overwrite_existing);
+		fDisplay.RequestClose(window);
+		EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << fErr;
+		return FileText(SettingsFile());
+	}
+
 	KovoUiDisplay fDisplay;
 };
 
@@ -381,14 +393,7 @@ TEST_F(KovoUiOnDisplay, TheMainWindowShowsTheBackgroundAndClosesCleanly)
 	EXPECT_GT(r, 20) << pixel;
 	EXPECT_EQ(r, g) << pixel;
 	EXPECT_EQ(g, b) << pixel;
-	// Kept for a look by eye when the test ran with KOVO_KEEP_SCREENSHOT set.
-	if (const char* keep = std::getenv("KOVO_KEEP_SCREENSHOT"))
-		std::filesystem::copy_file(
-		    shot, keep, std::filesystem::copy_options::overwrite_existing);
-
-	fDisplay.RequestClose(window);
-	EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << fErr;
-	const std::string settings = FileText(SettingsFile());
+	const std::string settings = KeepShotAndClose(shot, window);
 	EXPECT_NE(settings.find("KovoVersion"), std::string::npos) << settings;
 	// Settings may hold logins: readable by their owner only.
 	struct stat info {};
@@ -434,13 +439,7 @@ TEST_F(KovoUiOnDisplay, TheSampleOpensInItsOwnTabAndIsRemembered)
 	EXPECT_EQ(KovoUiColourCount(shot, x + attributes.width / 2 - 20,
 	              y + attributes.height / 2 - 20, 40, 40),
 	    1);
-	if (const char* keep = std::getenv("KOVO_KEEP_SCREENSHOT"))
-		std::filesystem::copy_file(
-		    shot, keep, std::filesystem::copy_options::overwrite_existing);
-
-	fDisplay.RequestClose(window);
-	EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << fErr;
-	const std::string settings = FileText(SettingsFile());
+	const std::string settings = KeepShotAndClose(shot, window);
 	EXPECT_NE(settings.find(std::string("\"RecentFile1\"\t\"") + KOVO_SAMPLE + "\"\n"),
 	    std::string::npos)
 	    << settings;

@@ -164,6 +164,7 @@ TEST_F(MainWindowDocumentsTest, OpenFileByKind)
 	const std::string image = WriteImage("photo.png", 40, 30);
 	const std::string script = fFolder.Write("tool.lua", "-- nothing\n");
 	const std::string broken = fFolder.Write("broken.kovoproj", "not a document");
+	const std::string badImage = fFolder.Write("broken.png", "not a picture");
 
 	struct Case {
 		const char* name;
@@ -243,6 +244,17 @@ TEST_F(MainWindowDocumentsTest, OpenFileByKind)
 		        EXPECT_EQ(fAlerts[0].rfind("Could not open file. | Error details:", 0), 0u)
 		            << fAlerts[0];
 		        EXPECT_EQ(Bar()->TabCount(), before);
+	        }},
+	    {"an image that does not decode opens nothing",
+	        [&] {
+		        AnswerNextAlert();
+		        fMain->OpenFile(badImage.c_str(), false);
+	        },
+	        [&] {
+		        EXPECT_EQ(fMain->CountDocuments(), before);
+		        ASSERT_EQ(fAlerts.size(), 2u);
+		        EXPECT_EQ(fAlerts[1],
+		            "Could not open file. | This image file couldn't be opened.");
 	        }},
 	};
 	for (const Case& c : cases) {
