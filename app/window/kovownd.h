@@ -88,6 +88,9 @@ public:
 	void SetCurrentDocument(int32_t index, bool bringToFront);
 	// The project defaults and the first vector layer, "Layer 1", selected.
 	void InitNewDocument(KovoDoc* document);
+	// Aligns the selected layers' boxes: 3860 left edges, 3861 right edges, 3862 horizontal
+	// centres, 3863 tops, 3864 bottoms, 3865 vertical centres. Locked layers stay but count.
+	void AlignLayers(int32_t command);
 	// File > New: an untitled document with the project defaults; F8 at 64 documents.
 	void NewDocument();
 	// Every kind of file the program takes: documents, images, movies, scripts, shortcuts,

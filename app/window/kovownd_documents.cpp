@@ -12,6 +12,8 @@
 #include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "vd_base/foundation/vd_bbox.h"
+#include "vd_base/foundation/vd_matrix.h"
 #include "vd_base/foundation/vd_documentkinds.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
@@ -220,6 +222,94 @@ void KovoWnd::_UnwatchDocumentFiles(KovoDoc* document)
 {
 	VD_FolderWatcher::Instance()->RemoveWatch(this, kWatchedFileChanged,
 	    static_cast<int64_t>(reinterpret_cast<intptr_t>(document)), nullptr, false);
+}
+
+// #pragma mark - Aligning layers
+
+namespace {
+
+enum : int32_t {
+	kAlignLeft = 3860,
+	kAlignRight = 3861,
+	kAlignCentreH = 3862,
+	kAlignTop = 3863,
+	kAlignBottom = 3864,
+	kAlignCentreV = 3865,
+};
+
+// The layer's box through its own transform at the document frame; false for a layer without
+// one.
+bool TransformedBox(KovoLayer* layer, KovoDoc* document, int32_t frame, VD_BBox& box)
+{
+	layer->Bounds(box);
+	if (box.IsEmpty())
+		return false;
+	VD_Matrix matrix;
+	layer->GetLayerTransform(frame, matrix, document);
+	box.TransformBy(matrix);
+	return true;
+}
+
+} // namespace
+
+void KovoWnd::AlignLayers(int32_t command)
+{
+	KovoDoc* document = fCurrentDocument;
+	if (document == nullptr || document->CountSelectedLayers() < 2)
+		return;
+	document->PrepMultiUndo();
+	const int32_t frame = document->CurFrame();
+	std::vector<KovoLayer*> layers;
+	for (int32_t i = 0; i < document->CountSelectedLayers(); i++)
+		layers.push_back(document->GetSelectedLayer(i));
+	VD_Vector2 low(1e6f, 1e6f);
+	VD_Vector2 high(-1e6f, -1e6f);
+	for (KovoLayer* layer : layers) {
+		VD_BBox box;
+		if (!TransformedBox(layer, document, frame, box))
+			continue;
+		low.x = std::min(low.x, box.fMin.x);
+		low.y = std::min(low.y, box.fMin.y);
+		high.x = std::max(high.x, box.fMax.x);
+		high.y = std::max(high.y, box.fMax.y);
+	}
+	for (KovoLayer* layer : layers) {
+		VD_BBox box;
+		if (layer->IsLocked() || !TransformedBox(layer, document, frame, box))
+			continue;
+		VD_Vector3 shift;
+		switch (command) {
+		case kAlignLeft:
+			shift.x = low.x - box.fMin.x;
+			break;
+		case kAlignRight:
+			shift.x = high.x - box.fMax.x;
+			break;
+		case kAlignCentreH:
+			shift.x = (low.x + high.x) / 2.0f - (box.fMin.x + box.fMax.x) / 2.0f;
+			break;
+		case kAlignTop:
+			shift.y = high.y - box.fMax.y;
+			break;
+		case kAlignBottom:
+			shift.y = low.y - box.fMin.y;
+			break;
+		case kAlignCentreV:
+			shift.y = (low.y + high.y) / 2.0f - (box.fMin.y + box.fMax.y) / 2.0f;
+			break;
+		default:
+			continue;
+		}
+		// The layer's own frame: offsets of the layer and its ancestors, none inside an action.
+		const int32_t own = frame + layer->TotalTimingOffset();
+		layer->fTranslation.SetValue(own, layer->fTranslation.GetValue(own) + shift);
+	}
+	document->Refresh(0, false, false);
+	document->Refresh(frame, false, false);
+	document->RebuildLayerOrder();
+	document->MarkModified();
+	SendMessage(kRedrawAll);
+	// The main layer redraws its views (1000) once the window has one.
 }
 
 // #pragma mark - Title and names

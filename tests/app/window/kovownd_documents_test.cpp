@@ -25,6 +25,8 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/foundation/vd_bbox.h"
+#include "vd_base/foundation/vd_matrix.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_media/media/vd_imagefiles.h"
@@ -497,6 +499,47 @@ TEST_F(MainWindowDocumentsTest, TheWaitForAnAutosaveDeliversWhatOtherThreadsSend
 	EXPECT_EQ(fMain->CurrentIndex(), 0);
 	Pump();
 	worker.join();
+}
+
+TEST_F(MainWindowDocumentsTest, AligningMovesUnlockedLayersToTheSelectionsEdge)
+{
+	fMain->NewDocument();
+	KovoDoc* document = fMain->CurrentDocument();
+	std::vector<ImageLayer*> layers;
+	for (float x : {-2.0f, 1.0f, -4.0f}) {
+		auto owned = std::make_unique<ImageLayer>();
+		owned->fTranslation.SetValue(0, VD_Vector3(x, 0.5f * x, 0.0f));
+		layers.push_back(owned.get());
+		document->AddLayer(std::move(owned), true);
+	}
+	// The leftmost layer is locked: it stays, but its edge is the one the others meet.
+	layers[2]->SetLocked(true);
+	document->SetSelLayer(layers[0], false, false);
+	document->SetSelLayer(layers[1], true, false);
+	document->SetSelLayer(layers[2], true, false);
+	ASSERT_EQ(document->CountSelectedLayers(), 3);
+	auto leftEdge = [&](ImageLayer* layer) {
+		VD_BBox box;
+		layer->Bounds(box);
+		VD_Matrix matrix;
+		layer->GetLayerTransform(document->CurFrame(), matrix, document);
+		box.TransformBy(matrix);
+		return box.fMin.x;
+	};
+	const float edge = leftEdge(layers[2]);
+	fMain->AlignLayers(3860);
+	EXPECT_FLOAT_EQ(leftEdge(layers[0]), edge);
+	EXPECT_FLOAT_EQ(leftEdge(layers[1]), edge);
+	EXPECT_FLOAT_EQ(layers[2]->fTranslation.GetValue(0).x, -4.0f);
+	// Heights stay where they were for a horizontal alignment.
+	EXPECT_FLOAT_EQ(layers[1]->fTranslation.GetValue(0).y, 0.5f);
+	EXPECT_TRUE(document->IsModified());
+
+	// One selected layer is no alignment.
+	document->SetSelLayer(layers[1], false, false);
+	layers[1]->fTranslation.SetValue(0, VD_Vector3(7.0f, 0.0f, 0.0f));
+	fMain->AlignLayers(3861);
+	EXPECT_FLOAT_EQ(layers[1]->fTranslation.GetValue(0).x, 7.0f);
 }
 
 } // namespace
