@@ -542,4 +542,47 @@ TEST_F(MainWindowDocumentsTest, AligningMovesUnlockedLayersToTheSelectionsEdge)
 	EXPECT_FLOAT_EQ(layers[1]->fTranslation.GetValue(0).x, 7.0f);
 }
 
+TEST_F(MainWindowDocumentsTest, AnOlderFormatDocumentOpensConvertedAndUntitled)
+{
+	std::unique_ptr<KovoDoc> sample = KovoDoc::CreateFromFile(KOVO_SAMPLE);
+	ASSERT_FALSE(sample->LoadFailed());
+	const std::string older = fFolder.File("arm.zlto");
+	ASSERT_EQ(sample->SaveToFile(older.c_str(), 20, "", false, nullptr, 0, false), 0);
+
+	AnswerNextAlert();
+	fMain->OpenFile(older.c_str(), false);
+	ASSERT_EQ(fAlerts.size(), 1u);
+	EXPECT_EQ(fAlerts[0].rfind("Kovo Document Conversion | Opening 'arm.zlto' will convert it", 0),
+	    0u)
+	    << fAlerts[0];
+	ASSERT_EQ(fMain->CountDocuments(), 1);
+	KovoDoc* converted = fMain->CurrentDocument();
+	EXPECT_FALSE(converted->HasFilePath());
+	EXPECT_STREQ(converted->Name(), "arm.kovo");
+	EXPECT_TRUE(converted->IsModified());
+	EXPECT_TRUE(fMain->RecentFiles().empty());
+	EXPECT_TRUE(fMain->LastDocumentPath().IsEmpty());
+
+	// Opening it again opens another copy; with the notice switched off nothing is asked.
+	AppPrefs().showDocumentConversionAlert = false;
+	fMain->OpenFile(older.c_str(), false);
+	EXPECT_EQ(fMain->CountDocuments(), 2);
+	EXPECT_EQ(fAlerts.size(), 1u);
+}
+
+TEST_F(MainWindowDocumentsTest, AShortcutOpensItsTargetEvenWhenTheTargetIsOpen)
+{
+	const std::string scene = SampleCopy("scene.kovoproj");
+	const std::string shortcut = fFolder.File("scene.lnk");
+	ASSERT_EQ(symlink(scene.c_str(), shortcut.c_str()), 0);
+	fMain->OpenFile(scene.c_str(), false);
+	fMain->OpenFile(shortcut.c_str(), false);
+	ASSERT_EQ(fMain->CountDocuments(), 2);
+	EXPECT_STREQ(fMain->DocumentAt(1)->FilePath(), scene.c_str());
+	// The path of an open document itself only selects it.
+	fMain->OpenFile(scene.c_str(), false);
+	EXPECT_EQ(fMain->CountDocuments(), 2);
+	EXPECT_EQ(fMain->CurrentIndex(), 0);
+}
+
 } // namespace
