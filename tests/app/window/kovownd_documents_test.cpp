@@ -585,4 +585,41 @@ TEST_F(MainWindowDocumentsTest, AShortcutOpensItsTargetEvenWhenTheTargetIsOpen)
 	EXPECT_EQ(fMain->CurrentIndex(), 0);
 }
 
+TEST_F(MainWindowDocumentsTest, RepeatedLayerIdentifiersAreRepairedWithANoticeWhenCompsUseThem)
+{
+	// Two layers sharing one identifier, once without and once with a layer composition.
+	for (const bool withComp : {false, true}) {
+		SCOPED_TRACE(withComp ? "with a composition" : "without");
+		KovoDoc source;
+		source.SetShape(64, 36);
+		source.AddLayer(std::make_unique<ImageLayer>());
+		source.AddLayer(std::make_unique<ImageLayer>());
+		if (withComp)
+			(void)source.AddLayerCompWithName("Comp");
+		const std::string first = source.Layer(0)->UUID();
+		const std::string second = source.Layer(1)->UUID();
+		const std::string path = fFolder.File(withComp ? "comp.kovoproj" : "plain.kovoproj");
+		ASSERT_EQ(source.SaveToFile(path.c_str(), 3, "", false, nullptr, 0, false), 0);
+		std::string text = FileText(path);
+		for (size_t at = text.find(second); at != std::string::npos; at = text.find(second))
+			text.replace(at, second.size(), first);
+		fFolder.Write(withComp ? "comp.kovoproj" : "plain.kovoproj", text);
+
+		fAlerts.clear();
+		if (withComp)
+			AnswerNextAlert();
+		fMain->OpenFile(path.c_str(), false);
+		KovoDoc* opened = fMain->CurrentDocument();
+		ASSERT_NE(opened, nullptr);
+		ASSERT_EQ(opened->CountLayers(), 2);
+		EXPECT_STRNE(opened->Layer(0)->UUID(), opened->Layer(1)->UUID());
+		EXPECT_EQ(fAlerts.size(), withComp ? 1u : 0u);
+		if (withComp && !fAlerts.empty()) {
+			EXPECT_EQ(fAlerts[0],
+			    "This document contains layers with duplicate unique identifiers. | This "
+			    "problem will be corrected. Existing Layer Comps may need to be recreated");
+		}
+	}
+}
+
 } // namespace
