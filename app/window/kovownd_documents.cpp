@@ -228,14 +228,28 @@ void KovoWnd::_UnwatchDocumentFiles(KovoDoc* document)
 
 namespace {
 
-enum : int32_t {
-	kAlignLeft = 3860,
-	kAlignRight = 3861,
-	kAlignCentreH = 3862,
-	kAlignTop = 3863,
-	kAlignBottom = 3864,
-	kAlignCentreV = 3865,
+// Each alignment command: the axis (0 x, 1 y) and the edge the layers meet (-1 the lower,
+// 1 the upper, 0 the centre).
+struct AlignRule {
+	int32_t command;
+	int32_t axis;
+	int32_t edge;
 };
+constexpr AlignRule kAlignRules[] = {
+    {3860, 0, -1}, {3861, 0, 1}, {3862, 0, 0}, {3863, 1, 1}, {3864, 1, -1}, {3865, 1, 0}};
+
+float Coordinate(const VD_Vector3& point, int32_t axis)
+{
+	return axis == 0 ? point.x : point.y;
+}
+
+// The lower edge, the upper edge or the centre of a range along the axis.
+float EdgeOf(const VD_Vector3& low, const VD_Vector3& high, const AlignRule& rule)
+{
+	const float a = Coordinate(low, rule.axis);
+	const float b = Coordinate(high, rule.axis);
+	return rule.edge < 0 ? a : (rule.edge > 0 ? b : (a + b) / 2.0f);
+}
 
 // The layer's box through its own transform at the document frame; false for a layer without
 // one.
@@ -257,13 +271,18 @@ void KovoWnd::AlignLayers(int32_t command)
 	KovoDoc* document = fCurrentDocument;
 	if (document == nullptr || document->CountSelectedLayers() < 2)
 		return;
+	const AlignRule* rule = nullptr;
+	for (const AlignRule& candidate : kAlignRules)
+		rule = candidate.command == command ? &candidate : rule;
+	if (rule == nullptr)
+		return;
 	document->PrepMultiUndo();
 	const int32_t frame = document->CurFrame();
 	std::vector<KovoLayer*> layers;
 	for (int32_t i = 0; i < document->CountSelectedLayers(); i++)
 		layers.push_back(document->GetSelectedLayer(i));
-	VD_Vector2 low(1e6f, 1e6f);
-	VD_Vector2 high(-1e6f, -1e6f);
+	VD_Vector3 low(1e6f, 1e6f, 0.0f);
+	VD_Vector3 high(-1e6f, -1e6f, 0.0f);
 	for (KovoLayer* layer : layers) {
 		VD_BBox box;
 		if (!TransformedBox(layer, document, frame, box))
@@ -273,33 +292,13 @@ void KovoWnd::AlignLayers(int32_t command)
 		high.x = std::max(high.x, box.fMax.x);
 		high.y = std::max(high.y, box.fMax.y);
 	}
+	const float target = EdgeOf(low, high, *rule);
 	for (KovoLayer* layer : layers) {
 		VD_BBox box;
 		if (layer->IsLocked() || !TransformedBox(layer, document, frame, box))
 			continue;
 		VD_Vector3 shift;
-		switch (command) {
-		case kAlignLeft:
-			shift.x = low.x - box.fMin.x;
-			break;
-		case kAlignRight:
-			shift.x = high.x - box.fMax.x;
-			break;
-		case kAlignCentreH:
-			shift.x = (low.x + high.x) / 2.0f - (box.fMin.x + box.fMax.x) / 2.0f;
-			break;
-		case kAlignTop:
-			shift.y = high.y - box.fMax.y;
-			break;
-		case kAlignBottom:
-			shift.y = low.y - box.fMin.y;
-			break;
-		case kAlignCentreV:
-			shift.y = (low.y + high.y) / 2.0f - (box.fMin.y + box.fMax.y) / 2.0f;
-			break;
-		default:
-			continue;
-		}
+		(rule->axis == 0 ? shift.x : shift.y) = target - EdgeOf(box.fMin, box.fMax, *rule);
 		// The layer's own frame: offsets of the layer and its ancestors, none inside an action.
 		const int32_t own = frame + layer->TotalTimingOffset();
 		layer->fTranslation.SetValue(own, layer->fTranslation.GetValue(own) + shift);

@@ -518,14 +518,17 @@ TEST_F(MainWindowDocumentsTest, AligningMovesUnlockedLayersToTheSelectionsEdge)
 	document->SetSelLayer(layers[1], true, false);
 	document->SetSelLayer(layers[2], true, false);
 	ASSERT_EQ(document->CountSelectedLayers(), 3);
-	auto leftEdge = [&](ImageLayer* layer) {
+	// The layer's box in the document, through its own transform.
+	auto placed = [&](ImageLayer* layer) {
 		VD_BBox box;
 		layer->Bounds(box);
 		VD_Matrix matrix;
 		layer->GetLayerTransform(document->CurFrame(), matrix, document);
 		box.TransformBy(matrix);
-		return box.fMin.x;
+		return box;
 	};
+	auto leftEdge = [&](ImageLayer* layer) { return placed(layer).fMin.x; };
+	auto bottomEdge = [&](ImageLayer* layer) { return placed(layer).fMin.y; };
 	const float edge = leftEdge(layers[2]);
 	fMain->AlignLayers(3860);
 	EXPECT_FLOAT_EQ(leftEdge(layers[0]), edge);
@@ -534,6 +537,12 @@ TEST_F(MainWindowDocumentsTest, AligningMovesUnlockedLayersToTheSelectionsEdge)
 	// Heights stay where they were for a horizontal alignment.
 	EXPECT_FLOAT_EQ(layers[1]->fTranslation.GetValue(0).y, 0.5f);
 	EXPECT_TRUE(document->IsModified());
+	// Bottoms meet the lowest one, the locked layer's again.
+	const float bottom = bottomEdge(layers[2]);
+	fMain->AlignLayers(3864);
+	EXPECT_FLOAT_EQ(bottomEdge(layers[0]), bottom);
+	EXPECT_FLOAT_EQ(bottomEdge(layers[1]), bottom);
+	EXPECT_FLOAT_EQ(leftEdge(layers[1]), edge);
 
 	// One selected layer is no alignment.
 	document->SetSelLayer(layers[1], false, false);
