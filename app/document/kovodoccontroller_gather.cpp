@@ -202,7 +202,7 @@ bool KovoDocController::GatherDocument(KovoDoc* document, VD_Wnd* owner, VD_Stri
 	VD_Error* failure = nullptr;
 	// Unlike Save As, the chosen path is not tested against the open documents: the gather
 	// never writes to the chosen file itself.
-	AskForSavePath(initialPath.Buffer(), initialName.Buffer(), FormatSelectionMode(), format,
+	AskForSavePath(initialPath.Buffer(), initialName.Buffer(), IsFileFormatSelectionModeEnabled(), format,
 	    owner, [&](VD_Path& path, int32_t& chosenFormat) {
 		    DeleteOwnedError(failure);
 		    failure = nullptr;

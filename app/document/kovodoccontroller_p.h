@@ -1,7 +1,7 @@
 #pragma once
 
 // What the controller's flows share: waiting for a task on the interface thread, the progress
-// window of a flow, the busy mark of a document and the format-selection marker.
+// window of a flow, the busy mark of a document and the path a save chooser proposes.
 
 #include <chrono>
 #include <future>
@@ -73,7 +73,3 @@ private:
 // What a save chooser proposes for the document in the format: its own path with the format's
 // extension and that file name, or no path and its display name.
 void InitialSavePath(KovoDoc& document, int32_t format, VD_Path& path, VD_String& name);
-
-// The marker file "EnableFileFormatSelectionMode.txt" in the program's support folder, looked
-// up once per run.
-bool FormatSelectionMode();

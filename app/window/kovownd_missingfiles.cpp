@@ -82,7 +82,7 @@ void KovoWnd::AskToLocateFile(LocateFileRequest& request)
 		const std::string title = std::string(Localize("/Kovo/Globals/Find=Find")) + " " + name;
 		const std::string label = extension + Localize("/Kovo/Globals/Files=Files");
 		const std::string pattern = "*." + extension;
-		(void)OpenFile(nullptr, title.c_str(), &handler, kFileChosen, label.c_str(),
+		(void)::OpenFile(nullptr, title.c_str(), &handler, kFileChosen, label.c_str(),
 		    pattern.c_str(), nullptr, false);
 		// A folder, a name that is not there or a cancel asks again.
 		if (!handler.Chosen().IsEmpty() && VD_Path(handler.Chosen().Buffer()).IsFile()) {

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -338,6 +339,18 @@ protected:
 		Unset("SDL_VIDEODRIVER");
 	}
 
+	// Keeps the screenshot for a look by eye when the test runs with KOVO_KEEP_SCREENSHOT set,
+	// then asks the window to close and answers the settings file once the program ended.
+	std::string KeepShotAndClose(const std::string& shot, Window window)
+	{
+		if (const char* keep = std::getenv("KOVO_KEEP_SCREENSHOT"))
+			std::filesystem::copy_file(
+			    shot, keep, std::filesystem::copy_options::overwrite_existing);
+		fDisplay.RequestClose(window);
+		EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << fErr;
+		return FileText(SettingsFile());
+	}
+
 	KovoUiDisplay fDisplay;
 };
 
@@ -380,20 +393,56 @@ TEST_F(KovoUiOnDisplay, TheMainWindowShowsTheBackgroundAndClosesCleanly)
 	EXPECT_GT(r, 20) << pixel;
 	EXPECT_EQ(r, g) << pixel;
 	EXPECT_EQ(g, b) << pixel;
-	// Kept for a look by eye when the test ran with KOVO_KEEP_SCREENSHOT set.
-	if (const char* keep = std::getenv("KOVO_KEEP_SCREENSHOT"))
-		std::filesystem::copy_file(
-		    shot, keep, std::filesystem::copy_options::overwrite_existing);
-
-	fDisplay.RequestClose(window);
-	EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << fErr;
-	const std::string settings = FileText(SettingsFile());
+	const std::string settings = KeepShotAndClose(shot, window);
 	EXPECT_NE(settings.find("KovoVersion"), std::string::npos) << settings;
 	// Settings may hold logins: readable by their owner only.
 	struct stat info {};
 	ASSERT_EQ(stat(SettingsFile().c_str(), &info), 0);
 	EXPECT_EQ(info.st_mode & 0777, 0600u);
 	EXPECT_NE(settings.find("20220425"), std::string::npos) << settings;
+}
+
+// The number of distinct colours in a part of a screenshot; -1 when it cannot be read.
+int KovoUiColourCount(const std::string& shot, int x, int y, int width, int height)
+{
+	const std::string count = ToolOutput("convert " + ShellQuoted(shot) + " -crop "
+	    + std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+"
+	    + std::to_string(y) + " +repage -format %k info: 2>/dev/null");
+	return count.empty() ? -1 : std::atoi(count.c_str());
+}
+
+TEST_F(KovoUiOnDisplay, TheSampleOpensInItsOwnTabAndIsRemembered)
+{
+	ASSERT_TRUE(Start({KOVO_SAMPLE}));
+	const Window window
+	    = KovoUiFindWindow(fChild, "sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
+	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	XWindowAttributes attributes {};
+	ASSERT_NE(XGetWindowAttributes(fDisplay.Get(), window, &attributes), 0);
+	int x = 0;
+	int y = 0;
+	Window child = 0;
+	XTranslateCoordinates(fDisplay.Get(), window, DefaultRootWindow(fDisplay.Get()), 0, 0, &x,
+	    &y, &child);
+
+	// The tab row along the top holds the label's letters and the tab's outline; the window's
+	// middle below it is the flat background.
+	const std::string shot = fFolder.File("sample.png");
+	int row = -1;
+	for (int attempt = 0; attempt < 100 && row < 8; attempt++) {
+		(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
+		row = KovoUiColourCount(shot, x, y, std::min(attributes.width, 300), 24);
+		if (row < 8)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	EXPECT_GE(row, 8) << shot;
+	EXPECT_EQ(KovoUiColourCount(shot, x + attributes.width / 2 - 20,
+	              y + attributes.height / 2 - 20, 40, 40),
+	    1);
+	const std::string settings = KeepShotAndClose(shot, window);
+	EXPECT_NE(settings.find(std::string("\"RecentFile1\"\t\"") + KOVO_SAMPLE + "\"\n"),
+	    std::string::npos)
+	    << settings;
 }
 
 TEST_F(KovoUiOnDisplay, WithoutTheShortcutsFileTheFatalAlertEndsTheRun)
