@@ -202,6 +202,8 @@ public:
 	// Remove Comments & Tags on a document, asked over the owner: a beep without a document.
 	// Nothing is recorded for undo.
 	static void StripCommentsAndTags(VD_Wnd* owner, KovoDoc* document);
+	// The same on the current document, asked over this window.
+	void StripCommentsAndTags();
 
 	// Missing files of a document being read or saved. The window answers the search's
 	// requests while it lives (on the interface thread, also from inside the waits of the

@@ -88,6 +88,11 @@ void KovoWnd::InstallScript(const VD_Message* message)
 	    app, kContentFolderChosen);
 }
 
+void KovoWnd::StripCommentsAndTags()
+{
+	StripCommentsAndTags(this, CurrentDocument());
+}
+
 void KovoWnd::StripCommentsAndTags(VD_Wnd* owner, KovoDoc* document)
 {
 	if (document == nullptr) {

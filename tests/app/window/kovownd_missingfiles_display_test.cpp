@@ -1,5 +1,5 @@
 // On a real X display (Xvfb in the tests; skipped without one), with the SDL back end: a
-// document whose picture was moved is opened over the main window, the question to locate it
+// document whose picture was moved is opened in the main window, the question to locate it
 // shows over that window on the screen, and the answer through the chooser resolves it.
 #include "window/kovownd.h"
 
@@ -21,7 +21,6 @@
 
 #include "app_test_util.h"
 #include "application/kovo.h"
-#include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/imagelayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
@@ -31,7 +30,6 @@
 #include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/rgb_color.h"
-#include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_thread.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_guibase/shell/vd_uifonts.h"
@@ -274,12 +272,9 @@ TEST_F(MissingFileOnDisplay, TheQuestionShowsOverTheMainWindowAndTheChooserResol
 	};
 	vdp::MessagePump::Shared().Post(this, std::make_unique<WhenShown>(ready, answerYes));
 
-	KovoDocController controller(VD_Path(fFolder.File("SourceRoots.json").c_str()));
-	VD_Error* error = nullptr;
-	std::unique_ptr<KovoDoc> document
-	    = controller.OpenWithProgress(path.c_str(), fMain, nullptr, &error);
-	DeleteOwnedError(error);
-
+	fMain->OpenFile(path.c_str(), false);
+	KovoDoc* document = fMain->CurrentDocument();
+	ASSERT_NE(document, nullptr);
 	ASSERT_FALSE(document->LoadFailed());
 	EXPECT_EQ(differing, 0);
 	EXPECT_TRUE(overMain);

@@ -88,13 +88,27 @@ TEST_F(KovoWndServicesTest, StripCommentsAndTagsDoesWhatTheButtonSays)
 	}
 }
 
-TEST_F(KovoWndServicesTest, StripCommentsAndTagsWithoutADocumentOnlyBeeps)
+TEST_F(KovoWndServicesTest, TheWindowsCommandWorksOnItsCurrentDocumentAndBeepsWithoutOne)
 {
 	const uint32_t beeps = vdp::BeepCount();
 	AlertAnswers answers(fFake);
-	KovoWnd::StripCommentsAndTags(fMain, nullptr);
+	fMain->StripCommentsAndTags();
 	EXPECT_EQ(vdp::BeepCount(), beeps + 1);
 	EXPECT_TRUE(answers.Seen().empty());
+
+	fMain->NewDocument();
+	KovoDoc* document = fMain->CurrentDocument();
+	ASSERT_NE(document, nullptr);
+	document->SetUserComments("a comment");
+	document->SetUserTags("outdoor");
+	answers.Press(2);
+	fMain->StripCommentsAndTags();
+	ASSERT_EQ(answers.Seen().size(), 1u);
+	EXPECT_EQ(answers.Seen()[0].message,
+	    std::string("Are you sure you want to remove comments and tags from the document: ")
+	        + document->Name() + "?");
+	EXPECT_STREQ(document->UserComments(), "");
+	EXPECT_STREQ(document->UserTags(), "outdoor");
 }
 
 // What the installer stand-in was given; it copies the folder's menu scripts into the target's
