@@ -251,7 +251,7 @@ TEST_F(FileFormatCommandsTest, SingleDocumentTestsAskForOneFileAndShowTheToolsTe
 }
 
 // The report's lines with the date and the elapsed time checked and replaced.
-std::string FixedReport(const std::string& report)
+std::string FixedFolderReport(const std::string& report)
 {
 	static const std::regex date("^Report date: [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] "
 	                             "[0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}\n");
@@ -306,7 +306,7 @@ TEST_F(FileFormatCommandsTest, FolderTestsWriteTheirReportInThePrivateTemporaryF
 		EXPECT_EQ(tested, wanted);
 		expected += recurse ? "3 files tested. 1 errors.\n" : "2 files tested. 1 errors.\n";
 		expected += "ELAPSED\n";
-		EXPECT_EQ(FixedReport(FileText(report)), expected);
+		EXPECT_EQ(FixedFolderReport(FileText(report)), expected);
 	}
 
 	// The round trip's own outputs are not tested again; the first pass asks for the folder.

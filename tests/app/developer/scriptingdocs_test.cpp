@@ -141,7 +141,7 @@ const std::string kBarePage = PageOpening("Bare")
       "\n"
       "</html>\n";
 
-std::string Joined(const char* lineEnd)
+std::string StructureText(const char* lineEnd)
 {
 	std::string text;
 	for (const char* line : kStructure)
@@ -149,7 +149,7 @@ std::string Joined(const char* lineEnd)
 	return text;
 }
 
-std::vector<std::string> FileNames(const std::string& folder)
+std::vector<std::string> DocsFolderNames(const std::string& folder)
 {
 	std::vector<std::string> names;
 	for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -165,12 +165,12 @@ TEST(ScriptingDocs, PagesMatchTheHandWrittenOnesWithEitherLineEnd)
 	for (const char* lineEnd : {"\n", "\r\n"}) {
 		SCOPED_TRACE(lineEnd[0] == '\r' ? "CR LF" : "LF");
 		TempFolder folder;
-		const std::string structure = folder.Write("structure.txt", Joined(lineEnd));
+		const std::string structure = folder.Write("structure.txt", StructureText(lineEnd));
 		BuildScriptingDocs(structure.c_str());
 		EXPECT_EQ(FileText(folder.File("vd_point.html")), kPointPage);
 		EXPECT_EQ(FileText(folder.File("bare.html")), kBarePage);
 		// The class without a base line gets no page.
-		EXPECT_EQ(FileNames(folder.Path()),
+		EXPECT_EQ(DocsFolderNames(folder.Path()),
 		    (std::vector<std::string> {"bare.html", "structure.txt", "vd_point.html"}));
 	}
 }
@@ -188,8 +188,8 @@ TEST(ScriptingDocs, ClassNamesThatLeaveTheFolderWriteNothing)
 		const std::string structure = inner + "/structure.txt";
 		std::ofstream(structure, std::ios::binary) << text;
 		BuildScriptingDocs(structure.c_str());
-		EXPECT_EQ(FileNames(outer.Path()), std::vector<std::string> {"docs"});
-		EXPECT_EQ(FileNames(inner), std::vector<std::string> {"structure.txt"});
+		EXPECT_EQ(DocsFolderNames(outer.Path()), std::vector<std::string> {"docs"});
+		EXPECT_EQ(DocsFolderNames(inner), std::vector<std::string> {"structure.txt"});
 	}
 }
 
@@ -207,5 +207,5 @@ TEST(ScriptingDocs, AnOverlongLineEndsTheInputThere)
 
 	// A missing structure file writes nothing.
 	BuildScriptingDocs(folder.File("absent.txt").c_str());
-	EXPECT_EQ(FileNames(folder.Path()), (std::vector<std::string> {"kept.html", "structure.txt"}));
+	EXPECT_EQ(DocsFolderNames(folder.Path()), (std::vector<std::string> {"kept.html", "structure.txt"}));
 }

@@ -76,7 +76,7 @@ private:
 	std::function<void()> fStep;
 };
 
-SmartAlertWnd* RunningAlert()
+SmartAlertWnd* RunningQuestion()
 {
 	for (vdp::NativeWindow* native : vdp::NativeWindow::LiveWindows()) {
 		VD_Wnd* window = VD_Wnd::FromHWND(native);
@@ -244,7 +244,7 @@ TEST_F(MissingFileOnDisplay, TheQuestionShowsOverTheMainWindowAndTheChooserResol
 	std::string detail;
 	std::chrono::steady_clock::time_point shownSince {};
 	auto ready = [&] {
-		SmartAlertWnd* alert = RunningAlert();
+		SmartAlertWnd* alert = RunningQuestion();
 		if (alert == nullptr || alert->GetHWND() == nullptr || !alert->GetHWND()->IsVisible()) {
 			shownSince = {};
 			return false;
@@ -260,7 +260,7 @@ TEST_F(MissingFileOnDisplay, TheQuestionShowsOverTheMainWindowAndTheChooserResol
 		return differing == 0 || now - shownSince > std::chrono::seconds(10);
 	};
 	auto answerYes = [&] {
-		SmartAlertWnd* alert = RunningAlert();
+		SmartAlertWnd* alert = RunningQuestion();
 		const vdp::NativeWindow* shown = alert->GetHWND();
 		const vdp::NativeWindow* main = fMain->GetHWND();
 		overMain = shown->X() >= main->X() && shown->Y() >= main->Y()

@@ -43,7 +43,7 @@ protected:
 	TempFolder fFolder;
 };
 
-LocateFileRequest Request(VD_String& path, MissingFileSearch& search, const char* missing,
+LocateFileRequest LocateRequest(VD_String& path, MissingFileSearch& search, const char* missing,
     const char* suffix)
 {
 	LocateFileRequest request;
@@ -59,7 +59,7 @@ TEST_F(MissingFilesTest, YesAndAChosenFileAnswerTheRequestAndRememberItsFolder)
 	Picture(fFolder.File("a.png"));
 	VD_String path("C:\\Old\\Show\\A.PNG*Sky*");
 	MissingFileSearch search("/work/show.kovo", true);
-	LocateFileRequest request = Request(path, search, "C:\\Old\\Show\\A.PNG", "*Sky*");
+	LocateFileRequest request = LocateRequest(path, search, "C:\\Old\\Show\\A.PNG", "*Sky*");
 	AlertAnswers answers(fFake);
 	answers.Press(0);
 	fChosen.push_back(fFolder.File("a.png"));
@@ -88,7 +88,7 @@ TEST_F(MissingFilesTest, ACancelOrAFolderAsksAgainAndNoLeavesThePath)
 {
 	VD_String path("/gone/notes");
 	MissingFileSearch search("/work/show.kovo", true);
-	LocateFileRequest request = Request(path, search, "/gone/notes", "");
+	LocateFileRequest request = LocateRequest(path, search, "/gone/notes", "");
 	AlertAnswers answers(fFake);
 	answers.Press(0);
 	answers.Press(0);
@@ -115,7 +115,7 @@ TEST_F(MissingFilesTest, TheThirtyThirdLocatedFolderTakesTheFirstEntryAgain)
 		const std::string folder = fFolder.Folder("f" + std::to_string(i));
 		Picture(folder + "/a.png");
 		VD_String path("/gone/a.png");
-		LocateFileRequest request = Request(path, search, "/gone/a.png", "");
+		LocateFileRequest request = LocateRequest(path, search, "/gone/a.png", "");
 		AlertAnswers answers(fFake);
 		answers.Press(0);
 		fChosen.push_back(folder + "/a.png");
