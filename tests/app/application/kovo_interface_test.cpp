@@ -27,7 +27,11 @@
 #include <vector>
 
 #include "app_test_util.h"
+#include "application/instancemessages.h"
 #include "vd_base/foundation/vd_message.h"
+#include "vd_platform/process/vdp_instancechannel.h"
+#include "vd_platform/pump/vdp_messagepump.h"
+#include "vd_platform/thread/vdp_thread.h"
 
 extern char** environ;
 // The test programs' leak-checker suppressions, handed on to the program run as a child.
@@ -116,7 +120,11 @@ protected:
 		fEnvironment["XDG_DATA_HOME"] = fFolder.File("data");
 		// No desktop secret service is ever reached from the tests.
 		fEnvironment["DBUS_SESSION_BUS_ADDRESS"] = "";
-		fEnvironment["XDG_RUNTIME_DIR"] = "";
+		// A runtime folder of the test's own: instance locks and sockets meet no other test's.
+		std::filesystem::create_directory(fFolder.File("runtime"));
+		std::filesystem::permissions(
+		    fFolder.File("runtime"), std::filesystem::perms::owner_all);
+		fEnvironment["XDG_RUNTIME_DIR"] = fFolder.File("runtime");
 		// In sanitizer builds the child checks its leaks with the tests' suppressions.
 		fEnvironment["LSAN_OPTIONS"] = "suppressions="
 		    + fFolder.Write("lsan_suppressions.txt", __lsan_default_suppressions());
@@ -336,6 +344,10 @@ protected:
 				GTEST_SKIP() << tool << " is not installed (scripts/install-deps test)";
 		}
 		Unset("SDL_VIDEODRIVER");
+		// No content-folder prompt before the window: these runs have chosen "Never".
+		std::filesystem::create_directories(std::filesystem::path(SettingsFile()).parent_path());
+		std::ofstream(SettingsFile(), std::ios::binary)
+		    << "KovoVersion\t20220425\nAskToCopyAppFiles\tFALSE\n";
 	}
 
 	KovoUiDisplay fDisplay;
@@ -422,6 +434,91 @@ TEST_F(KovoUiOnDisplay, WithoutTheShortcutsFileTheFatalAlertEndsTheRun)
 	// Nothing saved at quit: the preference values (written only then) are not in the file,
 	// which holds at most the crash guard the touch start wrote before the shortcuts.
 	EXPECT_EQ(FileText(SettingsFile()).find("AutoSave"), std::string::npos);
+}
+
+// A second start while a first run holds the instance lock, the first run played by the test:
+// it holds the lock and, when asked to, listens where the main window would.
+class KovoSecondStart : public KovoUiProgram {
+protected:
+	void SetUp() override
+	{
+		const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+		if (runtime != nullptr)
+			fSavedRuntime = runtime;
+		setenv("XDG_RUNTIME_DIR", fFolder.File("runtime").c_str(), 1);
+		bool held = false;
+		fLock = vdp::NewNamedMutex("13.5.4KovoVantor", &held);
+		ASSERT_FALSE(held);
+		fPump.BindToCurrentThread();
+		Unset("DISPLAY");
+		Unset("WAYLAND_DISPLAY");
+	}
+	void TearDown() override
+	{
+		fReceiver.reset();
+		(void)vdp::CloseHandle(fLock);
+		if (fSavedRuntime.has_value())
+			setenv("XDG_RUNTIME_DIR", fSavedRuntime->c_str(), 1);
+		else
+			unsetenv("XDG_RUNTIME_DIR");
+	}
+	void Listen()
+	{
+		vdp::InstanceReceiverOptions options;
+		options.marker = kInstanceMessageMarker;
+		options.pump = &fPump;
+		// The name the program's main window listens under.
+		fReceiver = vdp::InstanceReceiver::Listen("13.5.4KovoVantor.KovoMainWnd",
+		    std::move(options), [this](const std::string& text) { fTexts.push_back(text); });
+		ASSERT_NE(fReceiver, nullptr);
+	}
+	void PumpFor(std::chrono::milliseconds time)
+	{
+		const auto end = std::chrono::steady_clock::now() + time;
+		while (std::chrono::steady_clock::now() < end)
+			fPump.PumpOne(false);
+	}
+
+	std::optional<std::string> fSavedRuntime;
+	uint64_t fLock = 0;
+	vdp::MessagePump fPump;
+	std::unique_ptr<vdp::InstanceReceiver> fReceiver;
+	std::vector<std::string> fTexts;
+};
+
+TEST_F(KovoSecondStart, HandsItsExistingDocumentsToTheRunningWindowAndEnds)
+{
+	Listen();
+	const std::string document = fFolder.Write("a.kovo", "x");
+	const auto start = std::chrono::steady_clock::now();
+	ASSERT_TRUE(Start({document, fFolder.File("missing.kovo")}));
+	// The test's own pump stands for the running window meanwhile.
+	int status = -1;
+	std::thread waiter([&] { status = Wait(std::chrono::seconds(30)); });
+	while (fTexts.empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+		fPump.PumpOne(false);
+	waiter.join();
+	EXPECT_EQ(status, 0) << fErr;
+	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+	ASSERT_EQ(fTexts.size(), 1u);
+	EXPECT_EQ(fTexts[0], std::string(kInstanceMessageMarker) + "\t" + document);
+}
+
+TEST_F(KovoSecondStart, WithoutDocumentsSendsNothingAndEnds)
+{
+	Listen();
+	EXPECT_EQ(Run({fFolder.File("missing.kovo")}), 0) << fErr;
+	PumpFor(std::chrono::milliseconds(100));
+	EXPECT_TRUE(fTexts.empty());
+}
+
+TEST_F(KovoSecondStart, AHeldLockWithoutAWindowLetsTheStartGoOnAsTheFirst)
+{
+	// A run that holds the lock but has no window listening: the interface starts all the same
+	// (and here, without a display, says that it cannot).
+	const int status = Run({fFolder.Write("a.kovo", "x")});
+	EXPECT_EQ(status, 1) << fErr;
+	EXPECT_NE(fErr.find("no display"), std::string::npos) << fErr;
 }
 
 } // namespace

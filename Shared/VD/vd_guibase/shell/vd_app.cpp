@@ -205,7 +205,12 @@ void VD_App::CreateInstanceMutex()
 		if (fInstanceMutexName.Buffer()[i] != ' ')
 			compact.AppendChar(fInstanceMutexName.Buffer()[i]);
 	}
-	fInstanceMutexName = compact;
+	CreateNamedInstanceMutex(compact.Buffer());
+}
+
+void VD_App::CreateNamedInstanceMutex(const char* name)
+{
+	fInstanceMutexName = name;
 	CloseInstanceMutex();
 	bool alreadyExists = false;
 	fInstanceMutex = vdp::NewNamedMutex(fInstanceMutexName.Buffer(), &alreadyExists);

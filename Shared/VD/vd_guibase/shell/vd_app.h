@@ -50,6 +50,8 @@ public:
 	// Takes the instance lock named from the version and the name; another process holding it
 	// sets fAnotherInstanceRunning.
 	virtual void CreateInstanceMutex();
+	// Takes the instance lock of that name (blanks and all) in place of the one held.
+	void CreateNamedInstanceMutex(const char* name);
 	// The application's start; it may call Quit to end without a message loop.
 	virtual void Start(const char* firstDocumentPath);
 	virtual void OnQuit();
