@@ -1,6 +1,5 @@
 #include "application/brushlibrary.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "application/kovo.h"
@@ -60,9 +59,8 @@ void LoadBrushLibrary(Kovo& app)
 {
 	BrushSeenSet seen;
 	std::unique_ptr<VD_PathList> factory = app.ResourceFolders("Brushes", "Vantor");
-	if (factory == nullptr) {
-		std::fprintf(stderr, "Missing factory brushes!\n");
-	} else {
+	// Without factory brushes the user's still load, and the user is not told.
+	if (factory != nullptr) {
 		for (int32_t i = 0; i < factory->Count(); i++)
 			RegisterEntries(factory->StringAt(i), BrushFilter::kPackages, 0, seen);
 		for (int32_t i = 0; i < factory->Count(); i++)

@@ -131,8 +131,6 @@ public:
 	// The factory content: "Scripts" and "Tools" alone, else the "Common" folder (with the name
 	// below it) and the edition's; null when the first is no folder.
 	std::unique_ptr<VD_PathList> ResourceFolders(const char* name, const char* edition);
-	static std::unique_ptr<VD_PathList> ResourceFoldersIn(
-	    const VD_Path& supportFolder, const char* name, const char* edition);
 	VD_Path FactoryLibraryFolder();
 	VD_Path UserLibraryFolder() const;
 	// The tags to offer: the document's and "AppGeneralTags", sorted, each once; caller owns.

@@ -16,37 +16,7 @@ constexpr int32_t kOpenDialogKinds[] = {1, 3, 10, 12, 20, 33, 43, 7, 4, 13};
 
 std::unique_ptr<VD_PathList> Kovo::ResourceFolders(const char* name, const char* edition)
 {
-	return ResourceFoldersIn(SupportFolder(), name, edition);
-}
-
-std::unique_ptr<VD_PathList> Kovo::ResourceFoldersIn(
-    const VD_Path& supportFolder, const char* name, const char* edition)
-{
-	const bool hasName = name != nullptr && name[0] != '\0';
-	const bool hasEdition = edition != nullptr && edition[0] != '\0';
-	VD_Path first = supportFolder;
-	VD_Path second;
-	if (hasName && (VD_String(name).Equals("Scripts") || VD_String(name).Equals("Tools"))) {
-		first.Append(name);
-	} else {
-		first.Append("Common");
-		if (hasName)
-			first.Append(name);
-		if (hasEdition) {
-			second = supportFolder;
-			second.Append(edition);
-			if (hasName)
-				second.Append(name);
-		}
-	}
-	// The edition's folder alone is no answer: the common one must be there.
-	if (!first.IsFolder())
-		return nullptr;
-	auto folders = std::make_unique<VD_PathList>();
-	folders->Append(first.Buffer());
-	if (!second.IsEmpty() && second.IsFolder())
-		folders->Append(second.Buffer());
-	return folders;
+	return ResourceFoldersIn(SupportFolder(), name, edition, true);
 }
 
 VD_Path Kovo::FactoryLibraryFolder()

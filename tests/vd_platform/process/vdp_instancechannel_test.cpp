@@ -61,6 +61,22 @@ protected:
 		while (fTexts.size() < count && std::chrono::steady_clock::now() < deadline)
 			fPump.PumpOne(false);
 	}
+	// A plain socket bound where the receiver would listen; -1 on failure.
+	static int BoundSocket()
+	{
+		const std::string path = vdp::InstanceEndpointPath(kName);
+		const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+		sockaddr_un address {};
+		address.sun_family = AF_UNIX;
+		std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
+		if (path.empty() || fd < 0
+		    || bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+			if (fd >= 0)
+				close(fd);
+			return -1;
+		}
+		return fd;
+	}
 	// An accepted text sent after the ones under test: being delivered alone, it shows that
 	// nothing before it was.
 	void ExpectOnlyTheFollowingTextArrives()
@@ -147,13 +163,8 @@ TEST_F(InstanceChannelTest, WithoutAReceiverNobodyAnswersAndAStaleSocketIsReplac
 	    vdp::InstanceSendResult::kNoReceiver);
 
 	// A socket left behind by a run that ended.
-	const std::string path = vdp::InstanceEndpointPath(kName);
-	ASSERT_FALSE(path.empty());
-	const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
-	sockaddr_un address {};
-	address.sun_family = AF_UNIX;
-	std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
-	ASSERT_EQ(bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+	const int stale = BoundSocket();
+	ASSERT_GE(stale, 0);
 	close(stale);
 	EXPECT_EQ(vdp::SendInstanceText(kName, std::string(kMarker) + "\t/a", 500),
 	    vdp::InstanceSendResult::kNoReceiver);
@@ -188,13 +199,8 @@ TEST_F(InstanceChannelTest, ATextNotYetDeliveredGoesWithItsReceiver)
 TEST_F(InstanceChannelTest, ASenderGivesUpWhenTheReceiverNeverAnswers)
 {
 	// A socket that takes connections into its backlog and never reads them.
-	const std::string path = vdp::InstanceEndpointPath(kName);
-	ASSERT_FALSE(path.empty());
-	const int silent = socket(AF_UNIX, SOCK_STREAM, 0);
-	sockaddr_un address {};
-	address.sun_family = AF_UNIX;
-	std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
-	ASSERT_EQ(bind(silent, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+	const int silent = BoundSocket();
+	ASSERT_GE(silent, 0);
 	ASSERT_EQ(listen(silent, 4), 0);
 
 	const auto start = std::chrono::steady_clock::now();

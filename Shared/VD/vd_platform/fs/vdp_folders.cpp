@@ -14,16 +14,21 @@
 
 namespace {
 
+// The name inside base; empty without a base.
+std::string Inside(const std::string& base, const std::string& name)
+{
+	if (base.empty())
+		return std::string();
+	return base.back() == '/' ? base + name : base + "/" + name;
+}
+
 // The folder of that name in base, made 0700 when missing; empty unless it is a folder (not a
 // link) of the user's that nobody else may enter.
 std::string PrivateRuntimeFolderIn(const std::string& base, const std::string& name)
 {
-	if (base.empty())
+	const std::string folder = Inside(base, name);
+	if (folder.empty())
 		return std::string();
-	std::string folder = base;
-	if (folder.back() != '/')
-		folder += '/';
-	folder += name;
 	if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
 		return std::string();
 	struct stat info;
@@ -136,12 +141,9 @@ std::string ExecutablePath()
 
 std::string MakePrivateFolder(const std::string& base, const std::string& prefix)
 {
-	if (base.empty())
+	const std::string pattern = Inside(base, prefix + "XXXXXX");
+	if (pattern.empty())
 		return std::string();
-	std::string pattern = base;
-	if (pattern.back() != '/')
-		pattern += '/';
-	pattern += prefix + "XXXXXX";
 	std::vector<char> buffer(pattern.begin(), pattern.end());
 	buffer.push_back(0);
 	if (mkdtemp(buffer.data()) == nullptr)
