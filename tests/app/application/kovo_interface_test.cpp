@@ -347,7 +347,7 @@ protected:
 		// No content-folder prompt before the window: these runs have chosen "Never".
 		std::filesystem::create_directories(std::filesystem::path(SettingsFile()).parent_path());
 		std::ofstream(SettingsFile(), std::ios::binary)
-		    << "KovoVersion\t20220425\nAskToCopyAppFiles\tFALSE\n";
+		    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n";
 	}
 
 	KovoUiDisplay fDisplay;
