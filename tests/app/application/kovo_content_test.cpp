@@ -51,14 +51,16 @@ namespace {
 struct AlertRecord {
 	int32_t kind;
 	std::string message;
+	std::string informative;
 };
 std::vector<AlertRecord> sAlerts;
 std::deque<int32_t> sAnswers;
 
-int32_t AnswerAlert(VD_View*, int32_t kind, const char* message, const char*, const char*,
-    const char*, const char*, const char*)
+int32_t AnswerAlert(VD_View*, int32_t kind, const char* message, const char* informative,
+    const char*, const char*, const char*, const char*)
 {
-	sAlerts.push_back({kind, message != nullptr ? message : ""});
+	sAlerts.push_back(
+	    {kind, message != nullptr ? message : "", informative != nullptr ? informative : ""});
 	if (sAnswers.empty())
 		return -1;
 	const int32_t answer = sAnswers.front();
@@ -513,12 +515,24 @@ TEST_F(KovoShortcutsTest, ASetOfTheFactoryVersionIsLoadedAndWatched)
 
 TEST_F(KovoShortcutsTest, ASetOfAnotherVersionAsksAndUpdateRewritesIt)
 {
+	// A tool script, whose entry the rewritten set gains.
+	Factory("Scripts/Tool/pen.lua",
+	    "ScriptName = \"T_pen\"\nT_pen = {}\nfunction T_pen:UILabel() return \"Pen\" end\n");
+	Factory("Scripts/Tool/_tool_list.txt", "/* zelto_version 1 */\ngroup Draw\ntool pen\n");
+	fApp->GetScriptManager()->LoadToolScripts();
+	ASSERT_EQ(fApp->GetScriptManager()->ToolScripts().size(), 1u);
+
 	const std::string set = WriteSet("My.Keys.json", fVersion + 7);
+	ASSERT_EQ(FileText(set).find("[TOOL]T_pen"), std::string::npos);
 	sAnswers = {0};
 	UseSet("My.Keys.json");
 	ASSERT_EQ(sAlerts.size(), 1u);
 	EXPECT_EQ(sAlerts[0].kind, 1);
+	// The set is named without its extension.
+	EXPECT_NE(sAlerts[0].informative.find("shortcuts in My.Keys?"), std::string::npos)
+	    << sAlerts[0].informative;
 	EXPECT_EQ(ReadKeyBindingsFileVersion(set.c_str()), fVersion);
+	EXPECT_NE(FileText(set).find("[TOOL]T_pen"), std::string::npos);
 	EXPECT_EQ(std::string(VD_KeyBindings::Instance()->filePath.Buffer()), set);
 	EXPECT_STREQ(AppPrefs().keyBindingsFileName.Buffer(), "My.Keys.json");
 }
@@ -590,6 +604,8 @@ TEST_F(KovoShortcutsTest, EditingTheWatchedFileReloadsTheBindingsButALateNoticeI
 
 TEST_F(KovoContentTest, TheTagsOfferedAreTheDocumentsAndTheGeneralOnesSortedOnce)
 {
+	// No main window yet: a full redraw asks nothing of anybody.
+	RedrawMainWindow(*fApp);
 	EXPECT_EQ(fApp->GeneralTagList(nullptr)->Count(), 0);
 	KovoDoc document;
 	document.SetUserTags("walk, run");
