@@ -513,6 +513,18 @@ TEST_F(KovoShortcutsTest, ASetOfTheFactoryVersionIsLoadedAndWatched)
 	EXPECT_STREQ(AppPrefs().keyBindingsFileName.Buffer(), "My.Keys.json");
 }
 
+TEST_F(KovoShortcutsTest, TheContentFoldersSetComesBeforeTheOneBesideThePreferences)
+{
+	const std::string inContent = WriteSet("Both.json", fVersion);
+	const fs::path bindings = fs::path(fApp->UserPrefsDir().ParentFolder().Buffer()) / "Bindings";
+	fs::create_directories(bindings);
+	fs::copy_file(inContent, bindings / "Both.json");
+	EXPECT_EQ(std::string(fApp->UserShortcutsFile("Both.json").Buffer()), inContent);
+	KovoModelState::Instance().editableFilesDir.Set("");
+	EXPECT_EQ(std::string(fApp->UserShortcutsFile("Both.json").Buffer()), (bindings / "Both.json").string());
+	EXPECT_TRUE(fApp->UserShortcutsFile("Nowhere.json").IsEmpty());
+}
+
 TEST_F(KovoShortcutsTest, ASetOfAnotherVersionAsksAndUpdateRewritesIt)
 {
 	// A tool script, whose entry the rewritten set gains.
