@@ -168,12 +168,14 @@ private:
 	    const char* detail, const char* button1, const char* button2 = nullptr,
 	    const char* button3 = nullptr);
 
-	VD_String fWatchedShortcutsPath;
 	int32_t& fExitStatus;
 	std::unique_ptr<ScriptManager> fScriptManager;
 	KovoWnd* fMainWindow = nullptr;
 	StartMode fMode = StartMode::kFullInterface;
 	bool fFullInterface = false;
+
+	// The shortcuts file the folder watcher watches for the application; empty for none.
+	VD_String fWatchedShortcutsPath;
 };
 
 // The 32-bit installation of the same version, which some export formats need: never present
