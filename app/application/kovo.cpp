@@ -25,6 +25,7 @@
 #include "vd_base/foundation/vd_argumentlist.h"
 #include "vd_base/foundation/vd_documentkinds.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
+#include "vd_base/foundation/vd_pathlist.h"
 #include "vd_base/foundation/vd_rand15.h"
 #include "vd_base/foundation/vd_stringlist.h"
 #include "vd_guibase/shell/vd_localize.h"
@@ -526,6 +527,16 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 	fMainWindow = window;
 	window->Show();
 	window->Focus();
+
+	// The tab bar opens whatever the stored "ShowDocumentTabs" says; then the documents.
+	window->SendMessage(KovoWnd::kShowDocumentTabs);
+	window->OpenStartupDocuments(firstDocumentPath);
+	VD_PathList& more = DocumentsToOpen();
+	if (more.Count() > 1) {
+		for (int32_t i = 1; i < more.Count(); i++)
+			window->OpenFile(more.StringAt(i), false);
+		more.RemoveAll();
+	}
 	LoadUserShortcuts();
 
 	// A script given first is run, not welcomed: no start screen, now or later.

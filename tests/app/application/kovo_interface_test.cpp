@@ -1,6 +1,7 @@
 // The program's start-up modes and its windowed start, run as a child process: the mode table,
 // settings files left alone by the command-line modes, the start without a display, and under an
-// X display (Xvfb in the tests) the main window, its close and the fatal shortcuts failure.
+// X display (Xvfb in the tests) the main window, its close and the fatal shortcuts failure; a
+// second start handing its documents to the running window.
 #include "application/kovo.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -350,6 +352,18 @@ protected:
 		    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n";
 	}
 
+	// Keeps the screenshot for a look by eye when the test runs with KOVO_KEEP_SCREENSHOT set,
+	// then asks the window to close and answers the settings file once the program ended.
+	std::string KeepShotAndClose(const std::string& shot, Window window)
+	{
+		if (const char* keep = std::getenv("KOVO_KEEP_SCREENSHOT"))
+			std::filesystem::copy_file(
+			    shot, keep, std::filesystem::copy_options::overwrite_existing);
+		fDisplay.RequestClose(window);
+		EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << fErr;
+		return FileText(SettingsFile());
+	}
+
 	KovoUiDisplay fDisplay;
 };
 
@@ -392,20 +406,111 @@ TEST_F(KovoUiOnDisplay, TheMainWindowShowsTheBackgroundAndClosesCleanly)
 	EXPECT_GT(r, 20) << pixel;
 	EXPECT_EQ(r, g) << pixel;
 	EXPECT_EQ(g, b) << pixel;
-	// Kept for a look by eye when the test ran with KOVO_KEEP_SCREENSHOT set.
-	if (const char* keep = std::getenv("KOVO_KEEP_SCREENSHOT"))
-		std::filesystem::copy_file(
-		    shot, keep, std::filesystem::copy_options::overwrite_existing);
-
-	fDisplay.RequestClose(window);
-	EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << fErr;
-	const std::string settings = FileText(SettingsFile());
+	const std::string settings = KeepShotAndClose(shot, window);
 	EXPECT_NE(settings.find("KovoVersion"), std::string::npos) << settings;
 	// Settings may hold logins: readable by their owner only.
 	struct stat info {};
 	ASSERT_EQ(stat(SettingsFile().c_str(), &info), 0);
 	EXPECT_EQ(info.st_mode & 0777, 0600u);
 	EXPECT_NE(settings.find("20220425"), std::string::npos) << settings;
+}
+
+// The number of distinct colours in a part of a screenshot; -1 when it cannot be read.
+int KovoUiColourCount(const std::string& shot, int x, int y, int width, int height)
+{
+	const std::string count = ToolOutput("convert " + ShellQuoted(shot) + " -crop "
+	    + std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+"
+	    + std::to_string(y) + " +repage -format %k info: 2>/dev/null");
+	return count.empty() ? -1 : std::atoi(count.c_str());
+}
+
+TEST_F(KovoUiOnDisplay, TheSampleOpensInItsOwnTabAndIsRemembered)
+{
+	ASSERT_TRUE(Start({KOVO_SAMPLE}));
+	const Window window
+	    = KovoUiFindWindow(fChild, "sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
+	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	XWindowAttributes attributes {};
+	ASSERT_NE(XGetWindowAttributes(fDisplay.Get(), window, &attributes), 0);
+	int x = 0;
+	int y = 0;
+	Window child = 0;
+	XTranslateCoordinates(fDisplay.Get(), window, DefaultRootWindow(fDisplay.Get()), 0, 0, &x,
+	    &y, &child);
+
+	// The tab row along the top holds the label's letters and the tab's outline; the window's
+	// middle below it is the flat background.
+	const std::string shot = fFolder.File("sample.png");
+	int row = -1;
+	for (int attempt = 0; attempt < 100 && row < 8; attempt++) {
+		(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
+		row = KovoUiColourCount(shot, x, y, std::min(attributes.width, 300), 24);
+		if (row < 8)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	EXPECT_GE(row, 8) << shot;
+	EXPECT_EQ(KovoUiColourCount(shot, x + attributes.width / 2 - 20,
+	              y + attributes.height / 2 - 20, 40, 40),
+	    1);
+	const std::string settings = KeepShotAndClose(shot, window);
+	EXPECT_NE(settings.find(std::string("\"RecentFile1\"\t\"") + KOVO_SAMPLE + "\"\n"),
+	    std::string::npos)
+	    << settings;
+}
+
+TEST_F(KovoUiOnDisplay, ASecondStartHandsItsDocumentToTheRunningWindow)
+{
+	ASSERT_TRUE(Start({}));
+	const pid_t first = fChild;
+	const Window window = KovoUiFindWindow(first, "Kovo Vantor", std::chrono::seconds(30));
+	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	// The window listens once it is there.
+	const std::string socket
+	    = fFolder.File("runtime") + "/kovo-instances/13.5.4KovoVantor.KovoMainWnd.sock";
+	for (int attempt = 0; attempt < 100 && !std::filesystem::exists(socket); attempt++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	ASSERT_TRUE(std::filesystem::exists(socket));
+
+	// The second start, from another folder, with one document that exists and one that does
+	// not: it ends at once, and the first window opens the one.
+	fChild = 0;
+	const auto start = std::chrono::steady_clock::now();
+	EXPECT_EQ(Run({KOVO_SAMPLE, fFolder.File("missing.kovo")}), 0) << fErr;
+	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+	fChild = first;
+	const Window titled
+	    = KovoUiFindWindow(first, "sample.kovoproj - Kovo Vantor", std::chrono::seconds(30));
+	EXPECT_EQ(titled, window);
+	const std::string shot = fFolder.File("second.png");
+	(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
+	(void)KeepShotAndClose(shot, window);
+	// Its teardown took the window's socket with it.
+	EXPECT_FALSE(std::filesystem::exists(socket));
+}
+
+TEST_F(KovoUiOnDisplay, TheLockHeldWithoutAWindowStillLetsTheInterfaceOpen)
+{
+	// Another run holds the interface's lock and has no window (a render from the command
+	// line, say): the interface opens all the same.
+	const char* saved = std::getenv("XDG_RUNTIME_DIR");
+	const std::optional<std::string> savedRuntime
+	    = saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
+	setenv("XDG_RUNTIME_DIR", fFolder.File("runtime").c_str(), 1);
+	bool held = false;
+	const uint64_t lock = vdp::NewNamedMutex("13.5.4KovoVantor", &held);
+	ASSERT_TRUE(Start({}));
+	const Window window = KovoUiFindWindow(fChild, "Kovo Vantor", std::chrono::seconds(30));
+	EXPECT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	if (window != 0) {
+		fDisplay.RequestClose(window);
+		EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << fErr;
+	}
+	(void)vdp::CloseHandle(lock);
+	if (savedRuntime.has_value())
+		setenv("XDG_RUNTIME_DIR", savedRuntime->c_str(), 1);
+	else
+		unsetenv("XDG_RUNTIME_DIR");
+	EXPECT_FALSE(held);
 }
 
 TEST_F(KovoUiOnDisplay, WithoutTheShortcutsFileTheFatalAlertEndsTheRun)
