@@ -87,10 +87,7 @@ protected:
 	void SetUp() override
 	{
 		RecordMainThread();
-		const char* config = std::getenv("XDG_CONFIG_HOME");
-		if (config != nullptr)
-			fSavedConfig = config;
-		setenv("XDG_CONFIG_HOME", fFolder.File("config").c_str(), 1);
+		fConfig.emplace("XDG_CONFIG_HOME", fFolder.File("config"));
 		SetAlertHook(AnswerAlert);
 		sAlerts.clear();
 		sAnswers.clear();
@@ -110,10 +107,7 @@ protected:
 		AppPrefs().askToCopyAppFiles = true;
 		vdp::SetChooser(nullptr);
 		SetAlertHook(nullptr);
-		if (fSavedConfig.has_value())
-			setenv("XDG_CONFIG_HOME", fSavedConfig->c_str(), 1);
-		else
-			unsetenv("XDG_CONFIG_HOME");
+		fConfig.reset();
 	}
 
 	// A file of the factory tree, its folders made.
@@ -181,7 +175,7 @@ protected:
 	}
 
 	TempFolder fFolder;
-	std::optional<std::string> fSavedConfig;
+	std::optional<ScopedEnvironment> fConfig;
 	std::string fSupport;
 	int32_t fStatus = 0;
 	std::unique_ptr<ContentKovo> fApp;

@@ -492,10 +492,7 @@ TEST_F(KovoUiOnDisplay, TheLockHeldWithoutAWindowStillLetsTheInterfaceOpen)
 {
 	// Another run holds the interface's lock and has no window (a render from the command
 	// line, say): the interface opens all the same.
-	const char* saved = std::getenv("XDG_RUNTIME_DIR");
-	const std::optional<std::string> savedRuntime
-	    = saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
-	setenv("XDG_RUNTIME_DIR", fFolder.File("runtime").c_str(), 1);
+	const ScopedEnvironment runtime("XDG_RUNTIME_DIR", fFolder.File("runtime"));
 	bool held = false;
 	const uint64_t lock = vdp::NewNamedMutex("13.5.4KovoVantor", &held);
 	ASSERT_TRUE(Start({}));
@@ -506,10 +503,6 @@ TEST_F(KovoUiOnDisplay, TheLockHeldWithoutAWindowStillLetsTheInterfaceOpen)
 		EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << fErr;
 	}
 	(void)vdp::CloseHandle(lock);
-	if (savedRuntime.has_value())
-		setenv("XDG_RUNTIME_DIR", savedRuntime->c_str(), 1);
-	else
-		unsetenv("XDG_RUNTIME_DIR");
 	EXPECT_FALSE(held);
 }
 
@@ -547,10 +540,7 @@ class KovoSecondStart : public KovoUiProgram {
 protected:
 	void SetUp() override
 	{
-		const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-		if (runtime != nullptr)
-			fSavedRuntime = runtime;
-		setenv("XDG_RUNTIME_DIR", fFolder.File("runtime").c_str(), 1);
+		fRuntime.emplace("XDG_RUNTIME_DIR", fFolder.File("runtime"));
 		bool held = false;
 		fLock = vdp::NewNamedMutex("13.5.4KovoVantor", &held);
 		ASSERT_FALSE(held);
@@ -562,10 +552,7 @@ protected:
 	{
 		fReceiver.reset();
 		(void)vdp::CloseHandle(fLock);
-		if (fSavedRuntime.has_value())
-			setenv("XDG_RUNTIME_DIR", fSavedRuntime->c_str(), 1);
-		else
-			unsetenv("XDG_RUNTIME_DIR");
+		fRuntime.reset();
 	}
 	void Listen()
 	{
@@ -584,7 +571,7 @@ protected:
 			fPump.PumpOne(false);
 	}
 
-	std::optional<std::string> fSavedRuntime;
+	std::optional<ScopedEnvironment> fRuntime;
 	uint64_t fLock = 0;
 	vdp::MessagePump fPump;
 	std::unique_ptr<vdp::InstanceReceiver> fReceiver;
