@@ -16,6 +16,7 @@
 #include "vd_guibase/views/vd_folderwatcher.h"
 #include "vd_guibase/views/vd_keybindings.h"
 #include "vd_guibase/views/vd_layer.h"
+#include "vd_platform/process/vdp_instancechannel.h"
 #include "vd_platform/window/vdp_windowloop.h"
 #include "window/documentviewstate.h"
 
@@ -68,11 +69,13 @@ KovoWnd::KovoWnd(const char* firstDocumentPath)
 	SetMessageTargetWindow(this);
 	for (int32_t code : kObservedCodes)
 		VD_NotificationCenter::Get()->AddObserver(this, code);
+	_StartInstanceReceiver();
 	SetLocateFileHandler(&KovoWnd::_LocateFileRequested, this);
 }
 
 KovoWnd::~KovoWnd()
 {
+	_StopInstanceReceiver();
 	SetLocateFileHandler(nullptr, nullptr);
 	VD_NotificationCenter::Get()->RemoveObserver(this);
 	if (VD_KeyBindings* bindings = VD_KeyBindings::Instance())
@@ -168,6 +171,8 @@ bool KovoWnd::CanClose()
 void KovoWnd::CloseRequested()
 {
 	AppPrefs().launchInFullScreenMode = GetHWND() != nullptr && IsMaximized();
+	// From now on no other start hands its documents to this window.
+	_StopInstanceReceiver();
 	// The panels, the modeless and export windows and the document tab bar close here once
 	// the main window holds them.
 	Hide();

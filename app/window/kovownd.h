@@ -15,6 +15,9 @@ struct LocateFileRequest;
 class VD_Message;
 class VD_SecureAccess;
 class VD_String;
+namespace vdp {
+class InstanceReceiver;
+}
 
 // The program's main window in the full interface. It is made by the start, placed over the
 // screen's work area, shown and made the application's main window; its final teardown stores
@@ -146,7 +149,20 @@ public:
 	static VD_Path& PendingScriptPath();
 	int32_t ScriptTimer() const { return fScriptTimer; }
 
+	// ---- Documents from a second start of the program (kovownd_instance.cpp) ----
+
+	// The window is their target ("KovoMainWnd") from its construction to its final teardown.
+	void HandleCopyData(const void* bytes, int32_t length) override;
+	// Opens every path of a marked text, in order, and comes forward; a text without the
+	// marker at its start is ignored.
+	void ReceiveInstanceMessage(const void* bytes, int32_t length);
+	// Whether the window is a target of the documents of a second start.
+	static bool IsMainWnd(const VD_Wnd* window);
+
 private:
+	void _StartInstanceReceiver();
+	void _StopInstanceReceiver();
+
 	// The layer the tab bar docks into: the window's content layer.
 	VD_Layer* _DockingLayer() const;
 	// The end of every way a document enters: listed, current, shown in the tab bar and the
@@ -189,6 +205,8 @@ private:
 	VD_String fUntitledWord;
 	int32_t fUntitledCounter = 0;
 	std::unique_ptr<ExportSettingsStore> fExportSettings;
+	// Listens for the documents of a second start while the window is their target.
+	std::unique_ptr<vdp::InstanceReceiver> fInstanceReceiver;
 
 public:
 	// ---- Document services (kovownd_services.cpp, kovownd_missingfiles.cpp) ----

@@ -15,9 +15,6 @@
 
 namespace {
 
-// The message of the application object that sets up the custom content folder.
-constexpr int32_t kContentFolderChosen = 1011;
-
 VD_String ScriptLayoutExplanation()
 {
 	VD_String text(Localize("/Windows/Main/NeedToSelectAScriptFolder=To install a script you will "
@@ -82,10 +79,11 @@ void KovoWnd::InstallScript(const VD_Message* message)
 	    Localize("/Strings/Yes=Yes"), Localize("/Strings/No=No"));
 	if (answer != 0 || app == nullptr)
 		return;
-	// The installation is not resumed: the user gives the command again.
+	// The application sets the folder up; the installation is not resumed: the user gives the
+	// command again.
 	(void)SelectFolder(nullptr,
 	    Localize("/Windows/Main/ChooseCustomContentFolder=Choose a Folder For Your Custom Content"),
-	    app, kContentFolderChosen);
+	    app, Kovo::kContentFolderMessage);
 }
 
 void KovoWnd::StripCommentsAndTags()

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -117,3 +118,28 @@ inline VD_StringList Arguments(std::initializer_list<std::string> words)
 		list.Append(word.c_str());
 	return list;
 }
+
+// An environment variable of this process set for a scope, and put back as it was after.
+class ScopedEnvironment {
+public:
+	ScopedEnvironment(const char* name, const std::string& value)
+	    : fName(name)
+	{
+		if (const char* old = std::getenv(name))
+			fOld = old;
+		setenv(name, value.c_str(), 1);
+	}
+	~ScopedEnvironment()
+	{
+		if (fOld.has_value())
+			setenv(fName.c_str(), fOld->c_str(), 1);
+		else
+			unsetenv(fName.c_str());
+	}
+	ScopedEnvironment(const ScopedEnvironment&) = delete;
+	ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+	std::string fName;
+	std::optional<std::string> fOld;
+};

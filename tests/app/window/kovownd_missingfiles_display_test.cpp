@@ -34,7 +34,6 @@
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_guibase/shell/vd_uifonts.h"
 #include "vd_media/media/vd_imagefiles.h"
-#include "vd_platform/fs/scoped_environment.h"
 #include "vd_platform/process/vdp_filechooser.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/pump/vdp_pumpmessage.h"

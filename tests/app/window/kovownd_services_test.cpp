@@ -224,7 +224,6 @@ TEST_F(KovoWndServicesTest, WithoutAContentFolderTheSetUpIsOfferedFirst)
 		    = stale ? VD_Path((gone.Path() + "/missing").c_str()) : VD_Path();
 		TempFolder chosen;
 		fRequests.clear();
-		fChosen = {chosen.Path()};
 		AlertAnswers answers(fFake);
 		answers.Press(1);
 		fMain->InstallScript(nullptr);
@@ -237,11 +236,17 @@ TEST_F(KovoWndServicesTest, WithoutAContentFolderTheSetUpIsOfferedFirst)
 		EXPECT_EQ(answers.Seen()[0].buttons, (std::vector<std::string> {"Yes", "No"}));
 		EXPECT_TRUE(fRequests.empty());
 
+		// Yes: the chosen place is handed to the application, which names the content folder
+		// there; nothing is installed yet.
+		fChosen = {chosen.Path()};
 		answers.Press(0);
 		fMain->InstallScript(nullptr);
 		ASSERT_EQ(fRequests.size(), 1u);
 		EXPECT_EQ(fRequests[0].kind, vdp::ChooserKind::kFolder);
 		EXPECT_EQ(fRequests[0].title, "Choose a Folder For Your Custom Content");
+		const VD_Path content = KovoModelState::Instance().editableFilesDir;
+		EXPECT_STREQ(content.Buffer(), chosen.File("Kovo Vantor").c_str());
+		EXPECT_EQ(answers.Pending(), 0u);
 	}
 }
 
