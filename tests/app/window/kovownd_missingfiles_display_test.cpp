@@ -44,36 +44,13 @@
 #include "vd_widgets/dialogs/smartalertlayer.h"
 #include "vd_widgets/dialogs/smartalertwnd.h"
 #include "vd_widgets/dialogs/vd_smartalert.h"
+#include "vd_widgets/support/when_ready.h"
 
 // Last: X's macros would clash with names in the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 namespace {
-
-// Looks again, message by message, until the condition holds, then takes the step.
-class WhenShown : public vdp::PumpMessage {
-public:
-	WhenShown(std::function<bool()> ready, std::function<void()> step)
-	    : fReady(std::move(ready))
-	    , fStep(std::move(step))
-	{
-	}
-	void Deliver(vdp::PumpTarget target) override
-	{
-		if (fReady()) {
-			fStep();
-			return;
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-		vdp::MessagePump::Shared().Post(
-		    target, std::make_unique<WhenShown>(std::move(fReady), std::move(fStep)));
-	}
-
-private:
-	std::function<bool()> fReady;
-	std::function<void()> fStep;
-};
 
 SmartAlertWnd* RunningQuestion()
 {
@@ -269,7 +246,7 @@ TEST_F(MissingFileOnDisplay, TheQuestionShowsOverTheMainWindowAndTheChooserResol
 		// Return presses the default button, Yes.
 		alert->Layer()->KeyDown(-1, 0, 0);
 	};
-	vdp::MessagePump::Shared().Post(this, std::make_unique<WhenShown>(ready, answerYes));
+	vdp::MessagePump::Shared().Post(this, std::make_unique<WhenReady>(ready, answerYes));
 
 	fMain->OpenFile(path.c_str(), false);
 	KovoDoc* document = fMain->CurrentDocument();

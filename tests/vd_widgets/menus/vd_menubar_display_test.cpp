@@ -54,6 +54,7 @@
 #include "vd_widgets/tables/vd_tablecolumn.h"
 #include "vd_widgets/text/vd_nativetexteditor.h"
 #include "vd_widgets/text/vd_textcontrol.h"
+#include "vd_widgets/support/when_ready.h"
 
 // Last: X's macros (None, True, Status) would clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -450,31 +451,6 @@ TEST_F(MenuBarDisplayTest, TheScreenShowsWhatTheWindowDrew)
 	EXPECT_TRUE(PumpUntil([menu] { return !menu->IsShown(); }));
 	SetCurrentResourceImages(nullptr);
 }
-
-// Runs a step on the pump's thread once the condition holds, looking again on each pass (so a
-// step can act inside a modal loop).
-class WhenReady : public vdp::PumpMessage {
-public:
-	WhenReady(std::function<bool()> ready, std::function<void()> step)
-	    : fReady(std::move(ready))
-	    , fStep(std::move(step))
-	{
-	}
-	void Deliver(vdp::PumpTarget target) override
-	{
-		if (fReady()) {
-			fStep();
-			return;
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-		vdp::MessagePump::Shared().Post(
-		    target, std::make_unique<WhenReady>(std::move(fReady), std::move(fStep)));
-	}
-
-private:
-	std::function<bool()> fReady;
-	std::function<void()> fStep;
-};
 
 // The alert window that is open, null when none.
 SmartAlertWnd* OpenAlert()
