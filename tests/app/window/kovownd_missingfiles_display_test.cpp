@@ -7,15 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -25,29 +20,20 @@
 #include "lib_kovo/layers/imagelayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "vd_base/drawing/vd_baseimage.h"
-#include "vd_base/drawing/vd_blendtables.h"
-#include "vd_base/drawing/vd_fontlibrary.h"
-#include "vd_base/drawing/vd_interfacefonts.h"
-#include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/rgb_color.h"
-#include "vd_base/foundation/vd_thread.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
-#include "vd_guibase/shell/vd_uifonts.h"
 #include "vd_media/media/vd_imagefiles.h"
 #include "vd_platform/process/vdp_filechooser.h"
 #include "vd_platform/pump/vdp_messagepump.h"
-#include "vd_platform/pump/vdp_pumpmessage.h"
-#include "vd_platform/window/vdp_keyboard.h"
-#include "vd_platform/window/vdp_mouse.h"
 #include "vd_platform/window/vdp_nativewindow.h"
-#include "vd_platform/window/vdp_windowsystemsdl.h"
 #include "vd_widgets/dialogs/smartalertlayer.h"
 #include "vd_widgets/dialogs/smartalertwnd.h"
 #include "vd_widgets/dialogs/vd_smartalert.h"
 #include "vd_widgets/support/when_ready.h"
+// Brings in Xlib: after the framework's headers.
+#include "vd_widgets/support/display_session.h"
 
 // Last: X's macros would clash with names in the headers above.
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 namespace {
@@ -66,31 +52,10 @@ class MissingFileOnDisplay : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		const char* name = std::getenv("DISPLAY");
-		if (name == nullptr || name[0] == '\0')
-			GTEST_SKIP() << "no X display";
-		// Other processes' display tests wait while this one owns the screen.
-		const std::string lock = "/tmp/kovo-xtest-" + std::to_string(getuid()) + ".lock";
-		fLock = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-		if (fLock != -1)
-			(void)flock(fLock, LOCK_EX);
-		fDisplay = XOpenDisplay(nullptr);
-		if (fDisplay == nullptr)
-			GTEST_SKIP() << "the X display does not answer";
-		(void)RecordMainThread();
-		vdp::Keyboard::ReleaseAll();
-		vdp::Mouse::ReleaseAll();
-		BuildBlendTables();
-		ASSERT_TRUE(InitFontLibrary());
-		CreateBuiltinInterfaceFonts();
-		UIFontMetrics metrics;
-		if (ReadSystemFontMetrics(metrics))
-			SetUpUIFontSlots(PlanUIFonts(nullptr, &metrics), false);
-		VD_ThemeColors::SetThemeColors(0);
-		fDriver = std::make_unique<ScopedEnvironment>("SDL_VIDEODRIVER", "x11");
-		if (!vdp::WindowSystem::Install(std::make_unique<vdp::SdlWindowSystem>()))
-			GTEST_SKIP() << "SDL does not start on the display";
-		fInstalled = true;
+		const std::string skip = fSession.Open();
+		if (!skip.empty())
+			GTEST_SKIP() << skip;
+		fDisplay = fSession.X();
 		fSavedState = KovoModelState::Instance();
 		fApp = std::make_unique<Kovo>(fStatus);
 		// The interface images drawn at build time, where the program keeps them beside itself.
@@ -100,46 +65,22 @@ protected:
 		SetCurrentResourceImages(fImages.get());
 		fMain = new KovoWnd(nullptr);
 		fMain->Show();
-		ASSERT_TRUE(PumpUntil([this] { return fMain->GetHWND()->IsVisible(); }));
+		ASSERT_TRUE(fSession.PumpUntil([this] { return fMain->GetHWND()->IsVisible(); }));
 	}
 	void TearDown() override
 	{
 		vdp::SetChooser({});
-		if (fInstalled) {
+		if (fApp != nullptr) {
 			for (vdp::NativeWindow* window : vdp::NativeWindow::LiveWindows())
 				vdp::NativeWindow::Destroy(window);
-			Pump();
+			DisplaySession::Pump();
 			fApp.reset();
 			KovoModelState::Instance() = fSavedState;
-			(void)vdp::WindowSystem::Install(nullptr);
-			vdp::Keyboard::ReleaseAll();
-			vdp::Mouse::ReleaseAll();
-			DestroyInterfaceFonts();
-			ShutdownFontLibrary();
 		}
 		SetCurrentResourceImages(nullptr);
-		if (fDisplay != nullptr)
-			XCloseDisplay(fDisplay);
-		if (fLock != -1)
-			close(fLock);
+		fSession.Close();
 	}
 
-	static void Pump()
-	{
-		while (vdp::MessagePump::Shared().PumpOne(false)) { }
-	}
-	bool PumpUntil(const std::function<bool()>& condition)
-	{
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-		while (!condition()) {
-			if (std::chrono::steady_clock::now() > deadline)
-				return false;
-			XSync(fDisplay, False);
-			Pump();
-			std::this_thread::sleep_for(std::chrono::milliseconds(5));
-		}
-		return true;
-	}
 	// The whole screen as the X server shows it; false when it cannot be read.
 	bool CaptureScreen(VD_BaseImage& screen)
 	{
@@ -176,10 +117,8 @@ protected:
 		return differing;
 	}
 
+	DisplaySession fSession;
 	Display* fDisplay = nullptr;
-	int fLock = -1;
-	bool fInstalled = false;
-	std::unique_ptr<ScopedEnvironment> fDriver;
 	std::unique_ptr<VD_ResourceImages> fImages;
 	KovoModelState fSavedState;
 	int32_t fStatus = 0;

@@ -36,7 +36,6 @@
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_layer.h"
 #include "vd_media/media/vd_imagefiles.h"
-#include "vd_platform/fs/scoped_environment.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/pump/vdp_pumpmessage.h"
 #include "vd_platform/window/vdp_keyboard.h"
@@ -55,6 +54,8 @@
 #include "vd_widgets/text/vd_nativetexteditor.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "vd_widgets/support/when_ready.h"
+// Brings in Xlib: after the framework's headers.
+#include "vd_widgets/support/display_session.h"
 
 // Last: X's macros (None, True, Status) would clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -112,40 +113,18 @@ class MenuBarDisplayTest : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		const char* name = std::getenv("DISPLAY");
-		if (name == nullptr || name[0] == '\0')
-			GTEST_SKIP() << "no X display";
-		// Synthesised input is the whole display's: tests of other processes on it wait.
-		const std::string lock = "/tmp/kovo-xtest-" + std::to_string(getuid()) + ".lock";
-		fLock = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-		if (fLock != -1)
-			(void)flock(fLock, LOCK_EX);
-		fInput = XOpenDisplay(nullptr);
-		if (fInput == nullptr)
-			GTEST_SKIP() << "the X display does not answer";
+		const std::string skip = fSession.Open();
+		if (!skip.empty())
+			GTEST_SKIP() << skip;
+		fInput = fSession.X();
 		int event = 0;
 		int error = 0;
 		int major = 0;
 		int minor = 0;
 		if (!XTestQueryExtension(fInput, &event, &error, &major, &minor))
 			GTEST_SKIP() << "no XTest on the display";
-		(void)RecordMainThread();
-		vdp::Keyboard::ReleaseAll();
-		vdp::Mouse::ReleaseAll();
-		BuildBlendTables();
-		ASSERT_TRUE(InitFontLibrary());
-		CreateBuiltinInterfaceFonts();
-		// The installed fonts, as a person sees the program, when fontconfig finds one.
-		UIFontMetrics metrics;
-		if (ReadSystemFontMetrics(metrics))
-			SetUpUIFontSlots(PlanUIFonts(nullptr, &metrics), false);
-		VD_ThemeColors::SetThemeColors(0);
 		CurrentFocusView = nullptr;
 		ActiveTextControl = nullptr;
-		fDriver = std::make_unique<ScopedEnvironment>("SDL_VIDEODRIVER", "x11");
-		if (!vdp::WindowSystem::Install(std::make_unique<vdp::SdlWindowSystem>()))
-			GTEST_SKIP() << "SDL does not start on the display";
-		fInstalled = true;
 
 		fWindow = new VD_Wnd("Kovo keyboard probe",
 		    VD_Rect(kLeft, kTop, kLeft + kWidth - 1, kTop + kHeight - 1), false, 0, nullptr);
@@ -175,55 +154,16 @@ protected:
 
 	void TearDown() override
 	{
-		if (fInstalled) {
-			for (vdp::NativeWindow* window : vdp::NativeWindow::LiveWindows())
-				vdp::NativeWindow::Destroy(window);
-			Pump();
-			(void)vdp::WindowSystem::Install(nullptr);
-			vdp::Keyboard::ReleaseAll();
-			vdp::Mouse::ReleaseAll();
-			CurrentFocusView = nullptr;
-			ActiveTextControl = nullptr;
-			DestroyInterfaceFonts();
-			ShutdownFontLibrary();
-		}
-		if (fInput != nullptr)
-			XCloseDisplay(fInput);
-		if (fLock != -1)
-			close(fLock);
+		fSession.Close();
+		CurrentFocusView = nullptr;
+		ActiveTextControl = nullptr;
 	}
 
 	vdp::NativeWindow* Native() const { return fWindow->GetHWND(); }
 
-	static void Pump()
-	{
-		while (vdp::MessagePump::Shared().PumpOne(false)) { }
-	}
-
-	// Pumps until the condition holds, for at most a few seconds of real time.
-	bool PumpUntil(const std::function<bool()>& condition)
-	{
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-		while (!condition()) {
-			if (std::chrono::steady_clock::now() > deadline)
-				return false;
-			XSync(fInput, False);
-			Pump();
-			std::this_thread::sleep_for(std::chrono::milliseconds(5));
-		}
-		return true;
-	}
-
-	// Lets the server and SDL deliver what is under way.
-	void Settle()
-	{
-		const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-		while (std::chrono::steady_clock::now() < end) {
-			XSync(fInput, False);
-			Pump();
-			std::this_thread::sleep_for(std::chrono::milliseconds(5));
-		}
-	}
+	static void Pump() { DisplaySession::Pump(); }
+	bool PumpUntil(const std::function<bool()>& condition) { return fSession.PumpUntil(condition); }
+	void Settle() { fSession.Settle(); }
 
 	void Key(KeySym symbol)
 	{
@@ -284,9 +224,7 @@ protected:
 	}
 
 	Display* fInput = nullptr;
-	int fLock = -1;
-	bool fInstalled = false;
-	std::unique_ptr<ScopedEnvironment> fDriver;
+	DisplaySession fSession;
 	VD_Wnd* fWindow = nullptr;
 	Container* fRoot = nullptr;
 	VD_MenuBar* fBar = nullptr;
