@@ -157,23 +157,13 @@ TEST_F(MissingFileOnDisplay, TheQuestionShowsOverTheMainWindowAndTheChooserResol
 	int64_t differing = -1;
 	bool overMain = false;
 	std::string detail;
-	std::chrono::steady_clock::time_point shownSince {};
-	auto ready = [&] {
-		SmartAlertWnd* alert = RunningQuestion();
-		if (alert == nullptr || alert->GetHWND() == nullptr || !alert->GetHWND()->IsVisible()) {
-			shownSince = {};
-			return false;
-		}
-		const auto now = std::chrono::steady_clock::now();
-		if (shownSince == std::chrono::steady_clock::time_point {})
-			shownSince = now;
-		if (now - shownSince < std::chrono::milliseconds(100))
-			return false;
-		if (CaptureScreen(screen))
-			differing = Differing(screen, *alert->GetHWND());
-		// The server paints in its own time: look again for a few seconds at most.
-		return differing == 0 || now - shownSince > std::chrono::seconds(10);
-	};
+	// Look again until the screen shows what the question drew.
+	auto ready = ShownOnScreen([] { return RunningQuestion(); },
+	    [&](VD_Wnd* alert) {
+		    if (CaptureScreen(screen))
+			    differing = Differing(screen, *alert->GetHWND());
+		    return differing == 0;
+	    });
 	auto answerYes = [&] {
 		SmartAlertWnd* alert = RunningQuestion();
 		const vdp::NativeWindow* shown = alert->GetHWND();

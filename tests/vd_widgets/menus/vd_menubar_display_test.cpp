@@ -458,23 +458,12 @@ TEST_F(MenuBarDisplayTest, AnAlertOverTheWindowShowsItsIcon)
 		if (shown != nullptr)
 			XDestroyImage(shown);
 	};
-	// The server maps and paints the alert in its own time (slowly on a busy machine): look again
-	// until the screen shows what the alert drew, for a few seconds at most.
-	std::chrono::steady_clock::time_point shownSince {};
-	auto ready = [&] {
-		SmartAlertWnd* alert = OpenAlert();
-		if (alert == nullptr || alert->GetHWND() == nullptr || !alert->GetHWND()->IsVisible()) {
-			shownSince = {};
-			return false;
-		}
-		const auto now = std::chrono::steady_clock::now();
-		if (shownSince == std::chrono::steady_clock::time_point {})
-			shownSince = now;
-		if (now - shownSince < std::chrono::milliseconds(100))
-			return false;
-		capture();
-		return differing == 0 || now - shownSince > std::chrono::seconds(10);
-	};
+	// Look again until the screen shows what the alert drew.
+	auto ready = ShownOnScreen([] { return OpenAlert(); },
+	    [&](VD_Wnd*) {
+		    capture();
+		    return differing == 0;
+	    });
 	auto look = [&] { OpenAlert()->Layer()->KeyDown(-1, 0, 0); };
 	vdp::MessagePump::Shared().Post(this, std::make_unique<WhenReady>(ready, look));
 	const int32_t answer = VD_Alert(fWindow, VD_ALERT_WARNING, "Kovo draws its own alert icons.",
