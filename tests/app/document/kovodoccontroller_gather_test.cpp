@@ -13,13 +13,11 @@
 #include <vector>
 
 #include "app_test_util.h"
+#include "test_picture.h"
 #include "application/appprefs.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/imagelayer.h"
-#include "vd_base/drawing/vd_baseimage.h"
-#include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_error.h"
-#include "vd_media/media/vd_imagefiles.h"
 #include "vd_platform/process/vdp_filechooser.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 
@@ -45,12 +43,8 @@ protected:
 	// A saved, then changed, document whose image layer shows src/pictures/sky.png.
 	std::unique_ptr<KovoDoc> SavedDocument()
 	{
-		InitImageFiles();
 		fFolder.Folder("src/pictures");
-		VD_BaseImage picture;
-		EXPECT_EQ(picture.Allocate(4, 4, 32), 0);
-		picture.Fill(rgb_color {40, 160, 220, 255});
-		EXPECT_EQ(SaveImageFile(fFolder.File("src/pictures/sky.png").c_str(), &picture), 0);
+		EXPECT_TRUE(WriteTestPicture(fFolder.File("src/pictures/sky.png")));
 		auto document = std::make_unique<KovoDoc>();
 		auto layer = std::make_unique<ImageLayer>();
 		layer->SetSourceImage(fFolder.File("src/pictures/sky.png").c_str());

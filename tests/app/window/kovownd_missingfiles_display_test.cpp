@@ -15,12 +15,12 @@
 #include <gtest/gtest.h>
 
 #include "app_test_util.h"
+#include "test_picture.h"
 #include "application/kovo.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/imagelayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "vd_base/drawing/vd_baseimage.h"
-#include "vd_base/foundation/rgb_color.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_media/media/vd_imagefiles.h"
 #include "vd_platform/process/vdp_filechooser.h"
@@ -129,12 +129,8 @@ protected:
 
 TEST_F(MissingFileOnDisplay, TheQuestionShowsOverTheMainWindowAndTheChooserResolvesIt)
 {
-	InitImageFiles();
 	fFolder.Folder("pictures");
-	VD_BaseImage picture;
-	ASSERT_EQ(picture.Allocate(4, 4, 32), 0);
-	picture.Fill(rgb_color {200, 40, 40, 255});
-	ASSERT_EQ(SaveImageFile(fFolder.File("pictures/sky.png").c_str(), &picture), 0);
+	ASSERT_TRUE(WriteTestPicture(fFolder.File("pictures/sky.png")));
 	KovoDoc original;
 	auto layer = std::make_unique<ImageLayer>();
 	layer->SetSourceImage(fFolder.File("pictures/sky.png").c_str());

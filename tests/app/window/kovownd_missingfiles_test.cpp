@@ -14,16 +14,14 @@
 #include "alert_answers.h"
 #include "mainwindow_fixture.h"
 #include "app_test_util.h"
+#include "test_picture.h"
 #include "application/kovo.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/missingfilesearch.h"
 #include "lib_kovo/layers/imagelayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
-#include "vd_base/drawing/vd_baseimage.h"
-#include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_error.h"
-#include "vd_media/media/vd_imagefiles.h"
 #include "vd_platform/process/vdp_filechooser.h"
 #include "vd_widgets/support/widget_fixture.h"
 
@@ -31,15 +29,6 @@ namespace {
 
 class MissingFilesTest : public MainWindowFixture {
 protected:
-	void Picture(const std::string& path)
-	{
-		InitImageFiles();
-		VD_BaseImage picture;
-		ASSERT_EQ(picture.Allocate(4, 4, 32), 0);
-		picture.Fill(rgb_color {200, 40, 40, 255});
-		ASSERT_EQ(SaveImageFile(path.c_str(), &picture), 0);
-	}
-
 	TempFolder fFolder;
 };
 
@@ -56,7 +45,7 @@ LocateFileRequest LocateRequest(VD_String& path, MissingFileSearch& search, cons
 
 TEST_F(MissingFilesTest, YesAndAChosenFileAnswerTheRequestAndRememberItsFolder)
 {
-	Picture(fFolder.File("a.png"));
+	ASSERT_TRUE(WriteTestPicture(fFolder.File("a.png")));
 	VD_String path("C:\\Old\\Show\\A.PNG*Sky*");
 	MissingFileSearch search("/work/show.kovo", true);
 	LocateFileRequest request = LocateRequest(path, search, "C:\\Old\\Show\\A.PNG", "*Sky*");
@@ -113,7 +102,7 @@ TEST_F(MissingFilesTest, TheThirtyThirdLocatedFolderTakesTheFirstEntryAgain)
 	MissingFileSearch search("/work/show.kovo", true);
 	for (int32_t i = 0; i <= MissingFileSearch::kLocatedFolderCount; i++) {
 		const std::string folder = fFolder.Folder("f" + std::to_string(i));
-		Picture(folder + "/a.png");
+		ASSERT_TRUE(WriteTestPicture(folder + "/a.png"));
 		VD_String path("/gone/a.png");
 		LocateFileRequest request = LocateRequest(path, search, "/gone/a.png", "");
 		AlertAnswers answers(fFake);
@@ -135,8 +124,8 @@ protected:
 	std::string MovedPicturesDocument()
 	{
 		fFolder.Folder("pictures");
-		Picture(fFolder.File("pictures/a.png"));
-		Picture(fFolder.File("pictures/b.png"));
+		EXPECT_TRUE(WriteTestPicture(fFolder.File("pictures/a.png")));
+		EXPECT_TRUE(WriteTestPicture(fFolder.File("pictures/b.png")));
 		KovoDoc document;
 		for (const char* name : {"a.png", "b.png"}) {
 			auto layer = std::make_unique<ImageLayer>();
