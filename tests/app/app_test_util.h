@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "vd_base/foundation/vd_stringlist.h"
+#include "vd_platform/fs/scoped_environment.h"
 
 // A file's whole bytes; "" when it cannot be read.
 inline std::string FileText(const std::string& path)
@@ -119,27 +120,3 @@ inline VD_StringList Arguments(std::initializer_list<std::string> words)
 	return list;
 }
 
-// An environment variable of this process set for a scope, and put back as it was after.
-class ScopedEnvironment {
-public:
-	ScopedEnvironment(const char* name, const std::string& value)
-	    : fName(name)
-	{
-		if (const char* old = std::getenv(name))
-			fOld = old;
-		setenv(name, value.c_str(), 1);
-	}
-	~ScopedEnvironment()
-	{
-		if (fOld.has_value())
-			setenv(fName.c_str(), fOld->c_str(), 1);
-		else
-			unsetenv(fName.c_str());
-	}
-	ScopedEnvironment(const ScopedEnvironment&) = delete;
-	ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-	std::string fName;
-	std::optional<std::string> fOld;
-};

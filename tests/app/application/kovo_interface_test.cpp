@@ -229,7 +229,9 @@ protected:
 TEST_F(KovoUiProgram, CommandLineModesLeaveTheSettingsFileAsItWas)
 {
 	std::filesystem::create_directories(std::filesystem::path(SettingsFile()).parent_path());
-	const std::string before = "Locale\tDE\nKovoColSel\t1 2 3 4\nCurrentDirectory\t/nowhere\n";
+	// A settings file the program reads (quoted keys and values), so a rewrite would show.
+	const std::string before
+	    = "\"Locale\"\t\"DE\"\n\"KovoVersion\"\t\"20220425\"\n\"CurrentDirectory\"\t\"/nowhere\"\n";
 	{
 		std::ofstream(SettingsFile(), std::ios::binary) << before;
 	}
