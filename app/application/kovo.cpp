@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "application/appprefs.h"
+#include "mainlayer/kovoview_binding.h"
 #include "commandline/commandlinerenderer.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/layers/kovomodelstate.h"
@@ -122,6 +123,8 @@ Kovo::Kovo(int32_t& exitStatus)
 {
 	fName = ProductName(false);
 	SetDefaultPrefs();
+	// The document view's script class comes from this layer: in place before any engine.
+	RegisterKovoViewBinding();
 	fScriptManager = std::make_unique<ScriptManager>();
 	SetLayerScriptHost(&fScriptManager->LayerScripts());
 	(void)VD_FolderWatcher::Instance();

@@ -2,6 +2,7 @@
 
 #include "application/appprefs.h"
 #include "application/kovo.h"
+#include "mainlayer/mainlayer.h"
 #include "vd_guibase/shell/vd_screen.h"
 #include "vd_guibase/views/vd_layer.h"
 #include "vd_platform/window/vdp_windowloop.h"
@@ -12,13 +13,10 @@ KovoWnd::KovoWnd(const char* firstDocumentPath)
 {
 	// The document itself is opened by the start-up sequence (recovery or start-up document).
 	(void)firstDocumentPath;
-	// Until the main layer comes, a bare layer over the whole client area shows the theme's
-	// background; the window owns it.
-	auto* background = new VD_Layer(
-	    VD_Layer::FOLLOW_LEFT | VD_Layer::FOLLOW_TOP | VD_Layer::FOLLOW_RIGHT | VD_Layer::FOLLOW_BOTTOM);
+	// The main layer fills the client area; the window owns it.
 	const VD_Rect client = GetClientFrame();
-	background->SetSize(client.Width(), client.Height());
-	AddLayer(background, false, false, false);
+	fMainLayer = new MainLayer(VD_Rect(0, 0, client.Width() - 1, client.Height() - 1));
+	AddLayer(fMainLayer, false, false, false);
 }
 
 KovoWnd::~KovoWnd() = default;

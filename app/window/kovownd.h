@@ -2,10 +2,12 @@
 
 #include "vd_guibase/shell/vd_wnd.h"
 
+class MainLayer;
+
 // The program's main window in the full interface. It is made by the start, placed over the
 // screen's work area, shown and made the application's main window; its final teardown stores
-// its state and ends the message loop. Documents, the main layer and the panels come into it
-// as they are built; until then a bare layer shows the theme's background.
+// its state and ends the message loop. Its content is the main layer; documents and the panels
+// come into it as they are built.
 class KovoWnd : public VD_Wnd {
 public:
 	// The window kind of a top-level window with a caption.
@@ -24,4 +26,10 @@ public:
 
 	// The frame the window opens with: the work area (inclusive edges).
 	static VD_Rect InitialFrame(const VD_Rect& workArea);
+
+	// The main layer: the window's content, made in the opening step and owned by the window.
+	MainLayer* GetMainLayer() const { return fMainLayer; }
+
+private:
+	MainLayer* fMainLayer = nullptr;
 };
