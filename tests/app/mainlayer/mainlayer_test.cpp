@@ -22,6 +22,9 @@
 #include "vd_base/foundation/vd_thread.h"
 #include "vd_guibase/shell/vd_platformimage.h"
 #include "vd_guibase/shell/vd_wnd.h"
+#include "vd_guibase/views/vd_keybindingnode.h"
+#include "vd_guibase/views/vd_keybindings.h"
+#include "vd_guibase/views/vd_keybindingsfile.h"
 #include "vd_platform/fs/scoped_environment.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/window/vdp_windowsystem.h"
@@ -271,6 +274,40 @@ TEST_F(MainLayerTest, QualityFlagsFollowTheCurrentViewAndTheSingleLayout)
 	EXPECT_EQ(fMain->CurrentView()->QualityFlags(), 0x2u);
 	EXPECT_EQ(state.displayQualityFlags, 0x1FEu);
 	state.displayQualityFlags = saved;
+}
+
+TEST_F(MainLayerTest, TheShippedKeyBindingsReachTheMainLayer)
+{
+	const std::string file = std::string(KOVO_SHIPPED_RESOURCES) + "/Text/KeyBindings.json";
+	ASSERT_TRUE(VD_KeyBindings::Create(file.c_str(), ReadKeyBindingsFileVersion(file.c_str())));
+	struct Case {
+		const char* identifier;
+		int32_t message;
+	};
+	const Case cases[] = {{"/Windows/MainLayer/ReloadToolsAndBrushes", 3016},
+	    {"/Windows/MainLayer/ActivatePreviousTool", 3019},
+	    {"/Windows/MainLayer/CurrentEditView/RotateViewLeft", 3017},
+	    {"/Windows/MainLayer/CurrentEditView/RotateViewRight", 3018},
+	    {"/Windows/MainLayer/StepBackInterval", 3020}, {"/Windows/MainLayer/StepForwardInterval", 3021},
+	    {"/Windows/MainLayer/NewFrame", 3007}, {"/Windows/MainLayer/DuplicateFrame", 3009},
+	    {"/Windows/MainLayer/DeleteFrame", 3008}};
+	{
+		MainLayer layer(VD_Rect(0, 0, 399, 299));
+		VD_KeyBindings* bindings = VD_KeyBindings::Instance();
+		for (const Case& c : cases) {
+			SCOPED_TRACE(c.identifier);
+			VD_KeyBindingNode* action = bindings->FindActionByID(c.identifier);
+			ASSERT_NE(action, nullptr);
+			EXPECT_EQ(action->handler, &layer);
+			EXPECT_EQ(action->messageCode, c.message);
+			// No default key where none is given.
+			EXPECT_EQ(action->keyCode, 0);
+		}
+	}
+	// The layer gone, no action keeps it.
+	for (const Case& c : cases)
+		EXPECT_EQ(VD_KeyBindings::Instance()->FindActionByID(c.identifier)->handler, nullptr);
+	VD_KeyBindings::Destroy();
 }
 
 // ---- on a real display -----------------------------------------------------------------------
