@@ -33,17 +33,6 @@ constexpr float kFitMargin = 0.9f;
 constexpr float kMaxCoordinate = 1e30f;
 constexpr float kMinW = 1e-6f;
 
-// Copies the pixel rows of one 32-bit buffer into another of the same size.
-void CopyRows(VD_PixelBuffer& from, VD_PixelBuffer& to)
-{
-	from.EnsureRowBytes();
-	to.EnsureRowBytes();
-	const size_t rowBytes = size_t(from.width) * 4;
-	for (int32_t y = 0; y < from.height; y++)
-		std::copy_n(from.data + size_t(y) * size_t(from.rowBytes), rowBytes,
-		    to.data + size_t(y) * size_t(to.rowBytes));
-}
-
 float SnapToEighth(float angle)
 {
 	const float step = kPi / 4.0f;
@@ -252,12 +241,51 @@ VD_Point KovoView::_TargetSize() const
 	return VD_Point(target->width, target->height);
 }
 
+void CopyPixelRows(VD_PixelBuffer& from, int32_t x, int32_t y, VD_PixelBuffer& to)
+{
+	from.EnsureRowBytes();
+	to.EnsureRowBytes();
+	const size_t rowBytes = size_t(to.width) * 4;
+	for (int32_t row = 0; row < to.height; row++)
+		std::copy_n(from.data + size_t(y + row) * size_t(from.rowBytes) + size_t(x) * 4, rowBytes,
+		    to.data + size_t(row) * size_t(to.rowBytes));
+}
+
 // ---- navigation ----------------------------------------------------------------------------
 
-void KovoView::PanDown(VD_Point point)
+void KovoView::_BeginDrag(VD_Point point)
 {
 	fDragStart = point;
 	fDragPoint = point;
+}
+
+void KovoView::_TurnBy(float radians)
+{
+	// The running angle stays exact; Shift shows it snapped to eighths of a turn.
+	fDragStartValues[2] += radians;
+	float rotation = fDragStartValues[2];
+	if ((fModifiers & 1) != 0)
+		rotation = SnapToEighth(rotation);
+	fGraphics->SetViewRotation(rotation);
+	_DiscardSnapshot();
+	Refresh();
+}
+
+void KovoView::_KeepUnder(VD_Point point, const VD_Vector2& world)
+{
+	_ApplyTransform();
+	const VD_Point now = _WorldToScreen(world);
+	const VD_Vector2 a = _ScreenToWorld(point);
+	const VD_Vector2 b = _ScreenToWorld(now);
+	const VD_Vector2 offset = ViewOffset();
+	fGraphics->SetViewOffset(offset.x + a.x - b.x, offset.y + a.y - b.y);
+	_DiscardSnapshot();
+	Refresh();
+}
+
+void KovoView::PanDown(VD_Point point)
+{
+	_BeginDrag(point);
 	const VD_Vector2 offset = ViewOffset();
 	fDragStartValues[0] = offset.x;
 	fDragStartValues[1] = offset.y;
@@ -279,8 +307,7 @@ void KovoView::PanUp(VD_Point /*point*/) {}
 
 void KovoView::ZoomDown(VD_Point point)
 {
-	fDragStart = point;
-	fDragPoint = point;
+	_BeginDrag(point);
 	fDragStartValues[2] = ViewZoom();
 	if (KovoModelState::Instance().zoomBox) {
 		_ApplyTransform();
@@ -304,15 +331,7 @@ void KovoView::ZoomMoved(VD_Point point)
 	const float w = float(std::max(_TargetSize().x, 1));
 	const float factor = dx > 0.0f ? 1.0f + 3.0f * dx / w : 1.0f + 1.5f * dx / w;
 	fGraphics->SetViewZoom(std::max(kMinZoom, factor * fDragStartValues[2]));
-	// The world point under the drag start stays under it.
-	_ApplyTransform();
-	const VD_Point s = _WorldToScreen(w0);
-	const VD_Vector2 a = _ScreenToWorld(fDragStart);
-	const VD_Vector2 b = _ScreenToWorld(s);
-	const VD_Vector2 offset = ViewOffset();
-	fGraphics->SetViewOffset(offset.x + a.x - b.x, offset.y + a.y - b.y);
-	_DiscardSnapshot();
-	Refresh();
+	_KeepUnder(fDragStart, w0);
 }
 
 void KovoView::ZoomUp(VD_Point /*point*/)
@@ -331,8 +350,7 @@ void KovoView::ZoomUp(VD_Point /*point*/)
 
 void KovoView::RotateDown(VD_Point point)
 {
-	fDragStart = point;
-	fDragPoint = point;
+	_BeginDrag(point);
 	fDragStartValues[2] = ViewRotation();
 }
 
@@ -349,21 +367,14 @@ void KovoView::RotateMoved(VD_Point point)
 	const float vy = p1.y - c.y;
 	const float d = std::atan2(vx * std::sin(-a0) + vy * std::cos(-a0),
 	    vx * std::cos(-a0) - vy * std::sin(-a0));
-	fDragStartValues[2] += d;
-	float rotation = fDragStartValues[2];
-	if ((fModifiers & 1) != 0)
-		rotation = SnapToEighth(rotation);
-	fGraphics->SetViewRotation(rotation);
-	_DiscardSnapshot();
-	Refresh();
+	_TurnBy(d);
 }
 
 void KovoView::RotateUp(VD_Point /*point*/) {}
 
 void KovoView::OrbitDown(VD_Point point)
 {
-	fDragStart = point;
-	fDragPoint = point;
+	_BeginDrag(point);
 	if (fDoc == nullptr)
 		return;
 	fDoc->SetCurrentView(this);
@@ -468,14 +479,7 @@ void KovoView::MouseWheel(float distance, VD_Point point, int32_t /*modifiers*/,
 	const VD_Vector2 w0 = _ScreenToWorld(point);
 	const float d = AppPrefs().invertWheelZoom ? -distance : distance;
 	fGraphics->SetViewZoom(std::max(kMinZoom, (1.0f - 0.2f * d) * ViewZoom()));
-	_ApplyTransform();
-	const VD_Point s = _WorldToScreen(w0);
-	const VD_Vector2 a = _ScreenToWorld(point);
-	const VD_Vector2 b = _ScreenToWorld(s);
-	const VD_Vector2 offset = ViewOffset();
-	fGraphics->SetViewOffset(offset.x + a.x - b.x, offset.y + a.y - b.y);
-	_DiscardSnapshot();
-	Refresh();
+	_KeepUnder(point, w0);
 }
 
 void KovoView::Magnify(float amount, VD_Point /*point*/, int32_t /*modifiers*/, VD_Message* /*event*/)
@@ -488,13 +492,7 @@ void KovoView::Magnify(float amount, VD_Point /*point*/, int32_t /*modifiers*/, 
 void KovoView::Rotate(float degrees, VD_Point /*point*/, int32_t modifiers, VD_Message* /*event*/)
 {
 	fModifiers = modifiers;
-	fDragStartValues[2] += degrees * kPi / 180.0f;
-	float rotation = fDragStartValues[2];
-	if ((fModifiers & 1) != 0)
-		rotation = SnapToEighth(rotation);
-	fGraphics->SetViewRotation(rotation);
-	_DiscardSnapshot();
-	Refresh();
+	_TurnBy(degrees * kPi / 180.0f);
 }
 
 void KovoView::Gesture(VD_Point /*point*/, int32_t /*modifiers*/, VD_Message* /*event*/)
@@ -676,7 +674,7 @@ void KovoView::SaveTracingImage()
 	VD_BaseImage& snapshot = fImages->tracingSnapshot;
 	if (snapshot.Allocate(target->width, target->height, 32) != 0)
 		return;
-	CopyRows(*target, *snapshot.Buffer());
+	CopyPixelRows(*target, 0, 0, *snapshot.Buffer());
 	fSnapshotLayer = fDoc != nullptr ? fDoc->GetDrawingLayer() : nullptr;
 	fSnapshotToolName = fDoc != nullptr ? fDoc->CurrentTool() : "";
 }
@@ -691,7 +689,7 @@ bool KovoView::RestoreTracingImage()
 		return false;
 	if (copy->width != target->width || copy->height != target->height)
 		return false;
-	CopyRows(*copy, *target);
+	CopyPixelRows(*copy, 0, 0, *target);
 	return true;
 }
 

@@ -166,6 +166,11 @@ private:
 	void _StartRedrawTimer();
 	void _StopRedrawTimer();
 	void _DiscardSnapshot();
+	void _BeginDrag(VD_Point point);
+	// Adds to the running rotation angle and shows it, snapped with Shift.
+	void _TurnBy(float radians);
+	// After a zoom: the offset moves so that the world point is under the view point again.
+	void _KeepUnder(VD_Point point, const VD_Vector2& world);
 	// Recomputes the renderer's transform from the view values.
 	void _ApplyTransform();
 	VD_Vector2 _ScreenToWorld(VD_Point point) const;

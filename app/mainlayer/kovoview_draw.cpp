@@ -73,6 +73,42 @@ void DrawForView(KovoDoc* document, XGraphics& graphics, VD_PixelBuffer& work, K
 	layer->DrawOverlay(document, graphics, work, mode, current, viewState, nullptr);
 }
 
+// While it lives the renderer draws in view units: pixel mode without the view transform,
+// which comes back afterwards.
+class ViewUnits {
+public:
+	explicit ViewUnits(XGraphics& graphics)
+	    : fGraphics(graphics)
+	    , fMode(graphics.ViewMode())
+	    , fOffset(graphics.ViewOffset())
+	    , fZoom(graphics.ViewZoom())
+	    , fRotation(graphics.ViewRotation())
+	{
+		graphics.SetViewMode(VD_Graphics::VIEW_MODE_PIXEL);
+		graphics.SetViewOffset(0.0f, 0.0f);
+		graphics.SetViewZoom(1.0f);
+		graphics.SetViewRotation(0.0f);
+		graphics.ApplyViewTransform();
+	}
+	~ViewUnits()
+	{
+		fGraphics.SetViewMode(fMode);
+		fGraphics.SetViewOffset(fOffset.x, fOffset.y);
+		fGraphics.SetViewZoom(fZoom);
+		fGraphics.SetViewRotation(fRotation);
+		fGraphics.ApplyViewTransform();
+	}
+	ViewUnits(const ViewUnits&) = delete;
+	ViewUnits& operator=(const ViewUnits&) = delete;
+
+private:
+	XGraphics& fGraphics;
+	int32_t fMode;
+	VD_Vector2 fOffset;
+	float fZoom;
+	float fRotation;
+};
+
 } // namespace
 
 bool KovoView::_PrepareRenderer()
@@ -464,10 +500,6 @@ void KovoView::_DrawFrameAndGuides(XGraphics& graphics, XGraphics& overlay)
 	}
 	if (fDoc->fShowOutputOnly && !rotated) {
 		// The four areas outside the frame, in view pixels.
-		VD_Vector2 left;
-		VD_Vector2 right;
-		VD_Vector2 top;
-		VD_Vector2 bottom;
 		VD_Point p;
 		(void)graphics.WorldToScreen(VD_Vector2(-a, 0.0f), p);
 		const int32_t x0 = p.x;
@@ -480,27 +512,12 @@ void KovoView::_DrawFrameAndGuides(XGraphics& graphics, XGraphics& overlay)
 		const int32_t s = std::max(graphics.ViewPixelScaling(), 1);
 		const int32_t w = fImages->target->width / s;
 		const int32_t h = fImages->target->height / s;
-		overlay.Push();
-		const int32_t savedMode = overlay.ViewMode();
-		overlay.SetViewMode(VD_Graphics::VIEW_MODE_PIXEL);
-		const VD_Vector2 savedOffset = overlay.ViewOffset();
-		const float savedZoom = overlay.ViewZoom();
-		const float savedRotation = overlay.ViewRotation();
-		overlay.SetViewOffset(0.0f, 0.0f);
-		overlay.SetViewZoom(1.0f);
-		overlay.SetViewRotation(0.0f);
-		overlay.ApplyViewTransform();
+		ViewUnits units(overlay);
 		overlay.SetColor(AppPrefs().colOutputMask);
 		overlay.FillRect(VD_Rect(0, 0, x0 - 1, h - 1));
 		overlay.FillRect(VD_Rect(x1 + 1, 0, w - 1, h - 1));
 		overlay.FillRect(VD_Rect(x0, 0, x1, y0 - 1));
 		overlay.FillRect(VD_Rect(x0, y1 + 1, x1, h - 1));
-		overlay.SetViewMode(savedMode);
-		overlay.SetViewOffset(savedOffset.x, savedOffset.y);
-		overlay.SetViewZoom(savedZoom);
-		overlay.SetViewRotation(savedRotation);
-		overlay.ApplyViewTransform();
-		overlay.Pop();
 	}
 	graphics.SetSmoothing(rotated);
 	graphics.SetColor(kFrameColor);
@@ -528,14 +545,7 @@ void KovoView::_DrawViewMarks(XGraphics& overlay)
 	const int32_t s = std::max(overlay.ViewPixelScaling(), 1);
 	const int32_t w = fImages->target->width / s;
 	const int32_t h = fImages->target->height / s;
-	overlay.SetViewMode(VD_Graphics::VIEW_MODE_PIXEL);
-	const VD_Vector2 savedOffset = overlay.ViewOffset();
-	const float savedZoom = overlay.ViewZoom();
-	const float savedRotation = overlay.ViewRotation();
-	overlay.SetViewOffset(0.0f, 0.0f);
-	overlay.SetViewZoom(1.0f);
-	overlay.SetViewRotation(0.0f);
-	overlay.BeginDraw();
+	ViewUnits units(overlay);
 	overlay.SetSmoothing(false);
 	overlay.SetPenWidth(1);
 	if (state.markZero && fDoc->CurFrame() == 0) {
@@ -566,13 +576,6 @@ void KovoView::_DrawViewMarks(XGraphics& overlay)
 			overlay.DrawLine(right, 1.0f, right, bottom);
 		overlay.SetPenWidth(1);
 	}
-	overlay.EndDraw();
-	overlay.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
-	overlay.SetViewOffset(savedOffset.x, savedOffset.y);
-	overlay.SetViewZoom(savedZoom);
-	overlay.SetViewRotation(savedRotation);
-	// The conversions after the pass use the view transform again.
-	overlay.ApplyViewTransform();
 }
 
 void KovoView::_DecideGPUMode()
@@ -636,14 +639,11 @@ void KovoView::CaptureImage(VD_BaseImage& image)
 		} else {
 			if (image.Allocate(target->width, target->height, 32) != 0)
 				return;
-			target->EnsureRowBytes();
-			VD_PixelBuffer* out = image.Buffer();
-			out->EnsureRowBytes();
-			for (int32_t y = 0; y < target->height; y++)
-				std::copy_n(target->data + size_t(y) * size_t(target->rowBytes),
-				    size_t(target->width) * 4, out->data + size_t(y) * size_t(out->rowBytes));
+			CopyPixelRows(*target, 0, 0, *image.Buffer());
 		}
 	}
+	// The software image is in device pixels, the GPU one in layout units.
+	const int32_t scale = GPUMode() ? 1 : std::max(fGraphics->ViewPixelScaling(), 1);
 	if (fDoc != nullptr) {
 		fDoc->SetCurrentView(this);
 		if (!fDoc->IsOutsideViewEnabled()) {
@@ -653,28 +653,18 @@ void KovoView::CaptureImage(VD_BaseImage& image)
 			VD_Point topLeft;
 			VD_Point bottomRight;
 			const VD_PixelBuffer* out = image.Buffer();
-			if (fGraphics->WorldToScreen(VD_Vector2(-a, 1.0f), topLeft)
-			    && fGraphics->WorldToScreen(VD_Vector2(a, -1.0f), bottomRight) && topLeft.x >= 0
-			    && topLeft.y >= 0 && bottomRight.x < out->width && bottomRight.y < out->height
-			    && topLeft.x <= bottomRight.x && topLeft.y <= bottomRight.y) {
+			const bool projected = fGraphics->WorldToScreen(VD_Vector2(-a, 1.0f), topLeft)
+			    && fGraphics->WorldToScreen(VD_Vector2(a, -1.0f), bottomRight);
+			const VD_Rect frame(topLeft.x * scale, topLeft.y * scale,
+			    (bottomRight.x + 1) * scale - 1, (bottomRight.y + 1) * scale - 1);
+			if (projected && frame.left >= 0 && frame.top >= 0 && frame.right < out->width
+			    && frame.bottom < out->height && frame.left <= frame.right
+			    && frame.top <= frame.bottom) {
 				VD_BaseImage cropped;
-				const VD_Rect frame(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
 				if (cropped.Allocate(frame.Width(), frame.Height(), 32) == 0) {
-					VD_PixelBuffer* from = image.Buffer();
-					VD_PixelBuffer* to = cropped.Buffer();
-					to->EnsureRowBytes();
-					for (int32_t y = 0; y < to->height; y++)
-						std::copy_n(from->data + size_t(frame.top + y) * size_t(from->rowBytes)
-						        + size_t(frame.left) * 4,
-						    size_t(to->width) * 4, to->data + size_t(y) * size_t(to->rowBytes));
-					if (image.Allocate(to->width, to->height, 32) == 0) {
-						VD_PixelBuffer* out2 = image.Buffer();
-						out2->EnsureRowBytes();
-						for (int32_t y = 0; y < to->height; y++)
-							std::copy_n(to->data + size_t(y) * size_t(to->rowBytes),
-							    size_t(to->width) * 4,
-							    out2->data + size_t(y) * size_t(out2->rowBytes));
-					}
+					CopyPixelRows(*image.Buffer(), frame.left, frame.top, *cropped.Buffer());
+					if (image.Allocate(frame.Width(), frame.Height(), 32) == 0)
+						CopyPixelRows(*cropped.Buffer(), 0, 0, *image.Buffer());
 				}
 			}
 		}

@@ -14,3 +14,6 @@ struct KovoView::Images {
 	// The buffer the renderer draws into now; null without one.
 	VD_PixelBuffer* target = nullptr;
 };
+
+// Copies the part of from at (x, y) as large as to into to; both 32-bit, the part inside from.
+void CopyPixelRows(VD_PixelBuffer& from, int32_t x, int32_t y, VD_PixelBuffer& to);
