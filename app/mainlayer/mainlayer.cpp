@@ -23,9 +23,12 @@
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_keybindings.h"
+#include "vd_guibase/views/vd_layoutview.h"
 #include "vd_widgets/controls/vd_button.h"
+#include "vd_widgets/controls/vd_statictext.h"
 #include "vd_widgets/controls/vd_toolbar.h"
 #include "vd_widgets/tabs/vd_tabview.h"
+#include "vd_widgets/text/vd_textcontrol.h"
 #include "vd_widgets/widgets/vd_widgetmetrics.h"
 
 namespace {
@@ -52,6 +55,27 @@ constexpr BoundAction kBoundActions[] = {
     {"/Windows/MainLayer/DuplicateFrame", 3009},
     {"/Windows/MainLayer/DeleteFrame", 3008},
 };
+
+// The playback row's buttons: tool tip, image, message, message with Alt.
+struct PlaybackButtonSpec {
+	const char* toolTip;
+	const char* image;
+	int32_t message;
+	int32_t altMessage;
+};
+constexpr PlaybackButtonSpec kPlaybackButtons[] = {
+    {"/Controls/Playback/PreviousKeyframe=Previous Keyframe", "prev_key", 1100, 1111},
+    {"/Controls/Playback/Rewind=Rewind", "rewind", 1101, 1101},
+    {"/Controls/Playback/StepBack=Step Back", "step_back", 1102, 1102},
+    {"/Controls/Playback/PlayStop=Play/Stop", "play", 1104, 3128},
+    {"/Controls/Playback/StepForward=Step Forward", "step_forward", 1105, 1105},
+    {"/Controls/Playback/JumpToEnd=Jump To End", "forward", 1106, 1106},
+    {"/Controls/Playback/NextKeyframe=Next Keyframe", "next_key", 1107, 1112},
+    {"/Controls/Playback/Mute=Mute", "nomute", 3387, 3387},
+};
+constexpr int32_t kMuteIndex = 7;
+constexpr int32_t kFrameFieldMessage = 3001;
+constexpr int32_t kEndFrameFieldMessage = 3002;
 
 int32_t FontHeight()
 {
@@ -158,6 +182,8 @@ void MainLayer::_Build()
 	if (fPlaybackBarShown)
 		AddView(fPlaybackBar);
 
+	_BuildPlaybackRow();
+
 	VD_PixelBuffer* strip = GetResourceImage("tools_viewports", false);
 	if (strip != nullptr) {
 		fViewportToolBar = new VD_ToolBar(strip, GetResourceImage("tools_viewports_down", false),
@@ -176,6 +202,77 @@ void MainLayer::_Build()
 		fPlaybackBar->AddChild(fViewportToolBar);
 	}
 	ArrangePanels();
+}
+
+void MainLayer::_BuildPlaybackRow()
+{
+	fPlaybackRow = new VD_LayoutView(0, 1, VD_Point(0, 0), VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP);
+	const auto addButton = [this](int32_t index) {
+		const PlaybackButtonSpec& spec = kPlaybackButtons[index];
+		auto* button = new VD_Button(GetResourceImage(spec.image, false), Localize(spec.toolTip),
+		    false, spec.message, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP);
+		button->SetAlternateMessage(spec.altMessage);
+		fPlaybackRow->AddChild(button, VD_View::ALIGN_CENTER, 0);
+		fPlaybackButtons[size_t(index)] = button;
+	};
+	for (int32_t i = 0; i < kMuteIndex; i++)
+		addButton(i);
+	fPlaybackRow->AddPadding(8);
+	// The frame fields are as wide as the longest time code they show.
+	VD_Font* font = WidgetFont();
+	const int32_t fieldWidth = (font != nullptr ? font->StringWidth("00:00:00:00") : 80) + 8;
+	fPlaybackRow->AddChild(
+	    new VD_StaticText(Localize("/Controls/Playback/Frame=Frame")), VD_View::ALIGN_CENTER, 0);
+	fFrameField = new VD_TextControl(fieldWidth, "", kFrameFieldMessage, FIELD_TEXT);
+	fPlaybackRow->AddChild(fFrameField, VD_View::ALIGN_CENTER, 0);
+	fPlaybackRow->AddPadding(2);
+	fPlaybackRow->AddChild(
+	    new VD_StaticText(Localize("/Controls/Playback/Of=of")), VD_View::ALIGN_CENTER, 0);
+	fEndFrameField = new VD_TextControl(fieldWidth, "", kEndFrameFieldMessage, FIELD_TEXT);
+	fPlaybackRow->AddChild(fEndFrameField, VD_View::ALIGN_CENTER, 0);
+	fPlaybackRow->AddPadding(8);
+	addButton(kMuteIndex);
+	fPlaybackRow->Layout();
+	const VD_Point size = fPlaybackRow->PreferredSize();
+	fPlaybackRow->SetSize(size.x, size.y);
+	fPlaybackBar->AddChild(fPlaybackRow);
+	fPlaybackRow->MoveTo(1, fPlaybackBar->Height() / 2 - size.y / 2);
+}
+
+VD_Button* MainLayer::PlaybackButton(int32_t index) const
+{
+	return index >= 0 && index < int32_t(fPlaybackButtons.size()) ? fPlaybackButtons[size_t(index)]
+	                                                               : nullptr;
+}
+
+void MainLayer::CenterPlaybackRow()
+{
+	if (fPlaybackRow == nullptr)
+		return;
+	const VD_Rect area = ViewportArea();
+	const int32_t width = fPlaybackRow->Width();
+	int32_t left = area.left + (area.Width() + 1) / 2 - (width + 1) / 2;
+	if (fViewportToolBar != nullptr) {
+		const int32_t toolBarLeft = fViewportToolBar->Frame().left;
+		if (left + width - 1 > toolBarLeft - 9)
+			left = toolBarLeft - 9 - (width - 1);
+	}
+	fPlaybackRow->MoveTo(left, fPlaybackRow->Frame().top);
+}
+
+VD_Rect MainLayer::DockDividerRect() const
+{
+	const MainLayerLayoutInput input = LayoutInput();
+	const int32_t group = input.groupShown[kGroupBottom] ? kGroupBottom
+	    : input.groupShown[kGroupRight]                  ? kGroupRight
+	                                                     : -1;
+	if (group < 0)
+		return VD_Rect(-1000, -1000, -900, -900);
+	const MainLayerLayout layout = ComputeLayout(input);
+	const int32_t left = input.groupFrame[size_t(group)].left;
+	// The docked Timeline, which would take the strip down to the status bar, comes later.
+	const int32_t bottom = input.showBottomBar ? layout.bottomBar.top - 1 : layout.bottomBar.bottom;
+	return VD_Rect(left - 5, layout.toolOptionsBar.bottom + 1, left - 1, bottom);
 }
 
 MainLayerLayoutInput MainLayer::LayoutInput() const
@@ -225,6 +322,7 @@ void MainLayer::ArrangePanels()
 		PlaceView(fViewports[0], layout.viewportArea);
 	else if (fViewportLayout > kLayoutSingle)
 		SetViewportLayout(fViewportLayout, false, false);
+	CenterPlaybackRow();
 }
 
 void MainLayer::Resized(VD_Point oldSize, VD_Point newSize)
@@ -233,6 +331,7 @@ void MainLayer::Resized(VD_Point oldSize, VD_Point newSize)
 	const MainLayerLayout layout = ComputeLayout(LayoutInput());
 	if (!KovoModelState::Instance().topStatusBar)
 		PlaceView(fStatusBar, layout.statusBar);
+	CenterPlaybackRow();
 	FitViewports();
 }
 

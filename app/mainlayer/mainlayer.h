@@ -10,7 +10,9 @@ class KovoDoc;
 class KovoView;
 class ToolScript;
 class VD_Button;
+class VD_LayoutView;
 class VD_TabView;
+class VD_TextControl;
 class VD_ToolBar;
 struct MainLayerLayout;
 struct MainLayerLayoutInput;
@@ -55,6 +57,10 @@ public:
 	void MoveViewportDivider(VD_Point point, int32_t which);
 	// Places the viewports of layouts 2 to 4 in the viewport area, keeping the first one's size.
 	void FitViewports();
+	// Centres the playback row under the viewport area, at least 8 left of the layout buttons.
+	void CenterPlaybackRow();
+	// The strip beside the right-hand tab groups; off-screen without one.
+	VD_Rect DockDividerRect() const;
 	void RedrawViewports();
 	void RefreshViewportsUnderLayers();
 	void UpdateRelevantTools();
@@ -85,10 +91,14 @@ public:
 	VD_Button* LibraryButton() const { return fLibraryButton; }
 	VD_TabView* DockGroup(int32_t index) const;
 	VD_ToolBar* ViewportToolBar() const { return fViewportToolBar; }
+	VD_LayoutView* PlaybackRow() const { return fPlaybackRow; }
+	// The playback buttons from Previous Keyframe to Mute, in row order.
+	VD_Button* PlaybackButton(int32_t index) const;
 	int32_t EndFrame() const { return fEndFrame; }
 
 private:
 	void _Build();
+	void _BuildPlaybackRow();
 	void _PlaceViewports(const std::array<VD_Rect, 4>& panes);
 	void _SendToWindow(int32_t code);
 	// Draws the whole layer again and shows it.
@@ -107,6 +117,10 @@ private:
 	VD_Button* fLibraryButton = nullptr;
 	VD_ToolBar* fViewportToolBar = nullptr;
 	CtrlView* fToolOptionsBar = nullptr;
+	VD_LayoutView* fPlaybackRow = nullptr;
+	std::array<VD_Button*, 8> fPlaybackButtons {};
+	VD_TextControl* fFrameField = nullptr;
+	VD_TextControl* fEndFrameField = nullptr;
 	int32_t fViewportLayout = 0;
 	std::array<KovoView*, 4> fViewports {};
 	KovoView* fCurrentView = nullptr;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +30,9 @@
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/window/vdp_windowsystem.h"
 #include "vd_platform/window/vdp_windowsystemsdl.h"
+#include "vd_guibase/views/vd_layoutview.h"
 #include "vd_widgets/controls/vd_button.h"
+#include "vd_widgets/controls/vd_toolbar.h"
 #include "vd_widgets/support/widget_fixture.h"
 #include "vd_widgets/tabs/vd_tabview.h"
 
@@ -120,6 +123,24 @@ TEST_F(MainLayerTest, MainLayerLayout)
 	EXPECT_EQ(fMain->ViewportLayout(), 0);
 	EXPECT_EQ(fMain->ViewportCount(), 0);
 	EXPECT_EQ(fMain->CurrentView(), nullptr);
+}
+
+TEST_F(MainLayerTest, ThePlaybackRowSitsCentredUnderTheViewportsClearOfTheLayoutButtons)
+{
+	VD_LayoutView* row = fMain->PlaybackRow();
+	ASSERT_NE(row, nullptr);
+	EXPECT_EQ(fMain->PlaybackButton(3)->Message(), 1104);
+	EXPECT_EQ(fMain->PlaybackButton(7)->Message(), 3387);
+	const VD_Rect area = fMain->ViewportArea();
+	int32_t expected = area.left + (area.Width() + 1) / 2 - (row->Width() + 1) / 2;
+	if (fMain->ViewportToolBar() != nullptr)
+		expected = std::min(expected, fMain->ViewportToolBar()->Frame().left - 9 - (row->Width() - 1));
+	EXPECT_EQ(row->Frame().left, expected);
+	// Vertically centred in the bottom bar.
+	EXPECT_EQ(row->Frame().top, fMain->PlaybackBar()->Height() / 2 - row->Height() / 2);
+	// Without a right-hand tab group the dock divider strip is off-screen.
+	EXPECT_EQ(fMain->DockDividerRect().left, -1000);
+	EXPECT_EQ(fMain->DockDividerRect().bottom, -900);
 }
 
 TEST_F(MainLayerTest, TheStatusBarMovesToTheTopWithThePreference)
