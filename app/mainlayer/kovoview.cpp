@@ -5,10 +5,13 @@
 #include <cstring>
 #include <numbers>
 
+#include <sys/stat.h>
+
 #include "application/appprefs.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_point.h"
+#include "lib_kovo/layers/imagelayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/vector/meshlayer.h"
@@ -45,6 +48,7 @@ KovoView::KovoView(const VD_Rect& frame, KovoDoc* document, int32_t followFlags,
     : VD_GLView(frame.Width(), frame.Height(), followFlags)
     , fDoc(document)
     , fMultiView(multiView)
+    , fTracingLayer(std::make_unique<ImageLayer>())
     , fGraphics(std::make_unique<XGraphics>())
     , fImages(std::make_unique<Images>())
 {
@@ -659,8 +663,18 @@ void KovoView::TurnTracingOn(bool on)
 	Refresh();
 }
 
+bool KovoView::IsTracingEnabled() const
+{
+	if (fTracingLayer->LoadedImage() != nullptr)
+		return true;
+	struct stat info {};
+	return !fTracingImagePath.IsEmpty() && ::stat(fTracingImagePath.Buffer(), &info) == 0
+	    && S_ISREG(info.st_mode);
+}
+
 void KovoView::SetTracingImage(const char* path)
 {
+	fTracingLayer->UnloadImage();
 	fTracingImagePath = path != nullptr ? path : "";
 	fTracingOn = !fTracingImagePath.IsEmpty();
 	Refresh();

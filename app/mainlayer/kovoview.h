@@ -7,6 +7,7 @@
 #include "vd_base/foundation/vd_vector2.h"
 #include "vd_guibase/views/vd_glview.h"
 
+class ImageLayer;
 class KovoDoc;
 class KovoLayer;
 class MainLayer;
@@ -31,6 +32,7 @@ public:
 	static constexpr int32_t kPassCurrent = 1;
 	static constexpr int32_t kPassEditing = 2;
 	static constexpr int32_t kPassAbove = 3;
+	static constexpr int32_t kPassTracing = 4;
 	static constexpr int32_t kPassOnion = 8;
 	static constexpr int32_t kPassOnionSelected = 9;
 	// The smallest zoom a navigation reaches, and the zoom box's largest.
@@ -125,6 +127,8 @@ public:
 	bool IsStereoOn() const { return fStereoOn; }
 	void TurnStereoOn(bool on);
 	bool IsTracingOn() const { return fTracingOn; }
+	// A tracing image is loaded, or its path names an existing file.
+	bool IsTracingEnabled() const;
 	void TurnTracingOn(bool on);
 	const VD_String& TracingImagePath() const { return fTracingImagePath; }
 	void SetTracingImage(const char* path);
@@ -160,6 +164,7 @@ private:
 	void _DrawLayers(XGraphics& graphics, int32_t stereoPass);
 	void _DrawEditingOverlay(XGraphics& graphics);
 	void _DrawOnionSkins(XGraphics& graphics);
+	void _DrawTracingImage(XGraphics& graphics, uint32_t quality);
 	void _DrawFrameAndGuides(XGraphics& graphics, XGraphics& overlay);
 	void _DrawViewMarks(XGraphics& overlay);
 	void _DecideGPUMode();
@@ -203,6 +208,7 @@ private:
 	VD_String fTracingImagePath;
 	bool fStereoOn = false;
 	bool fMultiView = false;
+	std::unique_ptr<ImageLayer> fTracingLayer;
 	int32_t fLayerDrawMode = 0;
 	int32_t fEdgeMask = 0;
 	std::unique_ptr<XGraphics> fGraphics;

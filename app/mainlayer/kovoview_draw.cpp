@@ -15,6 +15,7 @@
 #include "application/appprefs.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/layers/imagelayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/kovoview_p.h"
@@ -33,6 +34,8 @@ constexpr uint32_t kQualityPaths = 0x2;
 constexpr uint32_t kQualityFullFills = 0x4 | 0x8 | 0x80 | 0x200 | 0x400;
 constexpr uint32_t kQualityTransparency = 0x80;
 constexpr uint32_t kQualityFade = 0x1000;
+// Images and smooth images, for the tracing image.
+constexpr uint32_t kQualityImages = 0x10 | 0x20;
 // Onion skins: filled ones draw fills, strokes, images and transparency; others paths only.
 constexpr uint32_t kOnionFilledBits = 188;
 constexpr uint32_t kOnionOutlineBits = 2;
@@ -327,6 +330,9 @@ void KovoView::DrawDocument()
 		_DrawLayers(graphics, 0);
 	}
 
+	if (fTracingOn && !fTracingImagePath.IsEmpty() && !outside)
+		_DrawTracingImage(graphics, quality);
+
 	KovoLayer* current = fDoc->CurrentLayer();
 	if (state.gridOn && !playing && current != nullptr) {
 		const int32_t halfHeight = std::max(fDoc->Height() / 2, 1);
@@ -410,6 +416,19 @@ void KovoView::_DrawEditingOverlay(XGraphics& graphics)
 		fTool->DrawMe(si, this);
 		graphics.SetSmoothing(smoothing);
 	}
+}
+
+void KovoView::_DrawTracingImage(XGraphics& graphics, uint32_t quality)
+{
+	// Constant with the picture: loaded once, two units high (the frame's height), as wide as
+	// its aspect gives.
+	if (fTracingLayer->LoadedImage() == nullptr) {
+		fTracingLayer->SetSourceImage(fTracingImagePath.Buffer());
+		fTracingLayer->SetImageSize(-1.0f, 2.0f);
+	}
+	KovoModelState::DrawPass pass(quality | kQualityImages);
+	DrawForView(fDoc, graphics, *fImages->layerWork.Buffer(), fTracingLayer.get(), kPassTracing,
+	    fDoc->CurrentLayer(), 0);
 }
 
 void KovoView::_DrawOnionSkins(XGraphics& graphics)

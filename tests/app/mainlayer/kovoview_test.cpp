@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "samplescene.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_vector3.h"
+#include "vd_media/media/vd_imagefiles.h"
 
 namespace {
 
@@ -273,6 +277,47 @@ TEST_F(KovoViewTest, TheDrawingPassKeepsTheProcessWideBits)
 	fView->Draw();
 	EXPECT_EQ(state.displayQualityFlags, 0x7FEu);
 	EXPECT_EQ(fView->QualityFlags(), 0x2u);
+}
+
+TEST_F(KovoViewTest, TheTracingImageIsDrawnOverTheLayersAtTheFrameHeight)
+{
+	char folder[] = "/tmp/kovo_tracing_XXXXXX";
+	ASSERT_NE(mkdtemp(folder), nullptr);
+	const std::string path = std::string(folder) + "/trace.png";
+	VD_BaseImage picture;
+	ASSERT_EQ(picture.Allocate(40, 40, 32), 0);
+	VD_PixelBuffer* pixels = picture.Buffer();
+	pixels->EnsureRowBytes();
+	for (int32_t y = 0; y < 40; y++) {
+		for (int32_t x = 0; x < 40; x++) {
+			uint8_t* p = pixels->data + size_t(y) * size_t(pixels->rowBytes) + size_t(x) * 4;
+			p[0] = 0;
+			p[1] = 200;
+			p[2] = 0;
+			p[3] = 255;
+		}
+	}
+	ASSERT_EQ(SaveImageFile(path.c_str(), &picture), 0);
+	fDoc->SetCurrentLayer(nullptr);
+	EXPECT_FALSE(fView->IsTracingEnabled());
+	fView->SetTracingImage(path.c_str());
+	EXPECT_TRUE(fView->IsTracingOn());
+	EXPECT_TRUE(fView->IsTracingEnabled());
+	fView->Draw();
+	uint8_t pixel[4];
+	// A square two units high at the centre, over the base shape too.
+	fView->SampleColor(VD_Point(200, 150), pixel);
+	EXPECT_TRUE(SameColour(pixel, 0, 200, 0)) << int(pixel[0]) << " " << int(pixel[1]);
+	fView->SampleColor(VD_Point(200, 218), pixel);
+	EXPECT_TRUE(SameColour(pixel, 0, 200, 0));
+	// Outside the square, the document.
+	fView->SampleColor(VD_Point(30, 218), pixel);
+	EXPECT_FALSE(SameColour(pixel, 0, 200, 0));
+	fView->TurnTracingOn(false);
+	fView->Draw();
+	fView->SampleColor(VD_Point(200, 218), pixel);
+	EXPECT_TRUE(SameColour(pixel, 70, 90, 120));
+	std::filesystem::remove_all(folder);
 }
 
 // Records the pass modes and the onion-skin opacity each view drawing saw.
