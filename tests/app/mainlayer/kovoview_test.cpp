@@ -17,7 +17,12 @@
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "mainlayer/kovoview_binding.h"
 #include "samplescene.h"
+#include "scripting/scripting_test_util.h"
+#include "scripting/scriptinterface.h"
+#include "scripting/scriptmanager.h"
+#include "scripting/toolscript.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_vector3.h"
 #include "vd_media/media/vd_imagefiles.h"
@@ -320,6 +325,61 @@ TEST_F(KovoViewTest, TheTracingImageIsDrawnOverTheLayersAtTheFrameHeight)
 	std::filesystem::remove_all(folder);
 }
 
+TEST_F(KovoViewTest, TheTracingSnapshotComesBackOnlyForTheSameViewToolAndLayer)
+{
+	fDoc->SetCurrentLayer(Arm());
+	fDoc->SetCurrentTool("VD_TransformPoints");
+	fView->Draw();
+	struct Case {
+		const char* name;
+		void (*change)(KovoView& view, KovoDoc& document);
+		bool restores;
+	};
+	const Case cases[] = {
+	    {"nothing changed", [](KovoView&, KovoDoc&) {}, true},
+	    {"zoomed", [](KovoView& view, KovoDoc&) { view.ZoomIn(); }, false},
+	    {"another tool",
+	        [](KovoView& view, KovoDoc& document) {
+		        document.SetCurrentTool("VD_AddPoint");
+		        view.Refresh();
+	        },
+	        false},
+	    {"another drawing layer",
+	        [](KovoView&, KovoDoc& document) { document.SetCurrentLayer(document.Layer(0)); }, false},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		fDoc->SetCurrentLayer(Arm());
+		fDoc->SetCurrentTool("VD_TransformPoints");
+		fView->SaveTracingImage();
+		c.change(*fView, *fDoc);
+		EXPECT_EQ(fView->RestoreTracingImage(), c.restores);
+	}
+	fView->PurgeTracingImage();
+	EXPECT_FALSE(fView->RestoreTracingImage());
+}
+
+TEST_F(KovoViewTest, StereoStaysOffWithoutEyeSeparation)
+{
+	fDoc->SetStereoSeparation(0.0f);
+	fView->TurnStereoOn(true);
+	EXPECT_FALSE(fView->IsStereoOn());
+	fDoc->SetCurrentLayer(nullptr);
+	fView->Draw();
+	uint8_t pixel[4];
+	const rgb_color back = KovoModelState::Instance().viewBackColor;
+	fView->SampleColor(VD_Point(5, 5), pixel);
+	EXPECT_TRUE(SameColour(pixel, back.r, back.g, back.b));
+	// With a separation the anaglyph draws on black.
+	fDoc->SetStereoSeparation(0.05f);
+	fView->TurnStereoOn(true);
+	EXPECT_TRUE(fView->IsStereoOn());
+	fView->Draw();
+	fView->SampleColor(VD_Point(5, 5), pixel);
+	EXPECT_TRUE(SameColour(pixel, 0, 0, 0));
+	EXPECT_TRUE(fView->SoftwareRequested());
+}
+
 // Records the pass modes and the onion-skin opacity each view drawing saw.
 class RecordingLayer : public KovoLayer {
 public:
@@ -371,6 +431,39 @@ TEST_F(KovoViewTest, OnionSkinsDrawAtTheirOpacitiesAndTheFrameComesBack)
 	EXPECT_EQ(onions[0].quality, 2u);
 	EXPECT_EQ(fDoc->CurFrame(), 10);
 	EXPECT_FALSE(fDoc->fDrawingOnionSkins);
+}
+
+} // namespace
+
+namespace {
+
+// ---- the view as scripts see it --------------------------------------------------------------
+
+TEST(KovoViewScript, ToolsGetTheRealViewWhichStaysValidUntilItGoes)
+{
+	RegisterKovoViewBinding();
+	TempFolder folder;
+	ScriptingTestBed bed;
+	bed.host.applicationScripts = folder.Folder("Scripts");
+	folder.Folder("Scripts/Tool");
+	const std::string path = folder.Write("Scripts/Tool/Keeper.lua",
+	    "ScriptName = 'Keeper'\nKeeper = {}\n"
+	    "function Keeper:DrawMe(moho, view) kept = view; kind = tolua.type(view) end\n");
+	std::unique_ptr<ToolScript> tool = bed.manager->LoadToolScript(VD_String(path.c_str()));
+	ASSERT_NE(tool, nullptr);
+	std::unique_ptr<KovoDoc> document = BuildSampleScene();
+	auto view = std::make_unique<KovoView>(VD_Rect(0, 0, 99, 99), document.get(), 15, false);
+	{
+		ScriptInterface si(document.get(), view.get());
+		tool->DrawMe(si, view.get());
+	}
+	EXPECT_EQ(bed.Global("kind"), "KovoView");
+	// The view outlives the call: a tool that kept it still has it, as a view.
+	EXPECT_EQ(bed.Run("assert(tolua.cast(kept, 'VD_View') ~= nil)"), "");
+	EXPECT_EQ(bed.Run("assert(tolua.cast(tolua.cast(kept, 'VD_View'), 'KovoView') ~= nil)"), "");
+	view.reset();
+	// Gone, it is gone for the script too.
+	EXPECT_EQ(bed.Run("assert(tolua.cast(kept, 'VD_View') == nil)"), "");
 }
 
 } // namespace
