@@ -109,16 +109,6 @@ void KovoView::DetachedFromWindow()
 	VD_GLView::DetachedFromWindow();
 }
 
-void KovoView::SetSize(int32_t width, int32_t height)
-{
-	VD_GLView::SetSize(width, height);
-}
-
-void KovoView::SetSizeQuietly(int32_t width, int32_t height)
-{
-	VD_GLView::SetSizeQuietly(width, height);
-}
-
 VD_Point KovoView::MinimumSize()
 {
 	return VD_View::MinimumSize();
@@ -518,7 +508,7 @@ void KovoView::Gesture(VD_Point /*point*/, int32_t /*modifiers*/, VD_Message* /*
 	}
 	VD_Message message(command);
 	if (fMainLayer != nullptr)
-		static_cast<VD_Handler*>(fMainLayer)->HandleMessage(&message);
+		fMainLayer->HandleMessage(&message);
 }
 
 void KovoView::ResetView(int32_t kind)

@@ -49,13 +49,11 @@ public:
 	void HandleMessage(VD_Message* message) override;
 	void AttachedToWindow() override;
 	void DetachedFromWindow() override;
-	void SetSize(int32_t width, int32_t height) override;
 	// Any size: the layouts and the dividers size the view (the OpenGL base fixes its own); the
 	// preferred size is the size it has.
 	VD_Point MinimumSize() override;
 	VD_Point PreferredSize() override;
 	VD_Point MaximumSize() override;
-	void SetSizeQuietly(int32_t width, int32_t height) override;
 	void LayerRefreshed() override;
 	void MouseWheel(float distance, VD_Point point, int32_t modifiers, VD_Message* event) override;
 	void Magnify(float amount, VD_Point point, int32_t modifiers, VD_Message* event) override;

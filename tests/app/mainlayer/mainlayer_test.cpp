@@ -268,9 +268,16 @@ TEST_F(MainLayerTest, ATwoViewLayoutNeverEntersGPUMode)
 	Advance(100);
 	if (!single->HasContext())
 		GTEST_SKIP() << "no OpenGL context can be made here (EGL with Mesa)";
+	fDocA->SetCurrentLayer(nullptr);
 	fMain->DrawViews();
 	Advance(100);
 	EXPECT_TRUE(single->GPUMode());
+	// Drawn through the context, read back into the layer's image.
+	single->Refresh();
+	const rgb_color arm = MainPixel(LayerPointOf(single, -0.25f, 0.0f));
+	EXPECT_TRUE(NearColor(arm, kArm, 8)) << Describe(arm);
+	const rgb_color outside = MainPixel(single->ViewToLayer(VD_Point(4, 4)));
+	EXPECT_TRUE(NearColor(outside, KovoModelState::Instance().viewBackColor, 8)) << Describe(outside);
 	fMain->SetViewportLayout(2, false, false);
 	for (int32_t round = 0; round < 3; round++) {
 		fMain->DrawViews();
