@@ -134,6 +134,8 @@ bool KovoView::AcceptsFocus()
 void KovoView::SetTool(ToolScript* tool)
 {
 	fTool = tool;
+	// The tool's own cursor; without one the view shows the window's.
+	SetCursor(tool != nullptr ? tool->cursor.get() : nullptr);
 }
 
 VD_Vector2 KovoView::ViewOffset() const
