@@ -13,6 +13,7 @@
 #include "application/appprefs.h"
 #include "application/brushlibrary.h"
 #include "application/instancemessages.h"
+#include "mainlayer/kovoview_binding.h"
 #include "commandline/commandlinerenderer.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/layers/kovomodelstate.h"
@@ -126,6 +127,8 @@ Kovo::Kovo(int32_t& exitStatus)
 {
 	fName = ProductName(false);
 	SetDefaultPrefs();
+	// The document view's script class comes from this layer: in place before any engine.
+	RegisterKovoViewBinding();
 	fScriptManager = std::make_unique<ScriptManager>();
 	fScriptManager->SetToolsLoadedHook(
 	    [](void* app) { RegisterToolNameStrings(*static_cast<Kovo*>(app)); }, this);
