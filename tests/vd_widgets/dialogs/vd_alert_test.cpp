@@ -462,6 +462,31 @@ TEST_F(AlertTest, WrapWidthFollowsTheMonitor)
 	}
 }
 
+// The window lays out its layer before showing it: the wrapped texts keep their width there,
+// inside the alert, instead of growing back to one long line.
+TEST_F(AlertTest, LayoutKeepsTheMessageWrappedInsideTheAlert)
+{
+	const std::string sentence = "Would you like to choose a location for your custom content folder?";
+	std::string message;
+	for (int32_t i = 0; i < 4; i++)
+		message += sentence + " ";
+	VD_SmartAlert model;
+	model.fKind = VD_ALERT_QUESTION;
+	model.fMessage = message.c_str();
+	model.fInformativeText = message.c_str();
+	model.fBeep = false;
+	SmartAlertLayer layer(&model);
+	const VD_Point messageSize = layer.MessageText()->Size();
+	const VD_Point detailSize = layer.InformativeText()->Size();
+	layer.Layout();
+	EXPECT_EQ(layer.MessageText()->Width(), messageSize.x);
+	EXPECT_EQ(layer.MessageText()->Height(), messageSize.y);
+	EXPECT_EQ(layer.InformativeText()->Width(), detailSize.x);
+	EXPECT_EQ(layer.InformativeText()->Height(), detailSize.y);
+	EXPECT_LT(layer.MessageText()->Frame().right, layer.Bounds().Width());
+	EXPECT_GT(layer.MessageText()->Height(), LargeSecondaryFont->Height() * 2);
+}
+
 TEST_F(AlertTest, WrappedLineCounts)
 {
 	VD_Font* font = WidgetFont();
