@@ -440,20 +440,24 @@ TEST_F(KovoUiOnDisplay, TheSampleOpensInItsOwnTabAndIsRemembered)
 	XTranslateCoordinates(fDisplay.Get(), window, DefaultRootWindow(fDisplay.Get()), 0, 0, &x,
 	    &y, &child);
 
-	// The tab row along the top holds the label's letters and the tab's outline; the window's
-	// middle below it is the flat background.
+	// The tab row along the top holds the label's letters and the tab's outline; below it the
+	// view draws the document, the arm's orange among it.
 	const std::string shot = fFolder.File("sample.png");
 	int row = -1;
-	for (int attempt = 0; attempt < 100 && row < 8; attempt++) {
+	bool drawn = false;
+	for (int attempt = 0; attempt < 100 && (row < 8 || !drawn); attempt++) {
 		(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
 		row = KovoUiColourCount(shot, x, y, std::min(attributes.width, 300), 24);
-		if (row < 8)
+		const std::string colours = ToolOutput("convert " + ShellQuoted(shot) + " -crop "
+		    + std::to_string(attributes.width) + "x" + std::to_string(attributes.height) + "+"
+		    + std::to_string(x) + "+" + std::to_string(y)
+		    + " +repage -unique-colors txt:- 2>/dev/null");
+		drawn = colours.find("#DC6E28") != std::string::npos;
+		if (row < 8 || !drawn)
 			std::this_thread::sleep_for(std::chrono::milliseconds(100));
 	}
 	EXPECT_GE(row, 8) << shot;
-	EXPECT_EQ(KovoUiColourCount(shot, x + attributes.width / 2 - 20,
-	              y + attributes.height / 2 - 20, 40, 40),
-	    1);
+	EXPECT_TRUE(drawn) << shot;
 	const std::string settings = KeepShotAndClose(shot, window);
 	EXPECT_NE(settings.find(std::string("\"RecentFile1\"\t\"") + KOVO_SAMPLE + "\"\n"),
 	    std::string::npos)
