@@ -4,7 +4,6 @@
 #include "window/kovownd.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -186,12 +185,10 @@ TEST_F(MissingFileOnDisplay, TheQuestionShowsOverTheMainWindowAndTheChooserResol
 	    moved.c_str());
 	EXPECT_TRUE(document->IsModified());
 
-	// Kept after the run, in a folder of its own so that parallel runs never share it.
-	std::string folder = ::testing::TempDir() + "kovo_missing_file_XXXXXX";
-	ASSERT_NE(mkdtemp(folder.data()), nullptr);
-	const std::string shot = folder + "/question.png";
-	EXPECT_EQ(SaveImageFile(shot.c_str(), &screen), 0);
-	std::printf("[ image    ] %s\n", shot.c_str());
+	// Kept for a look by eye when the test runs with KOVO_KEEP_SCREENSHOT set.
+	if (const char* keep = std::getenv("KOVO_KEEP_SCREENSHOT")) {
+		EXPECT_EQ(SaveImageFile(keep, &screen), 0);
+	}
 }
 
 } // namespace
