@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
@@ -117,6 +118,21 @@ TEST_F(AlertTest, ThreeButtonsAnswerReturnEscapeAndLetters)
 		    c.answer);
 		EXPECT_EQ(OpenAlert(), nullptr);
 	}
+}
+
+// The lower layers' alerts (ShowAlert) become these alerts once the program installs them.
+TEST_F(AlertTest, TheLowerLayersAlertsShowAsWidgetAlertsOnceInstalled)
+{
+	InstallWidgetAlertHook();
+	QueueKey(vdp::kVkEscape);
+	EXPECT_EQ(ShowAlert(nullptr, VD_ALERT_WARNING, "The file could not be saved.", "Disk full?",
+	              nullptr, "Retry", "Cancel"),
+	    1);
+	EXPECT_EQ(OpenAlert(), nullptr);
+	// No first button takes OK, which Return presses.
+	QueueKey(vdp::kVkReturn);
+	EXPECT_EQ(ShowAlert(nullptr, VD_ALERT_INFO, "Done.", nullptr, nullptr, nullptr), 0);
+	SetAlertHook(nullptr);
 }
 
 TEST_F(AlertTest, ButtonsReadLeftToRightAtTheRightMargin)
