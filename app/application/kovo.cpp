@@ -13,6 +13,8 @@
 #include "application/appprefs.h"
 #include "commandline/commandlinerenderer.h"
 #include "document/kovodoccontroller.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/document/rootedpathset.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/layers/layerscripthost.h"
 #include "scripting/layerscripts.h"
@@ -125,11 +127,16 @@ Kovo::Kovo(int32_t& exitStatus)
 	fScriptManager = std::make_unique<ScriptManager>();
 	SetLayerScriptHost(&fScriptManager->LayerScripts());
 	(void)VD_FolderWatcher::Instance();
+	// Documents scripts load find their files through the roots of the program's documents.
+	SetSourceRootsHook([](KovoDoc& document) {
+		document.SetSearchRoots(KovoDocController::Instance()->SourceRoots());
+	});
 }
 
 Kovo::~Kovo()
 {
 	// The manager removes its layer-script host as it goes.
+	SetSourceRootsHook(nullptr);
 	fScriptManager.reset();
 	FreePrefs();
 }

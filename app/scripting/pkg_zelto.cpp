@@ -11,6 +11,7 @@
 #include "scripting/pkg_zelto_folders_p.h"
 #include "scripting/pkg_zelto_layers_p.h"
 #include "scripting/pkg_zelto_geometry_p.h"
+#include "scripting/pkg_zelto_requests_p.h"
 #include "scripting/scripthost.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptprefs.h"
@@ -137,6 +138,7 @@ void RegisterScriptInterfaceMembers(lua_State* L)
 	RegisterScriptInterfaceFoldersMembers(L);
 	RegisterScriptInterfaceLayerMembers(L);
 	RegisterScriptInterfaceGeometryMembers(L);
+	RegisterScriptInterfaceRequestMembers(L);
 }
 
 void RegisterMouseEventMembers(lua_State* L)

@@ -58,6 +58,8 @@ ScriptManager::~ScriptManager()
 		SetLayerScriptHost(nullptr);
 	SaveScriptPrefs();
 	Close();
+	// What scripts made and left behind goes with the engine.
+	ScriptInterface::DestroyLoadedDocuments();
 }
 
 VD_Path ScriptManager::ApplicationScriptsFolder() const

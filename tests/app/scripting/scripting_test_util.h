@@ -20,8 +20,14 @@
 // A main window that records the codes it is sent.
 class RecordingMainWindow : public VD_Handler {
 public:
-	void HandleMessage(VD_Message* message) override { codes.push_back(message->fWhat); }
+	void HandleMessage(VD_Message* message) override
+	{
+		codes.push_back(message->fWhat);
+		messages.push_back(*message);
+	}
 	std::vector<int32_t> codes;
+	// Copies of the messages, parameters included.
+	std::vector<VD_Message> messages;
 };
 
 // The application side of scripting for tests: folders, preferences and window of its own,
@@ -52,12 +58,20 @@ public:
 	void ShowLockedAlert() override { alerts++; }
 	void WarningBeep() override { beeps++; }
 	bool OnInterfaceThread() override { return std::this_thread::get_id() == fThread; }
+	VD_Handler* MainLayerHandler() override { return hasWindow ? &mainLayer : nullptr; }
+	bool PostToMainWindow(std::unique_ptr<VD_Message> message) override
+	{
+		posted.push_back(*message);
+		return true;
+	}
 
 	std::string applicationScripts;
 	std::string userContent;
 	VD_Message prefs;
 	bool hasWindow = true;
 	RecordingMainWindow window;
+	RecordingMainWindow mainLayer;
+	std::vector<VD_Message> posted;
 	int alerts = 0;
 	int beeps = 0;
 
