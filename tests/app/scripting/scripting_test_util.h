@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <lua.hpp>
 
 #include <memory>
@@ -8,9 +9,12 @@
 #include <vector>
 
 #include "app_test_util.h"
+#include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/vector/meshlayer.h"
 #include "lua/luatestconsole.h"
 #include "scripting/scripthost.h"
+#include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"
 #include "vd_base/foundation/vd_handler.h"
 #include "vd_base/foundation/vd_message.h"
@@ -136,4 +140,34 @@ public:
 
 private:
 	KovoModelState fSavedState;
+};
+
+// A 640 x 480 document whose current layer is a vector layer, and the interface scripts reach as
+// the global si.
+class VectorDocumentScriptTest : public ::testing::Test {
+protected:
+	VectorDocumentScriptTest()
+	{
+		document.SetDimensions(640, 480);
+		auto owned = std::make_unique<MeshLayer>();
+		layer = owned.get();
+		(void)document.AddLayer(std::move(owned));
+		document.SetCurrentLayer(layer);
+	}
+
+	// A fresh interface for the document and view, as the next script call gets.
+	ScriptInterface& Interface(KovoView* view = nullptr)
+	{
+		si = std::make_unique<ScriptInterface>(&document, view);
+		VD_ScriptLock lock;
+		bed.manager->PushObject(si.get(), "ScriptInterface");
+		lua_setglobal(bed.manager->State(), "si");
+		return *si;
+	}
+	void Ok(const std::string& text) { EXPECT_EQ(bed.Run(text.c_str()), "") << text; }
+
+	ScriptingTestBed bed;
+	KovoDoc document;
+	MeshLayer* layer = nullptr;
+	std::unique_ptr<ScriptInterface> si;
 };

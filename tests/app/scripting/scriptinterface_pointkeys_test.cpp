@@ -66,32 +66,7 @@ private:
 	VD_BaseImage fImage;
 };
 
-class PointKeysTest : public ::testing::Test {
-protected:
-	PointKeysTest()
-	{
-		document.SetDimensions(640, 480);
-		auto owned = std::make_unique<MeshLayer>();
-		layer = owned.get();
-		(void)document.AddLayer(std::move(owned));
-		document.SetCurrentLayer(layer);
-	}
-
-	ScriptInterface& Interface(KovoView* view = nullptr)
-	{
-		si = std::make_unique<ScriptInterface>(&document, view);
-		VD_ScriptLock lock;
-		bed.manager->PushObject(si.get(), "ScriptInterface");
-		lua_setglobal(bed.manager->State(), "si");
-		return *si;
-	}
-	void Ok(const std::string& text) { EXPECT_EQ(bed.Run(text.c_str()), "") << text; }
-
-	ScriptingTestBed bed;
-	KovoDoc document;
-	MeshLayer* layer = nullptr;
-	std::unique_ptr<ScriptInterface> si;
-};
+using PointKeysTest = VectorDocumentScriptTest;
 
 TEST_F(PointKeysTest, UnboundPointsAreKeyedWhereTheyAreShown)
 {

@@ -18,34 +18,10 @@
 
 namespace {
 
-class RequestsTest : public ::testing::Test {
+class RequestsTest : public VectorDocumentScriptTest {
 protected:
-	RequestsTest()
-	{
-		document.SetDimensions(640, 480);
-		auto owned = std::make_unique<MeshLayer>();
-		layer = owned.get();
-		(void)document.AddLayer(std::move(owned));
-		document.SetCurrentLayer(layer);
-	}
-
-	ScriptInterface& Interface()
-	{
-		si = std::make_unique<ScriptInterface>(&document, nullptr);
-		VD_ScriptLock lock;
-		bed.manager->PushObject(si.get(), "ScriptInterface");
-		lua_setglobal(bed.manager->State(), "si");
-		return *si;
-	}
-	void Ok(const std::string& text) { EXPECT_EQ(bed.Run(text.c_str()), "") << text; }
-
 	std::vector<VD_Message>& ToWindow() { return bed.host.window.messages; }
 	std::vector<VD_Message>& ToMainLayer() { return bed.host.mainLayer.messages; }
-
-	ScriptingTestBed bed;
-	KovoDoc document;
-	MeshLayer* layer = nullptr;
-	std::unique_ptr<ScriptInterface> si;
 };
 
 TEST_F(RequestsTest, ImportsAreSentByTheFilesKind)
