@@ -19,7 +19,31 @@
 #include "vd_base/foundation/vd_handler.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_path.h"
+#include "vd_base/drawing/vd_fontlibrary.h"
+#include "vd_base/drawing/vd_installedfonts.h"
 #include "vd_lua/lua/vd_scriptlock.h"
+#include "vd_platform/fonts/vdp_fonts.h"
+
+// The scanned face name of DejaVu Sans (fonts-dejavu-core); the fonts folder becomes the one
+// holding it. Empty when it is not installed.
+inline std::string DejaVuSansFace()
+{
+	static const std::string face = [] {
+		std::string found;
+		vdp::FontMatch match;
+		if (!InitFontLibrary() || !vdp::MatchFont("DejaVu Sans", 12, vdp::kFontRegular, match)
+		    || match.family != "DejaVu Sans")
+			return found;
+		SetFontsFolder(match.path.substr(0, match.path.rfind('/')).c_str());
+		ScanFonts(true);
+		for (int32_t i = 0; i < InstalledFontCount(); i++) {
+			if (std::string(InstalledFontFileName(i).Buffer()) == "DejaVuSans.ttf")
+				found = InstalledFontFaceName(i).Buffer();
+		}
+		return found;
+	}();
+	return face;
+}
 
 // A main window that records the codes it is sent.
 class RecordingMainWindow : public VD_Handler {

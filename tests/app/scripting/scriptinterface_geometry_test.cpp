@@ -29,27 +29,6 @@
 
 namespace {
 
-// The scanned face name of DejaVu Sans (fonts-dejavu-core); the fonts folder becomes the one
-// holding it. Empty when it is not installed.
-std::string GeometryDejaVuFace()
-{
-	static const std::string face = [] {
-		std::string found;
-		vdp::FontMatch match;
-		if (!InitFontLibrary() || !vdp::MatchFont("DejaVu Sans", 12, vdp::kFontRegular, match)
-		    || match.family != "DejaVu Sans")
-			return found;
-		SetFontsFolder(match.path.substr(0, match.path.rfind('/')).c_str());
-		ScanFonts(true);
-		for (int32_t i = 0; i < InstalledFontCount(); i++) {
-			if (std::string(InstalledFontFileName(i).Buffer()) == "DejaVuSans.ttf")
-				found = InstalledFontFaceName(i).Buffer();
-		}
-		return found;
-	}();
-	return face;
-}
-
 // A 640 x 480 document whose current layer is a vector layer, and an interface on it that the
 // scripts reach as the global si.
 class GeometryInterfaceTest : public ::testing::Test {
@@ -523,7 +502,7 @@ TEST_F(GeometryInterfaceTest, DrawShapeAndDeselectShapes)
 
 TEST_F(GeometryInterfaceTest, InsertedTextLeavesOnlyItsPointsSelected)
 {
-	const std::string face = GeometryDejaVuFace();
+	const std::string face = DejaVuSansFace();
 	ASSERT_FALSE(face.empty()) << "DejaVu Sans (fonts-dejavu-core) is not installed";
 	AddCurve({VD_Vector2(0, 0), VD_Vector2(1, 0)}, false);
 	Interface();
