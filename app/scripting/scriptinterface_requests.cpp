@@ -184,7 +184,7 @@ void ScriptInterface::ImportEPS(const char* path)
 {
 	if (document == nullptr)
 		return;
-	document->ImportEPS(path, false, nullptr, false,
+	document->ImportEPS(path, true, nullptr, false,
 	    KovoModelState::Instance().autoScaleVectorImport, nullptr, false);
 	layer = document->CurrentLayer();
 	drawingLayer = document->CurrentLayer();

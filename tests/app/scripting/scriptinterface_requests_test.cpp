@@ -174,6 +174,21 @@ TEST_F(RequestsTest, QuitIsPostedAndKeepsUnsavedChangesForTheQuestion)
 	EXPECT_EQ(bed.Global("version"), "13.5.4");
 }
 
+TEST_F(RequestsTest, AnImportedEPSBecomesTheCurrentLayer)
+{
+	TempFolder folder;
+	const std::string path = folder.Write("square.eps",
+	    "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n%%EndComments\n0 setgray\n"
+	    "1 1 moveto\n8 0 rlineto\n0 8 rlineto\n-8 0 rlineto\nclosepath\nfill\n%%EOF\n");
+	Interface();
+	Ok("si:ImportEPS('" + path + "') name = si.layer:Name() same = si.layer == si.drawingLayer");
+	ASSERT_EQ(document.CountLayers(), 2);
+	EXPECT_EQ(bed.Global("name"), "square.eps");
+	EXPECT_EQ(bed.Global("same"), "true");
+	EXPECT_NE(document.CurrentLayer(), layer);
+	EXPECT_EQ(layer->Mesh()->CountShapes(), 0);
+}
+
 TEST_F(RequestsTest, LoadedDocumentsAreTheScriptsAndOnlyThoseAreDestroyed)
 {
 	TempFolder folder;
