@@ -9,6 +9,7 @@
 #include "lib_kovo/geometry/k_point.h"
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/vector/createshape.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "scripting/scripthost.h"
 #include "scripting/scriptpreviews.h"
@@ -30,20 +31,6 @@ constexpr float kCurveTolerance = 2.0f;
 constexpr float kFitMargin = 0.9f;
 constexpr float kMinZoom = 0.01f;
 constexpr float kCoordinateLimit = 1e30f;
-
-bool SameEdges(const K_Shape& a, const K_Shape& b)
-{
-	if (a.CountEdges() != b.CountEdges())
-		return false;
-	for (int32_t e = 0; e < a.CountEdges(); e++) {
-		int32_t ca = 0, sa = 0, cb = 0, sb = 0;
-		a.GetEdge(e, ca, sa);
-		b.GetEdge(e, cb, sb);
-		if (ca != cb || sa != sb)
-			return false;
-	}
-	return true;
-}
 
 } // namespace
 
@@ -124,7 +111,7 @@ bool VD_MeshPreview::CreateShape(bool filled)
 		mesh.Shape(i)->fSelected = false;
 	for (int32_t i = 0; i < mesh.CountShapes(); i++) {
 		K_Shape* existing = mesh.Shape(i);
-		if (existing->fHasFill && SameEdges(*existing, *shape)) {
+		if (existing->fHasFill && ShapesHaveSameEdges(*existing, *shape)) {
 			existing->fSelected = true;
 			existing->CopyStyleProperties(shape.get());
 			mesh.MarkCurveEnds(false);

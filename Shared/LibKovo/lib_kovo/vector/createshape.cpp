@@ -53,20 +53,6 @@ bool EitherEnd(const K_Curve& curve, int32_t segment)
 	return (a != nullptr && a->fCurveEnd) || (b != nullptr && b->fCurveEnd);
 }
 
-bool SameEdges(const K_Shape& a, const K_Shape& b)
-{
-	if (a.CountEdges() != b.CountEdges())
-		return false;
-	for (int32_t e = 0; e < a.CountEdges(); e++) {
-		int32_t ca = 0, sa = 0, cb = 0, sb = 0;
-		a.GetEdge(e, ca, sa);
-		b.GetEdge(e, cb, sb);
-		if (ca != cb || sa != sb)
-			return false;
-	}
-	return true;
-}
-
 } // namespace
 
 void StyleNewShape(
@@ -96,6 +82,20 @@ void StyleNewShape(
 	}
 	KeepOnlyKeyAt(shape.fMyStyle.fFillCol, keyFrame);
 	KeepOnlyKeyAt(shape.fMyStyle.fLineCol, keyFrame);
+}
+
+bool ShapesHaveSameEdges(const K_Shape& a, const K_Shape& b)
+{
+	if (a.CountEdges() != b.CountEdges())
+		return false;
+	for (int32_t e = 0; e < a.CountEdges(); e++) {
+		int32_t ca = 0, sa = 0, cb = 0, sb = 0;
+		a.GetEdge(e, ca, sa);
+		b.GetEdge(e, cb, sb);
+		if (ca != cb || sa != sb)
+			return false;
+	}
+	return true;
 }
 
 void HideNewShapeUntil(K_Shape& shape, int32_t keyFrame, int32_t startFrame)
@@ -159,7 +159,7 @@ int32_t CreateShapeFromSelection(bool filled, KovoLayer* layer, K_Mesh* mesh,
 	for (int32_t i = 0; i < (onlyFirst ? std::min(1, mesh->CountShapes()) : mesh->CountShapes());
 	     i++) {
 		K_Shape* existing = mesh->Shape(i);
-		if ((existing->fHasFill || matchUnfilled) && SameEdges(*existing, *shape)) {
+		if ((existing->fHasFill || matchUnfilled) && ShapesHaveSameEdges(*existing, *shape)) {
 			existing->fSelected = true;
 			existing->CopyStyleProperties(shape.get(), keepFill, keepLine);
 			mesh->MarkCurveEnds(false);

@@ -29,3 +29,5 @@ void StyleNewShape(K_Shape& shape, int32_t keyFrame, int32_t documentHeight, boo
     bool keepLine);
 // A new shape invisible from startFrame until keyFrame: transparent step keys at startFrame.
 void HideNewShapeUntil(K_Shape& shape, int32_t keyFrame, int32_t startFrame);
+// Whether the two shapes have the same edges (curve and segment) in the same order.
+[[nodiscard]] bool ShapesHaveSameEdges(const K_Shape& a, const K_Shape& b);
