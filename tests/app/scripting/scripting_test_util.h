@@ -178,15 +178,27 @@ protected:
 		(void)document.AddLayer(std::move(owned));
 		document.SetCurrentLayer(layer);
 	}
+	~VectorDocumentScriptTest() override { Forget(); }
 
 	// A fresh interface for the document and view, as the next script call gets.
 	ScriptInterface& Interface(KovoView* view = nullptr)
 	{
+		Forget();
 		si = std::make_unique<ScriptInterface>(&document, view);
 		VD_ScriptLock lock;
 		bed.manager->PushObject(si.get(), "ScriptInterface");
 		lua_setglobal(bed.manager->State(), "si");
 		return *si;
+	}
+	// The script's si goes before the interface does.
+	void Forget()
+	{
+		if (si == nullptr)
+			return;
+		VD_ScriptLock lock;
+		lua_pushnil(bed.manager->State());
+		lua_setglobal(bed.manager->State(), "si");
+		si.reset();
 	}
 	void Ok(const std::string& text) { EXPECT_EQ(bed.Run(text.c_str()), "") << text; }
 

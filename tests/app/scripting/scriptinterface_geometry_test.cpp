@@ -29,40 +29,10 @@
 
 namespace {
 
-// A 640 x 480 document whose current layer is a vector layer, and an interface on it that the
-// scripts reach as the global si.
-class GeometryInterfaceTest : public ::testing::Test {
+// The shared document and interface, with the mesh of its vector layer.
+class GeometryInterfaceTest : public VectorDocumentScriptTest {
 protected:
-	GeometryInterfaceTest()
-	{
-		document.SetDimensions(640, 480);
-		auto owned = std::make_unique<MeshLayer>();
-		layer = owned.get();
-		(void)document.AddLayer(std::move(owned));
-		document.SetCurrentLayer(layer);
-	}
-	~GeometryInterfaceTest() override { Forget(); }
-
 	K_Mesh& Mesh() { return *layer->Mesh(); }
-	// A fresh interface for the document, as the next script call gets.
-	ScriptInterface& Interface()
-	{
-		Forget();
-		si = std::make_unique<ScriptInterface>(&document, nullptr);
-		VD_ScriptLock lock;
-		bed.manager->PushObject(si.get(), "ScriptInterface");
-		lua_setglobal(bed.manager->State(), "si");
-		return *si;
-	}
-	void Forget()
-	{
-		if (si == nullptr)
-			return;
-		VD_ScriptLock lock;
-		lua_pushnil(bed.manager->State());
-		lua_setglobal(bed.manager->State(), "si");
-		si.reset();
-	}
 	// A curve through the points, every point selected.
 	void AddCurve(std::initializer_list<VD_Vector2> points, bool closed)
 	{
@@ -84,11 +54,6 @@ protected:
 		const std::string error = bed.Run(("result = " + expression).c_str());
 		return error.empty() ? bed.Global("result") : error;
 	}
-
-	ScriptingTestBed bed;
-	KovoDoc document;
-	MeshLayer* layer = nullptr;
-	std::unique_ptr<ScriptInterface> si;
 };
 
 TEST_F(GeometryInterfaceTest, CountersKeepTheirCountUntilARecount)
