@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "samplescene.h"
 #include "scripting_test_util.h"
 #include "vd_platform/clipboard/vdp_clipboard.h"
+#include "vd_widgets/lists/vd_textlist.h"
 
 namespace {
 
@@ -172,6 +174,31 @@ TEST_F(RequestsTest, QuitIsPostedAndKeepsUnsavedChangesForTheQuestion)
 	EXPECT_TRUE(document.IsModified());
 	EXPECT_TRUE(ToWindow().empty());
 	EXPECT_EQ(bed.Global("version"), "13.5.4");
+}
+
+TEST_F(RequestsTest, TheFontListGetsEveryInstalledFaceInItsPlace)
+{
+	const std::string face = DejaVuSansFace();
+	ASSERT_FALSE(face.empty()) << "DejaVu Sans (fonts-dejavu-core) is not installed";
+	VD_TextList list(0);
+	list.AddItem("~ last");
+	Interface();
+	{
+		VD_ScriptLock lock;
+		bed.manager->PushObject(&list, "VD_TextList");
+		lua_setglobal(bed.manager->State(), "list");
+	}
+	Ok("si:FillInFontList(list)");
+	ASSERT_EQ(list.CountItems(), InstalledFontCount() + 1);
+	bool found = false;
+	for (int32_t i = 0; i < list.CountItems(); i++) {
+		found = found || face == list.GetItem(i);
+		if (i > 0) {
+			EXPECT_LE(std::strcmp(list.GetItem(i - 1), list.GetItem(i)), 0) << i;
+		}
+	}
+	EXPECT_TRUE(found);
+	EXPECT_STREQ(list.GetItem(list.CountItems() - 1), "~ last");
 }
 
 TEST_F(RequestsTest, AnImportedEPSBecomesTheCurrentLayer)

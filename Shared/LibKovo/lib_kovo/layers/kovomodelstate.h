@@ -21,8 +21,7 @@ public:
 
 	// When on, a layer's All Channels entry also counts the document marker and camera entries.
 	bool useMasterAnimChannel = false;
-	// The view's display-quality bits (LDQ_...), as chosen in the main window. Drawing reads
-	// them through DisplayQualityFlags().
+	// The view's display-quality bits (LDQ_...), as chosen in the main window.
 	uint32_t displayQualityFlags = 0xFFE;
 	// The "BoneDisplayWidth" preference: 0, 1 or 2.
 	int32_t boneDisplayWidth = 0;
@@ -193,23 +192,4 @@ public:
 	// Points newShapeProperties at a shape the program owns that takes the given shape's style
 	// properties (the given shape may belong to a document that closes later); null clears it.
 	void SetNewShapeProperties(const K_Shape* shape);
-};
-
-// The display-quality bits a drawing pass reads: those of a DisplayQualityScope open on the
-// calling thread, else the program-wide ones.
-uint32_t DisplayQualityFlags();
-
-// Gives the drawing passes of the calling thread their own display-quality bits while it lives
-// (a preview or a picking pass), leaving the program-wide ones, which other threads' passes
-// read, as they are. Scopes nest.
-class DisplayQualityScope {
-public:
-	explicit DisplayQualityScope(uint32_t flags);
-	~DisplayQualityScope();
-	DisplayQualityScope(const DisplayQualityScope&) = delete;
-	DisplayQualityScope& operator=(const DisplayQualityScope&) = delete;
-
-private:
-	bool fHadOuter;
-	uint32_t fOuter;
 };

@@ -488,7 +488,7 @@ void DrawPointColoursForView(MeshLayer& layer, const K_Mesh& mesh, K_Shape& shap
 
 uint32_t MeshLayer::_EffectiveQuality() const
 {
-	return QualityFlags() & DisplayQualityFlags();
+	return QualityFlags() & KovoModelState::Instance().displayQualityFlags;
 }
 
 void MeshLayer::DrawOverlay(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffer& buffer,
@@ -736,7 +736,7 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 	    ? paint.brush
 	    : nullptr;
 	bool brushTint = brush != nullptr && brush->fBrushTint;
-	const bool grey = (DisplayQualityFlags() & LDQ_GRAY_UNSELECTED) != 0
+	const bool grey = (state.displayQualityFlags & LDQ_GRAY_UNSELECTED) != 0
 	    && !SecondarySelection() && (document == nullptr || document->CurrentLayer() != this)
 	    && !IsAncestorSelected();
 	if (grey) {
