@@ -55,7 +55,7 @@ public:
 			const VD_Vector2 rest = Through(fToBone, point.fAnimPos.GetValue(0));
 			fSkeleton->GetPointDeformMatrix(rest, deform);
 		} else if (point.fParent >= 0 && point.fParent < fSkeleton->CountBones()
-		           && fSkeleton->Bone(point.fParent) != nullptr) {
+		    && fSkeleton->Bone(point.fParent) != nullptr) {
 			deform = fSkeleton->Bone(point.fParent)->fPtMatrix;
 		} else {
 			return shown;
@@ -120,7 +120,8 @@ void ScriptInterface::AddPointKeyframe(int32_t atFrame, KovoLayer* target, bool 
 		(void)vector->ApplySmartBoneActions(atFrame, 3);
 		for (int32_t i = 0; i < count; i++) {
 			K_Point& point = *mesh.Point(i);
-			actionOffsets[static_cast<size_t>(i)] = point.fPos - point.fAnimPos.GetValue(layerFrame);
+			actionOffsets[static_cast<size_t>(i)]
+			    = point.fPos - point.fAnimPos.GetValue(layerFrame);
 			point.fPos = saved[static_cast<size_t>(i)];
 		}
 		if (vector->HasFlexiBoneSubset()) {
@@ -132,8 +133,8 @@ void ScriptInterface::AddPointKeyframe(int32_t atFrame, KovoLayer* target, bool 
 	}
 
 	const Undeform undeform(vector->LayerParentBone() == -1 ? skeleton : nullptr, toBone);
-	const bool keepRestKey = skeleton != nullptr && skeleton->CountBones() > 0
-	    && vector->LayerParentBone() == -1;
+	const bool keepRestKey
+	    = skeleton != nullptr && skeleton->CountBones() > 0 && vector->LayerParentBone() == -1;
 	bool keyed = false;
 	for (int32_t i = 0; i < count; i++) {
 		K_Point& point = *mesh.Point(i);

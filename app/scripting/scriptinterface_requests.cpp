@@ -294,7 +294,8 @@ void ScriptInterface::NewKeyframe(int32_t command)
 	    || document == nullptr)
 		return;
 	const bool pointCommand = command >= kFirstPointCommand && command <= kLastPointCommand;
-	if ((pointCommand && drawingLayer != layer) || layer->DocToLayerFrame(document->CurFrame()) == 0)
+	if ((pointCommand && drawingLayer != layer)
+	    || layer->DocToLayerFrame(document->CurFrame()) == 0)
 		return;
 	if (!HasMainWindow())
 		return;
@@ -317,7 +318,7 @@ void ScriptInterface::NewKeyframe(int32_t command)
 		freeze.Set("undo", "FALSE");
 		SendToMainLayer(freeze);
 	} else if (command >= kFirstPoseCommand && command <= kLastPoseCommand
-	           && !layer->IsSmartBoneAction(layer->CurrentAction())) {
+	    && !layer->IsSmartBoneAction(layer->CurrentAction())) {
 		VD_Message freeze(kFreezePose);
 		freeze.Set("undo", "FALSE");
 		SendToMainLayer(freeze);
@@ -367,7 +368,8 @@ void ScriptInterface::Click()
 	mixer->Stop(false);
 	if (mixer->AddTrack(sClick.get(), 0.0f, nullptr) != nullptr) {
 		mixer->Play(0.0, seconds, 1.0);
-		std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000.0)));
+		std::this_thread::sleep_for(
+		    std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000.0)));
 	}
 	mixer->Stop(false);
 }

@@ -58,8 +58,8 @@ void MaskWhiteAreas(VD_PixelBuffer& image, int32_t grow)
 		if (eroded.Allocate(image.width, image.height, 32) == 0) {
 			image.ErodeAlpha(*eroded.Buffer(), grow);
 			for (int32_t y = 0; y < image.height; y++)
-				std::memcpy(Row(image, y), Row(*eroded.Buffer(), y),
-				    static_cast<size_t>(image.width) * 4);
+				std::memcpy(
+				    Row(image, y), Row(*eroded.Buffer(), y), static_cast<size_t>(image.width) * 4);
 		}
 	}
 	for (int32_t y = 0; y < image.height; y++) {
@@ -173,8 +173,7 @@ int32_t ScriptInterface::TraceWhitePixels(int32_t atFrame, int32_t grow)
 		K_Point& point = *mesh.Point(i);
 		point.fSelected = true;
 		const VD_Point pixel(static_cast<int32_t>(std::lround(point.fPos.x / scale)),
-		    static_cast<int32_t>(
-		        (static_cast<float>(height) - std::round(point.fPos.y)) / scale));
+		    static_cast<int32_t>((static_cast<float>(height) - std::round(point.fPos.y)) / scale));
 		const VD_Vector2 position = view->Point2Vec(pixel, &full);
 		point.fPos = position;
 		point.fAnimPos.SetValue(0, position);

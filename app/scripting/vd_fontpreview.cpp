@@ -55,7 +55,8 @@ rgb_color VD_FontPreview::TextColor()
 	if (!source->fDefineFillCol) {
 		if (properties->fInheritedStyle2 != nullptr && properties->fInheritedStyle2->fDefineFillCol)
 			source = properties->fInheritedStyle2;
-		else if (properties->fInheritedStyle != nullptr && properties->fInheritedStyle->fDefineFillCol)
+		else if (properties->fInheritedStyle != nullptr
+		    && properties->fInheritedStyle->fDefineFillCol)
 			source = properties->fInheritedStyle;
 	}
 	return source->fFillCol.CurValue().AsColorStruct();

@@ -176,7 +176,8 @@ void VD_MeshPreview::AutoZoom()
 	const float halfH = offsetY + maxY;
 	float zoom = kFitMargin;
 	if (halfW != 0.0f && halfH != 0.0f) {
-		const float targetAspect = static_cast<float>(targetWidth) / static_cast<float>(targetHeight);
+		const float targetAspect
+		    = static_cast<float>(targetWidth) / static_cast<float>(targetHeight);
 		zoom = std::max(kFitMargin * std::min(targetAspect / halfW, 1.0f / halfH), kMinZoom);
 	}
 	fRenderer->SetViewOffset(offsetX, offsetY);

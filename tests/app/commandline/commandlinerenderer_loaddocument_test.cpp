@@ -37,8 +37,8 @@ TEST(RenderLoadDocument, ALayerScriptReadsAPrivatelyLoadedDocument)
 	    + " -format png -start 1 -end 1 -outfolder " + ShellQuoted(out) + " 2>&1; echo $?");
 	EXPECT_EQ(output.substr(output.size() - 2), "0\n") << output;
 	EXPECT_NE(output.find("version 13.5.4\n"), std::string::npos) << output;
-	EXPECT_NE(output.find("layers " + std::to_string(sample->CountLayers()) + "\n"),
-	    std::string::npos)
+	EXPECT_NE(
+	    output.find("layers " + std::to_string(sample->CountLayers()) + "\n"), std::string::npos)
 	    << output;
 	EXPECT_TRUE(std::filesystem::exists(folder.File("out/scripted_00001.png"))) << output;
 }

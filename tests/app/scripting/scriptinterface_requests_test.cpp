@@ -34,9 +34,10 @@ TEST_F(RequestsTest, ImportsAreSentByTheFilesKind)
 		int32_t code;
 		const char* modeText;
 	};
-	const Case cases[] = {{"/art/Sketch.EPS", 0, 3146, nullptr}, {"/art/scene.qfz", 0, 3151, nullptr},
-	    {"/art/hero.kovoproj", 1, 3141, "1"}, {"/art/model.obj", 0, 3150, nullptr}, {"/art/photo.png", 0, 3142, nullptr},
-	    {"/art/notes.txt", 0, 0, nullptr}};
+	const Case cases[]
+	    = {{"/art/Sketch.EPS", 0, 3146, nullptr}, {"/art/scene.qfz", 0, 3151, nullptr},
+	        {"/art/hero.kovoproj", 1, 3141, "1"}, {"/art/model.obj", 0, 3150, nullptr},
+	        {"/art/photo.png", 0, 3142, nullptr}, {"/art/notes.txt", 0, 0, nullptr}};
 	Interface();
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.path);
@@ -82,7 +83,8 @@ TEST_F(RequestsTest, OnlyDocumentsAreOpenedAndPathsTravelWithTheirRequests)
 TEST_F(RequestsTest, CopyAndPasteGoToTheMainLayer)
 {
 	Interface();
-	Ok("si:Copy() si:CopyAlternate(si:Mesh()) si:Paste() si:PasteAlternate() si:CreateTextObject()");
+	Ok("si:Copy() si:CopyAlternate(si:Mesh()) si:Paste() si:PasteAlternate() "
+	   "si:CreateTextObject()");
 	ASSERT_EQ(ToMainLayer().size(), 5u);
 	const VD_Message& plain = ToMainLayer()[0];
 	EXPECT_EQ(plain.fWhat, 3253);
@@ -104,8 +106,8 @@ TEST_F(RequestsTest, CopyAndPasteGoToTheMainLayer)
 TEST_F(RequestsTest, ColoursGoOnTheClipboardAsHexadecimalText)
 {
 	Interface();
-	Ok("local c = VD.rgb_color:new_local() c.r = 255 c.g = 128 c.b = 0 c.a = 255 si:CopyColor(c)"
-	   " text = si:ClipboardText()");
+	Ok("local c = VD.rgb_color:new_local() c.r = 255 c.g = 128 c.b = 0 c.a = 255"
+	   " si:CopyColor(c) c:delete() text = si:ClipboardText()");
 	EXPECT_EQ(bed.Global("text"), "ff8000");
 	std::string held;
 	ASSERT_TRUE(vdp::Clipboard::GetText(held));
@@ -226,7 +228,8 @@ TEST_F(RequestsTest, LoadedDocumentsAreTheScriptsAndOnlyThoseAreDestroyed)
 	Ok("missing = si:LoadDocument('" + folder.File("absent.kovoproj") + "')");
 	EXPECT_EQ(bed.Global("missing"), "nil");
 
-	Ok("loaded = si:LoadDocument('" + path + "') count = loaded:CountLayers() name = loaded:Name()");
+	Ok("loaded = si:LoadDocument('" + path
+	    + "') count = loaded:CountLayers() name = loaded:Name()");
 	EXPECT_EQ(bed.Global("count"), std::to_string(sample->CountLayers()));
 	EXPECT_EQ(bed.Global("name"), "sample");
 	// Neither opened in nor listed by the main window.

@@ -195,7 +195,8 @@ TEST_F(PreviewTest, AFilledSquareShowsInThePreview)
 	DrawAll();
 	preview->AutoZoom();
 	preview->UpdateScreen();
-	EXPECT_TRUE(NearColor(PixelAt(50, 40), rgb_color {200, 0, 0, 255}, 8)) << SavePng("meshpreview");
+	EXPECT_TRUE(NearColor(PixelAt(50, 40), rgb_color {200, 0, 0, 255}, 8))
+	    << SavePng("meshpreview");
 	EXPECT_TRUE(NearColor(PixelAt(3, 3), KovoModelState::Instance().viewBackColor, 0));
 	EXPECT_TRUE(NearColor(PixelAt(0, 40), VD_ThemeColors::WidgetOutline, 0));
 }

@@ -35,7 +35,11 @@ public:
 	{
 	}
 
-	void Line(const char* text) { fOut.WriteText(text); fOut.WriteNewline(); }
+	void Line(const char* text)
+	{
+		fOut.WriteText(text);
+		fOut.WriteNewline();
+	}
 
 	void Outline(const potrace_curve_t& curve)
 	{
@@ -83,8 +87,8 @@ private:
 		std::string text;
 		char number[48];
 		for (int i = 0; i < count; i++) {
-			std::snprintf(number, sizeof(number), "%.3f %.3f ",
-			    (_Fixed(points[i].x) - fX) / kSteps, (_Fixed(points[i].y) - fY) / kSteps);
+			std::snprintf(number, sizeof(number), "%.3f %.3f ", (_Fixed(points[i].x) - fX) / kSteps,
+			    (_Fixed(points[i].y) - fY) / kSteps);
 			text += number;
 		}
 		text += op;
