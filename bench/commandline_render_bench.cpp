@@ -3,19 +3,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
-
-#include <unistd.h>
 
 #include "commandline/commandlinerenderer.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "samplescene.h"
 #include "support/benchfolder.h"
+#include "support/benchrender.h"
 #include "vd_base/foundation/vd_stringlist.h"
 
 namespace {
@@ -35,30 +31,14 @@ void BM_CommandLineRenderSample(benchmark::State& state)
 	const std::string document = folder.Path() + "/sample.kovoproj";
 	const std::string out = folder.Path() + "/out";
 	std::filesystem::create_directories(out);
-	{
-		std::unique_ptr<KovoDoc> sample = BuildSampleScene();
-		sample->SetDimensions(kWidth, kHeight);
-		const std::string text = SampleSceneJson(*sample, document.c_str());
-		FILE* file = std::fopen(document.c_str(), "wb");
-		const bool written
-		    = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-		if (file != nullptr)
-			std::fclose(file);
-		if (!written) {
-			state.SkipWithError("cannot write the sample");
-			return;
-		}
+	std::unique_ptr<KovoDoc> sample = BuildSampleScene();
+	sample->SetDimensions(kWidth, kHeight);
+	if (!folder.Write("sample.kovoproj", SampleSceneJson(*sample, document.c_str()))) {
+		state.SkipWithError("cannot write the sample");
+		return;
 	}
-
-	VD_StringList arguments;
-	for (const char* word : {"-render", "-quiet", "-format", "png", "-start", "1", "-end"})
-		arguments.Append(word);
-	arguments.Append(std::to_string(kFrames).c_str());
-	arguments.Append("-multithread");
-	arguments.Append(multithreaded ? "yes" : "no");
-	arguments.Append("-outfolder");
-	arguments.Append(out.c_str());
-	arguments.Append(document.c_str());
+	const VD_StringList arguments = PngRenderArguments(
+	    kFrames, out, document, {"-multithread", multithreaded ? "yes" : "no"});
 
 	for (auto _ : state) {
 		CommandLineRenderer renderer(arguments, false);

@@ -7,13 +7,10 @@
 
 #include <cairo.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
-#include <unistd.h>
-
+#include "support/benchpicture.h"
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/bones/k_bone.h"
 #include "lib_kovo/bones/k_skeleton.h"
@@ -23,7 +20,6 @@
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/drawing/xgraphics.h"
-#include "vd_media/media/vd_imagefiles.h"
 
 namespace {
 
@@ -32,50 +28,12 @@ constexpr int32_t kFrameHeight = 1080;
 constexpr int32_t kPictureWidth = 1280;
 constexpr int32_t kPictureHeight = 720;
 
-// A 1280 x 720 picture with a colour ramp, in a folder of its own; removed at the end.
-class ImageDrawBenchPicture {
-public:
-	ImageDrawBenchPicture()
-	{
-		InitImageFiles();
-		std::string pattern
-		    = (std::filesystem::temp_directory_path() / "kovo-image-bench-XXXXXX").string();
-		if (mkdtemp(pattern.data()) == nullptr)
-			return;
-		fFolder = pattern;
-		if (fImage.Allocate(kPictureWidth, kPictureHeight, 32) != 0)
-			return;
-		for (int32_t y = 0; y < kPictureHeight; y++) {
-			auto* row = reinterpret_cast<uint32_t*>(fImage.RowAddress(y));
-			for (int32_t x = 0; x < kPictureWidth; x++)
-				row[x] = 0xFF000000u | uint32_t(x & 0xFF) << 16 | uint32_t(y & 0xFF) << 8
-				    | uint32_t((x ^ y) & 0xFF);
-		}
-		const std::string path = fFolder + "/picture.png";
-		if (SaveImageFile(path.c_str(), &fImage) == 0)
-			fPath = path;
-	}
-	~ImageDrawBenchPicture()
-	{
-		std::error_code ignored;
-		if (!fFolder.empty())
-			std::filesystem::remove_all(fFolder, ignored);
-	}
-	const std::string& Path() const { return fPath; }
-	VD_BaseImage& Image() { return fImage; }
-
-private:
-	std::string fFolder;
-	std::string fPath;
-	VD_BaseImage fImage;
-};
-
 // Arguments: supersampling factor (1, 2 or 4), bone-warped (0 or 1).
 void BM_ImageLayerRender(benchmark::State& state)
 {
 	const int32_t factor = static_cast<int32_t>(state.range(0));
 	const bool warped = state.range(1) != 0;
-	ImageDrawBenchPicture picture;
+	BenchPicture picture(kPictureWidth, kPictureHeight);
 	VD_BaseImage target;
 	VD_BaseImage scratch;
 	VD_BaseImage work;
@@ -139,7 +97,7 @@ BENCHMARK(BM_ImageLayerRender)
 
 void BM_CairoScaledPicture(benchmark::State& state)
 {
-	ImageDrawBenchPicture picture;
+	BenchPicture picture(kPictureWidth, kPictureHeight);
 	if (picture.Path().empty()) {
 		state.SkipWithError("no picture");
 		return;

@@ -26,17 +26,12 @@ constexpr int32_t kPointsPerShape = 12;
 void BuildDocument(KovoDoc& document)
 {
 	document.SetDimensions(kWidth, kHeight);
-	K_Mesh& mesh = *benchshapes::AddMeshLayer(document)->Mesh();
-	for (int32_t i = 0; i < kShapes; i++) {
-		benchshapes::Ring ring;
-		ring.cx = -0.85f + 1.7f * float(i % 10) / 9.0f;
-		ring.cy = -0.45f + 0.9f * float(i / 10) / 5.0f;
-		ring.radius = 0.08f;
-		ring.points = kPointsPerShape;
-		ring.fillColor = rgb_color {uint8_t(40 + i * 3), 120, uint8_t(200 - i * 2), 255};
-		benchshapes::AddRing(mesh, ring);
-	}
-	mesh.RelinkPointsToCurves();
+	benchshapes::Ring ring;
+	ring.radius = 0.08f;
+	ring.points = kPointsPerShape;
+	benchshapes::RingGrid grid(kShapes, 10, 6, ring, 0.85f, 0.45f);
+	grid.fill = [](int32_t i) { return rgb_color {uint8_t(40 + i * 3), 120, uint8_t(200 - i * 2), 255}; };
+	benchshapes::AddRingGrid(*benchshapes::AddMeshLayer(document)->Mesh(), grid);
 }
 
 // Argument: 0 plain, 1 effects, 2 effects at extra quality.

@@ -38,22 +38,12 @@ void BuildDocument(KovoDoc& document)
 	document.SetStartFrame(1);
 	document.SetEndFrame(kFrames);
 	MeshLayer* layer = benchshapes::AddMeshLayer(document);
-	K_Mesh& mesh = *layer->Mesh();
-	for (int32_t i = 0; i < kShapes; i++) {
-		benchshapes::Ring ring;
-		ring.cx = -0.85f + 1.7f * float(i % 12) / 11.0f;
-		ring.cy = -0.45f + 0.9f * float(i / 12) / 9.0f;
-		ring.radius = 0.07f;
-		ring.points = kPointsPerShape;
-		ring.wobble = 0.2f;
-		ring.waves = 3.0f;
-		ring.phase = float(i);
-		ring.outline = true;
-		ring.lineWidth = 0.004f;
-		ring.fillColor = rgb_color {uint8_t(40 + i % 200), 120, uint8_t(200 - i % 150), 255};
-		ring.lineColor = rgb_color {0, 0, 0, 255};
-		benchshapes::AddRing(mesh, ring);
-	}
+	benchshapes::RingGrid grid(kShapes, 12, 10,
+	    benchshapes::Ring::Wavy(0.07f, kPointsPerShape, 0.2f, 3.0f), 0.85f, 0.45f);
+	grid.ring.lineWidth = 0.004f;
+	grid.fill = &benchshapes::BlueToRed;
+	grid.line = &benchshapes::Black;
+	benchshapes::AddRingGrid(*layer->Mesh(), grid);
 	layer->fRotationZ.SetValue(1, 0.0f);
 	layer->fRotationZ.SetValue(kFrames, 1.0f);
 	document.Refresh(0, false, true);

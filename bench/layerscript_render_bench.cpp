@@ -3,14 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
-
-#include <unistd.h>
 
 #include "commandline/commandlinerenderer.h"
 #include "lib_kovo/document/kovodoc.h"
@@ -18,6 +13,7 @@
 #include "lib_kovo/layers/layerscripthost.h"
 #include "samplescene.h"
 #include "support/benchfolder.h"
+#include "support/benchrender.h"
 #include "scripting/layerscripts.h"
 #include "scripting/scriptmanager.h"
 #include "vd_base/foundation/vd_stringlist.h"
@@ -33,15 +29,6 @@ void AttachScript(KovoLayer* layer, const char* path)
 		for (int32_t i = 0; i < group->CountLayers(); i++)
 			AttachScript(group->Layer(i), path);
 	}
-}
-
-bool WriteText(const std::string& path, const std::string& text)
-{
-	FILE* file = std::fopen(path.c_str(), "wb");
-	bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-	if (file != nullptr)
-		written = std::fclose(file) == 0 && written;
-	return written;
 }
 
 void BM_RenderWithLayerScripts(benchmark::State& state)
@@ -64,21 +51,15 @@ void BM_RenderWithLayerScripts(benchmark::State& state)
 			for (int32_t i = 0; i < sample->CountLayers(); i++)
 				AttachScript(sample->Layer(i), script.c_str());
 		}
-		if (!WriteText(script, "local n = 0\nfunction LayerScript(si) n = n + si.frame end\n")
-		    || !WriteText(document, SampleSceneJson(*sample, document.c_str()))) {
+		if (!folder.Write("trivial.lua", "local n = 0\nfunction LayerScript(si) n = n + si.frame end\n")
+		    || !folder.Write("sample.kovoproj", SampleSceneJson(*sample, document.c_str()))) {
 			SetLayerScriptHost(nullptr);
 			state.SkipWithError("cannot write the sample");
 			return;
 		}
 	}
 
-	VD_StringList arguments;
-	for (const char* word : {"-render", "-quiet", "-format", "png", "-start", "1", "-end"})
-		arguments.Append(word);
-	arguments.Append(std::to_string(kFrames).c_str());
-	arguments.Append("-outfolder");
-	arguments.Append(out.c_str());
-	arguments.Append(document.c_str());
+	const VD_StringList arguments = PngRenderArguments(kFrames, out, document);
 
 	for (auto _ : state) {
 		CommandLineRenderer renderer(arguments, false);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 
+#include "lib_kovo/mesh3d_test_util.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_mesh3d.h"
 #include "lib_kovo/layers/mesh3dlayer.h"
@@ -26,22 +27,10 @@ constexpr int32_t kFrameHeight = 1080;
 // 100 rings of 200 quads: 20,000 faces.
 constexpr int32_t kRings = 100;
 constexpr int32_t kSegments = 200;
-constexpr float kPi = 3.14159265f;
 
 void BuildSphere(K_Mesh3D& mesh)
 {
-	for (int32_t r = 0; r <= kRings; r++) {
-		const float polar = kPi * float(r) / float(kRings);
-		for (int32_t s = 0; s < kSegments; s++) {
-			const float around = 2.0f * kPi * float(s) / float(kSegments);
-			mesh.AddPoint(VD_Vector3(0.9f * std::sin(polar) * std::cos(around),
-			    0.9f * std::cos(polar), 0.9f * std::sin(polar) * std::sin(around)));
-		}
-	}
-	for (int32_t r = 0; r < kRings; r++)
-		for (int32_t s = 0; s < kSegments; s++)
-			mesh.AddFace(r * kSegments + s, r * kSegments + (s + 1) % kSegments,
-			    (r + 1) * kSegments + (s + 1) % kSegments, (r + 1) * kSegments + s);
+	AddSphere3D(mesh, 0.9f, kRings, kSegments);
 	mesh.RebuildNormals(true);
 	mesh.RebuildEdgeList();
 }

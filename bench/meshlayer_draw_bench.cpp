@@ -25,24 +25,13 @@ void BM_DrawVectorLayer(benchmark::State& state)
 	document.SetDimensions(kWidth, kHeight);
 	MeshLayer* layer = benchshapes::AddMeshLayer(document);
 	layer->SetImmuneToCamera(true);
-	K_Mesh& mesh = *layer->Mesh();
-	for (int32_t i = 0; i < kShapes; i++) {
-		// A closed, slightly wavy ring of points, as one filled and outlined shape.
-		benchshapes::Ring ring;
-		ring.cx = -0.8f + 1.6f * float(i % 20) / 19.0f;
-		ring.cy = -0.4f + 0.8f * float(i / 20) / 9.0f;
-		ring.radius = 0.06f;
-		ring.points = kPointsPerShape;
-		ring.wobble = 0.15f;
-		ring.waves = 5.0f;
-		ring.phase = float(i);
-		ring.outline = true;
-		ring.lineWidth = 0.004f;
-		ring.fillColor = rgb_color {uint8_t(40 + i % 200), 120, uint8_t(200 - i % 150), 255};
-		ring.lineColor = rgb_color {0, 0, 0, 255};
-		benchshapes::AddRing(mesh, ring);
-	}
-	mesh.RelinkPointsToCurves();
+	// Closed, slightly wavy rings of points, each one filled and outlined shape.
+	benchshapes::RingGrid grid(
+	    kShapes, 20, 10, benchshapes::Ring::Wavy(0.06f, kPointsPerShape, 0.15f, 5.0f));
+	grid.ring.lineWidth = 0.004f;
+	grid.fill = &benchshapes::BlueToRed;
+	grid.line = &benchshapes::Black;
+	benchshapes::AddRingGrid(*layer->Mesh(), grid);
 
 	VD_BaseImage target, working, scratch;
 	if (target.Allocate(kWidth, kHeight, 32) != 0 || working.Allocate(kWidth, kHeight, 32) != 0) {
@@ -69,7 +58,7 @@ void BM_DrawVectorLayer(benchmark::State& state)
 		benchmark::DoNotOptimize(target.Buffer()->data);
 	}
 	state.counters["shapes"] = double(kShapes);
-	state.counters["points"] = double(mesh.CountPoints());
+	state.counters["points"] = double(layer->Mesh()->CountPoints());
 }
 
 } // namespace

@@ -61,19 +61,8 @@ struct OverlayScene {
 		layer = layerOwned.get();
 		rig->AddLayer(std::move(layerOwned), true);
 		K_Mesh& mesh = *layer->Mesh();
-		for (int32_t i = 0; i < kShapes; i++) {
-			benchshapes::Ring ring;
-			ring.cx = -0.8f + 1.6f * float(i % 20) / 19.0f;
-			ring.cy = -0.4f + 0.8f * float(i / 20) / 9.0f;
-			ring.radius = 0.06f;
-			ring.points = kPointsPerShape;
-			ring.wobble = 0.15f;
-			ring.waves = 5.0f;
-			ring.phase = float(i);
-			ring.outline = true;
-			benchshapes::AddRing(mesh, ring);
-		}
-		mesh.RelinkPointsToCurves();
+		benchshapes::AddRingGrid(mesh, benchshapes::RingGrid(kShapes, 20, 10,
+		    benchshapes::Ring::Wavy(0.06f, kPointsPerShape, 0.15f, 5.0f)));
 		// Bound rigidly, so that the overlay shows where the bones put the points.
 		for (int32_t i = 0; i < mesh.CountPoints(); i++)
 			mesh.Point(i)->fParent = (i / kPointsPerShape) % kBones;

@@ -46,25 +46,14 @@ void BuildDocument(KovoDoc& document)
 	document.SetStartFrame(1);
 	document.SetEndFrame(kFrames);
 	MeshLayer* layer = benchshapes::AddMeshLayer(document);
-	K_Mesh& mesh = *layer->Mesh();
-	constexpr int32_t kColumns = 20;
-	constexpr int32_t kRows = kShapes / kColumns;
-	for (int32_t i = 0; i < kShapes; i++) {
-		benchshapes::Ring ring;
-		ring.cx = -1.6f + 3.2f * float(i % kColumns) / float(kColumns - 1);
-		ring.cy = -0.85f + 1.7f * float(i / kColumns) / float(kRows - 1);
-		ring.radius = 0.09f;
-		ring.points = kPointsPerShape;
-		ring.wobble = 0.25f;
-		ring.waves = 4.0f;
-		ring.phase = float(i);
-		ring.outline = true;
-		ring.lineWidth = kLineWidth;
-		ring.fillColor = rgb_color {uint8_t(40 + i % 200), uint8_t(90 + i % 120), uint8_t(200 - i % 150), 255};
-		ring.lineColor = rgb_color {uint8_t(i % 60), 20, 30, 255};
-		benchshapes::AddRing(mesh, ring);
-	}
-	mesh.RelinkPointsToCurves();
+	benchshapes::RingGrid grid(kShapes, 20, kShapes / 20,
+	    benchshapes::Ring::Wavy(0.09f, kPointsPerShape, 0.25f, 4.0f), 1.6f, 0.85f);
+	grid.ring.lineWidth = kLineWidth;
+	grid.fill = [](int32_t i) {
+		return rgb_color {uint8_t(40 + i % 200), uint8_t(90 + i % 120), uint8_t(200 - i % 150), 255};
+	};
+	grid.line = [](int32_t i) { return rgb_color {uint8_t(i % 60), 20, 30, 255}; };
+	benchshapes::AddRingGrid(*layer->Mesh(), grid);
 	layer->fRotationZ.SetValue(1, 0.0f);
 	layer->fRotationZ.SetValue(kFrames, 0.6f);
 	layer->fTranslation.SetValue(1, VD_Vector3(-0.1f, 0.05f, 0.0f));

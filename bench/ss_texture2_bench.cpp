@@ -9,12 +9,9 @@
 #include <cairo.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
+#include "support/benchpicture.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/styles/ss_texture2.h"
 #include "vd_base/drawing/vd_baseimage.h"
@@ -22,52 +19,15 @@
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_bbox.h"
 #include "vd_base/foundation/vd_rect.h"
-#include "vd_media/media/vd_imagefiles.h"
 
 namespace {
 
 constexpr int32_t kSize = 1024;
 constexpr int32_t kPictureSize = 256;
 
-// A 256 x 256 picture with a colour ramp, in a folder of its own; removed at the end.
-class BenchPicture {
-public:
-	BenchPicture()
-	{
-		InitImageFiles();
-		std::string pattern = (std::filesystem::temp_directory_path() / "kovo-tex-bench-XXXXXX").string();
-		if (mkdtemp(pattern.data()) == nullptr)
-			return;
-		fFolder = pattern;
-		if (fImage.Allocate(kPictureSize, kPictureSize, 32) != 0)
-			return;
-		for (int32_t y = 0; y < kPictureSize; y++) {
-			auto* row = reinterpret_cast<uint32_t*>(fImage.RowAddress(y));
-			for (int32_t x = 0; x < kPictureSize; x++)
-				row[x] = 0xFF000000u | uint32_t(x) << 16 | uint32_t(y) << 8 | uint32_t((x ^ y) & 0xFF);
-		}
-		const std::string path = fFolder + "/picture.png";
-		if (SaveImageFile(path.c_str(), &fImage) == 0)
-			fPath = path;
-	}
-	~BenchPicture()
-	{
-		std::error_code ignored;
-		if (!fFolder.empty())
-			std::filesystem::remove_all(fFolder, ignored);
-	}
-	const std::string& Path() const { return fPath; }
-	VD_BaseImage& Image() { return fImage; }
-
-private:
-	std::string fFolder;
-	std::string fPath;
-	VD_BaseImage fImage;
-};
-
 void BM_ImageTextureSupersampled(benchmark::State& state)
 {
-	BenchPicture picture;
+	BenchPicture picture(kPictureSize, kPictureSize);
 	VD_BaseImage target;
 	VD_BaseImage scratch;
 	VD_BaseImage spare;
@@ -100,7 +60,7 @@ BENCHMARK(BM_ImageTextureSupersampled)->Unit(benchmark::kMillisecond);
 
 void BM_CairoImagePattern(benchmark::State& state)
 {
-	BenchPicture picture;
+	BenchPicture picture(kPictureSize, kPictureSize);
 	if (picture.Path().empty()) {
 		state.SkipWithError("no picture");
 		return;

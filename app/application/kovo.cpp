@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include "application/appprefs.h"
+#include "application/brushlibrary.h"
+#include "application/instancemessages.h"
 #include "commandline/commandlinerenderer.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
@@ -24,6 +26,8 @@
 #include "vd_base/drawing/vd_installedfonts.h"
 #include "vd_base/foundation/vd_argumentlist.h"
 #include "vd_base/foundation/vd_documentkinds.h"
+#include "vd_base/foundation/vd_notificationcenter.h"
+#include "vd_base/foundation/vd_pathlist.h"
 #include "vd_base/foundation/vd_rand15.h"
 #include "vd_base/foundation/vd_stringlist.h"
 #include "vd_guibase/shell/vd_localize.h"
@@ -125,6 +129,8 @@ Kovo::Kovo(int32_t& exitStatus)
 	fName = ProductName(false);
 	SetDefaultPrefs();
 	fScriptManager = std::make_unique<ScriptManager>();
+	fScriptManager->SetToolsLoadedHook(
+	    [](void* app) { RegisterToolNameStrings(*static_cast<Kovo*>(app)); }, this);
 	SetLayerScriptHost(&fScriptManager->LayerScripts());
 	(void)VD_FolderWatcher::Instance();
 	// Documents scripts load find their files through the roots of the program's documents.
@@ -135,6 +141,9 @@ Kovo::Kovo(int32_t& exitStatus)
 
 Kovo::~Kovo()
 {
+	VD_NotificationCenter::ForgetHandler(this);
+	VD_FolderWatcher::Instance()->RemoveHandler(this);
+	ClearBrushList();
 	// The manager removes its layer-script host as it goes.
 	SetSourceRootsHook(nullptr);
 	fScriptManager.reset();
@@ -169,7 +178,7 @@ void Kovo::CreateInstanceMutex()
 	// A command-line render never keeps the interface from starting.
 	if (info.lockName[0] == '\0')
 		return;
-	VD_App::CreateInstanceMutex();
+	CreateNamedInstanceMutex(info.lockName);
 }
 
 void Kovo::OnQuit()
@@ -364,6 +373,24 @@ bool Kovo::_RelaunchAsExporter()
 	return true;
 }
 
+bool Kovo::_HandToRunningInstance()
+{
+	InstanceForward forward = InstanceForward::kNoWindow;
+	if (fMode == StartMode::kExporter)
+		forward = FindExporterWndProc();
+	else if (fMode == StartMode::kBatchExport)
+		forward = FindBatchExportWndProc();
+	else if (fMode == StartMode::kFullInterface)
+		forward = FindMainWndProc();
+	// The lock is held but no window listens (a run still starting, or one that holds the
+	// lock without a window): this start becomes the first.
+	if (forward == InstanceForward::kNoWindow)
+		return false;
+	if (forward == InstanceForward::kNotTaken)
+		std::fprintf(stderr, "%s is running but did not take the documents.\n", fName.Buffer());
+	return true;
+}
+
 void Kovo::_StartTouchSupport()
 {
 	VD_Message& prefs = GetPrefs();
@@ -435,9 +462,17 @@ void Kovo::Start(const char* firstDocumentPath)
 		SetScriptOutputToStdStreams(true);
 		VD_StringList list;
 		_ModeArguments(list);
+		RescanSharedResources();
+		LoadBrushLibrary(*this);
 		auto renderer = std::make_unique<CommandLineRenderer>(list, false);
 		fExitStatus = renderer->Run();
 		renderer.reset();
+		ClearBrushList();
+		_EndProcess();
+		return;
+	}
+
+	if (fAnotherInstanceRunning && _HandToRunningInstance()) {
 		_EndProcess();
 		return;
 	}
@@ -467,7 +502,10 @@ void Kovo::Start(const char* firstDocumentPath)
 	}
 
 	CheckPreferencesFormat(GetPrefs());
+	CheckContentFolder();
 	_StartTouchSupport();
+	LoadBrushLibrary(*this);
+	VD_NotificationCenter::Get()->AddObserver(this, kShortcutSetChanged);
 	LoadShortcuts();
 	// The installed fonts are collected in advance; nothing waits for it.
 	if (vdp::StartThread([](void*) { ScanFonts(false); }, nullptr, vdp::kPriorityBelowNormal)
@@ -496,6 +534,17 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 	fMainWindow = window;
 	window->Show();
 	window->Focus();
+
+	// The tab bar opens whatever the stored "ShowDocumentTabs" says; then the documents.
+	window->SendMessage(KovoWnd::kShowDocumentTabs);
+	window->OpenStartupDocuments(firstDocumentPath);
+	VD_PathList& more = DocumentsToOpen();
+	if (more.Count() > 1) {
+		for (int32_t i = 1; i < more.Count(); i++)
+			window->OpenFile(more.StringAt(i), false);
+		more.RemoveAll();
+	}
+	LoadUserShortcuts();
 
 	// A script given first is run, not welcomed: no start screen, now or later.
 	const VD_String extension = LowercaseExtension(firstDocumentPath);

@@ -71,6 +71,9 @@ public:
 	// A new empty document with its own copy of the source roots; not listed as open.
 	void NewDocument(std::unique_ptr<KovoDoc>& document);
 	bool IsAutosaving() const;
+	// Waits on the interface thread until no autosave task runs, delivering what other threads
+	// send meanwhile, as every wait of the controller does.
+	void WaitWhileAutosaving();
 	// Whether a task (open, save, autosave, gather) runs on the document now.
 	bool IsBusy(const KovoDoc* document) const;
 
@@ -153,5 +156,8 @@ private:
 
 // The warning shown when a save target is the file of an open document.
 void AlertNameInUse(const char* path, VD_Wnd* window);
+// Whether the developer marker "EnableFileFormatSelectionMode.txt" is in the support folder;
+// looked up once per run.
+bool IsFileFormatSelectionModeEnabled();
 // The user preferences folder joined with "SourceRoots.json".
 VD_Path SourceRootsFilePath();

@@ -112,8 +112,9 @@ bool CanWriteTarget(const VD_Path& path)
 	return folder.IsFolder() && access(folder.Buffer(), W_OK | X_OK) == 0;
 }
 
-// The marker file in the program's support folder, looked up once per run.
-bool FormatSelectionMode()
+} // namespace
+
+bool IsFileFormatSelectionModeEnabled()
 {
 	static const bool sOn = [] {
 		VD_App* app = VD_App::Instance();
@@ -125,8 +126,6 @@ bool FormatSelectionMode()
 	}();
 	return sOn;
 }
-
-} // namespace
 
 void KovoDocController::WaitForTask(const std::future<void>& task, const ProgressCallback& progress)
 {
@@ -311,7 +310,7 @@ bool KovoDocController::SaveDocumentAs(
 	bool saved = false;
 	bool attempted = false;
 	VD_Error* saveError = nullptr;
-	AskForSavePath(initialPath.Buffer(), initialName.Buffer(), FormatSelectionMode(), format,
+	AskForSavePath(initialPath.Buffer(), initialName.Buffer(), IsFileFormatSelectionModeEnabled(), format,
 	    owner, [&](VD_Path& path, int32_t& chosenFormat) {
 		    if (IsNameInUse(path.Buffer())) {
 			    AlertNameInUse(path.Buffer(), owner);
@@ -383,6 +382,16 @@ bool KovoDocController::SaveToChosenPath(const char* path, KovoDoc* document, VD
 }
 
 // #pragma mark - Autosave
+
+void KovoDocController::WaitWhileAutosaving()
+{
+	// A copy: a delivery during the wait may start or end watches.
+	std::vector<std::shared_future<bool>> tasks;
+	for (const AutosaveWatch& watch : fAutosaveWatches)
+		tasks.push_back(watch.task);
+	for (const std::shared_future<bool>& task : tasks)
+		WaitForFuture(task, {});
+}
 
 void KovoDocController::Autosave(KovoDoc* document, const char* path, VD_Wnd* window)
 {

@@ -2,16 +2,59 @@
 
 #include "application/appprefs.h"
 #include "application/kovo.h"
+#include "document/kovodoccontroller.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/render/exportsettingsstore.h"
+#include "scripting/scriptmanager.h"
+#include "vd_base/foundation/vd_documentkinds.h"
+#include "vd_base/foundation/vd_notificationcenter.h"
+#include "vd_base/foundation/vd_secureaccess.h"
+#include "vd_guibase/shell/vd_app.h"
+#include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_screen.h"
+#include "vd_guibase/views/vd_folderwatcher.h"
+#include "vd_guibase/views/vd_keybindings.h"
 #include "vd_guibase/views/vd_layer.h"
+#include "vd_platform/process/vdp_instancechannel.h"
 #include "vd_platform/window/vdp_windowloop.h"
+#include "window/documentviewstate.h"
+
+namespace {
+
+// The notifications the window carries out for a named document.
+constexpr int32_t kObservedCodes[] = {-100973, -100970, -100969, -100971, -100963, -100993,
+    -100962, -100961, -100960, -100959, -100996};
+
+} // namespace
 
 KovoWnd::KovoWnd(const char* firstDocumentPath)
     : VD_Wnd(Kovo::ProductName(false).Buffer(), InitialFrame(ScreenWorkArea()), true,
           kMainWindowKind, nullptr)
+    , fStartDocumentPath(firstDocumentPath != nullptr ? firstDocumentPath : "")
+	, fUntitledWord(Localize("/Windows/Main/Untitled=Untitled"))
 {
-	// The document itself is opened by the start-up sequence (recovery or start-up document).
-	(void)firstDocumentPath;
+	// The documents themselves are opened by the start-up sequence.
+	VD_App* app = VD_App::Instance();
+	if (app != nullptr) {
+		const VD_Path prefsFolder = app->UserPrefsDir();
+		fOldAutosaveFile = prefsFolder;
+		fOldAutosaveFile.Append("Autosave");
+		fOldAutosaveFile.AppendExtension(
+		    DocumentKindExtension(AppPrefs().documentFileFormat, false).Buffer());
+		fAutosaveFolder = prefsFolder;
+		fAutosaveFolder.Append("Autosave");
+		// The autosave task makes the folder again when it is missing.
+		if (!fAutosaveFolder.IsFolder())
+			(void)fAutosaveFolder.CreateFolder(false, true);
+		fExportSettings
+		    = std::make_unique<ExportSettingsStore>(app->GetExporterSettingsPath().Buffer());
+		(void)fExportSettings->Read();
+	}
+	AutosavePath();
+	SetShapeName("KovoWnd");
+	SetLocationName("KovoWnd");
+	LoadRecentFiles();
+
 	// Until the main layer comes, a bare layer over the whole client area shows the theme's
 	// background; the window owns it.
 	auto* background = new VD_Layer(
@@ -19,9 +62,34 @@ KovoWnd::KovoWnd(const char* firstDocumentPath)
 	const VD_Rect client = GetClientFrame();
 	background->SetSize(client.Width(), client.Height());
 	AddLayer(background, false, false, false);
+
+	// Notifications from other threads reach the interface thread through this window.
+	frameworkMainWindow = this;
+	SetMessageTargetWindow(this);
+	for (int32_t code : kObservedCodes)
+		VD_NotificationCenter::Get()->AddObserver(this, code);
+	_StartInstanceReceiver();
 }
 
-KovoWnd::~KovoWnd() = default;
+KovoWnd::~KovoWnd()
+{
+	_StopInstanceReceiver();
+	VD_NotificationCenter::Get()->RemoveObserver(this);
+	if (VD_KeyBindings* bindings = VD_KeyBindings::Instance())
+		bindings->RemoveHandler(this);
+	if (frameworkMainWindow == this) {
+		frameworkMainWindow = nullptr;
+		SetMessageTargetWindow(nullptr);
+	}
+	VD_FolderWatcher::Instance()->RemoveHandler(this);
+	// Documents still open when the window goes leave the controller's list with it.
+	KovoDocController* controller = KovoDocController::Instance();
+	for (const std::unique_ptr<KovoDoc>& document : fDocuments)
+		controller->ForgetDocument(document.get());
+	fCurrentDocument = nullptr;
+	fDocumentStates.clear();
+	fRecentAccess.clear();
+}
 
 const char* KovoWnd::ClassName() const
 {
@@ -38,6 +106,57 @@ VD_Rect KovoWnd::InitialFrame(const VD_Rect& workArea)
 	return frame;
 }
 
+void KovoWnd::Show()
+{
+	VD_Wnd::Show();
+	if (AppPrefs().launchInFullScreenMode && GetHWND() != nullptr && !IsMaximized())
+		Maximize();
+}
+
+void KovoWnd::WillOpen()
+{
+	VD_Wnd::WillOpen();
+	FitToScreen();
+	if (auto* app = dynamic_cast<Kovo*>(VD_App::Instance()))
+		app->Scripts().LoadScripts();
+}
+
+void KovoWnd::FitToScreen()
+{
+	const VD_Rect area = ScreenWorkArea();
+	const VD_Rect client = GetClientFrame();
+	const int32_t areaWidth = area.right - area.left + 1;
+	const int32_t areaHeight = area.bottom - area.top + 1;
+	const int32_t width = client.right - client.left + 1;
+	const int32_t height = client.bottom - client.top + 1;
+	const bool tooWide = width > areaWidth;
+	const bool tooTall = height > areaHeight;
+	if (!tooWide && !tooTall)
+		return;
+	SetContentSize(tooWide ? areaWidth : width, tooTall ? areaHeight : height);
+	const VD_Point position = GetPosition();
+	MoveTo(tooWide ? 0 : position.x, tooTall ? 0 : position.y);
+}
+
+void KovoWnd::GetSizeLimits(VD_Point& minimum, VD_Point& maximum)
+{
+	constexpr int32_t kMaxSide = 8192;
+	// The main layer's controls set the minimum once it is in the window.
+	minimum = VD_Point(300, 200);
+	maximum = VD_Point(kMaxSide, kMaxSide);
+}
+
+void KovoWnd::Activated()
+{
+	VD_Wnd::Activated();
+	if (fCurrentDocument == nullptr)
+		return;
+	// A changed file brings the panels up to date; the Layers panel refreshes itself otherwise.
+	if (fCurrentDocument->ReloadChangedMedia(false))
+		SendMessage(kPanelsUpdate);
+	SendMessage(kRedrawAll);
+}
+
 bool KovoWnd::CanClose()
 {
 	if (!VD_Wnd::CanClose())
@@ -49,6 +168,8 @@ bool KovoWnd::CanClose()
 void KovoWnd::CloseRequested()
 {
 	AppPrefs().launchInFullScreenMode = GetHWND() != nullptr && IsMaximized();
+	// From now on no other start hands its documents to this window.
+	_StopInstanceReceiver();
 	// The panels, the modeless and export windows and the document tab bar close here once
 	// the main window holds them.
 	Hide();

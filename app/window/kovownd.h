@@ -1,6 +1,20 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
+#include "vd_base/foundation/vd_path.h"
+#include "vd_base/foundation/vd_stopwatch.h"
 #include "vd_guibase/shell/vd_wnd.h"
+
+class DocumentTabWnd;
+class DocumentViewState;
+class ExportSettingsStore;
+class KovoDoc;
+class VD_SecureAccess;
+namespace vdp {
+class InstanceReceiver;
+}
 
 // The program's main window in the full interface. It is made by the start, placed over the
 // screen's work area, shown and made the application's main window; its final teardown stores
@@ -24,4 +38,170 @@ public:
 
 	// The frame the window opens with: the work area (inclusive edges).
 	static VD_Rect InitialFrame(const VD_Rect& workArea);
+
+	// Shown maximized when it was maximized at its last close ("LaunchInFullScreenMode").
+	void Show() override;
+	// The opening step, once the saved geometry is back: fitted into the screen's work area,
+	// then the scripts loaded.
+	void WillOpen() override;
+	// 300 x 200 (until the main layer sets its own) to 8192 x 8192.
+	void GetSizeLimits(VD_Point& minimum, VD_Point& maximum) override;
+	// The current document's changed files reload, then everything redraws.
+	void Activated() override;
+	// A client frame larger than the work area shrinks to it and moves to its edge.
+	void FitToScreen();
+
+	// ---- Documents (kovownd_documents.cpp) ----
+
+	static constexpr int32_t kMaxDocuments = 64;
+	static constexpr int32_t kMaxRecentFiles = 25;
+	// Commands and messages the window takes.
+	static constexpr int32_t kShowDocumentTabs = 3681;
+	static constexpr int32_t kAutosaveCheck = 1501;
+	static constexpr int32_t kRunPendingScript = 1502;
+	static constexpr int32_t kRedrawAll = 1001;
+	static constexpr int32_t kPanelsUpdate = 1006;
+	static constexpr int32_t kImportImage = 3142;
+	static constexpr int32_t kCheckForUpdates = 3723;
+	static constexpr int32_t kWatchedFileChanged = 1504;
+	static constexpr int32_t kDocumentRenamed = -100972;
+	// The position the document tab bar docks at: along the top, following left and right.
+	static constexpr int32_t kTabBarDockPosition = 7;
+
+	// The selection and the document commands of the tab bar, and the notifications of the
+	// document tasks; select is carried out here, the others once the commands exist.
+	void HandleMessage(VD_Message* message) override;
+
+	int32_t CountDocuments() const { return static_cast<int32_t>(fDocuments.size()); }
+	// Null outside the list.
+	KovoDoc* DocumentAt(int32_t index) const;
+	// -1 when absent.
+	int32_t IndexOfDocument(const KovoDoc* document) const;
+	// The open document whose file path equals the path byte for byte; -1 for none or null.
+	int32_t IndexOfDocumentPath(const char* path) const;
+	KovoDoc* CurrentDocument() const { return fCurrentDocument; }
+	int32_t CurrentIndex() const { return fCurrentIndex; }
+	// The record of document index; null outside the list.
+	DocumentViewState* ViewStateAt(int32_t index) const;
+	// When document index was added (seconds since 1970); 0 outside the list.
+	int64_t DocumentOpenTime(int32_t index) const;
+
+	// Makes the document at index current; the flag brings its tab to the front of the row.
+	// Outside the list only the old document's state is stored.
+	void SetCurrentDocument(int32_t index, bool bringToFront);
+	// The project defaults and the first vector layer, "Layer 1", selected.
+	void InitNewDocument(KovoDoc* document);
+	// Aligns the selected layers' boxes: 3860 left edges, 3861 right edges, 3862 horizontal
+	// centres, 3863 tops, 3864 bottoms, 3865 vertical centres. Locked layers stay but count.
+	void AlignLayers(int32_t command);
+	// File > New: an untitled document with the project defaults; F8 at 64 documents.
+	void NewDocument();
+	// Every kind of file the program takes: documents, images, movies, scripts, shortcuts,
+	// export profiles and style documents. With asTemplate a document opens untitled.
+	void OpenFile(const char* path, bool asTemplate);
+	// The document branch of OpenFile; the previous document comes back when the load fails.
+	void OpenDocumentFile(
+	    const VD_Path& path, VD_String& errorText, KovoDoc* previous, bool asTemplate);
+	// Start-up: the document named on the command line.
+	void OpenStartupDocuments(const char* path);
+
+	// The tab bar: the position of document index in the row (index itself without a tab bar,
+	// -1 when the bar does not show it), and the other way round (-1 outside the row).
+	int32_t TabPosition(int32_t index) const;
+	int32_t DocumentIndexAtTab(int32_t position) const;
+	DocumentTabWnd* TabBar() const { return fTabBar; }
+	// Shows the tab bar when it is hidden and hides it when it is shown (View > Show Document
+	// Tabs).
+	void ToggleDocumentTabs();
+	// Drops every reference the window holds to a panel or window that is going away.
+	void ForgetWindow(VD_Handler* window);
+
+	// Recent files, most recent first, every one an existing file when it was added.
+	const std::vector<VD_Path>& RecentFiles() const { return fRecentFiles; }
+	// Nothing unless the path names an existing file.
+	void AddRecentFile(const char* path);
+	// Drops entries that are gone, writes "RecentFile1" on without gaps and removes the keys
+	// (and their "_sec" companions) past the end.
+	void SaveRecentFiles();
+	// The list read back from the preferences, then saved cleaned.
+	void LoadRecentFiles();
+
+	// The title: the name, " - " and the product name; the product name alone for none.
+	void SetDocumentTitle(const char* name);
+	// "Untitled.kovo", then "Untitled 2.kovo" while an untitled one is open.
+	VD_String NextUntitledName();
+	// Tells everyone the document has a new name, and retitles its tab.
+	void NotifyDocumentRenamed(KovoDoc* document);
+	// The current document's tool and view state into its record; with checkAutosave the
+	// autosave check follows.
+	void SaveViewportState(bool checkAutosave);
+	// Document index's stored state back into the views and panels.
+	void RestoreViewportState(int32_t index);
+	// The autosave file of the current document.
+	void AutosavePath();
+	const VD_Path& AutosaveFile() const { return fAutosaveFile; }
+	const VD_Path& LastDocumentPath() const { return fLastDocumentPath; }
+	int32_t UntitledCounter() const { return fUntitledCounter; }
+	// The script file waiting for the script timer, and the timer; empty and 0 when none.
+	static VD_Path& PendingScriptPath();
+	int32_t ScriptTimer() const { return fScriptTimer; }
+
+	// ---- Documents from a second start of the program (kovownd_instance.cpp) ----
+
+	// The window is their target ("KovoMainWnd") from its construction to its final teardown.
+	void HandleCopyData(const void* bytes, int32_t length) override;
+	// Opens every path of a marked text, in order, and comes forward; a text without the
+	// marker at its start is ignored.
+	void ReceiveInstanceMessage(const void* bytes, int32_t length);
+	// Whether the window is a target of the documents of a second start.
+	static bool IsMainWnd(const VD_Wnd* window);
+
+private:
+	void _StartInstanceReceiver();
+	void _StopInstanceReceiver();
+
+	// The layer the tab bar docks into: the window's content layer.
+	VD_Layer* _DockingLayer() const;
+	// The end of every way a document enters: listed, current, shown in the tab bar and the
+	// panels.
+	void _InstallDocument(std::unique_ptr<KovoDoc> document);
+	// Takes a document whose load failed out again and deletes it.
+	void _DiscardDocument(KovoDoc* document);
+	// Stops playback and stores the current document's state before another one comes.
+	void _LeaveCurrentDocument();
+	void _OpenImageDocument(const VD_Path& path, bool asTemplate);
+	void _OpenMovieDocument(const VD_Path& path);
+	// A new empty document with the controller's roots, current but not yet listed.
+	std::unique_ptr<KovoDoc> _NewCurrentDocument();
+	// Image and movie documents: the project defaults that are not about size or time.
+	static void _ApplyMediaDefaults(KovoDoc& document);
+	// The file layer of an image or movie document, named and selected.
+	void _AddMediaLayer(KovoDoc& document, const VD_Path& path, bool photoshop);
+	// The files the document refers to, under watch.
+	void _WatchDocumentFiles(KovoDoc* document);
+	void _UnwatchDocumentFiles(KovoDoc* document);
+	void _ShowNoDocument();
+	void _HandleDocumentNotification(VD_Message* message);
+
+	VD_Path fStartDocumentPath;
+	KovoDoc* fCurrentDocument = nullptr;
+	std::vector<std::unique_ptr<KovoDoc>> fDocuments;
+	std::vector<std::unique_ptr<DocumentViewState>> fDocumentStates;
+	int32_t fCurrentIndex = -1;
+	DocumentTabWnd* fTabBar = nullptr;
+	bool fTabBarWasOpen = false;
+	int32_t fScriptTimer = 0;
+	std::vector<VD_Path> fRecentFiles;
+	// One optional file-access record per recent file, at the same index, moving with it.
+	std::vector<std::unique_ptr<VD_SecureAccess>> fRecentAccess;
+	VD_Path fAutosaveFolder;
+	VD_Path fAutosaveFile;
+	VD_Path fOldAutosaveFile;
+	VD_Path fLastDocumentPath;
+	VD_Stopwatch fAutosaveClock;
+	VD_String fUntitledWord;
+	int32_t fUntitledCounter = 0;
+	std::unique_ptr<ExportSettingsStore> fExportSettings;
+	// Listens for the documents of a second start while the window is their target.
+	std::unique_ptr<vdp::InstanceReceiver> fInstanceReceiver;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -27,6 +28,16 @@ public:
 	BenchFolder(const BenchFolder&) = delete;
 	BenchFolder& operator=(const BenchFolder&) = delete;
 	const std::string& Path() const { return fPath; }
+	// Writes the text to the file of that name in the folder; false when it was not written whole.
+	bool Write(const std::string& name, const std::string& text) const
+	{
+		FILE* file = fPath.empty() ? nullptr : std::fopen((fPath + "/" + name).c_str(), "wb");
+		bool written
+		    = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+		if (file != nullptr)
+			written = std::fclose(file) == 0 && written;
+		return written;
+	}
 
 private:
 	std::string fPath;

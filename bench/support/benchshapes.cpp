@@ -47,6 +47,34 @@ K_Shape* AddRing(K_Mesh& mesh, const Ring& ring)
 	return shape;
 }
 
+void AddRingGrid(K_Mesh& mesh, const RingGrid& grid)
+{
+	const float columnSteps = float(grid.columns > 1 ? grid.columns - 1 : 1);
+	const float rowSteps = float(grid.rows > 1 ? grid.rows - 1 : 1);
+	for (int32_t i = 0; i < grid.count; i++) {
+		Ring ring = grid.ring;
+		ring.cx = -grid.halfWidth + 2.0f * grid.halfWidth * float(i % grid.columns) / columnSteps;
+		ring.cy = -grid.halfHeight + 2.0f * grid.halfHeight * float(i / grid.columns) / rowSteps;
+		ring.phase = float(i);
+		if (grid.fill != nullptr)
+			ring.fillColor = grid.fill(i);
+		if (grid.line != nullptr)
+			ring.lineColor = grid.line(i);
+		AddRing(mesh, ring);
+	}
+	mesh.RelinkPointsToCurves();
+}
+
+rgb_color BlueToRed(int32_t index)
+{
+	return rgb_color {uint8_t(40 + index % 200), 120, uint8_t(200 - index % 150), 255};
+}
+
+rgb_color Black(int32_t)
+{
+	return rgb_color {0, 0, 0, 255};
+}
+
 MeshLayer* AddMeshLayer(KovoDoc& document)
 {
 	auto owned = std::make_unique<MeshLayer>();

@@ -30,10 +30,49 @@ struct Ring {
 	std::optional<float> lineWidth;
 	std::optional<rgb_color> fillColor;
 	std::optional<rgb_color> lineColor;
+
+	// An outlined ring whose radius swings `waves` times around it.
+	static Ring Wavy(float radius, int32_t points, float wobble, float waves)
+	{
+		Ring ring;
+		ring.radius = radius;
+		ring.points = points;
+		ring.wobble = wobble;
+		ring.waves = waves;
+		ring.outline = true;
+		return ring;
+	}
 };
 
 // Adds the ring's points, one closed curve through them and a filled shape along it.
 K_Shape* AddRing(K_Mesh& mesh, const Ring& ring);
+
+// Rings in a grid of `columns` by `rows` whose centres span [-halfWidth, halfWidth] by
+// [-halfHeight, halfHeight], in rows from the first; each is `ring` moved there, its phase its
+// index and its colours those `fill` and `line` give for the index (the ring's own without one).
+struct RingGrid {
+	RingGrid(int32_t count, int32_t columns, int32_t rows, const Ring& ring,
+	    float halfWidth = 0.8f, float halfHeight = 0.4f)
+	    : count(count), columns(columns), rows(rows), halfWidth(halfWidth),
+	      halfHeight(halfHeight), ring(ring)
+	{
+	}
+	int32_t count;
+	int32_t columns;
+	int32_t rows;
+	float halfWidth;
+	float halfHeight;
+	Ring ring;
+	rgb_color (*fill)(int32_t index) = nullptr;
+	rgb_color (*line)(int32_t index) = nullptr;
+};
+
+// Adds the grid's rings, then links the points to their curves.
+void AddRingGrid(K_Mesh& mesh, const RingGrid& grid);
+
+// The fill most grids use: blue to red over the indices.
+rgb_color BlueToRed(int32_t index);
+rgb_color Black(int32_t index);
 
 // A new empty vector layer, added to the document.
 MeshLayer* AddMeshLayer(KovoDoc& document);

@@ -15,3 +15,16 @@ inline int32_t FirstChildGroupDepth(const KovoLayer* layer)
 	}
 	return depth;
 }
+
+// Depths around the nesting limit, and whether a document nesting its groups that deep loads;
+// the deepest would overflow the stack if a reader recursed without a bound.
+struct GroupDepthCase {
+	int32_t depth;
+	bool loads;
+};
+inline constexpr GroupDepthCase kGroupDepthCases[] = {
+    {2, true},
+    {KovoLayer::kMaxLayerDepth, true},
+    {KovoLayer::kMaxLayerDepth + 1, false},
+    {6000, false},
+};

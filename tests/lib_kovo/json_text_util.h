@@ -1,6 +1,6 @@
 #pragma once
 // Finding one JSON object's extent in written document text, for tests and benchmarks that
-// build documents by hand.
+// build documents by hand, and reading exported page text as JSON.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,4 +26,44 @@ inline size_t ObjectEnd(const std::string& text, size_t start)
 		}
 	}
 	return std::string::npos;
+}
+
+// The text as a page script reads it: backslash escapes resolved (a backslash before a line
+// feed continues the line), then commas before a closing bracket dropped.
+inline std::string PageScriptJson(const std::string& written)
+{
+	std::string literal;
+	for (size_t i = 0; i < written.size(); i++) {
+		if (written[i] == '\\' && i + 1 < written.size()) {
+			i++;
+			if (written[i] != '\n')
+				literal += written[i];
+		} else {
+			literal += written[i];
+		}
+	}
+	std::string out;
+	bool inString = false;
+	for (size_t i = 0; i < literal.size(); i++) {
+		const char c = literal[i];
+		if (inString) {
+			out += c;
+			if (c == '\\' && i + 1 < literal.size())
+				out += literal[++i];
+			else if (c == '"')
+				inString = false;
+			continue;
+		}
+		if (c == '"')
+			inString = true;
+		if (c == ',') {
+			size_t next = i + 1;
+			while (next < literal.size() && (literal[next] == ' ' || literal[next] == '\n'))
+				next++;
+			if (next < literal.size() && (literal[next] == '}' || literal[next] == ']'))
+				continue;
+		}
+		out += c;
+	}
+	return out;
 }

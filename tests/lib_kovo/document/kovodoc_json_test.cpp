@@ -426,17 +426,7 @@ std::string NestedGroupsText(int32_t depth)
 
 TEST(KovoDocJsonDepthTest, GroupsNestUpToTheLimitAndNoDeeper)
 {
-	const struct {
-		int32_t depth;
-		bool loads;
-	} cases[] = {
-	    {2, true},
-	    {KovoLayer::kMaxLayerDepth, true},
-	    {KovoLayer::kMaxLayerDepth + 1, false},
-	    // Deep enough to overflow the stack if the readers recursed without a bound.
-	    {6000, false},
-	};
-	for (const auto& c : cases) {
+	for (const GroupDepthCase& c : kGroupDepthCases) {
 		SCOPED_TRACE(c.depth);
 		const std::string text = NestedGroupsText(c.depth);
 		ASSERT_FALSE(text.empty());

@@ -295,17 +295,7 @@ std::string LegacyNestedGroupsText(int32_t depth)
 
 TEST(KovoDocLegacyDepthTest, GroupsNestUpToTheLimitAndNoDeeper)
 {
-	const struct {
-		int32_t depth;
-		bool loads;
-	} cases[] = {
-	    {2, true},
-	    {KovoLayer::kMaxLayerDepth, true},
-	    {KovoLayer::kMaxLayerDepth + 1, false},
-	    // Deep enough to overflow the stack if the reader recursed without a bound.
-	    {6000, false},
-	};
-	for (const auto& c : cases) {
+	for (const GroupDepthCase& c : kGroupDepthCases) {
 		SCOPED_TRACE(c.depth);
 		std::string error;
 		std::unique_ptr<KovoDoc> document = FromText(LegacyNestedGroupsText(c.depth), error);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include "lib_kovo/json_text_util.h"
 #include "lib_kovo/layer_tree_test_util.h"
 #include "lib_kovo/meshlayer_test_util.h"
 
@@ -31,45 +32,6 @@ using GroupWebJson
 
 constexpr float kGroupExportHalfPi = 1.5707964f;
 
-// The text as a page script reads it: backslash escapes resolved (a backslash before a line
-// feed continues the line), then commas before a closing bracket dropped.
-std::string GroupWebAsJson(const std::string& written)
-{
-	std::string literal;
-	for (size_t i = 0; i < written.size(); i++) {
-		if (written[i] == '\\' && i + 1 < written.size()) {
-			i++;
-			if (written[i] != '\n')
-				literal += written[i];
-		} else {
-			literal += written[i];
-		}
-	}
-	std::string out;
-	bool inString = false;
-	for (size_t i = 0; i < literal.size(); i++) {
-		const char c = literal[i];
-		if (inString) {
-			out += c;
-			if (c == '\\' && i + 1 < literal.size())
-				out += literal[++i];
-			else if (c == '"')
-				inString = false;
-			continue;
-		}
-		if (c == '"')
-			inString = true;
-		if (c == ',') {
-			size_t next = i + 1;
-			while (next < literal.size() && (literal[next] == ' ' || literal[next] == '\n'))
-				next++;
-			if (next < literal.size() && (literal[next] == '}' || literal[next] == ']'))
-				continue;
-		}
-		out += c;
-	}
-	return out;
-}
 
 std::string GroupExportText(KovoLayer& layer, int32_t kind, VD_Message& options)
 {
@@ -125,8 +87,8 @@ TEST(GroupLayerExportTest, WebPassWritesOneObjectWithoutEmptyEntries)
 	EXPECT_EQ(text.find(",\\\n,\\\n"), std::string::npos) << text;
 	EXPECT_EQ(text.find("[\\\n,"), std::string::npos) << text;
 	GroupWebJson json;
-	json.Parse(GroupWebAsJson(text).c_str());
-	ASSERT_FALSE(json.HasParseError()) << GroupWebAsJson(text);
+	json.Parse(PageScriptJson(text).c_str());
+	ASSERT_FALSE(json.HasParseError()) << PageScriptJson(text);
 	ASSERT_TRUE(json.IsObject());
 	EXPECT_STREQ(json["_vdType_"].GetString(), "GroupLayer");
 	EXPECT_EQ(json["groupMask"].GetInt(), 0);
@@ -149,7 +111,7 @@ TEST(GroupLayerExportTest, WebPassWritesOneObjectWithoutEmptyEntries)
 
 	// The application data's page ending follows the group mask.
 	group->ApplicationData().Set("page_ending", "3");
-	json.Parse(GroupWebAsJson(GroupExportText(*group, KovoLayer::kExportWebAnimation, options)).c_str());
+	json.Parse(PageScriptJson(GroupExportText(*group, KovoLayer::kExportWebAnimation, options)).c_str());
 	ASSERT_FALSE(json.HasParseError());
 	EXPECT_EQ(json["pageEnding"].GetInt(), 3);
 	// A hidden or edit-only group writes nothing at all.
@@ -173,7 +135,7 @@ TEST(GroupLayerExportTest, BakedBoneAngleIsRestoredAfterTheWrite)
 	VD_Message options;
 	const std::string text = GroupExportText(*bones, KovoLayer::kExportWebAnimation, options);
 	GroupWebJson json;
-	json.Parse(GroupWebAsJson(text).c_str());
+	json.Parse(PageScriptJson(text).c_str());
 	ASSERT_FALSE(json.HasParseError()) << text;
 	const auto& angle = json["skeleton"]["bones"][0]["animAngle"];
 	// Keys at every odd frame before the end of the animation, holding the computed angle.

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "lib_kovo/export_test_util.h"
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/bones/k_bone.h"
 #include "lib_kovo/bones/k_skeleton.h"
@@ -64,17 +65,6 @@ std::pair<int32_t, int32_t> ImgExportFileSize(const std::string& path)
 	return {image.Width(), image.Height()};
 }
 
-std::vector<std::string> ImgExportListing(const std::string& folder)
-{
-	std::vector<std::string> names;
-	if (fs::is_directory(folder)) {
-		for (const auto& entry : fs::directory_iterator(folder))
-			names.push_back(entry.path().filename().string());
-	}
-	std::sort(names.begin(), names.end());
-	return names;
-}
-
 // A 1920 x 1080 document in a scratch folder, whose "site" folder takes the web pages.
 class ImageLayerExport : public testing::Test {
 protected:
@@ -113,20 +103,7 @@ protected:
 		return path;
 	}
 	// The layer's web block, written through a file stream as a page export writes it.
-	std::string WebBlock(ImageLayer* layer)
-	{
-		const std::string page = fFolder + "/page.txt";
-		{
-			VD_FileStream stream;
-			EXPECT_EQ(stream.Open(page.c_str(), "w+"), 0);
-			layer->ExportPass(stream, 3, fOptions);
-			EXPECT_TRUE(stream.Close());
-		}
-		std::ifstream in(page);
-		std::stringstream text;
-		text << in.rdbuf();
-		return text.str();
-	}
+	std::string WebBlock(ImageLayer* layer) { return ExportPassText(*layer, 3, fOptions, fFolder); }
 	std::string Images() const { return fSite + "/images"; }
 
 	std::string fFolder;
@@ -167,7 +144,7 @@ TEST_F(ImageLayerExport, UnscaledPictureKeepsItsSizeAndGetsASmallCopyOnly)
 	EXPECT_EQ(ImgExportFileSize(Images() + "/plain.jpg"), std::make_pair(2000, 1500));
 	EXPECT_EQ(ImgExportFileSize(Images() + "/plain_small.jpg"), std::make_pair(1826, 1369));
 	EXPECT_EQ(block.find("scaledImages"), std::string::npos) << block;
-	EXPECT_EQ(ImgExportListing(Images()), (std::vector<std::string> {"plain.jpg", "plain_small.jpg"}));
+	EXPECT_EQ(SortedListing(Images()), (std::vector<std::string> {"plain.jpg", "plain_small.jpg"}));
 	EXPECT_EQ(block.substr(0, 27), "{\"_vdType_\":\"ImageLayer\",\\\n") << block;
 	EXPECT_EQ(block.back(), '}');
 }
@@ -198,7 +175,7 @@ TEST_F(ImageLayerExport, OpacityChoosesTheFormatAndNamesAreMadeSafe)
 		    << block;
 		EXPECT_NE(block.find("\"pixelWidth\":32,\\\n\"pixelHeight\":16"), std::string::npos);
 		// Nothing lands beside the images folder or outside the page's folder.
-		EXPECT_EQ(ImgExportListing(fSite), std::vector<std::string> {"images"});
+		EXPECT_EQ(SortedListing(fSite), std::vector<std::string> {"images"});
 		fs::remove_all(Images());
 	}
 	EXPECT_FALSE(fs::exists(fFolder + "/x.jpg"));
@@ -234,13 +211,13 @@ TEST_F(ImageLayerExport, PreviewsReuseTheirPictureAndExportsForgetIt)
 	WebBlock(layer);
 	EXPECT_EQ(layer->ExportPath().FileName(), VD_String("photo.jpg"));
 	const std::string again = WebBlock(layer);
-	EXPECT_EQ(ImgExportListing(Images()), std::vector<std::string> {"photo.jpg"});
+	EXPECT_EQ(SortedListing(Images()), std::vector<std::string> {"photo.jpg"});
 	EXPECT_NE(again.find("\"imgSrc\":\"images/photo.jpg\""), std::string::npos) << again;
 
 	fOptions.Set("preview", false);
 	WebBlock(layer);
 	EXPECT_TRUE(layer->ExportPath().IsEmpty());
-	EXPECT_EQ(ImgExportListing(Images()), (std::vector<std::string> {"photo.jpg", "photo_1.jpg"}));
+	EXPECT_EQ(SortedListing(Images()), (std::vector<std::string> {"photo.jpg", "photo_1.jpg"}));
 }
 
 TEST_F(ImageLayerExport, FailuresAreReportedAndNoBlockClaimsAMissingFile)
@@ -262,7 +239,7 @@ TEST_F(ImageLayerExport, FailuresAreReportedAndNoBlockClaimsAMissingFile)
 	block = WebBlock(layer);
 	EXPECT_EQ(fOptions.GetInt("exportFailures"), 2);
 	EXPECT_NE(block.find("\"imgSrc\":\"images/image2\""), std::string::npos) << block;
-	EXPECT_TRUE(ImgExportListing(Images()).empty());
+	EXPECT_TRUE(SortedListing(Images()).empty());
 
 	if (geteuid() != 0) {
 		fs::remove_all(Images());
@@ -318,10 +295,10 @@ TEST_F(ImageLayerExport, TexturesAreSharedThroughTheListsAndStayInTheirFolder)
 	second->ExportFBXTexture(fOptions, secondPath);
 	EXPECT_EQ(std::string(firstPath.Buffer()), textures + "/.._up.png");
 	EXPECT_EQ(std::string(secondPath.Buffer()), std::string(firstPath.Buffer()));
-	EXPECT_EQ(ImgExportListing(textures), std::vector<std::string> {".._up.png"});
+	EXPECT_EQ(SortedListing(textures), std::vector<std::string> {".._up.png"});
 	ASSERT_EQ(sources.Count(), 1);
 	EXPECT_EQ(std::string(static_cast<VD_Path*>(sources.ItemAt(0))->Buffer()), picture);
-	EXPECT_EQ(ImgExportListing(fSite), std::vector<std::string> {});
+	EXPECT_EQ(SortedListing(fSite), std::vector<std::string> {});
 	for (VD_ArrayList* list : {&sources, &destinations}) {
 		for (int32_t i = 0; i < list->Count(); i++)
 			delete list->ItemAt(i);
@@ -500,12 +477,12 @@ TEST_F(ImageLayerExport, SvgImageCarriesThePictureAndItsPlacement)
 	fDocument.SetDimensions(640, 480);
 	const std::string path = Picture("p.png", 200, 100);
 	ImageLayer* layer = Add("Pic", path);
-	const std::vector<std::string> tempBefore = ImgExportListing(GetTempFolder().Buffer());
+	const std::vector<std::string> tempBefore = SortedListing(GetTempFolder().Buffer());
 	VD_MemStream memory;
 	ASSERT_EQ(memory.OpenForWriting(0), 0);
 	layer->ExportPass(memory, 7, fOptions);
 	const std::string text(memory.Data(), size_t(memory.Size()));
-	EXPECT_EQ(ImgExportListing(GetTempFolder().Buffer()), tempBefore);
+	EXPECT_EQ(SortedListing(GetTempFolder().Buffer()), tempBefore);
 
 	const float w = layer->ImageWidth();
 	const float h = layer->ImageHeight();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include "lib_kovo/json_text_util.h"
 #include "vd_base/foundation/vd_jsonstack_p.h"
 #include "vd_base/foundation/vd_memstream.h"
 #include "vd_base/foundation/vd_message.h"
@@ -33,50 +34,10 @@ std::string WriteWeb(const KovoLayer& layer, int32_t kind = KovoLayer::kExportWe
 	return std::string(stream.Data() != nullptr ? stream.Data() : "", size_t(stream.Size()));
 }
 
-// What the page's script sees: the text read as the body of a single-quoted script literal
-// (escapes resolved, backslash-line-feed continuing the line), then trailing commas dropped.
-std::string AsPageJson(const std::string& written)
-{
-	std::string literal;
-	for (size_t i = 0; i < written.size(); i++) {
-		if (written[i] == '\\' && i + 1 < written.size()) {
-			i++;
-			if (written[i] != '\n')
-				literal += written[i];
-		} else {
-			literal += written[i];
-		}
-	}
-	std::string json = "{" + literal + "}";
-	std::string out;
-	bool inString = false;
-	for (size_t i = 0; i < json.size(); i++) {
-		const char c = json[i];
-		if (inString) {
-			out += c;
-			if (c == '\\' && i + 1 < json.size())
-				out += json[++i];
-			else if (c == '"')
-				inString = false;
-			continue;
-		}
-		if (c == '"')
-			inString = true;
-		if (c == ',') {
-			size_t next = i + 1;
-			while (next < json.size() && (json[next] == ' ' || json[next] == '\n'))
-				next++;
-			if (next < json.size() && (json[next] == '}' || json[next] == ']'))
-				continue;
-		}
-		out += c;
-	}
-	return out;
-}
 
 std::vector<std::string> MemberKeys(const std::string& written, WebJsonDocument& document)
 {
-	const std::string json = AsPageJson(written);
+	const std::string json = PageScriptJson("{" + written + "}");
 	document.Parse(json.c_str());
 	std::vector<std::string> keys;
 	if (document.HasParseError() || !document.IsObject()) {

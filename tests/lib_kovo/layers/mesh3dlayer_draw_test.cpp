@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "lib_kovo/console_capture.h"
+#include "lib_kovo/mesh3d_test_util.h"
 #include "lib_kovo/meshlayer_test_util.h"
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/bones/k_bone.h"
@@ -35,39 +36,6 @@ namespace {
 
 constexpr int32_t kDrawSize = 128;
 constexpr float kDrawPi = 3.14159265f;
-
-// Adds a sphere of latitude and longitude quads (triangles at the poles).
-void AddDrawSphere(K_Mesh3D& mesh, float radius, int32_t rings, int32_t segments)
-{
-	const int32_t base = mesh.CountPoints();
-	for (int32_t r = 0; r <= rings; r++) {
-		const float polar = kDrawPi * float(r) / float(rings);
-		for (int32_t s = 0; s < segments; s++) {
-			const float around = 2.0f * kDrawPi * float(s) / float(segments);
-			mesh.AddPoint(VD_Vector3(radius * std::sin(polar) * std::cos(around),
-			    radius * std::cos(polar), radius * std::sin(polar) * std::sin(around)));
-		}
-	}
-	for (int32_t r = 0; r < rings; r++) {
-		for (int32_t s = 0; s < segments; s++) {
-			const int32_t a = base + r * segments + s;
-			const int32_t b = base + r * segments + (s + 1) % segments;
-			const int32_t c = base + (r + 1) * segments + (s + 1) % segments;
-			const int32_t d = base + (r + 1) * segments + s;
-			mesh.AddFace(a, b, c, d);
-		}
-	}
-}
-
-// A flat quad facing the viewer (counter-clockwise), at depth z.
-void AddDrawQuad(K_Mesh3D& mesh, float left, float bottom, float right, float top, float z)
-{
-	const int32_t a = mesh.AddPoint(VD_Vector3(left, bottom, z));
-	const int32_t b = mesh.AddPoint(VD_Vector3(right, bottom, z));
-	const int32_t c = mesh.AddPoint(VD_Vector3(right, top, z));
-	const int32_t d = mesh.AddPoint(VD_Vector3(left, top, z));
-	mesh.AddFace(a, b, c, d);
-}
 
 class Mesh3DDrawTest : public ::testing::Test {
 protected:
@@ -198,7 +166,7 @@ TEST_F(Mesh3DDrawTest, AQuadWithoutShadingFillsInItsMaterialColour)
 {
 	K_Mesh3D& mesh = *fLayer->Mesh();
 	mesh.CreateNewMaterial("red")->fColor = rgb_color {255, 0, 0, 255};
-	AddDrawQuad(mesh, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f);
+	AddQuad3D(mesh, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f);
 	Render();
 	EXPECT_EQ(Colour(64, 64), 0xFF0000);
 	EXPECT_EQ(Colour(40, 40), 0xFF0000);
@@ -211,7 +179,7 @@ TEST_F(Mesh3DDrawTest, AQuadWithoutShadingFillsInItsMaterialColour)
 TEST_F(Mesh3DDrawTest, ToonShadingGivesAFewTonesAndSmoothShadingAGradient)
 {
 	K_Mesh3D& mesh = *fLayer->Mesh();
-	AddDrawSphere(mesh, 0.8f, 24, 32);
+	AddSphere3D(mesh, 0.8f, 24, 32);
 	mesh.RebuildNormals(true);
 	fLayer->Options().fShadingMode = SHADING_TOON;
 	Render();
@@ -230,7 +198,7 @@ TEST_F(Mesh3DDrawTest, ToonShadingGivesAFewTonesAndSmoothShadingAGradient)
 TEST_F(Mesh3DDrawTest, WithoutNormalsEveryFaceFillsFlat)
 {
 	K_Mesh3D& mesh = *fLayer->Mesh();
-	AddDrawSphere(mesh, 0.8f, 12, 16);
+	AddSphere3D(mesh, 0.8f, 12, 16);
 	ASSERT_EQ(mesh.CountNormals(), 0);
 	for (int32_t mode : {int32_t(SHADING_TOON), mesh3d_draw::kShadingSmooth}) {
 		fLayer->Options().fShadingMode = mode;
@@ -243,7 +211,7 @@ TEST_F(Mesh3DDrawTest, WithoutNormalsEveryFaceFillsFlat)
 TEST_F(Mesh3DDrawTest, ACornerFacingAwayFromTheLightGetsATenth)
 {
 	K_Mesh3D& mesh = *fLayer->Mesh();
-	AddDrawQuad(mesh, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f);
+	AddQuad3D(mesh, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f);
 	const VD_Vector3 light = mesh3d_draw::LightDirection(0.0f, 0.0f);
 	fLayer->Options().fShadingMode = mesh3d_draw::kShadingSmooth;
 	const struct {
@@ -267,7 +235,7 @@ TEST_F(Mesh3DDrawTest, AlphaBelowHalfWithoutAnOpacityImageSkipsTheFace)
 	K_Mesh3D& mesh = *fLayer->Mesh();
 	K_Material3D* glass = mesh.CreateNewMaterial("glass");
 	glass->fColor = rgb_color {0, 0, 255, 127};
-	AddDrawQuad(mesh, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f);
+	AddQuad3D(mesh, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f);
 	Render();
 	EXPECT_EQ(Colour(64, 64), -1);
 	glass->fColor.a = 128;
@@ -278,7 +246,7 @@ TEST_F(Mesh3DDrawTest, AlphaBelowHalfWithoutAnOpacityImageSkipsTheFace)
 TEST_F(Mesh3DDrawTest, HatchingDrawsStrokesInTheShadingColourOverDarkFaces)
 {
 	K_Mesh3D& mesh = *fLayer->Mesh();
-	AddDrawQuad(mesh, -0.8f, -0.8f, 0.8f, 0.8f, 0.0f);
+	AddQuad3D(mesh, -0.8f, -0.8f, 0.8f, 0.8f, 0.0f);
 	// Facing away from the light: every corner gets 0.1.
 	const int32_t n = mesh.AddNormal(mesh3d_draw::LightDirection(0.0f, 0.0f) * -1.0f);
 	for (int32_t k = 0; k < 4; k++)
@@ -419,7 +387,7 @@ TEST_F(Mesh3DDrawTest, OpenBordersAreNeverDrawn)
 	options.fSilhouetteEdges = options.fMaterialEdges = options.fCreaseEdges = true;
 	options.fCreaseAngle = 0.0f;
 	K_Mesh3D& mesh = *fLayer->Mesh();
-	AddDrawQuad(mesh, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f);
+	AddQuad3D(mesh, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f);
 	mesh.RebuildEdgeList();
 	ASSERT_EQ(mesh.CountEdges(), 4);
 	Render();
@@ -455,10 +423,10 @@ TEST_F(Mesh3DDrawTest, ResetDepthDrawsALaterLayerOverAnEarlierOne)
 {
 	// Seen through the document's camera: the red quad is nearer than the blue one.
 	fLayer->Mesh()->SetDefaultColor(rgb_color {255, 0, 0, 255});
-	AddDrawQuad(*fLayer->Mesh(), -0.5f, -0.5f, 0.2f, 0.2f, 0.5f);
+	AddQuad3D(*fLayer->Mesh(), -0.5f, -0.5f, 0.2f, 0.2f, 0.5f);
 	Mesh3DLayer* behind = AddModel();
 	behind->Mesh()->SetDefaultColor(rgb_color {0, 0, 255, 255});
-	AddDrawQuad(*behind->Mesh(), -0.3f, -0.3f, 0.9f, 0.9f, -0.5f);
+	AddQuad3D(*behind->Mesh(), -0.3f, -0.3f, 0.9f, 0.9f, -0.5f);
 	Render({fLayer, behind});
 	EXPECT_EQ(Colour(64, 64), 0xFF0000);
 	EXPECT_EQ(Colour(100, 30), 0x0000FF);
@@ -489,7 +457,7 @@ TEST_F(Mesh3DDrawTest, ACameraImmuneLayerSqueezesItsDepth)
 
 TEST_F(Mesh3DDrawTest, OneFlipMirrorsTheModelAndItsFrontFaces)
 {
-	AddDrawQuad(*fLayer->Mesh(), 0.1f, -0.5f, 0.6f, 0.5f, 0.0f);
+	AddQuad3D(*fLayer->Mesh(), 0.1f, -0.5f, 0.6f, 0.5f, 0.0f);
 	Render();
 	EXPECT_EQ(Colour(90, 64), 0xFFFFFF);
 	EXPECT_EQ(Colour(38, 64), -1);
@@ -531,8 +499,8 @@ TEST_F(Mesh3DDrawTest, FacesNamingMissingPointsOrMaterialsAreHandled)
 	K_Mesh3D& mesh = *fLayer->Mesh();
 	mesh.SetDefaultColor(rgb_color {0, 255, 0, 255});
 	fLayer->Options().fMaterialEdges = true;
-	AddDrawQuad(mesh, -0.5f, -0.5f, 0.0f, 0.5f, 0.0f);
-	AddDrawQuad(mesh, 0.0f, -0.5f, 0.5f, 0.5f, 0.0f);
+	AddQuad3D(mesh, -0.5f, -0.5f, 0.0f, 0.5f, 0.0f);
+	AddQuad3D(mesh, 0.0f, -0.5f, 0.5f, 0.5f, 0.0f);
 	// Share the middle edge, and give the right face a material the mesh lacks.
 	mesh.Face(1)->p1 = mesh.Face(0)->p2;
 	mesh.Face(1)->p4 = mesh.Face(0)->p3;
@@ -571,7 +539,7 @@ TEST_F(Mesh3DDrawTest, AtFrameZeroOnlyTheBoneToolsBendTheModel)
 	layer->Options().fCreaseEdges = false;
 	layer->Options().fMaterialEdges = false;
 	layer->Mesh()->SetDefaultColor(rgb_color {255, 0, 0, 255});
-	AddDrawQuad(*layer->Mesh(), 0.0f, -0.1f, 0.2f, 0.1f, 0.0f);
+	AddQuad3D(*layer->Mesh(), 0.0f, -0.1f, 0.2f, 0.1f, 0.0f);
 	bones->AddLayer(std::move(owned), true);
 	fDocument.AddLayer(std::move(rig));
 	fDocument.SetCurFrame(0);

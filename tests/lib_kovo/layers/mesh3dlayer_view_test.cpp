@@ -13,6 +13,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include "lib_kovo/mesh3d_test_util.h"
 #include "lib_kovo/meshlayer_test_util.h"
 
 #include "lib_kovo/document/kovodoc.h"
@@ -34,32 +35,6 @@
 namespace {
 
 constexpr int32_t kViewSize = 128;
-constexpr float kViewPi = 3.14159265f;
-
-void AddViewQuad(K_Mesh3D& mesh, float left, float bottom, float right, float top, float z)
-{
-	const int32_t a = mesh.AddPoint(VD_Vector3(left, bottom, z));
-	const int32_t b = mesh.AddPoint(VD_Vector3(right, bottom, z));
-	const int32_t c = mesh.AddPoint(VD_Vector3(right, top, z));
-	const int32_t d = mesh.AddPoint(VD_Vector3(left, top, z));
-	mesh.AddFace(a, b, c, d);
-}
-
-void AddViewSphere(K_Mesh3D& mesh, float radius, int32_t rings, int32_t segments)
-{
-	for (int32_t r = 0; r <= rings; r++) {
-		const float polar = kViewPi * float(r) / float(rings);
-		for (int32_t s = 0; s < segments; s++) {
-			const float around = 2.0f * kViewPi * float(s) / float(segments);
-			mesh.AddPoint(VD_Vector3(radius * std::sin(polar) * std::cos(around),
-			    radius * std::cos(polar), radius * std::sin(polar) * std::sin(around)));
-		}
-	}
-	for (int32_t r = 0; r < rings; r++)
-		for (int32_t s = 0; s < segments; s++)
-			mesh.AddFace(r * segments + s, r * segments + (s + 1) % segments,
-			    (r + 1) * segments + (s + 1) % segments, (r + 1) * segments + s);
-}
 
 // A quad textured with a green picture in a red material.
 void AddViewTexturedQuad(K_Mesh3D& mesh, const MediaTempDir& folder)
@@ -152,7 +127,7 @@ TEST_F(Mesh3DViewTest, TheSoftwareViewFillsTheModel)
 {
 	K_Mesh3D& mesh = *fLayer->Mesh();
 	mesh.CreateNewMaterial("red")->fColor = rgb_color {255, 0, 0, 255};
-	AddViewQuad(mesh, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f);
+	AddQuad3D(mesh, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f);
 	Draw(0, fLayer, fRenderer);
 	EXPECT_EQ(At(64, 64), 0xFFFF0000u);
 	EXPECT_EQ(At(10, 10), 0u);
@@ -161,7 +136,7 @@ TEST_F(Mesh3DViewTest, TheSoftwareViewFillsTheModel)
 
 TEST_F(Mesh3DViewTest, FillsFollowTheDisplayFlags)
 {
-	AddViewQuad(*fLayer->Mesh(), -0.5f, -0.5f, 0.5f, 0.5f, 0.0f);
+	AddQuad3D(*fLayer->Mesh(), -0.5f, -0.5f, 0.5f, 0.5f, 0.0f);
 	KovoModelState::Instance().displayQualityFlags &= ~uint32_t(LDQ_FILLS | LDQ_OUTLINES);
 	Draw(0, fLayer, fRenderer);
 	EXPECT_EQ(Opaque(), 0);
@@ -180,7 +155,7 @@ TEST_F(Mesh3DViewTest, TexturesShowOnlyWithTheImageFlags)
 
 TEST_F(Mesh3DViewTest, SomeModesDrawNothing)
 {
-	AddViewQuad(*fLayer->Mesh(), -0.5f, -0.5f, 0.5f, 0.5f, 0.0f);
+	AddQuad3D(*fLayer->Mesh(), -0.5f, -0.5f, 0.5f, 0.5f, 0.0f);
 	for (int32_t mode : {5, 8, 9}) {
 		Draw(mode, fLayer, fRenderer);
 		EXPECT_EQ(Opaque(), 0) << mode;
@@ -192,9 +167,9 @@ TEST_F(Mesh3DViewTest, SomeModesDrawNothing)
 TEST_F(Mesh3DViewTest, PickingAnswersTheLastFaceUnderThePoint)
 {
 	K_Mesh3D& mesh = *fLayer->Mesh();
-	AddViewQuad(mesh, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f);
-	AddViewQuad(mesh, -0.2f, -0.2f, 0.2f, 0.2f, 0.5f);
-	AddViewQuad(mesh, 0.3f, 0.3f, 0.45f, 0.45f, 0.5f);
+	AddQuad3D(mesh, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f);
+	AddQuad3D(mesh, -0.2f, -0.2f, 0.2f, 0.2f, 0.5f);
+	AddQuad3D(mesh, 0.3f, 0.3f, 0.45f, 0.45f, 0.5f);
 	const VD_Point centre(64, 64);
 	Draw(10, fLayer, fRenderer, 0, &centre);
 	EXPECT_EQ(fLayer->PickedFace(), 1);
@@ -218,7 +193,7 @@ TEST_F(Mesh3DViewTest, ALargeModelIsThinnedWhileTheViewMoves)
 	const int32_t faces = 40000;
 	for (int32_t i = 0; i < faces; i++) {
 		const float x = i % 10 < 5 ? -0.5f : 0.5f;
-		AddViewQuad(mesh, x - 0.05f, -0.05f, x + 0.05f, 0.05f, 0.0f);
+		AddQuad3D(mesh, x - 0.05f, -0.05f, x + 0.05f, 0.05f, 0.0f);
 	}
 	ASSERT_EQ(mesh3d_draw::ThinningStep(fLayer->FaceLimit(), faces), 5);
 	Draw(0, fLayer, fRenderer, 0);
@@ -232,7 +207,7 @@ TEST_F(Mesh3DViewTest, ALargeModelIsThinnedWhileTheViewMoves)
 TEST_F(Mesh3DViewTest, HatchStrokesShowOnlyWhileTheViewIsStill)
 {
 	K_Mesh3D& mesh = *fLayer->Mesh();
-	AddViewQuad(mesh, -0.8f, -0.8f, 0.8f, 0.8f, 0.0f);
+	AddQuad3D(mesh, -0.8f, -0.8f, 0.8f, 0.8f, 0.0f);
 	const int32_t n = mesh.AddNormal(mesh3d_draw::LightDirection(0.0f, 0.0f) * -1.0f);
 	for (int32_t k = 0; k < 4; k++)
 		mesh.Face(0)->N(k) = n;
@@ -255,7 +230,7 @@ TEST_F(Mesh3DViewTest, HatchStrokesShowOnlyWhileTheViewIsStill)
 
 TEST_F(Mesh3DViewTest, TheOverlayMarksPointsOnlyWithTheWireframeBit)
 {
-	AddViewQuad(*fLayer->Mesh(), -0.5f, -0.5f, 0.5f, 0.5f, 0.0f);
+	AddQuad3D(*fLayer->Mesh(), -0.5f, -0.5f, 0.5f, 0.5f, 0.0f);
 	ASSERT_EQ(fLayer->QualityFlags() & LDQ_WIREFRAME, 0u);
 	const uint8_t* object = KovoModelState::Instance().elementColor;
 	const uint32_t marker = 0xFF000000u | uint32_t(object[0]) << 16 | uint32_t(object[1]) << 8
@@ -343,7 +318,7 @@ TEST_F(Mesh3DGLViewTest, OpenGLAndSoftwareAgree)
 {
 	K_Mesh3D& mesh = *fLayer->Mesh();
 	mesh.SetDefaultColor(rgb_color {200, 120, 60, 255});
-	AddViewSphere(mesh, 0.8f, 16, 24);
+	AddSphere3D(mesh, 0.8f, 16, 24);
 	mesh.RebuildNormals(true);
 	fLayer->Options().fShadingMode = mesh3d_draw::kShadingSmooth;
 
@@ -388,7 +363,7 @@ TEST_F(Mesh3DGLViewTest, OpenGLRemovesBackFacesByTheWinding)
 {
 	K_Mesh3D& mesh = *fLayer->Mesh();
 	mesh.SetDefaultColor(rgb_color {0, 0, 255, 255});
-	AddViewQuad(mesh, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f);
+	AddQuad3D(mesh, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f);
 	Draw(0, fLayer, fGL);
 	EXPECT_EQ(fContext->Pixel(64, 64) & 0xFFFFFFu, 0x0000FFu);
 	EXPECT_EQ(fContext->Pixel(10, 10) & 0xFFFFFFu, 0u);

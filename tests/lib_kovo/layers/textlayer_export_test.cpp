@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lib_kovo/export_test_util.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/text_test_util.h"
 #include "vd_base/drawing/vd_baseimage.h"
@@ -36,17 +37,6 @@ public:
 	}
 	bool HasPicture() { return fCachedImage.HasPixels(); }
 };
-
-std::vector<std::string> TextWebListing(const std::string& folder)
-{
-	std::vector<std::string> names;
-	if (fs::is_directory(folder)) {
-		for (const auto& entry : fs::directory_iterator(folder))
-			names.push_back(entry.path().filename().string());
-	}
-	std::sort(names.begin(), names.end());
-	return names;
-}
 
 // Text layers of DejaVu Sans in a 640 x 360 document; the page goes into a scratch folder.
 class TextLayerWebExport : public testing::Test {
@@ -86,20 +76,7 @@ protected:
 		fDocument.AddLayer(std::move(owned));
 		return layer;
 	}
-	std::string Block(TextLayer* layer)
-	{
-		const std::string page = fFolder + "/page.txt";
-		{
-			VD_FileStream stream;
-			EXPECT_EQ(stream.Open(page.c_str(), "w+"), 0);
-			layer->ExportPass(stream, 3, fOptions);
-			EXPECT_TRUE(stream.Close());
-		}
-		std::ifstream in(page);
-		std::stringstream text;
-		text << in.rdbuf();
-		return text.str();
-	}
+	std::string Block(TextLayer* layer) { return ExportPassText(*layer, 3, fOptions, fFolder); }
 	std::string Images() const { return fFolder + "/images"; }
 
 	std::string fFace;
@@ -175,11 +152,11 @@ TEST_F(TextLayerWebExport, PreviewsReuseThePictureAndExportsForgetIt)
 	TextWebHolder* layer = Add("Hg");
 	fOptions.Set("preview", true);
 	const std::string first = Block(layer);
-	const std::vector<std::string> written = TextWebListing(Images());
+	const std::vector<std::string> written = SortedListing(Images());
 	ASSERT_FALSE(written.empty());
 	fOptions.Set("textID", "0");
 	const std::string second = Block(layer);
-	EXPECT_EQ(TextWebListing(Images()), written);
+	EXPECT_EQ(SortedListing(Images()), written);
 	EXPECT_EQ(first, second);
 	EXPECT_FALSE(layer->WebImagePath().IsEmpty());
 

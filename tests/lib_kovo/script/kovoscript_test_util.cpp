@@ -1,5 +1,7 @@
 #include "script/kovoscript_test_util.h"
 
+#include <gtest/gtest.h>
+
 #include <lua.hpp>
 
 #include <algorithm>
@@ -274,6 +276,24 @@ int KovoTestLiveAllocations(lua_State* L)
 	return 1;
 }
 
+// The cases' small helpers, in Lua as the cases are.
+constexpr const char* kKovoTestHelpers = R"lua(
+function kovotest.vec(x, y)
+  local v = VD.Vector2:new()
+  v:Set(x, y)
+  tolua.takeownership(v)
+  return v
+end
+function kovotest.near(a, b, tolerance) return math.abs(a - b) < (tolerance or 1e-4) end
+-- A member called as a careless script might: on its object, without one, on nil, on a string.
+function kovotest.callAnyhow(f, object, args, count)
+  pcall(f, object, table.unpack(args, 1, count))
+  pcall(f)
+  pcall(f, nil, table.unpack(args, 1, count))
+  pcall(f, "text", table.unpack(args, 1, count))
+end
+)lua";
+
 int OpenKovoTestPackage(lua_State* L)
 {
 	static const luaL_Reg kFunctions[] = {
@@ -295,6 +315,8 @@ int OpenKovoTestPackage(lua_State* L)
 	};
 	luaL_newlib(L, kFunctions);
 	lua_setglobal(L, "kovotest");
+	if (luaL_dostring(L, kKovoTestHelpers) != LUA_OK)
+		return lua_error(L);
 	return 0;
 }
 
@@ -349,4 +371,28 @@ std::vector<std::vector<std::string>> KovoNameListEntries()
 		entries.push_back(entry);
 	}
 	return entries;
+}
+
+std::set<std::string> SweepListedMembers(
+    KovoScriptHarness& harness, const std::function<bool(const std::string&)>& wanted)
+{
+	std::set<std::string> swept;
+	VD_ScriptLock lock;
+	lua_State* L = harness.State();
+	for (const auto& entry : KovoNameListEntries()) {
+		if ((entry[0] != "function" && entry[0] != "variable") || !wanted(entry[1]))
+			continue;
+		SCOPED_TRACE(entry[1] + "." + entry[2]);
+		lua_getglobal(L, "sweep_member");
+		lua_pushstring(L, entry[1].c_str());
+		lua_pushstring(L, entry[2].c_str());
+		lua_pushboolean(L, entry[0] == "variable");
+		if (lua_pcall(L, 3, 0, 0) != LUA_OK) {
+			ADD_FAILURE() << lua_tostring(L, -1);
+			lua_pop(L, 1);
+			return swept;
+		}
+		swept.insert(entry[1]);
+	}
+	return swept;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,3 +52,9 @@ private:
 
 // Lines of the package's name list (comments and blank lines left out), each split in words.
 std::vector<std::vector<std::string>> KovoNameListEntries();
+
+// Calls the script's global sweep_member(class, name, isVariable) for every function and
+// variable of the name list whose class `wanted` takes. Gives the classes swept; a call that
+// ends in an error the member did not catch fails the test.
+std::set<std::string> SweepListedMembers(
+    KovoScriptHarness& harness, const std::function<bool(const std::string&)>& wanted);

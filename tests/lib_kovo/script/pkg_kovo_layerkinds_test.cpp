@@ -70,30 +70,21 @@ local bad = { {}, {nil, nil, nil}, {"x"}, {{}}, {true}, {-1}, {3}, {99, 99}, {1e
   {own(KOVO.InterpSetting:new())}, {kovotest.channel("val")}, {kovotest.channel("string")},
   {makers.K_Face3D()}, {makers.K_Bone()}, {makers.MeshLayer()}, {makers.K_Material3D()},
   {1, "x", {}, false, -7, 3.5, nil, 1e12} }
-local calls, errors = 0, 0
 function sweep_member(class, name, isVariable)
   -- One object per member, made again once a call destroyed it.
   local object
   for _, args in ipairs(bad) do
     if object == nil or tolua.isnull(object) then object = makers[class]() end
-    local ok
     if isVariable then
-      ok = pcall(function() return object[name] end)
-      ok = pcall(function() object[name] = args[1] end) and ok
-      ok = pcall(function() return object[name] end) and ok
+      pcall(function() return object[name] end)
+      pcall(function() object[name] = args[1] end)
+      pcall(function() return object[name] end)
     else
-      local f = object[name]
-      ok = pcall(f, object, table.unpack(args, 1, 8))
-      ok = pcall(f) and ok
-      ok = pcall(f, nil, table.unpack(args, 1, 8)) and ok
-      ok = pcall(f, "text", table.unpack(args, 1, 8)) and ok
-      ok = pcall(f, object, table.unpack(args, 1, 8)) and ok
+      kovotest.callAnyhow(object[name], object, args, 8)
+      pcall(object[name], object, table.unpack(args, 1, 8))
     end
-    calls = calls + 1
-    if not ok then errors = errors + 1 end
   end
 end
-function sweep_counts() return calls, errors end
 )lua";
 
 class PkgKovoKindsTest : public testing::Test {
@@ -107,25 +98,9 @@ protected:
 TEST_F(PkgKovoKindsTest, SweepOfEveryMemberWithHostileArguments)
 {
 	ASSERT_EQ(fHarness.Run(kKindsSweepSetup), "");
-	VD_ScriptLock lock;
-	lua_State* L = fHarness.State();
-	std::set<std::string> swept;
-	for (const auto& entry : KovoNameListEntries()) {
-		if ((entry[0] != "function" && entry[0] != "variable") || kKindClasses.count(entry[1]) == 0)
-			continue;
-		SCOPED_TRACE(entry[1] + "." + entry[2]);
-		lua_getglobal(L, "sweep_member");
-		lua_pushstring(L, entry[1].c_str());
-		lua_pushstring(L, entry[2].c_str());
-		lua_pushboolean(L, entry[0] == "variable");
-		ASSERT_EQ(lua_pcall(L, 3, 0, 0), LUA_OK) << lua_tostring(L, -1);
-		swept.insert(entry[1]);
-	}
-	EXPECT_EQ(swept, kKindClasses);
-	lua_getglobal(L, "sweep_counts");
-	ASSERT_EQ(lua_pcall(L, 0, 2, 0), LUA_OK);
-	EXPECT_GT(lua_tonumber(L, -2), 0);
-	lua_pop(L, 2);
+	EXPECT_EQ(SweepListedMembers(
+	              fHarness, [](const std::string& c) { return kKindClasses.count(c) != 0; }),
+	    kKindClasses);
 }
 
 // Whatever a script writes into the links, every walk up a chain ends at -1 within the bone

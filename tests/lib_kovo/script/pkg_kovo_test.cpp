@@ -103,54 +103,27 @@ local bad = { {}, {nil}, {"x"}, {{}}, {true}, {-1}, {1e12}, {0/0}, {own(VD.Vecto
   {own(KOVO.InterpSetting:new())}, {1, "x", {}, false, -7, 3.5}, {-1, -1},
   {2, own(VD.Vector3:new())}, {0, own(VD.ColorVector:new())}, {0, own(VD.rgb_color:new())},
   {0, own(VD.String:new())} }
-local calls, errors = 0, 0
 function sweep_member(class, name, isVariable)
   local object = objects[class]
   if object == nil then return end
   for _, args in ipairs(bad) do
-    local ok
     if isVariable then
-      ok = pcall(function() return object[name] end)
-      ok = pcall(function() object[name] = args[1] end) and ok
+      pcall(function() return object[name] end)
+      pcall(function() object[name] = args[1] end)
     elseif name == "new" or name == "new_local" then
       local made, record = pcall(object[name], table.unpack(args, 1, 6))
       if made and record then record:delete() end
-      ok = made
     elseif name ~= "delete" then
-      ok = pcall(object[name], object, table.unpack(args, 1, 6))
-      ok = pcall(object[name]) and ok
-      ok = pcall(object[name], nil, table.unpack(args, 1, 6)) and ok
-      ok = pcall(object[name], "text", table.unpack(args, 1, 6)) and ok
+      kovotest.callAnyhow(object[name], object, args, 6)
     else
-      ok = pcall(object[name], own(VD.Vector2:new()))
+      pcall(object[name], own(VD.Vector2:new()))
     end
-    calls = calls + 1
-    if not ok then errors = errors + 1 end
   end
 end
-function sweep_counts() return calls, errors end
 )lua";
 	ASSERT_EQ(fHarness.Run(script.c_str()), "");
-	VD_ScriptLock lock;
-	lua_State* L = fHarness.State();
-	int members = 0;
-	for (const auto& entry : KovoNameListEntries()) {
-		if (entry[0] != "function" && entry[0] != "variable")
-			continue;
-		SCOPED_TRACE(entry[1] + "." + entry[2]);
-		lua_getglobal(L, "sweep_member");
-		lua_pushstring(L, entry[1].c_str());
-		lua_pushstring(L, entry[2].c_str());
-		lua_pushboolean(L, entry[0] == "variable");
-		ASSERT_EQ(lua_pcall(L, 3, 0, 0), LUA_OK) << lua_tostring(L, -1);
-		members++;
-	}
-	EXPECT_GT(members, 0);
 	// The range reports of the bad ids reached the console; nothing else matters here.
-	lua_getglobal(L, "sweep_counts");
-	ASSERT_EQ(lua_pcall(L, 0, 2, 0), LUA_OK);
-	EXPECT_GT(lua_tonumber(L, -2), 0);
-	lua_pop(L, 2);
+	EXPECT_FALSE(SweepListedMembers(fHarness, [](const std::string&) { return true; }).empty());
 }
 
 TEST_F(PkgKovoTest, RunFilePrintsWhatTheScriptReads)

@@ -27,22 +27,8 @@ std::unique_ptr<SS_Shaded> ShadedSample()
 
 void ShadedExpectSame(const SS_Shaded& a, const SS_Shaded& b, bool threshold = true)
 {
-	for (int32_t frame : {0, 3, 6}) {
-		EXPECT_FLOAT_EQ(a.fAngle.GetValue(frame), b.fAngle.GetValue(frame)) << frame;
-		EXPECT_FLOAT_EQ(a.fOffset.GetValue(frame), b.fOffset.GetValue(frame)) << frame;
-		EXPECT_NEAR(a.fBlur.GetValue(frame), b.fBlur.GetValue(frame), 1e-6f) << frame;
-		const rgb_color ca = AnimColor::ToRGB(a.fColor.GetValue(frame));
-		const rgb_color cb = AnimColor::ToRGB(b.fColor.GetValue(frame));
-		// Colours between keys may round either way.
-		EXPECT_NEAR(ca.r, cb.r, 1) << frame;
-		EXPECT_NEAR(ca.g, cb.g, 1) << frame;
-		EXPECT_NEAR(ca.b, cb.b, 1) << frame;
-		EXPECT_NEAR(ca.a, cb.a, 1) << frame;
-	}
+	ExpectSameOffsetEffect(a, b, {0, 3, 6}, threshold);
 	EXPECT_EQ(a.fShadowOnly, b.fShadowOnly);
-	if (threshold) {
-		EXPECT_EQ(a.fThreshold, b.fThreshold);
-	}
 }
 
 TEST(Shaded, FactoryDefaultsAndChannels)

@@ -1,6 +1,7 @@
 #include "lib_kovo/layers/kovolayer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 
@@ -35,13 +36,22 @@ VD_ColorVector HalfBlack()
 }
 
 // The process clock as the modification stamp reads it: milliseconds of a steady clock since
-// the first stamp of the run (clock() would count processor time here).
+// the first stamp of the run (clock() would count processor time here). Every reading is later
+// than the one before, one more where the clock has not moved on, so a change made within the
+// millisecond of a reference's update still counts as newer than that update.
 int32_t ProcessClock()
 {
 	static const std::chrono::steady_clock::time_point sStart = std::chrono::steady_clock::now();
+	static std::atomic<int32_t> sLast {0};
 	const auto elapsed = std::chrono::steady_clock::now() - sStart;
-	return static_cast<int32_t>(
+	const auto now = static_cast<int32_t>(
 	    std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+	int32_t last = sLast.load(std::memory_order_relaxed);
+	int32_t next = 0;
+	do {
+		next = std::max(now, last + 1);
+	} while (!sLast.compare_exchange_weak(last, next, std::memory_order_relaxed));
+	return next;
 }
 
 // The uuid of a layer's link: the linked layer's when it still belongs to the document, else the

@@ -14,6 +14,22 @@ namespace {
 
 using namespace vdlua;
 
+// The members the two vector classes share.
+template <class V>
+void DefVectorMembers(lua_State* L)
+{
+	Def<&V::Dot>(L, "Dot");
+	Def<&V::Cross>(L, "Cross");
+	Def<&V::Mag>(L, "Mag");
+	Def<&V::SquaredMag>(L, "SquaredMag");
+	Def<&V::Norm>(L, "Norm");
+	Def<&V::NormMe>(L, "NormMe");
+	Def<&V::Rotate>(L, "Rotate");
+	Def<[](const V* self, const V& other) { return *self + other; }>(L, "Add");
+	Def<[](const V* self, const V& other) { return *self - other; }>(L, "Sub");
+	Def<[](const V* self, float value) { return *self * value; }>(L, "Mul");
+}
+
 void OpenVector2(lua_State* L)
 {
 	using V = VD_Vector2;
@@ -23,17 +39,8 @@ void OpenVector2(lua_State* L)
 	Var<&V::y>(L, "y");
 	Def<static_cast<V (V::*)(const V&)>(&V::Set)>(L, "Set");
 	Def<static_cast<V (V::*)(float, float)>(&V::Set)>(L, "Set");
-	Def<&V::Dot>(L, "Dot");
-	Def<&V::Cross>(L, "Cross");
-	Def<&V::Mag>(L, "Mag");
-	Def<&V::SquaredMag>(L, "SquaredMag");
-	Def<&V::Norm>(L, "Norm");
-	Def<&V::NormMe>(L, "NormMe");
+	DefVectorMembers<V>(L);
 	Def<&V::GetOrthogonal>(L, "GetOrthogonal");
-	Def<&V::Rotate>(L, "Rotate");
-	Def<[](const V* self, const V& other) { return *self + other; }>(L, "Add");
-	Def<[](const V* self, const V& other) { return *self - other; }>(L, "Sub");
-	Def<[](const V* self, float value) { return *self * value; }>(L, "Mul");
 	EndClass(L);
 }
 
@@ -47,16 +54,7 @@ void OpenVector3(lua_State* L)
 	Var<&V::z>(L, "z");
 	Def<static_cast<V (V::*)(const V&)>(&V::Set)>(L, "Set");
 	Def<static_cast<V (V::*)(float, float, float)>(&V::Set)>(L, "Set");
-	Def<&V::Dot>(L, "Dot");
-	Def<&V::Cross>(L, "Cross");
-	Def<&V::Mag>(L, "Mag");
-	Def<&V::SquaredMag>(L, "SquaredMag");
-	Def<&V::Norm>(L, "Norm");
-	Def<&V::NormMe>(L, "NormMe");
-	Def<&V::Rotate>(L, "Rotate");
-	Def<[](const V* self, const V& other) { return *self + other; }>(L, "Add");
-	Def<[](const V* self, const V& other) { return *self - other; }>(L, "Sub");
-	Def<[](const V* self, float value) { return *self * value; }>(L, "Mul");
+	DefVectorMembers<V>(L);
 	EndClass(L);
 }
 

@@ -1,11 +1,6 @@
 -- A vector mesh: counts, lookups, moving selected points, shape order and groups.
-local function vec(x, y)
-  local v = VD.Vector2:new()
-  v:Set(x, y)
-  tolua.takeownership(v)
-  return v
-end
-local function near(a, b) return math.abs(a - b) < 1e-4 end
+local vec = kovotest.vec
+local near = kovotest.near
 
 local layer, mesh = kovotest.vectorLayer()
 -- The lone point is pending until the next AppendPoint.

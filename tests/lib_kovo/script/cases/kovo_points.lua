@@ -1,11 +1,6 @@
 -- Points, curves and point groups of a vector mesh.
-local function vec(x, y)
-  local v = VD.Vector2:new()
-  v:Set(x, y)
-  tolua.takeownership(v)
-  return v
-end
-local function near(a, b) return math.abs(a - b) < 1e-4 end
+local vec = kovotest.vec
+local near = kovotest.near
 
 -- An open curve a-b-c, a closed triangle d-e-f and a point g on no curve.
 local layer, mesh = kovotest.vectorLayer()

@@ -1,11 +1,6 @@
 -- Shapes and styles.
-local function near(a, b) return math.abs(a - b) < 1e-5 end
-local function vec(x, y)
-  local v = VD.Vector2:new()
-  v:Set(x, y)
-  tolua.takeownership(v)
-  return v
-end
+local function near(a, b) return kovotest.near(a, b, 1e-5) end
+local vec = kovotest.vec
 
 local document, layer, mesh, docStyle = kovotest.vectorDocument()
 mesh:AddLonePoint(vec(0, 0), 0)

@@ -1,0 +1,505 @@
+// The main window's documents: the list and the current one, new documents, the tab bar, the
+// title and untitled names, and the view state kept per document.
+#include "window/kovownd.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "application/appprefs.h"
+#include "application/kovo.h"
+#include "document/kovodoccontroller.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/vector/meshlayer.h"
+#include "vd_base/foundation/vd_bbox.h"
+#include "vd_base/foundation/vd_matrix.h"
+#include "vd_base/foundation/vd_documentkinds.h"
+#include "vd_base/foundation/vd_message.h"
+#include "vd_base/foundation/vd_notificationcenter.h"
+#include "vd_guibase/shell/vd_app.h"
+#include "vd_guibase/shell/vd_localize.h"
+#include "vd_guibase/views/vd_folderwatcher.h"
+#include "vd_guibase/views/vd_layer.h"
+#include "vd_widgets/dialogs/vd_alert.h"
+#include "vd_widgets/widgets/vd_widgetmetrics.h"
+#include "window/documenttabwnd.h"
+#include "window/documentviewstate.h"
+
+namespace {
+
+// Notifications the window registers for beside the tab bar's.
+constexpr int32_t kAddToBatchExport = -100959;
+constexpr int32_t kModelessDialogClosed = -100993;
+
+VD_Message* UserPrefs()
+{
+	VD_App* app = VD_App::Instance();
+	return app != nullptr ? &app->GetPrefs() : nullptr;
+}
+
+// The extension, with its dot, of the kind new documents are saved in.
+VD_String PreferredExtension()
+{
+	return DocumentKindExtension(AppPrefs().documentFileFormat, true);
+}
+
+} // namespace
+
+// #pragma mark - The list
+
+KovoDoc* KovoWnd::DocumentAt(int32_t index) const
+{
+	if (index < 0 || index >= CountDocuments())
+		return nullptr;
+	return fDocuments[static_cast<size_t>(index)].get();
+}
+
+int32_t KovoWnd::IndexOfDocument(const KovoDoc* document) const
+{
+	for (int32_t i = 0; i < CountDocuments(); i++) {
+		if (fDocuments[static_cast<size_t>(i)].get() == document)
+			return i;
+	}
+	return -1;
+}
+
+int32_t KovoWnd::IndexOfDocumentPath(const char* path) const
+{
+	if (path == nullptr)
+		return -1;
+	for (int32_t i = 0; i < CountDocuments(); i++) {
+		if (std::strcmp(fDocuments[static_cast<size_t>(i)]->FilePath(), path) == 0)
+			return i;
+	}
+	return -1;
+}
+
+DocumentViewState* KovoWnd::ViewStateAt(int32_t index) const
+{
+	if (index < 0 || index >= static_cast<int32_t>(fDocumentStates.size()))
+		return nullptr;
+	return fDocumentStates[static_cast<size_t>(index)].get();
+}
+
+int64_t KovoWnd::DocumentOpenTime(int32_t index) const
+{
+	const DocumentViewState* state = ViewStateAt(index);
+	return state != nullptr ? state->addedTime : 0;
+}
+
+// #pragma mark - The current document
+
+void KovoWnd::SetCurrentDocument(int32_t index, bool bringToFront)
+{
+	// No document switch while an autosave task works on a copy of the one being left.
+	KovoDocController::Instance()->WaitWhileAutosaving();
+	// Playback stops in the main layer once the window has one.
+	SaveViewportState(true);
+	KovoDoc* document = DocumentAt(index);
+	if (document == nullptr)
+		return;
+	fCurrentDocument = document;
+	fAutosaveClock.Start();
+	fCurrentIndex = index;
+	AutosavePath();
+	SetDocumentTitle(document->Name());
+	if (fTabBar != nullptr)
+		fTabBar->SelectDocumentTab(document, bringToFront);
+	RestoreViewportState(index);
+	(void)document->ReloadChangedMedia(false);
+	SendMessage(kRedrawAll);
+}
+
+void KovoWnd::_LeaveCurrentDocument()
+{
+	if (fCurrentDocument == nullptr)
+		return;
+	// The main layer's playback stops here once the window has one.
+	SaveViewportState(true);
+}
+
+void KovoWnd::InitNewDocument(KovoDoc* document)
+{
+	if (document == nullptr)
+		return;
+	const KovoModelState& state = KovoModelState::Instance();
+	state.ApplyProjectSettings(*document);
+	document->SetAllow3D(true);
+	document->RebuildLayerOrder();
+
+	auto owned = std::make_unique<MeshLayer>();
+	MeshLayer* layer = owned.get();
+	document->AddLayer(std::move(owned), true);
+	layer->SetCurFrame(document->CurFrame(), false, false);
+	layer->SetName("Layer 1");
+	const float height = static_cast<float>(document->Height());
+	layer->fNoiseAmp = 6.0f / height;
+	layer->fNoiseScale = 48.0f / height;
+	layer->SetScaleCompensation(state.scaleCompensation);
+	document->SetSelLayer(layer, false, false);
+}
+
+std::unique_ptr<KovoDoc> KovoWnd::_NewCurrentDocument()
+{
+	std::unique_ptr<KovoDoc> document;
+	KovoDocController::Instance()->NewDocument(document);
+	fCurrentDocument = document.get();
+	fAutosaveClock.Start();
+	return document;
+}
+
+void KovoWnd::NewDocument()
+{
+	if (CountDocuments() >= kMaxDocuments) {
+		(void)VD_Alert(this, VD_ALERT_WARNING,
+		    Localize("/Windows/Main/CouldNotCreateNewDocument=A new document could not be created."),
+		    Localize("/Windows/Main/MaximumDocumentsOpen=The maximum number of supported documents "
+		             "are open."));
+		return;
+	}
+	_LeaveCurrentDocument();
+	fUntitledCounter++;
+	std::unique_ptr<KovoDoc> document = _NewCurrentDocument();
+	document->SetName(NextUntitledName().Buffer());
+	InitNewDocument(document.get());
+	_InstallDocument(std::move(document));
+	fLastDocumentPath.Set("");
+}
+
+void KovoWnd::_InstallDocument(std::unique_ptr<KovoDoc> document)
+{
+	KovoDoc* added = document.get();
+	SetDocumentTitle(added->Name());
+	fDocuments.push_back(std::move(document));
+	fCurrentDocument = added;
+	fCurrentIndex = CountDocuments() - 1;
+	fDocumentStates.push_back(std::make_unique<DocumentViewState>());
+	AutosavePath();
+	if (fTabBar != nullptr) {
+		fTabBar->AddDocumentTab(added);
+		fTabBar->SelectDocumentTab(added, false);
+	}
+	// The Window menu, the panels, the media check and the selected tool follow the document
+	// once the main layer and the panels are in the window.
+}
+
+void KovoWnd::_DiscardDocument(KovoDoc* document)
+{
+	const int32_t index = IndexOfDocument(document);
+	std::unique_ptr<KovoDoc> owned;
+	if (index >= 0) {
+		owned = std::move(fDocuments[static_cast<size_t>(index)]);
+		fDocuments.erase(fDocuments.begin() + index);
+		fDocumentStates.erase(fDocumentStates.begin() + index);
+	}
+	if (fTabBar != nullptr)
+		fTabBar->RemoveDocumentTab(document);
+	_UnwatchDocumentFiles(document);
+	KovoDocController::Instance()->ForgetDocument(document);
+	fCurrentDocument = nullptr;
+	fCurrentIndex = -1;
+}
+
+void KovoWnd::_ShowNoDocument()
+{
+	fCurrentDocument = nullptr;
+	fCurrentIndex = -1;
+	SetDocumentTitle("");
+	// The panels hear of it once they are in the window.
+}
+
+void KovoWnd::_WatchDocumentFiles(KovoDoc* document)
+{
+	std::unique_ptr<VD_StringList> files = document->ListFiles();
+	for (int32_t i = 0; files != nullptr && i < files->Count(); i++) {
+		VD_FolderWatcher::Instance()->AddWatch(this, kWatchedFileChanged,
+		    static_cast<int64_t>(reinterpret_cast<intptr_t>(document)), files->StringAt(i));
+	}
+}
+
+void KovoWnd::_UnwatchDocumentFiles(KovoDoc* document)
+{
+	VD_FolderWatcher::Instance()->RemoveWatch(this, kWatchedFileChanged,
+	    static_cast<int64_t>(reinterpret_cast<intptr_t>(document)), nullptr, false);
+}
+
+// #pragma mark - Aligning layers
+
+namespace {
+
+// Each alignment command: the axis (0 x, 1 y) and the edge the layers meet (-1 the lower,
+// 1 the upper, 0 the centre).
+struct AlignRule {
+	int32_t command;
+	int32_t axis;
+	int32_t edge;
+};
+constexpr AlignRule kAlignRules[] = {
+    {3860, 0, -1}, {3861, 0, 1}, {3862, 0, 0}, {3863, 1, 1}, {3864, 1, -1}, {3865, 1, 0}};
+
+float Coordinate(const VD_Vector3& point, int32_t axis)
+{
+	return axis == 0 ? point.x : point.y;
+}
+
+// The lower edge, the upper edge or the centre of a range along the axis.
+float EdgeOf(const VD_Vector3& low, const VD_Vector3& high, const AlignRule& rule)
+{
+	const float a = Coordinate(low, rule.axis);
+	const float b = Coordinate(high, rule.axis);
+	return rule.edge < 0 ? a : (rule.edge > 0 ? b : (a + b) / 2.0f);
+}
+
+// The layer's box through its own transform at the document frame; false for a layer without
+// one.
+bool TransformedBox(KovoLayer* layer, KovoDoc* document, int32_t frame, VD_BBox& box)
+{
+	layer->Bounds(box);
+	if (box.IsEmpty())
+		return false;
+	VD_Matrix matrix;
+	layer->GetLayerTransform(frame, matrix, document);
+	box.TransformBy(matrix);
+	return true;
+}
+
+} // namespace
+
+void KovoWnd::AlignLayers(int32_t command)
+{
+	KovoDoc* document = fCurrentDocument;
+	if (document == nullptr || document->CountSelectedLayers() < 2)
+		return;
+	const AlignRule* rule = nullptr;
+	for (const AlignRule& candidate : kAlignRules)
+		rule = candidate.command == command ? &candidate : rule;
+	if (rule == nullptr)
+		return;
+	document->PrepMultiUndo();
+	const int32_t frame = document->CurFrame();
+	std::vector<KovoLayer*> layers;
+	for (int32_t i = 0; i < document->CountSelectedLayers(); i++)
+		layers.push_back(document->GetSelectedLayer(i));
+	VD_Vector3 low(1e6f, 1e6f, 0.0f);
+	VD_Vector3 high(-1e6f, -1e6f, 0.0f);
+	for (KovoLayer* layer : layers) {
+		VD_BBox box;
+		if (!TransformedBox(layer, document, frame, box))
+			continue;
+		low.x = std::min(low.x, box.fMin.x);
+		low.y = std::min(low.y, box.fMin.y);
+		high.x = std::max(high.x, box.fMax.x);
+		high.y = std::max(high.y, box.fMax.y);
+	}
+	const float target = EdgeOf(low, high, *rule);
+	for (KovoLayer* layer : layers) {
+		VD_BBox box;
+		if (layer->IsLocked() || !TransformedBox(layer, document, frame, box))
+			continue;
+		VD_Vector3 shift;
+		(rule->axis == 0 ? shift.x : shift.y) = target - EdgeOf(box.fMin, box.fMax, *rule);
+		// The layer's own frame: offsets of the layer and its ancestors, none inside an action.
+		const int32_t own = frame + layer->TotalTimingOffset();
+		layer->fTranslation.SetValue(own, layer->fTranslation.GetValue(own) + shift);
+	}
+	document->Refresh(0, false, false);
+	document->Refresh(frame, false, false);
+	document->RebuildLayerOrder();
+	document->MarkModified();
+	SendMessage(kRedrawAll);
+	// The main layer redraws its views (1000) once the window has one.
+}
+
+// #pragma mark - Title and names
+
+void KovoWnd::SetDocumentTitle(const char* name)
+{
+	VD_String title;
+	if (name != nullptr && name[0] != '\0') {
+		title.Set(name);
+		title.Append(" - ");
+	}
+	title.Append(Kovo::ProductName(false).Buffer());
+	SetTitle(title.Buffer());
+}
+
+VD_String KovoWnd::NextUntitledName()
+{
+	VD_String name(fUntitledWord);
+	if (fDocuments.empty()) {
+		fUntitledCounter = 0;
+	} else {
+		const bool untitledOpen
+		    = std::any_of(fDocuments.begin(), fDocuments.end(), [this](const auto& document) {
+			      return VD_String(document->Name()).StartsWith(fUntitledWord.Buffer());
+		      });
+		if (!untitledOpen)
+			fUntitledCounter = 0;
+		else if (fUntitledCounter != 0)
+			name.Append(VD_String(" %d", fUntitledCounter + 1).Buffer());
+	}
+	name.Append(PreferredExtension().Buffer());
+	return name;
+}
+
+void KovoWnd::NotifyDocumentRenamed(KovoDoc* document)
+{
+	VD_Message message(kDocumentRenamed);
+	message.SetPtr("KovoDoc", document);
+	VD_NotificationCenter::Get()->Notify(&message);
+	if (fTabBar != nullptr)
+		fTabBar->RetitleDocumentTab(document);
+}
+
+// #pragma mark - View state
+
+void KovoWnd::SaveViewportState(bool checkAutosave)
+{
+	if (fCurrentDocument == nullptr)
+		return;
+	DocumentViewState* state = ViewStateAt(fCurrentIndex);
+	if (state == nullptr)
+		return;
+	// The main layer records the current tool's name in its document. The layout, grid,
+	// viewports and play range come from the main layer, the sorting from the Layers panel,
+	// once the window has them.
+	state->toolName.Set(fCurrentDocument->CurrentTool());
+	state->layerSearchText.Set("");
+	state->layersSortedByColumn = false;
+	state->sortColumnID.Set("");
+	fCurrentDocument->fHasViewState = true;
+	state->captured = true;
+	if (checkAutosave)
+		SendMessage(kAutosaveCheck);
+}
+
+void KovoWnd::RestoreViewportState(int32_t index)
+{
+	DocumentViewState* state = ViewStateAt(index);
+	KovoDoc* document = DocumentAt(index);
+	if (state != nullptr && document != nullptr) {
+		const VD_Message* prefs = UserPrefs();
+		if (!state->captured && (prefs == nullptr || !prefs->GetBool("SaveViewportState")))
+			return;
+		if (document->fHasViewState && state->captured) {
+			// The main layer selects the tool by name, and takes the layout, grid and viewports
+			// back, once the window has one.
+			document->SetCurrentTool(state->toolName.Buffer());
+		}
+	}
+	SendMessage(kPanelsUpdate);
+}
+
+// #pragma mark - The tab bar
+
+VD_Layer* KovoWnd::_DockingLayer() const
+{
+	// The window's content layer: the bare background until the main layer takes its place.
+	return GetLayer(0);
+}
+
+int32_t KovoWnd::TabPosition(int32_t index) const
+{
+	if (fTabBar == nullptr)
+		return index;
+	return fTabBar->TabPositionOfDocument(index);
+}
+
+int32_t KovoWnd::DocumentIndexAtTab(int32_t position) const
+{
+	if (fTabBar == nullptr)
+		return position;
+	return fTabBar->DocumentIndexAtTab(position);
+}
+
+void KovoWnd::ToggleDocumentTabs()
+{
+	VD_Message* prefs = UserPrefs();
+	KovoModelState& state = KovoModelState::Instance();
+	if (fTabBar != nullptr) {
+		state.showDocumentTabs = false;
+		if (prefs != nullptr)
+			prefs->Set("ShowDocumentTabs", false);
+		fTabBarWasOpen = true;
+		DocumentTabWnd* bar = fTabBar;
+		fTabBar = nullptr;
+		bar->SaveShape();
+		bar->Close();
+		if (VD_Layer* layer = _DockingLayer()) {
+			layer->DrawViews();
+			layer->UpdateScreen(layer->LocalBounds());
+		}
+		return;
+	}
+	state.showDocumentTabs = true;
+	if (prefs != nullptr)
+		prefs->Set("ShowDocumentTabs", true);
+	fTabBarWasOpen = false;
+	fTabBar = new DocumentTabWnd(this);
+	if (VD_Layer* layer = _DockingLayer()) {
+		constexpr int32_t kFollowTopRow = kTabBarDockPosition;
+		fTabBar->Dock(layer, kFollowTopRow);
+		// Without the main layer's docking areas the bar spans the top of the window.
+		fTabBar->SetSize(layer->LocalBounds().Width(), StandardWidgetHeight() + 4);
+		layer->DrawViews();
+		layer->UpdateScreen(layer->LocalBounds());
+	} else {
+		fTabBar->Float();
+	}
+	for (const std::unique_ptr<KovoDoc>& document : fDocuments)
+		fTabBar->AddDocumentTab(document.get());
+	if (fCurrentDocument != nullptr)
+		fTabBar->SelectDocumentTab(fCurrentDocument, false);
+}
+
+void KovoWnd::ForgetWindow(VD_Handler* window)
+{
+	if (window != nullptr && window == fTabBar)
+		fTabBar = nullptr;
+}
+
+// #pragma mark - Messages
+
+void KovoWnd::_HandleDocumentNotification(VD_Message* message)
+{
+	KovoDoc* document = static_cast<KovoDoc*>(message->GetPtr("KovoDoc"));
+	const int32_t index = IndexOfDocument(document);
+	if (index < 0)
+		return;
+	if (index != fCurrentIndex)
+		SetCurrentDocument(index, false);
+	// Close, save, revert and the export commands act on the document, now current, once the
+	// window's commands exist.
+}
+
+void KovoWnd::HandleMessage(VD_Message* message)
+{
+	if (message == nullptr) {
+		VD_Wnd::HandleMessage(message);
+		return;
+	}
+	switch (message->fWhat) {
+	case kShowDocumentTabs:
+		ToggleDocumentTabs();
+		return;
+	case DocumentTabWnd::kSelectDocument:
+	case DocumentTabWnd::kCloseDocument:
+	case DocumentTabWnd::kSaveDocument:
+	case DocumentTabWnd::kRevertDocument:
+	case DocumentTabWnd::kExportAnimation:
+	case DocumentTabWnd::kExportWithPrevious:
+	case DocumentTabWnd::kAddToExporter:
+	case kAddToBatchExport:
+		_HandleDocumentNotification(message);
+		return;
+	case KovoDoc::kFilePathChangedNotification:
+	case kModelessDialogClosed:
+	case kDocFrameChangedNotification:
+		// Registered with the others; their handling comes with the window's commands.
+		return;
+	default:
+		break;
+	}
+	VD_Wnd::HandleMessage(message);
+}

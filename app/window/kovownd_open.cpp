@@ -1,0 +1,404 @@
+// Opening files in the main window: every kind of file the program takes goes through OpenFile,
+// which decides by extension and MIME type what it is.
+#include "window/kovownd.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "application/appprefs.h"
+#include "document/kovodoccontroller.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/layers/imagelayer.h"
+#include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/render/exportsettingsentry.h"
+#include "lib_kovo/render/exportsettingsstore.h"
+#include "lib_kovo/vector/meshlayer.h"
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/foundation/vd_documentkinds.h"
+#include "vd_base/foundation/vd_encoding.h"
+#include "vd_base/foundation/vd_error.h"
+#include "vd_base/foundation/vd_message.h"
+#include "vd_base/foundation/vd_secureaccess.h"
+#include "vd_base/foundation/vd_stringlist.h"
+#include "vd_guibase/shell/vd_app.h"
+#include "vd_guibase/shell/vd_localize.h"
+#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/media/vd_moviereader.h"
+#include "vd_widgets/dialogs/vd_alert.h"
+#include "window/documentviewstate.h"
+
+namespace {
+
+// The first key frame of the effects an image or movie layer starts with: thirtieths and
+// sixtieths of the layer's height, as 32-bit floats.
+constexpr float kShadowOffset = 1.0f / 30.0f;
+constexpr float kShadowBlur = 1.0f / 60.0f;
+constexpr float kShadingOffset = 1.0f / 30.0f;
+constexpr float kShadingBlur = 1.0f / 15.0f;
+// The delay before a script opened as a file runs on its new document.
+constexpr float kScriptDelaySeconds = 2.0f;
+
+// A warning over the main window with the one OK button.
+void Warn(VD_Wnd* window, const char* message, const char* informative, const char* detail)
+{
+	(void)VD_Alert(window, VD_ALERT_WARNING, message, informative, detail);
+}
+
+// The file can be opened by path: long enough, absolute, a file, readable.
+bool IsReadableFile(const VD_Path& path)
+{
+	if (path.Length() < 3 || path.IsRelative() || !path.IsFile())
+		return false;
+	FILE* file = OpenFileUtf8(path.Buffer(), "r");
+	if (file == nullptr)
+		return false;
+	std::fclose(file);
+	return true;
+}
+
+bool IsExportProfile(const VD_String& extension)
+{
+	return extension.Equals("kovoexport") || extension.Equals("zeltoexport");
+}
+
+// Every layer identifier of the tree, the root and nested layers included, sorted; whether
+// two neighbours are equal and not empty.
+bool HasDuplicateLayerIDs(const KovoDoc& document)
+{
+	VD_StringList ids;
+	document.AppendLayerUUIDs(document.Root(), ids);
+	std::vector<std::string> sorted;
+	for (int32_t i = 0; i < ids.Count(); i++)
+		sorted.emplace_back(ids.StringAt(i));
+	std::sort(sorted.begin(), sorted.end());
+	for (size_t i = 1; i < sorted.size(); i++) {
+		if (!sorted[i].empty() && sorted[i] == sorted[i - 1])
+			return true;
+	}
+	return false;
+}
+
+} // namespace
+
+VD_Path& KovoWnd::PendingScriptPath()
+{
+	static VD_Path sPath;
+	return sPath;
+}
+
+void KovoWnd::OpenFile(const char* path, bool asTemplate)
+{
+	if (path == nullptr || path[0] == '\0')
+		return;
+	// The path as given: a shortcut to an open document opens a second copy.
+	if (!asTemplate) {
+		const int32_t open = IndexOfDocumentPath(path);
+		if (open >= 0) {
+			SetCurrentDocument(open, false);
+			return;
+		}
+	}
+	VD_Path working(path);
+	working.ToSlashes();
+	if (working.Extension().Equals("lnk"))
+		working = working.ResolveShortcut();
+	const VD_String extension = working.Extension();
+
+	if (IsExportProfile(extension)) {
+		// The exporter opens export profiles once it is in the program.
+		std::fprintf(stderr, "Export profiles open in the exporter: %s\n", working.Buffer());
+		return;
+	}
+	if (IsStyleExtension(working.Buffer())) {
+		// Style documents are imported into the current document once style import is in.
+		std::fprintf(stderr, "Style documents are imported with File > Import: %s\n",
+		    working.Buffer());
+		return;
+	}
+	if (CountDocuments() >= kMaxDocuments) {
+		const VD_String name = working.FileName();
+		Warn(this,
+		    VD_String(Localize("/Windows/Main/CouldNotOpenDocument=The document %s could not be "
+		                       "opened"),
+		        name.Buffer())
+		        .Buffer(),
+		    Localize("/Windows/Main/MaximumDocumentsOpen=The maximum number of supported "
+		             "documents are open."),
+		    nullptr);
+		return;
+	}
+	AppPreferences& prefs = AppPrefs();
+	if (prefs.showDocumentConversionAlert && !asTemplate
+	    && ExtensionIsLegacyFormat(working.Buffer())
+	    && DocumentKindIsJsonFormat(prefs.documentFileFormat)
+	    && !IsFileFormatSelectionModeEnabled()) {
+		VD_AlertInfo info;
+		info.fKind = VD_ALERT_WARNING;
+		info.fMessage.Set(
+		    Localize("/Windows/Main/KovoDocumentConversion=Kovo Document Conversion"));
+		info.fInformativeText = VD_String(
+		    Localize("/Windows/Main/OpeningDocumentWillConvertIt=Opening '%s' will convert it to "
+		             "the new document file format. Conversion will allow the use of new "
+		             "features and reduces the size of documents."),
+		    working.FileName().Buffer());
+		info.fButton1.Set(Localize("/Strings/OK=OK"));
+		info.fCheckBoxText.Set(Localize(
+		    "/Windows/Main/DontNotShowThisMessageAgain=Do not show this message again"));
+		(void)VD_DoAlert(nullptr, info);
+		if (info.fCheckBoxState)
+			prefs.showDocumentConversionAlert = false;
+	}
+
+	KovoDoc* previous = fCurrentDocument;
+	_LeaveCurrentDocument();
+	for (size_t i = 0; i < fRecentFiles.size(); i++) {
+		if (fRecentFiles[i].Equals(working.Buffer()) && fRecentAccess[i] != nullptr)
+			(void)fRecentAccess[i]->AddUser();
+	}
+	if (!IsReadableFile(working)) {
+		VD_AlertInfo info;
+		info.fKind = VD_ALERT_WARNING;
+		info.fMessage.Set(Localize("/Windows/Main/CantOpenFile1=Could not open file."));
+		info.fButton1.Set(Localize("/Strings/OK=OK"));
+		info.fDefaultButton = 1;
+		(void)VD_DoAlert(this, info);
+		return;
+	}
+	VD_String errorText;
+	const VD_String major = working.MimeMajorType();
+	if (major.Equals("video")) {
+		_OpenMovieDocument(working);
+	} else if (major.Equals("image")) {
+		_OpenImageDocument(working, asTemplate);
+	} else if (extension.Equals("lua")) {
+		NewDocument();
+		PendingScriptPath() = working;
+		fScriptTimer = StartTimer(kScriptDelaySeconds, this, kRunPendingScript, nullptr);
+	} else if (IsReadableFile(working)) {
+		OpenDocumentFile(working, errorText, previous, asTemplate);
+	} else {
+		Warn(this, Localize("/Windows/Main/LockedFile1=Could not open file."),
+		    Localize("/Windows/Main/LockedFile2=Does another application have it locked?"),
+		    nullptr);
+	}
+}
+
+void KovoWnd::OpenDocumentFile(
+    const VD_Path& path, VD_String& errorText, KovoDoc* previous, bool asTemplate)
+{
+	KovoDocController* controller = KovoDocController::Instance();
+	std::unique_ptr<KovoDoc> opened;
+	bool checkForUpdates = false;
+	VD_Error* rawError = nullptr;
+	controller->OpenDocument(opened, path.Buffer(), this, &checkForUpdates, &rawError);
+	std::unique_ptr<VD_Error> error(rawError);
+	KovoDoc* document = opened.get();
+	fCurrentDocument = document;
+	fAutosaveClock.Start();
+
+	if (document->LoadFailed()) {
+		if (checkForUpdates) {
+			auto message = std::make_unique<VD_Message>(kCheckForUpdates);
+			(void)PostUserMessage(this, std::move(message), true);
+		} else if (error != nullptr && errorText.IsEmpty() && error->fMessage != nullptr) {
+			errorText = *error->fMessage;
+		}
+		_DiscardDocument(document);
+		opened.reset();
+		if (error != nullptr) {
+			Warn(this, Localize("/Windows/Main/CantOpenFile1=Could not open file."),
+			    Localize("/Windows/Main/CantOpenFile2=Error details:"), errorText.Buffer());
+		}
+		if (previous != nullptr)
+			SetCurrentDocument(IndexOfDocument(previous), false);
+		else
+			_ShowNoDocument();
+		return;
+	}
+
+	if (HasDuplicateLayerIDs(*document)) {
+		if (document->CountLayerComps() > 0) {
+			Warn(this,
+			    Localize("/Windows/Main/DuplicateLayerIDs=This document contains layers with "
+			             "duplicate unique identifiers."),
+			    Localize("/Windows/Main/ShouldCorrect=This problem will be corrected."),
+			    Localize("/Windows/Main/ExistingLayerCompsBroken=Existing Layer Comps may need "
+			             "to be recreated"));
+		}
+		document->MakeLayerUUIDsUnique();
+	}
+
+	bool converted = false;
+	const int32_t preferred = AppPrefs().documentFileFormat;
+	if (asTemplate) {
+		document->SetFilePath("");
+		document->SetName(NextUntitledName().Buffer());
+	} else if (ExtensionIsLegacyFormat(path.Buffer()) && DocumentKindIsJsonFormat(preferred)
+	    && !IsFileFormatSelectionModeEnabled()) {
+		document->SetFilePath("");
+		document->SetName(PathWithDocumentExtension(path.Buffer(), preferred).FileName().Buffer());
+		document->MarkModified();
+		converted = true;
+	} else {
+		document->SetFilePath(path.Buffer());
+		if (fExportSettings != nullptr) {
+			if (const ExportSettingsEntry* entry = fExportSettings->FindEntry(path.Buffer()))
+				document->SetExportEntry(*entry);
+		}
+	}
+
+	_InstallDocument(std::move(opened));
+	VD_App* app = VD_App::Instance();
+	if (app != nullptr && app->GetPrefs().GetBool("SaveViewportState"))
+		RestoreViewportState(fCurrentIndex);
+	if (!asTemplate && !converted) {
+		AddRecentFile(path.Buffer());
+		fLastDocumentPath = path;
+	}
+	_WatchDocumentFiles(document);
+}
+
+// #pragma mark - Images and movies
+
+void KovoWnd::_ApplyMediaDefaults(KovoDoc& document)
+{
+	const KovoModelState& state = KovoModelState::Instance();
+	document.SetBackCol(state.projBackColor);
+	document.SetDepthOfField(
+	    state.projDofEnabled, state.projDofDistance, state.projDofRange, state.projDofBlur);
+	document.SetAllow3D(true);
+	document.SetDepthSortOn(state.projDepthSort);
+	document.SetDistanceSortOn(state.projDistanceSort);
+	document.SetAntialiasing(state.projAntialiasing);
+	document.SetNoiseGrain(state.projNoise);
+	document.SetPixelation(state.projPixelation);
+}
+
+void KovoWnd::_AddMediaLayer(KovoDoc& document, const VD_Path& path, bool photoshop)
+{
+	std::unique_ptr<KovoLayer> owned;
+	if (photoshop) {
+		auto mesh = std::make_unique<MeshLayer>();
+		const float height = static_cast<float>(document.Height());
+		mesh->fNoiseAmp = 6.0f / height;
+		mesh->fNoiseScale = 48.0f / height;
+		owned = std::move(mesh);
+	} else {
+		owned = std::make_unique<ImageLayer>();
+	}
+	KovoLayer* layer = owned.get();
+	document.AddLayer(std::move(owned), true);
+	layer->SetDocument(&document);
+	if (photoshop) {
+		layer->SetName("Layer 1");
+	} else {
+		static_cast<ImageLayer*>(layer)->SetSourceImage(path.Buffer());
+		layer->SetName(path.FileName().Buffer());
+	}
+	layer->SetScaleCompensation(KovoModelState::Instance().scaleCompensation);
+	layer->fShadowOffset.SetValue(0, kShadowOffset);
+	layer->fShadowBlur.SetValue(0, kShadowBlur);
+	layer->fShadingOffset.SetValue(0, kShadingOffset);
+	layer->fShadingBlur.SetValue(0, kShadingBlur);
+	document.SetSelLayer(layer, false, false);
+}
+
+void KovoWnd::_OpenImageDocument(const VD_Path& path, bool asTemplate)
+{
+	int32_t width = 0;
+	int32_t height = 0;
+	{
+		VD_BaseImage image;
+		if (LoadImageFile(path.Buffer(), &image, 0, false, nullptr, true) == 0) {
+			width = image.Width();
+			height = image.Height();
+		}
+	}
+	// A picture without pixels would give the document no size to divide by.
+	if (width <= 0 || height <= 0) {
+		Warn(this, Localize("/Windows/Main/UnreadableImage1=Could not open file."),
+		    Localize("/Windows/Main/UnreadableImage2=This image file couldn't be opened."),
+		    nullptr);
+		return;
+	}
+	std::unique_ptr<KovoDoc> document = _NewCurrentDocument();
+	document->SetShape(width, height);
+	const KovoModelState& state = KovoModelState::Instance();
+	document->SetFps(state.projFps);
+	document->SetStartFrame(1);
+	document->SetEndFrame(state.projEnd);
+	_ApplyMediaDefaults(*document);
+	const bool photoshop = path.MimeType().Equals("image/x-photoshop");
+	_AddMediaLayer(*document, path, photoshop);
+
+	VD_String name = path.NameWithoutExtension();
+	name.Append(DocumentKindExtension(AppPrefs().documentFileFormat, true).Buffer());
+	document->SetName(name.Buffer());
+	if (asTemplate) {
+		document->SetFilePath("");
+		document->SetName(NextUntitledName().Buffer());
+	}
+	KovoDoc* added = document.get();
+	_InstallDocument(std::move(document));
+	if (photoshop) {
+		// The import-image command brings the Photoshop layers into the new document.
+		VD_Message message(kImportImage);
+		message.Set("path", path.Buffer());
+		HandleMessage(&message);
+	}
+	_WatchDocumentFiles(added);
+}
+
+void KovoWnd::_OpenMovieDocument(const VD_Path& path)
+{
+	int32_t width = 32;
+	int32_t height = 32;
+	float fps = 30.0f;
+	int32_t frames = 1;
+	{
+		VD_MovieReader reader;
+		if (!reader.Open(path.Buffer())) {
+			Warn(this, Localize("/Windows/Main/UnreadableMovie1=Could not open file."),
+			    Localize("/Windows/Main/UnreadableMovie2=This movie file couldn't be opened."),
+			    nullptr);
+			return;
+		}
+		// A back end that cannot tell its frame size (an animated GIF without a picture) keeps
+		// the size of none: the document needs one to divide by.
+		if (reader.Width() > 0 && reader.Height() > 0) {
+			width = reader.Width();
+			height = reader.Height();
+		}
+		if (reader.FrameRate() > 0.0f)
+			fps = reader.FrameRate();
+		frames = std::max(1, reader.FrameCount());
+	}
+	std::unique_ptr<KovoDoc> document = _NewCurrentDocument();
+	document->SetShape(width, height);
+	document->SetFps(fps);
+	document->SetStartFrame(1);
+	document->SetEndFrame(frames);
+	_ApplyMediaDefaults(*document);
+	_AddMediaLayer(*document, path, false);
+	VD_String name = path.NameWithoutExtension();
+	name.Append(DocumentKindExtension(AppPrefs().documentFileFormat, true).Buffer());
+	document->SetName(name.Buffer());
+	KovoDoc* added = document.get();
+	// The main layer selects the video-tracking tool for it once the window has one.
+	_InstallDocument(std::move(document));
+	_WatchDocumentFiles(added);
+}
+
+// #pragma mark - Start-up
+
+void KovoWnd::OpenStartupDocuments(const char* path)
+{
+	fStartDocumentPath.Set(path != nullptr ? path : "");
+	// Recovery of autosaved documents and the start-up document of the preferences come with
+	// the autosave machinery; the document named on the command line opens here.
+	if (!fStartDocumentPath.IsEmpty())
+		OpenFile(fStartDocumentPath.Buffer(), false);
+}

@@ -1,0 +1,634 @@
+// The main window's documents on the fake window system: the start with a document, new
+// documents and their names, every kind of file through OpenFile, the recent files in the
+// preferences, and switching between documents.
+#include "window/kovownd.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app_test_util.h"
+#include "application/appprefs.h"
+#include "document/kovodoccontroller.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/layers/imagelayer.h"
+#include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/vector/meshlayer.h"
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/foundation/vd_bbox.h"
+#include "vd_base/foundation/vd_matrix.h"
+#include "vd_base/foundation/vd_message.h"
+#include "vd_guibase/shell/vd_app.h"
+#include "vd_media/media/vd_imagefiles.h"
+#include "vd_platform/pump/vdp_messagepump.h"
+#include "vd_platform/window/vdp_nativewindow.h"
+#include "vd_platform/window/vdp_windowmessages.h"
+#include "vd_platform/window/vdp_windowsystemfake.h"
+#include "vd_widgets/dialogs/smartalertwnd.h"
+#include "vd_widgets/dialogs/vd_smartalert.h"
+#include "vd_widgets/support/widget_fixture.h"
+#include "vd_widgets/tabs/vd_tabbar.h"
+#include "window/documenttabwnd.h"
+#include "window/documentviewstate.h"
+
+namespace {
+
+class MainWindowDocumentsTest : public WidgetFixture {
+protected:
+	void SetUp() override
+	{
+		WidgetFixture::SetUp();
+		// The settings, the autosave folder and the controller's roots go into the test's folder.
+		setenv("XDG_CONFIG_HOME", fFolder.Folder("config").c_str(), 1);
+		fApp = std::make_unique<VD_App>("Kovo Test");
+		InitImageFiles();
+		SetDefaultPrefs();
+		fMain = new KovoWnd(nullptr);
+		fMain->Show();
+		fMain->SendMessage(KovoWnd::kShowDocumentTabs);
+		Pump();
+	}
+	void TearDown() override
+	{
+		WidgetFixture::TearDown();
+		fApp.reset();
+	}
+
+	// Answers the next alert with Return, keeping its texts. Other modal loops (the open's
+	// progress window) may pump first: the answer waits for the alert, a bounded number of turns.
+	void AnswerNextAlert(int32_t turns = 20000)
+	{
+		fFake->InjectEvent([this, turns] {
+			for (vdp::NativeWindow* native : vdp::NativeWindow::LiveWindows()) {
+				VD_Wnd* window = VD_Wnd::FromHWND(native);
+				if (window == nullptr || !window->IsKindOf("SmartAlertWnd"))
+					continue;
+				auto* alert = static_cast<SmartAlertWnd*>(window);
+				fAlerts.push_back(std::string(alert->Model()->fMessage.Buffer()) + " | "
+				    + alert->Model()->fInformativeText.Buffer());
+				fFake->InjectKeyDown(alert->GetHWND(), vdp::kVkReturn);
+				fFake->InjectKeyUp(alert->GetHWND(), vdp::kVkReturn);
+				return;
+			}
+			if (turns > 0)
+				AnswerNextAlert(turns - 1);
+			else
+				fAlerts.push_back("(no alert open)");
+		});
+	}
+
+	std::string WriteImage(const std::string& name, int32_t width, int32_t height)
+	{
+		VD_BaseImage image;
+		EXPECT_EQ(image.Allocate(width, height, 32), 0);
+		const std::string path = fFolder.File(name);
+		EXPECT_EQ(SaveImageFile(path.c_str(), &image), 0);
+		return path;
+	}
+
+	std::string SampleCopy(const std::string& name)
+	{
+		const std::string path = fFolder.File(name);
+		const std::string text = FileText(KOVO_SAMPLE);
+		fFolder.Write(name, text);
+		return path;
+	}
+
+	VD_Message& Prefs() { return fApp->GetPrefs(); }
+	VD_TabBar* Bar() const { return fMain->TabBar()->TabBar(); }
+
+	TempFolder fFolder;
+	std::unique_ptr<VD_App> fApp;
+	KovoWnd* fMain = nullptr;
+	std::vector<std::string> fAlerts;
+};
+
+TEST_F(MainWindowDocumentsTest, TheStartDocumentNamesTheWindowAndHasOneTab)
+{
+	EXPECT_STREQ(fMain->GetTitle().Buffer(), "Kovo Vantor");
+	fMain->OpenStartupDocuments(KOVO_SAMPLE);
+	Pump();
+	ASSERT_EQ(fMain->CountDocuments(), 1);
+	EXPECT_STREQ(fMain->GetTitle().Buffer(), "sample.kovoproj - Kovo Vantor");
+	ASSERT_NE(fMain->TabBar(), nullptr);
+	ASSERT_EQ(Bar()->TabCount(), 1);
+	EXPECT_STREQ(Bar()->LabelAt(0), "sample.kovoproj");
+	EXPECT_STREQ(fMain->RecentFiles().at(0).Buffer(), KOVO_SAMPLE);
+	EXPECT_STREQ(Prefs().GetString("RecentFile1").Buffer(), KOVO_SAMPLE);
+	EXPECT_STREQ(fMain->LastDocumentPath().Buffer(), KOVO_SAMPLE);
+	EXPECT_TRUE(fAlerts.empty());
+}
+
+TEST_F(MainWindowDocumentsTest, NewDocumentsAreUntitledWithOneSelectedLayer)
+{
+	KovoModelState::Instance().projPixelation = 5000;
+	fMain->NewDocument();
+	KovoDoc* first = fMain->CurrentDocument();
+	ASSERT_NE(first, nullptr);
+	EXPECT_STREQ(first->Name(), "Untitled.kovo");
+	EXPECT_FALSE(first->HasFilePath());
+	ASSERT_EQ(first->CountLayers(), 1);
+	EXPECT_STREQ(first->Layer(0)->Name(), "Layer 1");
+	EXPECT_EQ(first->CurrentLayer(), first->Layer(0));
+	EXPECT_EQ(first->CountSelectedLayers(), 1);
+	EXPECT_EQ(first->Pixelation(), 1024);
+	const auto* mesh = dynamic_cast<const MeshLayer*>(first->Layer(0));
+	ASSERT_NE(mesh, nullptr);
+	EXPECT_FLOAT_EQ(mesh->fNoiseAmp, 6.0f / float(first->Height()));
+	EXPECT_FLOAT_EQ(mesh->fNoiseScale, 48.0f / float(first->Height()));
+	EXPECT_STREQ(fMain->GetTitle().Buffer(), "Untitled.kovo - Kovo Vantor");
+
+	fMain->NewDocument();
+	EXPECT_STREQ(fMain->CurrentDocument()->Name(), "Untitled 2.kovo");
+	fMain->NewDocument();
+	EXPECT_STREQ(fMain->CurrentDocument()->Name(), "Untitled 3.kovo");
+	EXPECT_EQ(Bar()->TabCount(), 3);
+	EXPECT_TRUE(fMain->LastDocumentPath().IsEmpty());
+	EXPECT_TRUE(fMain->RecentFiles().empty());
+}
+
+TEST_F(MainWindowDocumentsTest, OpenFileByKind)
+{
+	KovoModelState& state = KovoModelState::Instance();
+	state.projEnd = 48;
+	state.projFps = 12.0f;
+	const std::string sample = SampleCopy("scene.kovoproj");
+	const std::string image = WriteImage("photo.png", 40, 30);
+	const std::string script = fFolder.Write("tool.lua", "-- nothing\n");
+	const std::string broken = fFolder.Write("broken.kovoproj", "not a document");
+	const std::string badImage = fFolder.Write("broken.png", "not a picture");
+
+	struct Case {
+		const char* name;
+		std::function<void()> act;
+		std::function<void()> check;
+	};
+	int32_t before = 0;
+	const Case cases[] = {
+	    {"a document",
+	        [&] { fMain->OpenFile(sample.c_str(), false); },
+	        [&] {
+		        ASSERT_EQ(fMain->CountDocuments(), before + 1);
+		        EXPECT_STREQ(fMain->CurrentDocument()->FilePath(), sample.c_str());
+		        EXPECT_STREQ(fMain->RecentFiles().at(0).Buffer(), sample.c_str());
+	        }},
+	    {"an already open path selects its document",
+	        [&] {
+		        fMain->NewDocument();
+		        before = fMain->CountDocuments();
+		        fMain->OpenFile(sample.c_str(), false);
+	        },
+	        [&] {
+		        EXPECT_EQ(fMain->CountDocuments(), before);
+		        EXPECT_EQ(fMain->CurrentIndex(), 0);
+		        EXPECT_EQ(Bar()->ActiveTab(), fMain->TabPosition(0));
+	        }},
+	    {"a template opens untitled, not remembered",
+	        [&] {
+		        Prefs().Remove("RecentFile1");
+		        fMain->LoadRecentFiles();
+		        fMain->OpenFile(sample.c_str(), true);
+	        },
+	        [&] {
+		        ASSERT_EQ(fMain->CountDocuments(), before + 1);
+		        KovoDoc* document = fMain->CurrentDocument();
+		        EXPECT_FALSE(document->HasFilePath());
+		        // Only new documents and start-up templates count untitled names up.
+		        EXPECT_STREQ(document->Name(), "Untitled.kovo");
+		        EXPECT_TRUE(fMain->RecentFiles().empty());
+	        }},
+	    {"an image gives a document of its size",
+	        [&] { fMain->OpenFile(image.c_str(), false); },
+	        [&] {
+		        KovoDoc* document = fMain->CurrentDocument();
+		        EXPECT_STREQ(document->Name(), "photo.kovo");
+		        EXPECT_FALSE(document->HasFilePath());
+		        EXPECT_EQ(document->Width(), 40);
+		        EXPECT_EQ(document->Height(), 30);
+		        EXPECT_EQ(document->StartFrame(), 1);
+		        EXPECT_EQ(document->RawEndFrame(), 48);
+		        EXPECT_FLOAT_EQ(document->Fps(), 12.0f);
+		        ASSERT_EQ(document->CountLayers(), 1);
+		        auto* layer = dynamic_cast<ImageLayer*>(document->Layer(0));
+		        ASSERT_NE(layer, nullptr);
+		        EXPECT_STREQ(layer->Name(), "photo.png");
+		        EXPECT_EQ(document->CurrentLayer(), layer);
+		        EXPECT_FLOAT_EQ(layer->fShadingBlur.GetValue(0), 1.0f / 15.0f);
+		        EXPECT_TRUE(fMain->RecentFiles().empty());
+	        }},
+	    {"a script makes a new document and arms the timer",
+	        [&] { fMain->OpenFile(script.c_str(), false); },
+	        [&] {
+		        ASSERT_EQ(fMain->CountDocuments(), before + 1);
+		        EXPECT_STREQ(fMain->CurrentDocument()->Name(), "Untitled 2.kovo");
+		        EXPECT_STREQ(KovoWnd::PendingScriptPath().Buffer(), script.c_str());
+		        EXPECT_NE(fMain->ScriptTimer(), 0);
+	        }},
+	    {"a failed load brings the previous document back",
+	        [&] {
+		        AnswerNextAlert();
+		        fMain->OpenFile(broken.c_str(), false);
+	        },
+	        [&] {
+		        EXPECT_EQ(fMain->CountDocuments(), before);
+		        EXPECT_EQ(fMain->CurrentIndex(), before - 1);
+		        ASSERT_EQ(fAlerts.size(), 1u);
+		        EXPECT_EQ(fAlerts[0].rfind("Could not open file. | Error details:", 0), 0u)
+		            << fAlerts[0];
+		        EXPECT_EQ(Bar()->TabCount(), before);
+	        }},
+	    {"an image that does not decode opens nothing",
+	        [&] {
+		        AnswerNextAlert();
+		        fMain->OpenFile(badImage.c_str(), false);
+	        },
+	        [&] {
+		        EXPECT_EQ(fMain->CountDocuments(), before);
+		        ASSERT_EQ(fAlerts.size(), 2u);
+		        EXPECT_EQ(fAlerts[1],
+		            "Could not open file. | This image file couldn't be opened.");
+	        }},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		before = fMain->CountDocuments();
+		c.act();
+		Pump();
+		c.check();
+		if (!c.name || ::testing::Test::HasFatalFailure())
+			return;
+	}
+}
+
+TEST_F(MainWindowDocumentsTest, AMovieRunsFromFrameOneToItsFrameCount)
+{
+	if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0)
+		GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps test)";
+	const std::string movie = fFolder.File("clip.avi");
+	const std::string command = "ffmpeg -v error -f lavfi -i color=c=red:s=32x24:r=10:d=0.7 "
+	                            "-c:v mjpeg -y " + ShellQuoted(movie);
+	ASSERT_EQ(std::system(command.c_str()), 0);
+	fMain->OpenFile(movie.c_str(), false);
+	KovoDoc* document = fMain->CurrentDocument();
+	ASSERT_NE(document, nullptr);
+	EXPECT_STREQ(document->Name(), "clip.kovo");
+	EXPECT_EQ(document->StartFrame(), 1);
+	EXPECT_EQ(document->RawEndFrame(), 7);
+	EXPECT_FLOAT_EQ(document->Fps(), 10.0f);
+	EXPECT_EQ(document->Width(), 32);
+	ASSERT_EQ(document->CountLayers(), 1);
+	EXPECT_NE(dynamic_cast<ImageLayer*>(document->Layer(0)), nullptr);
+}
+
+TEST_F(MainWindowDocumentsTest, TheSixtyFifthDocumentIsRefused)
+{
+	for (int32_t i = 0; i < KovoWnd::kMaxDocuments; i++)
+		fMain->NewDocument();
+	ASSERT_EQ(fMain->CountDocuments(), 64);
+	EXPECT_EQ(Bar()->TabCount(), 64);
+	AnswerNextAlert();
+	fMain->OpenFile(KOVO_SAMPLE, false);
+	AnswerNextAlert();
+	fMain->NewDocument();
+	EXPECT_EQ(fMain->CountDocuments(), 64);
+	ASSERT_EQ(fAlerts.size(), 2u);
+	EXPECT_EQ(fAlerts[0],
+	    "The document sample.kovoproj could not be opened | The maximum number of supported "
+	    "documents are open.");
+	EXPECT_EQ(fAlerts[1],
+	    "A new document could not be created. | The maximum number of supported documents are "
+	    "open.");
+}
+
+TEST_F(MainWindowDocumentsTest, UnreadablePathsSayTheFileCouldNotBeOpened)
+{
+	const std::string folder = fFolder.Folder("a folder.kovo");
+	for (const std::string& path :
+	    {std::string("relative.kovo"), std::string("/a"), folder, fFolder.File("missing.kovo")}) {
+		SCOPED_TRACE(path);
+		fAlerts.clear();
+		AnswerNextAlert();
+		fMain->OpenFile(path.c_str(), false);
+		Pump();
+		EXPECT_EQ(fMain->CountDocuments(), 0);
+		ASSERT_EQ(fAlerts.size(), 1u);
+		EXPECT_EQ(fAlerts[0].rfind("Could not open file.", 0), 0u) << fAlerts[0];
+	}
+}
+
+TEST_F(MainWindowDocumentsTest, RecentFilesStayNumberedWithoutGaps)
+{
+	std::vector<std::string> files;
+	for (int32_t i = 0; i < 27; i++)
+		files.push_back(fFolder.Write("file" + std::to_string(i) + ".kovo", "x"));
+	for (const std::string& file : files)
+		fMain->AddRecentFile(file.c_str());
+	// 25 kept, the newest first.
+	ASSERT_EQ(fMain->RecentFiles().size(), 25u);
+	EXPECT_STREQ(Prefs().GetString("RecentFile1").Buffer(), files[26].c_str());
+	EXPECT_STREQ(Prefs().GetString("RecentFile25").Buffer(), files[2].c_str());
+	EXPECT_FALSE(Prefs().HasKey("RecentFile26"));
+
+	// A listed file moves to the front; nothing for a path that is no file.
+	fMain->AddRecentFile(files[10].c_str());
+	fMain->AddRecentFile(fFolder.File("never written.kovo").c_str());
+	fMain->AddRecentFile(fFolder.Path().c_str());
+	EXPECT_STREQ(Prefs().GetString("RecentFile1").Buffer(), files[10].c_str());
+	EXPECT_STREQ(Prefs().GetString("RecentFile2").Buffer(), files[26].c_str());
+	EXPECT_EQ(fMain->RecentFiles().size(), 25u);
+
+	// Files gone from the disk leave the list at the next save; the keys close up and the
+	// last ones go with their "_sec" companions.
+	Prefs().Set("RecentFile24_sec", "grant");
+	Prefs().Set("RecentFile25_sec", "grant");
+	ASSERT_EQ(unlink(files[26].c_str()), 0);
+	ASSERT_EQ(unlink(files[20].c_str()), 0);
+	fMain->SaveRecentFiles();
+	ASSERT_EQ(fMain->RecentFiles().size(), 23u);
+	for (int32_t n = 1; n <= 23; n++) {
+		const VD_String key("RecentFile%d", n);
+		EXPECT_STREQ(Prefs().GetString(key.Buffer()).Buffer(),
+		    fMain->RecentFiles()[size_t(n - 1)].Buffer())
+		    << key.Buffer();
+	}
+	for (const char* gone : {"RecentFile24", "RecentFile25", "RecentFile24_sec", "RecentFile25_sec"})
+		EXPECT_FALSE(Prefs().HasKey(gone)) << gone;
+
+	// The list read back skips missing files, folders and repeats.
+	Prefs().Set("RecentFile1", files[3].c_str());
+	Prefs().Set("RecentFile2", fFolder.File("gone.kovo").c_str());
+	Prefs().Set("RecentFile3", files[3].c_str());
+	Prefs().Set("RecentFile4", fFolder.Path().c_str());
+	Prefs().Set("RecentFile5", files[4].c_str());
+	for (int32_t n = 6; n <= 25; n++)
+		Prefs().Remove(VD_String("RecentFile%d", n).Buffer());
+	fMain->LoadRecentFiles();
+	ASSERT_EQ(fMain->RecentFiles().size(), 2u);
+	EXPECT_STREQ(Prefs().GetString("RecentFile2").Buffer(), files[4].c_str());
+	EXPECT_FALSE(Prefs().HasKey("RecentFile3"));
+}
+
+TEST_F(MainWindowDocumentsTest, SwitchingAwayAndBackKeepsEachDocumentsState)
+{
+	fMain->NewDocument();
+	KovoDoc* first = fMain->CurrentDocument();
+	first->SetCurrentTool("VD_DrawShape");
+	fMain->NewDocument();
+	KovoDoc* second = fMain->CurrentDocument();
+	second->SetCurrentTool("VD_ManipulateBones");
+	EXPECT_TRUE(fMain->ViewStateAt(0)->captured);
+	EXPECT_FALSE(fMain->ViewStateAt(1)->captured);
+
+	fMain->SetCurrentDocument(0, false);
+	EXPECT_EQ(fMain->CurrentDocument(), first);
+	EXPECT_STREQ(fMain->GetTitle().Buffer(), "Untitled.kovo - Kovo Vantor");
+	EXPECT_EQ(Bar()->ActiveTab(), fMain->TabPosition(0));
+	EXPECT_STREQ(fMain->ViewStateAt(1)->toolName.Buffer(), "VD_ManipulateBones");
+	// The tool changes while the other document is away.
+	second->SetCurrentTool("VD_Other");
+	fMain->SetCurrentDocument(1, false);
+	EXPECT_STREQ(second->CurrentTool(), "VD_ManipulateBones");
+	EXPECT_STREQ(fMain->ViewStateAt(0)->toolName.Buffer(), "VD_DrawShape");
+	EXPECT_NE(fMain->AutosaveFile().Find(second->DocUUID()), -1);
+
+	// Outside the list only the state of the document left is stored.
+	second->SetCurrentTool("VD_Third");
+	fMain->SetCurrentDocument(5, false);
+	EXPECT_EQ(fMain->CurrentDocument(), second);
+	EXPECT_STREQ(fMain->ViewStateAt(1)->toolName.Buffer(), "VD_Third");
+}
+
+TEST_F(MainWindowDocumentsTest, TheTabBarClosesAndReopensWithEveryDocument)
+{
+	fMain->NewDocument();
+	fMain->NewDocument();
+	fMain->SetCurrentDocument(0, false);
+	fMain->SendMessage(KovoWnd::kShowDocumentTabs);
+	EXPECT_EQ(fMain->TabBar(), nullptr);
+	EXPECT_FALSE(Prefs().GetBool("ShowDocumentTabs"));
+	EXPECT_EQ(fMain->TabPosition(1), 1);
+	fMain->SendMessage(KovoWnd::kShowDocumentTabs);
+	ASSERT_NE(fMain->TabBar(), nullptr);
+	EXPECT_TRUE(Prefs().GetBool("ShowDocumentTabs"));
+	ASSERT_EQ(Bar()->TabCount(), 2);
+	EXPECT_STREQ(Bar()->LabelAt(1), "Untitled 2.kovo");
+	EXPECT_EQ(Bar()->ActiveTab(), 0);
+
+	// A click on the other tab makes its document current through the notification.
+	VD_Message select(DocumentTabWnd::kTabChanged);
+	Bar()->SetActiveTab(1);
+	fMain->TabBar()->HandleMessage(&select);
+	EXPECT_EQ(fMain->CurrentIndex(), 1);
+	EXPECT_STREQ(fMain->GetTitle().Buffer(), "Untitled 2.kovo - Kovo Vantor");
+}
+
+TEST_F(MainWindowDocumentsTest, AWindowMaximizedAtItsLastCloseOpensMaximized)
+{
+	EXPECT_FALSE(fMain->IsMaximized());
+	AppPrefs().launchInFullScreenMode = true;
+	auto* again = new KovoWnd(nullptr);
+	again->Show();
+	Pump();
+	EXPECT_TRUE(again->IsMaximized());
+	VD_Point minimum;
+	VD_Point maximum;
+	again->GetSizeLimits(minimum, maximum);
+	EXPECT_EQ(minimum.x, 300);
+	EXPECT_EQ(minimum.y, 200);
+	EXPECT_EQ(maximum.x, 8192);
+	EXPECT_EQ(maximum.y, 8192);
+}
+
+// Takes the messages another thread sends it, noting whether an autosave ran at that moment.
+class SendRecorder : public VD_Handler {
+public:
+	void HandleMessage(VD_Message*) override
+	{
+		delivered = true;
+		duringAutosave = KovoDocController::Instance()->IsAutosaving();
+	}
+	std::atomic<bool> delivered {false};
+	std::atomic<bool> duringAutosave {false};
+};
+
+TEST_F(MainWindowDocumentsTest, TheWaitForAnAutosaveDeliversWhatOtherThreadsSend)
+{
+	// A document large enough that its autosave is still running when the switch begins.
+	std::unique_ptr<KovoDoc> sample = KovoDoc::CreateFromFile(KOVO_SAMPLE);
+	ASSERT_FALSE(sample->LoadFailed());
+	const std::string big = fFolder.File("big.kovoproj");
+	for (int32_t copy = 0; copy < 400; copy++)
+		(void)sample->DuplicateLayer(sample->Layer(0));
+	ASSERT_EQ(sample->SaveToFile(big.c_str(), 3, "", false, nullptr, 0, false), 0);
+	sample.reset();
+	fMain->NewDocument();
+	fMain->OpenFile(big.c_str(), false);
+	ASSERT_EQ(fMain->CountDocuments(), 2);
+	fMain->CurrentDocument()->MarkModified();
+
+	const std::string target = fFolder.File("autosave.kovo");
+	KovoDocController::Instance()->Autosave(fMain->CurrentDocument(), target.c_str(), fMain);
+	SendRecorder recorder;
+	std::thread worker([&] {
+		auto message = std::make_unique<VD_Message>(4242);
+		message->SetPtr("handler", &recorder);
+		(void)VD_Wnd::PostUserMessage(fMain, std::move(message), true);
+	});
+	while (vdp::MessagePump::Shared().PendingCount() == 0 && !recorder.delivered)
+		std::this_thread::yield();
+	if (!KovoDocController::Instance()->IsAutosaving()) {
+		Pump();
+		worker.join();
+		GTEST_SKIP() << "the autosave ended before the switch began";
+	}
+	fMain->SetCurrentDocument(0, false);
+	// Delivered inside the switch, while the autosave still ran: nothing pumped since.
+	EXPECT_TRUE(recorder.delivered);
+	EXPECT_TRUE(recorder.duringAutosave);
+	EXPECT_FALSE(KovoDocController::Instance()->IsAutosaving());
+	EXPECT_EQ(fMain->CurrentIndex(), 0);
+	Pump();
+	worker.join();
+}
+
+TEST_F(MainWindowDocumentsTest, AligningMovesUnlockedLayersToTheSelectionsEdge)
+{
+	fMain->NewDocument();
+	KovoDoc* document = fMain->CurrentDocument();
+	std::vector<ImageLayer*> layers;
+	for (float x : {-2.0f, 1.0f, -4.0f}) {
+		auto owned = std::make_unique<ImageLayer>();
+		owned->fTranslation.SetValue(0, VD_Vector3(x, 0.5f * x, 0.0f));
+		layers.push_back(owned.get());
+		document->AddLayer(std::move(owned), true);
+	}
+	// The leftmost layer is locked: it stays, but its edge is the one the others meet.
+	layers[2]->SetLocked(true);
+	document->SetSelLayer(layers[0], false, false);
+	document->SetSelLayer(layers[1], true, false);
+	document->SetSelLayer(layers[2], true, false);
+	ASSERT_EQ(document->CountSelectedLayers(), 3);
+	// The layer's box in the document, through its own transform.
+	auto placed = [&](ImageLayer* layer) {
+		VD_BBox box;
+		layer->Bounds(box);
+		VD_Matrix matrix;
+		layer->GetLayerTransform(document->CurFrame(), matrix, document);
+		box.TransformBy(matrix);
+		return box;
+	};
+	auto leftEdge = [&](ImageLayer* layer) { return placed(layer).fMin.x; };
+	auto bottomEdge = [&](ImageLayer* layer) { return placed(layer).fMin.y; };
+	const float edge = leftEdge(layers[2]);
+	fMain->AlignLayers(3860);
+	EXPECT_FLOAT_EQ(leftEdge(layers[0]), edge);
+	EXPECT_FLOAT_EQ(leftEdge(layers[1]), edge);
+	EXPECT_FLOAT_EQ(layers[2]->fTranslation.GetValue(0).x, -4.0f);
+	// Heights stay where they were for a horizontal alignment.
+	EXPECT_FLOAT_EQ(layers[1]->fTranslation.GetValue(0).y, 0.5f);
+	EXPECT_TRUE(document->IsModified());
+	// Bottoms meet the lowest one, the locked layer's again.
+	const float bottom = bottomEdge(layers[2]);
+	fMain->AlignLayers(3864);
+	EXPECT_FLOAT_EQ(bottomEdge(layers[0]), bottom);
+	EXPECT_FLOAT_EQ(bottomEdge(layers[1]), bottom);
+	EXPECT_FLOAT_EQ(leftEdge(layers[1]), edge);
+
+	// One selected layer is no alignment.
+	document->SetSelLayer(layers[1], false, false);
+	layers[1]->fTranslation.SetValue(0, VD_Vector3(7.0f, 0.0f, 0.0f));
+	fMain->AlignLayers(3861);
+	EXPECT_FLOAT_EQ(layers[1]->fTranslation.GetValue(0).x, 7.0f);
+}
+
+TEST_F(MainWindowDocumentsTest, AnOlderFormatDocumentOpensConvertedAndUntitled)
+{
+	std::unique_ptr<KovoDoc> sample = KovoDoc::CreateFromFile(KOVO_SAMPLE);
+	ASSERT_FALSE(sample->LoadFailed());
+	const std::string older = fFolder.File("arm.zlto");
+	ASSERT_EQ(sample->SaveToFile(older.c_str(), 20, "", false, nullptr, 0, false), 0);
+
+	AnswerNextAlert();
+	fMain->OpenFile(older.c_str(), false);
+	ASSERT_EQ(fAlerts.size(), 1u);
+	EXPECT_EQ(fAlerts[0].rfind("Kovo Document Conversion | Opening 'arm.zlto' will convert it", 0),
+	    0u)
+	    << fAlerts[0];
+	ASSERT_EQ(fMain->CountDocuments(), 1);
+	KovoDoc* converted = fMain->CurrentDocument();
+	EXPECT_FALSE(converted->HasFilePath());
+	EXPECT_STREQ(converted->Name(), "arm.kovo");
+	EXPECT_TRUE(converted->IsModified());
+	EXPECT_TRUE(fMain->RecentFiles().empty());
+	EXPECT_TRUE(fMain->LastDocumentPath().IsEmpty());
+
+	// Opening it again opens another copy; with the notice switched off nothing is asked.
+	AppPrefs().showDocumentConversionAlert = false;
+	fMain->OpenFile(older.c_str(), false);
+	EXPECT_EQ(fMain->CountDocuments(), 2);
+	EXPECT_EQ(fAlerts.size(), 1u);
+}
+
+TEST_F(MainWindowDocumentsTest, AShortcutOpensItsTargetEvenWhenTheTargetIsOpen)
+{
+	const std::string scene = SampleCopy("scene.kovoproj");
+	const std::string shortcut = fFolder.File("scene.lnk");
+	ASSERT_EQ(symlink(scene.c_str(), shortcut.c_str()), 0);
+	fMain->OpenFile(scene.c_str(), false);
+	fMain->OpenFile(shortcut.c_str(), false);
+	ASSERT_EQ(fMain->CountDocuments(), 2);
+	EXPECT_STREQ(fMain->DocumentAt(1)->FilePath(), scene.c_str());
+	// The path of an open document itself only selects it.
+	fMain->OpenFile(scene.c_str(), false);
+	EXPECT_EQ(fMain->CountDocuments(), 2);
+	EXPECT_EQ(fMain->CurrentIndex(), 0);
+}
+
+TEST_F(MainWindowDocumentsTest, RepeatedLayerIdentifiersAreRepairedWithANoticeWhenCompsUseThem)
+{
+	// Two layers sharing one identifier, once without and once with a layer composition.
+	for (const bool withComp : {false, true}) {
+		SCOPED_TRACE(withComp ? "with a composition" : "without");
+		KovoDoc source;
+		source.SetShape(64, 36);
+		source.AddLayer(std::make_unique<ImageLayer>());
+		source.AddLayer(std::make_unique<ImageLayer>());
+		if (withComp)
+			(void)source.AddLayerCompWithName("Comp");
+		const std::string first = source.Layer(0)->UUID();
+		const std::string second = source.Layer(1)->UUID();
+		const std::string path = fFolder.File(withComp ? "comp.kovoproj" : "plain.kovoproj");
+		ASSERT_EQ(source.SaveToFile(path.c_str(), 3, "", false, nullptr, 0, false), 0);
+		std::string text = FileText(path);
+		for (size_t at = text.find(second); at != std::string::npos; at = text.find(second))
+			text.replace(at, second.size(), first);
+		fFolder.Write(withComp ? "comp.kovoproj" : "plain.kovoproj", text);
+
+		fAlerts.clear();
+		if (withComp)
+			AnswerNextAlert();
+		fMain->OpenFile(path.c_str(), false);
+		KovoDoc* opened = fMain->CurrentDocument();
+		ASSERT_NE(opened, nullptr);
+		ASSERT_EQ(opened->CountLayers(), 2);
+		EXPECT_STRNE(opened->Layer(0)->UUID(), opened->Layer(1)->UUID());
+		EXPECT_EQ(fAlerts.size(), withComp ? 1u : 0u);
+		if (withComp && !fAlerts.empty()) {
+			EXPECT_EQ(fAlerts[0],
+			    "This document contains layers with duplicate unique identifiers. | This "
+			    "problem will be corrected. Existing Layer Comps may need to be recreated");
+		}
+	}
+}
+
+} // namespace
