@@ -25,9 +25,12 @@
 #include "vd_platform/fonts/vdp_fonts.h"
 
 // The scanned face name of DejaVu Sans (fonts-dejavu-core); the fonts folder becomes the one
-// holding it. Empty when it is not installed.
+// holding it. Empty when it is not installed. The font library is made ready on every call: a
+// widget test shuts it down when it ends.
 inline std::string DejaVuSansFace()
 {
+	if (!InitFontLibrary())
+		return "";
 	static const std::string face = [] {
 		std::string found;
 		vdp::FontMatch match;
