@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -16,13 +17,14 @@
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/vector/createshape.h"
 #include "lib_kovo/vector/meshlayer.h"
-#include "scripting/kovoview.h"
 #include "scripting/scriptinterface.h"
+#include "scripting/tracingview.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_matrix.h"
 #include "vd_base/foundation/vd_memstream.h"
 #include "vd_base/foundation/vd_path.h"
+#include "vd_base/foundation/vd_point.h"
 #include "vd_base/foundation/vd_vector2.h"
 
 namespace {
@@ -123,7 +125,22 @@ VD_Path WriteTraceFile(VD_MemStream& eps)
 	return path;
 }
 
+std::atomic<TracingViewHook> sTracingViewHook {nullptr};
+
 } // namespace
+
+TracingView::~TracingView() = default;
+
+void SetTracingViewHook(TracingViewHook hook)
+{
+	sTracingViewHook.store(hook, std::memory_order_release);
+}
+
+std::unique_ptr<TracingView> TracingViewOf(KovoView* view)
+{
+	TracingViewHook hook = sTracingViewHook.load(std::memory_order_acquire);
+	return view != nullptr && hook != nullptr ? hook(view) : nullptr;
+}
 
 int32_t ScriptInterface::TraceWhitePixels(int32_t atFrame, int32_t grow)
 {
@@ -132,7 +149,8 @@ int32_t ScriptInterface::TraceWhitePixels(int32_t atFrame, int32_t grow)
 	MeshLayer* target = LayerAsVector(document->GetDrawingLayer());
 	if (target == nullptr)
 		return -1;
-	VD_PixelBuffer* image = view->CurrentImage();
+	const std::unique_ptr<TracingView> source = TracingViewOf(view);
+	VD_PixelBuffer* image = source != nullptr ? source->CurrentImage() : nullptr;
 	if (image == nullptr || image->data == nullptr || image->depth != 32 || image->width <= 0
 	    || image->height <= 0)
 		return 0;
@@ -148,7 +166,8 @@ int32_t ScriptInterface::TraceWhitePixels(int32_t atFrame, int32_t grow)
 	const int32_t firstShape = mesh.CountShapes();
 
 	MaskWhiteAreas(*image, grow);
-	const int32_t bitmapScale = view->KeepsHighResolutionImage() ? view->GraphicsPixelScale() : 1;
+	const int32_t bitmapScale
+	    = source->KeepsHighResolutionImage() ? source->GraphicsPixelScale() : 1;
 	const int32_t width = image->width / bitmapScale;
 	const int32_t height = image->height / bitmapScale;
 	if (width <= 0 || height <= 0)
@@ -166,7 +185,7 @@ int32_t ScriptInterface::TraceWhitePixels(int32_t atFrame, int32_t grow)
 	if (mesh.CountShapes() <= firstShape)
 		return -1;
 
-	const float scale = static_cast<float>(view->GraphicsPixelScale());
+	const float scale = static_cast<float>(source->GraphicsPixelScale());
 	VD_Matrix full;
 	target->GetFullTransform(document->CurFrame(), full, document);
 	for (int32_t i = firstPoint; i < mesh.CountPoints(); i++) {
@@ -174,7 +193,7 @@ int32_t ScriptInterface::TraceWhitePixels(int32_t atFrame, int32_t grow)
 		point.fSelected = true;
 		const VD_Point pixel(static_cast<int32_t>(std::lround(point.fPos.x / scale)),
 		    static_cast<int32_t>((static_cast<float>(height) - std::round(point.fPos.y)) / scale));
-		const VD_Vector2 position = view->Point2Vec(pixel, &full);
+		const VD_Vector2 position = source->Point2Vec(pixel, full);
 		point.fPos = position;
 		point.fAnimPos.SetValue(0, position);
 	}

@@ -23,9 +23,11 @@
 #include "lib_kovo/import/shapebuilder.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "scripting/kovoview.h"
+#include "scripting/tracingview.h"
 #include "scripting_test_util.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_filestream.h"
+#include "vd_base/foundation/vd_matrix.h"
 #include "vd_base/foundation/vd_memstream.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_vector2.h"
@@ -45,28 +47,60 @@ bool InDisc(int32_t x, int32_t y)
 	return dx * dx + dy * dy <= kDiscRadius * kDiscRadius;
 }
 
-// A view that shows a picture: a black disc on white.
+// A view that shows a picture, a black disc on white, fitting the document frame (2 units high)
+// into its height.
 class PictureView : public KovoView {
 public:
 	explicit PictureView(KovoDoc* document)
 	    : KovoView(document)
 	{
-		SetSize(kWidth, kHeight);
-		EXPECT_EQ(fImage.Allocate(kWidth, kHeight, 32), 0);
-		VD_PixelBuffer& pixels = *fImage.Buffer();
+		EXPECT_EQ(image.Allocate(kWidth, kHeight, 32), 0);
+		VD_PixelBuffer& pixels = *image.Buffer();
 		for (int32_t y = 0; y < kHeight; y++) {
 			auto* row = reinterpret_cast<uint32_t*>(pixels.data + y * pixels.rowBytes);
 			for (int32_t x = 0; x < kWidth; x++)
 				row[x] = InDisc(x, y) ? 0xFF000000u : 0xFFFFFFFFu;
 		}
 	}
-	VD_PixelBuffer* CurrentImage() override { return fImage.Buffer(); }
 
-private:
-	VD_BaseImage fImage;
+	VD_BaseImage image;
 };
 
-using PointKeysTest = VectorDocumentScriptTest;
+class PictureTracing : public TracingView {
+public:
+	explicit PictureTracing(PictureView& view)
+	    : fView(view)
+	{
+	}
+	VD_PixelBuffer* CurrentImage() override { return fView.image.Buffer(); }
+	int32_t GraphicsPixelScale() const override { return 1; }
+	bool KeepsHighResolutionImage() const override { return false; }
+	VD_Vector2 Point2Vec(const VD_Point& point, const VD_Matrix& layerTransform) override
+	{
+		const float unit = kHeight / 2.0f;
+		VD_Vector2 world((point.x - kWidth / 2.0f) / unit, (kHeight / 2.0f - point.y) / unit);
+		VD_Matrix toLayer = layerTransform;
+		toLayer.Invert();
+		toLayer.Transform(world);
+		return world;
+	}
+
+private:
+	PictureView& fView;
+};
+
+// Only picture views can be read.
+std::unique_ptr<TracingView> PictureTracingOf(KovoView* view)
+{
+	auto* picture = dynamic_cast<PictureView*>(view);
+	return picture != nullptr ? std::make_unique<PictureTracing>(*picture) : nullptr;
+}
+
+class PointKeysTest : public VectorDocumentScriptTest {
+protected:
+	PointKeysTest() { SetTracingViewHook(&PictureTracingOf); }
+	~PointKeysTest() override { SetTracingViewHook(nullptr); }
+};
 
 TEST_F(PointKeysTest, UnboundPointsAreKeyedWhereTheyAreShown)
 {
@@ -147,6 +181,7 @@ TEST_F(PointKeysTest, ADiscOnWhiteTracesIntoOneShapeAndLeavesNoFile)
 
 TEST_F(PointKeysTest, TracingNeedsAnImageAndAVectorLayer)
 {
+	// A view the application cannot read has no image.
 	KovoView blank(&document);
 	Interface(&blank);
 	Ok("noImage = si:TraceWhitePixels(0)");
