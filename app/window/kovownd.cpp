@@ -4,6 +4,7 @@
 #include "application/kovo.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/document/missingfilesearch.h"
 #include "lib_kovo/render/exportsettingsstore.h"
 #include "scripting/scriptmanager.h"
 #include "vd_base/foundation/vd_documentkinds.h"
@@ -69,11 +70,13 @@ KovoWnd::KovoWnd(const char* firstDocumentPath)
 	for (int32_t code : kObservedCodes)
 		VD_NotificationCenter::Get()->AddObserver(this, code);
 	_StartInstanceReceiver();
+	SetLocateFileHandler(&KovoWnd::_LocateFileRequested, this);
 }
 
 KovoWnd::~KovoWnd()
 {
 	_StopInstanceReceiver();
+	SetLocateFileHandler(nullptr, nullptr);
 	VD_NotificationCenter::Get()->RemoveObserver(this);
 	if (VD_KeyBindings* bindings = VD_KeyBindings::Instance())
 		bindings->RemoveHandler(this);

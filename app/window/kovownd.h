@@ -11,7 +11,10 @@ class DocumentTabWnd;
 class DocumentViewState;
 class ExportSettingsStore;
 class KovoDoc;
+struct LocateFileRequest;
+class VD_Message;
 class VD_SecureAccess;
+class VD_String;
 namespace vdp {
 class InstanceReceiver;
 }
@@ -204,4 +207,31 @@ private:
 	std::unique_ptr<ExportSettingsStore> fExportSettings;
 	// Listens for the documents of a second start while the window is their target.
 	std::unique_ptr<vdp::InstanceReceiver> fInstanceReceiver;
+
+public:
+	// ---- Document services (kovownd_services.cpp, kovownd_missingfiles.cpp) ----
+	// Services of the File menu and the developer commands; the command router dispatches to
+	// them.
+	// The message of the Install Script command: without "path" it explains the folder layout
+	// and asks for a folder (its answer comes back as this command with "path"), or offers to set
+	// up the content folder first; with "path" it installs that folder and reloads the scripts.
+	static constexpr int32_t kInstallScriptCommand = 3597;
+	void InstallScript(const VD_Message* message);
+	// Remove Comments & Tags on a document, asked over the owner: a beep without a document.
+	// Nothing is recorded for undo.
+	static void StripCommentsAndTags(VD_Wnd* owner, KovoDoc* document);
+	// The same on the current document, asked over this window.
+	void StripCommentsAndTags();
+
+	// Missing files of a document being read or saved. The window answers the search's
+	// requests while it lives (on the interface thread, also from inside the waits of the
+	// document tasks).
+	// Asks whether the user wants to locate the file, then for the file itself, until a file is
+	// chosen or the user says no; a chosen file (with the request's suffix) goes into the
+	// request's path and its folder is remembered for the read's other missing files. The check
+	// box ends the questions for the rest of the read.
+	void AskToLocateFile(LocateFileRequest& request);
+
+private:
+	static void _LocateFileRequested(LocateFileRequest& request, void* window);
 };
