@@ -13,6 +13,8 @@
 
 #include "app_test_util.h"
 #include "lib_kovo/bones/bonelayer.h"
+#include "lib_kovo/bones/k_bone.h"
+#include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_curve.h"
 #include "lib_kovo/geometry/k_mesh.h"
@@ -145,6 +147,52 @@ TEST_F(PointKeysTest, PropagationMovesTheOtherSelectedKeysAsThePointMoved)
 	EXPECT_NEAR(point.fAnimPos.GetValue(20).y, 0.5f, 1e-6f);
 	// The unselected key at frame 0 stays.
 	EXPECT_NEAR(point.fAnimPos.GetValue(0).x, 0.0f, 1e-6f);
+}
+
+// A point on the forearm of a two-bone arm whose elbow turns a quarter at frame 12: what the
+// tool shows there is keyed back in the bone's rest space.
+TEST_F(PointKeysTest, BoundPointsAreKeyedWithTheirBoneTakenOut)
+{
+	auto rig = std::make_unique<BoneLayer>();
+	BoneLayer* bones = rig.get();
+	for (int32_t b = 0; b < 2; b++) {
+		K_Bone* bone = bones->Skeleton()->AddBone(0);
+		bone->fParent = b - 1;
+		bone->fAnimParent.SetValue(0, static_cast<float>(b - 1));
+		bone->fAnimPos.SetValue(0, VD_Vector2(static_cast<float>(b), 0.0f));
+		bone->fAnimAngle.SetValue(0, 0.0f);
+		bone->fLength = 1.0f;
+	}
+	bones->Skeleton()->Bone(1)->fAnimAngle.SetValue(12, 1.5707964f);
+	auto owned = std::make_unique<MeshLayer>();
+	MeshLayer* arm = owned.get();
+	bones->AddLayer(std::move(owned), true);
+	(void)document.AddLayer(std::move(rig));
+	document.SetCurrentLayer(arm);
+	K_Mesh& mesh = *arm->Mesh();
+	mesh.AddLonePoint(VD_Vector2(1.5f, 0.0f), 0);
+	mesh.AppendPoint(VD_Vector2(1.2f, 0.0f), 0);
+	ASSERT_EQ(mesh.CountPoints(), 2);
+	for (int32_t i = 0; i < 2; i++) {
+		mesh.Point(i)->fParent = 1;
+		mesh.Point(i)->fSelected = true;
+	}
+	document.SetCurFrame(12);
+	bones->SetCurFrame(12, false, false);
+	arm->SetCurFrame(12, false, false);
+	ASSERT_NEAR(mesh.Point(0)->fPos.x, 1.0f, 1e-4f);
+	ASSERT_NEAR(mesh.Point(0)->fPos.y, 0.5f, 1e-4f);
+	// The tool dragged the second point 0.1 further along the turned forearm.
+	mesh.Point(1)->fPos = mesh.Point(1)->fPos + VD_Vector2(0.0f, 0.1f);
+	Interface();
+	Ok("si:AddPointKeyframe(12)");
+	EXPECT_NEAR(mesh.Point(0)->fAnimPos.GetValue(12).x, 1.5f, 1e-4f);
+	EXPECT_NEAR(mesh.Point(0)->fAnimPos.GetValue(12).y, 0.0f, 1e-4f);
+	EXPECT_NEAR(mesh.Point(1)->fAnimPos.GetValue(12).x, 1.3f, 1e-4f);
+	EXPECT_NEAR(mesh.Point(1)->fAnimPos.GetValue(12).y, 0.0f, 1e-4f);
+	// The layer shows the keyed pose again.
+	EXPECT_NEAR(mesh.Point(1)->fPos.x, 1.0f, 1e-4f);
+	EXPECT_NEAR(mesh.Point(1)->fPos.y, 0.3f, 1e-4f);
 }
 
 // Temporary files the tracer may leave in the run's private folder.
