@@ -13,6 +13,8 @@
 #include "application/appprefs.h"
 #include "application/brushlibrary.h"
 #include "application/instancemessages.h"
+#include "mainlayer/kovoview_binding.h"
+#include "mainlayer/kovoview_scripting.h"
 #include "commandline/commandlinerenderer.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
@@ -128,6 +130,9 @@ Kovo::Kovo(int32_t& exitStatus)
 {
 	fName = ProductName(false);
 	SetDefaultPrefs();
+	// The document view's script class comes from this layer: in place before any engine.
+	RegisterKovoViewBinding();
+	RegisterKovoViewScripting();
 	fScriptManager = std::make_unique<ScriptManager>();
 	fScriptManager->SetToolsLoadedHook(
 	    [](void* app) { RegisterToolNameStrings(*static_cast<Kovo*>(app)); }, this);

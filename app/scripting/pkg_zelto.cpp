@@ -2,9 +2,10 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
-#include "scripting/kovoview.h"
 #include "scripting/inputdeviceevent.h"
 #include "scripting/keyevent.h"
 #include "scripting/mouseevent.h"
@@ -25,6 +26,8 @@
 class K_Mesh;
 class KovoDoc;
 class KovoLayer;
+class KovoView;
+class VD_View;
 
 VD_LUA_TYPE(KovoDoc, "KovoDoc");
 VD_LUA_TYPE(KovoLayer, "KovoLayer");
@@ -233,11 +236,20 @@ void NamedClass(lua_State* L, const char* name, const char* base)
 	EndClass(L);
 }
 
+// Registered once at start, before any engine opens the package; read on engine threads
+// afterwards, never changed then.
+std::vector<ZeltoBindingFunction>& ZeltoBindings()
+{
+	static std::vector<ZeltoBindingFunction> sBindings;
+	return sBindings;
+}
+
 void RegisterZeltoClasses(lua_State* L)
 {
 	NamedClass(L, "XGraphics", "VD_Graphics_OpenGL_Fixed");
-	BeginClassOf<KovoView, VD_View>(L, "KovoView", nullptr);
-	EndClass(L);
+	// The document view lives in the application above this library: the class is named here
+	// and the application's binding, when registered, fills it in.
+	NamedClass(L, "KovoView", "VD_View");
 	AddConstant(L, "MSG_BASE", -40000);
 	BeginClassOf<MouseEvent>(L, "MouseEvent", nullptr);
 	RegisterMouseEventMembers(L);
@@ -286,6 +298,15 @@ void RegisterZeltoTypes(lua_State*)
 		RegisterType(name);
 }
 
+void AddZeltoBinding(ZeltoBindingFunction function)
+{
+	if (function == nullptr)
+		return;
+	std::vector<ZeltoBindingFunction>& bindings = ZeltoBindings();
+	if (std::find(bindings.begin(), bindings.end(), function) == bindings.end())
+		bindings.push_back(function);
+}
+
 int OpenZeltoPackage(lua_State* L)
 {
 	const int top = lua_gettop(L);
@@ -294,6 +315,8 @@ int OpenZeltoPackage(lua_State* L)
 	BeginModule(L, nullptr);
 	BeginModule(L, "KOVO");
 	RegisterZeltoClasses(L);
+	for (ZeltoBindingFunction binding : ZeltoBindings())
+		binding(L);
 	EndModule(L);
 	EndModule(L);
 	lua_settop(L, top);

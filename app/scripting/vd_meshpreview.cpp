@@ -32,23 +32,6 @@ constexpr float kFitMargin = 0.9f;
 constexpr float kMinZoom = 0.01f;
 constexpr float kCoordinateLimit = 1e30f;
 
-// The display quality the layer draws with, put back when the pass ends. It is the program-wide
-// setting, which other threads' passes read too, until drawing passes keep quality of their own.
-class QualityForThisPass {
-public:
-	explicit QualityForThisPass(uint32_t flags)
-	    : fSaved(KovoModelState::Instance().displayQualityFlags)
-	{
-		KovoModelState::Instance().displayQualityFlags = flags;
-	}
-	~QualityForThisPass() { KovoModelState::Instance().displayQualityFlags = fSaved; }
-	QualityForThisPass(const QualityForThisPass&) = delete;
-	QualityForThisPass& operator=(const QualityForThisPass&) = delete;
-
-private:
-	uint32_t fSaved;
-};
-
 } // namespace
 
 VD_MeshPreview::VD_MeshPreview(int32_t width, int32_t height)
@@ -213,7 +196,8 @@ void VD_MeshPreview::_Render(VD_Graphics& graphics)
 {
 	graphics.Clear(KovoModelState::Instance().viewBackColor);
 	{
-		QualityForThisPass quality(kPreviewQuality);
+		// The preview's own quality for its own pass: other views and render workers keep theirs.
+		KovoModelState::DrawPass pass(kPreviewQuality);
 		fRenderer->SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
 		fRenderer->BeginDraw();
 		fRenderer->SetBezierTolerance(kCurveTolerance);

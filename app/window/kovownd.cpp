@@ -6,6 +6,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/missingfilesearch.h"
 #include "lib_kovo/render/exportsettingsstore.h"
+#include "mainlayer/mainlayer.h"
 #include "scripting/scriptmanager.h"
 #include "vd_base/foundation/vd_documentkinds.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
@@ -56,13 +57,10 @@ KovoWnd::KovoWnd(const char* firstDocumentPath)
 	SetLocationName("KovoWnd");
 	LoadRecentFiles();
 
-	// Until the main layer comes, a bare layer over the whole client area shows the theme's
-	// background; the window owns it.
-	auto* background = new VD_Layer(
-	    VD_Layer::FOLLOW_LEFT | VD_Layer::FOLLOW_TOP | VD_Layer::FOLLOW_RIGHT | VD_Layer::FOLLOW_BOTTOM);
+	// The main layer fills the client area; the window owns it.
 	const VD_Rect client = GetClientFrame();
-	background->SetSize(client.Width(), client.Height());
-	AddLayer(background, false, false, false);
+	fMainLayer = new MainLayer(VD_Rect(0, 0, client.Width() - 1, client.Height() - 1));
+	AddLayer(fMainLayer, false, false, false);
 
 	// Notifications from other threads reach the interface thread through this window.
 	frameworkMainWindow = this;
@@ -85,6 +83,10 @@ KovoWnd::~KovoWnd()
 		SetMessageTargetWindow(nullptr);
 	}
 	VD_FolderWatcher::Instance()->RemoveHandler(this);
+	// The views let go of their document before the documents go (the layers are detached
+	// after this body, by the base window).
+	if (fMainLayer != nullptr && fMainLayer->Document() != nullptr)
+		fMainLayer->ClearDocument();
 	// Documents still open when the window goes leave the controller's list with it.
 	KovoDocController* controller = KovoDocController::Instance();
 	for (const std::unique_ptr<KovoDoc>& document : fDocuments)

@@ -18,11 +18,12 @@ class VD_String;
 namespace vdp {
 class InstanceReceiver;
 }
+class MainLayer;
 
 // The program's main window in the full interface. It is made by the start, placed over the
 // screen's work area, shown and made the application's main window; its final teardown stores
-// its state and ends the message loop. Documents, the main layer and the panels come into it
-// as they are built; until then a bare layer shows the theme's background.
+// its state and ends the message loop. Its content is the main layer; documents and the panels
+// come into it as they are built.
 class KovoWnd : public VD_Wnd {
 public:
 	// The window kind of a top-level window with a caption.
@@ -232,6 +233,10 @@ public:
 	// box ends the questions for the rest of the read.
 	void AskToLocateFile(LocateFileRequest& request);
 
+	// The main layer: the window's content, made in the opening step and owned by the window.
+	MainLayer* GetMainLayer() const { return fMainLayer; }
+
 private:
 	static void _LocateFileRequested(LocateFileRequest& request, void* window);
+	MainLayer* fMainLayer = nullptr;
 };

@@ -24,7 +24,7 @@
 #include "lib_kovo/import/epsimport.h"
 #include "lib_kovo/import/shapebuilder.h"
 #include "lib_kovo/vector/meshlayer.h"
-#include "scripting/kovoview.h"
+#include "mainlayer/kovoview.h"
 #include "scripting/tracingview.h"
 #include "scripting_test_util.h"
 #include "vd_base/drawing/vd_baseimage.h"
@@ -49,12 +49,10 @@ bool InDisc(int32_t x, int32_t y)
 	return dx * dx + dy * dy <= kDiscRadius * kDiscRadius;
 }
 
-// A view that shows a picture, a black disc on white, fitting the document frame (2 units high)
-// into its height.
-class PictureView : public KovoView {
-public:
-	explicit PictureView(KovoDoc* document)
-	    : KovoView(document)
+// A picture, a black disc on white, that a document view shows: the document frame (2 units
+// high) fitted into its height.
+struct Picture {
+	Picture()
 	{
 		EXPECT_EQ(image.Allocate(kWidth, kHeight, 32), 0);
 		VD_PixelBuffer& pixels = *image.Buffer();
@@ -66,15 +64,18 @@ public:
 	}
 
 	VD_BaseImage image;
+	KovoView* view = nullptr;
 };
+
+Picture* sPicture = nullptr;
 
 class PictureTracing : public TracingView {
 public:
-	explicit PictureTracing(PictureView& view)
-	    : fView(view)
+	explicit PictureTracing(Picture& picture)
+	    : fPicture(picture)
 	{
 	}
-	VD_PixelBuffer* CurrentImage() override { return fView.image.Buffer(); }
+	VD_PixelBuffer* CurrentImage() override { return fPicture.image.Buffer(); }
 	int32_t GraphicsPixelScale() const override { return 1; }
 	bool KeepsHighResolutionImage() const override { return false; }
 	VD_Vector2 Point2Vec(const VD_Point& point, const VD_Matrix& layerTransform) override
@@ -88,20 +89,34 @@ public:
 	}
 
 private:
-	PictureView& fView;
+	Picture& fPicture;
 };
 
-// Only picture views can be read.
+// Only the view showing the picture can be read.
 std::unique_ptr<TracingView> PictureTracingOf(KovoView* view)
 {
-	auto* picture = dynamic_cast<PictureView*>(view);
-	return picture != nullptr ? std::make_unique<PictureTracing>(*picture) : nullptr;
+	return sPicture != nullptr && view == sPicture->view
+	    ? std::make_unique<PictureTracing>(*sPicture)
+	    : nullptr;
 }
 
 class PointKeysTest : public VectorDocumentScriptTest {
 protected:
-	PointKeysTest() { SetTracingViewHook(&PictureTracingOf); }
-	~PointKeysTest() override { SetTracingViewHook(nullptr); }
+	PointKeysTest()
+	{
+		picture.view = &view;
+		sPicture = &picture;
+		SetTracingViewHook(&PictureTracingOf);
+	}
+	~PointKeysTest() override
+	{
+		SetTracingViewHook(nullptr);
+		sPicture = nullptr;
+	}
+
+	KovoView view {VD_Rect(0, 0, kWidth - 1, kHeight - 1), &document, 15, false};
+	KovoView otherView {VD_Rect(0, 0, kWidth - 1, kHeight - 1), &document, 15, false};
+	Picture picture;
 };
 
 TEST_F(PointKeysTest, UnboundPointsAreKeyedWhereTheyAreShown)
@@ -209,7 +224,6 @@ int32_t TraceFilesLeft()
 
 TEST_F(PointKeysTest, ADiscOnWhiteTracesIntoOneShapeAndLeavesNoFile)
 {
-	PictureView view(&document);
 	Interface(&view);
 	Ok("first = si:TraceWhitePixels(0)");
 	EXPECT_EQ(bed.Global("first"), "0");
@@ -230,11 +244,9 @@ TEST_F(PointKeysTest, ADiscOnWhiteTracesIntoOneShapeAndLeavesNoFile)
 TEST_F(PointKeysTest, TracingNeedsAnImageAndAVectorLayer)
 {
 	// A view the application cannot read has no image.
-	KovoView blank(&document);
-	Interface(&blank);
+	Interface(&otherView);
 	Ok("noImage = si:TraceWhitePixels(0)");
 	EXPECT_EQ(bed.Global("noImage"), "0");
-	PictureView view(&document);
 	auto bones = std::make_unique<BoneLayer>();
 	BoneLayer* boneLayer = bones.get();
 	(void)document.AddLayer(std::move(bones));
