@@ -14,8 +14,11 @@
 #include "application/brushlibrary.h"
 #include "application/instancemessages.h"
 #include "mainlayer/kovoview_binding.h"
+#include "mainlayer/kovoview_scripting.h"
 #include "commandline/commandlinerenderer.h"
 #include "document/kovodoccontroller.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/document/rootedpathset.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/layers/layerscripthost.h"
 #include "scripting/layerscripts.h"
@@ -129,11 +132,16 @@ Kovo::Kovo(int32_t& exitStatus)
 	SetDefaultPrefs();
 	// The document view's script class comes from this layer: in place before any engine.
 	RegisterKovoViewBinding();
+	RegisterKovoViewScripting();
 	fScriptManager = std::make_unique<ScriptManager>();
 	fScriptManager->SetToolsLoadedHook(
 	    [](void* app) { RegisterToolNameStrings(*static_cast<Kovo*>(app)); }, this);
 	SetLayerScriptHost(&fScriptManager->LayerScripts());
 	(void)VD_FolderWatcher::Instance();
+	// Documents scripts load find their files through the roots of the program's documents.
+	SetSourceRootsHook([](KovoDoc& document) {
+		document.SetSearchRoots(KovoDocController::Instance()->SourceRoots());
+	});
 }
 
 Kovo::~Kovo()
@@ -142,6 +150,7 @@ Kovo::~Kovo()
 	VD_FolderWatcher::Instance()->RemoveHandler(this);
 	ClearBrushList();
 	// The manager removes its layer-script host as it goes.
+	SetSourceRootsHook(nullptr);
 	fScriptManager.reset();
 	FreePrefs();
 }

@@ -13,6 +13,7 @@ class KovoLayer;
 class MainLayer;
 class ToolScript;
 class VD_BaseImage;
+struct VD_PixelBuffer;
 class VD_Graphics;
 class VD_Matrix;
 class VD_Message;
@@ -145,6 +146,9 @@ public:
 	void CaptureImage(VD_BaseImage& image);
 	// The colour of a drawn pixel with alpha 255; white outside the target.
 	void SampleColor(VD_Point point, uint8_t rgba[4]);
+	// The pixels the view last drew into (at the renderer's pixel scale); null before the first
+	// drawing.
+	VD_PixelBuffer* CurrentImage();
 
 	// The opacity of the k-th (from 1) of count onion skins on one side of the current frame,
 	// at base opacity base: the earlier ones fade into the past, the later ones into the future.

@@ -699,6 +699,12 @@ void KovoView::CaptureImage(VD_BaseImage& image)
 	}
 }
 
+VD_PixelBuffer* KovoView::CurrentImage()
+{
+	VD_PixelBuffer* target = fImages->target;
+	return target != nullptr && target->data != nullptr ? target : nullptr;
+}
+
 void KovoView::SampleColor(VD_Point point, uint8_t rgba[4])
 {
 	const VD_PixelBuffer* target = fImages->target;
