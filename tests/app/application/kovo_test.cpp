@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app_test_util.h"
+#include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/layers/audiolayer.h"
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/bones/k_skeleton.h"
@@ -766,8 +767,14 @@ TEST(Sample, TheBundledSampleIsWhatTheGeneratorWrites)
 {
 	const std::string committed = FileText(KOVO_SAMPLE);
 	ASSERT_FALSE(committed.empty()) << KOVO_SAMPLE;
+	// Built and written with the model's defaults, as the generator does in a process of its
+	// own, whatever an earlier test of this run changed.
+	KovoModelState& state = KovoModelState::Instance();
+	const KovoModelState saved = state;
+	state = KovoModelState();
 	std::unique_ptr<KovoDoc> document = BuildSampleScene();
 	const std::string written = SampleSceneJson(*document, KOVO_SAMPLE);
+	state = saved;
 	// New documents, styles and layers get fresh identities and random seeds; the rest must
 	// match.
 	const std::regex fresh("\"((doc_)?uuid)\": \"[^\"]*\"|\"random_num\": [0-9]+");
