@@ -10,10 +10,9 @@ foreach(kovo_linker lld gold)
 endforeach()
 
 # The standard headers most of our files include, parsed once per target instead of once per
-# file. Only system headers: a change to one of ours must not rebuild a whole layer.
-# Off by default: on our build machines the time saved parsing was lost again loading the large
-# precompiled files into every compile: a clean test build cost more processor time, not less.
-option(KOVO_PCH "Precompile the common standard headers" OFF)
+# file: most of a library file's compile is parsing them. Only system headers: a change to one of
+# ours must not rebuild a whole layer.
+option(KOVO_PCH "Precompile the common standard headers" ON)
 set(KOVO_PCH_HEADERS <algorithm> <array> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
     <cstring> <functional> <memory> <mutex> <string> <string_view> <utility> <vector>)
 
@@ -23,6 +22,12 @@ set(KOVO_PCH_HEADERS <algorithm> <array> <atomic> <cmath> <cstddef> <cstdint> <c
 # would take as current.
 function(kovo_precompile target)
   target_precompile_headers(${target} PRIVATE ${ARGN})
+  kovo_pch_launcher(${target})
+endfunction()
+
+# kovo_pch_launcher(target): the target's compiles, which build or use a precompiled header, go
+# through pch-compile.
+function(kovo_pch_launcher target)
   set(launcher ${PROJECT_SOURCE_DIR}/cmake/pch-compile)
   get_target_property(outer ${target} CXX_COMPILER_LAUNCHER)
   if(outer)
@@ -45,13 +50,55 @@ function(kovo_add_layer name)
   if(L_EMPTY)
     # A layer with no sources yet still has to link.
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/empty_layer.cpp)
-  elseif(KOVO_PCH)
-    kovo_precompile(${name} ${KOVO_PCH_HEADERS})
   endif()
+endfunction()
+
+# kovo_targets_under(dir var) sets var to every target defined in dir and the folders beneath it.
+function(kovo_targets_under dir var)
+  set(pending ${dir})
+  set(targets)
+  while(pending)
+    list(POP_FRONT pending dir)
+    get_property(dir_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND targets ${dir_targets})
+    list(APPEND pending ${subdirs})
+  endwhile()
+  set(${var} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Called once every target exists: each library of several C++ files (the layers, the archive
+# engine, the application's libraries) precompiles the common standard headers. A precompiled
+# header costs about as much as parsing them for three files, so smaller targets go without.
+function(kovo_precompile_libraries)
+  if(NOT KOVO_PCH)
+    return()
+  endif()
+  kovo_targets_under(${CMAKE_CURRENT_SOURCE_DIR} targets)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(STATIC|SHARED|OBJECT)_LIBRARY$")
+      continue()
+    endif()
+    get_target_property(pch ${t} PRECOMPILE_HEADERS)
+    get_target_property(reuse ${t} PRECOMPILE_HEADERS_REUSE_FROM)
+    if(pch OR reuse)
+      continue()
+    endif()
+    get_target_property(sources ${t} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    list(LENGTH sources count)
+    if(count GREATER_EQUAL 4)
+      kovo_precompile(${t} ${KOVO_PCH_HEADERS})
+    endif()
+  endforeach()
 endfunction()
 
 option(KOVO_UNITY_TESTS "Compile the test programs' files in batches (unity build)" ON)
 set(KOVO_UNITY_BATCH 8 CACHE STRING "Test files per unity batch")
+# Test code needs no optimisation, the libraries it drives are built optimised: generating the
+# assertions' code is most of a test batch's compile, and at -O1 it took half again as long.
+set(KOVO_TEST_OPTIMISE $<$<NOT:$<CONFIG:Debug>>:-O0>)
 
 # The test programs share one precompiled GoogleTest: they all compile with the same options.
 function(kovo_test_pch_target)
@@ -63,7 +110,7 @@ function(kovo_test_pch_target)
   add_executable(kovo_test_pch EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/empty_layer.cpp)
   target_link_libraries(kovo_test_pch PRIVATE GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_features(kovo_test_pch PRIVATE cxx_std_20)
-  target_compile_options(kovo_test_pch PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
+  target_compile_options(kovo_test_pch PRIVATE ${KOVO_TEST_OPTIMISE})
   kovo_precompile(kovo_test_pch <gtest/gtest.h> ${KOVO_PCH_HEADERS})
 endfunction()
 
@@ -74,12 +121,11 @@ function(kovo_add_test name)
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/lsan_suppressions.cpp)
   target_link_libraries(${name} PRIVATE ${T_LINKS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  # Test code needs no heavy optimisation, the libraries it drives are built optimised: this
-  # keeps the test build cheap.
-  target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
+  target_compile_options(${name} PRIVATE ${KOVO_TEST_OPTIMISE})
   if(KOVO_PCH)
     kovo_test_pch_target()
     target_precompile_headers(${name} REUSE_FROM kovo_test_pch)
+    kovo_pch_launcher(${name})
   endif()
   # Test files compile in batches: each batch parses GoogleTest and the layer headers once.
   # Files of one program share a batch, so their file-local names must differ.

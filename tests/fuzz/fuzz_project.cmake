@@ -11,6 +11,7 @@ if(KOVO_CLANGXX AND KOVO_CLANG)
     BINARY_DIR ${KOVO_FUZZ_DIR}
     CMAKE_ARGS -DCMAKE_CXX_COMPILER=${KOVO_CLANGXX} -DCMAKE_C_COMPILER=${KOVO_CLANG}
                -DCMAKE_BUILD_TYPE=Release -DKOVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+               -DKOVO_PCH=${KOVO_PCH}
                -DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}
                -DCMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER}
     BUILD_COMMAND ${CMAKE_COMMAND} --build ${KOVO_FUZZ_DIR} --parallel ${KOVO_FUZZ_JOBS}
@@ -36,15 +37,7 @@ function(kovo_fuzz_project_goes_last)
   if(NOT TARGET kovo_fuzz_project)
     return()
   endif()
-  set(pending ${PROJECT_SOURCE_DIR})
-  set(targets)
-  while(pending)
-    list(POP_FRONT pending dir)
-    get_property(dir_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-    list(APPEND targets ${dir_targets})
-    list(APPEND pending ${subdirs})
-  endwhile()
+  kovo_targets_under(${PROJECT_SOURCE_DIR} targets)
   list(REMOVE_ITEM targets kovo_fuzz_project)
   foreach(t ${targets})
     get_target_property(type ${t} TYPE)
