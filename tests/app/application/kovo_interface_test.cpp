@@ -464,6 +464,28 @@ TEST_F(KovoUiOnDisplay, TheSampleOpensInItsOwnTabAndIsRemembered)
 	    << settings;
 }
 
+TEST_F(KovoUiOnDisplay, TheMainWindowOpensWithItsImagesAndNoAlert)
+{
+	ASSERT_TRUE(Start({KOVO_SAMPLE}));
+	// A missing image would stop the start at a modal alert (titled like the program) before
+	// the document's window.
+	const Window window
+	    = KovoUiFindWindow(fChild, "sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
+	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	std::istringstream windows(ToolOutput("xdotool search --all --onlyvisible --pid "
+	    + std::to_string(fChild) + " 2>/dev/null"));
+	std::vector<std::string> shown;
+	for (std::string line; std::getline(windows, line);) {
+		if (!line.empty())
+			shown.push_back(line);
+	}
+	EXPECT_EQ(shown, std::vector<std::string> {std::to_string(window)});
+	const std::string shot = fFolder.File("images.png");
+	(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
+	(void)KeepShotAndClose(shot, window);
+	EXPECT_EQ(fErr.find("Missing resource image"), std::string::npos) << fErr;
+}
+
 TEST_F(KovoUiOnDisplay, ASecondStartHandsItsDocumentToTheRunningWindow)
 {
 	ASSERT_TRUE(Start({}));
