@@ -36,6 +36,22 @@ function(kovo_pch_launcher target)
   set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
 endfunction()
 
+# kovo_add_image_generator(program SOURCE file RUN_TARGET target COMMENT text)
+# A program that draws interface images with our own drawing code, and the target that runs it
+# into the images folder (KOVO_IMAGES_DIR) again whenever the program changes.
+function(kovo_add_image_generator name)
+  cmake_parse_arguments(G "" "SOURCE;RUN_TARGET;COMMENT" "" ${ARGN})
+  add_executable(${name} ${G_SOURCE})
+  target_link_libraries(${name} PRIVATE vd_imagegen_support)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${name} ${KOVO_IMAGES_DIR}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${name}
+    COMMENT "${G_COMMENT}")
+  add_custom_target(${G_RUN_TARGET} ALL DEPENDS ${stamp})
+endfunction()
+
 # kovo_add_layer(name INCLUDE_ROOT dir [LINKS layers...] [EMPTY])
 # A layer is one static library. Its headers are included as
 # "<folder>/<subsystem>/<file>.h" relative to its include root.

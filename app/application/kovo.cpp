@@ -506,6 +506,8 @@ void Kovo::Start(const char* firstDocumentPath)
 		return;
 	}
 
+	// From here on the lower layers' alerts (a failed save, a missing image) show as windows.
+	InstallWidgetAlertHook();
 	CheckPreferencesFormat(GetPrefs());
 	CheckContentFolder();
 	_StartTouchSupport();

@@ -337,6 +337,19 @@ Window KovoUiFindWindow(pid_t child, const std::string& name, std::chrono::secon
 	return 0;
 }
 
+// The ids of the child's visible windows, as xdotool lists them.
+std::vector<std::string> KovoUiShownWindows(pid_t child)
+{
+	std::istringstream listed(ToolOutput(
+	    "xdotool search --all --onlyvisible --pid " + std::to_string(child) + " 2>/dev/null"));
+	std::vector<std::string> shown;
+	for (std::string line; std::getline(listed, line);) {
+		if (!line.empty())
+			shown.push_back(line);
+	}
+	return shown;
+}
+
 class KovoUiOnDisplay : public KovoUiProgram {
 protected:
 	void SetUp() override
@@ -464,6 +477,21 @@ TEST_F(KovoUiOnDisplay, TheSampleOpensInItsOwnTabAndIsRemembered)
 	    << settings;
 }
 
+TEST_F(KovoUiOnDisplay, TheMainWindowOpensWithItsImagesAndNoAlert)
+{
+	ASSERT_TRUE(Start({KOVO_SAMPLE}));
+	// A missing image would stop the start at a modal alert (titled like the program) before
+	// the document's window.
+	const Window window
+	    = KovoUiFindWindow(fChild, "sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
+	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	EXPECT_EQ(KovoUiShownWindows(fChild), std::vector<std::string> {std::to_string(window)});
+	const std::string shot = fFolder.File("images.png");
+	(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
+	(void)KeepShotAndClose(shot, window);
+	EXPECT_EQ(fErr.find("Missing resource image"), std::string::npos) << fErr;
+}
+
 TEST_F(KovoUiOnDisplay, ASecondStartHandsItsDocumentToTheRunningWindow)
 {
 	ASSERT_TRUE(Start({}));
@@ -518,19 +546,25 @@ TEST_F(KovoUiOnDisplay, WithoutTheShortcutsFileTheFatalAlertEndsTheRun)
 	const std::string program = fFolder.File("kovo");
 	std::filesystem::copy_file(KOVO_PROGRAM, program);
 	ASSERT_TRUE(Start({}, program));
-	const Window alert = KovoUiFindWindow(fChild, "", std::chrono::seconds(30));
-	ASSERT_NE(alert, 0u) << FileText(fFolder.File("stderr.txt"));
-	(void)ToolOutput("xdotool windowfocus --sync " + std::to_string(alert)
-	    + " key --window " + std::to_string(alert) + " Return 2>/dev/null");
-	int status = Wait(std::chrono::seconds(10));
-	if (status == -1) {
-		// The key went elsewhere: close the alert instead.
-		ASSERT_TRUE(Start({}, program));
-		const Window again = KovoUiFindWindow(fChild, "", std::chrono::seconds(30));
-		ASSERT_NE(again, 0u);
-		fDisplay.RequestClose(again);
-		status = Wait(std::chrono::seconds(30));
+	// Without its images the program first says that the alert's icon is missing, then shows
+	// the fatal alert: Return answers whatever window it shows, until the run ends.
+	int answered = 0;
+	const auto ended = [this] {
+		siginfo_t info {};
+		return waitid(P_PID, id_t(fChild), &info, WEXITED | WNOHANG | WNOWAIT) == 0
+		    && info.si_pid == fChild;
+	};
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (!ended() && std::chrono::steady_clock::now() < end) {
+		for (const std::string& shown : KovoUiShownWindows(fChild)) {
+			(void)ToolOutput("xdotool windowfocus --sync " + shown + " key --window " + shown
+			    + " Return 2>/dev/null");
+			answered++;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
 	}
+	const int status = Wait(std::chrono::seconds(10));
+	EXPECT_GT(answered, 0);
 	EXPECT_NE(status, 0);
 	EXPECT_NE(status, -1);
 	EXPECT_NE(fErr.find("A fatal error occurred loading the application."), std::string::npos)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovomodelstate.h"
@@ -18,10 +19,12 @@
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/drawing/xgraphics.h"
+#include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_base/foundation/vd_thread.h"
 #include "vd_guibase/shell/vd_platformimage.h"
+#include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_keybindingnode.h"
 #include "vd_guibase/views/vd_keybindings.h"
@@ -336,6 +339,79 @@ TEST_F(MainLayerTest, TheShippedKeyBindingsReachTheMainLayer)
 	for (const Case& c : cases)
 		EXPECT_EQ(VD_KeyBindings::Instance()->FindActionByID(c.identifier)->handler, nullptr);
 	VD_KeyBindings::Destroy();
+}
+
+// The main layer built with the images the program ships, drawn at build time; the lower
+// layers' alerts are caught instead of going to the console.
+class MainLayerImagesTest : public WidgetFixture {
+protected:
+	void SetUp() override
+	{
+		WidgetFixture::SetUp();
+		VD_ResourceImages::Folders folders;
+		folders.images = VD_Path(KOVO_IMAGES_DIR);
+		fImages = std::make_unique<VD_ResourceImages>(folders);
+		SetCurrentResourceImages(fImages.get());
+		fSavedHook = AlertHook();
+		sAlerts.clear();
+		SetAlertHook(&Record);
+		KovoModelState& state = KovoModelState::Instance();
+		fSavedShow = state.showPlayControlsAndViewSettings;
+		state.showPlayControlsAndViewSettings = true;
+	}
+	void TearDown() override
+	{
+		KovoModelState::Instance().showPlayControlsAndViewSettings = fSavedShow;
+		SetAlertHook(fSavedHook);
+		SetCurrentResourceImages(nullptr);
+		WidgetFixture::TearDown();
+	}
+	static int32_t Record(VD_View*, int32_t, const char* message, const char* informative,
+	    const char* detail, const char*, const char*, const char*)
+	{
+		std::string text;
+		for (const char* part : {message, informative, detail})
+			text += std::string(part != nullptr ? part : "") + " ";
+		sAlerts.push_back(text);
+		return 0;
+	}
+
+	static inline std::vector<std::string> sAlerts;
+	std::unique_ptr<VD_ResourceImages> fImages;
+	VD_AlertFunction fSavedHook = nullptr;
+	bool fSavedShow = true;
+};
+
+TEST_F(MainLayerImagesTest, EveryButtonFindsItsImageAndFitsItsBar)
+{
+	auto* window = new VD_Wnd("Main", VD_Rect(50, 50, 1049, 749), false, 4, nullptr);
+	auto* main = new MainLayer(VD_Rect(0, 0, 999, 699));
+	window->AddLayer(main, false, false, false);
+	for (const std::string& alert : sAlerts)
+		ADD_FAILURE() << "alert: " << alert;
+
+	// Each image button is as big as its image: it must fit the bar that holds it.
+	const int32_t barHeight = main->PlaybackBar()->Height();
+	for (int32_t i = 0; i < 8; i++) {
+		VD_Button* button = main->PlaybackButton(i);
+		ASSERT_NE(button, nullptr);
+		ASSERT_NE(button->Image(), nullptr);
+		const int32_t top = main->PlaybackRow()->Frame().top + button->Frame().top;
+		EXPECT_GE(top, 0) << "playback button " << i;
+		EXPECT_LE(top + button->Height(), barHeight) << "playback button " << i;
+	}
+	ASSERT_NE(main->LibraryButton()->Image(), nullptr);
+	EXPECT_LE(main->LibraryButton()->Height(), main->ToolOptionsBar()->Height());
+	// The layout strips: four equal cells, the same size in every state.
+	VD_ToolBar* layouts = main->ViewportToolBar();
+	ASSERT_NE(layouts, nullptr);
+	EXPECT_GE(layouts->Frame().top, 0);
+	EXPECT_LE(layouts->Frame().bottom, barHeight - 1);
+	const VD_Rect first = layouts->ButtonRect(0);
+	const VD_Rect last = layouts->ButtonRect(3);
+	EXPECT_EQ(last.right + 1, 4 * first.Width());
+	window->Close();
+	Pump();
 }
 
 // ---- on a real display -----------------------------------------------------------------------

@@ -6,89 +6,22 @@
 //
 // The output depends only on this file and the drawing code, so a rebuild reproduces it.
 
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <string>
 
-#include <sys/stat.h>
-
-#include "vd_base/drawing/vd_baseimage.h"
-#include "vd_base/drawing/vd_blendtables.h"
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_rect.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_widgets/resources/vd_imagegen_support.h"
 
 namespace {
+
+using imagegen::Picture;
 
 constexpr rgb_color kBlack = {0, 0, 0, 255};
 constexpr rgb_color kWhite = {255, 255, 255, 255};
 constexpr rgb_color kGrey = {96, 96, 96, 255};
-
-// One image being drawn: transparent to start with.
-struct Picture {
-	Picture(int32_t width, int32_t height)
-	{
-		image = std::make_unique<VD_BaseImage>();
-		if (image->Allocate(width, height, 32) != 0)
-			return;
-		for (int32_t y = 0; y < height; y++) {
-			auto* row = reinterpret_cast<uint32_t*>(image->RowAddress(y));
-			for (int32_t x = 0; x < width; x++)
-				row[x] = 0;
-		}
-		graphics = std::make_unique<VD_Graphics>(image->Buffer());
-	}
-
-	void Polygon(const float (*points)[2], int32_t count, rgb_color color)
-	{
-		graphics->SetColor(color);
-		graphics->BeginShape();
-		for (int32_t i = 0; i < count; i++) {
-			const float* a = points[i];
-			const float* b = points[(i + 1) % count];
-			graphics->AddLine(a[0], a[1], b[0], b[1]);
-		}
-		(void)graphics->EndShape();
-	}
-
-	void Line(float x1, float y1, float x2, float y2, float width, rgb_color color)
-	{
-		graphics->SetColor(color);
-		graphics->DrawFatLine(width, x1, y1, x2, y2);
-	}
-
-	std::unique_ptr<VD_BaseImage> image;
-	std::unique_ptr<VD_Graphics> graphics;
-};
-
-bool MakeFolders(const std::string& path)
-{
-	for (size_t at = 1; at <= path.size(); at++) {
-		if (at != path.size() && path[at] != '/')
-			continue;
-		const std::string part = path.substr(0, at);
-		if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
-			return false;
-	}
-	return true;
-}
-
-bool Save(const std::string& folder, const char* name, Picture& picture)
-{
-	const std::string path = folder + "/" + name + ".png";
-	const size_t slash = path.rfind('/');
-	if (!MakeFolders(path.substr(0, slash)))
-		return false;
-	if (picture.graphics == nullptr || SaveImageFile(path.c_str(), picture.image.get()) != 0) {
-		std::fprintf(stderr, "vd_imagegen: cannot write %s\n", path.c_str());
-		return false;
-	}
-	return true;
-}
 
 // The alert icons: 32 x 32.
 void DrawExclamation(Picture& p)
@@ -232,21 +165,10 @@ void DrawEyedropperCursor(Picture& p)
 
 int main(int argc, char** argv)
 {
-	if (argc != 2) {
-		std::fprintf(stderr, "usage: vd_imagegen <images folder>\n");
+	std::string folder;
+	if (!imagegen::StartGenerator(argc, argv, "vd_imagegen", folder))
 		return 2;
-	}
-	const std::string folder = argv[1];
-	BuildBlendTables();
-	InitImageFiles();
-
-	struct Item {
-		const char* name;
-		int32_t width;
-		int32_t height;
-		void (*draw)(Picture&);
-	};
-	const Item items[] = {
+	const imagegen::Recipe recipes[] = {
 	    {"vd_widgets/exclamation", 32, 32, DrawExclamation},
 	    {"vd_widgets/information", 32, 32, DrawInformation},
 	    {"vd_widgets/question", 32, 32, DrawQuestion},
@@ -258,19 +180,13 @@ int main(int argc, char** argv)
 	    {"vd_guibase/ibeam_cursor", 16, 16, DrawIBeamCursor},
 	    {"vd_guibase/eyedropper_cursor", 16, 16, DrawEyedropperCursor},
 	};
-	bool written = true;
-	for (const Item& item : items) {
-		Picture picture(item.width, item.height);
-		if (picture.graphics != nullptr)
-			item.draw(picture);
-		written = Save(folder, item.name, picture) && written;
-	}
+	bool written = imagegen::DrawAll(folder, recipes);
 	for (int32_t frame = 1; frame <= 12; frame++) {
 		Picture picture(16, 16);
 		if (picture.graphics != nullptr)
 			DrawRefreshFrame(picture, frame - 1);
 		const std::string name = "vd_widgets/refreshButtonImage_" + std::to_string(frame);
-		written = Save(folder, name.c_str(), picture) && written;
+		written = imagegen::Save(folder, name, picture) && written;
 	}
 	return written ? 0 : 1;
 }

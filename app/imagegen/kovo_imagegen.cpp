@@ -1,0 +1,256 @@
+// Draws the main window's button images (the playback row, the mute button, the library button
+// and the strips of the viewport layout buttons) with the program's own drawing code and writes
+// them as PNG files under the images folder given.
+//
+//   kovo_imagegen <images folder>
+//
+// The glyphs are light with a dark edge so that they read on the light and the dark button
+// faces of every theme; the buttons draw their faces themselves, except the layout strips,
+// which carry a face per state because the tool bar draws nothing but the strip.
+
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_graphics.h"
+#include "vd_base/foundation/rgb_color.h"
+#include "vd_base/foundation/vd_rect.h"
+#include "vd_widgets/resources/vd_imagegen_support.h"
+
+namespace {
+
+using imagegen::Picture;
+
+constexpr rgb_color kFill = {226, 226, 226, 255};
+constexpr rgb_color kEdge = {40, 40, 40, 255};
+
+// The playback row's buttons are as big as their images: this fits the bottom bar, which is
+// the standard widget height plus 4 high (28 with the interface font at its usual size).
+constexpr int32_t kPlaybackSize = 22;
+constexpr int32_t kLibrarySize = 20;
+// One layout button of the strip; four side by side make the strip.
+constexpr int32_t kLayoutCellWidth = 24;
+constexpr int32_t kLayoutCellHeight = 22;
+constexpr int32_t kLayoutCount = 4;
+
+struct Point {
+	float x;
+	float y;
+};
+
+// A filled polygon with a dark edge about a pixel wide. Flipped, it is mirrored across the
+// picture's vertical middle (the backward buttons are the forward ones mirrored).
+void Shape(Picture& p, std::initializer_list<Point> points, bool flipped = false,
+    rgb_color fill = kFill, rgb_color edge = kEdge)
+{
+	constexpr size_t kMostCorners = 8;
+	float corners[kMostCorners][2];
+	const float mirror = float(p.image->Width());
+	assert(points.size() <= kMostCorners);
+	int32_t count = 0;
+	for (const Point& point : points) {
+		corners[count][0] = flipped ? mirror - point.x : point.x;
+		corners[count][1] = point.y;
+		count++;
+	}
+	for (int32_t i = 0; i < count; i++) {
+		const float* a = corners[i];
+		const float* b = corners[(i + 1) % count];
+		p.Line(a[0], a[1], b[0], b[1], 2.2f, edge);
+	}
+	p.Polygon(corners, count, fill);
+}
+
+void Box(Picture& p, float left, float top, float right, float bottom, bool flipped = false,
+    rgb_color fill = kFill, rgb_color edge = kEdge)
+{
+	Shape(p, {{left, top}, {right, top}, {right, bottom}, {left, bottom}}, flipped, fill, edge);
+}
+
+// A light stroke with a dark edge.
+constexpr float kStrokeEdgeWidth = 3.4f;
+constexpr float kStrokeWidth = 1.4f;
+
+void Stroke(Picture& p, float x1, float y1, float x2, float y2)
+{
+	p.Line(x1, y1, x2, y2, kStrokeEdgeWidth, kEdge);
+	p.Line(x1, y1, x2, y2, kStrokeWidth, kFill);
+}
+
+// A quarter circle opening to the right, as a stroke: all of its edge first, so the joints of
+// its pieces stay light.
+void ArcStroke(Picture& p, float x, float y, float radius)
+{
+	constexpr int32_t kSteps = 6;
+	for (const auto& [width, color] : {std::pair {kStrokeEdgeWidth, kEdge}, {kStrokeWidth, kFill}}) {
+		for (int32_t i = 0; i < kSteps; i++) {
+			const float a1 = float(M_PI) * (-0.25f + 0.5f * float(i) / float(kSteps));
+			const float a2 = float(M_PI) * (-0.25f + 0.5f * float(i + 1) / float(kSteps));
+			p.Line(x + radius * std::cos(a1), y + radius * std::sin(a1), x + radius * std::cos(a2),
+			    y + radius * std::sin(a2), width, color);
+		}
+	}
+}
+
+// #pragma mark - Playback
+
+void DrawPlay(Picture& p)
+{
+	p.graphics->SetSmoothing(true);
+	Shape(p, {{7.5f, 5.5f}, {16.5f, 11.0f}, {7.5f, 16.5f}});
+}
+
+// One frame on: a triangle against a bar.
+void DrawStep(Picture& p, bool backward)
+{
+	p.graphics->SetSmoothing(true);
+	Shape(p, {{5.5f, 6.0f}, {12.5f, 11.0f}, {5.5f, 16.0f}}, backward);
+	Box(p, 14.0f, 6.0f, 16.5f, 16.0f, backward);
+}
+
+// To the end: two triangles against a bar.
+void DrawJump(Picture& p, bool backward)
+{
+	p.graphics->SetSmoothing(true);
+	Shape(p, {{3.0f, 6.5f}, {8.5f, 11.0f}, {3.0f, 15.5f}}, backward);
+	Shape(p, {{8.5f, 6.5f}, {14.0f, 11.0f}, {8.5f, 15.5f}}, backward);
+	Box(p, 15.0f, 6.5f, 17.5f, 15.5f, backward);
+}
+
+// To the next key: the keyframe's diamond, then a triangle pointing on.
+void DrawKey(Picture& p, bool backward)
+{
+	p.graphics->SetSmoothing(true);
+	Shape(p, {{8.0f, 6.0f}, {13.0f, 11.0f}, {8.0f, 16.0f}, {3.0f, 11.0f}}, backward);
+	Shape(p, {{14.5f, 7.0f}, {19.0f, 11.0f}, {14.5f, 15.0f}}, backward);
+}
+
+void DrawSpeaker(Picture& p)
+{
+	p.graphics->SetSmoothing(true);
+	Shape(p, {{3.0f, 8.5f}, {6.5f, 8.5f}, {11.0f, 4.5f}, {11.0f, 17.5f}, {6.5f, 13.5f},
+	             {3.0f, 13.5f}});
+}
+
+// The sound on: the speaker with two waves.
+void DrawNoMute(Picture& p)
+{
+	DrawSpeaker(p);
+	ArcStroke(p, 11.0f, 11.0f, 3.5f);
+	ArcStroke(p, 11.0f, 11.0f, 7.0f);
+}
+
+// The sound off: the speaker crossed out.
+void DrawMute(Picture& p)
+{
+	DrawSpeaker(p);
+	Stroke(p, 13.5f, 8.0f, 18.5f, 14.0f);
+	Stroke(p, 18.5f, 8.0f, 13.5f, 14.0f);
+}
+
+// #pragma mark - Library
+
+// Books on a shelf, the last one leaning.
+void DrawLibrary(Picture& p)
+{
+	p.graphics->SetSmoothing(true);
+	Box(p, 2.5f, 4.0f, 6.5f, 17.0f, false, {176, 84, 64, 255});
+	Box(p, 6.5f, 6.0f, 10.5f, 17.0f, false, {78, 110, 160, 255});
+	Shape(p, {{11.0f, 8.5f}, {14.5f, 7.2f}, {18.5f, 15.8f}, {15.0f, 17.2f}}, false,
+	    {96, 140, 80, 255});
+	// A light band across each upright spine.
+	p.Line(3.5f, 7.0f, 5.5f, 7.0f, 1.2f, kFill);
+	p.Line(7.5f, 9.0f, 9.5f, 9.0f, 1.2f, kFill);
+	Stroke(p, 1.5f, 17.8f, 18.5f, 17.8f);
+}
+
+// #pragma mark - Layout buttons
+
+enum class LayoutState { kNormal, kDown, kDisabled, kOver };
+
+// Panes of one layout: 0 single, 1 side by side, 2 over and under, 3 four ways.
+void DrawPanes(Picture& p, int32_t layout, float left, rgb_color fill, rgb_color edge)
+{
+	const float top = 5.0f;
+	const float right = left + 14.0f;
+	const float bottom = 17.0f;
+	const float middleX = (left + right) / 2.0f;
+	const float middleY = (top + bottom) / 2.0f;
+	Shape(p, {{left, top}, {right, top}, {right, bottom}, {left, bottom}}, false, fill, edge);
+	if (layout == 1 || layout == 3)
+		p.Line(middleX, top, middleX, bottom, 1.6f, edge);
+	if (layout == 2 || layout == 3)
+		p.Line(left, middleY, right, middleY, 1.6f, edge);
+}
+
+void DrawLayoutStrip(Picture& p, LayoutState state)
+{
+	p.graphics->SetSmoothing(true);
+	for (int32_t layout = 0; layout < kLayoutCount; layout++) {
+		const int32_t cellLeft = layout * kLayoutCellWidth;
+		const VD_Rect face(cellLeft + 1, 1, cellLeft + kLayoutCellWidth - 2, kLayoutCellHeight - 2);
+		rgb_color fill = kFill;
+		rgb_color edge = kEdge;
+		switch (state) {
+		case LayoutState::kNormal:
+			break;
+		case LayoutState::kOver:
+			// A lightened, framed face under the pointer; the mid grey frame shows on the light
+			// bars and the dark ones.
+			p.graphics->SetColor({255, 255, 255, 60});
+			p.graphics->FillRoundRect(face, 3.0f);
+			p.graphics->SetColor({140, 140, 140, 255});
+			p.graphics->FrameRoundRect(face, 3.0f);
+			break;
+		case LayoutState::kDown:
+			// Pressed in, the chosen layout's panes lit.
+			p.graphics->SetColor({30, 30, 30, 255});
+			p.graphics->FillRoundRect(face, 3.0f);
+			p.graphics->SetColor({12, 12, 12, 255});
+			p.graphics->FrameRoundRect(face, 3.0f);
+			fill = {120, 172, 228, 255};
+			edge = {8, 8, 8, 255};
+			break;
+		case LayoutState::kDisabled:
+			fill.a = 110;
+			edge.a = 110;
+			break;
+		}
+		DrawPanes(p, layout, float(cellLeft) + 5.0f, fill, edge);
+	}
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	std::string folder;
+	if (!imagegen::StartGenerator(argc, argv, "kovo_imagegen", folder))
+		return 2;
+	constexpr int32_t kStripWidth = kLayoutCellWidth * kLayoutCount;
+	const imagegen::Recipe recipes[] = {
+	    {"play", kPlaybackSize, kPlaybackSize, DrawPlay},
+	    {"step_forward", kPlaybackSize, kPlaybackSize, [](Picture& p) { DrawStep(p, false); }},
+	    {"step_back", kPlaybackSize, kPlaybackSize, [](Picture& p) { DrawStep(p, true); }},
+	    {"forward", kPlaybackSize, kPlaybackSize, [](Picture& p) { DrawJump(p, false); }},
+	    {"rewind", kPlaybackSize, kPlaybackSize, [](Picture& p) { DrawJump(p, true); }},
+	    {"next_key", kPlaybackSize, kPlaybackSize, [](Picture& p) { DrawKey(p, false); }},
+	    {"prev_key", kPlaybackSize, kPlaybackSize, [](Picture& p) { DrawKey(p, true); }},
+	    {"nomute", kPlaybackSize, kPlaybackSize, DrawNoMute},
+	    {"mute", kPlaybackSize, kPlaybackSize, DrawMute},
+	    {"library", kLibrarySize, kLibrarySize, DrawLibrary},
+	    {"tools_viewports", kStripWidth, kLayoutCellHeight,
+	        [](Picture& p) { DrawLayoutStrip(p, LayoutState::kNormal); }},
+	    {"tools_viewports_down", kStripWidth, kLayoutCellHeight,
+	        [](Picture& p) { DrawLayoutStrip(p, LayoutState::kDown); }},
+	    {"tools_viewports_disabled", kStripWidth, kLayoutCellHeight,
+	        [](Picture& p) { DrawLayoutStrip(p, LayoutState::kDisabled); }},
+	    {"tools_viewports_over", kStripWidth, kLayoutCellHeight,
+	        [](Picture& p) { DrawLayoutStrip(p, LayoutState::kOver); }},
+	};
+	return imagegen::DrawAll(folder, recipes) ? 0 : 1;
+}
