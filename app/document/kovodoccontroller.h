@@ -74,6 +74,8 @@ public:
 	// Waits on the interface thread until no autosave task runs, delivering what other threads
 	// send meanwhile, as every wait of the controller does.
 	void WaitWhileAutosaving();
+	// Whether any task (open, save, autosave, gather) runs now.
+	bool IsTaskRunning() const { return fOpening > 0 || !fBusy.empty() || IsAutosaving(); }
 	// Whether a task (open, save, autosave, gather) runs on the document now.
 	bool IsBusy(const KovoDoc* document) const;
 
@@ -151,6 +153,8 @@ private:
 	std::shared_ptr<std::atomic<KovoDoc*>> fAutosaving;
 	// Documents a task works on now; interface thread only.
 	std::set<const KovoDoc*> fBusy;
+	// Open tasks waited for now; interface thread only.
+	int32_t fOpening = 0;
 	VD_Path fSourceRootsFile;
 };
 

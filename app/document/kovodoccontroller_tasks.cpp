@@ -145,6 +145,15 @@ KovoDocController::OpenResult KovoDocController::RunOpenTask(
 {
 	const std::string file(path != nullptr ? path : "");
 	const RootedPathSet roots = *fSourceRoots;
+	struct OpeningScope {
+		int32_t& count;
+		explicit OpeningScope(int32_t& counter)
+		    : count(counter)
+		{
+			count++;
+		}
+		~OpeningScope() { count--; }
+	} opening(fOpening);
 	std::future<OpenResult> task = std::async(std::launch::async, [file, roots, ignoreNewer] {
 		TaskEndWaker waker;
 		OpenResult result;

@@ -79,6 +79,9 @@ KovoWnd::~KovoWnd()
 		SetMessageTargetWindow(nullptr);
 	}
 	VD_FolderWatcher::Instance()->RemoveHandler(this);
+	// A normal end leaves no autosave file behind; a task still writing one finishes first.
+	KovoDocController::Instance()->WaitWhileAutosaving();
+	RetireAutosaveFiles(false);
 	// Documents still open when the window goes leave the controller's list with it.
 	KovoDocController* controller = KovoDocController::Instance();
 	for (const std::unique_ptr<KovoDoc>& document : fDocuments)
@@ -156,7 +159,7 @@ void KovoWnd::Activated()
 
 bool KovoWnd::CanClose()
 {
-	if (!VD_Wnd::CanClose())
+	if (!_MayClose())
 		return false;
 	CloseRequested();
 	return true;
