@@ -237,6 +237,8 @@ private:
 
 	bool fPreviewRunning = false;
 	int64_t fLastAutosavedChange = 0;
+	// Compared by address only; cleared when that document closes.
+	const KovoDoc* fLastAutosavedDocument = nullptr;
 	int32_t fAutosaveTimer = 0;
 	VD_Path fStartDocumentPath;
 	KovoDoc* fCurrentDocument = nullptr;

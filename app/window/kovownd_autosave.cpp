@@ -158,7 +158,11 @@ void KovoWnd::AutosaveCheck()
 	if (document->CurFrame() == 0
 	    && (tool.Equals("VD_ManipulateBones") || tool.Equals("VD_BoneStrength")))
 		return;
-	if (fAutosaveFile.IsEmpty() || document->ModifiedTime() == fLastAutosavedChange)
+	// The change time is compared only with the same document's: two documents changed in the
+	// same second are both autosaved.
+	if (fAutosaveFile.IsEmpty()
+	    || (document == fLastAutosavedDocument
+	        && document->ModifiedTime() == fLastAutosavedChange))
 		return;
 	// A task of the controller (an open, a save, another autosave) goes first; the next tick
 	// tries again.
@@ -167,6 +171,7 @@ void KovoWnd::AutosaveCheck()
 		return;
 	controller->Autosave(document, fAutosaveFile.Buffer(), this);
 	fLastAutosavedChange = document->ModifiedTime();
+	fLastAutosavedDocument = document;
 	fAutosaveClock.Start();
 }
 
@@ -191,6 +196,7 @@ void KovoWnd::ListAutosaveFiles(std::vector<VD_Path>& list) const
 
 void KovoWnd::RecoverFile(const VD_Path& path, bool recover, int32_t index)
 {
+	const int32_t before = CountDocuments();
 	OpenFile(path.Buffer(), false);
 	// The autosave file is about to go: it is no recent file.
 	for (size_t i = fRecentFiles.size(); i-- > 0;) {
@@ -203,8 +209,8 @@ void KovoWnd::RecoverFile(const VD_Path& path, bool recover, int32_t index)
 	if (!recover)
 		return;
 	KovoDoc* document = fCurrentDocument;
-	// A file that did not open leaves an earlier document current: that one keeps its name.
-	if (document == nullptr || std::strcmp(document->FilePath(), path.Buffer()) != 0) {
+	// A file that did not open may leave an earlier document current: that one keeps its name.
+	if (document == nullptr || CountDocuments() == before) {
 		NewDocument();
 		return;
 	}
@@ -249,6 +255,8 @@ void KovoWnd::OpenStartupDocuments(const char* path)
 	}
 	if (!recovered)
 		_OpenStartupDocument();
+	if (fAutosaveTimer != 0)
+		StopTimer(fAutosaveTimer);
 	fAutosaveTimer = StartTimer(kAutosaveTickSeconds, this, kAutosaveCheck, nullptr);
 }
 

@@ -176,6 +176,8 @@ bool KovoWnd::CloseDocument()
 	if (fTabBar != nullptr)
 		fTabBar->RemoveDocumentTab(document);
 	KovoDocController::Instance()->ForgetDocument(document);
+	if (fLastAutosavedDocument == document)
+		fLastAutosavedDocument = nullptr;
 	owned.reset();
 	fCurrentDocument = nullptr;
 	fCurrentIndex = -1;
