@@ -90,8 +90,17 @@ function(kovo_add_test name)
     # used by a test at file scope, for one shared through a header: it is not.
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
-  # Test names carry the case names, never the printed bytes of a parameter.
+  # Test names carry the case names, never the printed bytes of a parameter. The suites that
+  # look at the shared X display (screenshots, keyboard focus) run one at a time: a window of
+  # another test would cover theirs or take their keys.
+  set(display_suites "*OnDisplay.*:*OnScreen.*:*DisplayTest.*")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       TEST_FILTER "-${display_suites}" TEST_LIST ${name}_TESTS
                        PROPERTIES ENVIRONMENT "KOVO_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       TEST_FILTER "${display_suites}" TEST_LIST ${name}_DISPLAY_TESTS
+                       PROPERTIES ENVIRONMENT "KOVO_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
+                                  RESOURCE_LOCK x_display)
 endfunction()

@@ -11,8 +11,14 @@
 #include <unistd.h>
 
 #include "application/appprefs.h"
+#include "application/brushlibrary.h"
+#include "application/instancemessages.h"
+#include "mainlayer/kovoview_binding.h"
+#include "mainlayer/kovoview_scripting.h"
 #include "commandline/commandlinerenderer.h"
 #include "document/kovodoccontroller.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/document/rootedpathset.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/layers/layerscripthost.h"
 #include "scripting/layerscripts.h"
@@ -22,6 +28,7 @@
 #include "vd_base/drawing/vd_installedfonts.h"
 #include "vd_base/foundation/vd_argumentlist.h"
 #include "vd_base/foundation/vd_documentkinds.h"
+#include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_base/foundation/vd_pathlist.h"
 #include "vd_base/foundation/vd_rand15.h"
 #include "vd_base/foundation/vd_stringlist.h"
@@ -123,14 +130,27 @@ Kovo::Kovo(int32_t& exitStatus)
 {
 	fName = ProductName(false);
 	SetDefaultPrefs();
+	// The document view's script class comes from this layer: in place before any engine.
+	RegisterKovoViewBinding();
+	RegisterKovoViewScripting();
 	fScriptManager = std::make_unique<ScriptManager>();
+	fScriptManager->SetToolsLoadedHook(
+	    [](void* app) { RegisterToolNameStrings(*static_cast<Kovo*>(app)); }, this);
 	SetLayerScriptHost(&fScriptManager->LayerScripts());
 	(void)VD_FolderWatcher::Instance();
+	// Documents scripts load find their files through the roots of the program's documents.
+	SetSourceRootsHook([](KovoDoc& document) {
+		document.SetSearchRoots(KovoDocController::Instance()->SourceRoots());
+	});
 }
 
 Kovo::~Kovo()
 {
+	VD_NotificationCenter::ForgetHandler(this);
+	VD_FolderWatcher::Instance()->RemoveHandler(this);
+	ClearBrushList();
 	// The manager removes its layer-script host as it goes.
+	SetSourceRootsHook(nullptr);
 	fScriptManager.reset();
 	FreePrefs();
 }
@@ -163,7 +183,7 @@ void Kovo::CreateInstanceMutex()
 	// A command-line render never keeps the interface from starting.
 	if (info.lockName[0] == '\0')
 		return;
-	VD_App::CreateInstanceMutex();
+	CreateNamedInstanceMutex(info.lockName);
 }
 
 void Kovo::OnQuit()
@@ -358,6 +378,24 @@ bool Kovo::_RelaunchAsExporter()
 	return true;
 }
 
+bool Kovo::_HandToRunningInstance()
+{
+	InstanceForward forward = InstanceForward::kNoWindow;
+	if (fMode == StartMode::kExporter)
+		forward = FindExporterWndProc();
+	else if (fMode == StartMode::kBatchExport)
+		forward = FindBatchExportWndProc();
+	else if (fMode == StartMode::kFullInterface)
+		forward = FindMainWndProc();
+	// The lock is held but no window listens (a run still starting, or one that holds the
+	// lock without a window): this start becomes the first.
+	if (forward == InstanceForward::kNoWindow)
+		return false;
+	if (forward == InstanceForward::kNotTaken)
+		std::fprintf(stderr, "%s is running but did not take the documents.\n", fName.Buffer());
+	return true;
+}
+
 void Kovo::_StartTouchSupport()
 {
 	VD_Message& prefs = GetPrefs();
@@ -429,9 +467,17 @@ void Kovo::Start(const char* firstDocumentPath)
 		SetScriptOutputToStdStreams(true);
 		VD_StringList list;
 		_ModeArguments(list);
+		RescanSharedResources();
+		LoadBrushLibrary(*this);
 		auto renderer = std::make_unique<CommandLineRenderer>(list, false);
 		fExitStatus = renderer->Run();
 		renderer.reset();
+		ClearBrushList();
+		_EndProcess();
+		return;
+	}
+
+	if (fAnotherInstanceRunning && _HandToRunningInstance()) {
 		_EndProcess();
 		return;
 	}
@@ -461,7 +507,10 @@ void Kovo::Start(const char* firstDocumentPath)
 	}
 
 	CheckPreferencesFormat(GetPrefs());
+	CheckContentFolder();
 	_StartTouchSupport();
+	LoadBrushLibrary(*this);
+	VD_NotificationCenter::Get()->AddObserver(this, kShortcutSetChanged);
 	LoadShortcuts();
 	// The installed fonts are collected in advance; nothing waits for it.
 	if (vdp::StartThread([](void*) { ScanFonts(false); }, nullptr, vdp::kPriorityBelowNormal)
@@ -500,6 +549,7 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 			window->OpenFile(more.StringAt(i), false);
 		more.RemoveAll();
 	}
+	LoadUserShortcuts();
 
 	// A script given first is run, not welcomed: no start screen, now or later.
 	const VD_String extension = LowercaseExtension(firstDocumentPath);

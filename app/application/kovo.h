@@ -6,9 +6,13 @@
 #include "vd_base/foundation/vd_path.h"
 #include "vd_guibase/shell/vd_app.h"
 
+class KovoDoc;
 class KovoWnd;
 class ScriptManager;
+class VD_KeyBindingNode;
 class VD_Message;
+class VD_PathList;
+class VD_ProgressWnd;
 class VD_StringList;
 
 // The application object: chooses the start-up mode from the first command-line argument and
@@ -96,6 +100,47 @@ public:
 	// its layer-script runner is the model's layer-script host while it lives.
 	ScriptManager& Scripts() { return *fScriptManager; }
 
+	// User shortcut sets and their watch (kovo_shortcuts.cpp), the user content folder
+	// (kovo_content.cpp), install and resource paths (kovo_paths.cpp), small services
+	// (kovo_services.cpp).
+
+	// Message codes of the application object.
+	static constexpr int32_t kContentFolderMessage = 1011;
+	static constexpr int32_t kShortcutsFileChanged = 1012;
+	static constexpr int32_t kShortcutSetChanged = -100975;
+	static constexpr int32_t kContentFoldersChanged = -100992;
+	// The content folder's own name.
+	static constexpr char kContentFolderName[] = "Kovo Vantor";
+
+	// 1011 (content folder), 1012 and -100975 (shortcut file and set); others are ignored.
+	void HandleMessage(VD_Message* message) override;
+	// The user's shortcut set over the factory set: checked against the factory version (the
+	// update question, a damaged set moved aside), loaded and watched.
+	void LoadUserShortcuts();
+	// The user's set file, from the content folder's shortcut folder, else the "Bindings" folder
+	// beside the preferences folder; empty when the set is not found.
+	VD_Path UserShortcutsFile(const char* setName);
+	// The file the application watches for changes; empty before the first user set.
+	const VD_String& WatchedShortcutsPath() const { return fWatchedShortcutsPath; }
+	// The start check: the prompt at most once a day while there is no content folder, the
+	// update question once per version, then the shared resources.
+	void CheckContentFolder();
+	// Creates or updates the content folder in location (its parent, or the folder itself),
+	// which then names the content folder.
+	void SetUpContentFolder(VD_Path& location);
+	// The factory content: "Scripts" and "Tools" alone, else the "Common" folder (with the name
+	// below it) and the edition's; null when the first is no folder.
+	std::unique_ptr<VD_PathList> ResourceFolders(const char* name, const char* edition);
+	VD_Path FactoryLibraryFolder();
+	VD_Path UserLibraryFolder() const;
+	// The tags to offer: the document's and "AppGeneralTags", sorted, each once; caller owns.
+	[[nodiscard]] std::unique_ptr<VD_StringList> GeneralTagList(KovoDoc* document);
+	// The preference values into the message, and the file written.
+	void SavePreferences();
+	ScriptManager* GetScriptManager() { return fScriptManager.get(); }
+	// The running application object; null when there is none or it is another kind.
+	static Kovo* Instance();
+
 private:
 	// Posts the quit and marks the run so that the message loop is skipped.
 	void _EndProcess();
@@ -105,11 +150,55 @@ private:
 	// Every argument an export profile: the program is started again as the exporter.
 	bool _RelaunchAsExporter();
 	void _StartTouchSupport();
+	// Another run holds the instance lock: hands it this start's documents. False when no
+	// window of the mode listens, and this run goes on as the first.
+	bool _HandToRunningInstance();
 	void _StartFullInterface(const char* firstDocumentPath);
+
+	// The content folder's prompt (no "path") and chosen location.
+	void _HandleContentFolderMessage(VD_Message* message);
+	bool _AcceptContentLocation(const VD_Path& location);
+	void _ChooseContentFolder();
+	// The shortcut watch follows the binding manager's file.
+	void _RenewShortcutsWatch();
+	void _ReloadWatchedShortcuts();
+	// An alert through the registered alert hook when there is one (headless runs, tests),
+	// else the program's own; the index of the chosen button, -1 for none.
+	static int32_t _Alert(int32_t kind, const char* message, const char* informative,
+	    const char* detail, const char* button1, const char* button2 = nullptr,
+	    const char* button3 = nullptr);
 
 	int32_t& fExitStatus;
 	std::unique_ptr<ScriptManager> fScriptManager;
 	KovoWnd* fMainWindow = nullptr;
 	StartMode fMode = StartMode::kFullInterface;
 	bool fFullInterface = false;
+
+	// The shortcuts file the folder watcher watches for the application; empty for none.
+	VD_String fWatchedShortcutsPath;
 };
+
+// The 32-bit installation of the same version, which some export formats need: never present
+// on this system.
+bool Is64BitWindows();
+VD_Path Find32BitInstallPath();
+bool Has32BitInstall();
+bool OpenIn32BitInstall(const char* documentPath);
+// The open chooser's patterns of every kind of file the main window opens.
+VD_String OpenDialogPattern();
+// Rebuilds the shared-resource folders the missing-file search looks in, from the content
+// folder's "Shared Resources".
+void RescanSharedResources();
+// Copies (or, structure only, re-creates the folders of) source into target. Links are never
+// followed and nothing is written through one; folders whose names begin with "." and the
+// source folders of the skip list are passed over. done counts the files seen; with total above
+// 0 files are copied and the progress window, when there is one, follows done / total.
+void CopyFolderTree(const char* source, const char* target, VD_ProgressWnd* progress,
+    int32_t& done, int32_t& total, bool structureOnly, const VD_StringList* skip);
+// The tool scripts' default names become the string table's texts for their keys unless the
+// table translates them.
+void RegisterToolNameStrings(Kovo& app);
+// Adds every tool script's entry to the tree (the filter as the script manager takes it).
+void AddToolShortcutsCallback(VD_KeyBindingNode* tree, const char* filter);
+// Asks the main window for a full redraw; nothing before it exists.
+void RedrawMainWindow(Kovo& app);

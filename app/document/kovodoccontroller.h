@@ -16,6 +16,7 @@ class RootedPathSet;
 class VD_BaseImage;
 class VD_Error;
 class VD_Message;
+class VD_StringList;
 class VD_Wnd;
 
 // A document format the controller offers: display name, extensions without a dot, and the
@@ -129,6 +130,24 @@ public:
 	// The autosave tasks still watched.
 	int32_t AutosaveWatchCount() const { return static_cast<int32_t>(fAutosaveWatches.size()); }
 
+	// Gather: a copy of the document with every media file it uses, in a folder of its own
+	// next to the chosen path, with a bill of materials.
+	static constexpr int32_t kNoDocumentToGather = -3;
+	// Asks for the path as Save As does and gathers there; the gathered document's path goes
+	// into gatheredPath. A gather that did not happen answers false with -17 unless a failure
+	// of its own was recorded.
+	bool GatherDocument(KovoDoc* document, VD_Wnd* owner, VD_String& gatheredPath,
+	    VD_Error** error, const VD_BaseImage* thumbnail);
+	// The gather into the chosen path's own new folder ("<name>", else "<name> 1" ...), or
+	// again into the earlier gather folder that holds the chosen path; on success the chosen
+	// path becomes the gathered document's. Format 0 takes the preferred one.
+	bool GatherToPath(KovoDoc* document, VD_Wnd* owner, int32_t format, VD_Path& chosenPath,
+	    const VD_BaseImage* thumbnail, const VD_StringList* searchFolders, VD_Error** error);
+	// Runs GatherDocumentCopy on a task and waits as the other flows do.
+	bool RunGatherTask(KovoDoc* document, const char* target, int32_t format,
+	    const VD_BaseImage* thumbnail, bool uniqueNames, const ProgressCallback& progress,
+	    const VD_StringList* searchFolders);
+
 	// Waits on the interface thread until the task is ready: between polls the progress
 	// callback runs, and the messages other threads queued are delivered, so a task's
 	// synchronous send to the interface thread never deadlocks the wait.
@@ -157,6 +176,20 @@ private:
 	int32_t fOpening = 0;
 	VD_Path fSourceRootsFile;
 };
+
+// The body of the gather task: the document saved to the target (its modified mark kept), read
+// back into a copy with the given roots, the copy's media collected into the target's folder,
+// the copy saved again and the bill of materials written beside it.
+bool GatherDocumentCopy(const RootedPathSet& roots, KovoDoc* document, const char* target,
+    int32_t format, const VD_BaseImage* thumbnail, bool uniqueNames,
+    const VD_StringList* searchFolders);
+// Whether the path names an existing file in a folder that holds a bill of materials.
+bool IsInGatherFolder(const VD_Path& path);
+// Writes the document's bill of materials into the folder, numbered with "_" when the name is
+// taken; false when it cannot be written whole.
+bool WriteBillOfMaterialsFile(const KovoDoc* document, const VD_Path& folder);
+// The credit line written into gathered documents.
+VD_String CreditText();
 
 // The warning shown when a save target is the file of an open document.
 void AlertNameInUse(const char* path, VD_Wnd* window);

@@ -1,6 +1,7 @@
 // The document controller's tasks: open, save, Save As and autosave on background threads while
 // the interface thread waits (or, for the autosave, watches with a timer).
 #include "document/kovodoccontroller.h"
+#include "document/kovodoccontroller_p.h"
 
 #include <atomic>
 #include <cerrno>
@@ -29,79 +30,6 @@
 
 namespace {
 
-// Wakes the interface thread when a task ends, so that a wait asleep in the progress dialog's
-// pump sees the result at once.
-struct TaskEndWaker {
-	~TaskEndWaker() { vdp::MessagePump::Shared().Wake(); }
-};
-
-template <class Future>
-void WaitForFuture(const Future& task, const KovoDocController::ProgressCallback& progress)
-{
-	vdp::MessagePump& pump = vdp::MessagePump::Shared();
-	const bool onPump = pump.IsPumpThread();
-	while (task.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-		// A task's synchronous send (a missing-file question) is answered from here.
-		const bool delivered = onPump && pump.DeliverQueued();
-		if (progress)
-			progress();
-		else if (!delivered)
-			(void)task.wait_for(std::chrono::milliseconds(1));
-	}
-}
-
-// Marks a document as worked on by a task for the length of a scope.
-class BusyScope {
-public:
-	BusyScope(std::set<const KovoDoc*>& busy, const KovoDoc* document)
-	    : fBusy(busy)
-	    , fDocument(document)
-	{
-		fBusy.insert(fDocument);
-	}
-	~BusyScope() { fBusy.erase(fDocument); }
-	BusyScope(const BusyScope&) = delete;
-	BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-	std::set<const KovoDoc*>& fBusy;
-	const KovoDoc* fDocument;
-};
-
-// A progress dialog over the owner while a flow waits; its pump is the wait's callback.
-class FlowProgress {
-public:
-	FlowProgress(VD_Wnd* owner, const char* title, const char* message, const char* path)
-	{
-		if (owner == nullptr)
-			return;
-		fDialog = new VD_ProgressDialog(owner, title, "");
-		fDialog->SetMessageWithFile(message, path);
-		fDialog->Open();
-	}
-	~FlowProgress() { Close(); }
-	FlowProgress(const FlowProgress&) = delete;
-	FlowProgress& operator=(const FlowProgress&) = delete;
-
-	KovoDocController::ProgressCallback Callback() const
-	{
-		if (fDialog == nullptr)
-			return {};
-		VD_ProgressDialog* dialog = fDialog;
-		return [dialog] { (void)dialog->PumpOneMessage(); };
-	}
-	void Close()
-	{
-		// The window owns the dialog and deletes it as it goes.
-		if (fDialog != nullptr)
-			fDialog->EndModal();
-		fDialog = nullptr;
-	}
-
-private:
-	VD_ProgressDialog* fDialog = nullptr;
-};
-
 // Whether a file could be written at the path, without touching a file already there: an
 // existing file must be writable, a new one must be creatable in its folder.
 bool CanWriteTarget(const VD_Path& path)
@@ -125,6 +53,42 @@ bool IsFileFormatSelectionModeEnabled()
 		return marker.IsFile();
 	}();
 	return sOn;
+}
+
+void InitialSavePath(KovoDoc& document, int32_t format, VD_Path& path, VD_String& name)
+{
+	if (document.HasFilePath()) {
+		path = PathWithDocumentExtension(document.FilePath(), format);
+		name = path.FileName();
+	} else {
+		path = VD_Path();
+		name.Set(document.Name());
+	}
+}
+
+FlowProgress::FlowProgress(VD_Wnd* owner, const char* title, const char* message, const char* path)
+{
+	if (owner == nullptr)
+		return;
+	fDialog = new VD_ProgressDialog(owner, title, "");
+	fDialog->SetMessageWithFile(message, path);
+	fDialog->Open();
+}
+
+KovoDocController::ProgressCallback FlowProgress::Callback() const
+{
+	if (fDialog == nullptr)
+		return {};
+	VD_ProgressDialog* dialog = fDialog;
+	return [dialog] { (void)dialog->PumpOneMessage(); };
+}
+
+void FlowProgress::Close()
+{
+	// The window owns the dialog and deletes it as it goes.
+	if (fDialog != nullptr)
+		fDialog->EndModal();
+	fDialog = nullptr;
 }
 
 void KovoDocController::WaitForTask(const std::future<void>& task, const ProgressCallback& progress)
@@ -310,12 +274,7 @@ bool KovoDocController::SaveDocumentAs(
 	const int32_t format = AppPrefs().documentFileFormat;
 	VD_Path initialPath;
 	VD_String initialName;
-	if (document->HasFilePath()) {
-		initialPath = PathWithDocumentExtension(document->FilePath(), format);
-		initialName = initialPath.FileName();
-	} else {
-		initialName.Set(document->Name());
-	}
+	InitialSavePath(*document, format, initialPath, initialName);
 	bool saved = false;
 	bool attempted = false;
 	VD_Error* saveError = nullptr;

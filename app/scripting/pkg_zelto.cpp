@@ -2,25 +2,32 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
-#include "scripting/kovoview.h"
 #include "scripting/inputdeviceevent.h"
 #include "scripting/keyevent.h"
 #include "scripting/mouseevent.h"
 #include "scripting/pkg_zelto_folders_p.h"
 #include "scripting/pkg_zelto_layers_p.h"
 #include "scripting/pkg_zelto_geometry_p.h"
+#include "scripting/pkg_zelto_requests_p.h"
 #include "scripting/scripthost.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptprefs.h"
+#include "scripting/vd_fontpreview.h"
+#include "scripting/vd_meshpreview.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_lua/bind/vd_luabind.h"
 #include "vd_lua/lua/vd_console.h"
 #include "vd_lua/packages/pkg_vd.h"
 
+class K_Mesh;
 class KovoDoc;
 class KovoLayer;
+class KovoView;
+class VD_View;
 
 VD_LUA_TYPE(KovoDoc, "KovoDoc");
 VD_LUA_TYPE(KovoLayer, "KovoLayer");
@@ -32,6 +39,9 @@ VD_LUA_TYPE(KeyEvent, "KeyEvent");
 VD_LUA_TYPE(InputDeviceEvent, "InputDeviceEvent");
 VD_LUA_TYPE(ScriptInterface, "ScriptInterface");
 VD_LUA_TYPE(ScriptPrefs, "ScriptPrefs");
+VD_LUA_TYPE(VD_FontPreview, "VD_FontPreview");
+VD_LUA_TYPE(VD_MeshPreview, "VD_MeshPreview");
+VD_LUA_TYPE(K_Mesh, "K_Mesh");
 
 namespace {
 
@@ -137,6 +147,7 @@ void RegisterScriptInterfaceMembers(lua_State* L)
 	RegisterScriptInterfaceFoldersMembers(L);
 	RegisterScriptInterfaceLayerMembers(L);
 	RegisterScriptInterfaceGeometryMembers(L);
+	RegisterScriptInterfaceRequestMembers(L);
 }
 
 void RegisterMouseEventMembers(lua_State* L)
@@ -225,11 +236,20 @@ void NamedClass(lua_State* L, const char* name, const char* base)
 	EndClass(L);
 }
 
+// Registered once at start, before any engine opens the package; read on engine threads
+// afterwards, never changed then.
+std::vector<ZeltoBindingFunction>& ZeltoBindings()
+{
+	static std::vector<ZeltoBindingFunction> sBindings;
+	return sBindings;
+}
+
 void RegisterZeltoClasses(lua_State* L)
 {
 	NamedClass(L, "XGraphics", "VD_Graphics_OpenGL_Fixed");
-	BeginClassOf<KovoView, VD_View>(L, "KovoView", nullptr);
-	EndClass(L);
+	// The document view lives in the application above this library: the class is named here
+	// and the application's binding, when registered, fills it in.
+	NamedClass(L, "KovoView", "VD_View");
 	AddConstant(L, "MSG_BASE", -40000);
 	BeginClassOf<MouseEvent>(L, "MouseEvent", nullptr);
 	RegisterMouseEventMembers(L);
@@ -240,8 +260,22 @@ void RegisterZeltoClasses(lua_State* L)
 	BeginClassOf<InputDeviceEvent>(L, "InputDeviceEvent", nullptr);
 	RegisterInputDeviceEventMembers(L);
 	EndClass(L);
-	NamedClass(L, "VD_FontPreview", "VD_View");
-	NamedClass(L, "VD_MeshPreview", "VD_View");
+	BeginClassOf<VD_FontPreview, VD_View>(L, "VD_FontPreview", nullptr);
+	Def<&VD_FontPreview::SetPreviewText>(L, "SetPreviewText");
+	Def<&VD_FontPreview::SetFontName>(L, "SetFontName");
+	Def<[](VD_FontPreview* self) { self->UpdateScreen(); }>(L, "Refresh");
+	EndClass(L);
+	BeginClassOf<VD_MeshPreview, VD_View>(L, "VD_MeshPreview", nullptr);
+	Def<&VD_MeshPreview::Mesh>(L, "Mesh");
+	Def<&VD_MeshPreview::CreateShape, false>(L, "CreateShape");
+	Def<&VD_MeshPreview::AutoZoom>(L, "AutoZoom");
+	Def<[](VD_MeshPreview* self) { self->UpdateScreen(); }>(L, "Refresh");
+	EndClass(L);
+	// The previews belong to nobody until a dialog's layout takes them.
+	DefFunction<[](int32_t width, int32_t height) { return new VD_FontPreview(width, height); }>(
+	    L, "FontPreview");
+	DefFunction<[](int32_t width, int32_t height) { return new VD_MeshPreview(width, height); }>(
+	    L, "MeshPreview");
 	DefFunction<&Redraw>(L, "Redraw");
 	DefFunction<&NewKeyframe>(L, "NewKeyframe");
 	DefFunction<&LocalizeText>(L, "Localize");
@@ -264,6 +298,15 @@ void RegisterZeltoTypes(lua_State*)
 		RegisterType(name);
 }
 
+void AddZeltoBinding(ZeltoBindingFunction function)
+{
+	if (function == nullptr)
+		return;
+	std::vector<ZeltoBindingFunction>& bindings = ZeltoBindings();
+	if (std::find(bindings.begin(), bindings.end(), function) == bindings.end())
+		bindings.push_back(function);
+}
+
 int OpenZeltoPackage(lua_State* L)
 {
 	const int top = lua_gettop(L);
@@ -272,6 +315,8 @@ int OpenZeltoPackage(lua_State* L)
 	BeginModule(L, nullptr);
 	BeginModule(L, "KOVO");
 	RegisterZeltoClasses(L);
+	for (ZeltoBindingFunction binding : ZeltoBindings())
+		binding(L);
 	EndModule(L);
 	EndModule(L);
 	lua_settop(L, top);

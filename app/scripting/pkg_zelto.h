@@ -16,6 +16,13 @@ int ZeltoPackageLoader(lua_State* L);
 // The package's type names, each with its "const " twin; names registered before are reused.
 void RegisterZeltoTypes(lua_State* L);
 
+// Bindings of classes that live above this library (the document view, KovoView): each runs
+// inside the module KOVO, after the package's own classes, in every engine opened afterwards.
+// Registered once at start, before the first engine opens; a function registered twice runs
+// once.
+using ZeltoBindingFunction = void (*)(lua_State* L);
+void AddZeltoBinding(ZeltoBindingFunction function);
+
 // The main window's message codes the module functions send, and the timeline's command range
 // NewKeyframe passes on.
 inline constexpr int kRedrawAllMessage = 1001;

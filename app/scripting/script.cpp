@@ -1,7 +1,6 @@
 #include "scripting/script.h"
 
 #include "lib_kovo/document/kovodoc.h"
-#include "scripting/kovoview.h"
 #include "scripting/scripthost.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"
@@ -103,7 +102,7 @@ int32_t Script::LoadInfo(const char* table)
 void Script::HandleMessage(ScriptInterface& si, KovoView* view, int32_t code)
 {
 	(void)CallFunction("HandleMessage",
-	    {Object(&si, "ScriptInterface", sizeof(si)), Object(view, "KovoView", sizeof(KovoView)),
+	    {Object(&si, "ScriptInterface", sizeof(si)), Object(view, "KovoView", kViewOutlivesCall),
 	        Number(code)});
 }
 

@@ -55,7 +55,7 @@ public:
 
 protected:
 	// One argument of a call: an object under its script type (invalidated for the script after
-	// the call), or a number.
+	// the call over its size; a size of 0 leaves it valid), or a number.
 	struct Arg {
 		void* object = nullptr;
 		const char* typeName = nullptr;
@@ -67,6 +67,9 @@ protected:
 		return Arg {object, typeName, size, 0};
 	}
 	static Arg Number(int32_t value) { return Arg {nullptr, nullptr, 0, value}; }
+	// The size of an object that stays valid after the call: a document view lives on and
+	// invalidates its script objects itself when it is destroyed.
+	static constexpr size_t kViewOutlivesCall = 0;
 
 	// Whether the table has the function.
 	bool HasFunction(const char* function);

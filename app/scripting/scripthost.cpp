@@ -16,6 +16,7 @@
 namespace {
 
 std::atomic<ScriptHost*> sInstalledHost {nullptr};
+std::atomic<SourceRootsHook> sSourceRootsHook {nullptr};
 
 } // namespace
 
@@ -78,6 +79,20 @@ void SendToMainWindow(int32_t code)
 		window->SendMessage(code);
 }
 
+void SendToMainWindow(VD_Message& message)
+{
+	ScriptHost& host = CurrentScriptHost();
+	if (!host.OnInterfaceThread())
+		return;
+	if (VD_Handler* window = host.MainWindow(); window != nullptr)
+		window->SendMessage(&message);
+}
+
+void SetSourceRootsHook(SourceRootsHook hook)
+{
+	sSourceRootsHook.store(hook, std::memory_order_release);
+}
+
 void ScriptHost::ShowLockedAlert()
 {
 	VD_AlertInfo info;
@@ -97,6 +112,58 @@ void ScriptHost::WarningBeep()
 bool ScriptHost::OnInterfaceThread()
 {
 	return IsMainThread();
+}
+
+VD_Handler* ScriptHost::MainLayerHandler()
+{
+	return nullptr;
+}
+
+bool ScriptHost::IsCopyable()
+{
+	return false;
+}
+
+bool ScriptHost::IsPasteable()
+{
+	return false;
+}
+
+bool ScriptHost::IsPlaying()
+{
+	return false;
+}
+
+const char* ScriptHost::CurrentToolName()
+{
+	return "";
+}
+
+VD_AudioMixer* ScriptHost::AudioMixer()
+{
+	return nullptr;
+}
+
+bool ScriptHost::HasLayersPanel()
+{
+	return false;
+}
+
+void ScriptHost::UpdateSelectedChannels()
+{
+}
+
+bool ScriptHost::PostToMainWindow(std::unique_ptr<VD_Message> message)
+{
+	VD_App* app = VD_App::Instance();
+	VD_Wnd* window = app != nullptr ? app->MainWindow() : nullptr;
+	return window != nullptr && VD_Wnd::PostUserMessage(window, std::move(message), false);
+}
+
+void ScriptHost::GiveSourceRoots(KovoDoc& document)
+{
+	if (SourceRootsHook hook = sSourceRootsHook.load(std::memory_order_acquire); hook != nullptr)
+		hook(document);
 }
 
 ScriptHost& CurrentScriptHost()

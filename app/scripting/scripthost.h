@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+class KovoDoc;
+class VD_AudioMixer;
 class VD_Handler;
 class VD_Message;
 class VD_Path;
@@ -33,6 +35,25 @@ public:
 	virtual void WarningBeep();
 	// Whether the calling thread is the interface thread.
 	virtual bool OnInterfaceThread();
+
+	// Requests to the application. The main window's main layer, which takes the editing
+	// requests, and what scripts ask of it; without one: null, false, "" and no mixer.
+	virtual VD_Handler* MainLayerHandler();
+	virtual bool IsCopyable();
+	virtual bool IsPasteable();
+	virtual bool IsPlaying();
+	// The current tool's name: "" without a tool, null for a tool without a name.
+	virtual const char* CurrentToolName();
+	virtual VD_AudioMixer* AudioMixer();
+	// Whether the main window shows its Layers panel; imports open it first.
+	virtual bool HasLayersPanel();
+	// The timeline follows the channels selected in the document; nothing without a timeline.
+	virtual void UpdateSelectedChannels();
+	// Hands the message to the main window's thread, to be handled after the caller returns;
+	// false when there is no main window.
+	virtual bool PostToMainWindow(std::unique_ptr<VD_Message> message);
+	// Gives a document loaded for a script the source roots of the application's documents.
+	virtual void GiveSourceRoots(KovoDoc& document);
 };
 
 // The host in force: the one installed, else the application's.
@@ -40,6 +61,12 @@ ScriptHost& CurrentScriptHost();
 // Sends the message to the current host's main window: only from the interface thread, and only
 // while there is a main window.
 void SendToMainWindow(int32_t code);
+// The same with a message of parameters.
+void SendToMainWindow(VD_Message& message);
+// How the application's host gives loaded documents their source roots: the application
+// registers it (null: none).
+using SourceRootsHook = void (*)(KovoDoc& document);
+void SetSourceRootsHook(SourceRootsHook hook);
 // Null puts the application's host back. The caller keeps the host alive while installed.
 void SetScriptHost(ScriptHost* host);
 

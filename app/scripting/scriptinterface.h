@@ -32,6 +32,7 @@ class NoteLayer;
 class ParticleLayer;
 class SwitchLayer;
 class VD_Graphics;
+class VD_TextList;
 class VD_Vector2;
 class VD_Vector3;
 struct InsertTextParams;
@@ -168,6 +169,60 @@ public:
 	    bool oneFill = false, bool justify = false, int32_t lineOffset = 0);
 	void InsertText(const InsertTextParams* params, int32_t lineOffset);
 
+	// Point keys and tracing. Keys the selected points' shown positions at the frame, taking
+	// back the bones, smart-bone actions and distortion that move them; with propagate the
+	// point's other selected keys move as the point moved since its edit began.
+	void AddPointKeyframe(int32_t atFrame, KovoLayer* target = nullptr, bool propagate = false);
+	// Selects exactly the points of the first selected bone of the controlling skeleton.
+	void UpdateBonePointSelection();
+	// Traces the white areas of the view's image into shapes of the drawing layer: the index of
+	// the first new shape; -1 without a vector drawing layer or when nothing was traced; 0 when
+	// the view has no image. The view's image is left changed.
+	int32_t TraceWhitePixels(int32_t atFrame, int32_t grow = 0);
+
+	// Requests to the application: each is handed to the main window (documents, files,
+	// rendering, keys) or its main layer (editing) and handled before the member returns;
+	// nothing happens without the receiver. Quit is posted and handled later.
+	void FileNew();
+	// Only project documents are opened.
+	void FileOpen(const char* path);
+	void FileClose();
+	void FileSave();
+	void FileSaveAs(const char* path);
+	void FileRender(const char* path);
+	// The request by the file's kind: documents take the mode; files of no known kind send
+	// nothing.
+	void FileImport(const char* path, int32_t mode = 0);
+	// The request code FileImport sends for the file; 0 for none.
+	static int32_t ImportRequestCode(const char* path);
+	void ImportEPS(const char* path);
+	// A document read for the script alone, not shown nor listed; null when it cannot be read.
+	// The script frees it with DestroyDocument, which frees only documents made here.
+	static KovoDoc* LoadDocument(const char* path);
+	static void DestroyDocument(KovoDoc* loaded);
+	// Frees the documents scripts loaded and left (the engine closes).
+	static void DestroyLoadedDocuments();
+	void CreateTextObject();
+	void Copy(K_Mesh* mesh = nullptr, bool alternate = false);
+	void Paste(bool alternate = false);
+	bool IsCopyable() const;
+	bool IsPasteable() const;
+	void CopyText(const char* text);
+	void CopyColor(const rgb_color& color);
+	// The clipboard's text; null when there is none or no main window.
+	const char* ClipboardText();
+	// A timeline keyframe command for the current layer, with automatic freezing.
+	void NewKeyframe(int32_t command);
+	void UpdateSelectedChannels();
+	bool IsPlaying() const;
+	const char* CurrentTool() const;
+	// The interface click, waited for; nothing with audio feedback off or without a mixer.
+	void Click();
+	// Asks the main window to end the program; the document keeps its modified flag, so the
+	// usual question about unsaved changes is asked.
+	void Quit();
+	static const char* AppVersion();
+	static void FillInFontList(VD_TextList* list);
 
 	int32_t frame = 0;
 	int32_t drawingFrame = 0;

@@ -14,6 +14,7 @@
 #include "scripting/toolscript.h"
 #include "scripting/scripthost.h"
 #include "scripting/scriptinterface.h"
+#include "scripting/scriptpreviews.h"
 #include "scripting/scriptprefs.h"
 #include "vd_base/foundation/vd_diriterator.h"
 #include "vd_base/foundation/vd_objectgone.h"
@@ -58,6 +59,9 @@ ScriptManager::~ScriptManager()
 		SetLayerScriptHost(nullptr);
 	SaveScriptPrefs();
 	Close();
+	// What scripts made and left behind goes with the engine.
+	ScriptInterface::DestroyLoadedDocuments();
+	FreeUnplacedScriptPreviews();
 }
 
 VD_Path ScriptManager::ApplicationScriptsFolder() const

@@ -62,6 +62,13 @@ public:
 	// Whether an outdated user tool list takes in the application's new entries and is written
 	// back (the preference "AutoUpdateToolList"); off until the application sets it.
 	void SetAutoUpdateToolList(bool on) { fAutoUpdateToolList = on; }
+	// Called with the context after every load of the tool scripts (the application registers
+	// the tools' names in its string table); null for none.
+	void SetToolsLoadedHook(void (*hook)(void* context), void* context)
+	{
+		fToolsLoadedHook = hook;
+		fToolsLoadedContext = context;
+	}
 	bool AutoUpdateToolList() const { return fAutoUpdateToolList; }
 
 	// The runner of the layers' scripts in this engine; the application installs it as the
@@ -99,6 +106,8 @@ private:
 	std::vector<ToolScript*> fVisibleTools;
 	bool fModulesPathAdded = false;
 	bool fAutoUpdateToolList = false;
+	void (*fToolsLoadedHook)(void* context) = nullptr;
+	void* fToolsLoadedContext = nullptr;
 	std::vector<const void*> fObjectsInUse;
 	std::unique_ptr<LayerScriptRunner> fLayerScripts;
 };

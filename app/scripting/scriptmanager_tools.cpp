@@ -261,6 +261,8 @@ void ScriptManager::LoadToolScripts()
 			fBeginnerTools.push_back(tool.get());
 		fVisibleTools.push_back(tool.get());
 	}
+	if (fToolsLoadedHook != nullptr)
+		fToolsLoadedHook(fToolsLoadedContext);
 }
 
 void ScriptManager::RegisterToolShortcuts()

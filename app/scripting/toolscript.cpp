@@ -3,7 +3,6 @@
 #include "lib_kovo/layers/kovolayer.h"
 #include "scripting/inputdeviceevent.h"
 #include "scripting/keyevent.h"
-#include "scripting/kovoview.h"
 #include "scripting/mouseevent.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"
@@ -49,7 +48,7 @@ bool ToolScript::SupportsGPUMode(ScriptInterface& si)
 void ToolScript::DrawMe(ScriptInterface& si, KovoView* view)
 {
 	(void)CallFunction("DrawMe",
-	    {Object(&si, "ScriptInterface", sizeof(si)), Object(view, "KovoView", sizeof(KovoView))});
+	    {Object(&si, "ScriptInterface", sizeof(si)), Object(view, "KovoView", kViewOutlivesCall)});
 }
 
 void ToolScript::OnMouseDown(ScriptInterface& si, MouseEvent& event)

@@ -4,7 +4,9 @@
 #include "application/kovo.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/document/missingfilesearch.h"
 #include "lib_kovo/render/exportsettingsstore.h"
+#include "mainlayer/mainlayer.h"
 #include "scripting/scriptmanager.h"
 #include "vd_base/foundation/vd_documentkinds.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
@@ -15,6 +17,7 @@
 #include "vd_guibase/views/vd_folderwatcher.h"
 #include "vd_guibase/views/vd_keybindings.h"
 #include "vd_guibase/views/vd_layer.h"
+#include "vd_platform/process/vdp_instancechannel.h"
 #include "vd_platform/window/vdp_windowloop.h"
 #include "window/documentviewstate.h"
 
@@ -54,23 +57,24 @@ KovoWnd::KovoWnd(const char* firstDocumentPath)
 	SetLocationName("KovoWnd");
 	LoadRecentFiles();
 
-	// Until the main layer comes, a bare layer over the whole client area shows the theme's
-	// background; the window owns it.
-	auto* background = new VD_Layer(
-	    VD_Layer::FOLLOW_LEFT | VD_Layer::FOLLOW_TOP | VD_Layer::FOLLOW_RIGHT | VD_Layer::FOLLOW_BOTTOM);
+	// The main layer fills the client area; the window owns it.
 	const VD_Rect client = GetClientFrame();
-	background->SetSize(client.Width(), client.Height());
-	AddLayer(background, false, false, false);
+	fMainLayer = new MainLayer(VD_Rect(0, 0, client.Width() - 1, client.Height() - 1));
+	AddLayer(fMainLayer, false, false, false);
 
 	// Notifications from other threads reach the interface thread through this window.
 	frameworkMainWindow = this;
 	SetMessageTargetWindow(this);
 	for (int32_t code : kObservedCodes)
 		VD_NotificationCenter::Get()->AddObserver(this, code);
+	_StartInstanceReceiver();
+	SetLocateFileHandler(&KovoWnd::_LocateFileRequested, this);
 }
 
 KovoWnd::~KovoWnd()
 {
+	_StopInstanceReceiver();
+	SetLocateFileHandler(nullptr, nullptr);
 	VD_NotificationCenter::Get()->RemoveObserver(this);
 	if (VD_KeyBindings* bindings = VD_KeyBindings::Instance())
 		bindings->RemoveHandler(this);
@@ -82,6 +86,10 @@ KovoWnd::~KovoWnd()
 	// A normal end leaves no autosave file behind; a task still writing one finishes first.
 	KovoDocController::Instance()->WaitWhileAutosaving();
 	RetireAutosaveFiles(false);
+	// The views let go of their document before the documents go (the layers are detached
+	// after this body, by the base window).
+	if (fMainLayer != nullptr && fMainLayer->Document() != nullptr)
+		fMainLayer->ClearDocument();
 	// Documents still open when the window goes leave the controller's list with it.
 	KovoDocController* controller = KovoDocController::Instance();
 	for (const std::unique_ptr<KovoDoc>& document : fDocuments)
@@ -168,6 +176,8 @@ bool KovoWnd::CanClose()
 void KovoWnd::CloseRequested()
 {
 	AppPrefs().launchInFullScreenMode = GetHWND() != nullptr && IsMaximized();
+	// From now on no other start hands its documents to this window.
+	_StopInstanceReceiver();
 	// The panels, the modeless and export windows and the document tab bar close here once
 	// the main window holds them.
 	Hide();

@@ -11,12 +11,20 @@ class DocumentTabWnd;
 class DocumentViewState;
 class ExportSettingsStore;
 class KovoDoc;
+struct LocateFileRequest;
+class VD_Message;
+class VD_BaseImage;
 class VD_SecureAccess;
+class VD_String;
+namespace vdp {
+class InstanceReceiver;
+}
+class MainLayer;
 
 // The program's main window in the full interface. It is made by the start, placed over the
 // screen's work area, shown and made the application's main window; its final teardown stores
-// its state and ends the message loop. Documents, the main layer and the panels come into it
-// as they are built; until then a bare layer shows the theme's background.
+// its state and ends the message loop. Its content is the main layer; documents and the panels
+// come into it as they are built.
 class KovoWnd : public VD_Wnd {
 public:
 	// The window kind of a top-level window with a caption.
@@ -168,6 +176,9 @@ public:
 	void SaveDocumentAs(VD_Message* message);
 	// False when the user kept the document open; true otherwise, also with no document.
 	bool CloseDocument();
+	// File > Gather Media: the document and its media copied into a new folder; asks once
+	// whether to switch to the copy afterwards ("OpenNewGathers").
+	void GatherMedia();
 	// The rule of every autosave tick (1501).
 	void AutosaveCheck();
 	// The old single autosave file when it exists, then every document file of the autosave
@@ -184,7 +195,20 @@ public:
 	// Set only while a preview render window runs modally.
 	bool PreviewRunning() const { return fPreviewRunning; }
 
+	// ---- Documents from a second start of the program (kovownd_instance.cpp) ----
+
+	// The window is their target ("KovoMainWnd") from its construction to its final teardown.
+	void HandleCopyData(const void* bytes, int32_t length) override;
+	// Opens every path of a marked text, in order, and comes forward; a text without the
+	// marker at its start is ignored.
+	void ReceiveInstanceMessage(const void* bytes, int32_t length);
+	// Whether the window is a target of the documents of a second start.
+	static bool IsMainWnd(const VD_Wnd* window);
+
 private:
+	void _StartInstanceReceiver();
+	void _StopInstanceReceiver();
+
 	// The layer the tab bar docks into: the window's content layer.
 	VD_Layer* _DockingLayer() const;
 	// The end of every way a document enters: listed, current, shown in the tab bar and the
@@ -208,6 +232,12 @@ private:
 	void _ShowNoDocument();
 	void _HandleDocumentNotification(VD_Message* message);
 
+	// The current view's picture; null without a view.
+	std::unique_ptr<VD_BaseImage> _CaptureThumbnail() const;
+	// The codes the main layer carries out for the window; false for the others.
+	bool _ToMainLayer(VD_Message* message);
+	// Test Roundtrip / Load-Save This Document: the current document's file.
+	void _TestThisDocument(bool newFormat);
 	// The close test without the final teardown: the panels' keys, then every document.
 	bool _MayClose();
 	// The router's own commands.
@@ -259,4 +289,37 @@ private:
 	VD_String fUntitledWord;
 	int32_t fUntitledCounter = 0;
 	std::unique_ptr<ExportSettingsStore> fExportSettings;
+	// Listens for the documents of a second start while the window is their target.
+	std::unique_ptr<vdp::InstanceReceiver> fInstanceReceiver;
+
+public:
+	// ---- Document services (kovownd_services.cpp, kovownd_missingfiles.cpp) ----
+	// Services of the File menu and the developer commands; the command router dispatches to
+	// them.
+	// The message of the Install Script command: without "path" it explains the folder layout
+	// and asks for a folder (its answer comes back as this command with "path"), or offers to set
+	// up the content folder first; with "path" it installs that folder and reloads the scripts.
+	static constexpr int32_t kInstallScriptCommand = 3597;
+	void InstallScript(const VD_Message* message);
+	// Remove Comments & Tags on a document, asked over the owner: a beep without a document.
+	// Nothing is recorded for undo.
+	static void StripCommentsAndTags(VD_Wnd* owner, KovoDoc* document);
+	// The same on the current document, asked over this window.
+	void StripCommentsAndTags();
+
+	// Missing files of a document being read or saved. The window answers the search's
+	// requests while it lives (on the interface thread, also from inside the waits of the
+	// document tasks).
+	// Asks whether the user wants to locate the file, then for the file itself, until a file is
+	// chosen or the user says no; a chosen file (with the request's suffix) goes into the
+	// request's path and its folder is remembered for the read's other missing files. The check
+	// box ends the questions for the rest of the read.
+	void AskToLocateFile(LocateFileRequest& request);
+
+	// The main layer: the window's content, made in the opening step and owned by the window.
+	MainLayer* GetMainLayer() const { return fMainLayer; }
+
+private:
+	static void _LocateFileRequested(LocateFileRequest& request, void* window);
+	MainLayer* fMainLayer = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "application/appprefs.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "mainlayer/mainlayer.h"
 #include "vd_base/foundation/vd_diriterator.h"
 #include "vd_base/foundation/vd_documentkinds.h"
 #include "vd_base/foundation/vd_pathlist.h"
@@ -151,8 +152,8 @@ void KovoWnd::AutosaveCheck()
 	KovoDoc* document = fCurrentDocument;
 	if (document == nullptr || !document->IsModified() || !AppPrefs().autoSave)
 		return;
-	// Playback is the main layer's, once the window has one.
-	if (IsMouseButtonDown() || fPreviewRunning)
+	if ((fMainLayer != nullptr && fMainLayer->IsPlaying()) || IsMouseButtonDown()
+	    || fPreviewRunning)
 		return;
 	const VD_String tool(document->CurrentTool());
 	if (document->CurFrame() == 0

@@ -8,8 +8,12 @@
 
 #include "application/appprefs.h"
 #include "application/kovo.h"
+#include "developer/fileformatcommands.h"
+#include "developer/scriptingdocs.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "mainlayer/kovoview.h"
+#include "mainlayer/mainlayer.h"
 #include "scripting/aboutscripts.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"
@@ -96,10 +100,11 @@ const KovoWnd::CommandRoute* KovoWnd::_FindRoute(int32_t code)
 	        [](KovoWnd& w, VD_Message* m) { w.SaveDocumentAs(m); }},
 	    {3116, 3116, Target::kLater, true, nullptr},
 	    {kRevert, kRevert, Target::kWindow, true, [](KovoWnd& w, VD_Message*) { w._Revert(); }},
-	    {3118, 3118, Target::kLater, true, nullptr},
+	    {3118, 3118, Target::kWindow, true, [](KovoWnd& w, VD_Message*) { w.GatherMedia(); }},
 	    {3119, 3120, Target::kLater, false, nullptr},
 	    {3161, 3161, Target::kLater, false, nullptr},
-	    {3155, 3155, Target::kLater, false, nullptr},
+	    {3155, 3155, Target::kWindow, true,
+	        [](KovoWnd& w, VD_Message*) { w.StripCommentsAndTags(); }},
 	    {3122, 3122, Target::kLater, false, nullptr},
 	    {3140, 3150, Target::kLater, false, nullptr},
 	    {3154, 3154, Target::kLater, false, nullptr},
@@ -142,7 +147,8 @@ const KovoWnd::CommandRoute* KovoWnd::_FindRoute(int32_t code)
 	        }},
 	    {-1012, -1012, Target::kMainLayer, false, nullptr},
 	    // Scripts
-	    {3597, 3597, Target::kLater, false, nullptr},
+	    {kInstallScriptCommand, kInstallScriptCommand, Target::kWindow, false,
+	        [](KovoWnd& w, VD_Message* m) { w.InstallScript(m); }},
 	    {3598, 3599, Target::kLater, false, nullptr},
 	    // Window
 	    {kShowDocumentTabs, kShowDocumentTabs, Target::kWindow, false,
@@ -177,12 +183,45 @@ const KovoWnd::CommandRoute* KovoWnd::_FindRoute(int32_t code)
 		        (void)dialog->DoModal();
 	        }},
 	    // Developer menu
-	    {3731, 3731, Target::kLater, false, nullptr},
-	    {3760, 3772, Target::kLater, false, nullptr},
-	    {3800, 3805, Target::kLater, false, nullptr},
+	    {3731, 3731, Target::kWindow, false,
+	        [](KovoWnd& w, VD_Message* m) {
+		        if (m->HasKey("path")) {
+			        BuildScriptingDocs(m->GetString("path").Buffer());
+			        return;
+		        }
+		        (void)::OpenFile(&w, "Select Structure File", &w, 3731, nullptr, nullptr, nullptr,
+		            false);
+	        }},
+	    {kTestRoundTripThisDocument, kTestRoundTripThisDocument, Target::kWindow, false,
+	        [](KovoWnd& w, VD_Message*) { w._TestThisDocument(false); }},
+	    {kTestNewFormatThisDocument, kTestNewFormatThisDocument, Target::kWindow, false,
+	        [](KovoWnd& w, VD_Message*) { w._TestThisDocument(true); }},
+	    {kTestRoundTrip, kTestRoundTrip, Target::kWindow, false,
+	        [](KovoWnd& w, VD_Message* m) { TestRoundTripDocument(&w, m); }},
+	    {kTestNewFormat, kTestNewFormat, Target::kWindow, false,
+	        [](KovoWnd& w, VD_Message* m) { TestNewFormatDocument(&w, m); }},
+	    {kTestRoundTripFolder, kTestRoundTripRecurseFolder, Target::kWindow, false,
+	        [](KovoWnd& w, VD_Message* m) { TestRoundTripFolder(&w, m); }},
+	    {kTestNewFormatFolder, kTestNewFormatRecurseFolder, Target::kWindow, false,
+	        [](KovoWnd& w, VD_Message* m) { TestNewFormatFolder(&w, m); }},
+	    {kConvertToKovoCompressed, kConvertJSONToKovoCompressed, Target::kWindow, false,
+	        [](KovoWnd& w, VD_Message* m) { ConvertDocumentsCommand(&w, m); }},
+	    // The developer tests, only with the developer menu on.
+	    {3803, 3803, Target::kWindow, false,
+	        [](KovoWnd& w, VD_Message*) {
+		        if (AppPrefs().enableDebugMenu && w.fCurrentDocument != nullptr)
+			        w.fCurrentDocument->MarkModified();
+	        }},
+	    {kDebugDoTest, kDebugTableDemo, Target::kWindow, false,
+	        [](KovoWnd& w, VD_Message* m) {
+		        if (AppPrefs().enableDebugMenu)
+			        RunDebugCommand(&w, m);
+	        }},
+	    {3805, 3805, Target::kLater, false, nullptr},
 	    {3840, 3842, Target::kLater, false, nullptr},
 	    // Refreshes and the document view
-	    {1000, 1001, Target::kMainLayer, false, nullptr},
+	    {1000, 1000, Target::kMainLayer, false, nullptr},
+	    {kRedrawAll, kRedrawAll, Target::kMainLayer, false, nullptr},
 	    {1003, 1005, Target::kMainLayer, false, nullptr},
 	    {kPanelsUpdate, kPanelsUpdate, Target::kLater, false, nullptr},
 	    {1008, 1008, Target::kMainLayer, false, nullptr},
@@ -239,8 +278,11 @@ void KovoWnd::HandleMessage(VD_Message* message)
 		return;
 	case Target::kIgnored:
 		return;
-	case Target::kBase:
 	case Target::kMainLayer:
+		if (_ToMainLayer(message))
+			return;
+		break;
+	case Target::kBase:
 	case Target::kTimeline:
 	case Target::kToolScript:
 	case Target::kLater:
@@ -249,6 +291,41 @@ void KovoWnd::HandleMessage(VD_Message* message)
 		break;
 	}
 	VD_Wnd::HandleMessage(message);
+}
+
+bool KovoWnd::_ToMainLayer(VD_Message* message)
+{
+	// The main layer hands codes it does not know back to the window: only those it carries
+	// out go to it.
+	if (fMainLayer == nullptr)
+		return false;
+	switch (message->fWhat) {
+	case kRedrawAll:
+		fMainLayer->RedrawViewports();
+		return true;
+	case 1003:
+		fMainLayer->DrawViews();
+		fMainLayer->RedrawViewports();
+		return false;
+	case 1008:
+		if (KovoView* view = fMainLayer->CurrentView())
+			view->SetFocus(true);
+		return true;
+	default:
+		return false;
+	}
+}
+
+void KovoWnd::_TestThisDocument(bool newFormat)
+{
+	if (fCurrentDocument == nullptr || !fCurrentDocument->HasFilePath())
+		return;
+	VD_Message message(kTestRoundTripThisDocument);
+	message.Set("path", fCurrentDocument->FilePath());
+	if (newFormat)
+		TestNewFormatDocument(this, &message);
+	else
+		TestRoundTripDocument(this, &message);
 }
 
 bool KovoWnd::_DocumentCommandsAllowed()
@@ -436,8 +513,8 @@ void KovoWnd::_RunPendingScript()
 	auto* app = dynamic_cast<Kovo*>(VD_App::Instance());
 	if (app == nullptr)
 		return;
-	// The document view comes with the main layer; until then the script runs without one.
-	ScriptInterface scriptInterface(fCurrentDocument, nullptr);
+	ScriptInterface scriptInterface(
+	    fCurrentDocument, fMainLayer != nullptr ? fMainLayer->CurrentView() : nullptr);
 	app->Scripts().RunScriptFile(script.Buffer(), scriptInterface);
 }
 

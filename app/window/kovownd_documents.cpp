@@ -12,6 +12,7 @@
 #include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "mainlayer/mainlayer.h"
 #include "vd_base/foundation/vd_bbox.h"
 #include "vd_base/foundation/vd_matrix.h"
 #include "vd_base/foundation/vd_documentkinds.h"
@@ -102,6 +103,8 @@ void KovoWnd::SetCurrentDocument(int32_t index, bool bringToFront)
 	SetDocumentTitle(document->Name());
 	if (fTabBar != nullptr)
 		fTabBar->SelectDocumentTab(document, bringToFront);
+	if (fMainLayer != nullptr)
+		fMainLayer->SetDocument(document);
 	RestoreViewportState(index);
 	(void)document->ReloadChangedMedia(false);
 	SendMessage(kRedrawAll);
@@ -176,8 +179,10 @@ void KovoWnd::_InstallDocument(std::unique_ptr<KovoDoc> document)
 		fTabBar->AddDocumentTab(added);
 		fTabBar->SelectDocumentTab(added, false);
 	}
+	if (fMainLayer != nullptr)
+		fMainLayer->SetDocument(added);
 	// The Window menu, the panels, the media check and the selected tool follow the document
-	// once the main layer and the panels are in the window.
+	// once the menu bar and the panels are in the window.
 }
 
 void KovoWnd::_DiscardDocument(KovoDoc* document)
@@ -191,6 +196,9 @@ void KovoWnd::_DiscardDocument(KovoDoc* document)
 	}
 	if (fTabBar != nullptr)
 		fTabBar->RemoveDocumentTab(document);
+	// No view keeps a document that goes.
+	if (fMainLayer != nullptr && fMainLayer->Document() == document)
+		fMainLayer->ClearDocument();
 	_UnwatchDocumentFiles(document);
 	KovoDocController::Instance()->ForgetDocument(document);
 	fCurrentDocument = nullptr;
@@ -202,6 +210,8 @@ void KovoWnd::_ShowNoDocument()
 	fCurrentDocument = nullptr;
 	fCurrentIndex = -1;
 	SetDocumentTitle("");
+	if (fMainLayer != nullptr && fMainLayer->Document() != nullptr)
+		fMainLayer->ClearDocument();
 	// The panels hear of it once they are in the window.
 }
 
@@ -391,7 +401,7 @@ void KovoWnd::RestoreViewportState(int32_t index)
 
 VD_Layer* KovoWnd::_DockingLayer() const
 {
-	// The window's content layer: the bare background until the main layer takes its place.
+	// The window's content layer: the main layer.
 	return GetLayer(0);
 }
 

@@ -7,10 +7,14 @@
 #include "application/appprefs.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "mainlayer/kovoview.h"
+#include "mainlayer/mainlayer.h"
+#include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_documentkinds.h"
 #include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_secureaccess.h"
+#include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/views/vd_folderwatcher.h"
 #include "vd_widgets/dialogs/vd_alert.h"
@@ -37,22 +41,33 @@ VD_Path SidecarOf(const VD_Path& file)
 
 } // namespace
 
+std::unique_ptr<VD_BaseImage> KovoWnd::_CaptureThumbnail() const
+{
+	KovoView* view = fMainLayer != nullptr ? fMainLayer->CurrentView() : nullptr;
+	if (view == nullptr)
+		return nullptr;
+	auto image = std::make_unique<VD_BaseImage>();
+	view->CaptureImage(*image);
+	return image;
+}
+
 void KovoWnd::SaveDocument(bool saveAs)
 {
 	KovoDoc* document = fCurrentDocument;
 	if (document == nullptr)
 		return;
-	// The thumbnail of the current view comes with the main layer; until then none is taken.
+	std::unique_ptr<VD_BaseImage> thumbnail = _CaptureThumbnail();
 	SaveViewportState(false);
 	KovoDocController* controller = KovoDocController::Instance();
 	VD_Error* rawError = nullptr;
 	bool saved = false;
 	if (saveAs || !document->HasFilePath()) {
-		saved = controller->SaveDocumentAs(document, this, nullptr, &rawError);
+		saved = controller->SaveDocumentAs(document, this, thumbnail.get(), &rawError);
 	} else {
 		const VD_String path(document->FilePath());
 		saved = controller->SaveDocument(document, this, path.Buffer(),
-		    DocumentKindForPath(path.Buffer()), "", false, nullptr, &rawError);
+		    DocumentKindForPath(path.Buffer()), "", thumbnail != nullptr, thumbnail.get(),
+		    &rawError);
 	}
 	std::unique_ptr<VD_Error> error(rawError);
 	if (!saved) {
@@ -129,9 +144,7 @@ void KovoWnd::SaveDocumentAs(VD_Message* message)
 
 bool KovoWnd::CloseDocument()
 {
-	const int32_t index = fCurrentIndex;
-	int32_t tab = fCurrentDocument != nullptr ? TabPosition(index) : -1;
-	// Playback stops in the main layer once the window has one.
+	int32_t tab = fCurrentDocument != nullptr ? TabPosition(fCurrentIndex) : -1;
 	KovoDoc* document = fCurrentDocument;
 	if (document != nullptr && document->IsModified()) {
 		const VD_String question(
@@ -152,7 +165,6 @@ bool KovoWnd::CloseDocument()
 		_ShowNoDocument();
 		return true;
 	}
-	_UnwatchDocumentFiles(document);
 	for (size_t i = 0; i < fRecentFiles.size(); i++) {
 		if (fRecentFiles[i].Equals(document->FilePath()) && fRecentAccess[i] != nullptr)
 			fRecentAccess[i]->RemoveUser();
@@ -166,21 +178,12 @@ bool KovoWnd::CloseDocument()
 		fAutosaveFile.Set("");
 	}
 	const int32_t position = IndexOfDocument(document);
-	std::unique_ptr<KovoDoc> owned;
-	if (position >= 0) {
+	if (position >= 0)
 		_RenumberAutosaveFiles(position);
-		owned = std::move(fDocuments[static_cast<size_t>(position)]);
-		fDocuments.erase(fDocuments.begin() + position);
-		fDocumentStates.erase(fDocumentStates.begin() + position);
-	}
-	if (fTabBar != nullptr)
-		fTabBar->RemoveDocumentTab(document);
-	KovoDocController::Instance()->ForgetDocument(document);
 	if (fLastAutosavedDocument == document)
 		fLastAutosavedDocument = nullptr;
-	owned.reset();
-	fCurrentDocument = nullptr;
-	fCurrentIndex = -1;
+	// Out of the lists, the tab bar, the views, the watches and the controller, and deleted.
+	_DiscardDocument(document);
 
 	if (tab >= 0 && CountDocuments() > 0) {
 		if (tab >= CountDocuments())
@@ -203,5 +206,49 @@ void KovoWnd::_RenumberAutosaveFiles(int32_t index)
 		if (!from.IsFile())
 			continue;
 		(void)from.Rename(VD_String("Autosave%d%s", k, extension.Buffer()).Buffer());
+	}
+}
+
+void KovoWnd::GatherMedia()
+{
+	KovoDoc* document = fCurrentDocument;
+	VD_App* app = VD_App::Instance();
+	if (document == nullptr || app == nullptr)
+		return;
+	VD_Message& prefs = app->GetPrefs();
+	if (!prefs.HasKey("OpenNewGathers")) {
+		VD_AlertInfo info;
+		info.fKind = VD_ALERT_QUESTION;
+		info.fMessage.Set(Localize("/Windows/Main/SwitchAfterGather=After gathering to a new "
+		                           "document, would you prefer to switch to the new document?"));
+		info.fInformativeText.Set(Localize("/Windows/Main/SelectYesToSwitch=Select Yes to open "
+		                                   "the new document after gathering and close the "
+		                                   "current document"));
+		info.fDetailText.Set(Localize("/Windows/Main/SelectNoToGatherOnly=Select No to gather "
+		                              "without switching. You can change this setting in your "
+		                              "preferences."));
+		info.fButton1.Set(Localize("/Strings/Yes=Yes"));
+		info.fButton2.Set(Localize("/Strings/No=No"));
+		prefs.Set("OpenNewGathers", VD_DoAlert(this, info) == 0 ? "1" : "0");
+		(void)app->SaveUserPrefs();
+	}
+	std::unique_ptr<VD_BaseImage> thumbnail = _CaptureThumbnail();
+	VD_String gathered;
+	VD_Error* rawError = nullptr;
+	const bool done = KovoDocController::Instance()->GatherDocument(
+	    document, this, gathered, &rawError, thumbnail.get());
+	std::unique_ptr<VD_Error> error(rawError);
+	if (done) {
+		if (prefs.GetInt("OpenNewGathers") == 1) {
+			// A cancelled save question leaves both documents open.
+			(void)CloseDocument();
+			OpenFile(gathered.Buffer(), false);
+		}
+		return;
+	}
+	if (error != nullptr && error->fCode != KovoDocController::kCancelled) {
+		(void)VD_Alert(this, VD_ALERT_WARNING,
+		    Localize("/Windows/Main/GatherMediaError=Unknown error gathering media"),
+		    error->fMessage != nullptr ? error->fMessage->Buffer() : "");
 	}
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "vd_base/foundation/vd_stringlist.h"
+#include "vd_platform/fs/scoped_environment.h"
 
 // A file's whole bytes; "" when it cannot be read.
 inline std::string FileText(const std::string& path)
@@ -117,3 +119,4 @@ inline VD_StringList Arguments(std::initializer_list<std::string> words)
 		list.Append(word.c_str());
 	return list;
 }
+

@@ -172,9 +172,20 @@ inline std::vector<uint32_t> EffectPreviewPixels(VD_BaseImage& preview)
 	return pixels;
 }
 
+// Expects two colour channels to agree at the frame within one unit: colours between keys may
+// round either way.
+inline void ExpectSameColourAt(const AnimColor& a, const AnimColor& b, int32_t frame)
+{
+	const rgb_color ca = AnimColor::ToRGB(a.GetValue(frame));
+	const rgb_color cb = AnimColor::ToRGB(b.GetValue(frame));
+	EXPECT_NEAR(ca.r, cb.r, 1) << frame;
+	EXPECT_NEAR(ca.g, cb.g, 1) << frame;
+	EXPECT_NEAR(ca.b, cb.b, 1) << frame;
+	EXPECT_NEAR(ca.a, cb.a, 1) << frame;
+}
+
 // Expects two shadow-like effects (an angle, an offset, a blur and a colour) to give the same
-// values at the frames, and the same threshold switch when asked. Colours between keys may round
-// either way.
+// values at the frames, and the same threshold switch when asked.
 template <class Effect>
 void ExpectSameOffsetEffect(
     const Effect& a, const Effect& b, std::initializer_list<int32_t> frames, bool threshold)
@@ -183,12 +194,7 @@ void ExpectSameOffsetEffect(
 		EXPECT_FLOAT_EQ(a.fAngle.GetValue(frame), b.fAngle.GetValue(frame)) << frame;
 		EXPECT_FLOAT_EQ(a.fOffset.GetValue(frame), b.fOffset.GetValue(frame)) << frame;
 		EXPECT_NEAR(a.fBlur.GetValue(frame), b.fBlur.GetValue(frame), 1e-6f) << frame;
-		const rgb_color ca = AnimColor::ToRGB(a.fColor.GetValue(frame));
-		const rgb_color cb = AnimColor::ToRGB(b.fColor.GetValue(frame));
-		EXPECT_NEAR(ca.r, cb.r, 1) << frame;
-		EXPECT_NEAR(ca.g, cb.g, 1) << frame;
-		EXPECT_NEAR(ca.b, cb.b, 1) << frame;
-		EXPECT_NEAR(ca.a, cb.a, 1) << frame;
+		ExpectSameColourAt(a.fColor, b.fColor, frame);
 	}
 	if (threshold) {
 		EXPECT_EQ(a.fThreshold, b.fThreshold);

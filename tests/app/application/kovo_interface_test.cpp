@@ -1,6 +1,7 @@
 // The program's start-up modes and its windowed start, run as a child process: the mode table,
 // settings files left alone by the command-line modes, the start without a display, and under an
-// X display (Xvfb in the tests) the main window, its close and the fatal shortcuts failure.
+// X display (Xvfb in the tests) the main window, its close and the fatal shortcuts failure; a
+// second start handing its documents to the running window.
 #include "application/kovo.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,11 @@
 #include <vector>
 
 #include "app_test_util.h"
+#include "application/instancemessages.h"
 #include "vd_base/foundation/vd_message.h"
+#include "vd_platform/process/vdp_instancechannel.h"
+#include "vd_platform/pump/vdp_messagepump.h"
+#include "vd_platform/thread/vdp_thread.h"
 
 extern char** environ;
 // The test programs' leak-checker suppressions, handed on to the program run as a child.
@@ -117,7 +122,11 @@ protected:
 		fEnvironment["XDG_DATA_HOME"] = fFolder.File("data");
 		// No desktop secret service is ever reached from the tests.
 		fEnvironment["DBUS_SESSION_BUS_ADDRESS"] = "";
-		fEnvironment["XDG_RUNTIME_DIR"] = "";
+		// A runtime folder of the test's own: instance locks and sockets meet no other test's.
+		std::filesystem::create_directory(fFolder.File("runtime"));
+		std::filesystem::permissions(
+		    fFolder.File("runtime"), std::filesystem::perms::owner_all);
+		fEnvironment["XDG_RUNTIME_DIR"] = fFolder.File("runtime");
 		// In sanitizer builds the child checks its leaks with the tests' suppressions.
 		fEnvironment["LSAN_OPTIONS"] = "suppressions="
 		    + fFolder.Write("lsan_suppressions.txt", __lsan_default_suppressions());
@@ -220,7 +229,9 @@ protected:
 TEST_F(KovoUiProgram, CommandLineModesLeaveTheSettingsFileAsItWas)
 {
 	std::filesystem::create_directories(std::filesystem::path(SettingsFile()).parent_path());
-	const std::string before = "Locale\tDE\nKovoColSel\t1 2 3 4\nCurrentDirectory\t/nowhere\n";
+	// A settings file the program reads (quoted keys and values), so a rewrite would show.
+	const std::string before
+	    = "\"Locale\"\t\"DE\"\n\"KovoVersion\"\t\"20220425\"\n\"CurrentDirectory\"\t\"/nowhere\"\n";
 	{
 		std::ofstream(SettingsFile(), std::ios::binary) << before;
 	}
@@ -337,6 +348,10 @@ protected:
 				GTEST_SKIP() << tool << " is not installed (scripts/install-deps test)";
 		}
 		Unset("SDL_VIDEODRIVER");
+		// No content-folder prompt before the window: these runs have chosen "Never".
+		std::filesystem::create_directories(std::filesystem::path(SettingsFile()).parent_path());
+		std::ofstream(SettingsFile(), std::ios::binary)
+		    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n";
 	}
 
 	// Keeps the screenshot for a look by eye when the test runs with KOVO_KEEP_SCREENSHOT set,
@@ -425,24 +440,76 @@ TEST_F(KovoUiOnDisplay, TheSampleOpensInItsOwnTabAndIsRemembered)
 	XTranslateCoordinates(fDisplay.Get(), window, DefaultRootWindow(fDisplay.Get()), 0, 0, &x,
 	    &y, &child);
 
-	// The tab row along the top holds the label's letters and the tab's outline; the window's
-	// middle below it is the flat background.
+	// The tab row along the top holds the label's letters and the tab's outline; below it the
+	// view draws the document, the arm's orange among it.
 	const std::string shot = fFolder.File("sample.png");
 	int row = -1;
-	for (int attempt = 0; attempt < 100 && row < 8; attempt++) {
+	bool drawn = false;
+	for (int attempt = 0; attempt < 100 && (row < 8 || !drawn); attempt++) {
 		(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
 		row = KovoUiColourCount(shot, x, y, std::min(attributes.width, 300), 24);
-		if (row < 8)
+		const std::string colours = ToolOutput("convert " + ShellQuoted(shot) + " -crop "
+		    + std::to_string(attributes.width) + "x" + std::to_string(attributes.height) + "+"
+		    + std::to_string(x) + "+" + std::to_string(y)
+		    + " +repage -unique-colors txt:- 2>/dev/null");
+		drawn = colours.find("#DC6E28") != std::string::npos;
+		if (row < 8 || !drawn)
 			std::this_thread::sleep_for(std::chrono::milliseconds(100));
 	}
 	EXPECT_GE(row, 8) << shot;
-	EXPECT_EQ(KovoUiColourCount(shot, x + attributes.width / 2 - 20,
-	              y + attributes.height / 2 - 20, 40, 40),
-	    1);
+	EXPECT_TRUE(drawn) << shot;
 	const std::string settings = KeepShotAndClose(shot, window);
 	EXPECT_NE(settings.find(std::string("\"RecentFile1\"\t\"") + KOVO_SAMPLE + "\"\n"),
 	    std::string::npos)
 	    << settings;
+}
+
+TEST_F(KovoUiOnDisplay, ASecondStartHandsItsDocumentToTheRunningWindow)
+{
+	ASSERT_TRUE(Start({}));
+	const pid_t first = fChild;
+	const Window window = KovoUiFindWindow(first, "Kovo Vantor", std::chrono::seconds(30));
+	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	// The window listens once it is there.
+	const std::string socket
+	    = fFolder.File("runtime") + "/kovo-instances/13.5.4KovoVantor.KovoMainWnd.sock";
+	for (int attempt = 0; attempt < 100 && !std::filesystem::exists(socket); attempt++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	ASSERT_TRUE(std::filesystem::exists(socket));
+
+	// The second start, from another folder, with one document that exists and one that does
+	// not: it ends at once, and the first window opens the one.
+	fChild = 0;
+	const auto start = std::chrono::steady_clock::now();
+	EXPECT_EQ(Run({KOVO_SAMPLE, fFolder.File("missing.kovo")}), 0) << fErr;
+	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+	fChild = first;
+	const Window titled
+	    = KovoUiFindWindow(first, "sample.kovoproj - Kovo Vantor", std::chrono::seconds(30));
+	EXPECT_EQ(titled, window);
+	const std::string shot = fFolder.File("second.png");
+	(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
+	(void)KeepShotAndClose(shot, window);
+	// Its teardown took the window's socket with it.
+	EXPECT_FALSE(std::filesystem::exists(socket));
+}
+
+TEST_F(KovoUiOnDisplay, TheLockHeldWithoutAWindowStillLetsTheInterfaceOpen)
+{
+	// Another run holds the interface's lock and has no window (a render from the command
+	// line, say): the interface opens all the same.
+	const ScopedEnvironment runtime("XDG_RUNTIME_DIR", fFolder.File("runtime"));
+	bool held = false;
+	const uint64_t lock = vdp::NewNamedMutex("13.5.4KovoVantor", &held);
+	ASSERT_TRUE(Start({}));
+	const Window window = KovoUiFindWindow(fChild, "Kovo Vantor", std::chrono::seconds(30));
+	EXPECT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	if (window != 0) {
+		fDisplay.RequestClose(window);
+		EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << fErr;
+	}
+	(void)vdp::CloseHandle(lock);
+	EXPECT_FALSE(held);
 }
 
 TEST_F(KovoUiOnDisplay, WithoutTheShortcutsFileTheFatalAlertEndsTheRun)
@@ -471,6 +538,85 @@ TEST_F(KovoUiOnDisplay, WithoutTheShortcutsFileTheFatalAlertEndsTheRun)
 	// Nothing saved at quit: the preference values (written only then) are not in the file,
 	// which holds at most the crash guard the touch start wrote before the shortcuts.
 	EXPECT_EQ(FileText(SettingsFile()).find("AutoSave"), std::string::npos);
+}
+
+// A second start while a first run holds the instance lock, the first run played by the test:
+// it holds the lock and, when asked to, listens where the main window would.
+class KovoSecondStart : public KovoUiProgram {
+protected:
+	void SetUp() override
+	{
+		fRuntime.emplace("XDG_RUNTIME_DIR", fFolder.File("runtime"));
+		bool held = false;
+		fLock = vdp::NewNamedMutex("13.5.4KovoVantor", &held);
+		ASSERT_FALSE(held);
+		fPump.BindToCurrentThread();
+		Unset("DISPLAY");
+		Unset("WAYLAND_DISPLAY");
+	}
+	void TearDown() override
+	{
+		fReceiver.reset();
+		(void)vdp::CloseHandle(fLock);
+		fRuntime.reset();
+	}
+	void Listen()
+	{
+		vdp::InstanceReceiverOptions options;
+		options.marker = kInstanceMessageMarker;
+		options.pump = &fPump;
+		// The name the program's main window listens under.
+		fReceiver = vdp::InstanceReceiver::Listen("13.5.4KovoVantor.KovoMainWnd",
+		    std::move(options), [this](const std::string& text) { fTexts.push_back(text); });
+		ASSERT_NE(fReceiver, nullptr);
+	}
+	void PumpFor(std::chrono::milliseconds time)
+	{
+		const auto end = std::chrono::steady_clock::now() + time;
+		while (std::chrono::steady_clock::now() < end)
+			fPump.PumpOne(false);
+	}
+
+	std::optional<ScopedEnvironment> fRuntime;
+	uint64_t fLock = 0;
+	vdp::MessagePump fPump;
+	std::unique_ptr<vdp::InstanceReceiver> fReceiver;
+	std::vector<std::string> fTexts;
+};
+
+TEST_F(KovoSecondStart, HandsItsExistingDocumentsToTheRunningWindowAndEnds)
+{
+	Listen();
+	const std::string document = fFolder.Write("a.kovo", "x");
+	const auto start = std::chrono::steady_clock::now();
+	ASSERT_TRUE(Start({document, fFolder.File("missing.kovo")}));
+	// The test's own pump stands for the running window meanwhile.
+	int status = -1;
+	std::thread waiter([&] { status = Wait(std::chrono::seconds(30)); });
+	while (fTexts.empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+		fPump.PumpOne(false);
+	waiter.join();
+	EXPECT_EQ(status, 0) << fErr;
+	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+	ASSERT_EQ(fTexts.size(), 1u);
+	EXPECT_EQ(fTexts[0], std::string(kInstanceMessageMarker) + "\t" + document);
+}
+
+TEST_F(KovoSecondStart, WithoutDocumentsSendsNothingAndEnds)
+{
+	Listen();
+	EXPECT_EQ(Run({fFolder.File("missing.kovo")}), 0) << fErr;
+	PumpFor(std::chrono::milliseconds(100));
+	EXPECT_TRUE(fTexts.empty());
+}
+
+TEST_F(KovoSecondStart, AHeldLockWithoutAWindowLetsTheStartGoOnAsTheFirst)
+{
+	// A run that holds the lock but has no window listening: the interface starts all the same
+	// (and here, without a display, says that it cannot).
+	const int status = Run({fFolder.Write("a.kovo", "x")});
+	EXPECT_EQ(status, 1) << fErr;
+	EXPECT_NE(fErr.find("no display"), std::string::npos) << fErr;
 }
 
 } // namespace

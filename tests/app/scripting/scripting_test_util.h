@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <lua.hpp>
 
 #include <memory>
@@ -8,20 +9,56 @@
 #include <vector>
 
 #include "app_test_util.h"
+#include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/vector/meshlayer.h"
 #include "lua/luatestconsole.h"
 #include "scripting/scripthost.h"
+#include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"
 #include "vd_base/foundation/vd_handler.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_path.h"
+#include "vd_base/drawing/vd_fontlibrary.h"
+#include "vd_base/drawing/vd_installedfonts.h"
 #include "vd_lua/lua/vd_scriptlock.h"
+#include "vd_platform/fonts/vdp_fonts.h"
+
+// The scanned face name of DejaVu Sans (fonts-dejavu-core); the fonts folder becomes the one
+// holding it. Empty when it is not installed. The font library is made ready on every call: a
+// widget test shuts it down when it ends.
+inline std::string DejaVuSansFace()
+{
+	if (!InitFontLibrary())
+		return "";
+	static const std::string face = [] {
+		std::string found;
+		vdp::FontMatch match;
+		if (!InitFontLibrary() || !vdp::MatchFont("DejaVu Sans", 12, vdp::kFontRegular, match)
+		    || match.family != "DejaVu Sans")
+			return found;
+		SetFontsFolder(match.path.substr(0, match.path.rfind('/')).c_str());
+		ScanFonts(true);
+		for (int32_t i = 0; i < InstalledFontCount(); i++) {
+			if (std::string(InstalledFontFileName(i).Buffer()) == "DejaVuSans.ttf")
+				found = InstalledFontFaceName(i).Buffer();
+		}
+		return found;
+	}();
+	return face;
+}
 
 // A main window that records the codes it is sent.
 class RecordingMainWindow : public VD_Handler {
 public:
-	void HandleMessage(VD_Message* message) override { codes.push_back(message->fWhat); }
+	void HandleMessage(VD_Message* message) override
+	{
+		codes.push_back(message->fWhat);
+		messages.push_back(*message);
+	}
 	std::vector<int32_t> codes;
+	// Copies of the messages, parameters included.
+	std::vector<VD_Message> messages;
 };
 
 // The application side of scripting for tests: folders, preferences and window of its own,
@@ -52,12 +89,20 @@ public:
 	void ShowLockedAlert() override { alerts++; }
 	void WarningBeep() override { beeps++; }
 	bool OnInterfaceThread() override { return std::this_thread::get_id() == fThread; }
+	VD_Handler* MainLayerHandler() override { return hasWindow ? &mainLayer : nullptr; }
+	bool PostToMainWindow(std::unique_ptr<VD_Message> message) override
+	{
+		posted.push_back(*message);
+		return true;
+	}
 
 	std::string applicationScripts;
 	std::string userContent;
 	VD_Message prefs;
 	bool hasWindow = true;
 	RecordingMainWindow window;
+	RecordingMainWindow mainLayer;
+	std::vector<VD_Message> posted;
 	int alerts = 0;
 	int beeps = 0;
 
@@ -122,4 +167,46 @@ public:
 
 private:
 	KovoModelState fSavedState;
+};
+
+// A 640 x 480 document whose current layer is a vector layer, and the interface scripts reach as
+// the global si.
+class VectorDocumentScriptTest : public ::testing::Test {
+protected:
+	VectorDocumentScriptTest()
+	{
+		document.SetDimensions(640, 480);
+		auto owned = std::make_unique<MeshLayer>();
+		layer = owned.get();
+		(void)document.AddLayer(std::move(owned));
+		document.SetCurrentLayer(layer);
+	}
+	~VectorDocumentScriptTest() override { Forget(); }
+
+	// A fresh interface for the document and view, as the next script call gets.
+	ScriptInterface& Interface(KovoView* view = nullptr)
+	{
+		Forget();
+		si = std::make_unique<ScriptInterface>(&document, view);
+		VD_ScriptLock lock;
+		bed.manager->PushObject(si.get(), "ScriptInterface");
+		lua_setglobal(bed.manager->State(), "si");
+		return *si;
+	}
+	// The script's si goes before the interface does.
+	void Forget()
+	{
+		if (si == nullptr)
+			return;
+		VD_ScriptLock lock;
+		lua_pushnil(bed.manager->State());
+		lua_setglobal(bed.manager->State(), "si");
+		si.reset();
+	}
+	void Ok(const std::string& text) { EXPECT_EQ(bed.Run(text.c_str()), "") << text; }
+
+	ScriptingTestBed bed;
+	KovoDoc document;
+	MeshLayer* layer = nullptr;
+	std::unique_ptr<ScriptInterface> si;
 };

@@ -29,61 +29,10 @@
 
 namespace {
 
-// The scanned face name of DejaVu Sans (fonts-dejavu-core); the fonts folder becomes the one
-// holding it. Empty when it is not installed.
-std::string GeometryDejaVuFace()
-{
-	static const std::string face = [] {
-		std::string found;
-		vdp::FontMatch match;
-		if (!InitFontLibrary() || !vdp::MatchFont("DejaVu Sans", 12, vdp::kFontRegular, match)
-		    || match.family != "DejaVu Sans")
-			return found;
-		SetFontsFolder(match.path.substr(0, match.path.rfind('/')).c_str());
-		ScanFonts(true);
-		for (int32_t i = 0; i < InstalledFontCount(); i++) {
-			if (std::string(InstalledFontFileName(i).Buffer()) == "DejaVuSans.ttf")
-				found = InstalledFontFaceName(i).Buffer();
-		}
-		return found;
-	}();
-	return face;
-}
-
-// A 640 x 480 document whose current layer is a vector layer, and an interface on it that the
-// scripts reach as the global si.
-class GeometryInterfaceTest : public ::testing::Test {
+// The shared document and interface, with the mesh of its vector layer.
+class GeometryInterfaceTest : public VectorDocumentScriptTest {
 protected:
-	GeometryInterfaceTest()
-	{
-		document.SetDimensions(640, 480);
-		auto owned = std::make_unique<MeshLayer>();
-		layer = owned.get();
-		(void)document.AddLayer(std::move(owned));
-		document.SetCurrentLayer(layer);
-	}
-	~GeometryInterfaceTest() override { Forget(); }
-
 	K_Mesh& Mesh() { return *layer->Mesh(); }
-	// A fresh interface for the document, as the next script call gets.
-	ScriptInterface& Interface()
-	{
-		Forget();
-		si = std::make_unique<ScriptInterface>(&document, nullptr);
-		VD_ScriptLock lock;
-		bed.manager->PushObject(si.get(), "ScriptInterface");
-		lua_setglobal(bed.manager->State(), "si");
-		return *si;
-	}
-	void Forget()
-	{
-		if (si == nullptr)
-			return;
-		VD_ScriptLock lock;
-		lua_pushnil(bed.manager->State());
-		lua_setglobal(bed.manager->State(), "si");
-		si.reset();
-	}
 	// A curve through the points, every point selected.
 	void AddCurve(std::initializer_list<VD_Vector2> points, bool closed)
 	{
@@ -105,11 +54,6 @@ protected:
 		const std::string error = bed.Run(("result = " + expression).c_str());
 		return error.empty() ? bed.Global("result") : error;
 	}
-
-	ScriptingTestBed bed;
-	KovoDoc document;
-	MeshLayer* layer = nullptr;
-	std::unique_ptr<ScriptInterface> si;
 };
 
 TEST_F(GeometryInterfaceTest, CountersKeepTheirCountUntilARecount)
@@ -523,7 +467,7 @@ TEST_F(GeometryInterfaceTest, DrawShapeAndDeselectShapes)
 
 TEST_F(GeometryInterfaceTest, InsertedTextLeavesOnlyItsPointsSelected)
 {
-	const std::string face = GeometryDejaVuFace();
+	const std::string face = DejaVuSansFace();
 	ASSERT_FALSE(face.empty()) << "DejaVu Sans (fonts-dejavu-core) is not installed";
 	AddCurve({VD_Vector2(0, 0), VD_Vector2(1, 0)}, false);
 	Interface();

@@ -8,7 +8,6 @@
 
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/vector/meshlayer.h"
-#include "scripting/kovoview.h"
 #include "scripting/inputdeviceevent.h"
 #include "scripting/keyevent.h"
 #include "scripting/mouseevent.h"

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "main_window_fixture.h"
+#include "kovownd_command_fixture.h"
 #include "vd_platform/window/vdp_nativewindow.h"
 
 namespace {
 
-class MainWindowAutosaveTest : public MainWindowFixture {
+class MainWindowAutosaveTest : public KovoWndCommandFixture {
 protected:
 	// A new, changed document, current from now.
 	KovoDoc* ChangedDocument()

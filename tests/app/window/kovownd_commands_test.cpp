@@ -12,7 +12,7 @@
 
 #include "application/kovo.h"
 #include "lib_kovo/layers/kovomodelstate.h"
-#include "main_window_fixture.h"
+#include "kovownd_command_fixture.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_widgets/tabs/vd_tabbar.h"
 #include "window/documenttabwnd.h"
@@ -21,7 +21,7 @@ namespace {
 
 using Target = KovoWnd::CommandTarget;
 
-class MainWindowCommandsTest : public MainWindowFixture {
+class MainWindowCommandsTest : public KovoWndCommandFixture {
 protected:
 	void Notify(int32_t code, const void* document)
 	{
@@ -66,14 +66,15 @@ TEST_F(MainWindowCommandsTest, TheTableHoldsEveryCommandOfTheWindow)
 	for (int32_t code : {-1012, 1000, 1001, 1003, 1004, 1005, 1008, 1010, 1103, 1105, 3385, -1016})
 		expected[code] = Target::kMainLayer;
 	// Commands carried out by parts of the program still to come: the code goes on meanwhile.
-	for (int32_t code : {3157, 3116, 3118, 3119, 3120, 3161, 3155, 3122, 3154, 3160, 3125, 3126,
-	         3127, 3129, 3139, 3153, 3805, 3158, 3159, 3597, 3598, 3599, 3870, 3725, 3736, 3734,
-	         3730, 3729, 3722, 3726, -1011, 3731, 3800, 3801, 3802, 3803, 3804, 3840, 3841, 3842,
-	         1006, 1503, -100963})
+	for (int32_t code : {3118, 3155, 3597, 3731, 3800, 3801, 3802, 3803, 3804})
+		expected[code] = Target::kWindow;
+	range(3760, 3772, Target::kWindow);
+	for (int32_t code : {3157, 3116, 3119, 3120, 3161, 3122, 3154, 3160, 3125, 3126, 3127, 3129,
+	         3139, 3153, 3805, 3158, 3159, 3598, 3599, 3870, 3725, 3736, 3734, 3730, 3729, 3722,
+	         3726, -1011, 3840, 3841, 3842, 1006, 1503, -100963})
 		expected[code] = Target::kLater;
 	range(3140, 3150, Target::kLater);
 	range(3131, 3136, Target::kLater);
-	range(3760, 3772, Target::kLater);
 	for (int32_t code = 3670; code <= 3692; code++) {
 		if (code != 3677 && code != 3680 && code != 3681)
 			expected[code] = Target::kLater;
@@ -91,14 +92,14 @@ TEST_F(MainWindowCommandsTest, TheTableHoldsEveryCommandOfTheWindow)
 
 TEST_F(MainWindowCommandsTest, CodesWithoutAHandlerHereGoOnToTheBaseHandler)
 {
-	for (int32_t code : {10135, 21600, 3128, 4242, 3157, 1001, 10000, 21400}) {
+	for (int32_t code : {10135, 21600, 3128, 4242, 3157, 1000, 10000, 21400}) {
 		SCOPED_TRACE(code);
 		fRecording->codes.clear();
 		Command(code);
 		EXPECT_TRUE(Reached(code));
 	}
-	// Handled here, or registered and ignored: nothing goes on.
-	for (int32_t code : {-100996, 3162, 3677, 1501}) {
+	// Handled here or by the main layer, or registered and ignored: nothing goes on.
+	for (int32_t code : {-100996, 3162, 3677, 1501, 1001}) {
 		SCOPED_TRACE(code);
 		fRecording->codes.clear();
 		Command(code);

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "main_window_fixture.h"
+#include "kovownd_command_fixture.h"
 #include "vd_widgets/tabs/vd_tabbar.h"
 #include "window/documenttabwnd.h"
 
 namespace {
 
-class MainWindowSaveTest : public MainWindowFixture {
+class MainWindowSaveTest : public KovoWndCommandFixture {
 protected:
 	// A new untitled document, changed.
 	KovoDoc* NewChangedDocument()

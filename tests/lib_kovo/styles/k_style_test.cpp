@@ -191,12 +191,34 @@ TEST(KStyle, BrushSettingsCountOnlyWithABrushName)
 	EXPECT_FALSE(a.ArePropertiesEqual(b));
 }
 
+TEST(KStyleBrush, AReloadOfTheBrushListNeverFreesTheBrushAStyleHolds)
+{
+	auto brush = std::make_unique<Brush>();
+	(void)brush->Load("/nonexistent-kovo-folder/Chalk");
+	std::weak_ptr<Brush> watch = AddLoadedBrush(std::move(brush));
+	K_Style style(0);
+	style.fBrushName.Set("Chalk");
+	style.LoadBrush(false);
+	ASSERT_NE(style.CachedBrush(), nullptr);
+
+	// The scripts reload: the list empties while the style (a render's copy) still draws.
+	ClearLoadedBrushes();
+	EXPECT_EQ(CountLoadedBrushes(), 0);
+	EXPECT_EQ(FindBrushByName("Chalk"), nullptr);
+	ASSERT_FALSE(watch.expired());
+	EXPECT_STREQ(style.CachedBrush()->Name(), "Chalk");
+	EXPECT_NE(style.BrushTipImage(), nullptr);
+	// The last holder lets go, and the brush goes with it.
+	style.ForgetBrush();
+	EXPECT_TRUE(watch.expired());
+}
+
 TEST(KStyleBrush, LoadBrushCachesTheNamedBrush)
 {
 	auto brush = std::make_unique<Brush>();
 	(void)brush->Load("/nonexistent-kovo-folder/Chalk");
 	brush->fIsColor = true;
-	Brush* loaded = AddLoadedBrush(std::move(brush));
+	const std::shared_ptr<Brush> loaded = AddLoadedBrush(std::move(brush));
 	ASSERT_STREQ("Chalk", loaded->Name());
 
 	K_Style style(0);
@@ -209,7 +231,7 @@ TEST(KStyleBrush, LoadBrushCachesTheNamedBrush)
 
 	style.fBrushName.Set("Chalk");
 	style.LoadBrush(false);
-	EXPECT_EQ(loaded, style.CachedBrush());
+	EXPECT_EQ(loaded.get(), style.CachedBrush());
 	EXPECT_NE(nullptr, style.BrushTipImage());
 	EXPECT_NE(nullptr, style.BrushSecondImage());
 	EXPECT_TRUE(style.fBrushIsColor);

@@ -28,13 +28,7 @@ void HaloExpectSame(const SS_Halo& a, const SS_Halo& b)
 	for (int32_t frame : {0, 6, 12}) {
 		EXPECT_FLOAT_EQ(a.fHaloRadius.GetValue(frame), b.fHaloRadius.GetValue(frame)) << frame;
 		EXPECT_NEAR(a.fBlurRadius.GetValue(frame), b.fBlurRadius.GetValue(frame), 1e-6f) << frame;
-		const rgb_color ca = AnimColor::ToRGB(a.fHaloColor.GetValue(frame));
-		const rgb_color cb = AnimColor::ToRGB(b.fHaloColor.GetValue(frame));
-		// Colours between keys may round either way.
-		EXPECT_NEAR(ca.r, cb.r, 1) << frame;
-		EXPECT_NEAR(ca.g, cb.g, 1) << frame;
-		EXPECT_NEAR(ca.b, cb.b, 1) << frame;
-		EXPECT_NEAR(ca.a, cb.a, 1) << frame;
+		ExpectSameColourAt(a.fHaloColor, b.fHaloColor, frame);
 	}
 	EXPECT_EQ(a.fHaloOnly, b.fHaloOnly);
 }

@@ -581,12 +581,13 @@ TEST_F(MeshOverlayLiveEffect, GradientPaintsOverTheShapeOnlyWhileTheViewRests)
 		KovoModelState& model = KovoModelState::Instance();
 		model.displayQualityFlags = c.shapeEffects ? model.displayQualityFlags | LDQ_SHAPE_EFFECTS
 		                                           : model.displayQualityFlags & ~uint32_t(LDQ_SHAPE_EFFECTS);
-		model.liveContentDrawn = false;
+		// The view's pass, with the process-wide bits: the request stays with the pass.
+		KovoModelState::DrawPass pass(model.displayQualityFlags);
 		document.SetCurrentTool(c.tool);
 		graphics.Clear(255, 255, 255, 255);
 		int32_t viewState = c.viewState;
 		layer->DrawShapesForView(&document, graphics, *target.Buffer(), 3, viewState, nullptr);
-		EXPECT_EQ(model.liveContentDrawn, c.gradient);
+		EXPECT_EQ(pass.LiveContentDrawn(), c.gradient);
 		const rgb_color low = At(VD_Vector2(0.0f, -0.2f));
 		const rgb_color high = At(VD_Vector2(0.0f, 0.27f));
 		if (c.gradient) {

@@ -20,6 +20,16 @@ int32_t CountingAlert(VD_View*, int32_t, const char* message, const char*, const
 	return 2;
 }
 
+// A hook whose own alert needs an alert, as one whose icon image is missing does.
+int32_t ReenteringAlert(VD_View*, int32_t, const char* message, const char*, const char*,
+    const char*, const char*, const char*)
+{
+	sHookCalls++;
+	EXPECT_EQ(ShowAlert(nullptr, 1, "Missing resource image", nullptr, nullptr, "OK"), -1);
+	sLastMessage = message;
+	return 1;
+}
+
 const char* Translate(const char* keyPath)
 {
 	return std::string(keyPath) == "/Strings/OK=OK" ? "Gut" : "?";
@@ -81,4 +91,18 @@ TEST_F(AlertHookTest, LocalizeTextDefaultsToTheTextAfterTheEqualsSign)
 
 	SetLocalizeHook(Translate);
 	EXPECT_STREQ(LocalizeText("/Strings/OK=OK"), "Gut");
+}
+
+TEST_F(AlertHookTest, AnAlertAskedForInsideTheHookGoesToTheConsole)
+{
+	SetAlertHook(ReenteringAlert);
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(ShowAlert(nullptr, 2, "Save?", nullptr, nullptr, "Yes", "No"), 1);
+	const std::string printed = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(sHookCalls, 1);
+	EXPECT_EQ(sLastMessage, "Save?");
+	EXPECT_NE(printed.find("Missing resource image"), std::string::npos);
+	// The guard ends with the call: the next alert reaches the hook again.
+	EXPECT_EQ(ShowAlert(nullptr, 0, "Again", nullptr, nullptr, "OK"), 1);
+	EXPECT_EQ(sHookCalls, 2);
 }

@@ -286,3 +286,23 @@ TEST_F(InstallerRegistryTest, ReadsTheRecordedLanguage)
 }
 
 } // namespace
+
+TEST(FormatWithTexts, TakesOnlyTheTextsItIsGiven)
+{
+	const struct {
+		const char* format;
+		std::initializer_list<const char*> texts;
+		const char* result;
+	} cases[] = {
+	    {"Remove from %s?", {"50% done"}, "Remove from 50% done?"},
+	    {"by %s on %s.", {"Kovo", "Monday"}, "by Kovo on Monday."},
+	    {"%s and %s and %s", {"a", "b"}, "a and b and %s"},
+	    {"100%% of %s", {"it"}, "100% of it"},
+	    {"%d %x %n", {"unused"}, "%d %x %n"},
+	    {"%s", {nullptr}, ""},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.format);
+		EXPECT_STREQ(FormatWithTexts(c.format, c.texts).Buffer(), c.result);
+	}
+}

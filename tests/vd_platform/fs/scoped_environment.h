@@ -17,6 +17,10 @@ public:
 		else
 			unsetenv(name);
 	}
+	ScopedEnvironment(const char* name, const std::string& value)
+	    : ScopedEnvironment(name, value.c_str())
+	{
+	}
 	~ScopedEnvironment()
 	{
 		if (fOld)

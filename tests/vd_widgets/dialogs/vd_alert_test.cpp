@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
@@ -117,6 +118,21 @@ TEST_F(AlertTest, ThreeButtonsAnswerReturnEscapeAndLetters)
 		    c.answer);
 		EXPECT_EQ(OpenAlert(), nullptr);
 	}
+}
+
+// The lower layers' alerts (ShowAlert) become these alerts once the program installs them.
+TEST_F(AlertTest, TheLowerLayersAlertsShowAsWidgetAlertsOnceInstalled)
+{
+	InstallWidgetAlertHook();
+	QueueKey(vdp::kVkEscape);
+	EXPECT_EQ(ShowAlert(nullptr, VD_ALERT_WARNING, "The file could not be saved.", "Disk full?",
+	              nullptr, "Retry", "Cancel"),
+	    1);
+	EXPECT_EQ(OpenAlert(), nullptr);
+	// No first button takes OK, which Return presses.
+	QueueKey(vdp::kVkReturn);
+	EXPECT_EQ(ShowAlert(nullptr, VD_ALERT_INFO, "Done.", nullptr, nullptr, nullptr), 0);
+	SetAlertHook(nullptr);
 }
 
 TEST_F(AlertTest, ButtonsReadLeftToRightAtTheRightMargin)
@@ -460,6 +476,31 @@ TEST_F(AlertTest, WrapWidthFollowsTheMonitor)
 		const int32_t iconColumn = layer.Icon()->Width() + 48;
 		EXPECT_EQ(layer.MessageText()->Width(), c.maximum - iconColumn + 1) << c.monitorWidth;
 	}
+}
+
+// The window lays out its layer before showing it: the wrapped texts keep their width there,
+// inside the alert, instead of growing back to one long line.
+TEST_F(AlertTest, LayoutKeepsTheMessageWrappedInsideTheAlert)
+{
+	const std::string sentence = "Would you like to choose a location for your custom content folder?";
+	std::string message;
+	for (int32_t i = 0; i < 4; i++)
+		message += sentence + " ";
+	VD_SmartAlert model;
+	model.fKind = VD_ALERT_QUESTION;
+	model.fMessage = message.c_str();
+	model.fInformativeText = message.c_str();
+	model.fBeep = false;
+	SmartAlertLayer layer(&model);
+	const VD_Point messageSize = layer.MessageText()->Size();
+	const VD_Point detailSize = layer.InformativeText()->Size();
+	layer.Layout();
+	EXPECT_EQ(layer.MessageText()->Width(), messageSize.x);
+	EXPECT_EQ(layer.MessageText()->Height(), messageSize.y);
+	EXPECT_EQ(layer.InformativeText()->Width(), detailSize.x);
+	EXPECT_EQ(layer.InformativeText()->Height(), detailSize.y);
+	EXPECT_LT(layer.MessageText()->Frame().right, layer.Bounds().Width());
+	EXPECT_GT(layer.MessageText()->Height(), LargeSecondaryFont->Height() * 2);
 }
 
 TEST_F(AlertTest, WrappedLineCounts)

@@ -36,7 +36,6 @@
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_layer.h"
 #include "vd_media/media/vd_imagefiles.h"
-#include "vd_platform/fs/scoped_environment.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/pump/vdp_pumpmessage.h"
 #include "vd_platform/window/vdp_keyboard.h"
@@ -54,6 +53,9 @@
 #include "vd_widgets/tables/vd_tablecolumn.h"
 #include "vd_widgets/text/vd_nativetexteditor.h"
 #include "vd_widgets/text/vd_textcontrol.h"
+#include "vd_widgets/support/when_ready.h"
+// Brings in Xlib: after the framework's headers.
+#include "vd_widgets/support/display_session.h"
 
 // Last: X's macros (None, True, Status) would clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -111,40 +113,18 @@ class MenuBarDisplayTest : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		const char* name = std::getenv("DISPLAY");
-		if (name == nullptr || name[0] == '\0')
-			GTEST_SKIP() << "no X display";
-		// Synthesised input is the whole display's: tests of other processes on it wait.
-		const std::string lock = "/tmp/kovo-xtest-" + std::to_string(getuid()) + ".lock";
-		fLock = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-		if (fLock != -1)
-			(void)flock(fLock, LOCK_EX);
-		fInput = XOpenDisplay(nullptr);
-		if (fInput == nullptr)
-			GTEST_SKIP() << "the X display does not answer";
+		const std::string skip = fSession.Open();
+		if (!skip.empty())
+			GTEST_SKIP() << skip;
+		fInput = fSession.X();
 		int event = 0;
 		int error = 0;
 		int major = 0;
 		int minor = 0;
 		if (!XTestQueryExtension(fInput, &event, &error, &major, &minor))
 			GTEST_SKIP() << "no XTest on the display";
-		(void)RecordMainThread();
-		vdp::Keyboard::ReleaseAll();
-		vdp::Mouse::ReleaseAll();
-		BuildBlendTables();
-		ASSERT_TRUE(InitFontLibrary());
-		CreateBuiltinInterfaceFonts();
-		// The installed fonts, as a person sees the program, when fontconfig finds one.
-		UIFontMetrics metrics;
-		if (ReadSystemFontMetrics(metrics))
-			SetUpUIFontSlots(PlanUIFonts(nullptr, &metrics), false);
-		VD_ThemeColors::SetThemeColors(0);
 		CurrentFocusView = nullptr;
 		ActiveTextControl = nullptr;
-		fDriver = std::make_unique<ScopedEnvironment>("SDL_VIDEODRIVER", "x11");
-		if (!vdp::WindowSystem::Install(std::make_unique<vdp::SdlWindowSystem>()))
-			GTEST_SKIP() << "SDL does not start on the display";
-		fInstalled = true;
 
 		fWindow = new VD_Wnd("Kovo keyboard probe",
 		    VD_Rect(kLeft, kTop, kLeft + kWidth - 1, kTop + kHeight - 1), false, 0, nullptr);
@@ -174,55 +154,16 @@ protected:
 
 	void TearDown() override
 	{
-		if (fInstalled) {
-			for (vdp::NativeWindow* window : vdp::NativeWindow::LiveWindows())
-				vdp::NativeWindow::Destroy(window);
-			Pump();
-			(void)vdp::WindowSystem::Install(nullptr);
-			vdp::Keyboard::ReleaseAll();
-			vdp::Mouse::ReleaseAll();
-			CurrentFocusView = nullptr;
-			ActiveTextControl = nullptr;
-			DestroyInterfaceFonts();
-			ShutdownFontLibrary();
-		}
-		if (fInput != nullptr)
-			XCloseDisplay(fInput);
-		if (fLock != -1)
-			close(fLock);
+		fSession.Close();
+		CurrentFocusView = nullptr;
+		ActiveTextControl = nullptr;
 	}
 
 	vdp::NativeWindow* Native() const { return fWindow->GetHWND(); }
 
-	static void Pump()
-	{
-		while (vdp::MessagePump::Shared().PumpOne(false)) { }
-	}
-
-	// Pumps until the condition holds, for at most a few seconds of real time.
-	bool PumpUntil(const std::function<bool()>& condition)
-	{
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-		while (!condition()) {
-			if (std::chrono::steady_clock::now() > deadline)
-				return false;
-			XSync(fInput, False);
-			Pump();
-			std::this_thread::sleep_for(std::chrono::milliseconds(5));
-		}
-		return true;
-	}
-
-	// Lets the server and SDL deliver what is under way.
-	void Settle()
-	{
-		const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-		while (std::chrono::steady_clock::now() < end) {
-			XSync(fInput, False);
-			Pump();
-			std::this_thread::sleep_for(std::chrono::milliseconds(5));
-		}
-	}
+	static void Pump() { DisplaySession::Pump(); }
+	bool PumpUntil(const std::function<bool()>& condition) { return fSession.PumpUntil(condition); }
+	void Settle() { fSession.Settle(); }
 
 	void Key(KeySym symbol)
 	{
@@ -283,9 +224,7 @@ protected:
 	}
 
 	Display* fInput = nullptr;
-	int fLock = -1;
-	bool fInstalled = false;
-	std::unique_ptr<ScopedEnvironment> fDriver;
+	DisplaySession fSession;
 	VD_Wnd* fWindow = nullptr;
 	Container* fRoot = nullptr;
 	VD_MenuBar* fBar = nullptr;
@@ -451,31 +390,6 @@ TEST_F(MenuBarDisplayTest, TheScreenShowsWhatTheWindowDrew)
 	SetCurrentResourceImages(nullptr);
 }
 
-// Runs a step on the pump's thread once the condition holds, looking again on each pass (so a
-// step can act inside a modal loop).
-class WhenReady : public vdp::PumpMessage {
-public:
-	WhenReady(std::function<bool()> ready, std::function<void()> step)
-	    : fReady(std::move(ready))
-	    , fStep(std::move(step))
-	{
-	}
-	void Deliver(vdp::PumpTarget target) override
-	{
-		if (fReady()) {
-			fStep();
-			return;
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-		vdp::MessagePump::Shared().Post(
-		    target, std::make_unique<WhenReady>(std::move(fReady), std::move(fStep)));
-	}
-
-private:
-	std::function<bool()> fReady;
-	std::function<void()> fStep;
-};
-
 // The alert window that is open, null when none.
 SmartAlertWnd* OpenAlert()
 {
@@ -544,23 +458,12 @@ TEST_F(MenuBarDisplayTest, AnAlertOverTheWindowShowsItsIcon)
 		if (shown != nullptr)
 			XDestroyImage(shown);
 	};
-	// The server maps and paints the alert in its own time (slowly on a busy machine): look again
-	// until the screen shows what the alert drew, for a few seconds at most.
-	std::chrono::steady_clock::time_point shownSince {};
-	auto ready = [&] {
-		SmartAlertWnd* alert = OpenAlert();
-		if (alert == nullptr || alert->GetHWND() == nullptr || !alert->GetHWND()->IsVisible()) {
-			shownSince = {};
-			return false;
-		}
-		const auto now = std::chrono::steady_clock::now();
-		if (shownSince == std::chrono::steady_clock::time_point {})
-			shownSince = now;
-		if (now - shownSince < std::chrono::milliseconds(100))
-			return false;
-		capture();
-		return differing == 0 || now - shownSince > std::chrono::seconds(10);
-	};
+	// Look again until the screen shows what the alert drew.
+	auto ready = ShownOnScreen([] { return OpenAlert(); },
+	    [&](VD_Wnd*) {
+		    capture();
+		    return differing == 0;
+	    });
 	auto look = [&] { OpenAlert()->Layer()->KeyDown(-1, 0, 0); };
 	vdp::MessagePump::Shared().Post(this, std::make_unique<WhenReady>(ready, look));
 	const int32_t answer = VD_Alert(fWindow, VD_ALERT_WARNING, "Kovo draws its own alert icons.",

@@ -175,7 +175,7 @@ void BoneLayer::DrawOverlay(KovoDoc* document, VD_Graphics& graphics, VD_PixelBu
 	if (document != nullptr && docFrame == 0)
 		_PoseForRestTools(document);
 
-	const uint32_t quality = fQualityFlags & KovoModelState::Instance().displayQualityFlags;
+	const uint32_t quality = fQualityFlags & KovoModelState::Instance().DrawQualityFlags();
 	const bool maskLevel = (quality & LDQ_MASKING) != 0
 	    && (fGroupMask == GROUP_MASK_SHOW_ALL || fGroupMask == GROUP_MASK_HIDE_ALL);
 	if (maskLevel)
@@ -605,7 +605,7 @@ void BoneLayer::DrawBones(
 		}
 
 		// k. Label, in the second label font for a bone that drives a smart-bone action.
-		if ((fQualityFlags & state.displayQualityFlags & LDQ_LABELS) != 0 && viewState != 2
+		if ((fQualityFlags & state.DrawQualityFlags() & LDQ_LABELS) != 0 && viewState != 2
 		    && !bone.fName.IsEmpty() && bone.IsLabelShowing()) {
 			VD_Font* font = graphics.LabelFont(HasSmartBoneAction(&bone) ? 1 : 0);
 			if (font != nullptr) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include <dirent.h>
@@ -25,10 +26,18 @@ constexpr int32_t kBrushKind = 7;
 constexpr int32_t kBlankSize = 64;
 constexpr int32_t kPackageVersion = 1;
 
-std::vector<std::unique_ptr<Brush>>& LoadedBrushes()
+// The list is read by render threads while the interface thread may reload it: every access
+// holds the lock, and readers get shares, so a brush cleared from the list lives on until its
+// last reader lets go.
+struct BrushList {
+	std::mutex lock;
+	std::vector<std::shared_ptr<Brush>> brushes;
+};
+
+BrushList& LoadedBrushes()
 {
-	static std::vector<std::unique_ptr<Brush>> brushes;
-	return brushes;
+	static BrushList list;
+	return list;
 }
 
 bool IsFolderPath(const std::string& path)
@@ -339,36 +348,51 @@ bool Brush::WritePackage(const char* path) const
 
 int32_t CountLoadedBrushes()
 {
-	return static_cast<int32_t>(LoadedBrushes().size());
+	BrushList& list = LoadedBrushes();
+	std::lock_guard guard(list.lock);
+	return static_cast<int32_t>(list.brushes.size());
 }
 
-Brush* LoadedBrush(int32_t index)
+std::shared_ptr<Brush> LoadedBrush(int32_t index)
 {
-	if (index < 0 || index >= CountLoadedBrushes())
+	BrushList& list = LoadedBrushes();
+	std::lock_guard guard(list.lock);
+	if (index < 0 || size_t(index) >= list.brushes.size())
 		return nullptr;
-	return LoadedBrushes()[index].get();
+	return list.brushes[size_t(index)];
 }
 
-Brush* AddLoadedBrush(std::unique_ptr<Brush> brush)
+std::shared_ptr<Brush> AddLoadedBrush(std::unique_ptr<Brush> brush)
 {
 	if (brush == nullptr)
 		return nullptr;
-	LoadedBrushes().push_back(std::move(brush));
-	return LoadedBrushes().back().get();
+	std::shared_ptr<Brush> shared(std::move(brush));
+	BrushList& list = LoadedBrushes();
+	std::lock_guard guard(list.lock);
+	list.brushes.push_back(shared);
+	return shared;
 }
 
 void ClearLoadedBrushes()
 {
-	LoadedBrushes().clear();
+	std::vector<std::shared_ptr<Brush>> cleared;
+	{
+		BrushList& list = LoadedBrushes();
+		std::lock_guard guard(list.lock);
+		cleared.swap(list.brushes);
+	}
+	// Freed here, outside the lock, unless a reader still holds a share.
 }
 
-Brush* FindBrushByName(const char* name)
+std::shared_ptr<Brush> FindBrushByName(const char* name)
 {
 	if (name == nullptr || name[0] == '\0')
 		return nullptr;
-	for (const std::unique_ptr<Brush>& brush : LoadedBrushes()) {
+	BrushList& list = LoadedBrushes();
+	std::lock_guard guard(list.lock);
+	for (const std::shared_ptr<Brush>& brush : list.brushes) {
 		if (std::strcmp(brush->Name(), name) == 0)
-			return brush.get();
+			return brush;
 	}
 	return nullptr;
 }

@@ -79,10 +79,12 @@ private:
 	bool fPreviewLoaded = false;
 };
 
-// The application's list of loaded brushes, in loading order. The list owns them.
+// The application's list of loaded brushes, in loading order, safe to use from any thread.
+// The list shares its brushes with whoever asked for one: a brush cleared from the list stays
+// valid for its holders and goes with the last of them.
 int32_t CountLoadedBrushes();
-Brush* LoadedBrush(int32_t index);
-Brush* AddLoadedBrush(std::unique_ptr<Brush> brush);
+std::shared_ptr<Brush> LoadedBrush(int32_t index);
+std::shared_ptr<Brush> AddLoadedBrush(std::unique_ptr<Brush> brush);
 void ClearLoadedBrushes();
 // The loaded brush of that name, null when missing.
-Brush* FindBrushByName(const char* name);
+std::shared_ptr<Brush> FindBrushByName(const char* name);

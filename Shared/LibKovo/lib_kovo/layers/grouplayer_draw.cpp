@@ -393,7 +393,7 @@ void GroupLayer::DrawOverlay(KovoDoc* document, VD_Graphics& graphics, VD_PixelB
 			fLayerOrder.UpdateCurValue(TotalTimingOffset());
 		DepthSort(nullptr);
 	}
-	const uint32_t quality = fQualityFlags & KovoModelState::Instance().displayQualityFlags;
+	const uint32_t quality = fQualityFlags & KovoModelState::Instance().DrawQualityFlags();
 	const bool maskLevel = (quality & LDQ_MASKING) != 0
 	    && (fGroupMask == GROUP_MASK_SHOW_ALL || fGroupMask == GROUP_MASK_HIDE_ALL);
 	if (maskLevel)

@@ -531,7 +531,7 @@ void ImageLayer::DrawOverlay(KovoDoc* document, VD_Graphics& graphics, VD_PixelB
 	VD_Matrix own;
 	GetLayerTransform(frame, own, document);
 	graphics.ApplyMatrix(own);
-	const uint32_t flags = KovoModelState::Instance().displayQualityFlags & fQualityFlags;
+	const uint32_t flags = KovoModelState::Instance().DrawQualityFlags() & fQualityFlags;
 	if (mode == 2 || ((mode == 8 || mode == 9) && (flags & LDQ_IMAGES) == 0))
 		_DrawOutline(document, graphics, mode, currentLayer);
 	else if (mode != 5)
@@ -545,7 +545,7 @@ void ImageLayer::_DrawOutline(
     KovoDoc* /*document*/, VD_Graphics& graphics, int32_t mode, KovoLayer* currentLayer)
 {
 	const KovoModelState& state = KovoModelState::Instance();
-	const uint32_t flags = state.displayQualityFlags & fQualityFlags;
+	const uint32_t flags = state.DrawQualityFlags() & fQualityFlags;
 	const bool smoothing = graphics.Smoothing();
 	const bool outlined = ConstructionCurvesOn(currentLayer);
 	if (outlined) {
@@ -614,7 +614,7 @@ void ImageLayer::_DrawPicture(
     KovoDoc* document, VD_Graphics& graphics, int32_t mode, int32_t viewState)
 {
 	const KovoModelState& state = KovoModelState::Instance();
-	const uint32_t flags = state.displayQualityFlags & fQualityFlags;
+	const uint32_t flags = state.DrawQualityFlags() & fQualityFlags;
 	MeshLayer* mesh = _VectorDistortionLayer();
 	(void)graphics.SetMaskMode(imagelayer_draw::ViewMaskMode(*this, graphics, flags));
 
@@ -640,7 +640,7 @@ void ImageLayer::_DrawPicture(
 	const bool selected = document != nullptr && document->IsLayerSelectedDeep(this);
 	// The layers' own masks stop below the fade bit: the view's flag alone decides, as for
 	// vector layers.
-	const bool fade = (state.displayQualityFlags & LDQ_GRAY_UNSELECTED) != 0 && !selected;
+	const bool fade = (state.DrawQualityFlags() & LDQ_GRAY_UNSELECTED) != 0 && !selected;
 	float opacity = fAlpha.CurValue();
 	if (mode == 8 || mode == 9)
 		opacity *= state.onionSkinOpacity;

@@ -113,7 +113,7 @@ void KovoLayer::DrawCachedImage(KovoDoc* document, VD_Graphics& graphics, VD_Pix
 	graphics.ApplyMatrix(own);
 	graphics.Translate(fCachedImageCenterX, fCachedImageCenterY);
 
-	const uint32_t quality = KovoModelState::Instance().displayQualityFlags & fQualityFlags;
+	const uint32_t quality = KovoModelState::Instance().DrawQualityFlags() & fQualityFlags;
 	uint32_t maskMode = 1;
 	if ((quality & kQualityMasking) != 0) {
 		const auto* parentGroup = fParent != nullptr && fParent->IsGroupType()

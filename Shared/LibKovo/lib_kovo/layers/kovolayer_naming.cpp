@@ -273,7 +273,7 @@ bool KovoLayer::IsAncestorSelected() const
 
 bool KovoLayer::ConstructionCurvesOn(const KovoLayer* currentLayer) const
 {
-	const uint32_t globalFlags = KovoModelState::Instance().displayQualityFlags;
+	const uint32_t globalFlags = KovoModelState::Instance().DrawQualityFlags();
 	if ((globalFlags & LDQ_WIREFRAME) == 0)
 		return false;
 	if ((fQualityFlags & LDQ_WIREFRAME) != 0)

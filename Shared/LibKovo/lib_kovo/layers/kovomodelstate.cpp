@@ -1,7 +1,37 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 
+namespace {
+
+// The innermost drawing pass open on this thread.
+thread_local KovoModelState::DrawPass* tPass = nullptr;
+
+} // namespace
+
 KovoModelState& KovoModelState::Instance()
 {
 	static KovoModelState sInstance;
 	return sInstance;
+}
+
+uint32_t KovoModelState::DrawQualityFlags() const
+{
+	return tPass != nullptr ? tPass->fQualityFlags : displayQualityFlags;
+}
+
+void KovoModelState::NoteLiveContentDrawn()
+{
+	if (tPass != nullptr)
+		tPass->fLiveContentDrawn = true;
+}
+
+KovoModelState::DrawPass::DrawPass(uint32_t qualityFlags)
+    : fQualityFlags(qualityFlags)
+    , fOuter(tPass)
+{
+	tPass = this;
+}
+
+KovoModelState::DrawPass::~DrawPass()
+{
+	tPass = fOuter;
 }

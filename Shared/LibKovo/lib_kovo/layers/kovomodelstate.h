@@ -19,6 +19,35 @@ public:
 	// The process-wide instance.
 	static KovoModelState& Instance();
 
+	// The display-quality bits layers draw with on the calling thread: those of the drawing pass
+	// open on it (DrawPass), else displayQualityFlags. A view's pass never changes what a
+	// render on another thread draws with.
+	uint32_t DrawQualityFlags() const;
+	// A shape that needs live drawing (an effect, point colours, a curved stroke end) was drawn
+	// during the pass open on this thread; nothing without one.
+	static void NoteLiveContentDrawn();
+
+	// An editing view's drawing pass on the calling thread: its own quality bits and its own
+	// live-content request, both gone with the pass. Passes nest; the inner one is in force.
+	class DrawPass {
+	public:
+		explicit DrawPass(uint32_t qualityFlags);
+		~DrawPass();
+		DrawPass(const DrawPass&) = delete;
+		DrawPass& operator=(const DrawPass&) = delete;
+
+		uint32_t QualityFlags() const { return fQualityFlags; }
+		void SetQualityFlags(uint32_t flags) { fQualityFlags = flags; }
+		bool LiveContentDrawn() const { return fLiveContentDrawn; }
+		void ClearLiveContentDrawn() { fLiveContentDrawn = false; }
+
+	private:
+		friend class KovoModelState;
+		uint32_t fQualityFlags;
+		bool fLiveContentDrawn = false;
+		DrawPass* fOuter;
+	};
+
 	// When on, a layer's All Channels entry also counts the document marker and camera entries.
 	bool useMasterAnimChannel = false;
 	// The view's display-quality bits (LDQ_...), as chosen in the main window.
@@ -81,9 +110,6 @@ public:
 	uint8_t onionSkinColor[4] = {64, 128, 255, 255};
 	float onionSkinOpacity = 0.5f;
 	uint8_t greyOutColor[4] = {192, 192, 192, 255};
-	// Set by the editing view's drawing when a shape needs live drawing (an effect, point
-	// colours, a curved stroke end); the view clears and reads it.
-	bool liveContentDrawn = false;
 	// The Bone menu's "HideControlledBones": past frame 0, bones moved by control parents or
 	// dynamics are not drawn.
 	bool hideControlledBones = false;

@@ -270,7 +270,7 @@ void Mesh3DLayer::DrawOverlay(KovoDoc* document, VD_Graphics& graphics, VD_Pixel
 	drawing.SetLineScale(float(graphics.Height()) / drawing.DocumentHeight() * zoom);
 
 	const KovoModelState& state = KovoModelState::Instance();
-	const uint32_t flags = state.displayQualityFlags & QualityFlags();
+	const uint32_t flags = state.DrawQualityFlags() & QualityFlags();
 	if (mode == kOverlayMode || mode == kOnionMode || mode == kOnionCurrentMode) {
 		const bool smoothing = graphics.Smoothing();
 		if (mode == kOverlayMode) {

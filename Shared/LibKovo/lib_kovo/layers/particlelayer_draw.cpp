@@ -344,7 +344,7 @@ void ParticleLayer::_DrawParticlesInView(KovoDoc* document, VD_Graphics& graphic
 	if (BaseSourceActive() && currentLayer != this
 	    && (fLayers[0]->ConstructionCurvesOn(currentLayer) || mode == 8 || mode == 9)) {
 		auto* base = static_cast<MeshLayer*>(fLayers[0].get());
-		const uint32_t quality = base->QualityFlags() & KovoModelState::Instance().displayQualityFlags;
+		const uint32_t quality = base->QualityFlags() & KovoModelState::Instance().DrawQualityFlags();
 		const bool smoothing = graphics.Smoothing();
 		graphics.SetSmoothing((quality & LDQ_ANTIALIASING) != 0);
 		VD_Matrix baseMatrix;

@@ -440,7 +440,7 @@ void PatchLayer::DrawOverlay(KovoDoc* document, VD_Graphics& graphics, VD_PixelB
 		graphics.Pop();
 		return;
 	}
-	if ((state.displayQualityFlags & LDQ_MASKING) == 0) {
+	if ((state.DrawQualityFlags() & LDQ_MASKING) == 0) {
 		graphics.Pop();
 		return;
 	}

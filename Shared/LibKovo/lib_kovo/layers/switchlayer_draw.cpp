@@ -472,7 +472,7 @@ void SwitchLayer::_DrawBonesForChild(
 	if (child.LayerType() == 1 || std::strcmp(tool, "VD_ManipulateBones") == 0
 	    || std::strcmp(tool, "VD_OffsetBone") == 0)
 		selectable = true;
-	const uint32_t quality = fQualityFlags & KovoModelState::Instance().displayQualityFlags;
+	const uint32_t quality = fQualityFlags & KovoModelState::Instance().DrawQualityFlags();
 	if ((quality & LDQ_WIREFRAME) == 0)
 		return;
 	const int32_t docFrame = document != nullptr ? document->CurFrame() : 0;

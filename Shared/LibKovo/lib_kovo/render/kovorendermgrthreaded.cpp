@@ -81,6 +81,10 @@ std::atomic<int32_t> sRenderCounter {0};
 // What every worker's document copy is made from.
 struct KovoThreadedRenderMgr::Snapshot {
 	KovoDocWriter writer;
+	// The writer's text, taken once on the caller's thread: reading it through the writer
+	// touches the writer's buffer, which the workers must not do side by side.
+	const char* text = nullptr;
+	size_t length = 0;
 	RootedPathSet roots;
 	int32_t width = 0;
 	int32_t height = 0;
@@ -233,6 +237,8 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 			_Fail(Failure::kRender, "The document could not be copied for rendering.");
 			return false;
 		}
+		source->text = source->writer.OutputText();
+		source->length = source->writer.OutputLength();
 		source->roots = document->SearchRoots();
 		source->width = document->Width();
 		source->height = document->Height();
@@ -418,7 +424,7 @@ bool KovoThreadedRenderMgr::_ReadWorkerDocument(Worker& worker)
 	const Snapshot& source = *fSnapshot;
 	KovoDocReader reader(source.roots, nullptr);
 	VD_Error* error = nullptr;
-	if (!ParseWriterOutput(reader, source.writer, &error)) {
+	if (!reader.Parse(source.text, source.length, &error)) {
 		delete error;
 		_Fail(Failure::kRender, "The document could not be copied for rendering.");
 		return false;

@@ -66,7 +66,7 @@ public:
 	void LoadBrush(bool force);
 	// Forgets the cached brush and images and releases a held texture.
 	void ForgetBrush();
-	Brush* CachedBrush() const { return fBrush; }
+	Brush* CachedBrush() const { return fBrush.get(); }
 	VD_BaseImage* BrushTipImage() const { return fTipImage; }
 	VD_BaseImage* BrushSecondImage() const { return fSecondImage; }
 	VD_TextureCacheEntry* BrushTexture() const { return fTexture; }
@@ -112,7 +112,8 @@ private:
 	// The fill slot when empty, else the second fill slot when empty, else nothing.
 	void _PutInFreeFillSlot(std::unique_ptr<K_ShapeStyle> effect);
 
-	Brush* fBrush = nullptr;
+	// A share of the loaded brush: a reload of the list never frees it under the style.
+	std::shared_ptr<Brush> fBrush;
 	VD_BaseImage* fTipImage = nullptr;
 	VD_BaseImage* fSecondImage = nullptr;
 	VD_TextureCacheEntry* fTexture = nullptr;

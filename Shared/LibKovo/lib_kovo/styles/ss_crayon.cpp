@@ -234,7 +234,7 @@ void SS_Crayon::Draw(VD_Graphics& graphics, VD_PixelBuffer& region, VD_Rect area
 	auto* renderer = dynamic_cast<XGraphics*>(&graphics);
 	// Without the brush the strokes are drawn plain; a brush whose picture cannot be read gives
 	// its blank stand-in, and its strokes leave nothing.
-	Brush* brush = FindBrushByName(kBrushName);
+	const std::shared_ptr<Brush> brush = FindBrushByName(kBrushName);
 	VD_BaseImage* tip = brush != nullptr ? brush->GetImage(Brush::kTipImage) : nullptr;
 	if (tip != nullptr && !tip->HasPixels())
 		return;

@@ -259,7 +259,7 @@ void SS_Gradient2::ColorAt(float position, float color[4]) const
 	}
 
 	if (fDrawDocument == nullptr || fDrawLayer == nullptr
-	    || (KovoModelState::Instance().displayQualityFlags & kFadeUnselectedLayers) == 0
+	    || (KovoModelState::Instance().DrawQualityFlags() & kFadeUnselectedLayers) == 0
 	    || fDrawDocument->IsLayerSelectedDeep(fDrawLayer))
 		return;
 	// Layers other than the current one show grey, a quarter of the way to the background.

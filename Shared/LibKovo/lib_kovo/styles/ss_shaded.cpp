@@ -65,7 +65,7 @@ void SS_Shaded::Draw(VD_Graphics& graphics, VD_PixelBuffer&, VD_Rect area, const
 
 	rgb_color colour = fColor.CurRGB();
 	const KovoModelState& state = KovoModelState::Instance();
-	if (!rendering && (state.displayQualityFlags & kFadeUnselectedLayers) != 0
+	if (!rendering && (state.DrawQualityFlags() & kFadeUnselectedLayers) != 0
 	    && layer != nullptr && document != nullptr && !document->IsLayerSelectedDeep(layer)) {
 		// Layers other than the current one show grey, a quarter of the way to the background.
 		const int32_t grey = std::clamp(

@@ -332,7 +332,7 @@ void SS_Texture2::Draw(VD_Graphics& graphics, VD_PixelBuffer&, VD_Rect area,
 	fromBone.Invert();
 
 	const bool faded = !rendering && document != nullptr && layer != nullptr
-	    && (KovoModelState::Instance().displayQualityFlags & kFadeUnselectedLayers) != 0
+	    && (KovoModelState::Instance().DrawQualityFlags() & kFadeUnselectedLayers) != 0
 	    && !document->IsLayerSelectedDeep(layer);
 	const int32_t wrap = fFillMode == kTile ? kRasterWrapRepeat : kRasterWrapTransparent;
 	const int32_t kind = rendering ? kRasterFilteredTexture : kRasterKeyedTexture;

@@ -53,7 +53,38 @@ bool EitherEnd(const K_Curve& curve, int32_t segment)
 	return (a != nullptr && a->fCurveEnd) || (b != nullptr && b->fCurveEnd);
 }
 
-bool SameEdges(const K_Shape& a, const K_Shape& b)
+} // namespace
+
+void StyleNewShape(
+    K_Shape& shape, int32_t keyFrame, int32_t documentHeight, bool keepFill, bool keepLine)
+{
+	KovoModelState& state = KovoModelState::Instance();
+	shape.fMyStyle.fFillCol.SetValue(keyFrame, state.fillCol);
+	shape.fMyStyle.fLineWidth
+	    = documentHeight > 0 ? 1.0f / static_cast<float>(documentHeight) : 0.0f;
+	shape.fMyStyle.fLineCol.SetValue(keyFrame, state.lineCol);
+	if (K_Shape* properties = state.newShapeProperties; properties != nullptr) {
+		properties->fEffectScale.DeleteAllActions();
+		properties->fEffectRotation.DeleteAllActions();
+		properties->fEffectOffset.DeleteAllActions();
+		properties->fMyStyle.fFillCol.DeleteAllActions();
+		properties->fMyStyle.fLineCol.DeleteAllActions();
+		shape.CopyStyleProperties(properties, keepFill, keepLine);
+	}
+	if (K_Style* edit = state.styleWndStyle; edit != nullptr) {
+		if (shape.fInheritedStyle == nullptr || shape.fInheritedStyle == edit) {
+			shape.fInheritedStyle = edit;
+			shape.fInheritedStyleName = edit->fName;
+		} else if (shape.fInheritedStyle2 == nullptr || shape.fInheritedStyle2 == edit) {
+			shape.fInheritedStyle2 = edit;
+			shape.fInheritedStyleName2 = edit->fName;
+		}
+	}
+	KeepOnlyKeyAt(shape.fMyStyle.fFillCol, keyFrame);
+	KeepOnlyKeyAt(shape.fMyStyle.fLineCol, keyFrame);
+}
+
+bool ShapesHaveSameEdges(const K_Shape& a, const K_Shape& b)
 {
 	if (a.CountEdges() != b.CountEdges())
 		return false;
@@ -67,7 +98,11 @@ bool SameEdges(const K_Shape& a, const K_Shape& b)
 	return true;
 }
 
-} // namespace
+void HideNewShapeUntil(K_Shape& shape, int32_t keyFrame, int32_t startFrame)
+{
+	HideUntil(shape.fMyStyle.fFillCol, keyFrame, startFrame);
+	HideUntil(shape.fMyStyle.fLineCol, keyFrame, startFrame);
+}
 
 int32_t CreateShapeFromSelection(bool filled, KovoLayer* layer, K_Mesh* mesh,
     bool behindOutlines, int32_t keyFrame, int32_t documentHeight, int32_t startFrame,
@@ -96,36 +131,12 @@ int32_t CreateShapeFromSelection(bool filled, KovoLayer* layer, K_Mesh* mesh,
 	if (selected == 0 || (filled && inner < 2))
 		return fail();
 
-	KovoModelState& state = KovoModelState::Instance();
 	auto shape = std::make_unique<K_Shape>(keyFrame);
-	shape->fMyStyle.fFillCol.SetValue(keyFrame, state.fillCol);
-	shape->fMyStyle.fLineWidth = documentHeight > 0 ? 1.0f / static_cast<float>(documentHeight) : 0.0f;
-	shape->fMyStyle.fLineCol.SetValue(keyFrame, state.lineCol);
-	if (K_Shape* properties = state.newShapeProperties; properties != nullptr) {
-		properties->fEffectScale.DeleteAllActions();
-		properties->fEffectRotation.DeleteAllActions();
-		properties->fEffectOffset.DeleteAllActions();
-		properties->fMyStyle.fFillCol.DeleteAllActions();
-		properties->fMyStyle.fLineCol.DeleteAllActions();
-		shape->CopyStyleProperties(properties, keepFill, keepLine);
-	}
-	if (K_Style* edit = state.styleWndStyle; edit != nullptr) {
-		if (shape->fInheritedStyle == nullptr || shape->fInheritedStyle == edit) {
-			shape->fInheritedStyle = edit;
-			shape->fInheritedStyleName = edit->fName;
-		} else if (shape->fInheritedStyle2 == nullptr || shape->fInheritedStyle2 == edit) {
-			shape->fInheritedStyle2 = edit;
-			shape->fInheritedStyleName2 = edit->fName;
-		}
-	}
-	KeepOnlyKeyAt(shape->fMyStyle.fFillCol, keyFrame);
-	KeepOnlyKeyAt(shape->fMyStyle.fLineCol, keyFrame);
+	StyleNewShape(*shape, keyFrame, documentHeight, keepFill, keepLine);
 	shape->fHasFill = filled;
 	shape->fFillAllowed = inner > 1;
-	if (keyFrame != 0) {
-		HideUntil(shape->fMyStyle.fFillCol, keyFrame, startFrame);
-		HideUntil(shape->fMyStyle.fLineCol, keyFrame, startFrame);
-	}
+	if (keyFrame != 0)
+		HideNewShapeUntil(*shape, keyFrame, startFrame);
 	shape->fHasOutline = true;
 
 	for (int32_t c = 0; c < mesh->CountCurves(); c++) {
@@ -148,7 +159,7 @@ int32_t CreateShapeFromSelection(bool filled, KovoLayer* layer, K_Mesh* mesh,
 	for (int32_t i = 0; i < (onlyFirst ? std::min(1, mesh->CountShapes()) : mesh->CountShapes());
 	     i++) {
 		K_Shape* existing = mesh->Shape(i);
-		if ((existing->fHasFill || matchUnfilled) && SameEdges(*existing, *shape)) {
+		if ((existing->fHasFill || matchUnfilled) && ShapesHaveSameEdges(*existing, *shape)) {
 			existing->fSelected = true;
 			existing->CopyStyleProperties(shape.get(), keepFill, keepLine);
 			mesh->MarkCurveEnds(false);

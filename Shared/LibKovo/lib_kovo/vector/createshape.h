@@ -19,3 +19,15 @@ class K_Mesh;
 [[nodiscard]] int32_t CreateShapeFromSelection(bool filled, KovoLayer* layer, K_Mesh* mesh,
     bool behindOutlines, int32_t keyFrame, int32_t documentHeight, int32_t startFrame,
     bool matchUnfilled, bool keepFill, bool keepLine, bool openOutlineSeen = false);
+
+class K_Shape;
+
+// The style every new shape gets: the colours of new shapes, a line width of one pixel, then the
+// style panel's new-shape properties (keepFill and keepLine keep the shape's own fill or line
+// settings) and edit style; the colours keep only a key at keyFrame.
+void StyleNewShape(K_Shape& shape, int32_t keyFrame, int32_t documentHeight, bool keepFill,
+    bool keepLine);
+// A new shape invisible from startFrame until keyFrame: transparent step keys at startFrame.
+void HideNewShapeUntil(K_Shape& shape, int32_t keyFrame, int32_t startFrame);
+// Whether the two shapes have the same edges (curve and segment) in the same order.
+[[nodiscard]] bool ShapesHaveSameEdges(const K_Shape& a, const K_Shape& b);

@@ -625,7 +625,7 @@ bool MeshLayer::IsGeometryStatic()
 		fAnimatedChannelsCache = -1;
 		return false;
 	}
-	const uint32_t globalFlags = KovoModelState::Instance().displayQualityFlags;
+	const uint32_t globalFlags = KovoModelState::Instance().DrawQualityFlags();
 	const auto* parentGroup = dynamic_cast<const GroupLayer*>(Parent());
 	// The 3D conversion asks with its own version and mode out of view.
 	const bool has3D = !fAsking3DStatic && (f3DVersion != nullptr || f3DMode != VECTOR3D_NONE);

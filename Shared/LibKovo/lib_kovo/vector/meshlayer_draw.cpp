@@ -85,7 +85,9 @@ struct Paint {
 	float noiseScale = 0.0f;
 	int32_t noiseInterval = 1;
 	int32_t extraLines = 0;
-	// The brush's tip and colour images; no brush without a tip.
+	// The brush's tip and colour images; no brush without a tip. A brush taken from the list
+	// is held for as long as its images are used.
+	std::shared_ptr<Brush> heldBrush;
 	VD_BaseImage* brushImage = nullptr;
 	VD_BaseImage* brushColorImage = nullptr;
 	bool colorBrush = false;
@@ -122,6 +124,7 @@ void StyledNoise(Paint& paint, float pixelFactor, bool animated, int32_t extraLi
 
 void NoBrush(Paint& paint)
 {
+	paint.heldBrush.reset();
 	paint.brushImage = nullptr;
 	paint.brushColorImage = nullptr;
 	paint.colorBrush = false;
@@ -163,10 +166,11 @@ void TakeBrush(const K_Style& style, Paint& paint)
 // The Crayon and Chalk strokes' brush, when it is loaded.
 void StyledBrush(Paint& paint, bool minimizeRandomness)
 {
-	Brush* brush = FindBrushByName(kStyledBrushName);
+	std::shared_ptr<Brush> brush = FindBrushByName(kStyledBrushName);
 	NoBrush(paint);
 	if (brush == nullptr)
 		return;
+	paint.heldBrush = brush;
 	paint.brushImage = brush->GetImage(Brush::kTipImage);
 	paint.brushColorImage = brush->GetImage(Brush::kColorImage);
 	paint.brushJitter = 6.2831855f;

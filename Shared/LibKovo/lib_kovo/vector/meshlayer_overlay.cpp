@@ -488,7 +488,7 @@ void DrawPointColoursForView(MeshLayer& layer, const K_Mesh& mesh, K_Shape& shap
 
 uint32_t MeshLayer::_EffectiveQuality() const
 {
-	return QualityFlags() & KovoModelState::Instance().displayQualityFlags;
+	return QualityFlags() & KovoModelState::Instance().DrawQualityFlags();
 }
 
 void MeshLayer::DrawOverlay(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffer& buffer,
@@ -717,7 +717,7 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 	if (!keepEffects || !shape->fHasOutline)
 		lineEffects.clear();
 	if (!fillEffects.empty() || !lineEffects.empty() || pointColours)
-		state.liveContentDrawn = true;
+		KovoModelState::NoteLiveContentDrawn();
 	if (openGL != nullptr) {
 		fillEffects.clear();
 		lineEffects.clear();
@@ -736,7 +736,7 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 	    ? paint.brush
 	    : nullptr;
 	bool brushTint = brush != nullptr && brush->fBrushTint;
-	const bool grey = (state.displayQualityFlags & LDQ_GRAY_UNSELECTED) != 0
+	const bool grey = (state.DrawQualityFlags() & LDQ_GRAY_UNSELECTED) != 0
 	    && !SecondarySelection() && (document == nullptr || document->CurrentLayer() != this)
 	    && !IsAncestorSelected();
 	if (grey) {
@@ -947,7 +947,7 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 			const AnimVal* c0 = curve->Curvature(segment);
 			const AnimVal* c1 = curve->Curvature(segment + 1);
 			if ((c0 != nullptr && c0->CurValue() < 0.0f) || (c1 != nullptr && c1->CurValue() < 0.0f))
-				state.liveContentDrawn = true;
+				KovoModelState::NoteLiveContentDrawn();
 			VD_Vector2 cp[4];
 			if (noisyLines) {
 				curve->GetControlPoints(segment, cp, 0);

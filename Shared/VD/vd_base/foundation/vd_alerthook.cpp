@@ -31,10 +31,18 @@ VD_AlertFunction AlertHook()
 int32_t ShowAlert(VD_View* parent, int32_t kind, const char* message, const char* informative,
     const char* detail, const char* button1, const char* button2, const char* button3)
 {
-	// A worker thread never shows a modal alert; it reports to the console.
+	// A worker thread never shows a modal alert; it reports to the console. So does an alert
+	// asked for while the hook makes one (the alert's own images missing, say): the hook would
+	// call itself without end.
+	static thread_local bool sInHook = false;
 	VD_AlertFunction hook = sAlertHook.load();
-	if (hook != nullptr && IsMainThread())
-		return hook(parent, kind, message, informative, detail, button1, button2, button3);
+	if (hook != nullptr && IsMainThread() && !sInHook) {
+		sInHook = true;
+		const int32_t chosen
+		    = hook(parent, kind, message, informative, detail, button1, button2, button3);
+		sInHook = false;
+		return chosen;
+	}
 
 	static const char* const kKinds[] = {"Information", "Warning", "Question"};
 	const char* kindText = kind >= 0 && kind <= 2 ? kKinds[kind] : "Alert";

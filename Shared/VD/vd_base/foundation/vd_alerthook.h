@@ -20,8 +20,9 @@ using VD_LocalizeFunction = const char* (*)(const char* keyPath);
 void SetAlertHook(VD_AlertFunction function);
 VD_AlertFunction AlertHook();
 
-// Shows the alert through the registered hook on the interface thread; with no hook, or on
-// another thread, writes the texts to standard error and returns -1 (nobody chose a button).
+// Shows the alert through the registered hook on the interface thread; with no hook, on another
+// thread or from inside the hook, writes the texts to standard error and returns -1 (nobody
+// chose a button).
 int32_t ShowAlert(VD_View* parent, int32_t kind, const char* message, const char* informative,
     const char* detail, const char* button1, const char* button2 = nullptr,
     const char* button3 = nullptr);

@@ -129,25 +129,31 @@ VD_Path VD_App::SupportFolder()
 
 std::unique_ptr<VD_PathList> VD_App::ScriptFolders(const char* subFolder, const char* variant)
 {
-	const bool hasSub = subFolder != nullptr && subFolder[0] != '\0';
-	const bool hasVariant = variant != nullptr && variant[0] != '\0';
-	VD_Path base = SupportFolder();
-	VD_Path first = base;
+	return ResourceFoldersIn(SupportFolder(), subFolder, variant, false);
+}
+
+std::unique_ptr<VD_PathList> VD_App::ResourceFoldersIn(const VD_Path& supportFolder,
+    const char* name, const char* edition, bool commonWithoutEdition)
+{
+	const bool hasName = name != nullptr && name[0] != '\0';
+	const bool hasEdition = edition != nullptr && edition[0] != '\0';
+	VD_Path first = supportFolder;
 	VD_Path second;
-	if (hasSub && (strcmp(subFolder, "Scripts") == 0 || strcmp(subFolder, "Tools") == 0)) {
-		first.Append(subFolder);
+	if (hasName && (strcmp(name, "Scripts") == 0 || strcmp(name, "Tools") == 0)) {
+		first.Append(name);
 	} else {
-		if (hasVariant)
+		if (hasEdition || commonWithoutEdition)
 			first.Append("Common");
-		if (hasSub)
-			first.Append(subFolder);
-		if (hasVariant) {
-			second = base;
-			second.Append(variant);
-			if (hasSub)
-				second.Append(subFolder);
+		if (hasName)
+			first.Append(name);
+		if (hasEdition) {
+			second = supportFolder;
+			second.Append(edition);
+			if (hasName)
+				second.Append(name);
 		}
 	}
+	// The edition's folder alone is no answer: the first must be there.
 	if (!first.IsFolder())
 		return nullptr;
 	auto folders = std::make_unique<VD_PathList>();
@@ -205,7 +211,12 @@ void VD_App::CreateInstanceMutex()
 		if (fInstanceMutexName.Buffer()[i] != ' ')
 			compact.AppendChar(fInstanceMutexName.Buffer()[i]);
 	}
-	fInstanceMutexName = compact;
+	CreateNamedInstanceMutex(compact.Buffer());
+}
+
+void VD_App::CreateNamedInstanceMutex(const char* name)
+{
+	fInstanceMutexName = name;
 	CloseInstanceMutex();
 	bool alreadyExists = false;
 	fInstanceMutex = vdp::NewNamedMutex(fInstanceMutexName.Buffer(), &alreadyExists);

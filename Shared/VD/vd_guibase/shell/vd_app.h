@@ -36,6 +36,12 @@ public:
 	virtual VD_Path SupportFolder();
 	// The script folders of the sub-folder for the variant; null when there are none.
 	virtual std::unique_ptr<VD_PathList> ScriptFolders(const char* subFolder, const char* variant);
+	// The factory content below the support folder: "Scripts" and "Tools" alone; else the
+	// "Common" folder (without an edition only when commonWithoutEdition is set), the name below
+	// it when given, and the edition's folder with the same name when it exists. Null when the
+	// first is no folder.
+	static std::unique_ptr<VD_PathList> ResourceFoldersIn(const VD_Path& supportFolder,
+	    const char* name, const char* edition, bool commonWithoutEdition);
 	// The support folder's "Common" folder (with the sub-folder below it when given) and, when
 	// the extra folder of the support folder exists, that folder; null when the first is no
 	// folder.
@@ -50,6 +56,8 @@ public:
 	// Takes the instance lock named from the version and the name; another process holding it
 	// sets fAnotherInstanceRunning.
 	virtual void CreateInstanceMutex();
+	// Takes the instance lock of that name (blanks and all) in place of the one held.
+	void CreateNamedInstanceMutex(const char* name);
 	// The application's start; it may call Quit to end without a message loop.
 	virtual void Start(const char* firstDocumentPath);
 	virtual void OnQuit();

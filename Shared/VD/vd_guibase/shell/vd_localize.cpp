@@ -74,6 +74,25 @@ const char* Localize(const char* key)
 	return (table != nullptr ? *table : _DefaultTable()).Localize(key);
 }
 
+VD_String FormatWithTexts(const char* format, std::initializer_list<const char*> texts)
+{
+	std::string out;
+	const char* const* next = texts.begin();
+	for (const char* p = format != nullptr ? format : ""; *p != '\0'; p++) {
+		if (p[0] == '%' && p[1] == 's' && next != texts.end()) {
+			out += *next != nullptr ? *next : "";
+			next++;
+			p++;
+		} else if (p[0] == '%' && p[1] == '%') {
+			out += '%';
+			p++;
+		} else {
+			out += *p;
+		}
+	}
+	return VD_String(out.c_str());
+}
+
 const char* GetUILocale()
 {
 	VD_String& text = _UILocale();

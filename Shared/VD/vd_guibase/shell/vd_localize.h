@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 class VD_String;
 class VD_StringTable;
@@ -16,6 +17,10 @@ VD_StringTable* CurrentStringTable();
 
 // "<path>=<default>" -> the text of the current language; valid through the next 127 calls.
 const char* Localize(const char* key);
+// A translated format with its "%s" taken by the texts in order and "%%" giving "%"; nothing
+// else is read, so a translation can never ask for arguments that are not there. A "%s" beyond
+// the texts stays as it is.
+VD_String FormatWithTexts(const char* format, std::initializer_list<const char*> texts);
 // The language code the loaded table declares ("/Strings/Locale", "EN" by default), copied into
 // one process-wide text that each call overwrites.
 const char* GetUILocale();

@@ -140,6 +140,14 @@ bool VD_StringTable::LoadFile(const char* path)
 	return true;
 }
 
+void VD_StringTable::SetEntry(const char* path, const char* text)
+{
+	if (path == nullptr || text == nullptr)
+		return;
+	const std::string line = std::string(path) + "=" + text;
+	_ReadLine(line.data(), static_cast<int32_t>(line.size()));
+}
+
 void VD_StringTable::_ReadLine(const char* line, int32_t length)
 {
 	const std::string_view text(line, size_t(length));

@@ -45,6 +45,8 @@ public:
 	// The table's text for a bare path (no "=" part), pointing into the table; the given
 	// pointer itself when the table is not loaded or lacks a level or the entry.
 	const char* LookupString(const char* path) const;
+	// Sets the text of a bare key path, making its levels; the table keeps it until cleared.
+	void SetEntry(const char* path, const char* text);
 
 private:
 	struct Level;

@@ -1,5 +1,8 @@
 #include "vd_platform/fs/vdp_folders.h"
 
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -8,6 +11,34 @@
 #include <unistd.h>
 
 #include "vd_platform/process/vdp_process.h"
+
+namespace {
+
+// The name inside base; empty without a base.
+std::string Inside(const std::string& base, const std::string& name)
+{
+	if (base.empty())
+		return std::string();
+	return base.back() == '/' ? base + name : base + "/" + name;
+}
+
+// The folder of that name in base, made 0700 when missing; empty unless it is a folder (not a
+// link) of the user's that nobody else may enter.
+std::string PrivateRuntimeFolderIn(const std::string& base, const std::string& name)
+{
+	const std::string folder = Inside(base, name);
+	if (folder.empty())
+		return std::string();
+	if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+		return std::string();
+	struct stat info;
+	if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()
+	    || (info.st_mode & 0077) != 0)
+		return std::string();
+	return folder;
+}
+
+} // namespace
 
 namespace vdp {
 
@@ -110,17 +141,54 @@ std::string ExecutablePath()
 
 std::string MakePrivateFolder(const std::string& base, const std::string& prefix)
 {
-	if (base.empty())
+	const std::string pattern = Inside(base, prefix + "XXXXXX");
+	if (pattern.empty())
 		return std::string();
-	std::string pattern = base;
-	if (pattern.back() != '/')
-		pattern += '/';
-	pattern += prefix + "XXXXXX";
 	std::vector<char> buffer(pattern.begin(), pattern.end());
 	buffer.push_back(0);
 	if (mkdtemp(buffer.data()) == nullptr)
 		return std::string();
 	return std::string(buffer.data());
+}
+
+std::string UserRuntimeFolder()
+{
+	const char* runtime = getenv("XDG_RUNTIME_DIR");
+	if (runtime != nullptr && runtime[0] == '/')
+		return runtime;
+	return PrivateRuntimeFolderIn(SystemTempFolder(), "kovo-runtime-" + std::to_string(getuid()));
+}
+
+std::string PrivateRuntimeFolder(const char* name)
+{
+	const std::string runtime = UserRuntimeFolder();
+	if (runtime.empty() || name == nullptr || name[0] == '\0')
+		return std::string();
+	return PrivateRuntimeFolderIn(runtime, name);
+}
+
+std::string EscapedFileName(const std::string& name, size_t maxEscaped)
+{
+	std::string escaped;
+	for (unsigned char c : name) {
+		if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
+		    || c == '_' || c == '-') {
+			escaped += static_cast<char>(c);
+		} else {
+			char code[4];
+			snprintf(code, sizeof(code), "%%%02X", c);
+			escaped += code;
+		}
+	}
+	if (escaped.size() > maxEscaped) {
+		uint64_t hash = 14695981039346656037ull;
+		for (unsigned char c : name)
+			hash = (hash ^ c) * 1099511628211ull;
+		char hex[17];
+		snprintf(hex, sizeof(hex), "%016llx", static_cast<unsigned long long>(hash));
+		escaped = escaped.substr(0, maxEscaped) + "-" + hex;
+	}
+	return escaped;
 }
 
 } // namespace vdp

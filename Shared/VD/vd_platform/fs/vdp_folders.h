@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The folders the program finds rather than makes: the XDG base directories, the desktop, the
@@ -19,6 +20,16 @@ std::string DesktopFolder();
 std::string SystemTempFolder();
 // The running executable's full path.
 std::string ExecutablePath();
+// $XDG_RUNTIME_DIR when it is an absolute path, else a folder of our own in the temporary
+// folder ("kovo-runtime-" and the user id) that only the user can enter; empty when that folder
+// cannot be made or is not the user's alone.
+std::string UserRuntimeFolder();
+// The folder of that name inside the user's runtime folder, made with mode 0700 when missing;
+// empty unless it is a real folder (no link) owned by the user that nobody else can enter.
+std::string PrivateRuntimeFolder(const char* name);
+// A file name for any 8-bit name: letters, digits, ".", "_" and "-" stay, other bytes become
+// %XX; a result longer than maxEscaped is cut there and completed with a hash of the whole name.
+std::string EscapedFileName(const std::string& name, size_t maxEscaped);
 
 // Makes a folder only the user can enter (mode 0700) inside base, named prefix and six
 // unpredictable characters (mkdtemp). Its path, or empty on failure.

@@ -22,6 +22,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "vd_platform/fs/vdp_folders.h"
+
 namespace vdp {
 namespace {
 
@@ -219,50 +221,9 @@ MutexObject::~MutexObject()
 
 // #pragma mark - Lock files of named mutexes
 
-// The user's runtime folder: $XDG_RUNTIME_DIR, else a folder of our own in the temporary folder
-// that only the user can enter.
-std::string RuntimeFolder()
-{
-	const char* runtime = getenv("XDG_RUNTIME_DIR");
-	if (runtime != nullptr && runtime[0] == '/')
-		return runtime;
-	const char* temp = getenv("TMPDIR");
-	std::string folder = (temp != nullptr && temp[0] == '/') ? temp : "/tmp";
-	folder += "/kovo-runtime-" + std::to_string(getuid());
-	if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-		return std::string();
-	struct stat info;
-	if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()
-	    || (info.st_mode & 0077) != 0)
-		return std::string();
-	return folder;
-}
-
-// A file name for any 8-bit name: safe characters stay, others become %XX; long names are cut
-// and completed with a hash of the whole name.
 std::string LockFileName(const std::string& name)
 {
-	constexpr size_t kMaxEscaped = 160;
-	std::string escaped;
-	for (unsigned char c : name) {
-		if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
-		    || c == '_' || c == '-') {
-			escaped += static_cast<char>(c);
-		} else {
-			char code[4];
-			snprintf(code, sizeof(code), "%%%02X", c);
-			escaped += code;
-		}
-	}
-	if (escaped.size() > kMaxEscaped) {
-		uint64_t hash = 14695981039346656037ull;
-		for (unsigned char c : name)
-			hash = (hash ^ c) * 1099511628211ull;
-		char hex[17];
-		snprintf(hex, sizeof(hex), "%016llx", static_cast<unsigned long long>(hash));
-		escaped = escaped.substr(0, kMaxEscaped) + "-" + hex;
-	}
-	return "kovo-mutex-" + escaped + ".lock";
+	return "kovo-mutex-" + EscapedFileName(name, 160) + ".lock";
 }
 
 int OpenLockFile(const std::string& path)
@@ -286,7 +247,7 @@ int FlockRetrying(int fd, int operation)
 int HoldNameAcrossProcesses(const std::string& name, bool& usedElsewhere)
 {
 	usedElsewhere = false;
-	const std::string folder = RuntimeFolder();
+	const std::string folder = UserRuntimeFolder();
 	if (folder.empty())
 		return -1;
 	const int guard = OpenLockFile(folder + "/kovo-mutex.guard");

@@ -235,6 +235,11 @@ std::vector<std::string> VD_DynamicText::WrapLines(VD_Font* font, const char* te
 	return lines;
 }
 
+VD_Point VD_DynamicText::PreferredSize()
+{
+	return fWrapped ? Size() : VD_BaseWidget::PreferredSize();
+}
+
 void VD_DynamicText::DrawContent(VD_Graphics* graphics)
 {
 	rgb_color color = fHasTextColor ? fTextColor : VD_ThemeColors::Text;

@@ -29,6 +29,8 @@ public:
 	std::unique_ptr<VD_View> Clone() const override;
 	void MouseUp(VD_Point point, int32_t button, int32_t modifiers, VD_Message* event) override;
 	void DrawContent(VD_Graphics* graphics) override;
+	// A wrapped text keeps the size its owner gave it: its lines are laid out in that width.
+	VD_Point PreferredSize() override;
 	// Null and unknown objects give an empty text.
 	void SetValueFromObject(VD_Object* object, bool redraw, bool notify) override;
 	bool HasValueForKey(const char* key) const override;

@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "vd_base/foundation/vd_alerthook.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
+#include "vd_guibase/views/vd_view.h"
 #include "vd_widgets/dialogs/smartalertwnd.h"
 
 namespace {
@@ -192,4 +194,20 @@ void RunAlertSelfTest(VD_Wnd* parent)
 	ReportChoice(parent,
 	    VD_Alert(parent, VD_ALERT_QUESTION, "An alert through VD_Alert.", "Three buttons.", nullptr,
 	        "One", "Two", "Three"));
+}
+
+namespace {
+
+int32_t WidgetAlertHook(VD_View* parent, int32_t kind, const char* message, const char* informative,
+    const char* detail, const char* button1, const char* button2, const char* button3)
+{
+	return VD_Alert(parent != nullptr ? parent->GetWnd() : nullptr, kind, message, informative,
+	    detail, button1 != nullptr ? button1 : VD_STR_OK(), button2, button3);
+}
+
+} // namespace
+
+void InstallWidgetAlertHook()
+{
+	SetAlertHook(&WidgetAlertHook);
 }

@@ -54,6 +54,9 @@ bool VD_DoTextEntryAlert(VD_Wnd* parent, const char* prompt, VD_String& text, co
 int32_t VD_ImageAlert(VD_Wnd* parent, VD_PixelBuffer* image);
 int32_t VD_ImageAlert(VD_Wnd* parent, VD_PixelBuffer* image, bool centerVertically);
 
+// Makes these alerts the ones the lower layers show (ShowAlert), for a program with windows.
+void InstallWidgetAlertHook();
+
 // A developer's tour of every entry point: alerts of each kind and shape one after another,
 // most followed by a note of the button chosen (and the check box's state).
 void RunAlertSelfTest(VD_Wnd* parent);

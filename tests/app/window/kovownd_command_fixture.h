@@ -27,9 +27,9 @@
 
 // The application object of the main window's tests: keeps the code of every message that
 // climbs past the main window to it.
-class RecordingApp : public VD_App {
+class RouterRecordingApp : public VD_App {
 public:
-	RecordingApp()
+	RouterRecordingApp()
 	    : VD_App("Kovo Test")
 	{
 	}
@@ -45,7 +45,7 @@ public:
 // The main window on the fake window system, its settings and autosave folder in the test's own
 // folder, every document format registered, the tab bar shown. Alerts are answered from a
 // queue of button indexes; save choosers from a queue of paths (an empty path cancels).
-class MainWindowFixture : public WidgetFixture {
+class KovoWndCommandFixture : public WidgetFixture {
 protected:
 	void SetUp() override
 	{
@@ -90,7 +90,7 @@ protected:
 	// the program's own.
 	virtual std::unique_ptr<VD_App> MakeApp()
 	{
-		auto app = std::make_unique<RecordingApp>();
+		auto app = std::make_unique<RouterRecordingApp>();
 		fRecording = app.get();
 		return app;
 	}
@@ -153,7 +153,7 @@ protected:
 
 	TempFolder fFolder;
 	std::unique_ptr<VD_App> fApp;
-	RecordingApp* fRecording = nullptr;
+	RouterRecordingApp* fRecording = nullptr;
 	KovoWnd* fMain = nullptr;
 	// The message and informative text of every alert answered, in order.
 	std::vector<std::string> fAlerts;

@@ -1,0 +1,146 @@
+// The view operations scripts call on the document view that received their input. Picking
+// through the view is not here: the view has no picking of its own yet.
+#include "mainlayer/kovoview_scripting.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+#include "mainlayer/kovoview.h"
+#include "scripting/pkg_zelto.h"
+#include "scripting/scriptinterface.h"
+#include "scripting/tracingview.h"
+#include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_base/drawing/xgraphics.h"
+#include "vd_base/foundation/rgb_color.h"
+#include "vd_base/foundation/vd_matrix.h"
+#include "vd_base/foundation/vd_point.h"
+#include "vd_base/foundation/vd_vector2.h"
+#include "vd_lua/bind/vd_luabind.h"
+#include "vd_lua/packages/pkg_vd.h"
+
+VD_LUA_TYPE(VD_View, "VD_View");
+VD_LUA_TYPE(VD_Point, "VD_Point");
+VD_LUA_TYPE(KovoView, "KovoView");
+VD_LUA_TYPE(XGraphics, "XGraphics");
+VD_LUA_TYPE(ScriptInterface, "ScriptInterface");
+
+namespace {
+
+using namespace vdlua;
+using SI = ScriptInterface;
+
+class ViewTracing : public TracingView {
+public:
+	explicit ViewTracing(KovoView& view)
+	    : fView(view)
+	{
+	}
+	VD_PixelBuffer* CurrentImage() override { return fView.CurrentImage(); }
+	int32_t GraphicsPixelScale() const override
+	{
+		return std::max(fView.Graphics().ViewPixelScaling(), 1);
+	}
+	bool KeepsHighResolutionImage() const override { return GraphicsPixelScale() > 1; }
+	VD_Vector2 Point2Vec(const VD_Point& point, const VD_Matrix& layerTransform) override
+	{
+		return fView.Point2Vec(point, &layerTransform);
+	}
+
+private:
+	KovoView& fView;
+};
+
+std::unique_ptr<TracingView> TracingOf(KovoView* view)
+{
+	return view != nullptr ? std::make_unique<ViewTracing>(*view) : nullptr;
+}
+
+// The three tracing-snapshot members of the script interface need a document and a view.
+void SaveTracingImage(SI* self)
+{
+	if (self->document != nullptr && self->view != nullptr)
+		self->view->SaveTracingImage();
+}
+
+bool RestoreTracingImage(SI* self)
+{
+	return self->document != nullptr && self->view != nullptr && self->view->RestoreTracingImage();
+}
+
+void PurgeTracingImage(SI* self)
+{
+	if (self->document != nullptr && self->view != nullptr)
+		self->view->PurgeTracingImage();
+}
+
+rgb_color SampleColor(KovoView* view, const VD_Point& point)
+{
+	uint8_t rgba[4];
+	view->SampleColor(point, rgba);
+	return rgb_color {rgba[0], rgba[1], rgba[2], 255};
+}
+
+VD_Vector2 Point2Vec(KovoView* view, const VD_Point& point, const VD_Matrix* matrix)
+{
+	return view->Point2Vec(point, matrix);
+}
+
+void RefreshView(KovoView* view)
+{
+	// A view with its own context shows what its context draws.
+	if (!view->HasContext())
+		view->UpdateScreenNow();
+}
+
+void BindKovoViewMembers(lua_State* L)
+{
+	BeginClassOf<KovoView, VD_View, VD_View>(L, "KovoView", nullptr);
+	Def<&RefreshView>(L, "RefreshView");
+	Def<[](KovoView* view) { view->Refresh(); }>(L, "DrawMe");
+	Def<[](KovoView* view) { return static_cast<int32_t>(view->QualityFlags()); }>(
+	    L, "QualityFlags");
+	Def<[](KovoView* view, int32_t flags) {
+		(void)view->SetQualityFlags(static_cast<uint32_t>(flags));
+	}>(L, "SetQualityFlags");
+	Def<[](KovoView* view, const char* path) { view->SetTracingImage(path); }>(
+	    L, "SetTracingImage");
+	Def<[](KovoView* view) { return view->IsTracingEnabled(); }>(L, "IsTracingEnabled");
+	Def<[](KovoView* view, bool on) { view->TurnTracingOn(on); }, false>(L, "TurnTracingOn");
+	Def<[](KovoView* view) { return view->IsTracingOn(); }>(L, "IsTracingOn");
+	Def<[](KovoView* view) { return view->IsStereoEnabled(); }>(L, "IsStereoEnabled");
+	Def<[](KovoView* view, bool on) { view->TurnStereoOn(on); }, false>(L, "TurnStereoOn");
+	Def<[](KovoView* view) { return view->IsStereoOn(); }>(L, "IsStereoOn");
+	Def<&SampleColor>(L, "SampleColor");
+	Def<&Point2Vec, nullptr>(L, "Point2Vec");
+	Def<[](KovoView* view) { return &view->Graphics(); }>(L, "Graphics");
+	Def<[](KovoView* view) { return view->GPUMode(); }>(L, "GPUMode");
+	Def<[](KovoView* view, int32_t kind) { view->ResetView(kind); }, 2>(L, "ResetView");
+	Def<[](KovoView* view, const VD_Point& point) { view->PanDown(point); }>(L, "PanDown");
+	Def<[](KovoView* view, const VD_Point& point) { view->PanMoved(point); }>(L, "PanMoved");
+	Def<[](KovoView*, const VD_Point&) {}>(L, "PanUp");
+	Def<[](KovoView* view, const VD_Point& point) { view->ZoomDown(point); }>(L, "ZoomDown");
+	Def<[](KovoView* view, const VD_Point& point) { view->ZoomMoved(point); }>(L, "ZoomMoved");
+	Def<[](KovoView* view, const VD_Point& point) { view->ZoomUp(point); }>(L, "ZoomUp");
+	Def<[](KovoView* view, const VD_Point& point) { view->RotateDown(point); }>(L, "RotateDown");
+	Def<[](KovoView* view, const VD_Point& point) { view->RotateMoved(point); }>(L, "RotateMoved");
+	Def<[](KovoView*, const VD_Point&) {}>(L, "RotateUp");
+	Def<[](KovoView* view, const VD_Point& point) { view->OrbitDown(point); }>(L, "OrbitDown");
+	Def<[](KovoView* view, const VD_Point& point) { view->OrbitMoved(point); }>(L, "OrbitMoved");
+	Def<[](KovoView*, const VD_Point&) {}>(L, "OrbitUp");
+	EndClass(L);
+
+	BeginClassOf<ScriptInterface>(L, "ScriptInterface", nullptr);
+	Def<&SaveTracingImage>(L, "SaveTracingImage");
+	Def<&RestoreTracingImage>(L, "RestoreTracingImage");
+	Def<&PurgeTracingImage>(L, "PurgeTracingImage");
+	EndClass(L);
+}
+
+} // namespace
+
+void RegisterKovoViewScripting()
+{
+	AddZeltoBinding(&BindKovoViewMembers);
+	SetTracingViewHook(&TracingOf);
+}

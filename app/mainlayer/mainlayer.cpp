@@ -1,0 +1,655 @@
+#include "mainlayer/mainlayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "application/kovo.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/kovomodelstate.h"
+#include "mainlayer/ctrlview.h"
+#include "mainlayer/kovoview.h"
+#include "mainlayer/mainlayerlayout.h"
+#include "scripting/scriptinterface.h"
+#include "scripting/scriptmanager.h"
+#include "scripting/toolscript.h"
+#include "vd_base/drawing/vd_font.h"
+#include "vd_base/foundation/vd_message.h"
+#include "vd_base/foundation/vd_notificationcenter.h"
+#include "vd_base/drawing/vd_graphics.h"
+#include "vd_base/drawing/vd_themecolors.h"
+#include "vd_guibase/shell/vd_app.h"
+#include "vd_guibase/shell/vd_localize.h"
+#include "vd_guibase/shell/vd_resourceimages.h"
+#include "vd_guibase/shell/vd_wnd.h"
+#include "vd_guibase/views/vd_keybindings.h"
+#include "vd_guibase/views/vd_layoutview.h"
+#include "vd_widgets/controls/vd_button.h"
+#include "vd_widgets/controls/vd_statictext.h"
+#include "vd_widgets/controls/vd_toolbar.h"
+#include "vd_widgets/tabs/vd_tabview.h"
+#include "vd_widgets/text/vd_textcontrol.h"
+#include "vd_widgets/widgets/vd_widgetmetrics.h"
+
+namespace {
+
+using namespace mainlayer;
+
+constexpr int32_t kFollowAll = 15;
+// The font height used when no interface font is loaded (a headless start).
+constexpr int32_t kFallbackFontHeight = 14;
+
+// Key-binding actions the main layer answers, with their messages.
+struct BoundAction {
+	const char* identifier;
+	int32_t message;
+};
+constexpr BoundAction kBoundActions[] = {
+    {"/Windows/MainLayer/ReloadToolsAndBrushes", 3016},
+    {"/Windows/MainLayer/ActivatePreviousTool", 3019},
+    {"/Windows/MainLayer/CurrentEditView/RotateViewLeft", 3017},
+    {"/Windows/MainLayer/CurrentEditView/RotateViewRight", 3018},
+    {"/Windows/MainLayer/StepBackInterval", 3020},
+    {"/Windows/MainLayer/StepForwardInterval", 3021},
+    {"/Windows/MainLayer/NewFrame", 3007},
+    {"/Windows/MainLayer/DuplicateFrame", 3009},
+    {"/Windows/MainLayer/DeleteFrame", 3008},
+};
+
+// The playback row's buttons: tool tip, image, message, message with Alt.
+struct PlaybackButtonSpec {
+	const char* toolTip;
+	const char* image;
+	int32_t message;
+	int32_t altMessage;
+};
+constexpr PlaybackButtonSpec kPlaybackButtons[] = {
+    {"/Controls/Playback/PreviousKeyframe=Previous Keyframe", "prev_key", 1100, 1111},
+    {"/Controls/Playback/Rewind=Rewind", "rewind", 1101, 1101},
+    {"/Controls/Playback/StepBack=Step Back", "step_back", 1102, 1102},
+    {"/Controls/Playback/PlayStop=Play/Stop", "play", 1104, 3128},
+    {"/Controls/Playback/StepForward=Step Forward", "step_forward", 1105, 1105},
+    {"/Controls/Playback/JumpToEnd=Jump To End", "forward", 1106, 1106},
+    {"/Controls/Playback/NextKeyframe=Next Keyframe", "next_key", 1107, 1112},
+    {"/Controls/Playback/Mute=Mute", "nomute", 3387, 3387},
+};
+constexpr int32_t kMuteIndex = 7;
+constexpr int32_t kFrameFieldMessage = 3001;
+constexpr int32_t kEndFrameFieldMessage = 3002;
+
+int32_t FontHeight()
+{
+	VD_Font* font = WidgetFont();
+	return font != nullptr ? font->Height() : kFallbackFontHeight;
+}
+
+void PlaceView(VD_View* view, const VD_Rect& rect)
+{
+	if (view == nullptr)
+		return;
+	if (view->Frame().left != rect.left || view->Frame().top != rect.top)
+		view->MoveTo(rect.left, rect.top);
+	if (view->Width() != rect.Width() || view->Height() != rect.Height())
+		view->SetSize(rect.Width(), rect.Height());
+}
+
+} // namespace
+
+MainLayer::MainLayer(const VD_Rect& frame)
+    : VD_Layer(kFollowAll)
+{
+	MoveTo(frame.left, frame.top);
+	SetSize(frame.right - frame.left + 1, frame.bottom - frame.top + 1);
+	_Build();
+	ClearDocument();
+	if (VD_KeyBindings* bindings = VD_KeyBindings::Instance()) {
+		// An action the bindings do not know is skipped.
+		for (const BoundAction& action : kBoundActions)
+			(void)bindings->BindAction(action.identifier, this, action.message);
+		bindings->Rebuild();
+	}
+}
+
+MainLayer::~MainLayer()
+{
+	if (VD_KeyBindings* bindings = VD_KeyBindings::Instance()) {
+		bindings->RemoveHandler(this);
+		bindings->Rebuild();
+	}
+	// The viewports go before the document they point at can; the layer deletes the rest.
+	for (KovoView*& view : fViewports) {
+		if (view != nullptr) {
+			RemoveView(view);
+			delete view;
+			view = nullptr;
+		}
+	}
+	fCurrentView = nullptr;
+	if (!fPlaybackBarShown)
+		delete fPlaybackBar;
+	fPlaybackBar = nullptr;
+}
+
+const char* MainLayer::ClassName() const
+{
+	return "MainLayer";
+}
+
+bool MainLayer::IsKindOf(const char* name) const
+{
+	return std::strcmp(name, "MainLayer") == 0 || VD_Layer::IsKindOf(name);
+}
+
+void MainLayer::_Build()
+{
+	const int32_t w = Bounds().Width();
+	const int32_t widgetHeight = StandardWidgetHeight();
+	KovoModelState& state = KovoModelState::Instance();
+
+	const int32_t groupFlags[3] = {VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP,
+	    VD_View::FOLLOW_TOP | VD_View::FOLLOW_RIGHT,
+	    VD_View::FOLLOW_TOP | VD_View::FOLLOW_RIGHT | VD_View::FOLLOW_BOTTOM};
+	for (size_t i = 0; i < fDockGroups.size(); i++) {
+		auto* group = new VD_TabView(groupFlags[i], VD_TabView::kTextTabs, 0);
+		AddView(group);
+		group->MoveTo(kOffScreen, kOffScreen);
+		fDockGroups[i] = group;
+	}
+
+	const int32_t barHeight = static_cast<int32_t>(std::lround(double(widgetHeight) * 1.222)) + 8;
+	fToolOptionsBar = new CtrlView(w, barHeight,
+	    VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP | VD_View::FOLLOW_RIGHT, true, true);
+	AddView(fToolOptionsBar);
+
+	const char* libraryLabel = Localize("/Windows/MainLayer/Library=Library");
+	if (VD_PixelBuffer* image = GetResourceImage("library", false))
+		fLibraryButton = new VD_Button(image, libraryLabel, false, kLibraryCommand,
+		    VD_View::FOLLOW_TOP | VD_View::FOLLOW_RIGHT);
+	else
+		fLibraryButton = new VD_Button(libraryLabel, kLibraryCommand, 0, false);
+	fLibraryButton->SetFollowFlags(VD_View::FOLLOW_TOP | VD_View::FOLLOW_RIGHT);
+	fToolOptionsBar->AddChild(fLibraryButton);
+
+	const int32_t fontHeight = FontHeight();
+	fStatusBar = new VD_View(VD_View::FOLLOW_LEFT | VD_View::FOLLOW_RIGHT
+	    | (state.topStatusBar ? VD_View::FOLLOW_TOP : VD_View::FOLLOW_BOTTOM));
+	fStatusBar->SetSize(w, fontHeight + fontHeight / 4);
+	AddView(fStatusBar);
+
+	fPlaybackBar = new CtrlView(w, widgetHeight + 4,
+	    VD_View::FOLLOW_LEFT | VD_View::FOLLOW_RIGHT | VD_View::FOLLOW_BOTTOM, false, false);
+	fPlaybackBarShown = state.showPlayControlsAndViewSettings;
+	if (fPlaybackBarShown)
+		AddView(fPlaybackBar);
+
+	_BuildPlaybackRow();
+
+	VD_PixelBuffer* strip = GetResourceImage("tools_viewports", false);
+	if (strip != nullptr) {
+		fViewportToolBar = new VD_ToolBar(strip, GetResourceImage("tools_viewports_down", false),
+		    GetResourceImage("tools_viewports_disabled", false),
+		    GetResourceImage("tools_viewports_over", false),
+		    VD_View::FOLLOW_TOP | VD_View::FOLLOW_RIGHT);
+		fViewportToolBar->SetGrid(4, 1);
+		const char* tips[4] = {"/Windows/MainLayer/SingleView=Single view",
+		    "/Windows/MainLayer/SideBySideView=Side-by-side",
+		    "/Windows/MainLayer/OverUnderView=Over-under",
+		    "/Windows/MainLayer/FourWayView=Four-way"};
+		for (int32_t i = 0; i < 4; i++)
+			fViewportToolBar->SetButton(
+			    i, 0, kSingleViewCommand + i, Localize(tips[i]), VD_ToolBar::kRadioButton);
+		fViewportToolBar->CheckRadioButton(kSingleViewCommand);
+		fPlaybackBar->AddChild(fViewportToolBar);
+	}
+	ArrangePanels();
+}
+
+void MainLayer::_BuildPlaybackRow()
+{
+	fPlaybackRow = new VD_LayoutView(0, 1, VD_Point(0, 0), VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP);
+	const auto addButton = [this](int32_t index) {
+		const PlaybackButtonSpec& spec = kPlaybackButtons[index];
+		auto* button = new VD_Button(GetResourceImage(spec.image, false), Localize(spec.toolTip),
+		    false, spec.message, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP);
+		button->SetAlternateMessage(spec.altMessage);
+		fPlaybackRow->AddChild(button, VD_View::ALIGN_CENTER, 0);
+		fPlaybackButtons[size_t(index)] = button;
+	};
+	for (int32_t i = 0; i < kMuteIndex; i++)
+		addButton(i);
+	fPlaybackRow->AddPadding(8);
+	// The frame fields are as wide as the longest time code they show.
+	VD_Font* font = WidgetFont();
+	const int32_t fieldWidth = (font != nullptr ? font->StringWidth("00:00:00:00") : 80) + 8;
+	fPlaybackRow->AddChild(
+	    new VD_StaticText(Localize("/Controls/Playback/Frame=Frame")), VD_View::ALIGN_CENTER, 0);
+	fFrameField = new VD_TextControl(fieldWidth, "", kFrameFieldMessage, FIELD_TEXT);
+	fPlaybackRow->AddChild(fFrameField, VD_View::ALIGN_CENTER, 0);
+	fPlaybackRow->AddPadding(2);
+	fPlaybackRow->AddChild(
+	    new VD_StaticText(Localize("/Controls/Playback/Of=of")), VD_View::ALIGN_CENTER, 0);
+	fEndFrameField = new VD_TextControl(fieldWidth, "", kEndFrameFieldMessage, FIELD_TEXT);
+	fPlaybackRow->AddChild(fEndFrameField, VD_View::ALIGN_CENTER, 0);
+	fPlaybackRow->AddPadding(8);
+	addButton(kMuteIndex);
+	fPlaybackRow->Layout();
+	const VD_Point size = fPlaybackRow->PreferredSize();
+	fPlaybackRow->SetSize(size.x, size.y);
+	fPlaybackBar->AddChild(fPlaybackRow);
+	fPlaybackRow->MoveTo(1, fPlaybackBar->Height() / 2 - size.y / 2);
+}
+
+VD_Button* MainLayer::PlaybackButton(int32_t index) const
+{
+	return index >= 0 && index < int32_t(fPlaybackButtons.size()) ? fPlaybackButtons[size_t(index)]
+	                                                               : nullptr;
+}
+
+void MainLayer::CenterPlaybackRow()
+{
+	if (fPlaybackRow == nullptr)
+		return;
+	const VD_Rect area = ViewportArea();
+	const int32_t width = fPlaybackRow->Width();
+	int32_t left = area.left + (area.Width() + 1) / 2 - (width + 1) / 2;
+	if (fViewportToolBar != nullptr) {
+		const int32_t toolBarLeft = fViewportToolBar->Frame().left;
+		if (left + width - 1 > toolBarLeft - 9)
+			left = toolBarLeft - 9 - (width - 1);
+	}
+	fPlaybackRow->MoveTo(left, fPlaybackRow->Frame().top);
+}
+
+VD_Rect MainLayer::DockDividerRect() const
+{
+	const MainLayerLayoutInput input = LayoutInput();
+	const int32_t group = input.groupShown[kGroupBottom] ? kGroupBottom
+	    : input.groupShown[kGroupRight]                  ? kGroupRight
+	                                                     : -1;
+	if (group < 0)
+		return VD_Rect(-1000, -1000, -900, -900);
+	const MainLayerLayout layout = ComputeLayout(input);
+	const int32_t left = input.groupFrame[size_t(group)].left;
+	// The docked Timeline, which would take the strip down to the status bar, comes later.
+	const int32_t bottom = input.showBottomBar ? layout.bottomBar.top - 1 : layout.bottomBar.bottom;
+	return VD_Rect(left - 5, layout.toolOptionsBar.bottom + 1, left - 1, bottom);
+}
+
+MainLayerLayoutInput MainLayer::LayoutInput() const
+{
+	KovoModelState& state = KovoModelState::Instance();
+	MainLayerLayoutInput input;
+	input.width = Bounds().Width();
+	input.height = Bounds().Height();
+	input.widgetHeight = StandardWidgetHeight();
+	input.fontHeight = FontHeight();
+	input.topStatusBar = state.topStatusBar;
+	input.showBottomBar = state.showPlayControlsAndViewSettings;
+	if (fLibraryButton != nullptr)
+		input.libraryButtonSize = fLibraryButton->Size();
+	for (size_t i = 0; i < fDockGroups.size(); i++) {
+		const VD_TabView* group = fDockGroups[i];
+		input.groupShown[i] = group != nullptr && group->TabCount() > 0;
+		if (group != nullptr)
+			input.groupFrame[i] = group->Frame();
+	}
+	return input;
+}
+
+VD_Rect MainLayer::ViewportArea() const
+{
+	return ComputeLayout(LayoutInput()).viewportArea;
+}
+
+void MainLayer::ArrangePanels()
+{
+	const MainLayerLayout layout = ComputeLayout(LayoutInput());
+	PlaceView(fToolOptionsBar, layout.toolOptionsBar);
+	PlaceView(fLibraryButton, layout.libraryButton);
+	PlaceView(fStatusBar, layout.statusBar);
+	PlaceView(fPlaybackBar, layout.bottomBar);
+	for (size_t i = 0; i < fDockGroups.size(); i++)
+		PlaceView(fDockGroups[i], layout.tabGroups[i]);
+	if (fViewportToolBar != nullptr) {
+		const VD_Point size = fViewportToolBar->PreferredSize();
+		const int32_t barWidth = layout.bottomBar.Width();
+		const int32_t barHeight = layout.bottomBar.Height();
+		PlaceView(fViewportToolBar,
+		    VD_Rect(barWidth - 1 - size.x, barHeight / 2 - size.y / 2, barWidth - 2,
+		        barHeight / 2 - size.y / 2 + size.y - 1));
+	}
+	if (fViewportLayout == kLayoutSingle)
+		PlaceView(fViewports[0], layout.viewportArea);
+	else if (fViewportLayout > kLayoutSingle)
+		SetViewportLayout(fViewportLayout, false, false);
+	CenterPlaybackRow();
+}
+
+void MainLayer::Resized(VD_Point oldSize, VD_Point newSize)
+{
+	VD_Layer::Resized(oldSize, newSize);
+	const MainLayerLayout layout = ComputeLayout(LayoutInput());
+	if (!KovoModelState::Instance().topStatusBar)
+		PlaceView(fStatusBar, layout.statusBar);
+	CenterPlaybackRow();
+	FitViewports();
+}
+
+int32_t MainLayer::ViewportCount() const
+{
+	return static_cast<int32_t>(
+	    std::count_if(fViewports.begin(), fViewports.end(), [](KovoView* v) { return v != nullptr; }));
+}
+
+KovoView* MainLayer::Viewport(int32_t slot) const
+{
+	return slot >= 0 && slot < 4 ? fViewports[size_t(slot)] : nullptr;
+}
+
+VD_TabView* MainLayer::DockGroup(int32_t index) const
+{
+	return index >= 0 && index < 3 ? fDockGroups[size_t(index)] : nullptr;
+}
+
+void MainLayer::_PlaceViewports(const std::array<VD_Rect, 4>& panes)
+{
+	for (size_t i = 0; i < fViewports.size(); i++) {
+		if (fViewports[i] != nullptr)
+			PlaceView(fViewports[i], panes[i]);
+	}
+}
+
+void MainLayer::SetViewportLayout(int32_t count, bool clearRefresh, bool keepViewState)
+{
+	if (count < kLayoutSingle || count > kLayoutFourWay)
+		return;
+	const bool sameViews = count == fViewportLayout && fViewports[0] != nullptr
+	    && std::all_of(fViewports.begin(), fViewports.end(),
+	        [this](KovoView* v) { return v == nullptr || v->Document() == fDoc; });
+	const VD_Rect area = ViewportArea();
+	if (sameViews) {
+		if (count == kLayoutSingle) {
+			PlaceView(fViewports[0], area);
+		} else {
+			std::array<VD_Rect, 4> panes {};
+			for (size_t i = 0; i < fViewports.size(); i++)
+				panes[i] = fViewports[i] != nullptr ? fViewports[i]->Frame() : VD_Rect();
+			_PlaceViewports(FitPanes(area, count, panes));
+		}
+		return;
+	}
+	fViewportLayout = count;
+	fCurrentView = nullptr;
+	struct Kept {
+		bool tracing = false;
+		VD_String tracingPath;
+		bool stereo = false;
+	};
+	std::array<Kept, 4> kept {};
+	for (size_t i = 0; i < fViewports.size(); i++) {
+		KovoView* old = fViewports[i];
+		if (old == nullptr)
+			continue;
+		if (keepViewState) {
+			kept[i].tracing = old->IsTracingOn();
+			kept[i].tracingPath = old->TracingImagePath();
+			kept[i].stereo = old->IsStereoOn();
+		}
+		RemoveView(old);
+		delete old;
+		fViewports[i] = nullptr;
+	}
+	const std::array<VD_Rect, 4> panes = BuildPanes(area, count);
+	const std::array<int32_t, 4> follow = PaneFollowFlags(count);
+	for (int32_t i = 0; i < mainlayer::ViewportCount(count); i++) {
+		auto* view = new KovoView(panes[size_t(i)], fDoc, follow[size_t(i)], count != kLayoutSingle);
+		view->SetMainLayer(this);
+		if (clearRefresh)
+			view->SetRefreshEnabled(false);
+		fViewports[size_t(i)] = view;
+		AddView(view);
+	}
+	fCurrentView = fViewports[0];
+	if (fCurrentView != nullptr && fCurrentView->AcceptsFocus()) {
+		SetFocusView(fCurrentView);
+		fCurrentView->SetFocus(true);
+	}
+	for (size_t i = 0; i < fViewports.size(); i++) {
+		KovoView* view = fViewports[i];
+		if (view == nullptr)
+			continue;
+		view->SetTool(fCurrentTool);
+		if (!keepViewState)
+			continue;
+		if (!kept[i].tracingPath.IsEmpty()) {
+			view->SetTracingImage(kept[i].tracingPath.Buffer());
+			view->TurnTracingOn(kept[i].tracing);
+		}
+		view->TurnStereoOn(kept[i].stereo);
+		view->Refresh();
+	}
+	_RedrawAll();
+}
+
+void MainLayer::MoveViewportDivider(VD_Point point, int32_t which)
+{
+	if (fViewportLayout <= kLayoutSingle)
+		return;
+	std::array<VD_Rect, 4> panes {};
+	for (size_t i = 0; i < fViewports.size(); i++)
+		panes[i] = fViewports[i] != nullptr ? fViewports[i]->Frame() : VD_Rect();
+	_PlaceViewports(MoveDivider(ViewportArea(), fViewportLayout, panes, point, which));
+	Layout();
+	_RedrawAll();
+}
+
+void MainLayer::FitViewports()
+{
+	if (fViewportLayout <= kLayoutSingle)
+		return;
+	std::array<VD_Rect, 4> panes {};
+	for (size_t i = 0; i < fViewports.size(); i++)
+		panes[i] = fViewports[i] != nullptr ? fViewports[i]->Frame() : VD_Rect();
+	_PlaceViewports(FitPanes(ViewportArea(), fViewportLayout, panes));
+}
+
+void MainLayer::RedrawViewports()
+{
+	for (KovoView* view : fViewports) {
+		if (view != nullptr && view->RefreshEnabled())
+			view->Refresh();
+	}
+}
+
+void MainLayer::RefreshViewportsUnderLayers()
+{
+	for (KovoView* view : fViewports) {
+		if (view != nullptr && view->GetWnd() != nullptr)
+			view->RefreshIfOverlapped();
+	}
+}
+
+void MainLayer::UpdateRelevantTools()
+{
+	// Without a document there is nothing to ask the tools about yet; the document switch
+	// asks again.
+	auto* application = dynamic_cast<Kovo*>(VD_App::Instance());
+	if (fDoc == nullptr || application == nullptr)
+		return;
+	ScriptInterface si(fDoc, nullptr);
+	(void)application->Scripts().UpdateRelevantTools(si);
+}
+
+const char* MainLayer::CurrentToolName() const
+{
+	return fCurrentTool != nullptr ? fCurrentTool->name.Buffer() : "";
+}
+
+uint32_t MainLayer::ViewQualityFlags() const
+{
+	return fCurrentView != nullptr ? fCurrentView->QualityFlags()
+	                               : KovoModelState::Instance().displayQualityFlags;
+}
+
+void MainLayer::SetViewQualityFlags(uint32_t flags)
+{
+	if (fCurrentView != nullptr)
+		(void)fCurrentView->SetQualityFlags(flags);
+	else
+		KovoModelState::Instance().displayQualityFlags = flags;
+}
+
+bool MainLayer::TabMovesFocus() const
+{
+	return true;
+}
+
+void MainLayer::AttachToWindow()
+{
+	VD_Layer::AttachToWindow();
+	UpdateRelevantTools();
+}
+
+void MainLayer::HandleMessage(VD_Message* message)
+{
+	if (message != nullptr && message->fWhat >= kSingleViewCommand
+	    && message->fWhat <= kFourWayViewCommand) {
+		if (fDoc != nullptr)
+			SetViewportLayout(message->fWhat - kSingleViewCommand + 1, false, true);
+		return;
+	}
+	VD_Layer::HandleMessage(message);
+}
+
+void MainLayer::_RedrawAll()
+{
+	if (!IsAttached())
+		return;
+	DrawViews();
+	Refresh(LocalBounds());
+}
+
+void MainLayer::_SendToWindow(int32_t code)
+{
+	if (VD_Wnd* window = Window()) {
+		VD_Message message(code);
+		window->HandleMessage(&message);
+	}
+}
+
+void MainLayer::_EnableDocumentControls(bool enable)
+{
+	if (fViewportToolBar == nullptr)
+		return;
+	for (int32_t command = kSingleViewCommand; command <= kFourWayViewCommand; command++)
+		fViewportToolBar->SetButtonEnabled(command, enable);
+}
+
+void MainLayer::SetDocument(KovoDoc* document)
+{
+	if (fViewportToolBar != nullptr)
+		fViewportToolBar->CheckRadioButton(kSingleViewCommand);
+	fDoc = document;
+	fPhysicsActive = false;
+	fMeasuredFps = document != nullptr ? document->Fps() : 0.0f;
+	fEndFrame = 1;
+	if (document != nullptr)
+		fEndFrame = document->RawEndFrame() >= 1 ? document->RawEndFrame() : document->AnimDuration();
+	fLastCameraTest = false;
+	SetViewportLayout(kLayoutSingle, true, false);
+	_EnableDocumentControls(true);
+	ArrangePanels();
+	_RedrawAll();
+	RefreshForDocument();
+	fLastFrame = 0;
+	_SendToWindow(kPanelsUpdate);
+	_SendToWindow(kCurrentFrameChanged);
+	auto changed = std::make_unique<VD_Message>(kCurDocChangedNotification);
+	const VD_String documentText("%lld", static_cast<long long>(reinterpret_cast<intptr_t>(document)));
+	changed->Set("KovoDoc", documentText.Buffer());
+	VD_NotificationCenter::NotifyAndDelete(std::move(changed));
+	if (fViewports[0] != nullptr) {
+		fViewports[0]->SetRefreshEnabled(true);
+		fViewports[0]->Refresh();
+	}
+}
+
+void MainLayer::ClearDocument()
+{
+	_SendToWindow(kStopPlayback);
+	fCurrentView = nullptr;
+	for (KovoView*& view : fViewports) {
+		if (view == nullptr)
+			continue;
+		RemoveView(view);
+		delete view;
+		view = nullptr;
+	}
+	fCurrentView = nullptr;
+	fViewportLayout = kLayoutNone;
+	_EnableDocumentControls(false);
+	auto changed = std::make_unique<VD_Message>(kCurDocChangedNotification);
+	changed->Set("KovoDoc", "0");
+	VD_NotificationCenter::NotifyAndDelete(std::move(changed));
+	if (fDoc != nullptr) {
+		fDoc = nullptr;
+		fPhysicsActive = false;
+		fEndFrame = 1;
+		ArrangePanels();
+		_RedrawAll();
+	}
+	_SendToWindow(kUpdatePanelsAndFocus);
+}
+
+void MainLayer::RefreshForDocument()
+{
+	if (fDoc == nullptr)
+		return;
+	NotifyPanelsOfCurrentLayer();
+	UpdateRelevantTools();
+	_SendToWindow(kUpdatePanelsAndFocus);
+	RedrawViewports();
+}
+
+void MainLayer::NotifyPanelsOfCurrentLayer()
+{
+	// The layers panel, the pose-blending dialog and the switch selection panel are the ones
+	// that show a layer; until one exists no panel shows another layer than the current one.
+}
+
+void MainLayer::DrawViews()
+{
+	VD_Graphics* graphics = BeginDraw();
+	if (graphics == nullptr) {
+		VD_Layer::DrawViews();
+		return;
+	}
+	graphics->SetViewMode(VD_Graphics::VIEW_MODE_PIXEL);
+	graphics->BeginDraw();
+	graphics->SetColor(VD_ThemeColors::WindowBackground);
+	graphics->FillRect(LocalBounds());
+	const VD_Rect area = ViewportArea();
+	graphics->SetColor(VD_ThemeColors::WidgetOutline);
+	graphics->FrameRect(VD_Rect(area.left - 1, area.top - 1, area.right + 1, area.bottom + 1));
+	// The dividers between viewports: outline colour on the outer lines, shades between.
+	const rgb_color shades[3] = {VD_ThemeColors::WidgetHighlight, VD_ThemeColors::WidgetFill,
+	    VD_ThemeColors::WidgetShadow};
+	auto divider = [&](bool vertical, int32_t first, int32_t from, int32_t to) {
+		for (int32_t i = 0; i < 5; i++) {
+			graphics->SetColor(i == 0 || i == 4 ? VD_ThemeColors::WidgetOutline : shades[i - 1]);
+			if (vertical)
+				graphics->DrawVerticalLine(float(from), float(to), float(first + i));
+			else
+				graphics->DrawHorizontalLine(float(from), float(to), float(first + i));
+		}
+	};
+	if (fViewports[1] != nullptr) {
+		const VD_Rect first = fViewports[0]->Frame();
+		if (fViewportLayout == kLayoutSideBySide || fViewportLayout == kLayoutFourWay)
+			divider(true, first.right + 1, area.top, area.bottom);
+		if (fViewportLayout == kLayoutOverUnder || fViewportLayout == kLayoutFourWay)
+			divider(false, first.bottom + 1, area.left, area.right);
+	}
+	graphics->EndDraw();
+	VD_Layer::DrawViews();
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "vd_guibase/views/vd_layer.h"
+
+class CtrlView;
+class KovoDoc;
+class KovoView;
+class ToolScript;
+class VD_Button;
+class VD_LayoutView;
+class VD_TabView;
+class VD_TextControl;
+class VD_ToolBar;
+struct MainLayerLayout;
+struct MainLayerLayoutInput;
+
+// The main window's content: the tool-options bar, the document viewports in one of four
+// layouts, the bottom bar, the status bar and the three docking tab groups. It owns the
+// viewports and points them at the current document and tool, which it does not own.
+class MainLayer : public VD_Layer {
+public:
+	// Commands of the viewport-layout buttons: single, side by side, over-under, four-way.
+	static constexpr int32_t kSingleViewCommand = 3003;
+	static constexpr int32_t kFourWayViewCommand = 3006;
+	static constexpr int32_t kLibraryCommand = 3870;
+	// Interface refresh messages of the main window.
+	static constexpr int32_t kUpdatePanelsAndFocus = 1000;
+	static constexpr int32_t kCurrentFrameChanged = 1004;
+	static constexpr int32_t kPanelsUpdate = 1006;
+	static constexpr int32_t kStopPlayback = 1103;
+	// Broadcast when another document becomes current ("KovoDoc", "0" for none).
+	static constexpr int32_t kCurDocChangedNotification = -100999;
+
+	// Inclusive edges: the layer's size is right - left + 1 by bottom - top + 1.
+	explicit MainLayer(const VD_Rect& frame);
+	~MainLayer() override;
+
+	const char* ClassName() const override;
+	bool IsKindOf(const char* name) const override;
+	void HandleMessage(VD_Message* message) override;
+	void AttachToWindow() override;
+	void Resized(VD_Point oldSize, VD_Point newSize) override;
+	void DrawViews() override;
+	bool TabMovesFocus() const override;
+
+	// Places the bars, tab groups and viewports for the layer's size and the preferences.
+	void ArrangePanels();
+	// The arrangement as plain values, from the layer's size, the preferences and its views.
+	MainLayerLayoutInput LayoutInput() const;
+	VD_Rect ViewportArea() const;
+	// Builds the viewports of a layout (1 to 4); the same layout for the same document keeps
+	// its viewports and only places them.
+	void SetViewportLayout(int32_t count, bool clearRefresh, bool keepViewState);
+	void MoveViewportDivider(VD_Point point, int32_t which);
+	// Places the viewports of layouts 2 to 4 in the viewport area, keeping the first one's size.
+	void FitViewports();
+	// Centres the playback row under the viewport area, at least 8 left of the layout buttons.
+	void CenterPlaybackRow();
+	// The strip beside the right-hand tab groups; off-screen without one.
+	VD_Rect DockDividerRect() const;
+	void RedrawViewports();
+	void RefreshViewportsUnderLayers();
+	void UpdateRelevantTools();
+
+	// Makes a document current (single view) or lets go of it; the views, the tool and the
+	// panels follow.
+	void SetDocument(KovoDoc* document);
+	void ClearDocument();
+	void RefreshForDocument();
+	void NotifyPanelsOfCurrentLayer();
+
+	KovoDoc* Document() const { return fDoc; }
+	int32_t ViewportLayout() const { return fViewportLayout; }
+	// Viewports shown now: 0, 1, 2 or 4.
+	int32_t ViewportCount() const;
+	KovoView* Viewport(int32_t slot) const;
+	KovoView* CurrentView() const { return fCurrentView; }
+	ToolScript* CurrentTool() const { return fCurrentTool; }
+	// The current tool's script name; empty without one.
+	const char* CurrentToolName() const;
+	bool IsPlaying() const { return fIsPlaying; }
+	uint32_t ViewQualityFlags() const;
+	void SetViewQualityFlags(uint32_t flags);
+
+	CtrlView* ToolOptionsBar() const { return fToolOptionsBar; }
+	CtrlView* PlaybackBar() const { return fPlaybackBar; }
+	VD_View* StatusBarView() const { return fStatusBar; }
+	VD_Button* LibraryButton() const { return fLibraryButton; }
+	VD_TabView* DockGroup(int32_t index) const;
+	VD_ToolBar* ViewportToolBar() const { return fViewportToolBar; }
+	VD_LayoutView* PlaybackRow() const { return fPlaybackRow; }
+	// The playback buttons from Previous Keyframe to Mute, in row order.
+	VD_Button* PlaybackButton(int32_t index) const;
+	int32_t EndFrame() const { return fEndFrame; }
+
+private:
+	void _Build();
+	void _BuildPlaybackRow();
+	void _PlaceViewports(const std::array<VD_Rect, 4>& panes);
+	void _SendToWindow(int32_t code);
+	// Draws the whole layer again and shows it.
+	void _RedrawAll();
+	void _EnableDocumentControls(bool enable);
+
+	std::array<VD_TabView*, 3> fDockGroups {};
+	KovoDoc* fDoc = nullptr;
+	bool fPhysicsActive = false;
+	int32_t fEndFrame = 1;
+	float fMeasuredFps = 0.0f;
+	int32_t fLastFrame = 0;
+	bool fLastCameraTest = false;
+	VD_View* fStatusBar = nullptr;
+	CtrlView* fPlaybackBar = nullptr;
+	VD_Button* fLibraryButton = nullptr;
+	VD_ToolBar* fViewportToolBar = nullptr;
+	CtrlView* fToolOptionsBar = nullptr;
+	VD_LayoutView* fPlaybackRow = nullptr;
+	std::array<VD_Button*, 8> fPlaybackButtons {};
+	VD_TextControl* fFrameField = nullptr;
+	VD_TextControl* fEndFrameField = nullptr;
+	int32_t fViewportLayout = 0;
+	std::array<KovoView*, 4> fViewports {};
+	KovoView* fCurrentView = nullptr;
+	ToolScript* fCurrentTool = nullptr;
+	bool fIsPlaying = false;
+	// The bottom bar is in the layer (the "ShowPlayContolsAndViewSettings" preference).
+	bool fPlaybackBarShown = false;
+};

@@ -1,0 +1,247 @@
+#include "mainlayer/mainlayerlayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mainlayer {
+
+namespace {
+
+VD_Rect RectAt(int32_t left, int32_t top, int32_t width, int32_t height)
+{
+	return VD_Rect(left, top, left + width - 1, top + height - 1);
+}
+
+// Splits [first, last] at first + size / 2 - 2, leaving a 5-unit divider: the end of the first
+// part and the start of the second.
+void Split(int32_t first, int32_t last, int32_t& firstEnd, int32_t& secondStart)
+{
+	const int32_t size = last - first + 1;
+	firstEnd = first + size / 2 - 2;
+	secondStart = firstEnd + kDividerGap;
+}
+
+// A divider position kept kMinPane from both ends of [first, last].
+int32_t ClampDivider(int32_t position, int32_t first, int32_t last)
+{
+	return std::max(first + kMinPane, std::min(position, last - kMinPane));
+}
+
+// Sizes of the two panes along one axis of span (last - first): the first keeps its size, the
+// second takes the rest, at least 64; the first never drops below one unit.
+void FitPair(int32_t span, int32_t& size1, int32_t& size2)
+{
+	size1 = std::max(size1, kMinPane);
+	size2 = std::max(size2, kMinPane);
+	if (size1 + size2 + 4 != span)
+		size2 = span - size1 - 4;
+	if (size2 < kMinPane) {
+		size2 = kMinPane;
+		size1 = std::max(span - kMinPane - 4, 1);
+	}
+}
+
+} // namespace
+
+MainLayerLayout ComputeLayout(const MainLayerLayoutInput& input)
+{
+	MainLayerLayout layout;
+	const int32_t w = input.width;
+	const int32_t h = input.height;
+
+	const int32_t barHeight
+	    = static_cast<int32_t>(std::lround(double(input.widgetHeight) * 1.222)) + 8;
+	layout.toolOptionsBar = RectAt(0, input.menuBarBottom + 1, w, barHeight);
+
+	const VD_Point button = input.libraryButtonSize;
+	const int32_t buttonRight = w - 1 - 9;
+	layout.libraryButton
+	    = RectAt(buttonRight - button.x + 1, barHeight / 2 - button.y / 2, button.x, button.y);
+
+	const int32_t statusHeight = input.fontHeight + input.fontHeight / 4;
+	if (input.topStatusBar)
+		layout.statusBar = RectAt(0, layout.toolOptionsBar.bottom + 1, w, statusHeight);
+	else
+		layout.statusBar = RectAt(0, h - statusHeight, w, statusHeight);
+
+	const int32_t bottomHeight = input.widgetHeight + 4;
+	if (input.topStatusBar)
+		layout.bottomBar = RectAt(0, h - bottomHeight - 1, w, bottomHeight);
+	else
+		layout.bottomBar = RectAt(0, layout.statusBar.top - bottomHeight, w, bottomHeight);
+
+	for (size_t i = 0; i < layout.tabGroups.size(); i++) {
+		const VD_Rect& frame = input.groupFrame[i];
+		layout.tabGroups[i] = input.groupShown[i]
+		    ? frame
+		    : RectAt(kOffScreen, kOffScreen, frame.Width(), frame.Height());
+	}
+
+	VD_Rect& area = layout.viewportArea;
+	area = VD_Rect(0, 0, w - 1, h - 1);
+	area.top = (input.topStatusBar ? layout.statusBar.bottom : layout.toolOptionsBar.bottom) + 1;
+	area.bottom = input.showBottomBar ? layout.bottomBar.top - 1 : layout.bottomBar.bottom;
+	if (input.groupShown[kGroupLeft])
+		area.left = input.groupFrame[kGroupLeft].right + 1;
+	if (input.groupShown[kGroupBottom])
+		area.right = input.groupFrame[kGroupBottom].left - 6;
+	else if (input.groupShown[kGroupRight])
+		area.right = input.groupFrame[kGroupRight].left - 6;
+	return layout;
+}
+
+int32_t ViewportCount(int32_t layout)
+{
+	switch (layout) {
+	case kLayoutSingle:
+		return 1;
+	case kLayoutSideBySide:
+	case kLayoutOverUnder:
+		return 2;
+	case kLayoutFourWay:
+		return 4;
+	default:
+		return 0;
+	}
+}
+
+std::array<VD_Rect, 4> BuildPanes(const VD_Rect& area, int32_t layout)
+{
+	std::array<VD_Rect, 4> panes {};
+	int32_t leftEnd = 0;
+	int32_t rightStart = 0;
+	int32_t topEnd = 0;
+	int32_t bottomStart = 0;
+	Split(area.left, area.right, leftEnd, rightStart);
+	Split(area.top, area.bottom, topEnd, bottomStart);
+	switch (layout) {
+	case kLayoutSingle:
+		panes[0] = area;
+		break;
+	case kLayoutSideBySide:
+		panes[0] = VD_Rect(area.left, area.top, leftEnd, area.bottom);
+		panes[1] = VD_Rect(rightStart, area.top, area.right, area.bottom);
+		break;
+	case kLayoutOverUnder:
+		panes[0] = VD_Rect(area.left, area.top, area.right, topEnd);
+		panes[1] = VD_Rect(area.left, bottomStart, area.right, area.bottom);
+		break;
+	case kLayoutFourWay:
+		panes[0] = VD_Rect(area.left, area.top, leftEnd, topEnd);
+		panes[1] = VD_Rect(rightStart, area.top, area.right, topEnd);
+		panes[2] = VD_Rect(area.left, bottomStart, leftEnd, area.bottom);
+		panes[3] = VD_Rect(rightStart, bottomStart, area.right, area.bottom);
+		break;
+	default:
+		break;
+	}
+	return panes;
+}
+
+std::array<int32_t, 4> PaneFollowFlags(int32_t layout)
+{
+	switch (layout) {
+	case kLayoutSingle:
+		return {15, 0, 0, 0};
+	case kLayoutSideBySide:
+		return {11, 15, 0, 0};
+	case kLayoutOverUnder:
+		return {7, 15, 0, 0};
+	case kLayoutFourWay:
+		return {3, 7, 11, 15};
+	default:
+		return {0, 0, 0, 0};
+	}
+}
+
+std::array<VD_Rect, 4> MoveDivider(const VD_Rect& area, int32_t layout,
+    const std::array<VD_Rect, 4>& panes, VD_Point point, int32_t which)
+{
+	std::array<VD_Rect, 4> moved = panes;
+	const bool vertical = layout == kLayoutSideBySide
+	    || (layout == kLayoutFourWay && (which & kVerticalDivider) != 0);
+	const bool horizontal = layout == kLayoutOverUnder
+	    || (layout == kLayoutFourWay && (which & kHorizontalDivider) != 0);
+	if (vertical) {
+		const int32_t x = ClampDivider(point.x, area.left, area.right);
+		const int32_t firstIndices[2] = {0, 2};
+		const int32_t rows = layout == kLayoutFourWay ? 2 : 1;
+		for (int32_t row = 0; row < rows; row++) {
+			const int32_t first = firstIndices[row];
+			moved[size_t(first)].left = area.left;
+			moved[size_t(first)].right = x - 3;
+			moved[size_t(first) + 1].left = x + 3;
+			moved[size_t(first) + 1].right = area.right;
+		}
+	}
+	if (horizontal) {
+		const int32_t y = ClampDivider(point.y, area.top, area.bottom);
+		if (layout == kLayoutOverUnder) {
+			moved[0].top = area.top;
+			moved[0].bottom = y - 3;
+			moved[1].top = y + 3;
+			moved[1].bottom = area.bottom;
+		} else {
+			for (int32_t column = 0; column < 2; column++) {
+				moved[size_t(column)].top = area.top;
+				moved[size_t(column)].bottom = y - 3;
+				moved[size_t(column) + 2].top = y + 3;
+				moved[size_t(column) + 2].bottom = area.bottom;
+			}
+		}
+	}
+	return moved;
+}
+
+std::array<VD_Rect, 4> FitPanes(
+    const VD_Rect& area, int32_t layout, const std::array<VD_Rect, 4>& panes)
+{
+	std::array<VD_Rect, 4> fitted = panes;
+	const int32_t spanX = area.right - area.left;
+	const int32_t spanY = area.bottom - area.top;
+	const int32_t fullW = area.Width();
+	const int32_t fullH = area.Height();
+	if (layout == kLayoutSideBySide) {
+		int32_t w1 = panes[0].Width();
+		int32_t w2 = panes[1].Width();
+		FitPair(spanX, w1, w2);
+		fitted[0] = RectAt(area.left, area.top, w1, fullH);
+		fitted[1] = RectAt(area.left + w1 + 5, area.top, w2, fullH);
+	} else if (layout == kLayoutOverUnder) {
+		int32_t h1 = panes[0].Height();
+		int32_t h2 = panes[1].Height();
+		FitPair(spanY, h1, h2);
+		fitted[0] = RectAt(area.left, area.top, fullW, h1);
+		fitted[1] = RectAt(area.left, area.top + h1 + 5, fullW, h2);
+	} else if (layout == kLayoutFourWay) {
+		int32_t w1 = panes[0].Width();
+		int32_t w2 = panes[1].Width();
+		int32_t h1 = panes[0].Height();
+		int32_t h2 = panes[2].Height();
+		FitPair(spanX, w1, w2);
+		FitPair(spanY, h1, h2);
+		fitted[0] = RectAt(area.left, area.top, w1, h1);
+		fitted[1] = RectAt(area.left + w1 + 5, area.top, w2, h1);
+		fitted[2] = RectAt(area.left, area.top + h1 + 5, w1, h2);
+		fitted[3] = RectAt(area.left + w1 + 5, area.top + h1 + 5, w2, h2);
+	}
+	return fitted;
+}
+
+std::array<int32_t, 4> OuterEdgeMasks(int32_t layout)
+{
+	switch (layout) {
+	case kLayoutSingle:
+		return {15, 0, 0, 0};
+	case kLayoutSideBySide:
+		return {7, 11, 0, 0};
+	case kLayoutOverUnder:
+		return {13, 14, 0, 0};
+	case kLayoutFourWay:
+		return {5, 9, 6, 10};
+	default:
+		return {0, 0, 0, 0};
+	}
+}
+
+} // namespace mainlayer

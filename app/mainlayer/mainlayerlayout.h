@@ -1,0 +1,80 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "vd_base/foundation/vd_point.h"
+#include "vd_base/foundation/vd_rect.h"
+
+// Where the main layer's bars, tab groups and viewports go, computed from the layer's size, the
+// preferences and the sizes of what it holds. Kept apart from the views so that the layout is
+// one function of plain values; rectangles are inclusive, in the layer's layout units.
+struct MainLayerLayoutInput {
+	int32_t width = 0;
+	int32_t height = 0;
+	// The menu bar's bottom row; -1 without a menu bar.
+	int32_t menuBarBottom = -1;
+	// The standard widget height and the interface font's height.
+	int32_t widgetHeight = 0;
+	int32_t fontHeight = 0;
+	bool topStatusBar = false;
+	bool showBottomBar = true;
+	VD_Point libraryButtonSize;
+	// The docking tab groups (left, right, bottom) while they are shown.
+	std::array<bool, 3> groupShown {};
+	std::array<VD_Rect, 3> groupFrame {};
+};
+
+struct MainLayerLayout {
+	VD_Rect toolOptionsBar;
+	// In the tool-options bar's coordinates.
+	VD_Rect libraryButton;
+	VD_Rect statusBar;
+	VD_Rect bottomBar;
+	// The rectangle left for the viewports.
+	VD_Rect viewportArea;
+	// Left, right and bottom tab groups; off-screen at (10000, 10000) while not shown.
+	std::array<VD_Rect, 3> tabGroups;
+};
+
+namespace mainlayer {
+
+// Slot indices of the three tab groups.
+constexpr int32_t kGroupLeft = 0;
+constexpr int32_t kGroupRight = 1;
+constexpr int32_t kGroupBottom = 2;
+// Where an empty tab group waits.
+constexpr int32_t kOffScreen = 10000;
+// The gap between viewports, and the smallest a pane gets from a divider drag.
+constexpr int32_t kDividerGap = 6;
+constexpr int32_t kMinPane = 64;
+// Viewport layouts: none, single, side by side, over-under, four-way.
+constexpr int32_t kLayoutNone = 0;
+constexpr int32_t kLayoutSingle = 1;
+constexpr int32_t kLayoutSideBySide = 2;
+constexpr int32_t kLayoutOverUnder = 3;
+constexpr int32_t kLayoutFourWay = 4;
+// Which viewport divider a drag moves.
+constexpr int32_t kVerticalDivider = 1;
+constexpr int32_t kHorizontalDivider = 2;
+
+MainLayerLayout ComputeLayout(const MainLayerLayoutInput& input);
+
+// How many viewports a layout shows.
+int32_t ViewportCount(int32_t layout);
+// The panes of a freshly built layout: halves split at left + W / 2 - 2 with a 5-unit divider.
+std::array<VD_Rect, 4> BuildPanes(const VD_Rect& area, int32_t layout);
+// The resize modes (follow flags) the panes of a layout are made with.
+std::array<int32_t, 4> PaneFollowFlags(int32_t layout);
+// The panes after dragging the divider(s) named by which to point (kept 64 from the area's
+// edges); panes not moved keep their rectangles.
+std::array<VD_Rect, 4> MoveDivider(const VD_Rect& area, int32_t layout,
+    const std::array<VD_Rect, 4>& panes, VD_Point point, int32_t which);
+// The panes of layouts 2 to 4 placed in a new area: the first pane keeps its size, the second
+// takes the rest but never less than 64.
+std::array<VD_Rect, 4> FitPanes(
+    const VD_Rect& area, int32_t layout, const std::array<VD_Rect, 4>& panes);
+// The edges of each pane on the outside of the area (1 top, 2 bottom, 4 left, 8 right).
+std::array<int32_t, 4> OuterEdgeMasks(int32_t layout);
+
+} // namespace mainlayer

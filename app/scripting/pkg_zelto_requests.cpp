@@ -1,0 +1,75 @@
+// Scripts' view of the script interface's requests to the application, point keys and tracing.
+// Requests that reach windows do nothing off the interface thread; tracing changes the document
+// and the view, so a layer script on a render worker may not trace.
+#include "scripting/pkg_zelto_requests_p.h"
+
+#include <cstdint>
+
+#include "scripting/scriptinterface.h"
+#include "vd_base/foundation/rgb_color.h"
+#include "vd_base/foundation/vd_string.h"
+#include "vd_lua/bind/vd_luabind.h"
+#include "vd_lua/packages/pkg_vd.h"
+
+class K_Mesh;
+class KovoDoc;
+class KovoLayer;
+class VD_TextList;
+
+VD_LUA_TYPE(ScriptInterface, "ScriptInterface");
+VD_LUA_TYPE(KovoDoc, "KovoDoc");
+VD_LUA_TYPE(KovoLayer, "KovoLayer");
+VD_LUA_TYPE(K_Mesh, "K_Mesh");
+VD_LUA_TYPE(VD_TextList, "VD_TextList");
+
+namespace {
+
+using namespace vdlua;
+using SI = ScriptInterface;
+
+int TraceWhitePixelsWrapper(lua_State* L)
+{
+	auto* self = static_cast<SI*>(CheckObject(L, 1, TypeOf<SI>(), "self"));
+	if (!self->OnInterfaceThread())
+		RaiseError(L, "ScriptInterface:TraceWhitePixels - only on the interface thread");
+	return Method<&SI::TraceWhitePixels, 0>(L);
+}
+
+} // namespace
+
+void RegisterScriptInterfaceRequestMembers(lua_State* L)
+{
+	Def<&SI::FileNew>(L, "FileNew");
+	Def<&SI::FileOpen>(L, "FileOpen");
+	Def<&SI::FileClose>(L, "FileClose");
+	Def<&SI::FileSave>(L, "FileSave");
+	Def<&SI::FileSaveAs>(L, "FileSaveAs");
+	Def<&SI::FileRender>(L, "FileRender");
+	Def<&SI::FileImport, 0>(L, "FileImport");
+	Def<&SI::ImportEPS>(L, "ImportEPS");
+	Def<[](SI*, const char* path) { return SI::LoadDocument(path); }>(L, "LoadDocument");
+	Def<[](SI*, KovoDoc* loaded) { SI::DestroyDocument(loaded); }>(L, "DestroyDocument");
+	Def<[](SI*) {}>(L, "OpenMannexPalette");
+	Def<&SI::CreateTextObject>(L, "CreateTextObject");
+	Def<[](SI* self, K_Mesh* mesh) { self->Copy(mesh, false); }, nullptr>(L, "Copy");
+	Def<[](SI* self, K_Mesh* mesh) { self->Copy(mesh, true); }, nullptr>(L, "CopyAlternate");
+	Def<[](SI* self) { self->Paste(false); }>(L, "Paste");
+	Def<[](SI* self) { self->Paste(true); }>(L, "PasteAlternate");
+	Def<&SI::IsCopyable>(L, "IsCopyable");
+	Def<&SI::IsPasteable>(L, "IsPasteable");
+	Def<&SI::CopyText>(L, "CopyText");
+	Def<&SI::CopyColor>(L, "CopyColor");
+	Def<&SI::ClipboardText>(L, "ClipboardText");
+	Def<&SI::NewKeyframe>(L, "NewKeyframe");
+	Def<&SI::UpdateSelectedChannels>(L, "UpdateSelectedChannels");
+	Def<&SI::IsPlaying>(L, "IsPlaying");
+	Def<&SI::CurrentTool>(L, "CurrentTool");
+	Def<&SI::Click>(L, "Click");
+	Def<&SI::Quit>(L, "Quit");
+	Def<[](SI*) { return SI::AppVersion(); }>(L, "AppVersion");
+	Def<[](SI*, VD_TextList* list) { SI::FillInFontList(list); }>(L, "FillInFontList");
+
+	Def<&SI::AddPointKeyframe, nullptr, false>(L, "AddPointKeyframe");
+	Def<&SI::UpdateBonePointSelection>(L, "UpdateBonePointSelection");
+	AddFunction(L, "TraceWhitePixels", &TraceWhitePixelsWrapper);
+}

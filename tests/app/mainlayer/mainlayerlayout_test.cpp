@@ -1,0 +1,176 @@
+#include "mainlayer/mainlayerlayout.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+namespace {
+
+using namespace mainlayer;
+
+std::string Text(const VD_Rect& r)
+{
+	return std::to_string(r.left) + "," + std::to_string(r.top) + ".." + std::to_string(r.right)
+	    + "," + std::to_string(r.bottom);
+}
+
+// A 1000 x 700 layer without a menu bar: widget height 18 (bars 30 and 22 high), font 14
+// (status bar 17 high), a Library button of 60 x 20.
+MainLayerLayoutInput Input(bool topStatusBar, bool showBottomBar)
+{
+	MainLayerLayoutInput input;
+	input.width = 1000;
+	input.height = 700;
+	input.widgetHeight = 18;
+	input.fontHeight = 14;
+	input.topStatusBar = topStatusBar;
+	input.showBottomBar = showBottomBar;
+	input.libraryButtonSize = VD_Point(60, 20);
+	for (VD_Rect& frame : input.groupFrame)
+		frame = VD_Rect(0, 0, 199, 399);
+	return input;
+}
+
+TEST(MainLayerLayout, BarsStatusAndViewportAreaFollowThePreferences)
+{
+	struct Case {
+		const char* name;
+		bool topStatusBar;
+		bool showBottomBar;
+		const char* statusBar;
+		const char* bottomBar;
+		const char* viewportArea;
+	};
+	const Case cases[] = {
+	    // The status bar's last row is the layer's; the bottom bar sits right above it.
+	    {"status at the bottom", false, true, "0,683..999,699", "0,661..999,682", "0,30..999,660"},
+	    // The status bar under the tool-options bar; the bottom bar leaves the last row free.
+	    {"status at the top", true, true, "0,30..999,46", "0,677..999,698", "0,47..999,676"},
+	    // Without the bottom bar the viewports reach down to where it would end.
+	    {"no bottom bar", false, false, "0,683..999,699", "0,661..999,682", "0,30..999,682"},
+	    {"no bottom bar, status at the top", true, false, "0,30..999,46", "0,677..999,698",
+	        "0,47..999,698"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		const MainLayerLayout layout = ComputeLayout(Input(c.topStatusBar, c.showBottomBar));
+		EXPECT_EQ(Text(layout.toolOptionsBar), "0,0..999,29");
+		EXPECT_EQ(layout.libraryButton.right, 990);
+		EXPECT_EQ(Text(layout.libraryButton), "931,5..990,24");
+		EXPECT_EQ(Text(layout.statusBar), c.statusBar);
+		EXPECT_EQ(Text(layout.bottomBar), c.bottomBar);
+		EXPECT_EQ(Text(layout.viewportArea), c.viewportArea);
+		for (const VD_Rect& group : layout.tabGroups) {
+			EXPECT_EQ(group.left, kOffScreen);
+			EXPECT_EQ(group.top, kOffScreen);
+		}
+	}
+}
+
+TEST(MainLayerLayout, ShownTabGroupsNarrowTheViewportArea)
+{
+	MainLayerLayoutInput input = Input(false, true);
+	input.menuBarBottom = 19;
+	input.groupShown = {true, true, false};
+	input.groupFrame[kGroupLeft] = VD_Rect(0, 50, 149, 660);
+	input.groupFrame[kGroupRight] = VD_Rect(768, 50, 999, 300);
+	MainLayerLayout layout = ComputeLayout(input);
+	EXPECT_EQ(Text(layout.toolOptionsBar), "0,20..999,49");
+	EXPECT_EQ(Text(layout.viewportArea), "150,50..762,660");
+	EXPECT_EQ(Text(layout.tabGroups[kGroupLeft]), "0,50..149,660");
+	EXPECT_EQ(layout.tabGroups[kGroupBottom].left, kOffScreen);
+	// The lower right group wins over the upper one for the right edge.
+	input.groupShown[kGroupBottom] = true;
+	input.groupFrame[kGroupBottom] = VD_Rect(740, 301, 999, 660);
+	layout = ComputeLayout(input);
+	EXPECT_EQ(layout.viewportArea.right, 734);
+}
+
+TEST(MainLayerLayout, PanesOfEachLayout)
+{
+	const VD_Rect area(0, 30, 999, 660);
+	struct Case {
+		int32_t layout;
+		std::array<const char*, 4> panes;
+		std::array<int32_t, 4> follow;
+		std::array<int32_t, 4> edges;
+	};
+	const Case cases[] = {
+	    {kLayoutSingle, {"0,30..999,660", "0,0..0,0", "0,0..0,0", "0,0..0,0"}, {15, 0, 0, 0},
+	        {15, 0, 0, 0}},
+	    {kLayoutSideBySide, {"0,30..498,660", "504,30..999,660", "0,0..0,0", "0,0..0,0"},
+	        {11, 15, 0, 0}, {7, 11, 0, 0}},
+	    {kLayoutOverUnder, {"0,30..999,343", "0,349..999,660", "0,0..0,0", "0,0..0,0"},
+	        {7, 15, 0, 0}, {13, 14, 0, 0}},
+	    {kLayoutFourWay, {"0,30..498,343", "504,30..999,343", "0,349..498,660", "504,349..999,660"},
+	        {3, 7, 11, 15}, {5, 9, 6, 10}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.layout);
+		const std::array<VD_Rect, 4> panes = BuildPanes(area, c.layout);
+		for (int32_t i = 0; i < ViewportCount(c.layout); i++)
+			EXPECT_EQ(Text(panes[size_t(i)]), c.panes[size_t(i)]) << i;
+		EXPECT_EQ(PaneFollowFlags(c.layout), c.follow);
+		EXPECT_EQ(OuterEdgeMasks(c.layout), c.edges);
+	}
+	EXPECT_EQ(ViewportCount(kLayoutNone), 0);
+	EXPECT_EQ(ViewportCount(kLayoutFourWay), 4);
+}
+
+TEST(MainLayerLayout, DividersStopSixtyFourFromTheAreaEdges)
+{
+	const VD_Rect area(0, 0, 999, 599);
+	struct Case {
+		int32_t layout;
+		VD_Point point;
+		int32_t which;
+		std::array<const char*, 4> panes;
+	};
+	const Case cases[] = {
+	    {kLayoutSideBySide, VD_Point(10, 5), kVerticalDivider,
+	        {"0,0..61,599", "67,0..999,599", "", ""}},
+	    {kLayoutSideBySide, VD_Point(990, 5), kVerticalDivider,
+	        {"0,0..932,599", "938,0..999,599", "", ""}},
+	    {kLayoutSideBySide, VD_Point(300, 5), kVerticalDivider,
+	        {"0,0..297,599", "303,0..999,599", "", ""}},
+	    {kLayoutOverUnder, VD_Point(5, 2), kHorizontalDivider,
+	        {"0,0..999,61", "0,67..999,599", "", ""}},
+	    // Four-way: only the divider named moves, for both rows or both columns.
+	    {kLayoutFourWay, VD_Point(200, 100), kVerticalDivider,
+	        {"0,0..197,298", "203,0..999,298", "0,304..197,599", "203,304..999,599"}},
+	    {kLayoutFourWay, VD_Point(200, 100), kHorizontalDivider,
+	        {"0,0..498,97", "504,0..999,97", "0,103..498,599", "504,103..999,599"}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(testing::Message() << c.layout << " at " << c.point.x << "," << c.point.y);
+		const std::array<VD_Rect, 4> moved
+		    = MoveDivider(area, c.layout, BuildPanes(area, c.layout), c.point, c.which);
+		for (int32_t i = 0; i < ViewportCount(c.layout); i++)
+			EXPECT_EQ(Text(moved[size_t(i)]), c.panes[size_t(i)]) << i;
+	}
+}
+
+TEST(MainLayerLayout, FittingKeepsTheFirstPaneAndNeverShrinksTheSecondBelowSixtyFour)
+{
+	std::array<VD_Rect, 4> panes {};
+	panes[0] = VD_Rect(0, 0, 599, 399);
+	panes[1] = VD_Rect(605, 0, 799, 399);
+	std::array<VD_Rect, 4> fitted = FitPanes(VD_Rect(0, 0, 999, 399), kLayoutSideBySide, panes);
+	EXPECT_EQ(Text(fitted[0]), "0,0..599,399");
+	EXPECT_EQ(Text(fitted[1]), "605,0..999,399");
+	fitted = FitPanes(VD_Rect(0, 0, 599, 399), kLayoutSideBySide, panes);
+	EXPECT_EQ(Text(fitted[0]), "0,0..530,399");
+	EXPECT_EQ(Text(fitted[1]), "536,0..599,399");
+	// An area too small for two panes of 64 still leaves the first at least one unit.
+	fitted = FitPanes(VD_Rect(0, 0, 40, 399), kLayoutSideBySide, panes);
+	EXPECT_GE(fitted[0].Width(), 1);
+	EXPECT_EQ(fitted[1].Width(), 64);
+	// Four-way: columns from the top row, rows from the left column.
+	panes = BuildPanes(VD_Rect(0, 0, 999, 599), kLayoutFourWay);
+	fitted = FitPanes(VD_Rect(0, 0, 799, 499), kLayoutFourWay, panes);
+	EXPECT_EQ(Text(fitted[0]), "0,0..498,298");
+	EXPECT_EQ(Text(fitted[3]), "504,304..799,499");
+}
+
+} // namespace

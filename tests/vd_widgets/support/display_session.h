@@ -1,0 +1,147 @@
+#pragma once
+
+// Include after the framework's headers: it brings in Xlib, whose macros (None, True, Status)
+// would clash with names in them.
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "vd_base/drawing/vd_blendtables.h"
+#include "vd_base/drawing/vd_fontlibrary.h"
+#include "vd_base/drawing/vd_interfacefonts.h"
+#include "vd_base/drawing/vd_themecolors.h"
+#include "vd_base/foundation/vd_thread.h"
+#include "vd_guibase/shell/vd_uifonts.h"
+#include "vd_platform/pump/vdp_messagepump.h"
+#include "vd_platform/window/vdp_keyboard.h"
+#include "vd_platform/window/vdp_mouse.h"
+#include "vd_platform/window/vdp_nativewindow.h"
+#include "vd_platform/window/vdp_windowsystemsdl.h"
+
+#include <X11/Xlib.h>
+
+// A test's hold on a real X display (Xvfb in the tests) with the SDL back end: the display
+// taken from the other processes' display tests (synthesised input and the screen are the
+// whole display's), the interface fonts (the installed ones when fontconfig finds one) and
+// colours, and SDL on X11. Everything goes back when it ends: the windows left are destroyed,
+// the back end removed, the fonts freed and the display given back.
+class DisplaySession {
+public:
+	DisplaySession() = default;
+	~DisplaySession() { Close(); }
+	DisplaySession(const DisplaySession&) = delete;
+	DisplaySession& operator=(const DisplaySession&) = delete;
+
+	// Empty when the session is open, else why the test cannot run here.
+	std::string Open()
+	{
+		const char* name = std::getenv("DISPLAY");
+		if (name == nullptr || name[0] == '\0')
+			return "no X display";
+		const std::string lock = "/tmp/kovo-xtest-" + std::to_string(getuid()) + ".lock";
+		fLock = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+		if (fLock != -1)
+			(void)flock(fLock, LOCK_EX);
+		fDisplay = XOpenDisplay(nullptr);
+		if (fDisplay == nullptr)
+			return "the X display does not answer";
+		(void)RecordMainThread();
+		vdp::Keyboard::ReleaseAll();
+		vdp::Mouse::ReleaseAll();
+		BuildBlendTables();
+		if (!InitFontLibrary())
+			return "the font library does not start";
+		fFonts = true;
+		CreateBuiltinInterfaceFonts();
+		UIFontMetrics metrics;
+		if (ReadSystemFontMetrics(metrics))
+			SetUpUIFontSlots(PlanUIFonts(nullptr, &metrics), false);
+		VD_ThemeColors::SetThemeColors(0);
+		if (const char* driver = std::getenv("SDL_VIDEODRIVER"))
+			fOldDriver = driver;
+		setenv("SDL_VIDEODRIVER", "x11", 1);
+		fDriverSet = true;
+		if (!vdp::WindowSystem::Install(std::make_unique<vdp::SdlWindowSystem>()))
+			return "SDL does not start on the display";
+		fInstalled = true;
+		return std::string();
+	}
+
+	void Close()
+	{
+		if (fInstalled) {
+			for (vdp::NativeWindow* window : vdp::NativeWindow::LiveWindows())
+				vdp::NativeWindow::Destroy(window);
+			Pump();
+			(void)vdp::WindowSystem::Install(nullptr);
+			vdp::Keyboard::ReleaseAll();
+			vdp::Mouse::ReleaseAll();
+			fInstalled = false;
+		}
+		if (fFonts) {
+			DestroyInterfaceFonts();
+			ShutdownFontLibrary();
+			fFonts = false;
+		}
+		if (fDriverSet) {
+			if (fOldDriver.has_value())
+				setenv("SDL_VIDEODRIVER", fOldDriver->c_str(), 1);
+			else
+				unsetenv("SDL_VIDEODRIVER");
+			fDriverSet = false;
+		}
+		if (fDisplay != nullptr)
+			XCloseDisplay(fDisplay);
+		fDisplay = nullptr;
+		if (fLock != -1)
+			close(fLock);
+		fLock = -1;
+	}
+
+	Display* X() const { return fDisplay; }
+
+	static void Pump()
+	{
+		while (vdp::MessagePump::Shared().PumpOne(false)) { }
+	}
+	// Pumps until the condition holds, for at most a few seconds of real time.
+	bool PumpUntil(const std::function<bool()>& condition)
+	{
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+		while (!condition()) {
+			if (std::chrono::steady_clock::now() > deadline)
+				return false;
+			XSync(fDisplay, False);
+			Pump();
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+		return true;
+	}
+	// Lets the server and SDL deliver what is under way.
+	void Settle()
+	{
+		const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+		while (std::chrono::steady_clock::now() < end) {
+			XSync(fDisplay, False);
+			Pump();
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+	}
+
+private:
+	Display* fDisplay = nullptr;
+	int fLock = -1;
+	bool fFonts = false;
+	bool fInstalled = false;
+	bool fDriverSet = false;
+	std::optional<std::string> fOldDriver;
+};
