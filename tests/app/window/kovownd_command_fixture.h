@@ -13,6 +13,7 @@
 #include "app_test_util.h"
 #include "application/appprefs.h"
 #include "document/kovodoccontroller.h"
+#include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_app.h"
@@ -50,6 +51,9 @@ protected:
 	void SetUp() override
 	{
 		WidgetFixture::SetUp();
+		// The preferences these tests set go back to what they were, for the tests after them.
+		fSavedState = KovoModelState::Instance();
+		fSavedPrefs = AppPrefs();
 		setenv("XDG_CONFIG_HOME", fFolder.Folder("config").c_str(), 1);
 		fApp = MakeApp();
 		InitImageFiles();
@@ -84,6 +88,8 @@ protected:
 		KovoDocController::Instance()->WaitWhileAutosaving();
 		WidgetFixture::TearDown();
 		fApp.reset();
+		KovoModelState::Instance() = fSavedState;
+		AppPrefs() = fSavedPrefs;
 	}
 
 	// The application object of the test: one that records what reaches it, unless a test needs
@@ -151,6 +157,8 @@ protected:
 		return names;
 	}
 
+	KovoModelState fSavedState;
+	AppPreferences fSavedPrefs;
 	TempFolder fFolder;
 	std::unique_ptr<VD_App> fApp;
 	RouterRecordingApp* fRecording = nullptr;

@@ -253,15 +253,6 @@ TEST_F(MainWindowCommandsTest, OpenWithSeveralChosenFilesOpensThemInOrder)
 class MainWindowScriptTest : public MainWindowCommandsTest {
 protected:
 	std::unique_ptr<VD_App> MakeApp() override { return std::make_unique<Kovo>(fStatus); }
-	void TearDown() override
-	{
-		MainWindowCommandsTest::TearDown();
-		// The application set the preference defaults; the other tests expect a fresh start.
-		KovoModelState& state = KovoModelState::Instance();
-		state.ApplyPreferenceDefaults();
-		state.saveOnionSkins = false;
-		state.autoScaleVectorImport = false;
-	}
 	int32_t fStatus = 0;
 };
 
