@@ -127,6 +127,8 @@ public:
 	// Autosave: a copy saved in the background, watched by a one-second timer on the window.
 	// The copy is written in the kind the target's extension names.
 	void Autosave(KovoDoc* document, const char* path, VD_Wnd* window);
+	// The copy an autosave writes, made on the interface thread while the window waits.
+	static std::shared_ptr<KovoDoc> CopyForAutosave(KovoDoc* document);
 	// The autosave tasks still watched.
 	int32_t AutosaveWatchCount() const { return static_cast<int32_t>(fAutosaveWatches.size()); }
 
