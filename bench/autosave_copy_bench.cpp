@@ -21,12 +21,7 @@ void BM_AutosaveCopy(benchmark::State& state)
 	KovoDoc document;
 	document.SetDimensions(1920, 1080);
 	MeshLayer* layer = benchshapes::AddMeshLayer(document);
-	benchshapes::RingGrid grid(
-	    kShapes, 20, 10, benchshapes::Ring::Wavy(0.06f, kPointsPerShape, 0.15f, 5.0f));
-	grid.ring.lineWidth = 0.004f;
-	grid.fill = &benchshapes::BlueToRed;
-	grid.line = &benchshapes::Black;
-	benchshapes::AddRingGrid(*layer->Mesh(), grid);
+	benchshapes::AddWavyOutlinedRings(*layer->Mesh(), kShapes, kPointsPerShape);
 	document.MarkModified();
 
 	for (auto _ : state) {

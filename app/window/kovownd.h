@@ -189,6 +189,8 @@ public:
 	// Deletes every autosave file with its sidecar, first copying it into "Backups" when
 	// keepBackups; backups older than 30 days go.
 	void RetireAutosaveFiles(bool keepBackups);
+	// The ".xmp" sidecar beside a document file: its name without extension and ".xmp".
+	static VD_Path SidecarOf(const VD_Path& file);
 	// The autosave folder's "Backups" folder.
 	VD_Path BackupsFolder() const;
 	const VD_Path& AutosaveFolder() const { return fAutosaveFolder; }

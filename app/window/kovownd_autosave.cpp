@@ -106,15 +106,6 @@ bool CopyIntoBackups(const VD_Path& file, const VD_Path& folder)
 	return false;
 }
 
-VD_Path SidecarBeside(const VD_Path& file)
-{
-	VD_Path sidecar = file.ParentFolder();
-	VD_String name = file.NameWithoutExtension();
-	name.Append(".xmp");
-	sidecar.Append(name.Buffer());
-	return sidecar;
-}
-
 // Documents in the start-up folders, "StoreDemo.kovo" never among them.
 std::vector<VD_Path> StartupDocuments()
 {
@@ -142,6 +133,15 @@ bool CanRead(const VD_Path& path)
 }
 
 } // namespace
+
+VD_Path KovoWnd::SidecarOf(const VD_Path& file)
+{
+	VD_Path sidecar = file.ParentFolder();
+	VD_String name = file.NameWithoutExtension();
+	name.Append(".xmp");
+	sidecar.Append(name.Buffer());
+	return sidecar;
+}
 
 // #pragma mark - The check
 
@@ -338,7 +338,7 @@ void KovoWnd::RetireAutosaveFiles(bool keepBackups)
 		if (keepBackups && (!haveBackups || !CopyIntoBackups(file, backups)))
 			continue;
 		if (file.Delete())
-			(void)SidecarBeside(file).Delete();
+			(void)SidecarOf(file).Delete();
 	}
 }
 

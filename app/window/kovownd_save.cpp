@@ -29,16 +29,6 @@ bool AdoptsPath(int32_t kind)
 	return kind == 1 || kind == 3;
 }
 
-// The ".xmp" file beside a document file.
-VD_Path SidecarOf(const VD_Path& file)
-{
-	VD_Path sidecar = file.ParentFolder();
-	VD_String name = file.NameWithoutExtension();
-	name.Append(".xmp");
-	sidecar.Append(name.Buffer());
-	return sidecar;
-}
-
 } // namespace
 
 std::unique_ptr<VD_BaseImage> KovoWnd::_CaptureThumbnail() const
