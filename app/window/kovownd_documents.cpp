@@ -137,6 +137,9 @@ void KovoWnd::InitNewDocument(KovoDoc* document)
 	layer->fNoiseScale = 48.0f / height;
 	layer->SetScaleCompensation(state.scaleCompensation);
 	document->SetSelLayer(layer, false, false);
+	// Adding the first layer marked the document changed: a new document has nothing to save
+	// until the user changes it.
+	document->ClearDirty();
 }
 
 std::unique_ptr<KovoDoc> KovoWnd::_NewCurrentDocument()

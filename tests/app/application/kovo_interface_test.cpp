@@ -349,10 +349,12 @@ protected:
 				GTEST_SKIP() << tool << " is not installed (scripts/install-deps test)";
 		}
 		Unset("SDL_VIDEODRIVER");
-		// No content-folder prompt before the window: these runs have chosen "Never".
+		// No content-folder prompt before the window: these runs have chosen "Never". Nor a
+		// start-up document: the window opens empty unless a run names a document.
 		std::filesystem::create_directories(std::filesystem::path(SettingsFile()).parent_path());
 		std::ofstream(SettingsFile(), std::ios::binary)
-		    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n";
+		    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
+		    << "\"StartupFile\"\t\"NoDocument\"\n";
 	}
 
 	// Keeps the screenshot for a look by eye when the test runs with KOVO_KEEP_SCREENSHOT set,
