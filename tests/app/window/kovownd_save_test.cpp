@@ -211,6 +211,15 @@ TEST_F(MainWindowSaveTest, CloseAnswers)
 	EXPECT_EQ(fAlerts[1].rfind("The document wasn't saved properly.", 0), 0u) << fAlerts[1];
 }
 
+TEST_F(MainWindowSaveTest, AnUntouchedNewDocumentClosesWithoutAQuestion)
+{
+	Command(3110);
+	EXPECT_FALSE(fMain->CurrentDocument()->IsModified());
+	Command(3112);
+	EXPECT_EQ(fMain->CountDocuments(), 0);
+	EXPECT_TRUE(fAlerts.empty());
+}
+
 TEST_F(MainWindowSaveTest, ClosingChoosesTheNextTab)
 {
 	struct Case {
