@@ -26,12 +26,7 @@ void BM_DrawVectorLayer(benchmark::State& state)
 	MeshLayer* layer = benchshapes::AddMeshLayer(document);
 	layer->SetImmuneToCamera(true);
 	// Closed, slightly wavy rings of points, each one filled and outlined shape.
-	benchshapes::RingGrid grid(
-	    kShapes, 20, 10, benchshapes::Ring::Wavy(0.06f, kPointsPerShape, 0.15f, 5.0f));
-	grid.ring.lineWidth = 0.004f;
-	grid.fill = &benchshapes::BlueToRed;
-	grid.line = &benchshapes::Black;
-	benchshapes::AddRingGrid(*layer->Mesh(), grid);
+	benchshapes::AddWavyOutlinedRings(*layer->Mesh(), kShapes, kPointsPerShape);
 
 	VD_BaseImage target, working, scratch;
 	if (target.Allocate(kWidth, kHeight, 32) != 0 || working.Allocate(kWidth, kHeight, 32) != 0) {

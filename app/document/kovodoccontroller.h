@@ -75,6 +75,8 @@ public:
 	// Waits on the interface thread until no autosave task runs, delivering what other threads
 	// send meanwhile, as every wait of the controller does.
 	void WaitWhileAutosaving();
+	// Whether any task (open, save, autosave, gather) runs now.
+	bool IsTaskRunning() const { return fOpening > 0 || !fBusy.empty() || IsAutosaving(); }
 	// Whether a task (open, save, autosave, gather) runs on the document now.
 	bool IsBusy(const KovoDoc* document) const;
 
@@ -125,6 +127,8 @@ public:
 	// Autosave: a copy saved in the background, watched by a one-second timer on the window.
 	// The copy is written in the kind the target's extension names.
 	void Autosave(KovoDoc* document, const char* path, VD_Wnd* window);
+	// The copy an autosave writes, made on the interface thread while the window waits.
+	static std::shared_ptr<KovoDoc> CopyForAutosave(KovoDoc* document);
 	// The autosave tasks still watched.
 	int32_t AutosaveWatchCount() const { return static_cast<int32_t>(fAutosaveWatches.size()); }
 
@@ -170,6 +174,8 @@ private:
 	std::shared_ptr<std::atomic<KovoDoc*>> fAutosaving;
 	// Documents a task works on now; interface thread only.
 	std::set<const KovoDoc*> fBusy;
+	// Open tasks waited for now; interface thread only.
+	int32_t fOpening = 0;
 	VD_Path fSourceRootsFile;
 };
 

@@ -109,6 +109,15 @@ KovoDocController::OpenResult KovoDocController::RunOpenTask(
 {
 	const std::string file(path != nullptr ? path : "");
 	const RootedPathSet roots = *fSourceRoots;
+	struct OpeningScope {
+		int32_t& count;
+		explicit OpeningScope(int32_t& counter)
+		    : count(counter)
+		{
+			count++;
+		}
+		~OpeningScope() { count--; }
+	} opening(fOpening);
 	std::future<OpenResult> task = std::async(std::launch::async, [file, roots, ignoreNewer] {
 		TaskEndWaker waker;
 		OpenResult result;
@@ -352,6 +361,15 @@ void KovoDocController::WaitWhileAutosaving()
 		WaitForFuture(task, {});
 }
 
+std::shared_ptr<KovoDoc> KovoDocController::CopyForAutosave(KovoDoc* document)
+{
+	KovoModelState& state = KovoModelState::Instance();
+	state.documentCopyCount++;
+	auto copy = std::make_shared<KovoDoc>(document, true);
+	state.documentCopyCount--;
+	return copy;
+}
+
 void KovoDocController::Autosave(KovoDoc* document, const char* path, VD_Wnd* window)
 {
 	if (document == nullptr || path == nullptr || path[0] == '\0' || IsAutosaving()
@@ -367,10 +385,7 @@ void KovoDocController::Autosave(KovoDoc* document, const char* path, VD_Wnd* wi
 		return;
 
 	// The copy is made here, on the interface thread; the user goes on editing the original.
-	KovoModelState& state = KovoModelState::Instance();
-	state.documentCopyCount++;
-	auto copy = std::make_shared<KovoDoc>(document, true);
-	state.documentCopyCount--;
+	std::shared_ptr<KovoDoc> copy = CopyForAutosave(document);
 	copy->SetSearchRoots(*fSourceRoots);
 
 	// The kind the target's extension names; an unknown extension takes the current format.

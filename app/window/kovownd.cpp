@@ -83,6 +83,9 @@ KovoWnd::~KovoWnd()
 		SetMessageTargetWindow(nullptr);
 	}
 	VD_FolderWatcher::Instance()->RemoveHandler(this);
+	// A normal end leaves no autosave file behind; a task still writing one finishes first.
+	KovoDocController::Instance()->WaitWhileAutosaving();
+	RetireAutosaveFiles(false);
 	// The views let go of their document before the documents go (the layers are detached
 	// after this body, by the base window).
 	if (fMainLayer != nullptr && fMainLayer->Document() != nullptr)
@@ -164,7 +167,7 @@ void KovoWnd::Activated()
 
 bool KovoWnd::CanClose()
 {
-	if (!VD_Wnd::CanClose())
+	if (!_MayClose())
 		return false;
 	CloseRequested();
 	return true;

@@ -13,6 +13,7 @@ class ExportSettingsStore;
 class KovoDoc;
 struct LocateFileRequest;
 class VD_Message;
+class VD_BaseImage;
 class VD_SecureAccess;
 class VD_String;
 namespace vdp {
@@ -106,7 +107,8 @@ public:
 	// The document branch of OpenFile; the previous document comes back when the load fails.
 	void OpenDocumentFile(
 	    const VD_Path& path, VD_String& errorText, KovoDoc* previous, bool asTemplate);
-	// Start-up: the document named on the command line.
+	// Start-up: recovery of autosaved documents, then the document named on the command line
+	// or the start-up choice; then the autosave ticks begin.
 	void OpenStartupDocuments(const char* path);
 
 	// The tab bar: the position of document index in the row (index itself without a tab bar,
@@ -150,6 +152,51 @@ public:
 	static VD_Path& PendingScriptPath();
 	int32_t ScriptTimer() const { return fScriptTimer; }
 
+	// ---- Save, close, autosave and the command router (kovownd_save.cpp,
+	// kovownd_autosave.cpp, kovownd_commands.cpp) ----
+
+	static constexpr int32_t kQuit = -1010;
+	static constexpr int32_t kRevert = 3117;
+	static constexpr int32_t kStopPlayback = 1103;
+	// Where the router sends a code.
+	enum class CommandTarget : int32_t {
+		kBase,       // unknown here: VD_Wnd::HandleMessage
+		kWindow,     // carried out by the main window
+		kMainLayer,  // the main layer's message operation, once the window has one
+		kTimeline,   // the Timeline panel's channel keyframes
+		kToolScript, // the script manager's tool list
+		kLater,      // a command whose target is not in the program yet: passed on
+		kIgnored,    // registered or reserved: nothing happens
+	};
+	static CommandTarget RouteOf(int32_t code);
+
+	// File > Save; saveAs (or a document without a path) runs the controller's Save As flow.
+	void SaveDocument(bool saveAs);
+	// File > Save As, "path" and "documentformat" taken from the message when present.
+	void SaveDocumentAs(VD_Message* message);
+	// False when the user kept the document open; true otherwise, also with no document.
+	bool CloseDocument();
+	// File > Gather Media: the document and its media copied into a new folder; asks once
+	// whether to switch to the copy afterwards ("OpenNewGathers").
+	void GatherMedia();
+	// The rule of every autosave tick (1501).
+	void AutosaveCheck();
+	// The old single autosave file when it exists, then every document file of the autosave
+	// folder, in the folder's order.
+	void ListAutosaveFiles(std::vector<VD_Path>& list) const;
+	// Opens one autosave file; with recover it becomes an untitled, modified "Recovered File".
+	void RecoverFile(const VD_Path& path, bool recover, int32_t index);
+	// Deletes every autosave file with its sidecar, first copying it into "Backups" when
+	// keepBackups; backups older than 30 days go.
+	void RetireAutosaveFiles(bool keepBackups);
+	// The ".xmp" sidecar beside a document file: its name without extension and ".xmp".
+	static VD_Path SidecarOf(const VD_Path& file);
+	// The autosave folder's "Backups" folder.
+	VD_Path BackupsFolder() const;
+	const VD_Path& AutosaveFolder() const { return fAutosaveFolder; }
+	// Set only while a preview render window runs modally.
+	bool PreviewRunning() const { return fPreviewRunning; }
+
 	// ---- Documents from a second start of the program (kovownd_instance.cpp) ----
 
 	// The window is their target ("KovoMainWnd") from its construction to its final teardown.
@@ -187,6 +234,44 @@ private:
 	void _ShowNoDocument();
 	void _HandleDocumentNotification(VD_Message* message);
 
+	// The current view's picture; null without a view.
+	std::unique_ptr<VD_BaseImage> _CaptureThumbnail() const;
+	// The codes the main layer carries out for the window; false for the others.
+	bool _ToMainLayer(VD_Message* message);
+	// Test Roundtrip / Load-Save This Document: the current document's file.
+	void _TestThisDocument(bool newFormat);
+	// The close test without the final teardown: the panels' keys, then every document.
+	bool _MayClose();
+	// The router's own commands.
+	void _RunCommand(VD_Message* message);
+	void _OpenCommand(VD_Message* message);
+	void _CloseCommand();
+	void _CloseAll();
+	void _ClearRecentFiles();
+	void _Revert();
+	void _ShowInExplorer();
+	void _Relaunch();
+	void _OpenManual(int32_t command);
+	void _ShowAutosaveFiles();
+	void _CheckForUpdates();
+	void _RunPendingScript();
+	void _WatchedFileChanged(VD_Message* message);
+	static void _DocumentNotification(KovoWnd& window, VD_Message* message);
+	// One row of the router's table.
+	struct CommandRoute;
+	static const CommandRoute* _FindRoute(int32_t code);
+	// Waits for a running autosave; false while another task of the controller runs.
+	bool _DocumentCommandsAllowed();
+	// Autosave files after index move down by one name, in the autosave folder.
+	void _RenumberAutosaveFiles(int32_t index);
+	// The command line's document, else the start-up choice of the preferences.
+	void _OpenStartupDocument();
+
+	bool fPreviewRunning = false;
+	int64_t fLastAutosavedChange = 0;
+	// Compared by address only; cleared when that document closes.
+	const KovoDoc* fLastAutosavedDocument = nullptr;
+	int32_t fAutosaveTimer = 0;
 	VD_Path fStartDocumentPath;
 	KovoDoc* fCurrentDocument = nullptr;
 	std::vector<std::unique_ptr<KovoDoc>> fDocuments;

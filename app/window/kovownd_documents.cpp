@@ -29,10 +29,6 @@
 
 namespace {
 
-// Notifications the window registers for beside the tab bar's.
-constexpr int32_t kAddToBatchExport = -100959;
-constexpr int32_t kModelessDialogClosed = -100993;
-
 VD_Message* UserPrefs()
 {
 	VD_App* app = VD_App::Instance();
@@ -141,6 +137,9 @@ void KovoWnd::InitNewDocument(KovoDoc* document)
 	layer->fNoiseScale = 48.0f / height;
 	layer->SetScaleCompensation(state.scaleCompensation);
 	document->SetSelLayer(layer, false, false);
+	// Adding the first layer marked the document changed: a new document has nothing to save
+	// until the user changes it.
+	document->ClearDirty();
 }
 
 std::unique_ptr<KovoDoc> KovoWnd::_NewCurrentDocument()
@@ -467,49 +466,4 @@ void KovoWnd::ForgetWindow(VD_Handler* window)
 {
 	if (window != nullptr && window == fTabBar)
 		fTabBar = nullptr;
-}
-
-// #pragma mark - Messages
-
-void KovoWnd::_HandleDocumentNotification(VD_Message* message)
-{
-	KovoDoc* document = static_cast<KovoDoc*>(message->GetPtr("KovoDoc"));
-	const int32_t index = IndexOfDocument(document);
-	if (index < 0)
-		return;
-	if (index != fCurrentIndex)
-		SetCurrentDocument(index, false);
-	// Close, save, revert and the export commands act on the document, now current, once the
-	// window's commands exist.
-}
-
-void KovoWnd::HandleMessage(VD_Message* message)
-{
-	if (message == nullptr) {
-		VD_Wnd::HandleMessage(message);
-		return;
-	}
-	switch (message->fWhat) {
-	case kShowDocumentTabs:
-		ToggleDocumentTabs();
-		return;
-	case DocumentTabWnd::kSelectDocument:
-	case DocumentTabWnd::kCloseDocument:
-	case DocumentTabWnd::kSaveDocument:
-	case DocumentTabWnd::kRevertDocument:
-	case DocumentTabWnd::kExportAnimation:
-	case DocumentTabWnd::kExportWithPrevious:
-	case DocumentTabWnd::kAddToExporter:
-	case kAddToBatchExport:
-		_HandleDocumentNotification(message);
-		return;
-	case KovoDoc::kFilePathChangedNotification:
-	case kModelessDialogClosed:
-	case kDocFrameChangedNotification:
-		// Registered with the others; their handling comes with the window's commands.
-		return;
-	default:
-		break;
-	}
-	VD_Wnd::HandleMessage(message);
 }

@@ -391,14 +391,3 @@ void KovoWnd::_OpenMovieDocument(const VD_Path& path)
 	_InstallDocument(std::move(document));
 	_WatchDocumentFiles(added);
 }
-
-// #pragma mark - Start-up
-
-void KovoWnd::OpenStartupDocuments(const char* path)
-{
-	fStartDocumentPath.Set(path != nullptr ? path : "");
-	// Recovery of autosaved documents and the start-up document of the preferences come with
-	// the autosave machinery; the document named on the command line opens here.
-	if (!fStartDocumentPath.IsEmpty())
-		OpenFile(fStartDocumentPath.Buffer(), false);
-}

@@ -83,4 +83,13 @@ MeshLayer* AddMeshLayer(KovoDoc& document)
 	return layer;
 }
 
+void AddWavyOutlinedRings(K_Mesh& mesh, int32_t count, int32_t pointsPerShape)
+{
+	RingGrid grid(count, 20, 10, Ring::Wavy(0.06f, pointsPerShape, 0.15f, 5.0f));
+	grid.ring.lineWidth = 0.004f;
+	grid.fill = &BlueToRed;
+	grid.line = &Black;
+	AddRingGrid(mesh, grid);
+}
+
 } // namespace benchshapes

@@ -69,6 +69,9 @@ struct RingGrid {
 
 // Adds the grid's rings, then links the points to their curves.
 void AddRingGrid(K_Mesh& mesh, const RingGrid& grid);
+// The benches' usual vector scene: count slightly wavy rings of points (20 to a row), each one
+// shape filled blue to red and outlined in black.
+void AddWavyOutlinedRings(K_Mesh& mesh, int32_t count, int32_t pointsPerShape);
 
 // The fill most grids use: blue to red over the indices.
 rgb_color BlueToRed(int32_t index);

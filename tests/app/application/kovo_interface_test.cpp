@@ -30,6 +30,7 @@
 
 #include "app_test_util.h"
 #include "application/instancemessages.h"
+#include "lib_kovo/document/kovodoc.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_platform/process/vdp_instancechannel.h"
 #include "vd_platform/pump/vdp_messagepump.h"
@@ -361,10 +362,12 @@ protected:
 				GTEST_SKIP() << tool << " is not installed (scripts/install-deps test)";
 		}
 		Unset("SDL_VIDEODRIVER");
-		// No content-folder prompt before the window: these runs have chosen "Never".
+		// No content-folder prompt before the window: these runs have chosen "Never". Nor a
+		// start-up document: the window opens empty unless a run names a document.
 		std::filesystem::create_directories(std::filesystem::path(SettingsFile()).parent_path());
 		std::ofstream(SettingsFile(), std::ios::binary)
-		    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n";
+		    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
+		    << "\"StartupFile\"\t\"NoDocument\"\n";
 	}
 
 	// Keeps the screenshot for a look by eye when the test runs with KOVO_KEEP_SCREENSHOT set,
@@ -651,6 +654,35 @@ TEST_F(KovoSecondStart, AHeldLockWithoutAWindowLetsTheStartGoOnAsTheFirst)
 	const int status = Run({fFolder.Write("a.kovo", "x")});
 	EXPECT_EQ(status, 1) << fErr;
 	EXPECT_NE(fErr.find("no display"), std::string::npos) << fErr;
+}
+
+// ---- Saving from a script, and the saved file opened and rendered ----
+
+TEST_F(KovoUiOnDisplay, AScriptSavesAsThenQuitsAndTheFileOpensTitledAndRenders)
+{
+	const std::string saved = fFolder.File("driven.kovo");
+	const std::string script = fFolder.Write("drive.lua",
+	    "function KovoScript(moho)\n\tmoho:FileSaveAs(\"" + saved
+	        + "\")\n\tmoho:Quit()\nend\n");
+	ASSERT_TRUE(Start({script}));
+	EXPECT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
+	ASSERT_TRUE(std::filesystem::is_regular_file(saved)) << fErr;
+	EXPECT_FALSE(KovoDoc::CreateFromFile(saved.c_str())->LoadFailed());
+
+	ASSERT_TRUE(Start({saved}));
+	const Window window
+	    = KovoUiFindWindow(fChild, "driven.kovo - Kovo Vantor", std::chrono::seconds(60));
+	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	const std::string shot = fFolder.File("driven.png");
+	(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
+	(void)KeepShotAndClose(shot, window);
+
+	const std::string frames = fFolder.Folder("frames");
+	EXPECT_EQ(Run({"-r", saved, "-o", frames + "/frame.png", "-format", "PNG", "-start", "1",
+	              "-end", "1"}),
+	    0)
+	    << fErr;
+	EXPECT_FALSE(std::filesystem::is_empty(frames));
 }
 
 } // namespace

@@ -171,9 +171,10 @@ TEST_F(KovoWndServicesTest, AChosenFolderGoesToTheInstallerAndTheScriptsReload)
 	ASSERT_EQ(fRequests.size(), 1u);
 	EXPECT_EQ(fRequests[0].kind, vdp::ChooserKind::kFolder);
 	EXPECT_EQ(fRequests[0].title, "Select A Script Folder To Install");
-	EXPECT_TRUE(sInstallCalls.empty());
-
-	EXPECT_FALSE(HasMenuScript(fApp->Scripts(), "TidyUp"));
+	// The chooser's answer reaches the window's command router, which installs the folder.
+	ASSERT_EQ(sInstallCalls.size(), 1u);
+	EXPECT_EQ(sInstallCalls[0].folder, picked.Path());
+	EXPECT_TRUE(HasMenuScript(fApp->Scripts(), "TidyUp"));
 	sInstallCalls.clear();
 	VD_Message reply(KovoWnd::kInstallScriptCommand);
 	reply.Set("path", picked.Path().c_str());
