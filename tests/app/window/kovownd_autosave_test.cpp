@@ -9,11 +9,17 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "kovownd_command_fixture.h"
+#include "lib_kovo/layers/imagelayer.h"
+#include "test_picture.h"
+#include "vd_widgets/dialogs/smartalertwnd.h"
+#include "vd_widgets/dialogs/vd_smartalert.h"
 #include "vd_platform/window/vdp_nativewindow.h"
 
 namespace {
@@ -124,6 +130,62 @@ TEST_F(MainWindowAutosaveTest, ConditionsThatHoldTheAutosaveBack)
 	document->SetCurFrame(12);
 	Seconds(31);
 	EXPECT_TRUE(VD_Path(AutosaveOf(document).c_str()).IsFile());
+}
+
+// While a task of the controller runs (here an open waiting on the question where a moved
+// picture went), the autosave waits for the next tick instead of starting beside it.
+TEST_F(MainWindowAutosaveTest, AnOpenInProgressHoldsTheAutosaveBack)
+{
+	fMain->OpenStartupDocuments(nullptr);
+	KovoDoc* document = ChangedDocument();
+	document->ClearDirty();
+	Seconds(40);
+	document->MarkModified();
+	const std::string file = AutosaveOf(document);
+
+	fFolder.Folder("pictures");
+	ASSERT_TRUE(WriteTestPicture(fFolder.File("pictures/a.png")));
+	KovoDoc other;
+	auto layer = std::make_unique<ImageLayer>();
+	layer->SetSourceImage(fFolder.File("pictures/a.png").c_str());
+	other.AddLayer(std::move(layer));
+	const std::string path = fFolder.File("other.kovoproj");
+	ASSERT_EQ(other.SaveToFile(path.c_str(), 3, "", false, nullptr, 0, false), 0);
+	std::filesystem::rename(fFolder.File("pictures"), fFolder.File("moved"));
+
+	// Inside the question's modal run: the autosave rule, then "No". Until then autosaving is
+	// off, so a tick that comes before the open's task starts saves nothing.
+	AppPrefs().autoSave = false;
+	bool asked = false;
+	bool startedDuringOpen = false;
+	std::function<void()> whileAsked = [&] {
+		for (vdp::NativeWindow* native : vdp::NativeWindow::LiveWindows()) {
+			VD_Wnd* window = VD_Wnd::FromHWND(native);
+			if (window == nullptr || !window->IsKindOf("SmartAlertWnd") || window->modalDone)
+				continue;
+			asked = true;
+			EXPECT_TRUE(KovoDocController::Instance()->IsTaskRunning());
+			AppPrefs().autoSave = true;
+			fMain->AutosaveCheck();
+			startedDuringOpen = KovoDocController::Instance()->IsAutosaving()
+			    || VD_Path(file.c_str()).IsFile();
+			AppPrefs().autoSave = false;
+			window->SendMessage(VD_SmartAlert::kButtonMessage + 1);
+			return;
+		}
+		fFake->InjectEvent(whileAsked);
+	};
+	ASSERT_FALSE(VD_Path(file.c_str()).IsFile());
+	fFake->InjectEvent(whileAsked);
+	fMain->OpenFile(path.c_str(), false);
+	ASSERT_TRUE(asked);
+	EXPECT_FALSE(startedDuringOpen);
+
+	// With the open done, the next tick on the changed document saves it.
+	AppPrefs().autoSave = true;
+	fMain->SetCurrentDocument(fMain->IndexOfDocument(document), false);
+	Seconds(31);
+	EXPECT_TRUE(VD_Path(file.c_str()).IsFile());
 }
 
 TEST_F(MainWindowAutosaveTest, RecoveryYesOpensUntitledModifiedCopiesAndKeepsBackups)
