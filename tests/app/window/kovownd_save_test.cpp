@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -281,6 +282,43 @@ TEST_F(MainWindowSaveTest, ClosingRemovesTheAutosaveFileAndMovesNumberedOnesDown
 	    (std::vector<std::string> {"Autosave1.kovo", "Autosave2.kovo"}));
 	EXPECT_EQ(FileText(AutosaveFolder() + "/Autosave1.kovo"), "2");
 	EXPECT_EQ(FileText(AutosaveFolder() + "/Autosave2.kovo"), "3");
+}
+
+} // namespace
+
+namespace {
+
+// Gather Media (3118) asks once whether to switch to the gathered copy and remembers the answer:
+// "Yes" leaves the copy open in place of the original, "No" gathers and keeps the original,
+// still changed. The copy is written in the preferred document kind.
+TEST_F(MainWindowSaveTest, GatherMediaAsksOnceAndSwitchesAsAnswered)
+{
+	KovoDoc* document = SavedDocument("walk.kovoproj");
+	document->MarkModified();
+	fFolder.Folder("out");
+	fChooserPaths.push_back(fFolder.File("out/Walk.kovoproj"));
+	AnswerAlerts({1});
+	Command(3118);
+	ASSERT_EQ(fAlerts.size(), 1u);
+	EXPECT_EQ(fAlerts[0].rfind("After gathering to a new document", 0), 0u) << fAlerts[0];
+	EXPECT_STREQ(Prefs().GetString("OpenNewGathers").Buffer(), "0");
+	EXPECT_TRUE(std::filesystem::is_regular_file(fFolder.File("out/Walk/Walk.kovo")));
+	EXPECT_TRUE(
+	    std::filesystem::is_regular_file(fFolder.File("out/Walk/Bill of Materials.txt")));
+	EXPECT_EQ(fMain->CurrentDocument(), document);
+	EXPECT_TRUE(document->IsModified());
+
+	// Answered "Yes" (stored by hand): no question, and the copy takes the original's place.
+	Prefs().Set("OpenNewGathers", "1");
+	fAlerts.clear();
+	fChooserPaths.push_back(fFolder.File("out/Run.kovoproj"));
+	// The changed original is closed without saving it.
+	AnswerAlerts({1});
+	Command(3118);
+	ASSERT_EQ(fAlerts.size(), 1u);
+	EXPECT_NE(fAlerts[0].find("Save changes to the document"), std::string::npos) << fAlerts[0];
+	ASSERT_EQ(fMain->CountDocuments(), 1);
+	EXPECT_STREQ(fMain->CurrentDocument()->FilePath(), fFolder.File("out/Run/Run.kovo").c_str());
 }
 
 } // namespace
