@@ -103,7 +103,8 @@ TEST_F(MainWindowAutosaveTest, ConditionsThatHoldTheAutosaveBack)
 		std::function<void(KovoDoc*)> release;
 	};
 	const Case cases[] = {
-	    {"not modified", [](KovoDoc* d) { d->ClearDirty(); }, [](KovoDoc* d) { d->MarkModified(); }},
+	    {"not modified", [](KovoDoc* d) { d->ClearDirty(); },
+	        [](KovoDoc* d) { d->MarkModified(); }},
 	    {"autosave turned off", [](KovoDoc*) { AppPrefs().autoSave = false; },
 	        [](KovoDoc*) { AppPrefs().autoSave = true; }},
 	    {"a mouse button held in the window",
@@ -111,7 +112,8 @@ TEST_F(MainWindowAutosaveTest, ConditionsThatHoldTheAutosaveBack)
 	        [&](KovoDoc*) { fFake->InjectMouseUp(native, 1, 200, 200); }},
 	    {"the bone tool at frame 0", [](KovoDoc* d) { d->SetCurrentTool("VD_ManipulateBones"); },
 	        [](KovoDoc* d) { d->SetCurrentTool("VD_SelectPoints"); }},
-	    {"the bone-strength tool at frame 0", [](KovoDoc* d) { d->SetCurrentTool("VD_BoneStrength"); },
+	    {"the bone-strength tool at frame 0",
+	        [](KovoDoc* d) { d->SetCurrentTool("VD_BoneStrength"); },
 	        [](KovoDoc* d) { d->SetCurrentTool(""); }},
 	};
 	for (const Case& c : cases) {
@@ -167,8 +169,8 @@ TEST_F(MainWindowAutosaveTest, AnOpenInProgressHoldsTheAutosaveBack)
 			EXPECT_TRUE(KovoDocController::Instance()->IsTaskRunning());
 			AppPrefs().autoSave = true;
 			fMain->AutosaveCheck();
-			startedDuringOpen = KovoDocController::Instance()->IsAutosaving()
-			    || VD_Path(file.c_str()).IsFile();
+			startedDuringOpen
+			    = KovoDocController::Instance()->IsAutosaving() || VD_Path(file.c_str()).IsFile();
 			AppPrefs().autoSave = false;
 			window->SendMessage(VD_SmartAlert::kButtonMessage + 1);
 			return;
@@ -212,8 +214,8 @@ TEST_F(MainWindowAutosaveTest, RecoveryYesOpensUntitledModifiedCopiesAndKeepsBac
 		EXPECT_FALSE(document->HasFilePath());
 	}
 	EXPECT_EQ(names,
-	    (std::vector<std::string> {"Recovered File.kovo", "Recovered File2.kovo",
-	        "Recovered File3.kovo"}));
+	    (std::vector<std::string> {
+	        "Recovered File.kovo", "Recovered File2.kovo", "Recovered File3.kovo"}));
 	EXPECT_STREQ(fMain->GetTitle().Buffer(), "Recovered File3.kovo - Kovo Vantor");
 	EXPECT_EQ(FileNames(AutosaveFolder()), std::vector<std::string> {"notes.txt"});
 	EXPECT_EQ(FileNames(BackupsFolder()),
@@ -260,8 +262,8 @@ TEST_F(MainWindowAutosaveTest, RecoveryNoKeepsBackupsAndOpensTheStartDocument)
 	}
 	// Declined twice for the same name: the name, then the name with "_2".
 	EXPECT_EQ(FileNames(BackupsFolder()),
-	    (std::vector<std::string> {"Autosave_Same_0.kovo", "Autosave_Same_0_2.kovo",
-	        "Autosave_Same_1.kovo"}));
+	    (std::vector<std::string> {
+	        "Autosave_Same_0.kovo", "Autosave_Same_0_2.kovo", "Autosave_Same_1.kovo"}));
 }
 
 TEST_F(MainWindowAutosaveTest, RecoveryThenTheCommandLineDocument)

@@ -69,7 +69,8 @@ TEST_F(MainWindowSaveTest, SaveAsAnOlderKindWritesACopyAndNeverTheOldFile)
 		int32_t kind;
 		const char* file;
 	};
-	for (const Case& c : {Case {20, "copy.zlto"}, Case {10, "copy.zelto"}, Case {12, "copy.zeltoproj"}}) {
+	for (const Case& c :
+	    {Case {20, "copy.zlto"}, Case {10, "copy.zelto"}, Case {12, "copy.zeltoproj"}}) {
 		SCOPED_TRACE(c.file);
 		document->MarkModified();
 		Command(3115, fFolder.File("copy.kovo"), c.kind);
@@ -128,8 +129,7 @@ TEST_F(MainWindowSaveTest, SaveOutcomes)
 		c.act();
 		EXPECT_EQ(!fAlerts.empty(), c.alert);
 		if (c.alert) {
-			EXPECT_EQ(fAlerts[0].rfind("The document wasn't saved properly.", 0), 0u)
-			    << fAlerts[0];
+			EXPECT_EQ(fAlerts[0].rfind("The document wasn't saved properly.", 0), 0u) << fAlerts[0];
 		}
 		EXPECT_EQ(document->IsModified(), !c.saved);
 		if (c.saved) {
@@ -174,9 +174,8 @@ TEST_F(MainWindowSaveTest, CloseAnswers)
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
 		fAlerts.clear();
-		KovoDoc* document = c.titled
-		    ? SavedDocument("close" + std::to_string(number++) + ".kovo")
-		    : NewChangedDocument();
+		KovoDoc* document = c.titled ? SavedDocument("close" + std::to_string(number++) + ".kovo")
+		                             : NewChangedDocument();
 		if (c.modified)
 			document->MarkModified();
 		else
@@ -271,8 +270,8 @@ TEST_F(MainWindowSaveTest, ClosingRemovesTheAutosaveFileAndMovesNumberedOnesDown
 	Command(3110);
 	fMain->SetCurrentDocument(0, false);
 	const std::string own = fMain->AutosaveFile().Buffer();
-	const std::string sidecar = AutosaveFolder() + "/"
-	    + VD_Path(own.c_str()).NameWithoutExtension().Buffer() + ".xmp";
+	const std::string sidecar
+	    = AutosaveFolder() + "/" + VD_Path(own.c_str()).NameWithoutExtension().Buffer() + ".xmp";
 	std::ofstream(own) << "autosave";
 	std::ofstream(sidecar) << "xmp";
 	std::ofstream(AutosaveFolder() + "/Autosave2.kovo") << "2";
@@ -303,8 +302,7 @@ TEST_F(MainWindowSaveTest, GatherMediaAsksOnceAndSwitchesAsAnswered)
 	EXPECT_EQ(fAlerts[0].rfind("After gathering to a new document", 0), 0u) << fAlerts[0];
 	EXPECT_STREQ(Prefs().GetString("OpenNewGathers").Buffer(), "0");
 	EXPECT_TRUE(std::filesystem::is_regular_file(fFolder.File("out/Walk/Walk.kovo")));
-	EXPECT_TRUE(
-	    std::filesystem::is_regular_file(fFolder.File("out/Walk/Bill of Materials.txt")));
+	EXPECT_TRUE(std::filesystem::is_regular_file(fFolder.File("out/Walk/Bill of Materials.txt")));
 	EXPECT_EQ(fMain->CurrentDocument(), document);
 	EXPECT_TRUE(document->IsModified());
 
