@@ -13,6 +13,7 @@
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"
 #include "scripting/toolscript.h"
+#include "vd_guibase/views/vd_dockingview.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
@@ -30,6 +31,8 @@
 #include "vd_widgets/tabs/vd_tabview.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "vd_widgets/widgets/vd_widgetmetrics.h"
+#include "window/documenttabwnd.h"
+#include "window/kovownd.h"
 
 namespace {
 
@@ -285,6 +288,8 @@ MainLayerLayoutInput MainLayer::LayoutInput() const
 	input.fontHeight = FontHeight();
 	input.topStatusBar = state.topStatusBar;
 	input.showBottomBar = state.showPlayControlsAndViewSettings;
+	if (const VD_DockingView* tabs = DockedDocumentTabs())
+		input.documentTabsHeight = tabs->Height();
 	if (fLibraryButton != nullptr)
 		input.libraryButtonSize = fLibraryButton->Size();
 	for (size_t i = 0; i < fDockGroups.size(); i++) {
@@ -301,9 +306,17 @@ VD_Rect MainLayer::ViewportArea() const
 	return ComputeLayout(LayoutInput()).viewportArea;
 }
 
+VD_DockingView* MainLayer::DockedDocumentTabs() const
+{
+	auto* window = dynamic_cast<KovoWnd*>(Window());
+	DocumentTabWnd* tabs = window != nullptr ? window->TabBar() : nullptr;
+	return tabs != nullptr && tabs->DockedLayer() == this ? tabs : nullptr;
+}
+
 void MainLayer::ArrangePanels()
 {
 	const MainLayerLayout layout = ComputeLayout(LayoutInput());
+	PlaceView(DockedDocumentTabs(), layout.documentTabs);
 	PlaceView(fToolOptionsBar, layout.toolOptionsBar);
 	PlaceView(fLibraryButton, layout.libraryButton);
 	PlaceView(fStatusBar, layout.statusBar);

@@ -10,6 +10,7 @@ class KovoDoc;
 class KovoView;
 class ToolScript;
 class VD_Button;
+class VD_DockingView;
 class VD_LayoutView;
 class VD_TabView;
 class VD_TextControl;
@@ -48,6 +49,8 @@ public:
 
 	// Places the bars, tab groups and viewports for the layer's size and the preferences.
 	void ArrangePanels();
+	// The main window's document tab bar while it is docked in this layer; null otherwise.
+	VD_DockingView* DockedDocumentTabs() const;
 	// The arrangement as plain values, from the layer's size, the preferences and its views.
 	MainLayerLayoutInput LayoutInput() const;
 	VD_Rect ViewportArea() const;

@@ -51,7 +51,13 @@ MainLayerLayout ComputeLayout(const MainLayerLayoutInput& input)
 
 	const int32_t barHeight
 	    = static_cast<int32_t>(std::lround(double(input.widgetHeight) * 1.222)) + 8;
-	layout.toolOptionsBar = RectAt(0, input.menuBarBottom + 1, w, barHeight);
+	// The docked document tab bar comes first under the menu bar, the tool-options bar under it.
+	int32_t top = input.menuBarBottom + 1;
+	if (input.documentTabsHeight > 0) {
+		layout.documentTabs = RectAt(0, top, w, input.documentTabsHeight);
+		top = layout.documentTabs.bottom + 1;
+	}
+	layout.toolOptionsBar = RectAt(0, top, w, barHeight);
 
 	const VD_Point button = input.libraryButtonSize;
 	const int32_t buttonRight = w - 1 - 9;

@@ -19,6 +19,8 @@ struct MainLayerLayoutInput {
 	int32_t fontHeight = 0;
 	bool topStatusBar = false;
 	bool showBottomBar = true;
+	// The height of the document tab bar while it is docked in the main window; 0 otherwise.
+	int32_t documentTabsHeight = 0;
 	VD_Point libraryButtonSize;
 	// The docking tab groups (left, right, bottom) while they are shown.
 	std::array<bool, 3> groupShown {};
@@ -26,6 +28,8 @@ struct MainLayerLayoutInput {
 };
 
 struct MainLayerLayout {
+	// The docked document tab bar, the full width under the menu bar; empty without it.
+	VD_Rect documentTabs;
 	VD_Rect toolOptionsBar;
 	// In the tool-options bar's coordinates.
 	VD_Rect libraryButton;

@@ -435,6 +435,8 @@ void KovoWnd::ToggleDocumentTabs()
 		fTabBar = nullptr;
 		bar->SaveShape();
 		bar->Close();
+		if (fMainLayer != nullptr)
+			fMainLayer->ArrangePanels();
 		if (VD_Layer* layer = _DockingLayer()) {
 			layer->DrawViews();
 			layer->UpdateScreen(layer->LocalBounds());
@@ -449,8 +451,10 @@ void KovoWnd::ToggleDocumentTabs()
 	if (VD_Layer* layer = _DockingLayer()) {
 		constexpr int32_t kFollowTopRow = kTabBarDockPosition;
 		fTabBar->Dock(layer, kFollowTopRow);
-		// Without the main layer's docking areas the bar spans the top of the window.
 		fTabBar->SetSize(layer->LocalBounds().Width(), StandardWidgetHeight() + 4);
+		// The main layer gives the row its place above the tool-options bar.
+		if (fMainLayer != nullptr)
+			fMainLayer->ArrangePanels();
 		layer->DrawViews();
 		layer->UpdateScreen(layer->LocalBounds());
 	} else {

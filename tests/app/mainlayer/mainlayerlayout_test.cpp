@@ -87,6 +87,22 @@ TEST(MainLayerLayout, ShownTabGroupsNarrowTheViewportArea)
 	EXPECT_EQ(layout.viewportArea.right, 734);
 }
 
+// A docked document tab bar takes the full width under the menu bar; the tool-options bar and
+// everything under it move down by its height.
+TEST(MainLayerLayout, TheDockedDocumentTabsComeFirstUnderTheMenuBar)
+{
+	MainLayerLayoutInput input = Input(false, true);
+	input.menuBarBottom = 19;
+	const MainLayerLayout without = ComputeLayout(input);
+	input.documentTabsHeight = 22;
+	const MainLayerLayout with = ComputeLayout(input);
+	EXPECT_EQ(Text(with.documentTabs), "0,20..999,41");
+	EXPECT_EQ(Text(with.toolOptionsBar), "0,42..999,71");
+	EXPECT_EQ(with.viewportArea.top, without.viewportArea.top + 22);
+	EXPECT_EQ(with.viewportArea.bottom, without.viewportArea.bottom);
+	EXPECT_EQ(Text(with.libraryButton), Text(without.libraryButton));
+}
+
 TEST(MainLayerLayout, PanesOfEachLayout)
 {
 	const VD_Rect area(0, 30, 999, 660);

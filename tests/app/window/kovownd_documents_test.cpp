@@ -408,6 +408,23 @@ TEST_F(MainWindowDocumentsTest, SwitchingAwayAndBackKeepsEachDocumentsState)
 	EXPECT_STREQ(fMain->ViewStateAt(1)->toolName.Buffer(), "VD_Third");
 }
 
+// The tab row docks in the main layer above its tool-options bar, so a press on a tab reaches the
+// tab bar (where they overlapped, the bar added first took the press).
+TEST_F(MainWindowDocumentsTest, APressOnATabInTheMainWindowSelectsItsDocument)
+{
+	fMain->NewDocument();
+	fMain->NewDocument();
+	ASSERT_NE(fMain->TabBar(), nullptr);
+	ASSERT_NE(fMain->GetMainLayer(), nullptr);
+	EXPECT_EQ(fMain->CurrentIndex(), 1);
+	const VD_Point tab = Bar()->ViewToWindow(
+	    VD_Point(Bar()->TabLeft(0) + Bar()->TabExtent(0) / 2, Bar()->TabHeight() / 2));
+	fFake->InjectMouseDown(fMain->GetHWND(), 1, tab.x, tab.y);
+	fFake->InjectMouseUp(fMain->GetHWND(), 1, tab.x, tab.y);
+	Pump();
+	EXPECT_EQ(fMain->CurrentIndex(), 0);
+}
+
 TEST_F(MainWindowDocumentsTest, TheTabBarClosesAndReopensWithEveryDocument)
 {
 	fMain->NewDocument();
