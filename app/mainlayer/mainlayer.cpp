@@ -60,13 +60,13 @@ constexpr BoundAction kBoundActions[] = {
 };
 
 // The playback row's buttons: tool tip, image, message, message with Alt.
-struct PlaybackButtonSpec {
+struct PlaybackButtonDef {
 	const char* toolTip;
 	const char* image;
 	int32_t message;
 	int32_t altMessage;
 };
-constexpr PlaybackButtonSpec kPlaybackButtons[] = {
+constexpr PlaybackButtonDef kPlaybackButtons[] = {
     {"/Controls/Playback/PreviousKeyframe=Previous Keyframe", "prev_key", 1100, 1111},
     {"/Controls/Playback/Rewind=Rewind", "rewind", 1101, 1101},
     {"/Controls/Playback/StepBack=Step Back", "step_back", 1102, 1102},
@@ -211,10 +211,10 @@ void MainLayer::_BuildPlaybackRow()
 {
 	fPlaybackRow = new VD_LayoutView(0, 1, VD_Point(0, 0), VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP);
 	const auto addButton = [this](int32_t index) {
-		const PlaybackButtonSpec& spec = kPlaybackButtons[index];
-		auto* button = new VD_Button(GetResourceImage(spec.image, false), Localize(spec.toolTip),
-		    false, spec.message, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP);
-		button->SetAlternateMessage(spec.altMessage);
+		const PlaybackButtonDef& entry = kPlaybackButtons[index];
+		auto* button = new VD_Button(GetResourceImage(entry.image, false), Localize(entry.toolTip),
+		    false, entry.message, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP);
+		button->SetAlternateMessage(entry.altMessage);
 		fPlaybackRow->AddChild(button, VD_View::ALIGN_CENTER, 0);
 		fPlaybackButtons[size_t(index)] = button;
 	};
