@@ -211,8 +211,6 @@ private:
 	void _StartInstanceReceiver();
 	void _StopInstanceReceiver();
 
-	// The layer the tab bar docks into: the window's content layer.
-	VD_Layer* _DockingLayer() const;
 	// The end of every way a document enters: listed, current, shown in the tab bar and the
 	// panels.
 	void _InstallDocument(std::unique_ptr<KovoDoc> document);

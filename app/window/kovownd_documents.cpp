@@ -402,12 +402,6 @@ void KovoWnd::RestoreViewportState(int32_t index)
 
 // #pragma mark - The tab bar
 
-VD_Layer* KovoWnd::_DockingLayer() const
-{
-	// The window's content layer: the main layer.
-	return GetLayer(0);
-}
-
 int32_t KovoWnd::TabPosition(int32_t index) const
 {
 	if (fTabBar == nullptr)
@@ -435,11 +429,10 @@ void KovoWnd::ToggleDocumentTabs()
 		fTabBar = nullptr;
 		bar->SaveShape();
 		bar->Close();
-		if (fMainLayer != nullptr)
+		if (fMainLayer != nullptr) {
 			fMainLayer->ArrangePanels();
-		if (VD_Layer* layer = _DockingLayer()) {
-			layer->DrawViews();
-			layer->UpdateScreen(layer->LocalBounds());
+			fMainLayer->DrawViews();
+			fMainLayer->UpdateScreen(fMainLayer->LocalBounds());
 		}
 		return;
 	}
@@ -448,15 +441,13 @@ void KovoWnd::ToggleDocumentTabs()
 		prefs->Set("ShowDocumentTabs", true);
 	fTabBarWasOpen = false;
 	fTabBar = new DocumentTabWnd(this);
-	if (VD_Layer* layer = _DockingLayer()) {
-		constexpr int32_t kFollowTopRow = kTabBarDockPosition;
-		fTabBar->Dock(layer, kFollowTopRow);
-		fTabBar->SetSize(layer->LocalBounds().Width(), StandardWidgetHeight() + 4);
-		// The main layer gives the row its place above the tool-options bar.
-		if (fMainLayer != nullptr)
-			fMainLayer->ArrangePanels();
-		layer->DrawViews();
-		layer->UpdateScreen(layer->LocalBounds());
+	if (fMainLayer != nullptr) {
+		fTabBar->Dock(fMainLayer, kTabBarDockPosition);
+		// The row's height; the main layer gives it its place above the tool-options bar.
+		fTabBar->SetSize(fMainLayer->LocalBounds().Width(), StandardWidgetHeight() + 4);
+		fMainLayer->ArrangePanels();
+		fMainLayer->DrawViews();
+		fMainLayer->UpdateScreen(fMainLayer->LocalBounds());
 	} else {
 		fTabBar->Float();
 	}
