@@ -285,8 +285,9 @@ MainLayerLayoutInput MainLayer::LayoutInput() const
 {
 	KovoModelState& state = KovoModelState::Instance();
 	MainLayerLayoutInput input;
-	input.width = Bounds().Width();
-	input.height = Bounds().Height();
+	// While the window resizes the layer, its bounds still hold the old size.
+	input.width = fResizingTo.x > 0 ? fResizingTo.x : Bounds().Width();
+	input.height = fResizingTo.y > 0 ? fResizingTo.y : Bounds().Height();
 	input.widgetHeight = StandardWidgetHeight();
 	input.fontHeight = FontHeight();
 	input.topStatusBar = state.topStatusBar;
@@ -378,11 +379,21 @@ void MainLayer::ArrangePanels()
 void MainLayer::Resized(VD_Point oldSize, VD_Point newSize)
 {
 	VD_Layer::Resized(oldSize, newSize);
+	fResizingTo = newSize;
 	const MainLayerLayout layout = ComputeLayout(LayoutInput());
 	if (!KovoModelState::Instance().topStatusBar)
 		PlaceView(fStatusBar, layout.statusBar);
 	CenterPlaybackRow();
 	FitViewports();
+	// The Keyframes palette keeps the Timeline's height beside it.
+	VD_DockingView* timeline = DockedPalette(kPaletteClasses[kTimelinePalette]);
+	VD_DockingView* keyframes = DockedPalette(kPaletteClasses[kKeyframesPalette]);
+	if (timeline != nullptr && keyframes != nullptr) {
+		const VD_Rect frame = keyframes->Frame();
+		PlaceView(keyframes, VD_Rect(frame.left, timeline->Frame().top, frame.right,
+		                         timeline->Frame().bottom));
+	}
+	fResizingTo = VD_Point();
 }
 
 int32_t MainLayer::ViewportCount() const

@@ -284,6 +284,8 @@ private:
 	int32_t fLayerDragKind = 0;
 	VD_Point fLastMousePoint;
 	bool fDropHighlight = false;
+	// The size the window is giving the layer while it resizes it; 0 by 0 otherwise.
+	VD_Point fResizingTo;
 	bool fSpaceDown = false;
 	VD_Stopwatch fSpaceStopwatch;
 	// Tick count + 2 when a tool key made its tool current; 0 none; 1 the mouse was used since.
