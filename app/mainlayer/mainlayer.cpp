@@ -630,7 +630,8 @@ void MainLayer::SetDocument(KovoDoc* document)
 	RefreshForDocument();
 	fLastFrame = 0;
 	_SendToWindow(kPanelsUpdate);
-	_SendToWindow(kCurrentFrameChanged);
+	_SendToSelf(kCurrentFrameChanged);
+	UpdateControls();
 	auto changed = std::make_unique<VD_Message>(kCurDocChangedNotification);
 	const VD_String documentText("%lld", static_cast<long long>(reinterpret_cast<intptr_t>(document)));
 	changed->Set("KovoDoc", documentText.Buffer());

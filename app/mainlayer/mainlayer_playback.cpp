@@ -199,6 +199,7 @@ bool MainLayer::_SendToPalette(const char* className, int32_t code)
 
 void MainLayer::_UpdatePanels()
 {
+	UpdateControls();
 	_SendToWindow(kPanelsUpdate);
 }
 
