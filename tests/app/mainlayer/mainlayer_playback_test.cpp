@@ -316,9 +316,9 @@ TEST_F(PlaybackTest, ControlsFollowTheFrameAndAnnouncePlayback)
 	fMain->UpdateControls();
 	EXPECT_FALSE(fMain->PlaybackButton(4)->IsEnabled());
 	Send(MainLayer::kPlayStop);
-	ASSERT_EQ(watcher.playing.size(), 2u);
-	EXPECT_EQ(watcher.playing[0], "FALSE");
-	EXPECT_EQ(watcher.playing[1], "TRUE");
+	// The stop brings the controls up to date again.
+	EXPECT_EQ(watcher.playing, (std::vector<std::string> {"FALSE", "TRUE", "FALSE"}));
+	EXPECT_TRUE(fMain->PlaybackButton(4)->IsEnabled());
 	// Without a document everything is off.
 	fMain->ClearDocument();
 	fMain->UpdateControls();
