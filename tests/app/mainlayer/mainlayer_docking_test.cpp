@@ -13,6 +13,7 @@
 #include "mainlayer/ctrlview.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayerlayout.h"
+#include "mainlayer/mainlayer_window_fixture.h"
 #include "samplescene.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
@@ -54,31 +55,9 @@ public:
 	std::vector<int32_t> keys;
 };
 
-// The main layer 1000 x 700 in its own window, palettes docked into it as a test asks.
-class DockingTest : public WidgetFixture {
+// The main layer with palettes docked into it as a test asks.
+class DockingTest : public MainLayerWindowFixture<MainLayer> {
 protected:
-	void SetUp() override
-	{
-		WidgetFixture::SetUp();
-		KovoModelState& state = KovoModelState::Instance();
-		fSavedTop = state.topStatusBar;
-		state.topStatusBar = false;
-		state.showPlayControlsAndViewSettings = true;
-		fMainWindow = new VD_Wnd("Main", VD_Rect(50, 50, 1049, 749), false, 4, nullptr);
-		fMain = new MainLayer(VD_Rect(0, 0, 999, 699));
-		fMainWindow->AddLayer(fMain, false, false, false);
-		fMainWindow->Show();
-		Pump();
-	}
-	void TearDown() override
-	{
-		fMain->ClearDocument();
-		fMainWindow->Close();
-		Pump();
-		KovoModelState::Instance().topStatusBar = fSavedTop;
-		WidgetFixture::TearDown();
-	}
-
 	NamedPalette* Dock(const char* className, const char* group, int32_t width, int32_t height,
 	    int32_t preferredWidth = 0)
 	{
@@ -87,17 +66,7 @@ protected:
 		return palette;
 	}
 
-	rgb_color PixelOf(int32_t x, int32_t y)
-	{
-		VD_PixelBuffer* image = fMain->Image().Buffer();
-		image->EnsureRowBytes();
-		const uint8_t* p = image->data + size_t(y) * size_t(image->rowBytes) + size_t(x) * 4;
-		return rgb_color {p[2], p[1], p[0], 255};
-	}
-
-	VD_Wnd* fMainWindow = nullptr;
-	MainLayer* fMain = nullptr;
-	bool fSavedTop = false;
+	rgb_color PixelOf(int32_t x, int32_t y) { return MainPixel(VD_Point(x, y)); }
 };
 
 TEST_F(DockingTest, APaletteLandsInItsGroupAndTheHomePaletteLeadsKeepingTheSelection)

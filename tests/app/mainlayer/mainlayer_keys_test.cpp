@@ -17,6 +17,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayerlayout.h"
+#include "mainlayer/mainlayer_window_fixture.h"
 #include "samplescene.h"
 #include "scripting/scripthost.h"
 #include "vd_base/foundation/vd_arraylist.h"
@@ -79,32 +80,21 @@ public:
 	const char* ClassName() const override { return "TimelineWnd"; }
 };
 
-class MainLayerKeysTest : public WidgetFixture {
+class MainLayerKeysTest : public MainLayerWindowFixture<KeyRecordingLayer> {
 protected:
 	void SetUp() override
 	{
-		WidgetFixture::SetUp();
-		KovoModelState& state = KovoModelState::Instance();
-		state.topStatusBar = false;
-		state.showPlayControlsAndViewSettings = true;
+		MainLayerWindowFixture::SetUp();
 		fSavedClassic = ClassicPointEditingKeys();
 		ClassicPointEditingKeys() = false;
-		fMainWindow = new VD_Wnd("Main", VD_Rect(50, 50, 1049, 749), false, 4, nullptr);
-		fMain = new KeyRecordingLayer(VD_Rect(0, 0, 999, 699));
-		fMainWindow->AddLayer(fMain, false, false, false);
-		fMainWindow->Show();
-		Pump();
 		fDoc = BuildSampleScene();
 		fMain->SetDocument(fDoc.get());
 		fMain->codes.clear();
 	}
 	void TearDown() override
 	{
-		fMain->ClearDocument();
-		fMainWindow->Close();
-		Pump();
+		MainLayerWindowFixture::TearDown();
 		ClassicPointEditingKeys() = fSavedClassic;
-		WidgetFixture::TearDown();
 	}
 
 	void Key(int32_t key, int32_t modifiers = 0)
@@ -124,8 +114,6 @@ protected:
 		}
 	}
 
-	VD_Wnd* fMainWindow = nullptr;
-	KeyRecordingLayer* fMain = nullptr;
 	std::unique_ptr<KovoDoc> fDoc;
 	bool fSavedClassic = false;
 };

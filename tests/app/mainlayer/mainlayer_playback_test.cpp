@@ -22,6 +22,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/layers/switchlayer.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "mainlayer/mainlayer_window_fixture.h"
 #include "samplescene.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
@@ -92,11 +93,11 @@ void WriteTone(const std::string& path)
 	out.write(reinterpret_cast<const char*>(samples.data()), bytes);
 }
 
-class PlaybackTest : public WidgetFixture {
+class PlaybackTest : public MainLayerWindowFixture<RecordingMainLayer> {
 protected:
 	void SetUp() override
 	{
-		WidgetFixture::SetUp();
+		MainLayerWindowFixture::SetUp();
 		KovoModelState& state = KovoModelState::Instance();
 		fSaved = {state.frameSkipping, state.playStart, state.playEnd, state.useSMPTE,
 		    state.muteSoundtrack};
@@ -105,11 +106,6 @@ protected:
 		state.playEnd = -1;
 		state.useSMPTE = false;
 		fSavedInterval = AppPrefs().fbfInterval;
-		fMainWindow = new VD_Wnd("Main", VD_Rect(50, 50, 1049, 749), false, 4, nullptr);
-		fMain = new RecordingMainLayer(VD_Rect(0, 0, 999, 699));
-		fMainWindow->AddLayer(fMain, false, false, false);
-		fMainWindow->Show();
-		Pump();
 		fDoc = BuildSampleScene();
 		fMain->SetDocument(fDoc.get());
 		fMain->codes.clear();
@@ -117,9 +113,7 @@ protected:
 	}
 	void TearDown() override
 	{
-		fMain->ClearDocument();
-		fMainWindow->Close();
-		Pump();
+		MainLayerWindowFixture::TearDown();
 		KovoModelState& state = KovoModelState::Instance();
 		state.frameSkipping = fSaved.frameSkipping;
 		state.playStart = fSaved.playStart;
@@ -127,7 +121,6 @@ protected:
 		state.useSMPTE = fSaved.smpte;
 		state.muteSoundtrack = fSaved.mute;
 		AppPrefs().fbfInterval = fSavedInterval;
-		WidgetFixture::TearDown();
 	}
 
 	void Send(int32_t code)
@@ -160,8 +153,6 @@ protected:
 		bool mute;
 	} fSaved {};
 	int32_t fSavedInterval = 1;
-	VD_Wnd* fMainWindow = nullptr;
-	RecordingMainLayer* fMain = nullptr;
 	std::unique_ptr<KovoDoc> fDoc;
 };
 
