@@ -106,6 +106,8 @@ MainLayer::MainLayer(const VD_Rect& frame)
 	SetSize(frame.right - frame.left + 1, frame.bottom - frame.top + 1);
 	_Build();
 	ClearDocument();
+	// The document's undo stops the sound's output stream.
+	VD_NotificationCenter::Get()->AddObserver(this, kUndoDone);
 	if (VD_KeyBindings* bindings = VD_KeyBindings::Instance()) {
 		// An action the bindings do not know is skipped.
 		for (const BoundAction& action : kBoundActions)
@@ -116,6 +118,7 @@ MainLayer::MainLayer(const VD_Rect& frame)
 
 MainLayer::~MainLayer()
 {
+	VD_NotificationCenter::Get()->RemoveObserver(this);
 	_ReleasePlayback();
 	if (VD_KeyBindings* bindings = VD_KeyBindings::Instance()) {
 		bindings->RemoveHandler(this);

@@ -46,8 +46,6 @@ constexpr int32_t kStepForwardIndex = 4;
 constexpr int32_t kJumpToEndIndex = 5;
 constexpr int32_t kNextKeyIndex = 6;
 constexpr int32_t kMuteIndex = 7;
-// Below this a level counts as silence, for the level channel's single key.
-constexpr float kSilentLevel = 0.000001f;
 
 // The frame rate the clock arithmetic divides by: a document of no rate plays at 1 fps.
 float RateOf(const KovoDoc* document)
@@ -64,12 +62,6 @@ float ElapsedAtLeastAMillisecond(VD_Stopwatch& stopwatch)
 int32_t RoundHalfAway(double value)
 {
 	return static_cast<int32_t>(std::lround(value));
-}
-
-// A sound layer whose level channel holds one key of (almost) nothing: never heard.
-bool IsSilentLayer(AudioLayer* layer)
-{
-	return layer->fAudioLevel.CountKeys() == 1 && layer->fAudioLevel.GetValue(0) < kSilentLevel;
 }
 
 } // namespace
@@ -544,7 +536,7 @@ void MainLayer::BuildSoundtrack()
 	const int32_t frame = fDoc->CurFrame();
 	for (int32_t i = 0; i < layers.Count(); i++) {
 		auto* layer = static_cast<AudioLayer*>(layers.ItemAt(i));
-		if (layer->SoundClip() == nullptr || layer->IsRenderOnly() || IsSilentLayer(layer))
+		if (layer->SoundClip() == nullptr || layer->IsRenderOnly() || layer->IsSilent())
 			continue;
 		const float start = -static_cast<float>(layer->TotalTimingOffset()) / rate;
 		VD_AudioTrack* track = mixer->AddTrack(layer->SoundClip(), start, layer);
@@ -570,7 +562,7 @@ bool MainLayer::SyncSoundtrackTracks(int32_t frame)
 		if (layer == nullptr)
 			continue;
 		float level = 0.0f;
-		if (layer->IsEffectivelyVisible() && !IsSilentLayer(layer))
+		if (layer->IsEffectivelyVisible() && !layer->IsSilent())
 			level = layer->GetAudioLevel(frame);
 		track->fGain.store(level);
 		track->fPan.store(layer->GetStereoPosition(frame));
