@@ -105,6 +105,8 @@ bool MainLayer::Drop(VD_DragDescription* description, VD_Point windowPoint, int3
 
 void MainLayer::DetachFromWindow()
 {
+	// The playback timer is the window's.
+	_StopFirst();
 	if (Window() != nullptr)
 		Window()->UnregisterDropHandler(this);
 	VD_Layer::DetachFromWindow();

@@ -58,7 +58,11 @@ void MainLayer::AddView(VD_View* view)
 			ArrangePanels();
 		return;
 	}
+	const int32_t tabs = group->TabCount();
 	_DockIntoGroup(group, palette, palette->TabGroupName());
+	// A full group leaves the palette to the layer.
+	if (group->TabCount() == tabs)
+		VD_Layer::AddView(view);
 	ArrangePanels();
 }
 
@@ -77,7 +81,8 @@ void MainLayer::_DockIntoGroup(VD_TabView* group, VD_DockingView* palette, const
 		// The home palette leads the row; the tab the user chose stays shown.
 		const int32_t selected = group->CurrentTab();
 		group->InsertTabAtFront(palette->GetTitle(), palette);
-		group->SelectTab(selected + 1);
+		if (group->TabCount() > count)
+			group->SelectTab(selected + 1);
 		return;
 	}
 	(void)group->AddTab(palette->GetTitle(), palette);

@@ -68,7 +68,7 @@ int32_t RoundHalfAway(double value)
 
 void MainLayer::_ReleasePlayback()
 {
-	if (fPlaybackTimer != 0 && Window() != nullptr)
+	if (fPlaybackTimer != 0 && IsAttached() && Window() != nullptr)
 		Window()->StopTimer(fPlaybackTimer);
 	fPlaybackTimer = 0;
 	if (fAudioMixer != nullptr) {
