@@ -142,6 +142,30 @@ TEST_F(DockingTest, TheTimelineLeavesRoomForTheLayersAndKeyframesPalettes)
 	EXPECT_EQ(keyframes->Height(), timeline->Height());
 }
 
+TEST_F(DockingTest, ATallTimelineKeepsRoomForTheBarsAndTheRightColumnMovesWithItsEdge)
+{
+	NamedPalette* timeline = Dock("TimelineWnd", "", 600, 2000);
+	const int32_t limit = fMain->MaxDockedTimelineHeight();
+	EXPECT_LT(limit, 700);
+	EXPECT_EQ(timeline->Height(), limit);
+	EXPECT_GE(fMain->PlaybackBar()->Frame().top, fMain->ToolOptionsBar()->Frame().bottom);
+
+	// Dragging the strip beside the right column widens the Layers palette with its group.
+	NamedPalette* layers = Dock("LayerWnd", kLayersGroup, 240, 300);
+	const VD_Rect strip = fMain->DockDividerRect();
+	const VD_Rect before = fMain->DockGroup(mainlayer::kGroupBottom)->Frame();
+	const VD_Point press(strip.left + 2, strip.top + 50);
+	fMain->MouseDown(press, 1, 0, nullptr);
+	ASSERT_TRUE(fMain->LayerDragging());
+	fMain->MouseMoved(VD_Point(press.x - 60, press.y), 0, nullptr);
+	fMain->MouseUp(VD_Point(press.x - 60, press.y), 1, 0, nullptr);
+	const VD_Rect after = fMain->DockGroup(mainlayer::kGroupBottom)->Frame();
+	EXPECT_EQ(after.left, before.left - 60);
+	EXPECT_EQ(after.right, before.right);
+	EXPECT_EQ(layers->Width(), after.Width());
+	EXPECT_EQ(timeline->Width(), 1000 - layers->Width() - 5);
+}
+
 TEST_F(DockingTest, ANarrowLayersPaletteWidensToTheRightColumnAndTheStylePaletteFollows)
 {
 	NamedPalette* layers = Dock("LayerWnd", kLayersGroup, 180, 300);
