@@ -24,6 +24,7 @@
 #include "lib_kovo/layers/imagelayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "mainlayer/mainlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_bbox.h"
 #include "vd_base/foundation/vd_matrix.h"
@@ -155,6 +156,22 @@ TEST_F(MainWindowDocumentsTest, NewDocumentsAreUntitledWithOneSelectedLayer)
 	EXPECT_EQ(Bar()->TabCount(), 3);
 	EXPECT_TRUE(fMain->LastDocumentPath().IsEmpty());
 	EXPECT_TRUE(fMain->RecentFiles().empty());
+}
+
+TEST_F(MainWindowDocumentsTest, AnotherDocumentOrAStopOfTheWindowStopsPlayback)
+{
+	fMain->NewDocument();
+	fMain->NewDocument();
+	MainLayer* layer = fMain->GetMainLayer();
+	ASSERT_NE(layer, nullptr);
+	layer->StartPlayback();
+	ASSERT_TRUE(layer->IsPlaying());
+	fMain->SetCurrentDocument(0, true);
+	EXPECT_FALSE(layer->IsPlaying());
+	layer->StartPlayback();
+	VD_Message stop(KovoWnd::kStopPlayback);
+	fMain->HandleMessage(&stop);
+	EXPECT_FALSE(layer->IsPlaying());
 }
 
 TEST_F(MainWindowDocumentsTest, OpenFileByKind)
