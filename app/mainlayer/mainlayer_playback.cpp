@@ -9,6 +9,9 @@
 #include <memory>
 
 #include "application/appprefs.h"
+#include "lib_kovo/bones/bonelayer.h"
+#include "lib_kovo/bones/k_bone.h"
+#include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/channels/animstring.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_mesh.h"
@@ -62,6 +65,57 @@ float ElapsedAtLeastAMillisecond(VD_Stopwatch& stopwatch)
 int32_t RoundHalfAway(double value)
 {
 	return static_cast<int32_t>(std::lround(value));
+}
+
+// A channel that never leaves 0: at most one key, 0 at frame 0.
+bool StaysAtZero(const AnimVal& channel)
+{
+	return channel.CountKeys() <= 1 && channel.GetValue(0) == 0.0f;
+}
+
+bool StaysAtZero(const AnimVec3& channel)
+{
+	const VD_Vector3 value = channel.GetValue(0);
+	return channel.CountKeys() <= 1 && value.x == 0.0f && value.y == 0.0f && value.z == 0.0f;
+}
+
+// Whether the layer faces the screen: the camera neither pans nor tilts, and neither the layer
+// nor its parents turn about X or Y or shear.
+bool IsScreenAligned(const KovoDoc& document, const KovoLayer* layer)
+{
+	const VD_Vector2 panTilt = document.fCameraPanTilt.GetValue(0);
+	if (document.fCameraPanTilt.CountKeys() > 1 || panTilt.x != 0.0f || panTilt.y != 0.0f)
+		return false;
+	for (; layer != nullptr; layer = layer->Parent()) {
+		if (!StaysAtZero(layer->fRotationX) || !StaysAtZero(layer->fRotationY)
+		    || !StaysAtZero(layer->fShear))
+			return false;
+	}
+	return true;
+}
+
+// Hidden points and bones of the drawing layer lose their selection; open curves have their
+// ends marked again.
+void TidyDrawingLayer(KovoLayer* layer)
+{
+	if (layer->LayerType() == LT_VECTOR) {
+		K_Mesh* mesh = static_cast<MeshLayer*>(layer)->Mesh();
+		if (mesh == nullptr)
+			return;
+		mesh->MarkCurveEnds(false);
+		for (int32_t i = 0; i < mesh->CountPoints(); i++) {
+			K_Point* point = mesh->Point(i);
+			if (point != nullptr && point->fHidden)
+				point->fSelected = false;
+		}
+	} else if (layer->LayerType() == LT_BONE) {
+		K_Skeleton* skeleton = static_cast<BoneLayer*>(layer)->Skeleton();
+		for (int32_t i = 0; skeleton != nullptr && i < skeleton->CountBones(); i++) {
+			K_Bone* bone = skeleton->Bone(i);
+			if (bone != nullptr && (bone->fHidden || !bone->IsGroupVisible(true)))
+				bone->fSelected = false;
+		}
+	}
 }
 
 } // namespace
@@ -606,17 +660,12 @@ void MainLayer::UpdateControls()
 		    kMuteIndex, KovoModelState::Instance().muteSoundtrack ? "mute" : "nomute");
 		if (VD_Button* mute = PlaybackButton(kMuteIndex))
 			mute->Enable(true);
-		// Hidden points of the drawing layer lose their selection and open curves their
-		// marked ends.
-		KovoLayer* drawing = fDoc->GetDrawingLayer();
-		if (drawing != nullptr && drawing->LayerType() == LT_VECTOR) {
-			if (K_Mesh* mesh = static_cast<MeshLayer*>(drawing)->Mesh()) {
-				mesh->MarkCurveEnds(false);
-				for (int32_t i = 0; i < mesh->CountPoints(); i++) {
-					K_Point* point = mesh->Point(i);
-					if (point != nullptr && point->fHidden)
-						point->fSelected = false;
-				}
+		if (KovoLayer* drawing = fDoc->GetDrawingLayer()) {
+			TidyDrawingLayer(drawing);
+			const bool aligned = IsScreenAligned(*fDoc, drawing);
+			if (aligned != fLastCameraTest) {
+				fLastCameraTest = aligned;
+				(void)_SendToPalette("LayerWnd", kPanelsUpdate);
 			}
 		}
 	} else {

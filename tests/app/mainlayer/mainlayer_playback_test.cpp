@@ -15,8 +15,12 @@
 
 #include "app_test_util.h"
 #include "application/appprefs.h"
+#include "lib_kovo/bones/bonelayer.h"
+#include "lib_kovo/bones/k_bone.h"
+#include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/channels/animstring.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "vd_base/foundation/vd_arraylist.h"
 #include "lib_kovo/layers/audiolayer.h"
 #include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
@@ -318,6 +322,28 @@ TEST_F(PlaybackTest, ControlsFollowTheFrameAndAnnouncePlayback)
 	EXPECT_FALSE(fMain->FrameField()->IsEnabled());
 	Send(MainLayer::kPlayStop);
 	EXPECT_FALSE(fMain->IsPlaying());
+}
+
+TEST_F(PlaybackTest, TheControlsRefreshDeselectsHiddenBonesOfTheDrawingLayer)
+{
+	BoneLayer* bones = nullptr;
+	VD_ArrayList all;
+	fDoc->FlattenLayers(all);
+	for (int32_t i = 0; i < all.Count() && bones == nullptr; i++) {
+		auto* layer = static_cast<KovoLayer*>(all.ItemAt(i));
+		if (layer->LayerType() == LT_BONE)
+			bones = static_cast<BoneLayer*>(layer);
+	}
+	ASSERT_NE(bones, nullptr);
+	K_Skeleton* skeleton = bones->Skeleton();
+	ASSERT_GE(skeleton->CountBones(), 2);
+	skeleton->Bone(0)->fSelected = true;
+	skeleton->Bone(0)->fHidden = true;
+	skeleton->Bone(1)->fSelected = true;
+	fDoc->SetCurrentLayer(bones);
+	fMain->UpdateControls();
+	EXPECT_FALSE(skeleton->Bone(0)->fSelected);
+	EXPECT_TRUE(skeleton->Bone(1)->fSelected);
 }
 
 TEST_F(PlaybackTest, ASilentSoundLayerGetsNoTrackAndPlaybackRunsWithoutADevice)
