@@ -249,12 +249,25 @@ struct KovoView::PickPass {
 			fReady = false;
 			return;
 		}
-		fGraphics.Clear(clearColour);
-		if (radius >= 0)
-			fGraphics.VD_Graphics::BeginPicking(point, radius);
 		fGraphics.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
 		fGraphics.BeginDraw();
-		fGraphics.ApplyViewTransform();
+		if (radius >= 0) {
+			// Only the pick area is read back: drawing, and the clearing, stay inside it.
+			const int32_t s = std::max(fGraphics.ViewPixelScaling(), 1);
+			const VD_Rect area(std::clamp((point.x - radius) * s, 0, size.x - 1),
+			    std::clamp((point.y - radius) * s, 0, size.y - 1),
+			    std::clamp((point.x + radius) * s, 0, size.x - 1),
+			    std::clamp((point.y + radius) * s, 0, size.y - 1));
+			fGraphics.LoadIdentity();
+			fGraphics.SetClipRect(area);
+			VD_PixelBuffer part;
+			if (buffer.Buffer()->SubBuffer(area, part, true) == 0)
+				part.Fill(clearColour);
+			fGraphics.VD_Graphics::BeginPicking(point, radius);
+			fGraphics.ApplyViewTransform();
+		} else {
+			fGraphics.Clear(clearColour);
+		}
 		fGraphics.Push();
 		KovoDoc* document = view.fDoc;
 		if (layer != nullptr && document != nullptr) {
@@ -270,6 +283,7 @@ struct KovoView::PickPass {
 	~PickPass()
 	{
 		End();
+		fGraphics.ResetClip();
 		VD_PixelBuffer* target = fView.fImages->target;
 		if (target != nullptr)
 			(void)fGraphics.AttachBuffer(target);
