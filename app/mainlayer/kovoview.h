@@ -42,6 +42,7 @@ public:
 	static constexpr int32_t kPassTracing = 4;
 	static constexpr int32_t kPassOnion = 8;
 	static constexpr int32_t kPassOnionSelected = 9;
+	static constexpr int32_t kPassFacePick = 10;
 	// The smallest zoom a navigation reaches, and the zoom box's largest.
 	static constexpr float kMinZoom = 0.01f;
 	static constexpr float kMaxBoxZoom = 10000.0f;
@@ -213,6 +214,8 @@ public:
 	// to the layer point; -1.
 	int32_t PickBone(VD_Point point, const VD_Vector2& layerPoint, KovoLayer* layer,
 	    bool hitOnly, int32_t radius, int32_t excludedBone);
+	// The face of the 3D drawing layer under the point, as its own drawing records it; -1.
+	int32_t PickFace(VD_Point point, int32_t radius = 3);
 	// Selects the points of the drawing layer's curve segments around the filled region at
 	// the point; gaps of open curves up to gap pixels are closed.
 	void FloodSelect(VD_Point point, int32_t margin = 0, bool enclosedOnly = true, int32_t gap = 20);

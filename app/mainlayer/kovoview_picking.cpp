@@ -26,6 +26,7 @@
 #include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/layers/mesh3dlayer.h"
 #include "lib_kovo/layers/textlayer.h"
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/vector/meshlayer.h"
@@ -36,8 +37,10 @@
 
 namespace {
 
-// Display-quality bits of the shape picks: fills and strokes only.
+// Display-quality bits of the shape picks: fills and strokes only; of the face picks: images
+// and fills.
 constexpr uint32_t kShapePickQuality = 0x4 | 0x8;
+constexpr uint32_t kFacePickQuality = 0x10 | 0x4;
 constexpr float kPickCurveTolerance = 10.0f;
 constexpr rgb_color kWhite = {255, 255, 255, 255};
 constexpr rgb_color kClear = {0, 0, 0, 0};
@@ -715,6 +718,46 @@ int32_t KovoView::PickBone(VD_Point point, const VD_Vector2& layerPoint, KovoLay
 	if (hit >= 0)
 		return hit;
 	return hitOnly ? -1 : closest;
+}
+
+// ---- faces of 3D layers ---------------------------------------------------------------------
+
+int32_t KovoView::PickFace(VD_Point point, int32_t radius)
+{
+	KovoLayer* layer = fDoc != nullptr ? fDoc->GetDrawingLayer() : nullptr;
+	Mesh3DLayer* model = ScriptInterface::LayerAs3D(layer);
+	if (model == nullptr)
+		return -1;
+	const VD_Point size = _TargetSize();
+	if (fImages->layerWork.Allocate(std::max(size.x, 1), std::max(size.y, 1), 32) != 0)
+		return -1;
+	KovoModelState::DrawPass quality(kFacePickQuality);
+	const int32_t savedDrawMode = fLayerDrawMode;
+	fLayerDrawMode = 1;
+	{
+		// The 3D pick works on the renderer's depth buffer, over the whole target.
+		PickPass pass(*this, nullptr, point, -1, kOpaqueBlack);
+		if (pass.fReady) {
+			XGraphics& graphics = pass.fGraphics;
+			(void)graphics.Raster3D();
+			const int32_t s = std::max(graphics.ViewPixelScaling(), 1);
+			graphics.BeginDraw();
+			KovoLayer* parent = layer->Parent();
+			if (parent != nullptr && parent != fDoc->Root()) {
+				VD_Matrix transform;
+				parent->GetFullTransform(fDoc->CurFrame(), transform, fDoc);
+				graphics.ApplyMatrix(transform);
+			}
+			graphics.BeginPicking(VD_Point(point.x * s, point.y * s), radius * s);
+			fDoc->SetCurrentView(this);
+			int32_t mode = kPassFacePick;
+			int32_t viewState = fLayerDrawMode;
+			layer->DrawOverlay(
+			    fDoc, graphics, *fImages->layerWork.Buffer(), mode, layer, viewState, nullptr);
+		}
+	}
+	fLayerDrawMode = savedDrawMode;
+	return model->PickedFace();
 }
 
 // ---- flood selection -----------------------------------------------------------------------

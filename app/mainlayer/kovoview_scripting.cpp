@@ -138,6 +138,10 @@ void BindPicking(lua_State* L)
 		return view->PickBone(point, layerPoint, layer, hitOnly, radius, excluded);
 	},
 	    nullptr, false, 3, -1>(L, "PickBone");
+	Def<[](KovoView* view, const VD_Point& point, int32_t radius) {
+		return view->PickFace(point, radius);
+	},
+	    3>(L, "PickFace");
 	Def<[](KovoView* view, const VD_Point& point, int32_t margin, bool enclosedOnly, int32_t gap) {
 		view->FloodSelect(point, margin, enclosedOnly, gap);
 	},

@@ -11,6 +11,9 @@
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/bones/k_bone.h"
 #include "lib_kovo/bones/k_skeleton.h"
+#include "lib_kovo/geometry/k_mesh3d.h"
+#include "lib_kovo/layers/mesh3dlayer.h"
+#include "vd_base/foundation/vd_vector3.h"
 #include "toolpath_fixture.h"
 
 namespace {
@@ -234,6 +237,38 @@ TEST_F(PickingTest, BonesAreHitOrTheClosestAnswers)
 	// The excluded bone is never the answer.
 	EXPECT_EQ(view->PickBone(At(0.0f, 0.3f), VD_Vector2(0.0f, 0.3f), bones, false, 3, 1), 0);
 	EXPECT_EQ(view->PickBone(At(0.0f, 0.3f), VD_Vector2(0.0f, 0.3f), layer, false, 3, -1), -1);
+}
+
+TEST_F(PickingTest, FacesOfA3DLayerUnderThePoint)
+{
+	auto owned = std::make_unique<Mesh3DLayer>();
+	Mesh3DLayer* model = owned.get();
+	(void)document.AddLayer(std::move(owned));
+	Mesh3DOptions& options = model->Options();
+	options.fSilhouetteEdges = options.fMaterialEdges = options.fCreaseEdges = false;
+	options.fShadingMode = SHADING_NONE;
+	K_Mesh3D& mesh = *model->Mesh();
+	mesh.SetDefaultColor(rgb_color {255, 255, 255, 255});
+	// A large quad behind, a small one in front of its middle.
+	const float quads[2][5] = {{-0.5f, -0.5f, 0.5f, 0.5f, 0.0f}, {-0.1f, -0.1f, 0.1f, 0.1f, 0.5f}};
+	for (const auto& quad : quads) {
+		const int32_t a = mesh.AddPoint(VD_Vector3(quad[0], quad[1], quad[4]));
+		const int32_t b = mesh.AddPoint(VD_Vector3(quad[2], quad[1], quad[4]));
+		const int32_t c = mesh.AddPoint(VD_Vector3(quad[2], quad[3], quad[4]));
+		const int32_t d = mesh.AddPoint(VD_Vector3(quad[0], quad[3], quad[4]));
+		mesh.AddFace(a, b, c, d);
+	}
+	// Not the drawing layer: -1.
+	EXPECT_EQ(view->PickFace(At(0.0f, 0.0f)), -1);
+	document.SetCurrentLayer(model);
+	uint32_t& global = KovoModelState::Instance().displayQualityFlags;
+	const uint32_t saved = global;
+	global = 0x2;
+	EXPECT_EQ(view->PickFace(At(0.0f, 0.0f)), 1);
+	EXPECT_EQ(view->PickFace(At(-0.4f, 0.4f)), 0);
+	EXPECT_EQ(view->PickFace(At(0.9f, 0.8f)), -1);
+	EXPECT_EQ(global, 0x2u);
+	global = saved;
 }
 
 TEST_F(PickingTest, ScriptsPickThroughTheView)
