@@ -366,13 +366,10 @@ bool KovoView::_PickEdgeOnLayer(KovoLayer* layer, VD_Point point, int32_t& curve
 
 void KovoView::PickEdge(VD_Point point, int32_t& curve, int32_t& segment, int32_t radius)
 {
+	// Another kind of drawing layer gives the curve and segment back as they came.
 	KovoLayer* layer = fDoc != nullptr ? fDoc->GetDrawingLayer() : nullptr;
-	if (VectorMesh(layer) == nullptr) {
-		curve = -1;
-		segment = -1;
-		return;
-	}
-	(void)_PickEdgeOnLayer(layer, point, curve, segment, -1, -1, radius);
+	if (VectorMesh(layer) != nullptr)
+		(void)_PickEdgeOnLayer(layer, point, curve, segment, -1, -1, radius);
 }
 
 void KovoView::_StrokeEdges(
@@ -513,10 +510,10 @@ KovoLayer* KovoView::_PickGlobalEdgeIn(
 
 KovoLayer* KovoView::PickGlobalEdge(VD_Point point, int32_t& curve, int32_t& segment, int32_t radius)
 {
-	curve = -1;
-	segment = -1;
 	if (fDoc == nullptr)
 		return nullptr;
+	curve = -1;
+	segment = -1;
 	// The bottom layers are tried first.
 	for (KovoLayer* layer : TopLevelTakingPart(fDoc)) {
 		if (KovoLayer* hit = _PickGlobalEdgeIn(layer, point, curve, segment, radius))

@@ -95,8 +95,8 @@ void RefreshView(KovoView* view)
 		view->UpdateScreenNow();
 }
 
-// The picks. Curve and segment are in/out numbers: what to leave out going in, the edge found
-// coming back. Left out, they leave nothing out.
+// The picks. Curve and segment are in/out numbers: the edge to leave out going in (the whole
+// curve with segment -1), the edge found coming back.
 void BindPicking(lua_State* L)
 {
 	Def<[](KovoView* view, const VD_Point& point, int32_t radius) {
@@ -105,22 +105,22 @@ void BindPicking(lua_State* L)
 	    3>(L, "PickPoint");
 	Def<[](KovoView* view, const VD_Point& point, int32_t& curve, int32_t& segment,
 	        int32_t radius) { view->PickEdge(point, curve, segment, radius); },
-	    -1, -1, 3>(L, "PickEdge");
+	    0, 0, 3>(L, "PickEdge");
 	Def<[](KovoView* view, const VD_Point& start, const VD_Point& end, int32_t& curve,
 	        int32_t& segment, int32_t first, int32_t last) {
 		return view->PickEdgeAlongLine(start, end, curve, segment, first, last);
 	},
-	    -1, -1, -1, -1>(L, "PickEdgeAlongLine");
+	    0, 0, 0, 0>(L, "PickEdgeAlongLine");
 	Def<[](KovoView* view, const VD_Point& p0, const VD_Point& p1, const VD_Point& p2,
 	        const VD_Point& p3, int32_t& curve, int32_t& segment, int32_t first, int32_t last,
 	        bool skipStart, bool skipEnd) {
 		const VD_Point controls[4] = {p0, p1, p2, p3};
 		return view->PickEdgeAlongCurve(controls, curve, segment, first, last, skipStart, skipEnd);
 	},
-	    -1, -1, -1, -1, false, false>(L, "PickEdgeAlongCurve");
+	    0, 0, 0, 0, false, false>(L, "PickEdgeAlongCurve");
 	Def<[](KovoView* view, const VD_Point& point, int32_t& curve, int32_t& segment,
 	        int32_t radius) { return view->PickGlobalEdge(point, curve, segment, radius); },
-	    -1, -1, 3>(L, "PickGlobalEdge");
+	    0, 0, 3>(L, "PickGlobalEdge");
 	Def<[](KovoView* view, const VD_Point& point, int32_t last, int32_t radius) {
 		return view->PickShape(point, last, radius);
 	},

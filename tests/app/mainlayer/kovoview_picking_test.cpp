@@ -119,6 +119,15 @@ TEST_F(PickingTest, OfCoincidentPointsTheLowerIndexWins)
 	document.SetCurrentLayer(boneLayer);
 	EXPECT_EQ(view->PickPoint(At(-0.4f, -0.4f)), -1);
 	EXPECT_EQ(view->PickShape(At(0.0f, 0.0f)), -1);
+	int32_t curve = 5;
+	int32_t segment = 6;
+	view->PickEdge(At(-0.4f, 0.0f), curve, segment);
+	EXPECT_EQ(curve, 5);
+	EXPECT_EQ(segment, 6);
+	const VD_Point start = At(-0.8f, 0.0f);
+	const VD_Point along = view->PickEdgeAlongLine(start, At(0.0f, 0.0f), curve, segment, -1, -1);
+	EXPECT_EQ(along.x, start.x);
+	EXPECT_EQ(curve, 5);
 }
 
 TEST_F(PickingTest, EdgesLeftOutByCurveSegmentAndRange)
