@@ -11,6 +11,7 @@
 #include <future>
 #include <thread>
 
+#include "application/appprefs.h"
 #include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/layers/switchlayer.h"
 #include "scripting/layerscripts.h"
@@ -274,6 +275,76 @@ TEST_F(ToolPathTest, AToolCallAndALayerScriptOnAWorkerBothFinish)
 	EXPECT_EQ(bed->Global("TP_LayerScriptRuns"), "3");
 	EXPECT_EQ(LogLines().size(), 3u);
 	EXPECT_EQ(layer->Mesh()->CountPoints(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// Two fingers of a touch device, as the poller reports them: fractions of the view.
+std::unique_ptr<VD_Message> TwoFingers(KovoView& view, VD_Point a, VD_Point b, bool change,
+    bool doubleTouch = false)
+{
+	auto message = std::make_unique<VD_Message>(KovoView::kInputDeviceMessage);
+	message->Set("DeviceType", "Wacom Multitouch");
+	message->Set("FingerCount", 2);
+	message->Set("FingersTouching", 2);
+	message->Set("FingerChange", change);
+	message->Set("DoubleTouch", doubleTouch);
+	const VD_Point fingers[2] = {a, b};
+	for (int32_t k = 0; k < 2; k++) {
+		message->Set(VD_String("X_%d", k).Buffer(), float(fingers[k].x) / float(view.Width()));
+		message->Set(VD_String("Y_%d", k).Buffer(), float(fingers[k].y) / float(view.Height()));
+		message->Set(VD_String("TouchState_%d", k).Buffer(), 1);
+		message->Set(VD_String("FingerID_%d", k).Buffer(), k);
+	}
+	return message;
+}
+
+TEST_F(ToolPathTest, TwoFingersTurnTheViewOnlyPastThirtyDegreesAndSnapUpright)
+{
+	const bool savedNavigationOnly = AppPrefs().multitouchForNavigationOnly;
+	KovoView& view = *View();
+	view.ResetView(2);
+	const VD_Point centre(view.Width() / 2, view.Height() / 2);
+	constexpr float kDegree = 0.017453292f;
+	const auto fingersAt = [&](float degrees, bool change) {
+		const float a = degrees * kDegree;
+		const int32_t dx = static_cast<int32_t>(std::lround(100.0f * std::cos(a)));
+		const int32_t dy = static_cast<int32_t>(std::lround(100.0f * std::sin(a)));
+		// y grows downward: a turn counter-clockwise on screen raises the second finger.
+		std::unique_ptr<VD_Message> message = TwoFingers(view, VD_Point(centre.x - dx, centre.y + dy),
+		    VD_Point(centre.x + dx, centre.y - dy), change);
+		view.HandleMessage(message.get());
+	};
+	fingersAt(0.0f, true);
+	fingersAt(20.0f, false);
+	EXPECT_FLOAT_EQ(view.ViewRotation(), 0.0f);
+	fingersAt(31.0f, false);
+	EXPECT_NEAR(std::fabs(view.ViewRotation()), 31.0f * kDegree, 1.5f * kDegree);
+	// Once turning, the rotation follows the fingers and snaps upright within 10 degrees.
+	fingersAt(15.0f, false);
+	EXPECT_NEAR(std::fabs(view.ViewRotation()), 15.0f * kDegree, 1.5f * kDegree);
+	fingersAt(6.0f, false);
+	EXPECT_FLOAT_EQ(view.ViewRotation(), 0.0f);
+	ASSERT_NE(view.InputState(), nullptr);
+	EXPECT_EQ(view.InputState()->GetString("MultitouchCenterPoint"),
+	    VD_String("%d %d", centre.x, centre.y));
+
+	// A double touch of two fingers fits the document frame.
+	view.SetViewRotation(0.7f);
+	view.SetViewZoom(3.0f);
+	std::unique_ptr<VD_Message> twice = TwoFingers(view, centre, VD_Point(centre.x + 50, centre.y), true, true);
+	view.HandleMessage(twice.get());
+	EXPECT_FLOAT_EQ(view.ViewRotation(), 0.0f);
+	EXPECT_TRUE(view.FramedOnDocument());
+	// Other devices are not read.
+	std::unique_ptr<VD_Message> other = TwoFingers(view, centre, centre, true);
+	other->Set("DeviceType", "Mouse");
+	view.SetViewRotation(0.4f);
+	view.HandleMessage(other.get());
+	EXPECT_FLOAT_EQ(view.ViewRotation(), 0.4f);
+	AppPrefs().multitouchForNavigationOnly = savedNavigationOnly;
 }
 
 } // namespace
