@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "vd_base/foundation/vd_string.h"
 #include "vd_base/foundation/vd_vector2.h"
@@ -239,6 +240,9 @@ private:
 	void _PickGlobalShapeIn(KovoLayer* layer, VD_Point point, int32_t last, int32_t radius,
 	    K_Shape*& hit);
 	void _StrokeEdges(KovoLayer* layer, int32_t curve, int32_t segment, int32_t first, int32_t last);
+	// The first edge pixel near the samples (view points), in order.
+	VD_Point _PickEdgeAlongSamples(const std::vector<VD_Vector2>& samples, VD_Point start,
+	    int32_t& curve, int32_t& segment, int32_t firstExcluded, int32_t lastExcluded);
 
 private:
 	struct Images;

@@ -33,7 +33,9 @@
 #include "mainlayer/kovoview_p.h"
 #include "scripting/scriptinterface.h"
 #include "vd_base/drawing/xgraphics.h"
+#include "vd_base/foundation/arclengthtable.h"
 #include "vd_base/foundation/vd_matrix.h"
+#include "vd_base/foundation/vd_numeric.h"
 
 namespace {
 
@@ -171,38 +173,6 @@ private:
 	bool fDefineLineWidth;
 	float fLineWidth;
 };
-
-float BezierLength(const VD_Vector2 curve[4])
-{
-	const auto at = [&](float t) {
-		const float u = 1.0f - t;
-		const float a = u * u * u;
-		const float b = 3.0f * u * u * t;
-		const float c = 3.0f * u * t * t;
-		const float d = t * t * t;
-		return VD_Vector2(a * curve[0].x + b * curve[1].x + c * curve[2].x + d * curve[3].x,
-		    a * curve[0].y + b * curve[1].y + c * curve[2].y + d * curve[3].y);
-	};
-	float length = 0.0f;
-	VD_Vector2 previous = curve[0];
-	for (int32_t i = 1; i <= kArcSamples; i++) {
-		const VD_Vector2 p = at(float(i) / float(kArcSamples));
-		length += std::hypot(p.x - previous.x, p.y - previous.y);
-		previous = p;
-	}
-	return length;
-}
-
-VD_Vector2 BezierPoint(const VD_Vector2 curve[4], float t)
-{
-	const float u = 1.0f - t;
-	const float a = u * u * u;
-	const float b = 3.0f * u * u * t;
-	const float c = 3.0f * u * t * t;
-	const float d = t * t * t;
-	return VD_Vector2(a * curve[0].x + b * curve[1].x + c * curve[2].x + d * curve[3].x,
-	    a * curve[0].y + b * curve[1].y + c * curve[2].y + d * curve[3].y);
-}
 
 float DistanceToBone(const VD_Matrix& m, float length, const VD_Vector2& v)
 {
@@ -408,20 +378,12 @@ bool FindWhiteAround(XGraphics& graphics, const VD_Vector2& sample, VD_Point& fo
 
 } // namespace
 
-VD_Point KovoView::PickEdgeAlongLine(VD_Point start, VD_Point end, int32_t& curve,
-    int32_t& segment, int32_t firstExcluded, int32_t lastExcluded)
+VD_Point KovoView::_PickEdgeAlongSamples(const std::vector<VD_Vector2>& samples, VD_Point start,
+    int32_t& curve, int32_t& segment, int32_t firstExcluded, int32_t lastExcluded)
 {
 	KovoLayer* layer = fDoc != nullptr ? fDoc->GetDrawingLayer() : nullptr;
 	if (VectorMesh(layer) == nullptr)
 		return start;
-	std::vector<VD_Vector2> samples;
-	const float dx = float(end.x - start.x);
-	const float dy = float(end.y - start.y);
-	const int32_t n = static_cast<int32_t>(std::lround(kSamplesPerUnit * std::hypot(dx, dy)));
-	for (int32_t j = 0; j <= n; j++) {
-		const float t = n > 0 ? float(j) / float(n) : 0.0f;
-		samples.emplace_back(float(start.x) + dx * t, float(start.y) + dy * t);
-	}
 	VD_Point found;
 	bool hit = false;
 	{
@@ -442,51 +404,51 @@ VD_Point KovoView::PickEdgeAlongLine(VD_Point start, VD_Point end, int32_t& curv
 		segment = -1;
 		return start;
 	}
+	// The edge under the first white pixel, found by the plain edge pick.
 	(void)_PickEdgeOnLayer(layer, found, curve, segment, firstExcluded, lastExcluded, 2);
 	return found;
+}
+
+VD_Point KovoView::PickEdgeAlongLine(VD_Point start, VD_Point end, int32_t& curve,
+    int32_t& segment, int32_t firstExcluded, int32_t lastExcluded)
+{
+	std::vector<VD_Vector2> samples;
+	const float dx = float(end.x - start.x);
+	const float dy = float(end.y - start.y);
+	const int32_t n = static_cast<int32_t>(std::lround(kSamplesPerUnit * std::hypot(dx, dy)));
+	for (int32_t j = 0; j <= n; j++) {
+		const float t = n > 0 ? float(j) / float(n) : 0.0f;
+		samples.emplace_back(float(start.x) + dx * t, float(start.y) + dy * t);
+	}
+	return _PickEdgeAlongSamples(samples, start, curve, segment, firstExcluded, lastExcluded);
 }
 
 VD_Point KovoView::PickEdgeAlongCurve(const VD_Point controls[4], int32_t& curve,
     int32_t& segment, int32_t firstExcluded, int32_t lastExcluded, bool skipStart, bool skipEnd)
 {
-	KovoLayer* layer = fDoc != nullptr ? fDoc->GetDrawingLayer() : nullptr;
-	if (VectorMesh(layer) == nullptr)
-		return controls[0];
-	VD_Vector2 bezier[4];
-	for (int32_t i = 0; i < 4; i++)
-		bezier[i] = VD_Vector2(float(controls[i].x), float(controls[i].y));
-	const int32_t n = static_cast<int32_t>(std::lround(kSamplesPerUnit * BezierLength(bezier)));
+	float bezier[8];
+	for (int32_t i = 0; i < 4; i++) {
+		bezier[2 * i] = float(controls[i].x);
+		bezier[2 * i + 1] = float(controls[i].y);
+	}
+	float length = 0.0f;
+	if (ArcLengthTable* table = NewBezierArcLengthTable(kArcSamples, bezier)) {
+		length = table->TotalLength();
+		DeleteArcLengthTable(table);
+	}
+	const VD_Vector2 first(bezier[0], bezier[1]);
+	const VD_Vector2 last(bezier[6], bezier[7]);
+	const int32_t n = static_cast<int32_t>(std::lround(kSamplesPerUnit * length));
 	std::vector<VD_Vector2> samples;
 	for (int32_t j = 0; j <= n; j++) {
-		const VD_Vector2 p = BezierPoint(bezier, n > 0 ? float(j) / float(n) : 0.0f);
-		if (skipStart && std::hypot(p.x - bezier[0].x, p.y - bezier[0].y) < kSkipDistance)
+		const VD_Vector2 p = BezierPoint(n > 0 ? float(j) / float(n) : 0.0f, bezier);
+		if (skipStart && std::hypot(p.x - first.x, p.y - first.y) < kSkipDistance)
 			continue;
-		if (skipEnd && std::hypot(p.x - bezier[3].x, p.y - bezier[3].y) < kSkipDistance)
+		if (skipEnd && std::hypot(p.x - last.x, p.y - last.y) < kSkipDistance)
 			continue;
 		samples.push_back(p);
 	}
-	VD_Point found;
-	bool hit = false;
-	{
-		PickPass pass(*this, layer, controls[0], -1, kOpaqueBlack);
-		if (!pass.fReady)
-			return controls[0];
-		_StrokeEdges(layer, curve, segment, firstExcluded, lastExcluded);
-		pass.End();
-		for (const VD_Vector2& sample : samples) {
-			if (FindWhiteAround(pass.fGraphics, sample, found)) {
-				hit = true;
-				break;
-			}
-		}
-	}
-	if (!hit) {
-		curve = -1;
-		segment = -1;
-		return controls[0];
-	}
-	(void)_PickEdgeOnLayer(layer, found, curve, segment, firstExcluded, lastExcluded, 2);
-	return found;
+	return _PickEdgeAlongSamples(samples, controls[0], curve, segment, firstExcluded, lastExcluded);
 }
 
 KovoLayer* KovoView::_PickGlobalEdgeIn(

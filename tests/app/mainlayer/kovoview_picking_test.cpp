@@ -171,6 +171,24 @@ TEST_F(PickingTest, EdgesLeftOutByCurveSegmentAndRange)
 	EXPECT_EQ(miss.y, from.y);
 	EXPECT_EQ(curve, -1);
 	EXPECT_EQ(segment, -1);
+
+	// Along a curve that starts on the square's side: found at once, unless its start is
+	// skipped.
+	const VD_Point onSide = At(-0.4f, 0.05f);
+	const VD_Point inside = At(-0.1f, 0.05f);
+	const VD_Point controls[4] = {onSide, VD_Point((2 * onSide.x + inside.x) / 3, onSide.y),
+	    VD_Point((onSide.x + 2 * inside.x) / 3, onSide.y), inside};
+	curve = -1;
+	segment = -1;
+	const VD_Point first = view->PickEdgeAlongCurve(controls, curve, segment, -1, -1, false, false);
+	EXPECT_NEAR(first.x, onSide.x, 2);
+	EXPECT_EQ(curve, 0);
+	EXPECT_EQ(segment, 3);
+	curve = -1;
+	segment = -1;
+	const VD_Point skipped = view->PickEdgeAlongCurve(controls, curve, segment, -1, -1, true, false);
+	EXPECT_EQ(skipped.x, onSide.x);
+	EXPECT_EQ(curve, -1);
 }
 
 TEST_F(PickingTest, FloodSelectSelectsWhatEnclosesThePoint)
