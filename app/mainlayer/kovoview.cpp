@@ -304,7 +304,7 @@ void KovoView::PanDown(VD_Point point)
 	fDragStartValues[1] = offset.y;
 }
 
-void KovoView::PanMoved(VD_Point point)
+void KovoView::_PanTo(VD_Point point)
 {
 	fDragPoint = point;
 	_ApplyTransform();
@@ -313,6 +313,11 @@ void KovoView::PanMoved(VD_Point point)
 	fGraphics->SetViewOffset(
 	    fDragStartValues[0] + (w1.x - w0.x), fDragStartValues[1] + (w1.y - w0.y));
 	_DiscardSnapshot();
+}
+
+void KovoView::PanMoved(VD_Point point)
+{
+	_PanTo(point);
 	Refresh();
 }
 

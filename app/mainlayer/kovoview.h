@@ -261,6 +261,8 @@ private:
 	void _StopRedrawTimer();
 	void _DiscardSnapshot();
 	void _BeginDrag(VD_Point point);
+	// The pan drag's offset for the point, without a redraw.
+	void _PanTo(VD_Point point);
 	// Adds to the running rotation angle and shows it, snapped with Shift.
 	void _TurnBy(float radians);
 	// After a zoom: the offset moves so that the world point is under the view point again.

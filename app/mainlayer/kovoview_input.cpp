@@ -420,22 +420,14 @@ void KovoView::_HandleInputDevice(VD_Message* message)
 
 	if (!doubleTouch) {
 		if (fingerChange) {
-			fDragStart = centre;
-			const VD_Vector2 offset = ViewOffset();
-			fDragStartValues[0] = offset.x;
-			fDragStartValues[1] = offset.y;
+			PanDown(centre);
 			fTouchStart[0] = angle;
 			fTouchStart[1] = ViewRotation();
 			fTouchStart[2] = scale;
 			fTouchStart[3] = ViewZoom();
 			fTouchRotateEngaged = false;
 		} else if (touching >= 1) {
-			fDragPoint = centre;
-			_ApplyTransform();
-			const VD_Vector2 w0 = _ScreenToWorld(fDragStart);
-			const VD_Vector2 w1 = _ScreenToWorld(fDragPoint);
-			fGraphics->SetViewOffset(
-			    fDragStartValues[0] + (w1.x - w0.x), fDragStartValues[1] + (w1.y - w0.y));
+			_PanTo(centre);
 			if (touching >= 2) {
 				if (fTouchStart[2] > 0.0f)
 					fGraphics->SetViewZoom(scale / fTouchStart[2] * fTouchStart[3]);

@@ -32,32 +32,8 @@
 #include "vd_platform/window/vdp_windowsystemfake.h"
 #include "vd_widgets/support/widget_fixture.h"
 
-// A closed, filled rectangle in the mesh (layer coordinates).
-inline K_Shape* AddRectShape(K_Mesh& mesh, float x0, float y0, float x1, float y1, rgb_color fill)
-{
-	auto curve = std::make_unique<K_Curve>(0);
-	const VD_Vector2 corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-	for (const VD_Vector2& corner : corners) {
-		auto point = std::make_unique<K_Point>(0);
-		point->SetPos(corner, 0);
-		point->fPos = corner;
-		mesh.AddPointObject(std::move(point));
-		curve->AppendPoint(mesh.CountPoints() - 1, 0, 0.0f);
-	}
-	curve->fClosed = true;
-	const int32_t curveIndex = mesh.CountCurves();
-	mesh.AddCurve(std::move(curve));
-	mesh.RelinkPointsToCurves();
-	K_Shape* shape = mesh.AddShape(std::make_unique<K_Shape>(0));
-	for (int32_t s = 0; s < 4; s++)
-		shape->AddEdge(curveIndex, s);
-	shape->fHasFill = true;
-	shape->fMyStyle.fFillCol.SetValue(0, fill);
-	return shape;
-}
-
-// An open curve through the points (straight segments).
-inline int32_t AddOpenCurve(K_Mesh& mesh, std::initializer_list<VD_Vector2> points)
+// A curve through the points (straight segments); its index.
+inline int32_t AddCurveThrough(K_Mesh& mesh, std::initializer_list<VD_Vector2> points, bool closed)
 {
 	auto curve = std::make_unique<K_Curve>(0);
 	for (const VD_Vector2& p : points) {
@@ -67,10 +43,28 @@ inline int32_t AddOpenCurve(K_Mesh& mesh, std::initializer_list<VD_Vector2> poin
 		mesh.AddPointObject(std::move(point));
 		curve->AppendPoint(mesh.CountPoints() - 1, 0, 0.0f);
 	}
+	curve->fClosed = closed;
 	const int32_t index = mesh.CountCurves();
 	mesh.AddCurve(std::move(curve));
 	mesh.RelinkPointsToCurves();
 	return index;
+}
+
+inline int32_t AddOpenCurve(K_Mesh& mesh, std::initializer_list<VD_Vector2> points)
+{
+	return AddCurveThrough(mesh, points, false);
+}
+
+// A closed, filled rectangle in the mesh (layer coordinates).
+inline K_Shape* AddRectShape(K_Mesh& mesh, float x0, float y0, float x1, float y1, rgb_color fill)
+{
+	const int32_t curveIndex = AddCurveThrough(mesh, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, true);
+	K_Shape* shape = mesh.AddShape(std::make_unique<K_Shape>(0));
+	for (int32_t s = 0; s < 4; s++)
+		shape->AddEdge(curveIndex, s);
+	shape->fHasFill = true;
+	shape->fMyStyle.fFillCol.SetValue(0, fill);
+	return shape;
 }
 
 // A main layer that keeps the codes that reach it.
