@@ -7,6 +7,7 @@
 
 #include "mainlayer/ctrlview.h"
 #include "mainlayer/mainlayerlayout.h"
+#include "mainlayer/statusbar.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_guibase/views/vd_dockingview.h"
 #include "vd_widgets/tabs/vd_tabview.h"

@@ -74,7 +74,6 @@ constexpr int32_t kSelectConnected = 3264;
 constexpr int32_t kLayersCommand = 3685;
 constexpr int32_t kGeneralImport = 3140;
 constexpr int32_t kOpenCommand = 3111;
-constexpr int32_t kFirstToolCommand = 21400;
 
 VD_Cursor* NamedCursor(const char* name)
 {
