@@ -299,7 +299,10 @@ private:
 	void _DockIntoGroup(VD_TabView* group, VD_DockingView* palette, const char* groupName);
 
 	// ---- Keys, mouse and drops ----
-	// Key down step 8 and the commit of the space bar: the current tool's OnKeyDown.
+	// A tool's shortcut key (lower case) chooses the tool; heldToolKey is the tool-key time the
+	// press found.
+	void _ToolShortcut(int32_t key, int32_t modifiers, int64_t heldToolKey);
+	// The tool's OnKeyDown, after the main layer's own keys; also the commit of the space bar: the current tool's OnKeyDown.
 	void _KeyToTool(int32_t key, int32_t modifiers);
 	void _SetViewportCursors(bool hand);
 	// The drag of a divider or palette edge a press at the point starts; 0 for none.

@@ -18,6 +18,7 @@
 #include "scripting/keyevent.h"
 #include "scripting/scripthost.h"
 #include "scripting/scriptinterface.h"
+#include "scripting/scriptmanager.h"
 #include "scripting/toolscript.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_cursor.h"
@@ -282,7 +283,8 @@ void MainLayer::KeyDown(int32_t key, int32_t modifiers, int32_t extra)
 		return;
 	}
 
-	(void)heldToolKey;
+	if ((modifiers & (kControl | kAlt)) == 0 && fDoc != nullptr && key > 0 && key < 256)
+		_ToolShortcut(std::tolower(key), modifiers, heldToolKey);
 
 	if ((key == kDelete || key == kBackspace) && fDoc != nullptr
 	    && KovoModelState::Instance().timelineKeysSelected) {
@@ -362,6 +364,42 @@ void MainLayer::KeyDown(int32_t key, int32_t modifiers, int32_t extra)
 	if (key != kSpace)
 		_KeyToTool(toolKey, modifiers);
 	VD_Layer::KeyDown(toolKey, modifiers, extra);
+}
+
+void MainLayer::_ToolShortcut(int32_t key, int32_t modifiers, int64_t heldToolKey)
+{
+	if (fCurrentTool != nullptr && fCurrentTool->keyCode == key
+	    && fCurrentTool->keyModifiers == modifiers) {
+		// An auto-repeated tool key keeps the time of its first press.
+		fToolKeyTime = heldToolKey;
+		return;
+	}
+	ScriptManager* scripts = ToolScriptManager();
+	if (scripts == nullptr)
+		return;
+	ScriptInterface si(fDoc, fCurrentView);
+	const auto& tools = scripts->ToolScripts();
+	for (size_t i = 0; i < tools.size(); i++) {
+		ToolScript* tool = tools[i].get();
+		if (tool == nullptr || tool->isSpacer || tool->keyCode != key
+		    || tool->keyModifiers != modifiers || !tool->IsEnabled(si))
+			continue;
+		const int32_t command = kFirstToolCommand + static_cast<int32_t>(i);
+		const bool buttonHeld = fCurrentView != nullptr && fCurrentView->IsMouseDragging(0);
+		if (tool->noMouseHandler) {
+			if (!buttonHeld)
+				_SendToSelf(command);
+			return;
+		}
+		if ((heldToolKey != kNoToolKey && tool == fCurrentTool) || buttonHeld) {
+			fToolKeyTime = heldToolKey;
+			return;
+		}
+		fToolKeyTime = int64_t(vdp::TickCount()) + kToolKeyTimeBase;
+		if (!_SendToPalette("ToolWnd", command))
+			SetCurrentTool(tool);
+		return;
+	}
 }
 
 void MainLayer::_KeyToTool(int32_t key, int32_t modifiers)

@@ -23,6 +23,7 @@
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/ctrlview.h"
 #include "mainlayer/kovoview.h"
+#include "mainlayer/statusbar.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/toolscript.h"
 #include "vd_base/foundation/vd_arraylist.h"
@@ -472,6 +473,13 @@ void MainLayer::FrameChanged()
 		fAudioMixer->Play(position, length, speed);
 	}
 	_SetFrameText(fFrameField, frame);
+	if (fStatusBar != nullptr) {
+		const VD_String text = fIsPlaying
+		    ? VD_String("%d%s", RoundHalfAway(fMeasuredFps),
+		          Localize("/Windows/MainLayer/FramesPerSecond= fps"))
+		    : VD_String("%s%d", Localize("/Windows/MainLayer/Frame=Frame: "), frame);
+		fStatusBar->SetRightText(text.Buffer());
+	}
 	if (fCurrentTool != nullptr) {
 		ScriptInterface si(fDoc, fCurrentView);
 		fCurrentTool->UpdateWidgets(si);
@@ -677,9 +685,11 @@ void MainLayer::UpdateControls()
 		fEndFrameField->Enable(false);
 		ShowFrameByFrameControls(false);
 	}
-	if (fCurrentTool != nullptr && fDoc != nullptr) {
+	KovoView::SetConstructionCurvesHidden(false);
+	if (fCurrentTool != nullptr) {
 		ScriptInterface si(fDoc, fCurrentView);
 		fCurrentTool->UpdateWidgets(si);
+		KovoView::SetConstructionCurvesHidden(fCurrentTool->HideConstructionCurves(si));
 	}
 	auto updated = std::make_unique<VD_Message>(kControlsUpdated);
 	updated->Set("IsPlaying", fIsPlaying ? "TRUE" : "FALSE");

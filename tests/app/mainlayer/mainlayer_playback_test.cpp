@@ -41,7 +41,7 @@
 namespace {
 
 // Keeps every code the main layer handles and the document frame of each frame-changed refresh.
-class RecordingMainLayer : public MainLayer {
+class PlaybackMainLayer : public MainLayer {
 public:
 	using MainLayer::MainLayer;
 	void HandleMessage(VD_Message* message) override
@@ -97,7 +97,7 @@ void WriteTone(const std::string& path)
 	out.write(reinterpret_cast<const char*>(samples.data()), bytes);
 }
 
-class PlaybackTest : public MainLayerWindowFixture<RecordingMainLayer> {
+class PlaybackTest : public MainLayerWindowFixture<PlaybackMainLayer> {
 protected:
 	void SetUp() override
 	{
