@@ -270,6 +270,9 @@ void KovoView::DrawDocument()
 	if (std::strcmp(toolName, "VD_Eyedropper") == 0
 	    || std::strcmp(toolName, "VD_SelectShape") == 0)
 		quality &= ~kQualityFade;
+	// The current tool may ask for the construction curves to be hidden.
+	if (ConstructionCurvesHidden() && AppPrefs().automaticCurveHiding)
+		quality &= ~kQualityPaths;
 	KovoModelState::DrawPass pass(quality);
 
 	bool outside = false;

@@ -82,6 +82,35 @@ TEST_F(ToolPathTest, ToolPathE2E)
 	EXPECT_TRUE(drawn);
 }
 
+TEST_F(ToolPathTest, AToolThatHidesConstructionCurvesTakesThePathsOutOfTheDrawing)
+{
+	(void)AddOpenCurve(*layer->Mesh(), {{-0.5f, 0.0f}, {0.5f, 0.0f}});
+	View()->ResetView(2);
+	VD_Point middle;
+	ASSERT_TRUE(View()->Graphics().WorldToScreen(VD_Vector2(0.0f, 0.0f), middle));
+	const rgb_color background = KovoModelState::Instance().viewBackColor;
+	const auto lineShows = [&] {
+		View()->Refresh();
+		VD_PixelBuffer* image = main->Image().Buffer();
+		image->EnsureRowBytes();
+		const VD_Point at = View()->ViewToLayer(middle);
+		for (int32_t dy = -1; dy <= 1; dy++) {
+			const uint8_t* p
+			    = image->data + size_t(at.y + dy) * size_t(image->rowBytes) + size_t(at.x) * 4;
+			if (p[2] != background.r || p[1] != background.g || p[0] != background.b)
+				return true;
+		}
+		return false;
+	};
+	EXPECT_TRUE(lineShows());
+	KovoView::SetConstructionCurvesHidden(true);
+	EXPECT_FALSE(lineShows());
+	// Choosing a tool clears the state; the tool's own answer (none: false) follows.
+	main->SetCurrentTool(Tool("TP_AddCurve"));
+	EXPECT_FALSE(KovoView::ConstructionCurvesHidden());
+	EXPECT_TRUE(lineShows());
+}
+
 // The view's own mouse calls as the window makes them, with the event messages a pen gives.
 struct InputStep {
 	enum Kind { kDown, kMove, kUp } kind;
