@@ -111,6 +111,28 @@ TEST_F(ToolPathTest, AToolThatHidesConstructionCurvesTakesThePathsOutOfTheDrawin
 	EXPECT_TRUE(lineShows());
 }
 
+TEST_F(ToolPathTest, AToolThatFollowsThePointerGetsMovesWithoutAButton)
+{
+	main->SetCurrentTool(Tool("TP_Hover"));
+	// Choosing it asked the tool: it hides construction curves.
+	EXPECT_TRUE(KovoView::ConstructionCurvesHidden());
+	ClearLog();
+	MoveAt(VD_Point(120, 80));
+	MoveAt(VD_Point(140, 90));
+	const std::vector<std::string> lines = LogLines();
+	ASSERT_EQ(lines.size(), 2u);
+	const LoggedCall last = ParseCall(lines[1]);
+	EXPECT_EQ(last.kind, "hover");
+	EXPECT_NEAR(last.x, World(VD_Point(140, 90)).x, 1e-4);
+	EXPECT_NEAR(last.y, World(VD_Point(140, 90)).y, 1e-4);
+	// A tool without the wish gets none.
+	main->SetCurrentTool(Tool("TP_AddCurve"));
+	EXPECT_FALSE(KovoView::ConstructionCurvesHidden());
+	ClearLog();
+	MoveAt(VD_Point(160, 100));
+	EXPECT_TRUE(LogLines().empty());
+}
+
 // The view's own mouse calls as the window makes them, with the event messages a pen gives.
 struct InputStep {
 	enum Kind { kDown, kMove, kUp } kind;
