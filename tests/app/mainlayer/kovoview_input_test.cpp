@@ -147,6 +147,7 @@ TEST_F(ToolPathTest, InputVariants)
 	struct Case {
 		const char* name;
 		bool lockLayer;
+		bool spaceDown;
 		std::vector<InputStep> steps;
 		// The tool calls logged, as "kind pressure".
 		std::vector<std::string> calls;
@@ -156,19 +157,23 @@ TEST_F(ToolPathTest, InputVariants)
 	const VD_Point a(200, 200);
 	const VD_Point b(260, 230);
 	const std::vector<Case> cases = {
-	    {"locked layer", true,
+	    {"locked layer", true, false,
 	        {{InputStep::kDown, a, 1, 0, 0.0f}, {InputStep::kMove, b, 1, 0, 0.0f},
 	            {InputStep::kUp, b, 1, 0, 0.0f}},
 	        {}, 1, false},
-	    {"right drag pans", false,
+	    {"right drag pans", false, false,
 	        {{InputStep::kDown, a, 2, 0, 0.0f}, {InputStep::kMove, b, 2, 0, 0.0f},
 	            {InputStep::kUp, b, 2, 0, 0.0f}},
 	        {}, 0, true},
-	    {"right drag with Shift and Control pans", false,
+	    {"right drag with Shift and Control pans", false, false,
 	        {{InputStep::kDown, a, 2, 3, 0.0f}, {InputStep::kMove, b, 2, 3, 0.0f},
 	            {InputStep::kUp, b, 2, 3, 0.0f}},
 	        {}, 0, true},
-	    {"pressure steps by 0.05", false,
+	    {"left drag with the space bar held pans", false, true,
+	        {{InputStep::kDown, a, 1, 0, 0.0f}, {InputStep::kMove, b, 1, 0, 0.0f},
+	            {InputStep::kUp, b, 1, 0, 0.0f}},
+	        {}, 0, true},
+	    {"pressure steps by 0.05", false, false,
 	        {{InputStep::kDown, a, 1, 0, 0.2f}, {InputStep::kMove, b, 1, 0, 0.9f},
 	            {InputStep::kMove, b, 1, 0, 0.9f}, {InputStep::kMove, b, 1, 0, 0.9f},
 	            {InputStep::kMove, b, 1, 0, 0.9f}, {InputStep::kUp, b, 1, 0, 0.9f}},
@@ -179,6 +184,7 @@ TEST_F(ToolPathTest, InputVariants)
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
 		layer->SetLocked(c.lockLayer);
+		main->SetSpaceDown(c.spaceDown);
 		View()->ResetView(2);
 		ClearLog();
 		bed->host.alerts = 0;
@@ -215,8 +221,23 @@ TEST_F(ToolPathTest, InputVariants)
 		EXPECT_FALSE(View()->NavigationDragging());
 	}
 	layer->SetLocked(false);
+	main->SetSpaceDown(false);
 	// Only the pressure case's release reached the tool: the locked release added nothing.
 	EXPECT_EQ(layer->Mesh()->CountCurves(), 1);
+}
+
+TEST_F(ToolPathTest, AToolDragThatChangesTheFrameEndsWithTheFrameMessage)
+{
+	main->SetCurrentTool(Tool("TP_AddCurve"));
+	const int32_t frame = document->CurFrame();
+	main->codes.clear();
+	View()->MouseDown(VD_Point(100, 100), 1, 1, nullptr);
+	View()->MouseUp(VD_Point(100, 100), 1, 1, nullptr);
+	EXPECT_EQ(document->CurFrame(), frame + 1);
+	EXPECT_TRUE(main->Saw(1004));
+	// The current layer stayed: the main window hears no 1005.
+	EXPECT_EQ(std::find(bed->host.window.codes.begin(), bed->host.window.codes.end(), 1005),
+	    bed->host.window.codes.end());
 }
 
 // A switch layer with three filled children side by side at the pointer, the second shown.
