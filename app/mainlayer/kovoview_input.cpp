@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <utility>
 
 #include "application/appprefs.h"
 #include "lib_kovo/document/kovodoc.h"
@@ -292,7 +293,8 @@ void KovoView::_ShowSwitchMenu(VD_Point point)
 
 void KovoView::_ChooseSwitchChild(int32_t index)
 {
-	SwitchLayer* switchLayer = fSwitchMenuLayer;
+	// One choice per pop-up: the layer is not kept past it.
+	SwitchLayer* switchLayer = std::exchange(fSwitchMenuLayer, nullptr);
 	if (fDoc == nullptr || switchLayer == nullptr || index < 0
 	    || index >= switchLayer->CountLayers())
 		return;

@@ -286,6 +286,9 @@ TEST_F(ToolPathTest, ControlAltOverASwitchChildListsItsChildrenLastToFirst)
 	EXPECT_EQ(document->UndoPosition(), undoBefore + 1);
 	EXPECT_TRUE(document->IsModified());
 	EXPECT_TRUE(main->Saw(1006));
+	// The pop-up's layer is not kept past the choice: a second choice does nothing.
+	View()->HandleMessage(&choice);
+	EXPECT_EQ(document->UndoPosition(), undoBefore + 1);
 }
 
 TEST_F(ToolPathTest, AltClickSelectsTheLayerUnderThePointerOrItsParent)
