@@ -80,6 +80,20 @@ bool MainLayer::Drop(VD_DragDescription* description, VD_Point windowPoint, int3
 	if (!ViewportArea().Contains(point))
 		return false;
 	const int32_t taken = TakenKind(description);
+	if (taken == 0)
+		return false;
+	// The drop comes from the drag loop, outside the window's message handling: the window's
+	// mutex is taken as for a message (it is recursive, so a drop inside one is no deadlock).
+	const bool locked = LockWindow(-1);
+	const bool handled = _DeliverDrop(description, taken, point, modifiers);
+	if (locked)
+		UnlockWindow();
+	return handled;
+}
+
+bool MainLayer::_DeliverDrop(
+    VD_DragDescription* description, int32_t taken, VD_Point point, int32_t modifiers)
+{
 	if (taken == kTakesFiles) {
 		std::unique_ptr<DragInfo> files = ReadPastedImage(true,
 		    *Offered(description, VD_DragDescription::kFormatFileList),

@@ -308,6 +308,9 @@ private:
 	// The drag of a divider or palette edge a press at the point starts; 0 for none.
 	int32_t _DragKindAt(VD_Point point) const;
 	void _SetDropHighlight(bool on);
+	// Hands dropped files (taken 1) or an image (2) on; whether they went.
+	bool _DeliverDrop(
+	    VD_DragDescription* description, int32_t taken, VD_Point point, int32_t modifiers);
 	// Ctrl+Tab: the document at the next (1) or previous (-1) tab becomes current.
 	void _SwitchDocumentTab(int32_t direction);
 	int32_t _TabFontHeight() const;
