@@ -20,8 +20,8 @@ constexpr int32_t kControlKey = 2;
 constexpr int32_t kAltKey = 4;
 constexpr int32_t kActivatePrevious = 3019;
 
-// The tool path's test bed with the tools of toolkeys_scripts: KT_Keys and VD_VideoTracking log
-// the keys they are handed, KT_Other has the shortcut "o".
+// The tool path's test bed with the tools of toolkeys_scripts: KT_Keys, VD_VideoTracking and
+// VD_AddPoint log the keys they are handed, KT_Other has the shortcut "o".
 class ToolKeysTest : public ToolPathTest {
 protected:
 	void SetUp() override
@@ -85,6 +85,30 @@ TEST_F(ToolKeysTest, ReturnReachesTheToolAsTheCommitKeyAndCtrlRightAsItself)
 	main->KeyDown(' ', 0, 0);
 	EXPECT_TRUE(Keys().empty());
 	EXPECT_TRUE(main->Saw(3262));
+}
+
+TEST_F(ToolKeysTest, InClassicPointEditingTheSpaceBarCommitsForThePointTool)
+{
+	ClassicPointEditingKeys() = true;
+	main->SetCurrentTool(Tool("VD_AddPoint"));
+	main->KeyDown(' ', 0, 0);
+	fFake->AdvanceClock(300);
+	main->KeyUp(' ', 0, 0);
+	EXPECT_FALSE(main->IsPlaying());
+	EXPECT_EQ(Keys(), (std::vector<std::string> {"VD_AddPoint -50 206"}));
+	// Return deselects there.
+	Key(-1);
+	EXPECT_TRUE(main->Saw(3262));
+	EXPECT_TRUE(Keys().empty());
+	// Another tool: the tap plays.
+	main->SetCurrentTool(Tool("KT_Keys"));
+	main->KeyDown(' ', 0, 0);
+	fFake->AdvanceClock(300);
+	main->KeyUp(' ', 0, 0);
+	EXPECT_TRUE(main->IsPlaying());
+	main->KeyDown(' ', 0, 0);
+	main->KeyUp(' ', 0, 0);
+	EXPECT_FALSE(main->IsPlaying());
 }
 
 TEST_F(ToolKeysTest, DeleteAwayFromFrameZeroReachesOnlyTheTrackingTool)
