@@ -73,9 +73,10 @@ VD_Path Entry(const VD_Path& folder, const std::string& name)
 	return path;
 }
 
+// The developer menus' plain texts stay as they are; their label keys are localised.
 const char* Text(const MenuTable& menu, const char* label)
 {
-	return menu.localized ? Localize(label) : label;
+	return menu.localized || label[0] == '/' ? Localize(label) : label;
 }
 
 // A PNG that sits beside a document or a movie of the same name is that file's thumbnail.
