@@ -150,6 +150,7 @@ private:
 	struct CommandRow;
 	struct CommandContext;
 	static const CommandRow* _FindCommand(int32_t code);
+	CommandContext _CurrentContext() const;
 	// The ranges decided before the per-code rows; true when the message was taken.
 	bool _DispatchRanges(VD_Message* message, const CommandContext& context);
 	void _RunCommand(const CommandRow& row, VD_Message* message, const CommandContext& context);

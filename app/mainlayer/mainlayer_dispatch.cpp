@@ -10,6 +10,7 @@
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/kovoview.h"
+#include "mainlayer/mainlayer_p.h"
 #include "mainlayer/menubartable.h"
 #include "scripting/menuscript.h"
 #include "scripting/scriptinterface.h"
@@ -63,16 +64,6 @@ constexpr int32_t kKeyBindingsChanged = -100975;
 constexpr int32_t kSoundtrackDropped = -100985;
 
 } // namespace
-
-struct MainLayer::CommandContext {
-	KovoDoc* document = nullptr;
-	KovoLayer* layer = nullptr;
-	KovoLayer* drawingLayer = nullptr;
-	K_Mesh* mesh = nullptr;
-	K_Skeleton* skeleton = nullptr;
-	K_Skeleton* controllingSkeleton = nullptr;
-	bool playing = false;
-};
 
 struct MainLayer::CommandRow {
 	int32_t first;
@@ -146,6 +137,26 @@ const MainLayer::CommandRow* MainLayer::_FindCommand(int32_t code)
 	return nullptr;
 }
 
+MainLayer::CommandContext MainLayer::_CurrentContext() const
+{
+	CommandContext context;
+	context.document = fDoc;
+	context.playing = fIsPlaying;
+	if (fDoc == nullptr)
+		return context;
+	context.layer = fDoc->CurrentLayer();
+	context.drawingLayer = fDoc->GetDrawingLayer();
+	if (context.drawingLayer != nullptr && context.drawingLayer->LayerType() == LT_VECTOR)
+		context.mesh = static_cast<MeshLayer*>(context.drawingLayer)->Mesh();
+	if (context.layer == nullptr)
+		return context;
+	if (context.layer->LayerType() == LT_BONE || context.layer->LayerType() == LT_SWITCH)
+		context.skeleton = static_cast<BoneLayer*>(context.layer)->Skeleton();
+	if (KovoLayer* controlling = context.layer->ControllingBoneLayer())
+		context.controllingSkeleton = static_cast<BoneLayer*>(controlling)->Skeleton();
+	return context;
+}
+
 void MainLayer::HandleMessage(VD_Message* message)
 {
 	if (message == nullptr)
@@ -154,23 +165,7 @@ void MainLayer::HandleMessage(VD_Message* message)
 	if (code == kSoundtrackDropped)
 		return; // The soundtrack is rebuilt by the player, which has no tracks to drop yet.
 
-	CommandContext context;
-	context.document = fDoc;
-	context.playing = fIsPlaying;
-	if (fDoc != nullptr) {
-		context.layer = fDoc->CurrentLayer();
-		context.drawingLayer = fDoc->GetDrawingLayer();
-		if (context.drawingLayer != nullptr && context.drawingLayer->LayerType() == LT_VECTOR)
-			context.mesh = static_cast<MeshLayer*>(context.drawingLayer)->Mesh();
-		if (context.layer != nullptr
-		    && (context.layer->LayerType() == LT_BONE || context.layer->LayerType() == LT_SWITCH))
-			context.skeleton = static_cast<BoneLayer*>(context.layer)->Skeleton();
-		KovoLayer* controlling
-		    = context.layer != nullptr ? context.layer->ControllingBoneLayer() : nullptr;
-		if (controlling != nullptr)
-			context.controllingSkeleton = static_cast<BoneLayer*>(controlling)->Skeleton();
-	}
-
+	const CommandContext context = _CurrentContext();
 	if (_DispatchRanges(message, context))
 		return;
 	if (const CommandRow* row = _FindCommand(code); row != nullptr && row->handler != nullptr) {

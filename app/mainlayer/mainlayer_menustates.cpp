@@ -9,7 +9,6 @@
 
 #include "application/appprefs.h"
 #include "application/kovo.h"
-#include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/bones/k_bone.h"
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/document/kovodoc.h"
@@ -20,6 +19,7 @@
 #include "lib_kovo/render/exportsettingsentry.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/kovoview.h"
+#include "mainlayer/mainlayer_p.h"
 #include "mainlayer/menubartable.h"
 #include "scripting/menuscript.h"
 #include "scripting/scriptinterface.h"
@@ -487,22 +487,18 @@ void MainLayer::UpdateMenuStates()
 	c.gridOn = KovoModelState::Instance().gridOn;
 	std::unique_ptr<ScriptInterface> si;
 	if (fDoc != nullptr) {
+		const CommandContext context = _CurrentContext();
 		c.document = fDoc;
 		c.frame = fDoc->CurFrame();
 		c.hasPath = fDoc->HasFilePath();
-		c.layer = fDoc->CurrentLayer();
-		KovoLayer* drawing = fDoc->GetDrawingLayer();
-		if (drawing != nullptr && drawing->LayerType() == LT_VECTOR) {
-			c.meshLayer = static_cast<MeshLayer*>(drawing);
-			c.mesh = c.meshLayer->Mesh();
-		}
-		if (c.layer != nullptr) {
-			if (c.layer->LayerType() == LT_BONE || c.layer->LayerType() == LT_SWITCH)
-				c.skeleton = static_cast<BoneLayer*>(c.layer)->Skeleton();
-			if (KovoLayer* controlling = c.layer->ControllingBoneLayer())
-				c.controlling = static_cast<BoneLayer*>(controlling)->Skeleton();
+		c.layer = context.layer;
+		c.mesh = context.mesh;
+		if (c.mesh != nullptr)
+			c.meshLayer = static_cast<MeshLayer*>(context.drawingLayer);
+		c.skeleton = context.skeleton;
+		c.controlling = context.controllingSkeleton;
+		if (c.layer != nullptr)
 			c.trackingSource = HasTrackingSource(*fDoc, c.layer);
-		}
 		si = std::make_unique<ScriptInterface>(fDoc, fCurrentView);
 		c.points = c.mesh != nullptr ? si->CountPoints() : 0;
 		c.selectedPoints = c.mesh != nullptr ? si->CountSelectedPoints() : 0;
