@@ -98,11 +98,13 @@ protected:
 		fFolder.Folder("Scripts/Tool");
 		fFolder.Write("Scripts/Tool/act.lua",
 		    "ScriptName = \"T_act\"\nT_act = {}\n"
-		    "function T_act:Run(moho) ActRuns = (ActRuns or 0) + 1 end\n");
+		    "function T_act:Run(moho) ActRuns = (ActRuns or 0) + 1 end\n"
+		    "function T_act:ResetPrefs() Resets = (Resets or 0) + 1 end\n");
 		fFolder.Write("Scripts/Tool/drag.lua",
 		    "ScriptName = \"T_drag\"\nT_drag = {}\n"
 		    "function T_drag:OnMouseDown(moho, mouseEvent) end\n"
-		    "function T_drag:Run(moho) DragRuns = (DragRuns or 0) + 1 end\n");
+		    "function T_drag:Run(moho) DragRuns = (DragRuns or 0) + 1 end\n"
+		    "function T_drag:ResetPrefs() Resets = (Resets or 0) + 10 end\n");
 		fApp->Scripts().LoadToolScripts();
 	}
 	void TearDown() override
@@ -152,6 +154,15 @@ TEST_F(ToolDispatchTest, AToolThatActsAtOnceRunsAndAnOrdinaryOneIsLeftToTheTools
 	EXPECT_TRUE(fWnd->codes.empty());
 	// An index past the tools is ignored.
 	Send(21599);
+	EXPECT_TRUE(fWnd->codes.empty());
+}
+
+TEST_F(ToolDispatchTest, ResetAllToolsResetsEveryToolAndResetToolNoneWithoutACurrentOne)
+{
+	Send(3012);
+	EXPECT_EQ(Global("Resets"), "nil");
+	Send(3013);
+	EXPECT_EQ(Global("Resets"), "11");
 	EXPECT_TRUE(fWnd->codes.empty());
 }
 

@@ -153,6 +153,35 @@ TEST_F(MenuStatesTest, ResetLayerScaleNormalizationWantsAFactorAwayFromOne)
 	}
 }
 
+TEST_F(MenuStatesTest, TheTestMenuOffersTheRoundTripOfTheDocumentsOwnFormat)
+{
+	MainLayer::SetDeveloperMenuCheck([](bool testMenu) { return testMenu; });
+	fWnd->Close();
+	Pump();
+	fWnd = new RecordingWnd();
+	fMain = new MainLayer(VD_Rect(0, 0, 999, 699));
+	fWnd->AddLayer(fMain, false, false, false);
+	MainLayer::SetDeveloperMenuCheck(nullptr);
+	VD_Menu* test = fMain->MenuAt(9);
+	ASSERT_NE(test, nullptr);
+	const struct {
+		const char* path;
+		bool roundTrip;
+		bool loadSave;
+	} cases[] = {{nullptr, false, false}, {"/tmp/old.zlto", true, false},
+	    {"/tmp/new.kovoproj", false, true}, {"", false, false}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.path != nullptr ? c.path : "(no document)");
+		if (c.path != nullptr) {
+			fDoc->SetFilePath(c.path);
+			Open();
+		}
+		fMain->UpdateMenuStates();
+		EXPECT_EQ(test->IsEnabled(3760), c.roundTrip);
+		EXPECT_EQ(test->IsEnabled(3764), c.loadSave);
+	}
+}
+
 // The docking marks follow the preferences while the panels are not in the window.
 class MenuStatesWithPrefsTest : public MenuStatesTest {
 protected:
