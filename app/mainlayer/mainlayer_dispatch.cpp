@@ -235,16 +235,14 @@ bool MainLayer::_DispatchRanges(VD_Message* message, const CommandContext& conte
 		return true;
 	}
 	if (code >= 21400 && code <= 21599) {
+		// A tool that acts at once runs here; the main window makes any other one current.
 		if (context.document == nullptr || application == nullptr)
-			return true;
+			return false;
 		const auto& tools = application->Scripts().ToolScripts();
 		const size_t index = size_t(code - 21400);
-		if (index >= tools.size())
-			return true;
+		if (index >= tools.size() || !tools[index]->noMouseHandler)
+			return false;
 		ToolScript* tool = tools[index].get();
-		// A tool that acts at once runs; selecting an ordinary one is the Tools panel's work.
-		if (!tool->noMouseHandler)
-			return true;
 		ScriptInterface si(context.document, fCurrentView);
 		tool->Run(si);
 		SendMessage(kRedrawAll);

@@ -137,24 +137,26 @@ protected:
 	std::unique_ptr<Kovo> fApp;
 };
 
-TEST_F(ToolDispatchTest, AToolThatActsAtOnceRunsAndAnOrdinaryOneIsLeftToTheToolsPanel)
+TEST_F(ToolDispatchTest, AToolThatActsAtOnceRunsAndAnOrdinaryOneGoesToTheMainWindow)
 {
 	const int32_t act = ToolCode("T_act");
 	const int32_t drag = ToolCode("T_drag");
 	// Without a document nothing runs.
 	Send(act);
 	EXPECT_EQ(Global("ActRuns"), "nil");
+	EXPECT_EQ(fWnd->codes, (std::vector<int32_t> {act}));
 	Open();
 	Send(act);
 	EXPECT_EQ(Global("ActRuns"), "1");
 	EXPECT_EQ(fWnd->codes, (std::vector<int32_t> {1001, 1006}));
+	// The main window makes the other one current.
 	fWnd->Clear();
 	Send(drag);
 	EXPECT_EQ(Global("DragRuns"), "nil");
-	EXPECT_TRUE(fWnd->codes.empty());
-	// An index past the tools is ignored.
+	EXPECT_EQ(fWnd->codes, (std::vector<int32_t> {drag}));
+	fWnd->Clear();
 	Send(21599);
-	EXPECT_TRUE(fWnd->codes.empty());
+	EXPECT_EQ(fWnd->codes, (std::vector<int32_t> {21599}));
 }
 
 TEST_F(ToolDispatchTest, ResetAllToolsResetsEveryToolAndResetToolNoneWithoutACurrentOne)
