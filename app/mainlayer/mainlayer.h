@@ -39,6 +39,7 @@ public:
 	static constexpr int32_t kLibraryCommand = 3870;
 	// Interface refresh messages of the main window.
 	static constexpr int32_t kUpdatePanelsAndFocus = 1000;
+	static constexpr int32_t kRedrawAll = 1001;
 	static constexpr int32_t kCurrentFrameChanged = 1004;
 	static constexpr int32_t kPanelsUpdate = 1006;
 	static constexpr int32_t kStopPlayback = 1103;

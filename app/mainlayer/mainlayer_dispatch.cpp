@@ -52,8 +52,6 @@ enum class Ending : uint8_t {
 	kLayer,
 };
 
-constexpr int32_t kRedrawAll = 1001;
-constexpr int32_t kPanelsUpdate = 1006;
 constexpr int32_t kImportMovie = 3144;
 constexpr int32_t kImportAudio = 3149;
 constexpr int32_t kImportImage = 3142;

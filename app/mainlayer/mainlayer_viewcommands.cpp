@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int32_t kRedrawAll = 1001;
 constexpr int32_t kShowDocumentTabs = 3681;
 constexpr int32_t kImportTracingImage = 3148;
 constexpr int32_t kShowCurvesCommand = 3011;

@@ -27,9 +27,9 @@
 
 namespace {
 
-constexpr int32_t kShift = 1;
-constexpr int32_t kControl = 2;
-constexpr int32_t kAlt = 4;
+constexpr int32_t kMenuShift = 1;
+constexpr int32_t kMenuControl = 2;
+constexpr int32_t kMenuAlt = 4;
 
 struct MenuExpectation {
 	const char* title;
@@ -61,13 +61,13 @@ const MenuExpectation kExpectedMenus[] = {
 };
 
 // The items of a menu in the notation above.
-void Flatten(const VD_Menu& menu, std::vector<std::string>& out)
+void FlattenMenu(const VD_Menu& menu, std::vector<std::string>& out)
 {
 	for (int32_t i = 0; i < menu.CountItems(); i++) {
 		const VD_MenuItem& item = menu.ItemAtIndex(i);
 		if (item.submenu != nullptr) {
 			out.push_back(std::string(item.label.Buffer()) + ">");
-			Flatten(*item.submenu, out);
+			FlattenMenu(*item.submenu, out);
 			out.push_back("<");
 		} else if (item.IsSeparator()) {
 			out.push_back("-");
@@ -78,21 +78,21 @@ void Flatten(const VD_Menu& menu, std::vector<std::string>& out)
 }
 
 // Every item of the menu and its submenus with its menu.
-void ForEachItem(VD_Menu& menu, const std::function<void(VD_Menu&, int32_t)>& visit)
+void ForEachMenuItem(VD_Menu& menu, const std::function<void(VD_Menu&, int32_t)>& visit)
 {
 	for (int32_t i = 0; i < menu.CountItems(); i++) {
 		visit(menu, i);
 		if (VD_Menu* submenu = menu.ItemSubmenu(i))
-			ForEachItem(*submenu, visit);
+			ForEachMenuItem(*submenu, visit);
 	}
 }
 
 // The item of the bar with the id: its menu and index.
-std::pair<VD_Menu*, int32_t> FindItem(MainLayer& layer, int32_t id)
+std::pair<VD_Menu*, int32_t> FindMenuItem(MainLayer& layer, int32_t id)
 {
 	std::pair<VD_Menu*, int32_t> found {nullptr, -1};
 	for (int32_t m = 0; m < layer.MenuBar()->CountMenus(); m++) {
-		ForEachItem(*layer.MenuAt(m), [&](VD_Menu& menu, int32_t index) {
+		ForEachMenuItem(*layer.MenuAt(m), [&](VD_Menu& menu, int32_t index) {
 			if (found.first == nullptr && menu.ItemMessage(index) == id
 			    && menu.ItemSubmenu(index) == nullptr)
 				found = {&menu, index};
@@ -145,7 +145,7 @@ TEST_F(MenuBarTest, EveryMenuHoldsItsItemsInOrder)
 		SCOPED_TRACE(kExpectedMenus[m].title);
 		EXPECT_STREQ(bar->MenuAt(m)->Title().Buffer(), kExpectedMenus[m].title);
 		std::vector<std::string> items;
-		Flatten(*bar->MenuAt(m), items);
+		FlattenMenu(*bar->MenuAt(m), items);
 		EXPECT_EQ(items, kExpectedMenus[m].items);
 	}
 	EXPECT_EQ(layer.ViewMenu(), bar->MenuAt(6));
@@ -168,7 +168,7 @@ TEST_F(MenuBarTest, DeveloperMenusFollowTheMarkerCheck)
 		ASSERT_EQ(layer.MenuBar()->CountMenus(), 10);
 		EXPECT_STREQ(layer.MenuAt(9)->Title().Buffer(), "Test");
 		std::vector<std::string> items;
-		Flatten(*layer.MenuAt(9), items);
+		FlattenMenu(*layer.MenuAt(9), items);
 		EXPECT_EQ(items.front(), "Test Roundtrip This Document=3760");
 		EXPECT_EQ(items.back(), "Convert JSON to Kovo Compressed...=3772");
 	}
@@ -178,12 +178,12 @@ TEST_F(MenuBarTest, DeveloperMenusFollowTheMarkerCheck)
 	ASSERT_EQ(layer.MenuBar()->CountMenus(), 11);
 	EXPECT_STREQ(layer.MenuAt(9)->Title().Buffer(), "Debug");
 	std::vector<std::string> items;
-	Flatten(*layer.MenuAt(9), items);
+	FlattenMenu(*layer.MenuAt(9), items);
 	EXPECT_EQ(items, (std::vector<std::string> {"Build Lua Docs... =3731", "-", "Do Test=3800", "-",
 	                     "Test CopyFileAsync...=3801", "Test VD_SmartAlerts=3802",
 	                     "VD_Table Demo=3804", "Batch Export...=3805", "-", "Dirty Document=3803",
 	                     "-", "Reload Scripts=3016"}));
-	const auto [menu, index] = FindItem(layer, 3805);
+	const auto [menu, index] = FindMenuItem(layer, 3805);
 	ASSERT_NE(menu, nullptr);
 	EXPECT_STREQ(menu->ItemKey(index).Buffer(), "/Menus/File/BatchExport");
 	EXPECT_TRUE(menu->ItemKey(menu->FindItemIndex(3800)).IsEmpty());
@@ -203,13 +203,13 @@ TEST_F(MenuBarTest, BindingNamesAreTheLabelKeysPathsWithOneException)
 	    {-1011, "/Menus/Help/AboutKovo"}};
 	for (const auto& [id, name] : named) {
 		SCOPED_TRACE(id);
-		const auto [menu, index] = FindItem(layer, id);
+		const auto [menu, index] = FindMenuItem(layer, id);
 		ASSERT_NE(menu, nullptr);
 		EXPECT_STREQ(menu->ItemKey(index).Buffer(), name);
 	}
 	// The rule everywhere else: recent files, Clear Menu and submenus have none.
 	for (int32_t m = 0; m < layer.MenuBar()->CountMenus(); m++) {
-		ForEachItem(*layer.MenuAt(m), [&](VD_Menu& menu, int32_t index) {
+		ForEachMenuItem(*layer.MenuAt(m), [&](VD_Menu& menu, int32_t index) {
 			const int32_t id = menu.ItemMessage(index);
 			const std::string key = menu.ItemKey(index).Buffer();
 			if (menu.ItemSubmenu(index) != nullptr || id == 0 || (id >= 3175 && id <= 3200)) {
@@ -234,35 +234,35 @@ TEST_F(MenuBarTest, ShortcutsComeFromTheBindingsAndFollowTheirReload)
 	ASSERT_TRUE(VD_KeyBindings::Create(first.c_str(), ReadKeyBindingsFileVersion(first.c_str())));
 	MainLayer layer(VD_Rect(0, 0, 999, 699));
 	const auto shortcut = [&](int32_t id) {
-		const auto [menu, index] = FindItem(layer, id);
+		const auto [menu, index] = FindMenuItem(layer, id);
 		const VD_MenuItem& item = menu->ItemAtIndex(index);
 		return std::make_pair(item.shortcut, item.modifiers);
 	};
 	// The built-in defaults until the bindings are applied.
 	EXPECT_EQ(shortcut(3110), std::make_pair('N', 0));
-	EXPECT_EQ(shortcut(3638), std::make_pair('C', kShift));
-	EXPECT_EQ(shortcut(3639), std::make_pair('C', kShift));
+	EXPECT_EQ(shortcut(3638), std::make_pair('C', kMenuShift));
+	EXPECT_EQ(shortcut(3639), std::make_pair('C', kMenuShift));
 	layer.UpdateMenuShortcuts();
-	EXPECT_EQ(shortcut(3110), std::make_pair('K', kShift | kControl));
+	EXPECT_EQ(shortcut(3110), std::make_pair('K', kMenuShift | kMenuControl));
 	// Active Switch Layer Only takes its own binding's name, not one from its label key.
-	EXPECT_EQ(shortcut(3641), std::make_pair('X', kAlt));
-	EXPECT_EQ(shortcut(3638), std::make_pair('C', kShift));
-	EXPECT_EQ(shortcut(3639), std::make_pair('H', kControl));
+	EXPECT_EQ(shortcut(3641), std::make_pair('X', kMenuAlt));
+	EXPECT_EQ(shortcut(3638), std::make_pair('C', kMenuShift));
+	EXPECT_EQ(shortcut(3639), std::make_pair('H', kMenuControl));
 	// A binding without a key takes the default's away; an item without a binding keeps its
 	// default, which with no modifier neither shows nor fires.
 	EXPECT_EQ(shortcut(3251), std::make_pair(char(0), 0));
 	EXPECT_EQ(shortcut(3250), std::make_pair('Z', 0));
 	EXPECT_EQ(VD_Menu::ShortcutFormat(0), nullptr);
 	EXPECT_FALSE(layer.MenuBar()->HasShortcut('Z', 0));
-	EXPECT_TRUE(layer.MenuBar()->HasShortcut('k', kShift | kControl));
+	EXPECT_TRUE(layer.MenuBar()->HasShortcut('k', kMenuShift | kMenuControl));
 
 	// The bindings change: the notification brings the bar up to date.
 	const std::string second = BindingsFile({{"/Menus/File/New", "j", "cmd-ctrl"}});
 	ASSERT_TRUE(VD_KeyBindings::Instance()->ReloadFile(second.c_str()));
 	VD_NotificationCenter::Get()->NotifyCode(-100975);
-	EXPECT_EQ(shortcut(3110), std::make_pair('J', kControl));
+	EXPECT_EQ(shortcut(3110), std::make_pair('J', kMenuControl));
 	// Items whose action is gone keep what they had.
-	EXPECT_EQ(shortcut(3641), std::make_pair('X', kAlt));
+	EXPECT_EQ(shortcut(3641), std::make_pair('X', kMenuAlt));
 }
 
 TEST_F(MenuBarTest, TheShippedBindingsHoldTheGeneratedMenuEntries)
@@ -280,7 +280,7 @@ TEST_F(MenuBarTest, TheShippedBindingsHoldTheGeneratedMenuEntries)
 	// Every item with a binding name has its action; defaults without a modifier bind Control.
 	int32_t bound = 0;
 	for (int32_t m = 0; m < layer.MenuBar()->CountMenus(); m++) {
-		ForEachItem(*layer.MenuAt(m), [&](VD_Menu& menu, int32_t index) {
+		ForEachMenuItem(*layer.MenuAt(m), [&](VD_Menu& menu, int32_t index) {
 			const VD_String& key = menu.ItemKey(index);
 			if (key.IsEmpty())
 				return;
@@ -295,12 +295,12 @@ TEST_F(MenuBarTest, TheShippedBindingsHoldTheGeneratedMenuEntries)
 		int32_t id;
 		char key;
 		int32_t modifiers;
-	} cases[] = {{3110, 'N', kControl}, {3250, 'Z', kControl}, {3253, 'C', kControl},
-	    {3115, 'S', kShift}, {3686, '[', kControl}, {3683, '1', kAlt}, {3644, '2', kShift},
-	    {3638, 'C', kShift}, {3639, 'C', kShift | kControl}, {3641, 0, 0}, {3157, 0, 0}};
+	} cases[] = {{3110, 'N', kMenuControl}, {3250, 'Z', kMenuControl}, {3253, 'C', kMenuControl},
+	    {3115, 'S', kMenuShift}, {3686, '[', kMenuControl}, {3683, '1', kMenuAlt}, {3644, '2', kMenuShift},
+	    {3638, 'C', kMenuShift}, {3639, 'C', kMenuShift | kMenuControl}, {3641, 0, 0}, {3157, 0, 0}};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.id);
-		const auto [menu, index] = FindItem(layer, c.id);
+		const auto [menu, index] = FindMenuItem(layer, c.id);
 		ASSERT_NE(menu, nullptr);
 		EXPECT_EQ(menu->ItemAtIndex(index).shortcut, c.key);
 		EXPECT_EQ(menu->ItemAtIndex(index).modifiers, c.modifiers);
@@ -376,7 +376,7 @@ TEST_F(MenuBarContentTest, TheLibraryIsTheCustomOneOnlyWhenAskedForAndPresent)
 	VD_Menu* menu = library(layer);
 	ASSERT_NE(menu, nullptr);
 	std::vector<std::string> items;
-	Flatten(*menu, items);
+	FlattenMenu(*menu, items);
 	EXPECT_EQ(items, (std::vector<std::string> {"Props>", "chair=11000", "<", "tree=11001"}));
 	ASSERT_EQ(layer.LibraryItemPaths().size(), 2u);
 	EXPECT_STREQ(layer.LibraryItemPaths()[0].Buffer(),
