@@ -4,7 +4,6 @@
 // on to the main window like every code no row names.
 #include "mainlayer/mainlayer.h"
 
-#include "application/kovo.h"
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
@@ -176,7 +175,7 @@ void MainLayer::HandleMessage(VD_Message* message)
 bool MainLayer::_DispatchRanges(VD_Message* message, const CommandContext& context)
 {
 	const int32_t code = message->fWhat;
-	auto* application = dynamic_cast<Kovo*>(VD_App::Instance());
+	ScriptManager* scripts = ToolScriptManager();
 
 	if (code >= menubar::kFirstTemplate && code < menubar::kFirstTemplate + 200) {
 		const size_t index = size_t(code - menubar::kFirstTemplate);
@@ -190,14 +189,14 @@ bool MainLayer::_DispatchRanges(VD_Message* message, const CommandContext& conte
 		return false;
 	}
 	if (code >= 3400 && code <= 3596) {
-		if (context.document == nullptr || application == nullptr)
+		if (context.document == nullptr || scripts == nullptr)
 			return true;
-		const auto& scripts = application->Scripts().MenuScripts();
+		const auto& menuScripts = scripts->MenuScripts();
 		const size_t index = size_t(code - 3400);
-		if (index >= scripts.size())
+		if (index >= menuScripts.size())
 			return true;
 		ScriptInterface si(context.document, fCurrentView);
-		scripts[index]->Run(si);
+		menuScripts[index]->Run(si);
 		context.document->Refresh(context.document->CurFrame(), true, false);
 		SendMessage(kRedrawAll);
 		SendMessage(kPanelsUpdate);
@@ -234,9 +233,9 @@ bool MainLayer::_DispatchRanges(VD_Message* message, const CommandContext& conte
 	}
 	if (code >= 21400 && code <= 21599) {
 		// A tool that acts at once runs here; the main window makes any other one current.
-		if (context.document == nullptr || application == nullptr)
+		if (context.document == nullptr || scripts == nullptr)
 			return false;
-		const auto& tools = application->Scripts().ToolScripts();
+		const auto& tools = scripts->ToolScripts();
 		const size_t index = size_t(code - 21400);
 		if (index >= tools.size() || !tools[index]->noMouseHandler)
 			return false;

@@ -548,8 +548,9 @@ void MainLayer::UpdateMenuStates()
 		test->SetEnabled(3764, path != nullptr && ExtensionIsJsonFormat(path));
 	}
 
-	if (VD_Menu* scripts = MenuAt(menubar::kScriptsMenu); scripts != nullptr && application != nullptr) {
-		const auto& menuScripts = application->Scripts().MenuScripts();
+	ScriptManager* manager = ToolScriptManager();
+	if (VD_Menu* scripts = MenuAt(menubar::kScriptsMenu); scripts != nullptr && manager != nullptr) {
+		const auto& menuScripts = manager->MenuScripts();
 		for (size_t i = 0; i < menuScripts.size() && 3400 + int32_t(i) <= 3596; i++)
 			scripts->SetEnabled(3400 + int32_t(i), si != nullptr && menuScripts[i]->IsEnabled(*si));
 	}

@@ -5,7 +5,6 @@
 #include <numbers>
 
 #include "application/appprefs.h"
-#include "application/kovo.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/ctrlview.h"
@@ -229,8 +228,8 @@ void MainLayer::_MainLayerCommand(int32_t code, const CommandContext&)
 	case 3012:
 	case 3013: {
 		if (code == 3013) {
-			if (auto* application = dynamic_cast<Kovo*>(VD_App::Instance())) {
-				for (const auto& tool : application->Scripts().ToolScripts())
+			if (ScriptManager* scripts = ToolScriptManager()) {
+				for (const auto& tool : scripts->ToolScripts())
 					tool->ResetPrefs();
 			}
 		} else if (fCurrentTool != nullptr) {

@@ -369,4 +369,23 @@ TEST_F(MainWindowMenuTest, ControlNMakesANewDocumentThroughTheShippedBindings)
 	VD_KeyBindings::Destroy();
 }
 
+TEST_F(MainWindowMenuTest, AToolCommandMakesAnOrdinaryToolCurrentThroughTheMainWindow)
+{
+	TempFolder folder;
+	FakeScriptHost host;
+	host.applicationScripts = folder.Folder("Scripts");
+	folder.Folder("Scripts/Tool");
+	folder.Write("Scripts/Tool/drag.lua",
+	    "ScriptName = \"T_drag\"\nT_drag = {}\nfunction T_drag:OnMouseDown(moho, event) end\n");
+	fApp->Scripts().LoadToolScripts();
+	ASSERT_EQ(fApp->Scripts().ToolScripts().size(), 1u);
+	ToolScript* drag = fApp->Scripts().ToolScripts()[0].get();
+	MainLayer* layer = fMain->GetMainLayer();
+	fMain->NewDocument();
+	VD_Message command(21400);
+	layer->HandleMessage(&command);
+	EXPECT_EQ(layer->CurrentTool(), drag);
+	layer->SetCurrentTool(nullptr);
+}
+
 } // namespace
