@@ -84,10 +84,10 @@ const MainLayer::CommandRow* MainLayer::_FindCommand(int32_t code)
 	    {3012, 3013, kNothing, false, U::kNone, E::kNone, &MainLayer::_MainLayerCommand},
 	    {3015, 3015, kNothing, false, U::kNone, E::kNone, &MainLayer::_MainLayerCommand},
 	    {3017, 3018, kViewport, false, U::kNone, E::kNone, &MainLayer::_MainLayerCommand},
-	    // Reload Scripts, Activate Previous Tool, image paste, Preview Animation: with the script
-	    // reload, the tool selection, the image paste and the preview render.
+	    {3019, 3019, kDocument, false, U::kNone, E::kNone, &MainLayer::_MainLayerCommand},
+	    // Reload Scripts, image paste, Preview Animation: with the script reload, the image
+	    // paste and the preview render.
 	    {3016, 3016, kNothing, false, U::kNone, E::kNone, nullptr},
-	    {3019, 3019, kNothing, false, U::kNone, E::kNone, nullptr},
 	    {3022, 3022, kDocument, false, U::kNone, E::kNone, nullptr},
 	    {3128, 3128, kDocument, false, U::kNone, E::kNone, nullptr},
 	    // Playback, frame fields, frame steps and the frame-by-frame controls.

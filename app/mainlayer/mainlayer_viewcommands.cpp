@@ -246,6 +246,10 @@ void MainLayer::_MainLayerCommand(int32_t code, const CommandContext&)
 		AppPrefs().allowMultitouch = false;
 		StopTouchInput();
 		return;
+	case 3019:
+		if (!PreviousToolName().IsEmpty())
+			SelectToolByName(VD_String(PreviousToolName()).Buffer());
+		return;
 	case 3017:
 	case 3018:
 		fCurrentView->SetViewRotation(

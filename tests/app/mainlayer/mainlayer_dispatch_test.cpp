@@ -388,4 +388,34 @@ TEST_F(MainWindowMenuTest, AToolCommandMakesAnOrdinaryToolCurrentThroughTheMainW
 	layer->SetCurrentTool(nullptr);
 }
 
+TEST_F(MainWindowMenuTest, ActivatePreviousToolGoesBackToTheToolBefore)
+{
+	TempFolder folder;
+	FakeScriptHost host;
+	host.applicationScripts = folder.Folder("Scripts");
+	folder.Folder("Scripts/Tool");
+	for (const char* name : {"one", "two"})
+		folder.Write(std::string("Scripts/Tool/") + name + ".lua",
+		    std::string("ScriptName = \"T_") + name + "\"\nT_" + name + " = {}\nfunction T_" + name
+		        + ":Name() return \"" + name + "\" end\nfunction T_" + name
+		        + ":OnMouseDown(moho, event) end\n");
+	fApp->Scripts().LoadToolScripts();
+	ASSERT_EQ(fApp->Scripts().ToolScripts().size(), 2u);
+	ToolScript* one = fApp->Scripts().ToolScripts()[0].get();
+	ToolScript* two = fApp->Scripts().ToolScripts()[1].get();
+	MainLayer* layer = fMain->GetMainLayer();
+	fMain->NewDocument();
+	VD_Message previous(3019);
+	// With no tool before it does nothing.
+	layer->SetCurrentTool(one);
+	layer->HandleMessage(&previous);
+	EXPECT_EQ(layer->CurrentTool(), one);
+	layer->SetCurrentTool(two);
+	layer->HandleMessage(&previous);
+	EXPECT_EQ(layer->CurrentTool(), one);
+	layer->HandleMessage(&previous);
+	EXPECT_EQ(layer->CurrentTool(), two);
+	layer->SetCurrentTool(nullptr);
+}
+
 } // namespace
