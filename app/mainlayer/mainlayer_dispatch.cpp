@@ -177,7 +177,7 @@ bool MainLayer::_DispatchRanges(VD_Message* message, const CommandContext& conte
 	const int32_t code = message->fWhat;
 	ScriptManager* scripts = ToolScriptManager();
 
-	if (code >= menubar::kFirstTemplate && code < menubar::kFirstTemplate + 200) {
+	if (code >= menubar::kFirstTemplate && code < menubar::kFirstTemplate + menubar::kTemplateLimit) {
 		const size_t index = size_t(code - menubar::kFirstTemplate);
 		if (index < fTemplatePaths.size()) {
 			VD_Message open(kOpen);

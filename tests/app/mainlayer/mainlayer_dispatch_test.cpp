@@ -190,6 +190,28 @@ TEST_F(ToolDispatchTest, ATemplateOpensThroughTheMainWindowWithItsFlag)
 	EXPECT_EQ(fWnd->codes, (std::vector<int32_t> {21001}));
 }
 
+TEST_F(ToolDispatchTest, TemplatesPastTheTwoHundredthAreListedButNotOpened)
+{
+	KovoModelState::Instance().editableFilesDir.Set(fFolder.Folder("content").c_str());
+	fFolder.Folder("content/Templates");
+	for (int32_t i = 0; i < 201; i++)
+		fFolder.Write("content/Templates/t" + std::to_string(1000 + i) + ".png", "x");
+	fWnd->Close();
+	Pump();
+	fWnd = new RecordingWnd();
+	fMain = new MainLayer(VD_Rect(0, 0, 999, 699));
+	fWnd->AddLayer(fMain, false, false, false);
+	VD_Menu* templates = fMain->MenuAt(0)->ItemSubmenu(2);
+	ASSERT_EQ(templates->CountItems(), 201);
+	EXPECT_EQ(templates->ItemMessage(200), 21200);
+	fWnd->Clear();
+	Send(21199);
+	EXPECT_EQ(fWnd->codes, (std::vector<int32_t> {3111, 21199}));
+	fWnd->Clear();
+	Send(21200);
+	EXPECT_EQ(fWnd->codes, (std::vector<int32_t> {21200}));
+}
+
 // #pragma mark - View commands
 
 using ViewCommandTest = MainLayerFixture;
