@@ -10,6 +10,7 @@
 #include "mainlayer/statusbar.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_guibase/views/vd_dockingview.h"
+#include "vd_widgets/menus/vd_menubar.h"
 #include "vd_widgets/tabs/vd_tabview.h"
 
 namespace {
@@ -188,6 +189,8 @@ int32_t MainLayer::MaxDockedTimelineHeight() const
 	    - (height(fStatusBar) - 1) - (height(fPlaybackBar) - 1) - 6;
 	if (const VD_DockingView* tabs = DockedDocumentTabs())
 		limit -= tabs->Height();
+	if (const VD_View* bar = MenuBar())
+		limit -= bar->Height() - 1;
 	const auto shown = [](const VD_TabView* group) { return group->TabCount() > 0; };
 	const VD_TabView* left = fDockGroups[kGroupLeft];
 	const VD_TabView* right = fDockGroups[kGroupRight];

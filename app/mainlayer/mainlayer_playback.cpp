@@ -36,6 +36,7 @@
 #include "vd_media/media/vd_audiomixer.h"
 #include "vd_media/media/vd_audiotrack.h"
 #include "vd_widgets/controls/vd_button.h"
+#include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 
 namespace {
@@ -668,6 +669,10 @@ void MainLayer::UpdateControls()
 		    kMuteIndex, KovoModelState::Instance().muteSoundtrack ? "mute" : "nomute");
 		if (VD_Button* mute = PlaybackButton(kMuteIndex))
 			mute->Enable(true);
+		if (fShowCurvesCheck != nullptr) {
+			fShowCurvesCheck->Enable(true);
+			fShowCurvesCheck->SetValue((ViewQualityFlags() & 0x2) != 0, true, true);
+		}
 		if (KovoLayer* drawing = fDoc->GetDrawingLayer()) {
 			TidyDrawingLayer(drawing);
 			const bool aligned = IsScreenAligned(*fDoc, drawing);
@@ -683,6 +688,8 @@ void MainLayer::UpdateControls()
 		}
 		fFrameField->Enable(false);
 		fEndFrameField->Enable(false);
+		if (fShowCurvesCheck != nullptr)
+			fShowCurvesCheck->Enable(false);
 		ShowFrameByFrameControls(false);
 	}
 	KovoView::SetConstructionCurvesHidden(false);

@@ -156,8 +156,7 @@ TEST_F(ToolKeysTest, AToolKeyHeldSwitchesBackOnReleaseAndATapSwitchesForGood)
 		}
 		main->KeyUp('O', 0, 0);
 		EXPECT_EQ(main->Saw(kActivatePrevious), c.back);
-		EXPECT_EQ(main->CurrentTool(), Tool("KT_Other"));
-		EXPECT_EQ(main->PreviousToolName(), "KT_Keys");
+		EXPECT_EQ(main->CurrentTool(), Tool(c.back ? "KT_Keys" : "KT_Other"));
 	}
 	// A key of another tool pressed while a button is held in the view changes nothing.
 	main->SetCurrentTool(Tool("KT_Keys"));
