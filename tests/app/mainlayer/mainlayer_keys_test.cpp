@@ -223,6 +223,22 @@ TEST_F(MainLayerKeysTest, DraggingTheDividersAndTheTimelineEdge)
 	EXPECT_EQ(timeline->Frame().bottom, frame.bottom);
 }
 
+TEST_F(MainLayerKeysTest, APressInAnotherViewMakesItTheCurrentOne)
+{
+	fMain->SetViewportLayout(2, false, false);
+	ASSERT_EQ(fMain->CurrentView(), fMain->Viewport(0));
+	const VD_Rect second = fMain->Viewport(1)->Frame();
+	const VD_Point inside(second.left + 40, second.top + 40);
+	fMain->MouseDown(inside, 1, 0, nullptr);
+	fMain->MouseUp(inside, 1, 0, nullptr);
+	EXPECT_EQ(fMain->CurrentView(), fMain->Viewport(1));
+	EXPECT_EQ(fMain->FocusView(), fMain->Viewport(1));
+	// The keys now act on it: Home frames the document in the second view.
+	fMain->Viewport(1)->SetViewZoom(4.0f);
+	Key(-6);
+	EXPECT_NE(fMain->Viewport(1)->ViewZoom(), 4.0f);
+}
+
 TEST_F(MainLayerKeysTest, DragsOverTheDocumentAreaAreTakenAndHighlighted)
 {
 	VD_DragDescription description;
