@@ -303,6 +303,12 @@ void KovoWnd::_ImportMedia(VD_Message* message)
 	if (several && code == 3142)
 		fImportPlacement = 0;
 	document->RefreshCurrent();
+	if (panel == nullptr) {
+		// Made here instead of by the Layers panel: the announcement its commands make.
+		SendMessage(kLayerChanged);
+		SendMessage(kPanelsUpdate);
+		SendMessage(kRedrawAll);
+	}
 	NotifyLayersChanged();
 }
 
@@ -322,6 +328,7 @@ void KovoWnd::_ImportVector(VD_Message* message)
 	}
 	SendMessage(kPanelsUpdate);
 	SendMessage(kLayerChanged);
+	SendMessage(kRedrawAll);
 	NotifyLayersChanged();
 }
 
@@ -360,6 +367,7 @@ void KovoWnd::_Import3DModels(VD_Message* message)
 	}
 	SendMessage(kPanelsUpdate);
 	SendMessage(kLayerChanged);
+	SendMessage(kRedrawAll);
 	NotifyLayersChanged();
 }
 
