@@ -371,7 +371,6 @@ private:
 	void _ExportFbx(VD_Message* message);
 	void _FbxExportFinished();
 	void _ExportStylesCommand(VD_Message* message);
-	void _ExportAnimation(VD_Message* message);
 	void _ExportWithPreviousSettings();
 	void _StartExportTool(VD_Message* message);
 	void _ExportToolWithPaths(VD_Message* message);

@@ -128,14 +128,18 @@ const KovoWnd::CommandRoute* KovoWnd::_FindRoute(int32_t code)
 	    {3125, 3126, Target::kLater, false, nullptr},
 	    {3128, 3128, Target::kBase, false, nullptr},
 	    {3127, 3127, Target::kLater, false, nullptr},
-	    {3129, 3129, Target::kLater, false, nullptr},
+	    {3129, 3129, Target::kWindow, true,
+	        [](KovoWnd& w, VD_Message*) { w._ExportWithPreviousSettings(); }},
 	    {3131, 3131, Target::kWindow, true, [](KovoWnd& w, VD_Message* m) { w._ExportFbx(m); }},
 	    {3132, 3136, Target::kWindow, true, [](KovoWnd& w, VD_Message* m) { w._ExportFile(m); }},
-	    {3139, 3139, Target::kLater, false, nullptr},
+	    {3139, 3139, Target::kWindow, false,
+	        [](KovoWnd& w, VD_Message* m) { w._StartExportTool(m); }},
 	    {3153, 3153, Target::kWindow, true,
 	        [](KovoWnd& w, VD_Message* m) { w._ExportStylesCommand(m); }},
-	    {3805, 3805, Target::kLater, false, nullptr},
-	    {3158, 3159, Target::kLater, false, nullptr},
+	    {3805, 3805, Target::kWindow, false,
+	        [](KovoWnd& w, VD_Message* m) { w._StartExportTool(m); }},
+	    {3158, 3159, Target::kWindow, false,
+	        [](KovoWnd& w, VD_Message* m) { w._ExportToolWithPaths(m); }},
 	    {3156, 3156, Target::kWindow, false,
 	        [](KovoWnd&, VD_Message*) {
 		        auto* app = dynamic_cast<Kovo*>(VD_App::Instance());
@@ -238,7 +242,6 @@ const KovoWnd::CommandRoute* KovoWnd::_FindRoute(int32_t code)
 		        if (AppPrefs().enableDebugMenu)
 			        RunDebugCommand(&w, m);
 	        }},
-	    {3805, 3805, Target::kLater, false, nullptr},
 	    {3840, 3842, Target::kLater, false, nullptr},
 	    // Refreshes and the document view
 	    {1000, 1000, Target::kMainLayer, false, nullptr},

@@ -6,19 +6,24 @@
 #include <mutex>
 #include <string>
 
+#include "application/appprefs.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/render/exportsettingsentry.h"
+#include "lib_kovo/render/kovorenderoutput.h"
 #include "vd_base/foundation/vd_documentkinds.h"
 #include "vd_base/foundation/vd_filestream.h"
 #include "vd_base/foundation/vd_memstream.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_thread.h"
+#include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_filedialogs.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_widgets/controls/vd_spinnerwnd.h"
 #include "vd_widgets/dialogs/vd_alert.h"
+#include "window/exportprocess.h"
 #include "window/kovownd_exports_p.h"
 
 namespace {
@@ -348,4 +353,75 @@ void KovoWnd::_ExportStylesCommand(VD_Message* message)
 	if (choice != 0 && choice != 1)
 		return;
 	ExportStylesDocument(document, message->GetString("path").Buffer(), choice == 1, choice == 0);
+}
+
+// #pragma mark - Exports in other processes
+
+namespace {
+
+void WarnNotStarted(KovoWnd& window)
+{
+	WarnOver(window,
+	    Localize("/Windows/Main/ExportNotStarted=The export could not be started."),
+	    Localize("/Windows/Main/ExportNotStarted2=The program could not be started again for "
+	             "it."));
+}
+
+} // namespace
+
+void KovoWnd::_ExportWithPreviousSettings()
+{
+	KovoDoc* document = fCurrentDocument;
+	if (document == nullptr)
+		return;
+	const ExportSettingsEntry& entry = document->ExportEntry();
+	if (!entry.valid)
+		return;
+	ExportSettings settings(entry.settings);
+	if (OutputFilesExist(settings)) {
+		if (settings.overwriteExistingFiles)
+			(void)DeleteOutputFiles(settings);
+		else
+			settings.savePath = UniqueOutputPath(settings);
+	}
+	VD_App* app = VD_App::Instance();
+	if (!ExportInSeparateProcess(*document, settings, app != nullptr ? &app->GetPrefs() : nullptr))
+		WarnNotStarted(*this);
+}
+
+void KovoWnd::_StartExportTool(VD_Message* message)
+{
+	SendMessage(kStopPlayback);
+	// In this process the tool is a window of its own, which comes with the export windows.
+	if (AppPrefs().launchExporterInSameProcessAsApp)
+		return;
+	std::vector<VD_Path> paths;
+	for (const std::unique_ptr<KovoDoc>& document : fDocuments) {
+		if (!document->IsModified() && document->HasFilePath())
+			paths.emplace_back(document->FilePath());
+	}
+	if (!LaunchExportTool(message->fWhat == 3805, paths))
+		WarnNotStarted(*this);
+}
+
+void KovoWnd::_ExportToolWithPaths(VD_Message* message)
+{
+	std::vector<VD_Path> paths;
+	if (const VD_Message* list = message->GetMessage("path")) {
+		for (int32_t i = 0; i < list->CountKeys(); i++) {
+			const VD_String value = list->GetString(list->GetKeyName(i));
+			if (!value.IsEmpty())
+				paths.emplace_back(value);
+		}
+	} else if (message->HasKey("path")) {
+		const VD_String one = message->GetString("path");
+		if (!one.IsEmpty())
+			paths.emplace_back(one);
+	} else if (fCurrentDocument != nullptr && fCurrentDocument->HasFilePath()) {
+		paths.emplace_back(fCurrentDocument->FilePath());
+	}
+	if (paths.empty())
+		return;
+	if (!LaunchExportTool(message->fWhat == 3158, paths))
+		WarnNotStarted(*this);
 }

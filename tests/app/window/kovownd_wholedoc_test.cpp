@@ -15,14 +15,18 @@
 
 #include "kovownd_command_fixture.h"
 #include "lib_kovo/bones/bonelayer.h"
+#include "lib_kovo/layers/layercomp.h"
+#include "lib_kovo/render/exportsettingsentry.h"
 #include "lib_kovo/layers/audiolayer.h"
 #include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/layers/imagelayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "test_picture.h"
+#include "vd_platform/process/vdp_process.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_widgets/tabs/vd_tabbar.h"
 #include "window/documenttabwnd.h"
+#include "window/exportprocess.h"
 #include "window/importplan.h"
 
 namespace {
@@ -463,6 +467,163 @@ TEST_F(WholeDocumentTest, AChangedImageReloadsItsLayerAndAMovedWatchFollows)
 	stray.Set("NewPath", "/nowhere");
 	fMain->HandleMessage(&stray);
 	Pump();
+}
+
+// #pragma mark - Exports in other processes
+
+class ExportProcessTest : public WholeDocumentTest {
+protected:
+	void SetUp() override
+	{
+		WholeDocumentTest::SetUp();
+		vdp::SetProgramStarter([this](const std::vector<std::string>& argv) {
+			fStarted.push_back(argv);
+			return fStartSucceeds;
+		});
+	}
+	void TearDown() override
+	{
+		vdp::SetProgramStarter({});
+		for (const std::vector<std::string>& argv : fStarted) {
+			// The copies the started program would have deleted.
+			std::error_code ignored;
+			if (argv.size() > 1 && argv[argv.size() - 2] == "yes")
+				std::filesystem::remove_all(
+				    std::filesystem::path(argv.back()).parent_path(), ignored);
+		}
+		WholeDocumentTest::TearDown();
+	}
+	std::vector<std::vector<std::string>> fStarted;
+	bool fStartSucceeds = true;
+};
+
+TEST_F(ExportProcessTest, PreviousSettingsStartTheRendererWithAnArgumentVector)
+{
+	KovoDoc* document = SavedDocument("scene.kovo");
+	// Without stored settings nothing starts.
+	Command(3129);
+	EXPECT_TRUE(fStarted.empty());
+
+	ExportSettings settings;
+	settings.Reset();
+	settings.outputFormat = ExportFormat::ParseKey("quicktime");
+	settings.startFrame = 1;
+	settings.endFrame = 24;
+	settings.antialiasing = false;
+	settings.halfSize = true;
+	const std::string output = fFolder.Folder("my movies") + "/take \"one\".mov";
+	settings.savePath = VD_Path(output.c_str());
+	ExportSettingsEntry entry(settings);
+	entry.valid = true;
+	document->SetExportEntry(entry);
+	document->MarkModified();
+	Prefs().Set("qtCodec", "5");
+
+	Command(3129);
+	ASSERT_EQ(fStarted.size(), 1u);
+	const std::vector<std::string>& argv = fStarted[0];
+	ASSERT_GE(argv.size(), 4u);
+	EXPECT_EQ(argv[0], GetApplicationPath().Buffer());
+	const std::vector<std::string> head(argv.begin() + 1, argv.begin() + 9);
+	EXPECT_EQ(head, (std::vector<std::string> {"-render-with-ui", "-format", "mov", "-videocodec",
+	                    "5", "-start", "1", "-end"}));
+	auto valueOf = [&](const char* name) {
+		for (size_t i = 1; i + 1 < argv.size(); i++) {
+			if (argv[i] == name)
+				return argv[i + 1];
+		}
+		return std::string("(none)");
+	};
+	EXPECT_EQ(valueOf("-halfsize"), "yes");
+	EXPECT_EQ(valueOf("-aa"), "no");
+	// Paths go as they are: no quotes around them, blanks and quotes kept.
+	EXPECT_EQ(valueOf("-output"), output);
+	EXPECT_EQ(valueOf("-deletedocument"), "yes");
+	const std::string copy = argv.back();
+	EXPECT_NE(copy.find("scene.kovo"), std::string::npos) << copy;
+	EXPECT_EQ(copy.find('"'), std::string::npos);
+	std::unique_ptr<KovoDoc> loaded = KovoDoc::CreateFromFile(copy.c_str());
+	EXPECT_FALSE(loaded->LoadFailed());
+	// The user's document keeps its changes and its own file.
+	EXPECT_TRUE(document->IsModified());
+	EXPECT_STREQ(document->FilePath(), fFolder.File("scene.kovo").c_str());
+
+	// A program that cannot be started is reported and leaves no copy behind.
+	fStartSucceeds = false;
+	AnswerAlerts({0});
+	Command(3129);
+	ASSERT_EQ(fStarted.size(), 2u);
+	ASSERT_EQ(fAlerts.size(), 1u);
+	EXPECT_FALSE(std::filesystem::exists(fStarted[1].back()));
+}
+
+TEST_F(ExportProcessTest, SwitchesFollowTheSettings)
+{
+	KovoDoc* document = NewDocument();
+	document->AddLayerCompWithName("Front view");
+	ExportSettings settings;
+	settings.Reset();
+	settings.outputFormat = ExportFormat::ParseKey("Movie|Animated GIF");
+	settings.startFrame = -1;
+	settings.endFrame = -1;
+	settings.animGIF_numColors = 64;
+	settings.animGIF_dithering = false;
+	settings.animGIF_transparency = true;
+	settings.animGIF_frameDifferencing = false;
+	settings.exportLayerCompIndex = 0;
+	settings.dontPremultiply = true;
+	const std::vector<std::string> gif = ExportSwitches(*document, settings, nullptr);
+	auto has = [](const std::vector<std::string>& list, const std::string& a, const std::string& b) {
+		for (size_t i = 0; i + 1 < list.size(); i++) {
+			if (list[i] == a && list[i + 1] == b)
+				return true;
+		}
+		return false;
+	};
+	EXPECT_TRUE(has(gif, "-format", "gif"));
+	EXPECT_TRUE(has(gif, "-animgif", "numcolors 64 transparency"));
+	EXPECT_TRUE(has(gif, "-layercomp", "Front view"));
+	EXPECT_EQ(std::count(gif.begin(), gif.end(), "-start"), 0);
+	EXPECT_EQ(std::count(gif.begin(), gif.end(), "-premultiply"), 0);
+	EXPECT_EQ(std::count(gif.begin(), gif.end(), "-output"), 0);
+
+	settings.outputFormat = ExportFormat::ParseKey("mp4");
+	settings.exportLayerCompIndex = 20000;
+	const std::vector<std::string> preset = ExportSwitches(*document, settings, nullptr);
+	EXPECT_TRUE(has(preset, "-options", "MP4 (MPEG4-AAC)"));
+	EXPECT_EQ(std::count(preset.begin(), preset.end(), "-layercomp"), 0);
+	EXPECT_EQ(std::count(preset.begin(), preset.end(), "-animgif"), 0);
+}
+
+TEST_F(ExportProcessTest, ExportToolsGetTheSavedUnchangedDocuments)
+{
+	SavedDocument("one.kovo");
+	KovoDoc* changed = SavedDocument("two.kovo");
+	changed->MarkModified();
+	NewDocument();
+	Command(3139);
+	Command(3805);
+	ASSERT_EQ(fStarted.size(), 2u);
+	EXPECT_EQ(fStarted[0], (std::vector<std::string> {GetApplicationPath().Buffer(), "-exporter",
+	                           fFolder.File("one.kovo")}));
+	EXPECT_EQ(fStarted[1][1], "-batchexport");
+
+	// With paths, empty ones are skipped; without, the current document's own file is used.
+	VD_Message message(3158);
+	auto list = std::make_unique<VD_Message>();
+	list->Set("a", fFolder.File("a.kovo").c_str());
+	list->Set("b", "");
+	message.Set("path", std::move(list));
+	fMain->HandleMessage(&message);
+	ASSERT_EQ(fStarted.size(), 3u);
+	EXPECT_EQ(fStarted[2], (std::vector<std::string> {GetApplicationPath().Buffer(), "-batchexport",
+	                           fFolder.File("a.kovo")}));
+	Command(3159);
+	EXPECT_EQ(fStarted.size(), 3u);
+	fMain->SetCurrentDocument(0, true);
+	Command(3159);
+	ASSERT_EQ(fStarted.size(), 4u);
+	EXPECT_EQ(fStarted[3].back(), fFolder.File("one.kovo"));
 }
 
 } // namespace
