@@ -104,6 +104,15 @@ void NotifyLayersChanged()
 	VD_NotificationCenter::Get()->NotifyCode(kLayersChanged);
 }
 
+// New layers made here: the panels, the current layer and the views hear of them, then -101000.
+void AnnounceNewLayers(KovoWnd& window)
+{
+	window.SendMessage(KovoWnd::kPanelsUpdate);
+	window.SendMessage(kLayerChanged);
+	window.SendMessage(KovoWnd::kRedrawAll);
+	NotifyLayersChanged();
+}
+
 } // namespace
 
 // #pragma mark - The plan of a general import
@@ -303,13 +312,11 @@ void KovoWnd::_ImportMedia(VD_Message* message)
 	if (several && code == 3142)
 		fImportPlacement = 0;
 	document->RefreshCurrent();
-	if (panel == nullptr) {
-		// Made here instead of by the Layers panel: the announcement its commands make.
-		SendMessage(kLayerChanged);
-		SendMessage(kPanelsUpdate);
-		SendMessage(kRedrawAll);
-	}
-	NotifyLayersChanged();
+	// Made here instead of by the Layers panel: the announcement its commands make.
+	if (panel == nullptr)
+		AnnounceNewLayers(*this);
+	else
+		NotifyLayersChanged();
 }
 
 void KovoWnd::_ImportVector(VD_Message* message)
@@ -326,10 +333,7 @@ void KovoWnd::_ImportVector(VD_Message* message)
 			document->ImportEPS(path.Buffer(), true, nullptr, false, autoScale, nullptr, false);
 		document->RefreshCurrent();
 	}
-	SendMessage(kPanelsUpdate);
-	SendMessage(kLayerChanged);
-	SendMessage(kRedrawAll);
-	NotifyLayersChanged();
+	AnnounceNewLayers(*this);
 }
 
 void KovoWnd::_ImportTracingImage(VD_Message* message)
@@ -365,10 +369,7 @@ void KovoWnd::_Import3DModels(VD_Message* message)
 		document->MarkModified();
 		document->RefreshCurrent();
 	}
-	SendMessage(kPanelsUpdate);
-	SendMessage(kLayerChanged);
-	SendMessage(kRedrawAll);
-	NotifyLayersChanged();
+	AnnounceNewLayers(*this);
 }
 
 void KovoWnd::_ImportAction(VD_Message* message)

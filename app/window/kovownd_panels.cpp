@@ -79,6 +79,24 @@ bool NoTabRestore(const VD_Message* message)
 	    && message->GetBool("no_tab_restore");
 }
 
+// A panel held by another: its commands, the owner's docking command that opens the owner, and
+// the owner's messages that open it, show or hide it, and toggle its docking.
+struct HeldPanelRule {
+	int32_t showCommand;
+	int32_t dockingCommand;
+	Kind owner;
+	int32_t ownerDockingCommand;
+	int32_t openMessage;
+	int32_t toggleMessage;
+	int32_t dockMessage;
+	bool passesNoTabRestore;
+};
+
+constexpr HeldPanelRule kHeldPanels[] = {
+    {kLayerComps, kLayerCompsDocking, mainpanel::kLayers, 3671, 5003, 5005, 5006, true},
+    {kKeyframe, kKeyframeDocking, mainpanel::kTimeline, 3672, 7019, 7020, 7121, false},
+};
+
 MainPanel* HooksOf(VD_DockingView* panel)
 {
 	return dynamic_cast<MainPanel*>(panel);
@@ -226,60 +244,42 @@ void KovoWnd::_PanelCommand(VD_Message* message)
 {
 	const int32_t code = message->fWhat;
 	VD_DockingView* layers = Panel(mainpanel::kLayers);
-	VD_DockingView* timeline = Panel(mainpanel::kTimeline);
 	auto tellPanel = [](VD_DockingView* panel, int32_t what) {
 		if (panel == nullptr)
 			return;
 		VD_Message note(what);
 		panel->HandleMessage(&note);
 	};
+	// The panels another panel holds: Layer Comps in the Layers panel, Keyframe in the Timeline.
+	const HeldPanelRule* held = nullptr;
+	bool docking = false;
+	for (const HeldPanelRule& rule : kHeldPanels) {
+		if (code == rule.showCommand || code == rule.dockingCommand) {
+			held = &rule;
+			docking = code == rule.dockingCommand;
+		}
+	}
+	if (held != nullptr) {
+		VD_DockingView* owner = Panel(held->owner);
+		if (owner == nullptr) {
+			_SendPanelCommand(held->ownerDockingCommand, false);
+			tellPanel(Panel(held->owner), held->openMessage);
+		} else if (!docking) {
+			tellPanel(owner, held->toggleMessage);
+		} else if (owner->IsDocked()) {
+			tellPanel(owner, held->dockMessage);
+		} else {
+			MainPanel* hooks = HooksOf(owner);
+			VD_DockingView* inside = hooks != nullptr ? hooks->HeldPanel() : nullptr;
+			if (inside == nullptr)
+				_SendPanelCommand(
+				    held->showCommand, held->passesNoTabRestore && NoTabRestore(message));
+			else if (inside->FloatingWindow() != nullptr)
+				static_cast<VD_Wnd*>(inside->FloatingWindow())->Focus();
+		}
+		return;
+	}
 	switch (code) {
-	case kLayerComps:
-		if (layers == nullptr) {
-			_SendPanelCommand(3671, false);
-			tellPanel(Panel(mainpanel::kLayers), 5003);
-		} else {
-			tellPanel(layers, 5005);
-		}
-		return;
-	case kLayerCompsDocking:
-		if (layers == nullptr) {
-			_SendPanelCommand(3671, false);
-			tellPanel(Panel(mainpanel::kLayers), 5003);
-		} else if (layers->IsDocked()) {
-			tellPanel(layers, 5006);
-		} else {
-			MainPanel* hooks = HooksOf(layers);
-			VD_DockingView* held = hooks != nullptr ? hooks->HeldPanel() : nullptr;
-			if (held == nullptr)
-				_SendPanelCommand(kLayerComps, NoTabRestore(message));
-			else if (held->FloatingWindow() != nullptr)
-				static_cast<VD_Wnd*>(held->FloatingWindow())->Focus();
-		}
-		return;
-	case kKeyframe:
-		if (timeline == nullptr) {
-			_SendPanelCommand(3672, false);
-			tellPanel(Panel(mainpanel::kTimeline), 7019);
-		} else {
-			tellPanel(timeline, 7020);
-		}
-		return;
-	case kKeyframeDocking:
-		if (timeline == nullptr) {
-			_SendPanelCommand(3672, false);
-			tellPanel(Panel(mainpanel::kTimeline), 7019);
-		} else if (timeline->IsDocked()) {
-			tellPanel(timeline, 7121);
-		} else {
-			MainPanel* hooks = HooksOf(timeline);
-			VD_DockingView* held = hooks != nullptr ? hooks->HeldPanel() : nullptr;
-			if (held == nullptr)
-				_SendPanelCommand(kKeyframe, false);
-			else if (held->FloatingWindow() != nullptr)
-				static_cast<VD_Wnd*>(held->FloatingWindow())->Focus();
-		}
-		return;
 	case kLayerSettings:
 		if (layers == nullptr) {
 			_SendPanelCommand(3685, false);

@@ -35,6 +35,22 @@ constexpr char kSquareSvg[] = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\
                               "<rect x=\"10\" y=\"10\" width=\"50\" height=\"50\" "
                               "fill=\"#ff0000\"/></svg>";
 
+// A mono 16-bit WAV file of a steady level, frames long at 44,100 Hz.
+bool WriteTone(const std::string& path, int32_t frames)
+{
+	SF_INFO info {};
+	info.samplerate = 44100;
+	info.channels = 1;
+	info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+	SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+	if (file == nullptr)
+		return false;
+	std::vector<short> samples(static_cast<size_t>(frames), 3000);
+	const sf_count_t written
+	    = sf_write_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+	return sf_close(file) == 0 && written == frames;
+}
+
 // Counts the -101000 notifications while it lives.
 class LayersChangedCounter : public VD_Handler {
 public:
@@ -212,17 +228,7 @@ TEST_F(WholeDocumentTest, AudioAndModelImportsMakeTheirLayersInsideTheCurrentGro
 	EXPECT_EQ(parent->CountLayers(), 2);
 
 	const std::string sound = fFolder.File("beep.wav");
-	{
-		SF_INFO info {};
-		info.samplerate = 44100;
-		info.channels = 1;
-		info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-		SNDFILE* file = sf_open(sound.c_str(), SFM_WRITE, &info);
-		ASSERT_NE(file, nullptr);
-		std::vector<short> samples(4410, 1000);
-		sf_write_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-		sf_close(file);
-	}
+	ASSERT_TRUE(WriteTone(sound, 4410));
 	Command(3149, sound);
 	auto* audio = dynamic_cast<AudioLayer*>(document->CurrentLayer());
 	ASSERT_NE(audio, nullptr);
@@ -270,17 +276,7 @@ TEST_F(WholeDocumentTest, SoundtrackExportWritesAWavThatLibsndfileOpens)
 {
 	KovoDoc* document = NewDocument();
 	const std::string sound = fFolder.File("tone.wav");
-	{
-		SF_INFO info {};
-		info.samplerate = 44100;
-		info.channels = 1;
-		info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-		SNDFILE* file = sf_open(sound.c_str(), SFM_WRITE, &info);
-		ASSERT_NE(file, nullptr);
-		std::vector<short> samples(44100, 3000);
-		sf_write_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-		sf_close(file);
-	}
+	ASSERT_TRUE(WriteTone(sound, 44100));
 	Command(3149, sound);
 	const std::string mix = fFolder.File("mix.wav");
 	Command(3135, mix);
