@@ -1,9 +1,9 @@
 // Exports and export tools started as second processes of the program.
 #include "window/exportprocess.h"
 
-#include <cstdlib>
 #include <string>
 
+#include "commandline/commandlinerenderer.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/layercomp.h"
 #include "lib_kovo/render/exportformat.h"
@@ -24,18 +24,6 @@ void AddInteger(std::vector<std::string>& arguments, const char* name, int32_t v
 {
 	arguments.emplace_back(name);
 	arguments.push_back(std::to_string(value));
-}
-
-// A fresh folder of its own in the system's temporary folder, outside the run's private one,
-// which goes when this process ends while the started one still needs the copy.
-std::string NewCopyFolder()
-{
-	const char* base = std::getenv("TMPDIR");
-	std::string pattern
-	    = std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/kovo-render-XXXXXX";
-	if (mkdtemp(pattern.data()) == nullptr)
-		return std::string();
-	return pattern;
 }
 
 } // namespace
@@ -122,8 +110,10 @@ bool ExportInSeparateProcess(KovoDoc& document, const ExportSettings& settings,
 	for (std::string& argument : ExportSwitches(document, settings, prefs))
 		arguments.push_back(std::move(argument));
 
-	const std::string folder = NewCopyFolder();
-	if (folder.empty())
+	// The renderer deletes with "-deletedocument" only the copies in this folder: the run's own
+	// temporary folder goes when this process ends, while the started one still reads the copy.
+	const VD_Path folder = CommandLineRenderer::TemporaryCopyFolder();
+	if (folder.IsEmpty() || (!folder.IsFolder() && !folder.CreateFolder(false, true)))
 		return false;
 	// The document's name is a file name; only its last component is ever used.
 	std::string base(document.Name());
@@ -138,20 +128,17 @@ bool ExportInSeparateProcess(KovoDoc& document, const ExportSettings& settings,
 		stem.Append(extension.Buffer());
 		name = VD_Path(stem);
 	}
-	VD_Path copy(folder.c_str());
+	VD_Path copy(folder);
 	copy.Append(name);
 	copy = copy.MakeUnique(Localize("/Renderer/RenderConflictSuffix= - Render "));
-	if (document.WriteExportCopy(copy.Buffer(), kPackagedKind, "Rendersave", 0) != 0) {
-		(void)VD_Path(folder.c_str()).DeleteFolder(true);
+	if (document.WriteExportCopy(copy.Buffer(), kPackagedKind, "Rendersave", 0) != 0)
 		return false;
-	}
 	arguments.emplace_back("-deletedocument");
 	arguments.emplace_back("yes");
 	arguments.emplace_back(copy.Buffer());
 	if (vdp::StartProgram(arguments))
 		return true;
 	(void)copy.Delete();
-	(void)VD_Path(folder.c_str()).DeleteFolder(true);
 	return false;
 }
 

@@ -16,7 +16,7 @@ class VD_Path;
 // preferences, for the QuickTime values; may be null).
 std::vector<std::string> ExportSwitches(
     const KovoDoc& document, const ExportSettings& settings, const VD_Message* prefs);
-// Saves a packaged copy of the document into a private folder of its own (the started process
+// Saves a packaged copy of the document into the renderer's folder of copies (the started process
 // deletes the copy) and starts the program with the switches, "-deletedocument" "yes" and the
 // copy's path. The document keeps its modified state. False when nothing could be started.
 bool ExportInSeparateProcess(KovoDoc& document, const ExportSettings& settings,

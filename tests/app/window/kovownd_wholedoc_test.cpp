@@ -9,10 +9,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "commandline/commandlinerenderer.h"
 #include "kovownd_command_fixture.h"
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/layers/layercomp.h"
@@ -472,6 +474,10 @@ protected:
 	void SetUp() override
 	{
 		WholeDocumentTest::SetUp();
+		// The copies go to the renderer's folder of copies, here inside the test's folder.
+		if (const char* cache = std::getenv("XDG_CACHE_HOME"))
+			fSavedCache = cache;
+		setenv("XDG_CACHE_HOME", fFolder.Folder("cache").c_str(), 1);
 		vdp::SetProgramStarter([this](const std::vector<std::string>& argv) {
 			fStarted.push_back(argv);
 			return fStartSucceeds;
@@ -480,17 +486,15 @@ protected:
 	void TearDown() override
 	{
 		vdp::SetProgramStarter({});
-		for (const std::vector<std::string>& argv : fStarted) {
-			// The copies the started program would have deleted.
-			std::error_code ignored;
-			if (argv.size() > 1 && argv[argv.size() - 2] == "yes")
-				std::filesystem::remove_all(
-				    std::filesystem::path(argv.back()).parent_path(), ignored);
-		}
+		if (fSavedCache.has_value())
+			setenv("XDG_CACHE_HOME", fSavedCache->c_str(), 1);
+		else
+			unsetenv("XDG_CACHE_HOME");
 		WholeDocumentTest::TearDown();
 	}
 	std::vector<std::vector<std::string>> fStarted;
 	bool fStartSucceeds = true;
+	std::optional<std::string> fSavedCache;
 };
 
 TEST_F(ExportProcessTest, PreviousSettingsStartTheRendererWithAnArgumentVector)
@@ -536,7 +540,8 @@ TEST_F(ExportProcessTest, PreviousSettingsStartTheRendererWithAnArgumentVector)
 	EXPECT_EQ(valueOf("-output"), output);
 	EXPECT_EQ(valueOf("-deletedocument"), "yes");
 	const std::string copy = argv.back();
-	EXPECT_NE(copy.find("scene.kovo"), std::string::npos) << copy;
+	EXPECT_EQ(copy, fFolder.File("cache/Kovo Vantor/Render Copies/scene.kovo"));
+	EXPECT_TRUE(CommandLineRenderer::IsTemporaryCopy(copy.c_str()));
 	EXPECT_EQ(copy.find('"'), std::string::npos);
 	std::unique_ptr<KovoDoc> loaded = KovoDoc::CreateFromFile(copy.c_str());
 	EXPECT_FALSE(loaded->LoadFailed());
