@@ -391,5 +391,4 @@ private:
 	bool fLayerSettingsWasOpen = false;
 	bool fLayerCompsWasOpen = false;
 	bool fKeyframeWasOpen = false;
-	VD_String fRememberedTabs[3];
 };

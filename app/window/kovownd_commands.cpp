@@ -242,7 +242,25 @@ const KovoWnd::CommandRoute* KovoWnd::_FindRoute(int32_t code)
 		        if (AppPrefs().enableDebugMenu)
 			        RunDebugCommand(&w, m);
 	        }},
-	    {3840, 3842, Target::kLater, false, nullptr},
+	    {3840, 3840, Target::kLater, false, nullptr},
+	    // A Mannex scene that could not be imported.
+	    {3841, 3841, Target::kWindow, false,
+	        [](KovoWnd&, VD_Message*) {
+		        (void)VD_Alert(nullptr, VD_ALERT_WARNING,
+		            Localize("/Layers/Mesh3DLayer/MannexNotFound1=Error importing Mannex object."),
+		            Localize("/Layers/Mesh3DLayer/MannexNotFound2=Mannex application either not "
+		                     "found or serialized."),
+		            Localize("/Layers/Mesh3DLayer/MannexNotFound3=Please use application "
+		                     "preferences to locate the Mannex application folder."),
+		            Localize("/Strings/OK=OK"));
+	        }},
+	    {3842, 3842, Target::kWindow, false,
+	        [](KovoWnd& w, VD_Message*) {
+		        (void)VD_Alert(&w, VD_ALERT_WARNING,
+		            Localize("/Layers/Mesh3DLayer/VersionNotSupported=This version of Mannex is "
+		                     "not supported by Kovo."),
+		            nullptr, nullptr, Localize("/Strings/OK=OK"));
+	        }},
 	    // Refreshes and the document view
 	    {1000, 1000, Target::kMainLayer, false, nullptr},
 	    {kRedrawAll, kRedrawAll, Target::kMainLayer, false, nullptr},

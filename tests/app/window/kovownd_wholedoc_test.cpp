@@ -16,6 +16,8 @@
 
 #include "commandline/commandlinerenderer.h"
 #include "kovownd_command_fixture.h"
+#include "mainlayer/kovoview.h"
+#include "mainlayer/mainlayer.h"
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/layers/layercomp.h"
 #include "lib_kovo/render/exportsettingsentry.h"
@@ -465,6 +467,30 @@ TEST_F(WholeDocumentTest, AChangedImageReloadsItsLayerAndAMovedWatchFollows)
 	stray.Set("NewPath", "/nowhere");
 	fMain->HandleMessage(&stray);
 	Pump();
+}
+
+TEST_F(WholeDocumentTest, MannexReportsAndTracingImagesReachTheirPlaces)
+{
+	AnswerAlerts({0});
+	Command(3841);
+	AnswerAlerts({0});
+	Command(3842);
+	ASSERT_EQ(fAlerts.size(), 2u);
+	EXPECT_EQ(fAlerts[0], "Error importing Mannex object. | Mannex application either not found "
+	                      "or serialized. Please use application preferences to locate the Mannex "
+	                      "application folder.");
+	EXPECT_EQ(fAlerts[1].rfind("This version of Mannex is not supported by Kovo.", 0), 0u);
+
+	// The current view takes an image as its tracing image; another file is not taken.
+	NewDocument();
+	KovoView* view = fMain->GetMainLayer()->CurrentView();
+	ASSERT_NE(view, nullptr);
+	Command(3148, fFolder.Write("notes.txt", "words"));
+	EXPECT_STREQ(view->TracingImagePath().Buffer(), "");
+	const std::string picture = fFolder.File("trace.png");
+	ASSERT_TRUE(WriteTestPicture(picture));
+	Command(3148, picture);
+	EXPECT_STREQ(view->TracingImagePath().Buffer(), picture.c_str());
 }
 
 // #pragma mark - Exports in other processes
