@@ -36,6 +36,9 @@ constexpr int32_t kExportPov = 3134;
 constexpr int32_t kExportSoundtrack = 3135;
 constexpr int32_t kExportSvg = 3136;
 constexpr int32_t kFbxFinished = 1503;
+// Whether the FBX output can be written is asked in place: an existing file stays as it is until
+// the exporter writes it.
+constexpr char kProbeMode[] = "a";
 // The layers' export pass that writes a skeleton in the Spine format.
 constexpr int32_t kSpinePass = 4;
 
@@ -127,7 +130,7 @@ void FbxExportWorker(void*)
 		return;
 	auto finished = std::make_unique<VD_Message>(kFbxFinished);
 	VD_FileStream probe;
-	if (probe.Open(job->output.Buffer(), "w+") == 0) {
+	if (probe.Open(job->output.Buffer(), kProbeMode) == 0) {
 		(void)probe.Close();
 		// The scene's textures go to a private folder of the library's own, which it removes
 		// again; the image lists are the library's too.
@@ -288,7 +291,7 @@ void KovoWnd::_ExportFbx(VD_Message* message)
 	const VD_Path output(message->GetString("path"));
 	{
 		VD_FileStream probe;
-		if (output.IsEmpty() || probe.Open(output.Buffer(), "w+") != 0) {
+		if (output.IsEmpty() || probe.Open(output.Buffer(), kProbeMode) != 0) {
 			WarnOver(*this, Localize(RuleOf(kExportFbx)->error));
 			return;
 		}
