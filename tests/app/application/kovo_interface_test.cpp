@@ -482,6 +482,68 @@ TEST_F(KovoUiOnDisplay, TheSampleOpensInItsOwnTabAndIsRemembered)
 	    << settings;
 }
 
+// Where the arm's orange lies in a screenshot: "WxH+X+Y", empty when there is none.
+std::string KovoUiArmBox(const std::string& shot)
+{
+	return ToolOutput("convert " + ShellQuoted(shot)
+	    + " -fuzz 8% -fill black +opaque '#DC6E28' -trim -format '%wx%h%X%Y' info: 2>/dev/null");
+}
+
+TEST_F(KovoUiOnDisplay, ARightDragAcrossTheViewMovesTheArmByTheDrag)
+{
+	ASSERT_TRUE(Start({KOVO_SAMPLE}));
+	const Window window
+	    = KovoUiFindWindow(fChild, "sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
+	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	XWindowAttributes attributes {};
+	ASSERT_NE(XGetWindowAttributes(fDisplay.Get(), window, &attributes), 0);
+	int x = 0;
+	int y = 0;
+	Window child = 0;
+	XTranslateCoordinates(fDisplay.Get(), window, DefaultRootWindow(fDisplay.Get()),
+	    attributes.width / 2, attributes.height / 3, &x, &y, &child);
+	const std::string before = fFolder.File("before.png");
+	std::string boxBefore;
+	int width = 0;
+	int height = 0;
+	int left = 0;
+	int top = 0;
+	// The arm is some 300 wide once the view has drawn it.
+	for (int attempt = 0; attempt < 100 && width < 100; attempt++) {
+		(void)ToolOutput("import -window root " + ShellQuoted(before) + " 2>/dev/null");
+		boxBefore = KovoUiArmBox(before);
+		if (std::sscanf(boxBefore.c_str(), "%dx%d+%d+%d", &width, &height, &left, &top) != 4)
+			width = 0;
+		if (width < 100)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	ASSERT_GE(width, 100) << boxBefore;
+
+	// The right button pans: the drag goes 120 right and 60 down in steps, as a hand moves.
+	constexpr int kDx = 120;
+	constexpr int kDy = 60;
+	std::string drag = "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y)
+	    + " mousedown 3";
+	for (int step = 1; step <= 6; step++)
+		drag += " mousemove --sync " + std::to_string(x + kDx * step / 6) + " "
+		    + std::to_string(y + kDy * step / 6);
+	drag += " mouseup 3";
+	(void)ToolOutput(drag + " 2>/dev/null");
+
+	const std::string after = fFolder.File("after.png");
+	const std::string wanted = std::to_string(width) + "x" + std::to_string(height) + "+"
+	    + std::to_string(left + kDx) + "+" + std::to_string(top + kDy);
+	std::string boxAfter;
+	for (int attempt = 0; attempt < 100 && boxAfter != wanted; attempt++) {
+		(void)ToolOutput("import -window root " + ShellQuoted(after) + " 2>/dev/null");
+		boxAfter = KovoUiArmBox(after);
+		if (boxAfter != wanted)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	EXPECT_EQ(boxAfter, wanted) << before << " " << after;
+	(void)KeepShotAndClose(after, window);
+}
+
 TEST_F(KovoUiOnDisplay, TheMainWindowOpensWithItsImagesAndNoAlert)
 {
 	ASSERT_TRUE(Start({KOVO_SAMPLE}));
@@ -543,6 +605,77 @@ TEST_F(KovoUiOnDisplay, TheLockHeldWithoutAWindowStillLetsTheInterfaceOpen)
 	}
 	(void)vdp::CloseHandle(lock);
 	EXPECT_FALSE(held);
+}
+
+// Waits until the child shows that many windows; false when it does not within the time.
+bool KovoUiWaitForWindowCount(pid_t child, size_t count, std::chrono::seconds limit)
+{
+	const auto end = std::chrono::steady_clock::now() + limit;
+	while (std::chrono::steady_clock::now() < end) {
+		if (KovoUiShownWindows(child).size() == count)
+			return true;
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	return false;
+}
+
+TEST_F(KovoUiOnDisplay, TheMenuBarOpensItsMenusAndTheKeysStillReachTheWindowAfterwards)
+{
+	ASSERT_TRUE(Start({KOVO_SAMPLE}));
+	const Window window
+	    = KovoUiFindWindow(fChild, "sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
+	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	int x = 0;
+	int y = 0;
+	Window child = 0;
+	XTranslateCoordinates(fDisplay.Get(), window, DefaultRootWindow(fDisplay.Get()), 0, 0, &x,
+	    &y, &child);
+	// Input as a person gives it: the pointer and the keys through XTest.
+	const auto click = [&](int atX, int atY) {
+		(void)ToolOutput("xdotool mousemove " + std::to_string(x + atX) + " "
+		    + std::to_string(y + atY) + " click 1 2>/dev/null");
+	};
+	const auto key = [](const char* name) {
+		(void)ToolOutput(std::string("xdotool key ") + name + " 2>/dev/null");
+	};
+	ASSERT_TRUE(KovoUiWaitForWindowCount(fChild, 1, std::chrono::seconds(10)));
+
+	// A click on "File" opens its menu in a pop-up window of its own. The window may take its
+	// first input a moment after it is shown, and the bar takes a press just after a menu
+	// closed for the one that closed it: the click is given again while no menu came.
+	const auto openFileMenu = [&] {
+		for (int attempt = 0; attempt < 10; attempt++) {
+			(void)ToolOutput("xdotool mousemove " + std::to_string(x + 300) + " "
+			    + std::to_string(y + 300) + " 2>/dev/null");
+			click(12, 10);
+			if (KovoUiWaitForWindowCount(fChild, 2, std::chrono::seconds(2)))
+				return true;
+		}
+		return false;
+	};
+	ASSERT_TRUE(openFileMenu());
+	const std::string shot = fFolder.File("file-menu.png");
+	(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
+	// The menu's rows under the title: text on the menu's face, more than the view's few colours.
+	// Escape closes it.
+	EXPECT_GT(KovoUiColourCount(shot, x + 4, y + 26, 180, 200), 8) << shot;
+	key("Escape");
+	ASSERT_TRUE(KovoUiWaitForWindowCount(fChild, 1, std::chrono::seconds(10)));
+
+	// The keyboard still reaches the main window: Control N of the shipped bindings.
+	key("ctrl+n");
+	EXPECT_NE(KovoUiFindWindow(fChild, "Untitled.kovo - Kovo Vantor", std::chrono::seconds(20)), 0u);
+
+	// File > New chosen with the pointer, then Control N again.
+	ASSERT_TRUE(openFileMenu());
+	click(40, 36);
+	EXPECT_NE(
+	    KovoUiFindWindow(fChild, "Untitled 2.kovo - Kovo Vantor", std::chrono::seconds(20)), 0u);
+	ASSERT_TRUE(KovoUiWaitForWindowCount(fChild, 1, std::chrono::seconds(10)));
+	key("ctrl+n");
+	EXPECT_NE(
+	    KovoUiFindWindow(fChild, "Untitled 3.kovo - Kovo Vantor", std::chrono::seconds(20)), 0u);
+	(void)KeepShotAndClose(shot, window);
 }
 
 TEST_F(KovoUiOnDisplay, WithoutTheShortcutsFileTheFatalAlertEndsTheRun)
