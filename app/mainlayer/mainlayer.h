@@ -199,6 +199,9 @@ public:
 
 	// ---- Docking layout and panel arrangement (mainlayer_docking.cpp) ----
 
+	// The docking tab groups' names: left (Tools), right (Style), bottom (Layers).
+	static constexpr const char* kDockGroupNames[3] = {"kDockingTabGroupName_ToolWnd",
+	    "kDockingTabGroupName_StyleWnd", "kDockingTabGroupName_LayerWnd"};
 	// The right column's least width, raised by the Style palette to the widest it needed.
 	static inline int32_t MinRightColumnWidth = 232;
 	// Docking palettes whose tab-group name names one of the three groups become tabs of it;

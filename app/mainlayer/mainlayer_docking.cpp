@@ -17,9 +17,7 @@ namespace {
 
 using namespace mainlayer;
 
-// The groups' names and their home palettes, in group order.
-constexpr const char* kGroupNames[3] = {"kDockingTabGroupName_ToolWnd",
-    "kDockingTabGroupName_StyleWnd", "kDockingTabGroupName_LayerWnd"};
+// The groups' home palettes, in group order.
 constexpr const char* kHomePalettes[3] = {"ToolWnd", "StyleWnd", "LayerWnd"};
 
 VD_DockingView* AsPalette(VD_View* view)
@@ -36,7 +34,7 @@ bool HasClass(const VD_View* view, const char* className)
 int32_t GroupIndex(const char* groupName)
 {
 	for (int32_t i = 0; i < 3; i++) {
-		if (groupName != nullptr && std::strcmp(groupName, kGroupNames[i]) == 0)
+		if (groupName != nullptr && std::strcmp(groupName, MainLayer::kDockGroupNames[i]) == 0)
 			return i;
 	}
 	return -1;

@@ -44,7 +44,7 @@ void FitPair(int32_t span, int32_t& size1, int32_t& size2)
 } // namespace
 
 const char* const kPaletteClasses[kPaletteCount] = {"ToolWnd", "StyleWnd", "LayerCompsView",
-    "ActionsWnd", "LayerWnd", "TimelineWnd", "KeyframeDlog"};
+    "ActionWnd", "LayerWnd", "TimelineWnd", "KeyframeDlog"};
 
 namespace {
 

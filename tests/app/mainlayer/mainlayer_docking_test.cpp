@@ -89,13 +89,13 @@ TEST_F(DockingTest, APaletteLandsInItsGroupAndTheHomePaletteLeadsKeepingTheSelec
 
 	// Another palette of the Style group goes last, the selection stays.
 	NamedPalette* style = Dock("StyleWnd", kStyleGroup, 232, 250);
-	NamedPalette* actions = Dock("ActionsWnd", kStyleGroup, 232, 150);
+	NamedPalette* actions = Dock("ActionWnd", kStyleGroup, 232, 150);
 	VD_TabView* right = fMain->DockGroup(mainlayer::kGroupRight);
 	ASSERT_EQ(right->TabCount(), 2);
 	EXPECT_EQ(right->ViewAt(1), actions);
 	EXPECT_EQ(fMain->SelectedDockedView(kStyleGroup), style);
 
-	fMain->SelectDockedTabByClass(kStyleGroup, "ActionsWnd");
+	fMain->SelectDockedTabByClass(kStyleGroup, "ActionWnd");
 	EXPECT_EQ(fMain->SelectedDockedView(kStyleGroup), actions);
 	fMain->SelectDockedView(style);
 	EXPECT_EQ(fMain->SelectedDockedView(kStyleGroup), style);
@@ -110,7 +110,7 @@ TEST_F(DockingTest, APaletteLandsInItsGroupAndTheHomePaletteLeadsKeepingTheSelec
 	actions->Close();
 	EXPECT_EQ(right->TabCount(), 1);
 	EXPECT_EQ(fMain->CountViews(), views);
-	EXPECT_EQ(fMain->DockedPalette("ActionsWnd"), nullptr);
+	EXPECT_EQ(fMain->DockedPalette("ActionWnd"), nullptr);
 }
 
 TEST_F(DockingTest, TheTimelineLeavesRoomForTheLayersAndKeyframesPalettes)

@@ -26,6 +26,7 @@
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/mainlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/foundation/vd_arraylist.h"
 #include "vd_base/foundation/vd_bbox.h"
 #include "vd_base/foundation/vd_matrix.h"
 #include "vd_base/foundation/vd_message.h"
@@ -172,6 +173,21 @@ TEST_F(MainWindowDocumentsTest, AnotherDocumentOrAStopOfTheWindowStopsPlayback)
 	VD_Message stop(KovoWnd::kStopPlayback);
 	fMain->HandleMessage(&stop);
 	EXPECT_FALSE(layer->IsPlaying());
+}
+
+TEST_F(MainWindowDocumentsTest, APictureDroppedOnTheViewsIsImportedIntoTheCurrentDocument)
+{
+	fMain->NewDocument();
+	KovoDoc* document = fMain->CurrentDocument();
+	const int32_t layers = document->CountLayers();
+	VD_String picture(WriteImage("dropped.png", 40, 30).c_str());
+	VD_ArrayList paths;
+	paths.Append(&picture);
+	fMain->GetMainLayer()->DropFiles(paths, VD_Point(300, 300), 0);
+	Pump();
+	ASSERT_EQ(document->CountLayers(), layers + 1);
+	EXPECT_EQ(document->CurrentLayer()->LayerType(), LT_IMAGE);
+	EXPECT_TRUE(fAlerts.empty());
 }
 
 TEST_F(MainWindowDocumentsTest, OpenFileByKind)
