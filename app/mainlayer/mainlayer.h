@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "vd_base/foundation/vd_path.h"
@@ -23,6 +25,8 @@ class VD_ToolBar;
 class VD_Menu;
 class VD_MenuBar;
 class DisplayPopup;
+class JSONClipboard;
+class K_Mesh;
 class ScriptInterface;
 class VD_CheckBox;
 class VD_PopupDialog;
@@ -188,6 +192,15 @@ private:
 	// with the layout buttons left of them.
 	void _BuildViewSettings();
 	void _PlaceViewSettings();
+	// Edit, Draw, Bone and Animation commands (mainlayer_editcommands.cpp, ...).
+	void _EditCommand(int32_t code, const CommandContext& context);
+	void _UndoOrRedo(bool redo, const CommandContext& context);
+	void _CopyOrCut(bool cut, const CommandContext& context);
+	void _Paste(const CommandContext& context);
+	void _NormalizeLayerScale(bool normalize, const CommandContext& context);
+	void _SelectCommand(int32_t code, const CommandContext& context);
+	// The message's "mesh" when it is a vector layer's mesh of the document, else the context's.
+	K_Mesh* _MessageMesh(const CommandContext& context) const;
 	// The bar (mainlayer_menus.cpp).
 	VD_Menu* _BuildMenu(const MenuTable& table, size_t& row, bool topLevel);
 	void _ScanTemplates(VD_Menu* menu);
@@ -206,6 +219,34 @@ private:
 	DisplayPopup* fDisplayPopup = nullptr;
 	VD_CheckBox* fShowCurvesCheck = nullptr;
 	VD_View* fShowCurvesPicture = nullptr;
+
+	// ---- Edit, Draw, Bone and Animation commands and the internal clipboard
+	// (jsonclipboard.cpp, mainlayer_editcommands.cpp, ...) ----
+public:
+	// Points with their shapes and styles; the alternate one is the scripts' own.
+	JSONClipboard& MeshClipboard() const { return *fMeshClipboard; }
+	JSONClipboard& AltMeshClipboard() const { return *fAltMeshClipboard; }
+	JSONClipboard& BoneClipboard() const { return *fBoneClipboard; }
+	JSONClipboard& LayerClipboard() const { return *fLayerClipboard; }
+	// The bone layer that controlled the points at the last copy; empty when none did.
+	const VD_String& CopiedBoneLayerName() const { return fCopiedBoneLayerName; }
+	bool LastCopyWasTimeline() const { return fLastCopyWasTimeline; }
+	// The current layer into the layer clipboard, and a new layer from it next to the current
+	// one; styles come along only into another document.
+	void CopyLayer();
+	void PasteLayer();
+	// The document closed: a later Paste Layer treats every document as another one.
+	void ForgetLayerClipboardSource(const KovoDoc* document);
+
+private:
+	std::unique_ptr<JSONClipboard> fMeshClipboard;
+	std::unique_ptr<JSONClipboard> fAltMeshClipboard;
+	std::unique_ptr<JSONClipboard> fBoneClipboard;
+	std::unique_ptr<JSONClipboard> fLayerClipboard;
+	VD_String fCopiedBoneLayerName;
+	// The identity (uuid) of the document of the last Copy Layer, never an address.
+	std::string fLayerClipboardSource;
+	bool fLastCopyWasTimeline = false;
 
 private:
 	void _Build();

@@ -96,7 +96,9 @@ const MainLayer::CommandRow* MainLayer::_FindCommand(int32_t code)
 	    {3020, 3021, kDocument, false, U::kNone, E::kNone, nullptr},
 	    {1100, 1112, kNothing, false, U::kNone, E::kNone, nullptr},
 	    // Edit, Draw, Bone and Animation menus.
-	    {3250, 3267, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {3250, 3266, kNothing, false, U::kNone, E::kNone, &MainLayer::_EditCommand},
+	    // Edit Keyboard Shortcuts: with the shortcut editor.
+	    {3267, 3267, kNothing, false, U::kNone, E::kNone, nullptr},
 	    {3280, 3301, kNothing, false, U::kNone, E::kNone, nullptr},
 	    {3320, 3342, kNothing, false, U::kNone, E::kNone, nullptr},
 	    {3360, 3391, kNothing, false, U::kNone, E::kNone, nullptr},
@@ -162,7 +164,8 @@ void MainLayer::HandleMessage(VD_Message* message)
 	if (code == kSoundtrackDropped)
 		return; // The soundtrack is rebuilt by the player, which has no tracks to drop yet.
 
-	const CommandContext context = _CurrentContext();
+	CommandContext context = _CurrentContext();
+	context.message = message;
 	if (_DispatchRanges(message, context))
 		return;
 	if (const CommandRow* row = _FindCommand(code); row != nullptr && row->handler != nullptr) {

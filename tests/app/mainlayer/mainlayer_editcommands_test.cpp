@@ -1,0 +1,540 @@
+// The internal clipboard and the Edit menu's commands: points, bones and layers copied and
+// pasted, undo and redo, selection, layer locks and scale normalisation.
+#include "mainlayer/jsonclipboard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lib_kovo/bones/bonelayer.h"
+#include "lib_kovo/bones/k_bone.h"
+#include "lib_kovo/bones/k_skeleton.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/document/kovodocreader.h"
+#include "lib_kovo/document/kovodocwriter.h"
+#include "lib_kovo/geometry/k_curve.h"
+#include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/geometry/k_point.h"
+#include "lib_kovo/geometry/k_shape.h"
+#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/styles/k_style.h"
+#include "lib_kovo/vector/meshlayer.h"
+#include "mainlayer/mainlayer.h"
+#include "mainlayer_fixture.h"
+#include "samplescene.h"
+
+namespace {
+
+constexpr int32_t kUndo = 3250;
+constexpr int32_t kRedo = 3251;
+constexpr int32_t kCut = 3252;
+constexpr int32_t kCopy = 3253;
+constexpr int32_t kPaste = 3254;
+constexpr int32_t kCopyLayer = 3257;
+constexpr int32_t kPasteLayer = 3258;
+constexpr int32_t kNormalizeScale = 3259;
+constexpr int32_t kResetScale = 3260;
+constexpr int32_t kSelectAll = 3261;
+constexpr int32_t kSelectNone = 3262;
+constexpr int32_t kSelectInverse = 3263;
+constexpr int32_t kLockLayer = 3265;
+constexpr int32_t kUnlockLayer = 3266;
+
+TEST(JSONClipboardTest, HasContentOnlyAfterAWriteAndReadsWhatWasWritten)
+{
+	JSONClipboard clipboard;
+	EXPECT_FALSE(clipboard.HasContent());
+	bool called = false;
+	EXPECT_FALSE(clipboard.Read([&](KovoDocReader&) { return called = true; }));
+	EXPECT_FALSE(called);
+
+	// Even nothing written leaves the braces.
+	clipboard.Write([](KovoDocWriter&) {});
+	EXPECT_TRUE(clipboard.HasContent());
+
+	clipboard.Write([](KovoDocWriter& writer) { writer.WriteInt("answer", 42); });
+	for (int32_t round = 0; round < 2; round++) {
+		int32_t value = 0;
+		EXPECT_TRUE(clipboard.Read(
+		    [&](KovoDocReader& reader) { return reader.GetInt("answer", value, true); }));
+		EXPECT_EQ(value, 42);
+	}
+	// A reader error (a required member missing) answers false and does not throw.
+	EXPECT_FALSE(clipboard.Read([&](KovoDocReader& reader) {
+		int32_t missing = 0;
+		return reader.GetInt("missing", missing, true);
+	}));
+}
+
+std::unique_ptr<K_Style> NamedStyle(const char* name, rgb_color fill)
+{
+	auto style = std::make_unique<K_Style>();
+	style->fName.Set(name);
+	style->fDefineFillCol = true;
+	style->fFillCol.SetValue(0, fill);
+	return style;
+}
+
+// A vector layer with one closed ring of points filled by one shape that uses the style name.
+MeshLayer* AddRing(KovoDoc& document, GroupLayer* parent, int32_t points, const char* styleName,
+    const char* name = "Ring")
+{
+	auto owned = std::make_unique<MeshLayer>();
+	MeshLayer* layer = owned.get();
+	layer->SetName(name);
+	K_Mesh& mesh = *layer->Mesh();
+	auto curve = std::make_unique<K_Curve>(0);
+	for (int32_t i = 0; i < points; i++) {
+		const float angle = 6.2831853f * float(i) / float(points);
+		const VD_Vector2 at(std::cos(angle), std::sin(angle));
+		auto point = std::make_unique<K_Point>(0);
+		point->SetPos(at, 0);
+		point->fPos = at;
+		point->fParent = -1;
+		mesh.AddPointObject(std::move(point));
+		curve->AppendPoint(mesh.CountPoints() - 1, 0, 0.3f);
+	}
+	curve->fClosed = true;
+	mesh.AddCurve(std::move(curve));
+	mesh.RelinkPointsToCurves();
+	K_Shape* shape = mesh.AddShape(std::make_unique<K_Shape>(0));
+	for (int32_t s = 0; s < points; s++)
+		shape->AddEdge(0, s);
+	shape->fHasFill = true;
+	shape->fInheritedStyleName.Set(styleName);
+	if (parent != nullptr)
+		parent->AddLayer(std::move(owned), true);
+	else
+		document.AddLayer(std::move(owned));
+	return layer;
+}
+
+// The document as saved, without the next free shape id, which an undo leaves at its highest
+// (ids stay unique either way), and without the dates: an unsaved document is written as
+// created and modified now.
+std::string State(KovoDoc& document)
+{
+	std::istringstream lines(SampleSceneJson(document, "/tmp/edit.kovoproj"));
+	std::string kept;
+	for (std::string line; std::getline(lines, line);) {
+		if (line.find("\"next_shape_id\"") == std::string::npos
+		    && line.find("_date\"") == std::string::npos)
+			kept += line + "\n";
+	}
+	return kept;
+}
+
+int32_t CountSegments(const K_Mesh& mesh)
+{
+	int32_t segments = 0;
+	for (int32_t c = 0; c < mesh.CountCurves(); c++) {
+		const K_Curve* curve = mesh.Curve(c);
+		segments += curve->fClosed ? curve->CountPoints() : curve->CountPoints() - 1;
+	}
+	return segments;
+}
+
+// Two documents of the main layer: a source with a ring under the bone layer "Bones" and a
+// target with an empty vector layer of its own.
+class ClipboardCommandsTest : public MainLayerFixture {
+protected:
+	void SetUp() override
+	{
+		MainLayerFixture::SetUp();
+		fSource = std::make_unique<KovoDoc>();
+		fSource->AddStyle(NamedStyle("Skin", rgb_color {200, 150, 120, 255}));
+		auto bones = std::make_unique<BoneLayer>();
+		bones->SetName("Bones");
+		fSourceBones = bones.get();
+		// A bone layer controls its layers only once it has bones.
+		for (int32_t i = 0; i < 3; i++)
+			fSourceBones->Skeleton()->AddBone(0);
+		fSource->AddLayer(std::move(bones));
+		fRing = AddRing(*fSource, fSourceBones, 5, "Skin");
+		fSource->SetCurrentLayer(fRing);
+		fSource->RelinkStyles(nullptr, false, false);
+		fTarget = std::make_unique<KovoDoc>();
+		fEmpty = AddRing(*fTarget, nullptr, 3, "", "Empty");
+		fEmpty->Mesh()->SelectAll();
+		fEmpty->Mesh()->DeleteSelectedPoints();
+		fTarget->SetCurrentLayer(fEmpty);
+	}
+	void TearDown() override
+	{
+		fMain->ClearDocument();
+		MainLayerFixture::TearDown();
+	}
+	void Use(KovoDoc* document)
+	{
+		fMain->SetDocument(document);
+		fWnd->Clear();
+	}
+	void SendWith(int32_t code, const std::function<void(VD_Message&)>& fill)
+	{
+		VD_Message message(code);
+		fill(message);
+		fMain->HandleMessage(&message);
+	}
+	void Select(K_Mesh& mesh, std::initializer_list<int32_t> points)
+	{
+		mesh.SelectNone();
+		for (int32_t i : points)
+			mesh.Point(i)->fSelected = true;
+	}
+
+	std::unique_ptr<KovoDoc> fSource;
+	std::unique_ptr<KovoDoc> fTarget;
+	BoneLayer* fSourceBones = nullptr;
+	MeshLayer* fRing = nullptr;
+	MeshLayer* fEmpty = nullptr;
+};
+
+TEST_F(ClipboardCommandsTest, CopyKeepsTheSelectedPointsAndOnlyTheEdgesBetweenThem)
+{
+	Use(fSource.get());
+	// Three neighbours of the closed five-point ring: two edges between them.
+	Select(*fRing->Mesh(), {4, 0, 1});
+	Send(kCopy);
+	ASSERT_TRUE(fMain->MeshClipboard().HasContent());
+	EXPECT_STREQ(fMain->CopiedBoneLayerName().Buffer(), "Bones");
+	// The source is left as it was.
+	EXPECT_EQ(fRing->Mesh()->CountPoints(), 5);
+	EXPECT_EQ(CountSegments(*fRing->Mesh()), 5);
+
+	Use(fTarget.get());
+	Send(kPaste);
+	K_Mesh& pasted = *fEmpty->Mesh();
+	EXPECT_EQ(pasted.CountPoints(), 3);
+	EXPECT_EQ(CountSegments(pasted), 2);
+
+	// Points apart from each other keep no edge at all.
+	Use(fSource.get());
+	Select(*fRing->Mesh(), {0, 2});
+	Send(kCopy);
+	Use(fTarget.get());
+	fEmpty->Mesh()->SelectAll();
+	fEmpty->Mesh()->DeleteSelectedPoints();
+	Send(kPaste);
+	EXPECT_EQ(fEmpty->Mesh()->CountPoints(), 2);
+	EXPECT_EQ(CountSegments(*fEmpty->Mesh()), 0);
+}
+
+TEST_F(ClipboardCommandsTest, ASelectionWithoutPointsLeavesThePreviousContent)
+{
+	Use(fSource.get());
+	Select(*fRing->Mesh(), {0, 1});
+	Send(kCopy);
+	Select(*fRing->Mesh(), {});
+	Send(kCopy);
+	Use(fTarget.get());
+	Send(kPaste);
+	EXPECT_EQ(fEmpty->Mesh()->CountPoints(), 2);
+}
+
+TEST_F(ClipboardCommandsTest, PastingTwiceGivesTwoCopiesAndOneStyle)
+{
+	Use(fSource.get());
+	fRing->Mesh()->SelectAll();
+	Send(kCopy);
+	Use(fTarget.get());
+	ASSERT_EQ(fTarget->CountStyles(), 0);
+	Send(kPaste);
+	Send(kPaste);
+	EXPECT_EQ(fEmpty->Mesh()->CountPoints(), 10);
+	EXPECT_EQ(fEmpty->Mesh()->CountShapes(), 2);
+	ASSERT_EQ(fTarget->CountStyles(), 1);
+	EXPECT_STREQ(fTarget->StyleByID(0)->fName.Buffer(), "Skin");
+	// Each paste is one undo step, and the pasted points are what is selected.
+	EXPECT_EQ(fTarget->UndoPosition(), 2);
+	for (int32_t i = 0; i < 5; i++)
+		EXPECT_FALSE(fEmpty->Mesh()->Point(i)->fSelected);
+	for (int32_t i = 5; i < 10; i++)
+		EXPECT_TRUE(fEmpty->Mesh()->Point(i)->fSelected);
+}
+
+TEST_F(ClipboardCommandsTest, AStyleOfTheSameNameInTheTargetIsKept)
+{
+	fTarget->AddStyle(NamedStyle("Skin", rgb_color {0, 255, 0, 255}));
+	const K_Style* existing = fTarget->StyleByID(0);
+
+	Use(fSource.get());
+	fRing->Mesh()->SelectAll();
+	Send(kCopy);
+	Use(fTarget.get());
+	Send(kPaste);
+	ASSERT_EQ(fTarget->CountStyles(), 1);
+	EXPECT_EQ(fTarget->StyleByID(0), existing);
+	// The pasted shape names the target's style.
+	EXPECT_EQ(fTarget->Style(fEmpty->Mesh()->Shape(0)->fInheritedStyleName.Buffer()), existing);
+}
+
+TEST_F(ClipboardCommandsTest, BoneIndicesSurviveOnlyUnderABoneLayerOfTheSameName)
+{
+	fRing->Mesh()->Point(0)->fParent = 2;
+	Use(fSource.get());
+	Select(*fRing->Mesh(), {0});
+	Send(kCopy);
+	SendWith(kCopy, [](VD_Message& m) { m.Set("alternate", true); });
+
+	// A target layer under its own bone layer named "Bones".
+	auto bones = std::make_unique<BoneLayer>();
+	bones->SetName("Bones");
+	BoneLayer* targetBones = bones.get();
+	for (int32_t i = 0; i < 3; i++)
+		targetBones->Skeleton()->AddBone(0);
+	fTarget->AddLayer(std::move(bones));
+	MeshLayer* bound = AddRing(*fTarget, targetBones, 3, "", "Bound");
+	bound->Mesh()->SelectAll();
+	bound->Mesh()->DeleteSelectedPoints();
+
+	struct Case {
+		const char* what;
+		MeshLayer* layer;
+		bool alternate;
+		int32_t expected;
+	};
+	const Case cases[] = {
+	    {"under Bones", bound, false, 2},
+	    {"no bone layer", fEmpty, false, -2},
+	    {"alternate, no bone layer", fEmpty, true, 2},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		fTarget->SetCurrentLayer(c.layer);
+		Use(fTarget.get());
+		const int32_t before = c.layer->Mesh()->CountPoints();
+		SendWith(kPaste, [&](VD_Message& m) {
+			if (c.alternate)
+				m.Set("alternate", true);
+		});
+		ASSERT_EQ(c.layer->Mesh()->CountPoints(), before + 1);
+		EXPECT_EQ(c.layer->Mesh()->Point(before)->fParent, c.expected);
+	}
+}
+
+TEST_F(ClipboardCommandsTest, AbbreviatedPasteTakesNoUndoStepAndKeepsTheSelection)
+{
+	Use(fSource.get());
+	fRing->Mesh()->SelectAll();
+	Send(kCopy);
+	Use(fTarget.get());
+	SendWith(kPaste, [](VD_Message& m) { m.Set("abbreviatedPaste", true); });
+	EXPECT_EQ(fEmpty->Mesh()->CountPoints(), 5);
+	EXPECT_EQ(fTarget->UndoPosition(), 0);
+	// An empty clipboard pastes nothing and records nothing.
+	Use(fSource.get());
+	MeshLayer* other = AddRing(*fSource, nullptr, 4, "", "Other");
+	fSource->SetCurrentLayer(other);
+	SendWith(kPaste, [](VD_Message& m) { m.Set("alternate", true); });
+	EXPECT_EQ(other->Mesh()->CountPoints(), 4);
+	EXPECT_EQ(fSource->UndoPosition(), 0);
+}
+
+TEST_F(ClipboardCommandsTest, TheMeshParameterCountsOnlyAsAMeshOfTheCurrentDocument)
+{
+	// The target's own vector layer, named by the parameter, is copied.
+	MeshLayer* second = AddRing(*fTarget, nullptr, 4, "", "Second");
+	second->Mesh()->SelectAll();
+	Use(fTarget.get());
+	SendWith(kCopy, [&](VD_Message& m) {
+		m.Set("alternate", true);
+		m.SetPtr("mesh", second->Mesh());
+	});
+	ASSERT_TRUE(fMain->AltMeshClipboard().HasContent());
+
+	// Another document's mesh and a freed address both fall back to the current layer's mesh,
+	// which has no points: nothing is written over the content.
+	fRing->Mesh()->SelectAll();
+	auto freed = std::make_unique<K_Mesh>();
+	const void* gone = freed.get();
+	freed.reset();
+	for (const void* address : {static_cast<const void*>(fRing->Mesh()), gone}) {
+		SendWith(kCopy, [&](VD_Message& m) {
+			m.Set("alternate", true);
+			m.SetPtr("mesh", address);
+		});
+	}
+	fTarget->SetCurrentLayer(fEmpty);
+	Use(fTarget.get());
+	SendWith(kPaste, [](VD_Message& m) { m.Set("alternate", true); });
+	EXPECT_EQ(fEmpty->Mesh()->CountPoints(), 4);
+	EXPECT_EQ(fRing->Mesh()->CountPoints(), 5);
+}
+
+TEST_F(ClipboardCommandsTest, BonesCopyAndPasteIntoAnotherBoneLayer)
+{
+	K_Skeleton* skeleton = fSourceBones->Skeleton();
+	skeleton->SelectNone();
+	skeleton->Bone(0)->fSelected = true;
+	skeleton->Bone(2)->fSelected = true;
+	fSource->SetCurrentLayer(fSourceBones);
+	Use(fSource.get());
+	Send(kCopy);
+	ASSERT_TRUE(fMain->BoneClipboard().HasContent());
+
+	auto owned = std::make_unique<BoneLayer>();
+	BoneLayer* into = owned.get();
+	fTarget->AddLayer(std::move(owned));
+	fTarget->SetCurrentLayer(into);
+	Use(fTarget.get());
+	Send(kPaste);
+	EXPECT_EQ(into->Skeleton()->CountBones(), 2);
+	EXPECT_EQ(fTarget->UndoPosition(), 1);
+	Send(kUndo);
+	EXPECT_EQ(into->Skeleton()->CountBones(), 0);
+}
+
+TEST_F(ClipboardCommandsTest, PasteLayerIntoAnotherDocumentBringsOnlyTheStylesItUses)
+{
+	fSource->AddStyle(NamedStyle("Unused", rgb_color {1, 2, 3, 255}));
+	fSource->SetCurrentLayer(fRing);
+	Use(fSource.get());
+	Send(kCopyLayer);
+	ASSERT_TRUE(fMain->LayerClipboard().HasContent());
+
+	// Into the same document: a second ring, and no style added.
+	Send(kPasteLayer);
+	EXPECT_EQ(fSource->CountStyles(), 2);
+	EXPECT_EQ(fSourceBones->CountLayers(), 2);
+	EXPECT_NE(std::string(fSourceBones->Layer(0)->UUID()), fSourceBones->Layer(1)->UUID());
+
+	// The source closes; the layer still pastes into another document with its one style.
+	fMain->ClearDocument();
+	fMain->ForgetLayerClipboardSource(fSource.get());
+	fSource.reset();
+	Use(fTarget.get());
+	const int32_t layers = fTarget->CountLayers();
+	Send(kPasteLayer);
+	EXPECT_EQ(fTarget->CountLayers(), layers + 1);
+	ASSERT_EQ(fTarget->CountStyles(), 1);
+	EXPECT_STREQ(fTarget->StyleByID(0)->fName.Buffer(), "Skin");
+	ASSERT_NE(fTarget->CurrentLayer(), nullptr);
+	EXPECT_STREQ(fTarget->CurrentLayer()->Name(), "Ring");
+	Send(kUndo);
+	EXPECT_EQ(fTarget->CountLayers(), layers);
+}
+
+TEST_F(ClipboardCommandsTest, APastedLayerUsesTheTargetsStyleOfTheSameName)
+{
+	fTarget->AddStyle(NamedStyle("Skin", rgb_color {0, 255, 0, 255}));
+	const K_Style* existing = fTarget->StyleByID(0);
+	Use(fSource.get());
+	Send(kCopyLayer);
+	Use(fTarget.get());
+	Send(kPasteLayer);
+	ASSERT_EQ(fTarget->CountStyles(), 1);
+	auto* pasted = static_cast<MeshLayer*>(fTarget->CurrentLayer());
+	ASSERT_EQ(pasted->LayerType(), LT_VECTOR);
+	EXPECT_EQ(pasted->Mesh()->Shape(0)->fInheritedStyle, existing);
+}
+
+TEST_F(ClipboardCommandsTest, SelectCommandsActOnTheMeshAndTheSkeleton)
+{
+	Use(fSource.get());
+	K_Mesh& mesh = *fRing->Mesh();
+	Send(kSelectAll);
+	for (int32_t i = 0; i < 5; i++)
+		EXPECT_TRUE(mesh.Point(i)->fSelected);
+	Send(kSelectNone);
+	for (int32_t i = 0; i < 5; i++)
+		EXPECT_FALSE(mesh.Point(i)->fSelected);
+	mesh.Point(1)->fSelected = true;
+	Send(kSelectInverse);
+	for (int32_t i = 0; i < 5; i++)
+		EXPECT_EQ(mesh.Point(i)->fSelected, i != 1);
+}
+
+// Every Edit command that changes the document records one step that undo reverses exactly,
+// and redo brings the change back.
+TEST_F(ClipboardCommandsTest, EachChangingCommandIsOneUndoStep)
+{
+	struct Case {
+		const char* what;
+		std::function<void()> prepare;
+		std::function<void()> run;
+	};
+	fRing->Mesh()->SelectAll();
+	const Case cases[] = {
+	    {"paste", [&] {}, [&] { Send(kPaste); }},
+	    {"paste layer", [&] { Send(kCopyLayer); }, [&] { Send(kPasteLayer); }},
+	    {"lock", [&] {}, [&] { Send(kLockLayer); }},
+	    {"unlock", [&] { fRing->SetLocked(true); }, [&] { Send(kUnlockLayer); }},
+	    {"normalize",
+	        [&] {
+		        fRing->SetSecondarySelection(true);
+		        fRing->fScale.SetValue(0, VD_Vector3(2.0f, 2.0f, 1.0f));
+	        },
+	        [&] { Send(kNormalizeScale); }},
+	    {"reset normalisation", [&] { fRing->SetScaleNormalization(3.0f); },
+	        [&] { Send(kResetScale); }},
+	};
+	Use(fSource.get());
+	Send(kCopy);
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		fSource->SetCurrentLayer(fRing);
+		Use(fSource.get());
+		c.prepare();
+		const std::string before = State(*fSource);
+		const int32_t steps = fSource->UndoPosition();
+		c.run();
+		const std::string after = State(*fSource);
+		// The texts are long: only whether they match is shown.
+		EXPECT_TRUE(after != before);
+		EXPECT_EQ(fSource->UndoPosition(), steps + 1);
+		Send(kUndo);
+		EXPECT_TRUE(State(*fSource) == before);
+		Send(kRedo);
+		EXPECT_TRUE(State(*fSource) == after);
+		Send(kUndo);
+		fRing = static_cast<MeshLayer*>(fSourceBones->Layer(0));
+	}
+}
+
+TEST_F(ClipboardCommandsTest, UndoAndRedoWithoutStepsDoNothing)
+{
+	Use(fSource.get());
+	const std::string before = State(*fSource);
+	Send(kUndo);
+	Send(kRedo);
+	EXPECT_TRUE(State(*fSource) == before);
+	EXPECT_EQ(fWnd->codes, std::vector<int32_t> {});
+}
+
+TEST_F(ClipboardCommandsTest, NormalizeDividesByTheAncestorsMeanScaleSkippingZero)
+{
+	auto owned = std::make_unique<GroupLayer>();
+	GroupLayer* group = owned.get();
+	fSource->AddLayer(std::move(owned));
+	MeshLayer* inner = AddRing(*fSource, group, 3, "", "Inner");
+	inner->fScale.SetValue(0, VD_Vector3(2.0f, 2.0f, 1.0f));
+	group->fScale.SetValue(0, VD_Vector3(0.5f, 0.5f, 1.0f));
+	inner->SetSecondarySelection(true);
+	fSource->SetCurrentLayer(inner);
+	Use(fSource.get());
+	Send(kNormalizeScale);
+	EXPECT_FLOAT_EQ(inner->ScaleNormalization(), 1.0f);
+
+	group->fScale.SetValue(0, VD_Vector3(0.0f, 0.0f, 1.0f));
+	Send(kNormalizeScale);
+	EXPECT_FLOAT_EQ(inner->ScaleNormalization(), 0.5f);
+	EXPECT_TRUE(std::isfinite(inner->ScaleNormalization()));
+}
+
+TEST_F(ClipboardCommandsTest, CutCopiesAndHandsDeleteOn)
+{
+	Use(fSource.get());
+	fRing->Mesh()->SelectAll();
+	Send(kCut);
+	EXPECT_TRUE(fMain->MeshClipboard().HasContent());
+	// Cut ends with the panels' update after its copy.
+	ASSERT_FALSE(fWnd->codes.empty());
+	EXPECT_EQ(fWnd->codes.back(), MainLayer::kPanelsUpdate);
+}
+
+} // namespace
