@@ -27,6 +27,7 @@ class VD_MenuBar;
 class DisplayPopup;
 class JSONClipboard;
 class K_Mesh;
+class KovoLayer;
 class ScriptInterface;
 class VD_CheckBox;
 class VD_PopupDialog;
@@ -199,6 +200,9 @@ private:
 	void _Paste(const CommandContext& context);
 	void _NormalizeLayerScale(bool normalize, const CommandContext& context);
 	void _SelectCommand(int32_t code, const CommandContext& context);
+	void _DrawCommand(int32_t code, const CommandContext& context);
+	// The document frame plus the layer's timing offsets for the current layer; 0 for another.
+	int32_t _LayerFrame(const CommandContext& context, const KovoLayer* layer) const;
 	// The message's "mesh" when it is a vector layer's mesh of the document, else the context's.
 	K_Mesh* _MessageMesh(const CommandContext& context) const;
 	// The bar (mainlayer_menus.cpp).
@@ -235,6 +239,9 @@ public:
 	// one; styles come along only into another document.
 	void CopyLayer();
 	void PasteLayer();
+	// Keys the drawing layer's points at its current frame with their current values (nothing
+	// at frame 0): all, the selected shown ones, or the shown ones.
+	void FreezePoints(bool selectedOnly, bool visibleOnly);
 	// The document closed: a later Paste Layer treats every document as another one.
 	void ForgetLayerClipboardSource(const KovoDoc* document);
 

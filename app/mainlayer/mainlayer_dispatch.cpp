@@ -99,7 +99,20 @@ const MainLayer::CommandRow* MainLayer::_FindCommand(int32_t code)
 	    {3250, 3266, kNothing, false, U::kNone, E::kNone, &MainLayer::_EditCommand},
 	    // Edit Keyboard Shortcuts: with the shortcut editor.
 	    {3267, 3267, kNothing, false, U::kNone, E::kNone, nullptr},
-	    {3280, 3301, kNothing, false, U::kNone, E::kNone, nullptr},
+	    // Insert Text, Random Line Width, Trace Image and Create Smart Warp Layer: with their
+	    // dialogs.
+	    {3280, 3280, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {3281, 3281, kDocument | kMesh, false, U::kNone, E::kNone, &MainLayer::_DrawCommand},
+	    {3282, 3282, kDocument | kMesh, true, U::kLayer, E::kFrame, &MainLayer::_DrawCommand},
+	    {3283, 3283, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {3284, 3285, kDocument | kMesh, true, U::kLayer, E::kFrame, &MainLayer::_DrawCommand},
+	    {3286, 3289, kDocument | kMesh, false, U::kNone, E::kViews, &MainLayer::_DrawCommand},
+	    {3290, 3291, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {3292, 3292, kDocument | kMesh, false, U::kLayer, E::kViews, &MainLayer::_DrawCommand},
+	    {3293, 3296, kDocument | kMesh, true, U::kLayer, E::kViews, &MainLayer::_DrawCommand},
+	    {3297, 3297, kDocument, true, U::kNone, E::kViews, &MainLayer::_DrawCommand},
+	    {3298, 3299, kDocument, true, U::kLayer, E::kViews, &MainLayer::_DrawCommand},
+	    {3300, 3301, kDocument | kMesh, true, U::kLayer, E::kFull, &MainLayer::_DrawCommand},
 	    {3320, 3342, kNothing, false, U::kNone, E::kNone, nullptr},
 	    {3360, 3391, kNothing, false, U::kNone, E::kNone, nullptr},
 	    // View menu.

@@ -26,6 +26,8 @@
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/mainlayer.h"
 #include "mainlayer_fixture.h"
+#include "scripting/scripting_test_util.h"
+#include "scripting/scriptinterface.h"
 #include "samplescene.h"
 
 namespace {
@@ -535,6 +537,188 @@ TEST_F(ClipboardCommandsTest, CutCopiesAndHandsDeleteOn)
 	// Cut ends with the panels' update after its copy.
 	ASSERT_FALSE(fWnd->codes.empty());
 	EXPECT_EQ(fWnd->codes.back(), MainLayer::kPanelsUpdate);
+}
+
+// ---- Draw menu ----
+
+constexpr int32_t kResetLineWidth = 3282;
+constexpr int32_t kPeak = 3284;
+constexpr int32_t kSmooth = 3285;
+constexpr int32_t kRaiseShape = 3286;
+constexpr int32_t kLowerToBack = 3289;
+constexpr int32_t kTriangulate = 3292;
+constexpr int32_t kHidePoints = 3293;
+constexpr int32_t kShowPoints = 3294;
+constexpr int32_t kHideShape = 3295;
+constexpr int32_t kShowShapes = 3296;
+constexpr int32_t kFreezePoints = 3297;
+constexpr int32_t kFreezeSelectedPoints = 3298;
+constexpr int32_t kFreezeVisiblePoints = 3299;
+constexpr int32_t kResetPoints = 3300;
+constexpr int32_t kResetAllPoints = 3301;
+
+// The ring with a second shape over the same curve, the first three points selected and moved
+// at frame 10, the document at frame 10.
+class DrawCommandsTest : public ClipboardCommandsTest {
+protected:
+	void SetUp() override
+	{
+		ClipboardCommandsTest::SetUp();
+		K_Mesh& mesh = *fRing->Mesh();
+		K_Shape* second = mesh.AddShape(std::make_unique<K_Shape>(0));
+		for (int32_t s = 0; s < 5; s++)
+			second->AddEdge(0, s);
+		Select(mesh, {0, 1, 2});
+		mesh.Shape(0)->fSelected = true;
+		mesh.Shape(1)->fSelected = true;
+		for (int32_t i = 0; i < 3; i++)
+			mesh.Point(i)->fAnimPos.SetValue(10, VD_Vector2(0.5f * float(i), 2.0f));
+		mesh.Point(4)->fHidden = true;
+		fSource->Refresh(10, false, false);
+		Use(fSource.get());
+	}
+	int32_t KeysAt(const AnimChannel& channel, int32_t frame) const
+	{
+		return channel.HasKey(frame) ? 1 : 0;
+	}
+};
+
+TEST_F(DrawCommandsTest, EachChangingCommandIsOneUndoStepAndALockedLayerGetsNone)
+{
+	const int32_t codes[] = {kResetLineWidth, kPeak, kSmooth, kRaiseShape, kLowerToBack,
+	    kTriangulate, kHidePoints, kHideShape, kFreezePoints, kFreezeSelectedPoints,
+	    kFreezeVisiblePoints, kResetPoints, kResetAllPoints};
+	for (int32_t code : codes) {
+		SCOPED_TRACE(code);
+		const std::string before = State(*fSource);
+		const int32_t steps = fSource->UndoPosition();
+		Send(code);
+		// A shape's hidden mark is not part of a saved file; raising the front shape keeps it
+		// in front.
+		if (code != kHideShape && code != kRaiseShape) {
+			EXPECT_TRUE(State(*fSource) != before);
+		}
+		EXPECT_EQ(fSource->UndoPosition(), steps + 1);
+		Send(kUndo);
+		EXPECT_TRUE(State(*fSource) == before);
+		EXPECT_FALSE(fRing->Mesh()->Shape(0)->fHidden);
+		fRing = static_cast<MeshLayer*>(fSourceBones->Layer(0));
+		fSource->SetCurrentLayer(fRing);
+		Use(fSource.get());
+	}
+	// Locked: nothing changes and no step is taken.
+	fRing->SetLocked(true);
+	FakeScriptHost host;
+	for (int32_t code : codes) {
+		SCOPED_TRACE(code);
+		const std::string before = State(*fSource);
+		const int32_t steps = fSource->UndoPosition();
+		Send(code);
+		if (code == kTriangulate)
+			continue; // not a lockable edit: the layer's own display setting
+		EXPECT_TRUE(State(*fSource) == before);
+		EXPECT_EQ(fSource->UndoPosition(), steps);
+	}
+	// The user was told once, then reminded by a beep.
+	EXPECT_EQ(host.alerts, 1);
+}
+
+TEST_F(DrawCommandsTest, ShowCommandsBringBackWhatWasHidden)
+{
+	Send(kHidePoints);
+	K_Mesh& mesh = *fRing->Mesh();
+	for (int32_t i = 0; i < 3; i++) {
+		EXPECT_TRUE(mesh.Point(i)->fHidden);
+		EXPECT_FALSE(mesh.Point(i)->fSelected);
+	}
+	Send(kShowPoints);
+	for (int32_t i = 0; i < 5; i++)
+		EXPECT_FALSE(mesh.Point(i)->fHidden);
+	Send(kHideShape);
+	EXPECT_TRUE(mesh.Shape(0)->fHidden && mesh.Shape(1)->fHidden);
+	Send(kShowShapes);
+	EXPECT_FALSE(mesh.Shape(0)->fHidden || mesh.Shape(1)->fHidden);
+}
+
+TEST_F(DrawCommandsTest, ResetLineWidthKeysTheFrameZeroWidthAtTheLayerFrame)
+{
+	K_Point* point = fRing->Mesh()->Point(0);
+	point->fWidth.SetValue(0, 2.5f);
+	Send(kResetLineWidth);
+	EXPECT_FLOAT_EQ(point->fWidth.GetValue(10), 2.5f);
+	EXPECT_TRUE(point->fWidth.HasKey(10));
+	// At frame 0 the width becomes 1.
+	fSource->Refresh(0, false, false);
+	Send(kResetLineWidth);
+	EXPECT_FLOAT_EQ(point->fWidth.GetValue(0), 1.0f);
+	// A timing offset of 5 at document frame 0 keys frame 5.
+	fRing->SetTimingOffset(5);
+	point->fWidth.SetValue(0, 3.0f);
+	Send(kResetLineWidth);
+	EXPECT_TRUE(point->fWidth.HasKey(5));
+	EXPECT_FLOAT_EQ(point->fWidth.GetValue(5), 3.0f);
+}
+
+TEST_F(DrawCommandsTest, SmoothAndPeakSetTheCurvatureOnEveryCurveThroughThePoint)
+{
+	K_Curve* curve = fRing->Mesh()->Curve(0);
+	Send(kSmooth);
+	EXPECT_FLOAT_EQ(curve->GetCurvature(1, 10), 0.3f);
+	Send(kPeak);
+	EXPECT_FLOAT_EQ(curve->GetCurvature(1, 10), 0.0f);
+	// An unselected point keeps its own.
+	EXPECT_FLOAT_EQ(curve->GetCurvature(3, 10), 0.3f);
+}
+
+TEST_F(DrawCommandsTest, LowerToBackMovesOnlyTheLastSelectedShape)
+{
+	K_Mesh& mesh = *fRing->Mesh();
+	K_Shape* last = mesh.Shape(1);
+	Send(kLowerToBack);
+	EXPECT_EQ(mesh.Shape(0), last);
+	// No selected shape: nothing, and no step.
+	mesh.Shape(0)->fSelected = false;
+	mesh.Shape(1)->fSelected = false;
+	const int32_t steps = fSource->UndoPosition();
+	Send(kRaiseShape);
+	EXPECT_EQ(fSource->UndoPosition(), steps);
+	EXPECT_EQ(mesh.Shape(0), last);
+}
+
+TEST_F(DrawCommandsTest, FreezeKeysTheCurrentFrameExceptAtFrameZeroAndHiddenPoints)
+{
+	K_Mesh& mesh = *fRing->Mesh();
+	Send(kFreezeVisiblePoints);
+	EXPECT_TRUE(mesh.Point(3)->fAnimPos.HasKey(10));
+	EXPECT_FALSE(mesh.Point(4)->fAnimPos.HasKey(10));
+	EXPECT_TRUE(mesh.Curve(0)->Curvature(3)->HasKey(10));
+	// Widths still at 1 with one key are left alone.
+	EXPECT_FALSE(mesh.Point(3)->fWidth.HasKey(10));
+
+	// A script's Freeze Points without undo marks the document but records no step.
+	fSource->Refresh(12, false, false);
+	const int32_t steps = fSource->UndoPosition();
+	SendWith(kFreezePoints, [](VD_Message& m) { m.Set("undo", false); });
+	EXPECT_EQ(fSource->UndoPosition(), steps);
+	EXPECT_TRUE(mesh.Point(4)->fAnimPos.HasKey(12));
+
+	// At frame 0 nothing is keyed.
+	fSource->Refresh(0, false, false);
+	const std::string before = State(*fSource);
+	Send(kFreezePoints);
+	EXPECT_EQ(fSource->UndoPosition(), steps + 1);
+	EXPECT_TRUE(State(*fSource) == before);
+}
+
+TEST_F(DrawCommandsTest, ResetPointsPutsTheSelectionBackAtItsFrameZeroPlace)
+{
+	K_Mesh& mesh = *fRing->Mesh();
+	const VD_Vector2 rest = mesh.Point(1)->fAnimPos.GetValue(0);
+	Send(kResetPoints);
+	const VD_Vector2 now = mesh.Point(1)->fAnimPos.GetValue(10);
+	EXPECT_FLOAT_EQ(now.x, rest.x);
+	EXPECT_FLOAT_EQ(now.y, rest.y);
+	EXPECT_FLOAT_EQ(mesh.Point(1)->fPos.x, rest.x);
 }
 
 } // namespace
