@@ -201,6 +201,11 @@ private:
 	void _NormalizeLayerScale(bool normalize, const CommandContext& context);
 	void _SelectCommand(int32_t code, const CommandContext& context);
 	void _DrawCommand(int32_t code, const CommandContext& context);
+	void _BoneCommand(int32_t code, const CommandContext& context);
+	void _EndBoneCommand();
+	// The lock check (false when locked), then one undo step for the layer or the selected
+	// layers, and the document marked modified.
+	bool _PrepareEdit(KovoLayer* layer, bool lockCheck, bool multi);
 	// The document frame plus the layer's timing offsets for the current layer; 0 for another.
 	int32_t _LayerFrame(const CommandContext& context, const KovoLayer* layer) const;
 	// The message's "mesh" when it is a vector layer's mesh of the document, else the context's.
@@ -242,6 +247,12 @@ public:
 	// Keys the drawing layer's points at its current frame with their current values (nothing
 	// at frame 0): all, the selected shown ones, or the shown ones.
 	void FreezePoints(bool selectedOnly, bool visibleOnly);
+	// The same for the current bone layer's bones; an angle that a control parent or dynamics
+	// drive gets no key.
+	void FreezePose(bool selectedOnly, bool visibleOnly);
+	// Keys the bones at the current frame with their frame-0 values (position and scale only
+	// when animated).
+	void ResetBones(bool selectedOnly);
 	// The document closed: a later Paste Layer treats every document as another one.
 	void ForgetLayerClipboardSource(const KovoDoc* document);
 

@@ -113,7 +113,11 @@ const MainLayer::CommandRow* MainLayer::_FindCommand(int32_t code)
 	    {3297, 3297, kDocument, true, U::kNone, E::kViews, &MainLayer::_DrawCommand},
 	    {3298, 3299, kDocument, true, U::kLayer, E::kViews, &MainLayer::_DrawCommand},
 	    {3300, 3301, kDocument | kMesh, true, U::kLayer, E::kFull, &MainLayer::_DrawCommand},
-	    {3320, 3342, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {3320, 3320, kDocument, false, U::kNone, E::kNone, &MainLayer::_BoneCommand},
+	    {3322, 3330, kDocument, false, U::kNone, E::kNone, &MainLayer::_BoneCommand},
+	    // Track Bone To Video and Make Smart Bone Dial: with their dialogs.
+	    {3331, 3332, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {3333, 3342, kDocument, false, U::kNone, E::kNone, &MainLayer::_BoneCommand},
 	    {3360, 3391, kNothing, false, U::kNone, E::kNone, nullptr},
 	    // View menu.
 	    {3620, 3620, kNothing, false, U::kNone, E::kNone, &MainLayer::_ViewCommand},

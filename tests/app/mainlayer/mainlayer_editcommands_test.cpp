@@ -13,6 +13,7 @@
 
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/bones/k_bone.h"
+#include "lib_kovo/bones/k_bonegroup.h"
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/kovodocreader.h"
@@ -719,6 +720,166 @@ TEST_F(DrawCommandsTest, ResetPointsPutsTheSelectionBackAtItsFrameZeroPlace)
 	EXPECT_FLOAT_EQ(now.x, rest.x);
 	EXPECT_FLOAT_EQ(now.y, rest.y);
 	EXPECT_FLOAT_EQ(mesh.Point(1)->fPos.x, rest.x);
+}
+
+// ---- Bone menu ----
+
+constexpr int32_t kReleasePoints = 3320;
+constexpr int32_t kFlexiBindPoints = 3322;
+constexpr int32_t kReleaseLayer = 3323;
+constexpr int32_t kFlexiBindLayer = 3324;
+constexpr int32_t kSelectedBonesForFlexi = 3326;
+constexpr int32_t kSmoothJoint = 3327;
+constexpr int32_t kAllBonesForFlexi = 3328;
+constexpr int32_t kResetRigging = 3329;
+constexpr int32_t kHideControlledBones = 3330;
+constexpr int32_t kHideSelectedBones = 3333;
+constexpr int32_t kShowAllBones = 3334;
+constexpr int32_t kShyBones = 3335;
+constexpr int32_t kFreezePose = 3336;
+constexpr int32_t kFreezeSelectedBones = 3337;
+constexpr int32_t kResetBone = 3339;
+constexpr int32_t kResetAllBones = 3340;
+constexpr int32_t kDisableVitruvian = 3342;
+
+// The source's bone layer current at frame 12, bones 0 and 2 selected, bone 1 following bone
+// 0's angle, the bones turned at frame 12.
+class BoneCommandsTest : public ClipboardCommandsTest {
+protected:
+	void SetUp() override
+	{
+		ClipboardCommandsTest::SetUp();
+		K_Skeleton& skeleton = *fSourceBones->Skeleton();
+		skeleton.SelectNone();
+		skeleton.Bone(0)->fSelected = true;
+		skeleton.Bone(2)->fSelected = true;
+		skeleton.Bone(1)->fAngleControlParent = 0;
+		for (int32_t i = 0; i < 3; i++)
+			skeleton.Bone(i)->fAnimAngle.SetValue(12, 0.5f);
+		skeleton.AddGroup()->AddBone(0);
+		fSource->SetCurrentLayer(fSourceBones);
+		fSource->Refresh(12, false, false);
+		Use(fSource.get());
+	}
+	K_Skeleton& Bones() { return *fSourceBones->Skeleton(); }
+};
+
+TEST_F(BoneCommandsTest, EachChangingCommandIsOneUndoStepAndALockedLayerGetsNone)
+{
+	const int32_t onBones[] = {kHideControlledBones, kHideSelectedBones, kShowAllBones, kShyBones,
+	    kFreezePose, kFreezeSelectedBones, kResetBone, kResetAllBones, kDisableVitruvian};
+	Bones().Bone(2)->fHidden = true;
+	Bones().Bone(2)->fShy = true;
+	for (int32_t code : onBones) {
+		SCOPED_TRACE(code);
+		const std::string before = State(*fSource);
+		const int32_t steps = fSource->UndoPosition();
+		Send(code);
+		EXPECT_TRUE(State(*fSource) != before);
+		EXPECT_EQ(fSource->UndoPosition(), steps + 1);
+		Send(kUndo);
+		EXPECT_TRUE(State(*fSource) == before);
+		fSourceBones = static_cast<BoneLayer*>(fSource->Layer(0));
+		fSource->SetCurrentLayer(fSourceBones);
+		Use(fSource.get());
+	}
+	fSourceBones->SetLocked(true);
+	FakeScriptHost host;
+	for (int32_t code : onBones) {
+		SCOPED_TRACE(code);
+		const std::string before = State(*fSource);
+		Send(code);
+		if (code == kDisableVitruvian)
+			continue; // no lock check: the groups are a viewing aid
+		EXPECT_TRUE(State(*fSource) == before);
+	}
+}
+
+TEST_F(BoneCommandsTest, PointsBindOnlyUnderAControllingBoneLayer)
+{
+	fSource->SetCurrentLayer(fRing);
+	Use(fSource.get());
+	Select(*fRing->Mesh(), {1});
+	fRing->Mesh()->Point(1)->fParent = 2;
+	Send(kFlexiBindPoints);
+	EXPECT_EQ(fRing->Mesh()->Point(1)->fParent, -2);
+	EXPECT_FALSE(Bones().Bone(0)->fSelected);
+	Send(kReleasePoints);
+	EXPECT_EQ(fRing->Mesh()->Point(1)->fParent, -1);
+
+	// A layer that no bone layer controls: nothing, and no step.
+	fTarget->SetCurrentLayer(fEmpty);
+	Use(fTarget.get());
+	Send(kReleasePoints);
+	EXPECT_EQ(fTarget->UndoPosition(), 0);
+}
+
+TEST_F(BoneCommandsTest, LayerBindingAndFlexiSubsets)
+{
+	fSource->SetCurrentLayer(fRing);
+	fRing->SetSecondarySelection(true);
+	Use(fSource.get());
+	Send(kFlexiBindLayer);
+	EXPECT_EQ(fRing->LayerParentBone(), -2);
+	Send(kReleaseLayer);
+	EXPECT_EQ(fRing->LayerParentBone(), -1);
+	Send(kSelectedBonesForFlexi);
+	Send(kSelectedBonesForFlexi);
+	ASSERT_EQ(fRing->CountFlexiBoneSubset(), 2);
+	EXPECT_TRUE(fRing->IsIncludedInFlexiBoneSubset(0));
+	EXPECT_TRUE(fRing->IsIncludedInFlexiBoneSubset(2));
+	EXPECT_FALSE(fRing->IsFlexiBoneSubsetElbow());
+	Send(kSmoothJoint);
+	EXPECT_TRUE(fRing->IsFlexiBoneSubsetElbow());
+	Send(kAllBonesForFlexi);
+	EXPECT_EQ(fRing->CountFlexiBoneSubset(), 0);
+	EXPECT_FALSE(fRing->IsFlexiBoneSubsetElbow());
+	fRing->SetLayerParentBone(1);
+	Send(kResetRigging);
+	EXPECT_EQ(fRing->LayerParentBone(), -1);
+}
+
+TEST_F(BoneCommandsTest, ShyBonesAllTakeTheFlippedStateOfTheLastOne)
+{
+	for (int32_t i = 0; i < 3; i++)
+		Bones().Bone(i)->fShy = true;
+	Bones().Bone(0)->fHidden = true;
+	Bones().Bone(2)->fHidden = false;
+	Send(kShyBones);
+	for (int32_t i = 0; i < 3; i++)
+		EXPECT_TRUE(Bones().Bone(i)->fHidden);
+	Send(kShyBones);
+	for (int32_t i = 0; i < 3; i++)
+		EXPECT_FALSE(Bones().Bone(i)->fHidden);
+}
+
+TEST_F(BoneCommandsTest, FreezePoseKeysNoAngleThatAControlParentDrives)
+{
+	K_Bone* follower = Bones().Bone(1);
+	follower->fAnimAngle.SetValue(12, 0.0f);
+	follower->fAnimAngle.DeleteKey(12);
+	SendWith(kFreezePose, [](VD_Message& m) { m.Set("undo", false); });
+	EXPECT_EQ(fSource->UndoPosition(), 0);
+	EXPECT_FALSE(follower->fAnimAngle.HasKey(12));
+	EXPECT_TRUE(follower->fAnimPos.HasKey(12));
+	EXPECT_TRUE(follower->fAnimScale.HasKey(12));
+	// At frame 0 nothing is keyed.
+	fSource->Refresh(0, false, false);
+	const std::string before = State(*fSource);
+	Send(kFreezePose);
+	EXPECT_TRUE(State(*fSource) == before);
+}
+
+TEST_F(BoneCommandsTest, ResetBoneKeysOnlyTheAngleOfABoneNeverMoved)
+{
+	K_Bone* bone = Bones().Bone(0);
+	Send(kResetBone);
+	EXPECT_TRUE(bone->fAnimAngle.HasKey(12));
+	EXPECT_FLOAT_EQ(bone->fAnimAngle.GetValue(12), bone->fAnimAngle.GetValue(0));
+	EXPECT_FALSE(bone->fAnimPos.HasKey(12));
+	EXPECT_FALSE(bone->fAnimScale.HasKey(12));
+	// Only the selected bones.
+	EXPECT_FLOAT_EQ(Bones().Bone(1)->fAnimAngle.GetValue(12), 0.5f);
 }
 
 } // namespace

@@ -1,0 +1,288 @@
+// The Bone menu: binding points and layers to bones, flexi-binding subsets, hiding and showing
+// bones, vitruvian bone groups, and freezing and resetting poses.
+#include "lib_kovo/bones/bonelayer.h"
+#include "lib_kovo/bones/k_bone.h"
+#include "lib_kovo/bones/k_bonegroup.h"
+#include "lib_kovo/bones/k_skeleton.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/geometry/k_point.h"
+#include "lib_kovo/layers/kovolayer.h"
+#include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/vector/meshlayer.h"
+#include "mainlayer/mainlayer.h"
+#include "mainlayer/mainlayer_p.h"
+#include "scripting/scriptinterface.h"
+#include "vd_base/foundation/vd_message.h"
+
+namespace {
+
+constexpr int32_t kReleasePoints = 3320;
+constexpr int32_t kFlexiBindPoints = 3322;
+constexpr int32_t kReleaseLayer = 3323;
+constexpr int32_t kFlexiBindLayer = 3324;
+constexpr int32_t kReleaseLayerAndPoints = 3325;
+constexpr int32_t kSelectedBonesForFlexi = 3326;
+constexpr int32_t kSmoothJoint = 3327;
+constexpr int32_t kAllBonesForFlexi = 3328;
+constexpr int32_t kResetRigging = 3329;
+constexpr int32_t kHideControlledBones = 3330;
+constexpr int32_t kHideSelectedBones = 3333;
+constexpr int32_t kShowAllBones = 3334;
+constexpr int32_t kShyBones = 3335;
+constexpr int32_t kFreezePose = 3336;
+constexpr int32_t kFreezeSelectedBones = 3337;
+constexpr int32_t kFreezeVisibleBones = 3338;
+constexpr int32_t kResetBone = 3339;
+constexpr int32_t kResetAllBones = 3340;
+constexpr int32_t kEnableVitruvian = 3341;
+constexpr int32_t kDisableVitruvian = 3342;
+// Bound to the whole flexi subset: an image layer's own binding.
+constexpr int32_t kImageFlexiBinding = -3;
+
+K_Skeleton* SkeletonOf(KovoLayer* layer)
+{
+	if (layer == nullptr || (layer->LayerType() != LT_BONE && layer->LayerType() != LT_SWITCH))
+		return nullptr;
+	return static_cast<BoneLayer*>(layer)->Skeleton();
+}
+
+void Hide(K_Bone* bone, bool hidden)
+{
+	bone->fHidden = hidden;
+	if (hidden)
+		bone->DeselectKeys();
+}
+
+template <class Channel> void Key(Channel& channel, int32_t frame)
+{
+	channel.SetValue(frame, channel.GetValue(frame));
+}
+
+} // namespace
+
+bool MainLayer::_PrepareEdit(KovoLayer* layer, bool lockCheck, bool multi)
+{
+	if (lockCheck && ScriptInterface::CheckIfLocked(layer, true))
+		return false;
+	if (multi)
+		fDoc->PrepMultiUndo(true);
+	else
+		fDoc->PrepUndo(layer, true);
+	fDoc->MarkModified();
+	return true;
+}
+
+void MainLayer::_BoneCommand(int32_t code, const CommandContext& context)
+{
+	KovoDoc* document = context.document;
+	KovoLayer* layer = context.layer;
+	if (document == nullptr || layer == nullptr)
+		return;
+	switch (code) {
+	case kReleasePoints:
+	case kFlexiBindPoints: {
+		K_Mesh* mesh = context.mesh;
+		if (mesh == nullptr || context.controllingSkeleton == nullptr
+		    || !_PrepareEdit(context.drawingLayer, true, false))
+			return;
+		for (int32_t i = 0; i < mesh->CountPoints(); i++) {
+			if (mesh->Point(i)->fSelected)
+				mesh->Point(i)->fParent = code == kReleasePoints ? -1 : -2;
+		}
+		context.controllingSkeleton->SelectNone();
+		RedrawViewports();
+		return;
+	}
+	case kReleaseLayer:
+	case kFlexiBindLayer:
+	case kReleaseLayerAndPoints:
+	case kSelectedBonesForFlexi:
+	case kSmoothJoint:
+	case kAllBonesForFlexi:
+	case kResetRigging: {
+		const bool needsBones = code == kSelectedBonesForFlexi || code == kSmoothJoint;
+		if ((needsBones && context.controllingSkeleton == nullptr)
+		    || !_PrepareEdit(layer, true, true))
+			return;
+		const int32_t count = document->CountSelectedLayers();
+		for (int32_t i = 0; i < count; i++) {
+			KovoLayer* selected = document->GetSelectedLayer(i);
+			if (selected == nullptr)
+				continue;
+			switch (code) {
+			case kReleaseLayer:
+			case kReleaseLayerAndPoints:
+				selected->SetLayerParentBone(-1);
+				if (code == kReleaseLayerAndPoints && selected->LayerType() == LT_VECTOR) {
+					K_Mesh* mesh = static_cast<MeshLayer*>(selected)->Mesh();
+					for (int32_t p = 0; p < mesh->CountPoints(); p++)
+						mesh->Point(p)->fParent = -1;
+				}
+				break;
+			case kFlexiBindLayer:
+				selected->SetLayerParentBone(-2);
+				break;
+			case kResetRigging:
+				selected->ClearBoneBinding();
+				break;
+			default:
+				selected->ClearFlexiBoneSubset();
+				if (needsBones) {
+					K_Skeleton* bones = context.controllingSkeleton;
+					for (int32_t b = 0; b < bones->CountBones(); b++) {
+						if (bones->Bone(b)->fSelected && !selected->IsIncludedInFlexiBoneSubset(b))
+							selected->AddToFlexiBoneSubset(b);
+					}
+				}
+				if (code == kSmoothJoint)
+					selected->MarkFlexiBoneSubsetAsElbow();
+				if (selected->LayerType() == LT_IMAGE)
+					selected->SetLayerParentBone(kImageFlexiBinding);
+				break;
+			}
+		}
+		RedrawViewports();
+		SendMessage(kUpdatePanelsAndFocus);
+		return;
+	}
+	case kHideControlledBones: {
+		bool& hide = KovoModelState::Instance().hideControlledBones;
+		hide = !hide;
+		K_Skeleton* skeleton = context.skeleton;
+		if (skeleton == nullptr || !_PrepareEdit(layer, true, false))
+			return;
+		for (int32_t i = skeleton->CountBones() - 1; i >= 0; i--) {
+			K_Bone* bone = skeleton->Bone(i);
+			if (bone->fAngleControlParent < 0 && bone->fPosControlParent < 0)
+				continue;
+			bone->fSelected = false;
+			Hide(bone, hide);
+		}
+		SendMessage(kPanelsUpdate);
+		RedrawViewports();
+		return;
+	}
+	case kHideSelectedBones:
+	case kShowAllBones:
+	case kShyBones: {
+		KovoLayer* source = layer;
+		K_Skeleton* skeleton = context.skeleton;
+		if (skeleton == nullptr) {
+			source = layer->ControllingBoneLayer();
+			skeleton = SkeletonOf(source);
+		}
+		if (skeleton == nullptr || !_PrepareEdit(source, true, false))
+			return;
+		bool first = true;
+		bool hidden = false;
+		for (int32_t i = skeleton->CountBones() - 1; i >= 0; i--) {
+			K_Bone* bone = skeleton->Bone(i);
+			if (code == kShowAllBones) {
+				bone->fHidden = false;
+			} else if (code == kHideSelectedBones) {
+				if (!bone->fSelected)
+					continue;
+				bone->fSelected = false;
+				Hide(bone, true);
+			} else if (bone->fShy) {
+				// The first shy bone met flips; the others follow it.
+				if (first)
+					hidden = !bone->fHidden;
+				first = false;
+				Hide(bone, hidden);
+			}
+		}
+		_EndBoneCommand();
+		return;
+	}
+	case kFreezePose:
+	case kFreezeSelectedBones:
+	case kFreezeVisibleBones: {
+		bool undo = true;
+		if (code == kFreezePose && context.message != nullptr)
+			context.message->FindBool("undo", undo);
+		if (ScriptInterface::CheckIfLocked(layer, true))
+			return;
+		if (undo)
+			document->PrepUndo(layer, true);
+		document->MarkModified();
+		FreezePose(code == kFreezeSelectedBones, code != kFreezePose);
+		_EndBoneCommand();
+		return;
+	}
+	case kResetBone:
+	case kResetAllBones:
+		if (!_PrepareEdit(layer, true, false))
+			return;
+		ResetBones(code == kResetBone);
+		_EndBoneCommand();
+		return;
+	case kEnableVitruvian:
+	case kDisableVitruvian: {
+		K_Skeleton* skeleton = context.skeleton;
+		if (skeleton == nullptr || !_PrepareEdit(layer, false, false))
+			return;
+		for (int32_t g = 0; g < skeleton->CountGroups(); g++)
+			skeleton->Group(g)->fEnabled = code == kEnableVitruvian;
+		_EndBoneCommand();
+		return;
+	}
+	default:
+		return;
+	}
+}
+
+void MainLayer::_EndBoneCommand()
+{
+	RedrawViewports();
+	SendMessage(kPanelsUpdate);
+}
+
+void MainLayer::FreezePose(bool selectedOnly, bool visibleOnly)
+{
+	KovoLayer* layer = fDoc != nullptr ? fDoc->CurrentLayer() : nullptr;
+	K_Skeleton* skeleton = SkeletonOf(layer);
+	if (skeleton == nullptr)
+		return;
+	const int32_t frame = fDoc->CurFrame() + layer->TotalTimingOffset();
+	if (frame == 0)
+		return;
+	for (int32_t i = 0; i < skeleton->CountBones(); i++) {
+		K_Bone* bone = skeleton->Bone(i);
+		if ((visibleOnly && bone->fHidden) || (selectedOnly && !bone->fSelected))
+			continue;
+		// An angle that a control parent or dynamics drive keeps no key of its own.
+		if (bone->fAngleControlParent < 0 && !bone->fBoneDynamics.GetValue(frame))
+			Key(bone->fAnimAngle, frame);
+		Key(bone->fAnimPos, frame);
+		Key(bone->fAnimScale, frame);
+	}
+	layer->SetCurFrame(0, false, false);
+	layer->SetCurFrame(fDoc->CurFrame(), false, false);
+	SendMessage(kPanelsUpdate);
+}
+
+void MainLayer::ResetBones(bool selectedOnly)
+{
+	KovoLayer* layer = fDoc != nullptr ? fDoc->CurrentLayer() : nullptr;
+	K_Skeleton* skeleton = SkeletonOf(layer);
+	if (skeleton == nullptr)
+		return;
+	const int32_t frame = fDoc->CurFrame() + layer->TotalTimingOffset();
+	if (frame == 0)
+		return;
+	for (int32_t i = 0; i < skeleton->CountBones(); i++) {
+		K_Bone* bone = skeleton->Bone(i);
+		if (selectedOnly && !bone->fSelected)
+			continue;
+		if (bone->fAnimPos.CountKeys() > 1)
+			bone->fAnimPos.SetValue(frame, bone->fAnimPos.GetValue(0));
+		bone->fAnimAngle.SetValue(frame, bone->fAnimAngle.GetValue(0));
+		if (bone->fAnimScale.CountKeys() > 1)
+			bone->fAnimScale.SetValue(frame, bone->fAnimScale.GetValue(0));
+	}
+	layer->SetCurFrame(0, false, false);
+	layer->SetCurFrame(fDoc->CurFrame(), false, false);
+	SendMessage(kPanelsUpdate);
+}
