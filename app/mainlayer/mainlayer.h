@@ -203,6 +203,10 @@ private:
 	void _DrawCommand(int32_t code, const CommandContext& context);
 	void _BoneCommand(int32_t code, const CommandContext& context);
 	void _EndBoneCommand();
+	void _AnimationCommand(int32_t code, const CommandContext& context);
+	// The layer to its frame 0 and back, or the whole document; then the views and panels.
+	void _EndLayerCommand(KovoLayer* layer);
+	void _EndFullRefresh();
 	// The lock check (false when locked), then one undo step for the layer or the selected
 	// layers, and the document marked modified.
 	bool _PrepareEdit(KovoLayer* layer, bool lockCheck, bool multi);
@@ -253,6 +257,8 @@ public:
 	// Keys the bones at the current frame with their frame-0 values (position and scale only
 	// when animated).
 	void ResetBones(bool selectedOnly);
+	// The document leaves the action it edits for its main timeline, at the same frame.
+	void ReturnToMainline();
 	// The document closed: a later Paste Layer treats every document as another one.
 	void ForgetLayerClipboardSource(const KovoDoc* document);
 
@@ -265,6 +271,10 @@ private:
 	// The identity (uuid) of the document of the last Copy Layer, never an address.
 	std::string fLayerClipboardSource;
 	bool fLastCopyWasTimeline = false;
+	// Copy Deep Frame's range and layer, for Paste Deep Frame(s).
+	int32_t fDeepFirst = -1000000;
+	int32_t fDeepLast = -1000000;
+	std::string fDeepLayerName;
 
 private:
 	void _Build();

@@ -118,7 +118,20 @@ const MainLayer::CommandRow* MainLayer::_FindCommand(int32_t code)
 	    // Track Bone To Video and Make Smart Bone Dial: with their dialogs.
 	    {3331, 3332, kNothing, false, U::kNone, E::kNone, nullptr},
 	    {3333, 3342, kDocument, false, U::kNone, E::kNone, &MainLayer::_BoneCommand},
-	    {3360, 3391, kNothing, false, U::kNone, E::kNone, nullptr},
+	    // Allow Frame Skipping: with playback.
+	    {3360, 3360, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {3361, 3365, kDocument, false, U::kNone, E::kNone, &MainLayer::_AnimationCommand},
+	    // Rescale Keyframes, Copy Current Frame: with their dialogs; Auto-Freeze Keyframes with
+	    // the Timeline panel.
+	    {3366, 3367, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {3368, 3368, kDocument, false, U::kNone, E::kNone, &MainLayer::_AnimationCommand},
+	    {3369, 3369, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {3370, 3379, kDocument, false, U::kNone, E::kNone, &MainLayer::_AnimationCommand},
+	    // Copy Deep Frame Range: with the Timeline panel's key selection.
+	    {3380, 3380, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {3381, 3382, kDocument, false, U::kNone, E::kNone, &MainLayer::_AnimationCommand},
+	    // Tracking, nudge, audio and movie commands: with their dialogs and media layers.
+	    {3383, 3391, kNothing, false, U::kNone, E::kNone, nullptr},
 	    // View menu.
 	    {3620, 3620, kNothing, false, U::kNone, E::kNone, &MainLayer::_ViewCommand},
 	    {3621, 3630, kViewport, false, U::kNone, E::kNone, &MainLayer::_ViewCommand},
@@ -140,8 +153,7 @@ const MainLayer::CommandRow* MainLayer::_FindCommand(int32_t code)
 	    {3650, 3650, kNothing, false, U::kNone, E::kNone, &MainLayer::_ViewCommand},
 	    {3651, 3651, kDocument, false, U::kNone, E::kNone, &MainLayer::_ViewCommand},
 	    {3652, 3653, kViewport, false, U::kNone, E::kNone, &MainLayer::_ViewCommand},
-	    // Return To Mainline: with the mainline commands.
-	    {3654, 3654, kDocument, false, U::kNone, E::kNone, nullptr},
+	    {3654, 3654, kDocument, false, U::kNone, E::kNone, &MainLayer::_AnimationCommand},
 	    // Blend Morphs and Preferences: with their panel and dialog.
 	    {3680, 3680, kDocument, false, U::kNone, E::kNone, nullptr},
 	    {-1012, -1012, kNothing, false, U::kNone, E::kNone, nullptr},

@@ -27,6 +27,7 @@
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/mainlayer.h"
 #include "mainlayer_fixture.h"
+#include "vd_base/foundation/vd_alerthook.h"
 #include "scripting/scripting_test_util.h"
 #include "scripting/scriptinterface.h"
 #include "samplescene.h"
@@ -880,6 +881,152 @@ TEST_F(BoneCommandsTest, ResetBoneKeysOnlyTheAngleOfABoneNeverMoved)
 	EXPECT_FALSE(bone->fAnimScale.HasKey(12));
 	// Only the selected bones.
 	EXPECT_FLOAT_EQ(Bones().Bone(1)->fAnimAngle.GetValue(12), 0.5f);
+}
+
+// ---- Animation menu ----
+
+constexpr int32_t kResetAllChannels = 3362;
+constexpr int32_t kSetLayerStartTime = 3363;
+constexpr int32_t kAddKeyframe = 3368;
+constexpr int32_t kClearLayerAnimation = 3370;
+constexpr int32_t kClearDocumentAnimation = 3374;
+constexpr int32_t kDeleteDocumentKeys = 3377;
+constexpr int32_t kUnmuteAll = 3378;
+constexpr int32_t kCopyDeepFrame = 3379;
+constexpr int32_t kPasteDeepFrames = 3381;
+constexpr int32_t kReturnToMainline = 3654;
+
+// Answers every alert with one button and counts them.
+class AnimationCommandsTest : public ClipboardCommandsTest {
+protected:
+	void SetUp() override
+	{
+		ClipboardCommandsTest::SetUp();
+		fSavedHook = AlertHook();
+		sAnswer = 1;
+		sAsked = 0;
+		SetAlertHook(&Answer);
+		fRing->fTranslation.SetValue(8, VD_Vector3(1.0f, 0.0f, 0.0f));
+		fSource->SetCurrentLayer(fRing);
+		fSource->Refresh(8, false, false);
+		Use(fSource.get());
+	}
+	void TearDown() override
+	{
+		SetAlertHook(fSavedHook);
+		ClipboardCommandsTest::TearDown();
+	}
+	static int32_t Answer(VD_View*, int32_t, const char*, const char*, const char*, const char*,
+	    const char*, const char*)
+	{
+		sAsked++;
+		return sAnswer;
+	}
+
+	static inline int32_t sAnswer = 1;
+	static inline int32_t sAsked = 0;
+	VD_AlertFunction fSavedHook = nullptr;
+};
+
+TEST_F(AnimationCommandsTest, EachChangingCommandIsOneUndoStepAndALockedLayerGetsNone)
+{
+	const int32_t codes[] = {kResetAllChannels, kSetLayerStartTime, kAddKeyframe,
+	    kClearLayerAnimation, kClearDocumentAnimation, kDeleteDocumentKeys};
+	for (int32_t code : codes) {
+		SCOPED_TRACE(code);
+		const std::string before = State(*fSource);
+		const int32_t steps = fSource->UndoPosition();
+		Send(code);
+		EXPECT_TRUE(State(*fSource) != before);
+		EXPECT_EQ(fSource->UndoPosition(), steps + 1);
+		Send(kUndo);
+		EXPECT_TRUE(State(*fSource) == before);
+		// A whole-document step brings back new layer objects.
+		fSourceBones = static_cast<BoneLayer*>(fSource->Layer(0));
+		fRing = static_cast<MeshLayer*>(fSourceBones->Layer(0));
+		fSource->SetCurrentLayer(fRing);
+		Use(fSource.get());
+	}
+	// A vector layer has no sub-layers to ask about.
+	EXPECT_EQ(sAsked, 0);
+	fRing->SetLocked(true);
+	FakeScriptHost host;
+	for (int32_t code : codes) {
+		SCOPED_TRACE(code);
+		const int32_t steps = fSource->UndoPosition();
+		Send(code);
+		EXPECT_EQ(fSource->UndoPosition(), steps);
+	}
+}
+
+TEST_F(AnimationCommandsTest, SetLayerStartTimeAllowsForTheParentsOffset)
+{
+	fSourceBones->SetTimingOffset(3);
+	fSource->Refresh(12, false, false);
+	Send(kSetLayerStartTime);
+	EXPECT_EQ(fRing->TimingOffset(), -14);
+	fSource->Refresh(0, false, false);
+	Send(kSetLayerStartTime);
+	EXPECT_EQ(fRing->TimingOffset(), -3);
+}
+
+TEST_F(AnimationCommandsTest, GroupLayersAskAboutTheirSubLayersAndCancelStops)
+{
+	fSource->SetCurrentLayer(fSourceBones);
+	Use(fSource.get());
+	sAnswer = 0; // Yes: the ring is keyed too
+	Send(kAddKeyframe);
+	EXPECT_EQ(sAsked, 1);
+	EXPECT_TRUE(fRing->fScale.HasKey(8));
+
+	sAnswer = 2; // Cancel
+	const int32_t steps = fSource->UndoPosition();
+	Send(kClearLayerAnimation);
+	EXPECT_EQ(sAsked, 2);
+	EXPECT_EQ(fSource->UndoPosition(), steps);
+	EXPECT_TRUE(fRing->fScale.HasKey(8));
+	sAnswer = 0;
+	Send(kClearLayerAnimation);
+	EXPECT_FALSE(fRing->fScale.HasKey(8));
+}
+
+TEST_F(AnimationCommandsTest, ADeepFramePastesIntoTheCurrentLayerAtTheCurrentFrame)
+{
+	fRing->fTranslation.SetValue(8, VD_Vector3(2.0f, 1.0f, 0.0f));
+	Send(kCopyDeepFrame);
+	MeshLayer* other = AddRing(*fSource, nullptr, 3, "", "Other");
+	fSource->SetCurrentLayer(other);
+	fSource->Refresh(30, false, false);
+	Use(fSource.get());
+	Send(kPasteDeepFrames);
+	EXPECT_TRUE(other->fTranslation.HasKey(30));
+	EXPECT_FLOAT_EQ(other->fTranslation.GetValue(30).x, 2.0f);
+	EXPECT_EQ(fSource->UndoPosition(), 1);
+	// Once the remembered layer is gone nothing is pasted.
+	fRing->SetName("Renamed");
+	Send(kPasteDeepFrames);
+	EXPECT_EQ(fSource->UndoPosition(), 1);
+}
+
+TEST_F(AnimationCommandsTest, UnmuteAllBringsBackMutedChannels)
+{
+	fRing->fTranslation.Mute(true);
+	fSource->fCameraZoom.Mute(true);
+	Send(kUnmuteAll);
+	EXPECT_FALSE(fRing->fTranslation.IsMuted());
+	EXPECT_FALSE(fSource->fCameraZoom.IsMuted());
+	EXPECT_EQ(fSource->UndoPosition(), 1);
+}
+
+TEST_F(AnimationCommandsTest, ReturnToMainlineKeepsTheFrame)
+{
+	fSource->Refresh(30, false, false);
+	fRing->ActivateAction("Walk");
+	fSource->SetEditingAction("Walk");
+	Send(kReturnToMainline);
+	EXPECT_EQ(fSource->CurFrame(), 30);
+	EXPECT_STREQ(fSource->CurrentDocAction(), "");
+	EXPECT_STREQ(fRing->CurrentAction(), "");
 }
 
 } // namespace
