@@ -25,6 +25,7 @@ class VD_ToolBar;
 class VD_Menu;
 class VD_MenuBar;
 class DisplayPopup;
+class VD_Dialog;
 class JSONClipboard;
 class K_Mesh;
 class KovoLayer;
@@ -257,6 +258,11 @@ public:
 	// Keys the bones at the current frame with their frame-0 values (position and scale only
 	// when animated).
 	void ResetBones(bool selectedOnly);
+	// Runs a dialog of a command modally and answers how it ended; the dialog is gone
+	// afterwards. Tests put in a runner that answers for the user (null: DoModal).
+	using DialogRunner = int32_t (*)(VD_Dialog* dialog);
+	static void SetDialogRunner(DialogRunner runner);
+	static int32_t RunDialog(VD_Dialog* dialog);
 	// The document leaves the action it edits for its main timeline, at the same frame.
 	void ReturnToMainline();
 	// The document closed: a later Paste Layer treats every document as another one.

@@ -5,6 +5,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
+#include "mainlayer/copyframedlog.h"
 #include "mainlayer/mainlayer.h"
 #include "mainlayer/mainlayer_p.h"
 #include "scripting/scriptinterface.h"
@@ -20,6 +21,7 @@ constexpr int32_t kResetAllChannels = 3362;
 constexpr int32_t kSetLayerStartTime = 3363;
 constexpr int32_t kAlignWithCamera = 3364;
 constexpr int32_t kSelectAllKeyframes = 3365;
+constexpr int32_t kCopyCurrentFrame = 3367;
 constexpr int32_t kAddKeyframe = 3368;
 constexpr int32_t kClearLayerFirst = 3370;
 constexpr int32_t kClearLayerLast = 3373;
@@ -183,6 +185,13 @@ void MainLayer::_AnimationCommand(int32_t code, const CommandContext& context)
 	case kReturnToMainline:
 		ReturnToMainline();
 		return;
+	case kCopyCurrentFrame: {
+		if (ScriptInterface::CheckIfLocked(layer, true))
+			return;
+		if (RunDialog(new CopyFrameDlog(document, Window())) == VD_Dialog::MSG_OK)
+			_EndFullRefresh();
+		return;
+	}
 	default:
 		break;
 	}
@@ -216,6 +225,22 @@ void MainLayer::_AnimationCommand(int32_t code, const CommandContext& context)
 			document->ClearAnimation(code == kClearDocumentFirst ? 0 : frame, code == 3376);
 		_EndFullRefresh();
 	}
+}
+
+namespace {
+
+MainLayer::DialogRunner sDialogRunner = nullptr;
+
+} // namespace
+
+void MainLayer::SetDialogRunner(DialogRunner runner)
+{
+	sDialogRunner = runner;
+}
+
+int32_t MainLayer::RunDialog(VD_Dialog* dialog)
+{
+	return sDialogRunner != nullptr ? sDialogRunner(dialog) : dialog->DoModal();
 }
 
 void MainLayer::_EndLayerCommand(KovoLayer* layer)

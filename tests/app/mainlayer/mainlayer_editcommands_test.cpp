@@ -25,8 +25,11 @@
 #include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "mainlayer/copyframedlog.h"
 #include "mainlayer/mainlayer.h"
 #include "mainlayer_fixture.h"
+#include "vd_widgets/controls/vd_checkbox.h"
+#include "vd_widgets/text/vd_textcontrol.h"
 #include "vd_base/foundation/vd_alerthook.h"
 #include "scripting/scripting_test_util.h"
 #include "scripting/scriptinterface.h"
@@ -1027,6 +1030,127 @@ TEST_F(AnimationCommandsTest, ReturnToMainlineKeepsTheFrame)
 	EXPECT_EQ(fSource->CurFrame(), 30);
 	EXPECT_STREQ(fSource->CurrentDocAction(), "");
 	EXPECT_STREQ(fRing->CurrentAction(), "");
+}
+
+// ---- Copy Current Frame ----
+
+constexpr int32_t kCopyCurrentFrame = 3367;
+
+// The dialog as a test answers it: what it fills in, and OK or Cancel.
+struct CopyFrameAnswer {
+	const char* frame = "20";
+	bool entireDocument = false;
+	// The channel box checked; -1 for none.
+	int32_t checked = -1;
+	int32_t result = VD_Dialog::MSG_OK;
+	bool validated = false;
+	bool boxesEnabled = true;
+};
+CopyFrameAnswer sCopyFrameAnswer;
+
+int32_t AnswerCopyFrame(VD_Dialog* dialog)
+{
+	auto* copy = static_cast<CopyFrameDlog*>(dialog);
+	CopyFrameAnswer& answer = sCopyFrameAnswer;
+	copy->UpdateValues(false);
+	copy->FrameField()->SetValue(answer.frame, false, false);
+	copy->EntireDocumentCheck()->SetValue(answer.entireDocument, false, false);
+	VD_Message toggled(CopyFrameDlog::kEntireDocumentMessage);
+	copy->HandleMessage(&toggled);
+	if (copy->ChannelCheck(0) != nullptr)
+		answer.boxesEnabled = copy->ChannelCheck(0)->IsEnabled();
+	if (VD_CheckBox* check = copy->ChannelCheck(answer.checked))
+		check->SetValue(true, false, false);
+	if (answer.result == VD_Dialog::MSG_OK) {
+		answer.validated = copy->OnValidate();
+		if (answer.validated)
+			copy->UpdateValues(true);
+	}
+	const int32_t result = answer.validated ? answer.result : int32_t(VD_Dialog::MSG_CANCEL);
+	delete copy;
+	return result;
+}
+
+// The ring current with a time offset of 5 and a translation key at its frame 15, the
+// document at frame 10.
+class CopyFrameTest : public ClipboardCommandsTest {
+protected:
+	void SetUp() override
+	{
+		ClipboardCommandsTest::SetUp();
+		sCopyFrameAnswer = CopyFrameAnswer();
+		MainLayer::SetDialogRunner(&AnswerCopyFrame);
+		fRing->SetTimingOffset(5);
+		fRing->fTranslation.SetValue(15, VD_Vector3(3.0f, 1.0f, 0.0f));
+		fSource->SetCurrentLayer(fRing);
+		fSource->Refresh(10, false, false);
+		Use(fSource.get());
+	}
+	void TearDown() override
+	{
+		MainLayer::SetDialogRunner(nullptr);
+		ClipboardCommandsTest::TearDown();
+	}
+	static int32_t ChannelIndex(KovoLayer& layer, const AnimChannel* channel)
+	{
+		for (int32_t i = 0; i < layer.CountChannels(); i++) {
+			if (layer.Channel(i, 0, nullptr, false) == channel)
+				return i;
+		}
+		return -1;
+	}
+};
+
+TEST_F(CopyFrameTest, TheLayersTimeOffsetShiftsBothFramesAndOnlyCheckedChannelsAreCopied)
+{
+	sCopyFrameAnswer.checked = ChannelIndex(*fRing, &fRing->fTranslation);
+	ASSERT_GE(sCopyFrameAnswer.checked, 0);
+	Send(kCopyCurrentFrame);
+	ASSERT_TRUE(sCopyFrameAnswer.validated);
+	EXPECT_TRUE(fRing->fTranslation.HasKey(25));
+	EXPECT_FLOAT_EQ(fRing->fTranslation.GetValue(25).x, 3.0f);
+	EXPECT_FALSE(fRing->fScale.HasKey(25));
+	EXPECT_EQ(fSource->UndoPosition(), 1);
+	Send(kUndo);
+	EXPECT_FALSE(static_cast<MeshLayer*>(fSourceBones->Layer(0))->fTranslation.HasKey(25));
+}
+
+TEST_F(CopyFrameTest, TheEntireDocumentTakesEveryChannelAndTheCameraInOneStep)
+{
+	sCopyFrameAnswer.entireDocument = true;
+	Send(kCopyCurrentFrame);
+	EXPECT_FALSE(sCopyFrameAnswer.boxesEnabled);
+	EXPECT_TRUE(fRing->fTranslation.HasKey(25));
+	EXPECT_TRUE(fRing->fScale.HasKey(25));
+	EXPECT_TRUE(fSource->fCameraZoom.HasKey(20));
+	EXPECT_TRUE(fSource->fTimelineMarkers.HasKey(20));
+	EXPECT_EQ(fSource->UndoPosition(), 1);
+}
+
+TEST_F(CopyFrameTest, CancelAndALockedLayerChangeNothingAndFramesStayInRange)
+{
+	sCopyFrameAnswer.entireDocument = true;
+	sCopyFrameAnswer.result = VD_Dialog::MSG_CANCEL;
+	Send(kCopyCurrentFrame);
+	EXPECT_EQ(fSource->UndoPosition(), 0);
+
+	// A frame past the limit is held at it.
+	sCopyFrameAnswer.result = VD_Dialog::MSG_OK;
+	sCopyFrameAnswer.entireDocument = false;
+	sCopyFrameAnswer.checked = ChannelIndex(*fRing, &fRing->fTranslation);
+	sCopyFrameAnswer.frame = "2000000";
+	Send(kCopyCurrentFrame);
+	EXPECT_TRUE(fRing->fTranslation.HasKey(CopyFrameDlog::kMaxFrame + 5));
+	EXPECT_EQ(fSource->UndoPosition(), 1);
+
+	// A locked layer opens no dialog.
+	fRing->SetLocked(true);
+	FakeScriptHost host;
+	sCopyFrameAnswer.frame = "20";
+	sCopyFrameAnswer.validated = false;
+	Send(kCopyCurrentFrame);
+	EXPECT_FALSE(sCopyFrameAnswer.validated);
+	EXPECT_EQ(host.alerts, 1);
 }
 
 } // namespace
