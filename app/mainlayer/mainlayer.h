@@ -205,6 +205,8 @@ private:
 	void _BoneCommand(int32_t code, const CommandContext& context);
 	void _EndBoneCommand();
 	void _AnimationCommand(int32_t code, const CommandContext& context);
+	// The layer to its frame 0 and back to the document's frame, every channel evaluated anew.
+	void _ReturnLayerToFrame(KovoLayer* layer);
 	// The layer to its frame 0 and back, or the whole document; then the views and panels.
 	void _EndLayerCommand(KovoLayer* layer);
 	void _EndFullRefresh();

@@ -13,25 +13,12 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_guibase/shell/vd_app.h"
+#include "mainlayer/editcommands.h"
 
 namespace {
 
-constexpr int32_t kEnableBoneDynamics = 3361;
-constexpr int32_t kResetAllChannels = 3362;
-constexpr int32_t kSetLayerStartTime = 3363;
-constexpr int32_t kAlignWithCamera = 3364;
-constexpr int32_t kSelectAllKeyframes = 3365;
-constexpr int32_t kCopyCurrentFrame = 3367;
-constexpr int32_t kAddKeyframe = 3368;
-constexpr int32_t kClearLayerFirst = 3370;
-constexpr int32_t kClearLayerLast = 3373;
-constexpr int32_t kClearDocumentFirst = 3374;
-constexpr int32_t kClearDocumentLast = 3377;
-constexpr int32_t kUnmuteAll = 3378;
-constexpr int32_t kCopyDeepFrame = 3379;
-constexpr int32_t kPasteDeepFrames = 3381;
-constexpr int32_t kConsolidateChannels = 3382;
-constexpr int32_t kReturnToMainline = 3654;
+using namespace editcommand;
+
 constexpr int32_t kCurLayerChanged = -100998;
 constexpr int32_t kWarning = 1;
 
@@ -243,10 +230,15 @@ int32_t MainLayer::RunDialog(VD_Dialog* dialog)
 	return sDialogRunner != nullptr ? sDialogRunner(dialog) : dialog->DoModal();
 }
 
-void MainLayer::_EndLayerCommand(KovoLayer* layer)
+void MainLayer::_ReturnLayerToFrame(KovoLayer* layer)
 {
 	layer->SetCurFrame(0, false, false);
 	layer->SetCurFrame(fDoc->CurFrame(), false, false);
+}
+
+void MainLayer::_EndLayerCommand(KovoLayer* layer)
+{
+	_ReturnLayerToFrame(layer);
 	RedrawViewports();
 	SendMessage(kPanelsUpdate);
 }

@@ -14,29 +14,12 @@
 #include "mainlayer/mainlayer_p.h"
 #include "scripting/scriptinterface.h"
 #include "vd_base/foundation/vd_message.h"
+#include "mainlayer/editcommands.h"
 
 namespace {
 
-constexpr int32_t kReleasePoints = 3320;
-constexpr int32_t kFlexiBindPoints = 3322;
-constexpr int32_t kReleaseLayer = 3323;
-constexpr int32_t kFlexiBindLayer = 3324;
-constexpr int32_t kReleaseLayerAndPoints = 3325;
-constexpr int32_t kSelectedBonesForFlexi = 3326;
-constexpr int32_t kSmoothJoint = 3327;
-constexpr int32_t kAllBonesForFlexi = 3328;
-constexpr int32_t kResetRigging = 3329;
-constexpr int32_t kHideControlledBones = 3330;
-constexpr int32_t kHideSelectedBones = 3333;
-constexpr int32_t kShowAllBones = 3334;
-constexpr int32_t kShyBones = 3335;
-constexpr int32_t kFreezePose = 3336;
-constexpr int32_t kFreezeSelectedBones = 3337;
-constexpr int32_t kFreezeVisibleBones = 3338;
-constexpr int32_t kResetBone = 3339;
-constexpr int32_t kResetAllBones = 3340;
-constexpr int32_t kEnableVitruvian = 3341;
-constexpr int32_t kDisableVitruvian = 3342;
+using namespace editcommand;
+
 // Bound to the whole flexi subset: an image layer's own binding.
 constexpr int32_t kImageFlexiBinding = -3;
 
@@ -52,11 +35,6 @@ void Hide(K_Bone* bone, bool hidden)
 	bone->fHidden = hidden;
 	if (hidden)
 		bone->DeselectKeys();
-}
-
-template <class Channel> void Key(Channel& channel, int32_t frame)
-{
-	channel.SetValue(frame, channel.GetValue(frame));
 }
 
 } // namespace
@@ -254,12 +232,11 @@ void MainLayer::FreezePose(bool selectedOnly, bool visibleOnly)
 			continue;
 		// An angle that a control parent or dynamics drive keeps no key of its own.
 		if (bone->fAngleControlParent < 0 && !bone->fBoneDynamics.GetValue(frame))
-			Key(bone->fAnimAngle, frame);
-		Key(bone->fAnimPos, frame);
-		Key(bone->fAnimScale, frame);
+			KeyAtFrame(bone->fAnimAngle, frame);
+		KeyAtFrame(bone->fAnimPos, frame);
+		KeyAtFrame(bone->fAnimScale, frame);
 	}
-	layer->SetCurFrame(0, false, false);
-	layer->SetCurFrame(fDoc->CurFrame(), false, false);
+	_ReturnLayerToFrame(layer);
 	SendMessage(kPanelsUpdate);
 }
 
@@ -282,7 +259,6 @@ void MainLayer::ResetBones(bool selectedOnly)
 		if (bone->fAnimScale.CountKeys() > 1)
 			bone->fAnimScale.SetValue(frame, bone->fAnimScale.GetValue(0));
 	}
-	layer->SetCurFrame(0, false, false);
-	layer->SetCurFrame(fDoc->CurFrame(), false, false);
+	_ReturnLayerToFrame(layer);
 	SendMessage(kPanelsUpdate);
 }

@@ -14,33 +14,13 @@
 #include "mainlayer/mainlayer_p.h"
 #include "scripting/scriptinterface.h"
 #include "vd_base/foundation/vd_message.h"
+#include "mainlayer/editcommands.h"
 
 namespace {
 
-constexpr int32_t kSnapToGrid = 3281;
-constexpr int32_t kResetLineWidth = 3282;
-constexpr int32_t kPeak = 3284;
-constexpr int32_t kSmooth = 3285;
-constexpr int32_t kRaiseShape = 3286;
-constexpr int32_t kLowerShape = 3287;
-constexpr int32_t kRaiseToFront = 3288;
-constexpr int32_t kLowerToBack = 3289;
-constexpr int32_t kTriangulate = 3292;
-constexpr int32_t kHidePoints = 3293;
-constexpr int32_t kShowPoints = 3294;
-constexpr int32_t kHideShape = 3295;
-constexpr int32_t kShowShapes = 3296;
-constexpr int32_t kFreezePoints = 3297;
-constexpr int32_t kFreezeSelectedPoints = 3298;
-constexpr int32_t kFreezeVisiblePoints = 3299;
-constexpr int32_t kResetPoints = 3300;
-constexpr int32_t kResetAllPoints = 3301;
-constexpr float kSmoothCurvature = 0.3f;
+using namespace editcommand;
 
-template <class Channel> void Key(Channel& channel, int32_t frame)
-{
-	channel.SetValue(frame, channel.GetValue(frame));
-}
+constexpr float kSmoothCurvature = 0.3f;
 
 } // namespace
 
@@ -188,10 +168,10 @@ void MainLayer::FreezePoints(bool selectedOnly, bool visibleOnly)
 		K_Point* point = mesh->Point(i);
 		if ((visibleOnly && point->fHidden) || (selectedOnly && !point->fSelected))
 			continue;
-		Key(point->fAnimPos, frame);
+		KeyAtFrame(point->fAnimPos, frame);
 		if (point->fWidth.CountKeys() > 1
 		    || std::fabs(point->fWidth.GetValue(frame) - 1.0f) >= 1e-6f)
-			Key(point->fWidth, frame);
+			KeyAtFrame(point->fWidth, frame);
 		for (int32_t c = 0; c < point->CountCurves(); c++) {
 			int32_t position = 0;
 			K_Curve* curve = point->Curve(c, position);
@@ -200,11 +180,10 @@ void MainLayer::FreezePoints(bool selectedOnly, bool visibleOnly)
 			for (AnimVal* channel : {curve->Curvature(position), curve->Offset(position, true),
 			         curve->Offset(position, false)}) {
 				if (channel != nullptr)
-					Key(*channel, frame);
+					KeyAtFrame(*channel, frame);
 			}
 		}
 	}
-	layer->SetCurFrame(0, false, false);
-	layer->SetCurFrame(document->CurFrame(), false, false);
+	_ReturnLayerToFrame(layer);
 	SendMessage(kPanelsUpdate);
 }

@@ -29,26 +29,12 @@
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_base/foundation/vd_statics.h"
 #include "vd_guibase/shell/vd_wnd.h"
+#include "mainlayer/editcommands.h"
 
 namespace {
 
-constexpr int32_t kUndo = 3250;
-constexpr int32_t kRedo = 3251;
-constexpr int32_t kCut = 3252;
-constexpr int32_t kCopy = 3253;
-constexpr int32_t kPaste = 3254;
-constexpr int32_t kPasteRelative = 3255;
-constexpr int32_t kClear = 3256;
-constexpr int32_t kCopyLayer = 3257;
-constexpr int32_t kPasteLayer = 3258;
-constexpr int32_t kNormalizeScale = 3259;
-constexpr int32_t kResetScale = 3260;
-constexpr int32_t kSelectAll = 3261;
-constexpr int32_t kSelectNone = 3262;
-constexpr int32_t kSelectInverse = 3263;
-constexpr int32_t kSelectConnected = 3264;
-constexpr int32_t kLockLayer = 3265;
-constexpr int32_t kUnlockLayer = 3266;
+using namespace editcommand;
+
 constexpr int32_t kCurrentLayerChanged = 1005;
 constexpr int32_t kContentPasted = -101000;
 constexpr int32_t kDeleteKey = -5;

@@ -34,23 +34,11 @@
 #include "scripting/scripting_test_util.h"
 #include "scripting/scriptinterface.h"
 #include "samplescene.h"
+#include "mainlayer/editcommands.h"
 
 namespace {
 
-constexpr int32_t kUndo = 3250;
-constexpr int32_t kRedo = 3251;
-constexpr int32_t kCut = 3252;
-constexpr int32_t kCopy = 3253;
-constexpr int32_t kPaste = 3254;
-constexpr int32_t kCopyLayer = 3257;
-constexpr int32_t kPasteLayer = 3258;
-constexpr int32_t kNormalizeScale = 3259;
-constexpr int32_t kResetScale = 3260;
-constexpr int32_t kSelectAll = 3261;
-constexpr int32_t kSelectNone = 3262;
-constexpr int32_t kSelectInverse = 3263;
-constexpr int32_t kLockLayer = 3265;
-constexpr int32_t kUnlockLayer = 3266;
+using namespace editcommand;
 
 TEST(JSONClipboardTest, HasContentOnlyAfterAWriteAndReadsWhatWasWritten)
 {
@@ -186,6 +174,37 @@ protected:
 		VD_Message message(code);
 		fill(message);
 		fMain->HandleMessage(&message);
+	}
+	// Runs the command: one undo step (and a change a saved file shows, when visible), undo gives
+	// the document back and redo the change. It is left undone, with its layers found again:
+	// a whole-document step brings back new layer objects.
+	void ExpectOneUndoStep(const std::function<void()>& run, bool visible = true)
+	{
+		const std::string before = State(*fSource);
+		const int32_t steps = fSource->UndoPosition();
+		run();
+		const std::string after = State(*fSource);
+		// The texts are long: only whether they match is shown.
+		if (visible) {
+			EXPECT_TRUE(after != before);
+		}
+		EXPECT_EQ(fSource->UndoPosition(), steps + 1);
+		Send(kUndo);
+		EXPECT_TRUE(State(*fSource) == before);
+		Send(kRedo);
+		EXPECT_TRUE(State(*fSource) == after);
+		Send(kUndo);
+		fSourceBones = static_cast<BoneLayer*>(fSource->Layer(0));
+		fRing = static_cast<MeshLayer*>(fSourceBones->Layer(0));
+	}
+	// On a locked layer: no change and no step.
+	void ExpectNoChange(const std::function<void()>& run)
+	{
+		const std::string before = State(*fSource);
+		const int32_t steps = fSource->UndoPosition();
+		run();
+		EXPECT_TRUE(State(*fSource) == before);
+		EXPECT_EQ(fSource->UndoPosition(), steps);
 	}
 	void Select(K_Mesh& mesh, std::initializer_list<int32_t> points)
 	{
@@ -487,19 +506,7 @@ TEST_F(ClipboardCommandsTest, EachChangingCommandIsOneUndoStep)
 		fSource->SetCurrentLayer(fRing);
 		Use(fSource.get());
 		c.prepare();
-		const std::string before = State(*fSource);
-		const int32_t steps = fSource->UndoPosition();
-		c.run();
-		const std::string after = State(*fSource);
-		// The texts are long: only whether they match is shown.
-		EXPECT_TRUE(after != before);
-		EXPECT_EQ(fSource->UndoPosition(), steps + 1);
-		Send(kUndo);
-		EXPECT_TRUE(State(*fSource) == before);
-		Send(kRedo);
-		EXPECT_TRUE(State(*fSource) == after);
-		Send(kUndo);
-		fRing = static_cast<MeshLayer*>(fSourceBones->Layer(0));
+		ExpectOneUndoStep(c.run);
 	}
 }
 
@@ -546,22 +553,6 @@ TEST_F(ClipboardCommandsTest, CutCopiesAndHandsDeleteOn)
 
 // ---- Draw menu ----
 
-constexpr int32_t kResetLineWidth = 3282;
-constexpr int32_t kPeak = 3284;
-constexpr int32_t kSmooth = 3285;
-constexpr int32_t kRaiseShape = 3286;
-constexpr int32_t kLowerToBack = 3289;
-constexpr int32_t kTriangulate = 3292;
-constexpr int32_t kHidePoints = 3293;
-constexpr int32_t kShowPoints = 3294;
-constexpr int32_t kHideShape = 3295;
-constexpr int32_t kShowShapes = 3296;
-constexpr int32_t kFreezePoints = 3297;
-constexpr int32_t kFreezeSelectedPoints = 3298;
-constexpr int32_t kFreezeVisiblePoints = 3299;
-constexpr int32_t kResetPoints = 3300;
-constexpr int32_t kResetAllPoints = 3301;
-
 // The ring with a second shape over the same curve, the first three points selected and moved
 // at frame 10, the document at frame 10.
 class DrawCommandsTest : public ClipboardCommandsTest {
@@ -595,34 +586,20 @@ TEST_F(DrawCommandsTest, EachChangingCommandIsOneUndoStepAndALockedLayerGetsNone
 	    kFreezeVisiblePoints, kResetPoints, kResetAllPoints};
 	for (int32_t code : codes) {
 		SCOPED_TRACE(code);
-		const std::string before = State(*fSource);
-		const int32_t steps = fSource->UndoPosition();
-		Send(code);
 		// A shape's hidden mark is not part of a saved file; raising the front shape keeps it
 		// in front.
-		if (code != kHideShape && code != kRaiseShape) {
-			EXPECT_TRUE(State(*fSource) != before);
-		}
-		EXPECT_EQ(fSource->UndoPosition(), steps + 1);
-		Send(kUndo);
-		EXPECT_TRUE(State(*fSource) == before);
+		ExpectOneUndoStep([&] { Send(code); }, code != kHideShape && code != kRaiseShape);
 		EXPECT_FALSE(fRing->Mesh()->Shape(0)->fHidden);
-		fRing = static_cast<MeshLayer*>(fSourceBones->Layer(0));
 		fSource->SetCurrentLayer(fRing);
 		Use(fSource.get());
 	}
-	// Locked: nothing changes and no step is taken.
 	fRing->SetLocked(true);
 	FakeScriptHost host;
 	for (int32_t code : codes) {
 		SCOPED_TRACE(code);
-		const std::string before = State(*fSource);
-		const int32_t steps = fSource->UndoPosition();
-		Send(code);
-		if (code == kTriangulate)
-			continue; // not a lockable edit: the layer's own display setting
-		EXPECT_TRUE(State(*fSource) == before);
-		EXPECT_EQ(fSource->UndoPosition(), steps);
+		// Triangulation is the layer's own display setting, not a lockable edit.
+		if (code != kTriangulate)
+			ExpectNoChange([&] { Send(code); });
 	}
 	// The user was told once, then reminded by a beep.
 	EXPECT_EQ(host.alerts, 1);
@@ -728,24 +705,6 @@ TEST_F(DrawCommandsTest, ResetPointsPutsTheSelectionBackAtItsFrameZeroPlace)
 
 // ---- Bone menu ----
 
-constexpr int32_t kReleasePoints = 3320;
-constexpr int32_t kFlexiBindPoints = 3322;
-constexpr int32_t kReleaseLayer = 3323;
-constexpr int32_t kFlexiBindLayer = 3324;
-constexpr int32_t kSelectedBonesForFlexi = 3326;
-constexpr int32_t kSmoothJoint = 3327;
-constexpr int32_t kAllBonesForFlexi = 3328;
-constexpr int32_t kResetRigging = 3329;
-constexpr int32_t kHideControlledBones = 3330;
-constexpr int32_t kHideSelectedBones = 3333;
-constexpr int32_t kShowAllBones = 3334;
-constexpr int32_t kShyBones = 3335;
-constexpr int32_t kFreezePose = 3336;
-constexpr int32_t kFreezeSelectedBones = 3337;
-constexpr int32_t kResetBone = 3339;
-constexpr int32_t kResetAllBones = 3340;
-constexpr int32_t kDisableVitruvian = 3342;
-
 // The source's bone layer current at frame 12, bones 0 and 2 selected, bone 1 following bone
 // 0's angle, the bones turned at frame 12.
 class BoneCommandsTest : public ClipboardCommandsTest {
@@ -776,14 +735,7 @@ TEST_F(BoneCommandsTest, EachChangingCommandIsOneUndoStepAndALockedLayerGetsNone
 	Bones().Bone(2)->fShy = true;
 	for (int32_t code : onBones) {
 		SCOPED_TRACE(code);
-		const std::string before = State(*fSource);
-		const int32_t steps = fSource->UndoPosition();
-		Send(code);
-		EXPECT_TRUE(State(*fSource) != before);
-		EXPECT_EQ(fSource->UndoPosition(), steps + 1);
-		Send(kUndo);
-		EXPECT_TRUE(State(*fSource) == before);
-		fSourceBones = static_cast<BoneLayer*>(fSource->Layer(0));
+		ExpectOneUndoStep([&] { Send(code); });
 		fSource->SetCurrentLayer(fSourceBones);
 		Use(fSource.get());
 	}
@@ -791,11 +743,9 @@ TEST_F(BoneCommandsTest, EachChangingCommandIsOneUndoStepAndALockedLayerGetsNone
 	FakeScriptHost host;
 	for (int32_t code : onBones) {
 		SCOPED_TRACE(code);
-		const std::string before = State(*fSource);
-		Send(code);
-		if (code == kDisableVitruvian)
-			continue; // no lock check: the groups are a viewing aid
-		EXPECT_TRUE(State(*fSource) == before);
+		// The vitruvian groups are a viewing aid without a lock check.
+		if (code != kDisableVitruvian)
+			ExpectNoChange([&] { Send(code); });
 	}
 }
 
@@ -888,17 +838,6 @@ TEST_F(BoneCommandsTest, ResetBoneKeysOnlyTheAngleOfABoneNeverMoved)
 
 // ---- Animation menu ----
 
-constexpr int32_t kResetAllChannels = 3362;
-constexpr int32_t kSetLayerStartTime = 3363;
-constexpr int32_t kAddKeyframe = 3368;
-constexpr int32_t kClearLayerAnimation = 3370;
-constexpr int32_t kClearDocumentAnimation = 3374;
-constexpr int32_t kDeleteDocumentKeys = 3377;
-constexpr int32_t kUnmuteAll = 3378;
-constexpr int32_t kCopyDeepFrame = 3379;
-constexpr int32_t kPasteDeepFrames = 3381;
-constexpr int32_t kReturnToMainline = 3654;
-
 // Answers every alert with one button and counts them.
 class AnimationCommandsTest : public ClipboardCommandsTest {
 protected:
@@ -933,20 +872,11 @@ protected:
 
 TEST_F(AnimationCommandsTest, EachChangingCommandIsOneUndoStepAndALockedLayerGetsNone)
 {
-	const int32_t codes[] = {kResetAllChannels, kSetLayerStartTime, kAddKeyframe,
-	    kClearLayerAnimation, kClearDocumentAnimation, kDeleteDocumentKeys};
+	const int32_t codes[] = {kResetAllChannels, kSetLayerStartTime, kAddKeyframe, kClearLayerFirst,
+	    kClearDocumentFirst, kClearDocumentLast};
 	for (int32_t code : codes) {
 		SCOPED_TRACE(code);
-		const std::string before = State(*fSource);
-		const int32_t steps = fSource->UndoPosition();
-		Send(code);
-		EXPECT_TRUE(State(*fSource) != before);
-		EXPECT_EQ(fSource->UndoPosition(), steps + 1);
-		Send(kUndo);
-		EXPECT_TRUE(State(*fSource) == before);
-		// A whole-document step brings back new layer objects.
-		fSourceBones = static_cast<BoneLayer*>(fSource->Layer(0));
-		fRing = static_cast<MeshLayer*>(fSourceBones->Layer(0));
+		ExpectOneUndoStep([&] { Send(code); });
 		fSource->SetCurrentLayer(fRing);
 		Use(fSource.get());
 	}
@@ -956,9 +886,7 @@ TEST_F(AnimationCommandsTest, EachChangingCommandIsOneUndoStepAndALockedLayerGet
 	FakeScriptHost host;
 	for (int32_t code : codes) {
 		SCOPED_TRACE(code);
-		const int32_t steps = fSource->UndoPosition();
-		Send(code);
-		EXPECT_EQ(fSource->UndoPosition(), steps);
+		ExpectNoChange([&] { Send(code); });
 	}
 }
 
@@ -984,12 +912,12 @@ TEST_F(AnimationCommandsTest, GroupLayersAskAboutTheirSubLayersAndCancelStops)
 
 	sAnswer = 2; // Cancel
 	const int32_t steps = fSource->UndoPosition();
-	Send(kClearLayerAnimation);
+	Send(kClearLayerFirst);
 	EXPECT_EQ(sAsked, 2);
 	EXPECT_EQ(fSource->UndoPosition(), steps);
 	EXPECT_TRUE(fRing->fScale.HasKey(8));
 	sAnswer = 0;
-	Send(kClearLayerAnimation);
+	Send(kClearLayerFirst);
 	EXPECT_FALSE(fRing->fScale.HasKey(8));
 }
 
@@ -1033,8 +961,6 @@ TEST_F(AnimationCommandsTest, ReturnToMainlineKeepsTheFrame)
 }
 
 // ---- Copy Current Frame ----
-
-constexpr int32_t kCopyCurrentFrame = 3367;
 
 // The dialog as a test answers it: what it fills in, and OK or Cancel.
 struct CopyFrameAnswer {
