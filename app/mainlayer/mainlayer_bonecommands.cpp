@@ -37,6 +37,28 @@ void Hide(K_Bone* bone, bool hidden)
 		bone->DeselectKeys();
 }
 
+// Hands each bone of the current bone or switch layer that passes the filters to the edit, with
+// the layer's current frame; answers the layer, or null when there was nothing to do (no such
+// layer, or frame 0).
+template <class Edit>
+KovoLayer* EditPose(KovoDoc* document, bool selectedOnly, bool visibleOnly, Edit edit)
+{
+	KovoLayer* layer = document != nullptr ? document->CurrentLayer() : nullptr;
+	K_Skeleton* skeleton = SkeletonOf(layer);
+	if (skeleton == nullptr)
+		return nullptr;
+	const int32_t frame = document->CurFrame() + layer->TotalTimingOffset();
+	if (frame == 0)
+		return nullptr;
+	for (int32_t i = 0; i < skeleton->CountBones(); i++) {
+		K_Bone* bone = skeleton->Bone(i);
+		if ((visibleOnly && bone->fHidden) || (selectedOnly && !bone->fSelected))
+			continue;
+		edit(*bone, frame);
+	}
+	return layer;
+}
+
 } // namespace
 
 bool MainLayer::_PrepareEdit(KovoLayer* layer, bool lockCheck, bool multi)
@@ -219,46 +241,30 @@ void MainLayer::_EndBoneCommand()
 
 void MainLayer::FreezePose(bool selectedOnly, bool visibleOnly)
 {
-	KovoLayer* layer = fDoc != nullptr ? fDoc->CurrentLayer() : nullptr;
-	K_Skeleton* skeleton = SkeletonOf(layer);
-	if (skeleton == nullptr)
-		return;
-	const int32_t frame = fDoc->CurFrame() + layer->TotalTimingOffset();
-	if (frame == 0)
-		return;
-	for (int32_t i = 0; i < skeleton->CountBones(); i++) {
-		K_Bone* bone = skeleton->Bone(i);
-		if ((visibleOnly && bone->fHidden) || (selectedOnly && !bone->fSelected))
-			continue;
+	KovoLayer* layer = EditPose(fDoc, selectedOnly, visibleOnly, [](K_Bone& bone, int32_t frame) {
 		// An angle that a control parent or dynamics drive keeps no key of its own.
-		if (bone->fAngleControlParent < 0 && !bone->fBoneDynamics.GetValue(frame))
-			KeyAtFrame(bone->fAnimAngle, frame);
-		KeyAtFrame(bone->fAnimPos, frame);
-		KeyAtFrame(bone->fAnimScale, frame);
-	}
+		if (bone.fAngleControlParent < 0 && !bone.fBoneDynamics.GetValue(frame))
+			KeyAtFrame(bone.fAnimAngle, frame);
+		KeyAtFrame(bone.fAnimPos, frame);
+		KeyAtFrame(bone.fAnimScale, frame);
+	});
+	if (layer == nullptr)
+		return;
 	_ReturnLayerToFrame(layer);
 	SendMessage(kPanelsUpdate);
 }
 
 void MainLayer::ResetBones(bool selectedOnly)
 {
-	KovoLayer* layer = fDoc != nullptr ? fDoc->CurrentLayer() : nullptr;
-	K_Skeleton* skeleton = SkeletonOf(layer);
-	if (skeleton == nullptr)
+	KovoLayer* layer = EditPose(fDoc, selectedOnly, false, [](K_Bone& bone, int32_t frame) {
+		if (bone.fAnimPos.CountKeys() > 1)
+			bone.fAnimPos.SetValue(frame, bone.fAnimPos.GetValue(0));
+		bone.fAnimAngle.SetValue(frame, bone.fAnimAngle.GetValue(0));
+		if (bone.fAnimScale.CountKeys() > 1)
+			bone.fAnimScale.SetValue(frame, bone.fAnimScale.GetValue(0));
+	});
+	if (layer == nullptr)
 		return;
-	const int32_t frame = fDoc->CurFrame() + layer->TotalTimingOffset();
-	if (frame == 0)
-		return;
-	for (int32_t i = 0; i < skeleton->CountBones(); i++) {
-		K_Bone* bone = skeleton->Bone(i);
-		if (selectedOnly && !bone->fSelected)
-			continue;
-		if (bone->fAnimPos.CountKeys() > 1)
-			bone->fAnimPos.SetValue(frame, bone->fAnimPos.GetValue(0));
-		bone->fAnimAngle.SetValue(frame, bone->fAnimAngle.GetValue(0));
-		if (bone->fAnimScale.CountKeys() > 1)
-			bone->fAnimScale.SetValue(frame, bone->fAnimScale.GetValue(0));
-	}
 	_ReturnLayerToFrame(layer);
 	SendMessage(kPanelsUpdate);
 }
