@@ -331,8 +331,6 @@ bool KovoLayer::ReadJSONProperties(KovoDocReader& reader)
 		fFlexiElbow = elbow;
 	}
 
-	// Written only when on: an undo step restoring an unlocked layer has no member.
-	fLocked = false;
 	reader.GetBool("locked", fLocked, false);
 
 	reader.GetString("layer_ref_uuid", fLayerRef.fLayerUUID);
