@@ -622,6 +622,23 @@ TEST_F(DrawCommandsTest, EachChangingCommandIsOneUndoStepAndALockedLayerGetsNone
 	EXPECT_EQ(host.alerts, 1);
 }
 
+TEST_F(DrawCommandsTest, SnapToGridNeedsTheGridAndKeysTheSnappedPoints)
+{
+	K_Point* point = fRing->Mesh()->Point(1);
+	KovoModelState::Instance().gridOn = false;
+	Send(kSnapToGrid);
+	EXPECT_EQ(fSource->UndoPosition(), 0);
+	KovoModelState::Instance().gridOn = true;
+	point->fAnimPos.SetValue(10, VD_Vector2(0.1234f, 0.4321f));
+	fSource->Refresh(10, false, false);
+	Send(kSnapToGrid);
+	EXPECT_EQ(fSource->UndoPosition(), 1);
+	const VD_Vector2 snapped = point->fAnimPos.GetValue(10);
+	EXPECT_TRUE(snapped.x != 0.1234f || snapped.y != 0.4321f);
+	// Unselected points stay where they are.
+	EXPECT_FALSE(fRing->Mesh()->Point(3)->fAnimPos.HasKey(10));
+}
+
 TEST_F(DrawCommandsTest, ShowCommandsBringBackWhatWasHidden)
 {
 	Send(kHidePoints);
