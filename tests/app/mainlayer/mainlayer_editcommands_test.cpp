@@ -23,6 +23,7 @@
 #include "lib_kovo/geometry/k_point.h"
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/layers/switchlayer.h"
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/copyframedlog.h"
@@ -443,6 +444,26 @@ TEST_F(ClipboardCommandsTest, PasteLayerIntoAnotherDocumentBringsOnlyTheStylesIt
 	EXPECT_STREQ(fTarget->CurrentLayer()->Name(), "Ring");
 	Send(kUndo);
 	EXPECT_EQ(fTarget->CountLayers(), layers);
+}
+
+TEST_F(ClipboardCommandsTest, PasteLayerIntoASwitchLayerShowsThePastedLayer)
+{
+	Use(fSource.get());
+	Send(kCopyLayer);
+	auto owned = std::make_unique<SwitchLayer>();
+	SwitchLayer* switcher = owned.get();
+	fTarget->AddLayer(std::move(owned));
+	MeshLayer* sibling = AddRing(*fTarget, switcher, 3, "", "Ring");
+	fTarget->SetCurrentLayer(sibling);
+	fTarget->Refresh(4, false, false);
+	Use(fTarget.get());
+	Send(kPasteLayer);
+	ASSERT_EQ(switcher->CountLayers(), 2);
+	KovoLayer* pasted = fTarget->CurrentLayer();
+	ASSERT_NE(pasted, sibling);
+	EXPECT_EQ(pasted->Parent(), switcher);
+	EXPECT_STREQ(pasted->Name(), "Ring 2");
+	EXPECT_STREQ(switcher->SwitchValues()->GetValue(4), "Ring 2");
 }
 
 TEST_F(ClipboardCommandsTest, APastedLayerUsesTheTargetsStyleOfTheSameName)
