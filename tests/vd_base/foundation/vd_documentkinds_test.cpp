@@ -158,7 +158,10 @@ TEST(DocumentKinds, ExtensionReplacement)
 	EXPECT_STREQ(PathWithDocumentExtension("/a/Project.KOVO", 3).Buffer(), "/a/Project.kovoproj");
 	EXPECT_STREQ(PathWithDocumentExtension("/a/Project.kovo", 200).Buffer(), "/a/Project.kovo");
 	EXPECT_STREQ(PathWithDocumentExtension("/a/Project", 1).Buffer(), "/a/Project");
-	EXPECT_STREQ(PathWithDocumentExtension("/a.b/Project", 1).Buffer(), "/a.kovo");
+	// A dot in a folder's name is not the file's extension: the file stays in its folder.
+	EXPECT_STREQ(PathWithDocumentExtension("/a.b/Project", 1).Buffer(), "/a.b/Project");
+	EXPECT_STREQ(PathWithDocumentExtension("/a.b/Project.zelto", 1).Buffer(), "/a.b/Project.kovo");
+	EXPECT_STREQ(ReplaceExtension("/a.b/.hidden", "kovo").Buffer(), "/a.b/.hidden");
 
 	EXPECT_STREQ(ReplaceExtension("/a/Project", "kovo").Buffer(), "/a/Project");
 	EXPECT_STREQ(ReplaceExtension(".kovo", "zelto").Buffer(), ".kovo");

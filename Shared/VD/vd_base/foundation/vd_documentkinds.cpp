@@ -246,8 +246,13 @@ VD_Path PathWithDocumentExtension(const char* path, int32_t kind)
 
 VD_Path ReplaceExtension(const char* path, const char* extension)
 {
-	const char* dot = path != nullptr ? std::strrchr(path, '.') : nullptr;
-	if (dot == nullptr || dot == path)
+	if (path == nullptr)
+		return VD_Path(path);
+	// Only the file name's own dot counts: one in a folder name would put the file elsewhere.
+	const char* slash = std::strrchr(path, '/');
+	const char* name = slash != nullptr ? slash + 1 : path;
+	const char* dot = std::strrchr(name, '.');
+	if (dot == nullptr || dot == name)
 		return VD_Path(path);
 	std::string result(path, size_t(dot - path));
 	result += '.';

@@ -55,7 +55,8 @@ bool IsExportPath(const char* path);
 // The path with the kind's extension; unchanged when it already has it (in any case) or the
 // kind is unknown.
 VD_Path PathWithDocumentExtension(const char* path, int32_t kind);
-// The text after the last "." (anywhere but the first character) replaced; unchanged without one.
+// The text after the file name's last "." (anywhere but its first character) replaced;
+// unchanged without one.
 VD_Path ReplaceExtension(const char* path, const char* extension);
 
 // Tests on an extension already taken from a path: exact, case-sensitive comparison.
