@@ -1,0 +1,41 @@
+-- Picks the style of the shape clicked into the style the next shapes get; with Shift it gives
+-- the clicked shape that style instead.
+ScriptName = "VD_Eyedropper"
+VD_Eyedropper = {}
+
+local T = VD_Eyedropper
+local H = ToolHelpers
+
+H.Describe(T, "Eyedropper", "Eyedropper",
+  "Click a shape to take its style for new shapes; Shift+click gives a shape the current style")
+
+function T:IsRelevant(si)
+  return H.IsVector(si)
+end
+
+function T:IsEnabled(si)
+  return H.IsVector(si)
+end
+
+function T:OnMouseDown(si, event)
+end
+
+function T:OnMouseUp(si, event)
+  local mesh = H.Mesh(si)
+  if mesh == nil then
+    return
+  end
+  local hit = H.PickShape(mesh, event.drawingVec, H.HitRadius(si))
+  if hit < 0 then
+    return
+  end
+  local shape = mesh:Shape(hit)
+  if event.shiftKey then
+    H.BeginEdit(si, si.drawingLayer)
+    si:PushStyleProperties(shape)
+    H.EndEdit(si)
+  else
+    si:PickStyleProperties(shape)
+  end
+  H.Redraw(si, event.view)
+end

@@ -1,0 +1,43 @@
+-- Selects the bone under the pointer (Shift adds it or takes it out); a click on nothing
+-- deselects every bone.
+ScriptName = "VD_SelectBone"
+VD_SelectBone = {}
+
+local T = VD_SelectBone
+local H = ToolHelpers
+
+H.Describe(T, "Select Bone", "Select Bone", "Click a bone to select it (Shift adds or removes it)")
+
+function T:IsRelevant(si)
+  return H.IsBone(si)
+end
+
+function T:IsEnabled(si)
+  return H.IsBone(si)
+end
+
+function T:IsBeginnerScript()
+  return true
+end
+
+function T:OnMouseDown(si, event)
+  local skeleton = H.Skeleton(si)
+  if skeleton == nil then
+    return
+  end
+  local id = H.PickBone(skeleton, event.vec, H.HitRadius(si))
+  if id < 0 then
+    if not event.shiftKey then
+      skeleton:SelectNone()
+    end
+  elseif event.shiftKey then
+    local bone = skeleton:Bone(id)
+    bone.fSelected = not bone.fSelected
+  else
+    H.SelectBone(skeleton, id, false)
+  end
+  H.Redraw(si, event.view)
+end
+
+function T:OnMouseUp(si, event)
+end

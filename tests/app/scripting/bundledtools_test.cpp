@@ -1,0 +1,492 @@
+// The tools shipped in the program's Scripts folder, loaded the way the program loads them and
+// driven through their callbacks on small fixture documents.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "lib_kovo/bones/bonelayer.h"
+#include "lib_kovo/bones/k_bone.h"
+#include "lib_kovo/bones/k_skeleton.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/geometry/k_curve.h"
+#include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/geometry/k_point.h"
+#include "lib_kovo/geometry/k_shape.h"
+#include "lib_kovo/vector/meshlayer.h"
+#include "scripting/mouseevent.h"
+#include "scripting/scriptinterface.h"
+#include "scripting/toollistfile.h"
+#include "scripting/toolscript.h"
+#include "app_test_util.h"
+#include "scripting_test_util.h"
+#include "vd_base/foundation/vd_matrix.h"
+#include "vd_base/foundation/vd_vector2.h"
+
+namespace {
+
+// Every tool the program selects or tests by name, and the ones a person needs besides.
+constexpr const char* kBundledTools[] = {"VD_SelectPoints", "VD_TransformPoints", "VD_AddPoint",
+    "VD_Freehand", "VD_Brush", "VD_Shape", "VD_CreateShape", "VD_DeleteEdge", "VD_PaintBucket",
+    "VD_SelectShape", "VD_Eyedropper", "VD_CurveProfile", "VD_TransformLayer", "VD_FollowCurve",
+    "VD_VideoTracking", "VD_PanW", "VD_SelectBone", "VD_TransformBone", "VD_SketchBones",
+    "VD_ManipulateBones", "VD_OffsetBone", "VD_BoneStrength", "VD_BindLayer", "VD_BindPoints",
+    "VD_AddBone", "VD_TrackCamera", "VD_ZoomCamera", "VD_RollCamera"};
+
+std::string BundledScriptsFolder()
+{
+	return std::string(KOVO_SHIPPED_RESOURCES) + "/Support/Scripts";
+}
+
+// The program's own Scripts tree loaded into a script manager, no user content folder.
+class BundledTools : public ::testing::Test {
+protected:
+	BundledTools()
+	{
+		bed.host.applicationScripts = BundledScriptsFolder();
+		bed.manager->LoadScripts();
+	}
+
+	ToolScript& Tool(const char* name)
+	{
+		ToolScript* tool = bed.manager->FindToolScript(name);
+		EXPECT_NE(tool, nullptr) << name;
+		if (tool == nullptr)
+			throw std::runtime_error(name);
+		return *tool;
+	}
+
+	ScriptingTestBed bed;
+};
+
+TEST_F(BundledTools, LoadSilentlyAndAreFoundByName)
+{
+	for (const std::string& line : bed.console.Texts())
+		ADD_FAILURE() << line;
+	for (const char* name : kBundledTools) {
+		ToolScript* tool = bed.manager->FindToolScript(name);
+		ASSERT_NE(tool, nullptr) << name;
+		EXPECT_STREQ(tool->tableName.Buffer(), name);
+		EXPECT_STRNE(tool->label.Buffer(), "<No Label>") << name;
+		EXPECT_STRNE(tool->description.Buffer(), "???") << name;
+		EXPECT_EQ(tool->icon.Width(), 24) << name << " has no icon";
+	}
+	// Only the shape maker is a button.
+	EXPECT_TRUE(Tool("VD_CreateShape").noMouseHandler);
+	EXPECT_FALSE(Tool("VD_Shape").noMouseHandler);
+	EXPECT_TRUE(Tool("VD_DeleteEdge").nonDragMouseMove);
+}
+
+TEST_F(BundledTools, TheListReadsBackWithItsVersionAndGroups)
+{
+	ToolListFile list((BundledScriptsFolder() + "/Tool/_tool_list.txt").c_str());
+	ASSERT_TRUE(list.Read());
+	EXPECT_EQ(list.version, 2);
+	int listed = 0;
+	for (int32_t i = 0; i < list.CountEntries(); i++) {
+		const ToolListEntry& entry = *list.EntryAt(i);
+		if (entry.kind == ToolListEntry::kTool || entry.kind == ToolListEntry::kButton) {
+			listed++;
+			EXPECT_NE(bed.manager->FindToolScript(entry.name.Buffer()), nullptr) << entry.name.Buffer();
+		}
+	}
+	EXPECT_EQ(listed, int(std::size(kBundledTools)));
+	struct Row {
+		const char* tool;
+		const char* groupKey;
+	};
+	const Row rows[] = {
+	    {"VD_Shape", "/Tools/Group/Draw=Draw"},
+	    {"VD_CreateShape", "/Tools/Group/Draw=Draw"},
+	    {"VD_PaintBucket", "/Tools/Group/Fill=Fill"},
+	    {"VD_TransformBone", "/Tools/Group/Bone=Bone"},
+	    {"VD_TransformLayer", "/Tools/Group/Layer=Layer"},
+	    {"VD_ZoomCamera", "/Tools/Group/Camera=Camera"},
+	    {"VD_PanW", "/Tools/Group/Workspace=Workspace"},
+	};
+	for (const Row& row : rows)
+		EXPECT_STREQ(Tool(row.tool).groupKey.Buffer(), row.groupKey) << row.tool;
+	// Every tool is listed: none lands in the default group.
+	for (const auto& tool : bed.manager->ToolScripts()) {
+		if (!tool->isSpacer) {
+			EXPECT_FALSE(tool->groupKey.IsEmpty()) << tool->tableName.Buffer();
+		}
+	}
+}
+
+// The icons kept with the scripts are the generator's drawings as they stand: drawn again into a
+// fresh folder, every file comes out byte for byte the same, and no icon is left over.
+TEST(BundledToolIcons, AreTheGeneratorsOutput)
+{
+	TempFolder folder;
+	const std::string command = ShellQuoted(KOVO_TOOL_ICONGEN) + " " + ShellQuoted(folder.Path())
+	    + " && echo drawn";
+	ASSERT_EQ(ToolOutput(command), "drawn\n");
+	int32_t drawn = 0;
+	for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+		const std::string name = entry.path().filename().string();
+		EXPECT_EQ(FileText(entry.path().string()),
+		    FileText(BundledScriptsFolder() + "/Tool/" + name))
+		    << name << " is out of date: build kovo_tool_icons";
+		drawn++;
+	}
+	int32_t kept = 0;
+	for (const auto& entry : std::filesystem::directory_iterator(BundledScriptsFolder() + "/Tool"))
+		kept += entry.path().extension() == ".png" ? 1 : 0;
+	EXPECT_EQ(kept, drawn);
+	// Every bundled tool has its icon.
+	for (const char* name : kBundledTools)
+		EXPECT_TRUE(std::filesystem::exists(folder.File(std::string(name) + ".png"))) << name;
+}
+
+// #pragma mark - Driving
+
+// A press at from, moves toward to and a release there, each callback with a fresh interface
+// as the document view gives them. Positions are in the document's top-level coordinates; the
+// events carry them in the current layer's coordinates, as the view computes them.
+struct ToolDrag {
+	VD_Vector2 from;
+	VD_Vector2 to;
+	int32_t moves = 8;
+	bool shift = false;
+	bool alt = false;
+	bool ctrl = false;
+};
+
+// A top-level point in the layer's coordinates through each layer's placement (translation,
+// origin, turn, scale), as the document view's projection gives it with the camera at rest.
+VD_Vector2 ToolInCurrentLayer(KovoDoc& document, const VD_Vector2& point)
+{
+	std::vector<KovoLayer*> chain;
+	for (KovoLayer* layer = document.CurrentLayer(); layer != nullptr; layer = layer->Parent())
+		chain.push_back(layer);
+	VD_Vector2 out = point;
+	for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+		KovoLayer& layer = **it;
+		const int32_t frame = layer.DocToLayerFrame(document.CurFrame());
+		const VD_Vector3 t = layer.fTranslation.GetValue(frame);
+		const VD_Vector3 s = layer.fScale.GetValue(frame);
+		const float r = -layer.fRotationZ.GetValue(frame);
+		const VD_Vector2 o(layer.Origin().x, layer.Origin().y);
+		const float x = out.x - t.x - o.x;
+		const float y = out.y - t.y - o.y;
+		out = VD_Vector2((x * std::cos(r) - y * std::sin(r)) / s.x + o.x,
+		    (x * std::sin(r) + y * std::cos(r)) / s.y + o.y);
+	}
+	return out;
+}
+
+// Mouse calls made: down, the moves, up.
+int32_t DriveDrag(ToolScript& tool, KovoDoc* document, const ToolDrag& drag)
+{
+	MouseEvent event;
+	event.shiftKey = drag.shift;
+	event.altKey = drag.alt;
+	event.ctrlKey = drag.ctrl;
+	const int32_t steps = drag.moves + 1;
+	for (int32_t i = 0; i <= steps; i++) {
+		const float t = float(i) / float(steps);
+		const VD_Vector2 at(drag.from.x + (drag.to.x - drag.from.x) * t,
+		    drag.from.y + (drag.to.y - drag.from.y) * t);
+		// 640 x 480: the document is two units high.
+		event.pt.Set(int32_t(std::lround(320.0f + at.x * 240.0f)),
+		    int32_t(std::lround(240.0f - at.y * 240.0f)));
+		event.vec = document != nullptr ? ToolInCurrentLayer(*document, at) : at;
+		event.drawingVec = event.vec;
+		if (i == 0) {
+			event.startPt = event.pt;
+			event.startVec = event.vec;
+			event.drawingStartVec = event.vec;
+		}
+		ScriptInterface si(document, nullptr);
+		if (i == 0)
+			tool.OnMouseDown(si, event);
+		else if (i < steps)
+			tool.OnMouseMoved(si, event);
+		else
+			tool.OnMouseUp(si, event);
+	}
+	return steps + 1;
+}
+
+// #pragma mark - Fixtures
+
+struct ToolFixture {
+	std::unique_ptr<KovoDoc> document;
+	MeshLayer* vector = nullptr;
+	BoneLayer* bones = nullptr;
+};
+
+MeshLayer* AddToolVectorLayer(KovoDoc& document)
+{
+	auto owned = std::make_unique<MeshLayer>();
+	MeshLayer* layer = owned.get();
+	(void)document.AddLayer(std::move(owned));
+	return layer;
+}
+
+ToolFixture ToolEmptyVector()
+{
+	ToolFixture f;
+	f.document = std::make_unique<KovoDoc>();
+	f.document->SetDimensions(640, 480);
+	f.vector = AddToolVectorLayer(*f.document);
+	f.document->SetCurrentLayer(f.vector);
+	f.document->Refresh(0, false, true);
+	return f;
+}
+
+// An open curve through the points, all selected.
+void AddToolOpenCurve(K_Mesh& mesh, std::initializer_list<VD_Vector2> points)
+{
+	bool first = true;
+	for (const VD_Vector2& point : points) {
+		if (first)
+			mesh.AddLonePoint(point, 0);
+		else
+			mesh.AppendPoint(point, 0);
+		first = false;
+	}
+	mesh.SelectAll();
+}
+
+// A closed square from (-0.4, -0.4) to (0.4, 0.4) without a shape.
+void AddToolClosedSquare(K_Mesh& mesh)
+{
+	AddToolOpenCurve(mesh, {{-0.4f, -0.4f}, {0.4f, -0.4f}, {0.4f, 0.4f}, {-0.4f, 0.4f}, {-0.4f, -0.4f}});
+	ASSERT_TRUE(mesh.WeldPoints(4, 0, 0));
+	// Sharp corners keep the edges on the square's sides.
+	for (int32_t i = 0; i < mesh.CountPoints(); i++)
+		mesh.Point(i)->SetCurvature(0.0f, 0);
+	mesh.SelectNone();
+}
+
+ToolFixture ToolBones(int32_t frame)
+{
+	ToolFixture f;
+	f.document = std::make_unique<KovoDoc>();
+	f.document->SetDimensions(640, 480);
+	auto owned = std::make_unique<BoneLayer>();
+	f.bones = owned.get();
+	(void)f.document->AddLayer(std::move(owned));
+	f.document->SetCurrentLayer(f.bones);
+	f.document->SetCurFrame(frame);
+	f.document->Refresh(frame, false, true);
+	return f;
+}
+
+// One bone from the origin along x, half a unit long.
+K_Bone* AddToolBone(BoneLayer& layer)
+{
+	K_Skeleton& skeleton = *layer.Skeleton();
+	K_Bone* bone = skeleton.AddBone(0);
+	bone->fAnimPos.SetValue(0, VD_Vector2(0.0f, 0.0f));
+	bone->fAnimAngle.SetValue(0, 0.0f);
+	bone->fPos = VD_Vector2(0.0f, 0.0f);
+	bone->fAngle = 0.0f;
+	bone->fLength = 0.5f;
+	skeleton.UpdateBoneMatrix(-1);
+	return bone;
+}
+
+// #pragma mark - The case table
+
+struct ToolCase {
+	const char* tool;
+	std::function<ToolFixture()> fixture;
+	ToolDrag drag;
+	// A text of what the tool changes; equal before the drag and after its undo.
+	std::function<std::string(ToolFixture&)> state;
+	// The result the drag must leave.
+	std::function<void(ToolFixture&, int32_t events)> check;
+};
+
+std::string ToolMeshCounts(const ToolFixture& f)
+{
+	const K_Mesh& mesh = *f.vector->Mesh();
+	int32_t filled = 0;
+	int32_t edges = 0;
+	for (int32_t i = 0; i < mesh.CountShapes(); i++)
+		filled += mesh.Shape(i)->fHasFill ? 1 : 0;
+	for (int32_t c = 0; c < mesh.CountCurves(); c++)
+		edges += mesh.Curve(c)->CountSegments();
+	return "points " + std::to_string(mesh.CountPoints()) + " curves "
+	    + std::to_string(mesh.CountCurves()) + " edges " + std::to_string(edges) + " shapes "
+	    + std::to_string(mesh.CountShapes()) + " filled " + std::to_string(filled);
+}
+
+std::string ToolPointPositions(const ToolFixture& f)
+{
+	std::string text;
+	const K_Mesh& mesh = *f.vector->Mesh();
+	for (int32_t i = 0; i < mesh.CountPoints(); i++) {
+		const VD_Vector2 p = mesh.Point(i)->fAnimPos.GetValue(0);
+		text += std::to_string(p.x) + "," + std::to_string(p.y) + " ";
+	}
+	return text;
+}
+
+std::vector<ToolCase> DragCases()
+{
+	std::vector<ToolCase> cases;
+	cases.push_back({"VD_Shape", ToolEmptyVector, {{-0.5f, -0.3f}, {0.2f, 0.4f}}, ToolMeshCounts,
+	    [](ToolFixture& f, int32_t) {
+		    EXPECT_EQ(ToolMeshCounts(f), "points 4 curves 1 edges 4 shapes 1 filled 1");
+		    EXPECT_TRUE(f.vector->Mesh()->Curve(0)->fClosed);
+	    }});
+	cases.push_back({"VD_TransformPoints",
+	    [] {
+		    ToolFixture f = ToolEmptyVector();
+		    AddToolOpenCurve(*f.vector->Mesh(), {{0.0f, 0.0f}, {0.3f, 0.1f}, {0.5f, -0.2f}});
+		    return f;
+	    },
+	    {{0.0f, 0.0f}, {0.2f, 0.1f}}, ToolPointPositions,
+	    [](ToolFixture& f, int32_t) {
+		    const K_Mesh& mesh = *f.vector->Mesh();
+		    const VD_Vector2 wanted[] = {{0.2f, 0.1f}, {0.5f, 0.2f}, {0.7f, -0.1f}};
+		    for (int32_t i = 0; i < 3; i++) {
+			    const VD_Vector2 p = mesh.Point(i)->fAnimPos.GetValue(0);
+			    EXPECT_NEAR(p.x, wanted[i].x, 1e-4) << i;
+			    EXPECT_NEAR(p.y, wanted[i].y, 1e-4) << i;
+		    }
+	    }});
+	cases.push_back({"VD_AddPoint",
+	    [] {
+		    ToolFixture f = ToolEmptyVector();
+		    AddToolOpenCurve(*f.vector->Mesh(), {{-0.5f, 0.0f}, {0.0f, 0.0f}});
+		    return f;
+	    },
+	    {{0.0f, 0.0f}, {0.4f, 0.3f}}, ToolMeshCounts,
+	    [](ToolFixture& f, int32_t) {
+		    const K_Mesh& mesh = *f.vector->Mesh();
+		    EXPECT_EQ(mesh.CountPoints(), 3);
+		    ASSERT_EQ(mesh.CountCurves(), 1);
+		    EXPECT_EQ(mesh.Curve(0)->CountPoints(), 3);
+		    EXPECT_NEAR(mesh.Point(2)->fPos.x, 0.4f, 1e-4);
+		    EXPECT_NEAR(mesh.Point(2)->fPos.y, 0.3f, 1e-4);
+	    }});
+	ToolDrag stroke {{-0.6f, -0.2f}, {0.6f, -0.2f}};
+	stroke.moves = 40;
+	cases.push_back({"VD_Freehand", ToolEmptyVector, stroke, ToolMeshCounts, [](ToolFixture& f, int32_t events) {
+		                 const K_Mesh& mesh = *f.vector->Mesh();
+		                 ASSERT_EQ(mesh.CountCurves(), 1);
+		                 EXPECT_GE(mesh.CountPoints(), 2);
+		                 EXPECT_LT(mesh.CountPoints(), events);
+		                 EXPECT_EQ(mesh.CountShapes(), 1) << "the stroke is outlined";
+	                 }});
+	cases.push_back({"VD_PaintBucket",
+	    [] {
+		    ToolFixture f = ToolEmptyVector();
+		    AddToolClosedSquare(*f.vector->Mesh());
+		    return f;
+	    },
+	    {{0.1f, 0.2f}, {0.1f, 0.2f}, 0}, ToolMeshCounts,
+	    [](ToolFixture& f, int32_t) { EXPECT_EQ(ToolMeshCounts(f), "points 4 curves 1 edges 4 shapes 1 filled 1"); }});
+	cases.push_back({"VD_DeleteEdge",
+	    [] {
+		    ToolFixture f = ToolEmptyVector();
+		    AddToolClosedSquare(*f.vector->Mesh());
+		    return f;
+	    },
+	    {{0.0f, -0.4f}, {0.0f, -0.4f}, 0}, ToolMeshCounts,
+	    [](ToolFixture& f, int32_t) {
+		    int32_t edges = 0;
+		    for (int32_t c = 0; c < f.vector->Mesh()->CountCurves(); c++)
+			    edges += f.vector->Mesh()->Curve(c)->CountSegments();
+		    EXPECT_EQ(edges, 3);
+	    }});
+	cases.push_back({"VD_AddBone", [] { return ToolBones(0); }, {{0.0f, 0.0f}, {0.3f, 0.0f}},
+	    [](ToolFixture& f) { return std::to_string(f.bones->Skeleton()->CountBones()); },
+	    [](ToolFixture& f, int32_t) {
+		    ASSERT_EQ(f.bones->Skeleton()->CountBones(), 1);
+		    EXPECT_NEAR(f.bones->Skeleton()->Bone(0)->fLength, 0.3f, 1e-4);
+	    }});
+	cases.push_back({"VD_TransformBone",
+	    [] {
+		    ToolFixture f = ToolBones(12);
+		    AddToolBone(*f.bones);
+		    return f;
+	    },
+	    {{0.45f, 0.0f}, {0.0f, 0.45f}},
+	    [](ToolFixture& f) {
+		    const K_Bone& bone = *f.bones->Skeleton()->Bone(0);
+		    return std::to_string(bone.fAnimAngle.CountKeys()) + " "
+		        + std::to_string(bone.fAnimAngle.GetValue(12));
+	    },
+	    [](ToolFixture& f, int32_t) {
+		    const K_Bone& bone = *f.bones->Skeleton()->Bone(0);
+		    EXPECT_TRUE(bone.fAnimAngle.HasKey(12));
+		    EXPECT_NEAR(bone.fAnimAngle.GetValue(12), float(M_PI / 2), 1e-3);
+		    EXPECT_FLOAT_EQ(bone.fAnimAngle.GetValue(0), 0.0f) << "frame 0 stays";
+	    }});
+	cases.push_back({"VD_BindPoints",
+	    [] {
+		    ToolFixture f = ToolBones(0);
+		    AddToolBone(*f.bones);
+		    auto owned = std::make_unique<MeshLayer>();
+		    f.vector = owned.get();
+		    (void)f.bones->AddLayer(std::move(owned), true);
+		    AddToolOpenCurve(*f.vector->Mesh(), {{0.1f, 0.1f}, {0.4f, 0.1f}});
+		    f.document->SetCurrentLayer(f.vector);
+		    return f;
+	    },
+	    {{0.25f, 0.0f}, {0.25f, 0.0f}, 0},
+	    [](ToolFixture& f) {
+		    const K_Mesh& mesh = *f.vector->Mesh();
+		    return std::to_string(mesh.Point(0)->fParent) + " " + std::to_string(mesh.Point(1)->fParent);
+	    },
+	    [](ToolFixture& f, int32_t) {
+		    EXPECT_EQ(f.vector->Mesh()->Point(0)->fParent, 0);
+		    EXPECT_EQ(f.vector->Mesh()->Point(1)->fParent, 0);
+	    }});
+	cases.push_back({"VD_TransformLayer",
+	    [] {
+		    ToolFixture f = ToolEmptyVector();
+		    f.document->SetCurFrame(12);
+		    f.document->Refresh(12, false, true);
+		    return f;
+	    },
+	    {{0.1f, 0.1f}, {0.4f, -0.1f}},
+	    [](ToolFixture& f) {
+		    const VD_Vector3 t = f.vector->fTranslation.GetValue(12);
+		    return std::to_string(t.x) + "," + std::to_string(t.y) + " keys "
+		        + std::to_string(f.vector->fTranslation.CountKeys());
+	    },
+	    [](ToolFixture& f, int32_t) {
+		    EXPECT_TRUE(f.vector->fTranslation.HasKey(12));
+		    const VD_Vector3 t = f.vector->fTranslation.GetValue(12);
+		    EXPECT_NEAR(t.x, 0.3f, 1e-4);
+		    EXPECT_NEAR(t.y, -0.2f, 1e-4);
+		    EXPECT_FLOAT_EQ(f.vector->fTranslation.GetValue(0).x, 0.0f);
+	    }});
+	return cases;
+}
+
+TEST_F(BundledTools, EachDragDoesItsJobAsOneUndoStep)
+{
+	for (const ToolCase& c : DragCases()) {
+		SCOPED_TRACE(c.tool);
+		const size_t lines = bed.console.Texts().size();
+		ToolFixture f = c.fixture();
+		ToolScript& tool = Tool(c.tool);
+		const std::string before = c.state(f);
+		const int32_t events = DriveDrag(tool, f.document.get(), c.drag);
+		c.check(f, events);
+		EXPECT_NE(c.state(f), before);
+		EXPECT_TRUE(f.document->IsDirty());
+		ASSERT_TRUE(f.document->IsUndoable());
+		f.document->Undo();
+		EXPECT_EQ(c.state(f), before) << "one undo takes the whole drag back";
+		const std::vector<std::string> texts = bed.console.Texts();
+		for (size_t i = lines; i < texts.size(); i++)
+			ADD_FAILURE() << texts[i];
+	}
+}
+
+} // namespace
