@@ -36,7 +36,7 @@ function T:OnMouseDown(si, event)
   end
   H.SelectBone(skeleton, id, false)
   H.BeginEdit(si, si.layer)
-  self.drag = { id = id, strength = bone.fStrength, px = event.pt.x }
+  self.drag = { id = id, strength = bone.fStrength, x = event.vec.x }
 end
 
 function T:OnMouseMoved(si, event)
@@ -44,7 +44,7 @@ function T:OnMouseMoved(si, event)
   if drag == nil or skeleton == nil or skeleton:Bone(drag.id) == nil then
     return
   end
-  local factor = 2 ^ ((event.pt.x - drag.px) / PIXELS_PER_DOUBLING)
+  local factor = 2 ^ (H.UnitsToPixels(si, event.vec.x - drag.x) / PIXELS_PER_DOUBLING)
   -- A bone at strength 0 would stay there: it starts again from a small strength.
   skeleton:Bone(drag.id).fStrength = math.max(drag.strength, 0.01) * factor
   H.Redraw(si, event.view)

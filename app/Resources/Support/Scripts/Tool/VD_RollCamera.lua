@@ -14,8 +14,9 @@ end
 
 function T:OnMouseDown(si, event)
   self.drag = nil
-  if si.document ~= nil then
-    self.drag = { roll = si.document.fCameraRoll:GetValue(si.frame), px = event.pt.x }
+  local p = H.ViewPoint(event)
+  if si.document ~= nil and p ~= nil then
+    self.drag = { roll = si.document.fCameraRoll:GetValue(si.frame), px = p.x }
   end
 end
 
@@ -24,7 +25,11 @@ function T:OnMouseMoved(si, event)
   if drag == nil or si.document == nil then
     return
   end
-  local roll = drag.roll + math.rad(event.pt.x - drag.px)
+  local p = H.ViewPoint(event)
+  if p == nil then
+    return
+  end
+  local roll = drag.roll + math.rad(H.UnitsToPixels(si, p.x - drag.px))
   if event.shiftKey then
     -- Shift turns in steps of 15 degrees.
     local step = math.rad(15)

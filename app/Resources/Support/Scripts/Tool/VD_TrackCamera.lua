@@ -18,8 +18,12 @@ function T:OnMouseDown(si, event)
   if si.document == nil then
     return
   end
+  local p = H.ViewPoint(event)
+  if p == nil then
+    return
+  end
   local track = si.document.fCameraTrack:GetValue(si.frame)
-  self.drag = { x = track.x, y = track.y, z = track.z, px = event.pt.x, py = event.pt.y }
+  self.drag = { x = track.x, y = track.y, z = track.z, px = p.x, py = p.y }
 end
 
 function T:OnMouseMoved(si, event)
@@ -27,10 +31,11 @@ function T:OnMouseMoved(si, event)
   if drag == nil or si.document == nil then
     return
   end
-  -- Pixels to document units at the document's own scale; y grows upward in the document.
-  local unit = si:PixelToDoc(2)
-  local dx = (event.pt.x - drag.px) * unit
-  local dy = (drag.py - event.pt.y) * unit
+  local p = H.ViewPoint(event)
+  if p == nil then
+    return
+  end
+  local dx, dy = p.x - drag.px, p.y - drag.py
   local track = VD.Vector3:new_local()
   if event.shiftKey then
     track:Set(drag.x, drag.y, drag.z - dy)

@@ -17,8 +17,9 @@ end
 
 function T:OnMouseDown(si, event)
   self.drag = nil
-  if si.document ~= nil then
-    self.drag = { zoom = si.document.fCameraZoom:GetValue(si.frame), py = event.pt.y }
+  local p = H.ViewPoint(event)
+  if si.document ~= nil and p ~= nil then
+    self.drag = { zoom = si.document.fCameraZoom:GetValue(si.frame), py = p.y }
   end
 end
 
@@ -27,7 +28,11 @@ function T:OnMouseMoved(si, event)
   if drag == nil or si.document == nil then
     return
   end
-  local factor = 2 ^ ((drag.py - event.pt.y) / PIXELS_PER_DOUBLING)
+  local p = H.ViewPoint(event)
+  if p == nil then
+    return
+  end
+  local factor = 2 ^ (H.UnitsToPixels(si, p.y - drag.py) / PIXELS_PER_DOUBLING)
   si.document.fCameraZoom:SetValue(si.frame, drag.zoom * factor)
   H.Redraw(si, event.view)
 end

@@ -614,3 +614,21 @@ function H.InBoneLayer(si, layer, v)
   end
   return out
 end
+
+-- Where the pointer is in the view's own coordinates (document units, the view's pan and zoom
+-- taken out but not the document camera): the place camera tools measure their drags in, as
+-- they move the camera the layers are seen through. Nil without a view.
+function H.ViewPoint(event)
+  local view = event.view
+  if view == nil then
+    return nil
+  end
+  local identity = VD.Matrix:new_local()
+  identity:Identity()
+  return view:Point2Vec(event.pt, identity)
+end
+
+-- Document units as pixels at the document's own scale (it is two units high).
+function H.UnitsToPixels(si, units)
+  return si:DocToPixel(units) / 2
+end
