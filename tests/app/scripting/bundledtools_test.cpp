@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,6 +30,8 @@
 #include "scripting_test_util.h"
 #include "vd_base/foundation/vd_matrix.h"
 #include "vd_base/foundation/vd_vector2.h"
+#include "vd_guibase/views/vd_keybindings.h"
+#include "vd_guibase/views/vd_keybindingsfile.h"
 
 namespace {
 
@@ -118,6 +122,25 @@ TEST_F(BundledTools, TheListReadsBackWithItsVersionAndGroups)
 			EXPECT_FALSE(tool->groupKey.IsEmpty()) << tool->tableName.Buffer();
 		}
 	}
+}
+
+// The shipped key bindings give every bundled tool a key of its own.
+TEST_F(BundledTools, TheShippedBindingsGiveEachToolItsOwnKey)
+{
+	const std::string file = std::string(KOVO_SHIPPED_RESOURCES) + "/Text/KeyBindings.json";
+	ASSERT_TRUE(VD_KeyBindings::Create(file.c_str(), ReadKeyBindingsFileVersion(file.c_str())));
+	bed.manager->RegisterToolShortcuts(VD_KeyBindings::Instance());
+	std::set<std::pair<int32_t, int32_t>> keys;
+	for (const char* name : kBundledTools) {
+		const ToolScript& tool = Tool(name);
+		EXPECT_NE(tool.keyCode, 0) << name;
+		EXPECT_TRUE(keys.insert({tool.keyCode, tool.keyModifiers}).second) << name << " shares its key";
+	}
+	EXPECT_EQ(Tool("VD_Shape").keyCode, 'r');
+	EXPECT_EQ(Tool("VD_Shape").keyModifiers, 0);
+	EXPECT_EQ(Tool("VD_TransformBone").keyCode, 'z');
+	EXPECT_NE(Tool("VD_ZoomCamera").keyModifiers, 0);
+	VD_KeyBindings::Destroy();
 }
 
 // The icons kept with the scripts are the generator's drawings as they stand: drawn again into a
