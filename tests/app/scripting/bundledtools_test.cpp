@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "lib_kovo/geometry/k_point.h"
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "commandline/commandlinerenderer.h"
 #include "scripting/mouseevent.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/toollistfile.h"
@@ -29,6 +31,9 @@
 #include "app_test_util.h"
 #include "scripting_test_util.h"
 #include "vd_base/foundation/vd_matrix.h"
+#include "vd_base/foundation/vd_stringlist.h"
+#include "vd_media/media/vd_imagefiles.h"
+#include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_vector2.h"
 #include "vd_guibase/views/vd_keybindings.h"
 #include "vd_guibase/views/vd_keybindingsfile.h"
@@ -510,6 +515,97 @@ TEST_F(BundledTools, EachDragDoesItsJobAsOneUndoStep)
 		for (size_t i = lines; i < texts.size(); i++)
 			ADD_FAILURE() << texts[i];
 	}
+}
+
+// #pragma mark - The bundled sample
+
+// The number of pixels whose colour differs by more than a little between two images of one
+// size; -1 when either cannot be read or the sizes differ.
+int32_t DifferingPixels(const std::string& a, const std::string& b)
+{
+	InitImageFiles();
+	VD_BaseImage first;
+	VD_BaseImage second;
+	if (LoadImageFile(a.c_str(), &first, 0, false, nullptr, false) != 0
+	    || LoadImageFile(b.c_str(), &second, 0, false, nullptr, false) != 0
+	    || first.Width() != second.Width() || first.Height() != second.Height()
+	    || first.BytesPerPixel() != 4 || second.BytesPerPixel() != 4)
+		return -1;
+	int32_t count = 0;
+	for (int32_t y = 0; y < first.Height(); y++) {
+		for (int32_t x = 0; x < first.Width(); x++) {
+			const uint8_t* p = first.PixelAddress(x, y);
+			const uint8_t* q = second.PixelAddress(x, y);
+			int32_t distance = 0;
+			for (int32_t c = 0; c < 4; c++)
+				distance += std::abs(int32_t(p[c]) - int32_t(q[c]));
+			count += distance > 24 ? 1 : 0;
+		}
+	}
+	return count;
+}
+
+// Renders frame 12 of the project with the command line into the folder; the image's path.
+std::string RenderFrame12(const std::string& project, const std::string& folder)
+{
+	VD_StringList words;
+	for (const std::string& word : {std::string("-render"), project, std::string("-format"),
+	         std::string("png"), std::string("-start"), std::string("12"), std::string("-end"),
+	         std::string("12"), std::string("-outfolder"), folder})
+		words.Append(word.c_str());
+	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
+	int32_t result = -1;
+	{
+		CommandLineRenderer renderer(words, false);
+		result = renderer.Run();
+	}
+	const std::string out = testing::internal::GetCapturedStdout();
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(result, 0) << out << err;
+	const std::string stem = std::filesystem::path(project).stem().string();
+	return folder + "/" + stem + "_00012.png";
+}
+
+TEST_F(BundledTools, ManipulateBonesBendsTheSampleArmAndTheRenderShowsIt)
+{
+	std::unique_ptr<KovoDoc> document = KovoDoc::CreateFromFile(KOVO_SAMPLE);
+	ASSERT_FALSE(document->LoadFailed());
+	KovoLayer* rig = document->LayerByName("Rig");
+	auto* bones = dynamic_cast<BoneLayer*>(rig);
+	ASSERT_NE(bones, nullptr);
+	K_Skeleton& skeleton = *bones->Skeleton();
+	K_Bone* forearm = skeleton.BoneByName("Forearm");
+	ASSERT_NE(forearm, nullptr);
+	TempFolder folder;
+	const std::string before = folder.File("before.kovoproj");
+	ASSERT_EQ(document->SaveToFile(before.c_str(), 3, "", false, nullptr, 0, false), 0);
+
+	document->SetCurrentLayer(rig);
+	document->SetCurFrame(12);
+	document->Refresh(12, false, true);
+	skeleton.UpdateBoneMatrix(-1);
+	VD_Vector2 tip(forearm->fLength * 0.95f, 0.0f);
+	forearm->fMovedMatrix.Transform(tip);
+	const float angle12 = forearm->fAnimAngle.GetValue(12);
+	const float angle0 = forearm->fAnimAngle.GetValue(0);
+	// The hand is pulled down toward the base: the elbow bends.
+	ToolDrag drag {tip, VD_Vector2(tip.x - 0.3f, tip.y - 0.35f)};
+	DriveDrag(Tool("VD_ManipulateBones"), document.get(), drag);
+	EXPECT_TRUE(forearm->fAnimAngle.HasKey(12));
+	EXPECT_GT(std::fabs(forearm->fAnimAngle.GetValue(12) - angle12), 0.2f);
+	EXPECT_FLOAT_EQ(forearm->fAnimAngle.GetValue(0), angle0) << "frame 0 stays";
+	for (const std::string& line : bed.console.Texts())
+		ADD_FAILURE() << line;
+
+	const std::string after = folder.File("after.kovoproj");
+	ASSERT_EQ(document->SaveToFile(after.c_str(), 3, "", false, nullptr, 0, false), 0);
+	ASSERT_TRUE(std::filesystem::create_directory(folder.File("before")));
+	ASSERT_TRUE(std::filesystem::create_directory(folder.File("after")));
+	const std::string plain = RenderFrame12(before, folder.File("before"));
+	const std::string bent = RenderFrame12(after, folder.File("after"));
+	// The forearm and the hand moved: a good part of the picture changed.
+	EXPECT_GT(DifferingPixels(plain, bent), 1500);
 }
 
 } // namespace
