@@ -9,17 +9,7 @@ local H = ToolHelpers
 H.Describe(T, "Add Bone", "Add Bone",
   "Drag to add a bone under the selected bone; Shift+drag adds a bone without a parent")
 
-function T:IsRelevant(si)
-  return H.IsBone(si)
-end
-
-function T:IsEnabled(si)
-  return H.IsBone(si)
-end
-
-function T:IsBeginnerScript()
-  return true
-end
+H.WorksOn(T, H.IsBone, { beginner = true })
 
 function T:OnMouseDown(si, event)
   self.drag = nil

@@ -10,17 +10,7 @@ local H = ToolHelpers
 H.Describe(T, "Add Point", "Add Point",
   "Press near a curve's end to continue it, elsewhere to start a curve; drag to place the point, release over a point to weld")
 
-function T:IsRelevant(si)
-  return H.IsVector(si)
-end
-
-function T:IsEnabled(si)
-  return H.IsVector(si) and not si:DisableDrawingTools()
-end
-
-function T:IsBeginnerScript()
-  return true
-end
+H.WorksOn(T, H.IsVector, { beginner = true, drawing = true })
 
 function T:OnMouseDown(si, event)
   self.drag = nil

@@ -9,13 +9,7 @@ local H = ToolHelpers
 H.Describe(T, "Bind Layer", "Bind Layer",
   "Click a bone to make the current layer move with it; Alt+click unbinds the layer")
 
-function T:IsRelevant(si)
-  return H.IsBoneChild(si)
-end
-
-function T:IsEnabled(si)
-  return H.IsBoneChild(si)
-end
+H.WorksOn(T, H.IsBoneChild)
 
 function T:OnMouseDown(si, event)
 end

@@ -14,13 +14,7 @@ local function Relevant(si)
   return H.IsVector(si) and H.IsBoneChild(si)
 end
 
-function T:IsRelevant(si)
-  return Relevant(si)
-end
-
-function T:IsEnabled(si)
-  return Relevant(si)
-end
+H.WorksOn(T, Relevant)
 
 function T:OnMouseDown(si, event)
 end

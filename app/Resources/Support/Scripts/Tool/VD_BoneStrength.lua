@@ -12,13 +12,7 @@ H.Describe(T, "Bone Strength", "Bone Strength",
 -- The strength doubles for every this many pixels of drag.
 local PIXELS_PER_DOUBLING = 100
 
-function T:IsRelevant(si)
-  return H.IsBone(si)
-end
-
-function T:IsEnabled(si)
-  return H.IsBone(si)
-end
+H.WorksOn(T, H.IsBone)
 
 function T:OnMouseDown(si, event)
   self.drag = nil
@@ -26,15 +20,11 @@ function T:OnMouseDown(si, event)
   if skeleton == nil then
     return
   end
-  local id = H.PickBone(skeleton, event.vec, H.HitRadius(si))
-  if id < 0 then
-    id = skeleton:SelectedBoneID()
-  end
+  local id = H.PressedBone(si, skeleton, event.vec, false)
   local bone = skeleton:Bone(id)
   if bone == nil then
     return
   end
-  H.SelectBone(skeleton, id, false)
   H.BeginEdit(si, si.layer)
   self.drag = { id = id, strength = bone.fStrength, x = event.vec.x }
 end
@@ -50,14 +40,7 @@ function T:OnMouseMoved(si, event)
   H.Redraw(si, event.view)
 end
 
-function T:OnMouseUp(si, event)
-  if self.drag == nil then
-    return
-  end
-  self:OnMouseMoved(si, event)
-  self.drag = nil
-  H.EndEdit(si)
-end
+H.EndDragOnRelease(T)
 
 function T:DrawMe(si, view)
   local skeleton = H.Skeleton(si)

@@ -10,41 +10,19 @@ local H = ToolHelpers
 H.Describe(T, "Brush", "Brush", "Drag to paint a stroke with the current brush")
 H.InstallOptions(T, ScriptName, { Brush = "", Width = 6, Tolerance = 1 })
 
-local MSG_BRUSH = KOVO.MSG_BASE
-local MSG_WIDTH = KOVO.MSG_BASE + 1
+H.WorksOn(T, H.IsVector, { drawing = true })
 
-function T:IsRelevant(si)
-  return H.IsVector(si)
-end
-
-function T:IsEnabled(si)
-  return H.IsVector(si) and not si:DisableDrawingTools()
-end
-
-function T:OnMouseDown(si, event)
-  self.stroke = nil
-  if H.Mesh(si) ~= nil then
-    H.StrokeBegin(self, event.drawingVec)
-  end
-end
-
-function T:OnMouseMoved(si, event)
-  if self.stroke == nil then
-    return
-  end
-  H.StrokeAdd(self, event.drawingVec, H.HitRadius(si) / 8)
-  H.Redraw(si, event.view)
-end
+H.InstallStroke(T, function(tool)
+  return math.max(tool.options.Width, 1)
+end)
+H.InstallOptionsBar(T, {
+  { name = "Brush", kind = "text", label = "Brush", width = 120 },
+  { name = "Width", kind = "number", label = "Width", minimum = 0.5 },
+})
 
 function T:OnMouseUp(si, event)
-  local mesh = H.Mesh(si)
-  if self.stroke == nil or mesh == nil then
-    self.stroke = nil
-    return
-  end
-  H.StrokeAdd(self, event.drawingVec, H.HitRadius(si) / 8)
-  if #self.stroke < 2 then
-    self.stroke = nil
+  local mesh = H.StrokeReleased(self, si, event)
+  if mesh == nil then
     return
   end
   H.BeginEdit(si, si.drawingLayer)
@@ -71,42 +49,4 @@ function T:OnMouseUp(si, event)
   end
   H.EndEdit(si)
   H.Redraw(si, event.view)
-end
-
-function T:DrawMe(si, view)
-  if self.stroke == nil then
-    return
-  end
-  local graphics = H.BeginLayerDrawing(si, view)
-  if graphics ~= nil then
-    graphics:SetPenWidth(math.max(self.options.Width, 1))
-    H.DrawStroke(graphics, self.stroke)
-  end
-  H.EndLayerDrawing(graphics)
-end
-
-function T:DoLayout(si, layout)
-  self.brushField = VD.GUI.TextControl(120, self.options.Brush, MSG_BRUSH, VD.GUI.FIELD_TEXT,
-    "Brush")
-  layout:AddChild(self.brushField)
-  self.widthField = VD.GUI.TextControl(0, tostring(self.options.Width), MSG_WIDTH,
-    VD.GUI.FIELD_UFLOAT, "Width")
-  layout:AddChild(self.widthField)
-end
-
-function T:UpdateWidgets(si)
-  if self.brushField ~= nil and not tolua.isnull(self.brushField) then
-    self.brushField:SetValue(self.options.Brush)
-  end
-  if self.widthField ~= nil and not tolua.isnull(self.widthField) then
-    self.widthField:SetValue(self.options.Width)
-  end
-end
-
-function T:HandleMessage(si, view, message)
-  if message == MSG_BRUSH and self.brushField ~= nil and not tolua.isnull(self.brushField) then
-    self.options.Brush = self.brushField:Value()
-  elseif message == MSG_WIDTH and self.widthField ~= nil and not tolua.isnull(self.widthField) then
-    self.options.Width = math.max(self.widthField:FloatValue(), 0.5)
-  end
 end

@@ -9,13 +9,7 @@ local H = ToolHelpers
 H.Describe(T, "Curve Profile", "Curve Profile",
   "Drag from a curve to another to give the first the second's profile; Shift+click clears a profile")
 
-function T:IsRelevant(si)
-  return H.IsVector(si)
-end
-
-function T:IsEnabled(si)
-  return H.IsVector(si)
-end
+H.WorksOn(T, H.IsVector)
 
 function T:OnMouseDown(si, event)
   self.drag = nil

@@ -7,13 +7,7 @@ local H = ToolHelpers
 
 H.Describe(T, "Delete Edge", "Delete Edge", "Click an edge to delete it")
 
-function T:IsRelevant(si)
-  return H.IsVector(si)
-end
-
-function T:IsEnabled(si)
-  return H.IsVector(si) and not si:DisableDrawingTools()
-end
+H.WorksOn(T, H.IsVector, { drawing = true })
 
 function T:NonDragMouseMove()
   return true

@@ -9,13 +9,7 @@ local H = ToolHelpers
 H.Describe(T, "Eyedropper", "Eyedropper",
   "Click a shape to take its style for new shapes; Shift+click gives a shape the current style")
 
-function T:IsRelevant(si)
-  return H.IsVector(si)
-end
-
-function T:IsEnabled(si)
-  return H.IsVector(si)
-end
+H.WorksOn(T, H.IsVector)
 
 function T:OnMouseDown(si, event)
 end

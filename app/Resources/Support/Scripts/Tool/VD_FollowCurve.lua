@@ -9,13 +9,7 @@ local H = ToolHelpers
 H.Describe(T, "Follow Curve", "Follow Curve",
   "Click a curve of another layer to make the current layer follow it; Alt+click stops following")
 
-function T:IsRelevant(si)
-  return si ~= nil and si.layer ~= nil
-end
-
-function T:IsEnabled(si)
-  return si ~= nil and si.document ~= nil and si.layer ~= nil
-end
+H.WorksOn(T, H.HasLayer)
 
 -- Calls visit for every layer of the group and the groups within it.
 local function EachLayer(si, group, visit)

@@ -13,17 +13,7 @@ H.Describe(T, "Manipulate Bones", "Manipulate Bones",
 -- Rounds of the solver for each pointer move.
 local SOLVER_ROUNDS = 8
 
-function T:IsRelevant(si)
-  return H.IsBone(si)
-end
-
-function T:IsEnabled(si)
-  return H.IsBone(si)
-end
-
-function T:IsBeginnerScript()
-  return true
-end
+H.WorksOn(T, H.IsBone, { beginner = true })
 
 function T:OnMouseDown(si, event)
   self.drag = nil

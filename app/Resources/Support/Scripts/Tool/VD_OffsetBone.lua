@@ -9,13 +9,7 @@ local H = ToolHelpers
 H.Describe(T, "Offset Bone", "Offset Bone",
   "Drag a bone to move it by the same amount in every frame of its animation")
 
-function T:IsRelevant(si)
-  return H.IsBone(si)
-end
-
-function T:IsEnabled(si)
-  return H.IsBone(si)
-end
+H.WorksOn(T, H.IsBone)
 
 function T:OnMouseDown(si, event)
   self.drag = nil
@@ -24,15 +18,11 @@ function T:OnMouseDown(si, event)
     return
   end
   local v = event.vec
-  local id = H.PickBone(skeleton, v, H.HitRadius(si))
-  if id < 0 then
-    id = skeleton:SelectedBoneID()
-  end
+  local id = H.PressedBone(si, skeleton, v, false)
   local bone = skeleton:Bone(id)
   if bone == nil then
     return
   end
-  H.SelectBone(skeleton, id, false)
   -- Every key of the position channel (frame 0 at least), as it was before the drag.
   local keys = { { 0, bone.fAnimPos:GetValue(0).x, bone.fAnimPos:GetValue(0).y } }
   for k = 0, bone.fAnimPos:CountKeys() - 1 do
@@ -68,11 +58,4 @@ function T:OnMouseMoved(si, event)
   H.Redraw(si, event.view)
 end
 
-function T:OnMouseUp(si, event)
-  if self.drag == nil then
-    return
-  end
-  self:OnMouseMoved(si, event)
-  self.drag = nil
-  H.EndEdit(si)
-end
+H.EndDragOnRelease(T)

@@ -9,17 +9,7 @@ local H = ToolHelpers
 
 H.Describe(T, "Paint Bucket", "Paint Bucket", "Click inside a closed outline to fill it")
 
-function T:IsRelevant(si)
-  return H.IsVector(si)
-end
-
-function T:IsEnabled(si)
-  return H.IsVector(si)
-end
-
-function T:IsBeginnerScript()
-  return true
-end
+H.WorksOn(T, H.IsVector, { beginner = true })
 
 -- The shape whose edges are exactly the curve's segments, -1 for none.
 local function ShapeOfCurve(mesh, c)

@@ -8,17 +8,7 @@ local H = ToolHelpers
 
 H.Describe(T, "Select Bone", "Select Bone", "Click a bone to select it (Shift adds or removes it)")
 
-function T:IsRelevant(si)
-  return H.IsBone(si)
-end
-
-function T:IsEnabled(si)
-  return H.IsBone(si)
-end
-
-function T:IsBeginnerScript()
-  return true
-end
+H.WorksOn(T, H.IsBone, { beginner = true })
 
 function T:OnMouseDown(si, event)
   local skeleton = H.Skeleton(si)

@@ -9,17 +9,7 @@ local H = ToolHelpers
 H.Describe(T, "Select Points", "Select Points",
   "Click a point to select it (Shift adds or removes it); drag a box around points to select them")
 
-function T:IsRelevant(si)
-  return H.IsVector(si)
-end
-
-function T:IsEnabled(si)
-  return H.IsVector(si)
-end
-
-function T:IsBeginnerScript()
-  return true
-end
+H.WorksOn(T, H.IsVector, { beginner = true })
 
 function T:OnMouseDown(si, event)
   self.box = nil

@@ -8,13 +8,7 @@ local H = ToolHelpers
 
 H.Describe(T, "Select Shape", "Select Shape", "Click a shape to select it (Shift adds it)")
 
-function T:IsRelevant(si)
-  return H.IsVector(si)
-end
-
-function T:IsEnabled(si)
-  return H.IsVector(si)
-end
+H.WorksOn(T, H.IsVector)
 
 function T:OnMouseDown(si, event)
   local mesh = H.Mesh(si)

@@ -13,21 +13,8 @@ H.InstallOptions(T, ScriptName, { Mode = 0, Fill = true })
 T.RECTANGLE = 0
 T.OVAL = 1
 T.TRIANGLE = 2
-local MODE_LABELS = { "Rectangle", "Oval", "Triangle" }
-local MSG_MODE = KOVO.MSG_BASE
-local MSG_FILL = KOVO.MSG_BASE + 10
 
-function T:IsRelevant(si)
-  return H.IsVector(si)
-end
-
-function T:IsEnabled(si)
-  return H.IsVector(si) and not si:DisableDrawingTools()
-end
-
-function T:IsBeginnerScript()
-  return true
-end
+H.WorksOn(T, H.IsVector, { beginner = true, drawing = true })
 
 -- The corners of the drag's box: the start corner stays, Shift makes it square.
 function T:Box(si, event)
@@ -67,7 +54,6 @@ function T:OnMouseMoved(si, event)
     return
   end
   self.drag[3], self.drag[4] = event.drawingVec.x, event.drawingVec.y
-  self.shift = event.shiftKey
   H.Redraw(si, event.view)
 end
 
@@ -113,32 +99,7 @@ function T:DrawMe(si, view)
   H.EndLayerDrawing(graphics)
 end
 
-function T:DoLayout(si, layout)
-  self.modeButtons = {}
-  for i, label in ipairs(MODE_LABELS) do
-    local button = VD.GUI.RadioButton(label, MSG_MODE + i - 1)
-    self.modeButtons[i] = button
-    layout:AddChild(button)
-  end
-  self.fillBox = VD.GUI.CheckBox("Fill", MSG_FILL)
-  layout:AddChild(self.fillBox)
-end
-
-function T:UpdateWidgets(si)
-  for i, button in ipairs(self.modeButtons or {}) do
-    if not tolua.isnull(button) then
-      button:SetValue(i - 1 == math.floor(self.options.Mode + 0.5))
-    end
-  end
-  if self.fillBox ~= nil and not tolua.isnull(self.fillBox) then
-    self.fillBox:SetValue(self.options.Fill)
-  end
-end
-
-function T:HandleMessage(si, view, message)
-  if message >= MSG_MODE and message < MSG_MODE + #MODE_LABELS then
-    self.options.Mode = message - MSG_MODE
-  elseif message == MSG_FILL and self.fillBox ~= nil and not tolua.isnull(self.fillBox) then
-    self.options.Fill = self.fillBox:Value()
-  end
-end
+H.InstallOptionsBar(T, {
+  { name = "Mode", kind = "choice", choices = { "Rectangle", "Oval", "Triangle" } },
+  { name = "Fill", kind = "check", label = "Fill" },
+})

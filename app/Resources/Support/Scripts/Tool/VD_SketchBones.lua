@@ -9,15 +9,7 @@ local H = ToolHelpers
 H.Describe(T, "Sketch Bones", "Sketch Bones", "Drag to sketch a chain of bones")
 H.InstallOptions(T, ScriptName, { Segment = 40 })
 
-local MSG_SEGMENT = KOVO.MSG_BASE
-
-function T:IsRelevant(si)
-  return H.IsBone(si)
-end
-
-function T:IsEnabled(si)
-  return H.IsBone(si)
-end
+H.WorksOn(T, H.IsBone)
 
 function T:SegmentLength(si)
   return si:PixelToDoc(2 * math.max(self.options.Segment, 4))
@@ -92,20 +84,4 @@ function T:DrawMe(si, view)
   H.EndLayerDrawing(graphics)
 end
 
-function T:DoLayout(si, layout)
-  self.segmentField = VD.GUI.TextControl(0, tostring(self.options.Segment), MSG_SEGMENT,
-    VD.GUI.FIELD_UFLOAT, "Bone length")
-  layout:AddChild(self.segmentField)
-end
-
-function T:UpdateWidgets(si)
-  if self.segmentField ~= nil and not tolua.isnull(self.segmentField) then
-    self.segmentField:SetValue(self.options.Segment)
-  end
-end
-
-function T:HandleMessage(si, view, message)
-  if message == MSG_SEGMENT and self.segmentField ~= nil and not tolua.isnull(self.segmentField) then
-    self.options.Segment = math.max(self.segmentField:FloatValue(), 4)
-  end
-end
+H.InstallOptionsBar(T, { { name = "Segment", kind = "number", label = "Bone length", minimum = 4 } })

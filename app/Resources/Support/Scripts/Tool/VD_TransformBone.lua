@@ -13,17 +13,7 @@ H.Describe(T, "Transform Bone", "Transform Bone",
 -- Presses this near the base (as a part of the bone's length) move the bone.
 local BASE_PART = 0.2
 
-function T:IsRelevant(si)
-  return H.IsBone(si)
-end
-
-function T:IsEnabled(si)
-  return H.IsBone(si)
-end
-
-function T:IsBeginnerScript()
-  return true
-end
+H.WorksOn(T, H.IsBone, { beginner = true })
 
 function T:OnMouseDown(si, event)
   self.drag = nil
@@ -32,16 +22,11 @@ function T:OnMouseDown(si, event)
     return
   end
   local v = event.vec
-  local id, along = H.PickBone(skeleton, v, H.HitRadius(si))
-  if id < 0 then
-    id = skeleton:SelectedBoneID()
-    along = 1
-  end
+  local id, along = H.PressedBone(si, skeleton, v, event.shiftKey)
   local bone = skeleton:Bone(id)
   if bone == nil then
     return
   end
-  H.SelectBone(skeleton, id, event.shiftKey)
   local mode = "rotate"
   if event.ctrlKey then
     mode = "scale"
@@ -99,14 +84,7 @@ function T:OnMouseMoved(si, event)
   H.Redraw(si, event.view)
 end
 
-function T:OnMouseUp(si, event)
-  if self.drag == nil then
-    return
-  end
-  self:OnMouseMoved(si, event)
-  self.drag = nil
-  H.EndEdit(si)
-end
+H.EndDragOnRelease(T)
 
 function T:DrawMe(si, view)
   local skeleton = H.Skeleton(si)

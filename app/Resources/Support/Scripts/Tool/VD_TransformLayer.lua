@@ -9,17 +9,7 @@ local H = ToolHelpers
 H.Describe(T, "Transform Layer", "Transform Layer",
   "Drag to move the layer; Alt+drag rotates it and Ctrl+drag scales it")
 
-function T:IsRelevant(si)
-  return si ~= nil and si.layer ~= nil
-end
-
-function T:IsEnabled(si)
-  return si ~= nil and si.document ~= nil and si.layer ~= nil
-end
-
-function T:IsBeginnerScript()
-  return true
-end
+H.WorksOn(T, H.HasLayer, { beginner = true })
 
 -- Where the pointer lies in the layer's parent, which the layer's moves do not change.
 local function InParent(si, v)
@@ -96,14 +86,7 @@ function T:OnMouseMoved(si, event)
   H.Redraw(si, event.view)
 end
 
-function T:OnMouseUp(si, event)
-  if self.drag == nil then
-    return
-  end
-  self:OnMouseMoved(si, event)
-  self.drag = nil
-  H.EndEdit(si)
-end
+H.EndDragOnRelease(T)
 
 function T:DrawMe(si, view)
   if self.drag == nil or si.layer == nil then

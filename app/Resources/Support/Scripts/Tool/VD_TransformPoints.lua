@@ -10,17 +10,7 @@ local H = ToolHelpers
 H.Describe(T, "Transform Points", "Transform Points",
   "Drag to move the selected points; Alt+drag rotates and Ctrl+drag scales them about their centre")
 
-function T:IsRelevant(si)
-  return H.IsVector(si)
-end
-
-function T:IsEnabled(si)
-  return H.IsVector(si)
-end
-
-function T:IsBeginnerScript()
-  return true
-end
+H.WorksOn(T, H.IsVector, { beginner = true })
 
 function T:OnMouseDown(si, event)
   self.drag = nil
@@ -77,14 +67,7 @@ function T:OnMouseMoved(si, event)
   H.Redraw(si, event.view)
 end
 
-function T:OnMouseUp(si, event)
-  if self.drag == nil then
-    return
-  end
-  self:OnMouseMoved(si, event)
-  self.drag = nil
-  H.EndEdit(si)
-end
+H.EndDragOnRelease(T)
 
 function T:DrawMe(si, view)
   local mesh = H.Mesh(si)

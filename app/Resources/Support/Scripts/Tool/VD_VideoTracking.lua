@@ -21,13 +21,9 @@ local function MovieLayer(si)
   return image
 end
 
-function T:IsRelevant(si)
+H.WorksOn(T, function(si)
   return MovieLayer(si) ~= nil
-end
-
-function T:IsEnabled(si)
-  return MovieLayer(si) ~= nil
-end
+end)
 
 local function PickTrackingPoint(image, v, radius)
   local best, bestDistance = -1, radius
@@ -73,14 +69,7 @@ function T:OnMouseMoved(si, event)
   H.Redraw(si, event.view)
 end
 
-function T:OnMouseUp(si, event)
-  if self.drag == nil then
-    return
-  end
-  self:OnMouseMoved(si, event)
-  self.drag = nil
-  H.EndEdit(si)
-end
+H.EndDragOnRelease(T)
 
 function T:OnKeyDown(si, event)
   local image = MovieLayer(si)

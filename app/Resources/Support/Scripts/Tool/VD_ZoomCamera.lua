@@ -11,37 +11,11 @@ H.Describe(T, "Zoom Camera", "Zoom Camera", "Drag up to zoom the camera in, down
 -- The zoom doubles for every this many pixels of drag.
 local PIXELS_PER_DOUBLING = 200
 
-function T:IsEnabled(si)
-  return si ~= nil and si.document ~= nil
-end
-
-function T:OnMouseDown(si, event)
-  self.drag = nil
-  local p = H.ViewPoint(event)
-  if si.document ~= nil and p ~= nil then
-    self.drag = { zoom = si.document.fCameraZoom:GetValue(si.frame), py = p.y }
-  end
-end
-
-function T:OnMouseMoved(si, event)
-  local drag = self.drag
-  if drag == nil or si.document == nil then
-    return
-  end
-  local p = H.ViewPoint(event)
-  if p == nil then
-    return
-  end
-  local factor = 2 ^ (H.UnitsToPixels(si, p.y - drag.py) / PIXELS_PER_DOUBLING)
-  si.document.fCameraZoom:SetValue(si.frame, drag.zoom * factor)
-  H.Redraw(si, event.view)
-end
-
-function T:OnMouseUp(si, event)
-  if self.drag == nil then
-    return
-  end
-  self:OnMouseMoved(si, event)
-  self.drag = nil
-  H.EndEdit(si)
-end
+H.InstallCameraDrag(T,
+  function(si)
+    return { zoom = si.document.fCameraZoom:GetValue(si.frame) }
+  end,
+  function(si, drag, dx, dy)
+    local factor = 2 ^ (H.UnitsToPixels(si, dy) / PIXELS_PER_DOUBLING)
+    si.document.fCameraZoom:SetValue(si.frame, drag.zoom * factor)
+  end)

@@ -86,6 +86,11 @@ function H.IsBone(si)
   return H.Skeleton(si) ~= nil
 end
 
+-- A current layer of a document, which layer tools work on.
+function H.HasLayer(si)
+  return si ~= nil and si.document ~= nil and si.layer ~= nil
+end
+
 -- A layer inside a bone layer, which binding tools work on.
 function H.IsBoneChild(si)
   return si ~= nil and si.document ~= nil and si.layer ~= nil and si:ParentSkeleton() ~= nil
@@ -453,6 +458,191 @@ end
 -- Keys a bone's current angle at the frame.
 function H.KeyBoneAngle(bone, frame)
   bone.fAnimAngle:SetValue(frame, bone.fAngle)
+end
+
+-- #pragma mark - The common forms of a tool
+
+-- The layers a tool works on: it is relevant and enabled where works(si) answers true. With
+-- drawing set it is also off where drawing is turned off at the frame; with beginner set it
+-- is one of the beginner's tools.
+function H.WorksOn(tool, works, options)
+  options = options or {}
+  function tool:IsRelevant(si)
+    return works(si)
+  end
+  function tool:IsEnabled(si)
+    return works(si) and not (options.drawing and si:DisableDrawingTools())
+  end
+  if options.beginner then
+    function tool:IsBeginnerScript()
+      return true
+    end
+  end
+end
+
+-- A drag that edits as it goes (self.drag holds it): the release is its last move and ends
+-- its undo step.
+function H.EndDragOnRelease(tool)
+  function tool:OnMouseUp(si, event)
+    if self.drag == nil then
+      return
+    end
+    self:OnMouseMoved(si, event)
+    self.drag = nil
+    H.EndEdit(si)
+  end
+end
+
+-- Freehand input for a tool on a vector layer: the press starts a stroke, moves add to it and
+-- DrawMe shows it at the pen width the tool answers. The tool's OnMouseUp takes the stroke with
+-- H.StrokeReleased.
+function H.InstallStroke(tool, penWidth)
+  function tool:OnMouseDown(si, event)
+    self.stroke = nil
+    if H.Mesh(si) ~= nil then
+      H.StrokeBegin(self, event.drawingVec)
+    end
+  end
+  function tool:OnMouseMoved(si, event)
+    if self.stroke == nil then
+      return
+    end
+    H.StrokeAdd(self, event.drawingVec, H.HitRadius(si) / 8)
+    H.Redraw(si, event.view)
+  end
+  function tool:DrawMe(si, view)
+    if self.stroke == nil then
+      return
+    end
+    local graphics = H.BeginLayerDrawing(si, view)
+    if graphics ~= nil then
+      graphics:SetPenWidth(penWidth(self))
+      H.DrawStroke(graphics, self.stroke)
+    end
+    H.EndLayerDrawing(graphics)
+  end
+end
+
+-- The mesh a released stroke goes into, with the release added to the stroke; nil (the stroke
+-- dropped) when there is no mesh or the stroke is a single point.
+function H.StrokeReleased(tool, si, event)
+  local mesh = H.Mesh(si)
+  if tool.stroke == nil or mesh == nil then
+    tool.stroke = nil
+    return nil
+  end
+  H.StrokeAdd(tool, event.drawingVec, H.HitRadius(si) / 8)
+  if #tool.stroke < 2 then
+    tool.stroke = nil
+    return nil
+  end
+  return mesh
+end
+
+-- A tool that moves the document camera: begin(si) answers the camera's values at the press
+-- (a table that becomes self.drag), apply(si, drag, dx, dy, event) sets the camera from the
+-- drag's offset in the view's own coordinates. The camera is keyed at the current frame.
+function H.InstallCameraDrag(tool, begin, apply)
+  function tool:IsEnabled(si)
+    return si ~= nil and si.document ~= nil
+  end
+  function tool:OnMouseDown(si, event)
+    self.drag = nil
+    local p = H.ViewPoint(event)
+    if si.document == nil or p == nil then
+      return
+    end
+    self.drag = begin(si)
+    self.drag.px, self.drag.py = p.x, p.y
+  end
+  function tool:OnMouseMoved(si, event)
+    local p = H.ViewPoint(event)
+    if self.drag == nil or si.document == nil or p == nil then
+      return
+    end
+    apply(si, self.drag, p.x - self.drag.px, p.y - self.drag.py, event)
+    H.Redraw(si, event.view)
+  end
+  H.EndDragOnRelease(tool)
+end
+
+-- The bone a press acts on: the one under the pointer, else the selected one, which becomes the
+-- selection (added to it with add). Its ID and where along it the press was (1 for the
+-- selected bone); -1 for none.
+function H.PressedBone(si, skeleton, v, add)
+  local id, along = H.PickBone(skeleton, v, H.HitRadius(si))
+  if id < 0 then
+    id, along = skeleton:SelectedBoneID(), 1
+  end
+  if skeleton:Bone(id) == nil then
+    return -1, 0
+  end
+  H.SelectBone(skeleton, id, add)
+  return id, along
+end
+
+-- An options bar over tool.options. Each field is { name =, kind =, label = }: kind "number"
+-- (a field for a number not below minimum), "text", "check" or "choice" (radio buttons, one for
+-- each of choices, the option being the chosen one's place from 0).
+local FIELD_MESSAGES = 16
+
+function H.InstallOptionsBar(tool, fields)
+  function tool:DoLayout(si, layout)
+    self.widgets = {}
+    for i, field in ipairs(fields) do
+      local message = KOVO.MSG_BASE + FIELD_MESSAGES * (i - 1)
+      local widgets = {}
+      if field.kind == "check" then
+        widgets[1] = VD.GUI.CheckBox(field.label, message)
+      elseif field.kind == "choice" then
+        for c, label in ipairs(field.choices) do
+          widgets[c] = VD.GUI.RadioButton(label, message + c - 1)
+        end
+      else
+        local kind = field.kind == "text" and VD.GUI.FIELD_TEXT or VD.GUI.FIELD_UFLOAT
+        widgets[1] = VD.GUI.TextControl(field.width or 0, tostring(self.options[field.name]),
+          message, kind, field.label)
+      end
+      for _, widget in ipairs(widgets) do
+        layout:AddChild(widget)
+      end
+      self.widgets[i] = widgets
+    end
+  end
+  function tool:UpdateWidgets(si)
+    for i, field in ipairs(fields) do
+      local value = self.options[field.name]
+      for c, widget in ipairs(self.widgets and self.widgets[i] or {}) do
+        if not tolua.isnull(widget) then
+          if field.kind == "choice" then
+            widget:SetValue(c - 1 == math.floor(value + 0.5))
+          else
+            widget:SetValue(value)
+          end
+        end
+      end
+    end
+  end
+  function tool:HandleMessage(si, view, message)
+    local i = math.floor((message - KOVO.MSG_BASE) / FIELD_MESSAGES) + 1
+    local field = fields[i]
+    if field == nil or self.widgets == nil or self.widgets[i] == nil then
+      return
+    end
+    local offset = message - KOVO.MSG_BASE - FIELD_MESSAGES * (i - 1)
+    local widget = self.widgets[i][1]
+    if field.kind == "choice" then
+      if offset < #field.choices then
+        self.options[field.name] = offset
+      end
+    elseif offset ~= 0 or widget == nil or tolua.isnull(widget) then
+      return
+    elseif field.kind == "number" then
+      self.options[field.name] = math.max(widget:FloatValue(), field.minimum or 0)
+    else
+      self.options[field.name] = widget:Value()
+    end
+  end
 end
 
 -- #pragma mark - Options and drawing
