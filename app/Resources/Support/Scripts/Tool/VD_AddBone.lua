@@ -55,9 +55,7 @@ function T:DrawMe(si, view)
   if self.drag == nil then
     return
   end
-  local graphics = H.BeginLayerDrawing(si, view)
-  if graphics ~= nil then
+  H.DrawInLayer(si, view, function(graphics)
     graphics:DrawLine(self.drag[1], self.drag[2], self.drag[3], self.drag[4])
-  end
-  H.EndLayerDrawing(graphics)
+  end)
 end

@@ -66,9 +66,9 @@ function T:DrawMe(si, view)
     return
   end
   local point = mesh:Point(self.drag.point)
-  local graphics = H.BeginLayerDrawing(si, view)
-  if graphics ~= nil and point ~= nil then
-    graphics:FrameCircle(point.fPos, H.HitRadius(si))
+  if point ~= nil then
+    H.DrawInLayer(si, view, function(graphics)
+      graphics:FrameCircle(point.fPos, H.HitRadius(si))
+    end)
   end
-  H.EndLayerDrawing(graphics)
 end

@@ -47,8 +47,7 @@ function T:DrawMe(si, view)
   if skeleton == nil then
     return
   end
-  local graphics = H.BeginLayerDrawing(si, view)
-  if graphics ~= nil then
+  H.DrawInLayer(si, view, function(graphics)
     for id = 0, skeleton:CountBones() - 1 do
       local bone = skeleton:Bone(id)
       if bone ~= nil and bone.fSelected then
@@ -57,6 +56,5 @@ function T:DrawMe(si, view)
         graphics:FrameCircle(middle, bone.fStrength * bone.fLength / 2)
       end
     end
-  end
-  H.EndLayerDrawing(graphics)
+  end)
 end

@@ -59,9 +59,7 @@ function T:DrawMe(si, view)
   if self.drag == nil then
     return
   end
-  local graphics = H.BeginLayerDrawing(si, view)
-  if graphics ~= nil then
+  H.DrawInLayer(si, view, function(graphics)
     graphics:DrawLine(self.drag.sx, self.drag.sy, self.drag.x, self.drag.y)
-  end
-  H.EndLayerDrawing(graphics)
+  end)
 end

@@ -55,8 +55,7 @@ function T:DrawMe(si, view)
   if curve == nil or self.hover[2] >= curve:CountSegments() then
     return
   end
-  local graphics = H.BeginLayerDrawing(si, view)
-  if graphics ~= nil then
+  H.DrawInLayer(si, view, function(graphics)
     graphics:SetPenWidth(3)
     local p = curve:PointOnSegment(self.hover[2], 0)
     for i = 1, H.SEGMENT_STEPS do
@@ -64,6 +63,5 @@ function T:DrawMe(si, view)
       graphics:DrawLine(p.x, p.y, q.x, q.y)
       p = q
     end
-  end
-  H.EndLayerDrawing(graphics)
+  end)
 end

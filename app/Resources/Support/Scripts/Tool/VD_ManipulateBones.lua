@@ -86,10 +86,8 @@ function T:DrawMe(si, view)
   if self.drag == nil or skeleton == nil or skeleton:Bone(self.drag.id) == nil then
     return
   end
-  local graphics = H.BeginLayerDrawing(si, view)
-  if graphics ~= nil then
+  H.DrawInLayer(si, view, function(graphics)
     local _, tip = H.BoneEnds(skeleton:Bone(self.drag.id))
     graphics:FrameCircle(tip, H.HitRadius(si))
-  end
-  H.EndLayerDrawing(graphics)
+  end)
 end

@@ -73,9 +73,7 @@ function T:DrawMe(si, view)
   if self.box == nil then
     return
   end
-  local graphics = H.BeginLayerDrawing(si, view)
-  if graphics ~= nil then
+  H.DrawInLayer(si, view, function(graphics)
     H.DrawBox(graphics, H.Vec(self.box[1], self.box[2]), H.Vec(self.box[3], self.box[4]))
-  end
-  H.EndLayerDrawing(graphics)
+  end)
 end

@@ -34,8 +34,7 @@ function T:DrawMe(si, view)
   if mesh == nil then
     return
   end
-  local graphics = H.BeginLayerDrawing(si, view)
-  if graphics ~= nil then
+  H.DrawInLayer(si, view, function(graphics)
     for i = 0, mesh:CountShapes() - 1 do
       local shape = mesh:Shape(i)
       if shape.fSelected then
@@ -44,6 +43,5 @@ function T:DrawMe(si, view)
         H.DrawBox(graphics, low, high)
       end
     end
-  end
-  H.EndLayerDrawing(graphics)
+  end)
 end

@@ -88,15 +88,13 @@ function T:DrawMe(si, view)
   if self.drag == nil then
     return
   end
-  local graphics = H.BeginLayerDrawing(si, view)
-  if graphics ~= nil then
+  H.DrawInLayer(si, view, function(graphics)
     local outline = self:Outline(H.Vec(self.drag[1], self.drag[2]), H.Vec(self.drag[3], self.drag[4]))
     for i = 1, #outline do
       local p, q = outline[i], outline[i % #outline + 1]
       graphics:DrawLine(p[1], p[2], q[1], q[2])
     end
-  end
-  H.EndLayerDrawing(graphics)
+  end)
 end
 
 H.InstallOptionsBar(T, {

@@ -77,11 +77,9 @@ function T:DrawMe(si, view)
   if self.chain == nil then
     return
   end
-  local graphics = H.BeginLayerDrawing(si, view)
-  if graphics ~= nil then
+  H.DrawInLayer(si, view, function(graphics)
     graphics:DrawLine(self.chain.x, self.chain.y, self.chain.cx, self.chain.cy)
-  end
-  H.EndLayerDrawing(graphics)
+  end)
 end
 
 H.InstallOptionsBar(T, { { name = "Segment", kind = "number", label = "Bone length", minimum = 4 } })

@@ -91,9 +91,7 @@ function T:DrawMe(si, view)
   if self.drag == nil or skeleton == nil or self.drag.mode ~= "rotate" then
     return
   end
-  local graphics = H.BeginLayerDrawing(si, view)
-  if graphics ~= nil then
+  H.DrawInLayer(si, view, function(graphics)
     graphics:FrameCircle(H.Vec(self.drag.bx, self.drag.by), H.HitRadius(si))
-  end
-  H.EndLayerDrawing(graphics)
+  end)
 end

@@ -92,11 +92,9 @@ function T:DrawMe(si, view)
   if self.drag == nil or si.layer == nil then
     return
   end
-  local graphics = H.BeginLayerDrawing(si, view)
-  if graphics ~= nil then
+  H.DrawInLayer(si, view, function(graphics)
     local r = H.HitRadius(si)
     graphics:DrawLine(-r, 0, r, 0)
     graphics:DrawLine(0, -r, 0, r)
-  end
-  H.EndLayerDrawing(graphics)
+  end)
 end

@@ -74,11 +74,9 @@ function T:DrawMe(si, view)
   if self.drag == nil or self.drag.mode == "move" or mesh == nil then
     return
   end
-  local graphics = H.BeginLayerDrawing(si, view)
-  if graphics ~= nil then
+  H.DrawInLayer(si, view, function(graphics)
     local r = H.HitRadius(si)
     graphics:DrawLine(self.drag.cx - r, self.drag.cy, self.drag.cx + r, self.drag.cy)
     graphics:DrawLine(self.drag.cx, self.drag.cy - r, self.drag.cx, self.drag.cy + r)
-  end
-  H.EndLayerDrawing(graphics)
+  end)
 end

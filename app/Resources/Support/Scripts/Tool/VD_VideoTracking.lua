@@ -85,13 +85,11 @@ function T:DrawMe(si, view)
   if image == nil then
     return
   end
-  local graphics = H.BeginLayerDrawing(si, view)
-  if graphics ~= nil then
+  H.DrawInLayer(si, view, function(graphics)
     local r = H.HitRadius(si)
     for i = 0, image:CountTrackingPoints() - 1 do
       local point = image:GetTrackingPoint(i)
       graphics:FrameCircle(point.fAnimPos:GetValue(si.layerFrame), point.fSelected and 2 * r or r)
     end
-  end
-  H.EndLayerDrawing(graphics)
+  end)
 end

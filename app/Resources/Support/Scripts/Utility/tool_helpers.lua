@@ -514,12 +514,10 @@ function H.InstallStroke(tool, penWidth)
     if self.stroke == nil then
       return
     end
-    local graphics = H.BeginLayerDrawing(si, view)
-    if graphics ~= nil then
+    H.DrawInLayer(si, view, function(graphics)
       graphics:SetPenWidth(penWidth(self))
       H.DrawStroke(graphics, self.stroke)
-    end
-    H.EndLayerDrawing(graphics)
+    end)
   end
 end
 
@@ -694,10 +692,12 @@ function H.Describe(tool, name, label, description)
   function tool:UILabel() return label end
 end
 
--- Draws in the coordinates of the interface's layer; the view's own transform stays below.
-function H.BeginLayerDrawing(si, view)
+-- Calls draw(graphics) with the view's graphics in the coordinates of the interface's layer
+-- (the view's own transform below it), in the selection colour, and puts the graphics back
+-- afterwards. Nothing is drawn without a document, a layer or a view.
+function H.DrawInLayer(si, view, draw)
   if si.document == nil or si.layer == nil or view == nil then
-    return nil
+    return
   end
   local graphics = view:Graphics()
   graphics:Push()
@@ -706,12 +706,10 @@ function H.BeginLayerDrawing(si, view)
   graphics:ApplyMatrix(matrix)
   graphics:SetSmoothing(true)
   graphics:SetColor(KOVO.KovoGlobals.SelCol)
-  return graphics
-end
-
-function H.EndLayerDrawing(graphics)
-  if graphics ~= nil then
-    graphics:Pop()
+  local ok, message = pcall(draw, graphics)
+  graphics:Pop()
+  if not ok then
+    error(message, 0)
   end
 end
 
