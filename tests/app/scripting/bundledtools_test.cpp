@@ -333,6 +333,8 @@ struct ToolCase {
 	std::function<std::string(ToolFixture&)> state;
 	// The result the drag must leave.
 	std::function<void(ToolFixture&, int32_t events)> check;
+	// Script text run before the drag (a tool's options); null for none.
+	const char* setup = nullptr;
 };
 
 std::string ToolMeshCounts(const ToolFixture& f)
@@ -493,6 +495,59 @@ std::vector<ToolCase> DragCases()
 		    EXPECT_NEAR(t.y, -0.2f, 1e-4);
 		    EXPECT_FLOAT_EQ(f.vector->fTranslation.GetValue(0).x, 0.0f);
 	    }});
+	auto threePoints = [] {
+		ToolFixture f = ToolEmptyVector();
+		AddToolOpenCurve(*f.vector->Mesh(), {{0.0f, 0.0f}, {0.4f, 0.0f}, {0.4f, 0.4f}});
+		return f;
+	};
+	// Alt turns the selection about its centre, the middle of its bounds (0.2, 0.2): a quarter
+	// turn.
+	ToolDrag turn {{0.6f, 0.2f}, {0.2f, 0.6f}};
+	turn.alt = true;
+	cases.push_back({"VD_TransformPoints", threePoints, turn, ToolPointPositions, [](ToolFixture& f, int32_t) {
+		                 const VD_Vector2 p = f.vector->Mesh()->Point(1)->fAnimPos.GetValue(0);
+		                 EXPECT_NEAR(p.x, 0.4f, 1e-3);
+		                 EXPECT_NEAR(p.y, 0.4f, 1e-3);
+	                 }});
+	// Ctrl scales it about its centre: twice as far from it.
+	ToolDrag grow {{0.4f, 0.2f}, {0.6f, 0.2f}};
+	grow.ctrl = true;
+	cases.push_back({"VD_TransformPoints", threePoints, grow, ToolPointPositions, [](ToolFixture& f, int32_t) {
+		                 const VD_Vector2 p = f.vector->Mesh()->Point(0)->fAnimPos.GetValue(0);
+		                 EXPECT_NEAR(p.x, -0.2f, 1e-3);
+		                 EXPECT_NEAR(p.y, -0.2f, 1e-3);
+	                 }});
+	// Released over the curve's other end, the new point welds to it and the curve closes.
+	cases.push_back({"VD_AddPoint", threePoints, {{0.0f, 0.0f}, {0.4f, 0.4f}}, ToolMeshCounts,
+	    [](ToolFixture& f, int32_t) {
+		    const K_Mesh& mesh = *f.vector->Mesh();
+		    EXPECT_EQ(mesh.CountPoints(), 3);
+		    ASSERT_EQ(mesh.CountCurves(), 1);
+		    EXPECT_TRUE(mesh.Curve(0)->fClosed);
+	    }});
+	cases.push_back({"VD_Shape", ToolEmptyVector, {{-0.5f, -0.3f}, {0.2f, 0.4f}}, ToolMeshCounts,
+	    [](ToolFixture& f, int32_t) {
+		    EXPECT_EQ(ToolMeshCounts(f), "points 3 curves 1 edges 3 shapes 1 filled 1");
+	    },
+	    "VD_Shape.options.Mode = VD_Shape.TRIANGLE"});
+	cases.push_back({"VD_Shape", ToolEmptyVector, {{-0.5f, -0.3f}, {0.2f, 0.4f}}, ToolMeshCounts,
+	    [](ToolFixture& f, int32_t) {
+		    EXPECT_EQ(ToolMeshCounts(f), "points 4 curves 1 edges 4 shapes 1 filled 1");
+		    EXPECT_GT(f.vector->Mesh()->Point(0)->fAnimPos.GetValue(0).x, 0.0f) << "an oval starts on its right";
+	    },
+	    "VD_Shape.options.Mode = VD_Shape.OVAL"});
+	// 40 pixels a bone at 480 pixels high: a drag of 0.7 units sketches four bones and a short
+	// last one, each under the one before.
+	cases.push_back({"VD_SketchBones", [] { return ToolBones(0); }, {{-0.35f, 0.0f}, {0.35f, 0.0f}, 30},
+	    [](ToolFixture& f) { return std::to_string(f.bones->Skeleton()->CountBones()); },
+	    [](ToolFixture& f, int32_t) {
+		    const K_Skeleton& skeleton = *f.bones->Skeleton();
+		    ASSERT_GE(skeleton.CountBones(), 4);
+		    EXPECT_EQ(skeleton.Bone(0)->fParent, -1);
+		    for (int32_t i = 1; i < skeleton.CountBones(); i++)
+			    EXPECT_EQ(skeleton.Bone(i)->fParent, i - 1) << i;
+	    },
+	    "VD_SketchBones.options.Segment = 40"});
 	return cases;
 }
 
@@ -503,6 +558,9 @@ TEST_F(BundledTools, EachDragDoesItsJobAsOneUndoStep)
 		const size_t lines = bed.console.Texts().size();
 		ToolFixture f = c.fixture();
 		ToolScript& tool = Tool(c.tool);
+		if (c.setup != nullptr) {
+			ASSERT_EQ(bed.Run(c.setup), "");
+		}
 		const std::string before = c.state(f);
 		const int32_t events = DriveDrag(tool, f.document.get(), c.drag);
 		c.check(f, events);
@@ -515,6 +573,39 @@ TEST_F(BundledTools, EachDragDoesItsJobAsOneUndoStep)
 		for (size_t i = lines; i < texts.size(); i++)
 			ADD_FAILURE() << texts[i];
 	}
+}
+
+// Selecting changes no content: no undo step. A box selects what it holds, Shift adds to the
+// selection, and the shape button makes a filled shape of the selection.
+TEST_F(BundledTools, SelectionToolsAndTheShapeButton)
+{
+	ToolFixture f = ToolEmptyVector();
+	K_Mesh& mesh = *f.vector->Mesh();
+	AddToolClosedSquare(mesh);
+	ToolScript& select = Tool("VD_SelectPoints");
+	DriveDrag(select, f.document.get(), {{-0.5f, -0.5f}, {0.5f, 0.0f}});
+	EXPECT_TRUE(mesh.Point(0)->fSelected);
+	EXPECT_TRUE(mesh.Point(1)->fSelected);
+	EXPECT_FALSE(mesh.Point(2)->fSelected);
+	ToolDrag add {{0.4f, 0.4f}, {0.4f, 0.4f}, 0};
+	add.shift = true;
+	DriveDrag(select, f.document.get(), add);
+	EXPECT_TRUE(mesh.Point(0)->fSelected) << "Shift keeps the selection";
+	EXPECT_TRUE(mesh.Point(2)->fSelected);
+	EXPECT_FALSE(f.document->IsUndoable());
+
+	ToolScript& button = Tool("VD_CreateShape");
+	ScriptInterface none(f.document.get(), nullptr);
+	EXPECT_TRUE(button.IsEnabled(none));
+	mesh.SelectAll();
+	button.Run(none);
+	ASSERT_EQ(mesh.CountShapes(), 1);
+	EXPECT_TRUE(mesh.Shape(0)->fHasFill);
+	EXPECT_TRUE(f.document->IsUndoable());
+	mesh.SelectNone();
+	EXPECT_FALSE(button.IsEnabled(none)) << "nothing to make a shape of";
+	for (const std::string& line : bed.console.Texts())
+		ADD_FAILURE() << line;
 }
 
 // #pragma mark - The bundled sample
