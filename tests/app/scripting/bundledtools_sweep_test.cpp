@@ -32,6 +32,7 @@
 #include "scripting/toolscript.h"
 #include "scripting_test_util.h"
 #include "vd_base/foundation/vd_message.h"
+#include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_guibase/views/vd_layoutview.h"
 
 namespace {
@@ -206,6 +207,55 @@ TEST_F(BundledToolSweep, NoCallbackRaisesAScriptError)
 				ADD_FAILURE() << tool->tableName.Buffer() << " on " << kind.name << ": " << lines[i];
 		}
 	}
+}
+
+// The feedback a tool draws lands where the drag is: the shape tool's outline runs along the
+// dragged box in the view.
+TEST_F(BundledToolSweep, FeedbackIsDrawnWhereTheDragIs)
+{
+	std::unique_ptr<KovoDoc> document = DocumentWith(std::make_unique<MeshLayer>());
+	KovoView view(VD_Rect(0, 0, 399, 299), document.get(), 15, false);
+	view.ResetView(2);
+	ToolScript* tool = bed.manager->FindToolScript("VD_Shape");
+	ASSERT_NE(tool, nullptr);
+	view.SetTool(tool);
+	view.DrawDocument();
+	auto pixel = [&view](int32_t x, int32_t y) {
+		const VD_PixelBuffer& image = *view.CurrentImage();
+		const uint8_t* p = image.data + y * image.rowBytes + x * 4;
+		return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+	};
+	// The view fits the document's frame with a margin: 270 pixels for its two units, so (0.5, 0)
+	// is at (267, 150).
+	const uint32_t plain = pixel(267, 150);
+	const uint32_t inside = pixel(240, 150);
+	MouseEvent event;
+	event.view = &view;
+	event.drawingVec = VD_Vector2(-0.5f, -0.5f);
+	event.vec = event.drawingVec;
+	{
+		ScriptInterface si(document.get(), &view);
+		tool->OnMouseDown(si, event);
+	}
+	event.drawingVec = VD_Vector2(0.5f, 0.5f);
+	event.vec = event.drawingVec;
+	{
+		ScriptInterface si(document.get(), &view);
+		tool->OnMouseMoved(si, event);
+	}
+	view.DrawDocument();
+	bool onEdge = false;
+	for (int32_t x = 265; x <= 269; x++)
+		onEdge = onEdge || pixel(x, 150) != plain;
+	EXPECT_TRUE(onEdge) << "the outline's right side";
+	EXPECT_EQ(pixel(240, 150), inside) << "the inside is left alone while dragging";
+	{
+		ScriptInterface si(document.get(), &view);
+		tool->OnMouseUp(si, event);
+	}
+	view.SetTool(nullptr);
+	for (const std::string& line : bed.console.Texts())
+		ADD_FAILURE() << line;
 }
 
 } // namespace

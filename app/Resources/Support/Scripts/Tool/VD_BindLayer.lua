@@ -11,7 +11,10 @@ H.Describe(T, "Bind Layer", "Bind Layer",
 
 H.WorksOn(T, H.IsBoneChild)
 
+H.InstallParentBoneHover(T, H.IsBoneChild)
+
 function T:OnMouseDown(si, event)
+  self.hover = nil
 end
 
 function T:OnMouseUp(si, event)

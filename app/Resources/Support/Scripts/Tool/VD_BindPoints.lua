@@ -16,7 +16,10 @@ end
 
 H.WorksOn(T, Relevant)
 
+H.InstallParentBoneHover(T, Relevant)
+
 function T:OnMouseDown(si, event)
+  self.hover = nil
 end
 
 function T:OnMouseUp(si, event)

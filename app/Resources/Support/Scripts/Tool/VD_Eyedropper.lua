@@ -11,7 +11,22 @@ H.Describe(T, "Eyedropper", "Eyedropper",
 
 H.WorksOn(T, H.IsVector)
 
+H.InstallHover(T,
+  function(si, event)
+    local mesh = H.Mesh(si)
+    local hit = mesh ~= nil and H.PickShape(mesh, event.drawingVec, H.HitRadius(si)) or -1
+    return hit >= 0 and { key = "shape " .. hit, shape = hit } or nil
+  end,
+  function(si, graphics, hover)
+    local mesh = H.Mesh(si)
+    local shape = mesh ~= nil and mesh:Shape(hover.shape) or nil
+    if shape ~= nil then
+      H.DrawEdges(graphics, mesh, H.ShapeEdges(shape))
+    end
+  end)
+
 function T:OnMouseDown(si, event)
+  self.hover = nil
 end
 
 function T:OnMouseUp(si, event)

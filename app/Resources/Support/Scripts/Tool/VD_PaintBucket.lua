@@ -1,6 +1,6 @@
--- Fills the closed region clicked: the smallest closed curve around the pointer gets a filled
--- shape (or its shape is filled when it has one), else the topmost shape under the pointer takes
--- the new-shape style and a fill.
+-- Fills the closed region clicked with the new-shape fill colour: the smallest closed curve
+-- around the pointer gets a filled shape (or its shape is filled when it has one), else the
+-- topmost shape around the pointer is filled. The region is shown as the pointer passes.
 ScriptName = "VD_PaintBucket"
 VD_PaintBucket = {}
 
@@ -44,44 +44,60 @@ local function SmallestClosedCurve(mesh, v)
   return best
 end
 
+-- What a click at v fills: a closed curve (and its shape, -1 when it has none), or else an
+-- existing shape (curve -1); nil for nothing.
+local function Target(mesh, v)
+  local c = SmallestClosedCurve(mesh, v)
+  if c >= 0 then
+    return { key = "curve " .. c, curve = c, shape = ShapeOfCurve(mesh, c) }
+  end
+  for i = mesh:CountShapes() - 1, 0, -1 do
+    local shape = mesh:Shape(i)
+    if not shape.fHidden and H.InsideEdges(mesh, H.ShapeEdges(shape), v) then
+      return { key = "shape " .. i, curve = -1, shape = i }
+    end
+  end
+  return nil
+end
+
+H.InstallHover(T,
+  function(si, event)
+    local mesh = H.Mesh(si)
+    return mesh ~= nil and Target(mesh, event.drawingVec) or nil
+  end,
+  function(si, graphics, hover)
+    local mesh = H.Mesh(si)
+    if mesh == nil then
+      return
+    end
+    if hover.curve >= 0 and hover.curve < mesh:CountCurves() then
+      H.DrawEdges(graphics, mesh, H.CurveEdges(mesh, hover.curve))
+    elseif mesh:Shape(hover.shape) ~= nil then
+      H.DrawEdges(graphics, mesh, H.ShapeEdges(mesh:Shape(hover.shape)))
+    end
+  end)
+
 function T:OnMouseDown(si, event)
+  self.hover = nil
 end
 
 function T:OnMouseUp(si, event)
   local mesh = H.Mesh(si)
-  if mesh == nil then
+  self.hover = nil
+  local target = mesh ~= nil and Target(mesh, event.drawingVec) or nil
+  if target == nil then
     return
   end
-  local v = event.drawingVec
-  local c = SmallestClosedCurve(mesh, v)
-  local target = -1
-  if c >= 0 then
-    target = ShapeOfCurve(mesh, c)
-  else
-    target = H.PickShape(mesh, v, 0)
-    if target < 0 then
-      -- Only closed regions are filled; a click outside every one does nothing.
-      for i = mesh:CountShapes() - 1, 0, -1 do
-        if H.InsideEdges(mesh, H.ShapeEdges(mesh:Shape(i)), v) then
-          target = i
-          break
-        end
-      end
-      if target < 0 then
-        return
-      end
-    end
-  end
   H.BeginEdit(si, si.drawingLayer)
-  if target >= 0 then
-    local shape = mesh:Shape(target)
+  if target.shape >= 0 then
+    local shape = mesh:Shape(target.shape)
     shape.fHasFill = true
     shape.fFillAllowed = true
     shape.fMyStyle.fDefineFillCol = true
     shape.fMyStyle.fFillCol:SetValue(si.drawingLayerFrame, si:NewShapeFillColor())
   else
     H.SelectNone(mesh)
-    mesh:Curve(c):SelectCurvePoints()
+    mesh:Curve(target.curve):SelectCurvePoints()
     si:CreateShape(true)
   end
   H.EndEdit(si)

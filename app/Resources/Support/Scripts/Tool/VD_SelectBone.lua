@@ -31,3 +31,14 @@ end
 
 function T:OnMouseUp(si, event)
 end
+
+H.InstallHover(T,
+  function(si, event)
+    return H.BoneHover(si, H.Skeleton(si), event.vec)
+  end,
+  function(si, graphics, hover)
+    local bone = H.Skeleton(si) and H.Skeleton(si):Bone(hover.bone)
+    if bone ~= nil then
+      H.DrawBone(graphics, bone)
+    end
+  end)

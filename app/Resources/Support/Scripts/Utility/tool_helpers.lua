@@ -579,6 +579,66 @@ function H.PressedBone(si, skeleton, v, add)
   return id, along
 end
 
+-- Shows what a click would act on as the pointer passes: find(si, event) answers a plain table
+-- describing it (its key field tells one target from another) or nil, draw(si, graphics,
+-- hover) draws it in the layer's coordinates. The view is redrawn only when the target changes.
+function H.InstallHover(tool, find, draw)
+  function tool:NonDragMouseMove()
+    return true
+  end
+  function tool:OnMouseMoved(si, event)
+    local hover = find(si, event)
+    local before = self.hover and self.hover.key
+    self.hover = hover
+    if (hover and hover.key) ~= before then
+      H.Redraw(si, event.view)
+    end
+  end
+  function tool:DrawMe(si, view)
+    local hover = self.hover
+    if hover ~= nil then
+      H.DrawInLayer(si, view, function(graphics)
+        graphics:SetPenWidth(3)
+        draw(si, graphics, hover)
+      end)
+    end
+  end
+end
+
+-- The edges ({curve, segment} pairs) of the mesh as sampled lines.
+function H.DrawEdges(graphics, mesh, edges)
+  for _, edge in ipairs(edges) do
+    local curve = mesh:Curve(edge[1])
+    if curve ~= nil and edge[2] >= 0 and edge[2] < curve:CountSegments() then
+      local p = curve:PointOnSegment(edge[2], 0)
+      for i = 1, H.SEGMENT_STEPS do
+        local q = curve:PointOnSegment(edge[2], i / H.SEGMENT_STEPS)
+        graphics:DrawLine(p.x, p.y, q.x, q.y)
+        p = q
+      end
+    end
+  end
+end
+
+-- The bone's line as the current frame poses it.
+function H.DrawBone(graphics, bone)
+  local base, tip = H.BoneEnds(bone)
+  graphics:DrawLine(base.x, base.y, tip.x, tip.y)
+end
+
+-- A hover target for the bone under the pointer of the skeleton at v (layer coordinates of the
+-- bone layer); nil for none.
+function H.BoneHover(si, skeleton, v)
+  if skeleton == nil or v == nil then
+    return nil
+  end
+  local id = H.PickBone(skeleton, v, H.HitRadius(si))
+  if id < 0 then
+    return nil
+  end
+  return { key = "bone " .. id, bone = id }
+end
+
 -- An options bar over tool.options. Each field is { name =, kind =, label = }: kind "number"
 -- (a field for a number not below minimum), "text", "check" or "choice" (radio buttons, one for
 -- each of choices, the option being the chosen one's place from 0).
@@ -819,4 +879,41 @@ end
 -- Document units as pixels at the document's own scale (it is two units high).
 function H.UnitsToPixels(si, units)
   return si:DocToPixel(units) / 2
+end
+
+-- A point of the controlling bone layer in the layer's coordinates: InBoneLayer backwards.
+function H.FromBoneLayer(si, layer, v)
+  local bones = layer ~= nil and layer:ControllingBoneLayer() or nil
+  if bones == nil then
+    return nil
+  end
+  local out = H.Copy(v)
+  local chain = LayerChain(layer, bones:UUID())
+  for i = #chain, 1, -1 do
+    out = H.ParentToLocal(si, chain[i], out)
+  end
+  return out
+end
+
+-- Hovering over the bones of the skeleton that controls the drawing layer, for the binding
+-- tools: the bone under the pointer is drawn in the drawing layer's coordinates.
+function H.InstallParentBoneHover(tool, works)
+  H.InstallHover(tool,
+    function(si, event)
+      if not works(si) then
+        return nil
+      end
+      return H.BoneHover(si, si:ParentSkeleton(), H.InBoneLayer(si, si.drawingLayer, event.drawingVec))
+    end,
+    function(si, graphics, hover)
+      local skeleton = works(si) and si:ParentSkeleton() or nil
+      local bone = skeleton and skeleton:Bone(hover.bone)
+      if bone == nil then
+        return
+      end
+      local base, tip = H.BoneEnds(bone)
+      base = H.FromBoneLayer(si, si.drawingLayer, base)
+      tip = H.FromBoneLayer(si, si.drawingLayer, tip)
+      graphics:DrawLine(base.x, base.y, tip.x, tip.y)
+    end)
 end
