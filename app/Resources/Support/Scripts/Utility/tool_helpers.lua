@@ -56,13 +56,6 @@ end
 
 -- #pragma mark - Where a tool works
 
-function H.LayerType(si)
-  if si == nil or si.layer == nil then
-    return KOVO.LT_UNKNOWN
-  end
-  return si.layer:LayerType()
-end
-
 -- The mesh drawing goes to, when the tool may edit it: a vector drawing layer of a document.
 function H.Mesh(si)
   if si == nil or si.document == nil then
@@ -241,9 +234,7 @@ function H.PickShape(mesh, v, radius)
 end
 
 function H.SelectNone(mesh)
-  for i = 0, mesh:CountPoints() - 1 do
-    mesh:Point(i).fSelected = false
-  end
+  mesh:DeselectPoints()
 end
 
 function H.CountSelected(mesh)
