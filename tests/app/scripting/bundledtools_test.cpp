@@ -548,6 +548,48 @@ std::vector<ToolCase> DragCases()
 			    EXPECT_EQ(skeleton.Bone(i)->fParent, i - 1) << i;
 	    },
 	    "VD_SketchBones.options.Segment = 40"});
+	auto vectorInBones = [] {
+		ToolFixture f = ToolBones(0);
+		AddToolBone(*f.bones);
+		auto owned = std::make_unique<MeshLayer>();
+		f.vector = owned.get();
+		(void)f.bones->AddLayer(std::move(owned), true);
+		f.document->SetCurrentLayer(f.vector);
+		return f;
+	};
+	cases.push_back({"VD_BindLayer", vectorInBones, {{0.25f, 0.0f}, {0.25f, 0.0f}, 0},
+	    [](ToolFixture& f) { return std::to_string(f.vector->LayerParentBone()); },
+	    [](ToolFixture& f, int32_t) { EXPECT_EQ(f.vector->LayerParentBone(), 0); }});
+	// 100 pixels to the right at 480 pixels high doubles the strength.
+	cases.push_back({"VD_BoneStrength",
+	    [] {
+		    ToolFixture f = ToolBones(0);
+		    AddToolBone(*f.bones);
+		    return f;
+	    },
+	    {{0.25f, 0.0f}, {0.25f + 100.0f / 240.0f, 0.0f}},
+	    [](ToolFixture& f) { return std::to_string(f.bones->Skeleton()->Bone(0)->fStrength); },
+	    [](ToolFixture& f, int32_t) { EXPECT_NEAR(f.bones->Skeleton()->Bone(0)->fStrength, 2.0f, 1e-3); }});
+	// Every key of the bone's position moves by the drag.
+	cases.push_back({"VD_OffsetBone",
+	    [] {
+		    ToolFixture f = ToolBones(0);
+		    K_Bone* bone = AddToolBone(*f.bones);
+		    bone->fAnimPos.SetValue(12, VD_Vector2(0.0f, 0.3f));
+		    return f;
+	    },
+	    {{0.25f, 0.0f}, {0.35f, -0.1f}},
+	    [](ToolFixture& f) {
+		    const K_Bone& bone = *f.bones->Skeleton()->Bone(0);
+		    return std::to_string(bone.fAnimPos.GetValue(0).x) + " " + std::to_string(bone.fAnimPos.GetValue(12).y);
+	    },
+	    [](ToolFixture& f, int32_t) {
+		    const K_Bone& bone = *f.bones->Skeleton()->Bone(0);
+		    EXPECT_NEAR(bone.fAnimPos.GetValue(0).x, 0.1f, 1e-4);
+		    EXPECT_NEAR(bone.fAnimPos.GetValue(0).y, -0.1f, 1e-4);
+		    EXPECT_NEAR(bone.fAnimPos.GetValue(12).x, 0.1f, 1e-4);
+		    EXPECT_NEAR(bone.fAnimPos.GetValue(12).y, 0.2f, 1e-4);
+	    }});
 	return cases;
 }
 
@@ -604,6 +646,29 @@ TEST_F(BundledTools, SelectionToolsAndTheShapeButton)
 	EXPECT_TRUE(f.document->IsUndoable());
 	mesh.SelectNone();
 	EXPECT_FALSE(button.IsEnabled(none)) << "nothing to make a shape of";
+	for (const std::string& line : bed.console.Texts())
+		ADD_FAILURE() << line;
+}
+
+// A click on another layer's curve makes the current layer follow it; Alt+click lets it go.
+TEST_F(BundledTools, FollowCurveTiesTheLayerToTheCurveClicked)
+{
+	ToolFixture f = ToolEmptyVector();
+	MeshLayer* path = AddToolVectorLayer(*f.document);
+	AddToolOpenCurve(*path->Mesh(), {{-0.5f, -0.5f}, {0.5f, -0.5f}});
+	f.document->SetCurrentLayer(f.vector);
+	f.document->Refresh(0, false, true);
+	ToolScript& tool = Tool("VD_FollowCurve");
+	DriveDrag(tool, f.document.get(), {{0.0f, 0.3f}, {0.0f, 0.3f}, 0});
+	EXPECT_EQ(f.vector->GetFollowingLayer(), nullptr) << "no curve there";
+	DriveDrag(tool, f.document.get(), {{0.0f, -0.5f}, {0.0f, -0.5f}, 0});
+	EXPECT_EQ(f.vector->GetFollowingLayer(), path);
+	EXPECT_EQ(f.vector->GetFollowingCurve(), path->Mesh()->Curve(0));
+	EXPECT_TRUE(f.document->IsDirty());
+	ToolDrag away {{0.0f, 0.3f}, {0.0f, 0.3f}, 0};
+	away.alt = true;
+	DriveDrag(tool, f.document.get(), away);
+	EXPECT_EQ(f.vector->GetFollowingLayer(), nullptr);
 	for (const std::string& line : bed.console.Texts())
 		ADD_FAILURE() << line;
 }

@@ -26,6 +26,7 @@ function T:OnMouseDown(si, event)
   local p = InParent(si, event.vec)
   local translation = layer.fTranslation:GetValue(frame)
   local scale = layer.fScale:GetValue(frame)
+  local pivot = layer:Origin()
   local mode = "move"
   if event.altKey then
     mode = "rotate"
@@ -36,6 +37,7 @@ function T:OnMouseDown(si, event)
   self.drag = {
     mode = mode, px = p.x, py = p.y,
     tx = translation.x, ty = translation.y, tz = translation.z,
+    ox = translation.x + pivot.x, oy = translation.y + pivot.y,
     sx = scale.x, sy = scale.y, sz = scale.z,
     angle = layer.fRotationZ:GetValue(frame),
   }
@@ -49,10 +51,10 @@ function T:OnMouseMoved(si, event)
   local layer = si.layer
   local frame = si.layerFrame
   local p = InParent(si, event.vec)
-  local origin = H.Vec(drag.tx, drag.ty)
+  -- The layer turns and scales about its origin, where it sits in its parent.
+  local origin = H.Vec(drag.ox, drag.oy)
   local start = H.Vec(drag.px, drag.py)
   if drag.mode == "rotate" then
-    -- The turn is measured about the layer's position.
     local delta = H.AngleDelta(H.Angle(origin, start), H.Angle(origin, p))
     layer.fRotationZ:SetValue(frame, drag.angle + delta)
   elseif drag.mode == "scale" then
@@ -92,9 +94,10 @@ function T:DrawMe(si, view)
   if self.drag == nil or si.layer == nil then
     return
   end
+  local origin = si.layer:Origin()
   H.DrawInLayer(si, view, function(graphics)
     local r = H.HitRadius(si)
-    graphics:DrawLine(-r, 0, r, 0)
-    graphics:DrawLine(0, -r, 0, r)
+    graphics:DrawLine(origin.x - r, origin.y, origin.x + r, origin.y)
+    graphics:DrawLine(origin.x, origin.y - r, origin.x, origin.y + r)
   end)
 end
