@@ -744,13 +744,14 @@ function H.Describe(tool, name, label, description)
 end
 
 -- Calls draw(graphics) with the view's graphics in the coordinates of the interface's layer
--- (the view's own transform below it), in the selection colour, and puts the graphics back
--- afterwards. Nothing is drawn without a document, a layer or a view.
+-- (the view's own transform below it), in the selection colour, and puts the graphics'
+-- transform, pen width and colour back afterwards. Nothing is drawn without a document, a layer or a view.
 function H.DrawInLayer(si, view, draw)
   if si.document == nil or si.layer == nil or view == nil then
     return
   end
   local graphics = view:Graphics()
+  local penWidth, color = graphics:PenWidth(), graphics:GetColor()
   graphics:Push()
   local matrix = VD.Matrix:new_local()
   si.layer:GetFullTransform(si.frame, matrix, si.document)
@@ -759,6 +760,8 @@ function H.DrawInLayer(si, view, draw)
   graphics:SetColor(KOVO.KovoGlobals.SelCol)
   local ok, message = pcall(draw, graphics)
   graphics:Pop()
+  graphics:SetPenWidth(penWidth)
+  graphics:SetColor(color)
   if not ok then
     error(message, 0)
   end
