@@ -677,6 +677,15 @@ void WritePrefs(VD_Message& prefs)
 	}
 }
 
+VD_Cursor* AppCursor(const char* name)
+{
+	for (size_t i = 0; i < std::size(kCursorImages); i++) {
+		if (name != nullptr && std::strcmp(kCursorImages[i].name, name) == 0)
+			return sCursors[i].get();
+	}
+	return nullptr;
+}
+
 void FreePrefs()
 {
 	for (std::unique_ptr<VD_Cursor>& cursor : sCursors)

@@ -6,6 +6,7 @@
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_string.h"
 
+class VD_Cursor;
 class VD_Message;
 
 // The application preferences: one process-wide set of values, read directly by every part of
@@ -104,6 +105,9 @@ void ReadPrefs(const VD_Message& prefs);
 void WritePrefs(VD_Message& prefs);
 // Destroys what the store owns (cursors, the style-source copy, the shared-resource folders).
 void FreePrefs();
+// One of the interface cursors by its image name ("curs_crosshair", ...); null before they are
+// made or for another name.
+VD_Cursor* AppCursor(const char* name);
 
 // The keys of the table in order, for the tests and the preferences dialog.
 int32_t AppPreferenceKeyCount();

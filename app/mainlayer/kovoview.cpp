@@ -17,6 +17,7 @@
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/kovoview_p.h"
 #include "mainlayer/mainlayer.h"
+#include "scripting/mouseevent.h"
 #include "scripting/script.h"
 #include "scripting/toolscript.h"
 #include "vd_base/drawing/xgraphics.h"
@@ -25,7 +26,9 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_objectgone.h"
 #include "vd_base/foundation/vd_vector3.h"
+#include "vd_guibase/shell/vd_gesturerecognizer.h"
 #include "vd_guibase/shell/vd_wnd.h"
+#include "vd_widgets/menus/vd_menu.h"
 
 namespace {
 
@@ -51,7 +54,9 @@ KovoView::KovoView(const VD_Rect& frame, KovoDoc* document, int32_t followFlags,
     , fTracingLayer(std::make_unique<ImageLayer>())
     , fGraphics(std::make_unique<XGraphics>())
     , fImages(std::make_unique<Images>())
+    , fToolMouse(std::make_unique<MouseEvent>())
 {
+	fToolMouse->view = this;
 	MoveTo(frame.left, frame.top);
 	SetUseOpenGL(!AppPrefs().disableAllOpenGL);
 	fGPUMode = AppPrefs().openGLEnabled;
@@ -62,6 +67,8 @@ KovoView::KovoView(const VD_Rect& frame, KovoDoc* document, int32_t followFlags,
 KovoView::~KovoView()
 {
 	_StopRedrawTimer();
+	if (fSwitchMenu != nullptr)
+		fSwitchMenu->Close();
 	// Scripts that kept the view or its renderer find them invalid.
 	NotifyObjectGone(this, sizeof(*this));
 	NotifyObjectGone(fGraphics.get(), sizeof(XGraphics));
@@ -84,6 +91,15 @@ void KovoView::HandleMessage(VD_Message* message)
 			return;
 		_StopRedrawTimer();
 		Refresh();
+		return;
+	}
+	if (message != nullptr && message->fWhat == kInputDeviceMessage) {
+		_HandleInputDevice(message);
+		return;
+	}
+	if (message != nullptr && message->fWhat >= kFirstSwitchChildMessage
+	    && message->fWhat <= kLastSwitchChildMessage) {
+		_ChooseSwitchChild(message->fWhat - kFirstSwitchChildMessage);
 		return;
 	}
 	VD_GLView::HandleMessage(message);
@@ -134,8 +150,9 @@ bool KovoView::AcceptsFocus()
 void KovoView::SetTool(ToolScript* tool)
 {
 	fTool = tool;
-	// The tool's own cursor; without one the view shows the window's.
-	SetCursor(tool != nullptr ? tool->cursor.get() : nullptr);
+	// The tool's own cursor, else the crosshair; without a tool the cursor stays.
+	if (tool != nullptr)
+		SetCursor(tool->cursor != nullptr ? tool->cursor.get() : AppCursor("curs_crosshair"));
 }
 
 VD_Vector2 KovoView::ViewOffset() const
@@ -287,7 +304,7 @@ void KovoView::PanDown(VD_Point point)
 	fDragStartValues[1] = offset.y;
 }
 
-void KovoView::PanMoved(VD_Point point)
+void KovoView::_PanTo(VD_Point point)
 {
 	fDragPoint = point;
 	_ApplyTransform();
@@ -296,6 +313,11 @@ void KovoView::PanMoved(VD_Point point)
 	fGraphics->SetViewOffset(
 	    fDragStartValues[0] + (w1.x - w0.x), fDragStartValues[1] + (w1.y - w0.y));
 	_DiscardSnapshot();
+}
+
+void KovoView::PanMoved(VD_Point point)
+{
+	_PanTo(point);
 	Refresh();
 }
 

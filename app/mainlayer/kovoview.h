@@ -2,16 +2,23 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "vd_base/foundation/vd_string.h"
 #include "vd_base/foundation/vd_vector2.h"
 #include "vd_guibase/views/vd_glview.h"
 
 class ImageLayer;
+class K_Shape;
 class KovoDoc;
 class KovoLayer;
 class MainLayer;
+class MouseEvent;
+class ScriptInterface;
+class SwitchLayer;
 class ToolScript;
+class VD_FiveFingerHoldGestureRecognizer;
+class VD_Menu;
 class VD_BaseImage;
 struct VD_PixelBuffer;
 class VD_Graphics;
@@ -36,6 +43,7 @@ public:
 	static constexpr int32_t kPassTracing = 4;
 	static constexpr int32_t kPassOnion = 8;
 	static constexpr int32_t kPassOnionSelected = 9;
+	static constexpr int32_t kPassFacePick = 10;
 	// The smallest zoom a navigation reaches, and the zoom box's largest.
 	static constexpr float kMinZoom = 0.01f;
 	static constexpr float kMaxBoxZoom = 10000.0f;
@@ -157,6 +165,85 @@ public:
 	// Whether the draw that just ended asked for the software renderer.
 	bool SoftwareRequested() const { return fSoftwareRequested; }
 
+	// ---- input to the current tool (kovoview_input.cpp)
+	// An input-device (touch, tablet) event, and the switch pop-up menu's items 13000 + child.
+	static constexpr int32_t kInputDeviceMessage = -1016;
+	static constexpr int32_t kFirstSwitchChildMessage = 13000;
+	static constexpr int32_t kLastSwitchChildMessage = 13999;
+	// Button 1 left, 2 right, 4 middle; modifiers 1 Shift, 2 Control, 4 Alt. The right button,
+	// and any button while the space bar is held, navigates; the others go to the tool.
+	void MouseDown(VD_Point point, int32_t button, int32_t modifiers, VD_Message* event) override;
+	void MouseMoved(VD_Point point, int32_t modifiers, VD_Message* event) override;
+	void MouseUp(VD_Point point, int32_t button, int32_t modifiers, VD_Message* event) override;
+	// The tool's answer to HideConstructionCurves, process-wide, for the drawing.
+	static bool ConstructionCurvesHidden();
+	static void SetConstructionCurvesHidden(bool hidden);
+	// The tool of the latest tool press in any view; null before one.
+	static ToolScript* LastMouseDownTool();
+	bool ToolDragging() const { return fToolDrag; }
+	bool NavigationDragging() const { return fPanDrag || fZoomDrag || fRotateDrag; }
+	// The switch layer of the latest switch pop-up and its menu; null before one.
+	SwitchLayer* SwitchMenuLayer() const { return fSwitchMenuLayer; }
+	VD_Menu* SwitchMenu() const { return fSwitchMenu.get(); }
+	// The latest input-device message with the view's own parameters; null before one.
+	const VD_Message* InputState() const { return fInputState.get(); }
+
+	// ---- picking (kovoview_picking.cpp): what lies under a view point, found by drawing the
+	// candidates into the view's target with its own transform. Radii are view units.
+	// The drawing layer's mesh point; -1 for none or another kind of layer.
+	int32_t PickPoint(VD_Point point, int32_t radius = 3);
+	// The drawing layer's edge as curve and segment (both -1 for none); curve and segment
+	// describe what to leave out on the way in (see the edge exclusion in the source).
+	void PickEdge(VD_Point point, int32_t& curve, int32_t& segment, int32_t radius = 3);
+	// The first pixel of an edge along the line or curve (view points), with its curve and
+	// segment; the start point (and curve and segment unchanged or -1) when none.
+	VD_Point PickEdgeAlongLine(VD_Point start, VD_Point end, int32_t& curve, int32_t& segment,
+	    int32_t firstExcluded, int32_t lastExcluded);
+	VD_Point PickEdgeAlongCurve(const VD_Point controls[4], int32_t& curve, int32_t& segment,
+	    int32_t firstExcluded, int32_t lastExcluded, bool skipStart, bool skipEnd);
+	// The lowest shown vector layer with an edge there, and the edge.
+	KovoLayer* PickGlobalEdge(VD_Point point, int32_t& curve, int32_t& segment, int32_t radius = 3);
+	// The topmost of the drawing layer's shapes 0 to last (negative: all) under the point; -1.
+	int32_t PickShape(VD_Point point, int32_t last = -1, int32_t radius = 3);
+	// The topmost shape of any shown vector layer; null.
+	K_Shape* PickGlobalShape(VD_Point point, int32_t last = -1, int32_t radius = 3);
+	// The topmost shown layer under the point; null.
+	KovoLayer* PickGlobalLayer(VD_Point point, int32_t radius = 3);
+	// The layer, or for a group-like one its topmost child, under the point; null.
+	KovoLayer* PickLayerAt(VD_Point point, KovoLayer* layer, int32_t radius);
+	// A bone of the bone or switch layer under the point, else (without hitOnly) the closest
+	// to the layer point; -1.
+	int32_t PickBone(VD_Point point, const VD_Vector2& layerPoint, KovoLayer* layer,
+	    bool hitOnly, int32_t radius, int32_t excludedBone);
+	// The face of the 3D drawing layer under the point, as its own drawing records it; -1.
+	int32_t PickFace(VD_Point point, int32_t radius = 3);
+	// Selects the points of the drawing layer's curve segments around the filled region at
+	// the point; gaps of open curves up to gap pixels are closed.
+	void FloodSelect(VD_Point point, int32_t margin = 0, bool enclosedOnly = true, int32_t gap = 20);
+
+private:
+	// ---- input
+	void _FillToolMouse(ScriptInterface& si, VD_Point point, int32_t modifiers, bool down);
+	void _StampChangedLayers();
+	void _SelectLayerUnder(VD_Point point, bool parent);
+	void _ShowSwitchMenu(VD_Point point);
+	void _ChooseSwitchChild(int32_t index);
+	void _HandleInputDevice(VD_Message* message);
+	// ---- picking
+	struct PickPass;
+	bool _PickLayerShapes(KovoLayer* layer, VD_Point point, int32_t radius, int32_t last,
+	    bool plain, int32_t* hit, bool firstHit);
+	bool _PickEdgeOnLayer(KovoLayer* layer, VD_Point point, int32_t& curve, int32_t& segment,
+	    int32_t first, int32_t last, int32_t radius);
+	KovoLayer* _PickGlobalEdgeIn(KovoLayer* layer, VD_Point point, int32_t& curve,
+	    int32_t& segment, int32_t radius);
+	void _PickGlobalShapeIn(KovoLayer* layer, VD_Point point, int32_t last, int32_t radius,
+	    K_Shape*& hit);
+	void _StrokeEdges(KovoLayer* layer, int32_t curve, int32_t segment, int32_t first, int32_t last);
+	// The first edge pixel near the samples (view points), in order.
+	VD_Point _PickEdgeAlongSamples(const std::vector<VD_Vector2>& samples, VD_Point start,
+	    int32_t& curve, int32_t& segment, int32_t firstExcluded, int32_t lastExcluded);
+
 private:
 	struct Images;
 
@@ -174,6 +261,8 @@ private:
 	void _StopRedrawTimer();
 	void _DiscardSnapshot();
 	void _BeginDrag(VD_Point point);
+	// The pan drag's offset for the point, without a redraw.
+	void _PanTo(VD_Point point);
 	// Adds to the running rotation angle and shows it, snapped with Shift.
 	void _TurnBy(float radians);
 	// After a zoom: the offset moves so that the world point is under the view point again.
@@ -217,4 +306,17 @@ private:
 	std::unique_ptr<Images> fImages;
 	KovoLayer* fSnapshotLayer = nullptr;
 	VD_String fSnapshotToolName;
+
+	// ---- input
+	std::unique_ptr<MouseEvent> fToolMouse;
+	std::unique_ptr<VD_Message> fInputState;
+	KovoLayer* fDownLayer = nullptr;
+	int32_t fDownFrame = 0;
+	float fLastPressure = 0.0f;
+	// Angle, rotation, scale and zoom when the fingers of a touch gesture came down.
+	float fTouchStart[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+	bool fTouchRotateEngaged = false;
+	std::unique_ptr<VD_FiveFingerHoldGestureRecognizer> fFiveFingerRecognizer;
+	SwitchLayer* fSwitchMenuLayer = nullptr;
+	std::unique_ptr<VD_Menu> fSwitchMenu;
 };

@@ -11,6 +11,8 @@ struct KovoView::Images {
 	VD_BaseImage secondEye;
 	VD_BaseImage tracingSnapshot;
 	VD_BaseImage captureBuffer;
+	// What the picks draw into, at the target's size.
+	VD_BaseImage pickBuffer;
 	// The buffer the renderer draws into now; null without one.
 	VD_PixelBuffer* target = nullptr;
 };

@@ -1,5 +1,5 @@
-// The view operations scripts call on the document view that received their input. Picking
-// through the view is not here: the view has no picking of its own yet.
+// The view operations scripts call on the document view that received their input, picking
+// included.
 #include "mainlayer/kovoview_scripting.h"
 
 #include <algorithm>
@@ -24,6 +24,8 @@ VD_LUA_TYPE(VD_Point, "VD_Point");
 VD_LUA_TYPE(KovoView, "KovoView");
 VD_LUA_TYPE(XGraphics, "XGraphics");
 VD_LUA_TYPE(ScriptInterface, "ScriptInterface");
+VD_LUA_TYPE(KovoLayer, "KovoLayer");
+VD_LUA_TYPE(K_Shape, "K_Shape");
 
 namespace {
 
@@ -93,6 +95,59 @@ void RefreshView(KovoView* view)
 		view->UpdateScreenNow();
 }
 
+// The picks. Curve and segment are in/out numbers: the edge to leave out going in (the whole
+// curve with segment -1), the edge found coming back.
+void BindPicking(lua_State* L)
+{
+	Def<[](KovoView* view, const VD_Point& point, int32_t radius) {
+		return view->PickPoint(point, radius);
+	},
+	    3>(L, "PickPoint");
+	Def<[](KovoView* view, const VD_Point& point, int32_t& curve, int32_t& segment,
+	        int32_t radius) { view->PickEdge(point, curve, segment, radius); },
+	    0, 0, 3>(L, "PickEdge");
+	Def<[](KovoView* view, const VD_Point& start, const VD_Point& end, int32_t& curve,
+	        int32_t& segment, int32_t first, int32_t last) {
+		return view->PickEdgeAlongLine(start, end, curve, segment, first, last);
+	},
+	    0, 0, 0, 0>(L, "PickEdgeAlongLine");
+	Def<[](KovoView* view, const VD_Point& p0, const VD_Point& p1, const VD_Point& p2,
+	        const VD_Point& p3, int32_t& curve, int32_t& segment, int32_t first, int32_t last,
+	        bool skipStart, bool skipEnd) {
+		const VD_Point controls[4] = {p0, p1, p2, p3};
+		return view->PickEdgeAlongCurve(controls, curve, segment, first, last, skipStart, skipEnd);
+	},
+	    0, 0, 0, 0, false, false>(L, "PickEdgeAlongCurve");
+	Def<[](KovoView* view, const VD_Point& point, int32_t& curve, int32_t& segment,
+	        int32_t radius) { return view->PickGlobalEdge(point, curve, segment, radius); },
+	    0, 0, 3>(L, "PickGlobalEdge");
+	Def<[](KovoView* view, const VD_Point& point, int32_t last, int32_t radius) {
+		return view->PickShape(point, last, radius);
+	},
+	    -1, 3>(L, "PickShape");
+	Def<[](KovoView* view, const VD_Point& point, int32_t last, int32_t radius) {
+		return view->PickGlobalShape(point, last, radius);
+	},
+	    -1, 3>(L, "PickGlobalShape");
+	Def<[](KovoView* view, const VD_Point& point, int32_t radius) {
+		return view->PickGlobalLayer(point, radius);
+	},
+	    3>(L, "PickGlobalLayer");
+	Def<[](KovoView* view, const VD_Point& point, const VD_Vector2& layerPoint, KovoLayer* layer,
+	        bool hitOnly, int32_t radius, int32_t excluded) {
+		return view->PickBone(point, layerPoint, layer, hitOnly, radius, excluded);
+	},
+	    nullptr, false, 3, -1>(L, "PickBone");
+	Def<[](KovoView* view, const VD_Point& point, int32_t radius) {
+		return view->PickFace(point, radius);
+	},
+	    3>(L, "PickFace");
+	Def<[](KovoView* view, const VD_Point& point, int32_t margin, bool enclosedOnly, int32_t gap) {
+		view->FloodSelect(point, margin, enclosedOnly, gap);
+	},
+	    0, true, 20>(L, "FloodSelect");
+}
+
 void BindKovoViewMembers(lua_State* L)
 {
 	BeginClassOf<KovoView, VD_View, VD_View>(L, "KovoView", nullptr);
@@ -128,6 +183,7 @@ void BindKovoViewMembers(lua_State* L)
 	Def<[](KovoView* view, const VD_Point& point) { view->OrbitDown(point); }>(L, "OrbitDown");
 	Def<[](KovoView* view, const VD_Point& point) { view->OrbitMoved(point); }>(L, "OrbitMoved");
 	Def<[](KovoView*, const VD_Point&) {}>(L, "OrbitUp");
+	BindPicking(L);
 	EndClass(L);
 
 	BeginClassOf<ScriptInterface>(L, "ScriptInterface", nullptr);

@@ -10,6 +10,7 @@
 #include "mainlayer/ctrlview.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayerlayout.h"
+#include "mainlayer/statusbar.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"
 #include "scripting/toolscript.h"
@@ -174,9 +175,8 @@ void MainLayer::_Build()
 	fToolOptionsBar->AddChild(fLibraryButton);
 
 	const int32_t fontHeight = FontHeight();
-	fStatusBar = new VD_View(VD_View::FOLLOW_LEFT | VD_View::FOLLOW_RIGHT
-	    | (state.topStatusBar ? VD_View::FOLLOW_TOP : VD_View::FOLLOW_BOTTOM));
-	fStatusBar->SetSize(w, fontHeight + fontHeight / 4);
+	fStatusBar = new StatusBar(
+	    VD_Rect(0, 0, w - 1, fontHeight + fontHeight / 4 - 1), !state.topStatusBar);
 	AddView(fStatusBar);
 
 	fPlaybackBar = new CtrlView(w, widgetHeight + 4,
@@ -240,6 +240,11 @@ void MainLayer::_BuildPlaybackRow()
 	fPlaybackRow->SetSize(size.x, size.y);
 	fPlaybackBar->AddChild(fPlaybackRow);
 	fPlaybackRow->MoveTo(1, fPlaybackBar->Height() / 2 - size.y / 2);
+}
+
+VD_View* MainLayer::StatusBarView() const
+{
+	return fStatusBar;
 }
 
 VD_Button* MainLayer::PlaybackButton(int32_t index) const

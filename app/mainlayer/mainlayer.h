@@ -3,11 +3,14 @@
 #include <array>
 #include <cstdint>
 
+#include "vd_base/foundation/vd_string.h"
 #include "vd_guibase/views/vd_layer.h"
 
 class CtrlView;
 class KovoDoc;
 class KovoView;
+class ScriptManager;
+class StatusBar;
 class ToolScript;
 class VD_Button;
 class VD_DockingView;
@@ -90,7 +93,7 @@ public:
 
 	CtrlView* ToolOptionsBar() const { return fToolOptionsBar; }
 	CtrlView* PlaybackBar() const { return fPlaybackBar; }
-	VD_View* StatusBarView() const { return fStatusBar; }
+	VD_View* StatusBarView() const;
 	VD_Button* LibraryButton() const { return fLibraryButton; }
 	VD_TabView* DockGroup(int32_t index) const;
 	VD_ToolBar* ViewportToolBar() const { return fViewportToolBar; }
@@ -98,6 +101,26 @@ public:
 	// The playback buttons from Previous Keyframe to Mute, in row order.
 	VD_Button* PlaybackButton(int32_t index) const;
 	int32_t EndFrame() const { return fEndFrame; }
+
+	// ---- tools: the current tool, choosing one by name, the tool-options bar
+	// Tool commands: 21400 + the tool's index in the script manager's list.
+	static constexpr int32_t kFirstToolCommand = 21400;
+	// Makes the tool (null: none) current: the views, the status bar, the document's tool name
+	// and the options bar follow. Nothing while a button is held in the current view, nor in
+	// beginner mode for a tool that is not a beginner's.
+	void SetCurrentTool(ToolScript* tool);
+	// The first tool of that exact name, when enabled (and allowed in beginner mode), through
+	// its tool command; nothing without a document.
+	void SelectToolByName(const char* name);
+	// The name of the tool that was current before the current one; empty after none.
+	const VD_String& PreviousToolName() const { return fPreviousToolName; }
+	// The script manager whose tools are chosen; null (the default) is the application's.
+	void SetScriptManager(ScriptManager* scripts) { fScripts = scripts; }
+	ScriptManager* ToolScriptManager() const;
+	StatusBar* GetStatusBar() const { return fStatusBar; }
+	// The space bar is held: every button of a view navigates.
+	bool SpaceDown() const { return fSpaceDown; }
+	void SetSpaceDown(bool down) { fSpaceDown = down; }
 
 private:
 	void _Build();
@@ -115,7 +138,7 @@ private:
 	float fMeasuredFps = 0.0f;
 	int32_t fLastFrame = 0;
 	bool fLastCameraTest = false;
-	VD_View* fStatusBar = nullptr;
+	StatusBar* fStatusBar = nullptr;
 	CtrlView* fPlaybackBar = nullptr;
 	VD_Button* fLibraryButton = nullptr;
 	VD_ToolBar* fViewportToolBar = nullptr;
@@ -131,4 +154,10 @@ private:
 	bool fIsPlaying = false;
 	// The bottom bar is in the layer (the "ShowPlayContolsAndViewSettings" preference).
 	bool fPlaybackBarShown = false;
+
+	// ---- tools
+	void _BuildToolOptions();
+	VD_String fPreviousToolName;
+	ScriptManager* fScripts = nullptr;
+	bool fSpaceDown = false;
 };

@@ -17,6 +17,7 @@
 #include "scripting/aboutscripts.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"
+#include "scripting/toolscript.h"
 #include "vd_base/foundation/vd_documentkinds.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
@@ -282,15 +283,31 @@ void KovoWnd::HandleMessage(VD_Message* message)
 		if (_ToMainLayer(message))
 			return;
 		break;
+	case Target::kToolScript:
+		if (_ChooseTool(message->fWhat - MainLayer::kFirstToolCommand))
+			return;
+		break;
 	case Target::kBase:
 	case Target::kTimeline:
-	case Target::kToolScript:
 	case Target::kLater:
 		// The main layer, the Timeline panel, the tools and the later commands take these once
 		// they are in the window; until then the code goes on like any other.
 		break;
 	}
 	VD_Wnd::HandleMessage(message);
+}
+
+bool KovoWnd::_ChooseTool(int32_t index)
+{
+	ScriptManager* scripts = fMainLayer != nullptr ? fMainLayer->ToolScriptManager() : nullptr;
+	if (scripts == nullptr || index < 0 || size_t(index) >= scripts->ToolScripts().size())
+		return false;
+	ToolScript* tool = scripts->ToolScripts()[size_t(index)].get();
+	// A tool that acts at once is the main layer's to run.
+	if (tool == nullptr || tool->noMouseHandler)
+		return false;
+	fMainLayer->SetCurrentTool(tool);
+	return true;
 }
 
 bool KovoWnd::_ToMainLayer(VD_Message* message)

@@ -13,6 +13,10 @@
 #include "application/kovo.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "kovownd_command_fixture.h"
+#include "mainlayer/mainlayer.h"
+#include "scripting/scripting_test_util.h"
+#include "scripting/scriptmanager.h"
+#include "scripting/toolscript.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_widgets/tabs/vd_tabbar.h"
 #include "window/documenttabwnd.h"
@@ -105,6 +109,32 @@ TEST_F(MainWindowCommandsTest, CodesWithoutAHandlerHereGoOnToTheBaseHandler)
 		Command(code);
 		EXPECT_FALSE(Reached(code));
 	}
+}
+
+TEST_F(MainWindowCommandsTest, AToolCommandMakesItsToolCurrent)
+{
+	Command(3110);
+	ScriptManager scripts;
+	{
+		FakeScriptHost host;
+		host.applicationScripts
+		    = std::string(KOVO_SHIPPED_RESOURCES) + "/../../tests/app/mainlayer/toolpath_scripts";
+		scripts.LoadToolScripts();
+	}
+	ASSERT_GE(scripts.ToolScripts().size(), 2u);
+	MainLayer* layer = fMain->GetMainLayer();
+	ASSERT_NE(layer, nullptr);
+	layer->SetScriptManager(&scripts);
+	fRecording->codes.clear();
+	Command(MainLayer::kFirstToolCommand + 1);
+	EXPECT_EQ(layer->CurrentTool(), scripts.ToolScripts()[1].get());
+	EXPECT_FALSE(Reached(MainLayer::kFirstToolCommand + 1));
+	// Past the list the code goes on.
+	const int32_t past = MainLayer::kFirstToolCommand + static_cast<int32_t>(scripts.ToolScripts().size());
+	Command(past);
+	EXPECT_TRUE(Reached(past));
+	layer->SetCurrentTool(nullptr);
+	layer->SetScriptManager(nullptr);
 }
 
 TEST_F(MainWindowCommandsTest, ANoticeAboutADocumentThatIsNotOpenDoesNothing)
