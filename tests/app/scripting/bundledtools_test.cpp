@@ -24,7 +24,13 @@
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "commandline/commandlinerenderer.h"
+#include "lib_kovo/layers/kovomodelstate.h"
+#include "mainlayer/kovoview.h"
+#include "mainlayer/kovoview_binding.h"
+#include "mainlayer/kovoview_scripting.h"
+#include "mainlayer/mainlayer.h"
 #include "scripting/mouseevent.h"
+#include "scripting/tracingview.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/toollistfile.h"
 #include "scripting/toolscript.h"
@@ -33,8 +39,11 @@
 #include "vd_base/foundation/vd_matrix.h"
 #include "vd_base/foundation/vd_stringlist.h"
 #include "vd_media/media/vd_imagefiles.h"
+#include "vd_widgets/support/widget_fixture.h"
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/xgraphics.h"
 #include "vd_base/foundation/vd_vector2.h"
+#include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_keybindings.h"
 #include "vd_guibase/views/vd_keybindingsfile.h"
 
@@ -82,6 +91,7 @@ TEST_F(BundledTools, LoadSilentlyAndAreFoundByName)
 		ToolScript* tool = bed.manager->FindToolScript(name);
 		ASSERT_NE(tool, nullptr) << name;
 		EXPECT_STREQ(tool->tableName.Buffer(), name);
+		EXPECT_STREQ(tool->name.Buffer(), name) << "the program selects tools by this name";
 		EXPECT_STRNE(tool->label.Buffer(), "<No Label>") << name;
 		EXPECT_STRNE(tool->description.Buffer(), "???") << name;
 		EXPECT_EQ(tool->icon.Width(), 24) << name << " has no icon";
@@ -325,6 +335,9 @@ K_Bone* AddToolBone(BoneLayer& layer)
 
 // #pragma mark - The case table
 
+// Positions in the case table come through the view's pixels: a pixel or so either way.
+constexpr float kNear = 0.01f;
+
 struct ToolCase {
 	const char* tool;
 	std::function<ToolFixture()> fixture;
@@ -382,8 +395,8 @@ std::vector<ToolCase> DragCases()
 		    const VD_Vector2 wanted[] = {{0.2f, 0.1f}, {0.5f, 0.2f}, {0.7f, -0.1f}};
 		    for (int32_t i = 0; i < 3; i++) {
 			    const VD_Vector2 p = mesh.Point(i)->fAnimPos.GetValue(0);
-			    EXPECT_NEAR(p.x, wanted[i].x, 1e-4) << i;
-			    EXPECT_NEAR(p.y, wanted[i].y, 1e-4) << i;
+			    EXPECT_NEAR(p.x, wanted[i].x, kNear) << i;
+			    EXPECT_NEAR(p.y, wanted[i].y, kNear) << i;
 		    }
 	    }});
 	cases.push_back({"VD_AddPoint",
@@ -398,8 +411,8 @@ std::vector<ToolCase> DragCases()
 		    EXPECT_EQ(mesh.CountPoints(), 3);
 		    ASSERT_EQ(mesh.CountCurves(), 1);
 		    EXPECT_EQ(mesh.Curve(0)->CountPoints(), 3);
-		    EXPECT_NEAR(mesh.Point(2)->fPos.x, 0.4f, 1e-4);
-		    EXPECT_NEAR(mesh.Point(2)->fPos.y, 0.3f, 1e-4);
+		    EXPECT_NEAR(mesh.Point(2)->fPos.x, 0.4f, kNear);
+		    EXPECT_NEAR(mesh.Point(2)->fPos.y, 0.3f, kNear);
 	    }});
 	ToolDrag stroke {{-0.6f, -0.2f}, {0.6f, -0.2f}};
 	stroke.moves = 40;
@@ -435,7 +448,7 @@ std::vector<ToolCase> DragCases()
 	    [](ToolFixture& f) { return std::to_string(f.bones->Skeleton()->CountBones()); },
 	    [](ToolFixture& f, int32_t) {
 		    ASSERT_EQ(f.bones->Skeleton()->CountBones(), 1);
-		    EXPECT_NEAR(f.bones->Skeleton()->Bone(0)->fLength, 0.3f, 1e-4);
+		    EXPECT_NEAR(f.bones->Skeleton()->Bone(0)->fLength, 0.3f, kNear);
 	    }});
 	cases.push_back({"VD_TransformBone",
 	    [] {
@@ -452,7 +465,7 @@ std::vector<ToolCase> DragCases()
 	    [](ToolFixture& f, int32_t) {
 		    const K_Bone& bone = *f.bones->Skeleton()->Bone(0);
 		    EXPECT_TRUE(bone.fAnimAngle.HasKey(12));
-		    EXPECT_NEAR(bone.fAnimAngle.GetValue(12), float(M_PI / 2), 1e-3);
+		    EXPECT_NEAR(bone.fAnimAngle.GetValue(12), float(M_PI / 2), 0.02);
 		    EXPECT_FLOAT_EQ(bone.fAnimAngle.GetValue(0), 0.0f) << "frame 0 stays";
 	    }});
 	cases.push_back({"VD_BindPoints",
@@ -491,8 +504,8 @@ std::vector<ToolCase> DragCases()
 	    [](ToolFixture& f, int32_t) {
 		    EXPECT_TRUE(f.vector->fTranslation.HasKey(12));
 		    const VD_Vector3 t = f.vector->fTranslation.GetValue(12);
-		    EXPECT_NEAR(t.x, 0.3f, 1e-4);
-		    EXPECT_NEAR(t.y, -0.2f, 1e-4);
+		    EXPECT_NEAR(t.x, 0.3f, kNear);
+		    EXPECT_NEAR(t.y, -0.2f, kNear);
 		    EXPECT_FLOAT_EQ(f.vector->fTranslation.GetValue(0).x, 0.0f);
 	    }});
 	auto threePoints = [] {
@@ -506,16 +519,16 @@ std::vector<ToolCase> DragCases()
 	turn.alt = true;
 	cases.push_back({"VD_TransformPoints", threePoints, turn, ToolPointPositions, [](ToolFixture& f, int32_t) {
 		                 const VD_Vector2 p = f.vector->Mesh()->Point(1)->fAnimPos.GetValue(0);
-		                 EXPECT_NEAR(p.x, 0.4f, 1e-3);
-		                 EXPECT_NEAR(p.y, 0.4f, 1e-3);
+		                 EXPECT_NEAR(p.x, 0.4f, kNear);
+		                 EXPECT_NEAR(p.y, 0.4f, kNear);
 	                 }});
 	// Ctrl scales it about its centre: twice as far from it.
 	ToolDrag grow {{0.4f, 0.2f}, {0.6f, 0.2f}};
 	grow.ctrl = true;
 	cases.push_back({"VD_TransformPoints", threePoints, grow, ToolPointPositions, [](ToolFixture& f, int32_t) {
 		                 const VD_Vector2 p = f.vector->Mesh()->Point(0)->fAnimPos.GetValue(0);
-		                 EXPECT_NEAR(p.x, -0.2f, 1e-3);
-		                 EXPECT_NEAR(p.y, -0.2f, 1e-3);
+		                 EXPECT_NEAR(p.x, -0.2f, kNear);
+		                 EXPECT_NEAR(p.y, -0.2f, kNear);
 	                 }});
 	// Released over the curve's other end, the new point welds to it and the curve closes.
 	cases.push_back({"VD_AddPoint", threePoints, {{0.0f, 0.0f}, {0.4f, 0.4f}}, ToolMeshCounts,
@@ -569,7 +582,7 @@ std::vector<ToolCase> DragCases()
 	    },
 	    {{0.25f, 0.0f}, {0.25f + 100.0f / 240.0f, 0.0f}},
 	    [](ToolFixture& f) { return std::to_string(f.bones->Skeleton()->Bone(0)->fStrength); },
-	    [](ToolFixture& f, int32_t) { EXPECT_NEAR(f.bones->Skeleton()->Bone(0)->fStrength, 2.0f, 1e-3); }});
+	    [](ToolFixture& f, int32_t) { EXPECT_NEAR(f.bones->Skeleton()->Bone(0)->fStrength, 2.0f, 0.02); }});
 	// Every key of the bone's position moves by the drag.
 	cases.push_back({"VD_OffsetBone",
 	    [] {
@@ -585,33 +598,107 @@ std::vector<ToolCase> DragCases()
 	    },
 	    [](ToolFixture& f, int32_t) {
 		    const K_Bone& bone = *f.bones->Skeleton()->Bone(0);
-		    EXPECT_NEAR(bone.fAnimPos.GetValue(0).x, 0.1f, 1e-4);
-		    EXPECT_NEAR(bone.fAnimPos.GetValue(0).y, -0.1f, 1e-4);
-		    EXPECT_NEAR(bone.fAnimPos.GetValue(12).x, 0.1f, 1e-4);
-		    EXPECT_NEAR(bone.fAnimPos.GetValue(12).y, 0.2f, 1e-4);
+		    EXPECT_NEAR(bone.fAnimPos.GetValue(0).x, 0.1f, kNear);
+		    EXPECT_NEAR(bone.fAnimPos.GetValue(0).y, -0.1f, kNear);
+		    EXPECT_NEAR(bone.fAnimPos.GetValue(12).x, 0.1f, kNear);
+		    EXPECT_NEAR(bone.fAnimPos.GetValue(12).y, 0.2f, kNear);
 	    }});
 	return cases;
 }
 
-TEST_F(BundledTools, EachDragDoesItsJobAsOneUndoStep)
+// The bundled tools in a main layer of their own on the fake window system: each case's
+// document is shown, its tool chosen by name and the drag made with the view's own mouse input.
+class BundledToolsInMainLayer : public WidgetFixture {
+protected:
+	void SetUp() override
+	{
+		WidgetFixture::SetUp();
+		RegisterKovoViewBinding();
+		RegisterKovoViewScripting();
+		bed = std::make_unique<ScriptingTestBed>();
+		bed->host.applicationScripts = BundledScriptsFolder();
+		bed->manager->LoadScripts();
+		KovoModelState& state = KovoModelState::Instance();
+		state.zoomBox = false;
+		state.markZero = false;
+		mainWindow = new VD_Wnd("Main", VD_Rect(50, 50, 1049, 749), false, 4, nullptr);
+		main = new MainLayer(VD_Rect(0, 0, 999, 699));
+		main->SetScriptManager(bed->manager.get());
+		mainWindow->AddLayer(main, false, false, false);
+		mainWindow->Show();
+		Pump();
+	}
+	void TearDown() override
+	{
+		main->SetCurrentTool(nullptr);
+		main->SetDocument(nullptr);
+		mainWindow->Close();
+		Pump();
+		bed.reset();
+		SetTracingViewHook(nullptr);
+		WidgetFixture::TearDown();
+	}
+
+	// The drag as the view gets it: each waypoint at its nearest pixel, modifiers as the view's
+	// bits (1 Shift, 2 Control, 4 Alt). The mouse calls made.
+	int32_t DragInView(const ToolDrag& drag)
+	{
+		KovoView& view = *main->CurrentView();
+		const int32_t modifiers = (drag.shift ? 1 : 0) | (drag.ctrl ? 2 : 0) | (drag.alt ? 4 : 0);
+		const int32_t steps = drag.moves + 1;
+		for (int32_t i = 0; i <= steps; i++) {
+			const float t = float(i) / float(steps);
+			const VD_Vector2 at(drag.from.x + (drag.to.x - drag.from.x) * t,
+			    drag.from.y + (drag.to.y - drag.from.y) * t);
+			VD_Point point;
+			(void)view.Graphics().WorldToScreen(at, point);
+			VD_Message event(0);
+			event.Set("pressure", 0.0f);
+			if (i == 0)
+				view.MouseDown(point, 1, modifiers, &event);
+			else if (i < steps)
+				view.MouseMoved(point, modifiers, &event);
+			else
+				view.MouseUp(point, 1, modifiers, &event);
+		}
+		Pump();
+		return steps + 1;
+	}
+
+	std::unique_ptr<ScriptingTestBed> bed;
+	VD_Wnd* mainWindow = nullptr;
+	MainLayer* main = nullptr;
+};
+
+TEST_F(BundledToolsInMainLayer, EachDragDoesItsJobAsOneUndoStep)
 {
 	for (const ToolCase& c : DragCases()) {
 		SCOPED_TRACE(c.tool);
-		const size_t lines = bed.console.Texts().size();
+		const size_t lines = bed->console.Texts().size();
 		ToolFixture f = c.fixture();
-		ToolScript& tool = Tool(c.tool);
+		main->SetDocument(f.document.get());
+		Pump();
+		main->CurrentView()->ResetView(2);
+		main->SelectToolByName(c.tool);
+		ASSERT_NE(main->CurrentTool(), nullptr);
+		EXPECT_STREQ(main->CurrentToolName(), c.tool);
 		if (c.setup != nullptr) {
-			ASSERT_EQ(bed.Run(c.setup), "");
+			ASSERT_EQ(bed->Run(c.setup), "");
 		}
 		const std::string before = c.state(f);
-		const int32_t events = DriveDrag(tool, f.document.get(), c.drag);
+		const int32_t undoBefore = f.document->UndoPosition();
+		const int32_t events = DragInView(c.drag);
 		c.check(f, events);
 		EXPECT_NE(c.state(f), before);
 		EXPECT_TRUE(f.document->IsDirty());
+		EXPECT_EQ(f.document->UndoPosition(), undoBefore + 1) << "one undo step";
 		ASSERT_TRUE(f.document->IsUndoable());
 		f.document->Undo();
 		EXPECT_EQ(c.state(f), before) << "one undo takes the whole drag back";
-		const std::vector<std::string> texts = bed.console.Texts();
+		main->SetCurrentTool(nullptr);
+		main->SetDocument(nullptr);
+		Pump();
+		const std::vector<std::string> texts = bed->console.Texts();
 		for (size_t i = lines; i < texts.size(); i++)
 			ADD_FAILURE() << texts[i];
 	}

@@ -6,7 +6,7 @@ VD_AddBone = {}
 local T = VD_AddBone
 local H = ToolHelpers
 
-H.Describe(T, "Add Bone", "Add Bone",
+H.Describe(T, ScriptName, "Add Bone",
   "Drag to add a bone under the selected bone; Shift+drag adds a bone without a parent")
 
 H.WorksOn(T, H.IsBone, { beginner = true })

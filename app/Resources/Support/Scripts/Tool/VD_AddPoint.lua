@@ -7,7 +7,7 @@ VD_AddPoint = {}
 local T = VD_AddPoint
 local H = ToolHelpers
 
-H.Describe(T, "Add Point", "Add Point",
+H.Describe(T, ScriptName, "Add Point",
   "Press near a curve's end to continue it, elsewhere to start a curve; drag to place the point, release over a point to weld")
 
 H.WorksOn(T, H.IsVector, { beginner = true, drawing = true })

@@ -6,7 +6,7 @@ VD_BindLayer = {}
 local T = VD_BindLayer
 local H = ToolHelpers
 
-H.Describe(T, "Bind Layer", "Bind Layer",
+H.Describe(T, ScriptName, "Bind Layer",
   "Click a bone to make the current layer move with it; Alt+click unbinds the layer")
 
 H.WorksOn(T, H.IsBoneChild)

@@ -7,7 +7,7 @@ VD_BindPoints = {}
 local T = VD_BindPoints
 local H = ToolHelpers
 
-H.Describe(T, "Bind Points", "Bind Points",
+H.Describe(T, ScriptName, "Bind Points",
   "Click a bone to bind the selected points to it; Alt+click unbinds them")
 
 local function Relevant(si)

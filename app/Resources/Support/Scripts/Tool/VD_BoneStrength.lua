@@ -6,7 +6,7 @@ VD_BoneStrength = {}
 local T = VD_BoneStrength
 local H = ToolHelpers
 
-H.Describe(T, "Bone Strength", "Bone Strength",
+H.Describe(T, ScriptName, "Bone Strength",
   "Drag right on a bone to make it stronger, left to make it weaker")
 
 -- The strength doubles for every this many pixels of drag.

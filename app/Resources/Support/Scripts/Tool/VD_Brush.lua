@@ -7,7 +7,7 @@ VD_Brush = {}
 local T = VD_Brush
 local H = ToolHelpers
 
-H.Describe(T, "Brush", "Brush", "Drag to paint a stroke with the current brush")
+H.Describe(T, ScriptName, "Brush", "Drag to paint a stroke with the current brush")
 H.InstallOptions(T, ScriptName, { Brush = "", Width = 6, Tolerance = 1 })
 
 H.WorksOn(T, H.IsVector, { drawing = true })

@@ -5,7 +5,7 @@ VD_CreateShape = {}
 local T = VD_CreateShape
 local H = ToolHelpers
 
-H.Describe(T, "Create Shape", "Create Shape", "Makes a filled shape of the selected points")
+H.Describe(T, ScriptName, "Create Shape", "Makes a filled shape of the selected points")
 
 function T:IsRelevant(si)
   return H.IsVector(si)

@@ -6,7 +6,7 @@ VD_CurveProfile = {}
 local T = VD_CurveProfile
 local H = ToolHelpers
 
-H.Describe(T, "Curve Profile", "Curve Profile",
+H.Describe(T, ScriptName, "Curve Profile",
   "Drag from a curve to another to give the first the second's profile; Shift+click clears a profile")
 
 H.WorksOn(T, H.IsVector)

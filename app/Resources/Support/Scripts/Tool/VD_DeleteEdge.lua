@@ -5,7 +5,7 @@ VD_DeleteEdge = {}
 local T = VD_DeleteEdge
 local H = ToolHelpers
 
-H.Describe(T, "Delete Edge", "Delete Edge", "Click an edge to delete it")
+H.Describe(T, ScriptName, "Delete Edge", "Click an edge to delete it")
 
 H.WorksOn(T, H.IsVector, { drawing = true })
 

@@ -6,7 +6,7 @@ VD_Eyedropper = {}
 local T = VD_Eyedropper
 local H = ToolHelpers
 
-H.Describe(T, "Eyedropper", "Eyedropper",
+H.Describe(T, ScriptName, "Eyedropper",
   "Click a shape to take its style for new shapes; Shift+click gives a shape the current style")
 
 H.WorksOn(T, H.IsVector)

@@ -6,7 +6,7 @@ VD_FollowCurve = {}
 local T = VD_FollowCurve
 local H = ToolHelpers
 
-H.Describe(T, "Follow Curve", "Follow Curve",
+H.Describe(T, ScriptName, "Follow Curve",
   "Click a curve of another layer to make the current layer follow it; Alt+click stops following")
 
 H.WorksOn(T, H.HasLayer)

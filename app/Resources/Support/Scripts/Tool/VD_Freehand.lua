@@ -7,7 +7,7 @@ VD_Freehand = {}
 local T = VD_Freehand
 local H = ToolHelpers
 
-H.Describe(T, "Freehand", "Freehand", "Drag to draw a curve; it is simplified when you release")
+H.Describe(T, ScriptName, "Freehand", "Drag to draw a curve; it is simplified when you release")
 H.InstallOptions(T, ScriptName, { Tolerance = 2, CloseAndFill = false })
 
 H.WorksOn(T, H.IsVector, { beginner = true, drawing = true })

@@ -7,7 +7,7 @@ VD_ManipulateBones = {}
 local T = VD_ManipulateBones
 local H = ToolHelpers
 
-H.Describe(T, "Manipulate Bones", "Manipulate Bones",
+H.Describe(T, ScriptName, "Manipulate Bones",
   "Drag a bone's end to pose its chain; at frame 0 the pose springs back when you release")
 
 -- Rounds of the solver for each pointer move.

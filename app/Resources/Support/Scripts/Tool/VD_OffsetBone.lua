@@ -6,7 +6,7 @@ VD_OffsetBone = {}
 local T = VD_OffsetBone
 local H = ToolHelpers
 
-H.Describe(T, "Offset Bone", "Offset Bone",
+H.Describe(T, ScriptName, "Offset Bone",
   "Drag a bone to move it by the same amount in every frame of its animation")
 
 H.WorksOn(T, H.IsBone)

@@ -7,7 +7,7 @@ VD_PaintBucket = {}
 local T = VD_PaintBucket
 local H = ToolHelpers
 
-H.Describe(T, "Paint Bucket", "Paint Bucket", "Click inside a closed outline to fill it")
+H.Describe(T, ScriptName, "Paint Bucket", "Click inside a closed outline to fill it")
 
 H.WorksOn(T, H.IsVector, { beginner = true })
 

@@ -6,7 +6,7 @@ VD_PanW = {}
 local T = VD_PanW
 local H = ToolHelpers
 
-H.Describe(T, "Pan Workspace", "Pan Workspace",
+H.Describe(T, ScriptName, "Pan Workspace",
   "Drag to pan the view; Ctrl+drag zooms and Alt+drag rotates it")
 
 function T:IsBeginnerScript()

@@ -6,7 +6,7 @@ VD_RollCamera = {}
 local T = VD_RollCamera
 local H = ToolHelpers
 
-H.Describe(T, "Roll Camera", "Roll Camera", "Drag sideways to roll the camera")
+H.Describe(T, ScriptName, "Roll Camera", "Drag sideways to roll the camera")
 
 local STEP = math.rad(15)
 

@@ -6,7 +6,7 @@ VD_SelectBone = {}
 local T = VD_SelectBone
 local H = ToolHelpers
 
-H.Describe(T, "Select Bone", "Select Bone", "Click a bone to select it (Shift adds or removes it)")
+H.Describe(T, ScriptName, "Select Bone", "Click a bone to select it (Shift adds or removes it)")
 
 H.WorksOn(T, H.IsBone, { beginner = true })
 

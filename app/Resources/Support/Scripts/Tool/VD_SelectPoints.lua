@@ -6,7 +6,7 @@ VD_SelectPoints = {}
 local T = VD_SelectPoints
 local H = ToolHelpers
 
-H.Describe(T, "Select Points", "Select Points",
+H.Describe(T, ScriptName, "Select Points",
   "Click a point to select it (Shift adds or removes it); drag a box around points to select them")
 
 H.WorksOn(T, H.IsVector, { beginner = true })

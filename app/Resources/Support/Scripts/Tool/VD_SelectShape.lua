@@ -6,7 +6,7 @@ VD_SelectShape = {}
 local T = VD_SelectShape
 local H = ToolHelpers
 
-H.Describe(T, "Select Shape", "Select Shape", "Click a shape to select it (Shift adds it)")
+H.Describe(T, ScriptName, "Select Shape", "Click a shape to select it (Shift adds it)")
 
 H.WorksOn(T, H.IsVector)
 

@@ -6,7 +6,7 @@ VD_Shape = {}
 local T = VD_Shape
 local H = ToolHelpers
 
-H.Describe(T, "Draw Shape", "Draw Shape",
+H.Describe(T, ScriptName, "Draw Shape",
   "Drag to draw a filled rectangle, oval or triangle; Shift keeps the sides equal")
 H.InstallOptions(T, ScriptName, { Mode = 0, Fill = true })
 

@@ -6,7 +6,7 @@ VD_SketchBones = {}
 local T = VD_SketchBones
 local H = ToolHelpers
 
-H.Describe(T, "Sketch Bones", "Sketch Bones", "Drag to sketch a chain of bones")
+H.Describe(T, ScriptName, "Sketch Bones", "Drag to sketch a chain of bones")
 H.InstallOptions(T, ScriptName, { Segment = 40 })
 
 H.WorksOn(T, H.IsBone)

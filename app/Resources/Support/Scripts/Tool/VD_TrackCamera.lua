@@ -6,7 +6,7 @@ VD_TrackCamera = {}
 local T = VD_TrackCamera
 local H = ToolHelpers
 
-H.Describe(T, "Track Camera", "Track Camera",
+H.Describe(T, ScriptName, "Track Camera",
   "Drag to move the camera; Shift+drag moves it nearer or farther")
 
 H.InstallCameraDrag(T,

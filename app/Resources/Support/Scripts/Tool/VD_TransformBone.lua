@@ -7,7 +7,7 @@ VD_TransformBone = {}
 local T = VD_TransformBone
 local H = ToolHelpers
 
-H.Describe(T, "Transform Bone", "Transform Bone",
+H.Describe(T, ScriptName, "Transform Bone",
   "Drag a bone to turn it, drag its base to move it, Ctrl+drag to scale it")
 
 -- Presses this near the base (as a part of the bone's length) move the bone.

@@ -6,7 +6,7 @@ VD_TransformLayer = {}
 local T = VD_TransformLayer
 local H = ToolHelpers
 
-H.Describe(T, "Transform Layer", "Transform Layer",
+H.Describe(T, ScriptName, "Transform Layer",
   "Drag to move the layer; Alt+drag rotates it and Ctrl+drag scales it")
 
 H.WorksOn(T, H.HasLayer, { beginner = true })

@@ -7,7 +7,7 @@ VD_TransformPoints = {}
 local T = VD_TransformPoints
 local H = ToolHelpers
 
-H.Describe(T, "Transform Points", "Transform Points",
+H.Describe(T, ScriptName, "Transform Points",
   "Drag to move the selected points; Alt+drag rotates and Ctrl+drag scales them about their centre")
 
 H.WorksOn(T, H.IsVector, { beginner = true })

@@ -7,7 +7,7 @@ VD_VideoTracking = {}
 local T = VD_VideoTracking
 local H = ToolHelpers
 
-H.Describe(T, "Video Tracking", "Video Tracking",
+H.Describe(T, ScriptName, "Video Tracking",
   "Click a movie to add a tracking point; drag a point to move it at this frame")
 
 local function MovieLayer(si)

@@ -6,7 +6,7 @@ VD_ZoomCamera = {}
 local T = VD_ZoomCamera
 local H = ToolHelpers
 
-H.Describe(T, "Zoom Camera", "Zoom Camera", "Drag up to zoom the camera in, down to zoom it out")
+H.Describe(T, ScriptName, "Zoom Camera", "Drag up to zoom the camera in, down to zoom it out")
 
 -- The zoom doubles for every this many pixels of drag.
 local PIXELS_PER_DOUBLING = 200

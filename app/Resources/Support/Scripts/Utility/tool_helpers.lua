@@ -734,7 +734,8 @@ function H.InstallOptions(tool, scriptName, defaults)
   end
 end
 
--- The information functions every tool answers.
+-- The information functions every tool answers. Its name is the script's name, which the
+-- program selects tools by; the label is what a person reads.
 function H.Describe(tool, name, label, description)
   function tool:Name() return name end
   function tool:Version() return "1.0" end
