@@ -32,6 +32,7 @@
 #include "scripting/mouseevent.h"
 #include "scripting/tracingview.h"
 #include "scripting/scriptinterface.h"
+#include "scripting/scriptprefs.h"
 #include "scripting/toollistfile.h"
 #include "scripting/toolscript.h"
 #include "app_test_util.h"
@@ -44,6 +45,7 @@
 #include "vd_base/drawing/xgraphics.h"
 #include "vd_base/foundation/vd_vector2.h"
 #include "vd_guibase/shell/vd_wnd.h"
+#include "vd_guibase/views/vd_layoutview.h"
 #include "vd_guibase/views/vd_keybindings.h"
 #include "vd_guibase/views/vd_keybindingsfile.h"
 
@@ -756,6 +758,55 @@ TEST_F(BundledTools, FollowCurveTiesTheLayerToTheCurveClicked)
 	away.alt = true;
 	DriveDrag(tool, f.document.get(), away);
 	EXPECT_EQ(f.vector->GetFollowingLayer(), nullptr);
+	for (const std::string& line : bed.console.Texts())
+		ADD_FAILURE() << line;
+}
+
+// The options bar's controls set a tool's options, the options are saved with the preferences
+// and read back, and a reset brings the defaults.
+TEST_F(BundledTools, OptionsComeFromTheBarAndLiveInThePreferences)
+{
+	ASSERT_FALSE(DejaVuSansFace().empty());
+	ToolFixture f = ToolEmptyVector();
+	ToolScript& shape = Tool("VD_Shape");
+	ToolScript& freehand = Tool("VD_Freehand");
+	{
+		VD_LayoutView bar(0, 4, VD_Point(2, 2), VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP);
+		ScriptInterface si(f.document.get(), nullptr);
+		shape.DoLayout(si, &bar);
+		shape.UpdateWidgets(si);
+		// The second of the mode's radio buttons, then the Fill box unticked.
+		shape.HandleMessage(si, nullptr, -40000 + 1);
+		ASSERT_EQ(bed.Run("VD_Shape.widgets[2][1]:SetValue(false)"), "");
+		shape.HandleMessage(si, nullptr, -40000 + 16);
+		freehand.DoLayout(si, &bar);
+		ASSERT_EQ(bed.Run("VD_Freehand.widgets[1][1]:SetValue(7.5)"), "");
+		freehand.HandleMessage(si, nullptr, -40000);
+	}
+	EXPECT_EQ(bed.Run("assert(VD_Shape.options.Mode == VD_Shape.OVAL)"), "");
+	EXPECT_EQ(bed.Run("assert(VD_Shape.options.Fill == false)"), "");
+	EXPECT_EQ(bed.Run("assert(VD_Freehand.options.Tolerance == 7.5)"), "");
+
+	VD_Message stored;
+	ScriptPrefs prefs(&stored);
+	shape.SavePrefs(prefs);
+	freehand.SavePrefs(prefs);
+	shape.ResetPrefs();
+	freehand.ResetPrefs();
+	EXPECT_EQ(bed.Run("assert(VD_Shape.options.Mode == VD_Shape.RECTANGLE and VD_Shape.options.Fill)"), "");
+	shape.LoadPrefs(prefs);
+	freehand.LoadPrefs(prefs);
+	EXPECT_EQ(bed.Run("assert(VD_Shape.options.Mode == VD_Shape.OVAL and not VD_Shape.options.Fill)"), "");
+	EXPECT_EQ(bed.Run("assert(VD_Freehand.options.Tolerance == 7.5)"), "");
+
+	// An unfilled oval: four smooth points, an outline only.
+	DriveDrag(shape, f.document.get(), {{-0.3f, -0.2f}, {0.3f, 0.2f}});
+	const K_Mesh& mesh = *f.vector->Mesh();
+	ASSERT_EQ(mesh.CountShapes(), 1);
+	EXPECT_FALSE(mesh.Shape(0)->fHasFill);
+	EXPECT_EQ(mesh.CountPoints(), 4);
+	shape.ResetPrefs();
+	freehand.ResetPrefs();
 	for (const std::string& line : bed.console.Texts())
 		ADD_FAILURE() << line;
 }
