@@ -167,7 +167,7 @@ public:
 
 	// ---- input to the current tool (kovoview_input.cpp)
 	// An input-device (touch, tablet) event, and the switch pop-up menu's items 13000 + child.
-	static constexpr int32_t kInputDeviceMessage = -1016;
+	static constexpr int32_t kInputDeviceMessage = -1016; // kMultitouchMessage of the touch input
 	static constexpr int32_t kFirstSwitchChildMessage = 13000;
 	static constexpr int32_t kLastSwitchChildMessage = 13999;
 	// Button 1 left, 2 right, 4 middle; modifiers 1 Shift, 2 Control, 4 Alt. The right button,

@@ -47,12 +47,6 @@ constexpr rgb_color kEdgeColor = {255, 0, 0, 255};
 constexpr float kCurveTolerance = 10.0f;
 constexpr float kPlaybackGPUTolerance = 40.0f;
 
-bool IsGroupLike(const KovoLayer* layer)
-{
-	const int32_t type = layer->LayerType();
-	return type == LT_GROUP || type == LT_BONE || type == LT_SWITCH || type == LT_PARTICLE;
-}
-
 // The top-level layer (child of the root) that holds layer.
 KovoLayer* TopLevelOf(KovoDoc* document, KovoLayer* layer)
 {
@@ -60,11 +54,6 @@ KovoLayer* TopLevelOf(KovoDoc* document, KovoLayer* layer)
 	while (layer != nullptr && layer->Parent() != nullptr && layer->Parent() != root)
 		layer = layer->Parent();
 	return layer;
-}
-
-bool IsShownInView(KovoDoc* document, KovoLayer* layer)
-{
-	return layer->IsShownAt(document, false, false, -1, false);
 }
 
 // The layer's view drawing in a pass mode.
@@ -113,6 +102,17 @@ private:
 };
 
 } // namespace
+
+bool IsGroupLike(const KovoLayer* layer)
+{
+	const int32_t type = layer->LayerType();
+	return type == LT_GROUP || type == LT_BONE || type == LT_SWITCH || type == LT_PARTICLE;
+}
+
+bool IsShownInView(KovoDoc* document, KovoLayer* layer)
+{
+	return layer->IsShownAt(document, false, false, -1, false);
+}
 
 bool KovoView::_PrepareRenderer()
 {
@@ -270,6 +270,9 @@ void KovoView::DrawDocument()
 	if (std::strcmp(toolName, "VD_Eyedropper") == 0
 	    || std::strcmp(toolName, "VD_SelectShape") == 0)
 		quality &= ~kQualityFade;
+	// The current tool may ask for the construction curves to be hidden.
+	if (ConstructionCurvesHidden() && AppPrefs().automaticCurveHiding)
+		quality &= ~kQualityPaths;
 	KovoModelState::DrawPass pass(quality);
 
 	bool outside = false;

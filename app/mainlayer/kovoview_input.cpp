@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <utility>
 
 #include "application/appprefs.h"
 #include "lib_kovo/document/kovodoc.h"
@@ -30,6 +31,7 @@
 #include "vd_base/foundation/vd_string.h"
 #include "vd_guibase/shell/vd_gesturerecognizer.h"
 #include "vd_guibase/shell/vd_shellservices.h"
+#include "vd_guibase/shell/vd_touchinput.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_layer.h"
 #include "vd_widgets/menus/vd_menu.h"
@@ -47,8 +49,6 @@ constexpr int32_t kRedrawOtherViews = 1002;
 constexpr int32_t kCurrentFrameChanged = 1004;
 constexpr int32_t kCurrentLayerChanged = 1005;
 constexpr int32_t kPanelsUpdate = 1006;
-// A finger lifted from the device.
-constexpr int32_t kTouchLifted = 3;
 // Two-finger turns: 30 degrees engage the rotation, within 10 degrees of upright it snaps.
 constexpr float kRotateEngage = 0.5235988f;
 constexpr float kRotateSnap = 0.17453294f;
@@ -293,7 +293,8 @@ void KovoView::_ShowSwitchMenu(VD_Point point)
 
 void KovoView::_ChooseSwitchChild(int32_t index)
 {
-	SwitchLayer* switchLayer = fSwitchMenuLayer;
+	// One choice per pop-up: the layer is not kept past it.
+	SwitchLayer* switchLayer = std::exchange(fSwitchMenuLayer, nullptr);
 	if (fDoc == nullptr || switchLayer == nullptr || index < 0
 	    || index >= switchLayer->CountLayers())
 		return;
@@ -329,7 +330,8 @@ void KovoView::_HandleInputDevice(VD_Message* message)
 	const bool fingerChange = state.GetBool("FingerChange");
 	const bool integrated = state.GetBool("IntegratedDisplay");
 	const bool doubleTouch = state.GetBool("DoubleTouch");
-	const int32_t fingerCount = std::max(state.GetInt("FingerCount"), 0);
+	// No device reports more fingers than a window has pointer slots.
+	const int32_t fingerCount = std::clamp(state.GetInt("FingerCount"), 0, VD_Wnd::kPointerSlots);
 	const int32_t touching = state.GetInt("FingersTouching");
 
 	VD_Point first;

@@ -17,5 +17,10 @@ struct KovoView::Images {
 	VD_PixelBuffer* target = nullptr;
 };
 
+// Group, bone, switch and particle layers: those that hold other layers.
+bool IsGroupLike(const KovoLayer* layer);
+// Whether an editing view shows the layer at the document's frame.
+bool IsShownInView(KovoDoc* document, KovoLayer* layer);
+
 // Copies the part of from at (x, y) as large as to into to; both 32-bit, the part inside from.
 void CopyPixelRows(VD_PixelBuffer& from, int32_t x, int32_t y, VD_PixelBuffer& to);

@@ -54,17 +54,10 @@ constexpr float kSkipDistance = 10.0f;
 constexpr int32_t kArcSamples = 100;
 constexpr float kZeroBoneLength = 1e-5f;
 
-bool IsGroupLike(const KovoLayer* layer)
-{
-	const int32_t type = layer->LayerType();
-	return type == LT_GROUP || type == LT_BONE || type == LT_SWITCH || type == LT_PARTICLE;
-}
-
 // Shown in an editing view at the document's frame, and not left out of picking.
 bool TakesPart(KovoDoc* document, KovoLayer* layer)
 {
-	return layer != nullptr && !layer->IsIgnoredByLayerPicker()
-	    && layer->IsShownAt(document, false, false, -1, false);
+	return layer != nullptr && !layer->IsIgnoredByLayerPicker() && IsShownInView(document, layer);
 }
 
 // The children of a group-like layer that take part, in its drawing order.

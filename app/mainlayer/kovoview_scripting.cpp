@@ -20,7 +20,6 @@
 #include "vd_lua/packages/pkg_vd.h"
 
 VD_LUA_TYPE(VD_View, "VD_View");
-VD_LUA_TYPE(VD_Point, "VD_Point");
 VD_LUA_TYPE(KovoView, "KovoView");
 VD_LUA_TYPE(XGraphics, "XGraphics");
 VD_LUA_TYPE(ScriptInterface, "ScriptInterface");

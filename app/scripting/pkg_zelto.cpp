@@ -32,7 +32,6 @@ class VD_View;
 VD_LUA_TYPE(KovoDoc, "KovoDoc");
 VD_LUA_TYPE(KovoLayer, "KovoLayer");
 VD_LUA_TYPE(VD_View, "VD_View");
-VD_LUA_TYPE(VD_Point, "VD_Point");
 VD_LUA_TYPE(KovoView, "KovoView");
 VD_LUA_TYPE(MouseEvent, "MouseEvent");
 VD_LUA_TYPE(KeyEvent, "KeyEvent");

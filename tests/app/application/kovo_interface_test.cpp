@@ -480,6 +480,68 @@ TEST_F(KovoUiOnDisplay, TheSampleOpensInItsOwnTabAndIsRemembered)
 	    << settings;
 }
 
+// Where the arm's orange lies in a screenshot: "WxH+X+Y", empty when there is none.
+std::string KovoUiArmBox(const std::string& shot)
+{
+	return ToolOutput("convert " + ShellQuoted(shot)
+	    + " -fuzz 8% -fill black +opaque '#DC6E28' -trim -format '%wx%h%X%Y' info: 2>/dev/null");
+}
+
+TEST_F(KovoUiOnDisplay, ARightDragAcrossTheViewMovesTheArmByTheDrag)
+{
+	ASSERT_TRUE(Start({KOVO_SAMPLE}));
+	const Window window
+	    = KovoUiFindWindow(fChild, "sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
+	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	XWindowAttributes attributes {};
+	ASSERT_NE(XGetWindowAttributes(fDisplay.Get(), window, &attributes), 0);
+	int x = 0;
+	int y = 0;
+	Window child = 0;
+	XTranslateCoordinates(fDisplay.Get(), window, DefaultRootWindow(fDisplay.Get()),
+	    attributes.width / 2, attributes.height / 3, &x, &y, &child);
+	const std::string before = fFolder.File("before.png");
+	std::string boxBefore;
+	int width = 0;
+	int height = 0;
+	int left = 0;
+	int top = 0;
+	// The arm is some 300 wide once the view has drawn it.
+	for (int attempt = 0; attempt < 100 && width < 100; attempt++) {
+		(void)ToolOutput("import -window root " + ShellQuoted(before) + " 2>/dev/null");
+		boxBefore = KovoUiArmBox(before);
+		if (std::sscanf(boxBefore.c_str(), "%dx%d+%d+%d", &width, &height, &left, &top) != 4)
+			width = 0;
+		if (width < 100)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	ASSERT_GE(width, 100) << boxBefore;
+
+	// The right button pans: the drag goes 120 right and 60 down in steps, as a hand moves.
+	constexpr int kDx = 120;
+	constexpr int kDy = 60;
+	std::string drag = "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y)
+	    + " mousedown 3";
+	for (int step = 1; step <= 6; step++)
+		drag += " mousemove --sync " + std::to_string(x + kDx * step / 6) + " "
+		    + std::to_string(y + kDy * step / 6);
+	drag += " mouseup 3";
+	(void)ToolOutput(drag + " 2>/dev/null");
+
+	const std::string after = fFolder.File("after.png");
+	const std::string wanted = std::to_string(width) + "x" + std::to_string(height) + "+"
+	    + std::to_string(left + kDx) + "+" + std::to_string(top + kDy);
+	std::string boxAfter;
+	for (int attempt = 0; attempt < 100 && boxAfter != wanted; attempt++) {
+		(void)ToolOutput("import -window root " + ShellQuoted(after) + " 2>/dev/null");
+		boxAfter = KovoUiArmBox(after);
+		if (boxAfter != wanted)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	EXPECT_EQ(boxAfter, wanted) << before << " " << after;
+	(void)KeepShotAndClose(after, window);
+}
+
 TEST_F(KovoUiOnDisplay, TheMainWindowOpensWithItsImagesAndNoAlert)
 {
 	ASSERT_TRUE(Start({KOVO_SAMPLE}));

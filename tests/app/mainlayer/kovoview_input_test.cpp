@@ -82,6 +82,57 @@ TEST_F(ToolPathTest, ToolPathE2E)
 	EXPECT_TRUE(drawn);
 }
 
+TEST_F(ToolPathTest, AToolThatHidesConstructionCurvesTakesThePathsOutOfTheDrawing)
+{
+	(void)AddOpenCurve(*layer->Mesh(), {{-0.5f, 0.0f}, {0.5f, 0.0f}});
+	View()->ResetView(2);
+	VD_Point middle;
+	ASSERT_TRUE(View()->Graphics().WorldToScreen(VD_Vector2(0.0f, 0.0f), middle));
+	const rgb_color background = KovoModelState::Instance().viewBackColor;
+	const auto lineShows = [&] {
+		View()->Refresh();
+		VD_PixelBuffer* image = main->Image().Buffer();
+		image->EnsureRowBytes();
+		const VD_Point at = View()->ViewToLayer(middle);
+		for (int32_t dy = -1; dy <= 1; dy++) {
+			const uint8_t* p
+			    = image->data + size_t(at.y + dy) * size_t(image->rowBytes) + size_t(at.x) * 4;
+			if (p[2] != background.r || p[1] != background.g || p[0] != background.b)
+				return true;
+		}
+		return false;
+	};
+	EXPECT_TRUE(lineShows());
+	KovoView::SetConstructionCurvesHidden(true);
+	EXPECT_FALSE(lineShows());
+	// Choosing a tool clears the state; the tool's own answer (none: false) follows.
+	main->SetCurrentTool(Tool("TP_AddCurve"));
+	EXPECT_FALSE(KovoView::ConstructionCurvesHidden());
+	EXPECT_TRUE(lineShows());
+}
+
+TEST_F(ToolPathTest, AToolThatFollowsThePointerGetsMovesWithoutAButton)
+{
+	main->SetCurrentTool(Tool("TP_Hover"));
+	// Choosing it asked the tool: it hides construction curves.
+	EXPECT_TRUE(KovoView::ConstructionCurvesHidden());
+	ClearLog();
+	MoveAt(VD_Point(120, 80));
+	MoveAt(VD_Point(140, 90));
+	const std::vector<std::string> lines = LogLines();
+	ASSERT_EQ(lines.size(), 2u);
+	const LoggedCall last = ParseCall(lines[1]);
+	EXPECT_EQ(last.kind, "hover");
+	EXPECT_NEAR(last.x, World(VD_Point(140, 90)).x, 1e-4);
+	EXPECT_NEAR(last.y, World(VD_Point(140, 90)).y, 1e-4);
+	// A tool without the wish gets none.
+	main->SetCurrentTool(Tool("TP_AddCurve"));
+	EXPECT_FALSE(KovoView::ConstructionCurvesHidden());
+	ClearLog();
+	MoveAt(VD_Point(160, 100));
+	EXPECT_TRUE(LogLines().empty());
+}
+
 // The view's own mouse calls as the window makes them, with the event messages a pen gives.
 struct InputStep {
 	enum Kind { kDown, kMove, kUp } kind;
@@ -96,6 +147,7 @@ TEST_F(ToolPathTest, InputVariants)
 	struct Case {
 		const char* name;
 		bool lockLayer;
+		bool spaceDown;
 		std::vector<InputStep> steps;
 		// The tool calls logged, as "kind pressure".
 		std::vector<std::string> calls;
@@ -105,19 +157,23 @@ TEST_F(ToolPathTest, InputVariants)
 	const VD_Point a(200, 200);
 	const VD_Point b(260, 230);
 	const std::vector<Case> cases = {
-	    {"locked layer", true,
+	    {"locked layer", true, false,
 	        {{InputStep::kDown, a, 1, 0, 0.0f}, {InputStep::kMove, b, 1, 0, 0.0f},
 	            {InputStep::kUp, b, 1, 0, 0.0f}},
 	        {}, 1, false},
-	    {"right drag pans", false,
+	    {"right drag pans", false, false,
 	        {{InputStep::kDown, a, 2, 0, 0.0f}, {InputStep::kMove, b, 2, 0, 0.0f},
 	            {InputStep::kUp, b, 2, 0, 0.0f}},
 	        {}, 0, true},
-	    {"right drag with Shift and Control pans", false,
+	    {"right drag with Shift and Control pans", false, false,
 	        {{InputStep::kDown, a, 2, 3, 0.0f}, {InputStep::kMove, b, 2, 3, 0.0f},
 	            {InputStep::kUp, b, 2, 3, 0.0f}},
 	        {}, 0, true},
-	    {"pressure steps by 0.05", false,
+	    {"left drag with the space bar held pans", false, true,
+	        {{InputStep::kDown, a, 1, 0, 0.0f}, {InputStep::kMove, b, 1, 0, 0.0f},
+	            {InputStep::kUp, b, 1, 0, 0.0f}},
+	        {}, 0, true},
+	    {"pressure steps by 0.05", false, false,
 	        {{InputStep::kDown, a, 1, 0, 0.2f}, {InputStep::kMove, b, 1, 0, 0.9f},
 	            {InputStep::kMove, b, 1, 0, 0.9f}, {InputStep::kMove, b, 1, 0, 0.9f},
 	            {InputStep::kMove, b, 1, 0, 0.9f}, {InputStep::kUp, b, 1, 0, 0.9f}},
@@ -128,6 +184,7 @@ TEST_F(ToolPathTest, InputVariants)
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
 		layer->SetLocked(c.lockLayer);
+		main->SetSpaceDown(c.spaceDown);
 		View()->ResetView(2);
 		ClearLog();
 		bed->host.alerts = 0;
@@ -164,8 +221,23 @@ TEST_F(ToolPathTest, InputVariants)
 		EXPECT_FALSE(View()->NavigationDragging());
 	}
 	layer->SetLocked(false);
+	main->SetSpaceDown(false);
 	// Only the pressure case's release reached the tool: the locked release added nothing.
 	EXPECT_EQ(layer->Mesh()->CountCurves(), 1);
+}
+
+TEST_F(ToolPathTest, AToolDragThatChangesTheFrameEndsWithTheFrameMessage)
+{
+	main->SetCurrentTool(Tool("TP_AddCurve"));
+	const int32_t frame = document->CurFrame();
+	main->codes.clear();
+	View()->MouseDown(VD_Point(100, 100), 1, 1, nullptr);
+	View()->MouseUp(VD_Point(100, 100), 1, 1, nullptr);
+	EXPECT_EQ(document->CurFrame(), frame + 1);
+	EXPECT_TRUE(main->Saw(1004));
+	// The current layer stayed: the main window hears no 1005.
+	EXPECT_EQ(std::find(bed->host.window.codes.begin(), bed->host.window.codes.end(), 1005),
+	    bed->host.window.codes.end());
 }
 
 // A switch layer with three filled children side by side at the pointer, the second shown.
@@ -214,6 +286,9 @@ TEST_F(ToolPathTest, ControlAltOverASwitchChildListsItsChildrenLastToFirst)
 	EXPECT_EQ(document->UndoPosition(), undoBefore + 1);
 	EXPECT_TRUE(document->IsModified());
 	EXPECT_TRUE(main->Saw(1006));
+	// The pop-up's layer is not kept past the choice: a second choice does nothing.
+	View()->HandleMessage(&choice);
+	EXPECT_EQ(document->UndoPosition(), undoBefore + 1);
 }
 
 TEST_F(ToolPathTest, AltClickSelectsTheLayerUnderThePointerOrItsParent)

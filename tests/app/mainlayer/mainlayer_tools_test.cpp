@@ -100,6 +100,24 @@ TEST_F(ToolPathTest, TheIconSitsCentredAndTheOptionsFollowIt)
 	EXPECT_EQ(bar->ChildAt(1)->Frame().left, 8);
 }
 
+TEST_F(ToolPathTest, TheBarIsAGradientOverTwoBorderRows)
+{
+	main->SetCurrentTool(Tool("TP_AddCurve"));
+	CtrlView* bar = main->ToolOptionsBar();
+	VD_PixelBuffer* image = main->Image().Buffer();
+	image->EnsureRowBytes();
+	const auto pixel = [&](int32_t y) {
+		const VD_Point p = bar->ViewToLayer(VD_Point(bar->Width() / 2, y));
+		const uint8_t* q = image->data + size_t(p.y) * size_t(image->rowBytes) + size_t(p.x) * 4;
+		return rgb_color {q[2], q[1], q[0], 255};
+	};
+	const int32_t last = bar->Height() - 1;
+	EXPECT_TRUE(NearColor(pixel(last), VD_ThemeColors::WidgetOutline, 2));
+	EXPECT_TRUE(NearColor(pixel(last - 1), VD_ThemeColors::WidgetShadow, 2));
+	EXPECT_TRUE(NearColor(pixel(0), VD_ThemeColors::BoxGradient1, 12)) << Describe(pixel(0));
+	EXPECT_TRUE(NearColor(pixel(last - 2), VD_ThemeColors::BoxGradient2, 12)) << Describe(pixel(last - 2));
+}
+
 TEST_F(ToolPathTest, APressOnTheToolIconOffersTheResetMenu)
 {
 	CtrlView* bar = main->ToolOptionsBar();

@@ -103,6 +103,13 @@ TEST_F(ScriptEventRecords, MouseEventsStoreWhatScriptsAssign)
 	EXPECT_FLOAT_EQ(event.vec.x, 1.5f);
 	EXPECT_EQ(event.startPt.x, 3);
 	EXPECT_EQ(event.startPt.y, 4);
+	// Tools read the pointer's coordinates and measure drags with point arithmetic.
+	ASSERT_EQ(bed.Run("event.startPt:Set(1, 1); local d = event.pt - event.startPt; "
+	                  "px = event.pt.x; dx = d.x; dy = d.y"),
+	    "");
+	EXPECT_EQ(bed.Global("px"), "3");
+	EXPECT_EQ(bed.Global("dx"), "2");
+	EXPECT_EQ(bed.Global("dy"), "3");
 }
 
 TEST_F(ScriptEventRecords, ARecordKeptPastItsCallIsInvalid)

@@ -1,5 +1,5 @@
 -- The module VD and its value classes.
-for _, name in ipairs({ "Vector2", "Vector3", "ColorVector", "rgb_color", "String", "BBox", "Matrix" }) do
+for _, name in ipairs({ "Vector2", "Vector3", "Point", "Rect", "ColorVector", "rgb_color", "String", "BBox", "Matrix" }) do
   expect(type(VD[name]) == "table", "VD." .. name .. " exists")
 end
 expect(type(VD.GUI) == "table", "VD.GUI nests in VD")
@@ -56,4 +56,33 @@ m:Transform(pt)
 expect_eq(pt.x, 3)
 expect_eq(pt.y, 4)
 
-for _, o in ipairs({ v, w, c, s, box, p3, m, pt }) do o:delete() end
+-- Integer points and rectangles, as views and mouse events hand them to scripts.
+local a = VD.Point:new_local()
+a:Set(7, -2)
+local b = VD.Point:new_local()
+b:Set(a)
+b.x = 10
+expect_eq(b.y, -2, "Set overloads: a point or two numbers")
+local sum = a + b
+expect_eq(tolua.type(sum), "VD_Point")
+expect_eq(sum.x, 17)
+expect_eq(sum.y, -4)
+local diff = b - a
+expect_eq(diff.x, 3)
+expect_eq(diff.y, 0)
+local ok = pcall(function() return a + 1 end)
+expect(not ok, "a point plus a number is a script error, not a crash")
+
+local r = VD.Rect:new_local()
+r:Set(10, 20, 0, 5)
+r:Normalize()
+expect_eq(r.left, 0)
+expect_eq(r.bottom, 20)
+expect(r:Contains(a) == false)
+a:Set(10, 20)
+expect(r:Contains(a), "edges are inclusive")
+local inner = VD.Rect:new_local()
+inner:Set(1, 6, 9, 19)
+expect(r:Contains(inner))
+
+for _, o in ipairs({ v, w, c, s, box, p3, m, pt, a, b, r, inner }) do o:delete() end

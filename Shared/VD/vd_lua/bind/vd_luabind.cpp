@@ -646,7 +646,14 @@ void AddFunction(lua_State* L, const char* name, CFunction function)
 		lua_rawgeti(L, -1, kSlotMembers);
 		lua_pushvalue(L, -3);
 		lua_setfield(L, -2, name);
-		lua_pop(L, 2);
+		lua_pop(L, 1);
+		// Operators: Lua looks them up in the metatable, not through __index.
+		if (std::strcmp(name, "__add") == 0 || std::strcmp(name, "__sub") == 0 ||
+		    std::strcmp(name, "__eq") == 0) {
+			lua_pushvalue(L, -2);
+			lua_setfield(L, -2, name);
+		}
+		lua_pop(L, 1);
 	}
 	lua_setfield(L, -2, name);
 }

@@ -6,6 +6,8 @@
 #include "vd_base/foundation/vd_bbox.h"
 #include "vd_base/foundation/vd_colorvector.h"
 #include "vd_base/foundation/vd_matrix.h"
+#include "vd_base/foundation/vd_point.h"
+#include "vd_base/foundation/vd_rect.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_base/foundation/vd_vector2.h"
 #include "vd_base/foundation/vd_vector3.h"
@@ -55,6 +57,36 @@ void OpenVector3(lua_State* L)
 	Def<static_cast<V (V::*)(const V&)>(&V::Set)>(L, "Set");
 	Def<static_cast<V (V::*)(float, float, float)>(&V::Set)>(L, "Set");
 	DefVectorMembers<V>(L);
+	EndClass(L);
+}
+
+void OpenPoint(lua_State* L)
+{
+	using P = VD_Point;
+	BeginClassOf<P>(L, "Point", &Collect<P>);
+	DefNewDelete<P>(L);
+	Var<&P::x>(L, "x");
+	Var<&P::y>(L, "y");
+	Def<static_cast<void (P::*)(const P&)>(&P::Set)>(L, "Set");
+	Def<static_cast<void (P::*)(int32_t, int32_t)>(&P::Set)>(L, "Set");
+	Def<[](const P* self, const P& other) { return *self + other; }>(L, "__add");
+	Def<[](const P* self, const P& other) { return *self - other; }>(L, "__sub");
+	EndClass(L);
+}
+
+void OpenRect(lua_State* L)
+{
+	using R = VD_Rect;
+	BeginClassOf<R>(L, "Rect", &Collect<R>);
+	DefNewDelete<R>(L);
+	Var<&R::left>(L, "left");
+	Var<&R::top>(L, "top");
+	Var<&R::right>(L, "right");
+	Var<&R::bottom>(L, "bottom");
+	Def<&R::Set>(L, "Set");
+	Def<&R::Normalize>(L, "Normalize");
+	Def<static_cast<bool (R::*)(const VD_Point&) const>(&R::Contains)>(L, "Contains");
+	Def<static_cast<bool (R::*)(const R&) const>(&R::Contains)>(L, "Contains");
 	EndClass(L);
 }
 
@@ -165,13 +197,15 @@ int OpenVDPackage(lua_State* L)
 {
 	const int top = lua_gettop(L);
 	OpenRuntime(L);
-	for (const char* name : {"VD_Vector2", "VD_Vector3", "VD_ColorVector", "rgb_color", "VD_String",
-	         "VD_BBox", "VD_Matrix", "VD_Path", "VD_Message"})
+	for (const char* name : {"VD_Vector2", "VD_Vector3", "VD_Point", "VD_Rect", "VD_ColorVector",
+	         "rgb_color", "VD_String", "VD_BBox", "VD_Matrix", "VD_Path", "VD_Message"})
 		RegisterType(name);
 	BeginModule(L, nullptr);
 	BeginModule(L, "VD");
 	OpenVector2(L);
 	OpenVector3(L);
+	OpenPoint(L);
+	OpenRect(L);
 	OpenColorVector(L);
 	OpenRgbColor(L);
 	OpenString(L);

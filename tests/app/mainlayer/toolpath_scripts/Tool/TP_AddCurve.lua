@@ -1,5 +1,6 @@
 -- Logs every mouse call; at release adds a lone point at the press and a second point at the
--- release, which makes one curve, as one undo step.
+-- release, which makes one curve, as one undo step. A release with Shift steps to the next
+-- frame instead.
 ScriptName = "TP_AddCurve"
 TP_AddCurve = {}
 TP_Log = {}
@@ -18,6 +19,10 @@ function TP_AddCurve:OnMouseMoved(si, e) Log("moved", e) end
 
 function TP_AddCurve:OnMouseUp(si, e)
 	Log("up", e)
+	if e.shiftKey then
+		si:SetCurFrame(si.frame + 1, false)
+		return
+	end
 	local mesh = si:Mesh()
 	if mesh == nil then return end
 	si.document:PrepUndo(si.layer)
