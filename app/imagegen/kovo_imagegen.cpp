@@ -168,6 +168,32 @@ void DrawLibrary(Picture& p)
 	Stroke(p, 1.5f, 17.8f, 18.5f, 17.8f);
 }
 
+// The label of the Show Curves box: a curve through three points, as the views draw paths.
+void DrawPaths(Picture& p)
+{
+	p.graphics->SetSmoothing(true);
+	constexpr int32_t kSteps = 8;
+	const Point ends[3] = {{2.5f, 15.0f}, {10.0f, 5.0f}, {17.5f, 14.0f}};
+	// A quadratic curve through the middle point.
+	const auto at = [&](float t) {
+		const Point control = {2.0f * ends[1].x - (ends[0].x + ends[2].x) / 2.0f,
+		    2.0f * ends[1].y - (ends[0].y + ends[2].y) / 2.0f};
+		const float u = 1.0f - t;
+		return Point {u * u * ends[0].x + 2.0f * u * t * control.x + t * t * ends[2].x,
+		    u * u * ends[0].y + 2.0f * u * t * control.y + t * t * ends[2].y};
+	};
+	for (const auto& [width, color] : {std::pair {kStrokeEdgeWidth, kEdge}, {kStrokeWidth, kFill}}) {
+		for (int32_t i = 0; i < kSteps; i++) {
+			const Point a = at(float(i) / kSteps);
+			const Point b = at(float(i + 1) / kSteps);
+			p.Line(a.x, a.y, b.x, b.y, width, color);
+		}
+	}
+	for (const Point& point : ends)
+		Box(p, point.x - 1.8f, point.y - 1.8f, point.x + 1.8f, point.y + 1.8f, false,
+		    {120, 172, 228, 255});
+}
+
 // #pragma mark - Layout buttons
 
 enum class LayoutState { kNormal, kDown, kDisabled, kOver };
@@ -243,6 +269,7 @@ int main(int argc, char** argv)
 	    {"nomute", kPlaybackSize, kPlaybackSize, DrawNoMute},
 	    {"mute", kPlaybackSize, kPlaybackSize, DrawMute},
 	    {"library", kLibrarySize, kLibrarySize, DrawLibrary},
+	    {"paths", kLibrarySize, kLibrarySize, DrawPaths},
 	    {"tools_viewports", kStripWidth, kLayoutCellHeight,
 	        [](Picture& p) { DrawLayoutStrip(p, LayoutState::kNormal); }},
 	    {"tools_viewports_down", kStripWidth, kLayoutCellHeight,

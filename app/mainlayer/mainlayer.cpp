@@ -78,6 +78,9 @@ constexpr PlaybackButtonDef kPlaybackButtons[] = {
     {"/Controls/Playback/Mute=Mute", "nomute", 3387, 3387},
 };
 constexpr int32_t kMuteIndex = 7;
+// The notifications the main layer's dispatch handles.
+constexpr int32_t kObservedNotifications[] = {
+    -100990, -100989, -100988, -100987, -100985, -100975, -100972, -100968, -100955};
 constexpr int32_t kFrameFieldMessage = 3001;
 constexpr int32_t kEndFrameFieldMessage = 3002;
 
@@ -104,6 +107,7 @@ MainLayer::MainLayer(const VD_Rect& frame)
 {
 	MoveTo(frame.left, frame.top);
 	SetSize(frame.right - frame.left + 1, frame.bottom - frame.top + 1);
+	BuildMenuBar();
 	_Build();
 	ClearDocument();
 	if (VD_KeyBindings* bindings = VD_KeyBindings::Instance()) {
@@ -112,6 +116,8 @@ MainLayer::MainLayer(const VD_Rect& frame)
 			(void)bindings->BindAction(action.identifier, this, action.message);
 		bindings->Rebuild();
 	}
+	for (int32_t code : kObservedNotifications)
+		VD_NotificationCenter::Get()->AddObserver(this, code);
 }
 
 MainLayer::~MainLayer()
@@ -204,6 +210,7 @@ void MainLayer::_Build()
 		fViewportToolBar->CheckRadioButton(kSingleViewCommand);
 		fPlaybackBar->AddChild(fViewportToolBar);
 	}
+	_BuildViewSettings();
 	ArrangePanels();
 }
 
@@ -291,6 +298,8 @@ MainLayerLayoutInput MainLayer::LayoutInput() const
 	input.height = Bounds().Height();
 	input.widgetHeight = StandardWidgetHeight();
 	input.fontHeight = FontHeight();
+	if (const VD_View* bar = RootView())
+		input.menuBarBottom = bar->Frame().bottom;
 	input.topStatusBar = state.topStatusBar;
 	input.showBottomBar = state.showPlayControlsAndViewSettings;
 	if (const VD_DockingView* tabs = DockedDocumentTabs())
@@ -336,6 +345,7 @@ void MainLayer::ArrangePanels()
 		    VD_Rect(barWidth - 1 - size.x, barHeight / 2 - size.y / 2, barWidth - 2,
 		        barHeight / 2 - size.y / 2 + size.y - 1));
 	}
+	_PlaceViewSettings();
 	if (fViewportLayout == kLayoutSingle)
 		PlaceView(fViewports[0], layout.viewportArea);
 	else if (fViewportLayout > kLayoutSingle)
@@ -526,17 +536,6 @@ void MainLayer::AttachToWindow()
 {
 	VD_Layer::AttachToWindow();
 	UpdateRelevantTools();
-}
-
-void MainLayer::HandleMessage(VD_Message* message)
-{
-	if (message != nullptr && message->fWhat >= kSingleViewCommand
-	    && message->fWhat <= kFourWayViewCommand) {
-		if (fDoc != nullptr)
-			SetViewportLayout(message->fWhat - kSingleViewCommand + 1, false, true);
-		return;
-	}
-	VD_Layer::HandleMessage(message);
 }
 
 void MainLayer::_RedrawAll()

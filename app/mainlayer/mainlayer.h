@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
+#include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_guibase/views/vd_layer.h"
 
@@ -18,8 +20,15 @@ class VD_LayoutView;
 class VD_TabView;
 class VD_TextControl;
 class VD_ToolBar;
+class VD_Menu;
+class VD_MenuBar;
+class DisplayPopup;
+class ScriptInterface;
+class VD_CheckBox;
+class VD_PopupDialog;
 struct MainLayerLayout;
 struct MainLayerLayoutInput;
+struct MenuTable;
 
 // The main window's content: the tool-options bar, the document viewports in one of four
 // layouts, the bottom bar, the status bar and the three docking tab groups. It owns the
@@ -32,6 +41,7 @@ public:
 	static constexpr int32_t kLibraryCommand = 3870;
 	// Interface refresh messages of the main window.
 	static constexpr int32_t kUpdatePanelsAndFocus = 1000;
+	static constexpr int32_t kRedrawAll = 1001;
 	static constexpr int32_t kCurrentFrameChanged = 1004;
 	static constexpr int32_t kPanelsUpdate = 1006;
 	static constexpr int32_t kStopPlayback = 1103;
@@ -121,6 +131,81 @@ public:
 	// The space bar is held: every button of a view navigates.
 	bool SpaceDown() const { return fSpaceDown; }
 	void SetSpaceDown(bool down) { fSpaceDown = down; }
+
+	// ---- Menu bar, command dispatch, view commands and menu states (mainlayer_menus.cpp,
+	// mainlayer_dispatch.cpp, mainlayer_viewcommands.cpp, mainlayer_menustates.cpp) ----
+
+	static constexpr int32_t kFirstLibraryItem = 11000;
+	// Whether the Debug (false) or Test (true) menu is wanted; the marker files by default.
+	using DeveloperMenuCheck = bool (*)(bool testMenu);
+	static void SetDeveloperMenuCheck(DeveloperMenuCheck check);
+
+	// Builds the bar from the menu table, the templates and the content library, and installs it
+	// along the layer's top edge.
+	void BuildMenuBar();
+	// Every item with a binding name that the key bindings know takes that action's shortcut.
+	void UpdateMenuShortcuts();
+	// Enables and checks the items of the bar from the application, its panels and the current
+	// document; runs before a menu of the bar opens and before its shortcuts are matched.
+	void UpdateMenuStates();
+	void PrepareMenuBar() override;
+	// Fills the menu with the documents and media of the folder, sub-folders as submenus.
+	void BuildLibraryMenu(VD_Menu* menu, const VD_Path& folder);
+
+	VD_MenuBar* MenuBar() const { return fMenuBar; }
+	// The menu at that position of the bar; null outside it.
+	VD_Menu* MenuAt(int32_t index) const;
+	VD_Menu* RecentMenu() const { return fRecentMenu; }
+	VD_Menu* ViewMenu() const { return fViewMenu; }
+	VD_Menu* WindowMenu() const { return fWindowMenu; }
+	const std::vector<VD_Path>& TemplatePaths() const { return fTemplatePaths; }
+	const std::vector<VD_Path>& LibraryItemPaths() const { return fLibraryItemPaths; }
+	// The frame Design Mode left; 0 until it left one.
+	int32_t DesignModeFrame() const { return fDesignModeFrame; }
+	DisplayPopup* QualityPopup() const { return fDisplayPopup; }
+	VD_PopupDialog* DisplayQualityButton() const { return fDisplayQualityButton; }
+	VD_CheckBox* ShowCurvesCheck() const { return fShowCurvesCheck; }
+	// Whether the views show their 3D axes (View > Show 3D Axes), for every viewport.
+	static bool AxesShown();
+
+private:
+	// Dispatch rows and their handlers (mainlayer_dispatch.cpp).
+	struct CommandRow;
+	struct CommandContext;
+	static const CommandRow* _FindCommand(int32_t code);
+	CommandContext _CurrentContext() const;
+	// The ranges decided before the per-code rows; true when the message was taken.
+	bool _DispatchRanges(VD_Message* message, const CommandContext& context);
+	void _RunCommand(const CommandRow& row, VD_Message* message, const CommandContext& context);
+	void _HandleRefresh(VD_Message* message);
+	// View and main-layer commands (mainlayer_viewcommands.cpp).
+	void _ViewCommand(int32_t code, const CommandContext& context);
+	void _MainLayerCommand(int32_t code, const CommandContext& context);
+	void _ToggleShow3DAxes();
+	void _DesignMode();
+	void _ShowPlayControls(bool show);
+	// The Display Quality button and the Show Curves box at the right end of the bottom bar,
+	// with the layout buttons left of them.
+	void _BuildViewSettings();
+	void _PlaceViewSettings();
+	// The bar (mainlayer_menus.cpp).
+	VD_Menu* _BuildMenu(const MenuTable& table, size_t& row, bool topLevel);
+	void _ScanTemplates(VD_Menu* menu);
+	VD_Path _LibraryFolder() const;
+
+	VD_MenuBar* fMenuBar = nullptr;
+	VD_Menu* fRecentMenu = nullptr;
+	VD_Menu* fViewMenu = nullptr;
+	VD_Menu* fWindowMenu = nullptr;
+	int32_t fDebugMenuIndex = -1;
+	int32_t fTestMenuIndex = -1;
+	std::vector<VD_Path> fTemplatePaths;
+	std::vector<VD_Path> fLibraryItemPaths;
+	int32_t fDesignModeFrame = 0;
+	VD_PopupDialog* fDisplayQualityButton = nullptr;
+	DisplayPopup* fDisplayPopup = nullptr;
+	VD_CheckBox* fShowCurvesCheck = nullptr;
+	VD_View* fShowCurvesPicture = nullptr;
 
 private:
 	void _Build();

@@ -61,6 +61,7 @@ KovoWnd::KovoWnd(const char* firstDocumentPath)
 	const VD_Rect client = GetClientFrame();
 	fMainLayer = new MainLayer(VD_Rect(0, 0, client.Width() - 1, client.Height() - 1));
 	AddLayer(fMainLayer, false, false, false);
+	fMainLayer->UpdateMenuShortcuts();
 
 	// Notifications from other threads reach the interface thread through this window.
 	frameworkMainWindow = this;

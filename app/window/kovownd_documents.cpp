@@ -108,6 +108,8 @@ void KovoWnd::SetCurrentDocument(int32_t index, bool bringToFront)
 	RestoreViewportState(index);
 	(void)document->ReloadChangedMedia(false);
 	SendMessage(kRedrawAll);
+	if (fMainLayer != nullptr)
+		fMainLayer->UpdateMenuStates();
 }
 
 void KovoWnd::_LeaveCurrentDocument()
@@ -182,10 +184,12 @@ void KovoWnd::_InstallDocument(std::unique_ptr<KovoDoc> document)
 		fTabBar->AddDocumentTab(added);
 		fTabBar->SelectDocumentTab(added, false);
 	}
-	if (fMainLayer != nullptr)
+	if (fMainLayer != nullptr) {
 		fMainLayer->SetDocument(added);
+		fMainLayer->UpdateMenuStates();
+	}
 	// The Window menu, the panels, the media check and the selected tool follow the document
-	// once the menu bar and the panels are in the window.
+	// once the panels are in the window.
 }
 
 void KovoWnd::_DiscardDocument(KovoDoc* document)

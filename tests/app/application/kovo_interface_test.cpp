@@ -605,6 +605,77 @@ TEST_F(KovoUiOnDisplay, TheLockHeldWithoutAWindowStillLetsTheInterfaceOpen)
 	EXPECT_FALSE(held);
 }
 
+// Waits until the child shows that many windows; false when it does not within the time.
+bool KovoUiWaitForWindowCount(pid_t child, size_t count, std::chrono::seconds limit)
+{
+	const auto end = std::chrono::steady_clock::now() + limit;
+	while (std::chrono::steady_clock::now() < end) {
+		if (KovoUiShownWindows(child).size() == count)
+			return true;
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	return false;
+}
+
+TEST_F(KovoUiOnDisplay, TheMenuBarOpensItsMenusAndTheKeysStillReachTheWindowAfterwards)
+{
+	ASSERT_TRUE(Start({KOVO_SAMPLE}));
+	const Window window
+	    = KovoUiFindWindow(fChild, "sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
+	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	int x = 0;
+	int y = 0;
+	Window child = 0;
+	XTranslateCoordinates(fDisplay.Get(), window, DefaultRootWindow(fDisplay.Get()), 0, 0, &x,
+	    &y, &child);
+	// Input as a person gives it: the pointer and the keys through XTest.
+	const auto click = [&](int atX, int atY) {
+		(void)ToolOutput("xdotool mousemove " + std::to_string(x + atX) + " "
+		    + std::to_string(y + atY) + " click 1 2>/dev/null");
+	};
+	const auto key = [](const char* name) {
+		(void)ToolOutput(std::string("xdotool key ") + name + " 2>/dev/null");
+	};
+	ASSERT_TRUE(KovoUiWaitForWindowCount(fChild, 1, std::chrono::seconds(10)));
+
+	// A click on "File" opens its menu in a pop-up window of its own. The window may take its
+	// first input a moment after it is shown, and the bar takes a press just after a menu
+	// closed for the one that closed it: the click is given again while no menu came.
+	const auto openFileMenu = [&] {
+		for (int attempt = 0; attempt < 10; attempt++) {
+			(void)ToolOutput("xdotool mousemove " + std::to_string(x + 300) + " "
+			    + std::to_string(y + 300) + " 2>/dev/null");
+			click(12, 10);
+			if (KovoUiWaitForWindowCount(fChild, 2, std::chrono::seconds(2)))
+				return true;
+		}
+		return false;
+	};
+	ASSERT_TRUE(openFileMenu());
+	const std::string shot = fFolder.File("file-menu.png");
+	(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
+	// The menu's rows under the title: text on the menu's face, more than the view's few colours.
+	// Escape closes it.
+	EXPECT_GT(KovoUiColourCount(shot, x + 4, y + 26, 180, 200), 8) << shot;
+	key("Escape");
+	ASSERT_TRUE(KovoUiWaitForWindowCount(fChild, 1, std::chrono::seconds(10)));
+
+	// The keyboard still reaches the main window: Control N of the shipped bindings.
+	key("ctrl+n");
+	EXPECT_NE(KovoUiFindWindow(fChild, "Untitled.kovo - Kovo Vantor", std::chrono::seconds(20)), 0u);
+
+	// File > New chosen with the pointer, then Control N again.
+	ASSERT_TRUE(openFileMenu());
+	click(40, 36);
+	EXPECT_NE(
+	    KovoUiFindWindow(fChild, "Untitled 2.kovo - Kovo Vantor", std::chrono::seconds(20)), 0u);
+	ASSERT_TRUE(KovoUiWaitForWindowCount(fChild, 1, std::chrono::seconds(10)));
+	key("ctrl+n");
+	EXPECT_NE(
+	    KovoUiFindWindow(fChild, "Untitled 3.kovo - Kovo Vantor", std::chrono::seconds(20)), 0u);
+	(void)KeepShotAndClose(shot, window);
+}
+
 TEST_F(KovoUiOnDisplay, WithoutTheShortcutsFileTheFatalAlertEndsTheRun)
 {
 	// The program alone in a folder of its own has no resources beside it.
