@@ -223,17 +223,16 @@ VD_Vector2 ToolInCurrentLayer(KovoDoc& document, const VD_Vector2& point)
 }
 
 // Mouse calls made: down, the moves, up.
-int32_t DriveDrag(ToolScript& tool, KovoDoc* document, const ToolDrag& drag)
+// A press at the first point, moves through the others and a release at the last.
+void DrivePath(ToolScript& tool, KovoDoc* document, const std::vector<VD_Vector2>& path,
+    const ToolDrag& keys = {})
 {
 	MouseEvent event;
-	event.shiftKey = drag.shift;
-	event.altKey = drag.alt;
-	event.ctrlKey = drag.ctrl;
-	const int32_t steps = drag.moves + 1;
-	for (int32_t i = 0; i <= steps; i++) {
-		const float t = float(i) / float(steps);
-		const VD_Vector2 at(drag.from.x + (drag.to.x - drag.from.x) * t,
-		    drag.from.y + (drag.to.y - drag.from.y) * t);
+	event.shiftKey = keys.shift;
+	event.altKey = keys.alt;
+	event.ctrlKey = keys.ctrl;
+	for (size_t i = 0; i < path.size(); i++) {
+		const VD_Vector2& at = path[i];
 		// 640 x 480: the document is two units high.
 		event.pt.Set(int32_t(std::lround(320.0f + at.x * 240.0f)),
 		    int32_t(std::lround(240.0f - at.y * 240.0f)));
@@ -247,11 +246,24 @@ int32_t DriveDrag(ToolScript& tool, KovoDoc* document, const ToolDrag& drag)
 		ScriptInterface si(document, nullptr);
 		if (i == 0)
 			tool.OnMouseDown(si, event);
-		else if (i < steps)
+		else if (i + 1 < path.size())
 			tool.OnMouseMoved(si, event);
 		else
 			tool.OnMouseUp(si, event);
 	}
+}
+
+// The drag's straight path; the mouse calls made.
+int32_t DriveDrag(ToolScript& tool, KovoDoc* document, const ToolDrag& drag)
+{
+	std::vector<VD_Vector2> path;
+	const int32_t steps = drag.moves + 1;
+	for (int32_t i = 0; i <= steps; i++) {
+		const float t = float(i) / float(steps);
+		path.emplace_back(drag.from.x + (drag.to.x - drag.from.x) * t,
+		    drag.from.y + (drag.to.y - drag.from.y) * t);
+	}
+	DrivePath(tool, document, path, drag);
 	return steps + 1;
 }
 
@@ -807,6 +819,38 @@ TEST_F(BundledTools, OptionsComeFromTheBarAndLiveInThePreferences)
 	EXPECT_EQ(mesh.CountPoints(), 4);
 	shape.ResetPrefs();
 	freehand.ResetPrefs();
+	for (const std::string& line : bed.console.Texts())
+		ADD_FAILURE() << line;
+}
+
+// A freehand loop that ends where it began closes into a filled shape when the option asks
+// for it; a brush stroke takes the brush and width of the options bar.
+TEST_F(BundledTools, StrokesCloseAndTakeTheirBrush)
+{
+	ToolFixture f = ToolEmptyVector();
+	std::vector<VD_Vector2> loop;
+	for (int32_t i = 0; i <= 48; i++) {
+		const float a = float(2.0 * M_PI) * float(i) / 48.0f;
+		loop.emplace_back(0.3f * std::cos(a), 0.3f * std::sin(a));
+	}
+	ASSERT_EQ(bed.Run("VD_Freehand.options.CloseAndFill = true"), "");
+	DrivePath(Tool("VD_Freehand"), f.document.get(), loop);
+	const K_Mesh& mesh = *f.vector->Mesh();
+	ASSERT_EQ(mesh.CountCurves(), 1);
+	EXPECT_TRUE(mesh.Curve(0)->fClosed);
+	ASSERT_EQ(mesh.CountShapes(), 1);
+	EXPECT_TRUE(mesh.Shape(0)->fHasFill);
+	Tool("VD_Freehand").ResetPrefs();
+
+	ASSERT_EQ(bed.Run("VD_Brush.options.Brush = 'Chalk' VD_Brush.options.Width = 12"), "");
+	DriveDrag(Tool("VD_Brush"), f.document.get(), {{-0.5f, -0.5f}, {0.5f, -0.4f}, 12});
+	ASSERT_EQ(mesh.CountShapes(), 2);
+	const K_Shape& stroke = *mesh.Shape(1);
+	EXPECT_FALSE(stroke.fHasFill);
+	EXPECT_TRUE(stroke.fHasOutline);
+	EXPECT_STREQ(stroke.fMyStyle.fBrushName.Buffer(), "Chalk");
+	EXPECT_NEAR(stroke.fMyStyle.fLineWidth, 12.0f / 240.0f, 1e-5);
+	Tool("VD_Brush").ResetPrefs();
 	for (const std::string& line : bed.console.Texts())
 		ADD_FAILURE() << line;
 }
