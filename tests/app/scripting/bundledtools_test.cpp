@@ -44,6 +44,7 @@
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/xgraphics.h"
 #include "vd_base/foundation/vd_vector2.h"
+#include "vd_guibase/shell/vd_cursor.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_layoutview.h"
 #include "vd_guibase/views/vd_keybindings.h"
@@ -98,6 +99,15 @@ TEST_F(BundledTools, LoadSilentlyAndAreFoundByName)
 		EXPECT_STRNE(tool->description.Buffer(), "???") << name;
 		EXPECT_EQ(tool->icon.Width(), 24) << name << " has no icon";
 	}
+	// The drawing tools carry a cursor whose hot spot is the arrow's tip.
+	for (const char* name : {"VD_AddPoint", "VD_Freehand", "VD_Brush", "VD_Shape", "VD_PaintBucket",
+	         "VD_Eyedropper"}) {
+		const ToolScript& tool = Tool(name);
+		ASSERT_NE(tool.cursor, nullptr) << name;
+		ASSERT_NE(tool.cursor->Handle(), nullptr) << name;
+		EXPECT_EQ(tool.cursor->Handle()->hotX, 1) << name;
+	}
+	EXPECT_EQ(Tool("VD_SelectPoints").cursor, nullptr);
 	// Only the shape maker is a button.
 	EXPECT_TRUE(Tool("VD_CreateShape").noMouseHandler);
 	EXPECT_FALSE(Tool("VD_Shape").noMouseHandler);
