@@ -221,6 +221,10 @@ public:
 	// the point; gaps of open curves up to gap pixels are closed.
 	void FloodSelect(VD_Point point, int32_t margin = 0, bool enclosedOnly = true, int32_t gap = 20);
 
+	// Draws the shape a tool is building on the drawing vector layer (every segment between two
+	// selected, shown points) in the selection colour: filled, outlined or both.
+	void DrawPreviewShape(bool fill = true, bool outline = true);
+
 private:
 	// ---- input
 	void _FillToolMouse(ScriptInterface& si, VD_Point point, int32_t modifiers, bool down);

@@ -14,10 +14,14 @@
 
 #include "application/appprefs.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/geometry/k_curve.h"
+#include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/geometry/k_point.h"
 #include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/layers/imagelayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/kovoview_p.h"
 #include "mainlayer/mainlayer.h"
 #include "scripting/scriptinterface.h"
@@ -725,4 +729,77 @@ void KovoView::SampleColor(VD_Point point, uint8_t rgba[4])
 	rgba[1] = pixel[1];
 	rgba[2] = pixel[0];
 	rgba[3] = 255;
+}
+
+namespace {
+
+// A segment of the shape being built: both ends selected and shown. A fill leaves out the
+// dangling tails the curve-end marks flag: they enclose nothing.
+bool IsPreviewSegment(const K_Curve& curve, int32_t segment, bool fill)
+{
+	const K_Point* a = curve.Point(segment);
+	const K_Point* b = curve.Point(segment + 1);
+	if (a == nullptr || b == nullptr || !a->fSelected || !b->fSelected || a->fHidden || b->fHidden)
+		return false;
+	return !fill || (!a->fCurveEnd && !b->fCurveEnd);
+}
+
+} // namespace
+
+void KovoView::DrawPreviewShape(bool fill, bool outline)
+{
+	if (fDoc == nullptr || (!fill && !outline))
+		return;
+	auto* layer = dynamic_cast<MeshLayer*>(fDoc->GetDrawingLayer());
+	K_Mesh* mesh = layer != nullptr ? layer->Mesh() : nullptr;
+	if (mesh == nullptr)
+		return;
+	XGraphics& graphics = *fGraphics;
+	const uint8_t* colour = KovoModelState::Instance().selectionColor;
+	graphics.SetColor(colour[0], colour[1], colour[2], colour[3]);
+	// Each segment goes through its profile curve where it has one, as the layer draws it.
+	auto addSegment = [&](K_Curve* curve, int32_t segment, bool stroke) {
+		if (K_Curve* profile = curve->ProfileCurve(fDoc)) {
+			float t0 = 0.0f, t1 = 1.0f;
+			curve->GetSegmentRange(segment, t0, t1);
+			if (stroke) {
+				const float width = 3.0f / float(std::max(fDoc->Height(), 1));
+				graphics.StrokeCurve(
+				    curve, profile, curve->fProfileRepeat, t0, t1, width, width, -1.0f, 2.0f);
+			} else {
+				graphics.AddCurveToShape(curve, profile, curve->fProfileRepeat, t0, t1);
+			}
+			return;
+		}
+		VD_Vector2 cp[4];
+		curve->GetControlPoints(segment, cp);
+		if (stroke)
+			graphics.DrawBezier(cp);
+		else
+			graphics.AddCurve(cp);
+	};
+	auto forEachSegment = [&](bool stroke) {
+		for (int32_t c = 0; c < mesh->CountCurves(); c++) {
+			K_Curve* curve = mesh->Curve(c);
+			if (curve == nullptr)
+				continue;
+			for (int32_t s = 0; s < curve->CountSegments(); s++) {
+				if (IsPreviewSegment(*curve, s, !stroke))
+					addSegment(curve, s, stroke);
+			}
+		}
+	};
+	mesh->MarkCurveEnds(true);
+	// In GPU mode the renderer itself draws through OpenGL, so one fill serves both.
+	if (fill) {
+		graphics.BeginShape();
+		forEachSegment(false);
+		(void)graphics.EndShape();
+	}
+	if (outline) {
+		graphics.SetPenWidth(graphics.Smoothing() ? 2 : 3);
+		forEachSegment(true);
+		graphics.SetPenWidth(1);
+	}
+	mesh->MarkCurveEnds(false);
 }

@@ -182,6 +182,8 @@ void BindKovoViewMembers(lua_State* L)
 	Def<[](KovoView* view, const VD_Point& point) { view->OrbitDown(point); }>(L, "OrbitDown");
 	Def<[](KovoView* view, const VD_Point& point) { view->OrbitMoved(point); }>(L, "OrbitMoved");
 	Def<[](KovoView*, const VD_Point&) {}>(L, "OrbitUp");
+	Def<[](KovoView* view, bool fill, bool outline) { view->DrawPreviewShape(fill, outline); },
+	    true, true>(L, "DrawPreviewShape");
 	BindPicking(L);
 	EndClass(L);
 

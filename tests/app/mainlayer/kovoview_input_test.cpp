@@ -111,6 +111,55 @@ TEST_F(ToolPathTest, AToolThatHidesConstructionCurvesTakesThePathsOutOfTheDrawin
 	EXPECT_TRUE(lineShows());
 }
 
+// What a tool's DrawMe draws of the shape it is building: the segments between selected, shown
+// points, filled and outlined in the selection colour as its arguments ask.
+TEST_F(ToolPathTest, ThePreviewShapeFillsAndOutlinesTheSelectedSegments)
+{
+	K_Mesh& mesh = *layer->Mesh();
+	(void)AddCurveThrough(mesh, {{-0.4f, -0.4f}, {0.4f, -0.4f}, {0.4f, 0.4f}, {-0.4f, 0.4f}}, true);
+	// A second square, unselected, stays out of the preview.
+	(void)AddCurveThrough(mesh, {{0.5f, 0.5f}, {0.8f, 0.5f}, {0.8f, 0.8f}, {0.5f, 0.8f}}, true);
+	for (int32_t i = 0; i < 4; i++)
+		mesh.Point(i)->fSelected = true;
+	View()->ResetView(2);
+	main->SetCurrentTool(Tool("TP_Preview"));
+	KovoView::SetConstructionCurvesHidden(true);
+
+	const uint8_t* selection = KovoModelState::Instance().selectionColor;
+	const auto selectionAt = [&](VD_Vector2 world) {
+		VD_Point screen;
+		EXPECT_TRUE(View()->Graphics().WorldToScreen(world, screen));
+		VD_PixelBuffer* image = main->Image().Buffer();
+		image->EnsureRowBytes();
+		const VD_Point at = View()->ViewToLayer(screen);
+		const uint8_t* p = image->data + size_t(at.y) * size_t(image->rowBytes) + size_t(at.x) * 4;
+		return p[2] == selection[0] && p[1] == selection[1] && p[0] == selection[2];
+	};
+	const VD_Vector2 inside(0.0f, 0.1f), onEdge(0.0f, 0.4f), other(0.65f, 0.65f),
+	    otherEdge(0.65f, 0.5f);
+	struct Case {
+		const char* args;
+		bool filled;
+		bool outlined;
+	};
+	for (const Case& c : {Case {"TP_PreviewArgs = nil", true, true},
+	         Case {"TP_PreviewArgs = {false, true}", false, true},
+	         Case {"TP_PreviewArgs = {true, false}", true, true},
+	         Case {"TP_PreviewArgs = {nil, nil}", false, false}}) {
+		SCOPED_TRACE(c.args);
+		ASSERT_EQ(bed->Run(c.args), "");
+		View()->Refresh();
+		EXPECT_EQ(selectionAt(inside), c.filled);
+		EXPECT_EQ(selectionAt(onEdge), c.outlined);
+		EXPECT_FALSE(selectionAt(other));
+		EXPECT_FALSE(selectionAt(otherEdge));
+	}
+	// The curve-end marks are the drawing's own while it lasts.
+	for (int32_t i = 0; i < mesh.CountPoints(); i++)
+		EXPECT_FALSE(mesh.Point(i)->fCurveEnd);
+	KovoView::SetConstructionCurvesHidden(false);
+}
+
 TEST_F(ToolPathTest, AToolThatFollowsThePointerGetsMovesWithoutAButton)
 {
 	main->SetCurrentTool(Tool("TP_Hover"));
