@@ -207,6 +207,9 @@ void KovoWnd::_DiscardDocument(KovoDoc* document)
 	// No view keeps a document that goes.
 	if (fMainLayer != nullptr && fMainLayer->Document() == document)
 		fMainLayer->ClearDocument();
+	// A later Paste Layer brings its styles into whatever document it meets.
+	if (fMainLayer != nullptr)
+		fMainLayer->ForgetLayerClipboardSource(document);
 	UnwatchDocumentFiles(document);
 	KovoDocController::Instance()->ForgetDocument(document);
 	fCurrentDocument = nullptr;

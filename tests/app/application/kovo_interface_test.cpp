@@ -854,4 +854,29 @@ TEST_F(KovoUiOnDisplay, AScriptImportsARedPictureAndTheSavedDocumentRendersRed)
 	EXPECT_GT(red, 0);
 }
 
+// ---- Copy and paste from a script through the internal clipboard ----
+
+TEST_F(KovoUiOnDisplay, AScriptCopiesAndPastesThePointsOfTheNewDocument)
+{
+	// The window opens with its new document this time.
+	std::ofstream(SettingsFile(), std::ios::binary)
+	    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n";
+	const std::string script = fFolder.Write("drive.lua",
+	    "function KovoScript(moho)\n"
+	    "\tlocal mesh = moho:Mesh()\n"
+	    "\tmesh:AddLonePoint(VD.Vector2:new_local(), 0)\n"
+	    "\tmesh:AppendPoint(VD.Vector2:new_local(), 0)\n"
+	    "\tmesh:AppendPoint(VD.Vector2:new_local(), 0)\n"
+	    "\tmesh:SelectAll()\n"
+	    "\tprint(mesh:CountPoints())\n"
+	    "\tmoho:Copy(mesh)\n"
+	    "\tmoho:Paste()\n"
+	    "\tprint(mesh:CountPoints())\n"
+	    "\tmoho:Quit()\n"
+	    "end\n");
+	ASSERT_TRUE(Start({script}));
+	EXPECT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
+	EXPECT_EQ(FileText(fFolder.File("stdout.txt")), "3\n6\n") << fErr;
+}
+
 } // namespace
