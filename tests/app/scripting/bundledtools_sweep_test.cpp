@@ -30,6 +30,7 @@
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptprefs.h"
 #include "scripting/toolscript.h"
+#include "scripting/tracingview.h"
 #include "scripting_test_util.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
