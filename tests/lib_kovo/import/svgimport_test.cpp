@@ -225,6 +225,15 @@ TEST(ImportSVG, Table)
 		        EXPECT_TRUE(mesh.Curve(0)->fClosed);
 		        EXPECT_FLOAT_EQ(mesh.Point(0)->fPos.y, -15.0f);
 	        }},
+	    {"values in single quotes, and apostrophes inside double quotes",
+	        Svg("<rect x='1' y='2' width='10' height='5' fill='#00ff00'/>"
+	            "<rect width=\"4\" height=\"4\" style=\"font-family:'Sans'; fill:red\"/>"),
+	        [](K_Mesh& mesh) {
+		        ASSERT_EQ(mesh.CountShapes(), 2);
+		        EXPECT_FLOAT_EQ(mesh.Point(2)->fPos.x, 11.0f);
+		        EXPECT_EQ(Rgb(mesh.Shape(0)->fMyStyle.fFillCol), 0x00FF00u);
+		        EXPECT_EQ(Rgb(mesh.Shape(1)->fMyStyle.fFillCol), 0xFF0000u);
+	        }},
 	    {"fewer than eight bytes import nothing", "<rect/>",
 	        [](K_Mesh& mesh) { EXPECT_EQ(mesh.CountPoints(), 0); }},
 	};

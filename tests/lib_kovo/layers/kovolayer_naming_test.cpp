@@ -535,6 +535,16 @@ TEST_F(FollowCurveTest, NoLayerClearsTheLink)
 	EXPECT_FLOAT_EQ(fWalker->fFollowing.GetValue(0), 0.2f);
 }
 
+TEST_F(FollowCurveTest, AClearedLinkStaysClearedAfterTheLayerWasWritten)
+{
+	fWalker->SetFollowingCurve(fPath, fOpen, 0.5f, false);
+	// An undo snapshot writes the layer as a save does, naming the followed layer by its uuid.
+	fDoc.PrepUndo(fWalker);
+	fWalker->SetFollowingCurve(nullptr, nullptr, 0.0f, false);
+	EXPECT_EQ(fWalker->GetFollowingLayer(), nullptr);
+	EXPECT_EQ(fWalker->GetFollowingCurve(), nullptr);
+}
+
 TEST(LayerLinksWithoutDocument, ResolveLinksChangesNothing)
 {
 	GroupLayer group;

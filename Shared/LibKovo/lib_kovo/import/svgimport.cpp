@@ -927,11 +927,12 @@ void ParseTag(SvgParseState& state, char* text)
 			p++;
 		if (*p != 0)
 			*p++ = 0;
-		char* quote = std::strchr(p, '"');
+		// XML lets a value stand in either kind of quote; the one that opens it closes it.
+		char* quote = std::strpbrk(p, "\"'");
 		if (quote == nullptr)
 			break;
 		char* value = quote + 1;
-		char* close = std::strchr(value, '"');
+		char* close = std::strchr(value, *quote);
 		if (close != nullptr) {
 			*close = 0;
 			p = close + 1;

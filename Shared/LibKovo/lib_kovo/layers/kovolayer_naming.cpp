@@ -339,6 +339,8 @@ void KovoLayer::SetFollowingCurve(KovoLayer* layer, K_Curve* curve, float positi
 
 	fFollowingLayer = layer;
 	fFollowingCurve = curve;
+	// The uuid a save left behind would bring the old link back on the next lookup.
+	fFollowingLayerUUID.Set("");
 	fFollowingLayerID = -1;
 	fFollowingCurveID = -1;
 	if (layer != nullptr && layer->LayerType() == LT_VECTOR) {

@@ -1,0 +1,52 @@
+-- Paints a freehand stroke with a brush: the stroke becomes an outline drawn with the brush
+-- named in the options bar (or the new-shape style's brush when none is named) at the width
+-- given there.
+ScriptName = "VD_Brush"
+VD_Brush = {}
+
+local T = VD_Brush
+local H = ToolHelpers
+
+H.Describe(T, ScriptName, "Brush", "Drag to paint a stroke with the current brush")
+H.InstallOptions(T, ScriptName, { Brush = "", Width = 6, Tolerance = 1 })
+
+H.WorksOn(T, H.IsVector, { drawing = true })
+
+H.InstallStroke(T, function(tool)
+  return math.max(tool.options.Width, 1)
+end)
+H.InstallOptionsBar(T, {
+  { name = "Brush", kind = "text", label = "Brush", width = 120 },
+  { name = "Width", kind = "number", label = "Width", minimum = 0.5 },
+})
+
+function T:OnMouseUp(si, event)
+  local mesh = H.StrokeReleased(self, si, event)
+  if mesh == nil then
+    return
+  end
+  H.BeginEdit(si, si.drawingLayer)
+  local tolerance = si:PixelToDoc(2 * math.max(self.options.Tolerance, 0))
+  local first = H.StrokeFinish(self, mesh, tolerance, si.drawingLayerFrame)
+  if first >= 0 then
+    H.SelectFrom(mesh, first)
+    local index = si:CreateShape(false)
+    local shape = mesh:Shape(index)
+    if shape ~= nil then
+      shape.fHasOutline = true
+      shape.fMyStyle.fLineWidth = si:PixelToDoc(2 * math.max(self.options.Width, 0.5))
+      local brush = self.options.Brush
+      if brush == "" then
+        local style = si:CurrentEditStyle()
+        if style ~= nil then
+          brush = style.fBrushName:Buffer()
+        end
+      end
+      if brush ~= "" then
+        shape.fMyStyle.fBrushName:Set(brush)
+      end
+    end
+  end
+  H.EndEdit(si)
+  H.Redraw(si, event.view)
+end
