@@ -104,6 +104,12 @@ void DrawPlay(Picture& p)
 	Shape(p, {{7.5f, 5.5f}, {16.5f, 11.0f}, {7.5f, 16.5f}});
 }
 
+void DrawStop(Picture& p)
+{
+	p.graphics->SetSmoothing(true);
+	Box(p, 6.5f, 6.5f, 15.5f, 15.5f);
+}
+
 // One frame on: a triangle against a bar.
 void DrawStep(Picture& p, bool backward)
 {
@@ -150,6 +156,41 @@ void DrawMute(Picture& p)
 	DrawSpeaker(p);
 	Stroke(p, 13.5f, 8.0f, 18.5f, 14.0f);
 	Stroke(p, 18.5f, 8.0f, 13.5f, 14.0f);
+}
+
+// #pragma mark - Frame-by-frame drawings
+
+// A sheet with its corner folded.
+void DrawSheet(Picture& p, float dx, float dy)
+{
+	Shape(p, {{4.0f + dx, 3.5f + dy}, {12.5f + dx, 3.5f + dy}, {16.0f + dx, 7.0f + dy},
+	             {16.0f + dx, 18.5f + dy}, {4.0f + dx, 18.5f + dy}});
+}
+
+// A new drawing: a sheet with a plus.
+void DrawFrameNew(Picture& p)
+{
+	p.graphics->SetSmoothing(true);
+	DrawSheet(p, 0.0f, 0.0f);
+	p.Line(7.0f, 12.0f, 13.0f, 12.0f, 1.6f, kEdge);
+	p.Line(10.0f, 9.0f, 10.0f, 15.0f, 1.6f, kEdge);
+}
+
+// Deleting the drawing: a sheet crossed out.
+void DrawFrameDelete(Picture& p)
+{
+	p.graphics->SetSmoothing(true);
+	DrawSheet(p, 0.0f, 0.0f);
+	p.Line(7.0f, 9.0f, 13.0f, 15.0f, 1.6f, kEdge);
+	p.Line(13.0f, 9.0f, 7.0f, 15.0f, 1.6f, kEdge);
+}
+
+// A copy of the drawing: two sheets, one over the other.
+void DrawFrameDuplicate(Picture& p)
+{
+	p.graphics->SetSmoothing(true);
+	DrawSheet(p, -2.0f, -1.5f);
+	DrawSheet(p, 2.0f, 1.5f);
 }
 
 // #pragma mark - Library
@@ -268,6 +309,10 @@ int main(int argc, char** argv)
 	    {"prev_key", kPlaybackSize, kPlaybackSize, [](Picture& p) { DrawKey(p, true); }},
 	    {"nomute", kPlaybackSize, kPlaybackSize, DrawNoMute},
 	    {"mute", kPlaybackSize, kPlaybackSize, DrawMute},
+	    {"stop", kPlaybackSize, kPlaybackSize, DrawStop},
+	    {"frame_new", kPlaybackSize, kPlaybackSize, DrawFrameNew},
+	    {"frame_del", kPlaybackSize, kPlaybackSize, DrawFrameDelete},
+	    {"frame_dup", kPlaybackSize, kPlaybackSize, DrawFrameDuplicate},
 	    {"library", kLibrarySize, kLibrarySize, DrawLibrary},
 	    {"paths", kLibrarySize, kLibrarySize, DrawPaths},
 	    {"tools_viewports", kStripWidth, kLayoutCellHeight,

@@ -26,6 +26,7 @@
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_keybindings.h"
 #include "vd_guibase/views/vd_layoutview.h"
+#include "vd_media/media/vd_audiomixer.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/controls/vd_statictext.h"
 #include "vd_widgets/controls/vd_toolbar.h"
@@ -127,6 +128,8 @@ MainLayer::MainLayer(const VD_Rect& frame)
 
 MainLayer::~MainLayer()
 {
+	VD_NotificationCenter::Get()->RemoveObserver(this);
+	_ReleasePlayback();
 	if (VD_KeyBindings* bindings = VD_KeyBindings::Instance()) {
 		bindings->RemoveHandler(this);
 		bindings->Rebuild();
@@ -290,8 +293,9 @@ VD_Rect MainLayer::DockDividerRect() const
 		return VD_Rect(-1000, -1000, -900, -900);
 	const MainLayerLayout layout = ComputeLayout(input);
 	const int32_t left = input.groupFrame[size_t(group)].left;
-	// The docked Timeline, which would take the strip down to the status bar, comes later.
-	const int32_t bottom = input.showBottomBar ? layout.bottomBar.top - 1 : layout.bottomBar.bottom;
+	int32_t bottom = input.showBottomBar ? layout.bottomBar.top - 1 : layout.bottomBar.bottom;
+	if (group == kGroupBottom && input.palettes[kTimelinePalette].docked)
+		bottom = input.topStatusBar ? input.height : layout.statusBar.top - 1;
 	return VD_Rect(left - 5, layout.toolOptionsBar.bottom + 1, left - 1, bottom);
 }
 
@@ -299,8 +303,9 @@ MainLayerLayoutInput MainLayer::LayoutInput() const
 {
 	KovoModelState& state = KovoModelState::Instance();
 	MainLayerLayoutInput input;
-	input.width = Bounds().Width();
-	input.height = Bounds().Height();
+	// While the window resizes the layer, its bounds still hold the old size.
+	input.width = fResizingTo.x > 0 ? fResizingTo.x : Bounds().Width();
+	input.height = fResizingTo.y > 0 ? fResizingTo.y : Bounds().Height();
 	input.widgetHeight = StandardWidgetHeight();
 	input.fontHeight = FontHeight();
 	if (const VD_View* bar = RootView())
@@ -317,6 +322,16 @@ MainLayerLayoutInput MainLayer::LayoutInput() const
 		if (group != nullptr)
 			input.groupFrame[i] = group->Frame();
 	}
+	for (int32_t slot = 0; slot < kPaletteCount; slot++) {
+		if (VD_DockingView* palette = DockedPalette(kPaletteClasses[slot])) {
+			DockedPaletteInput& entry = input.palettes[size_t(slot)];
+			entry.docked = true;
+			entry.size = palette->Size();
+			entry.preferredSize = palette->PreferredSize();
+		}
+	}
+	input.minRightColumn = MinRightColumnWidth;
+	input.maxTimelineHeight = MaxDockedTimelineHeight();
 	return input;
 }
 
@@ -342,6 +357,17 @@ void MainLayer::ArrangePanels()
 	PlaceView(fPlaybackBar, layout.bottomBar);
 	for (size_t i = 0; i < fDockGroups.size(); i++)
 		PlaceView(fDockGroups[i], layout.tabGroups[i]);
+	for (int32_t slot = 0; slot < kPaletteCount; slot++) {
+		VD_DockingView* palette = DockedPalette(kPaletteClasses[slot]);
+		const VD_Rect& frame = layout.palettes[size_t(slot)];
+		if (palette == nullptr || frame.Width() <= 0)
+			continue;
+		// Palettes in tab groups only take their size; their group places them.
+		if (slot == kTimelinePalette || slot == kKeyframesPalette)
+			PlaceView(palette, frame);
+		else if (palette->Width() != frame.Width() || palette->Height() != frame.Height())
+			palette->SetSize(frame.Width(), frame.Height());
+	}
 	if (fViewportToolBar != nullptr) {
 		const VD_Point size = fViewportToolBar->PreferredSize();
 		const int32_t barWidth = layout.bottomBar.Width();
@@ -355,17 +381,40 @@ void MainLayer::ArrangePanels()
 		PlaceView(fViewports[0], layout.viewportArea);
 	else if (fViewportLayout > kLayoutSingle)
 		SetViewportLayout(fViewportLayout, false, false);
+	// The Tools group reaches down beside the viewports.
+	VD_TabView* left = fDockGroups[kGroupLeft];
+	if (left->TabCount() > 0) {
+		int32_t bottom = layout.bottomBar.top - 1;
+		if (fViewports[0] != nullptr)
+			bottom = fViewports[0]->Frame().bottom;
+		else if (!KovoModelState::Instance().showPlayControlsAndViewSettings)
+			bottom = layout.bottomBar.bottom;
+		left->SetSize(left->Width(), bottom - left->Frame().top);
+		if (VD_DockingView* tools = DockedPalette(kPaletteClasses[kToolsPalette]))
+			tools->Layout();
+	}
 	CenterPlaybackRow();
+	LayoutTabGroups();
 }
 
 void MainLayer::Resized(VD_Point oldSize, VD_Point newSize)
 {
 	VD_Layer::Resized(oldSize, newSize);
+	fResizingTo = newSize;
 	const MainLayerLayout layout = ComputeLayout(LayoutInput());
 	if (!KovoModelState::Instance().topStatusBar)
 		PlaceView(fStatusBar, layout.statusBar);
 	CenterPlaybackRow();
 	FitViewports();
+	// The Keyframes palette keeps the Timeline's height beside it.
+	VD_DockingView* timeline = DockedPalette(kPaletteClasses[kTimelinePalette]);
+	VD_DockingView* keyframes = DockedPalette(kPaletteClasses[kKeyframesPalette]);
+	if (timeline != nullptr && keyframes != nullptr) {
+		const VD_Rect frame = keyframes->Frame();
+		PlaceView(keyframes, VD_Rect(frame.left, timeline->Frame().top, frame.right,
+		                         timeline->Frame().bottom));
+	}
+	fResizingTo = VD_Point();
 }
 
 int32_t MainLayer::ViewportCount() const
@@ -540,7 +589,10 @@ bool MainLayer::TabMovesFocus() const
 void MainLayer::AttachToWindow()
 {
 	VD_Layer::AttachToWindow();
+	if (Window() != nullptr)
+		Window()->RegisterDropHandler(this);
 	UpdateRelevantTools();
+	UpdateControls();
 }
 
 void MainLayer::_RedrawAll()
@@ -571,6 +623,7 @@ void MainLayer::SetDocument(KovoDoc* document)
 {
 	if (fViewportToolBar != nullptr)
 		fViewportToolBar->CheckRadioButton(kSingleViewCommand);
+	_StopFirst();
 	fDoc = document;
 	fPhysicsActive = false;
 	fMeasuredFps = document != nullptr ? document->Fps() : 0.0f;
@@ -585,7 +638,8 @@ void MainLayer::SetDocument(KovoDoc* document)
 	RefreshForDocument();
 	fLastFrame = 0;
 	_SendToWindow(kPanelsUpdate);
-	_SendToWindow(kCurrentFrameChanged);
+	_SendToSelf(kCurrentFrameChanged);
+	UpdateControls();
 	auto changed = std::make_unique<VD_Message>(kCurDocChangedNotification);
 	const VD_String documentText("%lld", static_cast<long long>(reinterpret_cast<intptr_t>(document)));
 	changed->Set("KovoDoc", documentText.Buffer());
@@ -598,7 +652,11 @@ void MainLayer::SetDocument(KovoDoc* document)
 
 void MainLayer::ClearDocument()
 {
-	_SendToWindow(kStopPlayback);
+	_StopFirst();
+	if (fAudioMixer != nullptr) {
+		fAudioMixer->Stop(false);
+		fAudioMixer->RemoveAllTracks();
+	}
 	fCurrentView = nullptr;
 	for (KovoView*& view : fViewports) {
 		if (view == nullptr)
@@ -650,27 +708,59 @@ void MainLayer::DrawViews()
 	graphics->BeginDraw();
 	graphics->SetColor(VD_ThemeColors::WindowBackground);
 	graphics->FillRect(LocalBounds());
-	const VD_Rect area = ViewportArea();
-	graphics->SetColor(VD_ThemeColors::WidgetOutline);
-	graphics->FrameRect(VD_Rect(area.left - 1, area.top - 1, area.right + 1, area.bottom + 1));
-	// The dividers between viewports: outline colour on the outer lines, shades between.
+	// A divider: outline colour on its outer lines, the three shades between.
 	const rgb_color shades[3] = {VD_ThemeColors::WidgetHighlight, VD_ThemeColors::WidgetFill,
 	    VD_ThemeColors::WidgetShadow};
-	auto divider = [&](bool vertical, int32_t first, int32_t from, int32_t to) {
-		for (int32_t i = 0; i < 5; i++) {
-			graphics->SetColor(i == 0 || i == 4 ? VD_ThemeColors::WidgetOutline : shades[i - 1]);
+	const auto strip = [&](bool vertical, int32_t first, int32_t from, int32_t to, int32_t lines) {
+		for (int32_t i = 0; i < lines; i++) {
+			const bool outer = i == 0 || (lines == 5 && i == 4);
+			graphics->SetColor(outer ? VD_ThemeColors::WidgetOutline : shades[(i - 1) % 3]);
 			if (vertical)
 				graphics->DrawVerticalLine(float(from), float(to), float(first + i));
 			else
 				graphics->DrawHorizontalLine(float(from), float(to), float(first + i));
 		}
 	};
+	if (fDockGroups[kGroupBottom]->TabCount() > 0 || fDockGroups[kGroupRight]->TabCount() > 0) {
+		const VD_Rect dock = DockDividerRect();
+		strip(true, dock.left, dock.top, dock.bottom, 5);
+	}
+	const VD_Rect area = ViewportArea();
+	graphics->SetColor(VD_ThemeColors::WidgetOutline);
+	graphics->FrameRect(VD_Rect(area.left - 1, area.top - 1, area.right + 1, area.bottom + 1));
 	if (fViewports[1] != nullptr) {
 		const VD_Rect first = fViewports[0]->Frame();
 		if (fViewportLayout == kLayoutSideBySide || fViewportLayout == kLayoutFourWay)
-			divider(true, first.right + 1, area.top, area.bottom);
+			strip(true, first.right + 1, area.top, area.bottom, 5);
 		if (fViewportLayout == kLayoutOverUnder || fViewportLayout == kLayoutFourWay)
-			divider(false, first.bottom + 1, area.left, area.right);
+			strip(false, first.bottom + 1, area.left, area.right, 5);
+	}
+	const std::array<int32_t, 4> masks = OuterEdgeMasks(fViewportLayout);
+	for (size_t i = 0; i < fViewports.size(); i++) {
+		if (fViewports[i] != nullptr)
+			fViewports[i]->SetEdgeMask(fDropHighlight ? masks[i] : 0);
+	}
+	if (fDropHighlight) {
+		graphics->SetColor(VD_ThemeColors::HighlightColor);
+		for (int32_t i = 1; i <= 2; i++)
+			graphics->FrameRect(VD_Rect(area.left - i, area.top - i, area.right + i, area.bottom + i));
+	}
+	// Over the palettes docked along the bottom and the tab row: a strip as a divider.
+	for (const char* name : {"TimelineWnd", "KeyframeDlog"}) {
+		const VD_DockingView* palette = DockedPalette(name);
+		if (palette == nullptr)
+			continue;
+		const VD_Rect frame = palette->Frame();
+		const bool keyframes = std::strcmp(name, "KeyframeDlog") == 0;
+		strip(false, frame.top - 5, frame.left - (keyframes ? 5 : 0),
+		    frame.right + (keyframes ? 2 : 0), 5);
+		if (keyframes)
+			strip(true, frame.left - 4, frame.top, Bounds().Height() - 1, 3);
+	}
+	if (const VD_DockingView* tabs = DockedDocumentTabs()) {
+		const VD_Rect frame = tabs->Frame();
+		if (frame.top >= 5)
+			strip(false, frame.top - 5, frame.left, frame.right, 5);
 	}
 	graphics->EndDraw();
 	VD_Layer::DrawViews();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "vd_base/foundation/vd_stopwatch.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_guibase/views/vd_layer.h"
@@ -16,8 +17,13 @@ class KovoView;
 class ScriptManager;
 class StatusBar;
 class ToolScript;
+class KovoLayer;
+class SwitchLayer;
+class VD_AudioMixer;
 class VD_Button;
 class VD_DockingView;
+class VD_String;
+class VD_StringList;
 class VD_LayoutView;
 class VD_TabView;
 class VD_TextControl;
@@ -49,6 +55,7 @@ public:
 	static constexpr int32_t kUpdatePanelsAndFocus = 1000;
 	static constexpr int32_t kRedrawAll = 1001;
 	static constexpr int32_t kCurrentFrameChanged = 1004;
+	static constexpr int32_t kCurrentLayerChanged = 1005;
 	static constexpr int32_t kPanelsUpdate = 1006;
 	static constexpr int32_t kStopPlayback = 1103;
 	// Broadcast when another document becomes current ("KovoDoc", "0" for none).
@@ -137,6 +144,108 @@ public:
 	// The space bar is held: every button of a view navigates.
 	bool SpaceDown() const { return fSpaceDown; }
 	void SetSpaceDown(bool down) { fSpaceDown = down; }
+
+	// ---- Playback, frame controls and soundtrack (mainlayer_playback.cpp) ----
+
+	// The codes of the bottom bar, the frame fields and the frame-by-frame controls.
+	enum PlaybackCode : int32_t {
+		kPreviousKeyframe = 1100,
+		kRewind = 1101,
+		kStepBack = 1102,
+		kPlayStop = 1104,
+		kStepForward = 1105,
+		kJumpToEnd = 1106,
+		kNextKeyframe = 1107,
+		kPlaybackTick = 1108,
+		kFrameField = 3001,
+		kEndFrameField = 3002,
+		kNewFrame = 3007,
+		kDeleteFrame = 3008,
+		kDuplicateFrame = 3009,
+		kFrameInterval = 3010,
+		kStepBackInterval = 3020,
+		kStepForwardInterval = 3021,
+		kAllowFrameSkipping = 3360,
+		kMuteAudio = 3387,
+		kUndoDone = -100968,
+		kControlsUpdated = -100995,
+	};
+	// Carries out the playback, stepping, frame-field and frame-by-frame codes; false for others.
+	bool HandlePlaybackMessage(VD_Message* message);
+	// Starts playback (1104 while stopped), stops it (1103), one tick of the timer (1108).
+	void StartPlayback();
+	void StopPlayback();
+	void PlaybackTick();
+	// The frame-changed refresh (1004).
+	void FrameChanged();
+	// Step Back and Step Forward by step frames, Rewind, Jump To End.
+	void StepBack(int32_t step);
+	void StepForward(int32_t step);
+	void Rewind();
+	void JumpToEnd();
+	// The frame fields' texts taken as the current and the end frame (3001, 3002).
+	void GoToTypedFrame();
+	void SetTypedEndFrame();
+	// The mixer, made on first use; null while a stop runs and none exists.
+	VD_AudioMixer* AudioMixer();
+	void BuildSoundtrack();
+	bool SyncSoundtrackTracks(int32_t frame);
+	void UpdateControls();
+	void ShowFrameByFrameControls(bool show);
+	// The frame-by-frame commands on the current switch layer (3007 to 3010).
+	void NewFrame(bool duplicate);
+	void DeleteFrame();
+	void SetFrameInterval();
+	VD_TextControl* FrameField() const { return fFrameField; }
+	VD_TextControl* EndFrameField() const { return fEndFrameField; }
+	VD_TextControl* FrameIntervalField() const { return fFrameIntervalField; }
+	VD_Button* NewFrameButton() const { return fFBFButtons[0]; }
+	float MeasuredFps() const { return fMeasuredFps; }
+	int32_t PlaybackTimer() const { return fPlaybackTimer; }
+
+	// ---- Docking layout and panel arrangement (mainlayer_docking.cpp) ----
+
+	// The docking tab groups' names: left (Tools), right (Style), bottom (Layers).
+	static constexpr const char* kDockGroupNames[3] = {"kDockingTabGroupName_ToolWnd",
+	    "kDockingTabGroupName_StyleWnd", "kDockingTabGroupName_LayerWnd"};
+	// The right column's least width, raised by the Style palette to the widest it needed.
+	static inline int32_t MinRightColumnWidth = 232;
+	// Docking palettes whose tab-group name names one of the three groups become tabs of it;
+	// other views are the layer's own.
+	void AddView(VD_View* view) override;
+	void RemoveView(VD_View* view) override;
+	void ViewUndocked(VD_View* view) override;
+	// The selected tab's view of the named group; null for an unknown name or no tab.
+	VD_View* SelectedDockedView(const char* groupName) const;
+	void SelectDockedTabByClass(const char* groupName, const char* className);
+	void SelectDockedView(VD_DockingView* palette);
+	// The palette of that class docked in this layer (a view of its own or a tab); null when
+	// there is none.
+	VD_DockingView* DockedPalette(const char* className) const;
+	// A docked palette changed its size.
+	void PanelResized(VD_DockingView* palette);
+	void LayoutTabGroups();
+	int32_t MaxDockedTimelineHeight() const;
+
+	// ---- Keys, mouse and dropped files (mainlayer_keys.cpp, documentdroptarget.cpp) ----
+
+	void MouseDown(VD_Point point, int32_t button, int32_t modifiers, VD_Message* event) override;
+	void MouseMoved(VD_Point point, int32_t modifiers, VD_Message* event) override;
+	void MouseUp(VD_Point point, int32_t button, int32_t modifiers, VD_Message* event) override;
+	void KeyDown(int32_t key, int32_t modifiers, int32_t extra) override;
+	void KeyUp(int32_t key, int32_t modifiers, int32_t extra) override;
+	// The dropped paths (VD_String pointers) as one General Import, or the first one opened
+	// without a document.
+	void DropFiles(const VD_ArrayList& paths, VD_Point point, int32_t modifiers) override;
+	// The drop-target hooks: 1 files, 2 an image, 0 nothing would be taken.
+	int32_t DropEffect(VD_DragDescription* description, VD_Point windowPoint);
+	bool AcceptsDrop(VD_DragDescription* description, VD_Point windowPoint);
+	int32_t DragOver(VD_DragDescription* description, VD_Point point, int32_t modifiers) override;
+	bool DragExited(VD_DragDescription* description, VD_Point point, int32_t modifiers) override;
+	bool Drop(VD_DragDescription* description, VD_Point point, int32_t modifiers) override;
+	void DetachFromWindow() override;
+	bool DropHighlight() const { return fDropHighlight; }
+	bool LayerDragging() const { return fLayerDrag; }
 
 	// ---- Menu bar, command dispatch, view commands and menu states (mainlayer_menus.cpp,
 	// mainlayer_dispatch.cpp, mainlayer_viewcommands.cpp, mainlayer_menustates.cpp) ----
@@ -322,4 +431,61 @@ private:
 	VD_String fPreviousToolName;
 	ScriptManager* fScripts = nullptr;
 	bool fSpaceDown = false;
+
+	// ---- Playback state ----
+	void _ReleasePlayback();
+	// When playing, 1103 first.
+	void _StopFirst();
+	void _GoToFrame(int32_t frame);
+	void _UpdatePanels();
+	void _SendToSelf(int32_t code);
+	// The palette of that class gets the code; false when it is not docked here.
+	bool _SendToPalette(const char* className, int32_t code);
+	// The current layer as a switch layer in frame-by-frame mode; null otherwise.
+	SwitchLayer* _FrameByFrameLayer() const;
+	int32_t _CurrentActionDuration() const;
+	void _SetFrameText(VD_TextControl* field, int32_t frame);
+	int32_t _ReadFrameText(VD_TextControl* field) const;
+	void _SetPlaybackButtonImage(int32_t index, const char* image);
+	bool fStopping = false;
+	int32_t fPlaybackTimer = 0;
+	VD_Stopwatch fPlaybackStopwatch;
+	float fPlaybackTimeOffset = 0.0f;
+	int32_t fFramesPlayed = 0;
+	int32_t fActionDuration = 1;
+	// Owned; made on first use.
+	VD_AudioMixer* fAudioMixer = nullptr;
+	bool fPreviewRendering = false;
+	std::array<VD_Button*, 3> fFBFButtons {};
+	VD_TextControl* fFrameIntervalField = nullptr;
+
+	// ---- Docking state ----
+	VD_TabView* _GroupNamed(const char* groupName) const;
+	void _DockIntoGroup(VD_TabView* group, VD_DockingView* palette, const char* groupName);
+
+	// ---- Keys, mouse and drops ----
+	// A tool's shortcut key (lower case) chooses the tool; heldToolKey is the tool-key time the
+	// press found.
+	void _ToolShortcut(int32_t key, int32_t modifiers, int64_t heldToolKey);
+	// The tool's OnKeyDown, after the main layer's own keys; also the commit of the space bar: the current tool's OnKeyDown.
+	void _KeyToTool(int32_t key, int32_t modifiers);
+	void _SetViewportCursors(bool hand);
+	// The drag of a divider or palette edge a press at the point starts; 0 for none.
+	int32_t _DragKindAt(VD_Point point) const;
+	void _SetDropHighlight(bool on);
+	// Hands dropped files (taken 1) or an image (2) on; whether they went.
+	bool _DeliverDrop(
+	    VD_DragDescription* description, int32_t taken, VD_Point point, int32_t modifiers);
+	// Ctrl+Tab: the document at the next (1) or previous (-1) tab becomes current.
+	void _SwitchDocumentTab(int32_t direction);
+	int32_t _TabFontHeight() const;
+	bool fLayerDrag = false;
+	int32_t fLayerDragKind = 0;
+	VD_Point fLastMousePoint;
+	bool fDropHighlight = false;
+	// The size the window is giving the layer while it resizes it; 0 by 0 otherwise.
+	VD_Point fResizingTo;
+	VD_Stopwatch fSpaceStopwatch;
+	// Tick count + 2 when a tool key made its tool current; 0 none; 1 the mouse was used since.
+	int64_t fToolKeyTime = 0;
 };

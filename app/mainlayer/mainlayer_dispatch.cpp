@@ -16,6 +16,7 @@
 #include "scripting/scriptmanager.h"
 #include "scripting/toolscript.h"
 #include "vd_base/foundation/vd_message.h"
+#include "vd_media/media/vd_audiomixer.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "window/kovownd.h"
 
@@ -190,8 +191,15 @@ void MainLayer::HandleMessage(VD_Message* message)
 	if (message == nullptr)
 		return;
 	const int32_t code = message->fWhat;
-	if (code == kSoundtrackDropped)
-		return; // The soundtrack is rebuilt by the player, which has no tracks to drop yet.
+	if (code == kSoundtrackDropped) {
+		// A sound changed: the tracks go until the soundtrack is rebuilt.
+		if (fAudioMixer != nullptr)
+			fAudioMixer->RemoveAllTracks();
+		return;
+	}
+	// Playback, the frame controls and fields and the frame-by-frame commands.
+	if (HandlePlaybackMessage(message))
+		return;
 
 	CommandContext context = _CurrentContext();
 	context.message = message;
@@ -342,8 +350,9 @@ void MainLayer::_HandleRefresh(VD_Message* message)
 {
 	switch (message->fWhat) {
 	case kUpdatePanelsAndFocus:
-		// The style and actions panels and the bottom bar's controls follow once they are in
-		// the window; the current viewport takes the keys.
+		// The style and actions panels follow once they are in the window; the bottom bar's
+		// controls are brought up to date and the current viewport takes the keys.
+		UpdateControls();
 		if (fCurrentView != nullptr && fCurrentView->AcceptsFocus()) {
 			SetFocusView(fCurrentView);
 			fCurrentView->SetFocus(true);

@@ -43,6 +43,91 @@ void FitPair(int32_t span, int32_t& size1, int32_t& size2)
 
 } // namespace
 
+const char* const kPaletteClasses[kPaletteCount] = {"ToolWnd", "StyleWnd", "LayerCompsView",
+    "ActionWnd", "LayerWnd", "TimelineWnd", "KeyframeDlog"};
+
+namespace {
+
+// Places the docked palettes and their tab groups around the bars.
+void ArrangePalettes(const MainLayerLayoutInput& input, int32_t topRow, MainLayerLayout& layout)
+{
+	const int32_t w = input.width;
+	const int32_t h = input.height;
+	const int32_t tabRoom = input.fontHeight + 4;
+	const auto& palettes = input.palettes;
+	const auto docked = [&](int32_t slot) { return palettes[size_t(slot)].docked; };
+	const auto sizeOf = [&](int32_t slot) { return palettes[size_t(slot)].size; };
+	const auto setSize = [&](int32_t slot, VD_Point size) {
+		layout.palettes[size_t(slot)] = RectAt(0, 0, size.x, size.y);
+	};
+
+	if (docked(kToolsPalette)) {
+		const VD_Point tools = sizeOf(kToolsPalette);
+		setSize(kToolsPalette, tools);
+		layout.tabGroups[kGroupLeft] = RectAt(0, topRow, tools.x, tools.y + tabRoom);
+	}
+
+	VD_Point layers = sizeOf(kLayersPalette);
+	if (docked(kLayersPalette))
+		layers.x = std::max(layers.x, input.minRightColumn);
+	int32_t rightColumn = 0;
+	const int32_t upper[3] = {kStylePalette, kLayerCompsPalette, kActionsPalette};
+	int32_t first = -1;
+	for (int32_t slot : upper) {
+		if (docked(slot) && first < 0)
+			first = slot;
+	}
+	if (first >= 0) {
+		const int32_t width = docked(kLayersPalette) ? layers.x : input.minRightColumn;
+		const VD_Point size(width, sizeOf(first).y);
+		for (int32_t slot : upper) {
+			if (docked(slot))
+				setSize(slot, size);
+		}
+		layout.tabGroups[kGroupRight] = RectAt(w - size.x, topRow, size.x, size.y + tabRoom);
+		rightColumn = size.x;
+	}
+	if (docked(kLayersPalette))
+		rightColumn = layers.x;
+
+	const bool timeline = docked(kTimelinePalette);
+	if (timeline) {
+		const VD_Point own = sizeOf(kTimelinePalette);
+		const int32_t height = std::min(own.y, input.maxTimelineHeight);
+		int32_t width = w;
+		if (docked(kLayersPalette))
+			width -= rightColumn + 5;
+		if (docked(kKeyframesPalette))
+			width -= palettes[kKeyframesPalette].preferredSize.x + 5;
+		const int32_t top = input.topStatusBar ? h - 1 - height : layout.statusBar.top - height;
+		const VD_Rect frame = RectAt(0, top, width, height);
+		layout.palettes[kTimelinePalette] = frame;
+		if (docked(kKeyframesPalette))
+			layout.palettes[kKeyframesPalette] = RectAt(frame.right + 5, frame.top,
+			    palettes[kKeyframesPalette].preferredSize.x, height);
+		// Five free rows over the Timeline: its resize strip.
+		const int32_t barHeight = layout.bottomBar.Height();
+		layout.bottomBar = RectAt(0, frame.top - 6 - barHeight + 1, w, barHeight);
+	}
+
+	if (docked(kLayersPalette)) {
+		const VD_Rect& right = layout.tabGroups[kGroupRight];
+		const int32_t top = right.left != kOffScreen ? right.bottom + 1 : topRow;
+		int32_t limit = 0;
+		if (timeline)
+			limit = input.topStatusBar ? h - 1 : layout.statusBar.top;
+		else
+			limit = input.showBottomBar ? layout.bottomBar.top : h - 1;
+		layers.y = limit - (top - 1) - tabRoom;
+		setSize(kLayersPalette, layers);
+		layout.tabGroups[kGroupBottom] = RectAt(w - rightColumn, top, layers.x, layers.y + tabRoom);
+		if (timeline)
+			layout.bottomBar.right = layout.bottomBar.left + (w - layers.x - 5) - 1;
+	}
+}
+
+} // namespace
+
 MainLayerLayout ComputeLayout(const MainLayerLayoutInput& input)
 {
 	MainLayerLayout layout;
@@ -83,16 +168,22 @@ MainLayerLayout ComputeLayout(const MainLayerLayoutInput& input)
 		    : RectAt(kOffScreen, kOffScreen, frame.Width(), frame.Height());
 	}
 
+	ArrangePalettes(input,
+	    (input.topStatusBar ? layout.statusBar.bottom : layout.toolOptionsBar.bottom) + 1, layout);
+	const auto shown = [&](int32_t group) {
+		return input.groupShown[size_t(group)] || layout.tabGroups[size_t(group)].left != kOffScreen;
+	};
+
 	VD_Rect& area = layout.viewportArea;
 	area = VD_Rect(0, 0, w - 1, h - 1);
 	area.top = (input.topStatusBar ? layout.statusBar.bottom : layout.toolOptionsBar.bottom) + 1;
 	area.bottom = input.showBottomBar ? layout.bottomBar.top - 1 : layout.bottomBar.bottom;
-	if (input.groupShown[kGroupLeft])
-		area.left = input.groupFrame[kGroupLeft].right + 1;
-	if (input.groupShown[kGroupBottom])
-		area.right = input.groupFrame[kGroupBottom].left - 6;
-	else if (input.groupShown[kGroupRight])
-		area.right = input.groupFrame[kGroupRight].left - 6;
+	if (shown(kGroupLeft))
+		area.left = layout.tabGroups[kGroupLeft].right + 1;
+	if (shown(kGroupBottom))
+		area.right = layout.tabGroups[kGroupBottom].left - 6;
+	else if (shown(kGroupRight))
+		area.right = layout.tabGroups[kGroupRight].left - 6;
 	return layout;
 }
 

@@ -9,6 +9,13 @@
 // Where the main layer's bars, tab groups and viewports go, computed from the layer's size, the
 // preferences and the sizes of what it holds. Kept apart from the views so that the layout is
 // one function of plain values; rectangles are inclusive, in the layer's layout units.
+// A palette that docks into the main window, as the arrangement sees it.
+struct DockedPaletteInput {
+	bool docked = false;
+	VD_Point size;
+	VD_Point preferredSize;
+};
+
 struct MainLayerLayoutInput {
 	int32_t width = 0;
 	int32_t height = 0;
@@ -25,6 +32,13 @@ struct MainLayerLayoutInput {
 	// The docking tab groups (left, right, bottom) while they are shown.
 	std::array<bool, 3> groupShown {};
 	std::array<VD_Rect, 3> groupFrame {};
+	// The palettes by slot (mainlayer::kToolsPalette ...); a group whose palettes are all
+	// unknown keeps its frame.
+	std::array<DockedPaletteInput, 7> palettes {};
+	// The right column's least width; the Style palette raises it.
+	int32_t minRightColumn = 232;
+	// MainLayer::MaxDockedTimelineHeight.
+	int32_t maxTimelineHeight = 10000;
 };
 
 struct MainLayerLayout {
@@ -39,6 +53,9 @@ struct MainLayerLayout {
 	VD_Rect viewportArea;
 	// Left, right and bottom tab groups; off-screen at (10000, 10000) while not shown.
 	std::array<VD_Rect, 3> tabGroups;
+	// The docked palettes by slot: the size of those in tab groups (their group places them),
+	// the frame of the Timeline and Keyframes palettes; empty for one not docked.
+	std::array<VD_Rect, 7> palettes;
 };
 
 namespace mainlayer {
@@ -47,6 +64,17 @@ namespace mainlayer {
 constexpr int32_t kGroupLeft = 0;
 constexpr int32_t kGroupRight = 1;
 constexpr int32_t kGroupBottom = 2;
+// The palettes the arrangement places, by slot.
+constexpr int32_t kToolsPalette = 0;
+constexpr int32_t kStylePalette = 1;
+constexpr int32_t kLayerCompsPalette = 2;
+constexpr int32_t kActionsPalette = 3;
+constexpr int32_t kLayersPalette = 4;
+constexpr int32_t kTimelinePalette = 5;
+constexpr int32_t kKeyframesPalette = 6;
+constexpr int32_t kPaletteCount = 7;
+// Their class names, in slot order.
+extern const char* const kPaletteClasses[kPaletteCount];
 // Where an empty tab group waits.
 constexpr int32_t kOffScreen = 10000;
 // The gap between viewports, and the smallest a pane gets from a divider drag.

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <vector>
 
 #include "vd_base/foundation/vd_path.h"
+#include "vd_base/foundation/vd_string.h"
 #include "vd_base/foundation/vd_stopwatch.h"
 #include "vd_guibase/shell/vd_wnd.h"
 
@@ -393,4 +395,6 @@ private:
 	bool fLayerSettingsWasOpen = false;
 	bool fLayerCompsWasOpen = false;
 	bool fKeyframeWasOpen = false;
+	// The class of each docking tab group's shown palette when the panels were hidden.
+	std::array<VD_String, 3> fSelectedTabClasses;
 };

@@ -371,6 +371,9 @@ bool KovoWnd::_ToMainLayer(VD_Message* message)
 		if (KovoView* view = fMainLayer->CurrentView())
 			view->SetFocus(true);
 		return true;
+	case kStopPlayback:
+		fMainLayer->StopPlayback();
+		return true;
 	default:
 		return false;
 	}

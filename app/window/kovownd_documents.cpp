@@ -117,7 +117,8 @@ void KovoWnd::_LeaveCurrentDocument()
 {
 	if (fCurrentDocument == nullptr)
 		return;
-	// The main layer's playback stops here once the window has one.
+	if (fMainLayer != nullptr)
+		fMainLayer->StopPlayback();
 	SaveViewportState(true);
 }
 

@@ -151,13 +151,14 @@ VD_DockingView* KovoWnd::_OpenPanel(int32_t kind, bool docked, bool noTabRestore
 	fPanelWasOpen[kind] = false;
 	if (MainPanel* hooks = HooksOf(panel))
 		hooks->UpdateForDocument(fCurrentDocument);
-	if (docked && !rule->alwaysFloats && fMainLayer != nullptr)
+	if (docked && !rule->alwaysFloats && fMainLayer != nullptr) {
 		panel->Dock(fMainLayer, rule->dockPosition);
-	else
+		// A panel docked by its command comes to the front of its tab group.
+		if (!noTabRestore)
+			fMainLayer->SelectDockedView(panel);
+	} else {
 		panel->Float();
-	// Bringing a docked Style or Actions panel to the front of its tab group is the main
-	// layer's tab selection, which comes with the docking layout.
-	(void)noTabRestore;
+	}
 	return panel;
 }
 
@@ -329,6 +330,13 @@ void KovoWnd::TogglePanels(VD_Message*)
 		}
 		if (MainPanel* hooks = HooksOf(Panel(mainpanel::kTimeline)))
 			fKeyframeWasOpen = hooks->HeldPanel() != nullptr;
+		// Each tab group shows the same palette when the panels come back.
+		for (size_t i = 0; i < fSelectedTabClasses.size(); i++) {
+			const VD_View* shown = fMainLayer != nullptr
+			    ? fMainLayer->SelectedDockedView(MainLayer::kDockGroupNames[i])
+			    : nullptr;
+			fSelectedTabClasses[i].Set(shown != nullptr ? shown->ClassName() : "");
+		}
 		for (const PanelRule& rule : kRules)
 			_HidePanel(rule.kind);
 		if (fTabBar != nullptr)
@@ -367,6 +375,11 @@ void KovoWnd::TogglePanels(VD_Message*)
 		_SendPanelCommand(3688, false);
 	if (tabs && fTabBar == nullptr)
 		ToggleDocumentTabs();
+	for (size_t i = 0; fMainLayer != nullptr && i < fSelectedTabClasses.size(); i++) {
+		if (!fSelectedTabClasses[i].IsEmpty())
+			fMainLayer->SelectDockedTabByClass(
+			    MainLayer::kDockGroupNames[i], fSelectedTabClasses[i].Buffer());
+	}
 	for (bool& flag : fPanelWasOpen)
 		flag = false;
 	fLayerSettingsWasOpen = false;

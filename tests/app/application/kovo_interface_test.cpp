@@ -559,6 +559,57 @@ TEST_F(KovoUiOnDisplay, TheMainWindowOpensWithItsImagesAndNoAlert)
 	EXPECT_EQ(fErr.find("Missing resource image"), std::string::npos) << fErr;
 }
 
+// The space bar as a person presses it (XTEST through xdotool): a tap plays the sample, so that
+// two looks half a second apart differ; a second tap stops it on one frame.
+TEST_F(KovoUiOnDisplay, ATapOfTheSpaceBarPlaysTheSampleAndASecondTapStopsIt)
+{
+	ASSERT_TRUE(Start({KOVO_SAMPLE}));
+	const Window window
+	    = KovoUiFindWindow(fChild, "sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
+	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	const std::string id = std::to_string(window);
+	int shots = 0;
+	const auto shot = [&] {
+		const std::string path = fFolder.File("play" + std::to_string(shots++) + ".png");
+		(void)ToolOutput("import -window root " + ShellQuoted(path) + " 2>/dev/null");
+		return path;
+	};
+	const auto differing = [](const std::string& a, const std::string& b) {
+		const std::string count = ToolOutput(
+		    "compare -metric AE " + ShellQuoted(a) + " " + ShellQuoted(b) + " null: 2>&1");
+		return count.empty() ? -1L : std::atol(count.c_str());
+	};
+	// The view is drawn (the arm's orange shows) before the keys come.
+	bool drawn = false;
+	for (int attempt = 0; attempt < 100 && !drawn; attempt++) {
+		const std::string colours = ToolOutput(
+		    "convert " + ShellQuoted(shot()) + " -unique-colors txt:- 2>/dev/null");
+		drawn = colours.find("#DC6E28") != std::string::npos;
+		if (!drawn)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	ASSERT_TRUE(drawn);
+	(void)ToolOutput("xdotool windowfocus --sync " + id + " 2>/dev/null");
+
+	(void)ToolOutput("xdotool key space");
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	const std::string playing1 = shot();
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	const std::string playing2 = shot();
+	EXPECT_GT(differing(playing1, playing2), 100) << playing1 << " " << playing2;
+
+	(void)ToolOutput("xdotool key space");
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	const std::string stopped1 = shot();
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	const std::string stopped2 = shot();
+	EXPECT_EQ(differing(stopped1, stopped2), 0) << stopped1 << " " << stopped2;
+	// No alert came up on the way (a missing image would bring one).
+	EXPECT_EQ(KovoUiShownWindows(fChild), std::vector<std::string> {id});
+	(void)KeepShotAndClose(stopped2, window);
+	EXPECT_EQ(fErr.find("Missing resource image"), std::string::npos) << fErr;
+}
+
 TEST_F(KovoUiOnDisplay, ASecondStartHandsItsDocumentToTheRunningWindow)
 {
 	ASSERT_TRUE(Start({}));

@@ -15,6 +15,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/ctrlview.h"
 #include "mainlayer/kovoview.h"
+#include "mainlayer/mainlayer_window_fixture.h"
 #include "samplescene.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_themecolors.h"
@@ -57,41 +58,14 @@ public:
 	std::string last;
 };
 
-// The main layer 1000 x 700 in a window of its own, on the fake window system.
-class MainLayerTest : public WidgetFixture {
+// The main layer with two copies of the sample to show.
+class MainLayerTest : public MainLayerWindowFixture<MainLayer> {
 protected:
 	void SetUp() override
 	{
-		WidgetFixture::SetUp();
-		KovoModelState& state = KovoModelState::Instance();
-		fSavedTop = state.topStatusBar;
-		fSavedShow = state.showPlayControlsAndViewSettings;
-		state.topStatusBar = false;
-		state.showPlayControlsAndViewSettings = true;
-		fMainWindow = new VD_Wnd("Main", VD_Rect(50, 50, 1049, 749), false, 4, nullptr);
-		fMain = new MainLayer(VD_Rect(0, 0, 999, 699));
-		fMainWindow->AddLayer(fMain, false, false, false);
-		fMainWindow->Show();
-		Pump();
+		MainLayerWindowFixture::SetUp();
 		fDocA = BuildSampleScene();
 		fDocB = BuildSampleScene();
-	}
-	void TearDown() override
-	{
-		fMainWindow->Close();
-		Pump();
-		KovoModelState& state = KovoModelState::Instance();
-		state.topStatusBar = fSavedTop;
-		state.showPlayControlsAndViewSettings = fSavedShow;
-		WidgetFixture::TearDown();
-	}
-
-	rgb_color MainPixel(VD_Point at)
-	{
-		VD_PixelBuffer* image = fMain->Image().Buffer();
-		image->EnsureRowBytes();
-		const uint8_t* p = image->data + size_t(at.y) * size_t(image->rowBytes) + size_t(at.x) * 4;
-		return rgb_color {p[2], p[1], p[0], 255};
 	}
 
 	// Where a world point of the document lands in the main layer, through a view.
@@ -102,12 +76,8 @@ protected:
 		return view->ViewToLayer(point);
 	}
 
-	VD_Wnd* fMainWindow = nullptr;
-	MainLayer* fMain = nullptr;
 	std::unique_ptr<KovoDoc> fDocA;
 	std::unique_ptr<KovoDoc> fDocB;
-	bool fSavedTop = false;
-	bool fSavedShow = true;
 };
 
 TEST_F(MainLayerTest, MainLayerLayout)

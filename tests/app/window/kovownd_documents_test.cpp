@@ -24,7 +24,9 @@
 #include "lib_kovo/layers/imagelayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "mainlayer/mainlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/foundation/vd_arraylist.h"
 #include "vd_base/foundation/vd_bbox.h"
 #include "vd_base/foundation/vd_matrix.h"
 #include "vd_base/foundation/vd_message.h"
@@ -155,6 +157,37 @@ TEST_F(MainWindowDocumentsTest, NewDocumentsAreUntitledWithOneSelectedLayer)
 	EXPECT_EQ(Bar()->TabCount(), 3);
 	EXPECT_TRUE(fMain->LastDocumentPath().IsEmpty());
 	EXPECT_TRUE(fMain->RecentFiles().empty());
+}
+
+TEST_F(MainWindowDocumentsTest, AnotherDocumentOrAStopOfTheWindowStopsPlayback)
+{
+	fMain->NewDocument();
+	fMain->NewDocument();
+	MainLayer* layer = fMain->GetMainLayer();
+	ASSERT_NE(layer, nullptr);
+	layer->StartPlayback();
+	ASSERT_TRUE(layer->IsPlaying());
+	fMain->SetCurrentDocument(0, true);
+	EXPECT_FALSE(layer->IsPlaying());
+	layer->StartPlayback();
+	VD_Message stop(KovoWnd::kStopPlayback);
+	fMain->HandleMessage(&stop);
+	EXPECT_FALSE(layer->IsPlaying());
+}
+
+TEST_F(MainWindowDocumentsTest, APictureDroppedOnTheViewsIsImportedIntoTheCurrentDocument)
+{
+	fMain->NewDocument();
+	KovoDoc* document = fMain->CurrentDocument();
+	const int32_t layers = document->CountLayers();
+	VD_String picture(WriteImage("dropped.png", 40, 30).c_str());
+	VD_ArrayList paths;
+	paths.Append(&picture);
+	fMain->GetMainLayer()->DropFiles(paths, VD_Point(300, 300), 0);
+	Pump();
+	ASSERT_EQ(document->CountLayers(), layers + 1);
+	EXPECT_EQ(document->CurrentLayer()->LayerType(), LT_IMAGE);
+	EXPECT_TRUE(fAlerts.empty());
 }
 
 TEST_F(MainWindowDocumentsTest, OpenFileByKind)

@@ -52,6 +52,10 @@ public:
 	bool IsDocked() const { return fDockedLayer != nullptr; }
 	bool IsFloating() const { return fFloatingWindow != nullptr; }
 	void SetTitle(const char* text);
+	// The tab group of the main window this palette docks into as a tab; empty for a palette
+	// that docks on its own.
+	void SetTabGroupName(const char* name) { fTabGroupName = name != nullptr ? name : ""; }
+	const char* TabGroupName() const { return fTabGroupName.Buffer(); }
 	const char* GetTitle() const { return fTitle.Buffer(); }
 	const char* Name() const { return fName.Buffer(); }
 	VD_DockingWnd* FloatingWindow() const { return fFloatingWindow; }
@@ -67,6 +71,7 @@ private:
 	int32_t fWindowKind;
 	VD_Handler* fOwner;
 	VD_String fName;
+	VD_String fTabGroupName;
 	VD_DockingWnd* fFloatingWindow = nullptr;
 	VD_Layer* fDockedLayer = nullptr;
 };
