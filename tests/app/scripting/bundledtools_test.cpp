@@ -937,9 +937,24 @@ TEST_F(BundledTools, ManipulateBonesBendsTheSampleArmAndTheRenderShowsIt)
 	forearm->fMovedMatrix.Transform(tip);
 	const float angle12 = forearm->fAnimAngle.GetValue(12);
 	const float angle0 = forearm->fAnimAngle.GetValue(0);
+	// The drawn arm's point furthest along the forearm, as the view would draw it now.
+	auto* arm = dynamic_cast<MeshLayer*>(bones->LayerByName("Arm"));
+	ASSERT_NE(arm, nullptr);
+	K_Mesh& armMesh = *arm->Mesh();
+	std::vector<VD_Vector2> pointsBefore;
+	for (int32_t i = 0; i < armMesh.CountPoints(); i++)
+		pointsBefore.push_back(armMesh.Point(i)->fPos);
 	// The hand is pulled down toward the base: the elbow bends.
 	ToolDrag drag {tip, VD_Vector2(tip.x - 0.3f, tip.y - 0.35f)};
 	DriveDrag(Tool("VD_ManipulateBones"), document.get(), drag);
+	// The bound drawing follows the bones at once, not only after the next change of frame.
+	float moved = 0.0f;
+	for (int32_t i = 0; i < armMesh.CountPoints(); i++) {
+		const VD_Vector2 now = armMesh.Point(i)->fPos;
+		moved = std::max(moved,
+		    std::hypot(now.x - pointsBefore[size_t(i)].x, now.y - pointsBefore[size_t(i)].y));
+	}
+	EXPECT_GT(moved, 0.05f);
 	EXPECT_TRUE(forearm->fAnimAngle.HasKey(12));
 	EXPECT_GT(std::fabs(forearm->fAnimAngle.GetValue(12) - angle12), 0.2f);
 	EXPECT_FLOAT_EQ(forearm->fAnimAngle.GetValue(0), angle0) << "frame 0 stays";

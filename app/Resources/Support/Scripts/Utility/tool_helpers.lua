@@ -118,6 +118,11 @@ function H.EndEdit(si)
 end
 
 function H.Redraw(si, view)
+  -- Layers bound to what the tool moved (bones above all) follow only once the document is
+  -- brought to its frame again.
+  if si.document ~= nil then
+    si.document:Refresh()
+  end
   view = view or si.view
   if view ~= nil then
     view:DrawMe()
@@ -434,6 +439,8 @@ function H.AddBone(skeleton, base, tip, parentID)
     inverse:Transform(localBase)
     inverse:Transform(localTip)
     bone.fParent = skeleton:BoneID(parent)
+    -- The parent channel is what a new frame reads the parent from.
+    bone.fAnimParent:SetValue(0, bone.fParent)
   end
   local angle = H.Angle(localBase, localTip)
   bone.fLength = H.Dist(base, tip)
