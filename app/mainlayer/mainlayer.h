@@ -26,6 +26,7 @@ class DisplayPopup;
 class ScriptInterface;
 class VD_CheckBox;
 class VD_PopupDialog;
+class VD_Wnd;
 struct MainLayerLayout;
 struct MainLayerLayoutInput;
 struct MenuTable;
@@ -168,6 +169,46 @@ public:
 	// Whether the views show their 3D axes (View > Show 3D Axes), for every viewport.
 	static bool AxesShown();
 
+	// ---- The open documents of the View menu and the other windows of the Window menu
+	// (mainlayer_doclists.cpp) ----
+
+	// Document items: 21300 + the document's index, for the first 48 documents only.
+	static constexpr int32_t kFirstDocumentItem = 21300;
+	static constexpr int32_t kMaxDocumentItems = 48;
+	// Window items: 21800 + the window's position in the list, for up to 180 windows.
+	static constexpr int32_t kFirstWindowItem = 21800;
+	static constexpr int32_t kMaxWindowItems = 180;
+	// The main window added a document (the last, count now open), closed the one at index
+	// (count still open), or reordered its tabs.
+	void AddDocumentMenuItem(KovoDoc* document, int32_t count);
+	void RemoveDocumentMenuItem(int32_t index, int32_t count);
+	void RebuildDocumentMenuItems();
+	// The document items at the end of the View menu.
+	int32_t DocumentItemCount() const;
+	const std::vector<VD_Wnd*>& OpenWindows() const { return fOpenWindows; }
+
+	// ---- Open Recent and the Scripts menu (mainlayer_recentfiles.cpp,
+	// mainlayer_scriptsmenu.cpp) ----
+
+	// Each Open Recent item shows the file of its "RecentFile" key, or a disabled "-".
+	void UpdateRecentFilesMenu();
+	// Fills the empty menu with the menu scripts (3400 + index) in their category submenus,
+	// then the three fixed items.
+	void BuildScriptsMenu(VD_Menu* menu);
+	// Reloads every script, rebuilds the Scripts menu, the brushes, the Tools panel and the
+	// shortcuts, and makes the tool that was current current again by name.
+	void ReloadScripts();
+
+private:
+	// Window shown, closed and retitled, document saved; true when the code was one of them.
+	bool _HandleListNotification(VD_Message* message);
+	void _RemoveDocumentItems();
+	void _WindowShown(VD_Wnd* shown);
+	void _WindowClosed(VD_Wnd* closed);
+	void _FocusListedWindow(int32_t code);
+	// Compared by address; a window leaves the list when it announces its closing.
+	std::vector<VD_Wnd*> fOpenWindows;
+
 private:
 	// Dispatch rows and their handlers (mainlayer_dispatch.cpp).
 	struct CommandRow;
@@ -178,6 +219,8 @@ private:
 	bool _DispatchRanges(VD_Message* message, const CommandContext& context);
 	void _RunCommand(const CommandRow& row, VD_Message* message, const CommandContext& context);
 	void _HandleRefresh(VD_Message* message);
+	// Reload Scripts (mainlayer_scriptsmenu.cpp).
+	void _ReloadScriptsCommand(int32_t code, const CommandContext& context);
 	// View and main-layer commands (mainlayer_viewcommands.cpp).
 	void _ViewCommand(int32_t code, const CommandContext& context);
 	void _MainLayerCommand(int32_t code, const CommandContext& context);

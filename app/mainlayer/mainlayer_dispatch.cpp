@@ -87,7 +87,7 @@ const MainLayer::CommandRow* MainLayer::_FindCommand(int32_t code)
 	    {3019, 3019, kDocument, false, U::kNone, E::kNone, &MainLayer::_MainLayerCommand},
 	    // Reload Scripts, image paste, Preview Animation: with the script reload, the image
 	    // paste and the preview render.
-	    {3016, 3016, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {3016, 3016, kNothing, false, U::kNone, E::kNone, &MainLayer::_ReloadScriptsCommand},
 	    {3022, 3022, kDocument, false, U::kNone, E::kNone, nullptr},
 	    {3128, 3128, kDocument, false, U::kNone, E::kNone, nullptr},
 	    // Playback, frame fields, frame steps and the frame-by-frame controls.
@@ -162,6 +162,8 @@ void MainLayer::HandleMessage(VD_Message* message)
 	if (code == kSoundtrackDropped)
 		return; // The soundtrack is rebuilt by the player, which has no tracks to drop yet.
 
+	if (_HandleListNotification(message))
+		return;
 	const CommandContext context = _CurrentContext();
 	if (_DispatchRanges(message, context))
 		return;
@@ -244,6 +246,10 @@ bool MainLayer::_DispatchRanges(VD_Message* message, const CommandContext& conte
 		tool->Run(si);
 		SendMessage(kRedrawAll);
 		SendMessage(kPanelsUpdate);
+		return true;
+	}
+	if (code >= kFirstWindowItem && code <= 21980) {
+		_FocusListedWindow(code);
 		return true;
 	}
 	if (code >= 21300 && code <= 21349) {

@@ -185,6 +185,7 @@ void KovoWnd::_InstallDocument(std::unique_ptr<KovoDoc> document)
 		fTabBar->SelectDocumentTab(added, false);
 	}
 	if (fMainLayer != nullptr) {
+		fMainLayer->AddDocumentMenuItem(added, CountDocuments());
 		fMainLayer->SetDocument(added);
 		fMainLayer->UpdateMenuStates();
 	}
@@ -203,6 +204,8 @@ void KovoWnd::_DiscardDocument(KovoDoc* document)
 	}
 	if (fTabBar != nullptr)
 		fTabBar->RemoveDocumentTab(document);
+	if (fMainLayer != nullptr && index >= 0)
+		fMainLayer->RemoveDocumentMenuItem(index, CountDocuments());
 	// No view keeps a document that goes.
 	if (fMainLayer != nullptr && fMainLayer->Document() == document)
 		fMainLayer->ClearDocument();
