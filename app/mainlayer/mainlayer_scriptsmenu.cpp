@@ -4,7 +4,6 @@
 
 #include <array>
 #include <memory>
-#include <string>
 
 #include "application/brushlibrary.h"
 #include "application/kovo.h"
@@ -30,16 +29,6 @@ constexpr int32_t kToggleToolsPanel = 3684;
 // Brushes and shape effects are left out of drawing while the scripts reload.
 constexpr uint32_t kBrushes = 0x200;
 constexpr uint32_t kShapeEffects = 0x400;
-
-struct FixedItem {
-	const char* label;
-	int32_t message;
-};
-constexpr FixedItem kFixedItems[] = {
-    {"/Menus/Scripts/OtherPopularScripts=Other Popular Scripts...", 3598},
-    {"/Menus/Scripts/ScriptingDocumentation=Scripting Documentation...", 3599},
-    {"/Menus/Scripts/InstallScript=Install Script...", 3597},
-};
 
 // The submenu of that label among the menu's items; a plain item of the same label is not one.
 VD_Menu* ChildSubmenu(VD_Menu* menu, const char* label)
@@ -85,10 +74,13 @@ void MainLayer::BuildScriptsMenu(VD_Menu* menu)
 			target->AddItemAlphabetically(script.label.Buffer(), 0, message);
 		}
 	}
-	menu->AddSeparator();
-	for (const FixedItem& item : kFixedItems) {
-		const std::string key(item.label, std::string(item.label).find('='));
-		menu->AddItem(Localize(item.label), 0, item.message, 0, key.c_str());
+	// The fixed end, from the menu bar's table.
+	for (const MenuRow& row : menubar::MainMenus()[menubar::kScriptsMenu].rows) {
+		if (row.kind == MenuRowKind::kSeparator)
+			menu->AddSeparator();
+		else if (row.kind == MenuRowKind::kItem)
+			menu->AddItem(Localize(row.label), row.key, row.id, row.modifiers,
+			    menubar::BindingName(row, true).Buffer());
 	}
 }
 
