@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "vd_base/foundation/vd_path.h"
@@ -27,6 +28,7 @@ class ScriptInterface;
 class VD_CheckBox;
 class VD_PopupDialog;
 class VD_Wnd;
+class VD_BaseImage;
 struct MainLayerLayout;
 struct MainLayerLayoutInput;
 struct MenuTable;
@@ -198,6 +200,24 @@ public:
 	// Reloads every script, rebuilds the Scripts menu, the brushes, the Tools panel and the
 	// shortcuts, and makes the tool that was current current again by name.
 	void ReloadScripts();
+
+	// ---- Paste Image (mainlayer_pasteimage.cpp) ----
+
+	static constexpr int32_t kPasteImageCommand = 3022;
+	// Reads the pasted image of a source (0 the clipboard, 1 the drop being handled); null when
+	// nothing can be read.
+	using PastedImageReader = std::unique_ptr<VD_BaseImage> (*)(int32_t source);
+	// Replaces the clipboard reader (tests); null restores it.
+	static void SetPastedImageReader(PastedImageReader reader);
+	// The source the last 3022 message with "clipboard" chose.
+	static int32_t PasteSourceKind();
+	// 3022: "clipboard" sets the source kind; "path" saves there, else the name is asked for (or
+	// not) and the location chosen. A failure shows its message.
+	void PasteImage(VD_Message* message);
+	// Result codes: 0 done (or the save dialog opened), -4 no document or window, -3 empty path,
+	// -7 the file could not be written, -9 nothing readable was pasted.
+	int32_t ChooseImageSaveLocation(const VD_String& name);
+	int32_t SavePastedImage(const VD_Path& path, bool tellLibrary, int32_t source);
 
 private:
 	// Window shown, closed and retitled, document saved; true when the code was one of them.

@@ -164,6 +164,10 @@ void MainLayer::HandleMessage(VD_Message* message)
 
 	if (_HandleListNotification(message))
 		return;
+	if (code == kPasteImageCommand) {
+		PasteImage(message);
+		return;
+	}
 	const CommandContext context = _CurrentContext();
 	if (_DispatchRanges(message, context))
 		return;
