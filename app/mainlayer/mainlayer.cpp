@@ -10,6 +10,7 @@
 #include "mainlayer/ctrlview.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayerlayout.h"
+#include "mainlayer/previewwriter.h"
 #include "mainlayer/statusbar.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"
@@ -122,6 +123,7 @@ MainLayer::MainLayer(const VD_Rect& frame)
 
 MainLayer::~MainLayer()
 {
+	ClosePreviewWriter(false);
 	if (VD_KeyBindings* bindings = VD_KeyBindings::Instance()) {
 		bindings->RemoveHandler(this);
 		bindings->Rebuild();

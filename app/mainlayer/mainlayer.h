@@ -29,6 +29,7 @@ class VD_CheckBox;
 class VD_PopupDialog;
 class VD_Wnd;
 class VD_BaseImage;
+class PreviewWriter;
 struct MainLayerLayout;
 struct MainLayerLayoutInput;
 struct MenuTable;
@@ -219,6 +220,37 @@ public:
 	int32_t ChooseImageSaveLocation(const VD_String& name);
 	int32_t SavePastedImage(const VD_Path& path, bool tellLibrary, int32_t source);
 
+	// ---- Preview Animation (mainlayer_preview.cpp) ----
+
+	// The encoder of the preview movies; null restores the program's movie writer.
+	using PreviewWriterFactory = std::unique_ptr<PreviewWriter> (*)(bool hardwareAcceleration);
+	static void SetPreviewWriterFactory(PreviewWriterFactory factory);
+	// The render cache: its folder (empty or missing: the temporary folder) and the pruning of
+	// its files after a preview was shown. Unset, there is no cache.
+	struct RenderCacheHooks {
+		VD_Path (*folder)() = nullptr;
+		void (*prune)() = nullptr;
+	};
+	static void SetRenderCacheHooks(const RenderCacheHooks& hooks);
+	// The movie's size for a capture: 720 high, or the capture's height raised to a multiple of
+	// 8 when smaller on screen; the capture's aspect; both multiples of 8.
+	static VD_Point PreviewMovieSize(int32_t width, int32_t height, int32_t pixelScale);
+	// The movie file of the document's next preview.
+	static VD_Path NextPreviewPath(const KovoDoc& document);
+	// 3128: frame 0, the movie opened, playback started; a movie that cannot be opened ends the
+	// preview with an alert.
+	void RenderPreview();
+	// The playback tick's part while a preview renders: the view captured, scaled, flipped and
+	// written as the next frame.
+	bool WritePreviewFrame();
+	// Stop's part: the frame-skipping preference back, the movie closed and shown, the document
+	// back at its frame.
+	void EndPreviewRender();
+	void ClosePreviewWriter(bool show);
+	bool PreviewRendering() const { return fPreviewRendering; }
+	const VD_Path& PreviewPath() const { return fPreviewPath; }
+	const VD_BaseImage* PreviewFrame() const { return fPreviewFrame.get(); }
+
 private:
 	// Window shown, closed and retitled, document saved; true when the code was one of them.
 	bool _HandleListNotification(VD_Message* message);
@@ -226,6 +258,17 @@ private:
 	void _WindowShown(VD_Wnd* shown);
 	void _WindowClosed(VD_Wnd* closed);
 	void _FocusListedWindow(int32_t code);
+	void _FreePreviewImages();
+	bool fPreviewRendering = false;
+	int32_t fPreviewReturnFrame = 0;
+	bool fSavedFrameSkipping = true;
+	std::unique_ptr<VD_BaseImage> fPreviewCapture;
+	std::unique_ptr<VD_BaseImage> fPreviewFrame;
+	std::unique_ptr<VD_BaseImage> fPreviewSpare;
+	VD_Path fPreviewPath;
+	// The soundtrack's temporary WAV, removed with the writer.
+	VD_Path fPreviewSound;
+	std::unique_ptr<PreviewWriter> fPreviewWriter;
 	// Compared by address; a window leaves the list when it announces its closing.
 	std::vector<VD_Wnd*> fOpenWindows;
 
@@ -241,6 +284,8 @@ private:
 	void _HandleRefresh(VD_Message* message);
 	// Reload Scripts (mainlayer_scriptsmenu.cpp).
 	void _ReloadScriptsCommand(int32_t code, const CommandContext& context);
+	// Preview Animation (mainlayer_preview.cpp).
+	void _RenderPreviewCommand(int32_t code, const CommandContext& context);
 	// View and main-layer commands (mainlayer_viewcommands.cpp).
 	void _ViewCommand(int32_t code, const CommandContext& context);
 	void _MainLayerCommand(int32_t code, const CommandContext& context);

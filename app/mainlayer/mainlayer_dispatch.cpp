@@ -89,7 +89,7 @@ const MainLayer::CommandRow* MainLayer::_FindCommand(int32_t code)
 	    // paste and the preview render.
 	    {3016, 3016, kNothing, false, U::kNone, E::kNone, &MainLayer::_ReloadScriptsCommand},
 	    {3022, 3022, kDocument, false, U::kNone, E::kNone, nullptr},
-	    {3128, 3128, kDocument, false, U::kNone, E::kNone, nullptr},
+	    {3128, 3128, kDocument, false, U::kNone, E::kNone, &MainLayer::_RenderPreviewCommand},
 	    // Playback, frame fields, frame steps and the frame-by-frame controls.
 	    {3001, 3002, kDocument, false, U::kNone, E::kNone, nullptr},
 	    {3007, 3009, kDocument, false, U::kNone, E::kNone, nullptr},
