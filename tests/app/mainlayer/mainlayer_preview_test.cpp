@@ -220,3 +220,24 @@ TEST_F(PreviewRenderTest, AMovieThatCannotBeOpenedEndsThePreviewWithTheWritersEr
 	EXPECT_EQ(fDoc->CurFrame(), 3);
 	EXPECT_TRUE(KovoModelState::Instance().frameSkipping.Get());
 }
+
+TEST(MoviePreviewWriter, WritesAnMp4ThroughTheMovieWriter)
+{
+	TempFolder folder;
+	const std::string path = folder.File("Scene Preview.mp4");
+	std::unique_ptr<PreviewWriter> writer = MakeMoviePreviewWriter(false);
+	VD_BaseImage frame;
+	ASSERT_EQ(frame.Allocate(64, 48, 32), 0);
+	ASSERT_TRUE(writer->Open(path.c_str(), 24.0f, frame, "Preset|MP4 (MPEG4-AAC)"))
+	    << writer->ErrorText().Buffer();
+	for (int32_t i = 0; i < 3; i++)
+		EXPECT_TRUE(writer->WriteFrame(*frame.Buffer()));
+	EXPECT_TRUE(writer->Close());
+	EXPECT_GT(std::filesystem::file_size(path), 0u);
+
+	// A folder that does not exist cannot take the movie; the writer says why.
+	std::unique_ptr<PreviewWriter> failing = MakeMoviePreviewWriter(false);
+	EXPECT_FALSE(failing->Open(folder.File("gone/x.mp4").c_str(), 24.0f, frame,
+	    "Preset|MP4 (MPEG4-AAC)"));
+	EXPECT_FALSE(failing->ErrorText().IsEmpty());
+}
