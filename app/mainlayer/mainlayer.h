@@ -247,6 +247,9 @@ public:
 	// back at its frame.
 	void EndPreviewRender();
 	void ClosePreviewWriter(bool show);
+	// The main window created or opened the document: unused cached images go, the document
+	// becomes current and the main window takes the keys.
+	void AttachOpenedDocument(KovoDoc* document);
 	bool PreviewRendering() const { return fPreviewRendering; }
 	const VD_Path& PreviewPath() const { return fPreviewPath; }
 	const VD_BaseImage* PreviewFrame() const { return fPreviewFrame.get(); }

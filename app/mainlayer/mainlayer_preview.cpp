@@ -1,5 +1,6 @@
 // Preview Animation: the animation plays while every shown frame of the current view is encoded
-// into an MP4 movie, which opens with the desktop when playback stops.
+// into an MP4 movie, which opens with the desktop when playback stops. And the checks made when
+// the main window attaches a document it has just opened.
 #include "mainlayer/mainlayer.h"
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_shellservices.h"
 #include "vd_guibase/shell/vd_wnd.h"
+#include "vd_media/media/vd_imagecache.h"
 #include "vd_widgets/dialogs/vd_alert.h"
 
 namespace {
@@ -189,4 +191,15 @@ void MainLayer::_FreePreviewImages()
 void MainLayer::_RenderPreviewCommand(int32_t, const CommandContext&)
 {
 	RenderPreview();
+}
+
+void MainLayer::AttachOpenedDocument(KovoDoc* document)
+{
+	if (document == nullptr)
+		return;
+	if (VD_ImageCache* cache = GetImageCache())
+		cache->PurgeUnreferenced();
+	SetDocument(document);
+	if (Window() != nullptr)
+		Window()->Focus();
 }

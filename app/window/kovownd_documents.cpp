@@ -186,7 +186,7 @@ void KovoWnd::_InstallDocument(std::unique_ptr<KovoDoc> document)
 	}
 	if (fMainLayer != nullptr) {
 		fMainLayer->AddDocumentMenuItem(added, CountDocuments());
-		fMainLayer->SetDocument(added);
+		fMainLayer->AttachOpenedDocument(added);
 		fMainLayer->UpdateMenuStates();
 	}
 	// The Window menu, the panels, the media check and the selected tool follow the document

@@ -241,3 +241,12 @@ TEST(MoviePreviewWriter, WritesAnMp4ThroughTheMovieWriter)
 	    "Preset|MP4 (MPEG4-AAC)"));
 	EXPECT_FALSE(failing->ErrorText().IsEmpty());
 }
+
+TEST_F(PreviewRenderTest, AnOpenedDocumentBecomesCurrent)
+{
+	fMain->ClearDocument();
+	fMain->AttachOpenedDocument(fDoc.get());
+	EXPECT_EQ(fMain->Document(), fDoc.get());
+	EXPECT_NE(fMain->CurrentView(), nullptr);
+	EXPECT_TRUE(fWnd->GetHWND()->IsActive());
+}
