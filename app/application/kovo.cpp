@@ -14,6 +14,7 @@
 #include "application/brushlibrary.h"
 #include "application/instancemessages.h"
 #include "mainlayer/kovoview_binding.h"
+#include "mainlayer/mainlayer.h"
 #include "mainlayer/kovoview_scripting.h"
 #include "commandline/commandlinerenderer.h"
 #include "document/kovodoccontroller.h"
@@ -142,6 +143,12 @@ Kovo::Kovo(int32_t& exitStatus)
 	SetSourceRootsHook([](KovoDoc& document) {
 		document.SetSearchRoots(KovoDocController::Instance()->SourceRoots());
 	});
+	// Scripts' copy and paste go to the main window's main layer.
+	SetMainLayerHook([]() -> VD_Handler* {
+		VD_App* app = VD_App::Instance();
+		auto* window = app != nullptr ? dynamic_cast<KovoWnd*>(app->MainWindow()) : nullptr;
+		return window != nullptr ? window->GetMainLayer() : nullptr;
+	});
 }
 
 Kovo::~Kovo()
@@ -151,6 +158,7 @@ Kovo::~Kovo()
 	ClearBrushList();
 	// The manager removes its layer-script host as it goes.
 	SetSourceRootsHook(nullptr);
+	SetMainLayerHook(nullptr);
 	fScriptManager.reset();
 	FreePrefs();
 }

@@ -35,6 +35,7 @@
 #include "vd_widgets/widgets/vd_widgetmetrics.h"
 #include "window/documenttabwnd.h"
 #include "window/kovownd.h"
+#include "mainlayer/jsonclipboard.h"
 
 namespace {
 
@@ -105,6 +106,10 @@ void PlaceView(VD_View* view, const VD_Rect& rect)
 
 MainLayer::MainLayer(const VD_Rect& frame)
     : VD_Layer(kFollowAll)
+    , fMeshClipboard(std::make_unique<JSONClipboard>())
+    , fAltMeshClipboard(std::make_unique<JSONClipboard>())
+    , fBoneClipboard(std::make_unique<JSONClipboard>())
+    , fLayerClipboard(std::make_unique<JSONClipboard>())
 {
 	MoveTo(frame.left, frame.top);
 	SetSize(frame.right - frame.left + 1, frame.bottom - frame.top + 1);

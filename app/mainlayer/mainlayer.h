@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "vd_base/foundation/vd_path.h"
@@ -24,6 +25,10 @@ class VD_ToolBar;
 class VD_Menu;
 class VD_MenuBar;
 class DisplayPopup;
+class VD_Dialog;
+class JSONClipboard;
+class K_Mesh;
+class KovoLayer;
 class ScriptInterface;
 class VD_CheckBox;
 class VD_PopupDialog;
@@ -299,6 +304,29 @@ private:
 	// with the layout buttons left of them.
 	void _BuildViewSettings();
 	void _PlaceViewSettings();
+	// Edit, Draw, Bone and Animation commands (mainlayer_editcommands.cpp, ...).
+	void _EditCommand(int32_t code, const CommandContext& context);
+	void _UndoOrRedo(bool redo, const CommandContext& context);
+	void _CopyOrCut(bool cut, const CommandContext& context);
+	void _Paste(const CommandContext& context);
+	void _NormalizeLayerScale(bool normalize, const CommandContext& context);
+	void _SelectCommand(int32_t code, const CommandContext& context);
+	void _DrawCommand(int32_t code, const CommandContext& context);
+	void _BoneCommand(int32_t code, const CommandContext& context);
+	void _EndBoneCommand();
+	void _AnimationCommand(int32_t code, const CommandContext& context);
+	// The layer to its frame 0 and back to the document's frame, every channel evaluated anew.
+	void _ReturnLayerToFrame(KovoLayer* layer);
+	// The layer to its frame 0 and back, or the whole document; then the views and panels.
+	void _EndLayerCommand(KovoLayer* layer);
+	void _EndFullRefresh();
+	// The lock check (false when locked), then one undo step for the layer or the selected
+	// layers, and the document marked modified.
+	bool _PrepareEdit(KovoLayer* layer, bool lockCheck, bool multi);
+	// The document frame plus the layer's timing offsets for the current layer; 0 for another.
+	int32_t _LayerFrame(const CommandContext& context, const KovoLayer* layer) const;
+	// The message's "mesh" when it is a vector layer's mesh of the document, else the context's.
+	K_Mesh* _MessageMesh(const CommandContext& context) const;
 	// The bar (mainlayer_menus.cpp).
 	VD_Menu* _BuildMenu(const MenuTable& table, size_t& row, bool topLevel);
 	void _ScanTemplates(VD_Menu* menu);
@@ -317,6 +345,54 @@ private:
 	DisplayPopup* fDisplayPopup = nullptr;
 	VD_CheckBox* fShowCurvesCheck = nullptr;
 	VD_View* fShowCurvesPicture = nullptr;
+
+	// ---- Edit, Draw, Bone and Animation commands and the internal clipboard
+	// (jsonclipboard.cpp, mainlayer_editcommands.cpp, ...) ----
+public:
+	// Points with their shapes and styles; the alternate one is the scripts' own.
+	JSONClipboard& MeshClipboard() const { return *fMeshClipboard; }
+	JSONClipboard& AltMeshClipboard() const { return *fAltMeshClipboard; }
+	JSONClipboard& BoneClipboard() const { return *fBoneClipboard; }
+	JSONClipboard& LayerClipboard() const { return *fLayerClipboard; }
+	// The bone layer that controlled the points at the last copy; empty when none did.
+	const VD_String& CopiedBoneLayerName() const { return fCopiedBoneLayerName; }
+	bool LastCopyWasTimeline() const { return fLastCopyWasTimeline; }
+	// The current layer into the layer clipboard, and a new layer from it next to the current
+	// one; styles come along only into another document.
+	void CopyLayer();
+	void PasteLayer();
+	// Keys the drawing layer's points at its current frame with their current values (nothing
+	// at frame 0): all, the selected shown ones, or the shown ones.
+	void FreezePoints(bool selectedOnly, bool visibleOnly);
+	// The same for the current bone layer's bones; an angle that a control parent or dynamics
+	// drive gets no key.
+	void FreezePose(bool selectedOnly, bool visibleOnly);
+	// Keys the bones at the current frame with their frame-0 values (position and scale only
+	// when animated).
+	void ResetBones(bool selectedOnly);
+	// Runs a dialog of a command modally and answers how it ended; the dialog is gone
+	// afterwards. Tests put in a runner that answers for the user (null: DoModal).
+	using DialogRunner = int32_t (*)(VD_Dialog* dialog);
+	static void SetDialogRunner(DialogRunner runner);
+	static int32_t RunDialog(VD_Dialog* dialog);
+	// The document leaves the action it edits for its main timeline, at the same frame.
+	void ReturnToMainline();
+	// The document closed: a later Paste Layer treats every document as another one.
+	void ForgetLayerClipboardSource(const KovoDoc* document);
+
+private:
+	std::unique_ptr<JSONClipboard> fMeshClipboard;
+	std::unique_ptr<JSONClipboard> fAltMeshClipboard;
+	std::unique_ptr<JSONClipboard> fBoneClipboard;
+	std::unique_ptr<JSONClipboard> fLayerClipboard;
+	VD_String fCopiedBoneLayerName;
+	// The identity (uuid) of the document of the last Copy Layer, never an address.
+	std::string fLayerClipboardSource;
+	bool fLastCopyWasTimeline = false;
+	// Copy Deep Frame's range and layer, for Paste Deep Frame(s).
+	int32_t fDeepFirst = -1000000;
+	int32_t fDeepLast = -1000000;
+	std::string fDeepLayerName;
 
 private:
 	void _Build();

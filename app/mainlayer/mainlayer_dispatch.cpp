@@ -96,10 +96,42 @@ const MainLayer::CommandRow* MainLayer::_FindCommand(int32_t code)
 	    {3020, 3021, kDocument, false, U::kNone, E::kNone, nullptr},
 	    {1100, 1112, kNothing, false, U::kNone, E::kNone, nullptr},
 	    // Edit, Draw, Bone and Animation menus.
-	    {3250, 3267, kNothing, false, U::kNone, E::kNone, nullptr},
-	    {3280, 3301, kNothing, false, U::kNone, E::kNone, nullptr},
-	    {3320, 3342, kNothing, false, U::kNone, E::kNone, nullptr},
-	    {3360, 3391, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {3250, 3266, kNothing, false, U::kNone, E::kNone, &MainLayer::_EditCommand},
+	    // Edit Keyboard Shortcuts: with the shortcut editor.
+	    {3267, 3267, kNothing, false, U::kNone, E::kNone, nullptr},
+	    // Insert Text, Random Line Width, Trace Image and Create Smart Warp Layer: with their
+	    // dialogs.
+	    {3280, 3280, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {3281, 3281, kDocument | kMesh, false, U::kNone, E::kNone, &MainLayer::_DrawCommand},
+	    {3282, 3282, kDocument | kMesh, true, U::kLayer, E::kFrame, &MainLayer::_DrawCommand},
+	    {3283, 3283, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {3284, 3285, kDocument | kMesh, true, U::kLayer, E::kFrame, &MainLayer::_DrawCommand},
+	    {3286, 3289, kDocument | kMesh, false, U::kNone, E::kViews, &MainLayer::_DrawCommand},
+	    {3290, 3291, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {3292, 3292, kDocument | kMesh, false, U::kLayer, E::kViews, &MainLayer::_DrawCommand},
+	    {3293, 3296, kDocument | kMesh, true, U::kLayer, E::kViews, &MainLayer::_DrawCommand},
+	    {3297, 3297, kDocument, true, U::kNone, E::kViews, &MainLayer::_DrawCommand},
+	    {3298, 3299, kDocument, true, U::kLayer, E::kViews, &MainLayer::_DrawCommand},
+	    {3300, 3301, kDocument | kMesh, true, U::kLayer, E::kFull, &MainLayer::_DrawCommand},
+	    {3320, 3320, kDocument, false, U::kNone, E::kNone, &MainLayer::_BoneCommand},
+	    {3322, 3330, kDocument, false, U::kNone, E::kNone, &MainLayer::_BoneCommand},
+	    // Track Bone To Video and Make Smart Bone Dial: with their dialogs.
+	    {3331, 3332, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {3333, 3342, kDocument, false, U::kNone, E::kNone, &MainLayer::_BoneCommand},
+	    // Allow Frame Skipping: with playback.
+	    {3360, 3360, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {3361, 3365, kDocument, false, U::kNone, E::kNone, &MainLayer::_AnimationCommand},
+	    // Rescale Keyframes: with its dialog; Auto-Freeze Keyframes with the Timeline panel.
+	    {3366, 3366, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {3367, 3367, kDocument, false, U::kNone, E::kNone, &MainLayer::_AnimationCommand},
+	    {3368, 3368, kDocument, false, U::kNone, E::kNone, &MainLayer::_AnimationCommand},
+	    {3369, 3369, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {3370, 3379, kDocument, false, U::kNone, E::kNone, &MainLayer::_AnimationCommand},
+	    // Copy Deep Frame Range: with the Timeline panel's key selection.
+	    {3380, 3380, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {3381, 3382, kDocument, false, U::kNone, E::kNone, &MainLayer::_AnimationCommand},
+	    // Tracking, nudge, audio and movie commands: with their dialogs and media layers.
+	    {3383, 3391, kNothing, false, U::kNone, E::kNone, nullptr},
 	    // View menu.
 	    {3620, 3620, kNothing, false, U::kNone, E::kNone, &MainLayer::_ViewCommand},
 	    {3621, 3630, kViewport, false, U::kNone, E::kNone, &MainLayer::_ViewCommand},
@@ -121,8 +153,7 @@ const MainLayer::CommandRow* MainLayer::_FindCommand(int32_t code)
 	    {3650, 3650, kNothing, false, U::kNone, E::kNone, &MainLayer::_ViewCommand},
 	    {3651, 3651, kDocument, false, U::kNone, E::kNone, &MainLayer::_ViewCommand},
 	    {3652, 3653, kViewport, false, U::kNone, E::kNone, &MainLayer::_ViewCommand},
-	    // Return To Mainline: with the mainline commands.
-	    {3654, 3654, kDocument, false, U::kNone, E::kNone, nullptr},
+	    {3654, 3654, kDocument, false, U::kNone, E::kNone, &MainLayer::_AnimationCommand},
 	    // Blend Morphs and Preferences: with their panel and dialog.
 	    {3680, 3680, kDocument, false, U::kNone, E::kNone, nullptr},
 	    {-1012, -1012, kNothing, false, U::kNone, E::kNone, nullptr},
@@ -168,7 +199,8 @@ void MainLayer::HandleMessage(VD_Message* message)
 		PasteImage(message);
 		return;
 	}
-	const CommandContext context = _CurrentContext();
+	CommandContext context = _CurrentContext();
+	context.message = message;
 	if (_DispatchRanges(message, context))
 		return;
 	if (const CommandRow* row = _FindCommand(code); row != nullptr && row->handler != nullptr) {

@@ -20,4 +20,6 @@ struct MainLayer::CommandContext {
 	// The skeleton of the bone layer that controls the current layer.
 	K_Skeleton* controllingSkeleton = nullptr;
 	bool playing = false;
+	// The message being handled, for the commands that read parameters.
+	VD_Message* message = nullptr;
 };

@@ -17,6 +17,7 @@ namespace {
 
 std::atomic<ScriptHost*> sInstalledHost {nullptr};
 std::atomic<SourceRootsHook> sSourceRootsHook {nullptr};
+std::atomic<MainLayerHook> sMainLayerHook {nullptr};
 
 } // namespace
 
@@ -116,7 +117,13 @@ bool ScriptHost::OnInterfaceThread()
 
 VD_Handler* ScriptHost::MainLayerHandler()
 {
-	return nullptr;
+	const MainLayerHook hook = sMainLayerHook.load(std::memory_order_acquire);
+	return hook != nullptr ? hook() : nullptr;
+}
+
+void SetMainLayerHook(MainLayerHook hook)
+{
+	sMainLayerHook.store(hook, std::memory_order_release);
 }
 
 bool ScriptHost::IsCopyable()

@@ -67,6 +67,10 @@ void SendToMainWindow(VD_Message& message);
 // registers it (null: none).
 using SourceRootsHook = void (*)(KovoDoc& document);
 void SetSourceRootsHook(SourceRootsHook hook);
+// How the application's host finds the main window's main layer, where the scripts' editing
+// requests go: the application registers it (null: none).
+using MainLayerHook = VD_Handler* (*)();
+void SetMainLayerHook(MainLayerHook hook);
 // Null puts the application's host back. The caller keeps the host alive while installed.
 void SetScriptHost(ScriptHost* host);
 

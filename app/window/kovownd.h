@@ -9,6 +9,7 @@
 
 class DocumentTabWnd;
 class DocumentViewState;
+class VD_DockingView;
 class ExportSettingsStore;
 class KovoDoc;
 struct LocateFileRequest;
@@ -225,10 +226,8 @@ private:
 	// Image and movie documents: the project defaults that are not about size or time.
 	static void _ApplyMediaDefaults(KovoDoc& document);
 	// The file layer of an image or movie document, named and selected.
-	void _AddMediaLayer(KovoDoc& document, const VD_Path& path, bool photoshop);
-	// The files the document refers to, under watch.
-	void _WatchDocumentFiles(KovoDoc* document);
-	void _UnwatchDocumentFiles(KovoDoc* document);
+	void _AddMediaLayer(
+	    KovoDoc& document, const VD_Path& path, bool photoshop, bool aboveCurrent = false);
 	void _ShowNoDocument();
 	void _HandleDocumentNotification(VD_Message* message);
 
@@ -324,4 +323,74 @@ public:
 private:
 	static void _LocateFileRequested(LocateFileRequest& request, void* window);
 	MainLayer* fMainLayer = nullptr;
+
+public:
+	// ---- Whole-document commands (kovownd_saveall.cpp, kovownd_import.cpp,
+	// kovownd_export.cpp, kovownd_styles.cpp, kovownd_panels.cpp) ----
+
+	// File > Save All: every document open at the start is made current and saved in turn;
+	// the current one comes back.
+	void SaveAll();
+	// File > Export As Version 11 File: a packaged "zelto" copy of the current document.
+	void ExportAsVersion11(VD_Message* message);
+	// Every file the document uses under the folder watcher, answered by 1504.
+	void WatchDocumentFiles(KovoDoc* document);
+	void UnwatchDocumentFiles(KovoDoc* document);
+	// A layer switched files (-100963): the watch moves from "OriginalPath" to "NewPath".
+	void MoveDocumentWatch(VD_Message* message);
+
+	// Puts a new layer directly above the document's current layer, in the current layer's group
+	// when it has one, and selects it.
+	static void InsertAboveCurrent(KovoDoc& document, std::unique_ptr<class KovoLayer> layer);
+	// The import counter several images imported together are placed by.
+	int32_t ImportPlacement() const { return fImportPlacement; }
+	int32_t& ImportPlacementCounter() { return fImportPlacement; }
+
+	// Styles: a style document of the source's styles written at the target (a dialog first
+	// for an empty target), and the styles of any document file added to the current one.
+	void ExportStylesDocument(
+	    KovoDoc* source, const char* targetPath, bool selectedOnly, bool exportAll);
+	void ImportStylesFromFile(const char* path, bool askFirst);
+
+	// The panel commands of the Window menu and their toggle (3683).
+	void TogglePanels(VD_Message* message);
+	// The window's panel of a kind; null while it is closed.
+	VD_DockingView* Panel(int32_t kind) const;
+	// The FBX export's busy window; null while no FBX export runs.
+	VD_Wnd* FbxBusyWindow() const { return fFbxBusy; }
+
+private:
+	void _GeneralImport(VD_Message* message);
+	void _ImportCommand(VD_Message* message);
+	void _ImportMedia(VD_Message* message);
+	void _ImportVector(VD_Message* message);
+	void _ImportTracingImage(VD_Message* message);
+	void _Import3DModels(VD_Message* message);
+	void _ImportAction(VD_Message* message);
+	void _ImportDocuments(VD_Message* message);
+	void _ExportOlderVersion(VD_Message* message);
+	void _ExportFile(VD_Message* message);
+	void _ExportFbx(VD_Message* message);
+	void _FbxExportFinished();
+	void _ExportStylesCommand(VD_Message* message);
+	void _ExportWithPreviousSettings();
+	void _StartExportTool(VD_Message* message);
+	void _ExportToolWithPaths(VD_Message* message);
+	void _PanelCommand(VD_Message* message);
+	void _ShowOrHidePanel(int32_t kind, VD_Message* message);
+	void _ToggleDocking(int32_t kind, VD_Message* message);
+	void _HidePanel(int32_t kind);
+	VD_DockingView* _OpenPanel(int32_t kind, bool docked, bool noTabRestore);
+	void _SendPanelCommand(int32_t code, bool noTabRestore);
+	// Whether a window runs modally over this one.
+	bool _ModalWindowOpen() const;
+
+	int32_t fImportPlacement = 0;
+	VD_Wnd* fFbxBusy = nullptr;
+	static constexpr int32_t kPanelKinds = 13;
+	VD_DockingView* fPanels[kPanelKinds] = {};
+	bool fPanelWasOpen[kPanelKinds] = {};
+	bool fLayerSettingsWasOpen = false;
+	bool fLayerCompsWasOpen = false;
+	bool fKeyframeWasOpen = false;
 };

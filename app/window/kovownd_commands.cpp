@@ -99,17 +99,24 @@ const KovoWnd::CommandRoute* KovoWnd::_FindRoute(int32_t code)
 	        [](KovoWnd& w, VD_Message*) { w.SaveDocument(false); }},
 	    {3115, 3115, Target::kWindow, true,
 	        [](KovoWnd& w, VD_Message* m) { w.SaveDocumentAs(m); }},
-	    {3116, 3116, Target::kLater, true, nullptr},
+	    {3116, 3116, Target::kWindow, true, [](KovoWnd& w, VD_Message*) { w.SaveAll(); }},
 	    {kRevert, kRevert, Target::kWindow, true, [](KovoWnd& w, VD_Message*) { w._Revert(); }},
 	    {3118, 3118, Target::kWindow, true, [](KovoWnd& w, VD_Message*) { w.GatherMedia(); }},
-	    {3119, 3120, Target::kLater, false, nullptr},
-	    {3161, 3161, Target::kLater, false, nullptr},
+	    {3119, 3120, Target::kWindow, true,
+	        [](KovoWnd& w, VD_Message* m) { w._ExportOlderVersion(m); }},
+	    {3161, 3161, Target::kWindow, true,
+	        [](KovoWnd& w, VD_Message* m) { w.ExportAsVersion11(m); }},
 	    {3155, 3155, Target::kWindow, true,
 	        [](KovoWnd& w, VD_Message*) { w.StripCommentsAndTags(); }},
 	    {3122, 3122, Target::kLater, false, nullptr},
-	    {3140, 3150, Target::kLater, false, nullptr},
-	    {3154, 3154, Target::kLater, false, nullptr},
-	    {3160, 3160, Target::kLater, false, nullptr},
+	    // Kovo Object waits for the insertion of documents as layers.
+	    {3141, 3141, Target::kLater, false, nullptr},
+	    {3140, 3151, Target::kWindow, true,
+	        [](KovoWnd& w, VD_Message* m) { w._ImportCommand(m); }},
+	    {3154, 3154, Target::kWindow, true,
+	        [](KovoWnd& w, VD_Message* m) { w._ImportCommand(m); }},
+	    {3160, 3160, Target::kWindow, true,
+	        [](KovoWnd& w, VD_Message* m) { w._ImportCommand(m); }},
 	    {3123, 3123, Target::kWindow, false,
 	        [](KovoWnd& w, VD_Message*) { w._ShowInExplorer(); }},
 	    {3124, 3124, Target::kWindow, false,
@@ -122,12 +129,18 @@ const KovoWnd::CommandRoute* KovoWnd::_FindRoute(int32_t code)
 	    {3125, 3126, Target::kLater, false, nullptr},
 	    {3128, 3128, Target::kBase, false, nullptr},
 	    {3127, 3127, Target::kLater, false, nullptr},
-	    {3129, 3129, Target::kLater, false, nullptr},
-	    {3131, 3136, Target::kLater, false, nullptr},
-	    {3139, 3139, Target::kLater, false, nullptr},
-	    {3153, 3153, Target::kLater, false, nullptr},
-	    {3805, 3805, Target::kLater, false, nullptr},
-	    {3158, 3159, Target::kLater, false, nullptr},
+	    {3129, 3129, Target::kWindow, true,
+	        [](KovoWnd& w, VD_Message*) { w._ExportWithPreviousSettings(); }},
+	    {3131, 3131, Target::kWindow, true, [](KovoWnd& w, VD_Message* m) { w._ExportFbx(m); }},
+	    {3132, 3136, Target::kWindow, true, [](KovoWnd& w, VD_Message* m) { w._ExportFile(m); }},
+	    {3139, 3139, Target::kWindow, false,
+	        [](KovoWnd& w, VD_Message* m) { w._StartExportTool(m); }},
+	    {3153, 3153, Target::kWindow, true,
+	        [](KovoWnd& w, VD_Message* m) { w._ExportStylesCommand(m); }},
+	    {3805, 3805, Target::kWindow, false,
+	        [](KovoWnd& w, VD_Message* m) { w._StartExportTool(m); }},
+	    {3158, 3159, Target::kWindow, false,
+	        [](KovoWnd& w, VD_Message* m) { w._ExportToolWithPaths(m); }},
 	    {3156, 3156, Target::kWindow, false,
 	        [](KovoWnd&, VD_Message*) {
 		        auto* app = dynamic_cast<Kovo*>(VD_App::Instance());
@@ -156,8 +169,20 @@ const KovoWnd::CommandRoute* KovoWnd::_FindRoute(int32_t code)
 	        [](KovoWnd& w, VD_Message*) { w.ToggleDocumentTabs(); }},
 	    {3677, 3677, Target::kIgnored, false, nullptr},
 	    {3680, 3680, Target::kBase, false, nullptr},
-	    {3670, 3692, Target::kLater, false, nullptr},
-	    {3870, 3870, Target::kLater, false, nullptr},
+	    // The Audio Recording window and the Character Wizard come with their windows.
+	    {3676, 3676, Target::kLater, false, nullptr},
+	    {3678, 3678, Target::kLater, false, nullptr},
+	    {3683, 3683, Target::kWindow, false,
+	        [](KovoWnd& w, VD_Message* m) {
+		        if (w._ModalWindowOpen())
+			        w.VD_Wnd::HandleMessage(m);
+		        else
+			        w.TogglePanels(m);
+	        }},
+	    {3670, 3692, Target::kWindow, false,
+	        [](KovoWnd& w, VD_Message* m) { w._PanelCommand(m); }},
+	    {3870, 3870, Target::kWindow, false,
+	        [](KovoWnd& w, VD_Message* m) { w._PanelCommand(m); }},
 	    // Help
 	    {3720, 3720, Target::kWindow, false,
 	        [](KovoWnd& w, VD_Message* m) { w._OpenManual(m->fWhat); }},
@@ -218,8 +243,25 @@ const KovoWnd::CommandRoute* KovoWnd::_FindRoute(int32_t code)
 		        if (AppPrefs().enableDebugMenu)
 			        RunDebugCommand(&w, m);
 	        }},
-	    {3805, 3805, Target::kLater, false, nullptr},
-	    {3840, 3842, Target::kLater, false, nullptr},
+	    {3840, 3840, Target::kLater, false, nullptr},
+	    // A Mannex scene that could not be imported.
+	    {3841, 3841, Target::kWindow, false,
+	        [](KovoWnd&, VD_Message*) {
+		        (void)VD_Alert(nullptr, VD_ALERT_WARNING,
+		            Localize("/Layers/Mesh3DLayer/MannexNotFound1=Error importing Mannex object."),
+		            Localize("/Layers/Mesh3DLayer/MannexNotFound2=Mannex application either not "
+		                     "found or serialized."),
+		            Localize("/Layers/Mesh3DLayer/MannexNotFound3=Please use application "
+		                     "preferences to locate the Mannex application folder."),
+		            Localize("/Strings/OK=OK"));
+	        }},
+	    {3842, 3842, Target::kWindow, false,
+	        [](KovoWnd& w, VD_Message*) {
+		        (void)VD_Alert(&w, VD_ALERT_WARNING,
+		            Localize("/Layers/Mesh3DLayer/VersionNotSupported=This version of Mannex is "
+		                     "not supported by Kovo."),
+		            nullptr, nullptr, Localize("/Strings/OK=OK"));
+	        }},
 	    // Refreshes and the document view
 	    {1000, 1000, Target::kMainLayer, false, nullptr},
 	    {kRedrawAll, kRedrawAll, Target::kMainLayer, false, nullptr},
@@ -236,7 +278,8 @@ const KovoWnd::CommandRoute* KovoWnd::_FindRoute(int32_t code)
 	        [](KovoWnd& w, VD_Message*) { w.AutosaveCheck(); }},
 	    {kRunPendingScript, kRunPendingScript, Target::kWindow, false,
 	        [](KovoWnd& w, VD_Message*) { w._RunPendingScript(); }},
-	    {1503, 1503, Target::kLater, false, nullptr},
+	    {1503, 1503, Target::kWindow, false,
+	        [](KovoWnd& w, VD_Message*) { w._FbxExportFinished(); }},
 	    {kWatchedFileChanged, kWatchedFileChanged, Target::kWindow, false,
 	        [](KovoWnd& w, VD_Message* m) { w._WatchedFileChanged(m); }},
 	    // Document notifications
@@ -244,7 +287,7 @@ const KovoWnd::CommandRoute* KovoWnd::_FindRoute(int32_t code)
 	    {-100971, -100969, Target::kWindow, true, &KovoWnd::_DocumentNotification},
 	    {-100962, -100959, Target::kWindow, true, &KovoWnd::_DocumentNotification},
 	    {KovoDoc::kFilePathChangedNotification, KovoDoc::kFilePathChangedNotification,
-	        Target::kLater, false, nullptr},
+	        Target::kWindow, false, [](KovoWnd& w, VD_Message* m) { w.MoveDocumentWatch(m); }},
 	    // A modeless dialog's end: registered, nothing to do yet.
 	    {-100993, -100993, Target::kIgnored, false, nullptr},
 	    {kDocFrameChangedNotification, kDocFrameChangedNotification, Target::kIgnored, false,
@@ -607,8 +650,8 @@ void KovoWnd::_HandleDocumentNotification(VD_Message* message)
 
 bool KovoWnd::_MayClose()
 {
-	// The FBX export's busy window keeps the window open once exports run here.
-	if (!VD_Wnd::CanClose())
+	// A running FBX export keeps the window open.
+	if (!VD_Wnd::CanClose() || fFbxBusy != nullptr)
 		return false;
 	if (VD_Message* prefs = UserPrefs()) {
 		// None of these panels is in the window yet: each is written as closed.

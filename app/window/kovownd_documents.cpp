@@ -24,6 +24,7 @@
 #include "vd_guibase/views/vd_layer.h"
 #include "vd_widgets/dialogs/vd_alert.h"
 #include "vd_widgets/widgets/vd_widgetmetrics.h"
+#include "vd_guibase/views/vd_dockingview.h"
 #include "window/documenttabwnd.h"
 #include "window/documentviewstate.h"
 
@@ -209,7 +210,10 @@ void KovoWnd::_DiscardDocument(KovoDoc* document)
 	// No view keeps a document that goes.
 	if (fMainLayer != nullptr && fMainLayer->Document() == document)
 		fMainLayer->ClearDocument();
-	_UnwatchDocumentFiles(document);
+	// A later Paste Layer brings its styles into whatever document it meets.
+	if (fMainLayer != nullptr)
+		fMainLayer->ForgetLayerClipboardSource(document);
+	UnwatchDocumentFiles(document);
 	KovoDocController::Instance()->ForgetDocument(document);
 	fCurrentDocument = nullptr;
 	fCurrentIndex = -1;
@@ -223,21 +227,6 @@ void KovoWnd::_ShowNoDocument()
 	if (fMainLayer != nullptr && fMainLayer->Document() != nullptr)
 		fMainLayer->ClearDocument();
 	// The panels hear of it once they are in the window.
-}
-
-void KovoWnd::_WatchDocumentFiles(KovoDoc* document)
-{
-	std::unique_ptr<VD_StringList> files = document->ListFiles();
-	for (int32_t i = 0; files != nullptr && i < files->Count(); i++) {
-		VD_FolderWatcher::Instance()->AddWatch(this, kWatchedFileChanged,
-		    static_cast<int64_t>(reinterpret_cast<intptr_t>(document)), files->StringAt(i));
-	}
-}
-
-void KovoWnd::_UnwatchDocumentFiles(KovoDoc* document)
-{
-	VD_FolderWatcher::Instance()->RemoveWatch(this, kWatchedFileChanged,
-	    static_cast<int64_t>(reinterpret_cast<intptr_t>(document)), nullptr, false);
 }
 
 // #pragma mark - Aligning layers
@@ -468,4 +457,8 @@ void KovoWnd::ForgetWindow(VD_Handler* window)
 {
 	if (window != nullptr && window == fTabBar)
 		fTabBar = nullptr;
+	for (VD_DockingView*& panel : fPanels) {
+		if (window != nullptr && window == panel)
+			panel = nullptr;
+	}
 }

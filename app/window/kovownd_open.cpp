@@ -258,7 +258,7 @@ void KovoWnd::OpenDocumentFile(
 		AddRecentFile(path.Buffer());
 		fLastDocumentPath = path;
 	}
-	_WatchDocumentFiles(document);
+	WatchDocumentFiles(document);
 }
 
 // #pragma mark - Images and movies
@@ -277,7 +277,8 @@ void KovoWnd::_ApplyMediaDefaults(KovoDoc& document)
 	document.SetPixelation(state.projPixelation);
 }
 
-void KovoWnd::_AddMediaLayer(KovoDoc& document, const VD_Path& path, bool photoshop)
+void KovoWnd::_AddMediaLayer(
+    KovoDoc& document, const VD_Path& path, bool photoshop, bool aboveCurrent)
 {
 	std::unique_ptr<KovoLayer> owned;
 	if (photoshop) {
@@ -290,7 +291,10 @@ void KovoWnd::_AddMediaLayer(KovoDoc& document, const VD_Path& path, bool photos
 		owned = std::make_unique<ImageLayer>();
 	}
 	KovoLayer* layer = owned.get();
-	document.AddLayer(std::move(owned), true);
+	if (aboveCurrent)
+		InsertAboveCurrent(document, std::move(owned));
+	else
+		document.AddLayer(std::move(owned), true);
 	layer->SetDocument(&document);
 	if (photoshop) {
 		layer->SetName("Layer 1");
@@ -349,7 +353,7 @@ void KovoWnd::_OpenImageDocument(const VD_Path& path, bool asTemplate)
 		message.Set("path", path.Buffer());
 		HandleMessage(&message);
 	}
-	_WatchDocumentFiles(added);
+	WatchDocumentFiles(added);
 }
 
 void KovoWnd::_OpenMovieDocument(const VD_Path& path)
@@ -389,5 +393,5 @@ void KovoWnd::_OpenMovieDocument(const VD_Path& path)
 	KovoDoc* added = document.get();
 	// The main layer selects the video-tracking tool for it once the window has one.
 	_InstallDocument(std::move(document));
-	_WatchDocumentFiles(added);
+	WatchDocumentFiles(added);
 }

@@ -8,12 +8,12 @@
 
 // Writes a small opaque picture of one colour as an image file (the kind its extension names);
 // true when it was written.
-inline bool WriteTestPicture(const std::string& path)
+inline bool WriteTestPicture(const std::string& path, rgb_color color = {200, 40, 40, 255})
 {
 	InitImageFiles();
 	VD_BaseImage picture;
 	if (picture.Allocate(4, 4, 32) != 0)
 		return false;
-	picture.Fill(rgb_color {200, 40, 40, 255});
+	picture.Fill(color);
 	return SaveImageFile(path.c_str(), &picture) == 0;
 }

@@ -31,6 +31,8 @@
 #include "app_test_util.h"
 #include "application/instancemessages.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "test_picture.h"
+#include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_platform/process/vdp_instancechannel.h"
 #include "vd_platform/pump/vdp_messagepump.h"
@@ -816,6 +818,65 @@ TEST_F(KovoUiOnDisplay, AScriptSavesAsThenQuitsAndTheFileOpensTitledAndRenders)
 	    0)
 	    << fErr;
 	EXPECT_FALSE(std::filesystem::is_empty(frames));
+}
+
+TEST_F(KovoUiOnDisplay, AScriptImportsARedPictureAndTheSavedDocumentRendersRed)
+{
+	const std::string picture = fFolder.File("red.png");
+	ASSERT_TRUE(WriteTestPicture(picture, rgb_color {255, 0, 0, 255}));
+	const std::string saved = fFolder.File("imported.kovo");
+	const std::string script = fFolder.Write("drive.lua",
+	    "function KovoScript(moho)\n\tmoho:FileImport(\"" + picture
+	        + "\")\n\tmoho:FileSaveAs(\"" + saved + "\")\n\tmoho:Quit()\nend\n");
+	ASSERT_TRUE(Start({script}));
+	EXPECT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
+	ASSERT_TRUE(std::filesystem::is_regular_file(saved)) << fErr;
+
+	const std::string frames = fFolder.Folder("frames");
+	ASSERT_EQ(Run({"-r", saved, "-o", frames + "/frame.png", "-format", "PNG", "-start", "1",
+	              "-end", "1"}),
+	    0)
+	    << fErr;
+	std::string frame;
+	for (const auto& entry : std::filesystem::directory_iterator(frames))
+		frame = entry.path().string();
+	VD_BaseImage image;
+	ASSERT_EQ(LoadImageFile(frame.c_str(), &image, 0, false, nullptr, false), 0) << frame;
+	VD_PixelBuffer* buffer = image.Buffer();
+	buffer->EnsureRowBytes();
+	int32_t red = 0;
+	for (int32_t y = 0; y < image.Height(); y++) {
+		const auto* row
+		    = reinterpret_cast<const uint32_t*>(buffer->data + ptrdiff_t(y) * buffer->rowBytes);
+		for (int32_t x = 0; x < image.Width(); x++)
+			red += (row[x] & 0x00FFFFFFu) == 0x00FF0000u;
+	}
+	EXPECT_GT(red, 0);
+}
+
+// ---- Copy and paste from a script through the internal clipboard ----
+
+TEST_F(KovoUiOnDisplay, AScriptCopiesAndPastesThePointsOfTheNewDocument)
+{
+	// The window opens with its new document this time.
+	std::ofstream(SettingsFile(), std::ios::binary)
+	    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n";
+	const std::string script = fFolder.Write("drive.lua",
+	    "function KovoScript(moho)\n"
+	    "\tlocal mesh = moho:Mesh()\n"
+	    "\tmesh:AddLonePoint(VD.Vector2:new_local(), 0)\n"
+	    "\tmesh:AppendPoint(VD.Vector2:new_local(), 0)\n"
+	    "\tmesh:AppendPoint(VD.Vector2:new_local(), 0)\n"
+	    "\tmesh:SelectAll()\n"
+	    "\tprint(mesh:CountPoints())\n"
+	    "\tmoho:Copy(mesh)\n"
+	    "\tmoho:Paste()\n"
+	    "\tprint(mesh:CountPoints())\n"
+	    "\tmoho:Quit()\n"
+	    "end\n");
+	ASSERT_TRUE(Start({script}));
+	EXPECT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
+	EXPECT_EQ(FileText(fFolder.File("stdout.txt")), "3\n6\n") << fErr;
 }
 
 } // namespace

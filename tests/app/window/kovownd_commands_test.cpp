@@ -73,15 +73,18 @@ TEST_F(MainWindowCommandsTest, TheTableHoldsEveryCommandOfTheWindow)
 	for (int32_t code : {3118, 3155, 3597, 3731, 3800, 3801, 3802, 3803, 3804})
 		expected[code] = Target::kWindow;
 	range(3760, 3772, Target::kWindow);
-	for (int32_t code : {3157, 3116, 3119, 3120, 3161, 3122, 3154, 3160, 3125, 3126, 3127, 3129,
-	         3139, 3153, 3805, 3158, 3159, 3598, 3599, 3870, 3725, 3736, 3734, 3730, 3729, 3722,
-	         3726, -1011, 3840, 3841, 3842, 1006, 1503, -100963})
+	for (int32_t code : {3157, 3122, 3125, 3126, 3127, 3598, 3599, 3725, 3736, 3734, 3730, 3729,
+	         3722, 3726, -1011, 3840, 1006, 3141, 3676, 3678})
 		expected[code] = Target::kLater;
-	range(3140, 3150, Target::kLater);
-	range(3131, 3136, Target::kLater);
+	// The whole-document commands: Save All, imports, exports, styles and panels.
+	for (int32_t code : {3116, 3119, 3120, 3161, 3140, 3154, 3160, 3153, 3870, 1503, -100963,
+	         3129, 3139, 3805, 3158, 3159, 3841, 3842})
+		expected[code] = Target::kWindow;
+	range(3142, 3151, Target::kWindow);
+	range(3131, 3136, Target::kWindow);
 	for (int32_t code = 3670; code <= 3692; code++) {
-		if (code != 3677 && code != 3680 && code != 3681)
-			expected[code] = Target::kLater;
+		if (code != 3676 && code != 3677 && code != 3678 && code != 3680)
+			expected[code] = Target::kWindow;
 	}
 	for (int32_t code : {-100996, 3162, 3677})
 		expected[code] = Target::kIgnored;

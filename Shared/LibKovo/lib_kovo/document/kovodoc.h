@@ -526,6 +526,15 @@ public:
 	// A compact save with the comment "Autosave" and no thumbnail that leaves the modified
 	// flag as it was.
 	[[nodiscard]] int32_t Autosave(const char* path, int32_t kind);
+	// A copy written as SaveToFile writes it (temporary file, then rename) for an export: the
+	// document keeps its modified flag and the versions it was read with.
+	[[nodiscard]] int32_t WriteExportCopy(
+	    const char* path, int32_t kind, const char* comment, int32_t version);
+	// Runs the writer on a fresh temporary file beside the target (the writer's 0 for success),
+	// then renames it over the target; on any failure the temporary file goes and the target
+	// stays as it was. The writer's result, or the save's failure code for the rename.
+	[[nodiscard]] static int32_t WriteFileBeside(
+	    const char* target, int32_t (*write)(const char* temporary, void* context), void* context);
 	// No sidecar is written: always 0.
 	int32_t WriteXmpSidecar(const char* path, bool always);
 	// Reads an Illustrator or EPS file into the drawing layer when it is a vector layer, else

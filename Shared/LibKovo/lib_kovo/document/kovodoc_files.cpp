@@ -379,6 +379,27 @@ int32_t KovoDoc::Autosave(const char* path, int32_t kind)
 	return result;
 }
 
+int32_t KovoDoc::WriteExportCopy(
+    const char* path, int32_t kind, const char* comment, int32_t version)
+{
+	const bool wasModified = fModified;
+	const int32_t textVersion = fTextVersion;
+	const int32_t readVersion = fVersion;
+	const int32_t result = SaveToFile(path, kind, comment, false, nullptr, version, false);
+	fModified = wasModified;
+	fTextVersion = textVersion;
+	fVersion = readVersion;
+	return result;
+}
+
+int32_t KovoDoc::WriteFileBeside(
+    const char* target, int32_t (*write)(const char* temporary, void* context), void* context)
+{
+	if (target == nullptr || *target == '\0' || write == nullptr)
+		return kOpenBadArguments;
+	return _WriteBeside(target, [&](const char* temporary) { return write(temporary, context); });
+}
+
 int32_t KovoDoc::WriteXmpSidecar(const char*, bool)
 {
 	return 0;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -156,10 +157,39 @@ int RunProgramWithOutput(
 	return _Run(argv, &output, maxOutput);
 }
 
+namespace {
+
+std::mutex& StarterLock()
+{
+	static std::mutex lock;
+	return lock;
+}
+
+ProgramStarter& Starter()
+{
+	static ProgramStarter starter;
+	return starter;
+}
+
+} // namespace
+
+void SetProgramStarter(ProgramStarter starter)
+{
+	std::lock_guard<std::mutex> guard(StarterLock());
+	Starter() = std::move(starter);
+}
+
 bool StartProgram(const std::vector<std::string>& argv)
 {
 	if (argv.empty() || argv[0].empty())
 		return false;
+	ProgramStarter starter;
+	{
+		std::lock_guard<std::mutex> guard(StarterLock());
+		starter = Starter();
+	}
+	if (starter)
+		return starter(argv);
 	pid_t pid = -1;
 	{
 		SpawnSetup setup;

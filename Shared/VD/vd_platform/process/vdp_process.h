@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,10 @@ inline constexpr int kProgramNotStarted = -5;
 // Starts the program without waiting; a background thread reaps it when it ends. False when it
 // could not be started.
 [[nodiscard]] bool StartProgram(const std::vector<std::string>& argv);
+
+// Replaces how StartProgram starts a program, for tests that must not start one; an empty
+// function goes back to posix_spawn.
+using ProgramStarter = std::function<bool(const std::vector<std::string>& argv)>;
+void SetProgramStarter(ProgramStarter starter);
 
 } // namespace vdp

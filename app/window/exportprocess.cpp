@@ -1,0 +1,152 @@
+// Exports and export tools started as second processes of the program.
+#include "window/exportprocess.h"
+
+#include <string>
+
+#include "commandline/commandlinerenderer.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/layercomp.h"
+#include "lib_kovo/render/exportformat.h"
+#include "lib_kovo/render/exportsettings.h"
+#include "vd_base/foundation/vd_documentkinds.h"
+#include "vd_base/foundation/vd_message.h"
+#include "vd_base/foundation/vd_path.h"
+#include "vd_guibase/shell/vd_localize.h"
+#include "vd_platform/process/vdp_process.h"
+
+namespace {
+
+constexpr int32_t kPackagedKind = 1;
+// "every composition"; -1 is none.
+constexpr int32_t kAllLayerComps = 20000;
+
+void AddInteger(std::vector<std::string>& arguments, const char* name, int32_t value)
+{
+	arguments.emplace_back(name);
+	arguments.push_back(std::to_string(value));
+}
+
+} // namespace
+
+std::vector<std::string> ExportSwitches(
+    const KovoDoc& document, const ExportSettings& settings, const VD_Message* prefs)
+{
+	std::vector<std::string> arguments {"-render-with-ui"};
+	const VD_String extension = settings.outputFormat.FileExtension();
+	arguments.emplace_back("-format");
+	arguments.emplace_back(extension.Buffer());
+	if (IsQuickTimeName(extension.Buffer()) && prefs != nullptr) {
+		for (const char* key : {"qtCodec", "qtDepth", "qtQuality"}) {
+			if (!prefs->HasKey(key))
+				continue;
+			const char* name
+			    = key[2] == 'C' ? "-videocodec" : (key[2] == 'D' ? "-depth" : "-quality");
+			AddInteger(arguments, name, prefs->GetString(key).ToInt());
+		}
+	}
+	if (settings.startFrame != -1)
+		AddInteger(arguments, "-start", settings.startFrame);
+	if (settings.endFrame != -1)
+		AddInteger(arguments, "-end", settings.endFrame);
+	const struct {
+		bool add;
+		const char* name;
+		const char* value;
+	} flags[] = {
+	    {settings.halfSize, "-halfsize", "yes"},
+	    {settings.halfFps, "-halffps", "yes"},
+	    {!settings.antialiasing, "-aa", "no"},
+	    {!settings.shapeEffects, "-shapefx", "no"},
+	    {!settings.layerEffects, "-layerfx", "no"},
+	    {settings.reducedParticles, "-fewparticles", "yes"},
+	    {!settings.renderMutedChannels, "-rendermutedchannels", "no"},
+	    {settings.extraImageQuality, "-extrasmooth", "yes"},
+	    {settings.useNTSCColors, "-ntscsafe", "yes"},
+	    {!settings.dontPremultiply, "-premultiply", "yes"},
+	    {settings.variableWidths, "-variablewidths", "yes"},
+	    {!settings.enableMultithreading, "-multithreaded", "no"},
+	};
+	for (const auto& flag : flags) {
+		if (flag.add) {
+			arguments.emplace_back(flag.name);
+			arguments.emplace_back(flag.value);
+		}
+	}
+	const int32_t comp = settings.exportLayerCompIndex;
+	if (comp >= 0 && comp != kAllLayerComps && comp < document.CountLayerComps()) {
+		if (const LayerComp* chosen = document.GetLayerComp(comp)) {
+			arguments.emplace_back("-layercomp");
+			arguments.emplace_back(chosen->Name());
+		}
+	}
+	if (settings.outputFormat.kind == ExportFormat::kPreset) {
+		arguments.emplace_back("-options");
+		arguments.emplace_back(settings.outputFormat.name.Buffer());
+	}
+	VD_String lower = extension;
+	lower.ToLower();
+	if (lower.Equals("gif") || lower.Equals("animated gif")) {
+		std::string value = "numcolors " + std::to_string(settings.animGIF_numColors);
+		if (settings.animGIF_dithering)
+			value += " dithering";
+		if (settings.animGIF_transparency)
+			value += " transparency";
+		if (settings.animGIF_frameDifferencing)
+			value += " differencing";
+		arguments.emplace_back("-animgif");
+		arguments.push_back(value);
+	}
+	if (!settings.savePath.IsEmpty()) {
+		arguments.emplace_back("-output");
+		arguments.emplace_back(settings.savePath.Buffer());
+	}
+	return arguments;
+}
+
+bool ExportInSeparateProcess(KovoDoc& document, const ExportSettings& settings,
+    const VD_Message* prefs)
+{
+	std::vector<std::string> arguments {GetApplicationPath().Buffer()};
+	for (std::string& argument : ExportSwitches(document, settings, prefs))
+		arguments.push_back(std::move(argument));
+
+	// The renderer deletes with "-deletedocument" only the copies in this folder: the run's own
+	// temporary folder goes when this process ends, while the started one still reads the copy.
+	const VD_Path folder = CommandLineRenderer::TemporaryCopyFolder();
+	if (folder.IsEmpty() || (!folder.IsFolder() && !folder.CreateFolder(false, true)))
+		return false;
+	// The document's name is a file name; only its last component is ever used.
+	std::string base(document.Name());
+	if (const size_t slash = base.rfind('/'); slash != std::string::npos)
+		base.erase(0, slash + 1);
+	VD_Path name(base.c_str());
+	const VD_String extension = DocumentKindExtension(kPackagedKind, true);
+	if (!name.EndsWith(extension.Buffer())) {
+		VD_String stem = name.NameWithoutExtension();
+		if (stem.IsEmpty())
+			stem.Set("Untitled");
+		stem.Append(extension.Buffer());
+		name = VD_Path(stem);
+	}
+	VD_Path copy(folder);
+	copy.Append(name);
+	copy = copy.MakeUnique(Localize("/Renderer/RenderConflictSuffix= - Render "));
+	if (document.WriteExportCopy(copy.Buffer(), kPackagedKind, "Rendersave", 0) != 0)
+		return false;
+	arguments.emplace_back("-deletedocument");
+	arguments.emplace_back("yes");
+	arguments.emplace_back(copy.Buffer());
+	if (vdp::StartProgram(arguments))
+		return true;
+	(void)copy.Delete();
+	return false;
+}
+
+bool LaunchExportTool(bool batch, const std::vector<VD_Path>& paths)
+{
+	std::vector<std::string> arguments {
+	    GetApplicationPath().Buffer(), batch ? "-batchexport" : "-exporter"};
+	for (const VD_Path& path : paths)
+		arguments.emplace_back(path.Buffer());
+	return vdp::StartProgram(arguments);
+}

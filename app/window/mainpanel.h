@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+
+class KovoDoc;
+class KovoWnd;
+class VD_DockingView;
+
+// The main window's panels as its Window commands see them. Each kind is made by a maker its
+// panel registers; a kind without a maker cannot be opened yet.
+namespace mainpanel {
+
+enum Kind : int32_t {
+	kTools = 0,
+	kLayers,
+	kTimeline,
+	kStyle,
+	kActions,
+	kLibrary,
+	kSwitchSelection,
+	kKindCount
+};
+
+// Makes the panel of its kind for the window and its current document (may be null).
+using Maker = VD_DockingView* (*)(KovoWnd& window, KovoDoc* document);
+// Null removes the maker.
+void SetMaker(int32_t kind, Maker maker);
+Maker MakerOf(int32_t kind);
+
+// The class name of the panel of a kind, as the tab groups remember it.
+const char* ClassNameOf(int32_t kind);
+
+} // namespace mainpanel
+
+// What the window asks of a panel beyond its docking; a panel implements the parts that
+// concern it.
+class MainPanel {
+public:
+	virtual ~MainPanel() = default;
+	// The panel it holds (the Layers panel's Layer Comps, the Timeline's Keyframe panel); null
+	// when it shows none.
+	virtual VD_DockingView* HeldPanel() const { return nullptr; }
+	// The Layers panel's settings window is open.
+	virtual bool SettingsShown() const { return false; }
+	// Background work stops before the panel closes (the Library).
+	virtual void StopWorker() {}
+	// The panel follows the window's current document (the Tools panel enables its buttons).
+	virtual void UpdateForDocument(KovoDoc*) {}
+	// The Layers panel's imports: one image or movie file (remembered: the batch's placement,
+	// null for a single file), an audio file, and its image-sequence dialog.
+	virtual void ImportFile(const char*, int32_t*) {}
+	virtual void ImportAudioFile(const char*) {}
+	virtual void ChooseImageSequence() {}
+};

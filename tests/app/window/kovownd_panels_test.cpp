@@ -1,0 +1,213 @@
+// The Window menu's panel commands with small test palettes standing in for the panels: where
+// they open, what the "_Docked" preferences remember, and the toggle of every panel.
+#include "window/mainpanel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kovownd_command_fixture.h"
+#include "vd_guibase/views/vd_dockingview.h"
+#include "window/documenttabwnd.h"
+
+namespace {
+
+// A palette that keeps the codes it receives; the Layers and Timeline palettes can hold a
+// panel of their own.
+class TestPalette : public VD_DockingView, public MainPanel {
+public:
+	TestPalette(KovoWnd& window, const char* name)
+	    : VD_DockingView(name, VD_Rect(40, 50, 239, 149), true, 6, &window, name)
+	{
+		Live().push_back(this);
+	}
+	~TestPalette() override { std::erase(Live(), this); }
+	void HandleMessage(VD_Message* message) override
+	{
+		Received().push_back(message->fWhat);
+		// The Layers panel's 5003 and 5005 open its Layer Comps panel; the Timeline's 7019
+		// and 7020 its Keyframe panel.
+		if (message->fWhat == 5003 || message->fWhat == 7019)
+			fHolds = true;
+	}
+	void FloatingWindowClosed() override
+	{
+		if (auto* window = dynamic_cast<KovoWnd*>(Owner()))
+			window->ForgetWindow(this);
+	}
+	VD_DockingView* HeldPanel() const override
+	{
+		return fHolds ? const_cast<TestPalette*>(this) : nullptr;
+	}
+	static std::vector<TestPalette*>& Live()
+	{
+		static std::vector<TestPalette*> live;
+		return live;
+	}
+	static std::vector<int32_t>& Received()
+	{
+		static std::vector<int32_t> codes;
+		return codes;
+	}
+	bool fHolds = false;
+};
+
+template <int32_t Kind>
+VD_DockingView* MakeTestPalette(KovoWnd& window, KovoDoc*)
+{
+	return new TestPalette(window, mainpanel::ClassNameOf(Kind));
+}
+
+class PanelCommandsTest : public KovoWndCommandFixture {
+protected:
+	void SetUp() override
+	{
+		KovoWndCommandFixture::SetUp();
+		mainpanel::SetMaker(mainpanel::kTools, &MakeTestPalette<mainpanel::kTools>);
+		mainpanel::SetMaker(mainpanel::kLayers, &MakeTestPalette<mainpanel::kLayers>);
+		mainpanel::SetMaker(mainpanel::kTimeline, &MakeTestPalette<mainpanel::kTimeline>);
+		mainpanel::SetMaker(mainpanel::kStyle, &MakeTestPalette<mainpanel::kStyle>);
+		mainpanel::SetMaker(mainpanel::kActions, &MakeTestPalette<mainpanel::kActions>);
+		mainpanel::SetMaker(mainpanel::kLibrary, &MakeTestPalette<mainpanel::kLibrary>);
+		TestPalette::Received().clear();
+	}
+	void TearDown() override
+	{
+		for (int32_t kind = 0; kind < mainpanel::kKindCount; kind++)
+			mainpanel::SetMaker(kind, nullptr);
+		KovoWndCommandFixture::TearDown();
+	}
+	VD_DockingView* Panel(int32_t kind) { return fMain->Panel(kind); }
+	std::string Pref(const char* key) { return Prefs().GetString(key).Buffer(); }
+};
+
+TEST_F(PanelCommandsTest, ShowTwiceRestoresTheDockingStateItHad)
+{
+	Command(3684);
+	ASSERT_NE(Panel(mainpanel::kTools), nullptr);
+	EXPECT_TRUE(Panel(mainpanel::kTools)->IsDocked());
+	Command(3670);
+	EXPECT_TRUE(Panel(mainpanel::kTools)->IsFloating());
+	EXPECT_EQ(Pref("ToolWnd_Docked"), "FALSE");
+
+	Command(3684);
+	EXPECT_EQ(Panel(mainpanel::kTools), nullptr);
+	EXPECT_EQ(Pref("ToolWnd_Docked"), "FALSE");
+	Command(3684);
+	ASSERT_NE(Panel(mainpanel::kTools), nullptr);
+	EXPECT_TRUE(Panel(mainpanel::kTools)->IsFloating());
+
+	Command(3670);
+	Command(3684);
+	EXPECT_EQ(Pref("ToolWnd_Docked"), "TRUE");
+	Command(3684);
+	EXPECT_TRUE(Panel(mainpanel::kTools)->IsDocked());
+}
+
+TEST_F(PanelCommandsTest, FirstRunDefaultsAndTheDockingCommandOnAClosedPanel)
+{
+	// No preference: Actions opens floating from the Window command and, toggled from its
+	// default, from the Docking command as well; Style opens docked.
+	Command(3692);
+	ASSERT_NE(Panel(mainpanel::kActions), nullptr);
+	EXPECT_TRUE(Panel(mainpanel::kActions)->IsFloating());
+	Command(3692);
+	Prefs().Remove("ActionWnd_Docked");
+	Command(3674);
+	ASSERT_NE(Panel(mainpanel::kActions), nullptr);
+	EXPECT_TRUE(Panel(mainpanel::kActions)->IsFloating());
+	EXPECT_EQ(Pref("ActionWnd_Docked"), "FALSE");
+	Command(3687);
+	ASSERT_NE(Panel(mainpanel::kStyle), nullptr);
+	EXPECT_TRUE(Panel(mainpanel::kStyle)->IsDocked());
+
+	// A closed Timeline remembered as docked opens floating from the Docking command.
+	Prefs().Set("TimelineWnd_Docked", "TRUE");
+	Command(3672);
+	ASSERT_NE(Panel(mainpanel::kTimeline), nullptr);
+	EXPECT_TRUE(Panel(mainpanel::kTimeline)->IsFloating());
+
+	// The Library always opens floating; its button only focuses a floating one.
+	Prefs().Set("LibraryDockingView_Docked", "TRUE");
+	Command(3675);
+	ASSERT_NE(Panel(mainpanel::kLibrary), nullptr);
+	EXPECT_TRUE(Panel(mainpanel::kLibrary)->IsFloating());
+	Command(3870);
+	EXPECT_NE(Panel(mainpanel::kLibrary), nullptr);
+	Command(3675);
+	EXPECT_EQ(Panel(mainpanel::kLibrary), nullptr);
+	EXPECT_EQ(Pref("LibraryDockingView_Docked"), "FALSE");
+}
+
+TEST_F(PanelCommandsTest, HeldPanelsFollowTheirOwners)
+{
+	// Layer Comps without a Layers panel opens it first, then asks it for its comps.
+	Command(3691);
+	ASSERT_NE(Panel(mainpanel::kLayers), nullptr);
+	EXPECT_EQ(TestPalette::Received(), (std::vector<int32_t> {5003}));
+	Command(3691);
+	Command(3679);
+	EXPECT_EQ(TestPalette::Received(), (std::vector<int32_t> {5003, 5005, 5000}));
+	// Keyframe on an open Timeline: 7020; hiding the Timeline closes its Keyframe panel first.
+	TestPalette::Received().clear();
+	Command(3686);
+	Command(3689);
+	EXPECT_EQ(TestPalette::Received(), (std::vector<int32_t> {7020}));
+	Command(3686);
+	EXPECT_EQ(Panel(mainpanel::kTimeline), nullptr);
+}
+
+TEST_F(PanelCommandsTest, ToggleHidesEveryPanelAndBringsBackTheSame)
+{
+	Command(3684);
+	Command(3670);
+	Command(3687);
+	Command(3686);
+	ASSERT_NE(fMain->TabBar(), nullptr);
+
+	Command(3683);
+	for (int32_t kind : {mainpanel::kTools, mainpanel::kStyle, mainpanel::kTimeline})
+		EXPECT_EQ(Panel(kind), nullptr) << kind;
+	EXPECT_EQ(fMain->TabBar(), nullptr);
+
+	Command(3683);
+	ASSERT_NE(Panel(mainpanel::kTools), nullptr);
+	EXPECT_TRUE(Panel(mainpanel::kTools)->IsFloating());
+	ASSERT_NE(Panel(mainpanel::kStyle), nullptr);
+	EXPECT_TRUE(Panel(mainpanel::kStyle)->IsDocked());
+	EXPECT_NE(Panel(mainpanel::kTimeline), nullptr);
+	EXPECT_EQ(Panel(mainpanel::kLayers), nullptr);
+	EXPECT_EQ(Panel(mainpanel::kActions), nullptr);
+	EXPECT_NE(fMain->TabBar(), nullptr);
+
+	// Panels closed by hand leave only the tab bar: the toggle restores those panels and
+	// leaves the tab bar as it is.
+	for (int32_t code : {3684, 3687, 3686})
+		Command(code);
+	for (int32_t kind = 0; kind < mainpanel::kKindCount; kind++)
+		EXPECT_EQ(Panel(kind), nullptr) << kind;
+	Command(3683);
+	EXPECT_NE(fMain->TabBar(), nullptr);
+	EXPECT_NE(Panel(mainpanel::kTools), nullptr);
+	EXPECT_NE(Panel(mainpanel::kStyle), nullptr);
+	EXPECT_NE(Panel(mainpanel::kTimeline), nullptr);
+}
+
+TEST_F(PanelCommandsTest, TheTabBarListsEveryDocumentWithTheCurrentOneSelected)
+{
+	Command(3110);
+	Command(3110);
+	Command(3110);
+	fMain->SetCurrentDocument(1, true);
+	Command(3681);
+	EXPECT_EQ(fMain->TabBar(), nullptr);
+	EXPECT_EQ(Pref("ShowDocumentTabs"), "FALSE");
+	Command(3681);
+	ASSERT_NE(fMain->TabBar(), nullptr);
+	EXPECT_EQ(Pref("ShowDocumentTabs"), "TRUE");
+	EXPECT_TRUE(fMain->TabBar()->IsDocked());
+	EXPECT_EQ(fMain->DocumentIndexAtTab(fMain->TabBar()->TabBar()->ActiveTab()), 1);
+}
+
+} // namespace
