@@ -224,6 +224,10 @@ public:
 	// -7 the file could not be written, -9 nothing readable was pasted.
 	int32_t ChooseImageSaveLocation(const VD_String& name);
 	int32_t SavePastedImage(const VD_Path& path, bool tellLibrary, int32_t source);
+	// Whether Copy, Cut, Paste (relative: Paste Relative) can act now (mainlayer_editstates.cpp).
+	bool IsCopyable() const;
+	bool IsCuttable() const;
+	bool IsPasteable(bool relative) const;
 
 	// ---- Preview Animation (mainlayer_preview.cpp) ----
 
