@@ -10,6 +10,7 @@
 #include "mainlayer/ctrlview.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayerlayout.h"
+#include "mainlayer/previewwriter.h"
 #include "mainlayer/statusbar.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"
@@ -128,6 +129,7 @@ MainLayer::MainLayer(const VD_Rect& frame)
 
 MainLayer::~MainLayer()
 {
+	ClosePreviewWriter(false);
 	VD_NotificationCenter::Get()->RemoveObserver(this);
 	_ReleasePlayback();
 	if (VD_KeyBindings* bindings = VD_KeyBindings::Instance()) {

@@ -38,6 +38,9 @@ class KovoLayer;
 class ScriptInterface;
 class VD_CheckBox;
 class VD_PopupDialog;
+class VD_Wnd;
+class VD_BaseImage;
+class PreviewWriter;
 struct MainLayerLayout;
 struct MainLayerLayoutInput;
 struct MenuTable;
@@ -283,6 +286,113 @@ public:
 	// Whether the views show their 3D axes (View > Show 3D Axes), for every viewport.
 	static bool AxesShown();
 
+	// ---- The open documents of the View menu and the other windows of the Window menu
+	// (mainlayer_doclists.cpp) ----
+
+	// Document items: 21300 + the document's index, for the first 48 documents only.
+	static constexpr int32_t kFirstDocumentItem = 21300;
+	static constexpr int32_t kMaxDocumentItems = 48;
+	// Window items: 21800 + the window's position in the list, for up to 180 windows.
+	static constexpr int32_t kFirstWindowItem = 21800;
+	static constexpr int32_t kMaxWindowItems = 180;
+	// The main window added a document (the last, count now open), closed the one at index
+	// (count still open), or reordered its tabs.
+	void AddDocumentMenuItem(KovoDoc* document, int32_t count);
+	void RemoveDocumentMenuItem(int32_t index, int32_t count);
+	void RebuildDocumentMenuItems();
+	// The document items at the end of the View menu.
+	int32_t DocumentItemCount() const;
+	const std::vector<VD_Wnd*>& OpenWindows() const { return fOpenWindows; }
+
+	// ---- Open Recent and the Scripts menu (mainlayer_recentfiles.cpp,
+	// mainlayer_scriptsmenu.cpp) ----
+
+	// Each Open Recent item shows the file of its "RecentFile" key, or a disabled "-".
+	void UpdateRecentFilesMenu();
+	// Fills the empty menu with the menu scripts (3400 + index) in their category submenus,
+	// then the three fixed items.
+	void BuildScriptsMenu(VD_Menu* menu);
+	// Reloads every script, rebuilds the Scripts menu, the brushes, the Tools panel and the
+	// shortcuts, and makes the tool that was current current again by name.
+	void ReloadScripts();
+
+	// ---- Paste Image (mainlayer_pasteimage.cpp) ----
+
+	static constexpr int32_t kPasteImageCommand = 3022;
+	// Reads the pasted image of a source (0 the clipboard, 1 the drop being handled); null when
+	// nothing can be read.
+	using PastedImageReader = std::unique_ptr<VD_BaseImage> (*)(int32_t source);
+	// Replaces the clipboard reader (tests); null restores it.
+	static void SetPastedImageReader(PastedImageReader reader);
+	// The source the last 3022 message with "clipboard" chose.
+	static int32_t PasteSourceKind();
+	// 3022: "clipboard" sets the source kind; "path" saves there, else the name is asked for (or
+	// not) and the location chosen. A failure shows its message.
+	void PasteImage(VD_Message* message);
+	// Result codes: 0 done (or the save dialog opened), -4 no document or window, -3 empty path,
+	// -7 the file could not be written, -9 nothing readable was pasted.
+	int32_t ChooseImageSaveLocation(const VD_String& name);
+	int32_t SavePastedImage(const VD_Path& path, bool tellLibrary, int32_t source);
+	// Whether Copy, Cut, Paste (relative: Paste Relative) can act now (mainlayer_editstates.cpp).
+	bool IsCopyable() const;
+	bool IsCuttable() const;
+	bool IsPasteable(bool relative) const;
+
+	// ---- Preview Animation (mainlayer_preview.cpp) ----
+
+	// The encoder of the preview movies; null restores the program's movie writer.
+	using PreviewWriterFactory = std::unique_ptr<PreviewWriter> (*)(bool hardwareAcceleration);
+	static void SetPreviewWriterFactory(PreviewWriterFactory factory);
+	// The render cache: its folder (empty or missing: the temporary folder) and the pruning of
+	// its files after a preview was shown. Unset, there is no cache.
+	struct RenderCacheHooks {
+		VD_Path (*folder)() = nullptr;
+		void (*prune)() = nullptr;
+	};
+	static void SetRenderCacheHooks(const RenderCacheHooks& hooks);
+	// The movie's size for a capture: 720 high, or the capture's height raised to a multiple of
+	// 8 when smaller on screen; the capture's aspect; both multiples of 8.
+	static VD_Point PreviewMovieSize(int32_t width, int32_t height, int32_t pixelScale);
+	// The movie file of the document's next preview.
+	static VD_Path NextPreviewPath(const KovoDoc& document);
+	// 3128: frame 0, the movie opened, playback started; a movie that cannot be opened ends the
+	// preview with an alert.
+	void RenderPreview();
+	// The playback tick's part while a preview renders: the view captured, scaled, flipped and
+	// written as the next frame.
+	bool WritePreviewFrame();
+	// Stop's part: the frame-skipping preference back, the movie closed and shown, the document
+	// back at its frame.
+	void EndPreviewRender();
+	void ClosePreviewWriter(bool show);
+	// The main window created or opened the document: unused cached images go, the document
+	// becomes current and the main window takes the keys.
+	void AttachOpenedDocument(KovoDoc* document);
+	bool PreviewRendering() const { return fPreviewRendering; }
+	const VD_Path& PreviewPath() const { return fPreviewPath; }
+	const VD_BaseImage* PreviewFrame() const { return fPreviewFrame.get(); }
+
+private:
+	// Window shown, closed and retitled, document saved; true when the code was one of them.
+	bool _HandleListNotification(VD_Message* message);
+	void _RemoveDocumentItems();
+	void _WindowShown(VD_Wnd* shown);
+	void _WindowClosed(VD_Wnd* closed);
+	void _FocusListedWindow(int32_t code);
+	void _FreePreviewImages();
+	bool fPreviewRendering = false;
+	int32_t fPreviewReturnFrame = 0;
+	bool fSavedFrameSkipping = true;
+	std::unique_ptr<VD_BaseImage> fPreviewCapture;
+	std::unique_ptr<VD_BaseImage> fPreviewFrame;
+	std::unique_ptr<VD_BaseImage> fPreviewSpare;
+	VD_Path fPreviewPath;
+	// The soundtrack's temporary WAV, removed with the writer.
+	VD_Path fPreviewSound;
+	std::unique_ptr<PreviewWriter> fPreviewWriter;
+	// Compared by address; a window leaves the list when it announces its closing.
+	std::vector<VD_Wnd*> fOpenWindows;
+
 private:
 	// Dispatch rows and their handlers (mainlayer_dispatch.cpp).
 	struct CommandRow;
@@ -293,6 +403,10 @@ private:
 	bool _DispatchRanges(VD_Message* message, const CommandContext& context);
 	void _RunCommand(const CommandRow& row, VD_Message* message, const CommandContext& context);
 	void _HandleRefresh(VD_Message* message);
+	// Reload Scripts (mainlayer_scriptsmenu.cpp).
+	void _ReloadScriptsCommand(int32_t code, const CommandContext& context);
+	// Preview Animation (mainlayer_preview.cpp).
+	void _RenderPreviewCommand(int32_t code, const CommandContext& context);
 	// View and main-layer commands (mainlayer_viewcommands.cpp).
 	void _ViewCommand(int32_t code, const CommandContext& context);
 	void _MainLayerCommand(int32_t code, const CommandContext& context);

@@ -88,9 +88,9 @@ const MainLayer::CommandRow* MainLayer::_FindCommand(int32_t code)
 	    {3019, 3019, kDocument, false, U::kNone, E::kNone, &MainLayer::_MainLayerCommand},
 	    // Reload Scripts, image paste, Preview Animation: with the script reload, the image
 	    // paste and the preview render.
-	    {3016, 3016, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {3016, 3016, kNothing, false, U::kNone, E::kNone, &MainLayer::_ReloadScriptsCommand},
 	    {3022, 3022, kDocument, false, U::kNone, E::kNone, nullptr},
-	    {3128, 3128, kDocument, false, U::kNone, E::kNone, nullptr},
+	    {3128, 3128, kDocument, false, U::kNone, E::kNone, &MainLayer::_RenderPreviewCommand},
 	    // Playback, frame fields, frame steps and the frame-by-frame controls.
 	    {3001, 3002, kDocument, false, U::kNone, E::kNone, nullptr},
 	    {3007, 3009, kDocument, false, U::kNone, E::kNone, nullptr},
@@ -201,6 +201,12 @@ void MainLayer::HandleMessage(VD_Message* message)
 	if (HandlePlaybackMessage(message))
 		return;
 
+	if (_HandleListNotification(message))
+		return;
+	if (code == kPasteImageCommand) {
+		PasteImage(message);
+		return;
+	}
 	CommandContext context = _CurrentContext();
 	context.message = message;
 	if (_DispatchRanges(message, context))
@@ -284,6 +290,10 @@ bool MainLayer::_DispatchRanges(VD_Message* message, const CommandContext& conte
 		tool->Run(si);
 		SendMessage(kRedrawAll);
 		SendMessage(kPanelsUpdate);
+		return true;
+	}
+	if (code >= kFirstWindowItem && code <= 21980) {
+		_FocusListedWindow(code);
 		return true;
 	}
 	if (code >= 21300 && code <= 21349) {

@@ -168,7 +168,10 @@ void MainLayer::BuildMenuBar()
 		size_t row = 0;
 		VD_Menu* menu = _BuildMenu(menus[i], row, true);
 		fMenuBar->AddMenu(menu);
-		if (int32_t(i) == menubar::kViewMenu)
+		if (int32_t(i) == menubar::kScriptsMenu) {
+			menu->RemoveAllItems();
+			BuildScriptsMenu(menu);
+		} else if (int32_t(i) == menubar::kViewMenu)
 			fViewMenu = menu;
 		else if (int32_t(i) == menubar::kWindowMenu)
 			fWindowMenu = menu;
@@ -181,6 +184,7 @@ void MainLayer::BuildMenuBar()
 		(developer == &menubar::TestMenu() ? fTestMenuIndex : fDebugMenuIndex)
 		    = fMenuBar->CountMenus() - 1;
 	}
+	UpdateRecentFilesMenu();
 	SetRootView(fMenuBar);
 }
 

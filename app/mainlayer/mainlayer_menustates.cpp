@@ -218,13 +218,20 @@ constexpr StateRow kRows[] = {
     {3141, 3142, kAllMenus, &Always, nullptr, Without::kDisable},
     {3144, 3150, kAllMenus, &Always, nullptr, Without::kDisable},
     {3153, 3155, kAllMenus, &Always, nullptr, Without::kDisable},
-    // Edit. Cut, Copy, Paste, Paste Relative and Paste Layer follow the document alone until the
-    // clipboard tests are in the program.
+    // Edit. Cut, Copy, Paste and Paste Relative follow the selection and the clipboards.
     {3250, 3250, kAllMenus, [](const StateContext& c) { return c.document->IsUndoable(); },
         nullptr, Without::kDisable},
     {3251, 3251, kAllMenus, [](const StateContext& c) { return c.document->IsRedoable(); },
         nullptr, Without::kDisable},
-    {3252, 3259, kAllMenus, &Always, nullptr, Without::kDisable},
+    {3252, 3252, kAllMenus, [](const StateContext& c) { return c.main->IsCuttable(); }, nullptr,
+        Without::kDisable},
+    {3253, 3253, kAllMenus, [](const StateContext& c) { return c.main->IsCopyable(); }, nullptr,
+        Without::kDisable},
+    {3254, 3254, kAllMenus, [](const StateContext& c) { return c.main->IsPasteable(false); },
+        nullptr, Without::kDisable},
+    {3255, 3255, kAllMenus, [](const StateContext& c) { return c.main->IsPasteable(true); },
+        nullptr, Without::kDisable},
+    {3256, 3259, kAllMenus, &Always, nullptr, Without::kDisable},
     {3260, 3260, kAllMenus,
         [](const StateContext& c) {
 	        return c.layer != nullptr && std::fabs(c.layer->ScaleNormalization() - 1.0f) > 0.0001f;

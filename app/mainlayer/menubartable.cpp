@@ -294,6 +294,14 @@ constexpr MenuRow kView[] = {
     Item("/Menus/View/ShowDocumentTabs=Show Document Tabs", 3620),
 };
 
+// The fixed end of the Scripts menu; the menu scripts come before it.
+constexpr MenuRow kScripts[] = {
+    Sep(),
+    Item("/Menus/Scripts/OtherPopularScripts=Other Popular Scripts...", 3598),
+    Item("/Menus/Scripts/ScriptingDocumentation=Scripting Documentation...", 3599),
+    Item("/Menus/Scripts/InstallScript=Install Script...", 3597),
+};
+
 constexpr MenuRow kWindow[] = {
     Item("/Menus/Window/Tools=Tools", 3684),
     Item("/Menus/Window/Layers=Layers", 3685),
@@ -382,7 +390,7 @@ constexpr MenuTable kMainMenus[] = {
     {"/Menus/Draw/Draw=Draw", kDraw},
     {"/Menus/Bone/Bone=Bone", kBone},
     {"/Menus/Animation/Animation=Animation", kAnimation},
-    {"/Menus/Scripts/Scripts=Scripts", {}},
+    {"/Menus/Scripts/Scripts=Scripts", kScripts},
     {"/Menus/View/View=View", kView},
     {"/Menus/Window/Window=Window", kWindow},
     {"/Menus/Help/Help=Help", kHelp},

@@ -6,6 +6,7 @@
 
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/render/exportsettingsentry.h"
+#include "mainlayer/mainlayer.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_base/foundation/vd_shell.h"
@@ -352,7 +353,9 @@ void DocumentTabWnd::HandleMessage(VD_Message* message)
 		return;
 	}
 	case kTabsReordered:
-		// The Window menu follows the tab order once the main window has its menu bar.
+		if (auto* window = dynamic_cast<KovoWnd*>(fOwner); window != nullptr
+		    && window->GetMainLayer() != nullptr)
+			window->GetMainLayer()->RebuildDocumentMenuItems();
 		return;
 	case kTabContextMenu:
 		_OpenContextMenu(message);

@@ -455,7 +455,6 @@ void KovoWnd::_ClearRecentFiles()
 	fRecentAccess.clear();
 	// With no entries left every "RecentFile" key and its "_sec" companion goes.
 	SaveRecentFiles();
-	// The main layer rebuilds its Open Recent menu once it is in the window.
 }
 
 void KovoWnd::_Revert()

@@ -187,7 +187,8 @@ void KovoWnd::_InstallDocument(std::unique_ptr<KovoDoc> document)
 		fTabBar->SelectDocumentTab(added, false);
 	}
 	if (fMainLayer != nullptr) {
-		fMainLayer->SetDocument(added);
+		fMainLayer->AddDocumentMenuItem(added, CountDocuments());
+		fMainLayer->AttachOpenedDocument(added);
 		fMainLayer->UpdateMenuStates();
 	}
 	// The Window menu, the panels, the media check and the selected tool follow the document
@@ -205,6 +206,8 @@ void KovoWnd::_DiscardDocument(KovoDoc* document)
 	}
 	if (fTabBar != nullptr)
 		fTabBar->RemoveDocumentTab(document);
+	if (fMainLayer != nullptr && index >= 0)
+		fMainLayer->RemoveDocumentMenuItem(index, CountDocuments());
 	// No view keeps a document that goes.
 	if (fMainLayer != nullptr && fMainLayer->Document() == document)
 		fMainLayer->ClearDocument();

@@ -4,6 +4,7 @@
 
 #include "application/appprefs.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "mainlayer/mainlayer.h"
 #include "vd_base/foundation/vd_documentkinds.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_secureaccess.h"
@@ -72,6 +73,8 @@ void KovoWnd::SaveRecentFiles()
 		companion.Append("_sec");
 		prefs->Remove(companion.Buffer());
 	}
+	if (fMainLayer != nullptr)
+		fMainLayer->UpdateRecentFilesMenu();
 }
 
 void KovoWnd::AddRecentFile(const char* path)
@@ -94,7 +97,6 @@ void KovoWnd::AddRecentFile(const char* path)
 	fRecentFiles.insert(fRecentFiles.begin(), VD_Path(path));
 	fRecentAccess.insert(fRecentAccess.begin(), std::move(record));
 	SaveRecentFiles();
-	// The Open Recent menu is rebuilt here once the main layer has its menu bar.
 }
 
 void KovoWnd::AutosavePath()

@@ -51,7 +51,7 @@ const MenuExpectation kExpectedMenus[] = {
     {"Animation",
         {"Allow Frame Skipping=3360", "Enable Bone Dynamics=3361", "-", "Reset All Layer Channels=3362", "Consolidate Layer Channels=3382", "Set Layer Start Time=3363", "Align Layer With Camera=3364", "-", "Select All Keyframes=3365", "Rescale Keyframes...=3366", "Copy Current Frame...=3367", "Add Keyframe=3368", "Auto-Freeze Keyframes=3369", "Clear Animation>", "From Layer=3370", "From Layer After Current Frame=3371", "From Layer Before Current Frame=3372", "From Layer At Current Frame=3373", "-", "From Document=3374", "From Document After Current Frame=3375", "From Document Before Current Frame=3376", "From Document At Current Frame=3377", "<", "Un-Mute All Channels=3378", "-", "Copy Deep Frame=3379", "Copy Deep Frame Range=3380", "Paste Deep Frame(s)=3381", "-", "Track Layer To Video...=3383", "-", "Nudge Physics Object...=3384", "-", "Mute Audio=3387", "Restart Audio Track=3389", "Audio Level...=3390", "-", "Restart Movie=3391"}},
     {"Scripts",
-        {}},
+        {"-", "Other Popular Scripts...=3598", "Scripting Documentation...=3599", "Install Script...=3597"}},
     {"View",
         {"Reset=3621", "Zoom In=3622", "Zoom To Layer=3652", "Zoom To Selection=3653", "Zoom Out=3623", "Direction>", "Camera=3624", "Front=3625", "Top=3626", "Right=3627", "Back=3628", "Bottom=3629", "Left=3630", "<", "-", "Enable Grid=3631", "Grid Settings...=3632", "Disable Grid Snapping=3633", "Show 3D Axes=3650", "Video Safe Zones=3634", "Show Rule Of Thirds=3651", "Show Output Only=3635", "Show Play & View Controls=3648", "Show Timeline Options=3645", "Timeline Channels...=3646", "Enable Onion Skins=3647", "-", "Select Tracing Image...=3636", "Show Tracing Image=3637", "-", "Show Curves=3638", "Auto Hide Curves=3639", "Fade Unselected Layers=3640", "Active Switch Layer Only=3641", "-", "Design Mode=3642", "Return To Mainline=3654", "-", "FBX Preview Mode=3643", "-", "Stereo=3644", "-", "Show Document Tabs=3620"}},
     {"Window",
@@ -290,7 +290,7 @@ TEST_F(MenuBarTest, TheShippedBindingsHoldTheGeneratedMenuEntries)
 		});
 	}
 	// Every item of the bar but Relaunch In 32-bit Mode and the Debug menu's Batch Export.
-	EXPECT_EQ(bound, 200);
+	EXPECT_EQ(bound, 203);
 	const struct {
 		int32_t id;
 		char key;
