@@ -569,7 +569,6 @@ private:
 	int32_t fActionDuration = 1;
 	// Owned; made on first use.
 	VD_AudioMixer* fAudioMixer = nullptr;
-	bool fPreviewRendering = false;
 	std::array<VD_Button*, 3> fFBFButtons {};
 	VD_TextControl* fFrameIntervalField = nullptr;
 

@@ -411,6 +411,11 @@ void MainLayer::PlaybackTick()
 	fDoc->Refresh(next, true, false);
 	fDoc->fRunDynamics = true;
 	_SendToSelf(kCurrentFrameChanged);
+	// A frame the movie did not take ends the preview rather than leaving a short movie.
+	if (fPreviewRendering && !WritePreviewFrame()) {
+		_SendToSelf(kStopPlayback);
+		return;
+	}
 
 	fFramesPlayed++;
 	fMeasuredFps = float(fFramesPlayed) / ElapsedAtLeastAMillisecond(fPlaybackStopwatch);
@@ -437,6 +442,7 @@ void MainLayer::StopPlayback()
 			fMeasuredFps = RateOf(fDoc);
 		}
 		(void)fPlaybackStopwatch.Stop();
+		EndPreviewRender();
 		// The panels neither rebuild nor scrub the soundtrack while the stop runs.
 		VD_AudioMixer* mixer = fAudioMixer;
 		fAudioMixer = nullptr;

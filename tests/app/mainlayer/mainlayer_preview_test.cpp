@@ -150,7 +150,7 @@ TEST_F(PreviewRenderTest, APreviewWritesEveryFrameAtTheMovieSizeAndShowsTheMovie
 	ASSERT_EQ(sLog.opened, std::vector<std::string> {sCacheFolder + "/Scene Preview 1.mp4"});
 	EXPECT_EQ(sLog.formats[0], "Preset|MP4 (MPEG4-AAC)");
 	// Playback starts at frame 0, every frame shown.
-	EXPECT_TRUE(Sent(1104));
+	EXPECT_TRUE(fMain->IsPlaying());
 	EXPECT_EQ(fDoc->CurFrame(), 0);
 	EXPECT_FALSE(KovoModelState::Instance().frameSkipping.Get());
 
@@ -175,6 +175,27 @@ TEST_F(PreviewRenderTest, APreviewWritesEveryFrameAtTheMovieSizeAndShowsTheMovie
 	EXPECT_TRUE(KovoModelState::Instance().frameSkipping.Get());
 	EXPECT_EQ(fMain->PreviewFrame(), nullptr);
 	EXPECT_FALSE(fMain->WritePreviewFrame());
+}
+
+// Through the playback loop: each tick writes the frame it brought the document to, and the
+// tick past the last frame stops playback, which closes and shows the movie.
+TEST_F(PreviewRenderTest, ThePlaybackLoopWritesEachFrameAndItsEndClosesTheMovie)
+{
+	Send(3128);
+	ASSERT_TRUE(fMain->PreviewRendering());
+	ASSERT_TRUE(fMain->IsPlaying());
+	const int32_t last = fDoc->EffectiveEndFrame();
+	int32_t ticks = 0;
+	while (fMain->PreviewRendering() && ticks < last + 5) {
+		Send(1108);
+		ticks++;
+	}
+	EXPECT_FALSE(fMain->PreviewRendering());
+	EXPECT_FALSE(fMain->IsPlaying());
+	EXPECT_EQ(int32_t(sLog.frames.size()), last);
+	EXPECT_EQ(sLog.closed, 1);
+	EXPECT_EQ(fShown, std::vector<std::string> {sCacheFolder + "/Scene Preview 1.mp4"});
+	EXPECT_EQ(fDoc->CurFrame(), 3);
 }
 
 TEST_F(PreviewRenderTest, NumberedNamesWithoutOverwritingAndOneFixedNameWithIt)
@@ -214,8 +235,7 @@ TEST_F(PreviewRenderTest, AMovieThatCannotBeOpenedEndsThePreviewWithTheWritersEr
 	EXPECT_EQ(answers.Seen()[0].message, "The preview movie could not be created.");
 	EXPECT_EQ(answers.Seen()[0].informative, "Encoder not found");
 	EXPECT_FALSE(fMain->PreviewRendering());
-	EXPECT_FALSE(Sent(1104));
-	EXPECT_TRUE(Sent(1103));
+	EXPECT_FALSE(fMain->IsPlaying());
 	EXPECT_TRUE(fShown.empty());
 	EXPECT_EQ(fDoc->CurFrame(), 3);
 	EXPECT_TRUE(KovoModelState::Instance().frameSkipping.Get());
