@@ -57,6 +57,14 @@ constexpr int32_t kControlBit = 2;
 constexpr char kInterfaceLock[] = "13.5.4KovoVantor";
 constexpr char kExporterLock[] = "13.5.4ExporterQueue";
 
+// The main window's main layer, where scripts' editing requests and questions go; null without.
+MainLayer* CurrentMainLayer()
+{
+	VD_App* app = VD_App::Instance();
+	auto* window = app != nullptr ? dynamic_cast<KovoWnd*>(app->MainWindow()) : nullptr;
+	return window != nullptr ? window->GetMainLayer() : nullptr;
+}
+
 // The first argument, lower-cased, to its mode. Rows with a null word match any argument that
 // begins with the prefix.
 struct ModeRow {
@@ -144,11 +152,22 @@ Kovo::Kovo(int32_t& exitStatus)
 		document.SetSearchRoots(KovoDocController::Instance()->SourceRoots());
 	});
 	// Scripts' copy and paste go to the main window's main layer.
-	SetMainLayerHook([]() -> VD_Handler* {
-		VD_App* app = VD_App::Instance();
-		auto* window = app != nullptr ? dynamic_cast<KovoWnd*>(app->MainWindow()) : nullptr;
-		return window != nullptr ? window->GetMainLayer() : nullptr;
-	});
+	SetMainLayerHook([]() -> VD_Handler* { return CurrentMainLayer(); });
+	static const MainLayerQueries queries {
+	    [] {
+		    MainLayer* main = CurrentMainLayer();
+		    return main != nullptr && main->IsCopyable();
+	    },
+	    [] {
+		    MainLayer* main = CurrentMainLayer();
+		    return main != nullptr && main->IsPasteable(false);
+	    },
+	    [] {
+		    MainLayer* main = CurrentMainLayer();
+		    return main != nullptr && main->IsPlaying();
+	    },
+	};
+	SetMainLayerQueries(&queries);
 }
 
 Kovo::~Kovo()
@@ -159,6 +178,7 @@ Kovo::~Kovo()
 	// The manager removes its layer-script host as it goes.
 	SetSourceRootsHook(nullptr);
 	SetMainLayerHook(nullptr);
+	SetMainLayerQueries(nullptr);
 	fScriptManager.reset();
 	FreePrefs();
 }

@@ -18,6 +18,13 @@ namespace {
 std::atomic<ScriptHost*> sInstalledHost {nullptr};
 std::atomic<SourceRootsHook> sSourceRootsHook {nullptr};
 std::atomic<MainLayerHook> sMainLayerHook {nullptr};
+std::atomic<const MainLayerQueries*> sMainLayerQueries {nullptr};
+
+bool AskMainLayer(bool (*MainLayerQueries::*query)())
+{
+	const MainLayerQueries* queries = sMainLayerQueries.load(std::memory_order_acquire);
+	return queries != nullptr && queries->*query != nullptr && (queries->*query)();
+}
 
 } // namespace
 
@@ -126,19 +133,24 @@ void SetMainLayerHook(MainLayerHook hook)
 	sMainLayerHook.store(hook, std::memory_order_release);
 }
 
+void SetMainLayerQueries(const MainLayerQueries* queries)
+{
+	sMainLayerQueries.store(queries, std::memory_order_release);
+}
+
 bool ScriptHost::IsCopyable()
 {
-	return false;
+	return AskMainLayer(&MainLayerQueries::isCopyable);
 }
 
 bool ScriptHost::IsPasteable()
 {
-	return false;
+	return AskMainLayer(&MainLayerQueries::isPasteable);
 }
 
 bool ScriptHost::IsPlaying()
 {
-	return false;
+	return AskMainLayer(&MainLayerQueries::isPlaying);
 }
 
 const char* ScriptHost::CurrentToolName()

@@ -71,6 +71,14 @@ void SetSourceRootsHook(SourceRootsHook hook);
 // requests go: the application registers it (null: none).
 using MainLayerHook = VD_Handler* (*)();
 void SetMainLayerHook(MainLayerHook hook);
+// What scripts ask of the main layer's state; each answers false without a main layer. The
+// application registers them (null: none, every answer false).
+struct MainLayerQueries {
+	bool (*isCopyable)() = nullptr;
+	bool (*isPasteable)() = nullptr;
+	bool (*isPlaying)() = nullptr;
+};
+void SetMainLayerQueries(const MainLayerQueries* queries);
 // Null puts the application's host back. The caller keeps the host alive while installed.
 void SetScriptHost(ScriptHost* host);
 

@@ -13,6 +13,7 @@
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "scripting/scripthost.h"
 #include "samplescene.h"
 #include "scripting_test_util.h"
 #include "vd_platform/clipboard/vdp_clipboard.h"
@@ -132,6 +133,21 @@ TEST_F(RequestsTest, WithoutAMainWindowRequestsDoNothingAndAnswersAreEmpty)
 	EXPECT_TRUE(bed.host.posted.empty());
 	EXPECT_TRUE(bed.host.window.messages.empty());
 	EXPECT_TRUE(bed.host.mainLayer.messages.empty());
+}
+
+// The program's host asks the main layer the application registered; without one it answers no.
+TEST(ScriptHostQueries, TheRegisteredMainLayerAnswers)
+{
+	ScriptHost host;
+	EXPECT_FALSE(host.IsCopyable());
+	const MainLayerQueries queries {[] { return true; }, nullptr, [] { return true; }};
+	SetMainLayerQueries(&queries);
+	EXPECT_TRUE(host.IsCopyable());
+	EXPECT_FALSE(host.IsPasteable()) << "an unregistered question answers no";
+	EXPECT_TRUE(host.IsPlaying());
+	SetMainLayerQueries(nullptr);
+	EXPECT_FALSE(host.IsCopyable());
+	EXPECT_FALSE(host.IsPlaying());
 }
 
 TEST_F(RequestsTest, KeyframeCommandsOutsideTheEditedFramesDoNothing)
