@@ -25,6 +25,7 @@
 #include "lib_kovo/vector/meshlayer.h"
 #include "commandline/commandlinerenderer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "mainlayer/jsonclipboard.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/kovoview_binding.h"
 #include "mainlayer/kovoview_scripting.h"
@@ -725,6 +726,40 @@ TEST_F(BundledToolsInMainLayer, EachDragDoesItsJobAsOneUndoStep)
 		const std::vector<std::string> texts = bed->console.Texts();
 		for (size_t i = lines; i < texts.size(); i++)
 			ADD_FAILURE() << texts[i];
+	}
+}
+
+// Edit > Cut copies the selected points, then hands the Delete key to the current tool; the
+// point tools delete the selection as one undo step, and Escape only deselects.
+TEST_F(BundledToolsInMainLayer, CutThroughThePointToolsDeletesTheSelectionAsOneUndoStep)
+{
+	for (const char* name : {"VD_SelectPoints", "VD_TransformPoints"}) {
+		SCOPED_TRACE(name);
+		ToolFixture f = ToolEmptyVector();
+		K_Mesh& mesh = *f.vector->Mesh();
+		AddToolClosedSquare(mesh);
+		f.document->SetCurrentLayer(f.vector);
+		main->SetDocument(f.document.get());
+		Pump();
+		main->SelectToolByName(name);
+		ASSERT_NE(main->CurrentTool(), nullptr);
+		mesh.SelectAll();
+		main->KeyDown(-2, 0, 0);
+		EXPECT_EQ(mesh.Point(0)->fSelected, false) << "Escape deselects";
+		mesh.SelectAll();
+		const int32_t points = mesh.CountPoints();
+		const int32_t undoBefore = f.document->UndoPosition();
+		VD_Message cut(3252);
+		main->HandleMessage(&cut);
+		Pump();
+		EXPECT_EQ(mesh.CountPoints(), 0);
+		EXPECT_TRUE(main->MeshClipboard().HasContent());
+		EXPECT_EQ(f.document->UndoPosition(), undoBefore + 1);
+		f.document->Undo();
+		EXPECT_EQ(f.vector->Mesh()->CountPoints(), points);
+		main->SetCurrentTool(nullptr);
+		main->SetDocument(nullptr);
+		Pump();
 	}
 }
 

@@ -56,18 +56,7 @@ function T:OnMouseUp(si, event)
   H.Redraw(si, event.view)
 end
 
-function T:OnKeyDown(si, event)
-  local mesh = H.Mesh(si)
-  if mesh == nil then
-    return
-  end
-  -- Ctrl+A selects every point, Escape none.
-  if event.ctrlKey and (event.key == "a" or event.key == "A") then
-    mesh:SelectAll()
-  elseif event.keyCode == 27 then
-    H.SelectNone(mesh)
-  end
-end
+H.InstallPointKeys(T)
 
 function T:DrawMe(si, view)
   if self.box == nil then

@@ -68,6 +68,7 @@ function T:OnMouseMoved(si, event)
 end
 
 H.EndDragOnRelease(T)
+H.InstallPointKeys(T)
 
 function T:DrawMe(si, view)
   local mesh = H.Mesh(si)

@@ -252,6 +252,37 @@ function H.CountSelected(mesh)
   return count
 end
 
+-- Key codes the main layer hands tools.
+H.KEY_ESCAPE = -2
+H.KEY_BACKSPACE = -4
+H.KEY_DELETE = -5
+
+-- The keys of the point tools: Ctrl+A selects every point, Escape none, Delete and Backspace
+-- delete the selected points as one undo step (Edit > Cut and Clear come this way too).
+function H.InstallPointKeys(tool)
+  function tool:OnKeyDown(si, event)
+    local mesh = H.Mesh(si)
+    if mesh == nil then
+      return
+    end
+    if event.ctrlKey and (event.key == "a" or event.key == "A") then
+      mesh:SelectAll()
+    elseif event.keyCode == H.KEY_ESCAPE then
+      H.SelectNone(mesh)
+    elseif event.keyCode == H.KEY_DELETE or event.keyCode == H.KEY_BACKSPACE then
+      if H.CountSelected(mesh) == 0 then
+        return
+      end
+      H.BeginEdit(si, si.layer)
+      mesh:DeleteSelectedPoints()
+      H.EndEdit(si)
+    else
+      return
+    end
+    H.Redraw(si, si.view)
+  end
+end
+
 -- Selects the visible points inside the box from a to b; without add every other point is
 -- deselected.
 function H.SelectInBox(mesh, a, b, add)
