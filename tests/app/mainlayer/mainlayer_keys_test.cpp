@@ -298,8 +298,9 @@ TEST_F(MainLayerKeysTest, DroppedFilesAreImportedOrTheFirstOpened)
 }
 
 // Files dropped from another program arrive as SDL drop events, at the pointer (SDL gives the
-// drop no point): on a real display, with the pointer put over the views.
-TEST(MainLayerSdlDrop, APictureDroppedOnTheViewsBecomesAGeneralImport)
+// drop no point): on a real display, with the pointer put over the views. It moves the shared
+// pointer, so it runs with the other display suites, one at a time.
+TEST(MainLayerSdlDropOnDisplay, APictureDroppedOnTheViewsBecomesAGeneralImport)
 {
 	const char* display = std::getenv("DISPLAY");
 	if (display == nullptr || *display == '\0')
