@@ -508,16 +508,20 @@ TEST_F(KovoUiOnDisplay, ARightDragAcrossTheViewMovesTheArmByTheDrag)
 	int height = 0;
 	int left = 0;
 	int top = 0;
-	// The arm is some 300 wide once the view has drawn it.
-	for (int attempt = 0; attempt < 100 && width < 100; attempt++) {
+	// The arm is some 300 wide once the view has drawn it, and stays put once the window's
+	// first layout has settled (on a busy machine the bars may still move the view).
+	std::string previous;
+	for (int attempt = 0; attempt < 100 && (width < 100 || boxBefore != previous); attempt++) {
+		previous = boxBefore;
 		(void)ToolOutput("import -window root " + ShellQuoted(before) + " 2>/dev/null");
 		boxBefore = KovoUiArmBox(before);
 		if (std::sscanf(boxBefore.c_str(), "%dx%d+%d+%d", &width, &height, &left, &top) != 4)
 			width = 0;
-		if (width < 100)
-			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		if (width < 100 || boxBefore != previous)
+			std::this_thread::sleep_for(std::chrono::milliseconds(200));
 	}
 	ASSERT_GE(width, 100) << boxBefore;
+	ASSERT_EQ(boxBefore, previous) << "the view kept moving";
 
 	// The right button pans: the drag goes 120 right and 60 down in steps, as a hand moves.
 	constexpr int kDx = 120;
