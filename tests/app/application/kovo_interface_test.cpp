@@ -721,8 +721,19 @@ TEST_F(KovoUiOnDisplay, TheMenuBarOpensItsMenusAndTheKeysStillReachTheWindowAfte
 	key("ctrl+n");
 	EXPECT_NE(KovoUiFindWindow(fChild, "Untitled.kovo - Kovo Vantor", std::chrono::seconds(20)), 0u);
 
-	// File > New chosen with the pointer, then Control N again.
+	// File > New chosen with the pointer, then Control N again. The item is clicked once the
+	// menu shows on the screen: on a busy machine a click at once could reach the window under
+	// the menu before the menu is mapped.
 	ASSERT_TRUE(openFileMenu());
+	const std::string again = fFolder.File("file-menu-again.png");
+	bool shown = false;
+	for (int attempt = 0; attempt < 50 && !shown; attempt++) {
+		(void)ToolOutput("import -window root " + ShellQuoted(again) + " 2>/dev/null");
+		shown = KovoUiColourCount(again, x + 4, y + 26, 180, 200) > 8;
+		if (!shown)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	ASSERT_TRUE(shown) << again;
 	click(40, 36);
 	EXPECT_NE(
 	    KovoUiFindWindow(fChild, "Untitled 2.kovo - Kovo Vantor", std::chrono::seconds(20)), 0u);
