@@ -640,7 +640,7 @@ void MainLayer::SetDocument(KovoDoc* document)
 	RefreshForDocument();
 	fLastFrame = 0;
 	_SendToWindow(kPanelsUpdate);
-	_SendToSelf(kCurrentFrameChanged);
+	SendMessage(kCurrentFrameChanged);
 	UpdateControls();
 	auto changed = std::make_unique<VD_Message>(kCurDocChangedNotification);
 	const VD_String documentText("%lld", static_cast<long long>(reinterpret_cast<intptr_t>(document)));

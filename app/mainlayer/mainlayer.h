@@ -552,7 +552,6 @@ private:
 	void _StopFirst();
 	void _GoToFrame(int32_t frame);
 	void _UpdatePanels();
-	void _SendToSelf(int32_t code);
 	// The palette of that class gets the code; false when it is not docked here.
 	bool _SendToPalette(const char* className, int32_t code);
 	// The current layer as a switch layer in frame-by-frame mode; null otherwise.

@@ -257,7 +257,7 @@ void MainLayer::KeyDown(int32_t key, int32_t modifiers, int32_t extra)
 
 	if (fIsPlaying) {
 		// Without action hot keys in the layer model, every key stops playback.
-		_SendToSelf(kStopPlayback);
+		SendMessage(kStopPlayback);
 		if (key == kSpace) {
 			fSpaceDown = true;
 			(void)fSpaceStopwatch.Stop();
@@ -299,7 +299,7 @@ void MainLayer::KeyDown(int32_t key, int32_t modifiers, int32_t extra)
 		if (KovoModelState::Instance().timelineKeysSelected && DockedPalette("TimelineWnd") != nullptr)
 			(void)_SendToPalette("TimelineWnd", kPanelsUpdate);
 		else
-			_SendToSelf(kSelectNone);
+			SendMessage(kSelectNone);
 	};
 	if (key == kReturn && classic) {
 		deselect();
@@ -317,15 +317,15 @@ void MainLayer::KeyDown(int32_t key, int32_t modifiers, int32_t extra)
 		if (fDoc == nullptr)
 			break;
 		if (modifiers == 0) {
-			_SendToSelf(key == kLeft ? kStepBack : kStepForward);
+			SendMessage(key == kLeft ? kStepBack : kStepForward);
 			return;
 		}
 		if (modifiers == kShift) {
-			_SendToSelf(key == kLeft ? kRewind : kJumpToEnd);
+			SendMessage(key == kLeft ? kRewind : kJumpToEnd);
 			return;
 		}
 		if ((modifiers & kAlt) != 0) {
-			_SendToSelf(key == kLeft ? kPreviousKeyframe : kNextKeyframe);
+			SendMessage(key == kLeft ? kPreviousKeyframe : kNextKeyframe);
 			return;
 		}
 		break;
@@ -353,7 +353,7 @@ void MainLayer::KeyDown(int32_t key, int32_t modifiers, int32_t extra)
 		if (fDoc == nullptr)
 			return;
 		if (modifiers == 0)
-			_SendToSelf(kSelectConnected);
+			SendMessage(kSelectConnected);
 		else if (modifiers == kControl || modifiers == (kControl | kShift))
 			_SwitchDocumentTab(modifiers == kControl ? 1 : -1);
 		return;
@@ -388,7 +388,7 @@ void MainLayer::_ToolShortcut(int32_t key, int32_t modifiers, int64_t heldToolKe
 		const bool buttonHeld = fCurrentView != nullptr && fCurrentView->IsMouseDragging(0);
 		if (tool->noMouseHandler) {
 			if (!buttonHeld)
-				_SendToSelf(command);
+				SendMessage(command);
 			return;
 		}
 		if ((heldToolKey != kNoToolKey && tool == fCurrentTool) || buttonHeld) {
@@ -427,11 +427,11 @@ void MainLayer::_KeyToTool(int32_t key, int32_t modifiers)
 		event.altKey = (modifiers & kAlt) != 0;
 		fCurrentTool->OnKeyDown(si, event);
 	}
-	_SendToSelf(kPanelsUpdate);
+	SendMessage(kPanelsUpdate);
 	if (fDoc->CurrentLayer() != layerBefore)
 		_SendToWindow(kCurrentLayerChanged);
 	if (fDoc->CurFrame() != frameBefore)
-		_SendToSelf(kCurrentFrameChanged);
+		SendMessage(kCurrentFrameChanged);
 }
 
 void MainLayer::KeyUp(int32_t key, int32_t modifiers, int32_t extra)
@@ -448,7 +448,7 @@ void MainLayer::KeyUp(int32_t key, int32_t modifiers, int32_t extra)
 		const bool running = fSpaceStopwatch.IsRunning();
 		if (fDoc != nullptr && !fIsPlaying && running && fSpaceStopwatch.ElapsedSeconds() < kTapSeconds
 		    && !spaceIsCommit) {
-			_SendToSelf(kPlayStop);
+			SendMessage(kPlayStop);
 		} else if (running && classic) {
 			_KeyToTool(kCommitKey, modifiers);
 		}
@@ -461,7 +461,7 @@ void MainLayer::KeyUp(int32_t key, int32_t modifiers, int32_t extra)
 		const bool withMouse = fToolKeyTime == kToolKeyWithMouse;
 		const uint32_t held = vdp::TickCount() - uint32_t(fToolKeyTime - kToolKeyTimeBase);
 		if (withMouse || held >= kSpringLoadMs)
-			_SendToSelf(kActivatePreviousTool);
+			SendMessage(kActivatePreviousTool);
 		fToolKeyTime = kNoToolKey;
 		return;
 	}
@@ -497,7 +497,7 @@ void MainLayer::DropFiles(const VD_ArrayList& paths, VD_Point, int32_t)
 	}
 	if (DockedPalette(kPaletteClasses[kLayersPalette]) == nullptr
 	    && !CurrentScriptHost().HasLayersPanel())
-		_SendToSelf(kLayersCommand);
+		SendMessage(kLayersCommand);
 	auto list = std::make_unique<VD_Message>(0);
 	for (int32_t i = 0; i < paths.Count(); i++) {
 		VD_Path path(static_cast<const VD_String*>(paths.ItemAt(i))->Buffer());

@@ -163,7 +163,7 @@ bool MainLayer::HandlePlaybackMessage(VD_Message* message)
 		if (fDoc == nullptr)
 			return true;
 		if (fIsPlaying)
-			_SendToSelf(kStopPlayback);
+			SendMessage(kStopPlayback);
 		else
 			StartPlayback();
 		return true;
@@ -209,7 +209,7 @@ bool MainLayer::HandlePlaybackMessage(VD_Message* message)
 		KovoModelState& state = KovoModelState::Instance();
 		state.frameSkipping = !state.frameSkipping;
 		if (wasPlaying)
-			_SendToSelf(kPlayStop);
+			SendMessage(kPlayStop);
 		return true;
 	}
 	case kMuteAudio: {
@@ -217,7 +217,7 @@ bool MainLayer::HandlePlaybackMessage(VD_Message* message)
 		state.muteSoundtrack = !state.muteSoundtrack;
 		if (fAudioMixer != nullptr)
 			fAudioMixer->UpdateMute();
-		_SendToSelf(kUpdatePanelsAndFocus);
+		SendMessage(kUpdatePanelsAndFocus);
 		return true;
 	}
 	case kUndoDone:
@@ -227,12 +227,6 @@ bool MainLayer::HandlePlaybackMessage(VD_Message* message)
 	default:
 		return false;
 	}
-}
-
-void MainLayer::_SendToSelf(int32_t code)
-{
-	VD_Message message(code);
-	HandleMessage(&message);
 }
 
 bool MainLayer::_SendToPalette(const char* className, int32_t code)
@@ -254,13 +248,13 @@ void MainLayer::_UpdatePanels()
 void MainLayer::_StopFirst()
 {
 	if (fIsPlaying)
-		_SendToSelf(kStopPlayback);
+		SendMessage(kStopPlayback);
 }
 
 void MainLayer::_GoToFrame(int32_t frame)
 {
 	fDoc->Refresh(frame, true, false);
-	_SendToSelf(kCurrentFrameChanged);
+	SendMessage(kCurrentFrameChanged);
 }
 
 SwitchLayer* MainLayer::_FrameByFrameLayer() const
@@ -382,7 +376,7 @@ void MainLayer::PlaybackTick()
 	}
 	if (next > last) {
 		if (fPreviewRendering) {
-			_SendToSelf(kStopPlayback);
+			SendMessage(kStopPlayback);
 			return;
 		}
 		next = first;
@@ -410,10 +404,10 @@ void MainLayer::PlaybackTick()
 		fDoc->fRunDynamics = state.enableBoneDynamics;
 	fDoc->Refresh(next, true, false);
 	fDoc->fRunDynamics = true;
-	_SendToSelf(kCurrentFrameChanged);
+	SendMessage(kCurrentFrameChanged);
 	// A frame the movie did not take ends the preview rather than leaving a short movie.
 	if (fPreviewRendering && !WritePreviewFrame()) {
-		_SendToSelf(kStopPlayback);
+		SendMessage(kStopPlayback);
 		return;
 	}
 
@@ -447,7 +441,7 @@ void MainLayer::StopPlayback()
 		VD_AudioMixer* mixer = fAudioMixer;
 		fAudioMixer = nullptr;
 		_UpdatePanels();
-		_SendToSelf(kCurrentFrameChanged);
+		SendMessage(kCurrentFrameChanged);
 		fAudioMixer = mixer;
 	}
 	fStopping = false;
@@ -461,7 +455,7 @@ void MainLayer::FrameChanged()
 	const float rate = RateOf(fDoc);
 	if ((fLastFrame == 0) != (frame == 0)) {
 		UpdateRelevantTools();
-		_SendToSelf(kUpdatePanelsAndFocus);
+		SendMessage(kUpdatePanelsAndFocus);
 	}
 	fLastFrame = frame;
 	VD_Stopwatch handling;
@@ -567,7 +561,7 @@ void MainLayer::GoToTypedFrame()
 		return;
 	const int32_t frame = std::clamp(_ReadFrameText(fFrameField), 0, kMaxTypedFrame);
 	_GoToFrame(frame);
-	_SendToSelf(kUpdatePanelsAndFocus);
+	SendMessage(kUpdatePanelsAndFocus);
 }
 
 void MainLayer::SetTypedEndFrame()
@@ -578,9 +572,9 @@ void MainLayer::SetTypedEndFrame()
 	    = std::clamp(_ReadFrameText(fEndFrameField), fDoc->StartFrame(), kMaxTypedFrame);
 	fDoc->SetEndFrame(frame);
 	fEndFrame = fDoc->EffectiveEndFrame();
-	_SendToSelf(kCurrentFrameChanged);
-	_SendToSelf(kUpdatePanelsAndFocus);
-	_SendToSelf(kPanelsUpdate);
+	SendMessage(kCurrentFrameChanged);
+	SendMessage(kUpdatePanelsAndFocus);
+	SendMessage(kPanelsUpdate);
 }
 
 // ---- The soundtrack ------------------------------------------------------------------------
@@ -795,7 +789,7 @@ void MainLayer::NewFrame(bool duplicate)
 				_UpdatePanels();
 		} else {
 			for (int32_t i = 0; i < interval; i++)
-				_SendToSelf(kStepForward);
+				SendMessage(kStepForward);
 		}
 	}
 
@@ -832,8 +826,8 @@ void MainLayer::NewFrame(bool duplicate)
 	fDoc->MarkModified();
 	RedrawViewports();
 	(void)_SendToPalette("LayerWnd", kCurrentLayerChanged);
-	_SendToSelf(kPanelsUpdate);
-	_SendToSelf(kUpdatePanelsAndFocus);
+	SendMessage(kPanelsUpdate);
+	SendMessage(kUpdatePanelsAndFocus);
 }
 
 void MainLayer::DeleteFrame()
@@ -858,6 +852,6 @@ void MainLayer::DeleteFrame()
 	fDoc->MarkModified();
 	RedrawViewports();
 	(void)_SendToPalette("LayerWnd", kCurrentLayerChanged);
-	_SendToSelf(kPanelsUpdate);
-	_SendToSelf(kUpdatePanelsAndFocus);
+	SendMessage(kPanelsUpdate);
+	SendMessage(kUpdatePanelsAndFocus);
 }
