@@ -384,24 +384,48 @@ protected:
 		return FileText(SettingsFile());
 	}
 
+	// A shown window of the child: its id, its size and its top-left corner on the screen.
+	struct Placed {
+		Window id = 0;
+		int width = 0;
+		int height = 0;
+		int left = 0;
+		int top = 0;
+	};
+	// The child's window of that title once it shows; id 0 when it did not.
+	Placed FindPlaced(const std::string& title, std::chrono::seconds limit)
+	{
+		Placed placed;
+		placed.id = KovoUiFindWindow(fChild, title, limit);
+		XWindowAttributes attributes {};
+		if (placed.id == 0 || XGetWindowAttributes(fDisplay.Get(), placed.id, &attributes) == 0) {
+			placed.id = 0;
+			return placed;
+		}
+		placed.width = attributes.width;
+		placed.height = attributes.height;
+		Window child = 0;
+		XTranslateCoordinates(fDisplay.Get(), placed.id, DefaultRootWindow(fDisplay.Get()), 0, 0,
+		    &placed.left, &placed.top, &child);
+		return placed;
+	}
+
 	KovoUiDisplay fDisplay;
 };
 
 TEST_F(KovoUiOnDisplay, TheMainWindowShowsTheBackgroundAndClosesCleanly)
 {
 	ASSERT_TRUE(Start({}));
-	const Window window = KovoUiFindWindow(fChild, "Kovo Vantor", std::chrono::seconds(30));
+	const Placed placed = FindPlaced("Kovo Vantor", std::chrono::seconds(30));
+	const Window window = placed.id;
 	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
 	XWindowAttributes attributes {};
 	ASSERT_NE(XGetWindowAttributes(fDisplay.Get(), window, &attributes), 0);
 	EXPECT_EQ(attributes.map_state, IsViewable);
 
 	// A look at the whole screen: the window's middle shows the theme's grey, not the root.
-	int x = 0;
-	int y = 0;
-	Window child = 0;
-	XTranslateCoordinates(fDisplay.Get(), window, DefaultRootWindow(fDisplay.Get()),
-	    attributes.width / 2, attributes.height / 2, &x, &y, &child);
+	const int x = placed.left + placed.width / 2;
+	const int y = placed.top + placed.height / 2;
 	const std::string shot = fFolder.File("screen.png");
 	std::string pixel;
 	int r = -1;
@@ -447,16 +471,11 @@ int KovoUiColourCount(const std::string& shot, int x, int y, int width, int heig
 TEST_F(KovoUiOnDisplay, TheSampleOpensInItsOwnTabAndIsRemembered)
 {
 	ASSERT_TRUE(Start({KOVO_SAMPLE}));
-	const Window window
-	    = KovoUiFindWindow(fChild, "sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
+	const Placed placed = FindPlaced("sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
+	const Window window = placed.id;
 	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
-	XWindowAttributes attributes {};
-	ASSERT_NE(XGetWindowAttributes(fDisplay.Get(), window, &attributes), 0);
-	int x = 0;
-	int y = 0;
-	Window child = 0;
-	XTranslateCoordinates(fDisplay.Get(), window, DefaultRootWindow(fDisplay.Get()), 0, 0, &x,
-	    &y, &child);
+	const int x = placed.left;
+	const int y = placed.top;
 
 	// The tab row along the top holds the label's letters and the tab's outline; below it the
 	// view draws the document, the arm's orange among it.
@@ -465,9 +484,9 @@ TEST_F(KovoUiOnDisplay, TheSampleOpensInItsOwnTabAndIsRemembered)
 	bool drawn = false;
 	for (int attempt = 0; attempt < 100 && (row < 8 || !drawn); attempt++) {
 		(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
-		row = KovoUiColourCount(shot, x, y, std::min(attributes.width, 300), 24);
+		row = KovoUiColourCount(shot, x, y, std::min(placed.width, 300), 24);
 		const std::string colours = ToolOutput("convert " + ShellQuoted(shot) + " -crop "
-		    + std::to_string(attributes.width) + "x" + std::to_string(attributes.height) + "+"
+		    + std::to_string(placed.width) + "x" + std::to_string(placed.height) + "+"
 		    + std::to_string(x) + "+" + std::to_string(y)
 		    + " +repage -unique-colors txt:- 2>/dev/null");
 		drawn = colours.find("#DC6E28") != std::string::npos;
@@ -492,16 +511,11 @@ std::string KovoUiArmBox(const std::string& shot)
 TEST_F(KovoUiOnDisplay, ARightDragAcrossTheViewMovesTheArmByTheDrag)
 {
 	ASSERT_TRUE(Start({KOVO_SAMPLE}));
-	const Window window
-	    = KovoUiFindWindow(fChild, "sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
+	const Placed placed = FindPlaced("sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
+	const Window window = placed.id;
 	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
-	XWindowAttributes attributes {};
-	ASSERT_NE(XGetWindowAttributes(fDisplay.Get(), window, &attributes), 0);
-	int x = 0;
-	int y = 0;
-	Window child = 0;
-	XTranslateCoordinates(fDisplay.Get(), window, DefaultRootWindow(fDisplay.Get()),
-	    attributes.width / 2, attributes.height / 3, &x, &y, &child);
+	const int x = placed.left + placed.width / 2;
+	const int y = placed.top + placed.height / 3;
 	const std::string before = fFolder.File("before.png");
 	std::string boxBefore;
 	int width = 0;
@@ -677,14 +691,11 @@ bool KovoUiWaitForWindowCount(pid_t child, size_t count, std::chrono::seconds li
 TEST_F(KovoUiOnDisplay, TheMenuBarOpensItsMenusAndTheKeysStillReachTheWindowAfterwards)
 {
 	ASSERT_TRUE(Start({KOVO_SAMPLE}));
-	const Window window
-	    = KovoUiFindWindow(fChild, "sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
+	const Placed placed = FindPlaced("sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
+	const Window window = placed.id;
 	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
-	int x = 0;
-	int y = 0;
-	Window child = 0;
-	XTranslateCoordinates(fDisplay.Get(), window, DefaultRootWindow(fDisplay.Get()), 0, 0, &x,
-	    &y, &child);
+	const int x = placed.left;
+	const int y = placed.top;
 	// Input as a person gives it: the pointer and the keys through XTest.
 	const auto click = [&](int atX, int atY) {
 		(void)ToolOutput("xdotool mousemove " + std::to_string(x + atX) + " "
