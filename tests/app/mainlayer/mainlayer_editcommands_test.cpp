@@ -529,9 +529,7 @@ TEST_F(ClipboardCommandsTest, EachChangingCommandIsOneUndoStep)
 	}
 }
 
-// The layer reader only ever turns a lock on, so an undo of Lock leaves the layer locked; the
-// step is recorded all the same.
-TEST_F(ClipboardCommandsTest, LockAndUnlockTakeOneStepEach)
+TEST_F(ClipboardCommandsTest, LockAndUnlockTakeOneStepEachThatUndoReverses)
 {
 	fSource->SetCurrentLayer(fRing);
 	Use(fSource.get());
@@ -546,6 +544,8 @@ TEST_F(ClipboardCommandsTest, LockAndUnlockTakeOneStepEach)
 	EXPECT_EQ(fSource->UndoPosition(), 2);
 	Send(kUndo);
 	EXPECT_TRUE(static_cast<MeshLayer*>(fSourceBones->Layer(0))->IsLocked());
+	Send(kUndo);
+	EXPECT_FALSE(static_cast<MeshLayer*>(fSourceBones->Layer(0))->IsLocked());
 }
 
 TEST_F(ClipboardCommandsTest, UndoAndRedoWithoutStepsDoNothing)

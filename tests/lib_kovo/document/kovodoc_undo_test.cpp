@@ -287,6 +287,26 @@ TEST_F(KovoDocUndoTest, GroupWithoutSubLayersKeepsItsPresentChildren)
 	EXPECT_STREQ(Layer("u-inner")->Name(), "inner renamed");
 }
 
+// A layer comes back from its step as it was, lock included: reading a record into a layer
+// only ever turns its lock on.
+TEST_F(KovoDocUndoTest, LockingAndUnlockingAreUndoneAndRedone)
+{
+	KovoLayer* layer = Layer("u-inner");
+	fDoc.PrepUndo(nullptr, layer, true);
+	layer->SetLocked(true);
+	fDoc.Undo();
+	EXPECT_FALSE(Layer("u-inner")->IsLocked());
+	fDoc.Redo();
+	EXPECT_TRUE(Layer("u-inner")->IsLocked());
+
+	fDoc.PrepUndo(nullptr, Layer("u-inner"), true);
+	Layer("u-inner")->SetLocked(false);
+	fDoc.Undo();
+	EXPECT_TRUE(Layer("u-inner")->IsLocked());
+	fDoc.Redo();
+	EXPECT_FALSE(Layer("u-inner")->IsLocked());
+}
+
 TEST_F(KovoDocUndoTest, WholeTreeStepBringsBackDeletedLayers)
 {
 	fDoc.PrepUndo(nullptr);
