@@ -15,6 +15,8 @@
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/layers/layercomp.h"
+#include "lib_kovo/meshlayer_test_util.h"
+#include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/foundation/vd_handler.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
@@ -305,6 +307,36 @@ TEST_F(KovoDocUndoTest, LockingAndUnlockingAreUndoneAndRedone)
 	EXPECT_TRUE(Layer("u-inner")->IsLocked());
 	fDoc.Redo();
 	EXPECT_FALSE(Layer("u-inner")->IsLocked());
+}
+
+// What a layer's record names only when it is set goes again with the undo of its setting.
+TEST_F(KovoDocUndoTest, UndoTakesBackAFollowedCurveADistortionMeshAnHsvImageAndAScript)
+{
+	auto* path = static_cast<MeshLayer*>(Layer("u-vector"));
+	const int32_t curve = AddMeshPolygon(
+	    *path->Mesh(), {VD_Vector2(0.0f, 0.0f), VD_Vector2(4.0f, 0.0f)}, false);
+	KovoLayer* top = Layer("u-top");
+	fDoc.PrepUndo(nullptr, top, true);
+	top->SetFollowingCurve(path, path->Mesh()->Curve(curve), 0.0f, false);
+	top->SetDistortionMeshLayer(path);
+	top->SetHsvImage("hsv.png");
+	top->SetLayerScript("script.lua");
+	ASSERT_EQ(top->GetFollowingLayer(), path);
+	ASSERT_EQ(top->GetDistortionMeshLayer(), path);
+
+	fDoc.Undo();
+	top = Layer("u-top");
+	EXPECT_EQ(top->GetFollowingLayer(), nullptr);
+	EXPECT_EQ(top->GetDistortionMeshLayer(), nullptr);
+	EXPECT_STREQ(top->HsvImage().Buffer(), "");
+	EXPECT_STREQ(top->LayerScript().Buffer(), "");
+
+	fDoc.Redo();
+	top = Layer("u-top");
+	EXPECT_EQ(top->GetFollowingLayer(), Layer("u-vector"));
+	EXPECT_EQ(top->GetDistortionMeshLayer(), Layer("u-vector"));
+	EXPECT_NE(std::string(top->HsvImage().Buffer()).find("hsv.png"), std::string::npos);
+	EXPECT_NE(std::string(top->LayerScript().Buffer()).find("script.lua"), std::string::npos);
 }
 
 TEST_F(KovoDocUndoTest, WholeTreeStepBringsBackDeletedLayers)

@@ -178,8 +178,7 @@ bool KovoDoc::_RestoreState(UndoSnapshot& snapshot, const std::vector<std::strin
 				continue;
 			const std::string action = layer->CurrentAction();
 			layer->SetCurFrame(0, false, false);
-			// The record names a lock only when there was one; reading turns a lock on, never off.
-			layer->SetLocked(false);
+			layer->ForgetOptionalRecordState();
 			{
 				WithoutChildren scope(*layer, withoutSubLayers);
 				try {

@@ -366,6 +366,10 @@ public:
 	// group first, then in the document; group-like layers go on into their children.
 	virtual void ResolveLinks(KovoLayer* rootGroup);
 	void ResolveLinksFrom(KovoLayer* layer);
+	// Before a record is read back into this layer (undo, redo): forgets what a record names
+	// only when it is set (the lock, the followed layer, the distortion mesh, the HSV image, the
+	// layer script), so that a record without it leaves the layer without it.
+	void ForgetOptionalRecordState();
 	KovoLayer* DistortionLayer() const { return fDistortionLayer; }
 	// Refuses silently to follow itself, a layer that follows it or a layer inside it; on an
 	// open curve the position is clamped to 0..1.

@@ -314,6 +314,21 @@ void KovoLayer::ResolveLinksFrom(KovoLayer* layer)
 	ResolveLinks(layer != nullptr && layer->IsGroupType() ? layer : nullptr);
 }
 
+void KovoLayer::ForgetOptionalRecordState()
+{
+	fLocked = false;
+	fFollowingLayer = nullptr;
+	fFollowingLayerUUID.Set("");
+	fFollowingLayerID = -1;
+	SetDistortionMeshLayer(nullptr);
+	SetHsvImage(nullptr);
+	// As the reader resets a script it reads; the script lock is not taken on the way back.
+	fLayerScriptRef.reset();
+	fLayerScriptPath.Set("");
+	fLayerScriptReady = false;
+	fLayerScriptGlobal.Set("");
+}
+
 void KovoLayer::SetFollowingCurve(KovoLayer* layer, K_Curve* curve, float position, bool bending)
 {
 	if (layer == this)
