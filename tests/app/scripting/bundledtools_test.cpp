@@ -811,6 +811,11 @@ TEST_F(BundledTools, FollowCurveTiesTheLayerToTheCurveClicked)
 	EXPECT_EQ(f.vector->GetFollowingLayer(), path);
 	EXPECT_EQ(f.vector->GetFollowingCurve(), path->Mesh()->Curve(0));
 	EXPECT_TRUE(f.document->IsDirty());
+	// The tie is one undo step, and undo lets the layer go again.
+	f.document->Undo();
+	EXPECT_EQ(f.vector->GetFollowingLayer(), nullptr);
+	f.document->Redo();
+	EXPECT_EQ(f.vector->GetFollowingLayer(), path);
 	ToolDrag away {{0.0f, 0.3f}, {0.0f, 0.3f}, 0};
 	away.alt = true;
 	DriveDrag(tool, f.document.get(), away);
