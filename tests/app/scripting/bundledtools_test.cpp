@@ -628,6 +628,19 @@ std::vector<ToolCase> DragCases()
 		    EXPECT_NEAR(bone.fAnimPos.GetValue(12).x, 0.1f, kNear);
 		    EXPECT_NEAR(bone.fAnimPos.GetValue(12).y, 0.2f, kNear);
 	    }});
+	// The camera tools key the document's camera, which an undo step holds too.
+	const auto camera = [](ToolFixture& f) {
+		const KovoDoc& d = *f.document;
+		const VD_Vector3 track = d.fCameraTrack.GetValue(0);
+		return std::to_string(track.x) + "," + std::to_string(track.y) + "," + std::to_string(track.z) + " "
+		    + std::to_string(d.fCameraZoom.GetValue(0)) + " " + std::to_string(d.fCameraRoll.GetValue(0));
+	};
+	cases.push_back({"VD_TrackCamera", ToolEmptyVector, {{0.0f, 0.0f}, {0.3f, 0.1f}}, camera,
+	    [](ToolFixture& f, int32_t) { EXPECT_NE(f.document->fCameraTrack.GetValue(0).x, 0.0f); }});
+	cases.push_back({"VD_ZoomCamera", ToolEmptyVector, {{0.0f, 0.0f}, {0.3f, 0.2f}}, camera,
+	    [](ToolFixture& f, int32_t) { EXPECT_NE(f.document->fCameraZoom.GetValue(0), 1.0f); }});
+	cases.push_back({"VD_RollCamera", ToolEmptyVector, {{0.3f, 0.0f}, {0.0f, 0.3f}}, camera,
+	    [](ToolFixture& f, int32_t) { EXPECT_NE(f.document->fCameraRoll.GetValue(0), 0.0f); }});
 	return cases;
 }
 

@@ -581,6 +581,8 @@ function H.InstallCameraDrag(tool, begin, apply)
     end
     self.drag = begin(si)
     self.drag.px, self.drag.py = p.x, p.y
+    -- The camera belongs to no layer: the step holds the whole document, camera included.
+    si.document:PrepUndo(nil)
   end
   function tool:OnMouseMoved(si, event)
     local p = H.ViewPoint(event)
