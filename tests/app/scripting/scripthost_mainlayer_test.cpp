@@ -11,7 +11,6 @@
 #include "application/kovo.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/audiolayer.h"
-#include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/mainlayer.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"
@@ -20,8 +19,7 @@
 #include "vd_media/media/vd_audiomixer.h"
 #include "vd_media/media/vd_audiotrack.h"
 #include "window/kovownd.h"
-#include "vd_platform/window/vdp_nativewindow.h"
-#include "vd_widgets/support/widget_fixture.h"
+#include "window/mainwindow_fixture.h"
 
 namespace {
 
@@ -34,32 +32,27 @@ public:
 	KovoWnd* window = nullptr;
 };
 
-class ScriptHostMainLayerTest : public WidgetFixture {
+class ScriptHostMainLayerTest : public MainWindowFixture {
 protected:
+	std::unique_ptr<Kovo> MakeApplication() override
+	{
+		return std::make_unique<WindowedKovo>(fStatus);
+	}
 	void SetUp() override
 	{
-		WidgetFixture::SetUp();
-		fSavedState = KovoModelState::Instance();
-		fApp = std::make_unique<WindowedKovo>(fStatus);
-		fWindow = new KovoWnd(nullptr);
-		fApp->window = fWindow;
-		fWindow->Show();
-		Pump();
-		fWindow->NewDocument();
-		fDoc = fWindow->CurrentDocument();
-		fLayer = fWindow->GetMainLayer();
+		MainWindowFixture::SetUp();
+		static_cast<WindowedKovo*>(fApp.get())->window = fMain;
+		fMain->NewDocument();
+		fDoc = fMain->CurrentDocument();
+		fLayer = fMain->GetMainLayer();
 		ASSERT_NE(fDoc, nullptr);
 		ASSERT_NE(fLayer, nullptr);
 	}
 	void TearDown() override
 	{
-		if (fWindow->GetHWND() != nullptr)
-			vdp::NativeWindow::Destroy(fWindow->GetHWND());
-		Pump();
-		fApp->window = nullptr;
-		fApp.reset();
-		KovoModelState::Instance() = fSavedState;
-		WidgetFixture::TearDown();
+		// The window goes first; meanwhile the application answers for none.
+		static_cast<WindowedKovo*>(fApp.get())->window = nullptr;
+		MainWindowFixture::TearDown();
 	}
 
 	// A sound layer of the tone, added to the document.
@@ -75,10 +68,6 @@ protected:
 		return added;
 	}
 
-	KovoModelState fSavedState;
-	int32_t fStatus = 0;
-	std::unique_ptr<WindowedKovo> fApp;
-	KovoWnd* fWindow = nullptr;
 	TempFolder fFolder;
 	KovoDoc* fDoc = nullptr;
 	MainLayer* fLayer = nullptr;
