@@ -166,6 +166,18 @@ Kovo::Kovo(int32_t& exitStatus)
 		    MainLayer* main = CurrentMainLayer();
 		    return main != nullptr && main->IsPlaying();
 	    },
+	    []() -> VD_AudioMixer* {
+		    MainLayer* main = CurrentMainLayer();
+		    return main != nullptr ? main->AudioMixer() : nullptr;
+	    },
+	    [] {
+		    MainLayer* main = CurrentMainLayer();
+		    return main != nullptr ? main->CurrentToolName() : "";
+	    },
+	    [] {
+		    if (MainLayer* main = CurrentMainLayer())
+			    main->BuildSoundtrack();
+	    },
 	};
 	SetMainLayerQueries(&queries);
 }

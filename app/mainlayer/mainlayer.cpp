@@ -351,6 +351,7 @@ VD_DockingView* MainLayer::DockedDocumentTabs() const
 
 void MainLayer::ArrangePanels()
 {
+	_SizeFloatingKeyframes();
 	const MainLayerLayout layout = ComputeLayout(LayoutInput());
 	PlaceView(DockedDocumentTabs(), layout.documentTabs);
 	PlaceView(fToolOptionsBar, layout.toolOptionsBar);

@@ -205,6 +205,12 @@ public:
 	VD_Button* NewFrameButton() const { return fFBFButtons[0]; }
 	float MeasuredFps() const { return fMeasuredFps; }
 	int32_t PlaybackTimer() const { return fPlaybackTimer; }
+	// The frame playback shows: the document's, or while the mixer plays sound the frame of its
+	// position, half a drawn frame back. A mixer played past its end is marked stopped and the
+	// document's frame holds.
+	int32_t PlaybackFrame();
+	static int32_t PlaybackFrameOf(
+	    VD_AudioMixer* mixer, int32_t documentFrame, float rate, float measuredFps);
 
 	// ---- Docking layout and panel arrangement (mainlayer_docking.cpp) ----
 
@@ -573,6 +579,9 @@ private:
 
 	// ---- Docking state ----
 	VD_TabView* _GroupNamed(const char* groupName) const;
+	// The Timeline's Keyframes palette, floating while the Timeline is docked, at its preferred
+	// size less the scroll bar's room.
+	void _SizeFloatingKeyframes();
 	void _DockIntoGroup(VD_TabView* group, VD_DockingView* palette, const char* groupName);
 
 	// ---- Keys, mouse and drops ----
@@ -582,6 +591,9 @@ private:
 	// The tool's OnKeyDown, after the main layer's own keys; also the commit of the space bar: the current tool's OnKeyDown.
 	void _KeyToTool(int32_t key, int32_t modifiers);
 	void _SetViewportCursors(bool hand);
+	// During playback: a key that is one of the current layer's action hot keys inserts that
+	// action at the playback frame; false when none matches.
+	bool _InsertHotKeyAction(int32_t key);
 	// The drag of a divider or palette edge a press at the point starts; 0 for none.
 	int32_t _DragKindAt(VD_Point point) const;
 	void _SetDropHighlight(bool on);

@@ -10,7 +10,9 @@
 #include "mainlayer/statusbar.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_guibase/views/vd_dockingview.h"
+#include "window/mainpanel.h"
 #include "vd_widgets/menus/vd_menubar.h"
+#include "vd_widgets/scrolling/vd_scrollbar.h"
 #include "vd_widgets/tabs/vd_tabview.h"
 
 namespace {
@@ -201,4 +203,18 @@ int32_t MainLayer::MaxDockedTimelineHeight() const
 	if (taken > 0)
 		limit -= taken;
 	return limit;
+}
+
+void MainLayer::_SizeFloatingKeyframes()
+{
+	auto* timeline = dynamic_cast<MainPanel*>(DockedPalette(kPaletteClasses[kTimelinePalette]));
+	VD_DockingView* keyframes = timeline != nullptr ? timeline->HeldPanel() : nullptr;
+	if (keyframes == nullptr || !keyframes->IsFloating())
+		return;
+	// Its own window has no scroll bar beside it, unlike the Timeline it sits next to docked.
+	const VD_Point preferred = keyframes->PreferredSize();
+	const int32_t width = std::max(preferred.x - GetScrollBarThickness(), 1);
+	const int32_t height = std::max(preferred.y, 1);
+	if (keyframes->Width() != width || keyframes->Height() != height)
+		keyframes->SetSize(width, height);
 }

@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/layers/switchlayer.h"
 #include "mainlayer/ctrlview.h"
@@ -102,6 +103,24 @@ int32_t MainLayer::_TabFontHeight() const
 {
 	VD_Font* font = fDockGroups[kGroupBottom]->Font();
 	return font != nullptr ? font->Height() : 14;
+}
+
+bool MainLayer::_InsertHotKeyAction(int32_t key)
+{
+	KovoLayer* layer = fDoc != nullptr ? fDoc->CurrentLayer() : nullptr;
+	if (layer == nullptr || key <= 0 || key > 255)
+		return false;
+	const int32_t hotKey = std::toupper(key);
+	const int32_t count = std::min(layer->CountActions(), KovoLayer::kMaxActionPoses);
+	for (int32_t i = 0; i < count; i++) {
+		if (layer->ActionPoseValue(i) != hotKey)
+			continue;
+		layer->InsertAction(layer->ActionName(i), PlaybackFrame(), true);
+		// The inserted keys are document content: closing must offer to save them.
+		fDoc->MarkModified();
+		return true;
+	}
+	return false;
 }
 
 // ---- Mouse ---------------------------------------------------------------------------------
@@ -256,7 +275,9 @@ void MainLayer::KeyDown(int32_t key, int32_t modifiers, int32_t extra)
 	const bool classic = ClassicPointEditingKeys();
 
 	if (fIsPlaying) {
-		// Without action hot keys in the layer model, every key stops playback.
+		// An action's hot key drops the action in as the animation plays; any other key stops.
+		if (_InsertHotKeyAction(key))
+			return;
 		SendMessage(kStopPlayback);
 		if (key == kSpace) {
 			fSpaceDown = true;

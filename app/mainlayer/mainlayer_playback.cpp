@@ -274,6 +274,23 @@ int32_t MainLayer::_CurrentActionDuration() const
 	return std::max(layer->AnimDuration(), 1);
 }
 
+int32_t MainLayer::PlaybackFrame()
+{
+	if (fDoc == nullptr)
+		return 0;
+	return PlaybackFrameOf(fAudioMixer, fDoc->CurFrame(), RateOf(fDoc), fMeasuredFps);
+}
+
+int32_t MainLayer::PlaybackFrameOf(
+    VD_AudioMixer* mixer, int32_t documentFrame, float rate, float measuredFps)
+{
+	// IsPlaying marks a mixer that played past its end as stopped.
+	if (mixer == nullptr || !mixer->IsPlaying())
+		return documentFrame;
+	const double halfFrame = measuredFps > 0.0f ? 0.5 / double(measuredFps) : 0.0;
+	return RoundHalfAway(double(mixer->Position()) * double(rate) - halfFrame);
+}
+
 VD_AudioMixer* MainLayer::AudioMixer()
 {
 	if (fAudioMixer == nullptr && !fStopping)

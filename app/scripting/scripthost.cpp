@@ -20,9 +20,14 @@ std::atomic<SourceRootsHook> sSourceRootsHook {nullptr};
 std::atomic<MainLayerHook> sMainLayerHook {nullptr};
 std::atomic<const MainLayerQueries*> sMainLayerQueries {nullptr};
 
+const MainLayerQueries* Queries()
+{
+	return sMainLayerQueries.load(std::memory_order_acquire);
+}
+
 bool AskMainLayer(bool (*MainLayerQueries::*query)())
 {
-	const MainLayerQueries* queries = sMainLayerQueries.load(std::memory_order_acquire);
+	const MainLayerQueries* queries = Queries();
 	return queries != nullptr && queries->*query != nullptr && (queries->*query)();
 }
 
@@ -155,12 +160,24 @@ bool ScriptHost::IsPlaying()
 
 const char* ScriptHost::CurrentToolName()
 {
-	return "";
+	const MainLayerQueries* queries = Queries();
+	return queries != nullptr && queries->currentToolName != nullptr ? queries->currentToolName()
+	                                                                 : "";
 }
 
 VD_AudioMixer* ScriptHost::AudioMixer()
 {
-	return nullptr;
+	const MainLayerQueries* queries = Queries();
+	if (queries == nullptr || queries->audioMixer == nullptr || !OnInterfaceThread())
+		return nullptr;
+	return queries->audioMixer();
+}
+
+void ScriptHost::BuildSoundtrack()
+{
+	const MainLayerQueries* queries = Queries();
+	if (queries != nullptr && queries->buildSoundtrack != nullptr && OnInterfaceThread())
+		queries->buildSoundtrack();
 }
 
 bool ScriptHost::HasLayersPanel()

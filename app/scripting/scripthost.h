@@ -44,7 +44,10 @@ public:
 	virtual bool IsPlaying();
 	// The current tool's name: "" without a tool, null for a tool without a name.
 	virtual const char* CurrentToolName();
+	// The main layer's mixer, only on the interface thread that plays it.
 	virtual VD_AudioMixer* AudioMixer();
+	// The main layer rebuilds its soundtrack's tracks; only on the interface thread.
+	virtual void BuildSoundtrack();
 	// Whether the main window shows its Layers panel; imports open it first.
 	virtual bool HasLayersPanel();
 	// The timeline follows the channels selected in the document; nothing without a timeline.
@@ -77,6 +80,11 @@ struct MainLayerQueries {
 	bool (*isCopyable)() = nullptr;
 	bool (*isPasteable)() = nullptr;
 	bool (*isPlaying)() = nullptr;
+	// The main layer's mixer (made on first use), its current tool's name, and the rebuild of
+	// its soundtrack from the document.
+	VD_AudioMixer* (*audioMixer)() = nullptr;
+	const char* (*currentToolName)() = nullptr;
+	void (*buildSoundtrack)() = nullptr;
 };
 void SetMainLayerQueries(const MainLayerQueries* queries);
 // Null puts the application's host back. The caller keeps the host alive while installed.

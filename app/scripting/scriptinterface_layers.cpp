@@ -16,6 +16,7 @@
 #include "lib_kovo/layers/switchlayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "scripting/scripthost.h"
+#include "vd_media/media/vd_audiomixer.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 
 namespace {
@@ -29,6 +30,15 @@ constexpr int32_t kStopPlayback = 1103;
 constexpr int32_t kFirstAlignCommand = 3860;
 // Sent to every observer when layers were added to or removed from a document.
 constexpr int32_t kLayersAddedOrRemoved = -101000;
+
+// The main layer's sound stops, its output stream with it, and so does playback; without a
+// main window nothing plays.
+void StopSound()
+{
+	if (VD_AudioMixer* mixer = CurrentScriptHost().AudioMixer(); mixer != nullptr)
+		mixer->Stop(true);
+	SendToMainWindow(kStopPlayback);
+}
 
 // Brings a layer to frame 0 and then to the document's frame.
 void ResetToDocFrame(KovoLayer* layer, KovoDoc& document)
@@ -204,8 +214,7 @@ void ScriptInterface::DeleteLayer(KovoLayer* target)
 	if (target == nullptr || document == nullptr)
 		return;
 	KovoDoc& doc = *document;
-	// Playback goes through the main window; without one nothing plays.
-	SendToMainWindow(kStopPlayback);
+	StopSound();
 
 	KovoLayer* next = nullptr;
 	std::unique_ptr<KovoLayer> removed;
@@ -233,6 +242,8 @@ void ScriptInterface::DeleteLayer(KovoLayer* target)
 	doc.SetSelLayer(next, false, true);
 	RebuildDocumentLists(doc);
 	SendToMainWindow(kCurrentLayerChanged);
+	// No track may keep the removed layer.
+	CurrentScriptHost().BuildSoundtrack();
 	ForgetLayer(*this, removed.get());
 	removed.reset();
 	doc.MarkModified();
@@ -253,7 +264,7 @@ void ScriptInterface::DeleteMultipleLayers()
 		DeleteLayer(doc.CurrentLayer());
 		return;
 	}
-	SendToMainWindow(kStopPlayback);
+	StopSound();
 	doc.PrepUndo(nullptr, nullptr, false);
 	doc.MarkModified();
 
@@ -274,6 +285,7 @@ void ScriptInterface::DeleteMultipleLayers()
 	doc.SetSelLayer(doc.CountLayers() > 0 ? doc.Layer(0) : nullptr, false, true);
 	RebuildDocumentLists(doc);
 	SendToMainWindow(kCurrentLayerChanged);
+	CurrentScriptHost().BuildSoundtrack();
 	SendToMainWindow(kRedrawAll);
 	UpdateUI();
 	VD_NotificationCenter::Get()->NotifyCode(kLayersAddedOrRemoved);

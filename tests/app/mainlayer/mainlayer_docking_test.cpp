@@ -15,6 +15,7 @@
 #include "mainlayer/mainlayerlayout.h"
 #include "mainlayer/mainlayer_window_fixture.h"
 #include "samplescene.h"
+#include "window/mainpanel.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/drawing/vd_themecolors.h"
@@ -22,6 +23,7 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_dockingview.h"
+#include "vd_widgets/scrolling/vd_scrollbar.h"
 #include "vd_widgets/support/widget_fixture.h"
 #include "vd_widgets/tabs/vd_tabview.h"
 #include "vd_widgets/widgets/vd_widgetmetrics.h"
@@ -216,6 +218,73 @@ TEST_F(DockingTest, DrawingShowsTheDividerBesideTheRightColumn)
 	EXPECT_TRUE(NearColor(PixelOf(strip.left, 200), VD_ThemeColors::WidgetOutline, 1));
 	EXPECT_TRUE(NearColor(PixelOf(strip.left + 2, 200), VD_ThemeColors::WidgetFill, 1));
 	EXPECT_TRUE(NearColor(PixelOf(strip.right, 200), VD_ThemeColors::WidgetOutline, 1));
+}
+
+// ---- The Timeline's Keyframes palette ----
+
+// A Keyframes palette that would like to be 220 by 180.
+class KeyframesPalette : public NamedPalette {
+public:
+	KeyframesPalette()
+	    : NamedPalette("KeyframeDlog", "", 300, 100)
+	{
+	}
+	VD_Point PreferredSize() override { return VD_Point(220, 180); }
+};
+
+// A Timeline palette holding its Keyframes palette, as the real one does.
+class HoldingTimeline : public NamedPalette, public MainPanel {
+public:
+	explicit HoldingTimeline(VD_DockingView* keyframes)
+	    : NamedPalette("TimelineWnd", "", 600, 150)
+	    , fHeld(keyframes)
+	{
+	}
+	VD_DockingView* HeldPanel() const override { return fHeld; }
+	VD_DockingView* fHeld;
+};
+
+TEST_F(DockingTest, AFloatingKeyframesPaletteTakesItsPreferredSizeAndNoRoomBesideTheTimeline)
+{
+	auto* keyframes = new KeyframesPalette();
+	keyframes->Float();
+	ASSERT_TRUE(keyframes->IsFloating());
+	auto* timeline = new HoldingTimeline(keyframes);
+	timeline->Dock(fMain, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP);
+
+	EXPECT_EQ(keyframes->Width(), 220 - GetScrollBarThickness());
+	EXPECT_EQ(keyframes->Height(), 180);
+	EXPECT_TRUE(keyframes->IsFloating());
+	EXPECT_EQ(fMain->DockedPalette("KeyframeDlog"), nullptr);
+	// The Timeline spans the layer: the floating palette takes none of its row.
+	EXPECT_EQ(timeline->Width(), 1000);
+	Dock("LayerWnd", kLayersGroup, 240, 300);
+	EXPECT_EQ(timeline->Width(), 1000 - 245);
+	EXPECT_EQ(keyframes->Width(), 220 - GetScrollBarThickness());
+
+	// Once docked it sits beside the Timeline at its preferred width instead.
+	timeline->fHeld = nullptr;
+	keyframes->Dock(fMain, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP);
+	EXPECT_EQ(keyframes->Width(), 220);
+	EXPECT_EQ(keyframes->Height(), timeline->Height());
+	EXPECT_EQ(timeline->Width(), 1000 - 245 - 225);
+}
+
+TEST_F(DockingTest, ANewWindowSizeKeepsTheDockedKeyframesPaletteBesideTheTimeline)
+{
+	NamedPalette* timeline = Dock("TimelineWnd", "", 600, 150);
+	NamedPalette* keyframes = Dock("KeyframeDlog", "", 300, 150, 200);
+	// The Timeline keeps to the bottom edge; the Keyframes palette alone would stay put.
+	timeline->SetFollowFlags(VD_View::FOLLOW_LEFT | VD_View::FOLLOW_BOTTOM);
+	const VD_Rect before = keyframes->Frame();
+
+	fMainWindow->SetContentSize(1000, 800);
+	Pump();
+	ASSERT_EQ(timeline->Frame().top, before.top + 100);
+	EXPECT_EQ(keyframes->Frame().top, timeline->Frame().top);
+	EXPECT_EQ(keyframes->Frame().bottom, timeline->Frame().bottom);
+	EXPECT_EQ(keyframes->Frame().left, before.left);
+	EXPECT_EQ(keyframes->Frame().right, before.right);
 }
 
 } // namespace

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "app_test_util.h"
+#include "lib_kovo/channels/animchannel.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayerlayout.h"
@@ -26,6 +28,8 @@
 #include "vd_base/foundation/vd_thread.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_dockingview.h"
+#include "vd_media/media/vd_audiomixer.h"
+#include "vd_media/media/vd_soundclip.h"
 #include "vd_platform/fs/scoped_environment.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/window/vdp_nativewindow.h"
@@ -343,6 +347,129 @@ TEST(MainLayerSdlDropOnDisplay, APictureDroppedOnTheViewsBecomesAGeneralImport)
 	window->Close();
 	while (vdp::MessagePump::Shared().PumpOne(false)) { }
 	(void)vdp::WindowSystem::Install(nullptr);
+}
+
+// ---- Action hot keys during playback ----
+
+// The sample's current layer with two actions: "Nod" without a hot key, then "Wave" on W.
+class ActionHotKeyTest : public MainLayerKeysTest {
+protected:
+	void SetUp() override
+	{
+		MainLayerKeysTest::SetUp();
+		ASSERT_GT(fDoc->CountLayers(), 0);
+		fLayer = fDoc->Layer(0);
+		fDoc->SetCurrentLayer(fLayer);
+		for (const char* action : {"Nod", "Wave"}) {
+			fLayer->ActivateAction(action);
+			fLayer->fRotationZ.SetValue(4, 2.0f);
+			fLayer->ActivateAction(nullptr);
+		}
+		fLayer->SetActionPoseValue(fLayer->ActionID("Wave"), 'W');
+	}
+
+	// Plays on until the frame has moved past where it was.
+	int32_t PlayOn()
+	{
+		const int32_t before = fDoc->CurFrame();
+		for (int32_t i = 0; i < 100 && fDoc->CurFrame() <= before + 1; i++)
+			Advance(20);
+		return fDoc->CurFrame();
+	}
+
+	bool PoseKeyAt(int32_t frame) const
+	{
+		return fLayer->fRotationZ.HasKey(frame)
+		    && fLayer->fRotationZ.GetKeyInterpMode(frame) == INTERP_POSE;
+	}
+
+	KovoLayer* fLayer = nullptr;
+};
+
+TEST_F(ActionHotKeyTest, TheHotKeyInsertsTheActionWherePlaybackIsAndPlaybackGoesOn)
+{
+	fMain->StartPlayback();
+	// Lower and upper case alike: the key is compared upper-cased.
+	for (int32_t key : {'w', 'W'}) {
+		SCOPED_TRACE(key);
+		const int32_t frame = PlayOn();
+		ASSERT_TRUE(fMain->IsPlaying());
+		ASSERT_FALSE(PoseKeyAt(frame));
+		fMain->KeyDown(key, key == 'W' ? kShiftBit : 0, 0);
+		EXPECT_TRUE(PoseKeyAt(frame));
+		EXPECT_EQ(fLayer->fRotationZ.GetKeyInterpMode(frame), INTERP_POSE);
+		EXPECT_TRUE(fMain->IsPlaying());
+		EXPECT_FALSE(fMain->Sent(1103));
+		fMain->KeyUp(key, 0, 0);
+		EXPECT_TRUE(fMain->IsPlaying());
+	}
+	// The inserted keys are worth saving.
+	EXPECT_TRUE(fDoc->IsModified());
+}
+
+TEST_F(ActionHotKeyTest, OtherKeysStopPlaybackAndInsertNothing)
+{
+	struct Case {
+		int32_t key;
+		const char* what;
+	};
+	// 'N' would be "Nod"'s key, but "Nod" has none; the space bar stops without restarting on
+	// its release.
+	const Case cases[] = {{'n', "a key no action has"}, {'x', "another letter"},
+	    {kSpaceKey, "the space bar"}, {-12, "an arrow key"}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		fMain->StartPlayback();
+		const int32_t frame = PlayOn();
+		fMain->codes.clear();
+		fMain->KeyDown(c.key, 0, 0);
+		EXPECT_FALSE(fMain->IsPlaying());
+		EXPECT_TRUE(fMain->Sent(1103));
+		EXPECT_FALSE(PoseKeyAt(frame));
+		fFake->AdvanceClock(100);
+		fMain->KeyUp(c.key, 0, 0);
+		EXPECT_FALSE(fMain->IsPlaying());
+		EXPECT_FALSE(fMain->SpaceDown());
+	}
+}
+
+TEST_F(ActionHotKeyTest, WithoutPlaybackTheHotKeyIsAnOrdinaryKey)
+{
+	fMain->SendMessage(MainLayer::kStepForward);
+	fMain->SendMessage(MainLayer::kStepForward);
+	const int32_t frame = fDoc->CurFrame();
+	ASSERT_EQ(frame, 2);
+	Key('w');
+	EXPECT_FALSE(PoseKeyAt(frame));
+	EXPECT_FALSE(fMain->IsPlaying());
+}
+
+TEST(PlaybackFrameTest, TheMixerPlayingSoundGivesTheFrameHalfADrawnFrameBack)
+{
+	VD_AudioMixer mixer(VD_AudioMixer::Output::Caller);
+	// Silent: no mixer, or one that does not play.
+	EXPECT_EQ(MainLayer::PlaybackFrameOf(nullptr, 40, 10.0f, 0.8f), 40);
+	EXPECT_EQ(MainLayer::PlaybackFrameOf(&mixer, 40, 10.0f, 0.8f), 40);
+
+	VD_SoundClip clip;
+	clip.fFormat.samplerate = 44100;
+	clip.fFormat.channels = 1;
+	clip.fFormat.frames = 2 * 44100;
+	clip.fTotalSamples = 2 * 44100;
+	clip.fLoadedFrames = clip.fFormat.frames;
+	clip.fSamples = std::make_unique<float[]>(size_t(clip.fTotalSamples));
+	ASSERT_NE(mixer.AddTrack(&clip, 0.0f, nullptr), nullptr);
+	mixer.Play(1.0, 0.01, 1.0);
+	// 1 s at 10 fps, less 0.5 / 0.8 of a frame: 9.375.
+	EXPECT_EQ(MainLayer::PlaybackFrameOf(&mixer, 40, 10.0f, 0.8f), 9);
+	// No measured rate yet: the position alone.
+	EXPECT_EQ(MainLayer::PlaybackFrameOf(&mixer, 40, 10.0f, 0.0f), 10);
+
+	// Played past its range: marked stopped, and the document's frame holds.
+	std::vector<float> out(2 * 1000);
+	mixer.MixCallback(out.data(), 1000);
+	EXPECT_EQ(MainLayer::PlaybackFrameOf(&mixer, 40, 10.0f, 0.8f), 40);
+	EXPECT_FALSE(mixer.IsPlaying());
 }
 
 } // namespace

@@ -71,32 +71,6 @@ public:
 	std::vector<std::string> playing;
 };
 
-// A 16-bit PCM WAV of one second of a 440 Hz tone at 22,050 Hz, mono.
-void WriteTone(const std::string& path)
-{
-	const int32_t rate = 22050;
-	std::vector<int16_t> samples(static_cast<size_t>(rate), 0);
-	for (size_t i = 0; i < samples.size(); i++)
-		samples[i] = int16_t(8000.0 * std::sin(2.0 * M_PI * 440.0 * double(i) / rate));
-	const uint32_t bytes = uint32_t(samples.size() * 2);
-	std::ofstream out(path, std::ios::binary);
-	const auto put32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-	const auto put16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-	out.write("RIFF", 4);
-	put32(36 + bytes);
-	out.write("WAVEfmt ", 8);
-	put32(16);
-	put16(1);
-	put16(1);
-	put32(rate);
-	put32(rate * 2);
-	put16(2);
-	put16(16);
-	out.write("data", 4);
-	put32(bytes);
-	out.write(reinterpret_cast<const char*>(samples.data()), bytes);
-}
-
 class PlaybackTest : public MainLayerWindowFixture<PlaybackMainLayer> {
 protected:
 	void SetUp() override

@@ -24,7 +24,7 @@ protected:
 	{
 		WidgetFixture::SetUp();
 		fSavedState = KovoModelState::Instance();
-		fApp = std::make_unique<Kovo>(fStatus);
+		fApp = MakeApplication();
 		fMain = new KovoWnd(nullptr);
 		fMain->Show();
 		Pump();
@@ -56,6 +56,9 @@ protected:
 		KovoModelState::Instance() = fSavedState;
 		WidgetFixture::TearDown();
 	}
+
+	// A test may stand in an application of its own kind.
+	virtual std::unique_ptr<Kovo> MakeApplication() { return std::make_unique<Kovo>(fStatus); }
 
 	std::deque<std::string> fChosen;
 	std::vector<vdp::ChooserRequest> fRequests;
