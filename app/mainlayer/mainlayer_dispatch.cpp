@@ -100,7 +100,8 @@ const MainLayer::CommandRow* MainLayer::_FindCommand(int32_t code)
 	    {3250, 3266, kNothing, false, U::kNone, E::kNone, &MainLayer::_EditCommand},
 	    // Edit Keyboard Shortcuts: with the shortcut editor.
 	    {3267, 3267, kNothing, false, U::kNone, E::kNone, nullptr},
-	    // Insert Text: with its dialog.
+	    // Insert Text, Random Line Width, Trace Image and Create Smart Warp Layer: with their
+	    // dialogs.
 	    {3280, 3280, kNothing, false, U::kNone, E::kNone, nullptr},
 	    {3281, 3281, kDocument | kMesh, false, U::kNone, E::kNone, &MainLayer::_DrawCommand},
 	    {3282, 3282, kDocument | kMesh, true, U::kLayer, E::kFrame, &MainLayer::_DrawCommand},
@@ -120,10 +121,10 @@ const MainLayer::CommandRow* MainLayer::_FindCommand(int32_t code)
 	    // Allow Frame Skipping: with playback.
 	    {3360, 3360, kNothing, false, U::kNone, E::kNone, nullptr},
 	    {3361, 3365, kDocument, false, U::kNone, E::kNone, &MainLayer::_AnimationCommand},
+	    // Auto-Freeze Keyframes (3369): with the Timeline panel.
 	    {3366, 3366, kDocument, false, U::kNone, E::kNone, &MainLayer::_DialogCommand},
 	    {3367, 3367, kDocument, false, U::kNone, E::kNone, &MainLayer::_AnimationCommand},
 	    {3368, 3368, kDocument, false, U::kNone, E::kNone, &MainLayer::_AnimationCommand},
-	    // Auto-Freeze Keyframes: with the Timeline panel.
 	    {3369, 3369, kNothing, false, U::kNone, E::kNone, nullptr},
 	    {3370, 3379, kDocument, false, U::kNone, E::kNone, &MainLayer::_AnimationCommand},
 	    // Copy Deep Frame Range: with the Timeline panel's key selection.
