@@ -434,6 +434,11 @@ private:
 	void _BoneCommand(int32_t code, const CommandContext& context);
 	void _EndBoneCommand();
 	void _AnimationCommand(int32_t code, const CommandContext& context);
+	// The commands that open other parts' dialogs, Create Smart Warp Layer and the restarts of
+	// a layer's sound or movie (mainlayer_dialogcommands.cpp).
+	void _DialogCommand(int32_t code, const CommandContext& context);
+	void _CreateSmartWarpLayer(const CommandContext& context);
+	void _RestartMedia(int32_t code, const CommandContext& context);
 	// The layer to its frame 0 and back to the document's frame, every channel evaluated anew.
 	void _ReturnLayerToFrame(KovoLayer* layer);
 	// The layer to its frame 0 and back, or the whole document; then the views and panels.

@@ -1,5 +1,6 @@
 // The Animation menu: resetting, keying and clearing layer channels, layer timing and camera
 // alignment, deep frames, and Return To Mainline of the View menu.
+#include <memory>
 #include <string>
 
 #include "lib_kovo/document/kovodoc.h"
@@ -227,7 +228,11 @@ void MainLayer::SetDialogRunner(DialogRunner runner)
 
 int32_t MainLayer::RunDialog(VD_Dialog* dialog)
 {
-	return sDialogRunner != nullptr ? sDialogRunner(dialog) : dialog->DoModal();
+	if (sDialogRunner != nullptr)
+		return sDialogRunner(dialog);
+	// A dialog belongs to whoever runs it, never to its window.
+	const std::unique_ptr<VD_Dialog> owned(dialog);
+	return owned->DoModal();
 }
 
 void MainLayer::_ReturnLayerToFrame(KovoLayer* layer)

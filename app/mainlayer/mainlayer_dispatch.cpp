@@ -105,10 +105,10 @@ const MainLayer::CommandRow* MainLayer::_FindCommand(int32_t code)
 	    {3280, 3280, kNothing, false, U::kNone, E::kNone, nullptr},
 	    {3281, 3281, kDocument | kMesh, false, U::kNone, E::kNone, &MainLayer::_DrawCommand},
 	    {3282, 3282, kDocument | kMesh, true, U::kLayer, E::kFrame, &MainLayer::_DrawCommand},
-	    {3283, 3283, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {3283, 3283, kDocument | kMesh, false, U::kNone, E::kNone, &MainLayer::_DialogCommand},
 	    {3284, 3285, kDocument | kMesh, true, U::kLayer, E::kFrame, &MainLayer::_DrawCommand},
 	    {3286, 3289, kDocument | kMesh, false, U::kNone, E::kViews, &MainLayer::_DrawCommand},
-	    {3290, 3291, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {3290, 3291, kDocument, false, U::kNone, E::kNone, &MainLayer::_DialogCommand},
 	    {3292, 3292, kDocument | kMesh, false, U::kLayer, E::kViews, &MainLayer::_DrawCommand},
 	    {3293, 3296, kDocument | kMesh, true, U::kLayer, E::kViews, &MainLayer::_DrawCommand},
 	    {3297, 3297, kDocument, true, U::kNone, E::kViews, &MainLayer::_DrawCommand},
@@ -116,14 +116,13 @@ const MainLayer::CommandRow* MainLayer::_FindCommand(int32_t code)
 	    {3300, 3301, kDocument | kMesh, true, U::kLayer, E::kFull, &MainLayer::_DrawCommand},
 	    {3320, 3320, kDocument, false, U::kNone, E::kNone, &MainLayer::_BoneCommand},
 	    {3322, 3330, kDocument, false, U::kNone, E::kNone, &MainLayer::_BoneCommand},
-	    // Track Bone To Video and Make Smart Bone Dial: with their dialogs.
-	    {3331, 3332, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {3331, 3332, kDocument, false, U::kNone, E::kNone, &MainLayer::_DialogCommand},
 	    {3333, 3342, kDocument, false, U::kNone, E::kNone, &MainLayer::_BoneCommand},
 	    // Allow Frame Skipping: with playback.
 	    {3360, 3360, kNothing, false, U::kNone, E::kNone, nullptr},
 	    {3361, 3365, kDocument, false, U::kNone, E::kNone, &MainLayer::_AnimationCommand},
-	    // Rescale Keyframes: with its dialog; Auto-Freeze Keyframes with the Timeline panel.
-	    {3366, 3366, kNothing, false, U::kNone, E::kNone, nullptr},
+	    // Auto-Freeze Keyframes (3369): with the Timeline panel.
+	    {3366, 3366, kDocument, false, U::kNone, E::kNone, &MainLayer::_DialogCommand},
 	    {3367, 3367, kDocument, false, U::kNone, E::kNone, &MainLayer::_AnimationCommand},
 	    {3368, 3368, kDocument, false, U::kNone, E::kNone, &MainLayer::_AnimationCommand},
 	    {3369, 3369, kNothing, false, U::kNone, E::kNone, nullptr},
@@ -131,8 +130,10 @@ const MainLayer::CommandRow* MainLayer::_FindCommand(int32_t code)
 	    // Copy Deep Frame Range: with the Timeline panel's key selection.
 	    {3380, 3380, kNothing, false, U::kNone, E::kNone, nullptr},
 	    {3381, 3382, kDocument, false, U::kNone, E::kNone, &MainLayer::_AnimationCommand},
-	    // Tracking, nudge, audio and movie commands: with their dialogs and media layers.
-	    {3383, 3391, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {3383, 3384, kDocument, false, U::kNone, E::kNone, &MainLayer::_DialogCommand},
+	    // Mute Audio: with playback.
+	    {3385, 3388, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {3389, 3391, kDocument, false, U::kNone, E::kNone, &MainLayer::_DialogCommand},
 	    // View menu.
 	    {3620, 3620, kNothing, false, U::kNone, E::kNone, &MainLayer::_ViewCommand},
 	    {3621, 3630, kViewport, false, U::kNone, E::kNone, &MainLayer::_ViewCommand},

@@ -343,7 +343,7 @@ constexpr StateRow kRows[] = {
         Without::kDisable},
     {3389, 3390, menubar::kAnimationMenu,
         [](const StateContext& c) {
-	        return c.layer != nullptr && (c.layer->IsAudioType() || c.layer->ShowsMovie());
+	        return c.layer != nullptr && c.layer->IsAudioType();
         },
         nullptr, Without::kDisable},
     {3391, 3391, menubar::kAnimationMenu, &LayerIsMovie, nullptr, Without::kDisable},

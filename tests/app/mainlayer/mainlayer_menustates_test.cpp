@@ -11,6 +11,8 @@
 #include "lib_kovo/bones/k_bone.h"
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/audiolayer.h"
+#include "lib_kovo/layers/imagelayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer_fixture.h"
 #include "vd_widgets/menus/vd_menu.h"
@@ -93,6 +95,42 @@ TEST_F(MenuStatesTest, FrameRulesOfFreezingKeyingAndClearing)
 		Update(f.frame, Rig());
 		EXPECT_EQ(Enabled(3336), f.freeze);
 		EXPECT_EQ(Enabled(3338), f.freeze);
+	}
+}
+
+// Restart Audio Track and Audio Level want a sound; Restart Movie a movie, with sound or not.
+TEST_F(MenuStatesTest, TheMediaItemsFollowTheLayersSoundAndMovie)
+{
+	auto add = [this](std::unique_ptr<KovoLayer> layer) {
+		KovoLayer* added = layer.get();
+		fDoc->AddLayer(std::move(layer));
+		return added;
+	};
+	auto still = std::make_unique<ImageLayer>();
+	still->SetSourceImage("/nonexistent/kovo-menustates-test/still.png");
+	auto movie = std::make_unique<ImageLayer>();
+	movie->SetSourceImage("/nonexistent/kovo-menustates-test/silent.mp4");
+	KovoLayer* stillLayer = add(std::move(still));
+	KovoLayer* movieLayer = add(std::move(movie));
+	KovoLayer* sound = add(std::make_unique<AudioLayer>());
+	Open();
+	const struct {
+		const char* name;
+		KovoLayer* layer;
+		bool audio;
+		bool movie;
+	} cases[] = {
+	    {"vector", Arm(), false, false},
+	    {"still", stillLayer, false, false},
+	    {"silent movie", movieLayer, false, true},
+	    {"sound", sound, true, false},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		Update(0, c.layer);
+		EXPECT_EQ(Enabled(3389), c.audio);
+		EXPECT_EQ(Enabled(3390), c.audio);
+		EXPECT_EQ(Enabled(3391), c.movie);
 	}
 }
 
