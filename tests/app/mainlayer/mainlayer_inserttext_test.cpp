@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_test_util.h"
@@ -210,6 +211,26 @@ TEST_F(InsertTextTest, TextBecomesSelectedShapesCentredOnTheOriginInOneUndoStep)
 	EXPECT_EQ(Mesh().CountShapes(), fShapesBefore);
 }
 
+TEST_F(InsertTextTest, TheTextIsKeyedInTheLayersOwnTime)
+{
+	fArm->SetTimingOffset(5);
+	fDoc->Refresh(10, false, false);
+	Send(kInsertTextCommand);
+	K_Mesh& mesh = Mesh();
+	ASSERT_GT(mesh.CountPoints(), fPointsBefore);
+	const int32_t layerFrame = 10 + fArm->TotalTimingOffset();
+	// At the frame the user inserted it the keyed text is centred (before the bones move it).
+	Box keyed;
+	for (int32_t i = fPointsBefore; i < mesh.CountPoints(); i++) {
+		EXPECT_TRUE(mesh.Point(i)->fAnimPos.HasKey(layerFrame));
+		const VD_Vector2 p = mesh.Point(i)->fAnimPos.GetValue(layerFrame);
+		keyed.low = {std::min(keyed.low.x, p.x), std::min(keyed.low.y, p.y)};
+		keyed.high = {std::max(keyed.high.x, p.x), std::max(keyed.high.y, p.y)};
+	}
+	EXPECT_NEAR(keyed.Centre().x, 0.0f, 1e-5f);
+	EXPECT_NEAR(keyed.Centre().y, 0.0f, 1e-5f);
+}
+
 TEST_F(InsertTextTest, ANewTextLayerHoldsTheSettingsWhenAskedForOrWithoutAMesh)
 {
 	struct Case {
@@ -335,11 +356,14 @@ TEST_F(InsertTextTest, PlaybackStopsAndTheRenameEndsBeforeTheDialogOpens)
 	EXPECT_EQ(layers->renamesEnded, 1);
 }
 
-// The layout reports to a progress window that the command shows while it runs.
+// The layout reports to a progress window that the command shows while it runs; meanwhile
+// another thread tries the main window's mutex.
 struct ProgressRecord {
 	std::vector<std::string> opened;
 	std::vector<float> values;
 	int32_t closed = 0;
+	VD_Wnd* window = nullptr;
+	bool takenMeanwhile = false;
 };
 ProgressRecord sProgressRecord;
 
@@ -349,9 +373,24 @@ VD_ProgressWnd* OpenRecordedProgress(const char* title, int32_t, const char*, VD
 	return reinterpret_cast<VD_ProgressWnd*>(&sProgressRecord);
 }
 
+bool TakenByAnotherThread(VD_Wnd* window)
+{
+	bool taken = false;
+	std::thread other([&] {
+		taken = window->Lock(0);
+		if (taken)
+			(void)window->Unlock();
+	});
+	other.join();
+	return taken;
+}
+
 void SetRecordedProgress(VD_ProgressWnd*, float fraction)
 {
-	sProgressRecord.values.push_back(fraction);
+	ProgressRecord& record = sProgressRecord;
+	if (record.values.empty() && record.window != nullptr)
+		record.takenMeanwhile = TakenByAnotherThread(record.window);
+	record.values.push_back(fraction);
 }
 
 void CloseRecordedProgress(VD_ProgressWnd*)
@@ -359,15 +398,22 @@ void CloseRecordedProgress(VD_ProgressWnd*)
 	sProgressRecord.closed++;
 }
 
-TEST_F(InsertTextTest, AProgressWindowFollowsTheLayoutAndCloses)
+TEST_F(InsertTextTest, AProgressWindowFollowsTheLayoutWhileTheWindowIsFree)
 {
 	static const VD_ProgressWindowFunctions kRecorded
 	    = {&OpenRecordedProgress, &SetRecordedProgress, &CloseRecordedProgress};
 	const VD_ProgressWindowFunctions* saved = ProgressWindowHook();
 	sProgressRecord = ProgressRecord();
+	sProgressRecord.window = fWnd;
 	SetProgressWindowHook(&kRecorded);
+	// As while the window handles a message.
+	ASSERT_TRUE(fWnd->Lock(-1));
 	Send(kInsertTextCommand);
 	SetProgressWindowHook(saved);
+	// The window's mutex was free while the text was laid out and is held again afterwards.
+	EXPECT_TRUE(sProgressRecord.takenMeanwhile);
+	EXPECT_FALSE(TakenByAnotherThread(fWnd));
+	(void)fWnd->Unlock();
 
 	ASSERT_EQ(sProgressRecord.opened.size(), 1u);
 	EXPECT_EQ(sProgressRecord.opened[0], "Insert Text");
