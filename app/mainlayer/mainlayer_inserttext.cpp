@@ -1,10 +1,7 @@
 // Draw > Insert Text: the text dialog, then the text as a new text layer or as shapes laid out
 // into the drawing layer's mesh, selected and centred on the layer's origin.
-#include <algorithm>
-
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_mesh.h"
-#include "lib_kovo/geometry/k_point.h"
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/import/inserttextparams.h"
 #include "lib_kovo/import/shapebuilder.h"
@@ -17,6 +14,7 @@
 #include "mainlayer/mainlayer.h"
 #include "mainlayer/mainlayer_p.h"
 #include "mainlayer/mainlayerdialogs.h"
+#include "scripting/insertedtext.h"
 #include "scripting/scriptinterface.h"
 #include "vd_base/foundation/vd_bbox.h"
 #include "vd_base/foundation/vd_message.h"
@@ -188,6 +186,9 @@ void MainLayer::_InsertTextShapes(const CommandContext& context, KovoLayer& targ
 		const int32_t balloonPoints = mesh.CountPoints() - firstPoint;
 		const int32_t firstShape = mesh.CountShapes();
 		builder.AddText(settings, document.Height(), 0, &ReportProgress);
+		if (balloonPoints > 0)
+			settings.FitBalloonToText(&mesh, firstPoint, balloonPoints, region);
+		FinishInsertedText(mesh, settings, firstShape, firstPoint, frame, true);
 		K_Style* fillStyle = settings.InheritedStyle1.IsEmpty()
 		    ? nullptr
 		    : document.Style(settings.InheritedStyle1.Buffer());
@@ -196,31 +197,10 @@ void MainLayer::_InsertTextShapes(const CommandContext& context, KovoLayer& targ
 		    : document.Style(settings.InheritedStyle2.Buffer());
 		for (int32_t s = firstShape; s < mesh.CountShapes(); s++) {
 			K_Shape* shape = mesh.Shape(s);
-			shape->fMyStyle.fFillCol.SetValue(0, settings.FillCol);
-			shape->fMyStyle.fLineCol.SetValue(0, settings.LineCol);
-			shape->fMyStyle.fLineWidth = settings.LineWidth;
 			shape->fInheritedStyleName = settings.InheritedStyle1;
 			shape->fInheritedStyleName2 = settings.InheritedStyle2;
 			shape->fInheritedStyle = fillStyle;
 			shape->fInheritedStyle2 = lineStyle;
-		}
-		if (balloonPoints > 0)
-			settings.FitBalloonToText(&mesh, firstPoint, balloonPoints, region);
-
-		mesh.SelectNone();
-		VD_Vector2 low(1000000.0f, 1000000.0f);
-		VD_Vector2 high(-1000000.0f, -1000000.0f);
-		for (int32_t i = firstPoint; i < mesh.CountPoints(); i++) {
-			const VD_Vector2& p = mesh.Point(i)->fPos;
-			low = VD_Vector2(std::min(low.x, p.x), std::min(low.y, p.y));
-			high = VD_Vector2(std::max(high.x, p.x), std::max(high.y, p.y));
-		}
-		const VD_Vector2 centre((low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f);
-		for (int32_t i = firstPoint; i < mesh.CountPoints(); i++) {
-			K_Point* point = mesh.Point(i);
-			point->fSelected = true;
-			point->fPos = VD_Vector2(point->fPos.x - centre.x, point->fPos.y - centre.y);
-			point->fAnimPos.SetValue(frame, point->fPos);
 		}
 	}
 	document.Refresh(document.CurFrame(), true, false);
