@@ -20,8 +20,8 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_progresshook.h"
 #include "vd_guibase/shell/vd_localize.h"
-#include "vd_guibase/views/vd_dockingview.h"
 #include "vd_guibase/shell/vd_wnd.h"
+#include "vd_guibase/views/vd_dockingview.h"
 #include "vd_widgets/dialogs/vd_dialog.h"
 #include "window/kovownd.h"
 #include "window/mainpanel.h"
@@ -39,6 +39,7 @@ void ReportProgress(bool done, float fraction)
 	SetProgressWindowValue(sProgress, done ? 1.0f : fraction);
 }
 
+// The progress window shown for the scope.
 class ProgressShown {
 public:
 	explicit ProgressShown(const char* text)
