@@ -451,6 +451,12 @@ private:
 	int32_t _LayerFrame(const CommandContext& context, const KovoLayer* layer) const;
 	// The message's "mesh" when it is a vector layer's mesh of the document, else the context's.
 	K_Mesh* _MessageMesh(const CommandContext& context) const;
+	// Insert Text (mainlayer_inserttext.cpp): the Layers panel's rename ends, the text becomes a
+	// new text layer or shapes in the target layer's mesh.
+	void _InsertTextCommand(int32_t code, const CommandContext& context);
+	void _EndLayerRename();
+	void _InsertTextLayer(KovoDoc& document);
+	void _InsertTextShapes(const CommandContext& context, KovoLayer& target);
 	// The bar (mainlayer_menus.cpp).
 	VD_Menu* _BuildMenu(const MenuTable& table, size_t& row, bool topLevel);
 	void _ScanTemplates(VD_Menu* menu);

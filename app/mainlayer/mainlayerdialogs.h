@@ -24,6 +24,9 @@ enum Kind : int32_t {
 	kKindCount
 };
 
+// kInsertText's flags: no mesh to draw into, so only a new text layer can be made.
+constexpr int32_t kTextLayerOnly = 1;
+
 struct Request {
 	KovoDoc* document = nullptr;
 	KovoLayer* layer = nullptr;

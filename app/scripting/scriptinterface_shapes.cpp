@@ -15,6 +15,7 @@
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/vector/createshape.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "scripting/insertedtext.h"
 #include "scripting/pkg_zelto.h"
 #include "scripting/scripthost.h"
 #include "scripting/scriptinterface.h"
@@ -259,35 +260,7 @@ void ScriptInterface::InsertText(const InsertTextParams* params, int32_t lineOff
 	const int32_t balloonPoints = mesh->CountPoints() - firstPoint;
 	const int32_t firstShape = mesh->CountShapes();
 	builder.AddText(*params, document->Height(), lineOffset, nullptr);
-	for (int32_t s = firstShape; s < mesh->CountShapes(); s++) {
-		K_Style& style = mesh->Shape(s)->fMyStyle;
-		style.fFillCol.SetValue(0, params->FillCol);
-		style.fLineCol.SetValue(0, params->LineCol);
-		style.fLineWidth = params->LineWidth;
-	}
 	if (balloon)
 		params->FitBalloonToText(mesh, firstPoint, balloonPoints, region);
-
-	mesh->SelectNone();
-	const int32_t count = mesh->CountPoints();
-	for (int32_t i = firstPoint; i < count; i++)
-		mesh->Point(i)->fSelected = true;
-	if (params->CenterText && count > firstPoint) {
-		VD_Vector2 low = mesh->Point(firstPoint)->fPos;
-		VD_Vector2 high = low;
-		for (int32_t i = firstPoint; i < count; i++) {
-			const VD_Vector2& p = mesh->Point(i)->fPos;
-			low = VD_Vector2(std::min(low.x, p.x), std::min(low.y, p.y));
-			high = VD_Vector2(std::max(high.x, p.x), std::max(high.y, p.y));
-		}
-		const VD_Vector2 centre((low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f);
-		for (int32_t i = firstPoint; i < count; i++) {
-			K_Point* point = mesh->Point(i);
-			point->fPos = VD_Vector2(point->fPos.x - centre.x, point->fPos.y - centre.y);
-		}
-	}
-	for (int32_t i = firstPoint; i < count; i++) {
-		K_Point* point = mesh->Point(i);
-		point->fAnimPos.SetValue(keyFrame, point->fPos);
-	}
+	FinishInsertedText(*mesh, *params, firstShape, firstPoint, keyFrame, params->CenterText);
 }

@@ -51,4 +51,6 @@ public:
 	virtual void ImportFile(const char*, int32_t*) {}
 	virtual void ImportAudioFile(const char*) {}
 	virtual void ChooseImageSequence() {}
+	// The Layers panel ends the editing of a layer name that is open and forgets the field.
+	virtual void EndRenameEditing() {}
 };
