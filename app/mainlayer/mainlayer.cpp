@@ -688,6 +688,7 @@ void MainLayer::RefreshForDocument()
 	if (fDoc == nullptr)
 		return;
 	NotifyPanelsOfCurrentLayer();
+	_RefreshTimeline();
 	UpdateRelevantTools();
 	_SendToWindow(kUpdatePanelsAndFocus);
 	RedrawViewports();
