@@ -15,7 +15,9 @@
 #include "lib_kovo/geometry/k_curve.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_point.h"
+#include "lib_kovo/layers/imagelayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/layers/trackingpoint.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/editcommands.h"
 #include "mainlayer/jsonclipboard.h"
@@ -79,6 +81,10 @@ public:
 	}
 	bool OptionsShown() const override { return options; }
 	bool Dragging() const override { return dragging; }
+	void AddKeyframeToChannels(int32_t channel) override
+	{
+		calls.push_back("add " + std::to_string(channel));
+	}
 
 	// The codes received, in order.
 	std::vector<int32_t> Codes() const
@@ -362,6 +368,31 @@ TEST_F(TimelineHandOffTest, FrameChangesAndDocumentRefreshesReachThePanel)
 	ASSERT_GE(codes.size(), 2u);
 	EXPECT_EQ(codes[0], 1007);
 	EXPECT_EQ(codes[1], 1006);
+}
+
+TEST_F(TimelineHandOffTest, PointsTrackedIntoTheFrameAddTheirKeysToTheTrackingRowsOnce)
+{
+	// A movie layer (by its file's kind) with two points tracked into frame 6, one of them
+	// selected, and one tracked only to frame 5.
+	auto owned = std::make_unique<ImageLayer>();
+	ImageLayer* movie = owned.get();
+	movie->SetSourceImage("/nonexistent/clip.mp4");
+	ASSERT_TRUE(movie->IsMovieLayer());
+	for (const int32_t tracked : {6, 6, 5}) {
+		auto point = std::make_unique<TrackingPoint>(0);
+		point->BeginTracking(tracked);
+		point->fSelected = movie->CountTrackingPoints() == 1;
+		movie->AdoptTrackingPoint(std::move(point));
+	}
+	fWalkDoc->AddLayer(std::move(owned));
+	fWalkDoc->SetCurrentLayer(movie);
+
+	fWalkDoc->Refresh(5, false, false);
+	Send(MainLayer::kStepForward);
+	EXPECT_EQ(fTimeline->calls, (std::vector<std::string> {"frame 6", "add 10121", "add 10122"}));
+	fTimeline->calls.clear();
+	Send(MainLayer::kStepForward);
+	EXPECT_EQ(fTimeline->calls, std::vector<std::string> {"frame 7"});
 }
 
 TEST_F(TimelineHandOffTest, ADragInTheTimelineDrawsTheViewsAsWhileDragging)
