@@ -28,10 +28,10 @@
 #include "vd_base/foundation/vd_documentkinds.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_app.h"
+#include "vd_guibase/views/vd_dockingview.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_menubar.h"
 #include "window/kovownd.h"
-#include "vd_guibase/views/vd_dockingview.h"
 #include "window/mainpanel.h"
 
 namespace {
