@@ -122,7 +122,7 @@ const MainLayer::CommandRow* MainLayer::_FindCommand(int32_t code)
 	    // Allow Frame Skipping: with playback.
 	    {3360, 3360, kNothing, false, U::kNone, E::kNone, nullptr},
 	    {3361, 3365, kDocument, false, U::kNone, E::kNone, &MainLayer::_AnimationCommand},
-	    // Rescale Keyframes: with its dialog.
+	    // Rescale Keyframes: with its dialog; Auto-Freeze Keyframes with the Timeline panel.
 	    {3366, 3366, kNothing, false, U::kNone, E::kNone, nullptr},
 	    {3367, 3367, kDocument, false, U::kNone, E::kNone, &MainLayer::_AnimationCommand},
 	    {3368, 3368, kDocument, false, U::kNone, E::kNone, &MainLayer::_AnimationCommand},
