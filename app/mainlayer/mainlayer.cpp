@@ -689,6 +689,7 @@ void MainLayer::RefreshForDocument()
 	if (fDoc == nullptr)
 		return;
 	NotifyPanelsOfCurrentLayer();
+	_RefreshTimeline();
 	UpdateRelevantTools();
 	_SendToWindow(kUpdatePanelsAndFocus);
 	RedrawViewports();

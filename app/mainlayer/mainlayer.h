@@ -33,6 +33,7 @@ class VD_MenuBar;
 class DisplayPopup;
 class VD_Dialog;
 class JSONClipboard;
+class MainPanel;
 class K_Mesh;
 class KovoLayer;
 class ScriptInterface;
@@ -523,6 +524,39 @@ private:
 	int32_t fDeepFirst = -1000000;
 	int32_t fDeepLast = -1000000;
 	std::string fDeepLayerName;
+
+	// ---- The Timeline panel's hand-offs (mainlayer_timeline.cpp) ----
+public:
+	// The window's Timeline panel, docked or floating, else a Timeline palette docked here;
+	// null when there is none.
+	VD_DockingView* TimelinePanel() const;
+	// Copy Deep Frame Range can take the Timeline's selected keys: the first lies before the
+	// latest.
+	bool CanCopyDeepFrameRange() const;
+	// The layer Copy Deep Frame remembered is in the document.
+	bool CanPasteDeepFrames() const;
+	// A drag in the Timeline panel is in progress.
+	bool TimelineDragging() const;
+
+private:
+	// The Timeline panel's operations; null without the panel (or one without them).
+	MainPanel* _TimelineOperations() const;
+	// The Timeline panel gets the message; false when there is none.
+	bool _SendToTimeline(VD_Message* message);
+	bool _SendToTimeline(int32_t code);
+	// Timeline keys are the last selection and the panel counts some.
+	bool _TimelineKeysSelected() const;
+	// The last Cut or Copy went to the Timeline panel and its key clipboard holds keys.
+	bool _TimelineKeysToPaste() const;
+	// The document refresh's part: a full update, then an update; a new title lays out again.
+	void _RefreshTimeline();
+	// Auto-Freeze Keyframes, Copy Deep Frame Range, Show Timeline Options, Timeline Channels,
+	// Enable Onion Skins.
+	void _TimelineCommand(int32_t code, const CommandContext& context);
+	// The bone groups changed (-100955): the Timeline panel updates once.
+	void _BoneGroupsChanged();
+	// The Timeline panel follows a frame change: the frame, and the motion-tracking rows.
+	void _TimelineFollowsFrame(int32_t frame);
 
 private:
 	void _Build();

@@ -15,6 +15,7 @@
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "mainlayer/editcommands.h"
+#include "window/mainpanel.h"
 
 namespace {
 
@@ -44,9 +45,10 @@ int32_t AskAboutSubLayers(
 	    detail != nullptr ? texts[5].c_str() : nullptr);
 }
 
+// Nothing is found by no name: the root's is empty too.
 KovoLayer* LayerNamed(KovoLayer* layer, const std::string& name)
 {
-	if (layer == nullptr)
+	if (layer == nullptr || name.empty())
 		return nullptr;
 	if (name == layer->Name())
 		return layer;
@@ -136,8 +138,8 @@ void MainLayer::_AnimationCommand(int32_t code, const CommandContext& context)
 		return;
 	}
 	case kSelectAllKeyframes:
-		// The keys are the Timeline panel's to select once it is in the window.
-		(void)ScriptInterface::CheckIfLocked(layer, true);
+		if (!ScriptInterface::CheckIfLocked(layer, true))
+			(void)_SendToTimeline(kSelectAllKeyframes);
 		return;
 	case kUnmuteAll: {
 		document->PrepUndo(nullptr, false);
@@ -257,6 +259,11 @@ void MainLayer::_EndFullRefresh()
 	SendMessage(kPanelsUpdate);
 }
 
+bool MainLayer::CanPasteDeepFrames() const
+{
+	return fDoc != nullptr && LayerNamed(fDoc->Root(), fDeepLayerName) != nullptr;
+}
+
 void MainLayer::ReturnToMainline()
 {
 	KovoDoc* document = fDoc;
@@ -269,6 +276,10 @@ void MainLayer::ReturnToMainline()
 	document->SetEditingAction(nullptr);
 	document->Refresh(frame, true, false);
 	SendMessage(kRedrawAll);
+	if (MainPanel* timeline = _TimelineOperations()) {
+		timeline->ScrollToFrame(document->CurFrame());
+		timeline->DeselectAllKeys();
+	}
 	SendMessage(kPanelsUpdate);
 	SendMessage(kCurrentFrameChanged);
 	VD_Message changed(kCurLayerChanged);

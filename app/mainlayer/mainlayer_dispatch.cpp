@@ -123,10 +123,9 @@ const MainLayer::CommandRow* MainLayer::_FindCommand(int32_t code)
 	    {3366, 3366, kDocument, false, U::kNone, E::kNone, &MainLayer::_DialogCommand},
 	    {3367, 3367, kDocument, false, U::kNone, E::kNone, &MainLayer::_AnimationCommand},
 	    {3368, 3368, kDocument, false, U::kNone, E::kNone, &MainLayer::_AnimationCommand},
-	    {3369, 3369, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {3369, 3369, kNothing, false, U::kNone, E::kNone, &MainLayer::_TimelineCommand},
 	    {3370, 3379, kDocument, false, U::kNone, E::kNone, &MainLayer::_AnimationCommand},
-	    // Copy Deep Frame Range: with the Timeline panel's key selection.
-	    {3380, 3380, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {3380, 3380, kDocument, false, U::kNone, E::kNone, &MainLayer::_TimelineCommand},
 	    {3381, 3382, kDocument, false, U::kNone, E::kNone, &MainLayer::_AnimationCommand},
 	    {3383, 3384, kDocument, false, U::kNone, E::kNone, &MainLayer::_DialogCommand},
 	    // Mute Audio: with playback.
@@ -146,8 +145,7 @@ const MainLayer::CommandRow* MainLayer::_FindCommand(int32_t code)
 	    {3642, 3642, kDocument, false, U::kNone, E::kNone, &MainLayer::_ViewCommand},
 	    {3643, 3643, kNothing, false, U::kNone, E::kNone, &MainLayer::_ViewCommand},
 	    {3644, 3644, kViewport, false, U::kNone, E::kNone, &MainLayer::_ViewCommand},
-	    // Show Timeline Options, Timeline Channels, Enable Onion Skins: with the Timeline panel.
-	    {3645, 3647, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {3645, 3647, kNothing, false, U::kNone, E::kNone, &MainLayer::_TimelineCommand},
 	    {3648, 3648, kNothing, false, U::kNone, E::kNone, &MainLayer::_ViewCommand},
 	    {3649, 3649, kViewport, false, U::kNone, E::kNone, &MainLayer::_ViewCommand},
 	    {3650, 3650, kNothing, false, U::kNone, E::kNone, &MainLayer::_ViewCommand},
@@ -378,8 +376,9 @@ void MainLayer::_HandleRefresh(VD_Message* message)
 		return;
 	case -100987:
 		// Without the Multitouch box there is nothing to show the touch input on.
+		return;
 	case -100955:
-		// Bone groups changed: the Timeline panel's to hear once it is in the window.
+		_BoneGroupsChanged();
 		return;
 	default:
 		VD_Layer::HandleMessage(message);

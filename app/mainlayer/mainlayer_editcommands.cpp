@@ -29,6 +29,7 @@
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_base/foundation/vd_statics.h"
 #include "vd_guibase/shell/vd_wnd.h"
+#include "window/mainpanel.h"
 #include "mainlayer/editcommands.h"
 
 namespace {
@@ -223,6 +224,13 @@ void MainLayer::_CopyOrCut(bool cut, const CommandContext& context)
 		if (VD_Wnd* window = Window())
 			window->CopyTextToClipboard("");
 	}
+	// Keys selected last in the Timeline are what the user cuts or copies.
+	if (!alternate && _TimelineKeysSelected()) {
+		VD_Message forward(cut ? kCut : kCopy);
+		(void)_SendToTimeline(&forward);
+		fLastCopyWasTimeline = true;
+		return;
+	}
 	KovoDoc* document = context.document;
 	K_Mesh* mesh = _MessageMesh(context);
 	if (document != nullptr && mesh != nullptr) {
@@ -273,6 +281,11 @@ void MainLayer::_Paste(const CommandContext& context)
 	const VD_Message* message = context.message;
 	const bool alternate = message != nullptr && message->GetBool("alternate");
 	const bool abbreviated = message != nullptr && message->GetBool("abbreviatedPaste");
+	if (!alternate && _TimelineKeysToPaste()) {
+		VD_Message forward(message != nullptr ? message->fWhat : kPaste);
+		(void)_SendToTimeline(&forward);
+		return;
+	}
 	KovoDoc* document = context.document;
 	if (document == nullptr)
 		return;
@@ -461,6 +474,13 @@ void MainLayer::_NormalizeLayerScale(bool normalize, const CommandContext& conte
 
 void MainLayer::_SelectCommand(int32_t code, const CommandContext& context)
 {
+	// After each part: the views, the Timeline's rows of the selection, the panels.
+	const auto shown = [this] {
+		RedrawViewports();
+		if (MainPanel* timeline = _TimelineOperations())
+			timeline->UpdateSelectedChannels();
+		SendMessage(kUpdatePanelsAndFocus);
+	};
 	if (K_Mesh* mesh = context.mesh) {
 		switch (code) {
 		case kSelectAll:
@@ -480,8 +500,7 @@ void MainLayer::_SelectCommand(int32_t code, const CommandContext& context)
 			mesh->SelectConnected();
 			break;
 		}
-		RedrawViewports();
-		SendMessage(kUpdatePanelsAndFocus);
+		shown();
 	}
 	if (K_Skeleton* skeleton = context.skeleton) {
 		switch (code) {
@@ -498,7 +517,6 @@ void MainLayer::_SelectCommand(int32_t code, const CommandContext& context)
 			skeleton->SelectConnected();
 			break;
 		}
-		RedrawViewports();
-		SendMessage(kUpdatePanelsAndFocus);
+		shown();
 	}
 }

@@ -61,8 +61,8 @@ bool ClipboardHoldsImage()
 
 } // namespace
 
-// The timeline's key selection and key clipboard belong to the Timeline panel; until it is in
-// the program no keys are ever selected or copied, and fLastCopyWasTimeline stays false.
+// The timeline's key selection and key clipboard are the Timeline panel's: while its keys are
+// the last selection they are what Cut and Copy take.
 bool MainLayer::IsCopyable() const
 {
 	if (FocusedTextControl() != nullptr)
@@ -70,6 +70,8 @@ bool MainLayer::IsCopyable() const
 	KovoLayer* drawing = fDoc != nullptr ? fDoc->GetDrawingLayer() : nullptr;
 	if (drawing == nullptr)
 		return false;
+	if (_TimelineKeysSelected())
+		return true;
 	if (drawing->LayerType() == LT_VECTOR)
 		return SelectedPoints(drawing) >= 2;
 	return SelectedBones(drawing) >= 1;
@@ -81,6 +83,8 @@ bool MainLayer::IsCuttable() const
 		return true;
 	if (fDoc == nullptr || fDoc->GetDrawingLayer() == nullptr)
 		return false;
+	if (_TimelineKeysSelected())
+		return true;
 	if (DrawingRefusedAtThisFrame(fDoc))
 		return false;
 	return IsCopyable();
@@ -89,13 +93,13 @@ bool MainLayer::IsCuttable() const
 bool MainLayer::IsPasteable(bool relative) const
 {
 	if (relative)
-		return fDoc != nullptr && fDoc->CurrentLayer() != nullptr && fLastCopyWasTimeline;
+		return fDoc != nullptr && fDoc->CurrentLayer() != nullptr && _TimelineKeysToPaste();
 	if (FocusedTextControl() != nullptr)
 		return true;
 	KovoLayer* drawing = fDoc != nullptr ? fDoc->GetDrawingLayer() : nullptr;
 	if (drawing == nullptr)
 		return false;
-	if (fLastCopyWasTimeline || ClipboardHoldsImage())
+	if (_TimelineKeysToPaste() || ClipboardHoldsImage())
 		return true;
 	KovoLayer* current = fDoc->CurrentLayer();
 	if (current != nullptr && current->LayerType() == LT_SWITCH

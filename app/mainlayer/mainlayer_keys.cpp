@@ -33,6 +33,7 @@
 #include "vd_widgets/controls/vd_toolbar.h"
 #include "vd_widgets/tabs/vd_tabview.h"
 #include "window/kovownd.h"
+#include "window/mainpanel.h"
 
 namespace {
 
@@ -307,20 +308,21 @@ void MainLayer::KeyDown(int32_t key, int32_t modifiers, int32_t extra)
 	if ((modifiers & (kControl | kAlt)) == 0 && fDoc != nullptr && key > 0 && key < 256)
 		_ToolShortcut(std::tolower(key), modifiers, heldToolKey);
 
-	if ((key == kDelete || key == kBackspace) && fDoc != nullptr
-	    && KovoModelState::Instance().timelineKeysSelected) {
-		if (_SendToPalette("TimelineWnd", 3256))
-			return;
+	if ((key == kDelete || key == kBackspace) && fDoc != nullptr && _TimelineKeysSelected()) {
+		(void)_SendToTimeline(3256);
+		return;
 	}
 
 	int32_t toolKey = key;
 	const auto deselect = [&] {
 		if (fDoc == nullptr)
 			return;
-		if (KovoModelState::Instance().timelineKeysSelected && DockedPalette("TimelineWnd") != nullptr)
-			(void)_SendToPalette("TimelineWnd", kPanelsUpdate);
-		else
+		if (_TimelineKeysSelected()) {
+			_TimelineOperations()->DeselectAllKeys();
+			(void)_SendToTimeline(kPanelsUpdate);
+		} else {
 			SendMessage(kSelectNone);
+		}
 	};
 	if (key == kReturn && classic) {
 		deselect();
@@ -353,7 +355,7 @@ void MainLayer::KeyDown(int32_t key, int32_t modifiers, int32_t extra)
 	case kEnd:
 	case kPageUp:
 	case kPageDown:
-		if (VD_DockingView* timeline = DockedPalette("TimelineWnd")) {
+		if (VD_DockingView* timeline = TimelinePanel()) {
 			timeline->KeyDown(key, modifiers, extra);
 			return;
 		}

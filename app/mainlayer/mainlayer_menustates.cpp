@@ -28,9 +28,11 @@
 #include "vd_base/foundation/vd_documentkinds.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_app.h"
+#include "vd_guibase/views/vd_dockingview.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_menubar.h"
 #include "window/kovownd.h"
+#include "window/mainpanel.h"
 
 namespace {
 
@@ -57,8 +59,9 @@ struct StateContext {
 	bool has3D = false;
 	bool gridOn = false;
 	KovoView* view = nullptr;
-	// The Timeline panel is in the window.
+	// The Timeline panel is in the window, with its options toolbar shown.
 	bool timeline = false;
+	bool timelineOptions = false;
 };
 
 using Rule = bool (*)(const StateContext&);
@@ -91,10 +94,6 @@ struct StateRow {
 bool Always(const StateContext&)
 {
 	return true;
-}
-bool Never(const StateContext&)
-{
-	return false;
 }
 bool HasPath(const StateContext& c)
 {
@@ -326,9 +325,10 @@ constexpr StateRow kRows[] = {
     {3376, 3376, menubar::kAnimationMenu, &FrameAboveOne, nullptr, Without::kDisable},
     {3377, 3377, menubar::kAnimationMenu, &FrameNotZero, nullptr, Without::kDisable},
     {3378, 3379, menubar::kAnimationMenu, &Always, nullptr, Without::kDisable},
-    // Copy Deep Frame Range needs the Timeline panel's selected keys; Paste Deep Frame(s) the
-    // layer Copy Deep Frame remembered: neither is in the program yet.
-    {3380, 3381, menubar::kAnimationMenu, &Never, nullptr, Without::kDisable},
+    {3380, 3380, menubar::kAnimationMenu, [](const StateContext& c) { return c.main->CanCopyDeepFrameRange(); },
+        nullptr, Without::kDisable},
+    {3381, 3381, menubar::kAnimationMenu, [](const StateContext& c) { return c.main->CanPasteDeepFrames(); },
+        nullptr, Without::kDisable},
     {3382, 3382, menubar::kAnimationMenu, &Always,
         [](const StateContext&) { return State().useMasterAnimChannel; }, Without::kDisable},
     {3383, 3383, menubar::kAnimationMenu, [](const StateContext& c) { return c.trackingSource; }, nullptr,
@@ -387,7 +387,7 @@ constexpr StateRow kRows[] = {
         [](const StateContext& c) { return c.view != nullptr && c.view->IsStereoOn(); },
         Without::kDisableUncheck},
     {3645, 3645, menubar::kViewMenu, [](const StateContext& c) { return c.timeline; },
-        [](const StateContext& c) { return c.timeline; }, Without::kDisableCheck},
+        [](const StateContext& c) { return c.timelineOptions; }, Without::kDisableCheck},
     {3646, 3646, menubar::kViewMenu, [](const StateContext& c) { return c.timeline; }, nullptr,
         Without::kDisable},
     {3647, 3647, menubar::kViewMenu, [](const StateContext& c) { return c.timeline; },
@@ -462,6 +462,16 @@ void MainLayer::UpdateMenuStates()
 			windowMenu->SetChecked(id, false);
 		for (const DockingRow& row : kDockingItems)
 			windowMenu->SetChecked(row.id, row.preference != nullptr && BoolPreference(row.preference));
+		// The Timeline panel and the Keyframe panel it holds follow the panels themselves.
+		if (VD_DockingView* timeline = TimelinePanel()) {
+			const MainPanel* hooks = _TimelineOperations();
+			const VD_DockingView* keyframe = hooks != nullptr ? hooks->HeldPanel() : nullptr;
+			windowMenu->SetChecked(3686, true);
+			windowMenu->SetChecked(3672, timeline->IsDocked());
+			windowMenu->SetChecked(3689, keyframe != nullptr);
+			if (keyframe != nullptr)
+				windowMenu->SetChecked(3682, keyframe->IsDocked());
+		}
 	}
 	const VD_Path content = application != nullptr ? application->UserContentPath(nullptr) : VD_Path();
 	bar.SetEnabled(3156, !content.IsEmpty() && content.IsFolder());
@@ -491,6 +501,8 @@ void MainLayer::UpdateMenuStates()
 	StateContext c;
 	c.main = this;
 	c.view = fCurrentView;
+	c.timeline = TimelinePanel() != nullptr;
+	c.timelineOptions = _TimelineOperations() != nullptr && _TimelineOperations()->OptionsShown();
 	c.gridOn = KovoModelState::Instance().gridOn;
 	std::unique_ptr<ScriptInterface> si;
 	if (fDoc != nullptr) {

@@ -145,7 +145,7 @@ bool MainLayer::HandlePlaybackMessage(VD_Message* message)
 	case 1110:
 	case 1111:
 	case 1112:
-		(void)_SendToPalette("TimelineWnd", message->fWhat);
+		(void)_SendToTimeline(message->fWhat);
 		return true;
 	case kCurrentFrameChanged:
 		FrameChanged();
@@ -478,6 +478,7 @@ void MainLayer::FrameChanged()
 	VD_Stopwatch handling;
 	handling.Start();
 	RedrawViewports();
+	_TimelineFollowsFrame(frame);
 	if (!fIsPlaying)
 		(void)_SendToPalette("LayerWnd", kPanelsUpdate);
 

@@ -53,4 +53,28 @@ public:
 	virtual void ChooseImageSequence() {}
 	// The Layers panel ends the editing of a layer name that is open and forgets the field.
 	virtual void EndRenameEditing() {}
+
+	// ---- The Timeline panel's keys and frame, as the main layer's commands use them.
+	// Keys selected in its rows.
+	virtual int32_t CountSelectedKeys() const { return 0; }
+	virtual void DeselectAllKeys() {}
+	// The frame of the first selected key found in its rows (rows and keys in order), and the
+	// latest frame of any selected key; -1 when no key is selected.
+	virtual int32_t FirstSelectedKeyFrame() const { return -1; }
+	virtual int32_t LastSelectedKeyFrame() const { return -1; }
+	// Its key clipboard holds keys to paste.
+	virtual bool HasClipboardContent() const { return false; }
+	// The rows follow the points and bones just selected.
+	virtual void UpdateSelectedChannels() {}
+	// Frame -1 is the document's current frame.
+	virtual void ScrollToFrame(int32_t) {}
+	// Shows the frame (the document is brought there when it shows another); while playing the
+	// redraw is kept small.
+	virtual void SetCurrentFrame(int32_t, bool) {}
+	// A key at the current frame in every row of the current layer with that channel id.
+	virtual void AddKeyframeToChannels(int32_t) {}
+	// Its options toolbar is shown.
+	virtual bool OptionsShown() const { return false; }
+	// A drag in it is in progress: the document views draw as while dragging.
+	virtual bool Dragging() const { return false; }
 };

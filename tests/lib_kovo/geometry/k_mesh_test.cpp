@@ -13,6 +13,7 @@
 #include "lib_kovo/geometry/k_point.h"
 #include "lib_kovo/geometry/k_pointgroup.h"
 #include "lib_kovo/geometry/k_shape.h"
+#include "lib_kovo/layers/kovomodelstate.h"
 
 namespace {
 
@@ -377,6 +378,22 @@ TEST_F(KMeshTest, SelectionHelpers)
 	Mesh().SelectNone();
 	EXPECT_FALSE(Mesh().Point(3)->fSelected);
 	EXPECT_FALSE(Mesh().Shape(0)->fSelected);
+}
+
+TEST_F(KMeshTest, EverySelectionOperationEndsTheTimelineKeySelection)
+{
+	fBuilder.AddPolygon({{0, 0}, {1, 0}, {1, 1}}, true);
+	const struct {
+		const char* name;
+		void (K_Mesh::*select)();
+	} operations[] = {{"all", &K_Mesh::SelectAll}, {"none", &K_Mesh::SelectNone},
+	    {"inverse", &K_Mesh::SelectInverse}, {"connected", &K_Mesh::SelectConnected}};
+	for (const auto& operation : operations) {
+		SCOPED_TRACE(operation.name);
+		KovoModelState::Instance().timelineKeysSelected = true;
+		(Mesh().*operation.select)();
+		EXPECT_FALSE(KovoModelState::Instance().timelineKeysSelected);
+	}
 }
 
 TEST_F(KMeshTest, PreservingHandlesBesideMovedPoints)

@@ -16,6 +16,7 @@
 #include "lib_kovo/styles/k_shapestyle.h"
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/geometry/shapetriangulator.h"
+#include "lib_kovo/layers/kovomodelstate.h"
 #include "vd_base/foundation/vd_iostreamerrors.h"
 #include "vd_base/foundation/vd_colorvector.h"
 #include "vd_base/foundation/vd_iostream.h"
@@ -1048,12 +1049,14 @@ void K_Mesh::DeleteGroup(int32_t index)
 	fGroups.erase(fGroups.begin() + index);
 }
 
-// Selection and moving
+// Selection and moving. A selection of points makes the next Cut or Copy take points, not the
+// timeline's keys.
 
 void K_Mesh::SelectAll()
 {
 	for (std::unique_ptr<K_Point>& point : fPoints)
 		point->fSelected = true;
+	KovoModelState::Instance().timelineKeysSelected = false;
 }
 
 void K_Mesh::SelectNone()
@@ -1062,12 +1065,14 @@ void K_Mesh::SelectNone()
 		point->fSelected = false;
 	for (std::unique_ptr<K_Shape>& shape : fShapes)
 		shape->fSelected = false;
+	KovoModelState::Instance().timelineKeysSelected = false;
 }
 
 void K_Mesh::SelectInverse()
 {
 	for (std::unique_ptr<K_Point>& point : fPoints)
 		point->fSelected = !point->fSelected;
+	KovoModelState::Instance().timelineKeysSelected = false;
 }
 
 void K_Mesh::SelectConnected()
@@ -1091,6 +1096,7 @@ void K_Mesh::SelectConnected()
 			}
 		}
 	}
+	KovoModelState::Instance().timelineKeysSelected = false;
 }
 
 VD_Vector2 K_Mesh::SelectedCenter() const

@@ -60,7 +60,7 @@ public:
 	// The "AutoLockKeys" preference: IK locks key the locked bone's angle where they start and
 	// end.
 	bool autoLockKeys = false;
-	// Set by the timeline while keys are selected in it; bone selection clears it.
+	// Set by the timeline while keys are selected in it; point and bone selection clears it.
 	bool timelineKeysSelected = false;
 	// Raised while the interface thread builds a document copy; bone groups stay quiet then.
 	int32_t documentCopyCount = 0;
