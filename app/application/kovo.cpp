@@ -178,6 +178,10 @@ Kovo::Kovo(int32_t& exitStatus)
 		    if (MainLayer* main = CurrentMainLayer())
 			    main->BuildSoundtrack();
 	    },
+	    [] {
+		    if (MainLayer* main = CurrentMainLayer())
+			    main->UpdateTimelineSelectedChannels();
+	    },
 	};
 	SetMainLayerQueries(&queries);
 }

@@ -530,6 +530,8 @@ public:
 	// The window's Timeline panel, docked or floating, else a Timeline palette docked here;
 	// null when there is none.
 	VD_DockingView* TimelinePanel() const;
+	// The Timeline's rows follow the points and bones just selected (a script's selection).
+	void UpdateTimelineSelectedChannels();
 	// Copy Deep Frame Range can take the Timeline's selected keys: the first lies before the
 	// latest.
 	bool CanCopyDeepFrameRange() const;

@@ -477,8 +477,7 @@ void MainLayer::_SelectCommand(int32_t code, const CommandContext& context)
 	// After each part: the views, the Timeline's rows of the selection, the panels.
 	const auto shown = [this] {
 		RedrawViewports();
-		if (MainPanel* timeline = _TimelineOperations())
-			timeline->UpdateSelectedChannels();
+		UpdateTimelineSelectedChannels();
 		SendMessage(kUpdatePanelsAndFocus);
 	};
 	if (K_Mesh* mesh = context.mesh) {

@@ -56,6 +56,12 @@ MainPanel* MainLayer::_TimelineOperations() const
 	return dynamic_cast<MainPanel*>(TimelinePanel());
 }
 
+void MainLayer::UpdateTimelineSelectedChannels()
+{
+	if (MainPanel* timeline = _TimelineOperations())
+		timeline->UpdateSelectedChannels();
+}
+
 bool MainLayer::_SendToTimeline(VD_Message* message)
 {
 	VD_DockingView* panel = TimelinePanel();

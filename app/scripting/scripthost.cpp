@@ -187,6 +187,9 @@ bool ScriptHost::HasLayersPanel()
 
 void ScriptHost::UpdateSelectedChannels()
 {
+	const MainLayerQueries* queries = Queries();
+	if (queries != nullptr && queries->updateSelectedChannels != nullptr && OnInterfaceThread())
+		queries->updateSelectedChannels();
 }
 
 bool ScriptHost::PostToMainWindow(std::unique_ptr<VD_Message> message)

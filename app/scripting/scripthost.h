@@ -85,6 +85,8 @@ struct MainLayerQueries {
 	VD_AudioMixer* (*audioMixer)() = nullptr;
 	const char* (*currentToolName)() = nullptr;
 	void (*buildSoundtrack)() = nullptr;
+	// The Timeline's rows follow the selection.
+	void (*updateSelectedChannels)() = nullptr;
 };
 void SetMainLayerQueries(const MainLayerQueries* queries);
 // Null puts the application's host back. The caller keeps the host alive while installed.

@@ -1,5 +1,6 @@
 // What scripts reach of the main window's main layer through the application's script host:
-// its audio mixer, the soundtrack rebuilt when they delete layers, and its current tool.
+// its audio mixer, the soundtrack rebuilt when they delete layers, its current tool and the
+// Timeline's rows of the selection.
 #include "scripting/scripthost.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,11 @@
 #include "scripting/scriptmanager.h"
 #include "scripting/scripting_test_util.h"
 #include "scripting/toolscript.h"
+#include "vd_guibase/views/vd_dockingview.h"
 #include "vd_media/media/vd_audiomixer.h"
 #include "vd_media/media/vd_audiotrack.h"
 #include "window/kovownd.h"
+#include "window/mainpanel.h"
 #include "window/mainwindow_fixture.h"
 
 namespace {
@@ -130,6 +133,24 @@ TEST_F(ScriptHostMainLayerTest, ScriptsSeeTheMainLayersCurrentTool)
 	ASSERT_STRNE(fLayer->CurrentToolName(), "");
 	EXPECT_STREQ(si.CurrentTool(), fLayer->CurrentToolName());
 	fLayer->SetCurrentTool(nullptr);
+}
+
+// A script's selection reaches the Timeline's rows, as the main layer's own selection does.
+TEST_F(ScriptHostMainLayerTest, AScriptsSelectionUpdatesTheTimelinesRows)
+{
+	class Rows : public VD_DockingView, public MainPanel {
+	public:
+		Rows() : VD_DockingView("Timeline", VD_Rect(0, 0, 299, 99), false, 0, nullptr, "") {}
+		const char* ClassName() const override { return "TimelineWnd"; }
+		void UpdateSelectedChannels() override { updates++; }
+		int32_t updates = 0;
+	};
+	ScriptInterface si(fDoc, nullptr);
+	si.UpdateSelectedChannels();
+	auto* rows = new Rows();
+	rows->Dock(fLayer, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_BOTTOM);
+	si.UpdateSelectedChannels();
+	EXPECT_EQ(rows->updates, 1);
 }
 
 } // namespace
