@@ -42,37 +42,33 @@ TEST_F(UnloadableMediaTest, OnlyFilesThatAreThereButCannotBeDecodedAreReported)
 	fDir.Write("broken.png", "not a picture");
 	fDir.Write("broken.mp4", "not a movie");
 	fDir.Write("broken.gif", "not a picture");
+	// The movie reader refuses a still image without trying it: that is no failure to decode.
 	struct Case {
 		std::string path;
+		bool movie;
 		bool reported;
 	};
-	const Case stills[] = {
-	    {fDir.File("broken.png"), true},
-	    {fGood, false},
-	    {fDir.File("gone.png"), false},
+	const Case cases[] = {
+	    {fDir.File("broken.png"), false, true},
+	    {fGood, false, false},
+	    {fDir.File("gone.png"), false, false},
+	    {fDir.File("broken.mp4"), true, true},
+	    {fDir.File("broken.gif"), true, true},
+	    {fGood, true, false},
+	    {fDir.File("gone.mp4"), true, false},
 	};
-	for (const Case& c : stills) {
+	for (const Case& c : cases) {
 		sReported.clear();
-		VD_BaseImage image;
-		(void)LoadImageFile(c.path.c_str(), &image, 0, false, nullptr, false);
-		EXPECT_EQ(
-		    sReported, c.reported ? std::vector<std::string> {c.path} : std::vector<std::string> {})
-		    << c.path;
-	}
-	// The movie reader refuses a still image without trying it: that is no failure to decode.
-	const Case movies[] = {
-	    {fDir.File("broken.mp4"), true},
-	    {fDir.File("broken.gif"), true},
-	    {fGood, false},
-	    {fDir.File("gone.mp4"), false},
-	};
-	for (const Case& c : movies) {
-		sReported.clear();
-		VD_MovieReader reader;
-		EXPECT_FALSE(reader.Open(c.path.c_str())) << c.path;
-		EXPECT_EQ(
-		    sReported, c.reported ? std::vector<std::string> {c.path} : std::vector<std::string> {})
-		    << c.path;
+		if (c.movie) {
+			VD_MovieReader reader;
+			EXPECT_FALSE(reader.Open(c.path.c_str())) << c.path;
+		} else {
+			VD_BaseImage image;
+			(void)LoadImageFile(c.path.c_str(), &image, 0, false, nullptr, false);
+		}
+		const std::vector<std::string> expected
+		    = c.reported ? std::vector<std::string> {c.path} : std::vector<std::string> {};
+		EXPECT_EQ(sReported, expected) << c.path << (c.movie ? " as a movie" : " as a still");
 	}
 
 	// Without a hook nobody hears of it.
