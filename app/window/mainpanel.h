@@ -51,4 +51,7 @@ public:
 	virtual void ImportFile(const char*, int32_t*) {}
 	virtual void ImportAudioFile(const char*) {}
 	virtual void ChooseImageSequence() {}
+
+	// The Library panel: files were added in the folder (a pasted image saved there).
+	virtual void FilesAddedToFolder(const char*) {}
 };
