@@ -227,6 +227,78 @@ TEST_F(UpdatedPathsTest, AFixUpThatMovesNoPathShowsNoNotice)
 	EXPECT_TRUE(alerts.Seen().empty());
 }
 
+std::unique_ptr<VD_BaseImage> PastedPicture(int32_t)
+{
+	auto image = std::make_unique<VD_BaseImage>();
+	if (image->Allocate(8, 6, 32) != 0)
+		return nullptr;
+	return image;
+}
+
+// The Library panel as the main window opens it: floating, in a window of its own.
+class FloatingLibrary : public VD_DockingView, public MainPanel {
+public:
+	explicit FloatingLibrary(KovoWnd& window)
+	    : VD_DockingView("Library", VD_Rect(40, 50, 339, 249), true, 6, &window, "Library")
+	{
+		sMade = this;
+	}
+	~FloatingLibrary() override { sMade = nullptr; }
+	const char* ClassName() const override { return "LibraryDockingView"; }
+	void HandleMessage(VD_Message* message) override { codes.push_back(message->fWhat); }
+	void FloatingWindowClosed() override
+	{
+		if (auto* window = dynamic_cast<KovoWnd*>(Owner()))
+			window->ForgetWindow(this);
+	}
+	void FilesAddedToFolder(const char* folder) override { folders.emplace_back(folder); }
+	static VD_DockingView* Make(KovoWnd& window, KovoDoc*) { return new FloatingLibrary(window); }
+
+	static inline FloatingLibrary* sMade = nullptr;
+	std::vector<int32_t> codes;
+	std::vector<std::string> folders;
+};
+
+class FloatingLibraryTest : public OpenedDocumentChecksTest {
+protected:
+	void SetUp() override
+	{
+		OpenedDocumentChecksTest::SetUp();
+		mainpanel::SetMaker(mainpanel::kLibrary, &FloatingLibrary::Make);
+		MainLayer::SetPastedImageReader(&PastedPicture);
+	}
+	void TearDown() override
+	{
+		MainLayer::SetPastedImageReader(nullptr);
+		mainpanel::SetMaker(mainpanel::kLibrary, nullptr);
+		OpenedDocumentChecksTest::TearDown();
+	}
+};
+
+TEST_F(FloatingLibraryTest, TheFloatingLibraryStopsItsPreviewAndHearsOfPastedImages)
+{
+	VD_Message show(3675);
+	fMain->HandleMessage(&show);
+	FloatingLibrary* library = FloatingLibrary::sMade;
+	ASSERT_NE(library, nullptr);
+	ASSERT_TRUE(library->IsFloating());
+	fMain->NewDocument();
+	MainLayer* main = fMain->GetMainLayer();
+
+	library->codes.clear();
+	main->BuildSoundtrack();
+	EXPECT_EQ(library->codes, std::vector<int32_t> {MainLayer::kStopPlayback});
+
+	VD_Message& prefs = fApp->GetPrefs();
+	prefs.Set("PasteImageWithDefaultName", "TRUE");
+	prefs.Set("ImagePasteSaveLocation", "LibraryPastedImages");
+	prefs.Set("EditableFilesDir", fFolder.Folder("content").c_str());
+	EXPECT_EQ(main->ChooseImageSaveLocation(VD_String("walk")), 0);
+	const std::string folder = fFolder.File("content/Library");
+	EXPECT_EQ(library->folders, (std::vector<std::string> {folder, folder + "/Pasted Images"}));
+	EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/Pasted Images/walk.png"));
+}
+
 // A palette of the Library panel's class, keeping what it is told.
 class LibraryPalette : public VD_DockingView, public MainPanel {
 public:
@@ -241,14 +313,6 @@ public:
 	std::vector<int32_t> codes;
 	std::vector<std::string> folders;
 };
-
-std::unique_ptr<VD_BaseImage> PastedPicture(int32_t)
-{
-	auto image = std::make_unique<VD_BaseImage>();
-	if (image->Allocate(8, 6, 32) != 0)
-		return nullptr;
-	return image;
-}
 
 class LibraryPanelTest : public MainLayerFixture {
 protected:
