@@ -235,15 +235,17 @@ std::unique_ptr<VD_BaseImage> PastedPicture(int32_t)
 	return image;
 }
 
-// The Library panel as the main window opens it: floating, in a window of its own.
-class FloatingLibrary : public VD_DockingView, public MainPanel {
+// A palette of the Library panel's class, keeping what it is told: floating in a window of its
+// own, as the main window opens it, or to be docked by a test.
+class LibraryPalette : public VD_DockingView, public MainPanel {
 public:
-	explicit FloatingLibrary(KovoWnd& window)
-	    : VD_DockingView("Library", VD_Rect(40, 50, 339, 249), true, 6, &window, "Library")
+	explicit LibraryPalette(KovoWnd* window)
+	    : VD_DockingView("Library", VD_Rect(40, 50, 339, 249), window != nullptr,
+	        window != nullptr ? 6 : 0, window, window != nullptr ? "Library" : "")
 	{
 		sMade = this;
 	}
-	~FloatingLibrary() override { sMade = nullptr; }
+	~LibraryPalette() override { sMade = nullptr; }
 	const char* ClassName() const override { return "LibraryDockingView"; }
 	void HandleMessage(VD_Message* message) override { codes.push_back(message->fWhat); }
 	void FloatingWindowClosed() override
@@ -252,9 +254,9 @@ public:
 			window->ForgetWindow(this);
 	}
 	void FilesAddedToFolder(const char* folder) override { folders.emplace_back(folder); }
-	static VD_DockingView* Make(KovoWnd& window, KovoDoc*) { return new FloatingLibrary(window); }
+	static VD_DockingView* Make(KovoWnd& window, KovoDoc*) { return new LibraryPalette(&window); }
 
-	static inline FloatingLibrary* sMade = nullptr;
+	static inline LibraryPalette* sMade = nullptr;
 	std::vector<int32_t> codes;
 	std::vector<std::string> folders;
 };
@@ -264,7 +266,7 @@ protected:
 	void SetUp() override
 	{
 		OpenedDocumentChecksTest::SetUp();
-		mainpanel::SetMaker(mainpanel::kLibrary, &FloatingLibrary::Make);
+		mainpanel::SetMaker(mainpanel::kLibrary, &LibraryPalette::Make);
 		MainLayer::SetPastedImageReader(&PastedPicture);
 	}
 	void TearDown() override
@@ -279,7 +281,7 @@ TEST_F(FloatingLibraryTest, TheFloatingLibraryStopsItsPreviewAndHearsOfPastedIma
 {
 	VD_Message show(3675);
 	fMain->HandleMessage(&show);
-	FloatingLibrary* library = FloatingLibrary::sMade;
+	LibraryPalette* library = LibraryPalette::sMade;
 	ASSERT_NE(library, nullptr);
 	ASSERT_TRUE(library->IsFloating());
 	fMain->NewDocument();
@@ -299,21 +301,6 @@ TEST_F(FloatingLibraryTest, TheFloatingLibraryStopsItsPreviewAndHearsOfPastedIma
 	EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/Pasted Images/walk.png"));
 }
 
-// A palette of the Library panel's class, keeping what it is told.
-class LibraryPalette : public VD_DockingView, public MainPanel {
-public:
-	LibraryPalette()
-	    : VD_DockingView("Library", VD_Rect(0, 0, 299, 199), false, 0, nullptr, "")
-	{
-	}
-	const char* ClassName() const override { return "LibraryDockingView"; }
-	void HandleMessage(VD_Message* message) override { codes.push_back(message->fWhat); }
-	void FilesAddedToFolder(const char* folder) override { folders.emplace_back(folder); }
-
-	std::vector<int32_t> codes;
-	std::vector<std::string> folders;
-};
-
 class LibraryPanelTest : public MainLayerFixture {
 protected:
 	void SetUp() override
@@ -324,7 +311,7 @@ protected:
 		MainLayer::SetPastedImageReader(&PastedPicture);
 		fApp->GetPrefs().Set("PasteImageWithDefaultName", "TRUE");
 		fApp->GetPrefs().Set("EditableFilesDir", fFolder.Folder("content").c_str());
-		fLibrary = new LibraryPalette();
+		fLibrary = new LibraryPalette(nullptr);
 		fLibrary->Dock(fMain, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP);
 		Open();
 	}
