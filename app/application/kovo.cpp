@@ -13,6 +13,7 @@
 #include "application/appprefs.h"
 #include "application/brushlibrary.h"
 #include "application/instancemessages.h"
+#include "application/kovo_unsupportedmedia_p.h"
 #include "mainlayer/kovoview_binding.h"
 #include "mainlayer/mainlayer.h"
 #include "mainlayer/kovoview_scripting.h"
@@ -26,6 +27,7 @@
 #include "scripting/scripthost.h"
 #include "scripting/scriptmanager.h"
 #include "vd_lua/lua/vd_console.h"
+#include "vd_media/media/vd_unloadablemedia.h"
 #include "vd_base/drawing/vd_installedfonts.h"
 #include "vd_base/foundation/vd_argumentlist.h"
 #include "vd_base/foundation/vd_documentkinds.h"
@@ -139,6 +141,8 @@ Kovo::Kovo(int32_t& exitStatus)
 {
 	fName = ProductName(false);
 	SetDefaultPrefs();
+	fUnsupportedMedia = std::make_unique<UnsupportedMedia>();
+	SetUnloadableMediaHook(&_UnsupportedMediaReported);
 	// The document view's script class comes from this layer: in place before any engine.
 	RegisterKovoViewBinding();
 	RegisterKovoViewScripting();
@@ -188,6 +192,7 @@ Kovo::Kovo(int32_t& exitStatus)
 
 Kovo::~Kovo()
 {
+	SetUnloadableMediaHook(nullptr);
 	VD_NotificationCenter::ForgetHandler(this);
 	VD_FolderWatcher::Instance()->RemoveHandler(this);
 	ClearBrushList();

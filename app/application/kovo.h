@@ -141,6 +141,11 @@ public:
 	// The running application object; null when there is none or it is another kind.
 	static Kovo* Instance();
 
+	// Media files this build cannot decode (kovo_media.cpp): the media layer reports them, from
+	// any thread, while documents open their media; each file is listed once.
+	VD_StringList UnsupportedMediaFiles() const;
+	void AddUnsupportedMediaFile(const char* path);
+
 private:
 	// Posts the quit and marks the run so that the message loop is skipped.
 	void _EndProcess();
@@ -176,6 +181,11 @@ private:
 
 	// The shortcuts file the folder watcher watches for the application; empty for none.
 	VD_String fWatchedShortcutsPath;
+
+	// The media files this build cannot decode, with their lock.
+	struct UnsupportedMedia;
+	std::unique_ptr<UnsupportedMedia> fUnsupportedMedia;
+	static void _UnsupportedMediaReported(const char* path);
 };
 
 // The 32-bit installation of the same version, which some export formats need: never present

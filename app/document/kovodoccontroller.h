@@ -92,8 +92,8 @@ public:
 	[[nodiscard]] bool RemoveCustomRoot(const char* path, const char* name);
 
 	// Open flow: never null; a failed load shows in the document's LoadFailed.
-	std::unique_ptr<KovoDoc> OpenWithProgress(
-	    const char* path, VD_Wnd* owner, bool* checkForUpdates, VD_Error** error);
+	std::unique_ptr<KovoDoc> OpenWithProgress(const char* path, VD_Wnd* owner,
+	    bool* checkForUpdates, VD_Error** error, bool* pathsUpdated = nullptr);
 	struct OpenResult {
 		// Out of line: the error record's type stays private to the controller's sources.
 		OpenResult();
@@ -103,11 +103,15 @@ public:
 
 		std::unique_ptr<KovoDoc> document;
 		std::unique_ptr<VD_Error> error;
+		// The read pointed stored paths at files found elsewhere.
+		bool pathsUpdated = false;
 	};
 	OpenResult RunOpenTask(const char* path, bool ignoreNewer, const ProgressCallback& progress);
 	// OpenWithProgress, then the document is listed as open (a failed one too).
+	// pathsUpdated, when given, tells whether the read pointed stored paths at files found
+	// elsewhere.
 	void OpenDocument(std::unique_ptr<KovoDoc>& document, const char* path, VD_Wnd* owner,
-	    bool* checkForUpdates, VD_Error** error);
+	    bool* checkForUpdates, VD_Error** error, bool* pathsUpdated = nullptr);
 
 	// Save flows.
 	bool SaveDocument(KovoDoc* document, VD_Wnd* owner, const char* path, int32_t format,

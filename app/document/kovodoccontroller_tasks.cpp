@@ -129,14 +129,15 @@ KovoDocController::OpenResult KovoDocController::RunOpenTask(
 		VD_Error* error = nullptr;
 		(void)result.document->LoadFromFile(file.c_str(), true, ignoreNewer, &error);
 		result.error.reset(error);
+		result.pathsUpdated = search.PathsUpdated();
 		return result;
 	});
 	WaitForFuture(task, progress);
 	return task.get();
 }
 
-std::unique_ptr<KovoDoc> KovoDocController::OpenWithProgress(
-    const char* path, VD_Wnd* owner, bool* checkForUpdates, VD_Error** error)
+std::unique_ptr<KovoDoc> KovoDocController::OpenWithProgress(const char* path, VD_Wnd* owner,
+    bool* checkForUpdates, VD_Error** error, bool* pathsUpdated)
 {
 	FlowProgress progress(owner, Localize("/Windows/Main/OpeningDocument=Opening document"),
 	    Localize("/Windows/Main/Opening=Opening: "), path);
@@ -169,13 +170,15 @@ std::unique_ptr<KovoDoc> KovoDocController::OpenWithProgress(
 			*error = result.error.release();
 	}
 	progress.Close();
+	if (pathsUpdated != nullptr)
+		*pathsUpdated = result.pathsUpdated;
 	return std::move(result.document);
 }
 
 void KovoDocController::OpenDocument(std::unique_ptr<KovoDoc>& document, const char* path,
-    VD_Wnd* owner, bool* checkForUpdates, VD_Error** error)
+    VD_Wnd* owner, bool* checkForUpdates, VD_Error** error, bool* pathsUpdated)
 {
-	document = OpenWithProgress(path, owner, checkForUpdates, error);
+	document = OpenWithProgress(path, owner, checkForUpdates, error, pathsUpdated);
 	fOpenDocuments.push_back(document.get());
 }
 

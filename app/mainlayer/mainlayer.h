@@ -373,7 +373,8 @@ public:
 	void EndPreviewRender();
 	void ClosePreviewWriter(bool show);
 	// The main window created or opened the document: unused cached images go, the document
-	// becomes current and the main window takes the keys.
+	// becomes current and the main window takes the keys; then the media checks tell of files
+	// this build cannot decode and of paths the open updated.
 	void AttachOpenedDocument(KovoDoc* document);
 	bool PreviewRendering() const { return fPreviewRendering; }
 	const VD_Path& PreviewPath() const { return fPreviewPath; }
@@ -399,6 +400,21 @@ private:
 	std::unique_ptr<PreviewWriter> fPreviewWriter;
 	// Compared by address; a window leaves the list when it announces its closing.
 	std::vector<VD_Wnd*> fOpenWindows;
+
+	// ---- Media checks of an opened document (mainlayer_mediacheck.cpp) ----
+	// The information alert when a top-level layer uses a file the application lists as one
+	// this build cannot decode.
+	void _CheckUnsupportedMedia(const KovoDoc& document);
+	// The notice, unless turned off, when the open pointed stored paths at files found
+	// elsewhere; never for a document recovered from an autosave.
+	void _NoticeUpdatedPaths(const KovoDoc& document);
+
+	// ---- The Library panel (mainlayer_librarypanel.cpp) ----
+	// The panel when open, docked here or floating; null otherwise.
+	VD_DockingView* _LibraryPanel() const;
+	// 1103 to the panel: its own preview stops.
+	void _StopLibraryPreview();
+	void _TellLibraryOfFolder(const VD_Path& folder);
 
 private:
 	// Dispatch rows and their handlers (mainlayer_dispatch.cpp).

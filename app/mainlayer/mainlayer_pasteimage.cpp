@@ -216,8 +216,13 @@ int32_t MainLayer::ChooseImageSaveLocation(const VD_String& typedName)
 		const VD_Path library = Child(content, "Library");
 		const VD_Path pasted
 		    = Child(library, Localize("/Windows/MainLayer/PastedImages=Pasted Images"));
-		if (EnsureFolder(library) && EnsureFolder(pasted))
+		const bool created = !pasted.Exists();
+		if (EnsureFolder(library) && EnsureFolder(pasted)) {
 			folder = pasted;
+			// The panel shows the new folder among the Library's.
+			if (created)
+				_TellLibraryOfFolder(library);
+		}
 	} else if (location.Equals("CustomFolder")) {
 		const VD_Path custom = PrefPath("PastedImagesFolderPath");
 		if (!custom.IsEmpty() && custom.IsFolder())
@@ -255,7 +260,7 @@ int32_t MainLayer::SavePastedImage(const VD_Path& path, bool tellLibrary, int32_
 	VD_Message import(kImportImage);
 	import.Set("path", path.Buffer());
 	Window()->HandleMessage(&import);
-	// The Library panel hears of the new file once it is in the window.
-	(void)tellLibrary;
+	if (tellLibrary)
+		_TellLibraryOfFolder(path.ParentFolder());
 	return 0;
 }

@@ -601,7 +601,7 @@ void MainLayer::BuildSoundtrack()
 {
 	if (fDoc == nullptr || fStopping)
 		return;
-	(void)_SendToPalette("LibraryDockingView", kStopPlayback);
+	_StopLibraryPreview();
 	VD_ArrayList layers;
 	fDoc->CollectSoundLayers(layers);
 	if (layers.Count() == 0) {
@@ -634,7 +634,7 @@ bool MainLayer::SyncSoundtrackTracks(int32_t frame)
 {
 	if (fAudioMixer == nullptr || fDoc == nullptr)
 		return false;
-	(void)_SendToPalette("LibraryDockingView", kStopPlayback);
+	_StopLibraryPreview();
 	const float rate = RateOf(fDoc);
 	bool moved = false;
 	for (int32_t i = 0; i < fAudioMixer->TrackCount(); i++) {

@@ -202,4 +202,6 @@ void MainLayer::AttachOpenedDocument(KovoDoc* document)
 	SetDocument(document);
 	if (Window() != nullptr)
 		Window()->Focus();
+	_CheckUnsupportedMedia(*document);
+	_NoticeUpdatedPaths(*document);
 }

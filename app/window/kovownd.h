@@ -189,6 +189,11 @@ public:
 	void ListAutosaveFiles(std::vector<VD_Path>& list) const;
 	// Opens one autosave file; with recover it becomes an untitled, modified "Recovered File".
 	void RecoverFile(const VD_Path& path, bool recover, int32_t index);
+	// True while RecoverFile opens an autosave file.
+	bool IsRecoveringFile() const { return fRecoveringFile; }
+	// True while the document being installed is one whose read pointed stored paths at files
+	// found elsewhere.
+	bool OpenedWithUpdatedPaths() const { return fOpenedWithUpdatedPaths; }
 	// Deletes every autosave file with its sidecar, first copying it into "Backups" when
 	// keepBackups; backups older than 30 days go.
 	void RetireAutosaveFiles(bool keepBackups);
@@ -274,6 +279,8 @@ private:
 	const KovoDoc* fLastAutosavedDocument = nullptr;
 	int32_t fAutosaveTimer = 0;
 	VD_Path fStartDocumentPath;
+	bool fRecoveringFile = false;
+	bool fOpenedWithUpdatedPaths = false;
 	KovoDoc* fCurrentDocument = nullptr;
 	std::vector<std::unique_ptr<KovoDoc>> fDocuments;
 	std::vector<std::unique_ptr<DocumentViewState>> fDocumentStates;

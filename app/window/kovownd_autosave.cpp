@@ -198,7 +198,9 @@ void KovoWnd::ListAutosaveFiles(std::vector<VD_Path>& list) const
 void KovoWnd::RecoverFile(const VD_Path& path, bool recover, int32_t index)
 {
 	const int32_t before = CountDocuments();
+	fRecoveringFile = true;
 	OpenFile(path.Buffer(), false);
+	fRecoveringFile = false;
 	// The autosave file is about to go: it is no recent file.
 	for (size_t i = fRecentFiles.size(); i-- > 0;) {
 		if (fRecentFiles[i].Equals(path.Buffer())) {

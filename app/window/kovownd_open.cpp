@@ -81,6 +81,19 @@ bool HasDuplicateLayerIDs(const KovoDoc& document)
 	return false;
 }
 
+// The layer and every layer inside it open their media now rather than at their first drawing.
+void PreloadMedia(KovoLayer& layer, KovoDoc& document)
+{
+	layer.ReloadMedia(&document);
+	auto* group = dynamic_cast<GroupLayer*>(&layer);
+	if (group == nullptr || !layer.IsGroupType())
+		return;
+	for (int32_t i = 0; i < group->CountLayers(); i++) {
+		if (KovoLayer* child = group->Layer(i))
+			PreloadMedia(*child, document);
+	}
+}
+
 } // namespace
 
 VD_Path& KovoWnd::PendingScriptPath()
@@ -193,7 +206,9 @@ void KovoWnd::OpenDocumentFile(
 	std::unique_ptr<KovoDoc> opened;
 	bool checkForUpdates = false;
 	VD_Error* rawError = nullptr;
-	controller->OpenDocument(opened, path.Buffer(), this, &checkForUpdates, &rawError);
+	bool pathsUpdated = false;
+	controller->OpenDocument(
+	    opened, path.Buffer(), this, &checkForUpdates, &rawError, &pathsUpdated);
 	std::unique_ptr<VD_Error> error(rawError);
 	KovoDoc* document = opened.get();
 	fCurrentDocument = document;
@@ -250,7 +265,15 @@ void KovoWnd::OpenDocumentFile(
 		}
 	}
 
+	// The media open before the attach, which tells of files this build cannot decode; here on
+	// the interface thread, where a damaged Photoshop file can still show its alert.
+	for (int32_t i = 0; i < document->CountLayers(); i++) {
+		if (KovoLayer* layer = document->Layer(i))
+			PreloadMedia(*layer, *document);
+	}
+	fOpenedWithUpdatedPaths = pathsUpdated;
 	_InstallDocument(std::move(opened));
+	fOpenedWithUpdatedPaths = false;
 	VD_App* app = VD_App::Instance();
 	if (app != nullptr && app->GetPrefs().GetBool("SaveViewportState"))
 		RestoreViewportState(fCurrentIndex);

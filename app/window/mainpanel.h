@@ -77,4 +77,7 @@ public:
 	virtual bool OptionsShown() const { return false; }
 	// A drag in it is in progress: the document views draw as while dragging.
 	virtual bool Dragging() const { return false; }
+
+	// The Library panel: files were added in the folder (a pasted image saved there).
+	virtual void FilesAddedToFolder(const char*) {}
 };

@@ -15,6 +15,7 @@
 
 #include "app_test_util.h"
 #include "test_picture.h"
+#include "application/appprefs.h"
 #include "application/kovo.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/imagelayer.h"
@@ -57,6 +58,9 @@ protected:
 		fDisplay = fSession.X();
 		fSavedState = KovoModelState::Instance();
 		fApp = std::make_unique<Kovo>(fStatus);
+		// The notice of updated paths that follows the question is not what this test looks at.
+		fSavedNotice = AppPrefs().showFileReferencesChangeAlert;
+		AppPrefs().showFileReferencesChangeAlert = false;
 		// The interface images drawn at build time, where the program keeps them beside itself.
 		VD_ResourceImages::Folders folders;
 		folders.images = VD_Path(KOVO_IMAGES_DIR);
@@ -75,6 +79,7 @@ protected:
 			DisplaySession::Pump();
 			fApp.reset();
 			KovoModelState::Instance() = fSavedState;
+			AppPrefs().showFileReferencesChangeAlert = fSavedNotice;
 		}
 		SetCurrentResourceImages(nullptr);
 		fSession.Close();
@@ -120,6 +125,7 @@ protected:
 	Display* fDisplay = nullptr;
 	std::unique_ptr<VD_ResourceImages> fImages;
 	KovoModelState fSavedState;
+	bool fSavedNotice = true;
 	int32_t fStatus = 0;
 	std::unique_ptr<Kovo> fApp;
 	KovoWnd* fMain = nullptr;

@@ -125,6 +125,7 @@ TEST(MissingFileSearch, DocumentFolderAndItsMediaFolders)
 		VD_String path("/kovo-gone/Old/Show/Images/sky.png");
 		EXPECT_EQ(LocateMissingFile(path, nullptr, &document), c.found) << c.name;
 		EXPECT_EQ(document.IsModified(), c.found) << c.name;
+		EXPECT_EQ(search.PathsUpdated(), c.found) << c.name;
 		EXPECT_STREQ(path.Buffer(), c.found ? placed.c_str() : "/kovo-gone/Old/Show/Images/sky.png")
 		    << c.name;
 	}
@@ -159,6 +160,7 @@ TEST(MissingFileSearch, NothingChangesForEmptyOrPresentFiles)
 		EXPECT_STREQ(path.Buffer(), stored.c_str());
 	}
 	EXPECT_FALSE(document.IsModified());
+	EXPECT_FALSE(search.PathsUpdated());
 	EXPECT_EQ(locator.asked, 0);
 }
 
@@ -243,6 +245,7 @@ TEST(MissingFileSearch, OneFileLocatedByHandFindsTheOthersOfItsFolder)
 	EXPECT_EQ(locator.askedPath, "/kovo-gone/a.png");
 	EXPECT_EQ(locator.askedSuffix, "*x*");
 	EXPECT_EQ(search.LocatedCount(), 1);
+	EXPECT_TRUE(search.PathsUpdated());
 
 	VD_String b("/kovo-gone/b.png");
 	EXPECT_TRUE(LocateMissingFile(b, nullptr, &document));
@@ -255,6 +258,7 @@ TEST(MissingFileSearch, OneFileLocatedByHandFindsTheOthersOfItsFolder)
 	MissingFileSearchScope otherScope(other, otherSearch);
 	VD_String c("/kovo-gone/b.png");
 	EXPECT_FALSE(LocateMissingFile(c, nullptr, &other));
+	EXPECT_FALSE(otherSearch.PathsUpdated());
 }
 
 TEST(MissingFileSearch, DontAskAgainStopsTheQuestions)

@@ -14,6 +14,7 @@
 #include "archive/vd_documentwrapper.h"
 #include "lib_kovo/document/kovodocreader.h"
 #include "lib_kovo/document/kovodocwriter.h"
+#include "lib_kovo/document/missingfilesearch.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/document/rootedpathset.h"
 #include "lib_kovo/document/vd_documentreader.h"
@@ -245,6 +246,13 @@ bool KovoDoc::LoadFromFile(const char* path, bool dropThumbnail, bool acceptNewe
 	} catch (...) {
 		fLoadFailed = true;
 		_StoreError(error, kLoadFailed, _Localized("/Kovo/Document/UnknownError=Unknown error"));
+	}
+	// Paths taken over by files next to the document are changes a save would store, as the
+	// search for moved files counts them.
+	if (!fLoadFailed && reader.RelocatedFiles()) {
+		MarkModified();
+		if (fFileSearch != nullptr)
+			fFileSearch->NotePathUpdated();
 	}
 	return !fLoadFailed;
 }

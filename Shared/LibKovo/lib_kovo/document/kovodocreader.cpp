@@ -500,8 +500,10 @@ VD_Path KovoDocReader::ResolveFileRef(const char* text, const char* rootName)
 		const char* name = path.Buffer() + (slash >= 0 ? slash + 1 : 0);
 		candidate.AppendChar(VD_Path::kSeparator);
 		candidate.VD_String::Append(name);
-		if (name[0] != '\0' && candidate.IsFile())
+		if (name[0] != '\0' && candidate.IsFile()) {
 			path = candidate;
+			fRelocatedFiles = true;
+		}
 	}
 	return path;
 }

@@ -96,6 +96,8 @@ public:
 	// The full path of a stored file text relative to the named root, falling back to the
 	// same file name next to the document when it names no file.
 	VD_Path ResolveFileRef(const char* text, const char* rootName);
+	// Whether a stored path was taken over by the same name next to the document.
+	bool RelocatedFiles() const { return fRelocatedFiles; }
 
 private:
 	// The member of the current object; null when absent and not required.
@@ -103,4 +105,5 @@ private:
 
 	std::unique_ptr<RootedPathSet> fRoots;
 	int32_t fLayerDepth = 0;
+	bool fRelocatedFiles = false;
 };

@@ -165,6 +165,7 @@ void MissingFileSearch::Clear()
 	for (std::string& folder : fLocatedFolders)
 		folder.clear();
 	fLocatedCount = 0;
+	fPathsUpdated = false;
 }
 
 MissingFileSearchScope::MissingFileSearchScope(KovoDoc& document, MissingFileSearch& search)
@@ -261,6 +262,8 @@ bool LocateMissingFile(VD_String& path, const char* documentPath, KovoDoc* docum
 		path.Append(suffix);
 		if (document != nullptr)
 			document->MarkModified();
+		if (search != nullptr)
+			search->NotePathUpdated();
 		return true;
 	};
 
@@ -327,6 +330,7 @@ bool LocateMissingFile(VD_String& path, const char* documentPath, KovoDoc* docum
 		if (AskForFile(request) && !(path == before)) {
 			if (document != nullptr)
 				document->MarkModified();
+			search->NotePathUpdated();
 			return true;
 		}
 	}

@@ -33,7 +33,12 @@ public:
 	int32_t LocatedCount() const { return fLocatedCount; }
 	// Empty outside 0 .. kLocatedFolderCount - 1 or where nothing was stored.
 	const char* LocatedFolder(int32_t index) const;
-	// Back to the state of a read without a document folder, asking or located folders.
+	// Whether the read pointed a stored path at a file found elsewhere; the read's other
+	// fix-ups mark the document modified but leave this alone.
+	bool PathsUpdated() const { return fPathsUpdated; }
+	void NotePathUpdated() { fPathsUpdated = true; }
+	// Back to the state of a read without a document folder, asking, located folders or
+	// updated paths.
 	void Clear();
 
 private:
@@ -41,6 +46,7 @@ private:
 	bool fAskUser = false;
 	std::array<std::string, kLocatedFolderCount> fLocatedFolders;
 	int32_t fLocatedCount = 0;
+	bool fPathsUpdated = false;
 };
 
 // Attaches a search to a document for the length of a read and takes it off again.
@@ -93,5 +99,6 @@ void SetLocateFileHandler(LocateFileHandler handler, void* userData);
 // document, in its Images, Audio, Movies and Scripts folders, in the folders where the user
 // located files during this read, in the shared folders (guided by documentPath, the file the
 // path was read from), and finally by asking the user. A found file replaces path (its "*"
-// suffix kept) and marks the document modified. True when path was replaced.
+// suffix kept), marks the document modified and is noted in the read's search. True when path
+// was replaced.
 bool LocateMissingFile(VD_String& path, const char* documentPath, KovoDoc* document);

@@ -15,6 +15,7 @@
 #include "vd_media/media/vd_pngwriter.h"
 #include "vd_media/media/vd_psdlayerinfo.h"
 #include "vd_media/media/vd_psdreader.h"
+#include "vd_media/media/vd_unloadablemedia.h"
 
 namespace {
 
@@ -484,6 +485,18 @@ int32_t ReadImageFile(const char* path, VD_BaseImage* image)
 	return 0;
 }
 
+namespace {
+
+// A file that is there but that this build cannot decode is told to the application.
+int32_t UnloadableStatus(int32_t status, const VD_Path& file)
+{
+	if (status == -5 && file.IsFile())
+		ReportUnloadableMedia(file.Buffer());
+	return status;
+}
+
+} // namespace
+
 int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bool bleedTransparent,
     VD_String* layerRef, bool trim)
 {
@@ -529,11 +542,11 @@ int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bo
 		if (status == 0)
 			status = reader.ReadLayerPixels(layer.layerIndex, *image, trim);
 		if (status != 0)
-			return status;
+			return UnloadableStatus(status, filePath);
 	} else {
 		const int32_t status = ReadImageFile(filePath.Buffer(), image);
 		if (status != 0)
-			return status;
+			return UnloadableStatus(status, filePath);
 	}
 
 	if (bleedTransparent && image->HasPixels() && image->BytesPerPixel() == 4)

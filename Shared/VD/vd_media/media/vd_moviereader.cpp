@@ -8,6 +8,7 @@
 #include "vd_media/media/ffmpegreader.h"
 #include "vd_media/media/gifreader.h"
 #include "vd_media/media/vd_imagesequencereader.h"
+#include "vd_media/media/vd_unloadablemedia.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ bool VD_MovieReader::Open(const char* path)
 		fGif = std::make_unique<GIFReader>();
 		if (!fGif->Open(path)) {
 			fGif.reset();
+			ReportUnloadableMedia(path);
 			return false;
 		}
 		fOpen = true;
@@ -49,6 +51,7 @@ bool VD_MovieReader::Open(const char* path)
 		fDecoder = std::make_unique<FFMPEGReader>();
 		if (!fDecoder->Open(path, true, false)) {
 			fDecoder.reset();
+			ReportUnloadableMedia(path);
 			return false;
 		}
 		fOpen = true;
