@@ -468,4 +468,32 @@ TEST_F(TabBarTest, BusyTabsCarryASpinnerAndEditableTabsAPencil)
 	EXPECT_EQ(bar->CountChildren(), 0);
 }
 
+// With close boxes the label moves right to make room for the box; the pencil follows it.
+TEST_F(TabBarTest, APencilBesideAClosableTabsLabelLeavesTheLabelClear)
+{
+	class Bar : public VD_TabBar {
+	public:
+		Bar() : VD_TabBar(kTabSwitch, VD_View::FOLLOW_LEFT, kClose, 0, true) {}
+		void DrawTabImage(const VD_Rect& rect, VD_Graphics* graphics, int32_t index) override
+		{
+			imageLeft.push_back(rect.left);
+			VD_TabBar::DrawTabImage(rect, graphics, index);
+		}
+		std::vector<int32_t> imageLeft;
+	};
+	auto* bar = new Bar();
+	bar->AddTab("moved.kovo", 1);
+	fRecorder->AddChild(bar);
+	bar->MoveTo(10, 10);
+	bar->Layout();
+	bar->SetTabEditable(1, true);
+	DrawAll();
+	ASSERT_FALSE(bar->imageLeft.empty());
+	const int32_t labelWidth = bar->WidthAt(0) - 12;
+	const int32_t labelEnd = bar->TabLeft(0) + bar->TabOverlap() + 20 + labelWidth;
+	EXPECT_GE(bar->imageLeft.back(), labelEnd);
+	VD_PixelBuffer* pencil = GetResourceImage("vd_widgets/pencil", false);
+	EXPECT_LT(bar->imageLeft.back() + pencil->width, bar->TabLeft(0) + bar->TabExtent(0));
+}
+
 } // namespace

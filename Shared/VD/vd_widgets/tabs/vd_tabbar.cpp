@@ -607,7 +607,10 @@ void VD_TabBar::DrawTab(
 	graphics->DrawTextWithHalo(
 	    kHaloRadius, kHaloOpacity, fTabs[size_t(index)].label.Buffer(), text, alignment, 4);
 
-	const int32_t x = rect.left + fTabs[size_t(index)].width - 8;
+	// The image follows the label, which a close box moves right.
+	int32_t x = rect.left + fTabs[size_t(index)].width - 8;
+	if (fCloseMessage != 0)
+		x += TabOverlap() + 20;
 	if (fTabs[size_t(index)].busy && fTabs[size_t(index)].spinner != nullptr)
 		fTabs[size_t(index)].spinner->MoveTo(x, rect.top);
 	else
