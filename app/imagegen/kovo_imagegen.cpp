@@ -1,6 +1,7 @@
 // Draws the main window's button images (the playback row, the mute button, the library button
-// and the strips of the viewport layout buttons) with the program's own drawing code and writes
-// them as PNG files under the images folder given.
+// and the strips of the viewport layout buttons) and the pictures an image layer shows in place
+// of a missing or unreadable file, with the program's own drawing code, and writes them as PNG
+// files under the images folder given.
 //
 //   kovo_imagegen <images folder>
 //
@@ -291,6 +292,58 @@ void DrawLayoutStrip(Picture& p, LayoutState state)
 	}
 }
 
+// #pragma mark - Image layer placeholders
+
+constexpr int32_t kPlaceholderWidth = 160;
+constexpr int32_t kPlaceholderHeight = 120;
+
+// A picture frame holding hills under a sun, on a grey card: what an image layer shows while its
+// file cannot be shown.
+void DrawPlaceholderCard(Picture& p)
+{
+	p.graphics->SetSmoothing(true);
+	const float w = float(kPlaceholderWidth);
+	const float h = float(kPlaceholderHeight);
+	Box(p, 1.5f, 1.5f, w - 1.5f, h - 1.5f, false, {200, 200, 200, 255}, {90, 90, 90, 255});
+	Box(p, 30.0f, 24.0f, w - 30.0f, h - 24.0f, false, {236, 236, 236, 255}, {110, 110, 110, 255});
+	Shape(p, {{32.0f, h - 26.0f}, {62.0f, 58.0f}, {82.0f, 76.0f}, {98.0f, 50.0f}, {w - 32.0f, h - 26.0f}},
+	    false, {150, 150, 150, 255}, {110, 110, 110, 255});
+	constexpr int32_t kSunCorners = 8;
+	float sun[kSunCorners][2];
+	for (int32_t i = 0; i < kSunCorners; i++) {
+		const float a = 2.0f * float(M_PI) * float(i) / float(kSunCorners);
+		sun[i][0] = 106.0f + 8.0f * std::cos(a);
+		sun[i][1] = 38.0f + 8.0f * std::sin(a);
+	}
+	p.Polygon(sun, kSunCorners, {170, 170, 170, 255});
+}
+
+// The file is not where the layer says: the frame is crossed out with a dashed line.
+void DrawMissingImage(Picture& p)
+{
+	DrawPlaceholderCard(p);
+	const float w = float(kPlaceholderWidth);
+	const float h = float(kPlaceholderHeight);
+	constexpr int32_t kDashes = 9;
+	for (int32_t i = 0; i < kDashes; i++) {
+		const float t0 = float(i) / float(kDashes);
+		const float t1 = (float(i) + 0.55f) / float(kDashes);
+		p.Line(24.0f + t0 * (w - 48.0f), 18.0f + t0 * (h - 36.0f), 24.0f + t1 * (w - 48.0f),
+		    18.0f + t1 * (h - 36.0f), 5.0f, {90, 90, 90, 255});
+	}
+}
+
+// The file is there but cannot be read: the frame is crossed out in red.
+void DrawUnreadableImage(Picture& p)
+{
+	DrawPlaceholderCard(p);
+	const float w = float(kPlaceholderWidth);
+	const float h = float(kPlaceholderHeight);
+	constexpr rgb_color kCross = {200, 40, 40, 255};
+	p.Line(24.0f, 18.0f, w - 24.0f, h - 18.0f, 6.0f, kCross);
+	p.Line(w - 24.0f, 18.0f, 24.0f, h - 18.0f, 6.0f, kCross);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -323,6 +376,8 @@ int main(int argc, char** argv)
 	        [](Picture& p) { DrawLayoutStrip(p, LayoutState::kDisabled); }},
 	    {"tools_viewports_over", kStripWidth, kLayoutCellHeight,
 	        [](Picture& p) { DrawLayoutStrip(p, LayoutState::kOver); }},
+	    {"lib_kovo/missing_img", kPlaceholderWidth, kPlaceholderHeight, DrawMissingImage},
+	    {"lib_kovo/unreadable_img", kPlaceholderWidth, kPlaceholderHeight, DrawUnreadableImage},
 	};
 	return imagegen::DrawAll(folder, recipes) ? 0 : 1;
 }

@@ -11,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "app_test_util.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/imagelayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/ctrlview.h"
 #include "mainlayer/kovoview.h"
@@ -382,6 +384,35 @@ TEST_F(MainLayerImagesTest, EveryButtonFindsItsImageAndFitsItsBar)
 	EXPECT_EQ(last.right + 1, 4 * first.Width());
 	window->Close();
 	Pump();
+}
+
+// An image layer whose file is missing, or there but not a picture, shows the program's own
+// placeholder for it; a placeholder the program lacks would stop the open with an alert.
+TEST_F(MainLayerImagesTest, ImageLayersFindTheirPlaceholders)
+{
+	TempFolder folder;
+	const struct {
+		std::string path;
+		const char* placeholder;
+	} cases[] = {
+	    {folder.File("gone.png"), "lib_kovo/missing_img"},
+	    {folder.Write("notes.png", "this is text, not a picture"), "lib_kovo/unreadable_img"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.placeholder);
+		KovoDoc document;
+		auto layer = std::make_unique<ImageLayer>();
+		ImageLayer* image = layer.get();
+		document.AddLayer(std::move(layer));
+		image->SetSourceImage(c.path.c_str());
+		image->UnloadImage();
+		EXPECT_NE(image->LoadImage(32, &document), 0);
+		EXPECT_STREQ(image->PlaceholderName(), c.placeholder);
+		ASSERT_NE(image->LoadedImage(), nullptr);
+		EXPECT_GT(image->LoadedImage()->Width(), 16);
+	}
+	for (const std::string& alert : sAlerts)
+		ADD_FAILURE() << "alert: " << alert;
 }
 
 // ---- on a real display -----------------------------------------------------------------------
