@@ -914,6 +914,19 @@ void K_Curve::SetCurFrame(int32_t frame)
 	ForgetLength();
 }
 
+void K_Curve::_RefreshChannels()
+{
+	// A read replaces the keys but not the values the channels show: without this the curve
+	// draws with the defaults it was made with until something brings it to a frame.
+	fStartPercent->RefreshCurValue(fStartPercent->GetCurFrame());
+	fEndPercent->RefreshCurValue(fEndPercent->GetCurFrame());
+	for (auto* list : {&fCurvatures, &fWeights, &fOffsets}) {
+		for (std::unique_ptr<AnimVal>& channel : *list)
+			channel->RefreshCurValue(channel->GetCurFrame());
+	}
+	ForgetLength();
+}
+
 // File forms
 
 void K_Curve::WriteJSON(VD_JSONDocWriter& writer) const
@@ -1002,7 +1015,7 @@ bool K_Curve::ReadJSON(VD_JSONDocReader& reader, int32_t pointOffset)
 	reader.GetInt("profile_curve_id", fProfileCurveID, false);
 	reader.GetInt("profile_repeat", fProfileRepeat, false);
 	fProfileCurve = nullptr;
-	ForgetLength();
+	_RefreshChannels();
 	return true;
 }
 
@@ -1073,6 +1086,6 @@ bool K_Curve::ReadLegacy(VD_IoStream& stream, int32_t pointOffset)
 	    || !stream.ReadLong(fProfileCurveID) || !stream.ReadLong(fProfileRepeat))
 		return false;
 	fProfileCurve = nullptr;
-	ForgetLength();
+	_RefreshChannels();
 	return true;
 }

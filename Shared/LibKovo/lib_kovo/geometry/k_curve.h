@@ -156,6 +156,8 @@ private:
 	void _Neighbours(int32_t position, bool option, int32_t frame, bool atFrame, VD_Vector2& prev,
 	    VD_Vector2& here, VD_Vector2& next, bool& hasPrev, bool& hasNext) const;
 	SegmentCache& _Segment(int32_t segment);
+	// Each channel's shown value from its keys at the channel's frame, after a read.
+	void _RefreshChannels();
 	void _AddChannels(int32_t position, int32_t frame, float curvature);
 
 	K_Mesh* fMesh = nullptr;
