@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 #include "lib_kovo/geometry_test_util.h"
@@ -360,6 +361,61 @@ TEST_F(KCurveTest, JsonAndLegacyRoundTrip)
 	const std::string cut = full.substr(0, full.size() / 2);
 	K_Curve broken(0);
 	EXPECT_FALSE(broken.ReadLegacy(text.Reader(&cut), 0));
+}
+
+TEST_F(KCurveTest, AReadCurveShowsItsStoredValuesBeforeAnyFrameChange)
+{
+	// Sharp corners, one handle turned and shortened, the stroke cut at both ends: none of it
+	// the defaults a new curve starts from.
+	K_Curve* curve = Polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, true);
+	curve->Weight(1, false)->SetValue(0, 0.5f);
+	curve->Offset(1, false)->SetValue(0, 0.4f);
+	curve->Curvature(1)->SetValue(0, 0.2f);
+	curve->fStartPercent->SetValue(0, 0.1f);
+	curve->fEndPercent->SetValue(0, 0.8f);
+
+	struct Form {
+		const char* name;
+		std::function<bool(K_Curve&)> read;
+	};
+	const Form forms[] = {
+	    {"json",
+	        [&](K_Curve& read) {
+		        VD_JSONDocReader reader;
+		        JsonRoundTrip([&](VD_JSONDocWriter& w) { curve->WriteJSON(w); }, reader);
+		        return read.ReadJSON(reader, 0);
+	        }},
+	    {"legacy",
+	        [&](K_Curve& read) {
+		        LegacyText text(56);
+		        curve->WriteLegacy(text.Writer());
+		        return read.ReadLegacy(text.Reader(), 0);
+	        }},
+	};
+	for (const Form& form : forms) {
+		SCOPED_TRACE(form.name);
+		K_Curve read(0);
+		ASSERT_TRUE(form.read(read));
+		read.SetMesh(&fBuilder.Mesh());
+		for (int32_t q = 0; q < 4; q++) {
+			EXPECT_FLOAT_EQ(read.Curvature(q)->CurValue(), curve->Curvature(q)->CurValue());
+			for (bool before : {true, false}) {
+				EXPECT_FLOAT_EQ(
+				    read.Weight(q, before)->CurValue(), curve->Weight(q, before)->CurValue());
+				EXPECT_FLOAT_EQ(
+				    read.Offset(q, before)->CurValue(), curve->Offset(q, before)->CurValue());
+			}
+		}
+		EXPECT_FLOAT_EQ(read.fStartPercent->CurValue(), 0.1f);
+		EXPECT_FLOAT_EQ(read.fEndPercent->CurValue(), 0.8f);
+		for (int32_t s = 0; s < 4; s++) {
+			VD_Vector2 expected[4], actual[4];
+			curve->GetControlPoints(s, expected);
+			read.GetControlPoints(s, actual);
+			for (int32_t k = 0; k < 4; k++)
+				ExpectNear(actual[k], expected[k], 1e-5f);
+		}
+	}
 }
 
 TEST_F(KCurveTest, ProfileCurveInTheSameMesh)

@@ -500,6 +500,21 @@ TEST_F(KMeshTest, CopyFromIsDeep)
 
 namespace {
 
+// The Bezier the view draws for every segment, from the channels' shown values.
+void ExpectSameDrawing(const K_Curve& a, const K_Curve& b)
+{
+	ASSERT_EQ(a.CountSegments(), b.CountSegments());
+	for (int32_t s = 0; s < a.CountSegments(); s++) {
+		VD_Vector2 x[4], y[4];
+		a.GetControlPoints(s, x);
+		b.GetControlPoints(s, y);
+		for (int32_t k = 0; k < 4; k++) {
+			EXPECT_NEAR(x[k].x, y[k].x, 1e-5f) << "segment " << s << " point " << k;
+			EXPECT_NEAR(x[k].y, y[k].y, 1e-5f) << "segment " << s << " point " << k;
+		}
+	}
+}
+
 void ExpectSameMesh(const K_Mesh& a, const K_Mesh& b)
 {
 	ASSERT_EQ(a.CountPoints(), b.CountPoints());
@@ -516,6 +531,7 @@ void ExpectSameMesh(const K_Mesh& a, const K_Mesh& b)
 		EXPECT_EQ(a.Curve(c)->fClosed, b.Curve(c)->fClosed);
 		for (int32_t q = 0; q < a.Curve(c)->CountPoints(); q++)
 			EXPECT_FLOAT_EQ(a.Curve(c)->GetCurvature(q, 0), b.Curve(c)->GetCurvature(q, 0));
+		ExpectSameDrawing(*a.Curve(c), *b.Curve(c));
 	}
 	for (int32_t s = 0; s < a.CountShapes(); s++) {
 		EXPECT_STREQ(a.Shape(s)->Name(), b.Shape(s)->Name());
@@ -563,6 +579,9 @@ TEST_F(KMeshTest, JsonRoundTripAndMerge)
 	EXPECT_EQ(read.Group(1)->PointIDAt(0), 7);
 	EXPECT_NE(read.Shape(3)->ShapeID(), read.Shape(1)->ShapeID());
 	EXPECT_EQ(read.Point(12)->CountCurves(), 1);
+	// The appended curves draw as the ones they were copied from, before any frame change.
+	for (int32_t c = 0; c < 2; c++)
+		ExpectSameDrawing(*Mesh().Curve(c), *read.Curve(c + 2));
 }
 
 TEST_F(KMeshTest, JsonWithBadIndicesFails)
