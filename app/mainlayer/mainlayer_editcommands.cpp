@@ -313,12 +313,10 @@ void MainLayer::_Paste(const CommandContext& context)
 			}
 		}
 		mesh->fCurveInterpretation = interpretation;
-		if (!abbreviated) {
+		if (!abbreviated)
 			document->RelinkStyles(nullptr, false, true);
-			SelectToolByName("VD_TransformPoints");
-			RedrawViewports();
-		}
 	}
+	bool pastedBones = false;
 	if (context.skeleton != nullptr && fBoneClipboard->HasContent()) {
 		if (!abbreviated) {
 			document->PrepUndo(context.layer, true);
@@ -329,14 +327,19 @@ void MainLayer::_Paste(const CommandContext& context)
 			return clipboardpayload::ReadBones(reader, *context.skeleton);
 		});
 		context.layer->ClearBoneBinding();
-		if (!abbreviated) {
-			SelectToolByName("VD_TransformBone");
-			RedrawViewports();
-		}
+		pastedBones = true;
 	}
+	// The pasted elements take the current frame before the new tool and the views show them.
 	document->Refresh(document->CurFrame(), true, false);
-	if (!abbreviated)
+	if (!abbreviated) {
+		if (context.mesh != nullptr)
+			SelectToolByName("VD_TransformPoints");
+		if (pastedBones)
+			SelectToolByName("VD_TransformBone");
+		if (context.mesh != nullptr || pastedBones)
+			RedrawViewports();
 		SendMessage(kPanelsUpdate);
+	}
 	VD_NotificationCenter::Get()->NotifyCode(kContentPasted);
 }
 

@@ -1135,3 +1135,77 @@ TEST_F(CopyFrameTest, CancelAndALockedLayerChangeNothingAndFramesStayInRange)
 }
 
 } // namespace
+
+namespace {
+
+// Calls back whenever a view draws the document.
+class ProbeLayer : public KovoLayer {
+public:
+	explicit ProbeLayer(std::function<void()> drawn)
+	    : fDrawn(std::move(drawn))
+	{
+	}
+	void DrawOverlay(KovoDoc* /*document*/, VD_Graphics& /*graphics*/, VD_PixelBuffer& /*buffer*/,
+	    int32_t& /*mode*/, KovoLayer* /*currentLayer*/, int32_t& /*viewState*/,
+	    const ExportSettings* /*settings*/) override
+	{
+		fDrawn();
+	}
+
+private:
+	std::function<void()> fDrawn;
+};
+
+// Whether the curves from first on draw as the first curves before them: the same Beziers.
+bool DrawnAsTheOriginals(const K_Mesh& mesh, int32_t first)
+{
+	if (mesh.CountCurves() < 2 * first)
+		return false;
+	for (int32_t c = 0; c < first; c++) {
+		const K_Curve* original = mesh.Curve(c);
+		const K_Curve* copy = mesh.Curve(first + c);
+		if (copy->CountSegments() != original->CountSegments())
+			return false;
+		for (int32_t s = 0; s < original->CountSegments(); s++) {
+			VD_Vector2 a[4], b[4];
+			original->GetControlPoints(s, a);
+			copy->GetControlPoints(s, b);
+			for (int32_t k = 0; k < 4; k++) {
+				if (std::fabs(a[k].x - b[k].x) > 1e-5f || std::fabs(a[k].y - b[k].y) > 1e-5f)
+					return false;
+			}
+		}
+	}
+	return true;
+}
+
+TEST_F(ClipboardCommandsTest, TheViewsDrawPastedShapesAsTheirOriginalsAtOnce)
+{
+	// The sample's arm: sharp rectangles bound to the rig's bones, which bend it by frame 30.
+	for (const int32_t frame : {0, 30}) {
+		SCOPED_TRACE(frame);
+		std::unique_ptr<KovoDoc> document = BuildSampleScene();
+		auto* arm = static_cast<MeshLayer*>(static_cast<GroupLayer*>(document->Layer(0))->Layer(0));
+		K_Mesh& mesh = *arm->Mesh();
+		const int32_t curves = mesh.CountCurves();
+		int32_t draws = 0;
+		bool lastDrawRight = false;
+		ASSERT_TRUE(document->AddLayer(std::make_unique<ProbeLayer>([&] {
+			draws++;
+			lastDrawRight = DrawnAsTheOriginals(mesh, curves);
+		})));
+		document->SetCurrentLayer(arm);
+		Use(document.get());
+		document->Refresh(frame, false, false);
+		mesh.SelectAll();
+		Send(kCopy);
+		draws = 0;
+		Send(kPaste);
+		ASSERT_EQ(mesh.CountCurves(), 2 * curves);
+		EXPECT_GT(draws, 0);
+		EXPECT_TRUE(lastDrawRight);
+		fMain->ClearDocument();
+	}
+}
+
+} // namespace
