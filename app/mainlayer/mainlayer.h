@@ -232,6 +232,9 @@ public:
 	// The palette of that class docked in this layer (a view of its own or a tab); null when
 	// there is none.
 	VD_DockingView* DockedPalette(const char* className) const;
+	// The main window's panel of a kind (mainpanel::Kind), docked or floating, else a palette of
+	// its class docked in this layer; null when there is none.
+	VD_DockingView* WindowPanel(int32_t kind) const;
 	// A docked palette changed its size.
 	void PanelResized(VD_DockingView* palette);
 	void LayoutTabGroups();
@@ -410,8 +413,6 @@ private:
 	void _NoticeUpdatedPaths(const KovoDoc& document);
 
 	// ---- The Library panel (mainlayer_librarypanel.cpp) ----
-	// The panel when open, docked here or floating; null otherwise.
-	VD_DockingView* _LibraryPanel() const;
 	// 1103 to the panel: its own preview stops.
 	void _StopLibraryPreview();
 	void _TellLibraryOfFolder(const VD_Path& folder);

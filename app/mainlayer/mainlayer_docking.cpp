@@ -10,6 +10,7 @@
 #include "mainlayer/statusbar.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_guibase/views/vd_dockingview.h"
+#include "window/kovownd.h"
 #include "window/mainpanel.h"
 #include "vd_widgets/menus/vd_menubar.h"
 #include "vd_widgets/scrolling/vd_scrollbar.h"
@@ -160,6 +161,15 @@ VD_DockingView* MainLayer::DockedPalette(const char* className) const
 		}
 	}
 	return nullptr;
+}
+
+VD_DockingView* MainLayer::WindowPanel(int32_t kind) const
+{
+	if (const auto* window = dynamic_cast<const KovoWnd*>(Window())) {
+		if (VD_DockingView* panel = window->Panel(kind))
+			return panel;
+	}
+	return DockedPalette(mainpanel::ClassNameOf(kind));
 }
 
 void MainLayer::PanelResized(VD_DockingView* palette)

@@ -23,7 +23,6 @@
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_dockingview.h"
 #include "vd_widgets/dialogs/vd_dialog.h"
-#include "window/kovownd.h"
 #include "window/mainpanel.h"
 
 namespace {
@@ -139,12 +138,7 @@ void MainLayer::_InsertTextCommand(int32_t, const CommandContext& context)
 
 void MainLayer::_EndLayerRename()
 {
-	VD_DockingView* layers = DockedPalette(mainpanel::ClassNameOf(mainpanel::kLayers));
-	if (layers == nullptr) {
-		if (auto* window = dynamic_cast<KovoWnd*>(Window()))
-			layers = window->Panel(mainpanel::kLayers);
-	}
-	if (auto* panel = dynamic_cast<MainPanel*>(layers))
+	if (auto* panel = dynamic_cast<MainPanel*>(WindowPanel(mainpanel::kLayers)))
 		panel->EndRenameEditing();
 }
 

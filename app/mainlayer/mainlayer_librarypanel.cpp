@@ -4,20 +4,11 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_guibase/views/vd_dockingview.h"
-#include "window/kovownd.h"
 #include "window/mainpanel.h"
-
-VD_DockingView* MainLayer::_LibraryPanel() const
-{
-	if (VD_DockingView* docked = DockedPalette(mainpanel::ClassNameOf(mainpanel::kLibrary)))
-		return docked;
-	auto* window = dynamic_cast<KovoWnd*>(Window());
-	return window != nullptr ? window->Panel(mainpanel::kLibrary) : nullptr;
-}
 
 void MainLayer::_StopLibraryPreview()
 {
-	if (VD_DockingView* library = _LibraryPanel()) {
+	if (VD_DockingView* library = WindowPanel(mainpanel::kLibrary)) {
 		VD_Message message(kStopPlayback);
 		library->HandleMessage(&message);
 	}
@@ -25,6 +16,6 @@ void MainLayer::_StopLibraryPreview()
 
 void MainLayer::_TellLibraryOfFolder(const VD_Path& folder)
 {
-	if (auto* library = dynamic_cast<MainPanel*>(_LibraryPanel()))
+	if (auto* library = dynamic_cast<MainPanel*>(WindowPanel(mainpanel::kLibrary)))
 		library->FilesAddedToFolder(folder.Buffer());
 }

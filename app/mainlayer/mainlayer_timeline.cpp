@@ -12,7 +12,6 @@
 #include "mainlayer/mainlayer_p.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/views/vd_dockingview.h"
-#include "window/kovownd.h"
 #include "window/mainpanel.h"
 
 namespace {
@@ -44,11 +43,7 @@ bool sDeliveringBoneGroupNotice = false;
 
 VD_DockingView* MainLayer::TimelinePanel() const
 {
-	if (const auto* window = dynamic_cast<const KovoWnd*>(Window())) {
-		if (VD_DockingView* panel = window->Panel(mainpanel::kTimeline))
-			return panel;
-	}
-	return DockedPalette("TimelineWnd");
+	return WindowPanel(mainpanel::kTimeline);
 }
 
 MainPanel* MainLayer::_TimelineOperations() const
