@@ -81,19 +81,6 @@ bool HasDuplicateLayerIDs(const KovoDoc& document)
 	return false;
 }
 
-// The layer and every layer inside it open their media now rather than at their first drawing.
-void PreloadMedia(KovoLayer& layer, KovoDoc& document)
-{
-	layer.ReloadMedia(&document);
-	auto* group = dynamic_cast<GroupLayer*>(&layer);
-	if (group == nullptr || !layer.IsGroupType())
-		return;
-	for (int32_t i = 0; i < group->CountLayers(); i++) {
-		if (KovoLayer* child = group->Layer(i))
-			PreloadMedia(*child, document);
-	}
-}
-
 } // namespace
 
 VD_Path& KovoWnd::PendingScriptPath()
@@ -267,10 +254,7 @@ void KovoWnd::OpenDocumentFile(
 
 	// The media open before the attach, which tells of files this build cannot decode; here on
 	// the interface thread, where a damaged Photoshop file can still show its alert.
-	for (int32_t i = 0; i < document->CountLayers(); i++) {
-		if (KovoLayer* layer = document->Layer(i))
-			PreloadMedia(*layer, *document);
-	}
+	document->OpenAllMedia();
 	fOpenedWithUpdatedPaths = pathsUpdated;
 	_InstallDocument(std::move(opened));
 	fOpenedWithUpdatedPaths = false;

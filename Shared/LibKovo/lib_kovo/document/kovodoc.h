@@ -382,6 +382,8 @@ public:
 	// The layers reload media whose files changed (all with force, which also takes every
 	// action reference over again); whether any layer reloaded.
 	bool ReloadChangedMedia(bool force);
+	// Every layer, nested ones included, opens its media now rather than at its first drawing.
+	void OpenAllMedia();
 	// The file changed on disk: the layers hear of it and the action references of exactly
 	// that path are taken over again.
 	void OnFileChanged(const char* path);

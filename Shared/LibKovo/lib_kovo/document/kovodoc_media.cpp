@@ -61,6 +61,18 @@ void FitImportedDrawing(K_Mesh& mesh, float documentHeight)
 	}
 }
 
+void OpenMedia(KovoLayer& layer, KovoDoc& document)
+{
+	layer.ReloadMedia(&document);
+	if (!layer.IsGroupType())
+		return;
+	auto& group = static_cast<GroupLayer&>(layer);
+	for (int32_t i = 0; i < group.CountLayers(); i++) {
+		if (KovoLayer* child = group.Layer(i))
+			OpenMedia(*child, document);
+	}
+}
+
 } // namespace
 
 int32_t KovoDoc::CollectMediaFiles(
@@ -124,6 +136,14 @@ bool KovoDoc::AnyLayerUsesFiles(const VD_StringList& paths) const
 		}
 	}
 	return false;
+}
+
+void KovoDoc::OpenAllMedia()
+{
+	for (int32_t i = 0; i < CountLayers(); i++) {
+		if (KovoLayer* layer = Layer(i))
+			OpenMedia(*layer, *this);
+	}
 }
 
 bool KovoDoc::ReloadChangedMedia(bool force)
