@@ -1,11 +1,13 @@
 #include "vd_base/foundation/vd_jsonreader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,53 @@ TEST(VD_JSONReaderParseTest, TextEndsAtItsLengthOrAtAZeroByte)
 	const std::string zero("{\"a\":1}\0garbage", 15);
 	EXPECT_TRUE(reader.Parse(zero.data(), zero.size()));
 	EXPECT_EQ(reader.ParseErrorCode(), 0);
+}
+
+// The reader keeps what it parsed: names and texts stay readable after the caller's text is
+// changed and freed, and after a later parse on the same reader has failed.
+TEST(VD_JSONReaderParseTest, ValuesOutliveTheCallersText)
+{
+	VD_JSONReader reader;
+	auto text = std::make_unique<std::string>(
+	    "{\"name\":\"short\",\"a rather long member name\":\"a text well past the inline size\","
+	    "\"esc\":\"tab\\there \\u00e9 \\\"q\\\"\",\"list\":[\"x\",\"yy\"]}");
+	ASSERT_TRUE(reader.Parse(text->data(), text->size()));
+	std::fill(text->begin(), text->end(), '#');
+	text.reset();
+
+	const auto readBack = [&] {
+		std::vector<std::string> seen;
+		reader.WithObject([&] {
+			VD_String value;
+			EXPECT_TRUE(reader.GetString("name", value));
+			seen.emplace_back(value.Buffer());
+			EXPECT_TRUE(reader.GetString("a rather long member name", value));
+			seen.emplace_back(value.Buffer());
+			EXPECT_TRUE(reader.GetString("esc", value));
+			seen.emplace_back(value.Buffer());
+			reader.ForEachInArray("list", [&](int32_t) {
+				VD_String item;
+				EXPECT_TRUE(reader.GetCurrentString(item));
+				seen.emplace_back(item.Buffer());
+				return true;
+			});
+			return true;
+		});
+		return seen;
+	};
+	const std::vector<std::string> expected = {
+	    "short", "a text well past the inline size", "tab\there \xc3\xa9 \"q\"", "x", "yy"};
+	EXPECT_EQ(readBack(), expected);
+
+	// A second text replaces the first; a broken one leaves nothing current.
+	const std::string second = "{\"name\":\"second\"}";
+	ASSERT_TRUE(reader.Parse(second.data(), second.size()));
+	VD_String value;
+	reader.WithObject([&] { return reader.GetString("name", value); });
+	EXPECT_STREQ(value.Buffer(), "second");
+	const std::string broken = "{\"name\":\"third\"";
+	EXPECT_FALSE(reader.Parse(broken.data(), broken.size()));
+	EXPECT_FALSE(reader.HasCurrentValue());
 }
 
 // Hostile nesting fails or succeeds, but never exhausts the stack.

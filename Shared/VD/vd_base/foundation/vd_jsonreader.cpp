@@ -160,6 +160,23 @@ bool ParseShallow(JsonDocument& document, const char* text, size_t length)
 	return parsed;
 }
 
+// The same over a NUL-terminated text of the caller's, parsed in place: names and texts stay
+// where they are in it rather than each being copied into the document, so the text must live
+// as long as the document.
+bool ParseShallowInPlace(JsonDocument& document, char* text)
+{
+	bool parsed = false;
+	auto generator = [&](JsonDocument& target) {
+		rapidjson::InsituStringStream input(text);
+		JsonReader reader;
+		DepthLimitedHandler handler(target);
+		parsed = !reader.Parse<rapidjson::kParseInsituFlag>(input, handler).IsError();
+		return parsed;
+	};
+	document.Populate(generator);
+	return parsed;
+}
+
 // strtof of the "%f" text of a double. The value times a million is rounded to a whole number
 // as printf rounds the exact value (exact halves to even); that number over a million then rounds
 // to the same float as the six-decimal text does, since below the limit no such quotient lies
@@ -314,6 +331,8 @@ struct VD_JSONReader::Impl {
 	}
 
 	JsonDocument document;
+	// The copy of the text the document was parsed in; its names and texts point into it.
+	std::vector<char> text;
 	// The document's own result is not set when the recursive parser built it.
 	rapidjson::ParseResult parseResult;
 	std::vector<Frame> frames;
@@ -361,10 +380,24 @@ bool VD_JSONReader::Parse(const char* text, size_t length)
 	// are reported as the iterative parser finds them.
 	JsonDocument& document = fImpl->document;
 	fImpl->parseResult = rapidjson::ParseResult();
-	if (!ParseShallow(document, text, length)) {
+	// Parsing a copy in place is faster, chiefly for the names. The copy ends at the first NUL,
+	// so a text holding one, and anything the first parser refuses, takes the bounded path.
+	std::vector<char> copy;
+	bool parsed = false;
+	if (std::memchr(text, '\0', length) == nullptr) {
+		copy.reserve(length + 1);
+		copy.assign(text, text + length);
+		copy.push_back('\0');
+		parsed = ParseShallowInPlace(document, copy.data());
+	}
+	if (parsed) {
+		fImpl->text.swap(copy);
+	} else if (!ParseShallow(document, text, length)) {
 		document.Parse<rapidjson::kParseIterativeFlag>(text, length);
 		fImpl->parseResult = document;
 	}
+	if (!parsed)
+		fImpl->text.clear();
 	if (fImpl->parseResult.IsError())
 		return false;
 	fImpl->frames.push_back({&document, "", &document});
