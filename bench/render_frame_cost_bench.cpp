@@ -2,21 +2,28 @@
 // 10 px), turning and drifting over 48 frames at 1920 x 1080. Reports CPU milliseconds per frame
 // for drawing alone (into memory), for PNG encoding alone (of frames drawn beforehand), and for
 // the whole PNG render single-threaded, on the default workers and on four, with the wall time
-// of each. The label "pixels" is a hash of every drawn frame, so that a faster build can show
-// it draws the same frames; "png_bytes" is the mean size of a written frame.
+// of each, and the scaling of four workers against one taken in turn. Apart, what a worker's
+// copy of the document costs and what stepping through a frame costs. The label "pixels" is a
+// hash of every drawn frame, so that a faster build can show it draws the same frames;
+// "png_bytes" is the mean size of a written frame.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/document/kovodocreader.h"
+#include "lib_kovo/document/kovodocwriter.h"
+#include "lib_kovo/document/rootedpathset.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/render/exportsettings.h"
@@ -25,6 +32,7 @@
 #include "lib_kovo/vector/meshlayer.h"
 #include "support/benchshapes.h"
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_thread.h"
 #include "vd_base/foundation/vd_vector3.h"
@@ -280,8 +288,120 @@ void BM_RenderPngThreaded(benchmark::State& state)
 	RenderPng<KovoThreadedRenderMgr>(state);
 }
 
+double Median(std::vector<double> values)
+{
+	if (values.empty())
+		return 0.0;
+	std::sort(values.begin(), values.end());
+	const size_t middle = values.size() / 2;
+	return values.size() % 2 != 0 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+}
+
+// The wall time of four workers against one, the two renders taken in turn so that a machine
+// whose speed drifts over the run weighs on both alike; the ratio of each pair, and their median.
+void BM_FourWorkerScaling(benchmark::State& state)
+{
+	KovoDoc document;
+	BuildDocument(document);
+	VD_BaseImage target;
+	if (target.Allocate(kWidth, kHeight, 32) != 0) {
+		state.SkipWithError("no frame buffer");
+		return;
+	}
+	const std::string folder = NewFolder();
+	if (folder.empty()) {
+		state.SkipWithError("no temporary folder");
+		return;
+	}
+	KovoModelState::Instance().maxRenderThreads = 4;
+	std::vector<double> single;
+	std::vector<double> threaded;
+	std::vector<double> ratios;
+	for (auto _ : state) {
+		const double t0 = Now();
+		(void)RenderRange<KovoRenderMgr>(document, target, folder + "/single.png");
+		const double t1 = Now();
+		if (RenderRange<KovoThreadedRenderMgr>(document, target, folder + "/threaded.png") != 4) {
+			state.SkipWithError("not four workers");
+			break;
+		}
+		const double t2 = Now();
+		single.push_back(t1 - t0);
+		threaded.push_back(t2 - t1);
+		ratios.push_back((t2 - t1) / (t1 - t0));
+	}
+	if (!ratios.empty()) {
+		state.counters["ratio_median"] = Median(ratios);
+		state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+		state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+		state.counters["single_wall_ms_per_frame"] = 1000.0 * Median(single) / kFrames;
+		state.counters["four_wall_ms_per_frame"] = 1000.0 * Median(threaded) / kFrames;
+	}
+	std::error_code ignored;
+	std::filesystem::remove_all(folder, ignored);
+}
+
+// What the threaded render pays before its workers after the first can draw: the snapshot the
+// caller writes, and the copy each of those workers reads from it.
+void BM_CopyDocument(benchmark::State& state)
+{
+	KovoDoc document;
+	BuildDocument(document);
+	double writing = 0.0;
+	double parsing = 0.0;
+	double reading = 0.0;
+	size_t bytes = 0;
+	for (auto _ : state) {
+		const double t0 = Now();
+		KovoDocWriter writer;
+		(void)document.WriteJson(writer, "temp file - render animation", false, nullptr, 1040);
+		const char* text = writer.OutputText();
+		bytes = writer.OutputLength();
+		const double t1 = Now();
+		KovoDocReader reader(document.SearchRoots(), nullptr);
+		VD_Error* error = nullptr;
+		if (!reader.Parse(text, bytes, &error)) {
+			delete error;
+			state.SkipWithError("snapshot not parsed");
+			return;
+		}
+		reader.SetInMemoryCopy(true);
+		const double t2 = Now();
+		auto copy = std::make_unique<KovoDoc>();
+		copy->SetLoading(true);
+		copy->ReadJson(reader, false);
+		copy->SetLoading(false);
+		copy->ResetLayerState();
+		const double t3 = Now();
+		copy.reset();
+		writing += t1 - t0;
+		parsing += t2 - t1;
+		reading += t3 - t2;
+	}
+	const double n = double(state.iterations());
+	state.counters["write_ms"] = 1000.0 * writing / n;
+	state.counters["parse_ms"] = 1000.0 * parsing / n;
+	state.counters["read_ms"] = 1000.0 * reading / n;
+	state.counters["bytes"] = double(bytes);
+}
+
+// What a worker pays for each frame it steps through without drawing it.
+void BM_StepFrame(benchmark::State& state)
+{
+	KovoDoc document;
+	BuildDocument(document);
+	int32_t frame = 1;
+	for (auto _ : state) {
+		document.Refresh(frame, true, false);
+		frame = frame % kFrames + 1;
+	}
+}
+
 } // namespace
 
+BENCHMARK(BM_FourWorkerScaling)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
+BENCHMARK(BM_StepFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyDocument)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Draw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_EncodePng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_RenderPngSingleThreaded)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

@@ -99,6 +99,8 @@ struct KovoThreadedRenderMgr::Worker {
 	std::unique_ptr<KovoRenderMgr> manager;
 	std::unique_ptr<KovoDoc> document;
 	std::unique_ptr<VD_BaseImage> targetImage;
+	int32_t targetWidth = 0;
+	int32_t targetHeight = 0;
 	std::unique_ptr<VD_BaseImage> workImage;
 	std::unique_ptr<VD_Raster3D> raster;
 	// Set by this worker's manager, on this worker's thread only; published from there.
@@ -328,10 +330,11 @@ bool KovoThreadedRenderMgr::_PrepareWorker(Worker& worker, int32_t workerCount)
 	}
 	if (width < 1 || height < 1)
 		return false;
+	// The pixels are allocated and filled on the worker's own thread: done here, one worker
+	// after another, they held back every worker's start.
+	worker.targetWidth = width;
+	worker.targetHeight = height;
 	worker.targetImage = std::make_unique<VD_BaseImage>();
-	if (worker.targetImage->Allocate(width, height, 32) != 0)
-		return false;
-	worker.targetImage->Fill(rgb_color {0, 0, 0, 0});
 	worker.workImage = std::make_unique<VD_BaseImage>();
 	copy.targetImage = worker.targetImage.get();
 	copy.workImage = worker.workImage.get();
@@ -412,6 +415,10 @@ void KovoThreadedRenderMgr::_CopyPreview(Worker& worker, bool lastFrame)
 bool KovoThreadedRenderMgr::_ReadWorkerDocument(Worker& worker)
 {
 	ExportSettings& copy = worker.settings;
+	if (worker.targetImage->Allocate(worker.targetWidth, worker.targetHeight, 32) != 0) {
+		_Fail(Failure::kRender, "A render worker could not be prepared.");
+		return false;
+	}
 	if (worker.index == 0) {
 		copy.document = fSettings->document;
 		copy.layer = fSettings->layer;
