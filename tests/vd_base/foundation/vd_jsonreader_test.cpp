@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -111,8 +112,8 @@ TEST(VD_JSONReaderParseTest, ValuesOutliveTheCallersText)
 		});
 		return seen;
 	};
-	const std::vector<std::string> expected = {
-	    "short", "a text well past the inline size", "tab\there \xc3\xa9 \"q\"", "x", "yy"};
+	const std::vector<std::string> expected
+	    = {"short", "a text well past the inline size", "tab\there \xc3\xa9 \"q\"", "x", "yy"};
 	EXPECT_EQ(readBack(), expected);
 
 	// A second text replaces the first; a broken one leaves nothing current.
@@ -124,6 +125,74 @@ TEST(VD_JSONReaderParseTest, ValuesOutliveTheCallersText)
 	const std::string broken = "{\"name\":\"third\"";
 	EXPECT_FALSE(reader.Parse(broken.data(), broken.size()));
 	EXPECT_FALSE(reader.HasCurrentValue());
+}
+
+// Readers sharing one parse read it side by side on their own threads, each with its own place
+// in the document, and keep it when the reader that parsed it parses again.
+TEST(VD_JSONReaderParseTest, ReadersShareOneParse)
+{
+	std::string text = "{\"items\":[";
+	for (int32_t i = 0; i < 2000; i++)
+		text += (i > 0 ? ",{\"n\":" : "{\"n\":") + std::to_string(i) + ",\"s\":\"item "
+		    + std::to_string(i) + "\"}";
+	text += "]}";
+	VD_JSONReader source;
+	ASSERT_TRUE(source.Parse(text.data(), text.size()));
+
+	constexpr int32_t kReaders = 4;
+	std::vector<int64_t> sums(kReaders, 0);
+	std::vector<int32_t> names(kReaders, 0);
+	{
+		std::vector<std::unique_ptr<VD_JSONReader>> readers;
+		std::vector<std::thread> threads;
+		for (int32_t r = 0; r < kReaders; r++) {
+			readers.push_back(std::make_unique<VD_JSONReader>());
+			ASSERT_TRUE(readers.back()->ShareParsed(source));
+		}
+		for (int32_t r = 0; r < kReaders; r++) {
+			threads.emplace_back([&, r] {
+				VD_JSONReader& reader = *readers[size_t(r)];
+				reader.WithObject([&] {
+					return reader.ForEachInArray("items", [&](int32_t index) {
+						return reader.WithObject([&] {
+							int32_t n = -1;
+							VD_String name;
+							reader.GetInt("n", n, true);
+							reader.GetString("s", name);
+							sums[size_t(r)] += n;
+							names[size_t(r)]
+							    += name.Equals(("item " + std::to_string(index)).c_str()) ? 1 : 0;
+							return true;
+						});
+					});
+				});
+			});
+		}
+		for (std::thread& thread : threads)
+			thread.join();
+	}
+	for (int32_t r = 0; r < kReaders; r++) {
+		EXPECT_EQ(sums[size_t(r)], 2000 * 1999 / 2) << r;
+		EXPECT_EQ(names[size_t(r)], 2000) << r;
+	}
+
+	VD_JSONReader sharer;
+	ASSERT_TRUE(sharer.ShareParsed(source));
+	ASSERT_TRUE(source.Parse("{\"other\":1}", 11));
+	int32_t count = 0;
+	sharer.WithObject([&] {
+		return sharer.ForEachInArray("items", [&](int32_t) {
+			count++;
+			return true;
+		});
+	});
+	EXPECT_EQ(count, 2000);
+
+	// A failed parse has nothing to share.
+	EXPECT_FALSE(source.Parse("{\"a\":", 5));
+	EXPECT_FALSE(sharer.ShareParsed(source));
+	EXPECT_FALSE(sharer.HasCurrentValue());
+	EXPECT_EQ(sharer.ParseErrorCode(), source.ParseErrorCode());
 }
 
 // Hostile nesting fails or succeeds, but never exhausts the stack.

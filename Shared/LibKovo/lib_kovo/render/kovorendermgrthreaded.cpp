@@ -1,6 +1,6 @@
 // The first worker renders the caller's document itself. For the others the caller's thread
-// writes one JSON snapshot of the document and starts the threads; each of them parses the
-// snapshot and reads its own copy before it renders. Afterwards the caller only
+// writes one JSON snapshot of the document, parses it once and starts the threads; each of them
+// reads its own copy from the parsed snapshot before it renders. Afterwards the caller only
 // watches the shared done bytes and, for movies and GIFs, hands the finished temporary frames to
 // the writer in order.
 //
@@ -80,11 +80,9 @@ std::atomic<int32_t> sRenderCounter {0};
 
 // What every worker's document copy is made from.
 struct KovoThreadedRenderMgr::Snapshot {
-	KovoDocWriter writer;
-	// The writer's text, taken once on the caller's thread: reading it through the writer
-	// touches the writer's buffer, which the workers must not do side by side.
-	const char* text = nullptr;
-	size_t length = 0;
+	// Parsed on the caller's thread; the workers read it side by side, each through a reader
+	// of its own, and nobody parses it again.
+	std::unique_ptr<KovoDocReader> parsed;
 	RootedPathSet roots;
 	int32_t width = 0;
 	int32_t height = 0;
@@ -220,7 +218,7 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 	if (document != nullptr && fWorkerCount > 1 && RangeHasLivePhysics(*document, settings))
 		fWorkerCount = 1;
 
-	// One snapshot, written once, for the workers after the first; each parses and reads its own
+	// One snapshot, written and parsed once, for the workers after the first; each reads its own
 	// copy from it on its own thread, so the copies are made side by side. What the copies need
 	// of the caller's document is taken here.
 	fSnapshot.reset();
@@ -233,15 +231,18 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 	}
 	if (document != nullptr && fWorkerCount > 1) {
 		auto source = std::make_unique<Snapshot>();
-		(void)document->WriteJson(
-		    source->writer, kSnapshotComment, false, nullptr, kSnapshotVersion);
-		if (source->writer.OutputLength() == 0) {
-			_Fail(Failure::kRender, "The document could not be copied for rendering.");
-			return false;
-		}
-		source->text = source->writer.OutputText();
-		source->length = source->writer.OutputLength();
 		source->roots = document->SearchRoots();
+		source->parsed = std::make_unique<KovoDocReader>(source->roots, nullptr);
+		{
+			KovoDocWriter writer;
+			(void)document->WriteJson(writer, kSnapshotComment, false, nullptr, kSnapshotVersion);
+			VD_Error* error = nullptr;
+			if (!ParseWriterOutput(*source->parsed, writer, &error)) {
+				delete error;
+				_Fail(Failure::kRender, "The document could not be copied for rendering.");
+				return false;
+			}
+		}
 		source->width = document->Width();
 		source->height = document->Height();
 		if (settings.layer != nullptr)
@@ -430,9 +431,7 @@ bool KovoThreadedRenderMgr::_ReadWorkerDocument(Worker& worker)
 		return true;
 	const Snapshot& source = *fSnapshot;
 	KovoDocReader reader(source.roots, nullptr);
-	VD_Error* error = nullptr;
-	if (!reader.Parse(source.text, source.length, &error)) {
-		delete error;
+	if (!reader.ShareParsed(*source.parsed)) {
 		_Fail(Failure::kRender, "The document could not be copied for rendering.");
 		return false;
 	}

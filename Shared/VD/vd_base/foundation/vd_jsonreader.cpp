@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -330,9 +331,13 @@ struct VD_JSONReader::Impl {
 		return value;
 	}
 
-	JsonDocument document;
-	// The copy of the text the document was parsed in; its names and texts point into it.
-	std::vector<char> text;
+	// A parse and the copy of the text it was made in, whose names and texts point into it.
+	// Readers sharing it only ever read it; a new parse makes a new one.
+	struct Parsed {
+		JsonDocument document;
+		std::vector<char> text;
+	};
+	std::shared_ptr<const Parsed> parsed;
 	// The document's own result is not set when the recursive parser built it.
 	rapidjson::ParseResult parseResult;
 	std::vector<Frame> frames;
@@ -378,29 +383,44 @@ bool VD_JSONReader::Parse(const char* text, size_t length)
 	// The recursive parser is about a third faster, but only the iterative one is safe on deeply
 	// nested input; the first gives way to the second past a depth no document reaches. Errors
 	// are reported as the iterative parser finds them.
-	JsonDocument& document = fImpl->document;
+	auto parse = std::make_shared<Impl::Parsed>();
+	JsonDocument& document = parse->document;
 	fImpl->parseResult = rapidjson::ParseResult();
 	// Parsing a copy in place is faster, chiefly for the names. The copy ends at the first NUL,
 	// so a text holding one, and anything the first parser refuses, takes the bounded path.
-	std::vector<char> copy;
 	bool parsed = false;
 	if (std::memchr(text, '\0', length) == nullptr) {
+		std::vector<char>& copy = parse->text;
 		copy.reserve(length + 1);
 		copy.assign(text, text + length);
 		copy.push_back('\0');
 		parsed = ParseShallowInPlace(document, copy.data());
 	}
-	if (parsed) {
-		fImpl->text.swap(copy);
-	} else if (!ParseShallow(document, text, length)) {
-		document.Parse<rapidjson::kParseIterativeFlag>(text, length);
-		fImpl->parseResult = document;
+	if (!parsed) {
+		parse->text = std::vector<char>();
+		if (!ParseShallow(document, text, length)) {
+			document.Parse<rapidjson::kParseIterativeFlag>(text, length);
+			fImpl->parseResult = document;
+		}
 	}
-	if (!parsed)
-		fImpl->text.clear();
+	fImpl->parsed = std::move(parse);
 	if (fImpl->parseResult.IsError())
 		return false;
 	fImpl->frames.push_back({&document, "", &document});
+	return true;
+}
+
+bool VD_JSONReader::ShareParsed(const VD_JSONReader& source)
+{
+	if (&source == this)
+		return HasCurrentValue();
+	fImpl->frames.clear();
+	fImpl->parsed = source.fImpl->parsed;
+	fImpl->parseResult = source.fImpl->parseResult;
+	if (fImpl->parsed == nullptr || fImpl->parseResult.IsError())
+		return false;
+	const Value& root = fImpl->parsed->document;
+	fImpl->frames.push_back({&root, "", &root});
 	return true;
 }
 

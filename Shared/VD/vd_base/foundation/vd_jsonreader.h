@@ -97,6 +97,11 @@ public:
 	// Parses the text (up to length or its first zero byte) and makes its root the current
 	// value. False on any parse error, with no current value.
 	[[nodiscard]] bool Parse(const char* text, size_t length);
+	// Reads what source last parsed without parsing it again: its root becomes the current
+	// value, as after that parse; false, with no current value, when that parse failed. The
+	// readers share the parsed document, which threads may read side by side, each through a
+	// reader of its own; a later parse by either leaves the other's untouched.
+	[[nodiscard]] bool ShareParsed(const VD_JSONReader& source);
 	// RapidJSON's code for the last failed parse (0 after a success).
 	int32_t ParseErrorCode() const;
 	size_t ParseErrorOffset() const;
