@@ -83,6 +83,36 @@ std::string NewFolder()
 	return made != nullptr ? made : "";
 }
 
+// The scene, a frame to draw it into and, when asked, a temporary folder for the written files,
+// which goes with the scene.
+struct Scene {
+	KovoDoc document;
+	VD_BaseImage target;
+	std::string folder;
+
+	~Scene()
+	{
+		std::error_code ignored;
+		if (!folder.empty())
+			std::filesystem::remove_all(folder, ignored);
+	}
+
+	// False, with the benchmark told why, when the frame or the folder cannot be had.
+	bool Prepare(benchmark::State& state, bool withFolder)
+	{
+		BuildDocument(document);
+		if (target.Allocate(kWidth, kHeight, 32) != 0) {
+			state.SkipWithError("no frame buffer");
+			return false;
+		}
+		if (withFolder && (folder = NewFolder()).empty()) {
+			state.SkipWithError("no temporary folder");
+			return false;
+		}
+		return true;
+	}
+};
+
 uint64_t HashFrame(uint64_t hash, const VD_BaseImage& image)
 {
 	const VD_PixelBuffer& buffer = *const_cast<VD_BaseImage&>(image).Buffer();
@@ -161,13 +191,9 @@ double Now()
 
 void BM_Draw(benchmark::State& state)
 {
-	KovoDoc document;
-	BuildDocument(document);
-	VD_BaseImage target;
-	if (target.Allocate(kWidth, kHeight, 32) != 0) {
-		state.SkipWithError("no frame buffer");
+	Scene scene;
+	if (!scene.Prepare(state, false))
 		return;
-	}
 	double cpu = 0.0;
 	double wall = 0.0;
 	int64_t frames = 0;
@@ -178,7 +204,7 @@ void BM_Draw(benchmark::State& state)
 		const double wall0 = Now();
 		// Hashing is kept out of the figures.
 		double hashing = 0.0;
-		DrawFrames(document, target, [&](const VD_BaseImage& frame) {
+		DrawFrames(scene.document, scene.target, [&](const VD_BaseImage& frame) {
 			const double h0 = ProcessCpuSeconds();
 			hash = HashFrame(hash, frame);
 			hashing += ProcessCpuSeconds() - h0;
@@ -195,23 +221,18 @@ void BM_Draw(benchmark::State& state)
 
 void BM_EncodePng(benchmark::State& state)
 {
-	KovoDoc document;
-	BuildDocument(document);
-	VD_BaseImage target;
-	if (target.Allocate(kWidth, kHeight, 32) != 0) {
-		state.SkipWithError("no frame buffer");
+	Scene scene;
+	if (!scene.Prepare(state, true))
 		return;
-	}
 	std::vector<VD_BaseImage> drawn(kFrames);
 	int32_t index = 0;
-	DrawFrames(document, target, [&](const VD_BaseImage& frame) {
+	DrawFrames(scene.document, scene.target, [&](const VD_BaseImage& frame) {
 		if (index < kFrames)
 			drawn[index].CopyFrom(const_cast<VD_BaseImage&>(frame));
 		index++;
 	});
-	const std::string folder = NewFolder();
-	if (folder.empty() || index != kFrames) {
-		state.SkipWithError("no frames or no temporary folder");
+	if (index != kFrames) {
+		state.SkipWithError("not every frame drawn");
 		return;
 	}
 	double cpu = 0.0;
@@ -221,7 +242,7 @@ void BM_EncodePng(benchmark::State& state)
 	for (auto _ : state) {
 		bytes = 0;
 		for (int32_t i = 0; i < kFrames; i++) {
-			const std::string path = folder + "/frame" + std::to_string(i) + ".png";
+			const std::string path = scene.folder + "/frame" + std::to_string(i) + ".png";
 			const double cpu0 = ProcessCpuSeconds();
 			const double wall0 = Now();
 			if (SaveImageFile(path.c_str(), &drawn[i]) != 0) {
@@ -237,8 +258,6 @@ void BM_EncodePng(benchmark::State& state)
 	}
 	ReportPerFrame(state, cpu, wall, frames);
 	state.counters["png_bytes"] = double(bytes) / kFrames;
-	std::error_code ignored;
-	std::filesystem::remove_all(folder, ignored);
 }
 
 template <typename Manager> void RenderPng(benchmark::State& state)
@@ -246,25 +265,17 @@ template <typename Manager> void RenderPng(benchmark::State& state)
 	// Argument: the most workers, 0 for as many as the machine has.
 	const int32_t most = state.range(0) > 0 ? int32_t(state.range(0)) : ProcessorCount();
 	KovoModelState::Instance().maxRenderThreads = most;
-	KovoDoc document;
-	BuildDocument(document);
-	VD_BaseImage target;
-	if (target.Allocate(kWidth, kHeight, 32) != 0) {
-		state.SkipWithError("no frame buffer");
+	Scene scene;
+	if (!scene.Prepare(state, true))
 		return;
-	}
-	const std::string folder = NewFolder();
-	if (folder.empty()) {
-		state.SkipWithError("no temporary folder");
-		return;
-	}
 	double cpu = 0.0;
 	double wall = 0.0;
 	int64_t frames = 0;
 	for (auto _ : state) {
 		const double cpu0 = ProcessCpuSeconds();
 		const double wall0 = Now();
-		state.counters["workers"] = RenderRange<Manager>(document, target, folder + "/frame.png");
+		state.counters["workers"]
+		    = RenderRange<Manager>(scene.document, scene.target, scene.folder + "/frame.png");
 		cpu += ProcessCpuSeconds() - cpu0;
 		wall += Now() - wall0;
 		frames += kFrames;
@@ -272,10 +283,9 @@ template <typename Manager> void RenderPng(benchmark::State& state)
 	ReportPerFrame(state, cpu, wall, frames);
 	std::error_code ignored;
 	int32_t files = 0;
-	for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+	for (const auto& entry : std::filesystem::directory_iterator(scene.folder, ignored))
 		files += entry.path().extension() == ".png" ? 1 : 0;
 	state.counters["files"] = files;
-	std::filesystem::remove_all(folder, ignored);
 }
 
 void BM_RenderPngSingleThreaded(benchmark::State& state)
@@ -301,27 +311,21 @@ double Median(std::vector<double> values)
 // whose speed drifts over the run weighs on both alike; the ratio of each pair, and their median.
 void BM_FourWorkerScaling(benchmark::State& state)
 {
-	KovoDoc document;
-	BuildDocument(document);
-	VD_BaseImage target;
-	if (target.Allocate(kWidth, kHeight, 32) != 0) {
-		state.SkipWithError("no frame buffer");
+	Scene scene;
+	if (!scene.Prepare(state, true))
 		return;
-	}
-	const std::string folder = NewFolder();
-	if (folder.empty()) {
-		state.SkipWithError("no temporary folder");
-		return;
-	}
 	KovoModelState::Instance().maxRenderThreads = 4;
 	std::vector<double> single;
 	std::vector<double> threaded;
 	std::vector<double> ratios;
 	for (auto _ : state) {
 		const double t0 = Now();
-		(void)RenderRange<KovoRenderMgr>(document, target, folder + "/single.png");
+		(void)RenderRange<KovoRenderMgr>(
+		    scene.document, scene.target, scene.folder + "/single.png");
 		const double t1 = Now();
-		if (RenderRange<KovoThreadedRenderMgr>(document, target, folder + "/threaded.png") != 4) {
+		if (RenderRange<KovoThreadedRenderMgr>(
+		        scene.document, scene.target, scene.folder + "/threaded.png")
+		    != 4) {
 			state.SkipWithError("not four workers");
 			break;
 		}
@@ -337,12 +341,10 @@ void BM_FourWorkerScaling(benchmark::State& state)
 		state.counters["single_wall_ms_per_frame"] = 1000.0 * Median(single) / kFrames;
 		state.counters["four_wall_ms_per_frame"] = 1000.0 * Median(threaded) / kFrames;
 	}
-	std::error_code ignored;
-	std::filesystem::remove_all(folder, ignored);
 }
 
 // What the threaded render pays before its workers after the first can draw: the snapshot the
-// caller writes, and the copy each of those workers reads from it.
+// caller writes and parses, and the copy each of those workers reads from it.
 void BM_CopyDocument(benchmark::State& state)
 {
 	KovoDoc document;

@@ -145,33 +145,16 @@ private:
 };
 
 // Parses with the recursive parser, as Document::Parse would; false when the text is not
-// well-formed or nests too deep, leaving the document for another parse.
-bool ParseShallow(JsonDocument& document, const char* text, size_t length)
+// well-formed or nests too deep, leaving the document for another parse. In place (over a
+// NUL-terminated text), names and texts stay where they are in the text rather than each being
+// copied into the document, so the text must live as long as the document.
+template <unsigned kFlags, typename Stream> bool ParseShallow(JsonDocument& document, Stream& input)
 {
 	bool parsed = false;
 	auto generator = [&](JsonDocument& target) {
-		rapidjson::MemoryStream memory(text, length);
-		rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(memory);
 		JsonReader reader;
 		DepthLimitedHandler handler(target);
-		parsed = !reader.Parse<rapidjson::kParseDefaultFlags>(input, handler).IsError();
-		return parsed;
-	};
-	document.Populate(generator);
-	return parsed;
-}
-
-// The same over a NUL-terminated text of the caller's, parsed in place: names and texts stay
-// where they are in it rather than each being copied into the document, so the text must live
-// as long as the document.
-bool ParseShallowInPlace(JsonDocument& document, char* text)
-{
-	bool parsed = false;
-	auto generator = [&](JsonDocument& target) {
-		rapidjson::InsituStringStream input(text);
-		JsonReader reader;
-		DepthLimitedHandler handler(target);
-		parsed = !reader.Parse<rapidjson::kParseInsituFlag>(input, handler).IsError();
+		parsed = !reader.Parse<kFlags>(input, handler).IsError();
 		return parsed;
 	};
 	document.Populate(generator);
@@ -394,11 +377,14 @@ bool VD_JSONReader::Parse(const char* text, size_t length)
 		copy.reserve(length + 1);
 		copy.assign(text, text + length);
 		copy.push_back('\0');
-		parsed = ParseShallowInPlace(document, copy.data());
+		rapidjson::InsituStringStream input(copy.data());
+		parsed = ParseShallow<rapidjson::kParseInsituFlag>(document, input);
 	}
 	if (!parsed) {
 		parse->text = std::vector<char>();
-		if (!ParseShallow(document, text, length)) {
+		rapidjson::MemoryStream memory(text, length);
+		rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(memory);
+		if (!ParseShallow<rapidjson::kParseDefaultFlags>(document, input)) {
 			document.Parse<rapidjson::kParseIterativeFlag>(text, length);
 			fImpl->parseResult = document;
 		}
