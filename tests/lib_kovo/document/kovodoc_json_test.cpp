@@ -121,6 +121,20 @@ TEST_F(KovoDocJsonTest, WrittenDocumentReadsBackAndWritesAgainByteIdentical)
 	EXPECT_EQ(Written(copy, "a comment"), first);
 }
 
+// The reader parses a copy of the text in place, or the text itself within its length when it
+// holds a NUL byte; both give the same document, escaped texts included.
+TEST_F(KovoDocJsonTest, ParsedInPlaceOrWithinItsLengthTheTextReadsTheSame)
+{
+	fDocument.Metadata().Set("note", "tab\there, \"quoted\", back\\slash, caf\xc3\xa9, \x01");
+	const std::string text = Written(fDocument, "a comment");
+	ReadResult inPlace = Read(text);
+	ReadResult bounded = Read(text + std::string(1, '\0') + "ignored");
+	ASSERT_NE(inPlace.document, nullptr) << inPlace.message;
+	ASSERT_NE(bounded.document, nullptr) << bounded.message;
+	EXPECT_EQ(Written(*inPlace.document, "a comment"), text);
+	EXPECT_EQ(Written(*bounded.document, "a comment"), text);
+}
+
 TEST_F(KovoDocJsonTest, TopLevelMembersInOrder)
 {
 	KovoDoc empty;
