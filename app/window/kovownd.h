@@ -391,6 +391,8 @@ private:
 	void _HidePanel(int32_t kind);
 	VD_DockingView* _OpenPanel(int32_t kind, bool docked, bool noTabRestore);
 	void _SendPanelCommand(int32_t code, bool noTabRestore);
+	// Forgets which panels, held panels and the tab bar Toggle Panels found open.
+	void _ForgetOpenPanels();
 	// Whether a window runs modally over this one.
 	bool _ModalWindowOpen() const;
 

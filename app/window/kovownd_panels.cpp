@@ -312,18 +312,23 @@ void KovoWnd::_PanelCommand(VD_Message* message)
 		_ToggleDocking(rule->kind, message);
 }
 
+void KovoWnd::_ForgetOpenPanels()
+{
+	for (bool& flag : fPanelWasOpen)
+		flag = false;
+	fLayerSettingsWasOpen = false;
+	fLayerCompsWasOpen = false;
+	fKeyframeWasOpen = false;
+	fTabBarWasOpen = false;
+}
+
 void KovoWnd::TogglePanels(VD_Message*)
 {
 	bool anyOpen = false;
 	for (VD_DockingView* panel : fPanels)
 		anyOpen = anyOpen || panel != nullptr;
 	if (anyOpen) {
-		for (bool& flag : fPanelWasOpen)
-			flag = false;
-		fLayerSettingsWasOpen = false;
-		fLayerCompsWasOpen = false;
-		fKeyframeWasOpen = false;
-		fTabBarWasOpen = false;
+		_ForgetOpenPanels();
 		if (MainPanel* hooks = HooksOf(Panel(mainpanel::kLayers))) {
 			fLayerSettingsWasOpen = hooks->SettingsShown();
 			fLayerCompsWasOpen = hooks->HeldPanel() != nullptr;
@@ -380,12 +385,7 @@ void KovoWnd::TogglePanels(VD_Message*)
 			fMainLayer->SelectDockedTabByClass(
 			    MainLayer::kDockGroupNames[i], fSelectedTabClasses[i].Buffer());
 	}
-	for (bool& flag : fPanelWasOpen)
-		flag = false;
-	fLayerSettingsWasOpen = false;
-	fLayerCompsWasOpen = false;
-	fKeyframeWasOpen = false;
-	fTabBarWasOpen = false;
+	_ForgetOpenPanels();
 	Focus();
 }
 
