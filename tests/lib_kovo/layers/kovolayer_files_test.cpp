@@ -102,7 +102,7 @@ TEST_F(LayerFilesTest, PrefixKeepsOnePathWhileTheOtherIsCollected)
 
 	layer.CollectFiles(Path("out").c_str(), &keep, false);
 	EXPECT_STREQ(layer.HsvImage().Buffer(), hsv.c_str());
-	EXPECT_STREQ(layer.LayerScript().Buffer(), Path("out/Scripts/wiggle.lua").c_str());
+	EXPECT_STREQ(layer.LayerScript().Buffer(), "Scripts/wiggle.lua");
 	EXPECT_EQ(Read(Path("out/Scripts/wiggle.lua")), "script");
 	EXPECT_FALSE(std::filesystem::exists(Path("out/Images")));
 }
@@ -118,17 +118,17 @@ TEST_F(LayerFilesTest, DocumentKeepsTheNameChosenTheFirstTime)
 
 	layer->SetHsv(hsv.c_str());
 	layer->CollectFiles(Path("out").c_str(), nullptr, true);
-	EXPECT_STREQ(layer->HsvImage().Buffer(), Path("out/Images/tone.png").c_str());
+	EXPECT_STREQ(layer->HsvImage().Buffer(), "Images/tone.png");
 
 	// The same source again maps to its copy, not to a numbered one.
 	layer->SetHsv(hsv.c_str());
 	layer->CollectFiles(Path("out").c_str(), nullptr, true);
-	EXPECT_STREQ(layer->HsvImage().Buffer(), Path("out/Images/tone.png").c_str());
+	EXPECT_STREQ(layer->HsvImage().Buffer(), "Images/tone.png");
 
 	// Another file of the same name gets a number.
 	layer->SetHsv(twin.c_str());
 	layer->CollectFiles(Path("out").c_str(), nullptr, true);
-	EXPECT_STREQ(layer->HsvImage().Buffer(), Path("out/Images/tone_1.png").c_str());
+	EXPECT_STREQ(layer->HsvImage().Buffer(), "Images/tone_1.png");
 	EXPECT_EQ(Read(Path("out/Images/tone.png")), "first");
 	EXPECT_EQ(Read(Path("out/Images/tone_1.png")), "second");
 }
@@ -140,18 +140,29 @@ TEST_F(LayerFilesTest, FileAlreadyInPlaceIsNotCopiedOntoItself)
 	const std::string script = Make("out/Scripts/wiggle.lua", "in place");
 	layer.SetScript(script.c_str());
 	layer.CollectFiles(Path("out").c_str(), nullptr, false);
-	EXPECT_STREQ(layer.LayerScript().Buffer(), script.c_str());
+	EXPECT_STREQ(layer.LayerScript().Buffer(), "Scripts/wiggle.lua");
 	EXPECT_EQ(Read(script), "in place");
 }
 
-TEST_F(LayerFilesTest, MissingSourceStillMovesThePath)
+// A source that is missing, or that cannot be copied, keeps its path so that the missing-file
+// search can still find it; the gathering counts it.
+TEST_F(LayerFilesTest, MissingOrUncopiedSourcesKeepTheirPaths)
 {
-	FilesProbe layer;
-	layer.SetHsv(Path("src/gone.png").c_str());
-	layer.CollectFiles(Path("out").c_str(), nullptr, false);
-	EXPECT_STREQ(layer.HsvImage().Buffer(), Path("out/Images/gone.png").c_str());
-	EXPECT_FALSE(std::filesystem::exists(Path("out/Images/gone.png")));
-	EXPECT_TRUE(std::filesystem::is_directory(Path("out/Images")));
+	KovoDoc document;
+	auto owned = std::make_unique<FilesProbe>();
+	FilesProbe* layer = owned.get();
+	document.AddLayer(std::move(owned));
+	layer->SetHsv(Path("src/gone.png").c_str());
+	EXPECT_EQ(document.CollectMediaFiles(Path("out").c_str(), nullptr, false), 1);
+	EXPECT_STREQ(layer->HsvImage().Buffer(), Path("src/gone.png").c_str());
+	EXPECT_FALSE(std::filesystem::exists(Path("out/Images")));
+
+	const std::string script = Make("src/wiggle.lua", "script");
+	layer->SetScript(script.c_str());
+	Make("out/Scripts", "a file where the folder belongs");
+	EXPECT_EQ(document.CollectMediaFiles(Path("out").c_str(), nullptr, false), 2);
+	EXPECT_STREQ(layer->LayerScript().Buffer(), script.c_str());
+	EXPECT_STREQ(layer->HsvImage().Buffer(), Path("src/gone.png").c_str());
 }
 
 TEST_F(LayerFilesTest, CollectedNamesNeverLeaveTheirFolder)
@@ -172,8 +183,9 @@ TEST_F(LayerFilesTest, CollectedNamesNeverLeaveTheirFolder)
 		SCOPED_TRACE(c.source);
 		FilesProbe layer;
 		layer.SetHsv(c.source.c_str());
+		// None of them names a file: the layer keeps the path.
 		layer.CollectFiles(Path("out").c_str(), nullptr, false);
-		EXPECT_STREQ(layer.HsvImage().Buffer(), Path("out/Images/" + c.name).c_str());
+		EXPECT_STREQ(layer.HsvImage().Buffer(), c.source.c_str());
 
 		KovoDoc document;
 		EXPECT_EQ(

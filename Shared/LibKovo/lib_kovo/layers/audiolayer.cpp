@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "lib_kovo/channels/kovolayerchannel.h"
+#include "lib_kovo/document/collectmediafile.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/missingfilesearch.h"
 #include "lib_kovo/layers/kovomodelstate.h"
@@ -50,16 +51,6 @@ VD_String LastComponent(const VD_Path& path)
 {
 	VD_String name = path.FileName();
 	return name.IsEmpty() ? VD_String(path) : name;
-}
-
-bool BeginsWithAny(const VD_Path& path, const VD_StringList& prefixes)
-{
-	for (int32_t i = 0; i < prefixes.Count(); i++) {
-		const char* prefix = prefixes.StringAt(i);
-		if (prefix[0] != '\0' && std::strncmp(path.Buffer(), prefix, std::strlen(prefix)) == 0)
-			return true;
-	}
-	return false;
 }
 
 // A path the decoder may be given: absolute, long enough, an existing file that opens.
@@ -378,39 +369,15 @@ void AudioLayer::CollectFiles(
     const char* destination, const VD_StringList* keepPrefixes, bool makeUnique)
 {
 	KovoLayer::CollectFiles(destination, keepPrefixes, makeUnique);
-	if (fAudioPath.IsEmpty())
-		return;
-	if (keepPrefixes != nullptr && BeginsWithAny(fAudioPath, *keepPrefixes)) {
+	VD_Path relative;
+	const CollectOutcome outcome = CollectMediaFile(fDocument, fAudioPath, destination,
+	    Localize("/Layers/AudioLayer/Audio=Audio"), keepPrefixes, makeUnique, relative);
+	if (outcome == CollectOutcome::kCollected) {
+		fAudioPath = relative;
+		ForgetMissingFilesState();
+	}
+	if (outcome != CollectOutcome::kFailed)
 		fAudioRef.reset();
-		return;
-	}
-	const char* folderName = Localize("/Layers/AudioLayer/Audio=Audio");
-	VD_Path folder(destination != nullptr ? destination : "");
-	folder.Append(folderName);
-	bool copied = folder.IsFolder() || folder.CreateFolder(false, false);
-
-	const VD_String name = fDocument != nullptr
-	    ? fDocument->MapExportedFile(fAudioPath.Buffer(), folder.Buffer(), makeUnique)
-	    : KovoDoc::CollectedFileName(fAudioPath.Buffer());
-	VD_Path target(folder);
-	target.Append(name);
-	if (copied && std::strcmp(target.Buffer(), fAudioPath.Buffer()) != 0 && fAudioPath.IsFile())
-		copied = fAudioPath.CopyTo(target);
-	if (!copied) {
-		// The sound stays where it is rather than pointing at a file that is not there.
-		ConsolePrintError("%s%s",
-		    Localize("/Layers/AudioLayer/CollectFailed=Could not collect "
-		             "the sound file: "),
-		    fAudioPath.Buffer());
-		if (fDocument != nullptr)
-			fDocument->NoteCollectFailure();
-		return;
-	}
-	VD_Path relative(folderName);
-	relative.Append(name);
-	fAudioPath = relative;
-	fAudioRef.reset();
-	ForgetMissingFilesState();
 }
 
 void AudioLayer::AddToLayerTree(std::vector<std::unique_ptr<VD_Message>>& tree)

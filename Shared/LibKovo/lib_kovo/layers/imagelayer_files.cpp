@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lib_kovo/channels/kovolayerchannel.h"
+#include "lib_kovo/document/collectmediafile.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/exportfiles_p.h"
 #include "lib_kovo/layers/trackingpoint.h"
@@ -42,37 +43,6 @@ const rgb_color* KeySelectionTint()
 bool IsMissingFile(const VD_Path& path)
 {
 	return !path.IsEmpty() && !path.IsFile();
-}
-
-bool BeginsWithAny(const VD_Path& path, const VD_StringList& prefixes)
-{
-	for (int32_t i = 0; i < prefixes.Count(); i++) {
-		const char* prefix = prefixes.StringAt(i);
-		if (prefix[0] != '\0' && std::strncmp(path.Buffer(), prefix, std::strlen(prefix)) == 0)
-			return true;
-	}
-	return false;
-}
-
-// Whether a path relative to the gathering's folder stays inside it: not absolute, and no
-// component that is empty or steps up.
-bool StaysInside(const VD_Path& relative)
-{
-	const std::string text = relative.Buffer();
-	if (text.empty() || text.front() == VD_Path::kSeparator)
-		return false;
-	size_t start = 0;
-	while (start <= text.size()) {
-		size_t end = text.find(VD_Path::kSeparator, start);
-		if (end == std::string::npos)
-			end = text.size();
-		const std::string part = text.substr(start, end - start);
-		if (part.empty() || part == "." || part == ".."
-		    || part.find(VD_Path::kForeignSeparator) != std::string::npos)
-			return false;
-		start = end + 1;
-	}
-	return true;
 }
 
 } // namespace
@@ -148,7 +118,7 @@ void ImageLayer::CollectFiles(
 	KovoLayer::CollectFiles(destination, keepPrefixes, makeUnique);
 	// The references stay valid while the files are read, whatever happens to the fields.
 	[[maybe_unused]] const std::shared_ptr<VD_FileRef> held[2] = {fSourceRefs[0], fSourceRefs[1]};
-	if (keepPrefixes != nullptr && BeginsWithAny(fSourceImage, *keepPrefixes)) {
+	if (BeginsWithAnyPrefix(fSourceImage, keepPrefixes)) {
 		fSourceRefs[0].reset();
 		fSourceRefs[1].reset();
 		fAudioRef.reset();
@@ -169,31 +139,12 @@ void ImageLayer::CollectFiles(
 		const std::string folderName = std::string(Name()) + "_" + UUID();
 		subFolder.Append(SafeFileComponent(folderName.c_str()).c_str());
 	}
-	VD_Path folder(destination != nullptr ? destination : "");
-	folder.Append(subFolder);
-	const bool folderReady
-	    = StaysInside(subFolder) && (folder.IsFolder() || folder.CreateFolder(false, true));
-
-	int32_t failures = 0;
-	// Copies one file and answers its path relative to destination; a file that cannot be
-	// gathered keeps its path and is reported.
 	const auto gather = [&](const VD_Path& file) -> VD_Path {
-		const VD_String name = fDocument != nullptr
-		    ? fDocument->MapExportedFile(file.Buffer(), folder.Buffer(), makeUnique)
-		    : KovoDoc::CollectedFileName(file.Buffer());
-		VD_Path relative(subFolder);
-		relative.Append(name);
-		VD_Path target(folder);
-		target.Append(name);
-		bool gathered = folderReady && StaysInside(relative) && file.IsFile();
-		if (gathered && std::strcmp(target.Buffer(), file.Buffer()) != 0)
-			gathered = file.CopyTo(target);
-		if (gathered)
+		VD_Path relative;
+		if (CollectMediaFile(fDocument, file, destination, subFolder.Buffer(), nullptr, makeUnique,
+		        relative)
+		    == CollectOutcome::kCollected)
 			return relative;
-		ConsolePrintError("%s%s",
-		    Localize("/Layers/ImageLayer/CollectFailed=Could not collect the file: "),
-		    file.Buffer());
-		failures++;
 		return file;
 	};
 
@@ -210,10 +161,6 @@ void ImageLayer::CollectFiles(
 	if (movie && !fAudioPath.IsEmpty()) {
 		fAudioPath = fSourceImage;
 		fAudioRef.reset();
-	}
-	if (fDocument != nullptr) {
-		for (int32_t i = 0; i < failures; i++)
-			fDocument->NoteCollectFailure();
 	}
 	ForgetMissingFilesState();
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "lib_kovo/document/collectmediafile.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "vd_base/foundation/vd_stringlist.h"
 #include "vd_guibase/shell/vd_localize.h"
@@ -23,16 +24,6 @@ VD_String LastComponent(const VD_Path& path)
 bool IsMissing(const VD_Path& path)
 {
 	return !path.IsEmpty() && !path.IsFile();
-}
-
-bool BeginsWithAny(const VD_Path& path, const VD_StringList& prefixes)
-{
-	for (int32_t i = 0; i < prefixes.Count(); i++) {
-		const char* prefix = prefixes.StringAt(i);
-		if (std::strncmp(path.Buffer(), prefix, std::strlen(prefix)) == 0)
-			return true;
-	}
-	return false;
 }
 
 std::unique_ptr<VD_Message> TreeNode(const char* nodeType)
@@ -61,24 +52,11 @@ void KovoLayer::CollectFiles(
 	LayerFile files[] = {{fHsvImagePath, "/Layers/KovoLayer/Images=Images"},
 	    {fLayerScriptPath, "/Layers/KovoLayer/Scripts=Scripts"}};
 	for (LayerFile& file : files) {
-		if (file.path.IsEmpty())
-			continue;
-		if (keepPrefixes != nullptr && BeginsWithAny(file.path, *keepPrefixes))
-			continue;
-		VD_Path folder(destination != nullptr ? destination : "");
-		folder.Append(Localize(file.folderKey));
-		if (!folder.Exists())
-			(void)folder.CreateFolder(false, true);
-
-		const VD_String name = fDocument != nullptr
-		    ? fDocument->MapExportedFile(file.path.Buffer(), folder.Buffer(), makeUnique)
-		    : KovoDoc::CollectedFileName(file.path.Buffer());
-		VD_Path target(folder);
-		target.Append(name);
-		// A copy that fails still leaves the layer pointing at the collected place.
-		if (std::strcmp(target.Buffer(), file.path.Buffer()) != 0 && file.path.IsFile())
-			(void)file.path.CopyTo(target);
-		file.path = target;
+		VD_Path relative;
+		if (CollectMediaFile(fDocument, file.path, destination, Localize(file.folderKey),
+		        keepPrefixes, makeUnique, relative)
+		    == CollectOutcome::kCollected)
+			file.path = relative;
 	}
 	fHsvImageRef.reset();
 	fLayerScriptRef.reset();

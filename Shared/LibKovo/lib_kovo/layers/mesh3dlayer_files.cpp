@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "lib_kovo/document/collectmediafile.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_material3d.h"
 #include "lib_kovo/geometry/k_mesh3d.h"
@@ -19,16 +20,6 @@ namespace {
 bool IsMissing(const VD_Path& path)
 {
 	return !path.IsEmpty() && !path.IsFile();
-}
-
-bool BeginsWithAny(const VD_Path& path, const VD_StringList& prefixes)
-{
-	for (int32_t i = 0; i < prefixes.Count(); i++) {
-		const char* prefix = prefixes.StringAt(i);
-		if (prefix[0] != '\0' && std::strncmp(path.Buffer(), prefix, std::strlen(prefix)) == 0)
-			return true;
-	}
-	return false;
 }
 
 } // namespace
@@ -55,32 +46,14 @@ void Mesh3DLayer::CollectFiles(
 			const VD_Path source(opacity ? material->GetOpacityPath() : material->GetTexturePath());
 			if (source.IsEmpty())
 				continue;
-			if (keepPrefixes != nullptr && BeginsWithAny(source, *keepPrefixes))
-				continue;
 			const bool movie = std::strcmp(source.MimeMajorType().Buffer(), "video") == 0;
 			const char* folderName = movie ? Localize("/Layers/Mesh3DLayer/Movies=Movies")
 			                               : Localize("/Layers/Mesh3DLayer/Images=Images");
-			VD_Path folder(destination != nullptr ? destination : "");
-			folder.Append(folderName);
-			bool copied = folder.IsFolder() || folder.CreateFolder(false, false);
-
-			const VD_String name = fDocument != nullptr
-			    ? fDocument->MapExportedFile(source.Buffer(), folder.Buffer(), makeUnique)
-			    : KovoDoc::CollectedFileName(source.Buffer());
-			VD_Path target(folder);
-			target.Append(name);
-			if (copied && std::strcmp(target.Buffer(), source.Buffer()) != 0)
-				copied = source.IsFile() && source.CopyTo(target);
-			if (!copied) {
-				// The material keeps its file rather than pointing at one that is not there.
-				ConsolePrintError("%s%s",
-				    Localize("/Layers/Mesh3DLayer/CollectFailed=Could not collect the "
-				             "texture file: "),
-				    source.Buffer());
+			VD_Path relative;
+			if (CollectMediaFile(fDocument, source, destination, folderName, keepPrefixes,
+			        makeUnique, relative)
+			    != CollectOutcome::kCollected)
 				continue;
-			}
-			VD_Path relative(folderName);
-			relative.Append(name);
 			if (opacity)
 				material->SetOpacityPath(relative.Buffer());
 			else

@@ -6,6 +6,7 @@
 
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/bones/kovolayer_bones_p.h"
+#include "lib_kovo/document/collectmediafile.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/missingfilesearch.h"
 #include "lib_kovo/geometry/k_shape.h"
@@ -57,16 +58,6 @@ constexpr float kDefaultMovieFps = 30.0f;
 bool IsTool(const KovoDoc& document, const char* name)
 {
 	return std::strcmp(document.CurrentTool(), name) == 0;
-}
-
-bool BeginsWithAny(const VD_Path& path, const VD_StringList& prefixes)
-{
-	for (int32_t i = 0; i < prefixes.Count(); i++) {
-		const char* prefix = prefixes.StringAt(i);
-		if (std::strncmp(path.Buffer(), prefix, std::strlen(prefix)) == 0)
-			return true;
-	}
-	return false;
 }
 
 bool HardwareDecodingPreference()
@@ -437,29 +428,13 @@ void SS_Texture2::ListFiles(VD_StringList& list)
 void SS_Texture2::CollectFiles(KovoDoc* document, const char* destination,
     const VD_StringList* keepPrefixes, bool makeUnique)
 {
-	if (fPath.IsEmpty() || (keepPrefixes != nullptr && BeginsWithAny(fPath, *keepPrefixes)))
-		return;
-	const VD_String subFolder(TextureIsMoviePath(fPath.Buffer())
-	        ? Localize("/Layers/MeshLayer/Movies=Movies")
-	        : Localize("/Layers/MeshLayer/Images=Images"));
-	VD_Path folder(destination != nullptr ? destination : "");
-	folder.Append(subFolder);
-	if (!folder.IsFolder())
-		(void)folder.CreateFolder(false, false);
-
-	const VD_String name = document != nullptr
-	    ? document->MapExportedFile(fPath.Buffer(), folder.Buffer(), makeUnique)
-	    : KovoDoc::CollectedFileName(fPath.Buffer());
-	VD_Path target(folder);
-	target.Append(name);
-	// Only a copy that is there replaces the path: a missing source or a failed copy keeps the
-	// path that names the real file.
-	const bool inPlace = target.Equals(fPath);
-	if (!inPlace && !(fPath.IsFile() && fPath.CopyTo(target)))
-		return;
-	VD_Path relative(subFolder);
-	relative.Append(name);
-	fPath = relative;
+	const char* subFolder = TextureIsMoviePath(fPath.Buffer())
+	    ? Localize("/Layers/MeshLayer/Movies=Movies")
+	    : Localize("/Layers/MeshLayer/Images=Images");
+	VD_Path relative;
+	if (CollectMediaFile(document, fPath, destination, subFolder, keepPrefixes, makeUnique, relative)
+	    == CollectOutcome::kCollected)
+		fPath = relative;
 }
 
 void SS_Texture2::AddFileNodes(KovoDoc*, std::vector<std::unique_ptr<VD_Message>>& tree)

@@ -9,6 +9,7 @@
 
 #include "lib_kovo/channels/animchannel.h"
 #include "lib_kovo/channels/kovolayerchannel.h"
+#include "lib_kovo/document/collectmediafile.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/brush.h"
 #include "lib_kovo/geometry/k_mesh.h"
@@ -38,16 +39,6 @@ void ForEachEffect(const K_Mesh& mesh, const std::function<void(K_ShapeStyle&)>&
 	}
 }
 
-bool BeginsWithAny(const VD_Path& path, const VD_StringList& prefixes)
-{
-	for (int32_t i = 0; i < prefixes.Count(); i++) {
-		const char* prefix = prefixes.StringAt(i);
-		if (std::strncmp(path.Buffer(), prefix, std::strlen(prefix)) == 0)
-			return true;
-	}
-	return false;
-}
-
 // The brush a style names, looked up and cached on first need; its name goes on the list once.
 void ListStyleBrush(K_Style& style, VD_StringList& list)
 {
@@ -68,27 +59,11 @@ bool SameMeshShape(const K_Mesh& mine, const K_Mesh& theirs)
 void MeshLayer::_CollectTexture(
     VD_Path& path, const char* destination, const VD_StringList* keepPrefixes, bool makeUnique)
 {
-	if (path.IsEmpty() || (keepPrefixes != nullptr && BeginsWithAny(path, *keepPrefixes)))
-		return;
-	const char* folderName = Localize("/Layers/MeshLayer/Images=Images");
-	VD_Path folder(destination != nullptr ? destination : "");
-	folder.Append(folderName);
-	if (!folder.IsFolder())
-		(void)folder.CreateFolder(false, true);
-
-	const VD_String name = fDocument != nullptr
-	    ? fDocument->MapExportedFile(path.Buffer(), folder.Buffer(), makeUnique)
-	    : VD_String(path.FileName());
-	VD_Path target(folder);
-	target.Append(name.Buffer());
-	// The layer follows the copy only when the copy is there; a missing texture or a failed
-	// copy keeps the path that still names the real file.
-	const bool inPlace = std::strcmp(target.Buffer(), path.Buffer()) == 0;
-	if (!inPlace && !(path.IsFile() && path.CopyTo(target)))
-		return;
-	VD_Path relative(folderName);
-	relative.Append(name.Buffer());
-	path = relative;
+	VD_Path relative;
+	if (CollectMediaFile(fDocument, path, destination, Localize("/Layers/MeshLayer/Images=Images"),
+	        keepPrefixes, makeUnique, relative)
+	    == CollectOutcome::kCollected)
+		path = relative;
 }
 
 void MeshLayer::CollectFiles(
