@@ -26,6 +26,7 @@
 #include "lib_kovo/docfile_test_util.h"
 #include "lib_kovo/json_text_util.h"
 #include "lib_kovo/group_depth_util.h"
+#include "lib_kovo/console_capture.h"
 
 namespace {
 
@@ -472,4 +473,34 @@ TEST(KovoDocJsonDepthTest, ManyLayersLoadInOrder)
 	EXPECT_EQ(read.document->CountLayersByDepth(), kCount);
 	EXPECT_STREQ(read.document->Layer(0)->Name(), "layer 0");
 	EXPECT_STREQ(read.document->Layer(kCount - 1)->Name(), "layer 199");
+}
+
+// A frame rate that is no number, not positive, or too slow or fast for a frame to make sense
+// becomes the new-document rate, with a message; a usable one stays.
+TEST_F(KovoDocJsonTest, AnUnusableFrameRateIsReplacedWithAMessage)
+{
+	const std::string text = Written(fDocument);
+	const size_t at = text.find("\"fps\":");
+	ASSERT_NE(at, std::string::npos);
+	const size_t end = text.find_first_of(",}", at);
+	struct Case {
+		const char* value;
+		float fps;
+		bool told;
+	};
+	const Case cases[] = {{"0.0", 24.0f, true}, {"-1.0", 24.0f, true}, {"1e-9", 24.0f, true},
+	    {"1e300", 24.0f, true}, {"1e5", 24.0f, true}, {"0.5", 0.5f, false}, {"12.0", 12.0f, false}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.value);
+		std::string changed = text;
+		changed.replace(at, end - at, std::string("\"fps\":") + c.value);
+		ConsoleCapture console;
+		ReadResult result = Read(changed);
+		ASSERT_NE(result.document, nullptr) << result.message;
+		EXPECT_FLOAT_EQ(result.document->Fps(), c.fps);
+		EXPECT_EQ(console.Lines().size(), c.told ? 1u : 0u);
+		if (c.told && !console.Lines().empty()) {
+			EXPECT_NE(console.Lines()[0].find("frame rate"), std::string::npos) << console.Lines()[0];
+		}
+	}
 }

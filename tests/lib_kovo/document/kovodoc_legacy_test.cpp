@@ -254,6 +254,22 @@ TEST_F(KovoDocLegacyTest, OldRenderStyleHasNoRandomnessFlag)
 	EXPECT_TRUE(document->GlobalRenderStyle()->fMinimizeRandomness);
 }
 
+TEST_F(KovoDocLegacyTest, AnUnusableFrameRateIsReplaced)
+{
+	for (const char* value : {"0", "-1", "0.000000001", "nan", "inf"}) {
+		SCOPED_TRACE(value);
+		std::string error;
+		std::unique_ptr<KovoDoc> document = FromText(
+		    std::string("application/x-vnd.vd_kovodoc\nversion 28\nfps ") + value + "\n", error);
+		// A number the stream cannot read refuses the document; one it reads is replaced.
+		const bool numeric = value[0] != 'n' && value[0] != 'i';
+		EXPECT_EQ(document->LoadFailed(), !numeric) << error;
+		if (!document->LoadFailed()) {
+			EXPECT_FLOAT_EQ(document->Fps(), 24.0f);
+		}
+	}
+}
+
 // Damaged text (cut short, words changed) fails or reads, never crashes or hangs.
 TEST_F(KovoDocLegacyTest, DamagedTextFailsOrReads)
 {

@@ -1,7 +1,10 @@
 #include "lib_kovo/layers/grouplayer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -89,6 +92,63 @@ TEST(GroupPhysicsSubStepTest, HalvesTheFrameUntilAStepIsAtMostA240th)
 	float stepTime = 0.0f;
 	(void)GroupLayer::PhysicsSubSteps(0.041666668f, stepTime);
 	EXPECT_FLOAT_EQ(stepTime, 1.0f / 384.0f);
+}
+
+TEST(GroupPhysicsSubStepTest, AFrameTimeThatIsNoPositiveNumberOrHugeStaysBounded)
+{
+	struct Case {
+		float frameTime;
+		int32_t steps;
+		float stepTime;
+	};
+	// Not a positive number: one frame at 24 fps. Longer than 256 steps of a 240th: 256 steps.
+	const Case cases[] = {{0.0f, 16, 1.0f / 384.0f}, {-1.0f, 16, 1.0f / 384.0f},
+	    {std::numeric_limits<float>::quiet_NaN(), 16, 1.0f / 384.0f},
+	    {std::numeric_limits<float>::infinity(), 16, 1.0f / 384.0f},
+	    {1.0f / 1e-5f, 256, (1.0f / 1e-5f) / 256.0f}, {1e9f, 256, 1e9f / 256.0f},
+	    {1.0f, 256, 1.0f / 256.0f}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.frameTime);
+		float stepTime = 0.0f;
+		EXPECT_EQ(GroupLayer::PhysicsSubSteps(c.frameTime, stepTime), c.steps);
+		EXPECT_FLOAT_EQ(stepTime, c.stepTime);
+	}
+}
+
+TEST_F(GroupPhysicsTest, LivePhysicsWithinARangeWalksTheLayersOnce)
+{
+	GroupLayer* inner = AddChildLayer<GroupLayer>(*fGroup);
+	EXPECT_FALSE(fDocument.HasLivePhysicsWithin(1, std::numeric_limits<int32_t>::max()));
+	// On from frame 500 to 599 only.
+	inner->fPhysicsSwitch.SetValue(500, true);
+	inner->fPhysicsSwitch.SetValue(600, false);
+	struct Case {
+		int32_t first;
+		int32_t last;
+		bool live;
+	};
+	const Case cases[] = {{1, 499, false}, {1, 500, true}, {550, 560, true}, {599, 599, true},
+	    {600, std::numeric_limits<int32_t>::max(), false},
+	    {0, std::numeric_limits<int32_t>::max(), true}, {-5, 10, false}, {700, 10, false}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last));
+		EXPECT_EQ(fDocument.HasLivePhysicsWithin(c.first, c.last), c.live);
+		// The answer agrees with asking frame by frame over short ranges.
+		if (c.last - c.first < 1000) {
+			bool any = false;
+			for (int32_t frame = std::max(c.first, 0); frame <= c.last; frame++)
+				any = any || fDocument.HasLivePhysics(frame);
+			EXPECT_EQ(any, c.live);
+		}
+	}
+	// A later timing shifts the layer's frames: frame 480 of the document is 500 of the layer.
+	inner->SetTimingOffset(20);
+	EXPECT_TRUE(fDocument.HasLivePhysicsWithin(480, 480));
+	EXPECT_FALSE(fDocument.HasLivePhysicsWithin(1, 479));
+	inner->SetTimingOffset(0);
+	// Baked physics runs no world anywhere.
+	inner->UseBakedPhysics(true);
+	EXPECT_FALSE(fDocument.HasLivePhysicsWithin(0, std::numeric_limits<int32_t>::max()));
 }
 
 TEST_F(GroupPhysicsTest, ReplaysFromTheLatestPhysicsKey)

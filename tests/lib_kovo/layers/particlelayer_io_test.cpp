@@ -130,11 +130,14 @@ TEST(ParticleLayerJson, HostileCountsLoadWithoutHarm)
 	        24},
 	    {"\"num_particles\":3,\"preview_particles\":900,\"particle_lifetime\":2147483647", 3, 3,
 	        ParticleLayer::kMaxLifetime},
+	    // Both caps with the full-speed start on: the pre-run stays bounded.
+	    {"\"num_particles\":2147483647,\"particle_lifetime\":2147483647,\"start_full\":true",
+	        ParticleLayer::kMaxParticles, 20, ParticleLayer::kMaxLifetime},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.members);
 		ParticleLayer layer;
-		layer.SetFullSpeedStart(false);
+		ASSERT_TRUE(layer.FullSpeedStart());
 		KovoDocReader reader;
 		const std::string text = ParticleMembers(c.members);
 		ASSERT_TRUE(reader.Parse(text.c_str(), text.size(), nullptr));
@@ -242,8 +245,13 @@ TEST(ParticleLayerLegacy, HostileCountsLoadWithoutHarm)
 	EXPECT_EQ(layer.Lifetime(), ParticleLayer::kMaxLifetime);
 
 	ParticleLayer huge;
-	ASSERT_TRUE(ReadLegacyText(huge, "{\n\tnum_particles 2000000000\n\tstart_full false\n}\n", error))
+	ASSERT_TRUE(ReadLegacyText(huge,
+	    "{\n\tnum_particles 2000000000\n\tparticle_lifetime 2000000000\n\tstart_full true\n}\n",
+	    error))
 	    << error;
 	huge.GetNumParticles(count, preview);
 	EXPECT_EQ(count, ParticleLayer::kMaxParticles);
+	EXPECT_TRUE(huge.FullSpeedStart());
+	huge.SetCurFrame(0, false, false);
+	huge.SetCurFrame(1, false, false);
 }

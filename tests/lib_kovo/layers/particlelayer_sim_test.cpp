@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "lib_kovo/geometry/k_curve.h"
 #include "lib_kovo/geometry/k_mesh.h"
@@ -291,5 +294,135 @@ TEST(ParticleLayerSimulation, BaseLayerShapesAreTheEmissionArea)
 		EXPECT_LE(particle.fEmitPos.y, 0.61f) << m;
 		// The base is never a particle's picture.
 		EXPECT_EQ(particle.fSource, layer->Layer(1)) << m;
+	}
+}
+
+namespace {
+
+// The full-speed start as it was stepped before the pre-run had a bound: frame after frame,
+// every particle in turn, from the records a restart without pre-run leaves.
+std::vector<ParticleState> SimSteppedPreRun(const ParticleLayer& restarted)
+{
+	std::vector<ParticleState> particles;
+	for (int32_t m = 0; m < restarted.CountParticles(); m++)
+		particles.push_back(*restarted.Particle(m));
+	float angle = 0.0f;
+	float rate = 0.0f;
+	restarted.GetAcceleration(angle, rate);
+	const float damping = restarted.Damping();
+	const int32_t lifetime = restarted.Lifetime();
+	for (int32_t q = 1; q <= std::max(lifetime, 1); q++) {
+		for (ParticleState& particle : particles) {
+			if (!particle.fActive && q % particle.fPeriod == 0)
+				particle.fActive = true;
+			if (!particle.fActive)
+				continue;
+			particle.fAge++;
+			particle.fTime++;
+			if (lifetime > 0 && particle.fAge > lifetime) {
+				particle.fAge = 1;
+				particle.fTime = 1;
+				particle.fPos = particle.fEmitPos;
+				particle.fVel = particle.fStartVel;
+			}
+			particle.fPos.x += particle.fVel.x / kSimFps;
+			particle.fPos.y += particle.fVel.y / kSimFps;
+			if (damping > 0.000001f) {
+				const float loss = damping / kSimFps;
+				particle.fVel.x -= particle.fVel.x * loss;
+				particle.fVel.y -= particle.fVel.y * loss;
+			}
+			const float step = rate / kSimFps;
+			particle.fVel.x += std::cos(angle) * step;
+			particle.fVel.y += std::sin(angle) * step;
+		}
+	}
+	return particles;
+}
+
+std::unique_ptr<ParticleLayer> SimPreRunLayer(
+    int32_t count, int32_t lifetime, float damping, bool evenly, bool fullSpeed)
+{
+	auto layer = std::make_unique<ParticleLayer>();
+	layer->AddLayer(std::make_unique<KovoLayer>(), true);
+	layer->SetRandomSeed(77);
+	layer->SetNumParticles(count, count);
+	layer->SetLifetime(lifetime);
+	layer->SetDamping(damping);
+	layer->SetAcceleration(4.0f, 3.0f);
+	layer->SetVelocity(1.5f, 0.5f);
+	layer->SetEvenlySpaced(evenly);
+	layer->SetFullSpeedStart(fullSpeed);
+	layer->FinalizeSettings();
+	return layer;
+}
+
+} // namespace
+
+// Under the pre-run's bound the full-speed start gives exactly the records it gave when every
+// step was taken frame after frame.
+TEST(ParticleLayerSimulation, FullSpeedStartUnderTheBoundKeepsItsRecords)
+{
+	struct Case {
+		int32_t count;
+		int32_t lifetime;
+		float damping;
+		bool evenly;
+	};
+	const Case cases[] = {{60, 0, 0.0f, false}, {60, 1, 0.3f, false}, {50, 37, 0.0f, true},
+	    {80, 200, 0.7f, false}, {1000, 500, 0.2f, true}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.lifetime);
+		ASSERT_LE(int64_t(c.count) * std::max(c.lifetime, 1), ParticleLayer::kPreRunMoves);
+		const std::unique_ptr<ParticleLayer> restarted
+		    = SimPreRunLayer(c.count, c.lifetime, c.damping, c.evenly, false);
+		const std::unique_ptr<ParticleLayer> started
+		    = SimPreRunLayer(c.count, c.lifetime, c.damping, c.evenly, true);
+		const std::vector<ParticleState> expected = SimSteppedPreRun(*restarted);
+		ASSERT_EQ(started->CountParticles(), int32_t(expected.size()));
+		for (int32_t m = 0; m < started->CountParticles(); m++) {
+			SCOPED_TRACE(m);
+			const ParticleState& p = *started->Particle(m);
+			const ParticleState& q = expected[size_t(m)];
+			ASSERT_EQ(p.fActive, q.fActive);
+			ASSERT_EQ(p.fAge, q.fAge);
+			ASSERT_EQ(p.fTime, q.fTime);
+			ASSERT_EQ(p.fPos.x, q.fPos.x);
+			ASSERT_EQ(p.fPos.y, q.fPos.y);
+			ASSERT_EQ(p.fVel.x, q.fVel.x);
+			ASSERT_EQ(p.fVel.y, q.fVel.y);
+		}
+	}
+}
+
+// Past the bound each particle's flight is summed in one step: the same ages, and positions and
+// speeds within rounding of the stepped ones.
+TEST(ParticleLayerSimulation, FullSpeedStartPastTheBoundSumsTheSameFlight)
+{
+	for (const float damping : {0.0f, 0.4f}) {
+		SCOPED_TRACE(damping);
+		const int32_t count = 100000;
+		const int32_t lifetime = 200;
+		ASSERT_GT(int64_t(count) * lifetime, ParticleLayer::kPreRunMoves);
+		const std::unique_ptr<ParticleLayer> restarted
+		    = SimPreRunLayer(count, lifetime, damping, false, false);
+		const std::unique_ptr<ParticleLayer> started
+		    = SimPreRunLayer(count, lifetime, damping, false, true);
+		const std::vector<ParticleState> expected = SimSteppedPreRun(*restarted);
+		for (int32_t m = 0; m < count; m += 997) {
+			SCOPED_TRACE(m);
+			const ParticleState& p = *started->Particle(m);
+			const ParticleState& q = expected[size_t(m)];
+			ASSERT_EQ(p.fActive, q.fActive);
+			ASSERT_EQ(p.fAge, q.fAge);
+			ASSERT_EQ(p.fTime, q.fTime);
+			const auto near = [](float a, float b) {
+				return std::fabs(a - b) <= 1e-3f * std::max(1.0f, std::fabs(b));
+			};
+			EXPECT_TRUE(near(p.fPos.x, q.fPos.x)) << p.fPos.x << " " << q.fPos.x;
+			EXPECT_TRUE(near(p.fPos.y, q.fPos.y)) << p.fPos.y << " " << q.fPos.y;
+			EXPECT_TRUE(near(p.fVel.x, q.fVel.x)) << p.fVel.x << " " << q.fVel.x;
+			EXPECT_TRUE(near(p.fVel.y, q.fVel.y)) << p.fVel.y << " " << q.fVel.y;
+		}
 	}
 }

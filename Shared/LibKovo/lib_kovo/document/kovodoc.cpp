@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -23,9 +24,12 @@
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_base/foundation/vd_objectgone.h"
 #include "vd_base/foundation/vd_statics.h"
+#include "vd_lua/lua/vd_console.h"
 
 namespace {
 
+// The frame rate of a new document.
+constexpr float kDefaultFps = 24.0f;
 constexpr int32_t kMaxPixelation = 1024;
 constexpr float kDefaultCameraZoom = 2.0f;
 
@@ -98,7 +102,7 @@ void KovoDoc::_InitDefaults()
 	fHeight = 486;
 	fStartFrame = 1;
 	fEndFrame = 240;
-	fFps = 24.0f;
+	fFps = kDefaultFps;
 	fBackCol = rgb_color {255, 255, 255, 255};
 	fNoiseGrain = 0;
 	fPixelation = 0;
@@ -348,6 +352,15 @@ void KovoDoc::SetExportEntry(const ExportSettingsEntry& entry)
 void KovoDoc::SetSearchRoots(const RootedPathSet& roots)
 {
 	*fSearchRoots = roots;
+}
+
+void KovoDoc::AcceptReadFps()
+{
+	if (std::isfinite(fFps) && fFps >= kMinReadFps && fFps <= kMaxReadFps)
+		return;
+	ConsolePrintError("The document's frame rate %g is not usable; %g is used instead.",
+	    double(fFps), double(kDefaultFps));
+	fFps = kDefaultFps;
 }
 
 VD_String KovoDoc::MapExportedFile(const char* sourcePath, const char* folder, bool makeUnique)

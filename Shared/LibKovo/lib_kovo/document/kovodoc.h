@@ -81,6 +81,13 @@ public:
 	void SetEndFrame(int32_t frame) { fEndFrame = frame; }
 	float Fps() const { return fFps; }
 	void SetFps(float fps) { fFps = fps; }
+	// The slowest and fastest frame rates a read document keeps: slower ones would ask a
+	// physics frame for hours of simulated time, faster ones make no picture.
+	static constexpr float kMinReadFps = 0.001f;
+	static constexpr float kMaxReadFps = 10000.0f;
+	// A frame rate just read that is not a number from kMinReadFps to kMaxReadFps becomes the
+	// new-document rate, with a message on the console.
+	void AcceptReadFps();
 	const rgb_color& BackCol() const { return fBackCol; }
 	void SetBackCol(const rgb_color& color) { fBackCol = color; }
 	int32_t NoiseGrain() const { return fNoiseGrain; }
@@ -232,6 +239,9 @@ public:
 	[[nodiscard]] std::unique_ptr<VD_StringList> ListSwitchDataFiles() const;
 	// Whether some group-like layer runs live (not baked) physics at the frame.
 	bool HasLivePhysics(int32_t frame) const;
+	// Whether some group-like layer runs live physics at a frame from first to last; walks the
+	// layers once however long the range.
+	bool HasLivePhysicsWithin(int32_t first, int32_t last) const;
 
 	// Current layer and selection
 	KovoLayer* CurrentLayer() const { return fCurrentLayer; }

@@ -215,6 +215,7 @@ void KovoDoc::ReadJson(KovoDocReader& reader, bool acceptNewer)
 		reader.GetInt("start_frame", fStartFrame, false);
 		reader.GetInt("end_frame", fEndFrame, false);
 		reader.GetFloat("fps", fFps, false);
+		AcceptReadFps();
 		reader.ReadColor("back_color", fBackCol);
 		reader.GetInt("noise_grain", fNoiseGrain, false);
 		reader.GetInt("pixelation", fPixelation, false);
@@ -387,6 +388,7 @@ void KovoDoc::ReadSnapshotSections(KovoDocReader& reader, bool keepStyles)
 		reader.GetInt("start_frame", fStartFrame, false);
 		reader.GetInt("end_frame", fEndFrame, false);
 		reader.GetFloat("fps", fFps, false);
+		AcceptReadFps();
 		reader.ReadColor("back_color", fBackCol);
 	});
 	reader.ReadMessage("metadata", fMetadata);

@@ -526,6 +526,19 @@ std::unique_ptr<VD_StringList> KovoDoc::ListSwitchDataFiles() const
 	return list;
 }
 
+bool KovoDoc::HasLivePhysicsWithin(int32_t first, int32_t last) const
+{
+	VD_ArrayList all;
+	FlattenLayers(all);
+	for (int32_t i = 0; i < all.Count(); i++) {
+		const GroupLayer* group = AsGroup(static_cast<const KovoLayer*>(all.ItemAt(i)));
+		if (group != nullptr && !group->UsingBakedPhysics() && group->IsPhysicsEnabled(-1)
+		    && group->IsPhysicsEnabledWithin(first, last))
+			return true;
+	}
+	return false;
+}
+
 bool KovoDoc::HasLivePhysics(int32_t frame) const
 {
 	VD_ArrayList all;

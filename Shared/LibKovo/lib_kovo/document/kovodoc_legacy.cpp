@@ -357,7 +357,9 @@ void KovoDoc::ReadText(VD_IoStream& stream, bool dropThumbnail)
 			fStartFrame = start;
 			fEndFrame = end;
 		} else if (is("fps")) {
-			return stream.ReadFloat(fFps) || failed(kCheckFps);
+			if (!stream.ReadFloat(fFps))
+				return failed(kCheckFps);
+			AcceptReadFps();
 		} else if (is("render_scale")) {
 			int32_t ignored = 0;
 			return stream.ReadLong(ignored) || failed(kCheckRenderScale);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/channels/interpsetting.h"
 #include "lib_kovo/channels/kovolayerchannel.h"
 #include "lib_kovo/layers/groupcontactlistener.h"
 #include "lib_kovo/layers/physicsworld.h"
@@ -595,6 +596,29 @@ void GroupLayer::EnableLayerOrdering(bool on)
 	fLayerOrdering = on;
 	if (!on)
 		fLayerOrder.Clear(TotalTimingOffset());
+}
+
+bool GroupLayer::IsPhysicsEnabledWithin(int32_t first, int32_t last) const
+{
+	first = std::max(first, 0);
+	if (last < first)
+		return false;
+	if (IsPhysicsEnabled(first) || (first < 1 && last >= 1 && IsPhysicsEnabled(1)))
+		return true;
+	// Between keys the switch holds its value and document frames map to layer frames in
+	// order, so it can only turn on at a key.
+	const int64_t offset = TotalTimingOffset();
+	for (int32_t i = 0; i < fPhysicsSwitch.CountKeys(); i++) {
+		const int32_t mode = fPhysicsSwitch.GetKeyInterpModeByID(i);
+		if (mode == INTERP_CYCLE || mode == INTERP_POSE)
+			return true;
+		if (!fPhysicsSwitch.GetValueByID(i))
+			continue;
+		const int64_t docFrame = int64_t(fPhysicsSwitch.GetKeyWhen(i)) - offset;
+		if (docFrame > first && docFrame <= last && IsPhysicsEnabled(int32_t(docFrame)))
+			return true;
+	}
+	return false;
 }
 
 bool GroupLayer::IsPhysicsEnabled(int32_t frame) const

@@ -188,6 +188,9 @@ public:
 	bool UsingBakedPhysics() const { return fUsingBakedPhysics; }
 	// The physics switch at a document frame; a negative frame asks whether any key is on.
 	bool IsPhysicsEnabled(int32_t frame) const;
+	// Whether the switch is on at some document frame from first to last; answers true when
+	// it cannot tell for sure (a cycling or posed switch).
+	bool IsPhysicsEnabledWithin(int32_t first, int32_t last) const;
 
 	// Physics world
 	// Drops the world and, when physics is on now and not baked, builds a new one at the
@@ -203,7 +206,8 @@ public:
 	// Null while no simulation runs.
 	PhysicsWorld* GetPhysicsWorld() const { return fPhysicsWorld.get(); }
 	// The sub-steps of one frame: halves of the frame time until a step is no longer than
-	// 1/240 s. Their count; stepTime receives their length.
+	// 1/240 s, at most 256 of them (a frame time that is not a positive number counts as one
+	// frame at 24 fps). Their count; stepTime receives their length.
 	static int32_t PhysicsSubSteps(float frameTime, float& stepTime);
 	// A group without a world of its own takes a collision group number of its own and hands
 	// it to its children.

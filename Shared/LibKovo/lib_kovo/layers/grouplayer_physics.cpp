@@ -2,6 +2,8 @@
 // animation plays forward, and rebuilt and replayed from that key after any other move.
 #include "lib_kovo/layers/grouplayer.h"
 
+#include <cmath>
+
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/groupcontactlistener.h"
 #include "lib_kovo/layers/physicsworld.h"
@@ -15,6 +17,9 @@ constexpr float kDefaultFrameTime = 0.041666668f;
 // Sub-steps are halved until they are no longer than 1/240 s.
 constexpr float kLongestSubStep = 0.004166667f;
 constexpr int32_t kSolverIterations = 10;
+// At most this many sub-steps a frame: every frame of 0.94 fps and faster keeps its 1/240 s
+// steps; a slower one takes longer steps rather than ever more of them.
+constexpr int32_t kMaxSubSteps = 256;
 
 bool RunsOwnWorld(const KovoLayer& layer)
 {
@@ -27,8 +32,10 @@ bool RunsOwnWorld(const KovoLayer& layer)
 int32_t GroupLayer::PhysicsSubSteps(float frameTime, float& stepTime)
 {
 	int32_t count = 1;
+	if (!(frameTime > 0.0f) || !std::isfinite(frameTime))
+		frameTime = kDefaultFrameTime;
 	stepTime = frameTime;
-	while (stepTime > kLongestSubStep) {
+	while (stepTime > kLongestSubStep && count < kMaxSubSteps) {
 		stepTime *= 0.5f;
 		count *= 2;
 	}

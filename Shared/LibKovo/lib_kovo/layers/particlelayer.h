@@ -61,6 +61,9 @@ public:
 	static constexpr int32_t kMaxParticles = 100000;
 	// The longest lifetime a file may ask for: a full-speed start pre-runs one lifetime.
 	static constexpr int32_t kMaxLifetime = 100000;
+	// The most single moves a full-speed start steps (about a tenth of a second); a longer
+	// pre-run sums each particle's flight in closed form.
+	static constexpr int64_t kPreRunMoves = int64_t(1) << 24;
 	// The source mask's side in pixels.
 	static constexpr int32_t kMaskSize = 512;
 
@@ -186,6 +189,8 @@ private:
 	KovoLayer* _DrawSource();
 	void _Rebirth(ParticleState& particle, int32_t layerFrame, const StepMatrices& matrices);
 	void _Move(ParticleState& particle) const;
+	// Moves as many single moves would, in one closed-form step.
+	void _MoveMany(ParticleState& particle, int32_t moves) const;
 	void _AddEmitterMotion(ParticleState& particle, const StepMatrices& matrices) const;
 	void _StepSourceDynamics(ParticleState& particle);
 	void _DepthSort(int32_t docFrame);

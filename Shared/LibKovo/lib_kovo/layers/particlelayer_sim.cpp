@@ -204,25 +204,52 @@ void ParticleLayer::_AfterRestart()
 
 	if (!fFullSpeedStart || !fActivation.GetValue(0))
 		return;
+	// The pre-run never reaches a rebirth (a particle first moves at its period, which is at most
+	// the lifetime), so each particle flies on its own: its moves are stepped one by one while the
+	// whole pre-run stays within kPreRunMoves, and are summed in closed form beyond it.
 	const int32_t runs = std::max(fLifetime, 1);
-	for (int32_t q = 1; q <= runs; q++) {
-		for (int32_t m = 0; m < count; m++) {
-			ParticleState& particle = fParticles[size_t(m)];
-			if (!particle.fActive && q % particle.fPeriod == 0)
-				particle.fActive = true;
-			if (!particle.fActive)
-				continue;
-			particle.fAge++;
-			particle.fTime++;
-			if (fLifetime > 0 && particle.fAge > fLifetime) {
-				particle.fAge = 1;
-				particle.fTime = fRandomStartTime ? StartTimeDraw() : 1;
-				particle.fPos = particle.fEmitPos;
-				particle.fVel = particle.fStartVel;
-			}
-			_Move(particle);
+	const bool stepped = int64_t(count) * runs <= kPreRunMoves;
+	for (int32_t m = 0; m < count; m++) {
+		ParticleState& particle = fParticles[size_t(m)];
+		if (particle.fPeriod < 1 || particle.fPeriod > runs)
+			continue;
+		const int32_t moves = runs - particle.fPeriod + 1;
+		particle.fActive = true;
+		particle.fAge += moves;
+		particle.fTime += moves;
+		if (stepped) {
+			for (int32_t q = 0; q < moves; q++)
+				_Move(particle);
+		} else {
+			_MoveMany(particle, moves);
 		}
 	}
+}
+
+void ParticleLayer::_MoveMany(ParticleState& particle, int32_t moves) const
+{
+	// _Move keeps v' = v r + a and p' = p + v / fps; n of them sum as a geometric series.
+	const double fps = fFps;
+	const double r = fDamping > kTiny ? 1.0 - double(fDamping) / fps : 1.0;
+	const double rate = double(fAccelRate) / fps;
+	const double ax = std::cos(double(fAccelAngle)) * rate;
+	const double ay = std::sin(double(fAccelAngle)) * rate;
+	const double n = moves;
+	// The sum of r^i for i below n, and the sum over i below n of the sum of r^j for j below i.
+	double velocityGain = n;
+	double accelGain = n * (n - 1) / 2;
+	double rn = 1.0;
+	if (r != 1.0) {
+		rn = std::pow(r, n);
+		velocityGain = (1.0 - rn) / (1.0 - r);
+		accelGain = (n - velocityGain) / (1.0 - r);
+	}
+	const double vx = particle.fVel.x;
+	const double vy = particle.fVel.y;
+	particle.fPos.x = static_cast<float>(particle.fPos.x + (vx * velocityGain + ax * accelGain) / fps);
+	particle.fPos.y = static_cast<float>(particle.fPos.y + (vy * velocityGain + ay * accelGain) / fps);
+	particle.fVel.x = static_cast<float>(vx * rn + ax * velocityGain);
+	particle.fVel.y = static_cast<float>(vy * rn + ay * velocityGain);
 }
 
 void ParticleLayer::_StepForward(int32_t layerFrame, bool on, const StepMatrices& matrices)

@@ -60,19 +60,6 @@ constexpr uint32_t kDrawModeFlags = 236;
 constexpr uint32_t kDrawModeAntialiasFlag = 256;
 constexpr uint32_t kDrawModeShapeEffectsFlag = 1024;
 
-// Whether some group runs a live physics world at a frame of the range.
-bool RangeHasLivePhysics(const KovoDoc& document, const ExportSettings& settings)
-{
-	// Most documents have no physics key that is on at all.
-	if (!document.HasLivePhysics(-1))
-		return false;
-	for (int32_t frame = std::max(settings.startFrame, 0); frame <= settings.endFrame; frame++) {
-		if (document.HasLivePhysics(frame))
-			return true;
-	}
-	return false;
-}
-
 // Every render gets a text of its own for its temporary file names.
 std::atomic<int32_t> sRenderCounter {0};
 
@@ -215,7 +202,7 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 		return false;
 	}
 	// A live simulation runs in one document, frame after frame; copies would not move.
-	if (document != nullptr && fWorkerCount > 1 && RangeHasLivePhysics(*document, settings))
+	if (document != nullptr && fWorkerCount > 1 && document->HasLivePhysicsWithin(settings.startFrame, settings.endFrame))
 		fWorkerCount = 1;
 
 	// One snapshot, written and parsed once, for the workers after the first; each reads its own
