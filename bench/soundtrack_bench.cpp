@@ -3,7 +3,11 @@
 // format ("sox -m"). Both sides are timed with a manual timer and include reading the sources
 // (the document decodes them when the layers are made) and writing the result; "ratio" is the
 // mixdown's time over the command's; "mix_only_s" is the mixdown call without decoding the
-// sources, which the document holds whole in memory as the mix itself is held.
+// sources, which the document holds whole in memory.
+//
+// A second case mixes two ten-second tones over 200,000 frames at 24 fps (2 h 19 min, a 1.4 GB
+// WAV) and reports the peak resident memory of the call above the memory in use before it (the
+// decoded clips and everything else), read from the kernel's high-water mark after resetting it.
 
 #include <benchmark/benchmark.h>
 
@@ -11,8 +15,10 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -126,8 +132,73 @@ void BM_SoundtrackMixdown16Layers(benchmark::State& state)
 	std::filesystem::remove_all(folder, error);
 }
 
+// The kernel's figure for this process, in kB: "VmRSS" (now) or "VmHWM" (the peak).
+int64_t StatusKilobytes(const char* key)
+{
+	std::FILE* status = std::fopen("/proc/self/status", "r");
+	if (status == nullptr)
+		return -1;
+	char line[256];
+	int64_t value = -1;
+	const size_t length = std::strlen(key);
+	while (std::fgets(line, sizeof line, status) != nullptr) {
+		if (std::strncmp(line, key, length) == 0 && line[length] == ':')
+			value = std::atoll(line + length + 1);
+	}
+	std::fclose(status);
+	return value;
+}
+
+// Starts the peak over from the memory in use now.
+bool ResetPeakMemory()
+{
+	std::FILE* refs = std::fopen("/proc/self/clear_refs", "w");
+	if (refs == nullptr)
+		return false;
+	const bool written = std::fputs("5", refs) >= 0;
+	return std::fclose(refs) == 0 && written;
+}
+
+void BM_SoundtrackMixdownLongRangePeakMemory(benchmark::State& state)
+{
+	constexpr int32_t kLongFrames = 200000;
+	const std::string folder = MakeFolder();
+	KovoDoc document;
+	document.SetFps(kFps);
+	for (int32_t i = 0; i < 2; i++) {
+		const std::string path = folder + "/tone" + std::to_string(i) + ".wav";
+		RunCommand({"sox", "-V0", "-r", "44100", "-c", "1", "-n", "-b", "16", path, "synth", "10",
+		    "sine", std::to_string(300 + 200 * i), "vol", "0.3"});
+		auto layer = std::make_unique<AudioLayer>();
+		if (layer->SetAudioFile(path.c_str(), false, true) != 0)
+			std::abort();
+		document.AddLayer(std::move(layer));
+	}
+	const std::string out = folder + "/long.wav";
+	double peakAbove = 0;
+	for (auto _ : state) {
+		const int64_t before = StatusKilobytes("VmRSS");
+		if (!ResetPeakMemory())
+			state.SkipWithError("the peak memory cannot be reset");
+		const Clock::time_point start = Clock::now();
+		if (!document.MixdownSoundtrack(out.c_str(), 1, kLongFrames, 0, 44100))
+			std::abort();
+		state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+		peakAbove = double(StatusKilobytes("VmHWM") - before) / 1024.0;
+		state.counters["file_MiB"] = double(std::filesystem::file_size(out)) / (1024.0 * 1024.0);
+		std::filesystem::remove(out);
+	}
+	state.counters["peak_above_MiB"] = peakAbove;
+	std::error_code error;
+	std::filesystem::remove_all(folder, error);
+}
+
 } // namespace
 
+BENCHMARK(BM_SoundtrackMixdownLongRangePeakMemory)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 BENCHMARK(BM_SoundtrackMixdown16Layers)
     ->UseManualTime()
     ->Unit(benchmark::kSecond)

@@ -1,7 +1,9 @@
 #include "lib_kovo/document/kovodoc.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -204,4 +206,65 @@ TEST_F(SoundtrackMixdown, TheTemporaryWavIsAFreshPrivateFile)
 	    std::filesystem::perms::none);
 	EXPECT_TRUE(first.Delete());
 	EXPECT_TRUE(second.Delete());
+}
+
+namespace {
+
+// A sine made by sox, float samples.
+std::string MakeSineSound(const TempFolder& folder, const std::string& name, double seconds,
+    int32_t frequency, int32_t channels, int32_t rate)
+{
+	const std::string path = folder.Path(name);
+	const std::string command = "sox -V0 -r " + std::to_string(rate) + " -c "
+	    + std::to_string(channels) + " -n -e float -b 32 '" + path + "' synth "
+	    + std::to_string(seconds) + " sine " + std::to_string(frequency) + " vol 0.6";
+	EXPECT_EQ(std::system(command.c_str()), 0) << command;
+	return path;
+}
+
+// libsndfile's WAV of 32-bit float samples: the mix exactly as computed.
+constexpr int32_t kSoundtrackFloatWav = 0x010000 | 0x0006;
+
+// FNV-1a over the samples' bit patterns.
+uint64_t SoundtrackSampleHash(const std::vector<float>& samples)
+{
+	uint64_t hash = 14695981039346656037ull;
+	for (float sample : samples) {
+		uint32_t bits = 0;
+		std::memcpy(&bits, &sample, sizeof bits);
+		for (int32_t shift = 0; shift < 32; shift += 8) {
+			hash ^= (bits >> shift) & 0xffu;
+			hash *= 1099511628211ull;
+		}
+	}
+	return hash;
+}
+
+} // namespace
+
+// Several tracks of other rates and channel counts, a level key, a pan key and a later start,
+// over a range many mixing blocks long: the samples are the ones the mix wrote when it was built
+// whole in memory.
+TEST_F(SoundtrackMixdown, ALongMixKeepsTheSamplesOfTheWholeInMemoryMix)
+{
+	AudioLayer* low = AddSoundLayer(fDocument, MakeSineSound(fFolder, "low.wav", 3.0, 220, 1, 44100));
+	AudioLayer* high
+	    = AddSoundLayer(fDocument, MakeSineSound(fFolder, "high.wav", 2.5, 660, 2, 22050));
+	AudioLayer* late
+	    = AddSoundLayer(fDocument, MakeSineSound(fFolder, "late.wav", 1.0, 440, 1, 48000));
+	low->fAudioLevel.SetValue(0, 1.0f);
+	low->fAudioLevel.SetValue(20, 0.25f);
+	high->SetSpatialPositioning(true);
+	high->fTranslation.SetValue(0, VD_Vector3(0.0f, 0.0f, 0.0f));
+	high->fTranslation.SetValue(40, VD_Vector3(-1.0f, 0.0f, 0.0f));
+	late->SetTimingOffset(-30);
+	fDocument.Refresh(1, false, true);
+
+	const std::string out = fFolder.Path("mix.wav");
+	ASSERT_TRUE(fDocument.MixdownSoundtrack(
+	    out.c_str(), 1, 72, kSoundtrackFloatWav, 44100));
+	const MixedSound mix = ReadMix(out);
+	// 73/24 x 44100 sample frames.
+	ASSERT_EQ(mix.frames, 134138);
+	EXPECT_EQ(SoundtrackSampleHash(mix.samples), 10736229181516981544ull);
 }

@@ -1,12 +1,14 @@
 // The soundtrack mixdown: every audible sound layer rendered over a frame range into one stereo
 // sound file. Level, pan and the layer's time mapping are asked once per frame change; between
-// them each track steps through its clip at the ratio of its rate to the output rate.
+// them each track steps through its clip at the ratio of its rate to the output rate. The mix
+// is made and written one block at a time, so its memory does not grow with the range.
 
 #include "lib_kovo/document/kovodoc.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +32,11 @@ constexpr int kDefaultFormat = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 // Ogg Vorbis takes its samples in pieces of this many values.
 constexpr int kOggVorbisFormat = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
 constexpr sf_count_t kOggPiece = 65536;
+// The mix is made and written this many stereo sample frames at a time (256 KiB of floats), one
+// Ogg piece each, so a long range never holds more than one block.
+constexpr int64_t kBlockFrames = kOggPiece / 2;
+// The longest mix: 2^31 - 1 bytes of 16-bit stereo, the size a WAV file's header can state.
+constexpr int64_t kMostFrames = (int64_t(1) << 29) - 1;
 
 struct MixTrack {
 	const VD_SoundClip* clip;
@@ -84,15 +91,14 @@ float PanGain(float pan, bool left)
 	return pan < -2.0f ? 0.0f : 1.0f + pan / 2.0f;
 }
 
-bool WriteMix(SNDFILE* file, const std::vector<float>& mix, int format)
+// Writes one block of the mix; Ogg Vorbis takes it in pieces.
+bool WriteBlock(SNDFILE* file, const float* samples, sf_count_t total, int format)
 {
-	sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-	const auto total = static_cast<sf_count_t>(mix.size());
 	if ((format & (SF_FORMAT_TYPEMASK | SF_FORMAT_SUBMASK)) != kOggVorbisFormat)
-		return sf_write_float(file, mix.data(), total) == total;
+		return sf_write_float(file, samples, total) == total;
 	for (sf_count_t done = 0; done < total; done += kOggPiece) {
 		const sf_count_t piece = std::min(kOggPiece, total - done);
-		if (sf_write_float(file, mix.data() + done, piece) != piece)
+		if (sf_write_float(file, samples + done, piece) != piece)
 			return false;
 	}
 	return true;
@@ -112,8 +118,10 @@ bool KovoDoc::MixdownSoundtrack(
 
 	const double fps = fFps;
 	const double rate = sampleRate;
-	const int64_t frames
-	    = std::llround((1.0 / fps + double(lastFrame - firstFrame + 1) / fps) * rate);
+	const double length = (1.0 / fps + double(int64_t(lastFrame) - firstFrame + 1) / fps) * rate;
+	if (!(length < double(kMostFrames)))
+		return false;
+	const int64_t frames = std::llround(length);
 	if (frames <= 0)
 		return false;
 
@@ -147,50 +155,6 @@ bool KovoDoc::MixdownSoundtrack(
 		tracks.push_back(track);
 	}
 
-	// The whole mix is built before anything is written.
-	std::vector<float> mix;
-	mix.resize(static_cast<size_t>(frames) * 2);
-	int32_t lastSeen = firstFrame;
-	const float secondsPerFrame = static_cast<float>(1.0 / fps);
-	for (int64_t n = 0; n < frames; n++) {
-		for (int32_t side = 0; side < 2; side++) {
-			float sum = 0.0f;
-			for (const MixTrack& track : tracks) {
-				if (track.index < 0 || track.index >= track.total)
-					continue;
-				const int64_t at = track.channels == 2 ? track.index + side : track.index;
-				const float sample = track.samples[at] * track.panGain[side] * track.volume;
-				sum = MixSample(sum, sample);
-			}
-			mix[size_t(n) * 2 + size_t(side)] = sum;
-		}
-		for (MixTrack& track : tracks) {
-			const int32_t channels = track.channels;
-			track.position += track.rateRatio * channels;
-			if (track.position >= double(track.index + channels))
-				track.index
-				    = AlignDown(static_cast<int64_t>(std::floor(track.position)), channels);
-		}
-		const auto frame = static_cast<int32_t>(std::llround(t * fps));
-		if (frame != lastSeen) {
-			for (MixTrack& track : tracks) {
-				track.volume = track.layer->GetAudioLevel(frame, true);
-				track.pan = track.layer->GetStereoPosition(frame);
-				track.panGain[0] = PanGain(track.pan, true);
-				track.panGain[1] = PanGain(track.pan, false);
-				const double w = track.layer->FrameToAudioTime(frame, secondsPerFrame);
-				if (std::fabs(t - w - track.startTime) > 1e-4) {
-					const VD_SoundClip& clip = *track.clip;
-					track.startTime = t - w;
-					track.index = ClipIndex(w * clip.Channels() * clip.SampleRate(), clip.Channels());
-					track.position = double(track.index);
-				}
-			}
-		}
-		t += 1.0 / rate;
-		lastSeen = frame;
-	}
-
 	// Written beside the target and renamed over it once complete: a failed mix leaves the
 	// file that was there.
 	std::string partPath;
@@ -208,7 +172,57 @@ bool KovoDoc::MixdownSoundtrack(
 		std::remove(partPath.c_str());
 		return false;
 	}
-	const bool written = WriteMix(file, mix, info.format);
+	sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+
+	std::vector<float> block(size_t(std::min(frames, kBlockFrames)) * 2);
+	int32_t lastSeen = firstFrame;
+	const float secondsPerFrame = static_cast<float>(1.0 / fps);
+	bool written = true;
+	for (int64_t blockStart = 0; blockStart < frames && written; blockStart += kBlockFrames) {
+		const int64_t blockFrames = std::min(kBlockFrames, frames - blockStart);
+		for (int64_t n = 0; n < blockFrames; n++) {
+			for (int32_t side = 0; side < 2; side++) {
+				float sum = 0.0f;
+				for (const MixTrack& track : tracks) {
+					if (track.index < 0 || track.index >= track.total)
+						continue;
+					const int64_t at = track.channels == 2 ? track.index + side : track.index;
+					const float sample = track.samples[at] * track.panGain[side] * track.volume;
+					sum = MixSample(sum, sample);
+				}
+				block[size_t(n) * 2 + size_t(side)] = sum;
+			}
+			for (MixTrack& track : tracks) {
+				const int32_t channels = track.channels;
+				track.position += track.rateRatio * channels;
+				if (track.position >= double(track.index + channels))
+					track.index
+					    = AlignDown(static_cast<int64_t>(std::floor(track.position)), channels);
+			}
+			const auto frame = static_cast<int32_t>(std::clamp<long long>(std::llround(t * fps),
+			    std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+			if (frame != lastSeen) {
+				for (MixTrack& track : tracks) {
+					track.volume = track.layer->GetAudioLevel(frame, true);
+					track.pan = track.layer->GetStereoPosition(frame);
+					track.panGain[0] = PanGain(track.pan, true);
+					track.panGain[1] = PanGain(track.pan, false);
+					const double w = track.layer->FrameToAudioTime(frame, secondsPerFrame);
+					if (std::fabs(t - w - track.startTime) > 1e-4) {
+						const VD_SoundClip& clip = *track.clip;
+						track.startTime = t - w;
+						track.index
+						    = ClipIndex(w * clip.Channels() * clip.SampleRate(), clip.Channels());
+						track.position = double(track.index);
+					}
+				}
+			}
+			t += 1.0 / rate;
+			lastSeen = frame;
+		}
+		written = WriteBlock(file, block.data(), sf_count_t(blockFrames * 2), info.format);
+	}
+
 	bool closed = sf_close(file) == 0;
 	closed = ::close(descriptor) == 0 && closed;
 	if (!written || !closed || std::rename(partPath.c_str(), path) != 0) {
