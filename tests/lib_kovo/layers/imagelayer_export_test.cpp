@@ -230,7 +230,7 @@ TEST_F(ImageLayerExport, FailuresAreReportedAndNoBlockClaimsAMissingFile)
 	ImageLayer* layer = Add("photo", Picture("p.png", 16, 16));
 	std::string block = WebBlock(layer);
 	EXPECT_EQ(fOptions.GetInt("exportFailures"), 1);
-	EXPECT_NE(block.find("\"imgSrc\":\"images/image1\""), std::string::npos) << block;
+	EXPECT_EQ(block.find("\"imgSrc\""), std::string::npos) << block;
 	EXPECT_NE(block.find("\"pixelWidth\":0,\\\n\"pixelHeight\":0}"), std::string::npos) << block;
 	fs::remove(Images());
 
@@ -238,7 +238,7 @@ TEST_F(ImageLayerExport, FailuresAreReportedAndNoBlockClaimsAMissingFile)
 	layer->SetName(std::string(300, 'n').c_str());
 	block = WebBlock(layer);
 	EXPECT_EQ(fOptions.GetInt("exportFailures"), 2);
-	EXPECT_NE(block.find("\"imgSrc\":\"images/image2\""), std::string::npos) << block;
+	EXPECT_EQ(block.find("\"imgSrc\""), std::string::npos) << block;
 	EXPECT_TRUE(SortedListing(Images()).empty());
 
 	if (geteuid() != 0) {
@@ -247,7 +247,7 @@ TEST_F(ImageLayerExport, FailuresAreReportedAndNoBlockClaimsAMissingFile)
 		layer->SetName("photo");
 		block = WebBlock(layer);
 		EXPECT_EQ(fOptions.GetInt("exportFailures"), 3);
-		EXPECT_NE(block.find("\"imgSrc\":\"images/image3\""), std::string::npos) << block;
+		EXPECT_EQ(block.find("\"imgSrc\""), std::string::npos) << block;
 	}
 }
 

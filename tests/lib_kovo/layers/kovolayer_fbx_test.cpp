@@ -220,6 +220,24 @@ TEST(LayerFbxTexturePath, ATakenNameGetsANumberedVariant)
 	std::filesystem::remove_all(folder);
 }
 
+TEST(LayerFbxTexturePath, ALongNameIsCutBetweenCharacters)
+{
+	char folder[] = "/tmp/kovolayer_fbxcut_XXXXXX";
+	ASSERT_NE(mkdtemp(folder), nullptr);
+	// 179 bytes of "a", then two-byte and three-byte characters across the 180-byte limit.
+	for (const std::string& tail : {std::string("\xc3\xa9\xc3\xa9"), std::string("\xe2\x82\xac\xe2\x82\xac")}) {
+		const std::string name = std::string(179, 'a') + tail;
+		const std::string file = FbxTexturePath(folder, name.c_str(), "u").FileName().Buffer();
+		SCOPED_TRACE(file);
+		EXPECT_EQ(file, std::string(179, 'a') + "_u.png");
+	}
+	// A character that ends right at the limit stays whole.
+	const std::string whole = std::string(178, 'a') + "\xc3\xa9\xc3\xa9";
+	EXPECT_EQ(std::string(FbxTexturePath(folder, whole.c_str(), "u").FileName().Buffer()),
+	    std::string(178, 'a') + "\xc3\xa9_u.png");
+	std::filesystem::remove_all(folder);
+}
+
 TEST_F(LayerFbxExport, InterpolationModesBecomeKeyKinds)
 {
 	PlainLayer layer;

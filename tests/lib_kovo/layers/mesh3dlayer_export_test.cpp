@@ -234,8 +234,10 @@ TEST_F(Mesh3DExportTest, FaceLinesNameNormalsOnlyWhenTheLayerWroteSome)
 	const std::vector<std::string> lines = ExportLines(ExportText(path));
 	EXPECT_EQ(CountStarting(lines, "vn "), 8);
 	EXPECT_EQ(CountStarting(lines, "vt 0 -0.25"), 1);
-	EXPECT_EQ(CountStarting(lines, "f 1 2 3"), 1);
-	EXPECT_EQ(CountStarting(lines, "f 1/1 2/2 3/3"), 1);
+	// The textured face names texture points 2 and 3, which are not there: it is written
+	// without texture indices.
+	EXPECT_EQ(CountStarting(lines, "f 1 2 3"), 2);
+	EXPECT_EQ(CountStarting(lines, "f 1/"), 0);
 	// The cube's normals count from 1: the first layer wrote none.
 	EXPECT_EQ(CountStarting(lines, "f 4//1 6//3 7//4 5//2"), 1);
 	EXPECT_EQ(options.GetInt("ptBase"), 12);
@@ -246,6 +248,116 @@ TEST_F(Mesh3DExportTest, FaceLinesNameNormalsOnlyWhenTheLayerWroteSome)
 	back.ImportOBJ(path.c_str());
 	EXPECT_EQ(back.CountPoints(), 11);
 	EXPECT_EQ(back.CountFaces(), 8);
+}
+
+TEST_F(Mesh3DExportTest, FacesNamingMissingTextureOrNormalIndicesReadBackValid)
+{
+	Mesh3DLayer* layer = AddModel("Damaged");
+	K_Mesh3D& mesh = *layer->Mesh();
+	AddExportCube(mesh);
+	for (int32_t i = 0; i < 4; i++)
+		mesh.AddTexturePoint(VD_Vector2(i & 1 ? 1.0f : 0.0f, i & 2 ? 1.0f : 0.0f));
+	// Faces 0 and 1 name texture points; face 1's last one was removed. Face 2 names a normal
+	// past the list, face 3 a negative texture point.
+	K_Face3D textured = *mesh.Face(0);
+	textured.t1 = 0, textured.t2 = 1, textured.t3 = 3, textured.t4 = 2;
+	K_Face3D removedTexture = *mesh.Face(1);
+	removedTexture.t1 = 0, removedTexture.t2 = 1, removedTexture.t3 = 2, removedTexture.t4 = 4;
+	K_Face3D farNormal = *mesh.Face(2);
+	farNormal.n3 = mesh.CountNormals() + 5;
+	K_Face3D negativeTexture = *mesh.Face(3);
+	negativeTexture.t1 = 0, negativeTexture.t2 = -1, negativeTexture.t3 = 1, negativeTexture.t4 = 2;
+	for (const K_Face3D& face : {textured, removedTexture, farNormal, negativeTexture})
+		mesh.AppendFace(face);
+
+	const std::string path = fDir.File("damaged.obj");
+	Export(path, kExportOBJ);
+	const std::vector<std::string> lines = ExportLines(ExportText(path));
+
+	// An independent reading: every index of every face names a line of its kind, and a face's
+	// corners all have the same form.
+	const int32_t counts[3] = {CountStarting(lines, "v "), CountStarting(lines, "vt "),
+	    CountStarting(lines, "vn ")};
+	int32_t faces = 0;
+	for (const std::string& line : lines) {
+		if (line.rfind("f ", 0) != 0)
+			continue;
+		SCOPED_TRACE(line);
+		faces++;
+		std::stringstream corners(line.substr(2));
+		std::string form;
+		int32_t cornerCount = 0;
+		for (std::string corner; corners >> corner; cornerCount++) {
+			std::string shape;
+			size_t start = 0;
+			for (int32_t part = 0; part < 3 && start <= corner.size(); part++) {
+				const size_t slash = corner.find('/', start);
+				const std::string number
+				    = corner.substr(start, slash == std::string::npos ? std::string::npos
+				                                                      : slash - start);
+				shape += number.empty() ? "-" : "n";
+				if (!number.empty()) {
+					const int32_t index = std::stoi(number);
+					EXPECT_GE(index, 1);
+					EXPECT_LE(index, counts[part]);
+				}
+				if (slash == std::string::npos)
+					break;
+				start = slash + 1;
+			}
+			if (cornerCount == 0)
+				form = shape;
+			EXPECT_EQ(shape, form);
+		}
+		EXPECT_GE(cornerCount, 3);
+	}
+	EXPECT_EQ(faces, 10);
+	EXPECT_EQ(CountStarting(lines, "f 1/1/"), 1);
+
+	// Our own reader takes every face with its texture where it had one.
+	K_Mesh3D back;
+	back.ImportOBJ(path.c_str());
+	EXPECT_EQ(back.CountPoints(), 8);
+	ASSERT_EQ(back.CountFaces(), 10);
+	int32_t texturedBack = 0;
+	for (int32_t f = 0; f < back.CountFaces(); f++) {
+		const K_Face3D& face = *back.Face(f);
+		EXPECT_TRUE(back.IsFaceUsable(face));
+		texturedBack += face.t1 >= 0 ? 1 : 0;
+	}
+	EXPECT_EQ(texturedBack, 1);
+
+	// And Python's reading, where Python is at hand.
+	if (!ExportToolInstalled("python3"))
+		GTEST_SKIP() << "python3 is not installed";
+	const std::string script = fDir.File("check_obj.py");
+	{
+		std::ofstream out(script);
+		out << "import sys\n"
+		       "counts = {'v': 0, 'vt': 0, 'vn': 0}\n"
+		       "faces = []\n"
+		       "for line in open(sys.argv[1]):\n"
+		       "    parts = line.split()\n"
+		       "    if parts and parts[0] in counts:\n"
+		       "        counts[parts[0]] += 1\n"
+		       "    elif parts and parts[0] == 'f':\n"
+		       "        faces.append(parts[1:])\n"
+		       "for face in faces:\n"
+		       "    forms = set()\n"
+		       "    for corner in face:\n"
+		       "        fields = corner.split('/')\n"
+		       "        forms.add(tuple(bool(x) for x in fields))\n"
+		       "        for kind, text in zip(('v', 'vt', 'vn'), fields):\n"
+		       "            if text and not 1 <= int(text) <= counts[kind]:\n"
+		       "                sys.exit('bad index %s in %s' % (text, face))\n"
+		       "    if len(forms) != 1 or len(face) < 3:\n"
+		       "        sys.exit('bad face %s' % face)\n"
+		       "print(len(faces))\n";
+	}
+	int32_t status = -1;
+	const std::string output = ExportToolOutput("python3 '" + script + "' '" + path + "'", status);
+	EXPECT_EQ(status, 0) << output;
+	EXPECT_EQ(output, "10\n");
 }
 
 TEST_F(Mesh3DExportTest, APovRayCubeHasTwelveTriangles)

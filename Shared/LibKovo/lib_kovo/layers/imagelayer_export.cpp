@@ -272,15 +272,20 @@ void ImageLayer::_WriteWebBlock(VD_IoStream& stream, VD_Message& options)
 	int32_t pixelHeight = 0;
 	std::vector<ScaledImageEntry> reduced;
 
+	// A file export names only a picture that is there (a folder or picture that could not be
+	// written was counted where it failed); a memory stream names one by number.
+	bool named = !stream.IsFileStream();
 	if (picture != nullptr && picture->HasPixels() && stream.IsFileStream()) {
 		const int32_t found
 		    = baked ? -1 : FindExported(sources, destinations, fSourceImage.Buffer());
 		bool exists = false;
 		if (found >= 0) {
 			imageName = static_cast<VD_Path*>(destinations->ItemAt(found))->FileName().Buffer();
+			named = true;
 		} else if (!fExportPath.IsEmpty() && fExportPath.IsFile()) {
 			imageName = fExportPath.FileName().Buffer();
 			exists = true;
+			named = true;
 		}
 		if (found < 0 && !exists) {
 			fExportPath.Set("");
@@ -302,6 +307,7 @@ void ImageLayer::_WriteWebBlock(VD_IoStream& stream, VD_Message& options)
 				}
 				if (saved) {
 					imageName = path.FileName().Buffer();
+					named = true;
 					fExportPath = path;
 					pixelWidth = width;
 					pixelHeight = height;
@@ -333,10 +339,12 @@ void ImageLayer::_WriteWebBlock(VD_IoStream& stream, VD_Message& options)
 	stream.WriteEscapedQuotedString("ImageLayer");
 	stream.WriteText(kMemberEnd);
 	WriteWebAnimation(stream, kExportWebAnimation, options);
-	stream.WriteName("imgSrc");
-	stream.WriteEscapedQuotedString(
-	    WebImageReference(SafeFileComponent(folderName).c_str(), imageName.c_str()).Buffer());
-	stream.WriteText(kMemberEnd);
+	if (named) {
+		stream.WriteName("imgSrc");
+		stream.WriteEscapedQuotedString(
+		    WebImageReference(SafeFileComponent(folderName).c_str(), imageName.c_str()).Buffer());
+		stream.WriteText(kMemberEnd);
+	}
 	stream.WriteName("unwrapped");
 	stream.WriteBool(fUnwrapped);
 	stream.WriteText(kMemberEnd);

@@ -169,8 +169,13 @@ VD_Path FbxTexturePath(const char* folder, const char* layerName, const char* uu
 	// The name becomes part of a file name inside the image folder: no separators or other
 	// characters a file name cannot hold, so "." and ".." only ever begin a longer name.
 	VD_String name(layerName != nullptr ? layerName : "");
-	if (name.Length() > kMaxNameBytes)
-		name = name.Left(kMaxNameBytes);
+	if (name.Length() > kMaxNameBytes) {
+		// Cut before the character the limit falls in, never inside it.
+		int32_t cut = kMaxNameBytes;
+		while (cut > 0 && (static_cast<unsigned char>(name.CharAt(cut)) & 0xc0) == 0x80)
+			cut--;
+		name = name.Left(cut);
+	}
 	name.SafeFileName();
 	std::string safe;
 	for (int32_t i = 0; i < name.Length(); i++) {

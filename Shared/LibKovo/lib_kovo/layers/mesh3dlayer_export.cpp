@@ -147,6 +147,25 @@ void WriteFormatted(VD_IoStream& stream, const char* format, ...)
 	stream.WriteText(text);
 }
 
+// Whether every corner of the face names a texture point / a normal of the mesh.
+bool TextureIndicesValid(const K_Mesh3D& mesh, const K_Face3D& face)
+{
+	for (int32_t k = 0; k < face.numP; k++) {
+		if (face.T(k) < 0 || face.T(k) >= mesh.CountTexturePoints())
+			return false;
+	}
+	return face.numP > 0;
+}
+
+bool NormalIndicesValid(const K_Mesh3D& mesh, const K_Face3D& face)
+{
+	for (int32_t k = 0; k < face.numP; k++) {
+		if (face.N(k) < 0 || face.N(k) >= mesh.CountNormals())
+			return false;
+	}
+	return face.numP > 0;
+}
+
 // One line of the POV-Ray block at the stream's indentation.
 void PovLine(VD_IoStream& stream, const char* text)
 {
@@ -293,19 +312,22 @@ void Mesh3DLayer::ExportOBJ(VD_IoStream& stream, VD_Message& options)
 				stream.WriteNewline();
 			}
 		}
+		// An index outside its list counts as absent: the face is written without it.
+		const bool faceTextured = TextureIndicesValid(mesh, face);
+		const bool faceNormals = normals && NormalIndicesValid(mesh, face);
 		stream.WriteText("f");
 		for (int32_t k = 0; k < face.numP; k++) {
 			char corner[64];
 			const int p = int(face.P(k) + pointBase);
 			const int n = int(face.N(k) + normalBase);
-			if (face.t1 < 0) {
-				if (normals)
+			if (!faceTextured) {
+				if (faceNormals)
 					std::snprintf(corner, sizeof(corner), " %d//%d", p, n);
 				else
 					std::snprintf(corner, sizeof(corner), " %d", p);
 			} else {
 				const int t = int(face.T(k) + textureBase);
-				if (normals)
+				if (faceNormals)
 					std::snprintf(corner, sizeof(corner), " %d/%d/%d", p, t, n);
 				else
 					std::snprintf(corner, sizeof(corner), " %d/%d", p, t);
@@ -327,7 +349,13 @@ void Mesh3DLayer::ExportPOVRay(VD_IoStream& stream, VD_Message& /*options*/)
 		return;
 	K_Mesh3D& mesh = *fMesh;
 	const ScenePlacement placement(*this, true);
-	const bool normals = !placement.Deformed();
+	// Every face needs an entry in the normal section: one face naming a normal that is not
+	// there leaves the normals out altogether.
+	bool normals = !placement.Deformed() && mesh.CountNormals() > 0;
+	for (int32_t f = 0; normals && f < mesh.CountFaces(); f++) {
+		const K_Face3D& face = *mesh.Face(f);
+		normals = !mesh.IsFaceUsable(face) || NormalIndicesValid(mesh, face);
+	}
 	const bool uv = mesh.CountTexturePoints() > 0;
 	const int32_t saved = stream.IndentLevel();
 
@@ -422,7 +450,7 @@ void Mesh3DLayer::ExportPOVRay(VD_IoStream& stream, VD_Message& /*options*/)
 		});
 	if (uv) {
 		faceSection("uv_indices {", [&](const K_Face3D& face, int32_t a, int32_t b, int32_t c) {
-			if (face.t1 < 0)
+			if (!TextureIndicesValid(mesh, face))
 				stream.WriteText("<0 0 0>");
 			else
 				WriteFormatted(
