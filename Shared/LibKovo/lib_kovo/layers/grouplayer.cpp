@@ -158,6 +158,22 @@ void GroupLayer::Bounds(VD_BBox& bounds) const
 	}
 }
 
+void GroupLayer::BoundsAt(int32_t frame, VD_BBox& bounds) const
+{
+	bounds.Clear();
+	for (const std::unique_ptr<KovoLayer>& child : fLayers) {
+		VD_BBox box;
+		child->BoundsAt(frame, box);
+		if (box.IsEmpty())
+			continue;
+		VD_Matrix matrix;
+		child->GetLayerTransform(frame, matrix, nullptr);
+		matrix.Transform(box);
+		bounds.AccumulateBBox(box);
+		bounds.fEmpty = false;
+	}
+}
+
 void GroupLayer::ListFontNames(VD_StringList& list) const
 {
 	for (const std::unique_ptr<KovoLayer>& child : fLayers)

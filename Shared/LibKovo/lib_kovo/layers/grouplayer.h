@@ -52,6 +52,8 @@ public:
 	// The children's boxes, each moved by its child's own transform at the group's frame; the
 	// group's own transform is not applied. Empty without children that have bounds.
 	void Bounds(VD_BBox& bounds) const override;
+	// The children's bounds at the frame, each placed by its transform there.
+	void BoundsAt(int32_t frame, VD_BBox& bounds) const override;
 	void ListFontNames(VD_StringList& list) const override;
 	void ListBrushNames(VD_StringList& list) const override;
 	void ListDataFiles(VD_StringList& list) const override;

@@ -199,6 +199,11 @@ void KovoLayer::Bounds(VD_BBox& bounds) const
 	bounds.fMax = VD_Vector3(0.5f, 0.5f, 0.0f);
 }
 
+void KovoLayer::BoundsAt(int32_t, VD_BBox& bounds) const
+{
+	Bounds(bounds);
+}
+
 int32_t KovoLayer::CountDrawPasses() const
 {
 	return 0;

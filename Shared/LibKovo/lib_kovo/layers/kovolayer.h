@@ -133,6 +133,8 @@ public:
 	virtual bool IsMyChild(const KovoLayer* layer) const;
 	// The unit box (-0.5, -0.5, 0) to (0.5, 0.5, 0) for the base.
 	virtual void Bounds(VD_BBox& bounds) const;
+	// The bounds at a document frame; those of Bounds for a layer whose shape does not move.
+	virtual void BoundsAt(int32_t frame, VD_BBox& bounds) const;
 	virtual int32_t CountDrawPasses() const;
 	// The layer's own length in frames; -1 when it has none.
 	virtual int32_t LayerDuration() const;

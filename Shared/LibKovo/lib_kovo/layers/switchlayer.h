@@ -84,6 +84,7 @@ public:
 	void SetCurFrame(int32_t docFrame, bool skipChannels, bool playMuted) override;
 	// The shown child's box moved by its transform; empty without a shown child.
 	void Bounds(VD_BBox& bounds) const override;
+	void BoundsAt(int32_t frame, VD_BBox& bounds) const override;
 	int32_t CountDrawPasses() const override;
 	void DrawPass(KovoDoc* document, class VD_Graphics& graphics, struct VD_PixelBuffer& target,
 	    VD_BaseImage& scratch, int32_t pass, class ExportSettings& settings) override;

@@ -354,6 +354,24 @@ void SwitchLayer::Bounds(VD_BBox& bounds) const
 	bounds.fEmpty = false;
 }
 
+void SwitchLayer::BoundsAt(int32_t frame, VD_BBox& bounds) const
+{
+	bounds.Clear();
+	const int32_t docFrame = frame;
+	KovoLayer* child = ActiveChildAt(docFrame);
+	if (child == nullptr)
+		return;
+	VD_BBox box;
+	child->BoundsAt(frame, box);
+	if (box.IsEmpty())
+		return;
+	VD_Matrix matrix;
+	child->GetLayerTransform(docFrame, matrix, nullptr);
+	matrix.Transform(box);
+	bounds.AccumulateBBox(box);
+	bounds.fEmpty = false;
+}
+
 void SwitchLayer::DrawOverlay(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffer& buffer,
     int32_t& mode, KovoLayer* currentLayer, int32_t& viewState, const ExportSettings* settings)
 {

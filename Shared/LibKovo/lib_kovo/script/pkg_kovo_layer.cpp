@@ -165,10 +165,10 @@ int BlendActionsByMode(lua_State* L)
 	return BlendActionsWith(L, SaturateInteger<int32_t>(ToNumber(L, 3)), true);
 }
 
-VD_BBox BoundsOf(K* self, int32_t)
+VD_BBox BoundsOf(K* self, int32_t frame)
 {
 	VD_BBox box;
-	self->Bounds(box);
+	self->BoundsAt(frame, box);
 	return box;
 }
 

@@ -246,6 +246,7 @@ public:
 	void DrawPass(KovoDoc* document, class VD_Graphics& graphics, struct VD_PixelBuffer& target,
 	    VD_BaseImage& scratch, int32_t pass, class ExportSettings& settings) override;
 	void Bounds(VD_BBox& bounds) const override;
+	void BoundsAt(int32_t frame, VD_BBox& bounds) const override;
 	// The visible points at the frame offset (with the control points), grown by the widest line.
 	void Bounds(VD_BBox& bounds, int32_t frameOffset, bool withControlPoints) const;
 	// The editing view's drawing of the layer by overlay mode (see KovoLayer): its shapes as

@@ -1113,6 +1113,11 @@ void MeshLayer::Bounds(VD_BBox& bounds) const
 	Bounds(bounds, 0, false);
 }
 
+void MeshLayer::BoundsAt(int32_t frame, VD_BBox& bounds) const
+{
+	Bounds(bounds, frame, false);
+}
+
 void MeshLayer::Bounds(VD_BBox& bounds, int32_t frameOffset, bool withControlPoints) const
 {
 	bounds.fEmpty = true;

@@ -109,3 +109,24 @@ expect_eq(layer:GetDistortionMeshLayer(), nil, "a layer cannot distort itself")
 other:delete()
 layer:delete()
 expect_error(function() layer:LayerType() end)
+
+-- Bounds(frame) answers the bounds at that frame, not at the current one: a vector layer whose
+-- point moves, and a group whose child moves.
+do
+  local vec = kovotest.vec
+  local near = kovotest.near
+  local moving, movingMesh = kovotest.vectorLayer()
+  movingMesh:AddLonePoint(vec(0, 0), 0)
+  movingMesh:AppendPoint(vec(0.2, 0), 0)
+  movingMesh:Point(1).fAnimPos:SetValue(12, vec(0.8, 0))
+  expect(near(moving:Bounds(0).fMax.x, 0.2), "frame 0: " .. moving:Bounds(0).fMax.x)
+  expect(near(moving:Bounds(12).fMax.x, 0.8), "frame 12: " .. moving:Bounds(12).fMax.x)
+  local group = kovotest.layerOfKind(KOVO.LT_GROUP, "GroupLayer")
+  kovotest.adopt(group, moving)
+  local lifted = moving.fTranslation:GetValue(0)
+  lifted.y = 1
+  moving.fTranslation:SetValue(12, lifted)
+  expect(near(group:Bounds(0).fMax.y, 0), "group at frame 0: " .. group:Bounds(0).fMax.y)
+  expect(near(group:Bounds(12).fMax.y, 1), "group at frame 12: " .. group:Bounds(12).fMax.y)
+  expect(near(group:Bounds(12).fMax.x, 0.8), "the child's own frame 12 too")
+end
