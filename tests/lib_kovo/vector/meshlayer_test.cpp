@@ -1,7 +1,9 @@
 #include "lib_kovo/vector/meshlayer.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -219,6 +221,40 @@ TEST(MeshLayerTest, ContinuousTriangulationCounts)
 
 	layer.SetContinuousTriangulation(false);
 	EXPECT_FALSE(layer.Mesh()->fContinuousTriangulation);
+}
+
+TEST(MeshLayerTest, TriangulateMeshRebuildsTheFillTrianglesOfAContinuousMesh)
+{
+	MeshLayer layer;
+	K_Mesh& mesh = *layer.Mesh();
+	const int32_t curve = AddMeshPolygon(mesh,
+	    {VD_Vector2(0.0f, 0.0f), VD_Vector2(1.0f, 0.0f), VD_Vector2(1.0f, 1.0f),
+	        VD_Vector2(0.0f, 1.0f)},
+	    true);
+	AddMeshShape(mesh, curve, true);
+	// Without continuous triangulation the mesh keeps no triangles.
+	layer.TriangulateMesh();
+	EXPECT_EQ(mesh.ShapeTriangles(0), nullptr);
+
+	layer.SetContinuousTriangulation(true);
+	layer.TriangulateMesh();
+	const std::vector<VD_Vector2>* triangles = mesh.ShapeTriangles(0);
+	ASSERT_NE(triangles, nullptr);
+	ASSERT_GE(triangles->size(), 6u);
+	EXPECT_EQ(triangles->size() % 3, 0u);
+	float right = 0.0f;
+	for (const VD_Vector2& corner : *triangles)
+		right = std::max(right, corner.x);
+	EXPECT_FLOAT_EQ(right, 1.0f);
+
+	// A moved corner shows in the triangles once they are made again.
+	mesh.Point(1)->fPos = VD_Vector2(2.0f, 0.0f);
+	mesh.Point(2)->fPos = VD_Vector2(2.0f, 1.0f);
+	layer.TriangulateMesh();
+	right = 0.0f;
+	for (const VD_Vector2& corner : *mesh.ShapeTriangles(0))
+		right = std::max(right, corner.x);
+	EXPECT_FLOAT_EQ(right, 2.0f);
 }
 
 TEST(MeshLayerTest, DistortedLayersAreRecordedOnce)

@@ -220,6 +220,12 @@ void MeshLayer::SetLineTexture(const char* path)
 	SetTexture(fLineTexturePath, fLineTextureRef, fLineTextureImage, path);
 }
 
+void MeshLayer::TriangulateMesh()
+{
+	if (fMesh != nullptr)
+		fMesh->Triangulate();
+}
+
 void MeshLayer::SetContinuousTriangulation(bool on)
 {
 	const bool wasOn = fContinuousTriangulation;

@@ -100,6 +100,9 @@ public:
 
 	bool ContinuousTriangulation() const { return fContinuousTriangulation; }
 	void SetContinuousTriangulation(bool on);
+	// Rebuilds the mesh's cached fill triangles (only a continuously triangulated mesh keeps
+	// them).
+	void TriangulateMesh();
 	void SetNeedsWarpMeshUpdate() { fWarpUpdateNeeded = true; }
 	bool NeedsWarpMeshUpdate() const { return fWarpUpdateNeeded; }
 	// Prepares the layer to serve as a warp mesh (defined with the distortion, in

@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <utility>
+#include <vector>
 
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_curve.h"
@@ -34,8 +36,6 @@ constexpr int32_t kMostCurveSamples = 10;
 constexpr float kLeastEdgeSquared = 0.001f;
 constexpr float kMostEdgeCosine = 0.99999f;
 constexpr float kLeastVelocitySquared = 0.000001f * 0.000001f;
-// Segment ends this close count as the same point when chaining an outline.
-constexpr float kChainTolerance = 1e-4f;
 
 using TessVertex = std::array<GLdouble, 3>;
 
@@ -145,11 +145,6 @@ private:
 	GLUtesselator* fTess;
 };
 
-bool Near(const VD_Vector2& a, const VD_Vector2& b)
-{
-	return std::fabs(a.x - b.x) <= kChainTolerance && std::fabs(a.y - b.y) <= kChainTolerance;
-}
-
 int32_t SegmentSamples(K_Curve& curve, int32_t segment)
 {
 	const AnimVal* first = curve.Curvature(segment);
@@ -163,41 +158,35 @@ int32_t SegmentSamples(K_Curve& curve, int32_t segment)
 	return std::clamp(count, kLeastCurveSamples, kMostCurveSamples);
 }
 
-// Feeds one filled shape's outlines to the tessellator: each edge in order, a new contour
-// wherever the chain breaks, each segment sampled from its start, the far end left to the next.
-void TessellateShape(GLUtesselator* tess, PhysicsTriangles& triangles, const K_Mesh& mesh,
-    const K_Shape& shape, const VD_Matrix& matrix)
+// Feeds one filled shape's outline to the tessellator: each segment sampled from its start (its
+// end when it runs backwards), the far end left to the next, a new contour where the outline
+// says so.
+void TessellateOutline(GLUtesselator* tess, PhysicsTriangles& triangles,
+    const std::vector<MeshLayer::OutlineSegment>& outline, const VD_Matrix& matrix)
 {
 	gluTessBeginPolygon(tess, &triangles);
 	bool contour = false;
-	VD_Vector2 last;
-	for (int32_t e = 0; e < shape.CountEdges(); e++) {
-		if ((shape.EdgeFlag(e) & K_Shape::kEdgeOpenEnd) != 0)
-			continue;
-		int32_t c = 0;
-		int32_t s = 0;
-		shape.GetEdge(e, c, s);
-		K_Curve* curve = c >= 0 && c < mesh.CountCurves() ? mesh.Curve(c) : nullptr;
-		if (curve == nullptr || s < 0 || s >= curve->CountSegments())
-			continue;
-		VD_Vector2 control[4];
-		curve->GetControlPoints(s, control);
-		const bool backwards = contour && !Near(control[0], last) && Near(control[3], last);
-		if (!contour || (!Near(control[0], last) && !backwards)) {
+	for (const MeshLayer::OutlineSegment& record : outline) {
+		if (record.fOutlineStartsContour || !contour) {
 			if (contour)
 				gluTessEndContour(tess);
 			gluTessBeginContour(tess);
 			contour = true;
 		}
-		const int32_t samples = SegmentSamples(*curve, s);
+		K_Curve& curve = *record.fCurve;
+		float start = 0.0f;
+		float end = 0.0f;
+		curve.GetSegmentRange(record.fSegment, start, end);
+		if (record.fOutlineReversed)
+			std::swap(start, end);
+		const int32_t samples = SegmentSamples(curve, record.fSegment);
 		for (int32_t i = 0; i < samples; i++) {
-			const float t = static_cast<float>(i) / static_cast<float>(samples);
-			VD_Vector2 point = curve->PointOnSegment(s, backwards ? 1.0f - t : t);
+			const float t = start + (end - start) * static_cast<float>(i) / static_cast<float>(samples);
+			VD_Vector2 point = curve.GetPercentLocation(t, false);
 			matrix.Transform(point);
 			triangles.vertices.push_back({GLdouble(point.x), GLdouble(point.y), 0.0});
 			gluTessVertex(tess, triangles.vertices.back().data(), triangles.vertices.back().data());
 		}
-		last = backwards ? control[0] : control[3];
 	}
 	if (contour)
 		gluTessEndContour(tess);
@@ -313,12 +302,17 @@ void MeshLayer::AddPhysicsBodies(
 		    tess.Get(), GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(&TessCombine));
 		gluTessCallback(
 		    tess.Get(), GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(&TessEdgeFlag));
+		std::vector<OutlineSegment> outline;
 		for (int32_t i = fMesh->CountShapes() - 1; i >= 0; i--) {
-			const K_Shape* shape = fMesh->Shape(i);
+			K_Shape* shape = fMesh->Shape(i);
 			if (shape == nullptr || !shape->fHasFill)
 				continue;
+			// The same outline walk as the 3D conversion's, curve ends left out.
+			CollectShapeOutline(shape, outline, true);
+			if (outline.empty())
+				continue;
 			triangles.filled = 0;
-			TessellateShape(tess.Get(), triangles, *fMesh, *shape, full);
+			TessellateOutline(tess.Get(), triangles, outline, full);
 		}
 	}
 
