@@ -980,3 +980,33 @@ TEST_F(MeshOverlay, PointColoursShowOverTheFillWithEffectsOn)
 	// Outside the shape the view stays white.
 	ExpectColour(At(VD_Vector2(0.4f, 0.4f)), rgb_color {255, 255, 255, 255});
 }
+
+TEST_F(MeshOverlay, PointColoursShowAlongALineWithoutFill)
+{
+	LayerViewStateScope state;
+	KovoModelState::Instance().displayQualityFlags |= LDQ_SHAPE_EFFECTS;
+	K_Mesh& mesh = *layer->Mesh();
+	const int32_t curve = AddMeshPolygon(mesh, {{-0.4f, 0.0f}, {0.0f, 0.0f}, {0.4f, 0.0f}}, false);
+	K_Shape* line = AddMeshShape(mesh, curve, false);
+	line->fMyStyle.fLineWidth = 0.08f;
+	line->fMyStyle.fLineCol.SetValue(0, rgb_color {0, 255, 0, 255});
+	line->fMyStyle.fLineCol.SetCurValue(AnimColor::FromRGB(rgb_color {0, 255, 0, 255}));
+	const rgb_color colours[3] = {{255, 0, 0, 255}, {128, 0, 128, 255}, {0, 0, 255, 255}};
+	for (int32_t i = 0; i < 3; i++) {
+		K_Point* point = mesh.Point(i);
+		point->fColored = true;
+		point->fColor.SetValue(0, colours[i]);
+		point->fColor.SetCurValue(AnimColor::FromRGB(colours[i]));
+		point->fColorStrength.SetValue(0, 1.0f);
+		point->fColorStrength.SetCurValue(1.0f);
+	}
+	ASSERT_FALSE(line->fHasFill);
+	ASSERT_TRUE(line->HasPointColors());
+	int32_t viewState = 0;
+	layer->DrawShapesForView(&document, graphics, *target.Buffer(), 3, viewState, nullptr);
+	// Red near the first point, blue near the last; the green line colour does not show.
+	ExpectColour(At(VD_Vector2(-0.37f, 0.0f)), rgb_color {255, 0, 0, 255}, 40);
+	ExpectColour(At(VD_Vector2(0.37f, 0.0f)), rgb_color {0, 0, 255, 255}, 40);
+	// Away from the line the view stays white.
+	ExpectColour(At(VD_Vector2(0.0f, 0.3f)), rgb_color {255, 255, 255, 255});
+}

@@ -406,11 +406,13 @@ uint32_t RendererMaskMode(int32_t masking, VD_Graphics& graphics)
 	}
 }
 
-// The shape's point colours over its fill, in the editing view: the fill's coverage is drawn
-// into a buffer of its own through the same renderer and matrix, the colours go where the
-// coverage is, and the result is laid over the view.
+// The shape's point colours over its fill or its line, in the editing view: the coverage
+// (drawCoverage) is drawn into a buffer of its own through the same renderer and matrix, the
+// colours go where the coverage is, and the result is laid over the view. widen (layer units)
+// is how far the coverage reaches past the outline's control points.
 void DrawPointColoursForView(MeshLayer& layer, const K_Mesh& mesh, K_Shape& shape,
-    KovoDoc* document, VD_Graphics& graphics, float pixelFactor, bool coarse)
+    KovoDoc* document, VD_Graphics& graphics, float pixelFactor, bool coarse,
+    const std::function<void(VD_Graphics&)>& drawCoverage, float widen)
 {
 	VD_PixelBuffer original = *graphics.TargetBuffer();
 	if (original.data == nullptr || original.depth != 32 || document == nullptr)
@@ -430,6 +432,8 @@ void DrawPointColoursForView(MeshLayer& layer, const K_Mesh& mesh, K_Shape& shap
 	}
 	if (box.IsEmpty())
 		return;
+	box.fMin -= VD_Vector3(widen, widen, 0.0f);
+	box.fMax += VD_Vector3(widen, widen, 0.0f);
 	// The colours reach a little past the outline so that its anti-aliased edge is covered.
 	const VD_Vector3 centre = box.Center();
 	box.fMin = centre + (box.fMin - centre) * 1.25f;
@@ -453,19 +457,7 @@ void DrawPointColoursForView(MeshLayer& layer, const K_Mesh& mesh, K_Shape& shap
 	const uint32_t mask = graphics.MaskMode();
 	(void)graphics.SetMaskMode(1);
 	graphics.SetColor(255, 255, 255, 255);
-	graphics.BeginShape();
-	for (int32_t e = 0; e < shape.CountEdges(); e++) {
-		int32_t curveID = -1, segment = -1;
-		shape.GetEdge(e, curveID, segment);
-		const K_Curve* curve = mesh.Curve(curveID);
-		if ((shape.EdgeFlag(e) & 1) != 0 || !IsEdgeDrawable(curve, segment)
-		    || HasCurveEndMark(*curve, segment))
-			continue;
-		VD_Vector2 cp[4];
-		curve->GetControlPoints(segment, cp);
-		graphics.AddCurve(cp);
-	}
-	(void)graphics.EndShape();
+	drawCoverage(graphics);
 	for (int32_t y = 0; y < own.height; y++) {
 		auto* row = reinterpret_cast<uint32_t*>(own.data + ptrdiff_t(y) * own.rowBytes);
 		for (int32_t x = 0; x < own.width; x++)
@@ -853,8 +845,16 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 			}
 		}
 		(void)graphics.SetMaskMode(maskMode);
-		if (pointColours && !IsOpenGLRenderer(graphics))
-			DrawPointColoursForView(*this, *fMesh, *shape, document, graphics, pixelFactor, view > 0);
+		if (pointColours && !IsOpenGLRenderer(graphics)) {
+			DrawPointColoursForView(*this, *fMesh, *shape, document, graphics, pixelFactor,
+			    view > 0,
+			    [&](VD_Graphics& g) {
+				    g.BeginShape();
+				    addEdges(g, false);
+				    (void)g.EndShape();
+			    },
+			    0.0f);
+		}
 	}
 
 	if (outlinesShown && paint.lineWidth > kTinyWidth && paint.line.a != 0) {
@@ -907,6 +907,9 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 			graphics.SetBoundsTracking(true);
 			graphics.ResetBounds();
 		}
+		// A shape without a fill shows its point colours along its line.
+		const bool lineColours
+		    = pointColours && !shape->fHasFill && !IsOpenGLRenderer(graphics);
 		struct Stroke {
 			VD_Vector2 cp[4];
 			float w0, w1, from, to;
@@ -971,7 +974,7 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 				graphics.DrawFatLine(cp, w0 * toPixels, w1 * toPixels, cutFrom, cutTo);
 				graphics.SetStrokeOptions(false, false, false, false);
 			}
-			if (liveLine) {
+			if (liveLine || lineColours) {
 				strokes.push_back(Stroke {{cp[0], cp[1], cp[2], cp[3]}, w0 * toPixels,
 				    w1 * toPixels, cutFrom, cutTo, paint.lineCaps == 1});
 				AccumulateCurve(worldBox, cp);
@@ -1001,6 +1004,19 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 				    g.SetStrokeOptions(false, false, false, false);
 			    },
 			    worldBox, paint.line, document, this, shape, pixelFactor);
+		}
+		if (lineColours && !strokes.empty()) {
+			(void)graphics.SetMaskMode(maskMode);
+			DrawPointColoursForView(*this, *fMesh, *shape, document, graphics, pixelFactor,
+			    view > 0,
+			    [&strokes](VD_Graphics& g) {
+				    for (const Stroke& stroke : strokes) {
+					    g.SetStrokeOptions(false, false, stroke.round, stroke.round);
+					    g.DrawFatLine(stroke.cp, stroke.w0, stroke.w1, stroke.from, stroke.to);
+				    }
+				    g.SetStrokeOptions(false, false, false, false);
+			    },
+			    widestEnd);
 		}
 		graphics.SetPenWidth(1);
 		(void)graphics.SetMaskMode(maskMode);
