@@ -2,9 +2,17 @@
 // 100,000 empty vector layers (as they are and depth sorted), a chain of 200 nested groups, and
 // one group of many children in an animated layer order. Loading should stay linear (or
 // n log n), so the time per layer (the items rate) should not fall as the count grows.
+// Apart, a document of 100,000 empty layers opened and drawn once at its size: the wall time,
+// the process's peak resident memory and the heap each empty layer holds.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,8 +20,11 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/render/exportsettings.h"
+#include "lib_kovo/render/kovorendermgr.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "lib_kovo/json_text_util.h"
+#include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_vector3.h"
 
 namespace {
@@ -170,5 +181,121 @@ void BM_LoadNestedGroups(benchmark::State& state)
 	Load(state, NestedText(depth), depth);
 }
 BENCHMARK(BM_LoadNestedGroups)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// Heap bytes in use, from the allocator's own count.
+double HeapInUse()
+{
+	const struct mallinfo2 info = mallinfo2();
+	return double(info.uordblks) + double(info.hblkhd);
+}
+
+// A line of /proc/self/status in kilobytes ("VmHWM:", "VmRSS:"); 0 when it cannot be read.
+double StatusKilobytes(const char* key)
+{
+	FILE* file = std::fopen("/proc/self/status", "r");
+	if (file == nullptr)
+		return 0.0;
+	char line[256];
+	double value = 0.0;
+	while (std::fgets(line, sizeof(line), file) != nullptr) {
+		if (std::strncmp(line, key, std::strlen(key)) == 0) {
+			value = std::atof(line + std::strlen(key));
+			break;
+		}
+	}
+	std::fclose(file);
+	return value;
+}
+
+// Lets the peak resident figure start again from what is resident now.
+void ResetPeakResident()
+{
+	FILE* file = std::fopen("/proc/self/clear_refs", "w");
+	if (file == nullptr)
+		return;
+	std::fputs("5", file);
+	std::fclose(file);
+}
+
+// Draws the document's current frame into memory at its size, as a render does.
+bool DrawOneFrame(KovoDoc& document)
+{
+	VD_BaseImage target;
+	if (target.Allocate(document.Width(), document.Height(), 32) != 0)
+		return false;
+	ExportSettings settings;
+	settings.Reset();
+	settings.document = &document;
+	settings.targetImage = &target;
+	settings.antialiasing = true;
+	settings.outputFormat = ExportFormat::ParseKey("Image|PNG");
+	settings.startFrame = document.CurFrame();
+	settings.endFrame = document.CurFrame();
+	KovoRenderMgr manager;
+	manager.Begin(&settings);
+	while (manager.RenderNext()) {
+	}
+	return true;
+}
+
+// A flat document whose layers hold only their kind, as a small file of many layers does.
+std::string BareLayersText(int32_t count)
+{
+	const OneLayer one = OneLayerText(std::make_unique<MeshLayer>(), "MeshLayer");
+	if (one.end == std::string::npos)
+		return {};
+	const std::string layer = "{\"type\":\"MeshLayer\"}";
+	std::string text = one.text.substr(0, one.start);
+	text.reserve(text.size() + (layer.size() + 1) * size_t(count));
+	for (int32_t i = 0; i < count; i++) {
+		if (i > 0)
+			text += ',';
+		text += layer;
+	}
+	return text + one.text.substr(one.end);
+}
+
+// The document of bare layers opened from its text and drawn once.
+void BM_OpenAndDrawHugeDocument(benchmark::State& state)
+{
+	const int32_t count = int32_t(state.range(0));
+	const std::string text = BareLayersText(count);
+	if (text.empty()) {
+		state.SkipWithError("the document text could not be made");
+		return;
+	}
+	double wall = 0.0;
+	double peakKb = 0.0;
+	double heapPerLayer = 0.0;
+	for (auto _ : state) {
+		ResetPeakResident();
+		const double heapBefore = HeapInUse();
+		const auto start = std::chrono::steady_clock::now();
+		std::unique_ptr<KovoDoc> document
+		    = KovoDoc::ReadJsonText(text.data(), text.size(), false, nullptr, nullptr);
+		if (document == nullptr) {
+			state.SkipWithError("the document did not load");
+			return;
+		}
+		heapPerLayer = (HeapInUse() - heapBefore) / double(count);
+		if (!DrawOneFrame(*document)) {
+			state.SkipWithError("no frame buffer");
+			return;
+		}
+		wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		peakKb = std::max(peakKb, StatusKilobytes("VmHWM:"));
+	}
+	state.counters["wall_s"] = wall / double(state.iterations());
+	state.counters["peak_resident_mb"] = peakKb / 1024.0;
+	state.counters["heap_bytes_per_layer"] = heapPerLayer;
+	state.counters["file_mb"] = double(text.size()) / (1024.0 * 1024.0);
+	state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+BENCHMARK(BM_OpenAndDrawHugeDocument)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace

@@ -370,12 +370,18 @@ void GroupLayer::_LetCompositionsAdoptChild()
 std::unique_ptr<KovoLayer> GroupLayer::RemoveLayer(KovoLayer* child, bool resort)
 {
 	std::unique_ptr<KovoLayer> removed;
-	const int32_t index = IndexOfLayer(child);
-	if (index >= 0) {
-		removed = std::move(fLayers[index]);
-		fLayers.erase(fLayers.begin() + index);
-		// The drawing order must never keep a layer the group no longer owns.
-		fOrdered.erase(std::remove(fOrdered.begin(), fOrdered.end(), child), fOrdered.end());
+	// Searched from the end, where a group being emptied last first finds each child at once:
+	// searching from the front made emptying a group quadratic.
+	const auto owned = std::find_if(fLayers.rbegin(), fLayers.rend(),
+	    [child](const std::unique_ptr<KovoLayer>& layer) { return layer.get() == child; });
+	if (owned != fLayers.rend()) {
+		removed = std::move(*owned);
+		fLayers.erase(std::next(owned).base());
+		// The drawing order must never keep a layer the group no longer owns; it holds each
+		// child at most once.
+		const auto drawn = std::find(fOrdered.rbegin(), fOrdered.rend(), child);
+		if (drawn != fOrdered.rend())
+			fOrdered.erase(std::next(drawn).base());
 		removed->SetParent(nullptr);
 	}
 	if (child != nullptr && !fLoading)
