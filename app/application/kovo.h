@@ -206,8 +206,11 @@ void RescanSharedResources();
 void CopyFolderTree(const char* source, const char* target, VD_ProgressWnd* progress,
     int32_t& done, int32_t& total, bool structureOnly, const VD_StringList* skip);
 // The tool scripts' default names become the string table's texts for their keys unless the
-// table translates them.
+// table translates them; so do their groups' names (RegisterToolGroupNames).
 void RegisterToolNameStrings(Kovo& app);
+// Every tool's group key "<key path>=<default>" gives the table the default text for the path
+// when it has none, so that the shortcut tree can name the groups.
+void RegisterToolGroupNames(Kovo& app);
 // Adds every tool script's entry to the tree (the filter as the script manager takes it).
 void AddToolShortcutsCallback(VD_KeyBindingNode* tree, const char* filter);
 // Asks the main window for a full redraw; nothing before it exists.

@@ -46,23 +46,41 @@ void Kovo::SavePreferences()
 	(void)SaveUserPrefs();
 }
 
+namespace {
+
+// "<key path>=<default>": the default becomes the table's text for the path unless the table
+// has one (a translation wins); a text without a default gives nothing.
+void AddDefaultText(Kovo& app, const std::string& keyAndDefault)
+{
+	const size_t equals = keyAndDefault.find('=');
+	if (equals == std::string::npos)
+		return;
+	const std::string key = keyAndDefault.substr(0, equals);
+	const std::string text = keyAndDefault.substr(equals + 1);
+	if (key.empty() || app.LookupString(key.c_str()) != key || text.empty())
+		return;
+	app.StringTable().SetEntry(key.c_str(), text.c_str());
+}
+
+} // namespace
+
 void RegisterToolNameStrings(Kovo& app)
 {
 	ScriptManager* scripts = app.GetScriptManager();
 	if (scripts == nullptr)
 		return;
-	for (const std::unique_ptr<ToolScript>& tool : scripts->ToolScripts()) {
-		const std::string label = tool->label.Buffer();
-		const size_t equals = label.find('=');
-		if (equals == std::string::npos)
-			continue;
-		const std::string key = label.substr(0, equals);
-		const std::string name = label.substr(equals + 1);
-		// A translation in the table wins; a script without a default name gives nothing.
-		if (key.empty() || app.LookupString(key.c_str()) != key || name.empty())
-			continue;
-		app.StringTable().SetEntry(key.c_str(), name.c_str());
-	}
+	for (const std::unique_ptr<ToolScript>& tool : scripts->ToolScripts())
+		AddDefaultText(app, tool->label.Buffer());
+	RegisterToolGroupNames(app);
+}
+
+void RegisterToolGroupNames(Kovo& app)
+{
+	ScriptManager* scripts = app.GetScriptManager();
+	if (scripts == nullptr)
+		return;
+	for (const std::unique_ptr<ToolScript>& tool : scripts->ToolScripts())
+		AddDefaultText(app, tool->groupKey.Buffer());
 }
 
 void AddToolShortcutsCallback(VD_KeyBindingNode* tree, const char* filter)

@@ -6,8 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
+#include "scripting/scripthost.h"
 #include "scripting/scriptinterface.h"
+#include "vd_base/foundation/vd_path.h"
+#include "vd_base/foundation/vd_pathlist.h"
 #include "scripting/scriptmanager.h"
 #include "vd_lua/lua/vd_console.h"
 #include "vd_lua/lua/vd_scriptlock.h"
@@ -45,21 +49,44 @@ int TableMetatable(lua_State* L)
 	return 1;
 }
 
-// Pushes a table that reads through to the value on top of the stack (replaced) and refuses
-// writes.
-void WrapReadOnly(lua_State* L)
+void PushView(lua_State* L, int source, int views);
+
+// __index of a view: the source's value, a table seen through a view of its own, so that class
+// tables and anything else reached through a module stay read-only too.
+int ViewIndex(lua_State* L)
 {
-	const int source = lua_gettop(L);
+	lua_pushvalue(L, 2);
+	lua_gettable(L, lua_upvalueindex(1));
+	if (lua_istable(L, -1))
+		PushView(L, lua_gettop(L), lua_upvalueindex(2));
+	return 1;
+}
+
+// Pushes the environment's read-only view of the table at source (made once per table, kept in
+// the weak table at views): it reads through and refuses writes.
+void PushView(lua_State* L, int source, int views)
+{
+	source = lua_absindex(L, source);
+	views = views < 0 && views > LUA_REGISTRYINDEX ? lua_absindex(L, views) : views;
+	lua_pushvalue(L, source);
+	lua_rawget(L, views);
+	if (lua_istable(L, -1))
+		return;
+	lua_pop(L, 1);
 	lua_newtable(L);
 	lua_createtable(L, 0, 3);
 	lua_pushvalue(L, source);
+	lua_pushvalue(L, views);
+	lua_pushcclosure(L, &ViewIndex, 2);
 	lua_setfield(L, -2, "__index");
 	lua_pushcfunction(L, &RefuseWrite);
 	lua_setfield(L, -2, "__newindex");
 	lua_pushboolean(L, 0);
 	lua_setfield(L, -2, "__metatable");
 	lua_setmetatable(L, -2);
-	lua_replace(L, source);
+	lua_pushvalue(L, source);
+	lua_pushvalue(L, -2);
+	lua_rawset(L, views);
 }
 
 // The template: the safe functions, and under sModulesKey the modules each environment gets a
@@ -105,6 +132,22 @@ int BuildTemplate(lua_State* L)
 	return 0;
 }
 
+// Names the document of the layer script running, for the file checks, while it lives.
+class RunningScope {
+public:
+	RunningScope(std::vector<std::string>& running, const KovoDoc* document)
+	    : fRunning(running)
+	{
+		fRunning.emplace_back(document != nullptr ? document->FilePath() : "");
+	}
+	~RunningScope() { fRunning.pop_back(); }
+	RunningScope(const RunningScope&) = delete;
+	RunningScope& operator=(const RunningScope&) = delete;
+
+private:
+	std::vector<std::string>& fRunning;
+};
+
 bool ReadWholeFile(const char* path, std::string& text)
 {
 	std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), &std::fclose);
@@ -149,22 +192,98 @@ void LayerScriptRunner::_PushEnvironment(lua_State* L)
 		}
 	}
 	lua_pop(L, 1);
+	// The environment's views, weak by source table.
+	lua_newtable(L);
+	const int views = lua_gettop(L);
+	lua_createtable(L, 0, 1);
+	lua_pushliteral(L, "k");
+	lua_setfield(L, -2, "__mode");
+	lua_setmetatable(L, views);
 	lua_rawgetp(L, LUA_REGISTRYINDEX, &sModulesKey);
 	if (lua_istable(L, -1)) {
 		lua_pushnil(L);
 		while (lua_next(L, -2) != 0) {
-			WrapReadOnly(L);
-			lua_pushvalue(L, -2);
+			PushView(L, -1, views);
+			lua_pushvalue(L, -3);
 			lua_insert(L, -2);
 			lua_rawset(L, env);
+			lua_pop(L, 1);
 		}
 	}
-	lua_pop(L, 1);
+	lua_pop(L, 2);
 	lua_pushvalue(L, env);
 	lua_setfield(L, env, "_G");
 }
 
-bool LayerScriptRunner::LoadLayerScript(KovoLayer&, const char* path, const char* globalName)
+std::string LayerScriptRunner::_Who(KovoLayer& layer) const
+{
+	const char* name = layer.Name();
+	return std::string("The script of layer \"") + (name != nullptr ? name : "") + "\"";
+}
+
+void LayerScriptRunner::_NoteOverrun(KovoLayer& layer, const VD_LuaEngine::Budget& budget,
+    const char* globalName)
+{
+	if (!budget.Stopped() && !budget.OutOfMemory())
+		return;
+	const std::string key = std::string(layer.UUID()) + "\n" + layer.LayerScript().Buffer();
+	if (fReported.insert(key).second) {
+		if (budget.OutOfMemory()) {
+			ConsolePrintError("%s ran out of the %zu MB scripts may hold and was stopped: the layer "
+			                  "is drawn without it from now on",
+			    _Who(layer).c_str(), fEngine.MemoryLimit() >> 20);
+		} else {
+			ConsolePrintError("%s ran past its budget of %lld instructions and was stopped: the "
+			                  "layer is drawn without it for that frame (said once)",
+			    _Who(layer).c_str(), static_cast<long long>(fEngine.InstructionBudget()));
+		}
+	}
+	if (budget.OutOfMemory()) {
+		// What the script holds goes, so that no other script is short of memory for it.
+		if (globalName != nullptr)
+			UnloadLayerScript(globalName);
+		lua_gc(fEngine.State(), LUA_GCCOLLECT, 0);
+	}
+}
+
+void LayerScriptRunner::UnloadLayerScript(const char* globalName)
+{
+	VD_ScriptLock lock;
+	lua_State* L = fEngine.State();
+	if (L == nullptr || globalName == nullptr || globalName[0] == '\0')
+		return;
+	lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+	lua_pushstring(L, globalName);
+	lua_pushnil(L);
+	lua_rawset(L, -3);
+	lua_pop(L, 1);
+}
+
+std::vector<std::string> LayerScriptRunner::ContentFolders()
+{
+	std::vector<std::string> folders;
+	ScriptHost& host = CurrentScriptHost();
+	if (std::unique_ptr<VD_PathList> support = host.SupportFolders(nullptr, "Vantor")) {
+		for (int32_t i = 0; i < support->Count(); i++)
+			folders.emplace_back(support->StringAt(i));
+	}
+	folders.emplace_back(host.ApplicationScriptsFolder().Buffer());
+	folders.emplace_back(host.UserContentFolder(nullptr).Buffer());
+	return folders;
+}
+
+bool LayerScriptRunner::MayReach(const char* path)
+{
+	VD_ScriptLock lock;
+	if (fRunning.empty() || LayerScriptMayReach(fRunning.back().c_str(), path))
+		return true;
+	ConsolePrintError("A layer script may not reach \"%s\": only its document's folder and the "
+	                  "content folders",
+	    path != nullptr ? path : "");
+	return false;
+}
+
+bool LayerScriptRunner::LoadLayerScript(KovoLayer& layer, const char* path, const char* globalName)
 {
 	std::string text;
 	if (path == nullptr || globalName == nullptr || !ReadWholeFile(path, text))
@@ -199,7 +318,14 @@ bool LayerScriptRunner::LoadLayerScript(KovoLayer&, const char* path, const char
 	// The chunk's one upvalue is its _ENV.
 	(void)lua_setupvalue(L, env - 1, 1);
 	lua_pushvalue(L, env - 1);
-	if (lua_pcall(L, 0, 0, handler) != LUA_OK) {
+	int status = LUA_OK;
+	{
+		const RunningScope running(fRunning, layer.Document());
+		VD_LuaEngine::Budget budget(fEngine, _Who(layer).c_str(), VD_ScriptOverrun::kStop, true);
+		status = fEngine.ProtectedCall(0, 0, handler, nullptr);
+		_NoteOverrun(layer, budget, nullptr);
+	}
+	if (status != LUA_OK) {
 		lua_settop(L, top);
 		return false;
 	}
@@ -232,7 +358,12 @@ void LayerScriptRunner::CallLayerScript(KovoLayer& layer, KovoDoc& document, con
 	si->runsLayerScript = true;
 	fEngine.BeginObjectUse(si.get());
 	fEngine.PushObject(si.get(), "ScriptInterface");
-	(void)fEngine.Call();
+	{
+		const RunningScope running(fRunning, &document);
+		VD_LuaEngine::Budget budget(fEngine, _Who(layer).c_str(), VD_ScriptOverrun::kStop, true);
+		(void)fEngine.Call();
+		_NoteOverrun(layer, budget, globalName);
+	}
 	fEngine.StepGarbageCollector();
 	fEngine.EndObjectUse(si.get(), sizeof(*si));
 }

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "lib_kovo/layers/layerscripthost.h"
+#include "vd_lua/lua/vd_luaengine.h"
 
 class ScriptManager;
 struct lua_State;
@@ -18,10 +23,23 @@ public:
 
 	bool LoadLayerScript(KovoLayer& layer, const char* path, const char* globalName) override;
 	void CallLayerScript(KovoLayer& layer, KovoDoc& document, const char* globalName) override;
+	void UnloadLayerScript(const char* globalName) override;
+	std::vector<std::string> ContentFolders() override;
+	// While a layer script runs: whether the path lies inside its document's roots, a console
+	// line when not.
+	bool MayReach(const char* path) override;
 
 private:
+	std::string _Who(KovoLayer& layer) const;
+	// After a call: reports a stop once per layer and script, and frees a script that ran out
+	// of memory.
+	void _NoteOverrun(KovoLayer& layer, const VD_LuaEngine::Budget& budget, const char* globalName);
+
 	// Pushes a fresh environment made from the template.
 	void _PushEnvironment(lua_State* L);
 
 	ScriptManager& fEngine;
+	// The document paths of the layer scripts running, innermost last.
+	std::vector<std::string> fRunning;
+	std::set<std::string> fReported;
 };

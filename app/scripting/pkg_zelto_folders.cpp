@@ -3,6 +3,7 @@
 
 #include <lua.hpp>
 
+#include "lib_kovo/layers/layerscripthost.h"
 #include "scripting/scriptinterface.h"
 #include "vd_lua/bind/vd_luabind.h"
 
@@ -39,7 +40,8 @@ const char* UserPrefsDirMember(ScriptInterface*)
 
 const char* UserPrefsFileMember(ScriptInterface*)
 {
-	return ScriptInterface::UserPrefsFile();
+	const char* file = ScriptInterface::UserPrefsFile();
+	return ScriptMayReach(file) ? file : nullptr;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "lib_kovo/layers/layerscripthost.h"
 #include "scripting/scriptinterface.h"
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_string.h"
@@ -27,6 +28,29 @@ namespace {
 using namespace vdlua;
 using SI = ScriptInterface;
 
+// A layer script comes with a document: it may not ask the window to open, save, close, render
+// or quit.
+template <const char* kName, auto F, auto... D> int WindowRequest(lua_State* L)
+{
+	auto* self = static_cast<SI*>(CheckObject(L, 1, TypeOf<SI>(), "self"));
+	if (self->runsLayerScript) {
+		VD_String message("ScriptInterface:%s - a layer script cannot make requests to the window",
+		    kName);
+		RaiseError(L, message.Buffer());
+	}
+	return Method<F, D...>(L);
+}
+
+inline constexpr char kFileNew[] = "FileNew";
+inline constexpr char kFileOpen[] = "FileOpen";
+inline constexpr char kFileClose[] = "FileClose";
+inline constexpr char kFileSave[] = "FileSave";
+inline constexpr char kFileSaveAs[] = "FileSaveAs";
+inline constexpr char kFileRender[] = "FileRender";
+inline constexpr char kFileImport[] = "FileImport";
+inline constexpr char kImportEPS[] = "ImportEPS";
+inline constexpr char kQuit[] = "Quit";
+
 int TraceWhitePixelsWrapper(lua_State* L)
 {
 	auto* self = static_cast<SI*>(CheckObject(L, 1, TypeOf<SI>(), "self"));
@@ -39,15 +63,16 @@ int TraceWhitePixelsWrapper(lua_State* L)
 
 void RegisterScriptInterfaceRequestMembers(lua_State* L)
 {
-	Def<&SI::FileNew>(L, "FileNew");
-	Def<&SI::FileOpen>(L, "FileOpen");
-	Def<&SI::FileClose>(L, "FileClose");
-	Def<&SI::FileSave>(L, "FileSave");
-	Def<&SI::FileSaveAs>(L, "FileSaveAs");
-	Def<&SI::FileRender>(L, "FileRender");
-	Def<&SI::FileImport, 0>(L, "FileImport");
-	Def<&SI::ImportEPS>(L, "ImportEPS");
-	Def<[](SI*, const char* path) { return SI::LoadDocument(path); }>(L, "LoadDocument");
+	AddFunction(L, kFileNew, &WindowRequest<kFileNew, &SI::FileNew>);
+	AddFunction(L, kFileOpen, &WindowRequest<kFileOpen, &SI::FileOpen>);
+	AddFunction(L, kFileClose, &WindowRequest<kFileClose, &SI::FileClose>);
+	AddFunction(L, kFileSave, &WindowRequest<kFileSave, &SI::FileSave>);
+	AddFunction(L, kFileSaveAs, &WindowRequest<kFileSaveAs, &SI::FileSaveAs>);
+	AddFunction(L, kFileRender, &WindowRequest<kFileRender, &SI::FileRender>);
+	AddFunction(L, kFileImport, &WindowRequest<kFileImport, &SI::FileImport, 0>);
+	AddFunction(L, kImportEPS, &WindowRequest<kImportEPS, &SI::ImportEPS>);
+	Def<[](SI*, const char* path) { return ScriptMayReach(path) ? SI::LoadDocument(path) : nullptr; }>(
+	    L, "LoadDocument");
 	Def<[](SI*, KovoDoc* loaded) { SI::DestroyDocument(loaded); }>(L, "DestroyDocument");
 	Def<[](SI*) {}>(L, "OpenMannexPalette");
 	Def<&SI::CreateTextObject>(L, "CreateTextObject");
@@ -65,7 +90,7 @@ void RegisterScriptInterfaceRequestMembers(lua_State* L)
 	Def<&SI::IsPlaying>(L, "IsPlaying");
 	Def<&SI::CurrentTool>(L, "CurrentTool");
 	Def<&SI::Click>(L, "Click");
-	Def<&SI::Quit>(L, "Quit");
+	AddFunction(L, kQuit, &WindowRequest<kQuit, &SI::Quit>);
 	Def<[](SI*) { return SI::AppVersion(); }>(L, "AppVersion");
 	Def<[](SI*, VD_TextList* list) { SI::FillInFontList(list); }>(L, "FillInFontList");
 

@@ -117,6 +117,21 @@ void ScriptHost::ShowLockedAlert()
 	(void)VD_DoAlert(app != nullptr ? app->MainWindow() : nullptr, info);
 }
 
+bool ScriptHost::AskToStopScript(const char* who)
+{
+	VD_App* app = VD_App::Instance();
+	if (app == nullptr || !OnInterfaceThread())
+		return true;
+	VD_AlertInfo info;
+	info.fKind = VD_ALERT_WARNING;
+	info.fMessage.Set(Localize("/Scripting/ScriptRunsLong=The script has been running for a long "
+	                           "time. Stop it?"));
+	info.fInformativeText.Set(who != nullptr ? who : "");
+	info.fButton1.Set(Localize("/Scripting/StopScript=Stop Script"));
+	info.fButton2.Set(Localize("/Scripting/ContinueScript=Continue"));
+	return VD_DoAlert(app->MainWindow(), info) != 1;
+}
+
 void ScriptHost::WarningBeep()
 {
 	vdp::Beep(1);

@@ -33,6 +33,9 @@ public:
 	// The modal alert "The object is locked and cannot be modified." over the main window.
 	virtual void ShowLockedAlert();
 	virtual void WarningBeep();
+	// A tool or menu script ran past its instruction budget: whether to stop it (true) or let it
+	// run on. Asks the user through an alert on the interface thread; stops it anywhere else.
+	virtual bool AskToStopScript(const char* who);
 	// Whether the calling thread is the interface thread.
 	virtual bool OnInterfaceThread();
 

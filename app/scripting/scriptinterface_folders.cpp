@@ -2,6 +2,7 @@
 #include "scripting/scriptinterface.h"
 
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/layers/layerscripthost.h"
 #include "scripting/scripthost.h"
 #include "vd_base/foundation/vd_diriterator.h"
 #include "vd_base/foundation/vd_path.h"
@@ -92,6 +93,9 @@ const char* ScriptInterface::UserPrefsFile()
 void ScriptInterface::BeginFileListing(const char* folder, bool includeHidden)
 {
 	fileListing.reset();
+	// A layer script lists only inside its document's roots.
+	if (!ScriptMayReach(folder != nullptr ? folder : ""))
+		return;
 	fileListing = std::make_unique<VD_DirIterator>(folder != nullptr ? folder : "", includeHidden);
 }
 

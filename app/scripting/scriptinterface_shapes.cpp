@@ -27,6 +27,10 @@
 
 namespace {
 
+// The timeline commands CreateShape sends after building at a frame other than 0.
+constexpr int32_t kShapeKeyCommand = 10034;
+constexpr int32_t kShapeStyleKeyCommand = 10036;
+
 // The part of the new-shape style a property comes from: the new-shape properties' own style,
 // replaced by the inherited style, the second inherited style and the edit style, in this
 // order, wherever one defines the property and the own style does not.
@@ -172,10 +176,13 @@ int32_t ScriptInterface::CreateShape(bool filled, bool behindOutlines, int32_t a
 	const int32_t result = CreateShapeFromSelection(filled, drawing, drawing->Mesh(),
 	    behindOutlines, keyFrame, document->Height(), startFrame, matchUnfilled, keepFill,
 	    keepLine, false);
-	// The new keyframe requests reach the timeline once the interface can ask the application
-	// for them; until then there is nothing to send them to.
 	if (result >= 0)
 		document->MarkModified();
+	// Away from frame 0 the timeline keys what the build changed.
+	if (keyFrame != 0) {
+		NewKeyframe(kShapeKeyCommand);
+		NewKeyframe(kShapeStyleKeyCommand);
+	}
 	return result;
 }
 

@@ -17,6 +17,7 @@
 #include "scripting/scriptpreviews.h"
 #include "scripting/scriptprefs.h"
 #include "vd_base/foundation/vd_diriterator.h"
+#include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_objectgone.h"
 #include "vd_lua/lua/vd_console.h"
 #include "vd_lua/lua/vd_scriptlock.h"
@@ -43,10 +44,19 @@ std::vector<std::string> FolderEntries(const VD_Path& folder)
 	return names;
 }
 
+bool AskToStopScript(const char* who)
+{
+	return CurrentScriptHost().AskToStopScript(who);
+}
+
 } // namespace
 
 ScriptManager::ScriptManager()
 {
+	SetScriptOverrunQuestion(&AskToStopScript);
+	int32_t megabytes = kDefaultScriptMemoryLimitMB;
+	if (CurrentScriptHost().Prefs().FindInt("ScriptMemoryLimitMB", megabytes) && megabytes > 0)
+		SetMemoryLimit(static_cast<size_t>(megabytes) << 20);
 	(void)OpenFrameworkPackages();
 	(void)OpenPackage(&OpenKovoPackage, "pkg_kovo");
 	(void)OpenPackage(&OpenZeltoPackage, "pkg_zelto");

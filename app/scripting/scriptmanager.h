@@ -23,6 +23,9 @@ class VD_KeyBindings;
 // for the layers (see LayerScripts).
 class ScriptManager : public VD_LuaEngine {
 public:
+	// The preference "ScriptMemoryLimitMB": what the scripts' state may hold, in megabytes.
+	static constexpr int32_t kDefaultScriptMemoryLimitMB = 512;
+
 	ScriptManager();
 	~ScriptManager() override;
 

@@ -649,4 +649,22 @@ TEST_F(KovoContentTest, ToolNamesBecomeTheStringTablesTextsUnlessTranslated)
 	EXPECT_STREQ(fApp->LookupString("/Scripts/Tool/Blank"), "/Scripts/Tool/Blank");
 }
 
+TEST_F(KovoContentTest, ToolGroupNamesBecomeTheStringTablesTextsUnlessTranslated)
+{
+	for (const char* table : {"pen", "brush", "plain"}) {
+		Factory(std::string("Scripts/Tool/") + table + ".lua",
+		    std::string("ScriptName = \"G_") + table + "\"\nG_" + table + " = {}\n");
+	}
+	Factory("Scripts/Tool/_tool_list.txt",
+	    "/* zelto_version 1 */\ngroup \"/Tools/Group/Ink=Ink\"\ntool pen\n"
+	    "group \"/Tools/Group/Paint=Paint\"\ntool brush\ngroup Plain\ntool plain\n");
+	const std::string strings = fFolder.Write("Strings.EN.txt", "/Tools/Group/Paint=Malen\n");
+	ASSERT_TRUE(fApp->StringTable().LoadFile(strings.c_str()));
+
+	fApp->GetScriptManager()->LoadToolScripts();
+	ASSERT_EQ(fApp->GetScriptManager()->ToolScripts().size(), 3u);
+	EXPECT_STREQ(fApp->LookupString("/Tools/Group/Ink"), "Ink");
+	EXPECT_STREQ(fApp->LookupString("/Tools/Group/Paint"), "Malen");
+}
+
 } // namespace

@@ -15,10 +15,13 @@ namespace {
 TEST(RenderLoadDocument, ALayerScriptReadsAPrivatelyLoadedDocument)
 {
 	TempFolder folder;
+	// A layer script reaches only documents in its own document's folder.
+	const std::string copied = folder.File("sample.kovoproj");
+	std::filesystem::copy_file(KOVO_SAMPLE, copied);
 	const std::string script = std::string("function LayerScript(si)\n"
 	                                       "  if si.frame ~= 1 then return end\n"
 	                                       "  local doc = si:LoadDocument(\"")
-	    + KOVO_SAMPLE
+	    + copied
 	    + "\")\n"
 	      "  print(\"version \" .. si:AppVersion())\n"
 	      "  print(\"layers \" .. doc:CountLayers())\n"

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -219,6 +220,198 @@ TEST_F(LayerScriptRuns, AWorkersLayerScriptAndAToolScriptBothFinish)
 	worker.join();
 	tool.join();
 	EXPECT_TRUE(bed.console.Texts().empty());
+}
+
+// Every way the review wrote into a class reached through KOVO: none reaches the shared class.
+TEST_F(LayerScriptRuns, ClassTablesReachedThroughModulesStayReadOnly)
+{
+	ASSERT_EQ(bed.Run("realNew = KOVO.InterpSetting.new; realVector = VD.Vector2.new"), "");
+	const char* const writes[] = {
+	    "KOVO.InterpSetting.new = function() return 'evil' end",
+	    "local c = KOVO.InterpSetting; c.new = nil",
+	    "KOVO.InterpSetting.Evil = 1",
+	    "VD.Vector2.new = nil",
+	    "getmetatable(KOVO.InterpSetting).__newindex = nil",
+	    "rawset(KOVO.InterpSetting, 'new', false)",
+	    "KOVO.InterpSetting.new.x = 1",
+	};
+	int32_t index = 0;
+	for (const char* write : writes) {
+		const std::string path = folder.Write("write" + std::to_string(index++) + ".lua",
+		    std::string("function LayerScript(si) ") + write + " end\n");
+		first->SetLayerScript(path.c_str());
+		first->RunLayerScript(nullptr);
+		ASSERT_EQ(bed.Run("same = KOVO.InterpSetting.new == realNew and VD.Vector2.new == realVector "
+		                  "and rawget(KOVO.InterpSetting, 'Evil') == nil"),
+		    "");
+		EXPECT_EQ(bed.Global("same"), "true") << write;
+	}
+	// Another layer's script still finds the real function, and classes still work through it.
+	const std::string reader = folder.Write("reader.lua",
+	    "function LayerScript(si) print(type(KOVO.InterpSetting.new), "
+	    "KOVO.InterpSetting == KOVO.InterpSetting, VD.Vector2:new():Mag()) end\n");
+	second->SetLayerScript(reader.c_str());
+	second->RunLayerScript(nullptr);
+	EXPECT_EQ(bed.ConsoleLinesWith("function\ttrue\t0"), 1);
+}
+
+// A script that never ends its call, at the top level or in LayerScript, even one that catches
+// errors: each call ends at the budget, the next still runs, and the stop is reported once.
+TEST_F(LayerScriptRuns, AnEndlessScriptEndsAtItsBudgetAndIsReportedOnce)
+{
+	bed.manager->SetInstructionBudget(200000);
+	first->SetName("Looping");
+	second->SetName("Stuck");
+	const std::string loops = folder.Write("loops.lua",
+	    "n = 0\nfunction LayerScript(si) n = n + 1; print('call ' .. n)\n"
+	    "  while true do pcall(function() while true do end end) end\nend\n");
+	const std::string top = folder.Write("top.lua", "while true do end\nfunction LayerScript(si) end\n");
+	first->SetLayerScript(loops.c_str());
+	second->SetLayerScript(top.c_str());
+	for (int32_t frame = 0; frame < 3; frame++) {
+		first->RunLayerScript(nullptr);
+		second->RunLayerScript(nullptr);
+	}
+	EXPECT_EQ(bed.ConsoleLinesWith("call "), 3);
+	EXPECT_EQ(bed.ConsoleLinesWith("ran past its budget of 200000 instructions"), 2);
+	EXPECT_EQ(bed.ConsoleLinesWith("The script of layer \"Looping\""), 1);
+	EXPECT_EQ(bed.ConsoleLinesWith("The script of layer \"Stuck\""), 1);
+	// The engine is fine afterwards.
+	EXPECT_EQ(bed.Run("ok = 1"), "");
+}
+
+// A script that allocates without end fails at the cap, and what it held is freed.
+TEST_F(LayerScriptRuns, AnAllocatingScriptStopsAtTheMemoryCapAndLetsGo)
+{
+	const size_t cap = size_t {48} << 20;
+	bed.manager->SetMemoryLimit(cap);
+	const std::string path = folder.Write("hog.lua",
+	    "kept = {}\nfunction LayerScript(si) print('hog')\n"
+	    "  local block = string.rep('x', 1048576)\n"
+	    "  while true do kept[#kept + 1] = block .. #kept end\nend\n");
+	first->SetLayerScript(path.c_str());
+	first->RunLayerScript(nullptr);
+	first->RunLayerScript(nullptr);
+	EXPECT_LE(bed.manager->MemoryInUse(), cap);
+	EXPECT_EQ(bed.ConsoleLinesWith("hog"), 1);
+	EXPECT_EQ(bed.ConsoleLinesWith("ran out of the 48 MB scripts may hold"), 1);
+	EXPECT_LT(bed.manager->MemoryInUse(), cap / 2);
+	EXPECT_EQ(bed.Run("more = string.rep('y', 1048576)"), "");
+	bed.manager->SetMemoryLimit(VD_LuaEngine::kDefaultMemoryLimit);
+}
+
+// A layer gone, its script function goes from the engine too.
+TEST_F(LayerScriptRuns, ADestroyedLayerFreesItsScript)
+{
+	const std::string path = folder.Write("kept.lua", "function LayerScript(si) end\n");
+	auto extra = std::make_unique<MeshLayer>();
+	extra->SetLayerScript(path.c_str());
+	extra->RunLayerScript(&document);
+	char name[48];
+	std::snprintf(name, sizeof(name), "LS_%p", static_cast<void*>(extra.get()));
+	EXPECT_EQ(bed.Global(name).rfind("function", 0), 0u);
+	extra.reset();
+	EXPECT_EQ(bed.Global(name), "nil");
+}
+
+// Requests to the window are script errors for a layer script; nothing reaches the window.
+TEST_F(LayerScriptRuns, ALayerScriptCannotAskTheWindowForFileOperations)
+{
+	const char* const requests[] = {"FileNew()", "FileOpen('x')", "FileClose()", "FileSave()",
+	    "FileSaveAs('x')", "FileRender('x')", "FileImport('x')", "ImportEPS('x')", "Quit()"};
+	std::string script = "function LayerScript(si)\n";
+	for (const char* request : requests)
+		script += std::string("  print(pcall(function() si:") + request + " end))\n";
+	script += "end\n";
+	first->SetLayerScript(folder.Write("requests.lua", script).c_str());
+	first->RunLayerScript(nullptr);
+	EXPECT_EQ(bed.ConsoleLinesWith("a layer script cannot make requests to the window"),
+	    static_cast<int>(std::size(requests)));
+	EXPECT_TRUE(bed.host.window.codes.empty());
+	EXPECT_TRUE(bed.host.posted.empty());
+}
+
+// File requests of a layer script reach only its document's folder and the content folders.
+TEST_F(LayerScriptRuns, ALayerScriptReachesOnlyItsDocumentsRoots)
+{
+	document.SetFilePath(folder.File("doc.kovoproj").c_str());
+	folder.Write("inside.txt", "x");
+	std::filesystem::create_symlink("/etc", folder.File("etc-link"));
+	struct Case {
+		std::string call;
+		std::string printed;
+	};
+	const Case cases[] = {
+	    {"si:BeginFileListing('/'); print('root', si:GetNextFile())", "root\tnil"},
+	    {"si:BeginFileListing('" + folder.File("etc-link") + "'); print('link', si:GetNextFile())",
+	        "link\tnil"},
+	    {"si:BeginFileListing('" + folder.File("..") + "'); print('up', si:GetNextFile())",
+	        "up\tnil"},
+	    {"print('prefs', si:UserPrefsFile())", "prefs\tnil"},
+	    {"print('load', si:LoadDocument('" + std::string(KOVO_SAMPLE) + "'))", "load\tnil"},
+	    {"print('script', pcall(function() si.layer:SetLayerScript('/etc/passwd') end))",
+	        "script\tfalse"},
+	};
+	int32_t index = 0;
+	for (const Case& c : cases) {
+		const std::string path = folder.Write("reach" + std::to_string(index++) + ".lua",
+		    "function LayerScript(si) " + c.call + " end\n");
+		first->SetLayerScript(path.c_str());
+		const int refusals = bed.ConsoleLinesWith("may not reach");
+		const size_t before = Printed().size();
+		first->RunLayerScript(nullptr);
+		const std::vector<std::string> lines = Printed();
+		bool found = false;
+		for (size_t i = before; i < lines.size(); i++)
+			found = found || lines[i].rfind(c.printed, 0) == 0;
+		EXPECT_TRUE(found) << c.call;
+		EXPECT_EQ(bed.ConsoleLinesWith("may not reach"), refusals + 1) << c.call;
+	}
+	// Inside the document's folder a listing works.
+	const std::string inside = folder.Write("list.lua",
+	    "function LayerScript(si) si:BeginFileListing('" + folder.Path()
+	        + "'); local n = 0; while si:GetNextFile() do n = n + 1 end; print('inside', n) end\n");
+	first->SetLayerScript(inside.c_str());
+	const int refusals = bed.ConsoleLinesWith("may not reach");
+	first->RunLayerScript(nullptr);
+	EXPECT_EQ(bed.ConsoleLinesWith("may not reach"), refusals);
+	EXPECT_EQ(bed.ConsoleLinesWith("inside\t0"), 0);
+	EXPECT_EQ(bed.ConsoleLinesWith("inside\t"), 1);
+}
+
+// ".." and links are resolved before the path is compared with the document's folder, and a
+// folder whose name only begins like it is another folder.
+TEST(LayerScriptReach, PathsAreResolvedBeforeTheyAreCompared)
+{
+	TempFolder folder;
+	TempFolder elsewhere;
+	const std::string document = folder.File("doc.kovoproj");
+	folder.Write("a.lua", "");
+	folder.Folder("sub");
+	std::filesystem::create_symlink("/etc", folder.File("etc-link"));
+	std::filesystem::create_symlink(elsewhere.Path(), folder.File("away"));
+	std::filesystem::create_directories(folder.Path() + "-evil");
+	struct Case {
+		std::string path;
+		bool reached;
+	};
+	const Case cases[] = {
+	    {folder.File("a.lua"), true},
+	    {folder.File("sub/../a.lua"), true},
+	    {folder.File("missing/deeper.lua"), true},
+	    {folder.File("../x.lua"), false},
+	    {folder.File("sub/../../x.lua"), false},
+	    {folder.File("etc-link/passwd"), false},
+	    {folder.File("away/a.lua"), false},
+	    {folder.Path() + "-evil/a.lua", false},
+	    {"/etc/passwd", false},
+	    {"", false},
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(LayerScriptMayReach(document.c_str(), c.path.c_str()), c.reached) << c.path;
+	// Without a document only the content folders count, and there are none here.
+	EXPECT_FALSE(LayerScriptMayReach("", folder.File("a.lua").c_str()));
+	std::filesystem::remove_all(folder.Path() + "-evil");
 }
 
 } // namespace

@@ -88,6 +88,8 @@ public:
 	VD_Handler* MainWindow() override { return hasWindow ? &window : nullptr; }
 	void ShowLockedAlert() override { alerts++; }
 	void WarningBeep() override { beeps++; }
+	// Lets a script past its budget run on the first `continueTimes` times it is asked.
+	bool AskToStopScript(const char*) override { return ++stopQuestions > continueTimes; }
 	bool OnInterfaceThread() override { return std::this_thread::get_id() == fThread; }
 	VD_Handler* MainLayerHandler() override { return hasWindow ? &mainLayer : nullptr; }
 	bool PostToMainWindow(std::unique_ptr<VD_Message> message) override
@@ -105,6 +107,8 @@ public:
 	std::vector<VD_Message> posted;
 	int alerts = 0;
 	int beeps = 0;
+	int stopQuestions = 0;
+	int continueTimes = 0;
 
 private:
 	std::thread::id fThread;

@@ -379,6 +379,18 @@ TEST_F(NewShapeStyleTest, PushAndPickStyles)
 	EXPECT_EQ(Eval("si:CurrentEditStyle()"), "nil") << "no main window";
 }
 
+// Built away from frame 0, the shape asks the timeline for keys: 10034, then 10036.
+TEST_F(GeometryInterfaceTest, CreateShapeAwayFromFrameZeroAsksTheTimelineForKeys)
+{
+	AddCurve({VD_Vector2(0, 0), VD_Vector2(1, 0), VD_Vector2(1, 1)}, true);
+	document.SetCurFrame(5);
+	Interface();
+	EXPECT_EQ(Eval("si:CreateShape(true, false, 0, false)"), "0");
+	EXPECT_TRUE(bed.host.window.codes.empty());
+	EXPECT_EQ(Eval("si:CreateShape(true, false, 5, false)"), "0");
+	EXPECT_EQ(bed.host.window.codes, (std::vector<int32_t> {10034, 10036}));
+}
+
 TEST_F(GeometryInterfaceTest, CreateShapeFromSelectedEdges)
 {
 	// A closed three-point curve: three inner edges; the same edges again match the shape.

@@ -14,6 +14,7 @@
 #include "vd_base/foundation/vd_bbox.h"
 #include "vd_base/foundation/vd_objectgone.h"
 #include "vd_base/foundation/vd_rand15.h"
+#include "vd_lua/lua/vd_scriptlock.h"
 #include "vd_base/foundation/vd_statics.h"
 #include "vd_base/foundation/vd_vector3.h"
 
@@ -124,6 +125,11 @@ KovoLayer::~KovoLayer()
 {
 	// Script objects that refer to it or its fields turn into script errors.
 	NotifyObjectGone(this, sizeof(*this));
+	if (!fLayerScriptGlobal.IsEmpty()) {
+		VD_ScriptLock scriptLock;
+		std::lock_guard<std::recursive_mutex> guard(LayerScriptMutex());
+		_UnloadLayerScript();
+	}
 	fHsvImageRef.reset();
 	fLayerScriptRef.reset();
 	fFlexiBones.reset();

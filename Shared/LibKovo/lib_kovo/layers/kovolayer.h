@@ -695,6 +695,8 @@ public:
 	// the host the application installed; nothing without a host, a script path or while the
 	// document saves or restores a snapshot.
 	void RunLayerScript(KovoDoc* document);
+	// Frees the stored script function; the caller holds both script locks.
+	void _UnloadLayerScript();
 	virtual void DrawOverlay(KovoDoc* document, class VD_Graphics& graphics,
 	    struct VD_PixelBuffer& buffer, int32_t& mode, KovoLayer* currentLayer, int32_t& viewState,
 	    const class ExportSettings* settings);

@@ -12,6 +12,7 @@
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/document/missingfilesearch.h"
 #include "lib_kovo/layers/layerfactory.h"
+#include "lib_kovo/layers/layerscripthost.h"
 #include "vd_guibase/shell/vd_localize.h"
 
 namespace {
@@ -352,8 +353,11 @@ bool KovoLayer::ReadJSONProperties(KovoDocReader& reader)
 
 	if (ReadStoredPath(reader, "layer_script", fLayerScriptPath)) {
 		(void)LocateMissingFile(fLayerScriptPath, filesBase.Buffer(), fDocument);
+		// A document file's script must lie in its roots; copies were checked when read.
+		if (reader.ProjectPath()[0] != '\0' && !reader.IsInMemoryCopy())
+			RefuseStrayLayerScript(reader.ProjectPath(), fLayerScriptPath);
 		fLayerScriptReady = false;
-		fLayerScriptGlobal.Set("");
+		_UnloadLayerScript();
 	}
 
 	reader.ReadObject("transforms", false, [&]() {

@@ -9,6 +9,7 @@
 
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/missingfilesearch.h"
+#include "lib_kovo/layers/layerscripthost.h"
 #include "lib_kovo/styles/effectunits.h"
 #include "vd_base/foundation/vd_filestream.h"
 #include "vd_base/foundation/vd_iostreamerrors.h"
@@ -466,8 +467,10 @@ bool KovoLayer::ReadLegacyProperty(VD_IoStream& stream, const VD_String& keyword
 			fHsvImagePath = path;
 		} else {
 			fLayerScriptPath = path;
+			if (stream.IsFileStream())
+				RefuseStrayLayerScript(static_cast<VD_FileStream&>(stream).Path(), fLayerScriptPath);
 			fLayerScriptReady = false;
-			fLayerScriptGlobal.Set("");
+			_UnloadLayerScript();
 		}
 		return true;
 	}

@@ -4,20 +4,91 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <system_error>
 
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/layerscripthost.h"
+#include "vd_base/foundation/vd_path.h"
+#include "vd_lua/lua/vd_console.h"
 #include "vd_lua/lua/vd_scriptlock.h"
 
 namespace {
 
 std::atomic<KovoLayerScriptHost*> sLayerScriptHost {nullptr};
 
+// The path with symbolic links of its existing part resolved and "." and ".." taken out; empty
+// when it cannot be resolved.
+std::filesystem::path Resolved(const std::filesystem::path& path)
+{
+	std::error_code error;
+	std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+	if (error || !resolved.is_absolute())
+		return {};
+	return resolved.lexically_normal();
+}
+
+bool IsInside(const std::filesystem::path& path, const std::filesystem::path& folder)
+{
+	if (folder.empty() || path.empty())
+		return false;
+	auto inner = path.begin();
+	for (auto part = folder.begin(); part != folder.end(); ++part, ++inner) {
+		// The root's trailing separator gives an empty last part.
+		if (part->empty() && std::next(part) == folder.end())
+			return true;
+		if (inner == path.end() || *inner != *part)
+			return false;
+	}
+	return true;
+}
+
 } // namespace
+
+bool LayerScriptMayReach(const char* documentPath, const char* path)
+{
+	if (path == nullptr || path[0] == '\0')
+		return false;
+	const std::filesystem::path target = Resolved(path);
+	if (target.empty())
+		return false;
+	if (documentPath != nullptr && documentPath[0] != '\0') {
+		const std::filesystem::path folder
+		    = Resolved(std::filesystem::path(documentPath).parent_path());
+		if (IsInside(target, folder))
+			return true;
+	}
+	KovoLayerScriptHost* host = LayerScriptHost();
+	if (host == nullptr)
+		return false;
+	for (const std::string& content : host->ContentFolders()) {
+		if (!content.empty() && IsInside(target, Resolved(content)))
+			return true;
+	}
+	return false;
+}
+
+void RefuseStrayLayerScript(const char* documentPath, VD_Path& path)
+{
+	if (path.IsEmpty() || LayerScriptHost() == nullptr
+	    || LayerScriptMayReach(documentPath, path.Buffer()))
+		return;
+	ConsolePrintError("The layer script \"%s\" lies outside the document's folder and the content "
+	                  "folders, so it is not run",
+	    path.Buffer());
+	path.Set("");
+}
+
+bool ScriptMayReach(const char* path)
+{
+	KovoLayerScriptHost* host = LayerScriptHost();
+	return host == nullptr || host->MayReach(path);
+}
 
 void SetLayerScriptHost(KovoLayerScriptHost* host)
 {
@@ -39,8 +110,17 @@ void KovoLayer::SetLayerScript(const char* path)
 	fLayerScriptRef.reset();
 	fLayerScriptPath.Set(path != nullptr ? path : "");
 	fLayerScriptReady = false;
-	fLayerScriptGlobal.Set("");
+	_UnloadLayerScript();
 	fScriptData.Set("NewLayerScript", "TRUE");
+}
+
+void KovoLayer::_UnloadLayerScript()
+{
+	if (fLayerScriptGlobal.IsEmpty())
+		return;
+	if (KovoLayerScriptHost* host = LayerScriptHost(); host != nullptr)
+		host->UnloadLayerScript(fLayerScriptGlobal.Buffer());
+	fLayerScriptGlobal.Set("");
 }
 
 void KovoLayer::RunLayerScript(KovoDoc* document)

@@ -14,6 +14,7 @@
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovolayerref.h"
 #include "lib_kovo/layers/kovolayerrefsyncoptions.h"
+#include "lib_kovo/layers/layerscripthost.h"
 #include "lib_kovo/layers/switchlayer.h"
 #include "lib_kovo/script/pkg_kovo_p.h"
 #include "vd_base/foundation/vd_bbox.h"
@@ -25,6 +26,15 @@ namespace {
 
 using namespace vdlua;
 using K = KovoLayer;
+
+// A layer script may only name a script file inside its document's roots.
+int SetLayerScriptChecked(lua_State* L)
+{
+	const char* path = lua_tostring(L, 2);
+	if (path != nullptr && path[0] != '\0' && !ScriptMayReach(path))
+		RaiseError(L, "KovoLayer:SetLayerScript - a layer script cannot reach that file");
+	return Method<&K::SetLayerScript>(L);
+}
 
 // The elbow flag has a public setter for true only; scripts store either value.
 struct KovoLayerFieldAccess : KovoLayer {
@@ -354,7 +364,7 @@ void RegisterKovoLayerMembers(lua_State* L)
 	AddFunction(L, "HsvImage", &HsvImageOf);
 	Def<&K::SetHsvImage>(L, "SetHsvImage");
 	AddFunction(L, "LayerScript", &LayerScriptOf);
-	Def<&K::SetLayerScript>(L, "SetLayerScript");
+	AddFunction(L, "SetLayerScript", &SetLayerScriptChecked);
 	Def<[](K* self) { self->RunLayerScript(self->Document()); }>(L, "RunLayerScript");
 	Def<&K::FreeCachedImage>(L, "FreeCachedImage");
 

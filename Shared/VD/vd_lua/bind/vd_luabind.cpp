@@ -745,20 +745,26 @@ void PushOwned(lua_State* L, void* object, const TypeInfo* type, CFunction colle
 	lua_remove(L, ubox);
 }
 
+// A light userdata is only an address: it carries no class, so it is never taken for an object.
 void* ToObject(lua_State* L, int index)
 {
 	if (Box* box = ToBox(L, index); box != nullptr)
 		return box->object;
-	if (lua_type(L, index) == LUA_TLIGHTUSERDATA)
-		return lua_touserdata(L, index);
 	return nullptr;
 }
 
 void* ToObjectOf(lua_State* L, int index, const TypeInfo* type)
 {
 	Box* box = ToBox(L, index);
-	if (box == nullptr)
-		return lua_type(L, index) == LUA_TLIGHTUSERDATA ? lua_touserdata(L, index) : nullptr;
+	if (box == nullptr) {
+		// What could pass for an object's address is refused; other values read as no object.
+		const int kind = lua_type(L, index);
+		if (kind == LUA_TLIGHTUSERDATA || kind == LUA_TUSERDATA || kind == LUA_TTABLE) {
+			luaL_error(L, "invalid argument #%d: %s is not a %s", index, luaL_typename(L, index),
+			    type->name.c_str());
+		}
+		return nullptr;
+	}
 	if (box->object != nullptr && !box->type->IsKindOf(type)) {
 		luaL_error(L, "invalid argument #%d: %s is not a %s", index, box->type->name.c_str(),
 		    type->name.c_str());
@@ -770,8 +776,6 @@ void* CheckObject(lua_State* L, int index, const TypeInfo* type, const char* wha
 {
 	Box* box = ToBox(L, index);
 	if (box == nullptr) {
-		if (lua_type(L, index) == LUA_TLIGHTUSERDATA)
-			return lua_touserdata(L, index);
 		RaiseTypeError(L, index, what, lua_isnoneornil(L, index) ? "nil" : "not an object");
 	}
 	if (box->object == nullptr)
@@ -923,7 +927,7 @@ bool FitsBoolean(lua_State* L, int index)
 bool FitsObject(lua_State* L, int index, const TypeInfo* type)
 {
 	const int kind = lua_type(L, index);
-	if (kind == LUA_TNONE || kind == LUA_TNIL || kind == LUA_TLIGHTUSERDATA)
+	if (kind == LUA_TNONE || kind == LUA_TNIL)
 		return true;
 	Box* box = ToBox(L, index);
 	return box != nullptr && box->type->IsKindOf(type);

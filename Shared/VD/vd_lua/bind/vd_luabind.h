@@ -77,10 +77,11 @@ void PushReference(lua_State* L, void* object, const TypeInfo* type);
 void PushReference(lua_State* L, void* object, const char* typeName);
 // Pushes an object the script owns: the collector frees it when the script object is collected.
 void PushOwned(lua_State* L, void* object, const TypeInfo* type, CFunction collector);
-// The native address of a script object (full or light userdata), or null.
+// The native address of a script object, or null (a light userdata is no object).
 void* ToObject(lua_State* L, int index);
-// The same for an argument that must be of `type` (or derived from it): null for anything that
-// is not a live object, a script error for an object of another class.
+// The same for an argument that must be of `type` (or derived from it): a script error for an
+// object of another class, a light userdata, a table or another library's userdata; null for an
+// invalidated object and any other value.
 void* ToObjectOf(lua_State* L, int index, const TypeInfo* type);
 // The native address of argument `index` when it is an object of `type` or a type derived from
 // it; a script error names `what` when it is not (a nil or invalidated object included).
@@ -238,7 +239,8 @@ struct Param<P,
 
 template <class C> inline constexpr bool kIsClass = std::is_class_v<std::remove_cv_t<C>>;
 
-// Objects by pointer: null for nil or anything that is not an object.
+// Objects by pointer: null for nil or a plain value; an address, a table or an object of another
+// class is a script error.
 template <class P>
 struct Param<P, std::enable_if_t<std::is_pointer_v<P> && kIsClass<std::remove_pointer_t<P>>>> {
 	using Storage = P;

@@ -6,6 +6,7 @@
 #include "vd_base/foundation/vd_point.h"
 #include "vd_guibase/views/vd_layoutview.h"
 #include "vd_lua/bind/vd_luabind.h"
+#include "vd_lua/lua/vd_luaengine.h"
 #include "vd_lua/lua/vd_scriptlock.h"
 
 namespace {
@@ -66,7 +67,12 @@ int VD_SimpleDialog::_CallScript(const char* function, VD_Message* message, bool
 		vdlua::PushReference(L, message, "VD_Message");
 		arguments++;
 	}
-	const int status = lua_pcall(L, arguments, 1, lua_isfunction(L, handler) ? handler : 0);
+	// Under the engine's instruction budget, as every script call.
+	VD_LuaEngine* engine = VD_LuaEngine::Of(L);
+	const int handlerIndex = lua_isfunction(L, handler) ? handler : 0;
+	const int status = engine != nullptr
+	    ? engine->ProtectedCall(arguments, 1, handlerIndex, function)
+	    : lua_pcall(L, arguments, 1, handlerIndex);
 	if (status == LUA_OK && result != nullptr && lua_isboolean(L, -1))
 		*result = lua_toboolean(L, -1) != 0;
 	// The message lives only for this call.

@@ -9,6 +9,7 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "vd_base/foundation/vd_string.h"
@@ -27,13 +28,17 @@ std::vector<VD_LuaEngine*>& EngineList()
 	return sEngines;
 }
 
-void* Allocate(void*, void* block, size_t, size_t size)
+VD_ScriptOverrunQuestion sOverrunQuestion = nullptr;
+
+void* Allocate(void* engine, void* block, size_t oldSize, size_t size)
 {
-	if (size == 0) {
-		free(block);
-		return nullptr;
-	}
-	return realloc(block, size);
+	return static_cast<VD_LuaEngine*>(engine)->_Allocate(block, oldSize, size);
+}
+
+void CountHook(lua_State* L, lua_Debug*)
+{
+	if (VD_LuaEngine* engine = VD_LuaEngine::Of(L); engine != nullptr)
+		engine->_CountInstructions(L);
 }
 
 int Panic(lua_State* L)
@@ -82,9 +87,50 @@ int Print(lua_State* L)
 	return 0;
 }
 
+// load, loadstring and loadfile with their mode fixed to text: a binary chunk (string.dump makes
+// them) can break the interpreter's checks.
+int LoadText(lua_State* L)
+{
+	const int modeArgument = lua_tointeger(L, lua_upvalueindex(2));
+	lua_settop(L, std::max(lua_gettop(L), modeArgument));
+	lua_pushliteral(L, "t");
+	lua_replace(L, modeArgument);
+	lua_pushvalue(L, lua_upvalueindex(1));
+	lua_insert(L, 1);
+	lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+	return lua_gettop(L);
+}
+
+int DoFileText(lua_State* L)
+{
+	const char* path = luaL_optstring(L, 1, nullptr);
+	lua_settop(L, 1);
+	if (luaL_loadfilex(L, path, "t") != LUA_OK)
+		return lua_error(L);
+	lua_call(L, 0, LUA_MULTRET);
+	return lua_gettop(L) - 1;
+}
+
+void FixLoadMode(lua_State* L, const char* name, int modeArgument)
+{
+	lua_getglobal(L, name);
+	if (!lua_isfunction(L, -1)) {
+		lua_pop(L, 1);
+		return;
+	}
+	lua_pushinteger(L, modeArgument);
+	lua_pushcclosure(L, &LoadText, 2);
+	lua_setglobal(L, name);
+}
+
 int OpenBase(lua_State* L)
 {
 	luaL_openlibs(L);
+	FixLoadMode(L, "load", 3);
+	FixLoadMode(L, "loadstring", 3);
+	FixLoadMode(L, "loadfile", 2);
+	lua_pushcfunction(L, &DoFileText);
+	lua_setglobal(L, "dofile");
 	luaL_requiref(L, "lfs", &luaopen_lfs, 1);
 	lua_pop(L, 1);
 	lua_pushcfunction(L, &Alert);
@@ -133,6 +179,89 @@ void ReportLoadError(lua_State* L)
 
 } // namespace
 
+void SetScriptOverrunQuestion(VD_ScriptOverrunQuestion question)
+{
+	VD_ScriptLock lock;
+	sOverrunQuestion = question;
+}
+
+VD_LuaEngine::Budget::Budget(
+    VD_LuaEngine& engine, const char* who, VD_ScriptOverrun overrun, bool quiet)
+    : fEngine(engine)
+    , fOuter(engine.fBudget)
+    , fWho(who != nullptr ? who : "script")
+    , fOverrun(overrun)
+    , fQuiet(quiet)
+{
+	VD_ScriptLock lock;
+	fEngine.fBudget = this;
+}
+
+VD_LuaEngine::Budget::~Budget()
+{
+	VD_ScriptLock lock;
+	fEngine.fBudget = fOuter;
+	// A stopped call left the hook firing at every instruction.
+	if (fStopped && fEngine.fState != nullptr && (fOuter == nullptr || !fOuter->fStopped))
+		lua_sethook(fEngine.fState, &CountHook, LUA_MASKCOUNT, kInstructionStep);
+}
+
+void VD_LuaEngine::SetInstructionBudget(int64_t instructions)
+{
+	VD_ScriptLock lock;
+	fInstructionBudget = std::max<int64_t>(instructions, kInstructionStep);
+}
+
+void VD_LuaEngine::_CountInstructions(lua_State* L)
+{
+	Budget* budget = fBudget;
+	if (budget == nullptr)
+		return;
+	if (!budget->fStopped) {
+		budget->fUsed += std::max(lua_gethookcount(L), 1);
+		fPeakCallInstructions = std::max(fPeakCallInstructions, budget->fUsed);
+		if (budget->fUsed <= fInstructionBudget)
+			return;
+		if (budget->fOverrun == VD_ScriptOverrun::kAsk && sOverrunQuestion != nullptr
+		    && !sOverrunQuestion(budget->fWho.c_str())) {
+			budget->fUsed = 0;
+			return;
+		}
+		budget->fStopped = true;
+		// From here every instruction raises the error again, so that no pcall of the
+		// script's own can catch it and carry on.
+		lua_sethook(L, &CountHook, LUA_MASKCOUNT, 1);
+	}
+	if (budget->fQuiet) {
+		lua_pushboolean(L, 0);
+		lua_error(L);
+	}
+	// Lua's own formatting knows no 64-bit integers.
+	char count[32];
+	std::snprintf(count, sizeof(count), "%lld", static_cast<long long>(fInstructionBudget));
+	luaL_error(L, "%s: stopped after running past its budget of %s instructions",
+	    budget->fWho.c_str(), count);
+}
+
+void* VD_LuaEngine::_Allocate(void* block, size_t oldSize, size_t size)
+{
+	// Without a block, oldSize tells what kind of object is made.
+	const size_t held = block != nullptr ? oldSize : 0;
+	if (size == 0) {
+		free(block);
+		fMemoryInUse -= held;
+		return nullptr;
+	}
+	// Shrinking never fails; growing past the limit fails as running out of memory does.
+	if (size > held && fMemoryLimit != 0 && fMemoryInUse - held + size > fMemoryLimit)
+		return nullptr;
+	void* moved = realloc(block, size);
+	if (moved == nullptr)
+		return nullptr;
+	fMemoryInUse = fMemoryInUse - held + size;
+	return moved;
+}
+
 VD_LuaEngine::VD_LuaEngine()
 {
 	VD_ScriptLock lock;
@@ -142,6 +271,7 @@ VD_LuaEngine::VD_LuaEngine()
 		return;
 	}
 	lua_atpanic(fState, &Panic);
+	lua_sethook(fState, &CountHook, LUA_MASKCOUNT, kInstructionStep);
 	lua_pushcfunction(fState, &OpenBase);
 	if (lua_pcall(fState, 0, 0, 0) != LUA_OK) {
 		ConsolePrintError("%s", lua_tostring(fState, -1));
@@ -173,6 +303,14 @@ void VD_LuaEngine::Close()
 const std::vector<VD_LuaEngine*>& VD_LuaEngine::Engines()
 {
 	return EngineList();
+}
+
+VD_LuaEngine* VD_LuaEngine::Of(lua_State* L)
+{
+	void* engine = nullptr;
+	if (L == nullptr || lua_getallocf(L, &engine) != &Allocate)
+		return nullptr;
+	return static_cast<VD_LuaEngine*>(engine);
 }
 
 int VD_LuaEngine::OpenPackage(int (*opener)(lua_State*), const char* name)
@@ -237,7 +375,7 @@ int VD_LuaEngine::RunFile(const char* path, VD_LuaChunks chunks)
 		lua_settop(L, top);
 		return kLuaRunError;
 	}
-	const int status = lua_pcall(L, 0, 0, top + 1);
+	const int status = ProtectedCall(0, 0, top + 1, path);
 	lua_settop(L, top);
 	return status == LUA_OK ? kLuaOK : kLuaRunError;
 }
@@ -256,7 +394,7 @@ int VD_LuaEngine::RunString(const char* text, const char* chunkName)
 		lua_settop(L, top);
 		return kLuaRunError;
 	}
-	const int status = lua_pcall(L, 0, 0, top + 1);
+	const int status = ProtectedCall(0, 0, top + 1, chunkName != nullptr ? chunkName : "script");
 	lua_settop(L, top);
 	return status == LUA_OK ? kLuaOK : kLuaRunError;
 }
@@ -320,6 +458,7 @@ int VD_LuaEngine::PrepareCall(const char* function)
 		return kLuaFunctionMissing;
 	SaveTop();
 	fArgCount = 0;
+	fCallName = function;
 	lua_pushcfunction(fState, &Alert);
 	fHandlerIndex = lua_gettop(fState);
 	PushGlobalRaw(fState, function);
@@ -337,6 +476,7 @@ int VD_LuaEngine::PrepareMethodCall(const char* table, const char* function)
 		return kLuaFunctionMissing;
 	SaveTop();
 	fArgCount = 0;
+	fCallName = std::string(table) + ":" + function;
 	lua_State* L = fState;
 	lua_pushcfunction(L, &Alert);
 	fHandlerIndex = lua_gettop(L);
@@ -375,9 +515,27 @@ void VD_LuaEngine::PushObject(void* object, const char* typeName)
 	fArgCount++;
 }
 
+int VD_LuaEngine::ProtectedCall(int arguments, int results, int handler, const char* who)
+{
+	VD_ScriptLock lock;
+	std::optional<Budget> budget;
+	if (fBudget == nullptr)
+		budget.emplace(*this, who, VD_ScriptOverrun::kAsk);
+	const int status = lua_pcall(fState, arguments, results, handler);
+	// The message handler never sees a memory error.
+	if (status == LUA_ERRMEM && !fBudget->fOutOfMemory) {
+		fBudget->fOutOfMemory = true;
+		if (!fBudget->fQuiet) {
+			ConsolePrintError("%s: not enough memory (the scripts may hold %zu MB)",
+			    fBudget->fWho.c_str(), fMemoryLimit >> 20);
+		}
+	}
+	return status;
+}
+
 int VD_LuaEngine::_FinishCall(int results)
 {
-	const int status = lua_pcall(fState, fArgCount, results, fHandlerIndex);
+	const int status = ProtectedCall(fArgCount, results, fHandlerIndex, fCallName.c_str());
 	fArgCount = 0;
 	return status == LUA_OK ? kLuaOK : kLuaRunError;
 }

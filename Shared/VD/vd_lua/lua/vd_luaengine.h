@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct lua_State;
@@ -19,6 +21,16 @@ enum : int {
 // How RunFile accepts a chunk: script folders may hold precompiled chunks, scripts that come
 // from documents load as text only.
 enum class VD_LuaChunks { kTextOrBinary, kTextOnly };
+
+// How a script call that runs past its instruction budget is handled: a layer script's call
+// simply ends with a script error; for a tool or menu script the user is asked first.
+enum class VD_ScriptOverrun { kStop, kAsk };
+
+// Asked when a tool or menu script passes its budget, with the script's name: true stops the
+// script, false lets it run for another budget. The application installs one that asks the user
+// through an alert; without one the script is stopped.
+using VD_ScriptOverrunQuestion = bool (*)(const char* who);
+void SetScriptOverrunQuestion(VD_ScriptOverrunQuestion question);
 
 // The script interpreter: one Lua state with the standard libraries, lfs and the binding run
 // time. Every call holds the script lock; a caller that prepares, pushes and calls holds a
@@ -65,12 +77,72 @@ public:
 
 	// Every open engine (under the script lock).
 	static const std::vector<VD_LuaEngine*>& Engines();
+	// The engine whose state L (or a thread of it) is; null for a state of no engine.
+	static VD_LuaEngine* Of(lua_State* L);
+
+	// Instructions one script call may run (counted in steps of kInstructionStep). The
+	// bundled and test scripts run at most a twentieth of the default in one call.
+	static constexpr int64_t kInstructionStep = 1000;
+	static constexpr int64_t kDefaultInstructionBudget = 100'000'000;
+	void SetInstructionBudget(int64_t instructions);
+	int64_t InstructionBudget() const { return fInstructionBudget; }
+	// The most instructions a budgeted call has run so far (to the nearest step).
+	int64_t PeakCallInstructions() const { return fPeakCallInstructions; }
+
+	// Bytes the state may hold; an allocation past it fails the way Lua expects, with the
+	// script error "not enough memory". 0: no limit.
+	static constexpr size_t kDefaultMemoryLimit = size_t {512} << 20;
+	void SetMemoryLimit(size_t bytes) { fMemoryLimit = bytes; }
+	size_t MemoryLimit() const { return fMemoryLimit; }
+	// Bytes the state holds now.
+	size_t MemoryInUse() const { return fMemoryInUse; }
+
+	// Runs script calls under one budget while it lives: the calls inside (nested ones
+	// included) end with a script error naming `who` once they pass the budget. An inner
+	// budget counts on its own and gives the outer one back its count when it ends. With
+	// quiet, the overrun's error is no text, so that nothing is printed for it.
+	class Budget {
+	public:
+		Budget(VD_LuaEngine& engine, const char* who, VD_ScriptOverrun overrun, bool quiet = false);
+		~Budget();
+		Budget(const Budget&) = delete;
+		Budget& operator=(const Budget&) = delete;
+		// Whether a call under it passed the budget and was stopped.
+		bool Stopped() const { return fStopped; }
+		// Whether a call under it ran out of the memory the scripts may hold.
+		bool OutOfMemory() const { return fOutOfMemory; }
+
+	private:
+		friend class VD_LuaEngine;
+		VD_LuaEngine& fEngine;
+		Budget* fOuter;
+		std::string fWho;
+		VD_ScriptOverrun fOverrun;
+		bool fQuiet;
+		int64_t fUsed = 0;
+		bool fStopped = false;
+		bool fOutOfMemory = false;
+	};
+
+	// For the hook and the allocator.
+	void _CountInstructions(lua_State* L);
+	void* _Allocate(void* block, size_t oldSize, size_t size);
+
+	// lua_pcall, under a budget of its own for `who` when none is running; a memory error is
+	// printed. Gives Lua's status.
+	int ProtectedCall(int arguments, int results, int handler, const char* who);
 
 private:
 	int _FinishCall(int results);
 
 	lua_State* fState = nullptr;
+	Budget* fBudget = nullptr;
+	int64_t fInstructionBudget = kDefaultInstructionBudget;
+	int64_t fPeakCallInstructions = 0;
+	size_t fMemoryLimit = kDefaultMemoryLimit;
+	size_t fMemoryInUse = 0;
 	std::vector<int> fSavedTops;
+	std::string fCallName;
 	int fArgCount = 0;
 	int fHandlerIndex = 0;
 };

@@ -1,0 +1,84 @@
+// What a tool script can no longer do to the program: run without end, take all memory, pass an
+// address for an object or run a binary chunk.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "scripting_test_util.h"
+
+namespace {
+
+// Each is a script error, never a memory access.
+TEST(ScriptLimits, OnlyObjectsOfTheRightClassAreTakenAsObjects)
+{
+	ScriptingTestBed bed;
+	struct Case {
+		const char* script;
+		const char* error;
+	};
+	const Case cases[] = {
+	    {"local v = VD.Vector2:new(); v.Set(rawget(getmetatable(v), 2).x, 5, 6)", "not an object"},
+	    {"local v = VD.Vector2:new(); v.Set({}, 5, 6)", "not an object"},
+	    {"local v = VD.Vector2:new(); v.Set(VD.Vector3:new(), 5, 6)", "Vector3"},
+	    {"local v = VD.Vector2:new(); v:Add(rawget(getmetatable(v), 2).x)", "userdata"},
+	    {"local v = VD.Vector2:new(); v:Add({x = 1, y = 2})", "table"},
+	};
+	for (const Case& c : cases) {
+		const std::string error = bed.Run(c.script);
+		EXPECT_NE(error.find(c.error), std::string::npos) << c.script << ": " << error;
+	}
+	EXPECT_EQ(bed.Run("local v = VD.Vector2:new(); v:Set(5, 6); assert(v.x == 5)"), "");
+}
+
+TEST(ScriptLimits, BinaryChunksDoNotLoad)
+{
+	ScriptingTestBed bed;
+	TempFolder folder;
+	const std::string binary = folder.File("chunk.luac");
+	const std::string script = "local f = string.dump(function() return 1 end)\n"
+	                           "local out = io.open('" + binary + "', 'wb'); out:write(f); out:close()\n"
+	                           "a = load(f) == nil\n"
+	                           "b = load(f, 'x', 'b') == nil\n"
+	                           "c = loadfile('" + binary + "') == nil\n"
+	                           "d = pcall(dofile, '" + binary + "') == false\n"
+	                           "e = load('return 1')() == 1\n";
+	ASSERT_EQ(bed.Run(script.c_str()), "");
+	for (const char* name : {"a", "b", "c", "d", "e"})
+		EXPECT_EQ(bed.Global(name), "true") << name;
+	EXPECT_NE(bed.Run("load(string.dump(function() end))()").find("nil"), std::string::npos);
+}
+
+// The user is asked each time the budget runs out; the script stops when the answer says so,
+// also when it catches errors itself.
+TEST(ScriptLimits, AToolScriptPastItsBudgetStopsWhenTheUserSaysSo)
+{
+	ScriptingTestBed bed;
+	bed.manager->SetInstructionBudget(100000);
+	bed.host.continueTimes = 2;
+	EXPECT_EQ(bed.manager->RunString("n = 0 while true do n = n + 1 end", "=spin"), kLuaRunError);
+	EXPECT_EQ(bed.host.stopQuestions, 3);
+	EXPECT_EQ(bed.ConsoleLinesWith("spin: stopped after running past its budget"), 1);
+	bed.host.stopQuestions = 0;
+	bed.host.continueTimes = 0;
+	EXPECT_EQ(bed.manager->RunString(
+	              "while true do pcall(function() while true do end end) end", "=catcher"),
+	    kLuaRunError);
+	EXPECT_EQ(bed.host.stopQuestions, 1);
+	EXPECT_EQ(bed.manager->RunString("done = true", "=after"), kLuaOK);
+	EXPECT_EQ(bed.Global("done"), "true");
+}
+
+TEST(ScriptLimits, AToolScriptPastTheMemoryCapGetsAScriptError)
+{
+	ScriptingTestBed bed;
+	bed.manager->SetMemoryLimit(size_t {32} << 20);
+	EXPECT_EQ(bed.manager->RunString(
+	              "t = {} while true do t[#t + 1] = string.rep('x', 1048576) .. #t end", "=hog"),
+	    kLuaRunError);
+	EXPECT_LE(bed.manager->MemoryInUse(), size_t {32} << 20);
+	EXPECT_EQ(bed.ConsoleLinesWith("hog: not enough memory"), 1);
+	EXPECT_EQ(bed.manager->RunString("t = nil collectgarbage() done = true", "=after"), kLuaOK);
+	EXPECT_EQ(bed.Global("done"), "true");
+}
+
+} // namespace
