@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -572,6 +573,23 @@ std::vector<ToolCase> DragCases()
 	    [](ToolFixture& f, int32_t) {
 		    EXPECT_EQ(ToolMeshCounts(f), "points 4 curves 1 edges 4 shapes 1 filled 1");
 		    EXPECT_GT(f.vector->Mesh()->Point(0)->fAnimPos.GetValue(0).x, 0.0f) << "an oval starts on its right";
+	    },
+	    "VD_Shape.options.Mode = VD_Shape.OVAL"});
+	// An oval in a square is a circle: every point of its outline within 0.5% of the radius.
+	cases.push_back({"VD_Shape", ToolEmptyVector, {{-0.3f, -0.3f}, {0.3f, 0.3f}}, ToolMeshCounts,
+	    [](ToolFixture& f, int32_t) {
+		    const K_Mesh& mesh = *f.vector->Mesh();
+		    ASSERT_EQ(mesh.CountCurves(), 1);
+		    const K_Curve& curve = *mesh.Curve(0);
+		    ASSERT_EQ(curve.CountPoints(), 4);
+		    float worst = 0.0f;
+		    for (int32_t segment = 0; segment < 4; segment++) {
+			    for (int32_t step = 0; step <= 32; step++) {
+				    const VD_Vector2 p = curve.PointOnSegment(segment, float(step) / 32.0f);
+				    worst = std::max(worst, std::abs(p.Mag() - 0.3f) / 0.3f);
+			    }
+		    }
+		    EXPECT_LT(worst, 0.005f);
 	    },
 	    "VD_Shape.options.Mode = VD_Shape.OVAL"});
 	// 40 pixels a bone at 480 pixels high: a drag of 0.7 units sketches four bones and a short
