@@ -505,7 +505,7 @@ TEST_F(KovoUiOnDisplay, TheSampleOpensInItsOwnTabAndIsRemembered)
 // window.
 TEST_F(KovoUiOnDisplay, AnOnlyDocumentThatCannotOpenLeavesAnUntitledDocument)
 {
-	ASSERT_TRUE(Start({fFolder.File("missing.kovo")}));
+	ASSERT_TRUE(Start({fFolder.Write("broken.kovo", "not a document")}));
 	Window window = 0;
 	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 	while (window == 0 && std::chrono::steady_clock::now() < end) {
