@@ -582,11 +582,22 @@ std::vector<ToolCase> DragCases()
 		    ASSERT_EQ(mesh.CountCurves(), 1);
 		    const K_Curve& curve = *mesh.Curve(0);
 		    ASSERT_EQ(curve.CountPoints(), 4);
+		    // The drag's box as the view snapped it: its centre and half sides, near 0.3.
+		    const VD_Vector2 right = curve.PointOnSegment(0, 0.0f);
+		    const VD_Vector2 top = curve.PointOnSegment(1, 0.0f);
+		    const VD_Vector2 left = curve.PointOnSegment(2, 0.0f);
+		    const VD_Vector2 bottom = curve.PointOnSegment(3, 0.0f);
+		    const float rx = (right.x - left.x) / 2.0f;
+		    const float ry = (top.y - bottom.y) / 2.0f;
+		    const VD_Vector2 centre((right.x + left.x) / 2.0f, (top.y + bottom.y) / 2.0f);
+		    EXPECT_NEAR(rx, 0.3f, 0.01f);
+		    EXPECT_NEAR(ry, 0.3f, 0.01f);
 		    float worst = 0.0f;
 		    for (int32_t segment = 0; segment < 4; segment++) {
 			    for (int32_t step = 0; step <= 32; step++) {
 				    const VD_Vector2 p = curve.PointOnSegment(segment, float(step) / 32.0f);
-				    worst = std::max(worst, std::abs(p.Mag() - 0.3f) / 0.3f);
+				    const VD_Vector2 unit((p.x - centre.x) / rx, (p.y - centre.y) / ry);
+				    worst = std::max(worst, std::abs(unit.Mag() - 1.0f));
 			    }
 		    }
 		    EXPECT_LT(worst, 0.005f);
