@@ -6,6 +6,7 @@
 
 #include "application/kovo.h"
 #include "vd_guibase/shell/vd_framework.h"
+#include "vd_guibase/views/vd_glview.h"
 
 int main(int argc, char** argv)
 {
@@ -20,6 +21,9 @@ int main(int argc, char** argv)
 	const Kovo::StartMode mode = Kovo::ModeForArgument(argc > 1 ? argv[1] : nullptr);
 	if (Kovo::EndsAtOnce(mode) || !Kovo::IsAvailable(mode))
 		(void)setenv("SDL_VIDEODRIVER", "dummy", 0);
+	// Drawing without OpenGL is normal here; KOVO_VERBOSE asks for the fallback to be reported.
+	const char* verbose = std::getenv("KOVO_VERBOSE");
+	VD_GLView::SetReportsFallback(verbose != nullptr && verbose[0] != '\0' && std::strcmp(verbose, "0") != 0);
 	int32_t exitStatus = 0;
 	(void)EntryPoint(argc, argv, [&exitStatus]() { return std::make_unique<Kovo>(exitStatus); });
 	return exitStatus;

@@ -77,3 +77,12 @@ void ClearBrushList()
 {
 	ClearLoadedBrushes();
 }
+
+void PreloadBrushPreviews()
+{
+	for (int32_t i = 0; i < CountLoadedBrushes(); i++) {
+		// A brush cleared from the list meanwhile stays valid while it is held here.
+		if (const std::shared_ptr<Brush> brush = LoadedBrush(i))
+			(void)brush->GetPreviewImage();
+	}
+}

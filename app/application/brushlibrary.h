@@ -20,3 +20,5 @@ void LoadBrushLibrary(Kovo& app);
 void RegisterBrush(const char* path, int32_t flag, BrushSeenSet& seen);
 // Empties the brush list; a brush still held by a style or a render stays valid for it.
 void ClearBrushList();
+// Loads the preview image of every listed brush, in list order (the brush-preview thread).
+void PreloadBrushPreviews();

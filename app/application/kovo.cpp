@@ -442,6 +442,22 @@ bool Kovo::_HandToRunningInstance()
 		return false;
 	if (forward == InstanceForward::kNotTaken)
 		std::fprintf(stderr, "%s is running but did not take the documents.\n", fName.Buffer());
+	// Paths that name no file are not handed over: say which, and fail when none was.
+	const VD_ArgumentList& arguments = ProgramArguments();
+	int32_t given = 0;
+	int32_t missing = 0;
+	for (int32_t i = 1; i < arguments.Count(); i++) {
+		const char* text = arguments.StringAt(i);
+		if (text == nullptr || text[0] == '\0' || text[0] == '-')
+			continue;
+		given++;
+		if (!VD_Path(text).IsFile()) {
+			missing++;
+			std::fprintf(stderr, "%s: no such file: %s\n", fName.Buffer(), text);
+		}
+	}
+	if (given > 0 && missing == given)
+		fExitStatus = kStartFailed;
 	return true;
 }
 
@@ -600,6 +616,9 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 			window->OpenFile(more.StringAt(i), false);
 		more.RemoveAll();
 	}
+	// Documents were given but none opened: an untitled one, not an empty window.
+	if (firstDocumentPath != nullptr && firstDocumentPath[0] != '\0' && window->CountDocuments() == 0)
+		window->NewDocument();
 	LoadUserShortcuts();
 
 	// A script given first is run, not welcomed: no start screen, now or later.

@@ -29,8 +29,10 @@
 #include "vd_guibase/views/vd_layoutview.h"
 #include "vd_media/media/vd_audiomixer.h"
 #include "vd_widgets/controls/vd_button.h"
+#include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/controls/vd_statictext.h"
 #include "vd_widgets/controls/vd_toolbar.h"
+#include "vd_widgets/menus/vd_popupdialog.h"
 #include "vd_widgets/tabs/vd_tabview.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "vd_widgets/widgets/vd_widgetmetrics.h"
@@ -337,6 +339,35 @@ MainLayerLayoutInput MainLayer::LayoutInput() const
 	return input;
 }
 
+VD_Point MainLayer::MinimumSize() const
+{
+	using namespace mainlayer;
+	const MainLayerLayoutInput input = LayoutInput();
+	const MainLayerLayout layout = ComputeLayout(input);
+	const auto width = [](const VD_View* view) { return view != nullptr ? view->Width() : 0; };
+	int32_t minimumWidth = width(fPlaybackRow);
+	if (input.groupShown[kGroupBottom])
+		minimumWidth += 6 + input.groupFrame[kGroupBottom].Width();
+	minimumWidth += width(fDisplayQualityButton) + width(fShowCurvesPicture) + width(fShowCurvesCheck)
+	    + width(fViewportToolBar) + 40;
+	int32_t toolsColumn = 64;
+	const DockedPaletteInput& tools = input.palettes[size_t(kToolsPalette)];
+	if (tools.docked)
+		toolsColumn = std::max(toolsColumn, tools.size.y);
+	if (input.groupShown[kGroupRight])
+		toolsColumn = std::max(toolsColumn, input.groupFrame[kGroupRight].Height() - input.fontHeight - 2);
+	int32_t minimumHeight = toolsColumn + input.fontHeight + 3;
+	if (input.documentTabsHeight > 0)
+		minimumHeight += input.documentTabsHeight + 1;
+	minimumHeight += layout.toolOptionsBar.Height() + layout.statusBar.Height() + layout.bottomBar.Height();
+	const DockedPaletteInput& timeline = input.palettes[size_t(kTimelinePalette)];
+	if (timeline.docked)
+		minimumHeight += 5 + timeline.size.y;
+	if (input.menuBarBottom >= 0)
+		minimumHeight += input.menuBarBottom + 1;
+	return VD_Point(minimumWidth, minimumHeight);
+}
+
 VD_Rect MainLayer::ViewportArea() const
 {
 	return ComputeLayout(LayoutInput()).viewportArea;
@@ -536,6 +567,21 @@ void MainLayer::FitViewports()
 	for (size_t i = 0; i < fViewports.size(); i++)
 		panes[i] = fViewports[i] != nullptr ? fViewports[i]->Frame() : VD_Rect();
 	_PlaceViewports(FitPanes(ViewportArea(), fViewportLayout, panes));
+}
+
+void MainLayer::MakeViewportCurrent(int32_t slot)
+{
+	KovoView* view = Viewport(slot);
+	if (view == nullptr)
+		return;
+	fCurrentView = view;
+	if (fDoc != nullptr)
+		fDoc->SetCurrentView(view);
+	if (view->AcceptsFocus()) {
+		SetFocusView(view);
+		view->SetFocus(true);
+	}
+	RedrawViewports();
 }
 
 void MainLayer::RedrawViewports()

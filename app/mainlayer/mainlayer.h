@@ -84,6 +84,9 @@ public:
 	// The arrangement as plain values, from the layer's size, the preferences and its views.
 	MainLayerLayoutInput LayoutInput() const;
 	VD_Rect ViewportArea() const;
+	// The least size that keeps every bar whole: the bottom bar's controls side by side with the
+	// Layers tab group, and the bars, the tools column and a docked Timeline one above another.
+	VD_Point MinimumSize() const;
 	// Builds the viewports of a layout (1 to 4); the same layout for the same document keeps
 	// its viewports and only places them.
 	void SetViewportLayout(int32_t count, bool clearRefresh, bool keepViewState);
@@ -110,6 +113,8 @@ public:
 	// Viewports shown now: 0, 1, 2 or 4.
 	int32_t ViewportCount() const;
 	KovoView* Viewport(int32_t slot) const;
+	// Makes the viewport in that slot the current one, with the keyboard focus.
+	void MakeViewportCurrent(int32_t slot);
 	KovoView* CurrentView() const { return fCurrentView; }
 	ToolScript* CurrentTool() const { return fCurrentTool; }
 	// The current tool's script name; empty without one.

@@ -76,7 +76,9 @@ void MainLayer::BuildScriptsMenu(VD_Menu* menu)
 	}
 	// The fixed end, from the menu bar's table.
 	for (const MenuRow& row : menubar::MainMenus()[menubar::kScriptsMenu].rows) {
-		if (row.kind == MenuRowKind::kSeparator)
+		// The separator parts the menu scripts from the fixed end; without them it would be an
+		// empty first row.
+		if (row.kind == MenuRowKind::kSeparator && menu->CountItems() > 0)
 			menu->AddSeparator();
 		else if (row.kind == MenuRowKind::kItem)
 			menu->AddItem(Localize(row.label), row.key, row.id, row.modifiers,

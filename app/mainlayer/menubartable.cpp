@@ -469,12 +469,10 @@ void FactoryShortcut(const MenuRow& row, char& key, int32_t& modifiers)
 	modifiers = row.modifiers;
 	if (key == 0)
 		return;
-	if (row.id == 3639) {
-		modifiers = kControl | kShift;
-		return;
-	}
-	if (modifiers == 0)
-		modifiers = kControl;
+	// The table's modifiers add to Control: New is Control N, Redo Control Shift Z.
+	modifiers |= kControl;
+	if (row.id == 3639)
+		modifiers |= kAlt;
 }
 
 VD_String FactoryBindingGroups(int32_t level)

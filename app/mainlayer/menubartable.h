@@ -72,9 +72,9 @@ const MenuTable& TestMenu();
 // that have none (separators, submenus, the developer menus' plain items).
 VD_String BindingName(const MenuRow& row, bool localizedMenu);
 
-// The shortcut the factory bindings give the row: its default key, with Control where the
-// default has no modifier (the bar neither shows nor fires a shortcut without one), and Auto
-// Hide Curves on Control Shift C, since its default is Show Curves' own.
+// The shortcut the factory bindings give the row: its default key with the default modifiers
+// added to Control (the bar neither shows nor fires a shortcut without a modifier), and Auto
+// Hide Curves with Alt as well, since its default is Show Curves' own.
 void FactoryShortcut(const MenuRow& row, char& key, int32_t& modifiers);
 
 // The "/Menus" groups of the factory bindings file, one per menu with items that have binding

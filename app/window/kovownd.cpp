@@ -1,6 +1,9 @@
 #include "window/kovownd.h"
 
+#include <system_error>
+
 #include "application/appprefs.h"
+#include "application/brushlibrary.h"
 #include "application/kovo.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
@@ -74,6 +77,8 @@ KovoWnd::KovoWnd(const char* firstDocumentPath)
 
 KovoWnd::~KovoWnd()
 {
+	if (fBrushPreviews.joinable())
+		fBrushPreviews.join();
 	_StopInstanceReceiver();
 	SetLocateFileHandler(nullptr, nullptr);
 	VD_NotificationCenter::Get()->RemoveObserver(this);
@@ -128,6 +133,14 @@ void KovoWnd::WillOpen()
 	FitToScreen();
 	if (auto* app = dynamic_cast<Kovo*>(VD_App::Instance()))
 		app->Scripts().LoadScripts();
+	// The brushes' previews load meanwhile; each brush loads under its own lock.
+	if (!fBrushPreviews.joinable()) {
+		try {
+			fBrushPreviews = std::thread(PreloadBrushPreviews);
+		} catch (const std::system_error&) {
+			PreloadBrushPreviews();
+		}
+	}
 }
 
 void KovoWnd::FitToScreen()
@@ -147,11 +160,15 @@ void KovoWnd::FitToScreen()
 	MoveTo(tooWide ? 0 : position.x, tooTall ? 0 : position.y);
 }
 
+bool KovoWnd::PreviewRunning() const
+{
+	return fMainLayer != nullptr && fMainLayer->PreviewRendering();
+}
+
 void KovoWnd::GetSizeLimits(VD_Point& minimum, VD_Point& maximum)
 {
 	constexpr int32_t kMaxSide = 8192;
-	// The main layer's controls set the minimum once it is in the window.
-	minimum = VD_Point(300, 200);
+	minimum = fMainLayer != nullptr ? fMainLayer->MinimumSize() : VD_Point(300, 200);
 	maximum = VD_Point(kMaxSide, kMaxSide);
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "vd_base/foundation/vd_path.h"
@@ -76,8 +77,8 @@ public:
 	// The position the document tab bar docks at: along the top, following left and right.
 	static constexpr int32_t kTabBarDockPosition = 7;
 
-	// The selection and the document commands of the tab bar, and the notifications of the
-	// document tasks; select is carried out here, the others once the commands exist.
+	// The commands of the menus and the tab bar, and the notifications of the document tasks,
+	// each where the router sends it.
 	void HandleMessage(VD_Message* message) override;
 
 	int32_t CountDocuments() const { return static_cast<int32_t>(fDocuments.size()); }
@@ -102,6 +103,9 @@ public:
 	// Aligns the selected layers' boxes: 3860 left edges, 3861 right edges, 3862 horizontal
 	// centres, 3863 tops, 3864 bottoms, 3865 vertical centres. Locked layers stay but count.
 	void AlignLayers(int32_t command);
+	// Brings every panel up to date with the current document: the soundtrack is rebuilt, each
+	// open panel hears 1006 (the Timeline 1007 when full), then the main layer 1000.
+	void UpdatePanels(bool full);
 	// File > New: an untitled document with the project defaults; F8 at 64 documents.
 	void NewDocument();
 	// Every kind of file the program takes: documents, images, movies, scripts, shortcuts,
@@ -146,6 +150,10 @@ public:
 	void SaveViewportState(bool checkAutosave);
 	// Document index's stored state back into the views and panels.
 	void RestoreViewportState(int32_t index);
+private:
+	void _ApplyViewState(KovoDoc& document, const DocumentViewState& state);
+
+public:
 	// The autosave file of the current document.
 	void AutosavePath();
 	const VD_Path& AutosaveFile() const { return fAutosaveFile; }
@@ -165,7 +173,7 @@ public:
 	enum class CommandTarget : int32_t {
 		kBase,       // unknown here: VD_Wnd::HandleMessage
 		kWindow,     // carried out by the main window
-		kMainLayer,  // the main layer's message operation, once the window has one
+		kMainLayer,  // the main layer's message operation
 		kTimeline,   // the Timeline panel's channel keyframes
 		kToolScript, // the script manager's tool list
 		kLater,      // a command whose target is not in the program yet: passed on
@@ -202,8 +210,8 @@ public:
 	// The autosave folder's "Backups" folder.
 	VD_Path BackupsFolder() const;
 	const VD_Path& AutosaveFolder() const { return fAutosaveFolder; }
-	// Set only while a preview render window runs modally.
-	bool PreviewRunning() const { return fPreviewRunning; }
+	// A preview render of the main layer runs: autosave waits.
+	bool PreviewRunning() const;
 
 	// ---- Documents from a second start of the program (kovownd_instance.cpp) ----
 
@@ -221,7 +229,8 @@ private:
 
 	// The end of every way a document enters: listed, current, shown in the tab bar and the
 	// panels.
-	void _InstallDocument(std::unique_ptr<KovoDoc> document);
+	// toolName: the tool the document starts with; null for the tool in use.
+	void _InstallDocument(std::unique_ptr<KovoDoc> document, const char* toolName = nullptr);
 	// Takes a document whose load failed out again and deletes it.
 	void _DiscardDocument(KovoDoc* document);
 	// Stops playback and stores the current document's state before another one comes.
@@ -273,7 +282,6 @@ private:
 	// The command line's document, else the start-up choice of the preferences.
 	void _OpenStartupDocument();
 
-	bool fPreviewRunning = false;
 	int64_t fLastAutosavedChange = 0;
 	// Compared by address only; cleared when that document closes.
 	const KovoDoc* fLastAutosavedDocument = nullptr;
@@ -301,6 +309,8 @@ private:
 	std::unique_ptr<ExportSettingsStore> fExportSettings;
 	// Listens for the documents of a second start while the window is their target.
 	std::unique_ptr<vdp::InstanceReceiver> fInstanceReceiver;
+	// Loads the brushes' previews from the opening step on.
+	std::thread fBrushPreviews;
 
 public:
 	// ---- Document services (kovownd_services.cpp, kovownd_missingfiles.cpp) ----
@@ -380,7 +390,8 @@ private:
 	void _ExportOlderVersion(VD_Message* message);
 	void _ExportFile(VD_Message* message);
 	void _ExportFbx(VD_Message* message);
-	void _FbxExportFinished();
+	// The busy window closes; a message that says nothing was written brings the alert.
+	void _FbxExportFinished(VD_Message* message);
 	void _ExportStylesCommand(VD_Message* message);
 	void _ExportWithPreviousSettings();
 	void _StartExportTool(VD_Message* message);

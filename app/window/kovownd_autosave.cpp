@@ -152,8 +152,8 @@ void KovoWnd::AutosaveCheck()
 	KovoDoc* document = fCurrentDocument;
 	if (document == nullptr || !document->IsModified() || !AppPrefs().autoSave)
 		return;
-	if ((fMainLayer != nullptr && fMainLayer->IsPlaying()) || IsMouseButtonDown()
-	    || fPreviewRunning)
+	if (IsMouseButtonDown() || PreviewRunning()
+	    || (fMainLayer != nullptr && fMainLayer->IsPlaying()))
 		return;
 	const VD_String tool(document->CurrentTool());
 	if (document->CurFrame() == 0

@@ -266,7 +266,8 @@ const KovoWnd::CommandRoute* KovoWnd::_FindRoute(int32_t code)
 	    {1000, 1000, Target::kMainLayer, false, nullptr},
 	    {kRedrawAll, kRedrawAll, Target::kMainLayer, false, nullptr},
 	    {1003, 1005, Target::kMainLayer, false, nullptr},
-	    {kPanelsUpdate, kPanelsUpdate, Target::kLater, false, nullptr},
+	    {kPanelsUpdate, kPanelsUpdate, Target::kWindow, false,
+	        [](KovoWnd& w, VD_Message*) { w.UpdatePanels(false); }},
 	    {1008, 1008, Target::kMainLayer, false, nullptr},
 	    {1010, 1010, Target::kMainLayer, false, nullptr},
 	    {kStopPlayback, kStopPlayback, Target::kMainLayer, false, nullptr},
@@ -279,7 +280,7 @@ const KovoWnd::CommandRoute* KovoWnd::_FindRoute(int32_t code)
 	    {kRunPendingScript, kRunPendingScript, Target::kWindow, false,
 	        [](KovoWnd& w, VD_Message*) { w._RunPendingScript(); }},
 	    {1503, 1503, Target::kWindow, false,
-	        [](KovoWnd& w, VD_Message*) { w._FbxExportFinished(); }},
+	        [](KovoWnd& w, VD_Message* m) { w._FbxExportFinished(m); }},
 	    {kWatchedFileChanged, kWatchedFileChanged, Target::kWindow, false,
 	        [](KovoWnd& w, VD_Message* m) { w._WatchedFileChanged(m); }},
 	    // Document notifications
@@ -591,9 +592,10 @@ void KovoWnd::_WatchedFileChanged(VD_Message* message)
 		return;
 	KovoDoc* document = DocumentAt(index);
 	document->OnFileChanged(path.Buffer());
-	// The Library panel hears of it once it is in the window.
-	if (document == fCurrentDocument)
+	if (document == fCurrentDocument) {
 		SendMessage(kRedrawAll);
+		UpdatePanels(false);
+	}
 }
 
 void KovoWnd::_DocumentNotification(KovoWnd& window, VD_Message* message)
@@ -657,7 +659,7 @@ bool KovoWnd::_MayClose()
 	if (!VD_Wnd::CanClose() || fFbxBusy != nullptr)
 		return false;
 	if (VD_Message* prefs = UserPrefs()) {
-		// None of these panels is in the window yet: each is written as closed.
+		// No panel kind has a maker in this program yet: each is written as closed.
 		for (const char* key : kPanelKeys)
 			prefs->Set(key, "FALSE");
 	}

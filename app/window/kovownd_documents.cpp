@@ -12,7 +12,10 @@
 #include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
+#include "mainlayer/mainlayerlayout.h"
+#include "vd_widgets/controls/vd_toolbar.h"
 #include "vd_base/foundation/vd_bbox.h"
 #include "vd_base/foundation/vd_matrix.h"
 #include "vd_base/foundation/vd_documentkinds.h"
@@ -92,7 +95,8 @@ void KovoWnd::SetCurrentDocument(int32_t index, bool bringToFront)
 {
 	// No document switch while an autosave task works on a copy of the one being left.
 	KovoDocController::Instance()->WaitWhileAutosaving();
-	// Playback stops in the main layer once the window has one.
+	if (fMainLayer != nullptr)
+		fMainLayer->StopPlayback();
 	SaveViewportState(true);
 	KovoDoc* document = DocumentAt(index);
 	if (document == nullptr)
@@ -107,6 +111,9 @@ void KovoWnd::SetCurrentDocument(int32_t index, bool bringToFront)
 	if (fMainLayer != nullptr)
 		fMainLayer->SetDocument(document);
 	RestoreViewportState(index);
+	// The document's recorded tool is the one in use, whatever its record could restore.
+	if (fMainLayer != nullptr && fMainLayer->Document() == document)
+		document->SetCurrentTool(fMainLayer->CurrentToolName());
 	(void)document->ReloadChangedMedia(false);
 	SendMessage(kRedrawAll);
 	if (fMainLayer != nullptr)
@@ -173,7 +180,7 @@ void KovoWnd::NewDocument()
 	fLastDocumentPath.Set("");
 }
 
-void KovoWnd::_InstallDocument(std::unique_ptr<KovoDoc> document)
+void KovoWnd::_InstallDocument(std::unique_ptr<KovoDoc> document, const char* toolName)
 {
 	KovoDoc* added = document.get();
 	SetDocumentTitle(added->Name());
@@ -189,10 +196,13 @@ void KovoWnd::_InstallDocument(std::unique_ptr<KovoDoc> document)
 	if (fMainLayer != nullptr) {
 		fMainLayer->AddDocumentMenuItem(added, CountDocuments());
 		fMainLayer->AttachOpenedDocument(added);
+		// The document records the tool it is edited with.
+		if (toolName != nullptr)
+			fMainLayer->SelectToolByName(toolName);
+		else
+			fMainLayer->SetCurrentTool(fMainLayer->CurrentTool());
 		fMainLayer->UpdateMenuStates();
 	}
-	// The Window menu, the panels, the media check and the selected tool follow the document
-	// once the panels are in the window.
 }
 
 void KovoWnd::_DiscardDocument(KovoDoc* document)
@@ -227,7 +237,7 @@ void KovoWnd::_ShowNoDocument()
 	SetDocumentTitle("");
 	if (fMainLayer != nullptr && fMainLayer->Document() != nullptr)
 		fMainLayer->ClearDocument();
-	// The panels hear of it once they are in the window.
+	UpdatePanels(false);
 }
 
 // #pragma mark - Aligning layers
@@ -314,7 +324,8 @@ void KovoWnd::AlignLayers(int32_t command)
 	document->RebuildLayerOrder();
 	document->MarkModified();
 	SendMessage(kRedrawAll);
-	// The main layer redraws its views (1000) once the window has one.
+	if (fMainLayer != nullptr)
+		fMainLayer->SendMessage(MainLayer::kUpdatePanelsAndFocus);
 }
 
 // #pragma mark - Title and names
@@ -360,6 +371,27 @@ void KovoWnd::NotifyDocumentRenamed(KovoDoc* document)
 
 // #pragma mark - View state
 
+namespace {
+
+// Viewports a layout setting shows.
+int32_t ViewportsOfSetting(int32_t setting)
+{
+	if (setting == 2 || setting == 3)
+		return 2;
+	return setting == 4 ? 4 : 1;
+}
+
+// a / (a + b) as the reciprocal, in double precision, of the single-precision (a + b) / a.
+float SplitFraction(int32_t a, int32_t b)
+{
+	if (a <= 0)
+		return 1.0f;
+	const float quotient = float(a + b) / float(a);
+	return static_cast<float>(1.0 / static_cast<double>(quotient));
+}
+
+} // namespace
+
 void KovoWnd::SaveViewportState(bool checkAutosave)
 {
 	if (fCurrentDocument == nullptr)
@@ -367,14 +399,73 @@ void KovoWnd::SaveViewportState(bool checkAutosave)
 	DocumentViewState* state = ViewStateAt(fCurrentIndex);
 	if (state == nullptr)
 		return;
-	// The main layer records the current tool's name in its document. The layout, grid,
-	// viewports and play range come from the main layer, the sorting from the Layers panel,
-	// once the window has them.
-	state->toolName.Set(fCurrentDocument->CurrentTool());
+	KovoDoc& doc = *fCurrentDocument;
+	KovoModelState& model = KovoModelState::Instance();
+	MainLayer* layer = fMainLayer != nullptr && fMainLayer->Document() == &doc ? fMainLayer : nullptr;
+	state->toolName.Set(layer != nullptr ? layer->CurrentToolName() : doc.CurrentTool());
+	doc.fViewportSetting = layer != nullptr ? layer->ViewportLayout() : doc.fViewportSetting;
+	doc.fGridOn = model.gridOn;
+	doc.fGridSize = model.gridSize;
+	doc.fGridSnappingOn = model.gridSnapping;
+	// Grid style, output only, safe zones and rule of thirds live in the document itself.
+	// The Layers panel here has no search field or sortable table of its own.
 	state->layerSearchText.Set("");
 	state->layersSortedByColumn = false;
 	state->sortColumnID.Set("");
-	fCurrentDocument->fHasViewState = true;
+	state->fbxPreviewMode = model.fbxPreviewMode;
+	const int32_t count = ViewportsOfSetting(doc.fViewportSetting);
+	state->currentViewport = -1;
+	if (layer != nullptr) {
+		std::array<int32_t, 4> widths {};
+		std::array<int32_t, 4> heights {};
+		for (int32_t i = 0; i < count && i < DocumentViewState::kViewportCount; i++) {
+			KovoView* view = layer->Viewport(i);
+			if (view == nullptr)
+				continue;
+			if (view == layer->CurrentView())
+				state->currentViewport = i;
+			const auto slot = static_cast<size_t>(i);
+			widths[slot] = view->Frame().Width();
+			heights[slot] = view->Frame().Height();
+			state->displayOptions[slot] = view->QualityFlags();
+			doc.fViewZoom[slot] = view->ViewZoom();
+			doc.fViewOffset[slot] = view->ViewOffset();
+			doc.fViewRotation[slot] = view->ViewRotation();
+			doc.fViewStereo[slot] = view->IsStereoOn();
+			state->tracingImageShown[slot] = view->IsTracingOn();
+			state->tracingImagePaths[slot] = view->TracingImagePath();
+			float pitch = 0.0f;
+			float yaw = 0.0f;
+			float radius = 0.0f;
+			VD_Vector3 target;
+			doc.fViewOutsideView[slot] = doc.GetOutsideView(pitch, yaw, radius, target, view);
+			doc.fViewOutsidePitch[slot] = pitch;
+			doc.fViewOutsideYaw[slot] = yaw;
+			doc.fViewOutsideRadius[slot] = radius;
+			doc.fViewOutsideTarget[slot] = target;
+		}
+		switch (doc.fViewportSetting) {
+		case 2:
+			doc.fViewPortLeftWidthPct = SplitFraction(widths[0], widths[1]);
+			doc.fViewPortTopWidthPct = 1.0f;
+			break;
+		case 3:
+			doc.fViewPortLeftWidthPct = SplitFraction(widths[0], widths[1]);
+			doc.fViewPortTopWidthPct = SplitFraction(heights[0], heights[1]);
+			break;
+		case 4:
+			doc.fViewPortLeftWidthPct = SplitFraction(widths[0], widths[1]);
+			doc.fViewPortTopWidthPct = SplitFraction(heights[0], heights[3]);
+			break;
+		default:
+			doc.fViewPortLeftWidthPct = 1.0f;
+			doc.fViewPortTopWidthPct = 1.0f;
+			break;
+		}
+	}
+	doc.fPlayStart = model.playStart;
+	doc.fPlayEnd = model.playEnd;
+	doc.fHasViewState = true;
 	state->captured = true;
 	if (checkAutosave)
 		SendMessage(kAutosaveCheck);
@@ -388,13 +479,76 @@ void KovoWnd::RestoreViewportState(int32_t index)
 		const VD_Message* prefs = UserPrefs();
 		if (!state->captured && (prefs == nullptr || !prefs->GetBool("SaveViewportState")))
 			return;
-		if (document->fHasViewState && state->captured) {
-			// The main layer selects the tool by name, and takes the layout, grid and viewports
-			// back, once the window has one.
-			document->SetCurrentTool(state->toolName.Buffer());
-		}
+		if (document->fHasViewState)
+			_ApplyViewState(*document, *state);
 	}
 	SendMessage(kPanelsUpdate);
+}
+
+void KovoWnd::_ApplyViewState(KovoDoc& doc, const DocumentViewState& state)
+{
+	MainLayer* layer = fMainLayer != nullptr && fMainLayer->Document() == &doc ? fMainLayer : nullptr;
+	KovoModelState& model = KovoModelState::Instance();
+	if (state.captured) {
+		if (layer != nullptr && !state.toolName.IsEmpty())
+			layer->SelectToolByName(state.toolName.Buffer());
+		else
+			doc.SetCurrentTool(state.toolName.Buffer());
+	}
+	model.gridOn = doc.fGridOn;
+	model.gridSnapping = doc.fGridSnappingOn;
+	if (doc.fGridSize > 0)
+		model.gridSize = doc.fGridSize;
+	if (state.captured)
+		model.fbxPreviewMode = state.fbxPreviewMode;
+	model.playStart = doc.fPlayStart;
+	model.playEnd = doc.fPlayEnd;
+	if (layer == nullptr)
+		return;
+	const int32_t setting = doc.fViewportSetting >= 1 && doc.fViewportSetting <= 4 ? doc.fViewportSetting : 1;
+	layer->SetViewportLayout(setting, false, false);
+	if (setting > 1) {
+		const VD_Rect area = layer->ViewportArea();
+		const auto fraction = [](float value) { return value > 0.0f && value <= 1.0f ? value : 0.5f; };
+		const VD_Point split(area.left + int32_t(float(area.Width()) * fraction(doc.fViewPortLeftWidthPct)),
+		    area.top + int32_t(float(area.Height()) * fraction(doc.fViewPortTopWidthPct)));
+		layer->MoveViewportDivider(split, mainlayer::kVerticalDivider | mainlayer::kHorizontalDivider);
+	}
+	const int32_t count = ViewportsOfSetting(setting);
+	const bool stereoAllowed = doc.StereoSeparation() >= 1e-6f;
+	for (int32_t i = 0; i < count; i++) {
+		KovoView* view = layer->Viewport(i);
+		if (view == nullptr)
+			continue;
+		const auto slot = static_cast<size_t>(i);
+		if (doc.fViewOutsideView[slot]) {
+			const VD_Vector3& t = doc.fViewOutsideTarget[slot];
+			const float target[3] = {t.x, t.y, t.z};
+			view->SetOutsideView(
+			    doc.fViewOutsidePitch[slot], doc.fViewOutsideYaw[slot], doc.fViewOutsideRadius[slot], target);
+		}
+		if (state.captured) {
+			(void)view->SetQualityFlags(state.displayOptions[slot]);
+			if (count == 1)
+				model.displayQualityFlags = state.displayOptions[slot];
+		}
+		if (doc.fViewZoom[slot] > 0.0f)
+			view->SetViewZoom(doc.fViewZoom[slot]);
+		view->SetViewRotation(doc.fViewRotation[slot]);
+		view->SetViewOffset(doc.fViewOffset[slot]);
+		view->TurnStereoOn(doc.fViewStereo[slot] && stereoAllowed);
+		view->Refresh();
+		if (state.captured && !state.tracingImagePaths[slot].IsEmpty()) {
+			view->SetTracingImage(state.tracingImagePaths[slot].Buffer());
+			view->TurnTracingOn(state.tracingImageShown[slot]);
+			view->Refresh();
+		}
+	}
+	if (VD_ToolBar* bar = layer->ViewportToolBar(); bar != nullptr)
+		bar->CheckRadioButton(MainLayer::kSingleViewCommand + setting - 1);
+	layer->UpdateMenuStates();
+	if (state.captured && state.currentViewport >= 0 && state.currentViewport < count)
+		layer->MakeViewportCurrent(state.currentViewport);
 }
 
 // #pragma mark - The tab bar

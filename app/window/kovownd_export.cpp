@@ -2,6 +2,7 @@
 // skeleton, FBX on a worker, and the choice of styles to export.
 #include "window/kovownd.h"
 
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,6 +27,9 @@
 #include "window/exportprocess.h"
 #include "window/kovownd_exports_p.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int32_t kOlderTextKind = 20;
@@ -36,9 +40,6 @@ constexpr int32_t kExportPov = 3134;
 constexpr int32_t kExportSoundtrack = 3135;
 constexpr int32_t kExportSvg = 3136;
 constexpr int32_t kFbxFinished = 1503;
-// Whether the FBX output can be written is asked in place: an existing file stays as it is until
-// the exporter writes it.
-constexpr char kProbeMode[] = "a";
 // The layers' export pass that writes a skeleton in the Spine format.
 constexpr int32_t kSpinePass = 4;
 
@@ -101,6 +102,20 @@ int32_t WriteStreamExport(const char* temporary, void* context)
 
 // The one FBX export that may run: the worker owns the copy of the document, made on the
 // interface thread before it starts, and never sees the live one.
+// The file can be written at the path: an existing regular file we may write, or a new name in
+// a folder we may write into. Nothing is created by asking.
+bool CanWriteWithoutCreating(const VD_Path& path)
+{
+	if (path.IsEmpty())
+		return false;
+	struct stat info {};
+	if (stat(path.Buffer(), &info) == 0)
+		return !S_ISDIR(info.st_mode) && access(path.Buffer(), W_OK) == 0;
+	const VD_Path folder = path.ParentFolder();
+	const char* where = folder.IsEmpty() ? "." : folder.Buffer();
+	return stat(where, &info) == 0 && S_ISDIR(info.st_mode) && access(where, W_OK | X_OK) == 0;
+}
+
 struct FbxJob {
 	KovoWnd* window = nullptr;
 	std::unique_ptr<KovoDoc> copy;
@@ -129,9 +144,10 @@ void FbxExportWorker(void*)
 	if (job == nullptr)
 		return;
 	auto finished = std::make_unique<VD_Message>(kFbxFinished);
-	VD_FileStream probe;
-	if (probe.Open(job->output.Buffer(), kProbeMode) == 0) {
-		(void)probe.Close();
+	bool written = false;
+	if (CanWriteWithoutCreating(job->output)) {
+		struct stat before {};
+		const bool existed = stat(job->output.Buffer(), &before) == 0;
 		// The scene's textures go to a private folder of the library's own, which it removes
 		// again; the image lists are the library's too.
 		VD_Message options;
@@ -141,7 +157,15 @@ void FbxExportWorker(void*)
 		job->copy->BakeAllActions();
 		VD_MemStream unused;
 		job->copy->ExportScene(unused, KovoDoc::kExportFBX, &options);
+		struct stat after {};
+		written = stat(job->output.Buffer(), &after) == 0 && S_ISREG(after.st_mode) && after.st_size > 0
+		    && (!existed || after.st_mtim.tv_sec != before.st_mtim.tv_sec
+		        || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec || after.st_size != before.st_size);
+		// A file the failed export began is not left behind.
+		if (!written && !existed)
+			(void)std::remove(job->output.Buffer());
 	}
+	finished->Set("written", written);
 	job->copy.reset();
 	(void)VD_Wnd::PostUserMessage(job->window, std::move(finished), true);
 }
@@ -289,13 +313,9 @@ void KovoWnd::_ExportFbx(VD_Message* message)
 		return;
 	}
 	const VD_Path output(message->GetString("path"));
-	{
-		VD_FileStream probe;
-		if (output.IsEmpty() || probe.Open(output.Buffer(), kProbeMode) != 0) {
-			WarnOver(*this, Localize(RuleOf(kExportFbx)->error));
-			return;
-		}
-		(void)probe.Close();
+	if (output.IsEmpty() || !CanWriteWithoutCreating(output)) {
+		WarnOver(*this, Localize(RuleOf(kExportFbx)->error));
+		return;
 	}
 	auto job = std::make_unique<FbxJob>();
 	job->window = this;
@@ -322,17 +342,19 @@ void KovoWnd::_ExportFbx(VD_Message* message)
 			std::lock_guard<std::mutex> guard(FbxLock());
 			FbxRecord().reset();
 		}
-		_FbxExportFinished();
+		_FbxExportFinished(nullptr);
 		WarnOver(*this, Localize(RuleOf(kExportFbx)->error));
 	}
 }
 
-void KovoWnd::_FbxExportFinished()
+void KovoWnd::_FbxExportFinished(VD_Message* message)
 {
 	VD_Wnd* busy = fFbxBusy;
 	fFbxBusy = nullptr;
 	if (busy != nullptr)
 		busy->Close();
+	if (message != nullptr && !message->GetBool("written"))
+		WarnOver(*this, Localize(RuleOf(kExportFbx)->error));
 }
 
 void KovoWnd::_ExportStylesCommand(VD_Message* message)

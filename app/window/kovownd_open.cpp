@@ -3,6 +3,8 @@
 #include "window/kovownd.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@
 #include "vd_media/media/vd_moviereader.h"
 #include "vd_widgets/dialogs/vd_alert.h"
 #include "window/documentviewstate.h"
+#include "window/exportprocess.h"
 
 namespace {
 
@@ -47,14 +50,23 @@ void Warn(VD_Wnd* window, const char* message, const char* informative, const ch
 	(void)VD_Alert(window, VD_ALERT_WARNING, message, informative, detail);
 }
 
-// The file can be opened by path: long enough, absolute, a file, readable.
-bool IsReadableFile(const VD_Path& path)
+// The file can be opened by path: long enough, absolute, a file, readable. Why not, when not.
+bool IsReadableFile(const VD_Path& path, VD_String* reason = nullptr)
 {
-	if (path.Length() < 3 || path.IsRelative() || !path.IsFile())
+	const auto fail = [reason](const char* why) {
+		if (reason != nullptr)
+			reason->Set(why);
 		return false;
+	};
+	if (path.Length() < 3 || path.IsRelative())
+		return fail(Localize("/Windows/Main/NotAFullPath=The path is not a full path."));
+	if (path.IsFolder())
+		return fail(Localize("/Windows/Main/IsAFolder=It is a folder."));
+	if (!path.IsFile())
+		return fail(Localize("/Windows/Main/FileNotFound=There is no such file."));
 	FILE* file = OpenFileUtf8(path.Buffer(), "r");
 	if (file == nullptr)
-		return false;
+		return fail(std::strerror(errno));
 	std::fclose(file);
 	return true;
 }
@@ -108,14 +120,13 @@ void KovoWnd::OpenFile(const char* path, bool asTemplate)
 	const VD_String extension = working.Extension();
 
 	if (IsExportProfile(extension)) {
-		// The exporter opens export profiles once it is in the program.
-		std::fprintf(stderr, "Export profiles open in the exporter: %s\n", working.Buffer());
+		if (!LaunchExportTool(false, {working}))
+			Warn(this, Localize("/Windows/Main/CantOpenFile1=Could not open file."),
+			    working.Buffer(), nullptr);
 		return;
 	}
 	if (IsStyleExtension(working.Buffer())) {
-		// Style documents are imported into the current document once style import is in.
-		std::fprintf(stderr, "Style documents are imported with File > Import: %s\n",
-		    working.Buffer());
+		ImportStylesFromFile(working.Buffer(), true);
 		return;
 	}
 	if (CountDocuments() >= kMaxDocuments) {
@@ -158,10 +169,12 @@ void KovoWnd::OpenFile(const char* path, bool asTemplate)
 		if (fRecentFiles[i].Equals(working.Buffer()) && fRecentAccess[i] != nullptr)
 			(void)fRecentAccess[i]->AddUser();
 	}
-	if (!IsReadableFile(working)) {
+	VD_String reason;
+	if (!IsReadableFile(working, &reason)) {
 		VD_AlertInfo info;
 		info.fKind = VD_ALERT_WARNING;
 		info.fMessage.Set(Localize("/Windows/Main/CantOpenFile1=Could not open file."));
+		info.fInformativeText = VD_String("%s\n%s", working.Buffer(), reason.Buffer());
 		info.fButton1.Set(Localize("/Strings/OK=OK"));
 		info.fDefaultButton = 1;
 		(void)VD_DoAlert(this, info);
@@ -398,7 +411,6 @@ void KovoWnd::_OpenMovieDocument(const VD_Path& path)
 	name.Append(DocumentKindExtension(AppPrefs().documentFileFormat, true).Buffer());
 	document->SetName(name.Buffer());
 	KovoDoc* added = document.get();
-	// The main layer selects the video-tracking tool for it once the window has one.
-	_InstallDocument(std::move(document));
+	_InstallDocument(std::move(document), "VD_VideoTracking");
 	WatchDocumentFiles(added);
 }

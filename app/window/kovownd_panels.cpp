@@ -125,6 +125,22 @@ const char* ClassNameOf(int32_t kind)
 
 } // namespace mainpanel
 
+void KovoWnd::UpdatePanels(bool full)
+{
+	constexpr int32_t kFullUpdate = 1007;
+	constexpr int32_t kMainLayerUpdate = 1000;
+	if (fMainLayer != nullptr)
+		fMainLayer->BuildSoundtrack();
+	for (int32_t kind = 0; kind < mainpanel::kKindCount; kind++) {
+		if (fPanels[kind] != nullptr)
+			fPanels[kind]->SendMessage(kind == mainpanel::kTimeline && full ? kFullUpdate : kPanelsUpdate);
+	}
+	if (fTabBar != nullptr)
+		fTabBar->SendMessage(kPanelsUpdate);
+	if (fMainLayer != nullptr)
+		fMainLayer->SendMessage(kMainLayerUpdate);
+}
+
 VD_DockingView* KovoWnd::Panel(int32_t kind) const
 {
 	return kind >= 0 && kind < mainpanel::kKindCount ? fPanels[kind] : nullptr;

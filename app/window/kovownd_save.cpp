@@ -160,7 +160,6 @@ bool KovoWnd::CloseDocument()
 			fRecentAccess[i]->RemoveUser();
 	}
 	SetDocumentTitle("");
-	// The panels let go of the document, and the main layer of its tool, once they are here.
 
 	if (fAutosaveFile.IsFile()) {
 		(void)fAutosaveFile.Delete();

@@ -3,6 +3,7 @@
 
 #include "application/kovo.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "mainlayer/mainlayer.h"
 #include "scripting/scriptinstaller.h"
 #include "scripting/scriptmanager.h"
 #include "vd_base/foundation/vd_message.h"
@@ -47,9 +48,10 @@ void KovoWnd::InstallScript(const VD_Message* message)
 		const VD_Path target = app != nullptr ? app->UserContentPath("Scripts") : VD_Path();
 		if (!InstallScriptFolder(this, folder.Buffer(), target.Buffer()))
 			return;
-		// The main layer's reload also rebuilds the Scripts menu and the tool palette once the
-		// window holds one; the engine's own reload makes the new scripts usable meanwhile.
-		if (app != nullptr)
+		// The main layer's reload rebuilds the Scripts menu and the tool list as well.
+		if (fMainLayer != nullptr)
+			fMainLayer->ReloadScripts();
+		else if (app != nullptr)
 			app->Scripts().LoadScripts();
 		return;
 	}

@@ -501,6 +501,29 @@ TEST_F(KovoUiOnDisplay, TheSampleOpensInItsOwnTabAndIsRemembered)
 	    << settings;
 }
 
+// The only document given cannot be opened: after the alert, an untitled document, not an empty
+// window.
+TEST_F(KovoUiOnDisplay, AnOnlyDocumentThatCannotOpenLeavesAnUntitledDocument)
+{
+	ASSERT_TRUE(Start({fFolder.Write("broken.kovo", "not a document")}));
+	Window window = 0;
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (window == 0 && std::chrono::steady_clock::now() < end) {
+		window = KovoUiFindWindow(fChild, "Untitled.kovo - Kovo Vantor", std::chrono::seconds(1));
+		if (window != 0)
+			break;
+		// Return answers the alert that says why the file did not open.
+		for (const std::string& shown : KovoUiShownWindows(fChild)) {
+			(void)ToolOutput("xdotool windowfocus --sync " + shown + " key --window " + shown
+			    + " Return 2>/dev/null");
+		}
+	}
+	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	fDisplay.RequestClose(window);
+	// The untitled document is unchanged: the window closes without asking.
+	EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << fErr;
+}
+
 // Where the arm's orange lies in a screenshot: "WxH+X+Y", empty when there is none.
 std::string KovoUiArmBox(const std::string& shot)
 {
@@ -560,6 +583,60 @@ TEST_F(KovoUiOnDisplay, ARightDragAcrossTheViewMovesTheArmByTheDrag)
 	}
 	EXPECT_EQ(boxAfter, wanted) << before << " " << after;
 	(void)KeepShotAndClose(after, window);
+}
+
+// Two documents, the second zoomed with the wheel: a click on the first tab and back on the
+// second shows the second as zoomed as before, the first at its own view.
+TEST_F(KovoUiOnDisplay, ADocumentKeepsItsZoomAcrossATabSwitch)
+{
+	const std::string text = FileText(KOVO_SAMPLE);
+	const std::string first = fFolder.Write("first.kovoproj", text);
+	const std::string second = fFolder.Write("second.kovoproj", text);
+	ASSERT_TRUE(Start({first, second}));
+	const Placed placed = FindPlaced("second.kovoproj - Kovo Vantor", std::chrono::seconds(60));
+	ASSERT_NE(placed.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	const std::string shot = fFolder.File("tabs.png");
+	// The arm's box once it stays put.
+	const auto settledBox = [&](const std::string& unlike) {
+		std::string box;
+		std::string previous;
+		for (int attempt = 0; attempt < 100; attempt++) {
+			previous = box;
+			(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
+			box = KovoUiArmBox(shot);
+			if (!box.empty() && box == previous && box != unlike)
+				return box;
+			std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		}
+		return std::string();
+	};
+	const std::string fitted = settledBox("");
+	ASSERT_FALSE(fitted.empty());
+
+	const int cx = placed.left + placed.width / 2;
+	const int cy = placed.top + placed.height / 3;
+	(void)ToolOutput("xdotool mousemove --sync " + std::to_string(cx) + " " + std::to_string(cy)
+	    + " click 4 click 4 click 4 2>/dev/null");
+	const std::string zoomed = settledBox(fitted);
+	ASSERT_FALSE(zoomed.empty()) << "the wheel did not zoom";
+
+	// The tabs lie in a row under the menu bar: clicks along it until the title follows.
+	const auto selectTab = [&](const std::string& title) {
+		for (int y = 24; y <= 60; y += 6) {
+			for (int x = 20; x <= 420; x += 25) {
+				(void)ToolOutput("xdotool mousemove --sync " + std::to_string(placed.left + x) + " "
+				    + std::to_string(placed.top + y) + " click 1 2>/dev/null");
+				if (KovoUiFindWindow(fChild, title, std::chrono::seconds(1)) != 0)
+					return true;
+			}
+		}
+		return false;
+	};
+	ASSERT_TRUE(selectTab("first.kovoproj - Kovo Vantor"));
+	EXPECT_EQ(settledBox(zoomed), fitted);
+	ASSERT_TRUE(selectTab("second.kovoproj - Kovo Vantor"));
+	EXPECT_EQ(settledBox(fitted), zoomed) << shot;
+	(void)KeepShotAndClose(shot, placed.id);
 }
 
 TEST_F(KovoUiOnDisplay, TheMainWindowOpensWithItsImagesAndNoAlert)
@@ -854,7 +931,12 @@ TEST_F(KovoSecondStart, HandsItsExistingDocumentsToTheRunningWindowAndEnds)
 TEST_F(KovoSecondStart, WithoutDocumentsSendsNothingAndEnds)
 {
 	Listen();
-	EXPECT_EQ(Run({fFolder.File("missing.kovo")}), 0) << fErr;
+	const std::string missing = fFolder.File("missing.kovo");
+	const std::string folder = fFolder.Folder("a folder");
+	// Only paths that name no file: each is named and the start fails.
+	EXPECT_EQ(Run({missing, folder}), 1) << fErr;
+	EXPECT_NE(fErr.find("no such file: " + missing), std::string::npos) << fErr;
+	EXPECT_NE(fErr.find("no such file: " + folder), std::string::npos) << fErr;
 	PumpFor(std::chrono::milliseconds(100));
 	EXPECT_TRUE(fTexts.empty());
 }

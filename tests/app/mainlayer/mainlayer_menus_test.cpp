@@ -50,8 +50,9 @@ const MenuExpectation kExpectedMenus[] = {
         {"Release Points=3320", "Flexi-Bind Points=3322", "-", "Release Layer=3323", "Flexi-Bind Layer=3324", "Release Layer And Points=3325", "-", "Use Selected Bones For Flexi-Binding=3326", "Create Smooth Joint For Bone Pair=3327", "Use All Bones For Flexi-Binding=3328", "Reset All Bone Rigging=3329", "-", "Hide Selected Bones=3333", "Hide/Show Shy Bones=3335", "Hide Controlled Bones=3330", "Show All Bones=3334", "-", "Track Bone To Video...=3331", "-", "Make Smart Bone Dial...=3332", "-", "Enable All Vitruvian Bones=3341", "Disable All Vitruvian Bones=3342", "-", "Freeze Pose=3336", "Freeze Selected Bones=3337", "Freeze Visible Bones=3338", "Reset Bone=3339", "Reset All Bones=3340"}},
     {"Animation",
         {"Allow Frame Skipping=3360", "Enable Bone Dynamics=3361", "-", "Reset All Layer Channels=3362", "Consolidate Layer Channels=3382", "Set Layer Start Time=3363", "Align Layer With Camera=3364", "-", "Select All Keyframes=3365", "Rescale Keyframes...=3366", "Copy Current Frame...=3367", "Add Keyframe=3368", "Auto-Freeze Keyframes=3369", "Clear Animation>", "From Layer=3370", "From Layer After Current Frame=3371", "From Layer Before Current Frame=3372", "From Layer At Current Frame=3373", "-", "From Document=3374", "From Document After Current Frame=3375", "From Document Before Current Frame=3376", "From Document At Current Frame=3377", "<", "Un-Mute All Channels=3378", "-", "Copy Deep Frame=3379", "Copy Deep Frame Range=3380", "Paste Deep Frame(s)=3381", "-", "Track Layer To Video...=3383", "-", "Nudge Physics Object...=3384", "-", "Mute Audio=3387", "Restart Audio Track=3389", "Audio Level...=3390", "-", "Restart Movie=3391"}},
+    // Without menu scripts no separator opens the menu.
     {"Scripts",
-        {"-", "Other Popular Scripts...=3598", "Scripting Documentation...=3599", "Install Script...=3597"}},
+        {"Other Popular Scripts...=3598", "Scripting Documentation...=3599", "Install Script...=3597"}},
     {"View",
         {"Reset=3621", "Zoom In=3622", "Zoom To Layer=3652", "Zoom To Selection=3653", "Zoom Out=3623", "Direction>", "Camera=3624", "Front=3625", "Top=3626", "Right=3627", "Back=3628", "Bottom=3629", "Left=3630", "<", "-", "Enable Grid=3631", "Grid Settings...=3632", "Disable Grid Snapping=3633", "Show 3D Axes=3650", "Video Safe Zones=3634", "Show Rule Of Thirds=3651", "Show Output Only=3635", "Show Play & View Controls=3648", "Show Timeline Options=3645", "Timeline Channels...=3646", "Enable Onion Skins=3647", "-", "Select Tracing Image...=3636", "Show Tracing Image=3637", "-", "Show Curves=3638", "Auto Hide Curves=3639", "Fade Unselected Layers=3640", "Active Switch Layer Only=3641", "-", "Design Mode=3642", "Return To Mainline=3654", "-", "FBX Preview Mode=3643", "-", "Stereo=3644", "-", "Show Document Tabs=3620"}},
     {"Window",
@@ -291,13 +292,29 @@ TEST_F(MenuBarTest, TheShippedBindingsHoldTheGeneratedMenuEntries)
 	}
 	// Every item of the bar but Relaunch In 32-bit Mode and the Debug menu's Batch Export.
 	EXPECT_EQ(bound, 203);
+	// Every row's default: its key, its modifiers added to Control.
+	for (const MenuTable& table : menubar::MainMenus()) {
+		for (const MenuRow& row : table.rows) {
+			if (row.kind != MenuRowKind::kItem || row.key == 0)
+				continue;
+			SCOPED_TRACE(row.label);
+			const auto [menu, index] = FindMenuItem(layer, row.id);
+			ASSERT_NE(menu, nullptr);
+			EXPECT_EQ(menu->ItemAtIndex(index).shortcut, row.key);
+			const int32_t modifiers = menu->ItemAtIndex(index).modifiers;
+			EXPECT_EQ(modifiers & (row.modifiers | kMenuControl), row.modifiers | kMenuControl);
+		}
+	}
 	const struct {
 		int32_t id;
 		char key;
 		int32_t modifiers;
 	} cases[] = {{3110, 'N', kMenuControl}, {3250, 'Z', kMenuControl}, {3253, 'C', kMenuControl},
-	    {3115, 'S', kMenuShift}, {3686, '[', kMenuControl}, {3683, '1', kMenuAlt}, {3644, '2', kMenuShift},
-	    {3638, 'C', kMenuShift}, {3639, 'C', kMenuShift | kMenuControl}, {3641, 0, 0}, {3157, 0, 0}};
+	    {3251, 'Z', kMenuShift | kMenuControl}, {3115, 'S', kMenuShift | kMenuControl},
+	    {3686, '[', kMenuControl}, {3683, '1', kMenuAlt | kMenuControl},
+	    {3644, '2', kMenuShift | kMenuControl}, {3675, 'L', kMenuShift | kMenuControl},
+	    {3638, 'C', kMenuShift | kMenuControl},
+	    {3639, 'C', kMenuShift | kMenuControl | kMenuAlt}, {3641, 0, 0}, {3157, 0, 0}};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.id);
 		const auto [menu, index] = FindMenuItem(layer, c.id);

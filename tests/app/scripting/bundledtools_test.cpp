@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -572,6 +573,34 @@ std::vector<ToolCase> DragCases()
 	    [](ToolFixture& f, int32_t) {
 		    EXPECT_EQ(ToolMeshCounts(f), "points 4 curves 1 edges 4 shapes 1 filled 1");
 		    EXPECT_GT(f.vector->Mesh()->Point(0)->fAnimPos.GetValue(0).x, 0.0f) << "an oval starts on its right";
+	    },
+	    "VD_Shape.options.Mode = VD_Shape.OVAL"});
+	// An oval in a square is a circle: every point of its outline within 0.5% of the radius.
+	cases.push_back({"VD_Shape", ToolEmptyVector, {{-0.3f, -0.3f}, {0.3f, 0.3f}}, ToolMeshCounts,
+	    [](ToolFixture& f, int32_t) {
+		    const K_Mesh& mesh = *f.vector->Mesh();
+		    ASSERT_EQ(mesh.CountCurves(), 1);
+		    const K_Curve& curve = *mesh.Curve(0);
+		    ASSERT_EQ(curve.CountPoints(), 4);
+		    // The drag's box as the view snapped it: its centre and half sides, near 0.3.
+		    const VD_Vector2 right = curve.PointOnSegment(0, 0.0f);
+		    const VD_Vector2 top = curve.PointOnSegment(1, 0.0f);
+		    const VD_Vector2 left = curve.PointOnSegment(2, 0.0f);
+		    const VD_Vector2 bottom = curve.PointOnSegment(3, 0.0f);
+		    const float rx = (right.x - left.x) / 2.0f;
+		    const float ry = (top.y - bottom.y) / 2.0f;
+		    const VD_Vector2 centre((right.x + left.x) / 2.0f, (top.y + bottom.y) / 2.0f);
+		    EXPECT_NEAR(rx, 0.3f, 0.01f);
+		    EXPECT_NEAR(ry, 0.3f, 0.01f);
+		    float worst = 0.0f;
+		    for (int32_t segment = 0; segment < 4; segment++) {
+			    for (int32_t step = 0; step <= 32; step++) {
+				    const VD_Vector2 p = curve.PointOnSegment(segment, float(step) / 32.0f);
+				    const VD_Vector2 unit((p.x - centre.x) / rx, (p.y - centre.y) / ry);
+				    worst = std::max(worst, std::abs(unit.Mag() - 1.0f));
+			    }
+		    }
+		    EXPECT_LT(worst, 0.005f);
 	    },
 	    "VD_Shape.options.Mode = VD_Shape.OVAL"});
 	// 40 pixels a bone at 480 pixels high: a drag of 0.7 units sketches four bones and a short

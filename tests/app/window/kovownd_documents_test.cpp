@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <thread>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "app_test_util.h"
+#include "scripting/scripting_test_util.h"
 #include "application/appprefs.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
@@ -24,13 +26,17 @@
 #include "lib_kovo/layers/imagelayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "mainlayer/ctrlview.h"
+#include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_arraylist.h"
 #include "vd_base/foundation/vd_bbox.h"
 #include "vd_base/foundation/vd_matrix.h"
 #include "vd_base/foundation/vd_message.h"
+#include "vd_base/foundation/vd_point.h"
 #include "vd_guibase/shell/vd_app.h"
+#include "vd_guibase/views/vd_layoutview.h"
 #include "vd_media/media/vd_imagefiles.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/window/vdp_nativewindow.h"
@@ -39,6 +45,7 @@
 #include "vd_widgets/dialogs/smartalertwnd.h"
 #include "vd_widgets/dialogs/vd_smartalert.h"
 #include "vd_widgets/support/widget_fixture.h"
+#include "vd_widgets/controls/vd_toolbar.h"
 #include "vd_widgets/tabs/vd_tabbar.h"
 #include "window/documenttabwnd.h"
 #include "window/documentviewstate.h"
@@ -346,16 +353,22 @@ TEST_F(MainWindowDocumentsTest, TheSixtyFifthDocumentIsRefused)
 TEST_F(MainWindowDocumentsTest, UnreadablePathsSayTheFileCouldNotBeOpened)
 {
 	const std::string folder = fFolder.Folder("a folder.kovo");
-	for (const std::string& path :
-	    {std::string("relative.kovo"), std::string("/a"), folder, fFolder.File("missing.kovo")}) {
-		SCOPED_TRACE(path);
+	const std::string missing = fFolder.File("missing.kovo");
+	const struct {
+		std::string path;
+		const char* reason;
+	} cases[] = {{"relative.kovo", "The path is not a full path."}, {"/a", "The path is not a full path."},
+	    {folder, "It is a folder."}, {missing, "There is no such file."}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.path);
 		fAlerts.clear();
 		AnswerNextAlert();
-		fMain->OpenFile(path.c_str(), false);
+		fMain->OpenFile(c.path.c_str(), false);
 		Pump();
 		EXPECT_EQ(fMain->CountDocuments(), 0);
 		ASSERT_EQ(fAlerts.size(), 1u);
-		EXPECT_EQ(fAlerts[0].rfind("Could not open file.", 0), 0u) << fAlerts[0];
+		// The file and the reason are named.
+		EXPECT_EQ(fAlerts[0], "Could not open file. | " + c.path + "\n" + c.reason);
 	}
 }
 
@@ -415,10 +428,8 @@ TEST_F(MainWindowDocumentsTest, SwitchingAwayAndBackKeepsEachDocumentsState)
 {
 	fMain->NewDocument();
 	KovoDoc* first = fMain->CurrentDocument();
-	first->SetCurrentTool("VD_DrawShape");
 	fMain->NewDocument();
 	KovoDoc* second = fMain->CurrentDocument();
-	second->SetCurrentTool("VD_ManipulateBones");
 	EXPECT_TRUE(fMain->ViewStateAt(0)->captured);
 	EXPECT_FALSE(fMain->ViewStateAt(1)->captured);
 
@@ -426,19 +437,168 @@ TEST_F(MainWindowDocumentsTest, SwitchingAwayAndBackKeepsEachDocumentsState)
 	EXPECT_EQ(fMain->CurrentDocument(), first);
 	EXPECT_STREQ(fMain->GetTitle().Buffer(), "Untitled.kovo - Kovo Vantor");
 	EXPECT_EQ(Bar()->ActiveTab(), fMain->TabPosition(0));
-	EXPECT_STREQ(fMain->ViewStateAt(1)->toolName.Buffer(), "VD_ManipulateBones");
-	// The tool changes while the other document is away.
-	second->SetCurrentTool("VD_Other");
+	EXPECT_TRUE(fMain->ViewStateAt(1)->captured);
+	EXPECT_TRUE(second->fHasViewState);
 	fMain->SetCurrentDocument(1, false);
-	EXPECT_STREQ(second->CurrentTool(), "VD_ManipulateBones");
-	EXPECT_STREQ(fMain->ViewStateAt(0)->toolName.Buffer(), "VD_DrawShape");
+	EXPECT_EQ(fMain->CurrentDocument(), second);
 	EXPECT_NE(fMain->AutosaveFile().Find(second->DocUUID()), -1);
 
 	// Outside the list only the state of the document left is stored.
-	second->SetCurrentTool("VD_Third");
+	second->fPlayStart = 99;
 	fMain->SetCurrentDocument(5, false);
 	EXPECT_EQ(fMain->CurrentDocument(), second);
-	EXPECT_STREQ(fMain->ViewStateAt(1)->toolName.Buffer(), "VD_Third");
+	EXPECT_NE(second->fPlayStart, 99);
+}
+
+// The zoom, offset, layout, split, grid and play range of each document come back with it.
+TEST_F(MainWindowDocumentsTest, EachDocumentKeepsItsViewAcrossTabSwitches)
+{
+	KovoModelState& model = KovoModelState::Instance();
+	fMain->NewDocument();
+	fMain->NewDocument();
+	MainLayer* layer = fMain->GetMainLayer();
+	ASSERT_NE(layer, nullptr);
+	const float fitZoom = layer->Viewport(0)->ViewZoom();
+	const VD_Vector2 fitOffset = layer->Viewport(0)->ViewOffset();
+
+	layer->SetViewportLayout(2, false, true);
+	const VD_Rect area = layer->ViewportArea();
+	layer->MoveViewportDivider(VD_Point(area.left + area.Width() / 3, area.top), 1);
+	const int32_t leftWidth = layer->Viewport(0)->Frame().Width();
+	layer->Viewport(0)->SetViewZoom(fitZoom * 3.0f);
+	layer->Viewport(0)->SetViewOffset(VD_Vector2(0.25f, -0.5f));
+	layer->Viewport(1)->SetViewZoom(fitZoom * 0.5f);
+	layer->MakeViewportCurrent(1);
+	model.gridOn = true;
+	model.gridSize = 37;
+	model.playStart = 5;
+	model.playEnd = 12;
+
+	fMain->SetCurrentDocument(0, false);
+	// The first document has its own view: one viewport at the fit, no grid, no range.
+	EXPECT_EQ(layer->ViewportLayout(), 1);
+	EXPECT_FLOAT_EQ(layer->Viewport(0)->ViewZoom(), fitZoom);
+	EXPECT_FALSE(model.gridOn);
+	EXPECT_EQ(model.playStart.Get(), -1);
+
+	fMain->SetCurrentDocument(1, false);
+	ASSERT_EQ(layer->ViewportLayout(), 2);
+	EXPECT_FLOAT_EQ(layer->Viewport(0)->ViewZoom(), fitZoom * 3.0f);
+	EXPECT_FLOAT_EQ(layer->Viewport(0)->ViewOffset().x, 0.25f);
+	EXPECT_FLOAT_EQ(layer->Viewport(0)->ViewOffset().y, -0.5f);
+	EXPECT_FLOAT_EQ(layer->Viewport(1)->ViewZoom(), fitZoom * 0.5f);
+	EXPECT_NEAR(layer->Viewport(0)->Frame().Width(), leftWidth, 2);
+	EXPECT_EQ(layer->CurrentView(), layer->Viewport(1));
+	EXPECT_TRUE(model.gridOn);
+	EXPECT_EQ(model.gridSize.Get(), 37);
+	EXPECT_EQ(model.playStart.Get(), 5);
+	EXPECT_EQ(model.playEnd.Get(), 12);
+
+	fMain->SetCurrentDocument(0, false);
+	EXPECT_EQ(layer->ViewportLayout(), 1);
+	EXPECT_FLOAT_EQ(layer->Viewport(0)->ViewZoom(), fitZoom);
+	EXPECT_FLOAT_EQ(layer->Viewport(0)->ViewOffset().x, fitOffset.x);
+}
+
+// Two views 300 and 100 wide keep a left fraction of three quarters.
+TEST_F(MainWindowDocumentsTest, TheSplitFractionIsTheLeftViewsShareOfBothWidths)
+{
+	fMain->NewDocument();
+	MainLayer* layer = fMain->GetMainLayer();
+	layer->SetViewportLayout(2, false, true);
+	const VD_Rect area = layer->ViewportArea();
+	layer->MoveViewportDivider(VD_Point(area.left + 300 + 3, area.top), 1);
+	const int32_t w0 = layer->Viewport(0)->Frame().Width();
+	const int32_t w1 = layer->Viewport(1)->Frame().Width();
+	fMain->SaveViewportState(false);
+	KovoDoc* document = fMain->CurrentDocument();
+	EXPECT_EQ(document->fViewportSetting, 2);
+	EXPECT_FLOAT_EQ(document->fViewPortLeftWidthPct, float(w0) / float(w0 + w1));
+	EXPECT_FLOAT_EQ(document->fViewPortTopWidthPct, 1.0f);
+}
+
+TEST_F(MainWindowDocumentsTest, ASavedDocumentReopensWithItsView)
+{
+	const std::string sample = SampleCopy("scene.kovoproj");
+	fMain->OpenFile(sample.c_str(), false);
+	MainLayer* layer = fMain->GetMainLayer();
+	ASSERT_NE(fMain->CurrentDocument(), nullptr);
+	const float fitZoom = layer->Viewport(0)->ViewZoom();
+	layer->Viewport(0)->SetViewZoom(fitZoom * 4.0f);
+	layer->Viewport(0)->SetViewOffset(VD_Vector2(-0.125f, 0.375f));
+	fMain->SaveViewportState(false);
+	const std::string saved = fFolder.File("view.kovoproj");
+	ASSERT_EQ(fMain->CurrentDocument()->SaveToFile(saved.c_str(), 3, "", false, nullptr, 0, false), 0);
+
+	// Without the preference a newly opened document's stored view is not applied.
+	Prefs().Set("SaveViewportState", false);
+	fMain->OpenFile(saved.c_str(), false);
+	ASSERT_EQ(fMain->CountDocuments(), 2);
+	EXPECT_FLOAT_EQ(layer->Viewport(0)->ViewZoom(), fitZoom);
+
+	Prefs().Set("SaveViewportState", true);
+	const std::string again = fFolder.File("again.kovoproj");
+	std::filesystem::copy_file(saved, again);
+	fMain->OpenFile(again.c_str(), false);
+	ASSERT_EQ(fMain->CountDocuments(), 3);
+	EXPECT_FLOAT_EQ(layer->Viewport(0)->ViewZoom(), fitZoom * 4.0f);
+	EXPECT_FLOAT_EQ(layer->Viewport(0)->ViewOffset().x, -0.125f);
+	EXPECT_FLOAT_EQ(layer->Viewport(0)->ViewOffset().y, 0.375f);
+}
+
+// The tool in use becomes each new document's tool; a movie starts with video tracking; a
+// document switched back to gets its own tool again.
+TEST_F(MainWindowDocumentsTest, EveryInstalledDocumentHasTheToolInUse)
+{
+	ScriptingTestBed bed;
+	bed.host.applicationScripts = std::string(KOVO_SHIPPED_RESOURCES) + "/Support/Scripts";
+	bed.manager->LoadScripts();
+	MainLayer* layer = fMain->GetMainLayer();
+	layer->SetScriptManager(bed.manager.get());
+	fMain->NewDocument();
+	KovoDoc* first = fMain->CurrentDocument();
+	layer->SelectToolByName("VD_TransformLayer");
+	ASSERT_STREQ(layer->CurrentToolName(), "VD_TransformLayer");
+	EXPECT_STREQ(first->CurrentTool(), "VD_TransformLayer");
+
+	fMain->NewDocument();
+	KovoDoc* second = fMain->CurrentDocument();
+	EXPECT_STREQ(second->CurrentTool(), "VD_TransformLayer");
+	layer->SelectToolByName("VD_SelectPoints");
+	ASSERT_STREQ(layer->CurrentToolName(), "VD_SelectPoints");
+
+	fMain->SetCurrentDocument(0, false);
+	EXPECT_STREQ(layer->CurrentToolName(), "VD_TransformLayer");
+	EXPECT_STREQ(first->CurrentTool(), "VD_TransformLayer");
+	fMain->SetCurrentDocument(1, false);
+	EXPECT_STREQ(layer->CurrentToolName(), "VD_SelectPoints");
+	EXPECT_STREQ(second->CurrentTool(), "VD_SelectPoints");
+
+	if (std::system("command -v ffmpeg >/dev/null 2>&1") == 0) {
+		const std::string movie = fFolder.File("track.avi");
+		const std::string command = "ffmpeg -v error -f lavfi -i color=c=red:s=32x24:r=10:d=0.3 "
+		                            "-c:v mjpeg -y " + ShellQuoted(movie);
+		ASSERT_EQ(std::system(command.c_str()), 0);
+		fMain->OpenFile(movie.c_str(), false);
+		ASSERT_EQ(fMain->CountDocuments(), 3);
+		EXPECT_STREQ(layer->CurrentToolName(), "VD_VideoTracking");
+		EXPECT_STREQ(fMain->CurrentDocument()->CurrentTool(), "VD_VideoTracking");
+	}
+	// The tools go with the bed.
+	layer->SetCurrentTool(nullptr);
+	layer->SetScriptManager(nullptr);
+}
+
+// Message 1006 brings the panels up to date: the tab bar hears it, then the main layer 1000.
+TEST_F(MainWindowDocumentsTest, ThePanelsUpdateReachesTheTabBarAndTheMainLayer)
+{
+	fMain->NewDocument();
+	MainLayer* layer = fMain->GetMainLayer();
+	// The main layer's update gives the current view the keys back.
+	layer->SetFocusView(nullptr);
+	ASSERT_NE(layer->FocusView(), layer->CurrentView());
+	fMain->SendMessage(KovoWnd::kPanelsUpdate);
+	EXPECT_EQ(layer->FocusView(), layer->CurrentView());
 }
 
 // The tab row docks in the main layer above its tool-options bar, so a press on a tab reaches the
@@ -482,6 +642,25 @@ TEST_F(MainWindowDocumentsTest, TheTabBarClosesAndReopensWithEveryDocument)
 	EXPECT_STREQ(fMain->GetTitle().Buffer(), "Untitled 2.kovo - Kovo Vantor");
 }
 
+// The window cannot shrink below its bars: the bottom bar's controls side by side, the bars one
+// above another.
+TEST_F(MainWindowDocumentsTest, TheSmallestWindowKeepsEveryBarWhole)
+{
+	fMain->NewDocument();
+	MainLayer* layer = fMain->GetMainLayer();
+	VD_Point minimum;
+	VD_Point maximum;
+	fMain->GetSizeLimits(minimum, maximum);
+	EXPECT_EQ(maximum.x, 8192);
+	EXPECT_EQ(maximum.y, 8192);
+	ASSERT_NE(layer->PlaybackRow(), nullptr);
+	ASSERT_NE(layer->ViewportToolBar(), nullptr);
+	EXPECT_GE(minimum.x, layer->PlaybackRow()->Width() + layer->ViewportToolBar()->Width() + 40);
+	EXPECT_GE(minimum.y, layer->ToolOptionsBar()->Height() + layer->PlaybackBar()->Height() + 64);
+	EXPECT_EQ(minimum.x, layer->MinimumSize().x);
+	EXPECT_EQ(minimum.y, layer->MinimumSize().y);
+}
+
 TEST_F(MainWindowDocumentsTest, AWindowMaximizedAtItsLastCloseOpensMaximized)
 {
 	EXPECT_FALSE(fMain->IsMaximized());
@@ -493,8 +672,9 @@ TEST_F(MainWindowDocumentsTest, AWindowMaximizedAtItsLastCloseOpensMaximized)
 	VD_Point minimum;
 	VD_Point maximum;
 	again->GetSizeLimits(minimum, maximum);
-	EXPECT_EQ(minimum.x, 300);
-	EXPECT_EQ(minimum.y, 200);
+	ASSERT_NE(again->GetMainLayer(), nullptr);
+	EXPECT_EQ(minimum.x, again->GetMainLayer()->MinimumSize().x);
+	EXPECT_EQ(minimum.y, again->GetMainLayer()->MinimumSize().y);
 	EXPECT_EQ(maximum.x, 8192);
 	EXPECT_EQ(maximum.y, 8192);
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +13,9 @@
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_stringlist.h"
+#include "vd_platform/process/vdp_process.h"
 #include "vd_platform/thread/vdp_beep.h"
+#include "vd_base/foundation/vd_path.h"
 
 namespace {
 
@@ -194,6 +197,39 @@ TEST_F(StyleDocumentTest, ExportThenImportRestoresTheOrderAndKeepsKnownStyles)
 	ASSERT_EQ(fAlerts.size(), 1u);
 	EXPECT_EQ(fAlerts[0].rfind("Shapes.kovostyle already exists!", 0), 0u) << fAlerts[0];
 	EXPECT_EQ(FileText(written), before);
+}
+
+// Opening a style document adds its styles to the current document after asking; an export
+// profile starts the exporter on it.
+TEST_F(StyleDocumentTest, OpeningAStyleDocumentOrAnExportProfileActsOnIt)
+{
+	KovoDoc* source = DocumentWithStyles(2);
+	const std::string written = fFolder.File("look.kovostyle");
+	fMain->ExportStylesDocument(source, written.c_str(), false, true);
+	Pump();
+	KovoDoc* target = DocumentWithStyles(0);
+	AnswerAlerts({0});
+	fMain->OpenFile(written.c_str(), false);
+	Pump();
+	ASSERT_EQ(fAlerts.size(), 1u);
+	EXPECT_EQ(fAlerts[0].rfind("Import styles from 'look.kovostyle' ?", 0), 0u) << fAlerts[0];
+	EXPECT_EQ(fMain->CurrentDocument(), target);
+	std::vector<std::string> names = Names(target);
+	std::sort(names.begin(), names.end());
+	EXPECT_EQ(names, (std::vector<std::string> {"S0", "S1"}));
+
+	std::vector<std::vector<std::string>> started;
+	vdp::SetProgramStarter([&started](const std::vector<std::string>& argv) {
+		started.push_back(argv);
+		return true;
+	});
+	const std::string profile = fFolder.Write("movie.kovoexport", "{}");
+	const int32_t documents = fMain->CountDocuments();
+	fMain->OpenFile(profile.c_str(), false);
+	vdp::SetProgramStarter({});
+	ASSERT_EQ(started.size(), 1u);
+	EXPECT_EQ(started[0], (std::vector<std::string> {GetApplicationPath().Buffer(), "-exporter", profile}));
+	EXPECT_EQ(fMain->CountDocuments(), documents);
 }
 
 TEST_F(StyleDocumentTest, RefusalsAlertAndChangeNothing)

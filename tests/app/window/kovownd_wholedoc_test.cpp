@@ -402,6 +402,20 @@ TEST_F(WholeDocumentTest, FbxExportRunsOnACopyAndClosesItsBusyWindow)
 	ASSERT_EQ(fAlerts.size(), 1u);
 	EXPECT_EQ(fAlerts[0].rfind("Error exporting FBX", 0), 0u);
 	EXPECT_EQ(fMain->FbxBusyWindow(), nullptr);
+	EXPECT_FALSE(VD_Path((BlockedFolder() + "/scene.fbx").c_str()).Exists());
+
+	// A target the writer cannot fill: the worker's failure is reported when it ends.
+	AnswerAlerts({0});
+	Command(3131, "/dev/full");
+	const auto again = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	while ((fMain->FbxBusyWindow() != nullptr || fAlerts.size() < 2)
+	    && std::chrono::steady_clock::now() < again) {
+		Pump();
+		std::this_thread::yield();
+	}
+	EXPECT_EQ(fMain->FbxBusyWindow(), nullptr);
+	ASSERT_EQ(fAlerts.size(), 2u);
+	EXPECT_EQ(fAlerts[1].rfind("Error exporting FBX", 0), 0u);
 }
 
 // #pragma mark - Save All and watched files

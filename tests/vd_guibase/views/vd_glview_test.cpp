@@ -143,6 +143,27 @@ TEST(GLViewSizeTest, TheFixedSizeIsMinimumPreferredAndMaximum)
 	EXPECT_FALSE(view.HasContext());
 }
 
+// Falling back to drawing without OpenGL is said only when asked for.
+TEST_F(GLViewTest, TheFallbackIsReportedOnlyWhenAskedFor)
+{
+	for (const bool report : {false, true}) {
+		SCOPED_TRACE(report);
+		VD_GLView::SetReportsFallback(report);
+		testing::internal::CaptureStderr();
+		auto* view = new RedQuadView(200, 100);
+		ShowLayer(view, VD_Point(20, 30));
+		const std::string errors = testing::internal::GetCapturedStderr();
+		const bool context = view->HasContext();
+		fWindow->Close();
+		fWindow = nullptr;
+		while (vdp::MessagePump::Shared().PumpOne(false)) { }
+		VD_GLView::SetReportsFallback(false);
+		if (context)
+			GTEST_SKIP() << "an OpenGL context was made here: no fallback to report";
+		EXPECT_EQ(errors.find("no OpenGL context") != std::string::npos, report) << errors;
+	}
+}
+
 TEST_F(GLViewTest, AtPixelScaleTwoTheQuadLandsInTheLayerImageWithADoubledViewport)
 {
 	auto* view = new RedQuadView(200, 100);

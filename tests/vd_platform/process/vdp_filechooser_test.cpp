@@ -141,3 +141,37 @@ TEST(FileChooserTest, TheLoopRunsWhileTheChooserIsOpen)
 }
 
 } // namespace
+
+namespace {
+
+// The chooser program's own warnings stay out of our standard error unless it fails.
+TEST(FileChooserTest, TheChoosersWarningsPassOnlyWithAFailure)
+{
+	ScratchFolder scratch;
+	const std::string program = scratch / "chooser";
+	vdp::ChooserRequest request;
+	const struct {
+		const char* script;
+		bool answered;
+		bool warningsShown;
+	} cases[] = {{"#!/bin/sh\necho 'dconf warning' >&2\necho /chosen/a.kovo\n", true, false},
+	    {"#!/bin/sh\necho 'dconf warning' >&2\nexit 1\n", false, false},
+	    {"#!/bin/sh\necho 'cannot open display' >&2\nexit 5\n", false, true}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.script);
+		WriteTextFile(program, c.script);
+		ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+		vdp::SetChooserProgram(program);
+		testing::internal::CaptureStderr();
+		const bool answered = vdp::RunChooser(request).has_value();
+		const std::string errors = testing::internal::GetCapturedStderr();
+		vdp::SetChooserProgram("");
+		EXPECT_EQ(answered, c.answered);
+		if (c.warningsShown)
+			EXPECT_EQ(errors, "cannot open display\n");
+		else
+			EXPECT_EQ(errors, "");
+	}
+}
+
+} // namespace

@@ -326,7 +326,13 @@ void VD_Wnd::KeyDown(int32_t key, int32_t mods, int32_t extra)
 		return;
 	VD_Layer* front = layers[layerCount - 1];
 	bool byMenu = false;
-	if (front->RootView() != nullptr && (mods & (kShift | kControl | kAlt)) != 0) {
+	// A text field being edited here, or holding the front layer's focus, takes its own editing
+	// keys (Control A, C, V, X) before the menus.
+	const VD_View* focus = front->FocusView();
+	const bool fieldFocused = (EditingTextView != nullptr && EditingTextView->GetWnd() == this)
+	    || (focus != nullptr && focus->IsKindOf("VD_TextControl"));
+	const bool fieldKey = fieldFocused && (mods & kControl) != 0 && IsEditingLetter(key);
+	if (!fieldKey && front->RootView() != nullptr && (mods & (kShift | kControl | kAlt)) != 0) {
 		front->PrepareMenuBar();
 		VD_View* root = front->RootView();
 		if (auto* bar = dynamic_cast<VD_MenuBarShortcuts*>(root)) {

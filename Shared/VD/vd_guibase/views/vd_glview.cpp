@@ -1,6 +1,7 @@
 #include "vd_guibase/views/vd_glview.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -345,13 +346,26 @@ VD_Point VD_GLView::FramebufferSize() const
 	return fSurface != nullptr ? fSurface->size : VD_Point(0, 0);
 }
 
+namespace {
+
+std::atomic<bool> sReportsFallback {false};
+
+} // namespace
+
+void VD_GLView::SetReportsFallback(bool report)
+{
+	sReportsFallback.store(report);
+}
+
 void VD_GLView::CreateContext()
 {
 	if (fSurface != nullptr)
 		return;
 	auto surface = std::make_unique<Surface>();
 	if (!surface->Create(_PixelSize())) {
-		std::fprintf(stderr, "VD_GLView: no OpenGL context (EGL error 0x%x)\n", eglGetError());
+		const EGLint error = eglGetError();
+		if (sReportsFallback.load())
+			std::fprintf(stderr, "VD_GLView: no OpenGL context (EGL error 0x%x)\n", error);
 		surface.reset();
 		fUseOpenGL = false;
 		return;

@@ -65,6 +65,9 @@ public:
 	// preferences folder and nothing to guard.
 	static bool BeginOpenGLInitTest(VD_GLView* view);
 	static void EndOpenGLInitTest();
+	// Whether a view that falls back to drawing without OpenGL says so on the standard error;
+	// off by default, since the fallback is the usual case on machines without OpenGL.
+	static void SetReportsFallback(bool report);
 
 private:
 	struct Surface;

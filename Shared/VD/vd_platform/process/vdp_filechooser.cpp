@@ -1,6 +1,7 @@
 #include "vd_platform/process/vdp_filechooser.h"
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -101,14 +102,15 @@ namespace {
 // its own while the pump keeps turning (repaints, timers, workers' sends); our windows take no
 // input meanwhile, as under a modal chooser. A quit arriving meanwhile stays pending for the
 // loops around.
-int _RunWatched(const std::vector<std::string>& argv, std::string& output)
+int _RunWatched(const std::vector<std::string>& argv, std::string& output, std::string& errors)
 {
 	MessagePump& pump = MessagePump::Shared();
 	if (!pump.IsPumpThread())
-		return RunProgramWithOutput(argv, output);
+		return RunProgramWithOutput(argv, output, errors);
 
 	struct Run {
 		std::string output;
+		std::string errors;
 		int code = kProgramNotStarted;
 		std::atomic<bool> done {false};
 	};
@@ -116,12 +118,12 @@ int _RunWatched(const std::vector<std::string>& argv, std::string& output)
 	std::thread watcher;
 	try {
 		watcher = std::thread([run, argv, &pump] {
-			run->code = RunProgramWithOutput(argv, run->output);
+			run->code = RunProgramWithOutput(argv, run->output, run->errors);
 			run->done.store(true, std::memory_order_release);
 			pump.Wake();
 		});
 	} catch (const std::system_error&) {
-		return RunProgramWithOutput(argv, output);
+		return RunProgramWithOutput(argv, output, errors);
 	}
 
 	std::vector<NativeWindow*> disabled;
@@ -139,6 +141,7 @@ int _RunWatched(const std::vector<std::string>& argv, std::string& output)
 			window->Enable(true);
 	}
 	output = std::move(run->output);
+	errors = std::move(run->errors);
 	return run->code;
 }
 
@@ -158,8 +161,13 @@ std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request)
 		argv[0] = sChooserProgram;
 	}
 	std::string output;
-	// zenity answers 0 with the choice; 1 is a cancel, anything else a failure to show.
-	if (_RunWatched(argv, output) != 0)
+	std::string errors;
+	// zenity answers 0 with the choice; 1 is a cancel, anything else a failure to show. Its own
+	// warnings (dconf, the session bus) are passed on only with a failure.
+	const int code = _RunWatched(argv, output, errors);
+	if (code != 0 && code != 1 && !errors.empty())
+		std::fputs(errors.c_str(), stderr);
+	if (code != 0)
 		return std::nullopt;
 	return ParseZenityAnswer(request, std::move(output));
 }

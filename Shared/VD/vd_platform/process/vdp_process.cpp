@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -39,13 +40,15 @@ public:
 
 	// stdin from /dev/null, stdout to outputFd when it is not -1, nothing else inherited,
 	// signal dispositions and mask back to their defaults.
-	bool Prepare(int outputFd)
+	bool Prepare(int outputFd, int errorFd = -1)
 	{
 		if (!fActionsOk || !fAttrOk)
 			return false;
 		if (posix_spawn_file_actions_addopen(&fActions, 0, "/dev/null", O_RDONLY, 0) != 0)
 			return false;
 		if (outputFd != -1 && posix_spawn_file_actions_adddup2(&fActions, outputFd, 1) != 0)
+			return false;
+		if (errorFd != -1 && posix_spawn_file_actions_adddup2(&fActions, errorFd, 2) != 0)
 			return false;
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
 		if (posix_spawn_file_actions_addclosefrom_np(&fActions, 3) != 0)
@@ -102,10 +105,28 @@ int _WaitForExit(pid_t pid)
 	return kProgramNotStarted;
 }
 
-int _Run(const std::vector<std::string>& argv, std::string* output, size_t maxOutput)
+int _Run(const std::vector<std::string>& argv, std::string* output, size_t maxOutput,
+    std::string* errors = nullptr)
 {
 	if (argv.empty() || argv[0].empty())
 		return kProgramNotStarted;
+
+	// The standard error goes to an unnamed file, read after the end: no second pipe to drain.
+	FILE* errorFile = nullptr;
+	if (errors != nullptr) {
+		errors->clear();
+		errorFile = std::tmpfile();
+		if (errorFile == nullptr)
+			return kProgramNotStarted;
+	}
+	struct ErrorFileCloser {
+		FILE* file;
+		~ErrorFileCloser()
+		{
+			if (file != nullptr)
+				std::fclose(file);
+		}
+	} errorCloser {errorFile};
 
 	int pipeFds[2] = {-1, -1};
 	if (output != nullptr) {
@@ -117,7 +138,7 @@ int _Run(const std::vector<std::string>& argv, std::string* output, size_t maxOu
 	pid_t pid = -1;
 	{
 		SpawnSetup setup;
-		if (setup.Prepare(pipeFds[1]))
+		if (setup.Prepare(pipeFds[1], errorFile != nullptr ? fileno(errorFile) : -1))
 			pid = setup.Spawn(argv);
 	}
 	if (pipeFds[1] != -1)
@@ -141,7 +162,17 @@ int _Run(const std::vector<std::string>& argv, std::string* output, size_t maxOu
 		}
 		close(pipeFds[0]);
 	}
-	return _WaitForExit(pid);
+	const int code = _WaitForExit(pid);
+	if (errorFile != nullptr) {
+		std::rewind(errorFile);
+		char chunk[4096];
+		size_t got = 0;
+		while ((got = std::fread(chunk, 1, sizeof(chunk), errorFile)) > 0) {
+			const size_t room = maxOutput - std::min(maxOutput, errors->size());
+			errors->append(chunk, std::min(room, got));
+		}
+	}
+	return code;
 }
 
 } // namespace
@@ -155,6 +186,12 @@ int RunProgramWithOutput(
     const std::vector<std::string>& argv, std::string& output, size_t maxOutput)
 {
 	return _Run(argv, &output, maxOutput);
+}
+
+int RunProgramWithOutput(const std::vector<std::string>& argv, std::string& output,
+    std::string& errors, size_t maxOutput)
+{
+	return _Run(argv, &output, maxOutput, &errors);
 }
 
 namespace {

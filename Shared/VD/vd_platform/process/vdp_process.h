@@ -22,6 +22,9 @@ inline constexpr int kProgramNotStarted = -5;
 // bytes are kept; the rest is read and dropped so the child never blocks).
 [[nodiscard]] int RunProgramWithOutput(
     const std::vector<std::string>& argv, std::string& output, size_t maxOutput = 1 << 20);
+// The same, its standard error collected apart (up to maxOutput bytes) instead of passed on.
+[[nodiscard]] int RunProgramWithOutput(const std::vector<std::string>& argv, std::string& output,
+    std::string& errors, size_t maxOutput = 1 << 20);
 
 // Starts the program without waiting; a background thread reaps it when it ends. False when it
 // could not be started.

@@ -27,14 +27,23 @@ function T:Box(si, event)
   return a, b
 end
 
--- The outline's points, in order, and whether its corners are sharp.
+-- A quarter ellipse's Bezier handle as a share of its half axis: a circle within 0.02%.
+local QUARTER_HANDLE = 0.5519150244935105
+
+-- The outline's points, in order, whether its corners are sharp, and for an oval each point's
+-- curvature: a point's handle is its curvature times the distance to its neighbour, so the
+-- handle along a half axis comes out as the quarter-ellipse handle of the other half axis.
 function T:Outline(a, b)
   local x0, x1 = math.min(a.x, b.x), math.max(a.x, b.x)
   local y0, y1 = math.min(a.y, b.y), math.max(a.y, b.y)
   local mode = math.floor(self.options.Mode + 0.5)
   if mode == T.OVAL then
     local cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
-    return { { x1, cy }, { cx, y1 }, { x0, cy }, { cx, y0 } }, false
+    local rx, ry = (x1 - x0) / 2, (y1 - y0) / 2
+    local reach = math.sqrt(rx * rx + ry * ry)
+    local across = reach > 0 and QUARTER_HANDLE * rx / reach or 0
+    local along = reach > 0 and QUARTER_HANDLE * ry / reach or 0
+    return { { x1, cy }, { cx, y1 }, { x0, cy }, { cx, y0 } }, false, { along, across, along, across }
   elseif mode == T.TRIANGLE then
     return { { (x0 + x1) / 2, y1 }, { x0, y0 }, { x1, y0 } }, true
   end
@@ -70,13 +79,17 @@ function T:OnMouseUp(si, event)
     return
   end
   local frame = si.drawingLayerFrame
-  local outline, sharp = self:Outline(a, b)
+  local outline, sharp, curvatures = self:Outline(a, b)
   outline[#outline + 1] = outline[1]
   H.BeginEdit(si, si.drawingLayer)
   local first = H.AddCurve(mesh, outline, frame)
   local _ = H.CloseLastCurve(mesh, first, frame)
   for i = first, mesh:CountPoints() - 1 do
-    mesh:Point(i):SetCurvature(sharp and KOVO.PEAKED or KOVO.SMOOTH, frame)
+    local curvature = sharp and KOVO.PEAKED or KOVO.SMOOTH
+    if curvatures ~= nil then
+      curvature = curvatures[i - first + 1] or curvature
+    end
+    mesh:Point(i):SetCurvature(curvature, frame)
   end
   H.SelectFrom(mesh, first)
   si:CreateShape(self.options.Fill)
