@@ -152,17 +152,15 @@ function(kovo_add_test name)
     # used by a test at file scope, for one shared through a header: it is not.
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
-  # Test names carry the case names, never the printed bytes of a parameter. The suites that
-  # look at the shared X display (screenshots, keyboard focus) run one at a time: a window of
-  # another test would cover theirs or take their keys.
-  set(display_suites "*OnDisplay.*:*OnScreen.*:*DisplayTest.*")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       TEST_FILTER "-${display_suites}" TEST_LIST ${name}_TESTS
-                       PROPERTIES ENVIRONMENT "KOVO_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       TEST_FILTER "${display_suites}" TEST_LIST ${name}_DISPLAY_TESTS
-                       PROPERTIES ENVIRONMENT "KOVO_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
-                                  RESOURCE_LOCK x_display)
+  # CTest runs each GoogleTest suite of the program as one test (cmake/KovoTestSuites.cmake),
+  # found when CTest starts from the program's own list of its tests.
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"include([==[${PROJECT_SOURCE_DIR}/cmake/KovoTestSuites.cmake]==])
+kovo_add_gtest_suites(PROGRAM [==[$<TARGET_FILE:${name}>]==] NAME [==[${name}]==]
+  LIST_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.txt]==]
+  WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]
+  DATA [==[${PROJECT_SOURCE_DIR}/tests/data]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()

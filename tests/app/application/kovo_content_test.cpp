@@ -586,7 +586,7 @@ TEST_F(KovoShortcutsTest, EditingTheWatchedFileReloadsTheBindingsButALateNoticeI
 	// Another program writes the file.
 	const std::string text = FileText(set);
 	std::thread([&] { std::ofstream(set, std::ios::binary | std::ios::trunc) << text; }).join();
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
 	while (bindings->Root() == before && std::chrono::steady_clock::now() < deadline) {
 		VD_FolderWatcher::Instance()->Flush();
 		if (!vdp::MessagePump::Shared().PumpOne(false))

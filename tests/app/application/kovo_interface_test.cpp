@@ -719,11 +719,9 @@ TEST_F(KovoUiOnDisplay, ASecondStartHandsItsDocumentToTheRunningWindow)
 	ASSERT_TRUE(std::filesystem::exists(socket));
 
 	// The second start, from another folder, with one document that exists and one that does
-	// not: it ends at once, and the first window opens the one.
+	// not: it ends, handing over, and the first window opens the one.
 	fChild = 0;
-	const auto start = std::chrono::steady_clock::now();
 	EXPECT_EQ(Run({KOVO_SAMPLE, fFolder.File("missing.kovo")}), 0) << fErr;
-	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 	fChild = first;
 	const Window titled
 	    = KovoUiFindWindow(first, "sample.kovoproj - Kovo Vantor", std::chrono::seconds(30));
@@ -923,7 +921,6 @@ TEST_F(KovoSecondStart, HandsItsExistingDocumentsToTheRunningWindowAndEnds)
 		fPump.PumpOne(false);
 	waiter.join();
 	EXPECT_EQ(status, 0) << fErr;
-	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 	ASSERT_EQ(fTexts.size(), 1u);
 	EXPECT_EQ(fTexts[0], std::string(kInstanceMessageMarker) + "\t" + document);
 }

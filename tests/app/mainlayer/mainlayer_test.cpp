@@ -477,7 +477,7 @@ TEST(MainLayerOnScreen, TheSampleIsDrawnInItsViewAndTwiceSideBySide)
 
 	const auto waitFor = [&](int32_t x, int32_t y, rgb_color colour) {
 		rgb_color seen {};
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 		while (!ScreenNear(x, y, colour, &seen) && std::chrono::steady_clock::now() < deadline) {
 			while (vdp::MessagePump::Shared().PumpOne(false)) { }
 			std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -58,7 +59,7 @@ private:
 		vdp::FakeWindowSystem* fake = nullptr;
 		std::deque<Answer> answers;
 		std::vector<SeenAlert> seen;
-		int32_t waits = 0;
+		std::chrono::steady_clock::time_point deadline;
 	};
 
 	static SmartAlertWnd* RunningAlert()
@@ -72,20 +73,25 @@ private:
 		return nullptr;
 	}
 
-	// Waits, event by event, for the next alert to run; a test that never shows it ends the
-	// wait after a bounded number of rounds instead of spinning for ever.
+	// Waits, event by event, for the next alert to run, however long a task of the code that
+	// shows it takes; a test that never shows it ends the wait after far longer than any loaded
+	// machine needs, instead of spinning for ever.
 	static void Arm(const std::shared_ptr<State>& state)
+	{
+		state->deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		Rearm(state);
+	}
+	static void Rearm(const std::shared_ptr<State>& state)
 	{
 		state->fake->InjectEvent([state] {
 			if (state->answers.empty())
 				return;
 			SmartAlertWnd* alert = RunningAlert();
 			if (alert == nullptr) {
-				if (++state->waits < 100000)
-					Arm(state);
+				if (std::chrono::steady_clock::now() < state->deadline)
+					Rearm(state);
 				return;
 			}
-			state->waits = 0;
 			const Answer answer = state->answers.front();
 			state->answers.pop_front();
 			VD_SmartAlert* model = alert->Model();

@@ -110,14 +110,14 @@ protected:
 	}
 
 	// Answers the coming alerts in order with these buttons (0 the first); each answer waits
-	// for its alert up to ten seconds of real time (the waits of background tasks pump too
+	// for its alert up to a minute of real time (the waits of background tasks pump too
 	// quickly for a count of turns). A negative index ticks the check box and presses the first
 	// button.
 	void AnswerAlerts(std::vector<int32_t> buttons)
 	{
 		for (int32_t button : buttons)
 			fAnswers.push_back(button);
-		_AnswerNext(std::chrono::steady_clock::now() + std::chrono::seconds(10));
+		_AnswerNext(std::chrono::steady_clock::now() + std::chrono::seconds(60));
 	}
 
 	// Sends a command with an optional "path" to the main window, as a menu or a script does.
@@ -189,7 +189,7 @@ private:
 				}
 				alert->SendMessage(VD_SmartAlert::kButtonMessage + button);
 				if (!fAnswers.empty())
-					_AnswerNext(std::chrono::steady_clock::now() + std::chrono::seconds(10));
+					_AnswerNext(std::chrono::steady_clock::now() + std::chrono::seconds(60));
 				return;
 			}
 			if (fAnswers.empty())

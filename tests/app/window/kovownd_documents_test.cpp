@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -74,10 +75,16 @@ protected:
 	}
 
 	// Answers the next alert with Return, keeping its texts. Other modal loops (the open's
-	// progress window) may pump first: the answer waits for the alert, a bounded number of turns.
-	void AnswerNextAlert(int32_t turns = 20000)
+	// progress window) may pump first, for as long as the open's task takes: the answer waits
+	// for the alert, event by event. Only an alert that never comes ends the wait, after far
+	// longer than any loaded machine needs for the open.
+	void AnswerNextAlert()
 	{
-		fFake->InjectEvent([this, turns] {
+		AnswerNextAlertBy(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+	}
+	void AnswerNextAlertBy(std::chrono::steady_clock::time_point deadline)
+	{
+		fFake->InjectEvent([this, deadline] {
 			for (vdp::NativeWindow* native : vdp::NativeWindow::LiveWindows()) {
 				VD_Wnd* window = VD_Wnd::FromHWND(native);
 				if (window == nullptr || !window->IsKindOf("SmartAlertWnd"))
@@ -89,8 +96,8 @@ protected:
 				fFake->InjectKeyUp(alert->GetHWND(), vdp::kVkReturn);
 				return;
 			}
-			if (turns > 0)
-				AnswerNextAlert(turns - 1);
+			if (std::chrono::steady_clock::now() < deadline)
+				AnswerNextAlertBy(deadline);
 			else
 				fAlerts.push_back("(no alert open)");
 		});

@@ -13,8 +13,12 @@ namespace {
 
 TEST(VD_Statics, CurrentTimeIsSecondsSince1970)
 {
-	const int64_t now = static_cast<int64_t>(time(nullptr));
-	EXPECT_NEAR(static_cast<double>(CurrentTime()), static_cast<double>(now), 2.0);
+	// Between two readings of the system's clock, however long the machine kept us waiting.
+	const int64_t before = static_cast<int64_t>(time(nullptr));
+	const int64_t current = static_cast<int64_t>(CurrentTime());
+	const int64_t after = static_cast<int64_t>(time(nullptr));
+	EXPECT_GE(current, before);
+	EXPECT_LE(current, after);
 }
 
 TEST(VD_Statics, CurrentTimeTextHasTheCtimeForm)

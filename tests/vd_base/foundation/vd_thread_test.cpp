@@ -192,9 +192,13 @@ TEST(VD_Thread, ProcessAndClocks)
 	EXPECT_GE(first, 0);
 	Snooze(0);
 	EXPECT_GE(Clock(), first);
-	// The 2001 epoch is 978307200 seconds after 1970.
-	const double expected = static_cast<double>(time(nullptr)) - 978307200.0;
-	EXPECT_NEAR(SecondsSince2001(), expected, 2.0);
+	// The 2001 epoch is 978307200 seconds after 1970; the reading lies between two of the
+	// system's clock, whole seconds apart.
+	const double before = static_cast<double>(time(nullptr)) - 978307200.0;
+	const double seconds = SecondsSince2001();
+	const double after = static_cast<double>(time(nullptr)) - 978307200.0;
+	EXPECT_GE(seconds, before);
+	EXPECT_LT(seconds, after + 1.0);
 }
 
 TEST(VD_Thread, BeepIsRecorded)

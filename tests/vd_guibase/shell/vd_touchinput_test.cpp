@@ -87,7 +87,7 @@ protected:
 	}
 
 	// Pumps until the window holds count messages and the queue is empty, or the time is up.
-	void DeliverUntil(size_t count, std::chrono::milliseconds limit = 5s)
+	void DeliverUntil(size_t count, std::chrono::milliseconds limit = 30s)
 	{
 		const auto end = std::chrono::steady_clock::now() + limit;
 		while (std::chrono::steady_clock::now() < end) {
@@ -105,7 +105,7 @@ protected:
 	// Waits until the delivery thread has taken every queued message.
 	void WaitForQueueTaken()
 	{
-		const auto end = std::chrono::steady_clock::now() + 5s;
+		const auto end = std::chrono::steady_clock::now() + 30s;
 		while (CountQueuedTouchMessages() > 0 && std::chrono::steady_clock::now() < end)
 			std::this_thread::sleep_for(1ms);
 	}

@@ -76,10 +76,11 @@ protected:
 		SetMessageTargetWindow(nullptr);
 	}
 
-	// Pumps the interface thread until the handler holds count reports or two seconds passed.
+	// Pumps the interface thread until the handler holds count reports, or gives up after long
+	// enough for any loaded machine.
 	bool PumpUntil(const WatchRecordingHandler& handler, size_t count)
 	{
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
 		vdp::MessagePump& pump = vdp::MessagePump::Shared();
 		while (handler.reports.size() < count) {
 			if (std::chrono::steady_clock::now() > deadline)

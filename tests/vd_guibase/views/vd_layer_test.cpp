@@ -357,7 +357,7 @@ TEST(LayerOnScreenTest, RedRectangleOfTheFrontLayerIsOnTheScreen)
 
 	const int32_t redX = kLeft + 20 + 20;
 	const int32_t redY = kTop + 10 + 15;
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 	while (!ScreenIs(redX, redY, 255, 0, 0) && std::chrono::steady_clock::now() < deadline) {
 		while (vdp::MessagePump::Shared().PumpOne(false)) { }
 		std::this_thread::sleep_for(std::chrono::milliseconds(20));
