@@ -146,6 +146,14 @@ public:
 	VD_StringList UnsupportedMediaFiles() const;
 	void AddUnsupportedMediaFile(const char* path);
 
+protected:
+	// An alert through a hook of a headless run or a test when one is registered, else the
+	// program's own (VD_DoAlert): Return presses the first button, Escape the second. The index
+	// of the chosen button, -1 for none.
+	static int32_t _Alert(int32_t kind, const char* message, const char* informative,
+	    const char* detail, const char* button1, const char* button2 = nullptr,
+	    const char* button3 = nullptr);
+
 private:
 	// Posts the quit and marks the run so that the message loop is skipped.
 	void _EndProcess();
@@ -167,11 +175,6 @@ private:
 	// The shortcut watch follows the binding manager's file.
 	void _RenewShortcutsWatch();
 	void _ReloadWatchedShortcuts();
-	// An alert through the registered alert hook when there is one (headless runs, tests),
-	// else the program's own; the index of the chosen button, -1 for none.
-	static int32_t _Alert(int32_t kind, const char* message, const char* informative,
-	    const char* detail, const char* button1, const char* button2 = nullptr,
-	    const char* button3 = nullptr);
 
 	int32_t& fExitStatus;
 	std::unique_ptr<ScriptManager> fScriptManager;

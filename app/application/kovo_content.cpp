@@ -174,7 +174,10 @@ void RescanSharedResources()
 int32_t Kovo::_Alert(int32_t kind, const char* message, const char* informative,
     const char* detail, const char* button1, const char* button2, const char* button3)
 {
-	if (AlertHook() != nullptr)
+	// The widget alerts installed for the lower layers let Escape press the last button; the
+	// program's questions keep Escape on the second one, so that getting past a question never
+	// picks a third answer such as "Never".
+	if (AlertHook() != nullptr && !WidgetAlertHookInstalled())
 		return ShowAlert(nullptr, kind, message, informative, detail, button1, button2, button3);
 	VD_AlertInfo info;
 	info.fKind = kind;

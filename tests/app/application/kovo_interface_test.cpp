@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -652,6 +653,47 @@ TEST_F(KovoUiOnDisplay, TheMainWindowOpensWithItsImagesAndNoAlert)
 	(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
 	(void)KeepShotAndClose(shot, window);
 	EXPECT_EQ(fErr.find("Missing resource image"), std::string::npos) << fErr;
+}
+
+// The first start without a content folder asks where to make one (Choose... / Not Now /
+// Never). Escape, the way past a question, means "Not Now": the question comes back a day later
+// rather than never.
+TEST_F(KovoUiOnDisplay, EscapeOnTheContentFolderQuestionAsksAgainLater)
+{
+	std::ofstream(SettingsFile(), std::ios::binary)
+	    << "\"KovoVersion\"\t\"20220425\"\n\"StartupFile\"\t\"NoDocument\"\n";
+	const auto started = static_cast<long>(std::time(nullptr));
+	ASSERT_TRUE(Start({}));
+	// The question comes before the main window: the child's first window is the alert.
+	const Window question = KovoUiFindWindow(fChild, "", std::chrono::seconds(60));
+	ASSERT_NE(question, 0u) << FileText(fFolder.File("stderr.txt"));
+	const std::string id = std::to_string(question);
+	(void)ToolOutput(
+	    "xdotool windowfocus --sync " + id + " key --window " + id + " Escape 2>/dev/null");
+
+	// The main window follows once the question is answered.
+	Window window = 0;
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (window == 0 && std::chrono::steady_clock::now() < end) {
+		for (const std::string& shown : KovoUiShownWindows(fChild)) {
+			if (shown != id)
+				window = static_cast<Window>(std::strtoul(shown.c_str(), nullptr, 10));
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	EXPECT_EQ(KovoUiShownWindows(fChild), std::vector<std::string> {std::to_string(window)});
+	fDisplay.RequestClose(window);
+	ASSERT_EQ(Wait(std::chrono::seconds(30)), 0) << fErr;
+
+	const std::string settings = FileText(SettingsFile());
+	EXPECT_NE(settings.find("\"AskToCopyAppFiles\"\t\"TRUE\"\n"), std::string::npos) << settings;
+	const std::string key = "\"LastUserContentFolderPromptTime\"\t\"";
+	const size_t at = settings.find(key);
+	ASSERT_NE(at, std::string::npos) << settings;
+	const long stored = std::strtol(settings.c_str() + at + key.size(), nullptr, 10);
+	EXPECT_GE(stored, started);
+	EXPECT_LE(stored, static_cast<long>(std::time(nullptr)));
 }
 
 // The space bar as a person presses it (XTEST through xdotool): a tap plays the sample, so that

@@ -16,10 +16,15 @@
 #include <vector>
 
 #include "lib_kovo/render/exportsettings.h"
+#include "lib_kovo/bones/bonelayer.h"
+#include "lib_kovo/bones/k_bone.h"
+#include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/grouplayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/layers/particlelayer.h"
+#include "lib_kovo/skeleton_test_util.h"
 #include "lib_kovo/render/kovorendermgr.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "lib_kovo/meshlayer_test_util.h"
@@ -46,11 +51,9 @@ void SetColour(AnimColor& channel, const rgb_color& colour)
 }
 
 // A vector layer with one square, filled and outlined.
-MeshLayer* AddSquareLayer(KovoDoc& document, float half, const rgb_color& fill)
+std::unique_ptr<MeshLayer> SquareLayer(float half, const rgb_color& fill)
 {
-	auto owned = std::make_unique<MeshLayer>();
-	MeshLayer* layer = owned.get();
-	document.AddLayer(std::move(owned));
+	auto layer = std::make_unique<MeshLayer>();
 	K_Mesh& mesh = *layer->Mesh();
 	const int32_t curve
 	    = AddMeshPolygon(mesh, {{-half, -half}, {half, -half}, {half, half}, {-half, half}}, true);
@@ -59,6 +62,14 @@ MeshLayer* AddSquareLayer(KovoDoc& document, float half, const rgb_color& fill)
 	shape->fMyStyle.fLineWidth = 0.02f;
 	SetColour(shape->fMyStyle.fFillCol, fill);
 	SetColour(shape->fMyStyle.fLineCol, rgb_color {10, 20, 30, 255});
+	return layer;
+}
+
+MeshLayer* AddSquareLayer(KovoDoc& document, float half, const rgb_color& fill)
+{
+	std::unique_ptr<MeshLayer> owned = SquareLayer(half, fill);
+	MeshLayer* layer = owned.get();
+	document.AddLayer(std::move(owned));
 	return layer;
 }
 
@@ -639,6 +650,155 @@ TEST_F(KovoThreadedRenderMgrTest, BothManagersAgreeOnEmptyAndShortRenders)
 			}
 			EXPECT_EQ(FileNames(fDir / folder), row.files) << threaded;
 			fDoc.Refresh(0, false, true);
+		}
+	}
+}
+
+namespace {
+
+constexpr int32_t kSimulatedFrames = 12;
+
+// A bone layer whose root turns back and forth while its dynamic tail bone swings behind it; a
+// square rides on the tail.
+std::unique_ptr<BoneLayer> SwingingBoneLayer()
+{
+	auto layer = std::make_unique<BoneLayer>();
+	K_Skeleton& skeleton = *layer->Skeleton();
+	K_Bone* root = AddRestBone(skeleton, -1, VD_Vector2(0.0f, 0.0f), 0.0f, 0.25f);
+	root->fAnimAngle.SetValue(4, 1.2f);
+	root->fAnimAngle.SetValue(8, -0.6f);
+	K_Bone* tail = AddRestBone(skeleton, 0, VD_Vector2(0.25f, 0.0f), 0.0f, 0.3f);
+	tail->fBoneDynamics.SetValue(0, true);
+	std::unique_ptr<MeshLayer> square = SquareLayer(0.06f, rgb_color {40, 160, 60, 255});
+	square->fTranslation.SetValue(0, VD_Vector3(0.5f, 0.0f, 0.0f));
+	square->SetLayerParentBone(1);
+	layer->AddLayer(std::move(square), true);
+	return layer;
+}
+
+// A seeded particle layer (full-speed start) showing the source.
+ParticleLayer* AddSpray(KovoDoc& document, std::unique_ptr<KovoLayer> source)
+{
+	auto owned = std::make_unique<ParticleLayer>();
+	ParticleLayer* particles = owned.get();
+	document.AddLayer(std::move(owned));
+	particles->AddLayer(std::move(source), true);
+	particles->SetRandomSeed(7);
+	particles->SetNumParticles(60, 20);
+	particles->SetLifetime(24);
+	particles->SetSourceDimensions(VD_Vector3(0.6f, 0.2f, 0.0f));
+	particles->SetVelocity(1.2f, 0.6f);
+	particles->SetDirection(1.5707964f, 0.8f);
+	particles->FinalizeSettings();
+	return particles;
+}
+
+// A square falling onto a floor in a group's live physics world.
+void AddFallingSquare(KovoDoc& document)
+{
+	auto owned = std::make_unique<GroupLayer>();
+	GroupLayer* world = owned.get();
+	document.AddLayer(std::move(owned));
+	world->fPhysicsSwitch.SetValue(1, true);
+	std::unique_ptr<MeshLayer> floor = SquareLayer(0.5f, rgb_color {90, 90, 90, 255});
+	floor->fTranslation.SetValue(0, VD_Vector3(0.0f, -0.9f, 0.0f));
+	floor->PhysicsOptions().fStaticBody = true;
+	world->AddLayer(std::move(floor), true);
+	std::unique_ptr<MeshLayer> square = SquareLayer(0.1f, rgb_color {210, 20, 20, 255});
+	square->fTranslation.SetValue(0, VD_Vector3(0.05f, 0.3f, 0.0f));
+	square->fRotationZ.SetValue(0, 0.4f);
+	world->AddLayer(std::move(square), true);
+}
+
+enum class KovoThreadedSimulation { kParticles, kBoneDynamics, kParticleBones, kPhysics };
+
+void BuildSimulation(KovoDoc& document, KovoThreadedSimulation kind)
+{
+	document.SetDimensions(kWidth, kHeight);
+	document.SetFps(30.0f);
+	document.SetStartFrame(1);
+	document.SetEndFrame(kSimulatedFrames);
+	document.SetBackCol(rgb_color {240, 230, 200, 255});
+	switch (kind) {
+	case KovoThreadedSimulation::kParticles:
+		AddSpray(document, SquareLayer(0.03f, rgb_color {200, 30, 40, 255}));
+		break;
+	case KovoThreadedSimulation::kBoneDynamics: {
+		auto owned = SwingingBoneLayer();
+		// The layer moves too, so that the tail lags behind its base.
+		owned->fTranslation.SetValue(1, VD_Vector3(-0.5f, 0.0f, 0.0f));
+		owned->fTranslation.SetValue(kSimulatedFrames, VD_Vector3(0.5f, 0.2f, 0.0f));
+		document.AddLayer(std::move(owned));
+		break;
+	}
+	case KovoThreadedSimulation::kParticleBones:
+		AddSpray(document, SwingingBoneLayer());
+		break;
+	case KovoThreadedSimulation::kPhysics:
+		AddFallingSquare(document);
+		break;
+	}
+	document.Refresh(0, false, true);
+}
+
+} // namespace
+
+// Layers that simulate from frame to frame (particles, bone dynamics, particles showing a bone
+// layer's dynamics, a physics world) look the same whichever worker renders a frame, and whether
+// the frames between were rendered or only stepped.
+TEST_F(KovoThreadedRenderMgrTest, SimulatingLayersRenderTheSamePixelsOnFourWorkersAsOnOne)
+{
+	const struct {
+		const char* name;
+		KovoThreadedSimulation kind;
+		int32_t workers;
+	} kinds[] = {
+	    {"particles", KovoThreadedSimulation::kParticles, 4},
+	    {"bones", KovoThreadedSimulation::kBoneDynamics, 4},
+	    {"particlebones", KovoThreadedSimulation::kParticleBones, 4},
+	    // A live world runs in one document: the range renders on one worker.
+	    {"physics", KovoThreadedSimulation::kPhysics, 1},
+	};
+	for (const auto& kind : kinds) {
+		SCOPED_TRACE(kind.name);
+		const std::string one = std::string(kind.name) + "_one";
+		const std::string four = std::string(kind.name) + "_four";
+		{
+			KovoDoc document;
+			BuildSimulation(document, kind.kind);
+			ExportSettings settings;
+			VD_BaseImage target;
+			Prepare(settings, target, one.c_str(), 1, kSimulatedFrames);
+			settings.document = &document;
+			KovoRenderMgr manager;
+			manager.Begin(&settings);
+			ASSERT_TRUE(Drive(manager));
+		}
+		{
+			KovoDoc document;
+			BuildSimulation(document, kind.kind);
+			ExportSettings settings;
+			VD_BaseImage target;
+			Prepare(settings, target, four.c_str(), 1, kSimulatedFrames);
+			settings.document = &document;
+			KovoThreadedRenderMgr manager;
+			manager.SetProcessorCount(8);
+			manager.Begin(&settings);
+			ASSERT_TRUE(Drive(manager));
+			EXPECT_EQ(manager.WorkerCount(), kind.workers);
+			EXPECT_FALSE(manager.Failed()) << manager.FailureText();
+		}
+		auto first = Load(File(one.c_str(), 1));
+		auto last = Load(File(one.c_str(), kSimulatedFrames));
+		ASSERT_NE(first, nullptr);
+		ASSERT_NE(last, nullptr);
+		ASSERT_FALSE(SamePixels(*first, *last)) << "the fixture does not move";
+		for (int32_t frame = 1; frame <= kSimulatedFrames; frame++) {
+			auto expected = Load(File(one.c_str(), frame));
+			auto got = Load(File(four.c_str(), frame));
+			ASSERT_NE(expected, nullptr) << frame;
+			ASSERT_NE(got, nullptr) << frame;
+			EXPECT_TRUE(SamePixels(*expected, *got)) << "frame " << frame;
 		}
 	}
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -236,6 +237,57 @@ TEST(VD_JSONWriterTest, CopyTextReplacesTheBuffer)
 }
 
 // Everything the writer writes, in either layout, reads back with the strict getters.
+// A writer of exact numbers gives back every float bit for bit through the reader (the six-
+// decimal text moves most of them), and still writes whole values as "%d.0".
+TEST(VD_JSONWriterTest, ExactNumbersReadBackAsTheSameFloat)
+{
+	uint32_t state = 4321u;
+	const auto next = [&state]() {
+		state = state * 1664525u + 1013904223u;
+		return state;
+	};
+	std::vector<float> values = {1.5707964f, 0.1f, -0.0f, 1e-5f, 3e20f, 2.0f, -7.0f, 1e-40f,
+	    0.9999999f, 123.456f, -2147483648.0f, 16777217.0f};
+	while (values.size() < 20000) {
+		const uint32_t bits = next();
+		float value;
+		std::memcpy(&value, &bits, sizeof(value));
+		if (std::isfinite(value))
+			values.push_back(value);
+	}
+	VD_JSONWriter writer;
+	writer.SetExactNumbers(true);
+	writer.StartObject();
+	writer.StartArray("values");
+	for (const float value : values) {
+		writer.StartObject();
+		writer.Float("v", value);
+		writer.EndObject();
+	}
+	writer.EndArray();
+	writer.Float("whole", -7.0f);
+	writer.Float("zero", -0.0f);
+	writer.EndObject();
+	const std::string text = WriterText(writer);
+	EXPECT_NE(text.find("\"whole\":-7.0"), std::string::npos) << text.substr(text.size() - 40);
+	EXPECT_NE(text.find("\"zero\":-0.0"), std::string::npos) << text.substr(text.size() - 40);
+
+	VD_JSONReader reader;
+	ASSERT_TRUE(reader.Parse(text.c_str(), text.size()));
+	size_t changed = 0;
+	EXPECT_TRUE(reader.ForEachInArray("values", [&](int32_t index) {
+		float read = 0.0f;
+		EXPECT_TRUE(reader.GetFloat("v", read, true)) << index;
+		const float written = values[size_t(index)];
+		if (std::memcmp(&read, &written, sizeof(read)) != 0)
+			changed++;
+		return true;
+	}));
+	EXPECT_EQ(changed, 0u);
+	// The file text of the same values does move most of them.
+	EXPECT_NE(NumberText(1.5707964f), "1.5707964");
+}
+
 TEST(VD_JSONWriterTest, BothLayoutsRoundTrip)
 {
 	for (const bool pretty : {false, true}) {

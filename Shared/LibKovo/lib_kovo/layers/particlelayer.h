@@ -198,8 +198,12 @@ private:
 	void _RebuildSourceMask(int32_t docFrame);
 	// The placement matrix of any layer: a member of the layer base that only a kind may set.
 	static void _SetPlacement(KovoLayer& layer, const VD_Matrix& placement);
-	// Sets the source's placement and frame for a particle, swapping its bone dynamics.
-	void _PlaceSource(ParticleState& particle, KovoLayer& source, int32_t restoreAbove);
+	// Sets the source's placement and frame for a particle, swapping its bone dynamics in. Only
+	// the simulation step keeps the state the source reaches: drawing shows it and leaves the
+	// particle's saved state as it was, so the swing depends on the frames stepped alone, not on
+	// which of them were drawn (a render worker draws one frame in several).
+	void _PlaceSource(
+	    ParticleState& particle, KovoLayer& source, int32_t restoreAbove, bool keepState);
 	VD_Matrix _Placement(const ParticleState& particle, const KovoLayer& source) const;
 	float _OrientationAngle(const ParticleState& particle) const;
 	void _DrawEmissionEllipse(VD_Graphics& graphics) const;

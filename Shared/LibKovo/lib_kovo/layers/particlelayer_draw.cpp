@@ -168,7 +168,7 @@ void ParticleLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelB
 		if (!_IsChild(source) || !source->IsVisible() || source->IsEditOnly()
 		    || !source->fVisibility.GetValue(particle.fTime))
 			continue;
-		_PlaceSource(particle, *source, 1);
+		_PlaceSource(particle, *source, 1, false);
 
 		const bool closing = source->BeginRender(
 		    document, graphics, target, scratch, particleImage, settings);
@@ -331,7 +331,7 @@ void ParticleLayer::_DrawParticlesInView(KovoDoc* document, VD_Graphics& graphic
 				graphics.ApplyMatrix(particle.fBirthMatrix);
 			graphics.ApplyMatrix(_Placement(particle, *source));
 			if (source->fVisibility.GetValue(particle.fTime)) {
-				_PlaceSource(particle, *source, startFrame);
+				_PlaceSource(particle, *source, startFrame, false);
 				source->DrawOverlay(document, graphics, buffer, mode, currentLayer, viewState, settings);
 			}
 			graphics.Pop();
@@ -401,6 +401,6 @@ void ParticleLayer::ExportPass(VD_IoStream& stream, int32_t kind, VD_Message& op
 		if (!particle.fActive || !Dealt(particle) || !_IsChild(source) || !source->IsVisible()
 		    || source->IsEditOnly() || !source->fVisibility.GetValue(particle.fTime))
 			continue;
-		_PlaceSource(particle, *source, 1);
+		_PlaceSource(particle, *source, 1, false);
 	}
 }

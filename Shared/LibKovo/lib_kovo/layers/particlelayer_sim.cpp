@@ -543,10 +543,11 @@ void ParticleLayer::_RebuildSourceMask(int32_t docFrame)
 void ParticleLayer::_StepSourceDynamics(ParticleState& particle)
 {
 	KovoLayer& source = *particle.fSource;
-	_PlaceSource(particle, source, 1);
+	_PlaceSource(particle, source, 1, true);
 }
 
-void ParticleLayer::_PlaceSource(ParticleState& particle, KovoLayer& source, int32_t restoreAbove)
+void ParticleLayer::_PlaceSource(
+    ParticleState& particle, KovoLayer& source, int32_t restoreAbove, bool keepState)
 {
 	const int32_t t = particle.fTime;
 	const bool bones = HasBones(&source);
@@ -558,7 +559,7 @@ void ParticleLayer::_PlaceSource(ParticleState& particle, KovoLayer& source, int
 	}
 	_SetPlacement(source, _Placement(particle, source));
 	source.SetCurFrame(t, false, false);
-	if (bones) {
+	if (bones && keepState) {
 		if (particle.fSkeletonState == nullptr)
 			particle.fSkeletonState = std::make_unique<VD_MemStream>();
 		SkeletonOf(source)->SaveDynamicsState(*particle.fSkeletonState);

@@ -222,6 +222,9 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 		source->parsed = std::make_unique<KovoDocReader>(source->roots, nullptr);
 		{
 			KovoDocWriter writer;
+			// The copies hold the very values of the caller's document: six decimals would move
+			// every simulation (particles, swinging bones) a little off the caller's.
+			writer.SetExactNumbers(true);
 			(void)document->WriteJson(writer, kSnapshotComment, false, nullptr, kSnapshotVersion);
 			VD_Error* error = nullptr;
 			if (!ParseWriterOutput(*source->parsed, writer, &error)) {

@@ -52,7 +52,8 @@ struct VD_JSONWriter::Impl {
 	void Number(double value)
 	{
 		char text[64];
-		const int32_t length = FormatJsonNumber(value, text);
+		const int32_t length
+		    = exact ? FormatExactJsonNumber(value, text) : FormatJsonNumber(value, text);
 		Do([&](auto& w) { w.RawValue(text, size_t(length), rapidjson::kNumberType); });
 	}
 
@@ -62,6 +63,7 @@ struct VD_JSONWriter::Impl {
 	rapidjson::PrettyWriter<JsonBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, JsonStackAllocator>
 	    prettyWriter;
 	bool pretty;
+	bool exact = false;
 };
 
 int32_t FormatJsonNumber(double value, char* buffer)
@@ -99,6 +101,37 @@ int32_t FormatJsonNumber(double value, char* buffer)
 	return length;
 }
 
+int32_t FormatExactJsonNumber(double value, char* buffer)
+{
+	float x = float(value);
+	if (std::isnan(x))
+		x = 0.0f;
+	else if (std::isinf(x))
+		x = 1000000.0f;
+	if (x == std::trunc(x) && x >= -2147483648.0f && x < 2147483648.0f) {
+		char* end = buffer;
+		// The sign of a negative zero is kept: it decides which way an angle of it turns.
+		if (std::signbit(x) && x == 0.0f)
+			*end++ = '-';
+		end = std::to_chars(end, buffer + 60, int64_t(x)).ptr;
+		*end++ = '.';
+		*end++ = '0';
+		*end = 0;
+		return int32_t(end - buffer);
+	}
+	const std::to_chars_result written
+	    = std::to_chars(buffer, buffer + 60, double(x), std::chars_format::general, 17);
+	int32_t length = written.ec == std::errc() ? int32_t(written.ptr - buffer) : 0;
+	// A large whole value comes without point or exponent: the point keeps it a double.
+	if (length > 0 && std::memchr(buffer, '.', size_t(length)) == nullptr
+	    && std::memchr(buffer, 'e', size_t(length)) == nullptr) {
+		buffer[length++] = '.';
+		buffer[length++] = '0';
+	}
+	buffer[length] = 0;
+	return length;
+}
+
 VD_JSONWriter::VD_JSONWriter(bool pretty)
     : fImpl(std::make_unique<Impl>(pretty))
     , fPretty(pretty)
@@ -115,6 +148,11 @@ const char* VD_JSONWriter::TargetPath() const
 void VD_JSONWriter::SetTargetPath(const char* path)
 {
 	fImpl->targetPath = path != nullptr ? path : "";
+}
+
+void VD_JSONWriter::SetExactNumbers(bool exact)
+{
+	fImpl->exact = exact;
 }
 
 void VD_JSONWriter::StartObject()

@@ -27,6 +27,10 @@ public:
 	// Where the text is to be saved; empty while it stays in memory. Never null.
 	const char* TargetPath() const;
 	void SetTargetPath(const char* path);
+	// Exact numbers: every float written so that it reads back as the same float (whole values
+	// still as "%d.0"). For copies read back at once, which must hold the very values of what
+	// they copy; files keep the six-decimal text.
+	void SetExactNumbers(bool exact);
 
 	void StartObject();
 	void StartObject(const char* name);
@@ -85,6 +89,9 @@ private:
 // The framework number text of a value (narrowed to a 32-bit float first) into buffer, which
 // must hold at least 64 bytes; returns the text length.
 int32_t FormatJsonNumber(double value, char* buffer);
+// The same with every float read back unchanged: 17 significant digits of its value, which
+// name the float even through a reader's double.
+int32_t FormatExactJsonNumber(double value, char* buffer);
 
 // Writes the writer's text (up to its first zero byte) to path.temp, checks every byte and the
 // close, then renames it over path. 0 on success; the open error (-3 or -6) or -5 for a failed

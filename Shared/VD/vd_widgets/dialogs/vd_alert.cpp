@@ -211,3 +211,8 @@ void InstallWidgetAlertHook()
 {
 	SetAlertHook(&WidgetAlertHook);
 }
+
+bool WidgetAlertHookInstalled()
+{
+	return AlertHook() == &WidgetAlertHook;
+}

@@ -55,7 +55,10 @@ int32_t VD_ImageAlert(VD_Wnd* parent, VD_PixelBuffer* image);
 int32_t VD_ImageAlert(VD_Wnd* parent, VD_PixelBuffer* image, bool centerVertically);
 
 // Makes these alerts the ones the lower layers show (ShowAlert), for a program with windows.
+// They follow VD_Alert's rule: Escape presses the last of two or three buttons.
 void InstallWidgetAlertHook();
+// Whether the lower layers' alerts are these (not a hook of a test or a headless run).
+bool WidgetAlertHookInstalled();
 
 // A developer's tour of every entry point: alerts of each kind and shape one after another,
 // most followed by a note of the button chosen (and the check box's state).
