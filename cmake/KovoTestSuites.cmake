@@ -1,9 +1,11 @@
 # Read by CTest, through a test program's include file: registers one test per GoogleTest suite of
-# the program, which runs the suite's tests in one process (`--gtest_filter=Suite.*`). A program
-# that starts in a second would otherwise pay that second again for every test it holds.
+# the program, named program:Suite, which runs the suite's tests in one process
+# (`--gtest_filter=Suite.*`). A program that starts in a second would otherwise pay that second
+# again for every test it holds. The program's name keeps the names apart: two programs may hold
+# suites of one name, and CTest would give both the properties set last for that name.
 #
 # With KOVO_TEST_EACH set in the environment, one test per GoogleTest test instead, named
-# Suite.Test, so that `KOVO_TEST_EACH=1 ctest -R '^Suite\.Test$'` runs that test alone.
+# program:Suite.Test, so that `KOVO_TEST_EACH=1 ctest -R ':Suite\.Test$'` runs that test alone.
 #
 # The program's list of tests is kept beside it and asked again only when the program changed.
 
@@ -52,7 +54,7 @@ function(kovo_add_gtest_suites)
         continue()
       endif()
       if(each)
-        _kovo_add_gtest("${suite}.${test}" "${suite}.${test}" "${suite}" 1)
+        _kovo_add_gtest("${K_NAME}:${suite}.${test}" "${suite}.${test}" "${suite}" 1)
       elseif(NOT DEFINED count_${suite})
         list(APPEND suites "${suite}")
         set(count_${suite} 1)
@@ -62,7 +64,7 @@ function(kovo_add_gtest_suites)
     endif()
   endforeach()
   foreach(suite IN LISTS suites)
-    _kovo_add_gtest("${suite}" "${suite}.*" "${suite}" ${count_${suite}})
+    _kovo_add_gtest("${K_NAME}:${suite}" "${suite}.*" "${suite}" ${count_${suite}})
   endforeach()
 endfunction()
 
