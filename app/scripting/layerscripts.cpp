@@ -9,6 +9,7 @@
 #include "lib_kovo/layers/kovolayer.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"
+#include "vd_base/foundation/vd_encoding.h"
 #include "vd_lua/lua/vd_console.h"
 #include "vd_lua/lua/vd_scriptlock.h"
 
@@ -107,7 +108,7 @@ int BuildTemplate(lua_State* L)
 
 bool ReadWholeFile(const char* path, std::string& text)
 {
-	std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), &std::fclose);
+	std::unique_ptr<FILE, int (*)(FILE*)> file(OpenRegularFileForReading(path), &std::fclose);
 	if (!file)
 		return false;
 	char buffer[8192];

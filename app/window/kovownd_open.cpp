@@ -3,6 +3,7 @@
 #include "window/kovownd.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -47,14 +48,23 @@ void Warn(VD_Wnd* window, const char* message, const char* informative, const ch
 	(void)VD_Alert(window, VD_ALERT_WARNING, message, informative, detail);
 }
 
-// The file can be opened by path: long enough, absolute, a file, readable.
-bool IsReadableFile(const VD_Path& path)
+// The file can be opened by path: long enough, absolute, a regular file, readable. Opened
+// without blocking: a FIFO named like a document would otherwise hold the interface thread.
+// reason, when given, says why not.
+bool IsReadableFile(const VD_Path& path, VD_String* reason = nullptr)
 {
-	if (path.Length() < 3 || path.IsRelative() || !path.IsFile())
+	if (path.Length() < 3 || path.IsRelative()) {
+		if (reason != nullptr)
+			reason->Set("it is not an absolute path");
 		return false;
-	FILE* file = OpenFileUtf8(path.Buffer(), "r");
-	if (file == nullptr)
+	}
+	errno = 0;
+	FILE* file = OpenRegularFileForReading(path.Buffer());
+	if (file == nullptr) {
+		if (reason != nullptr)
+			*reason = FileOpenFailureReason(path.Buffer(), errno);
 		return false;
+	}
 	std::fclose(file);
 	return true;
 }
@@ -158,10 +168,11 @@ void KovoWnd::OpenFile(const char* path, bool asTemplate)
 		if (fRecentFiles[i].Equals(working.Buffer()) && fRecentAccess[i] != nullptr)
 			(void)fRecentAccess[i]->AddUser();
 	}
-	if (!IsReadableFile(working)) {
+	if (VD_String reason; !IsReadableFile(working, &reason)) {
 		VD_AlertInfo info;
 		info.fKind = VD_ALERT_WARNING;
 		info.fMessage.Set(Localize("/Windows/Main/CantOpenFile1=Could not open file."));
+		info.fInformativeText = VD_String("%s: %s", working.Buffer(), reason.Buffer());
 		info.fButton1.Set(Localize("/Strings/OK=OK"));
 		info.fDefaultButton = 1;
 		(void)VD_DoAlert(this, info);
