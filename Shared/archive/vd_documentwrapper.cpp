@@ -82,7 +82,14 @@ bool VD_DocumentWrapper::Open(const char* path, VD_Error** outError)
 	errno = 0;
 	std::FILE* file = OpenFileUtf8(path, "rb");
 	if (file == nullptr) {
-		Report(outError, kOpenFailed, errno);
+		const int cause = errno;
+		if (outError != nullptr) {
+			DeleteOwnedError(*outError);
+			*outError = NewError(cause,
+			    VD_String("%s %s", LocalizeText(kOpenFailed),
+			        FileOpenFailureReason(path, cause).Buffer()),
+			    kDomain);
+		}
 		return false;
 	}
 	const bool read = IsZipFile(file) ? _ExtractProject(path, outError)
@@ -123,9 +130,18 @@ bool VD_DocumentWrapper::_ExtractProject(const char* path, VD_Error** outError)
 		const archive_item* item = archive.FindItem(name.Buffer());
 		if (item == nullptr)
 			continue;
-		const VDZipItemData data = archive.ExtractItem(item);
+		VD_Error* cause = nullptr;
+		const VDZipItemData data = archive.ExtractItem(item, &cause);
 		if (data.fData == nullptr) {
-			Report(outError, kReadFailed, -1);
+			// The archive's account of why says more than the general text alone.
+			const VD_String why = cause != nullptr && cause->fMessage != nullptr
+			    ? VD_String("%s (%s)", LocalizeText(kReadFailed), cause->fMessage->Buffer())
+			    : VD_String(LocalizeText(kReadFailed));
+			DeleteOwnedError(cause);
+			if (outError != nullptr) {
+				DeleteOwnedError(*outError);
+				*outError = NewError(-1, why, kDomain);
+			}
 			return false;
 		}
 		fData.reset(data.fData);

@@ -1,6 +1,7 @@
 #include "archive/vdziparchive.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -28,6 +29,8 @@ void Report(VD_Error** outError, const char* message, int32_t code = -1)
 	if (outError != nullptr)
 		*outError = NewError(code, VD_String(message), kDomain);
 }
+
+std::atomic<int64_t> sItemBudget {kDefaultZipItemBudget};
 
 archive_read_handle* ReadHandle(const VDZipArchive& archive)
 {
@@ -111,6 +114,15 @@ VDZipItemData VDZipArchive::ExtractItem(const archive_item* item, VD_Error** out
 		Report(outError, "item is too large to extract");
 		return {};
 	}
+	const int64_t budget = ZipItemBudget();
+	if (item->size > budget) {
+		Report(outError,
+		    VD_String("the item %s inflates to %lld bytes, more than the limit of %lld MiB",
+		        item->name.c_str(), static_cast<long long>(item->size),
+		        static_cast<long long>(budget >> 20))
+		        .Buffer());
+		return {};
+	}
 	if (!archive_start_decoding(handle, item)) {
 		Report(outError, "failed to open item");
 		return {};
@@ -137,8 +149,16 @@ VDZipItemData VDZipArchive::ExtractItem(const archive_item* item, VD_Error** out
 		if (static_cast<size_t>(n) < want)
 			break;
 	}
+	// Decoding never goes past the declared size; one byte more tells a header that says less
+	// than its data holds.
+	char beyond = 0;
+	const bool longer = !failed && got == declared && archive_decode(handle, &beyond, 1) > 0;
 	// The end of decoding checks the item's CRC: bytes that fail it are no result.
 	const bool verified = archive_finish_decoding(handle);
+	if (longer) {
+		Report(outError, "item holds more data than its declared size");
+		return {};
+	}
 	if (failed || !verified) {
 		Report(outError, "failed to open item");
 		return {};
@@ -163,6 +183,16 @@ VDZipItemData VDZipArchive::ExtractItem(const archive_item* item, VD_Error** out
 		at += n;
 	}
 	return {data.release(), static_cast<int64_t>(got)};
+}
+
+void SetZipItemBudget(int64_t bytes)
+{
+	sItemBudget.store(bytes > 0 ? bytes : kDefaultZipItemBudget);
+}
+
+int64_t ZipItemBudget()
+{
+	return sItemBudget.load();
 }
 
 bool VDZipArchive::Close()

@@ -29,7 +29,7 @@ public:
 	const archive_item* FindItem(const char* name, VD_Error** outError = nullptr);
 	// The whole item in a new array (the caller deletes it with delete[]). Memory
 	// grows with the bytes decoded; an item holding less than its declared size,
-	// or declaring more than 2 GiB - 1, is an error.
+	// or declaring more than ZipItemBudget(), is an error.
 	[[nodiscard]] VDZipItemData ExtractItem(
 	    const archive_item* item, VD_Error** outError = nullptr);
 	// False when the held handle did not close cleanly: for a package being
@@ -46,6 +46,14 @@ public:
 private:
 	std::unique_ptr<ArchiveAccess> fArchive;
 };
+
+// The most bytes one item may inflate to when it is read whole (the project text of a package
+// and its preview among them): 256 MiB unless the application sets another figure, from its
+// "MaxPackageMemberMB" preference. Checked against the declared size before any decoding; the
+// decoding never goes past the declared size.
+constexpr int64_t kDefaultZipItemBudget = int64_t(256) << 20;
+void SetZipItemBudget(int64_t bytes);
+int64_t ZipItemBudget();
 
 // True when the file's first four bytes are the zip local-header signature;
 // the file is left at its start.

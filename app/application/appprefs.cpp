@@ -12,6 +12,7 @@
 
 #include <strings.h>
 
+#include "archive/vdziparchive.h"
 #include "lib_kovo/channels/interpsetting.h"
 #include "lib_kovo/document/missingfilesearch.h"
 #include "lib_kovo/geometry/k_mesh.h"
@@ -225,6 +226,11 @@ const std::array kPrefTable = {
     // The default is the processor count, worked out by SetDefaultPrefs.
     PREF_INT("MaxRenderThreads", 0, 4, MS().maxRenderThreads),
     PREF_INT("KovoDocumentFileFormat", 0, 1, AP().documentFileFormat),
+    // How large, in MiB, a package's project text or any other member read whole may inflate
+    // to: a small package must not claim gigabytes.
+    PREF_INT_FN("MaxPackageMemberMB", int32_t(kDefaultZipItemBudget >> 20),
+        [] { return int32_t(ZipItemBudget() >> 20); },
+        [](int32_t v) { SetZipItemBudget(int64_t(v) << 20); }),
     // Reals.
     PREF_REAL("KovoLineWidth", 0, 4.0f / 720.0f, MS().kovoLineWidth),
     PREF_REAL("InsertText_LineWidth", 0, 1.0f / 243.0f, MS().insertText.LineWidth),

@@ -224,6 +224,14 @@ int32_t CommandLineRenderer::LoadDocument(
 			}
 			return ReportError(kErrorDocumentDamaged, message.Buffer(), nullptr);
 		}
+		if (!cause.empty()) {
+			VD_String message("File could not be opened: ");
+			message.Append(path);
+			message.Append(" (");
+			message.Append(cause.c_str());
+			message.Append(")");
+			return ReportError(kErrorDocumentMissing, message.Buffer(), nullptr);
+		}
 		return ReportError(kErrorDocumentMissing, "File could not be opened: %s", path);
 	}
 	(void)UpdateOutdatedReferences(*document);

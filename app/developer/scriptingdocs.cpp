@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "vd_base/foundation/vd_encoding.h"
 #include "vd_base/foundation/vd_path.h"
 
 namespace {
@@ -279,7 +280,7 @@ void BuildScriptingDocs(const char* path)
 {
 	if (path == nullptr || path[0] == '\0')
 		return;
-	std::FILE* file = std::fopen(path, "rb");
+	std::FILE* file = OpenRegularFileForReading(path);
 	if (file == nullptr)
 		return;
 	std::string folder = VD_Path(path).ParentFolder().Buffer();

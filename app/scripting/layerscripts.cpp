@@ -13,6 +13,7 @@
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_pathlist.h"
 #include "scripting/scriptmanager.h"
+#include "vd_base/foundation/vd_encoding.h"
 #include "vd_lua/lua/vd_console.h"
 #include "vd_lua/lua/vd_scriptlock.h"
 
@@ -150,7 +151,7 @@ private:
 
 bool ReadWholeFile(const char* path, std::string& text)
 {
-	std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), &std::fclose);
+	std::unique_ptr<FILE, int (*)(FILE*)> file(OpenRegularFileForReading(path), &std::fclose);
 	if (!file)
 		return false;
 	char buffer[8192];

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "scripting/scripthost.h"
+#include "vd_base/foundation/vd_encoding.h"
 #include "vd_guibase/shell/vd_localize.h"
 
 namespace {
@@ -382,7 +383,7 @@ bool ToolListFile::CopyListFile(const char* from, const char* to)
 {
 	// A tool list is a few kilobytes; anything far larger is no list of ours.
 	constexpr size_t kMaxListBytes = 16 * 1024 * 1024;
-	ToolListFilePtr file(std::fopen(from, "rb"));
+	ToolListFilePtr file(OpenRegularFileForReading(from));
 	if (!file)
 		return false;
 	std::string bytes;

@@ -43,7 +43,7 @@ struct ImportDialog {
 	int32_t replyCode;
 };
 
-const char* const kImportTitle = "/Windows/Main/Import=Import";
+constexpr const char* kImportTitle = "/Windows/Main/Import=Import";
 
 constexpr ImportDialog kDialogs[] = {
     {3142, "/Windows/Main/SelectImage=Select Image", "Image Files", nullptr, true, 3142},

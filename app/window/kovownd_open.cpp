@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -50,7 +49,9 @@ void Warn(VD_Wnd* window, const char* message, const char* informative, const ch
 	(void)VD_Alert(window, VD_ALERT_WARNING, message, informative, detail);
 }
 
-// The file can be opened by path: long enough, absolute, a file, readable. Why not, when not.
+// The file can be opened by path: long enough, absolute, a regular file, readable. Opened
+// without blocking: a FIFO named like a document would otherwise hold the interface thread.
+// reason, when given, says why not.
 bool IsReadableFile(const VD_Path& path, VD_String* reason = nullptr)
 {
 	const auto fail = [reason](const char* why) {
@@ -64,9 +65,13 @@ bool IsReadableFile(const VD_Path& path, VD_String* reason = nullptr)
 		return fail(Localize("/Windows/Main/IsAFolder=It is a folder."));
 	if (!path.IsFile())
 		return fail(Localize("/Windows/Main/FileNotFound=There is no such file."));
-	FILE* file = OpenFileUtf8(path.Buffer(), "r");
-	if (file == nullptr)
-		return fail(std::strerror(errno));
+	errno = 0;
+	FILE* file = OpenRegularFileForReading(path.Buffer());
+	if (file == nullptr) {
+		if (reason != nullptr)
+			*reason = FileOpenFailureReason(path.Buffer(), errno);
+		return false;
+	}
 	std::fclose(file);
 	return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -168,8 +169,22 @@ TEST_F(DocumentWrapperTest, StandaloneFilesReadExactly)
 
 	WrapperErrorHolder error;
 	EXPECT_FALSE(wrapper.Open(fDir.file("missing.kovo").c_str(), &error.fError));
-	ExpectWrapperError(error.fError, kDomain, "Failed to open project.", ENOENT);
+	ExpectWrapperError(error.fError, kDomain,
+	    (std::string("Failed to open project. ") + std::strerror(ENOENT)).c_str(), ENOENT);
 	EXPECT_EQ(wrapper.Size(), 0);
+
+	// What is no regular file is refused unopened, and the record says so: a FIFO would wait
+	// for a writer.
+	const std::string fifo = fDir.file("pipe.kovoproj");
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	for (const std::string& other : {fifo, std::string("/dev/zero"), fDir.path()}) {
+		SCOPED_TRACE(other);
+		WrapperErrorHolder refused;
+		EXPECT_FALSE(wrapper.Open(other.c_str(), &refused.fError));
+		ASSERT_NE(refused.fError, nullptr);
+		const std::string message = refused.fError->fMessage->Buffer();
+		EXPECT_EQ(message.rfind("Failed to open project. it is ", 0), 0u) << message;
+	}
 }
 
 TEST_F(DocumentWrapperTest, AcceptedNamesInOrder)

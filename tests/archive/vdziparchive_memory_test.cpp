@@ -114,7 +114,9 @@ TEST(ZipArchiveMemoryTest, AClaimedHugeItemOverLittleDataFailsInBoundedMemory)
 		uint32_t claimed;
 		const char* message;
 	} const cases[] = {
-	    {"just under 2 GiB", 0x7FFFFFF0u, "item holds less data than its declared size"},
+	    {"just under 2 GiB", 0x7FFFFFF0u,
+	        "the item Project.kovoproj inflates to 2147483632 bytes, more than the limit of 256 "
+	        "MiB"},
 	    {"2 GiB", 0x80000000u, "item is too large to extract"},
 	    {"64 MiB", 64u << 20, "item holds less data than its declared size"},
 	};
@@ -173,6 +175,67 @@ TEST(ZipArchiveMemoryTest, AnItemSpanningSeveralGrowthStepsComesBackWhole)
 	ASSERT_NE(got.fData, nullptr);
 	ASSERT_EQ(size_t(got.fSize), data.size());
 	EXPECT_EQ(std::memcmp(got.fData, data.data(), data.size()), 0);
+}
+
+// The limit on what one item may inflate to holds against the declared size before decoding, and
+// against the data while decoding: an item whose header says less than its data holds stops at
+// the declared size, and fails its checksum.
+TEST(ZipArchiveMemoryTest, TheItemLimitHoldsAgainstTheHeaderAndTheData)
+{
+	archive_test::scratch_dir dir;
+	const std::string path = dir.file("limit.kovo");
+	const std::string data(9 * kMiB, 'k');
+	{
+		VDZipArchive archive;
+		ASSERT_TRUE(CreateZipArchive(archive, path.c_str(), nullptr));
+		ASSERT_TRUE(AddFileToZipArchive(
+		    archive, "Project.kovoproj", data.data(), uint32_t(data.size()), nullptr));
+		ASSERT_TRUE(archive.Close());
+	}
+	const std::string honest = archive_test::read_file(path);
+	struct {
+		const char* label;
+		int64_t limit;
+		uint32_t claimed;
+		const char* message;
+	} const cases[] = {
+	    {"within the limit", 16 * kMiB, uint32_t(data.size()), nullptr},
+	    {"over a lowered limit", 4 * kMiB, uint32_t(data.size()),
+	        "the item Project.kovoproj inflates to 9437184 bytes, more than the limit of 4 MiB"},
+	    {"a header claiming less than the data", 4 * kMiB, uint32_t(1 * kMiB),
+	        "item holds more data than its declared size"},
+	    {"no limit set keeps the default", 0, uint32_t(data.size()), nullptr},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.label);
+		std::string bytes = honest;
+		if (c.claimed != data.size())
+			ClaimSize(bytes, uint32_t(data.size()), c.claimed);
+		archive_test::write_file(path, bytes);
+		SetZipItemBudget(c.limit);
+		EXPECT_EQ(ZipItemBudget(), c.limit > 0 ? c.limit : kDefaultZipItemBudget);
+		VDZipArchive archive;
+		ASSERT_TRUE(archive.Open(path.c_str()));
+		const archive_item* item = archive.FindItem("Project.kovoproj");
+		ASSERT_NE(item, nullptr);
+		const size_t before = sInUse.load();
+		sPeak.store(before);
+		VD_Error* error = nullptr;
+		const VDZipItemData got = archive.ExtractItem(item, &error);
+		const size_t peak = sPeak.load() - before;
+		const std::unique_ptr<char[]> owned(got.fData);
+		if (c.message == nullptr) {
+			EXPECT_EQ(error, nullptr);
+			EXPECT_EQ(size_t(got.fSize), data.size());
+		} else {
+			EXPECT_EQ(got.fData, nullptr);
+			ASSERT_NE(error, nullptr);
+			EXPECT_STREQ(error->fMessage->Buffer(), c.message);
+			EXPECT_LT(peak, size_t(c.limit) + 8 * kMiB);
+		}
+		DeleteOwnedError(error);
+	}
+	SetZipItemBudget(kDefaultZipItemBudget);
 }
 
 } // namespace

@@ -14,6 +14,8 @@ extern "C" const char* __lsan_default_suppressions()
 	return "leak:libfontconfig.so\n"
 	       "leak:libOSMesa.so\n"
 	       "leak:libx265.so\n"
+	       // libvorbis keeps the stream setup of an Ogg file whose headers are damaged
+	       "leak:libvorbis.so\n"
 	       // SDL's X11 driver loads D-Bus, which keeps its connection state
 	       "leak:libdbus-1.so\n";
 }

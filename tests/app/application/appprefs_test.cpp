@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app_test_util.h"
+#include "archive/vdziparchive.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_platform/secrets/vdp_secrets.h"
@@ -74,9 +75,25 @@ protected:
 	AppPrefsMemorySecrets fSecrets;
 };
 
+// The limit on what one package member may inflate to comes from its preference, 256 MiB by
+// default.
+TEST_F(AppPrefsTest, ThePackageMemberLimitFollowsItsPreference)
+{
+	SetDefaultPrefs();
+	EXPECT_EQ(ZipItemBudget(), int64_t(256) << 20);
+	VD_Message prefs;
+	prefs.Set("MaxPackageMemberMB", "64");
+	ReadPrefs(prefs);
+	EXPECT_EQ(ZipItemBudget(), int64_t(64) << 20);
+	VD_Message written;
+	WritePrefs(written);
+	EXPECT_EQ(Text(written, "MaxPackageMemberMB"), "64");
+	SetZipItemBudget(kDefaultZipItemBudget);
+}
+
 TEST_F(AppPrefsTest, TheTableHoldsEveryKeyOnce)
 {
-	EXPECT_EQ(AppPreferenceKeyCount(), 160);
+	EXPECT_EQ(AppPreferenceKeyCount(), 161);
 	std::set<std::string> keys;
 	for (int32_t i = 0; i < AppPreferenceKeyCount(); i++)
 		EXPECT_TRUE(keys.insert(AppPreferenceKey(i)).second) << AppPreferenceKey(i);

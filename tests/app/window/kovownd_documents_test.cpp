@@ -214,6 +214,9 @@ TEST_F(MainWindowDocumentsTest, OpenFileByKind)
 	const std::string script = fFolder.Write("tool.lua", "-- nothing\n");
 	const std::string broken = fFolder.Write("broken.kovoproj", "not a document");
 	const std::string badImage = fFolder.Write("broken.png", "not a picture");
+	// Opening a FIFO for reading waits for a writer: it must be refused without opening it so.
+	const std::string fifo = fFolder.File("pipe.kovoproj");
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 
 	struct Case {
 		const char* name;
@@ -305,6 +308,20 @@ TEST_F(MainWindowDocumentsTest, OpenFileByKind)
 		        EXPECT_EQ(fAlerts[1],
 		            "Could not open file. | This image file couldn't be opened.");
 	        }},
+	    {"a FIFO named like a document is refused at once, named in the alert",
+	        [&] {
+		        AnswerNextAlert();
+		        fMain->OpenFile(fifo.c_str(), false);
+	        },
+	        [&] {
+		        EXPECT_EQ(fMain->CountDocuments(), before);
+		        ASSERT_EQ(fAlerts.size(), 3u);
+		        EXPECT_EQ(
+		            fAlerts[2], "Could not open file. | " + fifo + "\nit is not a regular file");
+	        }},
+	    {"the window goes on taking documents after it",
+	        [&] { fMain->OpenFile(sample.c_str(), false); },
+	        [&] { EXPECT_EQ(fMain->CountDocuments(), before); }},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);

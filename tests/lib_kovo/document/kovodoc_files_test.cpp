@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -388,7 +390,7 @@ TEST_F(KovoDocFilesTest, MissingAndDamagedFilesGiveTheirRecords)
 	FilesLoadResult json = Load(Path("missing.kovoproj"));
 	EXPECT_FALSE(json.loaded);
 	EXPECT_EQ(json.domain, "VD_DocumentWrapperError");
-	EXPECT_EQ(json.message, "Failed to open project.");
+	EXPECT_EQ(json.message, std::string("Failed to open project. ") + std::strerror(ENOENT));
 	EXPECT_FALSE(json.document->IsLoading());
 
 	const std::string damaged = Path("damaged.zlto");

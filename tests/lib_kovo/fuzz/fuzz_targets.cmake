@@ -11,3 +11,6 @@ endforeach()
 # The OBJ, MTL and OFF readers of 3D models under libFuzzer.
 kovo_add_fuzzer(mesh3dimport_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/mesh3dimport_fuzz.cpp
                 LINKS lib_kovo)
+# A whole document read and rendered at its first frame under libFuzzer.
+kovo_add_fuzzer(kovodoc_render_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/kovodoc_render_fuzz.cpp
+                LINKS lib_kovo)

@@ -11,3 +11,6 @@ endforeach()
 # The 3D model readers' fuzz target, run for a few seconds.
 kovo_add_fuzz_test(lib_kovo_mesh3d_import_fuzz TARGET mesh3dimport_fuzz
                    SEEDS ${CMAKE_CURRENT_LIST_DIR}/corpus/mesh3d SECONDS 3)
+# The whole-document render's fuzz target, run for a few seconds.
+kovo_add_fuzz_test(lib_kovo_render_fuzz TARGET kovodoc_render_fuzz
+                   SEEDS ${CMAKE_CURRENT_LIST_DIR}/corpus/render SECONDS 3)

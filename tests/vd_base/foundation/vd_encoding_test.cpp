@@ -1,6 +1,8 @@
 #include "vd_base/foundation/vd_encoding.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -549,6 +551,45 @@ TEST_F(OpenFileUtf8Test, RefusesMissingMalformedAndFolders)
 	ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
 	EXPECT_EQ(OpenFileUtf8(folder.c_str(), "rb"), nullptr);
 	EXPECT_EQ(OpenFileUtf8(folder.c_str(), "r"), nullptr);
+}
+
+// Reading takes regular files only, refused without blocking (a FIFO without a writer would
+// hold the caller for ever), each with a reason that says what it is.
+TEST_F(OpenFileUtf8Test, ReadingRefusesWhatIsNoRegularFileWithItsReason)
+{
+	const std::string fifo = Path("pipe.kovoproj");
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	const std::string folder = Path("folder");
+	ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+	struct Case {
+		std::string path;
+		const char* reason;
+	};
+	const Case cases[] = {
+	    {fifo, "it is not a regular file"},
+	    {"/dev/zero", "it is not a regular file"},
+	    {folder, "it is a folder"},
+	};
+	for (const Case& c : cases) {
+		for (const char* mode : {"r", "rb"}) {
+			errno = 0;
+			EXPECT_EQ(OpenFileUtf8(c.path.c_str(), mode), nullptr) << c.path << " " << mode;
+			EXPECT_STREQ(FileOpenFailureReason(c.path.c_str(), errno).Buffer(), c.reason) << c.path;
+		}
+		errno = 0;
+		EXPECT_EQ(OpenRegularFileForReading(c.path.c_str()), nullptr) << c.path;
+	}
+	// A regular file still reads, and a missing one says so in the system's words.
+	FILE* written = OpenFileUtf8(Path("a.txt").c_str(), "w");
+	ASSERT_NE(written, nullptr);
+	ASSERT_EQ(std::fclose(written), 0);
+	FILE* read = OpenFileUtf8(Path("a.txt").c_str(), "r");
+	ASSERT_NE(read, nullptr);
+	std::fclose(read);
+	errno = 0;
+	EXPECT_EQ(OpenFileUtf8(Path("gone.txt").c_str(), "rb"), nullptr);
+	EXPECT_STREQ(
+	    FileOpenFailureReason(Path("gone.txt").c_str(), errno).Buffer(), std::strerror(ENOENT));
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -162,6 +164,9 @@ TEST_F(FFMPEGReaderTest, OpenFailures)
 	const std::string sound = fDir.File("sound.wav");
 	ASSERT_TRUE(WriteWav16(sound, 2, 44100, std::vector<int16_t>(2000, 5)));
 	const std::string movie = WrittenMovie("movie.avi");
+	// Opening a FIFO would wait for a writer; it is refused unopened.
+	const std::string fifo = fDir.File("pipe.mp4");
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 	struct Case {
 		std::string path;
 		bool video;
@@ -171,6 +176,7 @@ TEST_F(FFMPEGReaderTest, OpenFailures)
 	};
 	const Case cases[] = {
 	    {fDir.File("missing.mp4"), true, false, 6503, "could not open video file"},
+	    {fifo, true, false, 6503, "it is not a regular file"},
 	    {movie, false, false, 6505, "Could not find audio or video stream in the input"},
 	    {sound, true, false, 6505, "Could not find audio or video stream in the input"},
 	};

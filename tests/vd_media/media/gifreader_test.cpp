@@ -9,6 +9,7 @@
 #include "media_temp_dir.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_base/foundation/vd_error.h"
 #include "vd_media/media/vd_imagefiles.h"
 
 namespace {
@@ -217,7 +218,9 @@ TEST_F(GIFReaderTest, WhatIsNotAGifDoesNotOpen)
 		SCOPED_TRACE(path);
 		GIFReader reader;
 		EXPECT_FALSE(reader.Open(path.c_str()));
-		EXPECT_EQ(reader.LastError(), nullptr);
+		// The record says why, for the message that names the file.
+		ASSERT_NE(reader.LastError(), nullptr);
+		EXPECT_NE(reader.LastError()->fMessage, nullptr);
 		// Reading a closed reader touches nothing.
 		MakeSolid(fTarget, 64, 48, kBlue);
 		reader.ReadFrame(0, *fTarget.Buffer());

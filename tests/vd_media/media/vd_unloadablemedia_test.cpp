@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "media_temp_dir.h"
+#include "support/hostile_files.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_media/media/vd_imagefiles.h"
 #include "vd_media/media/vd_moviereader.h"
@@ -80,3 +81,45 @@ TEST_F(UnloadableMediaTest, OnlyFilesThatAreThereButCannotBeDecodedAreReported)
 }
 
 } // namespace
+
+// Files that claim more pixels than any image may have, and paths that are no regular file: each
+// is refused before anything is allocated for its pixels, and the report says why.
+TEST_F(UnloadableMediaTest, RefusedFilesAreReportedWithTheirReason)
+{
+	fDir.Write("tiny.gif", HostileGifBytes());
+	ASSERT_EQ(HostileGifBytes().size(), 62u);
+	fDir.Write("huge.png", HostilePngBytes());
+	const bool haveMovie = MakeHostileMjpegAvi(fDir.File("huge.avi"));
+	ASSERT_TRUE(MakeFifo(fDir.File("pipe.gif")));
+	ASSERT_TRUE(MakeFifo(fDir.File("pipe.png")));
+	struct Case {
+		std::string path;
+		bool movie;
+		const char* reason;
+	};
+	std::vector<Case> cases = {
+	    {fDir.File("tiny.gif"), true, "frame 1 is 65535 x 65535 pixels"},
+	    {fDir.File("huge.png"), false, "declares 65535 x 65535 pixels"},
+	    {fDir.File("pipe.gif"), true, "not a regular file"},
+	    {fDir.File("pipe.png"), false, "not a regular file"},
+	    {"/dev/zero", false, "not a regular file"},
+	};
+	if (haveMovie)
+		cases.push_back({fDir.File("huge.avi"), true, "16000 x 16000 pixels"});
+	for (const Case& c : cases) {
+		sReported.clear();
+		ForgetUnloadableMediaReason();
+		if (c.movie) {
+			VD_MovieReader reader;
+			EXPECT_FALSE(reader.Open(c.path.c_str())) << c.path;
+		} else {
+			VD_BaseImage image;
+			EXPECT_NE(LoadImageFile(c.path.c_str(), &image, 0, false, nullptr, false), 0);
+			EXPECT_FALSE(image.HasPixels()) << c.path;
+		}
+		EXPECT_EQ(sReported, std::vector<std::string> {c.path});
+		EXPECT_NE(std::string(LastUnloadableMediaReason()).find(c.reason), std::string::npos)
+		    << c.path << ": " << LastUnloadableMediaReason();
+	}
+	EXPECT_TRUE(haveMovie) << "the ffmpeg program made no movie";
+}

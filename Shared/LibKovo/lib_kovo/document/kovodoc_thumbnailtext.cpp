@@ -10,6 +10,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/render/kovorenderoutput.h"
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/foundation/vd_encoding.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_string.h"
 
@@ -19,7 +20,7 @@ constexpr int32_t kDefaultThumbnailSize = 512;
 
 bool ReadWholeFile(const char* path, std::vector<unsigned char>& bytes)
 {
-	std::FILE* file = std::fopen(path, "rb");
+	std::FILE* file = OpenRegularFileForReading(path);
 	if (file == nullptr)
 		return false;
 	bytes.clear();

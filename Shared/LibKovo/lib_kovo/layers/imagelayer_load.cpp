@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "lib_kovo/document/kovodoc.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
@@ -24,6 +25,7 @@
 #include "vd_media/media/vd_psdlayerinfo.h"
 #include "vd_media/media/vd_psdreader.h"
 #include "vd_media/media/vd_soundclip.h"
+#include "vd_media/media/vd_unloadablemedia.h"
 #include "vd_widgets/dialogs/vd_alert.h"
 
 namespace {
@@ -73,6 +75,22 @@ const PsdErrorText kPsdErrors[] = {
 };
 const PsdErrorText kOtherPsdError = {0, "/Dialogs/Loading/InvalidPSDFile=Invalid Photoshop File",
     "/Dialogs/Loading/InvalidPSDFileMsg=Could not read Photoshop file. Unknown error. File: "};
+
+bool IsPsdSpecificError(int32_t code)
+{
+	for (const PsdErrorText& entry : kPsdErrors) {
+		if (entry.code == code)
+			return true;
+	}
+	return false;
+}
+
+// A picture that is there but could not be read: the file and the reason, on the console (the
+// command line's error output); the application lists the file for its own alert.
+void ReportLoadFailure(const VD_Path& file, const std::string& reason)
+{
+	ConsolePrintError("Could not read the media file %s: %s", file.Buffer(), reason.c_str());
+}
 
 int32_t RoundHalfAway(double value)
 {
@@ -186,6 +204,7 @@ int32_t ImageLayer::LoadImage(int32_t depth, KovoDoc* document)
 {
 	int32_t psdError = 0;
 	int32_t result = 0;
+	std::string failure;
 	{
 		const std::lock_guard<std::recursive_mutex> hold(fLoadLock);
 		if (fImage == nullptr)
@@ -199,19 +218,32 @@ int32_t ImageLayer::LoadImage(int32_t depth, KovoDoc* document)
 		    = {fSourceRefs[0], fSourceRefs[1]};
 		fMovie->fHardwareAcceleration = HardwareAccelerationPreference();
 
-		if (_OpenMovie(document))
+		ForgetUnloadableMediaReason();
+		if (_OpenMovie(document)) {
 			result = _AllocateMovieFrame(depth);
-		else
+		} else {
+			// A movie or GIF refused says why better than the still reader trying it after.
+			failure = LastUnloadableMediaReason();
 			result = _LoadStill(depth, document, psdError);
-		if (!fImage->HasPixels())
+		}
+		if (!fImage->HasPixels()) {
+			if (failure.empty())
+				failure = LastUnloadableMediaReason();
 			_ShowPlaceholder(depth);
+		} else {
+			failure.clear();
+		}
 		if ((fWidth < 0.0f || fHeight < 0.0f) && fImage->HasPixels() && fPlaceholder == nullptr)
 			_SizeFromPicture(*fImage, document);
 		if (result == 0)
 			fModificationDate = fSourceImage.ModificationTime();
 	}
-	// Shown with the lock released: the views may draw this layer while the alert is up.
-	_ReportPsdError(psdError);
+	// Shown with the lock released: the views may draw this layer while the alert is up. A
+	// Photoshop failure of its own kind has its alert; any other says the file and why.
+	if (!failure.empty() && !IsPsdSpecificError(psdError))
+		ReportLoadFailure(fSourceImage, failure);
+	else
+		_ReportPsdError(psdError);
 	return result;
 }
 

@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "vd_base/foundation/vd_encoding.h"
 
 namespace {
 
@@ -17,7 +20,7 @@ constexpr const char* kHeader = "KovoSwitch1";
 // Lines are read in pieces of this many characters, as the files' writers expect.
 constexpr size_t kLineLimit = 127;
 // Switch data files are a few kilobytes; anything far larger is not one.
-constexpr std::streamoff kMaxFileSize = 64 * 1024 * 1024;
+constexpr long kMaxFileSize = 64 * 1024 * 1024;
 
 bool IsSpace(char c)
 {
@@ -80,16 +83,14 @@ bool KeyFrame(int64_t number, int32_t startOffset, int32_t& frame)
 
 bool ReadWholeFile(const char* path, std::string& text)
 {
-	std::ifstream file(path, std::ios::binary);
-	if (!file)
+	std::unique_ptr<FILE, int (*)(FILE*)> file(OpenRegularFileForReading(path), &std::fclose);
+	if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
 		return false;
-	file.seekg(0, std::ios::end);
-	const std::streamoff size = file.tellg();
-	if (size < 0 || size > kMaxFileSize)
+	const long size = std::ftell(file.get());
+	if (size < 0 || size > kMaxFileSize || std::fseek(file.get(), 0, SEEK_SET) != 0)
 		return false;
-	file.seekg(0, std::ios::beg);
-	text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-	return !file.bad();
+	text.resize(size_t(size));
+	return std::fread(text.data(), 1, text.size(), file.get()) == text.size();
 }
 
 struct SwitchLine {

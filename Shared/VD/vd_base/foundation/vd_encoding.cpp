@@ -386,6 +386,9 @@ FILE* OpenFileUtf8(const char* path, const char* mode)
 		errno = EINVAL;
 		return nullptr;
 	}
+	// Read-only opens take outside paths: a FIFO or device would block or never end.
+	if (mode[0] == 'r' && std::strchr(mode, '+') == nullptr)
+		return OpenRegularFileForReading(path);
 	FILE* file = std::fopen(path, mode);
 	if (file == nullptr)
 		return nullptr;
@@ -411,9 +414,10 @@ FILE* OpenRegularFileForReading(const char* path)
 	if (fd == -1)
 		return nullptr;
 	struct stat info;
-	if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+	const bool known = fstat(fd, &info) == 0;
+	if (!known || !S_ISREG(info.st_mode)) {
 		close(fd);
-		errno = EINVAL;
+		errno = known && S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
 		return nullptr;
 	}
 	const int flags = fcntl(fd, F_GETFL);
@@ -425,4 +429,12 @@ FILE* OpenRegularFileForReading(const char* path)
 	if (file == nullptr)
 		close(fd);
 	return file;
+}
+
+VD_String FileOpenFailureReason(const char* path, int error)
+{
+	struct stat info;
+	if (path != nullptr && stat(path, &info) == 0 && !S_ISREG(info.st_mode))
+		return VD_String(S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file");
+	return VD_String(error != 0 ? std::strerror(error) : "it could not be read");
 }

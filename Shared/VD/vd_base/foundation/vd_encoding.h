@@ -43,8 +43,12 @@ const char* WideToUtf8(const char16_t* text);
 VD_String NewUniqueId();
 
 // Opens a file by its UTF-8 path with a C mode text ("rb", "w+" ...); null when either text is
-// missing or malformed, when the path names a folder, or when the open fails.
+// missing or malformed, when the path names a folder, or when the open fails. A read-only mode
+// opens regular files only, as OpenRegularFileForReading does.
 [[nodiscard]] FILE* OpenFileUtf8(const char* path, const char* mode);
 // Opens a regular file by its UTF-8 path for reading in binary. Null for anything else (a
 // folder, FIFO, device or socket, errno EINVAL for those), refused without blocking on it.
 [[nodiscard]] FILE* OpenRegularFileForReading(const char* path);
+// Why opening path for reading failed with the errno error, in a few words for a message that
+// names the file too: "it is not a regular file", "it is a folder", or the system's text.
+VD_String FileOpenFailureReason(const char* path, int error);

@@ -12,6 +12,7 @@ extern "C" {
 #include <optional>
 #include <string>
 
+#include "vd_base/foundation/vd_encoding.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_lua/bind/vd_luabind.h"
 #include "vd_lua/lua/vd_console.h"
@@ -345,7 +346,7 @@ int VD_LuaEngine::RunFile(const char* path, VD_LuaChunks chunks)
 	VD_ScriptLock lock;
 	if (fState == nullptr || path == nullptr)
 		return kLuaCannotOpen;
-	FILE* file = fopen(path, "rb");
+	FILE* file = OpenRegularFileForReading(path);
 	if (file == nullptr)
 		return kLuaCannotOpen;
 	std::string text;

@@ -1,10 +1,13 @@
 #include "vd_media/media/ffmpegreader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -14,7 +17,10 @@ extern "C" {
 }
 
 #include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_base/foundation/vd_encoding.h"
+#include "vd_base/foundation/vd_string.h"
 #include "vd_media/media/ffmpeglog_p.h"
+#include "vd_media/media/vd_imagefiles.h"
 #include "vd_media/media/vd_soundformat.h"
 
 namespace {
@@ -89,13 +95,42 @@ bool FFMPEGReader::Open(const char* path, bool wantVideo, bool wantSound)
 	fFrameRate = 0;
 	fFrameCount = 0;
 	fPixelFormat = -1;
-	if (path == nullptr || avformat_open_input(&fInput, path, nullptr, nullptr) < 0) {
+	// A regular file only: a FIFO or device would block or never end, and the demuxer would
+	// take other texts for network addresses.
+	errno = 0;
+	FILE* regular = path != nullptr ? OpenRegularFileForReading(path) : nullptr;
+	if (regular == nullptr) {
+		const int cause = errno;
+		SetError(kOpenFailed,
+		    path != nullptr && cause != ENOENT ? FileOpenFailureReason(path, cause).Buffer()
+		                                       : "could not open video file");
+		return false;
+	}
+	std::fclose(regular);
+	if (avformat_open_input(&fInput, path, nullptr, nullptr) < 0) {
 		SetError(kOpenFailed, "could not open video file");
 		Close();
 		return false;
 	}
-	if (avformat_find_stream_info(fInput, nullptr) < 0) {
+	// The picture size the container declares is checked before any decoder allocates a
+	// picture, and the decoders probing the streams are held to the same limit: a few kilobytes
+	// may claim 16000 x 16000.
+	if (!_PicturesWithinLimit()) {
+		Close();
+		return false;
+	}
+	std::vector<AVDictionary*> probeOptions(fInput->nb_streams, nullptr);
+	for (AVDictionary*& options : probeOptions)
+		av_dict_set_int(&options, "max_pixels", kMaxImageFilePixels, 0);
+	const int probed = avformat_find_stream_info(fInput, probeOptions.data());
+	for (AVDictionary*& options : probeOptions)
+		av_dict_free(&options);
+	if (probed < 0) {
 		SetError(kStreamFailed, "could not find stream information");
+		Close();
+		return false;
+	}
+	if (!_PicturesWithinLimit()) {
 		Close();
 		return false;
 	}
@@ -202,17 +237,40 @@ int32_t FFMPEGReader::OpenCodecContext(
 		SetError(kDecodeFailed, "Failed to copy codec parameters to decoder context");
 		fprintf(stderr, "Failed to copy %s codec parameters to decoder context\n",
 		    av_get_media_type_string(type));
+		// A context that never opened is no decoder: flushing it later would crash.
+		avcodec_free_context(&decoder);
 		return status;
 	}
 	decoder->pkt_timebase = stream->time_base;
+	decoder->max_pixels = kMaxImageFilePixels;
 	status = avcodec_open2(decoder, codec, nullptr);
 	if (status < 0) {
 		SetError(kStreamFailed, "Failed to open codec");
 		fprintf(stderr, "Failed to open %s codec\n", av_get_media_type_string(type));
+		avcodec_free_context(&decoder);
 		return status;
 	}
 	streamIndex = found;
 	return 0;
+}
+
+bool FFMPEGReader::_PicturesWithinLimit()
+{
+	for (unsigned i = 0; i < fInput->nb_streams; i++) {
+		const AVCodecParameters* parameters = fInput->streams[i]->codecpar;
+		if (parameters->codec_type != AVMEDIA_TYPE_VIDEO)
+			continue;
+		const int64_t width = std::max(parameters->width, 0);
+		const int64_t height = std::max(parameters->height, 0);
+		if (width * height > kMaxImageFilePixels) {
+			const std::string why = "the movie's pictures are " + std::to_string(width) + " x "
+			    + std::to_string(height) + " pixels, more than the limit of "
+			    + std::to_string(kMaxImageFilePixels) + " pixels";
+			SetError(kStreamFailed, why.c_str());
+			return false;
+		}
+	}
+	return true;
 }
 
 int64_t FFMPEGReader::_StartTime() const

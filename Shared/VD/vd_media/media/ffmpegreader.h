@@ -72,6 +72,9 @@ private:
 	int32_t _ConvertPicture(const AVFrame* frame);
 	// The frame number a decoded picture's time stamp stands for, rounded to the nearest.
 	int64_t _PictureNumber(const AVFrame* frame) const;
+	// False, with the error record made, when a video stream declares more pixels than a still
+	// image may have.
+	bool _PicturesWithinLimit();
 	int64_t _StartTime() const;
 
 	int32_t fWidth = 0;

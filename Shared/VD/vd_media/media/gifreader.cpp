@@ -3,12 +3,15 @@
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_encoding.h"
+#include "vd_base/foundation/vd_string.h"
 #include "vd_media/media/vd_imagefiles.h"
 
 namespace {
@@ -49,17 +52,77 @@ int32_t OffsetOf(FIBITMAP* page, const char* key)
 	return offset;
 }
 
-// Whether the path is a regular file whose logical screen (the canvas every frame is drawn
-// on) stays within the image size limit; checked before the library allocates it.
-bool IsAllowedGif(const char* path)
+// Skips a run of data sub-blocks up to its empty terminator; false at the end of the file.
+bool SkipSubBlocks(FILE* file)
 {
+	for (;;) {
+		const int size = std::fgetc(file);
+		if (size == EOF)
+			return false;
+		if (size == 0)
+			return true;
+		if (std::fseek(file, size, SEEK_CUR) != 0)
+			return false;
+	}
+}
+
+int64_t LittleEndian16(const uint8_t* bytes)
+{
+	return int64_t(bytes[0]) | (int64_t(bytes[1]) << 8);
+}
+
+// Why the GIF at path may not be opened, or empty: a file that is not regular, a logical screen
+// or any one frame over the image size limit. Every frame descriptor is read before the image
+// library allocates anything: a 1 x 1 screen may hold a 65535 x 65535 frame.
+std::string GifRefusal(const char* path)
+{
+	errno = 0;
 	std::unique_ptr<FILE, int (*)(FILE*)> file(OpenRegularFileForReading(path), std::fclose);
-	uint8_t header[10];
-	if (!file || std::fread(header, 1, sizeof(header), file.get()) != sizeof(header))
-		return false;
-	const int64_t width = header[6] | (header[7] << 8);
-	const int64_t height = header[8] | (header[9] << 8);
-	return width * height <= kMaxImageFilePixels;
+	if (!file)
+		return FileOpenFailureReason(path, errno).Buffer();
+	const auto tooLarge = [](const char* what, int64_t width, int64_t height) {
+		return std::string(what) + " is " + std::to_string(width) + " x " + std::to_string(height)
+		    + " pixels, more than the limit of " + std::to_string(kMaxImageFilePixels) + " pixels";
+	};
+	uint8_t header[13];
+	if (std::fread(header, 1, sizeof(header), file.get()) != sizeof(header)
+	    || std::memcmp(header, "GIF", 3) != 0)
+		return "it is not a GIF file";
+	const int64_t width = LittleEndian16(header + 6);
+	const int64_t height = LittleEndian16(header + 8);
+	if (width * height > kMaxImageFilePixels)
+		return tooLarge("the logical screen", width, height);
+	constexpr uint8_t kColorTableFlag = 0x80;
+	const auto tableBytes = [](uint8_t flags) { return 3L << ((flags & 7) + 1); };
+	if ((header[10] & kColorTableFlag) != 0
+	    && std::fseek(file.get(), tableBytes(header[10]), SEEK_CUR) != 0)
+		return {};
+	// A damaged or cut stream ends the scan: the library's own reader judges what was read.
+	for (int64_t frame = 1;;) {
+		const int introducer = std::fgetc(file.get());
+		if (introducer == 0x21) {
+			if (std::fgetc(file.get()) == EOF || !SkipSubBlocks(file.get()))
+				return {};
+		} else if (introducer == 0x2C) {
+			uint8_t descriptor[9];
+			if (std::fread(descriptor, 1, sizeof(descriptor), file.get()) != sizeof(descriptor))
+				return {};
+			const int64_t frameWidth = LittleEndian16(descriptor + 4);
+			const int64_t frameHeight = LittleEndian16(descriptor + 6);
+			if (frameWidth * frameHeight > kMaxImageFilePixels)
+				return tooLarge(
+				    ("frame " + std::to_string(frame)).c_str(), frameWidth, frameHeight);
+			frame++;
+			if ((descriptor[8] & kColorTableFlag) != 0
+			    && std::fseek(file.get(), tableBytes(descriptor[8]), SEEK_CUR) != 0)
+				return {};
+			// The code size byte, then the image data.
+			if (std::fgetc(file.get()) == EOF || !SkipSubBlocks(file.get()))
+				return {};
+		} else {
+			return {};
+		}
+	}
 }
 
 } // namespace
@@ -74,17 +137,24 @@ GIFReader::~GIFReader()
 bool GIFReader::Open(const char* path)
 {
 	Close();
-	if (path == nullptr || !IsAllowedGif(path))
+	if (path == nullptr)
 		return false;
+	if (const std::string refusal = GifRefusal(path); !refusal.empty()) {
+		SetError(kRefused, refusal.c_str());
+		return false;
+	}
 	fBitmap = FreeImage_OpenMultiBitmap(FIF_GIF, path, FALSE, TRUE, FALSE, 0);
-	if (fBitmap == nullptr)
+	if (fBitmap == nullptr) {
+		SetError(kRefused, "its image data is damaged");
 		return false;
+	}
 	fPageCount = FreeImage_GetPageCount(fBitmap);
 	fFrameRate = kDefaultFrameRate;
 	fLastDisposal = kDisposalLeave;
 	fCurrentFrame = -1;
 	FIBITMAP* page = FreeImage_LockPage(fBitmap, 0);
 	if (page == nullptr) {
+		SetError(kRefused, "its first frame could not be read");
 		Close();
 		return false;
 	}

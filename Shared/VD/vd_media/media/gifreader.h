@@ -12,7 +12,7 @@ struct VD_PixelBuffer;
 // Plays an animated GIF: composes its frames one over the other on a canvas the size of the
 // first frame, honouring each frame's offset and its disposal to the background, and copies the
 // canvas into the caller's buffer. Stepping to the next frame composes that frame only. A failed
-// open is reported by its result alone; no error record is made.
+// open leaves an error record (code kRefused) saying why.
 //
 // One thread at a time.
 class GIFReader : public VD_MediaBaseIO {
@@ -21,6 +21,8 @@ public:
 	static constexpr uint8_t kDisposalLeave = 1;
 	static constexpr uint8_t kDisposalBackground = 2;
 	static constexpr uint8_t kDisposalPrevious = 3;
+	// The code of the error record of a failed open.
+	static constexpr int32_t kRefused = -5;
 	// When the first frame gives no usable delay.
 	static constexpr float kDefaultFrameRate = 24.0f;
 

@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
@@ -285,21 +287,82 @@ bool IsAllowedSize(int64_t width, int64_t height)
 	return width > 0 && height > 0 && width * height <= kMaxImageFilePixels;
 }
 
-// The file's header alone, checked against the size limit, then the whole image; null when the
-// header cannot be read or declares too many pixels.
-BitmapPtr LoadWithinLimit(FREE_IMAGE_FORMAT format, FILE* file)
+// The text of a refused size, for the messages that name the file.
+std::string TooManyPixels(int64_t width, int64_t height)
 {
+	return "the image declares " + std::to_string(width) + " x " + std::to_string(height)
+	    + " pixels, more than the limit of " + std::to_string(kMaxImageFilePixels) + " pixels";
+}
+
+// Whether every chunk of a PNG file lies within the file. The PNG library allocates a chunk's
+// declared length before reading it: a few hundred bytes may claim a gigabyte of text.
+bool PngChunksFitTheFile(FILE* file)
+{
+	if (std::fseek(file, 0, SEEK_END) != 0)
+		return false;
+	const long size = std::ftell(file);
+	constexpr long kSignatureBytes = 8;
+	// Length, type and checksum around each chunk's data.
+	constexpr long kChunkFrameBytes = 12;
+	long at = kSignatureBytes;
+	bool fits = size >= kSignatureBytes;
+	while (fits && at + kChunkFrameBytes <= size) {
+		uint8_t length[4];
+		if (std::fseek(file, at, SEEK_SET) != 0 || std::fread(length, 1, 4, file) != 4) {
+			fits = false;
+			break;
+		}
+		const long data = long(length[0]) << 24 | long(length[1]) << 16 | long(length[2]) << 8
+		    | long(length[3]);
+		if (data > size - at - kChunkFrameBytes)
+			fits = false;
+		at += kChunkFrameBytes + data;
+	}
+	return std::fseek(file, 0, SEEK_SET) == 0 && fits;
+}
+
+// The file's header alone, checked against the size limit, then the whole image; null when the
+// header cannot be read or declares too many pixels, with why said.
+BitmapPtr LoadWithinLimit(FREE_IMAGE_FORMAT format, FILE* file, std::string& why)
+{
+	if (format == FIF_PNG && !PngChunksFitTheFile(file)) {
+		why = "a chunk of it claims more bytes than the file holds";
+		return nullptr;
+	}
 	FreeImageIO io {&ReadFromFile, &WriteNothing, &SeekInFile, &TellInFile};
-	if (!FreeImage_FIFSupportsNoPixels(format))
+	if (!FreeImage_FIFSupportsNoPixels(format)) {
+		why = "the image library cannot read its size before its pixels";
 		return nullptr;
+	}
 	BitmapPtr header(FreeImage_LoadFromHandle(format, &io, file, FIF_LOAD_NOPIXELS));
-	if (!header
-	    || !IsAllowedSize(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get())))
+	if (!header) {
+		why = "it is not an image of the kind its extension names";
 		return nullptr;
+	}
+	const int64_t width = FreeImage_GetWidth(header.get());
+	const int64_t height = FreeImage_GetHeight(header.get());
+	if (!IsAllowedSize(width, height)) {
+		why = TooManyPixels(width, height);
+		return nullptr;
+	}
 	header.reset();
-	if (std::fseek(file, 0, SEEK_SET) != 0)
+	if (std::fseek(file, 0, SEEK_SET) != 0) {
+		why = std::strerror(errno);
 		return nullptr;
-	return BitmapPtr(FreeImage_LoadFromHandle(format, &io, file, 0));
+	}
+	BitmapPtr bitmap(FreeImage_LoadFromHandle(format, &io, file, 0));
+	if (!bitmap)
+		why = "its image data is damaged";
+	return bitmap;
+}
+
+// Why the latest read on this thread failed: the loader reports it with the file.
+thread_local std::string sReadFailure;
+
+int32_t ReadFailed(int32_t status, std::string why)
+{
+	sReadFailure = std::move(why);
+	return status;
 }
 
 // The merged image of a Photoshop file, through the program's own reader.
@@ -310,8 +373,10 @@ int32_t ReadPhotoshopMerged(const char* path, VD_BaseImage* image)
 	if (status != 0)
 		return status;
 	const VD_Rect canvas = reader.DocumentRect();
-	if (!IsAllowedSize(int64_t(canvas.right) - canvas.left, int64_t(canvas.bottom) - canvas.top))
-		return -5;
+	const int64_t width = int64_t(canvas.right) - canvas.left;
+	const int64_t height = int64_t(canvas.bottom) - canvas.top;
+	if (!IsAllowedSize(width, height))
+		return ReadFailed(-5, TooManyPixels(width, height));
 	return reader.ReadMergedPixels(*image);
 }
 
@@ -442,34 +507,39 @@ int32_t SaveImageFile(const char* path, VD_BaseImage* image)
 
 int32_t ReadImageFile(const char* path, VD_BaseImage* image)
 {
-	const int format = ImageFormatForPath(path);
-	if (format == FIF_UNKNOWN)
-		return -8;
-	// The image library's Photoshop reader is not safe on damaged files.
-	if (format == FIF_PSD)
-		return ReadPhotoshopMerged(path, image);
-
+	sReadFailure.clear();
+	// Anything but a regular file is refused before its kind is guessed: a FIFO would block.
+	errno = 0;
 	FilePtr file(OpenRegularFileForReading(path), std::fclose);
 	if (!file)
-		return -5;
-	BitmapPtr bitmap = LoadWithinLimit(static_cast<FREE_IMAGE_FORMAT>(format), file.get());
+		return ReadFailed(-5, FileOpenFailureReason(path, errno).Buffer());
+	const int format = ImageFormatForPath(path);
+	if (format == FIF_UNKNOWN)
+		return ReadFailed(-8, "its extension names no image kind this program reads");
+	// The image library's Photoshop reader is not safe on damaged files.
+	if (format == FIF_PSD) {
+		file.reset();
+		return ReadPhotoshopMerged(path, image);
+	}
+	std::string why;
+	BitmapPtr bitmap = LoadWithinLimit(static_cast<FREE_IMAGE_FORMAT>(format), file.get(), why);
 	file.reset();
 	if (!bitmap)
-		return -5;
+		return ReadFailed(-5, why);
 	const int width = static_cast<int>(FreeImage_GetWidth(bitmap.get()));
 	const int height = static_cast<int>(FreeImage_GetHeight(bitmap.get()));
 	if (width < 1 || height < 1)
-		return -5;
+		return ReadFailed(-5, "the image has no pixels");
 	if (FreeImage_GetBPP(bitmap.get()) > 32) {
 		bitmap.reset(FreeImage_ToneMapping(bitmap.get(), FITMO_REINHARD05, 0, 0));
 		if (!bitmap)
-			return -5;
+			return ReadFailed(-5, "its pixels could not be converted");
 	}
 	// 16-bit grey and the other non-standard types the raw conversion cannot read.
 	if (FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP) {
 		bitmap.reset(FreeImage_ConvertToStandardType(bitmap.get(), TRUE));
 		if (!bitmap)
-			return -5;
+			return ReadFailed(-5, "its pixels could not be converted");
 	}
 
 	if (image->Allocate(width, height, 32) != 0)
@@ -487,11 +557,12 @@ int32_t ReadImageFile(const char* path, VD_BaseImage* image)
 
 namespace {
 
-// A file that is there but that this build cannot decode is told to the application.
+// A file that is there but that this build cannot decode is told to the application, with why.
 int32_t UnloadableStatus(int32_t status, const VD_Path& file)
 {
-	if (status == -5 && file.IsFile())
-		ReportUnloadableMedia(file.Buffer());
+	if ((status == -5 || status == -8) && file.IsFile())
+		ReportUnloadableMedia(file.Buffer(),
+		    !sReadFailure.empty() ? sReadFailure.c_str() : "the file could not be decoded");
 	return status;
 }
 
@@ -505,6 +576,7 @@ int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bo
 	if (!filePath.IsFile() && !layerPath)
 		return -6;
 
+	sReadFailure.clear();
 	VD_PsdLayerInfo layer;
 	if (layerPath) {
 		const int32_t star = filePath.Find("*");
@@ -535,9 +607,10 @@ int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bo
 		int32_t status = reader.Open(filePath.Buffer());
 		if (status == 0) {
 			const VD_Rect bounds = reader.LayerBounds(layer.layerIndex, false);
-			if ((int64_t(bounds.right) - bounds.left) * (int64_t(bounds.bottom) - bounds.top)
-			    > kMaxImageFilePixels)
-				status = -5;
+			const int64_t width = int64_t(bounds.right) - bounds.left;
+			const int64_t height = int64_t(bounds.bottom) - bounds.top;
+			if (width * height > kMaxImageFilePixels)
+				status = ReadFailed(-5, TooManyPixels(width, height));
 		}
 		if (status == 0)
 			status = reader.ReadLayerPixels(layer.layerIndex, *image, trim);

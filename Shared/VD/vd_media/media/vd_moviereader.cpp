@@ -1,8 +1,10 @@
 #include "vd_media/media/vd_moviereader.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "vd_base/foundation/vd_encoding.h"
+#include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_pathlist.h"
 #include "vd_media/media/ffmpegreader.h"
@@ -15,6 +17,14 @@ namespace {
 // What a reader with nothing attached answers.
 constexpr int32_t kEmptySize = 32;
 constexpr float kEmptyFrameRate = 30.0f;
+
+// The back end's account of a failed open.
+const char* ReasonOf(const VD_MediaBaseIO& reader)
+{
+	const VD_Error* error = reader.LastError();
+	return error != nullptr && error->fMessage != nullptr ? error->fMessage->Buffer()
+	                                                      : "the file could not be decoded";
+}
 
 } // namespace
 
@@ -32,26 +42,34 @@ bool VD_MovieReader::Open(const char* path)
 		return false;
 	// Only a regular file is a movie: a FIFO or device would block or never end, and the
 	// decoder would take other texts for network addresses.
-	if (FILE* regular = OpenRegularFileForReading(path); regular != nullptr)
-		std::fclose(regular);
-	else
-		return false;
 	const VD_Path file(path);
-	if (file.MimeType().Equals("image/gif")) {
+	const bool gif = file.MimeType().Equals("image/gif");
+	const bool video = file.MimeMajorType().Equals("video");
+	errno = 0;
+	if (FILE* regular = OpenRegularFileForReading(path); regular != nullptr) {
+		std::fclose(regular);
+	} else {
+		const int cause = errno;
+		// Only a file that is there but is no regular file is worth a report.
+		if ((gif || video) && cause != ENOENT)
+			ReportUnloadableMedia(path, FileOpenFailureReason(path, cause).Buffer());
+		return false;
+	}
+	if (gif) {
 		fGif = std::make_unique<GIFReader>();
 		if (!fGif->Open(path)) {
+			ReportUnloadableMedia(path, ReasonOf(*fGif));
 			fGif.reset();
-			ReportUnloadableMedia(path);
 			return false;
 		}
 		fOpen = true;
 		return true;
 	}
-	if (file.MimeMajorType().Equals("video")) {
+	if (video) {
 		fDecoder = std::make_unique<FFMPEGReader>();
 		if (!fDecoder->Open(path, true, false)) {
+			ReportUnloadableMedia(path, ReasonOf(*fDecoder));
 			fDecoder.reset();
-			ReportUnloadableMedia(path);
 			return false;
 		}
 		fOpen = true;

@@ -3,7 +3,9 @@
 #include <sndfile.h>
 
 #include <cstddef>
+#include <cstdio>
 
+#include "vd_base/foundation/vd_encoding.h"
 #include "vd_media/media/vd_soundformat.h"
 
 static_assert(offsetof(VD_SoundFormat, frames) == offsetof(SF_INFO, frames));
@@ -31,6 +33,13 @@ sf_private_tag* OpenSoundFile(const char* path, int32_t mode, VD_SoundFormat* fo
 	// A reader that finds a format already filled in would take it for headerless raw data.
 	if (mode == kSoundFileRead && (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_RAW)
 		info.format = 0;
+	// Read from a regular file only, checked without blocking: a FIFO would wait for ever.
+	if (mode == kSoundFileRead) {
+		FILE* regular = OpenRegularFileForReading(path);
+		if (regular == nullptr)
+			return nullptr;
+		std::fclose(regular);
+	}
 	SNDFILE* file = sf_open(path, mode, &info);
 	format->frames = info.frames;
 	format->samplerate = info.samplerate;

@@ -1,10 +1,13 @@
 #include "vd_media/media/vd_unloadablemedia.h"
 
 #include <atomic>
+#include <string>
 
 namespace {
 
 std::atomic<UnloadableMediaHook> sHook {nullptr};
+// Loads run on render workers too: each thread keeps its own.
+thread_local std::string sLastReason;
 
 } // namespace
 
@@ -13,9 +16,20 @@ void SetUnloadableMediaHook(UnloadableMediaHook hook)
 	sHook.store(hook);
 }
 
-void ReportUnloadableMedia(const char* path)
+void ReportUnloadableMedia(const char* path, const char* reason)
 {
+	sLastReason = reason != nullptr ? reason : "";
 	const UnloadableMediaHook hook = sHook.load();
 	if (hook != nullptr && path != nullptr && path[0] != '\0')
 		hook(path);
+}
+
+const char* LastUnloadableMediaReason()
+{
+	return sLastReason.c_str();
+}
+
+void ForgetUnloadableMediaReason()
+{
+	sLastReason.clear();
 }

@@ -6,5 +6,11 @@ using UnloadableMediaHook = void (*)(const char* path);
 
 // Null (the default) stops the reports.
 void SetUnloadableMediaHook(UnloadableMediaHook hook);
-// Calls the hook, when there is one, with the path.
-void ReportUnloadableMedia(const char* path);
+// Calls the hook, when there is one, with the path, and keeps the reason (a few words, "the
+// frame is 65535 x 65535 pixels, more than ...") as this thread's latest one.
+void ReportUnloadableMedia(const char* path, const char* reason);
+// The reason of this thread's latest report, "" before any; a loader's caller names it in its
+// message with the file.
+const char* LastUnloadableMediaReason();
+// Clears this thread's latest reason, before a load whose own failure is wanted.
+void ForgetUnloadableMediaReason();

@@ -1,0 +1,15 @@
+# The instance message parser under libFuzzer, from the application's own source.
+kovo_add_fuzzer(instancemessage_fuzz
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/instancemessage_fuzz.cpp
+          ${KOVO_SOURCE_DIR}/app/application/instancemessages.cpp
+  LINKS vd_guibase)
+target_include_directories(instancemessage_fuzz PRIVATE ${KOVO_SOURCE_DIR}/app)
+
+# The main window's sources compiled by clang as well: gcc accepts constructs clang refuses
+# (a constexpr table over a value that is only const), and the sanitizer build uses clang.
+file(GLOB kovo_window_sources CONFIGURE_DEPENDS ${KOVO_SOURCE_DIR}/app/window/*.cpp)
+add_library(kovo_window_clang_check OBJECT ${kovo_window_sources})
+target_include_directories(kovo_window_clang_check PRIVATE ${KOVO_SOURCE_DIR}/app
+                           ${LUA52_INCLUDE_DIR})
+target_link_libraries(kovo_window_clang_check PRIVATE library lib_kovo vd_guibase vd_widgets
+                      vd_media vd_lua)

@@ -1,0 +1,123 @@
+#pragma once
+
+// Small files that claim far more than they hold, for the tests of the readers' limits. Each is
+// made by the test itself: a few bytes written by hand, or a tiny movie made by the ffmpeg
+// program and its declared size rewritten.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+// A 62-byte GIF: a 1 x 1 logical screen holding one 65535 x 65535 frame.
+inline std::string HostileGifBytes()
+{
+	std::string gif("GIF89a", 6);
+	gif += std::string("\x01\x00\x01\x00\x80\x00\x00", 7);
+	gif += std::string("\x00\x00\x00\xff\xff\xff", 6);
+	gif += std::string("\x2c\x00\x00\x00\x00\xff\xff\xff\xff\x00", 10);
+	gif += '\x02';
+	gif += '\x1d';
+	gif += std::string(29, '\x44');
+	gif += '\x00';
+	gif += '\x3b';
+	return gif;
+}
+
+inline uint32_t HostileFilesCrc32(const std::string& bytes)
+{
+	uint32_t crc = 0xFFFFFFFFu;
+	for (const unsigned char byte : bytes) {
+		crc ^= byte;
+		for (int k = 0; k < 8; k++)
+			crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+	}
+	return ~crc;
+}
+
+inline std::string HostileFilesBigEndian32(uint32_t value)
+{
+	return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+}
+
+// A PNG whose header claims 65535 x 65535 pixels and whose data holds none.
+inline std::string HostilePngBytes()
+{
+	const auto chunk = [](const std::string& type, const std::string& data) {
+		return HostileFilesBigEndian32(uint32_t(data.size())) + type + data
+		    + HostileFilesBigEndian32(HostileFilesCrc32(type + data));
+	};
+	const std::string header = HostileFilesBigEndian32(65535) + HostileFilesBigEndian32(65535)
+	    + std::string("\x08\x06\x00\x00\x00", 5);
+	return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header)
+	    + chunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + chunk("IEND", "");
+}
+
+// Runs a program without a shell, its output dropped; true when it exits with 0.
+inline bool HostileFilesRun(const std::vector<std::string>& words)
+{
+	std::vector<char*> argv;
+	for (const std::string& word : words)
+		argv.push_back(const_cast<char*>(word.c_str()));
+	argv.push_back(nullptr);
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+	posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+	pid_t child = 0;
+	const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+	posix_spawn_file_actions_destroy(&actions);
+	int status = 0;
+	return spawned == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)
+	    && WEXITSTATUS(status) == 0;
+}
+
+// A one-frame MJPEG AVI of a few hundred bytes that declares 16000 x 16000 pixels in its main
+// header, its stream format and its picture's own frame header.
+inline bool MakeHostileMjpegAvi(const std::string& path)
+{
+	if (!HostileFilesRun({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+	        "color=c=gray:s=16x16:d=0.04", "-frames:v", "1", "-c:v", "mjpeg", path}))
+		return false;
+	std::string bytes;
+	{
+		std::ifstream in(path, std::ios::binary);
+		bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	}
+	const auto put32 = [&bytes](size_t at, uint32_t value) {
+		for (int k = 0; k < 4; k++)
+			bytes[at + size_t(k)] = char(value >> (8 * k));
+	};
+	constexpr uint32_t kSide = 16000;
+	const size_t main = bytes.find("avih");
+	const size_t format = bytes.find("strf");
+	const size_t frame = bytes.find(std::string("\xff\xc0", 2));
+	if (main == std::string::npos || format == std::string::npos || frame == std::string::npos
+	    || frame + 9 > bytes.size())
+		return false;
+	put32(main + 8 + 32, kSide);
+	put32(main + 8 + 36, kSide);
+	put32(format + 8 + 4, kSide);
+	put32(format + 8 + 8, kSide);
+	bytes[frame + 5] = char(kSide >> 8);
+	bytes[frame + 6] = char(kSide & 0xFF);
+	bytes[frame + 7] = char(kSide >> 8);
+	bytes[frame + 8] = char(kSide & 0xFF);
+	std::ofstream out(path, std::ios::binary | std::ios::trunc);
+	out << bytes;
+	return bool(out.flush());
+}
+
+inline bool MakeFifo(const std::string& path)
+{
+	return mkfifo(path.c_str(), 0600) == 0;
+}
