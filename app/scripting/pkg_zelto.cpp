@@ -46,6 +46,13 @@ namespace {
 
 using namespace vdlua;
 
+// What a script gets for the trailing arguments it leaves out: a preference set or read without
+// its value or fallback is false or zero; a preview shape made without its fill is an outline.
+constexpr bool kPrefFalse = false;
+constexpr int32_t kPrefZero = 0;
+constexpr bool kPreviewUnfilled = false;
+constexpr bool kNoWarning = false;
+
 constexpr const char* kZeltoTypeNames[] = {"InsertTextParams", "NoteLayer", "MeshLayer",
     "VD_Vector2", "AnimColor", "AnimString", "KeyEvent", "XGraphics", "K_Mesh3D", "VD_Point",
     "VD_View", "ScriptPrefs", "VD_TextList", "K_Mesh", "AnimVec2", "GroupLayer", "MouseEvent",
@@ -127,7 +134,7 @@ int CheckIfLockedWrapper(lua_State* L)
 	    = static_cast<ScriptInterface*>(CheckObject(L, 1, TypeOf<ScriptInterface>(), "self"));
 	if (ArgCount(L) >= 3 && ToBoolean(L, 3))
 		RequireInterfaceThread(L, *self, "CheckIfLocked");
-	return Method<&CheckIfLockedMember, false>(L);
+	return Method<&CheckIfLockedMember, kNoWarning>(L);
 }
 
 void RegisterScriptInterfaceMembers(lua_State* L)
@@ -202,12 +209,12 @@ void RegisterInputDeviceEventMembers(lua_State* L)
 
 void RegisterScriptPrefsMembers(lua_State* L)
 {
-	Def<&ScriptPrefs::SetBool, false>(L, "SetBool");
-	Def<&ScriptPrefs::GetBool, false>(L, "GetBool");
-	Def<&ScriptPrefs::SetInt, 0>(L, "SetInt");
-	Def<&ScriptPrefs::GetInt, 0>(L, "GetInt");
-	Def<&ScriptPrefs::SetFloat, 0>(L, "SetFloat");
-	Def<&ScriptPrefs::GetFloat, 0>(L, "GetFloat");
+	Def<&ScriptPrefs::SetBool, kPrefFalse>(L, "SetBool");
+	Def<&ScriptPrefs::GetBool, kPrefFalse>(L, "GetBool");
+	Def<&ScriptPrefs::SetInt, kPrefZero>(L, "SetInt");
+	Def<&ScriptPrefs::GetInt, kPrefZero>(L, "GetInt");
+	Def<&ScriptPrefs::SetFloat, kPrefZero>(L, "SetFloat");
+	Def<&ScriptPrefs::GetFloat, kPrefZero>(L, "GetFloat");
 	Def<&ScriptPrefs::SetString, nullptr>(L, "SetString");
 	Def<&ScriptPrefs::GetString, nullptr>(L, "GetString");
 }
@@ -266,7 +273,7 @@ void RegisterZeltoClasses(lua_State* L)
 	EndClass(L);
 	BeginClassOf<VD_MeshPreview, VD_View>(L, "VD_MeshPreview", nullptr);
 	Def<&VD_MeshPreview::Mesh>(L, "Mesh");
-	Def<&VD_MeshPreview::CreateShape, false>(L, "CreateShape");
+	Def<&VD_MeshPreview::CreateShape, kPreviewUnfilled>(L, "CreateShape");
 	Def<&VD_MeshPreview::AutoZoom>(L, "AutoZoom");
 	Def<[](VD_MeshPreview* self) { self->UpdateScreen(); }>(L, "Refresh");
 	EndClass(L);

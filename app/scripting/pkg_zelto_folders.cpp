@@ -13,6 +13,10 @@ namespace {
 
 using namespace vdlua;
 
+// What a script gets for the trailing arguments it leaves out.
+constexpr bool kCommonFolder = false; // AppDir's support folder, not the second one
+constexpr bool kHiddenListed = true;
+
 const char* AppDirMember(ScriptInterface*, bool second)
 {
 	return ScriptInterface::AppDir(second);
@@ -48,12 +52,12 @@ const char* UserPrefsFileMember(ScriptInterface*)
 
 void RegisterScriptInterfaceFoldersMembers(lua_State* L)
 {
-	AddFunction(L, "AppDir", &Method<&AppDirMember, false>);
+	AddFunction(L, "AppDir", &Method<&AppDirMember, kCommonFolder>);
 	AddFunction(L, "UserAppDir", &Method<&UserAppDirMember>);
 	AddFunction(L, "UserContentDir", &Method<&UserContentDirMember>);
 	AddFunction(L, "ExporterPath", &Method<&ExporterPathMember>);
 	AddFunction(L, "UserPrefsDir", &Method<&UserPrefsDirMember>);
 	AddFunction(L, "UserPrefsFile", &Method<&UserPrefsFileMember>);
-	AddFunction(L, "BeginFileListing", &Method<&ScriptInterface::BeginFileListing, true>);
+	AddFunction(L, "BeginFileListing", &Method<&ScriptInterface::BeginFileListing, kHiddenListed>);
 	AddFunction(L, "GetNextFile", &Method<&ScriptInterface::GetNextFile>);
 }

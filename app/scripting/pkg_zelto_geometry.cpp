@@ -67,6 +67,22 @@ namespace {
 using namespace vdlua;
 using SI = ScriptInterface;
 
+// What a script gets for the trailing arguments it leaves out.
+constexpr bool kCountKept = false; // a selection count from the cache, not counted again
+constexpr bool kUnfilled = false;
+constexpr bool kInFrontOfOutlines = false;
+constexpr int32_t kAtDrawingFrame = -1000000; // a negative frame: the drawing layer's frame
+constexpr bool kRedraw = true;
+constexpr bool kUnfilledNotMatched = false;
+constexpr bool kFillNotKept = false;
+constexpr bool kLineNotKept = false;
+constexpr int32_t kNoNoise = 0; // a noise vector's amplitude and frequency
+constexpr bool kTextNotFilled = false;
+constexpr bool kTextNotStroked = false;
+constexpr bool kFillPerLetter = false;
+constexpr bool kNotJustified = false;
+constexpr int32_t kNoLineOffset = 0;
+
 // The type views take no state of the interface: the object is argument 2.
 template <auto View> void DefView(lua_State* L, const char* name)
 {
@@ -80,17 +96,17 @@ template <auto View> void DefView(lua_State* L, const char* name)
 void RegisterScriptInterfaceGeometryMembers(lua_State* L)
 {
 	Def<&SI::CountPoints>(L, "CountPoints");
-	Def<&SI::CountSelectedPoints, false>(L, "CountSelectedPoints");
+	Def<&SI::CountSelectedPoints, kCountKept>(L, "CountSelectedPoints");
 	Def<&SI::CountCurves>(L, "CountCurves");
-	Def<&SI::CountSelectedCurves, false>(L, "CountSelectedCurves");
+	Def<&SI::CountSelectedCurves, kCountKept>(L, "CountSelectedCurves");
 	Def<&SI::CountEdges>(L, "CountEdges");
-	Def<&SI::CountSelectedEdges, false>(L, "CountSelectedEdges");
+	Def<&SI::CountSelectedEdges, kCountKept>(L, "CountSelectedEdges");
 	Def<&SI::CountShapes>(L, "CountShapes");
-	Def<&SI::CountSelectedShapes, false>(L, "CountSelectedShapes");
+	Def<&SI::CountSelectedShapes, kCountKept>(L, "CountSelectedShapes");
 	Def<&SI::CountFilledShapes>(L, "CountFilledShapes");
 	Def<&SI::CountSelectedFilledShapes>(L, "CountSelectedFilledShapes");
 	Def<&SI::CountBones>(L, "CountBones");
-	Def<&SI::CountSelectedBones, false>(L, "CountSelectedBones");
+	Def<&SI::CountSelectedBones, kCountKept>(L, "CountSelectedBones");
 	DefView<&SI::LayerAsVector>(L, "LayerAsVector");
 	DefView<&SI::LayerAsImage>(L, "LayerAsImage");
 	DefView<&SI::LayerAsGroup>(L, "LayerAsGroup");
@@ -120,7 +136,7 @@ void RegisterScriptInterfaceGeometryMembers(lua_State* L)
 	Def<[](SI*, const VD_Vector3& point, float amplitude, float frequency) {
 		return SI::NoiseVector(point, amplitude, frequency);
 	},
-	    0, 0>(L, "NoiseVector");
+	    kNoNoise, kNoNoise>(L, "NoiseVector");
 	Def<&SI::DisableDrawingTools>(L, "DisableDrawingTools");
 
 	Def<[](SI*) { return SI::NewShapeProperties(); }>(L, "NewShapeProperties");
@@ -132,8 +148,8 @@ void RegisterScriptInterfaceGeometryMembers(lua_State* L)
 	Def<&SI::PushStyleProperties>(L, "PushStyleProperties");
 	Def<&SI::PickStyleProperties>(L, "PickStyleProperties");
 
-	Def<&SI::CreateShape, false, false, -1000000, true, false, false, false>(
-	    L, "CreateShape");
+	Def<&SI::CreateShape, kUnfilled, kInFrontOfOutlines, kAtDrawingFrame, kRedraw,
+	    kUnfilledNotMatched, kFillNotKept, kLineNotKept>(L, "CreateShape");
 	Def<[](SI*, VD_Graphics* graphics, K_Mesh* mesh, int32_t shape) {
 		SI::DrawShape(graphics, mesh, shape);
 	}>(L, "DrawShape");
@@ -141,7 +157,8 @@ void RegisterScriptInterfaceGeometryMembers(lua_State* L)
 	// The argument form first; the record form hands calls that do not fit it to that one.
 	Def<static_cast<void (SI::*)(const char*, const char*, bool, bool, bool, bool, int32_t)>(
 	        &SI::InsertText),
-	    false, false, false, false, 0>(L, "InsertText");
+	    kTextNotFilled, kTextNotStroked, kFillPerLetter, kNotJustified, kNoLineOffset>(
+	    L, "InsertText");
 	Def<static_cast<void (SI::*)(const InsertTextParams*, int32_t)>(&SI::InsertText)>(
 	    L, "InsertText");
 }

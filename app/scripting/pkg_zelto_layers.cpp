@@ -46,6 +46,14 @@ template <const char* kName, LayerOpGuard kGuard, auto F, auto... D> void DefLay
 constexpr auto kUI = LayerOpGuard::kInterfaceThread;
 constexpr auto kNoLS = LayerOpGuard::kNoLayerScript;
 
+// What a script gets for the trailing arguments it leaves out.
+constexpr bool kWithUndo = true;
+constexpr bool kCopyNotReference = false;
+constexpr bool kAtGroupEnd = true;
+constexpr bool kNotExtended = false;
+constexpr bool kToggled = true;
+constexpr bool kRefresh = true;
+
 inline constexpr char kCreateNewLayer[] = "CreateNewLayer";
 inline constexpr char kDuplicateLayer[] = "DuplicateLayer";
 inline constexpr char kDeleteLayer[] = "DeleteLayer";
@@ -85,14 +93,14 @@ void SetSearchContextValueWithoutPanel(SI*, const char*)
 
 void RegisterScriptInterfaceLayerMembers(lua_State* L)
 {
-	DefLayerOp<kCreateNewLayer, kUI, &SI::CreateNewLayer, true>(L);
-	DefLayerOp<kDuplicateLayer, kUI, &SI::DuplicateLayer, false>(L);
+	DefLayerOp<kCreateNewLayer, kUI, &SI::CreateNewLayer, kWithUndo>(L);
+	DefLayerOp<kDuplicateLayer, kUI, &SI::DuplicateLayer, kCopyNotReference>(L);
 	DefLayerOp<kDeleteLayer, kNoLS, &SI::DeleteLayer>(L);
 	DefLayerOp<kDeleteMultipleLayers, kNoLS, &SI::DeleteMultipleLayers>(L);
-	DefLayerOp<kPlaceLayerInGroup, kUI, &SI::PlaceLayerInGroup, true, true>(L);
+	DefLayerOp<kPlaceLayerInGroup, kUI, &SI::PlaceLayerInGroup, kAtGroupEnd, kWithUndo>(L);
 	DefLayerOp<kPlaceLayerBehindAnother, kUI, &SI::PlaceLayerBehindAnother>(L);
-	Def<&SI::SetSelLayer, false, true>(L, "SetSelLayer");
-	DefLayerOp<kSetCurFrame, kUI, &SI::SetCurFrame, true>(L);
+	Def<&SI::SetSelLayer, kNotExtended, kToggled>(L, "SetSelLayer");
+	DefLayerOp<kSetCurFrame, kUI, &SI::SetCurFrame, kRefresh>(L);
 	DefLayerOp<kUpdateUI, kUI, &SI::UpdateUI>(L);
 	DefLayerOp<kShowLayerInLayersPalette, kUI, &SI::ShowLayerInLayersPalette>(L);
 	DefLayerOp<kAlignLayers, kUI, &SI::AlignLayers>(L);

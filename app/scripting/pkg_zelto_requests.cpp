@@ -51,12 +51,17 @@ inline constexpr char kFileImport[] = "FileImport";
 inline constexpr char kImportEPS[] = "ImportEPS";
 inline constexpr char kQuit[] = "Quit";
 
+// What a script gets for the trailing arguments it leaves out.
+constexpr int32_t kDefaultImportMode = 0;
+constexpr bool kKeyNotPropagated = false;
+constexpr int32_t kNoGrowth = 0;
+
 int TraceWhitePixelsWrapper(lua_State* L)
 {
 	auto* self = static_cast<SI*>(CheckObject(L, 1, TypeOf<SI>(), "self"));
 	if (!self->OnInterfaceThread())
 		RaiseError(L, "ScriptInterface:TraceWhitePixels - only on the interface thread");
-	return Method<&SI::TraceWhitePixels, 0>(L);
+	return Method<&SI::TraceWhitePixels, kNoGrowth>(L);
 }
 
 } // namespace
@@ -69,7 +74,7 @@ void RegisterScriptInterfaceRequestMembers(lua_State* L)
 	AddFunction(L, kFileSave, &WindowRequest<kFileSave, &SI::FileSave>);
 	AddFunction(L, kFileSaveAs, &WindowRequest<kFileSaveAs, &SI::FileSaveAs>);
 	AddFunction(L, kFileRender, &WindowRequest<kFileRender, &SI::FileRender>);
-	AddFunction(L, kFileImport, &WindowRequest<kFileImport, &SI::FileImport, 0>);
+	AddFunction(L, kFileImport, &WindowRequest<kFileImport, &SI::FileImport, kDefaultImportMode>);
 	AddFunction(L, kImportEPS, &WindowRequest<kImportEPS, &SI::ImportEPS>);
 	Def<[](SI*, const char* path) { return ScriptMayReach(path) ? SI::LoadDocument(path) : nullptr; }>(
 	    L, "LoadDocument");
@@ -94,7 +99,7 @@ void RegisterScriptInterfaceRequestMembers(lua_State* L)
 	Def<[](SI*) { return SI::AppVersion(); }>(L, "AppVersion");
 	Def<[](SI*, VD_TextList* list) { SI::FillInFontList(list); }>(L, "FillInFontList");
 
-	Def<&SI::AddPointKeyframe, nullptr, false>(L, "AddPointKeyframe");
+	Def<&SI::AddPointKeyframe, nullptr, kKeyNotPropagated>(L, "AddPointKeyframe");
 	Def<&SI::UpdateBonePointSelection>(L, "UpdateBonePointSelection");
 	AddFunction(L, "TraceWhitePixels", &TraceWhitePixelsWrapper);
 }
