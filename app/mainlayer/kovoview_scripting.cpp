@@ -31,6 +31,23 @@ namespace {
 using namespace vdlua;
 using SI = ScriptInterface;
 
+// What a script gets for the trailing arguments it leaves out.
+constexpr int32_t kPickRadius = 3; // view units
+constexpr int32_t kOutUnset = 0; // an out-argument's value before the pick fills it
+constexpr int32_t kNoneExcluded = 0; // the first and last segments a pick along a path skips
+constexpr bool kStartNotSkipped = false;
+constexpr bool kEndNotSkipped = false;
+constexpr int32_t kAllShapes = -1; // the last shape a pick considers: negative for all
+constexpr bool kClosestBone = false; // without hitOnly a pick falls back to the closest bone
+constexpr int32_t kNoBoneExcluded = -1;
+constexpr int32_t kNoMargin = 0;
+constexpr bool kEnclosedOnly = true;
+constexpr int32_t kGapPixels = 20;
+constexpr bool kTurnedOff = false;
+constexpr int32_t kFramedOnDocument = 2;
+constexpr bool kFilled = true;
+constexpr bool kOutlined = true;
+
 class ViewTracing : public TracingView {
 public:
 	explicit ViewTracing(KovoView& view)
@@ -101,50 +118,51 @@ void BindPicking(lua_State* L)
 	Def<[](KovoView* view, const VD_Point& point, int32_t radius) {
 		return view->PickPoint(point, radius);
 	},
-	    3>(L, "PickPoint");
+	    kPickRadius>(L, "PickPoint");
 	Def<[](KovoView* view, const VD_Point& point, int32_t& curve, int32_t& segment,
 	        int32_t radius) { view->PickEdge(point, curve, segment, radius); },
-	    0, 0, 3>(L, "PickEdge");
+	    kOutUnset, kOutUnset, kPickRadius>(L, "PickEdge");
 	Def<[](KovoView* view, const VD_Point& start, const VD_Point& end, int32_t& curve,
 	        int32_t& segment, int32_t first, int32_t last) {
 		return view->PickEdgeAlongLine(start, end, curve, segment, first, last);
 	},
-	    0, 0, 0, 0>(L, "PickEdgeAlongLine");
+	    kOutUnset, kOutUnset, kNoneExcluded, kNoneExcluded>(L, "PickEdgeAlongLine");
 	Def<[](KovoView* view, const VD_Point& p0, const VD_Point& p1, const VD_Point& p2,
 	        const VD_Point& p3, int32_t& curve, int32_t& segment, int32_t first, int32_t last,
 	        bool skipStart, bool skipEnd) {
 		const VD_Point controls[4] = {p0, p1, p2, p3};
 		return view->PickEdgeAlongCurve(controls, curve, segment, first, last, skipStart, skipEnd);
 	},
-	    0, 0, 0, 0, false, false>(L, "PickEdgeAlongCurve");
+	    kOutUnset, kOutUnset, kNoneExcluded, kNoneExcluded, kStartNotSkipped, kEndNotSkipped>(
+	    L, "PickEdgeAlongCurve");
 	Def<[](KovoView* view, const VD_Point& point, int32_t& curve, int32_t& segment,
 	        int32_t radius) { return view->PickGlobalEdge(point, curve, segment, radius); },
-	    0, 0, 3>(L, "PickGlobalEdge");
+	    kOutUnset, kOutUnset, kPickRadius>(L, "PickGlobalEdge");
 	Def<[](KovoView* view, const VD_Point& point, int32_t last, int32_t radius) {
 		return view->PickShape(point, last, radius);
 	},
-	    -1, 3>(L, "PickShape");
+	    kAllShapes, kPickRadius>(L, "PickShape");
 	Def<[](KovoView* view, const VD_Point& point, int32_t last, int32_t radius) {
 		return view->PickGlobalShape(point, last, radius);
 	},
-	    -1, 3>(L, "PickGlobalShape");
+	    kAllShapes, kPickRadius>(L, "PickGlobalShape");
 	Def<[](KovoView* view, const VD_Point& point, int32_t radius) {
 		return view->PickGlobalLayer(point, radius);
 	},
-	    3>(L, "PickGlobalLayer");
+	    kPickRadius>(L, "PickGlobalLayer");
 	Def<[](KovoView* view, const VD_Point& point, const VD_Vector2& layerPoint, KovoLayer* layer,
 	        bool hitOnly, int32_t radius, int32_t excluded) {
 		return view->PickBone(point, layerPoint, layer, hitOnly, radius, excluded);
 	},
-	    nullptr, false, 3, -1>(L, "PickBone");
+	    nullptr, kClosestBone, kPickRadius, kNoBoneExcluded>(L, "PickBone");
 	Def<[](KovoView* view, const VD_Point& point, int32_t radius) {
 		return view->PickFace(point, radius);
 	},
-	    3>(L, "PickFace");
+	    kPickRadius>(L, "PickFace");
 	Def<[](KovoView* view, const VD_Point& point, int32_t margin, bool enclosedOnly, int32_t gap) {
 		view->FloodSelect(point, margin, enclosedOnly, gap);
 	},
-	    0, true, 20>(L, "FloodSelect");
+	    kNoMargin, kEnclosedOnly, kGapPixels>(L, "FloodSelect");
 }
 
 void BindKovoViewMembers(lua_State* L)
@@ -160,16 +178,17 @@ void BindKovoViewMembers(lua_State* L)
 	Def<[](KovoView* view, const char* path) { view->SetTracingImage(path); }>(
 	    L, "SetTracingImage");
 	Def<[](KovoView* view) { return view->IsTracingEnabled(); }>(L, "IsTracingEnabled");
-	Def<[](KovoView* view, bool on) { view->TurnTracingOn(on); }, false>(L, "TurnTracingOn");
+	Def<[](KovoView* view, bool on) { view->TurnTracingOn(on); }, kTurnedOff>(L, "TurnTracingOn");
 	Def<[](KovoView* view) { return view->IsTracingOn(); }>(L, "IsTracingOn");
 	Def<[](KovoView* view) { return view->IsStereoEnabled(); }>(L, "IsStereoEnabled");
-	Def<[](KovoView* view, bool on) { view->TurnStereoOn(on); }, false>(L, "TurnStereoOn");
+	Def<[](KovoView* view, bool on) { view->TurnStereoOn(on); }, kTurnedOff>(L, "TurnStereoOn");
 	Def<[](KovoView* view) { return view->IsStereoOn(); }>(L, "IsStereoOn");
 	Def<&SampleColor>(L, "SampleColor");
 	Def<&Point2Vec, nullptr>(L, "Point2Vec");
 	Def<[](KovoView* view) { return &view->Graphics(); }>(L, "Graphics");
 	Def<[](KovoView* view) { return view->GPUMode(); }>(L, "GPUMode");
-	Def<[](KovoView* view, int32_t kind) { view->ResetView(kind); }, 2>(L, "ResetView");
+	Def<[](KovoView* view, int32_t kind) { view->ResetView(kind); }, kFramedOnDocument>(
+	    L, "ResetView");
 	Def<[](KovoView* view, const VD_Point& point) { view->PanDown(point); }>(L, "PanDown");
 	Def<[](KovoView* view, const VD_Point& point) { view->PanMoved(point); }>(L, "PanMoved");
 	Def<[](KovoView*, const VD_Point&) {}>(L, "PanUp");
@@ -183,7 +202,7 @@ void BindKovoViewMembers(lua_State* L)
 	Def<[](KovoView* view, const VD_Point& point) { view->OrbitMoved(point); }>(L, "OrbitMoved");
 	Def<[](KovoView*, const VD_Point&) {}>(L, "OrbitUp");
 	Def<[](KovoView* view, bool fill, bool outline) { view->DrawPreviewShape(fill, outline); },
-	    true, true>(L, "DrawPreviewShape");
+	    kFilled, kOutlined>(L, "DrawPreviewShape");
 	BindPicking(L);
 	EndClass(L);
 
