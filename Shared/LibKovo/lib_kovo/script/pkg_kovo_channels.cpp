@@ -50,6 +50,11 @@ template <class Channel, class T> T& CurrentValue(Channel* self)
 	return const_cast<T&>(self->CurValue());
 }
 
+// What a script gets for the trailing arguments it leaves out.
+constexpr int32_t kFromFrameZero = 0;
+constexpr bool kOff = false; // a setter called without its value turns the setting off
+constexpr bool kDuplicatesKept = false;
+
 } // namespace
 
 namespace kovoscript {
@@ -85,10 +90,10 @@ void RegisterAnimChannelMembers(lua_State* L)
 	Def<&C::ChannelType>(L, "ChannelType");
 	Def<&C::CountKeys>(L, "CountKeys");
 	Def<&C::Duration>(L, "Duration");
-	Def<&C::Clear, 0>(L, "Clear");
+	Def<&C::Clear, kFromFrameZero>(L, "Clear");
 	Def<&C::ClearAfter>(L, "ClearAfter");
 	Def<&C::ClearBefore>(L, "ClearBefore");
-	Def<&C::Mute, false>(L, "Mute");
+	Def<&C::Mute, kOff>(L, "Mute");
 	Def<&C::IsMuted>(L, "IsMuted");
 	Def<&C::StoreValue>(L, "StoreValue");
 	Def<&C::AddKey>(L, "AddKey");
@@ -101,7 +106,7 @@ void RegisterAnimChannelMembers(lua_State* L)
 	Def<&C::GetKeyWhen>(L, "GetKeyWhen");
 	Def<&C::SetKeyWhen>(L, "SetKeyWhen");
 	Def<&C::SetKeyWhenNoRestriction>(L, "SetKeyWhenNoRestriction");
-	Def<&C::MakeKeyframesConsistent, false>(L, "MakeKeyframesConsistent");
+	Def<&C::MakeKeyframesConsistent, kDuplicatesKept>(L, "MakeKeyframesConsistent");
 	// Each overloaded name: the mode-and-values or record-filling form first, the later form
 	// hands arguments that do not fit it to the earlier one.
 	Def<static_cast<void (C::*)(int32_t, int32_t, float, float)>(&C::SetKeyInterp)>(
@@ -118,9 +123,9 @@ void RegisterAnimChannelMembers(lua_State* L)
 	Def<&KeyInterpByID>(L, "GetKeyInterpByID");
 	Def<&C::GetKeyInterpMode>(L, "GetKeyInterpMode");
 	Def<&C::GetKeyInterpModeByID>(L, "GetKeyInterpModeByID");
-	Def<&C::SetKeySelected, false>(L, "SetKeySelected");
+	Def<&C::SetKeySelected, kOff>(L, "SetKeySelected");
 	Def<&C::IsKeySelected>(L, "IsKeySelected");
-	Def<&C::SetKeySelectedByID, false>(L, "SetKeySelectedByID");
+	Def<&C::SetKeySelectedByID, kOff>(L, "SetKeySelectedByID");
 	Def<&C::IsKeySelectedByID>(L, "IsKeySelectedByID");
 	Def<&C::CountActions>(L, "CountActions");
 	Def<&C::ActionName>(L, "ActionName");
@@ -155,7 +160,7 @@ template <class V, class T> void RegisterSplitMembers(lua_State* L)
 	    L, "SetValueByID");
 	Def<[](V* self, int32_t id) { return self->GetValueByID(id); }>(L, "GetValueByID");
 	// The split members belong to a template base that has no script type of its own.
-	Def<[](V* self, bool split) { self->SplitDimensions(split); }, false>(L, "SplitDimensions");
+	Def<[](V* self, bool split) { self->SplitDimensions(split); }, kOff>(L, "SplitDimensions");
 	Def<[](V* self) { return self->AreDimensionsSplit(); }>(L, "AreDimensionsSplit");
 	Def<[](V* self) { self->SyncSplitDimensionsBack(); }>(L, "SyncSplitDimensionsBack");
 	Def<[](V* self, int32_t dimension) { return self->DimensionChannel(dimension); }>(
@@ -196,10 +201,10 @@ void RegisterAnimColorMembers(lua_State* L)
 void RegisterAnimBoolMembers(lua_State* L)
 {
 	using V = AnimBool;
-	Def<[](V* self, int32_t frame, bool value) { self->SetValue(frame, value); }, false>(
+	Def<[](V* self, int32_t frame, bool value) { self->SetValue(frame, value); }, kOff>(
 	    L, "SetValue");
 	Def<[](V* self, int32_t frame) { return self->GetValue(frame); }>(L, "GetValue");
-	Def<[](V* self, int32_t id, bool value) { self->SetValueByID(id, value); }, false>(
+	Def<[](V* self, int32_t id, bool value) { self->SetValueByID(id, value); }, kOff>(
 	    L, "SetValueByID");
 	Def<[](V* self, int32_t id) { return self->GetValueByID(id); }>(L, "GetValueByID");
 	Property<[](V* self) { return self->CurValue(); },

@@ -124,6 +124,11 @@ KovoLayer* DuplicateDocLayer(D* self, KovoLayer* layer)
 	return layer != nullptr ? self->DuplicateLayer(layer) : nullptr;
 }
 
+// What a script gets for the trailing arguments it leaves out.
+constexpr bool kWithSubLayers = false; // the undo step records the sub-layers too
+constexpr bool kAfterFrame = false; // animation cleared after the frame, not before it
+constexpr bool kOff = false; // a setter called without its value turns the setting off
+
 } // namespace
 
 namespace kovoscript {
@@ -157,15 +162,15 @@ void RegisterKovoDocMembers(lua_State* L)
 	Def<[](D* self, KovoLayer* layer, bool withoutSubLayers) {
 		self->PrepUndo(nullptr, layer, withoutSubLayers);
 	},
-	    false>(L, "PrepUndo");
-	Def<&PrepDocMultiUndo, false>(L, "PrepMultiUndo");
+	    kWithSubLayers>(L, "PrepUndo");
+	Def<&PrepDocMultiUndo, kWithSubLayers>(L, "PrepMultiUndo");
 	Def<&D::Undo>(L, "Undo");
 	Def<&D::Redo>(L, "Redo");
 	Def<&D::IsUndoable>(L, "IsUndoable");
 	Def<&D::IsRedoable>(L, "IsRedoable");
 	Def<&D::MarkModified>(L, "SetDirty");
 	Def<&D::AnimDuration>(L, "AnimDuration");
-	Def<&D::ClearAnimation, false>(L, "ClearAnimation");
+	Def<&D::ClearAnimation, kAfterFrame>(L, "ClearAnimation");
 	Def<&D::DeleteKeysAtFrame>(L, "DeleteKeysAtFrame");
 	Def<&D::Width>(L, "Width");
 	Def<&D::Height>(L, "Height");
@@ -236,9 +241,9 @@ void RegisterLayerCompMembers(lua_State* L)
 	Def<&C::ContainsLayer>(L, "ContainsLayer");
 	Def<&C::CountLayers>(L, "CountLayers");
 	Def<&C::AutoAddsSwitchLayerChildren>(L, "AutoAddsSwitchLayerChildren");
-	Def<&C::SetAutoAddsSwitchLayerChildren, false>(L, "SetAutoAddsSwitchLayerChildren");
+	Def<&C::SetAutoAddsSwitchLayerChildren, kOff>(L, "SetAutoAddsSwitchLayerChildren");
 	Def<&C::AutoAddsGroupLayerChildren>(L, "AutoAddsGroupLayerChildren");
-	Def<&C::SetAutoAddsGroupLayerChildren, false>(L, "SetAutoAddsGroupLayerChildren");
+	Def<&C::SetAutoAddsGroupLayerChildren, kOff>(L, "SetAutoAddsGroupLayerChildren");
 	Def<[](C* self, const KovoDoc* document, GroupLayer* group) {
 		return self->AutoAddChildLayers(document, group);
 	}>(L, "AutoAddChildLayers");

@@ -99,6 +99,11 @@ VD_BBox CroppingBounds(ImageLayer* self)
 	return box;
 }
 
+// What a script gets for the trailing arguments it leaves out.
+constexpr bool kOff = false; // a setter called without its value turns the setting off
+constexpr bool kPlaybackLevel = false; // the audio level as played, not as rendered
+constexpr bool kMaskNotReversed = false;
+
 } // namespace
 
 namespace kovoscript {
@@ -107,7 +112,7 @@ void RegisterMeshLayerMembers(lua_State* L)
 {
 	using M = MeshLayer;
 	Def<&M::Mesh>(L, "Mesh");
-	Def<&M::SetContinuousTriangulation, false>(L, "SetContinuousTriangulation");
+	Def<&M::SetContinuousTriangulation, kOff>(L, "SetContinuousTriangulation");
 	Def<&M::ContinuousTriangulation>(L, "ContinuousTriangulation");
 	Def<&M::SetNeedsWarpMeshUpdate>(L, "SetNeedsWarpMeshUpdate");
 	Def<[](M* self) { self->UpdateWarpMesh(false); }>(L, "UpdateWarpMesh");
@@ -152,9 +157,9 @@ void RegisterAudioLayerMembers(lua_State* L)
 	Def<&A::AudioText>(L, "AudioText");
 	Def<&A::MaxAmplitude>(L, "MaxAmplitude");
 	Def<&A::IsSilent>(L, "IsSilent");
-	Def<&A::GetAudioLevel, false>(L, "GetAudioLevel");
+	Def<&A::GetAudioLevel, kPlaybackLevel>(L, "GetAudioLevel");
 	Def<&A::GetStereoPosition>(L, "GetStereoPosition");
-	Def<&A::SetSpatialPositioning, false>(L, "SetSpatialPositioning");
+	Def<&A::SetSpatialPositioning, kOff>(L, "SetSpatialPositioning");
 	Def<&A::SpatialPositioning>(L, "SpatialPositioning");
 	Def<&A::FrameToAudioTime>(L, "FrameToAudioTime");
 	Var<&A::fAudioLevel>(L, "fAudioLevel");
@@ -190,15 +195,15 @@ void RegisterImageLayerMembers(lua_State* L)
 	Def<&I::IsPSDImage>(L, "IsPSDImage");
 	Def<&I::ResetPSDBounds>(L, "ResetPSDBounds");
 	Def<&I::UnloadImage>(L, "UnloadImage");
-	Def<&I::SetUnwrap, false>(L, "SetUnwrap");
+	Def<&I::SetUnwrap, kOff>(L, "SetUnwrap");
 	Def<&I::IsUnwrapped>(L, "IsUnwrapped");
 	Def<&I::SetQualityLevel>(L, "SetQualityLevel");
 	Def<&I::QualityLevel>(L, "QualityLevel");
-	Def<&I::SetMovieHasAlpha, false>(L, "SetAviAlpha");
+	Def<&I::SetMovieHasAlpha, kOff>(L, "SetAviAlpha");
 	Def<&I::MovieHasAlpha>(L, "AviHasAlpha");
-	Def<&I::SetMovieLooping, false>(L, "SetMovieLooping");
+	Def<&I::SetMovieLooping, kOff>(L, "SetMovieLooping");
 	Def<&I::MovieLooping>(L, "MovieLooping");
-	Def<&I::SetReverseMovie, false>(L, "SetReverseMovie");
+	Def<&I::SetReverseMovie, kOff>(L, "SetReverseMovie");
 	Def<&I::MovieReversed>(L, "MovieReversed");
 	Def<&I::IsMovieLayer>(L, "IsMovieLayer");
 	Def<&I::IsImageSequenceLayer>(L, "IsImageSequenceLayer");
@@ -218,7 +223,7 @@ void RegisterImageLayerMembers(lua_State* L)
 			self->LayerToImage(point, *out);
 	}>(L, "LayerToImage");
 	Def<&I::ClearMaskingPoints>(L, "ClearMaskingPoints");
-	Def<&I::AddMaskingPoint, false>(L, "AddMaskingPoint");
+	Def<&I::AddMaskingPoint, kMaskNotReversed>(L, "AddMaskingPoint");
 	Def<&I::AdjustMaskingPointTolerance>(L, "AdjustMaskingPointTolerance");
 	Def<&I::FinalizeMaskingPoint>(L, "FinalizeMaskingPoint");
 	Def<&I::CountTrackingPoints>(L, "CountTrackingPoints");
@@ -231,7 +236,7 @@ void RegisterImageLayerMembers(lua_State* L)
 	Def<&I::SamplingMode>(L, "SamplingMode");
 	Def<&I::SetSamplingMode>(L, "SetSamplingMode");
 	Def<&I::PremultipliedMovie>(L, "PremultipliedMovie");
-	Def<&I::SetPremultipliedMovie, false>(L, "SetPremultipliedMovie");
+	Def<&I::SetPremultipliedMovie, kOff>(L, "SetPremultipliedMovie");
 	Def<&I::SetCroppingBounds>(L, "SetCroppingBounds");
 	Def<&I::ClearCroppingBounds>(L, "ClearCroppingBounds");
 	Def<&CroppingBounds>(L, "CroppingBounds");
@@ -254,24 +259,24 @@ void RegisterGroupLayerMembers(lua_State* L)
 	Def<[](G* self, KovoLayer* layer) { return layer != nullptr && self->IsMyChild(layer); }>(
 	    L, "IsMyChild");
 	Def<&G::IsExpanded>(L, "IsExpanded");
-	Def<&G::Expand, false>(L, "Expand");
+	Def<&G::Expand, kOff>(L, "Expand");
 	Def<&G::GetGroupMask>(L, "GetGroupMask");
 	Def<&G::SetGroupMask>(L, "SetGroupMask");
 	Def<&G::IsDepthSorted>(L, "IsDepthSorted");
-	Def<&G::SetDepthSorted, false>(L, "SetDepthSorted");
+	Def<&G::SetDepthSorted, kOff>(L, "SetDepthSorted");
 	Def<&G::IsDistanceSorted>(L, "IsDistanceSorted");
-	Def<&G::SetDistanceSorted, false>(L, "SetDistanceSorted");
+	Def<&G::SetDistanceSorted, kOff>(L, "SetDistanceSorted");
 	Def<&G::IsLayerOrderingEnabled>(L, "IsLayerOrderingEnabled");
-	Def<&G::EnableLayerOrdering, false>(L, "EnableLayerOrdering");
+	Def<&G::EnableLayerOrdering, kOff>(L, "EnableLayerOrdering");
 	Def<&G::IsLayerOrdered>(L, "IsLayerOrdered");
 	Def<&G::GetLayerOrdering>(L, "GetLayerOrdering");
-	Def<&G::EnablePhysics, false>(L, "EnablePhysics");
+	Def<&G::EnablePhysics, kOff>(L, "EnablePhysics");
 	Def<&G::IsPhysicsEnabled>(L, "IsPhysicsEnabled");
 	Def<&G::MostRecentPhysicsKeyframe>(L, "MostRecentPhysicsKeyframe");
 	Def<&G::SetPhysicsGravity>(L, "SetPhysicsGravity");
 	Def<[](G* self) { return VD_Vector2(self->PhysicsGravity()); }>(L, "PhysicsGravity");
 	Def<&G::MultiplePhysicsKeys>(L, "MultiplePhysicsKeys");
-	Def<&G::UseBakedPhysics, false>(L, "UseBakedPhysics");
+	Def<&G::UseBakedPhysics, kOff>(L, "UseBakedPhysics");
 	Def<&G::UsingBakedPhysics>(L, "UsingBakedPhysics");
 	Def<&G::FullDepthSort, nullptr>(L, "FullDepthSort");
 	Def<&G::DepthSort, nullptr>(L, "DepthSort");
@@ -284,7 +289,7 @@ void RegisterBoneLayerMembers(lua_State* L)
 	using B = BoneLayer;
 	Def<&B::Skeleton>(L, "Skeleton");
 	Def<&B::IsGrandpaBone>(L, "IsGrandpaBone");
-	Def<&B::SetGrandpaBone, false>(L, "SetGrandpaBone");
+	Def<&B::SetGrandpaBone, kOff>(L, "SetGrandpaBone");
 	Def<&B::EvaluateWindTurbulentAngle>(L, "EvaluateWindTurbulentAngle");
 	Def<&B::EvaluateWindTurbulentStrength>(L, "EvaluateWindTurbulentStrength");
 	Var<&B::fWindDirection>(L, "fWindDirection");
@@ -309,9 +314,9 @@ void RegisterSwitchLayerMembers(lua_State* L)
 		return viseme != nullptr ? S::RankViseme(viseme) : 0;
 	}>(L, "RankViseme");
 	Def<&S::InterpMode>(L, "InterpMode");
-	Def<&S::SetInterpMode, false>(L, "SetInterpMode");
+	Def<&S::SetInterpMode, kOff>(L, "SetInterpMode");
 	Def<&S::IsFBFLayer>(L, "IsFBFLayer");
-	Def<&S::SetFBFLayer, false>(L, "SetFBFLayer");
+	Def<&S::SetFBFLayer, kOff>(L, "SetFBFLayer");
 	Def<[](S* self, const char* path) { self->SetSourceFile(path != nullptr ? path : "", 0); }>(
 	    L, "SetSourceFile");
 }
@@ -323,17 +328,17 @@ void RegisterParticleLayerMembers(lua_State* L)
 	Def<&P::SetRandomSeed>(L, "SetRandomSeed");
 	Def<&P::SetNumParticles>(L, "SetNumParticles");
 	Def<&P::GetNumParticles>(L, "GetNumParticles");
-	Def<&P::SetUseBaseLayerAsSource, false>(L, "SetUseBaseLayerAsSource");
+	Def<&P::SetUseBaseLayerAsSource, kOff>(L, "SetUseBaseLayerAsSource");
 	Def<&P::UseBaseLayerAsSource>(L, "UseBaseLayerAsSource");
 	Def<&P::SetLifetime>(L, "SetLifetime");
 	Def<&P::Lifetime>(L, "Lifetime");
-	Def<&P::SetOrientation, false>(L, "SetOrientation");
+	Def<&P::SetOrientation, kOff>(L, "SetOrientation");
 	Def<&P::Orientation>(L, "Orientation");
-	Def<&P::SetFreeFloating, false>(L, "SetFreeFloating");
+	Def<&P::SetFreeFloating, kOff>(L, "SetFreeFloating");
 	Def<&P::FreeFloating>(L, "FreeFloating");
-	Def<&P::SetEvenlySpaced, false>(L, "SetEvenlySpaced");
+	Def<&P::SetEvenlySpaced, kOff>(L, "SetEvenlySpaced");
 	Def<&P::EvenlySpaced>(L, "EvenlySpaced");
-	Def<&P::SetRandomStartTime, false>(L, "SetRandomStartTime");
+	Def<&P::SetRandomStartTime, kOff>(L, "SetRandomStartTime");
 	Def<&P::RandomStartTime>(L, "RandomStartTime");
 	Def<&P::SetSourceDimensions>(L, "SetSourceDimensions");
 	Def<[](P* self) { return VD_Vector3(self->SourceDimensions()); }>(L, "SourceDimensions");
@@ -345,7 +350,7 @@ void RegisterParticleLayerMembers(lua_State* L)
 	Def<&P::Damping>(L, "Damping");
 	Def<&P::SetAcceleration>(L, "SetAcceleration");
 	Def<&P::GetAcceleration>(L, "GetAcceleration");
-	Def<&P::SetFullSpeedStart, false>(L, "SetFullSpeedStart");
+	Def<&P::SetFullSpeedStart, kOff>(L, "SetFullSpeedStart");
 	Def<&P::FullSpeedStart>(L, "FullSpeedStart");
 	Def<&P::RunningTrack>(L, "RunningTrack");
 }

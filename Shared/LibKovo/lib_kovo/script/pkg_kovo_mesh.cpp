@@ -32,6 +32,20 @@ void AddPointOnSegment(M* self, const VD_Vector2& position, int32_t curve, int32
 	(void)self->AddPoint(position, curve, segment, frame, adjustHandles, flag);
 }
 
+// What a script gets for the trailing arguments it leaves out.
+constexpr bool kOff = false; // a setter called without its value turns the setting off
+constexpr bool kKeepCourse = true;
+constexpr bool kUnusedFlagOff = false; // the model takes this flag and does not use it
+constexpr bool kUnusedFlagOn = true;
+constexpr auto kPositionTolerance = [] { return 0.01f; };
+constexpr auto kAngleTolerance = [] { return 0.01f; };
+constexpr auto kLengthTolerance = [] { return 0.1f; };
+constexpr int32_t kNoPointSkipped = -1;
+constexpr int32_t kUpToLastPoint = -1;
+constexpr bool kAnyPoint = false; // not only curve ends
+constexpr bool kNotFlipped = false;
+constexpr bool kOneStep = false; // a shape lowered or raised one place, not to the end
+
 } // namespace
 
 namespace kovoscript {
@@ -44,7 +58,7 @@ void RegisterMeshMembers(lua_State* L)
 	Def<[](M* self, int32_t value) { self->fCurveInterpretation = value; }>(
 	    L, "SetCurveInterpretation");
 	Def<[](M* self) { return self->fAnimatedShapeOrder; }>(L, "AnimatedShapeOrder");
-	Def<&M::SetAnimatedShapeOrder, false>(L, "SetAnimatedShapeOrder");
+	Def<&M::SetAnimatedShapeOrder, kOff>(L, "SetAnimatedShapeOrder");
 	Def<&M::CountPoints>(L, "CountPoints");
 	Def<&M::CountVisiblePoints>(L, "CountVisiblePoints");
 	Def<&M::CountCurves>(L, "CountCurves");
@@ -60,26 +74,26 @@ void RegisterMeshMembers(lua_State* L)
 	Def<&M::UserEdgeShape>(L, "UserEdgeShape");
 	// The point form first; the segment form hands calls that do not fit it to that one.
 	Def<&AddPointAtIndex>(L, "AddPoint");
-	Def<&AddPointOnSegment, true, false>(L, "AddPoint");
+	Def<&AddPointOnSegment, kKeepCourse, kUnusedFlagOff>(L, "AddPoint");
 	Def<&M::AddLonePoint>(L, "AddLonePoint");
 	Def<&M::AppendPoint>(L, "AppendPoint");
-	Def<&M::DeletePoint, true>(L, "DeletePoint");
+	Def<&M::DeletePoint, kUnusedFlagOn>(L, "DeletePoint");
 	Def<&M::DeleteSelectedPoints>(L, "DeleteSelectedPoints");
 	Def<&M::WeldPoints>(L, "WeldPoints");
 	Def<&M::ArePointsAdjacent>(L, "ArePointsAdjacent");
 	Def<&M::MakePointConsistentWithNeighbors>(L, "MakePointConsistentWithNeighbors");
 	Def<&M::SimplifyCurve>(L, "SimplifyCurve");
-	Def<&M::AdvancedCurveSimplification, [] { return 0.01f; }, [] { return 0.01f; },
-	    [] { return 0.1f; }>(L, "AdvancedCurveSimplification");
+	Def<&M::AdvancedCurveSimplification, kPositionTolerance, kAngleTolerance, kLengthTolerance>(
+	    L, "AdvancedCurveSimplification");
 	Def<&M::CurveID>(L, "IsCurveValid");
-	Def<&M::ClosestPoint, -1, -1, false>(L, "ClosestPoint");
+	Def<&M::ClosestPoint, kNoPointSkipped, kUpToLastPoint, kAnyPoint>(L, "ClosestPoint");
 	Def<&M::SelectedCenter>(L, "SelectedCenter");
 	Def<&M::SelectedBounds>(L, "SelectedBounds");
 	Def<&M::PrepMovePoints>(L, "PrepMovePoints");
 	Def<&M::PrepFixedHandles>(L, "PrepFixedHandles");
 	Def<&M::PreserveHandlePositions>(L, "PreserveHandlePositions");
 	Def<&M::TranslatePoints>(L, "TranslatePoints");
-	Def<&M::ScalePoints, false>(L, "ScalePoints");
+	Def<&M::ScalePoints, kNotFlipped>(L, "ScalePoints");
 	Def<&M::RotatePoints>(L, "RotatePoints");
 	Def<&M::TransformPoints>(L, "TransformPoints");
 	Def<[](M* self) {
@@ -100,10 +114,10 @@ void RegisterMeshMembers(lua_State* L)
 		EndTimelineKeySelection();
 	}>(L, "SelectInverse");
 	Def<&M::SelectConnected>(L, "SelectConnected");
-	Def<&M::DeleteEdge, true>(L, "DeleteEdge");
+	Def<&M::DeleteEdge, kUnusedFlagOn>(L, "DeleteEdge");
 	Def<&M::DeleteShape>(L, "DeleteShape");
-	Def<&M::LowerShape, false>(L, "LowerShape");
-	Def<&M::RaiseShape, false>(L, "RaiseShape");
+	Def<&M::LowerShape, kOneStep>(L, "LowerShape");
+	Def<&M::RaiseShape, kOneStep>(L, "RaiseShape");
 	Def<&M::PlaceShapeAbove>(L, "PlaceShapeAbove");
 	Def<&M::PlaceShapeBehind>(L, "PlaceShapeBehind");
 	Def<&M::StoreShapeOrder>(L, "StoreShapeOrder");

@@ -99,6 +99,16 @@ template <std::unique_ptr<AnimVal> C::* M> void SetCurveChannel(C* self, const A
 		*(self->*M) = value;
 }
 
+// What a script gets for the trailing arguments it leaves out.
+constexpr int32_t kOutUnset = 0; // an out-argument's value before the call fills it
+constexpr int32_t kAnyPosition = -1;
+constexpr bool kOff = false; // a setter called without its value turns the setting off
+constexpr bool kAfterPoint = false; // the handle after the point, not the one before it
+constexpr bool kSmoothnessNotKept = false;
+constexpr bool kKeyedFrameOnly = false; // not every key of the curve
+constexpr bool kCurrentPositions = false; // not the points' working positions
+constexpr bool kCoarseSearch = false;
+
 } // namespace
 
 namespace kovoscript {
@@ -106,14 +116,14 @@ namespace kovoscript {
 void RegisterPointMembers(lua_State* L)
 {
 	Def<&P::CountCurves>(L, "CountCurves");
-	Def<&PointCurve, 0>(L, "Curve");
-	Def<&P::IsPointOnCurve, -1>(L, "IsPointOnCurve");
+	Def<&PointCurve, kOutUnset>(L, "Curve");
+	Def<&P::IsPointOnCurve, kAnyPosition>(L, "IsPointOnCurve");
 	Def<&P::SetPos>(L, "SetPos");
 	Def<&P::SetCurvature>(L, "SetCurvature");
 	Def<&P::ResetControlHandles>(L, "ResetControlHandles");
 	Def<&P::FlipControlHandles>(L, "FlipControlHandles");
 	Def<&P::IsEndpoint>(L, "IsEndpoint");
-	Def<&EndpointEdge, 0, 0>(L, "GetEndpointEdge");
+	Def<&EndpointEdge, kOutUnset, kOutUnset>(L, "GetEndpointEdge");
 	Var<&P::fSelected>(L, "fSelected");
 	Var<&P::fPrevSelected>(L, "fPrevSelected");
 	Var<&P::fHidden>(L, "fHidden");
@@ -142,26 +152,26 @@ void RegisterCurveMembers(lua_State* L)
 	Def<[](C* self, int32_t pointIndex, int32_t segment) {
 		return self->IsPointOnSegment(pointIndex, segment);
 	}>(L, "IsPointOnSegment");
-	Def<&ControlPoints, false>(L, "GetControlPoints");
+	Def<&ControlPoints, kCurrentPositions>(L, "GetControlPoints");
 	Def<&C::IsSegmentOn>(L, "IsSegmentOn");
-	Def<&C::SetSegmentOn, false>(L, "SetSegmentOn");
+	Def<&C::SetSegmentOn, kOff>(L, "SetSegmentOn");
 	Def<&C::GetCurvature>(L, "GetCurvature");
 	Def<&C::SetCurvature>(L, "SetCurvature");
-	Def<&GetWeight, false>(L, "GetWeight");
-	Def<&SetWeight, false>(L, "SetWeight");
-	Def<&GetOffset, false>(L, "GetOffset");
-	Def<&SetOffset, false>(L, "SetOffset");
+	Def<&GetWeight, kAfterPoint>(L, "GetWeight");
+	Def<&SetWeight, kAfterPoint>(L, "SetWeight");
+	Def<&GetOffset, kAfterPoint>(L, "GetOffset");
+	Def<&SetOffset, kAfterPoint>(L, "SetOffset");
 	// The frame is read and not used: handles come from the current values.
 	Def<[](C* self, int32_t position, int32_t, bool before) {
 		return self->GetControlHandle(position, before);
 	},
-	    false>(L, "GetControlHandle");
-	Def<&C::SetControlHandle, false, false>(L, "SetControlHandle");
+	    kAfterPoint>(L, "GetControlHandle");
+	Def<&C::SetControlHandle, kAfterPoint, kSmoothnessNotKept>(L, "SetControlHandle");
 	Def<&C::ResetControlHandles>(L, "ResetControlHandles");
-	Def<&C::CorrectControlHandleAngles, false>(L, "CorrectControlHandleAngles");
-	Def<&C::AimControlHandleAtNeighbor, false>(L, "AimControlHandleAtNeighbor");
-	Def<&C::PointOnSegment, false>(L, "PointOnSegment");
-	Def<&C::ClosestPointOnSegment, false, false>(L, "ClosestPointOnSegment");
+	Def<&C::CorrectControlHandleAngles, kKeyedFrameOnly>(L, "CorrectControlHandleAngles");
+	Def<&C::AimControlHandleAtNeighbor, kAfterPoint>(L, "AimControlHandleAtNeighbor");
+	Def<&C::PointOnSegment, kCurrentPositions>(L, "PointOnSegment");
+	Def<&C::ClosestPointOnSegment, kCurrentPositions, kCoarseSearch>(L, "ClosestPointOnSegment");
 	Def<&C::IsSelected>(L, "IsSelected");
 	Def<&C::IsPartiallySelected>(L, "IsPartiallySelected");
 	Def<&C::SelectCurvePoints>(L, "SelectCurvePoints");
@@ -172,7 +182,7 @@ void RegisterCurveMembers(lua_State* L)
 	    L, "GetPercentLocation");
 	Def<[](C* self, float t) { return self->GetPercentTangent(t, false); }>(
 	    L, "GetPercentTangent");
-	Def<&C::GetSegmentRange, 0, 0>(L, "GetSegmentRange");
+	Def<&C::GetSegmentRange, kOutUnset, kOutUnset>(L, "GetSegmentRange");
 	Def<&C::SetProfileCurve>(L, "SetProfileCurve");
 	Var<&C::fClosed>(L, "fClosed");
 	Property<&CurveChannel<&C::fStartPercent>, &SetCurveChannel<&C::fStartPercent>>(

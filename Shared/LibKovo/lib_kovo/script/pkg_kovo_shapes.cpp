@@ -50,6 +50,12 @@ template <K_Style* S::* M> int SetStylePointer(lua_State* L)
 	return 0;
 }
 
+// What a script gets for the trailing arguments it leaves out.
+constexpr int32_t kOutUnset = 0; // an out-argument's value before the call fills it
+constexpr bool kFillCopied = false;
+constexpr bool kLineCopied = false;
+constexpr bool kHaloAndShape = false; // not the halo alone
+
 } // namespace
 
 namespace kovoscript {
@@ -60,7 +66,7 @@ void RegisterShapeMembers(lua_State* L)
 	Def<&S::SetName>(L, "SetName");
 	Def<&S::ShapeID>(L, "ShapeID");
 	Def<&S::CountEdges>(L, "CountEdges");
-	Def<&GetEdge, 0, 0>(L, "GetEdge");
+	Def<&GetEdge, kOutUnset, kOutUnset>(L, "GetEdge");
 	Def<[](S* self, int32_t curve, int32_t segment) { self->AddEdge(curve, segment, 0); }>(
 	    L, "AddEdge");
 	Def<&S::ContainsEdge>(L, "ContainsEdge");
@@ -78,7 +84,7 @@ void RegisterShapeMembers(lua_State* L)
 	Def<&S::ShapeCenter>(L, "ShapeCenter");
 	Def<&S::EffectHandle1>(L, "EffectHandle1");
 	Def<&S::EffectHandle2>(L, "EffectHandle2");
-	Def<&S::CopyStyleProperties, false, false>(L, "CopyStyleProperties");
+	Def<&S::CopyStyleProperties, kFillCopied, kLineCopied>(L, "CopyStyleProperties");
 	Def<&S::ArePropertiesEqual>(L, "ArePropertiesEqual");
 	Def<&S::RemoveStyles>(L, "RemoveStyles");
 	Def<&S::MakePlain>(L, "MakePlain");
@@ -108,9 +114,9 @@ void RegisterStyleMembers(lua_State* L)
 	Def<&St::SetSoftEdge>(L, "SetSoftEdge");
 	Def<&St::SetShading>(L, "SetShading");
 	Def<&St::SetShadow>(L, "SetShadow");
-	Def<&St::SetHalo, false>(L, "SetHalo");
+	Def<&St::SetHalo, kHaloAndShape>(L, "SetHalo");
 	Def<&St::SetStrokeSoftEdge>(L, "SetStrokeSoftEdge");
-	Def<&St::SetStrokeHalo, false>(L, "SetStrokeHalo");
+	Def<&St::SetStrokeHalo, kHaloAndShape>(L, "SetStrokeHalo");
 	Var<&St::fName>(L, "fName");
 	Var<&St::fUUID>(L, "fUUID");
 	Var<&St::fDefineFillCol>(L, "fDefineFillCol");

@@ -93,6 +93,13 @@ template <BoneLink kKind> void LinkVar(lua_State* L, const char* name)
 	Property<&Link<kKind>, &SetLink<kKind>>(L, name);
 }
 
+// What a script gets for the trailing arguments it leaves out.
+constexpr int32_t kNoBone = -1;
+constexpr bool kInherited = true; // a bone's group may be its nearest grouped ancestor's
+constexpr int32_t kOneIteration = 1;
+constexpr bool kWholeChain = false; // not the two-bone solver
+constexpr bool kNoStretch = false;
+
 } // namespace
 
 namespace kovoscript {
@@ -112,7 +119,7 @@ void RegisterSkeletonMembers(lua_State* L)
 	Def<&S::SelectAll>(L, "SelectAll");
 	Def<&S::SelectInverse>(L, "SelectInverse");
 	Def<&S::SelectConnected>(L, "SelectConnected");
-	Def<&S::UpdateBoneMatrix, -1>(L, "UpdateBoneMatrix");
+	Def<&S::UpdateBoneMatrix, kNoBone>(L, "UpdateBoneMatrix");
 	Def<&S::AddBone>(L, "AddBone");
 	Def<[](S* self, int32_t id, int32_t keepSlot) { self->DeleteBone(id, keepSlot != 0); }>(
 	    L, "DeleteBone");
@@ -136,7 +143,7 @@ void RegisterSkeletonMembers(lua_State* L)
 			self->DeleteGroup(group);
 	}>(L, "DeleteGroup");
 	Def<&S::DeleteGroupByID>(L, "DeleteGroupByID");
-	Def<static_cast<K_BoneGroup* (S::*)(int32_t, bool) const>(&S::GroupForBone), true>(
+	Def<static_cast<K_BoneGroup* (S::*)(int32_t, bool) const>(&S::GroupForBone), kInherited>(
 	    L, "GroupForBone");
 	Def<&S::IsBoneInAGroup>(L, "IsBoneInAGroup");
 	Def<&IsBoneActiveInAGroup>(L, "IsBoneActiveInAGroup");
@@ -144,7 +151,7 @@ void RegisterSkeletonMembers(lua_State* L)
 	Def<&S::LockBone>(L, "LockBone");
 	Def<&S::UnlockBone>(L, "UnlockBone");
 	Def<&S::FlipBone>(L, "FlipBone");
-	Def<&S::IKAngleSolver, 1, false, false>(L, "IKAngleSolver");
+	Def<&S::IKAngleSolver, kOneIteration, kWholeChain, kNoStretch>(L, "IKAngleSolver");
 	Var<&S::fBindingMode>(L, "fBindingMode");
 }
 
