@@ -77,6 +77,15 @@ namespace {
 using namespace vdlua;
 
 constexpr int32_t kFollowLeftTop = VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP;
+// What a script gets for the trailing arguments it leaves out.
+constexpr int32_t kNoIndent = 0;
+constexpr int32_t kAlignStart = 0; // left in a row, top in a column
+constexpr int32_t kOwnSpacing = -1; // a negative spacing: the layout view's own
+constexpr bool kIgnoredFlag = false; // taken for the script's sake and not used
+constexpr bool kRedraw = true;
+constexpr bool kNotExtended = false;
+constexpr bool kNotify = true;
+constexpr bool kShowsChecked = true;
 // The reply code of the script file choosers.
 constexpr int32_t kChooserReply = -1000;
 
@@ -292,13 +301,15 @@ void OpenViews(lua_State* L)
 	Def<[](LV* layout, VD_View* child, int32_t align, int32_t indent) {
 		if (child != nullptr)
 			layout->AddChild(child, align, indent);
-	}, VD_View::ALIGN_CENTER, 0>(L, "AddChild");
+	}, VD_View::ALIGN_CENTER, kNoIndent>(L, "AddChild");
 	Def<&LV::AddPadding, LV::DEFAULT_PADDING>(L, "AddPadding");
 	Def<static_cast<void (LV::*)(int32_t)>(&LV::Indent), LV::DEFAULT_INDENT>(L, "Indent");
 	Def<&LV::Unindent, LV::DEFAULT_INDENT>(L, "Unindent");
-	Def<[](LV* layout, int32_t align, int32_t spacing) { layout->PushH(align, spacing); }, 0, -1>(
+	Def<[](LV* layout, int32_t align, int32_t spacing) { layout->PushH(align, spacing); },
+	    kAlignStart, kOwnSpacing>(
 	    L, "PushH");
-	Def<[](LV* layout, int32_t align, int32_t spacing) { layout->PushV(align, spacing); }, 0, -1>(
+	Def<[](LV* layout, int32_t align, int32_t spacing) { layout->PushV(align, spacing); },
+	    kAlignStart, kOwnSpacing>(
 	    L, "PushV");
 	Def<&LV::Pop>(L, "Pop");
 	EndClass(L);
@@ -423,11 +434,13 @@ void OpenWidgets(lua_State* L)
 	// The trailing boolean of AddItem, AddItemAlphabetically and InsertItem is ignored.
 	using IL = VD_ImageTextList;
 	BeginClassOf<IL, VD_BaseWidget, VD_View>(L, "VD_ImageTextList", nullptr);
-	Def<[](IL* list, const char* label, bool) { (void)list->AddItem(label); }, false>(L, "AddItem");
-	Def<[](IL* list, const char* label, bool) { (void)list->AddItemAlphabetically(label); }, false>(
+	Def<[](IL* list, const char* label, bool) { (void)list->AddItem(label); }, kIgnoredFlag>(
+	    L, "AddItem");
+	Def<[](IL* list, const char* label, bool) { (void)list->AddItemAlphabetically(label); },
+	    kIgnoredFlag>(
 	    L, "AddItemAlphabetically");
 	Def<[](IL* list, const char* label, int32_t index, bool) { (void)list->InsertItem(label, index); },
-	    false>(L, "InsertItem");
+	    kIgnoredFlag>(L, "InsertItem");
 	Def<&IL::CountItems>(L, "CountItems");
 	Def<&IL::GetItem>(L, "GetItem");
 	Def<&IL::ContainsItem>(L, "ContainsItem");
@@ -436,9 +449,9 @@ void OpenWidgets(lua_State* L)
 	Def<&IL::SelItem>(L, "SelItem");
 	Def<&IL::SelItemLabel>(L, "SelItemLabel");
 	// The label form first, so that a number reaches the index form.
-	Def<static_cast<bool (IL::*)(const char*, bool, bool)>(&IL::SetSelItem), true, false>(
+	Def<static_cast<bool (IL::*)(const char*, bool, bool)>(&IL::SetSelItem), kRedraw, kNotExtended>(
 	    L, "SetSelItem");
-	Def<static_cast<void (IL::*)(int32_t, bool, bool)>(&IL::SetSelItem), true, false>(
+	Def<static_cast<void (IL::*)(int32_t, bool, bool)>(&IL::SetSelItem), kRedraw, kNotExtended>(
 	    L, "SetSelItem");
 	Def<&IL::IsItemSelected>(L, "IsItemSelected");
 	Def<&IL::NumSelectedItems>(L, "NumSelectedItems");
@@ -462,7 +475,7 @@ void OpenWidgets(lua_State* L)
 
 	using SB = VD_ScrollBar;
 	BeginClassOf<SB, VD_BaseWidget, VD_View>(L, "VD_ScrollBar", nullptr);
-	Def<&SB::SetValue, true, true>(L, "SetValue");
+	Def<&SB::SetValue, kRedraw, kNotify>(L, "SetValue");
 	Def<&SB::SetValueWithMessage>(L, "SetValueWithMessage");
 	EndClass(L);
 }
@@ -627,7 +640,7 @@ void OpenFactories(lua_State* L)
 	DefFunction<&NewDivider>(L, "Divider");
 	DefFunction<&NewTextControl, nullptr>(L, "TextControl");
 	DefFunction<&NewMenu>(L, "Menu");
-	DefFunction<&NewPopupMenu, true>(L, "PopupMenu");
+	DefFunction<&NewPopupMenu, kShowsChecked>(L, "PopupMenu");
 	DefFunction<&NewColorSwatch>(L, "ColorSwatch");
 	DefFunction<&NewShortColorSwatch>(L, "ShortColorSwatch");
 	DefFunction<&NewSlider, VD_View::FOLLOW_LEFT>(L, "Slider");
@@ -635,7 +648,7 @@ void OpenFactories(lua_State* L)
 	DefFunction<&NewAngleWidget>(L, "AngleWidget");
 	DefFunction<&NewTextList>(L, "TextList");
 	DefFunction<&NewImageTextList>(L, "ImageTextList");
-	DefFunction<&NewImagePopupMenu, true>(L, "ImagePopupMenu");
+	DefFunction<&NewImagePopupMenu, kShowsChecked>(L, "ImagePopupMenu");
 	DefFunction<&NewPopupDialog>(L, "PopupDialog");
 	DefFunction<&AlertScript>(L, "Alert");
 	AddFunction(L, "SimpleDialog", &LuaSimpleDialog);
