@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/styles/halominimum_p.h"
-#include "lib_kovo/styles/ss_halo.h"
-#include "lib_kovo/styles/ss_soft.h"
+#include "lib_kovo/shapeeffects/halominimum_p.h"
+#include "lib_kovo/shapeeffects/ss_halo.h"
+#include "lib_kovo/shapeeffects/ss_soft.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"

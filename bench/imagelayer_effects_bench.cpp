@@ -11,8 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "lib_kovo/layers/imagelayer.h"
-#include "lib_kovo/layers/trackingpoint.h"
+#include "lib_kovo/image/imagelayer.h"
+#include "lib_kovo/image/trackingpoint.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_median_p.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"

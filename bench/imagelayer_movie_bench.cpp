@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/layers/imagelayer.h"
+#include "lib_kovo/image/imagelayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_media/media/vd_imagefiles.h"

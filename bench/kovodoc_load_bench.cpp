@@ -19,7 +19,7 @@
 
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/kovodocwriter.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/render/exportsettings.h"
 #include "lib_kovo/render/kovorendermgr.h"
 #include "lib_kovo/vector/meshlayer.h"

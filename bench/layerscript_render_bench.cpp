@@ -9,7 +9,7 @@
 
 #include "commandline/commandlinerenderer.h"
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/layerscripthost.h"
 #include "samplescene.h"
 #include "support/benchfolder.h"

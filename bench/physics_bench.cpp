@@ -17,7 +17,7 @@
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_point.h"
 #include "lib_kovo/geometry/k_shape.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/foundation/vd_vector2.h"
 

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/layers/audiolayer.h"
+#include "lib_kovo/audio/audiolayer.h"
 
 extern char** environ;
 

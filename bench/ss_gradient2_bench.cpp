@@ -9,7 +9,7 @@
 #include <cairo.h>
 
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/styles/ss_gradient2.h"
+#include "lib_kovo/shapeeffects/ss_gradient2.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"

@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/styles/ss_splotchy.h"
+#include "lib_kovo/shapeeffects/ss_splotchy.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_rect.h"

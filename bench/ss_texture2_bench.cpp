@@ -13,7 +13,7 @@
 
 #include "support/benchpicture.h"
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/styles/ss_texture2.h"
+#include "lib_kovo/textures/ss_texture2.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"

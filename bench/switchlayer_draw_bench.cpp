@@ -9,7 +9,7 @@
 #include "lib_kovo/channels/interpsetting.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_mesh.h"
-#include "lib_kovo/layers/switchlayer.h"
+#include "lib_kovo/switch/switchlayer.h"
 #include "lib_kovo/render/exportsettings.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"

@@ -4,7 +4,7 @@
 
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/missingfilesearch.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayerrefsyncoptions.h"
 #include "vd_base/foundation/vd_encoding.h"
 #include "vd_base/foundation/vd_error.h"

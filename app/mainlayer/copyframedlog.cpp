@@ -11,7 +11,7 @@
 #include "lib_kovo/channels/animvec3.h"
 #include "lib_kovo/channels/kovolayerchannel.h"
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_localize.h"

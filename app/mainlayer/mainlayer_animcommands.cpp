@@ -4,7 +4,7 @@
 #include <string>
 
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "mainlayer/copyframedlog.h"
 #include "mainlayer/mainlayer.h"

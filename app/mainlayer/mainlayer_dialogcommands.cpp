@@ -9,7 +9,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_shape.h"
-#include "lib_kovo/layers/audiolayer.h"
+#include "lib_kovo/audio/audiolayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/mainlayer.h"

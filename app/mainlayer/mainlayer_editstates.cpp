@@ -10,7 +10,7 @@
 #include "lib_kovo/geometry/k_point.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
-#include "lib_kovo/layers/switchlayer.h"
+#include "lib_kovo/switch/switchlayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/jsonclipboard.h"
 #include "vd_base/drawing/vd_baseimage.h"

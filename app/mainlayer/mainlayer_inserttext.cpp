@@ -7,7 +7,7 @@
 #include "lib_kovo/import/shapebuilder.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
-#include "lib_kovo/layers/textlayer.h"
+#include "lib_kovo/text/textlayer.h"
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/jsonclipboard.h"

@@ -12,7 +12,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
-#include "lib_kovo/layers/switchlayer.h"
+#include "lib_kovo/switch/switchlayer.h"
 #include "mainlayer/ctrlview.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayerlayout.h"

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/layers/imagelayer.h"
+#include "lib_kovo/image/imagelayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
-#include "lib_kovo/layers/trackingpoint.h"
+#include "lib_kovo/image/trackingpoint.h"
 #include "mainlayer/editcommands.h"
 #include "mainlayer/mainlayer.h"
 #include "mainlayer/mainlayer_p.h"

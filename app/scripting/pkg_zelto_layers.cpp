@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "scripting/scriptinterface.h"
 #include "vd_base/foundation/vd_string.h"

@@ -5,7 +5,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
-#include "lib_kovo/layers/switchlayer.h"
+#include "lib_kovo/switch/switchlayer.h"
 #include "scripting/scripthost.h"
 #include "vd_base/foundation/vd_diriterator.h"
 #include "vd_base/foundation/vd_objectgone.h"

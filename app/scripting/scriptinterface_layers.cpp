@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/layers/layerfactory.h"
-#include "lib_kovo/layers/switchlayer.h"
+#include "lib_kovo/switch/switchlayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "scripting/scripthost.h"
 #include "vd_media/media/vd_audiomixer.h"

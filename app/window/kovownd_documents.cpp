@@ -9,7 +9,7 @@
 #include "application/kovo.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/kovoview.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "lib_kovo/bones/bonelayer.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/layercomp.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 
 // How many groups nest along the first child of each, starting at layer.
 inline int32_t FirstChildGroupDepth(const KovoLayer* layer)

@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/document/kovodoc.h"
 
 // Makes a layer of the kind inside the group, which owns it.

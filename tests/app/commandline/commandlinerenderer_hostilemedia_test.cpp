@@ -20,7 +20,7 @@
 #include "support/hostile_files.h"
 
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/layers/imagelayer.h"
+#include "lib_kovo/image/imagelayer.h"
 
 namespace {
 

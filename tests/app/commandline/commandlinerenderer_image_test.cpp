@@ -12,7 +12,7 @@
 #include "samplescene.h"
 
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/layers/imagelayer.h"
+#include "lib_kovo/image/imagelayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_media/media/vd_cachedimage.h"

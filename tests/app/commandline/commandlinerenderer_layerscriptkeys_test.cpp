@@ -8,7 +8,7 @@
 
 #include "app_test_util.h"
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "samplescene.h"
 

@@ -18,7 +18,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_material3d.h"
 #include "lib_kovo/geometry/k_mesh3d.h"
-#include "lib_kovo/layers/mesh3dlayer.h"
+#include "lib_kovo/mesh3d/mesh3dlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_media/media/vd_imagefiles.h"
 

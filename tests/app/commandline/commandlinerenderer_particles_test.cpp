@@ -20,8 +20,8 @@
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_point.h"
 #include "lib_kovo/geometry/k_shape.h"
-#include "lib_kovo/layers/grouplayer.h"
-#include "lib_kovo/layers/particlelayer.h"
+#include "lib_kovo/group/grouplayer.h"
+#include "lib_kovo/particles/particlelayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_point.h"
 #include "lib_kovo/geometry/k_shape.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_media/media/vd_imagefiles.h"

@@ -16,7 +16,7 @@
 
 #include "app_test_util.h"
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/layers/audiolayer.h"
+#include "lib_kovo/audio/audiolayer.h"
 #include "lib_kovo/layers/layercomp.h"
 #include "vd_base/foundation/vd_path.h"
 #include "samplescene.h"

@@ -18,7 +18,7 @@
 #include "lib_kovo/geometry/k_point.h"
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/styles/k_style.h"
-#include "lib_kovo/styles/ss_texture2.h"
+#include "lib_kovo/textures/ss_texture2.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_media/media/vd_imagefiles.h"

@@ -16,7 +16,7 @@
 #include "test_picture.h"
 #include "application/appprefs.h"
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/layers/imagelayer.h"
+#include "lib_kovo/image/imagelayer.h"
 #include "vd_base/foundation/vd_error.h"
 #include "vd_platform/process/vdp_filechooser.h"
 #include "vd_platform/pump/vdp_messagepump.h"

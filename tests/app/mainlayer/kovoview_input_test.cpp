@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "application/appprefs.h"
-#include "lib_kovo/layers/grouplayer.h"
-#include "lib_kovo/layers/switchlayer.h"
+#include "lib_kovo/group/grouplayer.h"
+#include "lib_kovo/switch/switchlayer.h"
 #include "scripting/layerscripts.h"
 #include "toolpath_fixture.h"
 #include "vd_lua/lua/vd_scriptlock.h"

@@ -12,7 +12,7 @@
 #include "lib_kovo/bones/k_bone.h"
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/geometry/k_mesh3d.h"
-#include "lib_kovo/layers/mesh3dlayer.h"
+#include "lib_kovo/mesh3d/mesh3dlayer.h"
 #include "vd_base/foundation/vd_vector3.h"
 #include "toolpath_fixture.h"
 

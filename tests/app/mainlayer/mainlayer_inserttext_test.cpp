@@ -15,7 +15,7 @@
 #include "lib_kovo/geometry/k_point.h"
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/layers/kovomodelstate.h"
-#include "lib_kovo/layers/textlayer.h"
+#include "lib_kovo/text/textlayer.h"
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/text_test_util.h"
 #include "lib_kovo/vector/meshlayer.h"

@@ -15,7 +15,7 @@
 #include "application/appprefs.h"
 #include "application/kovo.h"
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/layers/imagelayer.h"
+#include "lib_kovo/image/imagelayer.h"
 #include "mainlayer/mainlayer_fixture.h"
 #include "test_picture.h"
 #include "vd_base/drawing/vd_baseimage.h"

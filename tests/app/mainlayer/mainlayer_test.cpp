@@ -13,7 +13,7 @@
 
 #include "app_test_util.h"
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/layers/imagelayer.h"
+#include "lib_kovo/image/imagelayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/ctrlview.h"
 #include "mainlayer/kovoview.h"

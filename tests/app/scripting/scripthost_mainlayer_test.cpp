@@ -11,7 +11,7 @@
 #include "app_test_util.h"
 #include "application/kovo.h"
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/layers/audiolayer.h"
+#include "lib_kovo/audio/audiolayer.h"
 #include "mainlayer/mainlayer.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"

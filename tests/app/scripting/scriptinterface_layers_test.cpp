@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/layerscripthost.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "scripting/layerscripts.h"

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/layers/switchlayer.h"
+#include "lib_kovo/switch/switchlayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "scripting_test_util.h"
 

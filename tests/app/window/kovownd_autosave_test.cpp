@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "kovownd_command_fixture.h"
-#include "lib_kovo/layers/imagelayer.h"
+#include "lib_kovo/image/imagelayer.h"
 #include "test_picture.h"
 #include "vd_widgets/dialogs/smartalertwnd.h"
 #include "vd_widgets/dialogs/vd_smartalert.h"

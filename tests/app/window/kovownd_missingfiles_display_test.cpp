@@ -18,7 +18,7 @@
 #include "application/appprefs.h"
 #include "application/kovo.h"
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/layers/imagelayer.h"
+#include "lib_kovo/image/imagelayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_guibase/shell/vd_resourceimages.h"

@@ -19,7 +19,7 @@
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/missingfilesearch.h"
-#include "lib_kovo/layers/imagelayer.h"
+#include "lib_kovo/image/imagelayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "vd_base/foundation/vd_error.h"
 #include "vd_platform/process/vdp_filechooser.h"

@@ -16,7 +16,7 @@
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/channels/interpsetting.h"
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/layers/switchlayer.h"
+#include "lib_kovo/switch/switchlayer.h"
 #include "vd_base/foundation/vd_jsonstack_p.h"
 #include "vd_base/foundation/vd_memstream.h"
 #include "vd_base/foundation/vd_message.h"

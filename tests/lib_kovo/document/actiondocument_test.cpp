@@ -14,7 +14,7 @@
 
 #include "archive/vd_documentwrapper.h"
 #include "lib_kovo/bones/bonelayer.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/channels/interpsetting.h"
 #include "lib_kovo/bones/k_bone.h"
 #include "lib_kovo/bones/k_skeleton.h"
@@ -22,7 +22,7 @@
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/vector/meshlayer.h"
-#include "lib_kovo/layers/switchlayer.h"
+#include "lib_kovo/switch/switchlayer.h"
 #include "vd_base/foundation/vd_colorvector.h"
 #include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_jsonwriter.h"

@@ -16,8 +16,8 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_material3d.h"
 #include "lib_kovo/geometry/k_mesh3d.h"
-#include "lib_kovo/layers/audiolayer.h"
-#include "lib_kovo/layers/mesh3dlayer.h"
+#include "lib_kovo/audio/audiolayer.h"
+#include "lib_kovo/mesh3d/mesh3dlayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/foundation/vd_stringlist.h"
 

@@ -14,7 +14,7 @@
 
 #include "lib_kovo/document/actiondocument.h"
 #include "lib_kovo/document/actionref.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/vector/meshlayer.h"

@@ -12,7 +12,7 @@
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/channels/animval.h"
 #include "lib_kovo/channels/interpsetting.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 
 namespace {
 

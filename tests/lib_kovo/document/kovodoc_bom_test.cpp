@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/styles/k_style.h"
 #include "vd_base/foundation/vd_message.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib_kovo/layers/imagelayer.h"
+#include "lib_kovo/image/imagelayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_memstream.h"

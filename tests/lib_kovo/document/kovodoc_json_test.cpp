@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "lib_kovo/bones/bonelayer.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/document/kovodocreader.h"
 #include "lib_kovo/document/kovodocwriter.h"

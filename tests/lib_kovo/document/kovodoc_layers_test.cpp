@@ -6,11 +6,11 @@
 #include <string>
 
 #include "lib_kovo/anim_test_support.h"
-#include "lib_kovo/layers/grouplayer.h"
-#include "lib_kovo/layers/imagelayer.h"
+#include "lib_kovo/group/grouplayer.h"
+#include "lib_kovo/image/imagelayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "lib_kovo/layers/kovolayer.h"
-#include "lib_kovo/layers/switchlayer.h"
+#include "lib_kovo/switch/switchlayer.h"
 #include "vd_base/foundation/vd_arraylist.h"
 #include "vd_base/foundation/vd_stringlist.h"
 

@@ -11,13 +11,13 @@
 #include <string>
 #include <utility>
 
-#include "lib_kovo/layers/audiolayer.h"
-#include "lib_kovo/layers/imagelayer.h"
+#include "lib_kovo/audio/audiolayer.h"
+#include "lib_kovo/image/imagelayer.h"
 #include "lib_kovo/import/inserttextparams.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
-#include "lib_kovo/layers/particlelayer.h"
-#include "lib_kovo/layers/textlayer.h"
+#include "lib_kovo/particles/particlelayer.h"
+#include "lib_kovo/text/textlayer.h"
 #include "vd_base/foundation/vd_memstream.h"
 #include "vd_base/foundation/vd_rand15.h"
 #include "lib_kovo/docfile_test_util.h"

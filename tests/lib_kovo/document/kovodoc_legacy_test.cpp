@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "lib_kovo/bones/bonelayer.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/render/kovorenderstyle.h"

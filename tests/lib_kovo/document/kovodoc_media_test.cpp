@@ -15,7 +15,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/meshlayer_test_util.h"
 #include "lib_kovo/styles/k_style.h"
-#include "lib_kovo/styles/ss_texture2.h"
+#include "lib_kovo/textures/ss_texture2.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/foundation/vd_stringlist.h"
 

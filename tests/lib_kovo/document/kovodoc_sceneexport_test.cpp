@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/vector/meshlayer.h"

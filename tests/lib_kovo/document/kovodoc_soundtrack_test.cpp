@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "lib_kovo/layers/audiolayer.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/audio/audiolayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/render_test_support.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_media/media/vd_soundclip.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/geometry/k_curve.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_point.h"
@@ -15,8 +15,8 @@
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/layercomp.h"
 #include "lib_kovo/vector/meshlayer.h"
-#include "lib_kovo/layers/switchlayer.h"
-#include "lib_kovo/layers/textlayer.h"
+#include "lib_kovo/switch/switchlayer.h"
+#include "lib_kovo/text/textlayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "vd_base/foundation/vd_handler.h"
 #include "vd_base/foundation/vd_notificationcenter.h"

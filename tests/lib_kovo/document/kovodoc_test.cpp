@@ -6,7 +6,7 @@
 #include <string>
 
 #include "lib_kovo/render/exportsettingsentry.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/render/kovorenderstyle.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "vd_base/foundation/vd_handler.h"
 #include "vd_base/foundation/vd_matrix.h"

@@ -9,7 +9,7 @@
 
 #include "lib_kovo/docfile_test_util.h"
 #include "lib_kovo/bones/bonelayer.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/layers/kovolayer.h"

@@ -8,7 +8,7 @@
 
 #include "lib_kovo/geometry_test_util.h"
 #include "lib_kovo/channels/animval.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_point.h"
 #include "lib_kovo/document/kovodoc.h"

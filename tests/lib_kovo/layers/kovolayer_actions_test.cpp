@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "lib_kovo/bones/bonelayer.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/bones/k_bone.h"
 #include "lib_kovo/bones/k_skeleton.h"
-#include "lib_kovo/layers/particlelayer.h"
+#include "lib_kovo/particles/particlelayer.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/channels/kovolayerchannel.h"
 

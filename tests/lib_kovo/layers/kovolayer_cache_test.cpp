@@ -11,7 +11,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/meshlayer_test_util.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/channels/kovolayerchannel.h"
 #include "lib_kovo/layers/kovomodelstate.h"

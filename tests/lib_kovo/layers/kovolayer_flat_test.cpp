@@ -7,8 +7,8 @@
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/layers/grouplayer.h"
-#include "lib_kovo/layers/imagelayer.h"
+#include "lib_kovo/group/grouplayer.h"
+#include "lib_kovo/image/imagelayer.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/render/exportsettings.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/bones/k_bone.h"
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/document/kovodoc.h"

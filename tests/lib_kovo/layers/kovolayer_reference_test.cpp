@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_point.h"
 #include "lib_kovo/geometry/k_shape.h"
@@ -16,7 +16,7 @@
 #include "lib_kovo/layers/kovolayerrefsyncoptions.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/vector/meshlayer.h"
-#include "lib_kovo/layers/notelayer.h"
+#include "lib_kovo/note/notelayer.h"
 #include "vd_base/foundation/vd_path.h"
 
 namespace {

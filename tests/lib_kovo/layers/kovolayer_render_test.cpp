@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "lib_kovo/render/exportsettings.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/render/kovorenderstyle.h"
 #include "lib_kovo/vector/meshlayer.h"

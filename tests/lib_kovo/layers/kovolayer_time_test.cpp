@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "lib_kovo/layers/groupcontactlistener.h"
+#include "lib_kovo/group/groupcontactlistener.h"
 #include "lib_kovo/bones/bonelayer.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/bones/k_bone.h"
 #include "lib_kovo/bones/k_bonegroup.h"
 #include "lib_kovo/bones/k_skeleton.h"
@@ -16,8 +16,8 @@
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/vector/meshlayer.h"
-#include "lib_kovo/layers/particlelayer.h"
-#include "lib_kovo/layers/switchlayer.h"
+#include "lib_kovo/particles/particlelayer.h"
+#include "lib_kovo/switch/switchlayer.h"
 #include "lib_kovo/layer_tree_test_util.h"
 #include "lib_kovo/physics_fakes.h"
 

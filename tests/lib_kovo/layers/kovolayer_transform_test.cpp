@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "lib_kovo/bones/bonelayer.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/bones/k_bone.h"
 #include "lib_kovo/bones/k_bonegroup.h"
 #include "lib_kovo/bones/k_skeleton.h"
@@ -18,7 +18,7 @@
 #include "lib_kovo/layer_tree_test_util.h"
 #include "lib_kovo/physics_fakes.h"
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/layers/particlelayer.h"
+#include "lib_kovo/particles/particlelayer.h"
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/foundation/vd_vector2.h"
 #include "vd_base/foundation/vd_vector3.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/kovodocreader.h"
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/layers/kovolayer.h"
-#include "lib_kovo/layers/switchlayer.h"
+#include "lib_kovo/switch/switchlayer.h"
 #include "vd_base/foundation/vd_memstream.h"
 #include "vd_base/foundation/vd_stringlist.h"
 

@@ -8,14 +8,14 @@
 #include <gtest/gtest.h>
 
 #include "lib_kovo/anim_test_support.h"
-#include "lib_kovo/layers/grouplayer.h"
-#include "lib_kovo/layers/imagelayer.h"
+#include "lib_kovo/group/grouplayer.h"
+#include "lib_kovo/image/imagelayer.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/layercreatorregistry.h"
 #include "lib_kovo/vector/meshlayer.h"
-#include "lib_kovo/layers/textlayer.h"
+#include "lib_kovo/text/textlayer.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "lib_kovo/layers/groupcontactlistener.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/groupcontactlistener.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/physicsbody.h"
 #include "lib_kovo/layers/physicsjoint.h"
 #include "lib_kovo/vector/meshlayer.h"

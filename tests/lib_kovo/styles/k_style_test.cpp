@@ -9,9 +9,9 @@
 #include "lib_kovo/geometry/brush.h"
 #include "lib_kovo/styles/k_shapeeffectfactory.h"
 #include "lib_kovo/styles/k_shapestyle.h"
-#include "lib_kovo/styles/ss_gradient2.h"
-#include "lib_kovo/styles/ss_halo.h"
-#include "lib_kovo/styles/ss_soft.h"
+#include "lib_kovo/shapeeffects/ss_gradient2.h"
+#include "lib_kovo/shapeeffects/ss_halo.h"
+#include "lib_kovo/shapeeffects/ss_soft.h"
 #include "vd_base/foundation/vd_iostream.h"
 #include "vd_base/foundation/vd_memstream.h"
 

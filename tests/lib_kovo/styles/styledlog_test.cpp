@@ -12,7 +12,7 @@
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/meshlayer_test_util.h"
 #include "lib_kovo/styles/k_style.h"
-#include "lib_kovo/styles/ss_gradient2.h"
+#include "lib_kovo/shapeeffects/ss_gradient2.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"

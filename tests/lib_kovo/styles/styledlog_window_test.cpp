@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib_kovo/styles/ss_gradient2.h"
+#include "lib_kovo/shapeeffects/ss_gradient2.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/drawing/vd_themecolors.h"

@@ -12,7 +12,7 @@
 #include "lib_kovo/geometry/k_material3d.h"
 #include "lib_kovo/geometry/k_mesh3d.h"
 #include "lib_kovo/layers/kovomodelstate.h"
-#include "lib_kovo/layers/mesh3dlayer.h"
+#include "lib_kovo/mesh3d/mesh3dlayer.h"
 
 namespace {
 

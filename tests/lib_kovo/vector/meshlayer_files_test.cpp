@@ -15,7 +15,7 @@
 #include "lib_kovo/channels/animchannel.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_mesh.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayerrefsyncoptions.h"
 #include "lib_kovo/meshlayer_test_util.h"
 #include "lib_kovo/styles/k_shapestyle.h"

@@ -10,7 +10,7 @@
 #include "lib_kovo/meshlayer_test_util.h"
 
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/physicsbody.h"
 #include "lib_kovo/layers/physicsjoint.h"
 #include "lib_kovo/layers/physicsworld.h"

@@ -15,8 +15,8 @@
 #include "lib_kovo/meshlayer_test_util.h"
 
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/layers/grouplayer.h"
-#include "lib_kovo/styles/ss_gradient2.h"
+#include "lib_kovo/group/grouplayer.h"
+#include "lib_kovo/shapeeffects/ss_gradient2.h"
 #include "vd_base/foundation/vd_memstream.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "lib_kovo/channels/animval.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 
 class K_Bone;
 class K_Skeleton;

@@ -9,7 +9,7 @@
 
 #include "lib_kovo/document/actiondocument.h"
 #include "lib_kovo/document/actionref.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/document/kovodocreader.h"
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/layers/kovolayer.h"

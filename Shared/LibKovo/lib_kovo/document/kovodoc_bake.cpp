@@ -18,7 +18,7 @@
 #include "lib_kovo/channels/animvec3.h"
 #include "lib_kovo/channels/interpsetting.h"
 #include "lib_kovo/channels/kovolayerchannel.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 
 namespace {

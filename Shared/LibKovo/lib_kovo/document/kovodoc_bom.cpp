@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/styles/k_shapestyle.h"
 #include "lib_kovo/styles/k_style.h"

@@ -8,7 +8,7 @@
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/import/epsimport.h"
 #include "lib_kovo/import/shapebuilder.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/vector/meshlayer.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/styles/k_shapestyle.h"
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/document/kovodocreader.h"

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/vector/meshlayer.h"
-#include "lib_kovo/layers/switchlayer.h"
+#include "lib_kovo/switch/switchlayer.h"
 #include "vd_base/foundation/vd_arraylist.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_base/foundation/vd_statics.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/channels/interpsetting.h"
-#include "lib_kovo/styles/effectunits.h"
+#include "lib_kovo/shapeeffects/effectunits.h"
 #include "lib_kovo/styles/k_shapestyle.h"
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/layers/kovolayer.h"

@@ -13,7 +13,7 @@
 #include "lib_kovo/import/genericprogress.h"
 #include "lib_kovo/import/shapebuilder.h"
 #include "lib_kovo/import/svgimport.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/styles/k_shapestyle.h"

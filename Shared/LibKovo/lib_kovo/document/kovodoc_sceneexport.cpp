@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "vd_base/foundation/vd_iostream.h"
 #include "vd_base/foundation/vd_message.h"

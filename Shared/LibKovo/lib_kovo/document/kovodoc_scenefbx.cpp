@@ -14,7 +14,7 @@
 #include "lib_kovo/channels/interpsetting.h"
 #include "lib_kovo/layers/fbxexport.h"
 #include "lib_kovo/layers/exportfiles_p.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "vd_base/foundation/vd_memstream.h"
 #include "vd_base/foundation/vd_message.h"

@@ -16,7 +16,7 @@
 #include <sndfile.h>
 #include <unistd.h>
 
-#include "lib_kovo/layers/audiolayer.h"
+#include "lib_kovo/audio/audiolayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "vd_base/foundation/vd_arraylist.h"
 #include "vd_base/foundation/vd_path.h"

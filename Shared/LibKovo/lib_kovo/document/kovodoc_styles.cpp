@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/geometry/k_curve.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_point.h"
@@ -16,7 +16,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/layers/layercomp.h"
 #include "lib_kovo/vector/meshlayer.h"
-#include "lib_kovo/layers/textlayer.h"
+#include "lib_kovo/text/textlayer.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_base/foundation/vd_stringlist.h"
 

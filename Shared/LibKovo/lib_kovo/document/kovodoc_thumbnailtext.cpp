@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/render/kovorenderoutput.h"
 #include "vd_base/drawing/vd_baseimage.h"

@@ -11,8 +11,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "lib_kovo/layers/depthorder_p.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/depthorder_p.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "vd_base/foundation/vd_arraylist.h"

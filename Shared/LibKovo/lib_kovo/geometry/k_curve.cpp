@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "lib_kovo/channels/animval.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_point.h"
 #include "lib_kovo/document/kovodoc.h"

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <cstring>
 
-#include "lib_kovo/layers/audiolayer.h"
-#include "lib_kovo/layers/imagelayer.h"
+#include "lib_kovo/audio/audiolayer.h"
+#include "lib_kovo/image/imagelayer.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/drawing/vd_blendmode.h"

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/render/kovorenderoutput.h"

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "lib_kovo/channels/animtypedchannel.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/channels/kovolayerchannel.h"
 #include "lib_kovo/layers/kovomodelstate.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "vd_base/foundation/vd_iostream.h"
 #include "vd_base/foundation/vd_message.h"
 

@@ -10,7 +10,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/missingfilesearch.h"
 #include "lib_kovo/layers/layerscripthost.h"
-#include "lib_kovo/styles/effectunits.h"
+#include "lib_kovo/shapeeffects/effectunits.h"
 #include "vd_base/foundation/vd_filestream.h"
 #include "vd_base/foundation/vd_iostreamerrors.h"
 #include "vd_base/foundation/vd_iostream.h"

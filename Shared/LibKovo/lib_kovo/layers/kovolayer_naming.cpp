@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/geometry/k_curve.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/vector/meshlayer.h"
-#include "lib_kovo/layers/switchlayer.h"
+#include "lib_kovo/switch/switchlayer.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 

@@ -12,7 +12,7 @@
 #include "lib_kovo/channels/animchannel.h"
 #include "lib_kovo/channels/animvec2.h"
 #include "lib_kovo/channels/animvec3.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_point.h"
 #include "lib_kovo/geometry/k_shape.h"
@@ -22,7 +22,7 @@
 #include "lib_kovo/layers/kovolayerrefsyncoptions.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/vector/meshlayer.h"
-#include "lib_kovo/layers/notelayer.h"
+#include "lib_kovo/note/notelayer.h"
 #include "vd_base/foundation/vd_statics.h"
 
 namespace {

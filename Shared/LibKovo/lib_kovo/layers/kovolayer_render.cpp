@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "lib_kovo/render/exportsettings.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/render/kovorenderstyle.h"
 #include "lib_kovo/vector/meshlayer.h"

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/physicsbody.h"
 #include "lib_kovo/layers/physicsjoint.h"
-#include "lib_kovo/layers/switchlayer.h"
+#include "lib_kovo/switch/switchlayer.h"
 
 namespace {
 

@@ -4,17 +4,17 @@
 #include <cstring>
 #include <iterator>
 
-#include "lib_kovo/layers/audiolayer.h"
+#include "lib_kovo/audio/audiolayer.h"
 #include "lib_kovo/bones/bonelayer.h"
-#include "lib_kovo/layers/grouplayer.h"
-#include "lib_kovo/layers/imagelayer.h"
-#include "lib_kovo/layers/mesh3dlayer.h"
+#include "lib_kovo/group/grouplayer.h"
+#include "lib_kovo/image/imagelayer.h"
+#include "lib_kovo/mesh3d/mesh3dlayer.h"
 #include "lib_kovo/vector/meshlayer.h"
-#include "lib_kovo/layers/notelayer.h"
-#include "lib_kovo/layers/particlelayer.h"
-#include "lib_kovo/layers/patchlayer.h"
-#include "lib_kovo/layers/switchlayer.h"
-#include "lib_kovo/layers/textlayer.h"
+#include "lib_kovo/note/notelayer.h"
+#include "lib_kovo/particles/particlelayer.h"
+#include "lib_kovo/patch/patchlayer.h"
+#include "lib_kovo/switch/switchlayer.h"
+#include "lib_kovo/text/textlayer.h"
 
 namespace {
 

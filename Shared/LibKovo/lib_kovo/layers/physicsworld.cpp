@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "lib_kovo/layers/groupcontactlistener.h"
+#include "lib_kovo/group/groupcontactlistener.h"
 #include "lib_kovo/layers/physicsbody.h"
 #include "lib_kovo/layers/physicsjoint.h"
 

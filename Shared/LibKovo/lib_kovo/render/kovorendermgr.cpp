@@ -17,7 +17,7 @@
 
 #include "lib_kovo/render/exportsettings.h"
 #include "lib_kovo/render/framefilewriter.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "lib_kovo/render/exportsettings.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/kovodocreader.h"
 #include "lib_kovo/document/kovodocwriter.h"

@@ -6,7 +6,7 @@
 #include "lib_kovo/geometry/k_face3d.h"
 #include "lib_kovo/geometry/k_material3d.h"
 #include "lib_kovo/geometry/k_mesh3d.h"
-#include "lib_kovo/layers/mesh3dlayer.h"
+#include "lib_kovo/mesh3d/mesh3dlayer.h"
 #include "lib_kovo/layers/mesh3doptions.h"
 #include "lib_kovo/script/pkg_kovo_p.h"
 #include "vd_base/foundation/rgb_color.h"

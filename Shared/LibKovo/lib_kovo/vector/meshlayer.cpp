@@ -9,8 +9,8 @@
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovomodelstate.h"
-#include "lib_kovo/layers/mesh3dlayer.h"
-#include "lib_kovo/layers/grouplayer.h"
+#include "lib_kovo/mesh3d/mesh3dlayer.h"
+#include "lib_kovo/group/grouplayer.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "lib_kovo/geometry/k_mesh3d.h"
 #include "lib_kovo/geometry/k_point.h"
 #include "lib_kovo/geometry/k_shape.h"
-#include "lib_kovo/layers/mesh3dlayer.h"
+#include "lib_kovo/mesh3d/mesh3dlayer.h"
 #include "lib_kovo/styles/k_shapestyle.h"
 #include "lib_kovo/styles/k_style.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"

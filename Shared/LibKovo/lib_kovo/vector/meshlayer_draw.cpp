@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lib_kovo/bones/bonelayer.h"
-#include "lib_kovo/layers/mesh3dlayer.h"
+#include "lib_kovo/mesh3d/mesh3dlayer.h"
 #include "lib_kovo/geometry/brush.h"
 #include "lib_kovo/render/exportsettings.h"
 #include "lib_kovo/geometry/k_curve.h"
@@ -20,8 +20,8 @@
 #include "lib_kovo/styles/k_shapestyle.h"
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/styles/k_style.h"
-#include "lib_kovo/styles/ss_crayon.h"
-#include "lib_kovo/styles/ss_vertexgradient.h"
+#include "lib_kovo/shapeeffects/ss_crayon.h"
+#include "lib_kovo/shapeeffects/ss_vertexgradient.h"
 #include "lib_kovo/vector/meshlayer_edges_p.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/bones/kovolayer_bones_p.h"

@@ -16,7 +16,7 @@
 #include "lib_kovo/document/kovodocreader.h"
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/layers/kovomodelstate.h"
-#include "lib_kovo/layers/mesh3dlayer.h"
+#include "lib_kovo/mesh3d/mesh3dlayer.h"
 #include "vd_base/foundation/vd_iostreamerrors.h"
 #include "vd_base/foundation/vd_filestream.h"
 #include "vd_base/foundation/vd_iostream.h"
