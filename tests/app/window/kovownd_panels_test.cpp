@@ -9,6 +9,7 @@
 
 #include "kovownd_command_fixture.h"
 #include "vd_guibase/views/vd_dockingview.h"
+#include "vd_widgets/tabs/vd_tabbar.h"
 #include "window/documenttabwnd.h"
 
 namespace {
