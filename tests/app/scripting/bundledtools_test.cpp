@@ -976,6 +976,13 @@ TEST_F(BundledTools, TheBrushFieldShowsTheCurrentBrush)
 		properties.fMyStyle.fBrushName.Set("Chalk");
 		brush.UpdateWidgets(si);
 		EXPECT_EQ(bed.Run("assert(VD_Brush.widgets[1][1]:Value() == 'Ink')"), "");
+		// With no brush anywhere a stroke is plain, which the field says.
+		ASSERT_EQ(bed.Run("VD_Brush.options.Brush = ''"), "");
+		properties.fMyStyle.fBrushName.Set("");
+		brush.UpdateWidgets(si);
+		EXPECT_EQ(bed.Run("assert(VD_Brush.widgets[1][1]:Value() == 'None')"), "");
+		brush.HandleMessage(si, nullptr, -40000);
+		EXPECT_EQ(bed.Run("assert(VD_Brush.options.Brush == '')"), "");
 	}
 	brush.ResetPrefs();
 	state.newShapeProperties = nullptr;

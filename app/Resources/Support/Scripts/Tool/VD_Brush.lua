@@ -24,11 +24,18 @@ local function CurrentBrush(tool, si)
   return brush
 end
 
+-- What the Brush field shows while no name is typed there: the current brush, or "None" for a
+-- plain stroke.
+local function ShownBrush(tool, si)
+  local brush = CurrentBrush(tool, si)
+  return brush ~= "" and brush or "None"
+end
+
 H.InstallStroke(T, function(tool)
   return math.max(tool.options.Width, 1)
 end)
 H.InstallOptionsBar(T, {
-  { name = "Brush", kind = "text", label = "Brush", width = 120, shown = CurrentBrush },
+  { name = "Brush", kind = "text", label = "Brush", width = 120, shown = ShownBrush },
   { name = "Width", kind = "number", label = "Width", minimum = 0.5 },
 })
 
