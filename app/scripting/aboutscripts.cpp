@@ -1,6 +1,8 @@
 #include "scripting/aboutscripts.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "scripting/menuscript.h"
 #include "scripting/scriptmanager.h"
@@ -13,6 +15,7 @@
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/views/vd_layoutview.h"
 #include "vd_widgets/controls/vd_button.h"
+#include "vd_widgets/controls/vd_dynamictext.h"
 #include "vd_widgets/scrolling/vd_scrollingview.h"
 
 namespace {
@@ -36,33 +39,42 @@ int32_t TextWidthOf(VD_Font* font, const std::string& text)
 	return font != nullptr ? font->StringWidth(text.c_str()) : 0;
 }
 
-// Draws the rows of the list from the top of the view down.
+// Room above and below a group's label, so that it keeps clear of the heading above it.
+constexpr int32_t kSeparatorPadding = 2;
+// Room kept free at the right of wrapped text.
+constexpr int32_t kRightMargin = 8;
+
+// Draws the rows of the list from the top of the view down; without graphics it only walks
+// them, which gives the height the list needs.
 class AboutScriptsPainter {
 public:
-	AboutScriptsPainter(VD_Graphics& graphics, int32_t width)
+	AboutScriptsPainter(VD_Graphics* graphics, int32_t width)
 	    : fGraphics(graphics)
 	    , fWidth(width)
 	{
 	}
 
+	// The height of the rows walked so far.
+	int32_t Height() const { return fRow.top; }
+
 	void Heading(const char* text)
 	{
 		const int32_t height = LineHeightOf(AboutScriptsView::HeadingFont());
 		fRow = VD_Rect(0, fRow.top, fWidth - 1, fRow.top + height - 1);
-		fGraphics.SetColor(VD_ThemeColors::Selection);
-		fGraphics.FillRect(fRow);
-		fGraphics.SetColor(VD_ThemeColors::SelectedText);
-		fGraphics.SetFont(AboutScriptsView::HeadingFont());
-		fGraphics.DrawTextInRect(text, fRow, kAlignCentre, kAlignCentre);
-		// The entries follow in rows of text height.
-		const int32_t textHeight = LineHeightOf(AboutScriptsView::TextFont());
-		fRow = VD_Rect(0, fRow.bottom + 1, fWidth - 1, fRow.bottom + textHeight);
+		if (fGraphics != nullptr) {
+			fGraphics->SetColor(VD_ThemeColors::Selection);
+			fGraphics->FillRect(fRow);
+			fGraphics->SetColor(VD_ThemeColors::SelectedText);
+			fGraphics->SetFont(AboutScriptsView::HeadingFont());
+			fGraphics->DrawTextInRect(text, fRow, kAlignCentre, kAlignCentre);
+		}
+		_TextRowBelow(fRow.bottom + 1);
 		_TextStyle();
 		fGroup.clear();
 	}
 
 	// One script: a separator when its group changes, then name and version, creator and
-	// description on three rows.
+	// description, the last two wrapped to the width.
 	void Entry(const char* group, VD_BaseImage* icon, const VD_String& name,
 	    const VD_String& version, const VD_String& creator, const VD_String& description)
 	{
@@ -71,31 +83,41 @@ public:
 			_Separator();
 		}
 		if (icon != nullptr && icon->HasPixels()) {
-			fGraphics.CompositeImage(icon->Buffer(), float(fRow.left), float(fRow.top), false);
+			if (fGraphics != nullptr)
+				fGraphics->CompositeImage(icon->Buffer(), float(fRow.left), float(fRow.top), false);
 			fRow.left += icon->Buffer()->width;
 		}
-		fGraphics.SetFont(AboutScriptsView::LabelFont());
-		fGraphics.DrawTextInRect(name.Buffer(), fRow, kAlignStart, kAlignCentre);
-		const int32_t nameWidth
-		    = TextWidthOf(AboutScriptsView::LabelFont(), std::string(name.Buffer()) + "\t");
-		fRow.left += nameWidth;
-		fGraphics.SetFont(AboutScriptsView::TextFont());
-		fGraphics.DrawTextInRect(version.Buffer(), fRow, kAlignStart, kAlignCentre);
+		if (fGraphics != nullptr) {
+			fGraphics->SetFont(AboutScriptsView::LabelFont());
+			fGraphics->DrawTextInRect(name.Buffer(), fRow, kAlignStart, kAlignCentre);
+			const int32_t nameWidth
+			    = TextWidthOf(AboutScriptsView::LabelFont(), std::string(name.Buffer()) + "\t");
+			const int32_t left = fRow.left;
+			fRow.left += nameWidth;
+			fGraphics->SetFont(AboutScriptsView::TextFont());
+			fGraphics->DrawTextInRect(version.Buffer(), fRow, kAlignStart, kAlignCentre);
+			fRow.left = left;
+		}
 		_NextRow();
-		const int32_t indent = 2 * fRow.Height();
-		fRow.left = indent;
-		fGraphics.DrawTextInRect(creator.Buffer(), fRow, kAlignStart, kAlignCentre);
-		_NextRow();
-		fGraphics.DrawTextInRect(description.Buffer(), fRow, kAlignStart, kAlignCentre);
-		_NextRow();
+		fRow.left = 2 * fRow.Height();
+		_Wrapped(creator);
+		_Wrapped(description);
 		fRow.left = 0;
 	}
 
 private:
 	void _TextStyle()
 	{
-		fGraphics.SetColor(VD_ThemeColors::Text);
-		fGraphics.SetFont(AboutScriptsView::TextFont());
+		if (fGraphics == nullptr)
+			return;
+		fGraphics->SetColor(VD_ThemeColors::Text);
+		fGraphics->SetFont(AboutScriptsView::TextFont());
+	}
+
+	void _TextRowBelow(int32_t top)
+	{
+		const int32_t textHeight = LineHeightOf(AboutScriptsView::TextFont());
+		fRow = VD_Rect(0, top, fWidth - 1, top + textHeight - 1);
 	}
 
 	void _NextRow()
@@ -105,33 +127,75 @@ private:
 		fRow.bottom += height;
 	}
 
-	void _Separator()
+	// The text on as many rows as it needs within the row's left edge and the right margin.
+	void _Wrapped(const VD_String& text)
 	{
-		const float middle = float(fRow.top + fRow.Height() / 2);
-		fGraphics.SetColor(VD_ThemeColors::Selection);
-		fGraphics.SetPenWidth(2);
-		fGraphics.DrawLine(float(fRow.left + 8), middle, float(fRow.right - 8), middle);
-		fGraphics.SetPenWidth(1);
-		if (!fGroup.empty()) {
-			VD_Font* label = AboutScriptsView::LabelFont();
-			const int32_t width = TextWidthOf(label, fGroup + "  ");
-			const int32_t left = fRow.left + (fRow.right - fRow.left + 1 - width) / 2;
-			const VD_Rect box(left, fRow.top, left + width - 1, fRow.bottom);
-			fGraphics.SetColor(VD_ThemeColors::WindowBackground);
-			fGraphics.FillRect(box);
-			fGraphics.SetColor(VD_ThemeColors::SelectedText);
-			fGraphics.SetFont(label);
-			fGraphics.DrawTextInRect(fGroup.c_str(), box, kAlignCentre, kAlignCentre);
+		VD_Font* font = AboutScriptsView::TextFont();
+		std::vector<std::string> lines;
+		if (font != nullptr) {
+			const int32_t width = std::max(fWidth - kRightMargin - fRow.left, 1);
+			lines = VD_DynamicText::WrapLines(font, text.Buffer(), width);
 		}
-		_TextStyle();
-		_NextRow();
+		if (lines.empty())
+			lines.emplace_back(text.Buffer());
+		for (const std::string& line : lines) {
+			if (fGraphics != nullptr)
+				fGraphics->DrawTextInRect(line.c_str(), fRow, kAlignStart, kAlignCentre);
+			_NextRow();
+		}
 	}
 
-	VD_Graphics& fGraphics;
+	// A rule across a row tall enough for the group's label with room above and below it.
+	void _Separator()
+	{
+		const int32_t height = std::max(LineHeightOf(AboutScriptsView::TextFont()),
+		                           LineHeightOf(AboutScriptsView::LabelFont()))
+		    + 2 * kSeparatorPadding;
+		const VD_Rect row(0, fRow.top, fWidth - 1, fRow.top + height - 1);
+		if (fGraphics != nullptr) {
+			const float middle = float(row.top + row.Height() / 2);
+			fGraphics->SetColor(VD_ThemeColors::Selection);
+			fGraphics->SetPenWidth(2);
+			fGraphics->DrawLine(float(row.left + 8), middle, float(row.right - 8), middle);
+			fGraphics->SetPenWidth(1);
+			if (!fGroup.empty()) {
+				VD_Font* label = AboutScriptsView::LabelFont();
+				const int32_t width = TextWidthOf(label, fGroup + "  ");
+				const int32_t left = row.left + (row.right - row.left + 1 - width) / 2;
+				const VD_Rect box(left, row.top, left + width - 1, row.bottom);
+				fGraphics->SetColor(VD_ThemeColors::WindowBackground);
+				fGraphics->FillRect(box);
+				fGraphics->SetColor(VD_ThemeColors::SelectedText);
+				fGraphics->SetFont(label);
+				fGraphics->DrawTextInRect(fGroup.c_str(), box, kAlignCentre, kAlignCentre);
+			}
+		}
+		_TextStyle();
+		_TextRowBelow(row.bottom + 1);
+	}
+
+	VD_Graphics* fGraphics;
 	int32_t fWidth;
 	VD_Rect fRow;
 	std::string fGroup;
 };
+
+// Walks the whole list through the painter: both headings and every entry.
+void PaintAboutScripts(AboutScriptsPainter& painter, ScriptManager& manager)
+{
+	painter.Heading(Localize("/Dialogs/AboutScripts/ToolScripts=Tool Scripts"));
+	for (const std::unique_ptr<ToolScript>& tool : manager.ToolScripts()) {
+		if (tool->isSpacer)
+			continue;
+		painter.Entry(tool->groupName.Buffer(), &tool->icon, tool->name, tool->version,
+		    tool->creator, tool->description);
+	}
+	painter.Heading(Localize("/Dialogs/AboutScripts/MenuScripts=Menu Scripts"));
+	for (const std::unique_ptr<MenuScript>& script : manager.MenuScripts()) {
+		painter.Entry(script->category.Buffer(), nullptr, script->name, script->version,
+		    script->creator, script->description);
+	}
+}
 
 } // namespace
 
@@ -139,8 +203,13 @@ AboutScriptsView::AboutScriptsView(ScriptManager& manager, int32_t width)
     : VD_View(kAboutScriptsFollow)
     , fManager(manager)
 {
-	SetSize(width, ListHeight(static_cast<int32_t>(manager.MenuScripts().size()),
-	                   static_cast<int32_t>(manager.ToolScripts().size())));
+	// Taller than the fixed rows when wrapped text needs more.
+	AboutScriptsPainter measure(nullptr, width);
+	PaintAboutScripts(measure, manager);
+	SetSize(width,
+	    std::max(ListHeight(static_cast<int32_t>(manager.MenuScripts().size()),
+	                 static_cast<int32_t>(manager.ToolScripts().size())),
+	        measure.Height()));
 }
 
 AboutScriptsView::~AboutScriptsView() = default;
@@ -172,19 +241,8 @@ void AboutScriptsView::Draw()
 	if (graphics == nullptr)
 		return;
 	graphics->Clear(VD_ThemeColors::WindowBackground);
-	AboutScriptsPainter painter(*graphics, Width());
-	painter.Heading(Localize("/Dialogs/AboutScripts/ToolScripts=Tool Scripts"));
-	for (const std::unique_ptr<ToolScript>& tool : fManager.ToolScripts()) {
-		if (tool->isSpacer)
-			continue;
-		painter.Entry(tool->groupName.Buffer(), &tool->icon, tool->name, tool->version,
-		    tool->creator, tool->description);
-	}
-	painter.Heading(Localize("/Dialogs/AboutScripts/MenuScripts=Menu Scripts"));
-	for (const std::unique_ptr<MenuScript>& script : fManager.MenuScripts()) {
-		painter.Entry(script->category.Buffer(), nullptr, script->name, script->version,
-		    script->creator, script->description);
-	}
+	AboutScriptsPainter painter(graphics, Width());
+	PaintAboutScripts(painter, fManager);
 	graphics->EndDraw();
 	VD_View::Draw();
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -10,10 +11,12 @@
 #include "scripting/toolscript.h"
 #include "scripting_test_util.h"
 #include "vd_base/drawing/vd_font.h"
+#include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_platform/window/vdp_windowmessages.h"
 #include "vd_platform/window/vdp_windowsystemfake.h"
+#include "vd_widgets/controls/vd_dynamictext.h"
 #include "vd_widgets/scrolling/vd_scrollingview.h"
 #include "vd_widgets/support/widget_fixture.h"
 
@@ -30,9 +33,10 @@ protected:
 		folder.Folder("Scripts/Tool");
 		folder.Folder("Scripts/Menu");
 		for (const char* name : {"pen", "brush", "bind"})
-			folder.Write(std::string("Scripts/Tool/") + name + ".lua", ScriptText(name));
+			folder.Write(std::string("Scripts/Tool/") + name + ".lua",
+			    ScriptText(name, name == std::string("pen") ? penDescription : ""));
 		folder.Write("Scripts/Tool/_tool_list.txt",
-		    "group Draw\ntool pen\nspacer\ntool brush\ngroup Bones\ntool bind\n");
+		    "group " + firstGroup + "\ntool pen\nspacer\ntool brush\ngroup Bones\ntool bind\n");
 		folder.Write("Scripts/Menu/tidy.lua", ScriptText("tidy"));
 		bed->manager->LoadMenuScripts();
 		bed->manager->LoadToolScripts();
@@ -42,11 +46,21 @@ protected:
 		bed.reset();
 		WidgetFixture::TearDown();
 	}
-	static std::string ScriptText(const std::string& table)
+	static std::string ScriptText(const std::string& table, const std::string& description = "")
 	{
-		return "ScriptName = \"S_" + table + "\"\nS_" + table + " = {}\nfunction S_" + table
-		    + ":Name() return \"" + table + "\" end\nfunction S_" + table
+		std::string text = "ScriptName = \"S_" + table + "\"\nS_" + table + " = {}\nfunction S_"
+		    + table + ":Name() return \"" + table + "\" end\nfunction S_" + table
 		    + ":Version() return \"1.0\" end\n";
+		if (!description.empty())
+			text += "function S_" + table + ":Description() return \"" + description + "\" end\n";
+		return text;
+	}
+	// The rows of a separator: the taller of the text and label fonts and room above and below.
+	static int32_t SeparatorHeight()
+	{
+		return std::max(AboutScriptsView::TextFont()->Height(),
+		           AboutScriptsView::LabelFont()->Height())
+		    + 4;
 	}
 	void KeyInAboutScripts(VD_Dialog* dialog, int32_t virtualKey)
 	{
@@ -58,6 +72,8 @@ protected:
 
 	TempFolder folder;
 	std::unique_ptr<ScriptingTestBed> bed;
+	std::string firstGroup = "Draw";
+	std::string penDescription;
 };
 
 TEST_F(AboutScriptsTest, TheListIsTallEnoughForEveryScriptAndSpacer)
@@ -89,21 +105,86 @@ TEST_F(AboutScriptsTest, TheCaptureShowsBothHeadingsAndASeparatorPerGroup)
 	EXPECT_LT(toolTitle.left, kWidth / 2);
 	EXPECT_GT(toolTitle.right, kWidth / 2);
 	// Separators: Draw's before its two tools, Bones' after them (the spacer draws nothing).
-	for (const int32_t row : {0, 7}) {
-		const int32_t y = heading + row * text + text / 2;
+	const int32_t separator = SeparatorHeight();
+	for (const int32_t y : {heading + separator / 2, heading + separator + 6 * text + separator / 2}) {
+		const int32_t row = y;
 		EXPECT_TRUE(NearColor(PixelAt(12, y), VD_ThemeColors::Selection, 8))
-		    << "row " << row << " " << Describe(PixelAt(12, y));
-		EXPECT_FALSE(NearColor(PixelAt(4, y), VD_ThemeColors::Selection, 8)) << "row " << row;
+		    << "y " << row << " " << Describe(PixelAt(12, y));
+		EXPECT_FALSE(NearColor(PixelAt(4, y), VD_ThemeColors::Selection, 8)) << "y " << row;
 	}
 	// No separator between the two tools of one group.
-	EXPECT_FALSE(NearColor(PixelAt(12, heading + 4 * text + text / 2), VD_ThemeColors::Selection, 8));
-	// The menu heading follows the eleven rows of the tools.
-	const int32_t menuTop = heading + 11 * text;
+	EXPECT_FALSE(NearColor(
+	    PixelAt(12, heading + separator + 3 * text + text / 2), VD_ThemeColors::Selection, 8));
+	// The menu heading follows the two separators and nine rows of the tools.
+	const int32_t menuTop = heading + 2 * separator + 9 * text;
 	EXPECT_TRUE(NearColor(PixelAt(1, menuTop + 1), VD_ThemeColors::Selection, 8))
 	    << Describe(PixelAt(1, menuTop + 1));
 	const VD_Rect menuTitle = InkBounds(VD_Rect(0, menuTop, kWidth - 1, menuTop + heading - 1));
 	EXPECT_LT(menuTitle.left, kWidth / 2);
 	EXPECT_GT(menuTitle.right, kWidth / 2);
+}
+
+// A long description, and a group label in a font taller than the text rows.
+class AboutScriptsLongTextTest : public AboutScriptsTest {
+protected:
+	AboutScriptsLongTextTest()
+	{
+		firstGroup = "DrawingAndPaintingTools";
+		penDescription = "Press near a curve's end to continue it, elsewhere to start a curve; "
+		                 "drag to place the point, release to add it";
+	}
+	void SetUp() override
+	{
+		AboutScriptsTest::SetUp();
+		// As with large fonts on: the label font is the heading font.
+		fSecondary = CurrentSecondaryFont;
+		CurrentSecondaryFont = LargeSecondaryFont.get();
+	}
+	void TearDown() override
+	{
+		CurrentSecondaryFont = fSecondary;
+		AboutScriptsTest::TearDown();
+	}
+	VD_Font* fSecondary = nullptr;
+};
+
+TEST_F(AboutScriptsLongTextTest, LongTextWrapsAndTheGroupLabelKeepsClearOfTheHeading)
+{
+	auto* list = Add(new AboutScriptsView(*bed->manager, kWidth), 0, 0);
+	DrawAll();
+	EXPECT_FALSE(SavePng("about_scripts_long").empty());
+	const int32_t text = AboutScriptsView::TextFont()->Height();
+	const int32_t heading = AboutScriptsView::HeadingFont()->Height();
+	const int32_t separator = SeparatorHeight();
+	ASSERT_GT(AboutScriptsView::LabelFont()->Height(), text);
+
+	// The group's label keeps clear of the heading band by more than the two rows that the
+	// label font's own top leaves (the rule, lighter than ink, is not counted).
+	const VD_Rect label
+	    = InkBounds(VD_Rect(kWidth / 2 - 60, heading, kWidth / 2 + 60, heading + separator + text - 1));
+	ASSERT_LE(label.top, label.bottom);
+	EXPECT_GE(label.top, heading + 3);
+	EXPECT_LT(label.bottom, heading + separator);
+
+	// The description wraps within the right margin onto the rows it needs, and the rest of the
+	// list moves down by them.
+	const std::vector<std::string> lines = VD_DynamicText::WrapLines(
+	    AboutScriptsView::TextFont(), penDescription.c_str(), kWidth - 8 - 2 * text);
+	ASSERT_GE(lines.size(), 2u);
+	const int32_t menuTop = heading + 2 * separator + (8 + int32_t(lines.size())) * text;
+	ASSERT_LE(menuTop + heading, list->Height());
+	EXPECT_TRUE(NearColor(PixelAt(1, menuTop + 1), VD_ThemeColors::Selection, 8))
+	    << Describe(PixelAt(1, menuTop + 1));
+	EXPECT_FALSE(NearColor(PixelAt(1, menuTop - 1), VD_ThemeColors::Selection, 8));
+	const VD_Rect margin = InkBounds(VD_Rect(kWidth - 6, heading, kWidth - 1, menuTop - 1));
+	EXPECT_GT(margin.left, margin.right) << "ink at the right edge from row " << margin.top;
+	// Each wrapped line has ink in its row.
+	const int32_t firstLine = heading + separator + 2 * text;
+	for (int32_t i = 0; i < int32_t(lines.size()); i++) {
+		const int32_t top = firstLine + i * text;
+		const VD_Rect ink = InkBounds(VD_Rect(2 * text, top, kWidth - 1, top + text - 1));
+		EXPECT_LE(ink.left, ink.right) << "line " << i;
+	}
 }
 
 TEST_F(AboutScriptsTest, EscapeClosesTheDialogLikeOK)

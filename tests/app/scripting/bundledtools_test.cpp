@@ -947,6 +947,49 @@ TEST_F(BundledTools, StrokesCloseAndTakeTheirBrush)
 		ADD_FAILURE() << line;
 }
 
+// The Brush field shows the brush a stroke would take: the one typed there, else the brush of the
+// style being edited, which the field follows until a name is typed.
+TEST_F(BundledTools, TheBrushFieldShowsTheCurrentBrush)
+{
+	ASSERT_FALSE(DejaVuSansFace().empty());
+	ToolFixture f = ToolEmptyVector();
+	KovoModelState& state = KovoModelState::Instance();
+	K_Shape properties;
+	properties.fMyStyle.fBrushName.Set("Chalk");
+	state.newShapeProperties = &properties;
+	state.styleWndStyle = nullptr;
+	ToolScript& brush = Tool("VD_Brush");
+	{
+		VD_LayoutView bar(0, 4, VD_Point(2, 2), VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP);
+		ScriptInterface si(f.document.get(), nullptr);
+		brush.DoLayout(si, &bar);
+		EXPECT_EQ(bed.Run("assert(VD_Brush.widgets[1][1]:Value() == 'Chalk')"), "");
+		properties.fMyStyle.fBrushName.Set("Pencil");
+		brush.UpdateWidgets(si);
+		EXPECT_EQ(bed.Run("assert(VD_Brush.widgets[1][1]:Value() == 'Pencil')"), "");
+		// The field's own text coming back leaves the option following the style.
+		brush.HandleMessage(si, nullptr, -40000);
+		EXPECT_EQ(bed.Run("assert(VD_Brush.options.Brush == '')"), "");
+		ASSERT_EQ(bed.Run("VD_Brush.widgets[1][1]:SetValue('Ink')"), "");
+		brush.HandleMessage(si, nullptr, -40000);
+		EXPECT_EQ(bed.Run("assert(VD_Brush.options.Brush == 'Ink')"), "");
+		properties.fMyStyle.fBrushName.Set("Chalk");
+		brush.UpdateWidgets(si);
+		EXPECT_EQ(bed.Run("assert(VD_Brush.widgets[1][1]:Value() == 'Ink')"), "");
+		// With no brush anywhere a stroke is plain, which the field says.
+		ASSERT_EQ(bed.Run("VD_Brush.options.Brush = ''"), "");
+		properties.fMyStyle.fBrushName.Set("");
+		brush.UpdateWidgets(si);
+		EXPECT_EQ(bed.Run("assert(VD_Brush.widgets[1][1]:Value() == 'None')"), "");
+		brush.HandleMessage(si, nullptr, -40000);
+		EXPECT_EQ(bed.Run("assert(VD_Brush.options.Brush == '')"), "");
+	}
+	brush.ResetPrefs();
+	state.newShapeProperties = nullptr;
+	for (const std::string& line : bed.console.Texts())
+		ADD_FAILURE() << line;
+}
+
 // #pragma mark - The bundled sample
 
 // The number of pixels whose colour differs by more than a little between two images of one

@@ -1,9 +1,11 @@
 #include "vd_widgets/text/vd_textcontrol.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,10 +16,12 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_number.h"
 #include "vd_base/foundation/vd_string.h"
+#include "vd_guibase/shell/vd_menubarshortcuts.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_layer.h"
 #include "vd_platform/thread/vdp_beep.h"
 #include "vd_platform/window/vdp_windowmessages.h"
+#include "vd_platform/window/vdp_windowsystemfake.h"
 #include "vd_widgets/scrolling/vd_scrollingview.h"
 #include "vd_widgets/support/widget_fixture.h"
 #include "vd_widgets/text/vd_nativetexteditor.h"
@@ -530,6 +534,66 @@ TEST_F(TextControlTest, SingleLineFieldsDropPastedLineBreaksAndKeepEveryCharacte
 	noDigits->KeyDown('v', kControl, 0);
 	noDigits->SetFocus(false);
 	EXPECT_STREQ(noDigits->Value(), "onetwo \xC3\xA9 ");
+}
+
+// A menu bar whose one item has Control A (Select All), counting the keys that run it.
+class TextControlSelectAllBar : public VD_View, public VD_MenuBarShortcuts {
+public:
+	TextControlSelectAllBar()
+	    : VD_View(0)
+	{
+		SetSize(WidgetFixture::kWidth, 20);
+	}
+	int32_t CountMenus() const override { return 1; }
+	bool MenuHasShortcut(int32_t, uint8_t key, int32_t mods) override
+	{
+		return (key == 'a' || key == 'A') && mods == kControl;
+	}
+	void KeyDown(int32_t, int32_t, int32_t) override { ran++; }
+
+	int32_t ran = 0;
+};
+
+TEST_F(TextControlTest, ControlAInAFieldAfterADoubleClickSelectsItsTextNotTheMenus)
+{
+	auto* bar = new TextControlSelectAllBar;
+	fLayer->SetRootView(bar);
+	auto controlA = [this] {
+		fFake->InjectKeyDown(fNative, vdp::kVkControl);
+		fFake->InjectKeyDown(fNative, 'A');
+		fFake->InjectText(fNative, "a");
+		fFake->InjectKeyUp(fNative, 'A');
+		fFake->InjectKeyUp(fNative, vdp::kVkControl);
+		Pump();
+	};
+	// Nothing being edited: the menu has the key.
+	controlA();
+	EXPECT_EQ(bar->ran, 1);
+
+	// A number field edits in the framework (as the Frame field), a text field in the editor.
+	for (const int32_t kind : {FIELD_UINT, FIELD_TEXT}) {
+		SCOPED_TRACE(kind);
+		VD_TextControl* field = AddField(kind, "1234", 10, 60);
+		DrawAll();
+		auto selection = [field] {
+			if (const VD_NativeTextEditor* editor = field->NativeEditor())
+				return std::pair(editor->SelectionStart(), editor->SelectionEnd());
+			return std::pair(std::min(field->Anchor(), field->Caret()),
+			    std::max(field->Anchor(), field->Caret()));
+		};
+		// The second press of the double-click puts the caret in the text.
+		Click(Middle(field));
+		Click(Middle(field));
+		ASSERT_TRUE(field->HasFocus());
+		ASSERT_EQ(field->NativeEditor() != nullptr, kind == FIELD_TEXT);
+		ASSERT_EQ(selection().first, selection().second);
+		controlA();
+		EXPECT_EQ(bar->ran, 1);
+		EXPECT_EQ(selection(), std::pair(0, 4));
+		field->SetFocus(false);
+		fRoot->RemoveChild(field);
+		delete field;
+	}
 }
 
 TEST_F(TextControlTest, AMultiLineEditorMovesBetweenLinesAtTheSameColumn)

@@ -12,11 +12,30 @@ H.InstallOptions(T, ScriptName, { Brush = "", Width = 6, Tolerance = 1 })
 
 H.WorksOn(T, H.IsVector, { drawing = true })
 
+-- The brush a stroke takes: the one named in the options bar, else the edited style's.
+local function CurrentBrush(tool, si)
+  local brush = tool.options.Brush
+  if brush == "" then
+    local style = si:CurrentEditStyle()
+    if style ~= nil then
+      brush = style.fBrushName:Buffer()
+    end
+  end
+  return brush
+end
+
+-- What the Brush field shows while no name is typed there: the current brush, or "None" for a
+-- plain stroke.
+local function ShownBrush(tool, si)
+  local brush = CurrentBrush(tool, si)
+  return brush ~= "" and brush or "None"
+end
+
 H.InstallStroke(T, function(tool)
   return math.max(tool.options.Width, 1)
 end)
 H.InstallOptionsBar(T, {
-  { name = "Brush", kind = "text", label = "Brush", width = 120 },
+  { name = "Brush", kind = "text", label = "Brush", width = 120, shown = ShownBrush },
   { name = "Width", kind = "number", label = "Width", minimum = 0.5 },
 })
 
@@ -35,13 +54,7 @@ function T:OnMouseUp(si, event)
     if shape ~= nil then
       shape.fHasOutline = true
       shape.fMyStyle.fLineWidth = si:PixelToDoc(2 * math.max(self.options.Width, 0.5))
-      local brush = self.options.Brush
-      if brush == "" then
-        local style = si:CurrentEditStyle()
-        if style ~= nil then
-          brush = style.fBrushName:Buffer()
-        end
-      end
+      local brush = CurrentBrush(self, si)
       if brush ~= "" then
         shape.fMyStyle.fBrushName:Set(brush)
       end

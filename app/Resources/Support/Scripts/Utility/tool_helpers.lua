@@ -672,10 +672,19 @@ end
 
 -- An options bar over tool.options. Each field is { name =, kind =, label = }: kind "number"
 -- (a field for a number not below minimum), "text", "check" or "choice" (radio buttons, one for
--- each of choices, the option being the chosen one's place from 0).
+-- each of choices, the option being the chosen one's place from 0). A text field may have
+-- shown = function(tool, si): the text it shows while its option is empty, which stays empty
+-- when that text comes back unchanged.
 local FIELD_MESSAGES = 16
 
 function H.InstallOptionsBar(tool, fields)
+  local function Shown(tool, si, field)
+    local value = tool.options[field.name]
+    if field.shown ~= nil and value == "" then
+      return field.shown(tool, si)
+    end
+    return value
+  end
   function tool:DoLayout(si, layout)
     self.widgets = {}
     for i, field in ipairs(fields) do
@@ -689,7 +698,7 @@ function H.InstallOptionsBar(tool, fields)
         end
       else
         local kind = field.kind == "text" and VD.GUI.FIELD_TEXT or VD.GUI.FIELD_UFLOAT
-        widgets[1] = VD.GUI.TextControl(field.width or 0, tostring(self.options[field.name]),
+        widgets[1] = VD.GUI.TextControl(field.width or 0, tostring(Shown(self, si, field)),
           message, kind, field.label)
       end
       for _, widget in ipairs(widgets) do
@@ -700,7 +709,7 @@ function H.InstallOptionsBar(tool, fields)
   end
   function tool:UpdateWidgets(si)
     for i, field in ipairs(fields) do
-      local value = self.options[field.name]
+      local value = Shown(self, si, field)
       for c, widget in ipairs(self.widgets and self.widgets[i] or {}) do
         if not tolua.isnull(widget) then
           if field.kind == "choice" then
@@ -728,6 +737,9 @@ function H.InstallOptionsBar(tool, fields)
       return
     elseif field.kind == "number" then
       self.options[field.name] = math.max(widget:FloatValue(), field.minimum or 0)
+    elseif field.shown ~= nil and self.options[field.name] == ""
+        and widget:Value() == field.shown(self, si) then
+      return
     else
       self.options[field.name] = widget:Value()
     end
