@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/imagelayer.h"
@@ -75,6 +76,9 @@ public:
 			return;
 		}
 		fPath = named;
+		// A file read a moment after it changed is parsed afresh each time; a file a document
+		// shows has long settled.
+		std::this_thread::sleep_for(std::chrono::milliseconds(500));
 	}
 	~LayeredPsd()
 	{

@@ -10,6 +10,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include "vd_base/drawing/vd_blendtables.h"
 #include "vd_base/foundation/vd_encoding.h"
@@ -22,7 +23,7 @@ std::atomic<uint64_t> sLayerRecordParses {0};
 // import shows each layer through its own parser, and each would otherwise read every record.
 struct ParsedPsd {
 	std::string path;
-	uint64_t stamp[4] = {};
+	uint64_t stamp[5] = {};
 	uint16_t version = 0, channels = 0, depth = 0, colorMode = 0;
 	uint32_t height = 0, width = 0, colorDataLength = 0, layerInfoLength = 0, sectionLength = 0;
 	int32_t layerCount = 0;
@@ -32,6 +33,14 @@ struct ParsedPsd {
 	std::shared_ptr<const std::vector<VD_PsdLayerRecord>> records;
 };
 
+// Time since a file's last change after which its stamp is trusted to show the next one: file
+// times come from a clock that lags by up to a timer tick.
+constexpr int64_t kSettledNanoseconds = 200000000;
+
+int64_t Nanoseconds(const timespec& time)
+{
+	return int64_t(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
 // A few files at once: a document may show several.
 constexpr size_t kParsedKept = 4;
 std::mutex sParsedLock;
@@ -94,19 +103,27 @@ int32_t VD_PsdParser::Open(const char* path)
 	if (fseeko(fFile, 0, SEEK_END) != 0 || (fFileSize = ftello(fFile)) < 0
 	    || fseeko(fFile, 0, SEEK_SET) != 0)
 		return kCannotOpen;
+	// A file changed in the clock tick of its stamp may change again unseen under the same
+	// stamp: what is read of a file changed a moment ago is not kept.
+	timespec now {};
+	(void)clock_gettime(CLOCK_REALTIME, &now);
 	struct stat info {};
+	bool keep = false;
 	if (fstat(fileno(fFile), &info) == 0) {
+		keep = Nanoseconds(info.st_mtim) + kSettledNanoseconds <= Nanoseconds(now)
+		    && Nanoseconds(info.st_ctim) + kSettledNanoseconds <= Nanoseconds(now);
 		fStamp[0] = uint64_t(info.st_dev);
 		fStamp[1] = uint64_t(info.st_ino);
 		fStamp[2] = uint64_t(info.st_size);
-		fStamp[3] = uint64_t(info.st_mtim.tv_sec) * 1000000000u + uint64_t(info.st_mtim.tv_nsec);
-		if (_ReuseParsed())
+		fStamp[3] = uint64_t(Nanoseconds(info.st_mtim));
+		fStamp[4] = uint64_t(Nanoseconds(info.st_ctim));
+		if (keep && _ReuseParsed())
 			return kOk;
 	} else {
 		std::fill(std::begin(fStamp), std::end(fStamp), 0);
 	}
 	const int32_t result = ReadHeader();
-	if (result == kOk && fStamp[1] != 0)
+	if (result == kOk && keep)
 		_KeepParsed();
 	return result;
 }

@@ -114,6 +114,6 @@ private:
 	char fPath[512] = {};
 	FILE* fFile = nullptr;
 	int64_t fFileSize = 0;
-	// Device, inode, size and modification time of the open file, in nanoseconds.
-	uint64_t fStamp[4] = {};
+	// Device, inode, size, and modification and change times in nanoseconds, of the open file.
+	uint64_t fStamp[5] = {};
 };
