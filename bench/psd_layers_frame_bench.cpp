@@ -1,6 +1,7 @@
 // The first frame of a document showing a Photoshop file of many layers that cannot be seen, as
 // an import leaves it: one image layer per file layer, each naming its layer in its source. The
-// layers are 1 x 1, in turn visible, hidden and fully transparent. Each iteration makes the
+// layers are 1 x 1 and, by the "kind" argument, in turn visible, hidden and fully transparent
+// (0), all hidden (1), all fully transparent (2) or all visible (3). Each iteration makes the
 // document afresh with an empty image cache and draws frame 1 at 640 x 480 into memory, so it
 // counts every layer's load. "ms_per_layer" is the frame's wall time over the layer count: it
 // stays flat when a frame's cost grows linearly with the layers.
@@ -38,10 +39,18 @@ std::string LayerName(int32_t index)
 	return name;
 }
 
+enum class Shown { kVisible, kHidden, kTransparent };
+
+Shown ShownAs(int32_t kind, int32_t index)
+{
+	static constexpr Shown kTurns[3] = {Shown::kVisible, Shown::kHidden, Shown::kTransparent};
+	return kind == 0 ? kTurns[index % 3] : kTurns[kind % 3];
+}
+
 // A temporary Photoshop file of count 1 x 1 layers named "L<i>", removed with the object.
 class LayeredPsd {
 public:
-	explicit LayeredPsd(int32_t count)
+	LayeredPsd(int32_t count, int32_t kind)
 	{
 		PsdTestFile file;
 		file.width = 64;
@@ -54,9 +63,9 @@ public:
 			layer.right = layer.left + 1;
 			for (int16_t id : {int16_t(0), int16_t(1), int16_t(2), int16_t(3)})
 				layer.channels.push_back(RawChannel(id, std::string(1, char(40 + id * 50))));
-			if (i % 3 == 1)
+			if (ShownAs(kind, i) == Shown::kHidden)
 				layer.flags = kHiddenFlag;
-			if (i % 3 == 2)
+			if (ShownAs(kind, i) == Shown::kTransparent)
 				layer.opacity = 0;
 			layer.name = LayerName(i);
 			file.layers.push_back(layer);
@@ -94,7 +103,7 @@ private:
 	std::string fPath;
 };
 
-void BuildDocument(KovoDoc& document, const std::string& psd, int32_t count)
+void BuildDocument(KovoDoc& document, const std::string& psd, int32_t count, int32_t kind)
 {
 	document.SetDimensions(kWidth, kHeight);
 	document.SetStartFrame(1);
@@ -109,18 +118,19 @@ void BuildDocument(KovoDoc& document, const std::string& psd, int32_t count)
 		image->SetDocument(&document);
 		image->SetSourceImage(source.c_str());
 		image->SetImageSize(-1.0f, -1.0f);
-		if (i % 3 == 1)
+		if (ShownAs(kind, i) == Shown::kHidden)
 			image->SetVisible(false);
 		(void)document.AddLayer(std::move(image), false);
 	}
 	document.Refresh(0, false, true);
 }
 
-// Arguments: the number of layers.
+// Arguments: the number of layers, their kind.
 void BM_PsdLayersFirstFrame(benchmark::State& state)
 {
 	const int32_t count = int32_t(state.range(0));
-	LayeredPsd psd(count);
+	const int32_t kind = int32_t(state.range(1));
+	LayeredPsd psd(count, kind);
 	if (psd.Path().empty()) {
 		state.SkipWithError("no temporary file");
 		return;
@@ -136,7 +146,7 @@ void BM_PsdLayersFirstFrame(benchmark::State& state)
 		const auto start = std::chrono::steady_clock::now();
 		{
 			KovoDoc document;
-			BuildDocument(document, psd.Path(), count);
+			BuildDocument(document, psd.Path(), count, kind);
 			ExportSettings settings;
 			settings.Reset();
 			settings.document = &document;
@@ -160,11 +170,8 @@ void BM_PsdLayersFirstFrame(benchmark::State& state)
 	    = double(VD_PsdParser::LayerRecordParses() - parsesBefore) / iterations;
 }
 BENCHMARK(BM_PsdLayersFirstFrame)
-    ->ArgName("layers")
-    ->Arg(300)
-    ->Arg(1000)
-    ->Arg(3000)
-    ->Arg(30000)
+    ->ArgNames({"layers", "kind"})
+    ->ArgsProduct({{300, 3000, 30000}, {0, 1, 2, 3}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
