@@ -229,6 +229,31 @@ TEST_F(ImageLayerRenderTest, QualityAndExtraImageQualityChooseTheSupersampling)
 	EXPECT_EQ(fLayer->rasterWidth, kRenderSize);
 }
 
+TEST_F(ImageLayerRenderTest, APictureWithoutAlphaAnywhereIsNotDrawn)
+{
+	// Every texel transparent but for the one given, with the alpha given.
+	const struct {
+		const char* name;
+		uint32_t texel;
+		int32_t fills;
+	} cases[] = {
+	    {"clear.png", 0x00FF0000, 0},
+	    {"faint.png", 0x01FF0000, 2 * 40 * 40},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		VD_BaseImage picture;
+		ASSERT_EQ(picture.Allocate(16, 16, 32), 0);
+		picture.Buffer()->Fill(rgb_color {0, 0, 255, 0});
+		SetPixel(picture, 15, 15, c.texel);
+		Show(picture, c.name);
+		fSettings.antialiasing = true;
+		Render();
+		EXPECT_EQ(fLayer->fills, c.fills);
+		EXPECT_EQ(RenderChannel(At(64, 64), 24), 0);
+	}
+}
+
 TEST_F(ImageLayerRenderTest, BilinearPicturesAreSharpenedAfterTheReduction)
 {
 	// A grey step in the middle of the picture: sharpening overshoots on both sides of it.

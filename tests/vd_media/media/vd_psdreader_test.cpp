@@ -1,7 +1,9 @@
 #include "vd_media/media/vd_psdreader.h"
 
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include "vd_media/media/image_tool.h"
 #include "vd_media/media/psd_test_util.h"
 #include "vd_media/media/vd_psdlayerinfo.h"
+#include "vd_media/media/vd_psdparser.h"
 #include "vd_platform/fs/scratch_folder.h"
 
 namespace {
@@ -150,6 +153,45 @@ TEST_F(PsdReaderTest, FindLayer)
 	EXPECT_STREQ(info.Encode().Buffer(), "1|50|Old/Lobe");
 	EXPECT_EQ(fReader.IndexOfLayerId(9), 8);
 	EXPECT_EQ(fReader.IndexOfLayerId(50), -2);
+}
+
+// An import opens the file once for each of its layers: a settled file's records are read
+// once, and a file rewritten in place, even to the same size, is read again.
+TEST_F(PsdReaderTest, ASettledFileIsParsedOnceAndAChangedOneAgain)
+{
+	const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); };
+	PsdTestFile file;
+	file.layers = {NamedLayer("</Layer group>", 3), NamedLayer("Eye"), NamedLayer("Face", 1)};
+	ASSERT_EQ(OpenFile(file), 0);
+	const std::string path = fReader.Path().Buffer();
+	settle();
+
+	const uint64_t before = VD_PsdParser::LayerRecordParses();
+	VD_PsdReader first;
+	VD_PsdReader second;
+	ASSERT_EQ(first.Open(path.c_str()), 0);
+	ASSERT_EQ(second.Open(path.c_str()), 0);
+	EXPECT_EQ(VD_PsdParser::LayerRecordParses() - before, 3u);
+	EXPECT_STREQ(second.LayerGroupPath(1).Buffer(), "Face/Eye");
+	VD_PsdLayerInfo info;
+	info.Decode("1|-2|Face/Eye");
+	EXPECT_EQ(second.FindLayer(info), 1);
+
+	// Rewritten with a name of the same length: read again at once, and kept once settled.
+	file.layers[1] = NamedLayer("Ear");
+	ASSERT_EQ(OpenFile(file), 0);
+	VD_PsdReader third;
+	ASSERT_EQ(third.Open(path.c_str()), 0);
+	EXPECT_STREQ(third.LayerGroupPath(1).Buffer(), "Face/Ear");
+	EXPECT_EQ(second.FindLayer(info), 1);
+	info.Decode("1|-2|Face/Eye");
+	EXPECT_EQ(third.FindLayer(info), -1);
+	settle();
+	const uint64_t settled = VD_PsdParser::LayerRecordParses();
+	ASSERT_EQ(third.Open(path.c_str()), 0);
+	ASSERT_EQ(first.Open(path.c_str()), 0);
+	EXPECT_EQ(VD_PsdParser::LayerRecordParses() - settled, 3u);
+	EXPECT_STREQ(first.LayerName(1).Buffer(), "Ear");
 }
 
 TEST_F(PsdReaderTest, FindLayerByIndexOnlyWithoutIdOrPath)

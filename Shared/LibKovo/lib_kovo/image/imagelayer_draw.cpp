@@ -41,6 +41,23 @@
 
 namespace {
 
+// Whether any pixel of a 32-bit picture (0xAARRGGBB words) has some alpha: one that has none
+// draws nothing, whatever its place, and is not drawn at all.
+bool HasVisiblePixel(const VD_PixelBuffer& pixels)
+{
+	if (pixels.depth != 32 || pixels.data == nullptr)
+		return true;
+	for (int32_t y = 0; y < pixels.height; y++) {
+		const auto* row = reinterpret_cast<const uint32_t*>(
+		    static_cast<const uint8_t*>(pixels.data) + ptrdiff_t(y) * pixels.rowBytes);
+		for (int32_t x = 0; x < pixels.width; x++) {
+			if ((row[x] >> 24) != 0)
+				return true;
+		}
+	}
+	return false;
+}
+
 // The render grid: 40 cells a side, 80 while an elbow subset bends the picture.
 constexpr int32_t kRenderCells = 40;
 constexpr int32_t kElbowRenderCells = 80;
@@ -403,7 +420,8 @@ void ImageLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuff
 	MeshLayer* mesh = _VectorDistortionLayer();
 
 	bool readNew = false;
-	if (!_PrepareMovieFrame(document, readNew) || fImage == nullptr || !fImage->HasPixels()) {
+	if (!_PrepareMovieFrame(document, readNew) || fImage == nullptr || !fImage->HasPixels()
+	    || !HasVisiblePixel(*fImage->Buffer())) {
 		// An image without pixels means even the placeholder could not be made.
 		graphics.Pop();
 		return;

@@ -98,8 +98,10 @@ int32_t VD_ImageCache::GetImage(
 	entry->fPath.Set(key);
 	entry->fCache = this;
 	VD_CachedImage* added = entry.get();
-	fEntries.push_back(std::move(entry));
-	_SortEntries();
+	// Put in its place, after any equal: sorting the whole list again for each new entry made
+	// loading a document of many pictures grow with the square of their number.
+	const auto place = std::upper_bound(fEntries.begin(), fEntries.end(), entry, EntryPathLess);
+	fEntries.insert(place, std::move(entry));
 	image->Share(added);
 	fHandedOut.push_back(image);
 	fCachedBytes += EntryBytes(*added);

@@ -1,15 +1,52 @@
 #include "vd_media/media/vd_psdparser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <string>
+
+#include <sys/stat.h>
+#include <time.h>
 
 #include "vd_base/drawing/vd_blendtables.h"
 #include "vd_base/foundation/vd_encoding.h"
 
 namespace {
+
+std::atomic<uint64_t> sLayerRecordParses {0};
+
+// What a successful parse learned of a file, kept for the next parser of the same file: an
+// import shows each layer through its own parser, and each would otherwise read every record.
+struct ParsedPsd {
+	std::string path;
+	uint64_t stamp[5] = {};
+	uint16_t version = 0, channels = 0, depth = 0, colorMode = 0;
+	uint32_t height = 0, width = 0, colorDataLength = 0, layerInfoLength = 0, sectionLength = 0;
+	int32_t layerCount = 0;
+	VD_PsdLayerRecord merged;
+	int64_t mergedDataOffset = 0;
+	uint32_t palette[256] = {};
+	std::shared_ptr<const std::vector<VD_PsdLayerRecord>> records;
+};
+
+// Time since a file's last change after which its stamp is trusted to show the next one: file
+// times come from a clock that lags by up to a timer tick.
+constexpr int64_t kSettledNanoseconds = 200000000;
+
+int64_t Nanoseconds(const timespec& time)
+{
+	return int64_t(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+// A few files at once: a document may show several.
+constexpr size_t kParsedKept = 4;
+std::mutex sParsedLock;
+std::vector<std::shared_ptr<const ParsedPsd>> sParsed;
+
+const std::vector<VD_PsdLayerRecord> kNoRecords;
 
 // The largest side of any Photoshop document (the large-document format); anything wider is
 // damaged data, and refusing it keeps every pixel count well inside 64 bits.
@@ -66,14 +103,102 @@ int32_t VD_PsdParser::Open(const char* path)
 	if (fseeko(fFile, 0, SEEK_END) != 0 || (fFileSize = ftello(fFile)) < 0
 	    || fseeko(fFile, 0, SEEK_SET) != 0)
 		return kCannotOpen;
-	return ReadHeader();
+	// A file changed in the clock tick of its stamp may change again unseen under the same
+	// stamp: what is read of a file changed a moment ago is not kept.
+	timespec now {};
+	(void)clock_gettime(CLOCK_REALTIME, &now);
+	struct stat info {};
+	bool keep = false;
+	if (fstat(fileno(fFile), &info) == 0) {
+		keep = Nanoseconds(info.st_mtim) + kSettledNanoseconds <= Nanoseconds(now)
+		    && Nanoseconds(info.st_ctim) + kSettledNanoseconds <= Nanoseconds(now);
+		fStamp[0] = uint64_t(info.st_dev);
+		fStamp[1] = uint64_t(info.st_ino);
+		fStamp[2] = uint64_t(info.st_size);
+		fStamp[3] = uint64_t(Nanoseconds(info.st_mtim));
+		fStamp[4] = uint64_t(Nanoseconds(info.st_ctim));
+		if (keep && _ReuseParsed())
+			return kOk;
+	} else {
+		std::fill(std::begin(fStamp), std::end(fStamp), 0);
+	}
+	const int32_t result = ReadHeader();
+	if (result == kOk && keep)
+		_KeepParsed();
+	return result;
+}
+
+bool VD_PsdParser::_ReuseParsed()
+{
+	std::shared_ptr<const ParsedPsd> found;
+	{
+		const std::lock_guard<std::mutex> hold(sParsedLock);
+		for (const std::shared_ptr<const ParsedPsd>& entry : sParsed) {
+			if (entry->path == fPath && std::equal(std::begin(fStamp), std::end(fStamp), entry->stamp)) {
+				found = entry;
+				break;
+			}
+		}
+	}
+	if (found == nullptr)
+		return false;
+	fVersion = found->version;
+	fChannels = found->channels;
+	fDepth = found->depth;
+	fHeight = found->height;
+	fWidth = found->width;
+	fColorMode = found->colorMode;
+	fColorModeRead = true;
+	fColorDataLength = found->colorDataLength;
+	fLayerInfoLength = found->layerInfoLength;
+	fSectionLength = found->sectionLength;
+	fLayerCount = found->layerCount;
+	fMerged = found->merged;
+	fMergedDataOffset = found->mergedDataOffset;
+	std::copy(std::begin(found->palette), std::end(found->palette), fPalette);
+	fRecords = found->records;
+	return true;
+}
+
+void VD_PsdParser::_KeepParsed() const
+{
+	auto entry = std::make_shared<ParsedPsd>();
+	entry->path = fPath;
+	std::copy(std::begin(fStamp), std::end(fStamp), entry->stamp);
+	entry->version = fVersion;
+	entry->channels = fChannels;
+	entry->depth = fDepth;
+	entry->height = fHeight;
+	entry->width = fWidth;
+	entry->colorMode = fColorMode;
+	entry->colorDataLength = fColorDataLength;
+	entry->layerInfoLength = fLayerInfoLength;
+	entry->sectionLength = fSectionLength;
+	entry->layerCount = fLayerCount;
+	entry->merged = fMerged;
+	entry->mergedDataOffset = fMergedDataOffset;
+	std::copy(std::begin(fPalette), std::end(fPalette), entry->palette);
+	entry->records = fRecords;
+	const std::lock_guard<std::mutex> hold(sParsedLock);
+	// A changed file replaces what was kept of it.
+	std::erase_if(sParsed, [&](const std::shared_ptr<const ParsedPsd>& kept) {
+		return kept->path == entry->path;
+	});
+	if (sParsed.size() >= kParsedKept)
+		sParsed.erase(sParsed.begin());
+	sParsed.push_back(std::move(entry));
+}
+
+const std::vector<VD_PsdLayerRecord>& VD_PsdParser::_Records() const
+{
+	return fRecords != nullptr ? *fRecords : kNoRecords;
 }
 
 int32_t VD_PsdParser::ReadHeader()
 {
 	if (fFile == nullptr)
 		return kCannotOpen;
-	fRecords.clear();
+	fRecords.reset();
 	fLayerCount = 0;
 	for (const char c : {'8', 'B', 'P', 'S'}) {
 		if (!ExpectByte(uint8_t(c)))
@@ -139,21 +264,23 @@ int32_t VD_PsdParser::ReadHeader()
 				return result;
 			// Negative: the merged image's first alpha channel holds its transparency.
 			const int32_t count = std::abs(int32_t(int16_t(stored)));
+			auto records = std::make_shared<std::vector<VD_PsdLayerRecord>>();
 			try {
-				fRecords.reserve(size_t(count));
+				records->reserve(size_t(count));
 			} catch (const std::bad_alloc&) {
 				return kNoMemory;
 			}
 			for (int32_t i = 0; i < count; i++) {
-				fRecords.emplace_back();
-				if ((result = ReadLayerRecord(fRecords.back())) != kOk)
+				records->emplace_back();
+				if ((result = ReadLayerRecord(records->back())) != kOk)
 					return result;
 			}
-			for (VD_PsdLayerRecord& record : fRecords) {
+			for (VD_PsdLayerRecord& record : *records) {
 				record.channelDataOffset = _Tell();
 				if ((result = SkipChannelData(record)) != kOk)
 					return result;
 			}
+			fRecords = std::move(records);
 			fLayerCount = count;
 		}
 		if ((result = _Seek(sectionEnd)) != kOk)
@@ -190,8 +317,14 @@ int32_t VD_PsdParser::SkipImageResource()
 	return _Skip((int64_t(size) + 1) & ~int64_t(1));
 }
 
+uint64_t VD_PsdParser::LayerRecordParses()
+{
+	return sLayerRecordParses.load();
+}
+
 int32_t VD_PsdParser::ReadLayerRecord(VD_PsdLayerRecord& record)
 {
+	sLayerRecordParses.fetch_add(1, std::memory_order_relaxed);
 	uint32_t edges[4];
 	int32_t result;
 	for (uint32_t& edge : edges) {
@@ -371,12 +504,12 @@ int32_t VD_PsdParser::SkipChannelData(const VD_PsdLayerRecord& record)
 
 int32_t VD_PsdParser::ReadLayer(int32_t index, uint8_t* pixels, int32_t stride)
 {
-	if (index >= fLayerCount || index < -1 || (index >= 0 && size_t(index) >= fRecords.size()))
+	if (index >= fLayerCount || index < -1 || (index >= 0 && size_t(index) >= _Records().size()))
 		return kBadIndex;
 	// Layers of deeper documents are listed, but their samples are not bytes.
 	if (fFile == nullptr || fDepth != 8)
 		return kBadData;
-	const VD_PsdLayerRecord& record = index == -1 ? fMerged : fRecords[size_t(index)];
+	const VD_PsdLayerRecord& record = index == -1 ? fMerged : _Records()[size_t(index)];
 	const bool merged = index == -1;
 	int32_t result = _Seek(record.channelDataOffset);
 	if (result != kOk)
@@ -595,7 +728,7 @@ void VD_PsdParser::Close()
 	fFileSize = 0;
 	fSectionLength = 0;
 	fLayerCount = 0;
-	fRecords.clear();
+	fRecords.reset();
 }
 
 void VD_PsdParser::Free()
@@ -613,9 +746,9 @@ void VD_PsdParser::CanvasSize(uint32_t& width, uint32_t& height) const
 
 const VD_PsdLayerRecord* VD_PsdParser::Record(int32_t i) const
 {
-	if (i < 0 || i >= fLayerCount || size_t(i) >= fRecords.size())
+	if (i < 0 || i >= fLayerCount || size_t(i) >= _Records().size())
 		return nullptr;
-	return &fRecords[size_t(i)];
+	return &_Records()[size_t(i)];
 }
 
 void VD_PsdParser::LayerRect(
@@ -670,8 +803,8 @@ int32_t VD_PsdParser::LayerId(int32_t i) const
 
 int32_t VD_PsdParser::IndexOfLayerId(int32_t id) const
 {
-	for (int32_t i = 0; i < fLayerCount && size_t(i) < fRecords.size(); i++) {
-		if (fRecords[size_t(i)].layerId == id)
+	for (int32_t i = 0; i < fLayerCount && size_t(i) < _Records().size(); i++) {
+		if (_Records()[size_t(i)].layerId == id)
 			return i;
 	}
 	return -2;

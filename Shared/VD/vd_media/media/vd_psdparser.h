@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "vd_media/media/vd_psdlayerrecord.h"
@@ -58,7 +59,16 @@ public:
 	int32_t ColorMode() const { return fColorModeRead ? fColorMode : -1; }
 	const char* Path() const { return fPath; }
 	const VD_PsdLayerRecord* Record(int32_t i) const;
+	// The layer records, shared with other parsers of the same unchanged file; null when none
+	// were read.
+	std::shared_ptr<const std::vector<VD_PsdLayerRecord>> SharedRecords() const
+	{
+		return fRecords;
+	}
 	const uint32_t* Palette() const { return fPalette; }
+
+	// How many layer records this process has read from files, for tests and benchmarks.
+	static uint64_t LayerRecordParses();
 
 private:
 	[[nodiscard]] int32_t ReadBigEndian32(uint32_t& value);
@@ -72,6 +82,12 @@ private:
 	    uint8_t* dest, int32_t width, int32_t rows, int32_t step, int32_t rowStride);
 	[[nodiscard]] int32_t DecodePackBitsRows(uint8_t* dest, int32_t width, int32_t rows,
 	    int32_t step, int32_t rowStride, const uint16_t* rowCounts);
+
+	const std::vector<VD_PsdLayerRecord>& _Records() const;
+	// Takes the header and layer records parsed before from this unchanged file; false when
+	// there are none.
+	bool _ReuseParsed();
+	void _KeepParsed() const;
 
 	int64_t _Tell() const;
 	[[nodiscard]] int32_t _Seek(int64_t position);
@@ -93,8 +109,11 @@ private:
 	VD_PsdLayerRecord fMerged;
 	int64_t fMergedDataOffset = 0;
 	uint32_t fPalette[256] = {};
-	std::vector<VD_PsdLayerRecord> fRecords;
+	// Shared by every parser that opened the same unchanged file.
+	std::shared_ptr<const std::vector<VD_PsdLayerRecord>> fRecords;
 	char fPath[512] = {};
 	FILE* fFile = nullptr;
 	int64_t fFileSize = 0;
+	// Device, inode, size, and modification and change times in nanoseconds, of the open file.
+	uint64_t fStamp[5] = {};
 };

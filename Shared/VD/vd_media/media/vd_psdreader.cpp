@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <set>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "vd_base/drawing/vd_baseimage.h"
@@ -58,6 +61,65 @@ int32_t PickNearest(const std::vector<int32_t>& matches, int32_t hint)
 	return best;
 }
 
+VD_String CleanName(const char* stored)
+{
+	VD_String name(stored != nullptr ? stored : "");
+	for (int32_t i = 0; i < name.Length(); i++) {
+		const char c = name.CharAt(i);
+		if (uint8_t(c) >= 0x80)
+			name.SetCharAt(i, '?');
+		else if (c == '|' || c == '/' || c == '~')
+			name.SetCharAt(i, '-');
+	}
+	return name;
+}
+
+} // namespace
+
+struct VD_PsdLayerIndex {
+	std::vector<std::string> names;
+	// The innermost group holding each layer, -1 for none.
+	std::vector<int32_t> groups;
+	std::unordered_map<std::string, std::vector<int32_t>> byName;
+	bool idsUnique = true;
+};
+
+namespace {
+
+std::mutex sIndexLock;
+// The index of the records parsed last, while any parser still holds them.
+std::weak_ptr<const std::vector<VD_PsdLayerRecord>> sIndexedRecords;
+std::shared_ptr<const VD_PsdLayerIndex> sIndex;
+
+std::shared_ptr<const VD_PsdLayerIndex> MakeIndex(const std::vector<VD_PsdLayerRecord>& records)
+{
+	auto index = std::make_shared<VD_PsdLayerIndex>();
+	const int32_t count = int32_t(records.size());
+	index->names.resize(size_t(count));
+	index->groups.assign(size_t(count), -1);
+	// Groups lie above their members: a group's own record comes after them, its end marker
+	// before them. Walking down from the top, a group record opens a group and an end marker
+	// closes the innermost open one.
+	std::vector<int32_t> open;
+	std::set<int32_t> ids;
+	for (int32_t i = count - 1; i >= 0; i--) {
+		const VD_PsdLayerRecord& record = records[size_t(i)];
+		index->names[size_t(i)] = CleanName(record.name.c_str()).Buffer();
+		index->groups[size_t(i)] = open.empty() ? -1 : open.back();
+		if (record.sectionType == 3) {
+			if (!open.empty())
+				open.pop_back();
+		} else if (record.sectionType != 0) {
+			open.push_back(i);
+		}
+		if (index->idsUnique && (record.layerId < 0 || !ids.insert(record.layerId).second))
+			index->idsUnique = false;
+	}
+	for (int32_t i = 0; i < count; i++)
+		index->byName[index->names[size_t(i)]].push_back(i);
+	return index;
+}
+
 } // namespace
 
 VD_PsdReader::VD_PsdReader()
@@ -87,6 +149,7 @@ int32_t VD_PsdReader::Open(const char* path)
 void VD_PsdReader::Close()
 {
 	fIdsUnique = -1;
+	fIndex.reset();
 	fParser->Close();
 	fPath.Set("");
 }
@@ -111,45 +174,44 @@ VD_Rect VD_PsdReader::DocumentRect() const
 
 VD_String VD_PsdReader::LayerName(int32_t index) const
 {
-	const char* stored = fParser->LayerName(index);
-	VD_String name(stored != nullptr ? stored : "");
-	for (int32_t i = 0; i < name.Length(); i++) {
-		const char c = name.CharAt(i);
-		if (uint8_t(c) >= 0x80)
-			name.SetCharAt(i, '?');
-		else if (c == '|' || c == '/' || c == '~')
-			name.SetCharAt(i, '-');
-	}
-	return name;
+	return CleanName(fParser->LayerName(index));
 }
 
 VD_String VD_PsdReader::LayerGroupPath(int32_t index) const
 {
-	// Groups lie above their members: a group's own record comes after them, its end marker
-	// before them.
-	VD_String path;
-	int32_t depth = 0;
-	for (int32_t i = index + 1; i < LayerCount(); i++) {
-		const uint32_t type = fParser->SectionType(i);
-		if (type == 0)
-			continue;
-		if (type == 3) {
-			depth++;
-		} else if (depth >= 1) {
-			depth--;
-		} else {
-			VD_String outer = LayerName(i);
-			if (!path.IsEmpty()) {
-				outer.Append("/");
-				outer.Append(path);
-			}
-			path = outer;
-		}
+	const VD_PsdLayerIndex& layers = _Index();
+	if (index < 0 || size_t(index) >= layers.names.size())
+		return LayerName(index);
+	// The groups' names, outermost first; a group with an empty name adds no separator of its
+	// own while nothing inside it has a name.
+	std::string path;
+	for (int32_t group = layers.groups[size_t(index)]; group >= 0;
+	     group = layers.groups[size_t(group)])
+		path = path.empty() ? layers.names[size_t(group)] : layers.names[size_t(group)] + "/" + path;
+	if (!path.empty())
+		path += "/";
+	path += layers.names[size_t(index)];
+	return VD_String(path.c_str());
+}
+
+const VD_PsdLayerIndex& VD_PsdReader::_Index() const
+{
+	if (fIndex != nullptr)
+		return *fIndex;
+	std::shared_ptr<const std::vector<VD_PsdLayerRecord>> records = fParser->SharedRecords();
+	if (records == nullptr) {
+		fIndex = std::make_shared<const VD_PsdLayerIndex>();
+		return *fIndex;
 	}
-	if (!path.IsEmpty())
-		path.Append("/");
-	path.Append(LayerName(index));
-	return path;
+	const std::lock_guard<std::mutex> hold(sIndexLock);
+	if (sIndex != nullptr && sIndexedRecords.lock() == records) {
+		fIndex = sIndex;
+	} else {
+		fIndex = MakeIndex(*records);
+		sIndex = fIndex;
+		sIndexedRecords = records;
+	}
+	return *fIndex;
 }
 
 int32_t VD_PsdReader::LayerId(int32_t index) const
@@ -282,9 +344,17 @@ void VD_PsdReader::DescribeLayer(int32_t index, VD_PsdLayerInfo& info) const
 
 int32_t VD_PsdReader::FindLayerByPath(const char* text, int32_t hint) const
 {
+	// A name holds no "/", so the last part of the path is the layer's own name.
+	const std::string wanted(text != nullptr ? text : "");
+	const size_t slash = wanted.rfind('/');
+	const std::string name = slash == std::string::npos ? wanted : wanted.substr(slash + 1);
+	const VD_PsdLayerIndex& layers = _Index();
+	const auto found = layers.byName.find(name);
+	if (found == layers.byName.end())
+		return -1;
 	std::vector<int32_t> matches;
-	for (int32_t i = 0; i < LayerCount(); i++) {
-		if (LayerGroupPath(i).Equals(text != nullptr ? text : ""))
+	for (const int32_t i : found->second) {
+		if (i < LayerCount() && LayerGroupPath(i).Equals(wanted.c_str()))
 			matches.push_back(i);
 	}
 	return PickNearest(matches, hint);
@@ -292,9 +362,13 @@ int32_t VD_PsdReader::FindLayerByPath(const char* text, int32_t hint) const
 
 int32_t VD_PsdReader::FindLayerByName(const char* text, int32_t hint) const
 {
+	const VD_PsdLayerIndex& layers = _Index();
+	const auto found = layers.byName.find(text != nullptr ? text : "");
+	if (found == layers.byName.end())
+		return -1;
 	std::vector<int32_t> matches;
-	for (int32_t i = 0; i < LayerCount(); i++) {
-		if (LayerName(i).Equals(text != nullptr ? text : ""))
+	for (const int32_t i : found->second) {
+		if (i < LayerCount())
 			matches.push_back(i);
 	}
 	return PickNearest(matches, hint);
@@ -307,17 +381,8 @@ int32_t VD_PsdReader::IndexOfLayerId(int32_t id) const
 
 bool VD_PsdReader::LayerIdsUnique()
 {
-	if (fIdsUnique == -1) {
-		std::set<int32_t> seen;
-		fIdsUnique = 1;
-		for (int32_t i = 0; i < LayerCount(); i++) {
-			const int32_t id = fParser->LayerId(i);
-			if (id < 0 || !seen.insert(id).second) {
-				fIdsUnique = 0;
-				break;
-			}
-		}
-	}
+	if (fIdsUnique == -1)
+		fIdsUnique = _Index().idsUnique ? 1 : 0;
 	return fIdsUnique == 1;
 }
 

@@ -7,6 +7,7 @@
 
 class VD_BaseImage;
 class VD_PsdLayerInfo;
+struct VD_PsdLayerIndex;
 class VD_PsdParser;
 class VD_Rect;
 
@@ -65,7 +66,12 @@ public:
 	int32_t FindLayer(VD_PsdLayerInfo& info);
 
 private:
+	// Names and group nesting of every layer, made once per parse and shared with every reader
+	// of the same records.
+	const VD_PsdLayerIndex& _Index() const;
+
 	std::unique_ptr<VD_PsdParser> fParser;
+	mutable std::shared_ptr<const VD_PsdLayerIndex> fIndex;
 	VD_Path fPath;
 	int32_t fIdsUnique = -1;
 };
