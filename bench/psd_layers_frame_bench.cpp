@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/layers/imagelayer.h"
+#include "lib_kovo/image/imagelayer.h"
 #include "lib_kovo/render/exportsettings.h"
 #include "lib_kovo/render/kovorendermgr.h"
 #include "vd_base/drawing/vd_baseimage.h"
