@@ -61,7 +61,8 @@ TEST(MediaFuzzReproducers, MoviesOpenOrAreRefusedAndReadWithoutCrashing)
 {
 	static const char* const kKinds[] = {"avi", "mp4", "mov", "mkv"};
 	MediaTempDir dir;
-	for (const char* name : {"movie_audio_decoder_that_never_opened"}) {
+	for (const char* name :
+	    {"movie_audio_decoder_that_never_opened", "movie_pixel_format_the_converter_cannot_take"}) {
 		SCOPED_TRACE(name);
 		const std::string bytes = ReproducerBytes(ReproducersFolder() + "/" + name);
 		ASSERT_FALSE(bytes.empty());

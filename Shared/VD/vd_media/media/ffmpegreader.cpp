@@ -388,8 +388,22 @@ int32_t FFMPEGReader::DecodePacket(AVCodecContext* decoder, AVPacket* packet)
 
 int32_t FFMPEGReader::_ConvertPicture(const AVFrame* frame)
 {
+	// The target is sized for the declared picture, and the converter is made for one input:
+	// a stream that changes its picture's size or format mid-way has that frame refused. An
+	// input the converter cannot take would abort inside it rather than fail.
+	const AVPixelFormat format = AVPixelFormat(frame->format);
+	if (frame->width != fWidth || frame->height != fHeight
+	    || (fScaler != nullptr && frame->format != fPixelFormat)) {
+		SetError(kConversionFailed, "the picture changed its size or format");
+		return -1;
+	}
 	if (fScaler == nullptr) {
-		fScaler = sws_getContext(fWidth, fHeight, AVPixelFormat(fPixelFormat), fWidth, fHeight,
+		if (format <= AV_PIX_FMT_NONE || sws_isSupportedInput(format) <= 0) {
+			SetError(kConversionFailed, "the picture's pixel format cannot be converted");
+			return -1;
+		}
+		fPixelFormat = frame->format;
+		fScaler = sws_getContext(fWidth, fHeight, format, fWidth, fHeight,
 		    AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
 		if (fScaler == nullptr) {
 			SetError(kConversionFailed, "could not initialize the conversion context");
