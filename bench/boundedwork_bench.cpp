@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_polygon_layer.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_curve.h"
 #include "lib_kovo/geometry/k_mesh.h"
@@ -21,32 +22,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A vector layer holding one filled polygon.
-MeshLayer* AddPolygon(GroupLayer& group, const std::vector<VD_Vector2>& corners, bool still)
-{
-	auto owned = std::make_unique<MeshLayer>();
-	MeshLayer* layer = owned.get();
-	group.AddLayer(std::move(owned), false);
-	layer->PhysicsOptions().fStaticBody = still;
-	K_Mesh& mesh = *layer->Mesh();
-	auto curve = std::make_unique<K_Curve>(0);
-	for (const VD_Vector2& corner : corners) {
-		auto point = std::make_unique<K_Point>(0);
-		point->SetPos(corner, 0);
-		point->fPos = corner;
-		mesh.AddPointObject(std::move(point));
-		curve->AppendPoint(mesh.CountPoints() - 1, 0, 0.0f);
-	}
-	curve->fClosed = true;
-	mesh.AddCurve(std::move(curve));
-	mesh.RelinkPointsToCurves();
-	K_Shape* shape = mesh.AddShape(std::make_unique<K_Shape>(0));
-	for (int32_t s = 0; s < int32_t(corners.size()); s++)
-		shape->AddEdge(mesh.CountCurves() - 1, s);
-	shape->fHasFill = true;
-	return layer;
-}
 
 std::vector<VD_Vector2> Box(float cx, float cy, float half)
 {
@@ -69,7 +44,7 @@ void BM_ParticlesAtBothCapsToFirstFrame(benchmark::State& state)
 		auto owned = std::make_unique<ParticleLayer>();
 		ParticleLayer* layer = owned.get();
 		document.AddLayer(std::move(owned));
-		AddPolygon(*layer, Box(0.0f, 0.0f, 0.01f), false);
+		AddPolygonLayer(*layer, Box(0.0f, 0.0f, 0.01f), false);
 		layer->SetNumParticles(ParticleLayer::kMaxParticles, 20);
 		layer->SetLifetime(ParticleLayer::kMaxLifetime);
 		layer->SetDamping(0.2f);
@@ -91,12 +66,12 @@ void BM_PhysicsAtATinyFrameRateToFirstFrame(benchmark::State& state)
 		GroupLayer* group = owned.get();
 		document.AddLayer(std::move(owned));
 		group->fPhysicsSwitch.SetValue(1, true);
-		AddPolygon(*group,
+		AddPolygonLayer(*group,
 		    {VD_Vector2(-2.0f, -1.2f), VD_Vector2(2.0f, -1.2f), VD_Vector2(2.0f, -1.0f),
 		        VD_Vector2(-2.0f, -1.0f)},
 		    true);
 		for (int32_t i = 0; i < 10; i++)
-			AddPolygon(*group, Box(-1.0f + 0.2f * float(i), 0.5f, 0.08f), false);
+			AddPolygonLayer(*group, Box(-1.0f + 0.2f * float(i), 0.5f, 0.08f), false);
 		float stepTime = 0.0f;
 		state.counters["sub_steps"] = GroupLayer::PhysicsSubSteps(1.0f / document.Fps(), stepTime);
 		const Clock::time_point start = Clock::now();

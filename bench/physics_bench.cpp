@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_polygon_layer.h"
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/bones/k_bone.h"
 #include "lib_kovo/bones/k_skeleton.h"
@@ -45,30 +46,6 @@ VD_Vector2 Corner(const VD_Vector2& centre, int32_t i)
 {
 	const float angle = 6.2831855f * float(i) / float(kCorners);
 	return VD_Vector2(centre.x + kRadius * std::cos(angle), centre.y + kRadius * std::sin(angle));
-}
-
-void AddPolygonLayer(GroupLayer& group, const std::vector<VD_Vector2>& corners, bool still)
-{
-	auto owned = std::make_unique<MeshLayer>();
-	MeshLayer* layer = owned.get();
-	group.AddLayer(std::move(owned), false);
-	layer->PhysicsOptions().fStaticBody = still;
-	K_Mesh& mesh = *layer->Mesh();
-	auto curve = std::make_unique<K_Curve>(0);
-	for (const VD_Vector2& corner : corners) {
-		auto point = std::make_unique<K_Point>(0);
-		point->SetPos(corner, 0);
-		point->fPos = corner;
-		mesh.AddPointObject(std::move(point));
-		curve->AppendPoint(mesh.CountPoints() - 1, 0, 0.0f);
-	}
-	curve->fClosed = true;
-	mesh.AddCurve(std::move(curve));
-	mesh.RelinkPointsToCurves();
-	K_Shape* shape = mesh.AddShape(std::make_unique<K_Shape>(0));
-	for (int32_t s = 0; s < int32_t(corners.size()); s++)
-		shape->AddEdge(mesh.CountCurves() - 1, s);
-	shape->fHasFill = true;
 }
 
 // The document: physics on from frame 1, a static floor, the polygons and a pinned bone chain.
