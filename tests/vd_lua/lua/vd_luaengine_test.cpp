@@ -100,7 +100,9 @@ TEST_F(LuaEngineTest, SyntaxErrorNamesTheFileAndLine)
 	EXPECT_NE(texts[0].find("bad.lua:3:"), std::string::npos) << texts[0];
 }
 
-TEST_F(LuaEngineTest, PrecompiledChunksOnlyWhereAllowed)
+// Every file the engine loads, its own script folders' and modules' included, is read as text:
+// a precompiled chunk (string.dump makes one) is a load error, never run.
+TEST_F(LuaEngineTest, PrecompiledChunksNeverLoad)
 {
 	ASSERT_EQ(fEngine.RunString("compiled = string.dump(function() ranCompiled = true end)", "=d"),
 	    kLuaOK);
@@ -114,13 +116,38 @@ TEST_F(LuaEngineTest, PrecompiledChunksOnlyWhereAllowed)
 		bytes.assign(data, length);
 		lua_pop(L, 1);
 	}
-	const std::string path = Write("compiled.luac", bytes);
-	EXPECT_EQ(fEngine.RunFile(path.c_str(), VD_LuaChunks::kTextOnly), kLuaRunError);
-	EXPECT_EQ(fConsole.Lines().size(), 1u);
-	EXPECT_EQ(fEngine.RunFile(path.c_str()), kLuaOK);
-	EXPECT_EQ(fConsole.Lines().size(), 1u);
+	const std::string path = Write("compiled.lua", bytes);
+	EXPECT_EQ(fEngine.RunFile(path.c_str()), kLuaRunError);
+	ASSERT_EQ(fConsole.Lines().size(), 1u);
+	EXPECT_NE(fConsole.Lines()[0].text.find("binary"), std::string::npos)
+	    << fConsole.Lines()[0].text;
 	// Text given to RunString is never read as a precompiled chunk.
 	EXPECT_EQ(fEngine.RunString(bytes.c_str(), "=doc"), kLuaRunError);
+
+	// A module folder holding the chunk as a .lua file: require refuses it with a script error
+	// naming the file, and a text module beside it loads as before.
+	std::filesystem::create_directories(fFolder / "Modules");
+	Write("Modules/compiled.lua", bytes);
+	Write("Modules/plain.lua", "return { answer = 42 }\n");
+	const std::string modules = (fFolder / "Modules" / "?.lua").string();
+	ASSERT_EQ(fEngine.RunString(("package.path = '" + modules + "'").c_str(), "=path"), kLuaOK);
+	ASSERT_EQ(fEngine.RunString(R"(
+		local ok, message = pcall(require, "compiled")
+		refused = not ok and tostring(message)
+		plain = require("plain").answer
+	)", "=modules"),
+	    kLuaOK);
+	VD_ScriptLock lock;
+	lua_State* L = fEngine.State();
+	lua_getglobal(L, "ranCompiled");
+	EXPECT_TRUE(lua_isnil(L, -1));
+	lua_getglobal(L, "refused");
+	const std::string refused = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+	EXPECT_NE(refused.find("compiled.lua"), std::string::npos) << refused;
+	EXPECT_NE(refused.find("binary"), std::string::npos) << refused;
+	lua_getglobal(L, "plain");
+	EXPECT_EQ(lua_tonumber(L, -1), 42);
+	lua_pop(L, 3);
 }
 
 TEST_F(LuaEngineTest, CallResultsAndCodes)

@@ -112,6 +112,51 @@ int DoFileText(lua_State* L)
 	return lua_gettop(L) - 1;
 }
 
+// package.searchers' Lua-file searcher with the mode fixed to text, as Lua's own is but for
+// the mode: the module's file found along package.path, loaded, and its name as the loader's
+// extra value; a file that does not load as text is an error naming it.
+int SearchTextModule(lua_State* L)
+{
+	const char* name = luaL_checkstring(L, 1);
+	lua_getfield(L, lua_upvalueindex(1), "path");
+	const char* path = lua_tostring(L, -1);
+	if (path == nullptr)
+		return luaL_error(L, "'package.path' must be a string");
+	lua_getfield(L, lua_upvalueindex(1), "searchpath");
+	lua_pushstring(L, name);
+	lua_pushstring(L, path);
+	lua_call(L, 2, 2);
+	if (lua_isnil(L, -2)) {
+		// Not found: the places tried, as Lua's searcher answers.
+		return 1;
+	}
+	lua_pop(L, 1);
+	const char* file = lua_tostring(L, -1);
+	const int fileIndex = lua_gettop(L);
+	if (luaL_loadfilex(L, file, "t") != LUA_OK) {
+		return luaL_error(L, "error loading module '%s' from file '%s':\n\t%s",
+		    lua_tostring(L, 1), lua_tostring(L, fileIndex), lua_tostring(L, -1));
+	}
+	lua_pushvalue(L, fileIndex);
+	return 2;
+}
+
+void FixModuleSearcher(lua_State* L)
+{
+	lua_getglobal(L, "package");
+	if (!lua_istable(L, -1)) {
+		lua_pop(L, 1);
+		return;
+	}
+	lua_getfield(L, -1, "searchers");
+	if (lua_istable(L, -1)) {
+		lua_pushvalue(L, -2);
+		lua_pushcclosure(L, &SearchTextModule, 1);
+		lua_rawseti(L, -2, 2);
+	}
+	lua_pop(L, 2);
+}
+
 void FixLoadMode(lua_State* L, const char* name, int modeArgument)
 {
 	lua_getglobal(L, name);
@@ -132,6 +177,7 @@ int OpenBase(lua_State* L)
 	FixLoadMode(L, "loadfile", 2);
 	lua_pushcfunction(L, &DoFileText);
 	lua_setglobal(L, "dofile");
+	FixModuleSearcher(L);
 	luaL_requiref(L, "lfs", &luaopen_lfs, 1);
 	lua_pop(L, 1);
 	lua_pushcfunction(L, &Alert);
@@ -341,7 +387,7 @@ int VD_LuaEngine::OpenFrameworkPackages()
 	return result;
 }
 
-int VD_LuaEngine::RunFile(const char* path, VD_LuaChunks chunks)
+int VD_LuaEngine::RunFile(const char* path)
 {
 	VD_ScriptLock lock;
 	if (fState == nullptr || path == nullptr)
@@ -366,11 +412,10 @@ int VD_LuaEngine::RunFile(const char* path, VD_LuaChunks chunks)
 			start = text.size();
 	}
 	const std::string chunkName = std::string("@") + path;
-	const char* mode = chunks == VD_LuaChunks::kTextOnly ? "t" : "bt";
 	lua_State* L = fState;
 	const int top = lua_gettop(L);
 	lua_pushcfunction(L, &Alert);
-	if (luaL_loadbufferx(L, text.data() + start, text.size() - start, chunkName.c_str(), mode)
+	if (luaL_loadbufferx(L, text.data() + start, text.size() - start, chunkName.c_str(), "t")
 	    != LUA_OK) {
 		ReportLoadError(L);
 		lua_settop(L, top);

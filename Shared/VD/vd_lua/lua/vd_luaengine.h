@@ -18,10 +18,6 @@ enum : int {
 	kLuaWrongResult = -10,
 };
 
-// How RunFile accepts a chunk: script folders may hold precompiled chunks, scripts that come
-// from documents load as text only.
-enum class VD_LuaChunks { kTextOrBinary, kTextOnly };
-
 // How a script call that runs past its instruction budget is handled: a layer script's call
 // simply ends with a script error; for a tool or menu script the user is asked first.
 enum class VD_ScriptOverrun { kStop, kAsk };
@@ -52,8 +48,9 @@ public:
 	// error printed.
 	[[nodiscard]] int OpenPackage(int (*opener)(lua_State*), const char* name);
 
-	// Loads and runs a file (UTF-8 path). A first line starting with "#" is skipped.
-	[[nodiscard]] int RunFile(const char* path, VD_LuaChunks chunks = VD_LuaChunks::kTextOrBinary);
+	// Loads and runs a file (UTF-8 path) as text: a precompiled chunk is a load error. A first
+	// line starting with "#" is skipped.
+	[[nodiscard]] int RunFile(const char* path);
 	// Loads and runs script text (always as text).
 	[[nodiscard]] int RunString(const char* text, const char* chunkName);
 	// Stores the global function LayerScript under a global name.
