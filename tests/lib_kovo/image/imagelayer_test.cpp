@@ -11,6 +11,7 @@
 
 #include "lib_kovo/document/kovodoc.h"
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/foundation/vd_fileref.h"
 #include "vd_base/foundation/vd_handler.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
@@ -31,11 +32,10 @@ public:
 	std::vector<std::string> fDocs, fOld, fNew;
 };
 
-// A stand-in file reference: only whether the layer still holds one is checked.
+// A file reference: only whether the layer still holds one is checked.
 std::shared_ptr<VD_FileRef> DummyRef()
 {
-	static int token;
-	return std::shared_ptr<VD_FileRef>(reinterpret_cast<VD_FileRef*>(&token), [](VD_FileRef*) {});
+	return std::make_shared<VD_FileRef>("/pictures/held.png");
 }
 
 class ImageLayerSourceTest : public ::testing::Test {

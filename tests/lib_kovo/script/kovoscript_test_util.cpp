@@ -34,6 +34,7 @@
 #include "lib_kovo/script/pkg_kovo_p.h"
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "vd_base/foundation/vd_fileref.h"
 #include "vd_base/foundation/vd_secureaccess.h"
 #include "vd_lua/lua/vd_scriptlock.h"
 
@@ -270,6 +271,56 @@ int KovoTestDestroy(lua_State* L)
 	return 1;
 }
 
+// A document whose file is at the path (none for an empty path).
+int KovoTestDocument(lua_State* L)
+{
+	auto document = std::make_unique<KovoDoc>();
+	document->SetFilePath(luaL_optstring(L, 1, ""));
+	vdlua::PushReference(L, document.get(), vdlua::TypeOf<KovoDoc>());
+	TestObjects().documents.push_back(std::move(document));
+	return 1;
+}
+
+int KovoTestSetPath(lua_State* L)
+{
+	auto* document = static_cast<KovoDoc*>(
+	    vdlua::CheckObject(L, 1, vdlua::TypeOf<KovoDoc>(), "document"));
+	document->SetFilePath(luaL_checkstring(L, 2));
+	return 0;
+}
+
+// Gives an image layer (first or second reference), an audio layer or a 3D layer a file and a
+// reference to it, as the model holds one.
+int KovoTestReferTo(lua_State* L)
+{
+	auto* layer = static_cast<KovoLayer*>(
+	    vdlua::CheckObject(L, 1, vdlua::TypeOf<KovoLayer>(), "layer"));
+	const char* path = luaL_checkstring(L, 2);
+	auto ref = std::make_shared<VD_FileRef>(path);
+	if (auto* image = dynamic_cast<ImageLayer*>(layer)) {
+		if (!lua_toboolean(L, 3))
+			image->SetSourceImage(path);
+		image->SetSourceFileRef(lua_toboolean(L, 3) ? 1 : 0, std::move(ref));
+	} else if (auto* audio = dynamic_cast<AudioLayer*>(layer)) {
+		(void)audio->SetAudioFile(path, false, false, ref);
+	} else if (auto* model = dynamic_cast<Mesh3DLayer*>(layer)) {
+		model->SetSourceMesh(path, false, ref);
+	} else {
+		return luaL_error(L, "no file reference for this kind of layer");
+	}
+	return 0;
+}
+
+// The use count and the in-memory copy's length of a file reference.
+int KovoTestUses(lua_State* L)
+{
+	auto* access = static_cast<VD_SecureAccess*>(
+	    vdlua::CheckObject(L, 1, vdlua::TypeOf<VD_SecureAccess>(), "access"));
+	lua_pushinteger(L, access->UseCount());
+	lua_pushinteger(L, access->GrantLength());
+	return 2;
+}
+
 int KovoTestLiveAllocations(lua_State* L)
 {
 	lua_pushnumber(L, static_cast<double>(vdlua::LiveAllocations()));
@@ -311,6 +362,10 @@ int OpenKovoTestPackage(lua_State* L)
 	    {"use", &KovoTestUse},
 	    {"destroy", &KovoTestDestroy},
 	    {"liveAllocations", &KovoTestLiveAllocations},
+	    {"document", &KovoTestDocument},
+	    {"setPath", &KovoTestSetPath},
+	    {"referTo", &KovoTestReferTo},
+	    {"uses", &KovoTestUses},
 	    {nullptr, nullptr},
 	};
 	luaL_newlib(L, kFunctions);

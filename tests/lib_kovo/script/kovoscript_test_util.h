@@ -27,7 +27,10 @@ struct lua_State;
 // given) and adopt(group, layer) (moves such a layer into the group); destroy(object) destroys
 // one of them (a layer with all it owns) as the model would; use(object, className) raises the
 // error a member of the class raises on the object (none while it lives); liveAllocations()
-// counts script-owned allocations.
+// counts script-owned allocations. document(path) is a document whose file is at the path and
+// setPath(document, path) gives it another; referTo(layer, path, second) gives an image (its
+// second reference when `second`), audio or 3D layer that file with a file reference as the
+// model keeps one; uses(access) answers a reference's use count and in-memory copy's length.
 class KovoScriptHarness {
 public:
 	KovoScriptHarness();

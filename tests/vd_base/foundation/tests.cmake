@@ -32,6 +32,7 @@ set(foundation_test_sources
   foundation/vd_diriterator_test.cpp
   foundation/vd_folderlistiterator_test.cpp
   foundation/vd_secureaccess_test.cpp
+  foundation/vd_fileref_test.cpp
   foundation/vd_documentkinds_test.cpp
   foundation/vd_userprefs_test.cpp
   # streams, messages, JSON, predictor

@@ -17,6 +17,7 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_base/foundation/vd_stringlist.h"
+#include "vd_base/foundation/vd_fileref.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_lua/lua/vd_console.h"
@@ -74,7 +75,7 @@ AudioLayer::AudioLayer(const AudioLayer& other)
     , fAudioLevel(other.fAudioLevel)
     , fJumpToFrame(other.fJumpToFrame)
     , fAudioPath(other.fAudioPath)
-    , fAudioRef(other.fAudioRef)
+    , fAudioRef(CopyFileRef(other.fAudioRef.get()))
     , fSpatialPositioning(other.fSpatialPositioning)
     , fAudioText(other.fAudioText)
 {

@@ -20,6 +20,7 @@
 #include "lib_kovo/layers/layercomp.h"
 #include "lib_kovo/document/rootedpathset.h"
 #include "vd_base/foundation/vd_documentkinds.h"
+#include "vd_base/foundation/vd_fileref.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_base/foundation/vd_objectgone.h"
@@ -304,8 +305,11 @@ void KovoDoc::SetDepthOfField(bool enabled, float distance, float range, float b
 
 void KovoDoc::SetFilePath(const char* path)
 {
+	fFileRef.reset();
 	fFilePath = path != nullptr ? path : "";
 	fName = VD_Path(fFilePath.c_str()).FileName().Buffer();
+	if (!fFilePath.empty())
+		fFileRef = std::make_unique<VD_FileRef>(fFilePath.c_str());
 }
 
 void KovoDoc::MarkModified()

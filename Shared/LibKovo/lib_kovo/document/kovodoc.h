@@ -24,6 +24,7 @@ class KovoLayer;
 class LayerComp;
 class RootedPathSet;
 class VD_ArrayList;
+class VD_FileRef;
 class VD_Matrix;
 class VD_StringList;
 class VD_View;
@@ -136,7 +137,10 @@ public:
 	const char* FilePath() const { return fFilePath.c_str(); }
 	const char* Path() const { return fFilePath.c_str(); }
 	bool HasFilePath() const { return !fFilePath.empty(); }
-	// Also names the document after the last component of the path.
+	// The reference to the document's own file; null while the path is empty.
+	VD_FileRef* FileRef() const { return fFileRef.get(); }
+	// Also names the document after the last component of the path, and gives it a new file
+	// reference (none for an empty path).
 	void SetFilePath(const char* path);
 	// Sets the modified flag and records the time of the change (whole seconds since the
 	// system started).
@@ -748,6 +752,7 @@ private:
 	bool fModified = false;
 	int64_t fModifiedTime = 0;
 	std::string fFilePath;
+	std::unique_ptr<VD_FileRef> fFileRef;
 	int32_t fLastSaveSeconds = 0;
 	std::string fName;
 	std::string fEditedStyleName;

@@ -15,6 +15,7 @@
 #include "lib_kovo/render/kovorenderstyle.h"
 #include "lib_kovo/layers/layercomp.h"
 #include "lib_kovo/layers/layerfactory.h"
+#include "vd_base/foundation/vd_fileref.h"
 #include "vd_base/foundation/vd_iostreamerrors.h"
 #include "vd_base/foundation/vd_filestream.h"
 #include "vd_base/foundation/vd_iostream.h"

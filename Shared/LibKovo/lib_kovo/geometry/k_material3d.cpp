@@ -12,6 +12,7 @@
 #include "lib_kovo/geometry/k_shape.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/drawing/vd_texturecache.h"
+#include "vd_base/foundation/vd_fileref.h"
 #include "vd_base/foundation/vd_iostream.h"
 #include "vd_base/foundation/vd_objectgone.h"
 #include "vd_media/media/vd_cachedimage.h"
@@ -54,8 +55,8 @@ K_Material3D::K_Material3D(const K_Material3D& other)
     , fName(other.fName)
     , fTexturePath(other.fTexturePath)
     , fOpacityPath(other.fOpacityPath)
-    , fTextureRef(other.fTextureRef)
-    , fOpacityRef(other.fOpacityRef)
+    , fTextureRef(CopyFileRef(other.fTextureRef.get()))
+    , fOpacityRef(CopyFileRef(other.fOpacityRef.get()))
 {
 }
 

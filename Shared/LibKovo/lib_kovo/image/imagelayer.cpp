@@ -8,6 +8,7 @@
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/image/trackingpoint.h"
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/foundation/vd_fileref.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_media/media/vd_cachedimage.h"
 #include "vd_media/media/vd_moviereader.h"
@@ -58,7 +59,7 @@ ImageLayer::ImageLayer(const ImageLayer& other)
     , fSourceImage(other.fSourceImage)
     , fImageList(other.fImageList)
     , fAlternateImage(other.fAlternateImage)
-    , fSourceRefs {other.fSourceRefs[0], nullptr}
+    , fSourceRefs {CopyFileRef(other.fSourceRefs[0].get()), nullptr}
     , fModificationDate(other.fModificationDate)
     , fMovie(std::make_unique<VD_MovieReader>())
     , fInterpretedFps(other.fInterpretedFps)

@@ -7,6 +7,7 @@
 #include "lib_kovo/geometry/k_material3d.h"
 #include "lib_kovo/geometry/k_mesh3d.h"
 #include "vd_base/foundation/vd_bbox.h"
+#include "vd_base/foundation/vd_fileref.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ Mesh3DLayer::Mesh3DLayer(const Mesh3DLayer& other)
     , fEdgeOffset(other.fEdgeOffset)
     , fFaceLimit(other.fFaceLimit)
     , fPickedFace(other.fPickedFace)
-    , fFileRef(other.fFileRef)
+    , fFileRef(CopyFileRef(other.fFileRef.get()))
 {
 }
 

@@ -13,6 +13,7 @@
 #include "lib_kovo/script/pkg_kovo_p.h"
 #include "lib_kovo/styles/k_style.h"
 #include "vd_base/foundation/rgb_color.h"
+#include "vd_base/foundation/vd_fileref.h"
 #include "vd_base/foundation/vd_matrix.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_string.h"
@@ -83,8 +84,7 @@ int PushDocPath(lua_State* L)
 {
 	auto* self = static_cast<D*>(CheckObject(L, 1, TypeOf<D>(), "self"));
 	PushString(L, self->Path());
-	// The document keeps no file access object.
-	PushNil(L);
+	kovoscript::PushFileAccess(L, self->FileRef());
 	return 2;
 }
 

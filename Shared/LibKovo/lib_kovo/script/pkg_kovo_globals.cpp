@@ -1,12 +1,14 @@
 // Scripts' view of the program-wide settings (KovoGlobals), the text-insertion record and the
 // file references.
 #include <cstdint>
+#include <string>
 
 #include "lib_kovo/channels/interpsetting.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/import/inserttextparams.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/layers/layerscripthost.h"
 #include "lib_kovo/script/pkg_kovo_p.h"
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_secureaccess.h"
@@ -182,6 +184,22 @@ void RegisterInsertTextParamsMembers(lua_State* L)
 	Var<&P::TextSize>(L, "TextSize");
 	Var<&P::BalloonFlipV>(L, "BalloonFlipV");
 	Var<&P::BalloonFlipH>(L, "BalloonFlipH");
+}
+
+void PushFileAccess(lua_State* L, const VD_SecureAccess* access)
+{
+	if (access == nullptr)
+		PushNil(L);
+	else
+		PushReference(L, const_cast<VD_SecureAccess*>(access), TypeOf<VD_SecureAccess>());
+}
+
+void CheckScriptReach(lua_State* L, const char* path, const char* member)
+{
+	if (path == nullptr || path[0] == '\0' || ScriptMayReach(path))
+		return;
+	const std::string message = std::string(member) + " - a layer script cannot reach that file";
+	RaiseError(L, message.c_str());
 }
 
 void RegisterSecureAccessMembers(lua_State* L)

@@ -14,10 +14,10 @@
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovolayerref.h"
 #include "lib_kovo/layers/kovolayerrefsyncoptions.h"
-#include "lib_kovo/layers/layerscripthost.h"
 #include "lib_kovo/switch/switchlayer.h"
 #include "lib_kovo/script/pkg_kovo_p.h"
 #include "vd_base/foundation/vd_bbox.h"
+#include "vd_base/foundation/vd_fileref.h"
 #include "vd_base/foundation/vd_matrix.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_base/foundation/vd_vector2.h"
@@ -27,14 +27,15 @@ namespace {
 using namespace vdlua;
 using K = KovoLayer;
 
-// A layer script may only name a script file inside its document's roots.
-int SetLayerScriptChecked(lua_State* L)
+// A layer script may only name files inside its document's roots.
+template <auto Setter, const char* kMember> int SetPathChecked(lua_State* L)
 {
-	const char* path = lua_tostring(L, 2);
-	if (path != nullptr && path[0] != '\0' && !ScriptMayReach(path))
-		RaiseError(L, "KovoLayer:SetLayerScript - a layer script cannot reach that file");
-	return Method<&K::SetLayerScript>(L);
+	kovoscript::CheckScriptReach(L, lua_tostring(L, 2), kMember);
+	return Method<Setter>(L);
 }
+
+constexpr char kSetLayerScript[] = "KovoLayer:SetLayerScript";
+constexpr char kSetHsvImage[] = "KovoLayer:SetHsvImage";
 
 // The elbow flag has a public setter for true only; scripts store either value.
 struct KovoLayerFieldAccess : KovoLayer {
@@ -71,25 +72,16 @@ K_Skeleton* ControllingSkeletonOf(K* self)
 	return bones != nullptr ? bones->Skeleton() : nullptr;
 }
 
-// A path the layer keeps and the file access of that path: the model keeps no access object
-// today, so the second result is nil.
-int PushPathAndAccess(lua_State* L, const VD_Path& path)
+// A path the layer keeps and the layer's file reference for it (nil when it has none).
+template <const VD_Path& (K::*Get)(std::shared_ptr<VD_FileRef>*) const> int PathAndAccessOf(
+    lua_State* L)
 {
+	auto* self = static_cast<K*>(CheckObject(L, 1, TypeOf<K>(), "self"));
+	std::shared_ptr<VD_FileRef> ref;
+	const VD_Path& path = (self->*Get)(&ref);
 	PushString(L, path.Buffer() != nullptr ? path.Buffer() : "");
-	PushNil(L);
+	kovoscript::PushFileAccess(L, ref.get());
 	return 2;
-}
-
-int HsvImageOf(lua_State* L)
-{
-	auto* self = static_cast<K*>(CheckObject(L, 1, TypeOf<K>(), "self"));
-	return PushPathAndAccess(L, self->HsvImage());
-}
-
-int LayerScriptOf(lua_State* L)
-{
-	auto* self = static_cast<K*>(CheckObject(L, 1, TypeOf<K>(), "self"));
-	return PushPathAndAccess(L, self->LayerScript());
 }
 
 // Text of field `index` of the table at `table`: a string, a number's text, else empty.
@@ -361,10 +353,10 @@ void RegisterKovoLayerMembers(lua_State* L)
 	Def<&K::SetImmuneToDof>(L, "SetImmuneToDof");
 
 	// Layer files and the cached image.
-	AddFunction(L, "HsvImage", &HsvImageOf);
-	Def<&K::SetHsvImage>(L, "SetHsvImage");
-	AddFunction(L, "LayerScript", &LayerScriptOf);
-	AddFunction(L, "SetLayerScript", &SetLayerScriptChecked);
+	AddFunction(L, "HsvImage", &PathAndAccessOf<&K::HsvImage>);
+	AddFunction(L, "SetHsvImage", &SetPathChecked<&K::SetHsvImage, kSetHsvImage>);
+	AddFunction(L, "LayerScript", &PathAndAccessOf<&K::LayerScript>);
+	AddFunction(L, "SetLayerScript", &SetPathChecked<&K::SetLayerScript, kSetLayerScript>);
 	Def<[](K* self) { self->RunLayerScript(self->Document()); }>(L, "RunLayerScript");
 	Def<&K::FreeCachedImage>(L, "FreeCachedImage");
 

@@ -1,7 +1,11 @@
 // Scripts' view of the layer kinds: vector, audio, note and image layers with their tracking
 // points, and the group, bone, switch and particle layers.
+#include <lua.hpp>
+
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/bones/k_skeleton.h"
@@ -24,6 +28,7 @@
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/foundation/vd_bbox.h"
+#include "vd_base/foundation/vd_fileref.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_vector2.h"
 #include "vd_base/foundation/vd_vector3.h"
@@ -34,12 +39,11 @@ namespace {
 
 using namespace vdlua;
 
-// A file path and its file reference as two results. The platform gives no file grants, so
-// no layer holds a reference a script could be handed: the second result is always nil.
-int PushPathAndAccess(lua_State* L, const VD_Path& path)
+// A file path and the holder's file reference for it (nil when it has none) as two results.
+int PushPathAndAccess(lua_State* L, const VD_Path& path, const VD_FileRef* ref)
 {
 	PushString(L, path.Buffer());
-	PushNil(L);
+	kovoscript::PushFileAccess(L, ref);
 	return 2;
 }
 
@@ -48,13 +52,104 @@ int PathAndAccess(lua_State* L)
 {
 	T* self = static_cast<T*>(CheckObject(L, 1, TypeOf<T>(), "self"));
 	std::shared_ptr<VD_FileRef> ref;
-	return PushPathAndAccess(L, (self->*Get)(&ref));
+	const VD_Path& path = (self->*Get)(&ref);
+	return PushPathAndAccess(L, path, ref.get());
 }
 
+// The fill texture's reference comes only when the script passes something for it.
+int FillTextureAndAccess(lua_State* L)
+{
+	MeshLayer* self = static_cast<MeshLayer*>(CheckObject(L, 1, TypeOf<MeshLayer>(), "self"));
+	std::shared_ptr<VD_FileRef> ref;
+	const VD_Path& path = self->FillTexture(&ref);
+	return PushPathAndAccess(L, path, lua_isnoneornil(L, 2) ? nullptr : ref.get());
+}
+
+// The second reference when the layer holds one, else the first.
 int ImageSourceAndAccess(lua_State* L)
 {
 	ImageLayer* self = static_cast<ImageLayer*>(CheckObject(L, 1, TypeOf<ImageLayer>(), "self"));
-	return PushPathAndAccess(L, self->SourceImage());
+	const VD_FileRef* ref = self->SourceFileRef(1) != nullptr ? self->SourceFileRef(1).get()
+	                                                          : self->SourceFileRef(0).get();
+	return PushPathAndAccess(L, self->SourceImage(), ref);
+}
+
+// A setter of a path from a script: a layer script names files inside its document's roots only.
+template <class T, void (*Set)(T*, const char*), const char* kMember> int SetPathChecked(lua_State* L)
+{
+	T* self = static_cast<T*>(CheckObject(L, 1, TypeOf<T>(), "self"));
+	const char* path = lua_tostring(L, 2);
+	kovoscript::CheckScriptReach(L, path, kMember);
+	return detail::Guarded(L, [&]() -> int {
+		Set(self, path != nullptr ? path : "");
+		return 0;
+	});
+}
+
+// The files a source text names: a Photoshop layer reference names the file before its first
+// "*", a list each of its entries, anything else itself (before a trailing "*" selector).
+std::vector<std::string> SourceImageFiles(const std::string& text)
+{
+	const auto beforeSelector = [](const std::string& path) {
+		return !path.empty() && path.back() == '*' ? path.substr(0, path.find('*')) : path;
+	};
+	const bool psdReference = text.size() >= 4 && text.back() == '*'
+	    && (text.find(".psd") != std::string::npos || text.find(".PSD") != std::string::npos);
+	if (psdReference || text.find('|') == std::string::npos)
+		return {beforeSelector(text)};
+	std::vector<std::string> files;
+	size_t start = 0;
+	for (;;) {
+		const size_t end = text.find('|', start);
+		const std::string entry = text.substr(start, end == std::string::npos ? end : end - start);
+		// An entry is taken as it stands in a list and alone without its selector: both count.
+		files.push_back(entry);
+		files.push_back(beforeSelector(entry));
+		if (end == std::string::npos)
+			break;
+		start = end + 1;
+	}
+	return files;
+}
+
+constexpr char kSetSourceImage[] = "ImageLayer:SetSourceImage";
+
+int SetSourceImageChecked(lua_State* L)
+{
+	ImageLayer* self = static_cast<ImageLayer*>(CheckObject(L, 1, TypeOf<ImageLayer>(), "self"));
+	const char* text = lua_tostring(L, 2);
+	const std::string given = text != nullptr ? text : "";
+	for (const std::string& file : SourceImageFiles(given))
+		kovoscript::CheckScriptReach(L, file.c_str(), kSetSourceImage);
+	return detail::Guarded(L, [&]() -> int {
+		self->SetSourceImage(given.c_str());
+		return 0;
+	});
+}
+
+constexpr char kSetFillTexture[] = "MeshLayer:SetFillTexture";
+constexpr char kSetLineTexture[] = "MeshLayer:SetLineTexture";
+constexpr char kSetAudioFile[] = "AudioLayer:SetAudioFile";
+constexpr char kSetSwitchSource[] = "SwitchLayer:SetSourceFile";
+
+void SetFillTexture(MeshLayer* self, const char* path)
+{
+	self->SetFillTexture(path);
+}
+
+void SetLineTexture(MeshLayer* self, const char* path)
+{
+	self->SetLineTexture(path);
+}
+
+void SetAudio(AudioLayer* self, const char* path)
+{
+	(void)self->SetAudioFile(path, false, false);
+}
+
+void SetSwitchSource(SwitchLayer* self, const char* path)
+{
+	self->SetSourceFile(path, 0);
 }
 
 // The toon settings travel as seven in/out integers after the flag.
@@ -116,10 +211,10 @@ void RegisterMeshLayerMembers(lua_State* L)
 	Def<&M::ContinuousTriangulation>(L, "ContinuousTriangulation");
 	Def<&M::SetNeedsWarpMeshUpdate>(L, "SetNeedsWarpMeshUpdate");
 	Def<[](M* self) { self->UpdateWarpMesh(false); }>(L, "UpdateWarpMesh");
-	AddFunction(L, "FillTexture", &PathAndAccess<M, &M::FillTexture>);
-	Def<&M::SetFillTexture>(L, "SetFillTexture");
+	AddFunction(L, "FillTexture", &FillTextureAndAccess);
+	AddFunction(L, "SetFillTexture", &SetPathChecked<M, &SetFillTexture, kSetFillTexture>);
 	AddFunction(L, "LineTexture", &PathAndAccess<M, &M::LineTexture>);
-	Def<&M::SetLineTexture>(L, "SetLineTexture");
+	AddFunction(L, "SetLineTexture", &SetPathChecked<M, &SetLineTexture, kSetLineTexture>);
 	Def<&M::Purge3DLayer>(L, "Purge3DLayer");
 	Def<[](M* self, K_Shape* shape) { return shape != nullptr && self->IsShapeClosed(shape); }>(
 	    L, "IsShapeClosed");
@@ -144,9 +239,7 @@ void RegisterMeshLayerMembers(lua_State* L)
 void RegisterAudioLayerMembers(lua_State* L)
 {
 	using A = AudioLayer;
-	Def<[](A* self, const char* path) {
-		(void)self->SetAudioFile(path != nullptr ? path : "", false, false);
-	}>(L, "SetAudioFile");
+	AddFunction(L, "SetAudioFile", &SetPathChecked<A, &SetAudio, kSetAudioFile>);
 	AddFunction(L, "AudioFile", &PathAndAccess<A, &A::AudioFile>);
 	// The earlier form takes any arguments; the later one none.
 	Def<[](A* self) { return self->MaxAmplitude(); }>(L, "MaxAmplitude");
@@ -189,8 +282,7 @@ void RegisterTrackingPointMembers(lua_State* L)
 void RegisterImageLayerMembers(lua_State* L)
 {
 	using I = ImageLayer;
-	Def<[](I* self, const char* path) { self->SetSourceImage(path != nullptr ? path : ""); }>(
-	    L, "SetSourceImage");
+	AddFunction(L, "SetSourceImage", &SetSourceImageChecked);
 	AddFunction(L, "SourceImage", &ImageSourceAndAccess);
 	Def<&I::IsPSDImage>(L, "IsPSDImage");
 	Def<&I::ResetPSDBounds>(L, "ResetPSDBounds");
@@ -317,8 +409,7 @@ void RegisterSwitchLayerMembers(lua_State* L)
 	Def<&S::SetInterpMode, kOff>(L, "SetInterpMode");
 	Def<&S::IsFBFLayer>(L, "IsFBFLayer");
 	Def<&S::SetFBFLayer, kOff>(L, "SetFBFLayer");
-	Def<[](S* self, const char* path) { self->SetSourceFile(path != nullptr ? path : "", 0); }>(
-	    L, "SetSourceFile");
+	AddFunction(L, "SetSourceFile", &SetPathChecked<S, &SetSwitchSource, kSetSwitchSource>);
 }
 
 void RegisterParticleLayerMembers(lua_State* L)

@@ -1,5 +1,7 @@
 // Scripts' view of the 3D layer, its options record, and the 3D mesh with its faces and
 // materials.
+#include <lua.hpp>
+
 #include <cstdint>
 #include <memory>
 
@@ -10,6 +12,7 @@
 #include "lib_kovo/layers/mesh3doptions.h"
 #include "lib_kovo/script/pkg_kovo_p.h"
 #include "vd_base/foundation/rgb_color.h"
+#include "vd_base/foundation/vd_fileref.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_base/foundation/vd_vector2.h"
@@ -19,22 +22,69 @@ namespace {
 
 using namespace vdlua;
 
-// A path with its file reference as two results. The platform gives no file grants, so no
-// layer or material holds a reference a script could be handed: the second is always nil.
+// A path with the holder's file reference for it (nil when it has none) as two results.
 int SourceMeshAndAccess(lua_State* L)
 {
 	auto* self = static_cast<Mesh3DLayer*>(CheckObject(L, 1, TypeOf<Mesh3DLayer>(), "self"));
-	PushString(L, self->SourceMesh().Buffer());
-	PushNil(L);
+	std::shared_ptr<VD_FileRef> ref;
+	PushString(L, self->SourceMesh(&ref).Buffer());
+	kovoscript::PushFileAccess(L, ref.get());
 	return 2;
 }
 
-template <VD_Path& (K_Material3D::*Field)()> int MaterialPathAndAccess(lua_State* L)
+template <VD_Path& (K_Material3D::*Field)(),
+    const VD_Path& (K_Material3D::*Get)(std::shared_ptr<VD_FileRef>*) const>
+int MaterialPathAndAccess(lua_State* L)
 {
 	auto* self = static_cast<K_Material3D*>(CheckObject(L, 1, TypeOf<K_Material3D>(), "self"));
+	std::shared_ptr<VD_FileRef> ref;
+	(void)(self->*Get)(&ref);
 	PushReference(L, &(self->*Field)(), TypeOf<VD_Path>());
-	PushNil(L);
+	kovoscript::PushFileAccess(L, ref.get());
 	return 2;
+}
+
+constexpr char kSetSourceMesh[] = "Mesh3DLayer:SetSourceMesh";
+constexpr char kSetTexturePath[] = "K_Material3D:SetTexturePath";
+constexpr char kSetOpacityPath[] = "K_Material3D:SetOpacityPath";
+constexpr char kTexturePath[] = "K_Material3D.texturePath";
+constexpr char kOpacityPath[] = "K_Material3D.opacityPath";
+
+int SetSourceMeshChecked(lua_State* L)
+{
+	auto* self = static_cast<Mesh3DLayer*>(CheckObject(L, 1, TypeOf<Mesh3DLayer>(), "self"));
+	const char* path = lua_tostring(L, 2);
+	kovoscript::CheckScriptReach(L, path, kSetSourceMesh);
+	return detail::Guarded(L, [&]() -> int {
+		self->SetSourceMesh(path != nullptr ? path : "", false);
+		return 0;
+	});
+}
+
+// The material keeps its own copy of the reference a script hands in with the path.
+template <void (K_Material3D::*Set)(const char*, const std::shared_ptr<VD_FileRef>&),
+    const char* kMember>
+int SetMaterialPathChecked(lua_State* L)
+{
+	auto* self = static_cast<K_Material3D*>(CheckObject(L, 1, TypeOf<K_Material3D>(), "self"));
+	const char* path = lua_tostring(L, 2);
+	auto* access = static_cast<VD_SecureAccess*>(ToObjectOf(L, 3, TypeOf<VD_SecureAccess>()));
+	kovoscript::CheckScriptReach(L, path, kMember);
+	return detail::Guarded(L, [&]() -> int {
+		(self->*Set)(path != nullptr ? path : "", CopyFileRef(access));
+		return 0;
+	});
+}
+
+// Assigning texturePath or opacityPath copies another path's text, with the same reach.
+template <void (K_Material3D::*Set)(const char*), const char* kMember>
+int SetMaterialPathTextChecked(lua_State* L)
+{
+	auto* self = static_cast<K_Material3D*>(CheckObject(L, 1, TypeOf<K_Material3D>(), "self"));
+	auto* path = static_cast<VD_Path*>(CheckObject(L, 2, TypeOf<VD_Path>(), "value"));
+	kovoscript::CheckScriptReach(L, path->Buffer(), kMember);
+	(self->*Set)(path->Buffer());
+	return 0;
 }
 
 } // namespace
@@ -59,8 +109,7 @@ void RegisterMesh3DOptionsMembers(lua_State* L)
 void RegisterMesh3DLayerMembers(lua_State* L)
 {
 	using M = Mesh3DLayer;
-	Def<[](M* self, const char* path) { self->SetSourceMesh(path != nullptr ? path : "", false); }>(
-	    L, "SetSourceMesh");
+	AddFunction(L, "SetSourceMesh", &SetSourceMeshChecked);
 	AddFunction(L, "SourceMesh", &SourceMeshAndAccess);
 	Def<&M::SetEdgeOffset>(L, "SetEdgeOffset");
 	Def<&M::EdgeOffset>(L, "EdgeOffset");
@@ -103,22 +152,18 @@ void RegisterMaterial3DMembers(lua_State* L)
 	Var<&M::fDrawEdges>(L, "drawEdges");
 	Var<&M::fEdgeColor>(L, "edgeColor");
 	Var<&M::fEdgeWidth>(L, "edgeWidth");
-	Property<[](M* self) -> VD_Path& { return self->TexturePathField(); },
-	    [](M* self, const VD_Path& path) { self->SetTexturePathText(path.Buffer()); }>(
-	    L, "texturePath");
-	Property<[](M* self) -> VD_Path& { return self->OpacityPathField(); },
-	    [](M* self, const VD_Path& path) { self->SetOpacityPathText(path.Buffer()); }>(
-	    L, "opacityPath");
-	AddFunction(L, "GetTexturePath", &MaterialPathAndAccess<&M::TexturePathField>);
-	AddFunction(L, "GetOpacityPath", &MaterialPathAndAccess<&M::OpacityPathField>);
-	// The access a script passes cannot become a file reference here (no grants): the path
-	// alone is set.
-	Def<[](M* self, const char* path, VD_SecureAccess*) {
-		self->SetTexturePath(path != nullptr ? path : "");
-	}>(L, "SetTexturePath");
-	Def<[](M* self, const char* path, VD_SecureAccess*) {
-		self->SetOpacityPath(path != nullptr ? path : "");
-	}>(L, "SetOpacityPath");
+	AddVariable(L, "texturePath",
+	    &Method<[](M* self) -> VD_Path& { return self->TexturePathField(); }>,
+	    &SetMaterialPathTextChecked<&M::SetTexturePathText, kTexturePath>);
+	AddVariable(L, "opacityPath",
+	    &Method<[](M* self) -> VD_Path& { return self->OpacityPathField(); }>,
+	    &SetMaterialPathTextChecked<&M::SetOpacityPathText, kOpacityPath>);
+	AddFunction(L, "GetTexturePath",
+	    &MaterialPathAndAccess<&M::TexturePathField, &M::GetTexturePath>);
+	AddFunction(L, "GetOpacityPath",
+	    &MaterialPathAndAccess<&M::OpacityPathField, &M::GetOpacityPath>);
+	AddFunction(L, "SetTexturePath", &SetMaterialPathChecked<&M::SetTexturePath, kSetTexturePath>);
+	AddFunction(L, "SetOpacityPath", &SetMaterialPathChecked<&M::SetOpacityPath, kSetOpacityPath>);
 }
 
 void RegisterMesh3DMembers(lua_State* L)

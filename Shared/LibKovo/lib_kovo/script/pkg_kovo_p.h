@@ -93,6 +93,14 @@ namespace kovoscript {
 // The script type of single bytes (InterpSetting.flags): an opaque type with no class.
 inline constexpr char kUint8Type[] = "uint8";
 
+// A file reference of the model (a layer's, a material's or the document's) as scripts see it:
+// the model's own object, which scripts never own, or nil.
+void PushFileAccess(lua_State* L, const VD_SecureAccess* access);
+// A path handed in by a layer script must lie inside its document's folder or the content
+// folders: outside them, a script error naming `member` (the refusal is also printed). Tool and
+// menu scripts reach every path.
+void CheckScriptReach(lua_State* L, const char* path, const char* member);
+
 // Members of each class, registered while its class is entered (the class Parts' tables, in
 // their order).
 void RegisterInsertTextParamsMembers(lua_State* L);

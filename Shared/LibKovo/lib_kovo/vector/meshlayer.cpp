@@ -11,6 +11,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/mesh3d/mesh3dlayer.h"
 #include "lib_kovo/group/grouplayer.h"
+#include "vd_base/foundation/vd_fileref.h"
 
 namespace {
 
@@ -77,9 +78,9 @@ MeshLayer::MeshLayer(const MeshLayer& other)
 	fMesh->CopyFrom(*other.fMesh);
 	f3DOptions = other.f3DOptions;
 
-	// Shared ownership keeps the copy's references valid once the source is gone.
-	fFillTextureRef = other.fFillTextureRef;
-	fLineTextureRef = other.fLineTextureRef;
+	// Copies of their own: a copy may live on another thread than its source.
+	fFillTextureRef = CopyFileRef(other.fFillTextureRef.get());
+	fLineTextureRef = CopyFileRef(other.fLineTextureRef.get());
 
 	UpdateWarpMesh(false);
 }

@@ -37,6 +37,7 @@ target_sources(vd_base PRIVATE
   foundation/vd_folderlistiterator.cpp
   foundation/vd_secureaccess.cpp
   foundation/vd_secureaccessstore.cpp
+  foundation/vd_fileref.cpp
   # streams, messages, JSON, predictor
   foundation/vd_iostream.cpp
   foundation/vd_iostreamerrors.cpp

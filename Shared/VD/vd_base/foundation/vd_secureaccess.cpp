@@ -58,18 +58,29 @@ void VD_SecureAccess::_DropGrant()
 	fGrantLength = 0;
 }
 
+void VD_SecureAccess::_AdoptGrant(uint8_t* block, int32_t length, int32_t uses)
+{
+	fGrantData.reset(block);
+	fGrantLength = block != nullptr ? length : 0;
+	fUseCount = uses;
+}
+
 bool VD_SecureAccess::AddUser()
 {
 	VD_SecureAccessStore* store = VD_SecureAccessStore::Instance();
 	if (fGrantData == nullptr) {
 		if (fPath.IsEmpty())
 			return false;
+		// Stored only when there is one: a record without a grant is left untouched, so that
+		// asking from a script never writes to a record another thread copies.
 		if (store != nullptr) {
 			uint8_t* data = nullptr;
 			int32_t length = 0;
 			store->GrantDataForPath(fPath.Buffer(), &data, &length);
-			fGrantData.reset(data);
-			fGrantLength = data != nullptr ? length : 0;
+			if (data != nullptr) {
+				fGrantData.reset(data);
+				fGrantLength = length;
+			}
 		}
 	}
 	if (fGrantData == nullptr || fGrantLength == 0)

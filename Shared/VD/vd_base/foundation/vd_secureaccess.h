@@ -45,6 +45,11 @@ public:
 	// ComparePaths in the form a VD_Set of records sorts and searches with.
 	static int CompareSetItems(const void* first, const void* second);
 
+protected:
+	// A grant from a store that grants, with the uses begun under it: the record takes the block
+	// (made with malloc). This platform's store never grants; tests stand in for one.
+	void _AdoptGrant(uint8_t* block, int32_t length, int32_t uses);
+
 private:
 	struct FreeDeleter {
 		void operator()(uint8_t* block) const { std::free(block); }
