@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -784,6 +785,118 @@ TEST(Raster, SetColorForms)
 	VD_RasterPolygon polygon = Rectangle(target.buffer, kRasterFlat, 0, 0, 4, 4);
 	ASSERT_TRUE(raster.FillPolygon(polygon));
 	EXPECT_EQ(target.At(1, 1), (0x12u >> 3) << 10 | (0x34u >> 3) << 5 | (0x56u >> 3));
+}
+
+// A rasteriser that counts the spans it is asked for and may be told to draw every polygon.
+class RasterTestCountingSpans : public VD_Raster {
+public:
+	explicit RasterTestCountingSpans(bool skipsInvisible)
+	{
+		fSkipsInvisibleTexels = skipsInvisible;
+	}
+	void DrawSpanBetween(int32_t row, const VD_RasterEdgeFloat& left,
+	    const VD_RasterEdgeFloat& right, int32_t kind) override
+	{
+		spans++;
+		VD_Raster::DrawSpanBetween(row, left, right, kind);
+	}
+	int32_t spans = 0;
+};
+
+// A picture drawn as an image layer draws it: a 40 x 40 grid of triangle pairs over the whole
+// texture, turned and sheared a little. Polygons that can reach only fully transparent texels
+// are passed over, and the pixels are exactly those of drawing every polygon.
+TEST(Raster, PolygonsOverOnlyTransparentTexelsArePassedOverWithTheSamePixels)
+{
+	struct Visible {
+		int32_t x, y;
+		uint32_t colour;
+	};
+	struct Case {
+		const char* name;
+		std::vector<Visible> texels;
+		// Whether the visible texels' bounds are small enough that most spans go.
+		bool small;
+	};
+	const Case cases[] = {
+	    {"one texel inside", {{9, 5, 0xFF20C040}}, true},
+	    {"a translucent texel at a corner", {{0, 0, 0x80FF0000}}, true},
+	    // Their bounds take in most of the texture.
+	    {"texels at the far edges", {{15, 3, 0xFF0000FF}, {6, 11, 0xC0FFFF00}}, false},
+	    {"nothing visible", {}, true},
+	};
+	constexpr int32_t kCells = 40;
+	for (const Case& c : cases) {
+		Target texture(16, 12, 4, 0x00FFFFFF);
+		for (const Visible& texel : c.texels)
+			texture.Set(texel.x, texel.y, texel.colour);
+		for (int32_t kind : {kRasterKeyedTexture, kRasterBlendedTexture, kRasterFilteredTexture}) {
+			for (int32_t mode : {kRasterWrapClamp, kRasterWrapTransparent, kRasterWrapRepeat}) {
+				SCOPED_TRACE(std::string(c.name) + ", kind " + std::to_string(kind) + ", mode "
+				    + std::to_string(mode));
+				Target drawn[2] = {Target(96, 72, 4, 0x10203040), Target(96, 72, 4, 0x10203040)};
+				int32_t spans[2] = {0, 0};
+				for (int32_t skipping = 0; skipping < 2; skipping++) {
+					RasterTestCountingSpans raster(skipping == 1);
+					raster.AttachBuffer(drawn[skipping].buffer);
+					raster.SetTexture(&texture.buffer);
+					raster.SetWrapMode(mode);
+					const auto corner = [&](int32_t column, int32_t row) -> Point {
+						const double s = double(column) / kCells;
+						const double t = double(row) / kCells;
+						return {5.3 + 80.0 * s + 7.0 * t, 4.1 + 6.0 * s + 60.0 * t};
+					};
+					for (int32_t row = 0; row < kCells; row++) {
+						for (int32_t column = 0; column < kCells; column++) {
+							const int32_t triangles[2][3][2]
+							    = {{{0, 0}, {1, 1}, {1, 0}}, {{0, 0}, {1, 1}, {0, 1}}};
+							for (const auto& triangle : triangles) {
+								VD_RasterPolygon polygon = Polygon(drawn[skipping].buffer, kind,
+								    {corner(column + triangle[0][0], row + triangle[0][1]),
+								        corner(column + triangle[1][0], row + triangle[1][1]),
+								        corner(column + triangle[2][0], row + triangle[2][1])});
+								for (int32_t i = 0; i < 3; i++) {
+									polygon.vertices[i].u = float(column + triangle[i][0]) / kCells;
+									polygon.vertices[i].v = float(row + triangle[i][1]) / kCells;
+								}
+								ASSERT_TRUE(raster.FillPolygonInterpolated(polygon));
+							}
+						}
+					}
+					spans[skipping] = raster.spans;
+				}
+				EXPECT_EQ(drawn[1].memory, drawn[0].memory);
+				if (mode == kRasterWrapRepeat)
+					EXPECT_EQ(spans[1], spans[0]);
+				else if (c.small)
+					EXPECT_LT(spans[1] * 4, spans[0]) << spans[1] << " of " << spans[0];
+				else
+					EXPECT_LT(spans[1], spans[0]);
+			}
+		}
+	}
+}
+
+// A new texture is searched afresh: what was invisible in the last one may show in this one.
+TEST(Raster, ANewTextureIsSearchedForItsVisibleTexelsAfresh)
+{
+	Target first(4, 4, 4, 0);
+	Target second(4, 4, 4, 0);
+	second.Set(3, 3, 0xFF112233);
+	Target target(8, 8, 4, 0x01010101);
+	VD_Raster raster;
+	raster.AttachBuffer(target.buffer);
+	for (const Target* texture : {&first, &second}) {
+		raster.SetTexture(&texture->buffer);
+		VD_RasterPolygon polygon = Rectangle(target.buffer, kRasterBlendedTexture, 0, 0, 8, 8);
+		for (int32_t i = 0; i < 4; i++) {
+			polygon.vertices[i].u = (i == 1 || i == 2) ? 1.0f : 0.0f;
+			polygon.vertices[i].v = i >= 2 ? 1.0f : 0.0f;
+		}
+		ASSERT_TRUE(raster.FillPolygonInterpolated(polygon));
+	}
+	EXPECT_EQ(target.At(7, 7), 0xFF112233u);
+	EXPECT_EQ(target.At(1, 1), 0x01010101u);
 }
 
 } // namespace

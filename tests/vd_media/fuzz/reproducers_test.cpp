@@ -39,6 +39,8 @@ TEST(MediaFuzzReproducers, StillImagesAreRefusedWithTheirReason)
 	};
 	const Case cases[] = {
 	    {"image_png_text_chunk_claims_1gb", "claims more bytes than the file holds"},
+	    // 136 bytes of run-length Targa claiming 26996 x 102 pixels.
+	    {"image_tga_rle_claims_26996x102", "run-length data ends before the 2753592 pixels"},
 	};
 	static const char* const kKinds[] = {"png", "jpg", "tga", "tif", "bmp"};
 	MediaTempDir dir;

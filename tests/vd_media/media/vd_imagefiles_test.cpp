@@ -16,6 +16,7 @@
 #include "psd_test_util.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_string.h"
+#include "vd_media/media/vd_unloadablemedia.h"
 
 namespace {
 
@@ -556,6 +557,101 @@ TEST_F(ImageFilesTest, SizeOverTheLimitIsRefusedBeforeDecoding)
 	// Within the limit the same header only fails on its missing pixels, not its size.
 	fDir.Write("small.png", PngHeaderOnly(4, 4));
 	EXPECT_NE(ReadImageFile(fDir.File("small.png").c_str(), &image), -1);
+}
+
+// A run-length Targa file: the 18-byte header (top-left origin), a colour map for the
+// colour-mapped kind, then the packets as given.
+std::string ImageFilesRleTarga(uint8_t imageType, uint8_t depth, uint16_t width, uint16_t height,
+    const std::string& colourMap, const std::string& packets)
+{
+	std::string out(18, '\0');
+	out[1] = colourMap.empty() ? 0 : 1;
+	out[2] = char(imageType);
+	const uint16_t mapEntries = uint16_t(colourMap.size() / 3);
+	out[5] = char(mapEntries & 0xFF);
+	out[6] = char(mapEntries >> 8);
+	out[7] = colourMap.empty() ? 0 : 24;
+	out[12] = char(width & 0xFF);
+	out[13] = char(width >> 8);
+	out[14] = char(height & 0xFF);
+	out[15] = char(height >> 8);
+	out[16] = char(depth);
+	out[17] = char(0x20 | (depth == 32 ? 8 : 0));
+	return out + colourMap + packets;
+}
+
+// Each kind of run-length Targa file decodes to its pixels: runs, literal packets, and a run
+// that carries over into the next row.
+TEST_F(ImageFilesTest, RunLengthTargaFilesDecodeEveryPacket)
+{
+	struct Case {
+		const char* name;
+		uint8_t imageType;
+		uint8_t depth;
+		std::string colourMap;
+		std::string packets;
+		// The 3 x 2 pixels, rows top first, 0xAARRGGBB.
+		uint32_t pixels[6];
+	};
+	const Case cases[] = {
+	    {"true colour", 10, 24, "",
+	        // A run of four blue-green-red (0x102030), then two literal pixels.
+	        std::string("\x83\x30\x20\x10", 4) + std::string("\x01\xFF\x00\x00\x00\xFF\x00", 7),
+	        {0xFF102030, 0xFF102030, 0xFF102030, 0xFF102030, 0xFF0000FF, 0xFF00FF00}},
+	    {"with alpha", 10, 32, "",
+	        std::string("\x00\x01\x02\x03\x80", 5) + std::string("\x84\x05\x06\x07\xFF", 5),
+	        {0x80030201, 0xFF070605, 0xFF070605, 0xFF070605, 0xFF070605, 0xFF070605}},
+	    {"grey", 11, 8, "", std::string("\x82\x40\x02\x80\x90\xA0", 6),
+	        {0xFF404040, 0xFF404040, 0xFF404040, 0xFF808080, 0xFF909090, 0xFFA0A0A0}},
+	    {"colour-mapped", 9, 8, std::string("\x00\x00\xFF\x00\xFF\x00", 6),
+	        std::string("\x81\x01\x03\x00\x01\x00\x01", 7),
+	        {0xFF00FF00, 0xFF00FF00, 0xFFFF0000, 0xFF00FF00, 0xFFFF0000, 0xFF00FF00}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		fDir.Write(
+		    "runs.tga", ImageFilesRleTarga(c.imageType, c.depth, 3, 2, c.colourMap, c.packets));
+		VD_BaseImage image;
+		ASSERT_EQ(ReadImageFile(fDir.File("runs.tga").c_str(), &image), 0);
+		ASSERT_EQ(image.Width(), 3);
+		ASSERT_EQ(image.Height(), 2);
+		for (int32_t i = 0; i < 6; i++)
+			EXPECT_EQ(PixelAt(image, i % 3, i / 3), c.pixels[i]) << "pixel " << i;
+	}
+}
+
+// A run-length Targa file whose packets end before its pixels do is refused, with why, before
+// the image library reads past its end one pixel at a time.
+TEST_F(ImageFilesTest, RunLengthTargaShortOfItsPixelsIsRefused)
+{
+	struct Case {
+		const char* name;
+		uint16_t width;
+		uint16_t height;
+		std::string packets;
+	};
+	const Case cases[] = {
+	    // Five pixels of six.
+	    {"a pixel short", 3, 2, std::string("\x84\x01\x02\x03", 4)},
+	    // The last literal pixel cut off.
+	    {"a literal cut off", 3, 2, std::string("\x83\x01\x02\x03\x01\x04\x05\x06\x07\x08", 10)},
+	    {"no packets", 3, 2, ""},
+	    // A few bytes claiming millions of pixels.
+	    {"wide claim", 26996, 102, std::string(40, '\x85')},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		fDir.Write("short.tga", ImageFilesRleTarga(10, 24, c.width, c.height, "", c.packets));
+		ForgetUnloadableMediaReason();
+		VD_BaseImage image;
+		EXPECT_EQ(ReadImageFile(fDir.File("short.tga").c_str(), &image), -5);
+		EXPECT_EQ(
+		    LoadImageFile(fDir.File("short.tga").c_str(), &image, 0, false, nullptr, false), -5);
+		EXPECT_NE(std::string(LastUnloadableMediaReason()).find("run-length data ends before"),
+		    std::string::npos)
+		    << LastUnloadableMediaReason();
+		EXPECT_FALSE(image.HasPixels());
+	}
 }
 
 TEST_F(ImageFilesTest, PhotoshopMergedImageIsReadByOurOwnReader)

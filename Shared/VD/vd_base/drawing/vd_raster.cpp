@@ -160,6 +160,7 @@ void VD_Raster::SetColor(uint8_t red, uint8_t green, uint8_t blue)
 void VD_Raster::SetTexture(const VD_PixelBuffer* texture)
 {
 	_RebuildRows(fTextureRows, fTextureRowCount, fTexture, texture);
+	fVisibleTexelsKnown = false;
 }
 
 void VD_Raster::SetSecondSource(const VD_PixelBuffer* source)
@@ -263,9 +264,88 @@ bool VD_Raster::FillPolygonInterpolated(VD_RasterPolygon& polygon)
 	int32_t top = 0;
 	if (!_Prepare(polygon, _Path::kFloat, top))
 		return false;
-	if (fTarget.bytesPerPixel == 4)
+	if (fTarget.bytesPerPixel == 4 && _MayReachVisibleTexel(polygon))
 		_Walk(polygon, top, _Path::kFloat);
 	return true;
+}
+
+bool VD_Raster::_MayReachVisibleTexel(const VD_RasterPolygon& polygon)
+{
+	if (!fSkipsInvisibleTexels || polygon.kind < kRasterKeyedTexture
+	    || polygon.kind > kRasterFilteredTexture || fWrapMode == kRasterWrapRepeat
+	    || fTextureRows == nullptr || fTexture.bytesPerPixel != 4)
+		return true;
+	if (!fVisibleTexelsKnown) {
+		fVisibleTexelsKnown = true;
+		const int32_t width = fTexture.width;
+		const int32_t height = fTexture.height;
+		const auto row
+		    = [this](int32_t y) { return reinterpret_cast<const uint32_t*>(fTextureRows[y]); };
+		const auto rowHasAlpha = [&](int32_t y) {
+			const uint32_t* texels = row(y);
+			for (int32_t x = 0; x < width; x++) {
+				if ((texels[x] >> 24) != 0)
+					return true;
+			}
+			return false;
+		};
+		fVisibleLeft = width;
+		fVisibleRight = -1;
+		fVisibleTop = 0;
+		while (fVisibleTop < height && !rowHasAlpha(fVisibleTop))
+			fVisibleTop++;
+		fVisibleBottom = height - 1;
+		while (fVisibleBottom > fVisibleTop && !rowHasAlpha(fVisibleBottom))
+			fVisibleBottom--;
+		// Each row between is searched from both ends only as far as the bounds found so far.
+		for (int32_t y = fVisibleTop; y <= fVisibleBottom && y < height; y++) {
+			const uint32_t* texels = row(y);
+			for (int32_t x = 0; x < fVisibleLeft; x++) {
+				if ((texels[x] >> 24) != 0) {
+					fVisibleLeft = x;
+					break;
+				}
+			}
+			for (int32_t x = width - 1; x > fVisibleRight; x--) {
+				if ((texels[x] >> 24) != 0) {
+					fVisibleRight = x;
+					break;
+				}
+			}
+		}
+	}
+	if (fVisibleRight < fVisibleLeft)
+		return false;
+	float minU = polygon.vertices[0].u;
+	float maxU = minU;
+	float minV = polygon.vertices[0].v;
+	float maxV = minV;
+	for (int32_t i = 1; i < polygon.count; i++) {
+		minU = std::min(minU, polygon.vertices[i].u);
+		maxU = std::max(maxU, polygon.vertices[i].u);
+		minV = std::min(minV, polygon.vertices[i].v);
+		maxV = std::max(maxV, polygon.vertices[i].v);
+	}
+	if (!std::isfinite(minU) || !std::isfinite(maxU) || !std::isfinite(minV)
+	    || !std::isfinite(maxV))
+		return true;
+	// A sample reads the texels at floor(u) and the one after (the nearest kinds round, which
+	// stays within them); one more on each side covers the interpolation's rounding. Indices
+	// are clamped into the texture as the samplers clamp them.
+	const auto reach = [](float low, float high, int32_t size, int32_t& first, int32_t& last) {
+		const double from = std::floor(std::clamp<double>(low, -1e9, 1e9)) - 1.0;
+		const double to = std::floor(std::clamp<double>(high, -1e9, 1e9)) + 2.0;
+		first = static_cast<int32_t>(std::clamp(from, 0.0, static_cast<double>(size - 1)));
+		last = static_cast<int32_t>(std::clamp(to, 0.0, static_cast<double>(size - 1)));
+	};
+	int32_t firstColumn = 0;
+	int32_t lastColumn = 0;
+	int32_t firstRow = 0;
+	int32_t lastRow = 0;
+	reach(minU, maxU, fTexture.width, firstColumn, lastColumn);
+	reach(minV, maxV, fTexture.height, firstRow, lastRow);
+	return lastColumn >= fVisibleLeft && firstColumn <= fVisibleRight && lastRow >= fVisibleTop
+	    && firstRow <= fVisibleBottom;
 }
 
 bool VD_Raster::_Prepare(VD_RasterPolygon& polygon, _Path path, int32_t& top)

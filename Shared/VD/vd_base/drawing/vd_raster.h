@@ -160,9 +160,22 @@ protected:
 	float fMaxZ;
 	VD_RasterColorFunc fColorFunction;
 	void* fColorData;
+	// Whether FillPolygonInterpolated passes over a textured polygon (kinds 12 to 14, not
+	// repeating) that can reach only fully transparent texels: its spans would leave every
+	// pixel as it was. A subclass whose spans do something else with such texels turns it off.
+	bool fSkipsInvisibleTexels = true;
 
 private:
 	enum class _Path { kFixed, kGouraud, kFloat };
+
+	// Whether the prepared polygon's texels (with the filter's neighbours) include one with
+	// some alpha. The texture's visible bounds are found on the first call after SetTexture.
+	bool _MayReachVisibleTexel(const VD_RasterPolygon& polygon);
+	bool fVisibleTexelsKnown = false;
+	int32_t fVisibleLeft = 0;
+	int32_t fVisibleTop = 0;
+	int32_t fVisibleRight = -1;
+	int32_t fVisibleBottom = -1;
 
 	bool _Prepare(VD_RasterPolygon& polygon, _Path path, int32_t& top);
 	void _Walk(VD_RasterPolygon& polygon, int32_t top, _Path path);

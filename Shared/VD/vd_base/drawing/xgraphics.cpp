@@ -24,6 +24,8 @@ public:
 	explicit TextureWalker(XGraphics& owner)
 	    : fOwner(owner)
 	{
+		// The renderer's spans tint and fade: a transparent texel is not always left alone.
+		fSkipsInvisibleTexels = false;
 	}
 
 	void DrawSpan(
