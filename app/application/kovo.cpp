@@ -47,6 +47,7 @@
 #include "vd_widgets/dialogs/vd_alert.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "window/kovownd.h"
+#include "window/layerwnd.h"
 
 namespace {
 
@@ -594,6 +595,7 @@ void Kovo::Start(const char* firstDocumentPath)
 
 void Kovo::_StartFullInterface(const char* firstDocumentPath)
 {
+	LayerWnd::RegisterMaker();
 	auto* window = new KovoWnd(firstDocumentPath);
 	if (window->GetHWND() == nullptr) {
 		std::fprintf(stderr, "%s could not open its main window.\n", fName.Buffer());
@@ -616,6 +618,9 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 			window->OpenFile(more.StringAt(i), false);
 		more.RemoveAll();
 	}
+	// The Tools, Layers and Timeline panels; a kind without a maker opens nothing.
+	for (int32_t command : {3684, 3685, 3686})
+		window->SendMessage(command);
 	// Documents were given but none opened: an untitled one, not an empty window.
 	if (firstDocumentPath != nullptr && firstDocumentPath[0] != '\0' && window->CountDocuments() == 0)
 		window->NewDocument();

@@ -106,6 +106,8 @@ public:
 	// Brings every panel up to date with the current document: the soundtrack is rebuilt, each
 	// open panel hears 1006 (the Timeline 1007 when full), then the main layer 1000.
 	void UpdatePanels(bool full);
+	// Each open panel shows the document (null: none).
+	void PanelsFollowDocument(KovoDoc* document);
 	// File > New: an untitled document with the project defaults; F8 at 64 documents.
 	void NewDocument();
 	// Every kind of file the program takes: documents, images, movies, scripts, shortcuts,

@@ -30,6 +30,7 @@
 #include "vd_guibase/views/vd_dockingview.h"
 #include "window/documenttabwnd.h"
 #include "window/documentviewstate.h"
+#include "window/layerwnd.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ void KovoWnd::SetCurrentDocument(int32_t index, bool bringToFront)
 		fTabBar->SelectDocumentTab(document, bringToFront);
 	if (fMainLayer != nullptr)
 		fMainLayer->SetDocument(document);
+	PanelsFollowDocument(document);
 	RestoreViewportState(index);
 	// The document's recorded tool is the one in use, whatever its record could restore.
 	if (fMainLayer != nullptr && fMainLayer->Document() == document)
@@ -221,6 +223,8 @@ void KovoWnd::_DiscardDocument(KovoDoc* document)
 	// No view keeps a document that goes.
 	if (fMainLayer != nullptr && fMainLayer->Document() == document)
 		fMainLayer->ClearDocument();
+	if (document == fCurrentDocument)
+		PanelsFollowDocument(nullptr);
 	// A later Paste Layer brings its styles into whatever document it meets.
 	if (fMainLayer != nullptr)
 		fMainLayer->ForgetLayerClipboardSource(document);
@@ -237,6 +241,7 @@ void KovoWnd::_ShowNoDocument()
 	SetDocumentTitle("");
 	if (fMainLayer != nullptr && fMainLayer->Document() != nullptr)
 		fMainLayer->ClearDocument();
+	PanelsFollowDocument(nullptr);
 	UpdatePanels(false);
 }
 
@@ -408,10 +413,12 @@ void KovoWnd::SaveViewportState(bool checkAutosave)
 	doc.fGridSize = model.gridSize;
 	doc.fGridSnappingOn = model.gridSnapping;
 	// Grid style, output only, safe zones and rule of thirds live in the document itself.
-	// The Layers panel here has no search field or sortable table of its own.
+	// The Layers panel has no search field yet: its text stays empty.
 	state->layerSearchText.Set("");
 	state->layersSortedByColumn = false;
 	state->sortColumnID.Set("");
+	if (auto* layers = dynamic_cast<LayerWnd*>(Panel(mainpanel::kLayers)))
+		layers->StoreSortState(state->layersSortedByColumn, state->sortColumnID);
 	state->fbxPreviewMode = model.fbxPreviewMode;
 	const int32_t count = ViewportsOfSetting(doc.fViewportSetting);
 	state->currentViewport = -1;
@@ -549,6 +556,9 @@ void KovoWnd::_ApplyViewState(KovoDoc& doc, const DocumentViewState& state)
 	layer->UpdateMenuStates();
 	if (state.captured && state.currentViewport >= 0 && state.currentViewport < count)
 		layer->MakeViewportCurrent(state.currentViewport);
+	auto* layers = dynamic_cast<LayerWnd*>(Panel(mainpanel::kLayers));
+	if (layers != nullptr && !state.sortColumnID.IsEmpty())
+		layers->RestoreSortState(state.layersSortedByColumn, state.sortColumnID.Buffer());
 }
 
 // #pragma mark - The tab bar

@@ -141,6 +141,14 @@ void KovoWnd::UpdatePanels(bool full)
 		fMainLayer->SendMessage(kMainLayerUpdate);
 }
 
+void KovoWnd::PanelsFollowDocument(KovoDoc* document)
+{
+	for (VD_DockingView* panel : fPanels) {
+		if (MainPanel* hooks = HooksOf(panel))
+			hooks->UpdateForDocument(document);
+	}
+}
+
 VD_DockingView* KovoWnd::Panel(int32_t kind) const
 {
 	return kind >= 0 && kind < mainpanel::kKindCount ? fPanels[kind] : nullptr;

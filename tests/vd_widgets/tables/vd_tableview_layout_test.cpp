@@ -313,3 +313,79 @@ TEST_F(LayoutTest, DisclosuresShowForRowsWithChildren)
 
 } // namespace
 } // namespace tabletest
+
+namespace tabletest {
+namespace {
+
+// A model whose delegate gives one row a cell template of its own.
+class LayoutCustomCellModel : public ShownModel {
+public:
+	LayoutCustomCellModel()
+	{
+		VD_TextControlSettings settings;
+		settings.bezel = false;
+		custom = std::make_unique<VD_TextControl>(settings, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP);
+		other = std::make_unique<VD_TextControl>(settings, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP);
+	}
+	VD_View* CellViewForItem(VD_Table*, VD_TableColumn*, void* item) override
+	{
+		const std::string& name = static_cast<Node*>(item)->name;
+		return name == customName ? (useOther ? other.get() : custom.get()) : nullptr;
+	}
+	std::unique_ptr<VD_TextControl> custom;
+	std::unique_ptr<VD_TextControl> other;
+	std::string customName = "row1";
+	bool useOther = false;
+};
+
+class LayoutCustomCellTest : public WidgetFixture {
+protected:
+	void TearDown() override
+	{
+		if (table != nullptr && table->Parent() != nullptr) {
+			table->Parent()->RemoveChild(table);
+			delete table;
+		}
+		WidgetFixture::TearDown();
+	}
+	LayoutCustomCellModel model;
+	VD_Table* table = nullptr;
+};
+
+// A cell made from the delegate's template is kept while the row keeps that template, so a
+// field being edited in it is not destroyed by the next redraw; another template replaces it.
+TEST_F(LayoutCustomCellTest, ADelegatesCellIsKeptAcrossRedrawsWhileItsTemplateStays)
+{
+	for (const char* name : {"row0", "row1", "row2"})
+		model.Add(name, 0);
+	table = new VD_Table(VD_Point(200, 150), false, false, 15);
+	auto* column = new VD_TableColumn();
+	column->identifier.Set("name");
+	column->width = 150;
+	VD_TextControlSettings settings;
+	settings.bezel = false;
+	column->SetItemViewTemplate(new VD_TextControl(settings, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP));
+	table->AddColumn(column);
+	table->SetDataSource(&model);
+	table->SetUIDelegate(&model);
+	table->ShowHeaderBar(false);
+	Add(table, 10, 10);
+	DrawAll();
+	VD_View* first = column->CellViewForRow(1);
+	VD_View* plain = column->CellViewForRow(0);
+	ASSERT_NE(first, nullptr);
+	ASSERT_TRUE(column->IsCustomCell(1));
+	table->Refresh();
+	DrawAll();
+	EXPECT_EQ(column->CellViewForRow(1), first);
+	EXPECT_EQ(column->CellViewForRow(0), plain);
+	model.useOther = true;
+	table->Refresh();
+	DrawAll();
+	EXPECT_NE(column->CellViewForRow(1), nullptr);
+	EXPECT_TRUE(column->IsCustomCell(1));
+	EXPECT_EQ(column->RowCellAt(1)->source, model.other.get());
+}
+
+} // namespace
+} // namespace tabletest

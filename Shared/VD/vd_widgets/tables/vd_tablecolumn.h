@@ -16,6 +16,8 @@ class VD_View;
 struct VD_TableRowCell {
 	VD_View* container = nullptr;
 	bool custom = false;
+	// The template the cell view was cloned from (not owned).
+	const VD_View* source = nullptr;
 };
 
 class VD_TableColumn : public VD_Object {

@@ -127,6 +127,11 @@ public:
 	int32_t RowHeight() const { return fRowHeight; }
 	int32_t RowSpacing() const { return fRowSpacing; }
 	int32_t RowPitch() const { return fRowPitch; }
+	// The horizontal padding inside each cell, the indent per nesting level and the gap after a
+	// disclosure triangle.
+	int32_t CellMargin() const { return fCellMargin; }
+	int32_t LevelIndent() const { return fLevelIndent; }
+	int32_t DisclosureGap() const { return fDisclosureGap; }
 
 	// Selection.
 	bool SelectRow(int32_t visibleIndex);

@@ -225,15 +225,20 @@ void VD_Table::SetVisibleRowRange(int32_t first, int32_t count)
 					wanted = column->ItemViewTemplate();
 			}
 			if (existing) {
-				// Scrolling refills kept template cells instead of cloning new ones.
-				if (wanted != nullptr && !custom && !column->IsCustomCell(k)
-				    && column->CellViewAt(k) != nullptr)
+				// Scrolling refills kept cells of the same template instead of cloning new ones,
+				// so that a field being edited in a delegate's cell survives a redraw.
+				const VD_TableRowCell* kept = column->RowCellAt(k);
+				if (wanted != nullptr && column->CellViewAt(k) != nullptr
+				    && ((!custom && !column->IsCustomCell(k))
+				        || (custom && kept != nullptr && kept->custom && kept->source == wanted)))
 					continue;
 				column->SetRowCell(
 				    k, wanted != nullptr ? wanted->Clone().release() : nullptr, custom);
 			} else {
 				column->AddRowCell(wanted != nullptr ? wanted->Clone().release() : nullptr, custom);
 			}
+			if (VD_TableRowCell* cell = column->RowCellAt(k))
+				cell->source = wanted;
 		}
 		if (!existing)
 			_AddRowView(first + k);

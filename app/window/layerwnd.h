@@ -1,0 +1,330 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/foundation/vd_message.h"
+#include "vd_base/foundation/vd_string.h"
+#include "vd_guibase/views/vd_dockingview.h"
+#include "vd_widgets/controls/vd_staticpicture.h"
+#include "vd_widgets/tables/vd_tabledatasource.h"
+#include "vd_widgets/tables/vd_tableuidelegate.h"
+#include "window/mainpanel.h"
+
+class DragInfo;
+class GroupLayer;
+class KovoDoc;
+class KovoLayer;
+class KovoWnd;
+class SwitchLayer;
+class VD_Button;
+class VD_Menu;
+class VD_PixelBuffer;
+class VD_Table;
+class VD_TableColumn;
+class VD_View;
+
+// The Layers panel: the current document's layer tree as a table of chosen columns. The panel is
+// its own table's data source and delegate; it reorders and regroups layers by dragging rows,
+// paints visibility down the eye column and renames layers in place.
+class LayerWnd : public VD_DockingView,
+                 public VD_TableDataSource,
+                 public VD_TableUIDelegate,
+                 public MainPanel {
+public:
+	// Messages of the panel's buttons, cells, menus and timers.
+	static constexpr int32_t kLayerSettings = 5000;
+	static constexpr int32_t kCloseLayerSettings = 5001;
+	static constexpr int32_t kNewLayer = 5010;
+	static constexpr int32_t kDuplicateLayer = 5011;
+	static constexpr int32_t kReferenceLayer = 5012;
+	static constexpr int32_t kDeleteLayer = 5013;
+	static constexpr int32_t kLayerComps = 5016;
+	static constexpr int32_t kVisibilityClick = 5073;
+	static constexpr int32_t kVisibilityAltClick = 5074;
+	static constexpr int32_t kSortButton = 5087;
+	static constexpr int32_t kBoneGroupButton = 5088;
+	static constexpr int32_t kColumnHeaderPress = 5109;
+	static constexpr int32_t kFirstColumnToggle = 5110;
+	static constexpr int32_t kLastColumnToggle = 5117;
+	static constexpr int32_t kRenameRefresh = 5120;
+	static constexpr int32_t kSetTags = 5126;
+	static constexpr int32_t kSetComments = 5127;
+	static constexpr int32_t kFirstSwitchChild = 5144;
+	static constexpr int32_t kLastSwitchChild = 5343;
+	// Notifications.
+	static constexpr int32_t kLayerOrderChanged = -100998;
+	static constexpr int32_t kDialogClosed = -100993;
+	static constexpr int32_t kSelectionChanged = -100974;
+	static constexpr int32_t kCompsAddedByScript = -100958;
+	static constexpr int32_t kLayersRestored = -100956;
+	// Refresh messages of the window.
+	static constexpr int32_t kMainLayerUpdate = 1000;
+	static constexpr int32_t kRedrawAll = 1001;
+	static constexpr int32_t kCurrentLayerChanged = 1005;
+	static constexpr int32_t kPanelsUpdate = 1006;
+	static constexpr int32_t kFocusDocumentView = 1008;
+
+	// The column identifiers, in their default order.
+	static constexpr const char* kColumnIDs[8] = {"Visibility", "TimelineVisibility", "Name",
+	    "Label", "QuickSettings", "Tags", "Comments", "Kind"};
+	// The private drag type of the rows.
+	static constexpr const char* kDragTypeName = "LayerWndDragDataType";
+
+	// Move placements.
+	static constexpr int32_t kPlaceAbove = 0;
+	static constexpr int32_t kPlaceInto = 1;
+	static constexpr int32_t kPlaceBelow = 2;
+
+	// The icons the panel loads, in this order.
+	enum Icon : int32_t {
+		kVisibleIcon,
+		kFollowPath,
+		kRefBadge,
+		kRefBadgeExternal,
+		kRefBadgeOutdated,
+		kMaskPlus,
+		kMaskMinus,
+		kMaskMasked,
+		kMeshType,
+		kMeshType3D,
+		kMeshTypeWarp,
+		kImageType,
+		kGroupType,
+		kGroupTypeMasked,
+		kBoneType,
+		kBoneTypeMasked,
+		kSwitchType,
+		kFBFType,
+		kParticleType,
+		kNoteType,
+		kMesh3DType,
+		kAudioType,
+		kPatchType,
+		kTextType,
+		kQuickSettings,
+		kMissingMediaBadge,
+		kOrderingBadge,
+		kVideoType,
+		kOriginalLayerBadge,
+		kImageSequenceType,
+		kTagsIcon,
+		kWithTagsIcon,
+		kCommentsIcon,
+		kWithCommentsIcon,
+		kIconCount
+	};
+	static const char* const kIconNames[kIconCount];
+
+	// Owner may be null (the panel then sends its window messages nowhere).
+	LayerWnd(KovoWnd* owner, KovoDoc* document);
+	~LayerWnd() override;
+	LayerWnd(const LayerWnd&) = delete;
+	LayerWnd& operator=(const LayerWnd&) = delete;
+
+	// The maker the main window opens the panel with.
+	static VD_DockingView* Make(KovoWnd& window, KovoDoc* document);
+	// Registers the maker; called once by the program's start.
+	static void RegisterMaker();
+
+	const char* ClassName() const override;
+	bool IsKindOf(const char* name) const override;
+	void HandleMessage(VD_Message* message) override;
+	void AttachedToWindow() override;
+	void DetachedFromWindow() override;
+	void Resized(VD_Point oldSize, VD_Point newSize) override;
+	void Draw() override;
+	void FloatingWindowClosed() override;
+	void GetSizeLimits(VD_Point& minimum, VD_Point& maximum) override;
+	void Float() override;
+	void Dock(VD_Layer* layer, int32_t followFlags) override;
+	void DockingChanged() override;
+
+	// MainPanel.
+	void UpdateForDocument(KovoDoc* document) override;
+	bool SettingsShown() const override { return false; }
+	void EndRenameEditing() override;
+	// The sort-by-column toggle and sort column a document's view keeps (the Name column is
+	// made the sort column when there is none), and given back.
+	void StoreSortState(bool& sorted, VD_String& column);
+	void RestoreSortState(bool sorted, const char* column);
+
+	// ---- Document binding ----
+	void SetDocument(KovoDoc* document);
+	KovoDoc* Document() const { return fDoc; }
+	VD_Table* Table() const { return fTable; }
+	VD_Button* DeleteButton() const { return fDeleteButton; }
+	// The new, duplicate, reference, delete, settings and layer comps buttons.
+	VD_Button* DocumentButton(int32_t index) const;
+	VD_Button* SortButton() const { return fSortButton; }
+	VD_Button* BoneGroupButton() const { return fBoneGroupButton; }
+	VD_Menu* NewLayerMenu() const { return fNewLayerMenu.get(); }
+	VD_Menu* ColumnsMenu() const { return fColumnsMenu.get(); }
+	// Process-wide, off at every start, never saved.
+	static bool& HideBoneGroupsState();
+	// Draws the source at the origin of a new 32-bit image of its size, then maps its alpha from
+	// 0..255 onto 0..64.
+	static void MakeFadedIcon(const VD_PixelBuffer& source, VD_BaseImage& target);
+	VD_PixelBuffer* IconImage(int32_t icon) const;
+	// The faded copy of a kind icon; null for an icon without one.
+	VD_PixelBuffer* FadedIcon(const VD_PixelBuffer* icon) const;
+	VD_PixelBuffer* BlankImage() const;
+
+	// ---- Columns ----
+	// Null for an unknown identifier or one its preference hides; defaulted tells that the
+	// width preference was absent.
+	VD_TableColumn* MakeColumn(const char* identifier, bool& defaulted);
+	void BuildColumns();
+	// The identifiers in the order BuildColumns adds them (before hiding).
+	static std::vector<VD_String> MergedColumnOrder(const char* stored);
+	static void LayerKindName(KovoLayer* layer, VD_String& text);
+	void DecorateKindIcon(KovoLayer* layer, VD_PixelBuffer* kindIcon, VD_Message& cell);
+	int32_t KindColumnWidth(GroupLayer* group);
+	int32_t NameColumnWidth(GroupLayer* group, int32_t depth);
+	void AutoSizeColumn(VD_TableColumn* column, bool redraw);
+	void ShowColumn(const char* identifier, bool show);
+	void SetSortingEnabled(bool on);
+
+	// ---- Data source ----
+	int32_t NumberOfChildren(VD_Table* table, void* parent) override;
+	void* ChildAt(VD_Table* table, int32_t index, void* parent) override;
+	VD_Object* ValueForCell(VD_Table* table, VD_TableColumn* column, void* item) override;
+	bool IsExpandable(VD_Table* table, void* item) override;
+	void SetValueForCell(
+	    VD_Table* table, VD_TableColumn* column, void* item, VD_Message* value) override;
+	bool CanDeleteItem(VD_Table* table, void* item) override;
+	void DeleteItem(VD_Table* table, void* item) override;
+	bool ShouldBeginDrag(VD_Table* table, int32_t modifiers, VD_Point point, int32_t button,
+	    void* anchorItem) override;
+	bool MakeDragData(VD_Table* table, VD_Point point, int32_t modifiers, const VD_ArrayList& items,
+	    DragInfo** dragData) override;
+	void DragEnded(VD_Table* table, VD_Point point, DragInfo* dragData, int32_t result) override;
+	int32_t ValidateDrop(VD_Table* table, VD_Point point, int32_t keyState, void** parent,
+	    void** item, bool* before, DragInfo* dragData) override;
+	bool AcceptsDragEnter(VD_Table* table, VD_Point point, int32_t keyState, void** parent,
+	    void** item, bool* before, DragInfo* dragData) override;
+	bool AcceptDrop(VD_Table* table, VD_Point point, int32_t keyState, void* parent, void* item,
+	    bool before, DragInfo* dragData) override;
+	bool KeepsDropAtParentLevel(void* parent, void* item) override;
+	bool ItemsAreObjects() const override { return true; }
+
+	// The layer move of a drop; placement kPlaceAbove, kPlaceInto or kPlaceBelow. Whether a layer
+	// moved or was re-ordered by key.
+	bool MoveLayers(const std::vector<KovoLayer*>& layers, KovoLayer* target, int32_t placement,
+	    bool undoPrepared);
+	bool IsValidDropTarget(KovoLayer* layer) const;
+	int32_t DropTargetRow() const { return fDropTargetRow; }
+	const std::vector<int32_t>& DraggedRows() const { return fDraggedRows; }
+
+	// ---- Delegate ----
+	bool IsFilteredOut(VD_Table* table, void* item, const VD_String& filter) override;
+	int32_t CompareItems(VD_Table* table, void* a, void* b, const VD_ArrayList& keys) override;
+	VD_View* CellViewForItem(VD_Table* table, VD_TableColumn* column, void* item) override;
+	void RowColor(VD_Table* table, void* item, uint32_t& color) override;
+	void ItemWillChangeExpansion(VD_Table* table, void* item, bool expanded) override;
+	void ItemDidChangeExpansion(VD_Table* table, void* item, bool expanded) override;
+	void RowClicked(VD_Table* table, VD_Point point, int32_t row, int32_t modifiers) override;
+	bool ShouldSelectItem(VD_Table* table, VD_Point point, int32_t button, void* item) override;
+	bool ShouldEditCell(VD_Table* table, VD_Point point, void* item) override;
+	void SelectionDidChange(VD_Table* table, bool byUser) override;
+	void ColumnResized(VD_Table* table, VD_TableColumn* column) override;
+	void AutosizeColumn(VD_Table* table, VD_TableColumn* column) override;
+	void ColumnsReordered(VD_Table* table) override;
+	VD_String TextForTypeAhead(VD_Table* table, VD_TableColumn* column, void* item) override;
+	void ToolTipForCell(
+	    VD_Table* table, void* item, VD_TableColumn* column, VD_String& toolTip) override;
+	bool WantsToolTips() const;
+	// The last selection handling's double-click flag (the table reports a double click as a
+	// click of the same row while it is selected).
+	void SetDoubleClickPending(bool on) { fDoubleClickPending = on; }
+
+	// ---- Row editing ----
+	// One step of a visibility paint over the layer's row.
+	void PaintVisibility(KovoLayer* layer);
+	int32_t PaintValue() const { return fPaintValue; }
+	void ToggleColumn(int32_t message);
+	void ShowColumnsMenu(VD_Message* message);
+	void MakeUniqueLayerName(KovoLayer* layer, GroupLayer* group, VD_String& name) const;
+
+	// ---- Upkeep ----
+	void ReloadLayers();
+	void ExpandOpenGroups(GroupLayer* group);
+	void SyncTableSelection();
+	void RevealLayerRow(KovoLayer* layer);
+	void SetSwitchChild(SwitchLayer* switchLayer, int32_t index);
+	void OpenLayerSettings();
+	int32_t RenameTimer() const { return fRefreshTimer; }
+
+private:
+	void _LoadIcons();
+	void _BuildButtons();
+	void _BuildNewLayerMenu();
+	void _BindShortcuts();
+	void _EnableDocumentButtons(bool enable);
+	void _UpdateDeleteButton();
+	void _SendToPanel(int32_t code);
+	void _SendToMainWindow(int32_t code);
+	void _SendToMainLayer(int32_t code);
+	void _SendCurrentLayerChanged();
+	void _NotifyLayerOrderChanged();
+	void _StartRenameTimer();
+	void _StopRefreshTimer();
+	VD_TableColumn* _NewColumn(const char* identifier, VD_View* header, VD_View* cell,
+	    int32_t width, int32_t flags, int32_t headerPlacement, int32_t cellPlacement);
+	VD_View* _MakeNameCell(int32_t style) const;
+	VD_View* _MakeKindCell(int32_t style) const;
+	bool _IsOwnDrag(const DragInfo* info) const;
+	void _ForgetDrag();
+	void _StoreColumnOrder();
+	void _FreeBadges();
+	bool _IsVisibleNow(KovoLayer* layer) const;
+	KovoLayer* _MoveTarget(KovoLayer* target) const;
+
+	KovoWnd* fOwner;
+	KovoDoc* fDoc = nullptr;
+	std::unique_ptr<VD_Menu> fNewLayerMenu;
+	std::unique_ptr<VD_Menu> fColumnsMenu;
+	VD_Button* fNewButton = nullptr;
+	VD_Button* fDuplicateButton = nullptr;
+	VD_Button* fReferenceButton = nullptr;
+	VD_Button* fDeleteButton = nullptr;
+	VD_Button* fSettingsButton = nullptr;
+	VD_Button* fLayerCompsButton = nullptr;
+	VD_Button* fSortButton = nullptr;
+	VD_Button* fBoneGroupButton = nullptr;
+	VD_Table* fTable = nullptr;
+	bool fSyncingSelection = false;
+
+	VD_PixelBuffer* fIcons[kIconCount] = {};
+	// The faded kind icons, then the blank image.
+	static constexpr int32_t kFadedCount = 18;
+	VD_BaseImage fFaded[kFadedCount + 1];
+	VD_PixelBuffer* fFadedSources[kFadedCount] = {};
+	// Name column: render-only, current, hidden; then the same of the Kind column.
+	std::unique_ptr<VD_View> fCellTemplates[6];
+
+	int32_t fPaintValue = -1;
+	int32_t fPaintAnchorRow = -1;
+	int32_t fRefreshTimer = 0;
+
+	// The row drag: the description this panel made (the window owns it), the dragged rows and
+	// the group row that would receive them.
+	const DragInfo* fOwnDrag = nullptr;
+	std::vector<int32_t> fDraggedRows;
+	int32_t fDropTargetRow = -1;
+	VD_BaseImage fDropTargetImage;
+	uint32_t fDragFormat = 0;
+
+	// The one message every cell request refills, and the badge records it names.
+	VD_Message fCellMessage;
+	std::vector<std::unique_ptr<VD_PictureBadge>> fBadges;
+
+	int32_t fReloadSuspended = 0;
+	bool fReloadPending = false;
+	bool fLayerChange = false;
+	bool fFiltering = false;
+	bool fDoubleClickPending = false;
+	bool fDragRegistered = false;
+};
