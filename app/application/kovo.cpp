@@ -17,6 +17,7 @@
 #include "mainlayer/kovoview_binding.h"
 #include "mainlayer/mainlayer.h"
 #include "mainlayer/kovoview_scripting.h"
+#include "panels/toolwnd.h"
 #include "commandline/commandlinerenderer.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
@@ -53,6 +54,8 @@ namespace {
 constexpr int32_t kMajorVersion = 13;
 // The modifier bit of the Control key.
 constexpr int32_t kControlBit = 2;
+// The Window menu's Tools command.
+constexpr int32_t kToolsPanelCommand = 3684;
 
 // The lock names: the version followed by the application name, or by "ExporterQueue" for the
 // two export windows, blanks removed.
@@ -594,6 +597,7 @@ void Kovo::Start(const char* firstDocumentPath)
 
 void Kovo::_StartFullInterface(const char* firstDocumentPath)
 {
+	RegisterToolsPanel();
 	auto* window = new KovoWnd(firstDocumentPath);
 	if (window->GetHWND() == nullptr) {
 		std::fprintf(stderr, "%s could not open its main window.\n", fName.Buffer());
@@ -616,6 +620,8 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 			window->OpenFile(more.StringAt(i), false);
 		more.RemoveAll();
 	}
+	// The panels open as the Window menu opens them.
+	window->SendMessage(kToolsPanelCommand);
 	// Documents were given but none opened: an untitled one, not an empty window.
 	if (firstDocumentPath != nullptr && firstDocumentPath[0] != '\0' && window->CountDocuments() == 0)
 		window->NewDocument();

@@ -12,6 +12,7 @@
 #include "mainlayer/mainlayerlayout.h"
 #include "mainlayer/previewwriter.h"
 #include "mainlayer/statusbar.h"
+#include "panels/toolwnd.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"
 #include "scripting/toolscript.h"
@@ -604,11 +605,25 @@ void MainLayer::UpdateRelevantTools()
 {
 	// Without a document there is nothing to ask the tools about yet; the document switch
 	// asks again.
-	auto* application = dynamic_cast<Kovo*>(VD_App::Instance());
-	if (fDoc == nullptr || application == nullptr)
+	ScriptManager* scripts = ToolScriptManager();
+	if (fDoc == nullptr || scripts == nullptr)
 		return;
 	ScriptInterface si(fDoc, nullptr);
-	(void)application->Scripts().UpdateRelevantTools(si);
+	if (!scripts->UpdateRelevantTools(si))
+		return;
+	ToolWnd* panel = ToolsPanel();
+	if (panel == nullptr)
+		return;
+	// Tool commands number the shown tools: the panel follows the new list, and the current
+	// tool's button is checked again.
+	panel->LayoutToolButtons();
+	const auto& shown = scripts->VisibleTools();
+	const auto found = std::find(shown.begin(), shown.end(), fCurrentTool);
+	if (fCurrentTool != nullptr && found != shown.end() && !fCurrentTool->noMouseHandler
+	    && fCurrentTool->IsEnabled(si)) {
+		VD_Message command(kFirstToolCommand + static_cast<int32_t>(found - shown.begin()));
+		panel->HandleMessage(&command);
+	}
 }
 
 const char* MainLayer::CurrentToolName() const
