@@ -174,6 +174,8 @@ void MainLayer::_Build()
 	    VD_View::FOLLOW_TOP | VD_View::FOLLOW_RIGHT | VD_View::FOLLOW_BOTTOM};
 	for (size_t i = 0; i < fDockGroups.size(); i++) {
 		auto* group = new VD_TabView(groupFlags[i], VD_TabView::kTextTabs, 0);
+		// The arrangement gives a group its palette's size and a tab row: no margin around.
+		group->SetFlush(true);
 		AddView(group);
 		group->MoveTo(kOffScreen, kOffScreen);
 		fDockGroups[i] = group;

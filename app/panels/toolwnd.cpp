@@ -412,6 +412,8 @@ void ToolWnd::UpdateToolTips()
 
 void ToolWnd::Draw()
 {
+	if (fMeasureAtDraw && _Beginner() && CountGroups() > 0 && GetPixelBuffer() != nullptr)
+		(void)_FitDescriptionScrollBar();
 	VD_Graphics* graphics = GetGraphics();
 	if (graphics == nullptr)
 		return;
@@ -502,13 +504,26 @@ void ToolWnd::_DrawDescription(int32_t index, bool update)
 
 void ToolWnd::_MeasureDescription()
 {
+	if (_FitDescriptionScrollBar()) {
+		Draw();
+		UpdateScreen();
+	}
+	_DrawDescription(kCurrentToolDescription, true);
+}
+
+bool ToolWnd::_FitDescriptionScrollBar()
+{
 	VD_Rect text = DescriptionRect();
 	text.Inset(4, 4);
 	VD_Font* font = CurrentRegularFont;
 	ToolScript* tool = _CurrentTool();
+	const bool canDraw = GetPixelBuffer() != nullptr;
+	// Measured again at the first drawing when the panel cannot draw yet (the window opens it
+	// before it docks it): a stray scroll bar would stay until the next tool command.
+	fMeasureAtDraw = tool != nullptr && !canDraw;
 	int32_t height = 0;
 	if (font != nullptr) {
-		if (tool == nullptr || GetPixelBuffer() == nullptr)
+		if (tool == nullptr || !canDraw)
 			height = 1000;
 		else
 			height = font->WrappedHeight(tool->beginnerDescription.Buffer(), text.Width());
@@ -524,14 +539,13 @@ void ToolWnd::_MeasureDescription()
 		const int32_t line = font != nullptr ? font->Height() : 0;
 		fScrollBar->SetRange(0, height - area.Height() + line + 32, false);
 		fScrollBar->SetValue(0, false, true);
-		Draw();
-		UpdateScreen();
-	} else if (fScrollBar != nullptr) {
-		_RemoveScrollBar();
-		Draw();
-		UpdateScreen();
+		return true;
 	}
-	_DrawDescription(kCurrentToolDescription, true);
+	if (fScrollBar != nullptr) {
+		_RemoveScrollBar();
+		return true;
+	}
+	return false;
 }
 
 void ToolWnd::_RemoveScrollBar()

@@ -124,6 +124,9 @@ private:
 	// tool), with an update of the screen when asked.
 	void _DrawDescription(int32_t index, bool update);
 	void _MeasureDescription();
+	// Adds or removes the description's scroll bar for the current tool's text; true when the
+	// panel must be drawn again.
+	bool _FitDescriptionScrollBar();
 	void _OpenVideo();
 	void _SizeHolder();
 
@@ -141,6 +144,8 @@ private:
 	// A child view while the current tool's description does not fit.
 	VD_ScrollBar* fScrollBar = nullptr;
 	bool fSmallScreen = false;
+	// The description was measured while the panel could not draw.
+	bool fMeasureAtDraw = false;
 };
 
 // Registers the panel's maker with the main window's panel kinds.

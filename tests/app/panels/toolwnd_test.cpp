@@ -294,6 +294,11 @@ TEST_F(ToolWndTest, BeginnersModeShowsTheBeginnerToolsUnderTheirCommands)
 	EXPECT_STREQ(tools.GetTitle(), "Beginner's Mode Tools");
 	EXPECT_EQ(tools.Width(), 198);
 	ASSERT_EQ(tools.CountGroups(), 2);
+	// The first tool was chosen before the panel docked, where it could not measure its text:
+	// once shown, the short description needs no scroll bar.
+	EXPECT_EQ(Current(), "VD_PaintBucket");
+	EXPECT_EQ(tools.DescriptionScrollBar(), nullptr);
+	EXPECT_TRUE(tools.VideoButtonShown());
 	// The cells carry the tools' commands: their places among all tools.
 	EXPECT_EQ(tools.ToolBarAt(0)->ButtonMessage(0), kToolWndCmd + 1);
 	EXPECT_EQ(tools.ToolBarAt(0)->ButtonMessage(1), kToolWndCmd + 2);
