@@ -17,6 +17,7 @@
 #include "mainlayer/kovoview_binding.h"
 #include "mainlayer/mainlayer.h"
 #include "mainlayer/kovoview_scripting.h"
+#include "panels/toolwnd.h"
 #include "commandline/commandlinerenderer.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
@@ -596,6 +597,7 @@ void Kovo::Start(const char* firstDocumentPath)
 void Kovo::_StartFullInterface(const char* firstDocumentPath)
 {
 	LayerWnd::RegisterMaker();
+	RegisterToolsPanel();
 	auto* window = new KovoWnd(firstDocumentPath);
 	if (window->GetHWND() == nullptr) {
 		std::fprintf(stderr, "%s could not open its main window.\n", fName.Buffer());

@@ -1,6 +1,7 @@
-// Draws the icons of the bundled tool scripts (24 x 24) and the cursors of the tools that need
-// one, from small vector drawings, with the program's own drawing code. The output is kept with
-// the scripts in the source tree:
+// Draws the icons of the bundled tool scripts (24 x 24), the large icons of the beginner tools
+// (48 x 40, the same drawing scaled to the height and centred) and the cursors of the tools that
+// need one, from small vector drawings, with the program's own drawing code. The output is kept
+// with the scripts in the source tree:
 //
 //   kovo_tool_icongen <Scripts/Tool folder>
 //
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_widgets/resources/vd_imagegen_support.h"
 
@@ -28,6 +30,17 @@ constexpr rgb_color kDark = {36, 36, 36, 255};
 constexpr rgb_color kAccent = {240, 170, 60, 255};
 constexpr float kEdge = 3.2f;
 constexpr float kCore = 1.4f;
+// The beginner's mode cells hold a 48 x 40 icon.
+constexpr int32_t kLargeWidth = 48;
+constexpr int32_t kLargeHeight = 40;
+
+// Line widths grow with the drawing while a large icon is drawn.
+float sStrokeScale = 1.0f;
+
+void Stroke(Picture& p, float x1, float y1, float x2, float y2, float width, rgb_color color)
+{
+	p.Line(x1, y1, x2, y2, width * sStrokeScale, color);
+}
 
 struct Pt {
 	float x;
@@ -44,7 +57,7 @@ void Path(Picture& p, std::initializer_list<Pt> points, bool closed = false, rgb
 		for (size_t i = 0; i < segments; i++) {
 			const Pt& a = list[i];
 			const Pt& b = list[(i + 1) % list.size()];
-			p.Line(a.x, a.y, b.x, b.y, width, color);
+			Stroke(p, a.x, a.y, b.x, b.y, width, color);
 		}
 	}
 }
@@ -64,7 +77,7 @@ void Fill(Picture& p, std::initializer_list<Pt> points, rgb_color fill = kLight)
 	for (int32_t i = 0; i < count; i++) {
 		const float* a = corners[i];
 		const float* b = corners[(i + 1) % count];
-		p.Line(a[0], a[1], b[0], b[1], 2.2f, kDark);
+		Stroke(p, a[0], a[1], b[0], b[1], 2.2f, kDark);
 	}
 	p.Polygon(corners, count, fill);
 }
@@ -92,7 +105,7 @@ void Arc(Picture& p, float x, float y, float radius, float a1, float a2)
 		for (int32_t i = 0; i < kSteps; i++) {
 			const float b1 = a1 + (a2 - a1) * float(i) / float(kSteps);
 			const float b2 = a1 + (a2 - a1) * float(i + 1) / float(kSteps);
-			p.Line(x + radius * std::cos(b1), y + radius * std::sin(b1), x + radius * std::cos(b2),
+			Stroke(p, x + radius * std::cos(b1), y + radius * std::sin(b1), x + radius * std::cos(b2),
 			    y + radius * std::sin(b2), width, color);
 		}
 	}
@@ -149,10 +162,10 @@ void Camera(Picture& p, float x, float y)
 void DrawSelectPoints(Picture& p)
 {
 	for (float t = 3.0f; t < 21.0f; t += 4.0f) {
-		p.Line(t, 3.0f, t + 2.0f, 3.0f, 1.4f, kLight);
-		p.Line(t, 20.0f, t + 2.0f, 20.0f, 1.4f, kLight);
-		p.Line(3.0f, t, 3.0f, t + 2.0f, 1.4f, kLight);
-		p.Line(20.0f, t, 20.0f, t + 2.0f, 1.4f, kLight);
+		Stroke(p, t, 3.0f, t + 2.0f, 3.0f, 1.4f, kLight);
+		Stroke(p, t, 20.0f, t + 2.0f, 20.0f, 1.4f, kLight);
+		Stroke(p, 3.0f, t, 3.0f, t + 2.0f, 1.4f, kLight);
+		Stroke(p, 20.0f, t, 20.0f, t + 2.0f, 1.4f, kLight);
 	}
 	Dot(p, 8.0f, 9.0f, 2.0f, kAccent);
 	Dot(p, 15.0f, 12.0f, 2.0f, kAccent);
@@ -297,7 +310,7 @@ void DrawManipulateBones(Picture& p)
 void DrawOffsetBone(Picture& p)
 {
 	for (float t = 0.0f; t < 1.0f; t += 0.25f)
-		p.Line(3.0f + 12.0f * t, 16.0f - 12.0f * t, 3.0f + 12.0f * (t + 0.12f),
+		Stroke(p, 3.0f + 12.0f * t, 16.0f - 12.0f * t, 3.0f + 12.0f * (t + 0.12f),
 		    16.0f - 12.0f * (t + 0.12f), 1.4f, kLight);
 	Bone(p, 8.0f, 21.0f, 20.0f, 9.0f);
 }
@@ -340,6 +353,19 @@ void DrawRollCamera(Picture& p)
 {
 	Camera(p, 4.0f, 3.0f);
 	Arc(p, 12.0f, 13.0f, 8.0f, float(M_PI / 6.0), float(5.0 * M_PI / 6.0));
+}
+
+// The icon's drawing scaled to the large icon's height and centred across its width.
+template <void (*Draw)(Picture&)> void Large(Picture& p)
+{
+	constexpr float scale = float(kLargeHeight) / float(kIconSize);
+	p.graphics->Push();
+	p.graphics->Translate((float(kLargeWidth) - float(kIconSize) * scale) / 2.0f, 0.0f);
+	p.graphics->Scale(scale, scale);
+	sStrokeScale = scale;
+	Draw(p);
+	sStrokeScale = 1.0f;
+	p.graphics->Pop();
 }
 
 // #pragma mark - Cursors
@@ -432,6 +458,19 @@ int main(int argc, char** argv)
 	    {"VD_TrackCamera", s, s, DrawTrackCamera},
 	    {"VD_ZoomCamera", s, s, DrawZoomCamera},
 	    {"VD_RollCamera", s, s, DrawRollCamera},
+	    // The beginner tools' large icons.
+	    {"VD_SelectPoints_large", kLargeWidth, kLargeHeight, Large<DrawSelectPoints>},
+	    {"VD_TransformPoints_large", kLargeWidth, kLargeHeight, Large<DrawTransformPoints>},
+	    {"VD_AddPoint_large", kLargeWidth, kLargeHeight, Large<DrawAddPoint>},
+	    {"VD_Freehand_large", kLargeWidth, kLargeHeight, Large<DrawFreehand>},
+	    {"VD_Shape_large", kLargeWidth, kLargeHeight, Large<DrawShape>},
+	    {"VD_PaintBucket_large", kLargeWidth, kLargeHeight, Large<DrawPaintBucket>},
+	    {"VD_SelectBone_large", kLargeWidth, kLargeHeight, Large<DrawSelectBone>},
+	    {"VD_TransformBone_large", kLargeWidth, kLargeHeight, Large<DrawTransformBone>},
+	    {"VD_AddBone_large", kLargeWidth, kLargeHeight, Large<DrawAddBone>},
+	    {"VD_ManipulateBones_large", kLargeWidth, kLargeHeight, Large<DrawManipulateBones>},
+	    {"VD_TransformLayer_large", kLargeWidth, kLargeHeight, Large<DrawTransformLayer>},
+	    {"VD_PanW_large", kLargeWidth, kLargeHeight, Large<DrawPanWorkspace>},
 	};
 	return imagegen::DrawAll(folder, recipes) ? 0 : 1;
 }

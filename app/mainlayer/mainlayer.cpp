@@ -12,6 +12,7 @@
 #include "mainlayer/mainlayerlayout.h"
 #include "mainlayer/previewwriter.h"
 #include "mainlayer/statusbar.h"
+#include "panels/toolwnd.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"
 #include "scripting/toolscript.h"
@@ -173,6 +174,8 @@ void MainLayer::_Build()
 	    VD_View::FOLLOW_TOP | VD_View::FOLLOW_RIGHT | VD_View::FOLLOW_BOTTOM};
 	for (size_t i = 0; i < fDockGroups.size(); i++) {
 		auto* group = new VD_TabView(groupFlags[i], VD_TabView::kTextTabs, 0);
+		// The arrangement gives a group its palette's size and a tab row: no margin around.
+		group->SetFlush(true);
 		AddView(group);
 		group->MoveTo(kOffScreen, kOffScreen);
 		fDockGroups[i] = group;
@@ -604,11 +607,25 @@ void MainLayer::UpdateRelevantTools()
 {
 	// Without a document there is nothing to ask the tools about yet; the document switch
 	// asks again.
-	auto* application = dynamic_cast<Kovo*>(VD_App::Instance());
-	if (fDoc == nullptr || application == nullptr)
+	ScriptManager* scripts = ToolScriptManager();
+	if (fDoc == nullptr || scripts == nullptr)
 		return;
 	ScriptInterface si(fDoc, nullptr);
-	(void)application->Scripts().UpdateRelevantTools(si);
+	if (!scripts->UpdateRelevantTools(si))
+		return;
+	ToolWnd* panel = ToolsPanel();
+	if (panel == nullptr)
+		return;
+	// Tool commands number the shown tools: the panel follows the new list, and the current
+	// tool's button is checked again.
+	panel->LayoutToolButtons();
+	const auto& shown = scripts->VisibleTools();
+	const auto found = std::find(shown.begin(), shown.end(), fCurrentTool);
+	if (fCurrentTool != nullptr && found != shown.end() && !fCurrentTool->noMouseHandler
+	    && fCurrentTool->IsEnabled(si)) {
+		VD_Message command(kFirstToolCommand + static_cast<int32_t>(found - shown.begin()));
+		panel->HandleMessage(&command);
+	}
 }
 
 const char* MainLayer::CurrentToolName() const

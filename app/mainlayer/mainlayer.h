@@ -17,6 +17,7 @@ class KovoView;
 class ScriptManager;
 class StatusBar;
 class ToolScript;
+class ToolWnd;
 class KovoLayer;
 class SwitchLayer;
 class VD_AudioMixer;
@@ -135,15 +136,21 @@ public:
 	int32_t EndFrame() const { return fEndFrame; }
 
 	// ---- tools: the current tool, choosing one by name, the tool-options bar
-	// Tool commands: 21400 + the tool's index in the script manager's list.
+	// Tool commands: 21400 + the tool's index in the script manager's shown tools.
 	static constexpr int32_t kFirstToolCommand = 21400;
 	// Makes the tool (null: none) current: the views, the status bar, the document's tool name
 	// and the options bar follow. Nothing while a button is held in the current view, nor in
 	// beginner mode for a tool that is not a beginner's.
 	void SetCurrentTool(ToolScript* tool);
-	// The first tool of that exact name, when enabled (and allowed in beginner mode), through
-	// its tool command; nothing without a document.
+	// The first shown tool of that exact name, when enabled (and allowed in beginner mode),
+	// through its tool command (by the Tools panel when there is one); nothing without a
+	// document.
 	void SelectToolByName(const char* name);
+	// The main window's Tools panel; null when it is not open.
+	ToolWnd* ToolsPanel() const;
+	// Beginner's mode on or off (3014): the shown tools, the Tools panel laid out again and
+	// docked, "VD_TransformLayer" chosen, the controls updated.
+	void ToggleBeginnerMode();
 	// The name of the tool that was current before the current one; empty after none.
 	const VD_String& PreviousToolName() const { return fPreviousToolName; }
 	// The script manager whose tools are chosen; null (the default) is the application's.

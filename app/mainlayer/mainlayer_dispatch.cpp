@@ -59,6 +59,7 @@ constexpr int32_t kImportStyles = 3154;
 constexpr int32_t kImportObject = 3141;
 constexpr int32_t kOpen = 3111;
 constexpr int32_t kKeyBindingsChanged = -100975;
+constexpr int32_t kBeginnerMode = 3014;
 constexpr int32_t kSoundtrackDropped = -100985;
 
 } // namespace
@@ -274,15 +275,19 @@ bool MainLayer::_DispatchRanges(VD_Message* message, const CommandContext& conte
 		SendMessage(kRedrawAll);
 		return true;
 	}
+	if (code == kBeginnerMode) {
+		ToggleBeginnerMode();
+		return true;
+	}
 	if (code >= 21400 && code <= 21599) {
 		// A tool that acts at once runs here; the main window makes any other one current.
 		if (context.document == nullptr || scripts == nullptr)
 			return false;
-		const auto& tools = scripts->ToolScripts();
+		const auto& tools = scripts->VisibleTools();
 		const size_t index = size_t(code - 21400);
-		if (index >= tools.size() || !tools[index]->noMouseHandler)
+		if (index >= tools.size() || tools[index]->isSpacer || !tools[index]->noMouseHandler)
 			return false;
-		ToolScript* tool = tools[index].get();
+		ToolScript* tool = tools[index];
 		ScriptInterface si(context.document, fCurrentView);
 		tool->Run(si);
 		SendMessage(kRedrawAll);

@@ -401,9 +401,10 @@ void MainLayer::_ToolShortcut(int32_t key, int32_t modifiers, int64_t heldToolKe
 	if (scripts == nullptr)
 		return;
 	ScriptInterface si(fDoc, fCurrentView);
-	const auto& tools = scripts->ToolScripts();
+	// Tool commands number the shown tools.
+	const auto& tools = scripts->VisibleTools();
 	for (size_t i = 0; i < tools.size(); i++) {
-		ToolScript* tool = tools[i].get();
+		ToolScript* tool = tools[i];
 		if (tool == nullptr || tool->isSpacer || tool->keyCode != key
 		    || tool->keyModifiers != modifiers || !tool->IsEnabled(si))
 			continue;

@@ -24,6 +24,7 @@
 #include "mainlayer/ctrlview.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/statusbar.h"
+#include "panels/toolwnd.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/toolscript.h"
 #include "vd_base/foundation/vd_arraylist.h"
@@ -716,6 +717,8 @@ void MainLayer::UpdateControls()
 		fCurrentTool->UpdateWidgets(si);
 		KovoView::SetConstructionCurvesHidden(fCurrentTool->HideConstructionCurves(si));
 	}
+	if (ToolWnd* tools = ToolsPanel())
+		tools->UpdateToolButtons();
 	auto updated = std::make_unique<VD_Message>(kControlsUpdated);
 	updated->Set("IsPlaying", fIsPlaying ? "TRUE" : "FALSE");
 	VD_NotificationCenter::NotifyAndDelete(std::move(updated));

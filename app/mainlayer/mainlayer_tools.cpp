@@ -12,12 +12,14 @@
 #include "mainlayer/ctrlview.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/statusbar.h"
+#include "panels/toolwnd.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"
 #include "scripting/toolscript.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/views/vd_layoutview.h"
+#include "window/mainpanel.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/controls/vd_staticpicture.h"
 
@@ -28,6 +30,8 @@ constexpr int32_t kToolOptionsGap = 8;
 // The tool's layout view: a row with this spacing, following the bar's left and top edges.
 constexpr int32_t kToolOptionsSpacing = 8;
 constexpr int32_t kFollowLeftTop = VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP;
+// The Tools panel docks as the main window's panel commands dock it.
+constexpr int32_t kDockedFollow = 3;
 
 } // namespace
 
@@ -45,25 +49,53 @@ void MainLayer::SelectToolByName(const char* name)
 	if (fDoc == nullptr || scripts == nullptr || name == nullptr)
 		return;
 	ScriptInterface si(fDoc, fCurrentView);
-	const auto& tools = scripts->ToolScripts();
+	// Tool commands number the shown tools.
+	const auto& tools = scripts->VisibleTools();
 	for (size_t i = 0; i < tools.size(); i++) {
-		ToolScript* tool = tools[i].get();
-		if (tool == nullptr || !(tool->name == name))
+		ToolScript* tool = tools[i];
+		if (tool == nullptr || tool->isSpacer || !(tool->name == name))
 			continue;
 		// Only the first tool of the name counts, even when it may not be chosen.
 		if (!tool->IsEnabled(si))
 			return;
 		if (KovoModelState::Instance().beginnerMode && !tool->IsBeginnerScript())
 			return;
+		VD_Message command(kFirstToolCommand + static_cast<int32_t>(i));
 		if (tool->noMouseHandler) {
 			// A tool that acts at once runs through the main layer's command.
-			VD_Message command(kFirstToolCommand + static_cast<int32_t>(i));
 			HandleMessage(&command);
+			return;
+		}
+		// The Tools panel checks the tool's button and hands the command on to the window.
+		if (ToolWnd* panel = ToolsPanel()) {
+			panel->HandleMessage(&command);
 			return;
 		}
 		SetCurrentTool(tool);
 		return;
 	}
+}
+
+ToolWnd* MainLayer::ToolsPanel() const
+{
+	return dynamic_cast<ToolWnd*>(WindowPanel(mainpanel::kTools));
+}
+
+void MainLayer::ToggleBeginnerMode()
+{
+	KovoModelState& state = KovoModelState::Instance();
+	state.beginnerMode = !state.beginnerMode;
+	if (ScriptManager* scripts = ToolScriptManager(); scripts != nullptr && fDoc != nullptr) {
+		ScriptInterface si(fDoc, nullptr);
+		(void)scripts->UpdateRelevantTools(si);
+	}
+	if (ToolWnd* panel = ToolsPanel()) {
+		panel->LayoutToolButtons();
+		if (!panel->IsDocked())
+			panel->Dock(this, kDockedFollow);
+		SelectToolByName("VD_TransformLayer");
+	}
+	UpdateControls();
 }
 
 void MainLayer::SetCurrentTool(ToolScript* tool)

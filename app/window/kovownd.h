@@ -253,7 +253,8 @@ private:
 	std::unique_ptr<VD_BaseImage> _CaptureThumbnail() const;
 	// The codes the main layer carries out for the window; false for the others.
 	bool _ToMainLayer(VD_Message* message);
-	// A tool command (21400 + index) makes the tool current; false for a tool that acts at once.
+	// A tool command (21400 + index among the shown tools) makes the tool current, or has the
+	// main layer run a tool that acts at once; false when there is no such tool.
 	bool _ChooseTool(int32_t index);
 	// Test Roundtrip / Load-Save This Document: the current document's file.
 	void _TestThisDocument(bool newFormat);

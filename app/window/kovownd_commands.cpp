@@ -344,12 +344,21 @@ void KovoWnd::HandleMessage(VD_Message* message)
 bool KovoWnd::_ChooseTool(int32_t index)
 {
 	ScriptManager* scripts = fMainLayer != nullptr ? fMainLayer->ToolScriptManager() : nullptr;
-	if (scripts == nullptr || index < 0 || size_t(index) >= scripts->ToolScripts().size())
+	// Tool commands number the shown tools.
+	if (scripts == nullptr || index < 0 || size_t(index) >= scripts->VisibleTools().size())
 		return false;
-	ToolScript* tool = scripts->ToolScripts()[size_t(index)].get();
+	ToolScript* tool = scripts->VisibleTools()[size_t(index)];
+	// A spacer is no tool: nothing happens.
+	if (tool != nullptr && tool->isSpacer)
+		return true;
+	if (tool == nullptr)
+		return false;
 	// A tool that acts at once is the main layer's to run.
-	if (tool == nullptr || tool->noMouseHandler)
-		return false;
+	if (tool->noMouseHandler) {
+		VD_Message command(MainLayer::kFirstToolCommand + index);
+		fMainLayer->HandleMessage(&command);
+		return true;
+	}
 	fMainLayer->SetCurrentTool(tool);
 	return true;
 }
