@@ -7,12 +7,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "lib_kovo/audio/audiolayer.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/geometry/k_material3d.h"
+#include "lib_kovo/geometry/k_mesh3d.h"
+#include "lib_kovo/image/imagelayer.h"
+#include "lib_kovo/mesh3d/mesh3dlayer.h"
+#include "lib_kovo/switch/switchlayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "scripting_test_util.h"
 
@@ -377,6 +384,116 @@ TEST_F(LayerScriptRuns, ALayerScriptReachesOnlyItsDocumentsRoots)
 	EXPECT_EQ(bed.ConsoleLinesWith("may not reach"), refusals);
 	EXPECT_EQ(bed.ConsoleLinesWith("inside\t0"), 0);
 	EXPECT_EQ(bed.ConsoleLinesWith("inside\t"), 1);
+}
+
+// Every path a layer script hands the model (image sources, sounds, textures, meshes, switch
+// data, material maps) lies inside the document's folder or the content folders: outside them
+// the setter is a script error with one console line and the layer keeps its path.
+TEST_F(LayerScriptRuns, PathSettersReachOnlyTheDocumentsRoots)
+{
+	document.SetFilePath(folder.File("doc.kovoproj").c_str());
+	const auto add = [&](std::unique_ptr<KovoLayer> layer, const char* name) {
+		KovoLayer* raw = layer.get();
+		raw->SetName(name);
+		(void)document.AddLayer(std::move(layer));
+		return raw;
+	};
+	auto* image = static_cast<ImageLayer*>(add(std::make_unique<ImageLayer>(), "image"));
+	auto* audio = static_cast<AudioLayer*>(add(std::make_unique<AudioLayer>(), "audio"));
+	auto* switcher = static_cast<SwitchLayer*>(add(std::make_unique<SwitchLayer>(), "switch"));
+	auto* model = static_cast<Mesh3DLayer*>(add(std::make_unique<Mesh3DLayer>(), "model"));
+	const int32_t woodIndex = model->Mesh()->CountMaterials();
+	K_Material3D* material = model->Mesh()->CreateNewMaterial("wood");
+	K_Material3D* away = model->Mesh()->CreateNewMaterial("away");
+	away->SetTexturePathText("/etc/passwd");
+	away->SetOpacityPathText("/etc/passwd");
+
+	first->SetName("vector");
+	// The 3D layer runs the scripts: its interface reaches its mesh's materials.
+	const std::string prelude = "local doc = si.document\n"
+	                            "local function kind(name, class)\n"
+	                            "  return tolua.cast(doc:LayerByName(name), class)\n"
+	                            "end\n"
+	                            "local mesh = kind('vector', 'MeshLayer')\n"
+	                            "local material = si:Mesh3D():Material(" + std::to_string(woodIndex) + ")\n"
+	                            "local away = si:Mesh3D():Material(" + std::to_string(woodIndex + 1) + ")\n"
+	                            "local inside = '" + folder.File("in.png") + "'\n";
+	struct Case {
+		// The call, with the path the script hands in as @.
+		std::string call;
+		std::function<std::string()> read;
+		// What the call leaves when it is allowed, with the inside path as @.
+		std::string allowed;
+	};
+	const std::string in = folder.File("in.png");
+	const Case cases[] = {
+	    {"si.layer:SetHsvImage(@)", [&] { return std::string(model->HsvImage().Buffer()); }, in},
+	    {"mesh:SetFillTexture(@)", [&] { return std::string(first->FillTexture().Buffer()); }, in},
+	    {"mesh:SetLineTexture(@)", [&] { return std::string(first->LineTexture().Buffer()); }, in},
+	    {"kind('image', 'ImageLayer'):SetSourceImage(@)",
+	        [&] { return std::string(image->SourceImage().Buffer()); }, in},
+	    {"kind('image', 'ImageLayer'):SetSourceImage(inside .. '|' .. @)",
+	        [&] { return std::to_string(image->ImageList().Count()); }, "2"},
+	    {"kind('image', 'ImageLayer'):SetSourceImage(@ .. '.psd*1|2|Sky*')",
+	        [&] { return std::string(image->SourceImage().Buffer()); }, in + ".psd"},
+	    {"kind('image', 'ImageLayer'):SetAudioFile(@)",
+	        [&] { return std::string(image->AudioFile().Buffer()); }, in},
+	    {"kind('audio', 'AudioLayer'):SetAudioFile(@)",
+	        [&] { return std::string(audio->AudioFile().Buffer()); }, in},
+	    {"kind('switch', 'SwitchLayer'):SetSourceFile(@)",
+	        [&] { return std::string(switcher->SourceFile()); }, in},
+	    {"tolua.cast(si.layer, 'Mesh3DLayer'):SetSourceMesh(@)",
+	        [&] { return std::string(model->SourceMesh().Buffer()); }, in},
+	    {"material:SetTexturePath(@)",
+	        [&] { return std::string(material->GetTexturePath().Buffer()); }, in},
+	    {"material:SetOpacityPath(@)",
+	        [&] { return std::string(material->GetOpacityPath().Buffer()); }, in},
+	};
+	const std::string outside[] = {"/etc/passwd", folder.File("../elsewhere.png"),
+	    folder.Path() + "-evil/a.png"};
+	int32_t index = 0;
+	const auto run = [&](const std::string& call, const std::string& path) {
+		std::string body = call;
+		body.replace(body.find('@'), 1, "'" + path + "'");
+		const std::string script = folder.Write("set" + std::to_string(index++) + ".lua",
+		    "function LayerScript(si)\n" + prelude + "print('set', pcall(function() " + body
+		        + " end))\nend\n");
+		model->SetLayerScript(script.c_str());
+		model->RunLayerScript(nullptr);
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.call);
+		const std::string before = c.read();
+		for (const std::string& path : outside) {
+			const int refusals = bed.ConsoleLinesWith("may not reach");
+			const int refused = bed.ConsoleLinesWith("a layer script cannot reach that file");
+			run(c.call, path);
+			EXPECT_EQ(bed.ConsoleLinesWith("may not reach"), refusals + 1) << path;
+			EXPECT_EQ(bed.ConsoleLinesWith("a layer script cannot reach that file"), refused + 1)
+			    << path;
+			EXPECT_EQ(c.read(), before) << path;
+		}
+		const int refusals = bed.ConsoleLinesWith("may not reach");
+		run(c.call, in);
+		EXPECT_EQ(bed.ConsoleLinesWith("may not reach"), refusals);
+		EXPECT_EQ(c.read(), c.allowed);
+	}
+
+	// Assigning a material's path copies another path's text: the same reach.
+	for (const char* field : {"texturePath", "opacityPath"}) {
+		SCOPED_TRACE(field);
+		const std::string before = material->GetTexturePath().Buffer();
+		const int refusals = bed.ConsoleLinesWith("may not reach");
+		const std::string script = folder.Write(std::string(field) + ".lua",
+		    "function LayerScript(si)\n" + prelude + "print('set', pcall(function() material."
+		        + field + " = away." + field + " end))\nend\n");
+		model->SetLayerScript(script.c_str());
+		model->RunLayerScript(nullptr);
+		EXPECT_EQ(bed.ConsoleLinesWith("may not reach"), refusals + 1);
+		EXPECT_STREQ(material->GetTexturePath().Buffer(), before.c_str());
+		EXPECT_STREQ(material->GetOpacityPath().Buffer(), in.c_str());
+	}
+	EXPECT_EQ(bed.ConsoleLinesWith("set\ttrue"), static_cast<int>(std::size(cases)));
 }
 
 // ".." and links are resolved before the path is compared with the document's folder, and a

@@ -35,15 +35,19 @@ TEST(ScriptLimits, BinaryChunksDoNotLoad)
 	ScriptingTestBed bed;
 	TempFolder folder;
 	const std::string binary = folder.File("chunk.luac");
+	const std::string module = folder.File("chunkmodule.lua");
 	const std::string script = "local f = string.dump(function() return 1 end)\n"
 	                           "local out = io.open('" + binary + "', 'wb'); out:write(f); out:close()\n"
+	                           "out = io.open('" + module + "', 'wb'); out:write(f); out:close()\n"
+	                           "package.path = '" + folder.File("?.lua") + "'\n"
 	                           "a = load(f) == nil\n"
 	                           "b = load(f, 'x', 'b') == nil\n"
 	                           "c = loadfile('" + binary + "') == nil\n"
 	                           "d = pcall(dofile, '" + binary + "') == false\n"
-	                           "e = load('return 1')() == 1\n";
+	                           "e = load('return 1')() == 1\n"
+	                           "g = pcall(require, 'chunkmodule') == false\n";
 	ASSERT_EQ(bed.Run(script.c_str()), "");
-	for (const char* name : {"a", "b", "c", "d", "e"})
+	for (const char* name : {"a", "b", "c", "d", "e", "g"})
 		EXPECT_EQ(bed.Global(name), "true") << name;
 	EXPECT_NE(bed.Run("load(string.dump(function() end))()").find("nil"), std::string::npos);
 }
