@@ -369,7 +369,7 @@ namespace {
 // A preview movie written nowhere.
 class AutosaveTestPreviewWriter : public PreviewWriter {
 public:
-	void SetSoundFile(const char*) override {}
+	void SetSoundFile(const char*) override { }
 	bool Open(const char*, float, VD_BaseImage&, const char*) override { return true; }
 	bool WriteFrame(VD_PixelBuffer&) override { return true; }
 	bool Close() override { return true; }
