@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 
 #include "app_test_util.h"
+#include "test_picture.h"
 #include "application/appprefs.h"
 #include "application/brushlibrary.h"
 #include "lib_kovo/document/kovodoc.h"
@@ -668,3 +669,46 @@ TEST_F(KovoContentTest, ToolGroupNamesBecomeTheStringTablesTextsUnlessTranslated
 }
 
 } // namespace
+
+// The brush-preview thread the main window starts: every listed brush has its preview loaded
+// by the time the thread ends, and a list emptied beside it leaves the brushes held valid.
+TEST(BrushPreviewThread, LoadsEveryListedBrushsPreviewAndToleratesTheListEmptiedBeside)
+{
+	TempFolder folder;
+	ClearBrushList();
+	std::vector<std::shared_ptr<Brush>> held;
+	std::vector<std::string> previews;
+	for (int32_t i = 0; i < 6; i++) {
+		const std::string place = folder.Folder("b" + std::to_string(i));
+		ASSERT_TRUE(WriteTestPicture(place + "/tip.png"));
+		ASSERT_TRUE(WriteTestPicture(place + "/preview.jpg", {20, 200, 40, 255}));
+		previews.push_back(place + "/preview.jpg");
+		auto brush = std::make_unique<Brush>();
+		ASSERT_TRUE(brush->Load((place + "/tip.png").c_str()));
+		held.push_back(AddLoadedBrush(std::move(brush)));
+	}
+	std::thread worker(PreloadBrushPreviews);
+	worker.join();
+	// The previews were read by the thread: with their files gone they are still there.
+	for (const std::string& path : previews)
+		std::filesystem::remove(path);
+	for (const std::shared_ptr<Brush>& brush : held) {
+		VD_BaseImage* preview = brush->GetPreviewImage();
+		ASSERT_NE(preview, nullptr);
+		EXPECT_NE(preview, brush->GetImage(Brush::kTipImage)) << brush->Path();
+		EXPECT_EQ(preview->Width(), 4);
+	}
+
+	// Emptied while the thread walks it, the list's brushes stay valid for whoever holds them.
+	for (int32_t i = 0; i < 6; i++) {
+		auto brush = std::make_unique<Brush>();
+		ASSERT_TRUE(brush->Load(held[size_t(i)]->Path()));
+		(void)AddLoadedBrush(std::move(brush));
+	}
+	std::thread racing(PreloadBrushPreviews);
+	ClearBrushList();
+	racing.join();
+	EXPECT_EQ(CountLoadedBrushes(), 0);
+	for (const std::shared_ptr<Brush>& brush : held)
+		EXPECT_NE(brush->GetImage(Brush::kTipImage), nullptr);
+}

@@ -17,6 +17,8 @@
 
 #include "kovownd_command_fixture.h"
 #include "lib_kovo/image/imagelayer.h"
+#include "mainlayer/mainlayer.h"
+#include "mainlayer/previewwriter.h"
 #include "test_picture.h"
 #include "vd_widgets/dialogs/smartalertwnd.h"
 #include "vd_widgets/dialogs/vd_smartalert.h"
@@ -361,3 +363,53 @@ TEST_F(MainWindowAutosaveTest, ANormalEndRemovesTheAutosaveFilesWithoutBackups)
 }
 
 } // namespace
+
+namespace {
+
+// A preview movie written nowhere.
+class AutosaveTestPreviewWriter : public PreviewWriter {
+public:
+	void SetSoundFile(const char*) override { }
+	bool Open(const char*, float, VD_BaseImage&, const char*) override { return true; }
+	bool WriteFrame(VD_PixelBuffer&) override { return true; }
+	bool Close() override { return true; }
+	VD_String ErrorText() const override { return VD_String(""); }
+};
+
+std::unique_ptr<PreviewWriter> AutosaveTestMakeWriter(bool)
+{
+	return std::make_unique<AutosaveTestPreviewWriter>();
+}
+
+std::string sAutosaveTestCache;
+
+} // namespace
+
+// While the main layer renders a preview movie, the autosave waits; it comes at the first tick
+// after the preview stops.
+TEST_F(MainWindowAutosaveTest, APreviewBeingRenderedHoldsTheAutosaveBack)
+{
+	fMain->OpenStartupDocuments(nullptr);
+	MainLayer::SetPreviewWriterFactory(&AutosaveTestMakeWriter);
+	sAutosaveTestCache = fFolder.Folder("previews");
+	MainLayer::RenderCacheHooks hooks;
+	hooks.folder = [] { return VD_Path(sAutosaveTestCache.c_str()); };
+	hooks.prune = [] {};
+	MainLayer::SetRenderCacheHooks(hooks);
+	KovoDoc* document = ChangedDocument();
+	Seconds(29);
+	MainLayer* layer = fMain->GetMainLayer();
+	ASSERT_NE(layer, nullptr);
+	layer->RenderPreview();
+	ASSERT_TRUE(layer->PreviewRendering());
+	Seconds(2);
+	ASSERT_TRUE(layer->PreviewRendering());
+	EXPECT_FALSE(VD_Path(AutosaveOf(document).c_str()).IsFile());
+	layer->SendMessage(MainLayer::kStopPlayback);
+	layer->ClosePreviewWriter(false);
+	EXPECT_FALSE(layer->PreviewRendering());
+	Seconds(2);
+	EXPECT_TRUE(VD_Path(AutosaveOf(document).c_str()).IsFile());
+	MainLayer::SetPreviewWriterFactory(nullptr);
+	MainLayer::SetRenderCacheHooks({});
+}

@@ -19,6 +19,8 @@
 #include "lib_kovo/geometry/k_point.h"
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayerref.h"
+#include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/note/notelayer.h"
 #include "lib_kovo/switch/switchlayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
@@ -911,4 +913,64 @@ TEST_F(LayerWndTest, AltOnATimelineBoxLeavesOnlyThatLayerOnTheTimelineAmongTheSe
 	EXPECT_TRUE(c2->IsShownOnTimeline());
 	// Layers outside the selection keep theirs.
 	EXPECT_TRUE(other->IsShownOnTimeline());
+}
+
+TEST_F(LayerWndTest, ToolTipsTintsAndInPlaceEditingFollowThePreferencesAndTheLayer)
+{
+	auto* plain = AddLayer("Plain");
+	plain->SetUserComments("first line\nsecond line");
+	plain->SetUserTags("hero, arm");
+	auto* note = AddLayer<NoteLayer>("Note");
+	auto* labelled = AddLayer("Labelled");
+	labelled->SetLabelColor(1);
+	fDoc->SetSelLayer(plain, false, false);
+	OpenPanel();
+	for (const char* key : {"LayerNameColumnToolTipDisplay", "LayerTagsColumnDisplaysTooltip",
+	         "LayerCommentsColumnDisplaysTooltip"})
+		Prefs().Remove(key);
+	auto tip = [&](const char* column) {
+		VD_String text;
+		fPanel->ToolTipForCell(Table(), plain, Table()->ColumnByID(column), text);
+		return std::string(text.Buffer());
+	};
+	Prefs().Set("NoShowLayerTagsColumn", false);
+	Prefs().Set("NoShowLayerCommentsColumn", false);
+	OpenPanel();
+	EXPECT_EQ(tip("Name"), std::string(plain->UserTags()));
+	EXPECT_EQ(tip("Comments"), "first line second line");
+	Prefs().Set("LayerNameColumnToolTipDisplay", "Comments");
+	EXPECT_EQ(tip("Name"), "first line second line");
+	Prefs().Set("LayerNameColumnToolTipDisplay", "None");
+	EXPECT_EQ(tip("Name"), "");
+	EXPECT_TRUE(fPanel->WantsToolTips());
+	Prefs().Set("LayerTagsColumnDisplaysTooltip", false);
+	EXPECT_EQ(tip("Tags"), "");
+	Prefs().Set("LayerCommentsColumnDisplaysTooltip", false);
+	EXPECT_FALSE(fPanel->WantsToolTips());
+
+	// A label colour tints the row unless the layer is current or selected.
+	const uint32_t untouched = 0x12345678;
+	uint32_t color = untouched;
+	fPanel->RowColor(Table(), labelled, color);
+	EXPECT_NE(color, untouched);
+	color = untouched;
+	fPanel->RowColor(Table(), plain, color);
+	EXPECT_EQ(color, untouched);
+	fDoc->SetSelLayer(labelled, false, false);
+	color = untouched;
+	fPanel->RowColor(Table(), labelled, color);
+	EXPECT_EQ(color, untouched);
+
+	// Names open in place except a note's, and none with the preference off.
+	VD_Rect name = Table()->ColumnRectForColumn(Table()->ColumnByID("Name"));
+	const VD_Point inName((name.left + name.right) / 2, Table()->RowRect(0).top + 2);
+	EXPECT_TRUE(fPanel->ShouldEditCell(Table(), inName, plain));
+	EXPECT_FALSE(fPanel->ShouldEditCell(Table(), inName, note));
+	const bool inline_ = KovoModelState::Instance().inlineLayerNaming;
+	KovoModelState::Instance().inlineLayerNaming = false;
+	EXPECT_FALSE(fPanel->ShouldEditCell(Table(), inName, plain));
+	KovoModelState::Instance().inlineLayerNaming = inline_;
+	for (const char* key : {"LayerNameColumnToolTipDisplay", "LayerTagsColumnDisplaysTooltip",
+	         "LayerCommentsColumnDisplaysTooltip"})
+		Prefs().Remove(key);
 }
