@@ -16,6 +16,7 @@
 #include "mainlayer/ctrlview.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayerlayout.h"
+#include "panels/toolwnd.h"
 #include "scripting/keyevent.h"
 #include "scripting/scripthost.h"
 #include "scripting/scriptinterface.h"
@@ -420,8 +421,13 @@ void MainLayer::_ToolShortcut(int32_t key, int32_t modifiers, int64_t heldToolKe
 			return;
 		}
 		fToolKeyTime = int64_t(vdp::TickCount()) + kToolKeyTimeBase;
-		if (!_SendToPalette("ToolWnd", command))
+		// The Tools panel, docked or floating, checks the tool's button and passes it on.
+		if (ToolWnd* panel = ToolsPanel()) {
+			VD_Message message(command);
+			panel->HandleMessage(&message);
+		} else {
 			SetCurrentTool(tool);
+		}
 		return;
 	}
 }

@@ -406,6 +406,15 @@ TEST_F(ToolWndTest, ChoosingByNameAndByKeyMovesTheCheckMark)
 	Pump();
 	EXPECT_EQ(Checked(), (std::vector<int32_t> {kToolWndCmd + 1}));
 	EXPECT_EQ(Current(), "T1");
+	// Floating, the panel takes the key's command all the same.
+	Command(3670);
+	ASSERT_TRUE(panel->IsFloating());
+	scripts.Tool("T3")->keyCode = 'w';
+	Main()->KeyDown('w', 0, 0);
+	Main()->KeyUp('w', 0, 0);
+	Pump();
+	EXPECT_EQ(Checked(), (std::vector<int32_t> {kToolWndCmd + 3}));
+	EXPECT_EQ(Current(), "T3");
 }
 
 TEST_F(ToolWndTest, TheMainLayersControlUpdateEnablesTheButtons)
