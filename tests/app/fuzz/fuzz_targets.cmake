@@ -13,3 +13,10 @@ target_include_directories(kovo_window_clang_check PRIVATE ${KOVO_SOURCE_DIR}/ap
                            ${LUA52_INCLUDE_DIR})
 target_link_libraries(kovo_window_clang_check PRIVATE library lib_kovo vd_guibase vd_widgets
                       vd_media vd_lua)
+
+# Layer scripts under libFuzzer: the input is the script every layer of a small document runs
+# while two of its frames are rendered.
+kovo_add_fuzzer(layerscript_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/layerscript_fuzz.cpp
+                LINKS kovo_scripting)
+target_compile_definitions(layerscript_fuzz PRIVATE
+  KOVO_LAYERSCRIPT_FUZZ_DOCUMENT="${KOVO_SOURCE_DIR}/tests/lib_kovo/fuzz/corpus/json/sample.kovoproj")

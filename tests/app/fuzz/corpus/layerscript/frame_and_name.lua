@@ -1,0 +1,3 @@
+function LayerScript(si)
+  print(si.frame, si.layer:Name(), si.layer:LayerType(), si.layer:IsVisible())
+end

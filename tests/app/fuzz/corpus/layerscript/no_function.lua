@@ -1,0 +1,2 @@
+LayerScript = 5
+print(type(os), type(io), type(require), type(load))
