@@ -18,9 +18,11 @@
 #include "mainlayer/mainlayer.h"
 #include "mainlayer/kovoview_scripting.h"
 #include "commandline/commandlinerenderer.h"
+#include "dialogs/genericprogress.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/rootedpathset.h"
+#include "lib_kovo/import/genericprogress.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/layers/layerscripthost.h"
 #include "scripting/layerscripts.h"
@@ -143,6 +145,8 @@ Kovo::Kovo(int32_t& exitStatus)
 	SetDefaultPrefs();
 	fUnsupportedMedia = std::make_unique<UnsupportedMedia>();
 	SetUnloadableMediaHook(&_UnsupportedMediaReported);
+	// The model's long imports report to the progress panel over the main window.
+	SetGenericProgressHook(&GenericProgress::Update);
 	// The document view's script class comes from this layer: in place before any engine.
 	RegisterKovoViewBinding();
 	RegisterKovoViewScripting();
@@ -193,6 +197,7 @@ Kovo::Kovo(int32_t& exitStatus)
 Kovo::~Kovo()
 {
 	SetUnloadableMediaHook(nullptr);
+	SetGenericProgressHook(nullptr);
 	VD_NotificationCenter::ForgetHandler(this);
 	VD_FolderWatcher::Instance()->RemoveHandler(this);
 	ClearBrushList();
