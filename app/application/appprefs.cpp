@@ -238,7 +238,7 @@ const std::array kPrefTable = {
     PREF_REAL("ProjFPS", 0, 24.0f, MS().projFps),
     PREF_REAL("ProjDofDistance", 0, 2.0f, MS().projDofDistance),
     PREF_REAL("ProjDofRange", 0, 1.0f, MS().projDofRange),
-    PREF_REAL("ProjDofBlur", 0, 2.0f / 81.0f, MS().projDofBlur),
+    PREF_REAL("ProjDofBlur", 0, 12.0f / 720.0f, MS().projDofBlur),
     PREF_REAL("CharWizLineWidth", 0, 1.0f, MS().charWizLineWidth),
     PREF_REAL("BrvxSplitWidth", 0, 32.0f, MS().brvxSplitWidth),
     PREF_REAL("DefaultOpacity", kStaticDefault, 0.1f, AP().defaultOpacity),

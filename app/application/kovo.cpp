@@ -19,9 +19,11 @@
 #include "mainlayer/kovoview_scripting.h"
 #include "panels/toolwnd.h"
 #include "commandline/commandlinerenderer.h"
+#include "dialogs/genericprogress.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/rootedpathset.h"
+#include "lib_kovo/import/genericprogress.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/layers/layerscripthost.h"
 #include "scripting/layerscripts.h"
@@ -145,6 +147,8 @@ Kovo::Kovo(int32_t& exitStatus)
 	SetDefaultPrefs();
 	fUnsupportedMedia = std::make_unique<UnsupportedMedia>();
 	SetUnloadableMediaHook(&_UnsupportedMediaReported);
+	// The model's long imports report to the progress panel over the main window.
+	SetGenericProgressHook(&GenericProgress::Update);
 	// The document view's script class comes from this layer: in place before any engine.
 	RegisterKovoViewBinding();
 	RegisterKovoViewScripting();
@@ -195,6 +199,7 @@ Kovo::Kovo(int32_t& exitStatus)
 Kovo::~Kovo()
 {
 	SetUnloadableMediaHook(nullptr);
+	SetGenericProgressHook(nullptr);
 	VD_NotificationCenter::ForgetHandler(this);
 	VD_FolderWatcher::Instance()->RemoveHandler(this);
 	ClearBrushList();

@@ -1,5 +1,6 @@
 // Draw > Insert Text: the text dialog, then the text as a new text layer or as shapes laid out
 // into the drawing layer's mesh, selected and centred on the layer's origin.
+#include "dialogs/genericprogress.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_shape.h"
@@ -18,7 +19,6 @@
 #include "scripting/scriptinterface.h"
 #include "vd_base/foundation/vd_bbox.h"
 #include "vd_base/foundation/vd_message.h"
-#include "vd_base/foundation/vd_progresshook.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_dockingview.h"
@@ -30,28 +30,24 @@ namespace {
 // The curve tolerance is the text size setting over this.
 constexpr float kTextSizeScale = 409600.0f;
 
-// The progress window of the text being laid out: the layout reports through a plain function.
-VD_ProgressWnd* sProgress = nullptr;
-
-void ReportProgress(bool done, float fraction)
-{
-	SetProgressWindowValue(sProgress, done ? 1.0f : fraction);
-}
-
-// The progress window shown for the scope.
+// The progress panel over the window while the text is laid out; the layout reports to it
+// through GenericProgress::Update, and the scope ends it when the layout did not.
 class ProgressShown {
 public:
-	explicit ProgressShown(const char* text)
+	ProgressShown(const char* text, VD_Wnd* window)
+	    : fPanel(GenericProgress::Show(text, window))
 	{
-		sProgress = OpenProgressWindow(text, 0, nullptr, nullptr);
 	}
 	~ProgressShown()
 	{
-		CloseProgressWindow(sProgress);
-		sProgress = nullptr;
+		if (fPanel != nullptr && GenericProgress::Current() == fPanel)
+			GenericProgress::Update(true, 1.0f);
 	}
 	ProgressShown(const ProgressShown&) = delete;
 	ProgressShown& operator=(const ProgressShown&) = delete;
+
+private:
+	GenericProgress* fPanel;
 };
 
 // Gives up this thread's hold of the window's mutex for the scope, so that the window's other
@@ -171,7 +167,7 @@ void MainLayer::_InsertTextShapes(const CommandContext& context, KovoLayer& targ
 	    : -1.0f;
 	ShapeBuilder builder(&mesh, frame, tolerance);
 	{
-		ProgressShown progress(Localize("/Windows/MainLayer/InsertText=Insert Text"));
+		ProgressShown progress(Localize("/Windows/MainLayer/InsertText=Insert Text"), Window());
 		document.PrepUndo(&target, false);
 		document.MarkModified();
 		_RedrawAll();
@@ -180,7 +176,7 @@ void MainLayer::_InsertTextShapes(const CommandContext& context, KovoLayer& targ
 		VD_BBox region = AppendBalloon(settings, mesh, document);
 		const int32_t balloonPoints = mesh.CountPoints() - firstPoint;
 		const int32_t firstShape = mesh.CountShapes();
-		builder.AddText(settings, document.Height(), 0, &ReportProgress);
+		builder.AddText(settings, document.Height(), 0, &GenericProgress::Update);
 		if (balloonPoints > 0)
 			settings.FitBalloonToText(&mesh, firstPoint, balloonPoints, region);
 		FinishInsertedText(mesh, settings, firstShape, firstPoint, frame, true);

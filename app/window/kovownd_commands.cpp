@@ -10,6 +10,7 @@
 #include "application/kovo.h"
 #include "developer/fileformatcommands.h"
 #include "developer/scriptingdocs.h"
+#include "dialogs/projdlog.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "mainlayer/kovoview.h"
@@ -108,7 +109,8 @@ const KovoWnd::CommandRoute* KovoWnd::_FindRoute(int32_t code)
 	        [](KovoWnd& w, VD_Message* m) { w.ExportAsVersion11(m); }},
 	    {3155, 3155, Target::kWindow, true,
 	        [](KovoWnd& w, VD_Message*) { w.StripCommentsAndTags(); }},
-	    {3122, 3122, Target::kLater, false, nullptr},
+	    {3122, 3122, Target::kWindow, true,
+	        [](KovoWnd& w, VD_Message*) { RunProjectSettings(w); }},
 	    // Kovo Object waits for the insertion of documents as layers.
 	    {3141, 3141, Target::kLater, false, nullptr},
 	    {3140, 3151, Target::kWindow, true,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "application/kovo.h"
+#include "dialogs/genericprogress.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_mesh3d.h"
 #include "lib_kovo/audio/audiolayer.h"
@@ -325,12 +326,15 @@ void KovoWnd::_ImportVector(VD_Message* message)
 	document->PrepUndo(static_cast<KovoLayer*>(nullptr));
 	const bool autoScale = KovoModelState::Instance().autoScaleVectorImport;
 	for (const VD_Path& path : PathsOf(*message, nullptr)) {
-		// The progress layer over the window comes with the small windows of a later step; the
-		// import reports to no display until then.
+		// The import reports to the panel and ends it; one that did not is ended here.
+		GenericProgress* progress = GenericProgress::Show(
+		    Localize("/Windows/Main/ImportVectorFile=Import Vector File"), this);
 		if (message->fWhat == 3145)
 			document->ImportSVG(path.Buffer());
 		else
 			document->ImportEPS(path.Buffer(), true, nullptr, false, autoScale, nullptr, false);
+		if (progress != nullptr && GenericProgress::Current() == progress)
+			GenericProgress::Update(true, 1.0f);
 		document->RefreshCurrent();
 	}
 	AnnounceNewLayers(*this);

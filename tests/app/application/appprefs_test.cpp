@@ -188,7 +188,7 @@ TEST_F(AppPrefsTest, WritingGivesTheTextForms)
 	WritePrefs(prefs);
 	EXPECT_EQ(Text(prefs, "ProjFPS"), "24.000000");
 	EXPECT_EQ(Text(prefs, "KovoLineWidth"), "0.005556");
-	EXPECT_EQ(Text(prefs, "ProjDofBlur"), "0.024691");
+	EXPECT_EQ(Text(prefs, "ProjDofBlur"), "0.016667");
 	EXPECT_EQ(Text(prefs, "DefaultOpacity"), "0.100000");
 	EXPECT_EQ(Text(prefs, "KovoColLine"), "0 0 0 255");
 	EXPECT_EQ(Text(prefs, "QualityFlags"), "3694");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app_test_util.h"
+#include "dialogs/genericprogress.h"
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_mesh.h"
@@ -23,7 +24,9 @@
 #include "mainlayer_fixture.h"
 #include "scripting/scripting_test_util.h"
 #include "vd_base/foundation/vd_colorvector.h"
-#include "vd_base/foundation/vd_progresshook.h"
+#include "vd_platform/window/vdp_windowsystemfake.h"
+#include "vd_widgets/controls/vd_progressbar.h"
+#include "vd_widgets/controls/vd_statictext.h"
 #include "vd_widgets/dialogs/vd_dialog.h"
 #include "vd_guibase/views/vd_dockingview.h"
 #include "window/mainpanel.h"
@@ -356,22 +359,16 @@ TEST_F(InsertTextTest, PlaybackStopsAndTheRenameEndsBeforeTheDialogOpens)
 	EXPECT_EQ(layers->renamesEnded, 1);
 }
 
-// The layout reports to a progress window that the command shows while it runs; meanwhile
-// another thread tries the main window's mutex.
+// The layout reports to a progress panel the command lays over its window while it runs;
+// meanwhile another thread tries the main window's mutex.
 struct ProgressRecord {
-	std::vector<std::string> opened;
-	std::vector<float> values;
-	int32_t closed = 0;
-	VD_Wnd* window = nullptr;
+	std::string message;
+	float value = -1.0f;
+	bool inWindow = false;
 	bool takenMeanwhile = false;
+	int32_t runs = 0;
 };
 ProgressRecord sProgressRecord;
-
-VD_ProgressWnd* OpenRecordedProgress(const char* title, int32_t, const char*, VD_Handler*)
-{
-	sProgressRecord.opened.push_back(title);
-	return reinterpret_cast<VD_ProgressWnd*>(&sProgressRecord);
-}
 
 bool TakenByAnotherThread(VD_Wnd* window)
 {
@@ -385,41 +382,37 @@ bool TakenByAnotherThread(VD_Wnd* window)
 	return taken;
 }
 
-void SetRecordedProgress(VD_ProgressWnd*, float fraction)
+TEST_F(InsertTextTest, AProgressPanelFollowsTheLayoutWhileTheWindowIsFree)
 {
-	ProgressRecord& record = sProgressRecord;
-	if (record.values.empty() && record.window != nullptr)
-		record.takenMeanwhile = TakenByAnotherThread(record.window);
-	record.values.push_back(fraction);
-}
-
-void CloseRecordedProgress(VD_ProgressWnd*)
-{
-	sProgressRecord.closed++;
-}
-
-TEST_F(InsertTextTest, AProgressWindowFollowsTheLayoutWhileTheWindowIsFree)
-{
-	static const VD_ProgressWindowFunctions kRecorded
-	    = {&OpenRecordedProgress, &SetRecordedProgress, &CloseRecordedProgress};
-	const VD_ProgressWindowFunctions* saved = ProgressWindowHook();
 	sProgressRecord = ProgressRecord();
-	sProgressRecord.window = fWnd;
-	SetProgressWindowHook(&kRecorded);
+	const int32_t layersBefore = fWnd->CountLayers();
+	VD_Wnd* window = fWnd;
+	// Runs at the layout's first report, when the panel's pump turns.
+	fFake->InjectEvent([window] {
+		ProgressRecord& record = sProgressRecord;
+		record.runs++;
+		if (GenericProgress* panel = GenericProgress::Current()) {
+			record.message = panel->MessageView()->Text().Buffer();
+			record.value = panel->Bar()->GetValue();
+			record.inWindow = panel->Window() == window;
+		}
+		record.takenMeanwhile = TakenByAnotherThread(window);
+	});
 	// As while the window handles a message.
 	ASSERT_TRUE(fWnd->Lock(-1));
 	Send(kInsertTextCommand);
-	SetProgressWindowHook(saved);
 	// The window's mutex was free while the text was laid out and is held again afterwards.
+	EXPECT_EQ(sProgressRecord.runs, 1);
 	EXPECT_TRUE(sProgressRecord.takenMeanwhile);
 	EXPECT_FALSE(TakenByAnotherThread(fWnd));
 	(void)fWnd->Unlock();
 
-	ASSERT_EQ(sProgressRecord.opened.size(), 1u);
-	EXPECT_EQ(sProgressRecord.opened[0], "Insert Text");
-	ASSERT_FALSE(sProgressRecord.values.empty());
-	EXPECT_FLOAT_EQ(sProgressRecord.values.back(), 1.0f);
-	EXPECT_EQ(sProgressRecord.closed, 1);
+	EXPECT_EQ(sProgressRecord.message, "Insert Text");
+	EXPECT_TRUE(sProgressRecord.inWindow);
+	EXPECT_GE(sProgressRecord.value, 0.0f);
+	// The panel is gone again once the text is in.
+	EXPECT_EQ(GenericProgress::Current(), nullptr);
+	EXPECT_EQ(fWnd->CountLayers(), layersBefore);
 }
 
 } // namespace

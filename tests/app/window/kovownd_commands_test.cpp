@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "application/kovo.h"
+#include "dialogs/projdlog.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "kovownd_command_fixture.h"
 #include "mainlayer/mainlayer.h"
@@ -18,7 +20,9 @@
 #include "scripting/scriptmanager.h"
 #include "scripting/toolscript.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
+#include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/tabs/vd_tabbar.h"
+#include "vd_widgets/text/vd_textcontrol.h"
 #include "window/documenttabwnd.h"
 
 namespace {
@@ -63,9 +67,9 @@ TEST_F(MainWindowCommandsTest, TheTableHoldsEveryCommandOfTheWindow)
 	range(21400, 21599, Target::kToolScript);
 	range(-40000, -30000, Target::kMainLayer);
 	range(3175, 3199, Target::kWindow);
-	for (int32_t code : {3110, 3111, 3200, 3112, 3113, 3114, 3115, 3117, 3123, 3124, 3156, 3152,
-	         -1010, 3681, 3720, 3732, 3735, 3723, 3721, 1006, 1501, 1502, 1504, -100973, -100971,
-	         -100970, -100969, -100962, -100961, -100960, -100959})
+	for (int32_t code : {3110, 3111, 3200, 3112, 3113, 3114, 3115, 3117, 3122, 3123, 3124, 3156,
+	         3152, -1010, 3681, 3720, 3732, 3735, 3723, 3721, 1006, 1501, 1502, 1504, -100973,
+	         -100971, -100970, -100969, -100962, -100961, -100960, -100959})
 		expected[code] = Target::kWindow;
 	for (int32_t code : {-1012, 1000, 1001, 1003, 1004, 1005, 1008, 1010, 1103, 1105, 3385, -1016})
 		expected[code] = Target::kMainLayer;
@@ -73,8 +77,8 @@ TEST_F(MainWindowCommandsTest, TheTableHoldsEveryCommandOfTheWindow)
 	for (int32_t code : {3118, 3155, 3597, 3731, 3800, 3801, 3802, 3803, 3804})
 		expected[code] = Target::kWindow;
 	range(3760, 3772, Target::kWindow);
-	for (int32_t code : {3157, 3122, 3125, 3126, 3127, 3598, 3599, 3725, 3736, 3734, 3730, 3729,
-	         3722, 3726, -1011, 3840, 3141, 3676, 3678})
+	for (int32_t code : {3157, 3125, 3126, 3127, 3598, 3599, 3725, 3736, 3734, 3730, 3729, 3722,
+	         3726, -1011, 3840, 3141, 3676, 3678})
 		expected[code] = Target::kLater;
 	// The whole-document commands: Save All, imports, exports, styles and panels.
 	for (int32_t code : {3116, 3119, 3120, 3161, 3140, 3154, 3160, 3153, 3870, 1503, -100963,
@@ -89,12 +93,54 @@ TEST_F(MainWindowCommandsTest, TheTableHoldsEveryCommandOfTheWindow)
 	for (int32_t code : {-100996, 3162, 3677})
 		expected[code] = Target::kIgnored;
 	// Next to the ranges, and codes no row holds.
-	for (int32_t code : {3128, 3680, 10135, 9999, 21600, 21399, -40001, -29999, 3174, 3201, 5,
-	         -100972, -100964})
+	for (int32_t code :
+	    {3128, 3680, 10135, 9999, 21600, 21399, -40001, -29999, 3174, 3201, 5, -100972, -100964})
 		expected[code] = Target::kBase;
 
 	for (const auto& [code, target] : expected)
 		EXPECT_EQ(KovoWnd::RouteOf(code), target) << "code " << code;
+}
+
+// Project Settings answered by a fake run: the width typed, then OK as the dialog window runs
+// it.
+int32_t sProjectSettingsRuns = 0;
+int32_t AnswerProjectSettings(VD_Dialog* dialog)
+{
+	const std::unique_ptr<VD_Dialog> owned(dialog);
+	auto* settings = dynamic_cast<ProjDlog*>(dialog);
+	if (settings == nullptr)
+		return VD_Dialog::MSG_CANCEL;
+	sProjectSettingsRuns++;
+	settings->UpdateValues(false);
+	settings->ConstrainCheck()->SetValue(false, false, false);
+	settings->WidthField()->SetValue("1280", false, false);
+	if (!settings->OnValidate())
+		return VD_Dialog::MSG_CANCEL;
+	settings->UpdateValues(true);
+	settings->Ended(VD_Dialog::MSG_OK);
+	return VD_Dialog::MSG_OK;
+}
+
+TEST_F(MainWindowCommandsTest, ProjectSettingsEditsTheDocumentAsOneUndoStep)
+{
+	Command(3110);
+	KovoDoc* document = fMain->CurrentDocument();
+	ASSERT_NE(document, nullptr);
+	document->SetDimensions(640, 360);
+	const int32_t undo = document->UndoPosition();
+	sProjectSettingsRuns = 0;
+	MainLayer::SetDialogRunner(&AnswerProjectSettings);
+	fRecording->codes.clear();
+	Command(3122);
+	MainLayer::SetDialogRunner(nullptr);
+	EXPECT_EQ(sProjectSettingsRuns, 1);
+	EXPECT_EQ(document->Width(), 1280);
+	EXPECT_EQ(document->Height(), 360);
+	EXPECT_TRUE(document->IsModified());
+	EXPECT_EQ(document->UndoPosition(), undo + 1);
+	EXPECT_EQ(document->TempStateDepth(), 0);
+	document->Undo();
+	EXPECT_EQ(document->Width(), 640);
 }
 
 TEST_F(MainWindowCommandsTest, CodesWithoutAHandlerHereGoOnToTheBaseHandler)
@@ -133,7 +179,8 @@ TEST_F(MainWindowCommandsTest, AToolCommandMakesItsToolCurrent)
 	EXPECT_EQ(layer->CurrentTool(), scripts.ToolScripts()[1].get());
 	EXPECT_FALSE(Reached(MainLayer::kFirstToolCommand + 1));
 	// Past the list the code goes on.
-	const int32_t past = MainLayer::kFirstToolCommand + static_cast<int32_t>(scripts.ToolScripts().size());
+	const int32_t past
+	    = MainLayer::kFirstToolCommand + static_cast<int32_t>(scripts.ToolScripts().size());
 	Command(past);
 	EXPECT_TRUE(Reached(past));
 	layer->SetCurrentTool(nullptr);
@@ -292,8 +339,8 @@ protected:
 TEST_F(MainWindowScriptTest, AScriptOpenedAsAFileRunsOnItsNewDocumentAfterTwoSeconds)
 {
 	const std::string marker = fFolder.File("ran.txt");
-	const std::string script = fFolder.Write("mark.lua",
-	    "local f = io.open(\"" + marker + "\", \"w\")\nf:write(\"ran\")\nf:close()\n");
+	const std::string script = fFolder.Write(
+	    "mark.lua", "local f = io.open(\"" + marker + "\", \"w\")\nf:write(\"ran\")\nf:close()\n");
 	fMain->OpenFile(script.c_str(), false);
 	ASSERT_EQ(fMain->CountDocuments(), 1);
 	EXPECT_NE(fMain->ScriptTimer(), 0);

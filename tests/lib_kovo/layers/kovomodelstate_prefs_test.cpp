@@ -37,7 +37,7 @@ TEST_F(KovoModelStatePrefsTest, DefaultsOfAFreshStart)
 	EXPECT_EQ(state.gridSize, 20);
 	EXPECT_EQ(state.playStart, -1);
 	EXPECT_EQ(state.projWidth, 1280);
-	EXPECT_EQ(state.projDofBlur, 2.0f / 81.0f);
+	EXPECT_EQ(state.projDofBlur, 12.0f / 720.0f);
 	EXPECT_EQ(state.projBackColor.r, 234);
 	EXPECT_STREQ(state.insertText.Text.Buffer(), "Text");
 	EXPECT_EQ(state.insertText.TextSize, 60);

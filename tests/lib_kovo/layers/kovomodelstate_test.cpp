@@ -59,4 +59,31 @@ TEST_F(KovoModelStatePass, PassesNestAndEndWithTheirScope)
 	KovoModelState::NoteLiveContentDrawn();
 }
 
+TEST_F(KovoModelStatePass, APassesViewModeStaysOnItsThreadAndWithItsScope)
+{
+	KovoModelState& state = KovoModelState::Instance();
+	const int32_t saved = state.brvxViewMode;
+	state.brvxViewMode = 1;
+	{
+		KovoModelState::DrawPass outer(0x20);
+		// A pass that sets none leaves the program-wide mode.
+		EXPECT_EQ(state.DrawViewMode(), 1);
+		outer.SetViewMode(2);
+		{
+			KovoModelState::DrawPass inner(0x40);
+			EXPECT_EQ(state.DrawViewMode(), 1);
+			inner.SetViewMode(3);
+			EXPECT_EQ(state.DrawViewMode(), 3);
+		}
+		EXPECT_EQ(state.DrawViewMode(), 2);
+		int32_t seenByWorker = 0;
+		std::thread worker([&] { seenByWorker = state.DrawViewMode(); });
+		worker.join();
+		EXPECT_EQ(seenByWorker, 1);
+		EXPECT_EQ(state.brvxViewMode, 1);
+	}
+	EXPECT_EQ(state.DrawViewMode(), 1);
+	state.brvxViewMode = saved;
+}
+
 } // namespace

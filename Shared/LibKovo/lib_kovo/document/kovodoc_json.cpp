@@ -371,6 +371,22 @@ void KovoDoc::WriteSnapshotSections(KovoDocWriter& writer)
 	writer.WriteInt("end_frame", fEndFrame);
 	writer.Float("fps", fFps);
 	writer.WriteColor("back_color", fBackCol);
+	// The render settings too, so an undo of Project Settings puts back all it changed.
+	writer.WriteInt("noise_grain", fNoiseGrain);
+	writer.WriteInt("pixelation", fPixelation);
+	writer.WriteBool("antialiasing", fAntialiasing);
+	writer.WriteBool("depth_sort", fDepthSort);
+	writer.WriteBool("distance_sort", fDistanceSort);
+	writer.WriteBool("depth_of_field", fDepthOfField);
+	writer.Float("focus_distance", fFocusDistance);
+	writer.Float("focus_range", fFocusRange);
+	writer.Float("focus_blur", fFocusBlur);
+	writer.WriteInt("global_render_style_fill_style", fRenderStyle->fFillStyle);
+	writer.WriteInt("global_render_style_line_style", fRenderStyle->fLineStyle);
+	writer.WriteInt("global_render_style_layer_style", fRenderStyle->fLayerStyle);
+	writer.WriteBool("global_render_style_minimize_randomness", fRenderStyle->fMinimizeRandomness);
+	writer.WriteInt("stereo_mode", fStereoMode);
+	writer.Float("stereo_separation", fEyeSeparation);
 	writer.EndObject();
 	if (fMetadata.CountKeys() > 0)
 		writer.WriteMessage("metadata", fMetadata);
@@ -390,6 +406,22 @@ void KovoDoc::ReadSnapshotSections(KovoDocReader& reader, bool keepStyles)
 		reader.GetFloat("fps", fFps, false);
 		AcceptReadFps();
 		reader.ReadColor("back_color", fBackCol);
+		reader.GetInt("noise_grain", fNoiseGrain, false);
+		reader.GetInt("pixelation", fPixelation, false);
+		reader.GetBool("antialiasing", fAntialiasing, false);
+		reader.GetBool("depth_sort", fDepthSort, false);
+		reader.GetBool("distance_sort", fDistanceSort, false);
+		reader.GetBool("depth_of_field", fDepthOfField, false);
+		reader.GetFloat("focus_distance", fFocusDistance, false);
+		reader.GetFloat("focus_range", fFocusRange, false);
+		reader.GetFloat("focus_blur", fFocusBlur, false);
+		reader.GetInt("global_render_style_fill_style", fRenderStyle->fFillStyle, false);
+		reader.GetInt("global_render_style_line_style", fRenderStyle->fLineStyle, false);
+		reader.GetInt("global_render_style_layer_style", fRenderStyle->fLayerStyle, false);
+		reader.GetBool(
+		    "global_render_style_minimize_randomness", fRenderStyle->fMinimizeRandomness, false);
+		reader.GetInt("stereo_mode", fStereoMode, false);
+		reader.GetFloat("stereo_separation", fEyeSeparation, false);
 	});
 	reader.ReadMessage("metadata", fMetadata);
 	_ReadJSONAnimatedValues(reader);

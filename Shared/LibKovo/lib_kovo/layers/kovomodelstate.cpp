@@ -18,6 +18,11 @@ uint32_t KovoModelState::DrawQualityFlags() const
 	return tPass != nullptr ? tPass->fQualityFlags : displayQualityFlags;
 }
 
+int32_t KovoModelState::DrawViewMode() const
+{
+	return tPass != nullptr && tPass->fViewMode >= 0 ? tPass->fViewMode : brvxViewMode;
+}
+
 void KovoModelState::NoteLiveContentDrawn()
 {
 	if (tPass != nullptr)

@@ -23,6 +23,9 @@ public:
 	// open on it (DrawPass), else displayQualityFlags. A view's pass never changes what a
 	// render on another thread draws with.
 	uint32_t DrawQualityFlags() const;
+	// The view mode layers and their scripts see on the calling thread: that of the drawing
+	// pass open on it when the pass sets one, else brvxViewMode.
+	int32_t DrawViewMode() const;
 	// A shape that needs live drawing (an effect, point colours, a curved stroke end) was drawn
 	// during the pass open on this thread; nothing without one.
 	static void NoteLiveContentDrawn();
@@ -38,12 +41,16 @@ public:
 
 		uint32_t QualityFlags() const { return fQualityFlags; }
 		void SetQualityFlags(uint32_t flags) { fQualityFlags = flags; }
+		// Below 0 (the start): the pass leaves the view mode to brvxViewMode.
+		int32_t ViewMode() const { return fViewMode; }
+		void SetViewMode(int32_t mode) { fViewMode = mode; }
 		bool LiveContentDrawn() const { return fLiveContentDrawn; }
 		void ClearLiveContentDrawn() { fLiveContentDrawn = false; }
 
 	private:
 		friend class KovoModelState;
 		uint32_t fQualityFlags;
+		int32_t fViewMode = -1;
 		bool fLiveContentDrawn = false;
 		DrawPass* fOuter;
 	};
@@ -194,7 +201,7 @@ public:
 	KovoGlobalValue<bool> projDofEnabled {false};
 	KovoGlobalValue<float> projDofDistance {2.0f};
 	KovoGlobalValue<float> projDofRange {1.0f};
-	KovoGlobalValue<float> projDofBlur {2.0f / 81.0f};
+	KovoGlobalValue<float> projDofBlur {12.0f / 720.0f};
 	KovoGlobalValue<bool> projEnable3D {true};
 	KovoGlobalValue<bool> projDepthSort {false};
 	KovoGlobalValue<bool> projDistanceSort {false};

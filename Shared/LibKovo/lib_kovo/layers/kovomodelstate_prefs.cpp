@@ -101,7 +101,7 @@ void KovoModelState::ApplyPreferenceDefaults()
 	projDofEnabled = false;
 	projDofDistance = 2.0f;
 	projDofRange = 1.0f;
-	projDofBlur = 2.0f / 81.0f;
+	projDofBlur = 12.0f / 720.0f;
 	projEnable3D = true;
 	projDepthSort = false;
 	projDistanceSort = false;

@@ -115,7 +115,9 @@ void RegisterKovoGlobalsMembers(lua_State* L)
 	Global<&M::gridSize>(L, "GridSize");
 	Global<&M::frameSkipping>(L, "FrameSkipping");
 	Global<&M::enableBoneDynamics>(L, "EnableBoneDynamics");
-	Global<&M::brvxViewMode>(L, "BrvxViewMode");
+	// A script run while a preview draws sees the view mode of its pass.
+	ClassVariable<[]() { return S().DrawViewMode(); },
+	    [](int32_t mode) { S().brvxViewMode = mode; }>(L, "BrvxViewMode");
 	Global<&M::brvxSplitWidth>(L, "BrvxSplitWidth");
 	Global<&M::fbxPreviewMode>(L, "FBXPreviewMode");
 	Global<&M::playStart>(L, "PlayStart");

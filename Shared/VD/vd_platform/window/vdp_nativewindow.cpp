@@ -7,6 +7,7 @@
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/pump/vdp_pumpmessage.h"
 #include "vd_platform/pump/vdp_timertable.h"
+#include "vd_platform/window/vdp_inputhold.h"
 #include "vd_platform/window/vdp_taskbar.h"
 #include "vd_platform/window/vdp_touch.h"
 #include "vd_platform/window/vdp_windowmessages.h"
@@ -132,6 +133,8 @@ intptr_t NativeWindow::Send(
     NativeWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
 	if (!IsLive(window))
+		return 0;
+	if (KeepHeldInput(window, message, wParam, lParam))
 		return 0;
 	if (window->fProcedure == nullptr)
 		return DefaultProcedure(window, message, wParam, lParam);
