@@ -110,6 +110,52 @@ function(kovo_precompile_libraries)
   endforeach()
 endfunction()
 
+option(KOVO_UNITY_LIBRARIES "Compile the libraries' files in batches (unity build)" ON)
+set(KOVO_UNITY_LIBRARY_BATCH 8 CACHE STRING "Library files per unity batch")
+# Called once every target exists: each library of several C++ files compiles them in batches,
+# each batch parsing the layers' headers once. Files of one library may share a batch, so their
+# file-local names (anonymous namespaces, static functions, macros) must differ; a file that
+# cannot share one sets SKIP_UNITY_BUILD_INCLUSION.
+function(kovo_unity_libraries)
+  if(NOT KOVO_UNITY_LIBRARIES)
+    return()
+  endif()
+  kovo_targets_under(${CMAKE_CURRENT_SOURCE_DIR} targets)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(STATIC|SHARED|OBJECT)_LIBRARY$")
+      continue()
+    endif()
+    # A target that sets UNITY_BUILD itself keeps its choice.
+    get_target_property(own ${t} UNITY_BUILD)
+    get_target_property(sources ${t} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    list(LENGTH sources count)
+    if(NOT own MATCHES "NOTFOUND$" OR count LESS 2)
+      continue()
+    endif()
+    set_target_properties(${t} PROPERTIES UNITY_BUILD ON
+                          UNITY_BUILD_BATCH_SIZE ${KOVO_UNITY_LIBRARY_BATCH})
+    # The script binding files name their bound classes with one-letter aliases, file by file:
+    # each compiles alone.
+    get_target_property(dir ${t} SOURCE_DIR)
+    set(bindings)
+    foreach(src ${sources})
+      if(src MATCHES "(^|/)pkg_[^/]*\\.cpp$")
+        cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${dir})
+        list(APPEND bindings ${src})
+      endif()
+    endforeach()
+    if(bindings)
+      set_source_files_properties(${bindings} DIRECTORY ${dir} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # As for the tests: GCC takes a batch's included files for headers.
+      target_compile_options(${t} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endforeach()
+endfunction()
+
 option(KOVO_UNITY_TESTS "Compile the test programs' files in batches (unity build)" ON)
 set(KOVO_UNITY_BATCH 8 CACHE STRING "Test files per unity batch")
 # Test code needs no optimisation, the libraries it drives are built optimised: generating the

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kDomain = "VD_DocumentWrapperError";
+constexpr const char* kDocumentwrapperDomain = "VD_DocumentWrapperError";
 constexpr const char* kOpenFailed = "/Document/Wrapper/OpenFailed=Failed to open project.";
 constexpr const char* kProjectReadFailed
     = "/Document/Wrapper/ProjectReadFailed=Failed to read project.";
@@ -34,12 +34,12 @@ constexpr int32_t kWriteIncomplete = -5;
 // count, in a stand-alone file as in a package).
 constexpr size_t kLargestProject = INT32_MAX;
 
-void Report(VD_Error** outError, const char* key, int32_t code)
+void DocumentwrapperReport(VD_Error** outError, const char* key, int32_t code)
 {
 	if (outError == nullptr)
 		return;
 	DeleteOwnedError(*outError);
-	*outError = NewError(code, VD_String(LocalizeText(key)), kDomain);
+	*outError = NewError(code, VD_String(LocalizeText(key)), kDocumentwrapperDomain);
 }
 
 // The whole preview file, or false when it opened but could not be read.
@@ -88,7 +88,7 @@ bool VD_DocumentWrapper::Open(const char* path, VD_Error** outError)
 			*outError = NewError(cause,
 			    VD_String("%s %s", LocalizeText(kOpenFailed),
 			        FileOpenFailureReason(path, cause).Buffer()),
-			    kDomain);
+			    kDocumentwrapperDomain);
 		}
 		return false;
 	}
@@ -102,12 +102,12 @@ bool VD_DocumentWrapper::_ReadStandaloneProject(std::FILE* file, VD_Error** outE
 {
 	struct stat info;
 	if (fstat(fileno(file), &info) != 0) {
-		Report(outError, kProjectReadFailed, errno);
+		DocumentwrapperReport(outError, kProjectReadFailed, errno);
 		return false;
 	}
 	// The text is handed on with a 32-bit length.
 	if (info.st_size > INT32_MAX) {
-		Report(outError, kProjectReadFailed, EFBIG);
+		DocumentwrapperReport(outError, kProjectReadFailed, EFBIG);
 		return false;
 	}
 	const size_t size = size_t(info.st_size);
@@ -140,7 +140,7 @@ bool VD_DocumentWrapper::_ExtractProject(const char* path, VD_Error** outError)
 			DeleteOwnedError(cause);
 			if (outError != nullptr) {
 				DeleteOwnedError(*outError);
-				*outError = NewError(-1, why, kDomain);
+				*outError = NewError(-1, why, kDocumentwrapperDomain);
 			}
 			return false;
 		}
@@ -148,7 +148,7 @@ bool VD_DocumentWrapper::_ExtractProject(const char* path, VD_Error** outError)
 		fSize = data.fSize;
 		return true;
 	}
-	Report(outError, kProjectNotFound, -1);
+	DocumentwrapperReport(outError, kProjectNotFound, -1);
 	return false;
 }
 
@@ -161,20 +161,20 @@ bool WriteStandaloneProject(
 	const int32_t filled = fill ? fill(writer) : -1;
 	fill = nullptr;
 	if (filled != 0) {
-		Report(outError, kWriteFailed, filled);
+		DocumentwrapperReport(outError, kWriteFailed, filled);
 		return false;
 	}
 	if (*path == '\0') {
-		Report(outError, kWriteFailed, -6);
+		DocumentwrapperReport(outError, kWriteFailed, -6);
 		return false;
 	}
 	if (writer.OutputLength() > kLargestProject) {
-		Report(outError, kWriteFailed, EFBIG);
+		DocumentwrapperReport(outError, kWriteFailed, EFBIG);
 		return false;
 	}
 	const int32_t saved = SaveJsonBufferToFile(writer, path);
 	if (saved != 0) {
-		Report(outError, kWriteFailed, saved);
+		DocumentwrapperReport(outError, kWriteFailed, saved);
 		return false;
 	}
 	return true;
@@ -185,7 +185,7 @@ bool VD_DocumentWrapper::WriteCompressed(const char* packagePath, const char* pr
 {
 	const VD_DocumentFill ownedFill = std::move(fill);
 	if (packagePath == nullptr || *packagePath == '\0') {
-		Report(outError, kCompressedWriteFailed, -6);
+		DocumentwrapperReport(outError, kCompressedWriteFailed, -6);
 		return false;
 	}
 	// Built beside the target under a fresh name made exclusively (no link followed, no other
@@ -193,7 +193,7 @@ bool VD_DocumentWrapper::WriteCompressed(const char* packagePath, const char* pr
 	std::string temporary;
 	const int reserved = vdp::CreateSaveTemporary(packagePath, temporary);
 	if (reserved == -1) {
-		Report(outError, kCompressedWriteFailed, errno != 0 ? errno : -6);
+		DocumentwrapperReport(outError, kCompressedWriteFailed, errno != 0 ? errno : -6);
 		return false;
 	}
 	::close(reserved);
@@ -202,11 +202,11 @@ bool VD_DocumentWrapper::WriteCompressed(const char* packagePath, const char* pr
 	if (written && !fProjectName.IsEmpty()) {
 		const int32_t filled = ownedFill ? ownedFill(writer) : -1;
 		if (filled != 0) {
-			Report(outError, kCompressedWriteFailed, filled);
+			DocumentwrapperReport(outError, kCompressedWriteFailed, filled);
 			written = false;
 		} else if (writer.OutputLength() > kLargestProject) {
 			// Refused before a byte of it is stored: it could never be opened again.
-			Report(outError, kCompressedWriteFailed, EFBIG);
+			DocumentwrapperReport(outError, kCompressedWriteFailed, EFBIG);
 			written = false;
 		} else {
 			written = AddFileToZipArchive(archive, fProjectName.Buffer(), writer.OutputText(),
@@ -220,7 +220,7 @@ bool VD_DocumentWrapper::WriteCompressed(const char* packagePath, const char* pr
 			written = ReadWholeFile(file, bytes);
 			std::fclose(file);
 			if (!written)
-				Report(outError, kCompressedWriteFailed, kWriteIncomplete);
+				DocumentwrapperReport(outError, kCompressedWriteFailed, kWriteIncomplete);
 			else
 				written = AddFileToZipArchive(
 				    archive, fPreviewName.Buffer(), bytes.data(), uint32_t(bytes.size()), outError);
@@ -229,11 +229,11 @@ bool VD_DocumentWrapper::WriteCompressed(const char* packagePath, const char* pr
 	// The close writes the central directory.
 	const bool closed = archive.Close();
 	if (written && !closed) {
-		Report(outError, kCompressedWriteFailed, kWriteIncomplete);
+		DocumentwrapperReport(outError, kCompressedWriteFailed, kWriteIncomplete);
 		written = false;
 	}
 	if (written && std::rename(temporary.c_str(), packagePath) != 0) {
-		Report(outError, kCompressedWriteFailed, errno);
+		DocumentwrapperReport(outError, kCompressedWriteFailed, errno);
 		written = false;
 	}
 	if (!written)

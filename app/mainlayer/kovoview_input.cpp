@@ -52,7 +52,7 @@ constexpr int32_t kPanelsUpdate = 1006;
 // Two-finger turns: 30 degrees engage the rotation, within 10 degrees of upright it snaps.
 constexpr float kRotateEngage = 0.5235988f;
 constexpr float kRotateSnap = 0.17453294f;
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kKovoviewInputPi = std::numbers::pi_v<float>;
 
 bool sConstructionCurvesHidden = false;
 ToolScript* sLastMouseDownTool = nullptr;
@@ -438,7 +438,7 @@ void KovoView::_HandleInputDevice(VD_Message* message)
 				    || (std::fabs(ViewRotation()) > kRotateSnap && std::fabs(d) > kRotateSnap)) {
 					fTouchRotateEngaged = true;
 					d += fTouchStart[1];
-					d = std::remainder(d, 2.0f * kPi);
+					d = std::remainder(d, 2.0f * kKovoviewInputPi);
 					if (std::fabs(d) < kRotateSnap)
 						d = 0.0f;
 					fGraphics->SetViewRotation(d);

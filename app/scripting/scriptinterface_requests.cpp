@@ -52,7 +52,7 @@ constexpr int32_t kInsertText = 3280;
 constexpr int32_t kFreezePoints = 3297;
 constexpr int32_t kFreezePose = 3336;
 constexpr int32_t kQuitWhenAllowed = -1010;
-constexpr int32_t kLayersAddedOrRemoved = -101000;
+constexpr int32_t kScriptinterfaceRequestsLayersAddedOrRemoved = -101000;
 // The timeline's keyframe commands: point commands act on the drawing layer's points; the bone
 // commands that may show bones of a kind; the commands that freeze the pose.
 constexpr int32_t kFirstKeyframeCommand = 10000;
@@ -177,7 +177,7 @@ void ScriptInterface::FileImport(const char* path, int32_t mode)
 	if (code == kImportDocument)
 		request.Set("mode", VD_String("%d", mode).Buffer());
 	SendToMainWindow(request);
-	VD_NotificationCenter::Get()->NotifyCode(kLayersAddedOrRemoved);
+	VD_NotificationCenter::Get()->NotifyCode(kScriptinterfaceRequestsLayersAddedOrRemoved);
 }
 
 void ScriptInterface::ImportEPS(const char* path)

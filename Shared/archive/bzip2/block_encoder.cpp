@@ -3,17 +3,13 @@
 #include <algorithm>
 
 #include "archive/bzip2/block_sorter.h"
+#include "archive/bzip2/format.h"
 
 namespace bzip2 {
 
 namespace {
 
-constexpr int kRunA = 0;
-constexpr int kRunB = 1;
-constexpr int kMaxTables = 6;
 constexpr int kMaxAlphabet = 258;
-// Symbols coded with one table; one selector per group.
-constexpr int kGroupSize = 50;
 constexpr int kRefinements = 4;
 // The decoder's limit on codeword lengths.
 constexpr int kMaxCodeLength = 20;

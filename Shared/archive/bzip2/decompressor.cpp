@@ -14,6 +14,7 @@
 #include <string>
 
 #include "archive/basic/exception.h"
+#include "archive/bzip2/format.h"
 #include "archive/bzip2/random_numbers.h"
 #include "archive/nio/buffered_input.h"
 #include "archive/nio/buffered_output.h"
@@ -26,13 +27,9 @@ namespace {
 
 constexpr size_t kBuffer = 4096;
 constexpr size_t kChunk = 65536;
-constexpr int kMaxTables = 6;
 constexpr int kAlphabet = 258;
-constexpr int kGroupSize = 50;
 constexpr int kMaxLength = 20;
 constexpr int kShortBits = 10;
-constexpr int kRunA = 0;
-constexpr int kRunB = 1;
 // The original pointer may exceed neither the block size plus this.
 constexpr int32_t kOriginSlack = 10;
 constexpr uint64_t kBlockMagic = 0x314159265359;

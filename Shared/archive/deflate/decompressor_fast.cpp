@@ -99,7 +99,7 @@ constexpr size_t kChunk = 16384;
 // Bits the distance code and its extra bits may need (code 49: 23 extra).
 constexpr unsigned kDistanceNeed = 15 + 23;
 
-[[noreturn]] __attribute__((noinline, cold)) void fail(const char* message)
+[[noreturn]] __attribute__((noinline, cold)) void FailFast(const char* message)
 {
 	throw basic::algorithm_exception(message);
 }
@@ -161,9 +161,9 @@ void build_table(uint32_t* table, [[maybe_unused]] int capacity, int bits, const
 	for (int length = 1; length <= 15; ++length)
 		space += count[length] << (15 - length);
 	if (space > 1u << 15)
-		fail(inflate::kOverSubscribed);
+		FailFast(inflate::kOverSubscribed);
 	if (space != 0 && space != 1u << 14 && space != 1u << 15)
-		fail(inflate::kIncomplete);
+		FailFast(inflate::kIncomplete);
 	const bool complete = space == 1u << 15;
 
 	// Symbols in canonical order: by length, then by symbol.
@@ -284,7 +284,7 @@ private:
 	void _CheckEnd() const
 	{
 		if (fInvented * 8 > fBitsleft)
-			fail(inflate::kUnexpectedEnd);
+			FailFast(inflate::kUnexpectedEnd);
 	}
 
 	void _Stored();
@@ -391,7 +391,7 @@ uint32_t fast_inflater::_Decode(const uint32_t* table, int bits, uint64_t& saved
 	_Consume(entry & kLiteral ? (entry >> kCodeShift) & 0xF : entry & kConsumedMask);
 	_CheckEnd();
 	if (entry & kInvalid)
-		fail(inflate::kBadCodeword);
+		FailFast(inflate::kBadCodeword);
 	return entry;
 }
 
@@ -401,7 +401,7 @@ void fast_inflater::_Stored()
 	const uint32_t length = _Bits(16);
 	const uint32_t complement = _Bits(16);
 	if (length != (~complement & 0xFFFF))
-		fail(inflate::kSizeMismatch);
+		FailFast(inflate::kSizeMismatch);
 	_CheckEnd();
 	fWindow.room(length);
 	uint8_t* out = fWindow.data() + fWindow.fFill;
@@ -418,7 +418,7 @@ void fast_inflater::_Stored()
 	while (left > 0) {
 		if (fIn == fEnd) {
 			if (fSourceDone)
-				fail(inflate::kUnexpectedEnd);
+				FailFast(inflate::kUnexpectedEnd);
 			_RefillChunk();
 			continue;
 		}
@@ -533,7 +533,7 @@ void fast_inflater::_Dynamic()
 		lengths[inflate::kCodeLengthOrder[i]] = static_cast<uint8_t>(_Bits(3));
 	_CheckEnd();
 	if (distances > inflate::kDistanceSymbols)
-		fail(inflate::kTooManyDistanceCodes);
+		FailFast(inflate::kTooManyDistanceCodes);
 	build_table(fCodeLength, 1 << kCodeLengthBits, kCodeLengthBits, lengths,
 	    inflate::kCodeLengthSymbols, [](int s, uint32_t codeBits) -> uint32_t {
 		    return entry_of(static_cast<uint32_t>(s), codeBits, 0, 0);
@@ -553,7 +553,7 @@ void fast_inflater::_Dynamic()
 	};
 	auto checkEnd = [&] {
 		if (fInvented * 8 > bitsleft)
-			fail(inflate::kUnexpectedEnd);
+			FailFast(inflate::kUnexpectedEnd);
 	};
 	int n = 0;
 	while (n < total) {
@@ -568,7 +568,7 @@ void fast_inflater::_Dynamic()
 		take(entry & kConsumedMask);
 		checkEnd();
 		if (entry & kInvalid)
-			fail(inflate::kBadCodeword);
+			FailFast(inflate::kBadCodeword);
 		const int symbol = static_cast<int>(entry >> kValueShift);
 		if (symbol < 16) {
 			lengths[n++] = static_cast<uint8_t>(symbol);
@@ -578,7 +578,7 @@ void fast_inflater::_Dynamic()
 		int run;
 		if (symbol == 16) {
 			if (n == 0)
-				fail(inflate::kRepeatWithoutLength);
+				FailFast(inflate::kRepeatWithoutLength);
 			value = lengths[n - 1];
 			run = 3 + static_cast<int>(take(2));
 		} else if (symbol == 17) {
@@ -722,7 +722,7 @@ bool fast_inflater::_HuffmanFast()
 		if (entry & kException) {
 			save();
 			if (entry & kInvalid)
-				fail(inflate::kBadCodeword);
+				FailFast(inflate::kBadCodeword);
 			return true;
 		}
 		const size_t length = (entry >> kValueShift) + extra_of(entry, saved);
@@ -741,7 +741,7 @@ bool fast_inflater::_HuffmanFast()
 		if (entry & kException) [[unlikely]] {
 			if (entry & kInvalid) {
 				save();
-				fail(inflate::kBadCodeword);
+				FailFast(inflate::kBadCodeword);
 			}
 			distance = distance_of(entry, saved);
 		} else {
@@ -749,7 +749,7 @@ bool fast_inflater::_HuffmanFast()
 		}
 		if (distance > static_cast<size_t>(out - base) || distance > windowSize) {
 			save();
-			fail(inflate::kDistanceTooFar);
+			FailFast(inflate::kDistanceTooFar);
 		}
 
 		const uint8_t* src = out - distance;
@@ -809,7 +809,7 @@ void fast_inflater::_HuffmanCareful()
 		entry = _Decode(fDistance, kDistanceBits, saved);
 		const uint32_t distance = distance_of(entry, saved);
 		if (distance > fWindow.fFill || distance > windowSize)
-			fail(inflate::kDistanceTooFar);
+			FailFast(inflate::kDistanceTooFar);
 		fWindow.room(length);
 		uint8_t* out = fWindow.data() + fWindow.fFill;
 		for (uint32_t i = 0; i < length; ++i)
@@ -852,7 +852,7 @@ void fast_inflater::run()
 			_Huffman();
 		} else {
 			_CheckEnd();
-			fail(inflate::kBadBlockType);
+			FailFast(inflate::kBadBlockType);
 		}
 		if (final)
 			break;

@@ -4,14 +4,14 @@ namespace generic {
 
 namespace {
 
-constexpr size_t kArchiveBuffer = 65536;
+constexpr size_t kDecoderBuffer = 65536;
 
 } // namespace
 
 decoder::decoder(nio::input* archive)
     : fArchive(archive)
     , fStartPosition(archive->tell())
-    , fBuffer(archive, kArchiveBuffer)
+    , fBuffer(archive, kDecoderBuffer)
 {
 	fBuffer.open();
 }

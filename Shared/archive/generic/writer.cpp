@@ -8,14 +8,14 @@ namespace generic {
 namespace {
 
 // Archive writing passes through one buffer of this size.
-constexpr size_t kArchiveBuffer = 65536;
+constexpr size_t kWriterBuffer = 65536;
 
 } // namespace
 
 writer::writer(nio::output* archive)
     : fArchive(archive)
     , fStartPosition(archive->tell())
-    , fBuffer(archive, kArchiveBuffer)
+    , fBuffer(archive, kWriterBuffer)
 {
 	fBuffer.open();
 }

@@ -8,9 +8,9 @@ namespace pk {
 
 namespace {
 
-constexpr size_t kBuffer = 65536;
-constexpr size_t kWindow = 4096;
-constexpr size_t kLongest = 518;
+constexpr size_t kDclBuffer = 65536;
+constexpr size_t kDclWindow = 4096;
+constexpr size_t kDclLongest = 518;
 constexpr uint32_t kEndMarker = 519;
 
 // The format's fixed codes, as runs: (count - 1) << 4 | length.
@@ -38,7 +38,7 @@ std::unique_ptr<inverted_code_table> Table(const uint8_t* runs, size_t n)
 	return table;
 }
 
-[[noreturn]] void EndsEarly()
+[[noreturn]] void DclEndsEarly()
 {
 	throw basic::algorithm_exception("legacy zip data ends early");
 }
@@ -47,9 +47,9 @@ std::unique_ptr<inverted_code_table> Table(const uint8_t* runs, size_t n)
 
 dcl_input::dcl_input(nio::input* source)
     : nio::filter_input(source)
-    , fBuffer(source, kBuffer)
+    , fBuffer(source, kDclBuffer)
     , fBits(&fBuffer)
-    , fWindow(std::make_unique<history_window>(kWindow))
+    , fWindow(std::make_unique<history_window>(kDclWindow))
 {
 }
 
@@ -91,7 +91,7 @@ uint32_t dcl_input::_Bits(int n)
 {
 	const int32_t v = fBits.get_bits(n);
 	if (v < 0)
-		EndsEarly();
+		DclEndsEarly();
 	return static_cast<uint32_t>(v);
 }
 
@@ -103,14 +103,14 @@ int dcl_input::_Symbol(const inverted_code_table& table)
 	const int symbol = table.decode(fBits.peek_code(16), length);
 	// The fixed codes are complete, so only missing bits stop a code.
 	if (symbol < 0 || (!whole && length > available))
-		EndsEarly();
+		DclEndsEarly();
 	fBits.skip_bits(length);
 	return symbol;
 }
 
 void dcl_input::_Decode()
 {
-	while (!fEnded && fWindow->room() >= kLongest) {
+	while (!fEnded && fWindow->room() >= kDclLongest) {
 		if (!_Bits(1)) {
 			fWindow->put(static_cast<uint8_t>(fCodedLiterals ? _Symbol(*fLiterals) : _Bits(8)));
 			continue;

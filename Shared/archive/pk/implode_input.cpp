@@ -8,14 +8,14 @@ namespace pk {
 
 namespace {
 
-constexpr size_t kWindow = 8192;
+constexpr size_t kImplodeWindow = 8192;
 // The longest copy: length code 63 plus 255, plus 3.
-constexpr size_t kLongest = 63 + 255 + 3;
+constexpr size_t kImplodeLongest = 63 + 255 + 3;
 constexpr int kLengthSymbols = 64;
 constexpr int kDistanceSymbols = 64;
 constexpr int kLiteralSymbols = 256;
 
-[[noreturn]] void EndsEarly()
+[[noreturn]] void ImplodeEndsEarly()
 {
 	throw basic::algorithm_exception("legacy zip data ends early");
 }
@@ -26,7 +26,7 @@ implode_input::implode_input(
     nio::input* source, uint64_t uncompressedSize, bool literalTree, bool bigDictionary)
     : nio::filter_input(source)
     , fBits(source)
-    , fWindow(std::make_unique<history_window>(kWindow))
+    , fWindow(std::make_unique<history_window>(kImplodeWindow))
     , fLeft(uncompressedSize)
     , fLiteralTree(literalTree)
     , fBigDictionary(bigDictionary)
@@ -41,7 +41,7 @@ uint32_t implode_input::_Bits(int n)
 {
 	const uint32_t v = static_cast<uint32_t>(fBits.get_bits(n));
 	if (fBits.invented() * 8 > static_cast<uint64_t>(fBits.count()))
-		EndsEarly();
+		ImplodeEndsEarly();
 	return v;
 }
 
@@ -105,7 +105,7 @@ int implode_input::_Symbol(const inverted_code_table& table, const char* badCode
 		throw basic::algorithm_exception(badCode);
 	fBits.skip_bits(length);
 	if (fBits.invented() * 8 > static_cast<uint64_t>(fBits.count()))
-		EndsEarly();
+		ImplodeEndsEarly();
 	return symbol;
 }
 
@@ -113,7 +113,7 @@ void implode_input::_Decode()
 {
 	const int lowBits = fBigDictionary ? 7 : 6;
 	const uint32_t minimum = fLiteralTree ? 3 : 2;
-	while (fLeft > 0 && fWindow->room() >= kLongest) {
+	while (fLeft > 0 && fWindow->room() >= kImplodeLongest) {
 		if (_Bits(1)) {
 			const uint32_t literal = fLiteralTree
 			    ? static_cast<uint32_t>(_Symbol(*fLiterals, "bad implode literal code"))

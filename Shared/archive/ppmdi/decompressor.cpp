@@ -10,7 +10,7 @@ namespace ppmdi {
 
 namespace {
 
-constexpr size_t kBuffer = 4096;
+constexpr size_t kDecompressorBuffer = 4096;
 
 } // namespace
 
@@ -21,8 +21,8 @@ decompressor::decompressor(nio::input* source, nio::output* target)
 
 void decompressor::process()
 {
-	nio::buffered_input in(fSource, kBuffer);
-	nio::buffered_output out(fTarget, kBuffer);
+	nio::buffered_input in(fSource, kDecompressorBuffer);
+	nio::buffered_output out(fTarget, kDecompressorBuffer);
 	in.open();
 	out.open();
 	uint8_t word[2];

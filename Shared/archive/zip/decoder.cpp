@@ -8,13 +8,6 @@
 
 namespace zip {
 
-namespace {
-
-constexpr int32_t kDeflate = 8;
-constexpr int32_t kDeflate64 = 9;
-
-} // namespace
-
 decoder::decoder(nio::input* archive)
     : generic::decoder(archive)
 {

@@ -24,18 +24,6 @@ namespace zip {
 
 namespace {
 
-constexpr int32_t kStored = 0;
-constexpr int32_t kDeflate = 8;
-constexpr int32_t kDeflate64 = 9;
-constexpr int kDeflateExtent = 15;
-constexpr int kDeflate64Extent = 16;
-constexpr int32_t kShrink = 1;
-constexpr int32_t kReduce1 = 2;
-constexpr int32_t kReduce4 = 5;
-constexpr int32_t kImplode = 6;
-constexpr int32_t kDcl = 10;
-constexpr int32_t kBzip2 = 12;
-constexpr int32_t kPpmd = 98;
 // General-purpose flag bits of Implode.
 constexpr uint16_t kBigDictionary = 0x0002;
 constexpr uint16_t kLiteralTree = 0x0004;
@@ -43,11 +31,9 @@ constexpr uint16_t kLiteralTree = 0x0004;
 // verifier before and a 10-byte authentication code after the data.
 constexpr uint64_t kTraditionalOverhead = 12;
 constexpr uint64_t kAesOverhead = 12;
-constexpr size_t kVerifier = 2;
-constexpr size_t kAuthenticationCode = 10;
 constexpr int32_t kAe2 = 2;
 
-bool ReadFully(nio::input& from, void* bytes, size_t n)
+bool InputReadFully(nio::input& from, void* bytes, size_t n)
 {
 	auto* p = static_cast<char*>(bytes);
 	size_t got = 0;
@@ -200,7 +186,7 @@ void input::close()
 		// The code covers every encrypted byte, also those the decoder left.
 		fAuthentication->copy_to(sink);
 		uint8_t code[kAuthenticationCode];
-		const bool complete = ReadFully(*fSource, code, sizeof(code));
+		const bool complete = InputReadFully(*fSource, code, sizeof(code));
 		fAuthentication->close();
 		if (!complete || std::memcmp(code, fAuthentication->value(), sizeof(code)) != 0)
 			throw basic::digest_exception("digest mismatch, data is invalid");
@@ -229,7 +215,7 @@ void input::_OpenTraditional()
 	// The header's last byte must decrypt to the check byte: the DOS time's
 	// high byte when sizes follow the data, else the CRC's high byte.
 	uint8_t header[12];
-	if (!ReadFully(*fSource, header, sizeof(header)))
+	if (!InputReadFully(*fSource, header, sizeof(header)))
 		throw basic::format_exception("bad zip header");
 	const uint8_t check = (fHeader.flags & item_header::kDataDescriptor)
 	    ? fHeader.check_byte
@@ -255,7 +241,7 @@ void input::_OpenAes(uint8_t* aesKey, uint8_t* hmacKey)
 	const size_t key = static_cast<size_t>(keyLength);
 	uint8_t salt[16];
 	uint8_t stored[kVerifier];
-	if (!ReadFully(*fSource, salt, key / 2) || !ReadFully(*fSource, stored, kVerifier))
+	if (!InputReadFully(*fSource, salt, key / 2) || !InputReadFully(*fSource, stored, kVerifier))
 		throw basic::format_exception("bad zip header");
 	std::string passphrase = fPassphrase;
 	for (;;) {

@@ -20,17 +20,7 @@ namespace zip {
 
 namespace {
 
-constexpr int32_t kStored = 0;
-constexpr int32_t kDeflate = 8;
-constexpr int32_t kDeflate64 = 9;
-constexpr int kDeflateExtent = 15;
-constexpr int kDeflate64Extent = 16;
-constexpr int32_t kBzip2 = 12;
-constexpr int32_t kPpmd = 98;
-constexpr uint64_t kMax32 = 0xFFFFFFFF;
 constexpr size_t kTraditionalHeader = 12;
-constexpr size_t kVerifier = 2;
-constexpr size_t kAuthenticationCode = 10;
 
 // Random parts of encryption headers and salts come from the system's random
 // source, in the reproducible form too: a repeated salt under one passphrase

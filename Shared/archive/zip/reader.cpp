@@ -8,13 +8,6 @@
 
 namespace zip {
 
-namespace {
-
-// The DOS attribute bits an element keeps.
-constexpr uint32_t kAttributeMask = 0x37;
-
-} // namespace
-
 reader::reader(nio::input* archive)
     : generic::reader(archive)
 {

@@ -21,7 +21,6 @@ namespace zip {
 namespace {
 
 constexpr uint32_t kMax16 = 0xFFFF;
-constexpr uint64_t kMax32 = 0xFFFFFFFF;
 // Fixed parts after the signature.
 constexpr size_t kLocalFixed = 26;
 constexpr size_t kCentralFixed = 42;
@@ -35,7 +34,6 @@ constexpr uint64_t kZip64RecordRest = 44;
 constexpr uint16_t kZip64Version = 45;
 constexpr uint16_t kDeflate64Version = 21;
 constexpr uint16_t kBaseVersion = 20;
-constexpr int32_t kDeflate64 = 9;
 constexpr int32_t kAesMethod = 99;
 constexpr uint32_t kDosDirectory = 0x10;
 // The reproducible form's external attributes: Unix 040777 with the folder

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace nio {
@@ -22,6 +23,32 @@ inline constexpr uint32_t kDigitalSignature = 0x05054B50;
 inline constexpr uint32_t kEndSignature = 0x06054B50;
 inline constexpr uint32_t kZip64EndSignature = 0x06064B50;
 inline constexpr uint32_t kZip64LocatorSignature = 0x07064B50;
+
+// Compression method codes.
+inline constexpr int32_t kStored = 0;
+inline constexpr int32_t kShrink = 1;
+inline constexpr int32_t kReduce1 = 2;
+inline constexpr int32_t kReduce4 = 5;
+inline constexpr int32_t kImplode = 6;
+inline constexpr int32_t kDeflate = 8;
+inline constexpr int32_t kDeflate64 = 9;
+inline constexpr int32_t kDcl = 10;
+inline constexpr int32_t kBzip2 = 12;
+inline constexpr int32_t kPpmd = 98;
+
+// Deflate's history window, in bits, for deflate and deflate64.
+inline constexpr int kDeflateExtent = 15;
+inline constexpr int kDeflate64Extent = 16;
+
+// The WinZip AES password verifier and authentication code, in bytes.
+inline constexpr size_t kVerifier = 2;
+inline constexpr size_t kAuthenticationCode = 10;
+
+// The largest size a field of 32 bits holds; past it the zip64 fields hold it.
+inline constexpr uint64_t kMax32 = 0xFFFFFFFF;
+
+// The attribute bits kept from and written to an item's external attributes.
+inline constexpr uint32_t kAttributeMask = 0x37;
 
 // Extra field ids.
 inline constexpr uint16_t kZip64Field = 0x0001;

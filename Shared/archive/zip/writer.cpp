@@ -8,15 +8,6 @@
 
 namespace zip {
 
-namespace {
-
-constexpr int32_t kStored = 0;
-constexpr int32_t kDeflate = 8;
-// The DOS attribute bits stored in external attributes.
-constexpr uint32_t kAttributeMask = 0x37;
-
-} // namespace
-
 writer::writer(nio::output* archive)
     : generic::writer(archive)
 {

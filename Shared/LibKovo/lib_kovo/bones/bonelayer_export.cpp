@@ -17,11 +17,11 @@
 
 namespace {
 
-constexpr int32_t kPassWebAnimation = 3;
+constexpr int32_t kBonelayerExportPassWebAnimation = 3;
 constexpr int32_t kPassSkeleton = 4;
-constexpr int32_t kPassFBX = 6;
-constexpr int32_t kPassSVG = 7;
-constexpr char kMemberEnd[] = ",\\\n";
+constexpr int32_t kBonelayerExportPassFBX = 6;
+constexpr int32_t kBonelayerExportPassSVG = 7;
+constexpr char kBonelayerExportMemberEnd[] = ",\\\n";
 // The skeleton file's degrees, with the value of pi it was written with.
 constexpr double kDegreesPerRadian = 180.0 / 3.1415927;
 constexpr double kRadiansToDegrees = 180.0 / 3.14159265358979323846;
@@ -110,21 +110,21 @@ void BoneLayer::ExportPass(VD_IoStream& stream, int32_t kind, VD_Message& option
 	if (IsEditOnly())
 		return;
 	switch (kind) {
-	case kPassWebAnimation:
+	case kBonelayerExportPassWebAnimation:
 		if (!IsVisible() || stream.IsReadMode())
 			return;
 		stream.WriteChar('{');
 		stream.WriteName("_vdType_");
 		stream.WriteEscapedQuotedString("BoneLayer");
-		stream.WriteText(kMemberEnd);
+		stream.WriteText(kBonelayerExportMemberEnd);
 		WriteWebAnimation(stream, kind, options);
 		stream.WriteName("groupMask");
 		stream.WriteInt(GetGroupMask());
-		stream.WriteText(kMemberEnd);
+		stream.WriteText(kBonelayerExportMemberEnd);
 		options.SetPtr("boneLayer", this);
 		stream.WriteText("\"skeleton\":\\\n");
 		fSkeleton->WriteWebAnimation(stream, options);
-		stream.WriteText(kMemberEnd);
+		stream.WriteText(kBonelayerExportMemberEnd);
 		stream.WriteText("\"layers\":[\\\n");
 		_WriteWebChildren(stream, options);
 		stream.WriteText("\\\n]}");
@@ -132,10 +132,10 @@ void BoneLayer::ExportPass(VD_IoStream& stream, int32_t kind, VD_Message& option
 	case kPassSkeleton:
 		WriteSkeletonJSON(stream);
 		return;
-	case kPassFBX:
+	case kBonelayerExportPassFBX:
 		_ExportFbxSkeleton(stream, options);
 		return;
-	case kPassSVG:
+	case kBonelayerExportPassSVG:
 		_OpenSvgGroup(stream);
 		_ExportChildren(stream, kind, options, true);
 		stream.WriteText("</g>\n");

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr char kMemberEnd[] = ",\\\n";
+constexpr char kBoneExportMemberEnd[] = ",\\\n";
 
 bool DrivesAngle(const AnimBool& channel)
 {
@@ -46,14 +46,14 @@ void WriteIntMember(VD_IoStream& stream, const char* name, int32_t value)
 {
 	stream.WriteName(name);
 	stream.WriteInt(value);
-	stream.WriteText(kMemberEnd);
+	stream.WriteText(kBoneExportMemberEnd);
 }
 
 void WriteFloatMember(VD_IoStream& stream, const char* name, float value)
 {
 	stream.WriteName(name);
 	stream.WriteFloat(value);
-	stream.WriteText(kMemberEnd);
+	stream.WriteText(kBoneExportMemberEnd);
 }
 
 } // namespace
@@ -91,7 +91,7 @@ void K_Bone::WriteWebAnimation(VD_IoStream& stream, const VD_Message& options)
 	stream.WriteChar('{');
 	stream.WriteName("_vdType_");
 	stream.WriteEscapedQuotedString("K_Bone");
-	stream.WriteText(kMemberEnd);
+	stream.WriteText(kBoneExportMemberEnd);
 	WriteIntMember(stream, "parent", fParent);
 	WriteIntMember(stream, "angleControlParent", fAngleControlParent);
 	WriteFloatMember(stream, "angleControlScale", fAngleControlScale);
@@ -104,15 +104,15 @@ void K_Bone::WriteWebAnimation(VD_IoStream& stream, const VD_Message& options)
 	stream.WriteNamedVector2("offset", fOffset);
 	stream.WriteName("constraints");
 	stream.WriteBool(fConstraints);
-	stream.WriteText(kMemberEnd);
+	stream.WriteText(kBoneExportMemberEnd);
 	WriteFloatMember(stream, "minConstraint", fMinConstraint);
 	WriteFloatMember(stream, "maxConstraint", fMaxConstraint);
 	stream.WriteText("\"animPos\":");
 	fAnimPos.WriteWebAnimation(stream, options);
-	stream.WriteText(kMemberEnd);
+	stream.WriteText(kBoneExportMemberEnd);
 	stream.WriteText("\"animAngle\":");
 	fAnimAngle.WriteWebAnimation(stream, options);
-	stream.WriteText(kMemberEnd);
+	stream.WriteText(kBoneExportMemberEnd);
 	stream.WriteText("\"animScale\":");
 	fAnimScale.WriteWebAnimation(stream, options);
 	stream.WriteText("\\\n}");

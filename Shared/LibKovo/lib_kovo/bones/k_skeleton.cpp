@@ -25,7 +25,7 @@ using namespace skeleton_p;
 
 namespace {
 
-constexpr const char* kSourcePath = "Shared/LibKovo/lib_kovo/k_skeleton";
+constexpr const char* kSkeletonSourcePath = "Shared/LibKovo/lib_kovo/k_skeleton";
 
 float _WrapPositive(float angle)
 {
@@ -1054,7 +1054,7 @@ bool K_Skeleton::ReadLegacy(VD_IoStream& stream)
 	const int32_t g0 = CountGroups();
 	std::vector<std::unique_ptr<K_Bone>> bones;
 	std::vector<std::unique_ptr<K_BoneGroup>> groups;
-	auto fail = [&stream](int32_t step) { return SetReadError(stream, kSourcePath, step); };
+	auto fail = [&stream](int32_t step) { return SetReadError(stream, kSkeletonSourcePath, step); };
 	VD_String word;
 	for (;;) {
 		if (!stream.ReadWordString(word)) {

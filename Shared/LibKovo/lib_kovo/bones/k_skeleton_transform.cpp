@@ -20,7 +20,7 @@ using namespace skeleton_p;
 
 namespace {
 
-constexpr float kZeroLength = 0.00001f;
+constexpr float kSkeletonTransformZeroLength = 0.00001f;
 
 void _Translate(VD_Matrix& m, const VD_Vector2& v)
 {
@@ -162,7 +162,7 @@ void K_Skeleton::_UpdateOneBone(int32_t id, int32_t depth)
 		b.fPtMatrix.Set(parent->fUnscaledPtMatrix);
 		b.fUnscaledPtMatrix.Set(parent->fUnscaledPtMatrix);
 		sx = parent->fScale;
-		sy = std::fabs(parent->fLength) < kZeroLength ? parent->fScale : 1.0f;
+		sy = std::fabs(parent->fLength) < kSkeletonTransformZeroLength ? parent->fScale : 1.0f;
 	} else {
 		b.fRestMatrix.Identity();
 		b.fMovedMatrix.Identity();

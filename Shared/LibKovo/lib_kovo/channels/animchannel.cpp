@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr float kRelativeCycleLimit = -0.000001f;
-constexpr float kDefaultVal1 = 0.1f;
-constexpr float kDefaultVal2 = 0.5f;
+constexpr float kAnimchannelRelativeCycleLimit = -0.000001f;
+constexpr float kAnimchannelDefaultVal1 = 0.1f;
+constexpr float kAnimchannelDefaultVal2 = 0.5f;
 // Words of the older text form are short; this bounds one keyword.
 constexpr int32_t kKeywordSize = 64;
 // Actions nest only a few levels in practice; this stops a hostile file from recursing deep.
@@ -601,8 +601,8 @@ void AnimChannel::GetKeyInterp(int32_t frame, InterpSetting& interp) const
 		return;
 	}
 	interp.interpMode = InterpSetting::EffectiveDefaultInterp();
-	interp.val1 = kDefaultVal1;
-	interp.val2 = kDefaultVal2;
+	interp.val1 = kAnimchannelDefaultVal1;
+	interp.val2 = kAnimchannelDefaultVal2;
 	interp.hold = 0;
 }
 
@@ -806,7 +806,7 @@ bool AnimChannel::_CycleTarget(
 {
 	const InterpSetting& interp = fInterp[id];
 	const int32_t keyFrame = fWhen[id];
-	if (interp.val2 > kRelativeCycleLimit)
+	if (interp.val2 > kAnimchannelRelativeCycleLimit)
 		target = std::round(interp.val2);
 	else
 		target = keyFrame - std::round(interp.val1);

@@ -26,8 +26,8 @@
 namespace {
 
 constexpr const char* kHeader = "application/x-vnd.vd_kovodoc";
-constexpr const char* kThumbnailKey = "DocumentThumbnail";
-constexpr const char* kMarkerAction = "__KovoDoc_Timeline_Markers__";
+constexpr const char* kKovodocLegacyThumbnailKey = "DocumentThumbnail";
+constexpr const char* kKovodocLegacyMarkerAction = "__KovoDoc_Timeline_Markers__";
 constexpr const char* kSourceFile = "kovodoc_legacy.cpp";
 constexpr const char* kTooNewText = "/Kovo/Document/FileIsTooNew=This file is from a newer "
                                     "version of Kovo, and cannot be opened by this version.";
@@ -152,7 +152,7 @@ int32_t KovoDoc::WriteText(VD_IoStream& stream, const char* credit, bool writeTh
 	context.fileBase = filePath != nullptr ? filePath : fFilePath.c_str();
 	context.document = this;
 
-	fMetadata.Remove(kThumbnailKey);
+	fMetadata.Remove(kKovodocLegacyThumbnailKey);
 	// Thumbnails are made by the thumbnail service, which the document has not got here: none
 	// is stored, as when the text cannot be made.
 	(void)writeThumbnail;
@@ -283,7 +283,7 @@ int32_t KovoDoc::WriteText(VD_IoStream& stream, const char* credit, bool writeTh
 		if (count > 0) {
 			AnimString& markers = fRoot->Layer(0)->fTimelineMarkers;
 			const bool hadZeroKey = markers.HasKey(0);
-			markers.ActivateAction(kMarkerAction);
+			markers.ActivateAction(kKovodocLegacyMarkerAction);
 			if (auto* action = dynamic_cast<AnimString*>(markers.ActiveAction()))
 				CopyMarkerKeys(fTimelineMarkers, *action, 0, 1);
 			markers.ActivateAction(nullptr);
@@ -306,9 +306,9 @@ int32_t KovoDoc::WriteText(VD_IoStream& stream, const char* credit, bool writeTh
 	}
 
 	if (count > 0)
-		fRoot->Layer(0)->fTimelineMarkers.DeleteAction(kMarkerAction);
+		fRoot->Layer(0)->fTimelineMarkers.DeleteAction(kKovodocLegacyMarkerAction);
 	Refresh(savedFrame, false, false);
-	fMetadata.Remove(kThumbnailKey);
+	fMetadata.Remove(kKovodocLegacyThumbnailKey);
 	return 0;
 }
 
@@ -501,11 +501,11 @@ void KovoDoc::ReadText(VD_IoStream& stream, bool dropThumbnail)
 	if (stream.Version() <= kOldMarkersVersion && fromFile && count > 0) {
 		AnimString& markers = fRoot->Layer(0)->fTimelineMarkers;
 		const bool hadZeroKey = markers.HasKey(0);
-		markers.ActivateAction(kMarkerAction);
+		markers.ActivateAction(kKovodocLegacyMarkerAction);
 		if (auto* action = dynamic_cast<AnimString*>(markers.ActiveAction()))
 			CopyMarkerKeys(*action, fTimelineMarkers, 1, -1);
 		markers.ActivateAction(nullptr);
-		markers.DeleteAction(kMarkerAction);
+		markers.DeleteAction(kKovodocLegacyMarkerAction);
 		if (!hadZeroKey)
 			DropAddedZeroKey(markers);
 	}
@@ -536,6 +536,6 @@ void KovoDoc::ReadText(VD_IoStream& stream, bool dropThumbnail)
 	for (int32_t i = 0; i < count; i++)
 		fRoot->Layer(i)->ResolveLinks(nullptr);
 	if (dropThumbnail)
-		fMetadata.Remove(kThumbnailKey);
+		fMetadata.Remove(kKovodocLegacyThumbnailKey);
 	fLoadFailed = false;
 }

@@ -27,7 +27,7 @@
 namespace {
 
 // Quality bit that imported layers start without.
-constexpr uint32_t kImportClearedQuality = 2;
+constexpr uint32_t kKovodocMediaImportClearedQuality = 2;
 
 // Every point loses its selection and moves at frame 0 so that the points' box is centred on
 // the origin with its longer side 2; outlines keep their look relative to the document.
@@ -207,7 +207,7 @@ void KovoDoc::ImportSVG(const char* path)
 	} else {
 		InsertLayer(std::move(layer), current, true, true);
 	}
-	added->SetQualityFlags(added->QualityFlags() & ~kImportClearedQuality);
+	added->SetQualityFlags(added->QualityFlags() & ~kKovodocMediaImportClearedQuality);
 	SetSelLayer(added, false, true);
 	if (KovoModelState::Instance().autoCenterNewLayers && CurrentLayer() != nullptr)
 		CurrentLayer()->AlignWithCamera(fCurFrame, this, false);

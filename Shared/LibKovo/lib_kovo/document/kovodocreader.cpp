@@ -65,7 +65,7 @@ void FillMessage(const Value& object, VD_Message& message, int32_t depth)
 	}
 }
 
-bool IsSeparator(char c)
+bool KovodocreaderIsSeparator(char c)
 {
 	return c == VD_Path::kSeparator || c == VD_Path::kForeignSeparator;
 }
@@ -73,7 +73,7 @@ bool IsSeparator(char c)
 // Relative to a root: neither a separator nor a drive letter first.
 bool IsRelativeText(const VD_String& text)
 {
-	return !text.IsEmpty() && !IsSeparator(text.CharAt(0))
+	return !text.IsEmpty() && !KovodocreaderIsSeparator(text.CharAt(0))
 	    && !(text.Length() > 1 && text.CharAt(1) == ':');
 }
 

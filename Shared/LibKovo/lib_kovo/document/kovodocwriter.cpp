@@ -14,7 +14,7 @@ namespace {
 
 constexpr int32_t kNoTargetPath = -6;
 
-bool IsSeparator(char c)
+bool KovodocwriterIsSeparator(char c)
 {
 	return c == VD_Path::kSeparator || c == VD_Path::kForeignSeparator;
 }
@@ -240,15 +240,15 @@ void KovoDocWriter::WritePath(const char* key, const char* path)
 	Key(key);
 	VD_String text(path != nullptr ? path : "");
 	const VD_Path target(TargetPath());
-	if (text.Length() >= 3 && IsSeparator(text.CharAt(0)) && !target.IsEmpty()) {
+	if (text.Length() >= 3 && KovodocwriterIsSeparator(text.CharAt(0)) && !target.IsEmpty()) {
 		const VD_Path folder = target.ParentFolder();
 		const int32_t length = folder.Length();
 		// Only a whole leading folder is cut (/Film holds /Film/a.png, not /Filmset/a.png).
 		if (length > 0 && text.StartsWith(folder.Buffer())
-		    && (length == text.Length() || IsSeparator(text.CharAt(length))
-		        || IsSeparator(folder.CharAt(length - 1)))) {
+		    && (length == text.Length() || KovodocwriterIsSeparator(text.CharAt(length))
+		        || KovodocwriterIsSeparator(folder.CharAt(length - 1)))) {
 			text = text.Substring(length, -1);
-			if (!text.IsEmpty() && IsSeparator(text.CharAt(0)))
+			if (!text.IsEmpty() && KovodocwriterIsSeparator(text.CharAt(0)))
 				text.Remove(0, 1);
 		}
 	}

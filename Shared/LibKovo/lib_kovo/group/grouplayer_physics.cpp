@@ -11,7 +11,7 @@
 namespace {
 
 // Physics units per layer unit.
-constexpr float kPhysicsScale = 5.0f;
+constexpr float kGrouplayerPhysicsPhysicsScale = 5.0f;
 // One frame at 24 fps, the step of a group without a document.
 constexpr float kDefaultFrameTime = 0.041666668f;
 // Sub-steps are halved until they are no longer than 1/240 s.
@@ -63,7 +63,7 @@ void GroupLayer::ResetPhysics(int32_t frame)
 	if (!fPhysicsSwitch.CurValue() || fUsingBakedPhysics)
 		return;
 	fPhysicsWorld = std::make_unique<PhysicsWorld>(
-	    VD_Vector2(kPhysicsScale * fGravity.x, kPhysicsScale * fGravity.y), true);
+	    VD_Vector2(kGrouplayerPhysicsPhysicsScale * fGravity.x, kGrouplayerPhysicsPhysicsScale * fGravity.y), true);
 	fContactListener = std::make_unique<GroupContactListener>(*this);
 	fPhysicsWorld->SetContactListener(fContactListener.get());
 

@@ -26,7 +26,7 @@
 namespace {
 
 // The source path the read-error texts name.
-constexpr const char* kSourcePath = "Shared/LibKovo/lib_kovo/imagelayer";
+constexpr const char* kImagelayerIoSourcePath = "Shared/LibKovo/lib_kovo/imagelayer";
 
 // The first version that stores the Photoshop index and id on lines of their own; older ones
 // append "*index*" to the image path.
@@ -41,7 +41,7 @@ constexpr const char* kCropMaxKey = "VD_imageCroppingMax";
 
 // Numbers of the failed checks of the older text reader.
 enum : int32_t {
-	kCheckNoWord = 101,
+	kImagelayerIoCheckNoWord = 101,
 	kCheckImage = 102,
 	kCheckInteger = 103,
 	kCheckBool = 104,
@@ -52,9 +52,9 @@ enum : int32_t {
 	kCheckMaskingPoint = 109,
 	kCheckTrackingCount = 110,
 	kCheckTrackingPoint = 111,
-	kCheckAudioFile = 112,
-	kCheckAudioLevel = 113,
-	kCheckAudioJump = 114
+	kImagelayerIoCheckAudioFile = 112,
+	kImagelayerIoCheckAudioLevel = 113,
+	kImagelayerIoCheckAudioJump = 114
 };
 
 VD_String CornerText(const VD_Vector3& corner)
@@ -493,7 +493,7 @@ bool ImageLayer::ReadLegacy(VD_IoStream& stream)
 	VD_String word;
 	for (;;) {
 		if (!stream.ReadWordString(word))
-			return SetReadError(stream, kSourcePath, kCheckNoWord);
+			return SetReadError(stream, kImagelayerIoSourcePath, kImagelayerIoCheckNoWord);
 		const char* key = word.Buffer();
 		if (std::strcmp(key, "{") == 0)
 			continue;
@@ -509,7 +509,7 @@ bool ImageLayer::ReadLegacy(VD_IoStream& stream)
 			if (std::strcmp(key, entry.keyword) != 0)
 				continue;
 			if (!stream.ReadLong(*entry.value))
-				return SetReadError(stream, kSourcePath, kCheckInteger);
+				return SetReadError(stream, kImagelayerIoSourcePath, kCheckInteger);
 			psdNumbersRead = psdNumbersRead || entry.value == &fPsdLayerIndex
 			    || entry.value == &fPsdLayerID;
 			handled = true;
@@ -519,7 +519,7 @@ bool ImageLayer::ReadLegacy(VD_IoStream& stream)
 			if (handled || std::strcmp(key, entry.keyword) != 0)
 				continue;
 			if (!stream.ReadBool(*entry.value))
-				return SetReadError(stream, kSourcePath, kCheckBool);
+				return SetReadError(stream, kImagelayerIoSourcePath, kCheckBool);
 			handled = true;
 			break;
 		}
@@ -529,54 +529,54 @@ bool ImageLayer::ReadLegacy(VD_IoStream& stream)
 		if (std::strcmp(key, "image") == 0) {
 			VD_String path;
 			if (!stream.ReadPath(path))
-				return SetReadError(stream, kSourcePath, kCheckImage);
+				return SetReadError(stream, kImagelayerIoSourcePath, kCheckImage);
 			fSourceImage.Set(path.Buffer());
 		} else if (std::strcmp(key, "interpreted_fps") == 0) {
 			if (!stream.ReadFloat(fInterpretedFps))
-				return SetReadError(stream, kSourcePath, kCheckFps);
+				return SetReadError(stream, kImagelayerIoSourcePath, kCheckFps);
 		} else if (std::strcmp(key, "psd_layer_bounds") == 0) {
 			if (!stream.ReadRect(fPsdLayerBounds))
-				return SetReadError(stream, kSourcePath, kCheckPsdBounds);
+				return SetReadError(stream, kImagelayerIoSourcePath, kCheckPsdBounds);
 		} else if (std::strcmp(key, "shape") == 0) {
 			if (!stream.ReadFloat(fWidth) || !stream.ReadFloat(fHeight))
-				return SetReadError(stream, kSourcePath, kCheckShape);
+				return SetReadError(stream, kImagelayerIoSourcePath, kCheckShape);
 		} else if (std::strcmp(key, "num_masking_points") == 0) {
 			int32_t count = 0;
 			if (!ReadRecordCount(stream, count))
-				return SetReadError(stream, kSourcePath, kCheckMaskingCount);
+				return SetReadError(stream, kImagelayerIoSourcePath, kCheckMaskingCount);
 			for (int32_t i = 0; i < count; i++) {
 				VD_Vector2 seed;
 				int32_t tolerance = 0;
 				bool reverse = false;
 				if (!stream.ReadFloat(seed.x) || !stream.ReadFloat(seed.y)
 				    || !stream.ReadLong(tolerance) || !stream.ReadBool(reverse))
-					return SetReadError(stream, kSourcePath, kCheckMaskingPoint);
+					return SetReadError(stream, kImagelayerIoSourcePath, kCheckMaskingPoint);
 				fMaskingPoints.push_back(MaskingPoint {seed, tolerance, reverse});
 			}
 			UnloadImage();
 		} else if (std::strcmp(key, "num_tracking_points") == 0) {
 			int32_t count = 0;
 			if (!ReadRecordCount(stream, count))
-				return SetReadError(stream, kSourcePath, kCheckTrackingCount);
+				return SetReadError(stream, kImagelayerIoSourcePath, kCheckTrackingCount);
 			// The list grows as points are read, so a count the text does not hold costs
 			// nothing.
 			for (int32_t i = 0; i < count; i++) {
 				auto point = std::make_unique<TrackingPoint>(fCurFrame);
 				if (!point->ReadLegacy(stream))
-					return SetReadError(stream, kSourcePath, kCheckTrackingPoint);
+					return SetReadError(stream, kImagelayerIoSourcePath, kCheckTrackingPoint);
 				AdoptTrackingPoint(std::move(point));
 			}
 		} else if (std::strcmp(key, "audio_file") == 0) {
 			VD_String path;
 			if (!stream.ReadPath(path))
-				return SetReadError(stream, kSourcePath, kCheckAudioFile);
+				return SetReadError(stream, kImagelayerIoSourcePath, kImagelayerIoCheckAudioFile);
 			fAudioPath.Set(path.Buffer());
 		} else if (std::strcmp(key, "audio_level") == 0) {
 			if (!fAudioLevel.ReadLegacy(stream, true, false))
-				return SetReadError(stream, kSourcePath, kCheckAudioLevel);
+				return SetReadError(stream, kImagelayerIoSourcePath, kImagelayerIoCheckAudioLevel);
 		} else if (std::strcmp(key, "audio_jump") == 0) {
 			if (!fJumpToFrame.ReadLegacy(stream, true, false))
-				return SetReadError(stream, kSourcePath, kCheckAudioJump);
+				return SetReadError(stream, kImagelayerIoSourcePath, kImagelayerIoCheckAudioJump);
 		} else if (!ReadLegacyProperty(stream, word)) {
 			// The common reader sets the unknown-keyword or read-error text.
 			return false;

@@ -27,7 +27,7 @@ constexpr int32_t kDriftFrames = 1000;
 // The drift is measured over this many frames.
 constexpr int32_t kDriftWindow = 4;
 
-int32_t RoundHalfAway(float value)
+int32_t TrackingpointRoundHalfAway(float value)
 {
 	return static_cast<int32_t>(std::lround(value));
 }
@@ -88,7 +88,7 @@ void TrackingPoint::BeginTracking(int32_t frame)
 	fAnimPos.SetKeyInterp(frame, INTERP_LINEAR, -1.0f, -1.0f);
 
 	const VD_Vector2 start = fAnimPos.GetValue(frame);
-	fStartPoint = VD_Point(RoundHalfAway(start.x), RoundHalfAway(start.y));
+	fStartPoint = VD_Point(TrackingpointRoundHalfAway(start.x), TrackingpointRoundHalfAway(start.y));
 	fCurrentPoint = fStartPoint;
 	fReferencePoint = fStartPoint;
 	fMotion = VD_Vector2(0.0f, 0.0f);

@@ -47,7 +47,7 @@ void ShowAlert(EpsAlert alert)
 	presenter(alert, Localize(texts[0]), Localize(texts[1]), Localize(texts[2]));
 }
 
-bool IsSpace(char c)
+bool EpsimportIsSpace(char c)
 {
 	return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
@@ -57,7 +57,7 @@ bool IsLetter(char c)
 	return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-std::string Lower(std::string text)
+std::string EpsimportLower(std::string text)
 {
 	for (char& c : text) {
 		if (c >= 'A' && c <= 'Z')
@@ -79,7 +79,7 @@ int32_t ReadNumbers(const std::string& text, float* values, int32_t most)
 	const char* end = p + text.size();
 	int32_t count = 0;
 	while (count < most) {
-		while (p < end && IsSpace(*p))
+		while (p < end && EpsimportIsSpace(*p))
 			p++;
 		const char* start = p;
 		if (p < end && (*p == '+' || *p == '-'))
@@ -342,7 +342,7 @@ void EpsImport::_Paint(const std::string& s, const std::string& asRead)
 
 void EpsImport::Handle(const std::string& asRead)
 {
-	const std::string s = Lower(asRead);
+	const std::string s = EpsimportLower(asRead);
 	if (s == "%%beginprolog" || s == "%%endprolog" || s == "%%beginsetup") {
 		fActive = false;
 		return;
@@ -395,7 +395,7 @@ bool EpsReadStatement(VD_IoStream& stream, std::string& statement)
 			comment = true;
 		} else if (c == '(') {
 			inString = true;
-		} else if (IsSpace(c)) {
+		} else if (EpsimportIsSpace(c)) {
 			if (sawLetter)
 				break;
 		} else if (IsLetter(c)) {
@@ -428,7 +428,7 @@ void ImportIllustratorEPS(ShapeBuilder& builder, VD_IoStream& stream, int32_t do
 	EpsImport import(builder, documentHeight);
 	std::string statement;
 	while (EpsReadStatement(stream, statement)) {
-		if (Lower(statement.substr(0, 4)) == "%pdf") {
+		if (EpsimportLower(statement.substr(0, 4)) == "%pdf") {
 			ShowAlert(EpsAlert::kTooNew);
 			break;
 		}

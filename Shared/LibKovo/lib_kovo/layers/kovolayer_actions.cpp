@@ -34,7 +34,7 @@ using kovolayer_bones::SkeletonOf;
 constexpr int32_t kUnknownDuration = -10000;
 constexpr int32_t kKnownDuration = -9999;
 constexpr float kTinyWeight = 0.000001f;
-constexpr int32_t kAllChannelsID = 10026;
+constexpr int32_t kActionsAllChannelsID = 10026;
 
 bool IsNamed(const char* name)
 {
@@ -46,11 +46,11 @@ bool SameName(const char* a, const char* b)
 	return std::strcmp(a != nullptr ? a : "", b != nullptr ? b : "") == 0;
 }
 
-using ChannelVisitor = std::function<void(AnimChannel&, const KovoLayerChannel&, int32_t)>;
+using ActionChannelVisitor = std::function<void(AnimChannel&, const KovoLayerChannel&, int32_t)>;
 
 // The walk the action operations share: entries from last to first, without selection-based
 // entries, the All Channels entry or the document (whose channels belong to no layer).
-void WalkActionChannels(KovoLayer& layer, const ChannelVisitor& visit)
+void WalkActionChannels(KovoLayer& layer, const ActionChannelVisitor& visit)
 {
 	KovoLayerChannel record;
 	record.skipTexts = true;
@@ -60,7 +60,7 @@ void WalkActionChannels(KovoLayer& layer, const ChannelVisitor& visit)
 	for (int32_t index = layer.CountChannels() - 1; index >= 0; index--) {
 		record.skipSubChannelTotal = true;
 		layer.GetChannelInfo(index, record, false);
-		if (record.selectionBased || record.channelID == kAllChannelsID)
+		if (record.selectionBased || record.channelID == kActionsAllChannelsID)
 			continue;
 		for (int32_t sub = 0; sub < record.subChannelCount; sub++) {
 			AnimChannel* channel = layer.Channel(index, sub, nullptr, false);
@@ -122,9 +122,9 @@ template <> struct Parts<VD_ColorVector> {
 
 // Channel entries whose values the direct modes carry over to the mesh and the bones.
 enum : int32_t {
-	kPointMotionID = 10030,
+	kKovolayerActionsPointMotionID = 10030,
 	kPointColorStrengthID = 10050,
-	kBoneAngleID = 10053,
+	kKovolayerActionsBoneAngleID = 10053,
 	kBoneTranslationID = 10066,
 	kBoneScaleID = 10079,
 	kBoneTargetID = 10098,
@@ -361,7 +361,7 @@ void PoseBone(KovoLayer& layer, int32_t frame, int32_t entryID, int32_t boneInde
 	if (bone == nullptr)
 		return;
 	switch (entryID) {
-	case kBoneAngleID: {
+	case kKovolayerActionsBoneAngleID: {
 		auto& angle = static_cast<AnimTypedChannel<float>&>(channel);
 		const float blended = parts[0];
 		if (frame == 0 && IsBoneTool(layer.Document())) {
@@ -760,7 +760,7 @@ bool KovoLayer::BlendActions(int32_t frame, int32_t mode, int32_t count, const c
 	for (int32_t index = CountChannels() - 1; index >= 0; index--) {
 		record.skipSubChannelTotal = true;
 		GetChannelInfo(index, record, false);
-		if (record.selectionBased || record.channelID == kAllChannelsID
+		if (record.selectionBased || record.channelID == kActionsAllChannelsID
 		    || !ModeTakesEntry(mode, record.channelID))
 			continue;
 		for (int32_t sub = 0; sub < record.subChannelCount; sub++) {
@@ -772,7 +772,7 @@ bool KovoLayer::BlendActions(int32_t frame, int32_t mode, int32_t count, const c
 				continue;
 			tookPart = true;
 			BlendRequest entry = request;
-			if (mode == 4 && record.channelID == kBoneAngleID) {
+			if (mode == 4 && record.channelID == kKovolayerActionsBoneAngleID) {
 				// A bone's own smart-bone actions follow from its angle; they never drive it.
 				if (K_Bone* bone = BoneOf(*this, sub); bone != nullptr) {
 					entry.ownAction.Set(bone->Name());
@@ -783,7 +783,7 @@ bool KovoLayer::BlendActions(int32_t frame, int32_t mode, int32_t count, const c
 			float parts[4] = {};
 			if (!BlendChannel(*channel, entry, record.channelID, parts))
 				continue;
-			if (mode == 3 && record.channelID == kPointMotionID)
+			if (mode == 3 && record.channelID == kKovolayerActionsPointMotionID)
 				MovePoint(*this, sub, parts);
 			else if (mode == 4)
 				PoseBone(*this, frame, record.channelID, sub, *channel, parts);

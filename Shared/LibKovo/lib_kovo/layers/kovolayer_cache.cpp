@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr float kTiny = 0.000001f;
+constexpr float kKovolayerCacheTiny = 0.000001f;
 // Bounds larger than this on both sides are not cached.
 constexpr float kMaxCachedSize = 20.0f;
 constexpr float kMargin = 1.0f / 15.0f;
@@ -41,7 +41,7 @@ constexpr uint8_t kImageKindBlended = 14;
 // Renderer mask modes of the masking modes (MM_MASKED to MM_CLEAR_ADD_MASK_INVIS).
 constexpr uint32_t kMaskModes[] = {4, 1, 12, 20, 8, 16, 12, 8};
 
-int32_t Nearest(float value)
+int32_t KovolayerCacheNearest(float value)
 {
 	return static_cast<int32_t>(std::lround(value));
 }
@@ -60,7 +60,7 @@ int32_t KovoLayer::RenderToCachedImage(
 	Bounds(bounds);
 	const float w = bounds.fMax.x - bounds.fMin.x;
 	const float h = bounds.fMax.y - bounds.fMin.y;
-	if (bounds.IsEmpty() || (w < kTiny && h < kTiny)
+	if (bounds.IsEmpty() || (w < kKovolayerCacheTiny && h < kKovolayerCacheTiny)
 	    || (w > kMaxCachedSize && h > kMaxCachedSize)) {
 		SetCurFrame(shownFrame, false, muted);
 		return -2;
@@ -75,7 +75,7 @@ int32_t KovoLayer::RenderToCachedImage(
 	if (minSize >= maxSize)
 		size = maxSize;
 	else if (fDocument != nullptr)
-		size = std::clamp(Nearest(std::max(regionWidth, regionHeight)
+		size = std::clamp(KovolayerCacheNearest(std::max(regionWidth, regionHeight)
 		                      * static_cast<float>(fDocument->Height() / 2)),
 		    minSize, maxSize);
 	else
@@ -196,8 +196,8 @@ void KovoLayer::DrawCachedImage(KovoDoc* document, VD_Graphics& graphics, VD_Pix
 		current.Transform(corner);
 		depths[i] = corner.z;
 	}
-	const bool flat = std::fabs(depths[1] - depths[0]) <= kTiny
-	    && std::fabs(depths[2] - depths[0]) <= kTiny && std::fabs(depths[3] - depths[0]) <= kTiny;
+	const bool flat = std::fabs(depths[1] - depths[0]) <= kKovolayerCacheTiny
+	    && std::fabs(depths[2] - depths[0]) <= kKovolayerCacheTiny && std::fabs(depths[3] - depths[0]) <= kKovolayerCacheTiny;
 
 	VD_RasterPolygon polygon;
 	if (flat) {

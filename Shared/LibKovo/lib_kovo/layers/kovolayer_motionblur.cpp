@@ -27,7 +27,7 @@ constexpr int32_t kMaxSamples = 256;
 constexpr float kMaxCount = 1.0e9f;
 
 // Rounded half away from zero; a damaged value (not a number, huge) cannot overflow.
-int32_t Nearest(float value)
+int32_t KovolayerMotionblurNearest(float value)
 {
 	if (std::isnan(value))
 		return 0;
@@ -80,7 +80,7 @@ struct Accumulator {
 		image.EnsureRowBytes();
 		const float n = static_cast<float>(count);
 		const auto average = [n](uint16_t sum) {
-			return uint32_t(std::clamp(Nearest(static_cast<float>(sum) / n), 0, 255));
+			return uint32_t(std::clamp(KovolayerMotionblurNearest(static_cast<float>(sum) / n), 0, 255));
 		};
 		for (int32_t y = 0; y < image.height; y++) {
 			auto* row = reinterpret_cast<uint32_t*>(
@@ -174,10 +174,10 @@ void KovoLayer::_RenderMotionBlur(KovoDoc* document, VD_Graphics& graphics, VD_P
 	renderer.SetBezierTolerance(settings.useDrawMode ? 5.0f : 2.0f);
 	renderer.SetHighQuality(settings.antialiasing && !settings.useDrawMode);
 
-	int32_t frames = Nearest(fMotionBlurFrames.CurValue());
-	const int32_t skip = Nearest(fMotionBlurSkip.CurValue());
+	int32_t frames = KovolayerMotionblurNearest(fMotionBlurFrames.CurValue());
+	const int32_t skip = KovolayerMotionblurNearest(fMotionBlurSkip.CurValue());
 	const int32_t radius
-	    = Nearest(fMotionBlurRadius.CurValue() * static_cast<float>(document->Height()));
+	    = KovolayerMotionblurNearest(fMotionBlurRadius.CurValue() * static_cast<float>(document->Height()));
 	const float percentage = fMotionBlurFramePercentage.CurValue();
 	const int32_t c = fCurFrame;
 	const int32_t D = document->CurFrame();
@@ -186,7 +186,7 @@ void KovoLayer::_RenderMotionBlur(KovoDoc* document, VD_Graphics& graphics, VD_P
 
 	if (fMotionBlurSubframes.CurValue()) {
 		Accumulator sums;
-		const int64_t extended = std::max(0, Nearest(fMotionBlurExtendedFrames.CurValue()));
+		const int64_t extended = std::max(0, KovolayerMotionblurNearest(fMotionBlurExtendedFrames.CurValue()));
 		const int64_t t = extended + 1;
 		// More frames than samples leave no sample per frame: nothing is drawn then.
 		if (frames > 0 && t * frames > kMaxSamples)
@@ -248,7 +248,7 @@ void KovoLayer::_RenderMotionBlur(KovoDoc* document, VD_Graphics& graphics, VD_P
 			        + (alphaStart - alphaEnd) * static_cast<float>(index)
 			            / static_cast<float>(frames - 1)
 			                           : alphaStart;
-			image.RemapAlpha(0, 255, std::clamp(Nearest(a * 255.0f), 0, 255));
+			image.RemapAlpha(0, 255, std::clamp(KovolayerMotionblurNearest(a * 255.0f), 0, 255));
 			CompositeSample(image, target, fBlendingMode, settings.bufferPadding);
 		}
 		document->Refresh(D, false, muted);

@@ -13,7 +13,7 @@
 namespace {
 
 // The source path the read-error texts name.
-constexpr const char* kSourcePath = "Shared/LibKovo/lib_kovo/mesh3dlayer";
+constexpr const char* kMesh3doptionsSourcePath = "Shared/LibKovo/lib_kovo/mesh3dlayer";
 
 // Numbers of the failed checks.
 enum : int32_t {
@@ -115,7 +115,7 @@ bool Mesh3DOptions::ReadLegacy(VD_IoStream& stream)
 	VD_String word;
 	for (;;) {
 		if (!stream.ReadWordString(word))
-			return SetReadError(stream, kSourcePath, kCheckNoWord);
+			return SetReadError(stream, kMesh3doptionsSourcePath, kCheckNoWord);
 		const char* key = word.Buffer();
 		if (std::strcmp(key, "[") == 0 || std::strcmp(key, "{") == 0)
 			continue;
@@ -161,6 +161,6 @@ bool Mesh3DOptions::ReadLegacy(VD_IoStream& stream)
 			return SetUnknownKeywordError(stream, key);
 		}
 		if (!read)
-			return SetReadError(stream, kSourcePath, check);
+			return SetReadError(stream, kMesh3doptionsSourcePath, check);
 	}
 }

@@ -15,11 +15,11 @@
 namespace {
 
 // The source path the read-error texts name.
-constexpr const char* kSourcePath = "Shared/LibKovo/lib_kovo/mesh3dlayer";
+constexpr const char* kMesh3dlayerIoSourcePath = "Shared/LibKovo/lib_kovo/mesh3dlayer";
 
 // Numbers of the failed checks.
 enum : int32_t {
-	kCheckNoWord = 1158,
+	kMesh3dlayerIoCheckNoWord = 1158,
 	kCheckExternalModel = 1172,
 	kCheckOptions = 1179,
 	kCheckEdgeOffset = 1183,
@@ -30,9 +30,9 @@ enum : int32_t {
 // Before this version documents kept no model: the OBJ file is imported again.
 constexpr int32_t kFirstVersionWithModel = 20;
 
-bool ReadError(VD_IoStream& stream, int32_t check)
+bool Mesh3dlayerIoReadError(VD_IoStream& stream, int32_t check)
 {
-	return SetReadError(stream, kSourcePath, check);
+	return SetReadError(stream, kMesh3dlayerIoSourcePath, check);
 }
 
 bool IsSceneFile(const VD_Path& path)
@@ -129,7 +129,7 @@ bool Mesh3DLayer::ReadLegacy(VD_IoStream& stream)
 	VD_String word;
 	for (;;) {
 		if (!stream.ReadWordString(word))
-			return ReadError(stream, kCheckNoWord);
+			return Mesh3dlayerIoReadError(stream, kMesh3dlayerIoCheckNoWord);
 		const char* key = word.Buffer();
 		if (std::strcmp(key, "{") == 0)
 			continue;
@@ -140,22 +140,22 @@ bool Mesh3DLayer::ReadLegacy(VD_IoStream& stream)
 		} else if (std::strcmp(key, "external_model") == 0) {
 			VD_String path;
 			if (!stream.ReadPath(path))
-				return ReadError(stream, kCheckExternalModel);
+				return Mesh3dlayerIoReadError(stream, kCheckExternalModel);
 			fExternalModel.Set(path.Buffer());
 		} else if (std::strcmp(key, "3d_options") == 0) {
 			if (!fOptions.ReadLegacy(stream))
-				return ReadError(stream, kCheckOptions);
+				return Mesh3dlayerIoReadError(stream, kCheckOptions);
 		} else if (std::strcmp(key, "edge_offset") == 0) {
 			if (!stream.ReadFloat(fEdgeOffset))
-				return ReadError(stream, kCheckEdgeOffset);
+				return Mesh3dlayerIoReadError(stream, kCheckEdgeOffset);
 		} else if (std::strcmp(key, "reset_z") == 0) {
 			// Older files kept the flag here; the options hold it now.
 			bool resetZ = false;
 			if (!stream.ReadBool(resetZ))
-				return ReadError(stream, kCheckResetZ);
+				return Mesh3dlayerIoReadError(stream, kCheckResetZ);
 		} else if (std::strcmp(key, "mesh") == 0) {
 			if (!fMesh->ReadLegacy(stream, basePath.Buffer(), fDocument))
-				return ReadError(stream, kCheckMesh);
+				return Mesh3dlayerIoReadError(stream, kCheckMesh);
 		} else if (!ReadLegacyProperty(stream, word)) {
 			// The common reader sets the unknown-keyword or read-error text.
 			return false;

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr char kDefaultNote[] = "/Layers/NoteLayer/EmptyNote=Empty note.";
-constexpr const char* kSourcePath = "Shared/LibKovo/lib_kovo/notelayer";
+constexpr const char* kNotelayerSourcePath = "Shared/LibKovo/lib_kovo/notelayer";
 enum : int32_t { kCheckNoWord = 36, kCheckNoteText = 50 };
 // The interface's large regular font plus one pixel, with the default metrics.
 constexpr int32_t kNotePixels = 12;
@@ -286,7 +286,7 @@ bool NoteLayer::ReadLegacy(VD_IoStream& stream)
 	VD_String word;
 	for (;;) {
 		if (!stream.ReadWordString(word))
-			return SetReadError(stream, kSourcePath, kCheckNoWord);
+			return SetReadError(stream, kNotelayerSourcePath, kCheckNoWord);
 		const char* key = word.Buffer();
 		if (std::strcmp(key, "{") == 0)
 			continue;
@@ -296,7 +296,7 @@ bool NoteLayer::ReadLegacy(VD_IoStream& stream)
 			stream.SkipLine();
 		} else if (std::strcmp(key, "note_text") == 0) {
 			if (!stream.ReadString(fNoteText))
-				return SetReadError(stream, kSourcePath, kCheckNoteText);
+				return SetReadError(stream, kNotelayerSourcePath, kCheckNoteText);
 		} else if (!ReadLegacyProperty(stream, word)) {
 			return false;
 		}

@@ -28,7 +28,7 @@ std::atomic<bool> sFullScratchClear {false};
 // The quarter arcs of the emission ellipse have handles of this share of the full width or height.
 constexpr float kArcHandle = 9.0f / 32.0f;
 
-bool Dealt(const ParticleState& particle)
+bool ParticlelayerDrawDealt(const ParticleState& particle)
 {
 	return particle.fPeriod != 0;
 }
@@ -162,7 +162,7 @@ void ParticleLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelB
 	const int32_t count = std::min(fNumParticles, Capacity());
 	for (int32_t m = 0; m < count; m++) {
 		ParticleState& particle = fParticles[size_t(m)];
-		if (!particle.fActive || !Dealt(particle) || (settings.reducedParticles && !particle.fShown))
+		if (!particle.fActive || !ParticlelayerDrawDealt(particle) || (settings.reducedParticles && !particle.fShown))
 			continue;
 		KovoLayer* source = particle.fSource;
 		if (!_IsChild(source) || !source->IsVisible() || source->IsEditOnly()
@@ -318,7 +318,7 @@ void ParticleLayer::_DrawParticlesInView(KovoDoc* document, VD_Graphics& graphic
 		for (int32_t m = 0; m < count; m++) {
 			ParticleState& particle = fParticles[size_t(m)];
 			KovoLayer* source = particle.fSource;
-			if (!_IsChild(source) || !Dealt(particle) || !particle.fShown
+			if (!_IsChild(source) || !ParticlelayerDrawDealt(particle) || !particle.fShown
 			    || !(particle.fActive || docFrame == 0) || !source->IsVisible())
 				continue;
 			const bool isCurrent = source == currentLayer;
@@ -398,7 +398,7 @@ void ParticleLayer::ExportPass(VD_IoStream& stream, int32_t kind, VD_Message& op
 	for (int32_t m = 0; m < count; m++) {
 		ParticleState& particle = fParticles[size_t(m)];
 		KovoLayer* source = particle.fSource;
-		if (!particle.fActive || !Dealt(particle) || !_IsChild(source) || !source->IsVisible()
+		if (!particle.fActive || !ParticlelayerDrawDealt(particle) || !_IsChild(source) || !source->IsVisible()
 		    || source->IsEditOnly() || !source->fVisibility.GetValue(particle.fTime))
 			continue;
 		_PlaceSource(particle, *source, 1, false);

@@ -110,7 +110,7 @@ uint32_t* Row(VD_PixelBuffer& buffer, int32_t y)
 
 // A name beside the target, unique to this write, that keeps the target's extension so that
 // the image writer still knows the format.
-VD_Path TempSibling(const VD_Path& target)
+VD_Path KovorendermgrTempSibling(const VD_Path& target)
 {
 	VD_String base, extension;
 	bool hasDot = false;
@@ -482,7 +482,7 @@ void KovoRenderMgr::_StartPsdFile()
 		return;
 	fPsdPath
 	    = FrameFileName(settings.savePath.Buffer(), OutputFrameNumber(settings, fCurrentFrame));
-	fPsdTempPath = TempSibling(fPsdPath);
+	fPsdTempPath = KovorendermgrTempSibling(fPsdPath);
 	auto writer = std::make_unique<VD_PsdWriter>();
 	errno = 0;
 	if (writer->Open(fPsdTempPath.Buffer()) != 0) {

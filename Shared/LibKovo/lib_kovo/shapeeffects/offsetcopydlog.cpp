@@ -15,7 +15,7 @@ namespace {
 
 constexpr int32_t kColumnSpacing = 4;
 // The effects' drawing clamps the offset to this many pixels too.
-constexpr int32_t kMaxOffsetPixels = 256;
+constexpr int32_t kOffsetcopydlogMaxOffsetPixels = 256;
 constexpr float kMaxBlurPixels = 256.0f;
 
 } // namespace
@@ -86,7 +86,7 @@ void OffsetCopyDlog::UpdateValues(bool toModel)
 
 bool OffsetCopyDlog::OnValidate()
 {
-	const bool offset = Validate(fOffsetField, fMinOffsetPixels, kMaxOffsetPixels);
+	const bool offset = Validate(fOffsetField, fMinOffsetPixels, kOffsetcopydlogMaxOffsetPixels);
 	const bool blur = Validate(fBlurField, 0.0f, kMaxBlurPixels);
 	return offset && blur;
 }

@@ -21,8 +21,8 @@
 namespace {
 
 // The older text form held plain numbers and a colour instead of channels before this version.
-constexpr int32_t kFirstChannelVersion = 16;
-constexpr float kNoBlur = 1e-6f;
+constexpr int32_t kSsHaloFirstChannelVersion = 16;
+constexpr float kSsHaloNoBlur = 1e-6f;
 const rgb_color kDefaultHaloColor = {255, 255, 0, 255};
 
 bool HaloActionGiven(const K_EffectContext& context)
@@ -101,7 +101,7 @@ void SS_Halo::Draw(VD_Graphics&, VD_PixelBuffer& region, VD_Rect, const VD_BBox&
 	const int32_t radius
 	    = std::clamp(EffectRound(height * fHaloRadius.CurValue() * scale), 0, 1 << 20);
 	const float sigma = height * fBlurRadius.CurValue() * scale;
-	const bool blurs = sigma >= kNoBlur;
+	const bool blurs = sigma >= kSsHaloNoBlur;
 	const rgb_color colour = fHaloColor.CurRGB();
 
 	// The halo covers all of scratch, and beyond region it is opaque (no square fits there), so
@@ -197,7 +197,7 @@ void SS_Halo::WriteLegacy(VD_IoStream& stream, const K_EffectContext&) const
 bool SS_Halo::ReadLegacy(VD_IoStream& stream, const K_EffectContext& context)
 {
 	fLastFrame = -1;
-	if (stream.Version() < kFirstChannelVersion) {
+	if (stream.Version() < kSsHaloFirstChannelVersion) {
 		float haloRadius = 0.0f;
 		float blurRadius = 0.0f;
 		rgb_color colour {};

@@ -9,11 +9,11 @@
 
 namespace {
 
-constexpr int32_t kColumnSpacing = 4;
+constexpr int32_t kSsHalodlogColumnSpacing = 4;
 // The inset is searched by square windows whose cost grows with the radius.
 constexpr int32_t kMinInsetPixels = 1;
 constexpr int32_t kMaxInsetPixels = 30;
-constexpr float kMaxBlurPixels = 256.0f;
+constexpr float kSsHalodlogMaxBlurPixels = 256.0f;
 
 } // namespace
 
@@ -31,7 +31,7 @@ SS_HaloDlog::~SS_HaloDlog() = default;
 
 void SS_HaloDlog::BuildWidgets(VD_LayoutView* layout)
 {
-	layout->PushV(VD_View::ALIGN_LEFT, kColumnSpacing);
+	layout->PushV(VD_View::ALIGN_LEFT, kSsHalodlogColumnSpacing);
 	_AddLabel(layout, "/Dialogs/Styles/Halo/InsetRadius=Inset radius");
 	fInsetField = _AddNumberField(layout, FIELD_UINT);
 	_AddLabel(layout, "/Dialogs/Styles/Halo/BlurRadius=Blur radius");
@@ -65,7 +65,7 @@ void SS_HaloDlog::UpdateValues(bool toModel)
 bool SS_HaloDlog::OnValidate()
 {
 	const bool inset = Validate(fInsetField, kMinInsetPixels, kMaxInsetPixels);
-	const bool blur = Validate(fBlurField, 0.0f, kMaxBlurPixels);
+	const bool blur = Validate(fBlurField, 0.0f, kSsHalodlogMaxBlurPixels);
 	return inset && blur;
 }
 

@@ -5,7 +5,7 @@
 namespace {
 
 // The draw moves the copy at least this far too.
-constexpr int32_t kMinOffsetPixels = 1;
+constexpr int32_t kSsShadeddlogMinOffsetPixels = 1;
 
 const OffsetCopyDlog::Labels kShadedLabels = {
     "/Dialogs/Styles/Shaded/Title=Shaded",
@@ -19,7 +19,7 @@ const OffsetCopyDlog::Labels kShadedLabels = {
 
 SS_ShadedDlog::SS_ShadedDlog(VD_Wnd* window, KovoDoc* document, rgb_color shapeColor,
     rgb_color backColor, float lineWidth, SS_Shaded* edited)
-    : OffsetCopyDlog(kShadedLabels, kMinOffsetPixels, window, document, shapeColor, backColor,
+    : OffsetCopyDlog(kShadedLabels, kSsShadeddlogMinOffsetPixels, window, document, shapeColor, backColor,
         lineWidth, &fCopy, edited)
 {
 	_TakeEdited();

@@ -16,9 +16,9 @@
 namespace {
 
 // The older text form read a plain number instead of the channel before this version.
-constexpr int32_t kFirstChannelVersion = 16;
+constexpr int32_t kSsSoftFirstChannelVersion = 16;
 // Blurs of this many pixels or fewer do nothing.
-constexpr float kNoBlur = 1e-6f;
+constexpr float kSsSoftNoBlur = 1e-6f;
 
 bool SoftActionGiven(const K_EffectContext& context)
 {
@@ -71,7 +71,7 @@ void SS_Soft::Draw(VD_Graphics& graphics, VD_PixelBuffer&, VD_Rect area, const V
 	if (layer != nullptr)
 		SetCurFrame(layer->CurFrame(), false);
 	const float sigma = EffectDocumentHeight(document) * fBlurRadius.CurValue() * scale;
-	if (!(sigma >= kNoBlur))
+	if (!(sigma >= kSsSoftNoBlur))
 		return;
 	VD_PixelBuffer* target = graphics.TargetBuffer();
 	VD_PixelBuffer part;
@@ -127,7 +127,7 @@ void SS_Soft::WriteLegacy(VD_IoStream& stream, const K_EffectContext&) const
 bool SS_Soft::ReadLegacy(VD_IoStream& stream, const K_EffectContext& context)
 {
 	fLastFrame = -1;
-	if (stream.Version() < kFirstChannelVersion) {
+	if (stream.Version() < kSsSoftFirstChannelVersion) {
 		float radius = 0.0f;
 		if (!stream.ReadFloat(radius))
 			return false;

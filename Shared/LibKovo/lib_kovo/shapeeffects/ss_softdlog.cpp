@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int32_t kColumnSpacing = 4;
+constexpr int32_t kSsSoftdlogColumnSpacing = 4;
 constexpr float kMaxRadiusPixels = 256.0f;
 
 } // namespace
@@ -27,7 +27,7 @@ SS_SoftDlog::~SS_SoftDlog() = default;
 
 void SS_SoftDlog::BuildWidgets(VD_LayoutView* layout)
 {
-	layout->PushV(VD_View::ALIGN_LEFT, kColumnSpacing);
+	layout->PushV(VD_View::ALIGN_LEFT, kSsSoftdlogColumnSpacing);
 	_AddLabel(layout, "/Dialogs/Styles/SoftEdge/BlurRadius=Blur radius");
 	fRadiusField = _AddNumberField(layout, FIELD_UFLOAT);
 	fThresholdBox = _AddCheckBox(layout, "/Dialogs/Styles/Shaded/Threshold=Threshold");

@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr int32_t kPassWebAnimation = 3;
-constexpr int32_t kPassSVG = 7;
-constexpr char kMemberEnd[] = ",\\\n";
+constexpr int32_t kSwitchlayerExportPassWebAnimation = 3;
+constexpr int32_t kSwitchlayerExportPassSVG = 7;
+constexpr char kSwitchlayerExportMemberEnd[] = ",\\\n";
 
 } // namespace
 
@@ -18,23 +18,23 @@ void SwitchLayer::ExportPass(VD_IoStream& stream, int32_t kind, VD_Message& opti
 {
 	if (IsEditOnly())
 		return;
-	if (kind == kPassWebAnimation) {
+	if (kind == kSwitchlayerExportPassWebAnimation) {
 		if (!IsVisible() || stream.IsReadMode())
 			return;
 		stream.WriteChar('{');
 		stream.WriteName("_vdType_");
 		stream.WriteEscapedQuotedString("SwitchLayer");
-		stream.WriteText(kMemberEnd);
+		stream.WriteText(kSwitchlayerExportMemberEnd);
 		WriteWebAnimation(stream, kind, options);
 		stream.WriteText("\"switchValue\":");
 		fSwitchValues.WriteWebAnimation(stream, options);
-		stream.WriteText(kMemberEnd);
+		stream.WriteText(kSwitchlayerExportMemberEnd);
 		stream.WriteText("\"layers\":[\\\n");
 		_WriteWebChildren(stream, options);
 		stream.WriteText("\\\n]}");
 		return;
 	}
-	if (kind == kPassSVG && fDocument != nullptr) {
+	if (kind == kSwitchlayerExportPassSVG && fDocument != nullptr) {
 		// The shown child answers for its own visibility.
 		_OpenSvgGroup(stream);
 		if (KovoLayer* child = ActiveChildAt(fDocument->CurFrame()))

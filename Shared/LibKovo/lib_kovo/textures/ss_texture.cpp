@@ -35,7 +35,7 @@ constexpr float kCoverWidening = 1.05f;
 // Tiles: one picture pixel covers 2 / (target height - this) layer units.
 constexpr int32_t kTileHeightOffset = 128;
 
-bool IsTool(const KovoDoc& document, const char* name)
+bool SsTextureIsTool(const KovoDoc& document, const char* name)
 {
 	return std::strcmp(document.CurrentTool(), name) == 0;
 }
@@ -172,8 +172,8 @@ void SS_Texture::Draw(VD_Graphics& graphics, VD_PixelBuffer& region, VD_Rect are
 	toBone.Identity();
 	layer->ApplyFlexiBoneSubset();
 	if (document != nullptr) {
-		const bool boneTool = IsTool(*document, "VD_ManipulateBones")
-		    || IsTool(*document, "VD_OffsetBone") || IsTool(*document, "VD_BoneStrength");
+		const bool boneTool = SsTextureIsTool(*document, "VD_ManipulateBones")
+		    || SsTextureIsTool(*document, "VD_OffsetBone") || SsTextureIsTool(*document, "VD_BoneStrength");
 		if (document->CurFrame() != 0 || boneTool)
 			skeleton = kovolayer_bones::SkeletonOf(layer->ControllingBoneLayer());
 		if (skeleton != nullptr)

@@ -5,7 +5,7 @@
 namespace {
 
 // Told after each change of the edited effect.
-constexpr int32_t kEffectChangedNotification = -101000;
+constexpr int32_t kSsTexturedlogEffectChangedNotification = -101000;
 
 const TextureDlog::Labels kTextureLabels = {
     "/Dialogs/Styles/Texture/Title=Texture",
@@ -54,7 +54,7 @@ void SS_TextureDlog::ApplyToEdited()
 	fEdited->SetFilePath(fCopy.fPath.Buffer());
 	fEdited->fFillMode = fCopy.fFillMode;
 	PropagateEffect(fEdited, fDocument);
-	VD_NotificationCenter::Get()->NotifyCode(kEffectChangedNotification);
+	VD_NotificationCenter::Get()->NotifyCode(kSsTexturedlogEffectChangedNotification);
 }
 
 void SS_Texture::EditSettings(

@@ -26,7 +26,7 @@
 namespace {
 
 // The source path the read-error texts name.
-constexpr const char* kSourcePath = "Shared/LibKovo/lib_kovo/meshlayer";
+constexpr const char* kMeshlayerIoSourcePath = "Shared/LibKovo/lib_kovo/meshlayer";
 // Versions of the line-based format that change the block.
 constexpr int32_t kAbsoluteWidthVersion = 37;
 constexpr int32_t kLastVersionWithoutAntialiasing = 46;
@@ -34,7 +34,7 @@ constexpr int32_t kFirstGapFillingVersion = 14;
 
 // Numbers of the failed checks.
 enum : int32_t {
-	kCheckNoWord = 351,
+	kMeshlayerIoCheckNoWord = 351,
 	kCheckNoisyShapes = 363,
 	kCheckNoisyLines = 364,
 	kCheckAnimatedNoise = 365,
@@ -282,7 +282,7 @@ bool MeshLayer::ReadLegacy(VD_IoStream& stream)
 	VD_String word;
 	for (;;) {
 		if (!stream.ReadWordString(word))
-			return SetReadError(stream, kSourcePath, kCheckNoWord);
+			return SetReadError(stream, kMeshlayerIoSourcePath, kMeshlayerIoCheckNoWord);
 		const char* key = word.Buffer();
 		if (std::strcmp(key, "{") == 0)
 			continue;
@@ -329,29 +329,29 @@ bool MeshLayer::_ReadLegacyKeyword(VD_IoStream& stream, const VD_String& word, b
 	handled = true;
 	for (const BoolEntry& entry : bools) {
 		if (std::strcmp(key, entry.keyword) == 0)
-			return stream.ReadBool(*entry.value) || SetReadError(stream, kSourcePath, entry.check);
+			return stream.ReadBool(*entry.value) || SetReadError(stream, kMeshlayerIoSourcePath, entry.check);
 	}
 	if (std::strcmp(key, "noise_amp") == 0)
-		return stream.ReadFloat(fNoiseAmp) || SetReadError(stream, kSourcePath, kCheckNoiseAmp);
+		return stream.ReadFloat(fNoiseAmp) || SetReadError(stream, kMeshlayerIoSourcePath, kCheckNoiseAmp);
 	if (std::strcmp(key, "noise_scale") == 0)
-		return stream.ReadFloat(fNoiseScale) || SetReadError(stream, kSourcePath, kCheckNoiseScale);
+		return stream.ReadFloat(fNoiseScale) || SetReadError(stream, kMeshlayerIoSourcePath, kCheckNoiseScale);
 	if (std::strcmp(key, "noise_interval") == 0)
 		return stream.ReadLong(fNoiseInterval)
-		    || SetReadError(stream, kSourcePath, kCheckNoiseInterval);
+		    || SetReadError(stream, kMeshlayerIoSourcePath, kCheckNoiseInterval);
 	if (std::strcmp(key, "extra_lines") == 0)
-		return stream.ReadLong(fExtraLines) || SetReadError(stream, kSourcePath, kCheckExtraLines);
+		return stream.ReadLong(fExtraLines) || SetReadError(stream, kMeshlayerIoSourcePath, kCheckExtraLines);
 	if (std::strcmp(key, "3d_mode") == 0)
-		return stream.ReadLong(f3DMode) || SetReadError(stream, kSourcePath, kCheck3DMode);
+		return stream.ReadLong(f3DMode) || SetReadError(stream, kMeshlayerIoSourcePath, kCheck3DMode);
 	if (std::strcmp(key, "fill_texture") == 0 || std::strcmp(key, "line_texture") == 0) {
 		const bool fill = key[0] == 'f';
 		VD_String path;
 		if (!stream.ReadPath(path))
-			return SetReadError(stream, kSourcePath, fill ? kCheckFillTexture : kCheckLineTexture);
+			return SetReadError(stream, kMeshlayerIoSourcePath, fill ? kCheckFillTexture : kCheckLineTexture);
 		(fill ? fFillTexturePath : fLineTexturePath).Set(path.Buffer());
 		return true;
 	}
 	if (std::strcmp(key, "3d_options") == 0)
-		return f3DOptions.ReadLegacy(stream) || SetReadError(stream, kSourcePath, kCheck3DOptions);
+		return f3DOptions.ReadLegacy(stream) || SetReadError(stream, kMeshlayerIoSourcePath, kCheck3DOptions);
 	if (std::strcmp(key, "mesh") == 0) {
 		VD_Path basePath;
 		if (stream.IsFileStream())
@@ -359,7 +359,7 @@ bool MeshLayer::_ReadLegacyKeyword(VD_IoStream& stream, const VD_String& word, b
 		else
 			basePath = BasePathForFiles(false, nullptr);
 		return fMesh->ReadLegacy(stream, basePath.Buffer(), fDocument)
-		    || SetReadError(stream, kSourcePath, kCheckMesh);
+		    || SetReadError(stream, kMeshlayerIoSourcePath, kCheckMesh);
 	}
 	handled = false;
 	return true;

@@ -42,9 +42,9 @@ namespace {
 using meshlayer_edges::HasCurveEndMark;
 using meshlayer_edges::IsEdgeDrawable;
 
-constexpr float kTinyWidth = 1e-6f;
+constexpr float kMeshlayerOverlayTinyWidth = 1e-6f;
 // The Bezier subdivision limit while brush stamps are laid along a segment.
-constexpr int32_t kBrushSegmentLimit = 2048;
+constexpr int32_t kMeshlayerOverlayBrushSegmentLimit = 2048;
 // Brush stamps closer than this fraction of the line width add nothing but time.
 constexpr float kMinBrushSpacing = 0.1f;
 // Points whose curvature on a curve is below this are corners: they have no handles to show.
@@ -857,7 +857,7 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 		}
 	}
 
-	if (outlinesShown && paint.lineWidth > kTinyWidth && paint.line.a != 0) {
+	if (outlinesShown && paint.lineWidth > kMeshlayerOverlayTinyWidth && paint.line.a != 0) {
 		rgb_color colour = paint.line;
 		colour.a = ScaledAlpha(colour.a, opacity);
 		if ((liveLine && DrawsThroughAlpha(lineEffects)) || (pointColours && !shape->fHasFill))
@@ -959,7 +959,7 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 			curve->GetControlPoints(segment, cp);
 			if (stamper != nullptr) {
 				const int32_t limit = stamper->SegmentLimit();
-				stamper->SetSegmentLimit(kBrushSegmentLimit);
+				stamper->SetSegmentLimit(kMeshlayerOverlayBrushSegmentLimit);
 				// Without randomising, each segment repeats its stamps from frame to frame.
 				if (!brush->fBrushRandomize)
 					stamper->SeedRandom(uint32_t(e + index));

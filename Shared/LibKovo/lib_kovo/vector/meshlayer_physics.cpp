@@ -24,7 +24,7 @@
 namespace {
 
 // Physics units per layer unit.
-constexpr float kPhysicsScale = 5.0f;
+constexpr float kMeshlayerPhysicsPhysicsScale = 5.0f;
 constexpr float kStaticFriction = 0.2f;
 // A segment whose ends have less curvature than this is straight and sampled once.
 constexpr float kStraightCurvature = 0.000001f;
@@ -83,7 +83,7 @@ void AddTriangle(PhysicsTriangles& triangles)
 	float p[3][3];
 	for (int32_t i = 0; i < 3; i++) {
 		for (int32_t k = 0; k < 3; k++)
-			p[i][k] = triangles.buffer[i][k] * kPhysicsScale;
+			p[i][k] = triangles.buffer[i][k] * kMeshlayerPhysicsPhysicsScale;
 		p[i][0] -= triangles.start.x;
 		p[i][1] -= triangles.start.y;
 	}
@@ -245,8 +245,8 @@ void MeshLayer::AddPhysicsBodies(
 	fPhysicsMatrix = ancestors;
 	fPhysicsReadMatrix = full;
 	const VD_Vector2 centre = BoxCentre(*fMesh, full);
-	fSpawnX = centre.x * kPhysicsScale;
-	fSpawnY = centre.y * kPhysicsScale;
+	fSpawnX = centre.x * kMeshlayerPhysicsPhysicsScale;
+	fSpawnY = centre.y * kMeshlayerPhysicsPhysicsScale;
 
 	PhysicsBodyDef bodyDef;
 	bodyDef.position = VD_Vector2(fSpawnX, fSpawnY);
@@ -261,7 +261,7 @@ void MeshLayer::AddPhysicsBodies(
 	if (fPhysicsOptions.fPivotOnOrigin) {
 		VD_Vector2 anchor = fOrigin;
 		full.Transform(anchor);
-		anchor = VD_Vector2(anchor.x * kPhysicsScale, anchor.y * kPhysicsScale);
+		anchor = VD_Vector2(anchor.x * kMeshlayerPhysicsPhysicsScale, anchor.y * kMeshlayerPhysicsPhysicsScale);
 		PhysicsRevoluteJointDef joint;
 		joint.Initialize(world->GroundBody(), body, anchor);
 		joint.enableMotor = fPhysicsOptions.fEnableMotor;
@@ -321,10 +321,10 @@ void MeshLayer::AddPhysicsBodies(
 
 	const VD_Vector2& velocity = fPhysicsOptions.fInitialVelocity;
 	if (velocity.x * velocity.x + velocity.y * velocity.y > kLeastVelocitySquared) {
-		body->SetLinearVelocity(velocity.x * kPhysicsScale, velocity.y * kPhysicsScale);
+		body->SetLinearVelocity(velocity.x * kMeshlayerPhysicsPhysicsScale, velocity.y * kMeshlayerPhysicsPhysicsScale);
 	} else if (moved) {
 		const VD_Vector2 before = BoxCentre(*fMesh, earlier);
-		const float rate = kPhysicsScale * fDocument->Fps();
+		const float rate = kMeshlayerPhysicsPhysicsScale * fDocument->Fps();
 		body->SetLinearVelocity((centre.x - before.x) * rate, (centre.y - before.y) * rate);
 	}
 }

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int32_t kCurveCapacity = 32;
-constexpr float kArcHandle = 0.5625f;
+constexpr float kOpenglFixedArcHandle = 0.5625f;
 
 float SquaredDistance(const VD_Vector2& a, const VD_Vector2& b)
 {
@@ -674,7 +674,7 @@ void VD_Graphics_OpenGL_Fixed::_FilledCircle(const VD_Vector2& left, const VD_Ve
 {
 	const VD_Vector2 c = (left + right) / 2.0f;
 	const float r = (left - right).Mag() / 2.0f;
-	const float k = r * kArcHandle;
+	const float k = r * kOpenglFixedArcHandle;
 	const VD_Vector2 arcs[4][4] = {
 	    {{c.x - r, c.y}, {c.x - r, c.y - k}, {c.x - k, c.y - r}, {c.x, c.y - r}},
 	    {{c.x, c.y - r}, {c.x + k, c.y - r}, {c.x + r, c.y - k}, {c.x + r, c.y}},

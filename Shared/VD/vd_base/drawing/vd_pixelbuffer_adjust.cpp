@@ -17,14 +17,14 @@ namespace {
 
 using Table = uint8_t[256];
 
-bool Is32(VD_PixelBuffer& buffer)
+bool AdjustIs32(VD_PixelBuffer& buffer)
 {
 	buffer.EnsureRowBytes();
 	return buffer.data != nullptr && buffer.bytesPerPixel == 4 && buffer.width > 0
 	    && buffer.height > 0;
 }
 
-uint32_t* Row(const VD_PixelBuffer& buffer, int32_t y)
+uint32_t* AdjustRow(const VD_PixelBuffer& buffer, int32_t y)
 {
 	return reinterpret_cast<uint32_t*>(buffer.data + ptrdiff_t(y) * buffer.rowBytes);
 }
@@ -32,7 +32,7 @@ uint32_t* Row(const VD_PixelBuffer& buffer, int32_t y)
 template <typename F> void ForEachPixel(VD_PixelBuffer& buffer, F f)
 {
 	for (int32_t y = 0; y < buffer.height; y++) {
-		uint32_t* row = Row(buffer, y);
+		uint32_t* row = AdjustRow(buffer, y);
 		for (int32_t x = 0; x < buffer.width; x++)
 			row[x] = f(row[x]);
 	}
@@ -50,7 +50,7 @@ uint32_t Grey3(uint32_t p, uint32_t v)
 }
 
 // Halves away from zero, clamped to 0 to 255.
-uint8_t ToByte(float x)
+uint8_t AdjustToByte(float x)
 {
 	return uint8_t(std::clamp(Round(x), 0, 255));
 }
@@ -69,7 +69,7 @@ void ContrastTable(float strength, Table& table)
 	for (int32_t i = 0; i < 256; i++) {
 		const float value
 		    = i < 128 ? float(i) / 127.0f * a : float(i - 128) / 127.0f * (255.0f - a) + a;
-		table[i] = ToByte(value);
+		table[i] = AdjustToByte(value);
 	}
 }
 
@@ -97,14 +97,14 @@ int32_t ValueShift(float amount)
 
 void VD_PixelBuffer::Desaturate()
 {
-	if (!Is32(*this))
+	if (!AdjustIs32(*this))
 		return;
 	ForEachPixel(*this, [](uint32_t p) { return Grey3(p, Grey(p)); });
 }
 
 void VD_PixelBuffer::Threshold(int32_t level)
 {
-	if (!Is32(*this))
+	if (!AdjustIs32(*this))
 		return;
 	ForEachPixel(
 	    *this, [level](uint32_t p) { return Grey3(p, int32_t(Grey(p)) < level ? 0u : 255u); });
@@ -112,28 +112,28 @@ void VD_PixelBuffer::Threshold(int32_t level)
 
 void VD_PixelBuffer::InvertColors()
 {
-	if (!Is32(*this))
+	if (!AdjustIs32(*this))
 		return;
 	ForEachPixel(*this, [](uint32_t p) { return p ^ 0x00FFFFFF; });
 }
 
 void VD_PixelBuffer::TintColor(rgb_color color)
 {
-	if (!Is32(*this))
+	if (!AdjustIs32(*this))
 		return;
 	Table red, green, blue;
 	for (int32_t i = 0; i < 256; i++) {
 		const float c = float(i) / 255.0f;
-		red[i] = ToByte(c * (float(color.r) / 255.0f) * 255.0f);
-		green[i] = ToByte(c * (float(color.g) / 255.0f) * 255.0f);
-		blue[i] = ToByte(c * (float(color.b) / 255.0f) * 255.0f);
+		red[i] = AdjustToByte(c * (float(color.r) / 255.0f) * 255.0f);
+		green[i] = AdjustToByte(c * (float(color.g) / 255.0f) * 255.0f);
+		blue[i] = AdjustToByte(c * (float(color.b) / 255.0f) * 255.0f);
 	}
 	MapColor(*this, red, green, blue);
 }
 
 void VD_PixelBuffer::AdjustContrast(float strength)
 {
-	if (!Is32(*this))
+	if (!AdjustIs32(*this))
 		return;
 	Table table;
 	ContrastTable(strength, table);
@@ -142,7 +142,7 @@ void VD_PixelBuffer::AdjustContrast(float strength)
 
 void VD_PixelBuffer::AutoLevels()
 {
-	if (!Is32(*this))
+	if (!AdjustIs32(*this))
 		return;
 	uint64_t histogram[256] = {};
 	ForEachPixel(*this, [&](uint32_t p) {
@@ -164,14 +164,14 @@ void VD_PixelBuffer::AutoLevels()
 	Table table;
 	for (int32_t i = 0; i < 256; i++) {
 		const float t = std::clamp(float(i - low) / float(high - low), 0.0f, 1.0f);
-		table[i] = ToByte(t * 255.0f);
+		table[i] = AdjustToByte(t * 255.0f);
 	}
 	MapColor(*this, table, table, table);
 }
 
 void VD_PixelBuffer::ShadowCorrection(float amount)
 {
-	if (!Is32(*this))
+	if (!AdjustIs32(*this))
 		return;
 	VD_BaseImage grey, lifted;
 	grey.CopyFrom(*this);
@@ -182,8 +182,8 @@ void VD_PixelBuffer::ShadowCorrection(float amount)
 	lifted.Buffer()->AdjustContrast(amount);
 	// Dark areas take the lifted tones, bright ones keep theirs.
 	for (int32_t y = 0; y < height; y++) {
-		const uint32_t* g = Row(*grey.Buffer(), y);
-		uint32_t* l = Row(*lifted.Buffer(), y);
+		const uint32_t* g = AdjustRow(*grey.Buffer(), y);
+		uint32_t* l = AdjustRow(*lifted.Buffer(), y);
 		for (int32_t x = 0; x < width; x++)
 			l[x] = (l[x] & 0x00FFFFFF) | ((255 - Grey(g[x])) << 24);
 	}
@@ -192,21 +192,21 @@ void VD_PixelBuffer::ShadowCorrection(float amount)
 
 void VD_PixelBuffer::Brighten(float amount)
 {
-	if (!Is32(*this))
+	if (!AdjustIs32(*this))
 		return;
 	ShiftValue(*this, ValueShift(amount));
 }
 
 void VD_PixelBuffer::Darken(float amount)
 {
-	if (!Is32(*this))
+	if (!AdjustIs32(*this))
 		return;
 	ShiftValue(*this, -ValueShift(amount));
 }
 
 void VD_PixelBuffer::HardenChannels(int32_t level)
 {
-	if (!Is32(*this))
+	if (!AdjustIs32(*this))
 		return;
 	const int32_t lo = level - 8;
 	const int32_t hi = level + 8;
@@ -217,7 +217,7 @@ void VD_PixelBuffer::HardenChannels(int32_t level)
 		else if (v > hi)
 			table[v] = 255;
 		else
-			table[v] = ToByte(float(v - lo) / 16.0f * 255.0f);
+			table[v] = AdjustToByte(float(v - lo) / 16.0f * 255.0f);
 	}
 	ForEachPixel(*this, [&](uint32_t p) {
 		return (uint32_t(table[p >> 24]) << 24) | (uint32_t(table[(p >> 16) & 0xFF]) << 16)
@@ -242,8 +242,8 @@ void VD_PixelBuffer::ReplaceMidtones(VD_PixelBuffer& dest, float amount)
 	const int32_t w = std::min(width, dest.width);
 	const int32_t h = std::min(height, dest.height);
 	for (int32_t y = 0; y < h; y++) {
-		const uint32_t* from = Row(*this, y);
-		uint32_t* to = Row(dest, y);
+		const uint32_t* from = AdjustRow(*this, y);
+		uint32_t* to = AdjustRow(dest, y);
 		for (int32_t x = 0; x < w; x++) {
 			const uint32_t p = to[x];
 			const int32_t level = int32_t(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
@@ -263,7 +263,7 @@ void TintIcon(VD_PixelBuffer& buffer, rgb_color first, rgb_color second)
 		    : first;
 		colors[g] = (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
 	}
-	for (VD_PixelBuffer* b = &buffer; b != nullptr && Is32(*b);
+	for (VD_PixelBuffer* b = &buffer; b != nullptr && AdjustIs32(*b);
 	     b = b->hiRes != b ? b->hiRes : nullptr) {
 		ForEachPixel(*b, [&](uint32_t p) {
 			const uint32_t red = (p >> 16) & 0xFF;

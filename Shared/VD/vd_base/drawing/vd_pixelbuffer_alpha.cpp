@@ -21,7 +21,7 @@ bool HasPixels(VD_PixelBuffer& buffer)
 	return buffer.data != nullptr && buffer.width > 0 && buffer.height > 0;
 }
 
-bool Is32(VD_PixelBuffer& buffer)
+bool AlphaIs32(VD_PixelBuffer& buffer)
 {
 	return HasPixels(buffer) && buffer.bytesPerPixel == 4;
 }
@@ -31,7 +31,7 @@ bool Is8(VD_PixelBuffer& buffer)
 	return HasPixels(buffer) && buffer.bytesPerPixel == 1;
 }
 
-uint32_t* Row(const VD_PixelBuffer& buffer, int32_t y)
+uint32_t* AlphaRow(const VD_PixelBuffer& buffer, int32_t y)
 {
 	return reinterpret_cast<uint32_t*>(buffer.data + ptrdiff_t(y) * buffer.rowBytes);
 }
@@ -41,10 +41,10 @@ uint8_t* Row8(const VD_PixelBuffer& buffer, int32_t y)
 	return buffer.data + ptrdiff_t(y) * buffer.rowBytes;
 }
 
-template <typename F> void ForEachPixel(VD_PixelBuffer& buffer, F f)
+template <typename F> void AlphaForEachPixel(VD_PixelBuffer& buffer, F f)
 {
 	for (int32_t y = 0; y < buffer.height; y++) {
-		uint32_t* row = Row(buffer, y);
+		uint32_t* row = AlphaRow(buffer, y);
 		for (int32_t x = 0; x < buffer.width; x++)
 			row[x] = f(row[x]);
 	}
@@ -52,18 +52,18 @@ template <typename F> void ForEachPixel(VD_PixelBuffer& buffer, F f)
 
 void MapAlpha(VD_PixelBuffer& buffer, const Table& table)
 {
-	ForEachPixel(
+	AlphaForEachPixel(
 	    buffer, [&](uint32_t p) { return (p & 0x00FFFFFF) | (uint32_t(table[p >> 24]) << 24); });
 }
 
 // Where a source placed with its top-left pixel at (x, y) overlaps the destination, as the
 // compositing operations place it.
-struct Overlap {
+struct AlphaOverlap {
 	int32_t sourceX, sourceY, destX, destY, width, height;
 };
 
 bool Place(
-    const VD_PixelBuffer& source, const VD_PixelBuffer& dest, int32_t x, int32_t y, Overlap& out)
+    const VD_PixelBuffer& source, const VD_PixelBuffer& dest, int32_t x, int32_t y, AlphaOverlap& out)
 {
 	const int64_t left = std::max<int64_t>(x, 0);
 	const int64_t top = std::max<int64_t>(y, 0);
@@ -71,7 +71,7 @@ bool Place(
 	const int64_t bottom = std::min<int64_t>(int64_t(y) + source.height, dest.height);
 	if (left >= right || top >= bottom)
 		return false;
-	out = Overlap {int32_t(left - x), int32_t(top - y), int32_t(left), int32_t(top),
+	out = AlphaOverlap {int32_t(left - x), int32_t(top - y), int32_t(left), int32_t(top),
 	    int32_t(right - left), int32_t(bottom - top)};
 	return true;
 }
@@ -79,12 +79,12 @@ bool Place(
 // Each overlapping destination alpha becomes M[mask value][alpha].
 void MultiplyAlpha8(VD_PixelBuffer& mask, VD_PixelBuffer& dest, int32_t x, int32_t y)
 {
-	Overlap o;
+	AlphaOverlap o;
 	if (!Place(mask, dest, x, y, o))
 		return;
 	for (int32_t j = 0; j < o.height; j++) {
 		const uint8_t* m = Row8(mask, o.sourceY + j) + o.sourceX;
-		uint32_t* d = Row(dest, o.destY + j) + o.destX;
+		uint32_t* d = AlphaRow(dest, o.destY + j) + o.destX;
 		for (int32_t i = 0; i < o.width; i++) {
 			const uint32_t alpha = gMultiplyTable[size_t(m[i]) * 256 + (d[i] >> 24)];
 			d[i] = (d[i] & 0x00FFFFFF) | (alpha << 24);
@@ -104,7 +104,7 @@ int32_t TileStart(int32_t offset, int32_t size)
 
 void VD_PixelBuffer::HardEdgeAlpha()
 {
-	if (!Is32(*this))
+	if (!AlphaIs32(*this))
 		return;
 	Table table;
 	for (int32_t a = 0; a < 256; a++) {
@@ -120,22 +120,22 @@ void VD_PixelBuffer::HardEdgeAlpha()
 
 void VD_PixelBuffer::InvertAlpha()
 {
-	if (!Is32(*this))
+	if (!AlphaIs32(*this))
 		return;
-	ForEachPixel(*this, [](uint32_t p) { return p ^ 0xFF000000; });
+	AlphaForEachPixel(*this, [](uint32_t p) { return p ^ 0xFF000000; });
 }
 
 void VD_PixelBuffer::SetAlpha(int32_t value)
 {
-	if (!Is32(*this))
+	if (!AlphaIs32(*this))
 		return;
 	const uint32_t alpha = uint32_t(std::clamp(value, 0, 255)) << 24;
-	ForEachPixel(*this, [alpha](uint32_t p) { return (p & 0x00FFFFFF) | alpha; });
+	AlphaForEachPixel(*this, [alpha](uint32_t p) { return (p & 0x00FFFFFF) | alpha; });
 }
 
 void VD_PixelBuffer::RemapAlpha(int32_t low, int32_t high, int32_t maximum)
 {
-	if (!Is32(*this))
+	if (!AlphaIs32(*this))
 		return;
 	const int32_t top = std::clamp(maximum, 0, 255);
 	Table table;
@@ -153,9 +153,9 @@ void VD_PixelBuffer::RemapAlpha(int32_t low, int32_t high, int32_t maximum)
 
 void VD_PixelBuffer::AlphaToGrey()
 {
-	if (!Is32(*this))
+	if (!AlphaIs32(*this))
 		return;
-	ForEachPixel(*this, [](uint32_t p) {
+	AlphaForEachPixel(*this, [](uint32_t p) {
 		const uint32_t a = p >> 24;
 		return 0xFF000000 | (a << 16) | (a << 8) | a;
 	});
@@ -163,27 +163,27 @@ void VD_PixelBuffer::AlphaToGrey()
 
 void VD_PixelBuffer::MaskToColor(rgb_color color)
 {
-	if (!Is32(*this))
+	if (!AlphaIs32(*this))
 		return;
 	const uint32_t rgb = (uint32_t(color.r) << 16) | (uint32_t(color.g) << 8) | color.b;
-	ForEachPixel(*this, [rgb](uint32_t p) { return ((p << 8) & 0xFF000000) | rgb; });
+	AlphaForEachPixel(*this, [rgb](uint32_t p) { return ((p << 8) & 0xFF000000) | rgb; });
 }
 
 void VD_PixelBuffer::BleedIntoTransparent()
 {
-	if (!Is32(*this))
+	if (!AlphaIs32(*this))
 		return;
 	// Only pixels with alpha above 0 are averaged, and those never change, so the scan can work
 	// in place.
 	for (int32_t y = 0; y < height; y++) {
-		uint32_t* row = Row(*this, y);
+		uint32_t* row = AlphaRow(*this, y);
 		for (int32_t x = 0; x < width; x++) {
 			if ((row[x] >> 24) != 0)
 				continue;
 			uint32_t sum[3] = {0, 0, 0};
 			uint32_t count = 0;
 			for (int32_t ny = std::max(y - 1, 0); ny <= std::min(y + 1, height - 1); ny++) {
-				const uint32_t* near = Row(*this, ny);
+				const uint32_t* near = AlphaRow(*this, ny);
 				for (int32_t nx = std::max(x - 1, 0); nx <= std::min(x + 1, width - 1); nx++) {
 					const uint32_t p = near[nx];
 					if ((p >> 24) == 0)
@@ -204,13 +204,13 @@ void VD_PixelBuffer::BleedIntoTransparent()
 
 void VD_PixelBuffer::CopyAlphaTo(VD_PixelBuffer& dest)
 {
-	if (!Is32(*this) || !Is32(dest))
+	if (!AlphaIs32(*this) || !AlphaIs32(dest))
 		return;
 	const int32_t w = std::min(width, dest.width);
 	const int32_t h = std::min(height, dest.height);
 	for (int32_t y = 0; y < h; y++) {
-		const uint32_t* from = Row(*this, y);
-		uint32_t* to = Row(dest, y);
+		const uint32_t* from = AlphaRow(*this, y);
+		uint32_t* to = AlphaRow(dest, y);
 		for (int32_t x = 0; x < w; x++)
 			to[x] = (to[x] & 0x00FFFFFF) | (from[x] & 0xFF000000);
 	}
@@ -218,12 +218,12 @@ void VD_PixelBuffer::CopyAlphaTo(VD_PixelBuffer& dest)
 
 void VD_PixelBuffer::MaskAlphaOnto(VD_PixelBuffer& dest, int32_t x, int32_t y)
 {
-	Overlap o;
-	if (!Is32(*this) || !Is32(dest) || !Place(*this, dest, x, y, o))
+	AlphaOverlap o;
+	if (!AlphaIs32(*this) || !AlphaIs32(dest) || !Place(*this, dest, x, y, o))
 		return;
 	for (int32_t j = 0; j < o.height; j++) {
-		const uint32_t* m = Row(*this, o.sourceY + j) + o.sourceX;
-		uint32_t* d = Row(dest, o.destY + j) + o.destX;
+		const uint32_t* m = AlphaRow(*this, o.sourceY + j) + o.sourceX;
+		uint32_t* d = AlphaRow(dest, o.destY + j) + o.destX;
 		for (int32_t i = 0; i < o.width; i++) {
 			const uint32_t g = m[i] >> 24;
 			if (g == 255)
@@ -236,14 +236,14 @@ void VD_PixelBuffer::MaskAlphaOnto(VD_PixelBuffer& dest, int32_t x, int32_t y)
 
 void VD_PixelBuffer::MaskAlpha8Onto(VD_PixelBuffer& dest, int32_t x, int32_t y)
 {
-	if (!Is8(*this) || !Is32(dest))
+	if (!Is8(*this) || !AlphaIs32(dest))
 		return;
 	MultiplyAlpha8(*this, dest, x, y);
 }
 
 void VD_PixelBuffer::TileMaskOnto(VD_PixelBuffer& dest, int32_t x, int32_t y)
 {
-	if (!Is8(*this) || !Is32(dest))
+	if (!Is8(*this) || !AlphaIs32(dest))
 		return;
 	for (int32_t ty = TileStart(y, height); ty < dest.height; ty += height) {
 		for (int32_t tx = TileStart(x, width); tx < dest.width; tx += width)
@@ -253,12 +253,12 @@ void VD_PixelBuffer::TileMaskOnto(VD_PixelBuffer& dest, int32_t x, int32_t y)
 
 void VD_PixelBuffer::EraseAlphaOnto(VD_PixelBuffer& dest, int32_t x, int32_t y)
 {
-	Overlap o;
-	if (!Is32(*this) || !Is32(dest) || !Place(*this, dest, x, y, o))
+	AlphaOverlap o;
+	if (!AlphaIs32(*this) || !AlphaIs32(dest) || !Place(*this, dest, x, y, o))
 		return;
 	for (int32_t j = 0; j < o.height; j++) {
-		const uint32_t* m = Row(*this, o.sourceY + j) + o.sourceX;
-		uint32_t* d = Row(dest, o.destY + j) + o.destX;
+		const uint32_t* m = AlphaRow(*this, o.sourceY + j) + o.sourceX;
+		uint32_t* d = AlphaRow(dest, o.destY + j) + o.destX;
 		for (int32_t i = 0; i < o.width; i++) {
 			const int32_t alpha = int32_t(d[i] >> 24);
 			if (alpha == 0)
@@ -275,7 +275,7 @@ bool VD_PixelBuffer::IsOpaque()
 	if (bytesPerPixel != 4 || !HasPixels(*this))
 		return true;
 	for (int32_t y = 0; y < height; y++) {
-		const uint32_t* row = Row(*this, y);
+		const uint32_t* row = AlphaRow(*this, y);
 		for (int32_t x = 0; x < width; x++) {
 			if ((row[x] >> 24) != 255)
 				return false;
@@ -292,7 +292,7 @@ bool VD_PixelBuffer::IsTransparent()
 	if (!HasPixels(*this))
 		return true;
 	for (int32_t y = 0; y < height; y++) {
-		const uint32_t* row = Row(*this, y);
+		const uint32_t* row = AlphaRow(*this, y);
 		for (int32_t x = 0; x < width; x++) {
 			if ((row[x] >> 24) != 0)
 				return false;
@@ -312,7 +312,7 @@ bool VD_PixelBuffer::OpaqueBounds(VD_Rect* rect)
 		return false;
 	bool found = false;
 	for (int32_t y = 0; y < height; y++) {
-		const uint32_t* row = Row(*this, y);
+		const uint32_t* row = AlphaRow(*this, y);
 		int32_t first = -1, last = -1;
 		for (int32_t x = 0; x < width; x++) {
 			if ((row[x] >> 24) != 0) {
@@ -336,7 +336,7 @@ bool VD_PixelBuffer::OpaqueBounds(VD_Rect* rect)
 
 bool VD_PixelBuffer::IsTransparentIn(float x0, float x1, float x2, float y0, float y1, float y2)
 {
-	if (!Is32(*this))
+	if (!AlphaIs32(*this))
 		return false;
 	const auto limit
 	    = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, -1000000.0f, 1000000.0f); };
@@ -352,7 +352,7 @@ bool VD_PixelBuffer::IsTransparentIn(float x0, float x1, float x2, float y0, flo
 	top = std::clamp(top, 0, height - 1);
 	bottom = std::clamp(bottom, 0, height - 1);
 	for (int32_t y = top; y <= bottom; y++) {
-		const uint32_t* row = Row(*this, y);
+		const uint32_t* row = AlphaRow(*this, y);
 		for (int32_t x = left; x <= right; x++) {
 			if ((row[x] >> 24) != 0)
 				return false;
@@ -386,8 +386,8 @@ VD_Rect ChangedRect(VD_PixelBuffer& first, VD_PixelBuffer& second)
 	for (int32_t y = 0; y < h; y++) {
 		int32_t from = -1, to = -1;
 		if (first.bytesPerPixel == 4) {
-			const uint32_t* a = Row(first, y);
-			const uint32_t* b = Row(second, y);
+			const uint32_t* a = AlphaRow(first, y);
+			const uint32_t* b = AlphaRow(second, y);
 			for (int32_t x = 0; x < w; x++) {
 				if (a[x] != b[x]) {
 					if (from < 0)

@@ -28,7 +28,7 @@ bool Is32(VD_PixelBuffer& buffer)
 	    && buffer.height > 0;
 }
 
-uint32_t* Row(const VD_PixelBuffer& buffer, int32_t y)
+uint32_t* FiltersRow(const VD_PixelBuffer& buffer, int32_t y)
 {
 	return reinterpret_cast<uint32_t*>(buffer.data + ptrdiff_t(y) * buffer.rowBytes);
 }
@@ -52,7 +52,7 @@ public:
 		fCopy.resize(size_t(source.width) * size_t(source.height));
 		for (int32_t y = 0; y < source.height; y++)
 			std::memcpy(
-			    &fCopy[size_t(y) * size_t(source.width)], Row(source, y), size_t(source.width) * 4);
+			    &fCopy[size_t(y) * size_t(source.width)], FiltersRow(source, y), size_t(source.width) * 4);
 		fView.data = reinterpret_cast<uint8_t*>(fCopy.data());
 		fView.rowBytes = source.width * 4;
 	}
@@ -105,7 +105,7 @@ Filtered Filter(const VD_PixelBuffer& source, const std::vector<Tap>& taps, int3
 			out.divisor -= tap.weight;
 			continue;
 		}
-		const uint32_t p = Row(source, sy)[sx];
+		const uint32_t p = FiltersRow(source, sy)[sx];
 		out.sum[0] += int64_t(tap.weight) * (p & 0xFF);
 		out.sum[1] += int64_t(tap.weight) * ((p >> 8) & 0xFF);
 		out.sum[2] += int64_t(tap.weight) * ((p >> 16) & 0xFF);
@@ -146,7 +146,7 @@ struct Histograms {
 	    const VD_PixelBuffer& source, int32_t x, int32_t top, int32_t bottom, int32_t delta)
 	{
 		for (int32_t y = top; y <= bottom; y++)
-			Add(Row(source, y)[x], delta);
+			Add(FiltersRow(source, y)[x], delta);
 	}
 };
 
@@ -185,7 +185,7 @@ void MorphAlpha(
 
 	std::vector<uint8_t> alpha(size_t(sw) * size_t(sh));
 	for (int32_t y = 0; y < sh; y++) {
-		const uint32_t* row = Row(sourceBuffer, y);
+		const uint32_t* row = FiltersRow(sourceBuffer, y);
 		for (int32_t x = 0; x < sw; x++)
 			alpha[size_t(y) * size_t(sw) + size_t(x)] = uint8_t(row[x] >> 24);
 	}
@@ -216,7 +216,7 @@ void MorphAlpha(
 			for (int32_t X = 0; X < dw; X++)
 				result[size_t(X)] = pick(result[size_t(X)], span[size_t(X)]);
 		}
-		uint32_t* out = Row(dest, Y);
+		uint32_t* out = FiltersRow(dest, Y);
 		for (int32_t X = 0; X < dw; X++)
 			out[X] = (out[X] & 0x00FFFFFF) | (uint32_t(result[size_t(X)]) << 24);
 	}
@@ -236,8 +236,8 @@ void VD_PixelBuffer::Convolve(
 	const int32_t radius = std::clamp(kernel.radius, 0, VD_BlurKernel::kMaxRadius);
 	const int32_t weightSum = std::max(kernel.weightSum, 1);
 	for (int32_t y = 0; y < height; y++) {
-		const uint32_t* in = Row(source, y);
-		uint32_t* out = Row(dest, y);
+		const uint32_t* in = FiltersRow(source, y);
+		uint32_t* out = FiltersRow(dest, y);
 		for (int32_t x = 0; x < width; x++) {
 			const Filtered f = Filter(source, taps, weightSum, radius, x, y);
 			const uint32_t rgb = uint32_t(f.Channel(0)) | (uint32_t(f.Channel(1)) << 8)
@@ -263,7 +263,7 @@ void VD_PixelBuffer::ConvolveAddOnto(VD_PixelBuffer& dest, const VD_BlurKernel& 
 	const int32_t radius = std::clamp(kernel.radius, 0, VD_BlurKernel::kMaxRadius);
 	const int32_t weightSum = std::max(kernel.weightSum, 1);
 	for (int32_t y = 0; y < height; y++) {
-		uint32_t* out = Row(dest, y);
+		uint32_t* out = FiltersRow(dest, y);
 		for (int32_t x = 0; x < width; x++) {
 			const Filtered f = Filter(source, taps, weightSum, radius, x, y);
 			uint32_t p = out[x] & 0xFF000000;
@@ -290,8 +290,8 @@ void VD_PixelBuffer::MedianFilter(VD_PixelBuffer& dest, int32_t radius)
 		histograms.Clear();
 		for (int32_t x = 0; x <= std::min(r, width - 1); x++)
 			histograms.AddColumn(source, x, top, bottom, 1);
-		const uint32_t* in = Row(source, y);
-		uint32_t* out = Row(dest, y);
+		const uint32_t* in = FiltersRow(source, y);
+		uint32_t* out = FiltersRow(dest, y);
 		for (int32_t x = 0; x < width; x++) {
 			if (x > 0) {
 				if (x - r - 1 >= 0)

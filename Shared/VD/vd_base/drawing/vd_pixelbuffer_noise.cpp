@@ -15,21 +15,21 @@
 
 namespace {
 
-constexpr float kNegligible = 0.000001f;
+constexpr float kNoiseNegligible = 0.000001f;
 
 // Calls of NoiseDistort so far: each call moves the displacement field on, so repeated calls (one
 // per rendered frame) animate it. Render workers share it; interleaved values only change the
 // pattern.
 std::atomic<int32_t> sDistortCalls {0};
 
-bool Is32(VD_PixelBuffer& buffer)
+bool NoiseIs32(VD_PixelBuffer& buffer)
 {
 	buffer.EnsureRowBytes();
 	return buffer.data != nullptr && buffer.bytesPerPixel == 4 && buffer.width > 0
 	    && buffer.height > 0;
 }
 
-uint32_t* Row(const VD_PixelBuffer& buffer, int32_t y)
+uint32_t* NoiseRow(const VD_PixelBuffer& buffer, int32_t y)
 {
 	return reinterpret_cast<uint32_t*>(buffer.data + ptrdiff_t(y) * buffer.rowBytes);
 }
@@ -49,7 +49,7 @@ struct Sample {
 		return Sample {float(p & 0xFF) / 255.0f, float((p >> 8) & 0xFF) / 255.0f,
 		    float((p >> 16) & 0xFF) / 255.0f, float(p >> 24) / 255.0f};
 	}
-	bool Transparent() const { return a < kNegligible; }
+	bool Transparent() const { return a < kNoiseNegligible; }
 };
 
 // Linear between p and q; a transparent end takes the other's colour first, so transparent
@@ -105,11 +105,11 @@ Axis ClampAxis(float v, int32_t size)
 
 void VD_PixelBuffer::AddNoise(int32_t amount, MersenneTwister* generator)
 {
-	if (amount <= 0 || !Is32(*this))
+	if (amount <= 0 || !NoiseIs32(*this))
 		return;
 	const int32_t half = amount / 2;
 	for (int32_t y = 0; y < height; y++) {
-		uint32_t* row = Row(*this, y);
+		uint32_t* row = NoiseRow(*this, y);
 		for (int32_t x = 0; x < width; x++) {
 			// Without a generator the calling thread's 15-bit sequence serves, never the C
 			// library's shared one.
@@ -127,26 +127,26 @@ void VD_PixelBuffer::AddNoise(int32_t amount, MersenneTwister* generator)
 void VD_PixelBuffer::NoiseDistort(float displacementAmplitude, float displacementFrequency,
     float colorAmplitude, float colorFrequency, float alphaAmplitude, float alphaFrequency)
 {
-	if (!Is32(*this))
+	if (!NoiseIs32(*this))
 		return;
 	const size_t count = size_t(width) * size_t(height);
 	std::unique_ptr<uint32_t[]> copy(new (std::nothrow) uint32_t[count]);
 	if (!copy)
 		return;
 	for (int32_t y = 0; y < height; y++)
-		std::copy(Row(*this, y), Row(*this, y) + width, copy.get() + size_t(y) * size_t(width));
+		std::copy(NoiseRow(*this, y), NoiseRow(*this, y) + width, copy.get() + size_t(y) * size_t(width));
 
 	const int32_t call = sDistortCalls.fetch_add(1, std::memory_order_relaxed);
 	const float a = displacementAmplitude, b = displacementFrequency;
 	const float time = float(call) * 1.3f / b;
 	const float h = float(height);
 	for (int32_t y = 0; y < height; y++) {
-		uint32_t* row = Row(*this, y);
+		uint32_t* row = NoiseRow(*this, y);
 		const float v = float(y) / h;
 		for (int32_t x = 0; x < width; x++) {
 			const float u = float(x) / h;
 			int32_t sx = x, sy = y;
-			if (a > kNegligible) {
+			if (a > kNoiseNegligible) {
 				const float du = Turbulence(VD_Vector3(u, v, time), a, b);
 				const float dv = Turbulence(VD_Vector3(u + 16.0f, v, time), a, b);
 				sx = std::clamp(Round(float(x) + du - a / 2.0f), 0, width - 1);
@@ -154,14 +154,14 @@ void VD_PixelBuffer::NoiseDistort(float displacementAmplitude, float displacemen
 			}
 			uint32_t p = copy[size_t(sy) * size_t(width) + size_t(sx)];
 			if ((p >> 24) != 0) {
-				if (colorAmplitude > kNegligible) {
+				if (colorAmplitude > kNoiseNegligible) {
 					const float c = colorAmplitude, d = colorFrequency;
 					p = AddToChannel(p, 16, Round(Turbulence(VD_Vector3(u, v, 0.0f), c, d)));
 					p = AddToChannel(p, 8, Round(Turbulence(VD_Vector3(u + 16.0f, v, 0.0f), c, d)));
 					p = AddToChannel(
 					    p, 0, Round(Turbulence(VD_Vector3(u + 16.0f, v, 16.0f), c, d)));
 				}
-				if (alphaAmplitude > kNegligible) {
+				if (alphaAmplitude > kNoiseNegligible) {
 					p = AddToChannel(p, 24,
 					    Round(Turbulence(VD_Vector3(u, v, 0.0f), alphaAmplitude, alphaFrequency)));
 				}
@@ -173,7 +173,7 @@ void VD_PixelBuffer::NoiseDistort(float displacementAmplitude, float displacemen
 
 uint32_t VD_PixelBuffer::SampleBilinear(float x, float y, bool wrap)
 {
-	if (!Is32(*this))
+	if (!NoiseIs32(*this))
 		return 0;
 	if (!std::isfinite(x))
 		x = 0.0f;
@@ -181,8 +181,8 @@ uint32_t VD_PixelBuffer::SampleBilinear(float x, float y, bool wrap)
 		y = 0.0f;
 	const Axis column = wrap ? WrapAxis(x, width) : ClampAxis(x, width);
 	const Axis line = wrap ? WrapAxis(y, height) : ClampAxis(y, height);
-	const uint32_t* top = Row(*this, line.low);
-	const uint32_t* bottom = Row(*this, line.high);
+	const uint32_t* top = NoiseRow(*this, line.low);
+	const uint32_t* bottom = NoiseRow(*this, line.high);
 
 	const Sample upper
 	    = Mix(Sample::Of(top[column.low]), Sample::Of(top[column.high]), column.fraction);

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int32_t kInitialCapacity = 4;
+constexpr int32_t kArraylistInitialCapacity = 4;
 
 } // namespace
 
@@ -24,8 +24,8 @@ void SortWithContext(void** items, int32_t count, VD_ContextCompareFunc compare,
 
 VD_ArrayList::VD_ArrayList()
     : fCount(0)
-    , fCapacity(kInitialCapacity)
-    , fItems(new VD_Object*[kInitialCapacity])
+    , fCapacity(kArraylistInitialCapacity)
+    , fItems(new VD_Object*[kArraylistInitialCapacity])
     , fSorted(true)
     , fDescribeItems(false)
     , fCurrentIndex(0)
@@ -90,7 +90,7 @@ void VD_ArrayList::_Grow(int32_t needed)
 {
 	if (needed <= fCapacity)
 		return;
-	int32_t capacity = fCapacity > 0 ? fCapacity : kInitialCapacity;
+	int32_t capacity = fCapacity > 0 ? fCapacity : kArraylistInitialCapacity;
 	while (capacity < needed)
 		capacity *= 2;
 	SetCapacity(capacity);

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr float kMinLength = 1e-6f;
+constexpr float kVector3MinLength = 1e-6f;
 
 } // namespace
 
@@ -44,7 +44,7 @@ VD_Vector3 VD_Vector3::Norm() const
 VD_Vector3 VD_Vector3::NormMe()
 {
 	const float length = Mag();
-	if (length < kMinLength) {
+	if (length < kVector3MinLength) {
 		x = 0.0f;
 		y = 0.0f;
 		z = 1.0f;

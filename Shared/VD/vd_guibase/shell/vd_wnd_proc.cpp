@@ -23,7 +23,7 @@ namespace {
 constexpr int32_t kControl = 2;
 constexpr int32_t kAlt = 4;
 constexpr int32_t kReturnKey = -1;
-constexpr int32_t kLayeredKind = 10;
+constexpr int32_t kWndProcLayeredKind = 10;
 // WM_COPYDATA payloads of this size or less are not instance messages.
 constexpr int32_t kShortestCopyData = 36;
 
@@ -218,7 +218,7 @@ intptr_t VD_Wnd::WindowProc(
 		callDefault = true;
 		break;
 	case vdp::kWmPaint:
-		if (wnd->windowKind != kLayeredKind) {
+		if (wnd->windowKind != kWndProcLayeredKind) {
 			vdp::SurfaceRect paint;
 			if (hwnd->TakeInvalidRect(paint)) {
 				wnd->RefreshRect(wnd->FromPixels(

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int32_t kFollowAll
+constexpr int32_t kDockingviewFollowAll
     = VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP | VD_View::FOLLOW_RIGHT | VD_View::FOLLOW_BOTTOM;
 constexpr int32_t kMinLimit = 10;
 constexpr int32_t kMaxLimit = 10000;
@@ -28,7 +28,7 @@ VD_Message* Preferences()
 
 VD_DockingView::VD_DockingView(const char* title, const VD_Rect& defaultFrame, bool rememberSize,
     int32_t windowKind, VD_Handler* owner, const char* name)
-    : VD_View(kFollowAll)
+    : VD_View(kDockingviewFollowAll)
     , fTitle(title != nullptr ? title : "")
     , fDefaultFrame(defaultFrame)
     , fRememberSize(rememberSize)
@@ -124,9 +124,9 @@ void VD_DockingView::Float()
 		docked->DrawViews();
 		docked->UpdateScreen();
 	}
-	SetFollowFlags(kFollowAll);
+	SetFollowFlags(kDockingviewFollowAll);
 
-	auto* holder = new TabbingLayer(kFollowAll);
+	auto* holder = new TabbingLayer(kDockingviewFollowAll);
 	frame.MoveTo(0, 0);
 	FrameChanged();
 	holder->SetSize(Width(), Height());

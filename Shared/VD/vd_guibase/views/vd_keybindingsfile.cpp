@@ -26,7 +26,7 @@ constexpr const char* kToolGroupPrefix = "[TOOLGROUP]";
 constexpr int32_t kProbeLength = 30;
 constexpr int32_t kProbeColonLimit = 26;
 
-const char* _LookupString(const char* key)
+const char* _KeybindingsfileLookupString(const char* key)
 {
 	VD_App* app = VD_App::Instance();
 	return app != nullptr ? app->LookupString(key) : key;
@@ -107,7 +107,7 @@ public:
 			VD_KeyBindingNode* node = currentAction();
 			node->actionDescriptionKey = text;
 			if (!text.StartsWith("[TOOL]"))
-				node->description = _LookupString(text.Buffer());
+				node->description = _KeybindingsfileLookupString(text.Buffer());
 		}
 		_ReadEntries(
 		    json, "boundKey", [&]() -> VD_StringList& { return *currentAction()->keyEntries; });
@@ -162,7 +162,7 @@ private:
 	{
 		group.groupNameKey = key;
 		if (!key.StartsWith(kToolGroupPrefix)) {
-			group.groupTitle = _LookupString(key.Buffer());
+			group.groupTitle = _KeybindingsfileLookupString(key.Buffer());
 			return;
 		}
 		VD_String titleKey = key;
@@ -172,7 +172,7 @@ private:
 		titleKey = titleKey.Length() > int32_t(strlen(kToolGroupPrefix))
 		    ? titleKey.Substring(int32_t(strlen(kToolGroupPrefix)), -1)
 		    : VD_String();
-		group.groupTitle = _LookupString(titleKey.Buffer());
+		group.groupTitle = _KeybindingsfileLookupString(titleKey.Buffer());
 	}
 
 	// The default member (an "EN" entry when not empty), then every "<name>_<owner>" member in

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int32_t kLayeredKind = 10;
+constexpr int32_t kLayerLayeredKind = 10;
 constexpr int32_t kInitialSize = 32;
 
 } // namespace
@@ -238,7 +238,7 @@ void VD_Layer::UpdateScreen(const VD_Rect& rect)
 	if (!attached)
 		return;
 	if (window != nullptr) {
-		if (window->windowKind == kLayeredKind) {
+		if (window->windowKind == kLayerLayeredKind) {
 			_PushLayered();
 			return;
 		}

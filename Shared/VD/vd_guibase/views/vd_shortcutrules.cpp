@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr uint32_t kShift = 1;
-constexpr uint32_t kControl = 2;
-constexpr uint32_t kAlt = 4;
+constexpr uint32_t kShortcutrulesShift = 1;
+constexpr uint32_t kShortcutrulesControl = 2;
+constexpr uint32_t kShortcutrulesAlt = 4;
 // Return -1 through Down -13: the keys kept for general use.
 constexpr int32_t kLastReservedKey = -13;
 constexpr int32_t kF1 = -20;
@@ -30,13 +30,13 @@ const char* _RefusalKey(int32_t keyCode, uint32_t modifiers, int32_t actionKind)
 	if (actionKind == VD_KeyBindingNode::kMenuAction && modifiers == 0)
 		return "/Strings/KeyBindings/WinMenuKeysRequireModifier=Menu commands must include a "
 		       "modifier key such as shift, alt or control";
-	if (actionKind == VD_KeyBindingNode::kToolAction && (modifiers & (kControl | kAlt)) != 0)
+	if (actionKind == VD_KeyBindingNode::kToolAction && (modifiers & (kShortcutrulesControl | kShortcutrulesAlt)) != 0)
 		return "/Strings/KeyBindings/ToolKeysMayOnlyUseShift=Tool shortcuts may only include the "
 		       "Shift modifier";
-	if (keyCode == '.' && modifiers == kControl)
+	if (keyCode == '.' && modifiers == kShortcutrulesControl)
 		return "/Strings/KeyBindings/ControlPeriodIsReserved=Control period is reserved for Cancel "
 		       "buttons and similar actions in dialogs";
-	if (keyCode == 'a' && modifiers == kAlt)
+	if (keyCode == 'a' && modifiers == kShortcutrulesAlt)
 		return "/Strings/KeyBindings/AltAIsReserved=Alt + A is reserved to trigger alternate "
 		       "buttons in dialogs, such as an 'Apply' button";
 	if (IsSystemShortcut(keyCode, modifiers))
@@ -61,13 +61,13 @@ bool IsSystemShortcut(int32_t keyCode, uint32_t modifiers)
 {
 	switch (keyCode) {
 	case kF1:
-		return modifiers == 0 || modifiers == kShift;
+		return modifiers == 0 || modifiers == kShortcutrulesShift;
 	case kF2:
 	case kF3:
 	case kF10:
 		return modifiers == 0;
 	case kF4:
-		return modifiers == 0 || modifiers == kControl || modifiers == kAlt;
+		return modifiers == 0 || modifiers == kShortcutrulesControl || modifiers == kShortcutrulesAlt;
 	default:
 		return false;
 	}

@@ -13,13 +13,13 @@
 
 namespace {
 
-constexpr const char* kAudioErrorDomain = "AudioErrorDomain";
+constexpr const char* kAudiorecorderAudioErrorDomain = "AudioErrorDomain";
 constexpr int32_t kChannels = 1;
 
-void SetError(VD_Error** outError, int32_t code, const VD_String& message)
+void AudiorecorderSetError(VD_Error** outError, int32_t code, const VD_String& message)
 {
 	if (outError != nullptr)
-		*outError = NewError(code, message, kAudioErrorDomain);
+		*outError = NewError(code, message, kAudiorecorderAudioErrorDomain);
 }
 
 int RecordTrampoline(const void* input, void*, unsigned long frameCount,
@@ -86,14 +86,14 @@ bool VD_AudioRecorder::OpenStream(VD_Error** outError)
 	if (fInput == Input::Caller)
 		return true;
 	if (!AudioAvailable()) {
-		SetError(outError, -1, "Audio input is not available.");
+		AudiorecorderSetError(outError, -1, "Audio input is not available.");
 		return false;
 	}
 	if (fStream != nullptr)
 		return true;
 	const PaDeviceInfo* info = fDevice >= 0 ? Pa_GetDeviceInfo(fDevice) : nullptr;
 	if (info == nullptr || info->maxInputChannels < kChannels) {
-		SetError(outError, -1,
+		AudiorecorderSetError(outError, -1,
 		    fDevice < 0 ? VD_String("There is no audio input device.")
 		                : VD_String("The audio input device %d is not available.", fDevice));
 		return false;
@@ -107,7 +107,7 @@ bool VD_AudioRecorder::OpenStream(VD_Error** outError)
 	const PaError error = Pa_OpenStream(&stream, &parameters, nullptr, fFormat.samplerate,
 	    paFramesPerBufferUnspecified, paNoFlag, RecordTrampoline, this);
 	if (error != paNoError) {
-		SetError(outError, error,
+		AudiorecorderSetError(outError, error,
 		    VD_String(
 		        "Cannot open the audio input \"%s\": %s", info->name, Pa_GetErrorText(error)));
 		return false;
@@ -121,7 +121,7 @@ bool VD_AudioRecorder::StartCapture(VD_Error** outError)
 	if (!OpenStream(outError))
 		return false;
 	if (fBuffer == nullptr) {
-		SetError(outError, -1, "Out of memory for the recording.");
+		AudiorecorderSetError(outError, -1, "Out of memory for the recording.");
 		return false;
 	}
 	// The callback must not run while the buffer is emptied.
@@ -135,7 +135,7 @@ bool VD_AudioRecorder::StartCapture(VD_Error** outError)
 		const PaError error = Pa_StartStream(fStream);
 		if (error != paNoError) {
 			fCapturing.store(false);
-			SetError(outError, error,
+			AudiorecorderSetError(outError, error,
 			    VD_String("Cannot start the audio input: %s", Pa_GetErrorText(error)));
 			return false;
 		}

@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr unsigned kRedMask = 0x00FF0000;
-constexpr unsigned kGreenMask = 0x0000FF00;
-constexpr unsigned kBlueMask = 0x000000FF;
+constexpr unsigned kImageconversionRedMask = 0x00FF0000;
+constexpr unsigned kImageconversionGreenMask = 0x0000FF00;
+constexpr unsigned kImageconversionBlueMask = 0x000000FF;
 
 void CopyRowsBottomUp(const VD_PixelBuffer& source, FIBITMAP* bitmap, size_t rowBytes)
 {
@@ -34,7 +34,7 @@ FIBITMAP* ToRgbBitmap(VD_PixelBuffer& buffer)
 	    || buffer.height < 1)
 		return nullptr;
 	FIBITMAP* bitmap
-	    = FreeImage_Allocate(buffer.width, buffer.height, 24, kRedMask, kGreenMask, kBlueMask);
+	    = FreeImage_Allocate(buffer.width, buffer.height, 24, kImageconversionRedMask, kImageconversionGreenMask, kImageconversionBlueMask);
 	if (bitmap == nullptr)
 		return nullptr;
 	for (int32_t y = 0; y < buffer.height; y++) {

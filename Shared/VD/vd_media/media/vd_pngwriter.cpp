@@ -20,7 +20,7 @@ namespace {
 
 constexpr int32_t kChannels = 4;
 // The format stores sizes in 31 bits; rows longer than this would overflow zlib's 32-bit counts.
-constexpr int32_t kMaxSide = 1 << 24;
+constexpr int32_t kPngwriterMaxSide = 1 << 24;
 // IDAT chunks are cut at this size; any size up to 2^31 - 1 is valid.
 constexpr size_t kChunkBytes = size_t(1) << 20;
 
@@ -147,7 +147,7 @@ bool EncodePng(const VD_PixelBuffer& buffer, std::vector<uint8_t>& out, const Pn
 {
 	out.clear();
 	if (buffer.data == nullptr || buffer.depth != 32 || buffer.width < 1 || buffer.height < 1
-	    || buffer.width > kMaxSide || buffer.height > kMaxSide)
+	    || buffer.width > kPngwriterMaxSide || buffer.height > kPngwriterMaxSide)
 		return false;
 	const size_t n = size_t(buffer.width) * kChannels;
 	// A negative stride is a bottom-up buffer: data is the top row, the last one in memory.

@@ -33,7 +33,7 @@ constexpr int32_t kPreviewHeight = 48;
 constexpr int32_t kFieldWidth = 40;
 constexpr int32_t kButtonWidth = 64;
 constexpr float kWheelIncrement = 5.0f;
-constexpr float kEyedropperTipDelay = 0.75f;
+constexpr float kColorpickerEyedropperTipDelay = 0.75f;
 constexpr rgb_color kBlack {0, 0, 0, 255};
 constexpr rgb_color kWhite {255, 255, 255, 255};
 
@@ -128,7 +128,7 @@ void VD_ColorPicker::_BuildControls()
 	    Localize("/Dialogs/ColorPicker/DragAndReleaseToSetCurrentColor=Drag and release over a "
 	             "color on the screen to set the current color"),
 	    kFollow);
-	fEyedropper->SetToolTipDelay(kEyedropperTipDelay);
+	fEyedropper->SetToolTipDelay(kColorpickerEyedropperTipDelay);
 	root->AddChild(fEyedropper);
 	root->AddChild(new VD_Space(StandardWidgetHeight(), StandardWidgetHeight()));
 	auto* ok = new VD_Button(Localize("/Strings/OK=OK"), MSG_OK, kButtonWidth, true);

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int32_t kShift = 1;
-constexpr int32_t kControl = 2;
+constexpr int32_t kAngleknobShift = 1;
+constexpr int32_t kAngleknobControl = 2;
 constexpr float kDegrees = VD_AngleKnob::kPi / 180.0f;
 constexpr float kFineStep = 0.043633234f;
 constexpr float kCoarseStep = 0.17453294f;
@@ -173,7 +173,7 @@ void VD_AngleKnob::SetAngleFromPoint(VD_Point point, int32_t modifiers)
 	else if (H > W)
 		cy = (W + 1.0f) / 2.0f;
 	float angle = std::atan2(cy - float(point.y), float(point.x) - cx);
-	if (modifiers & kShift)
+	if (modifiers & kAngleknobShift)
 		angle = float(RoundHalfAway(angle / kDegrees / 45.0f)) * 45.0f * kDegrees;
 	if (fUnbounded && std::isfinite(fAngle)) {
 		// Whole turns towards the current angle, so a drag past 3 o'clock keeps turning.
@@ -220,8 +220,8 @@ void VD_AngleKnob::MouseWheel(float distance, VD_Point point, int32_t modifiers,
 	if (!IsEnabled())
 		return;
 	float step = kStep;
-	if ((modifiers & kControl) != 0)
-		step = (modifiers & kShift) != 0 ? kCoarseStep : kFineStep;
+	if ((modifiers & kAngleknobControl) != 0)
+		step = (modifiers & kAngleknobShift) != 0 ? kCoarseStep : kFineStep;
 	float angle = fAngle + distance * step;
 	if (!fUnbounded)
 		angle = Wrap(angle);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int32_t kTextMargin = 4;
+constexpr int32_t kDynamictextTextMargin = 4;
 
 bool _IsSeparator(char c)
 {
@@ -77,7 +77,7 @@ VD_DynamicText::VD_DynamicText(const char* text, int32_t minimumWidth, int32_t a
 {
 	if (font != nullptr)
 		SetFont(font);
-	int32_t width = _TextWidth(fText.Buffer()) + kTextMargin;
+	int32_t width = _TextWidth(fText.Buffer()) + kDynamictextTextMargin;
 	if (minimumWidth > 0)
 		width = std::max(width, minimumWidth);
 	SetSize(width, StandardWidgetHeight());

@@ -12,8 +12,8 @@ using namespace VD_ControlHelpers;
 
 namespace {
 
-constexpr int32_t kLabelGap = 4;
-constexpr int32_t kExtraWidth = 8;
+constexpr int32_t kRadiobuttonLabelGap = 4;
+constexpr int32_t kRadiobuttonExtraWidth = 8;
 
 } // namespace
 
@@ -24,7 +24,7 @@ VD_RadioButton::VD_RadioButton(const char* label, int32_t message)
 {
 	const int32_t height = StandardWidgetHeight();
 	fCircleSize = height / 6 + height / 2;
-	SetSize(fCircleSize + _TextWidth(fLabel.Buffer()) + kExtraWidth, height);
+	SetSize(fCircleSize + _TextWidth(fLabel.Buffer()) + kRadiobuttonExtraWidth, height);
 }
 
 VD_RadioButton::VD_RadioButton(const VD_RadioButton& source)
@@ -160,5 +160,5 @@ void VD_RadioButton::DrawContent(VD_Graphics* graphics)
 		    VD_Rect(circle.left + 3, circle.top + 3, circle.right - 3, circle.bottom - 3));
 	}
 	graphics->SetSmoothing(false);
-	DrawSideLabel(graphics, *this, fLabel.Buffer(), size + kLabelGap);
+	DrawSideLabel(graphics, *this, fLabel.Buffer(), size + kRadiobuttonLabelGap);
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr float kFramesPerSecond = 30.0f;
+constexpr float kRefreshbuttonFramesPerSecond = 30.0f;
 
 int32_t IntFromText(const char* text)
 {
@@ -28,7 +28,7 @@ int32_t IntFromText(const char* text)
 } // namespace
 
 VD_RefreshButton::VD_RefreshButton()
-    : VD_AnimatedWidget(kFramesPerSecond, false, true, FOLLOW_LEFT | FOLLOW_TOP)
+    : VD_AnimatedWidget(kRefreshbuttonFramesPerSecond, false, true, FOLLOW_LEFT | FOLLOW_TOP)
 {
 	_LoadFrames();
 	const VD_PixelBuffer* first = fImages[0];

@@ -12,12 +12,12 @@
 
 namespace {
 
-constexpr float kFramesPerSecond = 30.0f;
+constexpr float kSpinnerFramesPerSecond = 30.0f;
 
 } // namespace
 
 VD_Spinner::VD_Spinner(uint32_t size, bool autoStart)
-    : VD_AnimatedWidget(kFramesPerSecond, autoStart, true, FOLLOW_LEFT | FOLLOW_TOP)
+    : VD_AnimatedWidget(kSpinnerFramesPerSecond, autoStart, true, FOLLOW_LEFT | FOLLOW_TOP)
     , fColor(VD_ThemeColors::WidgetOutline)
     , fSize(size == 0 ? 1 : size)
 {

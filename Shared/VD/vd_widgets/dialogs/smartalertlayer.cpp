@@ -29,7 +29,7 @@
 namespace {
 
 constexpr int32_t kLayerFlags = 15;
-constexpr int32_t kFollowLeftTop = VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP;
+constexpr int32_t kSmartalertlayerFollowLeftTop = VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP;
 constexpr int32_t kAlt = 4;
 constexpr int32_t kReturnKey = -1;
 constexpr int32_t kEscapeKey = -2;
@@ -122,20 +122,20 @@ SmartAlertLayer::SmartAlertLayer(VD_SmartAlert* model)
 	int32_t maxWidth = MaximumWidth(model->fParent);
 
 	if (const char* iconName = IconName(model->fKind))
-		fIcon = new VD_StaticPicture(GetResourceImage(iconName, false), nullptr, kFollowLeftTop);
+		fIcon = new VD_StaticPicture(GetResourceImage(iconName, false), nullptr, kSmartalertlayerFollowLeftTop);
 
 	if (model->fHasTextField) {
 		const int32_t width
 		    = model->fTextFieldWidth > 0 ? model->fTextFieldWidth : kDefaultFieldWidth;
 		fTextField = new VD_TextControl(width, model->fText.Buffer(), 0,
-		    model->fMultiLineText ? FIELD_MULTILINE : FIELD_TEXT, kFollowLeftTop);
+		    model->fMultiLineText ? FIELD_MULTILINE : FIELD_TEXT, kSmartalertlayerFollowLeftTop);
 		if (model->fMultiLineText)
 			fTextField->SetSize(width, kMultiLineHeight);
 	}
 
 	if (model->fCheckBoxText.Length() > 0) {
 		fCheckBox = new VD_CheckBox(
-		    model->fCheckBoxText.Buffer(), VD_SmartAlert::kCheckBoxMessage, kFollowLeftTop);
+		    model->fCheckBoxText.Buffer(), VD_SmartAlert::kCheckBoxMessage, kSmartalertlayerFollowLeftTop);
 		fCheckBox->SetValue(model->fCheckBoxState, true, true);
 	}
 
@@ -185,12 +185,12 @@ SmartAlertLayer::SmartAlertLayer(VD_SmartAlert* model)
 	if (wrap + iconColumn > maxWidth)
 		wrap = maxWidth - iconColumn;
 
-	fMessageText = new VD_DynamicText(message, wrap + 1, 0, kFollowLeftTop, true, largeFont);
+	fMessageText = new VD_DynamicText(message, wrap + 1, 0, kSmartalertlayerFollowLeftTop, true, largeFont);
 	fMessageText->SetSize(
 	    wrap + 1, LineHeight(largeFont) * (CountWrappedLines(message, largeFont, wrap) + 1));
 	if (model->fInformativeText.Length() > 0) {
 		fInformativeText
-		    = new VD_DynamicText(informative, wrap + 1, 0, kFollowLeftTop, true, widgetFont);
+		    = new VD_DynamicText(informative, wrap + 1, 0, kSmartalertlayerFollowLeftTop, true, widgetFont);
 		fInformativeText->SetSize(wrap + 1,
 		    LineHeight(widgetFont) * (CountWrappedLines(informative, widgetFont, wrap) + 1));
 	}
@@ -256,8 +256,8 @@ SmartAlertLayer::SmartAlertLayer(VD_SmartAlert* model, VD_PixelBuffer* image)
     : VD_Layer(kLayerFlags)
     , fModel(model)
 {
-	auto* layout = new VD_LayoutView(1, 8, VD_Point(8, 8), kFollowLeftTop);
-	fIcon = new VD_StaticPicture(image, "", kFollowLeftTop);
+	auto* layout = new VD_LayoutView(1, 8, VD_Point(8, 8), kSmartalertlayerFollowLeftTop);
+	fIcon = new VD_StaticPicture(image, "", kSmartalertlayerFollowLeftTop);
 	layout->AddChild(fIcon, VD_View::ALIGN_CENTER, 0);
 	const char* ok = Localize("/Strings/OK=OK");
 	const int32_t width = std::max(TextWidth(ButtonFont(), ok) + 32, 48);

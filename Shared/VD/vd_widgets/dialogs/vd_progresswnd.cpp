@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int32_t kFollowLeftTop = VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP;
+constexpr int32_t kProgresswndFollowLeftTop = VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP;
 
 } // namespace
 
@@ -22,10 +22,10 @@ VD_ProgressWnd::VD_ProgressWnd(
     , fCancelMessage(cancelMessage)
     , fTarget(target)
 {
-	auto* layer = new VD_Layer(kFollowLeftTop);
-	auto* layout = new VD_LayoutView(1, 8, VD_Point(8, 8), kFollowLeftTop);
+	auto* layer = new VD_Layer(kProgresswndFollowLeftTop);
+	auto* layout = new VD_LayoutView(1, 8, VD_Point(8, 8), kProgresswndFollowLeftTop);
 	layout->PushH(VD_View::ALIGN_LEFT, 8, VD_Point(0, 0));
-	fBar = new VD_ProgressBar(kBarWidth, kFollowLeftTop);
+	fBar = new VD_ProgressBar(kBarWidth, kProgresswndFollowLeftTop);
 	layout->AddChild(fBar);
 	if (cancelMessage != 0 && target != nullptr) {
 		const char* label

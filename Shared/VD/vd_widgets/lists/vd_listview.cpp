@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int32_t kKeyUp = -11;
-constexpr int32_t kKeyDown = -13;
+constexpr int32_t kListviewKeyUp = -11;
+constexpr int32_t kListviewKeyDown = -13;
 constexpr int32_t kEntrySpacing = 8;
 
 VD_String LowerCased(const char* text)
@@ -541,13 +541,13 @@ void VD_ListView::_ArrowKey(bool down, int32_t modifiers)
 
 void VD_ListView::KeyDown(int32_t key, int32_t modifiers, int32_t extra)
 {
-	if (key != kKeyDown && key != kKeyUp) {
+	if (key != kListviewKeyDown && key != kListviewKeyUp) {
 		VD_ScrollingView::KeyDown(key, modifiers, extra);
 		return;
 	}
 	if (fSelection.empty())
 		return;
-	_ArrowKey(key == kKeyDown, modifiers);
+	_ArrowKey(key == kListviewKeyDown, modifiers);
 }
 
 int32_t VD_ListView::_EntryAtPoint(VD_Point point) const

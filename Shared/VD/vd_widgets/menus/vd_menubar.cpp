@@ -17,7 +17,7 @@ constexpr int32_t kTextTitleRoom = 15;
 constexpr int32_t kImageTitleRoom = 7;
 constexpr int32_t kInitialWidth = 64;
 
-bool _Holds(const VD_Rect& r, VD_Point p)
+bool _MenubarHolds(const VD_Rect& r, VD_Point p)
 {
 	return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
 }
@@ -147,7 +147,7 @@ VD_Rect VD_MenuBar::TitleRect(int32_t index) const
 int32_t VD_MenuBar::TitleAt(VD_Point point) const
 {
 	for (int32_t i = 0; i < CountMenus(); i++) {
-		if (_Holds(TitleRect(i), point))
+		if (_MenubarHolds(TitleRect(i), point))
 			return i;
 	}
 	return -1;

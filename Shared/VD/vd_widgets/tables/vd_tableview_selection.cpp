@@ -12,7 +12,7 @@ namespace {
 
 const VD_Point kNoPoint(-1, -1);
 
-bool _ByVisibleIndex(const VD_TableItem* a, const VD_TableItem* b)
+bool _SelectionByVisibleIndex(const VD_TableItem* a, const VD_TableItem* b)
 {
 	return a->visibleIndex < b->visibleIndex;
 }
@@ -24,7 +24,7 @@ bool _ByVisibleIndex(const VD_TableItem* a, const VD_TableItem* b)
 // The selection is kept ordered by visible index, so membership is a binary search.
 int32_t VD_Table::_SelectionIndexOf(const VD_TableItem* row) const
 {
-	auto it = std::lower_bound(fSelection.begin(), fSelection.end(), row, _ByVisibleIndex);
+	auto it = std::lower_bound(fSelection.begin(), fSelection.end(), row, _SelectionByVisibleIndex);
 	for (; it != fSelection.end() && (*it)->visibleIndex == row->visibleIndex; ++it) {
 		if (*it == row)
 			return int32_t(it - fSelection.begin());
@@ -37,7 +37,7 @@ void VD_Table::_AddToSelection(VD_TableItem* row)
 	if (_SelectionIndexOf(row) >= 0)
 		return;
 	fSelection.insert(
-	    std::upper_bound(fSelection.begin(), fSelection.end(), row, _ByVisibleIndex), row);
+	    std::upper_bound(fSelection.begin(), fSelection.end(), row, _SelectionByVisibleIndex), row);
 }
 
 void VD_Table::_RemoveFromSelection(VD_TableItem* row)
@@ -49,7 +49,7 @@ void VD_Table::_RemoveFromSelection(VD_TableItem* row)
 
 void VD_Table::_SortSelection()
 {
-	std::stable_sort(fSelection.begin(), fSelection.end(), _ByVisibleIndex);
+	std::stable_sort(fSelection.begin(), fSelection.end(), _SelectionByVisibleIndex);
 }
 
 void VD_Table::_ClearSelection()

@@ -26,8 +26,8 @@ constexpr int32_t kChevronGap = 8;
 constexpr int32_t kChevronRoom = 16;
 constexpr int32_t kRightButton = 2;
 // The plain text halo of controls.
-constexpr int32_t kHaloRadius = -1;
-constexpr int32_t kHaloOpacity = 128;
+constexpr int32_t kTabbarHaloRadius = -1;
+constexpr int32_t kTabbarHaloOpacity = 128;
 
 } // namespace
 
@@ -605,7 +605,7 @@ void VD_TabBar::DrawTab(
 		text.left += TabOverlap() + 20;
 	graphics->SetColor(VD_ThemeColors::Text);
 	graphics->DrawTextWithHalo(
-	    kHaloRadius, kHaloOpacity, fTabs[size_t(index)].label.Buffer(), text, alignment, 4);
+	    kTabbarHaloRadius, kTabbarHaloOpacity, fTabs[size_t(index)].label.Buffer(), text, alignment, 4);
 
 	// The image follows the label, which a close box moves right.
 	int32_t x = rect.left + fTabs[size_t(index)].width - 8;

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int32_t kParked = 10000;
+constexpr int32_t kTabviewParked = 10000;
 constexpr int32_t kTabOverlap = 2;
 constexpr int32_t kTextMargin = 16;
 constexpr int32_t kImageMargin = 10;
@@ -204,7 +204,7 @@ void VD_TabView::SelectTab(int32_t index)
 		for (int32_t i = 0; i < CountChildren(); i++) {
 			VD_View* child = ChildAt(i);
 			if (child != current)
-				child->MoveTo(kParked, kParked);
+				child->MoveTo(kTabviewParked, kTabviewParked);
 		}
 	} else {
 		while (CountChildren() > 0)
