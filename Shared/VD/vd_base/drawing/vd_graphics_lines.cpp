@@ -19,7 +19,6 @@ namespace {
 
 // Culling margin of lines around the clip rectangle.
 constexpr float kLineMargin = 16.0f;
-constexpr float kArcHandle = 0.5625f;
 // Fractional bits of the smooth line's minor coordinate.
 constexpr int kFixedBits = 20;
 // FillBezierStroke tests its control points within this range.

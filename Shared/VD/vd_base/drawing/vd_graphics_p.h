@@ -33,3 +33,5 @@ bool AreFinitePoints(const VD_Vector2* points, int32_t count);
 
 // Lengths below this count as zero.
 constexpr float kGraphicsEpsilon = 0.000001f;
+// Handles of the quarter arcs, as long as 9/16 of the radius.
+constexpr float kArcHandle = 0.5625f;

@@ -21,8 +21,6 @@
 
 namespace {
 
-// Handles of the quarter arcs, as long as 9/16 of the radius.
-constexpr float kArcHandle = 0.5625f;
 // The coverage rasteriser keeps cells in 16 bits.
 constexpr float kSubpixelLimit = 23000.0f;
 // Integer row and column arithmetic stays inside 32 bits.
