@@ -41,6 +41,8 @@ TEST(MediaFuzzReproducers, StillImagesAreRefusedWithTheirReason)
 	    {"image_png_text_chunk_claims_1gb", "claims more bytes than the file holds"},
 	    // 136 bytes of run-length Targa claiming 26996 x 102 pixels.
 	    {"image_tga_rle_claims_26996x102", "run-length data ends before the 2753592 pixels"},
+	    // 17 bytes: a run-length Targa header cut short, its identification field past the end.
+	    {"image_tga_header_cut_short", "ends inside its header"},
 	};
 	static const char* const kKinds[] = {"png", "jpg", "tga", "tif", "bmp"};
 	MediaTempDir dir;

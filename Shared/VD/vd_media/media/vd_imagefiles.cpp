@@ -325,15 +325,17 @@ bool PngChunksFitTheFile(FILE* file)
 
 // What the run-length packets of a Targa file come to: whether they cover every pixel its header
 // declares before the file ends, and the most bytes a file of that many pixels needs.
-enum class TargaRuns { kNone, kCovered, kShort };
+enum class TargaRuns { kNone, kCovered, kShort, kCutHeader };
 
 TargaRuns WalkTargaRuns(FILE* file, int64_t& mostBytes)
 {
 	constexpr long kHeaderBytes = 18;
 	uint8_t header[kHeaderBytes];
-	if (std::fseek(file, 0, SEEK_SET) != 0
-	    || std::fread(header, 1, kHeaderBytes, file) != size_t(kHeaderBytes))
+	if (std::fseek(file, 0, SEEK_SET) != 0)
 		return TargaRuns::kNone;
+	// The image library reads a cut header as it stands and takes a negative size from it.
+	if (std::fread(header, 1, kHeaderBytes, file) != size_t(kHeaderBytes))
+		return TargaRuns::kCutHeader;
 	const uint8_t imageType = header[2];
 	// Colour-mapped, true-colour and grey, run-length encoded.
 	if (imageType != 9 && imageType != 10 && imageType != 11)
@@ -432,6 +434,10 @@ BitmapPtr LoadWithinLimit(FREE_IMAGE_FORMAT format, FILE* file, std::string& why
 	if (format == FIF_TARGA) {
 		int64_t mostBytes = 0;
 		const TargaRuns runs = WalkTargaRuns(file, mostBytes);
+		if (runs == TargaRuns::kCutHeader) {
+			why = "the file ends inside its header";
+			return nullptr;
+		}
 		if (runs == TargaRuns::kShort) {
 			why = "its run-length data ends before the " + std::to_string(width * height)
 			    + " pixels it declares";
