@@ -8,27 +8,27 @@ namespace {
 
 // Shared records live as long as the program. A document may hold any number of different ones,
 // so only the first few different ones are shared; the rest are stored by their lists.
-constexpr size_t kMaxSharedInterps = 64;
+constexpr size_t kKeyArrayMaxPooledInterps = 64;
 
 struct KeyArraySharedInterps {
 	std::mutex lock;
 	std::deque<InterpSetting> records;
 };
 
-KeyArraySharedInterps& SharedInterps()
+KeyArraySharedInterps& KeyArrayInterpPool()
 {
 	static KeyArraySharedInterps* const shared = new KeyArraySharedInterps;
 	return *shared;
 }
 
 // Null when the pool is full and holds no equal record.
-const InterpSetting* SharedInterp(const InterpSetting& interp)
+const InterpSetting* KeyArrayPooledInterp(const InterpSetting& interp)
 {
 	// Channels are made by the thousand with the same record: most asks match the last answer.
 	thread_local const InterpSetting* sLast = nullptr;
 	if (sLast != nullptr && *sLast == interp)
 		return sLast;
-	KeyArraySharedInterps& shared = SharedInterps();
+	KeyArraySharedInterps& shared = KeyArrayInterpPool();
 	std::lock_guard<std::mutex> guard(shared.lock);
 	for (const InterpSetting& record : shared.records) {
 		if (record == interp) {
@@ -36,7 +36,7 @@ const InterpSetting* SharedInterp(const InterpSetting& interp)
 			return sLast;
 		}
 	}
-	if (shared.records.size() >= kMaxSharedInterps)
+	if (shared.records.size() >= kKeyArrayMaxPooledInterps)
 		return nullptr;
 	shared.records.push_back(interp);
 	sLast = &shared.records.back();
@@ -90,7 +90,7 @@ void InterpList::clear()
 void InterpList::insert(size_t index, const InterpSetting& interp)
 {
 	if (fSize == 0) {
-		if (const InterpSetting* shared = SharedInterp(interp)) {
+		if (const InterpSetting* shared = KeyArrayPooledInterp(interp)) {
 			_FreeHeap();
 			fData = const_cast<InterpSetting*>(shared);
 			fSize = 1;
@@ -120,7 +120,7 @@ void InterpList::erase(size_t index)
 	fSize--;
 	// Back to one key: the record may be shared again.
 	if (fSize == 1) {
-		if (const InterpSetting* shared = SharedInterp(fData[0])) {
+		if (const InterpSetting* shared = KeyArrayPooledInterp(fData[0])) {
 			_FreeHeap();
 			fData = const_cast<InterpSetting*>(shared);
 			fSize = 1;
