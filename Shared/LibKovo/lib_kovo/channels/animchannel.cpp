@@ -346,7 +346,7 @@ int32_t AnimChannel::_KeySlot(int32_t frame, bool& added)
 	InterpSetting interp;
 	interp.interpMode = InterpSetting::EffectiveDefaultInterp();
 	fWhen.insert(it, frame);
-	fInterp.insert(fInterp.begin() + index, interp);
+	fInterp.insert(static_cast<size_t>(index), interp);
 	_InsertValueSlot(index);
 	return index;
 }
@@ -354,7 +354,7 @@ int32_t AnimChannel::_KeySlot(int32_t frame, bool& added)
 void AnimChannel::_RemoveKeyAt(int32_t index)
 {
 	fWhen.erase(fWhen.begin() + index);
-	fInterp.erase(fInterp.begin() + index);
+	fInterp.erase(static_cast<size_t>(index));
 	_EraseValue(index);
 	_InvalidateCache();
 }
@@ -381,7 +381,7 @@ int32_t AnimChannel::GetKeyWhen(int32_t id) const
 
 int32_t AnimChannel::FindKeyIndex(int32_t frame) const
 {
-	const std::vector<int32_t>& when = Innermost()->fWhen;
+	const KeyArray<int32_t>& when = Innermost()->fWhen;
 	if (when.empty() || frame <= when.front())
 		return 0;
 	auto it = std::upper_bound(when.begin(), when.end(), frame);
@@ -390,14 +390,14 @@ int32_t AnimChannel::FindKeyIndex(int32_t frame) const
 
 int32_t AnimChannel::KeyBefore(int32_t frame) const
 {
-	const std::vector<int32_t>& when = Innermost()->fWhen;
+	const KeyArray<int32_t>& when = Innermost()->fWhen;
 	auto it = std::lower_bound(when.begin(), when.end(), frame);
 	return static_cast<int32_t>(it - when.begin()) - 1;
 }
 
 int32_t AnimChannel::KeyAfter(int32_t frame) const
 {
-	const std::vector<int32_t>& when = Innermost()->fWhen;
+	const KeyArray<int32_t>& when = Innermost()->fWhen;
 	auto it = std::upper_bound(when.begin(), when.end(), frame);
 	if (it == when.end())
 		return -1;
@@ -544,7 +544,7 @@ void AnimChannel::SwapKeys(int32_t id1, int32_t id2)
 	if (id1 < 0 || id2 < 0 || id1 >= count || id2 >= count || id1 == id2)
 		return;
 	std::swap(target->fWhen[id1], target->fWhen[id2]);
-	std::swap(target->fInterp[id1], target->fInterp[id2]);
+	target->fInterp.Swap(static_cast<size_t>(id1), static_cast<size_t>(id2));
 	target->_SwapValues(id1, id2);
 	target->fLayerChannel = false;
 	target->_InvalidateCache();
@@ -566,7 +566,7 @@ void AnimChannel::MakeKeyframesConsistent(bool removeDuplicates)
 		for (int32_t i = 0; i + 1 < count; i++) {
 			if (target->fWhen[i] > target->fWhen[i + 1]) {
 				std::swap(target->fWhen[i], target->fWhen[i + 1]);
-				std::swap(target->fInterp[i], target->fInterp[i + 1]);
+				target->fInterp.Swap(static_cast<size_t>(i), static_cast<size_t>(i) + 1);
 				target->_SwapValues(i, i + 1);
 				swapped = true;
 			}
@@ -641,7 +641,7 @@ void AnimChannel::_CopyFirstInterpToActions()
 		return;
 	for (const std::unique_ptr<AnimChannel>& action : fActions) {
 		if (!action->fInterp.empty()) {
-			action->fInterp[0] = fInterp[0];
+			action->fInterp.Set(0, fInterp[0]);
 			action->_InvalidateCache();
 		}
 	}
@@ -668,7 +668,7 @@ void AnimChannel::SetKeyInterp(int32_t frame, const InterpSetting& interp)
 	if (index < 0)
 		return;
 	target->fLayerChannel = false;
-	target->fInterp[index] = interp;
+	target->fInterp.Set(static_cast<size_t>(index), interp);
 	target->_InvalidateCache();
 	if (target == this && index == 0)
 		_CopyFirstInterpToActions();
@@ -695,7 +695,7 @@ void AnimChannel::SetKeyInterp(int32_t frame, int32_t mode, float val1, float va
 		for (int32_t d = 0; d < dims; d++)
 			target->_SegmentSlopes(index, d, outSlopes[d], inSlopes[d]);
 	}
-	InterpSetting& interp = target->fInterp[index];
+	InterpSetting& interp = target->fInterp.Edit(static_cast<size_t>(index));
 	interp.interpMode = mode;
 	interp.val1 = val1;
 	interp.val2 = val2;
@@ -938,7 +938,7 @@ int32_t AnimChannel::ActionIndex(const char* name) const
 	if (name == nullptr)
 		return -1;
 	for (size_t i = 0; i < fActions.size(); i++) {
-		if (fActions[i]->fName.Equals(name))
+		if (std::strcmp(fActions[i]->Name(), name) == 0)
 			return static_cast<int32_t>(i);
 	}
 	return -1;
@@ -949,6 +949,16 @@ AnimChannel* AnimChannel::ActionByName(const char* name) const
 	return Action(ActionIndex(name));
 }
 
+void AnimChannel::SetName(const char* name)
+{
+	if (IsEmptyName(name))
+		fName.reset();
+	else if (fName != nullptr)
+		fName->Set(name);
+	else
+		fName = std::make_unique<VD_String>(name);
+}
+
 const char* AnimChannel::CurrentAction() const
 {
 	return fActiveAction != nullptr ? fActiveAction->Name() : "";
@@ -956,7 +966,7 @@ const char* AnimChannel::CurrentAction() const
 
 void AnimChannel::_AdoptAction(std::unique_ptr<AnimChannel> action, const char* name)
 {
-	action->fName.Set(name != nullptr ? name : "");
+	action->SetName(name);
 	action->fParent = this;
 	action->fActiveAction = nullptr;
 	fActions.push_back(std::move(action));
@@ -1031,7 +1041,7 @@ void AnimChannel::InsertAction(const char* name, int32_t frame)
 		target->_KeyFromOther(to, *action, action->fWhen[k]);
 		const int32_t index = target->_ExactKey(to);
 		if (index >= 0)
-			target->fInterp[index] = action->fInterp[k];
+			target->fInterp.Set(static_cast<size_t>(index), action->fInterp[k]);
 	}
 	target->fLayerChannel = false;
 	_InvalidateCache();
@@ -1172,8 +1182,8 @@ void AnimChannel::WriteJSON(VD_JSONWriter& writer, bool withActions, bool withou
 	writer.StartObject();
 	// "Val", "Vec2", ...: the class name without its prefix.
 	writer.String("type", ClassName() + 4);
-	if (!fName.IsEmpty())
-		writer.String("name", fName.Buffer());
+	if (Name()[0] != '\0')
+		writer.String("name", Name());
 	if (!withoutKeys) {
 		writer.Bool("ref", fLayerChannel);
 		writer.Bool("mute", fMuted);
@@ -1280,14 +1290,14 @@ bool AnimChannel::ReadJSON(VD_JSONReader& reader, bool flag, bool actionsOnly)
 				actionsGood = false;
 			return true;
 		});
-		action->fName.Set(name);
+		action->SetName(name.Buffer());
 		actions.push_back(std::move(action));
 		return true;
 	});
 	fActiveAction = nullptr;
 	fActions.clear();
 	for (std::unique_ptr<AnimChannel>& action : actions) {
-		const VD_String name(action->fName);
+		const VD_String name(action->Name());
 		_AdoptAction(std::move(action), name.Buffer());
 	}
 	_InvalidateCache();
@@ -1437,10 +1447,10 @@ bool AnimChannel::ReadLegacy(VD_IoStream& stream, bool withActions, bool keepKey
 	const int32_t curFrame = fCurFrame;
 	const int32_t blend = fBlendMembership;
 	AnimChannel* parent = fParent;
-	const VD_String name(fName);
-	std::vector<std::unique_ptr<AnimChannel>> actions = std::move(scratch->fActions);
+	const VD_String name(Name());
+	ChannelActionList<AnimChannel> actions = std::move(scratch->fActions);
 	scratch->fActions.clear();
-	std::vector<std::unique_ptr<AnimChannel>> kept;
+	ChannelActionList<AnimChannel> kept;
 	if (!withActions)
 		kept = std::move(fActions);
 	CopyFrom(*scratch);
@@ -1450,14 +1460,14 @@ bool AnimChannel::ReadLegacy(VD_IoStream& stream, bool withActions, bool keepKey
 	} else {
 		fActions.clear();
 		for (std::unique_ptr<AnimChannel>& action : actions) {
-			const VD_String actionName(action->fName);
+			const VD_String actionName(action->Name());
 			_AdoptAction(std::move(action), actionName.Buffer());
 		}
 	}
 	fCurFrame = curFrame;
 	fBlendMembership = blend;
 	fParent = parent;
-	fName.Set(name);
+	SetName(name.Buffer());
 	_InvalidateCache();
 	return true;
 }

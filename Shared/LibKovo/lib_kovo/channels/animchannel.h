@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lib_kovo/channels/interpsetting.h"
+#include "lib_kovo/channels/keyarray.h"
 #include "vd_base/foundation/vd_string.h"
 
 class VD_IoStream;
@@ -134,8 +135,9 @@ public:
 	int32_t ActionIndex(const char* name) const;
 	AnimChannel* ActionByName(const char* name) const;
 	// The name this channel has as an action ("" for a main channel).
-	const char* Name() const { return fName.Buffer(); }
-	void SetName(const char* name) { fName.Set(name); }
+	const char* Name() const { return fName != nullptr ? fName->Buffer() : ""; }
+	// Null counts as "".
+	void SetName(const char* name);
 	// Null or "" returns to the main keys; otherwise the named action (created when missing)
 	// becomes the one the key operations follow.
 	void ActivateAction(const char* name);
@@ -237,17 +239,18 @@ protected:
 	// Gives the action a parent and this channel's kind-independent settings.
 	void _AdoptAction(std::unique_ptr<AnimChannel> action, const char* name);
 
-	std::vector<int32_t> fWhen;
-	std::vector<InterpSetting> fInterp;
-	int32_t fCurFrame = 0;
-	bool fMuted = false;
-	bool fLayerChannel = false;
-	VD_String fName;
-	std::vector<std::unique_ptr<AnimChannel>> fActions;
+	KeyArray<int32_t> fWhen;
+	InterpList fInterp;
+	// Null while the name is "": most channels are no action.
+	std::unique_ptr<VD_String> fName;
+	ChannelActionList<AnimChannel> fActions;
 	AnimChannel* fActiveAction = nullptr;
-	int32_t fBlendMembership = -1;
 	// The channel whose action this one is; null for a main channel.
 	AnimChannel* fParent = nullptr;
+	int32_t fCurFrame = 0;
+	int32_t fBlendMembership = -1;
+	bool fMuted = false;
+	bool fLayerChannel = false;
 
 private:
 	bool fCacheValid = false;

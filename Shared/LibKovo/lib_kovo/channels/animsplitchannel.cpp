@@ -143,9 +143,9 @@ template <typename T, int N> void AnimSplitChannel<T, N>::SyncSplitDimensionsBac
 		records.push_back(record);
 		values.push_back(value);
 	}
-	this->fWhen = std::move(frames);
-	this->fInterp = std::move(records);
-	this->fValues = std::move(values);
+	this->fWhen.assign(frames.begin(), frames.end());
+	this->fInterp.assign(records.begin(), records.end());
+	this->fValues.assign(values.begin(), values.end());
 	bool allMuted = true;
 	bool allLayer = true;
 	for (const std::unique_ptr<AnimVal>& dim : fDims) {

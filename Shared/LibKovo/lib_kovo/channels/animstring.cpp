@@ -140,7 +140,7 @@ void AnimString::GetNeighbourValues(
 	before.Set("");
 	after.Set("");
 	fraction = 0.0f;
-	const std::vector<int32_t>& when = inner->fWhen;
+	const KeyArray<int32_t>& when = inner->fWhen;
 	if (when.empty())
 		return;
 	const int32_t exact = inner->_ExactKey(frame);

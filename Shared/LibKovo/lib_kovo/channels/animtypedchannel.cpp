@@ -495,8 +495,8 @@ template <typename T> T AnimTypedChannel<T>::_SegmentValue(int32_t id, double fr
 		const double length = std::max(static_cast<double>(fWhen[id + 1]) - start, 1e-9);
 		switch (interp.interpMode) {
 		case INTERP_SMOOTH: {
-			float vPrev[4];
-			float vNext[4];
+			float vPrev[4] = {};
+			float vNext[4] = {};
 			const bool hasPrev = id > 0;
 			const bool hasNext = id + 2 <= last;
 			if (hasPrev)

@@ -80,7 +80,7 @@ protected:
 	// Sets the value of an existing key or adds one, on this very channel.
 	void _SetOwnKey(int32_t frame, const T& value);
 
-	std::vector<T> fValues;
+	KeyArray<T> fValues;
 	T fValue {};
 	T fPrevSnapshot {};
 	T fNextSnapshot {};

@@ -15,7 +15,6 @@
 #include "lib_kovo/channels/layerkeychannel.h"
 #include "lib_kovo/layers/kovophysicsoptions.h"
 #include "vd_base/drawing/vd_baseimage.h"
-#include "vd_base/foundation/mersennetwister.h"
 #include "vd_base/foundation/vd_matrix.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_object.h"
@@ -788,8 +787,6 @@ protected:
 	bool fFollowBending = false;
 	// Seed of the layer's noise effects; copied with the layer.
 	int32_t fRandomNumber = 0;
-	// The layer's own generator; a copy keeps its own seed.
-	MersenneTwister fRandom;
 	bool fLocked = false;
 	// The distortion layer's uuid while not yet resolved.
 	VD_String fDistortionLayerUUID;

@@ -20,6 +20,7 @@
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/drawing/xgraphics.h"
+#include "vd_base/foundation/mersennetwister.h"
 #include "vd_base/foundation/vd_bbox.h"
 #include "vd_base/foundation/vd_rect.h"
 #include "vd_base/foundation/vd_vector2.h"
@@ -674,8 +675,10 @@ void KovoLayer::FinishRender(KovoDoc* document, VD_Graphics& graphics, VD_PixelB
 		}
 	}
 	if (noise > kTiny) {
-		fRandom.Seed(static_cast<uint32_t>(fRandomNumber));
-		image.AddNoise(Nearest(noise), &fRandom);
+		// Made here, not kept by the layer: its state is large and seeded afresh for each use.
+		MersenneTwister random;
+		random.Seed(static_cast<uint32_t>(fRandomNumber));
+		image.AddNoise(Nearest(noise), &random);
 	}
 
 	// Pixelation can reach past the measured rectangle.

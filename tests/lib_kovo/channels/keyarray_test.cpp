@@ -1,0 +1,185 @@
+#include "lib_kovo/channels/keyarray.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lib_kovo/channels/animval.h"
+#include "lib_kovo/channels/interpsetting.h"
+
+namespace {
+
+// One step of a list's life, applied to a KeyArray and to a std::vector alike.
+struct KeyArrayStep {
+	char op; // 'p' push_back, 'i' insert at, 'e' erase at, 'c' clear, 'a' assign count
+	size_t at;
+	int value;
+};
+
+template <typename A> void KeyArrayApply(A& list, const KeyArrayStep& step, const std::string& text)
+{
+	using T = typename A::value_type;
+	switch (step.op) {
+	case 'p':
+		list.push_back(T(text));
+		break;
+	case 'i':
+		list.insert(list.begin() + step.at, T(text));
+		break;
+	case 'e':
+		list.erase(list.begin() + step.at);
+		break;
+	case 'c':
+		list.clear();
+		break;
+	case 'a': {
+		std::vector<T> items(step.at, T(text));
+		list.assign(items.begin(), items.end());
+		break;
+	}
+	}
+}
+
+template <typename A> std::vector<std::string> KeyArrayItems(const A& list)
+{
+	return std::vector<std::string>(list.begin(), list.end());
+}
+
+} // namespace
+
+// Texts are long enough to live on the heap: a move or copy that went wrong shows as a wrong or
+// broken item (and under the sanitizers as a leak or a double free).
+TEST(KeyArrayTest, EverySequenceOfChangesMatchesAVector)
+{
+	const std::vector<std::vector<KeyArrayStep>> runs = {
+	    {{'p', 0, 1}},
+	    {{'p', 0, 1}, {'p', 0, 2}, {'p', 0, 3}, {'e', 1, 0}},
+	    {{'i', 0, 1}, {'i', 0, 2}, {'i', 1, 3}, {'i', 3, 4}, {'e', 0, 0}, {'e', 2, 0}},
+	    {{'p', 0, 1}, {'e', 0, 0}, {'p', 0, 2}},
+	    {{'p', 0, 1}, {'p', 0, 2}, {'e', 1, 0}, {'e', 0, 0}, {'p', 0, 3}, {'i', 0, 4}},
+	    {{'a', 5, 1}, {'a', 1, 2}, {'p', 0, 3}, {'a', 0, 4}, {'p', 0, 5}},
+	    {{'p', 0, 1}, {'p', 0, 2}, {'c', 0, 0}, {'p', 0, 3}},
+	};
+	for (size_t r = 0; r < runs.size(); r++) {
+		KeyArray<std::string> list;
+		std::vector<std::string> expected;
+		for (const KeyArrayStep& step : runs[r]) {
+			const std::string text = "a text long enough for the heap, number "
+			    + std::to_string(step.value);
+			KeyArrayApply(list, step, text);
+			KeyArrayApply(expected, step, text);
+			ASSERT_EQ(KeyArrayItems(list), expected) << "run " << r;
+		}
+		KeyArray<std::string> copied(list);
+		EXPECT_EQ(KeyArrayItems(copied), expected) << "run " << r;
+		KeyArray<std::string> moved(std::move(copied));
+		EXPECT_EQ(KeyArrayItems(moved), expected) << "run " << r;
+		KeyArray<std::string> assigned;
+		assigned.push_back("replaced");
+		assigned = moved;
+		EXPECT_EQ(KeyArrayItems(assigned), expected) << "run " << r;
+		assigned = std::move(moved);
+		EXPECT_EQ(KeyArrayItems(assigned), expected) << "run " << r;
+	}
+}
+
+TEST(KeyArrayTest, InsertingAnItemOfTheListItselfCopiesItFirst)
+{
+	KeyArray<std::string> list;
+	list.push_back("first of the list, long enough for the heap");
+	list.insert(list.begin(), list[0]);
+	list.insert(list.begin() + 1, list[1]);
+	ASSERT_EQ(list.size(), 3u);
+	for (const std::string& item : list)
+		EXPECT_EQ(item, "first of the list, long enough for the heap");
+}
+
+TEST(InterpListTest, ARecordSharedByTwoListsChangesInOneOnly)
+{
+	InterpSetting record;
+	record.interpMode = INTERP_LINEAR;
+	InterpList first;
+	InterpList second;
+	first.push_back(record);
+	second.push_back(record);
+	EXPECT_TRUE(first.IsShared());
+	EXPECT_EQ(&first[0], &second[0]);
+
+	first.Edit(0).hold = 4;
+	EXPECT_FALSE(first.IsShared());
+	EXPECT_EQ(first[0].hold, 4);
+	EXPECT_EQ(second[0].hold, 0);
+	EXPECT_TRUE(second.IsShared());
+
+	// Setting what it already holds keeps the shared record.
+	second.Set(0, record);
+	EXPECT_TRUE(second.IsShared());
+	InterpList copy(second);
+	copy.Set(0, first[0]);
+	EXPECT_EQ(copy[0].hold, 4);
+	EXPECT_EQ(second[0].hold, 0);
+}
+
+TEST(InterpListTest, ListsOfSeveralRecordsKeepTheirOrderThroughChanges)
+{
+	InterpList list;
+	std::vector<InterpSetting> expected;
+	for (int32_t i = 0; i < 5; i++) {
+		InterpSetting record;
+		record.tags = i;
+		list.insert(list.size() == 0 ? 0 : 1, record);
+		expected.insert(expected.begin() + (expected.empty() ? 0 : 1), record);
+	}
+	list.Swap(0, 4);
+	std::swap(expected[0], expected[4]);
+	list.erase(2);
+	expected.erase(expected.begin() + 2);
+	ASSERT_EQ(list.size(), expected.size());
+	for (size_t i = 0; i < expected.size(); i++)
+		EXPECT_EQ(list[i], expected[i]) << i;
+	while (list.size() > 0)
+		list.erase(0);
+	EXPECT_TRUE(list.empty());
+	list.push_back(expected[0]);
+	EXPECT_EQ(list[0], expected[0]);
+}
+
+// More different records than are ever shared: every list still holds its own.
+TEST(InterpListTest, ManyDifferentSingleRecordsEachKeepTheirValue)
+{
+	std::vector<InterpList> lists(300);
+	for (size_t i = 0; i < lists.size(); i++) {
+		InterpSetting record;
+		record.hold = static_cast<int32_t>(i) + 1000;
+		lists[i].push_back(record);
+	}
+	for (size_t i = 0; i < lists.size(); i++)
+		EXPECT_EQ(lists[i][0].hold, static_cast<int32_t>(i) + 1000);
+}
+
+// New channels begin with alike keys; changing one channel's key leaves the others alone.
+TEST(InterpListTest, ChannelsBuiltAlikeChangeApart)
+{
+	AnimVal first(1.0f);
+	AnimVal second(1.0f);
+	AnimVal third(first);
+	first.SetKeyInterp(0, INTERP_STEP, 0.3f, 0.4f);
+	InterpSetting held;
+	second.GetKeyInterp(0, held);
+	held.hold = 7;
+	second.SetKeyInterp(0, held);
+	EXPECT_EQ(first.GetKeyInterpMode(0), INTERP_STEP);
+	EXPECT_EQ(second.GetKeyInterpMode(0), InterpSetting::EffectiveDefaultInterp());
+	EXPECT_EQ(third.GetKeyInterpMode(0), InterpSetting::EffectiveDefaultInterp());
+	InterpSetting read;
+	third.GetKeyInterp(0, read);
+	EXPECT_EQ(read.hold, 0);
+	second.GetKeyInterp(0, read);
+	EXPECT_EQ(read.hold, 7);
+	second.SetKeySelected(0, true);
+	EXPECT_TRUE(second.IsKeySelected(0));
+	EXPECT_FALSE(first.IsKeySelected(0));
+	EXPECT_FALSE(third.IsKeySelected(0));
+}
