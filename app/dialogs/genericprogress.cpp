@@ -13,10 +13,10 @@
 
 namespace {
 
-constexpr int32_t kMargin = 16;
-constexpr int32_t kBarTop = 32;
-constexpr int32_t kBarWidth = GenericProgress::kWidth - 2 * kMargin;
-constexpr int32_t kFollow = VD_Layer::FOLLOW_LEFT | VD_Layer::FOLLOW_TOP;
+constexpr int32_t kProgressMargin = 16;
+constexpr int32_t kProgressBarTop = 32;
+constexpr int32_t kProgressBarWidth = GenericProgress::kWidth - 2 * kProgressMargin;
+constexpr int32_t kProgressFollow = VD_Layer::FOLLOW_LEFT | VD_Layer::FOLLOW_TOP;
 
 GenericProgress* sCurrentProgress = nullptr;
 // Input is held while a panel is current; a quit met then waits for the panel's end.
@@ -60,7 +60,7 @@ void ProgressDeferQuit()
 } // namespace
 
 GenericProgress::GenericProgress(const char* message, VD_Wnd* window)
-    : VD_Layer(kFollow)
+    : VD_Layer(kProgressFollow)
 {
 	ProgressMakeCurrent(this);
 	VD_Rect client;
@@ -70,11 +70,11 @@ GenericProgress::GenericProgress(const char* message, VD_Wnd* window)
 	const int32_t h = client.bottom - client.top + 1;
 	MoveTo(w / 2 - kWidth / 2, h / 2 - kHeight / 2);
 	SetSize(kWidth, kHeight);
-	fMessage = new VD_StaticText(message != nullptr ? message : "", 0, kFollow);
-	fMessage->MoveTo(kMargin, kMargin);
+	fMessage = new VD_StaticText(message != nullptr ? message : "", 0, kProgressFollow);
+	fMessage->MoveTo(kProgressMargin, kProgressMargin);
 	AddView(fMessage);
-	fBar = new VD_ProgressBar(kBarWidth, kFollow);
-	fBar->MoveTo(kMargin, kBarTop);
+	fBar = new VD_ProgressBar(kProgressBarWidth, kProgressFollow);
+	fBar->MoveTo(kProgressMargin, kProgressBarTop);
 	fBar->SetValue(0.0f);
 	AddView(fBar);
 }
