@@ -20,6 +20,7 @@
 #include "vd_base/drawing/vd_interfacefonts.h"
 #include "panels/toolwnd_fixture.h"
 #include "vd_base/foundation/vd_message.h"
+#include "vd_guibase/views/vd_dockingwnd.h"
 #include "vd_widgets/controls/vd_shortbutton.h"
 #include "vd_widgets/controls/vd_toolbar.h"
 #include "vd_widgets/scrolling/vd_scrollbar.h"
@@ -261,6 +262,21 @@ TEST_F(ToolWndTest, ANewChoiceWhenTheCheckedToolCannotBeUsed)
 	panel->UpdateToolButtons();
 	EXPECT_EQ(Current(), "T0");
 	document->SetCurrentLayer(vectorLayer);
+}
+
+TEST_F(ToolWndTest, ClosingTheFloatingPanelMakesTheWindowForgetIt)
+{
+	Open(ToolWndTwoGroups());
+	Command(3670);
+	ASSERT_TRUE(panel->IsFloating());
+	// The user's close only hides the window; the main window lets go of the panel.
+	EXPECT_FALSE(panel->FloatingWindow()->CanClose());
+	Pump();
+	EXPECT_EQ(fMain->Panel(mainpanel::kTools), nullptr);
+	EXPECT_EQ(Main()->ToolsPanel(), nullptr);
+	// Without the panel a tool chosen by name becomes current directly.
+	Main()->SelectToolByName("T3");
+	EXPECT_EQ(Current(), "T3");
 }
 
 // #pragma mark - Beginner's mode
