@@ -33,7 +33,7 @@
 
 namespace {
 
-VD_Message* UserPrefs()
+VD_Message* DocumentsUserPrefs()
 {
 	VD_App* app = VD_App::Instance();
 	return app != nullptr ? &app->GetPrefs() : nullptr;
@@ -476,7 +476,7 @@ void KovoWnd::RestoreViewportState(int32_t index)
 	DocumentViewState* state = ViewStateAt(index);
 	KovoDoc* document = DocumentAt(index);
 	if (state != nullptr && document != nullptr) {
-		const VD_Message* prefs = UserPrefs();
+		const VD_Message* prefs = DocumentsUserPrefs();
 		if (!state->captured && (prefs == nullptr || !prefs->GetBool("SaveViewportState")))
 			return;
 		if (document->fHasViewState)
@@ -569,7 +569,7 @@ int32_t KovoWnd::DocumentIndexAtTab(int32_t position) const
 
 void KovoWnd::ToggleDocumentTabs()
 {
-	VD_Message* prefs = UserPrefs();
+	VD_Message* prefs = DocumentsUserPrefs();
 	KovoModelState& state = KovoModelState::Instance();
 	if (fTabBar != nullptr) {
 		state.showDocumentTabs = false;
