@@ -34,7 +34,7 @@
 
 namespace {
 
-VD_Message* UserPrefs()
+VD_Message* DocumentsUserPrefs()
 {
 	VD_App* app = VD_App::Instance();
 	return app != nullptr ? &app->GetPrefs() : nullptr;
@@ -483,7 +483,7 @@ void KovoWnd::RestoreViewportState(int32_t index)
 	DocumentViewState* state = ViewStateAt(index);
 	KovoDoc* document = DocumentAt(index);
 	if (state != nullptr && document != nullptr) {
-		const VD_Message* prefs = UserPrefs();
+		const VD_Message* prefs = DocumentsUserPrefs();
 		if (!state->captured && (prefs == nullptr || !prefs->GetBool("SaveViewportState")))
 			return;
 		if (document->fHasViewState)
@@ -579,7 +579,7 @@ int32_t KovoWnd::DocumentIndexAtTab(int32_t position) const
 
 void KovoWnd::ToggleDocumentTabs()
 {
-	VD_Message* prefs = UserPrefs();
+	VD_Message* prefs = DocumentsUserPrefs();
 	KovoModelState& state = KovoModelState::Instance();
 	if (fTabBar != nullptr) {
 		state.showDocumentTabs = false;
