@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -33,6 +34,7 @@
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_media/media/vd_audiomixer.h"
 #include "vd_media/media/vd_audiotrack.h"
+#include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/window/vdp_windowsystemfake.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/support/widget_fixture.h"
@@ -47,10 +49,15 @@ public:
 	void HandleMessage(VD_Message* message) override
 	{
 		codes.push_back(message->fWhat);
-		if (message->fWhat == kCurrentFrameChanged && Document() != nullptr)
+		if (message->fWhat == kCurrentFrameChanged && Document() != nullptr) {
 			frames.push_back(Document()->CurFrame());
+			if (onFrameChanged)
+				onFrameChanged();
+		}
 		MainLayer::HandleMessage(message);
 	}
+	// Runs at each frame-changed refresh before the refresh itself.
+	std::function<void()> onFrameChanged;
 	int32_t Count(int32_t code) const
 	{
 		return int32_t(std::count(codes.begin(), codes.end(), code));
@@ -187,6 +194,81 @@ TEST_F(PlaybackTest, FrameSkippingKeepsRealTimeAndEveryFrameStepsOneByOne)
 			EXPECT_NEAR(fMain->MeasuredFps(), 10.0f, 0.5f);
 		}
 		Send(MainLayer::kStopPlayback);
+	}
+}
+
+// Each shown frame costs the virtual clock its drawing time, spent in the frame-changed refresh.
+// On the document's clock a frame that cannot be drawn in time is skipped and each shown frame
+// is the one the clock names when its tick came; without frame skipping every frame is shown in
+// turn, and the clock waits for the next tick only after a frame is shown: never faster than
+// the document's rate, slower when drawing takes longer than a frame.
+TEST_F(PlaybackTest, DrawingTimeSkipsFramesOnTheClockOrSlowsEveryFramePlayback)
+{
+	struct Case {
+		bool skipping;
+		uint32_t drawMs;
+		// Frames shown in the first virtual second.
+		int32_t fewestShown;
+		int32_t mostShown;
+	};
+	const Case cases[] = {
+	    {true, 0, 23, 24},
+	    {true, 100, 8, 10},
+	    {false, 0, 23, 24},
+	    {false, 100, 9, 10},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::string(c.skipping ? "on the clock, " : "every frame, ")
+		    + std::to_string(c.drawMs) + " ms a frame");
+		KovoModelState::Instance().frameSkipping = c.skipping;
+		fDoc->Refresh(0, true, false);
+		struct Shown {
+			int32_t frame;
+			uint32_t at;
+		};
+		std::vector<Shown> shown;
+		const uint32_t start = vdp::FakeWindowSystem::ClockTicks();
+		fMain->onFrameChanged = [&] {
+			shown.push_back({fDoc->CurFrame(), vdp::FakeWindowSystem::ClockTicks() - start});
+			fFake->AdvanceClock(c.drawMs);
+		};
+		Send(MainLayer::kPlayStop);
+		// Time passes while nothing is due; a due tick runs at once.
+		while (vdp::FakeWindowSystem::ClockTicks() - start < 1000) {
+			if (!vdp::MessagePump::Shared().PumpOne(false))
+				fFake->AdvanceClock(1);
+		}
+		fMain->onFrameChanged = nullptr;
+		Send(MainLayer::kStopPlayback);
+
+		const double rate = fDoc->Fps();
+		ASSERT_FALSE(shown.empty());
+		EXPECT_GE(int32_t(shown.size()), c.fewestShown);
+		EXPECT_LE(int32_t(shown.size()), c.mostShown);
+		int32_t widestStep = 0;
+		for (size_t i = 0; i < shown.size(); i++) {
+			const int32_t previous = i == 0 ? 0 : shown[i - 1].frame;
+			const int32_t step = shown[i].frame - previous;
+			widestStep = std::max(widestStep, step);
+			if (c.skipping) {
+				// The frame the clock named at the tick, never one behind or ahead of it.
+				EXPECT_NEAR(shown[i].frame, shown[i].at * rate / 1000.0, 0.5 + 1e-3) << i;
+				EXPECT_GE(step, 1) << i;
+			} else {
+				EXPECT_EQ(step, 1) << i;
+				// A frame's tick comes a frame's time after the previous one at the soonest,
+				// and only once the previous frame was drawn.
+				if (i > 0) {
+					EXPECT_GE(shown[i].at - shown[i - 1].at, std::max<uint32_t>(c.drawMs, 41)) << i;
+				}
+			}
+		}
+		// Slow drawing on the clock leaves frames out; quick drawing shows each one.
+		if (c.skipping && c.drawMs > 1000 / rate) {
+			EXPECT_GE(widestStep, 2);
+		} else {
+			EXPECT_EQ(widestStep, 1);
+		}
 	}
 }
 

@@ -1,6 +1,7 @@
 #include "vd_guibase/shell/vd_dc.h"
 
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -139,10 +140,24 @@ TEST_F(DCTest, BlitDuringAMessageIsCountedAndDrawnDuringTheRefresh)
 	std::unique_ptr<VD_DC> dc = fWindow->NewDC(fC);
 	Native()->ClearPresents();
 	fWindow->messageDepth = 1;
-	const int32_t before = fWindow->pendingRefreshes;
+	fWindow->ClearPendingRefreshes();
+	int32_t before = fWindow->pendingRefreshes;
 	dc->DrawImage(image, 0, 0);
 	EXPECT_EQ(fWindow->pendingRefreshes, before + 1);
 	EXPECT_EQ(Native()->PresentCount(), 0);
+	// Only the area the copy would have covered waits, not the window: the image's 4 x 4 where
+	// it was asked each time.
+	const auto edges = [this] {
+		const VD_Rect& r = fWindow->PendingRefreshRects().back();
+		return std::vector<int32_t> {r.left, r.top, r.right, r.bottom};
+	};
+	ASSERT_EQ(fWindow->PendingRefreshRects().size(), 1u);
+	EXPECT_EQ(edges(), (std::vector<int32_t> {0, 0, 3, 3}));
+	dc->DrawImage(image, 32, 33);
+	ASSERT_EQ(fWindow->PendingRefreshRects().size(), 2u);
+	EXPECT_EQ(edges(), (std::vector<int32_t> {32, 33, 35, 36}));
+	fWindow->ClearPendingRefreshes();
+	before = fWindow->pendingRefreshes;
 	fWindow->refreshing = true;
 	dc->DrawImage(image, 30, 30);
 	EXPECT_EQ(Native()->PresentCount(), 1);

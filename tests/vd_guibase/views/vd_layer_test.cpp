@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,54 @@ TEST_F(LayerTest, UpdatesDuringAMessageAreDoneOnceWhenItEnds)
 	EXPECT_EQ(fWindow->pendingRefreshes, 0);
 	EXPECT_GT(fNative->PresentCount(), 0);
 	EXPECT_EQ(fNative->PresentedPixel(25, 15), kRed);
+}
+
+// Copies asked during a message reach the screen when it ends as copies of the asked areas
+// alone, not of the whole window; overlapping asks become one copy, and the layer in front still
+// shows where an asked area of the layer behind it lies under it.
+TEST_F(LayerTest, UpdatesDuringAMessageCopyOnlyTheAskedAreasWhenItEnds)
+{
+	Build();
+	fWindow->Show();
+	Drain();
+	fNative->ClearPresents();
+	fWindow->messageDepth++;
+	fBottom->UpdateScreen(VD_Rect(0, 0, 9, 9));
+	fBottom->UpdateScreen(VD_Rect(5, 5, 14, 14));
+	fBottom->UpdateScreen(VD_Rect(80, 40, 89, 49));
+	// Under the front layer at (20, 10).
+	fBottom->UpdateScreen(VD_Rect(25, 12, 27, 14));
+	const std::vector<VD_Rect> pending = fWindow->PendingRefreshRects();
+	fWindow->messageDepth--;
+	const auto edges = [](const VD_Rect& r) {
+		return std::vector<int32_t> {r.left, r.top, r.right, r.bottom};
+	};
+	ASSERT_EQ(pending.size(), 3u);
+	EXPECT_EQ(edges(pending[0]), (std::vector<int32_t> {0, 0, 14, 14}));
+	EXPECT_EQ(edges(pending[1]), (std::vector<int32_t> {80, 40, 89, 49}));
+	EXPECT_EQ(edges(pending[2]), (std::vector<int32_t> {25, 12, 27, 14}));
+	vdp::NativeWindow::Send(fNative, vdp::kWmEraseBackground, 0, 0);
+	EXPECT_EQ(fWindow->PendingRefreshCount(), 0);
+	EXPECT_TRUE(fWindow->PendingRefreshRects().empty());
+	int64_t copied = 0;
+	for (const vdp::SurfaceRect& rect : fNative->Presents()) {
+		copied += int64_t(rect.right - rect.left) * (rect.bottom - rect.top);
+		EXPECT_TRUE(rect.right <= 15 || rect.left >= 25) << rect.left;
+	}
+	EXPECT_GT(copied, 0);
+	EXPECT_LE(copied, 15 * 15 + 10 * 10 + 3 * 3);
+	EXPECT_EQ(fNative->PresentedPixel(3, 3), kBlue);
+	EXPECT_EQ(fNative->PresentedPixel(85, 45), kBlue);
+	EXPECT_EQ(fNative->PresentedPixel(26, 13), kRed);
+	// Many scattered areas are gathered into their bounds rather than kept one by one.
+	fNative->ClearPresents();
+	fWindow->messageDepth++;
+	for (int32_t i = 0; i < 20; i++)
+		fBottom->UpdateScreen(VD_Rect(i * 4, 50, i * 4 + 1, 51));
+	EXPECT_LE(fWindow->PendingRefreshRects().size(), 16u);
+	fWindow->messageDepth--;
+	vdp::NativeWindow::Send(fNative, vdp::kWmEraseBackground, 0, 0);
+	EXPECT_GT(fNative->PresentCount(), 0);
 }
 
 TEST_F(LayerTest, SetSizeWithTheSameSizeDoesNothing)

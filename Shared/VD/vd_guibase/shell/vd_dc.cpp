@@ -1,6 +1,7 @@
 #include "vd_guibase/shell/vd_dc.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "vd_base/drawing/vd_palette.h"
 #include "vd_base/foundation/vd_rect.h"
@@ -39,6 +40,16 @@ uint32_t ScreenPixel(const uint8_t* pixel, uint32_t depth)
 		return 0xFF000000u | (GetDefaultPalette()->ColorAt(pixel[0]) & 0x00FFFFFF);
 	default:
 		return 0xFF000000u;
+	}
+}
+
+// A row of four-byte pixels (blue, green, red, alpha in memory) as opaque 0xAARRGGBB words.
+void CopyOpaqueWords(const uint8_t* from, uint32_t* to, int32_t count)
+{
+	for (int32_t i = 0; i < count; i++) {
+		uint32_t word = 0;
+		std::memcpy(&word, from + ptrdiff_t(i) * 4, 4);
+		to[i] = word | 0xFF000000u;
 	}
 }
 
@@ -143,12 +154,49 @@ void VD_DC::ClipToLayer()
 	SetClipRect(fWindow->GetClientFrame());
 }
 
+void VD_DC::_DeferDrawImage(VD_PlatformImage& image, int32_t x, int32_t y)
+{
+	if (!image.HasBitmap()) {
+		fWindow->pendingRefreshes++;
+		return;
+	}
+	const VD_PixelBuffer* source = image.Buffer();
+	ClipRect covered {x, y, x + source->width, y + source->height};
+	if (fHasRegion) {
+		ClipRect bounds {0, 0, 0, 0};
+		for (const ClipRect& clip : fRegion) {
+			const ClipRect part {std::max(clip.left, covered.left), std::max(clip.top, covered.top),
+			    std::min(clip.right, covered.right), std::min(clip.bottom, covered.bottom)};
+			if (part.right <= part.left || part.bottom <= part.top)
+				continue;
+			if (bounds.right <= bounds.left) {
+				bounds = part;
+				continue;
+			}
+			bounds = {std::min(bounds.left, part.left), std::min(bounds.top, part.top),
+			    std::max(bounds.right, part.right), std::max(bounds.bottom, part.bottom)};
+		}
+		covered = bounds;
+	}
+	covered.left = std::max(covered.left, 0);
+	covered.top = std::max(covered.top, 0);
+	// Counted all the same, with nothing to copy.
+	if (covered.right <= covered.left || covered.bottom <= covered.top) {
+		fWindow->pendingRefreshes++;
+		return;
+	}
+	// Device pixels to layout units, rounded outwards.
+	const int32_t scale = std::max(fWindow->GetPixelScale(), 1);
+	fWindow->AddPendingRefresh(VD_Rect(covered.left / scale, covered.top / scale,
+	    (covered.right + scale - 1) / scale - 1, (covered.bottom + scale - 1) / scale - 1));
+}
+
 void VD_DC::DrawImage(VD_PlatformImage& image, int32_t x, int32_t y)
 {
 	if (fWindow == nullptr)
 		return;
 	if (fWindow->messageDepth > 0 && !fWindow->refreshing) {
-		fWindow->pendingRefreshes++;
+		_DeferDrawImage(image, x, y);
 		return;
 	}
 	if (!image.HasBitmap() || fWindow->windowKind == kLayeredWindowKind || !fHasContext
@@ -174,10 +222,16 @@ void VD_DC::DrawImage(VD_PlatformImage& image, int32_t x, int32_t y)
 		const int32_t bottom = std::min({clip.bottom, y + height, surfaceHeight});
 		if (right <= left || bottom <= top)
 			continue;
+		// Four-byte pixels are already the screen's words but for their alpha.
+		const bool words = bytesPerPixel == 4 && (source->depth == 32 || source->depth == 24);
 		for (int32_t row = top; row < bottom; row++) {
 			const uint8_t* from = source->data + ptrdiff_t(row - y) * source->rowBytes
 			    + ptrdiff_t(left - x) * bytesPerPixel;
 			uint32_t* to = surface + ptrdiff_t(row) * surfaceWidth + left;
+			if (words) {
+				CopyOpaqueWords(from, to, right - left);
+				continue;
+			}
 			for (int32_t column = left; column < right; column++, from += bytesPerPixel)
 				*to++ = ScreenPixel(from, source->depth);
 		}

@@ -60,6 +60,8 @@ public:
 private:
 	ClipRect _ToDevice(const VD_Rect& rect) const;
 	void _Subtract(const ClipRect& rect);
+	// Asks the window for the copy DrawImage would make, once the message being handled ends.
+	void _DeferDrawImage(VD_PlatformImage& image, int32_t x, int32_t y);
 
 	VD_Wnd* fWindow = nullptr;
 	vdp::NativeWindow* fWindowHandle = nullptr;

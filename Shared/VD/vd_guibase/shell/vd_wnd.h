@@ -133,9 +133,19 @@ public:
 	VD_Point GetLastMousePoint() const { return lastMousePoint; }
 	VD_Cursor* GetCursor() const { return cursor; }
 	VD_Rect GetLastClientFrame() const { return clientFrame; }
-	void AddPendingRefresh() { pendingRefreshes++; }
+	// A screen copy asked while a message is handled, carried out when it ends: of the client
+	// area, or only of the rectangle (client layout units). A count without an area copies
+	// nothing.
+	void AddPendingRefresh();
+	void AddPendingRefresh(const VD_Rect& rect);
 	int32_t PendingRefreshCount() const { return pendingRefreshes; }
-	void ClearPendingRefreshes() { pendingRefreshes = 0; }
+	// The areas the pending copies cover, merged; the whole client area may be one of them.
+	const std::vector<VD_Rect>& PendingRefreshRects() const { return pendingRects; }
+	void ClearPendingRefreshes()
+	{
+		pendingRefreshes = 0;
+		pendingRects.clear();
+	}
 	void SetRefreshing(bool value) { refreshing = value; }
 	bool IsRefreshing() const { return refreshing; }
 	void AdjustMessageDepth(bool entering);
@@ -318,6 +328,7 @@ public:
 	int32_t messageDepth = 0;
 	bool refreshing = false;
 	int32_t pendingRefreshes = 0;
+	std::vector<VD_Rect> pendingRects;
 	bool destroyPending = false;
 	vdp::NativeWindow* hwnd = nullptr;
 	uint32_t style = 0;

@@ -148,13 +148,47 @@ bool VD_Wnd::PostUserMessage(VD_Wnd* window, std::unique_ptr<VD_Message> message
 	return pump.Send(window, std::move(pumpMessage));
 }
 
+void VD_Wnd::AddPendingRefresh()
+{
+	AddPendingRefresh(GetClientFrame());
+}
+
+void VD_Wnd::AddPendingRefresh(const VD_Rect& rect)
+{
+	// Past this many separate areas one copy of their bounds costs less than the bookkeeping.
+	constexpr size_t kMostPendingRects = 16;
+	pendingRefreshes++;
+	VD_Rect area = rect;
+	area.Normalize();
+	// An area overlapping others takes them in, until it overlaps none.
+	for (size_t i = 0; i < pendingRects.size();) {
+		if (pendingRects[i].Intersects(area)) {
+			area.Union(pendingRects[i]);
+			pendingRects.erase(pendingRects.begin() + ptrdiff_t(i));
+			i = 0;
+			continue;
+		}
+		i++;
+	}
+	pendingRects.push_back(area);
+	if (pendingRects.size() > kMostPendingRects) {
+		VD_Rect bounds = pendingRects.front();
+		for (const VD_Rect& each : pendingRects)
+			bounds.Union(each);
+		pendingRects.assign(1, bounds);
+	}
+}
+
 void VD_Wnd::_CarryOutPendingRefreshes()
 {
-	if (pendingRefreshes <= 0)
+	if (pendingRefreshes <= 0 && pendingRects.empty())
 		return;
 	refreshing = true;
-	RefreshRect(GetClientFrame());
+	std::vector<VD_Rect> areas;
+	areas.swap(pendingRects);
 	pendingRefreshes = 0;
+	for (const VD_Rect& area : areas)
+		RefreshRect(area);
 	refreshing = false;
 }
 

@@ -243,7 +243,9 @@ void VD_Layer::UpdateScreen(const VD_Rect& rect)
 			return;
 		}
 		if (window->messageDepth >= 1 && !window->refreshing) {
-			window->pendingRefreshes++;
+			VD_Rect area = rect;
+			area.Offset(bounds.left, bounds.top);
+			window->AddPendingRefresh(area);
 			return;
 		}
 	}

@@ -20,6 +20,7 @@ void FakeNativeWindow::ClearPresents()
 {
 	fPresentCount = 0;
 	fLastPresent = SurfaceRect {};
+	fPresents.clear();
 }
 
 void FakeNativeWindow::_Show(bool)
@@ -56,6 +57,7 @@ void FakeNativeWindow::_Present(const SurfaceRect& rect, const uint32_t* pixels)
 	}
 	fPresentCount++;
 	fLastPresent = rect;
+	fPresents.push_back(rect);
 }
 
 } // namespace vdp

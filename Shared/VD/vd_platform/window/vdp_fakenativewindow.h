@@ -15,6 +15,8 @@ public:
 
 	int32_t PresentCount() const { return fPresentCount; }
 	const SurfaceRect& LastPresent() const { return fLastPresent; }
+	// The areas of the presents since the last ClearPresents, in order.
+	const std::vector<SurfaceRect>& Presents() const { return fPresents; }
 	// The screen's copy of the client area, rows of Width() words; black where nothing was
 	// presented.
 	const std::vector<uint32_t>& Presented() const { return fPresented; }
@@ -32,6 +34,7 @@ protected:
 private:
 	int32_t fPresentCount = 0;
 	SurfaceRect fLastPresent;
+	std::vector<SurfaceRect> fPresents;
 	std::vector<uint32_t> fPresented;
 	int32_t fPresentedWidth = 0;
 	int32_t fPresentedHeight = 0;

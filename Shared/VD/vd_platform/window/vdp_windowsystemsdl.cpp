@@ -125,6 +125,27 @@ protected:
 		SDL_Surface* target = SDL_GetWindowSurface(fWindow);
 		if (target == nullptr)
 			return;
+		// The window's own 32-bit pixels take the rows as they are; SDL's blit would convert
+		// each pixel.
+		const uint32_t format = target->format->format;
+		const int32_t right = std::min({rect.right, Width(), target->w});
+		const int32_t bottom = std::min({rect.bottom, Height(), target->h});
+		if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888)
+		    && rect.left >= 0 && rect.top >= 0 && right > rect.left && bottom > rect.top) {
+			if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
+				return;
+			for (int32_t y = rect.top; y < bottom; y++) {
+				auto* to = static_cast<uint8_t*>(target->pixels) + ptrdiff_t(y) * target->pitch
+				    + ptrdiff_t(rect.left) * 4;
+				std::memcpy(to, pixels + ptrdiff_t(y) * Width() + rect.left,
+				    size_t(right - rect.left) * 4);
+			}
+			if (SDL_MUSTLOCK(target))
+				SDL_UnlockSurface(target);
+			SDL_Rect area {rect.left, rect.top, right - rect.left, bottom - rect.top};
+			SDL_UpdateWindowSurfaceRects(fWindow, &area, 1);
+			return;
+		}
 		SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels),
 		    Width(), Height(), 32, Width() * 4, SDL_PIXELFORMAT_ARGB8888);
 		if (source == nullptr)
@@ -657,6 +678,11 @@ bool SdlWindowSystem::_Attach(MessagePump& pump)
 	// The primary finger's mouse input comes from the window procedure's default handling of
 	// its pointer messages, as the system's emulation does, not from SDL.
 	SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+	// The window's pixels go to the X server as they are, through shared memory where the
+	// server offers it, and only the rectangles that changed. SDL's default draws the whole
+	// window through its OpenGL renderer at every update, which on a software OpenGL costs
+	// more than the frame. The environment's SDL_FRAMEBUFFER_ACCELERATION still decides.
+	SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 	if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
 		fprintf(stderr, "SDL: %s\n", SDL_GetError());
 		return false;

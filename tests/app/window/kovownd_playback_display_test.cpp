@@ -1,0 +1,151 @@
+// On a real X display (Xvfb in the tests; skipped without one), with the SDL back end: the main
+// window shows the sample while its frame changes the way playback and scrubbing change it, and
+// after each change the screen holds exactly the window's own pixels, though only the changed
+// parts were copied to it.
+#include "window/kovownd.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "application/appprefs.h"
+#include "application/kovo.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/kovomodelstate.h"
+#include "mainlayer/mainlayer.h"
+#include "vd_guibase/shell/vd_resourceimages.h"
+#include "vd_platform/pump/vdp_messagepump.h"
+#include "vd_platform/window/vdp_nativewindow.h"
+// Brings in Xlib: after the framework's headers.
+#include "vd_widgets/support/display_session.h"
+
+#include <X11/Xutil.h>
+
+namespace {
+
+class PlaybackOnDisplay : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		const std::string skip = fSession.Open();
+		if (!skip.empty())
+			GTEST_SKIP() << skip;
+		fDisplay = fSession.X();
+		fSavedState = KovoModelState::Instance();
+		fSavedOpenGL = AppPrefs().disableAllOpenGL;
+		fApp = std::make_unique<Kovo>(fStatus);
+		VD_ResourceImages::Folders folders;
+		folders.images = VD_Path(KOVO_IMAGES_DIR);
+		fImages = std::make_unique<VD_ResourceImages>(folders);
+		SetCurrentResourceImages(fImages.get());
+		AppPrefs().disableAllOpenGL = true;
+		fMain = new KovoWnd(nullptr);
+		fMain->Show();
+		fMain->MoveTo(0, 0);
+		ASSERT_TRUE(fSession.PumpUntil([this] { return fMain->GetHWND()->IsVisible(); }));
+	}
+	void TearDown() override
+	{
+		if (fApp != nullptr) {
+			for (vdp::NativeWindow* window : vdp::NativeWindow::LiveWindows())
+				vdp::NativeWindow::Destroy(window);
+			DisplaySession::Pump();
+			fApp.reset();
+			KovoModelState::Instance() = fSavedState;
+			AppPrefs().disableAllOpenGL = fSavedOpenGL;
+		}
+		SetCurrentResourceImages(nullptr);
+		fSession.Close();
+	}
+
+	// How many of the window's pixels the screen shows otherwise than the window holds them;
+	// -1 when the screen cannot be read.
+	int64_t DifferingFromScreen(const std::string& name)
+	{
+		const vdp::NativeWindow& window = *fMain->GetHWND();
+		XSync(fDisplay, False);
+		XWindowAttributes root {};
+		if (XGetWindowAttributes(fDisplay, DefaultRootWindow(fDisplay), &root) == 0)
+			return -1;
+		// The part of the window on the screen.
+		const int32_t width = std::min(window.Width(), root.width - window.X());
+		const int32_t height = std::min(window.Height(), root.height - window.Y());
+		if (window.X() < 0 || window.Y() < 0 || width <= 0 || height <= 0)
+			return -1;
+		XImage* shown = XGetImage(fDisplay, DefaultRootWindow(fDisplay), window.X(), window.Y(),
+		    unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+		if (shown == nullptr)
+			return -1;
+		KeepScreenshot(shown, width, height, name);
+		int64_t differing = 0;
+		for (int32_t y = 0; y < height; y++) {
+			for (int32_t x = 0; x < width; x++) {
+				const uint32_t held = window.Surface()[size_t(y) * window.Width() + x] & 0xFFFFFFu;
+				differing += (uint32_t(XGetPixel(shown, x, y)) & 0xFFFFFFu) != held;
+			}
+		}
+		XDestroyImage(shown);
+		return differing;
+	}
+
+	// With KOVO_KEEP_SCREENSHOT_DIR set, the screen's part as a PPM file of the name in that
+	// folder, for a comparison by eye or between runs.
+	static void KeepScreenshot(XImage* shown, int32_t width, int32_t height, const std::string& name)
+	{
+		const char* folder = std::getenv("KOVO_KEEP_SCREENSHOT_DIR");
+		if (folder == nullptr || folder[0] == '\0')
+			return;
+		std::ofstream out(std::string(folder) + "/" + name + ".ppm", std::ios::binary);
+		out << "P6\n" << width << " " << height << "\n255\n";
+		for (int32_t y = 0; y < height; y++) {
+			for (int32_t x = 0; x < width; x++) {
+				const unsigned long pixel = XGetPixel(shown, x, y);
+				const char rgb[3] = {char((pixel >> 16) & 0xFF), char((pixel >> 8) & 0xFF),
+				    char(pixel & 0xFF)};
+				out.write(rgb, 3);
+			}
+		}
+	}
+
+	DisplaySession fSession;
+	Display* fDisplay = nullptr;
+	std::unique_ptr<VD_ResourceImages> fImages;
+	KovoModelState fSavedState;
+	bool fSavedOpenGL = false;
+	int32_t fStatus = 0;
+	std::unique_ptr<Kovo> fApp;
+	KovoWnd* fMain = nullptr;
+};
+
+TEST_F(PlaybackOnDisplay, TheScreenHoldsTheWindowsPixelsAfterEachFrameChange)
+{
+	fMain->OpenFile(KOVO_SAMPLE, false);
+	ASSERT_TRUE(fSession.PumpUntil([this] {
+		return fMain->GetMainLayer() != nullptr && fMain->GetMainLayer()->Document() != nullptr;
+	}));
+	fSession.Settle();
+	MainLayer* main = fMain->GetMainLayer();
+	KovoDoc* document = main->Document();
+	ASSERT_GT(fMain->GetHWND()->Width(), 0);
+	// The changes come inside the window's message handling, as a timer tick brings them.
+	for (const int32_t frame : {1, 24, 48, 47}) {
+		SCOPED_TRACE(frame);
+		const int32_t timer = fMain->StartTimer(0.001f, nullptr, 0, [&](VD_Handler*, int32_t) {
+			if (document->CurFrame() == frame)
+				return;
+			document->Refresh(frame, true, false);
+			main->SendMessage(MainLayer::kCurrentFrameChanged);
+		});
+		ASSERT_TRUE(fSession.PumpUntil([&] { return document->CurFrame() == frame; }));
+		fMain->StopTimer(timer);
+		fSession.Settle();
+		EXPECT_EQ(DifferingFromScreen("sample-frame" + std::to_string(frame)), 0);
+	}
+}
+
+} // namespace
