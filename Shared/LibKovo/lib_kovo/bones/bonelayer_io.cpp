@@ -19,7 +19,7 @@ constexpr int32_t kLastIndexOrderVersion = 46;
 // Before this version a group mask is applied again after reading.
 constexpr int32_t kFirstStoredMaskVersion = 32;
 // The source path the read-error texts name.
-constexpr const char* kSourcePath = "Shared/LibKovo/lib_kovo/bonelayer";
+constexpr const char* kBoneIoSourcePath = "Shared/LibKovo/lib_kovo/bonelayer";
 // The metadata parameter that carries the grandpa-bone flag in the line-based form.
 constexpr const char* kGrandpaParameter = "VD_GrandpaBones";
 
@@ -125,7 +125,7 @@ bool BoneLayer::ReadLegacy(VD_IoStream& stream)
 	fOrdered.clear();
 	fSkeleton->Clear();
 
-	const LegacyReadForm form = {kSourcePath, kFirstCheck, false};
+	const LegacyReadForm form = {kBoneIoSourcePath, kFirstCheck, false};
 	int32_t groupMask = fGroupMask;
 	bool groupMaskRead = false;
 	if (!_ReadLegacyBlock(stream, form, groupMask, groupMaskRead)) {
@@ -162,7 +162,7 @@ BoneLayer::LegacyKeywordRead BoneLayer::_ReadLegacyKeyword(VD_IoStream& stream, 
 {
 	if (std::strcmp(key, "skeleton") == 0) {
 		if (!fSkeleton->ReadLegacy(stream)) {
-			(void)SetReadError(stream, kSourcePath, kCheckSkeleton);
+			(void)SetReadError(stream, kBoneIoSourcePath, kCheckSkeleton);
 			return LegacyKeywordRead::kFailed;
 		}
 		return LegacyKeywordRead::kRead;
@@ -171,7 +171,7 @@ BoneLayer::LegacyKeywordRead BoneLayer::_ReadLegacyKeyword(VD_IoStream& stream, 
 		if (std::strcmp(key, entry.legacyKeyword) != 0)
 			continue;
 		if (!(this->*entry.channel).ReadLegacy(stream, true, false)) {
-			(void)SetReadError(stream, kSourcePath, entry.check);
+			(void)SetReadError(stream, kBoneIoSourcePath, entry.check);
 			return LegacyKeywordRead::kFailed;
 		}
 		return LegacyKeywordRead::kRead;

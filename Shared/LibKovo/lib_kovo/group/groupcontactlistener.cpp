@@ -7,7 +7,7 @@
 namespace {
 
 // Physics units per layer unit.
-constexpr float kPhysicsScale = 5.0f;
+constexpr float kContactPhysicsScale = 5.0f;
 
 } // namespace
 
@@ -27,5 +27,5 @@ void GroupContactListener::ContactPersisted(
 	if (pushed.fBody == nullptr || !fGroup.IsLayerValid(field.fLayer))
 		return;
 	const VD_Vector2& force = field.fLayer->PhysicsOptions().fForceVector.CurValue();
-	pushed.fBody->ApplyForce(kPhysicsScale * force.x, kPhysicsScale * force.y, pointX, pointY);
+	pushed.fBody->ApplyForce(kContactPhysicsScale * force.x, kContactPhysicsScale * force.y, pointX, pointY);
 }

@@ -17,7 +17,7 @@ constexpr const char* kMesh3doptionsSourcePath = "Shared/LibKovo/lib_kovo/mesh3d
 
 // Numbers of the failed checks.
 enum : int32_t {
-	kCheckNoWord = 490,
+	kMesh3DCheckNoWord = 490,
 	kCheckShadingMode = 502,
 	kCheckShadingDensity = 503,
 	kCheckShadingColor = 504,
@@ -115,7 +115,7 @@ bool Mesh3DOptions::ReadLegacy(VD_IoStream& stream)
 	VD_String word;
 	for (;;) {
 		if (!stream.ReadWordString(word))
-			return SetReadError(stream, kMesh3doptionsSourcePath, kCheckNoWord);
+			return SetReadError(stream, kMesh3doptionsSourcePath, kMesh3DCheckNoWord);
 		const char* key = word.Buffer();
 		if (std::strcmp(key, "[") == 0 || std::strcmp(key, "{") == 0)
 			continue;

@@ -26,7 +26,7 @@ namespace {
 
 constexpr char kDefaultNote[] = "/Layers/NoteLayer/EmptyNote=Empty note.";
 constexpr const char* kNotelayerSourcePath = "Shared/LibKovo/lib_kovo/notelayer";
-enum : int32_t { kCheckNoWord = 36, kCheckNoteText = 50 };
+enum : int32_t { kNoteCheckNoWord = 36, kCheckNoteText = 50 };
 // The interface's large regular font plus one pixel, with the default metrics.
 constexpr int32_t kNotePixels = 12;
 // The face asked for when the interface fonts are not system faces.
@@ -286,7 +286,7 @@ bool NoteLayer::ReadLegacy(VD_IoStream& stream)
 	VD_String word;
 	for (;;) {
 		if (!stream.ReadWordString(word))
-			return SetReadError(stream, kNotelayerSourcePath, kCheckNoWord);
+			return SetReadError(stream, kNotelayerSourcePath, kNoteCheckNoWord);
 		const char* key = word.Buffer();
 		if (std::strcmp(key, "{") == 0)
 			continue;

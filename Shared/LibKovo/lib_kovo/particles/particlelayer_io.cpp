@@ -14,9 +14,9 @@
 namespace {
 
 // The source path the read-error texts name.
-constexpr const char* kSourcePath = "Shared/LibKovo/lib_kovo/particlelayer";
+constexpr const char* kParticleIoSourcePath = "Shared/LibKovo/lib_kovo/particlelayer";
 // The number the shared group checks count from, so that "expanded" fails as check 245.
-constexpr int32_t kFirstCheck = 223;
+constexpr int32_t kParticleFirstCheck = 223;
 // Older text versions above this one know "use_base_as_source".
 constexpr int32_t kLastVersionWithoutBaseSource = 37;
 
@@ -198,7 +198,7 @@ bool ParticleLayer::ReadLegacy(VD_IoStream& stream)
 	fOrdered.clear();
 	fLoading = true;
 
-	const LegacyReadForm form = {kSourcePath, kFirstCheck, true};
+	const LegacyReadForm form = {kParticleIoSourcePath, kParticleFirstCheck, true};
 	int32_t groupMask = fGroupMask;
 	bool groupMaskRead = false;
 	if (!_ReadLegacyBlock(stream, form, groupMask, groupMaskRead)) {
@@ -217,7 +217,7 @@ ParticleLayer::LegacyKeywordRead ParticleLayer::_ReadLegacyKeyword(
     VD_IoStream& stream, const char* key)
 {
 	const auto failed = [&](int32_t check) {
-		(void)SetReadError(stream, kSourcePath, check);
+		(void)SetReadError(stream, kParticleIoSourcePath, check);
 		return LegacyKeywordRead::kFailed;
 	};
 	struct BoolKey {

@@ -32,7 +32,7 @@ constexpr int32_t kFirstUUIDVersion = 47;
 // The pixels kept around the disc's drawn area in a render.
 constexpr int32_t kWorkMargin = 4;
 
-enum : int32_t { kCheckNoWord = 59, kCheckTargetLayer = 73, kCheckTargetUUID = 79 };
+enum : int32_t { kPatchCheckNoWord = 59, kCheckTargetLayer = 73, kCheckTargetUUID = 79 };
 
 // The place of a layer among its siblings: its parent's children, or the document's top-level
 // layers; -1 when it is not there.
@@ -537,7 +537,7 @@ bool PatchLayer::ReadLegacy(VD_IoStream& stream)
 	VD_String word;
 	for (;;) {
 		if (!stream.ReadWordString(word))
-			return SetReadError(stream, kSourcePath, kCheckNoWord);
+			return SetReadError(stream, kSourcePath, kPatchCheckNoWord);
 		const char* key = word.Buffer();
 		if (std::strcmp(key, "{") == 0)
 			continue;
