@@ -286,11 +286,12 @@ void KovoWnd::_ImportMedia(VD_Message* message)
 	    = (several && paths.size() > 1) || (message->HasKey("oneofmany") && message->GetBool("oneofmany"));
 	document->PrepUndo(static_cast<KovoLayer*>(nullptr));
 	auto* panel = dynamic_cast<MainPanel*>(Panel(mainpanel::kLayers));
+	bool importedByPanel = false;
 	for (const VD_Path& path : paths) {
 		const VD_String major = path.MimeMajorType();
 		if (code == 3149) {
-			if (panel != nullptr) {
-				panel->ImportAudioFile(path.Buffer());
+			if (panel != nullptr && panel->ImportAudioFile(path.Buffer())) {
+				importedByPanel = true;
 				continue;
 			}
 			auto layer = std::make_unique<AudioLayer>();
@@ -303,8 +304,9 @@ void KovoWnd::_ImportMedia(VD_Message* message)
 		}
 		if (major != (code == 3142 ? "image" : "video"))
 			continue;
-		if (panel != nullptr) {
-			panel->ImportFile(path.Buffer(), oneOfMany && code == 3142 ? &fImportPlacement : nullptr);
+		if (panel != nullptr
+		    && panel->ImportFile(path.Buffer(), oneOfMany && code == 3142 ? &fImportPlacement : nullptr)) {
+			importedByPanel = true;
 			continue;
 		}
 		_AddMediaLayer(*document, path, false, true);
@@ -314,7 +316,7 @@ void KovoWnd::_ImportMedia(VD_Message* message)
 		fImportPlacement = 0;
 	document->RefreshCurrent();
 	// Made here instead of by the Layers panel: the announcement its commands make.
-	if (panel == nullptr)
+	if (!importedByPanel)
 		AnnounceNewLayers(*this);
 	else
 		NotifyLayersChanged();

@@ -47,9 +47,10 @@ public:
 	// The panel follows the window's current document (the Tools panel enables its buttons).
 	virtual void UpdateForDocument(KovoDoc*) {}
 	// The Layers panel's imports: one image or movie file (remembered: the batch's placement,
-	// null for a single file), an audio file, and its image-sequence dialog.
-	virtual void ImportFile(const char*, int32_t*) {}
-	virtual void ImportAudioFile(const char*) {}
+	// null for a single file), an audio file, and its image-sequence dialog. A panel that does
+	// not import answers false and the window makes the layer itself.
+	virtual bool ImportFile(const char*, int32_t*) { return false; }
+	virtual bool ImportAudioFile(const char*) { return false; }
 	virtual void ChooseImageSequence() {}
 	// The Layers panel ends the editing of a layer name that is open and forgets the field.
 	virtual void EndRenameEditing() {}
