@@ -692,6 +692,8 @@ private:
 	void _StylesChanged(const char* oldName = nullptr, const char* newName = nullptr) const;
 	// The JSON sections a whole document and an undo snapshot both hold; styles' files are
 	// relative to fileBase.
+	void _WriteJSONProjectSettings(class KovoDocWriter& writer) const;
+	void _ReadJSONProjectSettings(class KovoDocReader& reader);
 	void _WriteJSONAnimatedValues(class KovoDocWriter& writer) const;
 	void _ReadJSONAnimatedValues(class KovoDocReader& reader);
 	void _WriteJSONLayerComps(class KovoDocWriter& writer) const;

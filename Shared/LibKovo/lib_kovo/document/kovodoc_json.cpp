@@ -92,27 +92,7 @@ int32_t KovoDoc::WriteJson(KovoDocWriter& writer, const char* comment, bool with
 	    !fModified && !fModifiedDate.empty() ? fModifiedDate.c_str() : now.Buffer());
 
 	writer.StartObject("project_data");
-	writer.WriteInt("width", fWidth);
-	writer.WriteInt("height", fHeight);
-	writer.WriteInt("start_frame", fStartFrame);
-	writer.WriteInt("end_frame", fEndFrame);
-	writer.Float("fps", fFps);
-	writer.WriteColor("back_color", fBackCol);
-	writer.WriteInt("noise_grain", fNoiseGrain);
-	writer.WriteInt("pixelation", fPixelation);
-	writer.WriteBool("antialiasing", fAntialiasing);
-	writer.WriteBool("depth_sort", fDepthSort);
-	writer.WriteBool("distance_sort", fDistanceSort);
-	writer.WriteBool("depth_of_field", fDepthOfField);
-	writer.Float("focus_distance", fFocusDistance);
-	writer.Float("focus_range", fFocusRange);
-	writer.Float("focus_blur", fFocusBlur);
-	writer.WriteInt("global_render_style_fill_style", fRenderStyle->fFillStyle);
-	writer.WriteInt("global_render_style_line_style", fRenderStyle->fLineStyle);
-	writer.WriteInt("global_render_style_layer_style", fRenderStyle->fLayerStyle);
-	writer.WriteBool("global_render_style_minimize_randomness", fRenderStyle->fMinimizeRandomness);
-	writer.WriteInt("stereo_mode", fStereoMode);
-	writer.Float("stereo_separation", fEyeSeparation);
+	_WriteJSONProjectSettings(writer);
 	writer.WriteBool("extra_swf_frame", fExtraSWFFrame);
 	writer.WriteString("color_palette", fColorPalette.c_str());
 	writer.WritePath("soundtrack", fSoundtrackPath.Buffer());
@@ -210,29 +190,7 @@ void KovoDoc::ReadJson(KovoDocReader& reader, bool acceptNewer)
 		fModifiedDate = text.Buffer();
 
 	reader.ReadObject("project_data", false, [&]() {
-		reader.GetInt("width", fWidth, false);
-		reader.GetInt("height", fHeight, false);
-		reader.GetInt("start_frame", fStartFrame, false);
-		reader.GetInt("end_frame", fEndFrame, false);
-		reader.GetFloat("fps", fFps, false);
-		AcceptReadFps();
-		reader.ReadColor("back_color", fBackCol);
-		reader.GetInt("noise_grain", fNoiseGrain, false);
-		reader.GetInt("pixelation", fPixelation, false);
-		reader.GetBool("antialiasing", fAntialiasing, false);
-		reader.GetBool("depth_sort", fDepthSort, false);
-		reader.GetBool("distance_sort", fDistanceSort, false);
-		reader.GetBool("depth_of_field", fDepthOfField, false);
-		reader.GetFloat("focus_distance", fFocusDistance, false);
-		reader.GetFloat("focus_range", fFocusRange, false);
-		reader.GetFloat("focus_blur", fFocusBlur, false);
-		reader.GetInt("global_render_style_fill_style", fRenderStyle->fFillStyle, false);
-		reader.GetInt("global_render_style_line_style", fRenderStyle->fLineStyle, false);
-		reader.GetInt("global_render_style_layer_style", fRenderStyle->fLayerStyle, false);
-		reader.GetBool(
-		    "global_render_style_minimize_randomness", fRenderStyle->fMinimizeRandomness, false);
-		reader.GetInt("stereo_mode", fStereoMode, false);
-		reader.GetFloat("stereo_separation", fEyeSeparation, false);
+		_ReadJSONProjectSettings(reader);
 		reader.GetBool("extra_swf_frame", fExtraSWFFrame, false);
 		VD_String palette;
 		if (reader.GetString("color_palette", palette, false))
@@ -365,13 +323,41 @@ void KovoDoc::ReadJson(KovoDocReader& reader, bool acceptNewer)
 void KovoDoc::WriteSnapshotSections(KovoDocWriter& writer)
 {
 	writer.StartObject("project_data");
+	// The render settings too, so an undo of Project Settings puts back all it changed.
+	_WriteJSONProjectSettings(writer);
+	writer.EndObject();
+	if (fMetadata.CountKeys() > 0)
+		writer.WriteMessage("metadata", fMetadata);
+	_WriteJSONAnimatedValues(writer);
+	_WriteJSONLayerComps(writer);
+	_WriteJSONStyles(
+	    writer, writer.TargetPath()[0] != '\0' ? writer.TargetPath() : fFilePath.c_str());
+}
+
+void KovoDoc::ReadSnapshotSections(KovoDocReader& reader, bool keepStyles)
+{
+	reader.ReadObject("project_data", false, [&]() {
+		_ReadJSONProjectSettings(reader);
+	});
+	reader.ReadMessage("metadata", fMetadata);
+	_ReadJSONAnimatedValues(reader);
+	fLayerComps.clear();
+	_ReadJSONLayerComps(reader);
+	if (keepStyles)
+		return;
+	fStyles.clear();
+	_ReadJSONStyles(
+	    reader, reader.ProjectPath()[0] != '\0' ? reader.ProjectPath() : fFilePath.c_str());
+}
+
+void KovoDoc::_WriteJSONProjectSettings(KovoDocWriter& writer) const
+{
 	writer.WriteInt("width", fWidth);
 	writer.WriteInt("height", fHeight);
 	writer.WriteInt("start_frame", fStartFrame);
 	writer.WriteInt("end_frame", fEndFrame);
 	writer.Float("fps", fFps);
 	writer.WriteColor("back_color", fBackCol);
-	// The render settings too, so an undo of Project Settings puts back all it changed.
 	writer.WriteInt("noise_grain", fNoiseGrain);
 	writer.WriteInt("pixelation", fPixelation);
 	writer.WriteBool("antialiasing", fAntialiasing);
@@ -387,51 +373,33 @@ void KovoDoc::WriteSnapshotSections(KovoDocWriter& writer)
 	writer.WriteBool("global_render_style_minimize_randomness", fRenderStyle->fMinimizeRandomness);
 	writer.WriteInt("stereo_mode", fStereoMode);
 	writer.Float("stereo_separation", fEyeSeparation);
-	writer.EndObject();
-	if (fMetadata.CountKeys() > 0)
-		writer.WriteMessage("metadata", fMetadata);
-	_WriteJSONAnimatedValues(writer);
-	_WriteJSONLayerComps(writer);
-	_WriteJSONStyles(
-	    writer, writer.TargetPath()[0] != '\0' ? writer.TargetPath() : fFilePath.c_str());
 }
 
-void KovoDoc::ReadSnapshotSections(KovoDocReader& reader, bool keepStyles)
+void KovoDoc::_ReadJSONProjectSettings(KovoDocReader& reader)
 {
-	reader.ReadObject("project_data", false, [&]() {
-		reader.GetInt("width", fWidth, false);
-		reader.GetInt("height", fHeight, false);
-		reader.GetInt("start_frame", fStartFrame, false);
-		reader.GetInt("end_frame", fEndFrame, false);
-		reader.GetFloat("fps", fFps, false);
-		AcceptReadFps();
-		reader.ReadColor("back_color", fBackCol);
-		reader.GetInt("noise_grain", fNoiseGrain, false);
-		reader.GetInt("pixelation", fPixelation, false);
-		reader.GetBool("antialiasing", fAntialiasing, false);
-		reader.GetBool("depth_sort", fDepthSort, false);
-		reader.GetBool("distance_sort", fDistanceSort, false);
-		reader.GetBool("depth_of_field", fDepthOfField, false);
-		reader.GetFloat("focus_distance", fFocusDistance, false);
-		reader.GetFloat("focus_range", fFocusRange, false);
-		reader.GetFloat("focus_blur", fFocusBlur, false);
-		reader.GetInt("global_render_style_fill_style", fRenderStyle->fFillStyle, false);
-		reader.GetInt("global_render_style_line_style", fRenderStyle->fLineStyle, false);
-		reader.GetInt("global_render_style_layer_style", fRenderStyle->fLayerStyle, false);
-		reader.GetBool(
-		    "global_render_style_minimize_randomness", fRenderStyle->fMinimizeRandomness, false);
-		reader.GetInt("stereo_mode", fStereoMode, false);
-		reader.GetFloat("stereo_separation", fEyeSeparation, false);
-	});
-	reader.ReadMessage("metadata", fMetadata);
-	_ReadJSONAnimatedValues(reader);
-	fLayerComps.clear();
-	_ReadJSONLayerComps(reader);
-	if (keepStyles)
-		return;
-	fStyles.clear();
-	_ReadJSONStyles(
-	    reader, reader.ProjectPath()[0] != '\0' ? reader.ProjectPath() : fFilePath.c_str());
+	reader.GetInt("width", fWidth, false);
+	reader.GetInt("height", fHeight, false);
+	reader.GetInt("start_frame", fStartFrame, false);
+	reader.GetInt("end_frame", fEndFrame, false);
+	reader.GetFloat("fps", fFps, false);
+	AcceptReadFps();
+	reader.ReadColor("back_color", fBackCol);
+	reader.GetInt("noise_grain", fNoiseGrain, false);
+	reader.GetInt("pixelation", fPixelation, false);
+	reader.GetBool("antialiasing", fAntialiasing, false);
+	reader.GetBool("depth_sort", fDepthSort, false);
+	reader.GetBool("distance_sort", fDistanceSort, false);
+	reader.GetBool("depth_of_field", fDepthOfField, false);
+	reader.GetFloat("focus_distance", fFocusDistance, false);
+	reader.GetFloat("focus_range", fFocusRange, false);
+	reader.GetFloat("focus_blur", fFocusBlur, false);
+	reader.GetInt("global_render_style_fill_style", fRenderStyle->fFillStyle, false);
+	reader.GetInt("global_render_style_line_style", fRenderStyle->fLineStyle, false);
+	reader.GetInt("global_render_style_layer_style", fRenderStyle->fLayerStyle, false);
+	reader.GetBool(
+	    "global_render_style_minimize_randomness", fRenderStyle->fMinimizeRandomness, false);
+	reader.GetInt("stereo_mode", fStereoMode, false);
+	reader.GetFloat("stereo_separation", fEyeSeparation, false);
 }
 
 void KovoDoc::_WriteJSONAnimatedValues(KovoDocWriter& writer) const
