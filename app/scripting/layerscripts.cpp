@@ -22,12 +22,18 @@ namespace {
 // The registry keys of the environment template and of the modules it reads through to.
 char sTemplateKey;
 char sModulesKey;
+// The registry key of the modal windows' functions.
+char sModalKey;
 
 constexpr const char* kSafeBaseNames[] = {"assert", "error", "ipairs", "next", "pairs", "pcall",
     "print", "rawequal", "rawget", "rawlen", "rawset", "select", "setmetatable", "tonumber",
     "tostring", "type", "unpack", "xpcall", "_VERSION"};
 constexpr const char* kReadOnlyModules[] = {"KOVO", "VD", "math", "string", "table"};
 constexpr const char* kToluaNames[] = {"cast", "type", "isnull"};
+// The interface's modal windows: a layer script runs while a frame is drawn, often with no one
+// to answer, so it may not open them.
+constexpr const char* kModalGuiNames[] = {"SimpleDialog", "OpenFile", "SaveFile", "SelectFolder",
+    "Alert", "PopupDialog"};
 
 int RefuseWrite(lua_State* L)
 {
@@ -52,14 +58,35 @@ int TableMetatable(lua_State* L)
 
 void PushView(lua_State* L, int source, int views);
 
+int RefuseModal(lua_State* L)
+{
+	return luaL_error(L, "VD.GUI.%s - a layer script cannot open windows",
+	    lua_tostring(L, lua_upvalueindex(1)));
+}
+
 // __index of a view: the source's value, a table seen through a view of its own, so that class
-// tables and anything else reached through a module stay read-only too.
+// tables and anything else reached through a module stay read-only too; a modal window's
+// function is replaced by one that refuses.
 int ViewIndex(lua_State* L)
 {
 	lua_pushvalue(L, 2);
 	lua_gettable(L, lua_upvalueindex(1));
-	if (lua_istable(L, -1))
+	if (lua_istable(L, -1)) {
 		PushView(L, lua_gettop(L), lua_upvalueindex(2));
+	} else if (lua_isfunction(L, -1)) {
+		lua_rawgetp(L, LUA_REGISTRYINDEX, &sModalKey);
+		if (lua_istable(L, -1)) {
+			lua_pushvalue(L, -2);
+			lua_rawget(L, -2);
+			const bool modal = lua_isstring(L, -1);
+			if (modal) {
+				lua_pushcclosure(L, &RefuseModal, 1);
+				return 1;
+			}
+			lua_pop(L, 1);
+		}
+		lua_pop(L, 1);
+	}
 	return 1;
 }
 
@@ -130,6 +157,27 @@ int BuildTemplate(lua_State* L)
 	}
 	lua_settop(L, modules);
 	lua_rawsetp(L, LUA_REGISTRYINDEX, &sModulesKey);
+
+	// The modal windows' functions, by function, with their names.
+	lua_newtable(L);
+	const int modal = lua_gettop(L);
+	lua_getfield(L, globals, "VD");
+	if (lua_istable(L, -1)) {
+		lua_getfield(L, -1, "GUI");
+		if (lua_istable(L, -1)) {
+			for (const char* name : kModalGuiNames) {
+				lua_getfield(L, -1, name);
+				if (lua_isfunction(L, -1)) {
+					lua_pushstring(L, name);
+					lua_rawset(L, modal);
+				} else {
+					lua_pop(L, 1);
+				}
+			}
+		}
+	}
+	lua_settop(L, modal);
+	lua_rawsetp(L, LUA_REGISTRYINDEX, &sModalKey);
 	return 0;
 }
 

@@ -321,6 +321,22 @@ TEST_F(LayerScriptRuns, ADestroyedLayerFreesItsScript)
 	EXPECT_EQ(bed.Global(name), "nil");
 }
 
+// The interface's modal windows are script errors for a layer script; its other GUI names read.
+TEST_F(LayerScriptRuns, ALayerScriptCannotOpenTheInterfacesWindows)
+{
+	const char* const calls[] = {"SimpleDialog('x', {})", "OpenFile('x')", "SaveFile('x')",
+	    "SelectFolder('x')", "Alert(0, 'x', '', '', 'OK', nil, nil)", "PopupDialog('x')"};
+	std::string script = "function LayerScript(si)\n";
+	for (const char* call : calls)
+		script += std::string("  print(pcall(function() return VD.GUI.") + call + " end))\n";
+	script += "  print('menu', type(VD.GUI.Menu))\nend\n";
+	first->SetLayerScript(folder.Write("modal.lua", script).c_str());
+	first->RunLayerScript(nullptr);
+	EXPECT_EQ(bed.ConsoleLinesWith("a layer script cannot open windows"),
+	    static_cast<int>(std::size(calls)));
+	EXPECT_EQ(bed.ConsoleLinesWith("menu\tfunction"), 1);
+}
+
 // Requests to the window are script errors for a layer script; nothing reaches the window.
 TEST_F(LayerScriptRuns, ALayerScriptCannotAskTheWindowForFileOperations)
 {
