@@ -242,13 +242,13 @@ void LayerWnd::_BuildNewLayerMenu()
 
 void LayerWnd::_BuildButtons()
 {
-	struct Spec {
+	struct ButtonRow {
 		const char* image;
 		const char* toolTip;
 		int32_t message;
 		VD_Button** field;
 	};
-	const Spec left[] = {
+	const ButtonRow left[] = {
 	    {"layer_new", "/Windows/Layers/NewLayer=New Layer", kNewLayer, &fNewButton},
 	    {"layer_dup", "/Windows/Layers/DuplicateLayer=Duplicate Layer", kDuplicateLayer,
 	        &fDuplicateButton},
@@ -260,12 +260,12 @@ void LayerWnd::_BuildButtons()
 	    {"layer_comp", "/Windows/Layers/LayerComps=Layer Comps", kLayerComps, &fLayerCompsButton},
 	};
 	int32_t x = 0;
-	for (const Spec& spec : left) {
-		auto* button = new VD_Button(GetResourceImage(spec.image, true), Localize(spec.toolTip),
-		    false, spec.message, FOLLOW_LEFT | FOLLOW_TOP);
+	for (const ButtonRow& row : left) {
+		auto* button = new VD_Button(GetResourceImage(row.image, true), Localize(row.toolTip),
+		    false, row.message, FOLLOW_LEFT | FOLLOW_TOP);
 		button->MoveTo(x, 0);
 		AddChild(button);
-		*spec.field = button;
+		*row.field = button;
 		x = button->Frame().right + 1 + kButtonGap;
 	}
 	fSortButton = new VD_Button(GetResourceImage("layer_sort", true),
