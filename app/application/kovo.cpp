@@ -48,6 +48,7 @@
 #include "vd_platform/window/vdp_windowsystem.h"
 #include "vd_platform/window/vdp_windowsystemsdl.h"
 #include "vd_widgets/dialogs/vd_alert.h"
+#include "vd_widgets/widgets/vd_tooltip.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "window/kovownd.h"
 #include "window/layerwnd.h"
@@ -580,6 +581,8 @@ void Kovo::Start(const char* firstDocumentPath)
 
 	// From here on the lower layers' alerts (a failed save, a missing image) show as windows.
 	InstallWidgetAlertHook();
+	// Views ask the widget set for their tool-tip bubbles; without it no tip ever shows.
+	VD_ToolTip::RegisterFactory();
 	CheckPreferencesFormat(GetPrefs());
 	CheckContentFolder();
 	_StartTouchSupport();

@@ -249,6 +249,8 @@ public:
 	VD_DockingView* WindowPanel(int32_t kind) const;
 	// A docked palette changed its size.
 	void PanelResized(VD_DockingView* palette);
+	// A docked palette changed its title: its tab follows.
+	void PanelRetitled(VD_DockingView* palette);
 	void LayoutTabGroups();
 	int32_t MaxDockedTimelineHeight() const;
 

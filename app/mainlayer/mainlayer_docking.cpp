@@ -181,6 +181,14 @@ void MainLayer::PanelResized(VD_DockingView* palette)
 	ArrangePanels();
 }
 
+void MainLayer::PanelRetitled(VD_DockingView* palette)
+{
+	if (palette == nullptr)
+		return;
+	if (VD_TabView* group = _GroupNamed(palette->TabGroupName()))
+		group->SetLabelOfView(palette, palette->GetTitle());
+}
+
 void MainLayer::LayoutTabGroups()
 {
 	for (VD_TabView* group : fDockGroups) {

@@ -192,6 +192,8 @@ void ToolWnd::LayoutToolButtons()
 		// Nothing to scroll outside beginner's mode.
 		_RemoveScrollBar();
 	}
+	if (MainLayer* main = IsDocked() ? _MainLayer() : nullptr)
+		main->PanelRetitled(this);
 	fCellWidth = largeCells ? kToolLayoutBeginnerWidth : kToolLayoutCellWidth;
 	fCellHeight = largeCells ? kToolLayoutBeginnerHeight : kToolLayoutCellHeight;
 	const int32_t columns = Columns();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_guibase/views/vd_dockingview.h"
@@ -21,7 +22,7 @@ class KovoWnd;
 class SwitchLayer;
 class VD_Button;
 class VD_Menu;
-class VD_PixelBuffer;
+struct VD_PixelBuffer;
 class VD_Table;
 class VD_TableColumn;
 class VD_View;
@@ -328,3 +329,7 @@ private:
 	bool fDoubleClickPending = false;
 	bool fDragRegistered = false;
 };
+
+// A modal warning with the text and an OK button over the window that shows view (none when the
+// view is in no window). The error record, when given, goes with the call.
+void ShowWarningAlert(VD_View* view, const char* text, std::unique_ptr<VD_Error> error = nullptr);

@@ -17,6 +17,7 @@
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_layer.h"
 #include "vd_widgets/controls/vd_staticpicture.h"
+#include "vd_widgets/dialogs/vd_alert.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/tables/vd_columnheaderbar.h"
 #include "vd_widgets/tables/vd_tablecolumn.h"
@@ -343,4 +344,14 @@ void LayerWnd::OpenLayerSettings()
 	if (fDoc == nullptr || fDoc->CurrentLayer() == nullptr)
 		return;
 	_SendToMainWindow(kLayerWndStopPlayback);
+}
+
+void ShowWarningAlert(VD_View* view, const char* text, std::unique_ptr<VD_Error> error)
+{
+	VD_AlertInfo info;
+	info.fKind = VD_ALERT_WARNING;
+	info.fMessage = text != nullptr ? text : "";
+	info.fButton1 = VD_STR_OK();
+	VD_DoAlert(view != nullptr ? view->GetWnd() : nullptr, info);
+	error.reset();
 }

@@ -20,10 +20,13 @@
 #include "vd_base/drawing/vd_interfacefonts.h"
 #include "panels/toolwnd_fixture.h"
 #include "vd_base/foundation/vd_message.h"
+#include "vd_guibase/shell/vd_localize.h"
+#include "vd_guibase/shell/vd_stringtable.h"
 #include "vd_guibase/views/vd_dockingwnd.h"
 #include "vd_widgets/controls/vd_shortbutton.h"
 #include "vd_widgets/controls/vd_toolbar.h"
 #include "vd_widgets/scrolling/vd_scrollbar.h"
+#include "vd_widgets/tabs/vd_tabview.h"
 #include "window/mainpanel.h"
 
 namespace {
@@ -134,6 +137,19 @@ std::vector<StubTool> ToolWndTwoGroups()
 	std::vector<StubTool> beta = StubGroup("Beta", 2, 2);
 	tools.insert(tools.end(), beta.begin(), beta.end());
 	return tools;
+}
+
+// The label of the docked panel's tab in its group.
+std::string ToolWndTabLabel(ToolWnd& tools)
+{
+	for (VD_View* up = tools.Parent(); up != nullptr; up = up->Parent()) {
+		auto* group = dynamic_cast<VD_TabView*>(up);
+		for (int32_t i = 0; group != nullptr && i < group->TabCount(); i++) {
+			if (group->ViewAt(i) == &tools)
+				return group->LabelAt(i);
+		}
+	}
+	return "(no tab)";
 }
 
 TEST_F(ToolWndTest, TheWindowsToolsCommandOpensTheRealPanelDocked)
@@ -408,6 +424,31 @@ TEST_F(ToolWndTest, VideoOpensTheTutorialOfTheCurrentTool)
 	EXPECT_EQ(ToolWnd::TutorialId("VD_TransformLayer"), std::string("TLAYER"));
 }
 
+// Under the Japanese interface the Video button never shows, whatever the description shows.
+TEST_F(ToolWndTest, TheJapaneseInterfaceShowsNoVideoButton)
+{
+	TempFolder folder;
+	VD_StringTable japanese;
+	ASSERT_TRUE(japanese.LoadFile(folder.Write("Strings.JA.txt", "/Strings/Locale=JA\n").c_str()));
+	ASSERT_STREQ(japanese.Localize("/Strings/Locale=EN"), "JA");
+	VD_StringTable* saved = CurrentStringTable();
+	SetCurrentStringTable(&japanese);
+	ToolWnd& tools = Open(ToolWndBeginnerSet(), true, true);
+	Send(kToolWndCmd + 1);
+	EXPECT_EQ(tools.ShownDescription(), ToolWnd::kCurrentToolDescription);
+	EXPECT_FALSE(tools.VideoButtonShown());
+	VD_Message over(ToolWnd::kRollover);
+	over.Set("rollover_msg", "21402");
+	tools.HandleMessage(&over);
+	const VD_Point p = tools.ViewToWindow(
+	    VD_Point(tools.DescriptionRect().left + 10, tools.DescriptionRect().top + 10));
+	fFake->InjectMouseMove(fMain->GetHWND(), p.x, p.y);
+	Pump();
+	EXPECT_EQ(tools.ShownDescription(), ToolWnd::kCurrentToolDescription);
+	EXPECT_FALSE(tools.VideoButtonShown());
+	SetCurrentStringTable(saved);
+}
+
 // #pragma mark - The main layer's hooks
 
 TEST_F(ToolWndTest, ChoosingByNameAndByKeyMovesTheCheckMark)
@@ -470,6 +511,7 @@ TEST_F(ToolWndTest, BeginnersModeToggledLaysThePanelOutAgain)
 	Pump();
 	EXPECT_TRUE(KovoModelState::Instance().beginnerMode);
 	EXPECT_STREQ(tools.GetTitle(), "Beginner's Mode Tools");
+	EXPECT_EQ(ToolWndTabLabel(tools), "Beginner's Mode Tools");
 	EXPECT_EQ(tools.Width(), 198);
 	const int32_t titleRow = LargeSecondaryFont->Height() + 5;
 	EXPECT_EQ(tools.Height(), 2 * titleRow + 2 * 41 + 1 + ToolWnd::kDescriptionHeight);
@@ -482,6 +524,7 @@ TEST_F(ToolWndTest, BeginnersModeToggledLaysThePanelOutAgain)
 	Pump();
 	EXPECT_FALSE(KovoModelState::Instance().beginnerMode);
 	EXPECT_STREQ(tools.GetTitle(), "Tools");
+	EXPECT_EQ(ToolWndTabLabel(tools), "Tools");
 	EXPECT_EQ(tools.Width(), 102);
 	EXPECT_FALSE(tools.VideoButtonShown());
 	EXPECT_EQ(tools.DescriptionScrollBar(), nullptr);

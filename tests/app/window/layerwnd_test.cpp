@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "alert_answers.h"
 #include "kovownd_command_fixture.h"
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/document/kovodoc.h"
@@ -973,4 +974,21 @@ TEST_F(LayerWndTest, ToolTipsTintsAndInPlaceEditingFollowThePreferencesAndTheLay
 	for (const char* key : {"LayerNameColumnToolTipDisplay", "LayerTagsColumnDisplaysTooltip",
 	         "LayerCommentsColumnDisplaysTooltip"})
 		Prefs().Remove(key);
+}
+
+// The panel's warnings come over the panel's own window, with the text and one OK button.
+TEST_F(LayerWndTest, AWarningComesOverThePanelsWindowWithOneOkButton)
+{
+	OpenPanel();
+	AlertAnswers answers(fFake);
+	answers.Press(0);
+	ShowWarningAlert(fPanel, "The selected layer failed to be converted to a bone layer.",
+	    std::make_unique<VD_Error>(-1, VD_String("bad data"), "test"));
+	ASSERT_EQ(answers.Seen().size(), 1u);
+	const SeenAlert& seen = answers.Seen()[0];
+	EXPECT_EQ(seen.kind, VD_ALERT_WARNING);
+	EXPECT_EQ(seen.message, "The selected layer failed to be converted to a bone layer.");
+	EXPECT_EQ(seen.buttons, std::vector<std::string>{"OK"});
+	EXPECT_EQ(seen.owner, fPanel->GetWnd()->ClassName());
+	EXPECT_EQ(answers.Pending(), 0u);
 }

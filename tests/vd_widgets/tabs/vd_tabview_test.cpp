@@ -66,6 +66,37 @@ TEST_F(TabViewTest, TextTabsAreTheirLabelPlus16AndImageTabsShareTheLargestWidth)
 	EXPECT_EQ(low.TabHeight(), low.Font()->Height() + 1);
 }
 
+// A docked panel renamed: its tab's label and width follow; image tabs shrink back together.
+TEST_F(TabViewTest, ARenamedViewsTabTakesTheNewLabelAndWidth)
+{
+	VD_TabView text(VD_View::FOLLOW_LEFT, VD_TabView::kTextTabs, kSwitch);
+	VD_Font* font = text.Font();
+	ASSERT_NE(font, nullptr);
+	auto* tools = new Page(10, 10);
+	text.AddTab("Layers", new Page(10, 10));
+	text.AddTab("Tools", tools);
+	text.SetLabelOfView(tools, "Beginner's Mode Tools");
+	EXPECT_STREQ(text.LabelAt(1), "Beginner's Mode Tools");
+	EXPECT_EQ(text.TabWidthAt(1), font->StringWidth("Beginner's Mode Tools") + 16);
+	EXPECT_STREQ(text.LabelAt(0), "Layers");
+	// A view without a tab changes nothing.
+	Page stranger(10, 10);
+	text.SetLabelOfView(&stranger, "Other");
+	text.SetLabelOfView(nullptr, "Other");
+	EXPECT_STREQ(text.LabelAt(0), "Layers");
+	EXPECT_STREQ(text.LabelAt(1), "Beginner's Mode Tools");
+
+	VD_TabView images(VD_View::FOLLOW_LEFT, VD_TabView::kImageTabs, kSwitch);
+	VD_BaseImage icon;
+	ASSERT_EQ(icon.Allocate(32, 32, 32), 0);
+	auto* wide = new Page(10, 10);
+	images.AddTab("A", new Page(10, 10), icon.Buffer());
+	images.AddTab("Preferences and settings", wide, icon.Buffer());
+	images.SetLabelOfView(wide, "B");
+	EXPECT_EQ(images.TabWidthAt(0), 42);
+	EXPECT_EQ(images.TabWidthAt(1), 42);
+}
+
 TEST_F(TabViewTest, ClickingAnotherTabSwitchesAndSendsOnce)
 {
 	auto* tabs = Add(new VD_TabView(VD_View::FOLLOW_LEFT, VD_TabView::kTextTabs, kSwitch), 10, 10);

@@ -110,6 +110,29 @@ int32_t VD_TabView::AddTabAt(const char* label, VD_View* view, VD_PixelBuffer* i
 	return width;
 }
 
+void VD_TabView::SetLabelOfView(VD_View* view, const char* label)
+{
+	for (int32_t i = 0; i < fTabCount; i++) {
+		const size_t slot = size_t(i);
+		if (fViews[slot] != view || view == nullptr)
+			continue;
+		fLabels[slot].Set(label != nullptr ? label : "");
+		if (fKind == kImageTabs) {
+			// Image tabs share the widest width, which may now be smaller.
+			fWidths.fill(0);
+			int32_t width = 0;
+			for (int32_t t = 0; t < fTabCount; t++)
+				width = std::max(width, _TabWidthFor(fLabels[size_t(t)].Buffer()));
+			for (int32_t t = 0; t < fTabCount; t++)
+				fWidths[size_t(t)] = width;
+		} else {
+			fWidths[slot] = _TabWidthFor(fLabels[slot].Buffer());
+		}
+		Draw();
+		return;
+	}
+}
+
 void VD_TabView::InsertTabAtFront(const char* label, VD_View* view)
 {
 	if (fTabCount == 0) {

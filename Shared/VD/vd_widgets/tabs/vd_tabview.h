@@ -40,6 +40,9 @@ public:
 	void RemoveTabWithView(VD_View* view);
 	void SelectTab(int32_t index);
 	void SelectTabWithLabel(const char* label);
+	// Renames the tab that shows the view (a docked panel whose title changed); its width
+	// follows. Nothing for a view without a tab.
+	void SetLabelOfView(VD_View* view, const char* label);
 	void LayoutCurrentView();
 
 	int32_t CurrentTab() const { return fCurrentTab; }
