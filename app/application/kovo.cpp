@@ -150,6 +150,8 @@ Kovo::Kovo(int32_t& exitStatus)
 	SetUnloadableMediaHook(&_UnsupportedMediaReported);
 	// The model's long imports report to the progress panel over the main window.
 	SetGenericProgressHook(&GenericProgress::Update);
+	// Views ask the widget set for their tool-tip bubbles; without it no tip ever shows.
+	VD_ToolTip::RegisterFactory();
 	// The document view's script class comes from this layer: in place before any engine.
 	RegisterKovoViewBinding();
 	RegisterKovoViewScripting();
@@ -581,8 +583,6 @@ void Kovo::Start(const char* firstDocumentPath)
 
 	// From here on the lower layers' alerts (a failed save, a missing image) show as windows.
 	InstallWidgetAlertHook();
-	// Views ask the widget set for their tool-tip bubbles; without it no tip ever shows.
-	VD_ToolTip::RegisterFactory();
 	CheckPreferencesFormat(GetPrefs());
 	CheckContentFolder();
 	_StartTouchSupport();

@@ -12,6 +12,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "vd_base/foundation/vd_alerthook.h"
 #include "vd_guibase/shell/vd_wnd.h"
+#include "vd_guibase/views/vd_tooltipbase.h"
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_platform/window/vdp_windowmessages.h"
 #include "vd_platform/window/vdp_windowsystemfake.h"
@@ -116,6 +117,16 @@ TEST_F(KovoAlertTest, AHookOfItsOwnAnswersInsteadOfAWindow)
 	              "Choose...", "Not Now", "Never"),
 	    2);
 	EXPECT_EQ(OpenAlert(), nullptr);
+}
+
+// The views' tool tips need the widget set's bubble, which the program installs itself.
+TEST_F(KovoAlertTest, TheProgramGivesTheViewsToolTipBubbles)
+{
+	fApp.reset();
+	VD_ToolTipBase::SetFactory(nullptr);
+	ASSERT_EQ(VD_ToolTipBase::Make(), nullptr);
+	fApp = std::make_unique<KovoAlertApp>(fStatus);
+	EXPECT_NE(VD_ToolTipBase::Make(), nullptr);
 }
 
 } // namespace
