@@ -1,5 +1,6 @@
 #include "lib_kovo/group/grouplayer.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,11 +18,12 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_thread.h"
 #include "vd_media/media/vd_psdlayerinfo.h"
+#include "vd_media/media/psd_test_util.h"
 #include "vd_media/media/vd_psdwriter.h"
 
 namespace {
 
-struct PsdTestLayer {
+struct PsdRefreshRecord {
 	const char* name;
 	int32_t id;
 	bool hidden = false;
@@ -63,12 +65,12 @@ protected:
 		std::filesystem::remove_all(fFolder, ignored);
 	}
 
-	void WriteFile(const std::vector<PsdTestLayer>& layers)
+	void WriteFile(const std::vector<PsdRefreshRecord>& layers)
 	{
 		VD_PsdWriter writer;
 		ASSERT_EQ(writer.Open(fPath.c_str()), 0);
 		writer.Begin(8, 8);
-		for (const PsdTestLayer& layer : layers)
+		for (const PsdRefreshRecord& layer : layers)
 			writer.WriteLayerRecord(layer.name, "norm", 255, layer.id, layer.hidden ? 2 : 0);
 		writer.Finish();
 		ASSERT_EQ(writer.CloseFile(), 0);
@@ -86,6 +88,36 @@ protected:
 		(void)group->AddLayer(std::move(image), true);
 		auto* added = static_cast<ImageLayer*>(group->Layer(group->CountLayers() - 1));
 		added->SetSourceImage((fPath + "*" + info.Encode().Buffer() + "*").c_str());
+	}
+
+	// A file of layer "A" over the whole 8 x 8 canvas and layer "B", 3 x 2 pixels at (2, 1).
+	void WriteSmallLayerFile()
+	{
+		PsdTestFile file;
+		file.width = 8;
+		file.height = 8;
+		PsdTestLayer whole;
+		whole.right = 8;
+		whole.bottom = 8;
+		whole.name = "A";
+		PsdTestLayer small;
+		small.left = 2;
+		small.top = 1;
+		small.right = 5;
+		small.bottom = 3;
+		small.name = "B";
+		for (int16_t id : {int16_t(0), int16_t(1), int16_t(2), int16_t(3)}) {
+			whole.channels.push_back(RawChannel(id, std::string(64, char(200))));
+			small.channels.push_back(RawChannel(id, std::string(6, char(200))));
+		}
+		file.layers = {whole, small};
+		file.mergedData.assign(size_t(8 * 8 * 3), char(0x80));
+		const std::string bytes = BuildPsd(file);
+		FILE* out = std::fopen(fPath.c_str(), "wb");
+		ASSERT_NE(out, nullptr);
+		const size_t written = std::fwrite(bytes.data(), 1, bytes.size(), out);
+		ASSERT_EQ(std::fclose(out), 0);
+		ASSERT_EQ(written, bytes.size());
 	}
 
 	void SetStored(const char* text) { group->ApplicationData().Set("psd_layers", text); }
@@ -279,4 +311,33 @@ TEST_F(PsdRefresh, ASwitchLayerFollowsItsFileWhenItIsRead)
 	    "0|1|A~1|2|B");
 	// Taking the file's new layer in while reading is no edit of the document.
 	EXPECT_FALSE(document.IsModified());
+}
+
+TEST_F(PsdRefresh, ALayerTheRefreshAddsHasTheSizeAndPlaceOfItsFileLayer)
+{
+	WriteSmallLayerFile();
+	AddShownLayer(0, -2, "A");
+	SetStored(static_cast<ImageLayer*>(group->Layer(0))->PsdLayerIdentifier().Buffer());
+	group->RefreshFromPsd(true, false);
+	ASSERT_EQ(Shown(), Names({"A", "B"}));
+	auto* added = static_cast<ImageLayer*>(group->Layer(1));
+
+	// 2 layer units are the document's height; the canvas is centred on the origin.
+	const float unit = 2.0f / float(document.Height());
+	const float height = 2.0f * unit;
+	const float width = 3.0f * unit;
+	EXPECT_FLOAT_EQ(added->ImageHeight(), height);
+	EXPECT_FLOAT_EQ(added->ImageWidth(), width);
+	const VD_Vector3 place = added->fTranslation.GetValue(0);
+	EXPECT_FLOAT_EQ(place.x, width / 2.0f - 4.0f * unit + 2.0f * unit);
+	EXPECT_FLOAT_EQ(place.y, 4.0f * unit - height / 2.0f - 1.0f * unit);
+
+	// The same as the layer an import makes from the source alone.
+	ImageLayer imported;
+	imported.SetDocument(&document);
+	imported.SetSourceImage(
+	    (fPath + "*" + added->PsdLayerIdentifier().Buffer() + "*").c_str());
+	EXPECT_FLOAT_EQ(added->ImageWidth(), imported.ImageWidth());
+	EXPECT_FLOAT_EQ(added->ImageHeight(), imported.ImageHeight());
+	EXPECT_FLOAT_EQ(place.y, imported.fTranslation.GetValue(0).y);
 }

@@ -257,8 +257,10 @@ void GroupLayer::_AddPsdImageLayer(const VD_Path& file, VD_PsdReader& reader, in
 	source += "*";
 	source += description.Encode().Buffer();
 	source += "*";
-	image->SetSourceImage(source.c_str());
+	// The size is unset before the source: the source's load sizes and places the layer from
+	// the file, and a load of a picture already there would leave an unset size as it is.
 	image->SetImageSize(-1.0f, -1.0f);
+	image->SetSourceImage(source.c_str());
 	image->LoadImage(32, fDocument);
 	if ((reader.LayerFlags(index) & kPsdHiddenFlag) != 0)
 		image->SetVisible(false);
