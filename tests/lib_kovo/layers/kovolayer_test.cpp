@@ -23,10 +23,10 @@ public:
 
 	void AddAction(const char* name, int32_t pose)
 	{
-		fActionPoses[CountActions()] = pose;
+		fActionPoses.Set(CountActions(), pose);
 		fActions.emplace_back(name);
 	}
-	int32_t ActionPose(int32_t index) const { return fActionPoses[index]; }
+	int32_t ActionPose(int32_t index) const { return fActionPoses.Get(index); }
 	void SetNameText(const char* name) { fName.Set(name); }
 	void SetCurrentAction(const char* name) { fCurrentAction.Set(name); }
 	void SetCurFrameValue(int32_t frame) { fCurFrame = frame; }

@@ -248,24 +248,24 @@ int32_t AnimChannel::ChannelType() const
 AnimChannel* AnimChannel::Innermost()
 {
 	AnimChannel* channel = this;
-	while (channel->fActiveAction != nullptr)
-		channel = channel->fActiveAction;
+	while (channel->fActions.Active() != nullptr)
+		channel = channel->fActions.Active();
 	return channel;
 }
 
 const AnimChannel* AnimChannel::Innermost() const
 {
 	const AnimChannel* channel = this;
-	while (channel->fActiveAction != nullptr)
-		channel = channel->fActiveAction;
+	while (channel->fActions.Active() != nullptr)
+		channel = channel->fActions.Active();
 	return channel;
 }
 
 const AnimChannel* AnimChannel::_Root() const
 {
 	const AnimChannel* channel = this;
-	while (channel->fParent != nullptr)
-		channel = channel->fParent;
+	while (channel->_Parent() != nullptr)
+		channel = channel->_Parent();
 	return channel;
 }
 
@@ -294,8 +294,8 @@ void AnimChannel::_MarkCacheValid(bool playMuted)
 
 void AnimChannel::UpdateCurValue(int32_t frame, bool playMuted)
 {
-	if (fActiveAction != nullptr)
-		fActiveAction->UpdateCurValue(frame, playMuted);
+	if (AnimChannel* active = fActions.Active(); active != nullptr)
+		active->UpdateCurValue(frame, playMuted);
 	if (fCacheValid && frame == fCurFrame && playMuted == fCachePlayMuted)
 		return;
 	fCurFrame = frame;
@@ -829,7 +829,7 @@ const AnimChannel* AnimChannel::_PoseAction(int32_t id) const
 		return nullptr;
 	const AnimChannel* action = root->fActions[static_cast<size_t>(index)].get();
 	// A pose key inside the action it plays would recurse without end.
-	for (const AnimChannel* c = this; c != nullptr; c = c->fParent) {
+	for (const AnimChannel* c = this; c != nullptr; c = c->_Parent()) {
 		if (c == action)
 			return nullptr;
 	}
@@ -951,30 +951,53 @@ AnimChannel* AnimChannel::ActionByName(const char* name) const
 
 void AnimChannel::SetName(const char* name)
 {
-	if (IsEmptyName(name))
-		fName.reset();
-	else if (fName != nullptr)
-		fName->Set(name);
-	else
-		fName = std::make_unique<VD_String>(name);
+	if (IsEmptyName(name)) {
+		if (fIdentity == nullptr)
+			return;
+		if (fIdentity->parent == nullptr)
+			fIdentity.reset();
+		else
+			fIdentity->name.Set("");
+		return;
+	}
+	if (fIdentity == nullptr)
+		fIdentity = std::make_unique<ActionIdentity>();
+	fIdentity->name.Set(name);
+}
+
+void AnimChannel::_SetParent(AnimChannel* parent)
+{
+	if (parent == nullptr) {
+		if (fIdentity == nullptr)
+			return;
+		if (fIdentity->name.IsEmpty())
+			fIdentity.reset();
+		else
+			fIdentity->parent = nullptr;
+		return;
+	}
+	if (fIdentity == nullptr)
+		fIdentity = std::make_unique<ActionIdentity>();
+	fIdentity->parent = parent;
 }
 
 const char* AnimChannel::CurrentAction() const
 {
-	return fActiveAction != nullptr ? fActiveAction->Name() : "";
+	const AnimChannel* active = fActions.Active();
+	return active != nullptr ? active->Name() : "";
 }
 
 void AnimChannel::_AdoptAction(std::unique_ptr<AnimChannel> action, const char* name)
 {
 	action->SetName(name);
-	action->fParent = this;
-	action->fActiveAction = nullptr;
+	action->_SetParent(this);
+	action->fActions.SetActive(nullptr);
 	fActions.push_back(std::move(action));
 }
 
 void AnimChannel::ActivateAction(const char* name)
 {
-	fActiveAction = nullptr;
+	fActions.SetActive(nullptr);
 	_InvalidateCache();
 	if (IsEmptyName(name)) {
 		RefreshCurValue(fCurFrame, fCachePlayMuted);
@@ -994,7 +1017,7 @@ void AnimChannel::ActivateAction(const char* name)
 	// An action starts from the channel's own frame-0 value.
 	if (action->fWhen.empty())
 		action->_KeyFromOther(0, *this, 0);
-	fActiveAction = action;
+	fActions.SetActive(action);
 	RefreshCurValue(fCurFrame, fCachePlayMuted);
 	fLayerChannel = layerChannel;
 }
@@ -1004,7 +1027,7 @@ void AnimChannel::DeleteAction(const char* name)
 	const int32_t index = ActionIndex(name);
 	if (index < 0)
 		return;
-	if (fActiveAction == fActions[static_cast<size_t>(index)].get())
+	if (fActions.Active() == fActions[static_cast<size_t>(index)].get())
 		ActivateAction(nullptr);
 	fActions.erase(fActions.begin() + index);
 	_InvalidateCache();
@@ -1013,7 +1036,6 @@ void AnimChannel::DeleteAction(const char* name)
 void AnimChannel::DeleteAllActions()
 {
 	fLayerChannel = false;
-	fActiveAction = nullptr;
 	fActions.clear();
 	RefreshCurValue(fCurFrame, fCachePlayMuted);
 }
@@ -1058,9 +1080,9 @@ void AnimChannel::InsertActionByReference(const char* name, int32_t frame)
 		return;
 	fLayerChannel = false;
 	AnimChannel* target = this;
-	if (fActiveAction != nullptr) {
+	if (fActions.Active() != nullptr) {
 		target = Innermost();
-		fActiveAction = nullptr;
+		fActions.SetActive(nullptr);
 	}
 	if (target == action)
 		return;
@@ -1121,7 +1143,6 @@ void AnimChannel::CopyFrom(const AnimChannel& other)
 	fMuted = other.fMuted;
 	fLayerChannel = other.fLayerChannel;
 	fBlendMembership = other.fBlendMembership;
-	fActiveAction = nullptr;
 	fActions.clear();
 	_ClearValues();
 	for (size_t i = 0; i < fWhen.size(); i++)
@@ -1131,8 +1152,8 @@ void AnimChannel::CopyFrom(const AnimChannel& other)
 		copy->CopyFrom(*source);
 		copy->_CopyValuesFrom(*source);
 		_AdoptAction(std::move(copy), source->Name());
-		if (other.fActiveAction == source.get())
-			fActiveAction = fActions.back().get();
+		if (other.fActions.Active() == source.get())
+			fActions.SetActive(fActions.back().get());
 	}
 	_CopyExtraFrom(other);
 	_InvalidateCache();
@@ -1285,7 +1306,7 @@ bool AnimChannel::ReadJSON(VD_JSONReader& reader, bool flag, bool actionsOnly)
 		VD_String name;
 		reader.WithObject([&] {
 			reader.GetString("name", name);
-			action->fParent = this;
+			action->_SetParent(this);
 			if (!action->ReadJSON(reader, flag, false))
 				actionsGood = false;
 			return true;
@@ -1294,7 +1315,6 @@ bool AnimChannel::ReadJSON(VD_JSONReader& reader, bool flag, bool actionsOnly)
 		actions.push_back(std::move(action));
 		return true;
 	});
-	fActiveAction = nullptr;
 	fActions.clear();
 	for (std::unique_ptr<AnimChannel>& action : actions) {
 		const VD_String name(action->Name());
@@ -1377,13 +1397,12 @@ bool AnimChannel::ReadLegacy(VD_IoStream& stream, bool withActions, bool keepKey
 
 	// Everything is read into a scratch channel and taken over only when the block is whole.
 	std::unique_ptr<AnimChannel> scratch = NewOfSameKind();
-	scratch->fParent = fParent;
+	scratch->_SetParent(_Parent());
 	if (keepKeys) {
 		scratch->CopyFrom(*this);
 		scratch->_CopyValuesFrom(*this);
 	}
 	scratch->fActions.clear();
-	scratch->fActiveAction = nullptr;
 	bool sawKeys = false;
 	for (;;) {
 		if (!stream.ReadWord(kKeywordSize, word))
@@ -1430,7 +1449,7 @@ bool AnimChannel::ReadLegacy(VD_IoStream& stream, bool withActions, bool keepKey
 				    || !stream.ReadString(name))
 					return LegacyError(stream, "expected action");
 				std::unique_ptr<AnimChannel> action = NewOfSameKind();
-				action->fParent = scratch.get();
+				action->_SetParent(scratch.get());
 				if (!action->ReadLegacy(stream, true, false))
 					return false;
 				if (withActions)
@@ -1446,7 +1465,7 @@ bool AnimChannel::ReadLegacy(VD_IoStream& stream, bool withActions, bool keepKey
 	// Take the scratch channel over; the actions keep their place in this channel.
 	const int32_t curFrame = fCurFrame;
 	const int32_t blend = fBlendMembership;
-	AnimChannel* parent = fParent;
+	AnimChannel* parent = _Parent();
 	const VD_String name(Name());
 	ChannelActionList<AnimChannel> actions = std::move(scratch->fActions);
 	scratch->fActions.clear();
@@ -1457,6 +1476,8 @@ bool AnimChannel::ReadLegacy(VD_IoStream& stream, bool withActions, bool keepKey
 	_CopyValuesFrom(*scratch);
 	if (!withActions) {
 		fActions = std::move(kept);
+		// The copy above left no action active.
+		fActions.SetActive(nullptr);
 	} else {
 		fActions.clear();
 		for (std::unique_ptr<AnimChannel>& action : actions) {
@@ -1466,7 +1487,7 @@ bool AnimChannel::ReadLegacy(VD_IoStream& stream, bool withActions, bool keepKey
 	}
 	fCurFrame = curFrame;
 	fBlendMembership = blend;
-	fParent = parent;
+	_SetParent(parent);
 	SetName(name.Buffer());
 	_InvalidateCache();
 	return true;
@@ -1521,6 +1542,6 @@ void AnimChannel::WriteWebAnimation(VD_IoStream& stream, const VD_Message&) cons
 
 void AnimChannel::_InvalidateCache()
 {
-	for (AnimChannel* channel = this; channel != nullptr; channel = channel->fParent)
+	for (AnimChannel* channel = this; channel != nullptr; channel = channel->_Parent())
 		channel->fCacheValid = false;
 }

@@ -135,13 +135,13 @@ public:
 	int32_t ActionIndex(const char* name) const;
 	AnimChannel* ActionByName(const char* name) const;
 	// The name this channel has as an action ("" for a main channel).
-	const char* Name() const { return fName != nullptr ? fName->Buffer() : ""; }
+	const char* Name() const { return fIdentity != nullptr ? fIdentity->name.Buffer() : ""; }
 	// Null counts as "".
 	void SetName(const char* name);
 	// Null or "" returns to the main keys; otherwise the named action (created when missing)
 	// becomes the one the key operations follow.
 	void ActivateAction(const char* name);
-	AnimChannel* ActiveAction() const { return fActiveAction; }
+	AnimChannel* ActiveAction() const { return fActions.Active(); }
 	// The name of the active action, "" when none.
 	const char* CurrentAction() const;
 	void DeleteAction(const char* name);
@@ -238,15 +238,20 @@ protected:
 	const AnimChannel* _Root() const;
 	// Gives the action a parent and this channel's kind-independent settings.
 	void _AdoptAction(std::unique_ptr<AnimChannel> action, const char* name);
+	// The channel whose action this one is; null for a main channel.
+	AnimChannel* _Parent() const { return fIdentity != nullptr ? fIdentity->parent : nullptr; }
+	void _SetParent(AnimChannel* parent);
 
 	KeyArray<int32_t> fWhen;
 	InterpList fInterp;
-	// Null while the name is "": most channels are no action.
-	std::unique_ptr<VD_String> fName;
+	// The name and parent of a channel that is an action; null for the others (most channels).
+	struct ActionIdentity {
+		VD_String name;
+		AnimChannel* parent = nullptr;
+	};
+	std::unique_ptr<ActionIdentity> fIdentity;
+	// The actions and the active one.
 	ChannelActionList<AnimChannel> fActions;
-	AnimChannel* fActiveAction = nullptr;
-	// The channel whose action this one is; null for a main channel.
-	AnimChannel* fParent = nullptr;
 	int32_t fCurFrame = 0;
 	int32_t fBlendMembership = -1;
 	bool fMuted = false;

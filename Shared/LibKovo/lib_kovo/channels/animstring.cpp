@@ -70,8 +70,8 @@ const VD_String* AnimString::_TextAt(double frame) const
 {
 	if (fMuted)
 		frame = 0.0;
-	if (fActiveAction != nullptr)
-		return static_cast<const AnimString*>(fActiveAction)->_TextAt(frame);
+	if (const AnimChannel* active = fActions.Active(); active != nullptr)
+		return static_cast<const AnimString*>(active)->_TextAt(frame);
 	return _OwnTextAt(frame);
 }
 

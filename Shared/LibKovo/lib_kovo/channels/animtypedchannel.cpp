@@ -423,8 +423,8 @@ template <typename T> T AnimTypedChannel<T>::ValueAt(double frame) const
 {
 	if (fMuted)
 		frame = 0.0;
-	if (fActiveAction != nullptr)
-		return static_cast<const AnimTypedChannel*>(fActiveAction)->ValueAt(frame);
+	if (const AnimChannel* active = this->fActions.Active(); active != nullptr)
+		return static_cast<const AnimTypedChannel*>(active)->ValueAt(frame);
 	return _OwnValueAt(frame);
 }
 
@@ -617,8 +617,8 @@ template <typename T> int32_t AnimTypedChannel<T>::_Dimensions() const
 template <typename T> void AnimTypedChannel<T>::_ComputeCurValue(bool playMuted)
 {
 	const double frame = fMuted && !playMuted ? 0.0 : static_cast<double>(fCurFrame);
-	if (fActiveAction != nullptr)
-		fValue = static_cast<const AnimTypedChannel*>(fActiveAction)->ValueAt(frame);
+	if (const AnimChannel* active = this->fActions.Active(); active != nullptr)
+		fValue = static_cast<const AnimTypedChannel*>(active)->ValueAt(frame);
 	else
 		fValue = _OwnValueAt(frame);
 }

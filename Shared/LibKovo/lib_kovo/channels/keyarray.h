@@ -230,34 +230,57 @@ private:
 	uint32_t fCapacity = 0;
 };
 
-// A channel's actions: most channels have none, so the list is made by its first action.
+// A channel's actions and the one active among them: most channels have none, so the list is
+// made by its first action or activation.
 template <typename C> class ChannelActionList {
 public:
 	using Item = std::unique_ptr<C>;
 
-	size_t size() const { return fItems != nullptr ? fItems->size() : 0; }
+	size_t size() const { return fBlock != nullptr ? fBlock->items.size() : 0; }
 	bool empty() const { return size() == 0; }
-	Item* begin() { return fItems != nullptr ? fItems->data() : nullptr; }
+	Item* begin() { return fBlock != nullptr ? fBlock->items.data() : nullptr; }
 	Item* end() { return begin() + size(); }
-	const Item* begin() const { return fItems != nullptr ? fItems->data() : nullptr; }
+	const Item* begin() const { return fBlock != nullptr ? fBlock->items.data() : nullptr; }
 	const Item* end() const { return begin() + size(); }
-	Item& operator[](size_t index) { return (*fItems)[index]; }
-	const Item& operator[](size_t index) const { return (*fItems)[index]; }
-	Item& back() { return fItems->back(); }
+	Item& operator[](size_t index) { return fBlock->items[index]; }
+	const Item& operator[](size_t index) const { return fBlock->items[index]; }
+	Item& back() { return fBlock->items.back(); }
 	void push_back(Item item)
 	{
-		if (fItems == nullptr)
-			fItems = std::make_unique<std::vector<Item>>();
-		fItems->push_back(std::move(item));
+		if (fBlock == nullptr)
+			fBlock = std::make_unique<Block>();
+		fBlock->items.push_back(std::move(item));
 	}
 	void erase(const Item* position)
 	{
-		fItems->erase(fItems->begin() + (position - fItems->data()));
-		if (fItems->empty())
-			fItems.reset();
+		fBlock->items.erase(fBlock->items.begin() + (position - fBlock->items.data()));
+		_DropIfUnused();
 	}
-	void clear() { fItems.reset(); }
+	// Also forgets the active action.
+	void clear() { fBlock.reset(); }
+
+	C* Active() const { return fBlock != nullptr ? fBlock->active : nullptr; }
+	void SetActive(C* active)
+	{
+		if (active != nullptr && fBlock == nullptr)
+			fBlock = std::make_unique<Block>();
+		if (fBlock == nullptr)
+			return;
+		fBlock->active = active;
+		_DropIfUnused();
+	}
 
 private:
-	std::unique_ptr<std::vector<Item>> fItems;
+	struct Block {
+		std::vector<Item> items;
+		C* active = nullptr;
+	};
+
+	void _DropIfUnused()
+	{
+		if (fBlock->items.empty() && fBlock->active == nullptr)
+			fBlock.reset();
+	}
+
+	std::unique_ptr<Block> fBlock;
 };

@@ -528,10 +528,9 @@ void KovoLayer::_CopyProperties(const KovoLayer& other)
 
 	// The channels now hold the source's actions, so the list starts again from the source's.
 	fActions.clear();
-	std::fill(std::begin(fActionPoses), std::end(fActionPoses), 0);
+	fActionPoses.Clear();
 	for (int32_t i = 0; i < other.CountActions(); i++) {
-		if (i < kMaxActionPoses)
-			fActionPoses[i] = other.fActionPoses[i];
+		fActionPoses.Set(i, other.fActionPoses.Get(i));
 		fActions.push_back(other.fActions[i]);
 	}
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -92,6 +93,53 @@ enum : uint32_t {
 	LDQ_GRAY_UNSELECTED = 4096
 };
 
+// The pose values of a layer's actions, 0 unless set. Most layers have no action, so the table
+// is made by the first value other than 0.
+class KovoActionPoseTable {
+public:
+	static constexpr int32_t kSize = 128;
+
+	KovoActionPoseTable() = default;
+	KovoActionPoseTable(const KovoActionPoseTable& other) { *this = other; }
+	KovoActionPoseTable& operator=(const KovoActionPoseTable& other)
+	{
+		if (&other == this)
+			return *this;
+		fValues.reset();
+		if (other.fValues != nullptr) {
+			fValues = std::make_unique<int32_t[]>(kSize);
+			std::copy_n(other.fValues.get(), kSize, fValues.get());
+		}
+		return *this;
+	}
+
+	// 0 outside the table.
+	int32_t Get(int32_t index) const
+	{
+		return fValues != nullptr && index >= 0 && index < kSize ? fValues[index] : 0;
+	}
+	// Outside the table: nothing.
+	void Set(int32_t index, int32_t value)
+	{
+		if (index < 0 || index >= kSize || (fValues == nullptr && value == 0))
+			return;
+		if (fValues == nullptr)
+			fValues = std::make_unique<int32_t[]>(kSize);
+		fValues[index] = value;
+	}
+	// Moves the values after index one place down; the last keeps its value.
+	void EraseAt(int32_t index)
+	{
+		if (fValues == nullptr || index < 0 || index >= kSize)
+			return;
+		std::copy(fValues.get() + index + 1, fValues.get() + kSize, fValues.get() + index);
+	}
+	void Clear() { fValues.reset(); }
+
+private:
+	std::unique_ptr<int32_t[]> fValues;
+};
+
 // The base of every layer: identity, place in the layer tree, transform and layer-effect
 // channels, actions, display and compositing settings, links, physics options, file references
 // and the caches other parts of the layer keep. A bare KovoLayer (LT_UNKNOWN) draws nothing and
@@ -102,7 +150,7 @@ enum : uint32_t {
 class KovoLayer : public VD_Object {
 public:
 	// Actions with a pose value; later actions get none.
-	static constexpr int32_t kMaxActionPoses = 128;
+	static constexpr int32_t kMaxActionPoses = KovoActionPoseTable::kSize;
 	// The frame of the timeline-marker channel's sentinel key.
 	static constexpr int32_t kMarkerSentinelFrame = -1000000;
 	// All quality bits from LDQ_WIREFRAME to LDQ_LABELS.
@@ -749,7 +797,7 @@ protected:
 	// The action being edited; empty for the main timeline.
 	VD_String fCurrentAction;
 	std::vector<VD_String> fActions;
-	int32_t fActionPoses[kMaxActionPoses] = {};
+	KovoActionPoseTable fActionPoses;
 
 	// Plain settings
 	int32_t fLabelColor = 0;

@@ -439,16 +439,12 @@ int32_t KovoLayer::ActionID(const char* name) const
 
 int32_t KovoLayer::ActionPoseValue(int32_t index) const
 {
-	if (index < 0 || index >= kMaxActionPoses)
-		return 0;
-	return fActionPoses[index];
+	return fActionPoses.Get(index);
 }
 
 void KovoLayer::SetActionPoseValue(int32_t index, int32_t value)
 {
-	if (index < 0 || index >= kMaxActionPoses)
-		return;
-	fActionPoses[index] = value;
+	fActionPoses.Set(index, value);
 }
 
 void KovoLayer::_DropActionDurations()
@@ -486,8 +482,7 @@ void KovoLayer::ActivateAction(const char* name, bool createIfMissing)
 				return;
 			const int32_t before = CountActions();
 			fActions.emplace_back(requested);
-			if (before < kMaxActionPoses)
-				fActionPoses[before] = 0;
+			fActionPoses.Set(before, 0);
 		}
 		changed = !SameName(requested.Buffer(), fCurrentAction.Buffer());
 		fCurrentAction = requested;
@@ -568,8 +563,7 @@ void KovoLayer::DeleteAction(const char* name)
 		const bool cacheValid = _ActionDurationsValid();
 		fActions.erase(fActions.begin() + index);
 		// The last value of the table keeps its value.
-		for (int32_t i = index; i + 1 < kMaxActionPoses; i++)
-			fActionPoses[i] = fActionPoses[i + 1];
+		fActionPoses.EraseAt(index);
 		if (cacheValid) {
 			for (int32_t i = index; i + 1 < fActionDurationCount; i++)
 				fActionDurations[i] = fActionDurations[i + 1];
@@ -613,9 +607,11 @@ void KovoLayer::ReorderAction(const char* name, const char* afterName)
 		// The pose values move through a copy as long as the list, so actions past the fixed
 		// table (which have no value) move in and out of it without reading or writing past it.
 		std::vector<int32_t> poses(static_cast<size_t>(std::max(count, kMaxActionPoses)), 0);
-		std::copy(std::begin(fActionPoses), std::end(fActionPoses), poses.begin());
+		for (int32_t i = 0; i < kMaxActionPoses; i++)
+			poses[size_t(i)] = fActionPoses.Get(i);
 		MoveElement(poses, from, to);
-		std::copy(poses.begin(), poses.begin() + kMaxActionPoses, std::begin(fActionPoses));
+		for (int32_t i = 0; i < kMaxActionPoses; i++)
+			fActionPoses.Set(i, poses[size_t(i)]);
 
 		if (cacheValid) {
 			std::vector<int32_t> durations(
@@ -670,7 +666,7 @@ void KovoLayer::ClearActions()
 {
 	fActions.clear();
 	fCurrentAction.Set("");
-	std::fill(std::begin(fActionPoses), std::end(fActionPoses), 0);
+	fActionPoses.Clear();
 	// Names read afterwards may be other actions of the same count.
 	_DropActionDurations();
 }
@@ -690,8 +686,7 @@ void KovoLayer::CollectActionNames()
 				if (action == nullptr || HasAction(action))
 					continue;
 				fActions.emplace_back(action);
-				if (CountActions() <= kMaxActionPoses)
-					fActionPoses[CountActions() - 1] = 0;
+				fActionPoses.Set(CountActions() - 1, 0);
 			}
 		}
 	}

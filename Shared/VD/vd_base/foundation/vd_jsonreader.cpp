@@ -314,11 +314,10 @@ struct VD_JSONReader::Impl {
 		return value;
 	}
 
-	// A parse and the copy of the text it was made in, whose names and texts point into it.
-	// Readers sharing it only ever read it; a new parse makes a new one.
+	// A parse, holding its own copies of names and texts. Readers sharing it only ever read it;
+	// a new parse makes a new one.
 	struct Parsed {
 		JsonDocument document;
-		std::vector<char> text;
 	};
 	std::shared_ptr<const Parsed> parsed;
 	// The document's own result is not set when the recursive parser built it.
@@ -369,25 +368,13 @@ bool VD_JSONReader::Parse(const char* text, size_t length)
 	auto parse = std::make_shared<Impl::Parsed>();
 	JsonDocument& document = parse->document;
 	fImpl->parseResult = rapidjson::ParseResult();
-	// Parsing a copy in place is faster, chiefly for the names. The copy ends at the first NUL,
-	// so a text holding one, and anything the first parser refuses, takes the bounded path.
-	bool parsed = false;
-	if (std::memchr(text, '\0', length) == nullptr) {
-		std::vector<char>& copy = parse->text;
-		copy.reserve(length + 1);
-		copy.assign(text, text + length);
-		copy.push_back('\0');
-		rapidjson::InsituStringStream input(copy.data());
-		parsed = ParseShallow<rapidjson::kParseInsituFlag>(document, input);
-	}
-	if (!parsed) {
-		parse->text = std::vector<char>();
-		rapidjson::MemoryStream memory(text, length);
-		rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(memory);
-		if (!ParseShallow<rapidjson::kParseDefaultFlags>(document, input)) {
-			document.Parse<rapidjson::kParseIterativeFlag>(text, length);
-			fImpl->parseResult = document;
-		}
+	// Parsed where it lies, names and texts copied into the document (short ones inside their
+	// values): a whole copy of the text to parse in place costs more new memory than it saves.
+	rapidjson::MemoryStream memory(text, length);
+	rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(memory);
+	if (!ParseShallow<rapidjson::kParseDefaultFlags>(document, input)) {
+		document.Parse<rapidjson::kParseIterativeFlag>(text, length);
+		fImpl->parseResult = document;
 	}
 	fImpl->parsed = std::move(parse);
 	if (fImpl->parseResult.IsError())

@@ -104,7 +104,6 @@ VD_Message::VD_Message(int32_t code)
     : fWhat(code)
     , fCount(0)
     , fCapacity(kInitialCapacity)
-    , fParams(std::make_unique<Param[]>(kInitialCapacity))
 {
 }
 
@@ -113,7 +112,6 @@ VD_Message::VD_Message(const VD_Message& other)
     , fWhat(0)
     , fCount(0)
     , fCapacity(kInitialCapacity)
-    , fParams(std::make_unique<Param[]>(kInitialCapacity))
 {
 	Assign(other);
 }
@@ -143,7 +141,10 @@ void VD_Message::Assign(const VD_Message& other)
 {
 	if (&other == this)
 		return;
-	auto params = std::make_unique<Param[]>(other.fCapacity);
+	// An empty message keeps no table: most messages a document holds stay empty.
+	std::unique_ptr<Param[]> params;
+	if (other.fCount > 0)
+		params = std::make_unique<Param[]>(other.fCapacity);
 	for (int32_t i = 0; i < other.fCount; i++) {
 		const Param& source = other.fParams[i];
 		params[i].name.Set(source.name);
@@ -178,6 +179,8 @@ VD_Message::Param& VD_Message::_Slot(const char* name)
 	const int32_t index = IndexOfKey(name);
 	if (index >= 0)
 		return fParams[index];
+	if (fParams == nullptr)
+		fParams = std::make_unique<Param[]>(fCapacity);
 	Param& param = fParams[fCount++];
 	param.name.Set(name);
 	param.sub.reset();
