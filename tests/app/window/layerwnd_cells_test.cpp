@@ -1,6 +1,6 @@
 // The cells of the Layers panel's rows: what the label, visibility and quick-settings cells send
 // when clicked, which rows show the quick-settings icon, the hidden layer's blank picture and the
-// addresses the cells accept.
+// addresses the cells accept; and the tag pop-ups the panel opens at the current row.
 #include "window/layerwnd_cells.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/edittags.h"
 #include "kovownd_command_fixture.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/foundation/vd_message.h"
+#include "vd_widgets/menus/vd_combobox.h"
 #include "vd_widgets/tables/vd_tablecolumn.h"
 #include "vd_widgets/tables/vd_tableview.h"
+#include "vd_widgets/text/vd_textcontrol.h"
 #include "window/layerwnd.h"
 
 namespace {
@@ -186,4 +189,38 @@ TEST_F(LayerCellsTest, ACellTakesOnlyALayerOfThePanelsDocument)
 	eye->SetValueFromObject(&none, false, false);
 	EXPECT_EQ(label->Layer(), fLayers[2]);
 	EXPECT_EQ(eye->Layer(), nullptr);
+}
+
+TEST_F(LayerCellsTest, TheTagButtonsOpenTheirPopUpAtTheCurrentRowInTheirMode)
+{
+	fLayers[1]->SetUserTags("x,y");
+	fLayers[1]->SetUserComments("said");
+	OpenPanel();
+	VD_Message setTags(LayerWnd::kSetTags);
+	fPanel->HandleMessage(&setTags);
+	Pump();
+	EditTagsPopup* tags = fPanel->TagsPopup();
+	ASSERT_NE(tags, nullptr);
+	EXPECT_NE(tags->Window(), nullptr);
+	EXPECT_EQ(tags->CurrentMode(), EditTagsPopup::kSet);
+	EXPECT_STREQ(tags->TagChooser()->Value(), "x,y");
+	tags->TagChooser()->SetValue("z");
+	VD_Message ok(VD_Dialog::MSG_OK);
+	tags->HandleMessage(&ok);
+	EXPECT_STREQ(fLayers[1]->UserTags(), "z");
+
+	VD_Message remove(LayerWnd::kRemoveTags);
+	fPanel->HandleMessage(&remove);
+	Pump();
+	EXPECT_EQ(tags->CurrentMode(), EditTagsPopup::kRemove);
+	VD_Message cancel(VD_Dialog::MSG_CANCEL);
+	tags->HandleMessage(&cancel);
+
+	VD_Message comments(LayerWnd::kSetComments);
+	fPanel->HandleMessage(&comments);
+	Pump();
+	ASSERT_NE(fPanel->CommentsPopup(), nullptr);
+	EXPECT_EQ(fPanel->CommentsPopup()->CurrentMode(), EditTagsPopup::kComments);
+	EXPECT_STREQ(fPanel->CommentsPopup()->TextField()->Value(), "said");
+	fPanel->CommentsPopup()->HandleMessage(&cancel);
 }
