@@ -17,6 +17,7 @@
 #include "mainlayer/kovoview_binding.h"
 #include "mainlayer/mainlayer.h"
 #include "mainlayer/kovoview_scripting.h"
+#include "panels/switchwnd.h"
 #include "panels/toolwnd.h"
 #include "commandline/commandlinerenderer.h"
 #include "dialogs/genericprogress.h"
@@ -606,6 +607,7 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 {
 	LayerWnd::RegisterMaker();
 	RegisterToolsPanel();
+	GroupLayerSelectionWindow::RegisterMaker();
 	auto* window = new KovoWnd(firstDocumentPath);
 	if (window->GetHWND() == nullptr) {
 		std::fprintf(stderr, "%s could not open its main window.\n", fName.Buffer());
@@ -631,6 +633,15 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 	// The Tools, Layers and Timeline panels; a kind without a maker opens nothing.
 	for (int32_t command : {3684, 3685, 3686})
 		window->SendMessage(command);
+	// The panels that were open when the program last closed.
+	if (GetPrefs().GetBool("SwitchWnd_Open"))
+		window->SendMessage(3688);
+	if (GetPrefs().GetBool("LayerCompsView_Open")) {
+		// A docked Layer Comps panel is not brought to the front of its tab group.
+		VD_Message comps(3691);
+		comps.Set("no_tab_restore", "TRUE");
+		window->SendMessage(&comps);
+	}
 	// Documents were given but none opened: an untitled one, not an empty window.
 	if (firstDocumentPath != nullptr && firstDocumentPath[0] != '\0' && window->CountDocuments() == 0)
 		window->NewDocument();

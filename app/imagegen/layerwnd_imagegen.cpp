@@ -1,6 +1,7 @@
 // Draws the Layers panel's images at build time: the kind icons of its rows (16 x 16), the
 // badges drawn over them (8 x 8), the eye and the column header pictures, and the images of its
-// buttons (20 x 20), as PNG files under the images folder given.
+// buttons (20 x 20), with those of the Layer Comps panel, as PNG files under the images folder
+// given.
 //
 //   kovo_layerwnd_imagegen <images folder>
 //
@@ -402,6 +403,91 @@ void HideBonesButton(Picture& p)
 	Path(p, {{10.0f, 13.0f}, {14.0f, 18.0f}});
 }
 
+
+// #pragma mark - Layer Comps panel
+
+void SemiEye(Picture& p)
+{
+	float outline[12][2];
+	for (int32_t i = 0; i < 12; i++) {
+		const float a = float(2.0 * M_PI) * float(i) / 12.0f;
+		outline[i][0] = 8.0f + 6.8f * std::cos(a);
+		outline[i][1] = 8.0f + 3.8f * std::sin(a);
+	}
+	for (int32_t i = 0; i < 12; i++)
+		p.Line(outline[i][0], outline[i][1], outline[(i + 1) % 12][0], outline[(i + 1) % 12][1],
+		    1.6f, kDark);
+	p.Polygon(outline, 12, rgb_color {200, 200, 200, 160});
+	Dot(p, 8.0f, 8.0f, 2.4f, rgb_color {70, 140, 230, 120}, false);
+}
+
+void CompStack(Picture& p)
+{
+	Rect(p, 2.0f, 3.0f, 11.0f, 8.0f);
+	Rect(p, 4.0f, 7.0f, 13.0f, 12.0f, kBlue);
+	Rect(p, 3.0f, 11.0f, 12.0f, 16.0f);
+}
+
+void CompAddButton(Picture& p)
+{
+	CompStack(p);
+	Path(p, {{12.0f, 14.0f}, {19.0f, 14.0f}}, false, kGreen);
+	Path(p, {{15.5f, 10.5f}, {15.5f, 17.5f}}, false, kGreen);
+}
+
+void CompUpdateButton(Picture& p)
+{
+	CompStack(p);
+	Path(p, {{18.0f, 9.0f}, {18.0f, 16.0f}, {13.0f, 16.0f}}, false, kGreen);
+	Path(p, {{15.0f, 14.0f}, {13.0f, 16.0f}, {15.0f, 18.0f}}, false, kGreen);
+}
+
+void CompDeleteButton(Picture& p)
+{
+	CompStack(p);
+	Path(p, {{13.0f, 11.0f}, {19.0f, 17.0f}}, false, kRed);
+	Path(p, {{19.0f, 11.0f}, {13.0f, 17.0f}}, false, kRed);
+}
+
+void ExposeTimelineButton(Picture& p)
+{
+	Rect(p, 2.0f, 4.0f, 18.0f, 16.0f);
+	for (float x : {7.0f, 12.0f})
+		p.Line(x, 4.5f, x, 15.5f, 1.2f, kDark);
+	Rect(p, 7.5f, 8.0f, 12.5f, 12.0f, kBlue);
+}
+
+void AllLayersButton(Picture& p, bool show)
+{
+	Eye(p, 20.0f);
+	if (!show)
+		Path(p, {{3.0f, 17.0f}, {17.0f, 3.0f}}, false, kRed);
+}
+
+void GearButton(Picture& p)
+{
+	for (int32_t i = 0; i < 8; i++) {
+		const float a = float(2.0 * M_PI) * float(i) / 8.0f;
+		p.Line(10.0f + 5.0f * std::cos(a), 10.0f + 5.0f * std::sin(a),
+		    10.0f + 8.5f * std::cos(a), 10.0f + 8.5f * std::sin(a), 3.0f, kLight);
+	}
+	Dot(p, 10.0f, 10.0f, 6.0f);
+	Dot(p, 10.0f, 10.0f, 2.5f, kDark, false);
+}
+
+void NoAutoInclude(Picture& p)
+{
+	Folder(p, false);
+	Path(p, {{3.0f, 14.0f}, {13.0f, 2.0f}}, false, kRed);
+}
+
+void IncludeChildrenHeader(Picture& p)
+{
+	Rect(p, 1.0f, 1.0f, 7.0f, 5.0f);
+	Path(p, {{3.0f, 5.0f}, {3.0f, 9.0f}, {6.0f, 9.0f}});
+	Rect(p, 6.0f, 7.0f, 11.0f, 11.0f, kBlue);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -457,6 +543,19 @@ int main(int argc, char** argv)
 	    {"layer_comp", kButton, kButton, CompButton},
 	    {"layer_sort", kButton, kButton, SortButton},
 	    {"layer_hide_bone_groups", kButton, kButton, HideBonesButton},
+	    {"semivisible_icon", kIcon, kIcon, SemiEye},
+	    {"layer_comp_add", kButton, kButton, CompAddButton},
+	    {"layer_comp_update", kButton, kButton, CompUpdateButton},
+	    {"layer_comp_del", kButton, kButton, CompDeleteButton},
+	    {"layer_comp_expose_visible", kButton, kButton, [](Picture& p) { Eye(p, 20.0f); }},
+	    {"layer_comp_expose_timelinevis", kButton, kButton, ExposeTimelineButton},
+	    {"layer_comps_show_all_layers", kButton, kButton,
+	        [](Picture& p) { AllLayersButton(p, true); }},
+	    {"layer_comps_hide_all_layers", kButton, kButton,
+	        [](Picture& p) { AllLayersButton(p, false); }},
+	    {"Gear", kButton, kButton, GearButton},
+	    {"layer_comp_autoincludenone", kIcon, kIcon, NoAutoInclude},
+	    {"layer_comp_includechildlayers", 12, 12, IncludeChildrenHeader},
 	};
 	return imagegen::DrawAll(folder, recipes) ? 0 : 1;
 }

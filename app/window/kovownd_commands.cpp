@@ -3,6 +3,7 @@
 // carries out itself live here too, with the close test.
 #include "window/kovownd.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -31,7 +32,9 @@
 #include "vd_guibase/shell/vd_shellservices.h"
 #include "vd_media/media/vd_imagefiles.h"
 #include "vd_widgets/dialogs/vd_alert.h"
+#include "vd_guibase/views/vd_dockingview.h"
 #include "window/documenttabwnd.h"
+#include "window/mainpanel.h"
 
 namespace {
 
@@ -670,9 +673,19 @@ bool KovoWnd::_MayClose()
 	if (!VD_Wnd::CanClose() || fFbxBusy != nullptr)
 		return false;
 	if (VD_Message* prefs = UserPrefs()) {
-		// No panel kind has a maker in this program yet: each is written as closed.
-		for (const char* key : kPanelKeys)
-			prefs->Set(key, "FALSE");
+		// Only the Layer Comps and Switch Selection panels exist yet; the others are closed.
+		VD_DockingView* layers = Panel(mainpanel::kLayers);
+		auto* layerHooks = dynamic_cast<MainPanel*>(layers);
+		const bool compsOpen = layerHooks != nullptr && layerHooks->HeldPanel() != nullptr;
+		const bool switchOpen = Panel(mainpanel::kSwitchSelection) != nullptr;
+		for (const char* key : kPanelKeys) {
+			bool open = false;
+			if (std::strcmp(key, "LayerCompsView_Open") == 0)
+				open = compsOpen;
+			else if (std::strcmp(key, "SwitchWnd_Open") == 0)
+				open = switchOpen;
+			prefs->Set(key, open ? "TRUE" : "FALSE");
+		}
 	}
 	while (CountDocuments() > 0) {
 		if (fCurrentDocument == nullptr)

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "dialogs/edittags.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
@@ -409,6 +410,16 @@ void LayerWnd::HandleMessage(VD_Message* message)
 		return;
 	case kSortButton:
 		SetSortingEnabled(fSortButton != nullptr && fSortButton->Value());
+		return;
+	case kAddTags:
+	case kRemoveTags:
+		ShowTagsPopup(code == kRemoveTags);
+		return;
+	case kSetTags:
+		ShowSetTagsPopup();
+		return;
+	case kSetComments:
+		ShowSetCommentsPopup();
 		return;
 	case kColumnHeaderPress:
 		ShowColumnsMenu(message);

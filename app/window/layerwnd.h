@@ -15,6 +15,7 @@
 #include "window/mainpanel.h"
 
 class DragInfo;
+class EditTagsPopup;
 class GroupLayer;
 class KovoDoc;
 class KovoLayer;
@@ -51,6 +52,8 @@ public:
 	static constexpr int32_t kFirstColumnToggle = 5110;
 	static constexpr int32_t kLastColumnToggle = 5117;
 	static constexpr int32_t kRenameRefresh = 5120;
+	static constexpr int32_t kAddTags = 5124;
+	static constexpr int32_t kRemoveTags = 5125;
 	static constexpr int32_t kSetTags = 5126;
 	static constexpr int32_t kSetComments = 5127;
 	static constexpr int32_t kFirstSwitchChild = 5144;
@@ -256,6 +259,13 @@ public:
 	void RevealLayerRow(KovoLayer* layer);
 	void SetSwitchChild(SwitchLayer* switchLayer, int32_t index);
 	void OpenLayerSettings();
+
+	// ---- Tag pop-ups, opened at the middle of the current layer's row ----
+	void ShowSetCommentsPopup();
+	void ShowSetTagsPopup();
+	void ShowTagsPopup(bool remove);
+	EditTagsPopup* TagsPopup() const { return fTagsPopup.get(); }
+	EditTagsPopup* CommentsPopup() const { return fCommentsPopup.get(); }
 	int32_t RenameTimer() const { return fRefreshTimer; }
 
 private:
@@ -328,6 +338,11 @@ private:
 	bool fFiltering = false;
 	bool fDoubleClickPending = false;
 	bool fDragRegistered = false;
+
+	// Made on first use, kept until the panel goes.
+	std::unique_ptr<EditTagsPopup> fTagsPopup;
+	std::unique_ptr<EditTagsPopup> fCommentsPopup;
+	void _OpenTagsPopup(EditTagsPopup& popup);
 };
 
 // A modal warning with the text and an OK button over the window that shows view (none when the

@@ -30,6 +30,7 @@
 #include "vd_widgets/tables/vd_tableview.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "vd_widgets/widgets/vd_widgetmetrics.h"
+#include "window/layerwnd_cells.h"
 
 namespace {
 
@@ -193,14 +194,14 @@ VD_TableColumn* LayerWnd::MakeColumn(const char* identifier, bool& defaulted)
 		return width;
 	};
 	if (std::strcmp(identifier, "Label") == 0) {
-		auto* cell = new VD_StaticPicture(BlankImage(), nullptr, FOLLOW_LEFT | FOLLOW_TOP);
+		auto* cell = new LabelControl(fTable, 5075, FOLLOW_LEFT | FOLLOW_TOP);
 		cell->SetSize(12, 12);
 		return _NewColumn(identifier, headerPicture("layer_label", true), cell, 26, 0,
 		    kLayerWndCentred, kLayerWndCentred);
 	}
 	if (std::strcmp(identifier, "Visibility") == 0) {
-		auto* cell = new VD_StaticPicture(BlankImage(), nullptr, FOLLOW_LEFT | FOLLOW_TOP);
-		cell->SetSize(BlankImage()->width + 10, BlankImage()->height);
+		auto* cell = new VisibilityControl(
+		    fTable, fIcons[kVisibleIcon], BlankImage(), FOLLOW_LEFT | FOLLOW_TOP);
 		return _NewColumn(identifier, headerPicture("visible_icon_small", false), cell,
 		    LayerWndWidthOf(fIcons[kVisibleIcon]) + 14, 0, kLayerWndCentred, kLayerWndCentred);
 	}
@@ -215,8 +216,8 @@ VD_TableColumn* LayerWnd::MakeColumn(const char* identifier, bool& defaulted)
 		    width, VD_TableColumn::kUserResizable, kLayerWndTopLeft, kLayerWndTopLeft);
 	}
 	if (std::strcmp(identifier, "QuickSettings") == 0) {
-		auto* cell
-		    = new VD_StaticPicture(fIcons[kQuickSettings], nullptr, FOLLOW_LEFT | FOLLOW_TOP);
+		auto* cell = new QuickSettingsControl(
+		    fTable, fIcons[kQuickSettings], BlankImage(), FOLLOW_LEFT | FOLLOW_TOP);
 		return _NewColumn(identifier, headerPicture("quicksettings", true), cell,
 		    LayerWndWidthOf(fIcons[kQuickSettings]) + 6, 0, kLayerWndCentred,
 		    kLayerWndRightCentred);

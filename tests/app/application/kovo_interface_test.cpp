@@ -1078,3 +1078,35 @@ TEST_F(KovoUiOnDisplay, AScriptCopiesAndPastesThePointsOfTheNewDocument)
 }
 
 } // namespace
+
+// The Switch Selection panel remembered as open comes back at the start: a floating window of
+// its own with its message (the sample's current layer is no switch layer), and the close test
+// remembers it as open again.
+TEST_F(KovoUiOnDisplay, TheSwitchSelectionPanelRememberedOpenFloatsWithItsMessage)
+{
+	std::ofstream(SettingsFile(), std::ios::binary | std::ios::app)
+	    << "\"SwitchWnd_Open\"\t\"TRUE\"\n";
+	const std::string copy = fFolder.File("switch sample.kovoproj");
+	std::filesystem::copy_file(KOVO_SAMPLE, copy);
+	ASSERT_TRUE(Start({copy}));
+	const Placed main = FindPlaced("switch sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
+	ASSERT_NE(main.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	const Placed panel = FindPlaced("Switch Selection", std::chrono::seconds(30));
+	ASSERT_NE(panel.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	EXPECT_NE(panel.id, main.id);
+	EXPECT_GE(panel.width, 300);
+
+	// The message's letters: more than the background's few colours in the panel's middle band.
+	const std::string shot = fFolder.File("switch.png");
+	int colours = -1;
+	for (int attempt = 0; attempt < 100 && colours < 8; attempt++) {
+		(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
+		colours = KovoUiColourCount(shot, panel.left + 4, panel.top + panel.height / 2 - 12,
+		    panel.width - 8, 24);
+		if (colours < 8)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	EXPECT_GE(colours, 8) << shot;
+	const std::string settings = KeepShotAndClose(shot, main.id);
+	EXPECT_NE(settings.find("\"SwitchWnd_Open\"\t\"TRUE\"\n"), std::string::npos) << settings;
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kovownd_command_fixture.h"
+#include "panels/switchwnd.h"
 #include "vd_guibase/views/vd_dockingview.h"
 #include "vd_widgets/tabs/vd_tabbar.h"
 #include "window/documenttabwnd.h"
@@ -212,3 +213,33 @@ TEST_F(PanelCommandsTest, TheTabBarListsEveryDocumentWithTheCurrentOneSelected)
 }
 
 } // namespace
+
+TEST_F(PanelCommandsTest, TheCloseTestWritesWhetherTheSwitchAndLayerCompsPanelsAreOpen)
+{
+	GroupLayerSelectionWindow::RegisterMaker();
+	const char* const others[]
+	    = {"KeyframeDlog_Open", "StyleWnd_Open", "LibraryDockingView_Open", "PoseBlendDlog_Open",
+	        "ActionWnd_Open"};
+	// Neither open: both written as closed.
+	ASSERT_TRUE(fMain->CanClose());
+	EXPECT_EQ(Pref("SwitchWnd_Open"), "FALSE");
+	EXPECT_EQ(Pref("LayerCompsView_Open"), "FALSE");
+
+	Command(3688);
+	VD_DockingView* switchPanel = Panel(mainpanel::kSwitchSelection);
+	ASSERT_NE(switchPanel, nullptr);
+	EXPECT_TRUE(switchPanel->IsKindOf("GroupLayerSelectionWindow"));
+	// The Switch Selection panel always floats.
+	EXPECT_TRUE(switchPanel->IsFloating());
+	Command(3691);
+	ASSERT_TRUE(fMain->CanClose());
+	EXPECT_EQ(Pref("SwitchWnd_Open"), "TRUE");
+	EXPECT_EQ(Pref("LayerCompsView_Open"), "TRUE");
+	for (const char* key : others)
+		EXPECT_EQ(Pref(key), "FALSE") << key;
+
+	Command(3688);
+	EXPECT_EQ(Panel(mainpanel::kSwitchSelection), nullptr);
+	ASSERT_TRUE(fMain->CanClose());
+	EXPECT_EQ(Pref("SwitchWnd_Open"), "FALSE");
+}

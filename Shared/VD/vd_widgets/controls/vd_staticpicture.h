@@ -67,6 +67,9 @@ public:
 	void SetHighlighted(bool highlighted) override;
 	void DrawContent(VD_Graphics* graphics) override;
 	virtual void SizeToContent();
+	// A table hands presses to a picture cell only when it takes them itself; otherwise a
+	// picture stands for its caption.
+	virtual bool WantsCellPresses() const { return false; }
 
 	// A null message does nothing. Badge records named in the message are copied: the sender
 	// keeps its own.

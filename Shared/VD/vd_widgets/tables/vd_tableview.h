@@ -229,6 +229,12 @@ public:
 	void SetColors(const rgb_color* background, const rgb_color* stripe, const rgb_color* selection,
 	    const rgb_color* grid, const rgb_color* canvas);
 	rgb_color SecondarySelectionColor() const;
+	// The background of the row at a visible index (the stripe colour on odd rows when rows
+	// are striped), before the delegate's own colour.
+	rgb_color RowBackgroundColor(int32_t visibleIndex) const
+	{
+		return fStripedRows && visibleIndex % 2 == 1 ? *fStripeColor : *fBackgroundColor;
+	}
 
 	// Input.
 	bool AcceptsFocus() override { return false; }

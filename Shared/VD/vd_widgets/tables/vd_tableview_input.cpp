@@ -192,7 +192,8 @@ void VD_Table::DispatchMouseDown(
 	mouseTarget = fCellsView;
 	fCellsView->mouseTarget = container;
 	VD_View* cellView = column->CellViewAt(position);
-	if (auto* picture = dynamic_cast<VD_StaticPicture*>(cellView)) {
+	auto* picture = dynamic_cast<VD_StaticPicture*>(cellView);
+	if (picture != nullptr && !picture->WantsCellPresses()) {
 		// A picture stands for its caption, and only under the pointer.
 		VD_View* caption = picture->CaptionField();
 		cellView = nullptr;
