@@ -342,5 +342,10 @@ void LayerWnd::OpenLayerSettings()
 {
 	if (fDoc == nullptr || fDoc->CurrentLayer() == nullptr)
 		return;
+	if (!LayerSettingsFontAccepted(fDoc->CurrentLayer())) {
+		CloseLayerSettings();
+		return;
+	}
 	_SendToMainWindow(kLayerWndStopPlayback);
+	ShowLayerSettings();
 }
