@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dialogs/edittags.h"
+#include "dialogs/layersettings.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
@@ -151,6 +152,7 @@ LayerWnd::~LayerWnd()
 		bindings->Rebuild();
 	}
 	VD_NotificationCenter::Get()->RemoveObserver(this);
+	CloseLayerSettings();
 	_StopRefreshTimer();
 	if (VD_Wnd* window = GetWnd(); window != nullptr && fDragRegistered)
 		window->UnregisterDropHandler(fTable);
@@ -382,6 +384,8 @@ void LayerWnd::HandleMessage(VD_Message* message)
 {
 	if (message == nullptr)
 		return;
+	if (HandleLayerSettingsMessage(message))
+		return;
 	const int32_t code = message->fWhat;
 	switch (code) {
 	case kPanelsUpdate:
@@ -490,6 +494,7 @@ void LayerWnd::Draw()
 
 void LayerWnd::FloatingWindowClosed()
 {
+	CloseLayerSettings();
 	if (fOwner != nullptr)
 		fOwner->ForgetWindow(this);
 }
@@ -502,6 +507,7 @@ void LayerWnd::GetSizeLimits(VD_Point& minimum, VD_Point& maximum)
 
 void LayerWnd::DockingChanged()
 {
+	CloseLayerSettings();
 	if (fNewLayerMenu != nullptr)
 		fNewLayerMenu->CloseWithSubmenus();
 	VD_DockingView::DockingChanged();

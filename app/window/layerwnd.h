@@ -20,6 +20,7 @@ class GroupLayer;
 class KovoDoc;
 class KovoLayer;
 class KovoWnd;
+class LayerDlog;
 class SwitchLayer;
 class VD_Button;
 class VD_Menu;
@@ -148,7 +149,8 @@ public:
 
 	// MainPanel.
 	void UpdateForDocument(KovoDoc* document) override;
-	bool SettingsShown() const override { return false; }
+	// The Layer Settings dialog is open.
+	bool SettingsShown() const override;
 	void EndRenameEditing() override;
 	// The sort-by-column toggle and sort column a document's view keeps (the Name column is
 	// made the sort column when there is none), and given back.
@@ -266,6 +268,17 @@ public:
 	void ShowTagsPopup(bool remove);
 	EditTagsPopup* TagsPopup() const { return fTagsPopup.get(); }
 	EditTagsPopup* CommentsPopup() const { return fCommentsPopup.get(); }
+	// The open Layer Settings dialog; null when none.
+	LayerDlog* SettingsDialog() const { return fSettings.get(); }
+	// The Layer Settings messages (open 5000, close 5001, a modeless dialog closed); whether the
+	// message was one of them and was handled.
+	bool HandleLayerSettingsMessage(VD_Message* message);
+	// Closes an open Layer Settings dialog without applying and forgets it.
+	void CloseLayerSettings();
+	// Brings the open dialog forward, or makes one for the current layer and opens it modeless.
+	void ShowLayerSettings();
+	// A text layer whose font is not installed asks first; whether the user went on.
+	static bool LayerSettingsFontAccepted(KovoLayer* layer);
 	int32_t RenameTimer() const { return fRefreshTimer; }
 
 private:
@@ -343,6 +356,10 @@ private:
 	std::unique_ptr<EditTagsPopup> fTagsPopup;
 	std::unique_ptr<EditTagsPopup> fCommentsPopup;
 	void _OpenTagsPopup(EditTagsPopup& popup);
+	// The Layer Settings dialog while open; a closed one is kept until the next opening, as
+	// its window still refers to it while it goes.
+	std::unique_ptr<LayerDlog> fSettings;
+	std::unique_ptr<LayerDlog> fClosedSettings;
 };
 
 // A modal warning with the text and an OK button over the window that shows view (none when the

@@ -343,7 +343,12 @@ void LayerWnd::OpenLayerSettings()
 {
 	if (fDoc == nullptr || fDoc->CurrentLayer() == nullptr)
 		return;
+	if (!LayerSettingsFontAccepted(fDoc->CurrentLayer())) {
+		CloseLayerSettings();
+		return;
+	}
 	_SendToMainWindow(kLayerWndStopPlayback);
+	ShowLayerSettings();
 }
 
 void ShowWarningAlert(VD_View* view, const char* text, std::unique_ptr<VD_Error> error)

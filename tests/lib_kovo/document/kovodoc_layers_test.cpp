@@ -6,6 +6,9 @@
 #include <string>
 
 #include "lib_kovo/anim_test_support.h"
+#include "lib_kovo/bones/bonelayer.h"
+#include "lib_kovo/meshlayer_test_util.h"
+#include "lib_kovo/particles/particlelayer.h"
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/image/imagelayer.h"
 #include "lib_kovo/vector/meshlayer.h"
@@ -412,4 +415,58 @@ TEST(KovoDocCollectTest, LivePhysicsNeedsAnUnbakedGroupWithPhysicsOn)
 	EXPECT_TRUE(document.HasLivePhysics(0));
 	physics->UseBakedPhysics(true);
 	EXPECT_FALSE(document.HasLivePhysics(0));
+}
+
+namespace {
+
+// A vector layer holding one filled polygon with the given number of corners (none: no shape).
+std::unique_ptr<MeshLayer> KovoDocLayersWarpMesh(const char* name, int32_t corners)
+{
+	auto layer = std::make_unique<MeshLayer>();
+	layer->SetName(name);
+	if (corners > 0) {
+		std::vector<VD_Vector2> points;
+		for (int32_t i = 0; i < corners; i++)
+			points.emplace_back(float(i % 2), float(i / 2 + i % 3));
+		AddMeshShape(*layer->Mesh(), AddMeshPolygon(*layer->Mesh(), points, true), true);
+	}
+	return layer;
+}
+
+} // namespace
+
+TEST(KovoDocCollectTest, SmartWarpMeshesAreQuadOrTriangleVectorLayersDepthFirst)
+{
+	KovoDoc document;
+	MeshLayer* top = Add(document, KovoDocLayersWarpMesh("top", 4));
+	Add(document, KovoDocLayersWarpMesh("pentagon", 5));
+	Add(document, KovoDocLayersWarpMesh("empty", 0));
+	auto group = std::make_unique<GroupLayer>();
+	MeshLayer* inGroup = Add(*group, KovoDocLayersWarpMesh("in group", 3));
+	auto bone = std::make_unique<BoneLayer>();
+	MeshLayer* inBone = Add(*bone, KovoDocLayersWarpMesh("in bone", 4));
+	auto particles = std::make_unique<ParticleLayer>();
+	MeshLayer* inParticles = Add(*particles, KovoDocLayersWarpMesh("in particles", 4));
+	Add(*bone, std::move(particles));
+	GroupLayer* boneRaw = Add(*group, std::move(bone));
+	MeshLayer* afterBone = Add(*group, KovoDocLayersWarpMesh("after bone", 4));
+	Add(document, std::move(group));
+	Add(document, LayerNamed("plain"));
+
+	VD_ArrayList list;
+	KovoLayer stray;
+	list.Append(&stray);
+	document.CollectSmartWarpMeshes(list);
+	ASSERT_EQ(list.Count(), 5);
+	EXPECT_EQ(list.ItemAt(0), top);
+	EXPECT_EQ(list.ItemAt(1), inGroup);
+	EXPECT_EQ(list.ItemAt(2), inBone);
+	EXPECT_EQ(list.ItemAt(3), inParticles);
+	EXPECT_EQ(list.ItemAt(4), afterBone);
+
+	// With a group the list is added to and only the group's subtree is walked.
+	document.CollectSmartWarpMeshes(list, boneRaw);
+	ASSERT_EQ(list.Count(), 7);
+	EXPECT_EQ(list.ItemAt(5), inBone);
+	EXPECT_EQ(list.ItemAt(6), inParticles);
 }

@@ -354,3 +354,23 @@ TEST(KovoDocTimeTest, DocumentWideKeyCommandsReachTheCamera)
 	document.UnmuteAllChannels();
 	EXPECT_FALSE(document.fCameraZoom.IsMuted());
 }
+
+TEST(KovoDocTimeTest, RebuildDepthOrderTakesTheTreesOrderThenSortsByDepth)
+{
+	KovoDoc document;
+	AddAt(document, "a", 0.0f);
+	KovoLayer* b = AddAt(document, "b", -2.0f);
+	AddAt(document, "c", 1.0f);
+	EXPECT_EQ(DrawingOrder(document), "abc");
+
+	// A move that skips the rebuild leaves the drawing order behind the tree.
+	std::unique_ptr<KovoLayer> moved = document.RemoveLayer(b, false);
+	document.InsertLayer(std::move(moved), document.Layer(1), true, false);
+	EXPECT_EQ(DrawingOrder(document), "ac");
+	document.RebuildDepthOrder();
+	EXPECT_EQ(DrawingOrder(document), "acb");
+
+	document.SetDepthSortOn(true);
+	document.RebuildDepthOrder();
+	EXPECT_EQ(DrawingOrder(document), "bac");
+}

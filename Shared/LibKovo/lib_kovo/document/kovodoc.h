@@ -233,6 +233,10 @@ public:
 	void CollectMovieLayers(VD_ArrayList& list) const;
 	// Audio layers and image layers whose movie has a sound track.
 	void CollectSoundLayers(VD_ArrayList& list) const;
+	// The vector layers whose filled shapes are all quads or triangles (the layers a smart warp
+	// can use), depth first through group-like layers in child order. Without a group the list
+	// is emptied and the whole tree walked; with one, its subtree is appended.
+	void CollectSmartWarpMeshes(VD_ArrayList& list, const GroupLayer* group = nullptr) const;
 	int32_t CountMovieLayers() const;
 	// Visits the 3D layers before a render; always false.
 	bool Scan3DLayers() const;
@@ -301,6 +305,8 @@ public:
 	// Orders the drawing order by depth from the eye when depth sorting is on.
 	void DepthSort();
 	void RebuildSortedLayers();
+	// The top-level drawing order made again from the root group, then depth-sorted.
+	void RebuildDepthOrder() { RebuildSortedLayers(); }
 
 	// Styles
 	int32_t CountStyles() const { return static_cast<int32_t>(fStyles.size()); }

@@ -488,6 +488,18 @@ void KovoDoc::CollectSoundLayers(VD_ArrayList& list) const
 	CollectWhere(*fRoot, list, [](const KovoLayer& layer) { return layer.IsAudioType(); });
 }
 
+void KovoDoc::CollectSmartWarpMeshes(VD_ArrayList& list, const GroupLayer* group) const
+{
+	if (group == nullptr) {
+		list.RemoveAll();
+		group = fRoot.get();
+	}
+	CollectWhere(*group, list, [](const KovoLayer& layer) {
+		return layer.LayerType() == LT_VECTOR
+		    && static_cast<const MeshLayer&>(layer).FilledShapesAreQuadsOrTriangles();
+	});
+}
+
 int32_t KovoDoc::CountMovieLayers() const
 {
 	VD_ArrayList list;

@@ -1,0 +1,441 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "vd_base/foundation/vd_arraylist.h"
+#include "vd_base/foundation/vd_string.h"
+#include "vd_widgets/dialogs/vd_dialog.h"
+#include "vd_widgets/widgets/vd_animatedwidget.h"
+
+class KovoDoc;
+class KovoLayer;
+class LayerDlog;
+class VD_Button;
+class VD_CheckBox;
+class VD_ColorSwatch;
+class VD_AngleWidget;
+class VD_ComboBox;
+class VD_DynamicText;
+class VD_LayoutView;
+class VD_Menu;
+class VD_PopupMenu;
+class VD_RadioButton;
+class VD_TabView;
+class VD_TextControl;
+class VD_Wnd;
+
+// One group of a page's widgets as the apply sees it: the values the widgets show, the values
+// they showed right after the last load (after the load's own rounding and clamping), the
+// tolerance of the comparison and the writer. A group reaches a target when copy-all is on or
+// when any of its values differs from the remembered one, so an untouched widget never
+// overwrites another selected layer's own value.
+struct LayerSettingsGroup {
+	struct Values {
+		std::vector<double> numbers;
+		VD_String text;
+	};
+
+	const char* name = "";
+	std::function<void(Values&)> shown;
+	// Numbers differ when apart by the tolerance or more (exactly: when not equal).
+	double tolerance = 0.0;
+	// Copy-all leaves the group alone unless it changed (the name).
+	bool copiedByCopyAll = true;
+	std::function<void(KovoLayer* target)> write;
+	Values remembered;
+
+	void Remember();
+	bool Changed() const;
+	// Writes the group when copyAll or changed; whether it wrote.
+	bool ApplyTo(KovoLayer* target, bool copyAll) const;
+};
+
+// The Vectors page's preview: a disc drawn with the noise settings typed into the page, at the
+// document's frame rate. It reads only the page's widgets, never the layer.
+class NoisePreview : public VD_AnimatedWidget {
+public:
+	static constexpr int32_t kWidth = 160;
+	static constexpr int32_t kHeight = 32;
+	// The preview waits at most this long for its window's mutex, then skips the frame.
+	static constexpr int32_t kLockMilliseconds = 10;
+	static constexpr int32_t kCounterWrap = 1024;
+
+	// How the preview takes its window's mutex; tests replace it. Null restores the window's
+	// own lock.
+	using LockFunction = bool (*)(VD_Wnd* window, int32_t milliseconds);
+	static void SetLockFunction(LockFunction function);
+
+	NoisePreview(LayerDlog* dialog, float framesPerSecond);
+	NoisePreview(const NoisePreview& source);
+	~NoisePreview() override;
+
+	const char* ClassName() const override;
+	bool IsKindOf(const char* name) const override;
+	std::unique_ptr<VD_View> Clone() const override;
+	void DrawFrame(VD_Graphics* graphics, int32_t frame, float seconds, float fps) override;
+
+	// One animation frame into the graphics; whether it drew (false: the window was busy).
+	bool NextFrame(VD_Graphics* graphics);
+	int32_t Counter() const { return fCounter; }
+	// The outline passes the last frame stroked.
+	int32_t LastPasses() const { return fLastPasses; }
+
+private:
+	LayerDlog* fDialog;
+	int32_t fCounter = 0;
+	int32_t fLastPasses = 0;
+};
+
+// Layer Settings: a modeless dialog that shows the current layer's settings on pages chosen by
+// the layer's kind, follows the current document, layer and selection, and writes what the user
+// changed to every selected layer as one undo step.
+class LayerDlog : public VD_Dialog {
+public:
+	// The pages, in building and update order.
+	enum Page : int32_t {
+		kGeneral,
+		kShadows,
+		kMotionBlur,
+		kMasking,
+		kVectors,
+		kDepthSort,
+		kBones,
+		kImage,
+		kSwitch,
+		kParticles,
+		kNote,
+		k3DOptions,
+		kAudio,
+		kPhysics,
+		kPatch,
+		kText,
+		kPageCount
+	};
+
+	// Messages.
+	static constexpr int32_t kApply = 6000;
+	static constexpr int32_t kHsvImage = 6010;
+	static constexpr int32_t kLayerScript = 6011;
+	static constexpr int32_t kOutlineOn = 6012;
+	static constexpr int32_t kColorizeOn = 6013;
+	static constexpr int32_t kBlendFirst = 6030;
+	static constexpr int32_t kLabelFirst = 6042;
+	static constexpr int32_t kShadowOn = 6054;
+	static constexpr int32_t kShadingOn = 6055;
+	static constexpr int32_t kPerspectiveOn = 6060;
+	static constexpr int32_t kMotionBlurToggled = 6070;
+	static constexpr int32_t kMaskingChosen = 6080;
+	static constexpr int32_t kFaceCameraFirst = 6090;
+	static constexpr int32_t kNoisyOutlines = 6110;
+	static constexpr int32_t kNoisyFills = 6111;
+	static constexpr int32_t kAnimatedNoise = 6112;
+	static constexpr int32_t kExtraSketchy = 6113;
+	static constexpr int32_t kSmartWarpNone = 6200;
+	static constexpr int32_t kSmartWarpFirst = 6201;
+	// Notifications.
+	static constexpr int32_t kDocModified = -101000;
+	static constexpr int32_t kCurDocChanged = -100999;
+	static constexpr int32_t kCurLayerChanged = -100998;
+	static constexpr int32_t kLockChanged = -100997;
+	static constexpr int32_t kControlsUpdated = -100995;
+	static constexpr int32_t kNameChanged = -100994;
+	static constexpr int32_t kSelectionChanged = -100974;
+	static constexpr int32_t kCommitTextEdits = -100966;
+
+	// The page label keys, in page order.
+	static const char* const kPageLabels[kPageCount];
+
+	LayerDlog(VD_Wnd* parent, KovoDoc* document, KovoLayer* layer);
+	~LayerDlog() override;
+
+	void HandleMessage(VD_Message* message) override;
+	void UpdateValues(bool apply) override;
+	bool OnValidate() override;
+	void WindowActivated() override;
+	void WindowDeactivated() override;
+	// Forgets the document and layer (so nothing is applied), then closes the window.
+	void AcceptAndClose();
+
+	void BuildTabs();
+	void UpdateAllTabs(bool apply, bool focusHandling);
+	// Whether the page is wanted for the layer (the page may still be absent: see PageOf).
+	static bool WantsPage(int32_t page, KovoLayer* layer);
+	// A layer under a group that runs physics, as the Physics page asks.
+	static bool IsUnderPhysics(KovoLayer* layer);
+	// The radians of an angle widget in whole degrees.
+	static int32_t WholeDegrees(float radians);
+
+	// The tab pages, in page order; built pages only.
+	VD_View* PageOf(int32_t page) const { return fPages[size_t(page)]; }
+	VD_TabView* TabView() const { return fTabView; }
+	KovoDoc* Document() const { return fDoc; }
+	KovoLayer* Layer() const { return fLayer; }
+	bool MultipleSelection() const { return fMultipleSelection; }
+	VD_DynamicText* MultiSelectionNote() const { return fMultiSelectionNote; }
+	VD_Button* ApplyButton() const { return fApplyButton; }
+	// How often the pages were built (each BuildTabs that made a layout).
+	int32_t BuildCount() const { return fBuildCount; }
+	// How often UpdateAllTabs loaded the pages.
+	int32_t LoadCount() const { return fLoadCount; }
+	// The groups of a page, for tests and the apply.
+	const std::vector<LayerSettingsGroup>& GroupsOf(int32_t page) const
+	{
+		return fGroups[size_t(page)];
+	}
+
+	// The tabs' build and update operations.
+	VD_View* BuildGeneralTab();
+	VD_View* BuildShadowsTab();
+	VD_View* BuildMotionBlurTab();
+	VD_View* BuildMaskingTab();
+	VD_View* BuildVectorsTab();
+	void UpdateGeneralTab(bool apply, KovoLayer* target, KovoLayer* reference);
+	void UpdateShadowsTab(bool apply, KovoLayer* target, KovoLayer* reference);
+	void UpdateMotionBlurTab(bool apply, KovoLayer* target, KovoLayer* reference);
+	void UpdateMaskingTab(bool apply, KovoLayer* target, KovoLayer* reference);
+	void UpdateVectorsTab(bool apply, KovoLayer* target, KovoLayer* reference);
+	// The Tags combo box's menu before it opens: the known tags, or one disabled item.
+	void FillTagsMenu(VD_Menu* menu);
+	void SetCheckBoxValue(VD_CheckBox* box, bool on);
+
+	// ---- General
+	VD_TextControl* NameField() const { return fName; }
+	VD_PopupMenu* LabelColorMenu() const { return fLabelColor; }
+	VD_CheckBox* HideInEditViewBox() const { return fHideInEditView; }
+	VD_CheckBox* DontRenderBox() const { return fDontRender; }
+	VD_CheckBox* IgnoredByPickerBox() const { return fIgnoredByPicker; }
+	VD_CheckBox* AnimatedEffectsBox() const { return fAnimatedEffects; }
+	VD_CheckBox* VisibleBox() const { return fVisible; }
+	VD_TextControl* BlurField() const { return fBlur; }
+	VD_TextControl* OpacityField() const { return fOpacity; }
+	VD_TextControl* AutoShadingField() const { return fAutoShading; }
+	VD_TextControl* ThresholdField() const { return fThreshold; }
+	VD_TextControl* NoiseField() const { return fNoise; }
+	VD_TextControl* PixelationField() const { return fPixelation; }
+	VD_CheckBox* FlipHBox() const { return fFlipH; }
+	VD_CheckBox* FlipVBox() const { return fFlipV; }
+	VD_CheckBox* OutlineOnBox() const { return fOutlineOn; }
+	VD_TextControl* OutlineWidthField() const { return fOutlineWidth; }
+	VD_ColorSwatch* OutlineColorSwatch() const { return fOutlineColor; }
+	VD_CheckBox* ColorizeBox() const { return fColorizeOn; }
+	VD_ColorSwatch* ColorizeSwatch() const { return fColorizeColor; }
+	VD_CheckBox* RotateToFollowBox() const { return fRotateToFollow; }
+	VD_CheckBox* HsvImageBox() const { return fHsvImage; }
+	VD_CheckBox* LayerScriptBox() const { return fLayerScript; }
+	VD_CheckBox* ScaleCompensationBox() const { return fScaleCompensation; }
+	VD_CheckBox* ImmuneToCameraBox() const { return fImmuneToCamera; }
+	VD_CheckBox* ImmuneToDofBox() const { return fImmuneToDof; }
+	VD_PopupMenu* FaceCameraMenu() const { return fFaceCamera; }
+	VD_PopupMenu* BlendingMenu() const { return fBlending; }
+	VD_CheckBox* GeneralCopyAllBox() const { return fGeneralCopyAll; }
+	VD_ComboBox* TagsBox() const { return fTags; }
+	VD_TextControl* CommentsField() const { return fComments; }
+	const VD_String& HsvImagePath() const { return fHsvImagePath; }
+	const VD_String& LayerScriptPath() const { return fLayerScriptPath; }
+
+	// ---- Shadows
+	VD_CheckBox* ShadowOnBox() const { return fShadowOn; }
+	VD_TextControl* ShadowOffsetField() const { return fShadowOffset; }
+	VD_TextControl* ShadowBlurField() const { return fShadowBlur; }
+	VD_CheckBox* ShadowThresholdBox() const { return fShadowThreshold; }
+	VD_TextControl* ShadowExpansionField() const { return fShadowExpansion; }
+	VD_CheckBox* ClipShadowBox() const { return fClipShadow; }
+	VD_ColorSwatch* ShadowColorSwatch() const { return fShadowColor; }
+	VD_AngleWidget* ShadowAngleWidget() const { return fShadowAngle; }
+	VD_CheckBox* ShadingOnBox() const { return fShadingOn; }
+	VD_TextControl* ShadingOffsetField() const { return fShadingOffset; }
+	VD_TextControl* ShadingBlurField() const { return fShadingBlur; }
+	VD_CheckBox* ShadingThresholdBox() const { return fShadingThreshold; }
+	VD_TextControl* ShadingContractionField() const { return fShadingContraction; }
+	VD_CheckBox* ShadingInvertedBox() const { return fShadingInverted; }
+	VD_ColorSwatch* ShadingColorSwatch() const { return fShadingColor; }
+	VD_AngleWidget* ShadingAngleWidget() const { return fShadingAngle; }
+	VD_CheckBox* PerspectiveOnBox() const { return fPerspectiveOn; }
+	VD_TextControl* PerspectiveBlurField() const { return fPerspectiveBlur; }
+	VD_CheckBox* PerspectiveThresholdBox() const { return fPerspectiveThreshold; }
+	VD_TextControl* PerspectiveScaleField() const { return fPerspectiveScale; }
+	VD_TextControl* PerspectiveShearField() const { return fPerspectiveShear; }
+	VD_ColorSwatch* PerspectiveColorSwatch() const { return fPerspectiveColor; }
+	VD_CheckBox* ShadowsCopyAllBox() const { return fShadowsCopyAll; }
+
+	// ---- Motion blur and masking
+	VD_CheckBox* MotionBlurOnBox() const { return fMotionBlurOn; }
+	VD_CheckBox* SubFrameBox() const { return fSubFrame; }
+	VD_TextControl* FrameCountField() const { return fFrameCount; }
+	VD_TextControl* FramePercentageField() const { return fFramePercentage; }
+	VD_TextControl* ExtendedFramesField() const { return fExtendedFrames; }
+	VD_TextControl* FrameSkipField() const { return fFrameSkip; }
+	VD_TextControl* StartOpacityField() const { return fStartOpacity; }
+	VD_TextControl* EndOpacityField() const { return fEndOpacity; }
+	VD_TextControl* MotionBlurRadiusField() const { return fMotionBlurRadius; }
+	VD_CheckBox* MotionBlurCopyAllBox() const { return fMotionBlurCopyAll; }
+	// 0 no masking, 1 reveal all, 2 hide all; null outside.
+	VD_RadioButton* GroupMaskButton(int32_t mode) const;
+	// The Layer Masking button of a masking mode; null for MM_SUB_MASK and outside.
+	VD_RadioButton* MaskingButton(int32_t mode) const;
+	VD_CheckBox* ExpandMaskBox() const { return fExpandMask; }
+	VD_CheckBox* ExcludeStrokesBox() const { return fExcludeStrokes; }
+	VD_CheckBox* MaskingCopyAllBox() const { return fMaskingCopyAll; }
+
+	// ---- Vectors
+	VD_CheckBox* NoisyOutlinesBox() const { return fNoisyOutlines; }
+	VD_CheckBox* NoisyFillsBox() const { return fNoisyFills; }
+	VD_CheckBox* AnimatedNoiseBox() const { return fAnimatedNoise; }
+	VD_CheckBox* ExtraSketchyBox() const { return fExtraSketchy; }
+	VD_TextControl* NoiseOffsetField() const { return fNoiseOffset; }
+	VD_TextControl* NoiseScaleField() const { return fNoiseScale; }
+	VD_TextControl* NoiseIntervalField() const { return fNoiseInterval; }
+	VD_TextControl* LineCountField() const { return fLineCount; }
+	NoisePreview* Preview() const { return fNoisePreview; }
+	VD_CheckBox* AnimatedShapeOrderBox() const { return fAnimatedShapeOrder; }
+	VD_CheckBox* GapFillingBox() const { return fGapFilling; }
+	VD_CheckBox* LegacyCurvesBox() const { return fLegacyCurves; }
+	VD_CheckBox* AntialiasingBox() const { return fAntialiasing; }
+	VD_PopupMenu* SmartWarpMenu() const { return fSmartWarp; }
+	VD_CheckBox* VectorsCopyAllBox() const { return fVectorsCopyAll; }
+	// The layers the smart-warp menu offers, in item order (not owned).
+	const VD_ArrayList& SmartWarpTargets() const { return fSmartWarpTargets; }
+
+private:
+	void _SendToSelf(int32_t code);
+	void _SendToWindow(int32_t code);
+	void _SendToMainWindow(int32_t code);
+	// The dialog's layer and document still exist: undo rebuilds layers.
+	bool _LayerStillValid();
+	void _EnableApply();
+	void _HandleNotification(VD_Message* message);
+	void _RebuildKeepingTab();
+	bool _CopyAll(const VD_CheckBox* box) const;
+	void _ApplyGroups(int32_t page, KovoLayer* target, const VD_CheckBox* copyAll);
+	void _RememberGroups(int32_t page);
+	bool _FontMissingAnswered();
+	void _ChooseFile(int32_t code, VD_Message* message);
+	void _EnableGeneral(int32_t code);
+	void _EnableShadows(int32_t code);
+	void _EnableMotionBlur();
+	void _EnableMasking();
+	void _EnableVectors();
+	void _RebuildSmartWarpMenu();
+	bool _ValidateGeneral();
+	bool _ValidateShadows();
+	bool _ValidateMotionBlur();
+	bool _ValidateVectors();
+	void _ClearPageMembers();
+
+	KovoDoc* fDoc;
+	KovoLayer* fLayer;
+	bool fMultipleSelection = false;
+	VD_TabView* fTabView = nullptr;
+	std::array<VD_View*, kPageCount> fPages {};
+	std::array<std::vector<LayerSettingsGroup>, kPageCount> fGroups;
+	VD_LayoutView* fMainLayout = nullptr;
+	VD_DynamicText* fMultiSelectionNote = nullptr;
+	VD_String fMultiSelectionText;
+	VD_Button* fApplyButton = nullptr;
+	bool fFirstFocus = true;
+	bool fRebuilding = false;
+	bool fPreviewGuard = false;
+	// Set while the pages write the selected layers.
+	bool fApplying = false;
+	int32_t fBuildCount = 0;
+	int32_t fLoadCount = 0;
+
+	// General
+	VD_TextControl* fName = nullptr;
+	VD_PopupMenu* fLabelColor = nullptr;
+	VD_CheckBox* fHideInEditView = nullptr;
+	VD_CheckBox* fDontRender = nullptr;
+	VD_CheckBox* fIgnoredByPicker = nullptr;
+	VD_CheckBox* fAnimatedEffects = nullptr;
+	VD_CheckBox* fVisible = nullptr;
+	VD_TextControl* fBlur = nullptr;
+	VD_TextControl* fOpacity = nullptr;
+	VD_TextControl* fAutoShading = nullptr;
+	VD_TextControl* fThreshold = nullptr;
+	VD_TextControl* fNoise = nullptr;
+	VD_TextControl* fPixelation = nullptr;
+	VD_CheckBox* fFlipH = nullptr;
+	VD_CheckBox* fFlipV = nullptr;
+	VD_CheckBox* fOutlineOn = nullptr;
+	VD_TextControl* fOutlineWidth = nullptr;
+	VD_ColorSwatch* fOutlineColor = nullptr;
+	VD_CheckBox* fColorizeOn = nullptr;
+	VD_ColorSwatch* fColorizeColor = nullptr;
+	VD_CheckBox* fRotateToFollow = nullptr;
+	VD_CheckBox* fHsvImage = nullptr;
+	VD_CheckBox* fLayerScript = nullptr;
+	VD_CheckBox* fScaleCompensation = nullptr;
+	VD_CheckBox* fImmuneToCamera = nullptr;
+	VD_CheckBox* fImmuneToDof = nullptr;
+	VD_PopupMenu* fFaceCamera = nullptr;
+	VD_PopupMenu* fBlending = nullptr;
+	VD_CheckBox* fGeneralCopyAll = nullptr;
+	VD_ComboBox* fTags = nullptr;
+	VD_TextControl* fComments = nullptr;
+	VD_String fHsvImagePath;
+	VD_String fLayerScriptPath;
+
+	// Shadows
+	VD_CheckBox* fShadowOn = nullptr;
+	VD_TextControl* fShadowOffset = nullptr;
+	VD_TextControl* fShadowBlur = nullptr;
+	VD_CheckBox* fShadowThreshold = nullptr;
+	VD_TextControl* fShadowExpansion = nullptr;
+	VD_CheckBox* fClipShadow = nullptr;
+	VD_ColorSwatch* fShadowColor = nullptr;
+	VD_AngleWidget* fShadowAngle = nullptr;
+	VD_CheckBox* fShadingOn = nullptr;
+	VD_TextControl* fShadingOffset = nullptr;
+	VD_TextControl* fShadingBlur = nullptr;
+	VD_CheckBox* fShadingThreshold = nullptr;
+	VD_TextControl* fShadingContraction = nullptr;
+	VD_CheckBox* fShadingInverted = nullptr;
+	VD_ColorSwatch* fShadingColor = nullptr;
+	VD_AngleWidget* fShadingAngle = nullptr;
+	VD_CheckBox* fPerspectiveOn = nullptr;
+	VD_TextControl* fPerspectiveBlur = nullptr;
+	VD_CheckBox* fPerspectiveThreshold = nullptr;
+	VD_TextControl* fPerspectiveScale = nullptr;
+	VD_TextControl* fPerspectiveShear = nullptr;
+	VD_ColorSwatch* fPerspectiveColor = nullptr;
+	VD_CheckBox* fShadowsCopyAll = nullptr;
+
+	// Motion blur and masking
+	VD_CheckBox* fMotionBlurOn = nullptr;
+	VD_CheckBox* fSubFrame = nullptr;
+	VD_TextControl* fFrameCount = nullptr;
+	VD_TextControl* fFramePercentage = nullptr;
+	VD_TextControl* fExtendedFrames = nullptr;
+	VD_TextControl* fFrameSkip = nullptr;
+	VD_TextControl* fStartOpacity = nullptr;
+	VD_TextControl* fEndOpacity = nullptr;
+	VD_TextControl* fMotionBlurRadius = nullptr;
+	VD_CheckBox* fMotionBlurCopyAll = nullptr;
+	std::array<VD_RadioButton*, 3> fGroupMask {};
+	// By masking mode; MM_SUB_MASK (3) has no button.
+	std::array<VD_RadioButton*, 8> fMasking {};
+	VD_CheckBox* fExpandMask = nullptr;
+	VD_CheckBox* fExcludeStrokes = nullptr;
+	VD_CheckBox* fMaskingCopyAll = nullptr;
+
+	// Vectors
+	VD_CheckBox* fNoisyOutlines = nullptr;
+	VD_CheckBox* fNoisyFills = nullptr;
+	VD_CheckBox* fAnimatedNoise = nullptr;
+	VD_CheckBox* fExtraSketchy = nullptr;
+	VD_TextControl* fNoiseOffset = nullptr;
+	VD_TextControl* fNoiseScale = nullptr;
+	VD_TextControl* fNoiseInterval = nullptr;
+	VD_TextControl* fLineCount = nullptr;
+	NoisePreview* fNoisePreview = nullptr;
+	VD_CheckBox* fAnimatedShapeOrder = nullptr;
+	VD_CheckBox* fGapFilling = nullptr;
+	VD_CheckBox* fLegacyCurves = nullptr;
+	VD_CheckBox* fAntialiasing = nullptr;
+	VD_PopupMenu* fSmartWarp = nullptr;
+	VD_CheckBox* fVectorsCopyAll = nullptr;
+	VD_ArrayList fSmartWarpTargets;
+};
