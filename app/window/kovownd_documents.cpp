@@ -205,6 +205,8 @@ void KovoWnd::_InstallDocument(std::unique_ptr<KovoDoc> document, const char* to
 			fMainLayer->SetCurrentTool(fMainLayer->CurrentTool());
 		fMainLayer->UpdateMenuStates();
 	}
+	// The new current document is the one the panels show, as on a switch.
+	PanelsFollowDocument(added);
 }
 
 void KovoWnd::_DiscardDocument(KovoDoc* document)

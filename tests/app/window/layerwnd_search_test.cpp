@@ -422,3 +422,33 @@ TEST_F(LayerWndSearchTest, EachDocumentKeepsItsSearchAcrossSwitches)
 	Command(3685);
 	mainpanel::SetMaker(mainpanel::kLayers, nullptr);
 }
+
+TEST_F(LayerWndSearchTest, ANewOrOpenedDocumentIsTheOneThePanelShows)
+{
+	mainpanel::SetMaker(mainpanel::kLayers, &LayerWnd::Make);
+	fMain->NewDocument();
+	Command(3685);
+	auto* panel = dynamic_cast<LayerWnd*>(fMain->Panel(mainpanel::kLayers));
+	ASSERT_NE(panel, nullptr);
+	panel->SetSearchContextValue("zzz", false);
+	fMain->NewDocument();
+	EXPECT_EQ(panel->Document(), fMain->CurrentDocument());
+	EXPECT_STREQ(panel->SearchField()->Value(), "") << "the new document's own search";
+
+	// Opened from a file while the panel is open.
+	KovoDoc saved;
+	auto layer = std::make_unique<MeshLayer>();
+	layer->SetName("Saved layer");
+	saved.AddLayer(std::move(layer));
+	const std::string path = fFolder.File("opened.kovoproj");
+	ASSERT_EQ(saved.SaveToFile(path.c_str(), 3, "", false, nullptr, 0, false), 0);
+	fMain->OpenFile(path.c_str(), false);
+	Pump();
+	ASSERT_EQ(fMain->CountDocuments(), 3);
+	EXPECT_EQ(panel->Document(), fMain->CurrentDocument());
+	ASSERT_EQ(panel->Table()->CountVisibleRows(), 1);
+	EXPECT_STREQ(static_cast<KovoLayer*>(panel->Table()->ItemAtVisibleRow(0))->Name(),
+	    "Saved layer");
+	Command(3685);
+	mainpanel::SetMaker(mainpanel::kLayers, nullptr);
+}
