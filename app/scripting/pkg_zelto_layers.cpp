@@ -7,6 +7,7 @@
 
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
+#include "scripting/layerssearchhook.h"
 #include "scripting/scriptinterface.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_lua/bind/vd_luabind.h"
@@ -69,27 +70,51 @@ inline constexpr char kSetSearchContext[] = "LayersWindowSetSearchContext";
 inline constexpr char kGetSearchContextValue[] = "LayersWindowGetSearchContextValue";
 inline constexpr char kSetSearchContextValue[] = "LayersWindowSetSearchContextValue";
 
-// The Layers panel's search field: the main window has no Layers panel yet, so the members
-// answer as without one.
-int32_t SearchContextWithoutPanel(SI*)
+const LayersPanelSearch* gLayersPanelSearch = nullptr;
+
+// The main window's Layers panel's search bar; without the panel (or a main window) the
+// answers are 0 and "" and the setters do nothing.
+int32_t LayersSearchContext(SI*)
 {
-	return 0;
+	int32_t index = 0;
+	const LayersPanelSearch* search = gLayersPanelSearch;
+	if (search == nullptr || search->getContext == nullptr || !search->getContext(index))
+		return 0;
+	return index;
 }
 
-void SetSearchContextWithoutPanel(SI*, int32_t)
+void SetLayersSearchContext(SI*, int32_t index)
 {
+	const LayersPanelSearch* search = gLayersPanelSearch;
+	if (index < 0 || index > 9 || search == nullptr || search->setContext == nullptr)
+		return;
+	(void)search->setContext(index);
 }
 
-const char* SearchContextValueWithoutPanel(SI*)
+const char* LayersSearchContextValue(SI*)
 {
-	return "";
+	// Valid until the next call; only the interface thread gets here.
+	static VD_String value;
+	value.Set("");
+	const LayersPanelSearch* search = gLayersPanelSearch;
+	if (search == nullptr || search->getValue == nullptr || !search->getValue(value))
+		value.Set("");
+	return value.Buffer();
 }
 
-void SetSearchContextValueWithoutPanel(SI*, const char*)
+void SetLayersSearchContextValue(SI*, const char* value)
 {
+	const LayersPanelSearch* search = gLayersPanelSearch;
+	if (search != nullptr && search->setValue != nullptr)
+		(void)search->setValue(value != nullptr ? value : "");
 }
 
 } // namespace
+
+void SetLayersPanelSearch(const LayersPanelSearch* search)
+{
+	gLayersPanelSearch = search;
+}
 
 void RegisterScriptInterfaceLayerMembers(lua_State* L)
 {
@@ -105,8 +130,8 @@ void RegisterScriptInterfaceLayerMembers(lua_State* L)
 	DefLayerOp<kShowLayerInLayersPalette, kUI, &SI::ShowLayerInLayersPalette>(L);
 	DefLayerOp<kAlignLayers, kUI, &SI::AlignLayers>(L);
 	Def<[](SI*) {}>(L, "EditLayerSettings");
-	DefLayerOp<kGetSearchContext, kUI, &SearchContextWithoutPanel>(L);
-	DefLayerOp<kSetSearchContext, kUI, &SetSearchContextWithoutPanel>(L);
-	DefLayerOp<kGetSearchContextValue, kUI, &SearchContextValueWithoutPanel>(L);
-	DefLayerOp<kSetSearchContextValue, kUI, &SetSearchContextValueWithoutPanel>(L);
+	DefLayerOp<kGetSearchContext, kUI, &LayersSearchContext>(L);
+	DefLayerOp<kSetSearchContext, kUI, &SetLayersSearchContext>(L);
+	DefLayerOp<kGetSearchContextValue, kUI, &LayersSearchContextValue>(L);
+	DefLayerOp<kSetSearchContextValue, kUI, &SetLayersSearchContextValue>(L);
 }

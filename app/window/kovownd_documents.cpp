@@ -205,6 +205,8 @@ void KovoWnd::_InstallDocument(std::unique_ptr<KovoDoc> document, const char* to
 			fMainLayer->SetCurrentTool(fMainLayer->CurrentTool());
 		fMainLayer->UpdateMenuStates();
 	}
+	// The new current document is the one the panels show, as on a switch.
+	PanelsFollowDocument(added);
 }
 
 void KovoWnd::_DiscardDocument(KovoDoc* document)
@@ -413,12 +415,13 @@ void KovoWnd::SaveViewportState(bool checkAutosave)
 	doc.fGridSize = model.gridSize;
 	doc.fGridSnappingOn = model.gridSnapping;
 	// Grid style, output only, safe zones and rule of thirds live in the document itself.
-	// The Layers panel has no search field yet: its text stays empty.
 	state->layerSearchText.Set("");
 	state->layersSortedByColumn = false;
 	state->sortColumnID.Set("");
-	if (auto* layers = dynamic_cast<LayerWnd*>(Panel(mainpanel::kLayers)))
+	if (auto* layers = dynamic_cast<LayerWnd*>(Panel(mainpanel::kLayers))) {
+		layers->StoreSearchState(state->layerSearchText);
 		layers->StoreSortState(state->layersSortedByColumn, state->sortColumnID);
+	}
 	state->fbxPreviewMode = model.fbxPreviewMode;
 	const int32_t count = ViewportsOfSetting(doc.fViewportSetting);
 	state->currentViewport = -1;
@@ -557,8 +560,10 @@ void KovoWnd::_ApplyViewState(KovoDoc& doc, const DocumentViewState& state)
 	if (state.captured && state.currentViewport >= 0 && state.currentViewport < count)
 		layer->MakeViewportCurrent(state.currentViewport);
 	auto* layers = dynamic_cast<LayerWnd*>(Panel(mainpanel::kLayers));
-	if (layers != nullptr && !state.sortColumnID.IsEmpty())
+	if (layers != nullptr && !state.sortColumnID.IsEmpty()) {
 		layers->RestoreSortState(state.layersSortedByColumn, state.sortColumnID.Buffer());
+		layers->RestoreSearchState(state.layerSearchText.Buffer());
+	}
 }
 
 // #pragma mark - The tab bar

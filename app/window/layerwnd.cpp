@@ -21,6 +21,7 @@
 #include "vd_guibase/views/vd_keybindings.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/menus/vd_menu.h"
+#include "vd_widgets/menus/vd_popupmenu.h"
 #include "vd_widgets/tables/vd_tableview.h"
 #include "window/kovownd.h"
 
@@ -129,14 +130,19 @@ LayerWnd::LayerWnd(KovoWnd* owner, KovoDoc* document)
 			(void)Localize(action.text);
 	}
 	_BuildNewLayerMenu();
+	_BuildLayerCompsMenu();
+	RebuildLayerCompMenus();
 	_BuildButtons();
+	_BuildSearchBar();
 
-	const int32_t top = fNewButton->Frame().bottom + 1 + kTableGap;
+	const int32_t top = fSearchKindPopup->Frame().bottom + kTableGap;
 	fTable
 	    = new VD_Table(VD_Point(Width(), std::max(1, Height() - top)), true, true, kFollowAllSides);
 	fTable->MoveTo(0, top);
 	AddChild(fTable);
 	BuildColumns();
+	// A search tests the rows inside collapsed groups too: they are loaded with their parents.
+	fTable->SetLoadsAllChildren(true);
 	SetDocument(document);
 
 	VD_NotificationCenter* center = VD_NotificationCenter::Get();
@@ -171,6 +177,7 @@ VD_DockingView* LayerWnd::Make(KovoWnd& window, KovoDoc* document)
 void LayerWnd::RegisterMaker()
 {
 	mainpanel::SetMaker(mainpanel::kLayers, &LayerWnd::Make);
+	RegisterScriptSearch();
 }
 
 bool& LayerWnd::HideBoneGroupsState()
@@ -328,10 +335,17 @@ void LayerWnd::SetDocument(KovoDoc* document)
 	fPaintValue = -1;
 	if (fDoc != nullptr) {
 		_EnableDocumentButtons(true);
+		if (fTable != nullptr) {
+			const bool suspended = fTable->UpdatesSuspended();
+			fTable->SetUpdatesSuspended(true, false);
+			RestoreSearchContext();
+			fTable->SetUpdatesSuspended(suspended, false);
+		}
 	} else {
 		ReloadLayers();
 		_EnableDocumentButtons(false);
 	}
+	RebuildLayerCompMenus();
 	_SendToPanel(kPanelsUpdate);
 }
 
@@ -384,7 +398,7 @@ void LayerWnd::HandleMessage(VD_Message* message)
 {
 	if (message == nullptr)
 		return;
-	if (HandleLayerSettingsMessage(message))
+	if (HandleLayerSettingsMessage(message) || _HandleSearchAndCompMessage(message))
 		return;
 	const int32_t code = message->fWhat;
 	switch (code) {
@@ -397,8 +411,7 @@ void LayerWnd::HandleMessage(VD_Message* message)
 			ReloadLayers();
 		return;
 	case kDialogClosed:
-	case kCompsAddedByScript:
-		// No Layer Settings dialog or layer comps of the panel's own yet.
+		// No Layer Settings dialog of the panel's own yet.
 		return;
 	case kLayerSettings:
 		OpenLayerSettings();
@@ -475,6 +488,7 @@ void LayerWnd::DetachedFromWindow()
 void LayerWnd::Resized(VD_Point oldSize, VD_Point newSize)
 {
 	VD_DockingView::Resized(oldSize, newSize);
+	LayoutSearchBar(true);
 }
 
 void LayerWnd::Draw()

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "vd_base/drawing/vd_baseimage.h"
@@ -12,6 +13,7 @@
 #include "vd_widgets/controls/vd_staticpicture.h"
 #include "vd_widgets/tables/vd_tabledatasource.h"
 #include "vd_widgets/tables/vd_tableuidelegate.h"
+#include "window/layercompsowner.h"
 #include "window/mainpanel.h"
 
 class DragInfo;
@@ -20,14 +22,18 @@ class GroupLayer;
 class KovoDoc;
 class KovoLayer;
 class KovoWnd;
+class LayerComp;
 class LayerDlog;
 class SwitchLayer;
 class VD_Button;
 class VD_Menu;
 struct VD_PixelBuffer;
+class VD_PopupMenu;
 class VD_Table;
 class VD_TableColumn;
+class VD_TextControl;
 class VD_View;
+class VD_Wnd;
 
 // The Layers panel: the current document's layer tree as a table of chosen columns. The panel is
 // its own table's data source and delegate; it reorders and regroups layers by dragging rows,
@@ -35,7 +41,8 @@ class VD_View;
 class LayerWnd : public VD_DockingView,
                  public VD_TableDataSource,
                  public VD_TableUIDelegate,
-                 public MainPanel {
+                 public MainPanel,
+                 public LayerCompsOwner {
 public:
 	// Messages of the panel's buttons, cells, menus and timers.
 	static constexpr int32_t kLayerSettings = 5000;
@@ -281,6 +288,97 @@ public:
 	static bool LayerSettingsFontAccepted(KovoLayer* layer);
 	int32_t RenameTimer() const { return fRefreshTimer; }
 
+	// ---- Search bar and layer comps ----
+	// The layer comp commands of the "Layer Comps" menu and its submenus.
+	static constexpr int32_t kRenameLayerComp = 5031;
+	static constexpr int32_t kNewLayerComp = 5032;
+	static constexpr int32_t kUpdateLayerComp = 5033;
+	static constexpr int32_t kDeleteLayerComp = 5034;
+	static constexpr int32_t kShowLayerComp = 5035;
+	static constexpr int32_t kHideLayerComp = 5036;
+	static constexpr int32_t kExposeLayerComp = 5037;
+	static constexpr int32_t kShowCompOnTimeline = 5038;
+	static constexpr int32_t kCompTimelineOff = 5039;
+	static constexpr int32_t kExposeCompOnTimeline = 5040;
+	static constexpr int32_t kShowAllLayers = 5041;
+	static constexpr int32_t kHideAllLayers = 5042;
+	// The search kinds (index = code - kSearchNoFilter), the field and the value pop-ups.
+	static constexpr int32_t kSearchNoFilter = 5077;
+	static constexpr int32_t kSearchName = 5078;
+	static constexpr int32_t kSearchGroupName = 5079;
+	static constexpr int32_t kSearchCompName = 5080;
+	static constexpr int32_t kSearchKind = 5081;
+	static constexpr int32_t kSearchLabel = 5082;
+	static constexpr int32_t kSearchVisibility = 5083;
+	static constexpr int32_t kSearchTimelineVisibility = 5084;
+	static constexpr int32_t kSearchTags = 5085;
+	static constexpr int32_t kSearchComments = 5086;
+	static constexpr int32_t kSearchText = 5089;
+	static constexpr int32_t kIsVisible = 5090;
+	static constexpr int32_t kIsOrIsNotVisible = 5092;
+	static constexpr int32_t kOnTimeline = 5093;
+	static constexpr int32_t kOnOrOffTimeline = 5095;
+	static constexpr int32_t kLabelPlain = 5096;
+	static constexpr int32_t kAnyColor = 5108;
+	// The comp submenus, in the order of the panel's fields.
+	enum CompMenu : int32_t {
+		kUpdateMenu,
+		kRenameMenu,
+		kDeleteMenu,
+		kExposeMenu,
+		kShowMenu,
+		kHideMenu,
+		kShowOnTimelineMenu,
+		kTimelineOffMenu,
+		kExposeOnTimelineMenu,
+		kCompMenuCount
+	};
+
+	// Places the search bar's controls for the chosen kind; without quiet, redraws the panel
+	// and reloads the rows when it is in a window.
+	void LayoutSearchBar(bool quiet);
+	// The chosen kind's code into the document's metadata; never marks the document modified.
+	void SaveSearchContext();
+	void RestoreSearchContext();
+	// Index 0 to 9 (code - kSearchNoFilter); the kind's value controls are reset.
+	void SetSearchContext(int32_t index);
+	// The chosen kind's index, or -5078 when none is checked.
+	int32_t GetSearchContext() const;
+	void SetSearchContextValue(const char* value, bool asIndex);
+	void GetSearchContextValue(VD_String& value, bool asIndex) const;
+	// Parses the search text for a text kind, sets the table's filter and rebuilds its rows.
+	void ApplySearchFilter(int32_t context);
+	// The term groups of the last text kind applied: alternatives of terms that must all hold.
+	const std::vector<std::vector<std::string>>& SearchTerms() const { return fSearchTerms; }
+	VD_PopupMenu* SearchKindPopup() const { return fSearchKindPopup; }
+	VD_TextControl* SearchField() const { return fSearchField; }
+	VD_PopupMenu* LabelPopup() const { return fLabelPopup; }
+	VD_PopupMenu* VisibilityPopup() const { return fVisibilityPopup; }
+	VD_PopupMenu* TimelineVisibilityPopup() const { return fTimelineVisibilityPopup; }
+	int32_t SearchKindWidth() const { return fSearchKindWidth; }
+	// The search text a document's view keeps while the kind takes text (else empty), and
+	// given back when the document's kind restored to one that takes text.
+	void StoreSearchState(VD_String& text) const;
+	void RestoreSearchState(const char* text);
+	// Lets scripts reach the main window's panel; called once by the program's start.
+	static void RegisterScriptSearch();
+
+	// LayerCompsOwner.
+	void ApplyCompCommand(LayerComp* comp, int32_t code) override;
+	void SetSelectedLayersInComp(bool add, LayerComp* comp) override;
+	void SetAllLayersVisible(bool visible) override;
+	void RebuildLayerCompMenus() override;
+	LayerComp* NewLayerComp(VD_Wnd* parent) override;
+	void UpdateLayerComp(LayerComp* comp) override;
+	void DeleteLayerComp(LayerComp* comp, VD_Wnd* parent) override;
+	void ApplyCompCommandToLayer(LayerComp* comp, int32_t code, KovoLayer* layer);
+	static void SetVisibleRecursive(KovoLayer* layer, bool visible);
+	void RenameLayerComp(LayerComp* comp);
+	// What choosing the item of that index in a comp submenu (by its code) does.
+	void ChooseCompMenuItem(int32_t code, int32_t index);
+	VD_Menu* LayerCompsMenu() const { return fLayerCompsMenu.get(); }
+	VD_Menu* CompSubmenu(int32_t which) const;
+
 private:
 	void _LoadIcons();
 	void _BuildButtons();
@@ -305,6 +403,40 @@ private:
 	void _FreeBadges();
 	bool _IsVisibleNow(KovoLayer* layer) const;
 	KovoLayer* _MoveTarget(KovoLayer* target) const;
+
+	// Search bar and layer comps.
+	bool _HandleSearchAndCompMessage(VD_Message* message);
+	void _BuildSearchBar();
+	void _BuildLayerCompsMenu();
+	void _ResetSearchValues();
+	int32_t _CheckedSearchKind() const;
+	bool _IsFilteredOutBy(KovoLayer* layer, const VD_String& filter) const;
+	bool _AnyTermGroupPasses(const std::string& text, bool compContext) const;
+	void _HandleCompCommand(int32_t code);
+
+	std::unique_ptr<VD_Menu> fLayerCompsMenu;
+	VD_Menu* fCompMenus[kCompMenuCount] = {};
+	VD_PopupMenu* fSearchKindPopup = nullptr;
+	VD_TextControl* fSearchField = nullptr;
+	VD_PopupMenu* fLabelPopup = nullptr;
+	VD_PopupMenu* fVisibilityPopup = nullptr;
+	VD_PopupMenu* fTimelineVisibilityPopup = nullptr;
+	int32_t fSearchKindWidth = 0;
+	std::vector<std::vector<std::string>> fSearchTerms;
+	// Each term ready for the match: whether it excludes (outside and inside the comp-name kind)
+	// and the text searched for, in normalisation form D.
+	struct SearchTerm {
+		std::string raw;
+		bool excludes = false;
+		bool excludesInComps = false;
+		std::string text;
+		std::string textNFD;
+		bool textNormalized = false;
+		std::string compText;
+		std::string compNFD;
+		bool compNormalized = false;
+	};
+	std::vector<std::vector<SearchTerm>> fSearchMatchTerms;
 
 	KovoWnd* fOwner;
 	KovoDoc* fDoc = nullptr;

@@ -52,12 +52,6 @@ int32_t LayerWndCompareFlags(bool a, bool b)
 
 // #pragma mark - Filtering and sorting
 
-bool LayerWnd::IsFilteredOut(VD_Table*, void*, const VD_String&)
-{
-	// The search filter's match test belongs to the search bar.
-	return false;
-}
-
 int32_t LayerWnd::CompareItems(VD_Table*, void* a, void* b, const VD_ArrayList& keys)
 {
 	if (a == b)
