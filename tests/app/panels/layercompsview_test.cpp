@@ -396,8 +396,8 @@ TEST_F(LayerCompsViewTest, AddSelectsTheNewRowAndUpdateRefillsEachSelectedCompAs
 	OpenPanel();
 	Send(LayerCompsView::kAdd);
 	ASSERT_EQ(fDoc->CountLayerComps(), 2);
-	LayerComp* made = fDoc->LayerCompByUUID(
-	    static_cast<VD_String*>(Table()->AnchorItem())->Buffer());
+	LayerComp* made
+	    = fDoc->LayerCompByUUID(static_cast<VD_String*>(Table()->AnchorItem())->Buffer());
 	ASSERT_NE(made, nullptr);
 	EXPECT_STREQ(made->Name(), "new");
 
