@@ -162,7 +162,7 @@ void EditTagsPopup::SetSetMode()
 		return;
 	fRemoveMode = false;
 	fSetMode = true;
-	fPrompt->SetValue(Localize(kEditTagsSetPrompt), true, false);
+	fPrompt->SetValue(Localize(kEditTagsSetPrompt), true, true);
 	fOK->SetLabel(Localize("/Popups/EditTags/Set=Set"), false);
 	fOK->SetDefault(true);
 	SetDefaultButtons(fOK, fCancel);

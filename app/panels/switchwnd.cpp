@@ -432,6 +432,11 @@ void GroupLayerSelectionWindow::HandleMessage(VD_Message* message)
 {
 	if (message == nullptr)
 		return;
+	// After the floating window closed only one view is left: the panel is going.
+	if (fContentView == nullptr || fMessageView == nullptr) {
+		VD_DockingView::HandleMessage(message);
+		return;
+	}
 	switch (message->fWhat) {
 	case kPanelsUpdate:
 		Refresh(fDoc);

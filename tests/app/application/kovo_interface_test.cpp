@@ -1089,7 +1089,8 @@ TEST_F(KovoUiOnDisplay, TheSwitchSelectionPanelRememberedOpenFloatsWithItsMessag
 	const std::string copy = fFolder.File("switch sample.kovoproj");
 	std::filesystem::copy_file(KOVO_SAMPLE, copy);
 	ASSERT_TRUE(Start({copy}));
-	const Placed main = FindPlaced("switch sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
+	const Placed main
+	    = FindPlaced("switch sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
 	ASSERT_NE(main.id, 0u) << FileText(fFolder.File("stderr.txt"));
 	const Placed panel = FindPlaced("Switch Selection", std::chrono::seconds(30));
 	ASSERT_NE(panel.id, 0u) << FileText(fFolder.File("stderr.txt"));
