@@ -339,11 +339,17 @@ TEST_F(LayerCompsViewTest, RequestsWithinASecondReuseTheCachedStates)
 
 TEST_F(LayerCompsViewTest, StatesCountMissingLayersAsHiddenAndSortingPutsVisibleFirst)
 {
-	LayerComp* all = AddComp("all", {0, 1});
-	LayerComp* none = AddComp("none", {});
-	LayerComp* gone = AddComp("gone", {2});
+	LayerComp* all = AddComp("c all", {0, 1});
+	LayerComp* none = AddComp("a none", {});
+	LayerComp* gone = AddComp("b gone", {2});
 	gone->AddLayerID("no-such-layer");
 	OpenPanel();
+	// The rows stay sorted by name once the table has drawn its header.
+	ASSERT_NE(Table()->SortColumn(), nullptr);
+	EXPECT_STREQ(Table()->SortColumn()->identifier.Buffer(), "Name");
+	EXPECT_EQ(Table()->ItemAtVisibleRow(0), RowOf(none));
+	EXPECT_EQ(Table()->ItemAtVisibleRow(1), RowOf(gone));
+	EXPECT_EQ(Table()->ItemAtVisibleRow(2), RowOf(all));
 	EXPECT_EQ(fPanel->VisibilityState(all), 2);
 	EXPECT_EQ(fPanel->VisibilityState(none), 0);
 	EXPECT_EQ(fPanel->VisibilityState(gone), 1);
@@ -411,3 +417,4 @@ TEST_F(LayerCompsViewTest, AddSelectsTheNewRowAndUpdateRefillsEachSelectedCompAs
 	EXPECT_EQ(fOwner.changes.size(), 2u);
 	EXPECT_TRUE(fOwner.changes[0].first);
 }
+
