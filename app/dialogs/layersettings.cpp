@@ -315,7 +315,10 @@ void LayerDlog::BuildTabs()
 		fMainLayout->AddChild(cancel, VD_View::ALIGN_RIGHT, 0);
 		fMainLayout->Pop();
 		SetDefaultButtons(ok, cancel);
-		SetAlternateButton(fApplyButton);
+		// The window gives the Name field the keyboard focus as it takes the dialog.
+		if (fFirstFocus && fName != nullptr && fLayer->LayerType() != LT_NOTE
+		    && fLayer->LayerType() != LT_PATCH)
+			SetInitialFocus(fName);
 		AddView(fMainLayout);
 		fBuildCount++;
 		_EnableApply();
@@ -370,7 +373,8 @@ void LayerDlog::UpdateAllTabs(bool apply, bool focusHandling)
 				(this->*ops.update)(false, fLayer, nullptr);
 		}
 		_EnableApply();
-		if (focusHandling && fFirstFocus) {
+		// The focus waits for the dialog's window: a load before it has one keeps it pending.
+		if (focusHandling && fFirstFocus && DialogWindow() != nullptr) {
 			fFirstFocus = false;
 			if (fName != nullptr && fName->IsEnabled())
 				fName->SelectAllAndFocus();
