@@ -788,3 +788,47 @@ TEST_F(LayerSettingsTest, ThePreviewCounterWrapsAndABusyWindowSkipsTheFrame)
 	fDialog->AcceptAndClose();
 	Pump();
 }
+
+TEST_F(LayerSettingsTest, TheFileChoicesTakeOnlyImagesAndLuaScripts)
+{
+	auto* a = Add(LayerSettingsMesh("a"));
+	Select({a});
+	Open();
+	struct Case {
+		int32_t code;
+		const char* path;
+		bool taken;
+	};
+	const Case cases[] = {{LayerDlog::kHsvImage, "/tmp/notes.txt", false},
+	    {LayerDlog::kHsvImage, "/tmp/hue.png", true}, {LayerDlog::kLayerScript, "/tmp/hue.png", false},
+	    {LayerDlog::kLayerScript, "/tmp/Wiggle.LUA", true}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.path);
+		VD_Message answer(c.code);
+		answer.Set("path", c.path);
+		fDialog->HandleMessage(&answer);
+		VD_CheckBox* box
+		    = c.code == LayerDlog::kHsvImage ? fDialog->HsvImageBox() : fDialog->LayerScriptBox();
+		const VD_String& path = c.code == LayerDlog::kHsvImage ? fDialog->HsvImagePath()
+		                                                       : fDialog->LayerScriptPath();
+		EXPECT_EQ(box->Value(), c.taken);
+		EXPECT_STREQ(path.Buffer(), c.taken ? c.path : "");
+	}
+	// Unticking forgets the path.
+	fDialog->HsvImageBox()->SetValue(false, false, false);
+	Send(LayerDlog::kHsvImage);
+	EXPECT_TRUE(fDialog->HsvImagePath().IsEmpty());
+}
+
+TEST_F(LayerSettingsTest, WithoutTagsTheTagsMenuHasOneDisabledItem)
+{
+	auto* a = Add(LayerSettingsMesh("a"));
+	Select({a});
+	Open();
+	VD_Menu menu("tags");
+	menu.AddItem("stale", 0, 1);
+	fDialog->FillTagsMenu(&menu);
+	ASSERT_EQ(menu.CountItems(), 1);
+	EXPECT_STREQ(menu.ItemLabelAt(0).Buffer(), "<No Tags Defined>");
+	EXPECT_FALSE(menu.ItemAtIndex(0).enabled);
+}
