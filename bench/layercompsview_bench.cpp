@@ -26,13 +26,13 @@ constexpr int32_t kLayerCompsBenchPerComp = 1000;
 
 class LayerCompsBenchOwner : public LayerCompsOwner {
 public:
-	void ApplyCompCommand(LayerComp*, int32_t) override {}
-	void SetSelectedLayersInComp(bool, LayerComp*) override {}
-	void SetAllLayersVisible(bool) override {}
-	void RebuildLayerCompMenus() override {}
+	void ApplyCompCommand(LayerComp*, int32_t) override { }
+	void SetSelectedLayersInComp(bool, LayerComp*) override { }
+	void SetAllLayersVisible(bool) override { }
+	void RebuildLayerCompMenus() override { }
 	LayerComp* NewLayerComp(VD_Wnd*) override { return nullptr; }
-	void UpdateLayerComp(LayerComp*) override {}
-	void DeleteLayerComp(LayerComp*, VD_Wnd*) override {}
+	void UpdateLayerComp(LayerComp*) override { }
+	void DeleteLayerComp(LayerComp*, VD_Wnd*) override { }
 };
 
 std::unique_ptr<KovoDoc> LayerCompsBenchDocument()

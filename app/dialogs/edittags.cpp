@@ -71,8 +71,8 @@ EditTagsPopup::EditTagsPopup(bool comments)
     , fComments(comments)
 {
 	fLayout = new VD_LayoutView(1, 0, VD_Point(8, 8), VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP);
-	fPrompt = new VD_DynamicText(Localize(comments ? kEditTagsCommentsPrompt : kEditTagsAddPrompt),
-	    kEditTagsFieldWidth);
+	fPrompt = new VD_DynamicText(
+	    Localize(comments ? kEditTagsCommentsPrompt : kEditTagsAddPrompt), kEditTagsFieldWidth);
 	fLayout->AddChild(fPrompt, VD_View::ALIGN_LEFT, 0);
 	fLayout->AddPadding(2);
 	fTextField = new VD_TextControl(kEditTagsFieldWidth, "", 0, FIELD_TEXT);
@@ -84,9 +84,9 @@ EditTagsPopup::EditTagsPopup(bool comments)
 		settings.width = kEditTagsFieldWidth;
 		settings.text = "";
 		VD_StringList none;
-		fTagChooser = new VD_ComboBox(settings, none, false,
-		    VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP,
-		    Localize("/Popups/EditTags/NoTagsDefined=<No Tags Defined>"));
+		fTagChooser
+		    = new VD_ComboBox(settings, none, false, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP,
+		        Localize("/Popups/EditTags/NoTagsDefined=<No Tags Defined>"));
 		fTagChooser->SetSize(kEditTagsFieldWidth, fieldHeight);
 		fTagChooser->SetSeparator(",");
 		fTagChooser->SetAllowsRepeats(false);
@@ -162,7 +162,7 @@ void EditTagsPopup::SetSetMode()
 		return;
 	fRemoveMode = false;
 	fSetMode = true;
-	fPrompt->SetValue(Localize(kEditTagsSetPrompt), true, false);
+	fPrompt->SetValue(Localize(kEditTagsSetPrompt), true, true);
 	fOK->SetLabel(Localize("/Popups/EditTags/Set=Set"), false);
 	fOK->SetDefault(true);
 	SetDefaultButtons(fOK, fCancel);
@@ -347,8 +347,8 @@ void EditTagsPopup::Apply(KovoDoc* document, Mode mode, const char* entered)
 	for (KovoLayer* layer : layers) {
 		const VD_String tags(layer->UserTags());
 		VD_String result;
-		const bool changed = mode == kAdd ? AddTags(tags, text, result)
-		                                  : RemoveTags(tags, text, result);
+		const bool changed
+		    = mode == kAdd ? AddTags(tags, text, result) : RemoveTags(tags, text, result);
 		if (!changed)
 			continue;
 		if (!prepared) {

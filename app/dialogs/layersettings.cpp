@@ -9,6 +9,7 @@
 #include "lib_kovo/import/inserttextparams.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/text/textlayer.h"
+#include "mainlayer/mainlayer.h"
 #include "vd_base/drawing/vd_installedfonts.h"
 #include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_message.h"
@@ -23,6 +24,7 @@
 #include "vd_widgets/controls/vd_dynamictext.h"
 #include "vd_widgets/tabs/vd_tabview.h"
 #include "vd_widgets/text/vd_textcontrol.h"
+#include "window/kovownd.h"
 
 namespace {
 
@@ -30,6 +32,7 @@ constexpr int32_t kLayerDlogFollow = VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP;
 constexpr int32_t kLayerDlogButtonWidth = 64;
 constexpr int32_t kLayerDlogRedrawAll = 1001;
 constexpr int32_t kLayerDlogPanelsUpdate = 1006;
+constexpr int32_t kLayerDlogStopPlayback = 1103;
 
 using LayerDlogBuild = VD_View* (LayerDlog::*)();
 using LayerDlogUpdate = void (LayerDlog::*)(bool, KovoLayer*, KovoLayer*);
@@ -315,7 +318,10 @@ void LayerDlog::BuildTabs()
 		fMainLayout->AddChild(cancel, VD_View::ALIGN_RIGHT, 0);
 		fMainLayout->Pop();
 		SetDefaultButtons(ok, cancel);
-		SetAlternateButton(fApplyButton);
+		// The window gives the Name field the keyboard focus as it takes the dialog.
+		if (fFirstFocus && fName != nullptr && fLayer->LayerType() != LT_NOTE
+		    && fLayer->LayerType() != LT_PATCH)
+			SetInitialFocus(fName);
 		AddView(fMainLayout);
 		fBuildCount++;
 		_EnableApply();
@@ -370,7 +376,8 @@ void LayerDlog::UpdateAllTabs(bool apply, bool focusHandling)
 				(this->*ops.update)(false, fLayer, nullptr);
 		}
 		_EnableApply();
-		if (focusHandling && fFirstFocus) {
+		// The focus waits for the dialog's window: a load before it has one keeps it pending.
+		if (focusHandling && fFirstFocus && DialogWindow() != nullptr) {
 			fFirstFocus = false;
 			if (fName != nullptr && fName->IsEnabled())
 				fName->SelectAllAndFocus();
@@ -625,7 +632,11 @@ void LayerDlog::AcceptAndClose()
 
 void LayerDlog::WindowActivated()
 {
-	_SendToMainWindow(1103);
+	VD_App* app = VD_App::Instance();
+	auto* main = app != nullptr ? dynamic_cast<KovoWnd*>(app->MainWindow()) : nullptr;
+	MainLayer* mainLayer = main != nullptr ? main->GetMainLayer() : nullptr;
+	if (mainLayer != nullptr && mainLayer->IsPlaying())
+		_SendToMainWindow(kLayerDlogStopPlayback);
 	_SendToWindow(kLayerDlogRedrawAll);
 }
 

@@ -161,20 +161,23 @@ bool NoisePreview::NextFrame(VD_Graphics* graphics)
 	const VD_Rect area(0, 0, Width() - 1, Height() - 1);
 	graphics->SetColor(VD_ThemeColors::TextBackground);
 	graphics->FillRect(area);
-	const float zoom = graphics->ViewZoom();
-	const VD_Vector2 viewOffset = graphics->ViewOffset();
-	graphics->SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
-	graphics->SetViewZoom(1.0f);
-	graphics->SetViewOffset(0.0f, 0.0f);
-	graphics->ApplyViewTransform();
-	graphics->BeginDraw();
+	// The disc's units: -1 to 1 spans the widget's height, centred, y upward.
+	const float half = float(Height()) / 2.0f;
+	const VD_Vector2 centre(float(Width()) / 2.0f, half);
+	VD_Vector2 disc[4][4];
+	for (int32_t segment = 0; segment < 4; segment++) {
+		for (int32_t point = 0; point < 4; point++) {
+			const VD_Vector2& unit = kLsVecDisc[segment][point];
+			disc[segment][point] = VD_Vector2(centre.x + unit.x * half, centre.y - unit.y * half);
+		}
+	}
 	graphics->SetBezierTolerance(2.0f);
 	graphics->SetSmoothing(true);
 	if (fills)
 		graphics->SetRoughEdges(offset, scale, phase);
 	graphics->SetColor(VD_ThemeColors::HighlightColor);
 	graphics->BeginShape();
-	for (const auto& segment : kLsVecDisc)
+	for (const auto& segment : disc)
 		graphics->AddBezierEdges(segment);
 	(void)graphics->EndShape();
 	graphics->ClearRoughEdges();
@@ -182,16 +185,11 @@ bool NoisePreview::NextFrame(VD_Graphics* graphics)
 	for (int32_t pass = 0; pass < passes; pass++) {
 		if (outlines)
 			graphics->SetRoughEdges(offset, scale, phase + 7 * pass);
-		for (const auto& segment : kLsVecDisc)
+		for (const auto& segment : disc)
 			graphics->StrokeBezier(segment);
 		graphics->ClearRoughEdges();
 	}
-	graphics->EndDraw();
 	graphics->SetSmoothing(false);
-	graphics->SetViewMode(VD_Graphics::VIEW_MODE_PIXEL);
-	graphics->SetViewZoom(zoom);
-	graphics->SetViewOffset(viewOffset.x, viewOffset.y);
-	graphics->ApplyViewTransform();
 	graphics->SetColor(VD_ThemeColors::WidgetOutline);
 	graphics->FrameRect(area);
 	return true;

@@ -32,8 +32,8 @@
 
 namespace {
 
-constexpr int32_t kCompsFollowAll = VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP
-    | VD_View::FOLLOW_RIGHT | VD_View::FOLLOW_BOTTOM;
+constexpr int32_t kCompsFollowAll
+    = VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP | VD_View::FOLLOW_RIGHT | VD_View::FOLLOW_BOTTOM;
 constexpr int32_t kCompsFollowLeftBottom = VD_View::FOLLOW_LEFT | VD_View::FOLLOW_BOTTOM;
 constexpr int32_t kCompsMinWidth = 232;
 constexpr int32_t kCompsMinHeight = 120;
@@ -211,9 +211,9 @@ void LayerCompsView::_BuildColumns()
 	VD_TextControlSettings nameText;
 	nameText.width = 100;
 	nameText.text = "";
-	VD_TableColumn* name = add("Name",
-	    new VD_TextControl(headerText, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP),
-	    new VD_TextControl(nameText, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP), 100);
+	VD_TableColumn* name
+	    = add("Name", new VD_TextControl(headerText, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP),
+	        new VD_TextControl(nameText, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP), 100);
 	fTable->SetShowsHorizontalScrollBar(true);
 	fTable->SetShowsVerticalScrollBar(true);
 	fTable->SetAllowsMultipleSelection(true);
@@ -404,16 +404,16 @@ void LayerCompsView::RebuildLayerIndex()
 	for (int32_t i = 0; i < all.Count(); i++)
 		fLayerIndex.push_back(static_cast<KovoLayer*>(all.ItemAt(i)));
 	std::sort(fLayerIndex.begin(), fLayerIndex.end(), [](const KovoLayer* a, const KovoLayer* b) {
-		return CompsCompareTexts(a != nullptr ? a->UUID() : nullptr,
-		           b != nullptr ? b->UUID() : nullptr)
+		return CompsCompareTexts(
+		           a != nullptr ? a->UUID() : nullptr, b != nullptr ? b->UUID() : nullptr)
 		    < 0;
 	});
 }
 
 KovoLayer* LayerCompsView::_FindLayer(const char* uuid) const
 {
-	auto it = std::lower_bound(fLayerIndex.begin(), fLayerIndex.end(), uuid,
-	    [](const KovoLayer* layer, const char* key) {
+	auto it = std::lower_bound(
+	    fLayerIndex.begin(), fLayerIndex.end(), uuid, [](const KovoLayer* layer, const char* key) {
 		    return CompsCompareTexts(layer != nullptr ? layer->UUID() : nullptr, key) < 0;
 	    });
 	if (it == fLayerIndex.end() || *it == nullptr || CompsCompareTexts((*it)->UUID(), uuid) != 0)
@@ -867,10 +867,9 @@ void LayerCompsView::_ChangeLayers(bool add)
 	bool first = true;
 	for (LayerComp* comp : _SelectedComps()) {
 		if (first)
-			fDoc->PrepUndo(Localize(add
-			                       ? "/Windows/LayerComps/AddLayersToComp=Add Layers To Comp"
-			                       : "/Windows/LayerComps/RemoveLayersFromComp=Remove Layers "
-			                         "From Comp"),
+			fDoc->PrepUndo(Localize(add ? "/Windows/LayerComps/AddLayersToComp=Add Layers To Comp"
+			                            : "/Windows/LayerComps/RemoveLayersFromComp=Remove Layers "
+			                              "From Comp"),
 			    fDoc->CurrentLayer(), false);
 		first = false;
 		fLayers.SetSelectedLayersInComp(add, comp);
@@ -913,9 +912,9 @@ void LayerCompsView::ShowChildrenMenu(VD_Point point, void* item)
 	for (int32_t code : {kIncludeNone, kIncludeSwitchChildren, kIncludeGroupChildren})
 		fChildrenMenu->SetChecked(code, false);
 	const int32_t value = IncludeChildrenValue(fChildrenMenuComp);
-	fChildrenMenu->SetChecked(value == 2   ? kIncludeGroupChildren
-	        : value == 1                   ? kIncludeSwitchChildren
-	                                       : kIncludeNone,
+	fChildrenMenu->SetChecked(value == 2 ? kIncludeGroupChildren
+	        : value == 1                 ? kIncludeSwitchChildren
+	                                     : kIncludeNone,
 	    true);
 	if (VD_Wnd* window = GetWnd())
 		fChildrenMenu->Popup(window, point, 0);
@@ -1049,8 +1048,8 @@ void LayerCompsView::HandleMessage(VD_Message* message)
 
 // #pragma mark - Cells
 
-_LayerCompVisibilityControl::_LayerCompVisibilityControl(VD_Table* table, VD_PixelBuffer* visible,
-    VD_PixelBuffer* semiVisible, VD_PixelBuffer* blank)
+_LayerCompVisibilityControl::_LayerCompVisibilityControl(
+    VD_Table* table, VD_PixelBuffer* visible, VD_PixelBuffer* semiVisible, VD_PixelBuffer* blank)
     : VD_StaticPicture(blank, nullptr, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP)
     , fVisible(visible)
     , fSemiVisible(semiVisible)
@@ -1102,8 +1101,8 @@ void _LayerCompVisibilityControl::SetValueFromObject(VD_Object* object, bool red
 	auto* message = static_cast<VD_Message*>(object);
 	fItem = message->GetPtr("CompUUID");
 	fState = message->HasKey("VisibilityState") ? message->GetInt("VisibilityState") : 0;
-	CompsSetPicture(this, fState == 2 ? fVisible : (fState == 1 ? fSemiVisible : fBlank), redraw,
-	    notify);
+	CompsSetPicture(
+	    this, fState == 2 ? fVisible : (fState == 1 ? fSemiVisible : fBlank), redraw, notify);
 }
 
 void _LayerCompVisibilityControl::DrawContent(VD_Graphics* graphics)

@@ -144,9 +144,9 @@ void GroupLayerSelectionWindow::_BuildContentView()
 	fChildSlider->SetSize(kSwitchWndWidth, StandardWidgetHeight());
 	column->AddChild(fChildSlider, ALIGN_CENTER, 0);
 	column->PushH(ALIGN_CENTER, 8);
-	fCenterCheck = new VD_CheckBox(
-	    Localize("/Windows/SwitchLayerSelection/CenterCheckbox=Center Preview"), kCenterToggled,
-	    kSwitchWndFollow);
+	fCenterCheck
+	    = new VD_CheckBox(Localize("/Windows/SwitchLayerSelection/CenterCheckbox=Center Preview"),
+	        kCenterToggled, kSwitchWndFollow);
 	column->AddChild(fCenterCheck, ALIGN_CENTER, 0);
 	fClearButton = new VD_Button(
 	    Localize("/Windows/SwitchLayerSelection/ClearButton=Clear"), kClear, 50, false);
@@ -234,7 +234,8 @@ void GroupLayerSelectionWindow::AttachedToWindow()
 			    VD_Point(client.Width() / 2, client.Height() / 2));
 		}
 		for (int32_t i = 0; i < GetMonitorCount() && !found; i++) {
-			if (GetMonitorFrame(i, monitor) && (main == nullptr || monitor.frame.Contains(centre))) {
+			if (GetMonitorFrame(i, monitor)
+			    && (main == nullptr || monitor.frame.Contains(centre))) {
 				area = monitor.workArea.Width() > 1 ? monitor.workArea : monitor.frame;
 				found = true;
 			}
@@ -431,6 +432,11 @@ void GroupLayerSelectionWindow::HandleMessage(VD_Message* message)
 {
 	if (message == nullptr)
 		return;
+	// After the floating window closed only one view is left: the panel is going.
+	if (fContentView == nullptr || fMessageView == nullptr) {
+		VD_DockingView::HandleMessage(message);
+		return;
+	}
 	switch (message->fWhat) {
 	case kPanelsUpdate:
 		Refresh(fDoc);

@@ -141,9 +141,8 @@ void LabelControl::DrawContent(VD_Graphics* graphics)
 	if (fLayer != nullptr) {
 		const rgb_color row = layercells::RowColorOf(fTable, fLayer);
 		const rgb_color label = LabelColors::Get().ColorOf(fLayer->LabelColor());
-		fill = LayerCellsAnyColour(label)
-		    ? VD_ColorOps::BlendColors(kLayerCellsTintMix, label, row)
-		    : row;
+		fill = LayerCellsAnyColour(label) ? VD_ColorOps::BlendColors(kLayerCellsTintMix, label, row)
+		                                  : row;
 	}
 	LayerCellsDrawBox(graphics, box, fill);
 }
@@ -201,8 +200,8 @@ void VisibilityControl::SetValueFromObject(VD_Object* object, bool redraw, bool 
 	}
 	fLayer = layercells::RowLayer(fTable, message);
 	VD_Message picture;
-	picture.SetPtr(kStaticPictureImageKey,
-	    fLayer != nullptr && fLayer->IsVisible() ? fVisibleIcon : fBlank);
+	picture.SetPtr(
+	    kStaticPictureImageKey, fLayer != nullptr && fLayer->IsVisible() ? fVisibleIcon : fBlank);
 	SetFromMessage(&picture, redraw, notify);
 }
 

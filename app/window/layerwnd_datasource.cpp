@@ -85,11 +85,8 @@ VD_Object* LayerWnd::ValueForCell(VD_Table*, VD_TableColumn* column, void* item)
 	_FreeBadges();
 	const VD_String& id = column->identifier;
 	if (id.Equals("Label") || id.Equals("Visibility") || id.Equals("QuickSettings")) {
+		// The cells read the layer and show its state themselves.
 		fCellMessage.SetPtr("layer", layer);
-		// Until the cell controls of their own read the layer, the pictures show its state.
-		if (id.Equals("Visibility"))
-			fCellMessage.SetPtr(
-			    kStaticPictureImageKey, layer->IsVisible() ? fIcons[kVisibleIcon] : BlankImage());
 	} else if (id.Equals("Name")) {
 		VD_PixelBuffer* icon = BlankImage();
 		switch (layer->LayerType()) {

@@ -32,6 +32,7 @@
 #include "app_test_util.h"
 #include "application/instancemessages.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/kovolayer.h"
 #include "test_picture.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_message.h"
@@ -1089,7 +1090,8 @@ TEST_F(KovoUiOnDisplay, TheSwitchSelectionPanelRememberedOpenFloatsWithItsMessag
 	const std::string copy = fFolder.File("switch sample.kovoproj");
 	std::filesystem::copy_file(KOVO_SAMPLE, copy);
 	ASSERT_TRUE(Start({copy}));
-	const Placed main = FindPlaced("switch sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
+	const Placed main
+	    = FindPlaced("switch sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
 	ASSERT_NE(main.id, 0u) << FileText(fFolder.File("stderr.txt"));
 	const Placed panel = FindPlaced("Switch Selection", std::chrono::seconds(30));
 	ASSERT_NE(panel.id, 0u) << FileText(fFolder.File("stderr.txt"));
@@ -1109,4 +1111,59 @@ TEST_F(KovoUiOnDisplay, TheSwitchSelectionPanelRememberedOpenFloatsWithItsMessag
 	EXPECT_GE(colours, 8) << shot;
 	const std::string settings = KeepShotAndClose(shot, main.id);
 	EXPECT_NE(settings.find("\"SwitchWnd_Open\"\t\"TRUE\"\n"), std::string::npos) << settings;
+TEST_F(KovoUiOnDisplay, ADoubleClickOnTheTopLayerRowOpensLayerSettingsAndItsNewNameIsSaved)
+{
+	// A copy of the sample with eight top-level layers.
+	const std::string copy = fFolder.File("eight.kovoproj");
+	{
+		std::unique_ptr<KovoDoc> document = KovoDoc::CreateFromFile(KOVO_SAMPLE);
+		ASSERT_FALSE(document->LoadFailed());
+		while (document->CountLayers() < 8)
+			ASSERT_NE(document->DuplicateLayer(document->Layer(0)), nullptr);
+		ASSERT_EQ(document->SaveToFile(copy.c_str(), 3, "", false, nullptr, 0, false), 0);
+	}
+	const auto names = [&copy] {
+		std::vector<std::string> found;
+		std::unique_ptr<KovoDoc> saved = KovoDoc::CreateFromFile(copy.c_str());
+		for (int32_t i = 0; !saved->LoadFailed() && i < saved->CountLayers(); i++)
+			found.emplace_back(saved->Layer(i)->Name());
+		return found;
+	};
+	ASSERT_EQ(names().size(), 8u);
+	ASSERT_TRUE(Start({copy}));
+	const Placed placed = FindPlaced("eight.kovoproj - Kovo Vantor", std::chrono::seconds(60));
+	ASSERT_NE(placed.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	const std::string shot = fFolder.File("layers.png");
+	bool drawn = false;
+	for (int attempt = 0; attempt < 100 && !drawn; attempt++) {
+		(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
+		drawn = ToolOutput("convert " + ShellQuoted(shot) + " -unique-colors txt:- 2>/dev/null")
+		            .find("#DC6E28")
+		    != std::string::npos;
+		if (!drawn)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	ASSERT_TRUE(drawn);
+
+	// The Layers panel lies along the right edge; its top row under the column headers.
+	const int x = placed.left + placed.width - 140;
+	const int y = placed.top + 174;
+	(void)ToolOutput("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)
+	    + " click --repeat 2 --delay 80 1");
+	const Window dialog = KovoUiFindWindow(fChild, "Layer Settings", std::chrono::seconds(20));
+	ASSERT_NE(dialog, 0u);
+	(void)ToolOutput("xdotool type --delay 50 Hero");
+	(void)ToolOutput("xdotool key Return");
+	EXPECT_TRUE(KovoUiWaitForWindowCount(fChild, 1, std::chrono::seconds(20)));
+	(void)ToolOutput("xdotool key ctrl+s");
+	bool saved = false;
+	for (int attempt = 0; attempt < 100 && !saved; attempt++) {
+		const std::vector<std::string> now = names();
+		saved = now.size() == 8 && std::count(now.begin(), now.end(), "Hero") == 1;
+		if (!saved)
+			std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	}
+	EXPECT_TRUE(saved);
+	(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
+	(void)KeepShotAndClose(shot, placed.id);
 }

@@ -20,6 +20,7 @@
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/meshlayer_test_util.h"
 #include "lib_kovo/note/notelayer.h"
+#include "lib_kovo/text/textlayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_message.h"
@@ -787,4 +788,71 @@ TEST_F(LayerSettingsTest, ThePreviewCounterWrapsAndABusyWindowSkipsTheFrame)
 	EXPECT_TRUE(preview->NextFrame(nullptr));
 	fDialog->AcceptAndClose();
 	Pump();
+}
+
+TEST_F(LayerSettingsTest, TheFileChoicesTakeOnlyImagesAndLuaScripts)
+{
+	auto* a = Add(LayerSettingsMesh("a"));
+	Select({a});
+	Open();
+	struct Case {
+		int32_t code;
+		const char* path;
+		bool taken;
+	};
+	const Case cases[] = {{LayerDlog::kHsvImage, "/tmp/notes.txt", false},
+	    {LayerDlog::kHsvImage, "/tmp/hue.png", true},
+	    {LayerDlog::kLayerScript, "/tmp/hue.png", false},
+	    {LayerDlog::kLayerScript, "/tmp/Wiggle.LUA", true}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.path);
+		VD_Message answer(c.code);
+		answer.Set("path", c.path);
+		fDialog->HandleMessage(&answer);
+		VD_CheckBox* box
+		    = c.code == LayerDlog::kHsvImage ? fDialog->HsvImageBox() : fDialog->LayerScriptBox();
+		const VD_String& path
+		    = c.code == LayerDlog::kHsvImage ? fDialog->HsvImagePath() : fDialog->LayerScriptPath();
+		EXPECT_EQ(box->Value(), c.taken);
+		EXPECT_STREQ(path.Buffer(), c.taken ? c.path : "");
+	}
+	// Unticking forgets the path.
+	fDialog->HsvImageBox()->SetValue(false, false, false);
+	Send(LayerDlog::kHsvImage);
+	EXPECT_TRUE(fDialog->HsvImagePath().IsEmpty());
+}
+
+TEST_F(LayerSettingsTest, WithoutTagsTheTagsMenuHasOneDisabledItem)
+{
+	auto* a = Add(LayerSettingsMesh("a"));
+	Select({a});
+	Open();
+	VD_Menu menu("tags");
+	menu.AddItem("stale", 0, 1);
+	fDialog->FillTagsMenu(&menu);
+	ASSERT_EQ(menu.CountItems(), 1);
+	EXPECT_STREQ(menu.ItemLabelAt(0).Buffer(), "<No Tags Defined>");
+	EXPECT_FALSE(menu.ItemAtIndex(0).enabled);
+}
+
+TEST_F(LayerSettingsTest, ATextLayerWithAMissingFontAsksAndNoEndsTheDialog)
+{
+	auto* a = Add(LayerSettingsMesh("a"));
+	auto text = std::make_unique<TextLayer>();
+	text->SetName("words");
+	text->TextSettings().FontName.Set("No Such Font Anywhere 7391");
+	TextLayer* words = Add(std::move(text));
+	Select({a});
+	Open();
+	Select({words});
+	VD_Message changed(LayerDlog::kCurLayerChanged);
+	changed.SetPtr("KovoDoc", fDoc.get());
+	Notify(changed);
+	EXPECT_EQ(sLayerSettingsAlerts, 1);
+	EXPECT_NE(sLayerSettingsAlertText.find("No Such Font Anywhere 7391"), std::string::npos);
+	// No: the dialog lets go of the document and applies nothing.
+	EXPECT_EQ(fDialog->Layer(), nullptr);
+	EXPECT_EQ(fDialog->Document(), nullptr);
+	EXPECT_TRUE(fDialog->OnValidate());
+	Send(LayerDlog::kApply);
 }

@@ -18,6 +18,7 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
+#include "vd_widgets/dialogs/vd_dialog.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/tables/vd_tablecolumn.h"
 #include "vd_widgets/tables/vd_tablesortkey.h"
@@ -150,7 +151,50 @@ protected:
 	LayerCompsView* fPanel = nullptr;
 };
 
+// A quick-settings pop-up that keeps what it was given.
+class LayerCompsTestPopup : public VD_Dialog {
+public:
+	LayerCompsTestPopup()
+	    : VD_Dialog("comp", nullptr)
+	{
+		SetSize(60, 40);
+	}
+	void UpdateValues(bool store) override { (store ? stores : loads)++; }
+	KovoDoc* document = nullptr;
+	LayerComp* comp = nullptr;
+	int32_t loads = 0;
+	int32_t stores = 0;
+};
+
 } // namespace
+
+TEST_F(LayerCompsViewTest, QuickSettingsOpenForTheClickedRowAndCloseWithANewDocument)
+{
+	LayerComp* comp = AddComp("comp", {0});
+	OpenPanel();
+	LayerCompsTestPopup* made = nullptr;
+	fPanel->SetQuickSettings(
+	    [&made] {
+		    auto popup = std::make_unique<LayerCompsTestPopup>();
+		    made = popup.get();
+		    return std::unique_ptr<VD_Dialog>(std::move(popup));
+	    },
+	    [](VD_Dialog& popup, KovoDoc* document, LayerComp* which) {
+		    auto& test = static_cast<LayerCompsTestPopup&>(popup);
+		    test.document = document;
+		    test.comp = which;
+	    });
+	Click(CellPoint(0, "Name"));
+	Send(LayerCompsView::kQuickSettings);
+	ASSERT_NE(made, nullptr);
+	EXPECT_EQ(made->comp, comp);
+	EXPECT_EQ(made->document, fDoc.get());
+	EXPECT_NE(made->Window(), nullptr);
+	// A new document (the same one again) closes it first, storing its values.
+	fPanel->SetDocument(fDoc.get());
+	EXPECT_EQ(made->Window(), nullptr);
+	EXPECT_GE(made->stores, 1);
+}
 
 TEST_F(LayerCompsViewTest, ADocumentWithoutCompsEnablesOnlyAddShowAllHideAllAndTheGear)
 {
@@ -186,6 +230,11 @@ TEST_F(LayerCompsViewTest, TheVisibilityCellShowsTheStateAndClicksShowHideAndExp
 	ASSERT_NE(row, nullptr);
 	EXPECT_EQ(Cell("Visibility", row)->GetInt("VisibilityState"), 2);
 	EXPECT_EQ(Cell("Visibility", row)->GetPtr("CompUUID"), row);
+	auto* shown = dynamic_cast<_LayerCompVisibilityControl*>(
+	    Table()->ColumnByID("Visibility")->CellViewForRow(0));
+	ASSERT_NE(shown, nullptr);
+	ASSERT_NE(fPanel->VisibleIcon(), nullptr);
+	EXPECT_EQ(shown->Image(), fPanel->VisibleIcon());
 
 	fLayers[1]->SetVisible(false);
 	Advance(2100, 100);
@@ -290,11 +339,17 @@ TEST_F(LayerCompsViewTest, RequestsWithinASecondReuseTheCachedStates)
 
 TEST_F(LayerCompsViewTest, StatesCountMissingLayersAsHiddenAndSortingPutsVisibleFirst)
 {
-	LayerComp* all = AddComp("all", {0, 1});
-	LayerComp* none = AddComp("none", {});
-	LayerComp* gone = AddComp("gone", {2});
+	LayerComp* all = AddComp("c all", {0, 1});
+	LayerComp* none = AddComp("a none", {});
+	LayerComp* gone = AddComp("b gone", {2});
 	gone->AddLayerID("no-such-layer");
 	OpenPanel();
+	// The rows stay sorted by name once the table has drawn its header.
+	ASSERT_NE(Table()->SortColumn(), nullptr);
+	EXPECT_STREQ(Table()->SortColumn()->identifier.Buffer(), "Name");
+	EXPECT_EQ(Table()->ItemAtVisibleRow(0), RowOf(none));
+	EXPECT_EQ(Table()->ItemAtVisibleRow(1), RowOf(gone));
+	EXPECT_EQ(Table()->ItemAtVisibleRow(2), RowOf(all));
 	EXPECT_EQ(fPanel->VisibilityState(all), 2);
 	EXPECT_EQ(fPanel->VisibilityState(none), 0);
 	EXPECT_EQ(fPanel->VisibilityState(gone), 1);
@@ -347,8 +402,8 @@ TEST_F(LayerCompsViewTest, AddSelectsTheNewRowAndUpdateRefillsEachSelectedCompAs
 	OpenPanel();
 	Send(LayerCompsView::kAdd);
 	ASSERT_EQ(fDoc->CountLayerComps(), 2);
-	LayerComp* made = fDoc->LayerCompByUUID(
-	    static_cast<VD_String*>(Table()->AnchorItem())->Buffer());
+	LayerComp* made
+	    = fDoc->LayerCompByUUID(static_cast<VD_String*>(Table()->AnchorItem())->Buffer());
 	ASSERT_NE(made, nullptr);
 	EXPECT_STREQ(made->Name(), "new");
 
@@ -362,3 +417,4 @@ TEST_F(LayerCompsViewTest, AddSelectsTheNewRowAndUpdateRefillsEachSelectedCompAs
 	EXPECT_EQ(fOwner.changes.size(), 2u);
 	EXPECT_TRUE(fOwner.changes[0].first);
 }
+

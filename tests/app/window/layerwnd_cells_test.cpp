@@ -47,8 +47,8 @@ protected:
 			delete fPanel;
 		}
 		fDoc.reset();
-		for (const char* key :
-		    {"NoShowLayerLabelColumn", "NoShowLayerQuickSettingsColumn", "NoShowLayerVisibilityColumn"})
+		for (const char* key : {"NoShowLayerLabelColumn", "NoShowLayerQuickSettingsColumn",
+		         "NoShowLayerVisibilityColumn"})
 			Prefs().Remove(key);
 		KovoWndCommandFixture::TearDown();
 	}
@@ -86,7 +86,8 @@ protected:
 
 TEST_F(LayerCellsTest, AVisibilityCellSends5073OnAPressAnd5074WithAlt)
 {
-	auto* cell = Add(new VisibilityControl(nullptr, nullptr, nullptr, VD_View::FOLLOW_LEFT), 10, 10);
+	auto* cell
+	    = Add(new VisibilityControl(nullptr, nullptr, nullptr, VD_View::FOLLOW_LEFT), 10, 10);
 	cell->SetSize(20, 16);
 	DrawAll();
 	Press(VD_Point(15, 15));

@@ -241,5 +241,29 @@ TEST_F(ColumnHeaderBarTest, FollowsTheTablesColumns)
 	EXPECT_EQ(bar->ActiveTab(), -1);
 }
 
+TEST_F(ColumnHeaderBarTest, ASortColumnChosenBeforeTheBarIsMadeStaysTheSortColumn)
+{
+	model.Add("A", 3);
+	model.Add("B", 1);
+	model.Add("C", 2);
+	table = new HeaderTable(VD_Point(300, 150), false, false, 15);
+	for (const char* id : {"name", "value"}) {
+		auto* column = new VD_TableColumn();
+		column->identifier.Set(id);
+		column->width = 100;
+		column->SetSortKey(VD_TableSortKey(id, true));
+		table->AddColumn(column);
+	}
+	table->SetDataSource(&model);
+	table->SetUIDelegate(&model);
+	table->SetSortColumn(table->ColumnByID("value"));
+	Add(table, 10, 10);
+	table->_CreateHeaderBar();
+	table->ReloadData();
+	EXPECT_EQ(table->SortColumn(), table->ColumnByID("value"));
+	EXPECT_EQ(PrimaryKey(), "value+");
+	EXPECT_EQ(VisibleNames(*table), "B C A");
+}
+
 } // namespace
 } // namespace tabletest

@@ -361,10 +361,14 @@ void VD_Table::_CreateHeaderBar()
 	bar->MoveTo(0, 0);
 	bar->SetSize(Width() - 1, fHeaderHeight);
 	bar->SetCellColors(*fHeaderTopColor, *fHeaderBottomColor, VD_ThemeColors::WidgetOutline);
+	// A sort column chosen before the bar existed stays the sort column.
+	const int32_t sortIndex = std::max(0, IndexOfColumn(fSortColumn));
 	if (!fColumns.empty())
-		fSortKeys.Append(new VD_TableSortKey(fColumns.front()->SortKey()));
+		fSortKeys.Append(new VD_TableSortKey(fColumns[size_t(sortIndex)]->SortKey()));
 	for (const std::unique_ptr<VD_TableColumn>& column : fColumns)
 		bar->AddColumn(column.get());
+	if (sortIndex > 0)
+		bar->SetActiveTab(sortIndex);
 	bar->SetReordering(fColumnsReorderable);
 	bar->SetTabOrderMessage(0);
 	bar->SetSortColumnPressed(fHeaderHighlightsSortColumn);
