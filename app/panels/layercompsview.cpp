@@ -115,6 +115,8 @@ LayerCompsView::LayerCompsView(VD_Handler* owner, LayerCompsOwner& layers)
 
 LayerCompsView::~LayerCompsView()
 {
+	// A docked panel is deleted with its tab group, never closing a window.
+	_TellClosed();
 	_StopRebuildTimer();
 	VD_NotificationCenter::ForgetHandler(this);
 	// The table's cells name the row strings: the table goes first.
@@ -327,8 +329,16 @@ void LayerCompsView::_DrawToScreen()
 void LayerCompsView::FloatingWindowClosed()
 {
 	CloseQuickSettings();
-	if (fClosedHook)
-		fClosedHook(this);
+	_TellClosed();
+}
+
+void LayerCompsView::_TellClosed()
+{
+	// Once: the hook's holder may be gone by the time the hidden window is destroyed.
+	std::function<void(LayerCompsView*)> hook = std::move(fClosedHook);
+	fClosedHook = nullptr;
+	if (hook)
+		hook(this);
 }
 
 void LayerCompsView::GetSizeLimits(VD_Point& minimum, VD_Point& maximum)

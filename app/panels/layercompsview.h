@@ -98,8 +98,8 @@ public:
 	KovoDoc* Document() const { return fDoc; }
 	// With rebuild the rows are made again from the document's comps (scroll kept).
 	void Refresh(bool rebuild);
-	// Called when the floating window closes, after the quick-settings pop-up closed: the
-	// Layers panel forgets this panel.
+	// Called once, when the floating window closes (after the quick-settings pop-up closed) or
+	// when the panel is deleted: the Layers panel forgets this panel.
 	void SetClosedHook(std::function<void(LayerCompsView*)> hook) { fClosedHook = std::move(hook); }
 	void SetQuickSettings(QuickSettingsMaker maker, QuickSettingsPrepare prepare);
 
@@ -203,6 +203,7 @@ private:
 	QuickSettingsMaker fQuickSettingsMaker;
 	QuickSettingsPrepare fQuickSettingsPrepare;
 	std::function<void(LayerCompsView*)> fClosedHook;
+	void _TellClosed();
 };
 
 // The visibility cell of a comp row: the visible icon when all the comp's layers are visible,

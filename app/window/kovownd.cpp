@@ -10,6 +10,7 @@
 #include "lib_kovo/document/missingfilesearch.h"
 #include "lib_kovo/render/exportsettingsstore.h"
 #include "mainlayer/mainlayer.h"
+#include "window/mainpanel.h"
 #include "scripting/scriptmanager.h"
 #include "vd_base/foundation/vd_documentkinds.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
@@ -89,6 +90,11 @@ KovoWnd::~KovoWnd()
 		SetMessageTargetWindow(nullptr);
 	}
 	VD_FolderWatcher::Instance()->RemoveHandler(this);
+	// Panels held by panels close while every tab group is still whole.
+	for (VD_DockingView* panel : fPanels) {
+		if (auto* hooks = dynamic_cast<MainPanel*>(panel))
+			hooks->CloseHeldPanel();
+	}
 	// A normal end leaves no autosave file behind; a task still writing one finishes first.
 	KovoDocController::Instance()->WaitWhileAutosaving();
 	RetireAutosaveFiles(false);

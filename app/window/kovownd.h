@@ -341,6 +341,9 @@ public:
 
 	// The main layer: the window's content, made in the opening step and owned by the window.
 	MainLayer* GetMainLayer() const { return fMainLayer; }
+	// The Layers panel closed its Layer Comps panel (true) or opened it (false): the panels
+	// shown again bring it back when it was open.
+	void SetLayerCompsWasOpen(bool open) { fLayerCompsWasOpen = open; }
 
 private:
 	static void _LocateFileRequested(LocateFileRequest& request, void* window);

@@ -7,6 +7,7 @@
 #include "dialogs/edittags.h"
 #include "dialogs/layersettings.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "panels/layercompsview.h"
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/switch/switchlayer.h"
@@ -159,6 +160,7 @@ LayerWnd::~LayerWnd()
 	}
 	VD_NotificationCenter::Get()->RemoveObserver(this);
 	CloseLayerSettings();
+	CloseHeldPanel();
 	_StopRefreshTimer();
 	if (VD_Wnd* window = GetWnd(); window != nullptr && fDragRegistered)
 		window->UnregisterDropHandler(fTable);
@@ -345,6 +347,8 @@ void LayerWnd::SetDocument(KovoDoc* document)
 		ReloadLayers();
 		_EnableDocumentButtons(false);
 	}
+	if (fCompsView != nullptr)
+		fCompsView->SetDocument(fDoc);
 	RebuildLayerCompMenus();
 	_SendToPanel(kPanelsUpdate);
 }
@@ -398,7 +402,8 @@ void LayerWnd::HandleMessage(VD_Message* message)
 {
 	if (message == nullptr)
 		return;
-	if (HandleLayerSettingsMessage(message) || _HandleSearchAndCompMessage(message))
+	if (HandleLayerSettingsMessage(message) || _HandleSearchAndCompMessage(message)
+	    || _HandleCompsViewMessage(message))
 		return;
 	const int32_t code = message->fWhat;
 	switch (code) {

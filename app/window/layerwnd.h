@@ -23,6 +23,7 @@ class KovoDoc;
 class KovoLayer;
 class KovoWnd;
 class LayerComp;
+class LayerCompsView;
 class LayerDlog;
 class SwitchLayer;
 class VD_Button;
@@ -158,6 +159,9 @@ public:
 	void UpdateForDocument(KovoDoc* document) override;
 	// The Layer Settings dialog is open.
 	bool SettingsShown() const override;
+	// The Layer Comps panel while it is open.
+	VD_DockingView* HeldPanel() const override;
+	void CloseHeldPanel() override;
 	void EndRenameEditing() override;
 	// The sort-by-column toggle and sort column a document's view keeps (the Name column is
 	// made the sort column when there is none), and given back.
@@ -267,6 +271,9 @@ public:
 	void SyncTableSelection();
 	void RevealLayerRow(KovoLayer* layer);
 	void SetSwitchChild(SwitchLayer* switchLayer, int32_t index);
+	// Opens the Layer Comps panel, docked or floating as it was last, or closes it when open.
+	void ToggleLayerCompsView();
+	LayerCompsView* CompsView() const { return fCompsView; }
 	void OpenLayerSettings();
 
 	// ---- Tag pop-ups, opened at the middle of the current layer's row ----
@@ -485,6 +492,13 @@ private:
 	bool fDragRegistered = false;
 
 	// Made on first use, kept until the panel goes.
+	// Open: a docked one belongs to its tab group, a floating one to its window.
+	LayerCompsView* fCompsView = nullptr;
+	// The Layer Comps panel's messages (5003 to 5006); whether the message was one of them.
+	bool _HandleCompsViewMessage(VD_Message* message);
+	LayerCompsView* _MakeCompsView();
+	// Saves its shape and docking, tells the window it was open, and closes it.
+	void _CloseCompsView(bool rememberOpen);
 	std::unique_ptr<EditTagsPopup> fTagsPopup;
 	std::unique_ptr<EditTagsPopup> fCommentsPopup;
 	void _OpenTagsPopup(EditTagsPopup& popup);

@@ -7,7 +7,7 @@
 #include "vd_widgets/widgets/vd_basewidget.h"
 
 class KovoLayer;
-class VD_PixelBuffer;
+struct VD_PixelBuffer;
 class VD_Table;
 
 // The cells of the Layers panel's rows that act on their own: the colour label, the visibility

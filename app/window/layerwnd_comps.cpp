@@ -9,6 +9,7 @@
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/layercomp.h"
+#include "panels/layercompsview.h"
 #include "vd_base/foundation/vd_thread.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_localize.h"
@@ -125,6 +126,10 @@ void LayerWnd::RebuildLayerCompMenus()
 		fLayerCompsMenu->SetItemEnabledAt(14, any);
 	fLayerCompsMenu->SetItemEnabledAt(7, true);
 	fLayerCompsMenu->SetItemEnabledAt(8, true);
+	if (fCompsView != nullptr) {
+		fCompsView->Layout();
+		fCompsView->Refresh(true);
+	}
 }
 
 // #pragma mark - Menu commands

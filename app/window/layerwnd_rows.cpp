@@ -13,6 +13,7 @@
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/switch/switchlayer.h"
+#include "panels/layercompsview.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_layer.h"
@@ -243,6 +244,8 @@ void LayerWnd::ReloadLayers()
 		fTable->SetScrollPosition(scroll);
 		SyncTableSelection();
 	}
+	if (fCompsView != nullptr)
+		fCompsView->Refresh(true);
 	if (!wasSuspended) {
 		fTable->SetUpdatesSuspended(false, false);
 		fTable->UpdateLayout();

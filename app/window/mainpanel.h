@@ -40,6 +40,8 @@ public:
 	// The panel it holds (the Layers panel's Layer Comps, the Timeline's Keyframe panel); null
 	// when it shows none.
 	virtual VD_DockingView* HeldPanel() const { return nullptr; }
+	// Closes the panel it holds while the window's layers are still whole (the window goes).
+	virtual void CloseHeldPanel() {}
 	// The Layers panel's settings window is open.
 	virtual bool SettingsShown() const { return false; }
 	// Background work stops before the panel closes (the Library).

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "alert_answers.h"
+#include "panels/layercompsview.h"
+#include "mainlayer/mainlayer.h"
 #include "kovownd_command_fixture.h"
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/document/kovodoc.h"
@@ -991,4 +993,52 @@ TEST_F(LayerWndTest, AWarningComesOverThePanelsWindowWithOneOkButton)
 	EXPECT_EQ(seen.buttons, std::vector<std::string>{"OK"});
 	EXPECT_EQ(seen.owner, fPanel->GetWnd()->ClassName());
 	EXPECT_EQ(answers.Pending(), 0u);
+}
+
+// The window's Layer Comps commands open the comps panel through the Layers panel, floating or
+// docked as it was last, close it remembering where it was, and hand it the shown document.
+TEST_F(LayerWndTest, TheLayerCompsCommandsOpenDockAndCloseTheCompsPanel)
+{
+	mainpanel::SetMaker(mainpanel::kLayers, &LayerWnd::Make);
+	Prefs().Remove("LayerCompsView_Docked");
+	fMain->NewDocument();
+	fMain->NewDocument();
+	Command(3685);
+	auto* panel = dynamic_cast<LayerWnd*>(fMain->Panel(mainpanel::kLayers));
+	ASSERT_NE(panel, nullptr);
+	EXPECT_EQ(panel->HeldPanel(), nullptr);
+
+	// Never docked before: it floats.
+	Command(3691);
+	LayerCompsView* comps = panel->CompsView();
+	ASSERT_NE(comps, nullptr);
+	EXPECT_EQ(panel->HeldPanel(), comps);
+	EXPECT_TRUE(comps->IsFloating());
+	EXPECT_EQ(comps->Document(), fMain->CurrentDocument());
+	fMain->SetCurrentDocument(0, true);
+	EXPECT_EQ(comps->Document(), fMain->DocumentAt(0));
+
+	// The docking command docks the floating panel into the main layer.
+	Command(3690);
+	ASSERT_EQ(panel->CompsView(), comps);
+	EXPECT_TRUE(comps->IsDocked());
+	EXPECT_EQ(fMain->GetMainLayer()->DockedPalette("LayerCompsView"), comps);
+	bool docked = false;
+	EXPECT_TRUE(Prefs().FindBool("LayerCompsView_Docked", docked));
+	EXPECT_TRUE(docked);
+
+	// Closed by its command: forgotten, and opened again docked.
+	Command(3691);
+	EXPECT_EQ(panel->HeldPanel(), nullptr);
+	EXPECT_EQ(fMain->GetMainLayer()->DockedPalette("LayerCompsView"), nullptr);
+	Command(3691);
+	ASSERT_NE(panel->CompsView(), nullptr);
+	EXPECT_TRUE(panel->CompsView()->IsDocked());
+
+	// The Layers panel closing takes its comps panel with it.
+	Command(3685);
+	EXPECT_EQ(fMain->Panel(mainpanel::kLayers), nullptr);
+	EXPECT_EQ(fMain->GetMainLayer()->DockedPalette("LayerCompsView"), nullptr);
+	Prefs().Remove("LayerCompsView_Docked");
+	mainpanel::SetMaker(mainpanel::kLayers, nullptr);
 }
