@@ -509,6 +509,7 @@ void LayerWnd::DockingChanged()
 {
 	if (fNewLayerMenu != nullptr)
 		fNewLayerMenu->CloseWithSubmenus();
+	_CloseSearchAndCompMenus();
 	VD_DockingView::DockingChanged();
 }
 

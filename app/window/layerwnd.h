@@ -389,6 +389,8 @@ private:
 	bool _IsFilteredOutBy(KovoLayer* layer, const VD_String& filter) const;
 	bool _AnyTermGroupPasses(const std::string& text, bool compContext) const;
 	void _HandleCompCommand(int32_t code);
+	// Closes the Layer Comps menu and the search bar's pop-up menus, with their submenus.
+	void _CloseSearchAndCompMenus();
 
 	std::unique_ptr<VD_Menu> fLayerCompsMenu;
 	VD_Menu* fCompMenus[kCompMenuCount] = {};

@@ -326,6 +326,17 @@ void LayerWnd::_ResetSearchValues()
 	}
 }
 
+void LayerWnd::_CloseSearchAndCompMenus()
+{
+	if (fLayerCompsMenu != nullptr)
+		fLayerCompsMenu->CloseWithSubmenus();
+	for (VD_PopupMenu* popup :
+	    {fSearchKindPopup, fLabelPopup, fVisibilityPopup, fTimelineVisibilityPopup}) {
+		if (popup != nullptr && popup->Menu() != nullptr)
+			popup->Menu()->CloseWithSubmenus();
+	}
+}
+
 // #pragma mark - The stored kind
 
 void LayerWnd::SaveSearchContext()
