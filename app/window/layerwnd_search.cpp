@@ -451,7 +451,8 @@ void LayerWnd::StoreSearchState(VD_String& text) const
 
 void LayerWnd::RestoreSearchState(const char* text)
 {
-	if (text != nullptr && *text != '\0' && LayerWndIsTextKind(_CheckedSearchKind()))
+	// Also an empty text: a kind the document could not restore keeps no other's text.
+	if (text != nullptr && LayerWndIsTextKind(_CheckedSearchKind()))
 		SetSearchContextValue(text, false);
 }
 
