@@ -529,6 +529,7 @@ void LayerWnd::DockingChanged()
 	CloseLayerSettings();
 	if (fNewLayerMenu != nullptr)
 		fNewLayerMenu->CloseWithSubmenus();
+	_CloseSearchAndCompMenus();
 	VD_DockingView::DockingChanged();
 }
 

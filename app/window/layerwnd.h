@@ -364,7 +364,7 @@ public:
 	VD_PopupMenu* TimelineVisibilityPopup() const { return fTimelineVisibilityPopup; }
 	int32_t SearchKindWidth() const { return fSearchKindWidth; }
 	// The search text a document's view keeps while the kind takes text (else empty), and
-	// given back when the document's kind restored to one that takes text.
+	// given back while the kind shown for the document takes text.
 	void StoreSearchState(VD_String& text) const;
 	void RestoreSearchState(const char* text);
 	// Lets scripts reach the main window's panel; called once by the program's start.
@@ -420,6 +420,8 @@ private:
 	bool _IsFilteredOutBy(KovoLayer* layer, const VD_String& filter) const;
 	bool _AnyTermGroupPasses(const std::string& text, bool compContext) const;
 	void _HandleCompCommand(int32_t code);
+	// Closes the Layer Comps menu and the search bar's pop-up menus, with their submenus.
+	void _CloseSearchAndCompMenus();
 
 	std::unique_ptr<VD_Menu> fLayerCompsMenu;
 	VD_Menu* fCompMenus[kCompMenuCount] = {};

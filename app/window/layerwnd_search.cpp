@@ -326,6 +326,17 @@ void LayerWnd::_ResetSearchValues()
 	}
 }
 
+void LayerWnd::_CloseSearchAndCompMenus()
+{
+	if (fLayerCompsMenu != nullptr)
+		fLayerCompsMenu->CloseWithSubmenus();
+	for (VD_PopupMenu* popup :
+	    {fSearchKindPopup, fLabelPopup, fVisibilityPopup, fTimelineVisibilityPopup}) {
+		if (popup != nullptr && popup->Menu() != nullptr)
+			popup->Menu()->CloseWithSubmenus();
+	}
+}
+
 // #pragma mark - The stored kind
 
 void LayerWnd::SaveSearchContext()
@@ -440,7 +451,8 @@ void LayerWnd::StoreSearchState(VD_String& text) const
 
 void LayerWnd::RestoreSearchState(const char* text)
 {
-	if (text != nullptr && *text != '\0' && LayerWndIsTextKind(_CheckedSearchKind()))
+	// Also an empty text: a kind the document could not restore keeps no other's text.
+	if (text != nullptr && LayerWndIsTextKind(_CheckedSearchKind()))
 		SetSearchContextValue(text, false);
 }
 

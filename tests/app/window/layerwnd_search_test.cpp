@@ -402,10 +402,17 @@ TEST_F(LayerWndSearchTest, EachDocumentKeepsItsSearchAcrossSwitches)
 	auto* panel = dynamic_cast<LayerWnd*>(fMain->Panel(mainpanel::kLayers));
 	ASSERT_NE(panel, nullptr);
 	ASSERT_EQ(panel->Document(), fMain->DocumentAt(1));
+	// Each document's view is stored once with the panel open.
+	fMain->SetCurrentDocument(0, true);
+	fMain->SetCurrentDocument(1, true);
 	panel->SetSearchContextValue("zzz", false);
 	EXPECT_EQ(panel->Table()->CountVisibleRows(), 0);
+	// The first document's stored kind is one that is not restored: the kind shown stays,
+	// with the document's own (empty) text.
+	fMain->DocumentAt(0)->Metadata().Set("layerwnd_searchcontext", "5083");
 
 	fMain->SetCurrentDocument(0, true);
+	EXPECT_EQ(panel->GetSearchContext(), 1);
 	EXPECT_STREQ(panel->SearchField()->Value(), "");
 	EXPECT_EQ(panel->Table()->CountVisibleRows(), 1);
 	panel->SetSearchContext(2);
