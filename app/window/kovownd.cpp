@@ -18,6 +18,7 @@
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_screen.h"
+#include "vd_guibase/views/vd_dockingview.h"
 #include "vd_guibase/views/vd_folderwatcher.h"
 #include "vd_guibase/views/vd_keybindings.h"
 #include "vd_guibase/views/vd_layer.h"
@@ -90,10 +91,13 @@ KovoWnd::~KovoWnd()
 		SetMessageTargetWindow(nullptr);
 	}
 	VD_FolderWatcher::Instance()->RemoveHandler(this);
-	// Panels held by panels close while every tab group is still whole.
-	for (VD_DockingView* panel : fPanels) {
-		if (auto* hooks = dynamic_cast<MainPanel*>(panel))
-			hooks->CloseHeldPanel();
+	// A panel held by a docked panel closes while every tab group is still whole (floating
+	// panels went with their windows, before this body, and closed theirs then).
+	if (fMainLayer != nullptr) {
+		for (const char* owner : {"LayerWnd", "TimelineWnd"}) {
+			if (auto* hooks = dynamic_cast<MainPanel*>(fMainLayer->DockedPalette(owner)))
+				hooks->CloseHeldPanel();
+		}
 	}
 	// A normal end leaves no autosave file behind; a task still writing one finishes first.
 	KovoDocController::Instance()->WaitWhileAutosaving();

@@ -72,7 +72,9 @@ void LayerWnd::_CloseCompsView(bool rememberOpen)
 			fOwner->SetLayerCompsWasOpen(true);
 	}
 	view->SaveShape();
-	if (view->IsDocked())
+	// Closed by the user it floats first, as a closed panel is remembered; otherwise it leaves
+	// its tab group directly.
+	if (rememberOpen && view->IsDocked())
 		view->Float();
 	view->Close();
 }
@@ -121,11 +123,9 @@ bool LayerWnd::_HandleCompsViewMessage(VD_Message* message)
 		else
 			docked = (_MakeCompsView(), CompsViewRemembersDocked());
 		if (docked || main == nullptr) {
-			if (fCompsView->IsDocked() || !fCompsView->IsFloating())
+			if (!fCompsView->IsFloating())
 				fCompsView->Float();
 		} else if (!fCompsView->IsDocked()) {
-			if (fCompsView->IsFloating())
-				fCompsView->Float();
 			fCompsView->Dock(main, kCompsViewDockPosition);
 		}
 		fCompsView->SetDocument(fDoc);

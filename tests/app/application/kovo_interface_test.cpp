@@ -1111,6 +1111,8 @@ TEST_F(KovoUiOnDisplay, TheSwitchSelectionPanelRememberedOpenFloatsWithItsMessag
 	EXPECT_GE(colours, 8) << shot;
 	const std::string settings = KeepShotAndClose(shot, main.id);
 	EXPECT_NE(settings.find("\"SwitchWnd_Open\"\t\"TRUE\"\n"), std::string::npos) << settings;
+}
+
 TEST_F(KovoUiOnDisplay, ADoubleClickOnTheTopLayerRowOpensLayerSettingsAndItsNewNameIsSaved)
 {
 	// A copy of the sample with eight top-level layers.
