@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "dialogs/quicksettings.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
@@ -91,15 +92,6 @@ constexpr LayerWnd::Icon kLayerWndFadedIcons[] = {LayerWnd::kMeshType, LayerWnd:
     LayerWnd::kBoneTypeMasked, LayerWnd::kSwitchType, LayerWnd::kFBFType, LayerWnd::kParticleType,
     LayerWnd::kNoteType, LayerWnd::kMesh3DType, LayerWnd::kAudioType, LayerWnd::kPatchType,
     LayerWnd::kTextType, LayerWnd::kVideoType, LayerWnd::kImageType, LayerWnd::kImageSequenceType};
-
-// A layer address a message names, only when it is a layer of the document.
-KovoLayer* LayerWndNamedLayer(KovoDoc* document, const VD_Message* message, const char* key)
-{
-	if (document == nullptr || message == nullptr || !message->HasKey(key))
-		return nullptr;
-	auto* layer = static_cast<KovoLayer*>(message->GetPtr(key));
-	return layer != nullptr && document->IsLayerValid(layer) ? layer : nullptr;
-}
 
 } // namespace
 
@@ -375,64 +367,6 @@ void LayerWnd::_NotifyLayerOrderChanged()
 	auto note = std::make_unique<VD_Message>(kLayerOrderChanged);
 	note->SetPtr("KovoDoc", fDoc);
 	VD_NotificationCenter::NotifyAndDelete(std::move(note));
-}
-
-void LayerWnd::HandleMessage(VD_Message* message)
-{
-	if (message == nullptr)
-		return;
-	const int32_t code = message->fWhat;
-	switch (code) {
-	case kPanelsUpdate:
-		ReloadLayers();
-		_UpdateDeleteButton();
-		return;
-	case kLayersRestored:
-		if (message->GetPtr("KovoDoc") == fDoc)
-			ReloadLayers();
-		return;
-	case kDialogClosed:
-	case kCompsAddedByScript:
-		// No Layer Settings dialog or layer comps of the panel's own yet.
-		return;
-	case kLayerSettings:
-		OpenLayerSettings();
-		return;
-	case kCloseLayerSettings:
-		return;
-	case kVisibilityClick:
-	case kVisibilityAltClick:
-		if (KovoLayer* layer = LayerWndNamedLayer(fDoc, message, "layer")) {
-			if (fPaintValue == -1)
-				PaintVisibility(layer);
-		}
-		return;
-	case kSortButton:
-		SetSortingEnabled(fSortButton != nullptr && fSortButton->Value());
-		return;
-	case kColumnHeaderPress:
-		ShowColumnsMenu(message);
-		return;
-	case kRenameRefresh:
-		_StopRefreshTimer();
-		ReloadLayers();
-		if (fDoc != nullptr && fTable != nullptr && fDoc->CurrentLayer() != nullptr)
-			fTable->ScrollItemIntoView(fDoc->CurrentLayer(), false);
-		return;
-	default:
-		break;
-	}
-	if (code >= kFirstColumnToggle && code <= kLastColumnToggle) {
-		ToggleColumn(code);
-		return;
-	}
-	if (code >= kFirstSwitchChild && code <= kLastSwitchChild) {
-		KovoLayer* layer = LayerWndNamedLayer(fDoc, message, "SwitchLayer");
-		if (layer != nullptr && layer->LayerType() == LT_SWITCH)
-			SetSwitchChild(static_cast<SwitchLayer*>(layer), code - kFirstSwitchChild);
-		return;
-	}
-	VD_DockingView::HandleMessage(message);
 }
 
 // #pragma mark - Window
