@@ -581,7 +581,10 @@ bool LayerWnd::ImportAudioFile(const char* path)
 {
 	VD_Message message(kAudioLayer);
 	message.Set("path", path != nullptr ? path : "");
+	// The main window took the import's undo step.
+	fUndoPrepared = fDoc != nullptr && path != nullptr && path[0] != '\0';
 	HandleMessage(&message);
+	fUndoPrepared = false;
 	return true;
 }
 
@@ -645,6 +648,7 @@ void LayerWnd::_NewImageSequence(VD_Message* message)
 				joined.AppendChar('|');
 			joined.Append(sequence[i].Buffer());
 		}
+		fUndoPrepared = true;
 		NewLayer(kImageSequence, joined.Buffer());
 	}
 	VD_NotificationCenter::Get()->NotifyCode(kNewMediaLayers);

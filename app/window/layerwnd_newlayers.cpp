@@ -133,14 +133,15 @@ bool LayerWnd::_SetUpMediaLayer(KovoLayer* layer, int32_t command, const char* p
 
 void LayerWnd::NewLayer(int32_t command, const char* path)
 {
+	const bool undoPrepared = fUndoPrepared;
+	fUndoPrepared = false;
 	if (fDoc == nullptr)
 		return;
 	_SendToPanel(kFocusDocumentView);
 	KovoLayer* reference = fDoc->CurrentLayer();
 	auto* group = reference != nullptr ? static_cast<GroupLayer*>(reference->Parent()) : nullptr;
-	if (!fUndoPrepared)
+	if (!undoPrepared)
 		fDoc->PrepUndo(group, false);
-	fUndoPrepared = false;
 	const int32_t frame = fDoc->CurrentFrame();
 
 	std::unique_ptr<KovoLayer> made;

@@ -30,6 +30,7 @@
 #include "lib_kovo/image/imagelayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/layers/layercomp.h"
+#include "lib_kovo/particles/particlelayer.h"
 #include "lib_kovo/switch/switchlayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
@@ -499,6 +500,7 @@ TEST_F(LayerWndCommandsTest, AnImageSequenceRunsFromTheChosenNumberToTheFirstGap
 	         "shot0011.png"})
 		(void)fFolder.Write(std::string("frames/") + name, "not really a picture");
 	LayerCmdTestObserver announced(LayerWnd::kNewMediaLayers);
+	const int32_t undo = fDoc->UndoPosition();
 	Send(LayerWnd::kImageSequence, "path", folder + "/shot0007.png");
 	ASSERT_EQ(fDoc->CountLayers(), 2);
 	auto* image = dynamic_cast<ImageLayer*>(fDoc->CurrentLayer());
@@ -507,6 +509,7 @@ TEST_F(LayerWndCommandsTest, AnImageSequenceRunsFromTheChosenNumberToTheFirstGap
 	EXPECT_TRUE(image->IsImageSequenceLayer());
 	EXPECT_EQ(std::string(image->SourceImage().Buffer()), folder + "/shot0007.png");
 	EXPECT_EQ(announced.count, 1);
+	EXPECT_EQ(fDoc->UndoPosition(), undo + 1);
 	// One undo takes the layer away again.
 	fDoc->Undo();
 	EXPECT_EQ(fDoc->CountLayers(), 1);
@@ -969,4 +972,71 @@ TEST_F(LayerWndCommandsTest, TheCompPopupShowsMixedStatesAndLeavesThemAlone)
 	EXPECT_EQ(a->QualityFlags(), uint32_t(4 | 8));
 	EXPECT_EQ(b->QualityFlags(), uint32_t(4));
 	EXPECT_EQ(fDoc->UndoPosition(), undo + 1);
+}
+
+// #pragma mark - Refresh, particles, imports and the keyboard's quick settings
+
+TEST_F(LayerWndCommandsTest, ABurstOfRefreshRequestsStartsOneTimerAndOneRefresh)
+{
+	AddLayer("A");
+	OpenPanel();
+	Send(LayerWnd::kExternalFilesUnchanged);
+	const int32_t timer = fPanel->RenameTimer();
+	EXPECT_NE(timer, 0);
+	Send(LayerWnd::kExternalFilesUnchanged);
+	Send(LayerWnd::kExternalFilesUnchanged);
+	EXPECT_EQ(fPanel->RenameTimer(), timer);
+	Advance(200);
+	EXPECT_EQ(fPanel->RenameTimer(), 0);
+}
+
+TEST_F(LayerWndCommandsTest, TurningParticlesOffKeysTheRunningChannelAndTellsTheTimeline)
+{
+	auto* particles = AddLayer<ParticleLayer>("Particles");
+	fDoc->SetSelLayer(particles, false, false);
+	particles->SetCurFrame(0, false, false);
+	OpenPanel();
+	const bool before = particles->RunningTrack()->GetValue(0);
+	const int32_t undo = fDoc->UndoPosition();
+	fRecording->codes.clear();
+	Send(LayerWnd::kToggleParticles);
+	EXPECT_EQ(particles->RunningTrack()->GetValue(0), !before);
+	EXPECT_EQ(fDoc->UndoPosition(), undo + 1);
+	EXPECT_TRUE(fDoc->IsModified());
+	EXPECT_NE(std::find(fRecording->codes.begin(), fRecording->codes.end(), 10116),
+	    fRecording->codes.end());
+	// The row menu names the next state.
+	VD_Menu* menu = fPanel->ContextMenuForRow(particles, nullptr);
+	EXPECT_TRUE(menu->ContainsMessage(LayerWnd::kToggleParticles));
+	EXPECT_EQ(std::string(menu->ItemLabel(LayerWnd::kToggleParticles).Buffer()),
+	    before ? "Turn Particles On" : "Turn Particles Off");
+}
+
+TEST_F(LayerWndCommandsTest, AnImportedSoundIsOneUndoStepWithTheWindows)
+{
+	AddLayer("Base");
+	OpenPanel();
+	const int32_t undo = fDoc->UndoPosition();
+	// The main window takes the import's step, then hands the file over.
+	fDoc->PrepUndo(static_cast<KovoLayer*>(nullptr), false);
+	EXPECT_TRUE(fPanel->ImportAudioFile(LayerCmdTestWav(fFolder, "tone.wav").c_str()));
+	ASSERT_EQ(fDoc->CountLayers(), 2);
+	EXPECT_EQ(fDoc->UndoPosition(), undo + 1);
+	// The next new layer takes its own step again.
+	fPanel->NewLayer(LayerWnd::kVectorLayer, nullptr);
+	EXPECT_EQ(fDoc->UndoPosition(), undo + 2);
+}
+
+TEST_F(LayerWndCommandsTest, QuickSettingsFromTheKeyboardOpenOverTheCurrentRow)
+{
+	KovoLayer* layer = AddLayer("Current");
+	fDoc->SetSelLayer(layer, false, false);
+	OpenPanel();
+	Send(LayerWnd::kQuickSettingsCommand);
+	LayerPopup* popup = fPanel->QuickSettingsPopup();
+	ASSERT_NE(popup, nullptr);
+	EXPECT_TRUE(popup->IsPopup());
+	EXPECT_STREQ(popup->NameField()->Value(), "Current");
+	popup->ClosePopup();
+	Pump();
 }
