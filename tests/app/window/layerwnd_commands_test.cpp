@@ -609,15 +609,18 @@ TEST_F(LayerWndCommandsTest, AMovieAtFrame24StartsThereAndIsHiddenBefore)
 	auto* image = dynamic_cast<ImageLayer*>(fDoc->CurrentLayer());
 	ASSERT_NE(image, nullptr);
 	EXPECT_STREQ(image->Name(), "clip.mp4");
+	EXPECT_EQ(image->TimingOffset(), -23);
 	EXPECT_EQ(image->fVisibility.CountKeys(), 2);
 	EXPECT_FALSE(image->fVisibility.GetValue(0));
 	EXPECT_TRUE(image->fVisibility.GetValue(1));
 	// A picture at frame 24, and a movie at frame 1, get neither.
 	fPanel->NewLayer(LayerWnd::kImageLayer, fFolder.Write("still.png", "x").c_str());
 	EXPECT_LE(fDoc->CurrentLayer()->fVisibility.CountKeys(), 1);
+	EXPECT_EQ(fDoc->CurrentLayer()->TimingOffset(), 0);
 	fDoc->SetCurFrame(1);
 	fPanel->NewLayer(LayerWnd::kImageLayer, movie.c_str());
 	EXPECT_LE(fDoc->CurrentLayer()->fVisibility.CountKeys(), 1);
+	EXPECT_EQ(fDoc->CurrentLayer()->TimingOffset(), 0);
 }
 
 TEST_F(LayerWndCommandsTest, AnUnsupportedSoundAlertsAndLeavesNoLayer)
