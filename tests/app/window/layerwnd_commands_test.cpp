@@ -1043,3 +1043,28 @@ TEST_F(LayerWndCommandsTest, QuickSettingsFromTheKeyboardOpenOverTheCurrentRow)
 	popup->ClosePopup();
 	Pump();
 }
+
+TEST_F(LayerWndCommandsTest, AddressesThatNameNoLayerOfTheDocumentDoNothing)
+{
+	KovoLayer* layer = AddLayer("A");
+	fDoc->SetSelLayer(layer, false, false);
+	OpenPanel();
+	fDoc->ClearDirty();
+	auto* stranger = reinterpret_cast<KovoLayer*>(uintptr_t(0x1234));
+	SendLayer(LayerWnd::kVisibilityClick, "layer", stranger);
+	SendLayer(LayerWnd::kVisibilityAltClick, "layer", stranger);
+	VD_Message label(LayerWnd::kLabelCellClick);
+	label.SetPtr("layer", stranger);
+	label.Set("mouse", "10 10");
+	fPanel->HandleMessage(&label);
+	SendLayer(LayerWnd::kFirstSwitchChild, "SwitchLayer", stranger);
+	SendLayer(LayerWnd::kPanelsUpdate, "showLayer", stranger);
+	EXPECT_TRUE(layer->IsVisible());
+	EXPECT_EQ(fPanel->LabelMenuLayer(), nullptr);
+	EXPECT_FALSE(fDoc->IsModified());
+	// The label cell of a real row prepares its menu.
+	label.SetPtr("layer", layer);
+	fPanel->HandleMessage(&label);
+	EXPECT_EQ(fPanel->LabelMenuLayer(), layer);
+	fPanel->LabelColorMenu()->CloseWithSubmenus();
+}
