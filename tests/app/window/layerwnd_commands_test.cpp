@@ -32,6 +32,7 @@
 #include "lib_kovo/layers/layercomp.h"
 #include "lib_kovo/particles/particlelayer.h"
 #include "lib_kovo/switch/switchlayer.h"
+#include "lib_kovo/text/textlayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_platform/process/vdp_desktop.h"
@@ -1067,4 +1068,43 @@ TEST_F(LayerWndCommandsTest, AddressesThatNameNoLayerOfTheDocumentDoNothing)
 	fPanel->HandleMessage(&label);
 	EXPECT_EQ(fPanel->LabelMenuLayer(), layer);
 	fPanel->LabelColorMenu()->CloseWithSubmenus();
+}
+
+TEST_F(LayerWndCommandsTest, RevealInTheUnfilteredListClearsTheFilterAndSelectsTheLayer)
+{
+	auto* group = AddLayer<GroupLayer>("Group");
+	KovoLayer* inside = AddLayer("Inside", group);
+	AddLayer("Match");
+	group->Expand(false);
+	fDoc->SetSelLayer(inside, false, false);
+	OpenPanel();
+	fPanel->Table()->SetFilterText("Match");
+	// A filtered list offers the reveal item instead of the Select Child Layers submenu.
+	VD_Menu* menu = fPanel->ContextMenuForRow(group, nullptr);
+	EXPECT_TRUE(menu->ContainsMessage(LayerWnd::kRevealUnfiltered));
+	EXPECT_EQ(menu->FindSubmenu("Select Child Layers"), nullptr);
+	Send(LayerWnd::kRevealUnfiltered);
+	EXPECT_TRUE(fPanel->Table()->FilterText().IsEmpty());
+	EXPECT_TRUE(group->IsExpanded());
+	EXPECT_EQ(fDoc->CurrentLayer(), inside);
+	EXPECT_GE(fPanel->Table()->VisibleIndexOfItem(inside), 0);
+}
+
+TEST_F(LayerWndCommandsTest, DuplicatingATextLayerTellsTheSettingsDialogFirst)
+{
+	auto* text = AddLayer<TextLayer>("Words");
+	fDoc->SetSelLayer(text, false, false);
+	OpenPanel();
+	LayerCmdTestObserver told(LayerWnd::kTextLayersDuplicating);
+	Send(LayerWnd::kDuplicateLayer);
+	EXPECT_EQ(told.count, 1);
+	// A text layer's name follows its text, so the copy's is the same.
+	ASSERT_EQ(fDoc->CountLayers(), 2);
+	EXPECT_NE(fDoc->CurrentLayer(), text);
+	EXPECT_EQ(fDoc->CurrentLayer()->LayerType(), LT_TEXT);
+	// A reference instead of a copy.
+	fDoc->SetSelLayer(text, false, false);
+	Send(LayerWnd::kReferenceLayer);
+	EXPECT_EQ(fDoc->CountLayers(), 3);
+	EXPECT_TRUE(fDoc->CurrentLayer()->IsReferencedLayer());
 }
