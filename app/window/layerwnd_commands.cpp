@@ -141,7 +141,9 @@ bool LayerWnd::_HandleCommand(VD_Message* message)
 		_PanelRefresh(message);
 		return true;
 	case kLayersRestored:
-		ReloadLayers();
+		// Another document's restore leaves these rows as they are.
+		if (message->GetPtr("KovoDoc") == fDoc)
+			ReloadLayers();
 		return true;
 	case kDialogClosed:
 	case kCompsAddedByScript:
