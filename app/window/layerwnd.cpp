@@ -6,6 +6,7 @@
 
 #include "dialogs/edittags.h"
 #include "dialogs/layersettings.h"
+#include "dialogs/quicksettings.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "panels/layercompsview.h"
 #include "lib_kovo/group/grouplayer.h"
@@ -95,15 +96,6 @@ constexpr LayerWnd::Icon kLayerWndFadedIcons[] = {LayerWnd::kMeshType, LayerWnd:
     LayerWnd::kBoneTypeMasked, LayerWnd::kSwitchType, LayerWnd::kFBFType, LayerWnd::kParticleType,
     LayerWnd::kNoteType, LayerWnd::kMesh3DType, LayerWnd::kAudioType, LayerWnd::kPatchType,
     LayerWnd::kTextType, LayerWnd::kVideoType, LayerWnd::kImageType, LayerWnd::kImageSequenceType};
-
-// A layer address a message names, only when it is a layer of the document.
-KovoLayer* LayerWndNamedLayer(KovoDoc* document, const VD_Message* message, const char* key)
-{
-	if (document == nullptr || message == nullptr || !message->HasKey(key))
-		return nullptr;
-	auto* layer = static_cast<KovoLayer*>(message->GetPtr(key));
-	return layer != nullptr && document->IsLayerValid(layer) ? layer : nullptr;
-}
 
 } // namespace
 
@@ -396,76 +388,6 @@ void LayerWnd::_NotifyLayerOrderChanged()
 	auto note = std::make_unique<VD_Message>(kLayerOrderChanged);
 	note->SetPtr("KovoDoc", fDoc);
 	VD_NotificationCenter::NotifyAndDelete(std::move(note));
-}
-
-void LayerWnd::HandleMessage(VD_Message* message)
-{
-	if (message == nullptr)
-		return;
-	if (HandleLayerSettingsMessage(message) || _HandleSearchAndCompMessage(message)
-	    || _HandleCompsViewMessage(message))
-		return;
-	const int32_t code = message->fWhat;
-	switch (code) {
-	case kPanelsUpdate:
-		ReloadLayers();
-		_UpdateDeleteButton();
-		return;
-	case kLayersRestored:
-		if (message->GetPtr("KovoDoc") == fDoc)
-			ReloadLayers();
-		return;
-	case kDialogClosed:
-		// No Layer Settings dialog of the panel's own yet.
-		return;
-	case kLayerSettings:
-		OpenLayerSettings();
-		return;
-	case kCloseLayerSettings:
-		return;
-	case kVisibilityClick:
-	case kVisibilityAltClick:
-		if (KovoLayer* layer = LayerWndNamedLayer(fDoc, message, "layer")) {
-			if (fPaintValue == -1)
-				PaintVisibility(layer);
-		}
-		return;
-	case kSortButton:
-		SetSortingEnabled(fSortButton != nullptr && fSortButton->Value());
-		return;
-	case kAddTags:
-	case kRemoveTags:
-		ShowTagsPopup(code == kRemoveTags);
-		return;
-	case kSetTags:
-		ShowSetTagsPopup();
-		return;
-	case kSetComments:
-		ShowSetCommentsPopup();
-		return;
-	case kColumnHeaderPress:
-		ShowColumnsMenu(message);
-		return;
-	case kRenameRefresh:
-		_StopRefreshTimer();
-		ReloadLayers();
-		if (fDoc != nullptr && fTable != nullptr && fDoc->CurrentLayer() != nullptr)
-			fTable->ScrollItemIntoView(fDoc->CurrentLayer(), false);
-		return;
-	default:
-		break;
-	}
-	if (code >= kFirstColumnToggle && code <= kLastColumnToggle) {
-		ToggleColumn(code);
-		return;
-	}
-	if (code >= kFirstSwitchChild && code <= kLastSwitchChild) {
-		KovoLayer* layer = LayerWndNamedLayer(fDoc, message, "SwitchLayer");
-		if (layer != nullptr && layer->LayerType() == LT_SWITCH)
-			SetSwitchChild(static_cast<SwitchLayer*>(layer), code - kFirstSwitchChild);
-		return;
-	}
-	VD_DockingView::HandleMessage(message);
 }
 
 // #pragma mark - Window

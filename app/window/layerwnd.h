@@ -25,9 +25,12 @@ class KovoWnd;
 class LayerComp;
 class LayerCompsView;
 class LayerDlog;
+class LayerPopup;
 class SwitchLayer;
 class VD_Button;
+class VD_FileRef;
 class VD_Menu;
+class VD_Path;
 struct VD_PixelBuffer;
 class VD_PopupMenu;
 class VD_Table;
@@ -508,6 +511,123 @@ private:
 	// its window still refers to it while it goes.
 	std::unique_ptr<LayerDlog> fSettings;
 	std::unique_ptr<LayerDlog> fClosedSettings;
+	// ---- Commands, new layers, the row menu and quick settings ----
+public:
+	static constexpr int32_t kVectorLayer = 5017;
+	static constexpr int32_t kImageLayer = 5018;
+	static constexpr int32_t kGroupLayer = 5019;
+	static constexpr int32_t kBoneLayer = 5020;
+	static constexpr int32_t kSwitchLayer = 5021;
+	static constexpr int32_t kFrameByFrameLayer = 5022;
+	static constexpr int32_t kParticleLayer = 5023;
+	static constexpr int32_t k3DLayer = 5024;
+	static constexpr int32_t kNoteLayer = 5025;
+	static constexpr int32_t kAudioLayer = 5026;
+	static constexpr int32_t kPatchLayer = 5027;
+	static constexpr int32_t kTextLayer = 5028;
+	static constexpr int32_t kGroupWithSelection = 5029;
+	static constexpr int32_t kToggleParticles = 5030;
+	static constexpr int32_t kExportAudio = 5044;
+	static constexpr int32_t kFirstGroupMask = 5045;
+	static constexpr int32_t kFirstMaskingMode = 5048;
+	static constexpr int32_t kFirstLabel = 5056;
+	static constexpr int32_t kPreviousSwitchChild = 5071;
+	static constexpr int32_t kNextSwitchChild = 5072;
+	static constexpr int32_t kLabelCellClick = 5075;
+	static constexpr int32_t kQuickSettingsCommand = 5076;
+	static constexpr int32_t kRevealUnfiltered = 5121;
+	static constexpr int32_t kRevealSource = 5122;
+	static constexpr int32_t kOpenSource = 5123;
+	static constexpr int32_t kImageSequence = 5128;
+	static constexpr int32_t kMakeActiveChild = 5129;
+	static constexpr int32_t kRevealLayerScript = 5130;
+	static constexpr int32_t kRevealHsvImage = 5131;
+	static constexpr int32_t kFirstChildKind = 5132;
+	static constexpr int32_t kLastChildKind = 5143;
+	static constexpr int32_t kExternalFilesUnchanged = 1014;
+	static constexpr int32_t kNewMediaLayers = -101000;
+	static constexpr int32_t kTextLayersDuplicating = -100966;
+	static constexpr int32_t kParticleRunningChannel = 10116;
+
+	// Creates a layer of the kind a New Layer command names; path for files (may be null).
+	void NewLayer(int32_t command, const char* path);
+	void GroupSelectedLayers();
+	void DuplicateSelectedLayers(bool asReference);
+	// Whether the New Layer commands may create a layer at the document's frame.
+	bool FrameGuardPasses() const;
+	// Writes the layer's sound as a WAV file through a temporary file in the target's folder;
+	// false (the old file kept) when it could not be written.
+	bool ExportAudio(KovoLayer* layer, const char* path);
+	// The proposed name of an exported sound: the layer's name with "/" and NUL replaced.
+	static VD_String ExportAudioName(const char* layerName);
+	bool ImportAudioFile(const char* path) override;
+	void ChooseImageSequence() override;
+	// Cleared while a file's layers are imported one by one.
+	void SetNewLayerFlags(bool align, bool refresh)
+	{
+		fAlignNewLayers = align;
+		fRefreshAfterNewLayer = refresh;
+	}
+
+	// The row menu, or the label menu for the Visibility column.
+	VD_Menu* MenuForCell(VD_Table* table, void* item, VD_TableColumn* column) override;
+	VD_Menu* ContextMenuForRow(KovoLayer* layer, VD_TableColumn* column);
+	VD_Menu* LayerOptionsMenu() const { return fLayerOptionsMenu.get(); }
+	VD_Menu* LabelColorMenu() const { return fLabelColorMenu.get(); }
+	static void BuildLayerTypesMenu(VD_Menu& menu);
+	void AddLayerCompItems(VD_Menu& menu);
+	void SelectChildLayersOfKind(GroupLayer* group, int32_t kindMessage, bool* firstSelected);
+	void RevealInUnfilteredList();
+	void RevealSourceMedia();
+	void OpenSourceMedia();
+	// The source file of an image or audio layer; empty for any other layer.
+	static void GetSourceMedia(KovoLayer* layer, VD_Path& path,
+	    std::shared_ptr<VD_FileRef>* fileRef, VD_String& kindWord);
+	// Opens a picture, movie or sound file with the desktop's program; any other file (or one
+	// that is not a regular file) only has its folder revealed. True when the program opened.
+	static bool OpenMediaFile(const char* path);
+
+	void PrepareLabelColorMenu(KovoLayer* layer);
+	static void SetLabelColorFromCommand(int32_t command, KovoLayer* layer);
+	KovoLayer* LabelMenuLayer() const { return fLabelMenuLayer; }
+	void ShowLayerPopup(VD_Point where);
+	LayerPopup* QuickSettingsPopup() const { return fLayerPopup.get(); }
+
+private:
+	bool _HandleCommand(VD_Message* message);
+	void _PassToOwner(VD_Message* message);
+	void _PanelRefresh(VD_Message* message);
+	void _VisibilityClick(VD_Message* message);
+	void _CycleSwitchChild(int32_t code);
+	void _DeleteLayers();
+	void _ToggleParticles();
+	void _SetGroupMask(int32_t code);
+	void _SetMaskingMode(int32_t code);
+	void _ApplyLabel(int32_t code);
+	void _ShowNewLayerMenu();
+	// Pops the Layer Comps menu up under its button.
+	void _ShowLayerCompsMenu();
+	void _QuickSettingsCommand(VD_Message* message);
+	void _NewImageLayer(VD_Message* message);
+	void _NewAudioLayer(VD_Message* message);
+	void _NewImageSequence(VD_Message* message);
+	void _ExportAudioCommand(VD_Message* message);
+	void _RevealLayerFile(int32_t code);
+	void _SelectChildLayers(int32_t code);
+	void _SendToTimeline(int32_t code);
+	void _InsertNewLayer(std::unique_ptr<KovoLayer> layer, GroupLayer* group, KovoLayer* reference);
+	void _ApplyNewLayerDefaults(KovoLayer* layer);
+	bool _SetUpMediaLayer(KovoLayer* layer, int32_t command, const char* path, int32_t frame);
+
+	std::unique_ptr<VD_Menu> fLayerOptionsMenu;
+	std::unique_ptr<VD_Menu> fLabelColorMenu;
+	KovoLayer* fLabelMenuLayer = nullptr;
+	bool fApplyLabelToSelection = false;
+	std::unique_ptr<LayerPopup> fLayerPopup;
+	bool fAlignNewLayers = true;
+	bool fRefreshAfterNewLayer = true;
+	// The caller took the undo step of the next NewLayer.
+	bool fUndoPrepared = false;
 };
 
 // A modal warning with the text and an OK button over the window that shows view (none when the

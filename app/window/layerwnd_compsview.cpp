@@ -2,6 +2,9 @@
 // Layer Comps commands, and handed each document the Layers panel shows.
 #include "window/layerwnd.h"
 
+#include <memory>
+
+#include "dialogs/quicksettings.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "mainlayer/mainlayer.h"
 #include "panels/layercompsview.h"
@@ -52,6 +55,12 @@ LayerCompsView* LayerWnd::_MakeCompsView()
 		if (fCompsView == closed)
 			fCompsView = nullptr;
 	});
+	view->SetQuickSettings([] { return std::unique_ptr<VD_Dialog>(new LayerPopupComps()); },
+	    [](VD_Dialog& popup, KovoDoc* document, LayerComp* comp) {
+		    auto& comps = static_cast<LayerPopupComps&>(popup);
+		    comps.SetDocument(document);
+		    comps.SetComp(comp);
+	    });
 	if (fOwner != nullptr)
 		fOwner->SetLayerCompsWasOpen(false);
 	view->SetDocument(fDoc);

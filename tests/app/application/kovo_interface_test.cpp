@@ -1078,6 +1078,111 @@ TEST_F(KovoUiOnDisplay, AScriptCopiesAndPastesThePointsOfTheNewDocument)
 	EXPECT_EQ(FileText(fFolder.File("stdout.txt")), "3\n6\n") << fErr;
 }
 
+// ---- The Layers panel's row menu and eye column ----
+
+// The first Layers row, found by its highlight in the panel along the window's right edge:
+// "WxH+X+Y" on the screen, empty when it is not there.
+std::string KovoUiLayerRowBox(const std::string& shot, int windowRight, int windowTop)
+{
+	const int left = windowRight - 280;
+	const int top = windowTop + 80;
+	const std::string box = ToolOutput("convert " + ShellQuoted(shot) + " -crop 280x400+"
+	    + std::to_string(left) + "+" + std::to_string(top)
+	    + " +repage -fill black +opaque '#69A9A1' -format '%@' info: 2>/dev/null");
+	int width = 0;
+	int height = 0;
+	int x = 0;
+	int y = 0;
+	if (std::sscanf(box.c_str(), "%dx%d+%d+%d", &width, &height, &x, &y) != 4 || width < 100
+	    || height < 10 || height > 40)
+		return std::string();
+	return std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(left + x)
+	    + "+" + std::to_string(top + y);
+}
+
+// A two-layer copy of the sample: a right click on its row opens the row menu in a pop-up
+// window of its own; a click on the row's eye hides the layer and the view redraws without the
+// arm; the close request then asks to save, and saving keeps the layer hidden.
+TEST_F(KovoUiOnDisplay, ARightClickOpensTheLayerRowMenuAndAHiddenLayerAsksToBeSaved)
+{
+	const std::string copy = fFolder.Write("two.kovoproj", FileText(KOVO_SAMPLE));
+	ASSERT_TRUE(Start({copy}));
+	const Placed placed = FindPlaced("two.kovoproj - Kovo Vantor", std::chrono::seconds(60));
+	const Window window = placed.id;
+	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	const std::string shot = fFolder.File("layers.png");
+	std::string row;
+	int armWidth = 0;
+	for (int attempt = 0; attempt < 100 && (row.empty() || armWidth < 100); attempt++) {
+		(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
+		row = KovoUiLayerRowBox(shot, placed.left + placed.width, placed.top);
+		armWidth = std::atoi(KovoUiArmBox(shot).c_str());
+		if (row.empty() || armWidth < 100)
+			std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	}
+	ASSERT_FALSE(row.empty()) << shot;
+	ASSERT_GE(armWidth, 100) << shot;
+	int width = 0;
+	int height = 0;
+	int left = 0;
+	int top = 0;
+	ASSERT_EQ(std::sscanf(row.c_str(), "%dx%d+%d+%d", &width, &height, &left, &top), 4);
+	const int middle = top + height / 2;
+
+	// The right button on the row's name: a new pop-up window, gone again with Escape.
+	const size_t windows = KovoUiShownWindows(fChild).size();
+	(void)ToolOutput("xdotool mousemove --sync " + std::to_string(left + 120) + " "
+	    + std::to_string(middle) + " click 3 2>/dev/null");
+	size_t shown = windows;
+	for (int attempt = 0; attempt < 100 && shown <= windows; attempt++) {
+		shown = KovoUiShownWindows(fChild).size();
+		if (shown <= windows)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	EXPECT_EQ(shown, windows + 1);
+	(void)ToolOutput("xdotool key Escape 2>/dev/null");
+	for (int attempt = 0; attempt < 100 && shown > windows; attempt++) {
+		shown = KovoUiShownWindows(fChild).size();
+		if (shown > windows)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	EXPECT_EQ(shown, windows);
+
+	// The eye at the row's left end: the only top-level layer hides, and the arm with it.
+	(void)ToolOutput("xdotool mousemove --sync " + std::to_string(left + 15) + " "
+	    + std::to_string(middle) + " click 1 2>/dev/null");
+	const std::string hidden = fFolder.File("hidden.png");
+	bool gone = false;
+	for (int attempt = 0; attempt < 100 && !gone; attempt++) {
+		(void)ToolOutput("import -window root " + ShellQuoted(hidden) + " 2>/dev/null");
+		// Nothing left to trim to gives a 1x1 box.
+		const std::string box = KovoUiArmBox(hidden);
+		gone = box.empty() || box.starts_with("1x1");
+		if (!gone)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	EXPECT_TRUE(gone) << hidden;
+
+	// The close request asks first: a question window; Return saves and the program ends.
+	fDisplay.RequestClose(window);
+	bool asked = false;
+	for (int attempt = 0; attempt < 100 && !asked; attempt++) {
+		asked = KovoUiShownWindows(fChild).size() > windows;
+		if (!asked)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	ASSERT_TRUE(asked);
+	for (const std::string& one : KovoUiShownWindows(fChild)) {
+		if (std::strtoul(one.c_str(), nullptr, 10) != window)
+			(void)ToolOutput("xdotool windowfocus --sync " + one + " key --window " + one
+			    + " Return 2>/dev/null");
+	}
+	EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << fErr;
+	const std::string saved = FileText(copy);
+	// The saved document keeps the hidden layer (the only "visible" that can be false).
+	EXPECT_NE(saved.find("\"visible\":false"), std::string::npos);
+}
+
 } // namespace
 
 // The Switch Selection panel remembered as open comes back at the start: a floating window of
