@@ -188,7 +188,8 @@ void KovoView::Refresh()
 	if (!_PrepareRenderer())
 		return;
 	DrawDocument();
-	UpdateScreenNow();
+	// A frame whose picture changed in part (or not at all) copies only that part.
+	UpdateChangedScreenNow();
 }
 
 void KovoView::RefreshIfOverlapped()
