@@ -251,8 +251,9 @@ private:
 private:
 	struct Images;
 
-	// Attaches the renderer to the view's area of its layer's image, opens a pass and clears it.
-	bool _PrepareRenderer();
+	// Attaches the renderer to the view's area of its layer's image, opens a pass and clears it
+	// (not without clear: for a pass that clears the target itself).
+	bool _PrepareRenderer(bool clear = true);
 	void _ClearArea();
 	void _DrawLayers(XGraphics& graphics, int32_t stereoPass);
 	void _DrawEditingOverlay(XGraphics& graphics);

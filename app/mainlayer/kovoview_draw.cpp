@@ -118,7 +118,7 @@ bool IsShownInView(KovoDoc* document, KovoLayer* layer)
 	return layer->IsShownAt(document, false, false, -1, false);
 }
 
-bool KovoView::_PrepareRenderer()
+bool KovoView::_PrepareRenderer(bool clear)
 {
 	Images& images = *fImages;
 	VD_PixelBuffer* area = GetPixelBuffer();
@@ -144,7 +144,8 @@ bool KovoView::_PrepareRenderer()
 	fGraphics->SetViewPixelScaling(scale);
 	fGraphics->SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
 	fGraphics->BeginDraw();
-	_ClearArea();
+	if (clear)
+		_ClearArea();
 	return true;
 }
 
@@ -185,10 +186,13 @@ void KovoView::Refresh()
 		UpdateScreenNow();
 		return;
 	}
-	if (!_PrepareRenderer())
+	// The document's pass clears the whole target first: clearing it here too cost a second
+	// fill of the view at every frame.
+	if (!_PrepareRenderer(fDoc == nullptr))
 		return;
 	DrawDocument();
-	UpdateScreenNow();
+	// A frame whose picture changed in part (or not at all) copies only that part.
+	UpdateChangedScreenNow();
 }
 
 void KovoView::RefreshIfOverlapped()

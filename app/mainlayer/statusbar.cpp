@@ -1,6 +1,7 @@
 #include "mainlayer/statusbar.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_graphics.h"
@@ -85,12 +86,19 @@ void StatusBar::_Show()
 
 void StatusBar::SetText(const char* text)
 {
-	fText.Set(text != nullptr ? text : "");
+	const char* value = text != nullptr ? text : "";
+	if (std::strcmp(fText.Buffer(), value) == 0)
+		return;
+	fText.Set(value);
 	_Show();
 }
 
 void StatusBar::SetRightText(const char* text)
 {
-	fRightText.Set(text != nullptr ? text : "");
+	// Playback sets the same rate text at every frame: only a new text is drawn.
+	const char* value = text != nullptr ? text : "";
+	if (std::strcmp(fRightText.Buffer(), value) == 0)
+		return;
+	fRightText.Set(value);
 	_Show();
 }

@@ -23,7 +23,8 @@ public:
 	void HandleMessage(VD_Message* message) override;
 	void Draw() override;
 
-	// Each replaces its text (null: empty), draws the bar at once and shows it.
+	// Each replaces its text (null: empty), draws the bar at once and shows it; the text it
+	// already holds changes nothing.
 	void SetText(const char* text);
 	void SetRightText(const char* text);
 	const VD_String& Text() const { return fText; }

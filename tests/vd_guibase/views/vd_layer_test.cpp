@@ -210,6 +210,86 @@ TEST_F(LayerTest, UpdatesDuringAMessageCopyOnlyTheAskedAreasWhenItEnds)
 	EXPECT_GT(fNative->PresentCount(), 0);
 }
 
+// Writes one opaque (or, with alpha 0, see-through) pixel of the colour into a layer's image.
+void LayerTestPaint(VD_Layer& layer, int32_t x, int32_t y, uint32_t argb)
+{
+	uint8_t* pixel = layer.Image().PixelAddress(x, y);
+	pixel[0] = uint8_t(argb);
+	pixel[1] = uint8_t(argb >> 8);
+	pixel[2] = uint8_t(argb >> 16);
+	pixel[3] = uint8_t(argb >> 24);
+}
+
+// Only the pixels that differ from what the window shows reach the screen: nothing for an
+// unchanged picture (however much of it is asked), the bounds of the changed pixels otherwise.
+// Alpha alone is no change (the window shows every pixel opaque), and a change outside the
+// window shows nowhere. Under a front layer the window shows that layer: counted as changed, and
+// the copy leaves the front layer showing.
+TEST_F(LayerTest, ChangedAreaHoldsOnlyThePixelsThatDifferFromTheWindows)
+{
+	Build();
+	fWindow->Show();
+	Drain();
+	constexpr uint32_t kGreen = 0xFF00FF00;
+	// The bottom layer's part below the front layer.
+	const VD_Rect below(0, 30, 99, 59);
+	const auto edges = [](const VD_Rect& r) {
+		return std::vector<int32_t> {r.left, r.top, r.right, r.bottom};
+	};
+	VD_Rect changed;
+	EXPECT_FALSE(fBottom->ChangedArea(below, changed));
+	fNative->ClearPresents();
+	fBottom->UpdateChangedScreenNow(below);
+	EXPECT_EQ(fNative->PresentCount(), 0);
+
+	ASSERT_TRUE(fBottom->ChangedArea(fBottom->LocalBounds(), changed));
+	EXPECT_EQ(edges(changed), (std::vector<int32_t> {20, 10, 49, 29}));
+	fBottom->UpdateChangedScreenNow(fBottom->LocalBounds());
+	EXPECT_EQ(fNative->PresentedPixel(25, 15), kRed);
+
+	// The pixel's alpha differs, its colour does not.
+	LayerTestPaint(*fBottom, 70, 35, 0x000000FF);
+	EXPECT_FALSE(fBottom->ChangedArea(below, changed));
+
+	LayerTestPaint(*fBottom, 60, 40, kGreen);
+	LayerTestPaint(*fBottom, 62, 41, kGreen);
+	ASSERT_TRUE(fBottom->ChangedArea(below, changed));
+	EXPECT_EQ(edges(changed), (std::vector<int32_t> {60, 40, 62, 41}));
+	// A rectangle that misses the change finds none; one holding part of it, that part.
+	EXPECT_FALSE(fBottom->ChangedArea(VD_Rect(0, 30, 59, 59), changed));
+	ASSERT_TRUE(fBottom->ChangedArea(VD_Rect(61, 30, 99, 59), changed));
+	EXPECT_EQ(edges(changed), (std::vector<int32_t> {62, 41, 62, 41}));
+
+	// Changes far apart, one in the last column, come back as their bounds.
+	LayerTestPaint(*fBottom, 99, 55, kGreen);
+	LayerTestPaint(*fBottom, 3, 50, kGreen);
+	ASSERT_TRUE(fBottom->ChangedArea(below, changed));
+	EXPECT_EQ(edges(changed), (std::vector<int32_t> {3, 40, 99, 55}));
+
+	fNative->ClearPresents();
+	fBottom->UpdateChangedScreenNow(below);
+	ASSERT_GT(fNative->PresentCount(), 0);
+	for (const vdp::SurfaceRect& rect : fNative->Presents()) {
+		EXPECT_GE(rect.left, 3);
+		EXPECT_GE(rect.top, 40);
+		EXPECT_LE(rect.right, 100);
+		EXPECT_LE(rect.bottom, 56);
+	}
+	EXPECT_EQ(fNative->PresentedPixel(60, 40), kGreen);
+	EXPECT_EQ(fNative->PresentedPixel(99, 55), kGreen);
+	EXPECT_EQ(fNative->PresentedPixel(3, 50), kGreen);
+	EXPECT_FALSE(fBottom->ChangedArea(below, changed));
+
+	// The front layer hangs out of the window: its pixels out there show nowhere.
+	fTop->MoveTo(80, 50);
+	Drain();
+	LayerTestPaint(*fTop, 25, 15, kGreen);
+	EXPECT_FALSE(fTop->ChangedArea(fTop->LocalBounds(), changed));
+	LayerTestPaint(*fTop, 5, 5, kGreen);
+	ASSERT_TRUE(fTop->ChangedArea(fTop->LocalBounds(), changed));
+	EXPECT_EQ(edges(changed), (std::vector<int32_t> {5, 5, 5, 5}));
+}
+
 TEST_F(LayerTest, SetSizeWithTheSameSizeDoesNothing)
 {
 	Build();

@@ -15,6 +15,40 @@ namespace {
 
 constexpr int32_t kLayerLayeredKind = 10;
 constexpr int32_t kInitialSize = 32;
+// The window holds a layer's pixels as opaque words.
+constexpr uint32_t kLayerShownAlpha = 0xFF000000u;
+// Words passed over at once, by the library's compare, where they match exactly.
+constexpr int32_t kLayerSkipWords = 64;
+
+// The first column in [from, to) where the image's word differs from the shown one, else to.
+int32_t LayerFirstChangedWord(const uint32_t* image, const uint32_t* shown, int32_t from, int32_t to)
+{
+	int32_t x = from;
+	while (x + kLayerSkipWords <= to
+	    && std::memcmp(image + x, shown + x, kLayerSkipWords * sizeof(uint32_t)) == 0)
+		x += kLayerSkipWords;
+	for (; x < to; x++) {
+		if ((image[x] | kLayerShownAlpha) != shown[x])
+			return x;
+	}
+	return to;
+}
+
+// The last column in [from, to) where the image's word differs from the shown one, else from - 1.
+int32_t LayerLastChangedWord(const uint32_t* image, const uint32_t* shown, int32_t from, int32_t to)
+{
+	int32_t end = to;
+	while (end - kLayerSkipWords >= from
+	    && std::memcmp(image + end - kLayerSkipWords, shown + end - kLayerSkipWords,
+	           kLayerSkipWords * sizeof(uint32_t))
+	        == 0)
+		end -= kLayerSkipWords;
+	for (int32_t x = end - 1; x >= from; x--) {
+		if ((image[x] | kLayerShownAlpha) != shown[x])
+			return x;
+	}
+	return from - 1;
+}
 
 } // namespace
 
@@ -273,6 +307,60 @@ void VD_Layer::UpdateScreenNow(const VD_Rect& rect)
 	if (!attached)
 		return;
 	_CopyToScreen(rect);
+}
+
+bool VD_Layer::ChangedArea(const VD_Rect& rect, VD_Rect& changed)
+{
+	changed = rect;
+	vdp::NativeWindow* hwnd = window != nullptr ? window->GetHWND() : nullptr;
+	const VD_PixelBuffer* source = image.HasBitmap() ? image.Buffer() : nullptr;
+	if (!attached || hwnd == nullptr || hwnd->Surface() == nullptr || source == nullptr
+	    || source->data == nullptr || window->windowKind == kLayerLayeredKind
+	    || source->bytesPerPixel != 4 || (source->depth != 32 && source->depth != 24))
+		return true;
+	const int32_t scale = _Scale();
+	const VD_Point origin = window->ToPixels(Origin());
+	const int32_t surfaceWidth = hwnd->Width();
+	// Pixels of the image inside both the rectangle and the window.
+	const int32_t left = std::max({rect.left * scale, 0, -origin.x});
+	const int32_t top = std::max({rect.top * scale, 0, -origin.y});
+	const int32_t right
+	    = std::min({(rect.right + 1) * scale, source->width, surfaceWidth - origin.x});
+	const int32_t bottom
+	    = std::min({(rect.bottom + 1) * scale, source->height, hwnd->Height() - origin.y});
+	int32_t changedLeft = right;
+	int32_t changedRight = left - 1;
+	int32_t changedTop = bottom;
+	int32_t changedBottom = top - 1;
+	for (int32_t y = top; y < bottom; y++) {
+		const auto* row
+		    = reinterpret_cast<const uint32_t*>(source->data + ptrdiff_t(y) * source->rowBytes);
+		const uint32_t* shown = hwnd->Surface() + ptrdiff_t(y + origin.y) * surfaceWidth + origin.x;
+		// Opaque pictures match word for word where unchanged: the library's compare settles
+		// most rows at memory speed.
+		if (std::memcmp(row + left, shown + left, size_t(right - left) * 4) == 0)
+			continue;
+		const int32_t first = LayerFirstChangedWord(row, shown, left, right);
+		if (first == right)
+			continue;
+		changedTop = std::min(changedTop, y);
+		changedBottom = y;
+		changedLeft = std::min(changedLeft, first);
+		// Only a change right of those already found can widen the area.
+		const int32_t from = std::max(first, changedRight + 1);
+		changedRight = std::max(changedRight, LayerLastChangedWord(row, shown, from, right));
+	}
+	if (changedBottom < changedTop)
+		return false;
+	changed.Set(changedLeft / scale, changedTop / scale, changedRight / scale, changedBottom / scale);
+	return true;
+}
+
+void VD_Layer::UpdateChangedScreenNow(const VD_Rect& rect)
+{
+	VD_Rect changed;
+	if (ChangedArea(rect, changed))
+		UpdateScreenNow(changed);
 }
 
 void VD_Layer::_CopyToScreen(const VD_Rect& rect)

@@ -125,6 +125,13 @@ public:
 	void MoveTo(int32_t x, int32_t y);
 	void UpdateScreen();
 	void UpdateScreenNow();
+	// The smallest rectangle (layer coordinates) around the pixels of rect where the image
+	// differs from what the window's pixels hold; rect itself when they cannot be compared.
+	// False when nothing in rect differs, or rect shows nowhere in the window.
+	[[nodiscard]] bool ChangedArea(const VD_Rect& rect, VD_Rect& changed);
+	// UpdateScreenNow for the part of rect whose pixels differ from the window's: an unchanged
+	// picture costs no copy to the screen.
+	void UpdateChangedScreenNow(const VD_Rect& rect);
 	// (width x scale) by (height x scale) pixels at 32 bits, filled with the window background.
 	void ReallocateImage();
 	// A device context for the window, clipped to the bounds less the layers above; null

@@ -498,6 +498,13 @@ void VD_View::UpdateScreenNow()
 		found->UpdateScreenNow(GetLayerFrame());
 }
 
+void VD_View::UpdateChangedScreenNow()
+{
+	VD_Layer* found = FindLayer();
+	if (found != nullptr)
+		found->UpdateChangedScreenNow(GetLayerFrame());
+}
+
 void VD_View::Draw()
 {
 	for (size_t i = 0; i < children.size(); i++)

@@ -67,6 +67,8 @@ public:
 	virtual void UpdateScreen();
 	virtual void UpdateScreenNow(const VD_Rect& rect);
 	virtual void UpdateScreenNow();
+	// UpdateScreenNow for the part of the view whose pixels differ from what the window shows.
+	void UpdateChangedScreenNow();
 	// Takes ownership of the child.
 	virtual void AddChild(VD_View* child);
 	// Hands the child back to the caller, who owns it again.
