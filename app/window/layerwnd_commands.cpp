@@ -323,7 +323,13 @@ void LayerWnd::_VisibilityClick(VD_Message* message)
 		return;
 	KovoLayer* layer = LayerCmdNamedLayer(fDoc, message, "layer");
 	VD_Point point;
-	if (layer == nullptr && LayerCmdReadPoint(message, "mouse", point)) {
+	// The cell names no row: the one under the pointer's last press is meant.
+	bool pointed = LayerCmdReadPoint(message, "mouse", point);
+	if (!pointed && GetWnd() != nullptr) {
+		point = GetWnd()->GetLastMousePoint();
+		pointed = true;
+	}
+	if (layer == nullptr && pointed) {
 		const int32_t row = fTable->RowAtPoint(fTable->WindowToView(point), nullptr);
 		if (row >= 0 && row < fTable->CountVisibleRows())
 			layer = static_cast<KovoLayer*>(fTable->ItemAtVisibleRow(row));

@@ -1252,9 +1252,10 @@ TEST_F(KovoUiOnDisplay, ADoubleClickOnTheTopLayerRowOpensLayerSettingsAndItsNewN
 	}
 	ASSERT_TRUE(drawn);
 
-	// The Layers panel lies along the right edge; its top row under the column headers.
+	// The Layers panel lies along the right edge; its top row under the search bar and the
+	// column headers.
 	const int x = placed.left + placed.width - 140;
-	const int y = placed.top + 174;
+	const int y = placed.top + 201;
 	(void)ToolOutput("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)
 	    + " click --repeat 2 --delay 80 1");
 	const Window dialog = KovoUiFindWindow(fChild, "Layer Settings", std::chrono::seconds(20));
