@@ -116,8 +116,8 @@ void BuildDocument(KovoDoc& document, const std::string& psd, int32_t count, int
 		const std::string source = psd + "*" + info.Encode().Buffer() + "*";
 		auto image = std::make_unique<ImageLayer>();
 		image->SetDocument(&document);
-		image->SetSourceImage(source.c_str());
 		image->SetImageSize(-1.0f, -1.0f);
+		image->SetSourceImage(source.c_str());
 		if (ShownAs(kind, i) == Shown::kHidden)
 			image->SetVisible(false);
 		(void)document.AddLayer(std::move(image), false);

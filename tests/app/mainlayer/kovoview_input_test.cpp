@@ -75,8 +75,8 @@ TEST_F(ToolPathTest, ToolPathE2E)
 	bool drawn = false;
 	const VD_Point middle = View()->ViewToLayer(VD_Point(250, 225));
 	for (int32_t dy = -2; dy <= 2 && !drawn; dy++) {
-		const uint8_t* p = image->data + size_t(middle.y + dy) * size_t(image->rowBytes)
-		    + size_t(middle.x) * 4;
+		const uint8_t* p = image->data + ptrdiff_t(middle.y + dy) * image->rowBytes
+		    + ptrdiff_t(middle.x) * 4;
 		drawn = p[2] != background.r || p[1] != background.g || p[0] != background.b;
 	}
 	EXPECT_TRUE(drawn);
@@ -96,7 +96,7 @@ TEST_F(ToolPathTest, AToolThatHidesConstructionCurvesTakesThePathsOutOfTheDrawin
 		const VD_Point at = View()->ViewToLayer(middle);
 		for (int32_t dy = -1; dy <= 1; dy++) {
 			const uint8_t* p
-			    = image->data + size_t(at.y + dy) * size_t(image->rowBytes) + size_t(at.x) * 4;
+			    = image->data + ptrdiff_t(at.y + dy) * image->rowBytes + ptrdiff_t(at.x) * 4;
 			if (p[2] != background.r || p[1] != background.g || p[0] != background.b)
 				return true;
 		}
@@ -132,7 +132,7 @@ TEST_F(ToolPathTest, ThePreviewShapeFillsAndOutlinesTheSelectedSegments)
 		VD_PixelBuffer* image = main->Image().Buffer();
 		image->EnsureRowBytes();
 		const VD_Point at = View()->ViewToLayer(screen);
-		const uint8_t* p = image->data + size_t(at.y) * size_t(image->rowBytes) + size_t(at.x) * 4;
+		const uint8_t* p = image->data + ptrdiff_t(at.y) * image->rowBytes + ptrdiff_t(at.x) * 4;
 		return p[2] == selection[0] && p[1] == selection[1] && p[0] == selection[2];
 	};
 	const VD_Vector2 inside(0.0f, 0.1f), onEdge(0.0f, 0.4f), other(0.65f, 0.65f),

@@ -295,7 +295,7 @@ TEST_F(KovoViewTest, TheTracingImageIsDrawnOverTheLayersAtTheFrameHeight)
 	pixels->EnsureRowBytes();
 	for (int32_t y = 0; y < 40; y++) {
 		for (int32_t x = 0; x < 40; x++) {
-			uint8_t* p = pixels->data + size_t(y) * size_t(pixels->rowBytes) + size_t(x) * 4;
+			uint8_t* p = pixels->data + ptrdiff_t(y) * pixels->rowBytes + ptrdiff_t(x) * 4;
 			p[0] = 0;
 			p[1] = 200;
 			p[2] = 0;

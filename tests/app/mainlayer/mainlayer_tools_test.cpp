@@ -108,7 +108,7 @@ TEST_F(ToolPathTest, TheBarIsAGradientOverTwoBorderRows)
 	image->EnsureRowBytes();
 	const auto pixel = [&](int32_t y) {
 		const VD_Point p = bar->ViewToLayer(VD_Point(bar->Width() / 2, y));
-		const uint8_t* q = image->data + size_t(p.y) * size_t(image->rowBytes) + size_t(p.x) * 4;
+		const uint8_t* q = image->data + ptrdiff_t(p.y) * image->rowBytes + ptrdiff_t(p.x) * 4;
 		return rgb_color {q[2], q[1], q[0], 255};
 	};
 	const int32_t last = bar->Height() - 1;
@@ -144,7 +144,7 @@ protected:
 		const VD_Point p = main->GetStatusBar()->ViewToLayer(VD_Point(x, y));
 		VD_PixelBuffer* image = main->Image().Buffer();
 		image->EnsureRowBytes();
-		const uint8_t* q = image->data + size_t(p.y) * size_t(image->rowBytes) + size_t(p.x) * 4;
+		const uint8_t* q = image->data + ptrdiff_t(p.y) * image->rowBytes + ptrdiff_t(p.x) * 4;
 		return rgb_color {q[2], q[1], q[0], 255};
 	}
 	// The columns of the bar's middle row that hold text-coloured ink.

@@ -44,7 +44,7 @@ protected:
 	{
 		VD_PixelBuffer* image = fMain->Image().Buffer();
 		image->EnsureRowBytes();
-		const uint8_t* p = image->data + size_t(at.y) * size_t(image->rowBytes) + size_t(at.x) * 4;
+		const uint8_t* p = image->data + ptrdiff_t(at.y) * image->rowBytes + ptrdiff_t(at.x) * 4;
 		return rgb_color {p[2], p[1], p[0], 255};
 	}
 

@@ -46,6 +46,7 @@
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/xgraphics.h"
 #include "vd_base/foundation/vd_vector2.h"
+#include "vd_lua/bind/vd_luabind.h"
 #include "vd_guibase/shell/vd_cursor.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_layoutview.h"
@@ -807,6 +808,23 @@ TEST_F(BundledToolsInMainLayer, CutThroughThePointToolsDeletesTheSelectionAsOneU
 
 // Selecting changes no content: no undo step. A box selects what it holds, Shift adds to the
 // selection, and the shape button makes a filled shape of the selection.
+// Vectors and matrices the tools make for a moment are the collector's once dropped: after a
+// drag and a full collection the engine holds no more native objects than before it.
+TEST_F(BundledTools, ATransformOrCameraDragLeavesNoNativeObjectBehind)
+{
+	for (const ToolCase& c : DragCases()) {
+		if (std::string(c.tool) != "VD_TransformLayer" && std::string(c.tool) != "VD_TrackCamera")
+			continue;
+		SCOPED_TRACE(c.tool);
+		ToolFixture f = c.fixture();
+		ASSERT_EQ(bed.Run("collectgarbage('collect')"), "");
+		const int64_t before = vdlua::LiveAllocations();
+		DriveDrag(Tool(c.tool), f.document.get(), c.drag);
+		ASSERT_EQ(bed.Run("collectgarbage('collect')"), "");
+		EXPECT_EQ(vdlua::LiveAllocations(), before);
+	}
+}
+
 TEST_F(BundledTools, SelectionToolsAndTheShapeButton)
 {
 	ToolFixture f = ToolEmptyVector();

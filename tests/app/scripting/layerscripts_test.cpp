@@ -255,8 +255,8 @@ TEST_F(LayerScriptRuns, ClassTablesReachedThroughModulesStayReadOnly)
 	}
 	// Another layer's script still finds the real function, and classes still work through it.
 	const std::string reader = folder.Write("reader.lua",
-	    "function LayerScript(si) print(type(KOVO.InterpSetting.new), "
-	    "KOVO.InterpSetting == KOVO.InterpSetting, VD.Vector2:new():Mag()) end\n");
+	    "function LayerScript(si) local v = VD.Vector2:new() print(type(KOVO.InterpSetting.new), "
+	    "KOVO.InterpSetting == KOVO.InterpSetting, v:Mag()) v:delete() end\n");
 	second->SetLayerScript(reader.c_str());
 	second->RunLayerScript(nullptr);
 	EXPECT_EQ(bed.ConsoleLinesWith("function\ttrue\t0"), 1);

@@ -16,18 +16,20 @@ TEST(ScriptLimits, OnlyObjectsOfTheRightClassAreTakenAsObjects)
 		const char* script;
 		const char* error;
 	};
+	// The vectors are the collector's, so that a script stopped by its error leaks none.
+	const std::string vector = "local v = VD.Vector2:new(); tolua.takeownership(v); ";
 	const Case cases[] = {
-	    {"local v = VD.Vector2:new(); v.Set(rawget(getmetatable(v), 2).x, 5, 6)", "not an object"},
-	    {"local v = VD.Vector2:new(); v.Set({}, 5, 6)", "not an object"},
-	    {"local v = VD.Vector2:new(); v.Set(VD.Vector3:new(), 5, 6)", "Vector3"},
-	    {"local v = VD.Vector2:new(); v:Add(rawget(getmetatable(v), 2).x)", "userdata"},
-	    {"local v = VD.Vector2:new(); v:Add({x = 1, y = 2})", "table"},
+	    {"v.Set(rawget(getmetatable(v), 2).x, 5, 6)", "not an object"},
+	    {"v.Set({}, 5, 6)", "not an object"},
+	    {"local w = VD.Vector3:new(); tolua.takeownership(w); v.Set(w, 5, 6)", "Vector3"},
+	    {"v:Add(rawget(getmetatable(v), 2).x)", "userdata"},
+	    {"v:Add({x = 1, y = 2})", "table"},
 	};
 	for (const Case& c : cases) {
-		const std::string error = bed.Run(c.script);
+		const std::string error = bed.Run((vector + c.script).c_str());
 		EXPECT_NE(error.find(c.error), std::string::npos) << c.script << ": " << error;
 	}
-	EXPECT_EQ(bed.Run("local v = VD.Vector2:new(); v:Set(5, 6); assert(v.x == 5)"), "");
+	EXPECT_EQ(bed.Run((vector + "v:Set(5, 6); assert(v.x == 5)").c_str()), "");
 }
 
 TEST(ScriptLimits, BinaryChunksDoNotLoad)

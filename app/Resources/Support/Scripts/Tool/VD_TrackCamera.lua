@@ -16,6 +16,7 @@ H.InstallCameraDrag(T,
   end,
   function(si, drag, dx, dy, event)
     local track = VD.Vector3:new_local()
+    tolua.takeownership(track)
     if event.shiftKey then
       track:Set(drag.x, drag.y, drag.z - dy)
     else

@@ -59,6 +59,7 @@ function T:OnMouseMoved(si, event)
     layer.fRotationZ:SetValue(frame, drag.angle + delta)
   elseif drag.mode == "scale" then
     local scale = VD.Vector3:new_local()
+    tolua.takeownership(scale)
     local fx, fy = 1, 1
     if event.shiftKey then
       local from = H.Dist(origin, start)
@@ -82,6 +83,7 @@ function T:OnMouseMoved(si, event)
     local moved = H.Vec(drag.tx + p.x - start.x, drag.ty + p.y - start.y)
     moved = H.Snapped(si, moved)
     local translation = VD.Vector3:new_local()
+    tolua.takeownership(translation)
     translation:Set(moved.x, moved.y, drag.tz)
     layer.fTranslation:SetValue(frame, translation)
   end

@@ -16,6 +16,7 @@ H.SEGMENT_STEPS = 12
 
 function H.Vec(x, y)
   local v = VD.Vector2:new_local()
+  tolua.takeownership(v)
   v:Set(x, y)
   return v
 end
@@ -49,6 +50,7 @@ end
 
 function H.Inverse(matrix)
   local inverse = VD.Matrix:new_local()
+  tolua.takeownership(inverse)
   inverse:Set(matrix)
   inverse:Invert()
   return inverse
@@ -807,6 +809,7 @@ function H.DrawInLayer(si, view, draw)
   local penWidth, color = graphics:PenWidth(), graphics:GetColor()
   graphics:Push()
   local matrix = VD.Matrix:new_local()
+  tolua.takeownership(matrix)
   si.layer:GetFullTransform(si.frame, matrix, si.document)
   graphics:ApplyMatrix(matrix)
   graphics:SetSmoothing(true)
@@ -919,6 +922,7 @@ function H.ViewPoint(event)
     return nil
   end
   local identity = VD.Matrix:new_local()
+  tolua.takeownership(identity)
   identity:Identity()
   return view:Point2Vec(event.pt, identity)
 end
