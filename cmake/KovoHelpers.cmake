@@ -9,6 +9,17 @@ foreach(kovo_linker lld gold)
   endif()
 endforeach()
 
+# Every function and variable in a section of its own, and the link keeps only the sections a
+# program reaches: a unity batch pulled in for one function no longer brings the rest of its
+# batch, nor the shared libraries only that rest calls (with --as-needed, which the compiler
+# passes, lld records a library only when a kept section uses it). A test program then starts
+# without loading the windowing, movie or OpenGL libraries its tests never reach.
+option(KOVO_GC_SECTIONS "Drop the functions and data no program reaches at link time" ON)
+if(KOVO_GC_SECTIONS)
+  add_compile_options(-ffunction-sections -fdata-sections)
+  add_link_options(-Wl,--gc-sections)
+endif()
+
 # The standard headers most of our files include, parsed once per target instead of once per
 # file: most of a library file's compile is parsing them. Only system headers: a change to one of
 # ours must not rebuild a whole layer.

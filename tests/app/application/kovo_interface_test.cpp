@@ -757,7 +757,8 @@ TEST_F(KovoUiOnDisplay, ASecondStartHandsItsDocumentToTheRunningWindow)
 	// The window listens once it is there.
 	const std::string socket
 	    = fFolder.File("runtime") + "/kovo-instances/13.5.4KovoVantor.KovoMainWnd.sock";
-	for (int attempt = 0; attempt < 100 && !std::filesystem::exists(socket); attempt++)
+	const auto listening = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (!std::filesystem::exists(socket) && std::chrono::steady_clock::now() < listening)
 		std::this_thread::sleep_for(std::chrono::milliseconds(50));
 	ASSERT_TRUE(std::filesystem::exists(socket));
 

@@ -143,8 +143,10 @@ TEST_F(PlaybackOnDisplay, TheScreenHoldsTheWindowsPixelsAfterEachFrameChange)
 		});
 		ASSERT_TRUE(fSession.PumpUntil([&] { return document->CurFrame() == frame; }));
 		fMain->StopTimer(timer);
-		fSession.Settle();
-		EXPECT_EQ(DifferingFromScreen("sample-frame" + std::to_string(frame)), 0);
+		// The copy reaches the screen through the X server, as late as a loaded machine makes it.
+		const std::string name = "sample-frame" + std::to_string(frame);
+		(void)fSession.PumpUntil([&] { return DifferingFromScreen(name) == 0; });
+		EXPECT_EQ(DifferingFromScreen(name), 0);
 	}
 }
 

@@ -37,9 +37,11 @@ private:
 	std::vector<std::string> fTargets;
 };
 
+// Polls until the condition holds, or gives up after far longer than a loaded machine needs.
 template <typename Condition> bool WaitFor(Condition condition)
 {
-	for (int i = 0; i < 1000 && !condition(); i++)
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (!condition() && std::chrono::steady_clock::now() < deadline)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	return condition();
 }

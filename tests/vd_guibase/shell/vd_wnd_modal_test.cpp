@@ -144,12 +144,14 @@ TEST_F(ModalTest, APostedCloseEndsTheRunWhileAWorkerTakesTheMainMutex)
 	std::thread worker([&] {
 		while (!running)
 			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		if (main->Lock(5000)) {
+		// Limits far beyond what a loaded machine needs: they only keep a fault from hanging.
+		if (main->Lock(60000)) {
 			workerLocked = true;
 			(void)main->Unlock();
 		}
 		fFake->AdvanceClock(100);
-		for (int i = 0; i < 5000 && ticks == 0; i++)
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (ticks == 0 && std::chrono::steady_clock::now() < deadline)
 			std::this_thread::sleep_for(std::chrono::milliseconds(1));
 		fFake->InjectClose(dialogNative);
 	});

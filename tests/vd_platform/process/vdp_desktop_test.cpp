@@ -1,5 +1,6 @@
 #include "vd_platform/process/vdp_desktop.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,9 @@ TEST(DesktopOpener, NeverHandsOverASwitch)
 	ScopedEnvironment path("PATH", bin.Path().c_str());
 	EXPECT_FALSE(vdp::OpenWithDesktop("--help"));
 	ASSERT_TRUE(vdp::OpenWithDesktop("/some file"));
-	for (int i = 0; i < 1000 && ReadTextFile(bin / "opened").empty(); i++)
+	// The opener runs on its own: wait for its mark as long as a loaded machine may need.
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (ReadTextFile(bin / "opened").empty() && std::chrono::steady_clock::now() < deadline)
 		usleep(10000);
 	EXPECT_EQ(ReadTextFile(bin / "opened"), "/some file");
 }

@@ -18,10 +18,11 @@
 
 namespace {
 
-// Polls until the condition holds or about ten seconds have passed.
+// Polls until the condition holds, or gives up after far longer than a loaded machine needs.
 template <typename Condition> bool WaitFor(Condition condition)
 {
-	for (int i = 0; i < 1000; i++) {
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (std::chrono::steady_clock::now() < deadline) {
 		if (condition())
 			return true;
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));

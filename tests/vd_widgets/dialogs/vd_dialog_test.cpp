@@ -1,8 +1,10 @@
 #include "vd_widgets/dialogs/vd_dialog.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -16,6 +18,8 @@
 #include "vd_guibase/shell/vd_screen.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_layoutview.h"
+#include "vd_platform/pump/vdp_messagepump.h"
+#include "vd_platform/pump/vdp_pumpwaiter.h"
 #include "vd_platform/thread/vdp_beep.h"
 #include "vd_platform/window/vdp_keyboard.h"
 #include "vd_platform/window/vdp_nativewindow.h"
@@ -367,18 +371,56 @@ TEST_F(DialogTest, TheSameDialogRunsAgain)
 
 // #pragma mark - Single-step pump
 
+// The pump's sleep, which tells another thread when the pump's thread has gone to sleep.
+class DialogTestSleepSignal : public vdp::PumpWaiter {
+public:
+	void Wait(int32_t timeoutMs) override
+	{
+		std::unique_lock lock(fLock);
+		fAsleep = true;
+		fChanged.notify_all();
+		if (timeoutMs < 0)
+			fChanged.wait(lock, [this] { return fWoken; });
+		else
+			fChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return fWoken; });
+		fWoken = false;
+	}
+	void Wake() override
+	{
+		std::lock_guard lock(fLock);
+		fWoken = true;
+		fChanged.notify_all();
+	}
+	// Gives up after long enough for any loaded machine: the test then fails instead of hanging.
+	void WaitUntilAsleep()
+	{
+		std::unique_lock lock(fLock);
+		fChanged.wait_for(lock, std::chrono::seconds(60), [this] { return fAsleep; });
+	}
+
+private:
+	std::mutex fLock;
+	std::condition_variable fChanged;
+	bool fAsleep = false;
+	bool fWoken = false;
+};
+
 TEST_F(DialogTest, PumpWaitsForTheNextMessageBeforeHandlingIt)
 {
 	CountingDialog dialog(fWindow);
 	VD_DialogWnd* window = dialog.OpenForPumping();
 	Pump();
+	// The message comes once the pump's thread sleeps, however late a loaded machine gets there.
+	DialogTestSleepSignal sleep;
+	vdp::MessagePump::Shared().SetWaiter(&sleep);
 	bool handled = false;
 	std::thread sender([&] {
-		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		sleep.WaitUntilAsleep();
 		fFake->InjectEvent([&] { handled = true; });
 	});
 	EXPECT_EQ(dialog.PumpOneMessage(), -1);
 	sender.join();
+	vdp::MessagePump::Shared().SetWaiter(nullptr);
 	EXPECT_FALSE(handled);
 	EXPECT_EQ(dialog.PumpOneMessage(), -1);
 	EXPECT_TRUE(handled);

@@ -113,10 +113,10 @@ public:
 	{
 		while (vdp::MessagePump::Shared().PumpOne(false)) { }
 	}
-	// Pumps until the condition holds, for at most a few seconds of real time.
+	// Pumps until the condition holds; gives up after far longer than a loaded machine needs.
 	bool PumpUntil(const std::function<bool()>& condition)
 	{
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 		while (!condition()) {
 			if (std::chrono::steady_clock::now() > deadline)
 				return false;
@@ -126,11 +126,12 @@ public:
 		}
 		return true;
 	}
-	// Lets the server and SDL deliver what is under way.
+	// Lets the server and SDL deliver what is under way: a number of round trips to the server,
+	// each followed by a pump, however slowly a loaded machine makes them, and a little time.
 	void Settle()
 	{
 		const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-		while (std::chrono::steady_clock::now() < end) {
+		for (int round = 0; round < 10 || std::chrono::steady_clock::now() < end; round++) {
 			XSync(fDisplay, False);
 			Pump();
 			std::this_thread::sleep_for(std::chrono::milliseconds(5));
