@@ -535,6 +535,7 @@ public:
 	static constexpr int32_t kNextSwitchChild = 5072;
 	static constexpr int32_t kLabelCellClick = 5075;
 	static constexpr int32_t kQuickSettingsCommand = 5076;
+	static constexpr int32_t kToggleCompMembership = 5119;
 	static constexpr int32_t kRevealUnfiltered = 5121;
 	static constexpr int32_t kRevealSource = 5122;
 	static constexpr int32_t kOpenSource = 5123;
@@ -572,6 +573,10 @@ public:
 	// The row menu, or the label menu for the Visibility column.
 	VD_Menu* MenuForCell(VD_Table* table, void* item, VD_TableColumn* column) override;
 	VD_Menu* ContextMenuForRow(KovoLayer* layer, VD_TableColumn* column);
+	// The row menu's chosen comp item adds the selected layers to its comp, or removes them when
+	// all are members; the index is the chosen item's.
+	void ToggleLayerCompMembership();
+	void ToggleLayerCompMembershipAt(int32_t chosen);
 	VD_Menu* LayerOptionsMenu() const { return fLayerOptionsMenu.get(); }
 	VD_Menu* LabelColorMenu() const { return fLabelColorMenu.get(); }
 	static void BuildLayerTypesMenu(VD_Menu& menu);

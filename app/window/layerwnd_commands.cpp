@@ -219,6 +219,9 @@ bool LayerWnd::_HandleCommand(VD_Message* message)
 		if (fDoc != nullptr)
 			_ShowLayerCompsMenu();
 		return true;
+	case kToggleCompMembership:
+		ToggleLayerCompMembership();
+		return true;
 	case kAddTags:
 	case kRemoveTags:
 		ShowTagsPopup(code == kRemoveTags);

@@ -324,10 +324,36 @@ void LayerWnd::AddLayerCompItems(VD_Menu& menu)
 			label = VD_String("%s %s", all ? "+" : "-", comp->Name());
 		else
 			label = VD_String("  %s", comp->Name());
-		menu.AddItem(label.Buffer(), 0, 5119);
+		menu.AddItem(label.Buffer(), 0, kToggleCompMembership);
 		if (any)
 			menu.CheckItemAt(menu.CountItems() - 1);
 	}
+}
+
+void LayerWnd::ToggleLayerCompMembership()
+{
+	if (fLayerOptionsMenu != nullptr)
+		ToggleLayerCompMembershipAt(fLayerOptionsMenu->PressedIndex());
+}
+
+void LayerWnd::ToggleLayerCompMembershipAt(int32_t chosen)
+{
+	if (fDoc == nullptr || fLayerOptionsMenu == nullptr)
+		return;
+	const VD_Menu& menu = *fLayerOptionsMenu;
+	if (chosen < 0 || chosen >= menu.CountItems())
+		return;
+	// The comp items close the menu, in the document's order.
+	const int32_t index = fDoc->CountLayerComps() + chosen - menu.CountItems();
+	if (index < 0 || index >= fDoc->CountLayerComps())
+		return;
+	LayerComp* comp = fDoc->GetLayerComp(index);
+	if (comp == nullptr)
+		return;
+	// "-": only some of the selected layers are members, which counts as none.
+	const bool member
+	    = menu.IsItemCheckedAt(chosen) && !menu.ItemLabelAt(chosen).StartsWith("-");
+	SetSelectedLayersInComp(!member, comp);
 }
 
 // #pragma mark - Selecting and revealing

@@ -1259,9 +1259,14 @@ TEST_F(KovoUiOnDisplay, ADoubleClickOnTheTopLayerRowOpensLayerSettingsAndItsNewN
 	// column headers.
 	const int x = placed.left + placed.width - 140;
 	const int y = placed.top + 201;
-	(void)ToolOutput("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)
-	    + " click --repeat 2 --delay 80 1");
-	const Window dialog = KovoUiFindWindow(fChild, "Layer Settings", std::chrono::seconds(20));
+	// Another test's window on the shared display may cover the row for a moment: the window is
+	// raised and the double click given again while no dialog came.
+	Window dialog = 0;
+	for (int attempt = 0; attempt < 5 && dialog == 0; attempt++) {
+		(void)ToolOutput("xdotool windowraise " + std::to_string(placed.id) + " mousemove "
+		    + std::to_string(x) + " " + std::to_string(y) + " click --repeat 2 --delay 80 1");
+		dialog = KovoUiFindWindow(fChild, "Layer Settings", std::chrono::seconds(8));
+	}
 	ASSERT_NE(dialog, 0u);
 	(void)ToolOutput("xdotool type --delay 50 Hero");
 	(void)ToolOutput("xdotool key Return");

@@ -844,6 +844,40 @@ TEST_F(LayerWndCommandsTest, CompItemsShowPlusWhenAllSelectedAreMembersAndMinusF
 	EXPECT_FALSE(menu->IsEnabled(5118));
 }
 
+// A comp item chosen in the row menu: some members or none adds the selection, all removes it.
+TEST_F(LayerWndCommandsTest, AChosenCompItemAddsTheSelectionUnlessAllAreMembers)
+{
+	KovoLayer* a = AddLayer("A");
+	KovoLayer* b = AddLayer("B");
+	LayerComp* other = fDoc->AddLayerCompWithName("Other");
+	LayerComp* pose = fDoc->AddLayerCompWithName("Pose");
+	ASSERT_EQ(fDoc->GetLayerComp(1), pose);
+	pose->AddLayer(a);
+	fDoc->SetSelLayer(a, false, false);
+	fDoc->SetSelLayer(b, true, false);
+	OpenPanel();
+	auto chooseLast = [&] {
+		VD_Menu* menu = fPanel->ContextMenuForRow(a, nullptr);
+		fDoc->ClearDirty();
+		fPanel->ToggleLayerCompMembershipAt(menu->CountItems() - 1);
+	};
+	// "- Pose": only A is a member, so both join.
+	chooseLast();
+	EXPECT_TRUE(pose->ContainsLayer(a));
+	EXPECT_TRUE(pose->ContainsLayer(b));
+	EXPECT_TRUE(fDoc->IsModified());
+	// "+ Pose": both are members, so both leave; the other comp is untouched.
+	chooseLast();
+	EXPECT_FALSE(pose->ContainsLayer(a));
+	EXPECT_FALSE(pose->ContainsLayer(b));
+	EXPECT_FALSE(other->ContainsLayer(a));
+	// An index before the comp items names no comp.
+	fPanel->ToggleLayerCompMembershipAt(0);
+	fPanel->ToggleLayerCompMembershipAt(-1);
+	EXPECT_FALSE(pose->ContainsLayer(a));
+	EXPECT_FALSE(other->ContainsLayer(a));
+}
+
 TEST_F(LayerWndCommandsTest, SelectChildLayersOfGroupKindSelectsAndExpandsEveryGroupBelow)
 {
 	auto* top = AddLayer<GroupLayer>("Top");
