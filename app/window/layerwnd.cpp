@@ -436,6 +436,7 @@ void LayerWnd::Draw()
 void LayerWnd::FloatingWindowClosed()
 {
 	CloseLayerSettings();
+	CloseHeldPanel();
 	if (fOwner != nullptr)
 		fOwner->ForgetWindow(this);
 }

@@ -67,6 +67,10 @@ TEST_F(ImageLayerSourceTest, TextFormsSetTheirFields)
 	    // The mixed-case extension is not recognised: a list.
 	    {"art/scene.Psd*1|2|Sky*", "art/scene.Psd*1", 3, -2, "old", true},
 	    {"photo.png*", "photo.png", 0, 5, "", false},
+	    // A "*" is a legal name character: only the trailing selector is split off.
+	    {"/art/a*b/scene.psd*2*", "/art/a*b/scene.psd", 0, 5, "2", false},
+	    {"/art/a*b/scene.psd*1|12|Sky*", "/art/a*b/scene.psd", 0, 5, "1|12|Sky", false},
+	    {"/art/a*2*/scene.png*", "/art/a*2*/scene.png", 0, 5, "", false},
 	    {"photo.png", "photo.png", 0, 5, "old", false},
 	    {"one.png|", "one.png", 2, -2, "old", true},
 	    {nullptr, "", 0, 5, "old", false},

@@ -177,11 +177,11 @@ void ImageLayer::SetSourceImage(const char* text)
 
 	VD_Path path(given.Buffer());
 	const VD_Path oldPath(fSourceImage);
-	if (given.EndsWith("*")) {
-		path.Set(given.BeforeFirst('*'));
-		const VD_String rest = given.AfterFirst('*');
-		const int32_t end = rest.FindChar('*');
-		fPsdLayerIdentifier.Set(end >= 0 ? rest.Left(end) : rest);
+	VD_String filePath;
+	VD_String selector;
+	if (SplitPsdLayerPath(given, filePath, selector)) {
+		path.Set(filePath);
+		fPsdLayerIdentifier.Set(selector);
 	}
 	fSourceRefs[0].reset();
 	fSourceRefs[1].reset();
@@ -381,4 +381,34 @@ bool ImageLayer::SupportsExportPass(int32_t kind) const
 	if (kind == kExportWebAnimation || kind == kExportFBX)
 		return !IsMovieLayer();
 	return false;
+}
+
+bool SplitPsdLayerPath(const VD_String& text, VD_String& path, VD_String& selector)
+{
+	const int32_t length = text.Length();
+	if (length == 0 || !text.EndsWith("*"))
+		return false;
+	const VD_String body = text.Left(length - 1);
+	const int32_t star = body.FindLastChar('*');
+	if (star >= 0 && star + 1 < body.Length()) {
+		bool digits = true;
+		for (int32_t i = star + 1; i < body.Length() && digits; i++)
+			digits = body.Buffer()[i] >= '0' && body.Buffer()[i] <= '9';
+		if (digits) {
+			path = body.Left(star);
+			selector = body.Substring(star + 1, body.Length());
+			return true;
+		}
+	}
+	for (const char* extension : {".psd*", ".PSD*"}) {
+		const int32_t at = body.Find(extension);
+		if (at >= 0) {
+			path = body.Left(at + 4);
+			selector = body.Substring(at + 5, body.Length());
+			return true;
+		}
+	}
+	path = body;
+	selector = "";
+	return true;
 }

@@ -39,6 +39,12 @@ std::vector<ScaledImageEntry> SaveReducedWebCopies(const VD_Path& path, VD_BaseI
 // an animated GIF or a movie, as a rectangle centred on the layer's origin. A movie's sound plays
 // through the audio part. The picture is loaded lazily (LoadImage) under the layer's own lock, so
 // that a render thread and the interface thread sharing the layer never see half a picture.
+// Splits a source text ending in "*" into the file's path and its Photoshop layer selector:
+// "path*digits*" by its trailing number, "file.psd*selector*" at the first ".psd*" or ".PSD*",
+// any other text by its last "*" alone. Paths may hold "*" themselves. False, both untouched, for
+// a text that does not end in "*".
+bool SplitPsdLayerPath(const VD_String& text, VD_String& path, VD_String& selector);
+
 class ImageLayer : public AudioLayer {
 public:
 	// The last frame read while none is held: the next drawing reads one.

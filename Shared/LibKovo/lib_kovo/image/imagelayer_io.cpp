@@ -610,10 +610,11 @@ bool ImageLayer::ReadLegacy(VD_IoStream& stream)
 	if (fDocument != nullptr && fSourceImage.EndsWith("*")) {
 		// Older files: "file.psd*index*".
 		const VD_String text(fSourceImage);
-		const VD_String rest = text.AfterFirst('*');
-		const int32_t end = rest.FindChar('*');
-		fPsdLayerIdentifier.Set(end >= 0 ? rest.Left(end) : rest);
-		fSourceImage.Set(text.BeforeFirst('*'));
+		VD_String filePath;
+		VD_String selector;
+		(void)SplitPsdLayerPath(text, filePath, selector);
+		fPsdLayerIdentifier.Set(selector);
+		fSourceImage.Set(filePath);
 		referenceFromPath = true;
 	}
 	// The text format stores no reference text: the numbers stand for it, as in the JSON
