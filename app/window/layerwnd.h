@@ -612,6 +612,8 @@ private:
 	void _ShowNewLayerMenu();
 	// Pops the Layer Comps menu up under its button.
 	void _ShowLayerCompsMenu();
+	// Reveals the current layer's source file in its folder, or opens it (media only).
+	void _ActOnSourceMedia(bool open);
 	void _QuickSettingsCommand(VD_Message* message);
 	void _NewImageLayer(VD_Message* message);
 	void _NewAudioLayer(VD_Message* message);

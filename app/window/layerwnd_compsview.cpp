@@ -126,11 +126,10 @@ bool LayerWnd::_HandleCompsViewMessage(VD_Message* message)
 		return true;
 	case kCompsViewDocking: {
 		MainLayer* main = fOwner != nullptr ? fOwner->GetMainLayer() : nullptr;
-		bool docked = false;
-		if (fCompsView != nullptr)
-			docked = fCompsView->IsDocked();
-		else
-			docked = (_MakeCompsView(), CompsViewRemembersDocked());
+		const bool open = fCompsView != nullptr;
+		if (!open)
+			(void)_MakeCompsView();
+		const bool docked = open ? fCompsView->IsDocked() : CompsViewRemembersDocked();
 		if (docked || main == nullptr) {
 			if (!fCompsView->IsFloating())
 				fCompsView->Float();

@@ -448,21 +448,15 @@ bool LayerWnd::OpenMediaFile(const char* path)
 
 void LayerWnd::RevealSourceMedia()
 {
-	KovoLayer* layer = fDoc != nullptr ? fDoc->CurrentLayer() : nullptr;
-	VD_Path path;
-	VD_String kind;
-	std::shared_ptr<VD_FileRef> reference;
-	GetSourceMedia(layer, path, &reference, kind);
-	if (path.IsEmpty())
-		return;
-	if (reference != nullptr)
-		(void)reference->AddUser();
-	(void)RevealInExplorer(path.Buffer());
-	if (reference != nullptr)
-		reference->Release();
+	_ActOnSourceMedia(false);
 }
 
 void LayerWnd::OpenSourceMedia()
+{
+	_ActOnSourceMedia(true);
+}
+
+void LayerWnd::_ActOnSourceMedia(bool open)
 {
 	KovoLayer* layer = fDoc != nullptr ? fDoc->CurrentLayer() : nullptr;
 	VD_Path path;
@@ -474,7 +468,10 @@ void LayerWnd::OpenSourceMedia()
 	if (reference != nullptr)
 		(void)reference->AddUser();
 	// The document names the file: only a picture, movie or sound is handed to a program.
-	(void)OpenMediaFile(path.Buffer());
+	if (open)
+		(void)OpenMediaFile(path.Buffer());
+	else
+		(void)RevealInExplorer(path.Buffer());
 	if (reference != nullptr)
 		reference->Release();
 }
