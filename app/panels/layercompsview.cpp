@@ -953,11 +953,8 @@ void LayerCompsView::_OpenQuickSettings()
 
 void LayerCompsView::CloseQuickSettings()
 {
-	if (fQuickSettings == nullptr || fQuickSettings->Window() == nullptr)
-		return;
-	if (fDoc != nullptr)
-		fQuickSettings->UpdateValues(false);
-	fQuickSettings->MouseDownOutside(VD_Point(-1, -1), 1, 0, nullptr);
+	if (fQuickSettings != nullptr)
+		fQuickSettings->CloseAsClickedOutside(fDoc != nullptr);
 }
 
 void LayerCompsView::HandleMessage(VD_Message* message)

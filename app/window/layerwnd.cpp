@@ -437,6 +437,7 @@ void LayerWnd::FloatingWindowClosed()
 {
 	CloseLayerSettings();
 	CloseHeldPanel();
+	ClosePopups();
 	if (fOwner != nullptr)
 		fOwner->ForgetWindow(this);
 }
@@ -456,17 +457,30 @@ void LayerWnd::DockingChanged()
 	VD_DockingView::DockingChanged();
 }
 
-void LayerWnd::Float()
+void LayerWnd::ClosePopups()
 {
+	const bool reload = fDoc != nullptr;
+	for (VD_Dialog* popup : {static_cast<VD_Dialog*>(fLayerPopup.get()),
+	         fCompsView != nullptr ? fCompsView->QuickSettingsPopup() : nullptr,
+	         static_cast<VD_Dialog*>(fTagsPopup.get()),
+	         static_cast<VD_Dialog*>(fCommentsPopup.get())}) {
+		if (popup != nullptr)
+			popup->CloseAsClickedOutside(reload);
+	}
+	_CloseSearchMenus();
 	if (fColumnsMenu != nullptr)
 		fColumnsMenu->CloseWithSubmenus();
+}
+
+void LayerWnd::Float()
+{
+	ClosePopups();
 	VD_DockingView::Float();
 }
 
 void LayerWnd::Dock(VD_Layer* layer, int32_t followFlags)
 {
-	if (fColumnsMenu != nullptr)
-		fColumnsMenu->CloseWithSubmenus();
+	ClosePopups();
 	VD_DockingView::Dock(layer, followFlags);
 }
 

@@ -155,6 +155,10 @@ public:
 	void FloatingWindowClosed() override;
 	void GetSizeLimits(VD_Point& minimum, VD_Point& maximum) override;
 	void Float() override;
+	// Closes whichever transient pop-up of the panel is open: the quick-settings pop-ups of a
+	// layer and of a comp and the tags pop-ups (reloaded, then closed as a click outside closes
+	// them), the search-bar menus, then the columns menu.
+	void ClosePopups();
 	void Dock(VD_Layer* layer, int32_t followFlags) override;
 	void DockingChanged() override;
 
@@ -425,6 +429,7 @@ private:
 	void _HandleCompCommand(int32_t code);
 	// Closes the Layer Comps menu and the search bar's pop-up menus, with their submenus.
 	void _CloseSearchAndCompMenus();
+	void _CloseSearchMenus();
 
 	std::unique_ptr<VD_Menu> fLayerCompsMenu;
 	VD_Menu* fCompMenus[kCompMenuCount] = {};

@@ -326,15 +326,20 @@ void LayerWnd::_ResetSearchValues()
 	}
 }
 
-void LayerWnd::_CloseSearchAndCompMenus()
+void LayerWnd::_CloseSearchMenus()
 {
-	if (fLayerCompsMenu != nullptr)
-		fLayerCompsMenu->CloseWithSubmenus();
 	for (VD_PopupMenu* popup :
 	    {fSearchKindPopup, fLabelPopup, fVisibilityPopup, fTimelineVisibilityPopup}) {
 		if (popup != nullptr && popup->Menu() != nullptr)
 			popup->Menu()->CloseWithSubmenus();
 	}
+}
+
+void LayerWnd::_CloseSearchAndCompMenus()
+{
+	if (fLayerCompsMenu != nullptr)
+		fLayerCompsMenu->CloseWithSubmenus();
+	_CloseSearchMenus();
 }
 
 // #pragma mark - The stored kind

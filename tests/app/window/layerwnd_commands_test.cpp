@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/edittags.h"
 #include "dialogs/quicksettings.h"
 #include "kovownd_command_fixture.h"
 #include "lib_kovo/audio/audiolayer.h"
@@ -1077,6 +1078,33 @@ TEST_F(LayerWndCommandsTest, QuickSettingsFromTheKeyboardOpenOverTheCurrentRow)
 	EXPECT_STREQ(popup->NameField()->Value(), "Current");
 	popup->ClosePopup();
 	Pump();
+}
+
+TEST_F(LayerWndCommandsTest, ClosingThePopupsReloadsThemAndLeavesTheDocumentAsItWas)
+{
+	KovoLayer* layer = AddLayer("Current");
+	fDoc->SetSelLayer(layer, false, false);
+	OpenPanel();
+	Send(LayerWnd::kQuickSettingsCommand);
+	LayerPopup* popup = fPanel->QuickSettingsPopup();
+	ASSERT_NE(popup, nullptr);
+	ASSERT_NE(popup->Window(), nullptr);
+	fPanel->ShowTagsPopup(false);
+	ASSERT_NE(fPanel->TagsPopup(), nullptr);
+	ASSERT_NE(fPanel->TagsPopup()->Window(), nullptr);
+	// A name typed but never applied is dropped: the pop-up is reloaded before it closes.
+	popup->NameField()->SetValue("Typed", false, false);
+	fDoc->ClearDirty();
+	const int32_t undo = fDoc->UndoPosition();
+	fPanel->ClosePopups();
+	Pump();
+	EXPECT_EQ(popup->Window(), nullptr);
+	EXPECT_EQ(fPanel->TagsPopup()->Window(), nullptr);
+	EXPECT_STREQ(layer->Name(), "Current");
+	EXPECT_EQ(fDoc->UndoPosition(), undo);
+	EXPECT_FALSE(fDoc->IsModified());
+	// Nothing open: closing again is harmless.
+	fPanel->ClosePopups();
 }
 
 TEST_F(LayerWndCommandsTest, AddressesThatNameNoLayerOfTheDocumentDoNothing)

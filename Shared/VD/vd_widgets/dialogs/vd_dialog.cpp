@@ -355,6 +355,15 @@ void VD_Dialog::ClosePopup()
 		Close();
 }
 
+void VD_Dialog::CloseAsClickedOutside(bool reload)
+{
+	if (!fIsPopup || window == nullptr)
+		return;
+	if (reload)
+		UpdateValues(false);
+	MouseDownOutside(VD_Point(-1, -1), 1, 0, nullptr);
+}
+
 void VD_Dialog::_TellPopupControl()
 {
 	if (popupControl != nullptr)

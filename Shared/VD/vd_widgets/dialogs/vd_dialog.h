@@ -92,6 +92,10 @@ public:
 	// The pop-up is taken out of its window; the pop-up control, when there is one, closes it
 	// (validating and storing once more).
 	void ClosePopup();
+	// A shown pop-up closes as a click outside it does: when its values validate they are
+	// stored and it leaves its window. reload first fills the controls from the model, so only
+	// values already stored are validated and stored again.
+	void CloseAsClickedOutside(bool reload);
 
 	// Value checks for OnValidate: a value outside the range is replaced by the nearer bound
 	// (redrawn and notified) and the answer is false.
