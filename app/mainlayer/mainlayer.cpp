@@ -619,13 +619,19 @@ void MainLayer::UpdateRelevantTools()
 	// Tool commands number the shown tools: the panel follows the new list, and the current
 	// tool's button is checked again.
 	panel->LayoutToolButtons();
+	// A docked panel that shrank leaves its old area to the main layer to draw again.
+	if (panel->IsDocked())
+		_RedrawAll();
 	const auto& shown = scripts->VisibleTools();
 	const auto found = std::find(shown.begin(), shown.end(), fCurrentTool);
 	if (fCurrentTool != nullptr && found != shown.end() && !fCurrentTool->noMouseHandler
 	    && fCurrentTool->IsEnabled(si)) {
 		VD_Message command(kFirstToolCommand + static_cast<int32_t>(found - shown.begin()));
 		panel->HandleMessage(&command);
+		return;
 	}
+	// The current tool no longer applies: the panel enables its buttons and picks one.
+	panel->UpdateToolButtons();
 }
 
 const char* MainLayer::CurrentToolName() const

@@ -277,6 +277,11 @@ void ToolWnd::LayoutToolButtons()
 		    panelHeight - kToolLayoutVideoInset - fVideoButton->Height() + 1);
 	}
 	_SizeHolder();
+	// The group headings sit between the bars: a panel already on screen draws them again.
+	if (GetGraphics() != nullptr) {
+		Draw();
+		UpdateScreen();
+	}
 }
 
 void ToolWnd::_SizeHolder()

@@ -382,6 +382,10 @@ bool KovoWnd::_ToMainLayer(VD_Message* message)
 		fMainLayer->DrawViews();
 		fMainLayer->RedrawViewports();
 		return false;
+	case MainLayer::kCurrentLayerChanged:
+		// Which tools apply depends on the kind of the current layer.
+		fMainLayer->UpdateRelevantTools();
+		return false;
 	case 1008:
 		if (KovoView* view = fMainLayer->CurrentView())
 			view->SetFocus(true);

@@ -499,6 +499,21 @@ TEST_F(ToolWndTest, ToolsLeavingTheShownListRenumberTheButtonsAndKeepTheCheck)
 	EXPECT_EQ(Current(), "T1");
 }
 
+TEST_F(ToolWndTest, ACurrentLayerChangeShowsTheToolsThatApplyAndLeavesOneChecked)
+{
+	Open(ToolWndTwoGroups());
+	Send(kToolWndCmd);
+	ASSERT_EQ(Current(), "T0");
+	// The Layers panel tells the window that another layer is current: the list follows.
+	scripts.SetRelevant("T0", false);
+	VD_Message changed(MainLayer::kCurrentLayerChanged);
+	fMain->HandleMessage(&changed);
+	Pump();
+	EXPECT_EQ(panel->ToolBarAt(0)->ButtonMessage(1), 0);
+	ASSERT_EQ(Checked().size(), 1u);
+	EXPECT_NE(Current(), "T0");
+}
+
 TEST_F(ToolWndTest, BeginnersModeToggledLaysThePanelOutAgain)
 {
 	ToolWnd& tools = Open(ToolWndBeginnerSet());
