@@ -26,6 +26,8 @@ enum Kind : int32_t {
 
 // kInsertText's flags: no mesh to draw into, so only a new text layer can be made.
 constexpr int32_t kTextLayerOnly = 1;
+// The text always becomes a text layer (the Layers panel's): no creation choices are shown.
+constexpr int32_t kTextLayerMode = 2;
 
 struct Request {
 	KovoDoc* document = nullptr;

@@ -430,6 +430,8 @@ private:
 	// Closes the Layer Comps menu and the search bar's pop-up menus, with their submenus.
 	void _CloseSearchAndCompMenus();
 	void _CloseSearchMenus();
+	// The Insert Text dialog, then a text layer of its settings.
+	void _NewTextLayer();
 
 	std::unique_ptr<VD_Menu> fLayerCompsMenu;
 	VD_Menu* fCompMenus[kCompMenuCount] = {};

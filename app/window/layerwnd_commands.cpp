@@ -25,6 +25,7 @@
 #include "lib_kovo/particles/particlelayer.h"
 #include "lib_kovo/switch/switchlayer.h"
 #include "mainlayer/mainlayer.h"
+#include "mainlayer/mainlayerdialogs.h"
 #include "scripting/scriptinterface.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_base/foundation/vd_fileref.h"
@@ -38,6 +39,7 @@
 #include "vd_media/media/vd_imagefiles.h"
 #include "vd_media/media/vd_soundclip.h"
 #include "vd_widgets/controls/vd_button.h"
+#include "vd_widgets/dialogs/vd_dialog.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/tables/vd_tableview.h"
 #include "window/kovownd.h"
@@ -187,7 +189,7 @@ bool LayerWnd::_HandleCommand(VD_Message* message)
 		_NewAudioLayer(message);
 		return true;
 	case kTextLayer:
-		// The Insert Text dialog comes before a text layer; until it exists nothing is made.
+		_NewTextLayer();
 		return true;
 	case kGroupWithSelection:
 		if (fDoc != nullptr && FrameGuardPasses())
@@ -746,6 +748,25 @@ void LayerWnd::_SelectChildLayers(int32_t code)
 	note->SetPtr("KovoDoc", fDoc);
 	note->Set("count", fDoc->CountSelectedLayers());
 	VD_NotificationCenter::NotifyAndDelete(std::move(note));
+}
+
+// #pragma mark - New text layer
+
+void LayerWnd::_NewTextLayer()
+{
+	if (fDoc == nullptr)
+		return;
+	CloseLayerSettings();
+	mainlayerdialog::Request request;
+	request.document = fDoc;
+	request.window = GetWnd();
+	request.flags = mainlayerdialog::kTextLayerMode;
+	VD_Dialog* dialog = mainlayerdialog::Make(mainlayerdialog::kInsertText, request);
+	if (dialog == nullptr || MainLayer::RunDialog(dialog) != VD_Dialog::MSG_OK)
+		return;
+	// The dialog ran modally: the panel may show another document by now.
+	if (request.document == fDoc)
+		NewLayer(kTextLayer, nullptr);
 }
 
 // #pragma mark - Exporting sound

@@ -35,11 +35,14 @@
 #include "lib_kovo/switch/switchlayer.h"
 #include "lib_kovo/text/textlayer.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "mainlayer/mainlayer.h"
+#include "mainlayer/mainlayerdialogs.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_platform/process/vdp_desktop.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/controls/vd_tristatecheckbox.h"
+#include "vd_widgets/dialogs/vd_dialog.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_popupmenu.h"
 #include "vd_widgets/tables/vd_tablecolumn.h"
@@ -1105,6 +1108,49 @@ TEST_F(LayerWndCommandsTest, ClosingThePopupsReloadsThemAndLeavesTheDocumentAsIt
 	EXPECT_FALSE(fDoc->IsModified());
 	// Nothing open: closing again is harmless.
 	fPanel->ClosePopups();
+}
+
+// The Insert Text dialog as the Layers panel asks for it: the request is kept, the answer given.
+struct LayerCmdTextDialog {
+	static inline int32_t answer = VD_Dialog::MSG_OK;
+	static inline int32_t flags = -1;
+	static inline int32_t made = 0;
+	static VD_Dialog* Make(const mainlayerdialog::Request& request)
+	{
+		flags = request.flags;
+		made++;
+		return new VD_Dialog("Insert Text", nullptr);
+	}
+	static int32_t Run(VD_Dialog* dialog)
+	{
+		delete dialog;
+		return answer;
+	}
+};
+
+TEST_F(LayerWndCommandsTest, ANewTextLayerComesOnlyAfterTheInsertTextDialogsOK)
+{
+	AddLayer("Base");
+	OpenPanel();
+	const int32_t before = fDoc->CountLayers();
+	// Without the dialog nothing is made.
+	Send(LayerWnd::kTextLayer);
+	EXPECT_EQ(fDoc->CountLayers(), before);
+
+	mainlayerdialog::SetMaker(mainlayerdialog::kInsertText, &LayerCmdTextDialog::Make);
+	MainLayer::SetDialogRunner(&LayerCmdTextDialog::Run);
+	LayerCmdTextDialog::answer = VD_Dialog::MSG_CANCEL;
+	Send(LayerWnd::kTextLayer);
+	EXPECT_EQ(LayerCmdTextDialog::made, 1);
+	EXPECT_EQ(LayerCmdTextDialog::flags, mainlayerdialog::kTextLayerMode);
+	EXPECT_EQ(fDoc->CountLayers(), before);
+
+	LayerCmdTextDialog::answer = VD_Dialog::MSG_OK;
+	Send(LayerWnd::kTextLayer);
+	mainlayerdialog::SetMaker(mainlayerdialog::kInsertText, nullptr);
+	MainLayer::SetDialogRunner(nullptr);
+	ASSERT_EQ(fDoc->CountLayers(), before + 1);
+	EXPECT_NE(dynamic_cast<TextLayer*>(fDoc->CurrentLayer()), nullptr);
 }
 
 TEST_F(LayerWndCommandsTest, AddressesThatNameNoLayerOfTheDocumentDoNothing)
