@@ -406,18 +406,6 @@ constexpr StateRow kRows[] = {
     {3676, 3676, kAllMenus, &Always, nullptr, Without::kDisable},
 };
 
-// Window-menu panels: checked when the panel exists; the Docking items then follow the panel,
-// else the preference it left. None of the panels is in the window yet.
-struct DockingRow {
-	int32_t id;
-	const char* preference;
-};
-constexpr int32_t kPanelItems[] = {3684, 3685, 3691, 3686, 3687, 3689, 3692, 3675, 3676, 3679,
-    3680, 3688};
-constexpr DockingRow kDockingItems[] = {{3670, "ToolWnd_Docked"}, {3671, "LayerWnd_Docked"},
-    {3690, "LayerCompsView_Docked"}, {3672, "TimelineWnd_Docked"}, {3673, "StyleWnd_Docked"},
-    {3682, "KeyframeDlog_Docked"}, {3674, nullptr}};
-
 bool BoolPreference(const char* key)
 {
 	bool value = false;
@@ -458,20 +446,43 @@ void MainLayer::UpdateMenuStates()
 	auto* application = dynamic_cast<Kovo*>(VD_App::Instance());
 
 	if (VD_Menu* windowMenu = MenuAt(menubar::kWindowMenu)) {
-		for (int32_t id : kPanelItems)
-			windowMenu->SetChecked(id, false);
-		for (const DockingRow& row : kDockingItems)
-			windowMenu->SetChecked(row.id, row.preference != nullptr && BoolPreference(row.preference));
-		// The Timeline panel and the Keyframe panel it holds follow the panels themselves.
-		if (VD_DockingView* timeline = TimelinePanel()) {
-			const MainPanel* hooks = _TimelineOperations();
-			const VD_DockingView* keyframe = hooks != nullptr ? hooks->HeldPanel() : nullptr;
-			windowMenu->SetChecked(3686, true);
-			windowMenu->SetChecked(3672, timeline->IsDocked());
-			windowMenu->SetChecked(3689, keyframe != nullptr);
-			if (keyframe != nullptr)
-				windowMenu->SetChecked(3682, keyframe->IsDocked());
-		}
+		// A panel's item is checked while it exists; a Docking item follows the panel, else the
+		// preference it left.
+		const auto held = [](VD_DockingView* panel) -> VD_DockingView* {
+			const auto* hooks = dynamic_cast<const MainPanel*>(panel);
+			return hooks != nullptr ? hooks->HeldPanel() : nullptr;
+		};
+		const auto docked = [](const VD_DockingView* panel, const char* preference) {
+			return panel != nullptr ? panel->IsDocked() : BoolPreference(preference);
+		};
+		VD_DockingView* tools = WindowPanel(mainpanel::kTools);
+		VD_DockingView* layers = WindowPanel(mainpanel::kLayers);
+		VD_DockingView* timeline = WindowPanel(mainpanel::kTimeline);
+		VD_DockingView* style = WindowPanel(mainpanel::kStyle);
+		VD_DockingView* actions = WindowPanel(mainpanel::kActions);
+		VD_DockingView* comps = held(layers);
+		VD_DockingView* keyframe = held(timeline);
+		const auto* layerHooks = dynamic_cast<const MainPanel*>(layers);
+		windowMenu->SetChecked(3684, tools != nullptr);
+		windowMenu->SetChecked(3685, layers != nullptr);
+		windowMenu->SetChecked(3691, comps != nullptr);
+		windowMenu->SetChecked(3686, timeline != nullptr);
+		windowMenu->SetChecked(3687, style != nullptr);
+		windowMenu->SetChecked(3689, keyframe != nullptr);
+		windowMenu->SetChecked(3692, actions != nullptr);
+		windowMenu->SetChecked(3675, WindowPanel(mainpanel::kLibrary) != nullptr);
+		windowMenu->SetChecked(3679, layerHooks != nullptr && layerHooks->SettingsShown());
+		windowMenu->SetChecked(3688, WindowPanel(mainpanel::kSwitchSelection) != nullptr);
+		// The window has no audio-recording or Blend Morphs window to show.
+		windowMenu->SetChecked(3676, false);
+		windowMenu->SetChecked(3680, false);
+		windowMenu->SetChecked(3670, docked(tools, "ToolWnd_Docked"));
+		windowMenu->SetChecked(3671, docked(layers, "LayerWnd_Docked"));
+		windowMenu->SetChecked(3690, docked(comps, "LayerCompsView_Docked"));
+		windowMenu->SetChecked(3672, docked(timeline, "TimelineWnd_Docked"));
+		windowMenu->SetChecked(3673, docked(style, "StyleWnd_Docked"));
+		windowMenu->SetChecked(3682, docked(keyframe, "KeyframeDlog_Docked"));
+		windowMenu->SetChecked(3674, actions != nullptr && actions->IsDocked());
 	}
 	const VD_Path content = application != nullptr ? application->UserContentPath(nullptr) : VD_Path();
 	bar.SetEnabled(3156, !content.IsEmpty() && content.IsFolder());

@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "kovownd_command_fixture.h"
+#include "mainlayer/mainlayer.h"
+#include "mainlayer/menubartable.h"
 #include "panels/switchwnd.h"
 #include "vd_guibase/views/vd_dockingview.h"
+#include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/tabs/vd_tabbar.h"
 #include "window/documenttabwnd.h"
 
@@ -158,6 +161,34 @@ TEST_F(PanelCommandsTest, HeldPanelsFollowTheirOwners)
 	EXPECT_EQ(TestPalette::Received(), (std::vector<int32_t> {7020}));
 	Command(3686);
 	EXPECT_EQ(Panel(mainpanel::kTimeline), nullptr);
+}
+
+TEST_F(PanelCommandsTest, TheWindowMenuChecksTheOpenPanelsAndWhereTheyAre)
+{
+	Command(3684);
+	Command(3692);
+	Command(3691);
+	MainLayer* main = fMain->GetMainLayer();
+	ASSERT_NE(main, nullptr);
+	main->UpdateMenuStates();
+	VD_Menu* window = main->MenuAt(menubar::kWindowMenu);
+	ASSERT_NE(window, nullptr);
+	for (int32_t id : {3684, 3685, 3691, 3692})
+		EXPECT_TRUE(window->IsChecked(id)) << id;
+	for (int32_t id : {3686, 3687, 3689, 3675, 3676, 3679, 3680})
+		EXPECT_FALSE(window->IsChecked(id)) << id;
+	// Docked Tools, floating Actions; a closed Style follows its preference.
+	Prefs().Set("StyleWnd_Docked", "TRUE");
+	main->UpdateMenuStates();
+	EXPECT_TRUE(window->IsChecked(3670));
+	EXPECT_FALSE(window->IsChecked(3674));
+	EXPECT_TRUE(window->IsChecked(3673));
+	Command(3670);
+	main->UpdateMenuStates();
+	EXPECT_FALSE(window->IsChecked(3670));
+	Command(3684);
+	main->UpdateMenuStates();
+	EXPECT_FALSE(window->IsChecked(3684));
 }
 
 TEST_F(PanelCommandsTest, ToggleHidesEveryPanelAndBringsBackTheSame)
