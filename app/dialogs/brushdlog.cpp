@@ -181,7 +181,10 @@ void BrushPicker::Draw()
 		graphics->FillRect(r);
 		if (cell == 0) {
 			graphics->SetColor(black);
+			VD_Font* kept = graphics->Font();
+			graphics->SetFont(WidgetFont());
 			graphics->DrawTextInRect(Localize("/Dialogs/BrushPicker/None=None"), r, 4, 4);
+			graphics->SetFont(kept);
 		} else if (const std::shared_ptr<Brush> brush = LoadedBrush(cell - 1)) {
 			if (VD_BaseImage* image = brush->GetPreviewImage(); image != nullptr && image->HasPixels())
 				graphics->DrawImageInRect(image->Buffer(), float(r.left), float(r.top),
@@ -219,6 +222,12 @@ void BrushPicker::Draw()
 			    float(before.right + dx), float(before.bottom));
 		break;
 	}
+}
+
+void BrushPicker::UpdateScreen()
+{
+	Draw();
+	VD_View::UpdateScreen();
 }
 
 // #pragma mark - BrushPreview
@@ -286,6 +295,12 @@ void BrushPreview::Draw()
 	Render(*pixels, GetPixelScale());
 	graphics->SetColor(VD_ThemeColors::WidgetOutline);
 	graphics->FrameRect(VD_Rect(0, 0, Width() - 1, Height() - 1));
+}
+
+void BrushPreview::UpdateScreen()
+{
+	Draw();
+	VD_View::UpdateScreen();
 }
 
 // #pragma mark - BrushDlog

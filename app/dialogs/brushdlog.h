@@ -40,6 +40,9 @@ public:
 
 	void MouseDown(VD_Point point, int32_t button, int32_t modifiers, VD_Message* event) override;
 	void Draw() override;
+	// Draws again, then shows it.
+	void UpdateScreen() override;
+	using VD_View::UpdateScreen;
 
 private:
 	BrushDlog* fOwner;
@@ -57,6 +60,9 @@ public:
 	void Render(VD_PixelBuffer& target, int32_t pixelScale);
 
 	void Draw() override;
+	// Draws again, then shows it.
+	void UpdateScreen() override;
+	using VD_View::UpdateScreen;
 
 private:
 	BrushDlog* fOwner;

@@ -28,6 +28,7 @@
 #include "mainlayer/mainlayerdialogs.h"
 #include "mainlayer/tracesettings.h"
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_palette.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_alerthook.h"
@@ -229,7 +230,10 @@ void TraceDlog::_BuildControls()
 		layout->AddChild(fModes[mode], VD_View::ALIGN_CENTER, 0);
 	}
 	layout->Pop();
-	fLabel = new VD_DynamicText("Here's a big long string longer than I need.", 0);
+	// The placeholder reserves the width the longest label needs.
+	constexpr const char* kPlaceholder = "Here's a big long string longer than I need.";
+	VD_Font* font = WidgetFont();
+	fLabel = new VD_DynamicText(kPlaceholder, font != nullptr ? font->StringWidth(kPlaceholder) : 0);
 	layout->AddChild(fLabel, VD_View::ALIGN_LEFT, 0);
 	fLabel->SetValue(Localize("/Dialogs/TraceDlog/Threshold=Threshold:"), false, false);
 	auto slider = [&](int32_t maximum) {
