@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,12 +21,15 @@
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_point.h"
+#include "lib_kovo/geometry/k_shape.h"
+#include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/image/imagelayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/mainlayerdialogs.h"
 #include "mainlayer/tracesettings.h"
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_palette.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_message.h"
@@ -308,6 +312,53 @@ TEST_F(TraceDlogTest, WithoutPotraceTheProgramsTracerMakesTheLayer)
 	const float half = fImage->ImageWidth() * 1.08f / 2.0f;
 	for (int32_t i = 0; i < mesh.CountPoints(); i++)
 		EXPECT_LE(std::fabs(mesh.Point(i)->fPos.x), half + 1e-4f);
+	EXPECT_EQ(fDocument->UndoPosition(), undo + 1);
+	EXPECT_EQ(TraceDlogLeftovers(), 0);
+}
+
+TEST_F(TraceDlogTest, AColourTraceMakesOnePassPerColourWithBlackOutlines)
+{
+	if (!VD_Path("/usr/bin/potrace").IsFile())
+		GTEST_SKIP() << "Debian's potrace is not installed";
+	VD_BaseImage picture;
+	TraceDlogDisc(picture, 120, 80, false);
+	VD_PixelBuffer& buffer = *picture.Buffer();
+	// The disc's left half red, so the palette finds a colour beside black and white.
+	for (int32_t y = 0; y < buffer.height; y++) {
+		for (int32_t x = 0; x < 60; x++) {
+			if (TraceDlogPixel(buffer, x, y) == 0xFF000000u)
+				TraceDlogPixel(buffer, x, y) = 0xFFFF0000u;
+		}
+	}
+	ASSERT_EQ(SaveImageFile(fFolder.File("red.png").c_str(), &picture), 0);
+	fImage->SetSourceImage(fFolder.File("red.png").c_str());
+	TraceSettings::Current().mode = TraceSettings::kColor;
+	TraceSettings::Current().threshold = 128;
+	const int32_t undo = fDocument->UndoPosition();
+	TraceUnseen();
+	EXPECT_TRUE(sTraceDlogAlerts.empty()) << sTraceDlogAlerts[0];
+	EXPECT_EQ(fDialog->Pictures().ColorCount(), TracePreprocessor::ColorCountFor(128));
+	KovoLayer* traced = fDocument->CurrentLayer();
+	ASSERT_NE(traced, nullptr);
+	ASSERT_EQ(traced->LayerType(), LT_VECTOR);
+	K_Mesh& mesh = *static_cast<MeshLayer*>(traced)->Mesh();
+	ASSERT_GE(mesh.CountShapes(), 2);
+	// Each pass fills with its palette entry, black among them.
+	std::set<uint32_t> fills;
+	for (int32_t i = 0; i < mesh.CountShapes(); i++) {
+		K_Shape& shape = *mesh.Shape(i);
+		EXPECT_TRUE(shape.fHasOutline);
+		EXPECT_FLOAT_EQ(shape.fMyStyle.fLineWidth, 1.0f / 480.0f);
+		const rgb_color fill = AnimColor::ToRGB(shape.fMyStyle.fFillCol.GetValue(0));
+		fills.insert((uint32_t(fill.r) << 16) | (uint32_t(fill.g) << 8) | fill.b);
+	}
+	std::set<uint32_t> entries;
+	for (int32_t k = 0; k < fDialog->Pictures().ColorCount(); k++)
+		entries.insert(fDialog->Pictures().Palette().ColorAt(uint8_t(k)) & 0xFFFFFFu);
+	EXPECT_GE(fills.size(), 2u);
+	for (uint32_t fill : fills)
+		EXPECT_EQ(entries.count(fill), 1u) << std::hex << fill;
+	EXPECT_EQ(fills.count(0u), 1u);
 	EXPECT_EQ(fDocument->UndoPosition(), undo + 1);
 	EXPECT_EQ(TraceDlogLeftovers(), 0);
 }
