@@ -20,6 +20,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "mainlayer/mainlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_alerthook.h"
@@ -437,6 +438,34 @@ TEST_F(BrushDlogTest, PlainBrushesPreviewBlackOnWhiteAndColourBrushesInTheirColo
 			EXPECT_EQ(red, 0);
 		}
 	}
+}
+
+// The user's answer for RunBrushSettingsDialog: a brush chosen, then OK as the window runs it.
+int32_t BrushDlogTestRunner(VD_Dialog* shown)
+{
+	auto* dialog = static_cast<BrushDlog*>(shown);
+	dialog->UpdateValues(false);
+	dialog->ChooseCell(2);
+	int32_t answer = VD_Dialog::MSG_CANCEL;
+	if (dialog->OnValidate()) {
+		dialog->UpdateValues(true);
+		answer = VD_Dialog::MSG_OK;
+	}
+	dialog->Ended(answer);
+	delete dialog;
+	return answer;
+}
+
+TEST_F(BrushDlogTest, TheStylePanelsEntryPointRunsTheDialog)
+{
+	EXPECT_FALSE(RunBrushSettingsDialog(fDocument.get(), nullptr, fWindow, 1001));
+	MainLayer::SetDialogRunner(&BrushDlogTestRunner);
+	const int32_t undo = fDocument->UndoPosition();
+	EXPECT_TRUE(RunBrushSettingsDialog(fDocument.get(), fStyle, fWindow, 1001));
+	MainLayer::SetDialogRunner(nullptr);
+	EXPECT_STREQ(fStyle->fBrushName.Buffer(), LoadedBrush(1)->Name());
+	EXPECT_EQ(fDocument->UndoPosition(), undo + 1);
+	EXPECT_EQ(fDocument->TempStateDepth(), 0);
 }
 
 TEST(BrushDlogNames, TheProposedNameAndTheCleanedName)
