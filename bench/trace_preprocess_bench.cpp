@@ -31,7 +31,8 @@ void TraceBenchPicture(VD_BaseImage& image)
 			const uint32_t r = (uint32_t(x) * 255 / kTraceBenchSize + noise) & 0xFF;
 			const uint32_t g = (uint32_t(y) * 255 / kTraceBenchSize + noise) & 0xFF;
 			const uint32_t b = (uint32_t(x + y) * 127 / kTraceBenchSize) & 0xFF;
-			const bool border = x < 20 || y < 20 || x >= kTraceBenchSize - 20 || y >= kTraceBenchSize - 20;
+			const bool border
+			    = x < 20 || y < 20 || x >= kTraceBenchSize - 20 || y >= kTraceBenchSize - 20;
 			row[x] = (border ? 0u : 0xFF000000u) | (r << 16) | (g << 8) | b;
 		}
 	}

@@ -113,8 +113,8 @@ void BrushDlogCopyStyleBrush(const K_Style& from, K_Style& to)
 }
 
 // The path with ".N" before an extension (or at the end without one).
-VD_Path BrushDlogNumbered(const VD_Path& folder, const VD_String& name, int32_t number,
-    const char* extension)
+VD_Path BrushDlogNumbered(
+    const VD_Path& folder, const VD_String& name, int32_t number, const char* extension)
 {
 	VD_String file(name);
 	if (number >= 0) {
@@ -186,13 +186,15 @@ void BrushPicker::Draw()
 			graphics->DrawTextInRect(Localize("/Dialogs/BrushPicker/None=None"), r, 4, 4);
 			graphics->SetFont(kept);
 		} else if (const std::shared_ptr<Brush> brush = LoadedBrush(cell - 1)) {
-			if (VD_BaseImage* image = brush->GetPreviewImage(); image != nullptr && image->HasPixels())
+			if (VD_BaseImage* image = brush->GetPreviewImage();
+			    image != nullptr && image->HasPixels())
 				graphics->DrawImageInRect(image->Buffer(), float(r.left), float(r.top),
 				    float(kCellSize), float(kCellSize), true);
 			if (BrushDlog::HasSeveralTips(*brush)) {
 				graphics->SetColor(black);
 				for (int32_t dot : {2, 5, 8})
-					graphics->FillRect(VD_Rect(r.left + dot, r.top + 2, r.left + dot + 1, r.top + 3));
+					graphics->FillRect(
+					    VD_Rect(r.left + dot, r.top + 2, r.left + dot + 1, r.top + 3));
 			}
 		}
 		if (cell == chosen) {
@@ -252,8 +254,7 @@ void BrushPreview::Render(VD_PixelBuffer& target, int32_t pixelScale)
 	target.Fill(colored ? rgb_color {255, 255, 255, 255} : rgb_color {0, 0, 0, 255});
 	graphics.SetColor(255, 255, 255, 255);
 	if (brush != nullptr) {
-		VD_BaseImage* image
-		    = brush->GetImage(colored ? Brush::kColorImage : Brush::kGreyImage);
+		VD_BaseImage* image = brush->GetImage(colored ? Brush::kColorImage : Brush::kGreyImage);
 		graphics.SetTexture(image->Buffer());
 		if (colored)
 			graphics.ClearTint();
@@ -261,8 +262,7 @@ void BrushPreview::Render(VD_PixelBuffer& target, int32_t pixelScale)
 			graphics.SetTint(rgb_color {255, 255, 255, 255});
 	}
 	const float a = float(target.width) / float(target.height);
-	const VD_Vector2 first[4]
-	    = {{-a, 1.0f}, {-a, -1.0f}, {-a / 2.0f, -1.0f}, {0.0f, 0.0f}};
+	const VD_Vector2 first[4] = {{-a, 1.0f}, {-a, -1.0f}, {-a / 2.0f, -1.0f}, {0.0f, 0.0f}};
 	const VD_Vector2 second[4] = {{0.0f, 0.0f}, {a / 2.0f, 1.0f}, {a, 1.0f}, {a, -1.0f}};
 	const float widest = kBrushDlogPreviewWidth * float(std::max(pixelScale, 1));
 	if (brush != nullptr) {
@@ -346,8 +346,8 @@ void BrushDlog::_BuildControls()
 {
 	auto* layout = new VD_LayoutView(1, 8, VD_Point(8, 8), kBrushDlogFollow);
 
-	fScroller = new VD_ScrollingView(
-	    kBrushDlogScrollWidth, kBrushDlogScrollHeight, kBrushDlogFollow, VD_ScrollingView::kVerticalBar);
+	fScroller = new VD_ScrollingView(kBrushDlogScrollWidth, kBrushDlogScrollHeight,
+	    kBrushDlogFollow, VD_ScrollingView::kVerticalBar);
 	fPicker = new BrushPicker(this);
 	fScroller->SetDocumentView(fPicker, false);
 	fScroller->UpdateScrollBars();
@@ -391,8 +391,8 @@ void BrushDlog::_BuildControls()
 	fMerge = new VD_CheckBox(
 	    Localize("/Dialogs/BrushPicker/MergeAlpha=Merge alpha"), 0, kBrushDlogFollow);
 	fTint = new VD_CheckBox(
-	    Localize("/Dialogs/BrushPicker/TintBrushUsingStrokeColor=Tint brush using stroke color"),
-	    0, kBrushDlogFollow);
+	    Localize("/Dialogs/BrushPicker/TintBrushUsingStrokeColor=Tint brush using stroke color"), 0,
+	    kBrushDlogFollow);
 	fRandomOrder = new VD_CheckBox(Localize("/Dialogs/BrushPicker/RandomOrder=Random order"),
 	    kSettingChanged, kBrushDlogFollow);
 	for (VD_CheckBox* box : {fMinimize, fMerge, fTint, fRandomOrder})
@@ -720,8 +720,9 @@ void BrushDlog::_StartSave()
 		    Localize("/Dialogs/BrushPicker/BrushesMayBeSavedToContentFolderOrChosenFolder=Brushes "
 		             "may be saved to your custom content folder or a folder of your choosing."),
 		    Localize("/Dialogs/BrushPicker/EnterANameForYourBrush=Enter a name for your brush:"),
-		    name, Localize("/Dialogs/BrushPicker/SaveInCustomContentFolder=Save To Custom Content "
-		                   "Folder"),
+		    name,
+		    Localize("/Dialogs/BrushPicker/SaveInCustomContentFolder=Save To Custom Content "
+		             "Folder"),
 		    Localize("/Strings/Cancel=Cancel"),
 		    Localize("/Dialogs/BrushPicker/ChooseFolder=Choose Folder..."));
 		if (answer != kSaveToContentFolder && answer != kChooseFolder)
@@ -810,8 +811,8 @@ int32_t BrushDlog::CopyBrushFiles(const char* destination)
 	if (fSaveName.IsEmpty() || folder.IsEmpty() || !folder.IsFolder() || fBrush == nullptr)
 		return kNoNameOrFolder;
 	VD_Path target;
-	const int32_t copied = HasSeveralTips(*fBrush) ? _CopySeveralTips(folder, target)
-	                                               : _CopyOneTip(folder, target);
+	const int32_t copied
+	    = HasSeveralTips(*fBrush) ? _CopySeveralTips(folder, target) : _CopyOneTip(folder, target);
 	if (copied != kCopyDone)
 		return copied;
 	// A copy without its settings package is no saved brush: the user hears of it.
@@ -902,8 +903,8 @@ bool BrushDlog::WriteBrushPackage(const char* destination, const char* target)
 
 // #pragma mark - Running
 
-bool RunBrushSettingsDialog(KovoDoc* document, K_Style* style, VD_Wnd* parent,
-    int32_t changeMessage)
+bool RunBrushSettingsDialog(
+    KovoDoc* document, K_Style* style, VD_Wnd* parent, int32_t changeMessage)
 {
 	if (style == nullptr)
 		return false;

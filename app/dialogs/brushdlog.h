@@ -89,9 +89,9 @@ public:
 
 	// (parent, message, informative text, field label, the name in and out, three buttons) ->
 	// the button pressed, -1 when the alert closed without one. Tests put in their own.
-	using NameQuestion = int32_t (*)(VD_Wnd* parent, const char* message,
-	    const char* informative, const char* label, VD_String& name, const char* button1,
-	    const char* button2, const char* button3);
+	using NameQuestion = int32_t (*)(VD_Wnd* parent, const char* message, const char* informative,
+	    const char* label, VD_String& name, const char* button1, const char* button2,
+	    const char* button3);
 	// Null returns to the alert with a text field.
 	static void SetNameQuestion(NameQuestion question);
 

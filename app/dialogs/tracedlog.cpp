@@ -65,9 +65,9 @@ constexpr int32_t kTraceDlogColorDetail = 2;
 constexpr const char* kTraceDlogBitmapName = "tracing_image.bmp";
 constexpr const char* kTraceDlogEpsName = "tracing_image.eps";
 
-const char* const kTraceDlogModeLabels[4] = {"/Dialogs/TraceDlog/BlackAndWhite=Black and white",
-    "/Dialogs/TraceDlog/Color=Color", "/Dialogs/TraceDlog/PhotoEdges=Photo edges",
-    "/Dialogs/TraceDlog/Alpha=Alpha"};
+const char* const kTraceDlogModeLabels[4]
+    = {"/Dialogs/TraceDlog/BlackAndWhite=Black and white", "/Dialogs/TraceDlog/Color=Color",
+        "/Dialogs/TraceDlog/PhotoEdges=Photo edges", "/Dialogs/TraceDlog/Alpha=Alpha"};
 
 TraceDlog::PotraceLookup sTraceDlogLookup = &TraceDlog::FindPotrace;
 
@@ -233,27 +233,28 @@ void TraceDlog::_BuildControls()
 	// The placeholder reserves the width the longest label needs.
 	constexpr const char* kPlaceholder = "Here's a big long string longer than I need.";
 	VD_Font* font = WidgetFont();
-	fLabel = new VD_DynamicText(kPlaceholder, font != nullptr ? font->StringWidth(kPlaceholder) : 0);
+	fLabel
+	    = new VD_DynamicText(kPlaceholder, font != nullptr ? font->StringWidth(kPlaceholder) : 0);
 	layout->AddChild(fLabel, VD_View::ALIGN_LEFT, 0);
 	fLabel->SetValue(Localize("/Dialogs/TraceDlog/Threshold=Threshold:"), false, false);
 	auto slider = [&](int32_t maximum) {
-		auto* made = new VD_Slider(kTraceDlogSliderLength, false, false, kSliderMoved, kTraceDlogFollow);
+		auto* made
+		    = new VD_Slider(kTraceDlogSliderLength, false, false, kSliderMoved, kTraceDlogFollow);
 		made->SetRange(0, maximum, false);
 		made->SetSize(kTraceDlogSliderLength, StandardWidgetHeight() - 4);
 		layout->AddChild(made, VD_View::ALIGN_LEFT, 0);
 		return made;
 	};
 	fThreshold = slider(255);
-	layout->AddChild(new VD_StaticText(
-	                     Localize("/Dialogs/TraceDlog/DetailReduction=Detail reduction:")),
+	layout->AddChild(
+	    new VD_StaticText(Localize("/Dialogs/TraceDlog/DetailReduction=Detail reduction:")),
 	    VD_View::ALIGN_LEFT, 0);
 	fDetail = slider(8);
-	layout->AddChild(
-	    new VD_StaticText(Localize("/Dialogs/TraceDlog/FattenLines=Fatten Lines:")),
+	layout->AddChild(new VD_StaticText(Localize("/Dialogs/TraceDlog/FattenLines=Fatten Lines:")),
 	    VD_View::ALIGN_LEFT, 0);
 	fFatten = slider(4);
-	fOutlines = new VD_CheckBox(
-	    Localize("/Dialogs/TraceDlog/Outlines=Outlines"), 0, kTraceDlogFollow);
+	fOutlines
+	    = new VD_CheckBox(Localize("/Dialogs/TraceDlog/Outlines=Outlines"), 0, kTraceDlogFollow);
 	layout->AddChild(fOutlines, VD_View::ALIGN_LEFT, 0);
 	layout->PushH(VD_View::ALIGN_RIGHT, 8);
 	auto* ok = new VD_Button(Localize("/Strings/OK=OK"), MSG_OK, kTraceDlogButtonWidth, true);
@@ -437,7 +438,8 @@ bool TraceDlog::_Trace()
 			for (int32_t k = 0; k < count && traced; k++) {
 				Preprocess();
 				const uint32_t entry = pictures.Palette().ColorAt(uint8_t(k));
-				const rgb_color fill = {uint8_t(entry >> 16), uint8_t(entry >> 8), uint8_t(entry), 255};
+				const rgb_color fill
+				    = {uint8_t(entry >> 16), uint8_t(entry >> 8), uint8_t(entry), 255};
 				VD_PixelBuffer& work = *pictures.Work().Buffer();
 				for (int32_t y = 0; y < work.height; y++) {
 					uint32_t* row = TraceDlogRow(work, y);
@@ -448,7 +450,9 @@ bool TraceDlog::_Trace()
 						}
 						bool later = false;
 						for (int32_t j = k; j < count && !later; j++)
-							later = ((pictures.Palette().ColorAt(uint8_t(j)) ^ row[x]) & 0x00FFFFFFu) == 0;
+							later
+							    = ((pictures.Palette().ColorAt(uint8_t(j)) ^ row[x]) & 0x00FFFFFFu)
+							    == 0;
 						row[x] = later ? 0xFF000000u : 0xFFFFFFFFu;
 					}
 				}
@@ -536,15 +540,17 @@ bool TraceDlog::_RunPotrace(PassFiles& files)
 	    "-o", files.eps.Buffer(), files.bitmap.Buffer()};
 	const int status = vdp::RunProgram(arguments);
 	if (status == vdp::kProgramNotStarted) {
-		fTraceError = VD_String("%s %s", Localize("/Dialogs/TraceDlog/PotraceNotStarted=potrace "
-		                                          "could not be started:"),
+		fTraceError = VD_String("%s %s",
+		    Localize("/Dialogs/TraceDlog/PotraceNotStarted=potrace "
+		             "could not be started:"),
 		    fPotrace.Buffer())
 		                  .Buffer();
 		return false;
 	}
 	if (status != 0) {
-		fTraceError = VD_String("%s %d", Localize("/Dialogs/TraceDlog/PotraceFailed=potrace "
-		                                          "failed with exit status"),
+		fTraceError = VD_String("%s %d",
+		    Localize("/Dialogs/TraceDlog/PotraceFailed=potrace "
+		             "failed with exit status"),
 		    status)
 		                  .Buffer();
 		return false;
@@ -574,11 +580,11 @@ bool TraceDlog::_TraceInProgram(PassFiles& files)
 	}
 	VD_MemStream eps;
 	(void)eps.OpenForWriting(0);
-	bool written = TraceBitmapToEPS(bytes.data(), work.width, work.height, work.width * 4,
-	    "trace.eps", eps);
+	bool written
+	    = TraceBitmapToEPS(bytes.data(), work.width, work.height, work.width * 4, "trace.eps", eps);
 	if (written) {
-		const int fd = open(files.eps.Buffer(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-		    0600);
+		const int fd
+		    = open(files.eps.Buffer(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 		written = fd >= 0;
 		const char* data = eps.Data();
 		size_t left = size_t(eps.Size());

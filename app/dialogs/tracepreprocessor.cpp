@@ -126,8 +126,7 @@ int32_t TracePreprocessor::AlphaBorderFor(int32_t threshold, int32_t width)
 
 bool TracePreprocessor::SetSource(const VD_PixelBuffer& picture)
 {
-	if (picture.data == nullptr || picture.depth != 32 || picture.width <= 0
-	    || picture.height <= 0)
+	if (picture.data == nullptr || picture.depth != 32 || picture.width <= 0 || picture.height <= 0)
 		return false;
 	int32_t width = 0;
 	int32_t height = 0;
@@ -141,8 +140,7 @@ bool TracePreprocessor::SetSource(const VD_PixelBuffer& picture)
 		VD_PixelBuffer view = picture;
 		view.hiRes = nullptr;
 		view.BlitScaled(source, 0, 0, width, height, true);
-	}
-	else
+	} else
 		TracePrepCopyRows(picture, source);
 	TracePrepCopyRows(source, *fWork->Buffer());
 	fScale = 1.0f;
@@ -228,10 +226,11 @@ void TracePreprocessor::_PhotoEdges(int32_t threshold)
 		uint32_t* row = TracePrepRow(work, y);
 		for (int32_t x = 0; x < work.width; x++) {
 			const uint32_t p = row[x];
-			const int32_t v = std::clamp((25500 - 40 * int32_t((p >> 16) & 0xFF)
-			                                 - 40 * int32_t((p >> 8) & 0xFF) - 20 * int32_t(p & 0xFF))
-			        / 100,
-			    0, 255);
+			const int32_t v
+			    = std::clamp((25500 - 40 * int32_t((p >> 16) & 0xFF) - 40 * int32_t((p >> 8) & 0xFF)
+			                     - 20 * int32_t(p & 0xFF))
+			            / 100,
+			        0, 255);
 			row[x] = (p & 0xFF000000u) | (table[v] > 127 ? 0x00FFFFFFu : 0u);
 		}
 	}
@@ -252,10 +251,12 @@ void TracePreprocessor::_Colors(int32_t threshold)
 	const VD_PixelBuffer& source = *fSource->Buffer();
 	for (int32_t y = 0; y < work.height; y++) {
 		uint32_t* row = TracePrepRow(work, y);
-		const uint8_t* index = fIndices->Buffer()->data + size_t(y) * size_t(fIndices->Buffer()->rowBytes);
+		const uint8_t* index
+		    = fIndices->Buffer()->data + size_t(y) * size_t(fIndices->Buffer()->rowBytes);
 		const uint32_t* alpha = y < source.height ? TracePrepRow(source, y) : nullptr;
 		for (int32_t x = 0; x < work.width; x++) {
-			const uint32_t a = alpha != nullptr && x < source.width ? alpha[x] & 0xFF000000u : 0xFF000000u;
+			const uint32_t a
+			    = alpha != nullptr && x < source.width ? alpha[x] & 0xFF000000u : 0xFF000000u;
 			row[x] = (fPalette->ColorAt(index[x]) & 0x00FFFFFFu) | a;
 		}
 	}
@@ -311,9 +312,11 @@ void TracePreprocessor::_BlackAndWhite(int32_t threshold, int32_t fatten)
 		uint32_t* row = TracePrepRow(work, y);
 		for (int32_t x = 0; x < work.width; x++) {
 			uint32_t darkest = 255;
-			for (int32_t sy = std::max(0, y - fatten); sy <= std::min(work.height - 1, y + fatten); sy++) {
+			for (int32_t sy = std::max(0, y - fatten); sy <= std::min(work.height - 1, y + fatten);
+			     sy++) {
 				const uint32_t* near = TracePrepRow(work, sy);
-				for (int32_t sx = std::max(0, x - fatten); sx <= std::min(work.width - 1, x + fatten); sx++)
+				for (int32_t sx = std::max(0, x - fatten);
+				     sx <= std::min(work.width - 1, x + fatten); sx++)
 					darkest = std::min(darkest, near[sx] & 0xFFu);
 			}
 			row[x] = (row[x] & 0xFF00FFFFu) | (darkest << 16);

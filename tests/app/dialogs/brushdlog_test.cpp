@@ -406,8 +406,8 @@ TEST_F(BrushDlogTest, PlainBrushesPreviewBlackOnWhiteAndColourBrushesInTheirColo
 		const char* brush;
 		bool red;
 	};
-	for (const Case& c : {Case {nullptr, false}, Case {"Chalk_Soft.png", false},
-	         Case {"Paint.png", true}}) {
+	for (const Case& c :
+	    {Case {nullptr, false}, Case {"Chalk_Soft.png", false}, Case {"Paint.png", true}}) {
 		SCOPED_TRACE(c.brush != nullptr ? c.brush : "None");
 		dialog.ChooseCell(c.brush != nullptr ? CellOf(c.brush) : 0);
 		VD_BaseImage image;
@@ -505,8 +505,9 @@ TEST_F(BrushDlogTest, SavingTwiceNumbersTheImagesAndThePackages)
 	dialog.SetSaveName("Mine");
 	ASSERT_EQ(dialog.CopyBrushFiles(fOut.Path().c_str()), BrushDlog::kCopyDone);
 	ASSERT_EQ(dialog.CopyBrushFiles(fOut.Path().c_str()), BrushDlog::kCopyDone);
-	EXPECT_EQ(Entries(fOut.Path()), (std::vector<std::string> {"Mine 1.kovobrush", "Mine.0.png",
-	                                    "Mine.kovobrush", "Mine.png"}));
+	EXPECT_EQ(Entries(fOut.Path()),
+	    (std::vector<std::string> {
+	        "Mine 1.kovobrush", "Mine.0.png", "Mine.kovobrush", "Mine.png"}));
 
 	// The package carries the dialog's settings in their order and lists its own image.
 	Brush saved;
@@ -519,9 +520,9 @@ TEST_F(BrushDlogTest, SavingTwiceNumbersTheImagesAndThePackages)
 	const std::string json
 	    = ToolOutput("unzip -p " + ShellQuoted(fOut.File("Mine.kovobrush")) + " brush.json");
 	std::vector<size_t> places;
-	for (const char* key : {"\"version\"", "\"align\"", "\"jitter\"", "\"spacing\"",
-	         "\"angleDrift\"", "\"randomize\"", "\"randomOrder\"", "\"mergedAlpha\"",
-	         "\"brushFiles\""}) {
+	for (const char* key :
+	    {"\"version\"", "\"align\"", "\"jitter\"", "\"spacing\"", "\"angleDrift\"", "\"randomize\"",
+	        "\"randomOrder\"", "\"mergedAlpha\"", "\"brushFiles\""}) {
 		places.push_back(json.find(key));
 		EXPECT_NE(places.back(), std::string::npos) << key << " in " << json;
 	}
@@ -536,8 +537,8 @@ TEST_F(BrushDlogTest, ABrushOfSeveralTipsIsCopiedAsNumberedFolders)
 	dialog.SetSaveName("Spots");
 	ASSERT_EQ(dialog.CopyBrushFiles(fOut.Path().c_str()), BrushDlog::kCopyDone);
 	ASSERT_EQ(dialog.CopyBrushFiles(fOut.Path().c_str()), BrushDlog::kCopyDone);
-	EXPECT_EQ(Entries(fOut.Path()), (std::vector<std::string> {"Spots", "Spots 1.kovobrush",
-	                                    "Spots.1", "Spots.kovobrush"}));
+	EXPECT_EQ(Entries(fOut.Path()),
+	    (std::vector<std::string> {"Spots", "Spots 1.kovobrush", "Spots.1", "Spots.kovobrush"}));
 	EXPECT_EQ(Entries(fOut.File("Spots.1")), (std::vector<std::string> {"a.png", "b.png"}));
 	// The package names the copied tips, so it loads as a brush of several tips.
 	Brush saved;

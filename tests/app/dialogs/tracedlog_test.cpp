@@ -371,13 +371,11 @@ TEST_F(TraceDlogTest, AFailingPotraceLeavesTheDocumentAndNoFiles)
 		const char* says;
 	};
 	const Case cases[] = {{"fails.sh", "exit 3", "exit status 3"},
-	    {"silent.sh", "exit 0", "wrote no outline"},
-	    {"missing", nullptr, "could not be started"}};
+	    {"silent.sh", "exit 0", "wrote no outline"}, {"missing", nullptr, "could not be started"}};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
 		sTraceDlogAlerts.clear();
-		sTraceDlogProgram
-		    = c.body != nullptr ? WriteProgram(c.name, c.body) : fFolder.File(c.name);
+		sTraceDlogProgram = c.body != nullptr ? WriteProgram(c.name, c.body) : fFolder.File(c.name);
 		const std::string before = TraceDlogJson(*fDocument);
 		const int32_t undo = fDocument->UndoPosition();
 		const int32_t layers = fDocument->CountLayers();
