@@ -21,6 +21,7 @@
 #include "panels/toolwnd.h"
 #include "commandline/commandlinerenderer.h"
 #include "dialogs/genericprogress.h"
+#include "dialogs/textdlog.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/rootedpathset.h"
@@ -608,6 +609,7 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 	LayerWnd::RegisterMaker();
 	RegisterToolsPanel();
 	GroupLayerSelectionWindow::RegisterMaker();
+	TextDlog::RegisterMaker();
 	auto* window = new KovoWnd(firstDocumentPath);
 	if (window->GetHWND() == nullptr) {
 		std::fprintf(stderr, "%s could not open its main window.\n", fName.Buffer());
