@@ -174,6 +174,7 @@ void TextOptionsView::_Build()
 	AddChild(TextOptLabel("/Dialogs/InsertText/Text=Enter text:"), ALIGN_LEFT, 0);
 	fText = new VD_TextControl(kTextOptColumnWidth, "", kTextChanged, FIELD_MULTILINE);
 	fText->SetSize(kTextOptColumnWidth, 3 * h);
+	fText->SetPreferredSize(kTextOptColumnWidth, 3 * h);
 	fText->SetConstantMessages(true);
 	AddChild(fText, ALIGN_LEFT, 0);
 	AddPadding(2);
