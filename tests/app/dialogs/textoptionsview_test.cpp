@@ -26,9 +26,11 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_guibase/shell/vd_wnd.h"
+#include "vd_platform/window/vdp_windowsystem.h"
 #include "vd_widgets/color/vd_colorswatch.h"
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/controls/vd_slider.h"
+#include "vd_widgets/controls/vd_statictext.h"
 #include "vd_widgets/lists/vd_textlist.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_popupmenu.h"
@@ -470,6 +472,46 @@ TEST_F(TextOptionsViewTest, PosesRoundTripThroughTheirTabbedText)
 	EXPECT_STREQ(Settings().BalloonPoses.Buffer(), "No Tail\t0\t");
 }
 
+TEST_F(TextOptionsViewTest, ThePreviewNoteShowsOnTallScreensOnly)
+{
+	const auto noteShown = [&] {
+		TextOptionsView& view = Open();
+		auto* first = dynamic_cast<VD_StaticText*>(view.ChildAt(0));
+		return first != nullptr
+		    && first->Text() == VD_String("Text is previewed on the artboard while this window is selected");
+	};
+	vdp::SetWorkAreaOverride(0, 0, 1280, 1200);
+	EXPECT_TRUE(noteShown());
+	// 700 units high once the bottom margin is kept free.
+	vdp::SetWorkAreaOverride(0, 0, 1280, 740);
+	EXPECT_FALSE(noteShown());
+	vdp::ClearWorkAreaOverride();
+}
+
+TEST_F(TextOptionsViewTest, TheFontFilterNarrowsTheListAndTheChosenFontIsStored)
+{
+	TextOptionsView& view = Open();
+	const int32_t all = view.FontList()->CountItems();
+	ASSERT_GT(all, 1);
+	EXPECT_EQ(view.FontList()->SelItem(), 0);
+	EXPECT_STREQ(Settings().FontName.Buffer(), view.FontList()->GetItem(0));
+	view.FontFilter()->SetValue("Bold", false, false);
+	Send(TextOptionsView::kFontFilter);
+	const int32_t shown = view.FontList()->CountItems();
+	EXPECT_GT(shown, 0);
+	EXPECT_LT(shown, all);
+	for (int32_t i = 0; i < shown; i++)
+		EXPECT_NE(std::string(view.FontList()->GetItem(i)).find("Bold"), std::string::npos);
+
+	// A stored font that is no longer installed selects the first.
+	Settings().FontName.Set("No Such Font");
+	view.FontFilter()->SetValue("", false, false);
+	Send(TextOptionsView::kFontFilter);
+	view.UpdateValues(false);
+	EXPECT_EQ(view.FontList()->SelItem(), 0);
+	EXPECT_STREQ(Settings().FontName.Buffer(), view.FontList()->GetItem(0));
+}
+
 // #pragma mark - Preview
 
 TEST_F(TextOptionsViewTest, ActivationPreviewsAndDeactivationLeavesTheDocumentAsBefore)
@@ -570,6 +612,28 @@ TEST_F(TextOptionsViewTest, EditingAnExistingLayerChangesItLiveAndUndoesItWhenTh
 	EXPECT_EQ(fDoc->LayerByUUID(text->UUID()), text);
 	EXPECT_STREQ(text->TextSettings().Text.Buffer(), "Old");
 	EXPECT_EQ(TextOptJson(*fDoc), before);
+}
+
+TEST_F(TextOptionsViewTest, TakenOutOfItsWindowTheViewKeepsItsValuesAndResumesWhenBack)
+{
+	const std::string before = TextOptJson(*fDoc);
+	TextOptionsView& view = OpenInWindow();
+	Type(view.TextEntry(), "Typed");
+	ASSERT_EQ(CountTextLayers(), 1);
+	fRoot->RemoveChild(&view);
+	EXPECT_TRUE(view.IsDetached());
+	EXPECT_EQ(CountTextLayers(), 0);
+	EXPECT_EQ(TextOptJson(*fDoc), before);
+	// Reading while detached gives the values typed, not the widgets.
+	view.TextEntry()->SetValue("Elsewhere", false, false);
+	view.UpdateValues(true);
+	EXPECT_STREQ(Settings().Text.Buffer(), "Typed");
+
+	Add(&view, 0, 0);
+	EXPECT_FALSE(view.IsDetached());
+	EXPECT_STREQ(view.TextEntry()->Value(), "Typed");
+	ASSERT_EQ(CountTextLayers(), 1);
+	EXPECT_STREQ(view.TargetLayer()->TextSettings().Text.Buffer(), "Typed");
 }
 
 TEST_F(TextOptionsViewTest, ThePreviewNeverRestoresASnapshotItDidNotPush)
