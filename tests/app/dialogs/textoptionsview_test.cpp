@@ -375,6 +375,21 @@ TEST_F(TextOptionsViewTest, BalloonTypesTakeTheirNamesFromStylesTxt)
 	EXPECT_TRUE(ReadBalloonStyleNames(VD_Path((folder + "/missing.txt").c_str())).empty());
 }
 
+TEST_F(TextOptionsViewTest, TheApplicationsBalloonsComeFirstAndANameNamesOneDocument)
+{
+	const std::string stock = fFolder.Path() + "/share/kovo/Word Balloons";
+	std::filesystem::create_directories(stock);
+	ASSERT_TRUE(TextOptWriteBalloon(stock + "/Oval.kovo", {{"No Tail", 1}}));
+	std::ofstream(stock + "/Styles.txt") << "Oval=Oval Balloon\n";
+	ASSERT_TRUE(TextOptWriteBalloon(BalloonFolder() + "/Oval.kovo", {{"No Tail", 1}}));
+	ScopedEnvironment dataDirs("XDG_DATA_DIRS", fFolder.Path() + "/share");
+	TextOptionsView& view = Open();
+	ASSERT_EQ(view.BalloonStyles().size(), 2u);
+	EXPECT_EQ(view.BalloonStyles()[0].path, VD_Path((stock + "/Oval.kovo").c_str()));
+	EXPECT_STREQ(view.BalloonStyles()[0].displayName.Buffer(), "Oval Balloon");
+	EXPECT_STREQ(view.BalloonStyles()[1].displayName.Buffer(), "Oval");
+}
+
 TEST_F(TextOptionsViewTest, NoBalloonDisablesEveryBalloonWidgetAndAnEmptyTextTheSize)
 {
 	const std::string folder = BalloonFolder();
