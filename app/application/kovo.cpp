@@ -22,6 +22,7 @@
 #include "commandline/commandlinerenderer.h"
 #include "dialogs/genericprogress.h"
 #include "dialogs/tracedlog.h"
+#include "dialogs/textdlog.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/rootedpathset.h"
@@ -610,6 +611,7 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 	RegisterToolsPanel();
 	GroupLayerSelectionWindow::RegisterMaker();
 	TraceDlog::RegisterMaker();
+	TextDlog::RegisterMaker();
 	auto* window = new KovoWnd(firstDocumentPath);
 	if (window->GetHWND() == nullptr) {
 		std::fprintf(stderr, "%s could not open its main window.\n", fName.Buffer());

@@ -1283,3 +1283,88 @@ TEST_F(KovoUiOnDisplay, ADoubleClickOnTheTopLayerRowOpensLayerSettingsAndItsNewN
 	(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
 	(void)KeepShotAndClose(shot, placed.id);
 }
+
+// Draw > Insert Text as a person uses it: Control T in a new document opens the dialog, whose
+// OK inserts the default text into the drawing layer, where the view shows it.
+TEST_F(KovoUiOnDisplay, ControlTOpensInsertTextAndOkShowsTheDefaultTextInTheView)
+{
+	ASSERT_TRUE(Start({}));
+	const Placed placed = FindPlaced("Kovo Vantor", std::chrono::seconds(30));
+	ASSERT_NE(placed.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	const std::string id = std::to_string(placed.id);
+	const auto key = [&](const char* name) {
+		(void)ToolOutput("xdotool windowraise " + id + " windowfocus --sync " + id + " key "
+		    + name + " 2>/dev/null");
+	};
+	Window document = 0;
+	for (int attempt = 0; attempt < 5 && document == 0; attempt++) {
+		key("ctrl+n");
+		document = KovoUiFindWindow(fChild, "Untitled.kovo - Kovo Vantor", std::chrono::seconds(10));
+	}
+	ASSERT_NE(document, 0u);
+	// The middle of the window, where the new document's origin shows.
+	const int cropWidth = placed.width / 2;
+	const int cropHeight = placed.height / 2;
+	const int cropX = placed.left + placed.width / 4;
+	const int cropY = placed.top + placed.height / 4;
+	const auto crop = [&](const std::string& shot, const std::string& name) {
+		const std::string path = fFolder.File(name);
+		(void)ToolOutput("convert " + ShellQuoted(shot) + " -crop " + std::to_string(cropWidth)
+		    + "x" + std::to_string(cropHeight) + "+" + std::to_string(cropX) + "+"
+		    + std::to_string(cropY) + " +repage " + ShellQuoted(path) + " 2>/dev/null");
+		return path;
+	};
+	// Dark pixels in the middle: the inserted text is black.
+	const auto darkPixels = [&](const std::string& part) {
+		const std::string count = ToolOutput("convert " + ShellQuoted(part)
+		    + " -colorspace gray -threshold 25% -negate -format '%[fx:mean*w*h]' info: 2>/dev/null");
+		return count.empty() ? -1L : std::lround(std::atof(count.c_str()));
+	};
+	// The new document's light canvas fills the middle once the view is drawn.
+	const std::string before = fFolder.File("before.png");
+	long darkBefore = -1;
+	for (int attempt = 0; attempt < 100; attempt++) {
+		(void)ToolOutput("import -window root " + ShellQuoted(before) + " 2>/dev/null");
+		darkBefore = darkPixels(crop(before, "before-middle.png"));
+		if (darkBefore >= 0 && darkBefore < cropWidth * cropHeight / 20)
+			break;
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	ASSERT_LT(darkBefore, cropWidth * cropHeight / 20) << before;
+
+	Placed dialog;
+	for (int attempt = 0; attempt < 5 && dialog.id == 0; attempt++) {
+		key("ctrl+t");
+		dialog = FindPlaced("Insert Text", std::chrono::seconds(10));
+	}
+	ASSERT_NE(dialog.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	const std::string open = fFolder.File("dialog.png");
+	(void)ToolOutput("import -window root " + ShellQuoted(open) + " 2>/dev/null");
+	if (const char* keep = std::getenv("KOVO_KEEP_SCREENSHOT"))
+		std::filesystem::copy_file(open, std::string(keep) + ".dialog.png",
+		    std::filesystem::copy_options::overwrite_existing);
+	// OK is the left one of the two 64-wide buttons in the bottom right corner.
+	const int okX = dialog.left + dialog.width - 8 - 64 - 8 - 32;
+	const int okY = dialog.top + dialog.height - 8 - 12;
+	for (int attempt = 0; attempt < 5 && KovoUiShownWindows(fChild).size() > 1; attempt++) {
+		(void)ToolOutput("xdotool mousemove " + std::to_string(okX) + " " + std::to_string(okY)
+		    + " click 1 2>/dev/null");
+		(void)KovoUiWaitForWindowCount(fChild, 1, std::chrono::seconds(5));
+	}
+	ASSERT_TRUE(KovoUiWaitForWindowCount(fChild, 1, std::chrono::seconds(10))) << open;
+
+	const std::string after = fFolder.File("after.png");
+	long darkAfter = -1;
+	for (int attempt = 0; attempt < 50; attempt++) {
+		(void)ToolOutput("import -window root " + ShellQuoted(after) + " 2>/dev/null");
+		darkAfter = darkPixels(crop(after, "after-middle.png"));
+		if (darkAfter > darkBefore + 200)
+			break;
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	EXPECT_GT(darkAfter, darkBefore + 200) << before << " " << after;
+	if (const char* keep = std::getenv("KOVO_KEEP_SCREENSHOT"))
+		std::filesystem::copy_file(after, keep, std::filesystem::copy_options::overwrite_existing);
+	// The changed document would ask to be saved: the program is ended without closing.
+	Stop();
+}

@@ -13,6 +13,8 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/render_test_support.h"
 #include "lib_kovo/text_test_util.h"
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/xgraphics.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_stringlist.h"
 
@@ -172,6 +174,33 @@ TEST_F(TextLayerBuild, ShapesAreKeptUntilTheSettingsChange)
 	EXPECT_EQ(mesh.CountPoints(), 0);
 	EXPECT_EQ(layer->CountDrawPasses(), 2 * shapes);
 	EXPECT_LT(mesh.Point(0)->fPos.x, 1.0f);
+}
+
+TEST_F(TextLayerBuild, NewSettingsDropTheInnerLayersPictureOfTheOldText)
+{
+	TextLayer* layer = Add("Hg");
+	MeshLayer* inner = layer->TextMeshLayer();
+	inner->SetImmuneToCamera(true);
+	ASSERT_EQ(inner->RenderToCachedImage(0, 64, 64, false), 0);
+	VD_BaseImage target;
+	ASSERT_EQ(target.Allocate(64, 64, 32), 0);
+	XGraphics renderer;
+	ASSERT_EQ(renderer.AttachBuffer(target.Buffer()), 0);
+	renderer.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
+	renderer.BeginDraw();
+	inner->DrawCachedImage(&document, renderer, *target.Buffer(), 0, nullptr, nullptr);
+	ASSERT_FALSE(target.Buffer()->IsTransparent());
+
+	VD_BaseImage again;
+	ASSERT_EQ(again.Allocate(64, 64, 32), 0);
+	ASSERT_TRUE(again.Buffer()->IsTransparent());
+	ASSERT_EQ(renderer.AttachBuffer(again.Buffer()), 0);
+	renderer.BeginDraw();
+	InsertTextParams params = layer->GetTextSettings();
+	params.Text.Set("Xy");
+	layer->SetTextParams(&params);
+	inner->DrawCachedImage(&document, renderer, *again.Buffer(), 0, nullptr, nullptr);
+	EXPECT_TRUE(again.Buffer()->IsTransparent());
 }
 
 TEST_F(TextLayerBuild, NewLayerTakesTheCurrentSettingsOnce)

@@ -84,6 +84,8 @@ void TextLayer::SetTextParams(const InsertTextParams* params)
 		return;
 	fSettings = *params;
 	fMeshLayer->Mesh()->Clear();
+	// OpenGL views draw the inner vector layer from its own cached picture of the old text.
+	fMeshLayer->FreeCachedImage();
 	FreeCachedImage();
 	ReleaseCachedTexture();
 	fWebImagePath.Set("");
