@@ -171,6 +171,19 @@ void ActionList::AttachedToWindow()
 {
 	VD_ImageTextList::AttachedToWindow();
 	fMenu->SetMessageTarget(this);
+	// The table loads its rows again as it attaches (docking, floating): the active row stays
+	// the selected one.
+	_SelectActiveRow();
+}
+
+void ActionList::_SelectActiveRow()
+{
+	KovoLayer* layer = _Layer();
+	if (layer == nullptr || CountItems() == 0)
+		return;
+	const char* active = layer->CurrentAction();
+	if (!ActionListIsNamed(active) || !SetSelItem(active, false, false))
+		SetSelItem(0, false, false);
 }
 
 ImageTextInfo* ActionList::NewItem()
@@ -255,9 +268,7 @@ void ActionList::Rebuild()
 	}
 	table->ReloadData();
 
-	const char* active = layer->CurrentAction();
-	if (!ActionListIsNamed(active) || !SetSelItem(active, false, false))
-		SetSelItem(0, false, false);
+	_SelectActiveRow();
 
 	if (bar != nullptr) {
 		int32_t low = 0;

@@ -83,6 +83,8 @@ public:
 
 private:
 	KovoLayer* _Layer() const;
+	// The row of the layer's active action, else the mainline row.
+	void _SelectActiveRow();
 	bool _IsActiveRow(const ActionInfo* row, const KovoLayer* layer) const;
 	void _Drop(VD_Message* message);
 	// The enabled state of a panel button, or the fallback without a view.
