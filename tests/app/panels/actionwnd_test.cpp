@@ -841,3 +841,24 @@ TEST_F(ActionWndTest, TheContentFolderKeepsAnImportedLabelInsideItsActionsFolder
 	sActionWndAlertAnswers.push_back(1);
 	EXPECT_FALSE(fPanel->ExportSelectedActions(nullptr));
 }
+
+TEST_F(ActionWndTest, TheMainLayersRefreshRebuildsThePanelOverABoneLayerOnly)
+{
+	OpenPanel();
+	AddKeyedAction(fRig, "jump", {1, 2});
+	ActionWnd::FollowMainLayerRefresh(fPanel);
+	EXPECT_TRUE(List()->ContainsItem("jump"));
+
+	auto owned = std::make_unique<MeshLayer>();
+	MeshLayer* plain = owned.get();
+	plain->SetName("plain");
+	fDoc->AddLayer(std::move(owned));
+	AddKeyedAction(plain, "a", {1});
+	fDoc->SetCurrentLayer(plain);
+	fPanel->SetDocument(fDoc.get());
+	AddKeyedAction(plain, "b", {1});
+	ActionWnd::FollowMainLayerRefresh(fPanel);
+	EXPECT_FALSE(List()->ContainsItem("b"));
+	// Another kind of panel, or none, is left alone.
+	ActionWnd::FollowMainLayerRefresh(nullptr);
+}
