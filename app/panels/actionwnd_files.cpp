@@ -107,9 +107,9 @@ void ActionWnd::_ImportMessage(VD_Message* message)
 			paths.push_back(value.IsEmpty() ? VD_String(name) : value);
 		}
 	} else {
-		VD_Path path;
-		if (message->GetPath("path", path) && !path.IsEmpty())
-			paths.emplace_back(path);
+		VD_String path;
+		if (message->FindString("path", path) && !path.IsEmpty())
+			paths.push_back(path);
 	}
 	ImportActionFiles(paths);
 }
@@ -167,6 +167,18 @@ void ActionWnd::ConvertToRelative()
 		const VD_Path path = fDoc->ActionRefPath(label.Buffer());
 		if (path.IsEmpty())
 			continue;
+		// No undo step covers this: a file that no longer reads leaves the action and its link
+		// as they are instead of deleting them.
+		{
+			ActionDocument probe;
+			VD_Error* error = nullptr;
+			if (!probe.Load(path.Buffer(), &error)) {
+				ActionFilesAlert(
+				    this, "/Windows/Actions/ActionImportError=Error Importing Action", error);
+				delete error;
+				continue;
+			}
+		}
 		layer->DeleteAction(label.Buffer());
 		const VD_Path removed = fDoc->RemoveActionRef(label.Buffer());
 		VD_FolderWatcher::Instance()->StopIgnoringPath(removed.Buffer());

@@ -862,3 +862,26 @@ TEST_F(ActionWndTest, TheMainLayersRefreshRebuildsThePanelOverABoneLayerOnly)
 	// Another kind of panel, or none, is left alone.
 	ActionWnd::FollowMainLayerRefresh(nullptr);
 }
+
+TEST_F(ActionWndTest, ConvertToRelativeKeepsAnActionWhoseFileNoLongerReads)
+{
+	ActionWndTempFolder folder;
+	ASSERT_FALSE(folder.Path().empty());
+	const std::string gone = (folder.Path() / "gone.kovoaction").string();
+	fDoc->AddActionRef(gone.c_str(), "walk cycle", fRig->UUID(), 0.0);
+	OpenPanel();
+	Select({"walk cycle"});
+	fPanel->ConvertToRelative();
+	EXPECT_TRUE(fRig->HasAction("walk cycle"));
+	EXPECT_GT(fRig->ActionDuration("walk cycle"), 1);
+	EXPECT_STREQ(fDoc->ActionRefPath("walk cycle").Buffer(), gone.c_str());
+	ASSERT_EQ(sActionWndAlerts.size(), 1u);
+	EXPECT_EQ(sActionWndAlerts[0].message, "Error Importing Action");
+
+	// An unlinked action is left alone without a word.
+	sActionWndAlerts.clear();
+	Select({"smile"});
+	fPanel->ConvertToRelative();
+	EXPECT_TRUE(fRig->HasAction("smile"));
+	EXPECT_TRUE(sActionWndAlerts.empty());
+}
