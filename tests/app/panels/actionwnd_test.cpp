@@ -29,6 +29,7 @@
 #include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/views/vd_folderwatcher.h"
+#include "vd_platform/process/vdp_filechooser.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/menus/vd_menu.h"
@@ -884,4 +885,55 @@ TEST_F(ActionWndTest, ConvertToRelativeKeepsAnActionWhoseFileNoLongerReads)
 	fPanel->ConvertToRelative();
 	EXPECT_TRUE(fRig->HasAction("smile"));
 	EXPECT_TRUE(sActionWndAlerts.empty());
+}
+
+TEST_F(ActionWndTest, TheChoosersNameTheFilesToImportAndThePlaceToExportTo)
+{
+	ActionWndTempFolder folder;
+	ASSERT_FALSE(folder.Path().empty());
+	OpenPanel();
+	Select({"smile"});
+	ASSERT_TRUE(fPanel->ExportSelectedActions(folder.Path().c_str()));
+	const std::string smile = (folder.Path() / "smile.kovoaction").string();
+	const std::string chosen = (folder.Path() / "chosen.kovoaction").string();
+	std::vector<vdp::ChooserRequest> asked;
+	std::deque<std::string> answers = {smile, chosen};
+	vdp::SetChooser([&](const vdp::ChooserRequest& request) {
+		asked.push_back(request);
+		std::optional<vdp::ChooserAnswer> answer;
+		if (answers.empty())
+			return answer;
+		answer.emplace();
+		answer->paths.push_back(answers.front());
+		answers.pop_front();
+		return answer;
+	});
+
+	// Import: the open chooser takes several files of the action kind.
+	auto owned = std::make_unique<MeshLayer>();
+	MeshLayer* target = owned.get();
+	target->SetName("target");
+	fDoc->AddLayer(std::move(owned));
+	fDoc->SetCurrentLayer(target);
+	fPanel->SetDocument(fDoc.get());
+	Send(ActionWnd::kImport);
+	EXPECT_EQ(ActionWndNames(target), (std::vector<std::string> {"smile"}));
+
+	// Export to a chosen file: the save chooser proposes the action's safe name.
+	fDoc->SetCurrentLayer(fRig);
+	fPanel->SetDocument(fDoc.get());
+	AddKeyedAction(fRig, "a/b", {1, 2});
+	fPanel->SetDocument(fDoc.get());
+	Select({"a/b"});
+	sActionWndAlertAnswers.push_back(2);
+	EXPECT_TRUE(fPanel->ExportSelectedActions(nullptr));
+	vdp::SetChooser({});
+	ASSERT_EQ(asked.size(), 2u);
+	EXPECT_EQ(asked[0].kind, vdp::ChooserKind::kOpenMultiple);
+	ASSERT_FALSE(asked[0].filters.empty());
+	EXPECT_EQ(asked[0].filters[0].patterns, (std::vector<std::string> {"*.kovoaction"}));
+	EXPECT_EQ(asked[1].kind, vdp::ChooserKind::kSave);
+	// The chooser shows the name; the format adds the extension.
+	EXPECT_EQ(asked[1].fileName, "a_b");
+	EXPECT_TRUE(fs::is_regular_file(chosen));
 }
