@@ -17,6 +17,7 @@
 #include "mainlayer/kovoview_binding.h"
 #include "mainlayer/mainlayer.h"
 #include "mainlayer/kovoview_scripting.h"
+#include "panels/actionwnd.h"
 #include "panels/switchwnd.h"
 #include "panels/toolwnd.h"
 #include "commandline/commandlinerenderer.h"
@@ -612,6 +613,7 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 	GroupLayerSelectionWindow::RegisterMaker();
 	TraceDlog::RegisterMaker();
 	TextDlog::RegisterMaker();
+	ActionWnd::RegisterMaker();
 	auto* window = new KovoWnd(firstDocumentPath);
 	if (window->GetHWND() == nullptr) {
 		std::fprintf(stderr, "%s could not open its main window.\n", fName.Buffer());
@@ -638,6 +640,8 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 	for (int32_t command : {3684, 3685, 3686})
 		window->SendMessage(command);
 	// The panels that were open when the program last closed.
+	if (GetPrefs().GetBool("ActionWnd_Open"))
+		window->SendMessage(3692);
 	if (GetPrefs().GetBool("SwitchWnd_Open"))
 		window->SendMessage(3688);
 	if (GetPrefs().GetBool("LayerCompsView_Open")) {

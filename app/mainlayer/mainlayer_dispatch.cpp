@@ -11,6 +11,7 @@
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer_p.h"
 #include "mainlayer/menubartable.h"
+#include "panels/actionwnd.h"
 #include "scripting/menuscript.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"
@@ -364,6 +365,7 @@ void MainLayer::_HandleRefresh(VD_Message* message)
 	case kUpdatePanelsAndFocus:
 		// The style and actions panels follow once they are in the window; the bottom bar's
 		// controls are brought up to date and the current viewport takes the keys.
+		ActionWnd::FollowMainLayerRefresh(WindowPanel(mainpanel::kActions));
 		UpdateControls();
 		if (fCurrentView != nullptr && fCurrentView->AcceptsFocus()) {
 			SetFocusView(fCurrentView);

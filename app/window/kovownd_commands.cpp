@@ -677,7 +677,8 @@ bool KovoWnd::_MayClose()
 	if (!VD_Wnd::CanClose() || fFbxBusy != nullptr)
 		return false;
 	if (VD_Message* prefs = UserPrefs()) {
-		// Only the Layer Comps and Switch Selection panels exist yet; the others are closed.
+		// Only the Layer Comps, Actions and Switch Selection panels exist yet; the others are
+		// closed.
 		VD_DockingView* layers = Panel(mainpanel::kLayers);
 		auto* layerHooks = dynamic_cast<MainPanel*>(layers);
 		const bool compsOpen = layerHooks != nullptr && layerHooks->HeldPanel() != nullptr;
@@ -688,6 +689,8 @@ bool KovoWnd::_MayClose()
 				open = compsOpen;
 			else if (std::strcmp(key, "SwitchWnd_Open") == 0)
 				open = switchOpen;
+			else if (std::strcmp(key, "ActionWnd_Open") == 0)
+				open = Panel(mainpanel::kActions) != nullptr;
 			prefs->Set(key, open ? "TRUE" : "FALSE");
 		}
 	}

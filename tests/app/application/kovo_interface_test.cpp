@@ -32,6 +32,7 @@
 #include "app_test_util.h"
 #include "application/instancemessages.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "test_picture.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
@@ -1367,4 +1368,78 @@ TEST_F(KovoUiOnDisplay, ControlTOpensInsertTextAndOkShowsTheDefaultTextInTheView
 		std::filesystem::copy_file(after, keep, std::filesystem::copy_options::overwrite_existing);
 	// The changed document would ask to be saved: the program is ended without closing.
 	Stop();
+namespace {
+
+// Whether a layer of the tree, at any depth, has the action.
+bool KovoUiHasAction(KovoLayer* layer, const char* name)
+{
+	if (layer == nullptr)
+		return false;
+	if (layer->HasAction(name))
+		return true;
+	if (!layer->IsGroupType())
+		return false;
+	auto* group = static_cast<GroupLayer*>(layer);
+	for (int32_t i = 0; i < group->CountLayers(); i++) {
+		if (KovoUiHasAction(group->Layer(i), name))
+			return true;
+	}
+	return false;
+}
+
+} // namespace
+
+TEST_F(KovoUiOnDisplay, TheActionsPanelRememberedOpenMakesAnActionThatIsSaved)
+{
+	std::ofstream(SettingsFile(), std::ios::binary | std::ios::app)
+	    << "\"ActionWnd_Open\"\t\"TRUE\"\n";
+	const std::string copy = fFolder.File("actions sample.kovoproj");
+	std::filesystem::copy_file(KOVO_SAMPLE, copy);
+	const auto hasWave = [&copy] {
+		std::unique_ptr<KovoDoc> saved = KovoDoc::CreateFromFile(copy.c_str());
+		for (int32_t i = 0; !saved->LoadFailed() && i < saved->CountLayers(); i++) {
+			if (KovoUiHasAction(saved->Layer(i), "wave"))
+				return true;
+		}
+		return false;
+	};
+	ASSERT_FALSE(hasWave());
+	ASSERT_TRUE(Start({copy}));
+	const Placed main
+	    = FindPlaced("actions sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
+	ASSERT_NE(main.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	// Opened from the Window command, the panel floats in a window of its own.
+	const Placed panel = FindPlaced("Actions", std::chrono::seconds(30));
+	ASSERT_NE(panel.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	EXPECT_NE(panel.id, main.id);
+
+	// Its New button, the first at the top left, opens the name dialog.
+	Window dialog = 0;
+	for (int attempt = 0; attempt < 5 && dialog == 0; attempt++) {
+		(void)ToolOutput("xdotool windowraise " + std::to_string(panel.id) + " mousemove "
+		    + std::to_string(panel.left + 10) + " " + std::to_string(panel.top + 10)
+		    + " click 1");
+		dialog = KovoUiFindWindow(fChild, "Action Name", std::chrono::seconds(8));
+	}
+	ASSERT_NE(dialog, 0u);
+	// The proposed name is selected: typing replaces it.
+	(void)ToolOutput("xdotool type --delay 50 wave");
+	(void)ToolOutput("xdotool key Return");
+	EXPECT_TRUE(KovoUiWaitForWindowCount(fChild, 2, std::chrono::seconds(20)));
+	// The keys go to the main window again (no window manager here activates it), which saves.
+	bool saved = false;
+	for (int attempt = 0; attempt < 5 && !saved; attempt++) {
+		(void)ToolOutput("xdotool windowraise " + std::to_string(main.id) + " windowfocus --sync "
+		    + std::to_string(main.id) + " key ctrl+s");
+		for (int check = 0; check < 25 && !saved; check++) {
+			saved = hasWave();
+			if (!saved)
+				std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		}
+	}
+	EXPECT_TRUE(saved);
+	const std::string shot = fFolder.File("actions.png");
+	(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
+	const std::string settings = KeepShotAndClose(shot, main.id);
+	EXPECT_NE(settings.find("\"ActionWnd_Open\"\t\"TRUE\"\n"), std::string::npos) << settings;
 }

@@ -274,3 +274,17 @@ TEST_F(PanelCommandsTest, TheCloseTestWritesWhetherTheSwitchAndLayerCompsPanelsA
 	ASSERT_TRUE(fMain->CanClose());
 	EXPECT_EQ(Pref("SwitchWnd_Open"), "FALSE");
 }
+
+TEST_F(PanelCommandsTest, TheCloseTestWritesWhetherTheActionsPanelIsOpen)
+{
+	ASSERT_TRUE(fMain->CanClose());
+	EXPECT_EQ(Pref("ActionWnd_Open"), "FALSE");
+	Command(3692);
+	ASSERT_NE(Panel(mainpanel::kActions), nullptr);
+	ASSERT_TRUE(fMain->CanClose());
+	EXPECT_EQ(Pref("ActionWnd_Open"), "TRUE");
+	Command(3692);
+	EXPECT_EQ(Panel(mainpanel::kActions), nullptr);
+	ASSERT_TRUE(fMain->CanClose());
+	EXPECT_EQ(Pref("ActionWnd_Open"), "FALSE");
+}

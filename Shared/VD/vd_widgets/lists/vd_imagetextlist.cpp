@@ -213,6 +213,13 @@ ImageTextInfo* VD_ImageTextList::AddItem(const char* label, VD_PixelBuffer* imag
 	return item;
 }
 
+ImageTextInfo* VD_ImageTextList::AppendItemUnloaded(ImageTextInfo* item)
+{
+	if (item != nullptr)
+		fItems.emplace_back(item);
+	return item;
+}
+
 ImageTextInfo* VD_ImageTextList::AddItemAlphabetically(const char* label, VD_PixelBuffer* image)
 {
 	auto greater = std::find_if(fItems.begin(), fItems.end(), [label](const auto& item) {

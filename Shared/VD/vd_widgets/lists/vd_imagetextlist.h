@@ -148,6 +148,11 @@ public:
 	int32_t FirstDraggedRow() const { return fFirstDraggedRow; }
 	int32_t CountDraggedItems() const { return int32_t(fDraggedItems.size()); }
 
+protected:
+	// Takes the item and appends it without loading it into the table, so that a long batch
+	// costs one reload (ReloadData) afterwards, not one per item.
+	ImageTextInfo* AppendItemUnloaded(ImageTextInfo* item);
+
 private:
 	ImageTextInfo* _ItemAtRow(int32_t visibleIndex) const;
 	// The drop rule: whether the target and position are allowed for the drag in progress.
