@@ -146,3 +146,16 @@ TEST_F(LayerSettings3DTest, AChangedConversionDiscardsTheGenerated3DForm)
 	EXPECT_EQ(vector->f3DMode, VECTOR3D_LATHE);
 	EXPECT_EQ(vector->Get3DVersion(), nullptr);
 }
+
+TEST_F(LayerSettings3DTest, WarpUsingBonesReloadsBothWays)
+{
+	auto* model = Add<Mesh3DLayer>("model");
+	Select({model});
+	Open();
+	EXPECT_TRUE(fDialog->Warp3DBox()->Value());
+	model->SetLayerParentBone(-1);
+	Reload();
+	EXPECT_FALSE(fDialog->Warp3DBox()->Value());
+	ASSERT_TRUE(PressOK());
+	EXPECT_EQ(model->LayerParentBone(), -1);
+}

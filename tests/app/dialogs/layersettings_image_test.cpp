@@ -9,6 +9,7 @@
 #include "lib_kovo/audio/audiolayer.h"
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/image/imagelayer.h"
+#include "lib_kovo/meshlayer_test_util.h"
 #include "lib_kovo/mesh3d/mesh3dlayer.h"
 #include "lib_kovo/particles/particlelayer.h"
 #include "lib_kovo/switch/switchlayer.h"
@@ -19,6 +20,7 @@
 #include "vd_media/media/vd_imagefiles.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/controls/vd_checkbox.h"
+#include "vd_widgets/menus/vd_menu.h"
 
 namespace {
 
@@ -397,4 +399,54 @@ TEST_F(LayerSettingsImageTest, AMovieWithSoundGetsTheAudioPageWithoutSourceButto
 	ASSERT_TRUE(PressOK());
 	EXPECT_TRUE(movie->fAudioLevel.HasKey(movie->CurFrame()));
 	EXPECT_FLOAT_EQ(movie->fAudioLevel.GetValue(movie->CurFrame()), 0.5f);
+}
+
+TEST_F(LayerSettingsImageTest, AnUndoneBoneWarpShowsUncheckedAgain)
+{
+	auto* image = AddImage("image", Still("undone.png"));
+	// Image layers start out warped by the bones.
+	image->SetLayerParentBone(-1);
+	Select({image});
+	Open();
+	fDialog->ImageBoneWarpBox()->SetValue(true, false, false);
+	Send(LayerDlog::kApply);
+	EXPECT_EQ(image->LayerParentBone(), -3);
+	EXPECT_TRUE(fDialog->ImageBoneWarpBox()->Value());
+	fDoc->Undo();
+	Reload();
+	auto* restored = fDoc->LayerByName("image");
+	ASSERT_EQ(fDialog->Layer(), restored);
+	EXPECT_FALSE(fDialog->ImageBoneWarpBox()->Value());
+	ASSERT_TRUE(PressOK());
+	EXPECT_EQ(restored->LayerParentBone(), -1);
+}
+
+TEST_F(LayerSettingsImageTest, TheSmartWarpMenuOffersTheTopLevelAfterTheEnclosingGroups)
+{
+	auto* group = Add<GroupLayer>("group");
+	auto quad = [](const char* name) {
+		auto layer = std::make_unique<MeshLayer>();
+		layer->SetName(name);
+		const std::vector<VD_Vector2> square = {VD_Vector2(-1.0f, -1.0f), VD_Vector2(1.0f, -1.0f),
+		    VD_Vector2(1.0f, 1.0f), VD_Vector2(-1.0f, 1.0f)};
+		AddMeshShape(*layer->Mesh(), AddMeshPolygon(*layer->Mesh(), square, true), true);
+		return layer;
+	};
+	auto* top = Add(quad("top"));
+	auto* inside = Add(quad("inside"), group);
+	auto* image = Add<ImageLayer>("image", group);
+	image->SetSourceImage(Still("warped.png").c_str());
+	Select({image});
+	Open();
+	VD_Menu* menu = fDialog->ImageSmartWarpMenu()->Menu();
+	std::vector<std::string> items;
+	for (int32_t i = 0; i < menu->CountItems(); i++)
+		items.emplace_back(menu->ItemLabelAt(i).Buffer());
+	const std::vector<std::string> expected = {"None", "inside", "top"};
+	EXPECT_EQ(items, expected);
+	Choose(fDialog->ImageSmartWarpMenu(), LayerDlog::kSmartWarpFirst + 1);
+	ASSERT_TRUE(PressOK());
+	EXPECT_EQ(image->GetDistortionMeshLayer(), top);
+	EXPECT_TRUE(top->IsEditOnly());
+	EXPECT_FALSE(inside->IsEditOnly());
 }
