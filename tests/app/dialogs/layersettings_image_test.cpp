@@ -450,3 +450,18 @@ TEST_F(LayerSettingsImageTest, TheSmartWarpMenuOffersTheTopLevelAfterTheEnclosin
 	EXPECT_TRUE(top->IsEditOnly());
 	EXPECT_FALSE(inside->IsEditOnly());
 }
+
+TEST_F(LayerSettingsImageTest, ComingBackToTheDialogPreviewsItsToonValuesAgain)
+{
+	auto* image = AddImage("image", Still("again.png"));
+	Select({image});
+	Open();
+	fDialog->ToonEffectBox()->SetValue(true, false, false);
+	Type(fDialog->ToonField(2), "77");
+	// Typed without its message: nothing previewed yet.
+	EXPECT_FALSE(image->HasToonEffect());
+	fDialog->WindowActivated();
+	ImageLayer::ToonSettings toon;
+	ASSERT_TRUE(image->HasToonEffect(&toon));
+	EXPECT_EQ(toon.black, 77);
+}
