@@ -51,13 +51,13 @@ const LayerDlogPageOps kLayerDlogPageOps[LayerDlog::kPageCount] = {
     {&LayerDlog::BuildVectorsTab, &LayerDlog::UpdateVectorsTab},
     {nullptr, nullptr},
     {nullptr, nullptr},
+    {&LayerDlog::BuildImageTab, &LayerDlog::UpdateImageTab},
     {nullptr, nullptr},
+    {&LayerDlog::BuildParticlesTab, &LayerDlog::UpdateParticlesTab},
     {nullptr, nullptr},
-    {nullptr, nullptr},
-    {nullptr, nullptr},
-    {nullptr, nullptr},
-    {nullptr, nullptr},
-    {nullptr, nullptr},
+    {&LayerDlog::Build3DTab, &LayerDlog::Update3DTab},
+    {&LayerDlog::BuildAudioTab, &LayerDlog::UpdateAudioTab},
+    {&LayerDlog::BuildPhysicsTab, &LayerDlog::UpdatePhysicsTab},
     {nullptr, nullptr},
     {nullptr, nullptr},
 };
@@ -150,6 +150,7 @@ LayerDlog::LayerDlog(VD_Wnd* parent, KovoDoc* document, KovoLayer* layer)
 LayerDlog::~LayerDlog()
 {
 	VD_NotificationCenter::Get()->RemoveObserver(this);
+	_EndToonPreview(false);
 }
 
 void LayerDlog::_ClearPageMembers()
@@ -193,6 +194,7 @@ void LayerDlog::_ClearPageMembers()
 	fSmartWarp = nullptr;
 	fVectorsCopyAll = nullptr;
 	fSmartWarpTargets.RemoveAll();
+	_ClearMediaPageMembers();
 }
 
 // #pragma mark - Tabs
@@ -246,7 +248,7 @@ bool LayerDlog::WantsPage(int32_t page, KovoLayer* layer)
 	case k3DOptions:
 		return type == LT_3D || type == LT_VECTOR;
 	case kAudio:
-		return type == LT_AUDIO;
+		return type == LT_AUDIO || HasOwnSound(layer);
 	case kPatch:
 		return type == LT_PATCH;
 	case kText:
@@ -388,6 +390,8 @@ void LayerDlog::UpdateAllTabs(bool apply, bool focusHandling)
 	if (fLayer->IsLocked())
 		return;
 	SetFocusView(nullptr);
+	// The undo record keeps the image layer's toon values as loaded, not as previewed.
+	_EndToonPreview(true);
 	fApplying = true;
 	if (fMultipleSelection)
 		fDoc->PrepMultiUndo(false);
@@ -445,6 +449,10 @@ bool LayerDlog::OnValidate()
 	valid &= _ValidateShadows();
 	valid &= _ValidateMotionBlur();
 	valid &= _ValidateVectors();
+	valid &= _ValidateImage();
+	valid &= _ValidatePhysics();
+	valid &= _Validate3D();
+	valid &= _ValidateAudio();
 	return valid;
 }
 
@@ -476,6 +484,9 @@ void LayerDlog::HandleMessage(VD_Message* message)
 			vdp::Beep(0);
 			return;
 		}
+		break;
+	case MSG_CANCEL:
+		_EndToonPreview(true);
 		break;
 	case kHsvImage:
 	case kLayerScript:
@@ -512,6 +523,8 @@ void LayerDlog::HandleMessage(VD_Message* message)
 		_HandleNotification(message);
 		return;
 	default:
+		if (_HandleMediaPageMessage(message))
+			return;
 		break;
 	}
 	VD_Dialog::HandleMessage(message);
@@ -566,6 +579,8 @@ void LayerDlog::_HandleNotification(VD_Message* message)
 	case kCurLayerChanged:
 		if (document == nullptr || document != fDoc)
 			return;
+		// Nothing was applied: the layer left behind keeps its toon look as loaded.
+		_EndToonPreview(true);
 		fLayer = fDoc->CurrentLayer();
 		if (!_FontMissingAnswered()) {
 			AcceptAndClose();
@@ -637,6 +652,7 @@ void LayerDlog::WindowActivated()
 	MainLayer* mainLayer = main != nullptr ? main->GetMainLayer() : nullptr;
 	if (mainLayer != nullptr && mainLayer->IsPlaying())
 		_SendToMainWindow(kLayerDlogStopPlayback);
+	_PreviewToon();
 	_SendToWindow(kLayerDlogRedrawAll);
 }
 

@@ -299,6 +299,115 @@ public:
 	// The layers the smart-warp menu offers, in item order (not owned).
 	const VD_ArrayList& SmartWarpTargets() const { return fSmartWarpTargets; }
 
+	// ---- Image, Physics, Particles, 3D Options and Audio
+	static constexpr int32_t kSetSourceImage = 6130;
+	static constexpr int32_t kToonEffect = 6131;
+	static constexpr int32_t kToonValue = 6132;
+	static constexpr int32_t kRevealSourceImage = 6133;
+	static constexpr int32_t kParticlesOnAtStart = 6150;
+	static constexpr int32_t k3DEdges = 6160;
+	// 3D conversion none, extrude, lathe, inflate.
+	static constexpr int32_t k3DModeFirst = 6161;
+	// Shading none, smooth, toon, hatched, extruded side colour.
+	static constexpr int32_t kShadingFirst = 6165;
+	static constexpr int32_t kSetSourceAudio = 6180;
+	static constexpr int32_t kRevealSourceAudio = 6181;
+	static constexpr int32_t kPhysicsChanged = 6185;
+	VD_View* BuildImageTab();
+	VD_View* BuildPhysicsTab();
+	VD_View* BuildParticlesTab();
+	VD_View* Build3DTab();
+	VD_View* BuildAudioTab();
+	void UpdateImageTab(bool apply, KovoLayer* target, KovoLayer* reference);
+	void UpdatePhysicsTab(bool apply, KovoLayer* target, KovoLayer* reference);
+	void UpdateParticlesTab(bool apply, KovoLayer* target, KovoLayer* reference);
+	void Update3DTab(bool apply, KovoLayer* target, KovoLayer* reference);
+	void UpdateAudioTab(bool apply, KovoLayer* target, KovoLayer* reference);
+	// An image layer's source is a movie, a GIF or a sequence.
+	static bool IsAnimatedImage(KovoLayer* layer);
+	// A layer of its own kind whose loaded sound the Audio page edits.
+	static bool HasOwnSound(KovoLayer* layer);
+
+	// Image
+	VD_Button* SourceImageButton() const { return fSourceImageButton; }
+	VD_Button* RevealImageButton() const { return fRevealImageButton; }
+	VD_CheckBox* LoopMovieBox() const { return fLoopMovie; }
+	VD_CheckBox* PlayBackwardsBox() const { return fPlayBackwards; }
+	VD_CheckBox* PersistFirstBox() const { return fPersistFirst; }
+	VD_CheckBox* PersistLastBox() const { return fPersistLast; }
+	VD_CheckBox* PremultipliedBox() const { return fPremultiplied; }
+	VD_TextControl* MovieFpsField() const { return fMovieFps; }
+	VD_CheckBox* ImageBoneWarpBox() const { return fImageBoneWarp; }
+	VD_CheckBox* NearestSamplingBox() const { return fNearestSampling; }
+	VD_CheckBox* HighQualityBox() const { return fHighQuality; }
+	VD_CheckBox* UnwrappedBox() const { return fUnwrapped; }
+	VD_PopupMenu* ImageSmartWarpMenu() const { return fImageSmartWarp; }
+	VD_CheckBox* ToonEffectBox() const { return fToonEffect; }
+	// Edge, gray, black, saturation, lightness, quantization.
+	VD_TextControl* ToonField(int32_t index) const;
+	VD_CheckBox* ImageCopyAllBox() const { return fImageCopyAll; }
+	const VD_String& PendingSourceImage() const { return fPendingImage; }
+
+	// Physics: the group variant, then the body variant
+	VD_CheckBox* PhysicsAnimatedBox() const { return fPhysicsAnimated; }
+	VD_AngleWidget* GravityDirectionWidget() const { return fGravityDirection; }
+	VD_TextControl* GravityMagnitudeField() const { return fGravityMagnitude; }
+	VD_CheckBox* BakedPhysicsBox() const { return fBakedPhysics; }
+	VD_CheckBox* BodyPhysicsBox() const { return fBodyPhysics; }
+	VD_CheckBox* NonMovingBox() const { return fNonMoving; }
+	VD_CheckBox* StartAsleepBox() const { return fStartAsleep; }
+	VD_TextControl* BodyLifetimeField() const { return fBodyLifetime; }
+	VD_AngleWidget* InitialDirectionWidget() const { return fInitialDirection; }
+	VD_TextControl* InitialSpeedField() const { return fInitialSpeed; }
+	VD_TextControl* DensityField() const { return fDensity; }
+	VD_TextControl* FrictionField() const { return fFriction; }
+	VD_TextControl* SpringinessField() const { return fSpringiness; }
+	VD_CheckBox* PivotBox() const { return fPivot; }
+	VD_CheckBox* MotorBox() const { return fMotor; }
+	VD_TextControl* MotorSpeedField() const { return fMotorSpeed; }
+	VD_TextControl* MotorTorqueField() const { return fMotorTorque; }
+	VD_CheckBox* ForceFieldBox() const { return fForceField; }
+	VD_AngleWidget* ForceDirectionWidget() const { return fForceDirection; }
+	VD_TextControl* ForceMagnitudeField() const { return fForceMagnitude; }
+	VD_CheckBox* PhysicsCopyAllBox() const { return fPhysicsCopyAll; }
+
+	// Particles: count, preview, lifetime, width, height, depth, velocity, spread, damping.
+	VD_TextControl* ParticleField(int32_t index) const;
+	// On at start, full speed start, orient, free-floating, evenly spaced, randomize, base
+	// layer as source.
+	VD_CheckBox* ParticleBox(int32_t index) const;
+	VD_AngleWidget* EmissionDirectionWidget() const { return fEmissionDirection; }
+	VD_TextControl* EmissionSpreadField() const { return fEmissionSpread; }
+	VD_AngleWidget* AccelerationWidget() const { return fAcceleration; }
+	VD_TextControl* AccelerationRateField() const { return fAccelerationRate; }
+	VD_CheckBox* ParticlesCopyAllBox() const { return fParticlesCopyAll; }
+
+	// 3D Options
+	VD_PopupMenu* ConversionMenu() const { return f3DConversion; }
+	VD_PopupMenu* ShadingMenu() const { return f3DShading; }
+	VD_CheckBox* SilhouettesBox() const { return fSilhouettes; }
+	VD_CheckBox* MaterialsBox() const { return fMaterials; }
+	VD_CheckBox* CreasesBox() const { return fCreases; }
+	VD_TextControl* CreaseThresholdField() const { return fCreaseThreshold; }
+	VD_TextControl* EdgeExtensionField() const { return fEdgeExtension; }
+	VD_ColorSwatch* ShadingColor3DSwatch() const { return f3DShadingColor; }
+	VD_TextControl* ShadingDensityField() const { return f3DShadingDensity; }
+	VD_RadioButton* ClockwiseButton() const { return fClockwise; }
+	VD_RadioButton* CounterClockwiseButton() const { return fCounterClockwise; }
+	VD_CheckBox* RemoveBackfacesBox() const { return fRemoveBackfaces; }
+	VD_CheckBox* Warp3DBox() const { return f3DBoneWarp; }
+	VD_CheckBox* ResetZBox() const { return fResetZ; }
+	VD_CheckBox* ThreeDCopyAllBox() const { return f3DCopyAll; }
+
+	// Audio
+	VD_Button* SourceAudioButton() const { return fSourceAudioButton; }
+	VD_Button* RevealAudioButton() const { return fRevealAudioButton; }
+	VD_TextControl* AudioLevelField() const { return fAudioLevel; }
+	VD_CheckBox* SpatialBox() const { return fSpatial; }
+	VD_TextControl* LipSyncTextField() const { return fLipSyncText; }
+	VD_CheckBox* AudioCopyAllBox() const { return fAudioCopyAll; }
+	const VD_String& PendingSourceAudio() const { return fPendingAudio; }
+
 private:
 	void _SendToSelf(int32_t code);
 	void _SendToWindow(int32_t code);
@@ -318,7 +427,26 @@ private:
 	void _EnableMotionBlur();
 	void _EnableMasking();
 	void _EnableVectors();
-	void _RebuildSmartWarpMenu();
+	void _RebuildSmartWarpMenu(VD_PopupMenu* popup, bool withTopLevel);
+	// The messages of the Image, Physics, Particles, 3D Options and Audio pages; whether handled.
+	bool _HandleMediaPageMessage(VD_Message* message);
+	void _ChooseSourceImage(VD_Message* message);
+	void _RevealFile(const char* path);
+	void _EnableToon();
+	// The toon widgets onto the image layer, live.
+	void _PreviewToon();
+	// Ends the image layer's toon preview; restore puts the loaded toon values back.
+	void _EndToonPreview(bool restore);
+	void _EnablePhysics();
+	void _EnableParticles();
+	void _Enable3D();
+	void _Enable3DMode();
+	void _ChooseSourceAudio(VD_Message* message);
+	bool _ValidateImage();
+	bool _ValidatePhysics();
+	bool _Validate3D();
+	bool _ValidateAudio();
+	void _ClearMediaPageMembers();
 	bool _ValidateGeneral();
 	bool _ValidateShadows();
 	bool _ValidateMotionBlur();
@@ -438,4 +566,86 @@ private:
 	VD_PopupMenu* fSmartWarp = nullptr;
 	VD_CheckBox* fVectorsCopyAll = nullptr;
 	VD_ArrayList fSmartWarpTargets;
+
+	// Image
+	VD_Button* fSourceImageButton = nullptr;
+	VD_Button* fRevealImageButton = nullptr;
+	VD_CheckBox* fLoopMovie = nullptr;
+	VD_CheckBox* fPlayBackwards = nullptr;
+	VD_CheckBox* fPersistFirst = nullptr;
+	VD_CheckBox* fPersistLast = nullptr;
+	VD_CheckBox* fPremultiplied = nullptr;
+	VD_TextControl* fMovieFps = nullptr;
+	VD_CheckBox* fImageBoneWarp = nullptr;
+	VD_CheckBox* fNearestSampling = nullptr;
+	VD_CheckBox* fHighQuality = nullptr;
+	VD_CheckBox* fUnwrapped = nullptr;
+	VD_PopupMenu* fImageSmartWarp = nullptr;
+	VD_CheckBox* fToonEffect = nullptr;
+	std::array<VD_TextControl*, 6> fToonFields {};
+	VD_CheckBox* fImageCopyAll = nullptr;
+	VD_String fPendingImage;
+	// The toon values as loaded: switch, then minimum and maximum edge, gray, black,
+	// saturation, lightness, quantization.
+	bool fLoadedToonOn = false;
+	std::array<int32_t, 7> fLoadedToon {};
+	bool fToonLoaded = false;
+
+	// Physics
+	VD_CheckBox* fPhysicsAnimated = nullptr;
+	VD_AngleWidget* fGravityDirection = nullptr;
+	VD_TextControl* fGravityMagnitude = nullptr;
+	VD_CheckBox* fBakedPhysics = nullptr;
+	VD_CheckBox* fBodyPhysics = nullptr;
+	VD_CheckBox* fNonMoving = nullptr;
+	VD_CheckBox* fStartAsleep = nullptr;
+	VD_TextControl* fBodyLifetime = nullptr;
+	VD_AngleWidget* fInitialDirection = nullptr;
+	VD_TextControl* fInitialSpeed = nullptr;
+	VD_TextControl* fDensity = nullptr;
+	VD_TextControl* fFriction = nullptr;
+	VD_TextControl* fSpringiness = nullptr;
+	VD_CheckBox* fPivot = nullptr;
+	VD_CheckBox* fMotor = nullptr;
+	VD_TextControl* fMotorSpeed = nullptr;
+	VD_TextControl* fMotorTorque = nullptr;
+	VD_CheckBox* fForceField = nullptr;
+	VD_AngleWidget* fForceDirection = nullptr;
+	VD_TextControl* fForceMagnitude = nullptr;
+	VD_CheckBox* fPhysicsCopyAll = nullptr;
+
+	// Particles
+	std::array<VD_TextControl*, 9> fParticleFields {};
+	std::array<VD_CheckBox*, 7> fParticleBoxes {};
+	VD_AngleWidget* fEmissionDirection = nullptr;
+	VD_TextControl* fEmissionSpread = nullptr;
+	VD_AngleWidget* fAcceleration = nullptr;
+	VD_TextControl* fAccelerationRate = nullptr;
+	VD_CheckBox* fParticlesCopyAll = nullptr;
+
+	// 3D Options
+	VD_PopupMenu* f3DConversion = nullptr;
+	VD_PopupMenu* f3DShading = nullptr;
+	VD_CheckBox* fSilhouettes = nullptr;
+	VD_CheckBox* fMaterials = nullptr;
+	VD_CheckBox* fCreases = nullptr;
+	VD_TextControl* fCreaseThreshold = nullptr;
+	VD_TextControl* fEdgeExtension = nullptr;
+	VD_ColorSwatch* f3DShadingColor = nullptr;
+	VD_TextControl* f3DShadingDensity = nullptr;
+	VD_RadioButton* fClockwise = nullptr;
+	VD_RadioButton* fCounterClockwise = nullptr;
+	VD_CheckBox* fRemoveBackfaces = nullptr;
+	VD_CheckBox* f3DBoneWarp = nullptr;
+	VD_CheckBox* fResetZ = nullptr;
+	VD_CheckBox* f3DCopyAll = nullptr;
+
+	// Audio
+	VD_Button* fSourceAudioButton = nullptr;
+	VD_Button* fRevealAudioButton = nullptr;
+	VD_TextControl* fAudioLevel = nullptr;
+	VD_CheckBox* fSpatial = nullptr;
+	VD_TextControl* fLipSyncText = nullptr;
+	VD_CheckBox* fAudioCopyAll = nullptr;
+	VD_String fPendingAudio;
 };

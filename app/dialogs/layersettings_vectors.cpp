@@ -398,11 +398,11 @@ void LayerDlog::UpdateVectorsTab(bool apply, KovoLayer* target, KovoLayer* refer
 	fLegacyCurves->SetValue(mesh->Mesh()->fCurveInterpretation == CURVE_INTERP_LEGACY, true, true);
 	fAntialiasing->SetValue(mesh->IsAntialiased(), true, true);
 	fAnimatedShapeOrder->SetValue(mesh->Mesh()->fAnimatedShapeOrder, true, true);
-	_RebuildSmartWarpMenu();
+	_RebuildSmartWarpMenu(fSmartWarp, false);
 	_RememberGroups(kVectors);
 }
 
-void LayerDlog::_RebuildSmartWarpMenu()
+void LayerDlog::_RebuildSmartWarpMenu(VD_PopupMenu* popup, bool withTopLevel)
 {
 	fSmartWarpTargets.RemoveAll();
 	auto* menu = new VD_Menu(Localize("/Dialogs/LayerSettings/SmartWarp/Targets=Targets"));
@@ -425,10 +425,12 @@ void LayerDlog::_RebuildSmartWarpMenu()
 					offer(child);
 			}
 		}
-	} else {
+	}
+	// The Image page offers the top-level layers after the enclosing groups' too.
+	if (withTopLevel || parent == nullptr || parent == fDoc->Root() || !parent->IsGroupType()) {
 		for (int32_t i = 0; i < fDoc->CountLayers(); i++) {
 			KovoLayer* layer = fDoc->Layer(i);
-			if (LsVecEligible(layer, fLayer))
+			if (LsVecEligible(layer, fLayer) && fSmartWarpTargets.IndexOf(layer) < 0)
 				offer(layer);
 		}
 	}
@@ -447,8 +449,8 @@ void LayerDlog::_RebuildSmartWarpMenu()
 	}
 	const int32_t index = fSmartWarpTargets.IndexOf(fLayer->GetDistortionMeshLayer());
 	menu->SetChecked(index >= 0 ? kSmartWarpFirst + index : kSmartWarpNone, true);
-	fSmartWarp->SetMenu(menu);
-	fSmartWarp->Redraw(true);
+	popup->SetMenu(menu);
+	popup->Redraw(true);
 }
 
 void LayerDlog::_EnableVectors()

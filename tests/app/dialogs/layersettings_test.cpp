@@ -183,10 +183,10 @@ TEST_F(LayerSettingsTest, EachLayerKindGetsItsPages)
 		Labels tabs;
 	};
 	const Case cases[] = {
-	    {topVector, {"General", "Shadows", "Motion Blur", "Vectors"}},
-	    {maskedVector, {"General", "Shadows", "Motion Blur", "Masking", "Vectors"}},
+	    {topVector, {"General", "Shadows", "Motion Blur", "Vectors", "3D Options"}},
+	    {maskedVector, {"General", "Shadows", "Motion Blur", "Masking", "Vectors", "3D Options"}},
 	    {bone, {"General", "Shadows", "Motion Blur", "Masking"}},
-	    {maskedAudio, {"General"}},
+	    {maskedAudio, {"General", "Audio"}},
 	    {note, {"General"}},
 	    {maskedNote, {"General", "Masking"}},
 	};
