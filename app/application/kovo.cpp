@@ -18,6 +18,7 @@
 #include "mainlayer/mainlayer.h"
 #include "mainlayer/kovoview_scripting.h"
 #include "panels/switchwnd.h"
+#include "panels/timelinewnd.h"
 #include "panels/toolwnd.h"
 #include "commandline/commandlinerenderer.h"
 #include "dialogs/genericprogress.h"
@@ -608,6 +609,7 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 	LayerWnd::RegisterMaker();
 	RegisterToolsPanel();
 	GroupLayerSelectionWindow::RegisterMaker();
+	TimelineWnd::RegisterMaker();
 	auto* window = new KovoWnd(firstDocumentPath);
 	if (window->GetHWND() == nullptr) {
 		std::fprintf(stderr, "%s could not open its main window.\n", fName.Buffer());
