@@ -592,7 +592,13 @@ void TimelineWnd::_DrawLabelColumn(VD_Graphics& g)
 	for (int32_t i = 0; i < CountRows(); i++) {
 		const TimelineChannelData& row = *fRows[size_t(i)];
 		const bool shown = IsRowShown(i) && (fViewMode != kMotionGraphMode || row.info.graphable);
-		if (shown) {
+		if (shown && (y + kRowHeight < names.top || y > names.bottom)) {
+			// Out of the column: counted, not drawn.
+			fRowsHeight = (y - start) + 2 * kRowHeight;
+			y += kRowHeight;
+			anyShown = true;
+			gapAdded = false;
+		} else if (shown) {
 			const VD_Rect box(0, y, 23, y + kRowHeight - 1);
 			rgb_color color;
 			if (fViewMode == kMotionGraphMode && row.info.graphable && RowColor(i, color)) {

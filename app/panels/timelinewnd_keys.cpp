@@ -381,6 +381,11 @@ void TimelineWnd::DrawChannelRows(VD_Graphics& graphics)
 		TimelineChannelData& row = *fRows[size_t(i)];
 		const int32_t y
 		    = names.top + LayerIndent() + kRowHeight * slots[size_t(i)] - fRowScroll + 8;
+		// Rows scrolled out of the area draw nothing there, their label above them included.
+		if (y + kRowHeight < names.top || y - kRowHeight > area.bottom) {
+			previousLayer = row.layer;
+			continue;
+		}
 		if (fMultiLayer && row.layer != previousLayer && row.layer != nullptr) {
 			const char* name = row.layer->Name();
 			VD_Font* large = LargeItalicFont != nullptr ? LargeItalicFont.get() : CurrentItalicFont;
