@@ -23,57 +23,57 @@
 
 namespace {
 
-constexpr int32_t kDrawDocumentMarkers = 10130;
-constexpr int32_t kDrawLayerMarkers = 10025;
-constexpr int32_t kDrawBoneGroup = 10107;
-constexpr int32_t kDrawBoneGroupParts = 10109;
-constexpr int32_t kDrawMuteOn = 13;
-constexpr int32_t kDrawMuteOff = 14;
-constexpr int32_t kDrawMutePartial = 15;
+constexpr int32_t kTimelineDrawDocumentMarkers = 10130;
+constexpr int32_t kTimelineDrawLayerMarkers = 10025;
+constexpr int32_t kTimelineDrawBoneGroup = 10107;
+constexpr int32_t kTimelineDrawBoneGroupParts = 10109;
+constexpr int32_t kTimelineDrawMuteOn = 13;
+constexpr int32_t kTimelineDrawMuteOff = 14;
+constexpr int32_t kTimelineDrawMutePartial = 15;
 // Marker keys lie from here on; earlier ones are the channel's sentinel.
-constexpr int32_t kDrawFirstMarkerFrame = -100000;
+constexpr int32_t kTimelineDrawFirstMarkerFrame = -100000;
 
-int32_t DrawRound(double value)
+int32_t TimelineDrawRound(double value)
 {
 	return int32_t(std::lround(value));
 }
 
-rgb_color DrawAlpha(rgb_color color, uint8_t alpha)
+rgb_color TimelineDrawAlpha(rgb_color color, uint8_t alpha)
 {
 	color.a = alpha;
 	return color;
 }
 
-rgb_color DrawInverted(rgb_color color)
+rgb_color TimelineDrawInverted(rgb_color color)
 {
 	return rgb_color {uint8_t(255 - color.r), uint8_t(255 - color.g), uint8_t(255 - color.b), 255};
 }
 
 // Clips to a rectangle for the life of the guard; the whole target is drawable afterwards.
-class DrawClip {
+class TimelineDrawClip {
 public:
-	DrawClip(VD_Graphics& graphics, const VD_Rect& rect)
+	TimelineDrawClip(VD_Graphics& graphics, const VD_Rect& rect)
 	    : fGraphics(graphics)
 	{
 		fGraphics.SetClipRect(rect);
 	}
-	~DrawClip() { fGraphics.ResetClip(); }
-	DrawClip(const DrawClip&) = delete;
-	DrawClip& operator=(const DrawClip&) = delete;
+	~TimelineDrawClip() { fGraphics.ResetClip(); }
+	TimelineDrawClip(const TimelineDrawClip&) = delete;
+	TimelineDrawClip& operator=(const TimelineDrawClip&) = delete;
 
 private:
 	VD_Graphics& fGraphics;
 };
 
 // The marker frame a frame after a cycle key repeats; -1 when none.
-int32_t DrawCycleSource(
+int32_t TimelineDrawCycleSource(
     const AnimChannel& channel, int32_t frame, int32_t keyFrame, const InterpSetting& setting)
 {
-	const int32_t target
-	    = setting.val2 > -0.000001f ? DrawRound(setting.val2) : keyFrame - DrawRound(setting.val1);
+	const int32_t target = setting.val2 > -0.000001f ? TimelineDrawRound(setting.val2)
+	                                                 : keyFrame - TimelineDrawRound(setting.val1);
 	if (target >= keyFrame)
 		return -1;
-	return DrawRound(channel.CycleFrame(frame, keyFrame, target));
+	return TimelineDrawRound(channel.CycleFrame(frame, keyFrame, target));
 }
 
 } // namespace
@@ -84,12 +84,12 @@ int32_t TimelineWnd::RulerLabelStep(float rate, int32_t frameWidth)
 	for (float fiveRate : {25.0f, 50.0f, 12.5f, 10.0f})
 		byFive = byFive || std::fabs(rate - fiveRate) <= 0.1f;
 	const double n = 8.0 / std::max(1, frameWidth) * (byFive ? 5.0 : 6.0);
-	return std::max(1, DrawRound(n));
+	return std::max(1, TimelineDrawRound(n));
 }
 
 std::string TimelineWnd::SecondsLabel(int32_t frame, float rate, bool smpte)
 {
-	const int32_t seconds = DrawRound(double(frame) / double(rate));
+	const int32_t seconds = TimelineDrawRound(double(frame) / double(rate));
 	if (!smpte)
 		return VD_String("%d", seconds).Buffer();
 	int32_t minutes = seconds / 60;
@@ -106,7 +106,7 @@ std::string TimelineWnd::SecondsLabel(int32_t frame, float rate, bool smpte)
 bool TimelineWnd::RowColor(int32_t index, rgb_color& color) const
 {
 	const rgb_color background = VD_ThemeColors::WindowBackground;
-	const rgb_color inverted = DrawInverted(background);
+	const rgb_color inverted = TimelineDrawInverted(background);
 	color = rgb_color {
 	    uint8_t(inverted.r / 2), uint8_t(inverted.g / 2), uint8_t(inverted.b / 2), 255};
 	const TimelineChannelData* row = Row(index);
@@ -220,11 +220,11 @@ void TimelineWnd::_DrawRuler(VD_Graphics& g, bool playheadOnly)
 	if (start <= last && fEndFrame >= first) {
 		const int32_t left = start < first ? ruler.left : FrameX(start);
 		const int32_t right = fEndFrame > last ? ruler.right : FrameX(fEndFrame);
-		g.SetColor(DrawAlpha(VD_ThemeColors::Selection, 128));
+		g.SetColor(TimelineDrawAlpha(VD_ThemeColors::Selection, 128));
 		g.FillRect(VD_Rect(left, ruler.top + 1, right, ruler.bottom - 1));
 	}
 	{
-		DrawClip clip(g, ruler);
+		TimelineDrawClip clip(g, ruler);
 		if (!showsAction && layer != nullptr) {
 			const int32_t offset = const_cast<KovoLayer*>(layer)->TotalTimingOffset();
 			const float middle = float(ruler.top + ruler.bottom) / 2.0f;
@@ -248,7 +248,7 @@ void TimelineWnd::_DrawRuler(VD_Graphics& g, bool playheadOnly)
 			}
 			g.SetSmoothing(false);
 			if (offsetDrag) {
-				const int32_t n = std::max(1, DrawRound(8.0 / fFrameWidth * 12.0));
+				const int32_t n = std::max(1, TimelineDrawRound(8.0 / fFrameWidth * 12.0));
 				g.SetColor(rgb_color {0, 128, 0, 255});
 				const float radius = float(ruler.bottom - ruler.top - 10) / 2.0f;
 				for (int32_t f = first; f <= last && radius > 0.0f; f++) {
@@ -309,7 +309,7 @@ void TimelineWnd::_DrawRuler(VD_Graphics& g, bool playheadOnly)
 	for (int32_t f = first; f <= last; f++)
 		g.DrawVerticalLine(float(onion.top + 6), float(onion.bottom - 6), float(FrameX(f)));
 	if (fDocument->fOnionsEnabled) {
-		g.SetColor(DrawAlpha(VD_ThemeColors::HighlightColor, 128));
+		g.SetColor(TimelineDrawAlpha(VD_ThemeColors::HighlightColor, 128));
 		for (int32_t frame : fDocument->fOnionFrames) {
 			if (frame < first || frame > last)
 				continue;
@@ -342,7 +342,7 @@ void TimelineWnd::_DrawChannelArea(VD_Graphics& g)
 			base = prefs.actionCol;
 	}
 	base.a = 255;
-	DrawClip clip(g, area);
+	TimelineDrawClip clip(g, area);
 	if (fViewMode != kChannelsMode || showsAction || model.editMultipleKeys) {
 		g.SetColor(base);
 		g.FillRect(area);
@@ -380,7 +380,7 @@ void TimelineWnd::_DrawChannelArea(VD_Graphics& g)
 				const float level = AudioLevel(f);
 				if (!(level > 0.000001f))
 					continue;
-				const int32_t reach = DrawRound(level * halfHeight);
+				const int32_t reach = TimelineDrawRound(level * halfHeight);
 				VD_Rect bar = column(f);
 				bar.top = middle - reach;
 				bar.bottom = middle + reach;
@@ -388,7 +388,7 @@ void TimelineWnd::_DrawChannelArea(VD_Graphics& g)
 			}
 		}
 	}
-	const rgb_color inverted = DrawInverted(base);
+	const rgb_color inverted = TimelineDrawInverted(base);
 	const int32_t rowsTop = area.top + fSecondsBandHeight;
 	const int32_t interval = prefs.timelineFrameInterval;
 	if (interval > 0) {
@@ -408,7 +408,7 @@ void TimelineWnd::_DrawChannelArea(VD_Graphics& g)
 		}
 	}
 	const float rate = fDocument->Fps();
-	const int32_t wholeRate = DrawRound(rate);
+	const int32_t wholeRate = TimelineDrawRound(rate);
 	// A rate that rounds below one frame per second has no seconds to mark.
 	if (wholeRate >= 1) {
 		const rgb_color shade = {
@@ -419,7 +419,7 @@ void TimelineWnd::_DrawChannelArea(VD_Graphics& g)
 		g.SetFont(CurrentRegularFont);
 		const double firstSecond = std::ceil(double(first) / rate) * rate;
 		for (double k = firstSecond; k <= double(last); k += rate) {
-			const int32_t frame = DrawRound(k);
+			const int32_t frame = TimelineDrawRound(k);
 			const int32_t x = FrameX(frame);
 			g.SetColor(c1);
 			g.DrawVerticalLine(float(rowsTop), float(area.bottom), float(x));
@@ -436,11 +436,12 @@ void TimelineWnd::_DrawChannelArea(VD_Graphics& g)
 
 void TimelineWnd::_DrawDocumentMarkers(VD_Graphics& g)
 {
-	if (CountRows() < 1 || fRows.front()->info.channelID != kDrawDocumentMarkers || !IsRowShown(0))
+	if (CountRows() < 1 || fRows.front()->info.channelID != kTimelineDrawDocumentMarkers
+	    || !IsRowShown(0))
 		return;
 	const VD_Rect area = ChannelAreaRect();
 	const AnimString& markers = fDocument->fTimelineMarkers;
-	const int32_t wholeRate = DrawRound(fDocument->Fps());
+	const int32_t wholeRate = TimelineDrawRound(fDocument->Fps());
 	const auto drawMarker = [&](int32_t frame, const InterpSetting& setting) {
 		const int32_t label = setting.tags & 0x0F;
 		if (label == 0)
@@ -449,10 +450,10 @@ void TimelineWnd::_DrawDocumentMarkers(VD_Graphics& g)
 		const int32_t x = FrameX(frame);
 		const int32_t end = x + setting.hold * fFrameWidth;
 		if (setting.hold > 0) {
-			g.SetColor(DrawAlpha(color, 50));
+			g.SetColor(TimelineDrawAlpha(color, 50));
 			g.FillRect(VD_Rect(x, area.top, end, area.bottom));
 		}
-		g.SetColor(DrawAlpha(color, 255));
+		g.SetColor(TimelineDrawAlpha(color, 255));
 		const auto line = [&](int32_t lineFrame, int32_t lineX) {
 			const bool onSecond = wholeRate >= 1 && lineFrame % wholeRate == 0;
 			g.DrawVerticalLine(float(area.top + (onSecond ? fSecondsBandHeight : 0)),
@@ -465,10 +466,10 @@ void TimelineWnd::_DrawDocumentMarkers(VD_Graphics& g)
 			line(frame + setting.hold, end - 1);
 		}
 	};
-	DrawClip clip(g, area);
+	TimelineDrawClip clip(g, area);
 	for (int32_t id = 0; id < markers.CountKeys(); id++) {
 		const int32_t frame = markers.GetKeyWhen(id);
-		if (frame < kDrawFirstMarkerFrame)
+		if (frame < kTimelineDrawFirstMarkerFrame)
 			continue;
 		if (frame > fLastVisibleFrame)
 			break;
@@ -481,7 +482,7 @@ void TimelineWnd::_DrawDocumentMarkers(VD_Graphics& g)
 		    ? std::min(markers.GetKeyWhen(id + 1) - 1, fLastVisibleFrame)
 		    : fLastVisibleFrame;
 		for (int32_t f = std::max(frame + 1, fFirstVisibleFrame); f <= stop; f++) {
-			const int32_t source = DrawCycleSource(markers, f, frame, setting);
+			const int32_t source = TimelineDrawCycleSource(markers, f, frame, setting);
 			if (source < 0 || !markers.HasKey(source))
 				continue;
 			InterpSetting repeated;
@@ -493,7 +494,7 @@ void TimelineWnd::_DrawDocumentMarkers(VD_Graphics& g)
 
 void TimelineWnd::_DrawLayerMarkers(VD_Graphics& g)
 {
-	if (CountRows() < 2 || fRows[1]->info.channelID != kDrawLayerMarkers)
+	if (CountRows() < 2 || fRows[1]->info.channelID != kTimelineDrawLayerMarkers)
 		return;
 	const TimelineChannelData& row = *fRows[1];
 	AnimChannel* channel = row.Channel(0, fDocument, true);
@@ -503,7 +504,7 @@ void TimelineWnd::_DrawLayerMarkers(VD_Graphics& g)
 	if (centre < 0)
 		return;
 	const VD_Rect area = ChannelAreaRect();
-	DrawClip clip(g, VD_Rect(area.left, NameColumnRect().top, area.right, area.bottom));
+	TimelineDrawClip clip(g, VD_Rect(area.left, NameColumnRect().top, area.right, area.bottom));
 	const auto drawBand = [&](int32_t frame, const InterpSetting& setting) {
 		const int32_t label = setting.tags & 0x0F;
 		if (label == 0 || setting.hold <= 0)
@@ -511,9 +512,9 @@ void TimelineWnd::_DrawLayerMarkers(VD_Graphics& g)
 		const rgb_color color = LabelColors::Get().ColorOf(label);
 		const VD_Rect band(
 		    FrameX(frame), centre - 8, FrameX(frame) + setting.hold * fFrameWidth, centre + 9);
-		g.SetColor(DrawAlpha(color, 50));
+		g.SetColor(TimelineDrawAlpha(color, 50));
 		g.FillRect(band);
-		g.SetColor(DrawAlpha(color, 255));
+		g.SetColor(TimelineDrawAlpha(color, 255));
 		g.FrameRect(band);
 	};
 	for (int32_t id = 0; id < channel->CountKeys(); id++) {
@@ -531,7 +532,7 @@ void TimelineWnd::_DrawLayerMarkers(VD_Graphics& g)
 		    : fLastVisibleFrame;
 		for (int32_t f = std::max(frame + 1, fFirstVisibleFrame); f <= stop; f++) {
 			const int32_t source
-			    = DrawCycleSource(*channel, f + row.frameOffset, keyFrame, setting);
+			    = TimelineDrawCycleSource(*channel, f + row.frameOffset, keyFrame, setting);
 			if (source < 0 || !channel->HasKey(source))
 				continue;
 			InterpSetting repeated;
@@ -578,7 +579,7 @@ void TimelineWnd::_DrawLabelColumn(VD_Graphics& g)
 {
 	fRowsHeight = 0;
 	const VD_Rect names = NameColumnRect();
-	DrawClip clip(g, names);
+	TimelineDrawClip clip(g, names);
 	const KovoLayer* current = fDocument->CurrentLayer();
 	const bool showsAction = current != nullptr && current->CurrentAction()[0] != '\0';
 	if (fViewMode != kChannelsMode || showsAction) {
@@ -608,7 +609,7 @@ void TimelineWnd::_DrawLabelColumn(VD_Graphics& g)
 			if (row.layer != nullptr && row.layer->IsReferencedLayer() && !row.IsDocumentRow()) {
 				AnimChannel* first = row.Channel(0, fDocument, true);
 				if (first != nullptr && !first->LayerChannelFlag()) {
-					g.SetColor(DrawAlpha(VD_ThemeColors::Selection, 128));
+					g.SetColor(TimelineDrawAlpha(VD_ThemeColors::Selection, 128));
 					g.FillRect(box);
 				}
 			}
@@ -625,10 +626,11 @@ void TimelineWnd::_DrawLabelColumn(VD_Graphics& g)
 						    float(box.top + icon->height - badge->height), false);
 				}
 			}
-			if (row.info.channelID != kDrawBoneGroup && row.info.channelID != kDrawBoneGroupParts) {
-				VD_PixelBuffer* mute = fPanelImages[size_t(row.muteState == 0 ? kDrawMuteOn
-				        : row.muteState == 1                                  ? kDrawMuteOff
-				                                                              : kDrawMutePartial)];
+			if (row.info.channelID != kTimelineDrawBoneGroup
+			    && row.info.channelID != kTimelineDrawBoneGroupParts) {
+				VD_PixelBuffer* mute = fPanelImages[size_t(row.muteState == 0 ? kTimelineDrawMuteOn
+				        : row.muteState == 1                                  ? kTimelineDrawMuteOff
+				                             : kTimelineDrawMutePartial)];
 				if (mute != nullptr && mute->data != nullptr)
 					g.CompositeImage(
 					    mute, float(iconWidth + 4), float(y + 8 - mute->height / 2), false);

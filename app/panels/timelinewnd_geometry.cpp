@@ -12,9 +12,10 @@
 namespace {
 
 // The axis never grows past the last frame a point can name plus the growth step.
-constexpr int32_t kGeometryMaxFrameCount = TimelineWnd::kMaxFrame + TimelineWnd::kFrameGrowth;
+constexpr int32_t kTimelineGeometryMaxFrameCount
+    = TimelineWnd::kMaxFrame + TimelineWnd::kFrameGrowth;
 
-int32_t GeometryToolbarBottom(int32_t toolbarHeight)
+int32_t TimelineGeometryToolbarBottom(int32_t toolbarHeight)
 {
 	return toolbarHeight == 0 ? 0 : toolbarHeight - 1;
 }
@@ -43,25 +44,25 @@ void TimelineWnd::SetFrameWidth(int32_t width)
 
 VD_Rect TimelineWnd::ToolbarRect() const
 {
-	return VD_Rect(fLabelColumnWidth, 0, Width(), GeometryToolbarBottom(fToolbarHeight));
+	return VD_Rect(fLabelColumnWidth, 0, Width(), TimelineGeometryToolbarBottom(fToolbarHeight));
 }
 
 VD_Rect TimelineWnd::RulerRect() const
 {
-	const int32_t t = GeometryToolbarBottom(fToolbarHeight);
+	const int32_t t = TimelineGeometryToolbarBottom(fToolbarHeight);
 	return VD_Rect(fLabelColumnWidth, t + 1, Width() - fScrollBarThickness, t + fRulerHeight);
 }
 
 VD_Rect TimelineWnd::RulerAndOnionRect() const
 {
-	const int32_t t = GeometryToolbarBottom(fToolbarHeight);
+	const int32_t t = TimelineGeometryToolbarBottom(fToolbarHeight);
 	return VD_Rect(fLabelColumnWidth, t + 1, Width() - fScrollBarThickness,
 	    t + fRulerHeight + fOnionStripHeight);
 }
 
 VD_Rect TimelineWnd::ExpanderButtonRect() const
 {
-	const int32_t t = GeometryToolbarBottom(fToolbarHeight);
+	const int32_t t = TimelineGeometryToolbarBottom(fToolbarHeight);
 	const VD_PixelBuffer* image = fPanelImages[16];
 	const int32_t width = image != nullptr ? image->width : 0;
 	const int32_t height = image != nullptr ? image->height : 0;
@@ -70,7 +71,7 @@ VD_Rect TimelineWnd::ExpanderButtonRect() const
 
 VD_Rect TimelineWnd::ChannelAreaRect() const
 {
-	const int32_t t = GeometryToolbarBottom(fToolbarHeight);
+	const int32_t t = TimelineGeometryToolbarBottom(fToolbarHeight);
 	return VD_Rect(fLabelColumnWidth, t + fRulerHeight + fOnionStripHeight + 1,
 	    Width() - fScrollBarThickness, Height() - fScrollBarThickness);
 }
@@ -113,7 +114,7 @@ void TimelineWnd::VisibleFrameRange(int32_t& first, int32_t& last)
 
 void TimelineWnd::SetFrameCount(int32_t count)
 {
-	count = std::min(count, kGeometryMaxFrameCount);
+	count = std::min(count, kTimelineGeometryMaxFrameCount);
 	if (count <= fFrameCount)
 		return;
 	fFrameCount = count;

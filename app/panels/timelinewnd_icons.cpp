@@ -19,22 +19,22 @@
 
 namespace {
 
-constexpr int32_t kIconsMinSize = 8;
-constexpr int32_t kIconsMaxSize = 64;
-constexpr rgb_color kIconsPlainColor = {184, 184, 184, 255};
+constexpr int32_t kTimelineIconsMinSize = 8;
+constexpr int32_t kTimelineIconsMaxSize = 64;
+constexpr rgb_color kTimelineIconsPlainColor = {184, 184, 184, 255};
 // Labels 1 to 6 have the timeline's own key colours; 7 to 11 those of the shared table.
-constexpr rgb_color kIconsLabelColors[] = {{220, 64, 64, 255}, {240, 160, 0, 255},
+constexpr rgb_color kTimelineIconsLabelColors[] = {{220, 64, 64, 255}, {240, 160, 0, 255},
     {240, 240, 0, 255}, {64, 220, 64, 255}, {64, 64, 220, 255}, {192, 96, 240, 255}};
 // Cells of the strip past the twelve interpolation modes.
-constexpr int32_t kIconsMarkerCell = 12;
-constexpr int32_t kIconsSelectedCell = 13;
-constexpr int32_t kIconsSelectedCycleCell = 14;
-constexpr int32_t kIconsSelectedPoseCell = 15;
-constexpr int32_t kIconsSelectedMarkerCell = 16;
+constexpr int32_t kTimelineIconsMarkerCell = 12;
+constexpr int32_t kTimelineIconsSelectedCell = 13;
+constexpr int32_t kTimelineIconsSelectedCycleCell = 14;
+constexpr int32_t kTimelineIconsSelectedPoseCell = 15;
+constexpr int32_t kTimelineIconsSelectedMarkerCell = 16;
 // The loudest frame is drawn at 1 / 1.1 of the half height.
-constexpr float kIconsLevelHeadroom = 1.1f;
+constexpr float kTimelineIconsLevelHeadroom = 1.1f;
 
-bool IconsSameColor(rgb_color a, rgb_color b)
+bool TimelineIconsSameColor(rgb_color a, rgb_color b)
 {
 	return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
@@ -43,7 +43,7 @@ bool IconsSameColor(rgb_color a, rgb_color b)
 
 void TimelineWnd::SetKeyIconSize(int32_t size, int32_t pixelScale)
 {
-	fKeyIconSize = std::clamp(size, kIconsMinSize, kIconsMaxSize);
+	fKeyIconSize = std::clamp(size, kTimelineIconsMinSize, kTimelineIconsMaxSize);
 	fPixelScale = std::max(1, pixelScale);
 }
 
@@ -69,10 +69,10 @@ rgb_color TimelineWnd::KeyIconColor(int32_t label, bool selected)
 		return color;
 	}
 	if (label >= 1 && label <= 6)
-		return kIconsLabelColors[label - 1];
+		return kTimelineIconsLabelColors[label - 1];
 	if (label >= 7 && label <= 11)
 		return LabelColors::Get().ColorOf(label);
-	return kIconsPlainColor;
+	return kTimelineIconsPlainColor;
 }
 
 void TimelineWnd::TintKeyIcon(VD_BaseImage& image, rgb_color color)
@@ -94,13 +94,13 @@ void TimelineWnd::TintKeyIcon(VD_BaseImage& image, rgb_color color)
 
 void TimelineWnd::BuildKeyIcons()
 {
-	fKeyIconSize = std::clamp(fKeyIconSize, kIconsMinSize, kIconsMaxSize);
+	fKeyIconSize = std::clamp(fKeyIconSize, kTimelineIconsMinSize, kTimelineIconsMaxSize);
 	const bool dark = VD_ThemeColors::WindowBackground.r < 128;
 	rgb_color selection = AppPrefs().colKeySel;
 	selection.a = 255;
 	const int32_t s = fKeyIconSize * fPixelScale;
 	if (fKeyIcons[0].HasPixels() && fKeyIcons[0].Height() == s && dark == fDarkTheme
-	    && IconsSameColor(selection, fKeySelectionColor))
+	    && TimelineIconsSameColor(selection, fKeySelectionColor))
 		return;
 	fDarkTheme = dark;
 	fKeySelectionColor = selection;
@@ -118,7 +118,7 @@ void TimelineWnd::BuildKeyIcons()
 			continue;
 		fKeyIcons[0].Buffer()->Blit(*fKeyIcons[size_t(i)].Buffer(), 0, 0);
 	}
-	TintKeyIcon(fKeyIcons[0], kIconsPlainColor);
+	TintKeyIcon(fKeyIcons[0], kTimelineIconsPlainColor);
 	fKeyIcons[1].Buffer()->TintColor(selection);
 	for (int32_t label = 1; label <= 11; label++)
 		TintKeyIcon(fKeyIcons[size_t(label + 1)], KeyIconColor(label, false));
@@ -134,17 +134,17 @@ VD_PixelBuffer* TimelineWnd::KeyIconFor(const InterpSetting& setting)
 			mode = INTERP_SMOOTH;
 	}
 	int32_t image = 0;
-	int32_t cell = mode == kMarkerKeyKind ? kIconsMarkerCell : mode;
+	int32_t cell = mode == kMarkerKeyKind ? kTimelineIconsMarkerCell : mode;
 	if (setting.IsSelected()) {
 		image = 1;
 		if (mode == kMarkerKeyKind)
-			cell = kIconsSelectedMarkerCell;
+			cell = kTimelineIconsSelectedMarkerCell;
 		else if (mode == INTERP_POSE)
-			cell = kIconsSelectedPoseCell;
+			cell = kTimelineIconsSelectedPoseCell;
 		else if (mode == INTERP_CYCLE)
-			cell = kIconsSelectedCycleCell;
+			cell = kTimelineIconsSelectedCycleCell;
 		else
-			cell = kIconsSelectedCell;
+			cell = kTimelineIconsSelectedCell;
 	} else {
 		const int32_t label = setting.tags & 0x0F;
 		if (label >= 1 && label <= 11)
@@ -207,7 +207,7 @@ void TimelineWnd::UpdateAudioLevels()
 		fHasAudioLevels = false;
 		return;
 	}
-	const float divisor = kIconsLevelHeadroom * loudest;
+	const float divisor = kTimelineIconsLevelHeadroom * loudest;
 	for (float& level : fAudioLevels)
 		level /= divisor;
 }

@@ -26,27 +26,27 @@
 
 namespace {
 
-constexpr int32_t kKeysLayerMarkers = 10025;
-constexpr int32_t kKeysDocumentMarkers = 10130;
-constexpr int32_t kKeysSwitch = 10113;
-constexpr int32_t kKeysFirstColouredBoneAngle = 10055;
-constexpr int32_t kKeysLastColouredBoneAngle = 10065;
-constexpr int32_t kKeysFirstColouredBoneMove = 10068;
-constexpr int32_t kKeysLastColouredBoneMove = 10078;
-constexpr int32_t kKeysFirstColouredBoneScale = 10081;
-constexpr int32_t kKeysLastColouredBoneScale = 10091;
+constexpr int32_t kTimelineKeysLayerMarkers = 10025;
+constexpr int32_t kTimelineKeysDocumentMarkers = 10130;
+constexpr int32_t kTimelineKeysSwitch = 10113;
+constexpr int32_t kTimelineKeysFirstColouredBoneAngle = 10055;
+constexpr int32_t kTimelineKeysLastColouredBoneAngle = 10065;
+constexpr int32_t kTimelineKeysFirstColouredBoneMove = 10068;
+constexpr int32_t kTimelineKeysLastColouredBoneMove = 10078;
+constexpr int32_t kTimelineKeysFirstColouredBoneScale = 10081;
+constexpr int32_t kTimelineKeysLastColouredBoneScale = 10091;
 // A second key at a channel's only key frame puts a key here, a frame never drawn.
-constexpr int32_t kKeysDoubledKeyFrame = -999000;
+constexpr int32_t kTimelineKeysDoubledKeyFrame = -999000;
 // Absolute cycle targets are stored below this value.
-constexpr float kKeysAbsoluteCycleBase = -10000.0f;
-constexpr rgb_color kKeysGreenBar = {152, 203, 102, 255};
+constexpr float kTimelineKeysAbsoluteCycleBase = -10000.0f;
+constexpr rgb_color kTimelineKeysGreenBar = {152, 203, 102, 255};
 
-int32_t KeysRound(double value)
+int32_t TimelineKeysRound(double value)
 {
 	return int32_t(std::lround(value));
 }
 
-rgb_color KeysAverage(rgb_color a, int32_t weightA, rgb_color b, int32_t weightB)
+rgb_color TimelineKeysAverage(rgb_color a, int32_t weightA, rgb_color b, int32_t weightB)
 {
 	const int32_t total = weightA + weightB;
 	return rgb_color {uint8_t((a.r * weightA + b.r * weightB) / total),
@@ -54,14 +54,14 @@ rgb_color KeysAverage(rgb_color a, int32_t weightA, rgb_color b, int32_t weightB
 	    uint8_t((a.b * weightA + b.b * weightB) / total), 255};
 }
 
-rgb_color KeysWithAlpha(rgb_color color, uint8_t alpha)
+rgb_color TimelineKeysWithAlpha(rgb_color color, uint8_t alpha)
 {
 	color.a = alpha;
 	return color;
 }
 
 // The label colour of a switch row's key without its own label: the child it names.
-int32_t KeysSwitchChildLabel(const KovoLayer* layer, int32_t layerFrame)
+int32_t TimelineKeysSwitchChildLabel(const KovoLayer* layer, int32_t layerFrame)
 {
 	if (layer == nullptr || layer->LayerType() != LT_SWITCH)
 		return 0;
@@ -77,12 +77,12 @@ int32_t KeysSwitchChildLabel(const KovoLayer* layer, int32_t layerFrame)
 	return 0;
 }
 
-bool KeysIsDiscrete(const TimelineChannelData& row)
+bool TimelineKeysIsDiscrete(const TimelineChannelData& row)
 {
 	const int32_t id = row.info.channelID;
 	if (id == 10052 || id == 10114)
 		return true;
-	if (id != kKeysSwitch || row.layer == nullptr || row.layer->LayerType() != LT_SWITCH)
+	if (id != kTimelineKeysSwitch || row.layer == nullptr || row.layer->LayerType() != LT_SWITCH)
 		return false;
 	return !static_cast<const SwitchLayer*>(row.layer)->InterpMode();
 }
@@ -97,7 +97,7 @@ void TimelineWnd::MergeChannelKeys(TimelineChannelData& row, AnimChannel& channe
 		row.muteState = 1;
 	const bool documentRow = row.IsDocumentRow();
 	const int32_t offset = documentRow ? 0 : row.frameOffset;
-	const bool discrete = KeysIsDiscrete(row);
+	const bool discrete = TimelineKeysIsDiscrete(row);
 	AnimVal& merged = row.mergedKeys;
 	const int32_t count = channel.CountKeys();
 	for (int32_t id = 0; id < count; id++) {
@@ -150,25 +150,27 @@ void TimelineWnd::MergeChannelKeys(TimelineChannelData& row, AnimChannel& channe
 		const int32_t label = key.tags & 0x0F;
 		if (label != 0)
 			setting.tags = (setting.tags & ~0x0F) | label;
-		else if (row.info.channelID == kKeysSwitch && (setting.tags & 0x0F) == 0)
-			setting.tags = (setting.tags & ~0x0F) | (KeysSwitchChildLabel(row.layer, when) & 0x0F);
+		else if (row.info.channelID == kTimelineKeysSwitch && (setting.tags & 0x0F) == 0)
+			setting.tags
+			    = (setting.tags & ~0x0F) | (TimelineKeysSwitchChildLabel(row.layer, when) & 0x0F);
 		if (key.stagger)
 			setting.stagger = true;
 
 		if (key.interpMode == INTERP_CYCLE) {
 			setting.interpMode = INTERP_CYCLE;
-			setting.val2 = key.val2 >= 0.0f ? kKeysAbsoluteCycleBase - float(KeysRound(key.val2))
-			                                : float(g - KeysRound(key.val1));
+			setting.val2 = key.val2 >= 0.0f
+			    ? kTimelineKeysAbsoluteCycleBase - float(TimelineKeysRound(key.val2))
+			    : float(g - TimelineKeysRound(key.val1));
 		} else if (key.interpMode == INTERP_POSE) {
 			setting.interpMode = INTERP_POSE;
-			const AnimChannel* action = channel.Action(KeysRound(key.val1));
+			const AnimChannel* action = channel.Action(TimelineKeysRound(key.val1));
 			setting.val2 = action != nullptr ? float(g - 1 + action->Duration()) : float(g);
 		}
 		merged.SetKeyInterp(g, setting);
 	}
 	if (count == 2 && channel.GetKeyWhen(0) == channel.GetKeyWhen(1) && merged.CountKeys() != 3
-	    && !merged.HasKey(kKeysDoubledKeyFrame))
-		merged.SetValue(kKeysDoubledKeyFrame, 0.0f);
+	    && !merged.HasKey(kTimelineKeysDoubledKeyFrame))
+		merged.SetValue(kTimelineKeysDoubledKeyFrame, 0.0f);
 }
 
 void TimelineWnd::ClipRowBars(TimelineChannelData& row)
@@ -291,7 +293,8 @@ void TimelineWnd::DrawChannelBackground(VD_Graphics& graphics, bool partial)
 			const bool alwaysShown
 			    = first.shownTrack.CountKeys() <= 1 && first.shownTrack.GetValue(0);
 			if (!alwaysShown) {
-				graphics.SetColor(KeysAverage(background, 4, rgb_color {255, 0, 0, 255}, 1));
+				graphics.SetColor(
+				    TimelineKeysAverage(background, 4, rgb_color {255, 0, 0, 255}, 1));
 				const int32_t half = fFrameWidth / 2;
 				for (int32_t f = fFirstVisibleFrame; f <= fLastVisibleFrame; f++) {
 					if (first.shownTrack.GetValue(f))
@@ -364,11 +367,11 @@ void TimelineWnd::DrawChannelRows(VD_Graphics& graphics)
 	const VD_Rect area = ChannelAreaRect();
 	const VD_Rect names = NameColumnRect();
 	const rgb_color background = VD_ThemeColors::WindowBackground;
-	const rgb_color plain = KeysAverage(VD_ThemeColors::Text, 1, background, 3);
+	const rgb_color plain = TimelineKeysAverage(VD_ThemeColors::Text, 1, background, 3);
 	const KovoModelState& model = KovoModelState::Instance();
 	const rgb_color selectionColor
 	    = {model.selectionColor[0], model.selectionColor[1], model.selectionColor[2], 255};
-	const rgb_color selectionTrack = KeysAverage(selectionColor, 1, background, 3);
+	const rgb_color selectionTrack = TimelineKeysAverage(selectionColor, 1, background, 3);
 	const int32_t trackStart = fFirstVisibleFrame <= 1 ? FrameX(1) : area.left;
 	std::vector<int32_t> slots;
 	_RowSlots(slots);
@@ -417,20 +420,25 @@ void TimelineWnd::DrawChannelRows(VD_Graphics& graphics)
 		}
 		previousLayer = row.layer;
 		const int32_t id = row.info.channelID;
-		if (id != kKeysLayerMarkers && id != kKeysDocumentMarkers) {
+		if (id != kTimelineKeysLayerMarkers && id != kTimelineKeysDocumentMarkers) {
 			if (row.info.switchedByBool) {
-				_DrawEnableBar(graphics, row, y, row.info.visibilityEntry ? kKeysGreenBar : plain);
+				_DrawEnableBar(
+				    graphics, row, y, row.info.visibilityEntry ? kTimelineKeysGreenBar : plain);
 			} else {
 				rgb_color color = plain;
 				if (row.info.selectionBased) {
 					color = selectionTrack;
-				} else if ((id >= kKeysFirstColouredBoneAngle && id <= kKeysLastColouredBoneAngle)
-				    || (id >= kKeysFirstColouredBoneMove && id <= kKeysLastColouredBoneMove)
-				    || (id >= kKeysFirstColouredBoneScale && id <= kKeysLastColouredBoneScale)) {
-					const int32_t base = id <= kKeysLastColouredBoneAngle
-					    ? kKeysFirstColouredBoneAngle
-					    : id <= kKeysLastColouredBoneMove ? kKeysFirstColouredBoneMove
-					                                      : kKeysFirstColouredBoneScale;
+				} else if ((id >= kTimelineKeysFirstColouredBoneAngle
+				               && id <= kTimelineKeysLastColouredBoneAngle)
+				    || (id >= kTimelineKeysFirstColouredBoneMove
+				        && id <= kTimelineKeysLastColouredBoneMove)
+				    || (id >= kTimelineKeysFirstColouredBoneScale
+				        && id <= kTimelineKeysLastColouredBoneScale)) {
+					const int32_t base = id <= kTimelineKeysLastColouredBoneAngle
+					    ? kTimelineKeysFirstColouredBoneAngle
+					    : id <= kTimelineKeysLastColouredBoneMove
+					    ? kTimelineKeysFirstColouredBoneMove
+					    : kTimelineKeysFirstColouredBoneScale;
 					const int32_t label = id - base + 1;
 					color = VD_ColorOps::BlendColors(
 					    0.5f, LabelColors::Get().ColorOf(label), background);
@@ -451,7 +459,8 @@ void TimelineWnd::DrawChannelRows(VD_Graphics& graphics)
 			const int32_t frame = keys.GetKeyWhen(k);
 			if (frame > fLastVisibleFrame)
 				break;
-			if (frame <= TimelineChannelData::kPlaceholderFrame || frame == kKeysDoubledKeyFrame)
+			if (frame <= TimelineChannelData::kPlaceholderFrame
+			    || frame == kTimelineKeysDoubledKeyFrame)
 				continue;
 			DrawKey(
 			    graphics, FrameX(frame), y, row, frame, row.IsDocumentRow() ? 0 : row.frameOffset);
@@ -470,14 +479,14 @@ void TimelineWnd::DrawKey(VD_Graphics& graphics, int32_t x, int32_t y, TimelineC
 	const rgb_color highlight = VD_ThemeColors::HighlightColor;
 	const rgb_color background = VD_ThemeColors::WindowBackground;
 	const int32_t id = row.info.channelID;
-	const bool markerRow = id == kKeysLayerMarkers || id == kKeysDocumentMarkers;
+	const bool markerRow = id == kTimelineKeysLayerMarkers || id == kTimelineKeysDocumentMarkers;
 
 	if (setting.interpMode == INTERP_CYCLE) {
-		const int32_t n = setting.val2 <= kKeysAbsoluteCycleBase
-		    ? frame + frameOffset - KeysRound(kKeysAbsoluteCycleBase - setting.val2)
-		    : frame - KeysRound(setting.val2);
+		const int32_t n = setting.val2 <= kTimelineKeysAbsoluteCycleBase
+		    ? frame + frameOffset - TimelineKeysRound(kTimelineKeysAbsoluteCycleBase - setting.val2)
+		    : frame - TimelineKeysRound(setting.val2);
 		const int32_t b = x - 1 - fFrameWidth * n;
-		graphics.SetColor(b < x - 1 ? highlight : KeysAverage(highlight, 1, background, 3));
+		graphics.SetColor(b < x - 1 ? highlight : TimelineKeysAverage(highlight, 1, background, 3));
 		graphics.DrawHorizontalLine(float(b), float(x), float(y - 5));
 		graphics.DrawHorizontalLine(float(b), float(x), float(y - 6));
 		graphics.DrawVerticalLine(float(y - 4), float(y), float(x - 1));
@@ -497,10 +506,10 @@ void TimelineWnd::DrawKey(VD_Graphics& graphics, int32_t x, int32_t y, TimelineC
 			graphics.LineTo(float(x - 1 + 2 * i), float(i % 2 == 0 ? y - 2 : y + 2));
 	}
 	if (setting.interpMode == INTERP_POSE) {
-		const int32_t end = KeysRound(setting.val2);
+		const int32_t end = TimelineKeysRound(setting.val2);
 		const int32_t right = x - 2 + (end - frame) * fFrameWidth;
 		const VD_Rect bar(x, y - 5, right, y + 6);
-		graphics.SetColor(KeysWithAlpha(highlight, 64));
+		graphics.SetColor(TimelineKeysWithAlpha(highlight, 64));
 		graphics.FillRect(bar);
 		graphics.SetColor(highlight);
 		graphics.FrameRect(VD_Rect(bar.left - 1, bar.top - 1, bar.right + 1, bar.bottom + 1));
@@ -511,7 +520,7 @@ void TimelineWnd::DrawKey(VD_Graphics& graphics, int32_t x, int32_t y, TimelineC
 				continue;
 			InterpSetting pose;
 			channel->GetKeyInterp(frame + frameOffset, pose);
-			const char* name = channel->ActionName(KeysRound(pose.val1));
+			const char* name = channel->ActionName(TimelineKeysRound(pose.val1));
 			if (name != nullptr && CurrentItalicFont != nullptr) {
 				graphics.SetClipRect(bar);
 				graphics.SetFont(CurrentItalicFont);
@@ -531,7 +540,7 @@ void TimelineWnd::DrawKey(VD_Graphics& graphics, int32_t x, int32_t y, TimelineC
 	if (markerRow && row.layer != nullptr && fDocument != nullptr) {
 		const AnimString* markers = nullptr;
 		int32_t markerFrame = frame;
-		if (id == kKeysDocumentMarkers) {
+		if (id == kTimelineKeysDocumentMarkers) {
 			markers = &fDocument->fTimelineMarkers;
 		} else {
 			markers = dynamic_cast<const AnimString*>(row.Channel(0, fDocument, true));
@@ -565,7 +574,7 @@ void TimelineWnd::DrawKey(VD_Graphics& graphics, int32_t x, int32_t y, TimelineC
 		}
 	}
 
-	const int32_t length = KeysRound(setting.val1);
+	const int32_t length = TimelineKeysRound(setting.val1);
 	const bool selected = setting.IsSelected();
 	const int32_t passes = selected ? 2 : 1;
 	for (int32_t pass = 0; pass < passes; pass++) {

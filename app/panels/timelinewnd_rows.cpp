@@ -17,35 +17,35 @@
 
 namespace {
 
-constexpr int32_t kRowsLayerTranslation = 10000;
-constexpr int32_t kRowsLayerScale = 10001;
-constexpr int32_t kRowsLayerZRotation = 10002;
-constexpr int32_t kRowsLayerMarkers = 10025;
-constexpr int32_t kRowsAllChannels = 10026;
-constexpr int32_t kRowsShapeOrder = 10052;
-constexpr int32_t kRowsSelectedBoneAngle = 10054;
-constexpr int32_t kRowsBoneGroup = 10107;
-constexpr int32_t kRowsBoneGroupParts = 10109;
-constexpr int32_t kRowsSwitch = 10113;
-constexpr int32_t kRowsLayerOrdering = 10114;
-constexpr int32_t kRowsAudioLevel = 10119;
-constexpr int32_t kRowsRestartMedia = 10120;
-constexpr int32_t kRowsDocumentMarkers = 10130;
-constexpr int32_t kRowsLastCamera = 10134;
-constexpr const char* kRowsTitle = "/Windows/Timeline/Title=Timeline";
+constexpr int32_t kTimelineRowsLayerTranslation = 10000;
+constexpr int32_t kTimelineRowsLayerScale = 10001;
+constexpr int32_t kTimelineRowsLayerZRotation = 10002;
+constexpr int32_t kTimelineRowsLayerMarkers = 10025;
+constexpr int32_t kTimelineRowsAllChannels = 10026;
+constexpr int32_t kTimelineRowsShapeOrder = 10052;
+constexpr int32_t kTimelineRowsSelectedBoneAngle = 10054;
+constexpr int32_t kTimelineRowsBoneGroup = 10107;
+constexpr int32_t kTimelineRowsBoneGroupParts = 10109;
+constexpr int32_t kTimelineRowsSwitch = 10113;
+constexpr int32_t kTimelineRowsLayerOrdering = 10114;
+constexpr int32_t kTimelineRowsAudioLevel = 10119;
+constexpr int32_t kTimelineRowsRestartMedia = 10120;
+constexpr int32_t kTimelineRowsDocumentMarkers = 10130;
+constexpr int32_t kTimelineRowsLastCamera = 10134;
+constexpr const char* kTimelineRowsTitle = "/Windows/Timeline/Title=Timeline";
 
 // Process-wide: a rebuild asked for while one runs is ignored.
-bool sRowsRebuilding = false;
+bool sTimelineRowsRebuilding = false;
 
-struct RowsRebuildGuard {
-	RowsRebuildGuard() { sRowsRebuilding = true; }
-	~RowsRebuildGuard() { sRowsRebuilding = false; }
-	RowsRebuildGuard(const RowsRebuildGuard&) = delete;
-	RowsRebuildGuard& operator=(const RowsRebuildGuard&) = delete;
+struct TimelineRowsRebuildGuard {
+	TimelineRowsRebuildGuard() { sTimelineRowsRebuilding = true; }
+	~TimelineRowsRebuildGuard() { sTimelineRowsRebuilding = false; }
+	TimelineRowsRebuildGuard(const TimelineRowsRebuildGuard&) = delete;
+	TimelineRowsRebuildGuard& operator=(const TimelineRowsRebuildGuard&) = delete;
 };
 
 // Process-wide channel display modes, by channel id minus 10000.
-std::array<int32_t, TimelineWnd::kChannelColorCount>& RowsDisplayModes()
+std::array<int32_t, TimelineWnd::kChannelColorCount>& TimelineRowsDisplayModes()
 {
 	static std::array<int32_t, TimelineWnd::kChannelColorCount> modes = [] {
 		std::array<int32_t, TimelineWnd::kChannelColorCount> initial {};
@@ -55,17 +55,17 @@ std::array<int32_t, TimelineWnd::kChannelColorCount>& RowsDisplayModes()
 	return modes;
 }
 
-bool RowsIsDocumentChannel(int32_t id)
+bool TimelineRowsIsDocumentChannel(int32_t id)
 {
-	return id >= kRowsDocumentMarkers && id <= kRowsLastCamera;
+	return id >= kTimelineRowsDocumentMarkers && id <= kTimelineRowsLastCamera;
 }
 
-bool RowsShowsAction(const KovoLayer* layer)
+bool TimelineRowsShowsAction(const KovoLayer* layer)
 {
 	return layer != nullptr && layer->CurrentAction()[0] != '\0';
 }
 
-AnimChannel* RowsFirstChannel(const TimelineChannelData& row, KovoDoc* document)
+AnimChannel* TimelineRowsFirstChannel(const TimelineChannelData& row, KovoDoc* document)
 {
 	return row.Channel(0, document, true);
 }
@@ -77,14 +77,14 @@ int32_t TimelineWnd::ChannelDisplayMode(int32_t channelID)
 	const int32_t index = channelID - kFirstChannelID;
 	if (index < 0 || index >= kChannelColorCount)
 		return kShowAuto;
-	return RowsDisplayModes()[size_t(index)];
+	return TimelineRowsDisplayModes()[size_t(index)];
 }
 
 void TimelineWnd::SetChannelDisplayMode(int32_t channelID, int32_t mode)
 {
 	const int32_t index = channelID - kFirstChannelID;
 	if (index >= 0 && index < kChannelColorCount)
-		RowsDisplayModes()[size_t(index)] = mode;
+		TimelineRowsDisplayModes()[size_t(index)] = mode;
 }
 
 TimelineChannelData* TimelineWnd::Row(int32_t index) const
@@ -107,9 +107,9 @@ bool TimelineWnd::IsDiscreteRow(int32_t index) const
 	if (row == nullptr)
 		return false;
 	const int32_t id = row->info.channelID;
-	if (id == kRowsShapeOrder || id == kRowsLayerOrdering)
+	if (id == kTimelineRowsShapeOrder || id == kTimelineRowsLayerOrdering)
 		return true;
-	if (id != kRowsSwitch || row->layer == nullptr || row->layer->LayerType() != LT_SWITCH)
+	if (id != kTimelineRowsSwitch || row->layer == nullptr || row->layer->LayerType() != LT_SWITCH)
 		return false;
 	return !static_cast<const SwitchLayer*>(row->layer)->InterpMode();
 }
@@ -117,8 +117,8 @@ bool TimelineWnd::IsDiscreteRow(int32_t index) const
 bool TimelineWnd::CanMuteRow(int32_t index) const
 {
 	const TimelineChannelData* row = Row(index);
-	return row != nullptr && row->info.channelID != kRowsBoneGroup
-	    && row->info.channelID != kRowsBoneGroupParts;
+	return row != nullptr && row->info.channelID != kTimelineRowsBoneGroup
+	    && row->info.channelID != kTimelineRowsBoneGroupParts;
 }
 
 void TimelineWnd::_ChooseLayers(std::vector<KovoLayer*>& layers)
@@ -140,16 +140,16 @@ void TimelineWnd::_ChooseLayers(std::vector<KovoLayer*>& layers)
 
 void TimelineWnd::RebuildRows(bool keepTitle)
 {
-	if (sRowsRebuilding || fDocument == nullptr)
+	if (sTimelineRowsRebuilding || fDocument == nullptr)
 		return;
-	RowsRebuildGuard guard;
+	TimelineRowsRebuildGuard guard;
 	KovoLayer* current = fDocument->CurrentLayer();
-	const bool showsAction = RowsShowsAction(current);
+	const bool showsAction = TimelineRowsShowsAction(current);
 	const int32_t end = fDocument->RawEndFrame();
 	fEndFrame = end >= 1 ? end : fDocument->AnimDuration();
 
 	if (!keepTitle) {
-		VD_String title(Localize(kRowsTitle));
+		VD_String title(Localize(kTimelineRowsTitle));
 		if (showsAction)
 			title = VD_String(VD_String(title, " : "), current->CurrentAction());
 		SetTitle(title.Buffer());
@@ -164,7 +164,7 @@ void TimelineWnd::RebuildRows(bool keepTitle)
 	for (KovoLayer* layer : layers) {
 		if (layer == nullptr)
 			continue;
-		const bool layerInAction = RowsShowsAction(layer);
+		const bool layerInAction = TimelineRowsShowsAction(layer);
 		const int32_t offset = layer->TotalTimingOffset();
 		bool firstOfLayer = true;
 		const int32_t entries = layer->CountChannels();
@@ -189,8 +189,9 @@ void TimelineWnd::RebuildRows(bool keepTitle)
 				row->dimension = d;
 				row->RefreshInfo(fDocument, true);
 				const int32_t id = row->info.channelID;
-				row->showInGraph = id == kRowsLayerTranslation || id == kRowsLayerScale
-				    || id == kRowsLayerZRotation || id == kRowsSelectedBoneAngle;
+				row->showInGraph = id == kTimelineRowsLayerTranslation
+				    || id == kTimelineRowsLayerScale || id == kTimelineRowsLayerZRotation
+				    || id == kTimelineRowsSelectedBoneAngle;
 				const VD_String graphKey("g_%i", id);
 				if (layer->Metadata().HasKey(graphKey.Buffer()))
 					row->showInGraph = layer->Metadata().GetBool(graphKey.Buffer());
@@ -201,9 +202,9 @@ void TimelineWnd::RebuildRows(bool keepTitle)
 					_FillShownTrack(added);
 					firstOfLayer = false;
 				}
-				const bool skipAll = id == kRowsAllChannels && !model.useMasterAnimChannel
+				const bool skipAll = id == kTimelineRowsAllChannels && !model.useMasterAnimChannel
 				    && !layer->AreChannelsConsolidated();
-				const bool skipDocument = RowsIsDocumentChannel(id) && layerInAction;
+				const bool skipDocument = TimelineRowsIsDocumentChannel(id) && layerInAction;
 				if (!skipAll && !skipDocument)
 					_MergeRow(added);
 				if (added.mergedKeys.CountKeys() > 1
@@ -230,8 +231,8 @@ void TimelineWnd::_MergeRow(TimelineChannelData& row)
 		(channel->IsMuted() ? someMuted : someNot) = true;
 		MergeChannelKeys(row, *channel);
 	}
-	if (someMuted && someNot && row.info.channelID != kRowsBoneGroup
-	    && row.info.channelID != kRowsBoneGroupParts)
+	if (someMuted && someNot && row.info.channelID != kTimelineRowsBoneGroup
+	    && row.info.channelID != kTimelineRowsBoneGroupParts)
 		row.muteState = -1;
 }
 
@@ -262,13 +263,13 @@ bool TimelineWnd::IsRowShown(int32_t index) const
 	const int32_t id = row->info.channelID;
 	const KovoLayer* layer = row->layer;
 	if (KovoModelState::Instance().useMasterAnimChannel)
-		return id == kRowsAllChannels;
+		return id == kTimelineRowsAllChannels;
 	if (layer != nullptr && layer->AreChannelsConsolidated()) {
-		if (id == kRowsAllChannels)
+		if (id == kTimelineRowsAllChannels)
 			return true;
-		if (!RowsIsDocumentChannel(id))
+		if (!TimelineRowsIsDocumentChannel(id))
 			return false;
-	} else if (id == kRowsAllChannels) {
+	} else if (id == kTimelineRowsAllChannels) {
 		return false;
 	}
 	const int32_t mode = ChannelDisplayMode(id);
@@ -278,27 +279,28 @@ bool TimelineWnd::IsRowShown(int32_t index) const
 		return false;
 
 	if (fMultiLayer) {
-		if (id == kRowsDocumentMarkers && layer != fRows.front()->layer)
+		if (id == kTimelineRowsDocumentMarkers && layer != fRows.front()->layer)
 			return false;
-		if (id > kRowsDocumentMarkers && id <= kRowsLastCamera && layer != fRows.back()->layer)
+		if (id > kTimelineRowsDocumentMarkers && id <= kTimelineRowsLastCamera
+		    && layer != fRows.back()->layer)
 			return false;
 	}
 	if (row->info.subChannelCount < 1)
 		return false;
-	if (id == kRowsAudioLevel) {
+	if (id == kTimelineRowsAudioLevel) {
 		const auto* audio = dynamic_cast<const AudioLayer*>(layer);
 		if (audio != nullptr && audio->SoundClip() != nullptr)
 			return true;
 	}
-	if (id == kRowsRestartMedia && layer != nullptr && layer->LayerType() == LT_AUDIO)
+	if (id == kTimelineRowsRestartMedia && layer != nullptr && layer->LayerType() == LT_AUDIO)
 		return true;
 
 	const AnimVal& keys = row->mergedKeys;
 	const int32_t count = keys.CountKeys();
-	if (id == kRowsLayerMarkers || id == kRowsDocumentMarkers) {
+	if (id == kTimelineRowsLayerMarkers || id == kTimelineRowsDocumentMarkers) {
 		if (count == 0)
 			return false;
-		const int32_t placeholder = id == kRowsLayerMarkers
+		const int32_t placeholder = id == kTimelineRowsLayerMarkers
 		    ? TimelineChannelData::kPlaceholderFrame - row->frameOffset
 		    : TimelineChannelData::kPlaceholderFrame;
 		if (count == 1
@@ -314,9 +316,9 @@ bool TimelineWnd::IsRowShown(int32_t index) const
 		(void)keys.GetKeyInterpModeByID(0);
 		return false;
 	}
-	if (layer != nullptr && layer->IsReferencedLayer() && !RowsShowsAction(layer)
-	    && !RowsIsDocumentChannel(id)) {
-		AnimChannel* first = RowsFirstChannel(*row, fDocument);
+	if (layer != nullptr && layer->IsReferencedLayer() && !TimelineRowsShowsAction(layer)
+	    && !TimelineRowsIsDocumentChannel(id)) {
+		AnimChannel* first = TimelineRowsFirstChannel(*row, fDocument);
 		if (first != nullptr && !first->LayerChannelFlag())
 			return true;
 	}
