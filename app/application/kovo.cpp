@@ -19,6 +19,7 @@
 #include "mainlayer/kovoview_scripting.h"
 #include "panels/actionwnd.h"
 #include "panels/switchwnd.h"
+#include "panels/timelinewnd.h"
 #include "panels/toolwnd.h"
 #include "commandline/commandlinerenderer.h"
 #include "dialogs/genericprogress.h"
@@ -614,6 +615,7 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 	TraceDlog::RegisterMaker();
 	TextDlog::RegisterMaker();
 	ActionWnd::RegisterMaker();
+	TimelineWnd::RegisterMaker();
 	auto* window = new KovoWnd(firstDocumentPath);
 	if (window->GetHWND() == nullptr) {
 		std::fprintf(stderr, "%s could not open its main window.\n", fName.Buffer());

@@ -215,9 +215,17 @@ int32_t MainLayer::MaxDockedTimelineHeight() const
 	int32_t taken = 0;
 	if (shown(right) && !shown(fDockGroups[kGroupBottom]))
 		taken = right->Height();
-	if (shown(left)
-	    && left->Frame().bottom - left->Frame().top >= right->Frame().bottom - right->Frame().top)
-		taken = left->Height();
+	// The Tools group is stretched down to the viewports, which end above the Timeline: counted
+	// at that length it would leave the Timeline no height, and keep it so. It needs its
+	// palette and its tab row.
+	int32_t leftHeight = left->Height();
+	if (const VD_DockingView* tools = DockedPalette(kPaletteClasses[kToolsPalette])) {
+		VD_Font* font = left->Font();
+		leftHeight
+		    = std::min(leftHeight, tools->Height() + (font != nullptr ? font->Height() : 14) + 3);
+	}
+	if (shown(left) && leftHeight >= right->Frame().bottom - right->Frame().top)
+		taken = leftHeight;
 	if (taken > 0)
 		limit -= taken;
 	return limit;

@@ -144,6 +144,16 @@ TEST_F(DockingTest, TheTimelineLeavesRoomForTheLayersAndKeyframesPalettes)
 	EXPECT_EQ(keyframes->Height(), timeline->Height());
 }
 
+TEST_F(DockingTest, TheToolsColumnStretchedBesideTheViewsLeavesTheTimelineItsHeight)
+{
+	Dock("ToolWnd", kToolsGroup, 80, 200);
+	NamedPalette* timeline = Dock("TimelineWnd", "", 600, 150);
+	EXPECT_EQ(timeline->Height(), 150);
+	fMain->ArrangePanels();
+	EXPECT_EQ(timeline->Height(), 150);
+	EXPECT_GT(fMain->MaxDockedTimelineHeight(), 150);
+}
+
 TEST_F(DockingTest, ATallTimelineKeepsRoomForTheBarsAndTheRightColumnMovesWithItsEdge)
 {
 	NamedPalette* timeline = Dock("TimelineWnd", "", 600, 2000);
