@@ -1368,6 +1368,8 @@ TEST_F(KovoUiOnDisplay, ControlTOpensInsertTextAndOkShowsTheDefaultTextInTheView
 		std::filesystem::copy_file(after, keep, std::filesystem::copy_options::overwrite_existing);
 	// The changed document would ask to be saved: the program is ended without closing.
 	Stop();
+}
+
 namespace {
 
 // Whether a layer of the tree, at any depth, has the action.
