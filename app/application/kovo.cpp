@@ -18,6 +18,7 @@
 #include "mainlayer/mainlayer.h"
 #include "mainlayer/kovoview_scripting.h"
 #include "panels/switchwnd.h"
+#include "panels/stylewnd.h"
 #include "panels/toolwnd.h"
 #include "commandline/commandlinerenderer.h"
 #include "dialogs/genericprogress.h"
@@ -607,6 +608,7 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 {
 	LayerWnd::RegisterMaker();
 	RegisterToolsPanel();
+	RegisterStylePanel();
 	GroupLayerSelectionWindow::RegisterMaker();
 	auto* window = new KovoWnd(firstDocumentPath);
 	if (window->GetHWND() == nullptr) {
@@ -633,6 +635,9 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 	// The Tools, Layers and Timeline panels; a kind without a maker opens nothing.
 	for (int32_t command : {3684, 3685, 3686})
 		window->SendMessage(command);
+	bool styleOpen = true;
+	if (!GetPrefs().FindBool("StyleWnd_Open", styleOpen) || styleOpen)
+		window->SendMessage(3687);
 	// The panels that were open when the program last closed.
 	if (GetPrefs().GetBool("SwitchWnd_Open"))
 		window->SendMessage(3688);

@@ -684,6 +684,8 @@ bool KovoWnd::_MayClose()
 				open = compsOpen;
 			else if (std::strcmp(key, "SwitchWnd_Open") == 0)
 				open = switchOpen;
+			else if (std::strcmp(key, "StyleWnd_Open") == 0)
+				open = Panel(mainpanel::kStyle) != nullptr;
 			prefs->Set(key, open ? "TRUE" : "FALSE");
 		}
 	}
