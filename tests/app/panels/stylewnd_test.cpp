@@ -19,6 +19,8 @@
 #include "lib_kovo/styles/k_shapestyle.h"
 #include "lib_kovo/vector/createshape.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "mainlayer/mainlayer.h"
+#include "scripting/scriptinterface.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_platform/window/vdp_windowsystem.h"
@@ -52,8 +54,23 @@ void StyleTestWriteImage(const std::string& path, int32_t w, int32_t h)
 	ASSERT_EQ(SaveImageFile(path.c_str(), &image), 0);
 }
 
+// The recording application whose main window is the test's: scripts reach it.
+class StyleWndTestApp : public RouterRecordingApp {
+public:
+	VD_Wnd* MainWindow() override { return mainWindow; }
+	VD_Wnd* mainWindow = nullptr;
+};
+
 class StyleWndTest : public KovoWndCommandFixture {
 protected:
+	std::unique_ptr<VD_App> MakeApp() override
+	{
+		auto app = std::make_unique<StyleWndTestApp>();
+		fStyleApp = app.get();
+		fRecording = app.get();
+		return app;
+	}
+
 	void SetUp() override
 	{
 		vdp::SetWorkAreaOverride(0, 0, 1280, 1024);
@@ -77,6 +94,7 @@ protected:
 	// A new document and the panel; the document's current layer is a vector layer.
 	StyleWnd& Open(bool withDocument = true)
 	{
+		fStyleApp->mainWindow = fMain;
 		if (withDocument)
 			Command(3110);
 		Command(3687);
@@ -129,6 +147,7 @@ protected:
 	}
 
 	StyleWnd* panel = nullptr;
+	StyleWndTestApp* fStyleApp = nullptr;
 	std::string fFactory;
 	std::string fUser;
 };
@@ -239,6 +258,45 @@ TEST_F(StyleWndTest, AScriptShapeTakesTheStyleOfTheShapeLastEdited)
 	StyleNewShape(made, 0, Doc()->Height(), false, false, Mesh());
 	EXPECT_FLOAT_EQ(made.fMyStyle.fLineWidth, 0.03f);
 	EXPECT_EQ(made.fMyStyle.fFillCol.CurRGB().r, kStyleTestRed.r);
+}
+
+TEST_F(StyleWndTest, TheMainLayersRefreshBringsAnimatedColoursToTheFrame)
+{
+	Open();
+	K_Shape* shape = AddShape(kStyleTestRed, true);
+	shape->fMyStyle.fFillCol.SetValue(10, kStyleTestBlue);
+	Send(StyleWnd::kPanelsUpdate);
+	ASSERT_EQ(panel->CurrentShape(), shape);
+	EXPECT_EQ(panel->FillSwatch()->Value().r, kStyleTestRed.r);
+	shape->fMyStyle.fFillCol.SetCurFrame(10);
+	fMain->GetMainLayer()->SendMessage(1000);
+	Pump();
+	EXPECT_EQ(panel->FillSwatch()->Value().b, kStyleTestBlue.b);
+}
+
+TEST_F(StyleWndTest, AScriptsDeselectionSendsThePanelBackToTheDefaults)
+{
+	Open();
+	AddShape(kStyleTestRed, true);
+	Send(StyleWnd::kPanelsUpdate);
+	ASSERT_FALSE(panel->EditingDefaults());
+	{
+		ScriptInterface script(Doc(), nullptr);
+		script.DeselectShapes();
+	}
+	Pump();
+	EXPECT_TRUE(panel->EditingDefaults());
+}
+
+TEST_F(StyleWndTest, TheCloseTestWritesWhetherThePanelIsOpen)
+{
+	Open(false);
+	ASSERT_TRUE(fMain->CanClose());
+	EXPECT_STREQ(Prefs().GetString("StyleWnd_Open").Buffer(), "TRUE");
+	Command(3687);
+	ASSERT_EQ(fMain->Panel(mainpanel::kStyle), nullptr);
+	ASSERT_TRUE(fMain->CanClose());
+	EXPECT_STREQ(Prefs().GetString("StyleWnd_Open").Buffer(), "FALSE");
 }
 
 // #pragma mark - Commands
