@@ -11,6 +11,7 @@
 
 class Brush;
 class K_Material3D;
+class K_Mesh3D;
 class K_Mesh;
 class K_Shape;
 class K_Style;
@@ -188,6 +189,9 @@ private:
 		KovoLayer* drawing = nullptr;
 		MeshLayer* vector = nullptr;
 		K_Mesh* mesh = nullptr;
+		// The current layer's when it is a 3D layer.
+		class Mesh3DLayer* layer3D = nullptr;
+		K_Mesh3D* mesh3D = nullptr;
 		float height = 240.0f;
 	};
 	Context _Context() const;
@@ -200,7 +204,8 @@ private:
 	VD_PopupMenu* _StylePopup(int32_t width);
 	void _SendToMainWindow(int32_t code);
 	void _LookUpBrush();
-	void _ClearFocus();
+	// The last selected material of the 3D mesh; the first one, made current, when none is.
+	K_Material3D* _ChooseMaterial(K_Mesh3D* mesh);
 
 	// Commands.
 	bool _HandleRanges(VD_Message* message);

@@ -10,7 +10,11 @@
 #include "dialogs/brushdlog.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/brush.h"
+#include "lib_kovo/geometry/k_material3d.h"
 #include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/geometry/k_mesh3d.h"
+#include "lib_kovo/layers/mesh3doptions.h"
+#include "lib_kovo/mesh3d/mesh3dlayer.h"
 #include "lib_kovo/geometry/k_point.h"
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/layers/kovolayer.h"
@@ -286,6 +290,24 @@ void StyleWnd::_PanelsUpdate()
 		shapes->RemoveAllItems();
 		shapes->AddItem(Localize("/Windows/Style/None=<None>"), 0, kShapesFirst);
 	}
+	if (context.mesh3D != nullptr) {
+		for (int32_t i = 0; i < context.mesh3D->CountMaterials() && kShapesFirst + 1 + i <= kShapesLast;
+		     i++) {
+			const K_Material3D* material = context.mesh3D->MaterialAt(i);
+			if (shapes != nullptr)
+				shapes->AddItem(material->Name()[0] != '\0'
+				        ? material->Name()
+				        : Localize("/Windows/Style/Default=Default"),
+				    0, kShapesFirst + 1 + i);
+			if (material->fSelected && context.mesh3D->CurMaterial() != i) {
+				bool earlier = false;
+				for (int32_t j = 0; j < i; j++)
+					earlier = earlier || context.mesh3D->MaterialAt(j)->fSelected;
+				if (!earlier)
+					context.mesh3D->SetCurMaterial(i);
+			}
+		}
+	}
 	if (context.mesh != nullptr) {
 		int32_t next = kShapesFirst + 1;
 		K_Shape* selected = nullptr;
@@ -358,6 +380,27 @@ void StyleWnd::_PanelsUpdate()
 void StyleWnd::_ShapesMenu(int32_t code)
 {
 	const Context context = _Context();
+	if (context.mesh3D != nullptr) {
+		K_Mesh3D* mesh = context.mesh3D;
+		for (int32_t i = 0; i < mesh->CountMaterials(); i++)
+			mesh->MaterialAt(i)->fSelected = false;
+		int32_t chosen = code == kShapesFirst ? 0 : -1;
+		if (chosen < 0 && fShapesPopup != nullptr && fShapesPopup->Menu() != nullptr) {
+			const VD_String label = fShapesPopup->Menu()->ItemLabel(code);
+			for (int32_t i = 0; i < mesh->CountMaterials() && chosen < 0; i++) {
+				if (label.Equals(mesh->MaterialAt(i)->Name()))
+					chosen = i;
+			}
+		}
+		if (K_Material3D* material = mesh->MaterialAt(chosen)) {
+			material->fSelected = true;
+			mesh->SetCurMaterial(chosen);
+		}
+		Refresh();
+		SendMessage(kRedrawAll);
+		_SendToMainWindow(kPanelsUpdate);
+		return;
+	}
 	if (context.mesh != nullptr) {
 		for (int32_t i = 0; i < context.mesh->CountShapes(); i++)
 			context.mesh->Shape(i)->fSelected = false;
@@ -558,6 +601,12 @@ void StyleWnd::_Color(bool line)
 		if (!fButtonHeld)
 			context.document->PrepUndo(context.drawing);
 	}
+	if (fMaterial != nullptr) {
+		if (line)
+			fMaterial->fEdgeColor = color;
+		else
+			fMaterial->fColor = color;
+	}
 	AnimColor& channel = line ? fStyle->fLineCol : fStyle->fFillCol;
 	if (dragging)
 		channel.SetCurValue(AnimColor::FromRGB(color));
@@ -582,10 +631,26 @@ void StyleWnd::_Color(bool line)
 void StyleWnd::_Stroke()
 {
 	const Context context = _Context();
-	if (context.document == nullptr || fShape == nullptr || fStrokeBox == nullptr)
+	if (context.document == nullptr || fStrokeBox == nullptr)
+		return;
+	const bool on = fStrokeBox->Value();
+	if (fMaterial != nullptr && context.layer3D != nullptr) {
+		_UndoStep(context);
+		if (context.mesh3D->MaterialAt(0) == fMaterial) {
+			Mesh3DOptions& options = context.layer3D->Options();
+			options.fSilhouetteEdges = on;
+			options.fMaterialEdges = on;
+			options.fCreaseEdges = on;
+		} else {
+			fMaterial->fDrawEdges = on;
+		}
+		SendMessage(kRedrawAll);
+		Refresh();
+		return;
+	}
+	if (fShape == nullptr)
 		return;
 	_UndoStep(context);
-	const bool on = fStrokeBox->Value();
 	fShape->fHasOutline = on;
 	_ForSelectedShapes(context, [on](K_Shape& shape) { shape.fHasOutline = on; });
 	SendMessage(kRedrawAll);
@@ -608,6 +673,8 @@ void StyleWnd::_Width()
 	const bool threeD = context.current != nullptr && context.current->LayerType() == LT_3D;
 	if (fShape != nullptr || threeD) {
 		context.document->PrepUndo(context.drawing);
+		if (fMaterial != nullptr)
+			fMaterial->fEdgeWidth = stored;
 		if (context.drawing != nullptr)
 			context.drawing->UpdateCurFrame(false);
 	}

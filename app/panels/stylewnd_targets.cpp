@@ -9,6 +9,10 @@
 
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/brush.h"
+#include "lib_kovo/geometry/k_material3d.h"
+#include "lib_kovo/geometry/k_mesh3d.h"
+#include "lib_kovo/layers/mesh3doptions.h"
+#include "lib_kovo/mesh3d/mesh3dlayer.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/layers/kovolayer.h"
@@ -270,6 +274,8 @@ void StyleWnd::Refresh()
 			fStylesPopup->Menu()->SetEnabled(kNewStyle, true);
 			fStylesPopup->Menu()->SetEnabled(kDeleteUnused, fDocument->CountStyles() > 0);
 		}
+		if (context.mesh3D != nullptr)
+			fMaterial = _ChooseMaterial(context.mesh3D);
 	} else if (fStylesPopup != nullptr && fStylesPopup->Menu() != nullptr) {
 		fStylesPopup->Menu()->SetEnabled(kNewStyle, false);
 		fStylesPopup->Menu()->SetEnabled(kDeleteUnused, false);
@@ -277,7 +283,11 @@ void StyleWnd::Refresh()
 	const bool defaults = EditingDefaults();
 	if (fHeaderText != nullptr) {
 		const char* header = Localize("/Windows/Style/DefaultsForNewShapes=DEFAULTS (For new shapes)");
-		if (fShape != nullptr && !defaults)
+		if (fMaterial != nullptr)
+			header = fMaterial->NameField().IsEmpty()
+			    ? Localize("/Windows/Style/Default3DMaterial=Default 3D Material")
+			    : fMaterial->Name();
+		else if (fShape != nullptr && !defaults)
 			header = Localize("/Windows/Style/SHAPE=SHAPE");
 		else if (fShape == nullptr && fStyle != nullptr)
 			header = Localize("/Windows/Style/STYLE=STYLE");
@@ -312,14 +322,17 @@ void StyleWnd::Refresh()
 		StyleTargetsCheck(fDefineFillBox, fStyle->fDefineFillCol);
 		StyleTargetsCheck(fDefineLineColorBox, fStyle->fDefineLineCol);
 		StyleTargetsCheck(fDefineLineWidthBox, fStyle->fDefineLineWidth);
+		const rgb_color fill = fMaterial != nullptr ? fMaterial->fColor : fStyle->fFillCol.CurRGB();
+		const rgb_color line
+		    = fMaterial != nullptr ? fMaterial->fEdgeColor : fStyle->fLineCol.CurRGB();
+		const float width = fMaterial != nullptr ? fMaterial->fEdgeWidth : fStyle->fLineWidth;
 		if (fFillSwatch != nullptr)
-			fFillSwatch->SetValue(fStyle->fFillCol.CurRGB(), true, false);
+			fFillSwatch->SetValue(fill, true, false);
 		if (fLineSwatch != nullptr)
-			fLineSwatch->SetValue(fStyle->fLineCol.CurRGB(), true, false);
+			fLineSwatch->SetValue(line, true, false);
 		if (fWidthField != nullptr)
-			fWidthField->SetValue(
-			    StyleTargetsWidthText(fStyle->fLineWidth, context.height).Buffer(), true, false);
-		StyleTargetsEnable(fRoundCapsBox, true);
+			fWidthField->SetValue(StyleTargetsWidthText(width, context.height).Buffer(), true, false);
+		StyleTargetsEnable(fRoundCapsBox, fMaterial == nullptr);
 		StyleTargetsCheck(fRoundCapsBox, fStyle->fLineCaps == 1);
 
 		if (fShape != nullptr) {
@@ -347,7 +360,34 @@ void StyleWnd::Refresh()
 			const bool fillEditable = editable(&K_Style::fDefineFillCol, fDefineFillBox);
 			const bool lineEditable = editable(&K_Style::fDefineLineCol, fDefineLineColorBox);
 			const bool widthEditable = editable(&K_Style::fDefineLineWidth, fDefineLineWidthBox);
-			if (defaults) {
+			if (fMaterial != nullptr) {
+				StyleTargetsEnable(fFillBox, false);
+				StyleTargetsCheck(fFillBox, true);
+				StyleTargetsEnable(fFillSwatch, true);
+				StyleTargetsEnable(fStrokeBox, true);
+				bool edges = fMaterial->fDrawEdges;
+				if (context.mesh3D != nullptr && context.mesh3D->MaterialAt(0) == fMaterial) {
+					const Mesh3DOptions& options = context.layer3D->Options();
+					edges = options.fSilhouetteEdges || options.fMaterialEdges
+					    || options.fCreaseEdges;
+				}
+				StyleTargetsCheck(fStrokeBox, edges);
+				StyleTargetsEnable(fLineSwatch, true);
+				StyleTargetsEnable(fWidthField, true);
+				StyleTargetsEnable(fRoundCapsBox, false);
+				StyleTargetsEnable(fThicknessField, false);
+				if (fThicknessField != nullptr)
+					fThicknessField->SetValue("", true, false);
+				for (VD_PopupMenu* popup : {fFillEffect1Popup, fFillEffect2Popup, fLineEffectPopup}) {
+					StyleTargetsShowItem(popup, kShapeEffectNone);
+					StyleTargetsEnable(popup, false);
+				}
+				StyleTargetsEnable(fFillEffect1Button, false);
+				StyleTargetsEnable(fFillEffect2Button, false);
+				StyleTargetsEnable(fLineEffectButton, false);
+				StyleTargetsEnable(fStyle1Popup, false);
+				StyleTargetsEnable(fStyle2Popup, false);
+			} else if (defaults) {
 				StyleTargetsEnable(fFillBox, false);
 				StyleTargetsCheck(fFillBox, true);
 				StyleTargetsEnable(fFillSwatch, true);
@@ -364,9 +404,10 @@ void StyleWnd::Refresh()
 				StyleTargetsEnable(fLineSwatch, fShape->fHasOutline && lineEditable);
 				StyleTargetsEnable(fWidthField, fShape->fHasOutline && widthEditable);
 			}
-			StyleTargetsEnable(fRoundCapsBox, true);
-			const bool thickness = context.vector != nullptr && context.vector->f3DMode != 0
-			    && context.vector->f3DMode != 2;
+			if (fMaterial == nullptr)
+				StyleTargetsEnable(fRoundCapsBox, true);
+			const bool thickness = fMaterial == nullptr && context.vector != nullptr
+			    && context.vector->f3DMode != 0 && context.vector->f3DMode != 2;
 			StyleTargetsEnable(fThicknessField, thickness);
 			if (fThicknessField != nullptr) {
 				if (thickness)
@@ -374,8 +415,8 @@ void StyleWnd::Refresh()
 				else
 					fThicknessField->SetValue("", true, false);
 			}
-			StyleTargetsEnable(fStyle1Popup, true);
-			StyleTargetsEnable(fStyle2Popup, true);
+			StyleTargetsEnable(fStyle1Popup, fMaterial == nullptr);
+			StyleTargetsEnable(fStyle2Popup, fMaterial == nullptr);
 		} else {
 			if (fStylesPopup != nullptr && fStylesPopup->Menu() != nullptr)
 				fStylesPopup->Menu()->SetEnabled(kDeleteStyle, true);
@@ -386,17 +427,20 @@ void StyleWnd::Refresh()
 			StyleTargetsEnable(fDefineLineWidthBox, true);
 		}
 
-		const bool fill = fFillBox == nullptr || fFillBox->Value();
-		const bool stroke = fStrokeBox == nullptr || fStrokeBox->Value();
+		const bool fillOn = fFillBox == nullptr || fFillBox->Value();
+		const bool strokeOn = fStrokeBox == nullptr || fStrokeBox->Value();
 		const struct {
 			VD_PopupMenu* popup;
 			VD_ShortButton* button;
 			K_ShapeStyle* effect;
 			bool on;
-		} slots[] = {{fFillEffect1Popup, fFillEffect1Button, fStyle->FillEffect(), fill},
-		    {fFillEffect2Popup, fFillEffect2Button, fStyle->FillEffect2(), fill},
-		    {fLineEffectPopup, fLineEffectButton, fStyle->LineEffect(), stroke}};
+		} slots[] = {{fFillEffect1Popup, fFillEffect1Button, fStyle->FillEffect(), fillOn},
+		    {fFillEffect2Popup, fFillEffect2Button, fStyle->FillEffect2(), fillOn},
+		    {fLineEffectPopup, fLineEffectButton, fStyle->LineEffect(), strokeOn}};
 		for (const auto& slot : slots) {
+			// A material's effects are not reloaded: it has none.
+			if (fMaterial != nullptr)
+				break;
 			StyleTargetsShowItem(slot.popup, slot.effect != nullptr
 			        ? kShapeEffectFirst + slot.effect->StyleType()
 			        : kShapeEffectNone);
@@ -472,6 +516,24 @@ void StyleWnd::ApplyBrushToolRule()
 		fRoundCapsBox->SetValue(caps, true, false);
 }
 
+K_Material3D* StyleWnd::_ChooseMaterial(K_Mesh3D* mesh)
+{
+	K_Material3D* chosen = nullptr;
+	for (int32_t i = 0; i < mesh->CountMaterials(); i++) {
+		if (mesh->MaterialAt(i)->fSelected)
+			chosen = mesh->MaterialAt(i);
+	}
+	if (chosen != nullptr)
+		return chosen;
+	// An empty mesh reports the range error on the console and gives no material.
+	chosen = mesh->Material(0);
+	if (chosen != nullptr) {
+		chosen->fDrawEdges = false;
+		chosen->fSelected = true;
+	}
+	return chosen;
+}
+
 StyleWnd::Context StyleWnd::_Context() const
 {
 	Context context;
@@ -482,6 +544,10 @@ StyleWnd::Context StyleWnd::_Context() const
 	context.drawing = fDocument->GetDrawingLayer();
 	context.vector = StyleTargetsVector(context.drawing);
 	context.mesh = context.vector != nullptr ? context.vector->Mesh() : nullptr;
+	if (context.current != nullptr && context.current->LayerType() == LT_3D) {
+		context.layer3D = static_cast<Mesh3DLayer*>(context.current);
+		context.mesh3D = context.layer3D->Mesh();
+	}
 	if (fDocument->Height() > 0)
 		context.height = static_cast<float>(fDocument->Height());
 	return context;

@@ -13,7 +13,11 @@
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_shape.h"
+#include "lib_kovo/geometry/k_material3d.h"
+#include "lib_kovo/geometry/k_mesh3d.h"
 #include "lib_kovo/layers/kovolayer.h"
+#include "lib_kovo/layers/mesh3doptions.h"
+#include "lib_kovo/mesh3d/mesh3dlayer.h"
 #include "lib_kovo/shapeeffects/ss_gradient2.h"
 #include "lib_kovo/styles/k_shapeeffectfactory.h"
 #include "lib_kovo/styles/k_shapestyle.h"
@@ -424,6 +428,43 @@ TEST_F(StyleWndTest, AColourOfTheCurrentLayerIsKeyedAtTheCurrentFrame)
 	EXPECT_TRUE(shape->fMyStyle.fFillCol.HasKey(12));
 	EXPECT_EQ(AnimColor::ToRGB(shape->fMyStyle.fFillCol.GetValue(0)).r, kStyleTestRed.r);
 	EXPECT_EQ(AnimColor::ToRGB(shape->fMyStyle.fFillCol.GetValue(12)).b, kStyleTestBlue.b);
+}
+
+TEST_F(StyleWndTest, ThreeDLayersEditTheirMaterials)
+{
+	Open();
+	auto layer = std::make_unique<Mesh3DLayer>();
+	Mesh3DLayer* threeD = layer.get();
+	K_Mesh3D* mesh = threeD->Mesh();
+	ASSERT_EQ(mesh->CountMaterials(), 1);
+	K_Material3D* second = mesh->CreateNewMaterial("Second");
+	mesh->MaterialAt(0)->fColor = kStyleTestRed;
+	Doc()->AddLayer(std::move(layer));
+	Doc()->SetCurrentLayer(threeD);
+	Send(StyleWnd::kPanelsUpdate);
+	// None selected: the first becomes current, drawing no edges of its own.
+	K_Material3D* first = mesh->MaterialAt(0);
+	EXPECT_EQ(panel->CurrentMaterial(), first);
+	EXPECT_TRUE(first->fSelected);
+	EXPECT_FALSE(first->fDrawEdges);
+	EXPECT_EQ(panel->FillSwatch()->Value().r, kStyleTestRed.r);
+	panel->FillSwatch()->SetValue(kStyleTestBlue, false, false);
+	Send(StyleWnd::kFillColor);
+	EXPECT_EQ(first->fColor.b, kStyleTestBlue.b);
+	// The first material's stroke is the layer's edges.
+	panel->StrokeBox()->SetValue(false, false, false);
+	Send(StyleWnd::kStroke);
+	EXPECT_FALSE(threeD->Options().fSilhouetteEdges);
+	EXPECT_FALSE(threeD->Options().fCreaseEdges);
+	// The Shapes menu chooses another material by name.
+	const int32_t item = StyleWnd::kShapesFirst + 2;
+	ASSERT_STREQ(panel->ShapesPopup()->Menu()->ItemLabel(item).Buffer(), "Second");
+	Send(item);
+	EXPECT_EQ(panel->CurrentMaterial(), second);
+	EXPECT_FALSE(first->fSelected);
+	panel->StrokeBox()->SetValue(false, false, false);
+	Send(StyleWnd::kStroke);
+	EXPECT_FALSE(second->fDrawEdges);
 }
 
 // #pragma mark - Colour drags and picks
