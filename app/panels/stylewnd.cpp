@@ -481,9 +481,18 @@ void StyleWnd::_FinishLayout()
 	StyleWndGlobals& globals = StyleWndState();
 	const int32_t natural = fLayout->Width();
 	globals.panelWidth = std::max(globals.panelWidth, natural);
-	fLayout->SetSize(globals.panelWidth, fLayout->Height());
 	SetSize(globals.panelWidth, fLayout->Height());
+	// The docking layers size the panel to what it prefers: the widest layout's width.
+	SetPreferredSize(globals.panelWidth, fLayout->Height());
 	AddChild(fLayout);
+}
+
+void StyleWnd::Layout()
+{
+	VD_DockingView::Layout();
+	const int32_t width = std::max(Width(), StyleWndState().panelWidth);
+	if (width != Width())
+		SetSizeQuietly(width, Height());
 }
 
 void StyleWnd::_ReplaceLayout(bool insideDocking)

@@ -94,6 +94,8 @@ public:
 	void MouseMoved(VD_Point point, int32_t modifiers, VD_Message* event) override;
 	void MouseUp(VD_Point point, int32_t button, int32_t modifiers, VD_Message* event) override;
 	void Draw() override;
+	// Keeps the width of the widest layout built in the run.
+	void Layout() override;
 	void FloatingWindowClosed() override;
 	void Float() override;
 	void Dock(VD_Layer* layer, int32_t followFlags) override;

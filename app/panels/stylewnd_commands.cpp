@@ -900,9 +900,22 @@ void StyleWnd::_Paste(VD_Message* message)
 			context.document->PrepUndo(context.drawing);
 	}
 	if (shapeCopy && context.mesh != nullptr) {
-		fShape->CopyStyleProperties(fCopiedShape.get());
-		const K_Shape* copied = fCopiedShape.get();
-		_ForSelectedShapes(context, [copied](K_Shape& shape) { shape.CopyStyleProperties(copied); });
+		// The copy may come from a document closed since: its style references are found
+		// again by their stored text in this one.
+		KovoDoc* document = context.document;
+		const auto paste = [this, document](K_Shape& shape) {
+			shape.CopyStyleProperties(fCopiedShape.get());
+			const auto relink = [document](VD_String& name, K_Style*& pointer) {
+				pointer = document != nullptr && !name.IsEmpty() ? document->Style(name.Buffer())
+				                                                 : nullptr;
+				if (pointer == nullptr)
+					name.Set("");
+			};
+			relink(shape.fInheritedStyleName, shape.fInheritedStyle);
+			relink(shape.fInheritedStyleName2, shape.fInheritedStyle2);
+		};
+		paste(*fShape);
+		_ForSelectedShapes(context, paste);
 	}
 	if (styleCopy) {
 		const VD_String name(fStyle->fName);

@@ -27,6 +27,8 @@
 #include "scripting/scriptinterface.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_message.h"
+#include "vd_guibase/views/vd_layoutview.h"
+#include "vd_guibase/views/vd_padview.h"
 #include "vd_platform/window/vdp_windowsystem.h"
 #include "vd_widgets/color/vd_colorswatch.h"
 #include "vd_widgets/controls/vd_checkbox.h"
@@ -465,6 +467,117 @@ TEST_F(StyleWndTest, ThreeDLayersEditTheirMaterials)
 	panel->StrokeBox()->SetValue(false, false, false);
 	Send(StyleWnd::kStroke);
 	EXPECT_FALSE(second->fDrawEdges);
+}
+
+TEST_F(StyleWndTest, PasteGivesTheSelectedShapesTheCopiedStyleAndNoStyleOfAClosedDocument)
+{
+	Open();
+	auto style = std::make_unique<K_Style>();
+	style->fName = "Gone";
+	K_Style* gone = style.get();
+	Doc()->AddStyle(std::move(style));
+	K_Shape* source = AddShape(kStyleTestBlue, true);
+	source->fMyStyle.fLineWidth = 0.04f;
+	source->fInheritedStyle = gone;
+	source->fInheritedStyleName = gone->fUUID;
+	Send(StyleWnd::kPanelsUpdate);
+	Send(StyleWnd::kCopy);
+	Doc()->ClearDirty();
+	ASSERT_TRUE(fMain->CloseDocument());
+	Command(3110);
+	panel = dynamic_cast<StyleWnd*>(fMain->Panel(mainpanel::kStyle));
+	ASSERT_NE(panel, nullptr);
+	K_Shape* target = AddShape(kStyleTestRed, true);
+	Send(StyleWnd::kPanelsUpdate);
+	ASSERT_EQ(panel->CurrentShape(), target);
+	const int32_t before = Doc()->UndoPosition();
+	Send(StyleWnd::kPaste);
+	EXPECT_EQ(Doc()->UndoPosition(), before + 1);
+	EXPECT_FLOAT_EQ(target->fMyStyle.fLineWidth, 0.04f);
+	EXPECT_EQ(target->fMyStyle.fFillCol.CurRGB().b, kStyleTestBlue.b);
+	EXPECT_EQ(target->fInheritedStyle, nullptr);
+	EXPECT_TRUE(target->fInheritedStyleName.IsEmpty());
+}
+
+TEST_F(StyleWndTest, ResetGivesTheShapeTheDefaultStyleWithoutDefineFlagsOrStyles)
+{
+	Open();
+	auto style = std::make_unique<K_Style>();
+	style->fName = "S";
+	K_Style* named = style.get();
+	Doc()->AddStyle(std::move(style));
+	K_Shape* shape = AddShape(kStyleTestBlue, true);
+	shape->fInheritedStyle = named;
+	shape->fInheritedStyleName = named->fUUID;
+	shape->fMyStyle.fLineWidth = 0.5f;
+	Send(StyleWnd::kPanelsUpdate);
+	Send(StyleWnd::kReset);
+	EXPECT_EQ(shape->fInheritedStyle, nullptr);
+	EXPECT_FALSE(shape->fMyStyle.fDefineFillCol);
+	EXPECT_FLOAT_EQ(shape->fMyStyle.fLineWidth, KovoModelState::Instance().kovoLineWidth);
+	EXPECT_EQ(shape->fMyStyle.fFillCol.CurRGB().r, KovoModelState::Instance().fillCol.r);
+}
+
+TEST_F(StyleWndTest, APressInTheBrushBoxReleasedOutsideOpensNothing)
+{
+	Open();
+	AddShape(kStyleTestRed, true);
+	Send(StyleWnd::kPanelsUpdate);
+	VD_PadView* box = panel->BrushBox();
+	ASSERT_NE(box, nullptr);
+	VD_Rect frame = box->Frame();
+	for (VD_View* up = box->Parent(); up != nullptr && up != panel; up = up->Parent())
+		frame.Offset(up->Origin().x, up->Origin().y);
+	const int32_t before = Doc()->UndoPosition();
+	panel->MouseDown(VD_Point(frame.left + 2, frame.top + 2), 1, 0, nullptr);
+	panel->MouseUp(VD_Point(frame.right + 30, frame.top + 2), 1, 0, nullptr);
+	Pump();
+	EXPECT_FALSE(panel->EffectDialogOpen());
+	EXPECT_EQ(Doc()->UndoPosition(), before);
+}
+
+TEST_F(StyleWndTest, NoneHidesTheSwatchImageAndASwatchShowsItAgain)
+{
+	StyleTestWriteImage(fFactory + "/a.png", 4, 4);
+	Open();
+	ASSERT_NE(panel->SwatchView(), nullptr);
+	Send(StyleWnd::kSwatchNone);
+	EXPECT_TRUE(panel->SwatchesHidden());
+	EXPECT_EQ(panel->SwatchView(), nullptr);
+	EXPECT_STREQ(Prefs().GetString("StyleWndHideSwatches").Buffer(), "TRUE");
+	Send(StyleWnd::kSwatchNone + 1);
+	EXPECT_FALSE(panel->SwatchesHidden());
+	EXPECT_NE(panel->SwatchView(), nullptr);
+}
+
+TEST_F(StyleWndTest, ADocumentSwatchNamingNoItemSelectsTheFirstSwatch)
+{
+	StyleTestWriteImage(fFactory + "/b.png", 3, 3);
+	StyleTestWriteImage(fFactory + "/a.png", 5, 5);
+	Open();
+	Doc()->SetColorPalette("nothing.png");
+	panel->BuildSwatchMenu(true);
+	Pump();
+	EXPECT_EQ(panel->SwatchItem(), panel->SwatchPopup()->Menu()->ItemMessage(2));
+	EXPECT_STREQ(panel->SwatchPopup()->Menu()->ItemLabel(panel->SwatchItem()).Buffer(), "a.png");
+	EXPECT_EQ(StyleWnd::SwatchImage().Width(), 5);
+}
+
+TEST_F(StyleWndTest, TurningAdvancedOffBuildsTheCompactLayoutNoNarrowerThanBefore)
+{
+	Open();
+	const int32_t wide = StyleWnd::PanelWidth();
+	EXPECT_GE(wide, 232);
+	EXPECT_GE(wide, panel->LayoutView()->Width());
+	panel->AdvancedBox()->SetValue(false, false, false);
+	Send(StyleWnd::kAdvanced);
+	EXPECT_FALSE(StyleWnd::Advanced());
+	EXPECT_EQ(panel->NameField(), nullptr);
+	EXPECT_NE(panel->FillSwatch(), nullptr);
+	// The compact layout is narrower; the panel keeps the width of the widest layout.
+	EXPECT_LT(panel->LayoutView()->Width(), wide);
+	EXPECT_EQ(StyleWnd::PanelWidth(), wide);
+	EXPECT_GE(panel->Width(), wide);
 }
 
 // #pragma mark - Colour drags and picks
