@@ -994,7 +994,8 @@ void StyleWnd::_AdvancedCommand()
 		             "window?"),
 		    Localize("/Strings/OK=OK"), Localize("/Strings/Cancel=Cancel"));
 		if (answer != 0) {
-			fAdvancedBox->SetValue(false, true, true);
+			// Unchecked quietly: its message would rebuild the layout under the box itself.
+			fAdvancedBox->SetValue(false, true, false);
 			return;
 		}
 		Float();

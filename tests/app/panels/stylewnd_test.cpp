@@ -704,6 +704,23 @@ TEST_F(StyleWndTest, AWorkAreaOf768DocksTheAdvancedPanel)
 	EXPECT_NE(panel->NameField(), nullptr);
 }
 
+TEST_F(StyleWndTest, AdvancedOnASmallWorkAreaAsksAndCancelKeepsTheCompactDockedPanel)
+{
+	vdp::SetWorkAreaOverride(0, 0, 1280, 700);
+	AppPrefs().advancedStyle = false;
+	Open();
+	ASSERT_TRUE(panel->IsDocked());
+	ASSERT_EQ(panel->NameField(), nullptr);
+	AnswerAlerts({1});
+	panel->AdvancedBox()->SetValue(true, false, false);
+	Send(StyleWnd::kAdvanced);
+	EXPECT_EQ(fAlerts.size(), 1u);
+	EXPECT_FALSE(StyleWnd::Advanced());
+	EXPECT_FALSE(panel->AdvancedBox()->Value());
+	EXPECT_TRUE(panel->IsDocked());
+	EXPECT_EQ(panel->NameField(), nullptr);
+}
+
 // #pragma mark - Swatches
 
 TEST_F(StyleWndTest, TheUsersSwatchBeatsTheFactoryFileOfTheSameLabel)
