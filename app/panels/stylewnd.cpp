@@ -11,6 +11,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/vector/createshape.h"
 #include "lib_kovo/styles/k_shapeeffectfactory.h"
+#include "mainlayer/mainlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/vd_themecolors.h"
@@ -502,7 +503,7 @@ void StyleWnd::_ReplaceLayout(bool insideDocking)
 		fLayout = nullptr;
 		_ClearWidgetFields();
 		RemoveChild(old);
-		delete old;
+		fRetiredLayout.reset(old);
 	}
 	if (Advanced())
 		BuildAdvancedLayout();
@@ -511,13 +512,13 @@ void StyleWnd::_ReplaceLayout(bool insideDocking)
 	BuildSwatchMenu(false);
 	_CheckSwatchItem(fSwatchItem);
 	if (!insideDocking) {
-		if (VD_Layer* docked = DockedLayer()) {
-			docked->Layout();
-			docked->DrawViews();
-			docked->UpdateScreen();
-		} else if (VD_DockingWnd* window = FloatingWindow()) {
-			window->FitToContent();
-		}
+		// The main window lays its docked panels out again; a floating window takes the size.
+		if (auto* main = dynamic_cast<MainLayer*>(DockedLayer())) {
+			main->PanelResized(this);
+			main->DrawViews();
+			main->UpdateScreen();
+		} else if (VD_DockingWnd* window = FloatingWindow())
+			window->SetContentSize(Width(), Height());
 		Draw();
 		SendMessage(kPanelsUpdate);
 	} else {

@@ -301,6 +301,9 @@ private:
 	VD_ShortButton* fLineEffectButton = nullptr;
 	int32_t fLineEffectIndex = -1;
 	VD_TextControl* fThicknessField = nullptr;
+	// The layout last replaced: its widgets may still be on the stack (a check box or a menu
+	// whose message replaced it), so it goes at the next replacement or with the panel.
+	std::unique_ptr<VD_View> fRetiredLayout;
 	// A colour drag (31023 to 31024) pushed this snapshot; only then is it restored.
 	bool fColorSnapshotPushed = false;
 	// A mouse button is held on the panel (a swatch pick recorded its undo step at the press).
