@@ -12,6 +12,7 @@
 #include "window/kovownd_command_fixture.h"
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/geometry/k_point.h"
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/geometry/k_material3d.h"
 #include "lib_kovo/geometry/k_mesh3d.h"
@@ -578,6 +579,47 @@ TEST_F(StyleWndTest, TurningAdvancedOffBuildsTheCompactLayoutNoNarrowerThanBefor
 	EXPECT_LT(panel->LayoutView()->Width(), wide);
 	EXPECT_EQ(StyleWnd::PanelWidth(), wide);
 	EXPECT_GE(panel->Width(), wide);
+}
+
+TEST_F(StyleWndTest, AnAltPickColoursTheSelectedPointsInOneUndoStep)
+{
+	Open();
+	K_Mesh* mesh = Mesh();
+	const int32_t first = mesh->AddPoint(VD_Vector2(0, 0), -1, 0);
+	const int32_t second = mesh->AddPoint(VD_Vector2(1, 0), first, 0);
+	(void)mesh->AddPoint(VD_Vector2(2, 0), second, 0);
+	ASSERT_GE(mesh->CountPoints(), 3);
+	for (int32_t i = 0; i < mesh->CountPoints(); i++)
+		mesh->Point(i)->fSelected = i % 2 == 0;
+	const int32_t before = Doc()->UndoPosition();
+	VD_Message message(StyleWnd::kPointColor);
+	message.Set(kColorMessageKey, "10 20 30 255");
+	Send(message);
+	EXPECT_EQ(Doc()->UndoPosition(), before + 1);
+	for (int32_t i = 0; i < mesh->CountPoints(); i++) {
+		EXPECT_EQ(mesh->Point(i)->fColored, i % 2 == 0) << i;
+		if (i % 2 == 0) {
+			EXPECT_EQ(mesh->Point(i)->fColor.CurRGB().b, 30) << i;
+		}
+	}
+}
+
+TEST_F(StyleWndTest, TheThicknessFieldIsClamped)
+{
+	Open();
+	K_Shape* shape = AddShape(kStyleTestRed, true);
+	Send(StyleWnd::kPanelsUpdate);
+	ASSERT_NE(panel->ThicknessField(), nullptr);
+	const struct {
+		const char* typed;
+		float kept;
+	} cases[] = {{"500", 100.0f}, {"0.0001", 0.001f}, {"2.5", 2.5f}};
+	for (const auto& c : cases) {
+		panel->ThicknessField()->SetValue(c.typed, false, false);
+		Send(StyleWnd::kThickness);
+		EXPECT_FLOAT_EQ(panel->ThicknessField()->FloatValue(), c.kept) << c.typed;
+		EXPECT_FLOAT_EQ(shape->f3DThickness.CurValue(), c.kept) << c.typed;
+	}
 }
 
 // #pragma mark - Colour drags and picks
