@@ -367,11 +367,12 @@ protected:
 		}
 		Unset("SDL_VIDEODRIVER");
 		// No content-folder prompt before the window: these runs have chosen "Never". Nor a
-		// start-up document: the window opens empty unless a run names a document.
+		// start-up document: the window opens empty unless a run names a document. The Style
+		// panel stays closed, so the view and the Layers panel keep the places these runs know.
 		std::filesystem::create_directories(std::filesystem::path(SettingsFile()).parent_path());
 		std::ofstream(SettingsFile(), std::ios::binary)
 		    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
-		    << "\"StartupFile\"\t\"NoDocument\"\n";
+		    << "\"StartupFile\"\t\"NoDocument\"\n\"StyleWnd_Open\"\t\"FALSE\"\n";
 	}
 
 	// Keeps the screenshot for a look by eye when the test runs with KOVO_KEEP_SCREENSHOT set,
