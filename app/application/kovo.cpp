@@ -20,6 +20,7 @@
 #include "panels/actionwnd.h"
 #include "panels/switchwnd.h"
 #include "panels/timelinewnd.h"
+#include "panels/stylewnd.h"
 #include "panels/toolwnd.h"
 #include "commandline/commandlinerenderer.h"
 #include "dialogs/genericprogress.h"
@@ -611,6 +612,7 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 {
 	LayerWnd::RegisterMaker();
 	RegisterToolsPanel();
+	RegisterStylePanel();
 	GroupLayerSelectionWindow::RegisterMaker();
 	TraceDlog::RegisterMaker();
 	TextDlog::RegisterMaker();
@@ -641,6 +643,9 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 	// The Tools, Layers and Timeline panels; a kind without a maker opens nothing.
 	for (int32_t command : {3684, 3685, 3686})
 		window->SendMessage(command);
+	bool styleOpen = true;
+	if (!GetPrefs().FindBool("StyleWnd_Open", styleOpen) || styleOpen)
+		window->SendMessage(3687);
 	// The panels that were open when the program last closed.
 	if (GetPrefs().GetBool("ActionWnd_Open"))
 		window->SendMessage(3692);

@@ -19,7 +19,9 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_media/media/vd_audiomixer.h"
 #include "vd_guibase/shell/vd_wnd.h"
+#include "panels/stylewnd.h"
 #include "window/kovownd.h"
+#include "window/mainpanel.h"
 
 namespace {
 
@@ -363,8 +365,10 @@ void MainLayer::_HandleRefresh(VD_Message* message)
 {
 	switch (message->fWhat) {
 	case kUpdatePanelsAndFocus:
-		// The style and actions panels follow once they are in the window; the bottom bar's
-		// controls are brought up to date and the current viewport takes the keys.
+		// The Style panel follows animated colours and the Actions panel the current layer; the
+		// bottom bar's controls are brought up to date and the current viewport takes the keys.
+		if (auto* style = dynamic_cast<StyleWnd*>(WindowPanel(mainpanel::kStyle)))
+			style->RefreshIfAnimated();
 		ActionWnd::FollowMainLayerRefresh(WindowPanel(mainpanel::kActions));
 		UpdateControls();
 		if (fCurrentView != nullptr && fCurrentView->AcceptsFocus()) {

@@ -18,8 +18,10 @@
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_wnd.h"
+#include "vd_guibase/views/vd_dockingview.h"
 #include "vd_lua/lua/vd_luaconsole.h"
 #include "vd_widgets/menus/vd_menu.h"
+#include "window/mainpanel.h"
 
 namespace {
 
@@ -118,6 +120,9 @@ void MainLayer::ReloadScripts()
 		ClearBrushList();
 		LoadBrushLibrary(*kovo);
 	}
+	// The Style panel finds its brush again by name in the new list.
+	if (VD_DockingView* style = WindowPanel(mainpanel::kStyle))
+		style->SendMessage(1006);
 	// The Tools panel shows the new tool list: off and on again.
 	if (VD_Wnd* window = Window()) {
 		VD_Message toggle(kToggleToolsPanel);

@@ -27,6 +27,9 @@
 
 namespace {
 
+// The main window's message that every panel updates.
+constexpr int32_t kShapesPanelsUpdate = 1006;
+
 // The timeline commands CreateShape sends after building at a frame other than 0.
 constexpr int32_t kShapeKeyCommand = 10034;
 constexpr int32_t kShapeStyleKeyCommand = 10036;
@@ -224,6 +227,8 @@ void ScriptInterface::DeselectShapes()
 	K_Mesh* mesh = drawing->Mesh();
 	for (int32_t i = 0; i < mesh->CountShapes(); i++)
 		mesh->Shape(i)->fSelected = false;
+	// The Style panel edits the selection: it goes back to the settings for new shapes.
+	SendToMainWindow(kShapesPanelsUpdate);
 }
 
 void ScriptInterface::InsertText(const char* text, const char* fontName, bool fill, bool stroke,

@@ -677,20 +677,26 @@ bool KovoWnd::_MayClose()
 	if (!VD_Wnd::CanClose() || fFbxBusy != nullptr)
 		return false;
 	if (VD_Message* prefs = UserPrefs()) {
-		// Only the Layer Comps, Actions and Switch Selection panels exist yet; the others are
-		// closed.
-		VD_DockingView* layers = Panel(mainpanel::kLayers);
-		auto* layerHooks = dynamic_cast<MainPanel*>(layers);
-		const bool compsOpen = layerHooks != nullptr && layerHooks->HeldPanel() != nullptr;
-		const bool switchOpen = Panel(mainpanel::kSwitchSelection) != nullptr;
+		// Each panel's "_Open" key says whether it is open now; the Blend Morphs panel is not
+		// in this window.
+		const auto held = [this](int32_t kind) {
+			const auto* hooks = dynamic_cast<const MainPanel*>(Panel(kind));
+			return hooks != nullptr && hooks->HeldPanel() != nullptr;
+		};
 		for (const char* key : kPanelKeys) {
 			bool open = false;
 			if (std::strcmp(key, "LayerCompsView_Open") == 0)
-				open = compsOpen;
+				open = held(mainpanel::kLayers);
+			else if (std::strcmp(key, "KeyframeDlog_Open") == 0)
+				open = held(mainpanel::kTimeline);
 			else if (std::strcmp(key, "SwitchWnd_Open") == 0)
-				open = switchOpen;
+				open = Panel(mainpanel::kSwitchSelection) != nullptr;
 			else if (std::strcmp(key, "ActionWnd_Open") == 0)
 				open = Panel(mainpanel::kActions) != nullptr;
+			else if (std::strcmp(key, "StyleWnd_Open") == 0)
+				open = Panel(mainpanel::kStyle) != nullptr;
+			else if (std::strcmp(key, "LibraryDockingView_Open") == 0)
+				open = Panel(mainpanel::kLibrary) != nullptr;
 			prefs->Set(key, open ? "TRUE" : "FALSE");
 		}
 	}

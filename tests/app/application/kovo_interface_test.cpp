@@ -368,11 +368,12 @@ protected:
 		}
 		Unset("SDL_VIDEODRIVER");
 		// No content-folder prompt before the window: these runs have chosen "Never". Nor a
-		// start-up document: the window opens empty unless a run names a document.
+		// start-up document: the window opens empty unless a run names a document. The Style
+		// panel stays closed, so the view and the Layers panel keep the places these runs know.
 		std::filesystem::create_directories(std::filesystem::path(SettingsFile()).parent_path());
 		std::ofstream(SettingsFile(), std::ios::binary)
 		    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
-		    << "\"StartupFile\"\t\"NoDocument\"\n";
+		    << "\"StartupFile\"\t\"NoDocument\"\n\"StyleWnd_Open\"\t\"FALSE\"\n";
 	}
 
 	// Keeps the screenshot for a look by eye when the test runs with KOVO_KEEP_SCREENSHOT set,
@@ -1053,6 +1054,104 @@ TEST_F(KovoUiOnDisplay, AScriptImportsARedPictureAndTheSavedDocumentRendersRed)
 			red += (row[x] & 0x00FFFFFFu) == 0x00FF0000u;
 	}
 	EXPECT_GT(red, 0);
+}
+
+// ---- The Style panel's swatch image ----
+
+// The screenshot's pixels of the colour within the window's rectangle part; -1 when unreadable.
+// found gets the first such pixel in reading order.
+int KovoUiPixelsOf(const std::string& shot, uint32_t rgb, int left, int top, int right,
+    int bottom, int& foundX, int& foundY)
+{
+	VD_BaseImage image;
+	if (LoadImageFile(shot.c_str(), &image, 0, false, nullptr, false) != 0)
+		return -1;
+	VD_PixelBuffer* buffer = image.Buffer();
+	buffer->EnsureRowBytes();
+	int count = 0;
+	foundX = foundY = -1;
+	for (int y = std::max(top, 0); y <= bottom && y < image.Height(); y++) {
+		const auto* row
+		    = reinterpret_cast<const uint32_t*>(buffer->data + ptrdiff_t(y) * buffer->rowBytes);
+		for (int x = std::max(left, 0); x <= right && x < image.Width(); x++) {
+			if ((row[x] & 0x00FFFFFFu) != rgb)
+				continue;
+			if (count++ == 0) {
+				foundX = x;
+				foundY = y;
+			}
+		}
+	}
+	return count;
+}
+
+TEST_F(KovoUiOnDisplay, AColourPickedInTheStylePanelsSwatchFillsTheShapeDrawnNext)
+{
+	// The start-up document this time: a new one.
+	std::ofstream(SettingsFile(), std::ios::binary)
+	    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n";
+	// A green cell of the factory swatch the panel shows first.
+	VD_BaseImage swatch;
+	ASSERT_EQ(LoadImageFile(KOVO_SHIPPED_RESOURCES "/Support/Common/Swatches/.Default.png",
+	              &swatch, 0, false, nullptr, false),
+	    0);
+	swatch.Buffer()->EnsureRowBytes();
+	const uint32_t green = reinterpret_cast<const uint32_t*>(
+	                           swatch.Buffer()->data + ptrdiff_t(28) * swatch.Buffer()->rowBytes)[68]
+	    & 0x00FFFFFFu;
+	ASSERT_TRUE(Start({}));
+	const Placed placed = FindPlaced("Untitled.kovo - Kovo Vantor", std::chrono::seconds(60));
+	ASSERT_NE(placed.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	const int x = placed.left;
+	const int y = placed.top;
+	const int right = x + placed.width - 1;
+	const int bottom = y + placed.height - 1;
+	const std::string shot = fFolder.File("style-swatch.png");
+	// The panel docks at the right: the swatch's green shows there once it is drawn.
+	int cellX = -1;
+	int cellY = -1;
+	for (int attempt = 0; attempt < 100 && cellX < 0; attempt++) {
+		(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
+		(void)KovoUiPixelsOf(shot, green, x + placed.width / 2, y, right, bottom, cellX, cellY);
+		if (cellX < 0)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	ASSERT_GE(cellX, 0) << shot;
+	const auto pointer = [](const std::string& what) {
+		(void)ToolOutput("xdotool " + what + " 2>/dev/null");
+	};
+	// A click inside the cell, the shape tool's key, then a drag over the middle of the view.
+	pointer("mousemove " + std::to_string(cellX + 3) + " " + std::to_string(cellY + 3)
+	    + " click 1");
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	pointer("key r");
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	const int fromX = x + 360;
+	const int fromY = y + 380;
+	pointer("mousemove " + std::to_string(fromX) + " " + std::to_string(fromY) + " mousedown 1");
+	for (int step = 1; step <= 8; step++) {
+		pointer("mousemove " + std::to_string(fromX + step * 20) + " "
+		    + std::to_string(fromY + step * 20));
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
+	pointer("mouseup 1");
+	// The view left of the panel shows the new shape in the picked colour.
+	int filled = 0;
+	int ignoredX = 0;
+	int ignoredY = 0;
+	for (int attempt = 0; attempt < 100 && filled < 2000; attempt++) {
+		(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
+		filled = KovoUiPixelsOf(shot, green, x + 120, y + 100, x + placed.width / 2 + 100,
+		    bottom - 100, ignoredX, ignoredY);
+		if (filled < 2000)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	EXPECT_GE(filled, 2000) << shot;
+	fDisplay.RequestClose(placed.id);
+	// The new document asks to be saved: the program is ended here.
+	Stop();
+	if (const char* keep = std::getenv("KOVO_KEEP_SCREENSHOT"))
+		std::filesystem::copy_file(shot, keep, std::filesystem::copy_options::overwrite_existing);
 }
 
 // ---- Copy and paste from a script through the internal clipboard ----

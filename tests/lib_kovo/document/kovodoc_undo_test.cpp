@@ -13,7 +13,9 @@
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/layers/kovolayer.h"
+#include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/vector/createshape.h"
 #include "lib_kovo/layers/layercomp.h"
 #include "lib_kovo/meshlayer_test_util.h"
 #include "lib_kovo/vector/meshlayer.h"
@@ -453,6 +455,35 @@ TEST_F(KovoDocUndoTest, UndoSelectsTheEditedStyleAgain)
 	state.styleWndStyle = nullptr;
 	fDoc.Redo();
 	EXPECT_EQ(state.styleWndStyle, nullptr);
+}
+
+TEST_F(KovoDocUndoTest, UndoRedoAndRestoreForgetTheShapeLastEditedInTheStylePanel)
+{
+	KovoModelState& state = KovoModelState::Instance();
+	K_Shape* const savedProperties = state.newShapeProperties;
+	K_Shape properties;
+	state.newShapeProperties = &properties;
+	K_Shape stale;
+	const auto step = [this](int32_t which) {
+		if (which == 0)
+			fDoc.Undo();
+		else if (which == 1)
+			fDoc.Redo();
+		else
+			fDoc.RestoreTempState(false);
+	};
+	for (int32_t which = 0; which < 3; which++) {
+		if (which == 2)
+			fDoc.PushTempState(nullptr);
+		else if (which == 0)
+			fDoc.PrepUndo(nullptr);
+		// The layers read back are new objects: a shape of the old ones is gone.
+		SetLastEditedShape(&stale);
+		step(which);
+		EXPECT_EQ(LastEditedShape(), &properties) << which;
+	}
+	SetLastEditedShape(nullptr);
+	state.newShapeProperties = savedProperties;
 }
 
 TEST_F(KovoDocUndoTest, RestoreLeavesTheFlagsAsTheyWere)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "lib_kovo/channels/interpsetting.h"
 #include "lib_kovo/geometry/k_curve.h"
 #include "lib_kovo/geometry/k_mesh.h"
@@ -115,6 +117,39 @@ TEST(CreateShapeFromSelection, AnOpenOutlineSeenByTheRendererOnlyRestylesTheFirs
 	ASSERT_EQ(CreateShapeFromSelection(true, nullptr, &two, false, 0, 480, 0, false, false, false), 1);
 	EXPECT_EQ(CreateShapeFromSelection(true, nullptr, &two, false, 0, 480, 0, false, false, false, true), -1);
 	EXPECT_EQ(two.CountShapes(), 2);
+}
+
+// The shape last edited in the style panel lends its style to a new shape of its own mesh; a
+// shape of another mesh (or of one that is gone) is never read, and the new-shape properties
+// stand in.
+TEST(CreateShapeLastEdited, OnlyAShapeOfTheMeshLendsItsStyle)
+{
+	KovoModelState& state = KovoModelState::Instance();
+	K_Shape* const savedProperties = state.newShapeProperties;
+	K_Shape properties;
+	properties.fMyStyle.fLineWidth = 0.01f;
+	state.newShapeProperties = &properties;
+
+	K_Mesh mesh;
+	Triangle(mesh);
+	auto own = std::make_unique<K_Shape>();
+	own->fMyStyle.fLineWidth = 0.05f;
+	K_Shape* edited = mesh.AddShape(std::move(own));
+	K_Mesh other;
+
+	SetLastEditedShape(edited);
+	EXPECT_EQ(LastEditedShapeIn(&mesh), edited);
+	EXPECT_EQ(LastEditedShapeIn(&other), &properties);
+	EXPECT_EQ(LastEditedShapeIn(nullptr), &properties);
+	K_Shape made;
+	StyleNewShape(made, 0, 480, false, false, &mesh);
+	EXPECT_FLOAT_EQ(made.fMyStyle.fLineWidth, 0.05f);
+	K_Shape elsewhere;
+	StyleNewShape(elsewhere, 0, 480, false, false, &other);
+	EXPECT_FLOAT_EQ(elsewhere.fMyStyle.fLineWidth, 0.01f);
+
+	SetLastEditedShape(nullptr);
+	state.newShapeProperties = savedProperties;
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "lib_kovo/document/tempsnapshot.h"
 #include "lib_kovo/document/undosnapshot.h"
 #include "lib_kovo/document/undostep.h"
+#include "lib_kovo/vector/createshape.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_media/media/vd_imagecache.h"
@@ -208,6 +209,8 @@ void KovoDoc::_RememberEditedStyle()
 	KovoModelState& state = KovoModelState::Instance();
 	fEditedStyleName = state.styleWndStyle != nullptr ? state.styleWndStyle->fName.Buffer() : "";
 	state.styleWndStyle = nullptr;
+	// The shapes of the layers read back are new objects: the one last edited is gone.
+	SetLastEditedShape(state.newShapeProperties);
 }
 
 void KovoDoc::_SettleAfterRestore(const std::string& currentLayerUUID)

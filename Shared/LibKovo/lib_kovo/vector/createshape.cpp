@@ -55,15 +55,56 @@ bool EitherEnd(const K_Curve& curve, int32_t segment)
 
 } // namespace
 
-void StyleNewShape(
-    K_Shape& shape, int32_t keyFrame, int32_t documentHeight, bool keepFill, bool keepLine)
+K_Shape*& LastEditedShapeSlot()
+{
+	static K_Shape* shape = nullptr;
+	return shape;
+}
+
+K_Shape* LastEditedShape()
+{
+	return LastEditedShapeSlot();
+}
+
+void SetLastEditedShape(K_Shape* shape)
+{
+	LastEditedShapeSlot() = shape;
+}
+
+K_Shape* LastEditedShapeIn(const K_Mesh* mesh)
+{
+	K_Shape* properties = KovoModelState::Instance().newShapeProperties;
+	K_Shape* last = LastEditedShapeSlot();
+	if (last == nullptr || last == properties)
+		return properties;
+	// Compared by address only: a shape of a mesh that is gone is never read.
+	for (int32_t i = 0; mesh != nullptr && i < mesh->CountShapes(); i++) {
+		if (mesh->Shape(i) == last)
+			return last;
+	}
+	return properties;
+}
+
+void StyleNewShape(K_Shape& shape, int32_t keyFrame, int32_t documentHeight, bool keepFill,
+    bool keepLine, const K_Mesh* mesh)
 {
 	KovoModelState& state = KovoModelState::Instance();
 	shape.fMyStyle.fFillCol.SetValue(keyFrame, state.fillCol);
 	shape.fMyStyle.fLineWidth
 	    = documentHeight > 0 ? 1.0f / static_cast<float>(documentHeight) : 0.0f;
 	shape.fMyStyle.fLineCol.SetValue(keyFrame, state.lineCol);
-	if (K_Shape* properties = state.newShapeProperties; properties != nullptr) {
+	K_Shape* last = LastEditedShapeIn(mesh);
+	if (last != nullptr && last != state.newShapeProperties) {
+		// A shape of the document lends its style; its own animation stays as it is.
+		K_Shape copy;
+		copy.CopyStyleProperties(last);
+		copy.fEffectScale.DeleteAllActions();
+		copy.fEffectRotation.DeleteAllActions();
+		copy.fEffectOffset.DeleteAllActions();
+		copy.fMyStyle.fFillCol.DeleteAllActions();
+		copy.fMyStyle.fLineCol.DeleteAllActions();
+		shape.CopyStyleProperties(&copy, keepFill, keepLine);
+	} else if (K_Shape* properties = state.newShapeProperties; properties != nullptr) {
 		properties->fEffectScale.DeleteAllActions();
 		properties->fEffectRotation.DeleteAllActions();
 		properties->fEffectOffset.DeleteAllActions();
@@ -132,7 +173,7 @@ int32_t CreateShapeFromSelection(bool filled, KovoLayer* layer, K_Mesh* mesh,
 		return fail();
 
 	auto shape = std::make_unique<K_Shape>(keyFrame);
-	StyleNewShape(*shape, keyFrame, documentHeight, keepFill, keepLine);
+	StyleNewShape(*shape, keyFrame, documentHeight, keepFill, keepLine, mesh);
 	shape->fHasFill = filled;
 	shape->fFillAllowed = inner > 1;
 	if (keyFrame != 0)

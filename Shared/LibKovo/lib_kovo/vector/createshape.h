@@ -24,9 +24,19 @@ class K_Shape;
 
 // The style every new shape gets: the colours of new shapes, a line width of one pixel, then the
 // style panel's new-shape properties (keepFill and keepLine keep the shape's own fill or line
-// settings) and edit style; the colours keep only a key at keyFrame.
+// settings) and edit style; the colours keep only a key at keyFrame. In a mesh, the shape last
+// edited in the style panel lends its style in place of the new-shape properties when it is one
+// of the mesh's shapes.
 void StyleNewShape(K_Shape& shape, int32_t keyFrame, int32_t documentHeight, bool keepFill,
-    bool keepLine);
+    bool keepLine, const K_Mesh* mesh = nullptr);
+// The shape last made current in the style panel: a shape of a mesh, or the new-shape
+// properties; null when none. It may point into a mesh that is gone, so it is only read through
+// LastEditedShapeIn, which finds it in a mesh by address first.
+K_Shape* LastEditedShape();
+void SetLastEditedShape(K_Shape* shape);
+// lastEditedShape when it is the new-shape properties or one of the mesh's shapes, else the
+// new-shape properties.
+K_Shape* LastEditedShapeIn(const K_Mesh* mesh);
 // A new shape invisible from startFrame until keyFrame: transparent step keys at startFrame.
 void HideNewShapeUntil(K_Shape& shape, int32_t keyFrame, int32_t startFrame);
 // Whether the two shapes have the same edges (curve and segment) in the same order.
