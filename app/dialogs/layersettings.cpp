@@ -49,16 +49,16 @@ const LayerDlogPageOps kLayerDlogPageOps[LayerDlog::kPageCount] = {
     {&LayerDlog::BuildMotionBlurTab, &LayerDlog::UpdateMotionBlurTab},
     {&LayerDlog::BuildMaskingTab, &LayerDlog::UpdateMaskingTab},
     {&LayerDlog::BuildVectorsTab, &LayerDlog::UpdateVectorsTab},
+    {&LayerDlog::BuildDepthSortTab, &LayerDlog::UpdateDepthSortTab},
+    {&LayerDlog::BuildBonesTab, &LayerDlog::UpdateBonesTab},
+    {nullptr, nullptr},
+    {&LayerDlog::BuildSwitchTab, &LayerDlog::UpdateSwitchTab},
+    {nullptr, nullptr},
+    {&LayerDlog::BuildNoteTab, &LayerDlog::UpdateNoteTab},
     {nullptr, nullptr},
     {nullptr, nullptr},
     {nullptr, nullptr},
-    {nullptr, nullptr},
-    {nullptr, nullptr},
-    {nullptr, nullptr},
-    {nullptr, nullptr},
-    {nullptr, nullptr},
-    {nullptr, nullptr},
-    {nullptr, nullptr},
+    {&LayerDlog::BuildPatchTab, &LayerDlog::UpdatePatchTab},
     {nullptr, nullptr},
 };
 
@@ -193,6 +193,7 @@ void LayerDlog::_ClearPageMembers()
 	fSmartWarp = nullptr;
 	fVectorsCopyAll = nullptr;
 	fSmartWarpTargets.RemoveAll();
+	_ClearObjectPageMembers();
 }
 
 // #pragma mark - Tabs
@@ -322,6 +323,8 @@ void LayerDlog::BuildTabs()
 		if (fFirstFocus && fName != nullptr && fLayer->LayerType() != LT_NOTE
 		    && fLayer->LayerType() != LT_PATCH)
 			SetInitialFocus(fName);
+		else if (fFirstFocus && fNoteText != nullptr)
+			SetInitialFocus(fNoteText);
 		AddView(fMainLayout);
 		fBuildCount++;
 		_EnableApply();
@@ -377,7 +380,12 @@ void LayerDlog::UpdateAllTabs(bool apply, bool focusHandling)
 		}
 		_EnableApply();
 		// The focus waits for the dialog's window: a load before it has one keeps it pending.
-		if (focusHandling && fFirstFocus && DialogWindow() != nullptr) {
+		if (focusHandling && fNoteText != nullptr) {
+			// A note opens on its text, every time the dialog opens.
+			fTabView->SelectTabWithLabel(Localize(kPageLabels[kNote]));
+			if (fFirstFocus && DialogWindow() != nullptr)
+				fNoteText->SelectAllAndFocus();
+		} else if (focusHandling && fFirstFocus && DialogWindow() != nullptr) {
 			fFirstFocus = false;
 			if (fName != nullptr && fName->IsEnabled())
 				fName->SelectAllAndFocus();
@@ -501,6 +509,15 @@ void LayerDlog::HandleMessage(VD_Message* message)
 	case kAnimatedNoise:
 	case kExtraSketchy:
 		_EnableVectors();
+		return;
+	case kDepthSortToggled:
+		_EnableDepthSort();
+		return;
+	case kSwitchDataFile:
+		_ChooseSwitchData(message);
+		return;
+	case kSwitchSourceNone:
+		fSwitchDataPath = VD_String();
 		return;
 	case kCurDocChanged:
 	case kCurLayerChanged:

@@ -185,10 +185,10 @@ TEST_F(LayerSettingsTest, EachLayerKindGetsItsPages)
 	const Case cases[] = {
 	    {topVector, {"General", "Shadows", "Motion Blur", "Vectors"}},
 	    {maskedVector, {"General", "Shadows", "Motion Blur", "Masking", "Vectors"}},
-	    {bone, {"General", "Shadows", "Motion Blur", "Masking"}},
+	    {bone, {"General", "Shadows", "Motion Blur", "Masking", "Depth Sort", "Bones"}},
 	    {maskedAudio, {"General"}},
-	    {note, {"General"}},
-	    {maskedNote, {"General", "Masking"}},
+	    {note, {"General", "Note"}},
+	    {maskedNote, {"General", "Masking", "Note"}},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.layer->Name());
