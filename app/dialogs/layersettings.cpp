@@ -381,10 +381,15 @@ void LayerDlog::UpdateAllTabs(bool apply, bool focusHandling)
 		_EnableApply();
 		// The focus waits for the dialog's window: a load before it has one keeps it pending.
 		if (focusHandling && fNoteText != nullptr) {
-			// A note opens on its text, every time the dialog opens.
-			fTabView->SelectTabWithLabel(Localize(kPageLabels[kNote]));
-			if (fFirstFocus && DialogWindow() != nullptr)
+			// A note opens on its text, every time the dialog opens. Choosing a tab takes the
+			// focus away, so the shown tab is not chosen again.
+			const VD_String note(Localize(kPageLabels[kNote]));
+			if (!LayerDlogSameText(VD_String(fTabView->LabelAt(fTabView->CurrentTab())), note))
+				fTabView->SelectTabWithLabel(note.Buffer());
+			if (fFirstFocus && DialogWindow() != nullptr) {
+				fNoteText->SetFocus(true);
 				fNoteText->SelectAllAndFocus();
+			}
 		} else if (focusHandling && fFirstFocus && DialogWindow() != nullptr) {
 			fFirstFocus = false;
 			if (fName != nullptr && fName->IsEnabled())
