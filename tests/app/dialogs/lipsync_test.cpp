@@ -21,6 +21,7 @@
 #include "lib_kovo/switch/switchlayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/foundation/vd_alerthook.h"
+#include "vd_widgets/support/widget_fixture.h"
 
 namespace {
 
@@ -69,10 +70,12 @@ void LipSyncTestWav(const std::string& path, const std::vector<double>& amplitud
 const char* const kLipSyncTestShapes[]
     = {"AI", "E", "etc", "FV", "L", "MBP", "O", "rest", "U", "WQ"};
 
-class LipSyncTest : public ::testing::Test {
+// On the widget fixture: alerts reach the hook on the interface thread only.
+class LipSyncTest : public WidgetFixture {
 protected:
 	void SetUp() override
 	{
+		WidgetFixture::SetUp();
 		sLipSyncTestAlerts = 0;
 		fSavedAlert = AlertHook();
 		SetAlertHook(&LipSyncTestAlert);
@@ -86,6 +89,7 @@ protected:
 		LipSync::SetAnalyserBaseWait(-1);
 		fDoc.reset();
 		SetAlertHook(fSavedAlert);
+		WidgetFixture::TearDown();
 	}
 
 	SwitchLayer* AddSwitch(std::initializer_list<const char*> children)
