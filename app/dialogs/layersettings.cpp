@@ -49,16 +49,16 @@ const LayerDlogPageOps kLayerDlogPageOps[LayerDlog::kPageCount] = {
     {&LayerDlog::BuildMotionBlurTab, &LayerDlog::UpdateMotionBlurTab},
     {&LayerDlog::BuildMaskingTab, &LayerDlog::UpdateMaskingTab},
     {&LayerDlog::BuildVectorsTab, &LayerDlog::UpdateVectorsTab},
-    {nullptr, nullptr},
-    {nullptr, nullptr},
+    {&LayerDlog::BuildDepthSortTab, &LayerDlog::UpdateDepthSortTab},
+    {&LayerDlog::BuildBonesTab, &LayerDlog::UpdateBonesTab},
     {&LayerDlog::BuildImageTab, &LayerDlog::UpdateImageTab},
-    {nullptr, nullptr},
+    {&LayerDlog::BuildSwitchTab, &LayerDlog::UpdateSwitchTab},
     {&LayerDlog::BuildParticlesTab, &LayerDlog::UpdateParticlesTab},
-    {nullptr, nullptr},
+    {&LayerDlog::BuildNoteTab, &LayerDlog::UpdateNoteTab},
     {&LayerDlog::Build3DTab, &LayerDlog::Update3DTab},
     {&LayerDlog::BuildAudioTab, &LayerDlog::UpdateAudioTab},
     {&LayerDlog::BuildPhysicsTab, &LayerDlog::UpdatePhysicsTab},
-    {nullptr, nullptr},
+    {&LayerDlog::BuildPatchTab, &LayerDlog::UpdatePatchTab},
     {nullptr, nullptr},
 };
 
@@ -195,6 +195,7 @@ void LayerDlog::_ClearPageMembers()
 	fVectorsCopyAll = nullptr;
 	fSmartWarpTargets.RemoveAll();
 	_ClearMediaPageMembers();
+	_ClearObjectPageMembers();
 }
 
 // #pragma mark - Tabs
@@ -324,6 +325,8 @@ void LayerDlog::BuildTabs()
 		if (fFirstFocus && fName != nullptr && fLayer->LayerType() != LT_NOTE
 		    && fLayer->LayerType() != LT_PATCH)
 			SetInitialFocus(fName);
+		else if (fFirstFocus && fNoteText != nullptr)
+			SetInitialFocus(fNoteText);
 		AddView(fMainLayout);
 		fBuildCount++;
 		_EnableApply();
@@ -379,7 +382,17 @@ void LayerDlog::UpdateAllTabs(bool apply, bool focusHandling)
 		}
 		_EnableApply();
 		// The focus waits for the dialog's window: a load before it has one keeps it pending.
-		if (focusHandling && fFirstFocus && DialogWindow() != nullptr) {
+		if (focusHandling && fNoteText != nullptr) {
+			// A note opens on its text, every time the dialog opens. Choosing a tab takes the
+			// focus away, so the shown tab is not chosen again.
+			const VD_String note(Localize(kPageLabels[kNote]));
+			if (!LayerDlogSameText(VD_String(fTabView->LabelAt(fTabView->CurrentTab())), note))
+				fTabView->SelectTabWithLabel(note.Buffer());
+			if (fFirstFocus && DialogWindow() != nullptr) {
+				fNoteText->SetFocus(true);
+				fNoteText->SelectAllAndFocus();
+			}
+		} else if (focusHandling && fFirstFocus && DialogWindow() != nullptr) {
 			fFirstFocus = false;
 			if (fName != nullptr && fName->IsEnabled())
 				fName->SelectAllAndFocus();
@@ -512,6 +525,15 @@ void LayerDlog::HandleMessage(VD_Message* message)
 	case kAnimatedNoise:
 	case kExtraSketchy:
 		_EnableVectors();
+		return;
+	case kDepthSortToggled:
+		_EnableDepthSort();
+		return;
+	case kSwitchDataFile:
+		_ChooseSwitchData(message);
+		return;
+	case kSwitchSourceNone:
+		fSwitchDataPath = VD_String();
 		return;
 	case kCurDocChanged:
 	case kCurLayerChanged:

@@ -407,6 +407,42 @@ public:
 	VD_TextControl* LipSyncTextField() const { return fLipSyncText; }
 	VD_CheckBox* AudioCopyAllBox() const { return fAudioCopyAll; }
 	const VD_String& PendingSourceAudio() const { return fPendingAudio; }
+	// ---- Bones, Depth Sort, Note, Patch and Switch
+	static constexpr int32_t kDepthSortToggled = 6125;
+	static constexpr int32_t kSwitchDataFile = 6140;
+	static constexpr int32_t kSwitchSourceNone = 6141;
+	// The item of list position i in the patch target and sound source menus.
+	static constexpr int32_t kLayerItemFirst = 6200;
+	static constexpr int32_t kLayerItemLast = 6300;
+	VD_View* BuildBonesTab();
+	VD_View* BuildDepthSortTab();
+	VD_View* BuildNoteTab();
+	VD_View* BuildPatchTab();
+	VD_View* BuildSwitchTab();
+	void UpdateBonesTab(bool apply, KovoLayer* target, KovoLayer* reference);
+	void UpdateDepthSortTab(bool apply, KovoLayer* target, KovoLayer* reference);
+	void UpdateNoteTab(bool apply, KovoLayer* target, KovoLayer* reference);
+	void UpdatePatchTab(bool apply, KovoLayer* target, KovoLayer* reference);
+	void UpdateSwitchTab(bool apply, KovoLayer* target, KovoLayer* reference);
+	VD_RadioButton* FlexibleBindingButton() const { return fFlexibleBinding; }
+	VD_RadioButton* RegionBindingButton() const { return fRegionBinding; }
+	VD_CheckBox* NestedLayerControlBox() const { return fNestedLayerControl; }
+	VD_CheckBox* BonesCopyAllBox() const { return fBonesCopyAll; }
+	VD_CheckBox* SortByDepthBox() const { return fSortByDepth; }
+	VD_CheckBox* SortByDistanceBox() const { return fSortByDistance; }
+	VD_CheckBox* AnimatedLayerOrderBox() const { return fAnimatedLayerOrder; }
+	VD_CheckBox* DepthSortCopyAllBox() const { return fDepthSortCopyAll; }
+	VD_TextControl* NoteTextField() const { return fNoteText; }
+	VD_CheckBox* NoteCopyAllBox() const { return fNoteCopyAll; }
+	VD_PopupMenu* PatchTargetMenu() const { return fPatchTarget; }
+	VD_CheckBox* PatchCopyAllBox() const { return fPatchCopyAll; }
+	// The layers the patch target menu offers, in item order (not owned).
+	const VD_ArrayList& PatchTargets() const { return fPatchTargets; }
+	VD_PopupMenu* SwitchSourcePopup() const { return fSwitchSourcePopup; }
+	VD_CheckBox* SwitchInterpolateCheck() const { return fSwitchInterpolateCheck; }
+	VD_CheckBox* SwitchFrameByFrameCheck() const { return fSwitchFrameByFrameCheck; }
+	VD_CheckBox* SwitchCopyAllCheck() const { return fSwitchCopyAllCheck; }
+	const VD_String& SwitchDataPath() const { return fSwitchDataPath; }
 
 private:
 	void _SendToSelf(int32_t code);
@@ -452,6 +488,10 @@ private:
 	bool _ValidateMotionBlur();
 	bool _ValidateVectors();
 	void _ClearPageMembers();
+	void _ClearObjectPageMembers();
+	void _EnableDepthSort();
+	void _RebuildPatchMenu();
+	void _ChooseSwitchData(VD_Message* message);
 
 	KovoDoc* fDoc;
 	KovoLayer* fLayer;
@@ -648,4 +688,25 @@ private:
 	VD_TextControl* fLipSyncText = nullptr;
 	VD_CheckBox* fAudioCopyAll = nullptr;
 	VD_String fPendingAudio;
+	// Bones, Depth Sort, Note, Patch and Switch
+	VD_RadioButton* fFlexibleBinding = nullptr;
+	VD_RadioButton* fRegionBinding = nullptr;
+	VD_CheckBox* fNestedLayerControl = nullptr;
+	VD_CheckBox* fBonesCopyAll = nullptr;
+	VD_CheckBox* fSortByDepth = nullptr;
+	VD_CheckBox* fSortByDistance = nullptr;
+	VD_CheckBox* fAnimatedLayerOrder = nullptr;
+	VD_CheckBox* fDepthSortCopyAll = nullptr;
+	VD_TextControl* fNoteText = nullptr;
+	VD_CheckBox* fNoteCopyAll = nullptr;
+	VD_PopupMenu* fPatchTarget = nullptr;
+	VD_CheckBox* fPatchCopyAll = nullptr;
+	VD_ArrayList fPatchTargets;
+	VD_PopupMenu* fSwitchSourcePopup = nullptr;
+	VD_CheckBox* fSwitchInterpolateCheck = nullptr;
+	VD_CheckBox* fSwitchFrameByFrameCheck = nullptr;
+	VD_CheckBox* fSwitchCopyAllCheck = nullptr;
+	VD_String fSwitchDataPath;
+	// The sound layers the source menu offers, in item order (not owned).
+	VD_ArrayList fSwitchSoundLayers;
 };

@@ -1544,3 +1544,67 @@ TEST_F(KovoUiOnDisplay, TheActionsPanelRememberedOpenMakesAnActionThatIsSaved)
 	const std::string settings = KeepShotAndClose(shot, main.id);
 	EXPECT_NE(settings.find("\"ActionWnd_Open\"\t\"TRUE\"\n"), std::string::npos) << settings;
 }
+
+TEST_F(KovoUiOnDisplay, ADoubleClickOnANoteRowOpensItsNotePageAndTheTypedTextIsSavedWithoutQuotes)
+{
+	// A start script makes the document: a new note layer over the new document's layer.
+	std::ofstream(SettingsFile(), std::ios::binary)
+	    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n";
+	const std::string copy = fFolder.File("note.kovo");
+	const std::string script = fFolder.Write("drive.lua",
+	    "function KovoScript(moho)\n\tmoho:CreateNewLayer(KOVO.LT_NOTE, "
+	    "false)\n\tmoho:FileSaveAs(\""
+	        + copy + "\")\n\tmoho:Quit()\nend\n");
+	ASSERT_TRUE(Start({script}));
+	EXPECT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
+	const auto noteText = [&copy]() -> std::string {
+		std::unique_ptr<KovoDoc> saved = KovoDoc::CreateFromFile(copy.c_str());
+		if (saved->LoadFailed())
+			return "(unreadable)";
+		for (int32_t i = 0; i < saved->CountLayers(); i++) {
+			if (saved->Layer(i)->LayerType() == LT_NOTE)
+				return saved->Layer(i)->Name();
+		}
+		return "(no note)";
+	};
+	const std::string before = noteText();
+	ASSERT_EQ(before.find('('), std::string::npos) << before;
+
+	ASSERT_TRUE(Start({copy}));
+	const Placed placed = FindPlaced("note.kovo - Kovo Vantor", std::chrono::seconds(60));
+	ASSERT_NE(placed.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	// The note is the top row of the Layers panel along the window's right edge: drawn once the
+	// row shows its icon and name.
+	const int x = placed.left + placed.width - 140;
+	const int y = placed.top + 201;
+	const std::string shot = fFolder.File("note.png");
+	int colours = 0;
+	for (int attempt = 0; attempt < 100 && colours < 8; attempt++) {
+		(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
+		colours = KovoUiColourCount(shot, x - 100, y - 10, 200, 20);
+		if (colours < 8)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	ASSERT_GE(colours, 8) << shot;
+	Window dialog = 0;
+	for (int attempt = 0; attempt < 5 && dialog == 0; attempt++) {
+		(void)ToolOutput("xdotool windowraise " + std::to_string(placed.id) + " mousemove "
+		    + std::to_string(x) + " " + std::to_string(y) + " click --repeat 2 --delay 80 1");
+		dialog = KovoUiFindWindow(fChild, "Layer Settings", std::chrono::seconds(8));
+	}
+	ASSERT_NE(dialog, 0u);
+	// The note text has the focus with all of it selected: typing replaces it.
+	(void)ToolOutput("xdotool type --delay 50 " + ShellQuoted("He said \"hi\""));
+	(void)ToolOutput("xdotool key Return");
+	EXPECT_TRUE(KovoUiWaitForWindowCount(fChild, 1, std::chrono::seconds(20)));
+	(void)ToolOutput("xdotool key ctrl+s");
+	bool saved = false;
+	for (int attempt = 0; attempt < 100 && !saved; attempt++) {
+		saved = noteText() == "He said hi";
+		if (!saved)
+			std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	}
+	EXPECT_TRUE(saved) << noteText();
+	(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
+	(void)KeepShotAndClose(shot, placed.id);
+}

@@ -185,10 +185,10 @@ TEST_F(LayerSettingsTest, EachLayerKindGetsItsPages)
 	const Case cases[] = {
 	    {topVector, {"General", "Shadows", "Motion Blur", "Vectors", "3D Options"}},
 	    {maskedVector, {"General", "Shadows", "Motion Blur", "Masking", "Vectors", "3D Options"}},
-	    {bone, {"General", "Shadows", "Motion Blur", "Masking"}},
+	    {bone, {"General", "Shadows", "Motion Blur", "Masking", "Depth Sort", "Bones"}},
 	    {maskedAudio, {"General", "Audio"}},
-	    {note, {"General"}},
-	    {maskedNote, {"General", "Masking"}},
+	    {note, {"General", "Note"}},
+	    {maskedNote, {"General", "Masking", "Note"}},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.layer->Name());

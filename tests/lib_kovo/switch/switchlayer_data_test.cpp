@@ -101,6 +101,22 @@ TEST_F(SwitchDataTest, LinesBecomeKeysWithTheStartOffset)
 	EXPECT_STREQ(layer.SourceFile(), path.c_str());
 }
 
+TEST_F(SwitchDataTest, ImportFromAnotherFileLeavesTheStoredPathAlone)
+{
+	SwitchLayer layer;
+	AddChild(layer, "a");
+	AddChild(layer, "b");
+	layer.SetSourceFile("/nonexistent/kept.dat");
+	EXPECT_TRUE(layer.ImportSwitchDataFrom(Write("KovoSwitch1\n2 b\n").c_str(), 10));
+	EXPECT_EQ(Keys(layer), "0: 12:b");
+	EXPECT_STREQ(layer.SourceFile(), "/nonexistent/kept.dat");
+	// A file that is not switch data, or none, reads nothing and says so.
+	EXPECT_FALSE(layer.ImportSwitchDataFrom(Write("nonsense\n4 a\n").c_str(), 0));
+	EXPECT_FALSE(layer.ImportSwitchDataFrom((fFolder + "/missing.dat").c_str(), 0));
+	EXPECT_FALSE(layer.ImportSwitchDataFrom("", 0));
+	EXPECT_EQ(Keys(layer), "0: 12:b");
+}
+
 TEST_F(SwitchDataTest, ImportDeletesTheFileRangeButNotTheFirstKey)
 {
 	SwitchLayer layer;

@@ -179,3 +179,25 @@ TEST(StartProgram, FailsForAProgramThatCannotStart)
 	EXPECT_FALSE(vdp::StartProgram({"kovo-no-such-program-anywhere"}));
 	EXPECT_FALSE(vdp::StartProgram({}));
 }
+
+TEST(RunProgramWithin, AProgramEndingInTimeGivesItsCode)
+{
+	EXPECT_EQ(vdp::RunProgramWithin({"/bin/sh", "-c", "exit 4"}, 60000), 4);
+	EXPECT_EQ(
+	    vdp::RunProgramWithin({"kovo-no-such-program-anywhere"}, 60000), vdp::kProgramNotStarted);
+}
+
+TEST(RunProgramWithin, AHangingProgramIsKilledAndReapedAtTheLimit)
+{
+	ScratchFolder scratch;
+	const std::string pidFile = scratch / "pid";
+	// exec: the shell becomes the sleeping program, so the kill reaches it.
+	const int code = vdp::RunProgramWithin(
+	    {"/bin/sh", "-c", "echo $$ > \"$1\"; exec sleep 300", "sh", pidFile}, 200);
+	EXPECT_EQ(code, vdp::kProgramTimedOut);
+	const std::string pid = ReadTextFile(pidFile);
+	ASSERT_FALSE(pid.empty());
+	// Reaped: no process of that id is left, not even a zombie.
+	EXPECT_NE(access(("/proc/" + pid.substr(0, pid.find('\n'))).c_str(), F_OK), 0);
+	EXPECT_EQ(CountZombieChildren(), 0);
+}

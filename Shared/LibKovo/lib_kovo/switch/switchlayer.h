@@ -57,6 +57,8 @@ public:
 	// Turns the lines of the file at the stored path into switch keys; a missing file or one
 	// without the header line changes nothing.
 	void ImportSwitchData(int32_t startOffset);
+	// The same from another file, leaving the stored path alone; whether the file was read.
+	bool ImportSwitchDataFrom(const char* path, int32_t startOffset);
 	// The child name a text of the file stands for: one of its variants ("AI", "AI 2",
 	// "AI wide") drawn from the layer's own generator when there are several.
 	VD_String ChooseChildName(const char* text);

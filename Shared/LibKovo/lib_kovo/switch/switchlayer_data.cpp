@@ -175,13 +175,20 @@ void SwitchLayer::ImportSwitchData(int32_t startOffset)
 {
 	if (fSwitchDataPath.IsEmpty())
 		return;
+	(void)ImportSwitchDataFrom(fSwitchDataPath.Buffer(), startOffset);
+}
+
+bool SwitchLayer::ImportSwitchDataFrom(const char* path, int32_t startOffset)
+{
+	if (path == nullptr || path[0] == '\0')
+		return false;
 	std::string text;
-	if (!ReadWholeFile(fSwitchDataPath.Buffer(), text))
-		return;
+	if (!ReadWholeFile(path, text))
+		return false;
 	int32_t first = 0, last = 0;
 	std::vector<SwitchLine> lines;
 	if (!ParseSwitchData(text, startOffset, first, last, lines))
-		return;
+		return false;
 
 	// The first key is never deleted.
 	for (int32_t id = fSwitchValues.CountKeys() - 1; id >= 1; id--) {
@@ -193,6 +200,7 @@ void SwitchLayer::ImportSwitchData(int32_t startOffset)
 		fSwitchValues.SetValue(line.frame, ChooseChildName(line.text.c_str()).Buffer());
 	fActiveIndex = -1;
 	SetCurFrame(fCurFrame - TotalTimingOffset(), false, false);
+	return true;
 }
 
 VD_String SwitchLayer::ChooseChildName(const char* text)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -192,6 +193,41 @@ int RunProgramWithOutput(const std::vector<std::string>& argv, std::string& outp
     std::string& errors, size_t maxOutput)
 {
 	return _Run(argv, &output, maxOutput, &errors);
+}
+
+int RunProgramWithin(const std::vector<std::string>& argv, int64_t milliseconds)
+{
+	if (argv.empty() || argv[0].empty())
+		return kProgramNotStarted;
+	pid_t pid = -1;
+	{
+		SpawnSetup setup;
+		if (setup.Prepare(-1))
+			pid = setup.Spawn(argv);
+	}
+	if (pid == -1)
+		return kProgramNotStarted;
+	const auto deadline = std::chrono::steady_clock::now()
+	    + std::chrono::milliseconds(std::max<int64_t>(0, milliseconds));
+	for (;;) {
+		int status = 0;
+		const pid_t ended = waitpid(pid, &status, WNOHANG);
+		if (ended == pid) {
+			if (WIFEXITED(status))
+				return WEXITSTATUS(status);
+			if (WIFSIGNALED(status))
+				return 128 + WTERMSIG(status);
+			return kProgramNotStarted;
+		}
+		if (ended == -1 && errno != EINTR)
+			return kProgramNotStarted;
+		if (std::chrono::steady_clock::now() >= deadline)
+			break;
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	(void)kill(pid, SIGKILL);
+	(void)_WaitForExit(pid);
+	return kProgramTimedOut;
 }
 
 namespace {

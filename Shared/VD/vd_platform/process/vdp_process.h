@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +26,13 @@ inline constexpr int kProgramNotStarted = -5;
 // The same, its standard error collected apart (up to maxOutput bytes) instead of passed on.
 [[nodiscard]] int RunProgramWithOutput(const std::vector<std::string>& argv, std::string& output,
     std::string& errors, size_t maxOutput = 1 << 20);
+
+// Result of RunProgramWithin for a program that did not end in time: it was killed and reaped.
+inline constexpr int kProgramTimedOut = -6;
+
+// Runs the program and waits at most the given milliseconds for it to end; a program still
+// running then is killed (SIGKILL) and reaped, and the answer is kProgramTimedOut.
+[[nodiscard]] int RunProgramWithin(const std::vector<std::string>& argv, int64_t milliseconds);
 
 // Starts the program without waiting; a background thread reaps it when it ends. False when it
 // could not be started.
