@@ -259,9 +259,10 @@ void CopyPixelRows(VD_PixelBuffer& from, int32_t x, int32_t y, VD_PixelBuffer& t
 	from.EnsureRowBytes();
 	to.EnsureRowBytes();
 	const size_t rowBytes = size_t(to.width) * 4;
+	// Signed offsets: the window's image runs bottom-up, with a negative rowBytes.
 	for (int32_t row = 0; row < to.height; row++)
-		std::copy_n(from.data + size_t(y + row) * size_t(from.rowBytes) + size_t(x) * 4, rowBytes,
-		    to.data + size_t(row) * size_t(to.rowBytes));
+		std::copy_n(from.data + ptrdiff_t(y + row) * from.rowBytes + ptrdiff_t(x) * 4, rowBytes,
+		    to.data + ptrdiff_t(row) * to.rowBytes);
 }
 
 // ---- navigation ----------------------------------------------------------------------------

@@ -325,8 +325,8 @@ void KovoView::DrawDocument()
 			target->EnsureRowBytes();
 			right->EnsureRowBytes();
 			for (int32_t y = 0; y < target->height; y++) {
-				uint8_t* a = target->data + size_t(y) * size_t(target->rowBytes);
-				const uint8_t* b = right->data + size_t(y) * size_t(right->rowBytes);
+				uint8_t* a = target->data + ptrdiff_t(y) * target->rowBytes;
+				const uint8_t* b = right->data + ptrdiff_t(y) * right->rowBytes;
 				for (int32_t x = 0; x < target->width; x++) {
 					a[x * 4 + 0] = b[x * 4 + 0];
 					a[x * 4 + 1] = b[x * 4 + 1];
@@ -730,7 +730,8 @@ void KovoView::SampleColor(VD_Point point, uint8_t rgba[4])
 		return;
 	}
 	const int32_t rowBytes = target->rowBytes != 0 ? target->rowBytes : target->width * 4;
-	const uint8_t* pixel = target->data + size_t(y) * size_t(rowBytes) + size_t(x) * 4;
+	// Signed: in a window the target runs bottom-up, with a negative rowBytes.
+	const uint8_t* pixel = target->data + ptrdiff_t(y) * rowBytes + ptrdiff_t(x) * 4;
 	rgba[0] = pixel[2];
 	rgba[1] = pixel[1];
 	rgba[2] = pixel[0];

@@ -123,8 +123,10 @@ bool LayerWnd::_SetUpMediaLayer(KovoLayer* layer, int32_t command, const char* p
 		return audio->SetAudioFile(path != nullptr ? path : "", false, false) == 0;
 	}
 	auto* image = static_cast<ImageLayer*>(layer);
-	image->SetSourceImage(path != nullptr ? path : "");
+	// The size is unset before the source, whose load sizes the layer from the picture; a load
+	// of a picture already there would leave an unset size as it is.
 	image->SetImageSize(-1.0f, -1.0f);
+	image->SetSourceImage(path != nullptr ? path : "");
 	(void)image->LoadImage(32, fDoc);
 	return true;
 }

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -589,8 +590,9 @@ TEST_F(KovoUiOnDisplay, ARightDragAcrossTheViewMovesTheArmByTheDrag)
 	(void)KeepShotAndClose(after, window);
 }
 
-// Two documents, the second zoomed with the wheel: a click on the first tab and back on the
-// second shows the second as zoomed as before, the first at its own view.
+// Two documents, the second zoomed with the wheel: a switch to the first tab and back to the
+// second shows the second as zoomed as before, the first at its own view. Each step waits for
+// its outcome (a title, the arm's box), however slowly the program gets there.
 TEST_F(KovoUiOnDisplay, ADocumentKeepsItsZoomAcrossATabSwitch)
 {
 	const std::string text = FileText(KOVO_SAMPLE);
@@ -600,46 +602,67 @@ TEST_F(KovoUiOnDisplay, ADocumentKeepsItsZoomAcrossATabSwitch)
 	const Placed placed = FindPlaced("second.kovoproj - Kovo Vantor", std::chrono::seconds(60));
 	ASSERT_NE(placed.id, 0u) << FileText(fFolder.File("stderr.txt"));
 	const std::string shot = fFolder.File("tabs.png");
-	// The arm's box once it stays put.
+	std::string box;
+	const auto look = [&] {
+		(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
+		box = KovoUiArmBox(shot);
+	};
+	// The arm's box once it stays put and differs from `unlike`.
 	const auto settledBox = [&](const std::string& unlike) {
-		std::string box;
 		std::string previous;
 		for (int attempt = 0; attempt < 100; attempt++) {
 			previous = box;
-			(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
-			box = KovoUiArmBox(shot);
+			look();
 			if (!box.empty() && box == previous && box != unlike)
 				return box;
 			std::this_thread::sleep_for(std::chrono::milliseconds(200));
 		}
 		return std::string();
 	};
-	const std::string fitted = settledBox("");
-	ASSERT_FALSE(fitted.empty());
-
-	const int cx = placed.left + placed.width / 2;
-	const int cy = placed.top + placed.height / 3;
-	(void)ToolOutput("xdotool mousemove --sync " + std::to_string(cx) + " " + std::to_string(cy)
-	    + " click 4 click 4 click 4 2>/dev/null");
-	const std::string zoomed = settledBox(fitted);
-	ASSERT_FALSE(zoomed.empty()) << "the wheel did not zoom";
-
-	// The tabs lie in a row under the menu bar: clicks along it until the title follows.
-	const auto selectTab = [&](const std::string& title) {
-		for (int y = 24; y <= 60; y += 6) {
-			for (int x = 20; x <= 420; x += 25) {
-				(void)ToolOutput("xdotool mousemove --sync " + std::to_string(placed.left + x) + " "
-				    + std::to_string(placed.top + y) + " click 1 2>/dev/null");
-				if (KovoUiFindWindow(fChild, title, std::chrono::seconds(1)) != 0)
-					return true;
-			}
+	// Whether the arm's box comes to be `wanted`.
+	const auto boxBecomes = [&](const std::string& wanted) {
+		for (int attempt = 0; attempt < 150; attempt++) {
+			look();
+			if (box == wanted)
+				return true;
+			std::this_thread::sleep_for(std::chrono::milliseconds(200));
 		}
 		return false;
 	};
-	ASSERT_TRUE(selectTab("first.kovoproj - Kovo Vantor"));
-	EXPECT_EQ(settledBox(zoomed), fitted);
-	ASSERT_TRUE(selectTab("second.kovoproj - Kovo Vantor"));
-	EXPECT_EQ(settledBox(fitted), zoomed) << shot;
+	// Control+Tab makes the next tab's document current, and the title follows: one key, one
+	// switch. (Clicks along the tab row could land on a close box, or on the other tab while a
+	// slow switch was still under way.)
+	const std::string id = std::to_string(placed.id);
+	const auto switchTo = [&](const std::string& title) {
+		(void)ToolOutput("xdotool windowfocus --sync " + id + " key --clearmodifiers ctrl+Tab"
+		    + " 2>/dev/null");
+		return KovoUiFindWindow(fChild, title, std::chrono::seconds(60)) != 0;
+	};
+
+	// The title names the second document before the window's start is over: the first one
+	// may still be drawn, and the panels still come and move the view. The keys are handled
+	// after what the start left to do, so once both switches are through the start is over.
+	ASSERT_TRUE(switchTo("first.kovoproj - Kovo Vantor")) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_TRUE(switchTo("second.kovoproj - Kovo Vantor"))
+	    << FileText(fFolder.File("stderr.txt"));
+	box.clear();
+	const std::string fitted = settledBox("");
+	ASSERT_FALSE(fitted.empty());
+
+	// One step of the wheel: the view has one zoomed state to wait for, where with several
+	// steps each could be drawn on a slow machine and the first taken for the last.
+	const int cx = placed.left + placed.width / 2;
+	const int cy = placed.top + placed.height / 3;
+	(void)ToolOutput("xdotool mousemove --sync " + std::to_string(cx) + " " + std::to_string(cy)
+	    + " click 4 2>/dev/null");
+	const std::string zoomed = settledBox(fitted);
+	ASSERT_FALSE(zoomed.empty()) << "the wheel did not zoom";
+
+	ASSERT_TRUE(switchTo("first.kovoproj - Kovo Vantor")) << FileText(fFolder.File("stderr.txt"));
+	EXPECT_TRUE(boxBecomes(fitted)) << box << " for " << fitted;
+	ASSERT_TRUE(switchTo("second.kovoproj - Kovo Vantor"))
+	    << FileText(fFolder.File("stderr.txt"));
+	EXPECT_TRUE(boxBecomes(zoomed)) << box << " for " << zoomed;
 	(void)KeepShotAndClose(shot, placed.id);
 }
 

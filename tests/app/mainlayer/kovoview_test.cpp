@@ -18,6 +18,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/kovoview_binding.h"
+#include "mainlayer/kovoview_p.h"
 #include "samplescene.h"
 #include "scripting/scripting_test_util.h"
 #include "scripting/scriptinterface.h"
@@ -250,6 +251,41 @@ TEST_F(KovoViewTest, KovoViewDraw)
 	fView->Draw();
 	fView->SampleColor(VD_Point(5, 5), pixel);
 	EXPECT_TRUE(SameColour(pixel, back.r, back.g, back.b));
+}
+
+// A window's image is stored bottom-up: its rows step back through memory (a negative rowBytes),
+// and the view copies its rows out of it and back in.
+TEST(KovoViewRows, CopyPixelRowsReadsAndWritesBottomUpBuffers)
+{
+	const auto bottomUp = [](VD_BaseImage& image, int32_t width, int32_t height) {
+		EXPECT_EQ(image.Allocate(width, height, 32), 0);
+		VD_PixelBuffer rows = *image.Buffer();
+		rows.EnsureRowBytes();
+		rows.data += ptrdiff_t(height - 1) * rows.rowBytes;
+		rows.rowBytes = -rows.rowBytes;
+		return rows;
+	};
+	const auto at = [](const VD_PixelBuffer& rows, int32_t x, int32_t y) -> uint32_t& {
+		return reinterpret_cast<uint32_t*>(rows.data + ptrdiff_t(y) * rows.rowBytes)[x];
+	};
+	VD_BaseImage window;
+	const VD_PixelBuffer whole = bottomUp(window, 8, 6);
+	for (int32_t y = 0; y < 6; y++)
+		for (int32_t x = 0; x < 8; x++)
+			at(whole, x, y) = uint32_t(y * 16 + x);
+	VD_PixelBuffer from = whole;
+	VD_BaseImage part;
+	ASSERT_EQ(part.Allocate(3, 2, 32), 0);
+	CopyPixelRows(from, 4, 3, *part.Buffer());
+	VD_BaseImage back;
+	VD_PixelBuffer to = bottomUp(back, 3, 2);
+	CopyPixelRows(*part.Buffer(), 0, 0, to);
+	for (int32_t y = 0; y < 2; y++) {
+		for (int32_t x = 0; x < 3; x++) {
+			EXPECT_EQ(at(*part.Buffer(), x, y), uint32_t((3 + y) * 16 + 4 + x)) << x << "," << y;
+			EXPECT_EQ(at(to, x, y), uint32_t((3 + y) * 16 + 4 + x)) << x << "," << y;
+		}
+	}
 }
 
 TEST_F(KovoViewTest, CaptureImageCropsToTheDocumentFrame)

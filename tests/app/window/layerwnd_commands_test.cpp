@@ -37,6 +37,7 @@
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/mainlayer.h"
 #include "mainlayer/mainlayerdialogs.h"
+#include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_platform/process/vdp_desktop.h"
 #include "vd_widgets/controls/vd_button.h"
@@ -626,6 +627,25 @@ TEST_F(LayerWndCommandsTest, AMovieAtFrame24StartsThereAndIsHiddenBefore)
 	fPanel->NewLayer(LayerWnd::kImageLayer, movie.c_str());
 	EXPECT_LE(fDoc->CurrentLayer()->fVisibility.CountKeys(), 1);
 	EXPECT_EQ(fDoc->CurrentLayer()->TimingOffset(), 0);
+}
+
+TEST_F(LayerWndCommandsTest, ANewImageLayerTakesTheSizeOfItsPicture)
+{
+	AddLayer("Base");
+	OpenPanel();
+	InitImageFiles();
+	VD_BaseImage picture;
+	ASSERT_EQ(picture.Allocate(8, 4, 32), 0);
+	picture.Fill({10, 200, 10, 255});
+	const std::string path = fFolder.File("wide.png");
+	ASSERT_EQ(SaveImageFile(path.c_str(), &picture), 0);
+	fPanel->NewLayer(LayerWnd::kImageLayer, path.c_str());
+	auto* image = dynamic_cast<ImageLayer*>(fDoc->CurrentLayer());
+	ASSERT_NE(image, nullptr);
+	// 2 layer units are the document's height.
+	const float height = 2.0f * 4.0f / float(fDoc->Height());
+	EXPECT_FLOAT_EQ(image->ImageHeight(), height);
+	EXPECT_FLOAT_EQ(image->ImageWidth(), 2.0f * height);
 }
 
 TEST_F(LayerWndCommandsTest, AnUnsupportedSoundAlertsAndLeavesNoLayer)

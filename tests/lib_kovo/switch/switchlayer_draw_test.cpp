@@ -1,5 +1,6 @@
 #include "lib_kovo/switch/switchlayer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -82,8 +83,9 @@ protected:
 		layer->SwitchValues()->SetKeyInterpByID(0, interp);
 	}
 
-	// Draws the switch at the frame into a cleared target.
-	void DrawAt(int32_t frame)
+	// Draws the switch at the frame into a cleared target; bottom-up, its rows are stored last
+	// first with a negative rowBytes, as in the editing window's image.
+	void DrawAt(int32_t frame, bool bottomUp = false)
 	{
 		document.Refresh(frame, false, true);
 		target.Free();
@@ -92,16 +94,21 @@ protected:
 		for (int32_t y = 0; y < kSize; y++)
 			for (int32_t x = 0; x < kSize; x++)
 				reinterpret_cast<uint32_t*>(target.Buffer()->data + y * target.Buffer()->rowBytes)[x] = 0;
-		ASSERT_EQ(graphics.AttachBuffer(target.Buffer()), 0);
+		drawn = *target.Buffer();
+		if (bottomUp) {
+			drawn.data += ptrdiff_t(kSize - 1) * drawn.rowBytes;
+			drawn.rowBytes = -drawn.rowBytes;
+		}
+		ASSERT_EQ(graphics.AttachBuffer(&drawn), 0);
 		graphics.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
 		graphics.ApplyViewTransform();
 		graphics.BeginDraw();
 		for (int32_t i = 0; i < layer->CountDrawPasses(); i++)
-			layer->DrawPass(&document, graphics, *target.Buffer(), scratch, i, settings);
+			layer->DrawPass(&document, graphics, drawn, scratch, i, settings);
 		graphics.EndDraw();
 	}
 
-	uint32_t At(int32_t x, int32_t y) { return Pixel(*target.Buffer(), x, y); }
+	uint32_t At(int32_t x, int32_t y) { return Pixel(drawn, x, y); }
 
 	static void ExpectNear(uint32_t pixel, uint32_t expected, const std::string& where)
 	{
@@ -116,6 +123,8 @@ protected:
 	static constexpr int32_t kSize = 8;
 	KovoDoc document;
 	VD_BaseImage target;
+	// The target as the switch saw it.
+	VD_PixelBuffer drawn;
 	VD_BaseImage scratch;
 	VD_Graphics graphics;
 	ExportSettings settings;
@@ -227,13 +236,16 @@ TEST_F(SwitchLayerDraw, TransitionModesTable)
 	    {106, 28, 3, 3, kBlue},
 	    {107, 28, 3, 3, kRed},
 	};
-	for (const Probe& p : probes) {
-		SetTransition(p.mode, 6);
-		DrawAt(p.frame);
-		ExpectNear(At(p.x, p.y), p.expected,
-		    "mode " + std::to_string(p.mode) + " frame " + std::to_string(p.frame) + " at "
-		        + std::to_string(p.x) + "," + std::to_string(p.y));
-		EXPECT_EQ(Alpha(At(p.x, p.y)), 255u);
+	for (const bool bottomUp : {false, true}) {
+		for (const Probe& p : probes) {
+			SetTransition(p.mode, 6);
+			DrawAt(p.frame, bottomUp);
+			ExpectNear(At(p.x, p.y), p.expected,
+			    std::string(bottomUp ? "bottom-up " : "") + "mode " + std::to_string(p.mode)
+			        + " frame " + std::to_string(p.frame) + " at " + std::to_string(p.x) + ","
+			        + std::to_string(p.y));
+			EXPECT_EQ(Alpha(At(p.x, p.y)), 255u);
+		}
 	}
 }
 
@@ -247,7 +259,7 @@ TEST_F(SwitchLayerDraw, EmptySwitchDrawsNothingAndHasNoBounds)
 	target.Buffer()->EnsureRowBytes();
 	std::memset(target.Buffer()->data, 0, size_t(target.Buffer()->rowBytes) * kSize);
 	empty.DrawPass(&document, graphics, *target.Buffer(), scratch, 0, settings);
-	EXPECT_EQ(At(3, 3), 0u);
+	EXPECT_EQ(Pixel(*target.Buffer(), 3, 3), 0u);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <rapidjson/document.h>
 
 #include "vd_base/foundation/vd_jsonstack_p.h"
@@ -246,6 +247,30 @@ TEST(VD_JSONReaderParseTest, ErrorsMatchTheIterativeParser)
 }
 
 // Either side of the depth where parsing changes method, the values read the same.
+namespace {
+
+// Runs the work on a thread with a stack of 256 MiB: a walk through thousands of levels
+// recurses through the reader's callbacks once a level, and the sanitizers' frames are several
+// times the size of a plain build's.
+void JsonReaderTestOnLargeStack(const std::function<void()>& work)
+{
+	pthread_attr_t attributes;
+	ASSERT_EQ(pthread_attr_init(&attributes), 0);
+	ASSERT_EQ(pthread_attr_setstacksize(&attributes, size_t(256) << 20), 0);
+	pthread_t thread;
+	const auto run = [](void* argument) -> void* {
+		(*static_cast<const std::function<void()>*>(argument))();
+		return nullptr;
+	};
+	const int made = pthread_create(
+	    &thread, &attributes, run, const_cast<std::function<void()>*>(&work));
+	pthread_attr_destroy(&attributes);
+	ASSERT_EQ(made, 0);
+	ASSERT_EQ(pthread_join(thread, nullptr), 0);
+}
+
+} // namespace
+
 TEST(VD_JSONReaderParseTest, NestingAroundTheParserSwitch)
 {
 	for (int32_t depth : {1, 255, 256, 257, 5000}) {
@@ -272,7 +297,7 @@ TEST(VD_JSONReaderParseTest, NestingAroundTheParserSwitch)
 			EXPECT_EQ(first, 1.5f);
 			return true;
 		};
-		reader.WithObject(step);
+		JsonReaderTestOnLargeStack([&] { reader.WithObject(step); });
 		EXPECT_EQ(levels, depth);
 	}
 }

@@ -29,9 +29,10 @@ enum : int32_t {
 	kLumaDissolve = 106
 };
 
+// Signed: the editing window's target runs bottom-up, with a negative rowBytes.
 uint32_t* Row(VD_PixelBuffer& buffer, int32_t y)
 {
-	return reinterpret_cast<uint32_t*>(buffer.data + size_t(y) * size_t(buffer.rowBytes));
+	return reinterpret_cast<uint32_t*>(buffer.data + ptrdiff_t(y) * buffer.rowBytes);
 }
 
 bool Allocate32(VD_BaseImage& image, int32_t width, int32_t height)
