@@ -1425,9 +1425,10 @@ TEST_F(KovoUiOnDisplay, ControlTOpensInsertTextAndOkShowsTheDefaultTextInTheView
 		document = KovoUiFindWindow(fChild, "Untitled.kovo - Kovo Vantor", std::chrono::seconds(10));
 	}
 	ASSERT_NE(document, 0u);
-	// The middle of the window, where the new document's origin shows.
+	// The middle of the window above the docked Timeline, where the new document's origin
+	// shows.
 	const int cropWidth = placed.width / 2;
-	const int cropHeight = placed.height / 2;
+	const int cropHeight = placed.height / 4;
 	const int cropX = placed.left + placed.width / 4;
 	const int cropY = placed.top + placed.height / 4;
 	const auto crop = [&](const std::string& shot, const std::string& name) {
@@ -1570,9 +1571,11 @@ TEST_F(KovoUiOnDisplay, TheActionsPanelRememberedOpenMakesAnActionThatIsSaved)
 
 TEST_F(KovoUiOnDisplay, ADoubleClickOnANoteRowOpensItsNotePageAndTheTypedTextIsSavedWithoutQuotes)
 {
-	// A start script makes the document: a new note layer over the new document's layer.
+	// A start script makes the document: a new note layer over the new document's layer. The
+	// Style panel stays closed, so the Layers panel's rows are where the test looks.
 	std::ofstream(SettingsFile(), std::ios::binary)
-	    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n";
+	    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
+	    << "\"StyleWnd_Open\"\t\"FALSE\"\n";
 	const std::string copy = fFolder.File("note.kovo");
 	const std::string script = fFolder.Write("drive.lua",
 	    "function KovoScript(moho)\n\tmoho:CreateNewLayer(KOVO.LT_NOTE, "
