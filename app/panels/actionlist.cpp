@@ -67,26 +67,6 @@ bool ActionListIsNamed(const char* name)
 	return name != nullptr && name[0] != '\0';
 }
 
-// The one selected bone of a bone or switch layer; null unless exactly one is selected.
-const K_Bone* ActionListSoleSelectedBone(KovoLayer* layer)
-{
-	if (layer == nullptr
-	    || (layer->LayerType() != LT_BONE && layer->LayerType() != LT_SWITCH))
-		return nullptr;
-	K_Skeleton* skeleton = static_cast<BoneLayer*>(layer)->Skeleton();
-	if (skeleton == nullptr)
-		return nullptr;
-	const K_Bone* found = nullptr;
-	for (int32_t i = 0; i < skeleton->CountBones(); i++) {
-		const K_Bone* bone = skeleton->Bone(i);
-		if (bone == nullptr || !bone->fSelected)
-			continue;
-		if (found != nullptr)
-			return nullptr;
-		found = bone;
-	}
-	return found;
-}
 
 } // namespace
 
@@ -111,6 +91,26 @@ const char* ActionInfo::Describe() const
 }
 
 // #pragma mark - ActionList
+
+const K_Bone* ActionList::SoleSelectedBone(KovoLayer* layer)
+{
+	if (layer == nullptr
+	    || (layer->LayerType() != LT_BONE && layer->LayerType() != LT_SWITCH))
+		return nullptr;
+	K_Skeleton* skeleton = static_cast<BoneLayer*>(layer)->Skeleton();
+	if (skeleton == nullptr)
+		return nullptr;
+	const K_Bone* found = nullptr;
+	for (int32_t i = 0; i < skeleton->CountBones(); i++) {
+		const K_Bone* bone = skeleton->Bone(i);
+		if (bone == nullptr || !bone->fSelected)
+			continue;
+		if (found != nullptr)
+			return nullptr;
+		found = bone;
+	}
+	return found;
+}
 
 ActionList::ActionList(ActionView* view, VD_PixelBuffer* activeImage, int32_t followFlags)
     : VD_ImageTextList(
@@ -405,7 +405,7 @@ void ActionList::RowColor(VD_Table*, void* item, uint32_t& color)
 	auto* row = static_cast<ActionInfo*>(item);
 	if (fDoc == nullptr || row == nullptr || NumSelectedItems() > 1)
 		return;
-	const K_Bone* bone = ActionListSoleSelectedBone(_Layer());
+	const K_Bone* bone = SoleSelectedBone(_Layer());
 	if (bone == nullptr)
 		return;
 	const VD_String second(bone->Name(), " 2");

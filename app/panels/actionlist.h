@@ -7,6 +7,7 @@
 #include "vd_widgets/lists/vd_imagetextlist.h"
 
 class ActionView;
+class K_Bone;
 class KovoDoc;
 class KovoLayer;
 class VD_Menu;
@@ -53,6 +54,8 @@ public:
 	void HandleMessage(VD_Message* message) override;
 	void AttachedToWindow() override;
 	ImageTextInfo* NewItem() override;
+	// The one selected bone of a bone or switch layer; null unless exactly one is selected.
+	static const K_Bone* SoleSelectedBone(KovoLayer* layer);
 
 	VD_Object* ValueForCell(VD_Table* table, VD_TableColumn* column, void* item) override;
 	bool IsFilteredOut(VD_Table* table, void* item, const VD_String& filter) override;

@@ -47,26 +47,6 @@ bool ActionWndIsNamed(const char* name)
 	return name != nullptr && name[0] != '\0';
 }
 
-// The one selected bone of a bone or switch layer; null unless exactly one is selected.
-const K_Bone* ActionWndSoleSelectedBone(KovoLayer* layer)
-{
-	if (layer == nullptr
-	    || (layer->LayerType() != LT_BONE && layer->LayerType() != LT_SWITCH))
-		return nullptr;
-	K_Skeleton* skeleton = static_cast<BoneLayer*>(layer)->Skeleton();
-	if (skeleton == nullptr)
-		return nullptr;
-	const K_Bone* found = nullptr;
-	for (int32_t i = 0; i < skeleton->CountBones(); i++) {
-		const K_Bone* bone = skeleton->Bone(i);
-		if (bone == nullptr || !bone->fSelected)
-			continue;
-		if (found != nullptr)
-			return nullptr;
-		found = bone;
-	}
-	return found;
-}
 
 } // namespace
 
@@ -392,7 +372,7 @@ void ActionWnd::_NewAction()
 	if (fDoc == nullptr || layer == nullptr || layer->CountActions() >= fActionLimit)
 		return;
 	VD_String name("%s %d", Localize("/Windows/Actions/Action=Action"), layer->CountActions() + 1);
-	if (const K_Bone* bone = ActionWndSoleSelectedBone(layer)) {
+	if (const K_Bone* bone = ActionList::SoleSelectedBone(layer)) {
 		const VD_String second(bone->Name(), " 2");
 		if (!layer->HasAction(bone->Name()))
 			name.Set(bone->Name());
