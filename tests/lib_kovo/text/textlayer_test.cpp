@@ -203,6 +203,33 @@ TEST_F(TextLayerBuild, NewSettingsDropTheInnerLayersPictureOfTheOldText)
 	EXPECT_TRUE(again.Buffer()->IsTransparent());
 }
 
+TEST_F(TextLayerBuild, AnUndoneTextChangeDrawsNoPictureOfTheUndoneText)
+{
+	TextLayer* layer = Add("Hg");
+	document.SetCurrentLayer(layer);
+	document.PrepUndo(nullptr, layer, false);
+	InsertTextParams params = layer->GetTextSettings();
+	params.Text.Set("Xy");
+	layer->SetTextParams(&params);
+	layer->BuildTextMesh();
+	MeshLayer* inner = layer->TextMeshLayer();
+	inner->SetImmuneToCamera(true);
+	ASSERT_EQ(inner->RenderToCachedImage(0, 64, 64, false), 0);
+
+	document.Undo();
+	auto* now = static_cast<TextLayer*>(document.Layer(0));
+	ASSERT_STREQ(now->GetTextSettings().Text.Buffer(), "Hg");
+	// The picture cached for "Xy" is gone: nothing is drawn from it.
+	VD_BaseImage target;
+	ASSERT_EQ(target.Allocate(64, 64, 32), 0);
+	XGraphics renderer;
+	ASSERT_EQ(renderer.AttachBuffer(target.Buffer()), 0);
+	renderer.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
+	renderer.BeginDraw();
+	now->TextMeshLayer()->DrawCachedImage(&document, renderer, *target.Buffer(), 0, nullptr, nullptr);
+	EXPECT_TRUE(target.Buffer()->IsTransparent());
+}
+
 TEST_F(TextLayerBuild, NewLayerTakesTheCurrentSettingsOnce)
 {
 	TextLayer* layer = Add("Hg");

@@ -84,11 +84,16 @@ void TextLayer::SetTextParams(const InsertTextParams* params)
 		return;
 	fSettings = *params;
 	fMeshLayer->Mesh()->Clear();
+	_DropPictures();
+	fWebImagePath.Set("");
+}
+
+void TextLayer::_DropPictures()
+{
 	// OpenGL views draw the inner vector layer from its own cached picture of the old text.
 	fMeshLayer->FreeCachedImage();
 	FreeCachedImage();
 	ReleaseCachedTexture();
-	fWebImagePath.Set("");
 }
 
 void TextLayer::SetInheritedStyles(const char* style1, const char* style2)

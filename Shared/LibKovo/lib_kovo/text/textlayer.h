@@ -74,6 +74,7 @@ public:
 
 private:
 	void _LinkMeshLayer();
+	void _DropPictures();
 	void _ResetForFileRead();
 	// The web animation block (textlayer_export.cpp): the layer rendered into a PNG beside the
 	// page, presented as an image layer.

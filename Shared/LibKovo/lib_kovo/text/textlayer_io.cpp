@@ -152,6 +152,9 @@ bool TextLayer::ReadJSON(KovoDocReader& reader)
 	_LinkMeshLayer();
 	reader.ReadObject("mesh_layer", false, [&]() { (void)fMeshLayer->ReadJSONObject(reader); });
 	_LinkMeshLayer();
+	// An undo or a restored snapshot reads into this layer: no picture of the text it replaces
+	// may be drawn again.
+	_DropPictures();
 	BuildTextMesh();
 	return true;
 }
