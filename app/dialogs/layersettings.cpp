@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "dialogs/textoptionsview.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/import/inserttextparams.h"
@@ -59,7 +60,7 @@ const LayerDlogPageOps kLayerDlogPageOps[LayerDlog::kPageCount] = {
     {&LayerDlog::BuildAudioTab, &LayerDlog::UpdateAudioTab},
     {&LayerDlog::BuildPhysicsTab, &LayerDlog::UpdatePhysicsTab},
     {&LayerDlog::BuildPatchTab, &LayerDlog::UpdatePatchTab},
-    {nullptr, nullptr},
+    {&LayerDlog::BuildTextTab, &LayerDlog::UpdateTextTab},
 };
 
 // The group-like parent's mask mode; 0 at the top level.
@@ -196,6 +197,8 @@ void LayerDlog::_ClearPageMembers()
 	fSmartWarpTargets.RemoveAll();
 	_ClearMediaPageMembers();
 	_ClearObjectPageMembers();
+	fTextOptions = nullptr;
+	fTextCopyAll = nullptr;
 }
 
 // #pragma mark - Tabs
@@ -323,10 +326,15 @@ void LayerDlog::BuildTabs()
 		SetDefaultButtons(ok, cancel);
 		// The window gives the Name field the keyboard focus as it takes the dialog.
 		if (fFirstFocus && fName != nullptr && fLayer->LayerType() != LT_NOTE
-		    && fLayer->LayerType() != LT_PATCH)
+		    && fLayer->LayerType() != LT_PATCH && fLayer->LayerType() != LT_TEXT)
 			SetInitialFocus(fName);
 		else if (fFirstFocus && fNoteText != nullptr)
 			SetInitialFocus(fNoteText);
+		else if (fFirstFocus && fTextOptions != nullptr)
+			SetInitialFocus(fTextOptions->TextEntry());
+		// A text layer opens on its text.
+		if (fPages[kText] != nullptr)
+			fTabView->SelectTabWithLabel(Localize(kPageLabels[kText]));
 		AddView(fMainLayout);
 		fBuildCount++;
 		_EnableApply();
@@ -403,8 +411,10 @@ void LayerDlog::UpdateAllTabs(bool apply, bool focusHandling)
 	if (fLayer->IsLocked())
 		return;
 	SetFocusView(nullptr);
-	// The undo record keeps the image layer's toon values as loaded, not as previewed.
+	// The undo record keeps the image layer's toon values as loaded, not as previewed, and the
+	// text layer's settings as stored, not as the Text page previews them.
 	_EndToonPreview(true);
+	_CommitTextEdits();
 	fApplying = true;
 	if (fMultipleSelection)
 		fDoc->PrepMultiUndo(false);
@@ -438,6 +448,8 @@ void LayerDlog::UpdateAllTabs(bool apply, bool focusHandling)
 	fDoc->SetDirty();
 	fDoc->Refresh(fDoc->CurrentFrame(), true, true);
 	fLayer->SetCurFrame(fLayer->CurFrame() - fLayer->TotalTimingOffset(), false, false);
+	if (fTextOptions != nullptr)
+		fTextOptions->UpdatePreview();
 	_SendToWindow(kLayerDlogRedrawAll);
 	_SendToMainWindow(kLayerDlogPanelsUpdate);
 	VD_NotificationCenter::Get()->NotifyCode(kDocModified);
@@ -466,6 +478,8 @@ bool LayerDlog::OnValidate()
 	valid &= _ValidatePhysics();
 	valid &= _Validate3D();
 	valid &= _ValidateAudio();
+	if (fTextOptions != nullptr)
+		valid &= fTextOptions->Validate();
 	return valid;
 }
 
@@ -646,6 +660,11 @@ void LayerDlog::_HandleNotification(VD_Message* message)
 			if (strcmp(group.name, "name") == 0)
 				group.Remember();
 		}
+		return;
+	case kCommitTextEdits:
+		// Typing in the Text page not yet reported is stored before the document is used.
+		if (fTextOptions != nullptr)
+			(void)fTextOptions->Validate();
 		return;
 	case kSelectionChanged:
 		if (document == nullptr || document != fDoc)

@@ -10,6 +10,7 @@
 #include "vd_widgets/dialogs/vd_dialog.h"
 #include "vd_widgets/widgets/vd_animatedwidget.h"
 
+class TextOptionsView;
 class KovoDoc;
 class KovoLayer;
 class LayerDlog;
@@ -432,6 +433,12 @@ public:
 	VD_CheckBox* SortByDistanceBox() const { return fSortByDistance; }
 	VD_CheckBox* AnimatedLayerOrderBox() const { return fAnimatedLayerOrder; }
 	VD_CheckBox* DepthSortCopyAllBox() const { return fDepthSortCopyAll; }
+	// ---- Text
+	VD_View* BuildTextTab();
+	void UpdateTextTab(bool apply, KovoLayer* target, KovoLayer* reference);
+	TextOptionsView* TextOptions() const { return fTextOptions; }
+	VD_CheckBox* TextCopyAllBox() const { return fTextCopyAll; }
+
 	VD_TextControl* NoteTextField() const { return fNoteText; }
 	VD_CheckBox* NoteCopyAllBox() const { return fNoteCopyAll; }
 	VD_PopupMenu* PatchTargetMenu() const { return fPatchTarget; }
@@ -697,6 +704,10 @@ private:
 	VD_CheckBox* fSortByDistance = nullptr;
 	VD_CheckBox* fAnimatedLayerOrder = nullptr;
 	VD_CheckBox* fDepthSortCopyAll = nullptr;
+	TextOptionsView* fTextOptions = nullptr;
+	VD_CheckBox* fTextCopyAll = nullptr;
+	// The Text page's typing is stored and its preview on the layer ends.
+	void _CommitTextEdits();
 	VD_TextControl* fNoteText = nullptr;
 	VD_CheckBox* fNoteCopyAll = nullptr;
 	VD_PopupMenu* fPatchTarget = nullptr;

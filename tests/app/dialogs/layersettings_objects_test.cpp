@@ -15,14 +15,17 @@
 
 #include "app_test_util.h"
 #include "dialogs/lipsync.h"
+#include "dialogs/textoptionsview.h"
 #include "lib_kovo/audio/audiolayer.h"
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/group/grouplayer.h"
+#include "lib_kovo/import/inserttextparams.h"
 #include "lib_kovo/note/notelayer.h"
 #include "lib_kovo/patch/patchlayer.h"
 #include "lib_kovo/switch/switchlayer.h"
+#include "lib_kovo/text/textlayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_message.h"
@@ -439,4 +442,79 @@ TEST_F(LsObjTest, ASoundLayerChosenLipSyncsEverySelectedSwitchWithItsOwnChildren
 	// The one-child switch alerts and keeps its key.
 	EXPECT_EQ(sLsObjAlerts, 1);
 	EXPECT_STREQ(lonely->SwitchValues()->GetValue(4), "only");
+}
+
+// #pragma mark - Text
+
+TEST_F(LsObjTest, TheTextPageGivesOtherTextLayersWhatChangedAndCopyAllKeepsTheirOwnText)
+{
+	auto* text = Add<TextLayer>("text");
+	auto* other = Add<TextLayer>("other");
+	InsertTextParams mine = text->GetTextSettings();
+	mine.Text = "Hello";
+	mine.TextSize = 100;
+	mine.Fill = true;
+	mine.Kerning = 0;
+	mine.Justification = 1;
+	text->SetTextParams(&mine);
+	InsertTextParams theirs = mine;
+	theirs.Text = "Own";
+	theirs.Kerning = 40;
+	theirs.Justification = 2;
+	other->SetTextParams(&theirs);
+	Select({text, other});
+	Open();
+	// A text layer opens on its Text page.
+	VD_TabView* tabs = fDialog->TabView();
+	ASSERT_NE(tabs, nullptr);
+	EXPECT_TRUE(LsObjHas(Tabs(), "Text"));
+	EXPECT_STREQ(tabs->LabelAt(tabs->CurrentTab()), "Text");
+	ASSERT_NE(fDialog->TextOptions(), nullptr);
+	ASSERT_NE(fDialog->TextCopyAllBox(), nullptr);
+	EXPECT_STREQ(fDialog->TextOptions()->TextEntry()->Value(), "Hello");
+
+	// Nothing touched: the other layer keeps its own settings.
+	PressOK();
+	EXPECT_EQ(other->GetTextSettings().Kerning, 40);
+	EXPECT_EQ(other->GetTextSettings().Justification, 2);
+	EXPECT_STREQ(other->GetTextSettings().Text.Buffer(), "Own");
+
+	// Copy-all gives it every setting of this one but its own text.
+	fDialog->TextCopyAllBox()->SetValue(true, false, false);
+	PressOK();
+	EXPECT_EQ(other->GetTextSettings().Kerning, 0);
+	EXPECT_EQ(other->GetTextSettings().Justification, 1);
+	EXPECT_STREQ(other->GetTextSettings().Text.Buffer(), "Own");
+
+	// A changed text reaches both, without copy-all.
+	fDialog->TextCopyAllBox()->SetValue(false, false, false);
+	fDialog->TextOptions()->TextEntry()->SetValue("Changed", false, false);
+	PressOK();
+	EXPECT_STREQ(text->GetTextSettings().Text.Buffer(), "Changed");
+	EXPECT_STREQ(other->GetTextSettings().Text.Buffer(), "Changed");
+}
+
+TEST_F(LsObjTest, AnUndoneTextChangeReloadsIntoTheTextPage)
+{
+	auto* text = Add<TextLayer>("text");
+	InsertTextParams mine = text->GetTextSettings();
+	mine.Text = "Before";
+	mine.TextSize = 100;
+	mine.Fill = true;
+	text->SetTextParams(&mine);
+	Select({text});
+	Open();
+	fDialog->TextOptions()->TextEntry()->SetValue("After", false, false);
+	PressOK();
+	ASSERT_STREQ(static_cast<TextLayer*>(fDoc->CurrentLayer())->GetTextSettings().Text.Buffer(),
+	    "After");
+	fDoc->Undo();
+	fDialog->UpdateValues(false);
+	ASSERT_NE(fDialog->TextOptions(), nullptr);
+	EXPECT_STREQ(fDialog->TextOptions()->TextEntry()->Value(), "Before");
+	// The reloaded page writes nothing back at the next OK.
+	PressOK();
+	auto* now = static_cast<TextLayer*>(fDoc->CurrentLayer());
+	ASSERT_NE(now, nullptr);
+	EXPECT_STREQ(now->GetTextSettings().Text.Buffer(), "Before");
 }
