@@ -1,6 +1,7 @@
 #include "samplescene.h"
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 
@@ -128,5 +129,23 @@ std::string SampleSceneJson(KovoDoc& document, const char* path)
 	(void)document.WriteJson(writer, nullptr, false, nullptr, 0);
 	std::string text;
 	writer.WithOutput([&text](const char* output, size_t length) { text.assign(output, length); });
+	return text;
+}
+
+std::string DocumentStateJson(KovoDoc& document)
+{
+	KovoDocWriter writer;
+	(void)document.WriteJson(writer, nullptr, false, nullptr, 0);
+	std::string text;
+	writer.WithOutput([&text](const char* output, size_t length) { text.assign(output, length); });
+	for (const char* key : {"\"created_date\":\"", "\"modified_date\":\""}) {
+		const size_t start = text.find(key);
+		if (start == std::string::npos)
+			continue;
+		const size_t value = start + std::strlen(key);
+		const size_t end = text.find('"', value);
+		if (end != std::string::npos)
+			text.erase(value, end - value);
+	}
 	return text;
 }

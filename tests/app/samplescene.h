@@ -10,3 +10,6 @@ class KovoDoc;
 std::unique_ptr<KovoDoc> BuildSampleScene();
 // The sample's JSON text as the program saves it.
 std::string SampleSceneJson(KovoDoc& document, const char* path);
+// The document's state as JSON, without the creation and modification dates, which follow the
+// clock: two calls a second apart give the same text for the same document.
+std::string DocumentStateJson(KovoDoc& document);

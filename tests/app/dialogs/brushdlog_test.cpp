@@ -21,6 +21,7 @@
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/mainlayer.h"
+#include "samplescene.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_alerthook.h"
@@ -62,15 +63,6 @@ int32_t BrushDlogTestQuestion(VD_Wnd*, const char*, const char*, const char*, VD
 		sBrushDlogTyped.erase(sBrushDlogTyped.begin());
 	}
 	return answer;
-}
-
-std::string BrushDlogJson(KovoDoc& document)
-{
-	KovoDocWriter writer;
-	(void)document.WriteJson(writer, nullptr, false, nullptr, 0);
-	std::string text;
-	writer.WithOutput([&](const char* out, size_t length) { text.assign(out, length); });
-	return text;
 }
 
 // A 16 x 16 tip: grey, or with a red half for a colour brush.
@@ -306,7 +298,7 @@ TEST_F(BrushDlogTest, BoxesWithoutAMessageWaitForAnotherChange)
 TEST_F(BrushDlogTest, LiveChangesReachSelectedShapesAndCancelPutsTheDocumentBack)
 {
 	fStyle = &fMesh->Shape(1)->fMyStyle;
-	const std::string before = BrushDlogJson(*fDocument);
+	const std::string before = DocumentStateJson(*fDocument);
 	const int32_t undo = fDocument->UndoPosition();
 	const int32_t depth = fDocument->TempStateDepth();
 	BrushDlog& dialog = Open();
@@ -317,16 +309,16 @@ TEST_F(BrushDlogTest, LiveChangesReachSelectedShapesAndCancelPutsTheDocumentBack
 	EXPECT_STREQ(fMesh->Shape(0)->fMyStyle.fBrushName.Buffer(), "Paint.png");
 	EXPECT_NEAR(fMesh->Shape(0)->fMyStyle.fBrushJitter, 3.1415927f / 2.0f, 1e-5f);
 	EXPECT_STREQ(fMesh->Shape(1)->fMyStyle.fBrushName.Buffer(), "Paint.png");
-	EXPECT_NE(BrushDlogJson(*fDocument), before);
+	EXPECT_NE(DocumentStateJson(*fDocument), before);
 	PressCancel();
-	EXPECT_EQ(BrushDlogJson(*fDocument), before);
+	EXPECT_EQ(DocumentStateJson(*fDocument), before);
 	EXPECT_EQ(fDocument->UndoPosition(), undo);
 	EXPECT_EQ(fDocument->TempStateDepth(), depth);
 }
 
 TEST_F(BrushDlogTest, OKKeepsTheChangesAsOneUndoStep)
 {
-	const std::string before = BrushDlogJson(*fDocument);
+	const std::string before = DocumentStateJson(*fDocument);
 	const int32_t undo = fDocument->UndoPosition();
 	BrushDlog& dialog = Open();
 	dialog.ChooseCell(CellOf("Dots"));
@@ -339,7 +331,7 @@ TEST_F(BrushDlogTest, OKKeepsTheChangesAsOneUndoStep)
 	EXPECT_STREQ(fMesh->Shape(0)->fMyStyle.fBrushName.Buffer(), "Dots");
 	fDialog.reset();
 	fDocument->Undo();
-	EXPECT_EQ(BrushDlogJson(*fDocument), before);
+	EXPECT_EQ(DocumentStateJson(*fDocument), before);
 }
 
 TEST_F(BrushDlogTest, AFullSnapshotStackIsNeverRestoredOrCommittedForAnotherCaller)
@@ -347,16 +339,16 @@ TEST_F(BrushDlogTest, AFullSnapshotStackIsNeverRestoredOrCommittedForAnotherCall
 	while (fDocument->TempStateDepth() < KovoDoc::kTempSnapshotCount)
 		fDocument->PushTempState(nullptr);
 	const int32_t depth = fDocument->TempStateDepth();
-	const std::string before = BrushDlogJson(*fDocument);
+	const std::string before = DocumentStateJson(*fDocument);
 
 	// Cancel: nothing changed live, nobody's snapshot restored.
 	BrushDlog& dialog = Open();
 	EXPECT_FALSE(dialog.SnapshotPushed());
 	dialog.ChooseCell(CellOf("Paint.png"));
-	EXPECT_EQ(BrushDlogJson(*fDocument), before);
+	EXPECT_EQ(DocumentStateJson(*fDocument), before);
 	PressCancel();
 	EXPECT_EQ(fDocument->TempStateDepth(), depth);
-	EXPECT_EQ(BrushDlogJson(*fDocument), before);
+	EXPECT_EQ(DocumentStateJson(*fDocument), before);
 	fDialog.reset();
 	EXPECT_EQ(fDocument->TempStateDepth(), depth);
 
@@ -369,7 +361,7 @@ TEST_F(BrushDlogTest, AFullSnapshotStackIsNeverRestoredOrCommittedForAnotherCall
 	EXPECT_EQ(fDocument->UndoPosition(), undo + 1);
 	EXPECT_STREQ(fMesh->Shape(0)->fMyStyle.fBrushName.Buffer(), "Paint.png");
 	fDocument->Undo();
-	EXPECT_EQ(BrushDlogJson(*fDocument), before);
+	EXPECT_EQ(DocumentStateJson(*fDocument), before);
 }
 
 TEST_F(BrushDlogTest, AStyleOutsideTheDocumentIsPutBackOnCancel)

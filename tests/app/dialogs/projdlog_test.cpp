@@ -15,6 +15,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/render/kovorenderstyle.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "samplescene.h"
 #include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_widgets/color/vd_colorswatch.h"
@@ -36,15 +37,6 @@ int32_t ProjDlogCountAlert(VD_View*, int32_t kind, const char* message, const ch
 	sProjDlogAlertText = message != nullptr ? message : "";
 	EXPECT_EQ(kind, 1);
 	return 0;
-}
-
-std::string ProjDlogJson(KovoDoc& document)
-{
-	KovoDocWriter writer;
-	(void)document.WriteJson(writer, nullptr, false, nullptr, 0);
-	std::string text;
-	writer.WithOutput([&](const char* out, size_t length) { text.assign(out, length); });
-	return text;
 }
 
 class ProjDlogTest : public WidgetFixture {
@@ -339,7 +331,7 @@ TEST_F(ProjDlogTest, StereoNoneStoresNoSeparation)
 TEST_F(ProjDlogTest, CancelPutsTheDocumentBackAfterTheLivePreview)
 {
 	fDocument->SetDepthOfField(false, 2.0f, 1.0f, 12.0f / 720.0f);
-	const std::string before = ProjDlogJson(*fDocument);
+	const std::string before = DocumentStateJson(*fDocument);
 	const int32_t undoBefore = fDocument->UndoPosition();
 	ProjDlog& dialog = Open();
 	dialog.DepthOfFieldCheck()->SetValue(true, false, false);
@@ -354,7 +346,7 @@ TEST_F(ProjDlogTest, CancelPutsTheDocumentBackAfterTheLivePreview)
 	Type(dialog.WidthField(), "1920");
 	fDialog->Ended(VD_Dialog::MSG_CANCEL);
 	fDialog.reset();
-	EXPECT_EQ(ProjDlogJson(*fDocument), before);
+	EXPECT_EQ(DocumentStateJson(*fDocument), before);
 	EXPECT_EQ(fDocument->UndoPosition(), undoBefore);
 	EXPECT_EQ(fDocument->TempStateDepth(), 0);
 }
@@ -367,19 +359,19 @@ TEST_F(ProjDlogTest, AFullSnapshotStackIsLeftAloneAndChangesWaitForOK)
 		while (fDocument->TempStateDepth() < stacked)
 			fDocument->PushTempState(nullptr);
 		ASSERT_EQ(fDocument->TempStateDepth(), stacked);
-		const std::string before = ProjDlogJson(*fDocument);
+		const std::string before = DocumentStateJson(*fDocument);
 		ProjDlog& dialog = Open();
 		EXPECT_EQ(dialog.SnapshotPushed(), stacked < KovoDoc::kTempSnapshotCount);
 		dialog.DepthOfFieldCheck()->SetValue(true, false, false);
 		Send(ProjDlog::kDepthOfFieldToggled);
 		Type(dialog.FocusDistanceField(), "9");
 		if (!dialog.SnapshotPushed()) {
-			EXPECT_EQ(ProjDlogJson(*fDocument), before);
+			EXPECT_EQ(DocumentStateJson(*fDocument), before);
 		}
 		fDialog->Ended(VD_Dialog::MSG_CANCEL);
 		fDialog.reset();
 		EXPECT_EQ(fDocument->TempStateDepth(), stacked);
-		EXPECT_EQ(ProjDlogJson(*fDocument), before);
+		EXPECT_EQ(DocumentStateJson(*fDocument), before);
 	}
 	const int32_t depth = fDocument->TempStateDepth();
 

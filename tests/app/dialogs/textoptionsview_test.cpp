@@ -23,6 +23,7 @@
 #include "lib_kovo/text_test_util.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/mainlayerdialogs.h"
+#include "samplescene.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_guibase/shell/vd_wnd.h"
@@ -38,15 +39,6 @@
 #include "vd_widgets/text/vd_textcontrol.h"
 
 namespace {
-
-std::string TextOptJson(KovoDoc& document)
-{
-	KovoDocWriter writer;
-	(void)document.WriteJson(writer, nullptr, false, nullptr, 0);
-	std::string text;
-	writer.WithOutput([&](const char* out, size_t length) { text.assign(out, length); });
-	return text;
-}
 
 // A balloon document whose first layer holds one action per entry, each as long as its frames.
 bool TextOptWriteBalloon(const std::string& path, const std::vector<std::pair<std::string, int32_t>>& actions)
@@ -531,7 +523,7 @@ TEST_F(TextOptionsViewTest, TheFontFilterNarrowsTheListAndTheChosenFontIsStored)
 
 TEST_F(TextOptionsViewTest, ActivationPreviewsAndDeactivationLeavesTheDocumentAsBefore)
 {
-	const std::string before = TextOptJson(*fDoc);
+	const std::string before = DocumentStateJson(*fDoc);
 	TextOptionsView& view = OpenInWindow();
 	// Loading the widgets in the focused window shows the preview at once.
 	ASSERT_EQ(CountTextLayers(), 1);
@@ -544,7 +536,7 @@ TEST_F(TextOptionsViewTest, ActivationPreviewsAndDeactivationLeavesTheDocumentAs
 
 	Activate(false);
 	EXPECT_EQ(CountTextLayers(), 0);
-	EXPECT_EQ(TextOptJson(*fDoc), before);
+	EXPECT_EQ(DocumentStateJson(*fDoc), before);
 	EXPECT_EQ(fDoc->TempStateDepth(), 0);
 	// Other users of the settings see only accepted values meanwhile.
 	EXPECT_STREQ(Settings().Text.Buffer(), "Text");
@@ -554,12 +546,12 @@ TEST_F(TextOptionsViewTest, ActivationPreviewsAndDeactivationLeavesTheDocumentAs
 	EXPECT_STREQ(view.TargetLayer()->TextSettings().Text.Buffer(), "Hello");
 	EXPECT_STREQ(Settings().Text.Buffer(), "Hello");
 	Activate(false);
-	EXPECT_EQ(TextOptJson(*fDoc), before);
+	EXPECT_EQ(DocumentStateJson(*fDoc), before);
 }
 
 TEST_F(TextOptionsViewTest, APopupMenuKeepsThePreviewAndAShortcutCommandEndsIt)
 {
-	const std::string before = TextOptJson(*fDoc);
+	const std::string before = DocumentStateJson(*fDoc);
 	TextOptionsView& view = OpenInWindow();
 	ASSERT_EQ(CountTextLayers(), 1);
 	VD_Message opened(VD_PopupMenu::MSG_MENU_OPENED);
@@ -578,19 +570,19 @@ TEST_F(TextOptionsViewTest, APopupMenuKeepsThePreviewAndAShortcutCommandEndsIt)
 	VD_NotificationCenter::Get()->Notify(&shortcut);
 	EXPECT_EQ(CountTextLayers(), 0);
 	EXPECT_TRUE(view.IsPreviewSuspended());
-	EXPECT_EQ(TextOptJson(*fDoc), before);
+	EXPECT_EQ(DocumentStateJson(*fDoc), before);
 }
 
 TEST_F(TextOptionsViewTest, CancelRestoresDocumentAndSettingsAndOkKeepsTheSettings)
 {
-	const std::string before = TextOptJson(*fDoc);
+	const std::string before = DocumentStateJson(*fDoc);
 	{
 		TextOptionsView& view = OpenInWindow();
 		Type(view.TextEntry(), "Dropped");
 		ASSERT_EQ(CountTextLayers(), 1);
 		Send(VD_Dialog::MSG_CANCEL);
 		EXPECT_EQ(CountTextLayers(), 0);
-		EXPECT_EQ(TextOptJson(*fDoc), before);
+		EXPECT_EQ(DocumentStateJson(*fDoc), before);
 		EXPECT_STREQ(Settings().Text.Buffer(), "Text");
 		EXPECT_EQ(fRoot->Count(VD_Dialog::MSG_CANCEL), 1);
 	}
@@ -599,7 +591,7 @@ TEST_F(TextOptionsViewTest, CancelRestoresDocumentAndSettingsAndOkKeepsTheSettin
 	Type(view.ScaleField(), "80");
 	Send(VD_Dialog::MSG_OK);
 	EXPECT_EQ(CountTextLayers(), 0);
-	EXPECT_EQ(TextOptJson(*fDoc), before);
+	EXPECT_EQ(DocumentStateJson(*fDoc), before);
 	EXPECT_STREQ(Settings().Text.Buffer(), "Kept");
 	EXPECT_EQ(Settings().TextSize, 80);
 	EXPECT_EQ(fRoot->Count(VD_Dialog::MSG_OK), 1);
@@ -617,7 +609,7 @@ TEST_F(TextOptionsViewTest, EditingAnExistingLayerChangesItLiveAndUndoesItWhenTh
 	own.Text.Set("Old");
 	text->SetTextParams(&own);
 	fDoc->SetCurrentLayer(text);
-	const std::string before = TextOptJson(*fDoc);
+	const std::string before = DocumentStateJson(*fDoc);
 	Settings() = own;
 	TextOptionsView& view = OpenInWindow(text);
 	Type(view.TextEntry(), "New");
@@ -626,19 +618,19 @@ TEST_F(TextOptionsViewTest, EditingAnExistingLayerChangesItLiveAndUndoesItWhenTh
 	view.SetPreviewEnabled(false);
 	EXPECT_EQ(fDoc->LayerByUUID(text->UUID()), text);
 	EXPECT_STREQ(text->TextSettings().Text.Buffer(), "Old");
-	EXPECT_EQ(TextOptJson(*fDoc), before);
+	EXPECT_EQ(DocumentStateJson(*fDoc), before);
 }
 
 TEST_F(TextOptionsViewTest, TakenOutOfItsWindowTheViewKeepsItsValuesAndResumesWhenBack)
 {
-	const std::string before = TextOptJson(*fDoc);
+	const std::string before = DocumentStateJson(*fDoc);
 	TextOptionsView& view = OpenInWindow();
 	Type(view.TextEntry(), "Typed");
 	ASSERT_EQ(CountTextLayers(), 1);
 	fRoot->RemoveChild(&view);
 	EXPECT_TRUE(view.IsDetached());
 	EXPECT_EQ(CountTextLayers(), 0);
-	EXPECT_EQ(TextOptJson(*fDoc), before);
+	EXPECT_EQ(DocumentStateJson(*fDoc), before);
 	// Reading while detached gives the values typed, not the widgets.
 	view.TextEntry()->SetValue("Elsewhere", false, false);
 	view.UpdateValues(true);

@@ -28,6 +28,7 @@
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/mainlayerdialogs.h"
 #include "mainlayer/tracesettings.h"
+#include "samplescene.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_palette.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
@@ -57,15 +58,6 @@ int32_t TraceDlogTestAlert(VD_View*, int32_t, const char* message, const char* i
 VD_Path TraceDlogTestLookup()
 {
 	return VD_Path(sTraceDlogProgram.c_str());
-}
-
-std::string TraceDlogJson(KovoDoc& document)
-{
-	KovoDocWriter writer;
-	(void)document.WriteJson(writer, nullptr, false, nullptr, 0);
-	std::string text;
-	writer.WithOutput([&](const char* out, size_t length) { text.assign(out, length); });
-	return text;
 }
 
 uint32_t& TraceDlogPixel(VD_PixelBuffer& buffer, int32_t x, int32_t y)
@@ -376,7 +368,7 @@ TEST_F(TraceDlogTest, AFailingPotraceLeavesTheDocumentAndNoFiles)
 		SCOPED_TRACE(c.name);
 		sTraceDlogAlerts.clear();
 		sTraceDlogProgram = c.body != nullptr ? WriteProgram(c.name, c.body) : fFolder.File(c.name);
-		const std::string before = TraceDlogJson(*fDocument);
+		const std::string before = DocumentStateJson(*fDocument);
 		const int32_t undo = fDocument->UndoPosition();
 		const int32_t layers = fDocument->CountLayers();
 		TraceUnseen();
@@ -385,7 +377,7 @@ TEST_F(TraceDlogTest, AFailingPotraceLeavesTheDocumentAndNoFiles)
 		EXPECT_EQ(fDocument->CountLayers(), layers);
 		EXPECT_EQ(fDocument->UndoPosition(), undo);
 		EXPECT_EQ(fDocument->TempStateDepth(), 0);
-		EXPECT_EQ(TraceDlogJson(*fDocument), before);
+		EXPECT_EQ(DocumentStateJson(*fDocument), before);
 		EXPECT_EQ(TraceDlogLeftovers(), 0);
 		fDialog.reset();
 		fImage = static_cast<ImageLayer*>(fDocument->LayerByName("Photo"));

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "samplescene.h"
 #include "window/kovownd_command_fixture.h"
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/geometry/k_mesh.h"
@@ -138,14 +139,7 @@ protected:
 		panel->HandleMessage(&message);
 		Pump();
 	}
-	std::string Json()
-	{
-		KovoDocWriter writer;
-		Doc()->WriteJson(writer, nullptr, false, nullptr, 0);
-		std::string text;
-		writer.WithOutput([&](const char* out, size_t length) { text.assign(out, length); });
-		return text;
-	}
+	std::string Json() { return DocumentStateJson(*Doc()); }
 	float WidthAfter(const char* typed)
 	{
 		panel->WidthField()->SetValue(typed, false, false);
