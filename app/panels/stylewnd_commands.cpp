@@ -127,6 +127,8 @@ void StyleWnd::HandleMessage(VD_Message* message)
 {
 	if (message == nullptr)
 		return;
+	// A style or shape removed since the last draw (a script, another panel) is never edited.
+	ValidateTargets();
 	if (_HandleRanges(message))
 		return;
 	switch (message->fWhat) {

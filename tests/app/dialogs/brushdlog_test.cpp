@@ -118,7 +118,6 @@ protected:
 		fDocument->DepthSort();
 		for (int32_t i = 0; i < 2; i++)
 			fMesh->AddShape(std::make_unique<K_Shape>(0))->fSelected = i == 0;
-		fStyle = &fMesh->Shape(0)->fMyStyle;
 	}
 	void TearDown() override
 	{
@@ -133,7 +132,7 @@ protected:
 
 	BrushDlog& Open(int32_t changeMessage = 1001)
 	{
-		fDialog = std::make_unique<BrushDlog>(fDocument.get(), fStyle, fWindow, changeMessage);
+		fDialog = std::make_unique<BrushDlog>(fDocument.get(), Style(), fWindow, changeMessage);
 		fDialog->UpdateValues(false);
 		return *fDialog;
 	}
@@ -177,7 +176,14 @@ protected:
 	TempFolder fOut;
 	std::unique_ptr<KovoDoc> fDocument;
 	K_Mesh* fMesh = nullptr;
-	K_Style* fStyle = nullptr;
+	// The style edited: a shape's, found again at each use because putting the document back
+	// from a snapshot makes its shapes anew, or one outside the document.
+	K_Style* Style()
+	{
+		return fOutsideStyle != nullptr ? fOutsideStyle : &fMesh->Shape(fStyleShape)->fMyStyle;
+	}
+	int32_t fStyleShape = 0;
+	K_Style* fOutsideStyle = nullptr;
 	std::unique_ptr<BrushDlog> fDialog;
 	VD_AlertFunction fSavedAlert = nullptr;
 	VD_Path fSavedContent;
@@ -193,7 +199,7 @@ TEST_F(BrushDlogTest, OutOfRangeFieldsFailValidation)
 	};
 	const Case cases[] = {{"400", "0", "25", false}, {"10", "-20000", "25", false},
 	    {"10", "0", "1001", false}, {"360", "-10000", "1000", true}, {"0", "10000", "0", true}};
-	fStyle->fBrushName.Set("Paint.png");
+	Style()->fBrushName.Set("Paint.png");
 	for (const Case& c : cases) {
 		SCOPED_TRACE(std::string(c.jitter) + " " + c.drift + " " + c.spacing);
 		BrushDlog& dialog = Open(0);
@@ -208,12 +214,12 @@ TEST_F(BrushDlogTest, OutOfRangeFieldsFailValidation)
 
 TEST_F(BrushDlogTest, TheStyleLoadsInDegreesAndPercent)
 {
-	fStyle->fBrushName.Set("Dots");
-	fStyle->fBrushJitter = 3.1415927f / 2.0f;
-	fStyle->fBrushAngleDrift = -3.1415927f;
-	fStyle->fBrushSpacing = 0.5f;
-	fStyle->fBrushRandomize = false;
-	fStyle->fBrushRandomOrder = true;
+	Style()->fBrushName.Set("Dots");
+	Style()->fBrushJitter = 3.1415927f / 2.0f;
+	Style()->fBrushAngleDrift = -3.1415927f;
+	Style()->fBrushSpacing = 0.5f;
+	Style()->fBrushRandomize = false;
+	Style()->fBrushRandomOrder = true;
 	BrushDlog& dialog = Open();
 	EXPECT_STREQ(dialog.NameText()->Value().Buffer(), "Dots");
 	EXPECT_NEAR(dialog.JitterField()->FloatValue(), 90.0f, 1e-3f);
@@ -226,7 +232,7 @@ TEST_F(BrushDlogTest, TheStyleLoadsInDegreesAndPercent)
 
 	// A name no loaded brush has opens with None.
 	fDialog.reset();
-	fStyle->fBrushName.Set("Gone");
+	Style()->fBrushName.Set("Gone");
 	BrushDlog& none = Open();
 	EXPECT_EQ(none.ChosenBrush(), nullptr);
 	EXPECT_FALSE(none.SaveButton()->IsEnabled());
@@ -235,7 +241,7 @@ TEST_F(BrushDlogTest, TheStyleLoadsInDegreesAndPercent)
 
 TEST_F(BrushDlogTest, ChoosingNoneDisablesEveryOptionAndClearsTheName)
 {
-	fStyle->fBrushName.Set("Paint.png");
+	Style()->fBrushName.Set("Paint.png");
 	BrushDlog& dialog = Open();
 	dialog.ChooseCell(0);
 	EXPECT_STREQ(dialog.NameText()->Value().Buffer(), "");
@@ -243,15 +249,15 @@ TEST_F(BrushDlogTest, ChoosingNoneDisablesEveryOptionAndClearsTheName)
 	         dialog.DriftField(), dialog.SpacingField(), dialog.MinimizeBox(), dialog.MergeBox(),
 	         dialog.TintBox(), dialog.RandomOrderBox(), dialog.SaveButton()})
 		EXPECT_FALSE(view->IsEnabled());
-	EXPECT_STREQ(fStyle->fBrushName.Buffer(), "");
-	EXPECT_EQ(fStyle->CachedBrush(), nullptr);
+	EXPECT_STREQ(Style()->fBrushName.Buffer(), "");
+	EXPECT_EQ(Style()->CachedBrush(), nullptr);
 	// A brush again enables the fields too.
 	dialog.ChooseCell(CellOf("Chalk_Soft.png"));
 	EXPECT_TRUE(dialog.JitterField()->IsEnabled());
 	EXPECT_TRUE(dialog.SaveButton()->IsEnabled());
-	EXPECT_STREQ(fStyle->fBrushName.Buffer(), "Chalk_Soft.png");
-	ASSERT_NE(fStyle->CachedBrush(), nullptr);
-	EXPECT_STREQ(fStyle->CachedBrush()->Name(), "Chalk_Soft.png");
+	EXPECT_STREQ(Style()->fBrushName.Buffer(), "Chalk_Soft.png");
+	ASSERT_NE(Style()->CachedBrush(), nullptr);
+	EXPECT_STREQ(Style()->CachedBrush()->Name(), "Chalk_Soft.png");
 }
 
 TEST_F(BrushDlogTest, TheBrushDecidesTintAndRandomOrder)
@@ -275,29 +281,29 @@ TEST_F(BrushDlogTest, TheBrushDecidesTintAndRandomOrder)
 		if (!c.randomEnabled) {
 			EXPECT_FALSE(dialog.RandomOrderBox()->Value());
 		}
-		EXPECT_EQ(fStyle->fBrushIsColor, std::string(c.brush) == "Paint.png");
+		EXPECT_EQ(Style()->fBrushIsColor, std::string(c.brush) == "Paint.png");
 	}
 }
 
 TEST_F(BrushDlogTest, BoxesWithoutAMessageWaitForAnotherChange)
 {
-	fStyle->fBrushName.Set("Paint.png");
+	Style()->fBrushName.Set("Paint.png");
 	BrushDlog& dialog = Open();
-	const bool merged = fStyle->fBrushMergedAlpha;
-	const bool randomize = fStyle->fBrushRandomize;
+	const bool merged = Style()->fBrushMergedAlpha;
+	const bool randomize = Style()->fBrushRandomize;
 	dialog.MergeBox()->SetValue(!merged, false, true);
 	dialog.MinimizeBox()->SetValue(randomize, false, true);
-	EXPECT_EQ(fStyle->fBrushMergedAlpha, merged);
-	EXPECT_EQ(fStyle->fBrushRandomize, randomize);
+	EXPECT_EQ(Style()->fBrushMergedAlpha, merged);
+	EXPECT_EQ(Style()->fBrushRandomize, randomize);
 	Type(dialog.SpacingField(), "40");
-	EXPECT_EQ(fStyle->fBrushMergedAlpha, !merged);
-	EXPECT_EQ(fStyle->fBrushRandomize, !randomize);
-	EXPECT_NEAR(fStyle->fBrushSpacing, 0.4f, 1e-6f);
+	EXPECT_EQ(Style()->fBrushMergedAlpha, !merged);
+	EXPECT_EQ(Style()->fBrushRandomize, !randomize);
+	EXPECT_NEAR(Style()->fBrushSpacing, 0.4f, 1e-6f);
 }
 
 TEST_F(BrushDlogTest, LiveChangesReachSelectedShapesAndCancelPutsTheDocumentBack)
 {
-	fStyle = &fMesh->Shape(1)->fMyStyle;
+	fStyleShape = 1;
 	const std::string before = DocumentStateJson(*fDocument);
 	const int32_t undo = fDocument->UndoPosition();
 	const int32_t depth = fDocument->TempStateDepth();
@@ -368,7 +374,7 @@ TEST_F(BrushDlogTest, AStyleOutsideTheDocumentIsPutBackOnCancel)
 {
 	K_Style defaults;
 	defaults.fBrushName.Set("Chalk_Soft.png");
-	fStyle = &defaults;
+	fOutsideStyle = &defaults;
 	BrushDlog& dialog = Open();
 	dialog.ChooseCell(CellOf("Paint.png"));
 	EXPECT_STREQ(defaults.fBrushName.Buffer(), "Paint.png");
@@ -453,9 +459,9 @@ TEST_F(BrushDlogTest, TheStylePanelsEntryPointRunsTheDialog)
 	EXPECT_FALSE(RunBrushSettingsDialog(fDocument.get(), nullptr, fWindow, 1001));
 	MainLayer::SetDialogRunner(&BrushDlogTestRunner);
 	const int32_t undo = fDocument->UndoPosition();
-	EXPECT_TRUE(RunBrushSettingsDialog(fDocument.get(), fStyle, fWindow, 1001));
+	EXPECT_TRUE(RunBrushSettingsDialog(fDocument.get(), Style(), fWindow, 1001));
 	MainLayer::SetDialogRunner(nullptr);
-	EXPECT_STREQ(fStyle->fBrushName.Buffer(), LoadedBrush(1)->Name());
+	EXPECT_STREQ(Style()->fBrushName.Buffer(), LoadedBrush(1)->Name());
 	EXPECT_EQ(fDocument->UndoPosition(), undo + 1);
 	EXPECT_EQ(fDocument->TempStateDepth(), 0);
 }
