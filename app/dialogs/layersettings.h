@@ -471,6 +471,8 @@ private:
 	void _EnableMasking();
 	void _EnableVectors();
 	void _RebuildSmartWarpMenu(VD_PopupMenu* popup, bool withTopLevel);
+	// The smart-warp choice of a page's menu as a group of the change rule.
+	LayerSettingsGroup _SmartWarpGroup(VD_PopupMenu* popup);
 	// The messages of the Image, Physics, Particles, 3D Options and Audio pages; whether handled.
 	bool _HandleMediaPageMessage(VD_Message* message);
 	void _ChooseSourceImage(VD_Message* message);

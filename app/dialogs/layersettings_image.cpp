@@ -255,31 +255,7 @@ VD_View* LayerDlog::BuildImageTab()
 	flag(
 	    "premultiplied alpha", fPremultiplied,
 	    [](ImageLayer* t, bool on) { t->SetPremultipliedMovie(on); }, true);
-	{
-		LayerSettingsGroup warp;
-		warp.name = "smart warp";
-		const auto checked = [this]() {
-			return fImageSmartWarp->Menu() != nullptr ? fImageSmartWarp->Menu()->FirstCheckedMsg()
-			                                          : 0;
-		};
-		warp.shown = [checked](LayerSettingsGroup::Values& v) { v.numbers = {double(checked())}; };
-		warp.write = [this, checked](KovoLayer* t) {
-			const int32_t message = checked();
-			if (message == kSmartWarpNone) {
-				t->SetDistortionMeshLayer(nullptr);
-				return;
-			}
-			const int32_t index = message - kSmartWarpFirst;
-			if (index < 0 || index >= fSmartWarpTargets.Count())
-				return;
-			auto* mesh = static_cast<KovoLayer*>(fSmartWarpTargets.ItemAt(index));
-			if (!fDoc->IsLayerValid(mesh) || t->GetDistortionMeshLayer() == mesh)
-				return;
-			t->SetDistortionMeshLayer(mesh);
-			mesh->SetEditOnly(true);
-		};
-		groups.push_back(std::move(warp));
-	}
+	groups.push_back(_SmartWarpGroup(fImageSmartWarp));
 	{
 		LayerSettingsGroup toon;
 		toon.name = "toon";

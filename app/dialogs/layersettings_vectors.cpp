@@ -314,32 +314,7 @@ VD_View* LayerDlog::BuildVectorsTab()
 	}
 	flag("gap filling", fGapFilling, [](MeshLayer* t, bool on) { t->fGapFilling = on; });
 	flag("antialiasing", fAntialiasing, [](MeshLayer* t, bool on) { t->SetAntialiased(on); });
-	{
-		LayerSettingsGroup warp;
-		warp.name = "smart warp";
-		warp.shown = [this](LayerSettingsGroup::Values& v) {
-			const int32_t message
-			    = fSmartWarp->Menu() != nullptr ? fSmartWarp->Menu()->FirstCheckedMsg() : 0;
-			v.numbers = {double(message)};
-		};
-		warp.write = [this](KovoLayer* t) {
-			const int32_t message
-			    = fSmartWarp->Menu() != nullptr ? fSmartWarp->Menu()->FirstCheckedMsg() : 0;
-			if (message == kSmartWarpNone) {
-				t->SetDistortionMeshLayer(nullptr);
-				return;
-			}
-			const int32_t index = message - kSmartWarpFirst;
-			if (index < 0 || index >= fSmartWarpTargets.Count())
-				return;
-			auto* mesh = static_cast<KovoLayer*>(fSmartWarpTargets.ItemAt(index));
-			if (!fDoc->IsLayerValid(mesh) || t->GetDistortionMeshLayer() == mesh)
-				return;
-			t->SetDistortionMeshLayer(mesh);
-			mesh->SetEditOnly(true);
-		};
-		groups.push_back(std::move(warp));
-	}
+	groups.push_back(_SmartWarpGroup(fSmartWarp));
 	{
 		LayerSettingsGroup legacy;
 		legacy.name = "legacy curves";
@@ -481,4 +456,30 @@ bool LayerDlog::_ValidateVectors()
 	if (animating)
 		fNoisePreview->StartAnimation();
 	return valid;
+}
+
+LayerSettingsGroup LayerDlog::_SmartWarpGroup(VD_PopupMenu* popup)
+{
+	LayerSettingsGroup warp;
+	warp.name = "smart warp";
+	const auto checked = [popup]() {
+		return popup != nullptr && popup->Menu() != nullptr ? popup->Menu()->FirstCheckedMsg() : 0;
+	};
+	warp.shown = [checked](LayerSettingsGroup::Values& v) { v.numbers = {double(checked())}; };
+	warp.write = [this, checked](KovoLayer* t) {
+		const int32_t message = checked();
+		if (message == kSmartWarpNone) {
+			t->SetDistortionMeshLayer(nullptr);
+			return;
+		}
+		const int32_t index = message - kSmartWarpFirst;
+		if (index < 0 || index >= fSmartWarpTargets.Count())
+			return;
+		auto* mesh = static_cast<KovoLayer*>(fSmartWarpTargets.ItemAt(index));
+		if (!fDoc->IsLayerValid(mesh) || t->GetDistortionMeshLayer() == mesh)
+			return;
+		t->SetDistortionMeshLayer(mesh);
+		mesh->SetEditOnly(true);
+	};
+	return warp;
 }
