@@ -382,6 +382,10 @@ bool KovoWnd::_ToMainLayer(VD_Message* message)
 		fMainLayer->DrawViews();
 		fMainLayer->RedrawViewports();
 		return false;
+	case 1004:
+		// A panel moved the document to another frame: the views and the frame field follow.
+		fMainLayer->FrameChanged();
+		return true;
 	case MainLayer::kCurrentLayerChanged:
 		// Which tools apply depends on the kind of the current layer.
 		fMainLayer->UpdateRelevantTools();

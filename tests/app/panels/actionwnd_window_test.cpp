@@ -11,6 +11,7 @@
 #include "dialogs/newactiondlog.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
+#include "mainlayer/mainlayer.h"
 #include "panels/actionlist.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_widgets/text/vd_textcontrol.h"
@@ -78,6 +79,9 @@ TEST_F(ActionWndWindowTest, ANewActionIsEnteredAtFrameOneAndTheMainlineReturnsTo
 	EXPECT_STREQ(layer->CurrentAction(), "wave");
 	EXPECT_EQ(document->CurrentFrame(), 1);
 	EXPECT_STREQ(panel->List()->SelItemLabel(), "wave");
+	// The bottom bar's frame field follows.
+	ASSERT_NE(fMain->GetMainLayer()->FrameField(), nullptr);
+	EXPECT_STREQ(fMain->GetMainLayer()->FrameField()->Value(), "1");
 
 	// Back to the mainline, then into the action again from frame 12: frame 1, then frame 12.
 	SendToPanel(ActionWnd::kMainline);
@@ -88,6 +92,7 @@ TEST_F(ActionWndWindowTest, ANewActionIsEnteredAtFrameOneAndTheMainlineReturnsTo
 	EXPECT_EQ(document->CurrentFrame(), 1);
 	SendToPanel(ActionWnd::kMainline);
 	EXPECT_EQ(document->CurrentFrame(), 12);
+	EXPECT_STREQ(fMain->GetMainLayer()->FrameField()->Value(), "12");
 
 	// Closing the window's document empties the panel.
 	Command(3692);
