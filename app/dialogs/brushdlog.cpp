@@ -96,22 +96,6 @@ int32_t BrushDlogAskName(VD_Wnd* parent, const char* message, const char* inform
 
 BrushDlog::NameQuestion sBrushDlogNameQuestion = &BrushDlogAskName;
 
-void BrushDlogCopyStyleBrush(const K_Style& from, K_Style& to)
-{
-	to.fBrushName.Set(from.fBrushName);
-	to.fBrushIsColor = from.fBrushIsColor;
-	to.fBrushAlign = from.fBrushAlign;
-	to.fBrushJitter = from.fBrushJitter;
-	to.fBrushSpacing = from.fBrushSpacing;
-	to.fBrushAngleDrift = from.fBrushAngleDrift;
-	to.fBrushRandomize = from.fBrushRandomize;
-	to.fBrushTint = from.fBrushTint;
-	to.fBrushRandomOrder = from.fBrushRandomOrder;
-	to.fBrushMergedAlpha = from.fBrushMergedAlpha;
-	to.ForgetBrush();
-	to.LoadBrush(false);
-}
-
 // The path with ".N" before an extension (or at the end without one).
 VD_Path BrushDlogNumbered(
     const VD_Path& folder, const VD_String& name, int32_t number, const char* extension)
@@ -556,7 +540,7 @@ void BrushDlog::UpdateValues(bool store)
 	for (int32_t i = 0; i < mesh->CountShapes(); i++) {
 		K_Shape* shape = mesh->Shape(i);
 		if (shape != nullptr && shape->fSelected && &shape->fMyStyle != &style)
-			BrushDlogCopyStyleBrush(style, shape->fMyStyle);
+			_PutFields(_FieldsOf(style), shape->fMyStyle);
 	}
 }
 
