@@ -652,6 +652,21 @@ VD_Vector2 KovoView::Point2Vec(VD_Point point, const VD_Matrix* matrix)
 
 // ---- view state ----------------------------------------------------------------------------
 
+namespace {
+// Views live on the interface thread only.
+bool sKovoViewFullQuality = true;
+} // namespace
+
+void KovoView::SetFullQualityDrawing(bool on)
+{
+	sKovoViewFullQuality = on;
+}
+
+bool KovoView::FullQualityDrawing()
+{
+	return sKovoViewFullQuality;
+}
+
 uint32_t KovoView::SetQualityFlags(uint32_t flags)
 {
 	fQualityFlags = flags;

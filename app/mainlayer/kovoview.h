@@ -130,6 +130,10 @@ public:
 	// bits too. Answers the process-wide bits.
 	uint32_t QualityFlags() const { return fQualityFlags; }
 	uint32_t SetQualityFlags(uint32_t flags);
+	// Off while a panel previews a change live (a colour drag, an effect or brush dialog): every
+	// view then draws as during a drag, so the preview keeps up.
+	static void SetFullQualityDrawing(bool on);
+	static bool FullQualityDrawing();
 	bool IsStereoEnabled() const;
 	bool IsStereoOn() const { return fStereoOn; }
 	void TurnStereoOn(bool on);

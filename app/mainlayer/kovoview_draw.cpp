@@ -267,8 +267,9 @@ void KovoView::DrawDocument()
 	const bool playing = _IsPlaying();
 
 	const bool timelineDrag = fMainLayer != nullptr && fMainLayer->TimelineDragging();
-	fLayerDrawMode
-	    = (fToolDrag || fPanDrag || fZoomDrag || fRotateDrag || timelineDrag) ? 1 : playing ? 2 : 0;
+	const bool interactive = fToolDrag || fPanDrag || fZoomDrag || fRotateDrag || timelineDrag
+	    || !FullQualityDrawing();
+	fLayerDrawMode = interactive ? 1 : playing ? 2 : 0;
 	if (images.layerWork.Width() != target->width || images.layerWork.Height() != target->height)
 		(void)images.layerWork.Allocate(target->width, target->height, 32);
 

@@ -25,6 +25,7 @@
 #include "lib_kovo/styles/k_shapestyle.h"
 #include "lib_kovo/styles/styledlog.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "mainlayer/kovoview.h"
 #include "scripting/scriptinterface.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_app.h"
@@ -713,11 +714,13 @@ void StyleWnd::_EffectSettings(int32_t code)
 	if (effect == nullptr)
 		return;
 	fEffectDialogOpen = true;
+	KovoView::SetFullQualityDrawing(false);
 	const int32_t refresh = StyleDlog::sRefreshMessage;
 	StyleDlog::sRefreshMessage = kRedrawAll;
 	effect->EditSettings(slot == 2 ? fStyle->fLineCol.CurRGB() : fStyle->fFillCol.CurRGB(),
 	    context.document->BackCol(), fStyle->fLineWidth, GetWnd(), context.document);
 	StyleDlog::sRefreshMessage = refresh;
+	KovoView::SetFullQualityDrawing(true);
 	fEffectDialogOpen = false;
 	SendMessage(kRedrawAll);
 	_SendToMainWindow(kPanelsUpdate);
@@ -751,8 +754,10 @@ void StyleWnd::_BrushSettings()
 		return;
 	fStyle->ForgetBrush();
 	fEffectDialogOpen = true;
+	KovoView::SetFullQualityDrawing(false);
 	const bool accepted
 	    = RunBrushSettingsDialog(context.document, fStyle, GetWnd(), kRedrawAll);
+	KovoView::SetFullQualityDrawing(true);
 	if (accepted) {
 		_LookUpBrush();
 		if (fBrushBox != nullptr)
@@ -1011,6 +1016,7 @@ void StyleWnd::_ColorBegin()
 	const Context context = _Context();
 	if (fNameField != nullptr && fNameField->HasFocus())
 		fNameField->SetFocus(false);
+	KovoView::SetFullQualityDrawing(false);
 	fEffectDialogOpen = true;
 	if (context.document != nullptr) {
 		const int32_t before = context.document->TempStateDepth();
@@ -1023,6 +1029,7 @@ void StyleWnd::_ColorBegin()
 
 void StyleWnd::_ColorEnd()
 {
+	KovoView::SetFullQualityDrawing(true);
 	const Context context = _Context();
 	if (context.document != nullptr && fColorSnapshotPushed) {
 		int32_t shapeIndex = -1;

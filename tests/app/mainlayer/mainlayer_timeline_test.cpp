@@ -406,6 +406,19 @@ TEST_F(TimelineHandOffTest, ADragInTheTimelineDrawsTheViewsAsWhileDragging)
 	EXPECT_EQ(view->LayerDrawMode(), 1);
 }
 
+TEST_F(TimelineHandOffTest, APanelsLivePreviewDrawsTheViewsAsWhileDragging)
+{
+	KovoView* view = fMain->CurrentView();
+	ASSERT_NE(view, nullptr);
+	KovoView::SetFullQualityDrawing(false);
+	fMain->RedrawViewports();
+	const int32_t during = view->LayerDrawMode();
+	KovoView::SetFullQualityDrawing(true);
+	fMain->RedrawViewports();
+	EXPECT_EQ(during, 1);
+	EXPECT_EQ(view->LayerDrawMode(), 0);
+}
+
 TEST_F(TimelineHandOffTest, DeleteAndEscapeActOnTheTimelineKeysWhileTheyAreTheSelection)
 {
 	constexpr int32_t kEscapeKey = -2;

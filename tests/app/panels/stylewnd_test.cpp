@@ -25,6 +25,7 @@
 #include "lib_kovo/styles/k_shapestyle.h"
 #include "lib_kovo/vector/createshape.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
 #include "scripting/scriptinterface.h"
 #include "vd_base/drawing/vd_baseimage.h"
@@ -652,9 +653,11 @@ TEST_F(StyleWndTest, ACancelledColourDragLeavesTheDocumentAsItWas)
 	Send(StyleWnd::kPanelsUpdate);
 	const std::string before = Json();
 	Send(StyleWnd::kColorBegin);
+	EXPECT_FALSE(KovoView::FullQualityDrawing());
 	panel->FillSwatch()->SetValue(kStyleTestBlue, false, false);
 	Send(StyleWnd::kFillColor);
 	Send(StyleWnd::kColorEnd);
+	EXPECT_TRUE(KovoView::FullQualityDrawing());
 	EXPECT_EQ(Json(), before);
 	EXPECT_EQ(Doc()->TempStateDepth(), 0);
 }
