@@ -482,6 +482,8 @@ void StyleWnd::_FinishLayout()
 	StyleWndGlobals& globals = StyleWndState();
 	const int32_t natural = fLayout->Width();
 	globals.panelWidth = std::max(globals.panelWidth, natural);
+	// The docked right column is never narrower than the widest layout the panel has needed.
+	MainLayer::MinRightColumnWidth = std::max(MainLayer::MinRightColumnWidth, globals.panelWidth);
 	SetSize(globals.panelWidth, fLayout->Height());
 	// The docking layers size the panel to what it prefers: the widest layout's width.
 	SetPreferredSize(globals.panelWidth, fLayout->Height());

@@ -734,6 +734,22 @@ TEST_F(StyleWndTest, ASmallWorkAreaDocksTheAdvancedPanelCompactAndFloatingRestor
 	EXPECT_NE(panel->NameField(), nullptr);
 }
 
+TEST_F(StyleWndTest, TheDockedColumnIsAsWideAsThePanelsWidestLayout)
+{
+	// A column narrower than the layout, as a wider font or a longer translation makes it.
+	const int32_t minimum = MainLayer::MinRightColumnWidth;
+	MainLayer::MinRightColumnWidth = 120;
+	vdp::SetWorkAreaOverride(0, 0, 1280, 1024);
+	Open();
+	ASSERT_TRUE(panel->IsDocked());
+	const VD_View* group = panel->Parent();
+	ASSERT_NE(group, nullptr);
+	const int32_t raised = MainLayer::MinRightColumnWidth;
+	MainLayer::MinRightColumnWidth = std::max(raised, minimum);
+	EXPECT_GE(raised, StyleWnd::PanelWidth());
+	EXPECT_GE(group->Width(), StyleWnd::PanelWidth());
+}
+
 TEST_F(StyleWndTest, AWorkAreaOf768DocksTheAdvancedPanel)
 {
 	vdp::SetWorkAreaOverride(0, 0, 1280, 768);
