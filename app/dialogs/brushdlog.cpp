@@ -147,9 +147,13 @@ void BrushPicker::MouseDown(VD_Point point, int32_t, int32_t, VD_Message*)
 
 void BrushPicker::Draw()
 {
-	VD_Graphics* graphics = GetGraphics();
-	if (graphics == nullptr)
-		return;
+	if (VD_Graphics* graphics = GetGraphics())
+		DrawCells(*graphics);
+}
+
+void BrushPicker::DrawCells(VD_Graphics& target)
+{
+	VD_Graphics* graphics = &target;
 	const int32_t count = CountLoadedBrushes();
 	const int32_t chosen = fOwner->ChosenCell();
 	const rgb_color white = {255, 255, 255, 255};
@@ -172,8 +176,9 @@ void BrushPicker::Draw()
 		} else if (const std::shared_ptr<Brush> brush = LoadedBrush(cell - 1)) {
 			if (VD_BaseImage* image = brush->GetPreviewImage();
 			    image != nullptr && image->HasPixels())
-				graphics->DrawImageInRect(image->Buffer(), float(r.left), float(r.top),
-				    float(kCellSize), float(kCellSize), true);
+				// Tips are mostly transparent: laid over the white cell, not copied.
+				graphics->CompositeImageInRect(image->Buffer(), float(r.left), float(r.top),
+				    float(kCellSize), float(kCellSize), true, false);
 			if (BrushDlog::HasSeveralTips(*brush)) {
 				graphics->SetColor(black);
 				for (int32_t dot : {2, 5, 8})

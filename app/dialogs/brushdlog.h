@@ -15,6 +15,7 @@ class KovoDoc;
 class VD_Button;
 class VD_CheckBox;
 class VD_DynamicText;
+class VD_Graphics;
 class VD_ScrollingView;
 class VD_TextControl;
 class VD_Wnd;
@@ -40,6 +41,8 @@ public:
 
 	void MouseDown(VD_Point point, int32_t button, int32_t modifiers, VD_Message* event) override;
 	void Draw() override;
+	// The cells of the loaded brushes, at the graphics' origin.
+	void DrawCells(VD_Graphics& graphics);
 	// Draws again, then shows it.
 	void UpdateScreen() override;
 	using VD_View::UpdateScreen;

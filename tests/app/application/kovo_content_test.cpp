@@ -24,6 +24,7 @@
 #include "lib_kovo/document/missingfilesearch.h"
 #include "lib_kovo/geometry/brush.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_pathlist.h"
@@ -402,6 +403,27 @@ TEST_F(KovoContentTest, BrushesComeOnceEachFactoryBeforeTheUsers)
 	EXPECT_EQ(CountLoadedBrushes(), 0);
 	LoadBrushLibrary(*fApp);
 	EXPECT_EQ(CountLoadedBrushes(), 5);
+}
+
+TEST_F(KovoContentTest, TheShippedBrushTipsLoadWithTheirImages)
+{
+	fs::create_directories(fSupport + "/Common");
+	fs::copy(std::string(KOVO_SHIPPED_RESOURCES) + "/Support/Common/Brushes",
+	    fSupport + "/Common/Brushes", fs::copy_options::recursive);
+	LoadBrushLibrary(*fApp);
+	std::vector<std::string> names;
+	for (int32_t i = 0; i < CountLoadedBrushes(); i++) {
+		const std::shared_ptr<Brush> brush = LoadedBrush(i);
+		names.emplace_back(brush->Name());
+		const VD_BaseImage* tip = brush->GetImage();
+		ASSERT_NE(tip, nullptr) << names.back();
+		// Square tips, or a strip of them.
+		EXPECT_EQ(tip->Height() % tip->Width(), 0) << names.back();
+	}
+	std::sort(names.begin(), names.end());
+	EXPECT_EQ(names, (std::vector<std::string> {"Chalk.png", "Flat Ink.png", "Hard Round.png",
+	                     "Soft Round.png", "Spatter.png"}));
+	ClearBrushList();
 }
 
 TEST_F(KovoContentTest, ResourceFoldersFollowTheFactoryTree)

@@ -23,6 +23,7 @@
 #include "mainlayer/mainlayer.h"
 #include "samplescene.h"
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_message.h"
@@ -436,6 +437,39 @@ TEST_F(BrushDlogTest, PlainBrushesPreviewBlackOnWhiteAndColourBrushesInTheirColo
 			EXPECT_EQ(red, 0);
 		}
 	}
+}
+
+TEST_F(BrushDlogTest, TransparentPartsOfATipShowTheCellsWhite)
+{
+	// A dark disc on a transparent square, as the factory tips are.
+	VD_BaseImage tip;
+	ASSERT_EQ(tip.Allocate(16, 16, 32), 0);
+	VD_PixelBuffer* pixels = tip.Buffer();
+	for (int32_t y = 0; y < 16; y++) {
+		auto* row = reinterpret_cast<uint32_t*>(pixels->data + size_t(y) * pixels->rowBytes);
+		for (int32_t x = 0; x < 16; x++)
+			row[x] = (x - 8) * (x - 8) + (y - 8) * (y - 8) < 16 ? 0xFF000000u : 0u;
+	}
+	ASSERT_EQ(SaveImageFile(fBrushes.File("Disc.png").c_str(), &tip), 0);
+	auto brush = std::make_unique<Brush>();
+	ASSERT_TRUE(brush->Load(fBrushes.File("Disc.png").c_str()));
+	(void)AddLoadedBrush(std::move(brush));
+	BrushDlog& dialog = Open(0);
+
+	VD_BaseImage image;
+	ASSERT_EQ(image.Allocate(BrushPicker::kCellSize * 5, BrushPicker::kCellSize, 32), 0);
+	VD_Graphics graphics(image.Buffer());
+	graphics.BeginDraw();
+	dialog.Picker()->DrawCells(graphics);
+	graphics.EndDraw();
+	const VD_PixelBuffer& drawn = *image.Buffer();
+	auto at = [&](int32_t x, int32_t y) {
+		return reinterpret_cast<const uint32_t*>(drawn.data + size_t(y) * drawn.rowBytes)[x]
+		    & 0xFFFFFFu;
+	};
+	const int32_t left = 4 * BrushPicker::kCellSize;
+	EXPECT_EQ(at(left + 4, 6), 0xFFFFFFu);
+	EXPECT_EQ(at(left + BrushPicker::kCellSize / 2, BrushPicker::kCellSize / 2), 0u);
 }
 
 // The user's answer for RunBrushSettingsDialog: a brush chosen, then OK as the window runs it.
