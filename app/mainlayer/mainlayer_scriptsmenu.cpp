@@ -7,6 +7,7 @@
 
 #include "application/brushlibrary.h"
 #include "application/kovo.h"
+#include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/menubartable.h"
@@ -21,6 +22,7 @@
 #include "vd_guibase/views/vd_dockingview.h"
 #include "vd_lua/lua/vd_luaconsole.h"
 #include "vd_widgets/menus/vd_menu.h"
+#include "window/kovownd.h"
 #include "window/mainpanel.h"
 
 namespace {
@@ -119,6 +121,11 @@ void MainLayer::ReloadScripts()
 	if (kovo != nullptr) {
 		ClearBrushList();
 		LoadBrushLibrary(*kovo);
+		// No style keeps drawing with a brush of the old list.
+		if (auto* window = dynamic_cast<KovoWnd*>(Window())) {
+			for (int32_t i = 0; i < window->CountDocuments(); i++)
+				window->DocumentAt(i)->ForgetBrushes();
+		}
 	}
 	// The Style panel finds its brush again by name in the new list.
 	if (VD_DockingView* style = WindowPanel(mainpanel::kStyle))

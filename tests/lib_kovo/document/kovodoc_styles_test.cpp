@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "lib_kovo/group/grouplayer.h"
+#include "lib_kovo/geometry/brush.h"
 #include "lib_kovo/geometry/k_curve.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_point.h"
@@ -340,6 +343,45 @@ TEST(KovoDocStyleTest, RelinkBindsReferencesAndTurnsNamesIntoUUIDs)
 	EXPECT_TRUE(document.IsStyleUsed(nullptr));
 	K_Style unused;
 	EXPECT_FALSE(document.IsStyleUsed(&unused));
+}
+
+TEST(KovoDocStyleTest, ForgottenBrushesAreFoundAgainInTheNewList)
+{
+	const std::string tip = ::testing::TempDir() + "kovodoc_styles_tip.png";
+	std::ofstream(tip) << "not an image: the brush draws a blank tip";
+	const auto loadTip = [&tip] {
+		auto brush = std::make_unique<Brush>();
+		EXPECT_TRUE(brush->Load(tip.c_str()));
+		return AddLoadedBrush(std::move(brush));
+	};
+	ClearLoadedBrushes();
+	const std::shared_ptr<Brush> old = loadTip();
+
+	KovoDoc document;
+	document.AddStyle(NewStyle("Inked", "u-inked"));
+	K_Style& docStyle = *document.StyleByID(0);
+	auto group = std::make_unique<GroupLayer>();
+	auto owned = std::make_unique<MeshLayer>();
+	K_Shape* shape = owned->Mesh()->AddShape(std::make_unique<K_Shape>());
+	(void)group->AddLayer(std::move(owned), false);
+	document.AddLayer(std::move(group));
+	const std::string name = std::filesystem::path(tip).filename().string();
+	for (K_Style* style : {&docStyle, &shape->fMyStyle}) {
+		style->fBrushName.Set(name.c_str());
+		style->LoadBrush(false);
+		EXPECT_EQ(style->CachedBrush(), old.get());
+	}
+
+	ClearLoadedBrushes();
+	const std::shared_ptr<Brush> fresh = loadTip();
+	document.ForgetBrushes();
+	for (K_Style* style : {&docStyle, &shape->fMyStyle}) {
+		EXPECT_EQ(style->CachedBrush(), nullptr);
+		style->LoadBrush(false);
+		EXPECT_EQ(style->CachedBrush(), fresh.get());
+	}
+	ClearLoadedBrushes();
+	std::filesystem::remove(tip);
 }
 
 TEST(KovoDocStyleTest, RelinkWithNotificationFindsTheEditedStyle)

@@ -413,6 +413,9 @@ public:
 	// Every layer frees its cached images and every style lets its brush texture go; needs the
 	// view's OpenGL context current.
 	void FreeCachedImages();
+	// Every style of the document, or of the layer's subtree, lets its brush go and looks it up
+	// again by name when next drawn: after the brush list was loaded afresh.
+	void ForgetBrushes(KovoLayer* layer = nullptr);
 
 	// The document's own channels: its timeline markers and the camera. Key times are document
 	// frames.

@@ -311,6 +311,27 @@ void KovoDoc::RelinkStyles(KovoLayer* layer, bool oldWidths, bool notify)
 	}
 }
 
+void KovoDoc::ForgetBrushes(KovoLayer* layer)
+{
+	if (layer == nullptr) {
+		for (const std::unique_ptr<K_Style>& style : fStyles)
+			style->ForgetBrush();
+		for (int32_t i = 0; i < CountLayers(); i++)
+			ForgetBrushes(fRoot->Layer(i));
+		return;
+	}
+	if (layer->IsGroupType()) {
+		const auto* group = static_cast<const GroupLayer*>(layer);
+		for (int32_t i = 0; i < group->CountLayers(); i++)
+			ForgetBrushes(group->Layer(i));
+		return;
+	}
+	if (K_Mesh* mesh = ShapesOf(*layer)) {
+		for (int32_t i = 0; i < mesh->CountShapes(); i++)
+			mesh->Shape(i)->fMyStyle.ForgetBrush();
+	}
+}
+
 bool KovoDoc::IsStyleUsed(const K_Style* style, const KovoLayer* layer) const
 {
 	if (layer == nullptr) {
