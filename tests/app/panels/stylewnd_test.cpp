@@ -23,6 +23,7 @@
 #include "lib_kovo/shapeeffects/ss_gradient2.h"
 #include "lib_kovo/styles/k_shapeeffectfactory.h"
 #include "lib_kovo/styles/k_shapestyle.h"
+#include "lib_kovo/switch/switchlayer.h"
 #include "lib_kovo/vector/createshape.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/kovoview.h"
@@ -426,6 +427,35 @@ TEST_F(StyleWndTest, AColourOfTheCurrentLayerIsKeyedAtTheCurrentFrame)
 	EXPECT_TRUE(shape->fMyStyle.fFillCol.HasKey(12));
 	EXPECT_EQ(AnimColor::ToRGB(shape->fMyStyle.fFillCol.GetValue(0)).r, kStyleTestRed.r);
 	EXPECT_EQ(AnimColor::ToRGB(shape->fMyStyle.fFillCol.GetValue(12)).b, kStyleTestBlue.b);
+}
+
+TEST_F(StyleWndTest, AColourInTheChildOfAFrameByFrameSwitchIsKeyedAtFrameZero)
+{
+	Open();
+	auto owned = std::make_unique<SwitchLayer>();
+	owned->SetFBFLayer(true);
+	auto child = std::make_unique<MeshLayer>();
+	child->SetName("Drawing 1");
+	MeshLayer* drawing = child.get();
+	(void)owned->AddLayer(std::move(child), false);
+	owned->SwitchValues()->SetValue(0, "Drawing 1");
+	SwitchLayer* switchLayer = owned.get();
+	(void)Doc()->AddLayer(std::move(owned));
+	Doc()->SetCurrentLayer(switchLayer);
+	Doc()->Refresh(12, false, false);
+	ASSERT_EQ(Doc()->GetDrawingLayer(), drawing);
+	auto added = std::make_unique<K_Shape>();
+	added->fMyStyle.fFillCol.SetValue(0, kStyleTestRed);
+	added->fHasOutline = true;
+	added->fSelected = true;
+	K_Shape* shape = drawing->Mesh()->AddShape(std::move(added));
+	Send(StyleWnd::kPanelsUpdate);
+	ASSERT_EQ(panel->CurrentShape(), shape);
+	panel->FillSwatch()->SetValue(kStyleTestBlue, false, false);
+	Send(StyleWnd::kFillColor);
+	EXPECT_FALSE(shape->fMyStyle.fFillCol.HasKey(12));
+	EXPECT_EQ(shape->fMyStyle.fFillCol.CountKeys(), 1);
+	EXPECT_EQ(AnimColor::ToRGB(shape->fMyStyle.fFillCol.GetValue(0)).b, kStyleTestBlue.b);
 }
 
 TEST_F(StyleWndTest, ThreeDLayersEditTheirMaterials)

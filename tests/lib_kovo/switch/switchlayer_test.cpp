@@ -116,6 +116,30 @@ TEST(SwitchLayerTest, CachedChildIsForgottenAtAnotherFrame)
 	EXPECT_STREQ(layer->GetValue(10), "C");
 }
 
+TEST(SwitchLayerTest, OnlyAFrameByFrameSwitchHandsItsShownChildToTheDrawingTools)
+{
+	KovoDoc document;
+	std::unique_ptr<SwitchLayer> owned = SampleSwitch();
+	SwitchLayer* layer = owned.get();
+	(void)document.AddLayer(std::move(owned));
+	document.SetCurrentLayer(layer);
+	document.Refresh(12, false, false);
+	EXPECT_EQ(document.GetDrawingLayer(), layer);
+	layer->SetFBFLayer(true);
+	EXPECT_EQ(document.GetDrawingLayer(), layer->Layer(1));
+	document.Refresh(25, false, false);
+	EXPECT_EQ(document.GetDrawingLayer(), layer->Layer(2));
+
+	auto empty = std::make_unique<SwitchLayer>();
+	empty->SetFBFLayer(true);
+	SwitchLayer* bare = empty.get();
+	(void)document.AddLayer(std::move(empty));
+	document.SetCurrentLayer(bare);
+	EXPECT_EQ(document.GetDrawingLayer(), bare);
+	document.SetCurrentLayer(nullptr);
+	EXPECT_EQ(document.GetDrawingLayer(), nullptr);
+}
+
 TEST(SwitchLayerTest, NextChildIsTheFollowingKey)
 {
 	std::unique_ptr<SwitchLayer> layer = SampleSwitch();

@@ -254,8 +254,9 @@ public:
 	// Current layer and selection
 	KovoLayer* CurrentLayer() const { return fCurrentLayer; }
 	void SetCurrentLayer(KovoLayer* layer) { fCurrentLayer = layer; }
-	// The layer the drawing tools work on: the current layer.
-	KovoLayer* GetDrawingLayer() const { return fCurrentLayer; }
+	// The layer the drawing tools work on: the current layer, or for a frame-by-frame switch
+	// layer the child it shows at the current frame (the switch itself when it shows none).
+	KovoLayer* GetDrawingLayer() const;
 	void SetSelLayer(KovoLayer* layer, bool extend, bool toggle);
 	int32_t CountSelectedLayers(const GroupLayer* group = nullptr);
 	KovoLayer* GetSelectedLayer(int32_t index) const;

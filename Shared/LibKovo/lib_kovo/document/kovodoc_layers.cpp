@@ -301,6 +301,18 @@ void KovoDoc::ResolveAllLinks()
 		fRoot->Layer(i)->ResolveLinks(nullptr);
 }
 
+KovoLayer* KovoDoc::GetDrawingLayer() const
+{
+	KovoLayer* layer = fCurrentLayer;
+	if (layer == nullptr || layer->LayerType() != LT_SWITCH)
+		return layer;
+	const auto* switchLayer = static_cast<const SwitchLayer*>(layer);
+	if (!switchLayer->IsFBFLayer())
+		return layer;
+	KovoLayer* child = switchLayer->ActiveChildAt(fCurFrame);
+	return child != nullptr ? child : layer;
+}
+
 void KovoDoc::SetSelLayer(KovoLayer* layer, bool extend, bool toggle)
 {
 	if (layer == nullptr)
