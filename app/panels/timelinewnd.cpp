@@ -6,6 +6,7 @@
 #include "application/appprefs.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "panels/timelinetoolbarview.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_base/foundation/vd_message.h"
@@ -150,6 +151,7 @@ TimelineWnd::TimelineWnd(KovoWnd* owner, KovoDoc* document)
 	for (auto& pair : fChannelColors)
 		pair = {0, rgb_color {255, 255, 255, 255}};
 	_BuildChildren();
+	_BuildToolbar();
 	_BuildMenus();
 	_FillChannelColors();
 	KovoModelState& model = KovoModelState::Instance();
@@ -173,6 +175,7 @@ TimelineWnd::TimelineWnd(KovoWnd* owner, KovoDoc* document)
 
 TimelineWnd::~TimelineWnd()
 {
+	_DestroyToolbar();
 	if (VD_KeyBindings* bindings = VD_KeyBindings::Instance()) {
 		bindings->RemoveHandler(this);
 		bindings->Rebuild();
@@ -339,6 +342,11 @@ void TimelineWnd::SetDocument(KovoDoc* document, bool resetPlayRange)
 		fRows.clear();
 		Enable(false);
 	}
+	// Enabling every child above also enabled the toolbar's controls that follow the settings.
+	if (fToolbar != nullptr) {
+		fToolbar->SyncDefaults();
+		fToolbar->SyncOnion();
+	}
 	if (FindLayer() != nullptr) {
 		Draw();
 		UpdateScreen();
@@ -419,6 +427,8 @@ void TimelineWnd::_PanelUpdate(VD_Message* message)
 
 void TimelineWnd::HandleMessage(VD_Message* message)
 {
+	if (_HandleKeyframePanelMessage(message))
+		return;
 	switch (message->fWhat) {
 	case kPanelsUpdate:
 	case kDocumentRestored:

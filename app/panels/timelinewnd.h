@@ -15,7 +15,9 @@
 #include "vd_guibase/views/vd_dockingview.h"
 #include "window/mainpanel.h"
 
+class ExpandToolbarDlog;
 class InterpSetting;
+class KeyframeDlog;
 class KovoDoc;
 class KovoLayer;
 class KovoWnd;
@@ -24,6 +26,8 @@ class VD_Graphics;
 class VD_Menu;
 class VD_Message;
 class VD_ScrollBar;
+class TimeLineToolbarDlog;
+class TimeLineToolbarView;
 
 // The Timeline panel: the keys of the current layer (or of the layers shown in the timeline)
 // as rows along a frame axis, under a ruler with the playhead, play range and markers. This
@@ -282,4 +286,46 @@ private:
 	VD_PixelBuffer fKeyIconCell;
 	VD_PixelBuffer fKeyIconCellHiRes;
 	bool fToolbarCondensed = false;
+
+	// ---- Options toolbar and Keyframe panel
+public:
+	static constexpr int32_t kShowKeyframePanel = 7019;
+	static constexpr int32_t kToggleKeyframePanel = 7020;
+	static constexpr int32_t kDockKeyframePanel = 7121;
+	static constexpr int32_t kExpandToolbar = 7016;
+	static constexpr int32_t kCondenseToolbar = 7017;
+	static constexpr int32_t kShowTimelineOptions = 3645;
+
+	TimeLineToolbarView* Toolbar() const { return fToolbar; }
+	TimeLineToolbarDlog* ToolbarPopup() const { return fToolbarPopup.get(); }
+	ExpandToolbarDlog* ExpandToolbarPopup() const { return fExpandToolbarPopup.get(); }
+	bool ToolbarCondensed() const { return fToolbarCondensed; }
+	int32_t ToolbarHeight() const { return fToolbarHeight; }
+	void SetViewMode(int32_t mode);
+	float GraphRange() const { return fGraphRange; }
+	void SetGraphRange(float range);
+	float GraphCentre() const { return fGraphCentre; }
+	void SetGraphCentre(float centre) { fGraphCentre = centre; }
+	// After a view-mode change: rows rebuilt, drawn, scroll bars updated, copied to the screen.
+	void ModeChanged();
+	void RedrawToScreen() { _RedrawToScreen(); }
+	// A code for the main window (nowhere without one).
+	void SendToMainWindow(int32_t code);
+	// MainPanel: whether the options toolbar is shown.
+	bool OptionsShown() const override;
+
+private:
+	bool _HandleKeyframePanelMessage(VD_Message* message);
+	void _BuildToolbar();
+	void _DestroyToolbar();
+	void _CondenseToolbar();
+	void _ExpandToolbar();
+	void _PlaceAfterToolbarChange(int32_t oldToolbarHeight);
+	void _PopUpToolbarOptions();
+	void _SetDefaultInterpolation(int32_t message);
+
+	// A child while the strip is shown, else held by the toolbar pop-up; deleted with the panel.
+	TimeLineToolbarView* fToolbar = nullptr;
+	std::unique_ptr<TimeLineToolbarDlog> fToolbarPopup;
+	std::unique_ptr<ExpandToolbarDlog> fExpandToolbarPopup;
 };
