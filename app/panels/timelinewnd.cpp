@@ -355,40 +355,7 @@ void TimelineWnd::SetDocument(KovoDoc* document, bool resetPlayRange)
 
 void TimelineWnd::SetCurrentFrame(int32_t frame, bool playing)
 {
-	fPreviousShownFrame = fShownFrame;
-	if (fDocument == nullptr || frame == fShownFrame)
-		return;
-	frame = std::clamp(frame, 0, kMaxFrame);
-	if (frame > fFrameCount)
-		SetFrameCount(frame + kFrameGrowth);
-	fShownFrame = frame;
-	if (fDocument->CurrentFrame() != frame)
-		fDocument->Refresh(frame, true, false);
-	const int32_t firstBefore = fFirstVisibleFrame;
-	ScrollToFrame(fDocument->CurrentFrame(), playing);
-	if (FindLayer() == nullptr)
-		return;
-	if (playing && fFirstVisibleFrame > firstBefore) {
-		DrawTimeline(false);
-		UpdateScreen();
-		return;
-	}
-	DrawTimeline(playing);
-	if (!playing || fPreviousShownFrame >= fShownFrame) {
-		UpdateScreen();
-		return;
-	}
-	const VD_Rect area = ChannelAreaRect();
-	const VD_Rect ruler = RulerRect();
-	VD_Rect strip(area.left + (fPreviousShownFrame - fFirstVisibleFrame) * fFrameWidth,
-	    ruler.bottom - 4, area.left + (fShownFrame - fFirstVisibleFrame + 2) * fFrameWidth,
-	    area.bottom);
-	if (fFrameWidth < 3)
-		strip.Inset(-3, 0);
-	if (strip.right < strip.left)
-		UpdateScreen();
-	else
-		UpdateScreen(strip);
+	ShowCurrentFrame(frame, playing);
 }
 
 // #pragma mark - Messages and events
