@@ -10,6 +10,7 @@
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/switch/switchlayer.h"
+#include "panels/keyframedlog.h"
 #include "panels/timelinewnd.h"
 #include "vd_base/drawing/vd_colorops.h"
 #include "vd_base/drawing/vd_font.h"
@@ -400,8 +401,48 @@ void TimeLineToolbarView::_FlipOnionSkins()
 
 void TimeLineToolbarView::_OpenKeyframeField(int32_t message)
 {
-	// Filled in with the Keyframe panel.
-	(void)message;
+	if (message != kCustomInterval && fTimeline.CountSelectedKeys() <= 0)
+		return;
+	VD_Message open(TimelineWnd::kShowKeyframePanel);
+	fTimeline.HandleMessage(&open);
+	KeyframeDlog* panel = fTimeline.KeyframePanel();
+	if (message == kHold || message == kCustomInterval) {
+		if (panel != nullptr)
+			panel->FocusField(message == kHold ? panel->HoldField() : panel->CustomIntervalField());
+		return;
+	}
+	int32_t mode = INTERP_NOISY;
+	float first = 0.1f;
+	float second = 2.0f;
+	if (message == kCycle) {
+		mode = INTERP_CYCLE;
+		first = -1.0f;
+		second = 2.0f;
+	} else if (message == kBounce) {
+		mode = INTERP_BOUNCE;
+		first = 3.0f;
+		second = 0.5f;
+	} else if (message == kElastic) {
+		mode = INTERP_ELASTIC;
+		first = 4.0f;
+		second = 0.5f;
+	}
+	// Keys that share the mode keep their values; the panel only opens.
+	if (fTimeline.SelectedKeysInterpMode() == mode)
+		return;
+	fTimeline.SetSelectedKeysInterp(mode, first, second);
+	if (panel == nullptr)
+		return;
+	// The reload checks the mode and, for Cycle, fills and focuses the field of its form.
+	panel->Refresh();
+	if (panel->ShownMode() != mode || mode == INTERP_CYCLE)
+		return;
+	if (mode == INTERP_NOISY)
+		panel->FocusField(panel->NoisyAmplitudeField());
+	else if (mode == INTERP_BOUNCE)
+		panel->FocusField(panel->BounceCountField());
+	else
+		panel->FocusField(panel->ElasticCountField());
 }
 
 // #pragma mark - Layout

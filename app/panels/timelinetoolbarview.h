@@ -89,7 +89,6 @@ private:
 	void _SetViewMode(int32_t index);
 	void _FlipOnionSkins();
 	void _OpenKeyframeField(int32_t message);
-	void _SetSelectedMode(int32_t mode, float first, float second);
 	void _RemoveIfChild(VD_View* view);
 	void _AddIfNotChild(VD_View* view);
 

@@ -6,6 +6,7 @@
 #include "application/appprefs.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "panels/keyframedlog.h"
 #include "panels/timelinetoolbarview.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
@@ -390,6 +391,7 @@ void TimelineWnd::_PanelUpdate(VD_Message* message)
 		Draw();
 	if (FindLayer() != nullptr)
 		UpdateScreen();
+	_RefreshKeyframePanel();
 }
 
 void TimelineWnd::HandleMessage(VD_Message* message)
@@ -407,6 +409,7 @@ void TimelineWnd::HandleMessage(VD_Message* message)
 			Draw();
 			UpdateScreen();
 		}
+		_RefreshKeyframePanel();
 		return;
 	case kFrameScrolled:
 		_RedrawToScreen();

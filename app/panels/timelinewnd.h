@@ -374,7 +374,12 @@ public:
 	void RedrawToScreen() { _RedrawToScreen(); }
 	// A code for the main window (nowhere without one).
 	void SendToMainWindow(int32_t code);
-	// MainPanel: whether the options toolbar is shown.
+	KeyframeDlog* KeyframePanel() const { return fKeyframePanel; }
+	// The panel tells the timeline it is going (its window closed, or deleted with its group).
+	void ForgetKeyframePanel(const KeyframeDlog* panel);
+	// MainPanel: the Keyframe panel, and whether the options toolbar is shown.
+	VD_DockingView* HeldPanel() const override;
+	void CloseHeldPanel() override;
 	bool OptionsShown() const override;
 
 private:
@@ -385,9 +390,16 @@ private:
 	void _PlaceAfterToolbarChange(int32_t oldToolbarHeight);
 	void _PopUpToolbarOptions();
 	void _SetDefaultInterpolation(int32_t message);
+	KeyframeDlog* _MakeKeyframePanel();
+	void _ShowKeyframePanel();
+	void _ToggleKeyframePanel();
+	void _ToggleKeyframeDocking();
+	void _CloseKeyframePanel(bool rememberOpen);
+	void _RefreshKeyframePanel();
 
 	// A child while the strip is shown, else held by the toolbar pop-up; deleted with the panel.
 	TimeLineToolbarView* fToolbar = nullptr;
 	std::unique_ptr<TimeLineToolbarDlog> fToolbarPopup;
 	std::unique_ptr<ExpandToolbarDlog> fExpandToolbarPopup;
+	KeyframeDlog* fKeyframePanel = nullptr;
 };

@@ -43,6 +43,7 @@ void TimelineWnd::_BuildToolbar()
 
 void TimelineWnd::_DestroyToolbar()
 {
+	CloseHeldPanel();
 	if (fExpandToolbarPopup != nullptr && fExpandToolbarPopup->IsPopup()
 	    && fExpandToolbarPopup->window != nullptr)
 		fExpandToolbarPopup->ClosePopup();
@@ -131,6 +132,15 @@ bool TimelineWnd::_HandleKeyframePanelMessage(VD_Message* message)
 		return true;
 	case kExpander:
 		_PopUpToolbarOptions();
+		return true;
+	case kShowKeyframePanel:
+		_ShowKeyframePanel();
+		return true;
+	case kToggleKeyframePanel:
+		_ToggleKeyframePanel();
+		return true;
+	case kDockKeyframePanel:
+		_ToggleKeyframeDocking();
 		return true;
 	default:
 		break;
