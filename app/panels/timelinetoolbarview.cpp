@@ -459,6 +459,7 @@ void TimeLineToolbarView::LayoutAsRow()
 	const int32_t left = fTimeline.LabelColumnWidth();
 	MoveTo(left, 0);
 	SetSize(std::max(1, fTimeline.Width() - left), std::max(1, stripHeight - 1));
+	SetPreferredSize(Width(), Height());
 	const int32_t height = Height();
 	fModeTabs->MoveTo(16, std::max(0, height - fModeTabs->Height()));
 
@@ -522,6 +523,8 @@ void TimeLineToolbarView::LayoutAsPanel()
 	line({fZoomOutButton, fZoomInButton}, 4);
 	MoveTo(0, 0);
 	SetSize(widest + 2 * kToolbarViewMargin, y - kToolbarViewLineGap + kToolbarViewMargin);
+	// The pop-up that shows this form takes the view's preferred size.
+	SetPreferredSize(Width(), Height());
 }
 
 // #pragma mark - TimeLineToolbarDlog

@@ -401,5 +401,8 @@ private:
 	TimeLineToolbarView* fToolbar = nullptr;
 	std::unique_ptr<TimeLineToolbarDlog> fToolbarPopup;
 	std::unique_ptr<ExpandToolbarDlog> fExpandToolbarPopup;
+	// Pop-ups dropped while one of their own controls is being handled; deleted at the next use.
+	std::unique_ptr<TimeLineToolbarDlog> fRetiredToolbarPopup;
+	std::unique_ptr<ExpandToolbarDlog> fRetiredExpandPopup;
 	KeyframeDlog* fKeyframePanel = nullptr;
 };

@@ -48,6 +48,8 @@ void TimelineWnd::_DestroyToolbar()
 	    && fExpandToolbarPopup->window != nullptr)
 		fExpandToolbarPopup->ClosePopup();
 	fExpandToolbarPopup.reset();
+	fRetiredExpandPopup.reset();
+	fRetiredToolbarPopup.reset();
 	if (fToolbarPopup != nullptr) {
 		(void)fToolbarPopup->ReleaseView();
 		if (fToolbarPopup->window != nullptr)
@@ -193,7 +195,8 @@ void TimelineWnd::_CondenseToolbar()
 	if (fExpandToolbarPopup != nullptr) {
 		if (fExpandToolbarPopup->window != nullptr)
 			fExpandToolbarPopup->ClosePopup();
-		fExpandToolbarPopup.reset();
+		// Its check box may be what asked: it goes at the next use, not under its own handler.
+		fRetiredExpandPopup = std::move(fExpandToolbarPopup);
 	}
 	if (fToolbarCondensed || fToolbar == nullptr)
 		return;
@@ -218,7 +221,7 @@ void TimelineWnd::_ExpandToolbar()
 		(void)fToolbarPopup->ReleaseView();
 		if (fToolbarPopup->window != nullptr)
 			fToolbarPopup->ClosePopup();
-		fToolbarPopup.reset();
+		fRetiredToolbarPopup = std::move(fToolbarPopup);
 	}
 	fToolbarCondensed = false;
 	if (VD_Message* prefs = TimelineToolbarPrefs())
@@ -235,6 +238,8 @@ void TimelineWnd::_PopUpToolbarOptions()
 	VD_Wnd* window = GetWnd();
 	if (window == nullptr || fToolbar == nullptr)
 		return;
+	fRetiredExpandPopup.reset();
+	fRetiredToolbarPopup.reset();
 	const VD_Rect expander = ExpanderButtonRect();
 	const VD_Point where = ViewToWindow(VD_Point(expander.left, expander.top));
 	if (fToolbarHeight != 0) {

@@ -305,6 +305,16 @@ TEST_F(TimelineToolbarTest, CondenseThenExpandWritesThePreferenceEachTimeAndKeep
 	EXPECT_EQ(fPanel->RowScrollBar()->Frame().top, 0);
 	EXPECT_EQ(fPanel->RowScrollBar()->Height(), barHeight + stripHeight);
 
+	// The expander button pops the panel form up, at the view's size.
+	SendToPanel(TimelineWnd::kExpander);
+	TimeLineToolbarDlog* popup = fPanel->ToolbarPopup();
+	ASSERT_NE(popup, nullptr);
+	EXPECT_EQ(popup->View(), toolbar);
+	EXPECT_EQ(toolbar->Parent(), nullptr);
+	EXPECT_EQ(popup->Bounds().Width(), toolbar->Width());
+	EXPECT_EQ(popup->Bounds().Height(), toolbar->Height());
+	EXPECT_GT(toolbar->Height(), toolbar->ModeMenu()->Height() * 5);
+
 	// A value changed in the panel form shows in the row form.
 	SendToToolbar(TimeLineToolbarView::kCopyPreviousKey);
 	SendToToolbar(TimeLineToolbarView::kAutoFreeze);
@@ -324,6 +334,19 @@ TEST_F(TimelineToolbarTest, CondenseThenExpandWritesThePreferenceEachTimeAndKeep
 	EXPECT_EQ(freeze->Value(), frozen);
 	EXPECT_EQ(fPanel->RowScrollBar()->Frame().top, barTop);
 	EXPECT_EQ(fPanel->RowScrollBar()->Height(), barHeight);
+	EXPECT_EQ(fPanel->ToolbarPopup(), nullptr);
+
+	// With the strip shown the expander offers to hide it; its check box condenses.
+	SendToPanel(TimelineWnd::kExpander);
+	ExpandToolbarDlog* expand = fPanel->ExpandToolbarPopup();
+	ASSERT_NE(expand, nullptr);
+	EXPECT_FALSE(expand->HideCheck()->Value());
+	VD_Message hide(ExpandToolbarDlog::kHideToolbar);
+	expand->HandleMessage(&hide);
+	EXPECT_TRUE(fPanel->ToolbarCondensed());
+	EXPECT_EQ(fPanel->ExpandToolbarPopup(), nullptr);
+	SendToPanel(TimelineWnd::kExpandToolbar);
+	EXPECT_FALSE(fPanel->ToolbarCondensed());
 
 	// Expanding an expanded toolbar changes nothing.
 	fApp->GetPrefs().Remove("CondenseTimelineToolbar");
