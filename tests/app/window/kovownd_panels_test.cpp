@@ -11,6 +11,7 @@
 #include "mainlayer/mainlayer.h"
 #include "mainlayer/menubartable.h"
 #include "panels/switchwnd.h"
+#include "panels/timelinewnd.h"
 #include "vd_guibase/views/vd_dockingview.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/tabs/vd_tabbar.h"
@@ -287,4 +288,27 @@ TEST_F(PanelCommandsTest, TheCloseTestWritesWhetherTheActionsPanelIsOpen)
 	EXPECT_EQ(Panel(mainpanel::kActions), nullptr);
 	ASSERT_TRUE(fMain->CanClose());
 	EXPECT_EQ(Pref("ActionWnd_Open"), "FALSE");
+}
+
+TEST_F(PanelCommandsTest, TheCloseTestWritesWhetherTheTimelineShowsItsKeyframePanel)
+{
+	mainpanel::SetMaker(mainpanel::kTimeline, &TimelineWnd::Make);
+	ASSERT_TRUE(fMain->CanClose());
+	EXPECT_EQ(Pref("KeyframeDlog_Open"), "FALSE");
+
+	// Keyframe without a Timeline opens the Timeline and its Keyframe panel.
+	Command(3689);
+	auto* timeline = dynamic_cast<TimelineWnd*>(Panel(mainpanel::kTimeline));
+	ASSERT_NE(timeline, nullptr);
+	VD_DockingView* keyframes = timeline->HeldPanel();
+	ASSERT_NE(keyframes, nullptr);
+	EXPECT_STREQ(keyframes->ClassName(), "KeyframeDlog");
+	ASSERT_TRUE(fMain->CanClose());
+	EXPECT_EQ(Pref("KeyframeDlog_Open"), "TRUE");
+
+	// Keyframe again closes it.
+	Command(3689);
+	EXPECT_EQ(timeline->HeldPanel(), nullptr);
+	ASSERT_TRUE(fMain->CanClose());
+	EXPECT_EQ(Pref("KeyframeDlog_Open"), "FALSE");
 }
