@@ -312,3 +312,35 @@ TEST_F(PanelCommandsTest, TheCloseTestWritesWhetherTheTimelineShowsItsKeyframePa
 	ASSERT_TRUE(fMain->CanClose());
 	EXPECT_EQ(Pref("KeyframeDlog_Open"), "FALSE");
 }
+
+TEST_F(PanelCommandsTest, KeyframeDockingMovesTheKeyframePanelOfADockedTimeline)
+{
+	mainpanel::SetMaker(mainpanel::kTimeline, &TimelineWnd::Make);
+	Prefs().Set("TimelineWnd_Docked", "TRUE");
+	Command(3686);
+	auto* timeline = dynamic_cast<TimelineWnd*>(Panel(mainpanel::kTimeline));
+	ASSERT_NE(timeline, nullptr);
+	ASSERT_TRUE(timeline->IsDocked());
+	Command(3689);
+	VD_DockingView* keyframes = timeline->HeldPanel();
+	ASSERT_NE(keyframes, nullptr);
+	EXPECT_TRUE(keyframes->IsFloating());
+
+	// The docking command docks it into the main layer and remembers that; again floats it.
+	Command(3682);
+	EXPECT_EQ(timeline->HeldPanel(), keyframes);
+	EXPECT_TRUE(keyframes->IsDocked());
+	EXPECT_EQ(Pref("KeyframeDlog_Docked"), "TRUE");
+	Command(3682);
+	EXPECT_TRUE(keyframes->IsFloating());
+	EXPECT_EQ(Pref("KeyframeDlog_Docked"), "FALSE");
+
+	// Closed while docked, it is remembered docked and opens docked again.
+	Command(3682);
+	Command(3689);
+	EXPECT_EQ(timeline->HeldPanel(), nullptr);
+	EXPECT_EQ(Pref("KeyframeDlog_Docked"), "TRUE");
+	Command(3689);
+	ASSERT_NE(timeline->HeldPanel(), nullptr);
+	EXPECT_TRUE(timeline->HeldPanel()->IsDocked());
+}
