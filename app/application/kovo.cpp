@@ -651,6 +651,8 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 		window->SendMessage(3692);
 	if (GetPrefs().GetBool("SwitchWnd_Open"))
 		window->SendMessage(3688);
+	if (GetPrefs().GetBool("KeyframeDlog_Open"))
+		window->SendMessage(3689);
 	if (GetPrefs().GetBool("LayerCompsView_Open")) {
 		// A docked Layer Comps panel is not brought to the front of its tab group.
 		VD_Message comps(3691);

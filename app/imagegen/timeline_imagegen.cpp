@@ -225,6 +225,36 @@ void TimelineGenMover(Picture& p)
 	TimelineGenPolygon(p, {{15.5f, 8.0f}, {12.5f, 10.5f}, {12.5f, 5.5f}}, kTimelineGenIconLight);
 }
 
+// Three stacked, fading outlines of one figure: the frames around the current one.
+void TimelineGenOnion(Picture& p)
+{
+	const rgb_color shades[] = {{120, 120, 120, 255}, {170, 170, 170, 255}, kTimelineGenIconLight};
+	for (int32_t i = 0; i < 3; i++) {
+		const float x = 4.0f + 3.0f * float(i);
+		TimelineGenPolygon(p, TimelineGenCircle(x, 8.0f, 4.0f, 12), shades[i]);
+	}
+}
+
+// A flag on a pole, with a plus sign.
+void TimelineGenAddMarker(Picture& p)
+{
+	p.Line(3.0f, 2.0f, 3.0f, 14.5f, 1.4f, kTimelineGenIconLight);
+	TimelineGenPolygon(p, {{3.5f, 2.0f}, {11.0f, 4.5f}, {3.5f, 7.0f}}, kTimelineGenIconLight);
+	p.Line(9.0f, 11.5f, 15.0f, 11.5f, 1.4f, kTimelineGenIconLight);
+	p.Line(12.0f, 8.5f, 12.0f, 14.5f, 1.4f, kTimelineGenIconLight);
+}
+
+// A magnifying glass, with a plus sign for zooming in and a minus sign for zooming out.
+void TimelineGenZoom(Picture& p, bool in)
+{
+	TimelineGenPolygon(p, TimelineGenCircle(6.5f, 6.5f, 5.5f, 16), kTimelineGenIconLight);
+	TimelineGenPolygon(p, TimelineGenCircle(6.5f, 6.5f, 4.0f, 16), kTimelineGenDark);
+	p.Line(10.0f, 10.0f, 14.5f, 14.5f, 2.2f, kTimelineGenIconLight);
+	p.Line(4.5f, 6.5f, 8.5f, 6.5f, 1.3f, kTimelineGenIconLight);
+	if (in)
+		p.Line(6.5f, 4.5f, 6.5f, 8.5f, 1.3f, kTimelineGenIconLight);
+}
+
 // A channel icon: a curve through keys, with a small sign of the family the name belongs to.
 void TimelineGenChannel(Picture& p, const std::string& name)
 {
@@ -314,6 +344,12 @@ int main(int argc, char** argv)
 	        [](Picture& p) { TimelineGenMute(p, 2); }},
 	    {"TimelineExpanderUp", 12, 12, TimelineGenExpander},
 	    {"sequence_mover", kTimelineGenIcon, kTimelineGenIcon, TimelineGenMover},
+	    {"onion", kTimelineGenIcon, kTimelineGenIcon, TimelineGenOnion},
+	    {"add_marker", kTimelineGenIcon, kTimelineGenIcon, TimelineGenAddMarker},
+	    {"zoom_in", kTimelineGenIcon, kTimelineGenIcon,
+	        [](Picture& p) { TimelineGenZoom(p, true); }},
+	    {"zoom_out", kTimelineGenIcon, kTimelineGenIcon,
+	        [](Picture& p) { TimelineGenZoom(p, false); }},
 	    {"lib_kovo/dimension_x", 8, 8,
 	        [](Picture& p) {
 		        TimelineGenBadge(p, 'x', rgb_color {220, 50, 50, 255});

@@ -6,6 +6,8 @@
 #include "application/appprefs.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "panels/keyframedlog.h"
+#include "panels/timelinetoolbarview.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_base/foundation/vd_message.h"
@@ -150,6 +152,7 @@ TimelineWnd::TimelineWnd(KovoWnd* owner, KovoDoc* document)
 	for (auto& pair : fChannelColors)
 		pair = {0, rgb_color {255, 255, 255, 255}};
 	_BuildChildren();
+	_BuildToolbar();
 	_BuildMenus();
 	_FillChannelColors();
 	KovoModelState& model = KovoModelState::Instance();
@@ -173,6 +176,7 @@ TimelineWnd::TimelineWnd(KovoWnd* owner, KovoDoc* document)
 
 TimelineWnd::~TimelineWnd()
 {
+	_DestroyToolbar();
 	if (VD_KeyBindings* bindings = VD_KeyBindings::Instance()) {
 		bindings->RemoveHandler(this);
 		bindings->Rebuild();
@@ -339,6 +343,11 @@ void TimelineWnd::SetDocument(KovoDoc* document, bool resetPlayRange)
 		fRows.clear();
 		Enable(false);
 	}
+	// Enabling every child above also enabled the toolbar's controls that follow the settings.
+	if (fToolbar != nullptr) {
+		fToolbar->SyncDefaults();
+		fToolbar->SyncOnion();
+	}
 	if (FindLayer() != nullptr) {
 		Draw();
 		UpdateScreen();
@@ -347,40 +356,7 @@ void TimelineWnd::SetDocument(KovoDoc* document, bool resetPlayRange)
 
 void TimelineWnd::SetCurrentFrame(int32_t frame, bool playing)
 {
-	fPreviousShownFrame = fShownFrame;
-	if (fDocument == nullptr || frame == fShownFrame)
-		return;
-	frame = std::clamp(frame, 0, kMaxFrame);
-	if (frame > fFrameCount)
-		SetFrameCount(frame + kFrameGrowth);
-	fShownFrame = frame;
-	if (fDocument->CurrentFrame() != frame)
-		fDocument->Refresh(frame, true, false);
-	const int32_t firstBefore = fFirstVisibleFrame;
-	ScrollToFrame(fDocument->CurrentFrame(), playing);
-	if (FindLayer() == nullptr)
-		return;
-	if (playing && fFirstVisibleFrame > firstBefore) {
-		DrawTimeline(false);
-		UpdateScreen();
-		return;
-	}
-	DrawTimeline(playing);
-	if (!playing || fPreviousShownFrame >= fShownFrame) {
-		UpdateScreen();
-		return;
-	}
-	const VD_Rect area = ChannelAreaRect();
-	const VD_Rect ruler = RulerRect();
-	VD_Rect strip(area.left + (fPreviousShownFrame - fFirstVisibleFrame) * fFrameWidth,
-	    ruler.bottom - 4, area.left + (fShownFrame - fFirstVisibleFrame + 2) * fFrameWidth,
-	    area.bottom);
-	if (fFrameWidth < 3)
-		strip.Inset(-3, 0);
-	if (strip.right < strip.left)
-		UpdateScreen();
-	else
-		UpdateScreen(strip);
+	ShowCurrentFrame(frame, playing);
 }
 
 // #pragma mark - Messages and events
@@ -415,10 +391,13 @@ void TimelineWnd::_PanelUpdate(VD_Message* message)
 		Draw();
 	if (FindLayer() != nullptr)
 		UpdateScreen();
+	_RefreshKeyframePanel();
 }
 
 void TimelineWnd::HandleMessage(VD_Message* message)
 {
+	if (_HandleKeyframePanelMessage(message))
+		return;
 	switch (message->fWhat) {
 	case kPanelsUpdate:
 	case kDocumentRestored:
@@ -430,6 +409,7 @@ void TimelineWnd::HandleMessage(VD_Message* message)
 			Draw();
 			UpdateScreen();
 		}
+		_RefreshKeyframePanel();
 		return;
 	case kFrameScrolled:
 		_RedrawToScreen();

@@ -15,7 +15,9 @@
 #include "vd_guibase/views/vd_dockingview.h"
 #include "window/mainpanel.h"
 
+class ExpandToolbarDlog;
 class InterpSetting;
+class KeyframeDlog;
 class KovoDoc;
 class KovoLayer;
 class KovoWnd;
@@ -24,6 +26,8 @@ class VD_Graphics;
 class VD_Menu;
 class VD_Message;
 class VD_ScrollBar;
+class TimeLineToolbarDlog;
+class TimeLineToolbarView;
 
 // The Timeline panel: the keys of the current layer (or of the layers shown in the timeline)
 // as rows along a frame axis, under a ruler with the playhead, play range and markers. This
@@ -204,6 +208,51 @@ public:
 	bool mouseDown = false;
 	bool pendingPanelUpdate = false;
 
+	// ---- Key operations: the settings the selected keys share and their setters (one undo step
+	// each), moving and clearing the selection, and following the current frame.
+	static constexpr int32_t kLabelMenuFirst = 7045;
+	bool IsMouseDown() const { return mouseDown; }
+	bool HasCopiedKeys() const { return HasClipboardContent(); }
+	int32_t CountSelectedKeys() const override;
+	int32_t FirstSelectedKeyFrame() const override { return FirstSelectedKeyFrame(-1); }
+	int32_t LastSelectedKeyFrame() const override { return LastSelectedKeyFrame(-1); }
+	// Row -1: over all rows.
+	int32_t FirstSelectedKeyFrame(int32_t row) const;
+	int32_t LastSelectedKeyFrame(int32_t row) const;
+	int32_t SelectedKeysInterpMode() const;
+	int32_t SelectedKeysInterval() const;
+	int32_t SelectedKeysHold() const;
+	bool AnySelectedKeyStaggered() const;
+	int32_t SelectedKeysLabel() const;
+	int32_t SelectedKeysLabelCommand() const;
+	void SelectedNoisySettings(float& amplitude, float& scale) const;
+	void SelectedCycleSettings(int32_t& framesBack, int32_t& exactFrame) const;
+	void SelectedBounceSettings(float& bounces, float& scale) const;
+	void SelectedElasticSettings(float& first, float& second) const;
+	void SetSelectedKeysInterp(int32_t mode, float first, float second);
+	void SetSelectedKeysInterval(int32_t interval);
+	void SetSelectedKeysHold(int32_t hold);
+	void SetSelectedKeysStagger(bool on);
+	// A label menu id 7045 (none) to 7056, or with isIndex a label index (0 for label 1).
+	void SetSelectedKeysLabel(int32_t value, bool isIndex);
+	void SelectNextKeys();
+	void SelectPreviousKeys();
+	void DeselectAllKeys() override;
+	void AddKeyframeToChannels(int32_t channelID) override;
+	void UpdateSelectedChannels() override;
+	void ShowCurrentFrame(int32_t frame, bool playing);
+	bool Dragging() const override;
+	// Row operations the key operations and the mouse share.
+	void SetRowKeySelected(int32_t row, int32_t frame, bool selected, bool quiet);
+	void PrepareUndoForRows(bool selectedOnly);
+	void RefreshRowLayers();
+	void SelectKeysAfter(int32_t row, int32_t frame);
+	void AddKeyframeAtFrame(int32_t row, int32_t frame);
+	// The channel frame of a row frame: plus the row's offset, except on the document rows.
+	static int32_t RowChannelFrame(const TimelineChannelData& row, int32_t frame);
+	// Prepares and shows the channel menu for a row.
+	void OpenChannelMenu(int32_t row, VD_Point where);
+
 private:
 	// The slot of each row in the channel area counting group gaps, -1 for a hidden row.
 	void _RowSlots(std::vector<int32_t>& slots) const;
@@ -282,4 +331,78 @@ private:
 	VD_PixelBuffer fKeyIconCell;
 	VD_PixelBuffer fKeyIconCellHiRes;
 	bool fToolbarCondensed = false;
+
+	// Key operations.
+	void _SendToPanelLayer(int32_t code);
+	void _FinishKeyChange(bool refreshLayers);
+	// The record of a channel's key at a channel frame, the default record where it has none.
+	static void _ChannelKeyRecord(const AnimChannel& channel, int32_t frame, InterpSetting& out);
+	// The selected merged keys as (row, row frame), rows and keys in order.
+	void _SelectedKeys(std::vector<std::pair<int32_t, int32_t>>& keys) const;
+	// Handlers of the key clipboard and channel menu codes and of the Keyframe panel and
+	// toolbar codes: true when handled.
+	bool _HandleKeyClipboardMessage(VD_Message* message);
+	bool _HandleKeyframePanelMessage(VD_Message* message);
+	// The channel area's mouse in the sequencer and motion-graph modes.
+	bool _SequencerMouseDown(VD_Point where, int32_t buttons, int32_t modifiers, int32_t clicks);
+	void _SequencerMouseMoved(VD_Point where);
+	void _SequencerMouseUp(VD_Point where);
+	bool _GraphMouseDown(VD_Point where, int32_t buttons, int32_t modifiers, int32_t clicks);
+	void _GraphMouseMoved(VD_Point where);
+	void _GraphMouseUp(VD_Point where);
+	// ---- Options toolbar and Keyframe panel
+public:
+	static constexpr int32_t kShowKeyframePanel = 7019;
+	static constexpr int32_t kToggleKeyframePanel = 7020;
+	static constexpr int32_t kDockKeyframePanel = 7121;
+	static constexpr int32_t kExpandToolbar = 7016;
+	static constexpr int32_t kCondenseToolbar = 7017;
+	static constexpr int32_t kShowTimelineOptions = 3645;
+
+	TimeLineToolbarView* Toolbar() const { return fToolbar; }
+	TimeLineToolbarDlog* ToolbarPopup() const { return fToolbarPopup.get(); }
+	ExpandToolbarDlog* ExpandToolbarPopup() const { return fExpandToolbarPopup.get(); }
+	bool ToolbarCondensed() const { return fToolbarCondensed; }
+	int32_t ToolbarHeight() const { return fToolbarHeight; }
+	void SetViewMode(int32_t mode);
+	float GraphRange() const { return fGraphRange; }
+	void SetGraphRange(float range);
+	float GraphCentre() const { return fGraphCentre; }
+	void SetGraphCentre(float centre) { fGraphCentre = centre; }
+	// After a view-mode change: rows rebuilt, drawn, scroll bars updated, copied to the screen.
+	void ModeChanged();
+	void RedrawToScreen() { _RedrawToScreen(); }
+	// A code for the main window (nowhere without one).
+	void SendToMainWindow(int32_t code);
+	KeyframeDlog* KeyframePanel() const { return fKeyframePanel; }
+	// The panel tells the timeline it is going (its window closed, or deleted with its group).
+	void ForgetKeyframePanel(const KeyframeDlog* panel);
+	// MainPanel: the Keyframe panel, and whether the options toolbar is shown.
+	VD_DockingView* HeldPanel() const override;
+	void CloseHeldPanel() override;
+	bool OptionsShown() const override;
+
+private:
+	void _BuildToolbar();
+	void _DestroyToolbar();
+	void _CondenseToolbar();
+	void _ExpandToolbar();
+	void _PlaceAfterToolbarChange(int32_t oldToolbarHeight);
+	void _PopUpToolbarOptions();
+	void _SetDefaultInterpolation(int32_t message);
+	KeyframeDlog* _MakeKeyframePanel();
+	void _ShowKeyframePanel();
+	void _ToggleKeyframePanel();
+	void _ToggleKeyframeDocking();
+	void _CloseKeyframePanel(bool rememberOpen);
+	void _RefreshKeyframePanel();
+
+	// A child while the strip is shown, else held by the toolbar pop-up; deleted with the panel.
+	TimeLineToolbarView* fToolbar = nullptr;
+	std::unique_ptr<TimeLineToolbarDlog> fToolbarPopup;
+	std::unique_ptr<ExpandToolbarDlog> fExpandToolbarPopup;
+	// Pop-ups dropped while one of their own controls is being handled; deleted at the next use.
+	std::unique_ptr<TimeLineToolbarDlog> fRetiredToolbarPopup;
+	std::unique_ptr<ExpandToolbarDlog> fRetiredExpandPopup;
+	KeyframeDlog* fKeyframePanel = nullptr;
 };

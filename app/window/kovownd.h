@@ -344,6 +344,7 @@ public:
 	// The Layers panel closed its Layer Comps panel (true) or opened it (false): the panels
 	// shown again bring it back when it was open.
 	void SetLayerCompsWasOpen(bool open) { fLayerCompsWasOpen = open; }
+	void SetKeyframeWasOpen(bool open) { fKeyframeWasOpen = open; }
 
 private:
 	static void _LocateFileRequested(LocateFileRequest& request, void* window);

@@ -1344,6 +1344,31 @@ TEST_F(KovoUiOnDisplay, TheSwitchSelectionPanelRememberedOpenFloatsWithItsMessag
 	EXPECT_NE(settings.find("\"SwitchWnd_Open\"\t\"TRUE\"\n"), std::string::npos) << settings;
 }
 
+// The Keyframe panel remembered as open comes back at the start in a floating window of its own
+// titled "Keyframe", and the close test remembers it as open again.
+TEST_F(KovoUiOnDisplay, TheKeyframePanelRememberedOpenFloatsInItsOwnWindow)
+{
+	std::ofstream(SettingsFile(), std::ios::binary | std::ios::app)
+	    << "\"KeyframeDlog_Open\"\t\"TRUE\"\n";
+	const std::string copy = fFolder.File("keyframe sample.kovoproj");
+	std::filesystem::copy_file(KOVO_SAMPLE, copy);
+	ASSERT_TRUE(Start({copy}));
+	const Placed main
+	    = FindPlaced("keyframe sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
+	ASSERT_NE(main.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	const Placed panel = FindPlaced("Keyframe", std::chrono::seconds(30));
+	ASSERT_NE(panel.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	EXPECT_NE(panel.id, main.id);
+	EXPECT_GE(panel.width, 100);
+	EXPECT_GE(panel.height, 100);
+
+	const std::string shot = fFolder.File("keyframe.png");
+	(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
+	const std::string settings = KeepShotAndClose(shot, main.id);
+	EXPECT_NE(settings.find("\"KeyframeDlog_Open\"\t\"TRUE\"\n"), std::string::npos)
+	    << settings;
+}
+
 TEST_F(KovoUiOnDisplay, ADoubleClickOnTheTopLayerRowOpensLayerSettingsAndItsNewNameIsSaved)
 {
 	// A copy of the sample with eight top-level layers.

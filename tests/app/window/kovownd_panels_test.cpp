@@ -11,6 +11,7 @@
 #include "mainlayer/mainlayer.h"
 #include "mainlayer/menubartable.h"
 #include "panels/switchwnd.h"
+#include "panels/timelinewnd.h"
 #include "vd_guibase/views/vd_dockingview.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/tabs/vd_tabbar.h"
@@ -287,4 +288,59 @@ TEST_F(PanelCommandsTest, TheCloseTestWritesWhetherTheActionsPanelIsOpen)
 	EXPECT_EQ(Panel(mainpanel::kActions), nullptr);
 	ASSERT_TRUE(fMain->CanClose());
 	EXPECT_EQ(Pref("ActionWnd_Open"), "FALSE");
+}
+
+TEST_F(PanelCommandsTest, TheCloseTestWritesWhetherTheTimelineShowsItsKeyframePanel)
+{
+	mainpanel::SetMaker(mainpanel::kTimeline, &TimelineWnd::Make);
+	ASSERT_TRUE(fMain->CanClose());
+	EXPECT_EQ(Pref("KeyframeDlog_Open"), "FALSE");
+
+	// Keyframe without a Timeline opens the Timeline and its Keyframe panel.
+	Command(3689);
+	auto* timeline = dynamic_cast<TimelineWnd*>(Panel(mainpanel::kTimeline));
+	ASSERT_NE(timeline, nullptr);
+	VD_DockingView* keyframes = timeline->HeldPanel();
+	ASSERT_NE(keyframes, nullptr);
+	EXPECT_STREQ(keyframes->ClassName(), "KeyframeDlog");
+	ASSERT_TRUE(fMain->CanClose());
+	EXPECT_EQ(Pref("KeyframeDlog_Open"), "TRUE");
+
+	// Keyframe again closes it.
+	Command(3689);
+	EXPECT_EQ(timeline->HeldPanel(), nullptr);
+	ASSERT_TRUE(fMain->CanClose());
+	EXPECT_EQ(Pref("KeyframeDlog_Open"), "FALSE");
+}
+
+TEST_F(PanelCommandsTest, KeyframeDockingMovesTheKeyframePanelOfADockedTimeline)
+{
+	mainpanel::SetMaker(mainpanel::kTimeline, &TimelineWnd::Make);
+	Prefs().Set("TimelineWnd_Docked", "TRUE");
+	Command(3686);
+	auto* timeline = dynamic_cast<TimelineWnd*>(Panel(mainpanel::kTimeline));
+	ASSERT_NE(timeline, nullptr);
+	ASSERT_TRUE(timeline->IsDocked());
+	Command(3689);
+	VD_DockingView* keyframes = timeline->HeldPanel();
+	ASSERT_NE(keyframes, nullptr);
+	EXPECT_TRUE(keyframes->IsFloating());
+
+	// The docking command docks it into the main layer and remembers that; again floats it.
+	Command(3682);
+	EXPECT_EQ(timeline->HeldPanel(), keyframes);
+	EXPECT_TRUE(keyframes->IsDocked());
+	EXPECT_EQ(Pref("KeyframeDlog_Docked"), "TRUE");
+	Command(3682);
+	EXPECT_TRUE(keyframes->IsFloating());
+	EXPECT_EQ(Pref("KeyframeDlog_Docked"), "FALSE");
+
+	// Closed while docked, it is remembered docked and opens docked again.
+	Command(3682);
+	Command(3689);
+	EXPECT_EQ(timeline->HeldPanel(), nullptr);
+	EXPECT_EQ(Pref("KeyframeDlog_Docked"), "TRUE");
+	Command(3689);
+	ASSERT_NE(timeline->HeldPanel(), nullptr);
+	EXPECT_TRUE(timeline->HeldPanel()->IsDocked());
 }
