@@ -410,5 +410,5 @@ private:
 	// Commands.
 	void _NavigateKeys(int32_t code);
 	void _SelectAllKeys();
-	void _CondenseToolbar(bool condense);
+	void _SwitchToolbarBand(bool condense);
 };

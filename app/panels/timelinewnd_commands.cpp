@@ -130,7 +130,7 @@ void TimelineWnd::HandleMessage(VD_Message* message)
 		return;
 	case kTimelineCommandsExpandToolbar:
 	case kTimelineCommandsCondenseToolbar:
-		_CondenseToolbar(code == kTimelineCommandsCondenseToolbar);
+		_SwitchToolbarBand(code == kTimelineCommandsCondenseToolbar);
 		return;
 	case kTimelineCommandsMarkerDialog:
 		// The marker dialog is not in the program yet: the request ends here.
@@ -238,7 +238,7 @@ void TimelineWnd::_SelectAllKeys()
 	_RedrawToScreen();
 }
 
-void TimelineWnd::_CondenseToolbar(bool condense)
+void TimelineWnd::_SwitchToolbarBand(bool condense)
 {
 	if (condense == fToolbarCondensed)
 		return;
