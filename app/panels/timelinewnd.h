@@ -404,6 +404,7 @@ private:
 	void _OpenKeyMenu(VD_Point point, bool onKey);
 	void _GoToFrame(int32_t frame);
 	void _DrawBand(VD_Point from, VD_Point to);
+	void _DragCycles(int32_t frame);
 	// The starting frames of each row's selected keys when a scaling began.
 	std::vector<std::vector<int32_t>> fScaleFrames;
 	bool fRightClickRepeat = false;

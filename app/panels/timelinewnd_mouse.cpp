@@ -4,6 +4,7 @@
 #include "panels/timelinewnd.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
@@ -647,8 +648,52 @@ void TimelineWnd::MouseMoved(VD_Point point, int32_t modifiers, VD_Message* even
 		firstMovePending = false;
 		changed = true;
 	}
+	if (cycleDrag) {
+		_DragCycles(f);
+		changed = true;
+	}
 	if (!changed && !fDocument->IsPlaying() && (hoverFrame != oldHover || dragFrame != oldDrag))
 		_RedrawToScreen();
+}
+
+void TimelineWnd::_DragCycles(int32_t frame)
+{
+	const int32_t delta = cycleFrame - frame;
+	if (delta == 0)
+		return;
+	for (const auto& row : fRows) {
+		AnimVal& merged = row->mergedKeys;
+		for (int32_t k = 0; k < merged.CountKeys(); k++) {
+			const int32_t when = merged.GetKeyWhen(k);
+			if (when <= kTimelineMouseHiddenFrame || !merged.IsKeySelectedByID(k)
+			    || !row->IsCycleKey(when))
+				continue;
+			const int32_t at = RowChannelFrame(*row, when);
+			for (int32_t sub = 0; sub < row->info.subChannelCount; sub++) {
+				AnimChannel* channel = row->Channel(sub, fDocument, true);
+				if (channel == nullptr || !channel->HasKey(at)
+				    || channel->GetKeyInterpMode(at) != INTERP_CYCLE)
+					continue;
+				InterpSetting record;
+				channel->GetKeyInterp(at, record);
+				InterpSetting shown;
+				merged.GetKeyInterp(when, shown);
+				if (record.val2 >= 0.0f) {
+					record.val2 = std::max(0.0f, record.val2 - float(delta));
+					shown.val2 = -10000.0f - float(std::lround(record.val2));
+				} else if (record.val1 >= 0.0f) {
+					record.val1 = std::max(1.0f, record.val1 + float(delta));
+					shown.val2 = float(when - std::lround(record.val1));
+				}
+				channel->SetKeyInterp(at, record);
+				merged.SetKeyInterp(when, shown);
+			}
+		}
+	}
+	cycleFrame = frame;
+	_RedrawToScreen();
+	if (VD_Wnd* window = GetWnd())
+		window->SendMessage(kTimelineMouseRedrawAll);
 }
 
 // #pragma mark - Release

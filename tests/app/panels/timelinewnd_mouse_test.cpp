@@ -371,3 +371,23 @@ TEST_F(TimelineMouseTest, ClickingARowNameTogglesTheSelectionOfAllItsKeys)
 	EXPECT_FALSE(fLayers[0]->fTranslation.IsKeySelected(10));
 	EXPECT_FALSE(fLayers[0]->fTranslation.IsKeySelected(20));
 }
+
+TEST_F(TimelineMouseTest, AControlDragOfACycleKeyMovesItsCycleTarget)
+{
+	fLayers[0]->fTranslation.SetValue(10, VD_Vector3(1.0f, 0.0f, 0.0f));
+	fLayers[0]->fTranslation.SetValue(20, VD_Vector3(2.0f, 0.0f, 0.0f));
+	fLayers[0]->fTranslation.SetKeyInterp(20, INTERP_CYCLE, 5.0f, -1.0f);
+	Open({});
+	const int32_t undo = fDoc->UndoPosition();
+	Down(At(fRow, 20), 1, kTimelineMouseTestControl);
+	EXPECT_TRUE(fPanel->cycleDrag);
+	Move(At(fRow, 17), kTimelineMouseTestControl);
+	Up(At(fRow, 17), 1, kTimelineMouseTestControl);
+	InterpSetting record;
+	fLayers[0]->fTranslation.GetKeyInterp(20, record);
+	EXPECT_FLOAT_EQ(record.val1, 8.0f);
+	EXPECT_FLOAT_EQ(record.val2, -1.0f);
+	EXPECT_EQ(fDoc->UndoPosition(), undo + 1);
+	EXPECT_EQ(KeyFrames(), (std::vector<int32_t> {0, 10, 20}));
+	EXPECT_FALSE(fPanel->cycleDrag);
+}
