@@ -392,6 +392,8 @@ private:
 	void _GraphMouseUp(VD_Point where);
 	// Mouse.
 	void _ListScaleFrames();
+	// Moves the bar that starts at key id past its neighbours, the bar lengths kept.
+	void _MoveBar(AnimChannel& channel, int32_t id, int32_t g, int32_t from);
 	void _RulerPress(VD_Point point, int32_t button, int32_t modifiers);
 	void _OnionPress(VD_Point point);
 	void _NamePress(VD_Point point, int32_t button, int32_t modifiers, bool doubleClick);

@@ -119,6 +119,8 @@ void TimelineWnd::MoveSelectedKeys(int32_t from, int32_t target, float valueDelt
 					for (int32_t k = id + 1; k < count; k++)
 						channel->SetKeyWhenNoRestriction(k, channel->GetKeyWhen(k) + shift);
 					keyDragFrame = t;
+				} else if (kind == kDragOther) {
+					_MoveBar(*channel, id, g, from);
 				} else {
 					channel->SetKeyWhenNoRestriction(id, m + g + offset);
 				}
@@ -131,6 +133,44 @@ void TimelineWnd::MoveSelectedKeys(int32_t from, int32_t target, float valueDelt
 	RebuildRows(true);
 	_RedrawToScreen();
 	_SendToPanelLayer(kTimelineDragRedrawAll);
+}
+
+void TimelineWnd::_MoveBar(AnimChannel& channel, int32_t id, int32_t g, int32_t from)
+{
+	const int32_t count = channel.CountKeys();
+	std::vector<int32_t> frames(static_cast<size_t>(count));
+	for (int32_t k = 0; k < count; k++)
+		frames[size_t(k)] = channel.GetKeyWhen(k);
+	const int32_t p = frames[size_t(id)];
+	int32_t t = p + g;
+	int32_t current = p;
+	bool swapped = false;
+	if (g < 0) {
+		if (id == 0 || id == count - 1)
+			return;
+		const int32_t length = frames[size_t(id + 1)] - p;
+		for (int32_t k = id - 1; k >= 0 && frames[size_t(k)] >= t; k--) {
+			current = frames[size_t(k)];
+			const int32_t moved = k == 0 ? g : length;
+			channel.SetKeyWhenNoRestriction(k, current + moved);
+			t += 2 * moved;
+			swapped = true;
+		}
+	} else {
+		if (id == count - 1) {
+			current = p + g;
+			swapped = true;
+		}
+		for (int32_t k = id + 1; k < count && frames[size_t(k)] <= t; k++) {
+			channel.SetKeyWhenNoRestriction(k, current);
+			current = k == count - 1 ? p + g : current + frames[size_t(k + 1)] - frames[size_t(k)];
+			swapped = true;
+		}
+	}
+	if (!swapped)
+		return;
+	channel.SetKeyWhenNoRestriction(id, current);
+	keyDragFrame = from + current - p;
 }
 
 void TimelineWnd::_ListScaleFrames()

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "lib_kovo/channels/animstring.h"
 #include "lib_kovo/channels/interpsetting.h"
+#include "lib_kovo/switch/switchlayer.h"
 #include "panels/timelinewnd_fixture.h"
 #include "vd_base/foundation/vd_handler.h"
 #include "vd_base/foundation/vd_message.h"
@@ -80,7 +82,8 @@ protected:
 		fPanel->RebuildRows(true);
 		Pump();
 		DrawAll();
-		fRow = RowsWithID(fLayers[0], kTimelineMouseTestTranslation).front();
+		const std::vector<int32_t> rows = RowsWithID(fLayers[0], kTimelineMouseTestTranslation);
+		fRow = rows.empty() ? -1 : rows.front();
 	}
 	// The centre of a row's key column; the rows are scrolled until the row is in view.
 	VD_Point At(int32_t row, int32_t frame)
@@ -390,4 +393,37 @@ TEST_F(TimelineMouseTest, AControlDragOfACycleKeyMovesItsCycleTarget)
 	EXPECT_EQ(fDoc->UndoPosition(), undo + 1);
 	EXPECT_EQ(KeyFrames(), (std::vector<int32_t> {0, 10, 20}));
 	EXPECT_FALSE(fPanel->cycleDrag);
+}
+
+TEST_F(TimelineMouseTest, DraggingInsideAStepSwitchBarMovesItPastTheNextBar)
+{
+	auto owned = std::make_unique<SwitchLayer>();
+	SwitchLayer* layer = owned.get();
+	for (const char* name : {"a", "b", "c"}) {
+		auto child = std::make_unique<MeshLayer>();
+		child->SetName(name);
+		layer->AddLayer(std::move(child), false);
+	}
+	layer->SetInterpMode(false);
+	AnimString& values = *layer->SwitchValues();
+	values.SetValue(0, "a");
+	values.SetValue(10, "b");
+	values.SetValue(20, "c");
+	values.SetValue(40, "a");
+	(void)fDoc->AddLayer(std::move(owned));
+	fDoc->SetCurrentLayer(layer);
+	Open({});
+	const std::vector<int32_t> rows = RowsWithID(layer, 10113);
+	ASSERT_FALSE(rows.empty());
+	ASSERT_TRUE(fPanel->IsDiscreteRow(rows.front()));
+	// Inside the bar of "b" (10 to 19): the bar moves past "c", both lengths kept.
+	Drag(At(rows.front(), 15), At(rows.front(), 30));
+	std::vector<int32_t> frames;
+	std::vector<std::string> texts;
+	for (int32_t k = 0; k < values.CountKeys(); k++) {
+		frames.push_back(values.GetKeyWhen(k));
+		texts.emplace_back(values.GetValue(values.GetKeyWhen(k)));
+	}
+	EXPECT_EQ(frames, (std::vector<int32_t> {0, 10, 30, 40}));
+	EXPECT_EQ(texts, (std::vector<std::string> {"a", "c", "b", "a"}));
 }
