@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -426,4 +427,49 @@ TEST_F(TimelineMouseTest, DraggingInsideAStepSwitchBarMovesItPastTheNextBar)
 	}
 	EXPECT_EQ(frames, (std::vector<int32_t> {0, 10, 30, 40}));
 	EXPECT_EQ(texts, (std::vector<std::string> {"a", "c", "b", "a"}));
+}
+
+TEST_F(TimelineMouseTest, OnionFramesAreToggledDraggedMergedAndSorted)
+{
+	Open({10});
+	fDoc->fOnionsEnabled = true;
+	fDoc->fOnionFrames.fill(KovoDoc::kEmptyOnionFrame);
+	const VD_Rect strip = fPanel->RulerAndOnionRect();
+	const int32_t y = (fPanel->RulerRect().bottom + 1 + strip.bottom) / 2;
+	const auto at = [&](int32_t frame) { return VD_Point(fPanel->FrameX(frame), y); };
+	const auto frames = [&]() {
+		std::vector<int32_t> used;
+		for (int32_t f : fDoc->fOnionFrames) {
+			if (f > KovoDoc::kEmptyOnionLimit)
+				used.push_back(f);
+		}
+		return used;
+	};
+	for (int32_t f : {12, 5}) {
+		Down(at(f));
+		Up(at(f));
+	}
+	EXPECT_EQ(frames(), (std::vector<int32_t> {5, 12}));
+	// A click on an onion frame removes it; a drag moves it.
+	Down(at(12));
+	Up(at(12));
+	EXPECT_EQ(frames(), (std::vector<int32_t> {5}));
+	Drag(at(5), at(8));
+	EXPECT_EQ(frames(), (std::vector<int32_t> {8}));
+	// Dropped on another onion frame, the two merge.
+	Down(at(3));
+	Up(at(3));
+	Drag(at(3), at(8));
+	EXPECT_EQ(frames(), (std::vector<int32_t> {8}));
+	EXPECT_TRUE(std::is_sorted(fDoc->fOnionFrames.begin(), fDoc->fOnionFrames.end()));
+}
+
+TEST_F(TimelineMouseTest, ARightDragInTheRulerShiftsTheLayerTimingInOneUndoStep)
+{
+	Open({10});
+	const int32_t undo = fDoc->UndoPosition();
+	Drag(Ruler(20), Ruler(14), 2);
+	EXPECT_EQ(fLayers[0]->TimingOffset(), 6);
+	EXPECT_EQ(fDoc->UndoPosition(), undo + 1);
+	EXPECT_FALSE(fPanel->layerOffsetDrag);
 }
