@@ -394,45 +394,6 @@ void TimelineWnd::_PanelUpdate(VD_Message* message)
 	_RefreshKeyframePanel();
 }
 
-void TimelineWnd::HandleMessage(VD_Message* message)
-{
-	if (_HandleKeyframePanelMessage(message))
-		return;
-	switch (message->fWhat) {
-	case kPanelsUpdate:
-	case kDocumentRestored:
-		_PanelUpdate(message);
-		return;
-	case kFullUpdate:
-		RebuildRows(true);
-		if (FindLayer() != nullptr) {
-			Draw();
-			UpdateScreen();
-		}
-		_RefreshKeyframePanel();
-		return;
-	case kFrameScrolled:
-		_RedrawToScreen();
-		return;
-	case kRowsScrolled:
-		fRowScroll = fRowScrollBar->GetValue();
-		_RedrawToScreen();
-		return;
-	case kZoomInFrames:
-	case kZoomOutFrames:
-		ZoomFrames(message->fWhat == kZoomInFrames);
-		_RedrawToScreen();
-		return;
-	case kRowsChanged:
-		RebuildRows(false);
-		_RedrawToScreen();
-		return;
-	default:
-		VD_DockingView::HandleMessage(message);
-		return;
-	}
-}
-
 void TimelineWnd::MouseExited()
 {
 	if (hoverFrame < -10 && dragFrame < -10)

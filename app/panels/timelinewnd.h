@@ -253,6 +253,50 @@ public:
 	// Prepares and shows the channel menu for a row.
 	void OpenChannelMenu(int32_t row, VD_Point where);
 
+	// ---- Mouse gestures and key drags
+	void MouseDown(VD_Point point, int32_t button, int32_t modifiers, VD_Message* event) override;
+	void MouseMoved(VD_Point point, int32_t modifiers, VD_Message* event) override;
+	void MouseWheel(float distance, VD_Point point, int32_t modifiers, VD_Message* event) override;
+	void MouseUp(VD_Point point, int32_t button, int32_t modifiers, VD_Message* event) override;
+	// Moves the selected keys by max(target, 1) - from frames.
+	void MoveSelectedKeys(int32_t from, int32_t target, float valueDelta, int32_t kind);
+	// Stretches the selected keys' timing around pivot; apply false only previews on the rows.
+	void ScaleSelectedKeys(int32_t grip, int32_t target, int32_t pivot, bool apply);
+	void ChangeSelectedHolds(int32_t from, int32_t target, bool firstStep);
+	void MakeRowKeysConsistent();
+	int32_t MenuRow() const { return menuRow; }
+	int32_t MenuFrame() const { return menuFrame; }
+	VD_Menu* KeyframesMenu() const { return fKeyframesMenu.get(); }
+
+	// What a press on a discrete row hit.
+	static constexpr int32_t kDragPlain = 0;
+	static constexpr int32_t kDragLongBar = 1;
+	static constexpr int32_t kDragInsideBar = 2;
+	static constexpr int32_t kDragOther = 3;
+	// Gesture state of the mouse operations.
+	bool scrubbing = false;
+	bool layerOffsetDrag = false;
+	bool onionDrag = false;
+	int32_t onionSlot = 0;
+	bool holdDrag = false;
+	bool cycleDrag = false;
+	bool firstMovePending = false;
+	bool panning = false;
+	bool valueZoomDrag = false;
+	VD_Point pressPoint;
+	VD_Point lastPoint;
+	int32_t pressFrame = 0;
+	int32_t keyDragFrame = 1;
+	int32_t cycleFrame = 0;
+	int32_t scaleFrom = 0;
+	int32_t scaleAnchor = 0;
+	int32_t dragKind = kDragPlain;
+	KovoLayer* dragLayer = nullptr;
+	float startValueRange = 0.0f;
+	int32_t graphCurve = 0;
+	int32_t menuRow = -1;
+	int32_t menuFrame = 0;
+
 private:
 	// The slot of each row in the channel area counting group gaps, -1 for a hidden row.
 	void _RowSlots(std::vector<int32_t>& slots) const;
@@ -405,4 +449,27 @@ private:
 	std::unique_ptr<TimeLineToolbarDlog> fRetiredToolbarPopup;
 	std::unique_ptr<ExpandToolbarDlog> fRetiredExpandPopup;
 	KeyframeDlog* fKeyframePanel = nullptr;
+	// Mouse.
+	void _ListScaleFrames();
+	// Moves the bar that starts at key id past its neighbours, the bar lengths kept.
+	void _MoveBar(AnimChannel& channel, int32_t id, int32_t g, int32_t from);
+	void _RulerPress(VD_Point point, int32_t button, int32_t modifiers);
+	void _OnionPress(VD_Point point);
+	void _NamePress(VD_Point point, int32_t button, int32_t modifiers, bool doubleClick);
+	// False when the press found nothing to start.
+	bool _ChannelPress(VD_Point point, int32_t button, int32_t modifiers, bool doubleClick);
+	void _StartRubberBand(VD_Point point, int32_t modifiers);
+	void _EndRubberBand(VD_Point point);
+	void _DoubleClickKeys(int32_t row, int32_t frame);
+	void _StartKeyGesture(int32_t row, int32_t frame, int32_t button, int32_t modifiers);
+	void _OpenKeyMenu(VD_Point point, bool onKey);
+	void _GoToFrame(int32_t frame);
+	void _DrawBand(VD_Point from, VD_Point to);
+	void _DragCycles(int32_t frame);
+	// The starting frames of each row's selected keys when a scaling began.
+	std::vector<std::vector<int32_t>> fScaleFrames;
+	bool fRightClickRepeat = false;
+	// Commands.
+	void _NavigateKeys(int32_t code);
+	void _SelectAllKeys();
 };

@@ -7,6 +7,7 @@
 #include "lib_kovo/channels/interpsetting.h"
 #include "panels/timelinetoolbarview.h"
 #include "vd_base/drawing/vd_font.h"
+#include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/views/vd_layer.h"

@@ -336,8 +336,14 @@ void KovoWnd::HandleMessage(VD_Message* message)
 		if (_ChooseTool(message->fWhat - MainLayer::kFirstToolCommand))
 			return;
 		break;
-	case Target::kBase:
 	case Target::kTimeline:
+		// The channel id of keys just made: the Timeline panel shows them at once.
+		if (auto* timeline = dynamic_cast<MainPanel*>(Panel(mainpanel::kTimeline))) {
+			timeline->AddKeyframeToChannels(message->fWhat);
+			return;
+		}
+		break;
+	case Target::kBase:
 	case Target::kLater:
 		// The main layer, the Timeline panel, the tools and the later commands take these once
 		// they are in the window; until then the code goes on like any other.

@@ -527,3 +527,22 @@ TEST_F(FloatingTimelineTest, CommandsAndReturnToMainlineReachAFloatingPanel)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FloatingTimelineTest, TheWindowHandsTheChannelIdsOfNewKeysToThePanel)
+{
+	Command(3110);
+	Command(3686);
+	auto* timeline = dynamic_cast<TimelineStandIn*>(fMain->Panel(mainpanel::kTimeline));
+	ASSERT_NE(timeline, nullptr);
+	for (int32_t code : {10000, 10053, 10134}) {
+		timeline->calls.clear();
+		fRecording->codes.clear();
+		Command(code);
+		EXPECT_EQ(timeline->calls, std::vector<std::string> {"add " + std::to_string(code)});
+		EXPECT_EQ(std::count(fRecording->codes.begin(), fRecording->codes.end(), code), 0);
+	}
+}
+
+} // namespace

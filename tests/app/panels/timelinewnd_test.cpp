@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "lib_kovo/channels/animvec3.h"
 #include "lib_kovo/layers/kovomodelstate.h"
@@ -27,6 +28,21 @@ public:
 	    : VD_App("Kovo Timeline Test")
 	{
 	}
+};
+
+// Records the codes its message handler receives, then handles them.
+class TimelinePanelRecordingWnd : public TimelineWnd {
+public:
+	explicit TimelinePanelRecordingWnd(KovoDoc* document)
+	    : TimelineWnd(nullptr, document)
+	{
+	}
+	void HandleMessage(VD_Message* message) override
+	{
+		codes.push_back(message->fWhat);
+		TimelineWnd::HandleMessage(message);
+	}
+	std::vector<int32_t> codes;
 };
 
 class TimelinePanelTest : public TimelineWndFixture {
@@ -142,10 +158,19 @@ TEST_F(TimelinePanelTest, OtherCodesAndTheKeysCommandsClimbToTheWindow)
 	} cases[] = {{vdp::kVkPrior, 1, TimelineWnd::kPanUp},
 	    {vdp::kVkPrior, 0, TimelineWnd::kZoomInValues}, {vdp::kVkNext, 1, TimelineWnd::kPanDown},
 	    {vdp::kVkNext, 0, TimelineWnd::kZoomOutValues}, {vdp::kVkEnd, 0, TimelineWnd::kAutoZoom}};
+	// The value-axis commands are the panel's own (the motion graph's); only Auto Zoom, which
+	// this panel does not run yet, climbs.
+	ClosePanel();
+	auto* recording = Add(new TimelinePanelRecordingWnd(fDoc.get()), 0, 0);
+	fPanel = recording;
 	for (const auto& c : cases) {
+		recording->codes.clear();
 		const int32_t before = fRoot->Count(c.code);
 		fPanel->KeyDown(c.key, c.modifiers, 0);
-		EXPECT_EQ(fRoot->Count(c.code), before + 1) << c.key << " " << c.modifiers;
+		ASSERT_EQ(recording->codes.size(), 1u) << c.key << " " << c.modifiers;
+		EXPECT_EQ(recording->codes[0], c.code) << c.key << " " << c.modifiers;
+		EXPECT_EQ(fRoot->Count(c.code), before + (c.code == TimelineWnd::kAutoZoom ? 1 : 0))
+		    << c.key << " " << c.modifiers;
 	}
 }
 
