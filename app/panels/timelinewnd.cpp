@@ -419,6 +419,8 @@ void TimelineWnd::_PanelUpdate(VD_Message* message)
 
 void TimelineWnd::HandleMessage(VD_Message* message)
 {
+	if (_HandleKeyClipboardMessage(message))
+		return;
 	switch (message->fWhat) {
 	case kPanelsUpdate:
 	case kDocumentRestored:
