@@ -505,6 +505,12 @@ void TimelineWnd::RefreshRowLayers()
 {
 	if (fDocument == nullptr)
 		return;
+	// Dynamics would run between the two frames while a drag goes on; the user's setting
+	// comes back afterwards.
+	KovoModelState& model = KovoModelState::Instance();
+	const bool dynamics = model.enableBoneDynamics.Get();
+	if (mouseDown)
+		model.enableBoneDynamics = false;
 	std::vector<KovoLayer*> done;
 	for (const auto& row : fRows) {
 		KovoLayer* layer = row->layer;
@@ -514,6 +520,8 @@ void TimelineWnd::RefreshRowLayers()
 		layer->SetCurFrame(0, false, false);
 		layer->SetCurFrame(fDocument->CurFrame(), false, false);
 	}
+	if (mouseDown)
+		model.enableBoneDynamics = dynamics;
 }
 
 void TimelineWnd::CopyKeys()

@@ -214,3 +214,20 @@ TEST_F(TimelineChannelMenuTest, ARowIndexMadeStaleByARebuildDoesNothing)
 	for (KovoLayer* layer : fLayers)
 		EXPECT_FALSE(layer->AreChannelsConsolidated());
 }
+
+TEST_F(TimelineChannelMenuTest, OpeningTheMenuRemembersTheRowAndShowsIt)
+{
+	OpenPanel();
+	const int32_t row = FirstRow(fLayers[0], kChannelsTestTranslation);
+	fPanel->OpenChannelMenu(row, VD_Point(10, 40));
+	EXPECT_EQ(fPanel->ChannelMenuRow(), row);
+	EXPECT_TRUE(fPanel->ChannelMenu()->IsShown());
+	EXPECT_EQ(Items().front(), TimelineWnd::kMuteChannel);
+	fPanel->ChannelMenu()->Close();
+	Pump();
+
+	// A row without a channel: the menu stays closed.
+	fPanel->OpenChannelMenu(fPanel->CountRows() + 3, VD_Point(10, 40));
+	EXPECT_FALSE(fPanel->ChannelMenu()->IsShown());
+	EXPECT_EQ(fPanel->ChannelMenu()->CountItems(), 0);
+}

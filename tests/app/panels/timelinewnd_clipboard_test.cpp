@@ -595,3 +595,18 @@ TEST_F(TimelineClipboardTest, NothingSelectedCopiesNothingAndTheClipboardOutlive
 	EXPECT_TRUE(fPanel->HasCopiedKeys());
 	Send(TimelineWnd::kPasteKeys);
 }
+
+TEST_F(TimelineClipboardTest, KeysCopiedInAnActionPasteIntoThatAction)
+{
+	fLayers[0]->ActivateAction("walk");
+	OpenPanel();
+	Keys(fLayers[0], {{10, 6.0f}}, {10});
+	Send(TimelineWnd::kCopyKeys);
+	fDoc->SetCurFrame(30);
+	Send(TimelineWnd::kPasteKeys);
+	EXPECT_TRUE(Rotation(fLayers[0]).HasKey(30));
+	EXPECT_FLOAT_EQ(Rotation(fLayers[0]).GetValue(30), 6.0f);
+	fLayers[0]->ActivateAction("");
+	EXPECT_FALSE(Rotation(fLayers[0]).HasKey(30));
+	EXPECT_FALSE(Rotation(fLayers[0]).HasKey(10));
+}
