@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "lib_kovo/bones/bonelayer.h"
@@ -127,4 +129,13 @@ TEST_F(TimelineChannelsDlogTest, AGroupIsLaidOutInColumns)
 	};
 	for (const auto& [count, columns] : cases)
 		EXPECT_EQ(HideChannelsDlog::ColumnLengths(count), columns) << count;
+}
+
+TEST_F(TimelineChannelsDlogTest, TheSwitchImagesAreDrawn)
+{
+	for (const char* name : {"channel_on", "channel_off", "channel_auto"}) {
+		const std::filesystem::path file
+		    = std::filesystem::path(KOVO_IMAGES_DIR) / (std::string(name) + ".png");
+		EXPECT_TRUE(std::filesystem::exists(file)) << file;
+	}
 }
