@@ -541,25 +541,39 @@ void TimelineWnd::CopyKeys()
 			fCopyBaseFrame = std::min(fCopyBaseFrame, frame);
 		}
 	};
-	for (int32_t n = current->CountChannels() - 1; n >= 0; n--) {
-		const KovoLayerChannel info = KeyClipboardInfo(*current, n);
-		const bool documentChannel = KeyClipboardIsDocumentChannel(info.channelID);
-		for (int32_t sub = 0; sub < info.subChannelCount; sub++) {
-			AnimChannel* channel = current->Channel(n, sub, fDocument, true);
-			if (channel == nullptr)
-				continue;
-			consider(*channel, documentChannel);
-			// A split vector keeps its keys, and their selection, in its dimensions.
-			for (int32_t d = 0; d < 3; d++) {
-				AnimVal* dimension = nullptr;
-				if (channel->ChannelType() == CHANNEL_VEC2 && d < 2)
-					dimension = static_cast<AnimVec2*>(channel)->DimensionChannel(d);
-				else if (channel->ChannelType() == CHANNEL_VEC3)
-					dimension = static_cast<AnimVec3*>(channel)->DimensionChannel(d);
-				if (dimension != nullptr)
-					consider(*dimension, documentChannel);
+	auto considerLayer = [&](KovoLayer& layer) {
+		for (int32_t n = layer.CountChannels() - 1; n >= 0; n--) {
+			const KovoLayerChannel info = KeyClipboardInfo(layer, n);
+			const bool documentChannel = KeyClipboardIsDocumentChannel(info.channelID);
+			for (int32_t sub = 0; sub < info.subChannelCount; sub++) {
+				AnimChannel* channel = layer.Channel(n, sub, fDocument, true);
+				if (channel == nullptr)
+					continue;
+				consider(*channel, documentChannel);
+				// A split vector keeps its keys, and their selection, in its dimensions.
+				for (int32_t d = 0; d < 3; d++) {
+					AnimVal* dimension = nullptr;
+					if (channel->ChannelType() == CHANNEL_VEC2 && d < 2)
+						dimension = static_cast<AnimVec2*>(channel)->DimensionChannel(d);
+					else if (channel->ChannelType() == CHANNEL_VEC3)
+						dimension = static_cast<AnimVec3*>(channel)->DimensionChannel(d);
+					if (dimension != nullptr)
+						consider(*dimension, documentChannel);
+				}
 			}
 		}
+	};
+	considerLayer(*current);
+	// Keys selected only in other layers' rows would otherwise paste a million frames early.
+	if (fCopyBaseFrame == kKeyClipboardNoBase) {
+		std::vector<KovoLayer*> others;
+		for (const auto& row : fRows) {
+			if (row->layer != nullptr && row->layer != current
+			    && std::find(others.begin(), others.end(), row->layer) == others.end())
+				others.push_back(row->layer);
+		}
+		for (KovoLayer* other : others)
+			considerLayer(*other);
 	}
 }
 

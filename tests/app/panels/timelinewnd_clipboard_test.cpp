@@ -610,3 +610,17 @@ TEST_F(TimelineClipboardTest, KeysCopiedInAnActionPasteIntoThatAction)
 	EXPECT_FALSE(Rotation(fLayers[0]).HasKey(30));
 	EXPECT_FALSE(Rotation(fLayers[0]).HasKey(10));
 }
+
+TEST_F(TimelineClipboardTest, KeysSelectedOnlyInAnotherLayerPasteAtThePasteFrame)
+{
+	fLayers[1]->SetShownOnTimeline(true);
+	OpenPanel();
+	Keys(fLayers[1], {{12, 3.0f}, {16, 4.0f}}, {12, 16});
+	Send(TimelineWnd::kCopyKeys);
+	EXPECT_EQ(fPanel->CopyBaseFrame(), 12);
+	fDoc->SetCurFrame(30);
+	Send(TimelineWnd::kPasteKeys);
+	AnimVal& rotation = Rotation(fLayers[1]);
+	EXPECT_EQ(KeyFrames(rotation), (std::vector<int32_t> {0, 12, 16, 30, 34}));
+	EXPECT_FLOAT_EQ(rotation.GetValue(34), 4.0f);
+}
