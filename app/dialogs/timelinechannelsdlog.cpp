@@ -22,8 +22,8 @@
 namespace {
 
 constexpr int32_t kChannelsDlogAllChannels = 10026;
-constexpr int32_t kChannelsDlogFollowAll = VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP
-    | VD_View::FOLLOW_RIGHT | VD_View::FOLLOW_BOTTOM;
+constexpr int32_t kChannelsDlogFollowAll
+    = VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP | VD_View::FOLLOW_RIGHT | VD_View::FOLLOW_BOTTOM;
 constexpr int32_t kChannelsDlogFollow = VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP;
 constexpr int32_t kChannelsDlogButtonWidth = 64;
 constexpr int32_t kChannelsDlogListHeight = 480;
@@ -77,8 +77,10 @@ HideChannelsDlog::HideChannelsDlog(KovoDoc* document, TimelineWnd* timeline, VD_
 			KovoLayerChannel info;
 			info.Clear();
 			layer->GetChannelInfo(i, info, false);
-			const bool known = std::any_of(listed.begin(), listed.end(),
-			    [&info](const KovoLayerChannel& other) { return other.channelID == info.channelID; });
+			const bool known
+			    = std::any_of(listed.begin(), listed.end(), [&info](const KovoLayerChannel& other) {
+				      return other.channelID == info.channelID;
+			      });
 			if (!known && listed.size() < size_t(kMaxChannels))
 				listed.push_back(info);
 		}
@@ -195,8 +197,8 @@ void HideChannelsDlog::UpdateValues(bool store)
 			TimelineWnd::SetChannelDisplayMode(
 			    fChannelIds[size_t(i)], ChannelsDlogModeOf(button->Value()));
 		else
-			button->SetValue(ChannelsDlogSegmentOf(TimelineWnd::ChannelDisplayMode(
-			                     fChannelIds[size_t(i)])),
+			button->SetValue(
+			    ChannelsDlogSegmentOf(TimelineWnd::ChannelDisplayMode(fChannelIds[size_t(i)])),
 			    true, true);
 	}
 }

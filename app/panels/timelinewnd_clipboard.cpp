@@ -60,13 +60,15 @@ template <> float KeyClipboardShifted(const float& value, const float& from, con
 }
 
 template <>
-VD_Vector2 KeyClipboardShifted(const VD_Vector2& value, const VD_Vector2& from, const VD_Vector2& to)
+VD_Vector2 KeyClipboardShifted(
+    const VD_Vector2& value, const VD_Vector2& from, const VD_Vector2& to)
 {
 	return value + (to - from);
 }
 
 template <>
-VD_Vector3 KeyClipboardShifted(const VD_Vector3& value, const VD_Vector3& from, const VD_Vector3& to)
+VD_Vector3 KeyClipboardShifted(
+    const VD_Vector3& value, const VD_Vector3& from, const VD_Vector3& to)
 {
 	return value + (to - from);
 }
@@ -171,8 +173,8 @@ KovoLayerChannel KeyClipboardInfo(KovoLayer& layer, int32_t index)
 }
 
 // The channel lists walked from their second-last entries down in step.
-void KeyClipboardPasteChannels(KovoLayer& target, KovoLayer& source, KovoDoc* document,
-    const KeyClipboardPlacement& place)
+void KeyClipboardPasteChannels(
+    KovoLayer& target, KovoLayer& source, KovoDoc* document, const KeyClipboardPlacement& place)
 {
 	const bool sameKind = target.LayerType() == source.LayerType();
 	int32_t walked = 0;
@@ -186,8 +188,7 @@ void KeyClipboardPasteChannels(KovoLayer& target, KovoLayer& source, KovoDoc* do
 		const int32_t id = from.channelID;
 		if (id != to.channelID || id == kKeyClipboardAllChannels
 		    || (id >= kKeyClipboardFirstBone && id <= kKeyClipboardLastBone)
-		    || KeyClipboardIsDocumentChannel(id) || from.selectionBased
-		    || from.subChannelCount < 1)
+		    || KeyClipboardIsDocumentChannel(id) || from.selectionBased || from.subChannelCount < 1)
 			continue;
 		for (int32_t sub = 0; sub < from.subChannelCount; sub++) {
 			AnimChannel* s = source.Channel(j, sub, nullptr, true);
@@ -340,11 +341,10 @@ void TimelineWnd::WriteKeySelection(KovoDocWriter& writer, KovoLayer* current)
 	writer.WriteInt("sel_type", current->LayerType());
 	current->WriteJSONObject(writer, "sel_layer");
 	writer.WriteString("pose", current->CurrentAction());
-	const std::pair<const char*, const AnimChannel*> channels[]
-	    = {{"camera_track", &fDocument->fCameraTrack}, {"camera_zoom", &fDocument->fCameraZoom},
-	        {"camera_roll", &fDocument->fCameraRoll},
-	        {"camera_pan_tilt", &fDocument->fCameraPanTilt},
-	        {"timeline_markers", &fDocument->fTimelineMarkers}};
+	const std::pair<const char*, const AnimChannel*> channels[] = {
+	    {"camera_track", &fDocument->fCameraTrack}, {"camera_zoom", &fDocument->fCameraZoom},
+	    {"camera_roll", &fDocument->fCameraRoll}, {"camera_pan_tilt", &fDocument->fCameraPanTilt},
+	    {"timeline_markers", &fDocument->fTimelineMarkers}};
 	for (const auto& [key, channel] : channels) {
 		writer.Key(key);
 		channel->WriteJSON(writer, true, false);

@@ -78,9 +78,11 @@ TEST_F(TimelineChannelsDlogTest, AllThenCancelChangesNothingAllApplyCancelRestor
 		HideChannelsDlog dialog(fDoc.get(), fPanel, nullptr);
 		dialog.UpdateValues(false);
 		Send(dialog, HideChannelsDlog::kAll);
-		EXPECT_EQ(TimelineWnd::ChannelDisplayMode(kChannelsDlogTestRotation), TimelineWnd::kShowOff);
+		EXPECT_EQ(
+		    TimelineWnd::ChannelDisplayMode(kChannelsDlogTestRotation), TimelineWnd::kShowOff);
 		Send(dialog, VD_Dialog::MSG_CANCEL);
-		EXPECT_EQ(TimelineWnd::ChannelDisplayMode(kChannelsDlogTestRotation), TimelineWnd::kShowOff);
+		EXPECT_EQ(
+		    TimelineWnd::ChannelDisplayMode(kChannelsDlogTestRotation), TimelineWnd::kShowOff);
 	}
 	HideChannelsDlog dialog(fDoc.get(), fPanel, nullptr);
 	dialog.UpdateValues(false);

@@ -453,7 +453,8 @@ TEST_F(TimelineClipboardTest, AcrossLayerKindsAtMostThirtyOneEntriesPairFromTheE
 namespace {
 
 // A bone layer of bones named as given, each the child of the given parent index.
-BoneLayer* ClipTestBones(KovoDoc& document, const std::vector<std::pair<const char*, int32_t>>& bones)
+BoneLayer* ClipTestBones(
+    KovoDoc& document, const std::vector<std::pair<const char*, int32_t>>& bones)
 {
 	auto layer = std::make_unique<BoneLayer>();
 	BoneLayer* added = layer.get();
@@ -483,14 +484,10 @@ TEST_F(TimelineClipboardTest, BonesOfOneChainPairInOrderSiblingsByName)
 		std::vector<int32_t> expected;
 	};
 	const Case cases[] = {
-	    {"parent and child onto parent and child",
-	        {{"a", -1}, {"b", 0}}, {0, 1},
-	        {{"w", -1}, {"x", 0}, {"y", 1}, {"z", 2}}, {2, 3},
-	        {-1, -1, 0, 1}},
-	    {"siblings by name",
-	        {{"root", -1}, {"L", 0}, {"R", 0}}, {1, 2},
-	        {{"root", -1}, {"R", 0}, {"L", 0}}, {1, 2},
-	        {-1, 2, 1}},
+	    {"parent and child onto parent and child", {{"a", -1}, {"b", 0}}, {0, 1},
+	        {{"w", -1}, {"x", 0}, {"y", 1}, {"z", 2}}, {2, 3}, {-1, -1, 0, 1}},
+	    {"siblings by name", {{"root", -1}, {"L", 0}, {"R", 0}}, {1, 2},
+	        {{"root", -1}, {"R", 0}, {"L", 0}}, {1, 2}, {-1, 2, 1}},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
