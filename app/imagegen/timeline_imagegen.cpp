@@ -1,7 +1,8 @@
 // Draws the Timeline panel's images at build time as PNG files under the images folder given:
 // the key icon strips "keyframes8" to "keyframes64" (seventeen square cells: the twelve
 // interpolation modes, the marker key, then the selected key, selected cycle key, selected pose
-// key and selected marker key), the mute, expander and sequencer images, the X, Y and Z badges
+// key and selected marker key), the mute, expander and sequencer images, the On, Off and Auto
+// segments of the Timeline Channels dialog's switches, the X, Y and Z badges
 // of dimension rows, and the channel icons the layers' channel lists name.
 //
 //   kovo_timeline_imagegen <images folder>
@@ -208,6 +209,23 @@ void TimelineGenBadge(Picture& p, char letter, rgb_color color)
 	}
 }
 
+// The three segments of a channel's On / Off / Auto switch in the Timeline Channels dialog: a
+// check, a cross and an "A".
+void TimelineGenSwitchSegment(Picture& p, int32_t state)
+{
+	if (state == 0) {
+		p.Line(3.0f, 8.5f, 6.5f, 12.0f, 2.0f, rgb_color {90, 200, 100, 255});
+		p.Line(6.5f, 12.0f, 13.0f, 4.0f, 2.0f, rgb_color {90, 200, 100, 255});
+	} else if (state == 1) {
+		p.Line(4.0f, 4.0f, 12.0f, 12.0f, 2.0f, rgb_color {220, 60, 50, 255});
+		p.Line(12.0f, 4.0f, 4.0f, 12.0f, 2.0f, rgb_color {220, 60, 50, 255});
+	} else {
+		p.Line(3.5f, 13.0f, 8.0f, 3.0f, 1.6f, kTimelineGenIconLight);
+		p.Line(8.0f, 3.0f, 12.5f, 13.0f, 1.6f, kTimelineGenIconLight);
+		p.Line(5.5f, 9.5f, 10.5f, 9.5f, 1.4f, kTimelineGenIconLight);
+	}
+}
+
 void TimelineGenExpander(Picture& p)
 {
 	TimelineGenPolygon(p,
@@ -342,6 +360,12 @@ int main(int argc, char** argv)
 	        [](Picture& p) { TimelineGenMute(p, 1); }},
 	    {"mute_channel_partial", kTimelineGenIcon, kTimelineGenIcon,
 	        [](Picture& p) { TimelineGenMute(p, 2); }},
+	    {"channel_on", kTimelineGenIcon, kTimelineGenIcon,
+	        [](Picture& p) { TimelineGenSwitchSegment(p, 0); }},
+	    {"channel_off", kTimelineGenIcon, kTimelineGenIcon,
+	        [](Picture& p) { TimelineGenSwitchSegment(p, 1); }},
+	    {"channel_auto", kTimelineGenIcon, kTimelineGenIcon,
+	        [](Picture& p) { TimelineGenSwitchSegment(p, 2); }},
 	    {"TimelineExpanderUp", 12, 12, TimelineGenExpander},
 	    {"sequence_mover", kTimelineGenIcon, kTimelineGenIcon, TimelineGenMover},
 	    {"onion", kTimelineGenIcon, kTimelineGenIcon, TimelineGenOnion},

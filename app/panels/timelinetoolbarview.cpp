@@ -14,6 +14,7 @@
 #include "panels/timelinewnd.h"
 #include "vd_base/drawing/vd_colorops.h"
 #include "vd_base/drawing/vd_font.h"
+#include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_string.h"

@@ -13,12 +13,20 @@
 #include "vd_base/foundation/vd_point.h"
 #include "vd_base/foundation/vd_rect.h"
 #include "vd_guibase/views/vd_dockingview.h"
+#include "lib_kovo/channels/animstring.h"
+#include "lib_kovo/channels/animval.h"
+#include "lib_kovo/channels/animvec2.h"
+#include "lib_kovo/channels/animvec3.h"
+#include "mainlayer/jsonclipboard.h"
+#include "vd_base/foundation/vd_string.h"
 #include "window/mainpanel.h"
 
 class ExpandToolbarDlog;
 class InterpSetting;
 class KeyframeDlog;
 class KovoDoc;
+class KovoDocReader;
+class KovoDocWriter;
 class KovoLayer;
 class KovoWnd;
 class VD_Button;
@@ -212,7 +220,6 @@ public:
 	// each), moving and clearing the selection, and following the current frame.
 	static constexpr int32_t kLabelMenuFirst = 7045;
 	bool IsMouseDown() const { return mouseDown; }
-	bool HasCopiedKeys() const { return HasClipboardContent(); }
 	int32_t CountSelectedKeys() const override;
 	int32_t FirstSelectedKeyFrame() const override { return FirstSelectedKeyFrame(-1); }
 	int32_t LastSelectedKeyFrame() const override { return LastSelectedKeyFrame(-1); }
@@ -244,14 +251,14 @@ public:
 	bool Dragging() const override;
 	// Row operations the key operations and the mouse share.
 	void SetRowKeySelected(int32_t row, int32_t frame, bool selected, bool quiet);
+	// One undo step for the layers of all rows, or of the rows with a selected key.
 	void PrepareUndoForRows(bool selectedOnly);
+	// Brings each row's layer to frame 0 and back to the document's frame.
 	void RefreshRowLayers();
 	void SelectKeysAfter(int32_t row, int32_t frame);
 	void AddKeyframeAtFrame(int32_t row, int32_t frame);
 	// The channel frame of a row frame: plus the row's offset, except on the document rows.
 	static int32_t RowChannelFrame(const TimelineChannelData& row, int32_t frame);
-	// Prepares and shows the channel menu for a row.
-	void OpenChannelMenu(int32_t row, VD_Point where);
 
 	// ---- Mouse gestures and key drags
 	void MouseDown(VD_Point point, int32_t button, int32_t modifiers, VD_Message* event) override;
@@ -472,4 +479,63 @@ private:
 	// Commands.
 	void _NavigateKeys(int32_t code);
 	void _SelectAllKeys();
+	// ---- Key clipboard and channel operations
+public:
+	// Edit commands on the selected keys, and the channel menu's commands.
+	static constexpr int32_t kCutKeys = 3252;
+	static constexpr int32_t kCopyKeys = 3253;
+	static constexpr int32_t kPasteKeys = 3254;
+	static constexpr int32_t kPasteKeysRelative = 3255;
+	static constexpr int32_t kClearKeys = 3256;
+	static constexpr int32_t kSyncChannelToOriginal = 7021;
+	static constexpr int32_t kMuteChannel = 7022;
+	static constexpr int32_t kConsolidateChannels = 7023;
+	static constexpr int32_t kSeparateDimensions = 7024;
+	static constexpr int32_t kShowChannelsDialog = 7025;
+
+	// What the key-selection reader fills; the paste owns all of it.
+	struct KeySelectionReadTargets {
+		VD_String pose;
+		std::unique_ptr<KovoLayer> layer;
+		AnimVec3 cameraTrack;
+		AnimVal cameraZoom;
+		AnimVal cameraRoll;
+		AnimVec2 cameraPanTilt;
+		AnimString timelineMarkers;
+		TimelineWnd* timeline = nullptr;
+		int32_t selectedCount = 0;
+		std::vector<std::unique_ptr<KovoLayer>> otherLayers;
+	};
+
+	void CopyKeys();
+	void PasteKeys(bool relative);
+	void ClearSelectedKeys();
+	bool HasCopiedKeys() const;
+	bool HasClipboardContent() const override { return HasCopiedKeys(); }
+	// The current layer, the document's camera and marker channels and the other timeline
+	// layers, whole; the selection rides in each key's flags.
+	void WriteKeySelection(KovoDocWriter& writer, KovoLayer* current);
+	// True when at least the current layer's copy was built.
+	static bool ReadKeySelection(KeySelectionReadTargets& targets, KovoDocReader& reader);
+	JSONClipboard& KeyClipboard() { return *fKeyClipboard; }
+	int32_t CopyBaseFrame() const { return fCopyBaseFrame; }
+	void SetRowMuted(int32_t index, bool muted);
+
+	// The channel menu of a row: remembers the row, fills the items and pops the menu up at a
+	// point in panel coordinates.
+	void OpenChannelMenu(int32_t row, VD_Point where);
+	void ShowChannelMenu(VD_Point where, int32_t row) { OpenChannelMenu(row, where); }
+	// Fills the channel menu for the row without showing it; false when the row has no channel.
+	bool PrepareChannelMenu(int32_t row);
+	int32_t ChannelMenuRow() const { return fChannelMenuRow; }
+	VD_Menu* ChannelMenu() const { return fChannelMenu.get(); }
+	// The Timeline Channels dialog, run modally; the rows follow an OK.
+	void ShowChannelsDialog();
+
+private:
+	void _ChannelCommand(int32_t command);
+	void _SendToOwnLayer(int32_t code);
+
+	std::unique_ptr<JSONClipboard> fKeyClipboard = std::make_unique<JSONClipboard>();
+	int32_t fCopyBaseFrame = 1000000;
 };

@@ -1,18 +1,6 @@
 // Placeholders of members other branches build; removed when those land.
 #include "panels/timelinewnd.h"
 
-bool TimelineWnd::_HandleKeyClipboardMessage(VD_Message* message)
-{
-	(void)message;
-	return false;
-}
-
-void TimelineWnd::OpenChannelMenu(int32_t row, VD_Point where)
-{
-	(void)row;
-	(void)where;
-}
-
 bool TimelineWnd::_SequencerMouseDown(
     VD_Point where, int32_t buttons, int32_t modifiers, int32_t clicks)
 {
