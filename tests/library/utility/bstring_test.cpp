@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "library/utility/barray.h"
+#include "library/utility/bintstr.h"
 
 namespace {
 
@@ -340,4 +341,23 @@ TEST(BArray, GrowthAssignmentAndCapacity)
 	EXPECT_TRUE(array.Add(BString("again")));
 	EXPECT_EQ(array.Count(), 1);
 	EXPECT_EQ(copy[8], "8");
+}
+
+TEST(BIntStr, ConversionsBothWaysAndMalformedInput)
+{
+	BSysStr wide("Gr\xc3\xbc\xc3\x9f \xf0\x9f\x8c\xb2");
+	ASSERT_NE(wide.Buffer(), nullptr);
+	EXPECT_EQ(std::u16string(wide.Buffer()), u"Grüß 🌲");
+	BIntStr narrow(wide.Buffer());
+	ASSERT_NE(narrow.Buffer(), nullptr);
+	EXPECT_STREQ(narrow.Buffer(), "Gr\xc3\xbc\xc3\x9f \xf0\x9f\x8c\xb2");
+	EXPECT_EQ(BSysStr("\xff\xfe").Buffer(), nullptr);
+	const char16_t lone[] = {u'a', char16_t(0xD800), 0};
+	EXPECT_EQ(BIntStr(lone).Buffer(), nullptr);
+	EXPECT_EQ(BSysStr(nullptr).Buffer(), nullptr);
+	BIntStr copy;
+	copy.SetTo("plain");
+	EXPECT_STREQ(copy.Buffer(), "plain");
+	EXPECT_EQ(BFileOpen(nullptr, "rb"), nullptr);
+	EXPECT_EQ(BFileOpen("/nonexistent/kovo/file", "rb"), nullptr);
 }
