@@ -13,6 +13,11 @@ BFolderIterator::~BFolderIterator()
 	Close();
 }
 
+void BFolderIterator::Open(std::unique_ptr<BFolderIterator>& iterator, const char* folder)
+{
+	iterator = std::make_unique<BFolderIterator>(folder);
+}
+
 bool BFolderIterator::IsLinkName(const char* name)
 {
 	size_t length = std::strlen(name);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "library/utility/bstring.h"
 
@@ -17,6 +18,8 @@ struct BFolderIterator {
 	BFolderIterator(const BFolderIterator&) = delete;
 	BFolderIterator& operator=(const BFolderIterator&) = delete;
 
+	// Replaces the iterator by a new one over the folder.
+	static void Open(std::unique_ptr<BFolderIterator>& iterator, const char* folder);
 	// Closes the listing, sets the pattern (empty: every name) and flags, then acts as Next.
 	bool Restart(BString& name, const char* pattern, uint32_t flags);
 	bool Next(BString& name);

@@ -90,7 +90,10 @@ BPath& BPath::operator=(const BPath& other)
 	if (&other == this)
 		return *this;
 	fBase = other.fBase;
-	_SetRaw(other.fRaw, _NativeIsRelative(other.fRaw));
+	if (!other.fRaw.IsEmpty())
+		_SetRaw(other.fRaw, _NativeIsRelative(other.fRaw));
+	else
+		Recompute();
 	return *this;
 }
 

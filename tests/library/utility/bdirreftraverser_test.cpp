@@ -167,6 +167,12 @@ TEST(BFolderIterator, FlagsChooseEntries)
 	BFolderIterator missing(folder.Join("missing").c_str());
 	BString name;
 	EXPECT_FALSE(missing.Restart(name, "", BFolderIterator::kListFiles));
+	std::unique_ptr<BFolderIterator> opened;
+	BFolderIterator::Open(opened, folder.Join("f2").c_str());
+	ASSERT_NE(opened, nullptr);
+	EXPECT_TRUE(opened->Restart(name, "", BFolderIterator::kListFiles));
+	EXPECT_EQ(name, "d");
+	EXPECT_FALSE(opened->Next(name));
 	EXPECT_TRUE(BFolderIterator::IsLinkName("a.lnk"));
 	EXPECT_FALSE(BFolderIterator::IsLinkName(".lnk"));
 }

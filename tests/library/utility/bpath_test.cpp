@@ -33,6 +33,12 @@ TEST(BPath, SetToDecidesRelativeAndFull)
 	EXPECT_EQ(relative.FullPath(), "/lib");
 	BPath bare;
 	EXPECT_EQ(bare.FullPath(), "");
+	BPath assigned("/kept/raw");
+	BPath emptyRaw;
+	emptyRaw.SetBase("/other");
+	assigned = emptyRaw;
+	EXPECT_EQ(*assigned.Base(), "/other");
+	EXPECT_EQ(assigned.RawPath(), "/kept/raw");
 	BPath backslashes("x\\y\\z.png");
 	EXPECT_EQ(backslashes.RawPath(), "x/y/z.png");
 }
