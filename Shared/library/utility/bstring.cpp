@@ -13,7 +13,6 @@
 
 #include "vd_platform/thread/vdp_thread.h"
 
-
 namespace {
 
 // The sharing limit: a block with this many holders is copied instead.
