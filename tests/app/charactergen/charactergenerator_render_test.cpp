@@ -70,8 +70,9 @@ struct WalkRenderFigure {
 
 bool WalkRenderIsFigure(VD_BaseImage& image, int32_t x, int32_t y)
 {
+	// The frames are written with a clear background: the figure is what is opaque and dark.
 	const uint8_t* p = image.PixelAddress(x, y);
-	return p[0] < 128 && p[1] < 128 && p[2] < 128;
+	return p[3] > 128 && p[0] < 128 && p[1] < 128 && p[2] < 128;
 }
 
 WalkRenderFigure WalkRenderMeasure(VD_BaseImage& image)

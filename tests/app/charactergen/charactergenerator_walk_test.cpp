@@ -86,17 +86,35 @@ TEST(CharacterWalk, KeyFramesAndCycleKeyAtTwentyFourFps)
 	    rig.Bone(WalkTestCG::kShinR)->fAnimAngle.GetValue(0));
 }
 
+// Without swing the arms keep their rest angles at the contact frames; at the passing frames,
+// where the hips have dropped, the hands are pointed back at their rest positions.
 TEST(CharacterWalk, NoArmSwingKeysTheArmsAtRest)
 {
 	for (const int32_t view : {WalkTestCG::kViewFront, WalkTestCG::kViewSide}) {
 		WalkTestRig rig;
 		rig.gen.ArmSwing.value = 0.0f;
-		rig.Build(view);
+		rig.Build(view, false);
+		const VD_Vector2 restHandL = WalkTestBase(rig.Bone(WalkTestCG::kHandL)->fRestMatrix);
+		const VD_Vector2 restHandR = WalkTestBase(rig.Bone(WalkTestCG::kHandR)->fRestMatrix);
+		rig.gen.BuildWalkCycle(view);
 		for (const int32_t role : {WalkTestCG::kShoulderL, WalkTestCG::kUpperArmL,
-		         WalkTestCG::kForearmL, WalkTestCG::kUpperArmR, WalkTestCG::kForearmR}) {
+		         WalkTestCG::kForearmL, WalkTestCG::kHandL, WalkTestCG::kUpperArmR,
+		         WalkTestCG::kForearmR}) {
 			const AnimVal& angle = rig.Bone(role)->fAnimAngle;
-			for (const int32_t frame : {6, 12, 18, 24, 30})
-				EXPECT_NEAR(angle.GetValue(frame), angle.GetValue(0), 1e-3) << role << " " << frame;
+			for (const int32_t frame : {6, 18, 30})
+				EXPECT_NEAR(angle.GetValue(frame), angle.GetValue(0), 1e-5) << role << " " << frame;
+		}
+		for (const int32_t frame : {12, 24}) {
+			rig.gen.PoseSkeletonAtFrame(frame);
+			const VD_Vector2 handL = WalkTestBase(rig.Bone(WalkTestCG::kHandL)->fMovedMatrix);
+			const VD_Vector2 handR = WalkTestBase(rig.Bone(WalkTestCG::kHandR)->fMovedMatrix);
+			const float drop = rig.gen.fLegShare -
+			    std::sqrt(rig.gen.fLegShare * rig.gen.fLegShare -
+			        std::pow(rig.gen.fLegShare * rig.gen.StepDistance.value, 2.0f));
+			EXPECT_LT(std::hypot(handL.x - restHandL.x, handL.y - restHandL.y), 0.5f * drop)
+			    << view << " " << frame;
+			EXPECT_LT(std::hypot(handR.x - restHandR.x, handR.y - restHandR.y), 0.5f * drop)
+			    << view << " " << frame;
 		}
 	}
 }
