@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "charactergen/charactergenerator.h"
+#include "lib_kovo/bones/k_bone.h"
 #include "lib_kovo/bones/k_skeleton.h"
 
 namespace {
