@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_string.h"
@@ -14,6 +15,7 @@ class KovoDoc;
 class KovoLayer;
 class MeshLayer;
 class VD_Message;
+class VD_Slider;
 class VD_Vector2;
 
 // An adjustable number of the character description; only the value is edited and stored.
@@ -200,3 +202,10 @@ private:
 // zero.
 int32_t RoundHalfAwayFromZero(float x);
 void RangedValueSliderRange(const RangedValue& value, int32_t& low, int32_t& high);
+// A horizontal slider 200 long over the value's range in thousandths, sending the value-changed
+// message; it starts at 1 clamped into that range.
+std::unique_ptr<VD_Slider> MakeRangedValueSlider(const RangedValue& value);
+void SetSliderFromValue(float value, VD_Slider* slider);
+float ValueFromSlider(const VD_Slider* slider);
+
+enum : int32_t { kCharWizValueChanged = 9801 };

@@ -12,6 +12,7 @@
 #include "vd_base/foundation/vd_rand15.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_localize.h"
+#include "vd_widgets/controls/vd_slider.h"
 
 namespace {
 
@@ -420,4 +421,26 @@ void RangedValueSliderRange(const RangedValue& value, int32_t& low, int32_t& hig
 {
 	low = RoundHalfAwayFromZero(value.min * 1000.0f);
 	high = RoundHalfAwayFromZero(value.max * 1000.0f);
+}
+
+std::unique_ptr<VD_Slider> MakeRangedValueSlider(const RangedValue& value)
+{
+	auto slider = std::make_unique<VD_Slider>(
+	    200, false, false, kCharWizValueChanged, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP);
+	int32_t low = 0;
+	int32_t high = 0;
+	RangedValueSliderRange(value, low, high);
+	slider->SetRange(low, high, false);
+	slider->SetValue(1, false, false);
+	return slider;
+}
+
+void SetSliderFromValue(float value, VD_Slider* slider)
+{
+	slider->SetValue(RoundHalfAwayFromZero(value * 1000.0f), true, true);
+}
+
+float ValueFromSlider(const VD_Slider* slider)
+{
+	return static_cast<float>(slider->Value()) / 1000.0f;
 }

@@ -6,6 +6,7 @@
 #include "charactergen/charactergenerator.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_rand15.h"
+#include "vd_widgets/controls/vd_slider.h"
 
 namespace {
 
@@ -282,4 +283,21 @@ TEST(CharacterDescription, SliderRangeAndRounding)
 	EXPECT_EQ(RoundHalfAwayFromZero(-250.0f), -250);
 	EXPECT_EQ(RoundHalfAwayFromZero(-0.5f), -1);
 	EXPECT_EQ(RoundHalfAwayFromZero(2.5f), 3);
+}
+
+TEST(CharacterDescription, EyeSpacingSliderRunsInThousandths)
+{
+	CharacterGenerator gen;
+	std::unique_ptr<VD_Slider> slider = MakeRangedValueSlider(gen.EyeSpacing);
+	EXPECT_EQ(slider->Minimum(), 50);
+	EXPECT_EQ(slider->Maximum(), 601);
+	EXPECT_EQ(slider->Value(), 50);
+	EXPECT_EQ(slider->Message(), 9801);
+	SetSliderFromValue(0.3084f, slider.get());
+	EXPECT_EQ(slider->Value(), 308);
+	EXPECT_FLOAT_EQ(ValueFromSlider(slider.get()), 0.308f);
+	std::unique_ptr<VD_Slider> facial = MakeRangedValueSlider(gen.FacialVerticalCorrection);
+	EXPECT_EQ(facial->Minimum(), -250);
+	EXPECT_EQ(facial->Maximum(), 250);
+	EXPECT_EQ(facial->Value(), 1);
 }
