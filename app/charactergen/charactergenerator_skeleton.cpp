@@ -36,7 +36,7 @@ constexpr float kSkelDeg210 = 3.6651917f;
 constexpr float kSkelTwoThirds = 0.666667f;
 constexpr float kSkelOneThird = 0.333333f;
 
-using CG = CharacterGenerator;
+using SkelCG = CharacterGenerator;
 
 struct SkelBoneSpec {
 	const char* name;
@@ -44,25 +44,25 @@ struct SkelBoneSpec {
 	float strength;
 };
 
-constexpr SkelBoneSpec kSkelBones[CG::kBoneCount] = {{"Root", -1, 0.0f},
-    {"/CharacterWizard/Pelvis=Pelvis", CG::kRoot, 0.1f},
-    {"/CharacterWizard/Abdomen=Abdomen", CG::kRoot, 0.1f},
-    {"/CharacterWizard/Torso=Torso", CG::kAbdomen, 0.1f},
-    {"/CharacterWizard/ShoulderL=Shoulder L", CG::kTorso, 0.1f},
-    {"/CharacterWizard/UpperArmL=Upper Arm L", CG::kShoulderL, 0.1f},
-    {"/CharacterWizard/ForearmL=Forearm L", CG::kUpperArmL, 0.1f},
-    {"/CharacterWizard/HandL=Hand L", CG::kForearmL, 0.1f},
-    {"/CharacterWizard/ShoulderR=Shoulder R", CG::kTorso, 0.1f},
-    {"/CharacterWizard/UpperArmR=Upper Arm R", CG::kShoulderR, 0.1f},
-    {"/CharacterWizard/ForearmR=Forearm R", CG::kUpperArmR, 0.1f},
-    {"/CharacterWizard/HandR=Hand R", CG::kForearmR, 0.1f},
-    {"/CharacterWizard/ThighL=Thigh L", CG::kPelvis, 0.1f},
-    {"/CharacterWizard/ShinL=Shin L", CG::kThighL, 0.1f},
-    {"/CharacterWizard/FootL=Foot L", CG::kShinL, 0.1f},
-    {"/CharacterWizard/ThighR=Thigh R", CG::kPelvis, 0.1f},
-    {"/CharacterWizard/ShinR=Shin R", CG::kThighR, 0.1f},
-    {"/CharacterWizard/FootR=Foot R", CG::kShinR, 0.1f},
-    {"/CharacterWizard/Head=Head", CG::kTorso, 0.1f}};
+constexpr SkelBoneSpec kSkelBones[SkelCG::kBoneCount] = {{"Root", -1, 0.0f},
+    {"/CharacterWizard/Pelvis=Pelvis", SkelCG::kRoot, 0.1f},
+    {"/CharacterWizard/Abdomen=Abdomen", SkelCG::kRoot, 0.1f},
+    {"/CharacterWizard/Torso=Torso", SkelCG::kAbdomen, 0.1f},
+    {"/CharacterWizard/ShoulderL=Shoulder L", SkelCG::kTorso, 0.1f},
+    {"/CharacterWizard/UpperArmL=Upper Arm L", SkelCG::kShoulderL, 0.1f},
+    {"/CharacterWizard/ForearmL=Forearm L", SkelCG::kUpperArmL, 0.1f},
+    {"/CharacterWizard/HandL=Hand L", SkelCG::kForearmL, 0.1f},
+    {"/CharacterWizard/ShoulderR=Shoulder R", SkelCG::kTorso, 0.1f},
+    {"/CharacterWizard/UpperArmR=Upper Arm R", SkelCG::kShoulderR, 0.1f},
+    {"/CharacterWizard/ForearmR=Forearm R", SkelCG::kUpperArmR, 0.1f},
+    {"/CharacterWizard/HandR=Hand R", SkelCG::kForearmR, 0.1f},
+    {"/CharacterWizard/ThighL=Thigh L", SkelCG::kPelvis, 0.1f},
+    {"/CharacterWizard/ShinL=Shin L", SkelCG::kThighL, 0.1f},
+    {"/CharacterWizard/FootL=Foot L", SkelCG::kShinL, 0.1f},
+    {"/CharacterWizard/ThighR=Thigh R", SkelCG::kPelvis, 0.1f},
+    {"/CharacterWizard/ShinR=Shin R", SkelCG::kThighR, 0.1f},
+    {"/CharacterWizard/FootR=Foot R", SkelCG::kShinR, 0.1f},
+    {"/CharacterWizard/Head=Head", SkelCG::kTorso, 0.1f}};
 
 struct SkelLimit {
 	int32_t bone;
@@ -71,47 +71,47 @@ struct SkelLimit {
 };
 
 // The angle limits of each view; a bone not listed is left unconstrained.
-constexpr SkelLimit kSkelLimitsFront[] = {{CG::kAbdomen, -kSkelDeg20, kSkelDeg20},
-    {CG::kPelvis, -kSkelDeg20, kSkelDeg20}, {CG::kTorso, -kSkelDeg70, kSkelDeg70},
-    {CG::kHead, -kSkelDeg70, kSkelDeg70}, {CG::kShoulderL, -kSkelDeg10, kSkelDeg10},
-    {CG::kUpperArmL, -kSkelDeg150, kSkelDeg150}, {CG::kHandL, -kSkelDeg120, kSkelDeg40},
-    {CG::kShoulderR, -kSkelDeg10, kSkelDeg10}, {CG::kUpperArmR, -kSkelDeg150, kSkelDeg150},
-    {CG::kHandR, -kSkelDeg40, kSkelDeg120}, {CG::kThighL, -kSkelDeg70, kSkelDeg70},
-    {CG::kShinL, -kSkelDeg160, kSkelDeg10}, {CG::kFootL, -kSkelDeg40, kSkelDeg70},
-    {CG::kThighR, -kSkelDeg70, kSkelDeg70}, {CG::kShinR, -kSkelDeg10, kSkelDeg160},
-    {CG::kFootR, -kSkelDeg70, kSkelDeg40}};
+constexpr SkelLimit kSkelLimitsFront[] = {{SkelCG::kAbdomen, -kSkelDeg20, kSkelDeg20},
+    {SkelCG::kPelvis, -kSkelDeg20, kSkelDeg20}, {SkelCG::kTorso, -kSkelDeg70, kSkelDeg70},
+    {SkelCG::kHead, -kSkelDeg70, kSkelDeg70}, {SkelCG::kShoulderL, -kSkelDeg10, kSkelDeg10},
+    {SkelCG::kUpperArmL, -kSkelDeg150, kSkelDeg150}, {SkelCG::kHandL, -kSkelDeg120, kSkelDeg40},
+    {SkelCG::kShoulderR, -kSkelDeg10, kSkelDeg10}, {SkelCG::kUpperArmR, -kSkelDeg150, kSkelDeg150},
+    {SkelCG::kHandR, -kSkelDeg40, kSkelDeg120}, {SkelCG::kThighL, -kSkelDeg70, kSkelDeg70},
+    {SkelCG::kShinL, -kSkelDeg160, kSkelDeg10}, {SkelCG::kFootL, -kSkelDeg40, kSkelDeg70},
+    {SkelCG::kThighR, -kSkelDeg70, kSkelDeg70}, {SkelCG::kShinR, -kSkelDeg10, kSkelDeg160},
+    {SkelCG::kFootR, -kSkelDeg70, kSkelDeg40}};
 
-constexpr SkelLimit kSkelLimitsBack[] = {{CG::kAbdomen, -kSkelDeg20, kSkelDeg20},
-    {CG::kPelvis, -kSkelDeg20, kSkelDeg20}, {CG::kTorso, -kSkelDeg70, kSkelDeg70},
-    {CG::kHead, -kSkelDeg70, kSkelDeg70}, {CG::kShoulderL, -kSkelDeg10, kSkelDeg10},
-    {CG::kUpperArmL, -kSkelDeg150, kSkelDeg150}, {CG::kHandL, -kSkelDeg40, kSkelDeg120},
-    {CG::kShoulderR, -kSkelDeg10, kSkelDeg10}, {CG::kUpperArmR, -kSkelDeg150, kSkelDeg150},
-    {CG::kHandR, -kSkelDeg120, kSkelDeg40}, {CG::kThighL, -kSkelDeg70, kSkelDeg70},
-    {CG::kShinL, -kSkelDeg10, kSkelDeg160}, {CG::kFootL, -kSkelDeg20, kSkelDeg120},
-    {CG::kThighR, -kSkelDeg70, kSkelDeg70}, {CG::kShinR, -kSkelDeg160, kSkelDeg10},
-    {CG::kFootR, -kSkelDeg120, kSkelDeg20}};
+constexpr SkelLimit kSkelLimitsBack[] = {{SkelCG::kAbdomen, -kSkelDeg20, kSkelDeg20},
+    {SkelCG::kPelvis, -kSkelDeg20, kSkelDeg20}, {SkelCG::kTorso, -kSkelDeg70, kSkelDeg70},
+    {SkelCG::kHead, -kSkelDeg70, kSkelDeg70}, {SkelCG::kShoulderL, -kSkelDeg10, kSkelDeg10},
+    {SkelCG::kUpperArmL, -kSkelDeg150, kSkelDeg150}, {SkelCG::kHandL, -kSkelDeg40, kSkelDeg120},
+    {SkelCG::kShoulderR, -kSkelDeg10, kSkelDeg10}, {SkelCG::kUpperArmR, -kSkelDeg150, kSkelDeg150},
+    {SkelCG::kHandR, -kSkelDeg120, kSkelDeg40}, {SkelCG::kThighL, -kSkelDeg70, kSkelDeg70},
+    {SkelCG::kShinL, -kSkelDeg10, kSkelDeg160}, {SkelCG::kFootL, -kSkelDeg20, kSkelDeg120},
+    {SkelCG::kThighR, -kSkelDeg70, kSkelDeg70}, {SkelCG::kShinR, -kSkelDeg160, kSkelDeg10},
+    {SkelCG::kFootR, -kSkelDeg120, kSkelDeg20}};
 
-constexpr SkelLimit kSkelLimitsTurned[] = {{CG::kAbdomen, -kSkelDeg20, kSkelDeg20},
-    {CG::kPelvis, -kSkelDeg20, kSkelDeg20}, {CG::kTorso, -kSkelDeg140, kSkelDeg30},
-    {CG::kHead, -kSkelDeg110, kSkelDeg50}, {CG::kShoulderL, -kSkelDeg10, kSkelDeg10},
-    {CG::kUpperArmL, -kSkelDeg80, kSkelDeg210}, {CG::kForearmL, -kSkelDeg30, kSkelDeg140},
-    {CG::kHandL, -kSkelDeg70, kSkelDeg70}, {CG::kShoulderR, -kSkelDeg10, kSkelDeg10},
-    {CG::kUpperArmR, -kSkelDeg80, kSkelDeg210}, {CG::kForearmR, -kSkelDeg30, kSkelDeg140},
-    {CG::kHandR, -kSkelDeg70, kSkelDeg70}, {CG::kThighL, -kSkelDeg50, kSkelDeg150},
-    {CG::kShinL, -kSkelDeg160, kSkelDeg10}, {CG::kFootL, -kSkelDeg90, kSkelDeg40},
-    {CG::kThighR, -kSkelDeg50, kSkelDeg150}, {CG::kShinR, -kSkelDeg160, kSkelDeg10},
-    {CG::kFootR, -kSkelDeg90, kSkelDeg40}};
+constexpr SkelLimit kSkelLimitsTurned[] = {{SkelCG::kAbdomen, -kSkelDeg20, kSkelDeg20},
+    {SkelCG::kPelvis, -kSkelDeg20, kSkelDeg20}, {SkelCG::kTorso, -kSkelDeg140, kSkelDeg30},
+    {SkelCG::kHead, -kSkelDeg110, kSkelDeg50}, {SkelCG::kShoulderL, -kSkelDeg10, kSkelDeg10},
+    {SkelCG::kUpperArmL, -kSkelDeg80, kSkelDeg210}, {SkelCG::kForearmL, -kSkelDeg30, kSkelDeg140},
+    {SkelCG::kHandL, -kSkelDeg70, kSkelDeg70}, {SkelCG::kShoulderR, -kSkelDeg10, kSkelDeg10},
+    {SkelCG::kUpperArmR, -kSkelDeg80, kSkelDeg210}, {SkelCG::kForearmR, -kSkelDeg30, kSkelDeg140},
+    {SkelCG::kHandR, -kSkelDeg70, kSkelDeg70}, {SkelCG::kThighL, -kSkelDeg50, kSkelDeg150},
+    {SkelCG::kShinL, -kSkelDeg160, kSkelDeg10}, {SkelCG::kFootL, -kSkelDeg90, kSkelDeg40},
+    {SkelCG::kThighR, -kSkelDeg50, kSkelDeg150}, {SkelCG::kShinR, -kSkelDeg160, kSkelDeg10},
+    {SkelCG::kFootR, -kSkelDeg90, kSkelDeg40}};
 
-constexpr SkelLimit kSkelLimitsSide[] = {{CG::kAbdomen, -kSkelDeg45, kSkelDeg20},
-    {CG::kPelvis, -kSkelDeg45, kSkelDeg45}, {CG::kTorso, -kSkelDeg140, kSkelDeg30},
-    {CG::kHead, -kSkelDeg110, kSkelDeg50}, {CG::kShoulderL, -kSkelDeg20, kSkelDeg45},
-    {CG::kUpperArmL, -kSkelDeg80, kSkelDeg210}, {CG::kForearmL, -kSkelDeg30, kSkelDeg140},
-    {CG::kHandL, -kSkelDeg70, kSkelDeg70}, {CG::kShoulderR, -kSkelDeg90, kSkelDeg10},
-    {CG::kUpperArmR, -kSkelDeg80, kSkelDeg210}, {CG::kForearmR, -kSkelDeg30, kSkelDeg140},
-    {CG::kHandR, -kSkelDeg70, kSkelDeg70}, {CG::kThighL, -kSkelDeg50, kSkelDeg150},
-    {CG::kShinL, -kSkelDeg160, kSkelDeg10}, {CG::kFootL, -kSkelDeg90, kSkelDeg40},
-    {CG::kThighR, -kSkelDeg50, kSkelDeg150}, {CG::kShinR, -kSkelDeg160, kSkelDeg10},
-    {CG::kFootR, -kSkelDeg90, kSkelDeg40}};
+constexpr SkelLimit kSkelLimitsSide[] = {{SkelCG::kAbdomen, -kSkelDeg45, kSkelDeg20},
+    {SkelCG::kPelvis, -kSkelDeg45, kSkelDeg45}, {SkelCG::kTorso, -kSkelDeg140, kSkelDeg30},
+    {SkelCG::kHead, -kSkelDeg110, kSkelDeg50}, {SkelCG::kShoulderL, -kSkelDeg20, kSkelDeg45},
+    {SkelCG::kUpperArmL, -kSkelDeg80, kSkelDeg210}, {SkelCG::kForearmL, -kSkelDeg30, kSkelDeg140},
+    {SkelCG::kHandL, -kSkelDeg70, kSkelDeg70}, {SkelCG::kShoulderR, -kSkelDeg90, kSkelDeg10},
+    {SkelCG::kUpperArmR, -kSkelDeg80, kSkelDeg210}, {SkelCG::kForearmR, -kSkelDeg30, kSkelDeg140},
+    {SkelCG::kHandR, -kSkelDeg70, kSkelDeg70}, {SkelCG::kThighL, -kSkelDeg50, kSkelDeg150},
+    {SkelCG::kShinL, -kSkelDeg160, kSkelDeg10}, {SkelCG::kFootL, -kSkelDeg90, kSkelDeg40},
+    {SkelCG::kThighR, -kSkelDeg50, kSkelDeg150}, {SkelCG::kShinR, -kSkelDeg160, kSkelDeg10},
+    {SkelCG::kFootR, -kSkelDeg90, kSkelDeg40}};
 
 float SkelRound(double value) { return static_cast<float>(value); }
 

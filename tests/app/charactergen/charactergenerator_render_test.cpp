@@ -113,10 +113,13 @@ TEST(CharacterWalkRender, TwoFramesShowTwoPosesOfTheStickFigure)
 	ASSERT_EQ(ReadImageFile((out + "/walk_00012.png").c_str(), &second), 0);
 	ASSERT_EQ(first.Width(), kWalkRenderWidth);
 	ASSERT_EQ(first.Height(), kWalkRenderHeight);
+	// For a look by eye: keep the frames and the document under this path prefix.
 	if (const char* keep = std::getenv("KOVO_WALK_RENDER_KEEP")) {
 		std::filesystem::copy_file(out + "/walk_00006.png", std::string(keep) + "_6.png",
 		    std::filesystem::copy_options::overwrite_existing);
 		std::filesystem::copy_file(out + "/walk_00012.png", std::string(keep) + "_12.png",
+		    std::filesystem::copy_options::overwrite_existing);
+		std::filesystem::copy_file(path, std::string(keep) + ".kovoproj",
 		    std::filesystem::copy_options::overwrite_existing);
 	}
 	int32_t differing = 0;
