@@ -1,8 +1,9 @@
+#include "charactergen/charactergenerator.h"
+
 #include <cmath>
 #include <memory>
 #include <vector>
 
-#include "charactergen/charactergenerator.h"
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/bones/k_bone.h"
 #include "lib_kovo/bones/k_skeleton.h"

@@ -1,6 +1,7 @@
+#include "charactergen/charactergenerator.h"
+
 #include <cmath>
 
-#include "charactergen/charactergenerator.h"
 #include "lib_kovo/bones/k_bone.h"
 #include "lib_kovo/bones/k_skeleton.h"
 #include "vd_guibase/shell/vd_localize.h"

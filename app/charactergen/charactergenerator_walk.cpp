@@ -1,7 +1,8 @@
+#include "charactergen/charactergenerator.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "charactergen/charactergenerator.h"
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/bones/k_bone.h"
 #include "lib_kovo/bones/k_skeleton.h"
