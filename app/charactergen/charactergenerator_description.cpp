@@ -126,6 +126,8 @@ float CharacterGenerator::DefaultLineWidth()
 
 void CharacterGenerator::ApplyStockPreset(int32_t code)
 {
+	if (code != kPresetCreature && code != kPresetBoySpiky)
+		return;
 	LineColor = {0, 0, 0, 255};
 	LineWidth = DefaultLineWidth();
 	if (code == kPresetCreature) {
@@ -160,7 +162,7 @@ void CharacterGenerator::ApplyStockPreset(int32_t code)
 		HairColor = {67, 65, 41, 255};
 		PantsColor = {73, 103, 153, 255};
 		ShirtColor = {178, 46, 46, 255};
-	} else if (code == kPresetBoySpiky) {
+	} else {
 		Name.Set(Localize("/CharacterWizard/Boy=Boy"));
 		CharacterType = 2;
 		Scale.value = 1.0f;
@@ -192,8 +194,6 @@ void CharacterGenerator::ApplyStockPreset(int32_t code)
 		HairColor = {116, 74, 66, 255};
 		PantsColor = {77, 95, 115, 255};
 		ShirtColor = {226, 117, 0, 255};
-	} else {
-		return;
 	}
 	TopHeadScale.value = 0.8f;
 	MiddleHeadScale.value = 0.6f;

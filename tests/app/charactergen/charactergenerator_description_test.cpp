@@ -182,6 +182,11 @@ TEST(CharacterDescription, StockPresetsAreAppliedAsGiven)
 	EXPECT_STREQ(gen.Name.Buffer(), "Mannequin");
 	gen.ApplyStockPreset(CharacterGenerator::kPresetCreature);
 	EXPECT_STREQ(gen.Name.Buffer(), "Creature");
+	// A code that names no stock preset changes nothing.
+	gen.LineColor = {9, 9, 9, 255};
+	gen.ApplyStockPreset(9818);
+	EXPECT_STREQ(gen.Name.Buffer(), "Creature");
+	EXPECT_EQ(gen.LineColor.r, 9);
 	EXPECT_FLOAT_EQ(gen.Scale.value, 0.834f);
 	DescTestExpectColor(gen.SkinColor, 122, 159, 97, 255);
 }
