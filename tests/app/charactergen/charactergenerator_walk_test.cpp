@@ -10,6 +10,7 @@
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/channels/interpsetting.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "vd_base/foundation/vd_message.h"
 
 namespace {
 
@@ -233,4 +234,29 @@ TEST(CharacterWalk, TransferSkipsBonesOfNoLength)
 			EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << i;
 		}
 	}
+}
+
+// A preset file out of range must still give a walk of finite keys.
+TEST(CharacterWalk, HostilePresetValuesStillWalkFinitely)
+{
+	WalkTestRig rig;
+	VD_Message preset;
+	preset.Set("StepDistance", "2");
+	preset.Set("StepsPerSecond", "0");
+	preset.Set("Scale", "0");
+	preset.Set("LegLength", "nan");
+	rig.gen.ReadDescription(preset);
+	rig.Build(WalkTestCG::kViewSide);
+	const AnimVec2& root = rig.Bone(WalkTestCG::kRoot)->fAnimPos;
+	ASSERT_GT(root.CountKeys(), 1);
+	for (int32_t i = 0; i < 19; i++) {
+		const AnimVal& angle = rig.Bone(i)->fAnimAngle;
+		for (int32_t k = 0; k < angle.CountKeys(); k++)
+			EXPECT_TRUE(std::isfinite(angle.GetValue(angle.GetKeyWhen(k)))) << i;
+	}
+	for (int32_t k = 0; k < root.CountKeys(); k++) {
+		const VD_Vector2 p = root.GetValue(root.GetKeyWhen(k));
+		EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+	}
+	EXPECT_TRUE(std::isfinite(rig.gen.fOutlineWidth));
 }
