@@ -120,6 +120,9 @@ void CharacterGenerator::_LevelFoot(int32_t foot, int32_t shin, int32_t frame)
 void CharacterGenerator::BuildWalkCycle(int32_t view)
 {
 	const float cycle = (1.0f / StepsPerSecond.value) * 2.5f * fFps;
+	// A tempo set directly past its range would key frames out of any range.
+	if (!std::isfinite(cycle) || cycle <= 0.0f || cycle > 1.0e6f)
+		return;
 	const int32_t h = WalkNearest(cycle / 4.0f);
 	const int32_t m = WalkNearest(2.0f * cycle / 4.0f);
 	const int32_t t = WalkNearest(3.0f * cycle / 4.0f);
