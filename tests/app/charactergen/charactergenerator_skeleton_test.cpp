@@ -225,3 +225,74 @@ TEST(CharacterSkeleton, TwoBuildsGiveIdenticalBones)
 		}
 	}
 }
+
+// Every limit of every view, in degrees as the table gives them, against the stored radians.
+TEST(CharacterSkeleton, EveryLimitOfEveryView)
+{
+	auto radians = [](int degrees) {
+		switch (degrees < 0 ? -degrees : degrees) {
+		case 10: return 0.17453294f;
+		case 20: return 0.34906587f;
+		case 30: return 0.52359879f;
+		case 40: return 0.69813174f;
+		case 45: return 0.78539819f;
+		case 50: return 0.87266463f;
+		case 70: return 1.2217306f;
+		case 80: return 1.3962635f;
+		case 90: return 1.5707964f;
+		case 110: return 1.9198622f;
+		case 120: return 2.0943952f;
+		case 140: return 2.4434612f;
+		case 150: return 2.6179941f;
+		case 160: return 2.792527f;
+		case 210: return 3.6651917f;
+		default: return 0.0f;
+		}
+	};
+	auto signedRadians = [&](int degrees) {
+		return degrees < 0 ? -radians(degrees) : radians(degrees);
+	};
+	// bone, then min and max for Front, Back, the three-quarter views and Side; 0 0 is none.
+	const int table[][9] = {
+	    {2, -20, 20, -20, 20, -20, 20, -45, 20},
+	    {1, -20, 20, -20, 20, -20, 20, -45, 45},
+	    {3, -70, 70, -70, 70, -140, 30, -140, 30},
+	    {18, -70, 70, -70, 70, -110, 50, -110, 50},
+	    {4, -10, 10, -10, 10, -10, 10, -20, 45},
+	    {5, -150, 150, -150, 150, -80, 210, -80, 210},
+	    {6, 0, 0, 0, 0, -30, 140, -30, 140},
+	    {7, -120, 40, -40, 120, -70, 70, -70, 70},
+	    {8, -10, 10, -10, 10, -10, 10, -90, 10},
+	    {9, -150, 150, -150, 150, -80, 210, -80, 210},
+	    {10, 0, 0, 0, 0, -30, 140, -30, 140},
+	    {11, -40, 120, -120, 40, -70, 70, -70, 70},
+	    {12, -70, 70, -70, 70, -50, 150, -50, 150},
+	    {13, -160, 10, -10, 160, -160, 10, -160, 10},
+	    {14, -40, 70, -20, 120, -90, 40, -90, 40},
+	    {15, -70, 70, -70, 70, -50, 150, -50, 150},
+	    {16, -10, 160, -160, 10, -160, 10, -160, 10},
+	    {17, -70, 40, -120, 20, -90, 40, -90, 40},
+	};
+	const struct {
+		int32_t view;
+		int column;
+	} views[] = {{1, 1}, {5, 3}, {2, 5}, {4, 5}, {3, 7}};
+	for (const auto& v : views) {
+		CharacterGenerator gen;
+		K_Skeleton skeleton;
+		SkelTestBuild(gen, skeleton, v.view);
+		EXPECT_FALSE(skeleton.Bone(0)->fConstraints);
+		for (const auto& row : table) {
+			const K_Bone* bone = skeleton.Bone(row[0]);
+			const int lo = row[v.column];
+			const int hi = row[v.column + 1];
+			if (lo == 0 && hi == 0) {
+				EXPECT_FALSE(bone->fConstraints) << v.view << " " << bone->Name();
+				continue;
+			}
+			ASSERT_TRUE(bone->fConstraints) << v.view << " " << bone->Name();
+			EXPECT_EQ(bone->fMinConstraint, signedRadians(lo)) << v.view << " " << bone->Name();
+			EXPECT_EQ(bone->fMaxConstraint, signedRadians(hi)) << v.view << " " << bone->Name();
+		}
+	}
+}
