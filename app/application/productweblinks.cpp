@@ -81,7 +81,9 @@ std::string ProductWebURLFor(const char* host, const char* locale, const char* t
 	url += "&version=" + std::to_string(kProductWebMajorVersion);
 	url += "&platform=Linux";
 	url += "&variant=Vantor";
-	url += "&locale=" + PercentEncodeQueryValue(locale != nullptr ? locale : "EN");
+	// A string table that declares no language is taken as English.
+	url += "&locale="
+	    + PercentEncodeQueryValue(locale != nullptr && locale[0] != '\0' ? locale : "EN");
 	url += "&redirect=" + PercentEncodeQueryValue(topic);
 	return url;
 }

@@ -16,7 +16,8 @@ public:
 	static constexpr int32_t kKeyPressed = 20801;
 	static constexpr int32_t kFocusChanged = 20807;
 	static constexpr int32_t kWidth = 200;
-	static constexpr int32_t kStyle = 3;
+	// A plain text field: the numeric kinds would show the shortcut as a number.
+	static constexpr int32_t kStyle = FIELD_TEXT;
 	// A frame of the caret's blink in which it is not drawn.
 	static constexpr int32_t kHiddenCaretFrame = 12;
 

@@ -66,7 +66,9 @@ WelcomeLayer::Action WelcomeLayer::ActionAt(VD_Point point)
 
 VD_String WelcomeLayer::PictureName()
 {
-	return VD_String("welcome/vantor/welcome.", Localize("/Strings/Locale=EN"));
+	// A string table that declares no language is taken as English.
+	const char* locale = GetUILocale();
+	return VD_String(VD_String("welcome/vantor/welcome."), locale[0] != '\0' ? locale : "EN");
 }
 
 const char* WelcomeLayer::VersionLine()
