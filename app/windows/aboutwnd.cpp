@@ -210,15 +210,21 @@ void AboutLayer::DrawViews()
 		const VD_Rect area(8, 8, width - 1 - 8, height - 1 - 8 - CurrentItalicFont->Height());
 		graphics->DrawTextInRect(VersionLine(), area, 1, 3);
 	}
+	SetUpCreditsArea(width, height);
+	RenderCredits(graphics);
+}
+
+void AboutLayer::SetUpCreditsArea(int32_t width, int32_t height)
+{
 	fCreditsArea = CreditsAreaFor(width, height);
 	const int32_t areaWidth = fCreditsArea.Width();
 	const int32_t areaHeight = fCreditsArea.Height();
-	if (areaWidth > 0 && areaHeight > 0
-	    && (fCreditsImage.Width() != areaWidth || fCreditsImage.Height() != areaHeight)) {
-		if (fCreditsImage.Allocate(areaWidth, areaHeight, 32) != 0)
-			fCreditsImage.Free();
+	if (areaWidth < 1 || areaHeight < 1) {
+		fCreditsImage.Free();
+		return;
 	}
-	RenderCredits(graphics);
+	if (fCreditsImage.Allocate(areaWidth, areaHeight, 32) != 0)
+		fCreditsImage.Free();
 }
 
 void AboutLayer::RenderCredits(VD_Graphics* graphics)

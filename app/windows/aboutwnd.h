@@ -45,6 +45,8 @@ public:
 	void CreditsTick();
 	// Draws the credits at the present scroll into the credits image and onto the graphics.
 	void RenderCredits(VD_Graphics* graphics);
+	// Places the credits area in a layer of the size given and makes the credits image its size.
+	void SetUpCreditsArea(int32_t width, int32_t height);
 	// Stops the timers and ends the window's modal run with kClosedResult.
 	void CloseWindow();
 
