@@ -19,6 +19,9 @@ namespace {
 
 // Longer lines of the credits file are read in pieces of this size.
 constexpr size_t kAboutLineBuffer = 1024;
+// Far more lines than any credits list holds: a larger file is read no further, so a stray file
+// in its place cannot fill the memory.
+constexpr size_t kAboutMaxCreditLines = 10000;
 // The band the credits fade in and out of at the image's bottom and top.
 constexpr int32_t kAboutFadeBand = 8;
 constexpr int32_t kAboutFadeBlur = 8;
@@ -154,7 +157,8 @@ std::vector<VD_String> AboutLayer::ReadCredits(const VD_Path& file)
 	if (stream == nullptr)
 		return lines;
 	char buffer[kAboutLineBuffer];
-	while (std::fgets(buffer, sizeof buffer, stream.get()) != nullptr) {
+	while (lines.size() < kAboutMaxCreditLines
+	    && std::fgets(buffer, sizeof buffer, stream.get()) != nullptr) {
 		size_t start = 0;
 		size_t end = std::strlen(buffer);
 		while (start < end && AboutAsciiSpace(static_cast<unsigned char>(buffer[start])))

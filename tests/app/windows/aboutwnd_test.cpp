@@ -55,6 +55,11 @@ TEST_F(AboutWndTest, CreditLinesAreTrimmedTitledAndPlacedByTheTable)
 	EXPECT_TRUE(AboutLayer::IsCreditTitle(lines[0]));
 	EXPECT_FALSE(AboutLayer::IsCreditTitle(lines[2]));
 	EXPECT_TRUE(AboutLayer::ReadCredits(VD_Path("/nonexistent/thisapp_credits.txt")).empty());
+	// A file far longer than any credits list is read only so far.
+	std::string huge;
+	for (int i = 0; i < 10005; i++)
+		huge += "line\n";
+	EXPECT_EQ(AboutLayer::ReadCredits(WriteCredits(huge)).size(), 10000u);
 
 	struct Case {
 		std::vector<VD_String> lines;
