@@ -58,6 +58,7 @@
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "window/kovownd.h"
 #include "window/layerwnd.h"
+#include "windows/aboutwnd.h"
 
 namespace {
 
@@ -630,6 +631,8 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 	fMainWindow = window;
 	window->Show();
 	window->Focus();
+	// The start-up splash over the main window: it closes by itself, sooner on a click or a key.
+	(void)RunStartupSplash(window);
 
 	// The tab bar opens whatever the stored "ShowDocumentTabs" says; then the documents.
 	window->SendMessage(KovoWnd::kShowDocumentTabs);

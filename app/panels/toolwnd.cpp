@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "application/kovo.h"
+#include "application/productweblinks.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
@@ -67,14 +68,15 @@ constexpr ToolWndTutorial kToolWndTutorials[] = {
     {"VD_AddPoint", "ADDPOINT"},
 };
 
-// Until the product's web pages are reachable the Video button opens nothing.
-void ToolWndOpenNothing(const char*, const char*)
+// The Video button opens the product's tutorial page for the tool.
+void ToolWndOpenProductPage(const char* topic, const char* detail)
 {
+	(void)OpenProductWebPage(topic, detail);
 }
 
 ToolWnd::WebPageOpener& ToolWndOpener()
 {
-	static ToolWnd::WebPageOpener opener = &ToolWndOpenNothing;
+	static ToolWnd::WebPageOpener opener = &ToolWndOpenProductPage;
 	return opener;
 }
 
@@ -561,7 +563,7 @@ void ToolWnd::_RemoveScrollBar()
 
 void ToolWnd::SetWebPageOpener(WebPageOpener opener)
 {
-	ToolWndOpener() = opener != nullptr ? opener : &ToolWndOpenNothing;
+	ToolWndOpener() = opener != nullptr ? opener : &ToolWndOpenProductPage;
 }
 
 const char* ToolWnd::TutorialId(const char* scriptName)

@@ -9,6 +9,7 @@
 
 #include "application/appprefs.h"
 #include "application/kovo.h"
+#include "application/productweblinks.h"
 #include "developer/fileformatcommands.h"
 #include "developer/scriptingdocs.h"
 #include "dialogs/projdlog.h"
@@ -35,6 +36,7 @@
 #include "vd_guibase/views/vd_dockingview.h"
 #include "window/documenttabwnd.h"
 #include "window/mainpanel.h"
+#include "windows/aboutwnd.h"
 
 namespace {
 
@@ -168,7 +170,10 @@ const KovoWnd::CommandRoute* KovoWnd::_FindRoute(int32_t code)
 	    // Scripts
 	    {kInstallScriptCommand, kInstallScriptCommand, Target::kWindow, false,
 	        [](KovoWnd& w, VD_Message* m) { w.InstallScript(m); }},
-	    {3598, 3599, Target::kLater, false, nullptr},
+	    {3598, 3598, Target::kWindow, false,
+	        [](KovoWnd&, VD_Message*) { (void)OpenProductWebPage("scripts", nullptr); }},
+	    {3599, 3599, Target::kWindow, false,
+	        [](KovoWnd&, VD_Message*) { (void)OpenProductWebPage("scripting_docs", nullptr); }},
 	    // Window
 	    {kShowDocumentTabs, kShowDocumentTabs, Target::kWindow, false,
 	        [](KovoWnd& w, VD_Message*) { w.ToggleDocumentTabs(); }},
@@ -193,18 +198,25 @@ const KovoWnd::CommandRoute* KovoWnd::_FindRoute(int32_t code)
 	        [](KovoWnd& w, VD_Message* m) { w._OpenManual(m->fWhat); }},
 	    {3732, 3732, Target::kWindow, false,
 	        [](KovoWnd& w, VD_Message* m) { w._OpenManual(m->fWhat); }},
-	    {3725, 3725, Target::kLater, false, nullptr},
-	    {3736, 3736, Target::kLater, false, nullptr},
-	    {3734, 3734, Target::kLater, false, nullptr},
-	    {3730, 3730, Target::kLater, false, nullptr},
-	    {3729, 3729, Target::kLater, false, nullptr},
-	    {3722, 3722, Target::kLater, false, nullptr},
+	    {3725, 3725, Target::kWindow, false,
+	        [](KovoWnd&, VD_Message*) { (void)OpenProductWebPage("tutorials", nullptr); }},
+	    {3736, 3736, Target::kWindow, false,
+	        [](KovoWnd&, VD_Message*) { (void)OpenProductWebPage("forum", nullptr); }},
+	    {3734, 3734, Target::kWindow, false,
+	        [](KovoWnd&, VD_Message*) { (void)OpenProductWebPage("support", nullptr); }},
+	    {3730, 3730, Target::kWindow, false,
+	        [](KovoWnd&, VD_Message*) { (void)OpenProductWebPage("gallery", nullptr); }},
+	    {3729, 3729, Target::kWindow, false,
+	        [](KovoWnd&, VD_Message*) { (void)OpenProductWebPage("free_content", nullptr); }},
+	    {3722, 3722, Target::kWindow, false,
+	        [](KovoWnd&, VD_Message*) { (void)OpenProductWebPage("buy_content", nullptr); }},
 	    {3735, 3735, Target::kWindow, false,
 	        [](KovoWnd& w, VD_Message*) { w._ShowAutosaveFiles(); }},
 	    {kCheckForUpdates, kCheckForUpdates, Target::kWindow, false,
 	        [](KovoWnd& w, VD_Message*) { w._CheckForUpdates(); }},
 	    {3726, 3726, Target::kLater, false, nullptr},
-	    {-1011, -1011, Target::kLater, false, nullptr},
+	    {-1011, -1011, Target::kWindow, false,
+	        [](KovoWnd& w, VD_Message*) { (void)OpenAboutWindow(&w); }},
 	    {3721, 3721, Target::kWindow, false,
 	        [](KovoWnd& w, VD_Message*) {
 		        auto* app = dynamic_cast<Kovo*>(VD_App::Instance());

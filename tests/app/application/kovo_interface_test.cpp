@@ -325,21 +325,46 @@ private:
 	Display* fDisplay = nullptr;
 };
 
-// The first visible window of the child with the name (any name when empty), found by xdotool;
-// 0 when none comes within the time. "--all": by default xdotool takes a window that meets any
-// one condition, which finds another program's window of the same name.
+// Whether the start-up splash (a window of the splash picture's size, 480 x 320) shows: it is
+// titled like the main window and lies over it for a second and a half.
+bool KovoUiSplashShown(pid_t child)
+{
+	std::istringstream listed(ToolOutput(
+	    "xdotool search --all --onlyvisible --pid " + std::to_string(child) + " 2>/dev/null"));
+	for (std::string id; std::getline(listed, id);) {
+		if (!id.empty()
+		    && ToolOutput("xdotool getwindowgeometry " + id + " 2>/dev/null").find("480x320")
+		        != std::string::npos)
+			return true;
+	}
+	return false;
+}
+
+// The first visible window of the child with the name (any name when empty), found by xdotool
+// once the splash has gone; 0 when none comes within the time. "--all": by default xdotool
+// takes a window that meets any one condition, which finds another program's window of the same
+// name.
 Window KovoUiFindWindow(pid_t child, const std::string& name, std::chrono::seconds limit)
 {
 	const auto end = std::chrono::steady_clock::now() + limit;
 	while (std::chrono::steady_clock::now() < end) {
+		if (KovoUiSplashShown(child)) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+			continue;
+		}
 		std::string command = "xdotool search --all --onlyvisible --pid " + std::to_string(child);
 		if (!name.empty())
 			command += " --name " + ShellQuoted("^" + name + "$");
 		const std::string found = ToolOutput(command + " 2>/dev/null");
 		const unsigned long id = std::strtoul(found.c_str(), nullptr, 10);
-		if (id != 0)
+		if (id == 0) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+			continue;
+		}
+		// The main window shows a moment before the splash comes over it.
+		std::this_thread::sleep_for(std::chrono::milliseconds(500));
+		if (!KovoUiSplashShown(child))
 			return static_cast<Window>(id);
-		std::this_thread::sleep_for(std::chrono::milliseconds(100));
 	}
 	return 0;
 }
@@ -697,15 +722,22 @@ TEST_F(KovoUiOnDisplay, EscapeOnTheContentFolderQuestionAsksAgainLater)
 	(void)ToolOutput(
 	    "xdotool windowfocus --sync " + id + " key --window " + id + " Escape 2>/dev/null");
 
-	// The main window follows once the question is answered.
+	// The main window follows once the question is answered, the start-up splash over it for a
+	// moment.
 	Window window = 0;
 	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 	while (window == 0 && std::chrono::steady_clock::now() < end) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(500));
+		if (KovoUiSplashShown(fChild))
+			continue;
 		for (const std::string& shown : KovoUiShownWindows(fChild)) {
 			if (shown != id)
 				window = static_cast<Window>(std::strtoul(shown.c_str(), nullptr, 10));
 		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		// The main window shows a moment before the splash comes over it.
+		std::this_thread::sleep_for(std::chrono::milliseconds(500));
+		if (KovoUiSplashShown(fChild))
+			window = 0;
 	}
 	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
 	EXPECT_EQ(KovoUiShownWindows(fChild), std::vector<std::string> {std::to_string(window)});

@@ -46,3 +46,27 @@ bool AudioAvailable()
 		(void)InitAudio();
 	return sAudioAvailable.load();
 }
+
+bool ListAudioDevices(std::vector<VD_AudioDeviceInfo>& devices, int32_t& defaultInput)
+{
+	devices.clear();
+	defaultInput = -1;
+	if (!AudioAvailable())
+		return false;
+	const PaDeviceIndex count = Pa_GetDeviceCount();
+	for (PaDeviceIndex i = 0; i < count; i++) {
+		const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+		if (info == nullptr)
+			continue;
+		VD_AudioDeviceInfo device;
+		device.index = i;
+		device.name = info->name != nullptr ? info->name : "";
+		device.inputChannels = info->maxInputChannels;
+		devices.push_back(std::move(device));
+	}
+	const PaHostApiIndex host = Pa_GetDefaultHostApi();
+	const PaHostApiInfo* hostInfo = host >= 0 ? Pa_GetHostApiInfo(host) : nullptr;
+	if (hostInfo != nullptr && hostInfo->defaultInputDevice >= 0)
+		defaultInput = int32_t(hostInfo->defaultInputDevice);
+	return true;
+}

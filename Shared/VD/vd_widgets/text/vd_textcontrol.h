@@ -134,6 +134,8 @@ public:
 	float WheelIncrement() const { return fWheelIncrement; }
 	int32_t ScrollOffset() const { return fScrollOffset; }
 	int32_t CaretFrame() const { return fCaretFrame; }
+	// Frames 0 to 11 of the 20-frame blink show the caret.
+	void SetCaretFrame(int32_t frame) { fCaretFrame = frame; }
 	// The open editor; null while the field is not edited by it.
 	VD_NativeTextEditor* NativeEditor() const { return fEditor.get(); }
 	// The text area inside the field part, in the control's coordinates (inclusive).
