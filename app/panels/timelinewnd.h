@@ -12,9 +12,11 @@
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_point.h"
 #include "vd_base/foundation/vd_rect.h"
+#include "vd_base/foundation/vd_vector2.h"
 #include "vd_guibase/views/vd_dockingview.h"
 #include "window/mainpanel.h"
 
+class AnimChannel;
 class InterpSetting;
 class KovoDoc;
 class KovoLayer;
@@ -203,6 +205,74 @@ public:
 	bool offsetDrag = false;
 	bool mouseDown = false;
 	bool pendingPanelUpdate = false;
+
+	// ---- Sequencer and motion graph (view modes 3 and 2)
+	void SetViewMode(int32_t mode);
+	int32_t SoloGraphRow() const { return fSoloGraphRow; }
+	void SetSoloGraphRow(int32_t row) { fSoloGraphRow = row; }
+	float GraphRange() const { return fGraphRange; }
+	float GraphCentre() const { return fGraphCentre; }
+	// The value span (0.001 to 10000) and the centre term of the motion graph.
+	void SetGraphView(float range, float centre);
+	int32_t SequencerRowHeight() const { return fSequencerRowHeight; }
+	int32_t SequencerRowCount() const { return fSequencerRowCount; }
+	// The lanes of the document's visible layers, below the seconds band.
+	void DrawSequencer(VD_Graphics& graphics);
+	// One lane at y (panel coordinates) and, for an expanded group, its children's; y advances
+	// by one lane height per lane.
+	void DrawSequencerLayer(VD_Graphics& graphics, KovoLayer* layer, int32_t& y);
+	// The layer whose lane holds the point's y, which has the row scroll added; null when none.
+	KovoLayer* SequencerLayerAtPoint(VD_Point point) const;
+	KovoLayer* SequencerChildAtPoint(VD_Point point, KovoLayer* group, int32_t& top) const;
+	// The lane of a layer as drawn now (panel coordinates); empty when it has none.
+	VD_Rect SequencerLaneRect(const KovoLayer* layer) const;
+	void DrawMotionGraph(VD_Graphics& graphics);
+	void DrawBezierHandles(VD_Graphics& graphics, int32_t x, int32_t y, int32_t row, int32_t frame,
+	    int32_t frameOffset, AnimChannel* channel, int32_t dimension, int32_t dimensionCount);
+	// The segment from the key at the frame: points[0] the key, points[3] the next key and, for a
+	// Bezier key, points[1] and points[2] its handle ends (panel coordinates). The number of
+	// points set: 1 without a next key, 2 without handles, 4 with them.
+	int32_t GraphSegmentPoints(AnimChannel* channel, int32_t frame, int32_t frameOffset,
+	    int32_t dimension, int32_t row, VD_Vector2 points[4]) const;
+	// The graph's y of a value (panel coordinates, rounded) and the value at a y.
+	int32_t GraphValueY(float value) const;
+	float GraphValueAt(int32_t y) const;
+	// Pixels per value unit (negative: values grow upwards).
+	float GraphScale() const;
+	// The five value labels and their heights (panel coordinates): the centre, half the range
+	// above and below it, and a quarter of the range above and below it.
+	void GraphGuides(std::array<float, 5>& values, std::array<int32_t, 5>& heights) const;
+	static std::string GraphLabel(float value);
+	// The value a row plots for a channel at a channel frame: the number, the dimension's
+	// component, on/off as 0 or 1, angles in degrees when "DegreesInTimeline" is on.
+	float GraphValueOf(
+	    int32_t row, AnimChannel* channel, int32_t channelFrame, int32_t dimension) const;
+	// Presses, moves and releases in the channel area in those modes; true when the press
+	// started a gesture.
+	bool _SequencerMouseDown(VD_Point where, int32_t buttons, int32_t modifiers, int32_t clicks);
+	void _SequencerMouseMoved(VD_Point where);
+	void _SequencerMouseUp(VD_Point where);
+	bool _GraphMouseDown(VD_Point where, int32_t buttons, int32_t modifiers, int32_t clicks);
+	void _GraphMouseMoved(VD_Point where);
+	void _GraphMouseUp(VD_Point where);
+
+	// Sequencer and motion-graph gesture state.
+	bool sequencerDrag = false;
+	bool sequencerUndoPending = false;
+	KovoLayer* sequencerDragLayer = nullptr;
+	int32_t sequencerPressFrame = 0;
+	bool graphKeyDrag = false;
+	bool handleDrag = false;
+	bool handleIsOut = false;
+	int32_t handleDimension = 0;
+	int32_t handleKeyFrame = 0;
+	int32_t graphCurve = 0;
+	int32_t graphKeyDragFrame = 1;
+	bool graphFirstMovePending = false;
+	// Shift at the press keeps a graph key drag to one axis.
+	int32_t graphPressModifiers = 0;
+	VD_Point graphPressPoint;
+	VD_Point graphLastPoint;
 
 private:
 	// The slot of each row in the channel area counting group gaps, -1 for a hidden row.
