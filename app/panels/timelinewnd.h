@@ -271,6 +271,13 @@ public:
 	bool graphFirstMovePending = false;
 	// Shift at the press keeps a graph key drag to one axis.
 	int32_t graphPressModifiers = 0;
+	// Alt-drag of a selection over several frames of the solo row: a mostly vertical drag
+	// scales their values about their mean, previewed on a temporary snapshot.
+	bool graphValueScale = false;
+	std::vector<int32_t> graphScaleFrames;
+	// The values of the solo row's keys at the scale frames scaled about their mean.
+	void GraphScaleValues(float factor);
+	void _GraphValueScaleStep(VD_Point where, bool release);
 	VD_Point graphPressPoint;
 	VD_Point graphLastPoint;
 

@@ -399,9 +399,19 @@ bool TimelineWnd::_GraphMouseDown(
 		GraphSelectKey(*row, channel, key, offset, (modifiers & 2) == 0 || !selected);
 		graphPressPoint = graphLastPoint = where;
 		graphPressModifiers = modifiers;
-		graphKeyDrag = true;
 		graphFirstMovePending = true;
 		graphKeyDragFrame = v;
+		graphScaleFrames.clear();
+		if ((modifiers & 4) != 0) {
+			for (int32_t id = 0; id < channel->CountKeys(); id++) {
+				if (channel->IsKeySelectedByID(id))
+					graphScaleFrames.push_back(channel->GetKeyWhen(id) - offset);
+			}
+		}
+		if (graphScaleFrames.size() >= 2)
+			graphValueScale = true;
+		else
+			graphKeyDrag = true;
 		if (FindLayer() != nullptr) {
 			DrawTimeline(false);
 			UpdateScreen();
@@ -437,6 +447,10 @@ bool TimelineWnd::_GraphMouseDown(
 
 void TimelineWnd::_GraphMouseMoved(VD_Point where)
 {
+	if (graphValueScale) {
+		_GraphValueScaleStep(where, false);
+		return;
+	}
 	TimelineChannelData* row = Row(fSoloGraphRow);
 	if (fDocument == nullptr || row == nullptr || (!handleDrag && !graphKeyDrag))
 		return;
@@ -584,7 +598,11 @@ void TimelineWnd::_GraphMouseMoved(VD_Point where)
 
 void TimelineWnd::_GraphMouseUp(VD_Point where)
 {
-	(void)where;
+	if (graphValueScale) {
+		_GraphValueScaleStep(where, true);
+		graphValueScale = false;
+		graphScaleFrames.clear();
+	}
 	if (!handleDrag && !graphKeyDrag)
 		return;
 	handleDrag = false;
@@ -595,4 +613,108 @@ void TimelineWnd::_GraphMouseUp(VD_Point where)
 		UpdateScreen();
 	}
 	GraphSendTo(FindLayer(), kMainLayerUpdate);
+}
+
+void TimelineWnd::GraphScaleValues(float factor)
+{
+	TimelineChannelData* row = Row(fSoloGraphRow);
+	AnimChannel* channel = row != nullptr ? row->Channel(0, fDocument, true) : nullptr;
+	const int32_t dimensions = GraphDimensions(channel);
+	if (dimensions == 0 || graphScaleFrames.empty())
+		return;
+	const int32_t offset = row->IsDocumentRow() ? 0 : row->frameOffset;
+	std::vector<int32_t> frames;
+	for (int32_t frame : graphScaleFrames) {
+		if (channel->HasKey(frame + offset))
+			frames.push_back(frame + offset);
+	}
+	if (frames.empty())
+		return;
+	for (int32_t d = 0; d < dimensions; d++) {
+		double mean = 0.0;
+		for (int32_t frame : frames)
+			mean += GraphRawValue(channel, frame, d);
+		mean /= double(frames.size());
+		for (int32_t frame : frames) {
+			const float value
+			    = float(mean + (double(GraphRawValue(channel, frame, d)) - mean) * factor);
+			switch (channel->ChannelType()) {
+			case CHANNEL_VAL:
+				static_cast<AnimVal*>(channel)->SetValue(frame, value);
+				break;
+			case CHANNEL_BOOL:
+				static_cast<AnimBool*>(channel)->SetValue(frame, value >= 0.5f);
+				break;
+			case CHANNEL_VEC2: {
+				auto* vec = static_cast<AnimVec2*>(channel);
+				VD_Vector2 v = vec->GetValue(frame);
+				(d == 1 ? v.y : v.x) = value;
+				vec->SetValue(frame, v);
+				break;
+			}
+			case CHANNEL_VEC3: {
+				auto* vec = static_cast<AnimVec3*>(channel);
+				VD_Vector3 v = vec->GetValue(frame);
+				(d == 2 ? v.z : d == 1 ? v.y : v.x) = value;
+				vec->SetValue(frame, v);
+				break;
+			}
+			default:
+				break;
+			}
+		}
+	}
+}
+
+void TimelineWnd::_GraphValueScaleStep(VD_Point where, bool release)
+{
+	TimelineChannelData* row = Row(fSoloGraphRow);
+	if (fDocument == nullptr || row == nullptr || row->layer == nullptr)
+		return;
+	graphLastPoint = where;
+	// The snapshot is of the solo row's layer, the one whose keys are scaled.
+	if (graphFirstMovePending) {
+		if (release)
+			return;
+		graphFirstMovePending = false;
+		fDocument->MarkModified();
+		fDocument->PushTempState(row->layer);
+	} else {
+		fDocument->RestoreTempState(false);
+		// The restore replaced the layer: the rows are read again.
+		RebuildRows(true);
+		row = Row(fSoloGraphRow);
+		if (row == nullptr || row->layer == nullptr)
+			return;
+		if (release)
+			fDocument->PrepUndo(row->layer);
+		else
+			fDocument->PushTempState(row->layer);
+	}
+	const int32_t dx = std::abs(graphLastPoint.x - graphPressPoint.x);
+	const int32_t dy = std::abs(graphLastPoint.y - graphPressPoint.y);
+	if (dy > dx) {
+		const VD_Rect area = ChannelAreaRect();
+		const float height = float(area.bottom - area.top + 1);
+		GraphScaleValues(1.0f - float(graphLastPoint.y - graphPressPoint.y) * 5.0f / height);
+	}
+	if (release && row->layer != nullptr) {
+		AnimChannel* channel = row->Channel(0, fDocument, true);
+		if (channel != nullptr)
+			channel->MakeKeyframesConsistent(false);
+	}
+	if (row->layer != nullptr) {
+		const int32_t current = fDocument->CurrentFrame();
+		row->layer->SetCurFrame(0, false, false);
+		row->layer->SetCurFrame(current, false, false);
+	}
+	RebuildRows(true);
+	if (FindLayer() != nullptr) {
+		DrawTimeline(false);
+		UpdateScreen();
+	}
+	if (release)
+		GraphSendTo(FindLayer(), kMainLayerUpdate);
+	else
+		GraphSendTo(GetWnd(), kRedrawAll);
 }

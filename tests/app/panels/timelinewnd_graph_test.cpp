@@ -305,3 +305,36 @@ TEST_F(TimelineGraphTest, DraggingAKeyOfTheSoloRowChangesItsValueAndFrame)
 	EXPECT_FLOAT_EQ(layer->fRotationZ.GetValue(10), 1.0f);
 	EXPECT_FLOAT_EQ(layer->fRotationZ.GetValue(30), 0.5f);
 }
+
+TEST_F(TimelineGraphTest, AnAltDragUpScalesTheSelectedValuesAboutTheirMeanInOneUndoStep)
+{
+	KovoLayer* layer = fLayers[0];
+	KeyRotation(layer);
+	layer->fRotationZ.SetKeySelected(10, true);
+	layer->fRotationZ.SetKeySelected(20, true);
+	OpenGraph();
+	const int32_t row = RotationRow(layer);
+	ASSERT_GE(row, 0);
+	fPanel->SetSoloGraphRow(row);
+	const VD_Rect area = fPanel->ChannelAreaRect();
+	const int32_t height = area.bottom - area.top + 1;
+	const int32_t undoBefore = fDoc->UndoPosition();
+	const VD_Point press(fPanel->FrameX(10), fPanel->GraphValueY(1.0f));
+	ASSERT_TRUE(fPanel->_GraphMouseDown(press, 1, 4, 1));
+	EXPECT_TRUE(fPanel->graphValueScale);
+	// Each step scales the values as they were at the press: up a tenth of the height is 1.5.
+	fPanel->_GraphMouseMoved(VD_Point(press.x, press.y - height / 5));
+	fPanel->_GraphMouseMoved(VD_Point(press.x, press.y - height / 10));
+	fPanel->_GraphMouseUp(VD_Point(press.x, press.y - height / 10));
+	EXPECT_FALSE(fPanel->graphValueScale);
+	EXPECT_EQ(fDoc->UndoPosition(), undoBefore + 1);
+	KovoLayer* scaled = fDoc->Layer(0);
+	const float factor = 1.0f + float(height / 10) * 5.0f / float(height);
+	EXPECT_NEAR(scaled->fRotationZ.GetValue(10), factor, 1e-4f);
+	EXPECT_NEAR(scaled->fRotationZ.GetValue(20), -factor, 1e-4f);
+	// Keys that were not selected keep their values.
+	EXPECT_FLOAT_EQ(scaled->fRotationZ.GetValue(30), 0.5f);
+	fDoc->Undo();
+	fPanel->RebuildRows(true);
+	EXPECT_FLOAT_EQ(fDoc->Layer(0)->fRotationZ.GetValue(10), 1.0f);
+}
