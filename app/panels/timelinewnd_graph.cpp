@@ -28,28 +28,28 @@
 
 namespace {
 
-constexpr float kGraphDegreesPerRadian = 180.0f / 3.1415927f;
-constexpr float kGraphMinRange = 0.001f;
-constexpr float kGraphMaxRange = 10000.0f;
+constexpr float kTimelineGraphDegreesPerRadian = 180.0f / 3.1415927f;
+constexpr float kTimelineGraphMinRange = 0.001f;
+constexpr float kTimelineGraphMaxRange = 10000.0f;
 // A press this close to a key or handle end (pixels) grabs it.
-constexpr int32_t kGraphHitDistance = 4;
-constexpr float kGraphMaxHandleAngle = 1.553343f;
-constexpr float kGraphFollowTolerance = 0.0017453294f;
-constexpr rgb_color kGraphDimensionColors[]
+constexpr int32_t kTimelineGraphHitDistance = 4;
+constexpr float kTimelineGraphMaxHandleAngle = 1.553343f;
+constexpr float kTimelineGraphFollowTolerance = 0.0017453294f;
+constexpr rgb_color kTimelineGraphDimensionColors[]
     = {{255, 0, 0, 255}, {0, 208, 0, 255}, {0, 0, 255, 255}};
 
-int32_t GraphRound(double value)
+int32_t TimelineGraphRound(double value)
 {
 	return int32_t(std::lround(value));
 }
 
-bool GraphDegrees(const TimelineChannelData& row)
+bool TimelineGraphDegrees(const TimelineChannelData& row)
 {
 	return row.info.angular && bool(KovoModelState::Instance().useDegreesInTimeline);
 }
 
 // The number of plotted components of a channel: 1, 2 or 3; 0 for colour and text channels.
-int32_t GraphDimensions(const AnimChannel* channel)
+int32_t TimelineGraphDimensions(const AnimChannel* channel)
 {
 	if (channel == nullptr)
 		return 0;
@@ -67,7 +67,7 @@ int32_t GraphDimensions(const AnimChannel* channel)
 }
 
 // A channel's raw value (radians for angles) of one component at a channel frame.
-float GraphRawValue(const AnimChannel* channel, int32_t frame, int32_t dimension)
+float TimelineGraphRawValue(const AnimChannel* channel, int32_t frame, int32_t dimension)
 {
 	switch (channel->ChannelType()) {
 	case CHANNEL_VAL:
@@ -89,21 +89,23 @@ float GraphRawValue(const AnimChannel* channel, int32_t frame, int32_t dimension
 
 // The handle vectors of the segment from a key at a to the next key at n, in (frames, value)
 // units, read from the key's record for one dimension.
-VD_Vector2 GraphOutHandle(const InterpSetting& setting, int32_t a, int32_t n, int32_t dimension)
+VD_Vector2 TimelineGraphOutHandle(
+    const InterpSetting& setting, int32_t a, int32_t n, int32_t dimension)
 {
 	const float length = float(n - a) * setting.BezierOutPercentage(dimension);
 	const float angle = setting.BezierOutAngle(dimension);
 	return VD_Vector2(length * std::cos(angle), length * std::sin(angle));
 }
 
-VD_Vector2 GraphInHandle(const InterpSetting& setting, int32_t a, int32_t n, int32_t dimension)
+VD_Vector2 TimelineGraphInHandle(
+    const InterpSetting& setting, int32_t a, int32_t n, int32_t dimension)
 {
 	const float length = float(a - n) * setting.BezierInPercentage(dimension);
 	const float angle = setting.BezierInAngle(dimension);
 	return VD_Vector2(length * std::cos(angle), length * std::sin(angle));
 }
 
-template <typename Target> void GraphSendTo(Target* view, int32_t code)
+template <typename Target> void TimelineGraphSendTo(Target* view, int32_t code)
 {
 	if (view == nullptr)
 		return;
@@ -115,7 +117,9 @@ template <typename Target> void GraphSendTo(Target* view, int32_t code)
 
 void TimelineWnd::SetGraphView(float range, float centre)
 {
-	fGraphRange = std::isfinite(range) ? std::clamp(range, kGraphMinRange, kGraphMaxRange) : 6.0f;
+	fGraphRange = std::isfinite(range)
+	    ? std::clamp(range, kTimelineGraphMinRange, kTimelineGraphMaxRange)
+	    : 6.0f;
 	fGraphCentre = std::isfinite(centre) ? centre : 0.0f;
 }
 
@@ -131,7 +135,8 @@ int32_t TimelineWnd::GraphValueY(float value) const
 	const VD_Rect area = ChannelAreaRect();
 	const double half = double(area.bottom - area.top + 1 - fSecondsBandHeight) / 2.0;
 	return area.top + fSecondsBandHeight
-	    + GraphRound(half - (double(value) + fGraphCentre) * half / (0.55 * double(fGraphRange)));
+	    + TimelineGraphRound(
+	        half - (double(value) + fGraphCentre) * half / (0.55 * double(fGraphRange)));
 }
 
 float TimelineWnd::GraphValueAt(int32_t y) const
@@ -150,9 +155,9 @@ float TimelineWnd::GraphValueOf(
 	const TimelineChannelData* data = Row(row);
 	if (channel == nullptr || data == nullptr)
 		return 0.0f;
-	float value = GraphRawValue(channel, channelFrame, dimension);
-	if (channel->ChannelType() != CHANNEL_BOOL && GraphDegrees(*data))
-		value *= kGraphDegreesPerRadian;
+	float value = TimelineGraphRawValue(channel, channelFrame, dimension);
+	if (channel->ChannelType() != CHANNEL_BOOL && TimelineGraphDegrees(*data))
+		value *= kTimelineGraphDegreesPerRadian;
 	return value;
 }
 
@@ -167,7 +172,7 @@ void TimelineWnd::GraphGuides(std::array<float, 5>& values, std::array<int32_t, 
 	values = {-centre + 0.0f, range / 2.0f - centre + 0.0f, -centre - range / 2.0f + 0.0f,
 	    range / 4.0f - centre + 0.0f, -centre - range / 4.0f + 0.0f};
 	for (size_t i = 0; i < 5; i++)
-		heights[i] = area.top + fSecondsBandHeight + GraphRound(at[i]);
+		heights[i] = area.top + fSecondsBandHeight + TimelineGraphRound(at[i]);
 }
 
 std::string TimelineWnd::GraphLabel(float value)
@@ -211,7 +216,7 @@ void TimelineWnd::DrawMotionGraph(VD_Graphics& g)
 		    || row.info.subChannelCount != 1)
 			continue;
 		AnimChannel* channel = row.Channel(0, fDocument, true);
-		const int32_t dimensions = GraphDimensions(channel);
+		const int32_t dimensions = TimelineGraphDimensions(channel);
 		if (dimensions == 0)
 			continue;
 		const int32_t offset = row.IsDocumentRow() ? 0 : row.frameOffset;
@@ -225,7 +230,7 @@ void TimelineWnd::DrawMotionGraph(VD_Graphics& g)
 			}
 		}
 		for (int32_t d = 0; d < dimensions; d++) {
-			g.SetColor(i == solo && dimensions > 1 ? kGraphDimensionColors[d] : color);
+			g.SetColor(i == solo && dimensions > 1 ? kTimelineGraphDimensionColors[d] : color);
 			int32_t previousX = 0;
 			int32_t previousY = 0;
 			for (int32_t f = start; f <= last; f++) {
@@ -273,10 +278,11 @@ void TimelineWnd::DrawBezierHandles(VD_Graphics& g, int32_t x, int32_t y, int32_
 		return;
 	const int32_t a = frame + frameOffset;
 	const int32_t at = channel->HasKey(a) ? channel->FindKeyIndex(a) : -1;
-	const rgb_color handle = dimensionCount > 1 ? kGraphDimensionColors[std::clamp(dimension, 0, 2)]
-	                                            : VD_ThemeColors::Text;
+	const rgb_color handle = dimensionCount > 1
+	    ? kTimelineGraphDimensionColors[std::clamp(dimension, 0, 2)]
+	    : VD_ThemeColors::Text;
 	const float scale = GraphScale();
-	const float toDegrees = GraphDegrees(*data) ? kGraphDegreesPerRadian : 1.0f;
+	const float toDegrees = TimelineGraphDegrees(*data) ? kTimelineGraphDegreesPerRadian : 1.0f;
 	const auto draw = [&](const VD_Vector2& vector) {
 		const float endX = float(x) + vector.x * float(fFrameWidth);
 		const float endY = float(y) + vector.y * toDegrees * scale;
@@ -293,14 +299,14 @@ void TimelineWnd::DrawBezierHandles(VD_Graphics& g, int32_t x, int32_t y, int32_
 	if (at >= 0 && next >= 0 && channel->GetKeyInterpModeByID(at) == INTERP_BEZIER) {
 		InterpSetting setting;
 		channel->GetKeyInterpByID(at, setting);
-		draw(GraphOutHandle(setting, a, channel->GetKeyWhen(next), dimension));
+		draw(TimelineGraphOutHandle(setting, a, channel->GetKeyWhen(next), dimension));
 	}
 	const int32_t previous = channel->KeyBefore(a);
 	if (previous >= 0 && channel->GetKeyInterpModeByID(previous) == INTERP_BEZIER) {
 		InterpSetting setting;
 		channel->GetKeyInterpByID(previous, setting);
 		// The previous key's incoming handle arrives here and points back to it.
-		draw(GraphInHandle(setting, channel->GetKeyWhen(previous), a, dimension));
+		draw(TimelineGraphInHandle(setting, channel->GetKeyWhen(previous), a, dimension));
 	}
 	g.SetSmoothing(false);
 }
@@ -331,9 +337,9 @@ int32_t TimelineWnd::GraphSegmentPoints(AnimChannel* channel, int32_t frame, int
 		return 2;
 	InterpSetting setting;
 	channel->GetKeyInterp(b, setting);
-	const float toDegrees = GraphDegrees(*data) ? kGraphDegreesPerRadian : 1.0f;
-	const VD_Vector2 out = GraphOutHandle(setting, b, n, dimension);
-	const VD_Vector2 in = GraphInHandle(setting, b, n, dimension);
+	const float toDegrees = TimelineGraphDegrees(*data) ? kTimelineGraphDegreesPerRadian : 1.0f;
+	const VD_Vector2 out = TimelineGraphOutHandle(setting, b, n, dimension);
+	const VD_Vector2 in = TimelineGraphInHandle(setting, b, n, dimension);
 	points[1] = VD_Vector2(
 	    points[0].x + out.x * float(fFrameWidth), points[0].y + out.y * toDegrees * scale);
 	points[2] = VD_Vector2(
@@ -346,13 +352,45 @@ int32_t TimelineWnd::GraphSegmentPoints(AnimChannel* channel, int32_t frame, int
 namespace {
 
 // Selects or deselects a merged key of a row and the key of its channel at the channel frame.
-void GraphSelectKey(
+void TimelineGraphSelectKey(
     TimelineChannelData& row, AnimChannel* channel, int32_t frame, int32_t offset, bool selected)
 {
 	if (row.mergedKeys.HasKey(frame))
 		row.mergedKeys.SetKeySelected(frame, selected);
 	if (channel != nullptr && channel->HasKey(frame + offset))
 		channel->SetKeySelected(frame + offset, selected);
+}
+
+// A Bezier segment whose other end stays keeps its handle lengths in frames when the key at id
+// moves by g: the percentages of the record that owns the segment are divided by the ratio of
+// the new length to the old.
+void TimelineGraphKeepHandleLengths(AnimChannel& channel, int32_t id, int32_t g)
+{
+	const int32_t frame = channel.GetKeyWhen(id);
+	const auto rescale = [&](int32_t owner, int32_t oldLength, int32_t newLength) {
+		if (oldLength == 0 || channel.GetKeyInterpModeByID(owner) != INTERP_BEZIER)
+			return;
+		const float ratio = float(newLength) / float(oldLength);
+		if (std::fabs(ratio) < 1e-6f || std::fabs(ratio - 1.0f) < 1e-6f)
+			return;
+		InterpSetting setting;
+		channel.GetKeyInterpByID(owner, setting);
+		for (int32_t d = 0; d < 3; d++) {
+			setting.SetBezierOutPercentage(
+			    d, std::clamp(std::fabs(setting.BezierOutPercentage(d) / ratio), 0.05f, 1.0f));
+			setting.SetBezierInPercentage(
+			    d, std::clamp(std::fabs(setting.BezierInPercentage(d) / ratio), 0.05f, 1.0f));
+		}
+		channel.SetKeyInterpByID(owner, setting);
+	};
+	if (id + 1 < channel.CountKeys() && !channel.IsKeySelectedByID(id + 1)) {
+		const int32_t next = channel.GetKeyWhen(id + 1);
+		rescale(id, next - frame, next - frame - g);
+	}
+	if (id > 0 && !channel.IsKeySelectedByID(id - 1)) {
+		const int32_t previous = channel.GetKeyWhen(id - 1);
+		rescale(id - 1, frame - previous, frame + g - previous);
+	}
 }
 
 } // namespace
@@ -367,11 +405,12 @@ bool TimelineWnd::_GraphMouseDown(
 	if (row == nullptr || row->info.subChannelCount != 1)
 		return false;
 	AnimChannel* channel = row->Channel(0, fDocument, true);
-	const int32_t dimensions = GraphDimensions(channel);
+	const int32_t dimensions = TimelineGraphDimensions(channel);
 	if (dimensions == 0)
 		return false;
 	const int32_t offset = row->IsDocumentRow() ? 0 : row->frameOffset;
 	const int32_t v = FrameAtPoint(where);
+	graphPressModifiers = modifiers;
 	int32_t key = row->mergedKeys.HasKey(v) ? v : -1;
 	if (key < 0) {
 		const int32_t before = row->mergedKeys.KeyBefore(v);
@@ -385,7 +424,7 @@ bool TimelineWnd::_GraphMouseDown(
 	if (key >= 0 && channel->HasKey(key + offset)) {
 		for (int32_t d = 0; d < dimensions; d++) {
 			const int32_t y = GraphValueY(GraphValueOf(r, channel, key + offset, d));
-			if (std::abs(where.y - y) <= kGraphHitDistance) {
+			if (std::abs(where.y - y) <= kTimelineGraphHitDistance) {
 				keyHit = true;
 				graphCurve = d;
 			}
@@ -396,7 +435,7 @@ bool TimelineWnd::_GraphMouseDown(
 		if ((modifiers & 3) == 0 && !selected)
 			DeselectAllKeys();
 		// Control toggles the key; otherwise it is selected.
-		GraphSelectKey(*row, channel, key, offset, (modifiers & 2) == 0 || !selected);
+		TimelineGraphSelectKey(*row, channel, key, offset, (modifiers & 2) == 0 || !selected);
 		graphPressPoint = graphLastPoint = where;
 		graphPressModifiers = modifiers;
 		graphFirstMovePending = true;
@@ -427,8 +466,8 @@ bool TimelineWnd::_GraphMouseDown(
 			if (GraphSegmentPoints(channel, keyFrame - offset, offset, d, r, points) < 4)
 				continue;
 			for (int32_t end : {1, 2}) {
-				if (std::fabs(points[end].x - float(where.x)) > float(kGraphHitDistance)
-				    || std::fabs(points[end].y - float(where.y)) > float(kGraphHitDistance))
+				if (std::fabs(points[end].x - float(where.x)) > float(kTimelineGraphHitDistance)
+				    || std::fabs(points[end].y - float(where.y)) > float(kTimelineGraphHitDistance))
 					continue;
 				handleIsOut = end == 1;
 				handleDimension = d;
@@ -458,7 +497,7 @@ void TimelineWnd::_GraphMouseMoved(VD_Point where)
 	if (channel == nullptr)
 		return;
 	const int32_t offset = row->IsDocumentRow() ? 0 : row->frameOffset;
-	const bool degrees = GraphDegrees(*row);
+	const bool degrees = TimelineGraphDegrees(*row);
 	if (handleDrag) {
 		if (!channel->HasKey(handleKeyFrame))
 			return;
@@ -476,11 +515,11 @@ void TimelineWnd::_GraphMouseMoved(VD_Point where)
 			return;
 		float dyv = (float(where.y) - ky) * float(fFrameWidth) / scale;
 		if (degrees)
-			dyv /= kGraphDegreesPerRadian;
+			dyv /= kTimelineGraphDegreesPerRadian;
 		const float dx = float(where.x) - kx;
 		const float percentage = std::clamp(std::sqrt(dx * dx + dyv * dyv) / length, 0.0f, 1.0f);
 		float angle = handleIsOut ? std::atan2(dyv, dx) : std::atan2(-dyv, -dx);
-		angle = std::clamp(angle, -kGraphMaxHandleAngle, kGraphMaxHandleAngle);
+		angle = std::clamp(angle, -kTimelineGraphMaxHandleAngle, kTimelineGraphMaxHandleAngle);
 		InterpSetting setting;
 		channel->GetKeyInterpByID(id, setting);
 		if (setting.interpMode == INTERP_BEZIER) {
@@ -499,7 +538,7 @@ void TimelineWnd::_GraphMouseMoved(VD_Point where)
 				channel->GetKeyInterpByID(neighbour, other);
 				const float otherAngle
 				    = handleIsOut ? other.BezierInAngle(d) : other.BezierOutAngle(d);
-				if (std::fabs(otherAngle - previousAngle) <= kGraphFollowTolerance) {
+				if (std::fabs(otherAngle - previousAngle) <= kTimelineGraphFollowTolerance) {
 					if (handleIsOut)
 						other.SetBezierInAngle(d, angle);
 					else
@@ -529,7 +568,7 @@ void TimelineWnd::_GraphMouseMoved(VD_Point where)
 				target = graphKeyDragFrame;
 		}
 		if (degrees)
-			delta /= kGraphDegreesPerRadian;
+			delta /= kTimelineGraphDegreesPerRadian;
 		target = std::max(target, 1);
 		const int32_t g = target - graphKeyDragFrame;
 		if (graphFirstMovePending) {
@@ -576,8 +615,10 @@ void TimelineWnd::_GraphMouseMoved(VD_Point where)
 				break;
 			}
 			// Keys at frame 0 keep their frame.
-			if (g != 0 && frame != 0)
+			if (g != 0 && frame != 0) {
+				TimelineGraphKeepHandleLengths(*channel, id, g);
 				channel->SetKeyWhenNoRestriction(id, frame + g);
+			}
 		}
 		channel->MakeKeyframesConsistent(false);
 		graphKeyDragFrame = target;
@@ -593,7 +634,7 @@ void TimelineWnd::_GraphMouseMoved(VD_Point where)
 		DrawTimeline(false);
 		UpdateScreen();
 	}
-	GraphSendTo(GetWnd(), kRedrawAll);
+	TimelineGraphSendTo(GetWnd(), kRedrawAll);
 }
 
 void TimelineWnd::_GraphMouseUp(VD_Point where)
@@ -612,14 +653,14 @@ void TimelineWnd::_GraphMouseUp(VD_Point where)
 		DrawTimeline(false);
 		UpdateScreen();
 	}
-	GraphSendTo(FindLayer(), kMainLayerUpdate);
+	TimelineGraphSendTo(FindLayer(), kMainLayerUpdate);
 }
 
 void TimelineWnd::GraphScaleValues(float factor)
 {
 	TimelineChannelData* row = Row(fSoloGraphRow);
 	AnimChannel* channel = row != nullptr ? row->Channel(0, fDocument, true) : nullptr;
-	const int32_t dimensions = GraphDimensions(channel);
+	const int32_t dimensions = TimelineGraphDimensions(channel);
 	if (dimensions == 0 || graphScaleFrames.empty())
 		return;
 	const int32_t offset = row->IsDocumentRow() ? 0 : row->frameOffset;
@@ -633,11 +674,11 @@ void TimelineWnd::GraphScaleValues(float factor)
 	for (int32_t d = 0; d < dimensions; d++) {
 		double mean = 0.0;
 		for (int32_t frame : frames)
-			mean += GraphRawValue(channel, frame, d);
+			mean += TimelineGraphRawValue(channel, frame, d);
 		mean /= double(frames.size());
 		for (int32_t frame : frames) {
 			const float value
-			    = float(mean + (double(GraphRawValue(channel, frame, d)) - mean) * factor);
+			    = float(mean + (double(TimelineGraphRawValue(channel, frame, d)) - mean) * factor);
 			switch (channel->ChannelType()) {
 			case CHANNEL_VAL:
 				static_cast<AnimVal*>(channel)->SetValue(frame, value);
@@ -714,7 +755,7 @@ void TimelineWnd::_GraphValueScaleStep(VD_Point where, bool release)
 		UpdateScreen();
 	}
 	if (release)
-		GraphSendTo(FindLayer(), kMainLayerUpdate);
+		TimelineGraphSendTo(FindLayer(), kMainLayerUpdate);
 	else
-		GraphSendTo(GetWnd(), kRedrawAll);
+		TimelineGraphSendTo(GetWnd(), kRedrawAll);
 }

@@ -32,22 +32,22 @@
 namespace {
 
 // A lane without a fixed length reaches this frame.
-constexpr int32_t kSequencerEndlessFrame = 1000000;
-constexpr int32_t kSequencerMoverImage = 12;
-constexpr int32_t kSequencerFBFImage = 5;
+constexpr int32_t kTimelineSequencerEndlessFrame = 1000000;
+constexpr int32_t kTimelineSequencerMoverImage = 12;
+constexpr int32_t kTimelineSequencerFBFImage = 5;
 // AudioLayer::MaxAmplitude reports at least this; a clip that never rises above it is silent.
-constexpr float kSequencerSilentPeak = 1e-4f;
+constexpr float kTimelineSequencerSilentPeak = 1e-4f;
 // Media spans already open at the first visible frame start this far off screen.
-constexpr int32_t kSequencerOffscreenFrames = 4;
+constexpr int32_t kTimelineSequencerOffscreenFrames = 4;
 
-int32_t SequencerRound(double value)
+int32_t TimelineSequencerRound(double value)
 {
 	return int32_t(std::lround(value));
 }
 
 // The image of a layer type: types 1 to 5 at 0 to 4, the frame-by-frame switch at 5, and types 6
 // to 11 at 6 to 11.
-int32_t SequencerIconIndex(const KovoLayer* layer)
+int32_t TimelineSequencerIconIndex(const KovoLayer* layer)
 {
 	const int32_t type = layer->LayerType();
 	if (type < LT_VECTOR || type > LT_TEXT)
@@ -55,13 +55,13 @@ int32_t SequencerIconIndex(const KovoLayer* layer)
 	if (type == LT_SWITCH) {
 		const auto* switchLayer = dynamic_cast<const SwitchLayer*>(layer);
 		if (switchLayer != nullptr && switchLayer->IsFBFLayer())
-			return kSequencerFBFImage;
+			return kTimelineSequencerFBFImage;
 	}
 	return type <= LT_SWITCH ? type - 1 : type;
 }
 
 // The children of an expanded group in lane order (last index first), visible ones only.
-void SequencerChildren(const KovoLayer* layer, std::vector<KovoLayer*>& children)
+void TimelineSequencerChildren(const KovoLayer* layer, std::vector<KovoLayer*>& children)
 {
 	children.clear();
 	if (!layer->IsGroupType())
@@ -80,7 +80,7 @@ void SequencerChildren(const KovoLayer* layer, std::vector<KovoLayer*>& children
 
 // The media a lane plays: the clip's length in seconds, 0 when the lane has none to show (no
 // clip, a clip without a rate, or a document rate of 0, which the media time divides by).
-double SequencerMediaLength(KovoLayer* layer, float fps)
+double TimelineSequencerMediaLength(KovoLayer* layer, float fps)
 {
 	const int32_t type = layer->LayerType();
 	if ((type != LT_AUDIO && type != LT_IMAGE) || !(fps > 0.0f))
@@ -100,7 +100,7 @@ double SequencerMediaLength(KovoLayer* layer, float fps)
 	return 0.0;
 }
 
-void SequencerSendToMainWindow(KovoWnd* owner, int32_t code)
+void TimelineSequencerSendToMainWindow(KovoWnd* owner, int32_t code)
 {
 	if (owner == nullptr)
 		return;
@@ -148,7 +148,7 @@ void TimelineWnd::DrawSequencerLayer(VD_Graphics& g, KovoLayer* layer, int32_t& 
 		const float radius = float(r);
 		const int32_t o = layer->TotalTimingOffset();
 		const int32_t duration = layer->LayerDuration();
-		const int32_t end = duration < 1 ? kSequencerEndlessFrame : duration;
+		const int32_t end = duration < 1 ? kTimelineSequencerEndlessFrame : duration;
 		const int32_t first = fFirstVisibleFrame;
 		const int32_t last = fLastVisibleFrame;
 		const int32_t left = FrameX(1 - o);
@@ -168,7 +168,7 @@ void TimelineWnd::DrawSequencerLayer(VD_Graphics& g, KovoLayer* layer, int32_t& 
 			if (isCurrent) {
 				g.SetColor(VD_ThemeColors::Selection);
 				g.FillRoundRect(rect, radius);
-				VD_PixelBuffer* mover = fPanelImages[kSequencerMoverImage];
+				VD_PixelBuffer* mover = fPanelImages[kTimelineSequencerMoverImage];
 				if (moving && mover != nullptr && mover->data != nullptr && mover->width > 0
 				    && mover->height > 0) {
 					const VD_Rect inset(barLeft + r, top + r, barRight - r, bottom - r);
@@ -200,13 +200,13 @@ void TimelineWnd::DrawSequencerLayer(VD_Graphics& g, KovoLayer* layer, int32_t& 
 		};
 
 		g.SetSmoothing(true);
-		const double length = SequencerMediaLength(layer, fps);
+		const double length = TimelineSequencerMediaLength(layer, fps);
 		auto* audio = dynamic_cast<AudioLayer*>(layer);
 		if (length > 0.0 && audio != nullptr) {
 			const float step = 1.0f / fps;
 			const auto inMedia = [&](double t) { return t >= -1e-6 && t < length; };
 			bool open = inMedia(audio->FrameToAudioTime(first - 1, step));
-			int32_t start = first - kSequencerOffscreenFrames;
+			int32_t start = first - kTimelineSequencerOffscreenFrames;
 			for (int32_t f = first; f <= last; f++) {
 				const double t = audio->FrameToAudioTime(f, step);
 				const bool visible = layer->fVisibility.GetValue(f + o);
@@ -221,7 +221,7 @@ void TimelineWnd::DrawSequencerLayer(VD_Graphics& g, KovoLayer* layer, int32_t& 
 				}
 			}
 			if (open)
-				bar(FrameX(start), FrameX(last + kSequencerOffscreenFrames));
+				bar(FrameX(start), FrameX(last + kTimelineSequencerOffscreenFrames));
 		} else {
 			const AnimBool& visibility = layer->fVisibility;
 			const int32_t keys = visibility.CountKeys();
@@ -265,7 +265,7 @@ void TimelineWnd::DrawSequencerLayer(VD_Graphics& g, KovoLayer* layer, int32_t& 
 			VD_SoundClip* clip = audio->SoundClip();
 			const float peak = audio->MaxAmplitude();
 			// A silent clip has no peak to scale by.
-			if (clip != nullptr && peak > kSequencerSilentPeak) {
+			if (clip != nullptr && peak > kTimelineSequencerSilentPeak) {
 				const rgb_color disabled = VD_ThemeColors::DisabledText;
 				rgb_color color
 				    = VD_ColorOps::BlendColors(0.5f, VD_ThemeColors::WindowBackground, disabled);
@@ -276,7 +276,8 @@ void TimelineWnd::DrawSequencerLayer(VD_Graphics& g, KovoLayer* layer, int32_t& 
 				const float step = 1.0f / fps;
 				for (int32_t f = first + 1; f <= last; f++) {
 					const float t = audio->FrameToAudioTime(f, step);
-					const int32_t a = SequencerRound(double(clip->RMSAmplitude(t, step)) * scale);
+					const int32_t a
+					    = TimelineSequencerRound(double(clip->RMSAmplitude(t, step)) * scale);
 					if (a > 0) {
 						const int32_t x = FrameX(f);
 						g.FillRect(VD_Rect(x - fFrameWidth, centre - a, x - 1, centre + a));
@@ -293,7 +294,7 @@ void TimelineWnd::DrawSequencerLayer(VD_Graphics& g, KovoLayer* layer, int32_t& 
 			g.SetPenWidth(1);
 		}
 
-		const int32_t iconIndex = SequencerIconIndex(layer);
+		const int32_t iconIndex = TimelineSequencerIconIndex(layer);
 		VD_PixelBuffer* icon = iconIndex >= 0 ? fPanelImages[size_t(iconIndex)] : nullptr;
 		const bool hasIcon = icon != nullptr && icon->data != nullptr;
 		const int32_t iconX = std::max(left + 8, area.left + fFrameWidth);
@@ -319,7 +320,7 @@ void TimelineWnd::DrawSequencerLayer(VD_Graphics& g, KovoLayer* layer, int32_t& 
 		}
 	}
 	std::vector<KovoLayer*> children;
-	SequencerChildren(layer, children);
+	TimelineSequencerChildren(layer, children);
 	for (KovoLayer* child : children)
 		DrawSequencerLayer(g, child, y);
 }
@@ -347,7 +348,7 @@ KovoLayer* TimelineWnd::SequencerLayerAtPoint(VD_Point point) const
 KovoLayer* TimelineWnd::SequencerChildAtPoint(VD_Point point, KovoLayer* group, int32_t& top) const
 {
 	std::vector<KovoLayer*> children;
-	SequencerChildren(group, children);
+	TimelineSequencerChildren(group, children);
 	for (KovoLayer* child : children) {
 		if (point.y >= top && point.y < top + fSequencerRowHeight)
 			return child;
@@ -375,7 +376,7 @@ VD_Rect TimelineWnd::SequencerLaneRect(const KovoLayer* layer) const
 		}
 		top += fSequencerRowHeight;
 		std::vector<KovoLayer*> children;
-		SequencerChildren(each, children);
+		TimelineSequencerChildren(each, children);
 		for (KovoLayer* child : children)
 			self(self, child);
 	};
@@ -388,7 +389,7 @@ VD_Rect TimelineWnd::SequencerLaneRect(const KovoLayer* layer) const
 		return none;
 	const int32_t o = const_cast<KovoLayer*>(layer)->TotalTimingOffset();
 	const int32_t duration = layer->LayerDuration();
-	const int32_t end = duration < 1 ? kSequencerEndlessFrame : duration;
+	const int32_t end = duration < 1 ? kTimelineSequencerEndlessFrame : duration;
 	return VD_Rect(FrameX(1 - o), top, FrameX(end - o), top + fSequencerRowHeight - 1);
 }
 
@@ -409,7 +410,7 @@ bool TimelineWnd::_SequencerMouseDown(
 	sequencerDrag = true;
 	sequencerUndoPending = true;
 	fDocument->SetSelLayer(layer, false, false);
-	SequencerSendToMainWindow(fOwner, kPanelsUpdate);
+	TimelineSequencerSendToMainWindow(fOwner, kPanelsUpdate);
 	return true;
 }
 

@@ -304,6 +304,12 @@ TEST_F(TimelineGraphTest, DraggingAKeyOfTheSoloRowChangesItsValueAndFrame)
 	// The other keys stay.
 	EXPECT_FLOAT_EQ(layer->fRotationZ.GetValue(10), 1.0f);
 	EXPECT_FLOAT_EQ(layer->fRotationZ.GetValue(30), 0.5f);
+	// The Bezier segment from 10 grew from 10 to 13 frames and keeps its handles' lengths in
+	// frames: 0.2 of 10 frames is 2, now 2 of 13.
+	InterpSetting bezier;
+	layer->fRotationZ.GetKeyInterp(10, bezier);
+	EXPECT_NEAR(bezier.BezierOutPercentage(0), 0.2f * 10.0f / 13.0f, 1e-4f);
+	EXPECT_NEAR(bezier.BezierInPercentage(0), 0.4f * 10.0f / 13.0f, 1e-4f);
 }
 
 TEST_F(TimelineGraphTest, AnAltDragUpScalesTheSelectedValuesAboutTheirMeanInOneUndoStep)
