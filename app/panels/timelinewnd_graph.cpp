@@ -571,6 +571,7 @@ void TimelineWnd::_GraphMouseMoved(VD_Point where)
 			delta /= kTimelineGraphDegreesPerRadian;
 		target = std::max(target, 1);
 		const int32_t g = target - graphKeyDragFrame;
+		ScrollToFrame(target, false);
 		if (graphFirstMovePending) {
 			graphFirstMovePending = false;
 			fDocument->MarkModified();

@@ -35,13 +35,14 @@ protected:
 		fPanel->RebuildRows(true);
 		DrawAll();
 	}
-	// An audio layer playing a sound of two seconds at 8000 Hz, loud throughout or silent.
-	AudioLayer* AddAudio(MediaTempDir& dir, const char* name, bool loud)
+	// An audio layer playing a sound of two seconds at 8000 Hz, loud throughout, silent, or
+	// with a hiss of one step of the sample scale.
+	AudioLayer* AddAudio(MediaTempDir& dir, const char* name, bool loud, int16_t hiss = 0)
 	{
 		std::vector<int16_t> samples(16000, 0);
-		if (loud) {
-			for (size_t s = 0; s < samples.size(); s++)
-				samples[s] = int16_t(s % 2 == 0 ? 12000 : -12000);
+		for (size_t s = 0; s < samples.size(); s++) {
+			const int16_t level = loud ? 12000 : hiss;
+			samples[s] = int16_t(s % 2 == 0 ? level : -level);
 		}
 		const std::string path = dir.File(std::string(name) + ".wav");
 		EXPECT_TRUE(WriteWav16(path, 1, 8000, samples));
@@ -187,10 +188,16 @@ TEST_F(TimelineSequencerTest, ALoudClipDrawsAWaveformAndASilentOneOrARateOfZeroN
 	EXPECT_FALSE(NearColor(quiet, loudCentre, 3)) << Describe(quiet) << Describe(loudCentre);
 	EXPECT_TRUE(NearColor(quiet, centre(silent, 31), 3));
 
+	// A clip whose loudest frame stays below the layer's floor for its peak counts as silent,
+	// rather than being scaled up from that floor.
+	AudioLayer* hiss = AddAudio(dir, "hiss", false, 1);
+	Redraw();
+	EXPECT_TRUE(NearColor(centre(hiss, 30), quiet, 3)) << Describe(centre(hiss, 30));
+
 	// A document rate of 0 measures no media time: no waveform, and the lanes still draw.
 	fDoc->SetFps(0.0f);
 	Redraw();
-	EXPECT_EQ(fPanel->SequencerRowCount(), 5);
+	EXPECT_EQ(fPanel->SequencerRowCount(), 6);
 	EXPECT_TRUE(NearColor(centre(loud, 30), quiet, 3)) << Describe(centre(loud, 30));
 }
 
@@ -276,12 +283,25 @@ TEST_F(TimelineSequencerTest, ALaneDragChangesTheTimingOffsetInOneUndoStep)
 	EXPECT_TRUE(fPanel->sequencerUndoPending);
 	// The pressed lane's layer becomes the only selected one, and current.
 	EXPECT_EQ(fDoc->CurrentLayer(), layer);
-	// No move yet, no step.
+	// No move yet, no step, and the lane is plainly selected.
 	fPanel->_SequencerMouseMoved(VD_Point(fPanel->FrameX(5) + 1, y));
 	EXPECT_EQ(fDoc->UndoPosition(), undoBefore);
+	const auto patterned = [&]() {
+		DrawAll();
+		const VD_Rect moved = fPanel->SequencerLaneRect(layer);
+		int32_t count = 0;
+		for (int32_t py = moved.top + 4; py <= moved.bottom - 4; py++) {
+			for (int32_t px = fPanel->FrameX(28); px < fPanel->FrameX(36); px++)
+				count += IsSelection(PixelAt(px, py)) ? 0 : 1;
+		}
+		return count;
+	};
+	EXPECT_EQ(patterned(), 0);
 	fPanel->_SequencerMouseMoved(VD_Point(fPanel->FrameX(8), y));
 	EXPECT_FALSE(fPanel->sequencerUndoPending);
 	EXPECT_EQ(layer->TimingOffset(), -3);
+	// Once moved, the lane shows the mover pattern over its bar.
+	EXPECT_GT(patterned(), 0);
 	fPanel->_SequencerMouseMoved(VD_Point(fPanel->FrameX(10), y + 20));
 	EXPECT_EQ(layer->TimingOffset(), -5);
 	fPanel->_SequencerMouseUp(VD_Point(fPanel->FrameX(10), y));
