@@ -247,6 +247,10 @@ public:
 	// component, on/off as 0 or 1, angles in degrees when "DegreesInTimeline" is on.
 	float GraphValueOf(
 	    int32_t row, AnimChannel* channel, int32_t channelFrame, int32_t dimension) const;
+	// The solo row's key under the point (its row frame), -1 when none: the key whose value lies
+	// within 4 pixels of the point's y, at the frame under the point or the earlier key whose bar
+	// reaches it. curve receives the component hit (0 x, 1 y, 2 z).
+	int32_t GraphKeyAtPoint(VD_Point where, int32_t& curve) const;
 	// Presses, moves and releases in the channel area in those modes; true when the press
 	// started a gesture.
 	bool _SequencerMouseDown(VD_Point where, int32_t buttons, int32_t modifiers, int32_t clicks);

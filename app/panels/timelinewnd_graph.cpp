@@ -395,6 +395,41 @@ void TimelineGraphKeepHandleLengths(AnimChannel& channel, int32_t id, int32_t g)
 
 } // namespace
 
+int32_t TimelineWnd::GraphKeyAtPoint(VD_Point where, int32_t& curve) const
+{
+	const int32_t r = fSoloGraphRow;
+	TimelineChannelData* row = Row(r);
+	if (fDocument == nullptr || row == nullptr || row->info.subChannelCount != 1)
+		return -1;
+	AnimChannel* channel = row->Channel(0, fDocument, true);
+	const int32_t dimensions = TimelineGraphDimensions(channel);
+	if (dimensions == 0)
+		return -1;
+	const int32_t offset = row->IsDocumentRow() ? 0 : row->frameOffset;
+	const int32_t v = FrameAtPoint(where);
+	int32_t key = row->mergedKeys.HasKey(v) ? v : -1;
+	if (key < 0) {
+		const int32_t before = row->mergedKeys.KeyBefore(v);
+		if (before >= 0) {
+			const int32_t keyFrame = row->mergedKeys.GetKeyWhen(before);
+			if (keyFrame + row->KeyModeValue(keyFrame) >= v)
+				key = keyFrame;
+		}
+	}
+	if (key < 0 || !channel->HasKey(key + offset))
+		return -1;
+	bool hit = false;
+	// Components are tried x, y, z; the last one near enough wins.
+	for (int32_t d = 0; d < dimensions; d++) {
+		const int32_t y = GraphValueY(GraphValueOf(r, channel, key + offset, d));
+		if (std::abs(where.y - y) <= kTimelineGraphHitDistance) {
+			hit = true;
+			curve = d;
+		}
+	}
+	return hit ? key : -1;
+}
+
 bool TimelineWnd::_GraphMouseDown(
     VD_Point where, int32_t buttons, int32_t modifiers, int32_t clicks)
 {
@@ -411,25 +446,11 @@ bool TimelineWnd::_GraphMouseDown(
 	const int32_t offset = row->IsDocumentRow() ? 0 : row->frameOffset;
 	const int32_t v = FrameAtPoint(where);
 	graphPressModifiers = modifiers;
-	int32_t key = row->mergedKeys.HasKey(v) ? v : -1;
-	if (key < 0) {
-		const int32_t before = row->mergedKeys.KeyBefore(v);
-		if (before >= 0) {
-			const int32_t keyFrame = row->mergedKeys.GetKeyWhen(before);
-			if (keyFrame + row->KeyModeValue(keyFrame) >= v)
-				key = keyFrame;
-		}
-	}
-	bool keyHit = false;
-	if (key >= 0 && channel->HasKey(key + offset)) {
-		for (int32_t d = 0; d < dimensions; d++) {
-			const int32_t y = GraphValueY(GraphValueOf(r, channel, key + offset, d));
-			if (std::abs(where.y - y) <= kTimelineGraphHitDistance) {
-				keyHit = true;
-				graphCurve = d;
-			}
-		}
-	}
+	int32_t curve = 0;
+	const int32_t key = GraphKeyAtPoint(where, curve);
+	const bool keyHit = key >= 0;
+	if (keyHit)
+		graphCurve = curve;
 	if (keyHit) {
 		const bool selected = channel->IsKeySelected(key + offset);
 		if ((modifiers & 3) == 0 && !selected)

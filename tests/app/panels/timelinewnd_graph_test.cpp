@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib_kovo/channels/animval.h"
+#include "lib_kovo/channels/animvec3.h"
 #include "lib_kovo/channels/interpsetting.h"
 #include "panels/timelinewnd_fixture.h"
 #include "vd_base/drawing/vd_colorops.h"
@@ -343,4 +344,39 @@ TEST_F(TimelineGraphTest, AnAltDragUpScalesTheSelectedValuesAboutTheirMeanInOneU
 	fDoc->Undo();
 	fPanel->RebuildRows(true);
 	EXPECT_FLOAT_EQ(fDoc->Layer(0)->fRotationZ.GetValue(10), 1.0f);
+}
+
+TEST_F(TimelineGraphTest, AKeyHitOnAVectorRowFindsTheComponentNearThePointer)
+{
+	KovoLayer* layer = fLayers[0];
+	layer->fTranslation.SetValue(10, VD_Vector3(1.0f, -1.0f, 0.5f));
+	layer->fTranslation.SetValue(20, VD_Vector3(0.0f, 0.0f, 0.0f));
+	OpenGraph();
+	const std::vector<int32_t> rows = RowsWithID(layer, 10000);
+	ASSERT_EQ(rows.size(), 1u);
+	fPanel->SetSoloGraphRow(rows[0]);
+	const int32_t x = fPanel->FrameX(10);
+	const struct {
+		float value;
+		int32_t dy;
+		int32_t key;
+		int32_t curve;
+	} cases[] = {{1.0f, 0, 10, 0}, {-1.0f, 3, 10, 1}, {0.5f, -4, 10, 2}, {-1.0f, 9, -1, -1},
+	    {2.0f, 0, -1, -1}};
+	for (const auto& c : cases) {
+		int32_t curve = -1;
+		EXPECT_EQ(
+		    fPanel->GraphKeyAtPoint(VD_Point(x, fPanel->GraphValueY(c.value) + c.dy), curve), c.key)
+		    << c.value;
+		if (c.key >= 0) {
+			EXPECT_EQ(curve, c.curve) << c.value;
+		}
+	}
+	// Between keys and without a solo row nothing is hit.
+	int32_t curve = -1;
+	EXPECT_EQ(
+	    fPanel->GraphKeyAtPoint(VD_Point(fPanel->FrameX(15), fPanel->GraphValueY(1.0f)), curve),
+	    -1);
+	fPanel->SetSoloGraphRow(-1);
+	EXPECT_EQ(fPanel->GraphKeyAtPoint(VD_Point(x, fPanel->GraphValueY(1.0f)), curve), -1);
 }
