@@ -12,6 +12,7 @@
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_point.h"
 #include "vd_base/foundation/vd_rect.h"
+#include "vd_base/foundation/vd_vector2.h"
 #include "vd_guibase/views/vd_dockingview.h"
 #include "lib_kovo/channels/animstring.h"
 #include "lib_kovo/channels/animval.h"
@@ -21,6 +22,7 @@
 #include "vd_base/foundation/vd_string.h"
 #include "window/mainpanel.h"
 
+class AnimChannel;
 class ExpandToolbarDlog;
 class InterpSetting;
 class KeyframeDlog;
@@ -303,6 +305,78 @@ public:
 	int32_t graphCurve = 0;
 	int32_t menuRow = -1;
 	int32_t menuFrame = 0;
+	// ---- Sequencer and motion graph (view modes 3 and 2)
+	int32_t SoloGraphRow() const { return fSoloGraphRow; }
+	void SetSoloGraphRow(int32_t row) { fSoloGraphRow = row; }
+	// The value span (0.001 to 10000) and the centre term of the motion graph.
+	void SetGraphView(float range, float centre);
+	int32_t SequencerRowHeight() const { return fSequencerRowHeight; }
+	int32_t SequencerRowCount() const { return fSequencerRowCount; }
+	// The lanes of the document's visible layers, below the seconds band.
+	void DrawSequencer(VD_Graphics& graphics);
+	// One lane at y (panel coordinates) and, for an expanded group, its children's; y advances
+	// by one lane height per lane.
+	void DrawSequencerLayer(VD_Graphics& graphics, KovoLayer* layer, int32_t& y);
+	// The layer whose lane holds the point's y, which has the row scroll added; null when none.
+	KovoLayer* SequencerLayerAtPoint(VD_Point point) const;
+	KovoLayer* SequencerChildAtPoint(VD_Point point, KovoLayer* group, int32_t& top) const;
+	// The lane of a layer as drawn now (panel coordinates); empty when it has none.
+	VD_Rect SequencerLaneRect(const KovoLayer* layer) const;
+	void DrawMotionGraph(VD_Graphics& graphics);
+	void DrawBezierHandles(VD_Graphics& graphics, int32_t x, int32_t y, int32_t row, int32_t frame,
+	    int32_t frameOffset, AnimChannel* channel, int32_t dimension, int32_t dimensionCount);
+	// The segment from the key at the frame: points[0] the key, points[3] the next key and, for a
+	// Bezier key, points[1] and points[2] its handle ends (panel coordinates). The number of
+	// points set: 1 without a next key, 2 without handles, 4 with them.
+	int32_t GraphSegmentPoints(AnimChannel* channel, int32_t frame, int32_t frameOffset,
+	    int32_t dimension, int32_t row, VD_Vector2 points[4]) const;
+	// The graph's y of a value (panel coordinates, rounded) and the value at a y.
+	int32_t GraphValueY(float value) const;
+	float GraphValueAt(int32_t y) const;
+	// Pixels per value unit (negative: values grow upwards).
+	float GraphScale() const;
+	// The five value labels and their heights (panel coordinates): the centre, half the range
+	// above and below it, and a quarter of the range above and below it.
+	void GraphGuides(std::array<float, 5>& values, std::array<int32_t, 5>& heights) const;
+	static std::string GraphLabel(float value);
+	// The value a row plots for a channel at a channel frame: the number, the dimension's
+	// component, on/off as 0 or 1, angles in degrees when "DegreesInTimeline" is on.
+	float GraphValueOf(
+	    int32_t row, AnimChannel* channel, int32_t channelFrame, int32_t dimension) const;
+	// The solo row's key under the point (its row frame), -1 when none: the key whose value lies
+	// within 4 pixels of the point's y, at the frame under the point or the earlier key whose bar
+	// reaches it. curve receives the component hit (0 x, 1 y, 2 z).
+	int32_t GraphKeyAtPoint(VD_Point where, int32_t& curve) const;
+	bool _SequencerMouseDown(VD_Point where, int32_t buttons, int32_t modifiers, int32_t clicks);
+	void _SequencerMouseMoved(VD_Point where);
+	void _SequencerMouseUp(VD_Point where);
+	bool _GraphMouseDown(VD_Point where, int32_t buttons, int32_t modifiers, int32_t clicks);
+	void _GraphMouseMoved(VD_Point where);
+	void _GraphMouseUp(VD_Point where);
+
+	// Sequencer and motion-graph gesture state.
+	bool sequencerDrag = false;
+	bool sequencerUndoPending = false;
+	KovoLayer* sequencerDragLayer = nullptr;
+	int32_t sequencerPressFrame = 0;
+	bool graphKeyDrag = false;
+	bool handleDrag = false;
+	bool handleIsOut = false;
+	int32_t handleDimension = 0;
+	int32_t handleKeyFrame = 0;
+	int32_t graphKeyDragFrame = 1;
+	bool graphFirstMovePending = false;
+	// Shift at the press keeps a graph key drag to one axis.
+	int32_t graphPressModifiers = 0;
+	// Alt-drag of a selection over several frames of the solo row: a mostly vertical drag
+	// scales their values about their mean, previewed on a temporary snapshot.
+	bool graphValueScale = false;
+	std::vector<int32_t> graphScaleFrames;
+	// The values of the solo row's keys at the scale frames scaled about their mean.
+	void GraphScaleValues(float factor);
+	void _GraphValueScaleStep(VD_Point where, bool release);
+	VD_Point graphPressPoint;
+	VD_Point graphLastPoint;
 
 private:
 	// The slot of each row in the channel area counting group gaps, -1 for a hidden row.
@@ -394,13 +468,6 @@ private:
 	// toolbar codes: true when handled.
 	bool _HandleKeyClipboardMessage(VD_Message* message);
 	bool _HandleKeyframePanelMessage(VD_Message* message);
-	// The channel area's mouse in the sequencer and motion-graph modes.
-	bool _SequencerMouseDown(VD_Point where, int32_t buttons, int32_t modifiers, int32_t clicks);
-	void _SequencerMouseMoved(VD_Point where);
-	void _SequencerMouseUp(VD_Point where);
-	bool _GraphMouseDown(VD_Point where, int32_t buttons, int32_t modifiers, int32_t clicks);
-	void _GraphMouseMoved(VD_Point where);
-	void _GraphMouseUp(VD_Point where);
 	// ---- Options toolbar and Keyframe panel
 public:
 	static constexpr int32_t kShowKeyframePanel = 7019;

@@ -191,9 +191,14 @@ void TimelineWnd::DrawTimeline(bool playheadOnly, VD_Graphics* graphics)
 	const bool movedForwards = playheadOnly && fPreviousShownFrame < fShownFrame;
 	if (!movedForwards)
 		_DrawChannelArea(g);
+	// The lanes lie under the playhead line; the playhead column saved below includes them.
+	if (!movedForwards && fViewMode == kSequencerMode)
+		DrawSequencer(g);
 	_DrawPlayhead(g, playheadOnly);
 	if (!movedForwards && fViewMode == kChannelsMode)
 		DrawChannelRows(g);
+	if (!movedForwards && fViewMode == kMotionGraphMode)
+		DrawMotionGraph(g);
 	if (!playheadOnly && fViewMode != kSequencerMode)
 		_DrawLabelColumn(g);
 }
