@@ -128,14 +128,16 @@ ExportSettingsDlog::ExportSettingsDlog(const std::vector<KovoDoc*>& documents,
 	layout->PushH(VD_View::ALIGN_RIGHT, 8);
 	layout->AddChild(new VD_Button(Localize("/Dialogs/ExportSettings/SaveAsDefaults=Save As Defaults"),
 	                     kSaveAsDefaults, kEsdButtonWidth, false),
-	    VD_View::ALIGN_LEFT, 0);
-	const int32_t spacer = StandardButtonHeight();
-	layout->AddChild(new VD_StaticText(""), VD_View::ALIGN_LEFT, spacer);
+	    VD_View::ALIGN_CENTER, 0);
+	// A square gap of the standard control height between the two groups.
+	auto* spacer = new VD_StaticText("");
+	spacer->SetSize(StandardButtonHeight(), StandardButtonHeight());
+	layout->AddChild(spacer, VD_View::ALIGN_CENTER, 0);
 	fOKButton = new VD_Button(Localize("/Strings/OK=OK"), MSG_OK, kEsdButtonWidth, true);
 	auto* cancel
 	    = new VD_Button(Localize("/Strings/Cancel=Cancel"), MSG_CANCEL, kEsdButtonWidth, false);
-	layout->AddChild(fOKButton, VD_View::ALIGN_RIGHT, 0);
-	layout->AddChild(cancel, VD_View::ALIGN_RIGHT, 0);
+	layout->AddChild(fOKButton, VD_View::ALIGN_CENTER, 0);
+	layout->AddChild(cancel, VD_View::ALIGN_CENTER, 0);
 	layout->Pop();
 	SetDefaultButtons(fOKButton, cancel);
 	AddView(layout);
@@ -237,11 +239,12 @@ VD_View* ExportSettingsDlog::_BuildRenderOptionsBox()
 	VD_LayoutView* left = content->PushV(VD_View::ALIGN_TOP, 4);
 	fMultiThreading = EsdCheckBox(left,
 	    "/Dialogs/ExportSettings/EnableMultithreadedRendering=Enable multi-threaded rendering");
-	fHalfSize = EsdCheckBox(left, "");
-	fHalfSize->SetLabel(VD_String(Localize("/Dialogs/ExportSettings/RenderHalfDimensions=Render at "
-	                                       "half dimensions (%dx%d)"),
-	    9999, 9999)
-	                        .Buffer());
+	// Built with the widest numbers, so that the relabelled box keeps room for its text.
+	const VD_String halfLabel(Localize("/Dialogs/ExportSettings/RenderHalfDimensions=Render at half "
+	                                   "dimensions (%dx%d)"),
+	    9999, 9999);
+	fHalfSize = new VD_CheckBox(halfLabel.Buffer(), 0, kEsdFollow);
+	left->AddChild(fHalfSize, VD_View::ALIGN_LEFT, 0);
 	fHalfFps = EsdCheckBox(left, "/Dialogs/ExportSettings/RenderHalfFrameRate=Render at half frame rate");
 	fShapeEffects = EsdCheckBox(left, "/Dialogs/ExportSettings/ApplyShapeEffects=Apply shape effects");
 	fLayerEffects = EsdCheckBox(left, "/Dialogs/ExportSettings/ApplyLayerEffects=Apply layer effects");

@@ -406,3 +406,34 @@ TEST_F(ExportSettingsDlogTest, FolderChooserChecksPermissionAndRestoresOnCancel)
 	EXPECT_EQ(menu->FirstCheckedMsg(), 6420);
 	EXPECT_EQ(fStore->ExportFolders().IndexOf(fFolder.c_str()), -1);
 }
+
+TEST_F(ExportSettingsDlogTest, OneProcessorKeepsMultiThreadingOff)
+{
+	ExportSettingsDlog::SetProcessorCountForTesting(1);
+	fSettings.enableMultithreading = true;
+	auto dialog = MakeDialog();
+	EXPECT_FALSE(dialog->MultiThreadingBox()->Value());
+	EXPECT_FALSE(dialog->MultiThreadingBox()->IsEnabled());
+	ChooseFormat(*dialog, "Image|PNG");
+	EXPECT_FALSE(dialog->MultiThreadingBox()->IsEnabled());
+	Send(*dialog, VD_Dialog::MSG_OK);
+	EXPECT_FALSE(fSettings.enableMultithreading);
+}
+
+TEST_F(ExportSettingsDlogTest, ChosenFolderIsKeptWhenTheDialogOpensAgain)
+{
+	const std::string out = fFolder + "/elsewhere";
+	std::filesystem::create_directory(out);
+	fSettings.savePath.Set((out + "/take.png").c_str());
+	fSettings.outputFormat = ExportFormat::ParseKey("Image|PNG");
+	auto dialog = MakeDialog();
+	EXPECT_EQ(dialog->DestinationMenu()->FirstCheckedMsg(), 6421);
+	EXPECT_STREQ(dialog->NameField()->Value(), "take.png");
+	Send(*dialog, VD_Dialog::MSG_OK);
+	EXPECT_EQ(std::string(fSettings.savePath.Buffer()), out + "/take.png");
+
+	// A save path beside the document selects the first item.
+	fSettings.savePath.Set((fFolder + "/take.png").c_str());
+	auto beside = MakeDialog();
+	EXPECT_EQ(beside->DestinationMenu()->FirstCheckedMsg(), 6420);
+}
