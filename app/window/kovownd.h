@@ -400,6 +400,8 @@ private:
 	// The busy window closes; a message that says nothing was written brings the alert.
 	void _FbxExportFinished(VD_Message* message);
 	void _ExportStylesCommand(VD_Message* message);
+	// The Export Settings dialog, then the export in another process.
+	void _ExportAnimation();
 	void _ExportWithPreviousSettings();
 	void _StartExportTool(VD_Message* message);
 	void _ExportToolWithPaths(VD_Message* message);

@@ -135,7 +135,7 @@ const KovoWnd::CommandRoute* KovoWnd::_FindRoute(int32_t code)
 	        }},
 	    {3125, 3126, Target::kLater, false, nullptr},
 	    {3128, 3128, Target::kBase, false, nullptr},
-	    {3127, 3127, Target::kLater, false, nullptr},
+	    {3127, 3127, Target::kWindow, true, [](KovoWnd& w, VD_Message*) { w._ExportAnimation(); }},
 	    {3129, 3129, Target::kWindow, true,
 	        [](KovoWnd& w, VD_Message*) { w._ExportWithPreviousSettings(); }},
 	    {3131, 3131, Target::kWindow, true, [](KovoWnd& w, VD_Message* m) { w._ExportFbx(m); }},

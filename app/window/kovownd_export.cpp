@@ -6,13 +6,16 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "application/appprefs.h"
+#include "dialogs/exportsettingsdlog.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/render/exportsettingsentry.h"
+#include "lib_kovo/render/exportsettingsstore.h"
 #include "lib_kovo/render/kovorenderoutput.h"
 #include "vd_base/foundation/vd_documentkinds.h"
 #include "vd_base/foundation/vd_filestream.h"
@@ -393,6 +396,40 @@ void WarnNotStarted(KovoWnd& window)
 }
 
 } // namespace
+
+void KovoWnd::_ExportAnimation()
+{
+	SendMessage(kStopPlayback);
+	KovoDoc* document = fCurrentDocument;
+	if (document == nullptr)
+		return;
+	ExportSettings settings;
+	settings.Reset();
+	if (fExportSettings != nullptr)
+		settings.Assign(fExportSettings->DefaultOptions());
+	settings.startFrame = document->StartFrame();
+	settings.endFrame = document->EffectiveEndFrame();
+	{
+		ExportSettingsDlog dialog(
+		    std::vector<KovoDoc*> {document}, &settings, fExportSettings.get(), this, true);
+		dialog.SetTitle(Localize("/Dialogs/ExportAnimation/Title=Export Animation"));
+		if (dialog.DoModal() != VD_Dialog::MSG_OK)
+			return;
+	}
+	document->SetExportEntry(ExportSettingsEntry(settings));
+	if (!settings.overwriteExistingFiles && OutputFilesExist(settings))
+		settings.savePath = UniqueOutputPath(settings);
+	if (fExportSettings != nullptr && document->HasFilePath()) {
+		fExportSettings->SetEntry(document->FilePath(), document->ExportEntry());
+		fExportSettings->Write();
+	}
+	// In this process the export needs its progress window, which comes with the export windows.
+	if (AppPrefs().launchExporterInSameProcessAsApp)
+		return;
+	VD_App* app = VD_App::Instance();
+	if (!ExportInSeparateProcess(*document, settings, app != nullptr ? &app->GetPrefs() : nullptr))
+		WarnNotStarted(*this);
+}
 
 void KovoWnd::_ExportWithPreviousSettings()
 {

@@ -293,6 +293,41 @@ TEST(ExportFormatTest, ApplyExtension)
 	EXPECT_EQ(Text(ExportFormat::ParseKey("Image|PNG").ApplyExtension(nullptr)), "");
 }
 
+TEST(ExportFormatTest, FileNamePathAndDefaultExportPath)
+{
+	const ExportFormat png = ExportFormat::ParseKey("Image|PNG");
+	const ExportFormat none = ExportFormat::ParseKey("Preset|Old Preset");
+	EXPECT_EQ(Text(png.FileNameWithExtension("a.b.c")), "a.b.png");
+	EXPECT_EQ(Text(png.FileNameWithExtension("scene")), "scene.png");
+	EXPECT_EQ(Text(png.FileNameWithExtension("")), "");
+	EXPECT_EQ(Text(none.FileNameWithExtension("scene.kovo")), "scene");
+	EXPECT_EQ(Text(PathWithFormatExtension(VD_Path("/out.v2/shot.tga"), png)), "/out.v2/shot.png");
+
+	struct Case {
+		const char* documentPath;
+		const char* key;
+		const char* expected;
+	};
+	const Case cases[] = {
+	    {"/work/scene.kovo", "Image|PNG", "/work/scene.png"},
+	    {"/work/scene.kovo", "Movie|Animated GIF", "/work/scene.gif"},
+	    {"/work/scene.v2.kovo", "Preset|MP4 (MPEG4-AAC)", "/work/scene.v2.mp4"},
+	    {"/work/scene.kovo", "Preset|Old Preset", "/work/scene"},
+	    {"C:\\work\\scene.kovo", "Image|PNG", "C:/work/scene.png"},
+	    {"scene.kovo", "Image|PNG", "scene.png"},
+	    {"", "Image|PNG", ""},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.documentPath);
+		EXPECT_EQ(Text(DefaultExportPath(VD_Path(c.documentPath), ExportFormat::ParseKey(c.key))),
+		    c.expected);
+	}
+	EXPECT_TRUE(IsAviFormatName("avi Movie"));
+	EXPECT_TRUE(IsAviFormatName("AVI"));
+	EXPECT_FALSE(IsAviFormatName("AVI Movie (DV)"));
+	EXPECT_FALSE(IsAviFormatName(nullptr));
+}
+
 TEST(ExportFormatTest, FindInList)
 {
 	ExportFormat png(ExportFormat::kImage, "PNG", 10);

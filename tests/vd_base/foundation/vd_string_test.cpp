@@ -702,6 +702,13 @@ TEST(VD_StringTest, Escaped)
 	EXPECT_EQ(Text(VD_String().Escaped()), "");
 }
 
+TEST(VD_StringTest, JsonEscapedEscapesQuotesAndSlashes)
+{
+	const VD_String s("a \"b\"/c\\");
+	EXPECT_EQ(Text(s.JsonEscaped()), "a \\\"b\\\"\\/c\\\\");
+	EXPECT_EQ(Text(VD_String("").JsonEscaped()), "");
+}
+
 TEST(VD_StringTest, Base64RoundTrip)
 {
 	struct Case {

@@ -380,6 +380,28 @@ VD_Path ExportFormat::ApplyExtensionToFileName(const VD_Path& path) const
 	return VD_Path(result);
 }
 
+VD_Path PathWithFormatExtension(const VD_Path& path, const ExportFormat& format)
+{
+	return format.ApplyExtensionToFileName(path);
+}
+
+VD_Path DefaultExportPath(const VD_Path& documentPath, const ExportFormat& format)
+{
+	if (documentPath.IsEmpty())
+		return VD_Path();
+	VD_Path normalized(documentPath);
+	normalized.ToSlashes();
+	VD_Path result(normalized.ParentFolder());
+	VD_String name(normalized.NameWithoutExtension());
+	const VD_String extension = format.FileExtension();
+	if (!extension.IsEmpty()) {
+		name.AppendChar('.');
+		name.Append(extension);
+	}
+	result.Append(name);
+	return result;
+}
+
 ExportFormat* FindFormatById(const VD_ArrayList& list, int32_t id)
 {
 	for (int32_t i = 0; i < list.Count(); i++) {

@@ -52,6 +52,9 @@ public:
 	VD_String ApplyExtension(const char* path) const;
 	// The same applied to the last path component only.
 	VD_Path ApplyExtensionToFileName(const VD_Path& path) const;
+	// A file name cut before its last dot, then a dot and the extension (no dot without one);
+	// empty for an empty name.
+	VD_String FileNameWithExtension(const char* fileName) const { return ApplyExtension(fileName); }
 
 	int32_t kind = kNone;
 	VD_String name;
@@ -75,6 +78,11 @@ bool IsQuickTimeName(const char* text);
 bool IsLegacyQuickTimeFormat(const char* text);
 bool IsAnimatedGIFName(const char* text);
 bool IsAVIName(const char* text);
+// "AVI Movie" or "avi", ignoring letter case.
+inline bool IsAviFormatName(const char* text)
+{
+	return IsAVIName(text);
+}
 // The colour depth in bits of a legacy QuickTime name: 32 for the types with alpha, else 24.
 int32_t LegacyQuickTimeDepth(const char* name);
 // The decimal text of the codec's four-character code for a legacy QuickTime name; empty for
@@ -83,3 +91,9 @@ VD_String LegacyQuickTimeCodec(const char* name);
 // The four-character code of a codec name, first character in the highest byte; for an unknown
 // name the decimal number the text starts with (0 when none).
 int32_t CodecFourCC(const char* codecName);
+
+// The path's folder, its name up to the last dot and the format's extension.
+VD_Path PathWithFormatExtension(const VD_Path& path, const ExportFormat& format);
+// The document's folder, its name without extension and, when the format has one, a dot and the
+// format's extension; empty for an empty document path.
+VD_Path DefaultExportPath(const VD_Path& documentPath, const ExportFormat& format);

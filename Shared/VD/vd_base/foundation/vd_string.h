@@ -156,7 +156,11 @@ public:
 	// Encodings
 	VD_String EncodeUrl() const;
 	VD_String DecodeUrl() const;
+	// JSON string escapes: backslash, double quote, slash, backspace, form feed, line feed,
+	// carriage return and tab.
 	VD_String Escaped() const;
+	// The name the JSON writers of text files use for Escaped.
+	VD_String JsonEscaped() const { return Escaped(); }
 	static VD_String EncodeBase64(const void* bytes, int32_t count);
 	// On success *outBuffer is a malloc'd buffer the caller frees with free(); on failure the
 	// outputs are null and 0.

@@ -103,6 +103,8 @@ public:
 	[[nodiscard]] static bool Validate(VD_TextControl* field, float minimum, float maximum);
 
 	const VD_String& Title() const { return fTitle; }
+	// Before the dialog is shown; a shown dialog's window keeps its title.
+	void SetTitle(const char* title) { fTitle.Set(title != nullptr ? title : ""); }
 	VD_Wnd* Owner() const { return fOwner; }
 	// The dialog's own window while shown modally or modelessly.
 	VD_Wnd* DialogWindow() const { return fWindow; }

@@ -105,6 +105,9 @@ public:
 	// A delete cell inside the row of the item at itemIndex; nothing when there is no item (or
 	// only options) to put it in.
 	void AddDeleteOption(int32_t itemIndex, int32_t message);
+	// The same cell used as a remove button; its close feedback is kBlinkMessage until the
+	// menu's OptionChosen sets another through SetItemChooseMessage.
+	void AddRemoveButton(int32_t itemIndex, int32_t message) { AddDeleteOption(itemIndex, message); }
 	void RemoveItem(int32_t index);
 	void RemoveAllItems();
 
