@@ -23,7 +23,11 @@
 #include "panels/stylewnd.h"
 #include "panels/toolwnd.h"
 #include "commandline/commandlinerenderer.h"
+#include "dialogs/audioleveldlog.h"
 #include "dialogs/genericprogress.h"
+#include "dialogs/randomthickness.h"
+#include "dialogs/scalekeysdlog.h"
+#include "dialogs/smartdialdlog.h"
 #include "dialogs/tracedlog.h"
 #include "dialogs/textdlog.h"
 #include "document/kovodoccontroller.h"
@@ -617,6 +621,10 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 	GroupLayerSelectionWindow::RegisterMaker();
 	TraceDlog::RegisterMaker();
 	TextDlog::RegisterMaker();
+	ScaleKeysDlog::RegisterMaker();
+	RandomThickness::RegisterMaker();
+	SmartDialDlog::RegisterMaker();
+	AudioLevelDlog::RegisterMaker();
 	ActionWnd::RegisterMaker();
 	TimelineWnd::RegisterMaker();
 	auto* window = new KovoWnd(firstDocumentPath);

@@ -360,6 +360,8 @@ void KovoView::DrawDocument()
 		    uint8_t(back.b * 0.9f), back.a);
 		graphics.SetSmoothing(false);
 		graphics.SetPenWidth(1);
+		// The style is the document's own; the grid drawing reads it from here.
+		GridStyle.store(fDoc->fGridStyle);
 		graphics.DrawGrid(spacing);
 		graphics.Pop();
 	}

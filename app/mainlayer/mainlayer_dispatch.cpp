@@ -139,8 +139,7 @@ const MainLayer::CommandRow* MainLayer::_FindCommand(int32_t code)
 	    {3620, 3620, kNothing, false, U::kNone, E::kNone, &MainLayer::_ViewCommand},
 	    {3621, 3630, kViewport, false, U::kNone, E::kNone, &MainLayer::_ViewCommand},
 	    {3631, 3631, kNothing, false, U::kNone, E::kNone, &MainLayer::_ViewCommand},
-	    // Grid Settings: with the settings dialogs.
-	    {3632, 3632, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {3632, 3632, kNothing, false, U::kNone, E::kNone, &MainLayer::_ViewCommand},
 	    {3633, 3633, kNothing, false, U::kNone, E::kNone, &MainLayer::_ViewCommand},
 	    {3634, 3635, kDocument, false, U::kNone, E::kNone, &MainLayer::_ViewCommand},
 	    {3636, 3636, kNothing, false, U::kNone, E::kNone, &MainLayer::_ViewCommand},

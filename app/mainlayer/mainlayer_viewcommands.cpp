@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "application/appprefs.h"
+#include "dialogs/gridsettingsdlog.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/ctrlview.h"
@@ -97,6 +98,11 @@ void MainLayer::_ViewCommand(int32_t code, const CommandContext&)
 		state.gridOn = !state.gridOn;
 		SendMessage(kRedrawAll);
 		SendMessage(kUpdatePanelsAndFocus);
+		return;
+	case 3632:
+		// The views redraw however the dialog ends.
+		(void)RunDialog(new GridSettingsDlog(fDoc, Window()));
+		SendMessage(kRedrawAll);
 		return;
 	case 3633:
 		state.gridSnapping = !state.gridSnapping;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <thread>
@@ -383,6 +384,23 @@ TEST(Numeric, NoiseTableIsBuiltOnceUnderConcurrentFirstUse)
 	}
 	for (auto& thread : threads)
 		thread.join();
+}
+
+// Building the table leaves the caller's sequence where it was, so that draws made after the
+// first use of noise do not depend on whether the table had been built. The check runs in a
+// fresh copy of the program, where the table is built for the first time.
+TEST(Numeric, BuildingTheNoiseTableLeavesTheCallersSequence)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(
+	    {
+		    SeedRand15(5);
+		    const int first = Rand15();
+		    SeedRand15(5);
+		    (void)Noise(VD_Vector3(0.5f, 1.5f, 2.5f), 1.0f, 1.0f);
+		    std::exit(Rand15() == first ? 0 : 1);
+	    },
+	    ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

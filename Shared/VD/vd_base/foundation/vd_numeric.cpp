@@ -308,9 +308,13 @@ float SmoothKeyValue(float x, const VD_Vector2& previous, const VD_Vector2& star
 void BuildNoiseTable()
 {
 	std::call_once(sNoiseOnce, [] {
-		SeedRand15(kNoiseSeed);
-		for (float& entry : sNoiseTable)
-			entry = static_cast<float>(Rand15()) / 32767.0f * 2.0f - 1.0f;
+		// The run time's sequence from its own state, so that the calling thread's sequence is
+		// left where it was.
+		uint32_t state = kNoiseSeed;
+		for (float& entry : sNoiseTable) {
+			state = state * 214013u + 2531011u;
+			entry = static_cast<float>((state >> 16) & 0x7FFF) / 32767.0f * 2.0f - 1.0f;
+		}
 	});
 }
 

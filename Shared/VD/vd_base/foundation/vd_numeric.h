@@ -57,7 +57,8 @@ float SmoothKeyValue(float x, const VD_Vector2& previous, const VD_Vector2& star
 
 // Lattice value noise over a process-wide 32 x 32 x 32 table, built once on first use.
 
-// Builds the table unless it exists. Re-seeds the calling thread's Rand15 sequence with 666.
+// Builds the table unless it exists, from the Rand15 sequence seeded with 666 but kept apart:
+// no thread's own sequence moves.
 void BuildNoiseTable();
 // A value in [-a, a] varying smoothly with p, with period 32 / f in every coordinate.
 float Noise(VD_Vector3 p, float a, float f);
