@@ -25,6 +25,7 @@
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_thread.h"
+#include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/controls/vd_dynamictext.h"
 #include "vd_widgets/menus/vd_menu.h"
@@ -76,6 +77,11 @@ protected:
 	{
 		WidgetFixture::SetUp();
 		RecordMainThread();
+		// The menus' images (the remove button's mark) come from the built image folder.
+		VD_ResourceImages::Folders folders;
+		folders.images = VD_Path(KOVO_IMAGES_DIR);
+		fImages = std::make_unique<VD_ResourceImages>(folders);
+		SetCurrentResourceImages(fImages.get());
 		char folderTemplate[] = "/tmp/kovo_exportdlog_XXXXXX";
 		ASSERT_NE(mkdtemp(folderTemplate), nullptr);
 		fFolder = folderTemplate;
@@ -102,8 +108,11 @@ protected:
 		KovoModelState::Instance().editableFilesDir = fSavedContent;
 		std::filesystem::permissions(fFolder, std::filesystem::perms::owner_all);
 		std::filesystem::remove_all(fFolder);
+		SetCurrentResourceImages(nullptr);
 		WidgetFixture::TearDown();
 	}
+
+	std::unique_ptr<VD_ResourceImages> fImages;
 
 	std::unique_ptr<KovoDoc> MakeDocument(const std::string& name, int32_t width, int32_t height)
 	{
