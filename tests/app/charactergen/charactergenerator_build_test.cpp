@@ -427,3 +427,21 @@ TEST(CharacterBuildProcess, ToolRefusesBadArgumentsAndWritesNothing)
 	}
 	EXPECT_FALSE(std::filesystem::exists(path));
 }
+
+TEST(CharacterBuildProcess, ToolBuildsOneSeededViewThatLoads)
+{
+	TempFolder folder;
+	const std::string path = folder.File("creature.kovoproj");
+	const std::string built = ToolOutput(ShellQuoted(CHARWIZ_BUILD_PROGRAM)
+	    + " --preset creature --view 3 --seed 5 --out " + ShellQuoted(path) + " 2>&1; echo $?");
+	ASSERT_EQ(built.substr(built.size() - 2), "0\n") << built;
+	std::unique_ptr<KovoDoc> loaded = KovoDoc::CreateFromFile(path.c_str());
+	ASSERT_NE(loaded, nullptr);
+	ASSERT_FALSE(loaded->LoadFailed());
+	ASSERT_EQ(loaded->CountLayers(), 1);
+	KovoLayer* view = loaded->Layer(0);
+	EXPECT_EQ(view->LayerType(), LT_BONE);
+	EXPECT_STREQ(view->Name(), "Creature - Side");
+	EXPECT_EQ(static_cast<BoneLayer*>(view)->Skeleton()->BoneByName("Head"), nullptr);
+	BuildTestExpectFinite(view, "seeded creature");
+}
