@@ -242,7 +242,7 @@ private:
 	void _DrawClosedCurve(K_Mesh* mesh, const VD_Vector2* points, int32_t count);
 	void _ReachWithBone(int32_t bone, const VD_Vector2& target, int32_t frame);
 	void _LevelFoot(int32_t foot, int32_t shin, int32_t frame);
-	MeshLayer* _NewPartLayer(const char* key, int32_t boneRole, int32_t slot);
+	std::unique_ptr<MeshLayer> _NewPartLayer(const char* key, int32_t boneRole, int32_t slot);
 	KovoLayer* _AddLimbPart(BoneLayer* boneLayer, int32_t boneRole, int32_t slot,
 	    const char* const* names, int32_t count);
 	void _AddHandSwitch(BoneLayer* boneLayer, int32_t boneRole, int32_t slot);

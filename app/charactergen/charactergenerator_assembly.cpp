@@ -21,7 +21,7 @@ void AsmAppend(GroupLayer* group, std::unique_ptr<MeshLayer> layer)
 }
 
 struct AsmViewNames {
-	const char* hand[2][3];  // left, right
+	const char* hand[2][3]; // left, right
 	int32_t handCount;
 	const char* head[3];
 	int32_t headCount;
@@ -41,14 +41,16 @@ struct AsmViewNames {
 const AsmViewNames kAsmNames[5] = {
     {{{"Left Front"}, {"Right Front"}}, 1, {"Front", "Side"}, 2, "Hair Front", {"Front"}, 1,
         {"Left Front"}, 1, {"Front"}, 1, {"Right Front"}, 1, {"Front"}, 1},
-    {{{"Left Front 3/4", "Left Side", "Left Front"}, {"Right Front 3/4", "Right Side", "Right Front"}},
+    {{{"Left Front 3/4", "Left Side", "Left Front"},
+         {"Right Front 3/4", "Right Side", "Right Front"}},
         3, {"Front 3/4", "Side", "Front"}, 3, "Hair Front 3/4", {"Front 3/4", "Side", "Front"}, 3,
         {"Left Front 3/4", "Left Side", "Left Front"}, 3, {"Front 3/4", "Side", "Front"}, 3,
         {"Right Front 3/4", "Right Side", "Right Front"}, 3, {"Front 3/4", "Side", "Front"}, 3},
     {{{"Left Side", "Left Front"}, {"Right Side", "Right Front"}}, 2, {"Side", "Front"}, 2,
         "Hair Side", {"Side", "Front"}, 2, {}, 0, {"Side", "Front"}, 2,
         {"Right Side", "Right Front"}, 2, {"Side", "Front"}, 2},
-    {{{"Left Back 3/4", "Left Side", "Left Front"}, {"Right Back 3/4", "Right Side", "Right Front"}},
+    {{{"Left Back 3/4", "Left Side", "Left Front"},
+         {"Right Back 3/4", "Right Side", "Right Front"}},
         3, {"Back 3/4", "Side", "Front"}, 3, "Hair Back 3/4", {"Back 3/4", "Back"}, 2,
         {"Left Back 3/4", "Left Back"}, 2, {"Back 3/4"}, 1, {"Right Back 3/4", "Right Back"}, 2,
         {"Back 3/4", "Side", "Front"}, 3},
@@ -61,7 +63,7 @@ const AsmViewNames& AsmNamesOf(int32_t view)
 	return kAsmNames[std::clamp(view, 1, 5) - 1];
 }
 
-}  // namespace
+} // namespace
 
 void CharacterGenerator::_FillFrontBackHeadGroup(GroupLayer* group, bool back)
 {
@@ -84,10 +86,11 @@ void CharacterGenerator::_FillFrontBackHeadGroup(GroupLayer* group, bool back)
 	if (!creature) {
 		// The head lies under the face in front and over it from behind.
 		if (HeadDoc != nullptr) {
-			_AddHeadPart(group, HeadDoc, names.head, names.headCount, "/CharacterWizard/Head=Head",
-			    !back);
+			_AddHeadPart(
+			    group, HeadDoc, names.head, names.headCount, "/CharacterWizard/Head=Head", !back);
 		} else {
-			std::unique_ptr<MeshLayer> head(_NewPartLayer("/CharacterWizard/Head=Head", -1, kSlotHead));
+			std::unique_ptr<MeshLayer> head(
+			    _NewPartLayer("/CharacterWizard/Head=Head", -1, kSlotHead));
 			fHeadLayer = head.get();
 			group->InsertLayer(std::move(head), nullptr, !back, true);
 		}
@@ -102,9 +105,9 @@ void CharacterGenerator::_FillTurnedHeadGroup(GroupLayer* group, int32_t view)
 	const AsmViewNames& names = AsmNamesOf(view);
 	const bool creature = CharacterType == kCreature;
 	const float length = creature ? fHeadShare + fBone[kTorso]->fLength : fBone[kHead]->fLength;
-	const float width = creature ? 1.5f
-	        * std::max(0.5f * ShoulderWidth.value + ArmWidth.value, 0.5f * BellyWidth.value)
-	                             : fBone[kHead]->fLength;
+	const float width = creature
+	    ? 1.5f * std::max(0.5f * ShoulderWidth.value + ArmWidth.value, 0.5f * BellyWidth.value)
+	    : fBone[kHead]->fLength;
 	const float es = EyeSpacing.value;
 	const float h = FacialHorizontalCorrection.value;
 	const float shift = 0.475f * width * h;
@@ -115,9 +118,8 @@ void CharacterGenerator::_FillTurnedHeadGroup(GroupLayer* group, int32_t view)
 		    MouthSize.value, MouthHeight.value,
 		    sideView ? width * h + 0.4f * width : 0.19f * width + shift, 0.0f);
 		if (!sideView)
-			_AddFacePart(group, EyesDoc, names.eyeL, names.eyeLCount,
-			    "/CharacterWizard/EyeL=Eye L", EyeSize.value, EyeHeight.value,
-			    0.17f * width + 0.5f * es * width + shift, eyeDy);
+			_AddFacePart(group, EyesDoc, names.eyeL, names.eyeLCount, "/CharacterWizard/EyeL=Eye L",
+			    EyeSize.value, EyeHeight.value, 0.17f * width + 0.5f * es * width + shift, eyeDy);
 		_AddFacePart(group, NoseDoc, names.nose, names.noseCount, "/CharacterWizard/Nose=Nose",
 		    NoseSize.value, NoseHeight.value,
 		    sideView ? width * h + 0.45f * width : 0.19f * width + shift, 0.0f);
@@ -130,11 +132,12 @@ void CharacterGenerator::_FillTurnedHeadGroup(GroupLayer* group, int32_t view)
 	if (!creature) {
 		const bool first = view != kViewBack34 && group->CountLayers() > 0;
 		if (HeadDoc != nullptr) {
-			_AddHeadPart(group, HeadDoc, names.head, names.headCount, "/CharacterWizard/Head=Head",
-			    first);
+			_AddHeadPart(
+			    group, HeadDoc, names.head, names.headCount, "/CharacterWizard/Head=Head", first);
 			_AddHeadPart(group, HeadDoc, &names.hair, 1, "/CharacterWizard/Hair=Hair", false);
 		} else {
-			std::unique_ptr<MeshLayer> head(_NewPartLayer("/CharacterWizard/Head=Head", -1, kSlotHead));
+			std::unique_ptr<MeshLayer> head(
+			    _NewPartLayer("/CharacterWizard/Head=Head", -1, kSlotHead));
 			fHeadLayer = head.get();
 			group->InsertLayer(std::move(head), nullptr, first, true);
 		}
@@ -149,8 +152,10 @@ void CharacterGenerator::AssembleFrontView(BoneLayer* boneLayer)
 	const AsmViewNames& names = AsmNamesOf(kViewFront);
 	const bool creature = CharacterType == kCreature;
 	const bool clothes = PantsType != 0 || ShirtType != 0;
-	std::unique_ptr<MeshLayer> pelvis(_NewPartLayer("/CharacterWizard/Pelvis=Pelvis", kAbdomen, kSlotPelvis));
-	std::unique_ptr<MeshLayer> torso(_NewPartLayer("/CharacterWizard/Torso=Torso", kTorso, kSlotTorso));
+	std::unique_ptr<MeshLayer> pelvis(
+	    _NewPartLayer("/CharacterWizard/Pelvis=Pelvis", kAbdomen, kSlotPelvis));
+	std::unique_ptr<MeshLayer> torso(
+	    _NewPartLayer("/CharacterWizard/Torso=Torso", kTorso, kSlotTorso));
 
 	struct Leg {
 		int32_t thigh, shin, foot, thighSlot, shinSlot, footSlot, side;
@@ -165,13 +170,13 @@ void CharacterGenerator::AssembleFrontView(BoneLayer* boneLayer)
 	        "/CharacterWizard/ThighR=Thigh R", "/CharacterWizard/ShinR=Shin R",
 	        "/CharacterWizard/FootR=Foot R"}};
 	for (const Leg& leg : legs) {
-		AsmAppend(boneLayer, std::unique_ptr<MeshLayer>(_NewPartLayer(leg.thighKey, leg.thigh, leg.thighSlot)));
-		AsmAppend(boneLayer, std::unique_ptr<MeshLayer>(_NewPartLayer(leg.shinKey, leg.shin, leg.shinSlot)));
+		AsmAppend(boneLayer, _NewPartLayer(leg.thighKey, leg.thigh, leg.thighSlot));
+		AsmAppend(boneLayer, _NewPartLayer(leg.shinKey, leg.shin, leg.shinSlot));
 		AddJointPatch(boneLayer, fPart[leg.thighSlot], fBoneIndex[leg.shin], 1.5f * fKneeWidth);
 		if (FeetDoc != nullptr)
 			_AddLimbPart(boneLayer, leg.foot, leg.footSlot, names.hand[leg.side], names.handCount);
 		else
-			AsmAppend(boneLayer, std::unique_ptr<MeshLayer>(_NewPartLayer(leg.footKey, leg.foot, leg.footSlot)));
+			AsmAppend(boneLayer, _NewPartLayer(leg.footKey, leg.foot, leg.footSlot));
 		AddJointPatch(boneLayer, fPart[leg.shinSlot], fBoneIndex[leg.foot], 1.5f * fAnkleWidth);
 	}
 	AsmAppend(boneLayer, std::move(pelvis));
@@ -182,7 +187,7 @@ void CharacterGenerator::AssembleFrontView(BoneLayer* boneLayer)
 	    fBone[kAbdomen]->fLength, fBone[kTorso]->fLength});
 	AddJointPatch(boneLayer, fPart[kSlotPelvis], fBoneIndex[kTorso], creature ? rc : 0.25f);
 	if (!creature && clothes)
-		AsmAppend(boneLayer, std::unique_ptr<MeshLayer>(_NewPartLayer("/CharacterWizard/Belt=Belt", kAbdomen, kSlotBelt)));
+		AsmAppend(boneLayer, _NewPartLayer("/CharacterWizard/Belt=Belt", kAbdomen, kSlotBelt));
 	std::unique_ptr<GroupLayer> head = _NewHeadGroup();
 	_FillFrontBackHeadGroup(head.get(), false);
 	boneLayer->InsertLayer(std::move(head), nullptr, false, true);
@@ -192,15 +197,15 @@ void CharacterGenerator::AssembleFrontView(BoneLayer* boneLayer)
 		const char* upperKey;
 		const char* foreKey;
 	};
-	const Arm arms[2] = {{kUpperArmL, kForearmL, kHandL, kSlotUpperArmL, kSlotForearmL, kSlotHandL, 0,
-	                         "/CharacterWizard/UpperArmL=Upper Arm L",
-	                         "/CharacterWizard/ForearmL=Forearm L"},
-	    {kUpperArmR, kForearmR, kHandR, kSlotUpperArmR, kSlotForearmR, kSlotHandR, 1,
-	        "/CharacterWizard/UpperArmR=Upper Arm R", "/CharacterWizard/ForearmR=Forearm R"}};
+	const Arm arms[2]
+	    = {{kUpperArmL, kForearmL, kHandL, kSlotUpperArmL, kSlotForearmL, kSlotHandL, 0,
+	           "/CharacterWizard/UpperArmL=Upper Arm L", "/CharacterWizard/ForearmL=Forearm L"},
+	        {kUpperArmR, kForearmR, kHandR, kSlotUpperArmR, kSlotForearmR, kSlotHandR, 1,
+	            "/CharacterWizard/UpperArmR=Upper Arm R", "/CharacterWizard/ForearmR=Forearm R"}};
 	for (const Arm& arm : arms) {
-		AsmAppend(boneLayer, std::unique_ptr<MeshLayer>(_NewPartLayer(arm.upperKey, arm.upper, arm.upperSlot)));
+		AsmAppend(boneLayer, _NewPartLayer(arm.upperKey, arm.upper, arm.upperSlot));
 		AddJointPatch(boneLayer, fPart[kSlotTorso], fBoneIndex[arm.upper], 1.5f * fUpperArmWidth);
-		AsmAppend(boneLayer, std::unique_ptr<MeshLayer>(_NewPartLayer(arm.foreKey, arm.fore, arm.foreSlot)));
+		AsmAppend(boneLayer, _NewPartLayer(arm.foreKey, arm.fore, arm.foreSlot));
 		AddJointPatch(boneLayer, fPart[arm.upperSlot], fBoneIndex[arm.fore], 1.5f * fElbowWidth);
 		if (HandDoc != nullptr)
 			_AddLimbPart(boneLayer, arm.hand, arm.handSlot, names.hand[arm.side], names.handCount);
@@ -220,10 +225,12 @@ void CharacterGenerator::AssembleTurnedView(BoneLayer* boneLayer, int32_t view)
 	const bool side = view == kViewSide;
 	const float rc = std::max({0.5f * ShoulderWidth.value + ArmWidth.value,
 	    fBone[kAbdomen]->fLength, fBone[kTorso]->fLength});
-	std::unique_ptr<MeshLayer> pelvis(_NewPartLayer("/CharacterWizard/Pelvis=Pelvis", kAbdomen, kSlotPelvis));
-	std::unique_ptr<MeshLayer> torso(_NewPartLayer("/CharacterWizard/Torso=Torso", kTorso, kSlotTorso));
+	std::unique_ptr<MeshLayer> pelvis(
+	    _NewPartLayer("/CharacterWizard/Pelvis=Pelvis", kAbdomen, kSlotPelvis));
+	std::unique_ptr<MeshLayer> torso(
+	    _NewPartLayer("/CharacterWizard/Torso=Torso", kTorso, kSlotTorso));
 	auto part = [&](const char* key, int32_t bone, int32_t slot) {
-		AsmAppend(boneLayer, std::unique_ptr<MeshLayer>(_NewPartLayer(key, bone, slot)));
+		AsmAppend(boneLayer, _NewPartLayer(key, bone, slot));
 	};
 	auto hand = [&](int32_t bone, int32_t slot, int32_t s) {
 		if (HandDoc != nullptr)
@@ -260,7 +267,8 @@ void CharacterGenerator::AssembleTurnedView(BoneLayer* boneLayer, int32_t view)
 		AddJointPatch(boneLayer, fPart[kSlotThighL], fBoneIndex[kThighL], 1.5f * fThighWidth);
 		if (creature)
 			AddJointPatch(boneLayer, fPart[kSlotPelvis], fBoneIndex[kTorso], 0.25f);
-		AddJointPatch(boneLayer, fPart[kSlotUpperArmL], fBoneIndex[kUpperArmL], 1.5f * fUpperArmWidth);
+		AddJointPatch(
+		    boneLayer, fPart[kSlotUpperArmL], fBoneIndex[kUpperArmL], 1.5f * fUpperArmWidth);
 	}
 	std::unique_ptr<GroupLayer> head = _NewHeadGroup();
 	_FillTurnedHeadGroup(head.get(), view);
@@ -291,8 +299,10 @@ void CharacterGenerator::AssembleBackView(BoneLayer* boneLayer)
 	const AsmViewNames& names = AsmNamesOf(kViewBack);
 	const bool creature = CharacterType == kCreature;
 	const bool clothes = PantsType != 0 || ShirtType != 0;
-	std::unique_ptr<MeshLayer> pelvis(_NewPartLayer("/CharacterWizard/Pelvis=Pelvis", kAbdomen, kSlotPelvis));
-	std::unique_ptr<MeshLayer> torso(_NewPartLayer("/CharacterWizard/Torso=Torso", kTorso, kSlotTorso));
+	std::unique_ptr<MeshLayer> pelvis(
+	    _NewPartLayer("/CharacterWizard/Pelvis=Pelvis", kAbdomen, kSlotPelvis));
+	std::unique_ptr<MeshLayer> torso(
+	    _NewPartLayer("/CharacterWizard/Torso=Torso", kTorso, kSlotTorso));
 	std::unique_ptr<MeshLayer> upperR(
 	    _NewPartLayer("/CharacterWizard/UpperArmR=Upper Arm R", kUpperArmR, kSlotUpperArmR));
 	auto hand = [&](int32_t bone, int32_t slot, int32_t s) {
@@ -302,16 +312,16 @@ void CharacterGenerator::AssembleBackView(BoneLayer* boneLayer)
 			_AddHandSwitch(boneLayer, bone, slot);
 	};
 
-	AsmAppend(boneLayer, std::unique_ptr<MeshLayer>(
-	    _NewPartLayer("/CharacterWizard/ForearmR=Forearm R", kForearmR, kSlotForearmR)));
+	AsmAppend(
+	    boneLayer, _NewPartLayer("/CharacterWizard/ForearmR=Forearm R", kForearmR, kSlotForearmR));
 	hand(kHandR, kSlotHandR, 1);
 	AddJointPatch(boneLayer, fPart[kSlotForearmR], fBoneIndex[kHandR], 1.5f * fWristWidth);
 	AsmAppend(boneLayer, std::move(upperR));
 	AddJointPatch(boneLayer, fPart[kSlotForearmR], fBoneIndex[kForearmR], 1.5f * fElbowWidth);
 	std::unique_ptr<MeshLayer> upperL(
 	    _NewPartLayer("/CharacterWizard/UpperArmL=Upper Arm L", kUpperArmL, kSlotUpperArmL));
-	AsmAppend(boneLayer, std::unique_ptr<MeshLayer>(
-	    _NewPartLayer("/CharacterWizard/ForearmL=Forearm L", kForearmL, kSlotForearmL)));
+	AsmAppend(
+	    boneLayer, _NewPartLayer("/CharacterWizard/ForearmL=Forearm L", kForearmL, kSlotForearmL));
 	hand(kHandL, kSlotHandL, 0);
 	AddJointPatch(boneLayer, fPart[kSlotForearmL], fBoneIndex[kHandL], 1.5f * fWristWidth);
 	AsmAppend(boneLayer, std::move(upperL));
@@ -337,13 +347,14 @@ void CharacterGenerator::AssembleBackView(BoneLayer* boneLayer)
 		std::unique_ptr<MeshLayer> shin(_NewPartLayer(leg.shinKey, leg.shin, leg.shinSlot));
 		std::unique_ptr<MeshLayer> thigh(_NewPartLayer(leg.thighKey, leg.thigh, leg.thighSlot));
 		if (FeetDoc != nullptr) {
-			KovoLayer* found =
-			    _AddLimbPart(boneLayer, leg.foot, leg.footSlot, names.hand[leg.side], names.handCount);
-			// Seen from behind the foot is drawn by the body builder only when it is a vector layer.
+			KovoLayer* found = _AddLimbPart(
+			    boneLayer, leg.foot, leg.footSlot, names.hand[leg.side], names.handCount);
+			// Seen from behind the foot is drawn by the body builder only when it is a vector
+			// layer.
 			if (found != nullptr && found->LayerType() == LT_VECTOR)
 				fPart[leg.footSlot] = static_cast<MeshLayer*>(found);
 		} else {
-			AsmAppend(boneLayer, std::unique_ptr<MeshLayer>(_NewPartLayer(leg.footKey, leg.foot, leg.footSlot)));
+			AsmAppend(boneLayer, _NewPartLayer(leg.footKey, leg.foot, leg.footSlot));
 		}
 		AsmAppend(boneLayer, std::move(shin));
 		if (fPart[leg.footSlot] != nullptr)
@@ -363,8 +374,7 @@ void CharacterGenerator::AssembleBackView(BoneLayer* boneLayer)
 	if (!creature) {
 		AddJointPatch(boneLayer, fPart[kSlotPelvis], fBoneIndex[kTorso], 0.25f);
 		if (clothes)
-			AsmAppend(boneLayer, std::unique_ptr<MeshLayer>(
-			    _NewPartLayer("/CharacterWizard/Belt=Belt", kAbdomen, kSlotBelt)));
+			AsmAppend(boneLayer, _NewPartLayer("/CharacterWizard/Belt=Belt", kAbdomen, kSlotBelt));
 	}
 	AddJointPatch(boneLayer, fPart[kSlotUpperArmR], fBoneIndex[kUpperArmR], 1.5f * fUpperArmWidth);
 	AddJointPatch(boneLayer, fPart[kSlotUpperArmL], fBoneIndex[kUpperArmL], 1.5f * fUpperArmWidth);

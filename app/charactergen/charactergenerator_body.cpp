@@ -30,7 +30,7 @@ VD_Vector2 BodyOnBone(const K_Bone* bone, const BodyPoint& p)
 	return point;
 }
 
-}  // namespace
+} // namespace
 
 void CharacterGenerator::_PelvisClothing(K_Mesh* mesh, bool side)
 {
@@ -84,7 +84,7 @@ void CharacterGenerator::_DrawLimbs(BoneLayer* boneLayer, int32_t view)
 	struct Limb {
 		int32_t slot;
 		int32_t bone;
-		int32_t kind;  // 0 upper arm, 1 forearm, 2 hand, 3 thigh, 4 shin, 5 foot
+		int32_t kind; // 0 upper arm, 1 forearm, 2 hand, 3 thigh, 4 shin, 5 foot
 		bool swapped;
 	};
 	const Limb limbs[12] = {{kSlotUpperArmL, kUpperArmL, 0, view == kViewFront},
@@ -183,8 +183,8 @@ void CharacterGenerator::BuildHumanBody(BoneLayer* boneLayer, int32_t view)
 				y *= x < 0.0f ? back : back + (3.0f * x * x - 2.0f * x * x * x) * (k - back);
 			if (angle > 0.0001f) {
 				const float neck = lh * NeckWidth.value * (angle >= 3.14159265f ? -1.0f : 1.0f);
-				const float part = angle < 3.14159265f ? angle / 2.0943952f
-				                                         : (twoPi - angle) / 2.0943952f;
+				const float part
+				    = angle < 3.14159265f ? angle / 2.0943952f : (twoPi - angle) / 2.0943952f;
 				y += neck * (1.0f - std::clamp(part, 0.0f, 1.0f));
 			}
 			if (x > 0.0f)
@@ -221,8 +221,8 @@ void CharacterGenerator::BuildHumanBody(BoneLayer* boneLayer, int32_t view)
 		    {0.75f * lab, 0.75f * (f - bw2) - f}, {0.25f * lab, 0.25f * (f - bw2) - f}};
 		const float m = std::min(lab, bw2);
 		chest = {{0.0f, -bw2}, {-m * c, -bw2 * c}, {-m, 0.0f}, {-m * c, bw2 * c}, {0.0f, bw2},
-		    {0.25f * lt, bw2 + 0.25f * (s - bw2)}, {0.75f * lt, bw2 + 0.75f * (s - bw2)},
-		    {lt, s}, {lt + n, 0.0f}, {lt, -s}, {0.75f * lt, 0.75f * (bw2 - s) - bw2},
+		    {0.25f * lt, bw2 + 0.25f * (s - bw2)}, {0.75f * lt, bw2 + 0.75f * (s - bw2)}, {lt, s},
+		    {lt + n, 0.0f}, {lt, -s}, {0.75f * lt, 0.75f * (bw2 - s) - bw2},
 		    {0.25f * lt, 0.25f * (bw2 - s) - bw2}};
 	}
 	if (pelvisLayer != nullptr) {
@@ -260,22 +260,23 @@ void CharacterGenerator::BuildCreatureBody(BoneLayer* boneLayer, int32_t view)
 	const float k = std::min(l, lab);
 	const float r = lt > fHeadShare + l ? lt - l : fHeadShare;
 	const float c = kBodyC45;
-	const BodyPoint pelvis[10] = {{0.0f, -g}, {-m * c, -g * c}, {-m, 0.0f}, {-m * c, g * c},
-	    {0.0f, g}, {lab, l}, {lab + o * c, l * c}, {lab + o, 0.0f}, {lab + o * c, -l * c},
-	    {lab, -l}};
+	const BodyPoint pelvis[10]
+	    = {{0.0f, -g}, {-m * c, -g * c}, {-m, 0.0f}, {-m * c, g * c}, {0.0f, g}, {lab, l},
+	        {lab + o * c, l * c}, {lab + o, 0.0f}, {lab + o * c, -l * c}, {lab, -l}};
 	const BodyPoint chest[8] = {{0.0f, -l}, {-k * c, -l * c}, {-k, 0.0f}, {-k * c, l * c},
 	    {0.0f, l}, {r + l * c, l * c}, {r + l, 0.0f}, {r + l * c, -l * c}};
-	auto draw = [this](MeshLayer* layer, const K_Bone* bone, const BodyPoint* points, int32_t count) {
-		if (layer == nullptr)
-			return;
-		std::vector<VD_Vector2> placed;
-		for (int32_t i = 0; i < count; i++)
-			placed.push_back(BodyOnBone(bone, points[i]));
-		K_Mesh* mesh = layer->Mesh();
-		_DrawClosedCurve(mesh, placed.data(), count);
-		mesh->SelectConnected();
-		MakeShapeFromSelection(true, mesh, nullptr);
-	};
+	auto draw
+	    = [this](MeshLayer* layer, const K_Bone* bone, const BodyPoint* points, int32_t count) {
+		      if (layer == nullptr)
+			      return;
+		      std::vector<VD_Vector2> placed;
+		      for (int32_t i = 0; i < count; i++)
+			      placed.push_back(BodyOnBone(bone, points[i]));
+		      K_Mesh* mesh = layer->Mesh();
+		      _DrawClosedCurve(mesh, placed.data(), count);
+		      mesh->SelectConnected();
+		      MakeShapeFromSelection(true, mesh, nullptr);
+	      };
 	draw(fPart[kSlotPelvis], fBone[kAbdomen], pelvis, 10);
 	draw(fPart[kSlotTorso], fBone[kTorso], chest, 8);
 	_DrawLimbs(boneLayer, view);

@@ -26,7 +26,7 @@ std::string BuildActionName(const KovoDoc* document)
 	return std::filesystem::path(document->FilePath()).stem().string();
 }
 
-}  // namespace
+} // namespace
 
 KovoLayer* CharacterGenerator::BuildCharacter(KovoDoc* document, bool returnToMainTimeline,
     int32_t view, bool movement, bool walkInMainTimeline, bool makeSwitch,
@@ -141,8 +141,8 @@ KovoLayer* CharacterGenerator::BuildCharacter(KovoDoc* document, bool returnToMa
 	}
 
 	KovoLayer* made = result.get();
-	KovoLayer* selected =
-	    document->CountSelectedLayers() > 0 ? document->GetSelectedLayer(0) : nullptr;
+	KovoLayer* selected
+	    = document->CountSelectedLayers() > 0 ? document->GetSelectedLayer(0) : nullptr;
 	KovoLayer* parent = selected != nullptr ? selected->Parent() : nullptr;
 	if (parent != nullptr && parent->IsGroupType()) {
 		static_cast<GroupLayer*>(parent)->InsertLayer(std::move(result), selected, true, true);

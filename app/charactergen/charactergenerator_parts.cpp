@@ -62,7 +62,7 @@ VD_Vector3 PartsScaled(const VD_Vector3& value, float factor)
 	return VD_Vector3(value.x * factor, value.y * factor, value.z * factor);
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<KovoLayer> CharacterGenerator::FindPartLayer(
     const KovoDoc* document, const char* name)
@@ -147,24 +147,26 @@ void CharacterGenerator::AddJointPatch(
 	patch->fScale.SetValue(0, VD_Vector3(s, s, s));
 	const K_Bone* b = boneLayer->Skeleton()->Bone(bone);
 	if (b != nullptr)
-		patch->fTranslation.SetValue(0, VD_Vector3(b->fRestMatrix.fM[12], b->fRestMatrix.fM[13], 0.0f));
+		patch->fTranslation.SetValue(
+		    0, VD_Vector3(b->fRestMatrix.fM[12], b->fRestMatrix.fM[13], 0.0f));
 	boneLayer->InsertLayer(std::move(patch), nullptr, false, true);
 }
 
-MeshLayer* CharacterGenerator::_NewPartLayer(const char* key, int32_t boneRole, int32_t slot)
+std::unique_ptr<MeshLayer> CharacterGenerator::_NewPartLayer(
+    const char* key, int32_t boneRole, int32_t slot)
 {
-	auto* layer = new MeshLayer();
+	auto layer = std::make_unique<MeshLayer>();
 	layer->SetScaleCompensation(ScaleCompensation);
 	if (boneRole >= 0)
 		layer->SetLayerParentBone(fBoneIndex[boneRole]);
 	layer->SetName(Localize(key));
 	if (slot >= 0)
-		fPart[slot] = layer;
+		fPart[slot] = layer.get();
 	return layer;
 }
 
-KovoLayer* CharacterGenerator::_AddLimbPart(BoneLayer* boneLayer, int32_t boneRole, int32_t slot,
-    const char* const* names, int32_t count)
+KovoLayer* CharacterGenerator::_AddLimbPart(
+    BoneLayer* boneLayer, int32_t boneRole, int32_t slot, const char* const* names, int32_t count)
 {
 	fPart[slot] = nullptr;
 	const bool hand = boneRole == kHandL || boneRole == kHandR;
@@ -187,10 +189,13 @@ KovoLayer* CharacterGenerator::_AddLimbPart(BoneLayer* boneLayer, int32_t boneRo
 	const float factor = 0.5f * (hand ? HandLength.value : FootLength.value);
 	part->fScale.SetValue(0, PartsScaled(part->fScale.GetValue(0), factor));
 	part->SetLayerParentBone(fBoneIndex[boneRole]);
-	static const char* const kPartsLimbKeys[4] = {"/CharacterWizard/HandL=Hand L",
-	    "/CharacterWizard/HandR=Hand R", "/CharacterWizard/FootL=Foot L",
-	    "/CharacterWizard/FootR=Foot R"};
-	const int32_t keyIndex = boneRole == kHandL ? 0 : boneRole == kHandR ? 1 : boneRole == kFootL ? 2 : 3;
+	static const char* const kPartsLimbKeys[4]
+	    = {"/CharacterWizard/HandL=Hand L", "/CharacterWizard/HandR=Hand R",
+	        "/CharacterWizard/FootL=Foot L", "/CharacterWizard/FootR=Foot R"};
+	const int32_t keyIndex = boneRole == kHandL ? 0
+	    : boneRole == kHandR                    ? 1
+	    : boneRole == kFootL                    ? 2
+	                                            : 3;
 	part->SetName(Localize(kPartsLimbKeys[keyIndex]));
 	KovoLayer* placed = part.get();
 	boneLayer->InsertLayer(std::move(part), nullptr, false, true);
@@ -200,9 +205,9 @@ KovoLayer* CharacterGenerator::_AddLimbPart(BoneLayer* boneLayer, int32_t boneRo
 
 void CharacterGenerator::_AddHandSwitch(BoneLayer* boneLayer, int32_t boneRole, int32_t slot)
 {
-	const char* key = boneRole == kHandL ? "/CharacterWizard/HandL=Hand L"
-	                                     : "/CharacterWizard/HandR=Hand R";
-	std::unique_ptr<MeshLayer> hand(_NewPartLayer(key, -1, slot));
+	const char* key
+	    = boneRole == kHandL ? "/CharacterWizard/HandL=Hand L" : "/CharacterWizard/HandR=Hand R";
+	std::unique_ptr<MeshLayer> hand = _NewPartLayer(key, -1, slot);
 	auto toggle = std::make_unique<SwitchLayer>();
 	toggle->SetLayerParentBone(fBoneIndex[boneRole]);
 	toggle->SetName(hand->Name());
@@ -296,7 +301,8 @@ void CharacterGenerator::_AddHeadProp(GroupLayer* group, const char* const* name
 	} else {
 		reference = fBone[kTorso];
 		const float lt = reference->fLength;
-		const float w = std::max(0.5f * ShoulderWidth.value + ArmWidth.value, 0.5f * BellyWidth.value);
+		const float w
+		    = std::max(0.5f * ShoulderWidth.value + ArmWidth.value, 0.5f * BellyWidth.value);
 		const float reach = lt > w + fHeadShare ? lt : fHeadShare + w;
 		s = reach * HeadPropSize.value;
 		length = reach - (fHeadShare - 0.25f * lt);
@@ -304,7 +310,8 @@ void CharacterGenerator::_AddHeadProp(GroupLayer* group, const char* const* name
 	const VD_Vector3 p0 = PartsBonePoint(reference, 0.0f);
 	const VD_Vector3 p1 = PartsBonePoint(reference, length);
 	const float t = HeadPropHeight.value;
-	const VD_Vector3 a(p0.x + t * (p1.x - p0.x), p0.y + t * (p1.y - p0.y), p0.z + t * (p1.z - p0.z));
+	const VD_Vector3 a(
+	    p0.x + t * (p1.x - p0.x), p0.y + t * (p1.y - p0.y), p0.z + t * (p1.z - p0.z));
 	part->fTranslation.Clear(0);
 	const VD_Vector2 origin = part->Origin();
 	part->fTranslation.SetValue(0, VD_Vector3(a.x - origin.x, a.y - origin.y, a.z));

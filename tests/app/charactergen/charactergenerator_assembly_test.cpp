@@ -67,7 +67,8 @@ std::vector<std::string> AsmTestNames(const GroupLayer* group)
 	std::vector<std::string> names;
 	for (int32_t i = 0; i < group->CountLayers(); i++) {
 		const KovoLayer* layer = group->Layer(i);
-		names.push_back(layer->LayerType() == LT_PATCH ? std::string("*") : std::string(layer->Name()));
+		names.push_back(
+		    layer->LayerType() == LT_PATCH ? std::string("*") : std::string(layer->Name()));
 	}
 	return names;
 }
@@ -81,7 +82,7 @@ int32_t AsmTestCountPatches(const GroupLayer* group)
 	return count;
 }
 
-}  // namespace
+} // namespace
 
 TEST(CharacterViewAssembly, ManFrontViewHoldsTheLayersBottomToTop)
 {
@@ -90,10 +91,10 @@ TEST(CharacterViewAssembly, ManFrontViewHoldsTheLayersBottomToTop)
 	build.gen.PantsType = 2;
 	build.gen.ShirtType = 2;
 	ASSERT_NE(build.Build(CharacterGenerator::kViewFront), nullptr);
-	const std::vector<std::string> want = {"Thigh L", "Shin L", "*", "Foot L", "*", "Thigh R",
-	    "Shin R", "*", "Foot R", "*", "Pelvis", "Torso", "*", "*", "*", "Belt", "Head",
-	    "Upper Arm L", "*", "Forearm L", "*", "Hand L", "*", "Upper Arm R", "*", "Forearm R", "*",
-	    "Hand R", "*"};
+	const std::vector<std::string> want
+	    = {"Thigh L", "Shin L", "*", "Foot L", "*", "Thigh R", "Shin R", "*", "Foot R", "*",
+	        "Pelvis", "Torso", "*", "*", "*", "Belt", "Head", "Upper Arm L", "*", "Forearm L", "*",
+	        "Hand L", "*", "Upper Arm R", "*", "Forearm R", "*", "Hand R", "*"};
 	EXPECT_EQ(AsmTestNames(build.view), want);
 	GroupLayer* head = build.HeadGroup();
 	ASSERT_NE(head, nullptr);
@@ -134,7 +135,9 @@ TEST(CharacterViewAssembly, CreatureHeadGroupRidesTheTorso)
 		GroupLayer* head = build.HeadGroup();
 		ASSERT_NE(head, nullptr);
 		EXPECT_EQ(head->LayerParentBone(), build.gen.fBoneIndex[CharacterGenerator::kTorso]);
-		const float lt = build.view->Skeleton()->Bone(build.gen.fBoneIndex[CharacterGenerator::kTorso])->fLength;
+		const float lt = build.view->Skeleton()
+		                     ->Bone(build.gen.fBoneIndex[CharacterGenerator::kTorso])
+		                     ->fLength;
 		EXPECT_FLOAT_EQ(head->fTranslation.GetValue(0).y, build.gen.fHeadShare - 0.25f * lt);
 		for (const std::string& name : AsmTestNames(head)) {
 			EXPECT_NE(name, "Head") << view;
@@ -184,7 +187,8 @@ TEST(CharacterViewAssembly, SideEyeUsesTheSideOffsets)
 	ASSERT_EQ(head->CountLayers(), 2);
 	const KovoLayer* eye = head->Layer(1);
 	EXPECT_STREQ(eye->Name(), "Eye R");
-	const K_Bone* bone = build.view->Skeleton()->Bone(build.gen.fBoneIndex[CharacterGenerator::kHead]);
+	const K_Bone* bone
+	    = build.view->Skeleton()->Bone(build.gen.fBoneIndex[CharacterGenerator::kHead]);
 	const float l = bone->fLength;
 	VD_Vector3 p0(0.0f, 0.0f, 0.0f);
 	VD_Vector3 p1(l, 0.0f, 0.0f);

@@ -31,7 +31,8 @@ struct BodyTestBuild {
 	MeshLayer* Part(const char* name) const
 	{
 		for (int32_t i = 0; i < view->CountLayers(); i++)
-			if (std::string(view->Layer(i)->Name()) == name && view->Layer(i)->LayerType() == LT_VECTOR)
+			if (std::string(view->Layer(i)->Name()) == name
+			    && view->Layer(i)->LayerType() == LT_VECTOR)
 				return static_cast<MeshLayer*>(view->Layer(i));
 		return nullptr;
 	}
@@ -59,7 +60,7 @@ VD_Vector2 BodyTestLocal(const K_Bone* bone, VD_Vector2 p)
 	    (d.x * ey.x + d.y * ey.y) / (ey.x * ey.x + ey.y * ey.y));
 }
 
-}  // namespace
+} // namespace
 
 TEST(CharacterBodyShapes, ClothingColoursThePelvisAndTorso)
 {
@@ -89,11 +90,14 @@ TEST(CharacterBodyShapes, ClothingColoursThePelvisAndTorso)
 			K_Mesh* mesh = pelvis->Mesh();
 			ASSERT_EQ(mesh->CountShapes(), c.pelvisShapes) << view;
 			if (c.pelvisShapes == 1) {
-				EXPECT_TRUE(BodyTestSame(mesh->Shape(0)->fMyStyle.fFillCol.CurRGB(), build.gen.SkinColor));
+				EXPECT_TRUE(
+				    BodyTestSame(mesh->Shape(0)->fMyStyle.fFillCol.CurRGB(), build.gen.SkinColor));
 				EXPECT_EQ(mesh->CountCurves(), 1);
 			} else {
-				EXPECT_TRUE(BodyTestSame(mesh->Shape(0)->fMyStyle.fFillCol.CurRGB(), shirt)) << view;
-				EXPECT_TRUE(BodyTestSame(mesh->Shape(1)->fMyStyle.fFillCol.CurRGB(), pants)) << view;
+				EXPECT_TRUE(BodyTestSame(mesh->Shape(0)->fMyStyle.fFillCol.CurRGB(), shirt))
+				    << view;
+				EXPECT_TRUE(BodyTestSame(mesh->Shape(1)->fMyStyle.fFillCol.CurRGB(), pants))
+				    << view;
 				EXPECT_EQ(mesh->CountCurves(), 2);
 			}
 			EXPECT_TRUE(BodyTestSame(torso->Mesh()->Shape(0)->fMyStyle.fFillCol.CurRGB(), shirt));
@@ -132,7 +136,8 @@ TEST(CharacterBodyShapes, FrontPelvisFollowsItsOutline)
 	const K_Bone* abdomen = build.Bone(CharacterGenerator::kAbdomen);
 	K_Mesh* mesh = build.Part("Pelvis")->Mesh();
 	const float bw2 = build.gen.BellyWidth.value / 2.0f;
-	const float f = std::max(build.gen.HipWidth.value / 2.0f + build.gen.LegWidth.value, 0.75f * bw2);
+	const float f
+	    = std::max(build.gen.HipWidth.value / 2.0f + build.gen.LegWidth.value, 0.75f * bw2);
 	const float lab = abdomen->fLength;
 	const VD_Vector2 p0 = BodyTestLocal(abdomen, mesh->Point(0)->fAnimPos.GetValue(0));
 	const VD_Vector2 p5 = BodyTestLocal(abdomen, mesh->Point(5)->fAnimPos.GetValue(0));
@@ -157,7 +162,8 @@ TEST(CharacterBodyShapes, CreatureHasTheSameOutlinesInEveryViewAndOnlySkin)
 		ASSERT_EQ(torso->Curve(0)->CountPoints(), 8);
 		for (int32_t i = 0; i < 18; i++) {
 			const bool low = i < 10;
-			const VD_Vector2 p = BodyTestLocal(build.Bone(low ? CharacterGenerator::kAbdomen : CharacterGenerator::kTorso),
+			const VD_Vector2 p = BodyTestLocal(
+			    build.Bone(low ? CharacterGenerator::kAbdomen : CharacterGenerator::kTorso),
 			    (low ? pelvis : torso)->Point(low ? i : i - 10)->fAnimPos.GetValue(0));
 			if (view == 1) {
 				first[i] = p;
@@ -171,7 +177,8 @@ TEST(CharacterBodyShapes, CreatureHasTheSameOutlinesInEveryViewAndOnlySkin)
 				continue;
 			K_Mesh* mesh = static_cast<MeshLayer*>(build.view->Layer(i))->Mesh();
 			for (int32_t s = 0; s < mesh->CountShapes(); s++)
-				EXPECT_TRUE(BodyTestSame(mesh->Shape(s)->fMyStyle.fFillCol.CurRGB(), build.gen.SkinColor))
+				EXPECT_TRUE(
+				    BodyTestSame(mesh->Shape(s)->fMyStyle.fFillCol.CurRGB(), build.gen.SkinColor))
 				    << build.view->Layer(i)->Name();
 		}
 		EXPECT_EQ(build.Part("Belt"), nullptr);

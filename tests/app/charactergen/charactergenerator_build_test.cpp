@@ -79,8 +79,9 @@ void BuildTestExpectFinite(KovoLayer* top, const std::string& what)
 		for (int32_t f : {0, 3, 6, 9, 12, 18, 24, 30}) {
 			const VD_Vector3 t = layer->fTranslation.GetValue(f);
 			const VD_Vector3 s = layer->fScale.GetValue(f);
-			if (!std::isfinite(t.x) || !std::isfinite(t.y) || !std::isfinite(t.z) || !std::isfinite(s.x)
-			    || !std::isfinite(s.y) || !std::isfinite(s.z) || !std::isfinite(layer->fRotationZ.GetValue(f)))
+			if (!std::isfinite(t.x) || !std::isfinite(t.y) || !std::isfinite(t.z)
+			    || !std::isfinite(s.x) || !std::isfinite(s.y) || !std::isfinite(s.z)
+			    || !std::isfinite(layer->fRotationZ.GetValue(f)))
 				bad++;
 		}
 		if (layer->LayerType() == LT_VECTOR) {
@@ -131,7 +132,7 @@ void BuildTestRangedValues(CharacterGenerator& gen, const std::function<void(Ran
 		set(*v);
 }
 
-}  // namespace
+} // namespace
 
 TEST(CharacterBuildDriver, OkCallBuildsFiveViewsUnderOneSwitch)
 {
@@ -172,14 +173,14 @@ TEST(CharacterBuildDriver, SingleViewsAndTheSwitchFlag)
 	std::unique_ptr<KovoDoc> document = BuildTestDocument();
 	CharacterGenerator gen;
 	gen.ApplyStockPreset(CharacterGenerator::kPresetBoySpiky);
-	KovoLayer* bare = gen.BuildCharacter(document.get(), true, CharacterGenerator::kViewFront, true,
-	    false, false, nullptr);
+	KovoLayer* bare = gen.BuildCharacter(
+	    document.get(), true, CharacterGenerator::kViewFront, true, false, false, nullptr);
 	ASSERT_NE(bare, nullptr);
 	EXPECT_EQ(bare->LayerType(), LT_BONE);
 	EXPECT_STREQ(bare->Name(), "Boy - Front");
 
-	KovoLayer* wrapped = gen.BuildCharacter(document.get(), true, CharacterGenerator::kViewSide,
-	    true, false, true, nullptr);
+	KovoLayer* wrapped = gen.BuildCharacter(
+	    document.get(), true, CharacterGenerator::kViewSide, true, false, true, nullptr);
 	ASSERT_NE(wrapped, nullptr);
 	ASSERT_EQ(wrapped->LayerType(), LT_SWITCH);
 	auto* toggle = static_cast<SwitchLayer*>(wrapped);
@@ -337,16 +338,19 @@ TEST(CharacterBuildDriver, SavedCharacterLoadsAndSavesTheSame)
 
 TEST(CharacterBuildDriver, EveryValueStaysFiniteForRandomAndExtremeDescriptions)
 {
-	for (int32_t type : {int32_t {0}, int32_t {2}, int32_t {3}, int32_t {CharacterGenerator::kCreature},
-	         int32_t {CharacterGenerator::kMannequin}}) {
+	for (int32_t type : {int32_t {0}, int32_t {2}, int32_t {3},
+	         int32_t {CharacterGenerator::kCreature}, int32_t {CharacterGenerator::kMannequin}}) {
 		for (int32_t extreme = 0; extreme < 2; extreme++) {
 			std::unique_ptr<KovoDoc> document = BuildTestDocument();
 			CharacterGenerator gen;
 			gen.CharacterType = type;
-			BuildTestRangedValues(gen, [extreme](RangedValue& v) { v.value = extreme == 0 ? v.min : v.max; });
-			KovoLayer* top = gen.BuildCharacter(document.get(), true, 0, true, false, true, nullptr);
+			BuildTestRangedValues(
+			    gen, [extreme](RangedValue& v) { v.value = extreme == 0 ? v.min : v.max; });
+			KovoLayer* top
+			    = gen.BuildCharacter(document.get(), true, 0, true, false, true, nullptr);
 			ASSERT_NE(top, nullptr);
-			BuildTestExpectFinite(top, "type " + std::to_string(type) + (extreme ? " max" : " min"));
+			BuildTestExpectFinite(
+			    top, "type " + std::to_string(type) + (extreme ? " max" : " min"));
 		}
 	}
 	for (uint32_t seed = 1; seed <= 12; seed++) {
@@ -367,8 +371,8 @@ TEST(CharacterBuildProcess, BoyRendersInTwoWalkPoses)
 {
 	TempFolder folder;
 	const std::string path = folder.File("boy.kovoproj");
-	const std::string built = ToolOutput(ShellQuoted(CHARWIZ_BUILD_PROGRAM)
-	    + " --preset boy --out " + ShellQuoted(path) + " 2>&1; echo $?");
+	const std::string built = ToolOutput(ShellQuoted(CHARWIZ_BUILD_PROGRAM) + " --preset boy --out "
+	    + ShellQuoted(path) + " 2>&1; echo $?");
 	ASSERT_EQ(built.substr(built.size() - 2), "0\n") << built;
 	const std::string out = folder.File("out");
 	std::filesystem::create_directories(out);
@@ -420,9 +424,10 @@ TEST(CharacterBuildProcess, ToolRefusesBadArgumentsAndWritesNothing)
 	const std::string path = folder.File("none.kovoproj");
 	for (const std::string& args : {std::string("--preset girl --out ") + ShellQuoted(path),
 	         std::string("--preset boy --view 9 --out ") + ShellQuoted(path),
-	         std::string("--preset boy"), std::string("--preset boy --seed x --out ") + ShellQuoted(path)}) {
-		const std::string output =
-		    ToolOutput(ShellQuoted(CHARWIZ_BUILD_PROGRAM) + " " + args + " 2>&1; echo $?");
+	         std::string("--preset boy"),
+	         std::string("--preset boy --seed x --out ") + ShellQuoted(path)}) {
+		const std::string output
+		    = ToolOutput(ShellQuoted(CHARWIZ_BUILD_PROGRAM) + " " + args + " 2>&1; echo $?");
 		EXPECT_EQ(output.substr(output.size() - 2), "2\n") << args << output;
 	}
 	EXPECT_FALSE(std::filesystem::exists(path));

@@ -56,7 +56,7 @@ std::unique_ptr<KovoDoc> PartsTestDocument(int32_t height = 480)
 	return document;
 }
 
-}  // namespace
+} // namespace
 
 TEST(CharacterPartLayers, FindsTrimmedNamesCaseSensitiveAndReturnsNewCopies)
 {
@@ -166,7 +166,8 @@ TEST(CharacterPartLayers, VanishingScaleWritesNoInfiniteWidth)
 	gen.ScaleCompensation = true;
 	for (float layerScale : {0.0f, 1e-9f, 1.0f}) {
 		for (float charScale : {0.0f, 1e-9f, 1.0f}) {
-			std::unique_ptr<MeshLayer> part = PartsTestSquare("Part", kPartsTestOther, kPartsTestBlack);
+			std::unique_ptr<MeshLayer> part
+			    = PartsTestSquare("Part", kPartsTestOther, kPartsTestBlack);
 			part->fScale.SetValue(0, VD_Vector3(layerScale, layerScale, layerScale));
 			KovoLayer* placed = part.get();
 			document->AddLayer(std::move(part));
@@ -190,7 +191,8 @@ TEST(CharacterPartLayers, GroupsAreAdaptedChildByChild)
 	gen.AdaptPartLayer(group.get());
 	for (int32_t i = 0; i < 2; i++) {
 		auto* child = static_cast<MeshLayer*>(group->Layer(i));
-		EXPECT_TRUE(PartsTestSame(child->Mesh()->Shape(0)->fMyStyle.fFillCol.CurRGB(), gen.SkinColor));
+		EXPECT_TRUE(
+		    PartsTestSame(child->Mesh()->Shape(0)->fMyStyle.fFillCol.CurRGB(), gen.SkinColor));
 	}
 }
 

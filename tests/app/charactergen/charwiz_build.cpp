@@ -33,7 +33,7 @@ bool CharWizBuildNumber(const char* text, long low, long high, long& value)
 	return end != text && *end == '\0' && value >= low && value <= high;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -93,8 +93,8 @@ int main(int argc, char** argv)
 		std::fprintf(stderr, "charwiz_build: nothing was built\n");
 		return 1;
 	}
-	const int32_t status =
-	    document->SaveToFile(out.c_str(), kCharWizBuildKovoproj, "charwiz_build", false, nullptr, 0, true);
+	const int32_t status = document->SaveToFile(
+	    out.c_str(), kCharWizBuildKovoproj, "charwiz_build", false, nullptr, 0, true);
 	if (status != 0) {
 		std::fprintf(stderr, "charwiz_build: saving %s failed (%d)\n", out.c_str(), status);
 		return 1;
