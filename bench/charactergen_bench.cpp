@@ -8,6 +8,8 @@
 #include "charactergen/charactergenerator.h"
 #include "lib_kovo/bones/k_bone.h"
 #include "lib_kovo/bones/k_skeleton.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/kovolayer.h"
 
 namespace {
 
@@ -44,5 +46,25 @@ void BM_CharacterSkeletonAndPosesOnly(benchmark::State& state)
 	}
 }
 BENCHMARK(BM_CharacterSkeletonAndPosesOnly)->Unit(benchmark::kMicrosecond);
+
+// The whole preview rebuild that every keystroke in the wizard's stroke-width field causes: the
+// preview call of the build driver (all five views with their part layers, joint patches, bodies
+// and walk), then the previous preview removed. Milliseconds per rebuild.
+void BM_CharacterBuildAllViews(benchmark::State& state)
+{
+	CharacterGenerator generator;
+	generator.ApplyStockPreset(CharacterGenerator::kPresetBoySpiky);
+	KovoDoc document;
+	document.SetDimensions(640, 480);
+	document.SetFps(24.0f);
+	for (auto _ : state) {
+		KovoLayer* made = generator.BuildCharacter(&document, false, 0, true, true, true, nullptr);
+		benchmark::DoNotOptimize(made);
+		state.PauseTiming();
+		(void)document.RemoveLayer(made);
+		state.ResumeTiming();
+	}
+}
+BENCHMARK(BM_CharacterBuildAllViews)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_string.h"
@@ -17,6 +18,7 @@ class MeshLayer;
 class VD_Message;
 class VD_Slider;
 class VD_Vector2;
+class GroupLayer;
 
 // An adjustable number of the character description; only the value is edited and stored.
 struct RangedValue {
@@ -55,6 +57,26 @@ public:
 	enum : int32_t { kCreature = 4, kMannequin = 5 };
 	enum : int32_t { kPresetBoySpiky = 9813, kPresetCreature = 9817, kPresetMannequin = 9818 };
 	enum : int32_t { kViewFront = 1, kViewFront34, kViewSide, kViewBack34, kViewBack };
+	// The part-layer slots of the view being built.
+	enum PartSlot : int32_t {
+		kSlotPelvis = 0,
+		kSlotTorso,
+		kSlotHead,
+		kSlotBelt,
+		kSlotUpperArmL,
+		kSlotForearmL,
+		kSlotHandL,
+		kSlotUpperArmR,
+		kSlotForearmR,
+		kSlotHandR,
+		kSlotThighL,
+		kSlotShinL,
+		kSlotFootL,
+		kSlotThighR,
+		kSlotShinR,
+		kSlotFootR,
+		kSlotCount
+	};
 
 	CharacterGenerator();
 	~CharacterGenerator();
@@ -111,6 +133,28 @@ public:
 	void KeyBoneChain(int32_t frame, int32_t bone);
 	void KeySkeleton(int32_t frame);
 	void PoseSkeletonAtFrame(int32_t frame);
+
+	// The build driver: the character as a switch layer of view bone layers (view 0) or one
+	// view, inserted into the document; returns the top layer it made.
+	KovoLayer* BuildCharacter(KovoDoc* document, bool returnToMainTimeline, int32_t view,
+	    bool movement, bool walkInMainTimeline, bool makeSwitch,
+	    const std::vector<KovoDoc*>* actionDocuments);
+
+	// Part layers and joint patches.
+	// A duplicate of the document's first top-level layer whose trimmed name equals name.
+	static std::unique_ptr<KovoLayer> FindPartLayer(const KovoDoc* document, const char* name);
+	void AdaptPartLayer(KovoLayer* layer);
+	void AddJointPatch(BoneLayer* boneLayer, KovoLayer* target, int32_t bone, float radius);
+
+	// The view assembly.
+	void AssembleFrontView(BoneLayer* boneLayer);
+	void AssembleTurnedView(BoneLayer* boneLayer, int32_t view);
+	void AssembleBackView(BoneLayer* boneLayer);
+
+	// The body builders.
+	void BuildHumanBody(BoneLayer* boneLayer, int32_t view);
+	void BuildCreatureBody(BoneLayer* boneLayer, int32_t view);
+	void BuildMannequinBody(BoneLayer* boneLayer, int32_t view);
 
 	// The description, in record order.
 	int32_t CharacterType = 2;
@@ -186,6 +230,8 @@ public:
 	std::array<K_Bone*, kBoneCount> fBone {};
 	BoneLayer* fBoneLayer = nullptr;
 	MeshLayer* fHeadLayer = nullptr;
+	KovoDoc* fTargetDocument = nullptr;
+	std::array<MeshLayer*, kSlotCount> fPart {};
 
 private:
 	void _SetCommonPose();
@@ -196,6 +242,20 @@ private:
 	void _DrawClosedCurve(K_Mesh* mesh, const VD_Vector2* points, int32_t count);
 	void _ReachWithBone(int32_t bone, const VD_Vector2& target, int32_t frame);
 	void _LevelFoot(int32_t foot, int32_t shin, int32_t frame);
+	std::unique_ptr<MeshLayer> _NewPartLayer(const char* key, int32_t boneRole, int32_t slot);
+	KovoLayer* _AddLimbPart(BoneLayer* boneLayer, int32_t boneRole, int32_t slot,
+	    const char* const* names, int32_t count);
+	void _AddHandSwitch(BoneLayer* boneLayer, int32_t boneRole, int32_t slot);
+	std::unique_ptr<GroupLayer> _NewHeadGroup();
+	KovoLayer* _AddHeadPart(GroupLayer* group, const KovoDoc* source, const char* const* names,
+	    int32_t count, const char* key, bool first);
+	void _AddFacePart(GroupLayer* group, const KovoDoc* source, const char* const* names,
+	    int32_t count, const char* key, float size, float height, float dx, float dy);
+	void _AddHeadProp(GroupLayer* group, const char* const* names, int32_t count);
+	void _FillTurnedHeadGroup(GroupLayer* group, int32_t view);
+	void _FillFrontBackHeadGroup(GroupLayer* group, bool back);
+	void _PelvisClothing(K_Mesh* mesh, bool side);
+	void _DrawLimbs(BoneLayer* boneLayer, int32_t view);
 };
 
 // The integer range and setting of a ranged value's slider: thousandths, rounded half away from
