@@ -13,6 +13,7 @@
 
 #include "vd_base/foundation/vd_string.h"
 #include "vd_base/foundation/vd_arraylist.h"
+#include "vd_guibase/views/vd_folderwatcher.h"
 #include "vd_guibase/views/vd_keybindingnode.h"
 #include "vd_guibase/views/vd_keybindings.h"
 
@@ -210,6 +211,20 @@ TEST_F(KeyBindingSetFilesTest, FailedSaveKeepsTheOldSetWholeAndNoTemporaryFile)
 	const fs::path nowhere = fRoot / "gone" / "Mine.json";
 	EXPECT_FALSE(SaveKeyBindingSetText(nowhere.string(), "new", nullptr));
 	EXPECT_FALSE(fs::exists(fRoot / "gone"));
+}
+
+TEST_F(KeyBindingSetFilesTest, SaveClosesItsIgnoreBracketWhetherItWorkedOrNot)
+{
+	VD_FolderWatcher watcher;
+	const fs::path set = fRoot / "sets" / "Mine.json";
+	KeyBindingSetFilesWrite(set, "old");
+	ASSERT_TRUE(SaveKeyBindingSetText(set.string(), "new", &watcher));
+	EXPECT_FALSE(watcher.IsIgnored(set.string().c_str()));
+	const fs::path blocked = fRoot / "sets" / "Blocked.json";
+	fs::create_directories(blocked / "inside");
+	EXPECT_FALSE(SaveKeyBindingSetText(blocked.string(), "new", &watcher));
+	EXPECT_FALSE(watcher.IsIgnored(blocked.string().c_str()));
+	watcher.StopThread();
 }
 
 TEST_F(KeyBindingSetFilesTest, ShortcutTexts)
