@@ -31,6 +31,6 @@ void AudioRecordingPitchBench(benchmark::State& state)
 	}
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(AudioRecordingPitchBench)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -23,7 +23,7 @@ bool RenameItemIsStrippable(char c)
 	return byte < 128 && std::isspace(byte) != 0;
 }
 
-}  // namespace
+} // namespace
 
 RenameItemDlog::RenameItemDlog(VD_Path* path, VD_Wnd* owner)
     : VD_Dialog(Localize("/Dialogs/RenameItem/Title=Rename"), owner)
@@ -35,16 +35,15 @@ RenameItemDlog::RenameItemDlog(VD_Path* path, VD_Wnd* owner)
 	auto* layout = new VD_LayoutView(1, 8, VD_Point(8, 8), kRenameItemFollow);
 	layout->PushV(VD_View::ALIGN_LEFT, 8);
 	layout->PushH(VD_View::ALIGN_LEFT, 8);
-	layout->AddChild(new VD_StaticText(
-	                     Localize("/Dialogs/RenameItem/OriginalName=Original name:")),
+	layout->AddChild(new VD_StaticText(Localize("/Dialogs/RenameItem/OriginalName=Original name:")),
 	    VD_View::ALIGN_LEFT, 0);
 	layout->AddChild(new VD_StaticText(current.Buffer()), VD_View::ALIGN_LEFT, 0);
 	layout->Pop();
 	layout->PushH(VD_View::ALIGN_LEFT, 8);
 	layout->AddChild(new VD_StaticText(Localize("/Dialogs/RenameItem/NewName=New name:")),
 	    VD_View::ALIGN_LEFT, 0);
-	fName = new VD_TextControl(kRenameItemFieldWidth, base.Buffer(), 0, FIELD_TEXT,
-	    kRenameItemFollow);
+	fName = new VD_TextControl(
+	    kRenameItemFieldWidth, base.Buffer(), 0, FIELD_TEXT, kRenameItemFollow);
 	layout->AddChild(fName, VD_View::ALIGN_LEFT, 0);
 	layout->Pop();
 	fMessage = new VD_DynamicText("", kRenameItemFieldWidth);

@@ -21,8 +21,8 @@ constexpr int kAudioRecordingPitchSeekWindowMs = 15;
 constexpr int kAudioRecordingPitchOverlapMs = 8;
 constexpr unsigned kAudioRecordingPitchRate = 44100;
 
-void AudioRecordingPitchCopy(const VD_SoundClip& source, VD_SoundClip& output,
-	const float* samples, size_t count, int32_t channels)
+void AudioRecordingPitchCopy(const VD_SoundClip& source, VD_SoundClip& output, const float* samples,
+    size_t count, int32_t channels)
 {
 	output.fSamples.reset();
 	output.fFormat = source.fFormat;
@@ -41,7 +41,7 @@ void AudioRecordingPitchCopy(const VD_SoundClip& source, VD_SoundClip& output,
 
 // Takes everything the changer has ready, a block at a time.
 void AudioRecordingPitchDrain(soundtouch::SoundTouch& changer, std::vector<float>& out,
-	uint32_t blockFrames, int32_t channels)
+    uint32_t blockFrames, int32_t channels)
 {
 	std::vector<float> block(static_cast<size_t>(blockFrames) * channels);
 	for (;;) {
@@ -52,7 +52,7 @@ void AudioRecordingPitchDrain(soundtouch::SoundTouch& changer, std::vector<float
 	}
 }
 
-}  // namespace
+} // namespace
 
 double PitchFactor(int32_t step)
 {
@@ -66,7 +66,7 @@ void ApplyPitch(const VD_SoundClip& source, double factor, VD_SoundClip& output)
 	int32_t channels = source.Channels();
 	if (!source.HasSamples() || channels <= 0 || std::fabs(factor) < 1e-6) {
 		AudioRecordingPitchCopy(source, output, source.Samples(),
-			source.HasSamples() ? source.TotalSamples() : 0, channels);
+		    source.HasSamples() ? source.TotalSamples() : 0, channels);
 		return;
 	}
 	soundtouch::SoundTouch changer;
@@ -116,15 +116,16 @@ bool SaveRecording(const VD_SoundClip& clip, const std::string& chosen, std::str
 		return false;
 	// Written beside the target and moved into place, so a failed write leaves no half file.
 	const std::string partial = written + ".part";
-	if (!clip.SaveWav(partial.c_str(), false) || std::rename(partial.c_str(), written.c_str()) != 0) {
+	if (!clip.SaveWav(partial.c_str(), false)
+	    || std::rename(partial.c_str(), written.c_str()) != 0) {
 		std::remove(partial.c_str());
 		return false;
 	}
 	return true;
 }
 
-int32_t SyncFrame(int32_t startFrame, double documentFps, double playbackFps, double seconds,
-	bool active)
+int32_t SyncFrame(
+    int32_t startFrame, double documentFps, double playbackFps, double seconds, bool active)
 {
 	if (!active)
 		return startFrame;
@@ -132,4 +133,4 @@ int32_t SyncFrame(int32_t startFrame, double documentFps, double playbackFps, do
 	return startFrame + static_cast<int32_t>(std::lround(seconds * documentFps + offset));
 }
 
-}  // namespace audiorecording
+} // namespace audiorecording

@@ -39,7 +39,7 @@ bool SaveRecording(const VD_SoundClip& clip, const std::string& chosen, std::str
 
 // The document frame for seconds of playback or recording since startFrame; active false (the
 // window neither plays nor records) gives startFrame.
-int32_t SyncFrame(int32_t startFrame, double documentFps, double playbackFps, double seconds,
-	bool active);
+int32_t SyncFrame(
+    int32_t startFrame, double documentFps, double playbackFps, double seconds, bool active);
 
-}  // namespace audiorecording
+} // namespace audiorecording

@@ -41,7 +41,7 @@ protected:
 	std::unique_ptr<RenameItemDlog> fDialog;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(RenameItemDlogTest, TypedNameGivesNewPath)
 {
@@ -50,13 +50,13 @@ TEST_F(RenameItemDlogTest, TypedNameGivesNewPath)
 		const char* typed;
 		const char* result;
 	} cases[] = {
-		{"/Art/Tree.PNG", " Oak ", "/Art/Oak.png"},
-		{"/Art/Tree.PNG", "\tOak\n", "/Art/Oak.png"},
-		{"/Art/Tree.png", "a/b:c", "/Art/a_b_c.png"},
-		{"/Art/Tree.png", "Oak.png", "/Art/Oak.png.png"},
-		{"/Art/Tree", "Oak", "/Art/Oak"},
-		{"/Art/Tree.png", "Oak\xc3\xa9  ", "/Art/Oak\xc3\xa9  .png"},
-		{"/Art/Tree.png", "  \xc3\xa9Oak", "/Art/  \xc3\xa9Oak.png"},
+	    {"/Art/Tree.PNG", " Oak ", "/Art/Oak.png"},
+	    {"/Art/Tree.PNG", "\tOak\n", "/Art/Oak.png"},
+	    {"/Art/Tree.png", "a/b:c", "/Art/a_b_c.png"},
+	    {"/Art/Tree.png", "Oak.png", "/Art/Oak.png.png"},
+	    {"/Art/Tree", "Oak", "/Art/Oak"},
+	    {"/Art/Tree.png", "Oak\xc3\xa9  ", "/Art/Oak\xc3\xa9  .png"},
+	    {"/Art/Tree.png", "  \xc3\xa9Oak", "/Art/  \xc3\xa9Oak.png"},
 	};
 	for (const auto& c : cases) {
 		Open(c.path);

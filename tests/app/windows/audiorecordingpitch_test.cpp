@@ -12,8 +12,8 @@
 namespace {
 
 // A mono sine as the recorder hands it over.
-void AudioRecordingPitchTestSine(VD_SoundClip& clip, double hz, int32_t rate, double seconds,
-	float amplitude)
+void AudioRecordingPitchTestSine(
+    VD_SoundClip& clip, double hz, int32_t rate, double seconds, float amplitude)
 {
 	int64_t frames = static_cast<int64_t>(seconds * rate);
 	clip.fFormat = VD_SoundFormat();
@@ -27,7 +27,7 @@ void AudioRecordingPitchTestSine(VD_SoundClip& clip, double hz, int32_t rate, do
 		clip.fSamples[i] = amplitude * static_cast<float>(std::sin(2.0 * M_PI * hz * i / rate));
 }
 
-}  // namespace
+} // namespace
 
 TEST(AudioRecordingPitchTest, SliderStepsGiveTheirFactors)
 {
@@ -52,8 +52,8 @@ TEST(AudioRecordingPitchTest, PitchedRecordingKeepsItsLengthAndRange)
 		EXPECT_EQ(working.SampleRate(), 48000);
 		EXPECT_EQ(working.Frames(), static_cast<int64_t>(working.TotalSamples()));
 		EXPECT_NEAR(static_cast<double>(working.Frames()), static_cast<double>(recording.Frames()),
-			0.02 * static_cast<double>(recording.Frames()))
-			<< step;
+		    0.02 * static_cast<double>(recording.Frames()))
+		    << step;
 		for (uint32_t i = 0; i < working.TotalSamples(); i++) {
 			ASSERT_GE(working.Samples()[i], -1.0f) << step << " at " << i;
 			ASSERT_LE(working.Samples()[i], 1.0f) << step << " at " << i;
@@ -101,12 +101,12 @@ TEST(AudioRecordingPitchTest, SavePathGetsWavExtension)
 		const char* chosen;
 		const char* saved;
 	} cases[] = {
-		{"/tmp/voice", "/tmp/voice.wav"},
-		{"/tmp/voice.mp3", "/tmp/voice.wav"},
-		{"/tmp/voice.WAV", "/tmp/voice.WAV"},
-		{"/tmp/voice.Wav", "/tmp/voice.Wav"},
-		{"/tmp/take.one/voice", "/tmp/take.one/voice.wav"},
-		{"/tmp/voice.wav.txt", "/tmp/voice.wav.wav"},
+	    {"/tmp/voice", "/tmp/voice.wav"},
+	    {"/tmp/voice.mp3", "/tmp/voice.wav"},
+	    {"/tmp/voice.WAV", "/tmp/voice.WAV"},
+	    {"/tmp/voice.Wav", "/tmp/voice.Wav"},
+	    {"/tmp/take.one/voice", "/tmp/take.one/voice.wav"},
+	    {"/tmp/voice.wav.txt", "/tmp/voice.wav.wav"},
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(audiorecording::WavSavePath(c.chosen), c.saved) << c.chosen;
