@@ -37,6 +37,7 @@
 #include "window/documenttabwnd.h"
 #include "window/mainpanel.h"
 #include "windows/aboutwnd.h"
+#include "windows/welcomewnd.h"
 
 namespace {
 
@@ -214,7 +215,9 @@ const KovoWnd::CommandRoute* KovoWnd::_FindRoute(int32_t code)
 	        [](KovoWnd& w, VD_Message*) { w._ShowAutosaveFiles(); }},
 	    {kCheckForUpdates, kCheckForUpdates, Target::kWindow, false,
 	        [](KovoWnd& w, VD_Message*) { w._CheckForUpdates(); }},
-	    {3726, 3726, Target::kLater, false, nullptr},
+	    // The start screen on request, whatever "WelcomeScreen" says.
+	    {3726, 3726, Target::kWindow, false,
+	        [](KovoWnd& w, VD_Message*) { (void)RunWelcomeWindow(&w); }},
 	    {-1011, -1011, Target::kWindow, false,
 	        [](KovoWnd& w, VD_Message*) { (void)OpenAboutWindow(&w); }},
 	    {3721, 3721, Target::kWindow, false,
