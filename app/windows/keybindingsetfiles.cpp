@@ -317,7 +317,7 @@ std::string KeyBindingConflictText(
 	std::string format = Localize("/Dialogs/KeyBindings/ShortcutConflictsWithBindings=The shortcut "
 	                              "%s is already in use by %d action(s), including: %s");
 	if (const size_t at = format.find("%d"); at != std::string::npos)
-		format.replace(at, 2, "%s");
+		format[at + 1] = 's';
 	const std::string count = std::to_string(more + 1);
 	return KeyBindingSetText(
 	    FormatWithTexts(format.c_str(), {shortcutText.c_str(), count.c_str(), name.c_str()}));
