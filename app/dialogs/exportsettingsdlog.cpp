@@ -53,9 +53,10 @@ constexpr int32_t kEsdMaxQuickTimeSize = 4000;
 ExportSettingsDlog::FolderChooser sEsdFolderChooser = nullptr;
 int32_t sEsdProcessorCount = 0;
 
-void EsdSystemFolderChooser(VD_Wnd* owner, const char* title, VD_Handler* reply, int32_t code)
+void EsdSystemFolderChooser(
+    VD_Wnd* owner, const char* title, VD_Handler* reply, int32_t code, const char* startFolder)
 {
-	(void)SelectFolder(owner, title, reply, code);
+	(void)SelectFolder(owner, title, reply, code, startFolder);
 }
 
 int32_t EsdProcessorCount()

@@ -44,9 +44,10 @@ public:
 	static constexpr int32_t kMaxFrame = 1000000;
 	static constexpr int32_t kAllLayerComps = 20000;
 
-	// The folder chooser: answers kFolderPicked with "path" to the handler before it returns.
+	// The folder chooser, opening in startFolder (empty: its own choice): answers kFolderPicked
+	// with "path" to the handler before it returns.
 	using FolderChooser = void (*)(VD_Wnd* owner, const char* title, VD_Handler* reply,
-	    int32_t replyCode);
+	    int32_t replyCode, const char* startFolder);
 	// The system chooser unless replaced (tests give a fake one); null restores it.
 	static void SetFolderChooser(FolderChooser chooser);
 	// The processor count the multi-threading box follows; 0 asks the system (tests give one).

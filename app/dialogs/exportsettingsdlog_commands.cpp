@@ -246,8 +246,12 @@ void ExportSettingsDlog::_ChooseFolder()
 
 void ExportSettingsDlog::_OpenFolderChooser()
 {
-	EsdActiveFolderChooser()(Owner(), Localize("/Windows/ExportSettings/SelectExportFolder=Select Export Folder"),
-	    this, kFolderPicked);
+	// The chooser opens where the destination now points.
+	const VD_Path start
+	    = ExportDestinationMenu::FolderOfPath(fDestinationMenu->CurrentFolder().Buffer());
+	EsdActiveFolderChooser()(Owner(),
+	    Localize("/Windows/ExportSettings/SelectExportFolder=Select Export Folder"), this,
+	    kFolderPicked, start.Buffer());
 }
 
 void ExportSettingsDlog::_FolderPicked(VD_Message* message)

@@ -39,6 +39,7 @@ int32_t sEsdTestAnswer = 0;
 std::string sEsdTestAlertText;
 std::vector<std::string> sEsdTestPickedFolders;
 int32_t sEsdTestChooserCalls = 0;
+std::string sEsdTestChooserStart;
 
 int32_t EsdTestAlert(VD_View*, int32_t, const char* message, const char*, const char*, const char*,
     const char*, const char*)
@@ -49,9 +50,10 @@ int32_t EsdTestAlert(VD_View*, int32_t, const char* message, const char*, const 
 }
 
 // Answers the next folder of the list, or cancels when none is left.
-void EsdTestChooser(VD_Wnd*, const char*, VD_Handler* reply, int32_t code)
+void EsdTestChooser(VD_Wnd*, const char*, VD_Handler* reply, int32_t code, const char* start)
 {
 	sEsdTestChooserCalls++;
+	sEsdTestChooserStart = start != nullptr ? start : "";
 	if (sEsdTestPickedFolders.empty())
 		return;
 	VD_Message message(code);
@@ -391,6 +393,8 @@ TEST_F(ExportSettingsDlogTest, FolderChooserChecksPermissionAndRestoresOnCancel)
 	sEsdTestPickedFolders = {refused};
 	sEsdTestAnswer = 1;
 	Send(*dialog, ExportDestinationMenu::kChooseCode);
+	// The chooser opened where the destination pointed.
+	EXPECT_EQ(sEsdTestChooserStart, out);
 	EXPECT_EQ(sEsdTestAlerts, 1);
 	EXPECT_EQ(sEsdTestAlertText, "The folder you selected cannot be used.");
 	EXPECT_EQ(menu->FirstCheckedMsg(), 6421);

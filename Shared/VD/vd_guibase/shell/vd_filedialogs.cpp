@@ -227,11 +227,13 @@ bool OpenFile(VD_Wnd*, const char* title, VD_Handler* replyHandler, int32_t repl
 	return true;
 }
 
-bool SelectFolder(VD_Wnd*, const char* title, VD_Handler* replyHandler, int32_t replyCode)
+bool SelectFolder(VD_Wnd*, const char* title, VD_Handler* replyHandler, int32_t replyCode,
+    const char* initialFolder)
 {
 	vdp::ChooserRequest request;
 	request.kind = vdp::ChooserKind::kFolder;
 	request.title = _Text(title);
+	request.folder = _Text(initialFolder);
 	std::optional<vdp::ChooserAnswer> answer = vdp::RunChooser(request);
 	if (!answer.has_value())
 		return false;

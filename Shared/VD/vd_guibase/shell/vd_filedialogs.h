@@ -36,6 +36,8 @@ void SaveFile(VD_Wnd* owner, const char* title, VD_Handler* replyHandler, int32_
 // parameter names are the chosen paths. True when the user chose.
 bool OpenFile(VD_Wnd* owner, const char* title, VD_Handler* replyHandler, int32_t replyCode,
     const char* description, const char* pattern, const char* initialFolder, bool multiple);
-// The folder chooser: answers "path" when an existing folder was chosen. True when the chooser
-// gave a path at all (also one that proved not to be a folder).
-bool SelectFolder(VD_Wnd* owner, const char* title, VD_Handler* replyHandler, int32_t replyCode);
+// The folder chooser, opening in initialFolder when given: answers "path" when an existing
+// folder was chosen. True when the chooser gave a path at all (also one that proved not to be a
+// folder).
+bool SelectFolder(VD_Wnd* owner, const char* title, VD_Handler* replyHandler, int32_t replyCode,
+    const char* initialFolder = nullptr);
