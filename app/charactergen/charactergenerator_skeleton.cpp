@@ -39,13 +39,13 @@ constexpr float kSkelOneThird = 0.333333f;
 
 using SkelCG = CharacterGenerator;
 
-struct SkelBoneSpec {
+struct SkelBoneEntry {
 	const char* name;
 	int32_t parent;
 	float strength;
 };
 
-constexpr SkelBoneSpec kSkelBones[SkelCG::kBoneCount] = {{"Root", -1, 0.0f},
+constexpr SkelBoneEntry kSkelBones[SkelCG::kBoneCount] = {{"Root", -1, 0.0f},
     {"/CharacterWizard/Pelvis=Pelvis", SkelCG::kRoot, 0.1f},
     {"/CharacterWizard/Abdomen=Abdomen", SkelCG::kRoot, 0.1f},
     {"/CharacterWizard/Torso=Torso", SkelCG::kAbdomen, 0.1f},
@@ -136,10 +136,10 @@ void CharacterGenerator::BuildSkeleton(K_Skeleton* skeleton)
 	fSkeleton = skeleton;
 	for (int32_t role = 0; role < kBoneCount; role++) {
 		K_Bone* bone = skeleton->AddBone(0);
-		const SkelBoneSpec& spec = kSkelBones[role];
-		bone->SetName(role == kRoot ? spec.name : Localize(spec.name));
-		bone->fParent = spec.parent < 0 ? -1 : fBoneIndex[spec.parent];
-		bone->fStrength = spec.strength;
+		const SkelBoneEntry& entry = kSkelBones[role];
+		bone->SetName(role == kRoot ? entry.name : Localize(entry.name));
+		bone->fParent = entry.parent < 0 ? -1 : fBoneIndex[entry.parent];
+		bone->fStrength = entry.strength;
 		fBoneIndex[role] = skeleton->BoneID(bone);
 		fBone[role] = bone;
 	}
