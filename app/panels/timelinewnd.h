@@ -601,7 +601,6 @@ public:
 
 private:
 	void _ChannelCommand(int32_t command);
-	void _SendToOwnLayer(int32_t code);
 
 	std::unique_ptr<JSONClipboard> fKeyClipboard = std::make_unique<JSONClipboard>();
 	int32_t fCopyBaseFrame = 1000000;

@@ -125,12 +125,12 @@ void TimelineWnd::_ChannelCommand(int32_t command)
 		// Muting changes what renders and is saved with the document: closing must ask.
 		fDocument->MarkModified();
 		panelsUpdate();
-		_SendToOwnLayer(kRedrawAll);
+		_SendToPanelLayer(kRedrawAll);
 		return;
 	case kConsolidateChannels:
 		layer->SetConsolidatedChannels(!layer->AreChannelsConsolidated());
 		panelsUpdate();
-		_SendToOwnLayer(kRedrawAll);
+		_SendToPanelLayer(kRedrawAll);
 		return;
 	case kSyncChannelToOriginal: {
 		if (!layer->IsReferencedLayer())
@@ -147,8 +147,8 @@ void TimelineWnd::_ChannelCommand(int32_t command)
 		if (reference.fSameDoc)
 			(void)layer->UpdateReferencedLayer(nullptr);
 		panelsUpdate();
-		_SendToOwnLayer(kRedrawAll);
-		_SendToOwnLayer(kMainLayerUpdate);
+		_SendToPanelLayer(kRedrawAll);
+		_SendToPanelLayer(kMainLayerUpdate);
 		return;
 	}
 	case kSeparateDimensions: {
@@ -166,7 +166,7 @@ void TimelineWnd::_ChannelCommand(int32_t command)
 			ChannelMenuSplit(channel, !ChannelMenuIsSplit(channel));
 		}
 		panelsUpdate();
-		_SendToOwnLayer(kRedrawAll);
+		_SendToPanelLayer(kRedrawAll);
 		return;
 	}
 	default:

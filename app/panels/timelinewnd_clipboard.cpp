@@ -437,12 +437,6 @@ bool TimelineWnd::HasCopiedKeys() const
 	return fKeyClipboard->HasContent();
 }
 
-void TimelineWnd::_SendToOwnLayer(int32_t code)
-{
-	if (VD_Layer* layer = FindLayer())
-		layer->SendMessage(code);
-}
-
 void TimelineWnd::CopyKeys()
 {
 	KovoLayer* current = fDocument != nullptr ? fDocument->CurrentLayer() : nullptr;
@@ -536,8 +530,8 @@ void TimelineWnd::ClearSelectedKeys()
 	RefreshRowLayers();
 	RebuildRows(true);
 	_RedrawToScreen();
-	_SendToOwnLayer(kRedrawAll);
-	_SendToOwnLayer(kMainLayerUpdate);
+	_SendToPanelLayer(kRedrawAll);
+	_SendToPanelLayer(kMainLayerUpdate);
 }
 
 void TimelineWnd::PasteKeys(bool relative)
@@ -605,6 +599,6 @@ void TimelineWnd::PasteKeys(bool relative)
 	RebuildRows(true);
 	UpdateAudioLevels();
 	_RedrawToScreen();
-	_SendToOwnLayer(kRedrawAll);
-	_SendToOwnLayer(kMainLayerUpdate);
+	_SendToPanelLayer(kRedrawAll);
+	_SendToPanelLayer(kMainLayerUpdate);
 }
