@@ -1,9 +1,12 @@
 #include "vd_platform/window/vdp_windowsystemsdl.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <thread>
 
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 #include "vd_platform/fs/scoped_environment.h"
@@ -120,4 +123,54 @@ TEST(XftDpi, ReadsTheResourceAmongOthers)
 	for (const Case& c : cases)
 		EXPECT_EQ(vdp::XftDpiFromResources(c.resources), c.dpi)
 		    << (c.resources ? c.resources : "null");
+}
+
+namespace {
+
+// Under X11, in a child process: starts the SDL back end, then lets the server answer one
+// request of our own with the given error. Ends with 0 when the process outlives it.
+[[noreturn]] void SdlProvokeXError(bool vanishedWindow)
+{
+	ScopedEnvironment driver("SDL_VIDEODRIVER", "x11");
+	if (!vdp::WindowSystem::Install(std::make_unique<vdp::SdlWindowSystem>()))
+		std::exit(3);
+	Display* display = XOpenDisplay(nullptr);
+	if (display == nullptr)
+		std::exit(3);
+	if (vanishedWindow) {
+		// A clipboard requester that quit before the answer came.
+		::Window gone = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0,
+		    0, 0);
+		XDestroyWindow(display, gone);
+		XSync(display, False);
+		XEvent event {};
+		event.xselection.type = SelectionNotify;
+		event.xselection.requestor = gone;
+		XSendEvent(display, gone, False, 0, &event);
+	} else {
+		(void)XGetAtomName(display, Atom(0x7FFFFFF));
+	}
+	XSync(display, False);
+	XCloseDisplay(display);
+	(void)vdp::WindowSystem::Install(nullptr);
+	std::exit(0);
+}
+
+} // namespace
+
+TEST(SdlWindowSystemOnX11, AWindowThatVanishedBeforeOurAnswerDoesNotEndTheProgram)
+{
+	const char* name = std::getenv("DISPLAY");
+	if (name == nullptr || name[0] == '\0')
+		GTEST_SKIP() << "no X display";
+	{
+		ScopedEnvironment driver("SDL_VIDEODRIVER", "x11");
+		if (!vdp::WindowSystem::Install(std::make_unique<vdp::SdlWindowSystem>()))
+			GTEST_SKIP() << "SDL's X11 driver does not start";
+		(void)vdp::WindowSystem::Install(nullptr);
+	}
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(SdlProvokeXError(true), ::testing::ExitedWithCode(0), "");
+	// Any other error still ends the run as Xlib reports it: it is a fault of ours.
+	EXPECT_EXIT(SdlProvokeXError(false), ::testing::ExitedWithCode(1), "BadAtom");
 }

@@ -660,14 +660,58 @@ private:
 	OutsideDrop fDrop;
 };
 
+namespace {
+
+using XErrorHandlerFn = int (*)(Display*, XErrorEvent*);
+
+XErrorHandlerFn sOuterXErrorHandler = nullptr;
+bool sXErrorHandlerInstalled = false;
+
+// Another program's window can go away between its request and our answer: a clipboard request
+// whose requester quit before the selection arrived, a drop whose source closed. Xlib's default
+// handler ends the process on such an error, unsaved documents and all; SDL answers those
+// requests without guarding them. A vanished window is ignored; every other error goes on to
+// the handler that was there before.
+int SdlIgnoreVanishedWindows(Display* display, XErrorEvent* error)
+{
+	if (error->error_code == BadWindow)
+		return 0;
+	if (sOuterXErrorHandler != nullptr)
+		return sOuterXErrorHandler(display, error);
+	return 0;
+}
+
+void SdlInstallXErrorHandler()
+{
+	const char* driver = SDL_GetCurrentVideoDriver();
+	if (sXErrorHandlerInstalled || driver == nullptr || std::strcmp(driver, "x11") != 0)
+		return;
+	sOuterXErrorHandler = XSetErrorHandler(SdlIgnoreVanishedWindows);
+	sXErrorHandlerInstalled = true;
+}
+
+void SdlRemoveXErrorHandler()
+{
+	if (!sXErrorHandlerInstalled)
+		return;
+	(void)XSetErrorHandler(sOuterXErrorHandler);
+	sOuterXErrorHandler = nullptr;
+	sXErrorHandlerInstalled = false;
+}
+
+} // namespace
+
 SdlWindowSystem::SdlWindowSystem() = default;
 
 SdlWindowSystem::~SdlWindowSystem()
 {
 	if (fCursor != nullptr)
 		SDL_FreeCursor(static_cast<SDL_Cursor*>(fCursor));
-	if (fStarted)
+	if (fStarted) {
+		// SDL puts back the handler it found when its video part quits.
+		SdlRemoveXErrorHandler();
 		SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+	}
 }
 
 bool SdlWindowSystem::_Attach(MessagePump& pump)
@@ -688,6 +732,7 @@ bool SdlWindowSystem::_Attach(MessagePump& pump)
 		return false;
 	}
 	fStarted = true;
+	SdlInstallXErrorHandler();
 	// Files and texts dropped from other programs reach the windows' drop targets.
 	(void)SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
 	(void)SDL_EventState(SDL_DROPTEXT, SDL_ENABLE);
