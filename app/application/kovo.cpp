@@ -63,6 +63,7 @@
 #include "window/kovownd.h"
 #include "window/layerwnd.h"
 #include "windows/aboutwnd.h"
+#include "windows/welcomewnd.h"
 
 namespace {
 
@@ -679,4 +680,6 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 	const VD_String extension = LowercaseExtension(firstDocumentPath);
 	if (extension.Equals("lua") || extension.Equals(".lua"))
 		AppPrefs().welcomeScreen = false;
+	else if (AppPrefs().welcomeScreen)
+		(void)ShowWelcomeWindow(window);
 }

@@ -217,7 +217,7 @@ const KovoWnd::CommandRoute* KovoWnd::_FindRoute(int32_t code)
 	        [](KovoWnd& w, VD_Message*) { w._CheckForUpdates(); }},
 	    // The start screen on request, whatever "WelcomeScreen" says.
 	    {3726, 3726, Target::kWindow, false,
-	        [](KovoWnd& w, VD_Message*) { (void)RunWelcomeWindow(&w); }},
+	        [](KovoWnd& w, VD_Message*) { (void)ShowWelcomeWindow(&w); }},
 	    {-1011, -1011, Target::kWindow, false,
 	        [](KovoWnd& w, VD_Message*) { (void)OpenAboutWindow(&w); }},
 	    {3721, 3721, Target::kWindow, false,

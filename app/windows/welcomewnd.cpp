@@ -176,7 +176,7 @@ WelcomeWnd::WelcomeWnd(VD_Wnd* owner)
 
 WelcomeWnd::~WelcomeWnd() = default;
 
-int32_t RunWelcomeWindow(VD_Wnd* owner)
+int32_t ShowWelcomeWindow(VD_Wnd* owner)
 {
 	auto* window = new WelcomeWnd(owner);
 	vdp::NativeWindow* native = window->GetHWND();

@@ -63,4 +63,4 @@ private:
 
 // Builds the welcome window over the owner and runs it modally; the window is gone when it
 // answers (-1007, or -1 when no window could be made).
-int32_t RunWelcomeWindow(VD_Wnd* owner);
+int32_t ShowWelcomeWindow(VD_Wnd* owner);

@@ -399,6 +399,7 @@ protected:
 		std::filesystem::create_directories(std::filesystem::path(SettingsFile()).parent_path());
 		std::ofstream(SettingsFile(), std::ios::binary)
 		    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
+		    << "\"WelcomeScreen\"\t\"FALSE\"\n"
 		    << "\"StartupFile\"\t\"NoDocument\"\n\"StyleWnd_Open\"\t\"FALSE\"\n";
 	}
 
@@ -712,7 +713,8 @@ TEST_F(KovoUiOnDisplay, TheMainWindowOpensWithItsImagesAndNoAlert)
 TEST_F(KovoUiOnDisplay, EscapeOnTheContentFolderQuestionAsksAgainLater)
 {
 	std::ofstream(SettingsFile(), std::ios::binary)
-	    << "\"KovoVersion\"\t\"20220425\"\n\"StartupFile\"\t\"NoDocument\"\n";
+	    << "\"KovoVersion\"\t\"20220425\"\n\"StartupFile\"\t\"NoDocument\"\n"
+	    << "\"WelcomeScreen\"\t\"FALSE\"\n";
 	const auto started = static_cast<long>(std::time(nullptr));
 	ASSERT_TRUE(Start({}));
 	// The question comes before the main window: the child's first window is the alert.
@@ -1144,7 +1146,8 @@ TEST_F(KovoUiOnDisplay, AColourPickedInTheStylePanelsSwatchFillsTheShapeDrawnNex
 {
 	// The start-up document this time: a new one.
 	std::ofstream(SettingsFile(), std::ios::binary)
-	    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n";
+	    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
+	    << "\"WelcomeScreen\"\t\"FALSE\"\n";
 	// A green cell of the factory swatch the panel shows first.
 	VD_BaseImage swatch;
 	ASSERT_EQ(LoadImageFile(KOVO_SHIPPED_RESOURCES "/Support/Common/Swatches/.Default.png",
@@ -1215,7 +1218,8 @@ TEST_F(KovoUiOnDisplay, AScriptCopiesAndPastesThePointsOfTheNewDocument)
 {
 	// The window opens with its new document this time.
 	std::ofstream(SettingsFile(), std::ios::binary)
-	    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n";
+	    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
+	    << "\"WelcomeScreen\"\t\"FALSE\"\n";
 	const std::string script = fFolder.Write("drive.lua",
 	    "function KovoScript(moho)\n"
 	    "\tlocal mesh = moho:Mesh()\n"
@@ -1632,7 +1636,7 @@ TEST_F(KovoUiOnDisplay, ADoubleClickOnANoteRowOpensItsNotePageAndTheTypedTextIsS
 	// Style panel stays closed, so the Layers panel's rows are where the test looks.
 	std::ofstream(SettingsFile(), std::ios::binary)
 	    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
-	    << "\"StyleWnd_Open\"\t\"FALSE\"\n";
+	    << "\"WelcomeScreen\"\t\"FALSE\"\n\"StyleWnd_Open\"\t\"FALSE\"\n";
 	const std::string copy = fFolder.File("note.kovo");
 	const std::string script = fFolder.Write("drive.lua",
 	    "function KovoScript(moho)\n\tmoho:CreateNewLayer(KOVO.LT_NOTE, "
@@ -1690,4 +1694,57 @@ TEST_F(KovoUiOnDisplay, ADoubleClickOnANoteRowOpensItsNotePageAndTheTypedTextIsS
 	EXPECT_TRUE(saved) << noteText();
 	(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
 	(void)KeepShotAndClose(shot, placed.id);
+}
+
+// The start screen comes over the main window at a start while "WelcomeScreen" is on (the
+// default); its "Do not show again" strip closes it for good.
+TEST_F(KovoUiOnDisplay, TheWelcomeScreenShowsAtStartUntilItIsToldNotTo)
+{
+	std::ofstream(SettingsFile(), std::ios::binary)
+	    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
+	    << "\"StartupFile\"\t\"NoDocument\"\n";
+	ASSERT_TRUE(Start({}));
+	const Placed main = FindPlaced("Kovo Vantor", std::chrono::seconds(60));
+	ASSERT_NE(main.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	// The screen is the child's other shown window, as tall as 560 of its 320 wide.
+	Placed welcome;
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (welcome.id == 0 && std::chrono::steady_clock::now() < end) {
+		for (const std::string& shown : KovoUiShownWindows(fChild)) {
+			const auto id = static_cast<Window>(std::strtoul(shown.c_str(), nullptr, 10));
+			XWindowAttributes attributes {};
+			if (id == main.id || XGetWindowAttributes(fDisplay.Get(), id, &attributes) == 0)
+				continue;
+			if (attributes.width > 0 && attributes.height * 320 == attributes.width * 560) {
+				welcome.id = id;
+				welcome.width = attributes.width;
+				welcome.height = attributes.height;
+				Window child = 0;
+				XTranslateCoordinates(fDisplay.Get(), id, DefaultRootWindow(fDisplay.Get()), 0,
+				    0, &welcome.left, &welcome.top, &child);
+			}
+		}
+		if (welcome.id == 0)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	ASSERT_NE(welcome.id, 0u) << "no start screen";
+	const std::string shot = fFolder.File("welcome.png");
+	(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
+
+	// "Do not show again" lies at (80..238, 510..538) of the picture.
+	const int x = welcome.left + 100 * welcome.width / 320;
+	const int y = welcome.top + 524 * welcome.height / 560;
+	(void)ToolOutput("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y)
+	    + " click 1 2>/dev/null");
+	bool gone = false;
+	for (int attempt = 0; attempt < 300 && !gone; attempt++) {
+		gone = true;
+		for (const std::string& shown : KovoUiShownWindows(fChild))
+			gone = gone && std::strtoul(shown.c_str(), nullptr, 10) != welcome.id;
+		if (!gone)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	EXPECT_TRUE(gone) << shot;
+	const std::string settings = KeepShotAndClose(shot, main.id);
+	EXPECT_NE(settings.find("\"WelcomeScreen\"\t\"FALSE\"\n"), std::string::npos) << settings;
 }

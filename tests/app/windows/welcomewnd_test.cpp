@@ -133,7 +133,7 @@ TEST_F(WelcomeWndTest, AnyKeyOrAPressOutsideTheLinksEndsTheRunWithOK)
 				fFake->InjectMouseUp(welcome, 1, 10, 100);
 			}
 		});
-		EXPECT_EQ(RunWelcomeWindow(fWindow), WelcomeLayer::kClosedResult) << round;
+		EXPECT_EQ(ShowWelcomeWindow(fWindow), WelcomeLayer::kClosedResult) << round;
 		EXPECT_EQ(NewestOtherWindow(), nullptr);
 	}
 	EXPECT_TRUE(AppPrefs().welcomeScreen);

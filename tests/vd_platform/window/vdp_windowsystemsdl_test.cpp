@@ -91,7 +91,8 @@ TEST_F(SdlWindowSystemTest, WorkersWakeTheLoopSleepingInSdlsWait)
 				std::this_thread::yield();
 		}
 		// A synchronous send from a worker is delivered by the loop and answered.
-		EXPECT_TRUE(vdp::MessagePump::Shared().Send(kSdlTarget, std::make_unique<Count>(delivered)));
+		EXPECT_TRUE(
+		    vdp::MessagePump::Shared().Send(kSdlTarget, std::make_unique<Count>(delivered)));
 		vdp::PostQuit(5);
 	});
 	while (vdp::NextMessage()) { }
@@ -139,8 +140,8 @@ namespace {
 		std::exit(3);
 	if (vanishedWindow) {
 		// A clipboard requester that quit before the answer came.
-		::Window gone = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0,
-		    0, 0);
+		::Window gone
+		    = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
 		XDestroyWindow(display, gone);
 		XSync(display, False);
 		XEvent event {};

@@ -137,8 +137,8 @@ protected:
 			for (int32_t y = rect.top; y < bottom; y++) {
 				auto* to = static_cast<uint8_t*>(target->pixels) + ptrdiff_t(y) * target->pitch
 				    + ptrdiff_t(rect.left) * 4;
-				std::memcpy(to, pixels + ptrdiff_t(y) * Width() + rect.left,
-				    size_t(right - rect.left) * 4);
+				std::memcpy(
+				    to, pixels + ptrdiff_t(y) * Width() + rect.left, size_t(right - rect.left) * 4);
 			}
 			if (SDL_MUSTLOCK(target))
 				SDL_UnlockSurface(target);
