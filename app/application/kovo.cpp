@@ -642,6 +642,8 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 	window->Focus();
 	// The start-up splash over the main window: it closes by itself, sooner on a click or a key.
 	(void)RunStartupSplash(window);
+	// The splash covers the brush previews' loading; what follows finds them loaded.
+	window->WaitForBrushPreviews();
 
 	// The tab bar opens whatever the stored "ShowDocumentTabs" says; then the documents.
 	window->SendMessage(KovoWnd::kShowDocumentTabs);

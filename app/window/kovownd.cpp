@@ -79,8 +79,7 @@ KovoWnd::KovoWnd(const char* firstDocumentPath)
 
 KovoWnd::~KovoWnd()
 {
-	if (fBrushPreviews.joinable())
-		fBrushPreviews.join();
+	WaitForBrushPreviews();
 	_StopInstanceReceiver();
 	SetLocateFileHandler(nullptr, nullptr);
 	VD_NotificationCenter::Get()->RemoveObserver(this);
@@ -151,6 +150,12 @@ void KovoWnd::WillOpen()
 			PreloadBrushPreviews();
 		}
 	}
+}
+
+void KovoWnd::WaitForBrushPreviews()
+{
+	if (fBrushPreviews.joinable())
+		fBrushPreviews.join();
 }
 
 void KovoWnd::FitToScreen()

@@ -59,6 +59,8 @@ public:
 	void Activated() override;
 	// A client frame larger than the work area shrinks to it and moves to its edge.
 	void FitToScreen();
+	// Returns once the brush previews started with the window have loaded.
+	void WaitForBrushPreviews();
 
 	// ---- Documents (kovownd_documents.cpp) ----
 
