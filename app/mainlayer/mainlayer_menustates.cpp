@@ -470,6 +470,8 @@ void MainLayer::UpdateMenuStates()
 		windowMenu->SetChecked(3687, style != nullptr);
 		windowMenu->SetChecked(3689, keyframe != nullptr);
 		windowMenu->SetChecked(3692, actions != nullptr);
+		if (const auto* main = dynamic_cast<const KovoWnd*>(Window()))
+			windowMenu->SetChecked(3676, main->RecordingWindow() != nullptr);
 		windowMenu->SetChecked(3675, WindowPanel(mainpanel::kLibrary) != nullptr);
 		windowMenu->SetChecked(3679, layerHooks != nullptr && layerHooks->SettingsShown());
 		windowMenu->SetChecked(3688, WindowPanel(mainpanel::kSwitchSelection) != nullptr);

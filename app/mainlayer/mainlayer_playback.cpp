@@ -38,6 +38,8 @@
 #include "vd_media/media/vd_audiotrack.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/controls/vd_checkbox.h"
+#include "window/kovownd.h"
+#include "windows/audiorecordingwnd.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 
 namespace {
@@ -52,6 +54,15 @@ constexpr int32_t kStepForwardIndex = 4;
 constexpr int32_t kJumpToEndIndex = 5;
 constexpr int32_t kNextKeyIndex = 6;
 constexpr int32_t kMuteIndex = 7;
+
+// The Audio Recording window while it plays or records with the timeline in step; null
+// otherwise. Its clock, not the document's soundtrack, drives playback then.
+AudioRecordingWnd* SyncingRecordingWindow(VD_Wnd* window)
+{
+	const auto* main = dynamic_cast<const KovoWnd*>(window);
+	AudioRecordingWnd* recording = main != nullptr ? main->RecordingWindow() : nullptr;
+	return recording != nullptr && recording->IsSyncing() ? recording : nullptr;
+}
 
 // The frame rate the clock arithmetic divides by: a document of no rate plays at 1 fps.
 float RateOf(const KovoDoc* document)
@@ -331,7 +342,7 @@ void MainLayer::StartPlayback()
 
 	fPlaybackTimeOffset = -static_cast<float>(current) / rate;
 	fPlaybackStopwatch.Start();
-	if (fPreviewRendering)
+	if (fPreviewRendering || SyncingRecordingWindow(Window()) != nullptr)
 		return;
 	BuildSoundtrack();
 	if (fAudioMixer != nullptr) {
@@ -361,7 +372,11 @@ void MainLayer::PlaybackTick()
 
 	int32_t next = current + 1;
 	bool audioDrives = false;
-	if (state.frameSkipping && !videoTracking && !fPhysicsActive) {
+	AudioRecordingWnd* recording = SyncingRecordingWindow(Window());
+	if (recording != nullptr) {
+		next = recording->SyncFrame(fDoc, fMeasuredFps);
+		audioDrives = true;
+	} else if (state.frameSkipping && !videoTracking && !fPhysicsActive) {
 		double time = 0.0;
 		if (fAudioMixer != nullptr && fAudioMixer->IsPlaying()) {
 			time = double(fAudioMixer->Position()) * rate + 0.5 / double(fMeasuredFps);
@@ -405,7 +420,7 @@ void MainLayer::PlaybackTick()
 		fMeasuredFps = rate;
 	}
 
-	if (fAudioMixer != nullptr) {
+	if (fAudioMixer != nullptr && recording == nullptr) {
 		const double audioTime = std::max(double(next) / rate, 0.0);
 		const bool moved = SyncSoundtrackTracks(next);
 		if ((!audioDrives || moved)
@@ -600,7 +615,7 @@ void MainLayer::SetTypedEndFrame()
 
 void MainLayer::BuildSoundtrack()
 {
-	if (fDoc == nullptr || fStopping)
+	if (fDoc == nullptr || fStopping || SyncingRecordingWindow(Window()) != nullptr)
 		return;
 	_StopLibraryPreview();
 	VD_ArrayList layers;

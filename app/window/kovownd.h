@@ -10,6 +10,7 @@
 #include "vd_base/foundation/vd_stopwatch.h"
 #include "vd_guibase/shell/vd_wnd.h"
 
+class AudioRecordingWnd;
 class DocumentTabWnd;
 class DocumentViewState;
 class VD_DockingView;
@@ -132,6 +133,9 @@ public:
 	void ToggleDocumentTabs();
 	// Drops every reference the window holds to a panel or window that is going away.
 	void ForgetWindow(VD_Handler* window);
+	// The Audio Recording window while it exists; Window > Audio Recording opens or closes it.
+	AudioRecordingWnd* RecordingWindow() const { return fRecordingWnd; }
+	void ToggleRecordingWindow();
 
 	// Recent files, most recent first, every one an existing file when it was added.
 	const std::vector<VD_Path>& RecentFiles() const { return fRecentFiles; }
@@ -299,6 +303,8 @@ private:
 	std::vector<std::unique_ptr<DocumentViewState>> fDocumentStates;
 	int32_t fCurrentIndex = -1;
 	DocumentTabWnd* fTabBar = nullptr;
+	AudioRecordingWnd* fRecordingWnd = nullptr;
+	bool fRecordingWasOpen = false;
 	bool fTabBarWasOpen = false;
 	int32_t fScriptTimer = 0;
 	std::vector<VD_Path> fRecentFiles;

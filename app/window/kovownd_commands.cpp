@@ -180,8 +180,9 @@ const KovoWnd::CommandRoute* KovoWnd::_FindRoute(int32_t code)
 	        [](KovoWnd& w, VD_Message*) { w.ToggleDocumentTabs(); }},
 	    {3677, 3677, Target::kIgnored, false, nullptr},
 	    {3680, 3680, Target::kBase, false, nullptr},
-	    // The Audio Recording window and the Character Wizard come with their windows.
-	    {3676, 3676, Target::kLater, false, nullptr},
+	    {3676, 3676, Target::kWindow, false,
+	        [](KovoWnd& w, VD_Message*) { w.ToggleRecordingWindow(); }},
+	    // The Character Wizard comes with its window.
 	    {3678, 3678, Target::kLater, false, nullptr},
 	    {3683, 3683, Target::kWindow, false,
 	        [](KovoWnd& w, VD_Message* m) {

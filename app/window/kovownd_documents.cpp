@@ -27,6 +27,7 @@
 #include "vd_guibase/views/vd_layer.h"
 #include "vd_widgets/dialogs/vd_alert.h"
 #include "vd_widgets/widgets/vd_widgetmetrics.h"
+#include "windows/audiorecordingwnd.h"
 #include "vd_guibase/views/vd_dockingview.h"
 #include "window/documenttabwnd.h"
 #include "window/documentviewstate.h"
@@ -627,6 +628,9 @@ void KovoWnd::ForgetWindow(VD_Handler* window)
 {
 	if (window != nullptr && window == fTabBar)
 		fTabBar = nullptr;
+	if (window != nullptr && fRecordingWnd != nullptr
+	    && window == static_cast<VD_Handler*>(static_cast<VD_Wnd*>(fRecordingWnd)))
+		fRecordingWnd = nullptr;
 	for (VD_DockingView*& panel : fPanels) {
 		if (window != nullptr && window == panel)
 			panel = nullptr;

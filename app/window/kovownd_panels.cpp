@@ -10,6 +10,7 @@
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "window/documenttabwnd.h"
 #include "window/mainpanel.h"
+#include "windows/audiorecordingwnd.h"
 
 namespace {
 
@@ -344,6 +345,18 @@ void KovoWnd::_ForgetOpenPanels()
 	fLayerCompsWasOpen = false;
 	fKeyframeWasOpen = false;
 	fTabBarWasOpen = false;
+	fRecordingWasOpen = false;
+}
+
+void KovoWnd::ToggleRecordingWindow()
+{
+	if (fRecordingWnd != nullptr) {
+		fRecordingWnd->Close();
+		return;
+	}
+	fRecordingWasOpen = false;
+	VD_AudioMixer* mixer = fMainLayer != nullptr ? fMainLayer->AudioMixer() : nullptr;
+	fRecordingWnd = new AudioRecordingWnd(this, mixer);
 }
 
 void KovoWnd::TogglePanels(VD_Message*)
@@ -351,6 +364,7 @@ void KovoWnd::TogglePanels(VD_Message*)
 	bool anyOpen = false;
 	for (VD_DockingView* panel : fPanels)
 		anyOpen = anyOpen || panel != nullptr;
+	anyOpen = anyOpen || fRecordingWnd != nullptr;
 	if (anyOpen) {
 		_ForgetOpenPanels();
 		if (MainPanel* hooks = HooksOf(Panel(mainpanel::kLayers))) {
@@ -368,6 +382,11 @@ void KovoWnd::TogglePanels(VD_Message*)
 		}
 		for (const PanelRule& rule : kRules)
 			_HidePanel(rule.kind);
+		if (fRecordingWnd != nullptr) {
+			fRecordingWnd->SaveShape();
+			fRecordingWnd->Close();
+			fRecordingWasOpen = true;
+		}
 		if (fTabBar != nullptr)
 			ToggleDocumentTabs();
 		Focus();
@@ -380,6 +399,7 @@ void KovoWnd::TogglePanels(VD_Message*)
 	const bool comps = fLayerCompsWasOpen;
 	const bool keyframe = fKeyframeWasOpen;
 	const bool tabs = fTabBarWasOpen;
+	const bool recording = fRecordingWasOpen;
 	if (was[mainpanel::kLayers]) {
 		_SendPanelCommand(3685, false);
 		if (settings)
@@ -400,6 +420,8 @@ void KovoWnd::TogglePanels(VD_Message*)
 		_SendPanelCommand(3692, false);
 	if (was[mainpanel::kLibrary])
 		_SendPanelCommand(3675, false);
+	if (recording && fRecordingWnd == nullptr)
+		ToggleRecordingWindow();
 	if (was[mainpanel::kSwitchSelection])
 		_SendPanelCommand(3688, false);
 	if (tabs && fTabBar == nullptr)

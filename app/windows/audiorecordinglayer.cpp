@@ -8,6 +8,7 @@
 #include "vd_widgets/controls/vd_box.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/controls/vd_checkbox.h"
+#include "vd_widgets/controls/vd_dynamictext.h"
 #include "vd_widgets/controls/vd_shortbutton.h"
 #include "vd_widgets/controls/vd_slider.h"
 #include "vd_widgets/controls/vd_statictext.h"
@@ -58,7 +59,7 @@ AudioRecordingLayer::AudioRecordingLayer()
 	    kRecordStop, 0, false);
 	fRecordButton->SetImage(GetResourceImage("record", false), 0, 0, false);
 	recording->AddChild(fRecordButton, VD_View::ALIGN_CENTER, 0);
-	fRecordTime = new VD_StaticText("00:00:00:00");
+	fRecordTime = new VD_DynamicText("00:00:00:00", 0);
 	recording->AddChild(fRecordTime, VD_View::ALIGN_CENTER, 0);
 	recording->Pop();
 	recording->PushH(VD_View::ALIGN_CENTER, kLevelSpacing);
@@ -67,7 +68,7 @@ AudioRecordingLayer::AudioRecordingLayer()
 	fPlayButton->SetImage(GetResourceImage("play", false), 0, 0, false);
 	fPlayButton->Enable(false);
 	recording->AddChild(fPlayButton, VD_View::ALIGN_CENTER, 0);
-	fPlayTime = new VD_StaticText("00:00:00:00");
+	fPlayTime = new VD_DynamicText("00:00:00:00", 0);
 	recording->AddChild(fPlayTime, VD_View::ALIGN_CENTER, 0);
 	recording->Pop();
 	fSyncCheckBox = new VD_CheckBox(

@@ -10,6 +10,7 @@
 class AudioLevelView;
 class VD_Button;
 class VD_CheckBox;
+class VD_DynamicText;
 class VD_PopupMenu;
 class VD_ShortButton;
 class VD_Slider;
@@ -40,8 +41,8 @@ public:
 	VD_Button* PlayButton() const { return fPlayButton; }
 	VD_ShortButton* ResetButton() const { return fResetButton; }
 	VD_ShortButton* AddToProjectButton() const { return fAddButton; }
-	VD_StaticText* RecordTime() const { return fRecordTime; }
-	VD_StaticText* PlayTime() const { return fPlayTime; }
+	VD_DynamicText* RecordTime() const { return fRecordTime; }
+	VD_DynamicText* PlayTime() const { return fPlayTime; }
 	VD_Slider* PitchSlider() const { return fPitchSlider; }
 	VD_CheckBox* SyncCheckBox() const { return fSyncCheckBox; }
 
@@ -65,8 +66,8 @@ private:
 	VD_Button* fPlayButton = nullptr;
 	VD_ShortButton* fResetButton = nullptr;
 	VD_ShortButton* fAddButton = nullptr;
-	VD_StaticText* fRecordTime = nullptr;
-	VD_StaticText* fPlayTime = nullptr;
+	VD_DynamicText* fRecordTime = nullptr;
+	VD_DynamicText* fPlayTime = nullptr;
 	VD_Slider* fPitchSlider = nullptr;
 	VD_CheckBox* fSyncCheckBox = nullptr;
 };
