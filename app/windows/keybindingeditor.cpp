@@ -75,6 +75,14 @@ const char* KbeKindLabel(int32_t kind)
 	}
 }
 
+// The item the user chose last: the pressed one (items that share one message cannot be told
+// apart by it), else the checked one.
+int32_t KbeChosenIndex(const VD_Menu* menu)
+{
+	const int32_t pressed = menu->PressedIndex();
+	return pressed >= 0 && pressed < menu->CountItems() ? pressed : menu->FirstChecked();
+}
+
 bool KbeShown(const VD_KeyBindingNode* node)
 {
 	return node != nullptr && node->appliesHere;
@@ -183,7 +191,7 @@ void KeyBindingEditor::HandleMessage(VD_Message* message)
 		return;
 	switch (message->fWhat) {
 	case kSetChosen: {
-		const int32_t chosen = _CheckedSet();
+		const int32_t chosen = KbeChosenIndex(fSetMenu->Menu());
 		_CheckSetItem(chosen);
 		SelectSet(false);
 		return;
@@ -272,7 +280,7 @@ bool KeyBindingEditor::_TypeToFind(int32_t key)
 
 void KeyBindingEditor::_ScrollTo()
 {
-	const int32_t chosen = fScrollToMenu->Menu()->FirstChecked();
+	const int32_t chosen = KbeChosenIndex(fScrollToMenu->Menu());
 	if (chosen < 0)
 		return;
 	int32_t branches = 0;
@@ -517,7 +525,7 @@ void KeyBindingEditor::SetShortcutFromMessage(VD_Message* message)
 
 void KeyBindingEditor::ApplySuggestion()
 {
-	const int32_t index = fSuggestionsMenu->Menu()->FirstChecked();
+	const int32_t index = KbeChosenIndex(fSuggestionsMenu->Menu());
 	if (index < 0 || index >= int32_t(fSuggestions.size()))
 		return;
 	const VD_Shortcut& suggestion = fSuggestions[size_t(index)];

@@ -336,6 +336,24 @@ protected:
 		message.Set("Modifiers", VD_String("%u", modifiers).Buffer());
 		fEditor->HandleMessage(&message);
 	}
+	// Opens the menu over the window and chooses the item as the user does.
+	void ChooseFromMenu(VD_Menu* menu, int32_t index)
+	{
+		menu->Popup(fWindow, VD_Point(20, 20), 0);
+		Pump();
+		ASSERT_TRUE(menu->IsShown());
+		Advance(600);
+		const VD_Rect r = menu->ItemRect(index);
+		const VD_Point point((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+		vdp::NativeWindow* native = menu->Window()->GetHWND();
+		fFake->InjectMouseMove(native, point.x, point.y);
+		Pump();
+		fFake->InjectMouseDown(native, 1, point.x, point.y);
+		Pump();
+		fFake->InjectMouseUp(native, 1, point.x, point.y);
+		Pump();
+		Advance(400);
+	}
 	std::string Status() const { return fEditor->StatusText()->Value().Buffer(); }
 	std::string RowText(const char* id) const
 	{
@@ -447,6 +465,26 @@ TEST_F(KeyBindingEditorTest, AUserSetInUseIsCheckedAndEditable)
 	EXPECT_TRUE(fEditor->RestoreDefaultsButton()->IsEnabled());
 	EXPECT_TRUE(fEditor->SuggestionsPopup()->IsEnabled());
 	EXPECT_EQ(Status(), "");
+}
+
+// Every set item sends one message, as every suggestion does: the item clicked is the one taken.
+TEST_F(KeyBindingEditorTest, ItemsSharingAMessageAreToldApartByTheItemClicked)
+{
+	MakeSet(Sets(), "Alpha");
+	MakeSet(Sets(), "Beta");
+	Open();
+	ChooseFromMenu(fEditor->SetMenu(), 2);
+	EXPECT_EQ(fEditor->SelectedSet(), 2);
+	EXPECT_TRUE(fEditor->SetMenu()->IsItemCheckedAt(2));
+	EXPECT_FALSE(fEditor->SetMenu()->IsItemCheckedAt(0));
+	EXPECT_STREQ(AppPrefs().keyBindingsFileName.Buffer(), "Beta.json");
+
+	SelectAction("/Menus/File/Preferences");
+	ASSERT_GE(fEditor->Suggestions().size(), 5u);
+	const VD_Shortcut chosen = fEditor->Suggestions()[4];
+	ChooseFromMenu(fEditor->SuggestionsPopup()->Menu(), 4);
+	EXPECT_EQ(Action("/Menus/File/Preferences")->keyCode, chosen.keyCode);
+	EXPECT_EQ(Action("/Menus/File/Preferences")->modifiers, chosen.modifiers);
 }
 
 // #pragma mark - The list
