@@ -303,7 +303,9 @@ void KeyBindingEditor::_ScrollTo()
 void KeyBindingEditor::_ClearRows()
 {
 	fScrollToMenu->Menu()->RemoveAllItems();
-	fCommandList->SetFilterText("");
+	// Clearing an empty filter would lay out and draw every old row once more.
+	if (!fCommandList->FilterText().IsEmpty())
+		fCommandList->SetFilterText("");
 	for (int32_t i = fCommandList->CountEntries() - 1; i >= 0; i--)
 		fCommandList->RemoveEntry(i, false);
 	fRows.clear();
