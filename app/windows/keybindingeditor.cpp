@@ -601,6 +601,9 @@ void KeyBindingEditor::_OutsideChange()
 	// nothing may read them while the alert runs its loop.
 	fRebuildingList = true;
 	_ClearRows();
+	// The list shows no row of the old tree behind the alert.
+	fCommandList->Layout();
+	fCommandList->Redraw(true);
 	VD_AlertInfo info;
 	info.fKind = 1;
 	info.fMessage = Localize("/Dialogs/KeyBindings/ShortcutsMustBeReloaded=The current shortcut "
