@@ -237,8 +237,9 @@ void KeyBindingEditor::HandleMessage(VD_Message* message)
 
 void KeyBindingEditor::KeyDown(int32_t key, int32_t modifiers, int32_t extra)
 {
-	VD_TextControl* focused = FocusedTextControl();
-	if (focused != nullptr && focused->IsKindOf("KeyBindingControl")) {
+	VD_View* focus = FocusView();
+	auto* focused = dynamic_cast<VD_TextControl*>(focus);
+	if (dynamic_cast<KeyBindingControl*>(focus) != nullptr) {
 		// A shortcut field takes every key as a shortcut to try, Return and Escape included.
 		VD_Layer::KeyDown(key, modifiers, extra);
 		return;

@@ -1170,3 +1170,39 @@ TEST_F(KeyBindingEditorTest, NoneWhenNoShortcutIsFree)
 	ASSERT_EQ(menu->CountItems(), 1);
 	EXPECT_STREQ(menu->ItemLabelAt(0).Buffer(), "None");
 }
+
+// Shown in its window: a focused shortcut field takes Return as a key to try, so it does not
+// press Done; with the focus in the list Return presses Done, which writes the pending edit.
+TEST_F(KeyBindingEditorCaptureTest, ReturnInAFocusedShortcutFieldIsNotDone)
+{
+	auto keyIn = [this](int32_t virtualKey) {
+		ASSERT_NE(fEditor->DialogWindow(), nullptr);
+		vdp::NativeWindow* native = fEditor->DialogWindow()->GetHWND();
+		fFake->InjectKeyDown(native, virtualKey);
+		fFake->InjectKeyUp(native, virtualKey);
+	};
+	bool checked = false;
+	fFake->InjectEvent([this, keyIn, &checked] {
+		SelectAction("/Menus/File/Preferences");
+		Type('p', kKbeTestControl | kKbeTestShift);
+		KeyBindingControl* field = fEditor->RowField(Action("/Menus/File/Preferences"));
+		ASSERT_NE(field, nullptr);
+		field->SetFocus(true);
+		keyIn(vdp::kVkReturn);
+		fFake->InjectEvent([this, keyIn, &checked] {
+			ASSERT_NE(fEditor->DialogWindow(), nullptr);
+			EXPECT_TRUE(fEditor->DialogWindow()->IsModalLoopRunning());
+			EXPECT_EQ(Action("/Menus/File/Preferences")->keyCode, 'p');
+			checked = true;
+			fEditor->CommandList()->SetFocus(true);
+			keyIn(vdp::kVkReturn);
+		});
+	});
+	EXPECT_EQ(fEditor->DoModal(), VD_Dialog::MSG_OK);
+	EXPECT_TRUE(checked);
+	int32_t version = 0;
+	std::unique_ptr<VD_KeyBindingNode> saved
+	    = ReadKeyBindingsFile((fRoot / "sets" / "Mine.json").c_str(), version);
+	ASSERT_NE(saved, nullptr);
+	EXPECT_EQ(saved->FindActionByID("/Menus/File/Preferences")->keyCode, 'p');
+}
