@@ -46,7 +46,7 @@ constexpr int32_t kKbeListHeight = 400;
 constexpr int32_t kKbeDescriptionWidth = 380;
 constexpr int32_t kKbeCountWidth = 20;
 constexpr int32_t kKbeRowPadding = 8;
-constexpr int32_t kKbeReturnKey = -1;
+constexpr uint32_t kKbeControl = 2;
 constexpr int32_t kKbeControlOrAlt = 2 | 4;
 // A pause longer than this starts a new type-to-find sequence.
 constexpr float kKbeTypeAheadSeconds = 1.0f;
@@ -563,7 +563,7 @@ void KeyBindingEditor::UpdateSelectionState()
 			const Row* row = _RowOf(node);
 			fSuggestionsMenu->Enable(row == nullptr || row->field == nullptr || row->field->IsEnabled());
 			const bool note = node->ActionKind() == VD_KeyBindingNode::kMenuAction
-			    && (node->modifiers & 2) == 0;
+			    && (node->modifiers & kKbeControl) == 0;
 			fNoteText->SetValue(note ? fMenuShortcutNote.Buffer() : "", true, false);
 			if (!fSuggestions.empty()) {
 				fSuggestionsMenu->Redraw(true);

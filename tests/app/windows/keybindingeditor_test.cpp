@@ -50,7 +50,6 @@ namespace fs = std::filesystem;
 constexpr int32_t kKbeTestVersion = 3;
 constexpr uint32_t kKbeTestShift = 1;
 constexpr uint32_t kKbeTestControl = 2;
-constexpr uint32_t kKbeTestAlt = 4;
 constexpr int32_t kKbeTestDelete = -5;
 constexpr int32_t kKbeTestReturn = -1;
 constexpr int32_t kKbeTestF5 = -24;
