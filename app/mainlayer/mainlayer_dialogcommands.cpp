@@ -20,11 +20,13 @@
 #include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_widgets/dialogs/vd_dialog.h"
+#include "windows/keybindingeditor.h"
 
 namespace {
 
 namespace dialog = mainlayerdialog;
 
+constexpr int32_t kEditKeyboardShortcutsCommand = 3267;
 constexpr int32_t kRandomLineWidthCommand = 3283;
 constexpr int32_t kTraceImageCommand = 3290;
 constexpr int32_t kCreateSmartWarpLayerCommand = 3291;
@@ -92,6 +94,12 @@ void MainLayer::_DialogCommand(int32_t code, const CommandContext& context)
 	request.document = document;
 	request.window = Window();
 	switch (code) {
+	case kEditKeyboardShortcutsCommand:
+		(void)RunDialog(
+		    new KeyBindingEditor(Window(), KeyBindingEditor::DefaultBindingsFolder().c_str()));
+		SendMessage(kRedrawAll);
+		SendMessage(kPanelsUpdate);
+		return;
 	case kRandomLineWidthCommand:
 		// The dialog applies its own changes and undo step.
 		if (RunCommandDialog(dialog::kRandomLineWidth, context.drawingLayer, request))

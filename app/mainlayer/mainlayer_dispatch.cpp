@@ -102,8 +102,7 @@ const MainLayer::CommandRow* MainLayer::_FindCommand(int32_t code)
 	    {1100, 1112, kNothing, false, U::kNone, E::kNone, nullptr},
 	    // Edit, Draw, Bone and Animation menus.
 	    {3250, 3266, kNothing, false, U::kNone, E::kNone, &MainLayer::_EditCommand},
-	    // Edit Keyboard Shortcuts: with the shortcut editor.
-	    {3267, 3267, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {3267, 3267, kNothing, false, U::kNone, E::kNone, &MainLayer::_DialogCommand},
 	    {3280, 3280, kDocument, false, U::kNone, E::kNone, &MainLayer::_InsertTextCommand},
 	    {3281, 3281, kDocument | kMesh, false, U::kNone, E::kNone, &MainLayer::_DrawCommand},
 	    {3282, 3282, kDocument | kMesh, true, U::kLayer, E::kFrame, &MainLayer::_DrawCommand},
