@@ -11,6 +11,7 @@
 
 #include "lib_kovo/channels/animstring.h"
 #include "lib_kovo/channels/interpsetting.h"
+#include "lib_kovo/layers/kovolayerref.h"
 #include "lib_kovo/switch/switchlayer.h"
 #include "panels/timelinewnd_fixture.h"
 #include "vd_base/foundation/vd_handler.h"
@@ -573,6 +574,23 @@ TEST_F(TimelineMouseTest, HoveringNamesAndTextKeysShowsTheirToolTips)
 	EXPECT_EQ(
 	    std::string(TipText()), std::string(fPanel->Row(row)->info.name.Buffer()) + "    (a)");
 	Up(NamePoint(row, true));
+}
+
+TEST_F(TimelineMouseTest, TheNameTipOfAReferencingLayerSaysWhetherTheChannelFollows)
+{
+	KovoLayerRef reference;
+	reference.fSameDoc = true;
+	reference.fLayerUUID = fLayers[1]->UUID();
+	fLayers[0]->SetLayerRefInfo(reference);
+	ASSERT_TRUE(fLayers[0]->IsReferencedLayer());
+	Open({10});
+	const std::string name = fPanel->Row(fRow)->info.name.Buffer();
+	fLayers[0]->fTranslation.SetLayerChannelFlag(true);
+	Move(NamePoint(fRow, false));
+	EXPECT_EQ(std::string(TipText()), name + " (referenced)");
+	fLayers[0]->fTranslation.SetLayerChannelFlag(false);
+	Move(VD_Point(NamePoint(fRow, false).x + 1, NamePoint(fRow, false).y));
+	EXPECT_EQ(std::string(TipText()), name + " (not referenced)");
 }
 
 TEST_F(TimelineMouseTest, APressIsIgnoredWhileAnotherViewHoldsTheMouse)
