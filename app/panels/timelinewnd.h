@@ -313,6 +313,9 @@ public:
 	void SetSoloGraphRow(int32_t row) { fSoloGraphRow = row; }
 	// The value span (0.001 to 10000) and the centre term of the motion graph.
 	void SetGraphView(float range, float centre);
+	// Fits the value span to the keys of the solo row's channels (-3 to 3 without a solo row)
+	// and shows it in the options toolbar.
+	void AutoZoomValues();
 	int32_t SequencerRowHeight() const { return fSequencerRowHeight; }
 	int32_t SequencerRowCount() const { return fSequencerRowCount; }
 	// The lanes of the document's visible layers, below the seconds band.

@@ -16,6 +16,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "panels/timelinetoolbarview.h"
 #include "vd_base/drawing/vd_colorops.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_graphics.h"
@@ -121,6 +122,46 @@ void TimelineWnd::SetGraphView(float range, float centre)
 	    ? std::clamp(range, kTimelineGraphMinRange, kTimelineGraphMaxRange)
 	    : 6.0f;
 	fGraphCentre = std::isfinite(centre) ? centre : 0.0f;
+}
+
+void TimelineWnd::AutoZoomValues()
+{
+	if (fDocument == nullptr)
+		return;
+	float high = -1000000.0f;
+	float low = 1000000.0f;
+	const TimelineChannelData* row = Row(fSoloGraphRow);
+	if (row == nullptr) {
+		high = 3.0f;
+		low = -3.0f;
+	}
+	for (int32_t sub = 0; row != nullptr && sub < row->info.subChannelCount; sub++) {
+		AnimChannel* channel = row->Channel(sub, fDocument, true);
+		if (channel == nullptr)
+			continue;
+		if (channel->CountKeys() < 2) {
+			high = 3.0f;
+			low = -3.0f;
+		}
+		const int32_t dimensions = TimelineGraphDimensions(channel);
+		for (int32_t id = 0; id < channel->CountKeys(); id++) {
+			for (int32_t d = 0; d < dimensions; d++) {
+				const float value
+				    = GraphValueOf(fSoloGraphRow, channel, channel->GetKeyWhen(id), d);
+				high = std::max(high, value);
+				low = std::min(low, value);
+			}
+		}
+	}
+	// A row with no values to take in keeps the default span.
+	if (high < low) {
+		high = 3.0f;
+		low = -3.0f;
+	}
+	fGraphCentre = -(high + low) / 2.0f;
+	fGraphRange = std::clamp(high - low, kTimelineGraphMinRange, kTimelineGraphMaxRange);
+	if (fToolbar != nullptr)
+		fToolbar->ShowGraphValues(fGraphRange, fGraphCentre);
 }
 
 float TimelineWnd::GraphScale() const

@@ -13,11 +13,13 @@
 #include "lib_kovo/channels/animval.h"
 #include "lib_kovo/channels/animvec3.h"
 #include "lib_kovo/channels/interpsetting.h"
+#include "panels/timelinetoolbarview.h"
 #include "panels/timelinewnd_fixture.h"
 #include "vd_base/drawing/vd_colorops.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_widgets/menus/vd_menu.h"
+#include "vd_widgets/text/vd_textcontrol.h"
 
 namespace {
 
@@ -539,4 +541,45 @@ TEST_F(TimelineGraphTest, AKeyHitOnAVectorRowFindsTheComponentNearThePointer)
 	    -1);
 	fPanel->SetSoloGraphRow(-1);
 	EXPECT_EQ(fPanel->GraphKeyAtPoint(VD_Point(x, fPanel->GraphValueY(1.0f)), curve), -1);
+}
+
+TEST_F(TimelineGraphTest, AutoZoomFitsTheSoloRowsKeysOrShowsMinusThreeToThree)
+{
+	KovoLayer* layer = fLayers[0];
+	KeyRotation(layer);
+	OpenGraph();
+	const int32_t row = RotationRow(layer);
+	ASSERT_GE(row, 0);
+	fPanel->SetGraphView(50.0f, 7.0f);
+	// Without a solo row the span is -3 to 3.
+	fPanel->HandleMessage(std::make_unique<VD_Message>(TimelineWnd::kAutoZoom).get());
+	EXPECT_FLOAT_EQ(fPanel->GraphRange(), 6.0f);
+	EXPECT_FLOAT_EQ(fPanel->GraphCentre(), 0.0f);
+	// The keys span -1 to 1; the toolbar shows the span and the negated centre.
+	fPanel->SetSoloGraphRow(row);
+	fPanel->HandleMessage(std::make_unique<VD_Message>(7010).get());
+	EXPECT_FLOAT_EQ(fPanel->GraphRange(), 2.0f);
+	EXPECT_FLOAT_EQ(fPanel->GraphCentre(), 0.0f);
+	EXPECT_STREQ(fPanel->Toolbar()->ScaleField()->Text().Buffer(), "2");
+	// A channel with a single key keeps -3 to 3, widened to take in its value.
+	KovoLayer* other = fLayers[1];
+	other->fRotationZ.SetValue(0, 5.0f);
+	ASSERT_EQ(other->fRotationZ.CountKeys(), 1);
+	other->SetShownOnTimeline(true);
+	layer->SetShownOnTimeline(true);
+	fPanel->RebuildRows(true);
+	const int32_t single = RotationRow(other);
+	ASSERT_GE(single, 0);
+	fPanel->SetSoloGraphRow(single);
+	fPanel->HandleMessage(std::make_unique<VD_Message>(7114).get());
+	EXPECT_FLOAT_EQ(fPanel->GraphRange(), 8.0f);
+	EXPECT_FLOAT_EQ(fPanel->GraphCentre(), -1.0f);
+	// Flat keys give the smallest span; outside the graph the command does nothing.
+	other->fRotationZ.SetValue(10, 5.0f);
+	fPanel->HandleMessage(std::make_unique<VD_Message>(7114).get());
+	EXPECT_FLOAT_EQ(fPanel->GraphRange(), 0.001f);
+	fPanel->SetViewMode(TimelineWnd::kChannelsMode);
+	fPanel->SetGraphView(6.0f, 0.0f);
+	fPanel->HandleMessage(std::make_unique<VD_Message>(7114).get());
+	EXPECT_FLOAT_EQ(fPanel->GraphRange(), 6.0f);
 }
