@@ -635,3 +635,25 @@ TEST_F(TimelineMouseTest, MovingAKeyOfADimensionRowRebuildsTheVectorsOwnKeys)
 	EXPECT_TRUE(translation.HasKey(10));
 	EXPECT_FLOAT_EQ(translation.DimensionChannel(0)->GetValue(15), 1.0f);
 }
+
+TEST_F(TimelineMouseTest, ARightDragInTheSequencerPansWithoutMovingALayer)
+{
+	Open({10});
+	fPanel->SetViewMode(TimelineWnd::kSequencerMode);
+	fPanel->RebuildRows(true);
+	DrawAll();
+	fPanel->FrameScrollBar()->SetValue(10, true, true);
+	fPanel->HandleMessage(std::make_unique<VD_Message>(TimelineWnd::kFrameScrolled).get());
+	const VD_Rect area = fPanel->ChannelAreaRect();
+	const VD_Point from(
+	    fPanel->FrameX(20), area.top + fPanel->LayoutMetrics().secondsBandHeight + 8);
+	const int32_t offset = fLayers[0]->TimingOffset();
+	Down(from, 2);
+	EXPECT_TRUE(fPanel->panning);
+	EXPECT_FALSE(fPanel->sequencerDrag);
+	Move(VD_Point(from.x - 32, from.y));
+	Up(VD_Point(from.x - 32, from.y), 2);
+	EXPECT_EQ(fPanel->FrameScrollBar()->GetValue(), 10 + 32 / fPanel->FrameWidth());
+	EXPECT_EQ(fLayers[0]->TimingOffset(), offset);
+	EXPECT_FALSE(fPanel->panning);
+}
