@@ -396,6 +396,7 @@ void TimelineWnd::_PanelUpdate(VD_Message* message)
 
 void TimelineWnd::MouseExited()
 {
+	_HideHoverTip();
 	if (hoverFrame < -10 && dragFrame < -10)
 		return;
 	hoverFrame = -1000;

@@ -14,6 +14,7 @@
 #include "vd_base/foundation/vd_rect.h"
 #include "vd_base/foundation/vd_vector2.h"
 #include "vd_guibase/views/vd_dockingview.h"
+#include "vd_guibase/views/vd_tooltipbase.h"
 #include "lib_kovo/channels/animstring.h"
 #include "lib_kovo/channels/animval.h"
 #include "lib_kovo/channels/animvec2.h"
@@ -273,6 +274,8 @@ public:
 	void ScaleSelectedKeys(int32_t grip, int32_t target, int32_t pivot, bool apply);
 	void ChangeSelectedHolds(int32_t from, int32_t target, bool firstStep);
 	void MakeRowKeysConsistent();
+	// After a dimension row's channel changed, its split vector channel rebuilds its own keys.
+	void SyncDimensionRow(const TimelineChannelData& row, int32_t subIndex);
 	int32_t MenuRow() const { return menuRow; }
 	int32_t MenuFrame() const { return menuFrame; }
 	VD_Menu* KeyframesMenu() const { return fKeyframesMenu.get(); }
@@ -310,6 +313,9 @@ public:
 	void SetSoloGraphRow(int32_t row) { fSoloGraphRow = row; }
 	// The value span (0.001 to 10000) and the centre term of the motion graph.
 	void SetGraphView(float range, float centre);
+	// Fits the value span to the keys of the solo row's channels (-3 to 3 without a solo row)
+	// and shows it in the options toolbar.
+	void AutoZoomValues();
 	int32_t SequencerRowHeight() const { return fSequencerRowHeight; }
 	int32_t SequencerRowCount() const { return fSequencerRowCount; }
 	// The lanes of the document's visible layers, below the seconds band.
@@ -368,13 +374,10 @@ public:
 	bool graphFirstMovePending = false;
 	// Shift at the press keeps a graph key drag to one axis.
 	int32_t graphPressModifiers = 0;
-	// Alt-drag of a selection over several frames of the solo row: a mostly vertical drag
-	// scales their values about their mean, previewed on a temporary snapshot.
-	bool graphValueScale = false;
+	// The solo row's frames an Alt-drag scales, listed at the press.
 	std::vector<int32_t> graphScaleFrames;
 	// The values of the solo row's keys at the scale frames scaled about their mean.
 	void GraphScaleValues(float factor);
-	void _GraphValueScaleStep(VD_Point where, bool release);
 	VD_Point graphPressPoint;
 	VD_Point graphLastPoint;
 
@@ -534,6 +537,21 @@ private:
 	bool _ChannelPress(VD_Point point, int32_t button, int32_t modifiers, bool doubleClick);
 	void _StartRubberBand(VD_Point point, int32_t modifiers);
 	void _EndRubberBand(VD_Point point);
+	// The motion graph's band selects the solo row's keys whose values lie inside it.
+	void _EndGraphRubberBand(VD_Point point);
+	// A press in the channel area, by view mode; false when it started nothing.
+	bool _AreaPress(VD_Point point, int32_t button, int32_t modifiers, bool doubleClick);
+	// A right press that starts a pan, or with Shift in the motion graph a value zoom.
+	void _StartPan(VD_Point point, int32_t modifiers);
+	void _PanStep(VD_Point point);
+	// The part of the name column right of the row's icon, where its mute icon sits.
+	bool _InMuteZone(int32_t row, VD_Point point) const;
+	void _GraphNamePress(int32_t row, bool doubleClick);
+	// The tool tip of the name column or of a text key under the pointer, hidden elsewhere.
+	void _TrackHoverTip(VD_Point point);
+	void _HideHoverTip();
+	// Sets a field of the options toolbar and lets the toolbar act on it.
+	void _SetToolbarField(int32_t code, float value);
 	void _DoubleClickKeys(int32_t row, int32_t frame);
 	void _StartKeyGesture(int32_t row, int32_t frame, int32_t button, int32_t modifiers);
 	void _OpenKeyMenu(VD_Point point, bool onKey);
@@ -543,6 +561,14 @@ private:
 	// The starting frames of each row's selected keys when a scaling began.
 	std::vector<std::vector<int32_t>> fScaleFrames;
 	bool fRightClickRepeat = false;
+	std::unique_ptr<VD_ToolTipBase> fHoverTip;
+	VD_String fHoverTipText;
+
+public:
+	// The name column's and text keys' tool tip; null until first shown.
+	VD_ToolTipBase* HoverTip() const { return fHoverTip.get(); }
+
+private:
 	// Commands.
 	void _NavigateKeys(int32_t code);
 	void _SelectAllKeys();

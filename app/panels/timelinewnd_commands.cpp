@@ -33,6 +33,7 @@ constexpr int32_t kTimelineCommandsPreviousMarker = 1111;
 constexpr int32_t kTimelineCommandsNextMarker = 1112;
 constexpr int32_t kTimelineCommandsSelectAll = 3365;
 constexpr int32_t kTimelineCommandsMarkerDialog = 7015;
+constexpr int32_t kTimelineCommandsFitValues = 7010;
 constexpr int32_t kTimelineCommandsAddKeyframe = 7028;
 constexpr int32_t kTimelineCommandsStagger = 7029;
 constexpr int32_t kTimelineCommandsKeysToRight = 7031;
@@ -48,13 +49,13 @@ struct TimelineCommandsInterp {
 	int32_t code;
 	int32_t mode;
 };
-constexpr TimelineCommandsInterp kTimelineCommandsInterpItems[] = {{7032, INTERP_SMOOTH},
-    {7033, INTERP_EASE}, {7034, INTERP_LINEAR}, {7035, INTERP_STEP}, {7038, INTERP_EASE_IN},
-    {7039, INTERP_EASE_OUT}, {7040, INTERP_BEZIER}};
+constexpr TimelineCommandsInterp kTimelineCommandsInterpItems[]
+    = {{7032, INTERP_SMOOTH}, {7033, INTERP_EASE}, {7034, INTERP_LINEAR}, {7035, INTERP_STEP},
+        {7038, INTERP_EASE_IN}, {7039, INTERP_EASE_OUT}, {7040, INTERP_BEZIER}};
 // The toolbar's default-interpolation menu, 7060 on; -1 is Copy Previous Key.
-constexpr int32_t kTimelineCommandsDefaultModes[] = {INTERP_SMOOTH, INTERP_LINEAR, INTERP_EASE,
-    INTERP_EASE_IN, INTERP_EASE_OUT, INTERP_BEZIER, INTERP_STEP, INTERP_NOISY, INTERP_BOUNCE,
-    INTERP_ELASTIC, -1};
+constexpr int32_t kTimelineCommandsDefaultModes[]
+    = {INTERP_SMOOTH, INTERP_LINEAR, INTERP_EASE, INTERP_EASE_IN, INTERP_EASE_OUT, INTERP_BEZIER,
+        INTERP_STEP, INTERP_NOISY, INTERP_BOUNCE, INTERP_ELASTIC, -1};
 
 } // namespace
 
@@ -163,6 +164,13 @@ void TimelineWnd::HandleMessage(VD_Message* message)
 			fGraphRange = std::min(fGraphRange * 1.5f, kTimelineCommandsMaxRange);
 		_RedrawToScreen();
 		return;
+	case kTimelineCommandsFitValues:
+	case kAutoZoom:
+		if (fViewMode != kMotionGraphMode || fDocument == nullptr)
+			return;
+		AutoZoomValues();
+		_RedrawToScreen();
+		return;
 	case kRowsChanged:
 		RebuildRows(false);
 		_RedrawToScreen();
@@ -193,7 +201,8 @@ void TimelineWnd::_NavigateKeys(int32_t code)
 		const AnimVal& keys = row->mergedKeys;
 		for (int32_t k = 0; k < keys.CountKeys(); k++) {
 			const int32_t when = keys.GetKeyWhen(k);
-			if (when <= kTimelineCommandsHiddenFrame || (selectedOnly && !keys.IsKeySelectedByID(k)))
+			if (when <= kTimelineCommandsHiddenFrame
+			    || (selectedOnly && !keys.IsKeySelectedByID(k)))
 				continue;
 			if (previous && when < c)
 				found = std::max(found, when);
@@ -227,4 +236,3 @@ void TimelineWnd::_SelectAllKeys()
 	VD_NotificationCenter::Get()->NotifyCode(kKeySelectionChanged);
 	_RedrawToScreen();
 }
-

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <vector>
 
 #include "lib_kovo/channels/animchannel.h"
+#include "lib_kovo/channels/animvec2.h"
+#include "lib_kovo/channels/animvec3.h"
 #include "lib_kovo/channels/interpsetting.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
@@ -50,6 +53,19 @@ void TimelineWnd::MakeRowKeysConsistent()
 		}
 	}
 	fDocument->Refresh(fDocument->CurrentFrame(), true, true);
+}
+
+void TimelineWnd::SyncDimensionRow(const TimelineChannelData& row, int32_t subIndex)
+{
+	if (!row.isDimensionRow || row.layer == nullptr || fDocument == nullptr)
+		return;
+	AnimChannel* vector = row.layer->Channel(row.channelIndex, subIndex, fDocument, true);
+	if (vector == nullptr)
+		return;
+	if (vector->ChannelType() == CHANNEL_VEC2)
+		static_cast<AnimVec2*>(vector)->SyncSplitDimensionsBack();
+	else if (vector->ChannelType() == CHANNEL_VEC3)
+		static_cast<AnimVec3*>(vector)->SyncSplitDimensionsBack();
 }
 
 void TimelineWnd::MoveSelectedKeys(int32_t from, int32_t target, float valueDelta, int32_t kind)
@@ -125,6 +141,7 @@ void TimelineWnd::MoveSelectedKeys(int32_t from, int32_t target, float valueDelt
 					channel->SetKeyWhenNoRestriction(id, m + g + offset);
 				}
 				channel->MakeKeyframesConsistent(false);
+				SyncDimensionRow(row, sub);
 			}
 		}
 	}
@@ -177,7 +194,8 @@ void TimelineWnd::_ListScaleFrames()
 {
 	fScaleFrames.assign(size_t(CountRows()), {});
 	for (int32_t r = 0; r < CountRows(); r++) {
-		if (!IsRowShown(r))
+		// The motion graph previews on a snapshot of the solo row's layer: only its keys scale.
+		if (!IsRowShown(r) || (fViewMode == kMotionGraphMode && r != fSoloGraphRow))
 			continue;
 		const AnimVal& merged = fRows[size_t(r)]->mergedKeys;
 		for (int32_t k = 0; k < merged.CountKeys(); k++) {
@@ -192,13 +210,38 @@ void TimelineWnd::ScaleSelectedKeys(int32_t grip, int32_t target, int32_t pivot,
 {
 	if (fDocument == nullptr || grip == pivot)
 		return;
+	const bool graph = fViewMode == kMotionGraphMode;
 	if (firstMovePending) {
 		firstMovePending = false;
 		fDocument->MarkModified();
-		PrepareUndoForRows(true);
+		if (graph) {
+			// The graph previews on a snapshot taken back at every step and at the release.
+			const TimelineChannelData* solo = Row(fSoloGraphRow);
+			fDocument->PushTempState(solo != nullptr && solo->layer != nullptr
+			        ? solo->layer
+			        : fDocument->CurrentLayer());
+		} else {
+			PrepareUndoForRows(true);
+		}
 	}
 	if (fScaleFrames.size() != size_t(CountRows()))
 		_ListScaleFrames();
+	if (graph && std::abs(lastPoint.y - pressPoint.y) > std::abs(lastPoint.x - pressPoint.x)) {
+		// A mostly vertical drag scales the values about their mean instead.
+		if (apply) {
+			if (graphScaleFrames.empty() && Row(fSoloGraphRow) != nullptr)
+				graphScaleFrames = fScaleFrames[size_t(fSoloGraphRow)];
+			const VD_Rect area = ChannelAreaRect();
+			const float height = float(std::max(1, area.bottom - area.top + 1));
+			GraphScaleValues(1.0f - float(lastPoint.y - pressPoint.y) * 5.0f / height);
+			RefreshRowLayers();
+			KovoModelState::Instance().timelineKeysSelected = true;
+			RebuildRows(true);
+			_SendToPanelLayer(kTimelineDragRedrawAll);
+		}
+		_RedrawToScreen();
+		return;
+	}
 	const double y = double(target - pivot) / double(grip - pivot);
 	const auto scaled = [&](int32_t f) { return TimelineDragRound((f - pivot) * y + pivot); };
 	const bool identity
@@ -255,10 +298,10 @@ void TimelineWnd::ScaleSelectedKeys(int32_t grip, int32_t target, int32_t pivot,
 				}
 				if (!identity) {
 					for (int32_t d = 0; d < 3; d++) {
-						record.SetBezierOutPercentage(d,
-						    float(std::min(1.0, std::fabs(record.BezierOutPercentage(d) / y))));
-						record.SetBezierInPercentage(d,
-						    float(std::min(1.0, std::fabs(record.BezierInPercentage(d) / y))));
+						record.SetBezierOutPercentage(
+						    d, float(std::min(1.0, std::fabs(record.BezierOutPercentage(d) / y))));
+						record.SetBezierInPercentage(
+						    d, float(std::min(1.0, std::fabs(record.BezierInPercentage(d) / y))));
 					}
 				}
 				if (record.hold > 0) {
@@ -278,6 +321,9 @@ void TimelineWnd::ScaleSelectedKeys(int32_t grip, int32_t target, int32_t pivot,
 	if (apply) {
 		RefreshRowLayers();
 		KovoModelState::Instance().timelineKeysSelected = true;
+		// The graph draws the solo row's keys from its rows while the drag goes on.
+		if (graph)
+			RebuildRows(true);
 		_SendToPanelLayer(kTimelineDragRedrawAll);
 	}
 	_RedrawToScreen();

@@ -16,6 +16,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "panels/timelinetoolbarview.h"
 #include "vd_base/drawing/vd_colorops.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_graphics.h"
@@ -121,6 +122,46 @@ void TimelineWnd::SetGraphView(float range, float centre)
 	    ? std::clamp(range, kTimelineGraphMinRange, kTimelineGraphMaxRange)
 	    : 6.0f;
 	fGraphCentre = std::isfinite(centre) ? centre : 0.0f;
+}
+
+void TimelineWnd::AutoZoomValues()
+{
+	if (fDocument == nullptr)
+		return;
+	float high = -1000000.0f;
+	float low = 1000000.0f;
+	const TimelineChannelData* row = Row(fSoloGraphRow);
+	if (row == nullptr) {
+		high = 3.0f;
+		low = -3.0f;
+	}
+	for (int32_t sub = 0; row != nullptr && sub < row->info.subChannelCount; sub++) {
+		AnimChannel* channel = row->Channel(sub, fDocument, true);
+		if (channel == nullptr)
+			continue;
+		if (channel->CountKeys() < 2) {
+			high = 3.0f;
+			low = -3.0f;
+		}
+		const int32_t dimensions = TimelineGraphDimensions(channel);
+		for (int32_t id = 0; id < channel->CountKeys(); id++) {
+			for (int32_t d = 0; d < dimensions; d++) {
+				const float value
+				    = GraphValueOf(fSoloGraphRow, channel, channel->GetKeyWhen(id), d);
+				high = std::max(high, value);
+				low = std::min(low, value);
+			}
+		}
+	}
+	// A row with no values to take in keeps the default span.
+	if (high < low) {
+		high = 3.0f;
+		low = -3.0f;
+	}
+	fGraphCentre = -(high + low) / 2.0f;
+	fGraphRange = std::clamp(high - low, kTimelineGraphMinRange, kTimelineGraphMaxRange);
+	if (fToolbar != nullptr)
+		fToolbar->ShowGraphValues(fGraphRange, fGraphCentre);
 }
 
 float TimelineWnd::GraphScale() const
@@ -423,84 +464,114 @@ int32_t TimelineWnd::GraphKeyAtPoint(VD_Point where, int32_t& curve) const
 bool TimelineWnd::_GraphMouseDown(
     VD_Point where, int32_t buttons, int32_t modifiers, int32_t clicks)
 {
-	if (fDocument == nullptr || buttons == 2 || clicks >= 2)
+	if (fDocument == nullptr)
 		return false;
+	if (buttons == 2 && !panning && !valueZoomDrag) {
+		_StartPan(where, modifiers);
+		return true;
+	}
 	const int32_t r = fSoloGraphRow;
 	TimelineChannelData* row = Row(r);
-	if (row == nullptr || row->info.subChannelCount != 1)
+	if (row == nullptr)
 		return false;
-	AnimChannel* channel = row->Channel(0, fDocument, true);
+	AnimChannel* channel
+	    = row->info.subChannelCount == 1 ? row->Channel(0, fDocument, true) : nullptr;
 	const int32_t dimensions = TimelineGraphDimensions(channel);
-	if (dimensions == 0)
-		return false;
 	const int32_t offset = row->IsDocumentRow() ? 0 : row->frameOffset;
-	const int32_t v = FrameAtPoint(where);
+	int32_t v = FrameAtPoint(where);
 	graphPressModifiers = modifiers;
 	int32_t curve = 0;
-	const int32_t key = GraphKeyAtPoint(where, curve);
+	const int32_t key = dimensions > 0 ? GraphKeyAtPoint(where, curve) : -1;
 	const bool keyHit = key >= 0;
-	if (keyHit)
-		graphCurve = curve;
+	bool handleHit = false;
 	if (keyHit) {
-		const bool selected = channel->IsKeySelected(key + offset);
-		if ((modifiers & 3) == 0 && !selected)
-			DeselectAllKeys();
-		// Control toggles the key; otherwise it is selected.
-		SetRowKeySelected(r, key, (modifiers & 2) == 0 || !selected, false);
-		graphPressPoint = graphLastPoint = where;
-		graphPressModifiers = modifiers;
-		graphFirstMovePending = true;
-		graphKeyDragFrame = v;
-		graphScaleFrames.clear();
-		if ((modifiers & 4) != 0) {
-			for (int32_t id = 0; id < channel->CountKeys(); id++) {
-				if (channel->IsKeySelectedByID(id))
-					graphScaleFrames.push_back(channel->GetKeyWhen(id) - offset);
+		graphCurve = curve;
+		v = key;
+	} else {
+		for (int32_t id = 0; dimensions > 0 && !handleHit && id + 1 < channel->CountKeys(); id++) {
+			if (channel->GetKeyInterpModeByID(id) != INTERP_BEZIER)
+				continue;
+			const int32_t keyFrame = channel->GetKeyWhen(id);
+			for (int32_t d = 0; d < dimensions && !handleHit; d++) {
+				VD_Vector2 points[4];
+				if (GraphSegmentPoints(channel, keyFrame - offset, offset, d, r, points) < 4)
+					continue;
+				for (int32_t end : {1, 2}) {
+					if (std::fabs(points[end].x - float(where.x)) > float(kTimelineGraphHitDistance)
+					    || std::fabs(points[end].y - float(where.y))
+					        > float(kTimelineGraphHitDistance))
+						continue;
+					handleHit = true;
+					handleIsOut = end == 1;
+					handleDimension = d;
+					handleKeyFrame = keyFrame;
+					graphPressPoint = graphLastPoint = where;
+					pressPoint = lastPoint = where;
+					graphFirstMovePending = firstMovePending = true;
+					break;
+				}
 			}
 		}
-		if (graphScaleFrames.size() >= 2)
-			graphValueScale = true;
-		else
-			graphKeyDrag = true;
+	}
+	if (clicks >= 2 && buttons == 1) {
+		if (row->info.subChannelCount == 1)
+			_DoubleClickKeys(r, v);
+		return true;
+	}
+	if (keyHit) {
+		const bool selected = row->mergedKeys.IsKeySelected(key);
+		if ((modifiers & 3) == 0 && !selected)
+			DeselectAllKeys();
+		// Control toggles an ordinary key; a cycle key is always selected.
+		SetRowKeySelected(r, key, (modifiers & 2) == 0 || !selected || row->IsCycleKey(key), false);
+		KovoModelState::Instance().timelineKeysSelected = true;
 		if (FindLayer() != nullptr) {
 			DrawTimeline(false);
 			UpdateScreen();
 		}
+		if (buttons == 2) {
+			if (fRightClickRepeat) {
+				menuRow = r;
+				menuFrame = key;
+				_OpenKeyMenu(where, true);
+			}
+			return true;
+		}
+		graphPressPoint = graphLastPoint = where;
+		graphFirstMovePending = true;
+		graphKeyDragFrame = v;
+		pressPoint = lastPoint = where;
+		_StartKeyGesture(r, key, buttons, modifiers);
+		if (keyScale) {
+			graphScaleFrames = fScaleFrames[size_t(r)];
+		} else if (keyDrag) {
+			// The graph moves the key in time and value itself.
+			keyDrag = false;
+			graphKeyDrag = true;
+			graphKeyDragFrame = FrameAtPoint(where);
+		}
 		return true;
 	}
-	for (int32_t id = 0; id + 1 < channel->CountKeys(); id++) {
-		if (channel->GetKeyInterpModeByID(id) != INTERP_BEZIER)
-			continue;
-		const int32_t keyFrame = channel->GetKeyWhen(id);
-		for (int32_t d = 0; d < dimensions; d++) {
-			VD_Vector2 points[4];
-			if (GraphSegmentPoints(channel, keyFrame - offset, offset, d, r, points) < 4)
-				continue;
-			for (int32_t end : {1, 2}) {
-				if (std::fabs(points[end].x - float(where.x)) > float(kTimelineGraphHitDistance)
-				    || std::fabs(points[end].y - float(where.y)) > float(kTimelineGraphHitDistance))
-					continue;
-				handleIsOut = end == 1;
-				handleDimension = d;
-				handleKeyFrame = keyFrame;
-				graphPressPoint = graphLastPoint = where;
-				graphFirstMovePending = true;
-				handleDrag = true;
-				fDocument->MarkModified();
-				fDocument->PrepUndo(row->layer);
-				return true;
-			}
+	if (buttons == 2) {
+		if (fRightClickRepeat) {
+			menuRow = r;
+			menuFrame = v;
+			_OpenKeyMenu(where, false);
 		}
+		return true;
 	}
-	return false;
+	if (handleHit) {
+		handleDrag = true;
+		fDocument->MarkModified();
+		fDocument->PrepUndo(row->layer);
+		return true;
+	}
+	_StartRubberBand(where, modifiers);
+	return true;
 }
 
 void TimelineWnd::_GraphMouseMoved(VD_Point where)
 {
-	if (graphValueScale) {
-		_GraphValueScaleStep(where, false);
-		return;
-	}
 	TimelineChannelData* row = Row(fSoloGraphRow);
 	if (fDocument == nullptr || row == nullptr || (!handleDrag && !graphKeyDrag))
 		return;
@@ -633,6 +704,7 @@ void TimelineWnd::_GraphMouseMoved(VD_Point where)
 			}
 		}
 		channel->MakeKeyframesConsistent(false);
+		SyncDimensionRow(*row, 0);
 		graphKeyDragFrame = target;
 		graphLastPoint = where;
 	}
@@ -651,11 +723,6 @@ void TimelineWnd::_GraphMouseMoved(VD_Point where)
 
 void TimelineWnd::_GraphMouseUp(VD_Point where)
 {
-	if (graphValueScale) {
-		_GraphValueScaleStep(where, true);
-		graphValueScale = false;
-		graphScaleFrames.clear();
-	}
 	if (!handleDrag && !graphKeyDrag)
 		return;
 	handleDrag = false;
@@ -717,57 +784,4 @@ void TimelineWnd::GraphScaleValues(float factor)
 			}
 		}
 	}
-}
-
-void TimelineWnd::_GraphValueScaleStep(VD_Point where, bool release)
-{
-	TimelineChannelData* row = Row(fSoloGraphRow);
-	if (fDocument == nullptr || row == nullptr || row->layer == nullptr)
-		return;
-	graphLastPoint = where;
-	// The snapshot is of the solo row's layer, the one whose keys are scaled.
-	if (graphFirstMovePending) {
-		if (release)
-			return;
-		graphFirstMovePending = false;
-		fDocument->MarkModified();
-		fDocument->PushTempState(row->layer);
-	} else {
-		fDocument->RestoreTempState(false);
-		// The restore replaced the layer: the rows are read again.
-		RebuildRows(true);
-		row = Row(fSoloGraphRow);
-		if (row == nullptr || row->layer == nullptr)
-			return;
-		if (release)
-			fDocument->PrepUndo(row->layer);
-		else
-			fDocument->PushTempState(row->layer);
-	}
-	const int32_t dx = std::abs(graphLastPoint.x - graphPressPoint.x);
-	const int32_t dy = std::abs(graphLastPoint.y - graphPressPoint.y);
-	if (dy > dx) {
-		const VD_Rect area = ChannelAreaRect();
-		const float height = float(area.bottom - area.top + 1);
-		GraphScaleValues(1.0f - float(graphLastPoint.y - graphPressPoint.y) * 5.0f / height);
-	}
-	if (release && row->layer != nullptr) {
-		AnimChannel* channel = row->Channel(0, fDocument, true);
-		if (channel != nullptr)
-			channel->MakeKeyframesConsistent(false);
-	}
-	if (row->layer != nullptr) {
-		const int32_t current = fDocument->CurrentFrame();
-		row->layer->SetCurFrame(0, false, false);
-		row->layer->SetCurFrame(current, false, false);
-	}
-	RebuildRows(true);
-	if (FindLayer() != nullptr) {
-		DrawTimeline(false);
-		UpdateScreen();
-	}
-	if (release)
-		TimelineGraphSendTo(FindLayer(), kMainLayerUpdate);
-	else
-		TimelineGraphSendTo(GetWnd(), kRedrawAll);
 }

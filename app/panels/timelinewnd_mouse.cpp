@@ -18,15 +18,18 @@
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/mainlayer.h"
+#include "panels/timelinetoolbarview.h"
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_guibase/shell/vd_app.h"
+#include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_shellservices.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_layer.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/scrolling/vd_scrollbar.h"
+#include "vd_widgets/text/vd_textcontrol.h"
 #include "window/kovownd.h"
 
 namespace {
@@ -48,13 +51,16 @@ constexpr int32_t kTimelineMouseMarkerLabel = 3;
 // A right click is a press and release less than this far apart in x and y.
 constexpr int32_t kTimelineMouseClickSlop = 16;
 constexpr int32_t kTimelineMouseHiddenFrame = -999000;
+constexpr int32_t kTimelineMouseFitValues = 7010;
+// Text keys' tool tips wrap at this width; the name column's do not wrap.
+constexpr int32_t kTimelineMouseTextTipWidth = 256;
 
 // The key-menu items that need a key or a selection.
-constexpr int32_t kTimelineMouseInterpItems[] = {7032, 7034, 7033, 7038, 7039, 7040, 7035, 7036,
-    7037, 7041, 7042};
+constexpr int32_t kTimelineMouseInterpItems[]
+    = {7032, 7034, 7033, 7038, 7039, 7040, 7035, 7036, 7037, 7041, 7042};
 // The interpolation item checked for each mode (index = mode; 0 for none).
-constexpr int32_t kTimelineMouseModeItems[] = {7034, 7032, 7033, 7035, 7036, 7037, 0, 7038,
-    7039, 7040, 7041, 7042};
+constexpr int32_t kTimelineMouseModeItems[]
+    = {7034, 7032, 7033, 7035, 7036, 7037, 0, 7038, 7039, 7040, 7041, 7042};
 
 int32_t TimelineMouseModifiers(int32_t modifiers)
 {
@@ -82,8 +88,15 @@ void TimelineWnd::_GoToFrame(int32_t frame)
 void TimelineWnd::MouseDown(VD_Point point, int32_t button, int32_t modifiers, VD_Message* event)
 {
 	VD_DockingView::MouseDown(point, button, modifiers, event);
+	_HideHoverTip();
 	if (fDocument == nullptr)
 		return;
+	// Another view tracks the pointer until its release: the press is not the panel's.
+	if (const VD_Layer* layer = FindLayer()) {
+		const VD_View* holder = layer->MouseView();
+		if (holder != nullptr && holder != this)
+			return;
+	}
 	modifiers = TimelineMouseModifiers(modifiers);
 	const bool doubleClick = TimelineMouseDoubleClick(event);
 	mouseDown = true;
@@ -101,13 +114,7 @@ void TimelineWnd::MouseDown(VD_Point point, int32_t button, int32_t modifiers, V
 		} else if (rulerAndOnion.Contains(point)) {
 			_OnionPress(point);
 		} else if (ChannelAreaRect().Contains(point)) {
-			bool started = false;
-			if (fViewMode == kSequencerMode)
-				started = _SequencerMouseDown(point, button, modifiers, doubleClick ? 2 : 1);
-			else if (fViewMode == kMotionGraphMode)
-				started = _GraphMouseDown(point, button, modifiers, doubleClick ? 2 : 1);
-			else
-				started = _ChannelPress(point, button, modifiers, doubleClick);
+			const bool started = _AreaPress(point, button, modifiers, doubleClick);
 			if (!started && fViewMode == kChannelsMode
 			    && (fFrameScrollBar == nullptr || point.y < fFrameScrollBar->Frame().top))
 				_StartRubberBand(point, modifiers);
@@ -122,6 +129,32 @@ void TimelineWnd::MouseDown(VD_Point point, int32_t button, int32_t modifiers, V
 			layer->SetFocusView(nullptr);
 		_GoToFrame(FrameAtPoint(point));
 	}
+}
+
+bool TimelineWnd::_AreaPress(VD_Point point, int32_t button, int32_t modifiers, bool doubleClick)
+{
+	if (fViewMode == kMotionGraphMode)
+		return _GraphMouseDown(point, button, modifiers, doubleClick ? 2 : 1);
+	if (fViewMode == kSequencerMode) {
+		if (button == kTimelineMouseRight) {
+			// The sequencer has no key menu: its right click only pans.
+			if (!panning && !fRightClickRepeat)
+				_StartPan(point, modifiers);
+			return true;
+		}
+		return _SequencerMouseDown(point, button, modifiers, doubleClick ? 2 : 1);
+	}
+	return _ChannelPress(point, button, modifiers, doubleClick);
+}
+
+void TimelineWnd::_StartPan(VD_Point point, int32_t modifiers)
+{
+	pressPoint = lastPoint = point;
+	startValueRange = fGraphRange;
+	if (fViewMode == kMotionGraphMode && (modifiers & kTimelineMouseShift) != 0)
+		valueZoomDrag = true;
+	else
+		panning = true;
 }
 
 void TimelineWnd::_RulerPress(VD_Point point, int32_t button, int32_t modifiers)
@@ -227,18 +260,44 @@ void TimelineWnd::_OnionPress(VD_Point point)
 		window->SendMessage(kTimelineMouseRedrawAll);
 }
 
+bool TimelineWnd::_InMuteZone(int32_t index, VD_Point point) const
+{
+	const TimelineChannelData* row = Row(index);
+	if (row == nullptr)
+		return false;
+	int32_t iconWidth = 16;
+	if (row->info.icon != nullptr && row->info.icon->data != nullptr)
+		iconWidth = row->info.icon->width;
+	return point.x - NameColumnRect().left > iconWidth + 4;
+}
+
 void TimelineWnd::_NamePress(VD_Point point, int32_t button, int32_t modifiers, bool doubleClick)
 {
 	(void)modifiers;
-	(void)doubleClick;
 	const int32_t r = RowAtPoint(point);
-	if (r < 0 || fViewMode != kChannelsMode)
+	if (r < 0 || fViewMode == kSequencerMode)
+		return;
+	TimelineChannelData& row = *fRows[size_t(r)];
+	if (fViewMode == kMotionGraphMode && !row.info.graphable)
 		return;
 	if (button == kTimelineMouseRight) {
 		OpenChannelMenu(r, point);
 		return;
 	}
-	TimelineChannelData& row = *fRows[size_t(r)];
+	if (_InMuteZone(r, point)) {
+		// Rows that cannot be muted are left alone by the setter.
+		SetRowMuted(r, row.muteState == 0);
+		fDocument->Refresh(fDocument->CurrentFrame(), true, false);
+		// What renders changed and is saved with the document: closing must ask.
+		fDocument->MarkModified();
+		_SendToPanelLayer(kTimelineMousePanelsUpdate);
+		_SendToPanelLayer(kTimelineMouseRedrawAll);
+		return;
+	}
+	if (fViewMode == kMotionGraphMode) {
+		_GraphNamePress(r, doubleClick);
+		return;
+	}
 	const bool anySelected = LastSelectedKeyFrame(r) >= 0;
 	for (int32_t k = 0; k < row.mergedKeys.CountKeys(); k++) {
 		const int32_t when = row.mergedKeys.GetKeyWhen(k);
@@ -250,12 +309,28 @@ void TimelineWnd::_NamePress(VD_Point point, int32_t button, int32_t modifiers, 
 	_RedrawToScreen();
 }
 
+void TimelineWnd::_GraphNamePress(int32_t r, bool doubleClick)
+{
+	TimelineChannelData& row = *fRows[size_t(r)];
+	if (doubleClick) {
+		row.showInGraph = true;
+		fSoloGraphRow = r;
+		DeselectAllKeys();
+		SendMessage(kTimelineMouseFitValues);
+	} else {
+		row.showInGraph = !row.showInGraph;
+		if (!row.showInGraph && fSoloGraphRow == r)
+			fSoloGraphRow = -1;
+	}
+	if (row.layer != nullptr)
+		row.layer->Metadata().Set(VD_String("g_%i", row.info.channelID).Buffer(), row.showInGraph);
+	_RedrawToScreen();
+}
+
 bool TimelineWnd::_ChannelPress(VD_Point point, int32_t button, int32_t modifiers, bool doubleClick)
 {
 	if (button == kTimelineMouseRight && !panning && !fRightClickRepeat) {
-		pressPoint = lastPoint = point;
-		startValueRange = fGraphRange;
-		panning = true;
+		_StartPan(point, modifiers);
 		return true;
 	}
 	if (fMultiLayer) {
@@ -323,8 +398,7 @@ bool TimelineWnd::_ChannelPress(VD_Point point, int32_t button, int32_t modifier
 				menuFrame = v;
 				_OpenKeyMenu(point, true);
 			} else {
-				pressPoint = lastPoint = point;
-				panning = true;
+				_StartPan(point, modifiers);
 			}
 			return true;
 		}
@@ -338,8 +412,7 @@ bool TimelineWnd::_ChannelPress(VD_Point point, int32_t button, int32_t modifier
 			menuFrame = v;
 			_OpenKeyMenu(point, false);
 		} else {
-			pressPoint = lastPoint = point;
-			panning = true;
+			_StartPan(point, modifiers);
 		}
 		return true;
 	}
@@ -566,6 +639,8 @@ void TimelineWnd::MouseMoved(VD_Point point, int32_t modifiers, VD_Message* even
 	} else {
 		hoverFrame = dragFrame = -1000;
 	}
+	if (!mouseDown)
+		_TrackHoverTip(point);
 	bool changed = false;
 	if (scrubbing) {
 		hoverFrame = dragFrame = -1000;
@@ -596,50 +671,36 @@ void TimelineWnd::MouseMoved(VD_Point point, int32_t modifiers, VD_Message* even
 			window->SendMessage(kTimelineMouseRedrawAll);
 		changed = true;
 	}
+	if (rubberBandDrag) {
+		_DrawBand(pressPoint, lastPoint);
+		_DrawBand(pressPoint, point);
+		lastPoint = point;
+		changed = true;
+	}
 	if (fViewMode == kMotionGraphMode) {
 		_GraphMouseMoved(point);
 	} else if (fViewMode == kSequencerMode) {
 		_SequencerMouseMoved(point);
 	}
-	if (fViewMode != kMotionGraphMode) {
-		if (rubberBandDrag) {
-			_DrawBand(pressPoint, lastPoint);
-			_DrawBand(pressPoint, point);
-			lastPoint = point;
-			changed = true;
-		}
-		if (keyDrag) {
-			MoveSelectedKeys(keyDragFrame, f, 0.0f, dragKind);
-			changed = true;
-		}
-		if (panning) {
-			hoverFrame = dragFrame = -1000;
-			const int32_t n = (point.x - lastPoint.x) / std::max(1, fFrameWidth);
-			if (n != 0 && fFrameScrollBar != nullptr) {
-				int32_t low = 0;
-				int32_t high = 0;
-				fFrameScrollBar->GetRange(low, high);
-				fFrameScrollBar->SetValue(
-				    std::clamp(fFrameScrollBar->GetValue() - n, low, high), true, true);
-				SendMessage(kFrameScrolled);
-				lastPoint.x = point.x;
-			}
-			if (point.y != lastPoint.y && fRowScrollBar != nullptr) {
-				int32_t low = 0;
-				int32_t high = 0;
-				fRowScrollBar->GetRange(low, high);
-				fRowScrollBar->SetValue(
-				    std::clamp(fRowScrollBar->GetValue() + lastPoint.y - point.y, low, high), true,
-				    true);
-				SendMessage(kRowsScrolled);
-				lastPoint.y = point.y;
-			}
-			changed = true;
-		}
+	if (keyDrag && fViewMode != kMotionGraphMode) {
+		MoveSelectedKeys(keyDragFrame, f, 0.0f, dragKind);
+		changed = true;
+	}
+	if (panning || valueZoomDrag) {
+		_PanStep(point);
+		changed = true;
 	}
 	if (keyScale) {
 		lastPoint = point;
-		ScaleSelectedKeys(scaleFrom, f, scaleAnchor, false);
+		const bool graph = fViewMode == kMotionGraphMode;
+		if (graph && !firstMovePending) {
+			// Each step scales the keys as they were at the press.
+			fDocument->RestoreTempState(false);
+			RebuildRows(true);
+			const TimelineChannelData* solo = Row(fSoloGraphRow);
+			fDocument->PushTempState(solo != nullptr ? solo->layer : fDocument->CurrentLayer());
+		}
+		ScaleSelectedKeys(scaleFrom, f, scaleAnchor, graph);
 		changed = true;
 	}
 	if (holdDrag) {
@@ -654,6 +715,117 @@ void TimelineWnd::MouseMoved(VD_Point point, int32_t modifiers, VD_Message* even
 	}
 	if (!changed && !fDocument->IsPlaying() && (hoverFrame != oldHover || dragFrame != oldDrag))
 		_RedrawToScreen();
+}
+
+void TimelineWnd::_PanStep(VD_Point point)
+{
+	hoverFrame = dragFrame = -1000;
+	const VD_Rect area = ChannelAreaRect();
+	const float height = float(std::max(1, area.bottom - area.top + 1));
+	if (valueZoomDrag) {
+		const float dy = float(point.y - pressPoint.y);
+		const float factor = dy > 0.0f ? dy * 3.0f / height + 1.0f : dy * 1.5f / height + 1.0f;
+		_SetToolbarField(TimeLineToolbarView::kScale, startValueRange * factor);
+		return;
+	}
+	const int32_t n = (point.x - lastPoint.x) / std::max(1, fFrameWidth);
+	if (n != 0 && fFrameScrollBar != nullptr) {
+		int32_t low = 0;
+		int32_t high = 0;
+		fFrameScrollBar->GetRange(low, high);
+		fFrameScrollBar->SetValue(
+		    std::clamp(fFrameScrollBar->GetValue() - n, low, high), true, true);
+		SendMessage(kFrameScrolled);
+		lastPoint.x = point.x;
+	}
+	if (point.y == lastPoint.y)
+		return;
+	if (fViewMode == kMotionGraphMode) {
+		const float dy = float(point.y - lastPoint.y);
+		_SetToolbarField(TimeLineToolbarView::kCentre, -(fGraphCentre - dy * fGraphRange / height));
+		lastPoint.y = point.y;
+	} else if (fRowScrollBar != nullptr) {
+		int32_t low = 0;
+		int32_t high = 0;
+		fRowScrollBar->GetRange(low, high);
+		fRowScrollBar->SetValue(
+		    std::clamp(fRowScrollBar->GetValue() + lastPoint.y - point.y, low, high), true, true);
+		SendMessage(kRowsScrolled);
+		lastPoint.y = point.y;
+	}
+}
+
+void TimelineWnd::_SetToolbarField(int32_t code, float value)
+{
+	if (fToolbar == nullptr) {
+		if (code == TimeLineToolbarView::kScale)
+			SetGraphRange(value);
+		else
+			SetGraphCentre(-value);
+		_RedrawToScreen();
+		return;
+	}
+	VD_TextControl* field
+	    = code == TimeLineToolbarView::kScale ? fToolbar->ScaleField() : fToolbar->CentreField();
+	if (field != nullptr)
+		field->SetValue(value, true, false);
+	VD_Message message(code);
+	fToolbar->HandleMessage(&message);
+}
+
+void TimelineWnd::_TrackHoverTip(VD_Point point)
+{
+	VD_String text;
+	int32_t width = -1;
+	const int32_t r = RowAtPoint(point);
+	const TimelineChannelData* row = Row(r);
+	if (row != nullptr && fViewMode != kSequencerMode && NameColumnRect().Contains(point)
+	    && point.x < ChannelAreaRect().left) {
+		if (_InMuteZone(r, point) && CanMuteRow(r)) {
+			text = Localize(row->muteState != 0 ? "/Windows/Timeline/UnmuteChannel=Un-Mute Channel"
+			                                    : "/Windows/Timeline/MuteChannel=Mute Channel");
+		} else {
+			text = row->info.name;
+			if (row->layer != nullptr && fDocument->CollectTimelineLayers(nullptr) >= 2) {
+				text.Append("    (");
+				text.Append(row->layer->Name());
+				text.Append(")");
+			}
+			if (row->layer != nullptr && row->layer->IsReferencedLayer() && !row->IsDocumentRow()) {
+				const AnimChannel* first = row->Channel(0, fDocument, false);
+				text.Append(" ");
+				text.Append(Localize(first != nullptr && first->LayerChannelFlag()
+				        ? "/Windows/Timeline/ReferencedChannel=(referenced)"
+				        : "/Windows/Timeline/UnreferencedChannel=(not referenced)"));
+			}
+		}
+	} else if (row != nullptr && ChannelAreaRect().Contains(point)) {
+		const int32_t v = FrameAtPoint(point);
+		const auto* strings = dynamic_cast<const AnimString*>(row->Channel(0, fDocument, false));
+		if (strings != nullptr && row->mergedKeys.HasKey(v)) {
+			text = strings->GetValue(RowChannelFrame(*row, v));
+			width = kTimelineMouseTextTipWidth;
+		}
+	}
+	if (text.Length() == 0) {
+		_HideHoverTip();
+		return;
+	}
+	if (fHoverTip == nullptr)
+		fHoverTip = VD_ToolTipBase::Make();
+	VD_Wnd* window = GetWnd();
+	if (fHoverTip == nullptr || window == nullptr)
+		return;
+	fHoverTipText = text;
+	fHoverTip->Show(window, ViewToWindow(point), text.Buffer(), width);
+}
+
+void TimelineWnd::_HideHoverTip()
+{
+	if (fHoverTip == nullptr || fHoverTipText.Length() == 0)
+		return;
+	fHoverTipText.Set("");
+	fHoverTip->Hide(false);
 }
 
 void TimelineWnd::_DragCycles(int32_t frame)
@@ -710,7 +882,7 @@ void TimelineWnd::MouseUp(VD_Point point, int32_t button, int32_t modifiers, VD_
 	if (panning && std::abs(point.x - pressPoint.x) < kTimelineMouseClickSlop
 	    && std::abs(point.y - pressPoint.y) < kTimelineMouseClickSlop) {
 		fRightClickRepeat = true;
-		_ChannelPress(pressPoint, button, TimelineMouseModifiers(modifiers), false);
+		(void)_AreaPress(pressPoint, button, TimelineMouseModifiers(modifiers), false);
 		fRightClickRepeat = false;
 	}
 	if (scrubbing) {
@@ -741,9 +913,12 @@ void TimelineWnd::MouseUp(VD_Point point, int32_t button, int32_t modifiers, VD_
 		_GraphMouseUp(point);
 	else if (fViewMode == kSequencerMode)
 		_SequencerMouseUp(point);
-	if (fViewMode != kMotionGraphMode && rubberBandDrag) {
+	if (rubberBandDrag) {
 		rubberBandDrag = false;
-		_EndRubberBand(point);
+		if (fViewMode == kMotionGraphMode)
+			_EndGraphRubberBand(point);
+		else
+			_EndRubberBand(point);
 	}
 	if (keyDrag) {
 		keyDrag = false;
@@ -755,8 +930,17 @@ void TimelineWnd::MouseUp(VD_Point point, int32_t button, int32_t modifiers, VD_
 	panning = false;
 	valueZoomDrag = false;
 	if (keyScale) {
-		ScaleSelectedKeys(scaleFrom, f, scaleAnchor, true);
+		if (fViewMode != kMotionGraphMode) {
+			ScaleSelectedKeys(scaleFrom, f, scaleAnchor, true);
+		} else if (!firstMovePending) {
+			// The undo step is taken from the document as it was at the press.
+			fDocument->RestoreTempState(false);
+			RebuildRows(true);
+			PrepareUndoForRows(true);
+			ScaleSelectedKeys(scaleFrom, f, scaleAnchor, true);
+		}
 		keyScale = false;
+		graphScaleFrames.clear();
 		fScaleFrames.clear();
 		MakeRowKeysConsistent();
 		RebuildRows(true);
@@ -789,8 +973,10 @@ void TimelineWnd::_EndRubberBand(VD_Point point)
 	for (int32_t y = band.bottom; last < 0 && y >= 0; y--)
 		last = RowAtPoint(VD_Point(band.left, y));
 	if (first >= 0 && last >= 0 && first <= last) {
-		const int32_t start = std::clamp(FrameAtPoint(VD_Point(band.left, band.top)), 0, fFrameCount);
-		const int32_t end = std::clamp(FrameAtPoint(VD_Point(band.right, band.top)), 0, fFrameCount);
+		const int32_t start
+		    = std::clamp(FrameAtPoint(VD_Point(band.left, band.top)), 0, fFrameCount);
+		const int32_t end
+		    = std::clamp(FrameAtPoint(VD_Point(band.right, band.top)), 0, fFrameCount);
 		for (int32_t r = first; r <= std::min(last, CountRows() - 1); r++) {
 			if (!IsRowShown(r))
 				continue;
@@ -817,6 +1003,56 @@ void TimelineWnd::_EndRubberBand(VD_Point point)
 	_SendToPanelLayer(kTimelineMouseLayerUpdate);
 }
 
+void TimelineWnd::_EndGraphRubberBand(VD_Point point)
+{
+	const VD_Rect band(std::min(pressPoint.x, point.x), std::min(pressPoint.y, point.y),
+	    std::max(pressPoint.x, point.x), std::max(pressPoint.y, point.y));
+	TimelineChannelData* row = Row(fSoloGraphRow);
+	AnimChannel* channel = row != nullptr ? row->Channel(0, fDocument, true) : nullptr;
+	if (channel != nullptr) {
+		const int32_t start
+		    = std::clamp(FrameAtPoint(VD_Point(band.left, band.top)), 0, fFrameCount);
+		const int32_t end
+		    = std::clamp(FrameAtPoint(VD_Point(band.right, band.top)), 0, fFrameCount);
+		const float low = GraphValueAt(band.bottom);
+		const float high = GraphValueAt(band.top);
+		int32_t from = start;
+		const int32_t before = row->mergedKeys.KeyBefore(start);
+		if (before >= 0) {
+			const int32_t k = row->mergedKeys.GetKeyWhen(before);
+			if (k > kTimelineMouseHiddenFrame && k + row->KeyModeValue(k) >= start)
+				from = k;
+		}
+		const int32_t type = channel->ChannelType();
+		const int32_t dimensions = type == CHANNEL_VEC3   ? 3
+		    : type == CHANNEL_VEC2                        ? 2
+		    : type == CHANNEL_VAL || type == CHANNEL_BOOL ? 1
+		                                                  : 0;
+		std::vector<int32_t> toggled;
+		for (int32_t k = 0; k < row->mergedKeys.CountKeys(); k++) {
+			const int32_t when = row->mergedKeys.GetKeyWhen(k);
+			if (when < from || when > end)
+				continue;
+			const int32_t at = RowChannelFrame(*row, when);
+			for (int32_t d = 0; d < dimensions; d++) {
+				const float value = GraphValueOf(fSoloGraphRow, channel, at, d);
+				if (value >= low && value <= high) {
+					toggled.push_back(when);
+					break;
+				}
+			}
+		}
+		for (const int32_t when : toggled)
+			SetRowKeySelected(fSoloGraphRow, when, !row->mergedKeys.IsKeySelected(when), true);
+		VD_NotificationCenter::Get()->NotifyCode(kKeySelectionChanged);
+	}
+	if (FindLayer() != nullptr) {
+		Draw();
+		UpdateScreen();
+	}
+	_SendToPanelLayer(kTimelineMouseLayerUpdate);
+}
+
 // #pragma mark - Wheel
 
 void TimelineWnd::MouseWheel(float distance, VD_Point point, int32_t modifiers, VD_Message* event)
@@ -830,8 +1066,11 @@ void TimelineWnd::MouseWheel(float distance, VD_Point point, int32_t modifiers, 
 	bool invert = false;
 	if (VD_App::Instance() != nullptr)
 		(void)VD_App::Instance()->GetPrefs().FindBool("InvertWheelZoom", invert);
-	if (fViewMode == kMotionGraphMode)
+	if (fViewMode == kMotionGraphMode) {
+		const float amount = invert ? -distance : distance;
+		_SetToolbarField(TimeLineToolbarView::kScale, (amount * 0.2f + 1.0f) * fGraphRange);
 		return;
+	}
 	if ((modifiers & kTimelineMouseAlt) != 0) {
 		if (distance == 0.0f)
 			return;

@@ -163,9 +163,9 @@ TEST_F(TimelineCommandsTest, TheKeyMenuCommandsAreSingleUndoSteps)
 TEST_F(TimelineCommandsTest, TheDefaultMenusSetTheModeAndIntervalOfNewKeys)
 {
 	Open({10});
-	const int32_t expected[] = {INTERP_SMOOTH, INTERP_LINEAR, INTERP_EASE, INTERP_EASE_IN,
-	    INTERP_EASE_OUT, INTERP_BEZIER, INTERP_STEP, INTERP_NOISY, INTERP_BOUNCE, INTERP_ELASTIC,
-	    -1};
+	const int32_t expected[]
+	    = {INTERP_SMOOTH, INTERP_LINEAR, INTERP_EASE, INTERP_EASE_IN, INTERP_EASE_OUT,
+	        INTERP_BEZIER, INTERP_STEP, INTERP_NOISY, INTERP_BOUNCE, INTERP_ELASTIC, -1};
 	for (int32_t i = 0; i < 11; i++) {
 		Send(7060 + i);
 		EXPECT_EQ(InterpSetting::DefaultInterp(), expected[i]) << 7060 + i;
@@ -214,8 +214,8 @@ TEST_F(TimelineCommandsTest, ABoneGroupUpdateDuringADragWaitsForTheRelease)
 	EXPECT_TRUE(fPanel->pendingPanelUpdate);
 	fPanel->MouseUp(key, 1, 0, &event);
 	EXPECT_FALSE(fPanel->pendingPanelUpdate);
-	EXPECT_EQ(std::count(fRecording->codes.begin(), fRecording->codes.end(),
-	              TimelineWnd::kPanelsUpdate),
+	EXPECT_EQ(
+	    std::count(fRecording->codes.begin(), fRecording->codes.end(), TimelineWnd::kPanelsUpdate),
 	    2);
 }
 
@@ -227,4 +227,16 @@ TEST_F(TimelineCommandsTest, UnknownCodesClimbToTheWindow)
 		Send(code);
 		EXPECT_EQ(fRoot->Count(code), 1) << code;
 	}
+}
+
+TEST_F(TimelineCommandsTest, AMarkerDialogRequestEndsAtThePanel)
+{
+	Open({10});
+	fRoot->codes.clear();
+	VD_Message request(7015);
+	request.Set("frame", "10");
+	request.Set("global_marker", true);
+	fPanel->HandleMessage(&request);
+	EXPECT_EQ(fRoot->Count(7015), 0);
+	EXPECT_FALSE(fDoc->fTimelineMarkers.HasKey(10));
 }

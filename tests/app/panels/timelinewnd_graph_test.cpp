@@ -7,18 +7,25 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "lib_kovo/channels/animval.h"
 #include "lib_kovo/channels/animvec3.h"
 #include "lib_kovo/channels/interpsetting.h"
+#include "panels/timelinetoolbarview.h"
 #include "panels/timelinewnd_fixture.h"
 #include "vd_base/drawing/vd_colorops.h"
 #include "vd_base/drawing/vd_themecolors.h"
+#include "vd_base/foundation/vd_message.h"
+#include "vd_widgets/menus/vd_menu.h"
+#include "vd_widgets/text/vd_textcontrol.h"
 
 namespace {
 
 constexpr int32_t kTimelineGraphRotationZ = 10002;
+constexpr int32_t kTimelineGraphShift = 1;
+constexpr int32_t kTimelineGraphAlt = 4;
 
 class TimelineGraphTest : public TimelineWndFixture {
 protected:
@@ -56,6 +63,22 @@ protected:
 		bezier.SetBezierInAngle(0, -0.25f);
 		bezier.SetBezierInPercentage(0, 0.4f);
 		layer->fRotationZ.SetKeyInterp(10, bezier);
+	}
+	void Down(VD_Point p, int32_t button = 1, int32_t modifiers = 0, bool doubleClick = false)
+	{
+		VD_Message event(0);
+		event.Set("doubleclick", doubleClick);
+		fPanel->MouseDown(p, button, modifiers, &event);
+	}
+	void Move(VD_Point p, int32_t modifiers = 0)
+	{
+		VD_Message event(0);
+		fPanel->MouseMoved(p, modifiers, &event);
+	}
+	void Up(VD_Point p, int32_t button = 1, int32_t modifiers = 0)
+	{
+		VD_Message event(0);
+		fPanel->MouseUp(p, button, modifiers, &event);
 	}
 	bool NearPoint(const VD_Vector2& point, float x, float y) const
 	{
@@ -288,9 +311,12 @@ TEST_F(TimelineGraphTest, DraggingAKeyOfTheSoloRowChangesItsValueAndFrame)
 	ASSERT_GE(row, 0);
 	fPanel->SetSoloGraphRow(row);
 	const int32_t undoBefore = fDoc->UndoPosition();
-	// A press away from the curve takes nothing.
-	EXPECT_FALSE(fPanel->_GraphMouseDown(
-	    VD_Point(fPanel->FrameX(20), fPanel->GraphValueY(-1.0f) + 20), 1, 0, 1));
+	// A press away from the curve takes no key: it starts a band, which selects nothing here.
+	const VD_Point away(fPanel->FrameX(20), fPanel->GraphValueY(-1.0f) + 20);
+	Down(away);
+	EXPECT_TRUE(fPanel->rubberBandDrag);
+	Up(away);
+	EXPECT_FALSE(layer->fRotationZ.IsKeySelected(20));
 	const VD_Point press(fPanel->FrameX(20), fPanel->GraphValueY(-1.0f) + 2);
 	ASSERT_TRUE(fPanel->_GraphMouseDown(press, 1, 0, 1));
 	EXPECT_TRUE(layer->fRotationZ.IsKeySelected(20));
@@ -327,23 +353,159 @@ TEST_F(TimelineGraphTest, AnAltDragUpScalesTheSelectedValuesAboutTheirMeanInOneU
 	const int32_t height = area.bottom - area.top + 1;
 	const int32_t undoBefore = fDoc->UndoPosition();
 	const VD_Point press(fPanel->FrameX(10), fPanel->GraphValueY(1.0f));
-	ASSERT_TRUE(fPanel->_GraphMouseDown(press, 1, 4, 1));
-	EXPECT_TRUE(fPanel->graphValueScale);
+	Down(press, 1, kTimelineGraphAlt);
+	EXPECT_TRUE(fPanel->keyScale);
 	// Each step scales the values as they were at the press: up a tenth of the height is 1.5.
-	fPanel->_GraphMouseMoved(VD_Point(press.x, press.y - height / 5));
-	fPanel->_GraphMouseMoved(VD_Point(press.x, press.y - height / 10));
-	fPanel->_GraphMouseUp(VD_Point(press.x, press.y - height / 10));
-	EXPECT_FALSE(fPanel->graphValueScale);
+	Move(VD_Point(press.x, press.y - height / 5));
+	Move(VD_Point(press.x, press.y - height / 10));
+	Up(VD_Point(press.x, press.y - height / 10));
+	EXPECT_FALSE(fPanel->keyScale);
 	EXPECT_EQ(fDoc->UndoPosition(), undoBefore + 1);
+	EXPECT_EQ(fDoc->TempStateDepth(), 0);
 	KovoLayer* scaled = fDoc->Layer(0);
 	const float factor = 1.0f + float(height / 10) * 5.0f / float(height);
 	EXPECT_NEAR(scaled->fRotationZ.GetValue(10), factor, 1e-4f);
 	EXPECT_NEAR(scaled->fRotationZ.GetValue(20), -factor, 1e-4f);
-	// Keys that were not selected keep their values.
+	// Keys that were not selected keep their values, and no key moved in time.
 	EXPECT_FLOAT_EQ(scaled->fRotationZ.GetValue(30), 0.5f);
+	EXPECT_TRUE(scaled->fRotationZ.HasKey(10));
+	EXPECT_TRUE(scaled->fRotationZ.HasKey(20));
 	fDoc->Undo();
 	fPanel->RebuildRows(true);
 	EXPECT_FLOAT_EQ(fDoc->Layer(0)->fRotationZ.GetValue(10), 1.0f);
+}
+
+TEST_F(TimelineGraphTest, AHorizontalAltDragScalesTheSelectedKeysInTimeInOneUndoStep)
+{
+	KovoLayer* layer = fLayers[0];
+	KeyRotation(layer);
+	layer->fRotationZ.SetKeySelected(1, true);
+	layer->fRotationZ.SetKeySelected(10, true);
+	OpenGraph();
+	const int32_t row = RotationRow(layer);
+	ASSERT_GE(row, 0);
+	fPanel->SetSoloGraphRow(row);
+	const int32_t undoBefore = fDoc->UndoPosition();
+	// The key at 10 is grabbed and moves to 19; the key at 1 stays: twice the distance.
+	const VD_Point press(fPanel->FrameX(10), fPanel->GraphValueY(1.0f));
+	Down(press, 1, kTimelineGraphAlt);
+	ASSERT_TRUE(fPanel->keyScale);
+	EXPECT_EQ(fPanel->scaleFrom, 10);
+	EXPECT_EQ(fPanel->scaleAnchor, 1);
+	Move(VD_Point(fPanel->FrameX(14), press.y));
+	Move(VD_Point(fPanel->FrameX(19), press.y + 1));
+	Up(VD_Point(fPanel->FrameX(19), press.y + 1));
+	EXPECT_EQ(fDoc->UndoPosition(), undoBefore + 1);
+	EXPECT_EQ(fDoc->TempStateDepth(), 0);
+	const AnimVal& rotation = fDoc->Layer(0)->fRotationZ;
+	EXPECT_TRUE(rotation.HasKey(1));
+	EXPECT_FALSE(rotation.HasKey(10));
+	ASSERT_TRUE(rotation.HasKey(19));
+	EXPECT_FLOAT_EQ(rotation.GetValue(19), 1.0f);
+	EXPECT_TRUE(rotation.HasKey(20));
+	EXPECT_TRUE(rotation.HasKey(30));
+	// The Bezier key's handles keep their length in frames: 9 frames became 18.
+	InterpSetting bezier;
+	rotation.GetKeyInterp(19, bezier);
+	EXPECT_EQ(bezier.interpMode, INTERP_BEZIER);
+	fDoc->Undo();
+	EXPECT_TRUE(fDoc->Layer(0)->fRotationZ.HasKey(10));
+	EXPECT_FALSE(fDoc->Layer(0)->fRotationZ.HasKey(19));
+}
+
+TEST_F(TimelineGraphTest, AnAltDragOfOneKeyInTheGraphLengthensItsHold)
+{
+	KovoLayer* layer = fLayers[0];
+	KeyRotation(layer);
+	OpenGraph();
+	const int32_t row = RotationRow(layer);
+	ASSERT_GE(row, 0);
+	fPanel->SetSoloGraphRow(row);
+	const int32_t undoBefore = fDoc->UndoPosition();
+	const VD_Point press(fPanel->FrameX(20), fPanel->GraphValueY(-1.0f));
+	Down(press, 1, kTimelineGraphAlt);
+	ASSERT_TRUE(fPanel->holdDrag);
+	Move(VD_Point(fPanel->FrameX(23), press.y));
+	Move(VD_Point(fPanel->FrameX(40), press.y));
+	Up(VD_Point(fPanel->FrameX(40), press.y));
+	EXPECT_EQ(fDoc->UndoPosition(), undoBefore + 1);
+	InterpSetting record;
+	layer->fRotationZ.GetKeyInterp(20, record);
+	// The hold stops one frame before the next key.
+	EXPECT_EQ(record.hold, 9);
+	EXPECT_TRUE(layer->fRotationZ.HasKey(20));
+}
+
+TEST_F(TimelineGraphTest, DoubleClicksMenusPansAndTheBandWorkOnTheSoloRow)
+{
+	KovoLayer* layer = fLayers[0];
+	KeyRotation(layer);
+	OpenGraph();
+	const int32_t row = RotationRow(layer);
+	ASSERT_GE(row, 0);
+	fPanel->SetSoloGraphRow(row);
+	// A double click adds a key holding the curve's value.
+	const float before = layer->fRotationZ.GetValue(15);
+	Down(VD_Point(fPanel->FrameX(15), fPanel->GraphValueY(3.0f)), 1, 0, true);
+	Up(VD_Point(fPanel->FrameX(15), fPanel->GraphValueY(3.0f)));
+	ASSERT_TRUE(layer->fRotationZ.HasKey(15));
+	EXPECT_NEAR(layer->fRotationZ.GetValue(15), before, 1e-4f);
+	// A right click on a key opens the key menu for it.
+	const VD_Point key(fPanel->FrameX(20), fPanel->GraphValueY(-1.0f));
+	Down(key, 2);
+	EXPECT_TRUE(fPanel->panning);
+	Up(VD_Point(key.x + 3, key.y + 3), 2);
+	ASSERT_TRUE(fPanel->KeyframesMenu()->IsShown());
+	EXPECT_EQ(fPanel->MenuFrame(), 20);
+	EXPECT_TRUE(fPanel->KeyframesMenu()->IsEnabled(7034));
+	fPanel->KeyframesMenu()->Close();
+	fPanel->HandleMessage(std::make_unique<VD_Message>(7034).get());
+	EXPECT_EQ(layer->fRotationZ.GetKeyInterpMode(20), INTERP_LINEAR);
+	// Shift + right click only zooms the values; a right drag pans the values without a menu.
+	const float range = fPanel->GraphRange();
+	Down(key, 2, kTimelineGraphShift);
+	EXPECT_TRUE(fPanel->valueZoomDrag);
+	Move(VD_Point(key.x, key.y + 10), kTimelineGraphShift);
+	Up(VD_Point(key.x, key.y + 10), 2, kTimelineGraphShift);
+	EXPECT_FALSE(fPanel->KeyframesMenu()->IsShown());
+	EXPECT_GT(fPanel->GraphRange(), range);
+	const float centre = fPanel->GraphCentre();
+	Down(key, 2);
+	Move(VD_Point(key.x, key.y + 20));
+	Up(VD_Point(key.x, key.y + 20), 2);
+	EXPECT_FALSE(fPanel->KeyframesMenu()->IsShown());
+	EXPECT_LT(fPanel->GraphCentre(), centre);
+	// A band from frame 5 to 25 around the values -1.5 to 1.5 selects the keys at 10 and 20.
+	fPanel->SetGraphView(6.0f, 0.0f);
+	fPanel->DeselectAllKeys();
+	const VD_Point from(fPanel->FrameX(5), fPanel->GraphValueY(1.5f));
+	const VD_Point to(fPanel->FrameX(25), fPanel->GraphValueY(-1.5f));
+	Down(from);
+	EXPECT_TRUE(fPanel->rubberBandDrag);
+	Move(to);
+	Up(to);
+	EXPECT_FALSE(fPanel->rubberBandDrag);
+	EXPECT_TRUE(layer->fRotationZ.IsKeySelected(10));
+	EXPECT_TRUE(layer->fRotationZ.IsKeySelected(20));
+	EXPECT_FALSE(layer->fRotationZ.IsKeySelected(1));
+	EXPECT_FALSE(layer->fRotationZ.IsKeySelected(30));
+}
+
+TEST_F(TimelineGraphTest, TheValueZoomStaysWithinItsLimits)
+{
+	OpenGraph();
+	for (int32_t i = 0; i < 60; i++)
+		fPanel->MouseWheel(-3.0f, VD_Point(fPanel->FrameX(5), 100), 0, nullptr);
+	EXPECT_FLOAT_EQ(fPanel->GraphRange(), 0.001f);
+	for (int32_t i = 0; i < 60; i++)
+		fPanel->MouseWheel(5.0f, VD_Point(fPanel->FrameX(5), 100), 0, nullptr);
+	EXPECT_FLOAT_EQ(fPanel->GraphRange(), 10000.0f);
+	for (int32_t i = 0; i < 60; i++)
+		fPanel->HandleMessage(std::make_unique<VD_Message>(TimelineWnd::kZoomInValues).get());
+	EXPECT_FLOAT_EQ(fPanel->GraphRange(), 0.001f);
+	for (int32_t i = 0; i < 60; i++)
+		fPanel->HandleMessage(std::make_unique<VD_Message>(TimelineWnd::kZoomOutValues).get());
+	EXPECT_FLOAT_EQ(fPanel->GraphRange(), 10000.0f);
 }
 
 TEST_F(TimelineGraphTest, AKeyHitOnAVectorRowFindsTheComponentNearThePointer)
@@ -379,4 +541,45 @@ TEST_F(TimelineGraphTest, AKeyHitOnAVectorRowFindsTheComponentNearThePointer)
 	    -1);
 	fPanel->SetSoloGraphRow(-1);
 	EXPECT_EQ(fPanel->GraphKeyAtPoint(VD_Point(x, fPanel->GraphValueY(1.0f)), curve), -1);
+}
+
+TEST_F(TimelineGraphTest, AutoZoomFitsTheSoloRowsKeysOrShowsMinusThreeToThree)
+{
+	KovoLayer* layer = fLayers[0];
+	KeyRotation(layer);
+	OpenGraph();
+	const int32_t row = RotationRow(layer);
+	ASSERT_GE(row, 0);
+	fPanel->SetGraphView(50.0f, 7.0f);
+	// Without a solo row the span is -3 to 3.
+	fPanel->HandleMessage(std::make_unique<VD_Message>(TimelineWnd::kAutoZoom).get());
+	EXPECT_FLOAT_EQ(fPanel->GraphRange(), 6.0f);
+	EXPECT_FLOAT_EQ(fPanel->GraphCentre(), 0.0f);
+	// The keys span -1 to 1; the toolbar shows the span and the negated centre.
+	fPanel->SetSoloGraphRow(row);
+	fPanel->HandleMessage(std::make_unique<VD_Message>(7010).get());
+	EXPECT_FLOAT_EQ(fPanel->GraphRange(), 2.0f);
+	EXPECT_FLOAT_EQ(fPanel->GraphCentre(), 0.0f);
+	EXPECT_STREQ(fPanel->Toolbar()->ScaleField()->Text().Buffer(), "2");
+	// A channel with a single key keeps -3 to 3, widened to take in its value.
+	KovoLayer* other = fLayers[1];
+	other->fRotationZ.SetValue(0, 5.0f);
+	ASSERT_EQ(other->fRotationZ.CountKeys(), 1);
+	other->SetShownOnTimeline(true);
+	layer->SetShownOnTimeline(true);
+	fPanel->RebuildRows(true);
+	const int32_t single = RotationRow(other);
+	ASSERT_GE(single, 0);
+	fPanel->SetSoloGraphRow(single);
+	fPanel->HandleMessage(std::make_unique<VD_Message>(7114).get());
+	EXPECT_FLOAT_EQ(fPanel->GraphRange(), 8.0f);
+	EXPECT_FLOAT_EQ(fPanel->GraphCentre(), -1.0f);
+	// Flat keys give the smallest span; outside the graph the command does nothing.
+	other->fRotationZ.SetValue(10, 5.0f);
+	fPanel->HandleMessage(std::make_unique<VD_Message>(7114).get());
+	EXPECT_FLOAT_EQ(fPanel->GraphRange(), 0.001f);
+	fPanel->SetViewMode(TimelineWnd::kChannelsMode);
+	fPanel->SetGraphView(6.0f, 0.0f);
+	fPanel->HandleMessage(std::make_unique<VD_Message>(7114).get());
+	EXPECT_FLOAT_EQ(fPanel->GraphRange(), 6.0f);
 }

@@ -11,6 +11,7 @@
 
 #include "lib_kovo/channels/animstring.h"
 #include "lib_kovo/channels/interpsetting.h"
+#include "lib_kovo/layers/kovolayerref.h"
 #include "lib_kovo/switch/switchlayer.h"
 #include "panels/timelinewnd_fixture.h"
 #include "vd_base/foundation/vd_handler.h"
@@ -18,6 +19,7 @@
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/scrolling/vd_scrollbar.h"
+#include "vd_widgets/widgets/vd_tooltip.h"
 
 namespace {
 
@@ -134,6 +136,23 @@ protected:
 		for (int32_t k = 0; k < channel.CountKeys(); k++)
 			frames.push_back(channel.GetKeyWhen(k));
 		return frames;
+	}
+
+	// A point of the row's name column a few pixels into its mute zone, or left of it.
+	VD_Point NamePoint(int32_t row, bool muteZone)
+	{
+		const VD_Point key = At(row, 10);
+		const TimelineChannelData* data = fPanel->Row(row);
+		int32_t iconWidth = 16;
+		if (data->info.icon != nullptr && data->info.icon->data != nullptr)
+			iconWidth = data->info.icon->width;
+		const int32_t left = fPanel->NameColumnRect().left;
+		return VD_Point(muteZone ? left + iconWidth + 4 + 3 : left + 4, key.y);
+	}
+	const char* TipText() const
+	{
+		const auto* tip = dynamic_cast<const VD_ToolTip*>(fPanel->HoverTip());
+		return tip != nullptr ? tip->Text().Buffer() : "";
 	}
 
 	TimelineMouseTestWatcher fWatcher;
@@ -472,4 +491,169 @@ TEST_F(TimelineMouseTest, ARightDragInTheRulerShiftsTheLayerTimingInOneUndoStep)
 	EXPECT_EQ(fLayers[0]->TimingOffset(), 6);
 	EXPECT_EQ(fDoc->UndoPosition(), undo + 1);
 	EXPECT_FALSE(fPanel->layerOffsetDrag);
+}
+
+TEST_F(TimelineMouseTest, APressInTheMuteZoneMutesAndUnmutesTheRowInBothViews)
+{
+	Open({10, 20});
+	for (const int32_t mode : {TimelineWnd::kChannelsMode, TimelineWnd::kMotionGraphMode}) {
+		fPanel->SetViewMode(mode);
+		fPanel->RebuildRows(true);
+		const int32_t row = RowsWithID(fLayers[0], kTimelineMouseTestTranslation).front();
+		const VD_Point mute = NamePoint(row, true);
+		ASSERT_EQ(fPanel->RowAtPoint(mute), row) << mode;
+		Down(mute);
+		Up(mute);
+		EXPECT_TRUE(fLayers[0]->fTranslation.IsMuted()) << mode;
+		EXPECT_EQ(fPanel->Row(row)->muteState, 1) << mode;
+		// The press only mutes: no key gets selected and the graph keeps its rows.
+		EXPECT_FALSE(fLayers[0]->fTranslation.IsKeySelected(10)) << mode;
+		EXPECT_TRUE(fPanel->Row(row)->showInGraph) << mode;
+		Down(mute);
+		Up(mute);
+		EXPECT_FALSE(fLayers[0]->fTranslation.IsMuted()) << mode;
+		EXPECT_EQ(fPanel->Row(row)->muteState, 0) << mode;
+	}
+}
+
+TEST_F(TimelineMouseTest, ClickingAGraphRowNameShowsItAndADoubleClickMakesItTheSoloRow)
+{
+	Open({10, 20});
+	fPanel->SetViewMode(TimelineWnd::kMotionGraphMode);
+	fPanel->RebuildRows(true);
+	DrawAll();
+	const int32_t row = RowsWithID(fLayers[0], kTimelineMouseTestTranslation).front();
+	ASSERT_TRUE(fPanel->Row(row)->showInGraph);
+	const VD_Point name = NamePoint(row, false);
+	Down(name, 1, 0, true);
+	Up(name);
+	EXPECT_EQ(fPanel->SoloGraphRow(), row);
+	EXPECT_TRUE(fPanel->Row(row)->showInGraph);
+	EXPECT_EQ(fRecording->Count(7010), 1);
+	// A single click hides the solo row's curve and ends its solo; the layer remembers.
+	Down(name);
+	Up(name);
+	EXPECT_FALSE(fPanel->Row(row)->showInGraph);
+	EXPECT_EQ(fPanel->SoloGraphRow(), -1);
+	ASSERT_TRUE(fLayers[0]->Metadata().HasKey("g_10000"));
+	EXPECT_FALSE(fLayers[0]->Metadata().GetBool("g_10000"));
+	fPanel->RebuildRows(true);
+	EXPECT_FALSE(fPanel->Row(row)->showInGraph);
+}
+
+TEST_F(TimelineMouseTest, HoveringNamesAndTextKeysShowsTheirToolTips)
+{
+	fDoc->fTimelineMarkers.SetValue(8, "start of the walk");
+	Open({10});
+	const int32_t markers = RowsWithID(fLayers[0], kTimelineMouseTestDocumentMarkers).front();
+	Move(NamePoint(fRow, false));
+	ASSERT_NE(fPanel->HoverTip(), nullptr);
+	EXPECT_STREQ(TipText(), fPanel->Row(fRow)->info.name.Buffer());
+	Move(NamePoint(fRow, true));
+	EXPECT_STREQ(TipText(), "Mute Channel");
+	fPanel->SetRowMuted(fRow, true);
+	Move(VD_Point(NamePoint(fRow, true).x + 1, NamePoint(fRow, true).y));
+	EXPECT_STREQ(TipText(), "Un-Mute Channel");
+	// A marker key shows its text; a key of a number row shows none.
+	Move(At(markers, 8));
+	EXPECT_STREQ(TipText(), "start of the walk");
+	// Two layers in the timeline: the name tells whose row it is.
+	fLayers[0]->SetShownOnTimeline(true);
+	fLayers[1]->SetShownOnTimeline(true);
+	fPanel->RebuildRows(true);
+	ASSERT_TRUE(fPanel->IsMultiLayer());
+	const std::vector<int32_t> rows = RowsWithID(fLayers[0], kTimelineMouseTestTranslation);
+	ASSERT_FALSE(rows.empty());
+	const int32_t row = rows.front();
+	Move(NamePoint(row, false));
+	EXPECT_EQ(
+	    std::string(TipText()), std::string(fPanel->Row(row)->info.name.Buffer()) + "    (a)");
+	// No tip while a button is held.
+	Down(At(row, 10));
+	Move(NamePoint(row, true));
+	EXPECT_EQ(
+	    std::string(TipText()), std::string(fPanel->Row(row)->info.name.Buffer()) + "    (a)");
+	Up(NamePoint(row, true));
+}
+
+TEST_F(TimelineMouseTest, TheNameTipOfAReferencingLayerSaysWhetherTheChannelFollows)
+{
+	KovoLayerRef reference;
+	reference.fSameDoc = true;
+	reference.fLayerUUID = fLayers[1]->UUID();
+	fLayers[0]->SetLayerRefInfo(reference);
+	ASSERT_TRUE(fLayers[0]->IsReferencedLayer());
+	Open({10});
+	const std::string name = fPanel->Row(fRow)->info.name.Buffer();
+	fLayers[0]->fTranslation.SetLayerChannelFlag(true);
+	Move(NamePoint(fRow, false));
+	EXPECT_EQ(std::string(TipText()), name + " (referenced)");
+	fLayers[0]->fTranslation.SetLayerChannelFlag(false);
+	Move(VD_Point(NamePoint(fRow, false).x + 1, NamePoint(fRow, false).y));
+	EXPECT_EQ(std::string(TipText()), name + " (not referenced)");
+}
+
+TEST_F(TimelineMouseTest, APressIsIgnoredWhileAnotherViewHoldsTheMouse)
+{
+	Open({10});
+	// The frame scroll bar takes the pointer with a real press and keeps it until the release.
+	const VD_Rect bar = fPanel->FrameScrollBar()->Frame();
+	const VD_Point onBar((bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2);
+	Press(onBar);
+	ASSERT_EQ(fLayer->MouseView(), fPanel->FrameScrollBar());
+	// The bar may have paged the frames: the ruler point is taken where the frames are now.
+	const int32_t frame = fPanel->FirstVisibleFrame() + 5;
+	Down(Ruler(frame));
+	EXPECT_FALSE(fPanel->scrubbing);
+	EXPECT_FALSE(fPanel->IsMouseDown());
+	EXPECT_NE(fDoc->CurrentFrame(), frame);
+	Release(onBar);
+	const int32_t later = fPanel->FirstVisibleFrame() + 5;
+	Down(Ruler(later));
+	EXPECT_TRUE(fPanel->scrubbing);
+	Up(Ruler(later));
+	EXPECT_EQ(fDoc->CurrentFrame(), later);
+}
+
+TEST_F(TimelineMouseTest, MovingAKeyOfADimensionRowRebuildsTheVectorsOwnKeys)
+{
+	AnimVec3& translation = fLayers[0]->fTranslation;
+	translation.SetValue(10, VD_Vector3(1.0f, 2.0f, 3.0f));
+	translation.SetValue(20, VD_Vector3(4.0f, 5.0f, 6.0f));
+	translation.SplitDimensions(true);
+	Open({});
+	const std::vector<int32_t> rows = RowsWithID(fLayers[0], kTimelineMouseTestTranslation);
+	ASSERT_EQ(rows.size(), 3u);
+	ASSERT_TRUE(fPanel->Row(rows[0])->isDimensionRow);
+	const int32_t undo = fDoc->UndoPosition();
+	Drag(At(rows[0], 10), At(rows[0], 15));
+	EXPECT_EQ(fDoc->UndoPosition(), undo + 1);
+	ASSERT_TRUE(translation.DimensionChannel(0)->HasKey(15));
+	EXPECT_FALSE(translation.DimensionChannel(0)->HasKey(10));
+	// The vector's own keys follow: x now keys at 15, y and z still at 10.
+	EXPECT_TRUE(translation.HasKey(15));
+	EXPECT_TRUE(translation.HasKey(10));
+	EXPECT_FLOAT_EQ(translation.DimensionChannel(0)->GetValue(15), 1.0f);
+}
+
+TEST_F(TimelineMouseTest, ARightDragInTheSequencerPansWithoutMovingALayer)
+{
+	Open({10});
+	fPanel->SetViewMode(TimelineWnd::kSequencerMode);
+	fPanel->RebuildRows(true);
+	DrawAll();
+	fPanel->FrameScrollBar()->SetValue(10, true, true);
+	fPanel->HandleMessage(std::make_unique<VD_Message>(TimelineWnd::kFrameScrolled).get());
+	const VD_Rect area = fPanel->ChannelAreaRect();
+	const VD_Point from(
+	    fPanel->FrameX(20), area.top + fPanel->LayoutMetrics().secondsBandHeight + 8);
+	const int32_t offset = fLayers[0]->TimingOffset();
+	Down(from, 2);
+	EXPECT_TRUE(fPanel->panning);
+	EXPECT_FALSE(fPanel->sequencerDrag);
+	Move(VD_Point(from.x - 32, from.y));
+	Up(VD_Point(from.x - 32, from.y), 2);
+	EXPECT_EQ(fPanel->FrameScrollBar()->GetValue(), 10 + 32 / fPanel->FrameWidth());
+	EXPECT_EQ(fLayers[0]->TimingOffset(), offset);
+	EXPECT_FALSE(fPanel->panning);
 }

@@ -158,8 +158,7 @@ TEST_F(TimelinePanelTest, OtherCodesAndTheKeysCommandsClimbToTheWindow)
 	} cases[] = {{vdp::kVkPrior, 1, TimelineWnd::kPanUp},
 	    {vdp::kVkPrior, 0, TimelineWnd::kZoomInValues}, {vdp::kVkNext, 1, TimelineWnd::kPanDown},
 	    {vdp::kVkNext, 0, TimelineWnd::kZoomOutValues}, {vdp::kVkEnd, 0, TimelineWnd::kAutoZoom}};
-	// The value-axis commands are the panel's own (the motion graph's); only Auto Zoom, which
-	// this panel does not run yet, climbs.
+	// The value-axis commands, Auto Zoom among them, are the panel's own (the motion graph's).
 	ClosePanel();
 	auto* recording = Add(new TimelinePanelRecordingWnd(fDoc.get()), 0, 0);
 	fPanel = recording;
@@ -169,8 +168,7 @@ TEST_F(TimelinePanelTest, OtherCodesAndTheKeysCommandsClimbToTheWindow)
 		fPanel->KeyDown(c.key, c.modifiers, 0);
 		ASSERT_EQ(recording->codes.size(), 1u) << c.key << " " << c.modifiers;
 		EXPECT_EQ(recording->codes[0], c.code) << c.key << " " << c.modifiers;
-		EXPECT_EQ(fRoot->Count(c.code), before + (c.code == TimelineWnd::kAutoZoom ? 1 : 0))
-		    << c.key << " " << c.modifiers;
+		EXPECT_EQ(fRoot->Count(c.code), before) << c.key << " " << c.modifiers;
 	}
 }
 
