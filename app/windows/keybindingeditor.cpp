@@ -1,6 +1,5 @@
 #include "windows/keybindingeditor.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -60,6 +59,7 @@ std::string KbeText(const VD_String& text)
 {
 	return text.Buffer() != nullptr ? text.Buffer() : "";
 }
+
 
 const char* KbeKindLabel(int32_t kind)
 {
@@ -263,7 +263,7 @@ bool KeyBindingEditor::_TypeToFind(int32_t key)
 	for (const Row& row : fRows) {
 		if (row.node->nodeTypeBranch)
 			continue;
-		std::string description = KbeText(row.node->description).substr(0, wanted.size());
+		std::string description = KeyBindingReadableText(row.node->description).substr(0, wanted.size());
 		for (char& c : description)
 			c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 		if (description != wanted)
@@ -349,7 +349,7 @@ void KeyBindingEditor::AddGroupRows(
 	std::string path = parentPath;
 	if (!path.empty())
 		path += "/";
-	path += KbeText(node->groupTitle);
+	path += KeyBindingReadableText(node->groupTitle);
 	const std::string headerText
 	    = std::string(KbeKindLabel(node->ActionKind())) + " " + path;
 	fScrollToMenu->Menu()->AddItem(headerText.c_str(), 0, kScrollTo);
@@ -371,7 +371,7 @@ void KeyBindingEditor::AddGroupRows(
 		}
 		auto* entry = new VD_ListEntry(fCommandList, VD_Point(8, 8));
 		child->editorRowKey = entry->Identifier();
-		const std::string description = KbeText(child->description);
+		const std::string description = KeyBindingReadableText(child->description);
 		entry->SetSearchText(description.c_str());
 		joined += description;
 		Row row {child, entry, nullptr, nullptr, nullptr};

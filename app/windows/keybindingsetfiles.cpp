@@ -38,7 +38,7 @@ std::string KeyBindingSetText(const VD_String& text)
 
 std::string KeyBindingSetDescription(const VD_KeyBindingNode* node)
 {
-	return KeyBindingSetText(node->description);
+	return KeyBindingReadableText(node->description);
 }
 
 bool KeyBindingSetIsFolder(const std::string& path)
@@ -133,6 +133,27 @@ bool KeyBindingSetExists(const std::string& path)
 }
 
 }  // namespace
+
+std::string KeyBindingReadableText(const VD_String& text)
+{
+	std::string key = KeyBindingSetText(text);
+	if (key.empty() || key[0] != '/')
+		return key;
+	const std::string last = key.substr(key.rfind('/') + 1);
+	std::string words;
+	for (size_t i = 0; i < last.size(); i++) {
+		const auto c = static_cast<unsigned char>(last[i]);
+		const bool upper = std::isupper(c) != 0;
+		const bool afterLower = i > 0 && std::islower(static_cast<unsigned char>(last[i - 1])) != 0;
+		const bool beforeLower = i + 1 < last.size()
+		    && std::islower(static_cast<unsigned char>(last[i + 1])) != 0
+		    && i > 0 && std::isupper(static_cast<unsigned char>(last[i - 1])) != 0;
+		if (upper && (afterLower || beforeLower))
+			words += ' ';
+		words += last[i];
+	}
+	return words.empty() ? key : words;
+}
 
 std::vector<KeyBindingSetItem> ListKeyBindingSets(
     const std::string& setsFolder, const std::string& bindingsFolder)

@@ -62,6 +62,10 @@ KeyBindingNewSet CreateKeyBindingSet(const std::string& setsFolder,
 [[nodiscard]] bool SaveKeyBindingSetText(
     const std::string& path, const std::string& text, VD_FolderWatcher* watcher);
 
+// A description or group title as the list shows it: one the string tables do not know stays
+// its key ("/Menus/Edit/SelectNone") and shows as the key's last part in words ("Select None").
+std::string KeyBindingReadableText(const VD_String& text);
+
 // "F1" ... "F20" for the function keys, else the upper-cased character.
 std::string ShortcutKeyText(int32_t key);
 // The file's modifier names in display form: "shift" "Shift", "alt" "Alt", "cmd-ctrl" "Control".

@@ -371,4 +371,25 @@ TEST(KeyBindingSetFilesSuggestions, AtMostTenAndNoneInUse)
 	EXPECT_TRUE(KeyBindingDialogSuggestions(empty, VD_KeyBindingNode::kMenuAction).empty());
 }
 
+// Keys without a translation show as words, never as the key's path.
+TEST(KeyBindingSetFilesText, AKeyWithoutATranslationShowsItsLastPartInWords)
+{
+	const struct {
+		const char* text;
+		const char* shown;
+	} cases[] = {
+	    {"/Menus/Edit/SelectNone", "Select None"},
+	    {"/Windows/MainLayer", "Main Layer"},
+	    {"/Menus/File/File", "File"},
+	    {"/Windows/Main/SaveAs", "Save As"},
+	    {"/Menus/File/HTMLExport", "HTML Export"},
+	    {"/Menus/View/ZoomToLayer", "Zoom To Layer"},
+	    {"Save As", "Save As"},
+	    {"Draw", "Draw"},
+	    {"", ""},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(KeyBindingReadableText(VD_String(c.text)), c.shown) << c.text;
+}
+
 }  // namespace
