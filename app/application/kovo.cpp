@@ -25,6 +25,8 @@
 #include "commandline/commandlinerenderer.h"
 #include "dialogs/audioleveldlog.h"
 #include "dialogs/genericprogress.h"
+#include "dialogs/motiontrackingdlog.h"
+#include "dialogs/nudgedlog.h"
 #include "dialogs/randomthickness.h"
 #include "dialogs/scalekeysdlog.h"
 #include "dialogs/smartdialdlog.h"
@@ -625,6 +627,8 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 	RandomThickness::RegisterMaker();
 	SmartDialDlog::RegisterMaker();
 	AudioLevelDlog::RegisterMaker();
+	NudgeDlog::RegisterMaker();
+	MotionTrackingDlog::RegisterMakers();
 	ActionWnd::RegisterMaker();
 	TimelineWnd::RegisterMaker();
 	auto* window = new KovoWnd(firstDocumentPath);

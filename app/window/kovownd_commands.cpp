@@ -12,6 +12,7 @@
 #include "application/productweblinks.h"
 #include "developer/fileformatcommands.h"
 #include "developer/scriptingdocs.h"
+#include "dialogs/insertlayerdlog.h"
 #include "dialogs/projdlog.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
@@ -117,8 +118,8 @@ const KovoWnd::CommandRoute* KovoWnd::_FindRoute(int32_t code)
 	        [](KovoWnd& w, VD_Message*) { w.StripCommentsAndTags(); }},
 	    {3122, 3122, Target::kWindow, true,
 	        [](KovoWnd& w, VD_Message*) { RunProjectSettings(w); }},
-	    // Kovo Object waits for the insertion of documents as layers.
-	    {3141, 3141, Target::kLater, false, nullptr},
+	    {3141, 3141, Target::kWindow, true,
+	        [](KovoWnd& w, VD_Message* m) { ImportKovoObjects(w, m); }},
 	    {3140, 3151, Target::kWindow, true,
 	        [](KovoWnd& w, VD_Message* m) { w._ImportCommand(m); }},
 	    {3154, 3154, Target::kWindow, true,
