@@ -662,6 +662,8 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 	if (!GetPrefs().FindBool("StyleWnd_Open", styleOpen) || styleOpen)
 		window->SendMessage(3687);
 	// The panels that were open when the program last closed.
+	if (GetPrefs().GetBool("PoseBlendDlog_Open"))
+		window->SendMessage(3680);
 	if (GetPrefs().GetBool("ActionWnd_Open"))
 		window->SendMessage(3692);
 	if (GetPrefs().GetBool("SwitchWnd_Open"))

@@ -18,6 +18,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
+#include "panels/poseblenddlog.h"
 #include "scripting/aboutscripts.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"
@@ -180,7 +181,8 @@ const KovoWnd::CommandRoute* KovoWnd::_FindRoute(int32_t code)
 	    {kShowDocumentTabs, kShowDocumentTabs, Target::kWindow, false,
 	        [](KovoWnd& w, VD_Message*) { w.ToggleDocumentTabs(); }},
 	    {3677, 3677, Target::kIgnored, false, nullptr},
-	    {3680, 3680, Target::kBase, false, nullptr},
+	    {3680, 3680, Target::kWindow, false,
+	        [](KovoWnd& w, VD_Message*) { PoseBlendDlog::Open(w, w.fCurrentDocument); }},
 	    // The Audio Recording window and the Character Wizard come with their windows.
 	    {3676, 3676, Target::kLater, false, nullptr},
 	    {3678, 3678, Target::kLater, false, nullptr},
@@ -703,8 +705,7 @@ bool KovoWnd::_MayClose()
 	if (!VD_Wnd::CanClose() || fFbxBusy != nullptr)
 		return false;
 	if (VD_Message* prefs = UserPrefs()) {
-		// Each panel's "_Open" key says whether it is open now; the Blend Morphs panel is not
-		// in this window.
+		// Each panel's "_Open" key says whether it is open now.
 		const auto held = [this](int32_t kind) {
 			const auto* hooks = dynamic_cast<const MainPanel*>(Panel(kind));
 			return hooks != nullptr && hooks->HeldPanel() != nullptr;
@@ -723,6 +724,8 @@ bool KovoWnd::_MayClose()
 				open = Panel(mainpanel::kStyle) != nullptr;
 			else if (std::strcmp(key, "LibraryDockingView_Open") == 0)
 				open = Panel(mainpanel::kLibrary) != nullptr;
+			else if (std::strcmp(key, "PoseBlendDlog_Open") == 0)
+				open = PoseBlendDlog::Instance() != nullptr;
 			prefs->Set(key, open ? "TRUE" : "FALSE");
 		}
 	}
