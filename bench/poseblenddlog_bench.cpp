@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -86,6 +87,36 @@ void BM_BlendMorphsPreviewStep(benchmark::State& state)
 	panel->Close();
 }
 BENCHMARK(BM_BlendMorphsPreviewStep)->Unit(benchmark::kMillisecond);
+
+// The parts of a step alone: the snapshot taken and restored, the blend, the frame refresh.
+void BM_BlendMorphsStepParts(benchmark::State& state)
+{
+	std::unique_ptr<KovoDoc> document = PoseBlendBenchDocument();
+	KovoLayer* layer = document->CurrentLayer();
+	std::vector<std::string> names {""};
+	for (int32_t m = 0; m < kPoseBlendBenchMorphs; m++)
+		names.push_back("Morph " + std::to_string(m + 1));
+	std::vector<const char*> texts;
+	for (const std::string& name : names)
+		texts.push_back(name.c_str());
+	std::vector<float> weights(texts.size(), 0.3f);
+	weights[0] = 0.0f;
+	const int64_t part = state.range(0);
+	for (auto _ : state) {
+		if (part == 0) {
+			document->PushTempState(layer);
+			document->RestoreTempState(false);
+		} else if (part == 1) {
+			(void)layer->BlendActions(12, PoseBlendDlog::kRelativeMode, int32_t(texts.size()),
+			    texts.data(), weights.data(), nullptr);
+		} else {
+			document->Refresh(0, true, false);
+			document->Refresh(12, true, false);
+		}
+	}
+	state.SetLabel(part == 0 ? "snapshot and restore" : part == 1 ? "blend" : "refresh");
+}
+BENCHMARK(BM_BlendMorphsStepParts)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
