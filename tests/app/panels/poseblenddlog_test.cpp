@@ -293,3 +293,28 @@ TEST_F(PoseBlendDlogTest, WithTheSnapshotStackFullNeitherResetNorApplyTouchesAno
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PoseBlendDlogTest, ReturnAppliesAndEscapeOrControlPeriodResets)
+{
+	PoseBlendRecord(*fLayer, "Smile", 10.0f);
+	Open();
+	DrawAll();
+	struct Case {
+		int32_t key;
+		int32_t modifiers;
+		bool keeps;
+	};
+	for (const Case& c : {Case {-2, 0, false}, Case {46, 2, false}, Case {-1, 0, true}}) {
+		SCOPED_TRACE(c.key);
+		Slide(1, 50);
+		fPanel->KeyDown(c.key, c.modifiers, 0);
+		Pump();
+		EXPECT_EQ(fPanel->Slider(1)->Value(), 0);
+		EXPECT_FALSE(fPanel->PreviewPending());
+		EXPECT_EQ(fLayer->fRotationZ.HasKey(10), c.keeps);
+	}
+}
+
+} // namespace
