@@ -9,8 +9,10 @@
 
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/image/imagelayer.h"
 #include "lib_kovo/layers/kovolayerref.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "vd_media/media/psd_test_util.h"
 #include "window/kovownd_command_fixture.h"
 
 namespace {
@@ -74,6 +76,32 @@ TEST_F(InsertLayerImportTest, ModeOneInsertsTheOneLayerByReference)
 	KovoLayerRef ref;
 	inserted->GetLayerRefInfo(ref);
 	EXPECT_STREQ(ref.fDocPath.Buffer(), path.c_str());
+}
+
+TEST_F(InsertLayerImportTest, APhotoshopLayerComesInAsAnImageLayerWithoutReference)
+{
+	PsdTestLayer layer;
+	layer.name = "Paint";
+	layer.channels = {RawChannel(3, ""), RawChannel(0, ""), RawChannel(1, ""), RawChannel(2, "")};
+	PsdTestFile file;
+	file.layers = {layer};
+	const std::string path = fFolder.Write("paint.psd", BuildPsd(file));
+	const int32_t undoBefore = fTarget->UndoPosition();
+	FileImportInfo request;
+	request.path.Set(path.c_str());
+	request.mode = 1;
+	ImportFileAsLayers(request, fMain);
+	EXPECT_FALSE(request.allowReference);
+	ASSERT_EQ(fTarget->CountLayers(), fBefore + 1);
+	KovoLayer* inserted = fTarget->CurrentLayer();
+	ASSERT_NE(inserted, nullptr);
+	ASSERT_EQ(inserted->LayerType(), LT_IMAGE);
+	EXPECT_STREQ(inserted->Name(), "Paint");
+	EXPECT_STREQ(static_cast<ImageLayer*>(inserted)->SourceImage().Buffer(), path.c_str());
+	// Mode 1 asks for a reference, which a Photoshop layer cannot be.
+	EXPECT_FALSE(inserted->IsReferencedLayer());
+	// The read's step of the whole document, then the insertion's.
+	EXPECT_EQ(fTarget->UndoPosition(), undoBefore + 2);
 }
 
 TEST_F(InsertLayerImportTest, AFileThatCannotBeOpenedOrReadAlertsAndLeavesTheTarget)
