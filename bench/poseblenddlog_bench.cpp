@@ -35,7 +35,8 @@ std::unique_ptr<KovoDoc> PoseBlendBenchDocument()
 	for (int32_t s = 0; s < kPoseBlendBenchShapes; s++) {
 		const float x = float(s % 20) * 0.1f - 1.0f;
 		const float y = float(s / 20) * 0.1f - 0.5f;
-		const VD_Vector2 corners[] = {{x, y}, {x + 0.05f, y}, {x + 0.05f, y + 0.05f}, {x, y + 0.05f}};
+		const VD_Vector2 corners[]
+		    = {{x, y}, {x + 0.05f, y}, {x + 0.05f, y + 0.05f}, {x, y + 0.05f}};
 		auto curve = std::make_unique<K_Curve>(0);
 		for (const VD_Vector2& corner : corners) {
 			auto point = std::make_unique<K_Point>(0);

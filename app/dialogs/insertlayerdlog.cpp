@@ -117,8 +117,9 @@ InsertLayerDlog::InsertLayerDlog(
 	bool shared = false;
 	for (int32_t i = fSource->CountStyles() - 1; i >= 0; i--) {
 		const K_Style* style = fSource->StyleByID(i);
-		const K_Style* same
-		    = style != nullptr && fTarget != nullptr ? fTarget->Style(style->fName.Buffer()) : nullptr;
+		const K_Style* same = style != nullptr && fTarget != nullptr
+		    ? fTarget->Style(style->fName.Buffer())
+		    : nullptr;
 		if (same == nullptr)
 			continue;
 		shared = true;
@@ -337,8 +338,8 @@ void InsertLayerDlog::_Insert(const std::vector<int32_t>& rows)
 {
 	KovoLayer* current = fTarget->CurrentLayer();
 	KovoLayer* parent = current != nullptr ? current->Parent() : nullptr;
-	auto* group = parent != nullptr && parent->IsGroupType() ? static_cast<GroupLayer*>(parent)
-	                                                         : nullptr;
+	auto* group
+	    = parent != nullptr && parent->IsGroupType() ? static_cast<GroupLayer*>(parent) : nullptr;
 	fTarget->PrepUndo(group);
 	if (fUnlinkBox != nullptr && fUnlinkBox->Value())
 		_UnlinkSharedStyles();
@@ -452,8 +453,8 @@ void ImportFileAsLayers(FileImportInfo& request, KovoWnd* window)
 	if (stream.Open(path, "rb") != 0) {
 		(void)VD_Alert(window, VD_ALERT_WARNING,
 		    Localize("/Windows/Main/LockedFile1=Could not open file."),
-		    Localize("/Windows/Main/LockedFile2=Does another application have it locked?"),
-		    nullptr, Localize("/Strings/OK=OK"));
+		    Localize("/Windows/Main/LockedFile2=Does another application have it locked?"), nullptr,
+		    Localize("/Strings/OK=OK"));
 		return;
 	}
 	const bool photoshop = request.path.MimeType().Equals(kInsertPhotoshopType);

@@ -114,11 +114,11 @@ MotionTrackingDlog::MotionTrackingDlog(KovoDoc* document, VD_Wnd* parent, int32_
 	layout->Pop();
 	layout->Pop();
 	layout->PushV(VD_View::ALIGN_RIGHT, 8);
-	layout->AddChild(new VD_StaticText(bones
-	                         ? Localize("/Dialogs/MotionTracking/DualPointOptions=Dual point "
-	                                    "tracking options:")
-	                         : Localize("/Dialogs/MotionTracking/SecondPointOptions=Secondary "
-	                                    "point tracking options:")),
+	layout->AddChild(
+	    new VD_StaticText(bones ? Localize("/Dialogs/MotionTracking/DualPointOptions=Dual point "
+	                                       "tracking options:")
+	                            : Localize("/Dialogs/MotionTracking/SecondPointOptions=Secondary "
+	                                       "point tracking options:")),
 	    VD_View::ALIGN_LEFT, 0);
 	fAngleBox = new VD_CheckBox(Localize("/Dialogs/MotionTracking/Angle=Angle"), 0, kMotionFollow);
 	fScaleBox = new VD_CheckBox(Localize("/Dialogs/MotionTracking/Scale=Scale"), 0, kMotionFollow);
@@ -215,8 +215,8 @@ void MotionTrackingDlog::UpdateValues(bool store)
 		fCandidates.RemoveAll();
 		auto* menu = new VD_Menu("Image Layers");
 		KovoLayer* parent = fTarget != nullptr ? fTarget->Parent() : nullptr;
-		auto* group
-		    = parent != nullptr && parent->IsGroupType() ? static_cast<GroupLayer*>(parent) : nullptr;
+		auto* group = parent != nullptr && parent->IsGroupType() ? static_cast<GroupLayer*>(parent)
+		                                                         : nullptr;
 		const int32_t count
 		    = group != nullptr ? group->CountLayers() : (fDoc != nullptr ? fDoc->CountLayers() : 0);
 		for (int32_t i = 0; i < count && fCandidates.Count() < kMaxCandidates; i++) {
@@ -397,7 +397,8 @@ VD_Dialog* MotionTrackingDlog::MakeForLayers(const mainlayerdialog::Request& req
 
 void MotionTrackingDlog::RegisterMakers()
 {
-	mainlayerdialog::SetMaker(mainlayerdialog::kTrackBoneToVideo, &MotionTrackingDlog::MakeForBones);
+	mainlayerdialog::SetMaker(
+	    mainlayerdialog::kTrackBoneToVideo, &MotionTrackingDlog::MakeForBones);
 	mainlayerdialog::SetMaker(
 	    mainlayerdialog::kTrackLayerToVideo, &MotionTrackingDlog::MakeForLayers);
 }

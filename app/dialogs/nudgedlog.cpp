@@ -33,8 +33,8 @@ NudgeDlog::NudgeDlog(KovoDoc* document, VD_Wnd* parent)
 	    VD_View::ALIGN_CENTER, 0);
 	fDirection = new VD_AngleWidget(0, true);
 	layout->AddChild(fDirection, VD_View::ALIGN_CENTER, 0);
-	layout->AddChild(new VD_StaticText(Localize("/Dialogs/NudgeDlog/Amount=Amount")),
-	    VD_View::ALIGN_CENTER, 0);
+	layout->AddChild(
+	    new VD_StaticText(Localize("/Dialogs/NudgeDlog/Amount=Amount")), VD_View::ALIGN_CENTER, 0);
 	fAmount = new VD_TextControl(kNudgeFieldWidth, "1000.00", 0, FIELD_FLOAT, kNudgeFollow);
 	layout->AddChild(fAmount, VD_View::ALIGN_CENTER, 0);
 	layout->Pop();

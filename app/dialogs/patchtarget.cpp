@@ -65,8 +65,8 @@ void PatchTarget::UpdateValues(bool store)
 		fCandidates.RemoveAll();
 		auto* menu = new VD_Menu(Localize("/Dialogs/PatchTarget/Siblings=Siblings"));
 		KovoLayer* parent = patch->Parent();
-		auto* group
-		    = parent != nullptr && parent->IsGroupType() ? static_cast<GroupLayer*>(parent) : nullptr;
+		auto* group = parent != nullptr && parent->IsGroupType() ? static_cast<GroupLayer*>(parent)
+		                                                         : nullptr;
 		const int32_t count = group != nullptr ? group->CountLayers() : fDoc->CountLayers();
 		for (int32_t i = 0; i < count; i++) {
 			KovoLayer* layer = group != nullptr ? group->Layer(i) : fDoc->Layer(i);

@@ -45,7 +45,8 @@ SyncLayerRefDlog::SyncLayerRefDlog(KovoLayerRefSyncOptions* options, VD_Wnd* par
 		fBoxes[index] = new VD_CheckBox(text, 0, kSyncRefFollow);
 		layout->AddChild(fBoxes[index], VD_View::ALIGN_LEFT, kSyncRefIndent);
 	};
-	label(Localize("/Dialogs/SyncLayerRef/HandleConflicts=How would you like to handle conflicts?"));
+	label(
+	    Localize("/Dialogs/SyncLayerRef/HandleConflicts=How would you like to handle conflicts?"));
 	layout->AddPadding(kSyncRefGap);
 	label(Localize("/Dialogs/SyncLayerRef/LayerDifferences=Layer differences"));
 	box(0,

@@ -42,8 +42,8 @@ PoseBlendDlog* sPoseBlendInstance = nullptr;
 } // namespace
 
 PoseBlendDlog::PoseBlendDlog(VD_Handler* owner, KovoDoc* document)
-    : VD_DockingView(Localize("/Dialogs/PoseBlendDlog/Title=Blend Morphs"), VD_Rect(32, 32, 700, 300),
-        false, 1, owner, "PoseBlendDlog")
+    : VD_DockingView(Localize("/Dialogs/PoseBlendDlog/Title=Blend Morphs"),
+        VD_Rect(32, 32, 700, 300), false, 1, owner, "PoseBlendDlog")
     , fOwner(owner)
     , fDoc(document)
 {
@@ -87,8 +87,17 @@ void PoseBlendDlog::Open(KovoWnd& window, KovoDoc* document)
 {
 	if (document == nullptr)
 		return;
-	if (sPoseBlendInstance != nullptr) {
-		if (VD_Wnd* shown = sPoseBlendInstance->GetWnd())
+	if (PoseBlendDlog* panel = sPoseBlendInstance) {
+		if (panel->fHidden) {
+			// Shown again for the window's document, as a new panel would be.
+			panel->fHidden = false;
+			panel->fDoc = document;
+			panel->_Rebuild();
+			if (VD_Wnd* shown = panel->GetWnd())
+				shown->Show();
+			window.SendMessage(kPanelsUpdate);
+		}
+		if (VD_Wnd* shown = panel->GetWnd())
 			shown->Focus();
 		return;
 	}
@@ -118,6 +127,13 @@ void PoseBlendDlog::_FreeRows()
 	fWeights.clear();
 	fSliders.clear();
 	fFields.clear();
+}
+
+void PoseBlendDlog::FloatingWindowClosed()
+{
+	_RestorePreview();
+	fHidden = true;
+	_Tell(kRedrawAll);
 }
 
 void PoseBlendDlog::Close()
@@ -173,9 +189,9 @@ void PoseBlendDlog::_Rebuild()
 		root->Pop();
 	};
 	auto disableAll = [this] {
-		for (VD_View* view : {static_cast<VD_View*>(fApplyButton),
-		         static_cast<VD_View*>(fResetButton), static_cast<VD_View*>(fAbsoluteButton),
-		         static_cast<VD_View*>(fRelativeButton)})
+		for (VD_View* view :
+		    {static_cast<VD_View*>(fApplyButton), static_cast<VD_View*>(fResetButton),
+		        static_cast<VD_View*>(fAbsoluteButton), static_cast<VD_View*>(fRelativeButton)})
 			view->Enable(false);
 	};
 
@@ -198,8 +214,9 @@ void PoseBlendDlog::_Rebuild()
 		}
 		fRowCount = 1 + int32_t(morphs.size());
 		if (fRowCount == 1) {
-			root->AddChild(new VD_StaticText(Localize("/Dialogs/PoseBlendDlog/NoBlendableMorphs="
-			                                          "There are no blendable morphs for this layer.")),
+			root->AddChild(
+			    new VD_StaticText(Localize("/Dialogs/PoseBlendDlog/NoBlendableMorphs="
+			                               "There are no blendable morphs for this layer.")),
 			    VD_View::ALIGN_LEFT, 0);
 			buttons(true);
 			disableAll();
@@ -228,8 +245,8 @@ void PoseBlendDlog::_Rebuild()
 			rows->PushV(VD_View::ALIGN_TOP, 8, VD_Point(0, 0));
 			for (int32_t row = 0; row < fRowCount; row++) {
 				rows->PushH(VD_View::ALIGN_LEFT, 8);
-				auto* slider = new VD_Slider(
-				    kSliderLength, false, true, kSliderMessage, kPoseBlendFollow);
+				auto* slider
+				    = new VD_Slider(kSliderLength, false, true, kSliderMessage, kPoseBlendFollow);
 				slider->SetRange(fRangeMin, fRangeMax, false);
 				slider->SetNumTicks(kPoseBlendTicks);
 				slider->SetValue(0, false, false);
@@ -278,8 +295,8 @@ void PoseBlendDlog::SetControlsEnabled(bool enable)
 		return;
 	for (int32_t row = 0; row < fRowCount; row++) {
 		const bool on = effective && (row != 0 || sPoseBlendMode == kAbsoluteMode);
-		for (VD_View* view :
-		    {static_cast<VD_View*>(fSliders[size_t(row)]), static_cast<VD_View*>(fFields[size_t(row)])}) {
+		for (VD_View* view : {static_cast<VD_View*>(fSliders[size_t(row)]),
+		         static_cast<VD_View*>(fFields[size_t(row)])}) {
 			view->Enable(on);
 			if (!on && view->HasFocus())
 				view->SetFocus(false);

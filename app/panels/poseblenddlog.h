@@ -54,8 +54,13 @@ public:
 	void HandleMessage(VD_Message* message) override;
 	void KeyDown(int32_t key, int32_t modifiers, int32_t extra) override;
 	void Draw() override;
+	// The user closed the floating window, which only hides it: the preview is taken back and
+	// the panel counts as closed until Window > Blend Morphs shows it again.
+	void FloatingWindowClosed() override;
 	// Takes a pending preview back, forgets the document and closes as a docking view does.
 	void Close();
+	// Open and not hidden by its window's close box.
+	bool IsShown() const { return !fHidden; }
 
 	// The preview of the sliders' blend at the current frame.
 	void ApplyBlend();
@@ -104,6 +109,7 @@ private:
 	KovoLayer* fLayer = nullptr;
 	bool fLayerLocked = false;
 	bool fPreviewPending = false;
+	bool fHidden = false;
 	int32_t fRangeMin = -200;
 	int32_t fRangeMax = 200;
 	int32_t fRowCount = 0;

@@ -725,7 +725,8 @@ bool KovoWnd::_MayClose()
 			else if (std::strcmp(key, "LibraryDockingView_Open") == 0)
 				open = Panel(mainpanel::kLibrary) != nullptr;
 			else if (std::strcmp(key, "PoseBlendDlog_Open") == 0)
-				open = PoseBlendDlog::Instance() != nullptr;
+				open = PoseBlendDlog::Instance() != nullptr
+				    && PoseBlendDlog::Instance()->IsShown();
 			prefs->Set(key, open ? "TRUE" : "FALSE");
 		}
 	}

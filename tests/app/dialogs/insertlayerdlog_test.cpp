@@ -53,8 +53,8 @@ protected:
 	}
 	void Open()
 	{
-		fDialog = std::make_unique<InsertLayerDlog>(
-		    fTarget.get(), fSource.get(), fWindow, &fRequest);
+		fDialog
+		    = std::make_unique<InsertLayerDlog>(fTarget.get(), fSource.get(), fWindow, &fRequest);
 		fDialog->UpdateValues(false);
 	}
 	void Send(int32_t code)
@@ -302,8 +302,8 @@ TEST_F(InsertLayerDlogTest, APhotoshopFileGivesImageLayersWithoutItsGroups)
 	PsdTestFile file;
 	file.width = 40;
 	file.height = 20;
-	file.layers = {named("Back", 0), named("</Layer group>", 3), named("Eyes", 0),
-	    named("Face", 1), named("Front", 0)};
+	file.layers = {named("Back", 0), named("</Layer group>", 3), named("Eyes", 0), named("Face", 1),
+	    named("Front", 0)};
 	file.layers[4].blendKey = "mul ";
 	TempFolder folder;
 	const std::string path = folder.Write("art.psd", BuildPsd(file));
@@ -350,8 +350,8 @@ TEST_F(InsertLayerDlogTest, AnUnreadablePhotoshopFileSaysWhy)
 		SCOPED_TRACE(c.reason);
 		const std::string path = folder.Write("bad.psd", c.bytes);
 		VD_String error;
-		EXPECT_EQ(InsertLayerDlog::ReadPhotoshopDocument(VD_Path(path.c_str()), nullptr, error),
-		    nullptr);
+		EXPECT_EQ(
+		    InsertLayerDlog::ReadPhotoshopDocument(VD_Path(path.c_str()), nullptr, error), nullptr);
 		EXPECT_STREQ(error.Buffer(), c.reason);
 	}
 }

@@ -156,8 +156,8 @@ TEST_F(MotionTrackingDlogTest, AtMostFiftyLayersAndFortyPointsAreOffered)
 	// Bone mode offers None in both point menus.
 	EXPECT_EQ(fDialog->PrimaryMenu()->Menu()->CountItems(), 41);
 	EXPECT_EQ(fDialog->SecondaryMenu()->Menu()->CountItems(), 41);
-	EXPECT_EQ(fDialog->PrimaryMenu()->Menu()->FirstCheckedMsg(),
-	    MotionTrackingDlog::kFirstPointMessage);
+	EXPECT_EQ(
+	    fDialog->PrimaryMenu()->Menu()->FirstCheckedMsg(), MotionTrackingDlog::kFirstPointMessage);
 }
 
 TEST_F(MotionTrackingDlogTest, OnePointKeysTheTranslationAlone)
@@ -190,8 +190,8 @@ TEST_F(MotionTrackingDlogTest, TheSecondPointTurnsAndScalesTheLayer)
 	const float turn = MotionTestRadians(10.0f);
 	AddPoint(movie, "Base", 1, {VD_Vector2(0, 0), VD_Vector2(0, 0)});
 	// Turned by +10 degrees with y downwards, and twice as far.
-	AddPoint(movie, "Tip", 1,
-	    {VD_Vector2(10, 0), VD_Vector2(20 * std::cos(turn), 20 * std::sin(turn))});
+	AddPoint(
+	    movie, "Tip", 1, {VD_Vector2(10, 0), VD_Vector2(20 * std::cos(turn), 20 * std::sin(turn))});
 	KovoLayer* target = Add("Target");
 	target->fRotationZ.SetValue(0, 0.5f);
 	target->fScale.SetValue(0, VD_Vector3(2, 2, 2));

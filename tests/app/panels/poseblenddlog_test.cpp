@@ -232,6 +232,20 @@ TEST_F(PoseBlendDlogTest, TheSliderPreviewsAndDeactivationTakesItBack)
 	EXPECT_FLOAT_EQ(Rotation(), 10.0f);
 }
 
+TEST_F(PoseBlendDlogTest, ClosingTheFloatingWindowTakesThePreviewBack)
+{
+	PoseBlendRecord(*fLayer, "Smile", 10.0f);
+	Open();
+	const int32_t depth = fDocument->TempStateDepth();
+	Slide(1, 50);
+	ASSERT_TRUE(fPanel->PreviewPending());
+	fPanel->FloatingWindowClosed();
+	EXPECT_FALSE(fPanel->PreviewPending());
+	EXPECT_FALSE(fPanel->IsShown());
+	EXPECT_EQ(fDocument->TempStateDepth(), depth);
+	EXPECT_FALSE(fLayer->fRotationZ.HasKey(10));
+}
+
 TEST_F(PoseBlendDlogTest, ApplyKeepsTheBlendAsOneUndoStepAndZeroesTheSliders)
 {
 	PoseBlendRecord(*fLayer, "Smile", 10.0f);
