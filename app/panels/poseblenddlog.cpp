@@ -276,6 +276,10 @@ void PoseBlendDlog::_Rebuild()
 	root->SetSize(size.x, size.y);
 	if (fScroller != nullptr)
 		fScroller->UpdateScrollBars();
+	if (IsFloating()) {
+		if (VD_Wnd* shown = GetWnd())
+			shown->SetContentSize(size.x, size.y);
+	}
 	SetSize(size.x, size.y);
 	if (fDoc != nullptr) {
 		(sPoseBlendMode == kRelativeMode ? fRelativeButton : fAbsoluteButton)
