@@ -25,6 +25,8 @@
 #include "commandline/commandlinerenderer.h"
 #include "dialogs/audioleveldlog.h"
 #include "dialogs/genericprogress.h"
+#include "dialogs/motiontrackingdlog.h"
+#include "dialogs/nudgedlog.h"
 #include "dialogs/randomthickness.h"
 #include "dialogs/scalekeysdlog.h"
 #include "dialogs/smartdialdlog.h"
@@ -626,6 +628,8 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 	RandomThickness::RegisterMaker();
 	SmartDialDlog::RegisterMaker();
 	AudioLevelDlog::RegisterMaker();
+	NudgeDlog::RegisterMaker();
+	MotionTrackingDlog::RegisterMakers();
 	ActionWnd::RegisterMaker();
 	TimelineWnd::RegisterMaker();
 	auto* window = new KovoWnd(firstDocumentPath);
@@ -661,6 +665,8 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 	if (!GetPrefs().FindBool("StyleWnd_Open", styleOpen) || styleOpen)
 		window->SendMessage(3687);
 	// The panels that were open when the program last closed.
+	if (GetPrefs().GetBool("PoseBlendDlog_Open"))
+		window->SendMessage(3680);
 	if (GetPrefs().GetBool("ActionWnd_Open"))
 		window->SendMessage(3692);
 	if (GetPrefs().GetBool("SwitchWnd_Open"))

@@ -12,11 +12,13 @@
 #include "application/productweblinks.h"
 #include "developer/fileformatcommands.h"
 #include "developer/scriptingdocs.h"
+#include "dialogs/insertlayerdlog.h"
 #include "dialogs/projdlog.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
+#include "panels/poseblenddlog.h"
 #include "scripting/aboutscripts.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"
@@ -117,8 +119,8 @@ const KovoWnd::CommandRoute* KovoWnd::_FindRoute(int32_t code)
 	        [](KovoWnd& w, VD_Message*) { w.StripCommentsAndTags(); }},
 	    {3122, 3122, Target::kWindow, true,
 	        [](KovoWnd& w, VD_Message*) { RunProjectSettings(w); }},
-	    // Kovo Object waits for the insertion of documents as layers.
-	    {3141, 3141, Target::kLater, false, nullptr},
+	    {3141, 3141, Target::kWindow, true,
+	        [](KovoWnd& w, VD_Message* m) { ImportKovoObjects(w, m); }},
 	    {3140, 3151, Target::kWindow, true,
 	        [](KovoWnd& w, VD_Message* m) { w._ImportCommand(m); }},
 	    {3154, 3154, Target::kWindow, true,
@@ -179,7 +181,8 @@ const KovoWnd::CommandRoute* KovoWnd::_FindRoute(int32_t code)
 	    {kShowDocumentTabs, kShowDocumentTabs, Target::kWindow, false,
 	        [](KovoWnd& w, VD_Message*) { w.ToggleDocumentTabs(); }},
 	    {3677, 3677, Target::kIgnored, false, nullptr},
-	    {3680, 3680, Target::kBase, false, nullptr},
+	    {3680, 3680, Target::kWindow, false,
+	        [](KovoWnd& w, VD_Message*) { PoseBlendDlog::Open(w, w.fCurrentDocument); }},
 	    {3676, 3676, Target::kWindow, false,
 	        [](KovoWnd& w, VD_Message*) { w.ToggleRecordingWindow(); }},
 	    // The Character Wizard comes with its window.
@@ -703,8 +706,7 @@ bool KovoWnd::_MayClose()
 	if (!VD_Wnd::CanClose() || fFbxBusy != nullptr)
 		return false;
 	if (VD_Message* prefs = UserPrefs()) {
-		// Each panel's "_Open" key says whether it is open now; the Blend Morphs panel is not
-		// in this window.
+		// Each panel's "_Open" key says whether it is open now.
 		const auto held = [this](int32_t kind) {
 			const auto* hooks = dynamic_cast<const MainPanel*>(Panel(kind));
 			return hooks != nullptr && hooks->HeldPanel() != nullptr;
@@ -723,6 +725,9 @@ bool KovoWnd::_MayClose()
 				open = Panel(mainpanel::kStyle) != nullptr;
 			else if (std::strcmp(key, "LibraryDockingView_Open") == 0)
 				open = Panel(mainpanel::kLibrary) != nullptr;
+			else if (std::strcmp(key, "PoseBlendDlog_Open") == 0)
+				open = PoseBlendDlog::Instance() != nullptr
+				    && PoseBlendDlog::Instance()->IsShown();
 			prefs->Set(key, open ? "TRUE" : "FALSE");
 		}
 	}

@@ -632,6 +632,8 @@ private:
 	void _InsertNewLayer(std::unique_ptr<KovoLayer> layer, GroupLayer* group, KovoLayer* reference);
 	void _ApplyNewLayerDefaults(KovoLayer* layer);
 	bool _SetUpMediaLayer(KovoLayer* layer, int32_t command, const char* path, int32_t frame);
+	// Asks which vector sibling the new patch layer covers; Cancel takes the layer out again.
+	void _ChoosePatchTarget(KovoLayer* patch, KovoLayer* previous);
 
 	std::unique_ptr<VD_Menu> fLayerOptionsMenu;
 	std::unique_ptr<VD_Menu> fLabelColorMenu;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "dialogs/patchtarget.h"
 #include "lib_kovo/audio/audiolayer.h"
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/document/kovodoc.h"
@@ -20,6 +21,7 @@
 #include "lib_kovo/switch/switchlayer.h"
 #include "lib_kovo/text/textlayer.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "mainlayer/mainlayer.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_guibase/shell/vd_localize.h"
@@ -246,15 +248,44 @@ void LayerWnd::NewLayer(int32_t command, const char* path)
 		_SendCurrentLayerChanged();
 	if (command == kNoteLayer)
 		_SendToPanel(kLayerSettings);
-	// The patch-target dialog that follows a new patch layer is not built yet.
 	if (fRefreshAfterNewLayer)
 		_SendToPanel(kPanelsUpdate);
 	else
 		ReloadLayers();
+	if (command == kPatchLayer) {
+		_ChoosePatchTarget(layer, reference);
+		return;
+	}
 	const int32_t type = layer->LayerType();
 	if (KovoModelState::Instance().inlineLayerNaming.Get() && type != LT_IMAGE
 	    && type != LT_AUDIO && type != LT_NOTE && type != LT_PATCH)
 		RevealLayerRow(layer);
+}
+
+void LayerWnd::_ChoosePatchTarget(KovoLayer* patch, KovoLayer* previous)
+{
+	KovoDoc* document = fDoc;
+	const int32_t result = MainLayer::RunDialog(new PatchTarget(document, patch, GetWnd()));
+	// The dialog ran modally: the panel may show another document and the layer may be gone.
+	if (result == VD_Dialog::MSG_OK || !document->IsLayerValid(patch))
+		return;
+	auto* group = static_cast<GroupLayer*>(patch->Parent());
+	std::unique_ptr<KovoLayer> removed
+	    = group != nullptr ? group->RemoveLayer(patch, true) : document->RemoveLayer(patch, true);
+	if (removed == nullptr)
+		return;
+	removed.reset();
+	if (document->CurrentLayer() == patch || !document->IsLayerValid(document->CurrentLayer()))
+		document->SetCurrentLayer(nullptr);
+	if (previous != nullptr && document->IsLayerValid(previous))
+		document->SetSelLayer(previous, false, false);
+	document->DepthSort();
+	if (document != fDoc)
+		return;
+	ReloadLayers();
+	_SendCurrentLayerChanged();
+	_SendToPanel(kPanelsUpdate);
+	_SendToPanel(kRedrawAll);
 }
 
 // #pragma mark - Grouping
