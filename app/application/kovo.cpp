@@ -530,7 +530,7 @@ void Kovo::_StartTouchSupport()
 void Kovo::Start(const char* firstDocumentPath)
 {
 	_RegisterFormats();
-	// The Test menu's commands and the library's conversion run the file-format tool.
+	// The Test menu's commands run the file-format tool.
 	SetFileFormatRunMaker(&MakeFileFormatRun);
 
 	const VD_ArgumentList& all = ProgramArguments();
