@@ -22,7 +22,9 @@
 #include "panels/timelinewnd.h"
 #include "panels/stylewnd.h"
 #include "panels/toolwnd.h"
+#include "commandline/commandlinefileformat.h"
 #include "commandline/commandlinerenderer.h"
+#include "developer/fileformatcommands.h"
 #include "dialogs/audioleveldlog.h"
 #include "dialogs/genericprogress.h"
 #include "dialogs/motiontrackingdlog.h"
@@ -397,7 +399,8 @@ bool Kovo::EndsAtOnce(StartMode mode)
 
 bool Kovo::IsAvailable(StartMode mode)
 {
-	return mode == StartMode::kCommandLineRender || mode == StartMode::kFullInterface;
+	return mode == StartMode::kCommandLineRender || mode == StartMode::kFullInterface
+	    || mode == StartMode::kInformation || mode == StartMode::kFileFormatTools;
 }
 
 void Kovo::_ModeArguments(VD_StringList& list)
@@ -530,6 +533,8 @@ void Kovo::_StartTouchSupport()
 void Kovo::Start(const char* firstDocumentPath)
 {
 	_RegisterFormats();
+	// The Test menu's commands run the file-format tool.
+	SetFileFormatRunMaker(&MakeFileFormatRun);
 
 	const VD_ArgumentList& all = ProgramArguments();
 	const char* first = all.Count() > 1 ? all.StringAt(1) : nullptr;
@@ -562,6 +567,24 @@ void Kovo::Start(const char* firstDocumentPath)
 		fExitStatus = renderer->Run();
 		renderer.reset();
 		ClearBrushList();
+		_EndProcess();
+		return;
+	}
+
+	if (fMode == StartMode::kInformation || fMode == StartMode::kFileFormatTools) {
+		VD_StringList list;
+		_ModeArguments(list);
+		int32_t result = 0;
+		if (fMode == StartMode::kInformation) {
+			CommandLineBase information(list);
+			result = CommandLineFileFormat::RunInfoMode(information);
+		} else {
+			RescanSharedResources();
+			CommandLineFileFormat tool(list);
+			result = tool.Run();
+		}
+		// An error line means a failed run, for scripts that look at the status.
+		fExitStatus = CommandLineFileFormat::ExitStatus(result);
 		_EndProcess();
 		return;
 	}

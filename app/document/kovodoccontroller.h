@@ -199,8 +199,5 @@ VD_String CreditText();
 
 // The warning shown when a save target is the file of an open document.
 void AlertNameInUse(const char* path, VD_Wnd* window);
-// Whether the developer marker "EnableFileFormatSelectionMode.txt" is in the support folder;
-// looked up once per run.
-bool IsFileFormatSelectionModeEnabled();
 // The user preferences folder joined with "SourceRoots.json".
 VD_Path SourceRootsFilePath();

@@ -9,6 +9,7 @@
 
 #include "application/appprefs.h"
 #include "application/kovo.h"
+#include "developer/markerfiles.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/missingfilesearch.h"
 #include "lib_kovo/document/rootedpathset.h"

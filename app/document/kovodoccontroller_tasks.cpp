@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "application/appprefs.h"
+#include "developer/markerfiles.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/missingfilesearch.h"
 #include "lib_kovo/document/rootedpathset.h"
@@ -41,19 +42,6 @@ bool CanWriteTarget(const VD_Path& path)
 }
 
 } // namespace
-
-bool IsFileFormatSelectionModeEnabled()
-{
-	static const bool sOn = [] {
-		VD_App* app = VD_App::Instance();
-		if (app == nullptr)
-			return false;
-		VD_Path marker = app->SupportFolder();
-		marker.Append("EnableFileFormatSelectionMode.txt");
-		return marker.IsFile();
-	}();
-	return sOn;
-}
 
 void InitialSavePath(KovoDoc& document, int32_t format, VD_Path& path, VD_String& name)
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "application/kovo.h"
+#include "developer/markerfiles.h"
 #include "mainlayer/menubartable.h"
 #include "vd_base/foundation/vd_diriterator.h"
 #include "vd_base/foundation/vd_documentkinds.h"
@@ -38,20 +39,13 @@ constexpr int32_t kLastLibraryItem = 19999;
 constexpr int32_t kThumbnailKinds[] = {20, 1, 3, 10, 12, 7, 4, 13};
 constexpr const char* kThumbnailMedia[] = {".mov", ".mp4", ".jpg"};
 
-bool MarkerFileExists(bool testMenu)
+// The Debug and Test menus follow the developer marker files of the shared data folder.
+bool MenusDeveloperModeEnabled(bool testMenu)
 {
-	const char* names[2] = {testMenu ? "EnableTestMenu.txt" : "EnableDebugMenu.txt",
-	    testMenu ? "EnableTestMode.txt" : "EnableDebugMode.txt"};
-	for (const char* name : names) {
-		VD_Path marker = GetApplicationFolder();
-		marker.Append(name);
-		if (marker.IsFile())
-			return true;
-	}
-	return false;
+	return testMenu ? IsTestModeEnabled() : IsDebugModeEnabled();
 }
 
-MainLayer::DeveloperMenuCheck sDeveloperMenuCheck = &MarkerFileExists;
+MainLayer::DeveloperMenuCheck sDeveloperMenuCheck = &MenusDeveloperModeEnabled;
 
 // The entries of a folder sorted by name, for an order that does not depend on the file system.
 std::vector<std::string> SortedEntries(const VD_Path& folder)
@@ -101,7 +95,7 @@ bool IsThumbnail(const VD_Path& file)
 
 void MainLayer::SetDeveloperMenuCheck(DeveloperMenuCheck check)
 {
-	sDeveloperMenuCheck = check != nullptr ? check : &MarkerFileExists;
+	sDeveloperMenuCheck = check != nullptr ? check : &MenusDeveloperModeEnabled;
 }
 
 VD_Menu* MainLayer::_BuildMenu(const MenuTable& table, size_t& row, bool topLevel)

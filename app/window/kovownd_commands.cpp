@@ -11,6 +11,7 @@
 #include "application/kovo.h"
 #include "application/productweblinks.h"
 #include "developer/fileformatcommands.h"
+#include "developer/markerfiles.h"
 #include "developer/scriptingdocs.h"
 #include "dialogs/insertlayerdlog.h"
 #include "dialogs/projdlog.h"
@@ -259,12 +260,12 @@ const KovoWnd::CommandRoute* KovoWnd::_FindRoute(int32_t code)
 	    // The developer tests, only with the developer menu on.
 	    {3803, 3803, Target::kWindow, false,
 	        [](KovoWnd& w, VD_Message*) {
-		        if (AppPrefs().enableDebugMenu && w.fCurrentDocument != nullptr)
+		        if (IsDebugModeEnabled() && w.fCurrentDocument != nullptr)
 			        w.fCurrentDocument->MarkModified();
 	        }},
 	    {kDebugDoTest, kDebugTableDemo, Target::kWindow, false,
 	        [](KovoWnd& w, VD_Message* m) {
-		        if (AppPrefs().enableDebugMenu)
+		        if (IsDebugModeEnabled())
 			        RunDebugCommand(&w, m);
 	        }},
 	    {3840, 3840, Target::kLater, false, nullptr},

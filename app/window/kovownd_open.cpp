@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "application/appprefs.h"
+#include "developer/markerfiles.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/group/grouplayer.h"

@@ -242,12 +242,13 @@ TEST_F(KovoUiProgram, CommandLineModesLeaveTheSettingsFileAsItWas)
 	{
 		std::ofstream(SettingsFile(), std::ios::binary) << before;
 	}
-	for (const std::vector<std::string>& words : std::vector<std::vector<std::string>> {
-	         {"-r"}, {"-RENDER", "missing.kovoproj"}, {"-i"}, {"-ff-convert"}, {"-fileformatxyz"}}) {
+	// The file-format tool without documents has nothing to do and succeeds.
+	const std::pair<std::vector<std::string>, int> runs[] = {{{"-r"}, 103},
+	    {{"-RENDER", "missing.kovoproj"}, 107}, {{"-i"}, 121}, {{"-ff-convert"}, 0},
+	    {{"-fileformatxyz"}, 0}};
+	for (const auto& [words, expected] : runs) {
 		SCOPED_TRACE(words.front());
-		const int status = Run(words);
-		EXPECT_NE(status, 0);
-		EXPECT_NE(status, -1);
+		EXPECT_EQ(Run(words), expected);
 		EXPECT_EQ(FileText(SettingsFile()), before);
 	}
 }

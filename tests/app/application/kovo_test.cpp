@@ -94,9 +94,10 @@ TEST(KovoModes, TheCommandLineRenderAndTheFullInterfaceRun)
 	EXPECT_TRUE(Kovo::IsAvailable(Kovo::StartMode::kCommandLineRender));
 	EXPECT_TRUE(Kovo::EndsAtOnce(Kovo::StartMode::kCommandLineRender));
 	EXPECT_TRUE(Kovo::IsAvailable(Kovo::StartMode::kFullInterface));
+	EXPECT_TRUE(Kovo::IsAvailable(Kovo::StartMode::kInformation));
+	EXPECT_TRUE(Kovo::IsAvailable(Kovo::StartMode::kFileFormatTools));
 	for (Kovo::StartMode mode : {Kovo::StartMode::kExporter,
-	         Kovo::StartMode::kBatchExport, Kovo::StartMode::kRenderWithWindow,
-	         Kovo::StartMode::kInformation, Kovo::StartMode::kFileFormatTools})
+	         Kovo::StartMode::kBatchExport, Kovo::StartMode::kRenderWithWindow})
 		EXPECT_FALSE(Kovo::IsAvailable(mode));
 	EXPECT_FALSE(Kovo::EndsAtOnce(Kovo::StartMode::kFullInterface));
 	EXPECT_FALSE(Kovo::EndsAtOnce(Kovo::StartMode::kRenderWithWindow));
