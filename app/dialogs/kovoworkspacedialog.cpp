@@ -380,9 +380,37 @@ void KovoWorkspaceDialog::_ScanTemplates()
 	}
 }
 
+void KovoWorkspaceDialog::AttachToWindow()
+{
+	VD_Dialog::AttachToWindow();
+	if (fRescanTimer == 0 && Window() != nullptr)
+		fRescanTimer = Window()->StartTimer(1.0f, this, kRescanTick, nullptr);
+}
+
+void KovoWorkspaceDialog::DetachFromWindow()
+{
+	// Without a window the timer has gone with it.
+	if (fRescanTimer != 0 && Window() != nullptr)
+		Window()->StopTimer(fRescanTimer);
+	fRescanTimer = 0;
+	VD_Dialog::DetachFromWindow();
+}
+
 void KovoWorkspaceDialog::HandleMessage(VD_Message* message)
 {
 	const int32_t code = message->fWhat;
+	if (code == kRescanTick) {
+		const std::vector<VD_Path> shown = fTemplates;
+		_ScanTemplates();
+		bool same = shown.size() == fTemplates.size();
+		for (size_t i = 0; same && i < shown.size(); i++)
+			same = shown[i].Equals(fTemplates[i].Buffer());
+		if (same)
+			return;
+		VD_Message changed(kTemplatesChanged);
+		HandleMessage(&changed);
+		return;
+	}
 	if (code >= kFirstTemplate && fTemplateMenu->Menu() != nullptr
 	    && code < kFirstTemplate + fTemplateMenu->Menu()->CountItems()) {
 		fSelected = code - kFirstTemplate;

@@ -64,11 +64,16 @@ public:
 	static constexpr int32_t kRevealContent = 10002;
 	static constexpr int32_t kFirstTemplate = 10003;
 	static constexpr int32_t kOpenContentFolder = 3156;
+	// The watcher reports a change of the templates folder itself, not of what it holds: while
+	// shown, the dialog also looks at the folder once a second.
+	static constexpr int32_t kRescanTick = 9999;
 
 	KovoWorkspaceDialog(VD_Wnd* owner, WorkspaceChoice* choice);
 	~KovoWorkspaceDialog() override;
 
 	void HandleMessage(VD_Message* message) override;
+	void AttachToWindow() override;
+	void DetachFromWindow() override;
 	void UpdateValues(bool store) override;
 
 	// The templates, in folder-listing order.
@@ -101,6 +106,7 @@ private:
 	PreviewList* fPreview = nullptr;
 	std::vector<VD_Path> fTemplates;
 	VD_Path fWatched;
+	int32_t fRescanTimer = 0;
 };
 
 // "Workspace Templates" in the user content folder, made (one level) when a content folder is

@@ -1,13 +1,13 @@
 // The main window's New Workspace command.
 #include "window/kovownd.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "dialogs/kovoworkspacedialog.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/views/vd_savedialog.h"
+#include "vd_widgets/dialogs/vd_alert.h"
 
 void KovoWnd::NewWorkspace()
 {
@@ -26,15 +26,24 @@ void KovoWnd::NewWorkspace()
 	if (workspace.IsEmpty())
 		return;
 	if (!CopyWorkspaceTemplate(choice.templatePath, workspace)) {
-		std::fprintf(stderr, "The workspace template \"%s\" could not be copied to \"%s\".\n",
-		    choice.templatePath.Buffer(), workspace.Buffer());
+		(void)VD_Alert(this, VD_ALERT_WARNING,
+		    Localize("/Dialogs/Workspace/CopyFailed=The workspace could not be created."),
+		    FormatWithTexts(Localize("/Dialogs/Workspace/CopyFailedDetail=The template could not "
+		                             "be copied completely to %s."),
+		        {workspace.Buffer()})
+		        .Buffer());
 		return;
 	}
 	if (!choice.createProject)
 		return;
 	const VD_Path project = CreateWorkspaceProject(workspace, this);
-	if (project.IsEmpty())
+	if (project.IsEmpty()) {
+		(void)VD_Alert(this, VD_ALERT_WARNING,
+		    Localize("/Dialogs/Workspace/ProjectFailed=The project of the new workspace could not "
+		             "be saved."),
+		    workspace.Buffer());
 		return;
+	}
 	VD_Message open(3111);
 	open.Set("path", project.Buffer());
 	HandleMessage(&open);

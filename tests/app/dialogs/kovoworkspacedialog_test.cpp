@@ -16,11 +16,13 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "vd_base/foundation/vd_diriterator.h"
 #include "vd_base/foundation/vd_message.h"
+#include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_platform/window/vdp_windowsystemfake.h"
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_popupmenu.h"
+#include "window/alert_answers.h"
 #include "window/mainwindow_fixture.h"
 
 namespace {
@@ -195,6 +197,27 @@ TEST_F(KovoWorkspaceDialogTest, TheViewFollowsTheTemplatesFolderWithoutReopening
 	EXPECT_EQ(dialog.CancelButton(), dialog.CloseButton());
 }
 
+TEST_F(KovoWorkspaceDialogTest, TheShownDialogNoticesATemplateAddedInsideTheFolder)
+{
+	bool before = true;
+	bool after = false;
+	WhileTheDialogRuns(
+	    [this, &before, &after](KovoWorkspaceDialog& dialog) {
+		    before = dialog.ShowsTemplates();
+		    MakeTemplate("Cartoon");
+		    // The dialog's own look at the folder, a second later.
+		    fFake->AdvanceClock(1100);
+		    for (int32_t pass = 0; pass < 20 && !dialog.ShowsTemplates(); pass++)
+			    (void)vdp::MessagePump::Shared().PumpOne(false);
+		    after = dialog.ShowsTemplates();
+	    },
+	    VD_Dialog::MSG_CANCEL);
+	fMain->SendMessage(3157);
+	EXPECT_TRUE(fSawDialog);
+	EXPECT_FALSE(before);
+	EXPECT_TRUE(after);
+}
+
 TEST_F(KovoWorkspaceDialogTest, WithoutAContentFolderThereAreNoTemplates)
 {
 	KovoModelState::Instance().editableFilesDir = VD_Path();
@@ -255,6 +278,27 @@ TEST_F(KovoWorkspaceDialogTest, CancelInTheDialogOrTheChooserMakesNothing)
 	EXPECT_TRUE(fSawDialog);
 	EXPECT_EQ(fRequests.size(), 1u);
 	EXPECT_TRUE(fs::is_empty(places.Path()));
+	EXPECT_EQ(fMain->CountDocuments(), 0);
+}
+
+TEST_F(KovoWorkspaceDialogTest, ACopyThatFailsIsReportedAndMakesNoProject)
+{
+	MakeTemplate("Cartoon");
+	TempFolder places;
+	// A file where the workspace folder should go.
+	const std::string destination = places.Write("Spot", "a file");
+	fChosen.push_back(destination);
+	WhileTheDialogRuns(
+	    [](KovoWorkspaceDialog& dialog) { dialog.ProjectBox()->SetValue(true, false, false); },
+	    VD_Dialog::MSG_OK);
+	AlertAnswers answers(fFake);
+	answers.Press(0);
+	fMain->SendMessage(3157);
+	ASSERT_EQ(answers.Seen().size(), 1u);
+	EXPECT_EQ(answers.Seen()[0].message, "The workspace could not be created.");
+	EXPECT_EQ(answers.Seen()[0].informative,
+	    "The template could not be copied completely to " + destination + ".");
+	EXPECT_EQ(FileText(destination), "a file");
 	EXPECT_EQ(fMain->CountDocuments(), 0);
 }
 
