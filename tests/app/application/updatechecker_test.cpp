@@ -14,9 +14,11 @@
 #include "app_test_util.h"
 #include "application/kovo.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "vd_base/foundation/vd_argumentlist.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_platform/process/vdp_process.h"
 #include "vd_platform/pump/vdp_messagepump.h"
+#include "vd_platform/window/vdp_windowloop.h"
 #include "window/alert_answers.h"
 #include "window/mainwindow_fixture.h"
 
@@ -412,6 +414,34 @@ TEST(UpdateCheckerModes, TheApplicationWithoutTheFullInterfaceHasNoChecker)
 	EXPECT_EQ(app.Updater(), nullptr);
 	EXPECT_FALSE(UpdaterIsInitialised());
 	EXPECT_EQ(UpdaterShutdownRequestCallback(), nullptr);
+}
+
+TEST(UpdateCheckerModes, ACommandLineRenderNeverTouchesTheChecker)
+{
+	TempFolder folder;
+	const std::string feed = folder.Write(
+	    "appcast.xml", UpdateTestAppcast({{"99.0", "https://example.org/kovo/99"}}));
+	VD_ArgumentList& arguments = VD_App::ProgramArguments();
+	const VD_ArgumentList saved = arguments;
+	arguments.RemoveAll();
+	arguments.Append("kovo");
+	arguments.Append("-r");
+	const int32_t fetches = UpdateFeedFetchCount();
+	{
+		int32_t status = 0;
+		Kovo app(status);
+		app.GetPrefs().Set(kUpdateFeedURLKey, UpdateTestFileAddress(feed).c_str());
+		app.GetPrefs().Set(kAutomaticallyCheckForUpdatesKey, true);
+		app.Start(nullptr);
+		EXPECT_EQ(app.Mode(), Kovo::StartMode::kCommandLineRender);
+		EXPECT_EQ(app.Updater(), nullptr);
+		EXPECT_FALSE(UpdaterIsInitialised());
+		EXPECT_EQ(UpdaterShutdownRequestCallback(), nullptr);
+	}
+	EXPECT_EQ(UpdateFeedFetchCount(), fetches);
+	EXPECT_FALSE(UpdaterIsChecking());
+	arguments = saved;
+	vdp::ClearQuit();
 }
 
 } // namespace
