@@ -213,7 +213,9 @@ PreviewList::~PreviewList() = default;
 
 ImageTextInfo* PreviewList::NewItem()
 {
-	return new PreviewInfo();
+	auto* info = new PreviewInfo();
+	info->isDocument = fNextIsDocument;
+	return info;
 }
 
 VD_Object* PreviewList::ValueForCell(VD_Table* table, VD_TableColumn* column, void* item)
@@ -225,11 +227,10 @@ VD_Object* PreviewList::ValueForCell(VD_Table* table, VD_TableColumn* column, vo
 
 void PreviewList::AddDocumentItem(const char* label)
 {
-	auto* item = static_cast<PreviewInfo*>(InsertItem(label, 0));
-	if (item != nullptr) {
-		item->isDocument = true;
-		item->image = DocumentImage();
-	}
+	// A document from its making on: the table asks for the row's value as the item goes in.
+	fNextIsDocument = true;
+	(void)InsertItem(label, DocumentImage(), 0);
+	fNextIsDocument = false;
 }
 
 // #pragma mark - KovoWorkspaceDialog

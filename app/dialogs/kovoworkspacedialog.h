@@ -51,6 +51,7 @@ public:
 private:
 	VD_BaseImage fFolderImage;
 	VD_BaseImage fDocumentImage;
+	bool fNextIsDocument = false;
 };
 
 // New Workspace: the user picks one of the template folders of the content folder's
