@@ -14,6 +14,7 @@
 #include "application/brushlibrary.h"
 #include "application/instancemessages.h"
 #include "application/kovo_unsupportedmedia_p.h"
+#include "application/updatechecker.h"
 #include "mainlayer/kovoview_binding.h"
 #include "mainlayer/mainlayer.h"
 #include "mainlayer/kovoview_scripting.h"
@@ -41,6 +42,8 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/layers/layerscripthost.h"
 #include "scripting/layerscripts.h"
+#include "scripting/scriptfolderinstaller.h"
+#include "scripting/scriptinstaller.h"
 #include "scripting/scripthost.h"
 #include "scripting/scriptmanager.h"
 #include "vd_lua/lua/vd_console.h"
@@ -172,6 +175,8 @@ Kovo::Kovo(int32_t& exitStatus)
 	RegisterKovoViewBinding();
 	RegisterKovoViewScripting();
 	fScriptManager = std::make_unique<ScriptManager>();
+	// Install Script copies script folders with the program's own installer.
+	SetScriptFolderInstaller(&RunScriptInstaller);
 	fScriptManager->SetToolsLoadedHook(
 	    [](void* app) { RegisterToolNameStrings(*static_cast<Kovo*>(app)); }, this);
 	SetLayerScriptHost(&fScriptManager->LayerScripts());
@@ -217,6 +222,8 @@ Kovo::Kovo(int32_t& exitStatus)
 
 Kovo::~Kovo()
 {
+	// A check still running is stopped before anything it reports to goes.
+	fUpdateChecker.reset();
 	SetUnloadableMediaHook(nullptr);
 	SetGenericProgressHook(nullptr);
 	VD_NotificationCenter::ForgetHandler(this);
@@ -636,6 +643,9 @@ void Kovo::Start(const char* firstDocumentPath)
 	    && currentDirectory[0] != '\0')
 		(void)chdir(currentDirectory);
 	SeedRand15(static_cast<uint32_t>(std::time(nullptr)));
+	// The update checker exists in the full interface only, made before the main window.
+	fUpdateChecker = std::make_unique<UpdateChecker>();
+	fUpdateChecker->Start();
 	_StartFullInterface(firstDocumentPath);
 }
 

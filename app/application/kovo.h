@@ -9,6 +9,7 @@
 class KovoDoc;
 class KovoWnd;
 class ScriptManager;
+class UpdateChecker;
 class VD_KeyBindingNode;
 class VD_Message;
 class VD_PathList;
@@ -138,6 +139,8 @@ public:
 	// The preference values into the message, and the file written.
 	void SavePreferences();
 	ScriptManager* GetScriptManager() { return fScriptManager.get(); }
+	// The update checker of the full interface; null in every other mode.
+	UpdateChecker* Updater() const { return fUpdateChecker.get(); }
 	// The running application object; null when there is none or it is another kind.
 	static Kovo* Instance();
 
@@ -178,6 +181,7 @@ private:
 
 	int32_t& fExitStatus;
 	std::unique_ptr<ScriptManager> fScriptManager;
+	std::unique_ptr<UpdateChecker> fUpdateChecker;
 	KovoWnd* fMainWindow = nullptr;
 	StartMode fMode = StartMode::kFullInterface;
 	bool fFullInterface = false;

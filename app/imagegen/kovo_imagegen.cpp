@@ -1,5 +1,6 @@
 // Draws the main window's button images (the playback row, the mute button, the library button
-// and the strips of the viewport layout buttons) and the pictures an image layer shows in place
+// and the strips of the viewport layout buttons), the New Workspace preview's folder and
+// document icons, and the pictures an image layer shows in place
 // of a missing or unreadable file, with the program's own drawing code, and writes them as PNG
 // files under the images folder given.
 //
@@ -344,6 +345,28 @@ void DrawUnreadableImage(Picture& p)
 	p.Line(w - 24.0f, 18.0f, 24.0f, h - 18.0f, 6.0f, kCross);
 }
 
+// #pragma mark - Workspace preview
+
+// A folder of the New Workspace preview: a tab over a box, in a warm yellow.
+void DrawFolderSmall(Picture& p)
+{
+	p.graphics->SetSmoothing(true);
+	constexpr rgb_color kFolder = {222, 180, 80, 255};
+	Shape(p, {{1.5f, 3.5f}, {6.5f, 3.5f}, {8.0f, 5.5f}, {14.5f, 5.5f}, {14.5f, 13.5f},
+	             {1.5f, 13.5f}},
+	    false, kFolder);
+	p.Line(2.0f, 7.0f, 14.0f, 7.0f, 1.0f, kEdge);
+}
+
+// The project document of the New Workspace preview: a sheet with lines of text.
+void DrawDocumentIcon(Picture& p)
+{
+	p.graphics->SetSmoothing(true);
+	DrawSheet(p, 0.0f, -1.0f);
+	for (const float y : {8.0f, 11.0f, 14.0f})
+		p.Line(6.5f, y, 13.5f, y, 1.2f, kEdge);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -378,6 +401,8 @@ int main(int argc, char** argv)
 	        [](Picture& p) { DrawLayoutStrip(p, LayoutState::kOver); }},
 	    {"lib_kovo/missing_img", kPlaceholderWidth, kPlaceholderHeight, DrawMissingImage},
 	    {"lib_kovo/unreadable_img", kPlaceholderWidth, kPlaceholderHeight, DrawUnreadableImage},
+	    {"folderImageSmall", 16, 16, DrawFolderSmall},
+	    {"DocumentIcon", kLibrarySize, kLibrarySize, DrawDocumentIcon},
 	};
 	return imagegen::DrawAll(folder, recipes) ? 0 : 1;
 }

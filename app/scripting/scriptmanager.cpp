@@ -15,6 +15,7 @@
 #include "scripting/scripthost.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptpreviews.h"
+#include "scripting/scriptfolders.h"
 #include "scripting/scriptprefs.h"
 #include "vd_base/foundation/vd_diriterator.h"
 #include "vd_base/foundation/vd_message.h"
@@ -81,7 +82,8 @@ VD_Path ScriptManager::ApplicationScriptsFolder() const
 
 VD_Path ScriptManager::UserScriptsFolder() const
 {
-	return CurrentScriptHost().UserContentFolder("Scripts");
+	// The installer's "scripts" and this "Scripts" are one folder.
+	return ScriptFolderPath(CurrentScriptHost().UserContentFolder(nullptr), ScriptFolder::kScripts);
 }
 
 VD_Path ScriptManager::CustomResourcesFolder() const
@@ -162,8 +164,7 @@ std::vector<VD_String> ScriptManager::_ScriptFiles(const char* folderName) const
 	std::vector<std::string> taken;
 	const VD_Path userScripts = UserScriptsFolder();
 	if (!userScripts.IsEmpty()) {
-		VD_Path folder(userScripts);
-		folder.Append(folderName);
+		const VD_Path folder = FindChildNoCase(userScripts, folderName);
 		for (const std::string& name : FolderEntries(folder)) {
 			VD_Path path(folder);
 			path.Append(name.c_str());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "scripting/menuscript.h"
+#include "scripting/scriptfolders.h"
 #include "vd_base/foundation/vd_diriterator.h"
 #include "vd_guibase/shell/vd_localize.h"
 
@@ -103,7 +104,7 @@ void ScriptManager::LoadMenuScripts()
 		AddModulesPath();
 	const VD_Path userScripts = UserScriptsFolder();
 	const bool hasUser = !userScripts.IsEmpty();
-	const VD_Path userMenu = hasUser ? MenuChildPath(userScripts, "Menu") : VD_Path();
+	const VD_Path userMenu = hasUser ? ScriptFolderPath(userScripts, ScriptFolder::kMenu) : VD_Path();
 	const VD_Path applicationMenu = MenuChildPath(ApplicationScriptsFolder(), "Menu");
 
 	std::vector<VD_String> userPaths;

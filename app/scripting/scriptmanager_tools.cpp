@@ -7,6 +7,7 @@
 
 #include "scripting/toollistfile.h"
 #include "scripting/toolscript.h"
+#include "scripting/scriptfolders.h"
 #include "vd_base/foundation/vd_diriterator.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_stringtable.h"
@@ -106,7 +107,7 @@ void ScriptManager::LoadToolScripts()
 	const VD_Path vantorTools = ChildPath(applicationScripts, "Tool_vantor");
 	const VD_Path userScripts = UserScriptsFolder();
 	const bool hasUser = !userScripts.IsEmpty();
-	const VD_Path userTools = hasUser ? ChildPath(userScripts, "Tool") : VD_Path();
+	const VD_Path userTools = hasUser ? ScriptFolderPath(userScripts, ScriptFolder::kTool) : VD_Path();
 
 	// Which list governs.
 	const VD_Path factoryPath = ChildPath(applicationTools, "_tool_list.txt");

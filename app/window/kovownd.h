@@ -332,6 +332,9 @@ public:
 	// up the content folder first; with "path" it installs that folder and reloads the scripts.
 	static constexpr int32_t kInstallScriptCommand = 3597;
 	void InstallScript(const VD_Message* message);
+	// File > New Workspace: a template chosen in the dialog is copied where the user says, and
+	// the project made in it, when asked for, opens.
+	void NewWorkspace();
 	// Remove Comments & Tags on a document, asked over the owner: a beep without a document.
 	// Nothing is recorded for undo.
 	static void StripCommentsAndTags(VD_Wnd* owner, KovoDoc* document);

@@ -10,6 +10,7 @@
 #include "application/appprefs.h"
 #include "application/kovo.h"
 #include "application/productweblinks.h"
+#include "application/updatechecker.h"
 #include "developer/fileformatcommands.h"
 #include "developer/markerfiles.h"
 #include "developer/scriptingdocs.h"
@@ -98,7 +99,7 @@ const KovoWnd::CommandRoute* KovoWnd::_FindRoute(int32_t code)
 	        }},
 	    // File
 	    {3110, 3110, Target::kWindow, true, [](KovoWnd& w, VD_Message*) { w.NewDocument(); }},
-	    {3157, 3157, Target::kLater, false, nullptr},
+	    {3157, 3157, Target::kWindow, true, [](KovoWnd& w, VD_Message*) { w.NewWorkspace(); }},
 	    {kOpen, kOpen, Target::kWindow, true,
 	        [](KovoWnd& w, VD_Message* m) { w._OpenCommand(m); }},
 	    {3200, 3200, Target::kWindow, false,
@@ -597,9 +598,7 @@ void KovoWnd::_OpenManual(int32_t command)
 void KovoWnd::_CheckForUpdates()
 {
 	// The update checker reads its feed from a setting; no feed is built into the program.
-	(void)VD_Alert(this, VD_ALERT_WARNING,
-	    Localize("/Windows/Main/NoUpdateFeed=Kovo cannot check for updates."),
-	    Localize("/Windows/Main/NoUpdateFeed2=No update feed is set for this installation."));
+	UpdaterCheckUpdateWithUI();
 }
 
 // #pragma mark - Timers, workers and notifications

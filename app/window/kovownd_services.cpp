@@ -4,6 +4,7 @@
 #include "application/kovo.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "mainlayer/mainlayer.h"
+#include "scripting/scriptfolders.h"
 #include "scripting/scriptinstaller.h"
 #include "scripting/scriptmanager.h"
 #include "vd_base/foundation/vd_message.h"
@@ -45,7 +46,10 @@ void KovoWnd::InstallScript(const VD_Message* message)
 	auto* app = dynamic_cast<Kovo*>(VD_App::Instance());
 	VD_String folder;
 	if (message != nullptr && message->FindString("path", folder)) {
-		const VD_Path target = app != nullptr ? app->UserContentPath("Scripts") : VD_Path();
+		// The scripts root as the script manager finds it: "scripts" and "Scripts" are one.
+		const VD_Path target = app != nullptr
+		    ? ScriptFolderPath(app->UserContentPath(nullptr), ScriptFolder::kScripts)
+		    : VD_Path();
 		if (!InstallScriptFolder(this, folder.Buffer(), target.Buffer()))
 			return;
 		// The main layer's reload rebuilds the Scripts menu and the tool list as well.

@@ -67,7 +67,7 @@ TEST_F(MainWindowCommandsTest, TheTableHoldsEveryCommandOfTheWindow)
 	range(21400, 21599, Target::kToolScript);
 	range(-40000, -30000, Target::kMainLayer);
 	range(3175, 3199, Target::kWindow);
-	for (int32_t code : {3110, 3111, 3200, 3112, 3113, 3114, 3115, 3117, 3122, 3123, 3124, 3156,
+	for (int32_t code : {3110, 3111, 3157, 3200, 3112, 3113, 3114, 3115, 3117, 3122, 3123, 3124, 3156,
 	         3152, -1010, 3681, 3720, 3732, 3735, 3723, 3721, 3598, 3599, 3725, 3736, 3734, 3730,
 	         3729, 3722, -1011, 3726, 1006, 1501, 1502, 1504, -100973,
 	         -100971, -100970, -100969, -100962, -100961, -100960, -100959})
@@ -78,7 +78,7 @@ TEST_F(MainWindowCommandsTest, TheTableHoldsEveryCommandOfTheWindow)
 	for (int32_t code : {3118, 3155, 3597, 3731, 3800, 3801, 3802, 3803, 3804})
 		expected[code] = Target::kWindow;
 	range(3760, 3772, Target::kWindow);
-	for (int32_t code : {3157, 3125, 3126, 3840, 3678})
+	for (int32_t code : {3125, 3126, 3840, 3678})
 		expected[code] = Target::kLater;
 	// The whole-document commands: Save All, imports, exports, styles and panels.
 	for (int32_t code : {3116, 3119, 3120, 3161, 3140, 3141, 3154, 3160, 3153, 3870, 1503, -100963,
@@ -145,7 +145,7 @@ TEST_F(MainWindowCommandsTest, ProjectSettingsEditsTheDocumentAsOneUndoStep)
 
 TEST_F(MainWindowCommandsTest, CodesWithoutAHandlerHereGoOnToTheBaseHandler)
 {
-	for (int32_t code : {10135, 21600, 3128, 4242, 3157, 1000, 10000, 21400}) {
+	for (int32_t code : {10135, 21600, 3128, 4242, 3125, 1000, 10000, 21400}) {
 		SCOPED_TRACE(code);
 		fRecording->codes.clear();
 		Command(code);
