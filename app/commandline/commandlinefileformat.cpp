@@ -397,10 +397,13 @@ int32_t CommandLineFileFormat::TestRoundTrip(const char* path)
 {
 	const VD_String stem = FileFormatStem(path);
 	const VD_String textCopy(stem, VD_String(".v11", DocumentKindExtension(20, true)));
-	const VD_String plainJson(stem, DocumentKindExtension(3, true));
+	// The two documents take the names a user's own documents have: an existing one is never
+	// replaced, the test writes beside it under the next free name.
+	const VD_Path plainJson
+	    = VD_Path(VD_String(stem, DocumentKindExtension(3, true))).MakeUnique("_");
 	const VD_String textFromPlain(
 	    stem, VD_String(".roundtrip.uncompressed", DocumentKindExtension(20, true)));
-	const VD_String package(stem, DocumentKindExtension(1, true));
+	const VD_Path package = VD_Path(VD_String(stem, DocumentKindExtension(1, true))).MakeUnique("_");
 	const VD_String textFromPackage(
 	    stem, VD_String(".roundtrip.compressed", DocumentKindExtension(20, true)));
 	const auto failed = [&](int32_t status, const char* message, const char* file) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -286,6 +287,26 @@ TEST_F(FileFormatTool, ARoundTripLeavesItsFiveFilesAndTimesEveryStep)
 	EXPECT_EQ(LastError(), "Error (110): Unable to load file: plain.kovoproj\n");
 	EXPECT_EQ(Report(), "");
 	EXPECT_FALSE(Exists("plain.v11.zlto"));
+}
+
+// The round trip's two documents take ordinary document names: the user's own documents of
+// those names stay as they are.
+TEST_F(FileFormatTool, ARoundTripNeverReplacesTheUsersDocumentsBesideIt)
+{
+	Saved("scene.zlto", 21);
+	const std::string project = "the user's project";
+	const std::string package = "the user's package";
+	std::ofstream(fFolder.File("scene.kovoproj"), std::ios::binary) << project;
+	std::ofstream(fFolder.File("scene.kovo"), std::ios::binary) << package;
+	ASSERT_EQ(Test({"-ff-roundtrip", "scene.zlto"}), 0) << LastError();
+	EXPECT_EQ(FileText(fFolder.File("scene.kovoproj")), project);
+	EXPECT_EQ(FileText(fFolder.File("scene.kovo")), package);
+	EXPECT_EQ(FileFormatFormOf(FileText(fFolder.File("scene_1.kovoproj"))),
+	    FileFormatForm::kIndentedJson);
+	EXPECT_EQ(FileFormatFormOf(FileText(fFolder.File("scene_1.kovo"))), FileFormatForm::kPackage);
+	const std::string report = FileFormatTimingsMasked(Report());
+	EXPECT_NE(report.find("- Load scene_1.kovoproj: # ms\n"), std::string::npos) << report;
+	EXPECT_NE(report.find("- Load scene_1.kovo: # ms\n"), std::string::npos) << report;
 }
 
 TEST_F(FileFormatTool, TheNewFormatTestKeepsTheKindAndRefusesOtherKindsAfterLoading)
