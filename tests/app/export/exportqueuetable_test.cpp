@@ -686,6 +686,13 @@ TEST_F(ExportQueueTableTest, TheLockedFirstRowNeitherMovesNorTakesRowsBeforeIt)
 	EXPECT_TRUE(DropAt(0, false));
 	EXPECT_EQ(Order(), (std::vector<int32_t> {0, 3, 1, 2, 4}));
 
+	// With two locked rows nothing goes between them either.
+	fQueue->SetLockedRowCount(2);
+	ASSERT_TRUE(StartDrag({3}));
+	EXPECT_EQ(Validate(0, false), 0);
+	EXPECT_EQ(Validate(1, true), 0);
+	EXPECT_EQ(Validate(1, false), 4);
+
 	fQueue->SetLockedRowCount(0);
 	ASSERT_TRUE(StartDrag({0}));
 	EXPECT_EQ(fQueue->DragBlockStart(), 0);
