@@ -281,12 +281,14 @@ void ExportQueueTable::ShowColumnsMenu(VD_Message* message)
 void ExportQueueTable::ToggleColumn(int32_t code)
 {
 	const int32_t index = code - kFirstColumnToggle;
-	// The Project column stays: the rows hang from it (its menu item is disabled).
-	if (index <= 0 || index >= kColumnCount || fTable == nullptr)
+	if (index < 0 || index >= kColumnCount || fTable == nullptr)
 		return;
 	const EqTableColumnSpec& spec = kEqTableColumns[index];
 	VD_Message* prefs = EqTablePrefs();
 	if (VD_TableColumn* shown = fTable->ColumnByID(spec.identifier)) {
+		// The Project column stays: the rows hang from it (its menu item is disabled).
+		if (index == 0)
+			return;
 		fTable->RemoveColumn(shown);
 		if (prefs != nullptr)
 			prefs->Set(spec.hideKey, true);

@@ -52,9 +52,7 @@ public:
 	// Effect bits a drop between rows answers.
 	static constexpr int32_t kMoveEffect = 4;
 
-	// The default column order.
-	static constexpr const char* kColumnIDs[]
-	    = {"Project", "Format", "Destination", "ExportFileName", "LayerComp", "Status"};
+	// Project, Format, Destination, ExportFileName, LayerComp and Status, in the default order.
 	static constexpr int32_t kColumnCount = 6;
 
 	// The indicator is the address of the window's export-in-progress value (non-zero while an

@@ -372,6 +372,13 @@ TEST_F(ExportQueueTableTest, HidingAndShowingAColumnWritesItsPreference)
 	EXPECT_EQ(fQueue->Table()->ColumnCount(), 4);
 	Open();
 	EXPECT_EQ(fQueue->Table()->ColumnIndexByID("Project"), 0);
+
+	// An order that leaves Project out: it can still be shown again, in its place.
+	Prefs().Set("ExportQueue_ColumnOrder", "Bogus;Project");
+	Open();
+	ASSERT_EQ(fQueue->Table()->ColumnIndexByID("Project"), -1);
+	fQueue->ToggleColumn(ExportQueueTable::kFirstColumnToggle);
+	EXPECT_EQ(fQueue->Table()->ColumnIndexByID("Project"), 0);
 }
 
 TEST_F(ExportQueueTableTest, TheColumnsMenuChecksTheShownColumnsAndKeepsProjectOn)
