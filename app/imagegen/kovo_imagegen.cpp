@@ -358,15 +358,6 @@ void DrawFolderSmall(Picture& p)
 	p.Line(2.0f, 7.0f, 14.0f, 7.0f, 1.0f, kEdge);
 }
 
-// The project document of the New Workspace preview: a sheet with lines of text.
-void DrawDocumentIcon(Picture& p)
-{
-	p.graphics->SetSmoothing(true);
-	DrawSheet(p, 0.0f, -1.0f);
-	for (const float y : {8.0f, 11.0f, 14.0f})
-		p.Line(6.5f, y, 13.5f, y, 1.2f, kEdge);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -402,7 +393,6 @@ int main(int argc, char** argv)
 	    {"lib_kovo/missing_img", kPlaceholderWidth, kPlaceholderHeight, DrawMissingImage},
 	    {"lib_kovo/unreadable_img", kPlaceholderWidth, kPlaceholderHeight, DrawUnreadableImage},
 	    {"folderImageSmall", 16, 16, DrawFolderSmall},
-	    {"DocumentIcon", kLibrarySize, kLibrarySize, DrawDocumentIcon},
 	};
 	return imagegen::DrawAll(folder, recipes) ? 0 : 1;
 }
