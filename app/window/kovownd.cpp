@@ -1,5 +1,6 @@
 #include "window/kovownd.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "application/appprefs.h"
@@ -206,8 +207,14 @@ void KovoWnd::CloseRequested()
 	AppPrefs().launchInFullScreenMode = GetHWND() != nullptr && IsMaximized();
 	// From now on no other start hands its documents to this window.
 	_StopInstanceReceiver();
-	// The panels, the modeless and export windows and the document tab bar close here once
-	// the main window holds them.
+	// The export windows were asked by the close test; they close with this window. The panels,
+	// the modeless windows and the document tab bar close here once the main window holds
+	// them.
+	const std::vector<VD_Wnd*> exports = fExportWindows;
+	for (VD_Wnd* window : exports) {
+		if (std::find(fExportWindows.begin(), fExportWindows.end(), window) != fExportWindows.end())
+			window->Close();
+	}
 	Hide();
 	if (auto* app = dynamic_cast<Kovo*>(VD_App::Instance()))
 		app->MainWindowClosed(this);

@@ -384,6 +384,9 @@ public:
 	VD_DockingView* Panel(int32_t kind) const;
 	// The FBX export's busy window; null while no FBX export runs.
 	VD_Wnd* FbxBusyWindow() const { return fFbxBusy; }
+	// The export windows running inside this process, in the order they opened; each is
+	// forgotten when it goes.
+	const std::vector<VD_Wnd*>& ExportWindows() const { return fExportWindows; }
 
 private:
 	void _GeneralImport(VD_Message* message);
@@ -400,7 +403,8 @@ private:
 	// The busy window closes; a message that says nothing was written brings the alert.
 	void _FbxExportFinished(VD_Message* message);
 	void _ExportStylesCommand(VD_Message* message);
-	// The Export Settings dialog, then the export in another process.
+	// The Export Settings dialog, then the export in another process, or in an Export
+	// Animation window of this one when the preferences say so.
 	void _ExportAnimation();
 	void _ExportWithPreviousSettings();
 	void _StartExportTool(VD_Message* message);
@@ -418,6 +422,7 @@ private:
 
 	int32_t fImportPlacement = 0;
 	VD_Wnd* fFbxBusy = nullptr;
+	std::vector<VD_Wnd*> fExportWindows;
 	static constexpr int32_t kPanelKinds = 13;
 	VD_DockingView* fPanels[kPanelKinds] = {};
 	bool fPanelWasOpen[kPanelKinds] = {};

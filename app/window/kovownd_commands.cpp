@@ -3,6 +3,7 @@
 // carries out itself live here too, with the close test.
 #include "window/kovownd.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -734,6 +735,13 @@ bool KovoWnd::_MayClose()
 			break;
 		}
 	}
-	// The export, exporter and batch windows are asked here once they run inside the process.
+	// An export window still rendering asks whether to stop; No keeps everything open. A copy
+	// of the list, as a window may go while it is asked.
+	const std::vector<VD_Wnd*> exports = fExportWindows;
+	for (VD_Wnd* window : exports) {
+		if (std::find(fExportWindows.begin(), fExportWindows.end(), window) != fExportWindows.end()
+		    && !window->CanClose())
+			return false;
+	}
 	return true;
 }

@@ -631,4 +631,5 @@ void KovoWnd::ForgetWindow(VD_Handler* window)
 		if (window != nullptr && window == panel)
 			panel = nullptr;
 	}
+	std::erase_if(fExportWindows, [window](VD_Wnd* open) { return open == window; });
 }
