@@ -190,6 +190,12 @@ AnimWnd::~AnimWnd()
 	AllowSystemSleep();
 }
 
+AnimWnd* AnimWnd::OpenStandAlone(const KovoDoc& document, std::unique_ptr<ExportSettings> settings)
+{
+	const VD_Rect frame = FrameInWorkArea(document.Width(), document.Height(), ScreenWorkArea());
+	return new AnimWnd(frame, document, std::move(settings), nullptr, false, true);
+}
+
 // #pragma mark - Sizes and settings
 
 int32_t AnimWnd::RenderThreadCount()

@@ -52,6 +52,12 @@ public:
 	    KovoWnd* owner, bool fitOutputSize, bool standAlone);
 	~AnimWnd() override;
 
+	// The stand-alone setting, the only window of a process started to render with a progress
+	// window: the document's size plus a margin, centred in the work area, at the document's own
+	// output size. The window is shown and running when this returns; the process's loop ends
+	// when it goes (through VD_App::Quit without the quit operation).
+	static AnimWnd* OpenStandAlone(const KovoDoc& document, std::unique_ptr<ExportSettings> settings);
+
 	void HandleMessage(VD_Message* message) override;
 	void WillOpen() override;
 	bool CanClose() override;

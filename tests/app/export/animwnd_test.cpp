@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app_test_util.h"
+#include "application/appprefs.h"
 #include "export/animview.h"
 #include "export/exportqueueworker.h"
 #include "lib_kovo/document/kovodoc.h"
@@ -462,6 +463,55 @@ TEST_F(AnimWndTest, StandAloneEndOfRunQuitsTheLoopAndListensWhileItLives)
 	EXPECT_TRUE(vdp::QuitPending());
 	EXPECT_EQ(fApp->quits, 0);
 	vdp::ClearQuit();
+}
+
+TEST_F(AnimWndTest, StandAloneEntryPointRunsTheDocumentAtItsOwnSize)
+{
+	fDocument.SetShape(1281, 721);
+	auto settings = Settings("Preset|MP4 (MPEG4-AAC)", "missing/scene.mp4");
+	settings->halfSize = true;
+	AlertAnswers answers(fFake);
+	answers.Press(0);
+	AnimWnd* window = AnimWnd::OpenStandAlone(fDocument, std::move(settings));
+	ASSERT_NE(window, nullptr);
+	EXPECT_TRUE(window->IsStandAlone());
+	EXPECT_NE(window->MenuBar(), nullptr);
+	EXPECT_EQ(window->FrameImage()->Width(), 1281);
+	EXPECT_EQ(window->FrameImage()->Height(), 721);
+	const auto& live = AnimWnd::LiveWindows();
+	ASSERT_TRUE(PumpUntil([&] { return live.empty(); }));
+	EXPECT_TRUE(vdp::QuitPending());
+	vdp::ClearQuit();
+}
+
+TEST_F(AnimWndTest, RealRenderWritesEveryFrameAndCloses)
+{
+	AnimWnd::SetRenderManagerFactory(nullptr);
+	std::filesystem::create_directories(fFolder.File("frames"));
+	auto settings = Settings("Image|PNG", "frames/scene.png");
+	(void)Open(std::move(settings));
+	ASSERT_TRUE(PumpUntil([this] { return Gone(); }));
+	int32_t pngs = 0;
+	for (const auto& entry : std::filesystem::directory_iterator(fFolder.File("frames")))
+		pngs += entry.path().extension() == ".png" ? 1 : 0;
+	EXPECT_EQ(pngs, 3);
+	EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(AnimWndTest, FinishedMovieOpensWithTheDesktopAndIsRemembered)
+{
+	AnimWnd::SetRenderManagerFactory(nullptr);
+	const std::string movie = fFolder.File("scene.mp4");
+	AppPrefs().previousExportedMovie = VD_Path();
+	AnimWndTestWindow* window = Open(Settings("Preset|MP4 (MPEG4-AAC)", "scene.mp4"));
+	// The preview shows the first frame before the run's first frame arrives.
+	EXPECT_TRUE(window->FrameImage()->HasPixels());
+	ASSERT_TRUE(PumpUntil([this] { return Gone(); }));
+	ASSERT_TRUE(std::filesystem::is_regular_file(movie));
+	EXPECT_GT(std::filesystem::file_size(movie), 0u);
+	EXPECT_EQ(opened, std::vector<std::string> {movie});
+	EXPECT_STREQ(AppPrefs().previousExportedMovie.Buffer(), movie.c_str());
+	AppPrefs().previousExportedMovie = VD_Path();
 }
 
 TEST_F(AnimWndTest, InsideTheProgramNothingListens)
