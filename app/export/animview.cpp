@@ -58,6 +58,13 @@ AnimView::AnimView(const VD_Rect& frame, VD_BaseImage* image)
 	}
 }
 
+void AnimView::SetBackdrop(rgb_color color)
+{
+	fHasBackdrop = true;
+	fBackdrop = color;
+	fBackdrop.a = 255;
+}
+
 void AnimView::UpdateScreen()
 {
 	VD_Graphics* graphics = GetGraphics();
@@ -73,7 +80,14 @@ void AnimView::UpdateScreen()
 		const int32_t left = AnimViewEdge(w, fImage->Width(), fOffset.x);
 		const int32_t top = AnimViewEdge(h, fImage->Height(), fOffset.y);
 		fImageOrigin.Set(left, top);
-		graphics->DrawImage(fImage->Buffer(), float(left), float(top));
+		if (fHasBackdrop) {
+			graphics->SetColor(fBackdrop);
+			graphics->FillRect(VD_Rect(
+			    left, top, left + fImage->Width() - 1, top + fImage->Height() - 1));
+			graphics->CompositeImage(fImage->Buffer(), float(left), float(top), false);
+		} else {
+			graphics->DrawImage(fImage->Buffer(), float(left), float(top));
+		}
 	}
 	graphics->EndDraw();
 	VD_View::UpdateScreen();

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_point.h"
 #include "vd_base/foundation/vd_rect.h"
 #include "vd_guibase/views/vd_layer.h"
@@ -34,6 +35,10 @@ public:
 	void MouseUp(VD_Point point, int32_t button, int32_t modifiers, VD_Message* event) override;
 	void Draw() override;
 
+	// The colour shown under the image's transparent parts; without one the image's pixels
+	// are copied as they are.
+	void SetBackdrop(rgb_color color);
+
 	// 0 to 100; written by the export's progress, read when the view draws.
 	void SetPercent(int32_t percent) { fPercent.store(percent); }
 	int32_t Percent() const { return fPercent.load(); }
@@ -48,5 +53,7 @@ private:
 	VD_Point fAnchor;
 	VD_Point fImageOrigin;
 	bool fDragging = false;
+	bool fHasBackdrop = false;
+	rgb_color fBackdrop = {0, 0, 0, 255};
 	std::atomic<int32_t> fPercent {0};
 };

@@ -22,6 +22,7 @@
 #include "lib_kovo/render/kovorendermgr.h"
 #include "lib_kovo/render/kovorendermgrthreaded.h"
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/drawing/vd_raster3d.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_app.h"
@@ -305,6 +306,9 @@ void AnimWnd::WillOpen()
 	const VD_Rect layerBounds = fLayer->LocalBounds();
 	fView = new AnimView(
 	    VD_Rect(0, top, layerBounds.right, std::max(top, layerBounds.bottom)), fFrameImage.get());
+	// The rendered frames keep their transparency; the writers, and so the preview, lay them
+	// over the document's background.
+	fView->SetBackdrop(fDocument->BackCol());
 	fLayer->AddView(fView);
 	AddLayer(fLayer, false, false, false);
 
@@ -388,14 +392,18 @@ void AnimWnd::WillOpen()
 void AnimWnd::_DrawFirstFrame()
 {
 	// The preview shows the first frame before the first rendered frame arrives: one frame
-	// rendered into the frame image, written nowhere.
+	// rendered aside, written nowhere, and laid over the document's background.
 	const int32_t remembered = fDocument->CurFrame();
+	VD_BaseImage rendered;
 	VD_BaseImage scratch;
+	if (rendered.Allocate(fFrameImage->Width(), fFrameImage->Height(), 32) != 0)
+		return;
+	rendered.Fill(rgb_color {0, 0, 0, 0});
 	ExportSettings first(*fSettings);
 	first.outputFormat = ExportFormat::ParseKey("Image|PNG");
 	first.savePath = VD_Path();
 	first.document = fDocument.get();
-	first.targetImage = fFrameImage.get();
+	first.targetImage = &rendered;
 	first.workImage = &scratch;
 	first.movieWriter = nullptr;
 	first.gifWriter = nullptr;
@@ -407,6 +415,8 @@ void AnimWnd::_DrawFirstFrame()
 		(void)manager.Begin(&first);
 		while (manager.RenderNext()) { }
 	}
+	fFrameImage->Fill(fDocument->BackCol());
+	rendered.Buffer()->CompositeOnto(*fFrameImage->Buffer(), 0, 0, true);
 	fDocument->Refresh(remembered, false, true);
 }
 

@@ -126,3 +126,18 @@ TEST(AnimViewAloneTest, WithoutAWindowNothingIsDrawnOrReported)
 	view.Draw();
 	EXPECT_EQ(view.ImageOrigin().x, 0);
 }
+
+TEST_F(AnimViewTest, BackdropShowsUnderTransparentPixels)
+{
+	AnimView* view = MakeView(60, 30);
+	fImage->Fill(rgb_color {0, 0, 0, 0});
+	view->Draw();
+	// Copied as it is: transparent black.
+	EXPECT_TRUE(NearColor(PixelAt(10 + 19 + 5, 10 + 9 + 5), rgb_color {0, 0, 0, 0}, 2));
+	const rgb_color cream = {240, 230, 200, 255};
+	view->SetBackdrop(cream);
+	view->Draw();
+	EXPECT_TRUE(NearColor(PixelAt(10 + 19 + 5, 10 + 9 + 5), cream, 2));
+	// Outside the image the window background stays.
+	EXPECT_TRUE(NearColor(PixelAt(10 + 2, 10 + 2), VD_ThemeColors::WindowBackground, 2));
+}

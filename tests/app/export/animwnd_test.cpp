@@ -22,6 +22,7 @@
 #include "lib_kovo/render/exportsettings.h"
 #include "lib_kovo/render/kovorendermgrbase.h"
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_platform/process/vdp_desktop.h"
@@ -512,6 +513,23 @@ TEST_F(AnimWndTest, FinishedMovieOpensWithTheDesktopAndIsRemembered)
 	EXPECT_EQ(opened, std::vector<std::string> {movie});
 	EXPECT_STREQ(AppPrefs().previousExportedMovie.Buffer(), movie.c_str());
 	AppPrefs().previousExportedMovie = VD_Path();
+}
+
+TEST_F(AnimWndTest, PreviewStartsWithTheFirstFrameOnTheDocumentBackground)
+{
+	const rgb_color back = {10, 200, 30, 255};
+	fDocument.SetBackCol(back);
+	AnimWndTestWindow* window = Open(Settings("Image|Animated GIF", "scene.gif"));
+	// Bytes blue, green, red, alpha.
+	const uint8_t* corner
+	    = const_cast<VD_BaseImage*>(window->FrameImage())->Buffer()->data;
+	ASSERT_NE(corner, nullptr);
+	EXPECT_EQ(corner[3], 255);
+	EXPECT_NEAR(corner[2], back.r, 2);
+	EXPECT_NEAR(corner[1], back.g, 2);
+	EXPECT_NEAR(corner[0], back.b, 2);
+	fState.finish = true;
+	ASSERT_TRUE(PumpUntil([this] { return Gone(); }));
 }
 
 TEST_F(AnimWndTest, InsideTheProgramNothingListens)
