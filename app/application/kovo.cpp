@@ -1,13 +1,11 @@
 #include "application/kovo.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <strings.h>
@@ -277,7 +275,7 @@ void Kovo::OnQuit()
 		if (std::find(live.begin(), live.end(), window) == live.end())
 			continue;
 		for (int32_t i = 0; i < kKovoQuitExportWaits && !window->IsDone(); i++)
-			std::this_thread::sleep_for(std::chrono::milliseconds(kKovoQuitExportWaitMs));
+			(void)window->WaitUntilDone(kKovoQuitExportWaitMs);
 		window->Close();
 	}
 	if (fScriptManager)

@@ -35,6 +35,7 @@
 #include "vd_media/media/vd_gifwriter.h"
 #include "vd_media/media/vd_moviewriter.h"
 #include "vd_platform/process/vdp_instancechannel.h"
+#include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/window/vdp_windowloop.h"
 #include "vd_widgets/controls/vd_progressbar.h"
 #include "vd_widgets/dialogs/vd_alert.h"
@@ -169,10 +170,7 @@ AnimWnd::AnimWnd(const VD_Rect& frame, const KovoDoc& document,
 AnimWnd::~AnimWnd()
 {
 	// A window that goes without its close test (the process ending) still stops its worker.
-	if (fWorker.joinable()) {
-		fStop = true;
-		fWorker.join();
-	}
+	_StopWorker();
 	AllowSystemSleep();
 	auto& list = AnimWndList();
 	list.erase(std::remove(list.begin(), list.end(), this), list.end());
@@ -424,10 +422,13 @@ void AnimWnd::_StartWorker()
 {
 	BeginTaskbarProgress(this);
 	fStop = false;
+	fWorkerEnded = false;
 	try {
 		fWorker = std::thread([this] {
 			(void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kAnimWndNice);
 			_WorkerMain();
+			fWorkerEnded = true;
+			vdp::MessagePump::Shared().Wake();
 		});
 	} catch (const std::system_error&) {
 		// No run: the window stays open until it is closed.
@@ -436,6 +437,40 @@ void AnimWnd::_StartWorker()
 }
 
 // #pragma mark - The worker
+
+bool AnimWnd::_WaitForWorker(int32_t milliseconds)
+{
+	vdp::MessagePump& pump = vdp::MessagePump::Shared();
+	const bool onPump = pump.IsPumpThread();
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+	while (fWorker.joinable() && !fWorkerEnded.load()) {
+		if (milliseconds >= 0 && std::chrono::steady_clock::now() >= deadline)
+			return false;
+		// The render's synchronous sends to the interface thread (document notifications) are
+		// answered from here, or the worker could never end.
+		if (!(onPump && pump.DeliverQueued()))
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	if (fWorker.joinable())
+		fWorker.join();
+	return true;
+}
+
+void AnimWnd::_StopWorker()
+{
+	if (!fWorker.joinable())
+		return;
+	fStop = true;
+	(void)_WaitForWorker(-1);
+}
+
+bool AnimWnd::WaitUntilDone(int32_t milliseconds)
+{
+	if (!fWorker.joinable())
+		return fDone.load();
+	(void)_WaitForWorker(milliseconds);
+	return fDone.load();
+}
 
 void AnimWnd::_PostToSelf(int32_t code)
 {
@@ -542,7 +577,7 @@ void AnimWnd::_WorkerMain()
 	manager.reset();
 	settings.workImage = nullptr;
 	fDone = true;
-	if (!stopped)
+	if (!stopped && !fStop.load())
 		_PostToSelf(kCloseMessage);
 	if (watcher != nullptr)
 		watcher->Resume();
@@ -640,8 +675,14 @@ void AnimWnd::HandleMessage(VD_Message* message)
 
 bool AnimWnd::CanClose()
 {
-	if (!VD_Wnd::CanClose())
+	// A close delivered while this one waits for the worker is the same close.
+	if (fInCloseTest || !VD_Wnd::CanClose())
 		return false;
+	fInCloseTest = true;
+	struct Reset {
+		bool& flag;
+		~Reset() { flag = false; }
+	} reset {fInCloseTest};
 	if (!fDone.load() && !fCloseConfirmed) {
 		const int32_t answer = VD_Alert(this, VD_ALERT_WARNING,
 		    Localize("/Windows/Animation/RenderingInProgress=Rendering in progress."),
@@ -652,12 +693,7 @@ bool AnimWnd::CanClose()
 		fCloseConfirmed = true;
 	}
 	Hide();
-	if (fWorker.joinable()) {
-		// The worker only tries the window's mutex for a moment, so waiting for it here, with
-		// the mutex held, cannot block it.
-		fStop = true;
-		fWorker.join();
-	}
+	_StopWorker();
 	return true;
 }
 

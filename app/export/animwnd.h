@@ -79,7 +79,12 @@ public:
 	// The live windows, interface thread only.
 	static const std::vector<AnimWnd*>& LiveWindows();
 
+	// The main window goes first: it is not told when this window goes.
+	void ForgetOwner() { fOwner = nullptr; }
 	bool IsDone() const { return fDone.load(); }
+	// Waits, answering the worker's sends to the interface thread, until the run is done or
+	// the time (milliseconds) passed; whether it is done.
+	bool WaitUntilDone(int32_t milliseconds);
 	bool IsWorkerRunning() const { return fWorker.joinable(); }
 	bool IsStandAlone() const { return fStandAlone; }
 	int32_t ReservedBars() const { return fReservedBars; }
@@ -108,6 +113,10 @@ private:
 	};
 
 	void _StartWorker();
+	// Asks the worker to stop and waits for it.
+	void _StopWorker();
+	// false when the time passed first; a negative time waits without limit.
+	bool _WaitForWorker(int32_t milliseconds);
 	void _WorkerMain();
 	// The worker's pass over the render manager's progress, window mutex held.
 	void _ProgressPass(KovoRenderMgrBase& manager, int32_t& renderedFrame,
@@ -130,6 +139,8 @@ private:
 	std::thread fWorker;
 	std::atomic<bool> fStop {false};
 	std::atomic<bool> fDone {false};
+	std::atomic<bool> fWorkerEnded {true};
+	bool fInCloseTest = false;
 	// Set by the worker when its run finished and a movie was put in place.
 	std::atomic<bool> fMovieWritten {false};
 	bool fMovieInUse = false;

@@ -7,6 +7,7 @@
 #include "application/brushlibrary.h"
 #include "application/kovo.h"
 #include "document/kovodoccontroller.h"
+#include "export/animwnd.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/missingfilesearch.h"
 #include "lib_kovo/render/exportsettingsstore.h"
@@ -82,6 +83,10 @@ KovoWnd::~KovoWnd()
 {
 	if (fBrushPreviews.joinable())
 		fBrushPreviews.join();
+	// An export window still open no longer tells this window when it goes.
+	for (AnimWnd* window : fExportWindows)
+		window->ForgetOwner();
+	fExportWindows.clear();
 	_StopInstanceReceiver();
 	SetLocateFileHandler(nullptr, nullptr);
 	VD_NotificationCenter::Get()->RemoveObserver(this);
@@ -210,8 +215,8 @@ void KovoWnd::CloseRequested()
 	// The export windows were asked by the close test; they close with this window. The panels,
 	// the modeless windows and the document tab bar close here once the main window holds
 	// them.
-	const std::vector<VD_Wnd*> exports = fExportWindows;
-	for (VD_Wnd* window : exports) {
+	const std::vector<AnimWnd*> exports = fExportWindows;
+	for (AnimWnd* window : exports) {
 		if (std::find(fExportWindows.begin(), fExportWindows.end(), window) != fExportWindows.end())
 			window->Close();
 	}

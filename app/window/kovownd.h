@@ -10,6 +10,7 @@
 #include "vd_base/foundation/vd_stopwatch.h"
 #include "vd_guibase/shell/vd_wnd.h"
 
+class AnimWnd;
 class DocumentTabWnd;
 class DocumentViewState;
 class VD_DockingView;
@@ -386,7 +387,7 @@ public:
 	VD_Wnd* FbxBusyWindow() const { return fFbxBusy; }
 	// The export windows running inside this process, in the order they opened; each is
 	// forgotten when it goes.
-	const std::vector<VD_Wnd*>& ExportWindows() const { return fExportWindows; }
+	const std::vector<AnimWnd*>& ExportWindows() const { return fExportWindows; }
 
 private:
 	void _GeneralImport(VD_Message* message);
@@ -422,7 +423,7 @@ private:
 
 	int32_t fImportPlacement = 0;
 	VD_Wnd* fFbxBusy = nullptr;
-	std::vector<VD_Wnd*> fExportWindows;
+	std::vector<AnimWnd*> fExportWindows;
 	static constexpr int32_t kPanelKinds = 13;
 	VD_DockingView* fPanels[kPanelKinds] = {};
 	bool fPanelWasOpen[kPanelKinds] = {};

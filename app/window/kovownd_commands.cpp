@@ -12,6 +12,7 @@
 #include "application/kovo.h"
 #include "application/productweblinks.h"
 #include "developer/fileformatcommands.h"
+#include "export/animwnd.h"
 #include "developer/scriptingdocs.h"
 #include "dialogs/projdlog.h"
 #include "document/kovodoccontroller.h"
@@ -702,6 +703,17 @@ bool KovoWnd::_MayClose()
 	// A running FBX export keeps the window open.
 	if (!VD_Wnd::CanClose() || fFbxBusy != nullptr)
 		return false;
+	// An export window still rendering asks whether to stop, before anything else closes; No
+	// keeps everything open, Yes stops its export and it closes. A copy of the list, as a
+	// window may go while it is asked.
+	const std::vector<AnimWnd*> exports = fExportWindows;
+	for (AnimWnd* window : exports) {
+		if (std::find(fExportWindows.begin(), fExportWindows.end(), window) == fExportWindows.end())
+			continue;
+		if (!window->CanClose())
+			return false;
+		window->Close();
+	}
 	if (VD_Message* prefs = UserPrefs()) {
 		// Each panel's "_Open" key says whether it is open now; the Blend Morphs panel is not
 		// in this window.
@@ -734,14 +746,6 @@ bool KovoWnd::_MayClose()
 				return false;
 			break;
 		}
-	}
-	// An export window still rendering asks whether to stop; No keeps everything open. A copy
-	// of the list, as a window may go while it is asked.
-	const std::vector<VD_Wnd*> exports = fExportWindows;
-	for (VD_Wnd* window : exports) {
-		if (std::find(fExportWindows.begin(), fExportWindows.end(), window) != fExportWindows.end()
-		    && !window->CanClose())
-			return false;
 	}
 	return true;
 }

@@ -48,6 +48,9 @@ public:
 		std::atomic<int32_t> stops {0};
 		std::atomic<bool> finish {false};
 		std::atomic<bool> threaded {false};
+		// Each step waits for the interface thread to take a message, as a render's document
+		// notifications do.
+		std::atomic<VD_Wnd*> sendTo {nullptr};
 	};
 	explicit AnimWndTestManager(State& state)
 	    : fState(state)
@@ -58,6 +61,8 @@ public:
 	{
 		const int32_t step = ++fState.steps;
 		std::this_thread::sleep_for(std::chrono::milliseconds(2));
+		if (VD_Wnd* target = fState.sendTo.load())
+			(void)VD_Wnd::PostUserMessage(target, std::make_unique<VD_Message>(12345), true);
 		fFrame = step / 10;
 		return !fState.finish.load();
 	}
@@ -66,7 +71,14 @@ public:
 	int32_t WorkerCount() const override { return fState.workers.load(); }
 	float RenderedFraction(int32_t) const override { return 0.25f; }
 	float WrittenFraction() const override { return 0.5f; }
-	void Stop() override { fState.stops++; }
+	void Stop() override
+	{
+		// A threaded render's stop waits for its workers, whose notifications wait for the
+		// interface thread.
+		if (VD_Wnd* target = fState.sendTo.load())
+			(void)VD_Wnd::PostUserMessage(target, std::make_unique<VD_Message>(12345), true);
+		fState.stops++;
+	}
 
 private:
 	State& fState;
@@ -367,6 +379,22 @@ TEST_F(AnimWndTest, ClosingWhileRenderingAsksNoKeepsGoingYesStops)
 	std::this_thread::sleep_for(std::chrono::milliseconds(50));
 	EXPECT_EQ(fState.steps.load(), after);
 	EXPECT_FALSE(vdp::SystemKeptAwake());
+}
+
+TEST_F(AnimWndTest, StoppingAnswersTheRendersSendsWhileItWaits)
+{
+	AlertAnswers answers(fFake);
+	fState.sendTo = fWindow;
+	(void)Open(Settings("Image|PNG", "frames"));
+	ASSERT_TRUE(PumpUntil([this] { return fState.steps.load() > 3; }));
+	answers.Press(1);
+	// The stop waits for the worker, whose step waits for this thread: a wait that answered
+	// nothing would never end.
+	(void)vdp::NativeWindow::Send(fWindow != nullptr ? AnimWnd::LiveWindows().front()->GetHWND()
+	                                                 : nullptr,
+	    vdp::kWmClose, 0, 0);
+	ASSERT_TRUE(PumpUntil([this] { return Gone(); }));
+	EXPECT_EQ(fState.stops.load(), 1);
 }
 
 TEST_F(AnimWndTest, ClosingAfterTheRunAsksNothing)
