@@ -2,6 +2,7 @@
 // skeleton, FBX on a worker, and the choice of styles to export.
 #include "window/kovownd.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -429,9 +430,11 @@ void KovoWnd::_ExportAnimation()
 		auto owned = std::make_unique<ExportSettings>(settings);
 		const VD_Rect frame
 		    = AnimWnd::FrameInWorkArea(document->Width(), document->Height(), ScreenWorkArea());
-		// The window shows itself and deletes itself when it closes.
+		// The window shows itself and deletes itself when it closes (kept only while it lives).
 		auto* window = new AnimWnd(frame, *document, std::move(owned), this, true, false);
-		fExportWindows.push_back(window);
+		const std::vector<AnimWnd*>& live = AnimWnd::LiveWindows();
+		if (std::find(live.begin(), live.end(), window) != live.end())
+			fExportWindows.push_back(window);
 		return;
 	}
 	VD_App* app = VD_App::Instance();
