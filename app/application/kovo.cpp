@@ -1,5 +1,6 @@
 #include "application/kovo.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,7 @@
 #include "dialogs/tracedlog.h"
 #include "dialogs/textdlog.h"
 #include "document/kovodoccontroller.h"
+#include "export/animwnd.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/rootedpathset.h"
 #include "lib_kovo/import/genericprogress.h"
@@ -75,6 +77,9 @@
 namespace {
 
 constexpr int32_t kMajorVersion = 13;
+// The quit waits for a rendering export window this many times this long.
+constexpr int32_t kKovoQuitExportWaits = 600;
+constexpr int32_t kKovoQuitExportWaitMs = 100;
 // The modifier bit of the Control key.
 constexpr int32_t kControlBit = 2;
 
@@ -273,6 +278,16 @@ void Kovo::OnQuit()
 	if (fMainWindow != nullptr) {
 		KovoWnd* window = fMainWindow;
 		fMainWindow = nullptr;
+		window->Close();
+	}
+	// An export still rendering is given up to a minute to end before its window closes.
+	const std::vector<AnimWnd*> exports = AnimWnd::LiveWindows();
+	for (AnimWnd* window : exports) {
+		const auto& live = AnimWnd::LiveWindows();
+		if (std::find(live.begin(), live.end(), window) == live.end())
+			continue;
+		for (int32_t i = 0; i < kKovoQuitExportWaits && !window->IsDone(); i++)
+			(void)window->WaitUntilDone(kKovoQuitExportWaitMs);
 		window->Close();
 	}
 	if (fScriptManager)

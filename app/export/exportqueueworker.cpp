@@ -17,6 +17,7 @@
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_media/media/vd_gifwriter.h"
 #include "vd_media/media/vd_moviewriter.h"
+#include "vd_platform/pump/vdp_messagepump.h"
 
 namespace {
 
@@ -207,8 +208,18 @@ void ExportQueueWorker::Stop()
 
 void ExportQueueWorker::Join()
 {
-	if (fThread.joinable() && fThread.get_id() != std::this_thread::get_id())
-		fThread.join();
+	if (!fThread.joinable() || fThread.get_id() == std::this_thread::get_id())
+		return;
+	// A render's document notifications wait for the interface thread: waiting there, they are
+	// answered, or the worker could never end.
+	vdp::MessagePump& pump = vdp::MessagePump::Shared();
+	if (pump.IsPumpThread()) {
+		while (!fFinished.load()) {
+			if (!pump.DeliverQueued())
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+	}
+	fThread.join();
 }
 
 void ExportQueueWorker::_Run()

@@ -1,11 +1,13 @@
 #include "window/kovownd.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "application/appprefs.h"
 #include "application/brushlibrary.h"
 #include "application/kovo.h"
 #include "document/kovodoccontroller.h"
+#include "export/animwnd.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/missingfilesearch.h"
 #include "lib_kovo/render/exportsettingsstore.h"
@@ -80,6 +82,10 @@ KovoWnd::KovoWnd(const char* firstDocumentPath)
 KovoWnd::~KovoWnd()
 {
 	WaitForBrushPreviews();
+	// An export window still open no longer tells this window when it goes.
+	for (AnimWnd* window : fExportWindows)
+		window->ForgetOwner();
+	fExportWindows.clear();
 	_StopInstanceReceiver();
 	SetLocateFileHandler(nullptr, nullptr);
 	VD_NotificationCenter::Get()->RemoveObserver(this);
@@ -211,8 +217,14 @@ void KovoWnd::CloseRequested()
 	AppPrefs().launchInFullScreenMode = GetHWND() != nullptr && IsMaximized();
 	// From now on no other start hands its documents to this window.
 	_StopInstanceReceiver();
-	// The panels, the modeless and export windows and the document tab bar close here once
-	// the main window holds them.
+	// The export windows were asked by the close test; they close with this window. The panels,
+	// the modeless windows and the document tab bar close here once the main window holds
+	// them.
+	const std::vector<AnimWnd*> exports = fExportWindows;
+	for (AnimWnd* window : exports) {
+		if (std::find(fExportWindows.begin(), fExportWindows.end(), window) != fExportWindows.end())
+			window->Close();
+	}
 	Hide();
 	if (auto* app = dynamic_cast<Kovo*>(VD_App::Instance()))
 		app->MainWindowClosed(this);

@@ -10,6 +10,7 @@
 #include "vd_base/foundation/vd_stopwatch.h"
 #include "vd_guibase/shell/vd_wnd.h"
 
+class AnimWnd;
 class AudioRecordingWnd;
 class DocumentTabWnd;
 class DocumentViewState;
@@ -395,6 +396,9 @@ public:
 	VD_DockingView* Panel(int32_t kind) const;
 	// The FBX export's busy window; null while no FBX export runs.
 	VD_Wnd* FbxBusyWindow() const { return fFbxBusy; }
+	// The export windows running inside this process, in the order they opened; each is
+	// forgotten when it goes.
+	const std::vector<AnimWnd*>& ExportWindows() const { return fExportWindows; }
 
 private:
 	void _GeneralImport(VD_Message* message);
@@ -411,7 +415,8 @@ private:
 	// The busy window closes; a message that says nothing was written brings the alert.
 	void _FbxExportFinished(VD_Message* message);
 	void _ExportStylesCommand(VD_Message* message);
-	// The Export Settings dialog, then the export in another process.
+	// The Export Settings dialog, then the export in another process, or in an Export
+	// Animation window of this one when the preferences say so.
 	void _ExportAnimation();
 	void _ExportWithPreviousSettings();
 	void _StartExportTool(VD_Message* message);
@@ -429,6 +434,7 @@ private:
 
 	int32_t fImportPlacement = 0;
 	VD_Wnd* fFbxBusy = nullptr;
+	std::vector<AnimWnd*> fExportWindows;
 	static constexpr int32_t kPanelKinds = 13;
 	VD_DockingView* fPanels[kPanelKinds] = {};
 	bool fPanelWasOpen[kPanelKinds] = {};

@@ -3,6 +3,7 @@
 // carries out itself live here too, with the close test.
 #include "window/kovownd.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "application/updatechecker.h"
 #include "developer/fileformatcommands.h"
 #include "developer/markerfiles.h"
+#include "export/animwnd.h"
 #include "developer/scriptingdocs.h"
 #include "dialogs/insertlayerdlog.h"
 #include "dialogs/projdlog.h"
@@ -705,6 +707,17 @@ bool KovoWnd::_MayClose()
 	// A running FBX export keeps the window open.
 	if (!VD_Wnd::CanClose() || fFbxBusy != nullptr)
 		return false;
+	// An export window still rendering asks whether to stop, before anything else closes; No
+	// keeps everything open, Yes stops its export and it closes. A copy of the list, as a
+	// window may go while it is asked.
+	const std::vector<AnimWnd*> exports = fExportWindows;
+	for (AnimWnd* window : exports) {
+		if (std::find(fExportWindows.begin(), fExportWindows.end(), window) == fExportWindows.end())
+			continue;
+		if (!window->CanClose())
+			return false;
+		window->Close();
+	}
 	if (VD_Message* prefs = UserPrefs()) {
 		// Each panel's "_Open" key says whether it is open now.
 		const auto held = [this](int32_t kind) {
@@ -740,6 +753,5 @@ bool KovoWnd::_MayClose()
 			break;
 		}
 	}
-	// The export, exporter and batch windows are asked here once they run inside the process.
 	return true;
 }

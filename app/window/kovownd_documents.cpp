@@ -8,6 +8,7 @@
 #include "application/appprefs.h"
 #include "application/kovo.h"
 #include "document/kovodoccontroller.h"
+#include "export/animwnd.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
@@ -635,4 +636,6 @@ void KovoWnd::ForgetWindow(VD_Handler* window)
 		if (window != nullptr && window == panel)
 			panel = nullptr;
 	}
+	std::erase_if(fExportWindows,
+	    [window](AnimWnd* open) { return static_cast<VD_Handler*>(open) == window; });
 }

@@ -2,6 +2,7 @@
 // skeleton, FBX on a worker, and the choice of styles to export.
 #include "window/kovownd.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -10,6 +11,7 @@
 
 #include "application/appprefs.h"
 #include "dialogs/exportsettingsdlog.h"
+#include "export/animwnd.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
@@ -25,6 +27,7 @@
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_filedialogs.h"
 #include "vd_guibase/shell/vd_localize.h"
+#include "vd_guibase/shell/vd_screen.h"
 #include "vd_widgets/controls/vd_spinnerwnd.h"
 #include "vd_widgets/dialogs/vd_alert.h"
 #include "window/exportprocess.h"
@@ -423,9 +426,17 @@ void KovoWnd::_ExportAnimation()
 		fExportSettings->SetEntry(document->FilePath(), document->ExportEntry());
 		fExportSettings->Write();
 	}
-	// In this process the export needs its progress window, which comes with the export windows.
-	if (AppPrefs().launchExporterInSameProcessAsApp)
+	if (AppPrefs().launchExporterInSameProcessAsApp) {
+		auto owned = std::make_unique<ExportSettings>(settings);
+		const VD_Rect frame
+		    = AnimWnd::FrameInWorkArea(document->Width(), document->Height(), ScreenWorkArea());
+		// The window shows itself and deletes itself when it closes (kept only while it lives).
+		auto* window = new AnimWnd(frame, *document, std::move(owned), this, true, false);
+		const std::vector<AnimWnd*>& live = AnimWnd::LiveWindows();
+		if (std::find(live.begin(), live.end(), window) != live.end())
+			fExportWindows.push_back(window);
 		return;
+	}
 	VD_App* app = VD_App::Instance();
 	if (!ExportInSeparateProcess(*document, settings, app != nullptr ? &app->GetPrefs() : nullptr))
 		WarnNotStarted(*this);
