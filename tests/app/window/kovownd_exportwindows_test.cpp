@@ -18,6 +18,7 @@
 #include "kovownd_command_fixture.h"
 #include "vd_platform/process/vdp_desktop.h"
 #include "vd_widgets/dialogs/vd_dialogwnd.h"
+#include "vd_widgets/text/vd_textcontrol.h"
 
 namespace {
 
