@@ -18,6 +18,7 @@
 #include "mainlayer/mainlayer.h"
 #include "mainlayer/kovoview_scripting.h"
 #include "panels/actionwnd.h"
+#include "library/librarydockingview.h"
 #include "panels/switchwnd.h"
 #include "panels/timelinewnd.h"
 #include "panels/stylewnd.h"
@@ -626,6 +627,7 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 	SmartDialDlog::RegisterMaker();
 	AudioLevelDlog::RegisterMaker();
 	ActionWnd::RegisterMaker();
+	LibraryDockingView::RegisterMaker();
 	TimelineWnd::RegisterMaker();
 	auto* window = new KovoWnd(firstDocumentPath);
 	if (window->GetHWND() == nullptr) {
@@ -658,6 +660,10 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 	if (!GetPrefs().FindBool("StyleWnd_Open", styleOpen) || styleOpen)
 		window->SendMessage(3687);
 	// The panels that were open when the program last closed.
+	// The Library opens unless it was closed when the program last quit.
+	bool libraryOpen = true;
+	if (!GetPrefs().FindBool("LibraryDockingView_Open", libraryOpen) || libraryOpen)
+		window->SendMessage(3675);
 	if (GetPrefs().GetBool("ActionWnd_Open"))
 		window->SendMessage(3692);
 	if (GetPrefs().GetBool("SwitchWnd_Open"))
