@@ -84,7 +84,8 @@ VD_TextControl* ContentViewTextCell(const char* text)
 	settings.editable = false;
 	settings.bezel = false;
 	settings.truncation = 3;
-	return new VD_TextControl(settings, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP);
+	return new VD_TextControl(
+	    settings, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_RIGHT | VD_View::FOLLOW_TOP);
 }
 
 void ContentViewClearImage(VD_BaseImage& image, int32_t width, int32_t height)
@@ -128,9 +129,9 @@ LibraryContentView::LibraryContentView(LibraryDockingView* owner)
 	ContentViewClearImage(fBlankIcon, 16, 16);
 	ContentViewClearImage(fBlankThumbnail, RowThumbnailSize(), RowThumbnailSize());
 
-	fThumbnailLabel = new VD_StaticText(Localize("/Windows/Library/ThumbnailSize=Thumbnail size:"));
-	fThumbnailLabel->SetSize(
-	    ContentViewTextWidth(fThumbnailLabel->ToolTipText().Buffer()) + 4, StandardWidgetHeight());
+	const char* thumbnailText = Localize("/Windows/Library/ThumbnailSize=Thumbnail size:");
+	fThumbnailLabel = new VD_StaticText(thumbnailText);
+	fThumbnailLabel->SetSize(ContentViewTextWidth(thumbnailText) + 4, StandardWidgetHeight());
 	fThumbnailSlider = new VD_Slider(100, false, false, kThumbnailSlider, FOLLOW_LEFT | FOLLOW_TOP);
 	fThumbnailSlider->SetRange(kContentViewMinThumb, kContentViewMaxThumb, false);
 	fThumbnailSlider->SetValue(RowThumbnailSize(), false, false);
