@@ -72,9 +72,11 @@ void LibImgFolderShape(Picture& p, float side, rgb_color color)
 	p.Line(1 * u, 6.5f * u, 15 * u, 6.5f * u, 0.9f * u, kLibImgDark);
 }
 
+// The drawing puts pixel centres on whole x and on half y: thin strokes sit there so that their
+// core is not smeared over two pixels.
 void LibImgPlus(Picture& p, float cx, float cy, float r, rgb_color core)
 {
-	LibImgStroke(p, {{cx - r, cy}, {cx + r, cy}}, core);
+	LibImgStroke(p, {{cx - r, cy + 0.5f}, {cx + r, cy + 0.5f}}, core);
 	LibImgStroke(p, {{cx, cy - r}, {cx, cy + r}}, core);
 }
 
@@ -115,17 +117,16 @@ void ArrowRight(Picture& p)
 void SaveButton(Picture& p)
 {
 	LibImgFill(p, {{3, 11}, {17, 11}, {17, 17}, {3, 17}}, kLibImgLight);
-	LibImgStroke(p, {{10.5f, 2}, {10.5f, 12}});
-	LibImgStroke(p, {{6.5f, 8}, {10.5f, 12}, {14.5f, 8}});
+	LibImgStroke(p, {{10, 2}, {10, 12}});
+	LibImgStroke(p, {{6, 8}, {10, 12}, {14, 8}});
 }
 
-// Strokes sit on pixel centres so that the thin core is not smeared over two rows.
-void AddButton(Picture& p) { LibImgPlus(p, 10.5f, 10.5f, 6, kLibImgLight); }
+void AddButton(Picture& p) { LibImgPlus(p, 10, 10, 6, kLibImgLight); }
 
 void AddFolderButton(Picture& p)
 {
 	LibImgFolderShape(p, 17, kLibImgFolder);
-	LibImgPlus(p, 14.5f, 14.5f, 3.5f, kLibImgGreen);
+	LibImgPlus(p, 14, 14, 3.5f, kLibImgGreen);
 }
 
 void DocumentIcon(Picture& p)
