@@ -528,6 +528,15 @@ void LibraryContentView::HandleMessage(VD_Message* message)
 	case -100972:
 		OpenDocumentChanged(static_cast<KovoDoc*>(message->GetPtr("KovoDoc")));
 		return;
+	case -101000:
+		RefreshOpenDocumentAssets();
+		return;
+	case -100963:
+		OpenDocumentFileChanged(message);
+		return;
+	case kRescanRow:
+		(void)RequestScan(static_cast<LibraryItem*>(fLibraryTable->AnchorItem()));
+		return;
 	case kReviewAll:
 	case kReviewOne:
 		ReviewAssets(message->fWhat == kReviewAll, static_cast<int64_t>(std::time(nullptr)));
@@ -584,6 +593,8 @@ void LibraryContentView::_OpenFolder(LibraryItem* item)
 	fShown = &children;
 	fLibraryTable->ReloadData();
 	fLibraryTable->SetScrollPosition(VD_Point(0, 0));
+	if (fOwner != nullptr)
+		fOwner->ReexpandUnder(item);
 	fLibraryTable->SetUpdatesSuspended(false, true);
 }
 
@@ -688,17 +699,8 @@ void LibraryContentView::AddOpenDocumentEntry(KovoDoc* document, int64_t openedT
 	entry->kind = LIBKIND_OPEN_DOCUMENT;
 	entry->readOnly = true;
 	entry->EnsureChildren();
-	if (std::unique_ptr<VD_StringList> files = document->ListFiles()) {
-		for (int32_t i = 0; i < files->Count(); i++) {
-			const char* path = files->StringAt(i);
-			const int32_t kind = KindForPath(path);
-			if (kind == LIBKIND_NONE)
-				continue;
-			auto asset = std::make_unique<LibraryItem>();
-			InitLibraryItem(*asset, path, kind);
-			entry->AppendChild(std::move(asset));
-		}
-	}
+	for (std::unique_ptr<LibraryItem>& asset : _AssetsOf(document))
+		entry->AppendChild(std::move(asset));
 	std::lock_guard<std::mutex> lock(fDocumentsMutex);
 	fOpenDocuments.push_back(entry.release());
 }
@@ -736,6 +738,91 @@ void LibraryContentView::RemoveOpenDocument(const KovoDoc* document)
 		fOpenDocuments.erase(std::find(fOpenDocuments.begin(), fOpenDocuments.end(), entry));
 	}
 	delete entry;
+	fDocumentsTable->Refresh();
+}
+
+std::vector<std::unique_ptr<LibraryItem>> LibraryContentView::_AssetsOf(const KovoDoc* document)
+{
+	std::vector<std::unique_ptr<LibraryItem>> assets;
+	std::unique_ptr<VD_StringList> files = document->ListFiles();
+	for (int32_t i = 0; files != nullptr && i < files->Count(); i++) {
+		const char* path = files->StringAt(i);
+		const int32_t kind = KindForPath(path);
+		if (kind == LIBKIND_NONE)
+			continue;
+		auto asset = std::make_unique<LibraryItem>();
+		InitLibraryItem(*asset, path, kind);
+		assets.push_back(std::move(asset));
+	}
+	return assets;
+}
+
+void LibraryContentView::RefreshOpenDocumentAssets()
+{
+	KovoDoc* document = fOwner != nullptr ? fOwner->CurrentDocument() : nullptr;
+	LibraryItem* entry = EntryOfDocument(document);
+	if (entry == nullptr)
+		return;
+	std::vector<std::unique_ptr<LibraryItem>> assets = _AssetsOf(document);
+	if (entry->HasChildren()) {
+		for (std::unique_ptr<LibraryItem>& asset : assets) {
+			for (const LibraryItem* old : *entry->Children()) {
+				if (old->path.Equals(asset->path)) {
+					asset->reviewedTime = old->reviewedTime;
+					break;
+				}
+			}
+		}
+	}
+	fDocumentsTable->SetUpdatesSuspended(true, false);
+	entry->DropChildren();
+	entry->EnsureChildren();
+	for (std::unique_ptr<LibraryItem>& asset : assets)
+		entry->AppendChild(std::move(asset));
+	fDocumentsTable->ReloadChildren(entry);
+	fDocumentsTable->SetUpdatesSuspended(false, true);
+}
+
+void LibraryContentView::OpenDocumentFileChanged(VD_Message* message)
+{
+	LibraryItem* entry = EntryOfDocument(static_cast<KovoDoc*>(message->GetPtr("KovoDoc")));
+	if (entry == nullptr)
+		return;
+	VD_String original;
+	VD_String replacement;
+	(void)message->FindString("OriginalPath", original);
+	(void)message->FindString("NewPath", replacement);
+	fDocumentsTable->SetUpdatesSuspended(true, false);
+	if (!original.IsEmpty()) {
+		LibraryItem* child = nullptr;
+		if (entry->HasChildren()) {
+			for (LibraryItem* each : *entry->Children()) {
+				if (each->path.Equals(original)) {
+					child = each;
+					break;
+				}
+			}
+		}
+		if (child != nullptr && !replacement.IsEmpty()) {
+			InitLibraryItem(*child, replacement.Buffer(), KindForPath(replacement.Buffer()));
+			if (fOwner != nullptr)
+				(void)fOwner->DisplayName(child);
+			fDocumentsTable->ReloadItem(child);
+		} else if (child != nullptr) {
+			fDocumentsTable->RemoveItem(child);
+			std::unique_ptr<LibraryItem> gone = entry->RemoveChild(child);
+		}
+	} else if (!replacement.IsEmpty()) {
+		const int32_t kind = KindForPath(replacement.Buffer());
+		if (kind != LIBKIND_NONE) {
+			auto asset = std::make_unique<LibraryItem>();
+			InitLibraryItem(*asset, replacement.Buffer(), kind);
+			entry->AppendChild(std::move(asset));
+			fDocumentsTable->ReloadChildren(entry);
+		}
+	}
+	fDocumentsTable->SetUpdatesSuspended(false, false);
+	fDocumentsTable->UpdateLayout();
 	fDocumentsTable->Refresh();
 }
 

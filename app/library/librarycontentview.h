@@ -107,6 +107,12 @@ public:
 	const VD_Path& RequestedFolder() const { return fRequestedFolder; }
 	// The document was saved under another name or path, or otherwise changed.
 	void OpenDocumentChanged(const KovoDoc* document);
+	// The current document's file list changed: its assets are built again, keeping the review
+	// times of the files that stay.
+	void RefreshOpenDocumentAssets();
+	// One referenced file of a document was replaced ("OriginalPath" and "NewPath"), removed
+	// (no "NewPath") or added (no "OriginalPath").
+	void OpenDocumentFileChanged(VD_Message* message);
 	// The entry of an open document (matched by uuid, or by path for an entry with one).
 	LibraryItem* EntryOfDocument(const KovoDoc* document) const;
 	void AddOpenDocument(KovoDoc* document, int64_t openedTime);
@@ -158,6 +164,8 @@ private:
 	void _SetUpTable(VD_Table* table);
 	void _Redraw();
 	void _OpenFolder(LibraryItem* item);
+	// The asset items of the document's files of known kinds.
+	std::vector<std::unique_ptr<LibraryItem>> _AssetsOf(const KovoDoc* document);
 	static void _DeleteItems(std::vector<LibraryItem*>& items);
 
 	LibraryDockingView* fOwner;

@@ -353,6 +353,19 @@ void LibraryDockingView::ForgetExpandedPathsUnder(const char* prefix)
 	}
 }
 
+void LibraryDockingView::ReexpandUnder(LibraryItem* item)
+{
+	if (item == nullptr || !item->HasChildren() || fContent == nullptr)
+		return;
+	VD_Table* table = fContent->LibraryTable();
+	for (LibraryItem* child : *item->Children()) {
+		if (!IsFolderLikeKind(child->kind) || fExpanded.count(child->path.Buffer()) == 0)
+			continue;
+		table->SetItemExpanded(child, true, false);
+		ReexpandUnder(child);
+	}
+}
+
 // #pragma mark - Icons and names
 
 const VD_String& LibraryDockingView::DisplayName(LibraryItem* item)

@@ -101,6 +101,8 @@ public:
 	// Renames the file on disk and follows in the item; false on failure.
 	[[nodiscard]] bool RenameItem(LibraryItem* item, const VD_Path& target);
 	void ForgetExpandedPathsUnder(const char* prefix);
+	// Expands the folder rows below the item whose paths are remembered as expanded.
+	void ReexpandUnder(LibraryItem* item);
 
 	LibraryContentView* Content() const { return fContent; }
 	LibraryPreview* Preview() const { return fPreview; }

@@ -536,6 +536,66 @@ TEST_F(LibraryPanelTest, ChangedAssetsAreMarkedUntilReviewed)
 	ClosePanel();
 }
 
+TEST_F(LibraryPanelTest, AssetRowsFollowTheDocumentsFiles)
+{
+	OpenPanel();
+	const std::string a = Touch("a.png");
+	const std::string b = Touch("b.png");
+	std::unique_ptr<KovoDoc> document = Document("scene", {a, b});
+	Content()->AddOpenDocument(document.get(), 1000);
+	fPanel->SetCurrentDocument(document.get());
+	LibraryItem* entry = Content()->EntryOfDocument(document.get());
+	ASSERT_EQ(entry->Children()->size(), 2u);
+	const auto send = [&](const char* original, const char* replacement) {
+		VD_Message message(-100963);
+		message.SetPtr("KovoDoc", document.get());
+		message.Set("OriginalPath", original);
+		message.Set("NewPath", replacement);
+		Content()->HandleMessage(&message);
+	};
+	// Replaced: the same row, now the new file.
+	LibraryItem* row = (*entry->Children())[0];
+	const std::string c = Touch("c.wav");
+	send(a.c_str(), c.c_str());
+	ASSERT_EQ(entry->Children()->size(), 2u);
+	EXPECT_EQ((*entry->Children())[0], row);
+	EXPECT_STREQ(row->path.Buffer(), c.c_str());
+	EXPECT_EQ(row->kind, LIBKIND_AUDIO);
+	EXPECT_STREQ(fPanel->DisplayName(row).Buffer(), "c.wav");
+	// Removed, then added: a file of no known kind is not listed.
+	send(b.c_str(), "");
+	EXPECT_EQ(entry->Children()->size(), 1u);
+	send("", Touch("d.png").c_str());
+	EXPECT_EQ(entry->Children()->size(), 2u);
+	send("", Touch("e.xyz").c_str());
+	EXPECT_EQ(entry->Children()->size(), 2u);
+	send((fFolder / "none.png").string().c_str(), "");
+	EXPECT_EQ(entry->Children()->size(), 2u);
+
+	// A rebuild after the file list changed keeps the reviews of the files that stay.
+	std::unique_ptr<KovoDoc> second = Document("second", {a, b});
+	Content()->AddOpenDocument(second.get(), 1);
+	fPanel->SetCurrentDocument(second.get());
+	LibraryItem* secondEntry = Content()->EntryOfDocument(second.get());
+	ASSERT_EQ(secondEntry->Children()->size(), 2u);
+	for (LibraryItem* child : *secondEntry->Children())
+		child->reviewedTime = child->path.Equals(a.c_str()) ? 4242 : 0;
+	auto layer = std::make_unique<ImageLayer>();
+	const std::string f = Touch("f.png");
+	layer->SetSourceImage(f.c_str());
+	second->AddLayer(std::move(layer));
+	VD_Message refresh(-101000);
+	Content()->HandleMessage(&refresh);
+	ASSERT_EQ(secondEntry->Children()->size(), 3u);
+	for (LibraryItem* child : *secondEntry->Children()) {
+		EXPECT_EQ(child->parent, secondEntry);
+		EXPECT_EQ(child->reviewedTime, child->path.Equals(a.c_str()) ? 4242 : 0)
+		    << child->path.Buffer();
+	}
+	EXPECT_EQ(entry->Children()->size(), 2u) << "only the current document's entry";
+	ClosePanel();
+}
+
 TEST_F(LibraryPanelTest, TheDocumentsFilterIgnoresCase)
 {
 	OpenPanel();
