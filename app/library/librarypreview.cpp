@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/styles/k_style.h"
 #include "library/librarydockingview.h"
 #include "library/libraryitem.h"
 #include "library/librarythumbnails.h"
@@ -18,9 +20,12 @@
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_widgets/controls/vd_button.h"
+#include "vd_widgets/controls/vd_dynamictext.h"
 #include "vd_widgets/controls/vd_staticpicture.h"
 #include "vd_widgets/controls/vd_statictext.h"
 #include "vd_widgets/menus/vd_menu.h"
+#include "vd_widgets/scrolling/vd_scrollingview.h"
+#include "vd_widgets/scrolling/vd_scrollbar.h"
 #include "vd_widgets/text/vd_hypertextcontrol.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "vd_widgets/widgets/vd_widgetmetrics.h"
@@ -104,14 +109,22 @@ LibraryPreview::LibraryPreview(LibraryDockingView* panel)
 	link.truncation = 2;
 	link.message = kPathClicked;
 	fPath = new VD_HyperTextControl(link, "");
+	fStylesText = new VD_DynamicText("", 100, 0, FOLLOW_LEFT | FOLLOW_TOP, true);
+	fScroll = new VD_ScrollingView(std::max(Width(), 1), std::max(Height(), 1),
+	    FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM, VD_ScrollingView::kVerticalBar);
+	fScroll->SetFrameless();
+	fContent = new VD_View(FOLLOW_LEFT | FOLLOW_TOP);
+	fContent->SetSize(std::max(Width(), 1), std::max(Height(), 1));
 	for (VD_View* view : {static_cast<VD_View*>(fPicture), static_cast<VD_View*>(fName),
 	         static_cast<VD_View*>(fKindLabel), static_cast<VD_View*>(fCreatedLabel),
 	         static_cast<VD_View*>(fModifiedLabel), static_cast<VD_View*>(fSizeLabel),
 	         static_cast<VD_View*>(fSave), static_cast<VD_View*>(fPathLabel),
 	         static_cast<VD_View*>(fKind), static_cast<VD_View*>(fCreated),
 	         static_cast<VD_View*>(fModified), static_cast<VD_View*>(fSize),
-	         static_cast<VD_View*>(fPath)})
-		AddChild(view);
+	         static_cast<VD_View*>(fPath), static_cast<VD_View*>(fStylesText)})
+		fContent->AddChild(view);
+	fScroll->SetDocumentView(fContent, false);
+	AddChild(fScroll);
 	ShowItem(nullptr, true);
 }
 
@@ -140,6 +153,10 @@ VD_Point LibraryPreview::MaximumSize()
 void LibraryPreview::Resized(VD_Point oldSize, VD_Point newSize)
 {
 	VD_View::Resized(oldSize, newSize);
+	if (fScroll != nullptr) {
+		fScroll->MoveTo(0, 0);
+		fScroll->SetSize(std::max(Width(), 1), std::max(Height(), 1));
+	}
 	Layout();
 }
 
@@ -199,7 +216,19 @@ void LibraryPreview::ShowItem(LibraryItem* item, bool force)
 			const bool assetOfDocument = item->parent != nullptr
 			    && item->parent->kind == LIBKIND_OPEN_DOCUMENT;
 			fPath->SetValue(assetOfDocument ? "" : item->path.Buffer(), true, false);
+			fStyleNames.clear();
+			if (item->kind == LIBKIND_STYLE && item->path.IsFile()) {
+				// A style document that does not load shows no styles.
+				std::unique_ptr<KovoDoc> styles = KovoDoc::CreateFromFile(item->path.Buffer());
+				if (styles != nullptr && !styles->LoadFailed()) {
+					for (int32_t i = 0; i < styles->CountStyles(); i++) {
+						if (const K_Style* style = styles->StyleByID(i))
+							fStyleNames.emplace_back(style->fName.Buffer());
+					}
+				}
+			}
 		} else {
+			fStyleNames.clear();
 			VD_Message picture;
 			picture.SetPtr(kStaticPictureImageKey, fPlaceholder.Buffer());
 			fPicture->SetFromMessage(&picture, true, false);
@@ -217,7 +246,9 @@ void LibraryPreview::ShowItem(LibraryItem* item, bool force)
 
 void LibraryPreview::Layout()
 {
-	const int32_t right = Width() - 8;
+	if (fScroll == nullptr)
+		return;
+	const int32_t right = fScroll->ContentFrame().Width() - 8;
 	fPicture->MoveTo(8, 8);
 	const int32_t x = fPicture->Frame().right + 1 + 8;
 	fName->MoveTo(x, 8);
@@ -254,9 +285,32 @@ void LibraryPreview::Layout()
 		PreviewHide(fPathLabel);
 		PreviewHide(fPath);
 	}
+	if (!fStyleNames.empty()) {
+		VD_String text(Localize("/Library/DocumentContainsXNumStyles=Document styles count: %d"),
+		    static_cast<int32_t>(fStyleNames.size()));
+		for (size_t i = 0; i < fStyleNames.size(); i++) {
+			text.Append("\r");
+			text.Append(VD_String(Localize("/Library/StyleXName=Style %d: %s"),
+			    static_cast<int32_t>(i + 1), fStyleNames[i].c_str()));
+		}
+		fStylesText->SetValue(text.Buffer(), false, false);
+		VD_Font* font = PreviewFont();
+		const int32_t line = font != nullptr ? font->Height() : 14;
+		const int32_t bar = fScroll->VerticalScrollBar() != nullptr
+		    ? fScroll->VerticalScrollBar()->Width()
+		    : 0;
+		fStylesText->MoveTo(16, y);
+		fStylesText->SetSize(std::max(Width() - bar - 32, 40),
+		    (static_cast<int32_t>(fStyleNames.size()) + 1) * line);
+		y = fStylesText->Frame().bottom + 1 + 8;
+	} else {
+		PreviewHide(fStylesText);
+	}
 	// The property table and its button wait for a property source.
 	if (!HasPropertySource())
 		PreviewHide(fSave);
+	fContent->SetSize(std::max(fScroll->ContentFrame().Width(), 1), y + 8);
+	fScroll->UpdateScrollBars();
 }
 
 void LibraryPreview::FillTagMenu(VD_Menu* menu)

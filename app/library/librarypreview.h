@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_guibase/views/vd_view.h"
@@ -8,6 +10,8 @@
 class LibraryDockingView;
 class LibraryItem;
 class VD_Button;
+class VD_DynamicText;
+class VD_ScrollingView;
 class VD_HyperTextControl;
 class VD_Menu;
 class VD_StaticPicture;
@@ -15,7 +19,7 @@ class VD_StaticText;
 class VD_TextControl;
 
 // The lower pane of the Library panel: the selected item's picture, name, kind, dates, size and
-// path. The property table and its Save Changes button stay hidden: nothing fills the property
+// path, and the styles of a style document, in a scrolling view. The property table and its Save Changes button stay hidden: nothing fills the property
 // list yet.
 class LibraryPreview : public VD_View {
 public:
@@ -49,12 +53,19 @@ public:
 	VD_HyperTextControl* PathLink() const { return fPath; }
 	VD_Button* SaveButton() const { return fSave; }
 	bool HasPropertySource() const { return false; }
+	const std::vector<std::string>& StyleNames() const { return fStyleNames; }
+	VD_DynamicText* StylesText() const { return fStylesText; }
+	VD_View* Content() const { return fContent; }
 
 private:
 	LibraryDockingView* fPanel;
 	LibraryItem* fItem = nullptr;
 	VD_BaseImage fPlaceholder;
 	VD_BaseImage fImage;
+	VD_ScrollingView* fScroll = nullptr;
+	VD_View* fContent = nullptr;
+	VD_DynamicText* fStylesText = nullptr;
+	std::vector<std::string> fStyleNames;
 	VD_StaticPicture* fPicture = nullptr;
 	VD_TextControl* fName = nullptr;
 	VD_StaticText* fKindLabel = nullptr;

@@ -15,6 +15,7 @@
 
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/image/imagelayer.h"
+#include "lib_kovo/styles/k_style.h"
 #include "library/librarycells.h"
 #include "library/librarycontentview.h"
 #include "library/libraryitem.h"
@@ -24,6 +25,7 @@
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_guibase/views/vd_splitview.h"
 #include "vd_widgets/controls/vd_button.h"
+#include "vd_widgets/controls/vd_dynamictext.h"
 #include "vd_widgets/controls/vd_statictext.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_popupmenu.h"
@@ -668,6 +670,38 @@ TEST_F(LibraryPanelTest, ThePreviewShowsTheItemItIsGiven)
 	VD_Message none(LibraryContentView::kItemClicked);
 	preview->HandleMessage(&none);
 	EXPECT_EQ(preview->CurrentItem(), &file) << "a message without an item does nothing";
+	ClosePanel();
+}
+
+TEST_F(LibraryPanelTest, AStyleDocumentShowsItsStyles)
+{
+	OpenPanel();
+	KovoDoc source;
+	// A document is read only with a layer.
+	source.AddLayer(std::make_unique<ImageLayer>());
+	for (const char* name : {"Red", "Blue"}) {
+		auto style = std::make_unique<K_Style>();
+		style->fName.Set(name);
+		source.AddStyle(std::move(style));
+	}
+	const std::string path = (fFolder / "palette.kovostyle").string();
+	ASSERT_EQ(source.SaveToFile(path.c_str(), 4, "", false, nullptr, 0, false), 0);
+	LibraryItem item;
+	item.path = path.c_str();
+	item.kind = LIBKIND_STYLE;
+	fPanel->ItemSelected(&item, false);
+	LibraryPreview* preview = fPanel->Preview();
+	ASSERT_EQ(preview->StyleNames().size(), 2u);
+	EXPECT_EQ(preview->StyleNames()[0], "Red");
+	EXPECT_EQ(preview->StyleNames()[1], "Blue");
+	EXPECT_LT(static_cast<VD_View*>(preview->StylesText())->Frame().left, LibraryPreview::kHidden);
+
+	LibraryItem broken;
+	broken.path = Touch("broken.kovostyle").c_str();
+	broken.kind = LIBKIND_STYLE;
+	fPanel->ItemSelected(&broken, false);
+	EXPECT_TRUE(preview->StyleNames().empty());
+	EXPECT_EQ(static_cast<VD_View*>(preview->StylesText())->Frame().left, LibraryPreview::kHidden);
 	ClosePanel();
 }
 
