@@ -104,14 +104,14 @@ void LibrarySmall(Picture& p)
 
 void ArrowLeft(Picture& p)
 {
-	LibImgStroke(p, {{12, 8.5f}, {4, 8.5f}});
-	LibImgStroke(p, {{8, 4.5f}, {4, 8.5f}, {8, 12.5f}});
+	LibImgStroke(p, {{12, 8}, {4, 8}});
+	LibImgStroke(p, {{8, 4}, {4, 8}, {8, 12}});
 }
 
 void ArrowRight(Picture& p)
 {
-	LibImgStroke(p, {{4, 8.5f}, {12, 8.5f}});
-	LibImgStroke(p, {{8, 4.5f}, {12, 8.5f}, {8, 12.5f}});
+	LibImgStroke(p, {{4, 8}, {12, 8}});
+	LibImgStroke(p, {{8, 4}, {12, 8}, {8, 12}});
 }
 
 void SaveButton(Picture& p)

@@ -95,6 +95,8 @@ LibraryDockingView::LibraryDockingView(KovoWnd* window, KovoDoc* document)
 
 LibraryDockingView::~LibraryDockingView()
 {
+	// A floating panel also goes with the main window, without being closed first.
+	StopWorker();
 	VD_NotificationCenter::ForgetHandler(this);
 }
 
