@@ -371,6 +371,27 @@ TEST_F(LibraryPanelTest, ColumnWidthsComeFromThePreferencesWithinTheColumnLimits
 	ClosePanel();
 }
 
+TEST_F(LibraryPanelTest, TheRowThumbnailSizeIsKeptBetween16And128)
+{
+	struct Case {
+		const char* stored;
+		int32_t size;
+	};
+	const Case cases[] = {{nullptr, 16}, {"8", 16}, {"500", 128}, {"64", 64}};
+	for (const Case& c : cases) {
+		if (c.stored != nullptr)
+			fApp->GetPrefs().Set("LibraryRowThumbnailSize", c.stored);
+		else
+			fApp->GetPrefs().Remove("LibraryRowThumbnailSize");
+		OpenPanel();
+		EXPECT_EQ(LibraryContentView::RowThumbnailSize(), c.size) << (c.stored ? c.stored : "none");
+		const int32_t base = Content()->RowHeight();
+		EXPECT_EQ(Content()->LibraryTable()->RowHeight(), base + c.size - 16);
+		ClosePanel();
+	}
+	fApp->GetPrefs().Remove("LibraryRowThumbnailSize");
+}
+
 // #pragma mark - The browser
 
 TEST_F(LibraryPanelTest, ADoubleClickOnAFolderCutsTheForwardHistory)
