@@ -20,6 +20,7 @@
 #include "mainlayer/mainlayer.h"
 #include "mainlayer/kovoview_scripting.h"
 #include "panels/actionwnd.h"
+#include "library/librarydockingview.h"
 #include "panels/switchwnd.h"
 #include "panels/timelinewnd.h"
 #include "panels/stylewnd.h"
@@ -679,6 +680,7 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 	NudgeDlog::RegisterMaker();
 	MotionTrackingDlog::RegisterMakers();
 	ActionWnd::RegisterMaker();
+	LibraryDockingView::RegisterMaker();
 	TimelineWnd::RegisterMaker();
 	auto* window = new KovoWnd(firstDocumentPath);
 	if (window->GetHWND() == nullptr) {
@@ -715,6 +717,10 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 	// The panels that were open when the program last closed.
 	if (GetPrefs().GetBool("PoseBlendDlog_Open"))
 		window->SendMessage(3680);
+	// The Library opens unless it was closed when the program last quit.
+	bool libraryOpen = true;
+	if (!GetPrefs().FindBool("LibraryDockingView_Open", libraryOpen) || libraryOpen)
+		window->SendMessage(3675);
 	if (GetPrefs().GetBool("ActionWnd_Open"))
 		window->SendMessage(3692);
 	if (GetPrefs().GetBool("SwitchWnd_Open"))

@@ -396,12 +396,14 @@ protected:
 		Unset("SDL_VIDEODRIVER");
 		// No content-folder prompt before the window: these runs have chosen "Never". Nor a
 		// start-up document: the window opens empty unless a run names a document. The Style
-		// panel stays closed, so the view and the Layers panel keep the places these runs know.
+		// panel and the Library stay closed, so the view and the Layers panel keep the places
+		// these runs know and the main window is the only one shown.
 		std::filesystem::create_directories(std::filesystem::path(SettingsFile()).parent_path());
 		std::ofstream(SettingsFile(), std::ios::binary)
 		    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
 		    << "\"WelcomeScreen\"\t\"FALSE\"\n"
-		    << "\"StartupFile\"\t\"NoDocument\"\n\"StyleWnd_Open\"\t\"FALSE\"\n";
+		    << "\"StartupFile\"\t\"NoDocument\"\n\"StyleWnd_Open\"\t\"FALSE\"\n"
+		    << "\"LibraryDockingView_Open\"\t\"FALSE\"\n";
 	}
 
 	// Keeps the screenshot for a look by eye when the test runs with KOVO_KEEP_SCREENSHOT set,
@@ -715,7 +717,8 @@ TEST_F(KovoUiOnDisplay, EscapeOnTheContentFolderQuestionAsksAgainLater)
 {
 	std::ofstream(SettingsFile(), std::ios::binary)
 	    << "\"KovoVersion\"\t\"20220425\"\n\"StartupFile\"\t\"NoDocument\"\n"
-	    << "\"WelcomeScreen\"\t\"FALSE\"\n";
+	    << "\"WelcomeScreen\"\t\"FALSE\"\n"
+	    << "\"LibraryDockingView_Open\"\t\"FALSE\"\n";
 	const auto started = static_cast<long>(std::time(nullptr));
 	ASSERT_TRUE(Start({}));
 	// The question comes before the main window: the child's first window is the alert.
@@ -1148,7 +1151,8 @@ TEST_F(KovoUiOnDisplay, AColourPickedInTheStylePanelsSwatchFillsTheShapeDrawnNex
 	// The start-up document this time: a new one.
 	std::ofstream(SettingsFile(), std::ios::binary)
 	    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
-	    << "\"WelcomeScreen\"\t\"FALSE\"\n";
+	    << "\"WelcomeScreen\"\t\"FALSE\"\n"
+	    << "\"LibraryDockingView_Open\"\t\"FALSE\"\n";
 	// A green cell of the factory swatch the panel shows first.
 	VD_BaseImage swatch;
 	ASSERT_EQ(LoadImageFile(KOVO_SHIPPED_RESOURCES "/Support/Common/Swatches/.Default.png",
@@ -1220,7 +1224,8 @@ TEST_F(KovoUiOnDisplay, AScriptCopiesAndPastesThePointsOfTheNewDocument)
 	// The window opens with its new document this time.
 	std::ofstream(SettingsFile(), std::ios::binary)
 	    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
-	    << "\"WelcomeScreen\"\t\"FALSE\"\n";
+	    << "\"WelcomeScreen\"\t\"FALSE\"\n"
+	    << "\"LibraryDockingView_Open\"\t\"FALSE\"\n";
 	const std::string script = fFolder.Write("drive.lua",
 	    "function KovoScript(moho)\n"
 	    "\tlocal mesh = moho:Mesh()\n"
@@ -1347,6 +1352,31 @@ TEST_F(KovoUiOnDisplay, ARightClickOpensTheLayerRowMenuAndAHiddenLayerAsksToBeSa
 }
 
 } // namespace
+
+// Without a stored choice the Library opens at the start, floating in a window of its own beside
+// the main window, and quitting remembers it as open.
+TEST_F(KovoUiOnDisplay, TheLibraryOpensAtTheStartUnlessItWasClosed)
+{
+	std::ofstream(SettingsFile(), std::ios::binary | std::ios::trunc)
+	    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
+	    << "\"WelcomeScreen\"\t\"FALSE\"\n"
+	    << "\"StartupFile\"\t\"NoDocument\"\n\"StyleWnd_Open\"\t\"FALSE\"\n";
+	const std::string copy = fFolder.File("library sample.kovoproj");
+	std::filesystem::copy_file(KOVO_SAMPLE, copy);
+	ASSERT_TRUE(Start({copy}));
+	const Placed main
+	    = FindPlaced("library sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
+	ASSERT_NE(main.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	const Placed library = FindPlaced("Library", std::chrono::seconds(30));
+	ASSERT_NE(library.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	EXPECT_NE(library.id, main.id);
+	EXPECT_GE(library.width, 280);
+	const std::string shot = fFolder.File("library.png");
+	(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
+	const std::string settings = KeepShotAndClose(shot, main.id);
+	EXPECT_NE(settings.find("\"LibraryDockingView_Open\"\t\"TRUE\"\n"), std::string::npos)
+	    << settings;
+}
 
 // The Switch Selection panel remembered as open comes back at the start: a floating window of
 // its own with its message (the sample's current layer is no switch layer), and the close test
@@ -1637,7 +1667,8 @@ TEST_F(KovoUiOnDisplay, ADoubleClickOnANoteRowOpensItsNotePageAndTheTypedTextIsS
 	// Style panel stays closed, so the Layers panel's rows are where the test looks.
 	std::ofstream(SettingsFile(), std::ios::binary)
 	    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
-	    << "\"WelcomeScreen\"\t\"FALSE\"\n\"StyleWnd_Open\"\t\"FALSE\"\n";
+	    << "\"WelcomeScreen\"\t\"FALSE\"\n\"StyleWnd_Open\"\t\"FALSE\"\n"
+	    << "\"LibraryDockingView_Open\"\t\"FALSE\"\n";
 	const std::string copy = fFolder.File("note.kovo");
 	const std::string script = fFolder.Write("drive.lua",
 	    "function KovoScript(moho)\n\tmoho:CreateNewLayer(KOVO.LT_NOTE, "
@@ -1703,7 +1734,7 @@ TEST_F(KovoUiOnDisplay, TheWelcomeScreenShowsAtStartUntilItIsToldNotTo)
 {
 	std::ofstream(SettingsFile(), std::ios::binary)
 	    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
-	    << "\"StartupFile\"\t\"NoDocument\"\n";
+	    << "\"StartupFile\"\t\"NoDocument\"\n\"LibraryDockingView_Open\"\t\"FALSE\"\n";
 	ASSERT_TRUE(Start({}));
 	const Placed main = FindPlaced("Kovo Vantor", std::chrono::seconds(60));
 	ASSERT_NE(main.id, 0u) << FileText(fFolder.File("stderr.txt"));

@@ -738,3 +738,44 @@ int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bo
 		return ScaleDown(*image, maxSize);
 	return 0;
 }
+
+int32_t ReadImageData(const void* bytes, int64_t length, VD_BaseImage* image, int32_t maxSize)
+{
+	if (bytes == nullptr || image == nullptr || length <= 0 || length > int64_t(0x7FFFFFFF))
+		return -5;
+	const std::unique_ptr<FIMEMORY, MemoryDeleter> memory(FreeImage_OpenMemory(
+	    static_cast<BYTE*>(const_cast<void*>(bytes)), static_cast<DWORD>(length)));
+	if (!memory)
+		return -5;
+	const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(memory.get(), 0);
+	if (format != FIF_JPEG && format != FIF_PNG)
+		return -5;
+	BitmapPtr header(FreeImage_LoadFromMemory(format, memory.get(), FIF_LOAD_NOPIXELS));
+	if (!header || !IsAllowedSize(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get())))
+		return -5;
+	header.reset();
+	FreeImage_SeekMemory(memory.get(), 0, SEEK_SET);
+	BitmapPtr bitmap(FreeImage_LoadFromMemory(format, memory.get(), 0));
+	if (!bitmap)
+		return -5;
+	const int width = static_cast<int>(FreeImage_GetWidth(bitmap.get()));
+	const int height = static_cast<int>(FreeImage_GetHeight(bitmap.get()));
+	if (width < 1 || height < 1 || FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP)
+		return -5;
+	if (image->Allocate(width, height, 32) != 0)
+		return -1;
+	VD_PixelBuffer* buffer = image->Buffer();
+	FreeImage_ConvertToRawBits(
+	    buffer->data, bitmap.get(), buffer->rowBytes, 32, kRedMask, kGreenMask, kBlueMask, TRUE);
+	if (FreeImage_GetBPP(bitmap.get()) < 32) {
+		// Formats without alpha come out with a zero alpha byte: make them opaque.
+		for (int y = 0; y < height; y++) {
+			auto* row = reinterpret_cast<uint32_t*>(buffer->data + int64_t(y) * buffer->rowBytes);
+			for (int x = 0; x < width; x++)
+				row[x] |= 0xFF000000u;
+		}
+	}
+	if (maxSize > 0)
+		return ScaleDown(*image, maxSize);
+	return 0;
+}

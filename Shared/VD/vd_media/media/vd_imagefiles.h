@@ -40,3 +40,8 @@ constexpr int64_t kMaxImageFilePixels = int64_t(8192) * 8192;
 // becomes the image's high-resolution companion.
 [[nodiscard]] int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize,
     bool bleedTransparent, VD_String* layerRef, bool trim);
+// Decodes a JPEG or PNG held in memory (a package's preview) under the same pixel limit, scaled
+// down to fit maxSize when maxSize > 0. Nothing touches the disk; -5 for bytes that do not
+// decode or declare too many pixels.
+[[nodiscard]] int32_t ReadImageData(
+    const void* bytes, int64_t length, VD_BaseImage* image, int32_t maxSize);
