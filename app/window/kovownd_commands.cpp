@@ -12,6 +12,7 @@
 #include "application/productweblinks.h"
 #include "developer/fileformatcommands.h"
 #include "developer/scriptingdocs.h"
+#include "dialogs/characterwizarddialog.h"
 #include "dialogs/projdlog.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
@@ -182,8 +183,8 @@ const KovoWnd::CommandRoute* KovoWnd::_FindRoute(int32_t code)
 	    {3680, 3680, Target::kBase, false, nullptr},
 	    {3676, 3676, Target::kWindow, false,
 	        [](KovoWnd& w, VD_Message*) { w.ToggleRecordingWindow(); }},
-	    // The Character Wizard comes with its window.
-	    {3678, 3678, Target::kLater, false, nullptr},
+	    {3678, 3678, Target::kWindow, true,
+	        [](KovoWnd& w, VD_Message*) { RunCharacterWizard(w); }},
 	    {3683, 3683, Target::kWindow, false,
 	        [](KovoWnd& w, VD_Message* m) {
 		        if (w._ModalWindowOpen())

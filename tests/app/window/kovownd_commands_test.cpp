@@ -78,7 +78,7 @@ TEST_F(MainWindowCommandsTest, TheTableHoldsEveryCommandOfTheWindow)
 	for (int32_t code : {3118, 3155, 3597, 3731, 3800, 3801, 3802, 3803, 3804})
 		expected[code] = Target::kWindow;
 	range(3760, 3772, Target::kWindow);
-	for (int32_t code : {3157, 3125, 3126, 3840, 3141, 3676, 3678})
+	for (int32_t code : {3157, 3125, 3126, 3840, 3141, 3676})
 		expected[code] = Target::kLater;
 	// The whole-document commands: Save All, imports, exports, styles and panels.
 	for (int32_t code : {3116, 3119, 3120, 3161, 3140, 3154, 3160, 3153, 3870, 1503, -100963,
@@ -87,7 +87,7 @@ TEST_F(MainWindowCommandsTest, TheTableHoldsEveryCommandOfTheWindow)
 	range(3142, 3151, Target::kWindow);
 	range(3131, 3136, Target::kWindow);
 	for (int32_t code = 3670; code <= 3692; code++) {
-		if (code != 3676 && code != 3677 && code != 3678 && code != 3680)
+		if (code != 3676 && code != 3677 && code != 3680)
 			expected[code] = Target::kWindow;
 	}
 	for (int32_t code : {-100996, 3162, 3677})
