@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "dialogs/characterwizarddialog.h"
+#include "dialogs/layerpreview.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "vd_base/foundation/vd_thread.h"
 #include "vd_guibase/shell/vd_wnd.h"
@@ -30,6 +31,9 @@ void RunCharWizRebuild(benchmark::State& state, bool oneView)
 		window->AddLayer(dialog.get(), false, false, false);
 		window->Show();
 		dialog->DrawViews();
+		// The preview must be shown, or a rebuild would render nothing.
+		if (dialog->Preview()->GetPixelBuffer() == nullptr)
+			state.SkipWithError("the preview is not shown");
 		if (oneView)
 			dialog->MouseDown(VD_Point(-100, -100), 1, 0, nullptr);
 		for (auto _ : state)
