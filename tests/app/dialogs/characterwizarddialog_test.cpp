@@ -19,6 +19,7 @@
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
+#include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/switch/switchlayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "samplescene.h"
@@ -711,6 +712,21 @@ TEST_F(CharWizDialogTest, AStrokeWidthOutOfRangeBlocksTheFirstOK)
 	EXPECT_FALSE(dialog.OnValidate());
 	EXPECT_EQ(dialog.StrokeWidthField()->IntValue(), 255);
 	EXPECT_TRUE(dialog.OnValidate());
+}
+
+TEST_F(CharWizDialogTest, SetAsDefaultStoresTheStrokeWidthAndChangesNothingElse)
+{
+	CWD& dialog = Open();
+	KovoModelState& state = KovoModelState::Instance();
+	const float saved = state.charWizLineWidth;
+	const float width = dialog.Description().LineWidth;
+	const int32_t builds = dialog.PreviewBuilds();
+	dialog.StrokeWidthField()->SetValue("4.5", false, false);
+	Send(CWD::kSetAsDefault);
+	EXPECT_FLOAT_EQ(state.charWizLineWidth, 4.5f);
+	EXPECT_FLOAT_EQ(dialog.Description().LineWidth, width);
+	EXPECT_EQ(dialog.PreviewBuilds(), builds);
+	state.charWizLineWidth = saved;
 }
 
 // #pragma mark - OK and Cancel
