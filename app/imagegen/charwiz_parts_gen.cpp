@@ -1,8 +1,9 @@
 // Writes the Character Wizard's shipped part documents: small hands, feet, heads with hair,
-// mouths, eyes, noses and a head prop, built with the program's own document model into the
-// category folders below the given "vantor" folder. Each document holds one vector layer per
+// mouths, eyes, noses, a head prop and two movements, built with the program's own document
+// model and character generator into the category folders below the given "vantor" folder. Each document holds one vector layer per
 // view under the names the view assembly looks for; skin is marked by a yellow fill, hair by a
-// cyan fill and the outline by black, which the generator recolours to the character.
+// cyan fill and the outline by black, which the generator recolours to the character. A movement
+// holds one bone layer per view, named after the view, keyed by the generator's own walk.
 //
 //   kovo_charwiz_parts_gen <Resources/Support/Common/Character Wizard/vantor>
 
@@ -15,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "charactergen/charactergenerator.h"
+#include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_curve.h"
 #include "lib_kovo/geometry/k_mesh.h"
@@ -212,6 +215,46 @@ std::vector<std::string> PartsGenSidedNames()
 	return names;
 }
 
+// A movement: the generator's walk with other step settings, one bone layer per view keyed in
+// the main timeline, the drawn parts left out.
+bool PartsGenWriteMovement(const std::filesystem::path& folder, const char* file, float steps,
+    float distance, float height, float swing, float bend)
+{
+	static const char* const kViews[5] = {"Front", "Front 3/4", "Side", "Back 3/4", "Back"};
+	CharacterGenerator generator;
+	generator.ApplyStockPreset(CharacterGenerator::kPresetMannequin);
+	generator.StepsPerSecond.value = steps;
+	generator.StepDistance.value = distance;
+	generator.StepHeight.value = height;
+	generator.ArmSwing.value = swing;
+	generator.TorsoBend.value = bend;
+	KovoDoc document;
+	document.SetDimensions(480, 480);
+	for (int32_t view = 1; view <= 5; view++) {
+		KovoLayer* made = generator.BuildCharacter(&document, true, view, true, true, false, nullptr);
+		if (made == nullptr || made->LayerType() != LT_BONE)
+			return false;
+		auto* bones = static_cast<BoneLayer*>(made);
+		while (bones->CountLayers() > 0)
+			(void)bones->RemoveLayer(bones->Layer(0), false);
+		bones->SetName(kViews[view - 1]);
+		document.SetSelLayer(nullptr, false, false);
+	}
+	document.DepthSort();
+	const std::filesystem::path categoryFolder = folder / "Actions";
+	std::error_code error;
+	std::filesystem::create_directories(categoryFolder, error);
+	const std::string path = (categoryFolder / file).string();
+	// The packaged (compressed) kind, ".kovo".
+	const int32_t status = document.SaveToFile(path.c_str(), 1, "Character Wizard movement", false,
+	    nullptr, 0, false);
+	if (status != 0) {
+		std::fprintf(stderr, "kovo_charwiz_parts_gen: saving %s failed (%d)\n", path.c_str(), status);
+		return false;
+	}
+	return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -261,5 +304,7 @@ int main(int argc, char** argv)
 	    {-1.3f, 0.9f}};
 	ok &= PartsGenWrite(folder, "Head Props", "Cap.zlto",
 	    PartsGenSingle(PartsGenViewNames(), {{cap, true, {200, 60, 60, 255}, true}}));
+	ok &= PartsGenWriteMovement(folder, "Run.kovo", 4.5f, 0.75f, 0.6f, 1.0f, 0.6f);
+	ok &= PartsGenWriteMovement(folder, "March.kovo", 1.5f, 0.35f, 1.0f, 0.9f, 0.05f);
 	return ok ? 0 : 1;
 }

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "dialogs/layerpreview.h"
+#include "lib_kovo/bones/bonelayer.h"
+#include "lib_kovo/bones/k_bone.h"
+#include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_shape.h"
@@ -461,6 +464,31 @@ TEST(CharWizShippedParts, TheStockFilesAreThereWithTheirLayers)
 			const rgb_color line = mesh->Shape(0)->fMyStyle.fLineCol.CurRGB();
 			EXPECT_EQ(line.r + line.g + line.b, 0);
 		}
+	}
+}
+
+TEST(CharWizShippedParts, TheShippedMovementsDriveTheSkeleton)
+{
+	const fs::path actions = fs::path(KOVO_SHIPPED_RESOURCES) / "Support" / "Common"
+	    / "Character Wizard" / "vantor" / "Actions";
+	for (const char* file : {"Run.kovo", "March.kovo"}) {
+		SCOPED_TRACE(file);
+		std::unique_ptr<KovoDoc> action = KovoDoc::CreateFromFile((actions / file).c_str());
+		ASSERT_FALSE(action->LoadFailed());
+		for (const char* view : {"Front", "Front 3/4", "Side", "Back 3/4", "Back"}) {
+			KovoLayer* layer = action->LayerByName(view);
+			ASSERT_NE(layer, nullptr) << view;
+			ASSERT_EQ(layer->LayerType(), LT_BONE) << view;
+			EXPECT_NE(static_cast<BoneLayer*>(layer)->Skeleton()->BoneByName("Root"), nullptr);
+		}
+		CharacterGenerator generator;
+		generator.ActionDoc = action.get();
+		KovoDoc target;
+		KovoLayer* made = generator.BuildCharacter(&target, true, 3, true, true, false, nullptr);
+		ASSERT_NE(made, nullptr);
+		const K_Bone* root = static_cast<BoneLayer*>(made)->Skeleton()->Bone(0);
+		ASSERT_NE(root, nullptr);
+		EXPECT_GT(root->fAnimPos.CountKeys(), 1);
 	}
 }
 
