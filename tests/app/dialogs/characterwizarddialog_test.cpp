@@ -575,6 +575,15 @@ TEST_F(CharWizDialogTest, EveryMenuSendsInTheOneRangeAndIsReadBack)
 	ASSERT_NE(d.HeadPropDoc, nullptr);
 	EXPECT_EQ(fs::path(d.HeadPropDoc->FilePath()).filename(), "Hat.kovoproj");
 	EXPECT_EQ(d.ActionDoc, nullptr);
+
+	// The head shape sliders follow the Heads menu: only a generic head has them.
+	ASSERT_NE(d.HeadDoc, nullptr);
+	EXPECT_FALSE(dialog.SliderFor(&dialog.Description().TopHeadScale)->IsEnabled());
+	Choose(dialog.PartMenu(CWD::kHeads), 9840);
+	EXPECT_EQ(d.HeadDoc, nullptr);
+	for (RangedValue* field : {&dialog.Description().TopHeadScale,
+	         &dialog.Description().MiddleHeadScale, &dialog.Description().BottomHeadScale})
+		EXPECT_TRUE(dialog.SliderFor(field)->IsEnabled());
 }
 
 // #pragma mark - behaviour
