@@ -126,6 +126,10 @@ float CharacterGenerator::DefaultLineWidth()
 
 void CharacterGenerator::ApplyStockPreset(int32_t code)
 {
+	if (code == kPresetMannequin) {
+		ApplyMannequinPreset();
+		return;
+	}
 	if (code != kPresetCreature && code != kPresetBoySpiky)
 		return;
 	LineColor = {0, 0, 0, 255};

@@ -16,6 +16,7 @@
 #include "developer/markerfiles.h"
 #include "export/animwnd.h"
 #include "developer/scriptingdocs.h"
+#include "dialogs/characterwizarddialog.h"
 #include "dialogs/insertlayerdlog.h"
 #include "dialogs/projdlog.h"
 #include "document/kovodoccontroller.h"
@@ -189,8 +190,8 @@ const KovoWnd::CommandRoute* KovoWnd::_FindRoute(int32_t code)
 	        [](KovoWnd& w, VD_Message*) { PoseBlendDlog::Open(w, w.fCurrentDocument); }},
 	    {3676, 3676, Target::kWindow, false,
 	        [](KovoWnd& w, VD_Message*) { w.ToggleRecordingWindow(); }},
-	    // The Character Wizard comes with its window.
-	    {3678, 3678, Target::kLater, false, nullptr},
+	    {3678, 3678, Target::kWindow, true,
+	        [](KovoWnd& w, VD_Message*) { RunCharacterWizard(w); }},
 	    {3683, 3683, Target::kWindow, false,
 	        [](KovoWnd& w, VD_Message* m) {
 		        if (w._ModalWindowOpen())

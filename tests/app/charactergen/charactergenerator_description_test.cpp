@@ -184,11 +184,17 @@ TEST(CharacterDescription, StockPresetsAreAppliedAsGiven)
 	EXPECT_STREQ(gen.Name.Buffer(), "Creature");
 	// A code that names no stock preset changes nothing.
 	gen.LineColor = {9, 9, 9, 255};
-	gen.ApplyStockPreset(9818);
+	gen.ApplyStockPreset(9814);
 	EXPECT_STREQ(gen.Name.Buffer(), "Creature");
 	EXPECT_EQ(gen.LineColor.r, 9);
 	EXPECT_FLOAT_EQ(gen.Scale.value, 0.834f);
 	DescTestExpectColor(gen.SkinColor, 122, 159, 97, 255);
+	// The Mannequin's stock code applies the Mannequin.
+	gen.ApplyStockPreset(CharacterGenerator::kPresetMannequin);
+	EXPECT_STREQ(gen.Name.Buffer(), "Mannequin");
+	EXPECT_EQ(gen.CharacterType, CharacterGenerator::kMannequin);
+	EXPECT_EQ(gen.LineColor.r, 0);
+	EXPECT_FLOAT_EQ(gen.NeckWidth.value, 1.0f);
 }
 
 TEST(CharacterDescription, MannequinKeepsColoursAndClothingTypes)

@@ -73,10 +73,7 @@ int main(int argc, char** argv)
 		return CharWizBuildUsage("--preset is boy, creature or mannequin");
 
 	auto generator = std::make_unique<CharacterGenerator>();
-	if (code == CharacterGenerator::kPresetMannequin)
-		generator->ApplyMannequinPreset();
-	else
-		generator->ApplyStockPreset(code);
+	generator->ApplyStockPreset(code);
 	if (seed >= 0) {
 		SeedRand15(static_cast<uint32_t>(seed));
 		generator->Randomize();

@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "application/kovo.h"
+#include "dialogs/characterwizarddialog.h"
 #include "dialogs/projdlog.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "kovownd_command_fixture.h"
 #include "mainlayer/mainlayer.h"
@@ -78,7 +81,7 @@ TEST_F(MainWindowCommandsTest, TheTableHoldsEveryCommandOfTheWindow)
 	for (int32_t code : {3118, 3155, 3597, 3731, 3800, 3801, 3802, 3803, 3804})
 		expected[code] = Target::kWindow;
 	range(3760, 3772, Target::kWindow);
-	for (int32_t code : {3125, 3126, 3840, 3678})
+	for (int32_t code : {3125, 3126, 3840})
 		expected[code] = Target::kLater;
 	// The whole-document commands: Save All, imports, exports, styles and panels.
 	for (int32_t code : {3116, 3119, 3120, 3161, 3140, 3141, 3154, 3160, 3153, 3870, 1503, -100963,
@@ -87,7 +90,7 @@ TEST_F(MainWindowCommandsTest, TheTableHoldsEveryCommandOfTheWindow)
 	range(3142, 3151, Target::kWindow);
 	range(3131, 3136, Target::kWindow);
 	for (int32_t code = 3670; code <= 3692; code++) {
-		if (code != 3677 && code != 3678)
+		if (code != 3677)
 			expected[code] = Target::kWindow;
 	}
 	for (int32_t code : {-100996, 3162, 3677})
@@ -141,6 +144,44 @@ TEST_F(MainWindowCommandsTest, ProjectSettingsEditsTheDocumentAsOneUndoStep)
 	EXPECT_EQ(document->TempStateDepth(), 0);
 	document->Undo();
 	EXPECT_EQ(document->Width(), 640);
+}
+
+// The Character Wizard answered by a fake run that presses OK.
+int32_t sCharacterWizardRuns = 0;
+int32_t AnswerCharacterWizard(VD_Dialog* dialog)
+{
+	const std::unique_ptr<VD_Dialog> owned(dialog);
+	auto* wizard = dynamic_cast<CharacterWizardDialog*>(dialog);
+	if (wizard == nullptr)
+		return VD_Dialog::MSG_CANCEL;
+	sCharacterWizardRuns++;
+	wizard->UpdateValues(false);
+	if (!wizard->OnValidate())
+		return VD_Dialog::MSG_CANCEL;
+	wizard->UpdateValues(true);
+	return VD_Dialog::MSG_OK;
+}
+
+TEST_F(MainWindowCommandsTest, CharacterWizardMakesADocumentWhenNoneIsOpenAndInsertsTheCharacter)
+{
+	const std::string presets = ::testing::TempDir() + "kovownd_charwiz_presets";
+	CharacterWizardDialog::SetPresetsFolderOverride(presets.c_str());
+	const bool hadDocument = fMain->CurrentDocument() != nullptr;
+	if (hadDocument) {
+		ASSERT_TRUE(fMain->CloseDocument());
+	}
+	ASSERT_EQ(fMain->CurrentDocument(), nullptr);
+	sCharacterWizardRuns = 0;
+	MainLayer::SetDialogRunner(&AnswerCharacterWizard);
+	Command(3678);
+	MainLayer::SetDialogRunner(nullptr);
+	CharacterWizardDialog::SetPresetsFolderOverride(nullptr);
+	EXPECT_EQ(sCharacterWizardRuns, 1);
+	KovoDoc* document = fMain->CurrentDocument();
+	ASSERT_NE(document, nullptr);
+	ASSERT_EQ(document->CountLayers(), 2);
+	EXPECT_EQ(document->CurrentLayer()->LayerType(), LT_SWITCH);
+	EXPECT_TRUE(document->IsModified());
 }
 
 TEST_F(MainWindowCommandsTest, CodesWithoutAHandlerHereGoOnToTheBaseHandler)
