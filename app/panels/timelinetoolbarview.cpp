@@ -11,6 +11,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/switch/switchlayer.h"
 #include "panels/keyframedlog.h"
+#include "panels/onionpopup.h"
 #include "panels/timelinewnd.h"
 #include "vd_base/drawing/vd_colorops.h"
 #include "vd_base/drawing/vd_font.h"
@@ -124,6 +125,7 @@ TimeLineToolbarView::TimeLineToolbarView(TimelineWnd& timeline)
 	    FOLLOW_LEFT | FOLLOW_TOP);
 	fOnionPopupButton = new VD_PopupDialog(
 	    Localize("/Windows/Timeline/OnionSkins=Onion Skins"), false, 0, FOLLOW_LEFT | FOLLOW_TOP);
+	fOnionPopupButton->SetDialog(new OnionPopup(&fTimeline));
 
 	fRelativeKeysCheck
 	    = new VD_CheckBox(Localize("/Windows/Timeline/RelativeKeyframing=Relative keyframing"),

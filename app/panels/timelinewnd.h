@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,6 +118,10 @@ public:
 
 	void SetDocument(KovoDoc* document, bool resetPlayRange);
 	KovoDoc* Document() const { return fDocument; }
+	// Runs the marker dialog of a marker request and answers how it ended; tests answer it,
+	// the program runs it modally. An empty runner restores the modal run.
+	using MarkerDialogRunner = std::function<int32_t(class MarkerDlog&)>;
+	static void SetMarkerDialogRunner(MarkerDialogRunner runner);
 
 	// ---- Rows
 	void RebuildRows(bool keepTitle);
@@ -462,6 +467,8 @@ private:
 
 	// Key operations.
 	void _SendToPanelLayer(int32_t code);
+	// The marker request: the dialog for the marker at the frame, then its text stored.
+	void _MarkerDialog(VD_Message* message);
 	void _FinishKeyChange(bool refreshLayers);
 	// The record of a channel's key at a channel frame, the default record where it has none.
 	static void _ChannelKeyRecord(const AnimChannel& channel, int32_t frame, InterpSetting& out);

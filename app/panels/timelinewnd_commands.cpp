@@ -124,7 +124,7 @@ void TimelineWnd::HandleMessage(VD_Message* message)
 			fOwner->GetMainLayer()->HandleMessage(message);
 		return;
 	case kTimelineCommandsMarkerDialog:
-		// The marker dialog is not in the program yet: the request ends here.
+		_MarkerDialog(message);
 		return;
 	case kFrameScrolled:
 		_RedrawToScreen();

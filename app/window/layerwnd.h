@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ class VD_Button;
 class VD_FileRef;
 class VD_Menu;
 class VD_Path;
+class VD_PsdReader;
 struct VD_PixelBuffer;
 class VD_PopupMenu;
 class VD_Table;
@@ -547,6 +549,12 @@ public:
 	static constexpr int32_t kRevealSource = 5122;
 	static constexpr int32_t kOpenSource = 5123;
 	static constexpr int32_t kImageSequence = 5128;
+	static constexpr int32_t kConvertToBone = 5014;
+	static constexpr int32_t kConvertToSwitch = 5015;
+	static constexpr int32_t kConvertToVector = 5043;
+	static constexpr int32_t kLocateOriginalLayer = 5068;
+	static constexpr int32_t kBreakLayerReference = 5069;
+	static constexpr int32_t kUpdateLayerReference = 5002;
 	static constexpr int32_t kMakeActiveChild = 5129;
 	static constexpr int32_t kRevealLayerScript = 5130;
 	static constexpr int32_t kRevealHsvImage = 5131;
@@ -568,6 +576,25 @@ public:
 	bool ExportAudio(KovoLayer* layer, const char* path);
 	// The proposed name of an exported sound: the layer's name with "/" and NUL replaced.
 	static VD_String ExportAudioName(const char* layerName);
+	// One picture or movie file as one layer; a layered Photoshop file asks (unless the batch's
+	// remembered choice answers) whether to rebuild its layers, make one composite or hand it to
+	// the main window's layer selection.
+	bool ImportFile(const char* path, int32_t* remembered) override;
+	// Photoshop groups nest at most this deep; deeper records go into the deepest group.
+	static constexpr size_t kImportMaxGroupDepth = 256;
+	// Lets the user pick the moved original file of the current reference layer and points it,
+	// and the references nested in it, at that file; false when nothing was relinked.
+	bool LocateReferenceSource();
+	// The Reference Update Options dialog run modally for the layer in the panel's window: false
+	// when it did not end with OK; the options are read and written.
+	using ReferenceOptionsRunner
+	    = std::function<bool(LayerWnd&, KovoLayer*, struct KovoLayerRefSyncOptions&)>;
+	static void SetReferenceOptionsRunner(ReferenceOptionsRunner runner);
+	// A regular file with a document extension: anything else (a FIFO, a device, a folder)
+	// counts as missing and is never read.
+	static bool IsUsableReferenceFile(const char* path);
+	// Puts the new layer in the old one's place, selects it and deletes the old layer.
+	void ReplaceLayer(KovoLayer* old, std::unique_ptr<KovoLayer> made);
 	bool ImportAudioFile(const char* path) override;
 	void ChooseImageSequence() override;
 	// Cleared while a file's layers are imported one by one.
@@ -625,6 +652,21 @@ private:
 	void _NewImageLayer(VD_Message* message);
 	void _NewAudioLayer(VD_Message* message);
 	void _NewImageSequence(VD_Message* message);
+	// The panel's image command for the whole file, without a question.
+	void _ImportComposite(const char* path);
+	// Makes a layer through the panel's command; the layer made, null when none was.
+	KovoLayer* _ImportNewLayer(int32_t command, const char* path);
+	void _ImportIndividually(VD_PsdReader& reader);
+	// Marks the document modified and records the conversion's undo step.
+	void _PrepareConversion(KovoLayer* layer);
+	void _ConvertGroupLayer(int32_t code);
+	void _ConvertTextLayer();
+	// The missing-original question; true when the user located the file.
+	bool _AskToLocateOriginal();
+	void _SendToMainWindow(VD_Message* message);
+	void _LocateOriginalLayer();
+	void _BreakLayerReference();
+	void _UpdateLayerReference();
 	void _ExportAudioCommand(VD_Message* message);
 	void _RevealLayerFile(int32_t code);
 	void _SelectChildLayers(int32_t code);

@@ -185,6 +185,22 @@ bool LayerWnd::_HandleCommand(VD_Message* message)
 	case kImageLayer:
 		_NewImageLayer(message);
 		return true;
+	case kConvertToBone:
+	case kConvertToSwitch:
+		_ConvertGroupLayer(code);
+		return true;
+	case kConvertToVector:
+		_ConvertTextLayer();
+		return true;
+	case kLocateOriginalLayer:
+		_LocateOriginalLayer();
+		return true;
+	case kBreakLayerReference:
+		_BreakLayerReference();
+		return true;
+	case kUpdateLayerReference:
+		_UpdateLayerReference();
+		return true;
 	case kAudioLayer:
 		_NewAudioLayer(message);
 		return true;
@@ -594,7 +610,8 @@ void LayerWnd::_NewImageLayer(VD_Message* message)
 	if (path.IsEmpty())
 		return;
 	if (path.MimeType() == "image/x-photoshop" && !message->HasKey("DontAskPSD")) {
-		// The Photoshop import asks how to bring the file in; it is not the panel's yet.
+		// The Photoshop import asks how to bring the file in, all of it one undo step.
+		fDoc->PrepUndo(static_cast<KovoLayer*>(nullptr), false);
 		if (ImportFile(path.Buffer(), nullptr))
 			return;
 	}

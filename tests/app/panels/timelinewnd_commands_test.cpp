@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "lib_kovo/channels/interpsetting.h"
+#include "panels/markerdlog.h"
 #include "panels/timelinewnd_fixture.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_app.h"
+#include "vd_widgets/controls/vd_checkbox.h"
+#include "vd_widgets/text/vd_textcontrol.h"
 
 namespace {
 
@@ -229,14 +232,53 @@ TEST_F(TimelineCommandsTest, UnknownCodesClimbToTheWindow)
 	}
 }
 
-TEST_F(TimelineCommandsTest, AMarkerDialogRequestEndsAtThePanel)
+TEST_F(TimelineCommandsTest, AMarkerDialogRequestEditsTheMarkerItNamesThroughTheDialog)
 {
 	Open({10});
+	int32_t answer = VD_Dialog::MSG_CANCEL;
+	bool scopeOffered = true;
+	TimelineWnd::SetMarkerDialogRunner([&](MarkerDlog& dialog) {
+		dialog.UpdateValues(false);
+		scopeOffered = dialog.DocumentWideBox() != nullptr;
+		dialog.TextField()->SetValue("Intro\nscene", false, false);
+		dialog.UpdateValues(true);
+		return answer;
+	});
 	fRoot->codes.clear();
 	VD_Message request(7015);
 	request.Set("frame", "10");
 	request.Set("global_marker", true);
 	fPanel->HandleMessage(&request);
 	EXPECT_EQ(fRoot->Count(7015), 0);
+	EXPECT_FALSE(scopeOffered);
+	// Cancel keeps the document as it was.
 	EXPECT_FALSE(fDoc->fTimelineMarkers.HasKey(10));
+
+	answer = VD_Dialog::MSG_OK;
+	fPanel->HandleMessage(&request);
+	ASSERT_TRUE(fDoc->fTimelineMarkers.HasKey(10));
+	EXPECT_STREQ(fDoc->fTimelineMarkers.GetValue(10), "Intro\nscene");
+	InterpSetting record;
+	fDoc->fTimelineMarkers.GetKeyInterp(10, record);
+	EXPECT_EQ(record.tags & 0x0F, 3);
+
+	// Without a scope the dialog offers it; a layer marker goes to the current layer.
+	KovoLayer* layer = fDoc->CurrentLayer();
+	ASSERT_NE(layer, nullptr);
+	TimelineWnd::SetMarkerDialogRunner([&](MarkerDlog& dialog) {
+		dialog.UpdateValues(false);
+		scopeOffered = dialog.DocumentWideBox() != nullptr;
+		if (dialog.DocumentWideBox() != nullptr)
+			dialog.DocumentWideBox()->SetValue(false, false, false);
+		dialog.TextField()->SetValue("walk", false, false);
+		dialog.UpdateValues(true);
+		return VD_Dialog::MSG_OK;
+	});
+	VD_Message unscoped(7015);
+	unscoped.Set("frame", "4");
+	fPanel->HandleMessage(&unscoped);
+	EXPECT_TRUE(scopeOffered);
+	EXPECT_STREQ(layer->fTimelineMarkers.GetValue(4), "walk");
+	EXPECT_FALSE(fDoc->fTimelineMarkers.HasKey(4));
+	TimelineWnd::SetMarkerDialogRunner({});
 }

@@ -13,6 +13,7 @@
 #include "lib_kovo/channels/interpsetting.h"
 #include "lib_kovo/layers/kovolayerref.h"
 #include "lib_kovo/switch/switchlayer.h"
+#include "panels/markerdlog.h"
 #include "panels/timelinewnd_fixture.h"
 #include "vd_base/foundation/vd_handler.h"
 #include "vd_base/foundation/vd_message.h"
@@ -347,6 +348,8 @@ TEST_F(TimelineMouseTest, ADoubleClickAddsKeysWithTheDefaultInterpolation)
 
 TEST_F(TimelineMouseTest, ADoubleClickOnADocumentMarkerAsksForTheMarkerDialog)
 {
+	// The dialog the posted request opens is cancelled.
+	TimelineWnd::SetMarkerDialogRunner([](MarkerDlog&) { return VD_Dialog::MSG_CANCEL; });
 	fDoc->fTimelineMarkers.SetValue(8, "start");
 	Open({10});
 	const int32_t markers = RowsWithID(fLayers[0], kTimelineMouseTestDocumentMarkers).front();
@@ -363,6 +366,7 @@ TEST_F(TimelineMouseTest, ADoubleClickOnADocumentMarkerAsksForTheMarkerDialog)
 	InterpSetting record;
 	fDoc->fTimelineMarkers.GetKeyInterp(14, record);
 	EXPECT_EQ(record.tags & 0x0F, 3);
+	TimelineWnd::SetMarkerDialogRunner({});
 }
 
 TEST_F(TimelineMouseTest, TheWheelWithAltAtFrameZeroOnlyStopsPlayback)

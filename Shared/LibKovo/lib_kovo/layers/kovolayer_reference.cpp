@@ -1,6 +1,8 @@
 // Referenced layers: layers that stand in for a layer of this or another document.
 #include "lib_kovo/layers/kovolayer.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -154,6 +156,10 @@ bool KovoLayer::UpdateReferencedLayer(const KovoLayerRefSyncOptions* options)
 		const VD_Path path(fLayerRef.fDocPath.Buffer());
 		const int64_t fileTime = path.IsFile() ? int64_t(path.ModificationTime()) : 0;
 		if (fileTime <= int64_t(fLayerRef.modificationDate))
+			return false;
+		// A FIFO or a device named by the document would block the read.
+		struct stat fileInfo {};
+		if (::stat(fLayerRef.fDocPath.Buffer(), &fileInfo) != 0 || !S_ISREG(fileInfo.st_mode))
 			return false;
 		FILE* file = std::fopen(fLayerRef.fDocPath.Buffer(), "rb");
 		if (file == nullptr)

@@ -686,7 +686,15 @@ int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bo
 	sReadFailure.clear();
 	VD_PsdLayerInfo layer;
 	if (layerPath) {
-		const int32_t star = filePath.Find("*");
+		// "file*index*": a trailing number is the selector, so a file name may hold "*" itself;
+		// any other selector follows the first "*".
+		const VD_String body = filePath.Left(filePath.Length() - 1);
+		int32_t star = body.FindLastChar('*');
+		bool digits = star >= 0 && star + 1 < body.Length();
+		for (int32_t i = star + 1; digits && i < body.Length(); i++)
+			digits = body.Buffer()[i] >= '0' && body.Buffer()[i] <= '9';
+		if (!digits)
+			star = filePath.Find("*");
 		const VD_String rest(filePath.Buffer() + star + 1);
 		const VD_String reference = rest.Left(rest.Find("*"));
 		if (!reference.IsEmpty())

@@ -78,7 +78,8 @@ void VD_PsdWriter::Begin(int32_t width, int32_t height)
 }
 
 void VD_PsdWriter::WriteLayerRecord(
-    const char* name, const char* blendKey, int32_t opacity, int32_t layerId, uint8_t flags)
+    const char* name, const char* blendKey, int32_t opacity, int32_t layerId, uint8_t flags,
+    int32_t sectionType)
 {
 	if (fFile == nullptr || fRecordCount >= kMaxLayers)
 		return;
@@ -114,6 +115,11 @@ void VD_PsdWriter::WriteLayerRecord(
 		_WriteBytes("8BIMlyid", 8);
 		WriteInt32(4);
 		WriteInt32(uint32_t(layerId));
+	}
+	if (sectionType != 0) {
+		_WriteBytes("8BIMlsct", 8);
+		WriteInt32(4);
+		WriteInt32(uint32_t(sectionType));
 	}
 	_Patch32(extraPos, uint32_t(_Tell() - extraPos - 4));
 	fRecordCount++;

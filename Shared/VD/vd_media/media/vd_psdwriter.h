@@ -23,9 +23,11 @@ public:
 	[[nodiscard]] int32_t Open(const char* path);
 	void Begin(int32_t width, int32_t height);
 	// opacity 0 ... 255; a layer id of -1 or more is stored in a "lyid" block; flags is the
-	// record's flags byte (2 hides the layer). Records beyond kMaxLayers are dropped.
+	// record's flags byte (2 hides the layer); a section type other than 0 is stored in an "lsct"
+	// block (1 open folder, 2 closed folder, 3 the divider that opens a group). Records beyond
+	// kMaxLayers are dropped.
 	void WriteLayerRecord(const char* name, const char* blendKey, int32_t opacity, int32_t layerId,
-	    uint8_t flags = 0);
+	    uint8_t flags = 0, int32_t sectionType = 0);
 	// The channels of the next layer from a canvas-sized 32-bit buffer.
 	void WriteLayerPixels(VD_PixelBuffer& buffer);
 	// One channel (-1 alpha, 0 red, 1 green, 2 blue) of the next layer.
