@@ -35,6 +35,7 @@
 #include "dialogs/randomthickness.h"
 #include "dialogs/scalekeysdlog.h"
 #include "dialogs/smartdialdlog.h"
+#include "dialogs/synclayerrefdlog.h"
 #include "dialogs/tracedlog.h"
 #include "dialogs/textdlog.h"
 #include "document/kovodoccontroller.h"
@@ -678,6 +679,12 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 	SmartDialDlog::RegisterMaker();
 	AudioLevelDlog::RegisterMaker();
 	NudgeDlog::RegisterMaker();
+	// Update Layer Reference asks for its options before it updates.
+	LayerWnd::SetReferenceOptionsRunner(
+	    [](LayerWnd& panel, KovoLayer*, KovoLayerRefSyncOptions& options) {
+		    return MainLayer::RunDialog(new SyncLayerRefDlog(&options, panel.GetWnd()))
+		        == VD_Dialog::MSG_OK;
+	    });
 	MotionTrackingDlog::RegisterMakers();
 	ActionWnd::RegisterMaker();
 	LibraryDockingView::RegisterMaker();
