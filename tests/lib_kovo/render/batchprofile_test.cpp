@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "lib_kovo/render/batchprofile.h"
@@ -185,14 +187,32 @@ TEST_F(BatchProfileTest, WindowsPathsAndAQuotedCompositionNameAreEscapedAndReadB
 	BatchProfileTestExpectSame(read.ItemAt(0)->renderOptions, profile.ItemAt(0)->renderOptions);
 }
 
-TEST_F(BatchProfileTest, AFailedWriteKeepsTheOldProfile)
+TEST_F(BatchProfileTest, AWriteCutShortKeepsTheOldProfile)
 {
+	const std::string path = MakeFile("old.kovoexport", "old text");
 	BatchProfile profile;
-	const std::string folderPath = MakeFile("old.kovoexport", "old text");
-	// A profile path inside a "folder" that is a file cannot be written.
-	profile.path.Set((folderPath + "/inner.kovoexport").c_str());
-	EXPECT_FALSE(profile.Write());
-	EXPECT_EQ(ReadAll(folderPath), "old text");
+	profile.path.Set(path.c_str());
+	ExportSettings settings;
+	settings.Reset();
+	profile.AddItem("/docs/scene.kovoproj", settings, nullptr, nullptr);
+
+	// A file size limit makes the write stop part way, as a full disk does.
+	struct rlimit saved {};
+	ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+	void (*savedHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+	struct rlimit small = saved;
+	small.rlim_cur = 64;
+	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+	const bool written = profile.Write();
+	setrlimit(RLIMIT_FSIZE, &saved);
+	std::signal(SIGXFSZ, savedHandler);
+
+	EXPECT_FALSE(written);
+	EXPECT_EQ(ReadAll(path), "old text");
+	EXPECT_FALSE(std::filesystem::exists(path + ".temp"));
+
+	ASSERT_TRUE(profile.Write());
+	EXPECT_EQ(ReadAll(path), profile.FileText().Buffer());
 
 	BatchProfile noPath;
 	EXPECT_FALSE(noPath.Write());
