@@ -1,11 +1,13 @@
 #include "export/exportprofileflow.h"
 
+#include "lib_kovo/render/batchprofile.h"
 #include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_documentkinds.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_filedialogs.h"
 #include "vd_widgets/dialogs/vd_alert.h"
+#include "vd_widgets/menus/vd_menu.h"
 
 namespace {
 
@@ -135,4 +137,17 @@ void ExportProfileFlow::SaveProfile(const VD_Message* message)
 		    _Text("CantSaveExportProfile=A disk error prevented saving the export profile!")
 		        .Buffer(),
 		    1, nullptr);
+}
+
+void UpdateBatchRecentProfilesMenu(VD_Menu* menu, const BatchRecentProfiles& recent)
+{
+	if (menu == nullptr)
+		return;
+	for (int32_t i = 0; i < BatchRecentProfiles::kSlotCount; i++) {
+		const BatchRecentProfiles::MenuEntry entry = recent.MenuEntryAt(i);
+		const int32_t message = BatchRecentProfiles::kFirstRecentCommand + i;
+		menu->SetItemLabel(message, entry.label.Buffer());
+		menu->SetEnabled(message, entry.enabled);
+	}
+	menu->SetEnabled(BatchRecentProfiles::kClearRecentCommand, recent.CanClear());
 }

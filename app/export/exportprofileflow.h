@@ -7,8 +7,15 @@
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_string.h"
 
+class BatchRecentProfiles;
+class VD_Menu;
 class VD_Message;
 class VD_Wnd;
+
+// Brings the recent-profile items (5410 to 5419) and the clear item (5450) of the menu in line
+// with the slots: the file name, enabled, for a slot naming an existing file, else "-" disabled.
+// Nothing happens without a menu (one not built yet).
+void UpdateBatchRecentProfilesMenu(VD_Menu* menu, const BatchRecentProfiles& recent);
 
 // Opening and saving export profiles, once for both queue windows: without "path" the message
 // shows the chooser (which answers the window with the same message and "path"); with it the

@@ -12,6 +12,7 @@
 #include "lib_kovo/render/batchprofile.h"
 #include "lib_kovo/render/exportsettings.h"
 #include "vd_base/foundation/vd_message.h"
+#include "vd_widgets/menus/vd_menu.h"
 
 namespace {
 
@@ -190,4 +191,31 @@ TEST_F(ExportProfileFlowTest, OpeningAppliesAndRemembersOrAlertsAndLeavesTheQueu
 	ASSERT_EQ(fAlerts.size(), 2u);
 	EXPECT_EQ(fAlerts[0], "The export profile could not be loaded!");
 	EXPECT_EQ(std::string(fWindow->recent.RecentProfile(0).Buffer()), fFolder + "/one.kovoexport");
+}
+
+TEST_F(ExportProfileFlowTest, TheRecentMenuFollowsTheSlots)
+{
+	VD_Menu menu("Recent");
+	for (int32_t i = 0; i < 10; i++)
+		menu.AddItem("?", 0, 5410 + i);
+	menu.AddItem("Clear", 0, 5450);
+	fWindow->queue = {"/docs/a.kovo"};
+	Save(fFolder + "/one");
+	Save(fFolder + "/two");
+	UpdateBatchRecentProfilesMenu(&menu, fWindow->recent);
+	EXPECT_STREQ(menu.ItemLabel(5410).Buffer(), "two.kovoexport");
+	EXPECT_STREQ(menu.ItemLabel(5411).Buffer(), "one.kovoexport");
+	EXPECT_TRUE(menu.IsEnabled(5411));
+	EXPECT_STREQ(menu.ItemLabel(5412).Buffer(), "-");
+	EXPECT_FALSE(menu.IsEnabled(5412));
+	EXPECT_TRUE(menu.IsEnabled(5450));
+
+	// A deleted profile shows "-" disabled; with none left, clearing is disabled too.
+	std::filesystem::remove(fFolder + "/one.kovoexport");
+	std::filesystem::remove(fFolder + "/two.kovoexport");
+	UpdateBatchRecentProfilesMenu(&menu, fWindow->recent);
+	EXPECT_STREQ(menu.ItemLabel(5410).Buffer(), "-");
+	EXPECT_FALSE(menu.IsEnabled(5410));
+	EXPECT_FALSE(menu.IsEnabled(5450));
+	UpdateBatchRecentProfilesMenu(nullptr, fWindow->recent);
 }
