@@ -28,17 +28,19 @@ void ExportProblemOpenFileHandler::HandleMessage(VD_Message* message)
 ExportProblemDialogs ExportProblemDialogs::System()
 {
 	ExportProblemDialogs dialogs;
-	dialogs.showSmartAlert = [](VD_SmartAlert& alert, VD_Wnd* parent) { return alert.Show(parent); };
+	dialogs.showSmartAlert
+	    = [](VD_SmartAlert& alert, VD_Wnd* parent) { return alert.Show(parent); };
 	dialogs.openFile = [](VD_Wnd* owner, const char* title, VD_Handler* handler, int32_t code,
 	                       const char* description, const char* pattern) {
 		(void)OpenFile(owner, title, handler, code, description, pattern, nullptr, false);
 	};
-	dialogs.selectFolder = [](VD_Wnd* owner, const char* title, VD_Handler* handler,
-	                           int32_t code) { (void)SelectFolder(owner, title, handler, code); };
-	dialogs.quickAlert = [](VD_Wnd* parent, const char* message, int32_t kind,
-	                         const char* informative) {
-		(void)VD_QuickAlert(parent, message, kind, informative);
+	dialogs.selectFolder = [](VD_Wnd* owner, const char* title, VD_Handler* handler, int32_t code) {
+		(void)SelectFolder(owner, title, handler, code);
 	};
+	dialogs.quickAlert
+	    = [](VD_Wnd* parent, const char* message, int32_t kind, const char* informative) {
+		      (void)VD_QuickAlert(parent, message, kind, informative);
+	      };
 	return dialogs;
 }
 

@@ -39,10 +39,10 @@ ExportProfileFlow::Dialogs ExportProfileFlow::Dialogs::System()
 	                       const char* defaultPath, const char* initialFolder) {
 		SaveFile(owner, title, handler, code, defaultPath, initialFolder);
 	};
-	dialogs.quickAlert = [](VD_Wnd* parent, const char* message, int32_t kind,
-	                         const char* informative) {
-		(void)VD_QuickAlert(parent, message, kind, informative);
-	};
+	dialogs.quickAlert
+	    = [](VD_Wnd* parent, const char* message, int32_t kind, const char* informative) {
+		      (void)VD_QuickAlert(parent, message, kind, informative);
+	      };
 	dialogs.applicationName = [] {
 		return VD_String(VD_App::Instance() != nullptr ? VD_App::Instance()->AppName() : "Kovo");
 	};

@@ -32,8 +32,8 @@ public:
 		std::function<void(VD_Wnd* owner, const char* title, VD_Handler* replyHandler,
 		    int32_t replyCode, const char* defaultPath, const char* initialFolder)>
 		    saveFile;
-		std::function<void(VD_Wnd* parent, const char* message, int32_t kind,
-		    const char* informative)>
+		std::function<void(
+		    VD_Wnd* parent, const char* message, int32_t kind, const char* informative)>
 		    quickAlert;
 		// The application's name, which leads the file-type description.
 		std::function<VD_String()> applicationName;
@@ -43,8 +43,8 @@ public:
 
 	// The text root ("/Windows/Exporter/" or "/Windows/BatchExport/"), the key and default of
 	// the file-type text under it, and the messages that answer the open and save choosers.
-	ExportProfileFlow(const char* textRoot, const char* fileTypeKey, int32_t openCode,
-	    int32_t saveCode);
+	ExportProfileFlow(
+	    const char* textRoot, const char* fileTypeKey, int32_t openCode, int32_t saveCode);
 	virtual ~ExportProfileFlow();
 
 	void SetDialogs(Dialogs dialogs) { fDialogs = std::move(dialogs); }

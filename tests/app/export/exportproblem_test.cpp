@@ -40,17 +40,18 @@ protected:
 			answer.Set("path", fChosen.c_str());
 			handler->SendMessage(&answer);
 		};
-		fDialogs.selectFolder = [this](VD_Wnd*, const char* title, VD_Handler* handler,
-		                            int32_t code) {
-			fChooserTitle = title;
-			VD_Message answer(code);
-			answer.Set("path", fChosen.c_str());
-			handler->SendMessage(&answer);
-		};
-		fDialogs.quickAlert = [this](VD_Wnd*, const char* message, int32_t, const char* informative) {
-			fAlerts.push_back(message);
-			fQuickInformative = informative;
-		};
+		fDialogs.selectFolder
+		    = [this](VD_Wnd*, const char* title, VD_Handler* handler, int32_t code) {
+			      fChooserTitle = title;
+			      VD_Message answer(code);
+			      answer.Set("path", fChosen.c_str());
+			      handler->SendMessage(&answer);
+		      };
+		fDialogs.quickAlert
+		    = [this](VD_Wnd*, const char* message, int32_t, const char* informative) {
+			      fAlerts.push_back(message);
+			      fQuickInformative = informative;
+		      };
 	}
 
 	void TearDown() override { std::filesystem::remove_all(fFolder); }
@@ -62,12 +63,11 @@ protected:
 		return path;
 	}
 
-	bool Report(int32_t code, VD_Path& path, bool* askFlag, const char* extra = nullptr,
-	    bool batch = false)
+	bool Report(
+	    int32_t code, VD_Path& path, bool* askFlag, const char* extra = nullptr, bool batch = false)
 	{
-		return ReportExportProblem(fDialogs,
-		    batch ? "/Windows/BatchExport/" : "/Windows/Exporter/", batch, nullptr, code, path,
-		    askFlag, extra);
+		return ReportExportProblem(fDialogs, batch ? "/Windows/BatchExport/" : "/Windows/Exporter/",
+		    batch, nullptr, code, path, askFlag, extra);
 	}
 
 	std::string fFolder;
@@ -105,8 +105,7 @@ TEST_F(ExportProblemTest, CancelWithSkipAllTickedSkipsTheOtherMissingProjects)
 	EXPECT_EQ(fAlerts.size(), 1u);
 	EXPECT_EQ(skipped, 2);
 	EXPECT_EQ(fCheckBoxTexts[0], "Skip all missing project files");
-	EXPECT_EQ(fAlerts[0],
-	    "The project file shown below is missing! Would you like to locate it?");
+	EXPECT_EQ(fAlerts[0], "The project file shown below is missing! Would you like to locate it?");
 
 	// Without the box the next missing project asks again.
 	fTickBox = false;

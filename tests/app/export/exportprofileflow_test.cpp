@@ -20,8 +20,8 @@ namespace {
 class ExportProfileFlowTestWindow : public ExportProfileFlow {
 public:
 	explicit ExportProfileFlowTestWindow(const std::string& prefsFolder)
-	    : ExportProfileFlow("/Windows/BatchExport/", "BatchExportProfiles=Batch Export Profiles",
-	          5402, 5451)
+	    : ExportProfileFlow(
+	        "/Windows/BatchExport/", "BatchExportProfiles=Batch Export Profiles", 5402, 5451)
 	    , recent(prefsFolder.c_str())
 	{
 	}
@@ -146,7 +146,8 @@ TEST_F(ExportProfileFlowTest, SavingGivesTheProfileExtensionAndProposesItNextTim
 	}
 	Save(fFolder + "/queue");
 	EXPECT_TRUE(fAlerts.empty());
-	EXPECT_EQ(std::string(fWindow->recent.RecentProfile(0).Buffer()), fFolder + "/queue.kovoexport");
+	EXPECT_EQ(
+	    std::string(fWindow->recent.RecentProfile(0).Buffer()), fFolder + "/queue.kovoexport");
 
 	fWindow->SaveProfile(nullptr);
 	fWindow->OpenProfile(nullptr);

@@ -75,39 +75,40 @@ void BatchProfileTestSetOptions(RenderOptions& options)
 	options.exportLayerCompName.Set("Say \"hi\"");
 }
 
-constexpr const char* kBatchProfileTestOneItem = "{\n"
-                                                 "\t\"exportDir\": \"C:\\\\Out\\/Movies\",\n"
-                                                 "\t\"Items\": [\n"
-                                                 "\t\t{\n"
-                                                 "\t\t\t\"docPath\": \"C:\\\\Users\\\\Me\\\\scene.kovoproj\",\n"
-                                                 "\t\t\t\"antialiasing\": true,\n"
-                                                 "\t\t\t\"shapeEffects\": false,\n"
-                                                 "\t\t\t\"layerEffects\": true,\n"
-                                                 "\t\t\t\"halfSize\": true,\n"
-                                                 "\t\t\t\"halfFps\": false,\n"
-                                                 "\t\t\t\"reducedParticles\": true,\n"
-                                                 "\t\t\t\"renderMutedChannels\": false,\n"
-                                                 "\t\t\t\"extraImageQuality\": true,\n"
-                                                 "\t\t\t\"useNTSCColors\": true,\n"
-                                                 "\t\t\t\"dontPremultiply\": false,\n"
-                                                 "\t\t\t\"variableWidths\": true,\n"
-                                                 "\t\t\t\"animGIF_numColors\": 64,\n"
-                                                 "\t\t\t\"animGIF_dithering\": false,\n"
-                                                 "\t\t\t\"animGIF_transparency\": true,\n"
-                                                 "\t\t\t\"animGIF_frameDifferencing\": false,\n"
-                                                 "\t\t\t\"overwriteExistingFiles\": true,\n"
-                                                 "\t\t\t\"enableMultiThreading\": false,\n"
-                                                 "\t\t\t\"outputFormatName\": \"Movie|AVI Movie\",\n"
-                                                 "\t\t\t\"mediaPluginOptions\": \"q=5\",\n"
-                                                 "\t\t\t\"exportEntireAnimation\": false,\n"
-                                                 "\t\t\t\"startFrame\": -3,\n"
-                                                 "\t\t\t\"endFrame\": 240,\n"
-                                                 "\t\t\t\"exportLayerCompID\": \"c-1\",\n"
-                                                 "\t\t\t\"exportLayerCompIndex\": 2,\n"
-                                                 "\t\t\t\"exportLayerCompName\": \"Say \\\"hi\\\"\"\n"
-                                                 "\t\t}\n"
-                                                 "\t]\n"
-                                                 "}";
+constexpr const char* kBatchProfileTestOneItem
+    = "{\n"
+      "\t\"exportDir\": \"C:\\\\Out\\/Movies\",\n"
+      "\t\"Items\": [\n"
+      "\t\t{\n"
+      "\t\t\t\"docPath\": \"C:\\\\Users\\\\Me\\\\scene.kovoproj\",\n"
+      "\t\t\t\"antialiasing\": true,\n"
+      "\t\t\t\"shapeEffects\": false,\n"
+      "\t\t\t\"layerEffects\": true,\n"
+      "\t\t\t\"halfSize\": true,\n"
+      "\t\t\t\"halfFps\": false,\n"
+      "\t\t\t\"reducedParticles\": true,\n"
+      "\t\t\t\"renderMutedChannels\": false,\n"
+      "\t\t\t\"extraImageQuality\": true,\n"
+      "\t\t\t\"useNTSCColors\": true,\n"
+      "\t\t\t\"dontPremultiply\": false,\n"
+      "\t\t\t\"variableWidths\": true,\n"
+      "\t\t\t\"animGIF_numColors\": 64,\n"
+      "\t\t\t\"animGIF_dithering\": false,\n"
+      "\t\t\t\"animGIF_transparency\": true,\n"
+      "\t\t\t\"animGIF_frameDifferencing\": false,\n"
+      "\t\t\t\"overwriteExistingFiles\": true,\n"
+      "\t\t\t\"enableMultiThreading\": false,\n"
+      "\t\t\t\"outputFormatName\": \"Movie|AVI Movie\",\n"
+      "\t\t\t\"mediaPluginOptions\": \"q=5\",\n"
+      "\t\t\t\"exportEntireAnimation\": false,\n"
+      "\t\t\t\"startFrame\": -3,\n"
+      "\t\t\t\"endFrame\": 240,\n"
+      "\t\t\t\"exportLayerCompID\": \"c-1\",\n"
+      "\t\t\t\"exportLayerCompIndex\": 2,\n"
+      "\t\t\t\"exportLayerCompName\": \"Say \\\"hi\\\"\"\n"
+      "\t\t}\n"
+      "\t]\n"
+      "}";
 
 std::string BatchProfileTestWithCarriageReturns()
 {
@@ -197,7 +198,7 @@ TEST_F(BatchProfileTest, AWriteCutShortKeepsTheOldProfile)
 	profile.AddItem("/docs/scene.kovoproj", settings, nullptr, nullptr);
 
 	// A file size limit makes the write stop part way, as a full disk does.
-	struct rlimit saved {};
+	struct rlimit saved { };
 	ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
 	void (*savedHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
 	struct rlimit small = saved;
@@ -227,7 +228,8 @@ TEST_F(BatchProfileTest, HandEditedProfilesReadLikeTheWrittenForm)
 	};
 	const Case cases[] = {
 	    {"other key order, spaces, line feeds and extra keys",
-	        "{ \"extra\": {\"a\": [1, 2]},\r\n  \"Items\" : [ { \"exportLayerCompName\": \"Say \\\"hi\\\"\","
+	        "{ \"extra\": {\"a\": [1, 2]},\r\n  \"Items\" : [ { \"exportLayerCompName\": \"Say "
+	        "\\\"hi\\\"\","
 	        " \"endFrame\": 240, \"startFrame\": -3, \"unknown\": null,"
 	        " \"antialiasing\": true, \"shapeEffects\": false, \"layerEffects\": true,"
 	        " \"halfSize\": true, \"halfFps\": false, \"reducedParticles\": true,"
@@ -267,8 +269,8 @@ TEST_F(BatchProfileTest, ReaderOutcomes)
 		const char* folder;
 	};
 	const Case cases[] = {
-	    {"Items as an object fails", "{\"exportDir\": \"/o\", \"Items\": {\"docPath\": \"/a\"}}", false,
-	        0, "/o"},
+	    {"Items as an object fails", "{\"exportDir\": \"/o\", \"Items\": {\"docPath\": \"/a\"}}",
+	        false, 0, "/o"},
 	    {"Items as a string fails", "{\"Items\": \"/a\"}", false, 0, ""},
 	    {"an element that is no object fails after the items before it",
 	        "{\"Items\": [{\"docPath\": \"/a\"}, 3]}", false, 1, ""},
@@ -417,7 +419,8 @@ TEST_F(BatchRecentProfilesTest, AnUnreadableSettingsFileIsNeverSavedOver)
 {
 	if (geteuid() == 0)
 		GTEST_SKIP() << "the superuser reads every file";
-	const std::string path = MakeFile("renderoptions.settings", "BatchRenderDefaultRenderConfig \"x\"\n");
+	const std::string path
+	    = MakeFile("renderoptions.settings", "BatchRenderDefaultRenderConfig \"x\"\n");
 	std::filesystem::permissions(path, std::filesystem::perms::none);
 	BatchRecentProfiles recent(fFolder.c_str());
 	recent.Add(Profile(1).c_str());

@@ -11,8 +11,8 @@ VD_String ElapsedTimeText(int64_t seconds)
 	const int minutes = int((seconds % 3600) / 60);
 	const int rest = int(seconds % 60);
 	if (seconds < 3600) {
-		return VD_String(LocalizeText("/Windows/Exporter/ElapsedSeconds=%02d:%02d"),
-		    int(seconds / 60), rest);
+		return VD_String(
+		    LocalizeText("/Windows/Exporter/ElapsedSeconds=%02d:%02d"), int(seconds / 60), rest);
 	}
 	if (seconds < 86400) {
 		return VD_String(LocalizeText("/Windows/Exporter/ElapsedMinutes=%02d:%02d:%02d"),
