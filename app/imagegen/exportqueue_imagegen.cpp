@@ -4,7 +4,8 @@
 //   kovo_exportqueue_imagegen <images folder>
 //
 // A page with its corner folded over: white with a blue mark for the current document format,
-// a ruled yellowish page for the older line-based text format.
+// a ruled yellowish page for the older line-based text format. Also the queue windows' tool
+// buttons: add, remove, duplicate, split by layer composition, settings, start, pause and stop.
 
 #include <cstdint>
 #include <initializer_list>
@@ -79,6 +80,90 @@ void DrawDocumentIconLegacy(Picture& p)
 		p.Line(10.0f, y, 23.0f, y, 1.4f, kDocIconRule);
 }
 
+// The queue buttons' images, drawn at the size the buttons show them.
+constexpr int32_t kQueueButtonSize = 24;
+
+constexpr rgb_color kQueueButtonGreen = {46, 150, 72, 255};
+constexpr rgb_color kQueueButtonRed = {200, 58, 50, 255};
+constexpr rgb_color kQueueButtonDark = {70, 70, 76, 255};
+
+// A small page for the list buttons.
+void QueueButtonPage(Picture& p, float left, float top)
+{
+	p.graphics->SetSmoothing(true);
+	DocIconShape(p,
+	    {{left, top}, {left + 8.0f, top}, {left + 11.0f, top + 3.0f}, {left + 11.0f, top + 14.0f},
+	        {left, top + 14.0f}},
+	    kDocIconPage);
+}
+
+void DrawAddQueue(Picture& p)
+{
+	QueueButtonPage(p, 3.5f, 3.5f);
+	p.Line(17.0f, 10.0f, 17.0f, 22.0f, 3.0f, kQueueButtonGreen);
+	p.Line(11.0f, 16.0f, 23.0f, 16.0f, 3.0f, kQueueButtonGreen);
+}
+
+void DrawRemoveQueue(Picture& p)
+{
+	QueueButtonPage(p, 3.5f, 3.5f);
+	p.Line(11.0f, 16.0f, 23.0f, 16.0f, 3.0f, kQueueButtonRed);
+}
+
+void DrawDuplicateQueue(Picture& p)
+{
+	QueueButtonPage(p, 3.5f, 2.5f);
+	QueueButtonPage(p, 9.5f, 7.5f);
+}
+
+void DrawSplitByLayerCompQueue(Picture& p)
+{
+	QueueButtonPage(p, 1.5f, 5.0f);
+	p.graphics->SetSmoothing(true);
+	for (float y : {4.0f, 12.0f, 20.0f}) {
+		p.Line(13.0f, 12.0f, 18.0f, y, 1.6f, kQueueButtonDark);
+		DocIconShape(p,
+		    {{18.5f, y - 2.5f}, {22.5f, y - 2.5f}, {22.5f, y + 2.5f}, {18.5f, y + 2.5f}},
+		    kDocIconMark);
+	}
+}
+
+void DrawSettingsQueue(Picture& p)
+{
+	p.graphics->SetSmoothing(true);
+	// Three sliders with their knobs.
+	const float knobs[] = {8.0f, 16.0f, 11.0f};
+	for (int32_t i = 0; i < 3; i++) {
+		const float y = 6.0f + 6.0f * float(i);
+		p.Line(3.0f, y, 21.0f, y, 1.6f, kQueueButtonDark);
+		const float x = knobs[i];
+		DocIconShape(p,
+		    {{x - 2.0f, y - 2.5f}, {x + 2.0f, y - 2.5f}, {x + 2.0f, y + 2.5f},
+		        {x - 2.0f, y + 2.5f}},
+		    kDocIconMark);
+	}
+}
+
+void DrawPlayQueue(Picture& p)
+{
+	p.graphics->SetSmoothing(true);
+	DocIconShape(p, {{6.5f, 3.5f}, {20.5f, 12.0f}, {6.5f, 20.5f}}, kQueueButtonGreen);
+}
+
+void DrawPauseQueue(Picture& p)
+{
+	p.graphics->SetSmoothing(true);
+	DocIconShape(p, {{5.5f, 4.5f}, {10.0f, 4.5f}, {10.0f, 19.5f}, {5.5f, 19.5f}}, kQueueButtonDark);
+	DocIconShape(
+	    p, {{14.0f, 4.5f}, {18.5f, 4.5f}, {18.5f, 19.5f}, {14.0f, 19.5f}}, kQueueButtonDark);
+}
+
+void DrawStopQueue(Picture& p)
+{
+	p.graphics->SetSmoothing(true);
+	DocIconShape(p, {{5.5f, 5.5f}, {18.5f, 5.5f}, {18.5f, 18.5f}, {5.5f, 18.5f}}, kQueueButtonRed);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -89,6 +174,15 @@ int main(int argc, char** argv)
 	const imagegen::Recipe recipes[] = {
 	    {"DocumentIcon", kDocIconSize, kDocIconSize, DrawDocumentIcon},
 	    {"DocumentIconLegacy", kDocIconSize, kDocIconSize, DrawDocumentIconLegacy},
+	    {"add_queue", kQueueButtonSize, kQueueButtonSize, DrawAddQueue},
+	    {"remove_queue", kQueueButtonSize, kQueueButtonSize, DrawRemoveQueue},
+	    {"duplicate_queue", kQueueButtonSize, kQueueButtonSize, DrawDuplicateQueue},
+	    {"split_by_layer_comp_queue", kQueueButtonSize, kQueueButtonSize,
+	        DrawSplitByLayerCompQueue},
+	    {"settings_queue", kQueueButtonSize, kQueueButtonSize, DrawSettingsQueue},
+	    {"play_queue", kQueueButtonSize, kQueueButtonSize, DrawPlayQueue},
+	    {"pause_queue", kQueueButtonSize, kQueueButtonSize, DrawPauseQueue},
+	    {"stop_queue", kQueueButtonSize, kQueueButtonSize, DrawStopQueue},
 	};
 	return imagegen::DrawAll(folder, recipes) ? 0 : 1;
 }
