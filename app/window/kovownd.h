@@ -306,6 +306,7 @@ private:
 	DocumentTabWnd* fTabBar = nullptr;
 	AudioRecordingWnd* fRecordingWnd = nullptr;
 	bool fRecordingWasOpen = false;
+	bool fBlendMorphsWasOpen = false;
 	bool fTabBarWasOpen = false;
 	int32_t fScriptTimer = 0;
 	std::vector<VD_Path> fRecentFiles;

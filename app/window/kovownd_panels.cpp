@@ -5,6 +5,7 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "mainlayer/mainlayer.h"
+#include "panels/poseblenddlog.h"
 #include "vd_guibase/views/vd_dockingview.h"
 #include "vd_guibase/views/vd_dockingwnd.h"
 #include "vd_platform/window/vdp_nativewindow.h"
@@ -346,6 +347,7 @@ void KovoWnd::_ForgetOpenPanels()
 	fKeyframeWasOpen = false;
 	fTabBarWasOpen = false;
 	fRecordingWasOpen = false;
+	fBlendMorphsWasOpen = false;
 }
 
 void KovoWnd::ToggleRecordingWindow()
@@ -365,6 +367,8 @@ void KovoWnd::TogglePanels(VD_Message*)
 	for (VD_DockingView* panel : fPanels)
 		anyOpen = anyOpen || panel != nullptr;
 	anyOpen = anyOpen || fRecordingWnd != nullptr;
+	PoseBlendDlog* blend = PoseBlendDlog::Instance();
+	anyOpen = anyOpen || (blend != nullptr && blend->IsShown());
 	if (anyOpen) {
 		_ForgetOpenPanels();
 		if (MainPanel* hooks = HooksOf(Panel(mainpanel::kLayers))) {
@@ -387,6 +391,10 @@ void KovoWnd::TogglePanels(VD_Message*)
 			fRecordingWnd->Close();
 			fRecordingWasOpen = true;
 		}
+		if (blend != nullptr && blend->IsShown()) {
+			fBlendMorphsWasOpen = true;
+			blend->Close();
+		}
 		if (fTabBar != nullptr)
 			ToggleDocumentTabs();
 		Focus();
@@ -400,6 +408,7 @@ void KovoWnd::TogglePanels(VD_Message*)
 	const bool keyframe = fKeyframeWasOpen;
 	const bool tabs = fTabBarWasOpen;
 	const bool recording = fRecordingWasOpen;
+	const bool blendMorphs = fBlendMorphsWasOpen;
 	if (was[mainpanel::kLayers]) {
 		_SendPanelCommand(3685, false);
 		if (settings)
@@ -422,6 +431,8 @@ void KovoWnd::TogglePanels(VD_Message*)
 		_SendPanelCommand(3675, false);
 	if (recording && fRecordingWnd == nullptr)
 		ToggleRecordingWindow();
+	if (blendMorphs)
+		PoseBlendDlog::Open(*this, fCurrentDocument);
 	if (was[mainpanel::kSwitchSelection])
 		_SendPanelCommand(3688, false);
 	if (tabs && fTabBar == nullptr)

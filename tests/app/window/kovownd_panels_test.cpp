@@ -10,12 +10,14 @@
 #include "kovownd_command_fixture.h"
 #include "mainlayer/mainlayer.h"
 #include "mainlayer/menubartable.h"
+#include "panels/poseblenddlog.h"
 #include "panels/switchwnd.h"
 #include "panels/timelinewnd.h"
 #include "vd_guibase/views/vd_dockingview.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/tabs/vd_tabbar.h"
 #include "window/documenttabwnd.h"
+#include "windows/audiorecordingwnd.h"
 
 namespace {
 
@@ -226,6 +228,26 @@ TEST_F(PanelCommandsTest, ToggleHidesEveryPanelAndBringsBackTheSame)
 	EXPECT_NE(Panel(mainpanel::kTools), nullptr);
 	EXPECT_NE(Panel(mainpanel::kStyle), nullptr);
 	EXPECT_NE(Panel(mainpanel::kTimeline), nullptr);
+}
+
+// The Audio Recording window and the Blend Morphs panel go and come back with the others.
+TEST_F(PanelCommandsTest, ToggleAlsoHidesAndBringsBackTheRecordingWindowAndBlendMorphs)
+{
+	Command(3110);
+	Command(3676);
+	Command(3680);
+	ASSERT_NE(fMain->RecordingWindow(), nullptr);
+	ASSERT_NE(PoseBlendDlog::Instance(), nullptr);
+	ASSERT_TRUE(PoseBlendDlog::Instance()->IsShown());
+
+	Command(3683);
+	EXPECT_EQ(fMain->RecordingWindow(), nullptr);
+	EXPECT_TRUE(PoseBlendDlog::Instance() == nullptr || !PoseBlendDlog::Instance()->IsShown());
+
+	Command(3683);
+	EXPECT_NE(fMain->RecordingWindow(), nullptr);
+	ASSERT_NE(PoseBlendDlog::Instance(), nullptr);
+	EXPECT_TRUE(PoseBlendDlog::Instance()->IsShown());
 }
 
 TEST_F(PanelCommandsTest, TheTabBarListsEveryDocumentWithTheCurrentOneSelected)
