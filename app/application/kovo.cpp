@@ -679,7 +679,10 @@ void Kovo::_StartRenderWithWindow()
 	_ModeArguments(list);
 	RescanSharedResources();
 	LoadBrushLibrary(*this);
-	InstallWidgetAlertHook();
+	// On a screen the renderer's alerts are windows; without one they go to the console, as
+	// nobody could press their button.
+	if (vdp::SdlWindowSystem::HasRealDisplay())
+		InstallWidgetAlertHook();
 	fWindowRenderer = std::make_unique<CommandLineRenderer>(list, true);
 	const int32_t result = fWindowRenderer->Run();
 	if (result != 0) {

@@ -201,20 +201,33 @@ TEST_F(CommandLineRendererWindowProgram, ErrorsEndWithTheirLineAndTheirStatusAnd
 		std::vector<std::string> words;
 		int status;
 		const char* line;
+		// The warning alert that comes first, on the console without a screen; or none.
+		const char* alert;
 	} cases[] = {
-	    {"no document", {"-rui", "-format", "png"}, 103, "Error (103): No input file specified."},
+	    {"no document", {"-rui", "-format", "png"}, 103, "Error (103): No input file specified.",
+	        nullptr},
 	    {"missing output folder", {"-rui", sample, "-format", "png", "-outfolder", "nowhere"},
-	        104, "Error (104): The output folder does not exist: "},
+	        104, "Error (104): The output folder does not exist: ", nullptr},
 	    {"missing document", {"-rui", fFolder.File("missing.kovoproj")}, 107,
-	        "Error (107): The project document does not exist: "},
+	        "Error (107): The project document does not exist: ",
+	        "Warning: The project document does not exist\n"},
 	    {"wrong type", {"-rui", fFolder.Write("notes.txt", "text")}, 108,
-	        "Error (108): Unable to load project document (invalid type): "},
+	        "Error (108): Unable to load project document (invalid type): ",
+	        "Warning: Unable to load project document (invalid type)\n"},
 	    {"damaged", {"-rui", damaged, "-format", "png", "-outfolder", fFolder.File("out")}, 108,
-	        "Error (108): Unable to load document (corrupt): "},
+	        "Error (108): Unable to load document (corrupt): ", nullptr},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
 		EXPECT_EQ(Run(c.words), c.status) << fErr;
+		const size_t error = fErr.find("Error (");
+		const size_t warning = fErr.find("Warning: ");
+		if (c.alert != nullptr) {
+			EXPECT_EQ(fErr.find(c.alert), warning) << fErr;
+			EXPECT_LT(warning, error) << fErr;
+		} else {
+			EXPECT_EQ(warning, std::string::npos) << fErr;
+		}
 		const std::string lines = ErrorLines();
 		EXPECT_TRUE(lines.starts_with(c.line)) << lines;
 		EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
