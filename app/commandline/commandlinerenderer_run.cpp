@@ -153,9 +153,6 @@ int32_t CommandLineRenderer::RenderWithProgressWindow()
 		if (index >= 0)
 			settings->exportLayerCompIndex = index;
 	}
-	ReportDocument(*document, layerComp.Buffer());
-	ReportSettings(*settings);
-	CloseLog();
 	const VD_Rect frame
 	    = ProgressWindowFrame(document->Width(), document->Height(), ScreenWorkArea());
 	// The window copies the document and takes the settings; it shows itself and starts.
