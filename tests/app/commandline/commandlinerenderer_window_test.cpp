@@ -18,6 +18,8 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/layercomp.h"
 #include "samplescene.h"
+#include "vd_base/foundation/vd_path.h"
+#include "window/exportprocess.h"
 #include "vd_base/foundation/vd_rect.h"
 
 namespace {
@@ -49,6 +51,12 @@ TEST(CommandLineRendererWindow, TheFrameIsTheDocumentPlusAMarginWithinTheWorkAre
 		EXPECT_EQ(frame.right, c.expected.right);
 		EXPECT_EQ(frame.bottom, c.expected.bottom);
 	}
+}
+
+TEST(CommandLineRendererWindow, TheLaunchersStartTheRunningProgramFile)
+{
+	EXPECT_EQ(std::string(ApplicationExecutablePath().Buffer()),
+	    std::filesystem::read_symlink("/proc/self/exe").string());
 }
 
 // The program run with its own settings, cache and runtime folders on SDL's dummy driver.
