@@ -84,6 +84,10 @@ macro(_kovo_add_gtest test_name filter suite_name count)
     ENVIRONMENT "KOVO_TEST_DATA=${K_DATA}"
     TIMEOUT ${kovo_timeout}
     LABELS "${K_NAME}")
+  # Suites that run the program itself as a child process are end-to-end tests.
+  if("${suite_name}" MATCHES "Program$")
+    set_tests_properties("${test_name}" PROPERTIES LABELS "${K_NAME};e2e")
+  endif()
   if("${suite_name}" MATCHES "(OnDisplay|OnScreen|DisplayTest)$")
     set_tests_properties("${test_name}" PROPERTIES RESOURCE_LOCK x_display)
   endif()

@@ -292,6 +292,8 @@ void Kovo::OnQuit()
 			(void)window->WaitUntilDone(kKovoQuitExportWaitMs);
 		window->Close();
 	}
+	// Its window gone, the renderer deletes the copy it rendered when asked to.
+	fWindowRenderer.reset();
 	if (fScriptManager)
 		fScriptManager->SaveScriptPrefs();
 	// The values go back into the message in every mode; the framework writes the file only
@@ -424,7 +426,8 @@ bool Kovo::EndsAtOnce(StartMode mode)
 bool Kovo::IsAvailable(StartMode mode)
 {
 	return mode == StartMode::kCommandLineRender || mode == StartMode::kFullInterface
-	    || mode == StartMode::kInformation || mode == StartMode::kFileFormatTools;
+	    || mode == StartMode::kInformation || mode == StartMode::kFileFormatTools
+	    || mode == StartMode::kRenderWithWindow;
 }
 
 void Kovo::_ModeArguments(VD_StringList& list)
@@ -613,6 +616,11 @@ void Kovo::Start(const char* firstDocumentPath)
 		return;
 	}
 
+	if (fMode == StartMode::kRenderWithWindow) {
+		_StartRenderWithWindow();
+		return;
+	}
+
 	if (fAnotherInstanceRunning && _HandToRunningInstance()) {
 		_EndProcess();
 		return;
@@ -664,6 +672,30 @@ void Kovo::Start(const char* firstDocumentPath)
 	fUpdateChecker = std::make_unique<UpdateChecker>();
 	fUpdateChecker->Start();
 	_StartFullInterface(firstDocumentPath);
+}
+
+void Kovo::_StartRenderWithWindow()
+{
+	SetScriptOutputToStdStreams(true);
+	VD_StringList list;
+	_ModeArguments(list);
+	RescanSharedResources();
+	LoadBrushLibrary(*this);
+	// On a screen the renderer's alerts are windows; without one they go to the console, as
+	// nobody could press their button.
+	if (vdp::SdlWindowSystem::HasRealDisplay())
+		InstallWidgetAlertHook();
+	fWindowRenderer = std::make_unique<CommandLineRenderer>(list, true);
+	const int32_t result = fWindowRenderer->Run();
+	if (result != 0) {
+		// No window: the error line said why, and the status says it failed. The renderer
+		// stays until the quit, which deletes the copy it was given when asked to.
+		fExitStatus = result;
+		fSaveAtQuit = false;
+		_EndProcess();
+		return;
+	}
+	// The window's render ends the loop: it quits the program when it goes.
 }
 
 void Kovo::_StartFullInterface(const char* firstDocumentPath)

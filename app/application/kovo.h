@@ -6,6 +6,7 @@
 #include "vd_base/foundation/vd_path.h"
 #include "vd_guibase/shell/vd_app.h"
 
+class CommandLineRenderer;
 class KovoDoc;
 class KovoWnd;
 class ScriptManager;
@@ -169,6 +170,8 @@ private:
 	// Another run holds the instance lock: hands it this start's documents. False when no
 	// window of the mode listens, and this run goes on as the first.
 	bool _HandToRunningInstance();
+	// The progress-window render: the renderer opens the window or ends the program.
+	void _StartRenderWithWindow();
 	void _StartFullInterface(const char* firstDocumentPath);
 
 	// The content folder's prompt (no "path") and chosen location.
@@ -182,6 +185,8 @@ private:
 	int32_t& fExitStatus;
 	std::unique_ptr<ScriptManager> fScriptManager;
 	std::unique_ptr<UpdateChecker> fUpdateChecker;
+	// The renderer of the progress-window mode, kept until the quit has closed its window.
+	std::unique_ptr<CommandLineRenderer> fWindowRenderer;
 	KovoWnd* fMainWindow = nullptr;
 	StartMode fMode = StartMode::kFullInterface;
 	bool fFullInterface = false;

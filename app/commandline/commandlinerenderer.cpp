@@ -6,6 +6,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/render/exportformat.h"
 #include "lib_kovo/render/exportsettings.h"
+#include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_stringlist.h"
 
 namespace {
@@ -220,13 +221,24 @@ int32_t CommandLineRenderer::_AddDocument(const VD_String& argument)
 {
 	VD_Path path(argument);
 	path.MakeAbsolute();
-	if (!path.IsFile())
+	// With a progress window the person who started the export sees why nothing comes.
+	auto alert = [&](const char* key) {
+		if (uiMode)
+			(void)ShowAlert(nullptr, 1, LocalizeText(key), path.Buffer(), nullptr, nullptr);
+	};
+	if (!path.IsFile()) {
+		alert("/CommandLine/Renderer/TheProjectDocumentDoesNotExist=The project document does "
+		      "not exist");
 		return ReportError(
 		    kErrorDocumentMissing, "The project document does not exist: %s", path.Buffer());
+	}
 	const VD_String type = path.MimeType();
-	if (!type.Equals(kKovoDocType) && !type.Equals(kSiblingDocType))
+	if (!type.Equals(kKovoDocType) && !type.Equals(kSiblingDocType)) {
+		alert("/CommandLine/Renderer/UnableToLoadProjectDocument=Unable to load project document "
+		      "(invalid type)");
 		return ReportError(kErrorDocumentDamaged,
 		    "Unable to load project document (invalid type): %s", path.Buffer());
+	}
 	inputs.Append(path.Buffer());
 	return 0;
 }

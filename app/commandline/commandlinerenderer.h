@@ -10,9 +10,11 @@
 #include "vd_base/foundation/vd_pathlist.h"
 #include "vd_base/foundation/vd_string.h"
 
+class AnimWnd;
 class ExportSettings;
 class KovoDoc;
 class VD_StringList;
+class VD_Rect;
 
 // The command-line renderer: renders the documents named on the command line (each of them, or
 // each of their layer compositions) to image sequences, movies, animated GIFs or SVG frames,
@@ -67,6 +69,14 @@ public:
 	void ReportDocument(KovoDoc& document, const char* comp);
 	void ReportSettings(const ExportSettings& settings);
 
+	// The progress-window mode: loads the first document and opens the Export Animation window
+	// as the process's only window, which renders it while the message loop runs; 0, or the
+	// error that kept the window from opening.
+	[[nodiscard]] int32_t RenderWithProgressWindow();
+	// The frame of that window for a document of this size: the size plus 32, at most the work
+	// area less 95 in each direction, centred in it.
+	static VD_Rect ProgressWindowFrame(int32_t width, int32_t height, const VD_Rect& workArea);
+
 	// The folder the program keeps the document copies it makes for a separate render process
 	// in; "-deletedocument" removes only documents inside it.
 	static VD_Path TemporaryCopyFolder();
@@ -107,6 +117,11 @@ public:
 	bool addFormatSuffix = false;
 	bool addLayerCompSuffix = false;
 	VD_String options;
+
+	// The progress-window mode's state: the window (the application closes it), the loaded
+	// document. The window owns the settings and its frame and work images.
+	AnimWnd* progressWindow = nullptr;
+	std::unique_ptr<KovoDoc> document;
 
 private:
 	// A document argument: appended to inputs, or 107 or 108.

@@ -1,13 +1,18 @@
 #include "commandline/commandlinerenderer.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <climits>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "commandline/documentloader.h"
+#include "export/animwnd.h"
 #include "lib_kovo/render/exportformat.h"
 #include "lib_kovo/render/exportsettings.h"
 #include "lib_kovo/document/kovodoc.h"
@@ -18,6 +23,7 @@
 #include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_stringlist.h"
 #include "vd_guibase/shell/vd_app.h"
+#include "vd_guibase/shell/vd_screen.h"
 #include "vd_media/media/vd_gifwriter.h"
 #include "vd_media/media/vd_moviewriter.h"
 #include "vd_platform/window/vdp_keepawake.h"
@@ -115,14 +121,55 @@ int32_t CommandLineRenderer::Run()
 		if (inputs.Count() == 0)
 			result = ReportError(kErrorNoDocument, "No input file specified.", nullptr);
 		else if (uiMode)
-			result = ReportError(kErrorUnavailable,
-			    "Rendering with a progress window is not available yet; use %s.", "-render");
+			result = RenderWithProgressWindow();
 		else
 			result = RenderAll();
 	}
 	if (!uiMode && pause && console)
 		(void)Pause();
 	return result;
+}
+
+int32_t CommandLineRenderer::RenderWithProgressWindow()
+{
+	document.reset();
+	auto settings = std::make_unique<ExportSettings>();
+	int32_t result = ApplyToSettings(*settings);
+	if (result != 0)
+		return result;
+	// Only the first document renders in this mode; the others were only checked.
+	result = LoadDocument(inputs.StringAt(0), document, *settings);
+	if (result != 0)
+		return result;
+	VD_Path savePath(BuildOutputPath(0, *settings, layerComp.Buffer()));
+	if (savePath.IsEmpty())
+		return ReportError(kErrorBadCompName,
+		    "The layer composition name cannot name a folder: %s", layerComp.Buffer());
+	savePath.MakeAbsolute();
+	settings->savePath = savePath;
+	// A composition of the very name given, "all" included: there is no expansion here.
+	if (!layerComp.IsEmpty()) {
+		const int32_t index = FindLayerComp(*document, layerComp.Buffer());
+		if (index >= 0)
+			settings->exportLayerCompIndex = index;
+	}
+	const VD_Rect frame
+	    = ProgressWindowFrame(document->Width(), document->Height(), ScreenWorkArea());
+	// The window copies the document and takes the settings; it shows itself and starts.
+	progressWindow = new AnimWnd(frame, *document, std::move(settings), nullptr, false, true);
+	return 0;
+}
+
+VD_Rect CommandLineRenderer::ProgressWindowFrame(
+    int32_t width, int32_t height, const VD_Rect& workArea)
+{
+	const int32_t areaWidth = workArea.right - workArea.left + 1;
+	const int32_t areaHeight = workArea.bottom - workArea.top + 1;
+	VD_Rect frame(0, 0, std::min(width + 32, areaWidth - 95), std::min(height + 32, areaHeight - 95));
+	const int32_t dx = (areaWidth + 1) / 2 - (frame.right - frame.left + 1) / 2;
+	const int32_t dy = (areaHeight + 1) / 2 - (frame.bottom - frame.top + 1) / 2;
+	return VD_Rect(frame.left + workArea.left + dx, frame.top + workArea.top + dy,
+	    frame.right + workArea.left + dx, frame.bottom + workArea.top + dy);
 }
 
 int32_t CommandLineRenderer::RenderAll()
@@ -517,26 +564,36 @@ VD_Path CommandLineRenderer::TemporaryCopyFolder()
 bool CommandLineRenderer::IsTemporaryCopy(const char* path)
 {
 	const VD_Path folder = TemporaryCopyFolder();
-	if (folder.IsEmpty() || path == nullptr)
+	if (folder.IsEmpty() || path == nullptr || path[0] == '\0')
 		return false;
-	// Both sides resolved, so neither a link nor ".." can lead out of the copies' folder.
+	// The file itself, never through a link: a link into the copies' folder is not a copy.
+	struct stat info {};
+	if (lstat(path, &info) != 0 || !S_ISREG(info.st_mode))
+		return false;
+	// Both folders resolved, so neither a link nor ".." can lead out of the copies' folder.
+	const VD_Path parent = VD_Path(path).ParentFolder();
 	char* resolvedFolder = realpath(folder.Buffer(), nullptr);
-	char* resolvedPath = realpath(path, nullptr);
-	bool inside = false;
-	if (resolvedFolder != nullptr && resolvedPath != nullptr) {
-		const VD_Path parent = VD_Path(resolvedPath).ParentFolder();
-		inside = parent.Equals(resolvedFolder) && VD_Path(resolvedPath).IsFile();
-	}
+	char* resolvedParent = realpath(parent.IsEmpty() ? "." : parent.Buffer(), nullptr);
+	const bool inside = resolvedFolder != nullptr && resolvedParent != nullptr
+	    && std::strcmp(resolvedFolder, resolvedParent) == 0;
 	std::free(resolvedFolder);
-	std::free(resolvedPath);
+	std::free(resolvedParent);
 	return inside;
 }
 
 void CommandLineRenderer::_DeleteTemporaryInputs()
 {
 	for (int32_t i = 0; i < inputs.Count(); i++) {
-		if (IsTemporaryCopy(inputs.StringAt(i)))
-			(void)VD_Path(inputs.StringAt(i)).Delete();
+		const char* path = inputs.StringAt(i);
+		if (IsTemporaryCopy(path)) {
+			(void)VD_Path(path).Delete();
+		} else {
+			Print(VD_String("Not deleting %s: only the program's own render copies in %s are "
+			                "deleted.\n",
+			    path, TemporaryCopyFolder().Buffer())
+			          .Buffer());
+		}
 	}
+	CloseLog();
 	inputs.RemoveAll();
 }

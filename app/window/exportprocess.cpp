@@ -103,10 +103,15 @@ std::vector<std::string> ExportSwitches(
 	return arguments;
 }
 
+VD_Path ApplicationExecutablePath()
+{
+	return GetApplicationPath();
+}
+
 bool ExportInSeparateProcess(KovoDoc& document, const ExportSettings& settings,
     const VD_Message* prefs)
 {
-	std::vector<std::string> arguments {GetApplicationPath().Buffer()};
+	std::vector<std::string> arguments {ApplicationExecutablePath().Buffer()};
 	for (std::string& argument : ExportSwitches(document, settings, prefs))
 		arguments.push_back(std::move(argument));
 
@@ -145,7 +150,7 @@ bool ExportInSeparateProcess(KovoDoc& document, const ExportSettings& settings,
 bool LaunchExportTool(bool batch, const std::vector<VD_Path>& paths)
 {
 	std::vector<std::string> arguments {
-	    GetApplicationPath().Buffer(), batch ? "-batchexport" : "-exporter"};
+	    ApplicationExecutablePath().Buffer(), batch ? "-batchexport" : "-exporter"};
 	for (const VD_Path& path : paths)
 		arguments.emplace_back(path.Buffer());
 	return vdp::StartProgram(arguments);

@@ -21,5 +21,7 @@ std::vector<std::string> ExportSwitches(
 // copy's path. The document keeps its modified state. False when nothing could be started.
 bool ExportInSeparateProcess(KovoDoc& document, const ExportSettings& settings,
     const VD_Message* prefs);
+// The full path of the running program file, which the launchers start again.
+VD_Path ApplicationExecutablePath();
 // Starts the exporter ("-exporter") or the batch exporter ("-batchexport") with the paths.
 bool LaunchExportTool(bool batch, const std::vector<VD_Path>& paths);

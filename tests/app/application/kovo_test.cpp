@@ -96,8 +96,8 @@ TEST(KovoModes, TheCommandLineRenderAndTheFullInterfaceRun)
 	EXPECT_TRUE(Kovo::IsAvailable(Kovo::StartMode::kFullInterface));
 	EXPECT_TRUE(Kovo::IsAvailable(Kovo::StartMode::kInformation));
 	EXPECT_TRUE(Kovo::IsAvailable(Kovo::StartMode::kFileFormatTools));
-	for (Kovo::StartMode mode : {Kovo::StartMode::kExporter,
-	         Kovo::StartMode::kBatchExport, Kovo::StartMode::kRenderWithWindow})
+	EXPECT_TRUE(Kovo::IsAvailable(Kovo::StartMode::kRenderWithWindow));
+	for (Kovo::StartMode mode : {Kovo::StartMode::kExporter, Kovo::StartMode::kBatchExport})
 		EXPECT_FALSE(Kovo::IsAvailable(mode));
 	EXPECT_FALSE(Kovo::EndsAtOnce(Kovo::StartMode::kFullInterface));
 	EXPECT_FALSE(Kovo::EndsAtOnce(Kovo::StartMode::kRenderWithWindow));
@@ -586,9 +586,7 @@ TEST_F(KovoProgram, ModesNotBuiltYetSaySoAndFail)
 	EXPECT_EQ(Run({"-exporter"}), 2);
 	EXPECT_NE(fErr.find("The exporter is not available yet"), std::string::npos) << fErr;
 	// The full interface runs now: its start is checked with and without a display in
-	// kovo_interface_test.cpp.
-	EXPECT_EQ(Run({"-rui", "sample.kovoproj"}), 2);
-	EXPECT_NE(fErr.find("not available yet"), std::string::npos) << fErr;
+	// kovo_interface_test.cpp; the progress-window render in commandlinerenderer_window_test.cpp.
 }
 
 // The bundled sample, small, with every filled shape given a fill effect made by make.
