@@ -1,0 +1,1006 @@
+#include "dialogs/prefsdlog.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "application/appprefs.h"
+#include "application/kovo.h"
+#include "application/updatechecker.h"
+#include "developer/markerfiles.h"
+#include "scripting/scripthost.h"
+#include "lib_kovo/layers/kovomodelstate.h"
+#include "vd_base/drawing/vd_themecolors.h"
+#include "vd_base/foundation/vd_diriterator.h"
+#include "vd_base/foundation/vd_message.h"
+#include "vd_base/foundation/vd_stringlist.h"
+#include "vd_guibase/shell/vd_app.h"
+#include "vd_guibase/shell/vd_filedialogs.h"
+#include "vd_guibase/shell/vd_localize.h"
+#include "vd_guibase/shell/vd_shellservices.h"
+#include "vd_guibase/shell/vd_touchinput.h"
+#include "vd_guibase/views/vd_layoutview.h"
+#include "vd_widgets/controls/vd_button.h"
+#include "vd_widgets/controls/vd_checkbox.h"
+#include "vd_widgets/controls/vd_statictext.h"
+#include "vd_widgets/dialogs/vd_alert.h"
+#include "vd_widgets/menus/vd_menu.h"
+#include "vd_widgets/menus/vd_popupmenu.h"
+#include "vd_widgets/tabs/vd_tabview.h"
+#include "vd_widgets/text/vd_textcontrol.h"
+
+namespace {
+
+constexpr int32_t kPrefsFollow = VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP;
+constexpr int32_t kPrefsSpacing = 8;
+constexpr int32_t kPrefsVertical = 1;
+constexpr int32_t kPrefsHorizontal = 0;
+constexpr int32_t kPrefsKeyTab = -3;
+constexpr int32_t kPrefsAlt = 4;
+constexpr int32_t kPrefsAltShift = 5;
+
+struct PrefsStartupItem {
+	const char* label;
+	int32_t message;
+	const char* stored;
+};
+const PrefsStartupItem kPrefsStartupItems[] = {
+    {"/Dialogs/Preferences/StartupFileMenu/DefaultStartupFile=Default Startup File",
+        PrefsDlog::kStartupDefault, "Startup"},
+    {"/Dialogs/Preferences/StartupFileMenu/EmptyDocument=Empty Document", PrefsDlog::kStartupEmpty,
+        ""},
+    {"/Dialogs/Preferences/StartupFileMenu/NoDocument=No Document", PrefsDlog::kStartupNone,
+        "NoDocument"},
+    {"/Dialogs/Preferences/StartupFileMenu/LastDocument=Last Saved Document",
+        PrefsDlog::kStartupLastSaved, "LastSaved"},
+    {"/Dialogs/Preferences/StartupFileMenu/OtherFile=Other File...", PrefsDlog::kStartupOther,
+        nullptr},
+};
+
+struct PrefsLanguageName {
+	const char* code;
+	const char* name;
+};
+const PrefsLanguageName kPrefsLanguageNames[] = {{"FR", "Fran\xc3\xa7" "ais"}, {"DE", "Deutsch"},
+    {"ES", "Espa\xc3\xb1ol"}, {"JA", "Japanese"}, {"ZH_CN", "Chinese (simplified)"},
+    {"ZH_HK", "Chinese (traditional)"}, {"RU", "Russian"}};
+
+struct PrefsPasteItem {
+	const char* label;
+	int32_t message;
+	const char* stored;
+};
+const PrefsPasteItem kPrefsPasteItems[] = {
+    {"/Dialogs/Preferences/SaveLocations/Ask=Ask", PrefsDlog::kPasteAsk, ""},
+    {"/Dialogs/Preferences/SaveLocations/SharedResources=Shared Resources",
+        PrefsDlog::kPasteShared, "SharedResources"},
+    {"/Dialogs/Preferences/SaveLocations/ProjectFolder=Project Folder", PrefsDlog::kPasteProject,
+        "ProjectFolder"},
+    {"/Dialogs/Preferences/SaveLocations/LibraryPastedImages=Library Pasted Images Folder",
+        PrefsDlog::kPasteLibrary, "LibraryPastedImages"},
+    {"/Dialogs/Preferences/SaveLocations/SelectedFolder=Selected Folder",
+        PrefsDlog::kPasteSelected, "CustomFolder"},
+};
+
+struct PrefsThumbItem {
+	const char* label;
+	int32_t pixels;
+};
+const PrefsThumbItem kPrefsThumbItems[] = {
+    {"/Dialogs/Preferences/ThumbnailSizeMenu/NoThumbnails=No Thumbnails", 0},
+    {"/Dialogs/Preferences/ThumbnailSizeMenu/128x128=128x128 max", 128},
+    {"/Dialogs/Preferences/ThumbnailSizeMenu/256x256=256x256 max", 256},
+    {"/Dialogs/Preferences/ThumbnailSizeMenu/512x512=512x512 max", 512},
+    {"/Dialogs/Preferences/ThumbnailSizeMenu/1024x1024=1024x1024 max", 1024},
+};
+constexpr int32_t kPrefsThumbDefault = 512;
+
+struct PrefsFormatItem {
+	const char* label;
+	int32_t message;
+	int32_t kind;
+};
+const PrefsFormatItem kPrefsFormatItems[] = {
+    {"/Dialogs/Preferences/DocumentFileFormatMenu/KovoCompressed=Kovo Compressed (.kovo)",
+        PrefsDlog::kFormatCompressed, 1},
+    {"/Dialogs/Preferences/DocumentFileFormatMenu/Kovo=Kovo Project (.kovoproj)",
+        PrefsDlog::kFormatProject, 3},
+    {"/Dialogs/Preferences/DocumentFileFormatMenu/KovoLegacy=Kovo (Legacy) (.zlto)",
+        PrefsDlog::kFormatLegacy, 21},
+};
+
+const char* const kPrefsPageLabels[PrefsDlog::kPageCount] = {
+    "/Dialogs/Preferences/General=General",
+    "/Dialogs/Preferences/Documents=Documents",
+    "/Dialogs/Preferences/LayersAndObjects=Layers/Objects",
+    "/Dialogs/Preferences/Timeline=Timeline",
+    "/Dialogs/Preferences/Tools=Tools",
+    "/Dialogs/Preferences/ToolLayout=Tool Layout",
+    "/Dialogs/Preferences/EditorColors=Editor Colors",
+    "/Dialogs/Preferences/Appearance=Appearance",
+};
+
+VD_LayoutView* PrefsPage()
+{
+	return new VD_LayoutView(
+	    kPrefsVertical, kPrefsSpacing, VD_Point(kPrefsSpacing, kPrefsSpacing), kPrefsFollow);
+}
+
+VD_CheckBox* AddCheckBoxRow(const char* label, VD_LayoutView* layout)
+{
+	auto* box = new VD_CheckBox(label, 0, kPrefsFollow);
+	layout->AddChild(box, VD_View::ALIGN_LEFT, 0);
+	return box;
+}
+
+VD_PopupMenu* PrefsPopup(const char* menuName, int32_t width)
+{
+	auto* popup = new VD_PopupMenu(width, true, kPrefsFollow);
+	popup->SetMenu(new VD_Menu(menuName));
+	return popup;
+}
+
+void PrefsCheckOnly(VD_PopupMenu* popup, int32_t message)
+{
+	popup->Menu()->UncheckAll();
+	popup->Menu()->SetChecked(message, true);
+	popup->Redraw(true);
+}
+
+VD_App* PrefsApp()
+{
+	return VD_App::Instance();
+}
+
+VD_Message* PrefsStore()
+{
+	VD_App* app = PrefsApp();
+	return app != nullptr ? &app->GetPrefs() : nullptr;
+}
+
+bool PrefsFlag(const char* key, bool fallback)
+{
+	bool value = fallback;
+	if (VD_Message* prefs = PrefsStore(); prefs != nullptr)
+		(void)prefs->FindBool(key, value);
+	return value;
+}
+
+void PrefsSetFlag(const char* key, bool value)
+{
+	if (VD_Message* prefs = PrefsStore(); prefs != nullptr)
+		prefs->Set(key, value);
+}
+
+VD_String PrefsText(const char* key)
+{
+	VD_Message* prefs = PrefsStore();
+	return prefs != nullptr ? prefs->GetString(key) : VD_String();
+}
+
+void PrefsSetText(const char* key, const char* text)
+{
+	if (VD_Message* prefs = PrefsStore(); prefs != nullptr)
+		prefs->Set(key, text);
+}
+
+// Whether the text names the folder itself or something inside it, by whole components.
+bool PrefsPathWithin(const std::string& path, std::string folder)
+{
+	while (folder.size() > 1 && folder.back() == '/')
+		folder.pop_back();
+	if (folder.empty())
+		return false;
+	if (path.compare(0, folder.size(), folder) != 0)
+		return false;
+	return path.size() == folder.size() || path[folder.size()] == '/' || folder == "/";
+}
+
+bool PrefsWritable(const VD_Path& folder)
+{
+	bool isFolder = false;
+	if (folder.Exists(&isFolder)) {
+		if (isFolder) {
+			VD_Path probe(folder);
+			probe.Append(NewUuidString());
+			FILE* file = std::fopen(probe.Buffer(), "w");
+			if (file == nullptr)
+				return false;
+			std::fclose(file);
+			std::remove(probe.Buffer());
+			return true;
+		}
+		FILE* file = std::fopen(folder.Buffer(), "r+");
+		if (file == nullptr)
+			return false;
+		std::fclose(file);
+		return true;
+	}
+	FILE* file = std::fopen(folder.Buffer(), "w");
+	if (file == nullptr)
+		return false;
+	std::fclose(file);
+	std::remove(folder.Buffer());
+	return true;
+}
+
+} // namespace
+
+bool PrefsDlog::ContentFolderUsable(const VD_Path& folder, const VD_Path& applicationFolder)
+{
+	const std::string path(folder.Buffer());
+	if (path.size() < 3 || folder.IsRelative())
+		return false;
+	if (!applicationFolder.IsEmpty() && PrefsPathWithin(path, applicationFolder.Buffer()))
+		return false;
+	return PrefsWritable(folder);
+}
+
+VD_String PrefsDlog::ContentFolderShown(const VD_Path& folder, const char* applicationName)
+{
+	VD_Path shown(folder);
+	const char* name = applicationName != nullptr ? applicationName : "";
+	if (name[0] != '\0' && std::strcmp(folder.FileName().Buffer(), name) != 0)
+		shown.Append(name);
+	return VD_String(shown.Buffer());
+}
+
+VD_String PrefsDlog::CleanGeneralTags(const char* text)
+{
+	std::string tags(text != nullptr ? text : "");
+	size_t start = 0;
+	while (start < tags.size() && std::isspace(static_cast<unsigned char>(tags[start])))
+		start++;
+	size_t end = tags.size();
+	while (end > start && std::isspace(static_cast<unsigned char>(tags[end - 1])))
+		end--;
+	tags = tags.substr(start, end - start);
+	std::string cleaned;
+	cleaned.reserve(tags.size());
+	for (size_t i = 0; i < tags.size(); i++) {
+		cleaned.push_back(tags[i]);
+		if (tags[i] == ',' && i + 1 < tags.size() && tags[i + 1] == ' ')
+			i++;
+	}
+	return VD_String(cleaned.c_str());
+}
+
+int32_t PrefsDlog::ClampRenderThreads(int32_t value, int32_t processors)
+{
+	return std::clamp(value, 1, std::max(1, processors));
+}
+
+int32_t PrefsDlog::ProcessorCount()
+{
+	static const int32_t count = std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
+	return count;
+}
+
+VD_String PrefsDlog::LanguageCodeOfEntry(const char* entryName)
+{
+	const char* dot = entryName != nullptr ? std::strchr(entryName, '.') : nullptr;
+	if (dot == nullptr)
+		return VD_String();
+	const char* next = std::strchr(dot + 1, '.');
+	const std::string code = next != nullptr ? std::string(dot + 1, next) : std::string(dot + 1);
+	return VD_String(code.c_str());
+}
+
+PrefsDlog::PrefsDlog(VD_Wnd* parent)
+    : VD_Dialog(Localize("/Dialogs/Preferences/Title=Preferences"), parent)
+{
+	SetWindowName("PrefsDlog");
+	fTabs = new VD_TabView(kPrefsFollow, VD_TabView::kTextTabs, 0);
+	VD_LayoutView* pages[kPageCount] = {BuildGeneralPage(), BuildDocumentsPage(),
+	    BuildPendingPage(kPrefsPageLabels[2]), BuildTimelinePage(), BuildToolsPage(),
+	    BuildPendingPage(kPrefsPageLabels[5]),
+	    BuildPendingPage(kPrefsPageLabels[6]), BuildPendingPage(kPrefsPageLabels[7])};
+	for (int32_t i = 0; i < kPageCount; i++)
+		(void)fTabs->AddTab(Localize(kPrefsPageLabels[i]), pages[i]);
+
+	auto* content = PrefsPage();
+	content->AddChild(fTabs, VD_View::ALIGN_LEFT, 0);
+	content->PushH(VD_View::ALIGN_RIGHT, kPrefsSpacing);
+	auto* ok = new VD_Button(Localize("/Strings/OK=OK"), MSG_OK, 64, true);
+	auto* cancel = new VD_Button(Localize("/Strings/Cancel=Cancel"), MSG_CANCEL, 64, false);
+	content->AddChild(ok, VD_View::ALIGN_RIGHT, 0);
+	content->AddChild(cancel, VD_View::ALIGN_RIGHT, 0);
+	content->Pop();
+	SetDefaultButtons(ok, cancel);
+	AddView(content);
+}
+
+PrefsDlog::~PrefsDlog() = default;
+
+const VD_String& PrefsDlog::LanguageCode(int32_t index) const
+{
+	return fLanguages[size_t(std::clamp(index, 0, kLanguageLimit - 1))];
+}
+
+void PrefsDlog::SelectTab(int32_t index)
+{
+	if (fTabs != nullptr)
+		fTabs->SelectTab(std::clamp(index, 0, fTabs->TabCount() - 1));
+}
+
+int32_t PrefsDlog::CurrentTab() const
+{
+	return fTabs != nullptr ? fTabs->CurrentTab() : -1;
+}
+
+// ---- General ----
+
+VD_LayoutView* PrefsDlog::BuildGeneralPage()
+{
+	VD_LayoutView* page = PrefsPage();
+	fAutoUpdates = AddCheckBoxRow(
+	    Localize("/Dialogs/Preferences/AutomaticallyCheckForUpdates=Automatically check for updates"),
+	    page);
+	fLargeFonts = AddCheckBoxRow(
+	    Localize("/Dialogs/Preferences/UseLargeFontsMustRestart=Use large fonts (restart required)"),
+	    page);
+	fFactoryContent = AddCheckBoxRow(Localize("/Dialogs/Preferences/"
+	                                          "IncludeFactoryContentInLibrary=Include factory "
+	                                          "content in the Library"),
+	    page);
+	{
+		std::string label(Localize("/Dialogs/Preferences/ConfirmMoveToTrashInLibrary=Confirm "
+		                           "before moving Library items to the %s"));
+		const size_t at = label.find("%s");
+		if (at != std::string::npos)
+			label.replace(at, 2, Localize("/Strings/RecycleBin=Recycle Bin"));
+		fConfirmTrash = AddCheckBoxRow(label.c_str(), page);
+	}
+	fEnableGPU = AddCheckBoxRow(Localize("/Dialogs/Preferences/EnableGPU=Enable GPU"), page);
+	fEnableTouch = AddCheckBoxRow(
+	    Localize("/Dialogs/Preferences/EnableTouchSupport=Enable touch support"), page);
+	if (IsDebugModeEnabled()) {
+		fLaunchExporter = AddCheckBoxRow(Localize("/Dialogs/Preferences/"
+		                                          "LaunchExporterInThisProcess=Launch exporter in "
+		                                          "this process"),
+		    page);
+	}
+
+	fStartup = PrefsPopup("Startup", 200);
+	for (const PrefsStartupItem& item : kPrefsStartupItems)
+		fStartup->Menu()->AddItem(Localize(item.label), 0, item.message);
+	fCacheSize = new VD_TextControl(50, "100", 0, FIELD_UINT, kPrefsFollow);
+	fOverwriteRenders = new VD_CheckBox(Localize("/Dialogs/Preferences/"
+	                                             "OverwritePreviewAnimationVideos=Overwrite "
+	                                             "Preview Animation renders"),
+	    0, kPrefsFollow);
+	fThreads = new VD_TextControl(50, "4", 0, FIELD_UINT, kPrefsFollow);
+	const VD_String range(
+	    "%s 1-%d", Localize("/Dialogs/Preferences/Range=Range:"), int(ProcessorCount()));
+
+	fContentButton = new VD_Button(
+	    Localize("/Dialogs/Preferences/CustomContentFolder=Custom Content Folder:"), kContentFolder,
+	    0, false);
+	VD_TextControlSettings folderSettings;
+	folderSettings.width = 400;
+	folderSettings.text = "";
+	folderSettings.editable = false;
+	fContentText = new VD_TextControl(folderSettings, kPrefsFollow);
+	VD_App* app = PrefsApp();
+	if (app != nullptr && app->GetAppSettings().HasKey("EditableFilesDir") && !IsUserAdmin()) {
+		fContentButton->Enable(false);
+		fContentButton->SetToolTip(Localize("/Dialogs/Preferences/SettingRequiresAdminToChange="
+		                                    "This setting is configured to require admin "
+		                                    "privileges to change."));
+	} else {
+		fContentButton->SetToolTip(Localize("/Dialogs/Preferences/"
+		                                    "ClickToSelectACustomContentFolder=Click to select a "
+		                                    "Custom Content Folder"));
+	}
+
+	fLanguage = PrefsPopup("Language", 200);
+	_ListLanguages();
+
+	page->PushH(VD_View::ALIGN_LEFT, kPrefsSpacing);
+	page->PushV(VD_View::ALIGN_RIGHT, kPrefsSpacing);
+	page->AddChild(new VD_StaticText(Localize("/Dialogs/Preferences/StartupFile=Startup file:")),
+	    VD_View::ALIGN_RIGHT, 0);
+	page->AddChild(new VD_StaticText(
+	                   Localize("/Dialogs/Preferences/MaxRenderCacheSize=Max render cache size:")),
+	    VD_View::ALIGN_RIGHT, 0);
+	page->AddChild(
+	    new VD_StaticText(Localize("/Dialogs/Preferences/MaxRenderThreads=Max render threads:")),
+	    VD_View::ALIGN_RIGHT, 0);
+	page->AddChild(fContentButton, VD_View::ALIGN_RIGHT, 0);
+	page->AddChild(new VD_StaticText(Localize(
+	                   "/Dialogs/Preferences/Language=Language (restart required):")),
+	    VD_View::ALIGN_RIGHT, 0);
+	page->Pop();
+	page->PushV(VD_View::ALIGN_LEFT, kPrefsSpacing);
+	page->AddChild(fStartup, VD_View::ALIGN_LEFT, 0);
+	page->PushH(VD_View::ALIGN_LEFT, kPrefsSpacing);
+	page->AddChild(fCacheSize, VD_View::ALIGN_CENTER, 0);
+	page->AddChild(fOverwriteRenders, VD_View::ALIGN_CENTER, 0);
+	page->Pop();
+	page->PushH(VD_View::ALIGN_LEFT, kPrefsSpacing);
+	page->AddChild(fThreads, VD_View::ALIGN_CENTER, 0);
+	page->AddChild(new VD_StaticText(range.Buffer()), VD_View::ALIGN_CENTER, 0);
+	page->Pop();
+	page->AddChild(fContentText, VD_View::ALIGN_LEFT, 0);
+	page->AddChild(fLanguage, VD_View::ALIGN_LEFT, 0);
+	page->Pop();
+	page->Pop();
+	return page;
+}
+
+std::vector<VD_String> PrefsDlog::LanguageCodes(const VD_Path& stringsFolder)
+{
+	std::vector<VD_String> codes {VD_String("EN")};
+	if (!stringsFolder.IsFolder())
+		return codes;
+	VD_DirIterator entries(stringsFolder.Buffer(), false);
+	while (codes.size() < size_t(kLanguageLimit)) {
+		const char* name = entries.Next();
+		if (name == nullptr)
+			break;
+		const VD_String code = LanguageCodeOfEntry(name);
+		if (!code.IsEmpty() && code != "EN")
+			codes.push_back(code);
+	}
+	return codes;
+}
+
+const char* PrefsDlog::LanguageName(const VD_String& code)
+{
+	if (code == "EN")
+		return "English";
+	for (const PrefsLanguageName& known : kPrefsLanguageNames) {
+		if (code == known.code)
+			return known.name;
+	}
+	return code.Buffer();
+}
+
+void PrefsDlog::_ListLanguages()
+{
+	VD_Path folder = GetApplicationFolder();
+	folder.Append("Resources");
+	folder.Append("Strings");
+	const std::vector<VD_String> codes = LanguageCodes(folder);
+	fLanguageCount = 0;
+	for (const VD_String& code : codes) {
+		fLanguages[size_t(fLanguageCount)] = code;
+		fLanguage->Menu()->AddItem(
+		    LanguageName(fLanguages[size_t(fLanguageCount)]), 0, kLanguageFirst + fLanguageCount);
+		fLanguageCount++;
+	}
+}
+
+void PrefsDlog::_LoadGeneral()
+{
+	AppPreferences& prefs = AppPrefs();
+	KovoModelState& model = KovoModelState::Instance();
+	fAutoUpdates->SetValue(UpdaterGetAutomaticCheckForUpdates() != 0, true, true);
+	fLargeFonts->SetValue(PrefsFlag("UseLargeFonts", false), true, true);
+	fFactoryContent->SetValue(PrefsFlag("LibraryShowsFactoryContent", true), true, true);
+	fConfirmTrash->SetValue(PrefsFlag("Library_ConfirmMoveToTrash", true), true, true);
+	fEnableGPU->SetValue(!prefs.disableAllOpenGL, true, true);
+	fEnableTouch->SetValue(!PrefsFlag("DisableMultiTouchSupport", false), true, true);
+	if (fLaunchExporter != nullptr)
+		fLaunchExporter->SetValue(prefs.launchExporterInSameProcessAsApp, true, true);
+
+	const char* startup = prefs.startupFile.Buffer();
+	int32_t checked = kStartupOther;
+	for (const PrefsStartupItem& item : kPrefsStartupItems) {
+		if (item.stored != nullptr && std::strcmp(item.stored, startup) == 0)
+			checked = item.message;
+	}
+	if (checked == kStartupOther)
+		fStartupPath = startup;
+	PrefsCheckOnly(fStartup, checked);
+
+	fCacheSize->SetValue(prefs.maxRenderCacheFiles, true, true);
+	fOverwriteRenders->SetValue(prefs.overwritePreviewAnimationRenders, true, true);
+	fThreads->SetValue(model.maxRenderThreads, true, true);
+	fContentText->SetValue(model.editableFilesDir.Buffer(), true, true);
+
+	VD_String locale = PrefsText("Locale");
+	if (locale.IsEmpty())
+		locale = "EN";
+	int32_t language = -1;
+	for (int32_t i = 0; i < fLanguageCount; i++) {
+		if (fLanguages[size_t(i)] == locale)
+			language = i;
+	}
+	if (language < 0) {
+		PrefsSetText("Locale", "EN");
+		language = 0;
+	}
+	PrefsCheckOnly(fLanguage, kLanguageFirst + language);
+}
+
+void PrefsDlog::_ApplyGeneral()
+{
+	AppPreferences& prefs = AppPrefs();
+	KovoModelState& model = KovoModelState::Instance();
+	UpdaterSetAutomaticCheckForUpdates(fAutoUpdates->Value() ? 1 : 0);
+	PrefsSetFlag("UseLargeFonts", fLargeFonts->Value());
+	prefs.disableAllOpenGL = !fEnableGPU->Value();
+	PrefsSetFlag("DisableMultiTouchSupport", !fEnableTouch->Value());
+	prefs.allowMultitouch = fEnableTouch->Value();
+	if (fLaunchExporter != nullptr)
+		prefs.launchExporterInSameProcessAsApp = fLaunchExporter->Value();
+	PrefsSetFlag("Library_ConfirmMoveToTrash", fConfirmTrash->Value());
+
+	const int32_t startup = fStartup->Menu()->FirstCheckedMsg();
+	for (const PrefsStartupItem& item : kPrefsStartupItems) {
+		if (item.message != startup)
+			continue;
+		prefs.startupFile = item.stored != nullptr ? item.stored : fStartupPath.Buffer();
+	}
+	prefs.maxRenderCacheFiles = fCacheSize->IntValue();
+	prefs.overwritePreviewAnimationRenders = fOverwriteRenders->Value();
+	model.maxRenderThreads = ClampRenderThreads(fThreads->IntValue(), ProcessorCount());
+
+	const int32_t language = fLanguage->Menu()->FirstCheckedMsg() - kLanguageFirst;
+	if (language >= 0 && language < fLanguageCount) {
+		PrefsSetText("Locale", fLanguages[size_t(language)].Buffer());
+		PrefsSetFlag("UseSysLocale", false);
+	}
+}
+
+void PrefsDlog::_HandleStartupOther(VD_Message* message)
+{
+	VD_String path;
+	if (message->FindString("path", path)) {
+		fStartupPath = path;
+		PrefsCheckOnly(fStartup, kStartupOther);
+		return;
+	}
+	std::string patterns;
+	for (const char* pattern : {"*.kovo", "*.kovoproj", "*.zeltoproj", "*.zelto", "*.zlto",
+	         "*.brvx", "*.flecko", "*.kovobrush"}) {
+		patterns += pattern;
+		patterns += ";";
+	}
+	patterns += "*.mov;*.qt;*.avi;*.mp4;*.m4v;*.mpg;*.mpeg;*.wmv;*.asf;*.gif";
+	PrefsCheckOnly(fStartup, kStartupEmpty);
+	VD_App* app = PrefsApp();
+	const VD_String description("%s Files", app != nullptr ? app->AppName() : "");
+	(void)OpenFile(DialogWindow(), Localize("/Windows/Main/Open=Open"), this, kStartupOther,
+	    description.Buffer(), patterns.c_str(), nullptr, false);
+}
+
+void PrefsDlog::_HandleContentFolder(VD_Message* message)
+{
+	VD_String chosen;
+	if (!message->FindString("path", chosen)) {
+		(void)SelectFolder(DialogWindow(),
+		    Localize("/Dialogs/FindEditableContent/ChooseWhereToInstallKovoContent=Choose a "
+		             "Folder For Your Kovo Content"),
+		    this, kContentFolder);
+		return;
+	}
+	const VD_Path folder(chosen);
+	if (!ContentFolderUsable(folder, GetApplicationFolder())) {
+		VD_AlertInfo alert;
+		alert.fMessage = Localize("/Dialogs/FindEditableContent/YouDoNotHaveWriteAccess=You do "
+		                          "not have permission to write files to the folder you "
+		                          "selected.");
+		alert.fButton1 = Localize("/Strings/OK=OK");
+		(void)VD_DoAlert(DialogWindow(), alert);
+		return;
+	}
+	const VD_String shown = ContentFolderShown(folder, Kovo::kContentFolderName);
+	fContentText->SetValue(shown.Buffer(), true, true);
+}
+
+// ---- Documents ----
+
+VD_LayoutView* PrefsDlog::BuildDocumentsPage()
+{
+	VD_LayoutView* page = PrefsPage();
+	if (IsFileFormatSelectionModeEnabled()) {
+		fFileFormat = PrefsPopup("Document File Format", 275);
+		for (const PrefsFormatItem& item : kPrefsFormatItems)
+			fFileFormat->Menu()->AddItem(Localize(item.label), 0, item.message);
+		page->PushH(VD_View::ALIGN_LEFT, kPrefsSpacing);
+		page->AddChild(new VD_StaticText(Localize(
+		                   "/Dialogs/Preferences/DocumentFileFormat=Document file format:")),
+		    VD_View::ALIGN_CENTER, 0);
+		page->AddChild(fFileFormat, VD_View::ALIGN_CENTER, 0);
+		page->Pop();
+	}
+	fAutoSave = AddCheckBoxRow(
+	    Localize("/Dialogs/Preferences/AutoSaveForCrashRecovery=Auto save for crash recovery"),
+	    page);
+	fOpenGathers = AddCheckBoxRow(Localize("/Dialogs/Preferences/OpenNewGathers=Open and switch "
+	                                       "to new file after Gather"),
+	    page);
+	fConfirmRevert = AddCheckBoxRow(Localize("/Dialogs/Preferences/ConfirmBeforeReverting=Confirm "
+	                                         "before reverting a document"),
+	    page);
+	fWarnReferences = AddCheckBoxRow(Localize("/Dialogs/Preferences/"
+	                                          "WarnWhenFileReferencesChange=Warn when file "
+	                                          "references change on document open"),
+	    page);
+	fWarnConversion = AddCheckBoxRow(Localize("/Dialogs/Preferences/"
+	                                          "WarnWhenFileConversionNewFormat=Warn when a "
+	                                          "document is converted to the new file format"),
+	    page);
+	fSaveOnionSkins = AddCheckBoxRow(Localize("/Dialogs/Preferences/"
+	                                          "SaveOnionSkinSettingsInDocument=Save onion skin "
+	                                          "settings in document"),
+	    page);
+	fSaveViewport = AddCheckBoxRow(Localize("/Dialogs/Preferences/"
+	                                        "SaveViewportStateInDocument=Save and restore "
+	                                        "viewport settings in document"),
+	    page);
+
+	fPasteLocation = PrefsPopup("Save Locations", 160);
+	for (const PrefsPasteItem& item : kPrefsPasteItems)
+		fPasteLocation->Menu()->AddItem(Localize(item.label), 0, item.message);
+	page->PushV(VD_View::ALIGN_LEFT, kPrefsSpacing);
+	page->PushH(VD_View::ALIGN_LEFT, kPrefsSpacing);
+	page->AddChild(new VD_StaticText(
+	                   Localize("/Dialogs/Preferences/SavePastedImages=Save pasted images to:")),
+	    VD_View::ALIGN_CENTER, 0);
+	page->AddChild(fPasteLocation, VD_View::ALIGN_CENTER, 0);
+	page->Pop();
+	fNamePasted = AddCheckBoxRow(Localize("/Dialogs/Preferences/"
+	                                      "AutomaticallyNamePastedImages=Automatically name "
+	                                      "pasted images"),
+	    page);
+	page->AddPadding(kPrefsSpacing);
+	page->AddChild(new VD_StaticText(Localize("/Dialogs/Preferences/GeneralTags=General Tags:")),
+	    VD_View::ALIGN_LEFT, 0);
+	fTags = new VD_TextControl(200, "", 0, FIELD_MULTILINE, kPrefsFollow);
+	fTags->ResizeTo(200, fTags->Frame().Height() * 4);
+	fTags->SetToolTip(Localize("/Dialogs/Preferences/GeneralTagsTooltip=General tags are made "
+	                           "available for quick selection when adding tags to layers and "
+	                           "project settings"));
+	page->AddChild(fTags, VD_View::ALIGN_LEFT, 0);
+	page->Pop();
+
+	fThumbnail = PrefsPopup("Thumbnail", 200);
+	for (int32_t i = 0; i < int32_t(std::size(kPrefsThumbItems)); i++)
+		fThumbnail->Menu()->AddItem(Localize(kPrefsThumbItems[i].label), 0, kThumbNone + i);
+	page->PushH(VD_View::ALIGN_LEFT, kPrefsSpacing);
+	page->AddChild(new VD_StaticText(Localize("/Dialogs/Preferences/"
+	                                          "DocumentPreviewThumbnailSize=Document preview "
+	                                          "thumbnail size:")),
+	    VD_View::ALIGN_CENTER, 0);
+	page->AddChild(fThumbnail, VD_View::ALIGN_CENTER, 0);
+	page->Pop();
+	return page;
+}
+
+void PrefsDlog::_LoadDocuments()
+{
+	AppPreferences& prefs = AppPrefs();
+	KovoModelState& model = KovoModelState::Instance();
+	if (fFileFormat != nullptr) {
+		int32_t checked = 0;
+		for (const PrefsFormatItem& item : kPrefsFormatItems) {
+			if (item.kind == prefs.documentFileFormat)
+				checked = item.message;
+		}
+		PrefsCheckOnly(fFileFormat, checked);
+	}
+	fAutoSave->SetValue(prefs.autoSave, true, true);
+	fOpenGathers->SetValue(std::atoi(PrefsText("OpenNewGathers").Buffer()) == 1, true, true);
+	fConfirmRevert->SetValue(model.confirmRevertDocument, true, true);
+	fWarnReferences->SetValue(prefs.showFileReferencesChangeAlert, true, true);
+	fWarnConversion->SetValue(prefs.showDocumentConversionAlert, true, true);
+	fSaveOnionSkins->SetValue(model.saveOnionSkins, true, true);
+	fSaveViewport->SetValue(PrefsFlag("SaveViewportState", false), true, true);
+
+	const VD_String location = PrefsText("ImagePasteSaveLocation");
+	fLastPasteChoice = kPasteAsk;
+	for (const PrefsPasteItem& item : kPrefsPasteItems) {
+		if (item.stored[0] != '\0' && location == item.stored)
+			fLastPasteChoice = item.message;
+	}
+	fPastedFolder = PrefsText("PastedImagesFolderPath");
+	PrefsCheckOnly(fPasteLocation, fLastPasteChoice);
+	fPasteLocation->SetToolTip(fLastPasteChoice == kPasteSelected ? fPastedFolder.Buffer() : "");
+	fNamePasted->SetValue(PrefsFlag("PasteImageWithDefaultName", false), true, true);
+	fTags->SetValue(PrefsText("AppGeneralTags").Buffer(), true, true);
+
+	int32_t thumb = -1;
+	for (int32_t i = 0; i < int32_t(std::size(kPrefsThumbItems)); i++) {
+		if (kPrefsThumbItems[i].pixels == model.documentThumbnailSize)
+			thumb = i;
+	}
+	if (thumb < 0) {
+		model.documentThumbnailSize = kPrefsThumbDefault;
+		thumb = 3;
+	}
+	PrefsCheckOnly(fThumbnail, kThumbNone + thumb);
+}
+
+void PrefsDlog::_ApplyDocuments()
+{
+	AppPreferences& prefs = AppPrefs();
+	KovoModelState& model = KovoModelState::Instance();
+	if (fFileFormat != nullptr) {
+		const int32_t checked = fFileFormat->Menu()->FirstCheckedMsg();
+		for (const PrefsFormatItem& item : kPrefsFormatItems) {
+			if (item.message == checked)
+				prefs.documentFileFormat = item.kind;
+		}
+	}
+	prefs.autoSave = fAutoSave->Value();
+	PrefsSetText("OpenNewGathers", fOpenGathers->Value() ? "1" : "0");
+	model.confirmRevertDocument = fConfirmRevert->Value();
+	prefs.showFileReferencesChangeAlert = fWarnReferences->Value();
+	prefs.showDocumentConversionAlert = fWarnConversion->Value();
+	model.saveOnionSkins = fSaveOnionSkins->Value();
+	PrefsSetFlag("SaveViewportState", fSaveViewport->Value());
+
+	const int32_t paste = fPasteLocation->Menu()->FirstCheckedMsg();
+	const char* location = "";
+	const char* folder = "";
+	for (const PrefsPasteItem& item : kPrefsPasteItems) {
+		if (item.message == paste)
+			location = item.stored;
+	}
+	if (paste == kPasteSelected)
+		folder = fPastedFolder.Buffer();
+	PrefsSetText("ImagePasteSaveLocation", location);
+	PrefsSetText("PastedImagesFolderPath", folder);
+	PrefsSetFlag("PasteImageWithDefaultName", fNamePasted->Value());
+	PrefsSetText("AppGeneralTags", CleanGeneralTags(fTags->Value()).Buffer());
+
+	const int32_t thumb = fThumbnail->Menu()->FirstCheckedMsg() - kThumbNone;
+	model.documentThumbnailSize = thumb >= 0 && thumb < int32_t(std::size(kPrefsThumbItems))
+	    ? kPrefsThumbItems[thumb].pixels
+	    : kPrefsThumbDefault;
+}
+
+void PrefsDlog::_HandlePasteLocation(VD_Message* message)
+{
+	const int32_t code = message->fWhat;
+	if (code != kPasteSelected) {
+		fLastPasteChoice = code;
+		fPasteLocation->SetToolTip("");
+		return;
+	}
+	VD_String path;
+	if (message->FindString("path", path)) {
+		fPastedFolder = path;
+		fLastPasteChoice = kPasteSelected;
+		PrefsCheckOnly(fPasteLocation, kPasteSelected);
+		fPasteLocation->SetToolTip(fPastedFolder.Buffer());
+		return;
+	}
+	const bool chose = SelectFolder(DialogWindow(),
+	    Localize("/Dialogs/Preferences/ChooseAFolder=Choose a folder:"), this, kPasteSelected);
+	if (!chose)
+		PrefsCheckOnly(fPasteLocation, fLastPasteChoice);
+}
+
+// ---- Timeline and Tools ----
+
+VD_LayoutView* PrefsDlog::BuildTimelinePage()
+{
+	VD_LayoutView* page = PrefsPage();
+	fConsolidate = AddCheckBoxRow(
+	    Localize("/Dialogs/Preferences/ConsolidateChannels=Consolidate timeline channels"), page);
+	fMarkZero = AddCheckBoxRow(Localize("/Dialogs/Preferences/HighlightFrame0=Highlight frame 0"),
+	    page);
+	fSMPTE = AddCheckBoxRow(Localize("/Dialogs/Preferences/SMPTE=Use SMPTE timecode"), page);
+	fDegrees = AddCheckBoxRow(
+	    Localize("/Dialogs/Preferences/AnglesInDegrees=Show angles in degrees in timeline"), page);
+	fInterval = new VD_TextControl(50, "100", 0, FIELD_UINT, kPrefsFollow);
+	fIntervalStart = PrefsPopup("IntervalStart", 200);
+	fIntervalStart->Menu()->AddItem(
+	    Localize("/Dialogs/Preferences/StartupFileMenu/StartAtFrameZero=Start at frame 0"), 0,
+	    kIntervalFrameZero);
+	fIntervalStart->Menu()->AddItem(
+	    Localize("/Dialogs/Preferences/StartupFileMenu/StartAtFrameOne=Start at frame 1"), 0,
+	    kIntervalFrameOne);
+	fIntervalStart->Menu()->AddItem(
+	    Localize("/Dialogs/Preferences/StartupFileMenu/StartAtFirstFrame=Start at first frame"), 0,
+	    kIntervalFirstFrame);
+	page->PushH(VD_View::ALIGN_LEFT, kPrefsSpacing);
+	page->AddChild(new VD_StaticText(
+	                   Localize("/Dialogs/Preferences/FrameIntervalDisplay=Frame interval display:")),
+	    VD_View::ALIGN_CENTER, 0);
+	page->AddChild(fInterval, VD_View::ALIGN_CENTER, 0);
+	page->AddChild(fIntervalStart, VD_View::ALIGN_CENTER, 0);
+	page->Pop();
+	fMaxLayers = new VD_TextControl(50, "100", 0, FIELD_UINT, kPrefsFollow);
+	page->PushH(VD_View::ALIGN_LEFT, kPrefsSpacing);
+	page->AddChild(
+	    new VD_StaticText(Localize("/Dialogs/Preferences/MaxSelectedLayers=Max selected layers:")),
+	    VD_View::ALIGN_CENTER, 0);
+	page->AddChild(fMaxLayers, VD_View::ALIGN_CENTER, 0);
+	page->Pop();
+	return page;
+}
+
+VD_LayoutView* PrefsDlog::BuildToolsPage()
+{
+	VD_LayoutView* page = PrefsPage();
+	fTopStatusBar = AddCheckBoxRow(
+	    Localize("/Dialogs/Preferences/StatusAtTopOfWindow=Status bar at top of window"), page);
+	fZoomBox = AddCheckBoxRow(Localize("/Dialogs/Preferences/BoxZoom=Zoom with drag box"), page);
+	fFrameZeroTools = AddCheckBoxRow(Localize("/Dialogs/Preferences/"
+	                                          "EnableDrawingToolsOnlyOnFrame0=Enable drawing "
+	                                          "tools only on frame 0"),
+	    page);
+	fClassicKeys = AddCheckBoxRow(Localize("/Dialogs/Preferences/"
+	                                       "ClassicPointEditingKeyboardShortcuts=Classic point "
+	                                       "editing keyboard shortcuts"),
+	    page);
+	fCustomCursors = AddCheckBoxRow(
+	    Localize("/Dialogs/Preferences/AllowCustomCursors=Allow custom tool cursors"), page);
+	fAudioFeedback = AddCheckBoxRow(
+	    Localize("/Dialogs/Preferences/EnableAudio=Enable audio feedback"), page);
+	if (MultitouchEnabled && IsTouchInputRunning()) {
+		fTouchNavigation = AddCheckBoxRow(Localize("/Dialogs/Preferences/"
+		                                           "MultitouchForNavigationOnly=Multitouch for "
+		                                           "navigation only"),
+		    page);
+	}
+	return page;
+}
+
+void PrefsDlog::_LoadTimelineAndTools()
+{
+	AppPreferences& prefs = AppPrefs();
+	KovoModelState& model = KovoModelState::Instance();
+	fConsolidate->SetValue(model.useMasterAnimChannel, true, true);
+	fMarkZero->SetValue(model.markZero, true, true);
+	fSMPTE->SetValue(model.useSMPTE, true, true);
+	fDegrees->SetValue(model.useDegreesInTimeline, true, true);
+	fInterval->SetValue(prefs.timelineFrameInterval, true, true);
+	const int32_t start = prefs.timelineIntervalStartFrame;
+	PrefsCheckOnly(fIntervalStart,
+	    start == 0 ? kIntervalFrameZero : start == 1 ? kIntervalFrameOne : kIntervalFirstFrame);
+	fMaxLayers->SetValue(prefs.maxTimelineLayers, true, true);
+
+	fTopStatusBar->SetValue(model.topStatusBar, true, true);
+	fZoomBox->SetValue(model.zoomBox, true, true);
+	fFrameZeroTools->SetValue(model.disableDrawingToolsNonZero, true, true);
+	fClassicKeys->SetValue(ClassicPointEditingKeys(), true, true);
+	fCustomCursors->SetValue(!prefs.disableCursors, true, true);
+	fAudioFeedback->SetValue(!model.disableAudioFeedback, true, true);
+	if (fTouchNavigation != nullptr) {
+		fTouchNavigation->SetValue(prefs.multitouchForNavigationOnly, true, true);
+		fTouchNavigation->Enable(MultitouchEnabled && IsTouchInputRunning());
+	}
+}
+
+void PrefsDlog::_ApplyTimelineAndTools()
+{
+	AppPreferences& prefs = AppPrefs();
+	KovoModelState& model = KovoModelState::Instance();
+	model.useMasterAnimChannel = fConsolidate->Value();
+	model.markZero = fMarkZero->Value();
+	model.useSMPTE = fSMPTE->Value();
+	model.useDegreesInTimeline = fDegrees->Value();
+	prefs.timelineFrameInterval = fInterval->IntValue();
+	switch (fIntervalStart->Menu()->FirstCheckedMsg()) {
+	case kIntervalFrameZero:
+		prefs.timelineIntervalStartFrame = 0;
+		break;
+	case kIntervalFrameOne:
+		prefs.timelineIntervalStartFrame = 1;
+		break;
+	case kIntervalFirstFrame:
+		prefs.timelineIntervalStartFrame = -1;
+		break;
+	default:
+		break;
+	}
+	prefs.maxTimelineLayers = std::max(2, fMaxLayers->IntValue());
+
+	model.topStatusBar = fTopStatusBar->Value();
+	model.zoomBox = fZoomBox->Value();
+	model.disableDrawingToolsNonZero = fFrameZeroTools->Value();
+	ClassicPointEditingKeys() = fClassicKeys->Value();
+	prefs.disableCursors = !fCustomCursors->Value();
+	model.disableAudioFeedback = !fAudioFeedback->Value();
+	if (fTouchNavigation != nullptr)
+		prefs.multitouchForNavigationOnly = fTouchNavigation->Value();
+}
+
+// ---- Pages still to come ----
+
+VD_LayoutView* PrefsDlog::BuildPendingPage(const char* label)
+{
+	VD_LayoutView* page = PrefsPage();
+	page->AddChild(new VD_StaticText(Localize(label)), VD_View::ALIGN_LEFT, 0);
+	return page;
+}
+
+// ---- The frame ----
+
+void PrefsDlog::UpdateValues(bool apply)
+{
+	if (!apply) {
+		fSavedLightness = AppPrefs().uiLightness;
+		_LoadGeneral();
+		_LoadDocuments();
+		_LoadTimelineAndTools();
+		return;
+	}
+	_ApplyGeneral();
+	_ApplyDocuments();
+	_ApplyTimelineAndTools();
+
+	VD_App* app = PrefsApp();
+	const bool factory = fFactoryContent->Value();
+	if (factory != PrefsFlag("LibraryShowsFactoryContent", true))
+		PrefsSetFlag("LibraryShowsFactoryContent", factory);
+
+	const VD_Path shown(fContentText->Value());
+	KovoModelState& model = KovoModelState::Instance();
+	if (!shown.IsEmpty() && std::strcmp(shown.Buffer(), model.editableFilesDir.Buffer()) != 0) {
+		VD_Message move(Kovo::kContentFolderMessage);
+		move.Set("path", shown.ParentFolder().Buffer());
+		// The application object moves the folder; the modal window would not pass it on.
+		if (app != nullptr)
+			app->HandleMessage(&move);
+		if (app != nullptr && app->GetAppSettings().HasKey("EditableFilesDir") && IsUserAdmin())
+			app->GetAppSettings().Set("EditableFilesDir", model.editableFilesDir.Buffer());
+	}
+}
+
+void PrefsDlog::Ended(int32_t result)
+{
+	if (result == MSG_OK) {
+		if (Kovo* app = Kovo::Instance(); app != nullptr)
+			app->SavePreferences();
+		VD_ThemeColors::SetThemeBrightness(AppPrefs().uiLightness);
+	} else if (result == MSG_CANCEL) {
+		AppPrefs().uiLightness = fSavedLightness;
+		VD_ThemeColors::SetThemeBrightness(fSavedLightness);
+	}
+	VD_Dialog::Ended(result);
+}
+
+void PrefsDlog::HandleMessage(VD_Message* message)
+{
+	switch (message->fWhat) {
+	case kStartupOther:
+		_HandleStartupOther(message);
+		return;
+	case kStartupLastSaved:
+		return;
+	case kContentFolder:
+		_HandleContentFolder(message);
+		return;
+	case kPasteAsk:
+	case kPasteShared:
+	case kPasteProject:
+	case kPasteLibrary:
+	case kPasteSelected:
+		_HandlePasteLocation(message);
+		return;
+	default:
+		break;
+	}
+	if (message->fWhat >= kStartupDefault && message->fWhat <= kThumbLast
+	    && message->fWhat != MSG_OK && message->fWhat != MSG_CANCEL)
+		return;
+	VD_Dialog::HandleMessage(message);
+}
+
+void PrefsDlog::KeyDown(int32_t key, int32_t modifiers, int32_t extra)
+{
+	if (fTabs != nullptr && key == kPrefsKeyTab && fTabs->TabCount() > 0) {
+		const int32_t count = fTabs->TabCount();
+		if (modifiers == kPrefsAlt) {
+			fTabs->SelectTab((fTabs->CurrentTab() + 1) % count);
+			return;
+		}
+		if (modifiers == kPrefsAltShift) {
+			fTabs->SelectTab((fTabs->CurrentTab() + count - 1) % count);
+			return;
+		}
+	}
+	VD_Dialog::KeyDown(key, modifiers, extra);
+}
