@@ -14,7 +14,11 @@
 #include "application/updatechecker.h"
 #include "developer/markerfiles.h"
 #include "scripting/scripthost.h"
+#include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "mainlayer/mainlayer.h"
+#include "window/kovownd.h"
+#include "window/layerwnd.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_diriterator.h"
 #include "vd_base/foundation/vd_message.h"
@@ -26,11 +30,14 @@
 #include "vd_guibase/shell/vd_touchinput.h"
 #include "vd_guibase/views/vd_layoutview.h"
 #include "vd_widgets/controls/vd_button.h"
+#include "vd_widgets/color/vd_colorswatch.h"
 #include "vd_widgets/controls/vd_checkbox.h"
+#include "vd_widgets/controls/vd_radiobutton.h"
 #include "vd_widgets/controls/vd_statictext.h"
 #include "vd_widgets/dialogs/vd_alert.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_popupmenu.h"
+#include "vd_widgets/tables/vd_tableview.h"
 #include "vd_widgets/tabs/vd_tabview.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 
@@ -124,6 +131,27 @@ const char* const kPrefsPageLabels[PrefsDlog::kPageCount] = {
     "/Dialogs/Preferences/EditorColors=Editor Colors",
     "/Dialogs/Preferences/Appearance=Appearance",
 };
+
+const PrefsDlog::ColumnBox kPrefsColumnBoxes[PrefsDlog::kColumnBoxCount] = {
+    {"/Dialogs/Preferences/LayerWndShowTimelineVisibilityColumn=Show Timeline Visibility column",
+        "NoShowTimelineVisibilityColumn", "TimelineVisibility", false},
+    {"/Dialogs/Preferences/LayerWndShowLabelColumn=Show Label column", "NoShowLayerLabelColumn",
+        "Label", false},
+    {"/Dialogs/Preferences/LayerWndShowVisibilityColumn=Show Visibility column",
+        "NoShowLayerVisibilityColumn", "Visibility", false},
+    {"/Dialogs/Preferences/LayerWndShowKindColumn=Show Kind column", "NoShowLayerKindColumn",
+        "Kind", false},
+    {"/Dialogs/Preferences/LayerWndShowQuickSettingsColumn=Show Quick Settings column",
+        "NoShowLayerQuickSettingsColumn", "QuickSettings", false},
+    {"/Dialogs/Preferences/LayerWndShowTagsColumn=Show Tags column", "NoShowLayerTagsColumn",
+        "Tags", true},
+    {"/Dialogs/Preferences/LayerWndShowCommentsColumn=Show Comments column",
+        "NoShowLayerCommentsColumn", "Comments", true},
+};
+// The order the Layers panel's columns are shown or hidden in after OK.
+const char* const kPrefsColumnOrder[] = {
+    "Label", "Kind", "Visibility", "QuickSettings", "Tags", "Comments", "TimelineVisibility"};
+constexpr int32_t kPrefsColorTableLimit = 256;
 
 VD_LayoutView* PrefsPage()
 {
@@ -291,13 +319,20 @@ VD_String PrefsDlog::LanguageCodeOfEntry(const char* entryName)
 	return VD_String(code.c_str());
 }
 
+const PrefsDlog::ColumnBox& PrefsDlog::ColumnBoxAt(int32_t index)
+{
+	return kPrefsColumnBoxes[std::clamp(index, 0, kColumnBoxCount - 1)];
+}
+
 PrefsDlog::PrefsDlog(VD_Wnd* parent)
     : VD_Dialog(Localize("/Dialogs/Preferences/Title=Preferences"), parent)
 {
 	SetWindowName("PrefsDlog");
+	// Entries are handed out by reference while the pages are built.
+	fColors.reserve(kPrefsColorTableLimit);
 	fTabs = new VD_TabView(kPrefsFollow, VD_TabView::kTextTabs, 0);
 	VD_LayoutView* pages[kPageCount] = {BuildGeneralPage(), BuildDocumentsPage(),
-	    BuildPendingPage(kPrefsPageLabels[2]), BuildTimelinePage(), BuildToolsPage(),
+	    BuildLayersObjectsPage(), BuildTimelinePage(), BuildToolsPage(),
 	    BuildPendingPage(kPrefsPageLabels[5]),
 	    BuildPendingPage(kPrefsPageLabels[6]), BuildPendingPage(kPrefsPageLabels[7])};
 	for (int32_t i = 0; i < kPageCount; i++)
@@ -780,6 +815,242 @@ void PrefsDlog::_HandlePasteLocation(VD_Message* message)
 		PrefsCheckOnly(fPasteLocation, fLastPasteChoice);
 }
 
+// ---- Layers/Objects ----
+
+PrefsDlog::ColorEntry& PrefsDlog::AddColorRow(
+    VD_LayoutView* layout, const char* label, rgb_color* setting, bool alpha)
+{
+	if (label != nullptr && label[0] != '\0')
+		layout->AddChild(new VD_StaticText(label), VD_View::ALIGN_CENTER, 0);
+	auto* swatch = new VD_ColorSwatch(rgb_color {255, 255, 255, 255}, kColorRow, alpha);
+	layout->AddChild(swatch, VD_View::ALIGN_CENTER, 0);
+	ColorEntry entry;
+	entry.swatch = swatch;
+	entry.setting = setting;
+	entry.saved = *setting;
+	if (fColors.size() < size_t(kPrefsColorTableLimit))
+		fColors.push_back(entry);
+	return fColors.back();
+}
+
+VD_LayoutView* PrefsDlog::BuildLayersObjectsPage()
+{
+	KovoModelState& model = KovoModelState::Instance();
+	VD_LayoutView* page = PrefsPage();
+	page->PushH(VD_View::ALIGN_TOP, kPrefsSpacing);
+	page->PushV(VD_View::ALIGN_LEFT, kPrefsSpacing);
+	page->AddChild(new VD_StaticText(""), VD_View::ALIGN_LEFT, 0);
+	fAutoCenter = AddCheckBoxRow(
+	    Localize("/Dialogs/Preferences/AutoCenterNewLayers=Auto center new layers"), page);
+	fShowPaths = AddCheckBoxRow(
+	    Localize("/Dialogs/Preferences/ShowPathsForNewLayers=Show paths for new layers"), page);
+	fLegacyCurves = AddCheckBoxRow(
+	    Localize("/Dialogs/Preferences/LegacyCurvesForNewLayers=Legacy curves for new layers"),
+	    page);
+	fNearest = AddCheckBoxRow(Localize("/Dialogs/Preferences/NearestNeighborSampling=Nearest "
+	                                   "neighbor sampling for new image layers"),
+	    page);
+	fAutoLock = AddCheckBoxRow(Localize("/Dialogs/Preferences/AutoAssistBoneLocking=Auto-assist "
+	                                    "with bone locking keyframes"),
+	    page);
+	fAutoName = AddCheckBoxRow(
+	    Localize("/Dialogs/Preferences/AutoNameNewShapes=Auto-name new shapes"), page);
+	fAutoScaleVectors = AddCheckBoxRow(
+	    Localize("/Dialogs/Preferences/AutoScaleImportedVectors=Auto-scale imported vectors"),
+	    page);
+	fScaleCompensation = AddCheckBoxRow(
+	    Localize("/Dialogs/Preferences/ScaleCompensation=Scale compensation for new layers"),
+	    page);
+	fNoteScaling = AddCheckBoxRow(
+	    Localize("/Dialogs/Preferences/EnableNoteLayerScaling= Enable note layer scaling"), page);
+	page->PushH(VD_View::ALIGN_LEFT, kPrefsSpacing);
+	page->AddChild(
+	    new VD_StaticText(Localize("/Dialogs/Preferences/DefaultStrokeWidth=Default stroke width:")),
+	    VD_View::ALIGN_CENTER, 0);
+	fStrokeWidth = new VD_TextControl(0, "100.00", 0, FIELD_UFLOAT, kPrefsFollow);
+	page->AddChild(fStrokeWidth, VD_View::ALIGN_CENTER, 0);
+	page->Pop();
+	page->PushH(VD_View::ALIGN_LEFT, kPrefsSpacing);
+	(void)AddColorRow(
+	    page, Localize("/Dialogs/Preferences/DefaultFill=Default fill"), &model.fillCol, false);
+	(void)AddColorRow(
+	    page, Localize("/Dialogs/Preferences/DefaultStroke=Default stroke"), &model.lineCol, false);
+	page->Pop();
+	fBoneWidth = PrefsPopup("BoneWidth", 128);
+	fBoneWidth->Menu()->AddItem(
+	    Localize("/Dialogs/Preferences/StartupFileMenu/Narrow=Narrow"), 0, kBoneNarrow);
+	fBoneWidth->Menu()->AddItem(
+	    Localize("/Dialogs/Preferences/StartupFileMenu/Medium=Medium"), 0, kBoneMedium);
+	fBoneWidth->Menu()->AddItem(Localize("/Dialogs/Preferences/StartupFileMenu/Wide=Wide"), 0,
+	    kBoneWide);
+	page->PushH(VD_View::ALIGN_LEFT, kPrefsSpacing);
+	page->AddChild(
+	    new VD_StaticText(Localize("/Dialogs/Preferences/BoneDisplayWidth=Bone display width:")),
+	    VD_View::ALIGN_CENTER, 0);
+	page->AddChild(fBoneWidth, VD_View::ALIGN_CENTER, 0);
+	page->Pop();
+	fCompsChildren = AddCheckBoxRow(Localize("/Dialogs/Preferences/"
+	                                         "NewCompsIncludeSwitchChildren=New layer comps "
+	                                         "automatically include children of comp Switch "
+	                                         "layers"),
+	    page);
+	page->Pop();
+
+	page->PushV(VD_View::ALIGN_LEFT, kPrefsSpacing);
+	page->AddChild(new VD_StaticText(Localize("/Dialogs/Preferences/LayersWindow=Layers Window:")),
+	    VD_View::ALIGN_LEFT, 0);
+	fAutosizeName = AddCheckBoxRow(
+	    Localize("/Dialogs/Preferences/AutosizeNameAColumn=Auto-size Name column"), page);
+	fInlineNaming = AddCheckBoxRow(
+	    Localize("/Dialogs/Preferences/InlineLayerNaming=Enable inline layer naming"), page);
+	fParentsOfMatches = AddCheckBoxRow(Localize("/Dialogs/Preferences/"
+	                                            "LayerWindowSearchFilterShowsMatchingParentLayers="
+	                                            "Search filter always shows parent layers of "
+	                                            "matching items"),
+	    page);
+	for (int32_t i = 0; i < kColumnBoxCount; i++)
+		fColumns[size_t(i)] = AddCheckBoxRow(Localize(kPrefsColumnBoxes[i].label), page);
+	fNameToolTips = new VD_CheckBox(Localize("/Dialogs/Preferences/EnableNameColumnTooltips="
+	                                         "Enable Name column tooltips for layers"),
+	    kNameToolTips, kPrefsFollow);
+	page->AddChild(fNameToolTips, VD_View::ALIGN_LEFT, 0);
+	page->AddPadding(kPrefsSpacing);
+	page->PushH(VD_View::ALIGN_LEFT, kPrefsSpacing);
+	fShowTags = new VD_RadioButton(Localize("/Dialogs/Preferences/ShowTags=Show layer tags"), 0);
+	fShowComments
+	    = new VD_RadioButton(Localize("/Dialogs/Preferences/ShowComments=Show layer comments"), 0);
+	page->AddChild(fShowTags, VD_View::ALIGN_CENTER, 8);
+	page->AddChild(fShowComments, VD_View::ALIGN_CENTER, 0);
+	page->Pop();
+	fTagsToolTips = AddCheckBoxRow(
+	    Localize("/Dialogs/Preferences/EnableTagsColumnTooltips=Enable Tags column tooltips"),
+	    page);
+	fCommentsToolTips = AddCheckBoxRow(Localize("/Dialogs/Preferences/"
+	                                            "EnableCommentsColumnTooltips=Enable Comments "
+	                                            "column tooltips"),
+	    page);
+	page->Pop();
+	page->Pop();
+	return page;
+}
+
+void PrefsDlog::_LoadLayersObjects()
+{
+	KovoModelState& model = KovoModelState::Instance();
+	fAutoCenter->SetValue(model.autoCenterNewLayers, true, true);
+	fShowPaths->SetValue(model.constructionCurves, true, true);
+	fLegacyCurves->SetValue(model.curveInterpretation == 0, true, true);
+	fNearest->SetValue(model.imageSamplingMode == 0, true, true);
+	fAutoLock->SetValue(model.autoLockKeys, true, true);
+	fAutoName->SetValue(K_Mesh::AutoNaming(), true, true);
+	fAutoScaleVectors->SetValue(model.autoScaleVectorImport, true, true);
+	fScaleCompensation->SetValue(model.scaleCompensation, true, true);
+	fNoteScaling->SetValue(model.enableNoteLayerScaling, true, true);
+	const VD_String width("%.2f", double(float(model.projHeight) * model.kovoLineWidth));
+	fStrokeWidth->SetValue(width.Buffer(), true, true);
+	for (ColorEntry& entry : fColors)
+		entry.swatch->SetValue(*entry.setting, true, true);
+	const int32_t bone = model.boneDisplayWidth;
+	PrefsCheckOnly(fBoneWidth, bone == 1 ? kBoneMedium : bone == 2 ? kBoneWide : kBoneNarrow);
+	fCompsChildren->SetValue(PrefsFlag("NewCompsAutoIncludeSwitchChildren", false), true, true);
+
+	fAutosizeName->SetValue(PrefsFlag("NameColumnAutosizes", false), true, true);
+	fInlineNaming->SetValue(model.inlineLayerNaming, true, true);
+	fParentsOfMatches->SetValue(
+	    !PrefsFlag("LayerWndSearchFilterShowMatchingOnly", true), true, true);
+	for (int32_t i = 0; i < kColumnBoxCount; i++) {
+		const ColumnBox& box = kPrefsColumnBoxes[i];
+		fColumns[size_t(i)]->SetValue(!PrefsFlag(box.hidingKey, box.hiddenByDefault), true, true);
+	}
+	VD_String tips;
+	VD_Message* prefs = PrefsStore();
+	const bool stored = prefs != nullptr && prefs->FindString("LayerNameColumnToolTipDisplay", tips);
+	const bool comments = stored && tips == "Comments";
+	fNameToolTips->SetValue(!stored || tips == "Tags" || comments, true, true);
+	fShowTags->SetValue(!comments, true, true);
+	fShowComments->SetValue(comments, true, true);
+	VD_Message follow(kNameToolTips);
+	HandleMessage(&follow);
+	fTagsToolTips->SetValue(PrefsFlag("LayerTagsColumnDisplaysTooltip", true), true, true);
+	fCommentsToolTips->SetValue(PrefsFlag("LayerCommentsColumnDisplaysTooltip", true), true, true);
+}
+
+bool PrefsDlog::_ApplyLayersObjects()
+{
+	KovoModelState& model = KovoModelState::Instance();
+	model.autoCenterNewLayers = fAutoCenter->Value();
+	model.constructionCurves = fShowPaths->Value();
+	model.curveInterpretation = fLegacyCurves->Value() ? 0 : 1;
+	model.imageSamplingMode = fNearest->Value() ? 0 : 1;
+	model.autoLockKeys = fAutoLock->Value();
+	K_Mesh::SetAutoNaming(fAutoName->Value());
+	model.autoScaleVectorImport = fAutoScaleVectors->Value();
+	model.scaleCompensation = fScaleCompensation->Value();
+	model.enableNoteLayerScaling = fNoteScaling->Value();
+	const int32_t height = model.projHeight;
+	if (height > 0)
+		model.kovoLineWidth = fStrokeWidth->FloatValue() / float(height);
+	switch (fBoneWidth->Menu()->FirstCheckedMsg()) {
+	case kBoneNarrow:
+		model.boneDisplayWidth = 0;
+		break;
+	case kBoneMedium:
+		model.boneDisplayWidth = 1;
+		break;
+	case kBoneWide:
+		model.boneDisplayWidth = 2;
+		break;
+	default:
+		break;
+	}
+	PrefsSetFlag("NewCompsAutoIncludeSwitchChildren", fCompsChildren->Value());
+
+	PrefsSetFlag("NameColumnAutosizes", fAutosizeName->Value());
+	model.inlineLayerNaming = fInlineNaming->Value();
+	PrefsSetFlag("LayerWndSearchFilterShowMatchingOnly", !fParentsOfMatches->Value());
+	bool columnsChanged = false;
+	for (int32_t i = 0; i < kColumnBoxCount; i++) {
+		const ColumnBox& box = kPrefsColumnBoxes[i];
+		const bool hidden = !fColumns[size_t(i)]->Value();
+		if (hidden != PrefsFlag(box.hidingKey, box.hiddenByDefault))
+			columnsChanged = true;
+		PrefsSetFlag(box.hidingKey, hidden);
+	}
+	if (!fNameToolTips->Value())
+		PrefsSetText("LayerNameColumnToolTipDisplay", "None");
+	else if (fShowTags->Value())
+		PrefsSetText("LayerNameColumnToolTipDisplay", "Tags");
+	else if (fShowComments->Value())
+		PrefsSetText("LayerNameColumnToolTipDisplay", "Comments");
+	PrefsSetFlag("LayerTagsColumnDisplaysTooltip", fTagsToolTips->Value());
+	PrefsSetFlag("LayerCommentsColumnDisplaysTooltip", fCommentsToolTips->Value());
+	return columnsChanged;
+}
+
+void PrefsDlog::_ApplyToLayersPanel(bool columnsChanged)
+{
+	Kovo* app = Kovo::Instance();
+	auto* main = app != nullptr ? dynamic_cast<KovoWnd*>(app->MainWindow()) : nullptr;
+	MainLayer* layer = main != nullptr ? main->GetMainLayer() : nullptr;
+	auto* panel = layer != nullptr ? dynamic_cast<LayerWnd*>(layer->DockedPalette("LayerWnd"))
+	                               : nullptr;
+	if (panel == nullptr)
+		return;
+	if (panel->Table() != nullptr) {
+		panel->Table()->SetShowsAncestorsOfMatches(
+		    !PrefsFlag("LayerWndSearchFilterShowMatchingOnly", true));
+		panel->ReloadLayers();
+	}
+	if (!columnsChanged)
+		return;
+	for (const char* column : kPrefsColumnOrder) {
+		for (const ColumnBox& box : kPrefsColumnBoxes) {
+			if (std::strcmp(box.column, column) == 0)
+				panel->ShowColumn(column, !PrefsFlag(box.hidingKey, box.hiddenByDefault));
+		}
+	}
+}
+
 // ---- Timeline and Tools ----
 
 VD_LayoutView* PrefsDlog::BuildTimelinePage()
@@ -924,12 +1195,15 @@ void PrefsDlog::UpdateValues(bool apply)
 		fSavedLightness = AppPrefs().uiLightness;
 		_LoadGeneral();
 		_LoadDocuments();
+		_LoadLayersObjects();
 		_LoadTimelineAndTools();
 		return;
 	}
 	_ApplyGeneral();
 	_ApplyDocuments();
+	const bool columnsChanged = _ApplyLayersObjects();
 	_ApplyTimelineAndTools();
+	_ApplyToLayersPanel(columnsChanged);
 
 	VD_App* app = PrefsApp();
 	const bool factory = fFactoryContent->Value();
@@ -956,6 +1230,8 @@ void PrefsDlog::Ended(int32_t result)
 			app->SavePreferences();
 		VD_ThemeColors::SetThemeBrightness(AppPrefs().uiLightness);
 	} else if (result == MSG_CANCEL) {
+		for (const ColorEntry& entry : fColors)
+			*entry.setting = entry.saved;
 		AppPrefs().uiLightness = fSavedLightness;
 		VD_ThemeColors::SetThemeBrightness(fSavedLightness);
 	}
@@ -969,6 +1245,14 @@ void PrefsDlog::HandleMessage(VD_Message* message)
 		_HandleStartupOther(message);
 		return;
 	case kStartupLastSaved:
+		return;
+	case kColorRow:
+		for (const ColorEntry& entry : fColors)
+			*entry.setting = entry.swatch->Value();
+		return;
+	case kNameToolTips:
+		fShowTags->Enable(fNameToolTips->Value());
+		fShowComments->Enable(fNameToolTips->Value());
 		return;
 	case kContentFolder:
 		_HandleContentFolder(message);

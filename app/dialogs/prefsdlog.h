@@ -4,12 +4,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_widgets/dialogs/vd_dialog.h"
 
 class VD_Button;
 class VD_CheckBox;
+class VD_ColorSwatch;
+class VD_RadioButton;
 class VD_LayoutView;
 class VD_PopupMenu;
 class VD_TabView;
@@ -39,6 +42,9 @@ public:
 	static constexpr int32_t kIntervalFrameZero = 4215;
 	static constexpr int32_t kIntervalFrameOne = 4216;
 	static constexpr int32_t kIntervalFirstFrame = 4217;
+	static constexpr int32_t kBoneNarrow = 4218;
+	static constexpr int32_t kBoneMedium = 4219;
+	static constexpr int32_t kBoneWide = 4220;
 	static constexpr int32_t kContentFolder = 4222;
 	static constexpr int32_t kLanguageFirst = 4224;
 	static constexpr int32_t kThumbNone = 4256;
@@ -48,6 +54,25 @@ public:
 	static constexpr int32_t kPasteProject = 4263;
 	static constexpr int32_t kPasteLibrary = 4264;
 	static constexpr int32_t kPasteSelected = 4265;
+	static constexpr int32_t kColorRow = 4251;
+	static constexpr int32_t kNameToolTips = 4280;
+	// The Layers panel's columns: the box label key, the stored key that hides the column and
+	// the column.
+	struct ColumnBox {
+		const char* label;
+		const char* hidingKey;
+		const char* column;
+		bool hiddenByDefault;
+	};
+	static constexpr int32_t kColumnBoxCount = 7;
+	static const ColumnBox& ColumnBoxAt(int32_t index);
+
+	// A swatch bound to a colour setting, and the setting's value when the entry was made.
+	struct ColorEntry {
+		VD_ColorSwatch* swatch = nullptr;
+		rgb_color* setting = nullptr;
+		rgb_color saved {};
+	};
 
 	explicit PrefsDlog(VD_Wnd* parent);
 	~PrefsDlog() override;
@@ -116,6 +141,31 @@ public:
 	const VD_Path& PastedImagesFolder() const { return fPastedFolder; }
 	int32_t LastPasteChoice() const { return fLastPasteChoice; }
 
+	// Layers/Objects page.
+	VD_CheckBox* AutoCenterCheck() const { return fAutoCenter; }
+	VD_CheckBox* ShowPathsCheck() const { return fShowPaths; }
+	VD_CheckBox* LegacyCurvesCheck() const { return fLegacyCurves; }
+	VD_CheckBox* NearestNeighborCheck() const { return fNearest; }
+	VD_CheckBox* AutoLockCheck() const { return fAutoLock; }
+	VD_CheckBox* AutoNameCheck() const { return fAutoName; }
+	VD_CheckBox* AutoScaleVectorsCheck() const { return fAutoScaleVectors; }
+	VD_CheckBox* ScaleCompensationCheck() const { return fScaleCompensation; }
+	VD_CheckBox* NoteScalingCheck() const { return fNoteScaling; }
+	VD_TextControl* StrokeWidthField() const { return fStrokeWidth; }
+	VD_PopupMenu* BoneWidthMenu() const { return fBoneWidth; }
+	VD_CheckBox* CompsChildrenCheck() const { return fCompsChildren; }
+	VD_CheckBox* AutosizeNameCheck() const { return fAutosizeName; }
+	VD_CheckBox* InlineNamingCheck() const { return fInlineNaming; }
+	VD_CheckBox* ParentsOfMatchesCheck() const { return fParentsOfMatches; }
+	VD_CheckBox* ColumnCheck(int32_t index) const { return fColumns[size_t(index)]; }
+	VD_CheckBox* NameToolTipsCheck() const { return fNameToolTips; }
+	VD_RadioButton* ShowTagsRadio() const { return fShowTags; }
+	VD_RadioButton* ShowCommentsRadio() const { return fShowComments; }
+	VD_CheckBox* TagsToolTipsCheck() const { return fTagsToolTips; }
+	VD_CheckBox* CommentsToolTipsCheck() const { return fCommentsToolTips; }
+	int32_t ColorEntryCount() const { return int32_t(fColors.size()); }
+	const ColorEntry& ColorEntryAt(int32_t index) const { return fColors[size_t(index)]; }
+
 	// Timeline page.
 	VD_CheckBox* ConsolidateChannelsCheck() const { return fConsolidate; }
 	VD_CheckBox* HighlightFrameZeroCheck() const { return fMarkZero; }
@@ -138,7 +188,14 @@ public:
 private:
 	VD_LayoutView* BuildGeneralPage();
 	VD_LayoutView* BuildDocumentsPage();
+	VD_LayoutView* BuildLayersObjectsPage();
 	VD_LayoutView* BuildTimelinePage();
+	ColorEntry& AddColorRow(VD_LayoutView* layout, const char* label, rgb_color* setting,
+	    bool alpha);
+	void _LoadLayersObjects();
+	// True when a column box changed its stored value.
+	bool _ApplyLayersObjects();
+	void _ApplyToLayersPanel(bool columnsChanged);
 	VD_LayoutView* BuildToolsPage();
 	void _LoadTimelineAndTools();
 	void _ApplyTimelineAndTools();
@@ -186,6 +243,29 @@ private:
 	VD_PopupMenu* fThumbnail = nullptr;
 	VD_Path fPastedFolder;
 	int32_t fLastPasteChoice = kPasteAsk;
+
+	VD_CheckBox* fAutoCenter = nullptr;
+	VD_CheckBox* fShowPaths = nullptr;
+	VD_CheckBox* fLegacyCurves = nullptr;
+	VD_CheckBox* fNearest = nullptr;
+	VD_CheckBox* fAutoLock = nullptr;
+	VD_CheckBox* fAutoName = nullptr;
+	VD_CheckBox* fAutoScaleVectors = nullptr;
+	VD_CheckBox* fScaleCompensation = nullptr;
+	VD_CheckBox* fNoteScaling = nullptr;
+	VD_TextControl* fStrokeWidth = nullptr;
+	VD_PopupMenu* fBoneWidth = nullptr;
+	VD_CheckBox* fCompsChildren = nullptr;
+	VD_CheckBox* fAutosizeName = nullptr;
+	VD_CheckBox* fInlineNaming = nullptr;
+	VD_CheckBox* fParentsOfMatches = nullptr;
+	std::array<VD_CheckBox*, kColumnBoxCount> fColumns {};
+	VD_CheckBox* fNameToolTips = nullptr;
+	VD_RadioButton* fShowTags = nullptr;
+	VD_RadioButton* fShowComments = nullptr;
+	VD_CheckBox* fTagsToolTips = nullptr;
+	VD_CheckBox* fCommentsToolTips = nullptr;
+	std::vector<ColorEntry> fColors;
 
 	VD_CheckBox* fConsolidate = nullptr;
 	VD_CheckBox* fMarkZero = nullptr;

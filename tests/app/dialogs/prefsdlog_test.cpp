@@ -18,7 +18,9 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/mainlayer.h"
 #include "vd_base/foundation/vd_message.h"
+#include "vd_widgets/color/vd_colorswatch.h"
 #include "vd_widgets/controls/vd_checkbox.h"
+#include "vd_widgets/controls/vd_radiobutton.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_popupmenu.h"
 #include "vd_widgets/tabs/vd_tabview.h"
@@ -361,6 +363,80 @@ TEST_F(PrefsDlogTest, FreshPreferencesCheckTheDefaultBoxes)
 	int32_t row = 0;
 	for (const auto& c : cases)
 		EXPECT_EQ(c.box->Value(), c.checked) << row++;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PrefsDlogTest, LayersObjectsPage)
+{
+	KovoModelState& model = KovoModelState::Instance();
+	model.projHeight = 720;
+	model.kovoLineWidth = 4.0f / 720.0f;
+	model.boneDisplayWidth = 7;
+	model.curveInterpretation = 1;
+	model.imageSamplingMode = 0;
+	fDialog->UpdateValues(false);
+	EXPECT_STREQ(fDialog->StrokeWidthField()->Value(), "4.00");
+	EXPECT_EQ(fDialog->BoneWidthMenu()->Menu()->FirstCheckedMsg(), PrefsDlog::kBoneNarrow);
+	EXPECT_FALSE(fDialog->LegacyCurvesCheck()->Value());
+	EXPECT_TRUE(fDialog->NearestNeighborCheck()->Value());
+
+	fDialog->StrokeWidthField()->SetValue("8", false, false);
+	fDialog->LegacyCurvesCheck()->SetValue(true, false, false);
+	fDialog->NearestNeighborCheck()->SetValue(false, false, false);
+	fDialog->UpdateValues(true);
+	EXPECT_FLOAT_EQ(model.kovoLineWidth, 8.0f / 720.0f);
+	EXPECT_EQ(model.boneDisplayWidth, 0);
+	EXPECT_EQ(int32_t(model.curveInterpretation), 0);
+	EXPECT_EQ(int32_t(model.imageSamplingMode), 1);
+}
+
+TEST_F(PrefsDlogTest, LayersPanelBoxesOnFreshPreferences)
+{
+	for (int32_t i = 0; i < PrefsDlog::kColumnBoxCount; i++)
+		Prefs().Remove(PrefsDlog::ColumnBoxAt(i).hidingKey);
+	Prefs().Remove("LayerNameColumnToolTipDisplay");
+	fDialog->UpdateValues(false);
+	for (int32_t i = 0; i < PrefsDlog::kColumnBoxCount; i++) {
+		const PrefsDlog::ColumnBox& box = PrefsDlog::ColumnBoxAt(i);
+		EXPECT_EQ(fDialog->ColumnCheck(i)->Value(), !box.hiddenByDefault) << box.column;
+	}
+	EXPECT_TRUE(fDialog->NameToolTipsCheck()->Value());
+	EXPECT_TRUE(fDialog->ShowTagsRadio()->Value());
+	EXPECT_TRUE(fDialog->ShowTagsRadio()->IsEnabled());
+	EXPECT_TRUE(fDialog->ShowCommentsRadio()->IsEnabled());
+
+	// Unticking the box disables both radio buttons at once; OK stores "None".
+	fDialog->NameToolTipsCheck()->SetValue(false, false, false);
+	VD_Message clicked(PrefsDlog::kNameToolTips);
+	fDialog->HandleMessage(&clicked);
+	EXPECT_FALSE(fDialog->ShowTagsRadio()->IsEnabled());
+	EXPECT_FALSE(fDialog->ShowCommentsRadio()->IsEnabled());
+	fDialog->ColumnCheck(5)->SetValue(true, false, false);
+	fDialog->UpdateValues(true);
+	EXPECT_STREQ(Prefs().GetString("LayerNameColumnToolTipDisplay").Buffer(), "None");
+	EXPECT_STREQ(Prefs().GetString("NoShowLayerTagsColumn").Buffer(), "FALSE");
+	EXPECT_STREQ(Prefs().GetString("NoShowLayerLabelColumn").Buffer(), "FALSE");
+}
+
+TEST_F(PrefsDlogTest, SwatchesWriteLiveAndCancelPutsThemBack)
+{
+	KovoModelState& model = KovoModelState::Instance();
+	model.fillCol = {10, 20, 30, 255};
+	auto dialog = std::make_unique<PrefsDlog>(fMain);
+	dialog->UpdateValues(false);
+	ASSERT_GE(dialog->ColorEntryCount(), 2);
+	const PrefsDlog::ColorEntry& fill = dialog->ColorEntryAt(0);
+	ASSERT_EQ(fill.setting, &model.fillCol);
+	fill.swatch->SetValue(rgb_color {200, 0, 0, 255}, false, false);
+	VD_Message changed(PrefsDlog::kColorRow);
+	dialog->HandleMessage(&changed);
+	EXPECT_EQ(model.fillCol.r, 200);
+	dialog->Ended(VD_Dialog::MSG_CANCEL);
+	EXPECT_EQ(model.fillCol.r, 10);
+	EXPECT_EQ(model.fillCol.g, 20);
 }
 
 } // namespace
