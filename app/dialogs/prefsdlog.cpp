@@ -1,6 +1,9 @@
 #include "dialogs/prefsdlog.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <string>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -26,13 +29,16 @@
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_filedialogs.h"
 #include "vd_guibase/shell/vd_localize.h"
+#include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_guibase/shell/vd_shellservices.h"
 #include "vd_guibase/shell/vd_touchinput.h"
 #include "vd_guibase/views/vd_layoutview.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/color/vd_colorswatch.h"
 #include "vd_widgets/controls/vd_checkbox.h"
+#include "vd_widgets/controls/vd_box.h"
 #include "vd_widgets/controls/vd_radiobutton.h"
+#include "vd_widgets/controls/vd_slider.h"
 #include "vd_widgets/controls/vd_statictext.h"
 #include "vd_widgets/dialogs/vd_alert.h"
 #include "vd_widgets/menus/vd_menu.h"
@@ -333,8 +339,7 @@ PrefsDlog::PrefsDlog(VD_Wnd* parent)
 	fTabs = new VD_TabView(kPrefsFollow, VD_TabView::kTextTabs, 0);
 	VD_LayoutView* pages[kPageCount] = {BuildGeneralPage(), BuildDocumentsPage(),
 	    BuildLayersObjectsPage(), BuildTimelinePage(), BuildToolsPage(),
-	    BuildPendingPage(kPrefsPageLabels[5]),
-	    BuildPendingPage(kPrefsPageLabels[6]), BuildPendingPage(kPrefsPageLabels[7])};
+	    BuildPendingPage(kPrefsPageLabels[5]), BuildEditorColorsPage(), BuildAppearancePage()};
 	for (int32_t i = 0; i < kPageCount; i++)
 		(void)fTabs->AddTab(Localize(kPrefsPageLabels[i]), pages[i]);
 
@@ -822,7 +827,7 @@ PrefsDlog::ColorEntry& PrefsDlog::AddColorRow(
 {
 	if (label != nullptr && label[0] != '\0')
 		layout->AddChild(new VD_StaticText(label), VD_View::ALIGN_CENTER, 0);
-	auto* swatch = new VD_ColorSwatch(rgb_color {255, 255, 255, 255}, kColorRow, alpha);
+	auto* swatch = new VD_ColorSwatch(rgb_color {255, 255, 255, 255}, fColorRowMessage, alpha);
 	layout->AddChild(swatch, VD_View::ALIGN_CENTER, 0);
 	ColorEntry entry;
 	entry.swatch = swatch;
@@ -831,6 +836,47 @@ PrefsDlog::ColorEntry& PrefsDlog::AddColorRow(
 	if (fColors.size() < size_t(kPrefsColorTableLimit))
 		fColors.push_back(entry);
 	return fColors.back();
+}
+
+PrefsDlog::ColorEntry& PrefsDlog::AddColorRow(
+    VD_LayoutView* layout, const char* label, uint8_t* setting, bool alpha)
+{
+	rgb_color placeholder {};
+	ColorEntry& entry = AddColorRow(layout, label, &placeholder, alpha);
+	entry.setting = nullptr;
+	entry.bytes = setting;
+	entry.saved = entry.Get();
+	return entry;
+}
+
+rgb_color PrefsDlog::ColorEntry::Get() const
+{
+	if (setting != nullptr)
+		return *setting;
+	if (bytes != nullptr)
+		return rgb_color {bytes[0], bytes[1], bytes[2], bytes[3]};
+	return rgb_color {};
+}
+
+void PrefsDlog::ColorEntry::Put(rgb_color color) const
+{
+	if (setting != nullptr)
+		*setting = color;
+	if (bytes != nullptr) {
+		bytes[0] = color.r;
+		bytes[1] = color.g;
+		bytes[2] = color.b;
+		bytes[3] = color.a;
+	}
+}
+
+const PrefsDlog::ColorEntry* PrefsDlog::ColorEntryOf(const void* setting) const
+{
+	for (const ColorEntry& entry : fColors) {
+		if (entry.setting == setting || (entry.bytes != nullptr && entry.bytes == setting))
+			return &entry;
+	}
+	return nullptr;
 }
 
 VD_LayoutView* PrefsDlog::BuildLayersObjectsPage()
@@ -948,8 +994,7 @@ void PrefsDlog::_LoadLayersObjects()
 	fNoteScaling->SetValue(model.enableNoteLayerScaling, true, true);
 	const VD_String width("%.2f", double(float(model.projHeight) * model.kovoLineWidth));
 	fStrokeWidth->SetValue(width.Buffer(), true, true);
-	for (ColorEntry& entry : fColors)
-		entry.swatch->SetValue(*entry.setting, true, true);
+	_SwatchesFromSettings();
 	const int32_t bone = model.boneDisplayWidth;
 	PrefsCheckOnly(fBoneWidth, bone == 1 ? kBoneMedium : bone == 2 ? kBoneWide : kBoneNarrow);
 	fCompsChildren->SetValue(PrefsFlag("NewCompsAutoIncludeSwitchChildren", false), true, true);
@@ -1178,6 +1223,283 @@ void PrefsDlog::_ApplyTimelineAndTools()
 		prefs.multitouchForNavigationOnly = fTouchNavigation->Value();
 }
 
+// ---- Editor Colors and Appearance ----
+
+namespace {
+
+struct PrefsEditorColor {
+	const char* label;
+	const char* key;
+	bool alpha;
+};
+const PrefsEditorColor kPrefsEditorColumns[3][4] = {
+    {{"/Dialogs/Preferences/Background=Background", "KovoColBack", false},
+        {"/Dialogs/Preferences/ViewOutputOnly=View output only", "KovoColOutputMask", true},
+        {nullptr, nullptr, false}, {nullptr, nullptr, false}},
+    {{"/Dialogs/Preferences/Object=Object", "KovoColObj", false},
+        {"/Dialogs/Preferences/Selection=Selection", "KovoColSel", false},
+        {"/Dialogs/Preferences/Inactive=Inactive", "KovoColInac", false},
+        {"/Dialogs/Preferences/Handles=Handles", "KovoColHandle", false}},
+    {{"/Dialogs/Preferences/ActionTimeline=Action timeline", "KovoActionCol", false},
+        {"/Dialogs/Preferences/SmartBoneTimeline=Smart bone timeline", "KovoSmartBoneActionCol",
+            false},
+        {"/Dialogs/Preferences/MorphTimeline=Morph timeline", "KovoMorphActionCol", false},
+        {"/Dialogs/Preferences/SelectedKeyframes=Selected keyframes", "KovoColKeySel", false}},
+};
+
+// The interface colours in debug mode: the row label and the theme key, five columns.
+const char* const kPrefsThemeColumns[5][7][2] = {
+    {{"WindowBackground", "WindowBackground"}, {"TabBackground", "TabBackground"},
+        {"TabGradient1", "TabGradient1"}, {"TabGradient2", "TabGradient2"},
+        {"BoxOutline", "BoxOutline"}, {"BoxGradient1", "BoxGradient1"},
+        {"BoxGradient2", "BoxGradient2"}},
+    {{"Text", "Text"}, {"DisabledText", "DisabledText"}, {"EditableText", "EditableText"},
+        {"SelectedText", "SelectedText"}, {"TextBackground", "TextBackground"},
+        {"TextHighlight", "TextHighlight"}, {"DisabledTextBackground", "DisabledTextBackground"}},
+    {{"WidgetFill", "WidgetFill"}, {"WidgetOutline", "WidgetOutline"},
+        {"WidgetHighlight", "WidgetHighlight"}, {"WidgetShadow", "WidgetShadow"},
+        {"WidgetMark", "WidgetMark"}, {"ButtonGradient1", "ButtonGradient1"},
+        {"ButtonGradient2", "ButtonGradient2"}},
+    {{"ScrollGradient1", "ThumbGradient1"}, {"ScrollGradient2", "ThumbGradient2"},
+        {"ProgressBackground1", "ProgressBackground1"},
+        {"ProgressBackground2", "ProgressBackground2"}, {"ProgressGradient1", "ProgressGradient1"},
+        {"ProgressGradient2", "ProgressGradient2"}, {nullptr, nullptr}},
+    {{"ToolTipBackground", "ToolTipBackground"}, {"HighlightColor", "HighlightColor"},
+        {"Selection", "Selection"}, {"ListSelectionHighlight", "ListSelectionText"},
+        {nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}},
+};
+
+rgb_color* PrefsThemeColor(const char* key)
+{
+	const VD_ThemeColors::Key* keys = VD_ThemeColors::Keys();
+	for (int32_t i = 0; i < VD_ThemeColors::kKeyCount; i++) {
+		if (std::strcmp(keys[i].name, key) == 0)
+			return keys[i].color;
+	}
+	return nullptr;
+}
+
+} // namespace
+
+VD_LayoutView* PrefsDlog::BuildEditorColorsPage()
+{
+	KovoModelState& model = KovoModelState::Instance();
+	AppPreferences& prefs = AppPrefs();
+	VD_LayoutView* page = PrefsPage();
+	page->PushV(VD_View::ALIGN_CENTER, kPrefsSpacing);
+	page->PushH(VD_View::ALIGN_TOP, kPrefsSpacing);
+	for (const auto& column : kPrefsEditorColumns) {
+		page->PushV(VD_View::ALIGN_LEFT, 0);
+		for (const PrefsEditorColor& row : column) {
+			if (row.key == nullptr)
+				continue;
+			const std::string key(row.key);
+			if (key == "KovoColBack")
+				(void)AddColorRow(page, Localize(row.label), &model.viewBackColor, row.alpha);
+			else if (key == "KovoColOutputMask")
+				(void)AddColorRow(page, Localize(row.label), &prefs.colOutputMask, row.alpha);
+			else if (key == "KovoColObj")
+				(void)AddColorRow(page, Localize(row.label), model.elementColor, row.alpha);
+			else if (key == "KovoColSel")
+				(void)AddColorRow(page, Localize(row.label), model.selectionColor, row.alpha);
+			else if (key == "KovoColInac")
+				(void)AddColorRow(page, Localize(row.label), model.inactiveColor, row.alpha);
+			else if (key == "KovoColHandle")
+				(void)AddColorRow(page, Localize(row.label), model.handleColor, row.alpha);
+			else if (key == "KovoActionCol")
+				(void)AddColorRow(page, Localize(row.label), &prefs.actionCol, row.alpha);
+			else if (key == "KovoSmartBoneActionCol")
+				(void)AddColorRow(page, Localize(row.label), &prefs.smartBoneActionCol, row.alpha);
+			else if (key == "KovoMorphActionCol")
+				(void)AddColorRow(page, Localize(row.label), &prefs.morphActionCol, row.alpha);
+			else if (key == "KovoColKeySel")
+				(void)AddColorRow(page, Localize(row.label), &prefs.colKeySel, row.alpha);
+		}
+		page->Pop();
+	}
+	page->Pop();
+	page->AddChild(new VD_Button(Localize("/Dialogs/Preferences/Reset=Reset"), kEditorColorsReset,
+	                   64, false),
+	    VD_View::ALIGN_CENTER, 0);
+	page->Pop();
+	return page;
+}
+
+VD_LayoutView* PrefsDlog::BuildAppearancePage()
+{
+	const bool debug = IsDebugModeEnabled();
+	VD_LayoutView* page = PrefsPage();
+	if (!debug)
+		page->PushH(VD_View::ALIGN_TOP, kPrefsSpacing);
+	page->PushV(VD_View::ALIGN_LEFT, kPrefsSpacing);
+	page->AddChild(new VD_StaticText(Localize("/Dialogs/Preferences/Brightness=Brightness")),
+	    VD_View::ALIGN_LEFT, 0);
+	fBrightness = new VD_Slider(400, false, false, kBrightnessSlider, kPrefsFollow);
+	fBrightness->SetRange(0, 1000, false);
+	page->AddChild(fBrightness, VD_View::ALIGN_CENTER, 0);
+	page->AddChild(new VD_Button(Localize("/Dialogs/Preferences/Default=Default"),
+	                   kBrightnessDefault, 64, false),
+	    VD_View::ALIGN_CENTER, 0);
+	page->AddChild(new VD_StaticText(Localize("/Dialogs/Preferences/Highlights=Highlights")),
+	    VD_View::ALIGN_LEFT, 0);
+	fSavedDarkHighlight = VD_ThemeColors::DarkHighlight;
+	fSavedLightHighlight = VD_ThemeColors::LightHighlight;
+	fColorRowMessage = kHighlightSwatch;
+	ColorEntry& highlight = AddColorRow(page, "", &VD_ThemeColors::DarkHighlight, false);
+	fColorRowMessage = kColorRow;
+	fHighlight = highlight.swatch;
+	fHighlightEntry = int32_t(fColors.size()) - 1;
+	page->AddChild(new VD_Button(Localize("/Dialogs/Preferences/Default=Default"),
+	                   kHighlightsDefault, 64, false),
+	    VD_View::ALIGN_CENTER, 0);
+	if (debug) {
+		fDontColorize = AddCheckBoxRow(
+		    Localize("/Dialogs/Preferences/DontColorizeIcons=Don't colorize icons"), page);
+	}
+	page->Pop();
+	if (debug) {
+		fTheme = PrefsPopup(Localize("/Dialogs/Preferences/ColorTheme=Color Theme"), 128);
+		fTheme->SetShowsTitleWhenNoneChecked(true);
+		const char* const themes[] = {"/Dialogs/Preferences/LightGray=Light Gray",
+		    "/Dialogs/Preferences/DarkGray=Dark Gray", "/Dialogs/Preferences/BlueGray=Blue Gray",
+		    "/Dialogs/Preferences/LightGreen=Light Green", "/Dialogs/Preferences/Brvx=Brvx"};
+		for (int32_t i = 0; i < 5; i++)
+			fTheme->Menu()->AddItem(Localize(themes[i]), 0, kThemeLightGray + i);
+		page->AddChild(fTheme, VD_View::ALIGN_LEFT, 0);
+		page->PushH(VD_View::ALIGN_TOP, kPrefsSpacing);
+		for (const auto& column : kPrefsThemeColumns) {
+			page->PushV(VD_View::ALIGN_LEFT, 0);
+			for (const auto& row : column) {
+				if (row[0] == nullptr)
+					continue;
+				rgb_color* color = PrefsThemeColor(row[1]);
+				if (color == nullptr)
+					continue;
+				const VD_String label("/Dialogs/Preferences/Colors/%s=%s", row[0], row[0]);
+				(void)AddColorRow(page, Localize(label.Buffer()), color, false);
+			}
+			page->Pop();
+		}
+	}
+	page->PushV(VD_View::ALIGN_CENTER, kPrefsSpacing);
+	page->AddChild(
+	    new VD_StaticText(Localize("/Dialogs/Preferences/SampleWidgets=Sample Widgets")),
+	    VD_View::ALIGN_LEFT, 0);
+	page->AddChild(
+	    new VD_Button(Localize("/Dialogs/Preferences/Button1=Button 1"), 0, 0, false),
+	    VD_View::ALIGN_LEFT, 0);
+	auto* disabled
+	    = new VD_Button(Localize("/Dialogs/Preferences/Disabled=Disabled"), 0, 0, false);
+	disabled->Enable(false);
+	page->AddChild(disabled, VD_View::ALIGN_LEFT, 0);
+	(void)AddCheckBoxRow(Localize("/Dialogs/Preferences/Checkbox=Checkbox"), page);
+	page->AddChild(new VD_RadioButton(Localize("/Dialogs/Preferences/RadioButton=Radio button"), 0),
+	    VD_View::ALIGN_LEFT, 0);
+	page->AddChild(new VD_TextControl(64,
+	                   Localize("/Dialogs/Preferences/TextControl=Text control"), 0, FIELD_TEXT,
+	                   kPrefsFollow),
+	    VD_View::ALIGN_LEFT, 0);
+	auto* disabledText = new VD_TextControl(64,
+	    Localize("/Dialogs/Preferences/TextControl=Text control"), 0, FIELD_TEXT, kPrefsFollow);
+	disabledText->Enable(false);
+	page->AddChild(disabledText, VD_View::ALIGN_LEFT, 0);
+	page->Pop();
+	if (debug)
+		page->Pop();
+	else
+		page->Pop();
+	return page;
+}
+
+void PrefsDlog::_SwatchesFromSettings()
+{
+	for (const ColorEntry& entry : fColors) {
+		rgb_color color = entry.Get();
+		entry.swatch->SetValue(color, true, true);
+	}
+}
+
+void PrefsDlog::_BindHighlight()
+{
+	if (fHighlightEntry < 0)
+		return;
+	ColorEntry& entry = fColors[size_t(fHighlightEntry)];
+	const bool dark = AppPrefs().uiLightness < 0.5f;
+	entry.setting = dark ? &VD_ThemeColors::DarkHighlight : &VD_ThemeColors::LightHighlight;
+	entry.saved = dark ? fSavedDarkHighlight : fSavedLightHighlight;
+	entry.swatch->SetValue(*entry.setting, true, true);
+}
+
+void PrefsDlog::_ReloadTints()
+{
+	fTintReloads++;
+	RefreshTintedResourceImages();
+}
+
+void PrefsDlog::_BrightnessMoved()
+{
+	const float before = AppPrefs().uiLightness;
+	const float lightness = float(fBrightness->Value()) / 1000.0f;
+	AppPrefs().uiLightness = lightness;
+	_BindHighlight();
+	VD_ThemeColors::SetThemeBrightness(lightness);
+	if ((before < 0.5f) != (lightness < 0.5f))
+		_ReloadTints();
+	const float remembered = fSavedLightness;
+	UpdateValues(false);
+	fSavedLightness = remembered;
+	fAppearanceChanged = true;
+}
+
+void PrefsDlog::_ResetEditorColors()
+{
+	KovoModelState& model = KovoModelState::Instance();
+	AppPreferences& prefs = AppPrefs();
+	model.viewBackColor = {241, 242, 228, 255};
+	const uint8_t object[4] = {35, 199, 187, 255};
+	const uint8_t selection[4] = {255, 0, 0, 255};
+	const uint8_t inactive[4] = {203, 152, 152, 255};
+	const uint8_t handles[4] = {63, 77, 76, 255};
+	std::copy(std::begin(object), std::end(object), model.elementColor);
+	std::copy(std::begin(selection), std::end(selection), model.selectionColor);
+	std::copy(std::begin(inactive), std::end(inactive), model.inactiveColor);
+	std::copy(std::begin(handles), std::end(handles), model.handleColor);
+	prefs.colKeySel = {255, 0, 0, 255};
+	model.fillCol = {255, 255, 255, 255};
+	model.lineCol = {0, 0, 0, 255};
+	prefs.colOutputMask = {0, 0, 0, 255};
+	prefs.actionCol = {207, 169, 169, 255};
+	prefs.morphActionCol = {180, 200, 166, 255};
+	prefs.smartBoneActionCol = {160, 180, 210, 255};
+	const int32_t height = model.projHeight;
+	model.kovoLineWidth = 4.0f / float(height > 0 ? height : 720);
+	fAppearanceChanged = true;
+	const float remembered = fSavedLightness;
+	UpdateValues(false);
+	fSavedLightness = remembered;
+}
+
+void PrefsDlog::_LoadAppearance()
+{
+	const float lightness = AppPrefs().uiLightness;
+	fBrightness->SetValue(int32_t(std::lround(lightness * 1000.0f)), true, true);
+	_BindHighlight();
+	if (fDontColorize != nullptr)
+		fDontColorize->SetValue(!AppPrefs().colorizeIcons, true, true);
+}
+
+void PrefsDlog::_ApplyAppearance()
+{
+	AppPrefs().uiLightness = float(fBrightness->Value()) / 1000.0f;
+	if (fDontColorize != nullptr) {
+		const bool colorize = !fDontColorize->Value();
+		if (colorize != AppPrefs().colorizeIcons)
+			fAppearanceChanged = true;
+		AppPrefs().colorizeIcons = colorize;
+		VD_ThemeColors::ColorizeIcons = colorize;
+	}
+}
+
 // ---- Pages still to come ----
 
 VD_LayoutView* PrefsDlog::BuildPendingPage(const char* label)
@@ -1197,6 +1519,7 @@ void PrefsDlog::UpdateValues(bool apply)
 		_LoadDocuments();
 		_LoadLayersObjects();
 		_LoadTimelineAndTools();
+		_LoadAppearance();
 		return;
 	}
 	_ApplyGeneral();
@@ -1204,6 +1527,7 @@ void PrefsDlog::UpdateValues(bool apply)
 	const bool columnsChanged = _ApplyLayersObjects();
 	_ApplyTimelineAndTools();
 	_ApplyToLayersPanel(columnsChanged);
+	_ApplyAppearance();
 
 	VD_App* app = PrefsApp();
 	const bool factory = fFactoryContent->Value();
@@ -1229,11 +1553,16 @@ void PrefsDlog::Ended(int32_t result)
 		if (Kovo* app = Kovo::Instance(); app != nullptr)
 			app->SavePreferences();
 		VD_ThemeColors::SetThemeBrightness(AppPrefs().uiLightness);
+		if (fAppearanceChanged)
+			_ReloadTints();
 	} else if (result == MSG_CANCEL) {
 		for (const ColorEntry& entry : fColors)
-			*entry.setting = entry.saved;
+			entry.Put(entry.saved);
+		VD_ThemeColors::DarkHighlight = fSavedDarkHighlight;
+		VD_ThemeColors::LightHighlight = fSavedLightHighlight;
 		AppPrefs().uiLightness = fSavedLightness;
 		VD_ThemeColors::SetThemeBrightness(fSavedLightness);
+		_ReloadTints();
 	}
 	VD_Dialog::Ended(result);
 }
@@ -1248,7 +1577,37 @@ void PrefsDlog::HandleMessage(VD_Message* message)
 		return;
 	case kColorRow:
 		for (const ColorEntry& entry : fColors)
-			*entry.setting = entry.swatch->Value();
+			entry.Put(entry.swatch->Value());
+		fAppearanceChanged = true;
+		return;
+	case kHighlightSwatch:
+		for (const ColorEntry& entry : fColors)
+			entry.Put(entry.swatch->Value());
+		_BrightnessMoved();
+		fAppearanceChanged = true;
+		return;
+	case kBrightnessSlider:
+		_BrightnessMoved();
+		return;
+	case kBrightnessDefault:
+	case kThemeLightGray:
+		VD_ThemeColors::SetThemeColors(0);
+		VD_ThemeColors::SetThemeBrightness(VD_ThemeColors::kDefaultLightness);
+		AppPrefs().uiLightness = VD_ThemeColors::kDefaultLightness;
+		fBrightness->SetValue(88, true, true);
+		_BindHighlight();
+		_ReloadTints();
+		fAppearanceChanged = true;
+		_SwatchesFromSettings();
+		return;
+	case kHighlightsDefault:
+		VD_ThemeColors::DarkHighlight = {105, 169, 161, 255};
+		VD_ThemeColors::LightHighlight = {34, 124, 175, 255};
+		_BrightnessMoved();
+		fAppearanceChanged = true;
+		return;
+	case kEditorColorsReset:
+		_ResetEditorColors();
 		return;
 	case kNameToolTips:
 		fShowTags->Enable(fNameToolTips->Value());
@@ -1266,6 +1625,11 @@ void PrefsDlog::HandleMessage(VD_Message* message)
 		return;
 	default:
 		break;
+	}
+	if (message->fWhat > kThemeLightGray && message->fWhat <= kThemeLast) {
+		VD_ThemeColors::SetThemeColors(message->fWhat - kThemeLightGray);
+		_SwatchesFromSettings();
+		return;
 	}
 	if (message->fWhat >= kStartupDefault && message->fWhat <= kThumbLast
 	    && message->fWhat != MSG_OK && message->fWhat != MSG_CANCEL)

@@ -13,6 +13,7 @@ class VD_Button;
 class VD_CheckBox;
 class VD_ColorSwatch;
 class VD_RadioButton;
+class VD_Slider;
 class VD_LayoutView;
 class VD_PopupMenu;
 class VD_TabView;
@@ -68,11 +69,22 @@ public:
 	static const ColumnBox& ColumnBoxAt(int32_t index);
 
 	// A swatch bound to a colour setting, and the setting's value when the entry was made.
+	// The setting is an rgb_color or four bytes in the same order.
 	struct ColorEntry {
 		VD_ColorSwatch* swatch = nullptr;
 		rgb_color* setting = nullptr;
+		uint8_t* bytes = nullptr;
 		rgb_color saved {};
+		rgb_color Get() const;
+		void Put(rgb_color color) const;
 	};
+	static constexpr int32_t kEditorColorsReset = 4240;
+	static constexpr int32_t kThemeLightGray = 4241;
+	static constexpr int32_t kThemeLast = 4245;
+	static constexpr int32_t kBrightnessDefault = 4252;
+	static constexpr int32_t kBrightnessSlider = 4253;
+	static constexpr int32_t kHighlightsDefault = 4254;
+	static constexpr int32_t kHighlightSwatch = 4255;
 
 	explicit PrefsDlog(VD_Wnd* parent);
 	~PrefsDlog() override;
@@ -166,6 +178,17 @@ public:
 	int32_t ColorEntryCount() const { return int32_t(fColors.size()); }
 	const ColorEntry& ColorEntryAt(int32_t index) const { return fColors[size_t(index)]; }
 
+	// Editor Colors and Appearance pages.
+	VD_Slider* BrightnessSlider() const { return fBrightness; }
+	VD_ColorSwatch* HighlightSwatch() const { return fHighlight; }
+	VD_CheckBox* DontColorizeCheck() const { return fDontColorize; }
+	VD_PopupMenu* ThemeMenu() const { return fTheme; }
+	bool AppearanceChanged() const { return fAppearanceChanged; }
+	// How often the dialog had the interface images re-tinted.
+	int32_t TintReloads() const { return fTintReloads; }
+	// The colour entry of a setting, or null.
+	const ColorEntry* ColorEntryOf(const void* setting) const;
+
 	// Timeline page.
 	VD_CheckBox* ConsolidateChannelsCheck() const { return fConsolidate; }
 	VD_CheckBox* HighlightFrameZeroCheck() const { return fMarkZero; }
@@ -192,6 +215,17 @@ private:
 	VD_LayoutView* BuildTimelinePage();
 	ColorEntry& AddColorRow(VD_LayoutView* layout, const char* label, rgb_color* setting,
 	    bool alpha);
+	ColorEntry& AddColorRow(VD_LayoutView* layout, const char* label, uint8_t* setting,
+	    bool alpha);
+	VD_LayoutView* BuildEditorColorsPage();
+	VD_LayoutView* BuildAppearancePage();
+	void _LoadAppearance();
+	void _ApplyAppearance();
+	void _BrightnessMoved();
+	void _BindHighlight();
+	void _SwatchesFromSettings();
+	void _ResetEditorColors();
+	void _ReloadTints();
 	void _LoadLayersObjects();
 	// True when a column box changed its stored value.
 	bool _ApplyLayersObjects();
@@ -282,6 +316,17 @@ private:
 	VD_CheckBox* fCustomCursors = nullptr;
 	VD_CheckBox* fAudioFeedback = nullptr;
 	VD_CheckBox* fTouchNavigation = nullptr;
+
+	VD_Slider* fBrightness = nullptr;
+	VD_ColorSwatch* fHighlight = nullptr;
+	int32_t fHighlightEntry = -1;
+	VD_CheckBox* fDontColorize = nullptr;
+	VD_PopupMenu* fTheme = nullptr;
+	int32_t fColorRowMessage = kColorRow;
+	rgb_color fSavedDarkHighlight {};
+	rgb_color fSavedLightHighlight {};
+	bool fAppearanceChanged = false;
+	int32_t fTintReloads = 0;
 
 	float fSavedLightness = 0.0f;
 };

@@ -18,7 +18,9 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/mainlayer.h"
 #include "vd_base/foundation/vd_message.h"
+#include "vd_base/drawing/vd_themecolors.h"
 #include "vd_widgets/color/vd_colorswatch.h"
+#include "vd_widgets/controls/vd_slider.h"
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/controls/vd_radiobutton.h"
 #include "vd_widgets/menus/vd_menu.h"
@@ -437,6 +439,125 @@ TEST_F(PrefsDlogTest, SwatchesWriteLiveAndCancelPutsThemBack)
 	dialog->Ended(VD_Dialog::MSG_CANCEL);
 	EXPECT_EQ(model.fillCol.r, 10);
 	EXPECT_EQ(model.fillCol.g, 20);
+}
+
+} // namespace
+
+namespace {
+
+class PrefsDlogAppearanceTest : public PrefsDlogTest {
+protected:
+	void SetUp() override
+	{
+		PrefsDlogTest::SetUp();
+		fDark = VD_ThemeColors::DarkHighlight;
+		fLight = VD_ThemeColors::LightHighlight;
+		fLightness = AppPrefs().uiLightness;
+	}
+	void TearDown() override
+	{
+		VD_ThemeColors::DarkHighlight = fDark;
+		VD_ThemeColors::LightHighlight = fLight;
+		VD_ThemeColors::SetThemeBrightness(fLightness);
+		PrefsDlogTest::TearDown();
+	}
+	void Slide(int32_t value)
+	{
+		fDialog->BrightnessSlider()->SetValue(value, false, false);
+		VD_Message moved(PrefsDlog::kBrightnessSlider);
+		fDialog->HandleMessage(&moved);
+	}
+	static bool Same(rgb_color a, rgb_color b)
+	{
+		return a.r == b.r && a.g == b.g && a.b == b.b;
+	}
+
+	rgb_color fDark {};
+	rgb_color fLight {};
+	float fLightness = 0.0f;
+};
+
+TEST_F(PrefsDlogAppearanceTest, SliderAcrossTheMiddleSwitchesHighlightAndRetintsOnce)
+{
+	AppPrefs().uiLightness = 0.3f;
+	VD_ThemeColors::DarkHighlight = {1, 2, 3, 255};
+	VD_ThemeColors::LightHighlight = {200, 201, 202, 255};
+	auto dialog = std::make_unique<PrefsDlog>(fMain);
+	fDialog = std::move(dialog);
+	fDialog->UpdateValues(false);
+	EXPECT_EQ(fDialog->BrightnessSlider()->Value(), 300);
+	EXPECT_TRUE(Same(fDialog->HighlightSwatch()->Value(), VD_ThemeColors::DarkHighlight));
+	for (int32_t value : {0, 120, 499, 250})
+		Slide(value);
+	EXPECT_EQ(fDialog->TintReloads(), 0);
+	Slide(600);
+	EXPECT_EQ(fDialog->TintReloads(), 1);
+	EXPECT_FLOAT_EQ(AppPrefs().uiLightness, 0.6f);
+	EXPECT_TRUE(Same(fDialog->HighlightSwatch()->Value(), rgb_color {200, 201, 202, 255}));
+	EXPECT_TRUE(fDialog->AppearanceChanged());
+
+	// Cancel puts the lightness back and re-tints.
+	fDialog->Ended(VD_Dialog::MSG_CANCEL);
+	EXPECT_FLOAT_EQ(AppPrefs().uiLightness, 0.3f);
+	EXPECT_EQ(fDialog->TintReloads(), 2);
+}
+
+TEST_F(PrefsDlogAppearanceTest, BrightnessDefaultAndHighlightsDefault)
+{
+	AppPrefs().uiLightness = 0.7f;
+	fDialog->UpdateValues(false);
+	VD_Message brightness(PrefsDlog::kBrightnessDefault);
+	fDialog->HandleMessage(&brightness);
+	EXPECT_EQ(fDialog->BrightnessSlider()->Value(), 88);
+	EXPECT_FLOAT_EQ(AppPrefs().uiLightness, 0.088f);
+
+	VD_ThemeColors::DarkHighlight = {1, 1, 1, 255};
+	VD_Message highlights(PrefsDlog::kHighlightsDefault);
+	fDialog->HandleMessage(&highlights);
+	EXPECT_TRUE(Same(VD_ThemeColors::DarkHighlight, rgb_color {105, 169, 161, 255}));
+	EXPECT_TRUE(Same(VD_ThemeColors::LightHighlight, rgb_color {34, 124, 175, 255}));
+	EXPECT_TRUE(Same(fDialog->HighlightSwatch()->Value(), VD_ThemeColors::DarkHighlight));
+}
+
+TEST_F(PrefsDlogAppearanceTest, ResetAlsoResetsStrokeWidthAndColoursAndCancelRestores)
+{
+	KovoModelState& model = KovoModelState::Instance();
+	AppPreferences& prefs = AppPrefs();
+	model.projHeight = 720;
+	model.kovoLineWidth = 9.0f / 720.0f;
+	model.viewBackColor = {1, 2, 3, 255};
+	model.fillCol = {4, 5, 6, 255};
+	model.elementColor[0] = 9;
+	prefs.actionCol = {7, 7, 7, 255};
+	auto dialog = std::make_unique<PrefsDlog>(fMain);
+	fDialog = std::move(dialog);
+	fDialog->UpdateValues(false);
+	VD_Message reset(PrefsDlog::kEditorColorsReset);
+	fDialog->HandleMessage(&reset);
+	EXPECT_FLOAT_EQ(model.kovoLineWidth, 4.0f / 720.0f);
+	EXPECT_STREQ(fDialog->StrokeWidthField()->Value(), "4.00");
+	EXPECT_TRUE(Same(model.viewBackColor, rgb_color {241, 242, 228, 255}));
+	EXPECT_TRUE(Same(model.fillCol, rgb_color {255, 255, 255, 255}));
+	EXPECT_EQ(model.elementColor[0], 35);
+	EXPECT_TRUE(Same(prefs.actionCol, rgb_color {207, 169, 169, 255}));
+	const PrefsDlog::ColorEntry* back = fDialog->ColorEntryOf(&model.viewBackColor);
+	ASSERT_NE(back, nullptr);
+	EXPECT_TRUE(Same(back->swatch->Value(), rgb_color {241, 242, 228, 255}));
+
+	fDialog->Ended(VD_Dialog::MSG_CANCEL);
+	EXPECT_TRUE(Same(model.viewBackColor, rgb_color {1, 2, 3, 255}));
+	EXPECT_TRUE(Same(model.fillCol, rgb_color {4, 5, 6, 255}));
+	EXPECT_EQ(model.elementColor[0], 9);
+	EXPECT_TRUE(Same(prefs.actionCol, rgb_color {7, 7, 7, 255}));
+}
+
+TEST_F(PrefsDlogAppearanceTest, ThemeSwatchesOnlyInDebugMode)
+{
+	// No debug marker file here: only the two boxes and the samples.
+	EXPECT_EQ(fDialog->ThemeMenu(), nullptr);
+	EXPECT_EQ(fDialog->DontColorizeCheck(), nullptr);
+	// Two layer colours, ten editor colours and the highlight swatch.
+	EXPECT_EQ(fDialog->ColorEntryCount(), 13);
 }
 
 } // namespace
