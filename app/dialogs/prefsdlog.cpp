@@ -141,8 +141,9 @@ const char* const kPrefsPageLabels[PrefsDlog::kPageCount] = {
 const PrefsDlog::ColumnBox kPrefsColumnBoxes[PrefsDlog::kColumnBoxCount] = {
     {"/Dialogs/Preferences/LayerWndShowTimelineVisibilityColumn=Show Timeline Visibility column",
         "NoShowTimelineVisibilityColumn", "TimelineVisibility", false},
+    // Absent, the key hides the column, as the Layers panel reads it.
     {"/Dialogs/Preferences/LayerWndShowLabelColumn=Show Label column", "NoShowLayerLabelColumn",
-        "Label", false},
+        "Label", true},
     {"/Dialogs/Preferences/LayerWndShowVisibilityColumn=Show Visibility column",
         "NoShowLayerVisibilityColumn", "Visibility", false},
     {"/Dialogs/Preferences/LayerWndShowKindColumn=Show Kind column", "NoShowLayerKindColumn",

@@ -35,7 +35,9 @@ void MainLayer::_PreferencesCommand(int32_t /*code*/, const CommandContext& cont
 				view->SetUseOpenGL(!gpuDisabled);
 		}
 	}
-	Layout();
+	// The main layer's own layout places the status bar where "TopStatusBar" now says.
+	const VD_Point size(Bounds().Width(), Bounds().Height());
+	Resized(size, size);
 	DrawViews();
 	VD_Message redraw(kRedrawAll);
 	HandleMessage(&redraw);

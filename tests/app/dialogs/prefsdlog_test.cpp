@@ -420,7 +420,8 @@ TEST_F(PrefsDlogTest, LayersPanelBoxesOnFreshPreferences)
 	fDialog->UpdateValues(true);
 	EXPECT_STREQ(Prefs().GetString("LayerNameColumnToolTipDisplay").Buffer(), "None");
 	EXPECT_STREQ(Prefs().GetString("NoShowLayerTagsColumn").Buffer(), "FALSE");
-	EXPECT_STREQ(Prefs().GetString("NoShowLayerLabelColumn").Buffer(), "FALSE");
+	EXPECT_STREQ(Prefs().GetString("NoShowLayerLabelColumn").Buffer(), "TRUE");
+	EXPECT_STREQ(Prefs().GetString("NoShowLayerVisibilityColumn").Buffer(), "FALSE");
 }
 
 TEST_F(PrefsDlogTest, SwatchesWriteLiveAndCancelPutsThemBack)
