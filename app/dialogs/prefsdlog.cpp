@@ -18,6 +18,7 @@
 #include "developer/markerfiles.h"
 #include "scripting/scripthost.h"
 #include "lib_kovo/geometry/k_mesh.h"
+#include "scripting/scriptmanager.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/mainlayer.h"
 #include "window/kovownd.h"
@@ -56,6 +57,8 @@ constexpr int32_t kPrefsHorizontal = 0;
 constexpr int32_t kPrefsKeyTab = -3;
 constexpr int32_t kPrefsAlt = 4;
 constexpr int32_t kPrefsAltShift = 5;
+// Window > Tools.
+constexpr int32_t kPrefsToolsPanelCommand = 3684;
 
 struct PrefsStartupItem {
 	const char* label;
@@ -1431,6 +1434,24 @@ void PrefsDlog::_BindHighlight()
 	entry.swatch->SetValue(*entry.setting, true, true);
 }
 
+void PrefsDlog::_ReloadToolIcons()
+{
+	fToolIconReloads++;
+	Kovo* app = Kovo::Instance();
+	if (app == nullptr)
+		return;
+	app->Scripts().ReloadToolImages();
+	// The Tools panel is closed and opened again with the new icons.
+	auto* main = dynamic_cast<KovoWnd*>(app->MainWindow());
+	MainLayer* layer = main != nullptr ? main->GetMainLayer() : nullptr;
+	if (layer == nullptr || layer->DockedPalette("ToolWnd") == nullptr)
+		return;
+	for (int32_t i = 0; i < 2; i++) {
+		VD_Message tools(kPrefsToolsPanelCommand);
+		main->HandleMessage(&tools);
+	}
+}
+
 void PrefsDlog::_ReloadTints()
 {
 	fTintReloads++;
@@ -1554,8 +1575,10 @@ void PrefsDlog::Ended(int32_t result)
 		if (Kovo* app = Kovo::Instance(); app != nullptr)
 			app->SavePreferences();
 		VD_ThemeColors::SetThemeBrightness(AppPrefs().uiLightness);
-		if (fAppearanceChanged)
+		if (fAppearanceChanged) {
 			_ReloadTints();
+			_ReloadToolIcons();
+		}
 	} else if (result == MSG_CANCEL) {
 		for (const ColorEntry& entry : fColors)
 			entry.Put(entry.saved);

@@ -186,6 +186,8 @@ public:
 	bool AppearanceChanged() const { return fAppearanceChanged; }
 	// How often the dialog had the interface images re-tinted.
 	int32_t TintReloads() const { return fTintReloads; }
+	// How often OK had the tool icons loaded again.
+	int32_t ToolIconReloads() const { return fToolIconReloads; }
 	// The colour entry of a setting, or null.
 	const ColorEntry* ColorEntryOf(const void* setting) const;
 
@@ -226,6 +228,7 @@ private:
 	void _SwatchesFromSettings();
 	void _ResetEditorColors();
 	void _ReloadTints();
+	void _ReloadToolIcons();
 	void _LoadLayersObjects();
 	// True when a column box changed its stored value.
 	bool _ApplyLayersObjects();
@@ -327,6 +330,7 @@ private:
 	rgb_color fSavedLightHighlight {};
 	bool fAppearanceChanged = false;
 	int32_t fTintReloads = 0;
+	int32_t fToolIconReloads = 0;
 
 	float fSavedLightness = 0.0f;
 };

@@ -562,3 +562,25 @@ TEST_F(PrefsDlogAppearanceTest, ThemeSwatchesOnlyInDebugMode)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PrefsDlogTest, OkWithoutAnAppearanceChangeReloadsNoToolIcons)
+{
+	fDialog->UpdateValues(false);
+	fDialog->UpdateValues(true);
+	fDialog->Ended(VD_Dialog::MSG_OK);
+	EXPECT_EQ(fDialog->ToolIconReloads(), 0);
+	EXPECT_EQ(fDialog->TintReloads(), 0);
+
+	auto dialog = std::make_unique<PrefsDlog>(fMain);
+	dialog->UpdateValues(false);
+	VD_Message reset(PrefsDlog::kEditorColorsReset);
+	dialog->HandleMessage(&reset);
+	dialog->UpdateValues(true);
+	dialog->Ended(VD_Dialog::MSG_OK);
+	EXPECT_EQ(dialog->ToolIconReloads(), 1);
+	EXPECT_EQ(dialog->TintReloads(), 1);
+}
+
+} // namespace
