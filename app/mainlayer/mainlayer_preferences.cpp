@@ -2,6 +2,9 @@
 #include "application/appprefs.h"
 #include "dialogs/prefsdlog.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/kovomodelstate.h"
+#include "mainlayer/statusbar.h"
+#include "scripting/toolscript.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
 #include "mainlayer/mainlayer_p.h"
@@ -35,9 +38,16 @@ void MainLayer::_PreferencesCommand(int32_t /*code*/, const CommandContext& cont
 				view->SetUseOpenGL(!gpuDisabled);
 		}
 	}
-	// The main layer's own layout places the status bar where "TopStatusBar" now says.
-	const VD_Point size(Bounds().Width(), Bounds().Height());
-	Resized(size, size);
+	// The status bar shows the tool's description again, above or below the document area as
+	// "TopStatusBar" now says.
+	if (fStatusBar != nullptr) {
+		fStatusBar->SetFollowFlags(VD_View::FOLLOW_LEFT | VD_View::FOLLOW_RIGHT
+		    | (KovoModelState::Instance().topStatusBar ? VD_View::FOLLOW_TOP
+		                                               : VD_View::FOLLOW_BOTTOM));
+		fStatusBar->SetText(fCurrentTool != nullptr ? fCurrentTool->description.Buffer() : "");
+	}
+	ArrangePanels();
+	FitViewports();
 	DrawViews();
 	VD_Message redraw(kRedrawAll);
 	HandleMessage(&redraw);

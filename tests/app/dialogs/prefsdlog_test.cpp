@@ -16,6 +16,7 @@
 
 #include "application/appprefs.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/drawing/vd_themecolors.h"
@@ -581,6 +582,39 @@ TEST_F(PrefsDlogTest, OkWithoutAnAppearanceChangeReloadsNoToolIcons)
 	dialog->Ended(VD_Dialog::MSG_OK);
 	EXPECT_EQ(dialog->ToolIconReloads(), 1);
 	EXPECT_EQ(dialog->TintReloads(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A run that changes what the main layer checks afterwards, then cancels.
+int32_t PrefsDlogTestCancelAfterSwitches(VD_Dialog* dialog)
+{
+	std::unique_ptr<VD_Dialog> owned(dialog);
+	AppPrefs().disableAllOpenGL = !AppPrefs().disableAllOpenGL;
+	KovoModelState::Instance().topStatusBar = true;
+	return VD_Dialog::MSG_CANCEL;
+}
+
+TEST_F(PrefsDlogTest, OpenGLSwitchAndStatusBarFollowCancelToo)
+{
+	VD_Message newDocument(3110);
+	fMain->HandleMessage(&newDocument);
+	Pump();
+	MainLayer* layer = fMain->GetMainLayer();
+	KovoView* view = layer->Viewport(0);
+	ASSERT_NE(view, nullptr);
+	const bool before = AppPrefs().disableAllOpenGL;
+	view->SetUseOpenGL(!before);
+	KovoModelState::Instance().topStatusBar = false;
+	const int32_t bottomBefore = layer->StatusBarView()->Frame().top;
+	MainLayer::SetDialogRunner(&PrefsDlogTestCancelAfterSwitches);
+	VD_Message command(-1012);
+	layer->HandleMessage(&command);
+	EXPECT_EQ(view->UsesOpenGL(), before);
+	EXPECT_LT(layer->StatusBarView()->Frame().top, bottomBefore);
+	KovoModelState::Instance().topStatusBar = false;
 }
 
 } // namespace
