@@ -82,9 +82,11 @@ struct PrefsLanguageName {
 	const char* code;
 	const char* name;
 };
-const PrefsLanguageName kPrefsLanguageNames[] = {{"FR", "Fran\xc3\xa7" "ais"}, {"DE", "Deutsch"},
-    {"ES", "Espa\xc3\xb1ol"}, {"JA", "Japanese"}, {"ZH_CN", "Chinese (simplified)"},
-    {"ZH_HK", "Chinese (traditional)"}, {"RU", "Russian"}};
+const PrefsLanguageName kPrefsLanguageNames[] = {{"FR",
+                                                     "Fran\xc3\xa7"
+                                                     "ais"},
+    {"DE", "Deutsch"}, {"ES", "Espa\xc3\xb1ol"}, {"JA", "Japanese"},
+    {"ZH_CN", "Chinese (simplified)"}, {"ZH_HK", "Chinese (traditional)"}, {"RU", "Russian"}};
 
 struct PrefsPasteItem {
 	const char* label;
@@ -93,14 +95,14 @@ struct PrefsPasteItem {
 };
 const PrefsPasteItem kPrefsPasteItems[] = {
     {"/Dialogs/Preferences/SaveLocations/Ask=Ask", PrefsDlog::kPasteAsk, ""},
-    {"/Dialogs/Preferences/SaveLocations/SharedResources=Shared Resources",
-        PrefsDlog::kPasteShared, "SharedResources"},
+    {"/Dialogs/Preferences/SaveLocations/SharedResources=Shared Resources", PrefsDlog::kPasteShared,
+        "SharedResources"},
     {"/Dialogs/Preferences/SaveLocations/ProjectFolder=Project Folder", PrefsDlog::kPasteProject,
         "ProjectFolder"},
     {"/Dialogs/Preferences/SaveLocations/LibraryPastedImages=Library Pasted Images Folder",
         PrefsDlog::kPasteLibrary, "LibraryPastedImages"},
-    {"/Dialogs/Preferences/SaveLocations/SelectedFolder=Selected Folder",
-        PrefsDlog::kPasteSelected, "CustomFolder"},
+    {"/Dialogs/Preferences/SaveLocations/SelectedFolder=Selected Folder", PrefsDlog::kPasteSelected,
+        "CustomFolder"},
 };
 
 struct PrefsThumbItem {
@@ -159,8 +161,8 @@ const PrefsDlog::ColumnBox kPrefsColumnBoxes[PrefsDlog::kColumnBoxCount] = {
         "NoShowLayerCommentsColumn", "Comments", true},
 };
 // The order the Layers panel's columns are shown or hidden in after OK.
-const char* const kPrefsColumnOrder[] = {
-    "Label", "Kind", "Visibility", "QuickSettings", "Tags", "Comments", "TimelineVisibility"};
+const char* const kPrefsColumnOrder[]
+    = {"Label", "Kind", "Visibility", "QuickSettings", "Tags", "Comments", "TimelineVisibility"};
 constexpr int32_t kPrefsColorTableLimit = 256;
 
 VD_LayoutView* PrefsPage()
@@ -315,7 +317,8 @@ int32_t PrefsDlog::ClampRenderThreads(int32_t value, int32_t processors)
 
 int32_t PrefsDlog::ProcessorCount()
 {
-	static const int32_t count = std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
+	static const int32_t count
+	    = std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
 	return count;
 }
 
@@ -383,10 +386,12 @@ VD_LayoutView* PrefsDlog::BuildGeneralPage()
 {
 	VD_LayoutView* page = PrefsPage();
 	fAutoUpdates = AddCheckBoxRow(
-	    Localize("/Dialogs/Preferences/AutomaticallyCheckForUpdates=Automatically check for updates"),
+	    Localize(
+	        "/Dialogs/Preferences/AutomaticallyCheckForUpdates=Automatically check for updates"),
 	    page);
 	fLargeFonts = AddCheckBoxRow(
-	    Localize("/Dialogs/Preferences/UseLargeFontsMustRestart=Use large fonts (restart required)"),
+	    Localize(
+	        "/Dialogs/Preferences/UseLargeFontsMustRestart=Use large fonts (restart required)"),
 	    page);
 	fFactoryContent = AddCheckBoxRow(Localize("/Dialogs/Preferences/"
 	                                          "IncludeFactoryContentInLibrary=Include factory "
@@ -422,9 +427,9 @@ VD_LayoutView* PrefsDlog::BuildGeneralPage()
 	const VD_String range(
 	    "%s 1-%d", Localize("/Dialogs/Preferences/Range=Range:"), int(ProcessorCount()));
 
-	fContentButton = new VD_Button(
-	    Localize("/Dialogs/Preferences/CustomContentFolder=Custom Content Folder:"), kContentFolder,
-	    0, false);
+	fContentButton
+	    = new VD_Button(Localize("/Dialogs/Preferences/CustomContentFolder=Custom Content Folder:"),
+	        kContentFolder, 0, false);
 	VD_TextControlSettings folderSettings;
 	folderSettings.width = 400;
 	folderSettings.text = "";
@@ -456,8 +461,8 @@ VD_LayoutView* PrefsDlog::BuildGeneralPage()
 	    new VD_StaticText(Localize("/Dialogs/Preferences/MaxRenderThreads=Max render threads:")),
 	    VD_View::ALIGN_RIGHT, 0);
 	page->AddChild(fContentButton, VD_View::ALIGN_RIGHT, 0);
-	page->AddChild(new VD_StaticText(Localize(
-	                   "/Dialogs/Preferences/Language=Language (restart required):")),
+	page->AddChild(
+	    new VD_StaticText(Localize("/Dialogs/Preferences/Language=Language (restart required):")),
 	    VD_View::ALIGN_RIGHT, 0);
 	page->Pop();
 	page->PushV(VD_View::ALIGN_LEFT, kPrefsSpacing);
@@ -686,8 +691,8 @@ VD_LayoutView* PrefsDlog::BuildDocumentsPage()
 		fPasteLocation->Menu()->AddItem(Localize(item.label), 0, item.message);
 	page->PushV(VD_View::ALIGN_LEFT, kPrefsSpacing);
 	page->PushH(VD_View::ALIGN_LEFT, kPrefsSpacing);
-	page->AddChild(new VD_StaticText(
-	                   Localize("/Dialogs/Preferences/SavePastedImages=Save pasted images to:")),
+	page->AddChild(
+	    new VD_StaticText(Localize("/Dialogs/Preferences/SavePastedImages=Save pasted images to:")),
 	    VD_View::ALIGN_CENTER, 0);
 	page->AddChild(fPasteLocation, VD_View::ALIGN_CENTER, 0);
 	page->Pop();
@@ -909,13 +914,12 @@ VD_LayoutView* PrefsDlog::BuildLayersObjectsPage()
 	    Localize("/Dialogs/Preferences/AutoScaleImportedVectors=Auto-scale imported vectors"),
 	    page);
 	fScaleCompensation = AddCheckBoxRow(
-	    Localize("/Dialogs/Preferences/ScaleCompensation=Scale compensation for new layers"),
-	    page);
+	    Localize("/Dialogs/Preferences/ScaleCompensation=Scale compensation for new layers"), page);
 	fNoteScaling = AddCheckBoxRow(
 	    Localize("/Dialogs/Preferences/EnableNoteLayerScaling= Enable note layer scaling"), page);
 	page->PushH(VD_View::ALIGN_LEFT, kPrefsSpacing);
-	page->AddChild(
-	    new VD_StaticText(Localize("/Dialogs/Preferences/DefaultStrokeWidth=Default stroke width:")),
+	page->AddChild(new VD_StaticText(
+	                   Localize("/Dialogs/Preferences/DefaultStrokeWidth=Default stroke width:")),
 	    VD_View::ALIGN_CENTER, 0);
 	fStrokeWidth = new VD_TextControl(0, "100.00", 0, FIELD_UFLOAT, kPrefsFollow);
 	page->AddChild(fStrokeWidth, VD_View::ALIGN_CENTER, 0);
@@ -931,8 +935,8 @@ VD_LayoutView* PrefsDlog::BuildLayersObjectsPage()
 	    Localize("/Dialogs/Preferences/StartupFileMenu/Narrow=Narrow"), 0, kBoneNarrow);
 	fBoneWidth->Menu()->AddItem(
 	    Localize("/Dialogs/Preferences/StartupFileMenu/Medium=Medium"), 0, kBoneMedium);
-	fBoneWidth->Menu()->AddItem(Localize("/Dialogs/Preferences/StartupFileMenu/Wide=Wide"), 0,
-	    kBoneWide);
+	fBoneWidth->Menu()->AddItem(
+	    Localize("/Dialogs/Preferences/StartupFileMenu/Wide=Wide"), 0, kBoneWide);
 	page->PushH(VD_View::ALIGN_LEFT, kPrefsSpacing);
 	page->AddChild(
 	    new VD_StaticText(Localize("/Dialogs/Preferences/BoneDisplayWidth=Bone display width:")),
@@ -1013,7 +1017,8 @@ void PrefsDlog::_LoadLayersObjects()
 	}
 	VD_String tips;
 	VD_Message* prefs = PrefsStore();
-	const bool stored = prefs != nullptr && prefs->FindString("LayerNameColumnToolTipDisplay", tips);
+	const bool stored
+	    = prefs != nullptr && prefs->FindString("LayerNameColumnToolTipDisplay", tips);
 	const bool comments = stored && tips == "Comments";
 	fNameToolTips->SetValue(!stored || tips == "Tags" || comments, true, true);
 	fShowTags->SetValue(!comments, true, true);
@@ -1081,8 +1086,8 @@ void PrefsDlog::_ApplyToLayersPanel(bool columnsChanged)
 	Kovo* app = Kovo::Instance();
 	auto* main = app != nullptr ? dynamic_cast<KovoWnd*>(app->MainWindow()) : nullptr;
 	MainLayer* layer = main != nullptr ? main->GetMainLayer() : nullptr;
-	auto* panel = layer != nullptr ? dynamic_cast<LayerWnd*>(layer->DockedPalette("LayerWnd"))
-	                               : nullptr;
+	auto* panel
+	    = layer != nullptr ? dynamic_cast<LayerWnd*>(layer->DockedPalette("LayerWnd")) : nullptr;
 	if (panel == nullptr)
 		return;
 	if (panel->Table() != nullptr) {
@@ -1107,8 +1112,8 @@ VD_LayoutView* PrefsDlog::BuildTimelinePage()
 	VD_LayoutView* page = PrefsPage();
 	fConsolidate = AddCheckBoxRow(
 	    Localize("/Dialogs/Preferences/ConsolidateChannels=Consolidate timeline channels"), page);
-	fMarkZero = AddCheckBoxRow(Localize("/Dialogs/Preferences/HighlightFrame0=Highlight frame 0"),
-	    page);
+	fMarkZero
+	    = AddCheckBoxRow(Localize("/Dialogs/Preferences/HighlightFrame0=Highlight frame 0"), page);
 	fSMPTE = AddCheckBoxRow(Localize("/Dialogs/Preferences/SMPTE=Use SMPTE timecode"), page);
 	fDegrees = AddCheckBoxRow(
 	    Localize("/Dialogs/Preferences/AnglesInDegrees=Show angles in degrees in timeline"), page);
@@ -1124,8 +1129,8 @@ VD_LayoutView* PrefsDlog::BuildTimelinePage()
 	    Localize("/Dialogs/Preferences/StartupFileMenu/StartAtFirstFrame=Start at first frame"), 0,
 	    kIntervalFirstFrame);
 	page->PushH(VD_View::ALIGN_LEFT, kPrefsSpacing);
-	page->AddChild(new VD_StaticText(
-	                   Localize("/Dialogs/Preferences/FrameIntervalDisplay=Frame interval display:")),
+	page->AddChild(new VD_StaticText(Localize(
+	                   "/Dialogs/Preferences/FrameIntervalDisplay=Frame interval display:")),
 	    VD_View::ALIGN_CENTER, 0);
 	page->AddChild(fInterval, VD_View::ALIGN_CENTER, 0);
 	page->AddChild(fIntervalStart, VD_View::ALIGN_CENTER, 0);
@@ -1156,8 +1161,8 @@ VD_LayoutView* PrefsDlog::BuildToolsPage()
 	    page);
 	fCustomCursors = AddCheckBoxRow(
 	    Localize("/Dialogs/Preferences/AllowCustomCursors=Allow custom tool cursors"), page);
-	fAudioFeedback = AddCheckBoxRow(
-	    Localize("/Dialogs/Preferences/EnableAudio=Enable audio feedback"), page);
+	fAudioFeedback
+	    = AddCheckBoxRow(Localize("/Dialogs/Preferences/EnableAudio=Enable audio feedback"), page);
 	if (MultitouchEnabled && IsTouchInputRunning()) {
 		fTouchNavigation = AddCheckBoxRow(Localize("/Dialogs/Preferences/"
 		                                           "MultitouchForNavigationOnly=Multitouch for "
@@ -1178,7 +1183,9 @@ void PrefsDlog::_LoadTimelineAndTools()
 	fInterval->SetValue(prefs.timelineFrameInterval, true, true);
 	const int32_t start = prefs.timelineIntervalStartFrame;
 	PrefsCheckOnly(fIntervalStart,
-	    start == 0 ? kIntervalFrameZero : start == 1 ? kIntervalFrameOne : kIntervalFirstFrame);
+	    start == 0       ? kIntervalFrameZero
+	        : start == 1 ? kIntervalFrameOne
+	                     : kIntervalFirstFrame);
 	fMaxLayers->SetValue(prefs.maxTimelineLayers, true, true);
 
 	fTopStatusBar->SetValue(model.topStatusBar, true, true);
@@ -1322,8 +1329,8 @@ VD_LayoutView* PrefsDlog::BuildEditorColorsPage()
 		page->Pop();
 	}
 	page->Pop();
-	page->AddChild(new VD_Button(Localize("/Dialogs/Preferences/Reset=Reset"), kEditorColorsReset,
-	                   64, false),
+	page->AddChild(
+	    new VD_Button(Localize("/Dialogs/Preferences/Reset=Reset"), kEditorColorsReset, 64, false),
 	    VD_View::ALIGN_CENTER, 0);
 	page->Pop();
 	return page;
@@ -1386,25 +1393,21 @@ VD_LayoutView* PrefsDlog::BuildAppearancePage()
 		}
 	}
 	page->PushV(VD_View::ALIGN_CENTER, kPrefsSpacing);
-	page->AddChild(
-	    new VD_StaticText(Localize("/Dialogs/Preferences/SampleWidgets=Sample Widgets")),
+	page->AddChild(new VD_StaticText(Localize("/Dialogs/Preferences/SampleWidgets=Sample Widgets")),
 	    VD_View::ALIGN_LEFT, 0);
-	page->AddChild(
-	    new VD_Button(Localize("/Dialogs/Preferences/Button1=Button 1"), 0, 0, false),
+	page->AddChild(new VD_Button(Localize("/Dialogs/Preferences/Button1=Button 1"), 0, 0, false),
 	    VD_View::ALIGN_LEFT, 0);
-	auto* disabled
-	    = new VD_Button(Localize("/Dialogs/Preferences/Disabled=Disabled"), 0, 0, false);
+	auto* disabled = new VD_Button(Localize("/Dialogs/Preferences/Disabled=Disabled"), 0, 0, false);
 	disabled->Enable(false);
 	page->AddChild(disabled, VD_View::ALIGN_LEFT, 0);
 	(void)AddCheckBoxRow(Localize("/Dialogs/Preferences/Checkbox=Checkbox"), page);
 	page->AddChild(new VD_RadioButton(Localize("/Dialogs/Preferences/RadioButton=Radio button"), 0),
 	    VD_View::ALIGN_LEFT, 0);
-	page->AddChild(new VD_TextControl(64,
-	                   Localize("/Dialogs/Preferences/TextControl=Text control"), 0, FIELD_TEXT,
-	                   kPrefsFollow),
+	page->AddChild(new VD_TextControl(64, Localize("/Dialogs/Preferences/TextControl=Text control"),
+	                   0, FIELD_TEXT, kPrefsFollow),
 	    VD_View::ALIGN_LEFT, 0);
-	auto* disabledText = new VD_TextControl(64,
-	    Localize("/Dialogs/Preferences/TextControl=Text control"), 0, FIELD_TEXT, kPrefsFollow);
+	auto* disabledText = new VD_TextControl(
+	    64, Localize("/Dialogs/Preferences/TextControl=Text control"), 0, FIELD_TEXT, kPrefsFollow);
 	disabledText->Enable(false);
 	page->AddChild(disabledText, VD_View::ALIGN_LEFT, 0);
 	page->Pop();

@@ -215,10 +215,9 @@ private:
 	VD_LayoutView* BuildDocumentsPage();
 	VD_LayoutView* BuildLayersObjectsPage();
 	VD_LayoutView* BuildTimelinePage();
-	ColorEntry& AddColorRow(VD_LayoutView* layout, const char* label, rgb_color* setting,
-	    bool alpha);
-	ColorEntry& AddColorRow(VD_LayoutView* layout, const char* label, uint8_t* setting,
-	    bool alpha);
+	ColorEntry& AddColorRow(
+	    VD_LayoutView* layout, const char* label, rgb_color* setting, bool alpha);
+	ColorEntry& AddColorRow(VD_LayoutView* layout, const char* label, uint8_t* setting, bool alpha);
 	VD_LayoutView* BuildEditorColorsPage();
 	VD_LayoutView* BuildAppearancePage();
 	void _LoadAppearance();

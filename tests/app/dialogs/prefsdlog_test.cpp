@@ -58,8 +58,8 @@ protected:
 		fs::create_directories(fFolder / "config");
 		for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
 			const char* value = std::getenv(name);
-			fSavedEnv.emplace_back(name, value != nullptr ? std::optional<std::string>(value)
-			                                               : std::nullopt);
+			fSavedEnv.emplace_back(
+			    name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
 			setenv(name, (fFolder / "config").c_str(), 1);
 		}
 		MainWindowFixture::SetUp();
@@ -270,7 +270,8 @@ TEST_F(PrefsDlogTest, ContentFolderInsideTheApplicationFolderIsRefusedASiblingIs
 	EXPECT_FALSE(PrefsDlog::ContentFolderUsable(VD_Path("ab"), appFolder));
 	EXPECT_FALSE(PrefsDlog::ContentFolderUsable(VD_Path("relative/folder"), appFolder));
 	// The write probe leaves nothing behind, and a missing folder is not created.
-	EXPECT_EQ(std::distance(fs::directory_iterator(fFolder / "kovo-data"), fs::directory_iterator()), 0);
+	EXPECT_EQ(
+	    std::distance(fs::directory_iterator(fFolder / "kovo-data"), fs::directory_iterator()), 0);
 	EXPECT_FALSE(fs::exists(fFolder / "new-folder"));
 }
 
@@ -278,7 +279,8 @@ TEST_F(PrefsDlogTest, ChosenContentFolderShowsTheApplicationsSubfolder)
 {
 	EXPECT_STREQ(PrefsDlog::ContentFolderShown(VD_Path("/data"), "Kovo Vantor").Buffer(),
 	    "/data/Kovo Vantor");
-	EXPECT_STREQ(PrefsDlog::ContentFolderShown(VD_Path("/data/Kovo Vantor"), "Kovo Vantor").Buffer(),
+	EXPECT_STREQ(
+	    PrefsDlog::ContentFolderShown(VD_Path("/data/Kovo Vantor"), "Kovo Vantor").Buffer(),
 	    "/data/Kovo Vantor");
 
 	fDialog->UpdateValues(false);
@@ -294,8 +296,8 @@ TEST_F(PrefsDlogTest, GeneralTagsAreCleaned)
 	const struct {
 		const char* typed;
 		const char* stored;
-	} cases[] = {{"  a, b, c  ", "a,b,c"}, {"a,  b", "a, b"}, {"\t\na,b\n", "a,b"}, {"", ""},
-	    {"   ", ""}};
+	} cases[] = {
+	    {"  a, b, c  ", "a,b,c"}, {"a,  b", "a, b"}, {"\t\na,b\n", "a,b"}, {"", ""}, {"   ", ""}};
 	for (const auto& c : cases)
 		EXPECT_STREQ(PrefsDlog::CleanGeneralTags(c.typed).Buffer(), c.stored) << c.typed;
 }
@@ -315,7 +317,9 @@ TEST_F(PrefsDlogTest, AtMostFifteenTranslationsBesideEnglish)
 		EXPECT_EQ(codes[i].Buffer()[0], 'L');
 	}
 	EXPECT_STREQ(PrefsDlog::LanguageCodeOfEntry("Strings.FR.txt").Buffer(), "FR");
-	EXPECT_STREQ(PrefsDlog::LanguageName(VD_String("FR")), "Fran\xc3\xa7" "ais");
+	EXPECT_STREQ(PrefsDlog::LanguageName(VD_String("FR")),
+	    "Fran\xc3\xa7"
+	    "ais");
 	EXPECT_STREQ(PrefsDlog::LanguageName(VD_String("PT")), "PT");
 }
 
@@ -326,8 +330,8 @@ TEST_F(PrefsDlogTest, TimelineAndToolsPages)
 	prefs.timelineIntervalStartFrame = 5;
 	prefs.disableCursors = false;
 	fDialog->UpdateValues(false);
-	EXPECT_EQ(fDialog->IntervalStartMenu()->Menu()->FirstCheckedMsg(),
-	    PrefsDlog::kIntervalFirstFrame);
+	EXPECT_EQ(
+	    fDialog->IntervalStartMenu()->Menu()->FirstCheckedMsg(), PrefsDlog::kIntervalFirstFrame);
 	EXPECT_TRUE(fDialog->CustomCursorsCheck()->Value());
 	// No touch input here: the page has six boxes.
 	EXPECT_EQ(fDialog->TouchNavigationCheck(), nullptr);
@@ -356,13 +360,13 @@ TEST_F(PrefsDlogTest, FreshPreferencesCheckTheDefaultBoxes)
 	const struct {
 		VD_CheckBox* box;
 		bool checked;
-	} cases[] = {{fDialog->ConsolidateChannelsCheck(), false},
-	    {fDialog->HighlightFrameZeroCheck(), true}, {fDialog->SMPTECheck(), false},
-	    {fDialog->DegreesCheck(), false}, {fDialog->TopStatusBarCheck(), false},
-	    {fDialog->ZoomBoxCheck(), false}, {fDialog->FrameZeroToolsCheck(), true},
-	    {fDialog->ClassicKeysCheck(), false}, {fDialog->CustomCursorsCheck(), true},
-	    {fDialog->AudioFeedbackCheck(), true}, {fDialog->EnableGPUCheck(), true},
-	    {fDialog->AutoSaveCheck(), true}};
+	} cases[]
+	    = {{fDialog->ConsolidateChannelsCheck(), false}, {fDialog->HighlightFrameZeroCheck(), true},
+	        {fDialog->SMPTECheck(), false}, {fDialog->DegreesCheck(), false},
+	        {fDialog->TopStatusBarCheck(), false}, {fDialog->ZoomBoxCheck(), false},
+	        {fDialog->FrameZeroToolsCheck(), true}, {fDialog->ClassicKeysCheck(), false},
+	        {fDialog->CustomCursorsCheck(), true}, {fDialog->AudioFeedbackCheck(), true},
+	        {fDialog->EnableGPUCheck(), true}, {fDialog->AutoSaveCheck(), true}};
 	int32_t row = 0;
 	for (const auto& c : cases)
 		EXPECT_EQ(c.box->Value(), c.checked) << row++;
@@ -469,10 +473,7 @@ protected:
 		VD_Message moved(PrefsDlog::kBrightnessSlider);
 		fDialog->HandleMessage(&moved);
 	}
-	static bool Same(rgb_color a, rgb_color b)
-	{
-		return a.r == b.r && a.g == b.g && a.b == b.b;
-	}
+	static bool Same(rgb_color a, rgb_color b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
 	rgb_color fDark {};
 	rgb_color fLight {};
