@@ -469,6 +469,8 @@ private:
 	// The commands that open other parts' dialogs, Create Smart Warp Layer and the restarts of
 	// a layer's sound or movie (mainlayer_dialogcommands.cpp).
 	void _DialogCommand(int32_t code, const CommandContext& context);
+	// Edit > Preferences, on the page of "ActivateTab" when given.
+	void _PreferencesCommand(int32_t code, const CommandContext& context);
 	void _CreateSmartWarpLayer(const CommandContext& context);
 	void _RestartMedia(int32_t code, const CommandContext& context);
 	// The layer to its frame 0 and back to the document's frame, every channel evaluated anew.

@@ -156,7 +156,7 @@ const MainLayer::CommandRow* MainLayer::_FindCommand(int32_t code)
 	    {3654, 3654, kDocument, false, U::kNone, E::kNone, &MainLayer::_AnimationCommand},
 	    // Blend Morphs and Preferences: with their panel and dialog.
 	    {3680, 3680, kDocument, false, U::kNone, E::kNone, nullptr},
-	    {-1012, -1012, kNothing, false, U::kNone, E::kNone, nullptr},
+	    {-1012, -1012, kNothing, false, U::kNone, E::kNone, &MainLayer::_PreferencesCommand},
 	};
 	for (const CommandRow& row : kRows) {
 		if (code >= row.first && code <= row.last)

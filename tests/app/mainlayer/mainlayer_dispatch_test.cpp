@@ -73,8 +73,8 @@ TEST_F(DispatchTest, AToolWidgetMessageWithoutAViewportDoesNothing)
 TEST_F(DispatchTest, CodesTheLayerDoesNotCarryOutGoToTheMainWindow)
 {
 	// File and Help commands, a Window item, an Edit command whose handler is elsewhere, a code
-	// no table names.
-	const std::vector<int32_t> codes {3110, 3684, -1011, -1012, 424242};
+	// no table names. (Preferences, -1012, is the layer's own: it runs its dialog.)
+	const std::vector<int32_t> codes {3110, 3684, -1011, 424242};
 	for (int32_t code : codes)
 		Send(code);
 	EXPECT_EQ(fWnd->codes, codes);

@@ -1,0 +1,58 @@
+// Edit > Preferences: the dialog run over the main window, and the refresh after it.
+#include "application/appprefs.h"
+#include "dialogs/prefsdlog.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/kovomodelstate.h"
+#include "mainlayer/statusbar.h"
+#include "scripting/toolscript.h"
+#include "mainlayer/kovoview.h"
+#include "mainlayer/mainlayer.h"
+#include "mainlayer/mainlayer_p.h"
+#include "vd_base/foundation/vd_message.h"
+#include "vd_guibase/shell/vd_wnd.h"
+
+namespace {
+
+constexpr int32_t kMainPrefsViewportSlots = 4;
+
+} // namespace
+
+void MainLayer::_PreferencesCommand(int32_t /*code*/, const CommandContext& context)
+{
+	const bool gpuWasDisabled = AppPrefs().disableAllOpenGL;
+	auto* dialog = new PrefsDlog(window);
+	int32_t tab = 0;
+	if (context.message != nullptr && context.message->FindInt("ActivateTab", tab))
+		dialog->SelectTab(tab);
+	const int32_t result = RunDialog(dialog);
+
+	if (result == VD_Dialog::MSG_OK && window != nullptr) {
+		DrawViews();
+		window->Invalidate();
+	}
+	// The rest follows Cancel too: the dialog may have stored before it was cancelled.
+	const bool gpuDisabled = AppPrefs().disableAllOpenGL;
+	if (gpuDisabled != gpuWasDisabled) {
+		for (int32_t slot = 0; slot < kMainPrefsViewportSlots; slot++) {
+			if (KovoView* view = Viewport(slot); view != nullptr)
+				view->SetUseOpenGL(!gpuDisabled);
+		}
+	}
+	// The status bar shows the tool's description again, above or below the document area as
+	// "TopStatusBar" now says.
+	if (fStatusBar != nullptr) {
+		fStatusBar->SetFollowFlags(VD_View::FOLLOW_LEFT | VD_View::FOLLOW_RIGHT
+		    | (KovoModelState::Instance().topStatusBar ? VD_View::FOLLOW_TOP
+		                                               : VD_View::FOLLOW_BOTTOM));
+		fStatusBar->SetText(fCurrentTool != nullptr ? fCurrentTool->description.Buffer() : "");
+	}
+	ArrangePanels();
+	FitViewports();
+	DrawViews();
+	VD_Message redraw(kRedrawAll);
+	HandleMessage(&redraw);
+	VD_Message panels(kPanelsUpdate);
+	HandleMessage(&panels);
+	if (window != nullptr)
+		window->Invalidate();
+}
