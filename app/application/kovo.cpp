@@ -293,6 +293,8 @@ void Kovo::OnQuit()
 		window->Close();
 	}
 	// Its window gone, the renderer deletes the copy it rendered when asked to.
+	if (fWindowRenderer != nullptr && fExitStatus == 0 && AnimWnd::StandAloneFailed())
+		fExitStatus = kRenderFailed;
 	fWindowRenderer.reset();
 	if (fScriptManager)
 		fScriptManager->SaveScriptPrefs();

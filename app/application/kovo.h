@@ -47,6 +47,8 @@ public:
 	// The exit status of a mode this build cannot run yet, and of a start that failed.
 	static constexpr int32_t kModeUnavailable = 2;
 	static constexpr int32_t kStartFailed = 1;
+	// A render in a progress window could not write its output.
+	static constexpr int32_t kRenderFailed = 1;
 
 	// exitStatus receives the process's exit status: 0 when the mode did all it was asked.
 	explicit Kovo(int32_t& exitStatus);

@@ -37,6 +37,7 @@
 #include "vd_platform/process/vdp_instancechannel.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/window/vdp_windowloop.h"
+#include "vd_platform/window/vdp_windowsystemsdl.h"
 #include "vd_widgets/controls/vd_progressbar.h"
 #include "vd_widgets/dialogs/vd_alert.h"
 #include "vd_widgets/menus/vd_menu.h"
@@ -340,9 +341,13 @@ void AnimWnd::WillOpen()
 				VD_String why;
 				if (error->fMessage != nullptr)
 					why = *error->fMessage;
-				(void)VD_Alert(this, VD_ALERT_WARNING,
+				_ReportOutputFailure(
 				    Localize("/Windows/Animation/UnableToCreateMovie=Unable to create movie"),
-				    why.Buffer(), nullptr, Localize("/Strings/OK=OK"));
+				    why.Buffer());
+			} else {
+				_ReportOutputFailure(
+				    Localize("/Windows/Animation/UnableToCreateMovie=Unable to create movie"),
+				    nullptr);
 			}
 			fMovieWriter->Discard();
 			fMovieInUse = false;
@@ -362,12 +367,9 @@ void AnimWnd::WillOpen()
 			fGifWriter->fPaletteText = palette;
 		fGifInUse = true;
 		if (fGifWriter->Open(fSettings->savePath.Buffer()) != 0) {
-			VD_AlertInfo info;
-			info.fKind = VD_ALERT_WARNING;
-			info.fMessage = Localize(
-			    "/Windows/Animation/UnableToCreateAnimatedGIF=Unable to create Animated GIF");
-			info.fButton1 = Localize("/Strings/OK=OK");
-			(void)VD_DoAlert(this, info);
+			_ReportOutputFailure(
+			    Localize("/Windows/Animation/UnableToCreateAnimatedGIF=Unable to create Animated GIF"),
+			    nullptr);
 			fGifWriter->Discard();
 			fGifInUse = false;
 			fDone = true;
@@ -695,6 +697,29 @@ bool AnimWnd::CanClose()
 	Hide();
 	_StopWorker();
 	return true;
+}
+
+namespace {
+
+bool sAnimWndStandAloneFailed = false;
+
+} // namespace
+
+bool AnimWnd::StandAloneFailed()
+{
+	return sAnimWndStandAloneFailed;
+}
+
+void AnimWnd::_ReportOutputFailure(const char* message, const char* why)
+{
+	if (fStandAlone)
+		sAnimWndStandAloneFailed = true;
+	if (fStandAlone && !vdp::SdlWindowSystem::HasRealDisplay()) {
+		std::fprintf(stderr, "%s%s%s\n", message, why != nullptr && why[0] != '\0' ? ": " : "",
+		    why != nullptr ? why : "");
+		return;
+	}
+	(void)VD_Alert(this, VD_ALERT_WARNING, message, why, nullptr, Localize("/Strings/OK=OK"));
 }
 
 void AnimWnd::WindowDestroyed()

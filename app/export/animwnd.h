@@ -87,6 +87,9 @@ public:
 	bool WaitUntilDone(int32_t milliseconds);
 	bool IsWorkerRunning() const { return fWorker.joinable(); }
 	bool IsStandAlone() const { return fStandAlone; }
+	// A stand-alone window of this process could not write its output: the process ends with
+	// a failure status.
+	static bool StandAloneFailed();
 	int32_t ReservedBars() const { return fReservedBars; }
 	int32_t CountCpuBars() const { return int32_t(fCpuBars.size()); }
 	VD_ProgressBar* CpuBar(int32_t index) const;
@@ -132,6 +135,9 @@ private:
 	std::unique_ptr<ExportSettings> fSettings;
 	KovoWnd* fOwner;
 	bool fStandAlone;
+	// Tells why the output cannot be written: an alert on a screen, the console for a
+	// stand-alone window without one, where nobody could press the alert's button.
+	void _ReportOutputFailure(const char* message, const char* why);
 	std::unique_ptr<VD_MovieWriter> fMovieWriter;
 	std::unique_ptr<VD_GifWriter> fGifWriter;
 	std::unique_ptr<VD_BaseImage> fFrameImage;

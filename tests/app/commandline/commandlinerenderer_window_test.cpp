@@ -78,7 +78,7 @@ protected:
 	int Run(const std::vector<std::string>& words)
 	{
 		std::string command = "cd " + ShellQuoted(fFolder.Path())
-		    + " && timeout -s KILL 600 env HOME=" + ShellQuoted(fFolder.Path())
+		    + " && timeout -s KILL 240 env HOME=" + ShellQuoted(fFolder.Path())
 		    + " SDL_VIDEODRIVER=dummy DBUS_SESSION_BUS_ADDRESS="
 		    + " XDG_CONFIG_HOME=" + ShellQuoted(fFolder.File("config"))
 		    + " XDG_CACHE_HOME=" + ShellQuoted(fFolder.File("cache"))
@@ -241,6 +241,19 @@ TEST_F(CommandLineRendererWindowProgram, ErrorsEndWithTheirLineAndTheirStatusAnd
 		EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
 		EXPECT_TRUE(Names(fFolder.File("out")).empty());
 	}
+}
+
+// A movie the window cannot create ends the run with a failure, its reason on the console when
+// there is no screen to show it on, rather than waiting for a press on an alert nobody sees.
+TEST_F(CommandLineRendererWindowProgram, AMovieThatCannotBeCreatedEndsTheRunAsAFailure)
+{
+	const std::string sample = Sample(fFolder.File("sample.kovoproj"));
+	EXPECT_EQ(Run({"-rui", sample, "-format", "mp4", "-start", "1", "-end", "2", "-output",
+	              fFolder.File("missing/take.mp4")}),
+	    1)
+	    << fErr;
+	EXPECT_NE(fErr.find("Unable to create movie"), std::string::npos) << fErr;
+	EXPECT_FALSE(std::filesystem::exists(fFolder.File("missing/take.mp4")));
 }
 
 TEST_F(CommandLineRendererWindowProgram, OnlyTheProgramsOwnCopiesAreDeletedAlsoAfterAnError)
