@@ -1,6 +1,5 @@
 #include "dialogs/kovoworkspacedialog.h"
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -22,6 +21,7 @@
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_folderwatcher.h"
 #include "vd_guibase/views/vd_layoutview.h"
+#include "vd_platform/fs/vdp_files.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/controls/vd_statictext.h"
@@ -82,30 +82,7 @@ bool WorkspaceCopyFile(const std::string& from, const std::string& to)
 		close(in);
 		return false;
 	}
-	bool ok = fchmod(out, (info.st_mode & 0755) | 0600) == 0;
-	char buffer[65536];
-	while (ok) {
-		const ssize_t got = read(in, buffer, sizeof(buffer));
-		if (got == 0)
-			break;
-		if (got < 0) {
-			if (errno == EINTR)
-				continue;
-			ok = false;
-			break;
-		}
-		ssize_t written = 0;
-		while (written < got) {
-			const ssize_t put = write(out, buffer + written, size_t(got - written));
-			if (put < 0 && errno == EINTR)
-				continue;
-			if (put <= 0) {
-				ok = false;
-				break;
-			}
-			written += put;
-		}
-	}
+	bool ok = fchmod(out, (info.st_mode & 0755) | 0600) == 0 && vdp::CopyDescriptorBytes(in, out);
 	close(in);
 	if (close(out) != 0)
 		ok = false;

@@ -1,7 +1,6 @@
 #include "scripting/scriptfolderinstaller.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +16,7 @@
 #include "vd_base/foundation/vd_stringlist.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_shellservices.h"
+#include "vd_platform/fs/vdp_files.h"
 #include "vd_widgets/dialogs/vd_alert.h"
 
 namespace {
@@ -192,30 +192,7 @@ bool InstallerCopyFile(const std::string& from, const std::string& to)
 		close(in);
 		return false;
 	}
-	bool ok = true;
-	char buffer[65536];
-	while (ok) {
-		const ssize_t got = read(in, buffer, sizeof(buffer));
-		if (got == 0)
-			break;
-		if (got < 0) {
-			if (errno == EINTR)
-				continue;
-			ok = false;
-			break;
-		}
-		ssize_t written = 0;
-		while (written < got) {
-			const ssize_t put = write(out, buffer + written, size_t(got - written));
-			if (put < 0 && errno == EINTR)
-				continue;
-			if (put <= 0) {
-				ok = false;
-				break;
-			}
-			written += put;
-		}
-	}
+	bool ok = vdp::CopyDescriptorBytes(in, out);
 	close(in);
 	if (close(out) != 0)
 		ok = false;

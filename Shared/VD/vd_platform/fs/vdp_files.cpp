@@ -45,28 +45,6 @@ private:
 	int fFd;
 };
 
-bool _CopyBytes(int from, int to)
-{
-	char buffer[1 << 16];
-	for (;;) {
-		ssize_t got = read(from, buffer, sizeof(buffer));
-		if (got == -1 && errno == EINTR)
-			continue;
-		if (got < 0)
-			return false;
-		if (got == 0)
-			return true;
-		for (ssize_t done = 0; done < got;) {
-			ssize_t put = write(to, buffer + done, size_t(got - done));
-			if (put == -1 && errno == EINTR)
-				continue;
-			if (put <= 0)
-				return false;
-			done += put;
-		}
-	}
-}
-
 // Gives the destination the source's permission bits and modification time.
 bool _CopyAttributes(int to, const struct stat& source)
 {
@@ -110,7 +88,7 @@ int _MoveAcrossFileSystems(const char* from, const char* to, const struct stat& 
 	FdCloser out(open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
 	if (out.Get() == -1)
 		return errno == EEXIST ? kMoveDestinationExists : kMoveFailed;
-	bool copied = _CopyBytes(in.Get(), out.Get()) && _CopyAttributes(out.Get(), source);
+	bool copied = CopyDescriptorBytes(in.Get(), out.Get()) && _CopyAttributes(out.Get(), source);
 	if (!out.Close() || !copied || unlink(from) != 0) {
 		unlink(to);
 		return kMoveFailed;
@@ -173,6 +151,28 @@ bool _EmptyFolder(int folderFd)
 
 } // namespace
 
+bool CopyDescriptorBytes(int from, int to)
+{
+	char buffer[1 << 16];
+	for (;;) {
+		ssize_t got = read(from, buffer, sizeof(buffer));
+		if (got == -1 && errno == EINTR)
+			continue;
+		if (got < 0)
+			return false;
+		if (got == 0)
+			return true;
+		for (ssize_t done = 0; done < got;) {
+			ssize_t put = write(to, buffer + done, size_t(got - done));
+			if (put == -1 && errno == EINTR)
+				continue;
+			if (put <= 0)
+				return false;
+			done += put;
+		}
+	}
+}
+
 int MoveNoReplace(const char* from, const char* to)
 {
 	if (from == nullptr || to == nullptr || *from == 0 || *to == 0)
@@ -220,7 +220,7 @@ bool CopyFileReplacing(const char* from, const char* to)
 		return false;
 	if (ftruncate(out.Get(), 0) != 0)
 		return false;
-	bool copied = _CopyBytes(in.Get(), out.Get()) && _CopyAttributes(out.Get(), source);
+	bool copied = CopyDescriptorBytes(in.Get(), out.Get()) && _CopyAttributes(out.Get(), source);
 	return out.Close() && copied;
 }
 

@@ -19,6 +19,10 @@ inline constexpr int kMoveDestinationExists = -12;
 // to a destination created exclusively and the source then removed; a folder cannot cross.
 [[nodiscard]] int MoveNoReplace(const char* from, const char* to);
 
+// Copies everything that can be read from one open file to another, from where each stands;
+// false on a read or write error (a full disk among them).
+[[nodiscard]] bool CopyDescriptorBytes(int from, int to);
+
 // Copies a regular file's bytes, permission bits and modification time to another path,
 // replacing an existing destination file. Refused when the destination is the source file
 // itself under another name, which would otherwise be emptied.
