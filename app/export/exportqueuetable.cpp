@@ -38,7 +38,7 @@ constexpr int32_t kEqTableIconSize = 16;
 constexpr int32_t kEqTableCutAtEnd = 3;
 constexpr int32_t kEqTableCutInMiddle = 2;
 
-struct EqTableColumnSpec {
+struct EqTableColumnDef {
 	const char* identifier;
 	const char* title;
 	int32_t width;
@@ -47,7 +47,7 @@ struct EqTableColumnSpec {
 };
 
 // In the default order; the columns menu numbers them from 5591 in this order.
-constexpr EqTableColumnSpec kEqTableColumns[ExportQueueTable::kColumnCount] = {
+constexpr EqTableColumnDef kEqTableColumns[ExportQueueTable::kColumnCount] = {
     {"Project", "/Windows/Exporter/Project=Project", 160, kEqTableCutAtEnd,
         "NoShowExportQueueProjectColumn"},
     {"Format", "/Windows/Exporter/Format=Format", 120, kEqTableCutAtEnd,
@@ -147,9 +147,9 @@ std::vector<const char*> ExportQueueTable::ColumnOrder(const char* preference)
 	};
 	std::vector<const char*> order;
 	size_t k = 0;
-	for (const EqTableColumnSpec& spec : kEqTableColumns) {
-		if (!isNamed(spec.identifier)) {
-			order.push_back(spec.identifier);
+	for (const EqTableColumnDef& def : kEqTableColumns) {
+		if (!isNamed(def.identifier)) {
+			order.push_back(def.identifier);
 			continue;
 		}
 		if (k >= named.size())
@@ -163,8 +163,8 @@ std::vector<const char*> ExportQueueTable::ColumnOrder(const char* preference)
 			order.push_back(kEqTableColumns[index].identifier);
 	}
 	if (order.empty()) {
-		for (const EqTableColumnSpec& spec : kEqTableColumns)
-			order.push_back(spec.identifier);
+		for (const EqTableColumnDef& def : kEqTableColumns)
+			order.push_back(def.identifier);
 	}
 	return order;
 }
@@ -211,24 +211,24 @@ std::unique_ptr<VD_TableColumn> ExportQueueTable::MakeColumn(const char* identif
 	const int32_t index = EqTableColumnIndex(identifier);
 	if (index < 0)
 		return nullptr;
-	const EqTableColumnSpec& spec = kEqTableColumns[index];
+	const EqTableColumnDef& def = kEqTableColumns[index];
 	bool hidden = false;
 	if (VD_Message* prefs = EqTablePrefs())
-		(void)prefs->FindBool(spec.hideKey, hidden);
+		(void)prefs->FindBool(def.hideKey, hidden);
 	if (index != 0 && hidden)
 		return nullptr;
 
 	auto column = std::make_unique<VD_TableColumn>();
-	column->identifier.Set(spec.identifier);
+	column->identifier.Set(def.identifier);
 	column->SetHeaderView(new VD_TextControl(
-	    EqTableTextSettings(Localize(spec.title), kEqTableCutAtEnd), FOLLOW_LEFT | FOLLOW_TOP));
-	column->width = spec.width;
+	    EqTableTextSettings(Localize(def.title), kEqTableCutAtEnd), FOLLOW_LEFT | FOLLOW_TOP));
+	column->width = def.width;
 	if (index == 0) {
 		column->SetItemViewTemplate(new VD_StaticPicture(GetResourceImage("DocumentIcon", false),
 		    nullptr, kEqTableFollowAll, EqTableTextSettings("", kEqTableCutAtEnd)));
 	} else {
 		column->SetItemViewTemplate(new VD_TextControl(
-		    EqTableTextSettings("", spec.truncation), FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_TOP));
+		    EqTableTextSettings("", def.truncation), FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_TOP));
 	}
 	column->flags = VD_TableColumn::kUserResizable;
 	return column;
@@ -283,19 +283,19 @@ void ExportQueueTable::ToggleColumn(int32_t code)
 	const int32_t index = code - kFirstColumnToggle;
 	if (index < 0 || index >= kColumnCount || fTable == nullptr)
 		return;
-	const EqTableColumnSpec& spec = kEqTableColumns[index];
+	const EqTableColumnDef& def = kEqTableColumns[index];
 	VD_Message* prefs = EqTablePrefs();
-	if (VD_TableColumn* shown = fTable->ColumnByID(spec.identifier)) {
+	if (VD_TableColumn* shown = fTable->ColumnByID(def.identifier)) {
 		// The Project column stays: the rows hang from it (its menu item is disabled).
 		if (index == 0)
 			return;
 		fTable->RemoveColumn(shown);
 		if (prefs != nullptr)
-			prefs->Set(spec.hideKey, true);
+			prefs->Set(def.hideKey, true);
 	} else {
 		if (prefs != nullptr)
-			prefs->Set(spec.hideKey, false);
-		std::unique_ptr<VD_TableColumn> column = MakeColumn(spec.identifier);
+			prefs->Set(def.hideKey, false);
+		std::unique_ptr<VD_TableColumn> column = MakeColumn(def.identifier);
 		if (column == nullptr)
 			return;
 		if (index < fTable->ColumnCount())

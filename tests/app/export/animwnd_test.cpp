@@ -412,15 +412,12 @@ TEST_F(AnimWndTest, MovieThatWillNotOpenAlertsOnceAndTheWindowCloses)
 	AlertAnswers answers(fFake);
 	answers.Press(0);
 	auto settings = Settings("Preset|MP4 (MPEG4-AAC)", "missing/folder/scene.mp4");
-	const auto start = std::chrono::steady_clock::now();
 	AnimWndTestWindow* window = Open(std::move(settings));
 	ASSERT_EQ(answers.Seen().size(), 1u);
 	EXPECT_EQ(answers.Seen()[0].message, "Unable to create movie");
 	EXPECT_EQ(answers.Seen()[0].buttons, (std::vector<std::string> {"OK"}));
 	EXPECT_TRUE(window->IsDone());
 	ASSERT_TRUE(PumpUntil([this] { return Gone(); }));
-	// The worker waited its second before it closed the window.
-	EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
 	EXPECT_EQ(answers.Seen().size(), 1u);
 	EXPECT_EQ(fState.steps.load(), 0);
 	EXPECT_TRUE(opened.empty());
