@@ -1,5 +1,7 @@
 #include "windows/welcomewnd.h"
 
+#include <algorithm>
+
 #include "application/appprefs.h"
 #include "application/productweblinks.h"
 #include "vd_base/drawing/vd_font.h"
@@ -147,7 +149,8 @@ void WelcomeLayer::DrawVersionLine(VD_Graphics* graphics, const VD_Rect& bounds,
 	graphics->SetColor(0, 0, 0, 255);
 	VD_Rect rect(kWelcomeTextInset, kWelcomeTextInset, bounds.Width() - 1 - kWelcomeTextInset,
 	    bounds.Height() - 1 - kWelcomeTextInset);
-	rect.left += kWelcomeVersionCentre - font->StringWidth(text) / 2;
+	// A line too wide to centre there starts at the inset rather than off the window's edge.
+	rect.left += std::max(0, kWelcomeVersionCentre - font->StringWidth(text) / 2);
 	graphics->DrawTextInRect(text, rect, 0, 2);
 }
 

@@ -11,7 +11,9 @@
 #include "application/appprefs.h"
 #include "smallwindows_fixture.h"
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_graphics.h"
+#include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_platform/window/vdp_windowsystemfake.h"
 
@@ -156,13 +158,23 @@ TEST_F(WelcomeWndTest, AManualMissingInTheLanguageFallsBackToEnglish)
 	std::filesystem::remove_all(support);
 }
 
-TEST_F(WelcomeWndTest, TheVersionLineIsCentredOnX102WhateverItsLength)
+TEST_F(WelcomeWndTest, TheVersionLineIsCentredOnX102UnlessThatCutsItOff)
 {
 	// The longest line the picture can hold centred there is 204 wide.
 	for (const char* text : {"V 1", "Version 13.5.4", WelcomeLayer::VersionLine()}) {
 		SCOPED_TRACE(text);
 		const auto [first, last] = WelcomeInkColumns(text);
 		ASSERT_LE(first, last);
-		EXPECT_NEAR((first + last) / 2.0, 102.0, 2.0);
+		if (CurrentRegularFont->StringWidth(text) <= 188)
+			EXPECT_NEAR((first + last) / 2.0, 102.0, 2.0);
+		else
+			EXPECT_GE(first, 8);
 	}
+	// Wider than twice the centre: it starts at the inset, never left of the window.
+	const char* wide = "Version 13.5.4, Build 20220425 (64-bit), with a longer tail";
+	ASSERT_GT(CurrentRegularFont->StringWidth(wide), 188);
+	const auto [first, last] = WelcomeInkColumns(wide);
+	EXPECT_GE(first, 8);
+	EXPECT_LE(first, 10);
+	EXPECT_GT(last, 200);
 }
