@@ -519,6 +519,9 @@ void AnimWnd::_WorkerMain()
 		manager = std::make_unique<KovoRenderMgr>();
 	settings.document = &document;
 	settings.targetImage = fFrameImage.get();
+	// Worker 0 renders into an image of its own; it copies each frame into ours to be shown.
+	if (auto* workers = dynamic_cast<KovoThreadedRenderMgr*>(manager.get()))
+		workers->SetPreviewImage(fFrameImage.get());
 	(void)manager->Begin(&settings);
 	const int32_t comp = settings.exportLayerCompIndex;
 	if (comp >= 0 && comp < document.CountLayerComps())

@@ -112,9 +112,12 @@ public:
 		}
 		if (destroyedFlag != nullptr)
 			*destroyedFlag = true;
+		if (lastPreview != nullptr && FrameImage() != nullptr && FrameImage()->HasPixels())
+			lastPreview->CopyFrom(*const_cast<VD_BaseImage*>(FrameImage()));
 	}
 	vdp::TaskbarProgress* taskbarOut = nullptr;
 	bool* destroyedFlag = nullptr;
+	VD_BaseImage* lastPreview = nullptr;
 };
 
 class AnimWndTest : public WidgetFixture {
@@ -538,6 +541,42 @@ TEST_F(AnimWndTest, FinishedMovieOpensWithTheDesktopAndIsRemembered)
 	EXPECT_EQ(opened, std::vector<std::string> {movie});
 	EXPECT_STREQ(AppPrefs().previousExportedMovie.Buffer(), movie.c_str());
 	AppPrefs().previousExportedMovie = VD_Path();
+}
+
+TEST_F(AnimWndTest, AThreadedRenderShowsItsFramesInThePreview)
+{
+	if (std::thread::hardware_concurrency() < 2)
+		GTEST_SKIP() << "a threaded render needs two processors";
+	AnimWnd::SetRenderManagerFactory(nullptr);
+	std::unique_ptr<KovoDoc> sample = KovoDoc::CreateFromFile(KOVO_SAMPLE);
+	ASSERT_FALSE(sample->LoadFailed());
+	std::filesystem::create_directories(fFolder.File("frames"));
+	auto settings = Settings("Image|PNG", "frames/sample.png");
+	settings->endFrame = 12;
+	VD_BaseImage preview;
+	auto* window = new AnimWndTestWindow(
+	    VD_Rect(100, 100, 339, 279), *sample, std::move(settings), nullptr, true, false);
+	window->destroyedFlag = &fDestroyed;
+	window->lastPreview = &preview;
+	fDestroyed = false;
+	ASSERT_TRUE(PumpUntil([this] { return Gone(); }));
+	ASSERT_TRUE(preview.HasPixels());
+	// The sample's arm and floor differ from its background; a preview nobody wrote does not.
+	const rgb_color back = sample->BackCol();
+	VD_PixelBuffer& pixels = *preview.Buffer();
+	pixels.EnsureRowBytes();
+	int64_t drawn = 0;
+	for (int32_t y = 0; y < pixels.height; y++) {
+		const uint8_t* row = pixels.data + ptrdiff_t(y) * pixels.rowBytes;
+		for (int32_t x = 0; x < pixels.width; x++) {
+			const uint8_t* p = row + ptrdiff_t(x) * 4;
+			drawn += std::abs(p[2] - back.r) + std::abs(p[1] - back.g) + std::abs(p[0] - back.b)
+			        > 60
+			    ? 1
+			    : 0;
+		}
+	}
+	EXPECT_GT(drawn, int64_t(pixels.width) * pixels.height / 50);
 }
 
 TEST_F(AnimWndTest, PreviewStartsWithTheFirstFrameOnTheDocumentBackground)
