@@ -18,6 +18,7 @@
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_wnd.h"
+#include "vd_platform/process/vdp_lazylibrary.h"
 #include "vd_platform/process/vdp_process.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_widgets/dialogs/vd_alert.h"
@@ -221,6 +222,31 @@ int FeedProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 }
 
 std::once_flag sUpdateCurlOnce;
+
+// libcurl and the TLS libraries under it are loaded when a feed is first fetched: most runs
+// never fetch one.
+struct UpdateCurlCalls {
+	decltype(&curl_global_init) globalInit;
+	decltype(&curl_easy_init) init;
+	decltype(&curl_easy_setopt) setopt;
+	decltype(&curl_easy_perform) perform;
+	decltype(&curl_easy_cleanup) cleanup;
+	decltype(&curl_easy_strerror) strerror;
+};
+
+const UpdateCurlCalls& UpdateCurl()
+{
+	static vdp::LazyLibraries libraries({KOVO_CURL_SONAME});
+	static const UpdateCurlCalls calls = {
+	    reinterpret_cast<decltype(&curl_global_init)>(libraries.Symbol("curl_global_init")),
+	    reinterpret_cast<decltype(&curl_easy_init)>(libraries.Symbol("curl_easy_init")),
+	    reinterpret_cast<decltype(&curl_easy_setopt)>(libraries.Symbol("curl_easy_setopt")),
+	    reinterpret_cast<decltype(&curl_easy_perform)>(libraries.Symbol("curl_easy_perform")),
+	    reinterpret_cast<decltype(&curl_easy_cleanup)>(libraries.Symbol("curl_easy_cleanup")),
+	    reinterpret_cast<decltype(&curl_easy_strerror)>(libraries.Symbol("curl_easy_strerror")),
+	};
+	return calls;
+}
 
 // #pragma mark - The updater's state
 
@@ -435,8 +461,9 @@ bool FetchUpdateFeed(const std::string& address, std::string& body, std::string&
 		      "accepted.";
 		return false;
 	}
-	std::call_once(sUpdateCurlOnce, [] { (void)curl_global_init(CURL_GLOBAL_DEFAULT); });
-	CURL* curl = curl_easy_init();
+	const UpdateCurlCalls& calls = UpdateCurl();
+	std::call_once(sUpdateCurlOnce, [&calls] { (void)calls.globalInit(CURL_GLOBAL_DEFAULT); });
+	CURL* curl = calls.init();
 	if (curl == nullptr) {
 		error = "The update feed could not be fetched: the transfer could not be set up.";
 		return false;
@@ -448,25 +475,25 @@ bool FetchUpdateFeed(const std::string& address, std::string& body, std::string&
 	char message[CURL_ERROR_SIZE] = {};
 	const std::string agent = std::string("Kovo/")
 	    + (VD_App::Instance() != nullptr ? VD_App::Instance()->VersionText() : "");
-	(void)curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-	(void)curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, https ? "https" : "file");
-	(void)curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-	(void)curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-	(void)curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kUpdateMaxRedirects);
-	(void)curl_easy_setopt(curl, CURLOPT_TIMEOUT, kUpdateFetchSeconds);
-	(void)curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kUpdateConnectSeconds);
-	(void)curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-	(void)curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-	(void)curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(kUpdateFeedByteLimit));
-	(void)curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &FeedWrite);
-	(void)curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-	(void)curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-	(void)curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &FeedProgress);
-	(void)curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-	(void)curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
-	(void)curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
-	const CURLcode result = curl_easy_perform(curl);
-	curl_easy_cleanup(curl);
+	(void)calls.setopt(curl, CURLOPT_URL, address.c_str());
+	(void)calls.setopt(curl, CURLOPT_PROTOCOLS_STR, https ? "https" : "file");
+	(void)calls.setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+	(void)calls.setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+	(void)calls.setopt(curl, CURLOPT_MAXREDIRS, kUpdateMaxRedirects);
+	(void)calls.setopt(curl, CURLOPT_TIMEOUT, kUpdateFetchSeconds);
+	(void)calls.setopt(curl, CURLOPT_CONNECTTIMEOUT, kUpdateConnectSeconds);
+	(void)calls.setopt(curl, CURLOPT_NOSIGNAL, 1L);
+	(void)calls.setopt(curl, CURLOPT_FAILONERROR, 1L);
+	(void)calls.setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(kUpdateFeedByteLimit));
+	(void)calls.setopt(curl, CURLOPT_WRITEFUNCTION, &FeedWrite);
+	(void)calls.setopt(curl, CURLOPT_WRITEDATA, &transfer);
+	(void)calls.setopt(curl, CURLOPT_NOPROGRESS, 0L);
+	(void)calls.setopt(curl, CURLOPT_XFERINFOFUNCTION, &FeedProgress);
+	(void)calls.setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+	(void)calls.setopt(curl, CURLOPT_ERRORBUFFER, message);
+	(void)calls.setopt(curl, CURLOPT_USERAGENT, agent.c_str());
+	const CURLcode result = calls.perform(curl);
+	calls.cleanup(curl);
 	if (result == CURLE_OK)
 		return true;
 	body.clear();
@@ -477,7 +504,7 @@ bool FetchUpdateFeed(const std::string& address, std::string& body, std::string&
 		error = "The update feed redirected to an address that is not https.";
 	} else {
 		error = "The update feed could not be fetched: ";
-		error += message[0] != '\0' ? message : curl_easy_strerror(result);
+		error += message[0] != '\0' ? message : calls.strerror(result);
 		while (!error.empty() && (error.back() == '\n' || error.back() == '.'))
 			error.pop_back();
 		error += ".";
