@@ -148,7 +148,7 @@ void ExporterLayer::_BuildContent()
 	fTable->SetEmptyMessage(Localize("/Windows/Exporter/AddOrDragFilesToListForExport=Add or "
 	                                 "drag files to the list for Export"));
 	if (fMenuBar != nullptr)
-		fMenuBar->SetSize(Bounds().Width(), menuHeight);
+		fMenuBar->ResizeTo(Bounds().Width(), menuHeight);
 }
 
 void ExporterLayer::_BuildMenuBar()
@@ -232,6 +232,9 @@ void ExporterLayer::FitTable()
 	const int32_t height = bounds.bottom - bounds.top - top - kExporterWndMargin + 1;
 	fTable->SetSize(std::max(width, 1), std::max(height, 1));
 	Layout();
+	// A laid-out view takes its preferred size: the bar's is the layer's width.
+	if (fMenuBar != nullptr && fMenuBar->Width() != bounds.Width())
+		fMenuBar->ResizeTo(bounds.Width(), fMenuBar->Height());
 }
 
 VD_Button* ExporterLayer::ToolButton(int32_t index) const
@@ -310,12 +313,11 @@ void ExporterLayer::UpdateProfilesMenu()
 	bool any = false;
 	for (int32_t i = 0; i < ExportSettingsStore::kMaxExportProfiles; i++) {
 		const int32_t code = ExporterWnd::kFirstRecentProfile + i;
-		if (i < profiles.Count()) {
-			const VD_Path path(profiles.StringAt(i));
-			const bool exists = path.IsFile();
+		const VD_Path path(i < profiles.Count() ? profiles.StringAt(i) : "");
+		if (!path.IsEmpty() && path.IsFile()) {
 			fRecentMenu->SetItemLabel(code, VD_String(path.FileName()).Buffer());
-			fRecentMenu->SetEnabled(code, exists);
-			any = any || exists;
+			fRecentMenu->SetEnabled(code, true);
+			any = true;
 		} else {
 			fRecentMenu->SetItemLabel(code, "-");
 			fRecentMenu->SetEnabled(code, false);

@@ -35,6 +35,7 @@
 #include "vd_platform/process/vdp_desktop.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/menus/vd_menu.h"
+#include "vd_widgets/menus/vd_menubar.h"
 #include "vd_widgets/support/widget_fixture.h"
 #include "vd_widgets/tables/vd_tableview.h"
 #include "window/alert_answers.h"
@@ -525,4 +526,47 @@ TEST_F(ExporterWndTest, FormatAndProjectFolderFollowTheSelectedRows)
 	Send(ExporterWnd::kSameFolderAsProject);
 	EXPECT_EQ(std::string(Table().ItemAtRow(0)->settings.savePath.Buffer()),
 	    fFolder.File("docs") + "/one.mp4");
+}
+
+TEST_F(ExporterWndTest, StandaloneMenusFollowTheRowsSelectionAndRecentProfiles)
+{
+	fExporter = new ExporterWnd(VD_Rect(100, 100, 899, 459), nullptr, true);
+	fExporter->Show();
+	Pump();
+	ExporterLayer* layer = fExporter->Layer();
+	ASSERT_NE(layer->MenuBar(), nullptr);
+	EXPECT_EQ(layer->MenuBar()->Width(), layer->Bounds().Width());
+	EXPECT_STRNE(fExporter->EndpointPath(), "");
+	VD_Menu* actions = layer->ActionsMenu();
+	layer->PrepareMenuBar();
+	EXPECT_FALSE(actions->IsEnabled(ExporterWnd::kStartPause));
+	EXPECT_FALSE(actions->IsEnabled(ExporterWnd::kRemove));
+	Drop({Document("a.kovoproj")});
+	layer->PrepareMenuBar();
+	EXPECT_TRUE(actions->IsEnabled(ExporterWnd::kStartPause));
+	EXPECT_TRUE(actions->IsEnabled(ExporterWnd::kRemove));
+	EXPECT_FALSE(actions->IsEnabled(ExporterWnd::kStop));
+
+	// Three recent profiles, the second one gone.
+	const std::string first = fFolder.Write("first.kovoexport", "{}");
+	const std::string second = fFolder.Write("second.kovoexport", "{}");
+	const std::string third = fFolder.Write("third.kovoexport", "{}");
+	for (const std::string& path : {third, second, first})
+		fExporter->Store().AddExportProfile(path.c_str());
+	std::filesystem::remove(second);
+	layer->UpdateProfilesMenu();
+	VD_Menu* recent = layer->RecentProfilesMenu();
+	EXPECT_EQ(std::string(recent->ItemLabel(5510).Buffer()), "first.kovoexport");
+	EXPECT_TRUE(recent->IsEnabled(5510));
+	EXPECT_EQ(std::string(recent->ItemLabel(5511).Buffer()), "-");
+	EXPECT_FALSE(recent->IsEnabled(5511));
+	EXPECT_EQ(std::string(recent->ItemLabel(5512).Buffer()), "third.kovoexport");
+	EXPECT_TRUE(recent->IsEnabled(5512));
+	for (int32_t code = 5513; code <= 5519; code++)
+		EXPECT_FALSE(recent->IsEnabled(code)) << code;
+	EXPECT_TRUE(recent->IsEnabled(ExporterWnd::kClearRecentProfiles));
+	Send(ExporterWnd::kClearRecentProfiles);
+	EXPECT_EQ(fExporter->Store().ExportProfiles().Count(), 0);
+	EXPECT_FALSE(recent->IsEnabled(5510));
+	EXPECT_FALSE(recent->IsEnabled(ExporterWnd::kClearRecentProfiles));
 }
