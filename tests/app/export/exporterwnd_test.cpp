@@ -570,3 +570,34 @@ TEST_F(ExporterWndTest, StandaloneMenusFollowTheRowsSelectionAndRecentProfiles)
 	EXPECT_FALSE(recent->IsEnabled(5510));
 	EXPECT_FALSE(recent->IsEnabled(ExporterWnd::kClearRecentProfiles));
 }
+
+TEST_F(ExporterWndTest, ClosingWhilePausedAsksAndNoKeepsEverything)
+{
+	Open(true);
+	Drop({Document("a.kovoproj")});
+	Send(ExporterWnd::kStartPause);
+	ASSERT_TRUE(PumpUntil([this] { return Begun().size() == 1; }));
+	Send(ExporterWnd::kStartPause);
+	ASSERT_EQ(fExporter->RunState(), 2);
+	{
+		AlertAnswers answers(fFake);
+		answers.Press(0);
+		bool closes = true;
+		Locked([this, &closes] { closes = fExporter->CanClose(); });
+		EXPECT_FALSE(closes);
+		ASSERT_EQ(answers.Seen().size(), 1u);
+		EXPECT_EQ(answers.Seen()[0].message, "Rendering in progress.");
+		EXPECT_EQ(answers.Seen()[0].informative, "Are you sure you want to quit?");
+		EXPECT_EQ(fExporter->RunState(), 2);
+		EXPECT_TRUE(fExporter->IsWorkerRunning());
+	}
+	// Yes: the worker is stopped while the window's lock is held, and the queue stays.
+	AlertAnswers answers(fFake);
+	answers.Press(1);
+	bool closes = false;
+	Locked([this, &closes] { closes = fExporter->CanClose(); });
+	EXPECT_TRUE(closes);
+	EXPECT_FALSE(fExporter->IsWorkerRunning());
+	EXPECT_EQ(fExporter->RunState(), 0);
+	EXPECT_EQ(Table().RowCount(), 1);
+}
