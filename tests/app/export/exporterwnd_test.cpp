@@ -18,6 +18,7 @@
 
 #include "app_test_util.h"
 #include "application/instancemessages.h"
+#include "dialogs/exportsettingsdlog.h"
 #include "export/exportqueueitem.h"
 #include "export/exportqueuetable.h"
 #include "lib_kovo/document/kovodoc.h"
@@ -34,6 +35,7 @@
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_platform/process/vdp_desktop.h"
 #include "vd_widgets/controls/vd_button.h"
+#include "vd_widgets/dialogs/vd_dialog.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_menubar.h"
 #include "vd_widgets/support/widget_fixture.h"
@@ -600,4 +602,45 @@ TEST_F(ExporterWndTest, ClosingWhilePausedAsksAndNoKeepsEverything)
 	EXPECT_FALSE(fExporter->IsWorkerRunning());
 	EXPECT_EQ(fExporter->RunState(), 0);
 	EXPECT_EQ(Table().RowCount(), 1);
+}
+
+TEST_F(ExporterWndTest, SettingsForTwoRowsKeepEachFileNameInTheDialogsFolder)
+{
+	Open();
+	const std::string a = Document("a.kovoproj");
+	const std::string b = Document("b.kovoproj");
+	Drop({a, b});
+	SelectRows({0, 1});
+	const std::string out = fFolder.Folder("out");
+	int32_t shown = 0;
+	ExporterWnd::Choosers choosers = ExporterWnd::Choosers::System();
+	choosers.runSettings = [&](ExportSettingsDlog& dialog) {
+		shown++;
+		ExportSettings& settings = dialog.MutableSettings();
+		settings.savePath = VD_Path(out.c_str());
+		settings.outputFormat = ExportFormat::ParseKey("Image|PNG");
+		settings.exportEntireAnimation = false;
+		settings.startFrame = 0;
+		settings.endFrame = 240;
+		// OK hands the dialog's settings back.
+		dialog.Ended(VD_Dialog::MSG_OK);
+		return int32_t(VD_Dialog::MSG_OK);
+	};
+	fExporter->SetChoosers(choosers);
+	Send(ExporterWnd::kSettings);
+	EXPECT_EQ(shown, 1);
+	const char* names[] = {"a.png", "b.png"};
+	for (int32_t row = 0; row < 2; row++) {
+		const ExportSettings& settings = Table().ItemAtRow(row)->settings;
+		EXPECT_EQ(std::string(settings.savePath.Buffer()), out + "/" + names[row]);
+		EXPECT_EQ(std::string(settings.outputFormat.Key().Buffer()), "Image|PNG");
+		// Clamped to the document's frames 1 to 2; a start of 0 stays.
+		EXPECT_EQ(settings.startFrame, 0);
+		EXPECT_EQ(settings.endFrame, 2);
+	}
+	// Cancel changes nothing.
+	choosers.runSettings = [](ExportSettingsDlog&) { return int32_t(VD_Dialog::MSG_CANCEL); };
+	fExporter->SetChoosers(choosers);
+	Send(ExporterWnd::kSettings);
+	EXPECT_EQ(std::string(Table().ItemAtRow(0)->settings.savePath.Buffer()), out + "/a.png");
 }
