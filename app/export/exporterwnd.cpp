@@ -396,6 +396,9 @@ ExporterWnd::~ExporterWnd()
 	(void)WaitForWorker();
 	std::erase(ExporterWndList(), this);
 	fReceiver.reset();
+	// The table keeps the store's folder list: it lets go before the store goes.
+	if (fLayer != nullptr)
+		fLayer->SetSettingsStore(nullptr);
 	if (fStore != nullptr)
 		fStore->Write();
 	fOpened = false;

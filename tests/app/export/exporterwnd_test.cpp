@@ -34,6 +34,8 @@
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_platform/process/vdp_desktop.h"
+#include "vd_platform/window/vdp_keepawake.h"
+#include "vd_platform/window/vdp_taskbar.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/dialogs/vd_dialog.h"
 #include "vd_widgets/menus/vd_menu.h"
@@ -643,4 +645,26 @@ TEST_F(ExporterWndTest, SettingsForTwoRowsKeepEachFileNameInTheDialogsFolder)
 	fExporter->SetChoosers(choosers);
 	Send(ExporterWnd::kSettings);
 	EXPECT_EQ(std::string(Table().ItemAtRow(0)->settings.savePath.Buffer()), out + "/a.png");
+}
+
+TEST_F(ExporterWndTest, KeepsAwakeAndShowsTaskbarProgressOnlyWhileItRuns)
+{
+	Open(true);
+	Drop({Document("a.kovoproj")});
+	EXPECT_FALSE(vdp::SystemKeptAwake());
+	Send(ExporterWnd::kStartPause);
+	EXPECT_TRUE(vdp::SystemKeptAwake());
+	vdp::TaskbarProgress progress;
+	ASSERT_TRUE(vdp::TaskbarProgressOf(fExporter->GetHWND(), progress));
+	EXPECT_EQ(progress.state, vdp::TaskbarState::kNormal);
+	EXPECT_EQ(progress.total, 100);
+	// The 0.1-second timer hands the last percent to the taskbar button.
+	ASSERT_TRUE(PumpUntil([this, &progress] {
+		Advance(100);
+		return vdp::TaskbarProgressOf(fExporter->GetHWND(), progress) && progress.value == 50;
+	}));
+	Send(ExporterWnd::kStop);
+	EXPECT_FALSE(vdp::SystemKeptAwake());
+	ASSERT_TRUE(vdp::TaskbarProgressOf(fExporter->GetHWND(), progress));
+	EXPECT_EQ(progress.state, vdp::TaskbarState::kNone);
 }
