@@ -161,8 +161,8 @@ void ExporterLayer::_BuildMenuBar()
 	file->AddItem(Localize("/Menus/Exporter/File/OpenExportProfile=Open Profile..."), 'O',
 	    ExporterWnd::kOpenProfile, kExporterWndControlAlt,
 	    "/Menus/Exporter/File/OpenExportProfile");
-	auto* recent = new VD_Menu(Localize(
-	    "/Menus/Exporter/File/OpenRecentExportProfile=Open Recent Profile"));
+	auto* recent
+	    = new VD_Menu(Localize("/Menus/Exporter/File/OpenRecentExportProfile=Open Recent Profile"));
 	for (int32_t i = 0; i < ExportSettingsStore::kMaxExportProfiles; i++)
 		recent->AddItem("-", 0, ExporterWnd::kFirstRecentProfile + i);
 	recent->AddSeparator();
@@ -183,8 +183,8 @@ void ExporterLayer::_BuildMenuBar()
 	auto* actions = new VD_Menu(Localize("/Menus/Actions/Actions=Actions"));
 	actions->AddItem(Localize("/Menus/Exporter/Actions/StartPause=Start / Pause"), 'G',
 	    ExporterWnd::kStartPause, kExporterWndControl);
-	actions->AddItem(
-	    Localize("/Menus/Exporter/Actions/Stop=Stop"), '.', ExporterWnd::kStop, kExporterWndControl);
+	actions->AddItem(Localize("/Menus/Exporter/Actions/Stop=Stop"), '.', ExporterWnd::kStop,
+	    kExporterWndControl);
 	actions->AddSeparator();
 	actions->AddItem(Localize("/Menus/Exporter/File/AddBatchFiles=Add..."), 'O',
 	    ExporterWnd::kAddFiles, kExporterWndControl, "/Menus/Exporter/File/AddBatchFiles");
@@ -194,9 +194,8 @@ void ExporterLayer::_BuildMenuBar()
 	actions->AddItem(Localize("/Menus/Exporter/Actions/Settings=Settings"), 'E',
 	    ExporterWnd::kSettings, kExporterWndControl);
 	actions->AddSeparator();
-	actions->AddItem(
-	    Localize("/Menus/Exporter/Actions/ShowDocumentInExplorer=Show In Explorer"), 'R',
-	    ExporterWnd::kShowInExplorer, kExporterWndControl);
+	actions->AddItem(Localize("/Menus/Exporter/Actions/ShowDocumentInExplorer=Show In Explorer"),
+	    'R', ExporterWnd::kShowInExplorer, kExporterWndControl);
 	fActionsMenu = actions;
 	fMenuBar->AddMenu(actions);
 	SetRootView(fMenuBar);
@@ -352,11 +351,10 @@ ExporterWnd::Choosers ExporterWnd::Choosers::System()
 	                         const char* description, const char* pattern) {
 		(void)OpenFile(owner, title, reply, code, description, pattern, nullptr, true);
 	};
-	choosers.selectFolder = [](VD_Wnd* owner, const char* title, VD_Handler* reply,
-	                            int32_t code) { (void)SelectFolder(owner, title, reply, code); };
-	choosers.runSettings = [](ExportSettingsDlog& dialog) -> int32_t {
-		return dialog.DoModal();
+	choosers.selectFolder = [](VD_Wnd* owner, const char* title, VD_Handler* reply, int32_t code) {
+		(void)SelectFolder(owner, title, reply, code);
 	};
+	choosers.runSettings = [](ExportSettingsDlog& dialog) -> int32_t { return dialog.DoModal(); };
 	return choosers;
 }
 
@@ -415,8 +413,8 @@ VD_Rect ExporterWnd::StandaloneFrame(const VD_Rect& workArea)
 {
 	const int32_t dx = (workArea.right - workArea.left + 1) / 2 - kExporterWndStandaloneWidth / 2;
 	const int32_t dy = (workArea.bottom - workArea.top + 1) / 2 - kExporterWndStandaloneHeight / 2;
-	return VD_Rect(dx, dy, dx + kExporterWndStandaloneWidth - 1,
-	    dy + kExporterWndStandaloneHeight - 1);
+	return VD_Rect(
+	    dx, dy, dx + kExporterWndStandaloneWidth - 1, dy + kExporterWndStandaloneHeight - 1);
 }
 
 ExporterWnd* ExporterWnd::OpenStandalone(VD_Handler* owner, const VD_StringList& paths)
@@ -458,8 +456,9 @@ void ExporterWnd::_StartReceiver()
 		        GetHWND(), vdp::kWmCopyData, 0, reinterpret_cast<intptr_t>(&payload));
 	    });
 	if (fReceiver == nullptr)
-		std::fprintf(stderr, "Documents handed over by another start of the exporter will open "
-		                     "a window of their own: this window cannot listen for them.\n");
+		std::fprintf(stderr,
+		    "Documents handed over by another start of the exporter will open "
+		    "a window of their own: this window cannot listen for them.\n");
 }
 
 const char* ExporterWnd::EndpointPath() const

@@ -54,7 +54,8 @@ std::unique_ptr<KovoDoc> ExporterCommandsLoad(const char* path)
 }
 
 // The folder and the file name of the path joined, with the extension of the format.
-VD_Path ExporterCommandsSavePath(const char* folder, const VD_Path& present, const ExportFormat& format)
+VD_Path ExporterCommandsSavePath(
+    const char* folder, const VD_Path& present, const ExportFormat& format)
 {
 	VD_Path joined(folder);
 	joined.Append(VD_String(present.FileName()).Buffer());
@@ -475,8 +476,8 @@ bool ExporterWnd::WriteProfile(const VD_Path& path)
 	if (table != nullptr) {
 		for (int32_t i = 0; i < table->CountItems(); i++) {
 			const ExportQueueItem* item = table->ItemAt(i);
-			profile->AddEntry(item->docPath.Buffer(), item->settings, &item->layerCompNames,
-			    &item->layerCompIDs);
+			profile->AddEntry(
+			    item->docPath.Buffer(), item->settings, &item->layerCompNames, &item->layerCompIDs);
 		}
 	}
 	if (!profile->Write())

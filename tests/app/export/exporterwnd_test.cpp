@@ -62,9 +62,9 @@ public:
 	int32_t Begin(ExportSettings* settings) override
 	{
 		std::lock_guard<std::mutex> guard(fState.lock);
-		fState.begun.emplace_back(
-		    settings != nullptr && settings->document != nullptr ? settings->document->FilePath()
-		                                                           : "");
+		fState.begun.emplace_back(settings != nullptr && settings->document != nullptr
+		        ? settings->document->FilePath()
+		        : "");
 		return 0;
 	}
 	bool RenderNext() override
@@ -127,9 +127,8 @@ protected:
 	{
 		fExporter = new ExporterWnd(VD_Rect(100, 100, 899, 459), nullptr, false);
 		if (withFakeRender) {
-			fExporter->SetRenderManagerFactory([this](bool) {
-				return std::make_unique<ExporterWndTestManager>(fState);
-			});
+			fExporter->SetRenderManagerFactory(
+			    [this](bool) { return std::make_unique<ExporterWndTestManager>(fState); });
 		}
 		fExporter->Show();
 		Pump();
@@ -254,9 +253,8 @@ TEST_F(ExporterWndTest, StartExportsBothIntoTheirFoldersAndReturnsToIdle)
 	Send(ExporterWnd::kStartPause);
 	EXPECT_EQ(fExporter->RunState(), 1);
 	EXPECT_TRUE(fExporter->Layer()->ToolButton(ExporterLayer::kStop)->IsEnabled());
-	ASSERT_TRUE(PumpUntil([this] {
-		return fExporter->RunState() == 0 && !fExporter->IsWorkerRunning();
-	}));
+	ASSERT_TRUE(
+	    PumpUntil([this] { return fExporter->RunState() == 0 && !fExporter->IsWorkerRunning(); }));
 	EXPECT_EQ(Table().RowCount(), 0);
 	const VD_PathList& outputs = fExporter->LastOutputs();
 	ASSERT_EQ(outputs.Count(), 2);
@@ -367,8 +365,8 @@ TEST_F(ExporterWndTest, PausingShowsThePausedTextAndContinuingDropsIt)
 	EXPECT_EQ(paused.rfind("Kovo Exporter - ", 0), 0u) << paused;
 	EXPECT_EQ(paused.substr(paused.size() - 17), " - 50% - (Paused)") << paused;
 	EXPECT_EQ(std::string(Table().ItemAtRow(0)->status.Buffer()).find("50% - 00:0"), 0u);
-	EXPECT_NE(std::string(Table().ItemAtRow(0)->status.Buffer()).find("(Paused)"),
-	    std::string::npos);
+	EXPECT_NE(
+	    std::string(Table().ItemAtRow(0)->status.Buffer()).find("(Paused)"), std::string::npos);
 	Send(ExporterWnd::kStartPause);
 	Pump();
 	const std::string running = fExporter->GetTitle().Buffer();
@@ -419,7 +417,8 @@ TEST_F(ExporterWndTest, AQuickTimeOrAviDefaultRefusesToStart)
 		EXPECT_EQ(fExporter->RunState(), 0);
 		EXPECT_FALSE(fExporter->IsWorkerRunning());
 		EXPECT_EQ(
-		    std::string(fExporter->Layer()->ToolButton(ExporterLayer::kStart)->ToolTipText().Buffer()),
+		    std::string(
+		        fExporter->Layer()->ToolButton(ExporterLayer::kStart)->ToolTipText().Buffer()),
 		    "Start");
 	}
 	EXPECT_TRUE(Begun().empty());
@@ -444,8 +443,8 @@ TEST_F(ExporterWndTest, InstanceTextsOpenTheProfileFirstAndIgnoreAMisplacedMarke
 	});
 	EXPECT_EQ(Table().RowCount(), 0);
 
-	const std::string text = std::string(kInstanceMessageMarker) + "\t"
-	    + fFolder.File("a.kovoexport") + "\t" + handed;
+	const std::string text
+	    = std::string(kInstanceMessageMarker) + "\t" + fFolder.File("a.kovoexport") + "\t" + handed;
 	Locked([this, &text] { fExporter->HandleCopyData(text.c_str(), int32_t(text.size() + 1)); });
 	Pump();
 	ASSERT_EQ(Table().RowCount(), 2);
@@ -453,8 +452,8 @@ TEST_F(ExporterWndTest, InstanceTextsOpenTheProfileFirstAndIgnoreAMisplacedMarke
 	EXPECT_EQ(PathAt(1), handed);
 	// The opened profile is remembered.
 	ASSERT_GE(fExporter->Store().ExportProfiles().Count(), 1);
-	EXPECT_EQ(std::string(fExporter->Store().ExportProfiles().StringAt(0)),
-	    fFolder.File("a.kovoexport"));
+	EXPECT_EQ(
+	    std::string(fExporter->Store().ExportProfiles().StringAt(0)), fFolder.File("a.kovoexport"));
 }
 
 TEST_F(ExporterWndTest, AFolderFailingTheWriteProbeIsNeverApplied)
@@ -464,8 +463,7 @@ TEST_F(ExporterWndTest, AFolderFailingTheWriteProbeIsNeverApplied)
 	Drop({one});
 	SelectRows({0});
 	const std::string before = Table().ItemAtRow(0)->settings.savePath.Buffer();
-	std::vector<std::string> folders = {
-	    GetApplicationFolder().Buffer(), "relative/out", "/a"};
+	std::vector<std::string> folders = {GetApplicationFolder().Buffer(), "relative/out", "/a"};
 	// The superuser writes into any folder, so a read-only folder only fails for others.
 	if (geteuid() != 0) {
 		const std::string locked = fFolder.Folder("locked");
