@@ -666,3 +666,16 @@ TEST_F(ExporterWndTest, KeepsAwakeAndShowsTaskbarProgressOnlyWhileItRuns)
 	ASSERT_TRUE(vdp::TaskbarProgressOf(fExporter->GetHWND(), progress));
 	EXPECT_EQ(progress.state, vdp::TaskbarState::kNone);
 }
+
+TEST_F(ExporterWndTest, AnEmptyQueueDoesNotStartAndALateProgressChangesNothing)
+{
+	Open(true);
+	Send(ExporterWnd::kStartPause);
+	EXPECT_EQ(fExporter->RunState(), 0);
+	EXPECT_FALSE(fExporter->IsWorkerRunning());
+	// A progress report that arrives with no row left shows nowhere.
+	fExporter->PostProgress("late.mp4", 42, 65);
+	Pump();
+	EXPECT_EQ(std::string(fExporter->GetTitle().Buffer()), "Kovo Exporter");
+	EXPECT_EQ(fExporter->Percent(), 0);
+}
