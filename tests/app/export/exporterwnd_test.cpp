@@ -38,6 +38,7 @@
 #include "vd_platform/window/vdp_taskbar.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/dialogs/vd_dialog.h"
+#include "vd_widgets/dialogs/vd_smartalert.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_menubar.h"
 #include "vd_widgets/support/widget_fixture.h"
@@ -678,4 +679,50 @@ TEST_F(ExporterWndTest, AnEmptyQueueDoesNotStartAndALateProgressChangesNothing)
 	Pump();
 	EXPECT_EQ(std::string(fExporter->GetTitle().Buffer()), "Kovo Exporter");
 	EXPECT_EQ(fExporter->Percent(), 0);
+}
+
+TEST_F(ExporterWndTest, ASavedQueueOpensAgainAndSkipAllPassesOverTheMissingProjects)
+{
+	Open();
+	const std::string a = Document("a.kovoproj", {"Red", "Blue"});
+	const std::string b = Document("b.kovoproj");
+	const std::string c = Document("c.kovoproj");
+	Drop({a, b, c});
+	ExportQueueItem* first = Table().ItemAtRow(0);
+	first->settings.outputFormat = ExportFormat::ParseKey("Image|PNG");
+	ExporterWnd::SetLayerCompIndex(*first, 1);
+	const std::string comp = first->layerCompText.Buffer();
+	EXPECT_EQ(comp, first->layerCompNames.StringAt(1));
+
+	VD_Message save(ExporterWnd::kSaveProfile);
+	save.Set("path", fFolder.File("queue").c_str());
+	Locked([this, &save] { fExporter->HandleMessage(&save); });
+	const std::string profile = fFolder.File("queue.kovoexport");
+	ASSERT_TRUE(std::filesystem::exists(profile));
+	ASSERT_GE(fExporter->Store().ExportProfiles().Count(), 1);
+	EXPECT_EQ(std::string(fExporter->Store().ExportProfiles().StringAt(0)), profile);
+
+	Table().RemoveAllItems();
+	std::filesystem::remove(b);
+	std::filesystem::remove(c);
+	std::vector<std::string> alerts;
+	ExportProblemDialogs dialogs = ExportProblemDialogs::System();
+	dialogs.showSmartAlert = [&alerts](VD_SmartAlert& alert, VD_Wnd*) {
+		alerts.emplace_back(alert.fMessage.Buffer());
+		// Cancel, with "Skip all missing project files" ticked.
+		alert.fCheckBoxState = true;
+		return int32_t(1);
+	};
+	fExporter->SetProblemDialogs(dialogs);
+	VD_Message open(ExporterWnd::kOpenProfile);
+	open.Set("path", profile.c_str());
+	Locked([this, &open] { fExporter->HandleMessage(&open); });
+	EXPECT_EQ(alerts.size(), 1u);
+	ASSERT_EQ(Table().RowCount(), 1);
+	const ExportQueueItem* row = Table().ItemAtRow(0);
+	EXPECT_EQ(std::string(row->docPath.Buffer()), a);
+	EXPECT_EQ(std::string(row->settings.outputFormat.Key().Buffer()), "Image|PNG");
+	EXPECT_EQ(row->settings.exportLayerCompIndex, 1);
+	EXPECT_EQ(std::string(row->layerCompText.Buffer()), comp);
+	EXPECT_FALSE(comp.empty());
 }
