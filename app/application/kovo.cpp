@@ -40,6 +40,7 @@
 #include "dialogs/textdlog.h"
 #include "document/kovodoccontroller.h"
 #include "export/animwnd.h"
+#include "export/exporterwnd.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/rootedpathset.h"
 #include "lib_kovo/import/genericprogress.h"
@@ -292,6 +293,15 @@ void Kovo::OnQuit()
 			(void)window->WaitUntilDone(kKovoQuitExportWaitMs);
 		window->Close();
 	}
+	// The exporter's worker is stopped and joined before its window goes.
+	const std::vector<ExporterWnd*> exporters = ExporterWnd::LiveWindows();
+	for (ExporterWnd* window : exporters) {
+		const auto& live = ExporterWnd::LiveWindows();
+		if (std::find(live.begin(), live.end(), window) == live.end())
+			continue;
+		(void)window->WaitForWorker();
+		window->Close();
+	}
 	// Its window gone, the renderer deletes the copy it rendered when asked to.
 	if (fWindowRenderer != nullptr && fExitStatus == 0 && AnimWnd::StandAloneFailed())
 		fExitStatus = kRenderFailed;
@@ -429,7 +439,7 @@ bool Kovo::IsAvailable(StartMode mode)
 {
 	return mode == StartMode::kCommandLineRender || mode == StartMode::kFullInterface
 	    || mode == StartMode::kInformation || mode == StartMode::kFileFormatTools
-	    || mode == StartMode::kRenderWithWindow;
+	    || mode == StartMode::kRenderWithWindow || mode == StartMode::kExporter;
 }
 
 void Kovo::_ModeArguments(VD_StringList& list)
@@ -670,6 +680,10 @@ void Kovo::Start(const char* firstDocumentPath)
 	    && currentDirectory[0] != '\0')
 		(void)chdir(currentDirectory);
 	SeedRand15(static_cast<uint32_t>(std::time(nullptr)));
+	if (fMode == StartMode::kExporter) {
+		_StartExporter();
+		return;
+	}
 	// The update checker exists in the full interface only, made before the main window.
 	fUpdateChecker = std::make_unique<UpdateChecker>();
 	fUpdateChecker->Start();
@@ -698,6 +712,23 @@ void Kovo::_StartRenderWithWindow()
 		return;
 	}
 	// The window's render ends the loop: it quits the program when it goes.
+}
+
+void Kovo::_StartExporter()
+{
+	// The arguments after the switch; the window takes the existing files among them.
+	VD_StringList list;
+	_ModeArguments(list);
+	if (list.Count() > 0)
+		list.RemoveAt(0);
+	ExporterWnd* window = ExporterWnd::OpenStandalone(this, list);
+	if (window->GetHWND() == nullptr) {
+		std::fprintf(stderr, "%s could not open the exporter window.\n", fName.Buffer());
+		delete window;
+		fSaveAtQuit = false;
+		fExitStatus = kStartFailed;
+		_EndProcess();
+	}
 }
 
 void Kovo::_StartFullInterface(const char* firstDocumentPath)

@@ -174,6 +174,7 @@ private:
 	bool _HandToRunningInstance();
 	// The progress-window render: the renderer opens the window or ends the program.
 	void _StartRenderWithWindow();
+	void _StartExporter();
 	void _StartFullInterface(const char* firstDocumentPath);
 
 	// The content folder's prompt (no "path") and chosen location.

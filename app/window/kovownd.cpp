@@ -8,6 +8,7 @@
 #include "application/kovo.h"
 #include "document/kovodoccontroller.h"
 #include "export/animwnd.h"
+#include "export/exporterwnd.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/missingfilesearch.h"
 #include "lib_kovo/render/exportsettingsstore.h"
@@ -86,6 +87,9 @@ KovoWnd::~KovoWnd()
 	for (AnimWnd* window : fExportWindows)
 		window->ForgetOwner();
 	fExportWindows.clear();
+	if (fExporterWnd != nullptr)
+		fExporterWnd->ForgetOwner();
+	fExporterWnd = nullptr;
 	_StopInstanceReceiver();
 	SetLocateFileHandler(nullptr, nullptr);
 	VD_NotificationCenter::Get()->RemoveObserver(this);
@@ -225,6 +229,8 @@ void KovoWnd::CloseRequested()
 		if (std::find(fExportWindows.begin(), fExportWindows.end(), window) != fExportWindows.end())
 			window->Close();
 	}
+	if (fExporterWnd != nullptr)
+		fExporterWnd->Close();
 	Hide();
 	if (auto* app = dynamic_cast<Kovo*>(VD_App::Instance()))
 		app->MainWindowClosed(this);

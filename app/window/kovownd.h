@@ -11,6 +11,7 @@
 #include "vd_guibase/shell/vd_wnd.h"
 
 class AnimWnd;
+class ExporterWnd;
 class AudioRecordingWnd;
 class DocumentTabWnd;
 class DocumentViewState;
@@ -400,6 +401,8 @@ public:
 	// The export windows running inside this process, in the order they opened; each is
 	// forgotten when it goes.
 	const std::vector<AnimWnd*>& ExportWindows() const { return fExportWindows; }
+	// The exporter window running inside this process; null while there is none.
+	ExporterWnd* ExporterWindow() const { return fExporterWnd; }
 
 private:
 	void _GeneralImport(VD_Message* message);
@@ -436,6 +439,7 @@ private:
 	int32_t fImportPlacement = 0;
 	VD_Wnd* fFbxBusy = nullptr;
 	std::vector<AnimWnd*> fExportWindows;
+	ExporterWnd* fExporterWnd = nullptr;
 	static constexpr int32_t kPanelKinds = 13;
 	VD_DockingView* fPanels[kPanelKinds] = {};
 	bool fPanelWasOpen[kPanelKinds] = {};

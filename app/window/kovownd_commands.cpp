@@ -15,6 +15,7 @@
 #include "developer/fileformatcommands.h"
 #include "developer/markerfiles.h"
 #include "export/animwnd.h"
+#include "export/exporterwnd.h"
 #include "developer/scriptingdocs.h"
 #include "dialogs/characterwizarddialog.h"
 #include "dialogs/insertlayerdlog.h"
@@ -718,6 +719,11 @@ bool KovoWnd::_MayClose()
 		if (!window->CanClose())
 			return false;
 		window->Close();
+	}
+	if (fExporterWnd != nullptr) {
+		if (!fExporterWnd->CanClose())
+			return false;
+		fExporterWnd->Close();
 	}
 	if (VD_Message* prefs = UserPrefs()) {
 		// Each panel's "_Open" key says whether it is open now.

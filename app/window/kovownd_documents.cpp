@@ -9,6 +9,7 @@
 #include "application/kovo.h"
 #include "document/kovodoccontroller.h"
 #include "export/animwnd.h"
+#include "export/exporterwnd.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
@@ -638,4 +639,7 @@ void KovoWnd::ForgetWindow(VD_Handler* window)
 	}
 	std::erase_if(fExportWindows,
 	    [window](AnimWnd* open) { return static_cast<VD_Handler*>(open) == window; });
+	if (window != nullptr && fExporterWnd != nullptr
+	    && window == static_cast<VD_Handler*>(static_cast<VD_Wnd*>(fExporterWnd)))
+		fExporterWnd = nullptr;
 }

@@ -12,6 +12,8 @@
 #include "application/appprefs.h"
 #include "dialogs/exportsettingsdlog.h"
 #include "export/animwnd.h"
+#include "export/exporterwnd.h"
+#include "vd_base/foundation/vd_stringlist.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
@@ -465,9 +467,28 @@ void KovoWnd::_ExportWithPreviousSettings()
 void KovoWnd::_StartExportTool(VD_Message* message)
 {
 	SendMessage(kStopPlayback);
-	// In this process the tool is a window of its own, which comes with the export windows.
-	if (AppPrefs().launchExporterInSameProcessAsApp)
+	if (AppPrefs().launchExporterInSameProcessAsApp) {
+		// The batch exporter in this process comes with its window.
+		if (message->fWhat != 3139)
+			return;
+		if (fExporterWnd == nullptr) {
+			const VD_Rect area = ScreenWorkArea();
+			const int32_t left = area.Width() / 2 - 200;
+			const int32_t top = area.Height() / 2 - 150;
+			fExporterWnd = new ExporterWnd(VD_Rect(left, top, left + 399, top + 299), this, false);
+		}
+		fExporterWnd->Show();
+		KovoDoc* document = fCurrentDocument;
+		if (document != nullptr && document->HasFilePath() && !document->IsModified()) {
+			VD_StringList paths;
+			paths.Append(document->FilePath());
+			const bool locked = fExporterWnd->Lock(-1);
+			fExporterWnd->DropPaths(paths);
+			if (locked)
+				(void)fExporterWnd->Unlock();
+		}
 		return;
+	}
 	std::vector<VD_Path> paths;
 	for (const std::unique_ptr<KovoDoc>& document : fDocuments) {
 		if (!document->IsModified() && document->HasFilePath())

@@ -276,11 +276,12 @@ TEST_F(KovoUiProgram, OnlyExportProfilesStartTheProgramAgainAsTheExporter)
 	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
 	while (std::chrono::steady_clock::now() < end) {
 		err = FileText(fFolder.File("stderr.txt"));
-		if (err.find("The exporter is not available yet") != std::string::npos)
+		if (err.find("no display") != std::string::npos)
 			break;
 		std::this_thread::sleep_for(std::chrono::milliseconds(50));
 	}
-	EXPECT_NE(err.find("The exporter is not available yet"), std::string::npos) << err;
+	// The exporter needs a display for its window: here it says so.
+	EXPECT_NE(err.find("cannot open its window: no display"), std::string::npos) << err;
 
 	// A profile beside another kind of file opens the interface as usual: here, without a
 	// display, that fails.

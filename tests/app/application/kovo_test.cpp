@@ -97,8 +97,8 @@ TEST(KovoModes, TheCommandLineRenderAndTheFullInterfaceRun)
 	EXPECT_TRUE(Kovo::IsAvailable(Kovo::StartMode::kInformation));
 	EXPECT_TRUE(Kovo::IsAvailable(Kovo::StartMode::kFileFormatTools));
 	EXPECT_TRUE(Kovo::IsAvailable(Kovo::StartMode::kRenderWithWindow));
-	for (Kovo::StartMode mode : {Kovo::StartMode::kExporter, Kovo::StartMode::kBatchExport})
-		EXPECT_FALSE(Kovo::IsAvailable(mode));
+	EXPECT_TRUE(Kovo::IsAvailable(Kovo::StartMode::kExporter));
+	EXPECT_FALSE(Kovo::IsAvailable(Kovo::StartMode::kBatchExport));
 	EXPECT_FALSE(Kovo::EndsAtOnce(Kovo::StartMode::kFullInterface));
 	EXPECT_FALSE(Kovo::EndsAtOnce(Kovo::StartMode::kRenderWithWindow));
 	EXPECT_STREQ(Kovo::ProductName(false).Buffer(), "Kovo Vantor");
@@ -583,8 +583,8 @@ TEST_F(KovoProgram, TheKeyPromptComesOnlyWithConsoleAndPause)
 
 TEST_F(KovoProgram, ModesNotBuiltYetSaySoAndFail)
 {
-	EXPECT_EQ(Run({"-exporter"}), 2);
-	EXPECT_NE(fErr.find("The exporter is not available yet"), std::string::npos) << fErr;
+	EXPECT_EQ(Run({"-batchexport"}), 2);
+	EXPECT_NE(fErr.find("The batch exporter is not available yet"), std::string::npos) << fErr;
 	// The full interface runs now: its start is checked with and without a display in
 	// kovo_interface_test.cpp; the progress-window render in commandlinerenderer_window_test.cpp.
 }
