@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include <SDL.h>
 #include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
@@ -78,6 +79,37 @@ TEST_F(SdlWindowSystemTest, DescribesTheDummyDisplay)
 	vdp::SetDpiOverride(192);
 	EXPECT_EQ(vdp::ScreenDpi(), fSdl->ReportedDpi() > 0 ? fSdl->ReportedDpi() : 192);
 	vdp::SetDpiOverride(0);
+}
+
+TEST_F(SdlWindowSystemTest, ReadsTheDisplaysAgainOnlyAfterADisplayEvent)
+{
+	ASSERT_GE(fSdl->DisplayCount(), 1);
+	vdp::DisplayInfo first;
+	ASSERT_TRUE(fSdl->GetDisplay(0, first));
+	const int64_t reads = fSdl->DisplayReads();
+	// Asked at every copy to the screen: answered from the last reading.
+	for (int i = 0; i < 50; i++) {
+		vdp::DisplayInfo again;
+		ASSERT_TRUE(fSdl->GetDisplay(0, again));
+		EXPECT_EQ(again.right, first.right);
+		EXPECT_EQ(again.workBottom, first.workBottom);
+		EXPECT_EQ(again.primary, first.primary);
+	}
+	EXPECT_LE(fSdl->DisplayReads(), reads + 1);
+	vdp::DisplayInfo outside;
+	EXPECT_FALSE(fSdl->GetDisplay(fSdl->DisplayCount(), outside));
+
+	// A display change is read afresh at the next question.
+	SDL_Event event {};
+	event.type = SDL_DISPLAYEVENT;
+	event.display.display = 0;
+	ASSERT_EQ(SDL_PushEvent(&event), 1);
+	while (vdp::MessagePump::Shared().PumpOne(false)) { }
+	const int64_t before = fSdl->DisplayReads();
+	vdp::DisplayInfo changed;
+	ASSERT_TRUE(fSdl->GetDisplay(0, changed));
+	EXPECT_EQ(fSdl->DisplayReads(), before + 1);
+	EXPECT_EQ(changed.right, first.right);
 }
 
 TEST_F(SdlWindowSystemTest, WorkersWakeTheLoopSleepingInSdlsWait)

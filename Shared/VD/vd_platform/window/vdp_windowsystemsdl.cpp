@@ -607,7 +607,12 @@ public:
 			}
 			handled = true;
 			switch (event.type) {
+			case SDL_DISPLAYEVENT:
+				fSystem._ForgetDisplays();
+				break;
 			case SDL_WINDOWEVENT:
+				if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
+					fSystem._ForgetDisplays();
 				DispatchWindowEvent(event.window);
 				break;
 			case SDL_KEYDOWN:
@@ -785,27 +790,57 @@ int32_t SdlWindowSystem::DisplayCount()
 
 bool SdlWindowSystem::GetDisplay(int32_t index, DisplayInfo& info)
 {
-	if (index < 0 || index >= DisplayCount())
+	const int32_t count = DisplayCount();
+	if (index < 0 || index >= count)
 		return false;
-	SDL_Rect bounds;
-	SDL_Rect usable;
-	SDL_DisplayMode mode;
-	if (SDL_GetDisplayBounds(index, &bounds) != 0 || SDL_GetCurrentDisplayMode(index, &mode) != 0)
+	std::lock_guard<std::mutex> lock(fDisplayMutex);
+	const auto now = std::chrono::steady_clock::now();
+	if (!fDisplaysValid || int32_t(fDisplays.size()) != count
+	    || now - fDisplaysRead >= kDisplayLifetime) {
+		_ReadDisplays(count);
+		fDisplaysRead = now;
+		fDisplaysValid = true;
+	}
+	if (!fDisplayFound[size_t(index)])
 		return false;
-	if (SDL_GetDisplayUsableBounds(index, &usable) != 0)
-		usable = bounds;
-	info.left = bounds.x;
-	info.top = bounds.y;
-	info.right = bounds.x + bounds.w;
-	info.bottom = bounds.y + bounds.h;
-	info.workLeft = usable.x;
-	info.workTop = usable.y;
-	info.workRight = usable.x + usable.w;
-	info.workBottom = usable.y + usable.h;
-	info.bitsPerPixel = int32_t(SDL_BITSPERPIXEL(mode.format));
-	// SDL numbers the primary display 0.
-	info.primary = index == 0;
+	info = fDisplays[size_t(index)];
 	return true;
+}
+
+void SdlWindowSystem::_ReadDisplays(int32_t count)
+{
+	fDisplayReads++;
+	fDisplays.assign(size_t(count), DisplayInfo());
+	fDisplayFound.assign(size_t(count), false);
+	for (int32_t index = 0; index < count; index++) {
+		SDL_Rect bounds;
+		SDL_Rect usable;
+		SDL_DisplayMode mode;
+		if (SDL_GetDisplayBounds(index, &bounds) != 0
+		    || SDL_GetCurrentDisplayMode(index, &mode) != 0)
+			continue;
+		if (SDL_GetDisplayUsableBounds(index, &usable) != 0)
+			usable = bounds;
+		DisplayInfo& info = fDisplays[size_t(index)];
+		info.left = bounds.x;
+		info.top = bounds.y;
+		info.right = bounds.x + bounds.w;
+		info.bottom = bounds.y + bounds.h;
+		info.workLeft = usable.x;
+		info.workTop = usable.y;
+		info.workRight = usable.x + usable.w;
+		info.workBottom = usable.y + usable.h;
+		info.bitsPerPixel = int32_t(SDL_BITSPERPIXEL(mode.format));
+		// SDL numbers the primary display 0.
+		info.primary = index == 0;
+		fDisplayFound[size_t(index)] = true;
+	}
+}
+
+void SdlWindowSystem::_ForgetDisplays()
+{
+	std::lock_guard<std::mutex> lock(fDisplayMutex);
+	fDisplaysValid = false;
 }
 
 int32_t XftDpiFromResources(const char* resources)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,14 @@ public:
 
 	const char* Name() const override { return "sdl"; }
 	int32_t DisplayCount() override;
+	// From the displays as last read: read again after a display event, when the count
+	// changed, or when older than kDisplayLifetime (the work area moves with the desktop's
+	// panels, which SDL reports no event for).
 	bool GetDisplay(int32_t index, DisplayInfo& info) override;
+	// How long a reading of the displays is used.
+	static constexpr std::chrono::milliseconds kDisplayLifetime {1000};
+	// The times the displays were read from SDL so far.
+	int64_t DisplayReads() const { return fDisplayReads; }
 	// The X resource Xft.dpi when an X display answers, else SDL's answer, else 0.
 	int32_t ReportedDpi() override;
 	bool CursorPosition(int32_t& x, int32_t& y) override;
@@ -47,6 +56,10 @@ private:
 	class EventSource;
 	class Waiter;
 
+	// Reads every display from SDL into fDisplays; under fDisplayMutex.
+	void _ReadDisplays(int32_t count);
+	void _ForgetDisplays();
+
 	std::unique_ptr<EventSource> fSource;
 	std::unique_ptr<Waiter> fWaiter;
 	bool fStarted = false;
@@ -54,6 +67,14 @@ private:
 	// The cursor shown last and the shape it was made from; an SDL_Cursor.
 	void* fCursor = nullptr;
 	PointerShape fPointerShape;
+	// SDL asks the X server for a display's usable area at every call, a round trip that cost
+	// more than drawing a frame when the pixel scale was asked at every copy to the screen.
+	std::mutex fDisplayMutex;
+	std::vector<DisplayInfo> fDisplays;
+	std::vector<bool> fDisplayFound;
+	std::chrono::steady_clock::time_point fDisplaysRead {};
+	bool fDisplaysValid = false;
+	std::atomic<int64_t> fDisplayReads {0};
 };
 
 // The Windows virtual-key code of an SDL key code; 0 for a key without one.
