@@ -554,6 +554,7 @@ public:
 	static constexpr int32_t kConvertToVector = 5043;
 	static constexpr int32_t kLocateOriginalLayer = 5068;
 	static constexpr int32_t kBreakLayerReference = 5069;
+	static constexpr int32_t kResyncAllChannels = 5070;
 	static constexpr int32_t kUpdateLayerReference = 5002;
 	static constexpr int32_t kMakeActiveChild = 5129;
 	static constexpr int32_t kRevealLayerScript = 5130;
