@@ -662,11 +662,15 @@ private:
 	void _PrepareConversion(KovoLayer* layer);
 	void _ConvertGroupLayer(int32_t code);
 	void _ConvertTextLayer();
+	// An image layer showing a sequence of two images or more becomes a switch layer with one
+	// image layer per image, keyed where the shown image changes.
+	void _ConvertImageSequence();
 	// The missing-original question; true when the user located the file.
 	bool _AskToLocateOriginal();
 	void _SendToMainWindow(VD_Message* message);
 	void _LocateOriginalLayer();
 	void _BreakLayerReference();
+	void _ResyncAllChannels();
 	void _UpdateLayerReference();
 	void _ExportAudioCommand(VD_Message* message);
 	void _RevealLayerFile(int32_t code);

@@ -201,6 +201,9 @@ bool LayerWnd::_HandleCommand(VD_Message* message)
 	case kBreakLayerReference:
 		_BreakLayerReference();
 		return true;
+	case kResyncAllChannels:
+		_ResyncAllChannels();
+		return true;
 	case kUpdateLayerReference:
 		_UpdateLayerReference();
 		return true;
