@@ -58,7 +58,8 @@ int32_t LayerConvertShownImage(const ImageLayer& image, int32_t count)
 }
 
 // A layer of one sequence image, drawn as the sequence layer draws.
-std::unique_ptr<ImageLayer> LayerConvertImageOf(const ImageLayer& from, const char* path, KovoDoc* document)
+std::unique_ptr<ImageLayer> LayerConvertImageOf(
+    const ImageLayer& from, const char* path, KovoDoc* document)
 {
 	auto layer = std::make_unique<ImageLayer>();
 	layer->SetDocument(document);

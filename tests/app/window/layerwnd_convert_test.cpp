@@ -58,8 +58,9 @@ protected:
 	SwitchLayer* Made() const
 	{
 		KovoLayer* layer = fDoc->CurrentLayer();
-		return layer != nullptr && layer->LayerType() == LT_SWITCH ? static_cast<SwitchLayer*>(layer)
-		                                                           : nullptr;
+		return layer != nullptr && layer->LayerType() == LT_SWITCH
+		    ? static_cast<SwitchLayer*>(layer)
+		    : nullptr;
 	}
 	// The frames of the switch channel's keys after frame 0.
 	static std::vector<int32_t> KeyFrames(SwitchLayer* made)
@@ -195,7 +196,7 @@ TEST_F(LayerWndConvertTest, TenSequenceImagesBecomeTenChildrenKeyedOneToTenInOne
 	// The first image is the top child, each later one below the earlier ones.
 	EXPECT_STREQ(made->Layer(9)->Name(), "img1.png");
 	EXPECT_STREQ(made->Layer(0)->Name(), "img10.png");
-	EXPECT_EQ(KeyFrames(made), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+	EXPECT_EQ(KeyFrames(made), (std::vector<int32_t> {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 	for (int32_t f = 1; f <= 10; f++) {
 		const std::string name = "img" + std::to_string(f) + ".png";
 		EXPECT_STREQ(made->GetValue(f), name.c_str()) << f;
@@ -205,8 +206,8 @@ TEST_F(LayerWndConvertTest, TenSequenceImagesBecomeTenChildrenKeyedOneToTenInOne
 		ASSERT_EQ(made->Layer(i)->LayerType(), LT_IMAGE);
 		auto* child = static_cast<ImageLayer*>(made->Layer(i));
 		EXPECT_EQ(child->ImageList().Count(), 0);
-		EXPECT_EQ(std::string(child->SourceImage().Buffer()),
-		    fFolder.File(std::string(child->Name())));
+		EXPECT_EQ(
+		    std::string(child->SourceImage().Buffer()), fFolder.File(std::string(child->Name())));
 		EXPECT_EQ(child->SamplingMode(), SM_BILINEAR);
 		EXPECT_EQ(child->QualityLevel(), 3);
 		EXPECT_TRUE(child->IsUnwrapped());
@@ -232,8 +233,8 @@ TEST_F(LayerWndConvertTest, AnOffsetSequenceStartsLaterHiddenBeforeOrShowingItsF
 		bool looping;
 	};
 	for (const Case one : {Case {false, false}, Case {true, false}, Case {false, true}}) {
-		SCOPED_TRACE(testing::Message() << "persist first " << one.persistFirst << ", looping "
-		                                << one.looping);
+		SCOPED_TRACE(testing::Message()
+		    << "persist first " << one.persistFirst << ", looping " << one.looping);
 		fDoc = std::make_unique<KovoDoc>();
 		ImageLayer* image = AddSequence("Run", 10);
 		image->SetTimingOffset(-4);
@@ -317,7 +318,7 @@ TEST_F(LayerWndConvertTest, ASequenceInsideAGroupIsReplacedInTheSameGroup)
 	Send(LayerWnd::kConvertToSwitch);
 	ASSERT_NE(Made(), nullptr);
 	EXPECT_EQ(Made()->Parent(), outer);
-	EXPECT_EQ(LayerConvertChildren(outer), (std::vector<std::string>{"First", "Blink", "Last"}));
+	EXPECT_EQ(LayerConvertChildren(outer), (std::vector<std::string> {"First", "Blink", "Last"}));
 	EXPECT_EQ(fDoc->CountLayers(), 1);
 }
 

@@ -494,7 +494,7 @@ bool ImageLayer::_FrameSource(int32_t& count, float& rate) const
 		return false;
 	// A sequence not opened yet: the reader will count its files at the document's rate.
 	count = fImageList.Count();
-	rate = fInterpretedFps > 0.0f                          ? fInterpretedFps
+	rate = fInterpretedFps > 0.0f                         ? fInterpretedFps
 	    : fDocument != nullptr && fDocument->Fps() > 0.0f ? fDocument->Fps()
 	                                                      : kDefaultFps;
 	return true;
