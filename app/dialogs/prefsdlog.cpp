@@ -1583,12 +1583,15 @@ void PrefsDlog::Ended(int32_t result)
 			_ReloadToolIcons();
 		}
 	} else if (result == MSG_CANCEL) {
-		for (const ColorEntry& entry : fColors)
-			entry.Put(entry.saved);
 		VD_ThemeColors::DarkHighlight = fSavedDarkHighlight;
 		VD_ThemeColors::LightHighlight = fSavedLightHighlight;
 		AppPrefs().uiLightness = fSavedLightness;
 		VD_ThemeColors::SetThemeBrightness(fSavedLightness);
+		// After the brightness, which derives the theme's greys: colours of the theme the user
+		// had set by hand come back as they were.
+		for (const ColorEntry& entry : fColors)
+			entry.Put(entry.saved);
+		VD_ThemeColors::DeriveThemeShades();
 		_ReloadTints();
 	}
 	VD_Dialog::Ended(result);
