@@ -45,6 +45,12 @@ constexpr int32_t kToolLayoutAlertWarning = 1;
 constexpr int32_t kToolLayoutAlertQuestion = 2;
 constexpr const char* kToolLayoutOtherKey = "/Tools/Group/Other=Other";
 constexpr const char* kToolLayoutListFile = "_tool_list.txt";
+constexpr const char* kToolLayoutEnableHelp
+    = "/Dialogs/Preferences/ToolPrefs/ToEnableSelectAutoUpdate=To enable this feature allow "
+      "automatic updating of your tools list.";
+constexpr const char* kToolLayoutContentFolderHelp
+    = "/Dialogs/Preferences/ToolPrefs/YouMustSelectContentFolderForScripts=You must also have a "
+      "designated Content Folder for your tool scripts.";
 
 ScriptManager* ToolLayoutScripts()
 {
@@ -223,7 +229,14 @@ VD_LayoutView* PrefsDlog::BuildToolLayoutPage()
 	const int32_t helpWidth = fToolAddGroup->PreferredSize().x + fToolRename->PreferredSize().x
 	    + fToolName->PreferredSize().x + 2 * kToolLayoutSpacing;
 	fToolHelp = new VD_DynamicText("", helpWidth, 0, kToolLayoutFollow, true);
-	fToolHelp->SetPreferredSize(helpWidth, 2 * std::max(fToolHelp->PreferredSize().y, 16));
+	// Twice a line's height at least, and as many lines as the longest help wraps into.
+	const std::string longest = std::string(Localize(kToolLayoutEnableHelp)) + " "
+	    + Localize(kToolLayoutContentFolderHelp);
+	const int32_t lineHeight = std::max(VD_DynamicText("X", 0).PreferredSize().y, 1);
+	const int32_t lines = std::max<int32_t>(2,
+	    int32_t(VD_DynamicText::WrapLines(fToolHelp->Font(), longest.c_str(), helpWidth).size()));
+	// A wrapped text keeps the size it is given.
+	fToolHelp->SetSize(helpWidth, lines * lineHeight);
 	page->AddChild(fToolHelp, VD_View::ALIGN_LEFT, 0);
 	page->Pop();
 	page->Pop();
@@ -468,14 +481,10 @@ void PrefsDlog::UpdateToolLayoutControls()
 	if (fToolEditingDisabled || fUserTools == nullptr) {
 		for (VD_View* view : editing)
 			view->Enable(false);
-		VD_String help(
-		    Localize("/Dialogs/Preferences/ToolPrefs/ToEnableSelectAutoUpdate=To "
-		             "enable this feature allow automatic updating of your tools list."));
+		VD_String help(Localize(kToolLayoutEnableHelp));
 		if (!fScriptsFolderExists) {
 			help.Append(" ");
-			help.Append(Localize("/Dialogs/Preferences/ToolPrefs/"
-			                     "YouMustSelectContentFolderForScripts=You must also have a "
-			                     "designated Content Folder for your tool scripts."));
+			help.Append(Localize(kToolLayoutContentFolderHelp));
 		}
 		fToolHelp->SetValue(help.Buffer(), true, true);
 		return;
