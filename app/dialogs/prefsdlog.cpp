@@ -19,6 +19,7 @@
 #include "scripting/scripthost.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "scripting/scriptmanager.h"
+#include "scripting/toollistfile.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/mainlayer.h"
 #include "window/kovownd.h"
@@ -142,6 +143,10 @@ const char* const kPrefsPageLabels[PrefsDlog::kPageCount] = {
     "/Dialogs/Preferences/EditorColors=Editor Colors",
     "/Dialogs/Preferences/Appearance=Appearance",
 };
+
+const char* const kPrefsTabImages[PrefsDlog::kPageCount]
+    = {"General_Pref", "Documents_Pref", "LayersObjects_Pref", "Timeline_Pref", "Tools_Pref",
+        "ToolLayout_Pref", "EditorColors_Pref", "GUIColors_Pref"};
 
 const PrefsDlog::ColumnBox kPrefsColumnBoxes[PrefsDlog::kColumnBoxCount] = {
     {"/Dialogs/Preferences/LayerWndShowTimelineVisibilityColumn=Show Timeline Visibility column",
@@ -343,12 +348,14 @@ PrefsDlog::PrefsDlog(VD_Wnd* parent)
 	SetWindowName("PrefsDlog");
 	// Entries are handed out by reference while the pages are built.
 	fColors.reserve(kPrefsColorTableLimit);
-	fTabs = new VD_TabView(kPrefsFollow, VD_TabView::kTextTabs, 0);
+	fTabs = new VD_TabView(kPrefsFollow, VD_TabView::kImageTabs, 0);
 	VD_LayoutView* pages[kPageCount] = {BuildGeneralPage(), BuildDocumentsPage(),
-	    BuildLayersObjectsPage(), BuildTimelinePage(), BuildToolsPage(),
-	    BuildPendingPage(kPrefsPageLabels[5]), BuildEditorColorsPage(), BuildAppearancePage()};
-	for (int32_t i = 0; i < kPageCount; i++)
-		(void)fTabs->AddTab(Localize(kPrefsPageLabels[i]), pages[i]);
+	    BuildLayersObjectsPage(), BuildTimelinePage(), BuildToolsPage(), BuildToolLayoutPage(),
+	    BuildEditorColorsPage(), BuildAppearancePage()};
+	for (int32_t i = 0; i < kPageCount; i++) {
+		(void)fTabs->AddTab(
+		    Localize(kPrefsPageLabels[i]), pages[i], GetResourceImage(kPrefsTabImages[i], false));
+	}
 
 	auto* content = PrefsPage();
 	content->AddChild(fTabs, VD_View::ALIGN_LEFT, 0);
@@ -1525,15 +1532,6 @@ void PrefsDlog::_ApplyAppearance()
 	}
 }
 
-// ---- Pages still to come ----
-
-VD_LayoutView* PrefsDlog::BuildPendingPage(const char* label)
-{
-	VD_LayoutView* page = PrefsPage();
-	page->AddChild(new VD_StaticText(Localize(label)), VD_View::ALIGN_LEFT, 0);
-	return page;
-}
-
 // ---- The frame ----
 
 void PrefsDlog::UpdateValues(bool apply)
@@ -1545,8 +1543,10 @@ void PrefsDlog::UpdateValues(bool apply)
 		_LoadLayersObjects();
 		_LoadTimelineAndTools();
 		_LoadAppearance();
+		SyncToolLayout(false);
 		return;
 	}
+	SyncToolLayout(true);
 	_ApplyGeneral();
 	_ApplyDocuments();
 	const bool columnsChanged = _ApplyLayersObjects();
@@ -1583,12 +1583,15 @@ void PrefsDlog::Ended(int32_t result)
 			_ReloadToolIcons();
 		}
 	} else if (result == MSG_CANCEL) {
-		for (const ColorEntry& entry : fColors)
-			entry.Put(entry.saved);
 		VD_ThemeColors::DarkHighlight = fSavedDarkHighlight;
 		VD_ThemeColors::LightHighlight = fSavedLightHighlight;
 		AppPrefs().uiLightness = fSavedLightness;
 		VD_ThemeColors::SetThemeBrightness(fSavedLightness);
+		// After the brightness, which derives the theme's greys: colours of the theme the user
+		// had set by hand come back as they were.
+		for (const ColorEntry& entry : fColors)
+			entry.Put(entry.saved);
+		VD_ThemeColors::DeriveThemeShades();
 		_ReloadTints();
 	}
 	VD_Dialog::Ended(result);
@@ -1635,6 +1638,17 @@ void PrefsDlog::HandleMessage(VD_Message* message)
 		return;
 	case kEditorColorsReset:
 		_ResetEditorColors();
+		return;
+	case kToolLayoutList:
+	case kToolMoveUp:
+	case kToolMoveDown:
+	case kToolAddGroup:
+	case kToolRestore:
+	case kToolRemove:
+	case kToolAddSpacer:
+	case kToolAutoUpdate:
+	case kToolRename:
+		HandleToolLayoutMessage(message);
 		return;
 	case kNameToolTips:
 		fShowTags->Enable(fNameToolTips->Value());

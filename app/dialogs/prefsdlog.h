@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "vd_base/foundation/rgb_color.h"
@@ -9,9 +10,14 @@
 #include "vd_base/foundation/vd_string.h"
 #include "vd_widgets/dialogs/vd_dialog.h"
 
+class ToolListFile;
+struct ToolListEntry;
 class VD_Button;
 class VD_CheckBox;
 class VD_ColorSwatch;
+class VD_DynamicText;
+class VD_ListEntry;
+class VD_ListView;
 class VD_RadioButton;
 class VD_Slider;
 class VD_LayoutView;
@@ -57,6 +63,17 @@ public:
 	static constexpr int32_t kPasteSelected = 4265;
 	static constexpr int32_t kColorRow = 4251;
 	static constexpr int32_t kNameToolTips = 4280;
+	// The Tool Layout page's controls.
+	static constexpr int32_t kToolLayoutPage = 5;
+	static constexpr int32_t kToolLayoutList = 4269;
+	static constexpr int32_t kToolMoveUp = 4270;
+	static constexpr int32_t kToolMoveDown = 4271;
+	static constexpr int32_t kToolAddGroup = 4272;
+	static constexpr int32_t kToolRestore = 4274;
+	static constexpr int32_t kToolRemove = 4275;
+	static constexpr int32_t kToolAddSpacer = 4276;
+	static constexpr int32_t kToolAutoUpdate = 4277;
+	static constexpr int32_t kToolRename = 4279;
 	// The Layers panel's columns: the box label key, the stored key that hides the column and
 	// the column.
 	struct ColumnBox {
@@ -210,6 +227,26 @@ public:
 	// Only when touch input runs.
 	VD_CheckBox* TouchNavigationCheck() const { return fTouchNavigation; }
 
+	// Tool Layout page: the user's tool list as rows, one per entry.
+	VD_ListView* ToolList() const { return fToolList; }
+	VD_Button* ToolButton(int32_t message) const;
+	VD_TextControl* ToolNameField() const { return fToolName; }
+	VD_CheckBox* AutoUpdateToolListCheck() const { return fToolAutoUpdate; }
+	VD_DynamicText* ToolHelpText() const { return fToolHelp; }
+	// The list being edited; null while editing is disabled.
+	ToolListFile* UserToolList() const { return fUserTools.get(); }
+	bool ToolEditingDisabled() const { return fToolEditingDisabled; }
+	bool ToolLayoutModified() const { return fToolLayoutModified; }
+	// How often OK had the scripts loaded again.
+	int32_t ScriptReloads() const { return fScriptReloads; }
+	// Set when OK could not write the user's tool list.
+	bool ToolListWriteFailed() const { return fToolListWriteFailed; }
+	// Whether a group of the user's list shows that name.
+	bool GroupNameExists(const char* name) const;
+	// The last Other group of the user's list; -1 for none.
+	int32_t OtherGroupIndex() const;
+	void HandleToolLayoutMessage(VD_Message* message);
+
 private:
 	VD_LayoutView* BuildGeneralPage();
 	VD_LayoutView* BuildDocumentsPage();
@@ -235,7 +272,15 @@ private:
 	VD_LayoutView* BuildToolsPage();
 	void _LoadTimelineAndTools();
 	void _ApplyTimelineAndTools();
-	VD_LayoutView* BuildPendingPage(const char* label);
+	VD_LayoutView* BuildToolLayoutPage();
+	void SyncToolLayout(bool apply);
+	void LoadUserToolList();
+	void RebuildToolLayoutRows(bool relayout);
+	void UpdateToolLayoutControls();
+	int32_t _ToolRowWidth() const;
+	VD_ListEntry* _ToolLayoutRowFor(const ToolListEntry& entry, int32_t width);
+	bool _IsDefaultToolGroup(const ToolListEntry* entry) const;
+	void _ToolGroupExistsAlert(const VD_String& name);
 	void _LoadGeneral();
 	void _ApplyGeneral();
 	void _LoadDocuments();
@@ -332,4 +377,23 @@ private:
 	int32_t fToolIconReloads = 0;
 
 	float fSavedLightness = 0.0f;
+
+	std::unique_ptr<ToolListFile> fFactoryTools;
+	std::unique_ptr<ToolListFile> fUserTools;
+	VD_ListView* fToolList = nullptr;
+	VD_Button* fToolMoveUp = nullptr;
+	VD_Button* fToolMoveDown = nullptr;
+	VD_Button* fToolAddGroup = nullptr;
+	VD_Button* fToolRestore = nullptr;
+	VD_Button* fToolRemove = nullptr;
+	VD_Button* fToolAddSpacer = nullptr;
+	VD_Button* fToolRename = nullptr;
+	VD_TextControl* fToolName = nullptr;
+	VD_CheckBox* fToolAutoUpdate = nullptr;
+	VD_DynamicText* fToolHelp = nullptr;
+	bool fToolEditingDisabled = true;
+	bool fScriptsFolderExists = false;
+	bool fToolLayoutModified = false;
+	bool fToolListWriteFailed = false;
+	int32_t fScriptReloads = 0;
 };

@@ -1,8 +1,8 @@
 // Draws the main window's button images (the playback row, the mute button, the library button
 // and the strips of the viewport layout buttons), the New Workspace preview's folder and
-// document icons, and the pictures an image layer shows in place
-// of a missing or unreadable file, with the program's own drawing code, and writes them as PNG
-// files under the images folder given.
+// document icons, the pictures an image layer shows in place of a missing or unreadable file,
+// and the Preferences dialog's eight tab pictures, with the program's own drawing code, and
+// writes them as PNG files under the images folder given.
 //
 //   kovo_imagegen <images folder>
 //
@@ -358,6 +358,110 @@ void DrawFolderSmall(Picture& p)
 	p.Line(2.0f, 7.0f, 14.0f, 7.0f, 1.0f, kEdge);
 }
 
+// #pragma mark - Preferences tabs
+
+// The tab pictures are 32 x 32, the size the image tabs keep for them.
+constexpr rgb_color kPrefTabBlue = {90, 150, 220, 255};
+constexpr rgb_color kPrefTabGreen = {90, 180, 100, 255};
+constexpr rgb_color kPrefTabRed = {210, 80, 70, 255};
+constexpr rgb_color kPrefTabYellow = {230, 190, 70, 255};
+
+void PrefTabBox(Picture& p, float left, float top, float right, float bottom, rgb_color fill)
+{
+	Shape(p, {{left, top}, {right, top}, {right, bottom}, {left, bottom}}, false, fill);
+}
+
+// Three sliders with their knobs.
+void DrawGeneralPref(Picture& p)
+{
+	p.graphics->SetSmoothing(true);
+	const float knobs[3] = {20.0f, 10.0f, 16.0f};
+	for (int32_t i = 0; i < 3; i++) {
+		const float y = 8.5f + 8.0f * float(i);
+		p.Line(4.0f, y, 28.0f, y, 3.0f, kEdge);
+		p.Line(5.0f, y, 27.0f, y, 1.2f, kFill);
+		PrefTabBox(p, knobs[i] - 2.5f, y - 4.0f, knobs[i] + 2.5f, y + 4.0f, kPrefTabBlue);
+	}
+}
+
+// A page with a folded corner and lines of text.
+void DrawDocumentsPref(Picture& p)
+{
+	p.graphics->SetSmoothing(true);
+	Shape(p, {{6.5f, 2.5f}, {20.5f, 2.5f}, {26.5f, 8.5f}, {26.5f, 29.5f}, {6.5f, 29.5f}});
+	Shape(p, {{20.5f, 2.5f}, {20.5f, 8.5f}, {26.5f, 8.5f}}, false, {190, 190, 190, 255});
+	for (float y : {13.5f, 17.5f, 21.5f, 25.5f})
+		p.Line(10.0f, y, 23.0f, y, 1.2f, {110, 110, 110, 255});
+}
+
+// Three layers stacked.
+void DrawLayersObjectsPref(Picture& p)
+{
+	p.graphics->SetSmoothing(true);
+	const rgb_color fills[3] = {kPrefTabBlue, kPrefTabGreen, kPrefTabYellow};
+	for (int32_t i = 0; i < 3; i++) {
+		const float d = 6.0f * float(i);
+		Shape(p, {{16.0f, 4.0f + d}, {29.0f, 10.0f + d}, {16.0f, 16.0f + d}, {3.0f, 10.0f + d}},
+		    false, fills[2 - i]);
+	}
+}
+
+// A time ruler with its ticks and three keys.
+void DrawTimelinePref(Picture& p)
+{
+	p.graphics->SetSmoothing(true);
+	PrefTabBox(p, 2.5f, 11.5f, 29.5f, 20.5f, kFill);
+	for (int32_t i = 0; i < 6; i++) {
+		const float x = 5.0f + 4.5f * float(i);
+		p.Line(x, 12.0f, x, 15.0f, 1.0f, kEdge);
+	}
+	for (float x : {8.0f, 17.0f, 25.0f})
+		Shape(
+		    p, {{x, 21.0f}, {x + 3.5f, 25.5f}, {x, 30.0f}, {x - 3.5f, 25.5f}}, false, kPrefTabRed);
+	p.Line(17.0f, 4.0f, 17.0f, 20.0f, 1.6f, kPrefTabRed);
+}
+
+// A pencil.
+void DrawToolsPref(Picture& p)
+{
+	p.graphics->SetSmoothing(true);
+	Shape(p, {{22.0f, 3.0f}, {29.0f, 10.0f}, {12.0f, 27.0f}, {5.0f, 20.0f}}, false, kPrefTabYellow);
+	Shape(p, {{5.0f, 20.0f}, {12.0f, 27.0f}, {3.0f, 29.0f}}, false, {236, 206, 160, 255});
+	Shape(p, {{22.0f, 3.0f}, {29.0f, 10.0f}, {26.0f, 13.0f}, {19.0f, 6.0f}}, false, kPrefTabRed);
+}
+
+// The palette's cells in groups, one cell picked.
+void DrawToolLayoutPref(Picture& p)
+{
+	p.graphics->SetSmoothing(true);
+	for (int32_t row = 0; row < 3; row++) {
+		for (int32_t column = 0; column < 2; column++) {
+			const float left = 5.5f + 12.0f * float(column);
+			const float top = 3.5f + 9.0f * float(row);
+			const bool picked = row == 1 && column == 0;
+			PrefTabBox(p, left, top, left + 9.0f, top + 7.0f, picked ? kPrefTabBlue : kFill);
+		}
+	}
+}
+
+// Three colour chips.
+void DrawEditorColorsPref(Picture& p)
+{
+	p.graphics->SetSmoothing(true);
+	PrefTabBox(p, 3.5f, 5.5f, 13.5f, 15.5f, kPrefTabRed);
+	PrefTabBox(p, 18.5f, 5.5f, 28.5f, 15.5f, kPrefTabGreen);
+	PrefTabBox(p, 11.0f, 17.5f, 21.0f, 27.5f, kPrefTabBlue);
+}
+
+// A window with its title bar in the highlight colour and a button.
+void DrawGUIColorsPref(Picture& p)
+{
+	p.graphics->SetSmoothing(true);
+	PrefTabBox(p, 2.5f, 4.5f, 29.5f, 27.5f, kFill);
+	PrefTabBox(p, 2.5f, 4.5f, 29.5f, 10.5f, kPrefTabBlue);
+	PrefTabBox(p, 17.5f, 19.5f, 26.5f, 24.5f, {170, 170, 170, 255});
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -393,6 +497,14 @@ int main(int argc, char** argv)
 	    {"lib_kovo/missing_img", kPlaceholderWidth, kPlaceholderHeight, DrawMissingImage},
 	    {"lib_kovo/unreadable_img", kPlaceholderWidth, kPlaceholderHeight, DrawUnreadableImage},
 	    {"folderImageSmall", 16, 16, DrawFolderSmall},
+	    {"General_Pref", 32, 32, DrawGeneralPref},
+	    {"Documents_Pref", 32, 32, DrawDocumentsPref},
+	    {"LayersObjects_Pref", 32, 32, DrawLayersObjectsPref},
+	    {"Timeline_Pref", 32, 32, DrawTimelinePref},
+	    {"Tools_Pref", 32, 32, DrawToolsPref},
+	    {"ToolLayout_Pref", 32, 32, DrawToolLayoutPref},
+	    {"EditorColors_Pref", 32, 32, DrawEditorColorsPref},
+	    {"GUIColors_Pref", 32, 32, DrawGUIColorsPref},
 	};
 	return imagegen::DrawAll(folder, recipes) ? 0 : 1;
 }

@@ -37,6 +37,8 @@
 
 namespace {
 
+// The main window's message that every panel brings itself up to date.
+constexpr int32_t kLibraryPanelsUpdate = 1006;
 constexpr int32_t kDockingViewLeft = 32;
 constexpr int32_t kDockingViewTop = 32;
 constexpr int32_t kDockingViewRight = 432;
@@ -245,6 +247,10 @@ void LibraryDockingView::HandleMessage(VD_Message* message)
 	switch (message->fWhat) {
 	case kCurrentDocumentNotification:
 		SetCurrentDocument(static_cast<KovoDoc*>(message->GetPtr("KovoDoc")));
+		return;
+	case kLibraryPanelsUpdate:
+		// The main window's update of every panel: passed back up, it would start it again.
+		_SyncOpenDocuments();
 		return;
 	default:
 		VD_DockingView::HandleMessage(message);

@@ -554,6 +554,7 @@ public:
 	static constexpr int32_t kConvertToVector = 5043;
 	static constexpr int32_t kLocateOriginalLayer = 5068;
 	static constexpr int32_t kBreakLayerReference = 5069;
+	static constexpr int32_t kResyncAllChannels = 5070;
 	static constexpr int32_t kUpdateLayerReference = 5002;
 	static constexpr int32_t kMakeActiveChild = 5129;
 	static constexpr int32_t kRevealLayerScript = 5130;
@@ -661,11 +662,15 @@ private:
 	void _PrepareConversion(KovoLayer* layer);
 	void _ConvertGroupLayer(int32_t code);
 	void _ConvertTextLayer();
+	// An image layer showing a sequence of two images or more becomes a switch layer with one
+	// image layer per image, keyed where the shown image changes.
+	void _ConvertImageSequence();
 	// The missing-original question; true when the user located the file.
 	bool _AskToLocateOriginal();
 	void _SendToMainWindow(VD_Message* message);
 	void _LocateOriginalLayer();
 	void _BreakLayerReference();
+	void _ResyncAllChannels();
 	void _UpdateLayerReference();
 	void _ExportAudioCommand(VD_Message* message);
 	void _RevealLayerFile(int32_t code);

@@ -187,7 +187,10 @@ bool LayerWnd::_HandleCommand(VD_Message* message)
 		return true;
 	case kConvertToBone:
 	case kConvertToSwitch:
-		_ConvertGroupLayer(code);
+		if (code == kConvertToSwitch && current != nullptr && current->LayerType() == LT_IMAGE)
+			_ConvertImageSequence();
+		else
+			_ConvertGroupLayer(code);
 		return true;
 	case kConvertToVector:
 		_ConvertTextLayer();
@@ -197,6 +200,9 @@ bool LayerWnd::_HandleCommand(VD_Message* message)
 		return true;
 	case kBreakLayerReference:
 		_BreakLayerReference();
+		return true;
+	case kResyncAllChannels:
+		_ResyncAllChannels();
 		return true;
 	case kUpdateLayerReference:
 		_UpdateLayerReference();

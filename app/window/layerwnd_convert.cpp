@@ -1,19 +1,24 @@
-// The Layers panel's conversions of the current layer: a group into a bone or switch layer and a
-// text layer into its outlines; each one undo step.
+// The Layers panel's conversions of the current layer: a group into a bone or switch layer, an
+// image sequence into a switch layer of its images and a text layer into its outlines; each one
+// undo step.
 #include "window/layerwnd.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
 #include "lib_kovo/bones/bonelayer.h"
+#include "lib_kovo/channels/interpsetting.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/kovodocreader.h"
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/group/grouplayer.h"
+#include "lib_kovo/image/imagelayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/switch/switchlayer.h"
 #include "lib_kovo/text/textlayer.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "vd_base/foundation/vd_path.h"
 #include "vd_guibase/shell/vd_localize.h"
 
 namespace {
@@ -41,6 +46,33 @@ bool LayerConvertCopy(KovoLayer& from, KovoLayer& to)
 		return false;
 	}
 	return true;
+}
+
+// The sequence image a layer shows at the document's current frame, as an index into its list.
+int32_t LayerConvertShownImage(const ImageLayer& image, int32_t count)
+{
+	const int32_t index = image.SequenceFrameIndex();
+	if (index < 0)
+		return 0;
+	return index >= count ? count - 1 : index;
+}
+
+// A layer of one sequence image, drawn as the sequence layer draws.
+std::unique_ptr<ImageLayer> LayerConvertImageOf(
+    const ImageLayer& from, const char* path, KovoDoc* document)
+{
+	auto layer = std::make_unique<ImageLayer>();
+	layer->SetDocument(document);
+	layer->SetSourceImage(path);
+	layer->SetName(VD_Path(path).FileName().Buffer());
+	layer->SetLayerParentBone(from.LayerParentBone());
+	layer->SetSamplingMode(from.SamplingMode());
+	layer->SetQualityLevel(from.QualityLevel());
+	layer->SetUnwrap(from.IsUnwrapped());
+	ImageLayer::ToonSettings toon;
+	const bool toonOn = from.HasToonEffect(&toon);
+	layer->SetToonEffect(toonOn, toon);
+	return layer;
 }
 
 } // namespace
@@ -75,6 +107,97 @@ void LayerWnd::_ConvertGroupLayer(int32_t code)
 		return;
 	}
 	ReplaceLayer(old, std::move(made));
+	_SendToPanel(kPanelsUpdate);
+	_SendToPanel(kCurrentLayerChanged);
+}
+
+void LayerWnd::_ConvertImageSequence()
+{
+	KovoLayer* current = fDoc != nullptr ? fDoc->CurrentLayer() : nullptr;
+	if (current == nullptr || current->LayerType() != LT_IMAGE)
+		return;
+	auto* image = static_cast<ImageLayer*>(current);
+	const VD_StringList& files = image->ImageList();
+	const int32_t count = files.Count();
+	if (count < 2)
+		return;
+	const int32_t offset = image->TotalTimingOffset();
+	const int32_t start = 1 - offset;
+	const int32_t end = image->MovieDuration() - offset;
+	// A layer shifted ahead starts inside its sequence at frame 1: keys at frame 0 or before
+	// would fall on or before the channel's own frame-0 key. A sequence that ends before frame 1
+	// would leave an empty switch layer in its place, so it stays as it is.
+	const int32_t first = std::max(start, 1);
+	if (end < first)
+		return;
+	_PrepareConversion(image);
+
+	auto made = std::make_unique<SwitchLayer>();
+	SwitchLayer* group = made.get();
+	group->SetDocument(fDoc);
+	group->SetName(image->Name());
+	const int32_t frame = fDoc->CurFrame();
+	int32_t last = -1;
+	for (int32_t f = first; f <= end; f++) {
+		fDoc->Refresh(f, false, false);
+		const int32_t index = LayerConvertShownImage(*image, count);
+		if (index == last)
+			continue;
+		std::unique_ptr<ImageLayer> one = LayerConvertImageOf(*image, files.StringAt(index), fDoc);
+		const VD_String name(one->Name());
+		if (f == first)
+			group->AddLayer(std::move(one), true);
+		else
+			group->InsertLayer(std::move(one), group->Layer(0), false, true);
+		group->SetSwitchValue(f, name.Buffer());
+		last = index;
+	}
+
+	bool persistFirst = false;
+	bool persistLast = false;
+	image->PersistFrames(persistFirst, persistLast);
+	if (start > 1) {
+		if (persistFirst) {
+			fDoc->Refresh(1, false, false);
+			const int32_t index = LayerConvertShownImage(*image, count);
+			group->SetSwitchValue(1, VD_Path(files.StringAt(index)).FileName().Buffer());
+		} else {
+			group->SetCurFrame(1, false, false);
+			group->fVisibility.SetCurValue(false);
+			group->fVisibility.StoreValue();
+			group->SetCurFrame(start, false, false);
+			group->fVisibility.SetCurValue(true);
+			group->fVisibility.StoreValue();
+		}
+	}
+	if (image->MovieLooping()) {
+		group->SetCurFrame(end, false, false);
+		AnimString* values = group->SwitchValues();
+		InterpSetting interp;
+		values->GetKeyInterp(end, interp);
+		interp.interpMode = INTERP_CYCLE;
+		interp.val1 = 0.0f;
+		interp.val2 = float(first);
+		values->SetKeyInterp(end, interp);
+	} else if (!persistLast) {
+		group->SetCurFrame(end + 1, false, false);
+		group->fVisibility.SetCurValue(false);
+		group->fVisibility.StoreValue();
+	}
+
+	fDoc->Refresh(frame, false, false);
+	std::unique_ptr<KovoLayer> removed;
+	if (auto* parent = static_cast<GroupLayer*>(image->Parent())) {
+		parent->InsertLayer(std::move(made), image, true, true);
+		fDoc->SetSelLayer(group, false, false);
+		removed = parent->RemoveLayer(image, true);
+	} else {
+		fDoc->InsertLayer(std::move(made), image, true, true);
+		fDoc->SetSelLayer(group, false, false);
+		removed = fDoc->RemoveLayer(image, true);
+	}
+	fDoc->MarkModified();
+	removed.reset();
 	_SendToPanel(kPanelsUpdate);
 	_SendToPanel(kCurrentLayerChanged);
 }

@@ -22,6 +22,7 @@
 #include "vd_guibase/shell/vd_filedialogs.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_wnd.h"
+#include "vd_guibase/views/vd_layer.h"
 #include "vd_widgets/dialogs/vd_alert.h"
 #include "window/kovownd.h"
 
@@ -201,6 +202,24 @@ void LayerWnd::_BreakLayerReference()
 	fDoc->MarkModified();
 	layer->BreakLayerReference();
 	_SendToPanel(kPanelsUpdate);
+}
+
+void LayerWnd::_ResyncAllChannels()
+{
+	KovoLayer* layer = fDoc != nullptr ? fDoc->CurrentLayer() : nullptr;
+	if (layer == nullptr || !layer->IsReferencedLayer())
+		return;
+	layer->ResyncAllChannels();
+	if (fOwner != nullptr) {
+		VD_Message refresh(kPanelsUpdate);
+		fOwner->HandleMessage(&refresh);
+	} else {
+		_SendToPanel(kPanelsUpdate);
+	}
+	if (VD_Layer* shown = FindLayer()) {
+		VD_Message redraw(kRedrawAll);
+		shown->HandleMessage(&redraw);
+	}
 }
 
 void LayerWnd::_UpdateLayerReference()

@@ -20,6 +20,8 @@
 #include "mainlayer/mainlayer.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/drawing/vd_themecolors.h"
+#include "vd_guibase/shell/vd_resourceimages.h"
+#include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/color/vd_colorswatch.h"
 #include "vd_widgets/controls/vd_slider.h"
 #include "vd_widgets/controls/vd_checkbox.h"
@@ -616,6 +618,56 @@ TEST_F(PrefsDlogTest, OpenGLSwitchAndStatusBarFollowCancelToo)
 	EXPECT_EQ(view->UsesOpenGL(), before);
 	EXPECT_LT(layer->StatusBarView()->Frame().top, bottomBefore);
 	KovoModelState::Instance().topStatusBar = false;
+}
+
+} // namespace
+
+namespace {
+
+// The tab pictures come from the built images folder.
+class PrefsDlogTabImagesTest : public PrefsDlogTest {
+protected:
+	void SetUp() override
+	{
+		PrefsDlogTest::SetUp();
+		VD_ResourceImages::Folders folders;
+		folders.images = VD_Path(KOVO_IMAGES_DIR);
+		fImages = std::make_unique<VD_ResourceImages>(folders);
+		SetCurrentResourceImages(fImages.get());
+	}
+	void TearDown() override
+	{
+		fDialog.reset();
+		SetCurrentResourceImages(nullptr);
+		fImages.reset();
+		PrefsDlogTest::TearDown();
+	}
+	std::unique_ptr<VD_ResourceImages> fImages;
+};
+
+TEST_F(PrefsDlogTabImagesTest, ImageTabsKeepOkAndCancelInsideTheDialog)
+{
+	for (const char* name :
+	    {"General_Pref", "Documents_Pref", "LayersObjects_Pref", "Timeline_Pref", "Tools_Pref",
+	        "ToolLayout_Pref", "EditorColors_Pref", "GUIColors_Pref"}) {
+		EXPECT_TRUE(fs::exists(fs::path(KOVO_IMAGES_DIR) / (std::string(name) + ".png"))) << name;
+	}
+	fDialog = std::make_unique<PrefsDlog>(fMain);
+	ASSERT_EQ(fDialog->Tabs()->Kind(), VD_TabView::kImageTabs);
+	// The strip holds the pictures above the labels.
+	EXPECT_GT(fDialog->Tabs()->TabHeight(), 32);
+	for (int32_t page = 0; page < PrefsDlog::kPageCount; page++) {
+		fDialog->SelectTab(page);
+		fDialog->Layout();
+		const VD_Rect bounds = fDialog->Bounds();
+		const VD_Rect tabs = fDialog->Tabs()->GetLayerFrame();
+		const VD_Rect cancel = fDialog->CancelButton()->GetLayerFrame();
+		EXPECT_LE(tabs.bottom, bounds.bottom) << page;
+		EXPECT_LE(tabs.right, bounds.right) << page;
+		EXPECT_GT(cancel.top, tabs.bottom) << page;
+		EXPECT_LE(cancel.bottom, bounds.bottom) << page;
+		EXPECT_LE(cancel.right, bounds.right) << page;
+	}
 }
 
 } // namespace

@@ -753,3 +753,12 @@ TEST_F(LibraryPanelTest, StoppingTheWorkerStopsTheScan)
 }
 
 } // namespace
+
+TEST_F(LibraryPanelTest, ThePanelsUpdateStaysInThePanel)
+{
+	OpenPanel();
+	fRoot->codes.clear();
+	VD_Message update(1006);
+	fPanel->HandleMessage(&update);
+	EXPECT_EQ(fRoot->Count(1006), 0);
+}

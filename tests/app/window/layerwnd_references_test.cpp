@@ -278,3 +278,36 @@ TEST_F(LayerWndReferencesTest, UpdatingAReferenceToAMovedFileAsksThenRunsWithThe
 	EXPECT_EQ(seenPaths.size(), 1u);
 	LayerWnd::SetReferenceOptionsRunner({});
 }
+
+TEST_F(LayerWndReferencesTest, SyncAllChannelsPutsEveryChannelBackOnTheOriginalInOneUndoStep)
+{
+	KovoLayer* original = AddLayer("Original");
+	KovoLayer* reference = AddLayer("Reference");
+	LayerRefTestPoint(reference, original->UUID(), true, "");
+	reference->fRotationZ.SetValue(3, 9.0f);
+	original->fRotationZ.SetValue(20, 2.0f);
+	ASSERT_FALSE(reference->fRotationZ.LayerChannelFlag());
+	OpenPanel();
+	const int32_t position = fDoc->UndoPosition();
+
+	// Another current layer, no reference: nothing.
+	fDoc->SetSelLayer(original, false, false);
+	Send(LayerWnd::kResyncAllChannels);
+	EXPECT_EQ(fDoc->UndoPosition(), position);
+
+	fDoc->SetSelLayer(reference, false, false);
+	Send(LayerWnd::kResyncAllChannels);
+	EXPECT_EQ(fDoc->UndoPosition(), position + 1);
+	EXPECT_TRUE(fDoc->IsModified());
+	EXPECT_TRUE(reference->fRotationZ.LayerChannelFlag());
+	EXPECT_EQ(LayerRefTestRead(reference).modificationDate, 0);
+	(void)reference->UpdateReferencedLayer(nullptr);
+	EXPECT_TRUE(reference->fRotationZ.HasKey(20));
+	EXPECT_FALSE(reference->fRotationZ.HasKey(3));
+
+	fDoc->Undo();
+	KovoLayer* back = fDoc->LayerByName("Reference");
+	ASSERT_NE(back, nullptr);
+	EXPECT_TRUE(back->fRotationZ.HasKey(3));
+	EXPECT_FALSE(back->fRotationZ.LayerChannelFlag());
+}

@@ -326,3 +326,31 @@ TEST_F(ImageLayerLoadTest, InterpretedRateDrivesTheSoundRate)
 }
 
 } // namespace
+
+TEST_F(ImageLayerLoadTest, ASequenceNotOpenedYetCountsItsFilesAtTheDocumentRate)
+{
+	ImageLoadDoc fixture;
+	ImageLayer& layer = *fixture.layer;
+	// Files that were never read: the sequence is known from its list alone.
+	std::string list;
+	for (int32_t i = 0; i < 6; i++)
+		list += (i > 0 ? "|" : "") + fDir.File("never" + std::to_string(i) + ".png");
+	layer.SetSourceImage(list.c_str());
+	ASSERT_TRUE(layer.IsImageSequenceLayer());
+	EXPECT_EQ(layer.MovieDuration(), 6);
+	EXPECT_EQ(layer.LayerDuration(), 6);
+	const struct {
+		int32_t docFrame;
+		int32_t offset;
+		int32_t index;
+	} cases[] = {{1, 0, 0}, {4, 0, 3}, {6, 0, 5}, {7, 0, 6}, {1, -2, -2}, {3, -2, 0}, {2, 3, 4}};
+	for (const auto& c : cases) {
+		layer.SetTimingOffset(c.offset);
+		fixture.doc.SetCurFrame(c.docFrame);
+		EXPECT_EQ(layer.SequenceFrameIndex(), c.index) << c.docFrame << " " << c.offset;
+	}
+	layer.SetTimingOffset(0);
+	layer.SetMovieLooping(true);
+	fixture.doc.SetCurFrame(8);
+	EXPECT_EQ(layer.SequenceFrameIndex(), 1);
+}

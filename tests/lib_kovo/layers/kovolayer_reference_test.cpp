@@ -560,3 +560,51 @@ TEST(KovoLayerReferenceTest, ExternalUpdateLoadsItsSourceFile)
 		}
 	}
 }
+
+// Vector layers, so that the undo step reads the layer back whole.
+TEST(KovoLayerReferenceTest, ResyncAllChannelsTakesTheSourceOverAgainInOneUndoStep)
+{
+	KovoDoc document;
+	auto owned = std::make_unique<MeshLayer>();
+	MeshLayer* source = owned.get();
+	ASSERT_TRUE(document.AddLayer(std::move(owned)));
+	std::unique_ptr<KovoLayer> copy = source->DuplicateAsReference();
+	KovoLayer* reference = copy.get();
+	ASSERT_TRUE(document.AddLayer(std::move(copy)));
+	reference->fRotationZ.SetValue(3, 9.0f);
+	ASSERT_FALSE(reference->fRotationZ.LayerChannelFlag());
+	source->fRotationZ.SetValue(20, 2.0f);
+	TouchAfter(*source, RefOf(*reference).modificationDate);
+	ASSERT_TRUE(reference->UpdateReferencedLayer(nullptr));
+	// The reference's own keys win while its channel is off the reference.
+	ASSERT_TRUE(reference->fRotationZ.HasKey(3));
+	ASSERT_FALSE(reference->fRotationZ.HasKey(20));
+	const int32_t position = document.UndoPosition();
+	const std::string uuid = reference->UUID();
+
+	reference->ResyncAllChannels();
+	EXPECT_EQ(document.UndoPosition(), position + 1);
+	EXPECT_TRUE(document.IsModified());
+	EXPECT_TRUE(reference->fRotationZ.LayerChannelFlag());
+	EXPECT_EQ(RefOf(*reference).modificationDate, 0);
+	// The next update takes every channel over, though the source did not change since.
+	EXPECT_TRUE(reference->UpdateReferencedLayer(nullptr));
+	EXPECT_TRUE(reference->fRotationZ.HasKey(20));
+	EXPECT_FALSE(reference->fRotationZ.HasKey(3));
+
+	document.Undo();
+	KovoLayer* back = document.LayerByUUID(uuid.c_str());
+	ASSERT_NE(back, nullptr);
+	EXPECT_TRUE(back->fRotationZ.HasKey(3));
+	EXPECT_FALSE(back->fRotationZ.HasKey(20));
+	EXPECT_FALSE(back->fRotationZ.LayerChannelFlag());
+}
+
+TEST_F(SameDocumentReference, ResyncAllChannelsLeavesALayerThatIsNoReference)
+{
+	source->fRotationZ.SetValue(3, 9.0f);
+	const int32_t position = document.UndoPosition();
+	source->ResyncAllChannels();
+	EXPECT_EQ(document.UndoPosition(), position);
+	EXPECT_FALSE(source->fRotationZ.LayerChannelFlag());
+}

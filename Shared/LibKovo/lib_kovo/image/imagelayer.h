@@ -125,7 +125,7 @@ public:
 	float MovieFps() const;
 	// Only while the picture comes from the movie reader.
 	void SetMovieFps(float fps);
-	// The movie's (and its sound's) length in document frames; 0 without a movie.
+	// The movie's or sequence's (and its sound's) length in document frames; 0 for a still.
 	int32_t MovieDuration() const;
 	bool MovieLooping() const { return fMovieLooping; }
 	void SetMovieLooping(bool on) { fMovieLooping = on; }
@@ -143,6 +143,10 @@ public:
 	float AudioPlaybackRate() const override;
 	// The movie frame for the document's current frame.
 	int32_t MovieFrameNow() const;
+	// The index into the image list that a sequence shows at the document's current frame,
+	// before any clamping: negative before its first image, the count or more after its last.
+	// A sequence the reader has not opened yet counts as well.
+	int32_t SequenceFrameIndex() const;
 	// The movie frame the picture holds, kNoFrameRead for none.
 	int32_t LastFrameRead() const { return fLastFrameRead; }
 	// A new movie frame was read since the views last uploaded the picture.
@@ -389,6 +393,8 @@ private:
 	// Moves the layer to where its Photoshop layer lies on the canvas.
 	void _PlacePsdLayer(KovoDoc* document);
 	int32_t _MovieFrameAt(int32_t docFrame) const;
+	// The frame count and source rate of the movie or sequence; false for a still.
+	bool _FrameSource(int32_t& count, float& rate) const;
 	// The frame count of the open back end, 1 when none is open.
 	int32_t _MovieFrameCount() const;
 

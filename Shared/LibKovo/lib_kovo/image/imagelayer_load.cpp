@@ -483,9 +483,33 @@ int32_t ImageLayer::MovieFrameNow() const
 	return _MovieFrameAt(fDocument->CurFrame());
 }
 
+bool ImageLayer::_FrameSource(int32_t& count, float& rate) const
+{
+	if (fMovieSource) {
+		count = _MovieFrameCount();
+		rate = fInterpretedFps > 0.0f ? fInterpretedFps : fMovieFps;
+		return true;
+	}
+	if (fImageList.Count() < 2)
+		return false;
+	// A sequence not opened yet: the reader will count its files at the document's rate.
+	count = fImageList.Count();
+	rate = fInterpretedFps > 0.0f                         ? fInterpretedFps
+	    : fDocument != nullptr && fDocument->Fps() > 0.0f ? fDocument->Fps()
+	                                                      : kDefaultFps;
+	return true;
+}
+
+int32_t ImageLayer::SequenceFrameIndex() const
+{
+	return MovieFrameNow();
+}
+
 int32_t ImageLayer::_MovieFrameAt(int32_t docFrame) const
 {
-	if (fDocument == nullptr || !fMovieSource)
+	int32_t count = 0;
+	float rate = 0.0f;
+	if (fDocument == nullptr || !_FrameSource(count, rate))
 		return fCurFrame - 1;
 	const int32_t offset = TotalTimingOffset();
 	const int32_t frame = docFrame + offset;
@@ -501,10 +525,9 @@ int32_t ImageLayer::_MovieFrameAt(int32_t docFrame) const
 		t = 0;
 	if (t > 0) {
 		const float fps = fDocument->Fps() > 0.0f ? fDocument->Fps() : kDefaultFps;
-		t = t / fps * (fInterpretedFps > 0.0f ? fInterpretedFps : fMovieFps);
+		t = t / fps * rate;
 	}
 	int32_t n = RoundHalfAway(t);
-	const int32_t count = _MovieFrameCount();
 	if (fReverseMovie) {
 		n = count - n - 1;
 		if (fMovieLooping) {
@@ -523,10 +546,10 @@ int32_t ImageLayer::_MovieFrameAt(int32_t docFrame) const
 
 int32_t ImageLayer::MovieDuration() const
 {
-	if (!fMovieSource)
+	int32_t count = 0;
+	float rate = 0.0f;
+	if (!_FrameSource(count, rate))
 		return 0;
-	const int32_t count = _MovieFrameCount();
-	const float rate = fInterpretedFps > 0.0f ? fInterpretedFps : fMovieFps;
 	int32_t duration = count;
 	if (fDocument != nullptr && rate > 0.0f)
 		duration = RoundHalfAway(count * (fDocument->Fps() / rate));

@@ -686,6 +686,10 @@ public:
 	virtual bool UpdateReferencedLayer(const struct KovoLayerRefSyncOptions* options);
 	// The layer (and every nested layer) stops being a reference; the stored date stays.
 	void BreakLayerReference();
+	// A reference layer's channels (and those of every nested layer) all follow the original
+	// again from the next update: one undo step in the layer's document. Nothing for a layer
+	// that is no reference.
+	void ResyncAllChannels();
 	// A copy in the same document with a new uuid and resolved links.
 	[[nodiscard]] virtual std::unique_ptr<KovoLayer> Duplicate();
 	// A duplicate that references this layer (or this layer's own source).

@@ -321,6 +321,13 @@ bool KovoLayer::UpdateReferencedLayer(const KovoLayerRefSyncOptions* options)
 	return updated;
 }
 
+void KovoLayer::ResyncAllChannels()
+{
+	if (!IsReferencedLayer())
+		return;
+	MarkChannelsFromReference(fDocument);
+}
+
 void KovoLayer::BreakLayerReference()
 {
 	fLayerRef.fSameDoc = false;
