@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib_kovo/channels/animstring.h"
 #include "lib_kovo/channels/animval.h"
 #include "lib_kovo/channels/interpsetting.h"
 
@@ -220,5 +221,23 @@ TEST(KeyArrayTest, ChannelsOfOneKeyAtZeroEditLikeOthers)
 	EXPECT_EQ(twin.CountKeys(), 2);
 	EXPECT_FLOAT_EQ(twin.GetValue(0), 4.0f);
 	// Channels are made by the thousand with one key each: they must stay small.
-	EXPECT_LE(sizeof(AnimChannel), 48u);
+	EXPECT_LE(sizeof(AnimChannel), 40u);
+}
+
+// The blending snapshots of the larger kinds are made on first use and copied with the channel.
+TEST(KeyArrayTest, SnapshotsStartEmptyAndTravelWithCopies)
+{
+	AnimString text;
+	EXPECT_STREQ(text.PrevSnapshot().Buffer(), "");
+	text.PrevSnapshot().Set("before");
+	text.NextSnapshot().Set("after");
+	AnimString copy;
+	copy.Assign(text);
+	EXPECT_STREQ(copy.PrevSnapshot().Buffer(), "before");
+	EXPECT_STREQ(copy.NextSnapshot().Buffer(), "after");
+	copy.PrevSnapshot().Set("changed");
+	EXPECT_STREQ(text.PrevSnapshot().Buffer(), "before");
+	AnimString fresh;
+	copy.Assign(fresh);
+	EXPECT_STREQ(copy.NextSnapshot().Buffer(), "");
 }

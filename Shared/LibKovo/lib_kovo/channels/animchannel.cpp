@@ -463,7 +463,17 @@ void AnimChannel::_RemoveKeyAt(int32_t index)
 {
 	KeyArray<int32_t>& when = _EditWhen();
 	when.erase(when.begin() + index);
-	_EditInterp().erase(static_cast<size_t>(index));
+	InterpList& interp = _EditInterp();
+	interp.erase(static_cast<size_t>(index));
+	// Back to one key, the lists give their storage up: the record is shared again and the
+	// frame kept inside its list.
+	if (when.size() == 1) {
+		const int32_t frame = when[0];
+		when.assign(&frame, &frame + 1);
+		const InterpSetting record = interp[0];
+		interp.clear();
+		interp.push_back(record);
+	}
 	_EraseValue(index);
 	_InvalidateCache();
 }
@@ -1063,33 +1073,25 @@ AnimChannel* AnimChannel::ActionByName(const char* name) const
 void AnimChannel::SetName(const char* name)
 {
 	if (IsEmptyName(name)) {
-		if (fIdentity == nullptr)
+		if (fActions.Identity() == nullptr)
 			return;
-		if (fIdentity->parent == nullptr)
-			fIdentity.reset();
-		else
-			fIdentity->name.Set("");
+		fActions.EditIdentity().name.Set("");
+		fActions.DropUnusedIdentity();
 		return;
 	}
-	if (fIdentity == nullptr)
-		fIdentity = std::make_unique<ActionIdentity>();
-	fIdentity->name.Set(name);
+	fActions.EditIdentity().name.Set(name);
 }
 
 void AnimChannel::_SetParent(AnimChannel* parent)
 {
 	if (parent == nullptr) {
-		if (fIdentity == nullptr)
+		if (fActions.Identity() == nullptr)
 			return;
-		if (fIdentity->name.IsEmpty())
-			fIdentity.reset();
-		else
-			fIdentity->parent = nullptr;
+		fActions.EditIdentity().parent = nullptr;
+		fActions.DropUnusedIdentity();
 		return;
 	}
-	if (fIdentity == nullptr)
-		fIdentity = std::make_unique<ActionIdentity>();
-	fIdentity->parent = parent;
+	fActions.EditIdentity().parent = parent;
 }
 
 const char* AnimChannel::CurrentAction() const
@@ -1581,9 +1583,9 @@ bool AnimChannel::ReadLegacy(VD_IoStream& stream, bool withActions, bool keepKey
 	const int32_t blend = fBlendMembership;
 	AnimChannel* parent = _Parent();
 	const VD_String name(Name());
-	ChannelActionList<AnimChannel> actions = std::move(scratch->fActions);
+	ChannelActionList<AnimChannel, ActionIdentity> actions = std::move(scratch->fActions);
 	scratch->fActions.clear();
-	ChannelActionList<AnimChannel> kept;
+	ChannelActionList<AnimChannel, ActionIdentity> kept;
 	if (!withActions)
 		kept = std::move(fActions);
 	CopyFrom(*scratch);

@@ -136,7 +136,11 @@ public:
 	int32_t ActionIndex(const char* name) const;
 	AnimChannel* ActionByName(const char* name) const;
 	// The name this channel has as an action ("" for a main channel).
-	const char* Name() const { return fIdentity != nullptr ? fIdentity->name.Buffer() : ""; }
+	const char* Name() const
+	{
+		const ActionIdentity* identity = fActions.Identity();
+		return identity != nullptr ? identity->name.Buffer() : "";
+	}
 	// Null counts as "".
 	void SetName(const char* name);
 	// Null or "" returns to the main keys; otherwise the named action (created when missing)
@@ -240,7 +244,11 @@ protected:
 	// Gives the action a parent and this channel's kind-independent settings.
 	void _AdoptAction(std::unique_ptr<AnimChannel> action, const char* name);
 	// The channel whose action this one is; null for a main channel.
-	AnimChannel* _Parent() const { return fIdentity != nullptr ? fIdentity->parent : nullptr; }
+	AnimChannel* _Parent() const
+	{
+		const ActionIdentity* identity = fActions.Identity();
+		return identity != nullptr ? identity->parent : nullptr;
+	}
 	void _SetParent(AnimChannel* parent);
 
 	// The keys' frames and records: read through _When and _Interp, changed through _EditWhen
@@ -272,14 +280,14 @@ private:
 	};
 
 protected:
-	// The name and parent of a channel that is an action; null for the others (most channels).
+	// The name and parent of a channel that is an action; empty for the others (most channels).
 	struct ActionIdentity {
 		VD_String name;
 		AnimChannel* parent = nullptr;
+		bool IsEmpty() const { return name.IsEmpty() && parent == nullptr; }
 	};
-	std::unique_ptr<ActionIdentity> fIdentity;
-	// The actions and the active one.
-	ChannelActionList<AnimChannel> fActions;
+	// The actions, the active one and the channel's own identity as an action.
+	ChannelActionList<AnimChannel, ActionIdentity> fActions;
 	int32_t fCurFrame = 0;
 	int32_t fBlendMembership = -1;
 	bool fMuted = false;

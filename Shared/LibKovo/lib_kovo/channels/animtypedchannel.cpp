@@ -726,8 +726,7 @@ template <typename T> void AnimTypedChannel<T>::Assign(const AnimTypedChannel& o
 		return;
 	CopyFrom(other);
 	CopyValuesFrom(other);
-	fPrevSnapshot = other.fPrevSnapshot;
-	fNextSnapshot = other.fNextSnapshot;
+	fSnapshots = other.fSnapshots;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -741,6 +740,11 @@ template <typename T> void AnimTypedChannel<T>::_InsertValueSlot(int32_t index)
 template <typename T> void AnimTypedChannel<T>::_EraseValue(int32_t index)
 {
 	fValues.erase(fValues.begin() + index);
+	// Back to one value, the list keeps it inside itself again.
+	if (fValues.size() == 1) {
+		const T kept = fValues[0];
+		fValues.assign(&kept, &kept + 1);
+	}
 }
 
 template <typename T> void AnimTypedChannel<T>::_SwapValues(int32_t first, int32_t second)
