@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib_kovo/channels/animstring.h"
 #include "lib_kovo/channels/animval.h"
 #include "lib_kovo/channels/interpsetting.h"
 
@@ -182,4 +183,61 @@ TEST(InterpListTest, ChannelsBuiltAlikeChangeApart)
 	EXPECT_TRUE(second.IsKeySelected(0));
 	EXPECT_FALSE(first.IsKeySelected(0));
 	EXPECT_FALSE(third.IsKeySelected(0));
+}
+
+// A channel that holds one key at frame 0 keeps no key lists; every key operation still works
+// on it, and the lists go again when it is back to one key at frame 0.
+TEST(KeyArrayTest, ChannelsOfOneKeyAtZeroEditLikeOthers)
+{
+	AnimVal channel(2.0f);
+	EXPECT_EQ(channel.CountKeys(), 1);
+	EXPECT_EQ(channel.GetKeyWhen(0), 0);
+	EXPECT_EQ(channel.GetKeyInterpMode(0), InterpSetting::EffectiveDefaultInterp());
+	channel.SetValue(5, 3.0f);
+	ASSERT_EQ(channel.CountKeys(), 2);
+	EXPECT_EQ(channel.GetKeyWhen(1), 5);
+	EXPECT_FLOAT_EQ(channel.GetValue(9), 3.0f);
+	channel.DeleteKey(5);
+	ASSERT_EQ(channel.CountKeys(), 1);
+	EXPECT_FLOAT_EQ(channel.GetValue(9), 2.0f);
+	// A record of its own, kept through copies and a move of the key away from frame 0.
+	channel.SetKeyInterp(0, INTERP_STEP, 0.3f, 0.4f);
+	AnimVal copy(channel);
+	EXPECT_EQ(copy.GetKeyInterpMode(0), INTERP_STEP);
+	channel.Clear(7);
+	ASSERT_EQ(channel.CountKeys(), 1);
+	EXPECT_EQ(channel.GetKeyWhen(0), 7);
+	EXPECT_FLOAT_EQ(channel.GetValue(0), 2.0f);
+	channel.SetKeyWhen(0, 0);
+	EXPECT_EQ(channel.GetKeyWhen(0), 0);
+	EXPECT_FLOAT_EQ(channel.GetValue(4), 2.0f);
+	// A copy of a one-key channel and the original change apart.
+	AnimVal plain(1.0f);
+	AnimVal twin(plain);
+	twin.SetValue(0, 4.0f);
+	twin.SetValue(3, 6.0f);
+	EXPECT_EQ(plain.CountKeys(), 1);
+	EXPECT_FLOAT_EQ(plain.GetValue(3), 1.0f);
+	EXPECT_EQ(twin.CountKeys(), 2);
+	EXPECT_FLOAT_EQ(twin.GetValue(0), 4.0f);
+	// Channels are made by the thousand with one key each: they must stay small.
+	EXPECT_LE(sizeof(AnimChannel), 40u);
+}
+
+// The blending snapshots of the larger kinds are made on first use and copied with the channel.
+TEST(KeyArrayTest, SnapshotsStartEmptyAndTravelWithCopies)
+{
+	AnimString text;
+	EXPECT_STREQ(text.PrevSnapshot().Buffer(), "");
+	text.PrevSnapshot().Set("before");
+	text.NextSnapshot().Set("after");
+	AnimString copy;
+	copy.Assign(text);
+	EXPECT_STREQ(copy.PrevSnapshot().Buffer(), "before");
+	EXPECT_STREQ(copy.NextSnapshot().Buffer(), "after");
+	copy.PrevSnapshot().Set("changed");
+	EXPECT_STREQ(text.PrevSnapshot().Buffer(), "before");
+	AnimString fresh;
+	copy.Assign(fresh);
+	EXPECT_STREQ(copy.NextSnapshot().Buffer(), "");
 }

@@ -694,3 +694,110 @@ TEST(JsonValueTextFloatTest, OtherKinds)
 	EXPECT_FALSE(JsonValueBool(reader.MemberValue("i", true), flag));
 	EXPECT_TRUE(flag);
 }
+
+// A root array read element by element reads as the whole parse does: the same elements, the
+// same places in mismatches, and the same errors for text that does not parse.
+namespace {
+
+// Every element's "n" and what the other members read, through ForEachInArray on "layers".
+std::string JsonReaderTestDeferredWalk(VD_JSONReader& reader)
+{
+	std::string seen;
+	reader.ForEachInArray("layers", [&](int32_t index) {
+		int32_t n = -1;
+		reader.GetInt("n", n, false);
+		seen += std::to_string(index) + ":" + std::to_string(n);
+		reader.ForEachInArray("layers", [&](int32_t inner) {
+			reader.GetInt("n", n, false);
+			seen += "(" + std::to_string(inner) + ":" + std::to_string(n) + ")";
+			return true;
+		});
+		seen += " ";
+		return true;
+	});
+	int32_t after = 0;
+	reader.GetInt("after", after, false);
+	return seen + "after " + std::to_string(after);
+}
+
+} // namespace
+
+TEST(VD_JSONReaderDeferredTest, ElementsReadAsInTheWholeParse)
+{
+	const std::vector<std::string> texts = {
+	    "{\"layers\":[{\"n\":1},{\"n\":2,\"layers\":[{\"n\":3}]}],\"after\":4}",
+	    " { \"a\" : [ 1 , { \"layers\" : [ 9 ] } ] , \"layers\" : [ { \"n\" : 1 } , "
+	    "{ \"s\" : \"]}\\\"[{\" , \"n\" : 2 } ] , \"after\" : 5 } ",
+	    "{\"layers\":[],\"after\":1}",
+	    "{\"after\":2}",
+	    // Written with an escape, a duplicate or not as an array, the member is parsed whole.
+	    "{\"lay\\u0065rs\":[{\"n\":1}],\"after\":3}",
+	    "{\"layers\":[{\"n\":1}],\"layers\":[{\"n\":2}],\"after\":3}",
+	    "{\"layers\":{\"n\":1},\"after\":3}",
+	    "[{\"layers\":[{\"n\":1}]}]",
+	    // Nesting past the recursive parser's depth inside an element.
+	    "{\"layers\":[{\"n\":1,\"deep\":" + std::string(300, '[') + std::string(300, ']')
+	        + "}],\"after\":6}",
+	};
+	for (const std::string& text : texts) {
+		VD_JSONReader whole;
+		ASSERT_TRUE(whole.Parse(text.data(), text.size())) << text;
+		VD_JSONReader deferred;
+		ASSERT_TRUE(deferred.ParseDeferringArray(text.data(), text.size(), "layers")) << text;
+		std::string expected;
+		std::string got;
+		try {
+			expected = JsonReaderTestDeferredWalk(whole);
+		} catch (const VD_JSONReader::TypeMismatch& e) {
+			expected = e.what();
+		}
+		try {
+			got = JsonReaderTestDeferredWalk(deferred);
+		} catch (const VD_JSONReader::TypeMismatch& e) {
+			got = e.what();
+		}
+		EXPECT_EQ(got, expected) << text;
+	}
+}
+
+TEST(VD_JSONReaderDeferredTest, AMismatchInAnElementNamesItsPlace)
+{
+	const std::string text = "{\"layers\":[{},{\"a\":{\"width\":1.5}}]}";
+	VD_JSONReader reader;
+	ASSERT_TRUE(reader.ParseDeferringArray(text.data(), text.size(), "layers"));
+	std::string path;
+	try {
+		reader.ForEachInArray("layers", [&](int32_t index) {
+			int32_t n = 0;
+			if (index == 1)
+				reader.WithObjectMember("a", [&] { return reader.GetInt("width", n, true); });
+			return true;
+		});
+	} catch (const VD_JSONReader::TypeMismatch& mismatch) {
+		path = mismatch.Path();
+	}
+	EXPECT_EQ(path, "/layers/1/a/width");
+	// The reader stands at the root again, and reads the array a second time.
+	EXPECT_EQ(reader.KeyPath(nullptr), "");
+	int32_t count = 0;
+	reader.ForEachInArray("layers", [&](int32_t) { return ++count > 0; });
+	EXPECT_EQ(count, 2);
+}
+
+TEST(VD_JSONReaderDeferredTest, ErrorsAreThoseOfTheWholeParse)
+{
+	const std::vector<std::string> bad = {"", "{\"layers\":[{\"a\":1,}]}",
+	    "{\"layers\":[{\"a\":1}],}", "{\"layers\":[{\"a\":tru}]}", "{\"layers\":[{}]} x",
+	    "{\"layers\":[" + std::string(300, '[') + std::string(299, ']') + "]}",
+	    "{\"layers\":[{\"s\":\"\\x\"}]}"};
+	for (const std::string& text : bad) {
+		VD_JSONReader whole;
+		VD_JSONReader deferred;
+		EXPECT_FALSE(whole.Parse(text.data(), text.size())) << text.substr(0, 40);
+		EXPECT_FALSE(deferred.ParseDeferringArray(text.data(), text.size(), "layers"))
+		    << text.substr(0, 40);
+		EXPECT_EQ(deferred.ParseErrorCode(), whole.ParseErrorCode()) << text.substr(0, 40);
+		EXPECT_EQ(deferred.ParseErrorOffset(), whole.ParseErrorOffset()) << text.substr(0, 40);
+		EXPECT_FALSE(deferred.HasCurrentValue());
+	}
+}

@@ -224,12 +224,113 @@ bool LegacyError(VD_IoStream& stream, const char* what)
 
 } // namespace animchannelio
 
-AnimChannel::AnimChannel() = default;
+AnimChannel::AnimChannel()
+    : fKeyLists(nullptr)
+{
+}
 
 AnimChannel::~AnimChannel()
 {
 	// Script objects that refer to it or its fields turn into script errors.
 	NotifyObjectGone(this, sizeof(*this));
+	if (fKeyForm == kKeysListed)
+		delete fKeyLists;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Key lists
+
+std::span<const int32_t> AnimChannel::_When() const
+{
+	static constexpr int32_t kAnimchannelFrameZero = 0;
+	switch (fKeyForm) {
+	case kKeysListed:
+		return {fKeyLists->when.data(), fKeyLists->when.size()};
+	case kKeysOneAtZero:
+		return {&kAnimchannelFrameZero, 1};
+	default:
+		return {};
+	}
+}
+
+std::span<const InterpSetting> AnimChannel::_Interp() const
+{
+	switch (fKeyForm) {
+	case kKeysListed:
+		return {fKeyLists->interp.begin(), fKeyLists->interp.size()};
+	case kKeysOneAtZero:
+		return {fOneRecord, 1};
+	default:
+		return {};
+	}
+}
+
+KeyArray<int32_t>& AnimChannel::_EditWhen()
+{
+	if (fKeyForm != kKeysListed) {
+		auto lists = std::make_unique<KeyLists>();
+		if (fKeyForm == kKeysOneAtZero) {
+			lists->when.push_back(0);
+			lists->interp.push_back(*fOneRecord);
+		}
+		fKeyLists = lists.release();
+		fKeyForm = kKeysListed;
+	}
+	return fKeyLists->when;
+}
+
+InterpList& AnimChannel::_EditInterp()
+{
+	(void)_EditWhen();
+	return fKeyLists->interp;
+}
+
+void AnimChannel::_CompactKeys()
+{
+	if (fKeyForm != kKeysListed)
+		return;
+	const KeyLists& lists = *fKeyLists;
+	if (lists.when.empty() && lists.interp.empty()) {
+		delete fKeyLists;
+		fKeyLists = nullptr;
+		fKeyForm = kKeysNone;
+	} else if (lists.when.size() == 1 && lists.when[0] == 0 && lists.interp.IsShared()) {
+		const InterpSetting* record = &lists.interp[0];
+		delete fKeyLists;
+		fOneRecord = record;
+		fKeyForm = kKeysOneAtZero;
+	}
+}
+
+bool AnimChannel::_SetOneKeyAtZero(const InterpSetting& interp)
+{
+	InterpList one;
+	one.push_back(interp);
+	if (!one.IsShared())
+		return false;
+	if (fKeyForm == kKeysListed)
+		delete fKeyLists;
+	fOneRecord = &one[0];
+	fKeyForm = kKeysOneAtZero;
+	return true;
+}
+
+void AnimChannel::_AssignKeys(const AnimChannel& other)
+{
+	if (&other == this)
+		return;
+	if (other.fKeyForm == kKeysListed) {
+		KeyArray<int32_t>& when = _EditWhen();
+		when = other.fKeyLists->when;
+		fKeyLists->interp = other.fKeyLists->interp;
+		return;
+	}
+	if (fKeyForm == kKeysListed)
+		delete fKeyLists;
+	fKeyLists = nullptr;
+	if (other.fKeyForm == kKeysOneAtZero)
+		fOneRecord = other.fOneRecord;
+	fKeyForm = other.fKeyForm;
 }
 
 const char* AnimChannel::ClassName() const
@@ -271,14 +372,14 @@ const AnimChannel* AnimChannel::_Root() const
 
 AnimChannel* AnimChannel::_KeyTarget(int32_t frame, bool followUnlessFirst)
 {
-	if (followUnlessFirst && !fWhen.empty() && fWhen[0] == frame)
+	if (followUnlessFirst && !_When().empty() && _When()[0] == frame)
 		return this;
 	return Innermost();
 }
 
 const AnimChannel* AnimChannel::_KeyTarget(int32_t frame, bool followUnlessFirst) const
 {
-	if (followUnlessFirst && !fWhen.empty() && fWhen[0] == frame)
+	if (followUnlessFirst && !_When().empty() && _When()[0] == frame)
 		return this;
 	return Innermost();
 }
@@ -327,34 +428,52 @@ int32_t AnimChannel::GetCurFrame() const
 
 int32_t AnimChannel::_ExactKey(int32_t frame) const
 {
-	auto it = std::lower_bound(fWhen.begin(), fWhen.end(), frame);
-	if (it == fWhen.end() || *it != frame)
+	auto it = std::lower_bound(_When().begin(), _When().end(), frame);
+	if (it == _When().end() || *it != frame)
 		return -1;
-	return static_cast<int32_t>(it - fWhen.begin());
+	return static_cast<int32_t>(it - _When().begin());
 }
 
 int32_t AnimChannel::_KeySlot(int32_t frame, bool& added)
 {
-	auto it = std::lower_bound(fWhen.begin(), fWhen.end(), frame);
-	const int32_t index = static_cast<int32_t>(it - fWhen.begin());
+	const std::span<const int32_t> frames = _When();
+	auto it = std::lower_bound(frames.begin(), frames.end(), frame);
+	const int32_t index = static_cast<int32_t>(it - frames.begin());
 	_InvalidateCache();
-	if (it != fWhen.end() && *it == frame) {
+	if (it != frames.end() && *it == frame) {
 		added = false;
 		return index;
 	}
 	added = true;
 	InterpSetting interp;
 	interp.interpMode = InterpSetting::EffectiveDefaultInterp();
-	fWhen.insert(it, frame);
-	fInterp.insert(static_cast<size_t>(index), interp);
+	// A new channel's first key, the commonest case, makes no lists.
+	if (fKeyForm == kKeysNone && frame == 0 && _SetOneKeyAtZero(interp)) {
+		_InsertValueSlot(0);
+		return 0;
+	}
+	KeyArray<int32_t>& when = _EditWhen();
+	when.insert(when.begin() + index, frame);
+	_EditInterp().insert(static_cast<size_t>(index), interp);
 	_InsertValueSlot(index);
 	return index;
 }
 
 void AnimChannel::_RemoveKeyAt(int32_t index)
 {
-	fWhen.erase(fWhen.begin() + index);
-	fInterp.erase(static_cast<size_t>(index));
+	KeyArray<int32_t>& when = _EditWhen();
+	when.erase(when.begin() + index);
+	InterpList& interp = _EditInterp();
+	interp.erase(static_cast<size_t>(index));
+	// Back to one key, the lists give their storage up: the record is shared again and the
+	// frame kept inside its list.
+	if (when.size() == 1) {
+		const int32_t frame = when[0];
+		when.assign(&frame, &frame + 1);
+		const InterpSetting record = interp[0];
+		interp.clear();
+		interp.push_back(record);
+	}
 	_EraseValue(index);
 	_InvalidateCache();
 }
@@ -366,22 +485,22 @@ void AnimChannel::_ReportRange(const char* method) const
 
 int32_t AnimChannel::CountKeys() const
 {
-	return static_cast<int32_t>(Innermost()->fWhen.size());
+	return static_cast<int32_t>(Innermost()->_When().size());
 }
 
 int32_t AnimChannel::GetKeyWhen(int32_t id) const
 {
 	const AnimChannel* target = Innermost();
-	if (id < 0 || id >= static_cast<int32_t>(target->fWhen.size())) {
+	if (id < 0 || id >= static_cast<int32_t>(target->_When().size())) {
 		ConsolePrintError("AnimChannel:GetKeyWhen - out of range");
 		return 0;
 	}
-	return target->fWhen[id];
+	return target->_When()[id];
 }
 
 int32_t AnimChannel::FindKeyIndex(int32_t frame) const
 {
-	const KeyArray<int32_t>& when = Innermost()->fWhen;
+	const std::span<const int32_t> when = Innermost()->_When();
 	if (when.empty() || frame <= when.front())
 		return 0;
 	auto it = std::upper_bound(when.begin(), when.end(), frame);
@@ -390,14 +509,14 @@ int32_t AnimChannel::FindKeyIndex(int32_t frame) const
 
 int32_t AnimChannel::KeyBefore(int32_t frame) const
 {
-	const KeyArray<int32_t>& when = Innermost()->fWhen;
+	const std::span<const int32_t> when = Innermost()->_When();
 	auto it = std::lower_bound(when.begin(), when.end(), frame);
 	return static_cast<int32_t>(it - when.begin()) - 1;
 }
 
 int32_t AnimChannel::KeyAfter(int32_t frame) const
 {
-	const KeyArray<int32_t>& when = Innermost()->fWhen;
+	const std::span<const int32_t> when = Innermost()->_When();
 	auto it = std::upper_bound(when.begin(), when.end(), frame);
 	if (it == when.end())
 		return -1;
@@ -417,9 +536,10 @@ void AnimChannel::DeleteKey(int32_t frame)
 		return;
 	}
 	const int32_t index = target->_ExactKey(frame);
-	if (index < 0 || target->fWhen.size() < 2)
+	if (index < 0 || target->_When().size() < 2)
 		return;
 	target->_RemoveKeyAt(index);
+	target->_CompactKeys();
 	target->fLayerChannel = false;
 	_InvalidateCache();
 }
@@ -427,37 +547,38 @@ void AnimChannel::DeleteKey(int32_t frame)
 void AnimChannel::DeleteKeyByID(int32_t id)
 {
 	AnimChannel* target = Innermost();
-	if (id < 0 || id >= static_cast<int32_t>(target->fWhen.size())) {
+	if (id < 0 || id >= static_cast<int32_t>(target->_When().size())) {
 		_ReportRange("DeleteKeyByID");
 		return;
 	}
-	DeleteKey(target->fWhen[id]);
+	DeleteKey(target->_When()[id]);
 }
 
 void AnimChannel::Clear(int32_t frame)
 {
 	AnimChannel* target = Innermost();
-	if (target->fWhen.empty())
+	if (target->_When().empty())
 		return;
 	target->fLayerChannel = false;
 	if (target->_ApplyToDimensions([frame](AnimChannel& d) { d.Clear(frame); })) {
 		_InvalidateCache();
 		return;
 	}
-	while (target->fWhen.size() > 1)
-		target->_RemoveKeyAt(static_cast<int32_t>(target->fWhen.size()) - 1);
-	if (target->fWhen[0] != frame) {
+	while (target->_When().size() > 1)
+		target->_RemoveKeyAt(static_cast<int32_t>(target->_When().size()) - 1);
+	if (target->_When()[0] != frame) {
 		target->AddKey(frame);
 		const int32_t first = target->_ExactKey(frame) == 0 ? 1 : 0;
 		target->_RemoveKeyAt(first);
 	}
+	target->_CompactKeys();
 	_InvalidateCache();
 }
 
 void AnimChannel::ClearBefore(int32_t frame)
 {
 	AnimChannel* target = Innermost();
-	if (target->fWhen.empty())
+	if (target->_When().empty())
 		return;
 	target->fLayerChannel = false;
 	if (target->_ApplyToDimensions([frame](AnimChannel& d) { d.ClearBefore(frame); })) {
@@ -465,8 +586,8 @@ void AnimChannel::ClearBefore(int32_t frame)
 		return;
 	}
 	target->AddKey(0);
-	for (int32_t i = static_cast<int32_t>(target->fWhen.size()) - 1; i >= 0; i--) {
-		if (target->fWhen[i] != 0 && target->fWhen[i] < frame)
+	for (int32_t i = static_cast<int32_t>(target->_When().size()) - 1; i >= 0; i--) {
+		if (target->_When()[i] != 0 && target->_When()[i] < frame)
 			target->_RemoveKeyAt(i);
 	}
 	_InvalidateCache();
@@ -475,15 +596,15 @@ void AnimChannel::ClearBefore(int32_t frame)
 void AnimChannel::ClearAfter(int32_t frame)
 {
 	AnimChannel* target = Innermost();
-	if (target->fWhen.empty())
+	if (target->_When().empty())
 		return;
 	target->fLayerChannel = false;
 	if (target->_ApplyToDimensions([frame](AnimChannel& d) { d.ClearAfter(frame); })) {
 		_InvalidateCache();
 		return;
 	}
-	for (int32_t i = static_cast<int32_t>(target->fWhen.size()) - 1; i > 0; i--) {
-		if (target->fWhen[i] > frame)
+	for (int32_t i = static_cast<int32_t>(target->_When().size()) - 1; i > 0; i--) {
+		if (target->_When()[i] > frame)
 			target->_RemoveKeyAt(i);
 	}
 	_InvalidateCache();
@@ -492,16 +613,16 @@ void AnimChannel::ClearAfter(int32_t frame)
 void AnimChannel::SetKeyWhen(int32_t id, int32_t frame)
 {
 	AnimChannel* target = Innermost();
-	const int32_t count = static_cast<int32_t>(target->fWhen.size());
+	const int32_t count = static_cast<int32_t>(target->_When().size());
 	if (id < 0 || id >= count) {
 		ConsolePrintError("AnimChannel:SetKeyWhen - out of range");
 		return;
 	}
-	if (id > 0 && frame <= target->fWhen[id - 1])
+	if (id > 0 && frame <= target->_When()[id - 1])
 		return;
-	if (id < count - 1 && frame >= target->fWhen[id + 1])
+	if (id < count - 1 && frame >= target->_When()[id + 1])
 		return;
-	const int32_t old = target->fWhen[id];
+	const int32_t old = target->_When()[id];
 	target->fLayerChannel = false;
 	if (target->_ApplyToDimensions([old, frame](AnimChannel& d) {
 		    const int32_t key = d._ExactKey(old);
@@ -511,7 +632,7 @@ void AnimChannel::SetKeyWhen(int32_t id, int32_t frame)
 		_InvalidateCache();
 		return;
 	}
-	target->fWhen[id] = frame;
+	target->_EditWhen()[id] = frame;
 	target->_InvalidateCache();
 	_InvalidateCache();
 }
@@ -519,11 +640,11 @@ void AnimChannel::SetKeyWhen(int32_t id, int32_t frame)
 void AnimChannel::SetKeyWhenNoRestriction(int32_t id, int32_t frame)
 {
 	AnimChannel* target = Innermost();
-	if (id < 0 || id >= static_cast<int32_t>(target->fWhen.size())) {
+	if (id < 0 || id >= static_cast<int32_t>(target->_When().size())) {
 		ConsolePrintError("AnimChannel:SetKeyWhenNoRestriction - out of range");
 		return;
 	}
-	const int32_t old = target->fWhen[id];
+	const int32_t old = target->_When()[id];
 	target->fLayerChannel = false;
 	// The dimension channels move their matching keys; the vector keys follow when they are
 	// made consistent again.
@@ -532,7 +653,7 @@ void AnimChannel::SetKeyWhenNoRestriction(int32_t id, int32_t frame)
 		if (key >= 0)
 			d.SetKeyWhenNoRestriction(key, frame);
 	});
-	target->fWhen[id] = frame;
+	target->_EditWhen()[id] = frame;
 	target->_InvalidateCache();
 	_InvalidateCache();
 }
@@ -540,11 +661,11 @@ void AnimChannel::SetKeyWhenNoRestriction(int32_t id, int32_t frame)
 void AnimChannel::SwapKeys(int32_t id1, int32_t id2)
 {
 	AnimChannel* target = Innermost();
-	const int32_t count = static_cast<int32_t>(target->fWhen.size());
+	const int32_t count = static_cast<int32_t>(target->_When().size());
 	if (id1 < 0 || id2 < 0 || id1 >= count || id2 >= count || id1 == id2)
 		return;
-	std::swap(target->fWhen[id1], target->fWhen[id2]);
-	target->fInterp.Swap(static_cast<size_t>(id1), static_cast<size_t>(id2));
+	std::swap(target->_EditWhen()[id1], target->_EditWhen()[id2]);
+	target->_EditInterp().Swap(static_cast<size_t>(id1), static_cast<size_t>(id2));
 	target->_SwapValues(id1, id2);
 	target->fLayerChannel = false;
 	target->_InvalidateCache();
@@ -560,13 +681,13 @@ void AnimChannel::MakeKeyframesConsistent(bool removeDuplicates)
 		return;
 	}
 	// Neighbour swaps keep keys of one frame in their present order.
-	const int32_t count = static_cast<int32_t>(target->fWhen.size());
+	const int32_t count = static_cast<int32_t>(target->_When().size());
 	for (int32_t pass = 0; pass < count; pass++) {
 		bool swapped = false;
 		for (int32_t i = 0; i + 1 < count; i++) {
-			if (target->fWhen[i] > target->fWhen[i + 1]) {
-				std::swap(target->fWhen[i], target->fWhen[i + 1]);
-				target->fInterp.Swap(static_cast<size_t>(i), static_cast<size_t>(i) + 1);
+			if (target->_When()[i] > target->_When()[i + 1]) {
+				std::swap(target->_EditWhen()[i], target->_EditWhen()[i + 1]);
+				target->_EditInterp().Swap(static_cast<size_t>(i), static_cast<size_t>(i) + 1);
 				target->_SwapValues(i, i + 1);
 				swapped = true;
 			}
@@ -575,13 +696,13 @@ void AnimChannel::MakeKeyframesConsistent(bool removeDuplicates)
 			break;
 	}
 	if (removeDuplicates) {
-		for (int32_t i = 0; i + 1 < static_cast<int32_t>(target->fWhen.size());) {
-			if (target->fWhen[i] != target->fWhen[i + 1]) {
+		for (int32_t i = 0; i + 1 < static_cast<int32_t>(target->_When().size());) {
+			if (target->_When()[i] != target->_When()[i + 1]) {
 				i++;
 				continue;
 			}
 			const bool keepEarlier
-			    = target->fInterp[i].IsSelected() && !target->fInterp[i + 1].IsSelected();
+			    = target->_Interp()[i].IsSelected() && !target->_Interp()[i + 1].IsSelected();
 			target->_RemoveKeyAt(keepEarlier ? i + 1 : i);
 		}
 	}
@@ -597,7 +718,7 @@ void AnimChannel::GetKeyInterp(int32_t frame, InterpSetting& interp) const
 	const AnimChannel* target = _KeyTarget(frame, true);
 	const int32_t index = target->_ExactKey(frame);
 	if (index >= 0) {
-		interp = target->fInterp[index];
+		interp = target->_Interp()[index];
 		return;
 	}
 	interp.interpMode = InterpSetting::EffectiveDefaultInterp();
@@ -609,11 +730,11 @@ void AnimChannel::GetKeyInterp(int32_t frame, InterpSetting& interp) const
 void AnimChannel::GetKeyInterpByID(int32_t id, InterpSetting& interp) const
 {
 	const AnimChannel* target = id == 0 ? this : Innermost();
-	if (id < 0 || id >= static_cast<int32_t>(target->fInterp.size())) {
+	if (id < 0 || id >= static_cast<int32_t>(target->_Interp().size())) {
 		ConsolePrintError("AnimChannel:GetKeyInterpByID - out of range");
 		return;
 	}
-	interp = target->fInterp[id];
+	interp = target->_Interp()[id];
 }
 
 int32_t AnimChannel::GetKeyInterpMode(int32_t frame) const
@@ -622,26 +743,26 @@ int32_t AnimChannel::GetKeyInterpMode(int32_t frame) const
 	const int32_t index = target->_ExactKey(frame);
 	if (index < 0)
 		return InterpSetting::EffectiveDefaultInterp();
-	return target->fInterp[index].interpMode;
+	return target->_Interp()[index].interpMode;
 }
 
 int32_t AnimChannel::GetKeyInterpModeByID(int32_t id) const
 {
 	const AnimChannel* target = id == 0 ? this : Innermost();
-	if (id < 0 || id >= static_cast<int32_t>(target->fInterp.size())) {
+	if (id < 0 || id >= static_cast<int32_t>(target->_Interp().size())) {
 		ConsolePrintError("AnimChannel:GetKeyInterpModeByID - out of range");
 		return INTERP_SMOOTH;
 	}
-	return target->fInterp[id].interpMode;
+	return target->_Interp()[id].interpMode;
 }
 
 void AnimChannel::_CopyFirstInterpToActions()
 {
-	if (fInterp.empty())
+	if (_Interp().empty())
 		return;
 	for (const std::unique_ptr<AnimChannel>& action : fActions) {
-		if (!action->fInterp.empty()) {
-			action->fInterp.Set(0, fInterp[0]);
+		if (!action->_Interp().empty()) {
+			action->_EditInterp().Set(0, _Interp()[0]);
 			action->_InvalidateCache();
 		}
 	}
@@ -668,7 +789,7 @@ void AnimChannel::SetKeyInterp(int32_t frame, const InterpSetting& interp)
 	if (index < 0)
 		return;
 	target->fLayerChannel = false;
-	target->fInterp.Set(static_cast<size_t>(index), interp);
+	target->_EditInterp().Set(static_cast<size_t>(index), interp);
 	target->_InvalidateCache();
 	if (target == this && index == 0)
 		_CopyFirstInterpToActions();
@@ -695,7 +816,7 @@ void AnimChannel::SetKeyInterp(int32_t frame, int32_t mode, float val1, float va
 		for (int32_t d = 0; d < dims; d++)
 			target->_SegmentSlopes(index, d, outSlopes[d], inSlopes[d]);
 	}
-	InterpSetting& interp = target->fInterp.Edit(static_cast<size_t>(index));
+	InterpSetting& interp = target->_EditInterp().Edit(static_cast<size_t>(index));
 	interp.interpMode = mode;
 	interp.val1 = val1;
 	interp.val2 = val2;
@@ -716,11 +837,11 @@ void AnimChannel::SetKeyInterp(int32_t frame, int32_t mode, float val1, float va
 void AnimChannel::SetKeyInterpByID(int32_t id, const InterpSetting& interp)
 {
 	AnimChannel* target = id == 0 ? this : Innermost();
-	if (id < 0 || id >= static_cast<int32_t>(target->fWhen.size())) {
+	if (id < 0 || id >= static_cast<int32_t>(target->_When().size())) {
 		ConsolePrintError("AnimChannel:SetKeyInterpByID - out of range");
 		return;
 	}
-	target->SetKeyInterp(target->fWhen[id], interp);
+	target->SetKeyInterp(target->_When()[id], interp);
 	if (id == 0)
 		_CopyFirstInterpToActions();
 	_InvalidateCache();
@@ -729,11 +850,11 @@ void AnimChannel::SetKeyInterpByID(int32_t id, const InterpSetting& interp)
 void AnimChannel::SetKeyInterpByID(int32_t id, int32_t mode, float val1, float val2)
 {
 	AnimChannel* target = id == 0 ? this : Innermost();
-	if (id < 0 || id >= static_cast<int32_t>(target->fWhen.size())) {
+	if (id < 0 || id >= static_cast<int32_t>(target->_When().size())) {
 		ConsolePrintError("AnimChannel:SetKeyInterpByID - out of range");
 		return;
 	}
-	target->SetKeyInterp(target->fWhen[id], mode, val1, val2);
+	target->SetKeyInterp(target->_When()[id], mode, val1, val2);
 	if (id == 0)
 		_CopyFirstInterpToActions();
 	_InvalidateCache();
@@ -743,7 +864,7 @@ bool AnimChannel::IsKeySelected(int32_t frame) const
 {
 	const AnimChannel* target = Innermost();
 	const int32_t index = target->_ExactKey(frame);
-	return index >= 0 && target->fInterp[index].IsSelected();
+	return index >= 0 && target->_Interp()[index].IsSelected();
 }
 
 bool AnimChannel::IsKeySelectedByID(int32_t id) const
@@ -766,7 +887,7 @@ void AnimChannel::SetKeySelected(int32_t frame, bool selected)
 	const int32_t index = target->_ExactKey(frame);
 	if (index < 0)
 		return;
-	InterpSetting interp = target->fInterp[index];
+	InterpSetting interp = target->_Interp()[index];
 	interp.SetSelected(selected);
 	SetKeyInterp(frame, interp);
 	target->fLayerChannel = layerChannel;
@@ -794,7 +915,7 @@ double AnimChannel::CycleFrame(double frame, int32_t keyFrame, int32_t targetFra
 	const AnimChannel* target = Innermost();
 	const int32_t index = target->_ExactKey(keyFrame);
 	if (index >= 0) {
-		const int32_t interval = target->fInterp[index].interval;
+		const int32_t interval = target->_Interp()[index].interval;
 		if (interval > 1)
 			frame = keyFrame + std::floor((frame - keyFrame) / interval) * interval;
 	}
@@ -804,8 +925,8 @@ double AnimChannel::CycleFrame(double frame, int32_t keyFrame, int32_t targetFra
 bool AnimChannel::_CycleTarget(
     int32_t id, double frame, double& target, double& mapped, int32_t& passes) const
 {
-	const InterpSetting& interp = fInterp[id];
-	const int32_t keyFrame = fWhen[id];
+	const InterpSetting& interp = _Interp()[id];
+	const int32_t keyFrame = _When()[id];
 	if (interp.val2 > kAnimchannelRelativeCycleLimit)
 		target = std::round(interp.val2);
 	else
@@ -823,7 +944,7 @@ bool AnimChannel::_CycleTarget(
 
 const AnimChannel* AnimChannel::_PoseAction(int32_t id) const
 {
-	const long index = std::lround(fInterp[id].val1);
+	const long index = std::lround(_Interp()[id].val1);
 	const AnimChannel* root = _Root();
 	if (index < 0 || index >= static_cast<long>(root->fActions.size()))
 		return nullptr;
@@ -838,18 +959,18 @@ const AnimChannel* AnimChannel::_PoseAction(int32_t id) const
 
 int32_t AnimChannel::_SegmentKey(double frame) const
 {
-	if (fWhen.empty() || frame <= fWhen.front())
+	if (_When().empty() || frame <= _When().front())
 		return -1;
-	auto it = std::upper_bound(fWhen.begin(), fWhen.end(), frame,
+	auto it = std::upper_bound(_When().begin(), _When().end(), frame,
 	    [](double f, int32_t when) { return f < static_cast<double>(when); });
-	return static_cast<int32_t>(it - fWhen.begin()) - 1;
+	return static_cast<int32_t>(it - _When().begin()) - 1;
 }
 
 double AnimChannel::_SegmentFraction(int32_t id, double frame) const
 {
-	const InterpSetting& interp = fInterp[id];
-	const double start = static_cast<double>(fWhen[id]) + std::max(interp.hold, 0);
-	const double end = fWhen[id + 1];
+	const InterpSetting& interp = _Interp()[id];
+	const double start = static_cast<double>(_When()[id]) + std::max(interp.hold, 0);
+	const double end = _When()[id + 1];
 	if (start >= end || frame <= start)
 		return 0.0;
 	double local = frame - start;
@@ -873,22 +994,22 @@ void AnimChannel::_SegmentSlopes(int32_t, int32_t, float& out, float& in) const
 int32_t AnimChannel::Duration() const
 {
 	const AnimChannel* target = Innermost();
-	if (target->fWhen.empty())
+	if (target->_When().empty())
 		return 0;
-	const int32_t last = static_cast<int32_t>(target->fWhen.size()) - 1;
-	const InterpSetting& interp = target->fInterp[last];
+	const int32_t last = static_cast<int32_t>(target->_When().size()) - 1;
+	const InterpSetting& interp = target->_Interp()[last];
 	if (interp.interpMode == INTERP_POSE && sDurationDepth < kMaxDurationDepth) {
 		const AnimChannel* action = target->_PoseAction(last);
 		if (action != nullptr) {
 			sDurationDepth++;
 			const int32_t length = action->Duration();
 			sDurationDepth--;
-			return length + target->fWhen[last] - 1;
+			return length + target->_When()[last] - 1;
 		}
 	}
 	if (interp.hold > 0)
-		return target->fWhen[last] + interp.hold;
-	return target->fWhen[last];
+		return target->_When()[last] + interp.hold;
+	return target->_When()[last];
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -952,33 +1073,25 @@ AnimChannel* AnimChannel::ActionByName(const char* name) const
 void AnimChannel::SetName(const char* name)
 {
 	if (IsEmptyName(name)) {
-		if (fIdentity == nullptr)
+		if (fActions.Identity() == nullptr)
 			return;
-		if (fIdentity->parent == nullptr)
-			fIdentity.reset();
-		else
-			fIdentity->name.Set("");
+		fActions.EditIdentity().name.Set("");
+		fActions.DropUnusedIdentity();
 		return;
 	}
-	if (fIdentity == nullptr)
-		fIdentity = std::make_unique<ActionIdentity>();
-	fIdentity->name.Set(name);
+	fActions.EditIdentity().name.Set(name);
 }
 
 void AnimChannel::_SetParent(AnimChannel* parent)
 {
 	if (parent == nullptr) {
-		if (fIdentity == nullptr)
+		if (fActions.Identity() == nullptr)
 			return;
-		if (fIdentity->name.IsEmpty())
-			fIdentity.reset();
-		else
-			fIdentity->parent = nullptr;
+		fActions.EditIdentity().parent = nullptr;
+		fActions.DropUnusedIdentity();
 		return;
 	}
-	if (fIdentity == nullptr)
-		fIdentity = std::make_unique<ActionIdentity>();
-	fIdentity->parent = parent;
+	fActions.EditIdentity().parent = parent;
 }
 
 const char* AnimChannel::CurrentAction() const
@@ -1008,14 +1121,15 @@ void AnimChannel::ActivateAction(const char* name)
 	if (action == nullptr) {
 		std::unique_ptr<AnimChannel> created = NewOfSameKind();
 		created->_ClearValues();
-		created->fWhen.clear();
-		created->fInterp.clear();
+		created->_EditWhen().clear();
+		created->_EditInterp().clear();
+		created->_CompactKeys();
 		created->fMuted = false;
 		_AdoptAction(std::move(created), name);
 		action = fActions.back().get();
 	}
 	// An action starts from the channel's own frame-0 value.
-	if (action->fWhen.empty())
+	if (action->_When().empty())
 		action->_KeyFromOther(0, *this, 0);
 	fActions.SetActive(action);
 	RefreshCurValue(fCurFrame, fCachePlayMuted);
@@ -1052,18 +1166,18 @@ void AnimChannel::InsertAction(const char* name, int32_t frame)
 	if (target == action)
 		return;
 	const int32_t end = frame + length - 1;
-	for (int32_t i = static_cast<int32_t>(target->fWhen.size()) - 1; i >= 0; i--) {
-		if (target->fWhen[i] > frame && target->fWhen[i] < end && target->fWhen.size() > 1)
+	for (int32_t i = static_cast<int32_t>(target->_When().size()) - 1; i >= 0; i--) {
+		if (target->_When()[i] > frame && target->_When()[i] < end && target->_When().size() > 1)
 			target->_RemoveKeyAt(i);
 	}
 	if (frame > 1 && length > 1)
 		target->AddKey(frame - 1);
-	for (size_t k = 1; k < action->fWhen.size(); k++) {
-		const int32_t to = frame + action->fWhen[k] - 1;
-		target->_KeyFromOther(to, *action, action->fWhen[k]);
+	for (size_t k = 1; k < action->_When().size(); k++) {
+		const int32_t to = frame + action->_When()[k] - 1;
+		target->_KeyFromOther(to, *action, action->_When()[k]);
 		const int32_t index = target->_ExactKey(to);
 		if (index >= 0)
-			target->fInterp.Set(static_cast<size_t>(index), action->fInterp[k]);
+			target->_EditInterp().Set(static_cast<size_t>(index), action->_Interp()[k]);
 	}
 	target->fLayerChannel = false;
 	_InvalidateCache();
@@ -1092,7 +1206,7 @@ void AnimChannel::InsertActionByReference(const char* name, int32_t frame)
 	target->SetKeyInterp(frame, INTERP_POSE, static_cast<float>(actionIndex), -1.0f);
 	const int32_t end = frame + length - 1;
 	const int32_t next = target->KeyAfter(frame);
-	if (next >= 0 && target->fWhen[next] > end)
+	if (next >= 0 && target->_When()[next] > end)
 		target->AddKey(end);
 	_InvalidateCache();
 }
@@ -1109,7 +1223,7 @@ float AnimChannel::AddWeightedAction(const char* name, int32_t frame, float weig
 	if (action == nullptr)
 		return 0.0f;
 	std::vector<int32_t> frames;
-	for (int32_t when : action->fWhen) {
+	for (int32_t when : action->_When()) {
 		if (when >= 1)
 			frames.push_back(when);
 	}
@@ -1137,15 +1251,14 @@ void AnimChannel::CopyFrom(const AnimChannel& other)
 {
 	if (&other == this)
 		return;
-	fWhen = other.fWhen;
-	fInterp = other.fInterp;
+	_AssignKeys(other);
 	fCurFrame = other.fCurFrame;
 	fMuted = other.fMuted;
 	fLayerChannel = other.fLayerChannel;
 	fBlendMembership = other.fBlendMembership;
 	fActions.clear();
 	_ClearValues();
-	for (size_t i = 0; i < fWhen.size(); i++)
+	for (size_t i = 0; i < _When().size(); i++)
 		_InsertValueSlot(static_cast<int32_t>(i));
 	for (const std::unique_ptr<AnimChannel>& source : other.fActions) {
 		std::unique_ptr<AnimChannel> copy = source->NewOfSameKind();
@@ -1209,13 +1322,13 @@ void AnimChannel::WriteJSON(VD_JSONWriter& writer, bool withActions, bool withou
 		writer.Bool("ref", fLayerChannel);
 		writer.Bool("mute", fMuted);
 		writer.StartArray("when");
-		for (int32_t when : fWhen)
+		for (int32_t when : _When())
 			writer.Int(when);
 		writer.EndArray();
 		_WriteJsonValues(writer);
 		const bool withFlags = _WriterHasNoProjectPath(writer);
 		writer.StartArray("interp");
-		for (const InterpSetting& interp : fInterp)
+		for (const InterpSetting& interp : _Interp())
 			WriteInterpJson(writer, interp, withFlags);
 		writer.EndArray();
 		_WriteJsonExtra(writer);
@@ -1287,8 +1400,11 @@ bool AnimChannel::ReadJSON(VD_JSONReader& reader, bool flag, bool actionsOnly)
 			if (!whenGood || !interpGood || static_cast<int32_t>(interps.size()) != count
 			    || !_ReadJsonValues(reader, count))
 				return false;
-			fWhen.assign(when.begin(), when.end());
-			fInterp.assign(interps.begin(), interps.end());
+			if (count != 1 || when[0] != 0 || !_SetOneKeyAtZero(interps[0])) {
+				_EditWhen().assign(when.begin(), when.end());
+				_EditInterp().assign(interps.begin(), interps.end());
+				_CompactKeys();
+			}
 		}
 		bool ref = fLayerChannel;
 		if (reader.GetBool("ref", ref, false))
@@ -1357,12 +1473,12 @@ void AnimChannel::WriteLegacy(VD_IoStream& stream, bool withActions, bool keysLe
 	WriteBoolLine(stream, "ref", fLayerChannel);
 	WriteBoolLine(stream, "mute", fMuted);
 	if (!keysLeftOut) {
-		WriteIntLine(stream, "keys", static_cast<int32_t>(fWhen.size()));
-		for (size_t i = 0; i < fWhen.size(); i++) {
+		WriteIntLine(stream, "keys", static_cast<int32_t>(_When().size()));
+		for (size_t i = 0; i < _When().size(); i++) {
 			BeginLine(stream, "key");
-			stream.WriteInt(fWhen[i]);
+			stream.WriteInt(_When()[i]);
 			stream.WriteSpace();
-			WriteInterpLegacy(stream, fInterp[i]);
+			WriteInterpLegacy(stream, _Interp()[i]);
 			stream.WriteSpace();
 			_WriteLegacyValue(stream, static_cast<int32_t>(i));
 			stream.WriteNewline();
@@ -1420,8 +1536,8 @@ bool AnimChannel::ReadLegacy(VD_IoStream& stream, bool withActions, bool keepKey
 			int32_t count = 0;
 			if (!stream.ReadLong(count) || count < 0)
 				return LegacyError(stream, "bad key count");
-			scratch->fWhen.clear();
-			scratch->fInterp.clear();
+			scratch->_EditWhen().clear();
+			scratch->_EditInterp().clear();
 			scratch->_ClearValues();
 			for (int32_t i = 0; i < count; i++) {
 				if (!stream.ReadWord(kKeywordSize, word) || std::strcmp(word, "key") != 0)
@@ -1430,10 +1546,10 @@ bool AnimChannel::ReadLegacy(VD_IoStream& stream, bool withActions, bool keepKey
 				InterpSetting interp;
 				if (!stream.ReadLong(frame) || !ReadInterpLegacy(stream, interp))
 					return LegacyError(stream, "bad key");
-				if (!scratch->fWhen.empty() && frame <= scratch->fWhen.back())
+				if (!scratch->_When().empty() && frame <= scratch->_When().back())
 					return LegacyError(stream, "keys out of order");
-				scratch->fWhen.push_back(frame);
-				scratch->fInterp.push_back(interp);
+				scratch->_EditWhen().push_back(frame);
+				scratch->_EditInterp().push_back(interp);
 				scratch->_InsertValueSlot(i);
 				if (!scratch->_ReadLegacyValue(stream, i))
 					return LegacyError(stream, "bad key value");
@@ -1467,9 +1583,9 @@ bool AnimChannel::ReadLegacy(VD_IoStream& stream, bool withActions, bool keepKey
 	const int32_t blend = fBlendMembership;
 	AnimChannel* parent = _Parent();
 	const VD_String name(Name());
-	ChannelActionList<AnimChannel> actions = std::move(scratch->fActions);
+	ChannelActionList<AnimChannel, ActionIdentity> actions = std::move(scratch->fActions);
 	scratch->fActions.clear();
-	ChannelActionList<AnimChannel> kept;
+	ChannelActionList<AnimChannel, ActionIdentity> kept;
 	if (!withActions)
 		kept = std::move(fActions);
 	CopyFrom(*scratch);
@@ -1505,10 +1621,10 @@ void AnimChannel::WriteWebAnimation(VD_IoStream& stream, const VD_Message&) cons
 	stream.WriteText(kSeparator);
 	stream.WriteName("when");
 	stream.WriteChar('[');
-	for (size_t i = 0; i < fWhen.size(); i++) {
+	for (size_t i = 0; i < _When().size(); i++) {
 		if (i > 0)
 			stream.WriteChar(',');
-		stream.WriteInt(fWhen[i]);
+		stream.WriteInt(_When()[i]);
 	}
 	stream.WriteChar(']');
 	stream.WriteText(kSeparator);
@@ -1519,8 +1635,8 @@ void AnimChannel::WriteWebAnimation(VD_IoStream& stream, const VD_Message&) cons
 	stream.WriteText(kSeparator);
 	stream.WriteName("interp");
 	stream.WriteChar('[');
-	for (size_t i = 0; i < fInterp.size(); i++) {
-		const InterpSetting& interp = fInterp[i];
+	for (size_t i = 0; i < _Interp().size(); i++) {
+		const InterpSetting& interp = _Interp()[i];
 		if (i > 0)
 			stream.WriteText(kSeparator);
 		stream.WriteChar('{');

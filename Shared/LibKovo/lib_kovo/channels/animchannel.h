@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "lib_kovo/channels/interpsetting.h"
@@ -135,7 +136,11 @@ public:
 	int32_t ActionIndex(const char* name) const;
 	AnimChannel* ActionByName(const char* name) const;
 	// The name this channel has as an action ("" for a main channel).
-	const char* Name() const { return fIdentity != nullptr ? fIdentity->name.Buffer() : ""; }
+	const char* Name() const
+	{
+		const ActionIdentity* identity = fActions.Identity();
+		return identity != nullptr ? identity->name.Buffer() : "";
+	}
 	// Null counts as "".
 	void SetName(const char* name);
 	// Null or "" returns to the main keys; otherwise the named action (created when missing)
@@ -239,25 +244,58 @@ protected:
 	// Gives the action a parent and this channel's kind-independent settings.
 	void _AdoptAction(std::unique_ptr<AnimChannel> action, const char* name);
 	// The channel whose action this one is; null for a main channel.
-	AnimChannel* _Parent() const { return fIdentity != nullptr ? fIdentity->parent : nullptr; }
+	AnimChannel* _Parent() const
+	{
+		const ActionIdentity* identity = fActions.Identity();
+		return identity != nullptr ? identity->parent : nullptr;
+	}
 	void _SetParent(AnimChannel* parent);
 
-	KeyArray<int32_t> fWhen;
-	InterpList fInterp;
-	// The name and parent of a channel that is an action; null for the others (most channels).
+	// The keys' frames and records: read through _When and _Interp, changed through _EditWhen
+	// and _EditInterp (which make the lists when the channel has none).
+	std::span<const int32_t> _When() const;
+	std::span<const InterpSetting> _Interp() const;
+	KeyArray<int32_t>& _EditWhen();
+	InterpList& _EditInterp();
+	// Goes back to the list-free forms when the lists hold no key, or one key at frame 0 with
+	// a shared record. Nobody may hold a list or span of the keys across it.
+	void _CompactKeys();
+	// The keys' frames and records of another channel, taken over as they are.
+	void _AssignKeys(const AnimChannel& other);
+	// Makes the keys one key at frame 0 with the record, without lists, when the record can be
+	// shared; false (nothing changed) when it cannot.
+	bool _SetOneKeyAtZero(const InterpSetting& interp);
+
+private:
+	struct KeyLists {
+		KeyArray<int32_t> when;
+		InterpList interp;
+	};
+	// Most channels hold one key at frame 0 with a shared record all their life: they keep the
+	// record alone (fKeyForm says which), a channel without keys keeps nothing, and only the
+	// others have lists. First among the fields, so that the small ones pack together at the end.
+	union {
+		KeyLists* fKeyLists;
+		const InterpSetting* fOneRecord;
+	};
+
+protected:
+	// The name and parent of a channel that is an action; empty for the others (most channels).
 	struct ActionIdentity {
 		VD_String name;
 		AnimChannel* parent = nullptr;
+		bool IsEmpty() const { return name.IsEmpty() && parent == nullptr; }
 	};
-	std::unique_ptr<ActionIdentity> fIdentity;
-	// The actions and the active one.
-	ChannelActionList<AnimChannel> fActions;
+	// The actions, the active one and the channel's own identity as an action.
+	ChannelActionList<AnimChannel, ActionIdentity> fActions;
 	int32_t fCurFrame = 0;
 	int32_t fBlendMembership = -1;
 	bool fMuted = false;
 	bool fLayerChannel = false;
 
 private:
+	enum : uint8_t { kKeysNone = 0, kKeysOneAtZero = 1, kKeysListed = 2 };
+	uint8_t fKeyForm = kKeysNone;
 	bool fCacheValid = false;
 	bool fCachePlayMuted = false;
 };

@@ -88,13 +88,16 @@ template <typename T, int N> void AnimSplitChannel<T, N>::SplitDimensions(bool s
 	}
 	for (int32_t d = 0; d < N; d++) {
 		auto dim = std::make_unique<AnimVal>();
-		dim->fWhen = inner->fWhen;
-		dim->fInterp.clear();
+		const std::span<const int32_t> frames = inner->_When();
+		dim->_EditWhen().assign(frames.begin(), frames.end());
+		InterpList& records = dim->_EditInterp();
+		records.clear();
 		dim->fValues.clear();
-		for (size_t i = 0; i < inner->fWhen.size(); i++) {
-			dim->fInterp.push_back(DimensionRecord(inner->fInterp[i], d));
+		for (size_t i = 0; i < frames.size(); i++) {
+			records.push_back(DimensionRecord(inner->_Interp()[i], d));
 			dim->fValues.push_back(Component(inner->fValues[i], d));
 		}
+		dim->_CompactKeys();
 		dim->fMuted = inner->fMuted;
 		dim->fLayerChannel = inner->fLayerChannel;
 		dim->fCurFrame = inner->fCurFrame;
@@ -111,8 +114,10 @@ template <typename T, int N> void AnimSplitChannel<T, N>::SyncSplitDimensionsBac
 	if (!fSplit)
 		return;
 	std::vector<int32_t> frames;
-	for (const std::unique_ptr<AnimVal>& dim : fDims)
-		frames.insert(frames.end(), dim->fWhen.begin(), dim->fWhen.end());
+	for (const std::unique_ptr<AnimVal>& dim : fDims) {
+		const std::span<const int32_t> own = dim->_When();
+		frames.insert(frames.end(), own.begin(), own.end());
+	}
 	std::sort(frames.begin(), frames.end());
 	frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
 	std::vector<InterpSetting> records;
@@ -128,7 +133,7 @@ template <typename T, int N> void AnimSplitChannel<T, N>::SyncSplitDimensionsBac
 			const int32_t index = dim._ExactKey(frame);
 			if (index < 0)
 				continue;
-			const InterpSetting& own = dim.fInterp[index];
+			const InterpSetting& own = dim._Interp()[index];
 			if (!haveRecord) {
 				record = own;
 				haveRecord = true;
@@ -143,8 +148,9 @@ template <typename T, int N> void AnimSplitChannel<T, N>::SyncSplitDimensionsBac
 		records.push_back(record);
 		values.push_back(value);
 	}
-	this->fWhen.assign(frames.begin(), frames.end());
-	this->fInterp.assign(records.begin(), records.end());
+	this->_EditWhen().assign(frames.begin(), frames.end());
+	this->_EditInterp().assign(records.begin(), records.end());
+	this->_CompactKeys();
 	this->fValues.assign(values.begin(), values.end());
 	bool allMuted = true;
 	bool allLayer = true;

@@ -77,20 +77,20 @@ const VD_String* AnimString::_TextAt(double frame) const
 
 const VD_String* AnimString::_OwnTextAt(double frame) const
 {
-	if (fWhen.empty())
+	if (_When().empty())
 		return nullptr;
 	const int32_t id = _SegmentKey(frame);
 	if (id < 0)
 		return &fValues[0];
-	const InterpSetting& interp = fInterp[id];
+	const InterpSetting& interp = _Interp()[id];
 	if (interp.interpMode == INTERP_POSE) {
 		const AnimChannel* action = _PoseAction(id);
 		if (action == nullptr || sLookupDepth >= kMaxLookupDepth)
 			return &fValues[id];
 		LookupGuard guard;
-		return static_cast<const AnimString*>(action)->_TextAt(frame - fWhen[id] + 1.0);
+		return static_cast<const AnimString*>(action)->_TextAt(frame - _When()[id] + 1.0);
 	}
-	if (frame != fWhen[id] && interp.interpMode == INTERP_CYCLE) {
+	if (frame != _When()[id] && interp.interpMode == INTERP_CYCLE) {
 		double target = 0.0;
 		double mapped = 0.0;
 		int32_t passes = 0;
@@ -140,11 +140,11 @@ void AnimString::GetNeighbourValues(
 	before.Set("");
 	after.Set("");
 	fraction = 0.0f;
-	const KeyArray<int32_t>& when = inner->fWhen;
+	const std::span<const int32_t> when = inner->_When();
 	if (when.empty())
 		return;
 	const int32_t exact = inner->_ExactKey(frame);
-	if (exact >= 0 && inner->fInterp[exact].interpMode != INTERP_POSE) {
+	if (exact >= 0 && inner->_Interp()[exact].interpMode != INTERP_POSE) {
 		before.Set(inner->fValues[exact]);
 		after.Set(inner->fValues[exact]);
 		return;
@@ -155,7 +155,7 @@ void AnimString::GetNeighbourValues(
 		after.Set(inner->fValues[0]);
 		return;
 	}
-	const InterpSetting& interp = inner->fInterp[id];
+	const InterpSetting& interp = inner->_Interp()[id];
 	const int32_t last = static_cast<int32_t>(when.size()) - 1;
 	if (interp.interpMode == INTERP_CYCLE) {
 		double target = 0.0;

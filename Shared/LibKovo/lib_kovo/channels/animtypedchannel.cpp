@@ -430,7 +430,7 @@ template <typename T> T AnimTypedChannel<T>::ValueAt(double frame) const
 
 template <typename T> T AnimTypedChannel<T>::_OwnValueAt(double frame) const
 {
-	if (fWhen.empty())
+	if (_When().empty())
 		return _DefaultValue();
 	T split;
 	if (_SplitValueAt(frame, split))
@@ -443,16 +443,16 @@ template <typename T> T AnimTypedChannel<T>::_OwnValueAt(double frame) const
 
 template <typename T> T AnimTypedChannel<T>::_SegmentValue(int32_t id, double frame) const
 {
-	const InterpSetting& interp = fInterp[id];
-	const int32_t last = static_cast<int32_t>(fWhen.size()) - 1;
+	const InterpSetting& interp = _Interp()[id];
+	const int32_t last = static_cast<int32_t>(_When().size()) - 1;
 	if (interp.interpMode == INTERP_POSE) {
 		const AnimChannel* action = _PoseAction(id);
 		if (action == nullptr || sEvaluationDepth >= kMaxEvaluationDepth)
 			return fValues[id];
 		DepthGuard guard;
-		return static_cast<const AnimTypedChannel*>(action)->ValueAt(frame - fWhen[id] + 1.0);
+		return static_cast<const AnimTypedChannel*>(action)->ValueAt(frame - _When()[id] + 1.0);
 	}
-	if (frame == fWhen[id])
+	if (frame == _When()[id])
 		return fValues[id];
 	if (interp.interpMode == INTERP_CYCLE) {
 		double target = 0.0;
@@ -491,8 +491,8 @@ template <typename T> T AnimTypedChannel<T>::_SegmentValue(int32_t id, double fr
 		float out[4];
 		Load(fValues[id], v0);
 		Load(fValues[id + 1], v1);
-		const double start = static_cast<double>(fWhen[id]) + std::max(interp.hold, 0);
-		const double length = std::max(static_cast<double>(fWhen[id + 1]) - start, 1e-9);
+		const double start = static_cast<double>(_When()[id]) + std::max(interp.hold, 0);
+		const double length = std::max(static_cast<double>(_When()[id + 1]) - start, 1e-9);
 		switch (interp.interpMode) {
 		case INTERP_SMOOTH: {
 			float vPrev[4] = {};
@@ -503,9 +503,9 @@ template <typename T> T AnimTypedChannel<T>::_SegmentValue(int32_t id, double fr
 				Load(fValues[id - 1], vPrev);
 			if (hasNext)
 				Load(fValues[id + 2], vNext);
-			const double h0 = hasPrev ? fWhen[id] - fWhen[id - 1] : 0.0;
-			const double h1 = static_cast<double>(fWhen[id + 1]) - fWhen[id];
-			const double h2 = hasNext ? fWhen[id + 2] - fWhen[id + 1] : 0.0;
+			const double h0 = hasPrev ? _When()[id] - _When()[id - 1] : 0.0;
+			const double h1 = static_cast<double>(_When()[id + 1]) - _When()[id];
+			const double h2 = hasNext ? _When()[id + 2] - _When()[id + 1] : 0.0;
 			const double u2 = u * u;
 			const double u3 = u2 * u;
 			const double b00 = 2 * u3 - 3 * u2 + 1;
@@ -544,7 +544,7 @@ template <typename T> T AnimTypedChannel<T>::_SegmentValue(int32_t id, double fr
 				uint32_t bits = 0;
 				std::memcpy(&bits, &v0[d], sizeof(bits));
 				const uint32_t seed = Hash(
-				    static_cast<uint32_t>(fWhen[id]) * 73856093U ^ (d + 1) * 19349663U ^ bits);
+				    static_cast<uint32_t>(_When()[id]) * 73856093U ^ (d + 1) * 19349663U ^ bits);
 				const double n0 = Noise(seed, 0.0);
 				const double n1 = Noise(seed, xEnd);
 				const double noise = Noise(seed, x) - ((1.0 - u) * n0 + u * n1);
@@ -590,11 +590,11 @@ void AnimTypedChannel<T>::_SegmentSlopes(int32_t id, int32_t dimension, float& o
 	out = 0.0f;
 	in = 0.0f;
 	if constexpr (kDims < T >> 0) {
-		if (id < 0 || id + 1 >= static_cast<int32_t>(fWhen.size()) || dimension < 0
+		if (id < 0 || id + 1 >= static_cast<int32_t>(_When().size()) || dimension < 0
 		    || dimension >= kDims<T>)
 			return;
-		const int32_t t0 = fWhen[id];
-		const int32_t t1 = fWhen[id + 1];
+		const int32_t t0 = _When()[id];
+		const int32_t t1 = _When()[id + 1];
 		float a[4];
 		float b[4];
 		Load(_OwnValueAt(t0), a);
@@ -643,6 +643,7 @@ template <typename T> void AnimTypedChannel<T>::_SetOwnKey(int32_t frame, const 
 	bool added = false;
 	const int32_t index = _KeySlot(frame, added);
 	fValues[index] = value;
+	_CompactKeys();
 }
 
 template <typename T> void AnimTypedChannel<T>::SetValue(int32_t frame, const T& value)
@@ -675,7 +676,7 @@ template <typename T> void AnimTypedChannel<T>::SetValueByID(int32_t id, const T
 		_ReportRange("SetValueByID");
 		return;
 	}
-	if (!inner->_SplitSetValue(inner->fWhen[id], value))
+	if (!inner->_SplitSetValue(inner->_When()[id], value))
 		inner->fValues[id] = value;
 	inner->fLayerChannel = false;
 	inner->_InvalidateCache();
@@ -725,8 +726,7 @@ template <typename T> void AnimTypedChannel<T>::Assign(const AnimTypedChannel& o
 		return;
 	CopyFrom(other);
 	CopyValuesFrom(other);
-	fPrevSnapshot = other.fPrevSnapshot;
-	fNextSnapshot = other.fNextSnapshot;
+	fSnapshots = other.fSnapshots;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -740,6 +740,11 @@ template <typename T> void AnimTypedChannel<T>::_InsertValueSlot(int32_t index)
 template <typename T> void AnimTypedChannel<T>::_EraseValue(int32_t index)
 {
 	fValues.erase(fValues.begin() + index);
+	// Back to one value, the list keeps it inside itself again.
+	if (fValues.size() == 1) {
+		const T kept = fValues[0];
+		fValues.assign(&kept, &kept + 1);
+	}
 }
 
 template <typename T> void AnimTypedChannel<T>::_SwapValues(int32_t first, int32_t second)

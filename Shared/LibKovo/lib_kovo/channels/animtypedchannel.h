@@ -1,9 +1,52 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "lib_kovo/channels/animchannel.h"
+
+// The two snapshot values of a layer's action blending, T{} until set: inside the channel for
+// kinds no larger than a pointer's half, made on first use for the others (few channels blend).
+template <typename T, bool kInside = (sizeof(T) <= 4)> class AnimSnapshotPair {
+public:
+	T& Previous() { return fPrevious; }
+	T& Next() { return fNext; }
+
+private:
+	T fPrevious {};
+	T fNext {};
+};
+
+template <typename T> class AnimSnapshotPair<T, false> {
+public:
+	AnimSnapshotPair() = default;
+	AnimSnapshotPair(const AnimSnapshotPair& other) { *this = other; }
+	AnimSnapshotPair& operator=(const AnimSnapshotPair& other)
+	{
+		if (&other == this)
+			return *this;
+		if (other.fPair != nullptr)
+			fPair = std::make_unique<std::pair<T, T>>(*other.fPair);
+		else
+			fPair.reset();
+		return *this;
+	}
+
+	T& Previous() { return _Pair().first; }
+	T& Next() { return _Pair().second; }
+
+private:
+	std::pair<T, T>& _Pair()
+	{
+		if (fPair == nullptr)
+			fPair = std::make_unique<std::pair<T, T>>();
+		return *fPair;
+	}
+
+	std::unique_ptr<std::pair<T, T>> fPair;
+};
 
 // The value store and evaluation shared by the six channel kinds: one value per key, the current
 // value at the current frame and the two snapshot values of the layer's action blending.
@@ -31,8 +74,8 @@ public:
 	const T& CurValue() const;
 	void SetCurValue(const T& value);
 	// Snapshot values of the layer's action blending.
-	T& PrevSnapshot() { return fPrevSnapshot; }
-	T& NextSnapshot() { return fNextSnapshot; }
+	T& PrevSnapshot() { return fSnapshots.Previous(); }
+	T& NextSnapshot() { return fSnapshots.Next(); }
 
 	// The per-key values and the current value of another channel of the kind.
 	void CopyValuesFrom(const AnimTypedChannel& other);
@@ -82,8 +125,7 @@ protected:
 
 	KeyArray<T> fValues;
 	T fValue {};
-	T fPrevSnapshot {};
-	T fNextSnapshot {};
+	AnimSnapshotPair<T> fSnapshots;
 	// Off: values step from key to key (indices and list positions).
 	bool fInterpolates = true;
 };

@@ -230,9 +230,10 @@ private:
 	uint32_t fCapacity = 0;
 };
 
-// A channel's actions and the one active among them: most channels have none, so the list is
-// made by its first action or activation.
-template <typename C> class ChannelActionList {
+// A channel's actions and the one active among them, and the identity (Extra, which answers
+// IsEmpty) of a channel that is itself an action: most channels have none of them, so the block
+// is made by the first action, activation or identity and goes when all are gone.
+template <typename C, typename Extra> class ChannelActionList {
 public:
 	using Item = std::unique_ptr<C>;
 
@@ -247,8 +248,7 @@ public:
 	Item& back() { return fBlock->items.back(); }
 	void push_back(Item item)
 	{
-		if (fBlock == nullptr)
-			fBlock = std::make_unique<Block>();
+		_Make();
 		fBlock->items.push_back(std::move(item));
 	}
 	void erase(const Item* position)
@@ -256,29 +256,57 @@ public:
 		fBlock->items.erase(fBlock->items.begin() + (position - fBlock->items.data()));
 		_DropIfUnused();
 	}
-	// Also forgets the active action.
-	void clear() { fBlock.reset(); }
+	// Also forgets the active action; the identity stays.
+	void clear()
+	{
+		if (fBlock == nullptr)
+			return;
+		fBlock->items.clear();
+		fBlock->active = nullptr;
+		_DropIfUnused();
+	}
 
 	C* Active() const { return fBlock != nullptr ? fBlock->active : nullptr; }
 	void SetActive(C* active)
 	{
-		if (active != nullptr && fBlock == nullptr)
-			fBlock = std::make_unique<Block>();
+		if (active != nullptr)
+			_Make();
 		if (fBlock == nullptr)
 			return;
 		fBlock->active = active;
 		_DropIfUnused();
 	}
 
+	// Null while there is no identity.
+	const Extra* Identity() const { return fBlock != nullptr ? &fBlock->extra : nullptr; }
+	// Call DropUnusedIdentity after a change that may have emptied it.
+	Extra& EditIdentity()
+	{
+		_Make();
+		return fBlock->extra;
+	}
+	void DropUnusedIdentity()
+	{
+		if (fBlock != nullptr)
+			_DropIfUnused();
+	}
+
 private:
 	struct Block {
 		std::vector<Item> items;
 		C* active = nullptr;
+		Extra extra;
 	};
+
+	void _Make()
+	{
+		if (fBlock == nullptr)
+			fBlock = std::make_unique<Block>();
+	}
 
 	void _DropIfUnused()
 	{
-		if (fBlock->items.empty() && fBlock->active == nullptr)
+		if (fBlock->items.empty() && fBlock->active == nullptr && fBlock->extra.IsEmpty())
 			fBlock.reset();
 	}
 

@@ -9,6 +9,7 @@ LayerKeyChannel::~LayerKeyChannel() = default;
 
 void LayerKeyChannel::RemoveAllKeys()
 {
-	while (!fWhen.empty())
-		_RemoveKeyAt(static_cast<int32_t>(fWhen.size()) - 1);
+	while (!_When().empty())
+		_RemoveKeyAt(static_cast<int32_t>(_When().size()) - 1);
+	_CompactKeys();
 }

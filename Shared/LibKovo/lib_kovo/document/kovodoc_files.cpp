@@ -205,7 +205,7 @@ bool KovoDoc::LoadFromFile(const char* path, bool dropThumbnail, bool acceptNewe
 	}
 
 	KovoDocReader reader(*fSearchRoots, path);
-	if (!reader.Parse(wrapper.Data(), static_cast<size_t>(wrapper.Size()), error)) {
+	if (!reader.ParseDocument(wrapper.Data(), static_cast<size_t>(wrapper.Size()), error)) {
 		fLoadFailed = true;
 		return false;
 	}

@@ -474,7 +474,7 @@ std::unique_ptr<KovoDoc> KovoDoc::ReadJsonText(
 {
 	auto document = std::make_unique<KovoDoc>();
 	KovoDocReader reader(*document->fSearchRoots, projectPath);
-	if (!reader.Parse(text, length, error))
+	if (!reader.ParseDocument(text, length, error))
 		return nullptr;
 	int32_t code = kErrorUnexpected;
 	std::string message;

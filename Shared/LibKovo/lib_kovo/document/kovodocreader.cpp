@@ -103,6 +103,16 @@ bool KovoDocReader::Parse(const char* text, size_t length, VD_Error** error)
 	return false;
 }
 
+bool KovoDocReader::ParseDocument(const char* text, size_t length, VD_Error** error)
+{
+	if (VD_JSONReader::ParseDeferringArray(text, length, "layers"))
+		return true;
+	if (error != nullptr)
+		*error = NewError(
+		    ParseErrorCode(), VD_String("Failed to parse JSON document"), "KovoDocReaderError");
+	return false;
+}
+
 const VD_JSONValue* KovoDocReader::_Member(const char* key, bool required)
 {
 	const Value& current = AsRapid(CurrentValue());

@@ -40,6 +40,10 @@ public:
 
 	using VD_JSONDocReader::Parse;
 	[[nodiscard]] bool Parse(const char* text, size_t length, VD_Error** error) override;
+	// A whole document's text, as Parse reads it, except that each element of the top-level
+	// "layers" array is parsed only when the document reads it, so that the parsed tree of one
+	// top-level layer exists at a time. The text must outlive the reading.
+	[[nodiscard]] bool ParseDocument(const char* text, size_t length, VD_Error** error);
 
 	bool GetString(const char* key, const char*& out, bool required) override;
 	bool GetDouble(const char* key, double& out, bool required) override;

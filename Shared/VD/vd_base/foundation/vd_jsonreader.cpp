@@ -161,6 +161,182 @@ template <unsigned kFlags, typename Stream> bool ParseShallow(JsonDocument& docu
 	return parsed;
 }
 
+// Checks the text as a parse would, building nothing: the recursive check first, the iterative
+// one (whose result a failed parse reports) only when that fails.
+class JsonreaderCheckHandler
+    : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, JsonreaderCheckHandler> {
+public:
+	bool StartObject() { return ++fDepth <= kMaxRecursiveDepth; }
+	bool EndObject(rapidjson::SizeType)
+	{
+		fDepth--;
+		return true;
+	}
+	bool StartArray() { return ++fDepth <= kMaxRecursiveDepth; }
+	bool EndArray(rapidjson::SizeType)
+	{
+		fDepth--;
+		return true;
+	}
+
+private:
+	int32_t fDepth = 0;
+};
+
+rapidjson::ParseResult JsonreaderCheck(const char* text, size_t length)
+{
+	{
+		rapidjson::MemoryStream memory(text, length);
+		rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(memory);
+		JsonReader reader;
+		JsonreaderCheckHandler handler;
+		if (!reader.Parse<rapidjson::kParseDefaultFlags>(input, handler).IsError())
+			return {};
+	}
+	rapidjson::MemoryStream memory(text, length);
+	rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(memory);
+	JsonReader reader;
+	rapidjson::BaseReaderHandler<> handler;
+	return reader.Parse<rapidjson::kParseIterativeFlag>(input, handler);
+}
+
+// A scanner over text already known to be well-formed JSON.
+class JsonreaderScanner {
+public:
+	JsonreaderScanner(const char* text, size_t length)
+	    : fText(text)
+	    , fEnd(text + length)
+	    , fAt(text)
+	{
+	}
+
+	size_t Offset() const { return size_t(fAt - fText); }
+	bool AtEnd() const { return fAt >= fEnd; }
+	char Peek() const { return fAt < fEnd ? *fAt : '\0'; }
+	void Skip() { fAt++; }
+
+	void SkipBlanks()
+	{
+		while (fAt < fEnd && (*fAt == ' ' || *fAt == '\t' || *fAt == '\n' || *fAt == '\r'))
+			fAt++;
+	}
+
+	// At a string's opening quote: steps past its closing one; the text between, and whether
+	// it holds an escape.
+	void String(const char*& start, size_t& length, bool& escaped)
+	{
+		fAt++;
+		start = fAt;
+		escaped = false;
+		while (fAt < fEnd && *fAt != '"') {
+			if (*fAt == '\\') {
+				escaped = true;
+				fAt++;
+			}
+			fAt++;
+		}
+		length = size_t(fAt - start);
+		fAt++;
+	}
+
+	// Steps past the value that starts here.
+	void Value()
+	{
+		int64_t depth = 0;
+		do {
+			SkipBlanks();
+			const char c = Peek();
+			if (c == '"') {
+				const char* start = nullptr;
+				size_t length = 0;
+				bool escaped = false;
+				String(start, length, escaped);
+			} else if (c == '{' || c == '[') {
+				depth++;
+				fAt++;
+			} else if (c == '}' || c == ']') {
+				depth--;
+				fAt++;
+			} else {
+				while (fAt < fEnd && *fAt != ',' && *fAt != '}' && *fAt != ']' && *fAt != ' '
+				    && *fAt != '\t' && *fAt != '\n' && *fAt != '\r' && *fAt != ':')
+					fAt++;
+				if (depth > 0 && fAt < fEnd && (*fAt == ',' || *fAt == ':'))
+					fAt++;
+				continue;
+			}
+			if (depth > 0) {
+				SkipBlanks();
+				if (Peek() == ',' || Peek() == ':')
+					fAt++;
+			}
+		} while (depth > 0 && fAt < fEnd);
+	}
+
+private:
+	const char* fText;
+	const char* fEnd;
+	const char* fAt;
+};
+
+// Where the elements of the root object's array member name lie in well-formed text, and the
+// array's brackets; false when the root is no object, the member is missing, appears twice, is
+// not an array, or a root key is written with escapes.
+bool JsonreaderFindArray(const char* text, size_t length, const char* name, size_t& open,
+    size_t& close, std::vector<std::pair<size_t, size_t>>& elements)
+{
+	JsonreaderScanner scan(text, length);
+	scan.SkipBlanks();
+	if (scan.Peek() != '{')
+		return false;
+	scan.Skip();
+	const size_t nameLength = strlen(name);
+	bool found = false;
+	for (;;) {
+		scan.SkipBlanks();
+		if (scan.Peek() == '}')
+			break;
+		const char* key = nullptr;
+		size_t keyLength = 0;
+		bool escaped = false;
+		scan.String(key, keyLength, escaped);
+		if (escaped)
+			return false;
+		scan.SkipBlanks();
+		scan.Skip();
+		scan.SkipBlanks();
+		const bool wanted = keyLength == nameLength && memcmp(key, name, nameLength) == 0;
+		if (wanted && (found || scan.Peek() != '['))
+			return false;
+		if (wanted) {
+			found = true;
+			open = scan.Offset();
+			scan.Skip();
+			for (;;) {
+				scan.SkipBlanks();
+				if (scan.Peek() == ']')
+					break;
+				const size_t start = scan.Offset();
+				scan.Value();
+				elements.emplace_back(start, scan.Offset());
+				scan.SkipBlanks();
+				if (scan.Peek() == ',')
+					scan.Skip();
+			}
+			close = scan.Offset();
+			scan.Skip();
+		} else {
+			scan.Value();
+		}
+		scan.SkipBlanks();
+		if (scan.Peek() == ',')
+			scan.Skip();
+		if (scan.AtEnd())
+			return false;
+	}
+	return found;
+}
+
 // strtof of the "%f" text of a double. The value times a million is rounded to a whole number
 // as printf rounds the exact value (exact halves to even); that number over a million then rounds
 // to the same float as the six-decimal text does, since below the limit no such quotient lies
@@ -323,6 +499,14 @@ struct VD_JSONReader::Impl {
 	// The document's own result is not set when the recursive parser built it.
 	rapidjson::ParseResult parseResult;
 	std::vector<Frame> frames;
+
+	// The root array whose elements ParseDeferringArray left as text.
+	struct Deferred {
+		std::string name;
+		const char* text = nullptr;
+		std::vector<std::pair<size_t, size_t>> elements;
+	};
+	std::unique_ptr<Deferred> deferred;
 };
 
 VD_JSONReader::MissingParameter::MissingParameter(const char* name)
@@ -360,6 +544,7 @@ VD_JSONReader::~VD_JSONReader() = default;
 bool VD_JSONReader::Parse(const char* text, size_t length)
 {
 	fImpl->frames.clear();
+	fImpl->deferred.reset();
 	if (text == nullptr)
 		text = "";
 	// The recursive parser is about a third faster, but only the iterative one is safe on deeply
@@ -388,12 +573,36 @@ bool VD_JSONReader::ShareParsed(const VD_JSONReader& source)
 	if (&source == this)
 		return HasCurrentValue();
 	fImpl->frames.clear();
+	fImpl->deferred.reset();
 	fImpl->parsed = source.fImpl->parsed;
 	fImpl->parseResult = source.fImpl->parseResult;
 	if (fImpl->parsed == nullptr || fImpl->parseResult.IsError())
 		return false;
 	const Value& root = fImpl->parsed->document;
 	fImpl->frames.push_back({&root, "", &root});
+	return true;
+}
+
+bool VD_JSONReader::ParseDeferringArray(const char* text, size_t length, const char* name)
+{
+	if (text == nullptr || name == nullptr)
+		return Parse(text, length);
+	const size_t end = strnlen(text, length);
+	const rapidjson::ParseResult checked = JsonreaderCheck(text, length);
+	size_t open = 0;
+	size_t close = 0;
+	auto deferred = std::make_unique<Impl::Deferred>();
+	if (checked.IsError() || !JsonreaderFindArray(text, end, name, open, close, deferred->elements))
+		return Parse(text, length);
+	std::string rest;
+	rest.reserve(end - (close - open) + 1);
+	rest.append(text, open + 1);
+	rest.append(text + close, end - close);
+	if (!Parse(rest.data(), rest.size()))
+		return false;
+	deferred->name = name;
+	deferred->text = text;
+	fImpl->deferred = std::move(deferred);
 	return true;
 }
 
@@ -533,6 +742,8 @@ bool VD_JSONReader::ForEachInArray(const char* name, ElementCallback callback)
 	if (!array->IsArray())
 		fImpl->Mismatch("ARRAY", *array, name);
 	auto& frames = fImpl->frames;
+	if (fImpl->deferred != nullptr && frames.size() == 1 && fImpl->deferred->name == name)
+		return _ForEachDeferred(callback);
 	frames.push_back({array, name, frames.back().value});
 	const rapidjson::SizeType count = array->Size();
 	for (rapidjson::SizeType i = 0; i < count; i++) {
@@ -541,6 +752,43 @@ bool VD_JSONReader::ForEachInArray(const char* name, ElementCallback callback)
 		frames.pop_back();
 	}
 	frames.pop_back();
+	return true;
+}
+
+bool VD_JSONReader::_ForEachDeferred(ElementCallback callback)
+{
+	const Impl::Deferred& deferred = *fImpl->deferred;
+	auto& frames = fImpl->frames;
+	const size_t depth = frames.size();
+	// Frames of an element's tree go with it, whichever way the callback ends.
+	struct Restore {
+		std::vector<Impl::Frame>& frames;
+		size_t depth;
+		~Restore()
+		{
+			if (frames.size() > depth)
+				frames.resize(depth);
+		}
+	} restore {frames, depth};
+	frames.push_back(
+	    {fImpl->Find(deferred.name.c_str()), deferred.name.c_str(), frames.back().value});
+	for (size_t i = 0; i < deferred.elements.size(); i++) {
+		const auto [start, end] = deferred.elements[i];
+		auto element = std::make_unique<Impl::Parsed>();
+		rapidjson::MemoryStream memory(deferred.text + start, end - start);
+		rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(memory);
+		if (!ParseShallow<rapidjson::kParseDefaultFlags>(element->document, input)) {
+			element->document.Parse<rapidjson::kParseIterativeFlag>(
+			    deferred.text + start, end - start);
+			if (element->document.HasParseError())
+				throw TypeMismatch("JSON", "UNKNOWN", KeyPath(nullptr));
+		}
+		const std::string index = std::to_string(i);
+		frames.push_back({&element->document, index.c_str(), nullptr});
+		callback(int32_t(i));
+		if (frames.size() > depth + 1)
+			frames.resize(depth + 1);
+	}
 	return true;
 }
 

@@ -102,6 +102,12 @@ public:
 	// readers share the parsed document, which threads may read side by side, each through a
 	// reader of its own; a later parse by either leaves the other's untouched.
 	[[nodiscard]] bool ShareParsed(const VD_JSONReader& source);
+	// Parse, except that the elements of the root object's array member name stay text until
+	// ForEachInArray on that member at the root reads them: each element is parsed when its turn
+	// comes and dropped after, so one element's tree exists at a time. The text must outlive
+	// the reading. Errors anywhere in the text are found first, with Parse's code and offset.
+	// Other lookups of the member see an empty array.
+	[[nodiscard]] bool ParseDeferringArray(const char* text, size_t length, const char* name);
 	// RapidJSON's code for the last failed parse (0 after a success).
 	int32_t ParseErrorCode() const;
 	size_t ParseErrorOffset() const;
@@ -156,6 +162,8 @@ public:
 
 private:
 	struct Impl;
+
+	bool _ForEachDeferred(ElementCallback callback);
 
 	std::unique_ptr<Impl> fImpl;
 };
