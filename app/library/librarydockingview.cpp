@@ -234,7 +234,7 @@ void LibraryDockingView::GetSizeLimits(VD_Point& minimum, VD_Point& maximum)
 void LibraryDockingView::StopWorker()
 {
 	if (fContent != nullptr)
-		fContent->StopScan().store(true);
+		fContent->StopScanWorker();
 	// Index walks end with the panel; a walk that does not stop in time is left to the exit.
 	KovoLibraryIndexerThreadFactory::StopAll();
 	(void)KovoLibraryIndexerThreadFactory::Shutdown(kDockingViewIndexerWait);
@@ -340,6 +340,18 @@ void LibraryDockingView::ItemSelected(LibraryItem* item, bool doubleClick)
 		fContent->HandleMessage(&message);
 	if (fPreview != nullptr)
 		fPreview->HandleMessage(&message);
+}
+
+void LibraryDockingView::ShowFactoryContent(bool show)
+{
+	if (fContent != nullptr)
+		fContent->ShowFactoryContent(show);
+}
+
+void LibraryDockingView::RefreshDocumentFile(const KovoDoc* document, const char* path)
+{
+	if (fContent != nullptr)
+		fContent->RefreshDocumentFile(document, path);
 }
 
 void LibraryDockingView::ForgetExpandedPathsUnder(const char* prefix)
