@@ -11,6 +11,7 @@
 #include "library/librarycells.h"
 #include "library/librarydockingview.h"
 #include "library/libraryhistorybuttons.h"
+#include "library/librarysearchfield.h"
 #include "library/libraryitem.h"
 #include "library/librarypreview.h"
 #include "vd_base/drawing/vd_font.h"
@@ -284,7 +285,7 @@ void LibraryContentView::_BuildLibraryAssetsTab(const VD_Rect& content)
 	fLibraryTab->AddChild(fSpinner);
 	fLibraryTab->AddChild(fStatusText);
 
-	fSearchField = new VD_TextControl(200, "", kSearchField, 0);
+	fSearchField = new LibrarySearchField(200, kSearchField);
 	fSearchField->SetToolTip(Localize("/Windows/Library/SearchTextTip=Enter a , to separate terms to match. Place ~ or - before terms to exclude. Use the | (or) symbol to separate groups of terms where either group may be matched."));
 	fLibraryTab->AddChild(fSearchField);
 
@@ -576,9 +577,12 @@ void LibraryContentView::HandleMessage(VD_Message* message)
 	case kProcessChanges:
 		ProcessFolderChanges();
 		return;
-	case kSearchField:
-		SearchFieldChanged();
+	case kSearchField: {
+		bool pressedReturn = false;
+		(void)message->FindBool("return", pressedReturn);
+		SearchFieldChanged(pressedReturn);
 		return;
+	}
 	case kSearchButton:
 		SearchCommand();
 		return;

@@ -243,7 +243,8 @@ public:
 	// The query's groups for the text: "," and "|" alternatives form one group, each "-" or "~"
 	// term its own; none for a text without terms or an empty field name.
 	static std::vector<LibrarySearchGroup> SearchGroups(const char* text, const char* field);
-	void SearchFieldChanged();
+	// The field's report; pressedReturn when Return was pressed in it.
+	void SearchFieldChanged(bool pressedReturn = false);
 	void SearchCommand();
 	void StartSearchWorker();
 	void SearchResultsArrived(VD_Message* message);

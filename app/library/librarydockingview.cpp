@@ -246,6 +246,9 @@ void LibraryDockingView::HandleMessage(VD_Message* message)
 	case kCurrentDocumentNotification:
 		SetCurrentDocument(static_cast<KovoDoc*>(message->GetPtr("KovoDoc")));
 		return;
+	case kPanelsUpdate:
+		// The window's refresh of its panels: passed on, it would come back from the window.
+		return;
 	default:
 		VD_DockingView::HandleMessage(message);
 	}

@@ -39,6 +39,8 @@ public:
 	static constexpr int32_t kTrashButton = 14008;
 	static constexpr int32_t kImportButton = 14009;
 	static constexpr int32_t kPreviewLink = 14028;
+	// The main window's refresh of its panels.
+	static constexpr int32_t kPanelsUpdate = 1006;
 
 	LibraryDockingView(KovoWnd* window, KovoDoc* document);
 	~LibraryDockingView() override;

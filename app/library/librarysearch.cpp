@@ -130,7 +130,7 @@ void LibraryContentView::_SetSearchLabel(const char* label)
 	fSearchButton->Redraw(true);
 }
 
-void LibraryContentView::SearchFieldChanged()
+void LibraryContentView::SearchFieldChanged(bool pressedReturn)
 {
 	VD_String text(fSearchField->Text());
 	int32_t cut = 0;
@@ -139,8 +139,12 @@ void LibraryContentView::SearchFieldChanged()
 		cut = 2;
 	else if (length >= 1 && (text.CharAt(length - 1) == '\n' || text.CharAt(length - 1) == '\r'))
 		cut = 1;
-	if (cut == 0)
+	if (cut == 0) {
+		// The field keeps line ends out of its text and says when Return was pressed.
+		if (pressedReturn && !text.IsEmpty())
+			SearchCommand();
 		return;
+	}
 	text.RemoveLast(cut);
 	fSearchField->SetFocus(false);
 	fSearchField->SetValue(text.Buffer(), true, true);

@@ -746,6 +746,14 @@ TEST_F(LibraryBrowserSearchTest, ReturnInTheFieldSearches)
 	ASSERT_TRUE(PumpUntil([&] { return !Content()->SearchRunning(); }));
 	Pump();
 	EXPECT_EQ(Names(Content()->Results()), (std::vector<std::string> {"found.kovo"}));
+
+	// Return pressed in the field searches, the same text again too.
+	Content()->EndSearch();
+	Content()->SearchField()->KeyDown(-1, 0, 0);
+	EXPECT_TRUE(Content()->SearchMode());
+	ASSERT_TRUE(PumpUntil([&] { return !Content()->SearchRunning(); }));
+	Pump();
+	EXPECT_EQ(Names(Content()->Results()), (std::vector<std::string> {"found.kovo"}));
 }
 
 // #pragma mark - Navigation
@@ -971,6 +979,16 @@ TEST_F(LibraryBrowserTest, TheThumbnailSizeKeepsTheRowInPlaceAndIsStored)
 	ClosePanel();
 	fApp->GetPrefs().Remove("LibraryRowThumbnailSize");
 	LibraryContentView::SetRowThumbnailSize(16);
+}
+
+// #pragma mark - The panel
+
+TEST_F(LibraryBrowserTest, ThePanelTakesTheWindowsPanelRefreshWithoutPassingItBack)
+{
+	OpenPanel();
+	fPanel->SendMessage(LibraryDockingView::kPanelsUpdate);
+	EXPECT_EQ(fRoot->Count(LibraryDockingView::kPanelsUpdate), 0)
+	    << "passed on, the window's refresh would come back to the panel without end";
 }
 
 } // namespace
