@@ -508,6 +508,9 @@ void LibraryContentView::DetachedFromWindow()
 			center->RemoveObserver(this, code);
 	}
 	fSendTarget.store(nullptr);
+	// A running search ends with the window it reports to.
+	fSearchMode.store(false);
+	JoinSearchWorker();
 	fHistoryMenu->Close();
 	fFilterMenu->Close();
 	fLocationMenu->Close();

@@ -573,7 +573,16 @@ protected:
 		const std::string uri = "file://" + path;
 		auto row = KovoSQLiteDatabaseTraverser::MakeItemRow(
 		    uri.c_str(), fs::path(path).filename().string().c_str(), false);
-		ASSERT_EQ(agent.InsertResource(row), 0);
+		// The index outlives a test: a row of an earlier run of the same test is written again.
+		TGSQLiteDatabaseAgent::FieldValuePair key;
+		key.field = "uri";
+		key.value = TGSQLiteDatabaseValue::Text(uri.c_str());
+		bool exists = false;
+		ASSERT_EQ(agent.ResourceExists(key, exists), 0);
+		if (exists)
+			ASSERT_EQ(agent.UpdateResource(key, row), 0);
+		else
+			ASSERT_EQ(agent.InsertResource(row), 0);
 	}
 	void Commit()
 	{
@@ -928,6 +937,41 @@ TEST_F(LibraryBrowserSearchTest, FactoryContentOffAndOnDeletesAndIndexesItsRows)
 	ASSERT_TRUE(KovoLibraryIndexerThreadFactory::WaitUntilIdle(std::chrono::seconds(20)));
 	EXPECT_TRUE(rows()) << "switched on, the folder is indexed anew";
 	KovoLibraryIndexerThreadFactory::StopAll();
+}
+
+TEST_F(LibraryBrowserTest, TheContentFolderRootFollowsTheContentFolder)
+{
+	OpenSettled();
+	const std::string moved = Folder("moved/Library");
+	fUser = moved;
+	VD_Message changed(-100992);
+	Content()->HandleMessage(&changed);
+	EXPECT_STREQ(Locations()[1]->path.Buffer(), moved.c_str());
+	EXPECT_FALSE(Locations()[1]->HasChildren()) << "the old folder's items go";
+	EXPECT_TRUE(Content()->ShowsTopLevel());
+
+	Content()->HandleMessage(&changed);
+	EXPECT_STREQ(Locations()[1]->path.Buffer(), moved.c_str()) << "the same folder changes nothing";
+
+	fUser = fFolder.string() + "/missing/Library";
+	Content()->HandleMessage(&changed);
+	EXPECT_TRUE(Locations()[1]->path.IsEmpty()) << "a folder that does not exist empties the root";
+	EXPECT_TRUE(fs::is_directory(moved)) << "nothing is deleted on disk";
+}
+
+TEST_F(LibraryBrowserSearchTest, ASearchWithoutAFilterEndsWithNoMatches)
+{
+	IndexedFile("content/Library/found.kovo");
+	Commit();
+	OpenPanel();
+	Content()->FilterMenu()->UncheckAll();
+	Content()->SearchField()->SetValue("found", false, false);
+	Content()->SearchCommand();
+	ASSERT_TRUE(PumpUntil([&] { return !Content()->SearchRunning(); })) << "the worker ends";
+	Pump();
+	EXPECT_TRUE(Content()->Results().empty());
+	EXPECT_STREQ(Content()->StatusText()->Value().Buffer(), "No indexed matches found");
+	EXPECT_STREQ(Content()->SearchButton()->Label().Buffer(), "Search");
 }
 
 // #pragma mark - Thumbnail size
