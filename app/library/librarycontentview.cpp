@@ -279,7 +279,8 @@ void LibraryContentView::_BuildLibraryAssetsTab(const VD_Rect& content)
 	         "/Strings/Continue=Continue"})
 		widest = std::max(widest, ContentViewTextWidth(Localize(label)));
 	fSearchButton->SetSize(std::max(fSearchButton->Width(), widest + 16), fSearchButton->Height());
-	fSpinner = new VD_Spinner(16, false);
+	// One standard height: the status text beside it keeps the rest of the row.
+	fSpinner = new VD_Spinner(1, false);
 	fStatusText = new VD_DynamicText("", 50);
 	fLibraryTab->AddChild(fSearchButton);
 	fLibraryTab->AddChild(fSpinner);

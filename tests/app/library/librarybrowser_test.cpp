@@ -667,6 +667,7 @@ TEST_F(LibraryBrowserSearchTest, TheIndexedSearchFindsNamesInsideTheLocations)
 	ASSERT_EQ(Content()->Results().size(), 1u);
 	EXPECT_TRUE(Content()->Results()[0]->readOnly) << "factory content is read-only";
 	EXPECT_STREQ(Content()->StatusText()->Value().Buffer(), "Indexed matches found: 1");
+	EXPECT_GT(Content()->StatusText()->Width(), 100) << "the status text has room beside the spinner";
 	EXPECT_EQ(Content()->ShownList(), &Content()->Results());
 
 	// Leaving the search shows the level before it.
