@@ -15,6 +15,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -59,6 +60,18 @@ const bool sLibraryBrowserIndexSet = [] {
 	KovoSQLiteDatabaseAgent::SetPrefsFolderFunction(LibraryBrowserIndexPrefs);
 	return true;
 }();
+
+// The index folder goes with the test program.
+struct LibraryBrowserIndexCleanup {
+	// Made first, the folder's name outlives this object.
+	LibraryBrowserIndexCleanup() { (void)LibraryBrowserIndexFolder(); }
+	~LibraryBrowserIndexCleanup()
+	{
+		std::error_code error;
+		if (!LibraryBrowserIndexFolder().empty())
+			fs::remove_all(LibraryBrowserIndexFolder(), error);
+	}
+} sLibraryBrowserIndexCleanup;
 
 class LibraryBrowserTestApp : public VD_App {
 public:
