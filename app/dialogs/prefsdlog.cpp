@@ -16,6 +16,7 @@
 #include "application/kovo.h"
 #include "application/updatechecker.h"
 #include "developer/markerfiles.h"
+#include "library/librarydockingview.h"
 #include "scripting/scripthost.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "scripting/scriptmanager.h"
@@ -1556,8 +1557,15 @@ void PrefsDlog::UpdateValues(bool apply)
 
 	VD_App* app = PrefsApp();
 	const bool factory = fFactoryContent->Value();
-	if (factory != PrefsFlag("LibraryShowsFactoryContent", true))
+	if (factory != PrefsFlag("LibraryShowsFactoryContent", true)) {
 		PrefsSetFlag("LibraryShowsFactoryContent", factory);
+		Kovo* kovo = Kovo::Instance();
+		auto* main = kovo != nullptr ? dynamic_cast<KovoWnd*>(kovo->MainWindow()) : nullptr;
+		if (auto* library = main != nullptr
+		        ? dynamic_cast<LibraryDockingView*>(main->Panel(mainpanel::kLibrary))
+		        : nullptr)
+			library->ShowFactoryContent(factory);
+	}
 
 	const VD_Path shown(fContentText->Value());
 	KovoModelState& model = KovoModelState::Instance();

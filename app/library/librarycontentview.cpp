@@ -10,6 +10,8 @@
 #include "library/database/kovolibraryindexer.h"
 #include "library/librarycells.h"
 #include "library/librarydockingview.h"
+#include "library/libraryhistorybuttons.h"
+#include "library/librarysearchfield.h"
 #include "library/libraryitem.h"
 #include "library/librarypreview.h"
 #include "vd_base/drawing/vd_font.h"
@@ -20,7 +22,9 @@
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
+#include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_dockingview.h"
+#include "vd_guibase/views/vd_folderwatcher.h"
 #include "vd_widgets/controls/vd_dynamictext.h"
 #include "vd_widgets/controls/vd_segmentedbutton.h"
 #include "vd_widgets/controls/vd_shortbutton.h"
@@ -121,6 +125,12 @@ LibraryContentView::LibraryContentView(LibraryDockingView* owner)
 	const int32_t line = font != nullptr ? font->Height() : 12;
 	fRowHeight = line + line / 2;
 
+	fHistoryMenu = std::make_unique<VD_Menu>("UserStackLocation");
+	fHistoryMenu->SetMessageTarget(this);
+	fLibraryIcon = GetResourceImage("librarySmall", false);
+	fFactoryFolderIcon = GetResourceImage("librarySmallFactoryFolderImage", false);
+	fContentFolderIcon = GetResourceImage("librarySmallContentFolderImage", false);
+	fFolderIcon = GetResourceImage("librarySmallFolderImage", false);
 	fPencil = GetResourceImage("vd_widgets/pencil", false);
 	const int32_t pencilWidth = fPencil != nullptr ? fPencil->width : 16;
 	const int32_t pencilHeight = fPencil != nullptr ? fPencil->height : 16;
@@ -150,7 +160,11 @@ LibraryContentView::LibraryContentView(LibraryDockingView* owner)
 
 LibraryContentView::~LibraryContentView()
 {
-	fStopScan.store(true);
+	StopScanWorker();
+	fSearchMode.store(false);
+	JoinSearchWorker();
+	_StopChangeTimer();
+	VD_FolderWatcher::Instance()->RemoveHandler(this);
 	VD_NotificationCenter::ForgetHandler(this);
 	{
 		std::lock_guard<std::mutex> lock(fScanMutex);
@@ -221,7 +235,7 @@ void LibraryContentView::_BuildLibraryAssetsTab(const VD_Rect& content)
 	fLibraryTab->SetSize(content.Width(), content.Height());
 	fTabView->AddTab(Localize("/Windows/Library/LibraryAsses=Library Assets"), fLibraryTab);
 
-	fHistoryButtons = new VD_SegmentedButton(kHistoryButtons);
+	fHistoryButtons = new LibraryHistoryButtons(kHistoryButtons);
 	if (VD_PixelBuffer* left = GetResourceImage("arrow_left", false))
 		fHistoryButtons->AddSegment(*left, Localize("/Windows/Library/GoBack=Go Back"));
 	if (VD_PixelBuffer* right = GetResourceImage("arrow_right", false))
@@ -243,6 +257,7 @@ void LibraryContentView::_BuildLibraryAssetsTab(const VD_Rect& content)
 	fLocationMenu->SetEnabled(kRemoveCustomLocation, false);
 	fLocationMenu->AddSeparator();
 	fLocationMenu->AddItem(Localize("/Windows/Library/Library=Library"), 0, kLocationChosen);
+	fLocationMenu->SetItemImage(fLocationMenu->CountItems() - 1, fLibraryIcon);
 	fLocationPopup->SetMenu(fLocationMenu);
 	fLibraryTab->AddChild(fLocationPopup);
 
@@ -264,13 +279,14 @@ void LibraryContentView::_BuildLibraryAssetsTab(const VD_Rect& content)
 	         "/Strings/Continue=Continue"})
 		widest = std::max(widest, ContentViewTextWidth(Localize(label)));
 	fSearchButton->SetSize(std::max(fSearchButton->Width(), widest + 16), fSearchButton->Height());
-	fSpinner = new VD_Spinner(16, false);
+	// One standard height: the status text beside it keeps the rest of the row.
+	fSpinner = new VD_Spinner(1, false);
 	fStatusText = new VD_DynamicText("", 50);
 	fLibraryTab->AddChild(fSearchButton);
 	fLibraryTab->AddChild(fSpinner);
 	fLibraryTab->AddChild(fStatusText);
 
-	fSearchField = new VD_TextControl(200, "", kSearchField, 0);
+	fSearchField = new LibrarySearchField(200, kSearchField);
 	fSearchField->SetToolTip(Localize("/Windows/Library/SearchTextTip=Enter a , to separate terms to match. Place ~ or - before terms to exclude. Use the | (or) symbol to separate groups of terms where either group may be matched."));
 	fLibraryTab->AddChild(fSearchField);
 
@@ -459,26 +475,47 @@ void LibraryContentView::AttachedToWindow()
 		_DeleteItems(fOpenDocuments);
 	}
 	BuildOpenDocumentEntries();
-	_DeleteItems(fFolders);
+	// The history and the shown list point into the items rebuilt here.
+	if (fSearchMode.load())
+		EndSearch();
+	fHistory.clear();
+	fHistory.push_back(LibraryHistoryEntry {});
+	fHistoryIndex = 0;
+	fShown = &fFolders;
+	fShownOwner = nullptr;
 	RebuildLocations();
+	RebuildLocationMenu();
+	UpdateHistoryButtons();
+	fSendTarget.store(GetWnd());
+	StartScanWorker();
 	fLibraryTable->ReloadData();
 	fDocumentsTable->ReloadData();
+	IndexLocations();
 }
 
 void LibraryContentView::DetachedFromWindow()
 {
+	_StopChangeTimer();
+	{
+		std::lock_guard<std::mutex> lock(fChangeMutex);
+		fChanges.clear();
+	}
+	VD_FolderWatcher::Instance()->RemoveHandler(this);
+	fWatched.clear();
 	// No index update starts once the browser goes.
 	KovoLibraryIndexerThreadFactory::StopAll();
 	if (VD_NotificationCenter* center = VD_NotificationCenter::Get()) {
 		for (int32_t code : kContentViewNotifications)
 			center->RemoveObserver(this, code);
 	}
+	fSendTarget.store(nullptr);
+	// A running search ends with the window it reports to.
+	fSearchMode.store(false);
+	JoinSearchWorker();
+	fHistoryMenu->Close();
+	fFilterMenu->Close();
+	fLocationMenu->Close();
 	VD_View::DetachedFromWindow();
-}
-
-void LibraryContentView::RebuildLocations()
-{
-	// The locations come with the location code; until then the top level is empty.
 }
 
 int32_t LibraryContentView::KindForPath(const char* path)
@@ -506,9 +543,59 @@ void LibraryContentView::HandleMessage(VD_Message* message)
 	case kThumbnailSlider: {
 		int32_t value = RowThumbnailSize();
 		if (message->FindInt("WidgetValue", value))
-			SetRowThumbnailSize(value);
+			ThumbnailSizeChanged(value);
+		else
+			ThumbnailSizeChanged(fThumbnailSlider->Value());
 		return;
 	}
+	case kHistoryButtons:
+		HistoryButtonClicked(fHistoryButtons->Value(), fHistoryButtons->HeldMilliseconds());
+		return;
+	case kHistoryMenuFirst:
+	case kHistoryMenuSecond:
+		HistoryMenuChosen(message->fWhat, fHistoryMenu->PressedIndex());
+		return;
+	case kLocationChosen:
+		LocationMenuChosen(fLocationMenu->PressedIndex());
+		return;
+	case kAddCustomLocation:
+	case kRemoveCustomLocation:
+		if (message->fWhat == kAddCustomLocation)
+			AddCustomLocation(message);
+		else
+			RemoveCustomLocation();
+		fLocationMenu->UncheckAll();
+		if (fLocationMenu->CountItems() > 0)
+			fLocationMenu->CheckItemAt(fLocationMenu->CountItems() - 1);
+		_Redraw();
+		return;
+	case kScanDelivered: {
+		auto* result = static_cast<LibraryItem*>(message->GetPtr("LibraryItem"));
+		if (result != nullptr)
+			_DeliverScanResult(result);
+		return;
+	}
+	case kFolderChanged:
+		FolderChanged(message);
+		return;
+	case kProcessChanges:
+		ProcessFolderChanges();
+		return;
+	case kSearchField: {
+		bool pressedReturn = false;
+		(void)message->FindBool("return", pressedReturn);
+		SearchFieldChanged(pressedReturn);
+		return;
+	}
+	case kSearchButton:
+		SearchCommand();
+		return;
+	case kSearchResults:
+		SearchResultsArrived(message);
+		return;
+	case -100992:
+		UpdateContentFolderLocation();
+		return;
 	case kTabChanged:
 		if (VD_Table* table = CurrentTable())
 			fOwner->SelectionDidChange(table, false);
@@ -561,11 +648,7 @@ void LibraryContentView::AppendHistory(LibraryItem* item)
 	const bool wasEmpty = fHistory.empty();
 	fHistory.push_back(entry);
 	fHistoryIndex = wasEmpty ? 0 : static_cast<int32_t>(fHistory.size()) - 1;
-	if (fHistoryButtons != nullptr) {
-		fHistoryButtons->SetSegmentEnabled(0, fHistoryIndex > 0);
-		fHistoryButtons->SetSegmentEnabled(
-		    1, fHistoryIndex + 1 < static_cast<int32_t>(fHistory.size()));
-	}
+	UpdateHistoryButtons();
 }
 
 void LibraryContentView::ItemClicked(VD_Message* message)
@@ -586,16 +669,29 @@ void LibraryContentView::ItemClicked(VD_Message* message)
 
 void LibraryContentView::_OpenFolder(LibraryItem* item)
 {
-	std::vector<LibraryItem*>& children = item->EnsureChildren();
+	// A folder never listed is listed now; its rows arrive with the merge.
+	if (!item->HasChildren())
+		(void)RequestScan(item);
+	item->EnsureChildren();
 	fLibraryTable->SetUpdatesSuspended(true, false);
 	fLibraryTable->SetItemExpanded(item, true, false);
+	if (fSearchMode.load())
+		EndSearch();
 	AppendHistory(item);
-	fShown = &children;
+	_ShowChildrenOf(item);
 	fLibraryTable->ReloadData();
 	fLibraryTable->SetScrollPosition(VD_Point(0, 0));
 	if (fOwner != nullptr)
 		fOwner->ReexpandUnder(item);
 	fLibraryTable->SetUpdatesSuspended(false, true);
+	RebuildLocationMenu();
+	UpdateHistoryButtons();
+}
+
+void LibraryContentView::_ShowChildrenOf(LibraryItem* owner)
+{
+	fShownOwner = owner;
+	fShown = owner != nullptr ? &owner->EnsureChildren() : &fFolders;
 }
 
 namespace {
@@ -627,23 +723,6 @@ void LibraryContentView::GoToFolder(VD_Message* message)
 
 // #pragma mark - Scan requests
 
-bool LibraryContentView::RequestScan(LibraryItem* item)
-{
-	if (item == nullptr || item->path.IsEmpty())
-		return false;
-	std::lock_guard<std::mutex> lock(fScanMutex);
-	const auto samePath = [item](const LibraryItem* other) {
-		return CompareLibraryItemPaths(item, other) == 0;
-	};
-	if (std::any_of(fScanQueue.begin(), fScanQueue.end(), samePath)
-	    || std::any_of(fDoneList.begin(), fDoneList.end(), samePath))
-		return false;
-	std::unique_ptr<LibraryItem> copy = item->Copy();
-	item->refreshing = true;
-	fScanQueue.push_back(copy.release());
-	return true;
-}
-
 int32_t LibraryContentView::QueuedScans()
 {
 	std::lock_guard<std::mutex> lock(fScanMutex);
@@ -655,7 +734,7 @@ LibraryWorkerRequest LibraryContentView::WorkerRequest() const
 	LibraryWorkerRequest request;
 	request.text.Set(fSearchText);
 	request.choice = fChosenFilter;
-	request.offset = fResultOffset;
+	request.offset = fResultOffset.load();
 	for (const LibraryItem* location : fFolders)
 		request.roots.push_back(location->path);
 	return request;
@@ -666,9 +745,11 @@ LibraryWorkerRequest LibraryContentView::WorkerRequest() const
 void LibraryContentView::InitLibraryItem(LibraryItem& item, const char* path, int32_t kind)
 {
 	item.path = path != nullptr ? path : "";
-	item.kind = kind;
+	item.kind = kind != LIBKIND_NONE ? kind : LibraryKindForPath(item.path.Buffer());
 	item.displayName.Set("");
-	item.kindText.Set("");
+	item.kindText.Set(item.kind == LIBKIND_LOCATION
+	        ? Localize("/Windows/Library/LibraryFolder=Library Folder")
+	        : "");
 	item.modificationTime = item.path.IsEmpty() ? 0 : item.path.ModificationTime();
 	item.creationTime = item.path.IsEmpty() ? 0 : item.path.CreationTime();
 	item.size = 0;

@@ -1,9 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "vd_base/drawing/vd_baseimage.h"
@@ -12,8 +17,11 @@
 #include "vd_guibase/views/vd_view.h"
 
 class KovoDoc;
+class KovoDocController;
 class LibraryDockingView;
+class LibraryHistoryButtons;
 class LibraryItem;
+class VD_Handler;
 class VD_Menu;
 class VD_PopupMenu;
 class VD_SegmentedButton;
@@ -43,6 +51,40 @@ struct LibraryWorkerRequest {
 	int32_t choice = 0;
 	int32_t offset = 0;
 	std::vector<VD_Path> roots;
+};
+
+// What the browser asks of the user and of the application; tests replace them. An empty
+// function keeps the program's own behaviour.
+struct LibraryBrowserHooks {
+	// The factory Library folder (empty when none) and the user's Library folder.
+	std::function<VD_Path()> factoryFolder;
+	std::function<VD_Path()> userFolder;
+	// The folder chooser; answers with kAddCustomLocation and "path" to the handler.
+	std::function<void(VD_Handler* handler, const char* title)> selectFolder;
+	// The name prompt: false for Cancel or when it cannot be shown.
+	std::function<bool(const char* prompt, VD_String& text)> askName;
+	// A warning with an OK button.
+	std::function<void(const char* message, const char* informative)> alert;
+	// The removal question: true for Remove.
+	std::function<bool(const char* message, const char* informative)> confirm;
+	// The source roots' keeper; the process's document controller when null.
+	KovoDocController* controller = nullptr;
+	// Seconds since 1970 for the change queue.
+	std::function<int64_t()> now;
+};
+
+// One AND-ed part of a search query: the column matches any of the patterns (LIKE), or, for
+// an exclusion, matches none of them.
+struct LibrarySearchGroup {
+	std::string column;
+	std::vector<std::string> patterns;
+	bool negate = false;
+};
+
+// One entry of the change queue: a changed folder and when it was queued.
+struct LibraryChangeEntry {
+	VD_Path path;
+	int64_t queued = 0;
 };
 
 // The browsing half of the Library panel: the tabs "Library Assets" and "Open Document Assets",
@@ -88,9 +130,35 @@ public:
 	VD_Point MinimumSize() override;
 	VD_Point MaximumSize() override;
 	void Resized(VD_Point oldSize, VD_Point newSize) override;
-	// The top-level locations; filled by the location code (none yet).
+	// The top-level locations: the factory Library, the user's Library, then the custom ones.
 	virtual void RebuildLocations();
 	virtual int32_t KindForPath(const char* path);
+
+	// Locations.
+	static void SetHooks(const LibraryBrowserHooks& hooks);
+	static const LibraryBrowserHooks& Hooks();
+	// Without "path" opens the folder chooser; with one adds that folder as a custom location.
+	void AddCustomLocation(VD_Message* message);
+	void LoadRootLocations();
+	void PruneRootLocationPrefs();
+	// The first location's path; null when the list is empty.
+	const char* FirstLocationPath() const;
+	void IndexLocations();
+	const std::vector<VD_Path>& RootLocationRecords() const { return fRootRecords; }
+	// Whether folder is base itself or lies inside it, by whole path components.
+	static bool PathIsWithin(const VD_Path& folder, const VD_Path& base);
+	// A typed location name cleaned as a file name: forbidden characters become "_", blanks
+	// around go; empty when nothing but blanks remains.
+	static VD_String CleanLocationName(const char* typed);
+	void UpdateContentFolderLocation();
+	void UpdateFactoryLocation(bool show);
+	void ShowFactoryContent(bool show) { UpdateFactoryLocation(show); }
+	void RemoveCustomLocation();
+	// The file's entry in the document's list gets its time again.
+	void RefreshDocumentFile(const KovoDoc* document, const char* path)
+	{
+		AssetFileChanged(document, path);
+	}
 
 	VD_Table* CurrentTable() const;
 	VD_Table* LibraryTable() const { return fLibraryTable; }
@@ -148,6 +216,71 @@ public:
 	std::atomic<bool>& StopScan() { return fStopScan; }
 	bool SearchMode() const { return fSearchMode.load(); }
 
+	// Folder scan. The worker runs from the first attachment until StopScanWorker, which waits
+	// for it; a result it is sending then is dropped, never waited for.
+	void StartScanWorker();
+	void StopScanWorker();
+	bool ScanWorkerRunning() const { return !fScanWorkerStopped.load(); }
+	// The children a scan of the folder gives; stop ends the listing after the current entry.
+	static void ScanFolder(LibraryItem& request, const std::atomic<bool>& stop);
+	// Called by the scan before each entry it looks at (tests hold it there).
+	using ScanEntryHook = void (*)(int32_t entry, void* context);
+	static void SetScanEntryHook(ScanEntryHook hook, void* context);
+	// Merges a finished request into its folder of the tree; false when the folder is gone.
+	bool MergeScanResult(LibraryItem* result, std::vector<LibraryItem*>& list);
+	LibraryItem* FindItemByPath(const char* path, const std::vector<LibraryItem*>& list) const;
+	void FolderChanged(VD_Message* message);
+	void ProcessFolderChanges();
+	void ForgetWatchedFolders(const char* path);
+	const std::set<std::string>& WatchedFolders() const { return fWatched; }
+	const std::vector<LibraryChangeEntry>& ChangeQueue() const { return fChanges; }
+	int32_t ChangeTimer() const { return fChangeTimer; }
+	// How many results the interface thread has merged, and its time spent merging them.
+	int64_t MergeCount() const { return fMergeCount; }
+	int64_t MergeNanoseconds() const { return fMergeNanoseconds; }
+
+	// Search.
+	// The query's groups for the text: "," and "|" alternatives form one group, each "-" or "~"
+	// term its own; none for a text without terms or an empty field name.
+	static std::vector<LibrarySearchGroup> SearchGroups(const char* text, const char* field);
+	// The field's report; pressedReturn when Return was pressed in it.
+	void SearchFieldChanged(bool pressedReturn = false);
+	void SearchCommand();
+	void StartSearchWorker();
+	void SearchResultsArrived(VD_Message* message);
+	void EndSearch();
+	bool SearchRunning() const { return fSearchRunning.load(); }
+	bool MoreMatches() const { return fMoreMatches.load(); }
+	int32_t ResultOffset() const { return fResultOffset.load(); }
+	VD_TextControl* SearchField() const { return fSearchField; }
+	VD_ShortButton* SearchButton() const { return fSearchButton; }
+	VD_DynamicText* StatusText() const { return fStatusText; }
+	VD_Spinner* Spinner() const { return fSpinner; }
+	VD_Menu* FilterMenu() const { return fFilterMenu; }
+	// Blocks until no search worker runs (the last one joined).
+	void JoinSearchWorker();
+	// Called by the search worker before each row it looks at (tests hold it there).
+	using SearchRowHook = void (*)(int32_t row, void* context);
+	static void SetSearchRowHook(SearchRowHook hook, void* context);
+
+	// Navigation.
+	void UpdateHistoryButtons();
+	void RebuildLocationMenu();
+	// held: how long the clicked segment was held down, in milliseconds.
+	void HistoryButtonClicked(int32_t segment, uint32_t held);
+	void HistoryMenuChosen(int32_t code, int32_t index);
+	void LocationMenuChosen(int32_t index);
+	void PruneHistory(LibraryItem* folder, bool includeFolder);
+	VD_Menu* HistoryMenu() const { return fHistoryMenu.get(); }
+	VD_SegmentedButton* HistoryButtons() const;
+	// The folder whose children the table shows; null for the roots and the results.
+	LibraryItem* ShownFolder() const { return fShownOwner; }
+	// Shows a history entry's level, ending a search first.
+	void ShowHistoryEntry();
+
+	// Thumbnail size.
+	void ThumbnailSizeChanged(int32_t value);
+
 	VD_Menu* LocationMenu() const { return fLocationMenu; }
 	VD_PopupMenu* FilterPopup() const { return fFilterPopup; }
 	int32_t FilterMenuWidth() const { return fFilterMenuWidth; }
@@ -164,6 +297,23 @@ private:
 	void _SetUpTable(VD_Table* table);
 	void _Redraw();
 	void _OpenFolder(LibraryItem* item);
+	// The table shows the owner's children (the roots for null).
+	void _ShowChildrenOf(LibraryItem* owner);
+	void _ScanWorkerLoop();
+	void _SearchWorker(LibraryWorkerRequest request, std::string field);
+	void _DeliverScanResult(LibraryItem* result);
+	// Starts an index update of one folder unless indexing has stopped.
+	static void _IndexFolder(const VD_Path& folder);
+	void _RetargetRoot(int32_t index, const VD_Path& folder);
+	void _RemoveWatch(const char* path, bool includeSubFolders);
+	void _AddWatch(const char* path);
+	void _StopChangeTimer();
+	void _SetStatus(const char* text);
+	void _SetSearchLabel(const char* label);
+	VD_Handler* _SendTarget() const;
+	int64_t _Now() const;
+	bool _NameInUse(const VD_String& name, const VD_Path& locations) const;
+	void _PushLevel(LibraryItem* folder);
 	// The asset items of the document's files of known kinds.
 	std::vector<std::unique_ptr<LibraryItem>> _AssetsOf(const KovoDoc* document);
 	static void _DeleteItems(std::vector<LibraryItem*>& items);
@@ -179,7 +329,7 @@ private:
 	VD_TabView* fTabView = nullptr;
 	VD_View* fLibraryTab = nullptr;
 	VD_View* fDocumentsTab = nullptr;
-	VD_SegmentedButton* fHistoryButtons = nullptr;
+	LibraryHistoryButtons* fHistoryButtons = nullptr;
 	VD_StaticText* fLocationLabel = nullptr;
 	VD_PopupMenu* fLocationPopup = nullptr;
 	VD_PopupMenu* fFilterPopup = nullptr;
@@ -201,8 +351,21 @@ private:
 	std::vector<LibraryItem*> fOpenDocuments;
 	std::vector<LibraryItem*> fResults;
 	std::vector<LibraryItem*>* fShown;
+	LibraryItem* fShownOwner = nullptr;
 	std::vector<LibraryHistoryEntry> fHistory;
 	int32_t fHistoryIndex = 0;
+	std::unique_ptr<VD_Menu> fHistoryMenu;
+	VD_PixelBuffer* fLibraryIcon = nullptr;
+	VD_PixelBuffer* fFolderIcon = nullptr;
+	VD_PixelBuffer* fContentFolderIcon = nullptr;
+	VD_PixelBuffer* fFactoryFolderIcon = nullptr;
+	std::vector<VD_Path> fRootRecords;
+	std::set<std::string> fWatched;
+	std::mutex fChangeMutex;
+	std::vector<LibraryChangeEntry> fChanges;
+	int32_t fChangeTimer = 0;
+	int64_t fMergeCount = 0;
+	int64_t fMergeNanoseconds = 0;
 
 	// Shared with the workers: the queue and done list under the scan mutex, the flags atomic.
 	std::mutex fScanMutex;
@@ -211,11 +374,16 @@ private:
 	std::mutex fDocumentsMutex;
 	std::atomic<bool> fStopScan {false};
 	std::atomic<bool> fScanWorkerStopped {true};
+	std::condition_variable fScanWake;
+	std::thread fScanThread;
+	// The window the workers send to; null while the browser is in none.
+	std::atomic<VD_Handler*> fSendTarget {nullptr};
 	std::atomic<bool> fSearchRunning {false};
 	std::atomic<bool> fSearchMode {false};
 	std::atomic<bool> fMoreMatches {false};
+	std::thread fSearchThread;
 	VD_String fSearchText;
 	VD_Path fRequestedFolder;
 	int32_t fChosenFilter = kFilterName;
-	int32_t fResultOffset = 0;
+	std::atomic<int32_t> fResultOffset {0};
 };

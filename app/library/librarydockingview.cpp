@@ -38,7 +38,6 @@
 namespace {
 
 // The main window's message that every panel brings itself up to date.
-constexpr int32_t kLibraryPanelsUpdate = 1006;
 constexpr int32_t kDockingViewLeft = 32;
 constexpr int32_t kDockingViewTop = 32;
 constexpr int32_t kDockingViewRight = 432;
@@ -236,7 +235,7 @@ void LibraryDockingView::GetSizeLimits(VD_Point& minimum, VD_Point& maximum)
 void LibraryDockingView::StopWorker()
 {
 	if (fContent != nullptr)
-		fContent->StopScan().store(true);
+		fContent->StopScanWorker();
 	// Index walks end with the panel; a walk that does not stop in time is left to the exit.
 	KovoLibraryIndexerThreadFactory::StopAll();
 	(void)KovoLibraryIndexerThreadFactory::Shutdown(kDockingViewIndexerWait);
@@ -248,7 +247,7 @@ void LibraryDockingView::HandleMessage(VD_Message* message)
 	case kCurrentDocumentNotification:
 		SetCurrentDocument(static_cast<KovoDoc*>(message->GetPtr("KovoDoc")));
 		return;
-	case kLibraryPanelsUpdate:
+	case kPanelsUpdate:
 		// The main window's update of every panel: passed back up, it would start it again.
 		_SyncOpenDocuments();
 		return;
@@ -346,6 +345,18 @@ void LibraryDockingView::ItemSelected(LibraryItem* item, bool doubleClick)
 		fContent->HandleMessage(&message);
 	if (fPreview != nullptr)
 		fPreview->HandleMessage(&message);
+}
+
+void LibraryDockingView::ShowFactoryContent(bool show)
+{
+	if (fContent != nullptr)
+		fContent->ShowFactoryContent(show);
+}
+
+void LibraryDockingView::RefreshDocumentFile(const KovoDoc* document, const char* path)
+{
+	if (fContent != nullptr)
+		fContent->RefreshDocumentFile(document, path);
 }
 
 void LibraryDockingView::ForgetExpandedPathsUnder(const char* prefix)

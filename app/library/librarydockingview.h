@@ -39,6 +39,8 @@ public:
 	static constexpr int32_t kTrashButton = 14008;
 	static constexpr int32_t kImportButton = 14009;
 	static constexpr int32_t kPreviewLink = 14028;
+	// The main window's refresh of its panels.
+	static constexpr int32_t kPanelsUpdate = 1006;
 
 	LibraryDockingView(KovoWnd* window, KovoDoc* document);
 	~LibraryDockingView() override;
@@ -100,6 +102,10 @@ public:
 	    const LibraryItem& item, const char* text, VD_Path& target);
 	// Renames the file on disk and follows in the item; false on failure.
 	[[nodiscard]] bool RenameItem(LibraryItem* item, const VD_Path& target);
+	// The browser shows or hides the factory Library after its preference changed.
+	void ShowFactoryContent(bool show);
+	// A file a document uses changed on disk: its entry gets the new time.
+	void RefreshDocumentFile(const KovoDoc* document, const char* path);
 	void ForgetExpandedPathsUnder(const char* prefix);
 	// Expands the folder rows below the item whose paths are remembered as expanded.
 	void ReexpandUnder(LibraryItem* item);

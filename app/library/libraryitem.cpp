@@ -71,6 +71,38 @@ std::unique_ptr<LibraryItem> LibraryItem::Copy() const
 	return copy;
 }
 
+std::unique_ptr<LibraryItem> LibraryItem::CopyWithoutChildren() const
+{
+	auto copy = std::make_unique<LibraryItem>();
+	copy->path = path;
+	copy->displayName.Set(displayName);
+	copy->kind = kind;
+	copy->modificationTime = modificationTime;
+	copy->creationTime = creationTime;
+	copy->kindText.Set(kindText);
+	copy->parent = parent;
+	copy->size = size;
+	copy->refreshing = refreshing;
+	copy->readOnly = readOnly;
+	copy->reviewedTime = reviewedTime;
+	return copy;
+}
+
+void LibraryItem::TakeChildrenFrom(LibraryItem& source)
+{
+	if (&source == this)
+		return;
+	std::vector<LibraryItem*>& mine = EnsureChildren();
+	for (LibraryItem* child : mine)
+		delete child;
+	mine.clear();
+	if (source.fChildren == nullptr)
+		return;
+	mine.swap(*source.fChildren);
+	for (LibraryItem* child : mine)
+		child->parent = this;
+}
+
 bool LibraryItem::IsDescendantOf(const LibraryItem* item) const
 {
 	if (item == nullptr)

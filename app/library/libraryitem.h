@@ -47,6 +47,11 @@ public:
 	// or none when the source has no child list. Copying onto itself does nothing.
 	void CopyFrom(const LibraryItem& source);
 	[[nodiscard]] std::unique_ptr<LibraryItem> Copy() const;
+	// The same fields as CopyFrom, without any child list.
+	[[nodiscard]] std::unique_ptr<LibraryItem> CopyWithoutChildren() const;
+	// Deletes this item's children, keeping its list (tables and the browser may hold it), and
+	// takes over the source's children, which keeps an empty list.
+	void TakeChildrenFrom(LibraryItem& source);
 	// The given item is the parent or an ancestor further up; false for the item itself.
 	bool IsDescendantOf(const LibraryItem* item) const;
 	// A file of an open document that changed since the document was opened and since its last

@@ -157,3 +157,45 @@ int KovoSQLiteDatabaseAgent::SearchAssets(const BArray<BString>& terms,
 	           "resource", from.String(), text.String(), part.String(), limit, offset);
 	return _Execute(TGSQLiteDatabaseStatement(sql, bound), AddSearchResult, &results);
 }
+
+int KovoSQLiteDatabaseAgent::DeleteFolderRows(const char* folder)
+{
+	if (!_HasDatabase() || folder == nullptr || folder[0] == '\0')
+		return -1;
+	BString path(folder);
+	while (path.Length() > 1 && path.String()[path.Length() - 1] == '/')
+		path.Truncate(path.Length() - 1);
+	BString inside(path);
+	inside.Append('/');
+	BString uri("file://");
+	uri.Append(path);
+	BString uriInside(uri);
+	uriInside.Append('/');
+	// substr over blobs counts and compares bytes, so "%" and "_" in a folder name are plain characters here.
+	struct Target {
+		const char* table;
+		const char* column;
+		const BString* exact;
+		const BString* prefix;
+	};
+	const Target targets[] = {
+		{"assets", "uri", &uri, &uriInside},
+		{"resource", "uri", &uri, &uriInside},
+		{"directory", "path", &path, &inside},
+	};
+	int result = 0;
+	for (const Target& target : targets) {
+		BArray<Value> bound;
+		BString exact = Value(Value::Text(target.exact->String())).ToSQL(bound);
+		BString prefix = Value(Value::Text(target.prefix->String())).ToSQL(bound);
+		BString sql;
+		sql.Format("DELETE FROM %s WHERE %s = %s OR substr(CAST(%s AS BLOB), 1, %d) = CAST(%s AS BLOB);",
+		           target.table,
+		           target.column, exact.String(), target.column, int(target.prefix->Length()),
+		           prefix.String());
+		const int queued = _Queue(TGSQLiteDatabaseStatement(sql, bound));
+		if (queued != 0 && result == 0)
+			result = queued;
+	}
+	return result;
+}

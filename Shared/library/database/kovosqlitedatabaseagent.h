@@ -20,6 +20,11 @@ public:
 	                 const BArray<TGSQLiteDatabaseCriterionGroup>& criteria,
 	                 BArray<SearchResult>& results, int32_t limit, int32_t offset);
 
+	// Queues the deletion of every row of the folder and of what lies inside it: its resources
+	// (by their "file://" uri), the assets they list, and the folder records. Answers as
+	// Commit's queueing does; -1 without a database.
+	int DeleteFolderRows(const char* folder);
+
 	// The folder that holds the index file; the application's user preferences folder unless
 	// set (tests set a temporary one before the first agent is made).
 	using PrefsFolderFunction = BString (*)();

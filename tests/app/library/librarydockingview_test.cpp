@@ -110,6 +110,13 @@ protected:
 		fs::create_directories(path);
 		return path.string();
 	}
+	// The browser's own top level (the two fixed locations, empty here) goes.
+	void ClearLocations()
+	{
+		for (LibraryItem* item : Content()->FolderList())
+			delete item;
+		Content()->FolderList().clear();
+	}
 	LibraryItem* AddLocation(const std::string& path, int32_t kind = LIBKIND_LOCATION)
 	{
 		auto* item = new LibraryItem();
@@ -225,6 +232,8 @@ TEST_F(LibraryPanelTest, TheStoredSplitPositionPlacesTheDivider)
 TEST_F(LibraryPanelTest, AFolderIsAskedForOnceAndAnswersNoChildrenUntilRead)
 {
 	OpenPanel();
+	// The queue is looked at here, not emptied by the worker.
+	Content()->StopScanWorker();
 	LibraryItem* folder = AddLocation(Folder("lib"), LIBKIND_FOLDER);
 	VD_Table* table = Content()->LibraryTable();
 	EXPECT_EQ(fPanel->NumberOfChildren(table, folder), 0);
@@ -428,6 +437,7 @@ TEST_F(LibraryPanelTest, ADoubleClickOnAFolderCutsTheForwardHistory)
 TEST_F(LibraryPanelTest, OnlyACustomLocationCanBeRemoved)
 {
 	OpenPanel();
+	ClearLocations();
 	LibraryItem* factory = AddLocation(Folder("factory"));
 	LibraryItem* user = AddLocation(Folder("user"));
 	LibraryItem* custom = AddLocation(Folder("custom"));
@@ -747,8 +757,10 @@ TEST_F(LibraryPanelTest, StoppingTheWorkerStopsTheScan)
 	EXPECT_FALSE(Content()->StopScan().load());
 	fPanel->StopWorker();
 	EXPECT_TRUE(Content()->StopScan().load());
+	EXPECT_FALSE(Content()->ScanWorkerRunning());
 	LibraryWorkerRequest request = Content()->WorkerRequest();
-	EXPECT_TRUE(request.roots.empty());
+	for (const VD_Path& root : request.roots)
+		EXPECT_TRUE(root.IsEmpty()) << "no Library folder exists here";
 	ClosePanel();
 }
 

@@ -307,4 +307,49 @@ TEST(FolderWatcher, GoesAwayWithWatchesInPlace)
 	EXPECT_EQ(VD_FolderWatcher::Instance(), VD_FolderWatcher::Instance());
 }
 
+TEST_F(FolderWatcherTest, AFolderWatchHearsOfEntriesMadeDeletedAndTheFolderGoing)
+{
+	const std::string watched = folder / "w";
+	ASSERT_EQ(mkdir(watched.c_str(), 0700), 0);
+	watcher.AddFolderWatch(&handler, 9, 0, watched.c_str());
+	watcher.AddWatch(&other, 8, 0, file.c_str());
+	watcher.Flush();
+	ASSERT_EQ(mkdir((watched + "/new").c_str(), 0700), 0);
+	ASSERT_TRUE(PumpUntil(handler, 1)) << "a folder made inside";
+	EXPECT_EQ(handler.reports[0].path, watched) << "the report names the watched folder";
+	EXPECT_EQ(handler.reports[0].code, 9);
+	Settle();
+	handler.reports.clear();
+	WriteTextFile(watched + "/f.txt", "f");
+	ASSERT_TRUE(PumpUntil(handler, 1)) << "a file written inside";
+	Settle();
+	handler.reports.clear();
+	ASSERT_EQ(unlink((watched + "/f.txt").c_str()), 0);
+	ASSERT_TRUE(PumpUntil(handler, 1)) << "a file deleted";
+	Settle();
+	handler.reports.clear();
+	ASSERT_EQ(rmdir((watched + "/new").c_str()), 0);
+	ASSERT_EQ(rmdir(watched.c_str()), 0);
+	ASSERT_TRUE(PumpUntil(handler, 2)) << "the folder going";
+	Settle();
+	for (const Report& report : handler.reports)
+		EXPECT_EQ(report.path, watched);
+	EXPECT_TRUE(other.reports.empty()) << "a file's watch hears only of its own writes";
+
+	watcher.RemoveFolderWatch(&handler, 9, 0, watched.c_str(), false);
+	watcher.RemoveHandler(&other);
+	EXPECT_EQ(watcher.CountFolders(), 0);
+}
+
+TEST_F(FolderWatcherTest, FolderWatchesInsideGoWithTheirParent)
+{
+	const std::string sub = folder / "s";
+	ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+	watcher.AddFolderWatch(&handler, 1, 0, folder.Path().c_str());
+	watcher.AddFolderWatch(&handler, 1, 0, sub.c_str());
+	EXPECT_EQ(watcher.CountFolders(), 2);
+	watcher.RemoveFolderWatch(&handler, 1, 0, folder.Path().c_str(), true);
+	EXPECT_EQ(watcher.CountFolders(), 0);
+}
+
 } // namespace

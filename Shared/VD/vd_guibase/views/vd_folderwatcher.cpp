@@ -87,9 +87,13 @@ void VD_FolderWatcher::StartThread()
 {
 	if (fWatch && fWatch->IsRunning())
 		return;
-	fWatch = std::make_unique<vdp::FolderWatch>([this](void* context, const char* name) {
-		_FolderChanged(static_cast<WatchedFolder*>(context), name);
-	});
+	fWatch = std::make_unique<vdp::FolderWatch>(
+	    [this](void* context, const char* name) {
+		    _FolderChanged(static_cast<WatchedFolder*>(context), name);
+	    },
+	    [this](void* context, const char*) {
+		    _FolderContentsChanged(static_cast<WatchedFolder*>(context));
+	    });
 	(void)fWatch->Start();
 }
 
@@ -150,10 +154,25 @@ void VD_FolderWatcher::AddWatch(
 	if (handler == nullptr || path == nullptr)
 		return;
 	const VD_Path file(path);
-	WatchEntry entry {handler, code, userData, file.FileName()};
-
 	std::lock_guard listLock(fListLock);
-	if (WatchedFolder* folder = _FindFolder(file.ParentFolder().Buffer())) {
+	// A change made before the registration is not reported.
+	_AddEntry(file.ParentFolder(), WatchEntry {handler, code, userData, file.FileName()},
+	    file.ModificationTime());
+}
+
+void VD_FolderWatcher::AddFolderWatch(
+    VD_Handler* handler, int32_t code, int64_t userData, const char* folder)
+{
+	if (handler == nullptr || folder == nullptr || folder[0] == '\0')
+		return;
+	std::lock_guard listLock(fListLock);
+	// The entry without a name stands for the folder's whole listing.
+	_AddEntry(VD_Path(folder), WatchEntry {handler, code, userData, VD_String()}, 0);
+}
+
+void VD_FolderWatcher::_AddEntry(const VD_Path& folderPath, WatchEntry entry, uint32_t firstReported)
+{
+	if (WatchedFolder* folder = _FindFolder(folderPath.Buffer())) {
 		std::lock_guard folderLock(folder->lock);
 		for (WatchEntry& existing : folder->entries) {
 			if (existing.SameAs(entry)) {
@@ -166,9 +185,8 @@ void VD_FolderWatcher::AddWatch(
 		return;
 	}
 
-	// A change made before the registration is not reported.
-	entry.lastReported = file.ModificationTime();
-	auto* folder = new WatchedFolder(file.ParentFolder());
+	entry.lastReported = firstReported;
+	auto* folder = new WatchedFolder(folderPath);
 	folder->entries.push_back(std::move(entry));
 	// Entered at once, so later registrations for the folder find this record even before the
 	// watcher thread has opened it.
@@ -240,6 +258,65 @@ void VD_FolderWatcher::_FolderChanged(WatchedFolder* folder, const char* name)
 		    target, std::make_unique<VD_HandlerDelivery>(entry.handler, std::move(message)));
 		entry.lastReported = path.ModificationTime();
 	}
+}
+
+void VD_FolderWatcher::_FolderContentsChanged(WatchedFolder* folder)
+{
+	VD_Handler* target = MessageTargetWindow();
+	if (!IsEnabled() || target == nullptr)
+		return;
+	std::lock_guard folderLock(folder->lock);
+	for (WatchEntry& entry : folder->entries) {
+		if (!entry.name.IsEmpty())
+			continue;
+		auto message = std::make_unique<VD_Message>(entry.code);
+		message->Set(
+		    "UserData", VD_String("%lld", static_cast<long long>(entry.userData)).Buffer());
+		message->SetPtr("handler", entry.handler);
+		message->Set("path", folder->path.Buffer());
+		vdp::MessagePump::Shared().Post(
+		    target, std::make_unique<VD_HandlerDelivery>(entry.handler, std::move(message)));
+	}
+}
+
+void VD_FolderWatcher::RemoveFolderWatch(VD_Handler* handler, int32_t code, int64_t userData,
+    const char* folder, bool includeSubFolders)
+{
+	if (folder == nullptr || folder[0] == '\0')
+		return;
+	if (includeSubFolders) {
+		VD_String prefix(folder);
+		prefix.AppendChar(VD_Path::kSeparator);
+		std::vector<VD_Path> below;
+		{
+			std::lock_guard listLock(fListLock);
+			for (WatchedFolder* watched : fFolders) {
+				if (watched->path.StartsWith(prefix.Buffer()))
+					below.push_back(watched->path);
+			}
+		}
+		for (const VD_Path& path : below)
+			_RemoveFolderEntry(handler, code, userData, path.Buffer());
+	}
+	_RemoveFolderEntry(handler, code, userData, folder);
+}
+
+void VD_FolderWatcher::_RemoveFolderEntry(
+    VD_Handler* handler, int32_t code, int64_t userData, const char* folderPath)
+{
+	const WatchEntry key {handler, code, userData, VD_String()};
+	std::lock_guard listLock(fListLock);
+	WatchedFolder* folder = _FindFolder(folderPath);
+	if (folder == nullptr)
+		return;
+	{
+		std::lock_guard folderLock(folder->lock);
+		auto at = std::lower_bound(folder->entries.begin(), folder->entries.end(), key);
+		if (at != folder->entries.end() && at->SameAs(key) && --at->count < 1)
+			folder->entries.erase(at);
+	}
+	if (folder->entries.empty())
+		_RemoveFolder(folder);
 }
 
 void VD_FolderWatcher::RemoveWatch(

@@ -9,6 +9,7 @@
 #include "vd_base/foundation/vd_stringlist.h"
 
 class VD_Handler;
+class VD_Path;
 namespace vdp {
 class FolderWatch;
 }
@@ -41,6 +42,13 @@ public:
 	// registration of the handler with that code and user data. With includeSubFolders, the
 	// handler's registrations of the names of watched folders below path go too.
 	void RemoveWatch(VD_Handler* handler, int32_t code, int64_t userData, const char* path,
+	    bool includeSubFolders);
+	// Registers the handler for any change of the folder's listing (an entry written, made,
+	// deleted or moved, or the folder itself going); the message's "path" is the folder.
+	void AddFolderWatch(VD_Handler* handler, int32_t code, int64_t userData, const char* folder);
+	// Counts that registration down; with includeSubFolders the handler's folder registrations
+	// of folders inside go too.
+	void RemoveFolderWatch(VD_Handler* handler, int32_t code, int64_t userData, const char* folder,
 	    bool includeSubFolders);
 	// Removes every registration of the handler; owners call it before they go.
 	void RemoveHandler(VD_Handler* handler);
@@ -79,6 +87,10 @@ private:
 	void _OpenFolder(WatchedFolder* folder);
 	void _CloseFolder(WatchedFolder* folder);
 	void _FolderChanged(WatchedFolder* folder, const char* name);
+	void _FolderContentsChanged(WatchedFolder* folder);
+	// With the list lock held: registers the entry in the folder's record, made when missing.
+	void _AddEntry(const VD_Path& folderPath, WatchEntry entry, uint32_t firstReported);
+	void _RemoveFolderEntry(VD_Handler* handler, int32_t code, int64_t userData, const char* folder);
 
 	std::atomic<int32_t> fSuspensions {0};
 	// Sorted by path in byte order when fFoldersSorted.

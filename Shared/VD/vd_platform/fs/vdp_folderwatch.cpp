@@ -18,13 +18,16 @@ namespace {
 // a change of the modification time alone as a write in progress, which is not watched, so that
 // a file is never reported half-written).
 constexpr uint32_t kChangeMask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_ATTRIB;
+// What else changes a folder's listing: entries made, deleted or moved away, the folder going.
+constexpr uint32_t kContentsMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF;
 // Room for many events per read; each is at most the header plus NAME_MAX + 1 bytes.
 constexpr size_t kEventBufferSize = 64 * 1024;
 
 } // namespace
 
-FolderWatch::FolderWatch(ChangeFunction onChange)
+FolderWatch::FolderWatch(ChangeFunction onChange, ChangeFunction onContents)
     : fOnChange(std::move(onChange))
+    , fOnContents(std::move(onContents))
 {
 }
 
@@ -118,7 +121,8 @@ int32_t FolderWatch::AddFolder(const char* path, void* context)
 {
 	if (path == nullptr || fNotify < 0)
 		return -1;
-	const int descriptor = inotify_add_watch(fNotify, path, kChangeMask | IN_ONLYDIR);
+	const int descriptor = inotify_add_watch(
+	    fNotify, path, kChangeMask | (fOnContents ? kContentsMask : 0) | IN_ONLYDIR);
 	if (descriptor < 0)
 		return -1;
 	fContexts[descriptor].push_back(context);
@@ -189,15 +193,20 @@ bool FolderWatch::_ReadChanges()
 				fContexts.erase(event->wd);
 				continue;
 			}
-			if (event->len == 0 || event->name[0] == '\0')
+			const bool named = event->len != 0 && event->name[0] != '\0';
+			if (!named && !(fOnContents && (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF))))
 				continue;
 			auto found = fContexts.find(event->wd);
 			if (found == fContexts.end())
 				continue;
 			// A copy: the change function may add or remove folders.
 			const std::vector<void*> contexts = found->second;
-			for (void* context : contexts)
-				fOnChange(context, event->name);
+			for (void* context : contexts) {
+				if (named && (event->mask & kChangeMask))
+					fOnChange(context, event->name);
+				if (fOnContents)
+					fOnContents(context, named ? event->name : "");
+			}
 		}
 	}
 }

@@ -16,7 +16,8 @@
 //
 // A change is a file of the folder written and closed, moved into the folder (saves done by
 // rename), or given new rights or both new times (as touch sets them). Sub-folders are not
-// watched.
+// watched. A contents function, when given, also hears of entries made, deleted or moved away
+// and of the folder itself going (with an empty name).
 namespace vdp {
 
 class FolderWatch {
@@ -26,7 +27,7 @@ public:
 	using ChangeFunction = std::function<void(void* context, const char* name)>;
 	using Request = std::function<void()>;
 
-	explicit FolderWatch(ChangeFunction onChange);
+	explicit FolderWatch(ChangeFunction onChange, ChangeFunction onContents = nullptr);
 	// Stops the thread.
 	~FolderWatch();
 	FolderWatch(const FolderWatch&) = delete;
@@ -59,6 +60,7 @@ private:
 	void _RunRequests();
 
 	ChangeFunction fOnChange;
+	ChangeFunction fOnContents;
 	int fNotify = -1;
 	int fWake = -1;
 	std::thread fThread;
