@@ -40,6 +40,7 @@
 #include "dialogs/textdlog.h"
 #include "document/kovodoccontroller.h"
 #include "export/animwnd.h"
+#include "export/batchexportwnd.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/rootedpathset.h"
 #include "lib_kovo/import/genericprogress.h"
@@ -292,6 +293,15 @@ void Kovo::OnQuit()
 			(void)window->WaitUntilDone(kKovoQuitExportWaitMs);
 		window->Close();
 	}
+	// A batch export still running stops before its window goes.
+	const std::vector<BatchExportWnd*> batches = BatchExportWnd::LiveWindows();
+	for (BatchExportWnd* window : batches) {
+		const auto& live = BatchExportWnd::LiveWindows();
+		if (std::find(live.begin(), live.end(), window) == live.end())
+			continue;
+		window->WaitForWorker();
+		window->Close();
+	}
 	// Its window gone, the renderer deletes the copy it rendered when asked to.
 	if (fWindowRenderer != nullptr && fExitStatus == 0 && AnimWnd::StandAloneFailed())
 		fExitStatus = kRenderFailed;
@@ -429,7 +439,7 @@ bool Kovo::IsAvailable(StartMode mode)
 {
 	return mode == StartMode::kCommandLineRender || mode == StartMode::kFullInterface
 	    || mode == StartMode::kInformation || mode == StartMode::kFileFormatTools
-	    || mode == StartMode::kRenderWithWindow;
+	    || mode == StartMode::kRenderWithWindow || mode == StartMode::kBatchExport;
 }
 
 void Kovo::_ModeArguments(VD_StringList& list)
@@ -654,6 +664,14 @@ void Kovo::Start(const char* firstDocumentPath)
 
 	// From here on the lower layers' alerts (a failed save, a missing image) show as windows.
 	InstallWidgetAlertHook();
+	if (fMode == StartMode::kBatchExport) {
+		RescanSharedResources();
+		LoadBrushLibrary(*this);
+		VD_StringList documents;
+		_ModeArguments(documents);
+		(void)BatchExportWnd::OpenStandalone(documents);
+		return;
+	}
 	CheckPreferencesFormat(GetPrefs());
 	CheckContentFolder();
 	_StartTouchSupport();

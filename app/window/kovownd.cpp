@@ -8,6 +8,7 @@
 #include "application/kovo.h"
 #include "document/kovodoccontroller.h"
 #include "export/animwnd.h"
+#include "export/batchexportwnd.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/missingfilesearch.h"
 #include "lib_kovo/render/exportsettingsstore.h"
@@ -86,6 +87,7 @@ KovoWnd::~KovoWnd()
 	for (AnimWnd* window : fExportWindows)
 		window->ForgetOwner();
 	fExportWindows.clear();
+	BatchExportWnd::ForgetOwner(this);
 	_StopInstanceReceiver();
 	SetLocateFileHandler(nullptr, nullptr);
 	VD_NotificationCenter::Get()->RemoveObserver(this);

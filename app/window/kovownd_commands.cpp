@@ -15,6 +15,7 @@
 #include "developer/fileformatcommands.h"
 #include "developer/markerfiles.h"
 #include "export/animwnd.h"
+#include "export/batchexportwnd.h"
 #include "developer/scriptingdocs.h"
 #include "dialogs/characterwizarddialog.h"
 #include "dialogs/insertlayerdlog.h"
@@ -714,6 +715,15 @@ bool KovoWnd::_MayClose()
 	const std::vector<AnimWnd*> exports = fExportWindows;
 	for (AnimWnd* window : exports) {
 		if (std::find(fExportWindows.begin(), fExportWindows.end(), window) == fExportWindows.end())
+			continue;
+		if (!window->CanClose())
+			return false;
+		window->Close();
+	}
+	const std::vector<BatchExportWnd*> batches = BatchExportWnd::LiveWindows();
+	for (BatchExportWnd* window : batches) {
+		const auto& live = BatchExportWnd::LiveWindows();
+		if (std::find(live.begin(), live.end(), window) == live.end() || window->IsStandalone())
 			continue;
 		if (!window->CanClose())
 			return false;

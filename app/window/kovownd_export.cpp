@@ -12,6 +12,7 @@
 #include "application/appprefs.h"
 #include "dialogs/exportsettingsdlog.h"
 #include "export/animwnd.h"
+#include "export/batchexportwnd.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
@@ -465,13 +466,16 @@ void KovoWnd::_ExportWithPreviousSettings()
 void KovoWnd::_StartExportTool(VD_Message* message)
 {
 	SendMessage(kStopPlayback);
-	// In this process the tool is a window of its own, which comes with the export windows.
-	if (AppPrefs().launchExporterInSameProcessAsApp)
-		return;
 	std::vector<VD_Path> paths;
 	for (const std::unique_ptr<KovoDoc>& document : fDocuments) {
 		if (!document->IsModified() && document->HasFilePath())
 			paths.emplace_back(document->FilePath());
+	}
+	// In this process the tool is a window of its own, which comes with the export windows.
+	if (AppPrefs().launchExporterInSameProcessAsApp) {
+		if (message->fWhat == 3805)
+			(void)BatchExportWnd::OpenHosted(this, paths);
+		return;
 	}
 	if (!LaunchExportTool(message->fWhat == 3805, paths))
 		WarnNotStarted(*this);

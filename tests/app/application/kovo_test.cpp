@@ -97,8 +97,8 @@ TEST(KovoModes, TheCommandLineRenderAndTheFullInterfaceRun)
 	EXPECT_TRUE(Kovo::IsAvailable(Kovo::StartMode::kInformation));
 	EXPECT_TRUE(Kovo::IsAvailable(Kovo::StartMode::kFileFormatTools));
 	EXPECT_TRUE(Kovo::IsAvailable(Kovo::StartMode::kRenderWithWindow));
-	for (Kovo::StartMode mode : {Kovo::StartMode::kExporter, Kovo::StartMode::kBatchExport})
-		EXPECT_FALSE(Kovo::IsAvailable(mode));
+	EXPECT_FALSE(Kovo::IsAvailable(Kovo::StartMode::kExporter));
+	EXPECT_TRUE(Kovo::IsAvailable(Kovo::StartMode::kBatchExport));
 	EXPECT_FALSE(Kovo::EndsAtOnce(Kovo::StartMode::kFullInterface));
 	EXPECT_FALSE(Kovo::EndsAtOnce(Kovo::StartMode::kRenderWithWindow));
 	EXPECT_STREQ(Kovo::ProductName(false).Buffer(), "Kovo Vantor");
