@@ -356,6 +356,8 @@ void BatchExportWnd::_FitToLayer()
 	content->SetSize(size.x, size.y);
 	content->Layout();
 	fLayer->SetSize(size.x, size.y + top);
+	if (VD_MenuBar* bar = fLayer->MenuBar())
+		bar->SetSize(size.x, top);
 	SetContentSize(size.x, size.y + top);
 }
 

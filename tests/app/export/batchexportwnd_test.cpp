@@ -33,6 +33,7 @@
 #include "vd_widgets/dialogs/vd_smartalert.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
+#include "vd_platform/process/vdp_desktop.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/controls/vd_dynamictext.h"
@@ -720,4 +721,48 @@ TEST_F(BatchExportWndTest, UnhandledCodesAreForwardedWhenHosted)
 	window->Close();
 	Pump();
 	(void)owner;
+}
+
+TEST_F(BatchExportWndTest, DeleteRemovesFromTheListButEditsAFocusedField)
+{
+	BatchExportWnd* window = Open();
+	Add(window, {Document("one.kovoproj"), Document("two.kovoproj")});
+	fNative = window->GetHWND();
+	window->Layer()->DrawViews();
+	const VD_Rect box = window->StartField()->ViewToWindow(window->StartField()->LocalBounds());
+	Click(VD_Point((box.left + box.right) / 2, (box.top + box.bottom) / 2));
+	window->StartField()->SelectAllAndFocus();
+	// Delete on the focused field edits its text and keeps both entries.
+	KeyDown(0x2E);
+	KeyUp(0x2E);
+	EXPECT_EQ(window->CountEntries(), 2);
+	window->Layer()->SetFocusView(window->List());
+	KeyDown(0x2E);
+	KeyUp(0x2E);
+	EXPECT_EQ(window->CountEntries(), 1);
+	EXPECT_EQ(window->EntryAt(0)->documentPath.FileName(), VD_String("one.kovoproj"));
+}
+
+TEST_F(BatchExportWndTest, ShowInExplorerOpensTheFolderOrSaysTheFileIsGone)
+{
+	std::vector<std::string> opened;
+	vdp::SetDesktopOpener([&opened](const std::string& target) {
+		opened.push_back(target);
+		return true;
+	});
+	BatchExportWnd* window = Open();
+	const std::string document = Document("scene.kovoproj");
+	Add(window, {document});
+	(void)window->List()->MenuForCell(window->List()->Table(), window->List()->ItemAt(0), nullptr);
+	Send(window, BatchExportWnd::kReveal);
+	ASSERT_EQ(opened.size(), 1u);
+	EXPECT_EQ(opened[0], fFolder.Path());
+	std::filesystem::remove(document);
+	AlertAnswers answers(fFake);
+	answers.Press(0);
+	Send(window, BatchExportWnd::kReveal);
+	EXPECT_EQ(opened.size(), 1u);
+	ASSERT_EQ(answers.Seen().size(), 1u);
+	EXPECT_NE(answers.Seen()[0].message.find("could not be revealed"), std::string::npos);
+	vdp::SetDesktopOpener(nullptr);
 }
