@@ -766,3 +766,26 @@ TEST_F(BatchExportWndTest, ShowInExplorerOpensTheFolderOrSaysTheFileIsGone)
 	EXPECT_NE(answers.Seen()[0].message.find("could not be revealed"), std::string::npos);
 	vdp::SetDesktopOpener(nullptr);
 }
+
+TEST_F(BatchExportWndTest, ClosingWhileRenderingAsksAndNoKeepsTheRun)
+{
+	BatchExportWnd::SetRenderManagerFactory(
+	    [this](bool) { return std::make_unique<BatchExportTestManager>(fGate); });
+	BatchExportWnd* window = Open();
+	Add(window, {Document("one.kovoproj")});
+	EXPECT_TRUE(window->CanClose());
+	Send(window, BatchExportWnd::kStart);
+	ASSERT_EQ(window->RunState(), 1);
+	AlertAnswers answers(fFake);
+	answers.Press(0);
+	EXPECT_FALSE(window->CanClose());
+	ASSERT_EQ(answers.Seen().size(), 1u);
+	EXPECT_EQ(answers.Seen()[0].informative, "Are you sure you want to quit?");
+	EXPECT_FALSE(window->IsFinished());
+	EXPECT_EQ(window->RunState(), 1);
+	answers.Press(1);
+	EXPECT_TRUE(window->CanClose());
+	// The worker has ended and the entry it was on stays in the queue.
+	EXPECT_TRUE(window->IsFinished());
+	EXPECT_EQ(window->CountEntries(), 1);
+}
