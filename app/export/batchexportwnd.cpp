@@ -767,12 +767,9 @@ void BatchExportWnd::_StartCommand()
 		return;
 	}
 	_CommitFrameFields();
-	if (fPresetMenu->CountItems() > 0) {
-		VD_Message preset(fPresetMenu->FirstCode());
-		(void)preset;
-		ApplyChosenPreset();
-		SyncSettingsPanel(false);
-	}
+	// The preset checked in the popup is applied again before the panel is.
+	ApplyChosenPreset();
+	SyncSettingsPanel(false);
 	SyncSettingsPanel(true);
 	const char* name = fCurrentFormat.name.Buffer();
 	if (fCurrentFormat.kind == ExportFormat::kMovie && (IsQuickTimeName(name) || IsAviFormatName(name))) {
