@@ -287,8 +287,12 @@ BatchExportWnd* BatchExportWnd::OpenStandalone(const VD_StringList& paths)
 		VD_String text(paths.StringAt(i));
 		if (text.StartsWith("-"))
 			continue;
-		if (VD_Path(text.Buffer()).IsFile())
-			existing.Append(text.Buffer());
+		VD_Path path(text.Buffer());
+		if (!path.IsFile())
+			continue;
+		// The queue outlives the folder the program was started in.
+		path.MakeAbsolute();
+		existing.Append(path.Buffer());
 	}
 	if (existing.Count() > 0) {
 		const bool locked = window->Lock(-1);
