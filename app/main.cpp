@@ -16,10 +16,9 @@ int main(int argc, char** argv)
 		std::printf("Kovo %s\n", KOVO_VERSION);
 		return 0;
 	}
-	// The modes that end without a message loop open no window, and neither do the modes this
-	// build cannot run yet: they need no display.
+	// The modes that end without a message loop open no window: they need no display.
 	const Kovo::StartMode mode = Kovo::ModeForArgument(argc > 1 ? argv[1] : nullptr);
-	if (Kovo::EndsAtOnce(mode) || !Kovo::IsAvailable(mode))
+	if (Kovo::EndsAtOnce(mode))
 		(void)setenv("SDL_VIDEODRIVER", "dummy", 0);
 	// Drawing without OpenGL is normal here; KOVO_VERBOSE asks for the fallback to be reported.
 	const char* verbose = std::getenv("KOVO_VERBOSE");

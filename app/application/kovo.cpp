@@ -41,6 +41,7 @@
 #include "document/kovodoccontroller.h"
 #include "export/animwnd.h"
 #include "export/exporterwnd.h"
+#include "export/batchexportwnd.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/rootedpathset.h"
 #include "lib_kovo/import/genericprogress.h"
@@ -123,27 +124,6 @@ constexpr ModeRow kModeTable[] = {
     {nullptr, "-fileformat", {Mode::kFileFormatTools, false, false, ""}},
 };
 constexpr Kovo::ModeInfo kFullInterfaceInfo = {Mode::kFullInterface, true, true, kInterfaceLock};
-
-const char* ModeDescription(Kovo::StartMode mode)
-{
-	switch (mode) {
-	case Kovo::StartMode::kExporter:
-		return "The exporter";
-	case Kovo::StartMode::kBatchExport:
-		return "The batch exporter";
-	case Kovo::StartMode::kRenderWithWindow:
-		return "Rendering with a progress window";
-	case Kovo::StartMode::kInformation:
-		return "The information mode";
-	case Kovo::StartMode::kFileFormatTools:
-		return "The file-format tools";
-	case Kovo::StartMode::kFullInterface:
-		return "The full interface";
-	case Kovo::StartMode::kCommandLineRender:
-		break;
-	}
-	return "This mode";
-}
 
 // The documents' format table: display-name key, kind, whether it becomes current.
 struct FormatRow {
@@ -302,6 +282,15 @@ void Kovo::OnQuit()
 		(void)window->WaitForWorker();
 		window->Close();
 	}
+	// A batch export still running stops before its window goes.
+	const std::vector<BatchExportWnd*> batches = BatchExportWnd::LiveWindows();
+	for (BatchExportWnd* window : batches) {
+		const auto& live = BatchExportWnd::LiveWindows();
+		if (std::find(live.begin(), live.end(), window) == live.end())
+			continue;
+		window->WaitForWorker();
+		window->Close();
+	}
 	// Its window gone, the renderer deletes the copy it rendered when asked to.
 	if (fWindowRenderer != nullptr && fExitStatus == 0 && AnimWnd::StandAloneFailed())
 		fExitStatus = kRenderFailed;
@@ -433,13 +422,6 @@ bool Kovo::EndsAtOnce(StartMode mode)
 {
 	return mode == StartMode::kCommandLineRender || mode == StartMode::kInformation
 	    || mode == StartMode::kFileFormatTools;
-}
-
-bool Kovo::IsAvailable(StartMode mode)
-{
-	return mode == StartMode::kCommandLineRender || mode == StartMode::kFullInterface
-	    || mode == StartMode::kInformation || mode == StartMode::kFileFormatTools
-	    || mode == StartMode::kRenderWithWindow || mode == StartMode::kExporter;
 }
 
 void Kovo::_ModeArguments(VD_StringList& list)
@@ -638,15 +620,6 @@ void Kovo::Start(const char* firstDocumentPath)
 		return;
 	}
 
-	if (!IsAvailable(fMode)) {
-		std::fprintf(stderr, "%s is not available yet in this build of %s.\n",
-		    ModeDescription(fMode), fName.Buffer());
-		fSaveAtQuit = false;
-		fExitStatus = kModeUnavailable;
-		_EndProcess();
-		return;
-	}
-
 	// The full interface needs a display; without one it says so and ends, nothing saved.
 	// SDL falls back to a window system without a screen by itself when no display answers.
 	vdp::WindowSystem* windows = vdp::WindowSystem::Current();
@@ -664,6 +637,14 @@ void Kovo::Start(const char* firstDocumentPath)
 
 	// From here on the lower layers' alerts (a failed save, a missing image) show as windows.
 	InstallWidgetAlertHook();
+	if (fMode == StartMode::kBatchExport) {
+		RescanSharedResources();
+		LoadBrushLibrary(*this);
+		VD_StringList documents;
+		_ModeArguments(documents);
+		(void)BatchExportWnd::OpenStandalone(documents);
+		return;
+	}
 	CheckPreferencesFormat(GetPrefs());
 	CheckContentFolder();
 	_StartTouchSupport();

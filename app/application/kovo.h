@@ -44,8 +44,7 @@ public:
 	// The preferences-format marker and its value.
 	static constexpr char kPrefsVersionKey[] = "KovoVersion";
 	static constexpr char kPrefsVersion[] = "20220425";
-	// The exit status of a mode this build cannot run yet, and of a start that failed.
-	static constexpr int32_t kModeUnavailable = 2;
+	// The exit status of a start that failed.
 	static constexpr int32_t kStartFailed = 1;
 	// A render in a progress window could not write its output.
 	static constexpr int32_t kRenderFailed = 1;
@@ -62,8 +61,6 @@ public:
 	static StartMode ModeForArgument(const char* firstArgument);
 	// Whether the mode ends without a message loop.
 	static bool EndsAtOnce(StartMode mode);
-	// Whether this build runs the mode; the others say so and end at once.
-	static bool IsAvailable(StartMode mode);
 	// The factory shortcuts file: "Text/KeyBindings.json" in the resources beside the program.
 	static VD_Path FactoryShortcutsPath();
 	// The preferences-format check of the start: without the marker every key goes but

@@ -9,6 +9,7 @@
 #include "document/kovodoccontroller.h"
 #include "export/animwnd.h"
 #include "export/exporterwnd.h"
+#include "export/batchexportwnd.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/missingfilesearch.h"
 #include "lib_kovo/render/exportsettingsstore.h"
@@ -90,6 +91,7 @@ KovoWnd::~KovoWnd()
 	if (fExporterWnd != nullptr)
 		fExporterWnd->ForgetOwner();
 	fExporterWnd = nullptr;
+	BatchExportWnd::ForgetOwner(this);
 	_StopInstanceReceiver();
 	SetLocateFileHandler(nullptr, nullptr);
 	VD_NotificationCenter::Get()->RemoveObserver(this);

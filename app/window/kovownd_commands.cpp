@@ -16,6 +16,7 @@
 #include "developer/markerfiles.h"
 #include "export/animwnd.h"
 #include "export/exporterwnd.h"
+#include "export/batchexportwnd.h"
 #include "developer/scriptingdocs.h"
 #include "dialogs/characterwizarddialog.h"
 #include "dialogs/insertlayerdlog.h"
@@ -724,6 +725,15 @@ bool KovoWnd::_MayClose()
 		if (!fExporterWnd->CanClose())
 			return false;
 		fExporterWnd->Close();
+	}
+	const std::vector<BatchExportWnd*> batches = BatchExportWnd::LiveWindows();
+	for (BatchExportWnd* window : batches) {
+		const auto& live = BatchExportWnd::LiveWindows();
+		if (std::find(live.begin(), live.end(), window) == live.end() || window->IsStandalone())
+			continue;
+		if (!window->CanClose())
+			return false;
+		window->Close();
 	}
 	if (VD_Message* prefs = UserPrefs()) {
 		// Each panel's "_Open" key says whether it is open now.

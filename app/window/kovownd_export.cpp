@@ -14,6 +14,7 @@
 #include "export/animwnd.h"
 #include "export/exporterwnd.h"
 #include "vd_base/foundation/vd_stringlist.h"
+#include "export/batchexportwnd.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
@@ -467,10 +468,8 @@ void KovoWnd::_ExportWithPreviousSettings()
 void KovoWnd::_StartExportTool(VD_Message* message)
 {
 	SendMessage(kStopPlayback);
-	if (AppPrefs().launchExporterInSameProcessAsApp) {
-		// The batch exporter in this process comes with its window.
-		if (message->fWhat != 3139)
-			return;
+	if (AppPrefs().launchExporterInSameProcessAsApp && message->fWhat == 3139) {
+		// The exporter in this process comes with its window.
 		if (fExporterWnd == nullptr) {
 			const VD_Rect area = ScreenWorkArea();
 			const int32_t left = area.Width() / 2 - 200;
@@ -493,6 +492,12 @@ void KovoWnd::_StartExportTool(VD_Message* message)
 	for (const std::unique_ptr<KovoDoc>& document : fDocuments) {
 		if (!document->IsModified() && document->HasFilePath())
 			paths.emplace_back(document->FilePath());
+	}
+	// In this process the tool is a window of its own, which comes with the export windows.
+	if (AppPrefs().launchExporterInSameProcessAsApp) {
+		if (message->fWhat == 3805)
+			(void)BatchExportWnd::OpenHosted(this, paths);
+		return;
 	}
 	if (!LaunchExportTool(message->fWhat == 3805, paths))
 		WarnNotStarted(*this);

@@ -1781,3 +1781,24 @@ TEST_F(KovoUiOnDisplay, TheWelcomeScreenShowsAtStartUntilItIsToldNotTo)
 	const std::string settings = KeepShotAndClose(shot, main.id);
 	EXPECT_NE(settings.find("\"WelcomeScreen\"\t\"FALSE\"\n"), std::string::npos) << settings;
 }
+
+TEST_F(KovoUiOnDisplay, ASecondBatchExportStartHandsItsDocumentToTheFirst)
+{
+	const std::string one = fFolder.File("one.kovoproj");
+	const std::string two = fFolder.File("two.kovoproj");
+	std::filesystem::copy_file(KOVO_SAMPLE, one);
+	std::filesystem::copy_file(KOVO_SAMPLE, two);
+	ASSERT_TRUE(Start({"-batchexport", one}));
+	const pid_t first = fChild;
+	const Window window = KovoUiFindWindow(first, "Kovo Batch Export", std::chrono::seconds(60));
+	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	// The second start finds the window's endpoint, hands over its document and ends at once.
+	fChild = 0;
+	ASSERT_TRUE(Start({"-batchexport", two}));
+	EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << fErr;
+	EXPECT_EQ(fErr.find("not available"), std::string::npos) << fErr;
+	fChild = first;
+	EXPECT_EQ(KovoUiShownWindows(first).size(), 1u);
+	fDisplay.RequestClose(window);
+	EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << fErr;
+}

@@ -89,16 +89,9 @@ TEST(KovoModes, TheFirstArgumentChoosesTheMode)
 	}
 }
 
-TEST(KovoModes, TheCommandLineRenderAndTheFullInterfaceRun)
+TEST(KovoModes, OnlyTheCommandLineModesEndAtOnce)
 {
-	EXPECT_TRUE(Kovo::IsAvailable(Kovo::StartMode::kCommandLineRender));
 	EXPECT_TRUE(Kovo::EndsAtOnce(Kovo::StartMode::kCommandLineRender));
-	EXPECT_TRUE(Kovo::IsAvailable(Kovo::StartMode::kFullInterface));
-	EXPECT_TRUE(Kovo::IsAvailable(Kovo::StartMode::kInformation));
-	EXPECT_TRUE(Kovo::IsAvailable(Kovo::StartMode::kFileFormatTools));
-	EXPECT_TRUE(Kovo::IsAvailable(Kovo::StartMode::kRenderWithWindow));
-	EXPECT_TRUE(Kovo::IsAvailable(Kovo::StartMode::kExporter));
-	EXPECT_FALSE(Kovo::IsAvailable(Kovo::StartMode::kBatchExport));
 	EXPECT_FALSE(Kovo::EndsAtOnce(Kovo::StartMode::kFullInterface));
 	EXPECT_FALSE(Kovo::EndsAtOnce(Kovo::StartMode::kRenderWithWindow));
 	EXPECT_STREQ(Kovo::ProductName(false).Buffer(), "Kovo Vantor");
@@ -579,14 +572,6 @@ TEST_F(KovoProgram, TheKeyPromptComesOnlyWithConsoleAndPause)
 	EXPECT_NE(fOut.find("Press any key to continue...\n"), std::string::npos) << fOut;
 	EXPECT_EQ(Run({"-r", "-pause"}), 103);
 	EXPECT_EQ(fOut.find("Press any key"), std::string::npos) << fOut;
-}
-
-TEST_F(KovoProgram, ModesNotBuiltYetSaySoAndFail)
-{
-	EXPECT_EQ(Run({"-batchexport"}), 2);
-	EXPECT_NE(fErr.find("The batch exporter is not available yet"), std::string::npos) << fErr;
-	// The full interface runs now: its start is checked with and without a display in
-	// kovo_interface_test.cpp; the progress-window render in commandlinerenderer_window_test.cpp.
 }
 
 // The bundled sample, small, with every filled shape given a fill effect made by make.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "commandline/commandlinerenderer.h"
+#include "export/batchexportwnd.h"
 #include "kovownd_command_fixture.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
@@ -665,6 +666,30 @@ TEST_F(ExportProcessTest, ExportToolsGetTheSavedUnchangedDocuments)
 	Command(3159);
 	ASSERT_EQ(fStarted.size(), 4u);
 	EXPECT_EQ(fStarted[3].back(), fFolder.File("one.kovo"));
+}
+
+TEST_F(ExportProcessTest, BatchExportInThisProcessOpensItsWindowWithTheSavedDocuments)
+{
+	SavedDocument("one.kovo");
+	KovoDoc* changed = SavedDocument("two.kovo");
+	changed->MarkModified();
+	AppPrefs().launchExporterInSameProcessAsApp = true;
+	Command(3805);
+	EXPECT_TRUE(fStarted.empty());
+	ASSERT_EQ(BatchExportWnd::LiveWindows().size(), 1u);
+	BatchExportWnd* window = BatchExportWnd::LiveWindows().front();
+	EXPECT_EQ(window->GetTitle(), VD_String("Kovo Batch Export"));
+	EXPECT_FALSE(window->IsStandalone());
+	ASSERT_EQ(window->CountEntries(), 1);
+	EXPECT_EQ(window->EntryAt(0)->documentPath, VD_Path(fFolder.File("one.kovo").c_str()));
+	// The window this process has is used again.
+	Command(3805);
+	EXPECT_EQ(BatchExportWnd::LiveWindows().size(), 1u);
+	EXPECT_TRUE(fStarted.empty());
+	AppPrefs().launchExporterInSameProcessAsApp = false;
+	window->Close();
+	Pump();
+	EXPECT_TRUE(BatchExportWnd::LiveWindows().empty());
 }
 
 } // namespace
