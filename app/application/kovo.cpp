@@ -40,6 +40,7 @@
 #include "dialogs/textdlog.h"
 #include "document/kovodoccontroller.h"
 #include "export/animwnd.h"
+#include "export/rendercache.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/rootedpathset.h"
 #include "lib_kovo/import/genericprogress.h"
@@ -723,6 +724,7 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 	ActionWnd::RegisterMaker();
 	LibraryDockingView::RegisterMaker();
 	TimelineWnd::RegisterMaker();
+	RegisterRenderCacheHooks();
 	auto* window = new KovoWnd(firstDocumentPath);
 	if (window->GetHWND() == nullptr) {
 		std::fprintf(stderr, "%s could not open its main window.\n", fName.Buffer());
