@@ -401,6 +401,18 @@ public:
 	// forgotten when it goes.
 	const std::vector<AnimWnd*>& ExportWindows() const { return fExportWindows; }
 
+	// ---- Render windows and the modeless windows (kovownd_render.cpp) ----
+
+	// The modeless windows opened from this window (render windows), newest last; not owned.
+	const std::vector<VD_Wnd*>& ModelessWindows() const { return fModelessWindows; }
+	// Places the newest modeless window below and right of the one before, inside a work area.
+	void PlaceNewWindow();
+	// File > Preview (3125, full quality) and Preview No Antialiasing (3126): a render window
+	// of the current frame, run modally; with "path" the frame is saved there and the window
+	// closed. A preview render running meanwhile holds autosave back.
+	void PreviewFrame(VD_Message* message);
+	bool RenderWindowRunning() const { return fRenderWindowRunning; }
+
 private:
 	void _GeneralImport(VD_Message* message);
 	void _ImportCommand(VD_Message* message);
@@ -436,6 +448,8 @@ private:
 	int32_t fImportPlacement = 0;
 	VD_Wnd* fFbxBusy = nullptr;
 	std::vector<AnimWnd*> fExportWindows;
+	std::vector<VD_Wnd*> fModelessWindows;
+	bool fRenderWindowRunning = false;
 	static constexpr int32_t kPanelKinds = 13;
 	VD_DockingView* fPanels[kPanelKinds] = {};
 	bool fPanelWasOpen[kPanelKinds] = {};

@@ -638,4 +638,13 @@ void KovoWnd::ForgetWindow(VD_Handler* window)
 	}
 	std::erase_if(fExportWindows,
 	    [window](AnimWnd* open) { return static_cast<VD_Handler*>(open) == window; });
+	const size_t modeless = fModelessWindows.size();
+	std::erase_if(fModelessWindows,
+	    [window](VD_Wnd* open) { return static_cast<VD_Handler*>(open) == window; });
+	if (fModelessWindows.size() != modeless) {
+		if (!fModelessWindows.empty())
+			fModelessWindows.back()->Focus();
+		else if (GetHWND() != nullptr)
+			Focus();
+	}
 }
