@@ -297,14 +297,23 @@ bool RenderWnd::CanClose()
 	if (!IsModalLoopRunning() || !IsModal()) {
 		if (!ended && view != nullptr)
 			view->StopRender();
-		if (auto* main = dynamic_cast<KovoWnd*>(fOwner))
-			main->ForgetWindow(this);
 		return true;
 	}
 	if (view != nullptr)
 		view->StopRender();
 	EndModalLoop(VD_Dialog::MSG_OK, true);
 	return false;
+}
+
+void RenderWnd::WindowDestroyed()
+{
+	if (RenderView* view = View())
+		view->StopRender();
+	// However the window goes, the main window drops it from its list.
+	if (auto* main = dynamic_cast<KovoWnd*>(fOwner))
+		main->ForgetWindow(this);
+	fOwner = nullptr;
+	VD_Wnd::WindowDestroyed();
 }
 
 // #pragma mark - Saving and the rest

@@ -28,6 +28,8 @@ public:
 	void HandleMessage(VD_Message* message) override;
 	void Show() override;
 	bool CanClose() override;
+	// The main window forgets the window.
+	void WindowDestroyed() override;
 	void GetSizeLimits(VD_Point& minimum, VD_Point& maximum) override;
 	void Resized(VD_Point oldSize, VD_Point newSize) override;
 	void KeyDown(int32_t key, int32_t modifiers, int32_t extra) override;
