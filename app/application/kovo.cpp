@@ -42,6 +42,7 @@
 #include "export/animwnd.h"
 #include "export/exporterwnd.h"
 #include "export/batchexportwnd.h"
+#include "export/rendercache.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/rootedpathset.h"
 #include "lib_kovo/import/genericprogress.h"
@@ -735,6 +736,7 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 	ActionWnd::RegisterMaker();
 	LibraryDockingView::RegisterMaker();
 	TimelineWnd::RegisterMaker();
+	RegisterRenderCacheHooks();
 	auto* window = new KovoWnd(firstDocumentPath);
 	if (window->GetHWND() == nullptr) {
 		std::fprintf(stderr, "%s could not open its main window.\n", fName.Buffer());

@@ -28,8 +28,8 @@ void AddInteger(std::vector<std::string>& arguments, const char* name, int32_t v
 
 } // namespace
 
-std::vector<std::string> ExportSwitches(
-    const KovoDoc& document, const ExportSettings& settings, const VD_Message* prefs)
+std::vector<std::string> ExportSwitches(const KovoDoc& document, const ExportSettings& settings,
+    const VD_Message* prefs, int32_t everyCompIndex)
 {
 	std::vector<std::string> arguments {"-render-with-ui"};
 	const VD_String extension = settings.outputFormat.FileExtension();
@@ -48,32 +48,39 @@ std::vector<std::string> ExportSwitches(
 		AddInteger(arguments, "-start", settings.startFrame);
 	if (settings.endFrame != -1)
 		AddInteger(arguments, "-end", settings.endFrame);
+	// Every flag goes with its value: the started program's own defaults are not the settings'.
 	const struct {
-		bool add;
+		bool on;
 		const char* name;
-		const char* value;
 	} flags[] = {
-	    {settings.halfSize, "-halfsize", "yes"},
-	    {settings.halfFps, "-halffps", "yes"},
-	    {!settings.antialiasing, "-aa", "no"},
-	    {!settings.shapeEffects, "-shapefx", "no"},
-	    {!settings.layerEffects, "-layerfx", "no"},
-	    {settings.reducedParticles, "-fewparticles", "yes"},
-	    {!settings.renderMutedChannels, "-rendermutedchannels", "no"},
-	    {settings.extraImageQuality, "-extrasmooth", "yes"},
-	    {settings.useNTSCColors, "-ntscsafe", "yes"},
-	    {!settings.dontPremultiply, "-premultiply", "yes"},
-	    {settings.variableWidths, "-variablewidths", "yes"},
-	    {!settings.enableMultithreading, "-multithreaded", "no"},
+	    {settings.halfSize, "-halfsize"},
+	    {settings.halfFps, "-halffps"},
+	    {settings.antialiasing, "-aa"},
+	    {settings.shapeEffects, "-shapefx"},
+	    {settings.layerEffects, "-layerfx"},
+	    {settings.reducedParticles, "-fewparticles"},
+	    {settings.renderMutedChannels, "-rendermutedchannels"},
+	    {settings.extraImageQuality, "-extrasmooth"},
+	    {settings.useNTSCColors, "-ntscsafe"},
+	    {!settings.dontPremultiply, "-premultiply"},
+	    {settings.variableWidths, "-variablewidths"},
+	    {settings.enableMultithreading, "-multithreaded"},
 	};
 	for (const auto& flag : flags) {
-		if (flag.add) {
-			arguments.emplace_back(flag.name);
-			arguments.emplace_back(flag.value);
-		}
+		arguments.emplace_back(flag.name);
+		arguments.emplace_back(flag.on ? "yes" : "no");
 	}
 	const int32_t comp = settings.exportLayerCompIndex;
-	if (comp >= 0 && comp != kAllLayerComps && comp < document.CountLayerComps()) {
+	if (comp == kAllLayerComps) {
+		if (everyCompIndex >= 0 && everyCompIndex < document.CountLayerComps()) {
+			if (const LayerComp* chosen = document.GetLayerComp(everyCompIndex)) {
+				arguments.emplace_back("-layercomp");
+				arguments.emplace_back(chosen->Name());
+				arguments.emplace_back("-addlayercompsuffix");
+				arguments.emplace_back("yes");
+			}
+		}
+	} else if (comp >= 0 && comp < document.CountLayerComps()) {
 		if (const LayerComp* chosen = document.GetLayerComp(comp)) {
 			arguments.emplace_back("-layercomp");
 			arguments.emplace_back(chosen->Name());
@@ -103,6 +110,22 @@ std::vector<std::string> ExportSwitches(
 	return arguments;
 }
 
+std::vector<std::vector<std::string>> ExportSwitchSets(
+    const KovoDoc& document, const ExportSettings& settings, const VD_Message* prefs)
+{
+	std::vector<std::vector<std::string>> sets;
+	const int32_t comps = document.CountLayerComps();
+	if (settings.exportLayerCompIndex == kAllLayerComps && comps > 0) {
+		for (int32_t i = 0; i < comps; i++) {
+			if (document.GetLayerComp(i) != nullptr)
+				sets.push_back(ExportSwitches(document, settings, prefs, i));
+		}
+	}
+	if (sets.empty())
+		sets.push_back(ExportSwitches(document, settings, prefs));
+	return sets;
+}
+
 VD_Path ApplicationExecutablePath()
 {
 	return GetApplicationPath();
@@ -111,10 +134,6 @@ VD_Path ApplicationExecutablePath()
 bool ExportInSeparateProcess(KovoDoc& document, const ExportSettings& settings,
     const VD_Message* prefs)
 {
-	std::vector<std::string> arguments {ApplicationExecutablePath().Buffer()};
-	for (std::string& argument : ExportSwitches(document, settings, prefs))
-		arguments.push_back(std::move(argument));
-
 	// The renderer deletes with "-deletedocument" only the copies in this folder: the run's own
 	// temporary folder goes when this process ends, while the started one still reads the copy.
 	const VD_Path folder = CommandLineRenderer::TemporaryCopyFolder();
@@ -133,18 +152,30 @@ bool ExportInSeparateProcess(KovoDoc& document, const ExportSettings& settings,
 		stem.Append(extension.Buffer());
 		name = VD_Path(stem);
 	}
-	VD_Path copy(folder);
-	copy.Append(name);
-	copy = copy.MakeUnique(Localize("/Renderer/RenderConflictSuffix= - Render "));
-	if (document.WriteExportCopy(copy.Buffer(), kPackagedKind, "Rendersave", 0) != 0)
-		return false;
-	arguments.emplace_back("-deletedocument");
-	arguments.emplace_back("yes");
-	arguments.emplace_back(copy.Buffer());
-	if (vdp::StartProgram(arguments))
-		return true;
-	(void)copy.Delete();
-	return false;
+
+	// One started program per composition when every one is exported: each deletes its own
+	// copy when it is done.
+	bool allStarted = true;
+	for (std::vector<std::string>& switches : ExportSwitchSets(document, settings, prefs)) {
+		VD_Path copy(folder);
+		copy.Append(name);
+		copy = copy.MakeUnique(Localize("/Renderer/RenderConflictSuffix= - Render "));
+		if (document.WriteExportCopy(copy.Buffer(), kPackagedKind, "Rendersave", 0) != 0) {
+			allStarted = false;
+			continue;
+		}
+		std::vector<std::string> arguments {ApplicationExecutablePath().Buffer()};
+		for (std::string& argument : switches)
+			arguments.push_back(std::move(argument));
+		arguments.emplace_back("-deletedocument");
+		arguments.emplace_back("yes");
+		arguments.emplace_back(copy.Buffer());
+		if (!vdp::StartProgram(arguments)) {
+			(void)copy.Delete();
+			allStarted = false;
+		}
+	}
+	return allStarted;
 }
 
 bool LaunchExportTool(bool batch, const std::vector<VD_Path>& paths)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,19 @@ class VD_Path;
 // a shell, so neither paths nor names need quotes.
 
 // The switches of the settings, from "-render-with-ui" to "-output" (prefs: the application's
-// preferences, for the QuickTime values; may be null).
-std::vector<std::string> ExportSwitches(
+// preferences, for the QuickTime values; may be null). Every flag carries an explicit "yes" or
+// "no". When the settings export every composition, everyCompIndex names the one of this
+// program, which then adds the composition's name to its output.
+std::vector<std::string> ExportSwitches(const KovoDoc& document, const ExportSettings& settings,
+    const VD_Message* prefs, int32_t everyCompIndex = -1);
+// The switches of each program to start: one per composition when every composition is
+// exported and the document has some, else one.
+std::vector<std::vector<std::string>> ExportSwitchSets(
     const KovoDoc& document, const ExportSettings& settings, const VD_Message* prefs);
 // Saves a packaged copy of the document into the renderer's folder of copies (the started process
 // deletes the copy) and starts the program with the switches, "-deletedocument" "yes" and the
-// copy's path. The document keeps its modified state. False when nothing could be started.
+// copy's path; every composition gets a program and a copy of its own. The document keeps its
+// modified state. False when a copy could not be saved or a program not started.
 bool ExportInSeparateProcess(KovoDoc& document, const ExportSettings& settings,
     const VD_Message* prefs);
 // The full path of the running program file, which the launchers start again.

@@ -189,7 +189,7 @@ void KovoWnd::FitToScreen()
 
 bool KovoWnd::PreviewRunning() const
 {
-	return fMainLayer != nullptr && fMainLayer->PreviewRendering();
+	return fRenderWindowRunning || (fMainLayer != nullptr && fMainLayer->PreviewRendering());
 }
 
 void KovoWnd::GetSizeLimits(VD_Point& minimum, VD_Point& maximum)
@@ -226,6 +226,12 @@ void KovoWnd::CloseRequested()
 	// The export windows were asked by the close test; they close with this window. The panels,
 	// the modeless windows and the document tab bar close here once the main window holds
 	// them.
+	// The modeless windows close from the newest.
+	while (!fModelessWindows.empty()) {
+		VD_Wnd* window = fModelessWindows.back();
+		fModelessWindows.pop_back();
+		window->Close();
+	}
 	const std::vector<AnimWnd*> exports = fExportWindows;
 	for (AnimWnd* window : exports) {
 		if (std::find(fExportWindows.begin(), fExportWindows.end(), window) != fExportWindows.end())

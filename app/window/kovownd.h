@@ -404,6 +404,18 @@ public:
 	// The exporter window running inside this process; null while there is none.
 	ExporterWnd* ExporterWindow() const { return fExporterWnd; }
 
+	// ---- Render windows and the modeless windows (kovownd_render.cpp) ----
+
+	// The modeless windows opened from this window (render windows), newest last; not owned.
+	const std::vector<VD_Wnd*>& ModelessWindows() const { return fModelessWindows; }
+	// Places the newest modeless window below and right of the one before, inside a work area.
+	void PlaceNewWindow();
+	// File > Preview (3125, full quality) and Preview No Antialiasing (3126): a render window
+	// of the current frame, run modally; with "path" the frame is saved there and the window
+	// closed. A preview render running meanwhile holds autosave back.
+	void PreviewFrame(VD_Message* message);
+	bool RenderWindowRunning() const { return fRenderWindowRunning; }
+
 private:
 	void _GeneralImport(VD_Message* message);
 	void _ImportCommand(VD_Message* message);
@@ -440,6 +452,8 @@ private:
 	VD_Wnd* fFbxBusy = nullptr;
 	std::vector<AnimWnd*> fExportWindows;
 	ExporterWnd* fExporterWnd = nullptr;
+	std::vector<VD_Wnd*> fModelessWindows;
+	bool fRenderWindowRunning = false;
 	static constexpr int32_t kPanelKinds = 13;
 	VD_DockingView* fPanels[kPanelKinds] = {};
 	bool fPanelWasOpen[kPanelKinds] = {};

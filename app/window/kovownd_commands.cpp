@@ -143,7 +143,8 @@ const KovoWnd::CommandRoute* KovoWnd::_FindRoute(int32_t code)
 		        (void)w.fCurrentDocument->ReloadChangedMedia(true);
 		        w.SendMessage(kRedrawAll);
 	        }},
-	    {3125, 3126, Target::kLater, false, nullptr},
+	    {3125, 3126, Target::kWindow, false,
+	        [](KovoWnd& w, VD_Message* m) { w.PreviewFrame(m); }},
 	    {3128, 3128, Target::kBase, false, nullptr},
 	    {3127, 3127, Target::kWindow, true, [](KovoWnd& w, VD_Message*) { w._ExportAnimation(); }},
 	    {3129, 3129, Target::kWindow, true,

@@ -642,4 +642,13 @@ void KovoWnd::ForgetWindow(VD_Handler* window)
 	if (window != nullptr && fExporterWnd != nullptr
 	    && window == static_cast<VD_Handler*>(static_cast<VD_Wnd*>(fExporterWnd)))
 		fExporterWnd = nullptr;
+	const size_t modeless = fModelessWindows.size();
+	std::erase_if(fModelessWindows,
+	    [window](VD_Wnd* open) { return static_cast<VD_Handler*>(open) == window; });
+	if (fModelessWindows.size() != modeless) {
+		if (!fModelessWindows.empty())
+			fModelessWindows.back()->Focus();
+		else if (GetHWND() != nullptr)
+			Focus();
+	}
 }

@@ -81,8 +81,10 @@ TEST_F(MainWindowCommandsTest, TheTableHoldsEveryCommandOfTheWindow)
 	for (int32_t code : {3118, 3155, 3597, 3731, 3800, 3801, 3802, 3803, 3804})
 		expected[code] = Target::kWindow;
 	range(3760, 3772, Target::kWindow);
-	for (int32_t code : {3125, 3126, 3840})
+	for (int32_t code : {3840})
 		expected[code] = Target::kLater;
+	for (int32_t code : {3125, 3126})
+		expected[code] = Target::kWindow;
 	// The whole-document commands: Save All, imports, exports, styles and panels.
 	for (int32_t code : {3116, 3119, 3120, 3161, 3140, 3141, 3154, 3160, 3153, 3870, 1503, -100963,
 	         3127, 3129, 3139, 3805, 3158, 3159, 3841, 3842})
@@ -186,7 +188,7 @@ TEST_F(MainWindowCommandsTest, CharacterWizardMakesADocumentWhenNoneIsOpenAndIns
 
 TEST_F(MainWindowCommandsTest, CodesWithoutAHandlerHereGoOnToTheBaseHandler)
 {
-	for (int32_t code : {10135, 21600, 3128, 4242, 3125, 1000, 10000, 21400}) {
+	for (int32_t code : {10135, 21600, 3128, 4242, 1000, 10000, 21400}) {
 		SCOPED_TRACE(code);
 		fRecording->codes.clear();
 		Command(code);

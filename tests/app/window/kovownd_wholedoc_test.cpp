@@ -626,7 +626,7 @@ TEST_F(ExportProcessTest, SwitchesFollowTheSettings)
 	EXPECT_TRUE(has(gif, "-animgif", "numcolors 64 transparency"));
 	EXPECT_TRUE(has(gif, "-layercomp", "Front view"));
 	EXPECT_EQ(std::count(gif.begin(), gif.end(), "-start"), 0);
-	EXPECT_EQ(std::count(gif.begin(), gif.end(), "-premultiply"), 0);
+	EXPECT_TRUE(has(gif, "-premultiply", "no"));
 	EXPECT_EQ(std::count(gif.begin(), gif.end(), "-output"), 0);
 
 	settings.outputFormat = ExportFormat::ParseKey("mp4");
