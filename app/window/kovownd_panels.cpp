@@ -17,6 +17,9 @@ namespace {
 
 using mainpanel::Kind;
 
+// Set while KovoWnd::UpdatePanels runs.
+bool sKovoWndPanelsUpdating = false;
+
 // One panel kind: its class, its "docked" preference with the default of the show command and
 // of the docking command, where it docks, and its show and docking commands.
 struct PanelRule {
@@ -131,6 +134,14 @@ void KovoWnd::UpdatePanels(bool full)
 {
 	constexpr int32_t kFullUpdate = 1007;
 	constexpr int32_t kMainLayerUpdate = 1000;
+	// A panel that passes the update on hands it back to this window, its owner: that must not
+	// start another round, which would never end.
+	if (sKovoWndPanelsUpdating)
+		return;
+	struct KovoWndPanelsUpdating {
+		KovoWndPanelsUpdating() { sKovoWndPanelsUpdating = true; }
+		~KovoWndPanelsUpdating() { sKovoWndPanelsUpdating = false; }
+	} updating;
 	if (fMainLayer != nullptr)
 		fMainLayer->BuildSoundtrack();
 	for (int32_t kind = 0; kind < mainpanel::kKindCount; kind++) {

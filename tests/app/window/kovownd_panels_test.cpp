@@ -67,6 +67,33 @@ VD_DockingView* MakeTestPalette(KovoWnd& window, KovoDoc*)
 	return new TestPalette(window, mainpanel::ClassNameOf(Kind));
 }
 
+// A palette that, like the Library panel, passes the codes it does not handle to its owner, the
+// main window. It stops passing after a few rounds so that a loop fails the test, not the stack.
+class KovoWndPanelsPassingPalette : public VD_DockingView {
+public:
+	explicit KovoWndPanelsPassingPalette(KovoWnd& window)
+	    : VD_DockingView("Passing", VD_Rect(40, 50, 239, 149), true, 6, &window,
+	        mainpanel::ClassNameOf(mainpanel::kLibrary))
+	{
+	}
+	void HandleMessage(VD_Message* message) override
+	{
+		if (message->fWhat == KovoWnd::kPanelsUpdate && ++Updates() > 4)
+			return;
+		VD_DockingView::HandleMessage(message);
+	}
+	static int32_t& Updates()
+	{
+		static int32_t updates = 0;
+		return updates;
+	}
+};
+
+VD_DockingView* KovoWndPanelsMakePassingPalette(KovoWnd& window, KovoDoc*)
+{
+	return new KovoWndPanelsPassingPalette(window);
+}
+
 class PanelCommandsTest : public KovoWndCommandFixture {
 protected:
 	void SetUp() override
@@ -146,6 +173,18 @@ TEST_F(PanelCommandsTest, FirstRunDefaultsAndTheDockingCommandOnAClosedPanel)
 	Command(3675);
 	EXPECT_EQ(Panel(mainpanel::kLibrary), nullptr);
 	EXPECT_EQ(Pref("LibraryDockingView_Docked"), "FALSE");
+}
+
+TEST_F(PanelCommandsTest, APanelThatPassesThePanelsUpdateToTheWindowGetsItOnce)
+{
+	// The window's update reaches the panel, which hands it back to the window: that must not
+	// start another round of updates.
+	mainpanel::SetMaker(mainpanel::kLibrary, &KovoWndPanelsMakePassingPalette);
+	Command(3675);
+	ASSERT_NE(Panel(mainpanel::kLibrary), nullptr);
+	KovoWndPanelsPassingPalette::Updates() = 0;
+	fMain->SendMessage(KovoWnd::kPanelsUpdate);
+	EXPECT_EQ(KovoWndPanelsPassingPalette::Updates(), 1);
 }
 
 TEST_F(PanelCommandsTest, HeldPanelsFollowTheirOwners)

@@ -461,6 +461,18 @@ TEST_F(KeyTest, ControlDigitComesFromTheKeyDown)
 	EXPECT_EQ(Keys(), (std::vector<Key> {{true, 53, 2}, {false, 53, 2}}));
 }
 
+TEST_F(KeyTest, ControlPunctuationComesFromTheKeyDown)
+{
+	// Control with "." types nothing: the key itself reaches the window, once.
+	Press({vdp::kVkControl}, vdp::kVkOemPeriod, ".");
+	EXPECT_EQ(
+	    Keys(), (std::vector<Key> {{true, vdp::kVkOemPeriod, 2}, {false, vdp::kVkOemPeriod, 2}}));
+	// "[" comes as the control character it types, turned back into the bracket.
+	fWindow->keys.clear();
+	Press({vdp::kVkControl}, vdp::kVkOem4, "[");
+	EXPECT_EQ(Keys(), (std::vector<Key> {{true, '[', 2}, {false, vdp::kVkOem4, 2}}));
+}
+
 TEST_F(KeyTest, ControlBackspaceStaysBackspace)
 {
 	Press({vdp::kVkControl}, vdp::kVkBack);

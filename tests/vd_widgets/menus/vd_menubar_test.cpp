@@ -296,6 +296,26 @@ TEST_F(MenuBarTest, ShortcutFoundInTwoMenusSendsBothNumbers)
 	EXPECT_TRUE(Menu(1)->IsChecked(kEditSaveAll));
 }
 
+TEST_F(MenuBarTest, PunctuationShortcutsAnswerTheKeysThatTypeThem)
+{
+	// The punctuation keys arrive as their keys' virtual-key codes, not as the characters.
+	constexpr int32_t kMenuBarTestStop = 301;
+	constexpr int32_t kMenuBarTestTimeline = 302;
+	constexpr int32_t kMenuBarTestPeriodKey = 190;
+	constexpr int32_t kMenuBarTestLeftBracketKey = 219;
+	Menu(0)->AddItem("Stop", '.', kMenuBarTestStop, VD_Menu::kControl);
+	Menu(1)->AddItem("Timeline", '[', kMenuBarTestTimeline, VD_Menu::kControl);
+	EXPECT_TRUE(fBar->MenuHasShortcut(0, uint8_t(kMenuBarTestPeriodKey), VD_Menu::kControl));
+
+	KeyDown(kVirtualKeyControl);
+	KeyDown(kMenuBarTestPeriodKey);
+	KeyUp(kMenuBarTestPeriodKey);
+	KeyDown(kMenuBarTestLeftBracketKey);
+	KeyUp(kMenuBarTestLeftBracketKey);
+	KeyUp(kVirtualKeyControl);
+	EXPECT_EQ(fBarLayer->codes, (std::vector<int32_t> {kMenuBarTestStop, kMenuBarTestTimeline}));
+}
+
 TEST_F(MenuBarTest, BarGrowsPastTwelveMenus)
 {
 	for (int32_t i = 0; i < 14; i++)

@@ -412,9 +412,13 @@ intptr_t VD_Wnd::_HandleKeyDown(uint32_t message, uintptr_t wParam, int32_t mods
 			KeyDown(key, mods, 0);
 	} else {
 		const bool controlDigit = (mods & kControl) && vk >= '0' && vk <= '9';
+		// Control with a punctuation key types no character, so the key itself is the shortcut
+		// ("[", "\\" and "]" come as the control characters they type).
+		const bool controlPunctuation = (mods & kControl)
+		    && ((vk >= vdp::kVkOem1 && vk <= vdp::kVkOem3) || vk == vdp::kVkOem7);
 		const bool controlAlt = (mods & kControl) && (mods & kAlt) && vk != vdp::kVkShift
 		    && vk != vdp::kVkControl && vk != vdp::kVkMenu;
-		if (controlDigit || controlAlt) {
+		if (controlDigit || controlPunctuation || controlAlt) {
 			if (!_OfferKeyDown(vk, mods))
 				KeyDown(vk, mods, 0);
 		}

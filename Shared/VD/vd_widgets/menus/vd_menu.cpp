@@ -42,6 +42,34 @@ int32_t _TextWidth(VD_Font* font, const char* text)
 
 char _Upper(char c)
 {
+	// Punctuation keys arrive as the virtual-key codes of their keys; shortcuts name the
+	// characters.
+	switch (static_cast<unsigned char>(c)) {
+	case 186:
+		return ';';
+	case 187:
+		return '=';
+	case 188:
+		return ',';
+	case 189:
+		return '-';
+	case 190:
+		return '.';
+	case 191:
+		return '/';
+	case 192:
+		return '`';
+	case 219:
+		return '[';
+	case 220:
+		return '\\';
+	case 221:
+		return ']';
+	case 222:
+		return '\'';
+	default:
+		break;
+	}
 	return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
 }
 
