@@ -18,6 +18,7 @@
 #include "library/librarydockingview.h"
 #include "library/libraryitem.h"
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/foundation/rgb_color.h"
 #include "vd_base/drawing/vd_fontlibrary.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
