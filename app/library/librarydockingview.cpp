@@ -637,13 +637,17 @@ bool LibraryDockingView::ShouldEditCell(VD_Table* table, VD_Point point, void* v
 	return true;
 }
 
-void LibraryDockingView::SelectionDidChange(VD_Table* table, bool byUser)
+void LibraryDockingView::SelectionDidChange(VD_Table* table, bool doubleClick)
 {
-	(void)byUser;
 	if (fContent == nullptr || table != fContent->CurrentTable())
 		return;
-	ItemSelected(static_cast<LibraryItem*>(table->AnchorItem()), false);
+	auto* item = static_cast<LibraryItem*>(table->AnchorItem());
+	ItemSelected(item, doubleClick);
 	UpdateCommands();
+	// A double click on a file adds the selection to the document.
+	if (doubleClick && item != nullptr && !IsFolderLikeKind(item->kind) && fAddButton != nullptr
+	    && fAddButton->IsEnabled())
+		AddSelectionToDocument();
 }
 
 void LibraryDockingView::ColumnResized(VD_Table*, VD_TableColumn* column)

@@ -123,7 +123,7 @@ public:
 	VD_View* CellViewForItem(VD_Table* table, VD_TableColumn* column, void* item) override;
 	void ItemDidChangeExpansion(VD_Table* table, void* item, bool expanded) override;
 	bool ShouldEditCell(VD_Table* table, VD_Point point, void* item) override;
-	void SelectionDidChange(VD_Table* table, bool byUser) override;
+	void SelectionDidChange(VD_Table* table, bool doubleClick) override;
 	void RowClicked(VD_Table* table, VD_Point point, int32_t row, int32_t modifiers) override;
 	VD_Menu* MenuForCell(VD_Table* table, void* item, VD_TableColumn* column) override;
 	void ColumnResized(VD_Table* table, VD_TableColumn* column) override;
@@ -213,6 +213,8 @@ public:
 	virtual VD_AudioMixer* PreviewMixer();
 	// Moves a file or folder to the Trash.
 	virtual bool TrashPath(const VD_Path& path);
+	// Hands a command to the main window's message operation.
+	virtual void SendToMainWindow(VD_Message* message);
 	void SaveState();
 	void StopContentScan();
 	// Busy windows of running tasks; for tests.

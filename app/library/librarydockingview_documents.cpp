@@ -173,13 +173,14 @@ void LibraryDockingView::ConvertToCurrentFormat()
 		if (CanConvertToCurrentFormat(item))
 			info->sourcePaths.push_back(item->path);
 	}
-	if (info->sourcePaths.empty())
+	// The worker's end is delivered through a window: without one nothing starts.
+	VD_Wnd* window = fWindow != nullptr ? static_cast<VD_Wnd*>(fWindow) : GetWnd();
+	if (info->sourcePaths.empty() || window == nullptr)
 		return;
 	LibraryPanelTask& task = _AddTask(Localize("/Windows/Library/Converting=Converting..."),
 	    Localize("/Windows/Library/ConvertingDocuments=Converting documents to current format..."));
 	task.conversion = std::move(info);
 	LibraryConversionInfo* record = task.conversion.get();
-	VD_Wnd* window = _TargetWindow();
 	const int64_t id = task.id;
 	task.thread = std::thread([this, record, window, id] {
 		VD_StringList arguments;
@@ -213,13 +214,16 @@ void LibraryDockingView::ApplyConversionResults(LibraryConversionInfo& info)
 		LibraryItem* item = DocumentsFindByPath(fContent->FolderList(), source);
 		if (item == nullptr || !RenameItem(item, converted, true))
 			continue;
-		item->path = converted;
-		item->kind = fContent->KindForPath(converted.Buffer());
-		item->modificationTime = converted.ModificationTime();
+		// The rename has put the item where the converted document is now (its folder may have
+		// taken the new name too).
+		item->kind = fContent->KindForPath(item->path.Buffer());
+		item->modificationTime = item->path.ModificationTime();
 		item->kindText.Set("");
 		item->size = 0;
 		// The older document goes to the Trash, from where it can be brought back.
-		(void)TrashPath(source);
+		VD_Path older = item->path.ParentFolder();
+		older.Append(source.FileName());
+		(void)TrashPath(older);
 	}
 	LibraryItem* current = CurrentItem();
 	VD_Message refresh(LibraryContentView::kItemClicked);
@@ -297,11 +301,11 @@ void LibraryDockingView::SendToExporter(int32_t code)
 		if (CanOpenProjectAsTemplate(item))
 			paths->Set(VD_String("%i", ++number).Buffer(), item->path.Buffer());
 	}
-	if (number == 0 || fWindow == nullptr)
+	if (number == 0)
 		return;
 	VD_Message message(code == kSendToBatchExporter ? kBatchExport : kExport);
 	message.Set("path", std::move(paths));
-	fWindow->HandleMessage(&message);
+	SendToMainWindow(&message);
 }
 
 // #pragma mark - Saving into the library
@@ -445,8 +449,10 @@ void LibraryDockingView::SaveLayerIntoLibrary()
 	KovoLayer* layer = source != nullptr ? source->CurrentLayer() : nullptr;
 	if (layer == nullptr)
 		return;
-	// One save at a time: a second one is refused.
-	if (fSaveRunning.load()) {
+	// One save at a time: a second one is refused. The worker's end is delivered through the
+	// main window (which outlives any window the panel floats in), else the panel's own.
+	VD_Wnd* window = fWindow != nullptr ? static_cast<VD_Wnd*>(fWindow) : GetWnd();
+	if (fSaveRunning.load() || window == nullptr) {
 		Beep(0);
 		return;
 	}
@@ -493,7 +499,6 @@ void LibraryDockingView::SaveLayerIntoLibrary()
 	    Localize("/Windows/Library/SavingLayerIntoLibrary=Saving layer into the library..."));
 	task.save = std::move(job);
 	LibrarySaveLayerJob* work = task.save.get();
-	VD_Wnd* window = _TargetWindow();
 	const int64_t id = task.id;
 	task.thread = std::thread([this, work, window, id, target] {
 		VD_FolderWatcher* watcher = VD_FolderWatcher::Instance();

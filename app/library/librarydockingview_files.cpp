@@ -498,10 +498,19 @@ void LibraryDockingView::NewFolder(VD_Message*)
 	const VD_Path folder = IsFolderLikeKind(item->kind) ? item->path : item->path.ParentFolder();
 	LibraryItem* folderItem = IsFolderLikeKind(item->kind) ? item : item->parent;
 	for (;;) {
-		VD_String name(Localize("/Windows/Library/NewFolder=New Folder"));
-		if (!VD_DoTextEntryAlert(_TargetWindow(),
-		        Localize("/Windows/Library/NewFolderPrompt=New folder:"), name, false))
+		// The framework's text entry starts empty; the prompt offers the default name.
+		VD_SmartAlert ask;
+		ask.fKind = VD_ALERT_BLANK;
+		ask.fMessage = Localize("/Windows/Library/NewFolderPrompt=New folder:");
+		ask.fButton1 = VD_STR_OK();
+		ask.fButton2 = Localize("/Strings/Cancel=Cancel");
+		ask.fHasTextField = true;
+		ask.fTextFieldWidth = 256;
+		ask.fBeep = false;
+		ask.fText = Localize("/Windows/Library/NewFolder=New Folder");
+		if (ask.Show(_TargetWindow()) != 0)
 			return;
+		VD_String name(ask.fText);
 		name.SafeFileName();
 		const bool blank = std::all_of(name.Buffer(), name.Buffer() + name.Length(),
 		    [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; });
@@ -545,8 +554,14 @@ void LibraryDockingView::AddSelectionToDocument()
 		count++;
 		message->Set(VD_String("paths%d", count).Buffer(), item->path.Buffer());
 	}
-	if (count > 0 && fWindow != nullptr)
-		fWindow->HandleMessage(message.get());
+	if (count > 0)
+		SendToMainWindow(message.get());
+}
+
+void LibraryDockingView::SendToMainWindow(VD_Message* message)
+{
+	if (fWindow != nullptr)
+		fWindow->HandleMessage(message);
 }
 
 void LibraryDockingView::CollectSearchFolders(std::vector<VD_Path>& folders) const

@@ -41,6 +41,7 @@
 #include "vd_widgets/tables/vd_tableview.h"
 #include "vd_widgets/tabs/vd_tabview.h"
 #include "vd_widgets/support/widget_fixture.h"
+#include "vd_widgets/text/vd_textcontrol.h"
 #include "window/alert_answers.h"
 
 VD_String LibraryLayerFolderName(const char* layerName);
@@ -58,6 +59,75 @@ std::unique_ptr<KovoDoc> CommandsSample()
 	document->SetCurrentLayer(document->LayerByAbsoluteID(0));
 	return document;
 }
+
+// Answers the text-entry alerts the code shows, in order: each is noted with the text it
+// offered, then the given text is typed and OK (or Cancel for a null text) pressed.
+class CommandsTextAnswers {
+public:
+	CommandsTextAnswers(vdp::FakeWindowSystem* fake, std::vector<const char*> texts)
+	    : fState(std::make_shared<State>())
+	{
+		fState->fake = fake;
+		fState->texts = std::move(texts);
+		Arm(fState);
+	}
+	~CommandsTextAnswers() { fState->texts.clear(); }
+	const std::vector<std::string>& Offered() const { return fState->offered; }
+	const std::vector<std::string>& Warnings() const { return fState->warnings; }
+
+private:
+	struct State {
+		vdp::FakeWindowSystem* fake = nullptr;
+		std::vector<const char*> texts;
+		size_t next = 0;
+		int32_t waits = 0;
+		std::vector<std::string> offered;
+		std::vector<std::string> warnings;
+	};
+
+	static SmartAlertWnd* Running()
+	{
+		for (vdp::NativeWindow* native : vdp::NativeWindow::LiveWindows()) {
+			VD_Wnd* window = VD_Wnd::FromHWND(native);
+			if (window != nullptr && window->IsKindOf("SmartAlertWnd") && window->IsModalLoopRunning())
+				return static_cast<SmartAlertWnd*>(window);
+		}
+		return nullptr;
+	}
+	static void Arm(const std::shared_ptr<State>& state)
+	{
+		state->fake->InjectEvent([state] {
+			if (state->next >= state->texts.size())
+				return;
+			SmartAlertWnd* alert = Running();
+			if (alert == nullptr) {
+				if (++state->waits < 100000)
+					Arm(state);
+				return;
+			}
+			VD_Message event;
+			if (alert->Layer()->TextField() == nullptr) {
+				// A warning between the prompts: noted and confirmed.
+				state->warnings.emplace_back(alert->Model()->fMessage.Buffer());
+				VD_Button* ok = alert->Layer()->Button(0);
+				ok->DispatchMouseDown(VD_Point(1, 1), 1, 0, &event);
+				ok->DispatchMouseUp(VD_Point(1, 1), 1, 0, &event);
+				Arm(state);
+				return;
+			}
+			state->offered.emplace_back(alert->Model()->fText.Buffer());
+			const char* text = state->texts[state->next++];
+			VD_Button* button = alert->Layer()->Button(text != nullptr ? 0 : 1);
+			if (text != nullptr)
+				alert->Layer()->TextField()->SetValue(text, false, false);
+			button->DispatchMouseDown(VD_Point(1, 1), 1, 0, &event);
+			button->DispatchMouseUp(VD_Point(1, 1), 1, 0, &event);
+			Arm(state);
+		});
+	}
+
+	std::shared_ptr<State> fState;
+};
 
 class CommandsTestApp : public VD_App {
 public:
@@ -82,6 +152,11 @@ public:
 		return state;
 	}
 	VD_AudioMixer* PreviewMixer() override { return mixer; }
+	void SendToMainWindow(VD_Message* message) override
+	{
+		auto copy = std::make_unique<VD_Message>(*message);
+		sent.push_back(std::move(copy));
+	}
 	bool TrashPath(const VD_Path& path) override
 	{
 		trashed.emplace_back(path.Buffer());
@@ -95,6 +170,7 @@ public:
 	bool trashFails = false;
 	VD_AudioMixer* mixer = nullptr;
 	std::vector<std::string> trashed;
+	std::vector<std::unique_ptr<VD_Message>> sent;
 };
 
 class LibraryCommandsTest : public WidgetFixture {
@@ -623,6 +699,88 @@ TEST_F(LibraryCommandsTest, ACustomThumbnailIsStoredWithin128AndRemoved)
 	EXPECT_LT(fPanel->ActionsPopup()->Menu()->FindItemIndex(LibraryDockingView::kRemoveThumbnail), 0);
 }
 
+TEST_F(LibraryCommandsTest, ANewFolderTakesASafeNameBesideTheCurrentItem)
+{
+	OpenPanel();
+	LibraryItem* picture = Item(Touch("p.png"), LIBKIND_IMAGE);
+	Folder("taken");
+	Select(picture);
+	{
+		// Blank names beep and ask again with the default; a taken one warns and asks again.
+		CommandsTextAnswers answers(fFake, {"   ", "taken", "a:b"});
+		fPanel->NewFolder(nullptr);
+		EXPECT_EQ(answers.Offered(),
+		    (std::vector<std::string> {"New Folder", "New Folder", "New Folder"}));
+		EXPECT_EQ(answers.Warnings(),
+		    std::vector<std::string> {"A folder already exists with that name."});
+	}
+	EXPECT_TRUE(fs::is_directory(Path("a_b")));
+	EXPECT_TRUE(Root()->refreshing) << "the current item's folder is scanned again";
+
+	// Cancel makes nothing; nor does the command among search results.
+	{
+		CommandsTextAnswers answers(fFake, {nullptr});
+		fPanel->NewFolder(nullptr);
+	}
+	fPanel->searching = true;
+	{
+		CommandsTextAnswers answers(fFake, {"never"});
+		fPanel->NewFolder(nullptr);
+		EXPECT_TRUE(answers.Offered().empty());
+	}
+	EXPECT_FALSE(fs::exists(Path("never")));
+}
+
+TEST_F(LibraryCommandsTest, FilesGoToTheDocumentAndDocumentsToTheExporter)
+{
+	OpenPanel();
+	KovoDoc document;
+	fPanel->SetCurrentDocument(&document);
+	LibraryItem* picture = Item(Touch("p.png"), LIBKIND_IMAGE);
+	LibraryItem* folder = Item(Folder("f"), LIBKIND_FOLDER);
+	LibraryItem* first = Item(Touch("a.kovo"), LIBKIND_DOCUMENT);
+	LibraryItem* second = Item(Touch("b.kovo"), LIBKIND_DOCUMENT);
+
+	// One picture and one folder: only the picture is added.
+	Select(picture);
+	SelectAlso(folder);
+	VD_Message add(LibraryDockingView::kAddButton);
+	fPanel->HandleMessage(&add);
+	ASSERT_EQ(fPanel->sent.size(), 1u);
+	EXPECT_EQ(fPanel->sent[0]->fWhat, 1010);
+	EXPECT_EQ(fPanel->sent[0]->GetString("paths1"), picture->path);
+	EXPECT_FALSE(fPanel->sent[0]->HasKey("paths2"));
+
+	// Two documents and a folder go to the exporter as two numbered paths.
+	fPanel->sent.clear();
+	Select(first);
+	SelectAlso(folder);
+	SelectAlso(second);
+	VD_Message exporter(LibraryDockingView::kSendToExporter);
+	fPanel->HandleMessage(&exporter);
+	ASSERT_EQ(fPanel->sent.size(), 1u);
+	EXPECT_EQ(fPanel->sent[0]->fWhat, 3159);
+	const VD_Message* paths = fPanel->sent[0]->GetMessage("path");
+	ASSERT_NE(paths, nullptr);
+	EXPECT_EQ(paths->CountKeys(), 2);
+	EXPECT_TRUE(paths->HasKey("1"));
+	EXPECT_TRUE(paths->HasKey("2"));
+	VD_Message batch(LibraryDockingView::kSendToBatchExporter);
+	Select(folder);
+	fPanel->HandleMessage(&batch);
+	EXPECT_EQ(fPanel->sent.size(), 1u) << "nothing to export, nothing sent";
+
+	// A double click on a file adds it; on a folder (which it opens) it adds nothing.
+	fPanel->sent.clear();
+	Select(picture);
+	fPanel->SelectionDidChange(Content()->LibraryTable(), true);
+	EXPECT_EQ(fPanel->sent.size(), 1u);
+	Select(folder);
+	fPanel->SelectionDidChange(Content()->LibraryTable(), true);
+	EXPECT_EQ(fPanel->sent.size(), 1u);
+	fPanel->SetCurrentDocument(nullptr);
+}
+
 // #pragma mark - Documents
 
 TEST_F(LibraryCommandsTest, AnOlderDocumentIsConvertedBesideItAndTheOldOneTrashed)
@@ -874,6 +1032,8 @@ TEST_F(LibraryCommandsTest, ThePreviewTimerStopsOnTheTickAfterStopPlayback)
 	EXPECT_TRUE(fPanel->PreviewTimerRunning());
 	Advance(150);
 	EXPECT_FALSE(fPanel->PreviewTimerRunning());
+	// The panel goes before the mixer it was given.
+	ClosePanel();
 }
 
 } // namespace
