@@ -13,6 +13,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "library/database/kovolibraryindexer.h"
 #include "library/librarycontentview.h"
+#include "library/librarydockingview_p.h"
 #include "library/libraryitem.h"
 #include "library/librarypreview.h"
 #include "library/librarythumbnails.h"
@@ -21,6 +22,7 @@
 #include "vd_base/foundation/vd_jsonreader.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_base/foundation/vd_thread.h"
+#include "vd_media/media/vd_soundclip.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
@@ -90,6 +92,7 @@ LibraryDockingView::LibraryDockingView(KovoWnd* window, KovoDoc* document)
 		fExpanded = ReadDisclosedPaths(state.Buffer());
 	}
 	_Build();
+	UpdateCommands();
 	if (VD_NotificationCenter* center = VD_NotificationCenter::Get())
 		center->AddObserver(this, kCurrentDocumentNotification);
 }
@@ -99,6 +102,8 @@ LibraryDockingView::~LibraryDockingView()
 	// A floating panel also goes with the main window, without being closed first.
 	StopWorker();
 	VD_NotificationCenter::ForgetHandler(this);
+	_WaitForTasks();
+	_StopPreview();
 }
 
 std::set<std::string> LibraryDockingView::ReadDisclosedPaths(const char* stateFile)
@@ -216,6 +221,12 @@ bool LibraryDockingView::IsKindOf(const char* name) const
 void LibraryDockingView::Resized(VD_Point oldSize, VD_Point newSize)
 {
 	VD_DockingView::Resized(oldSize, newSize);
+	// The stored split applies once; later resizes keep the user's divider.
+	if (!fSplitRestored && fSplit != nullptr) {
+		fSplitRestored = true;
+		fSplit->SetDividerPosition(DividerPosition());
+		fSplit->LayoutPanes();
+	}
 	LayoutCommandRow();
 }
 
@@ -243,17 +254,13 @@ void LibraryDockingView::StopWorker()
 
 void LibraryDockingView::HandleMessage(VD_Message* message)
 {
-	switch (message->fWhat) {
-	case kCurrentDocumentNotification:
+	if (message->fWhat == kCurrentDocumentNotification)
 		SetCurrentDocument(static_cast<KovoDoc*>(message->GetPtr("KovoDoc")));
-		return;
-	case kPanelsUpdate:
-		// The main window's update of every panel: passed back up, it would start it again.
-		_SyncOpenDocuments();
-		return;
-	default:
+	else if (!_HandleCommand(message))
 		VD_DockingView::HandleMessage(message);
-	}
+	// A worker waiting on this message may go on.
+	VD_Message* expected = message;
+	(void)fPendingMessage.compare_exchange_strong(expected, nullptr);
 }
 
 // #pragma mark - Entry points
@@ -272,12 +279,14 @@ void LibraryDockingView::ForEachOpenDocument(
 void LibraryDockingView::SetCurrentDocument(KovoDoc* document)
 {
 	fDocument = document;
+	UpdateCommands();
 }
 
 void LibraryDockingView::UpdateForDocument(KovoDoc* document)
 {
 	SetCurrentDocument(document);
 	_SyncOpenDocuments();
+	UpdateCommands();
 }
 
 void LibraryDockingView::_SyncOpenDocuments()
@@ -520,22 +529,6 @@ bool LibraryDockingView::RenameTarget(const LibraryItem& item, const char* text,
 	return true;
 }
 
-bool LibraryDockingView::RenameItem(LibraryItem* item, const VD_Path& target)
-{
-	if (item == nullptr || item->readOnly || item->path.IsEmpty())
-		return false;
-	if (target.Equals(item->path))
-		return true;
-	// Never over an existing file or folder.
-	if (target.Exists() || std::rename(item->path.Buffer(), target.Buffer()) != 0)
-		return false;
-	fThumbnails->Forget(item->path.Buffer());
-	item->path = target;
-	item->displayName.Set("");
-	item->kindText.Set("");
-	return true;
-}
-
 void LibraryDockingView::SetValueForCell(
     VD_Table*, VD_TableColumn* column, void* value, VD_Message* message)
 {
@@ -657,12 +650,17 @@ bool LibraryDockingView::ShouldEditCell(VD_Table* table, VD_Point point, void* v
 	return true;
 }
 
-void LibraryDockingView::SelectionDidChange(VD_Table* table, bool byUser)
+void LibraryDockingView::SelectionDidChange(VD_Table* table, bool doubleClick)
 {
-	(void)byUser;
 	if (fContent == nullptr || table != fContent->CurrentTable())
 		return;
-	ItemSelected(static_cast<LibraryItem*>(table->AnchorItem()), false);
+	auto* item = static_cast<LibraryItem*>(table->AnchorItem());
+	ItemSelected(item, doubleClick);
+	UpdateCommands();
+	// A double click on a file adds the selection to the document.
+	if (doubleClick && item != nullptr && !IsFolderLikeKind(item->kind) && fAddButton != nullptr
+	    && fAddButton->IsEnabled())
+		AddSelectionToDocument();
 }
 
 void LibraryDockingView::ColumnResized(VD_Table*, VD_TableColumn* column)

@@ -4,6 +4,8 @@
 // on to the main window like every code no row names.
 #include "mainlayer/mainlayer.h"
 
+#include <vector>
+
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
@@ -16,6 +18,7 @@
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"
 #include "scripting/toolscript.h"
+#include "vd_base/foundation/vd_arraylist.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_media/media/vd_audiomixer.h"
 #include "vd_guibase/shell/vd_wnd.h"
@@ -64,6 +67,7 @@ constexpr int32_t kOpen = 3111;
 constexpr int32_t kKeyBindingsChanged = -100975;
 constexpr int32_t kBeginnerMode = 3014;
 constexpr int32_t kSoundtrackDropped = -100985;
+constexpr int32_t kLibraryAddFiles = 1010;
 
 } // namespace
 
@@ -204,6 +208,17 @@ void MainLayer::HandleMessage(VD_Message* message)
 		return;
 	if (code == kPasteImageCommand) {
 		PasteImage(message);
+		return;
+	}
+	if (code == kLibraryAddFiles) {
+		// The Library's "paths1", "paths2" ... arrive as if dropped on the document.
+		std::vector<VD_String> texts;
+		for (int32_t i = 1; message->HasKey(VD_String("paths%d", i).Buffer()); i++)
+			texts.push_back(message->GetString(VD_String("paths%d", i).Buffer()));
+		VD_ArrayList paths;
+		for (VD_String& text : texts)
+			paths.Append(&text);
+		DropFiles(paths, VD_Point(0, 0), 0);
 		return;
 	}
 	CommandContext context = _CurrentContext();

@@ -301,6 +301,16 @@ TEST_F(MainLayerKeysTest, DroppedFilesAreImportedOrTheFirstOpened)
 	EXPECT_EQ(fMain->opened, shortcut);
 }
 
+TEST_F(MainLayerKeysTest, TheLibrarysAddImportsItsPathsAsDropped)
+{
+	VD_Message add(1010);
+	add.Set("paths1", "/lib/one.png");
+	add.Set("paths2", "/lib/two.wav");
+	add.Set("paths4", "/lib/not-counted.png");
+	fMain->HandleMessage(&add);
+	EXPECT_EQ(fMain->imported, (std::vector<std::string> {"/lib/one.png", "/lib/two.wav"}));
+}
+
 // Files dropped from another program arrive as SDL drop events, at the pointer (SDL gives the
 // drop no point): on a real display, with the pointer put over the views. It moves the shared
 // pointer, so it runs with the other display suites, one at a time.
