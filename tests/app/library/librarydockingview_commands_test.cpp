@@ -557,6 +557,8 @@ TEST_F(LibraryCommandsTest, DuplicatesTakeTheNextFreeCopyNameWithTheirSideFiles)
 	EXPECT_TRUE(fs::exists(Path("Tree Copy.png")));
 	EXPECT_TRUE(fs::exists(Path("_LibraryData/Custom_Thumbnails/Tree Copy.png")));
 	EXPECT_TRUE(fs::exists(Path("Tree Copy.xmp")));
+	// The duplicate's folder is scanned again, which folds its rows: the row is chosen anew.
+	Select(tree);
 	fPanel->DuplicateItems();
 	EXPECT_TRUE(fs::exists(Path("Tree Copy 2.png")));
 
