@@ -242,6 +242,12 @@ void LibraryPreview::ShowItem(LibraryItem* item, bool force)
 		fSave->Enable(false);
 	}
 	Layout();
+	// The fields draw over the background they kept at the last full drawing, which may hold
+	// the previous item's texts where the layout moved them: draw the whole preview again.
+	if (FindLayer() != nullptr) {
+		fScroll->Draw();
+		fScroll->UpdateScreen();
+	}
 }
 
 void LibraryPreview::Layout()
