@@ -9,7 +9,10 @@
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_stringlist.h"
 #include "vd_guibase/shell/vd_app.h"
+#include "vd_guibase/shell/vd_wnd.h"
 #include "vd_platform/process/vdp_instancechannel.h"
+#include "vd_platform/window/vdp_nativewindow.h"
+#include "vd_platform/window/vdp_windowmessages.h"
 
 const char kInstanceMessageMarker[] = "5d3f9a1c-2b7e-4c68-9e0a-7f41b2c8d6e3";
 static_assert(sizeof(kInstanceMessageMarker) == kInstanceMessageMarkerLength + 1);
@@ -137,4 +140,18 @@ bool ParseInstanceMessage(const void* bytes, int32_t length, VD_StringList& path
 		start = end;
 	}
 	return true;
+}
+
+std::unique_ptr<vdp::InstanceReceiver> ListenForInstanceMessages(VD_Wnd& window, const char* property)
+{
+	vdp::InstanceReceiverOptions options;
+	options.marker = kInstanceMessageMarker;
+	return vdp::InstanceReceiver::Listen(InstanceEndpointName(property).Buffer(), std::move(options),
+	    [&window](const std::string& text) {
+		    VD_CopyData payload;
+		    payload.data = text.c_str();
+		    payload.length = static_cast<int32_t>(text.size() + 1);
+		    (void)vdp::NativeWindow::Send(
+		        window.GetHWND(), vdp::kWmCopyData, 0, reinterpret_cast<intptr_t>(&payload));
+	    });
 }

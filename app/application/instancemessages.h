@@ -1,10 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "vd_base/foundation/vd_string.h"
 
 class VD_StringList;
+class VD_Wnd;
+namespace vdp {
+class InstanceReceiver;
+}
 
 // The documents a second start of the program hands to the run that already has its window open.
 // Each receiving window kind listens under a name of its own, made from the version, the
@@ -42,6 +47,12 @@ enum class InstanceForward { kNoWindow, kHandedOver, kNotTaken };
 InstanceForward FindMainWndProc();
 InstanceForward FindExporterWndProc();
 InstanceForward FindBatchExportWndProc();
+
+// The receiving side of a window kind: listens under the kind's endpoint, and each text reaches
+// the window as the copy-data message it is on Windows, through the window procedure and under
+// the window's lock. Null when the endpoint cannot be made.
+[[nodiscard]] std::unique_ptr<vdp::InstanceReceiver> ListenForInstanceMessages(
+    VD_Wnd& window, const char* property);
 
 // The paths of a received text, in order, every double quote removed; false (the list left
 // empty) when the text does not begin with the marker.

@@ -257,17 +257,7 @@ void BatchExportWnd::_StartReceiver()
 {
 	if (GetHWND() == nullptr || fReceiver != nullptr)
 		return;
-	vdp::InstanceReceiverOptions options;
-	options.marker = kInstanceMessageMarker;
-	// A text arrives as the copy-data message through the window procedure, under the lock.
-	fReceiver = vdp::InstanceReceiver::Listen(InstanceEndpointName(kBatchExportWndProperty).Buffer(),
-	    std::move(options), [this](const std::string& text) {
-		    VD_CopyData payload;
-		    payload.data = text.c_str();
-		    payload.length = static_cast<int32_t>(text.size() + 1);
-		    (void)vdp::NativeWindow::Send(
-		        GetHWND(), vdp::kWmCopyData, 0, reinterpret_cast<intptr_t>(&payload));
-	    });
+	fReceiver = ListenForInstanceMessages(*this, kBatchExportWndProperty);
 	if (fReceiver == nullptr)
 		std::fprintf(stderr, "Documents given to another batch export start will open a window "
 		                     "of their own: this window cannot listen for them.\n");

@@ -443,18 +443,7 @@ void ExporterWnd::_StartReceiver()
 {
 	if (GetHWND() == nullptr || fReceiver != nullptr)
 		return;
-	vdp::InstanceReceiverOptions options;
-	options.marker = kInstanceMessageMarker;
-	// The text reaches the window as the copy-data message it is on Windows, through the window
-	// procedure and under the window's lock.
-	fReceiver = vdp::InstanceReceiver::Listen(InstanceEndpointName(kExporterWndProperty).Buffer(),
-	    std::move(options), [this](const std::string& text) {
-		    VD_CopyData payload;
-		    payload.data = text.c_str();
-		    payload.length = static_cast<int32_t>(text.size() + 1);
-		    (void)vdp::NativeWindow::Send(
-		        GetHWND(), vdp::kWmCopyData, 0, reinterpret_cast<intptr_t>(&payload));
-	    });
+	fReceiver = ListenForInstanceMessages(*this, kExporterWndProperty);
 	if (fReceiver == nullptr)
 		std::fprintf(stderr,
 		    "Documents handed over by another start of the exporter will open "

@@ -13,18 +13,7 @@ void KovoWnd::_StartInstanceReceiver()
 {
 	if (fInstanceReceiver != nullptr || GetHWND() == nullptr)
 		return;
-	vdp::InstanceReceiverOptions options;
-	options.marker = kInstanceMessageMarker;
-	// A text reaches the window as the copy-data message it would be sent on Windows, through
-	// the window procedure and under the window's lock.
-	fInstanceReceiver = vdp::InstanceReceiver::Listen(InstanceEndpointName(kMainWndProperty).Buffer(),
-	    std::move(options), [this](const std::string& text) {
-		    VD_CopyData payload;
-		    payload.data = text.c_str();
-		    payload.length = static_cast<int32_t>(text.size() + 1);
-		    (void)vdp::NativeWindow::Send(
-		        GetHWND(), vdp::kWmCopyData, 0, reinterpret_cast<intptr_t>(&payload));
-	    });
+	fInstanceReceiver = ListenForInstanceMessages(*this, kMainWndProperty);
 	if (fInstanceReceiver == nullptr)
 		std::fprintf(stderr, "Documents opened by another start of the program will open a "
 		                     "window of their own: this window cannot listen for them.\n");
