@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -292,6 +293,60 @@ TEST_F(MenuBarDisplayTest, AnOwnedWindowIsTransientForItsOwnerAndGivesTheKeysBac
 	ClickIntoField();
 	Type("xyz");
 	EXPECT_EQ(Typed(), "xyz");
+}
+
+// A layer whose root view is a menu bar, as the main window's is; it keeps the numbers the
+// bar's menus send.
+class MenuBarDisplayBarLayer : public VD_Layer {
+public:
+	MenuBarDisplayBarLayer()
+	    : VD_Layer(FOLLOW_LEFT | FOLLOW_TOP)
+	{
+	}
+	void HandleMessage(VD_Message* message) override { codes.push_back(message->fWhat); }
+	std::vector<int32_t> codes;
+};
+
+// A floating palette shown after the main window takes the keys (with no window manager the
+// window shown last holds them); a click into the main window gives them back, so its Control
+// bracket shortcuts answer.
+TEST_F(MenuBarDisplayTest, AClickGivesTheKeysBackFromAPaletteShownAfterTheWindow)
+{
+	constexpr int32_t kMenuBarDisplayTimeline = 301;
+	constexpr int32_t kMenuBarDisplayStyle = 302;
+	auto* layer = new MenuBarDisplayBarLayer();
+	layer->SetSize(kWidth, kHeight);
+	auto* bar = new VD_MenuBar();
+	auto* window = new VD_Menu("Window");
+	window->AddItem("Timeline", '[', kMenuBarDisplayTimeline, VD_Menu::kControl);
+	window->AddItem("Style", ']', kMenuBarDisplayStyle, VD_Menu::kControl);
+	bar->AddMenu(window);
+	layer->SetRootView(bar);
+	bar->SetSize(kWidth, 24);
+	fWindow->AddLayer(layer, false, false, false);
+	layer->DrawViews();
+
+	auto* palette
+	    = new VD_Wnd("Kovo palette probe", VD_Rect(140, 330, 339, 429), false, 0, fWindow);
+	ASSERT_NE(palette->GetHWND(), nullptr);
+	palette->Show();
+	ASSERT_TRUE(PumpUntil([palette] { return palette->GetHWND()->IsVisible(); }));
+	Settle();
+	ASSERT_TRUE(FocusIsOn("Kovo palette probe"));
+
+	ClickInWindow(VD_Point(kWidth / 2, kHeight / 2));
+	EXPECT_TRUE(FocusIsOn("Kovo keyboard probe"));
+	const KeyCode control = XKeysymToKeycode(fInput, XK_Control_L);
+	XTestFakeKeyEvent(fInput, control, True, CurrentTime);
+	XSync(fInput, False);
+	Key(XK_bracketleft);
+	Key(XK_bracketright);
+	XTestFakeKeyEvent(fInput, control, False, CurrentTime);
+	XSync(fInput, False);
+	Settle();
+	EXPECT_EQ(layer->codes, (std::vector<int32_t> {kMenuBarDisplayTimeline, kMenuBarDisplayStyle}));
+	vdp::NativeWindow::Destroy(palette->GetHWND());
+	Settle();
 }
 
 // The window's picture on the X screen, opaque.

@@ -238,12 +238,36 @@ void RestoreKeyboardFocus(const NativeWindow* gone)
 	(void)SDL_SetWindowInputFocus(heir->Handle());
 }
 
-// A click into one of our windows gives it the keys when no window holds them, as a window
-// manager's click-to-focus would.
+// Whether the X input focus is on another of our shown windows than the one given.
+bool KeyboardFocusOnAnotherOfOurs(const SdlNativeWindow* window)
+{
+	Display* display = nullptr;
+	::Window xwindow = 0;
+	if (!X11Handles(window->Handle(), display, xwindow))
+		return false;
+	::Window focus = 0;
+	int revert = 0;
+	XGetInputFocus(display, &focus, &revert);
+	if (focus == xwindow)
+		return false;
+	for (NativeWindow* other : NativeWindow::LiveWindows()) {
+		if (!IsShownSdlWindow(other, window))
+			continue;
+		Display* ours = nullptr;
+		::Window id = 0;
+		if (X11Handles(static_cast<SdlNativeWindow*>(other)->Handle(), ours, id) && id == focus)
+			return true;
+	}
+	return false;
+}
+
+// A click into one of our windows gives it the keys, as a window manager's click-to-focus
+// would, when no window holds them or another of ours does: with no window manager a window
+// shown last (a floating palette) keeps them even after a click raises the main window over it.
 void FocusOnClick(SdlNativeWindow* window)
 {
 	if (window->Params().decorated && window->IsEnabled()
-	    && KeyboardFocusLost(window->Handle(), nullptr))
+	    && (KeyboardFocusLost(window->Handle(), nullptr) || KeyboardFocusOnAnotherOfOurs(window)))
 		(void)SDL_SetWindowInputFocus(window->Handle());
 }
 
