@@ -28,10 +28,7 @@ constexpr rgb_color kActionImgBlue = {70, 140, 230, 255};
 constexpr rgb_color kActionImgGreen = {70, 180, 90, 255};
 constexpr rgb_color kActionImgOrange = {240, 160, 40, 255};
 
-struct ActionImgPt {
-	float x;
-	float y;
-};
+using ActionImgPt = imagegen::Point;
 
 void ActionImgPath(Picture& p, std::initializer_list<ActionImgPt> points, bool closed = false,
     rgb_color core = kActionImgLight)
@@ -50,21 +47,7 @@ void ActionImgPath(Picture& p, std::initializer_list<ActionImgPt> points, bool c
 void ActionImgFill(
     Picture& p, std::initializer_list<ActionImgPt> points, rgb_color fill = kActionImgLight)
 {
-	float corners[16][2];
-	int32_t count = 0;
-	for (const ActionImgPt& point : points) {
-		if (count == 16)
-			break;
-		corners[count][0] = point.x;
-		corners[count][1] = point.y;
-		count++;
-	}
-	for (int32_t i = 0; i < count; i++) {
-		const float* a = corners[i];
-		const float* b = corners[(i + 1) % count];
-		p.Line(a[0], a[1], b[0], b[1], 1.8f, kActionImgDark);
-	}
-	p.Polygon(corners, count, fill);
+	p.OutlinedPolygon(points, 1.8f, kActionImgDark, fill);
 }
 
 // A film strip: the sign of an action.

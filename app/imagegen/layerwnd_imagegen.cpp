@@ -35,10 +35,7 @@ constexpr rgb_color kOrange = {240, 160, 40, 255};
 constexpr rgb_color kPurple = {160, 90, 210, 255};
 constexpr rgb_color kWhite = {255, 255, 255, 255};
 
-struct Pt {
-	float x;
-	float y;
-};
+using Pt = imagegen::Point;
 
 void Path(Picture& p, std::initializer_list<Pt> points, bool closed = false,
     rgb_color core = kLight, float scale = 1.0f)
@@ -56,21 +53,7 @@ void Path(Picture& p, std::initializer_list<Pt> points, bool closed = false,
 
 void Fill(Picture& p, std::initializer_list<Pt> points, rgb_color fill = kLight)
 {
-	float corners[16][2];
-	int32_t count = 0;
-	for (const Pt& point : points) {
-		if (count == 16)
-			break;
-		corners[count][0] = point.x;
-		corners[count][1] = point.y;
-		count++;
-	}
-	for (int32_t i = 0; i < count; i++) {
-		const float* a = corners[i];
-		const float* b = corners[(i + 1) % count];
-		p.Line(a[0], a[1], b[0], b[1], 1.8f, kDark);
-	}
-	p.Polygon(corners, count, fill);
+	p.OutlinedPolygon(points, 1.8f, kDark, fill);
 }
 
 void Dot(Picture& p, float x, float y, float radius, rgb_color fill = kLight, bool edge = true)

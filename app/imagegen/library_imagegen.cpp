@@ -27,29 +27,12 @@ constexpr rgb_color kLibImgContent = {108, 168, 226, 255};
 constexpr rgb_color kLibImgFactory = {150, 150, 160, 255};
 constexpr rgb_color kLibImgGreen = {70, 180, 90, 255};
 
-struct LibImgPt {
-	float x;
-	float y;
-};
+using LibImgPt = imagegen::Point;
 
 void LibImgFill(Picture& p, std::initializer_list<LibImgPt> points, rgb_color fill,
     float edge = 1.4f)
 {
-	float corners[16][2];
-	int32_t count = 0;
-	for (const LibImgPt& point : points) {
-		if (count == 16)
-			break;
-		corners[count][0] = point.x;
-		corners[count][1] = point.y;
-		count++;
-	}
-	for (int32_t i = 0; i < count; i++) {
-		const float* a = corners[i];
-		const float* b = corners[(i + 1) % count];
-		p.Line(a[0], a[1], b[0], b[1], edge, kLibImgDark);
-	}
-	p.Polygon(corners, count, fill);
+	p.OutlinedPolygon(points, edge, kLibImgDark, fill);
 }
 
 void LibImgStroke(Picture& p, std::initializer_list<LibImgPt> points, rgb_color core = kLibImgLight)

@@ -55,6 +55,26 @@ void Picture::Polygon(const float (*points)[2], int32_t count, rgb_color color)
 	(void)graphics->EndShape();
 }
 
+void Picture::OutlinedPolygon(
+    std::initializer_list<Point> points, float edgeWidth, rgb_color edge, rgb_color fill)
+{
+	float corners[16][2];
+	int32_t count = 0;
+	for (const Point& point : points) {
+		if (count == 16)
+			break;
+		corners[count][0] = point.x;
+		corners[count][1] = point.y;
+		count++;
+	}
+	for (int32_t i = 0; i < count; i++) {
+		const float* a = corners[i];
+		const float* b = corners[(i + 1) % count];
+		Line(a[0], a[1], b[0], b[1], edgeWidth, edge);
+	}
+	Polygon(corners, count, fill);
+}
+
 void Picture::Line(float x1, float y1, float x2, float y2, float width, rgb_color color)
 {
 	graphics->SetColor(color);

@@ -4,6 +4,7 @@
 // of a list of drawn pictures as PNG files under an images folder.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -15,6 +16,12 @@ class VD_Graphics;
 
 namespace imagegen {
 
+// A point of a drawn outline.
+struct Point {
+	float x;
+	float y;
+};
+
 // One image being drawn: transparent to start with. graphics is null when the pixels could not
 // be allocated.
 struct Picture {
@@ -23,6 +30,10 @@ struct Picture {
 
 	void Polygon(const float (*points)[2], int32_t count, rgb_color color);
 	void Line(float x1, float y1, float x2, float y2, float width, rgb_color color);
+	// The closed polygon through the points (at most 16 are used): its edges in the edge colour
+	// and width first, then the fill over them.
+	void OutlinedPolygon(
+	    std::initializer_list<Point> points, float edgeWidth, rgb_color edge, rgb_color fill);
 
 	std::unique_ptr<VD_BaseImage> image;
 	std::unique_ptr<VD_Graphics> graphics;
