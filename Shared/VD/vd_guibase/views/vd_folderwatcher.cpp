@@ -285,20 +285,23 @@ void VD_FolderWatcher::RemoveFolderWatch(VD_Handler* handler, int32_t code, int6
 	if (folder == nullptr || folder[0] == '\0')
 		return;
 	if (includeSubFolders) {
-		VD_String prefix(folder);
-		prefix.AppendChar(VD_Path::kSeparator);
-		std::vector<VD_Path> below;
-		{
-			std::lock_guard listLock(fListLock);
-			for (WatchedFolder* watched : fFolders) {
-				if (watched->path.StartsWith(prefix.Buffer()))
-					below.push_back(watched->path);
-			}
-		}
-		for (const VD_Path& path : below)
+		for (const VD_Path& path : _FoldersBelow(folder))
 			_RemoveFolderEntry(handler, code, userData, path.Buffer());
 	}
 	_RemoveFolderEntry(handler, code, userData, folder);
+}
+
+std::vector<VD_Path> VD_FolderWatcher::_FoldersBelow(const char* folder)
+{
+	VD_String prefix(folder);
+	prefix.AppendChar(VD_Path::kSeparator);
+	std::vector<VD_Path> below;
+	std::lock_guard listLock(fListLock);
+	for (WatchedFolder* watched : fFolders) {
+		if (watched->path.StartsWith(prefix.Buffer()))
+			below.push_back(watched->path);
+	}
+	return below;
 }
 
 void VD_FolderWatcher::_RemoveFolderEntry(
@@ -341,17 +344,7 @@ void VD_FolderWatcher::RemoveWatch(
 		return;
 	}
 	if (includeSubFolders) {
-		VD_String prefix(path);
-		prefix.AppendChar(VD_Path::kSeparator);
-		std::vector<VD_Path> below;
-		{
-			std::lock_guard listLock(fListLock);
-			for (WatchedFolder* folder : fFolders) {
-				if (folder->path.StartsWith(prefix.Buffer()))
-					below.push_back(folder->path);
-			}
-		}
-		for (const VD_Path& folderPath : below)
+		for (const VD_Path& folderPath : _FoldersBelow(path))
 			_RemoveOne(handler, code, userData, folderPath.Buffer());
 	}
 	_RemoveOne(handler, code, userData, path);

@@ -80,6 +80,8 @@ private:
 
 	// With the list lock held.
 	WatchedFolder* _FindFolder(const char* folderPath);
+	// The watched folders inside the folder, at any depth (not the folder itself).
+	std::vector<VD_Path> _FoldersBelow(const char* folder);
 	void _SortFolders();
 	void _RemoveFolder(WatchedFolder* folder);
 	void _RemoveOne(VD_Handler* handler, int32_t code, int64_t userData, const char* path);
