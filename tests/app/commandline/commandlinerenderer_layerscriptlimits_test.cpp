@@ -25,11 +25,14 @@ std::string LimitsScriptedSample(const TempFolder& folder, const std::string& sc
 	return folder.Write("scripted.kovoproj", SampleSceneJson(*document, path.c_str()));
 }
 
-std::string LimitsRender(const TempFolder& folder, const std::string& document)
+// Render workers run below normal priority, so a machine busy with other work starves them:
+// the scripts that spend their whole budget render on the calling thread (threaded false).
+std::string LimitsRender(const TempFolder& folder, const std::string& document, bool threaded = true)
 {
 	const std::string out = folder.Folder("out");
 	return ToolOutput(ShellQuoted(KOVO_PROGRAM) + " -r " + ShellQuoted(document)
-	    + " -format png -start 1 -end 3 -outfolder " + ShellQuoted(out) + " 2>&1; echo $?");
+	    + " -format png -start 1 -end 3 -multithread " + (threaded ? "yes" : "no")
+	    + " -outfolder " + ShellQuoted(out) + " 2>&1; echo $?");
 }
 
 int LimitsCount(const std::string& text, const std::string& part)
@@ -59,7 +62,7 @@ TEST(RenderLayerScriptLimits, AnEndlessScriptEndsAtItsBudgetOnEveryFrame)
 		TempFolder folder;
 		const std::string document
 		    = LimitsScriptedSample(folder, folder.Write("layer.lua", script));
-		const std::string output = LimitsRender(folder, document);
+		const std::string output = LimitsRender(folder, document, false);
 		LimitsExpectFramesWritten(folder, output);
 		EXPECT_EQ(LimitsCount(output, "ran past its budget"), 1) << output;
 		EXPECT_EQ(LimitsCount(output, "The script of layer \""), 1) << output;
@@ -75,7 +78,7 @@ TEST(RenderLayerScriptLimits, AnAllocatingScriptStopsAtTheMemoryCap)
 	    folder.Write("layer.lua",
 	        "kept = {}\nfunction LayerScript(si)\n  local block = string.rep('x', 1048576)\n"
 	        "  while true do kept[#kept + 1] = block .. #kept end\nend\n"));
-	const std::string output = LimitsRender(folder, document);
+	const std::string output = LimitsRender(folder, document, false);
 	LimitsExpectFramesWritten(folder, output);
 	EXPECT_EQ(LimitsCount(output, "ran out of the 512 MB scripts may hold"), 1) << output;
 	rusage usage {};

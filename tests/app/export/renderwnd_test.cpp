@@ -40,7 +40,7 @@ public:
 	struct State {
 		std::atomic<int32_t> steps {0};
 		std::atomic<bool> hold {false};
-		std::atomic<VD_Wnd*> closeAfterFirstStep {nullptr};
+		std::atomic<VD_Wnd*> closeAtNextStep {nullptr};
 		rgb_color left = {255, 0, 0, 255};
 		rgb_color right = {0, 0, 0, 0};
 	};
@@ -62,10 +62,10 @@ public:
 			fTarget->Buffer()->FillRect(VD_Rect(0, 0, w / 2 - 1, h - 1), fState.left);
 			fTarget->Buffer()->FillRect(VD_Rect(w / 2, 0, w - 1, h - 1), fState.right);
 		}
-		if (step == 1) {
-			if (VD_Wnd* window = fState.closeAfterFirstStep.load())
-				(void)VD_Wnd::PostUserMessage(window, std::make_unique<VD_Message>(12345), false);
-		}
+		// The worker may take its first steps before the test names the window: the close is
+		// asked at the first step after that, once.
+		if (VD_Wnd* window = fState.closeAtNextStep.exchange(nullptr))
+			(void)VD_Wnd::PostUserMessage(window, std::make_unique<VD_Message>(12345), false);
 		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 		return fState.hold.load() || step < 3;
 	}
@@ -308,9 +308,8 @@ TEST_F(RenderWndTest, ClosingDuringTheRenderWritesNothingAndEndsTheWorker)
 	fState.hold = true;
 	auto* window = new RenderWndTestWindow(&fDocument, true, nullptr);
 	window->destroyed = &fDestroyed;
-	fState.closeAfterFirstStep = window;
+	fState.closeAtNextStep = window;
 	(void)window->DoModal();
-	fState.closeAfterFirstStep = nullptr;
 	Pump();
 	EXPECT_TRUE(fDestroyed);
 	EXPECT_GE(fState.steps.load(), 1);
