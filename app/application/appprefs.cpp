@@ -18,6 +18,7 @@
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "scripting/scripthost.h"
+#include "vd_base/foundation/vd_encoding.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_cursor.h"
 #include "vd_platform/secrets/vdp_secrets.h"
@@ -653,7 +654,8 @@ void ReadPrefs(const VD_Message& prefs)
 		AP().documentFileFormat = 1;
 	if (prefs.HasKey("PreviousExportedMovie")) {
 		VD_Path& movie = AP().previousExportedMovie;
-		std::FILE* file = movie.IsEmpty() ? nullptr : std::fopen(movie.Buffer(), "rb");
+		// A FIFO or device named by the settings would block the open.
+		std::FILE* file = movie.IsEmpty() ? nullptr : OpenRegularFileForReading(movie.Buffer());
 		if (file != nullptr)
 			std::fclose(file);
 		else

@@ -10,6 +10,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "vd_base/foundation/vd_encoding.h"
 #include "vd_base/foundation/vd_folderlistiterator.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_localize.h"
@@ -70,7 +71,8 @@ constexpr const char* kBalloonPoseTexts[][2] = {
 // The whole file; false when it is missing, unreadable or too large.
 bool BalloonReadWhole(const VD_Path& path, std::string& bytes)
 {
-	FILE* file = std::fopen(path.Buffer(), "rb");
+	// A FIFO or device in the file's place would block the open or never end.
+	FILE* file = OpenRegularFileForReading(path.Buffer());
 	if (file == nullptr)
 		return false;
 	bool ok = std::fseek(file, 0, SEEK_END) == 0;

@@ -230,10 +230,13 @@ void KovoView::DrawGL()
 	if (GPUMode()) {
 		// Straight through the context: the pixel buffer only gives the renderer its size.
 		fGraphics->SetOpenGL(true);
+		// A plain OpenGL polygon fills only convex outlines: a bent arm grew a false wedge.
+		fGraphics->UseTessellator(true);
 		fGraphics->SetViewPixelScaling(std::max(GetPixelScale(), 1));
 		glDisable(GL_LINE_SMOOTH);
 		DrawDocument();
 		fGraphics->SetOpenGL(false);
+		fGraphics->UseTessellator(false);
 		return;
 	}
 	fGraphics->SetOpenGL(false);

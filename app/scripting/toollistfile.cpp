@@ -163,13 +163,14 @@ bool ToolListFile::Read()
 	version = 0;
 	if (path.IsEmpty() || !path.IsFile())
 		return false;
+	// A FIFO or device in the list's place would block the open or never end.
 	{
-		ToolListFilePtr file(std::fopen(path.Buffer(), "rb"));
+		ToolListFilePtr file(OpenRegularFileForReading(path.Buffer()));
 		if (!file)
 			return false;
 		version = ReadHeaderVersion(file.get());
 	}
-	ToolListFilePtr file(std::fopen(path.Buffer(), "rb"));
+	ToolListFilePtr file(OpenRegularFileForReading(path.Buffer()));
 	if (!file)
 		return false;
 	ToolListWordReader reader(file.get());

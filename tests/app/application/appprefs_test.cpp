@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "app_test_util.h"
 #include "archive/vdziparchive.h"
@@ -178,6 +185,37 @@ TEST_F(AppPrefsTest, ReadingConvertsAsTheKeysAsk)
 		ReadPrefs(prefs);
 		c.check();
 	}
+}
+
+// A FIFO where the last exported movie was is forgotten without being opened: the open would
+// hold the program's start until a writer came.
+TEST_F(AppPrefsTest, AFifoInThePreviousMoviesPlaceIsForgottenUnopened)
+{
+	TempFolder folder;
+	const std::string fifo = folder.File("movie.mp4");
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	// A writer's open without blocking succeeds only while the reader holds the FIFO open;
+	// it also lets that open go on.
+	std::atomic<bool> done{false};
+	std::atomic<bool> opened{false};
+	std::thread watcher([&] {
+		while (!done.load()) {
+			const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+			if (fd >= 0) {
+				opened = true;
+				close(fd);
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+	});
+	SetDefaultPrefs();
+	VD_Message prefs;
+	prefs.Set("PreviousExportedMovie", fifo.c_str());
+	ReadPrefs(prefs);
+	done = true;
+	watcher.join();
+	EXPECT_FALSE(opened.load());
+	EXPECT_TRUE(AppPrefs().previousExportedMovie.IsEmpty());
 }
 
 TEST_F(AppPrefsTest, WritingGivesTheTextForms)

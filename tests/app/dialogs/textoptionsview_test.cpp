@@ -4,14 +4,21 @@
 // snapshot.
 #include "dialogs/textoptionsview.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "app_test_util.h"
 #include "dialogs/textdlog.h"
@@ -365,6 +372,33 @@ TEST_F(TextOptionsViewTest, BalloonTypesTakeTheirNamesFromStylesTxt)
 	EXPECT_STREQ(pairs[0].first.Buffer(), "Oval");
 	EXPECT_STREQ(pairs[0].second.Buffer(), "Oval Balloon");
 	EXPECT_TRUE(ReadBalloonStyleNames(VD_Path((folder + "/missing.txt").c_str())).empty());
+}
+
+// A FIFO in the place of the balloons' names file is never opened: the open would wait for a
+// writer that never comes.
+TEST(TextOptionsViewBalloonFile, AFifoInTheNamesPlaceIsNeverOpened)
+{
+	TempFolder folder;
+	const std::string fifo = folder.File("Styles.txt");
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	// A writer's open without blocking succeeds only while the reader holds the FIFO open;
+	// it also lets that open go on.
+	std::atomic<bool> done{false};
+	std::atomic<bool> opened{false};
+	std::thread watcher([&] {
+		while (!done.load()) {
+			const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+			if (fd >= 0) {
+				opened = true;
+				close(fd);
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+	});
+	EXPECT_TRUE(ReadBalloonStyleNames(VD_Path(fifo.c_str())).empty());
+	done = true;
+	watcher.join();
+	EXPECT_FALSE(opened.load());
 }
 
 TEST_F(TextOptionsViewTest, TheApplicationsBalloonsComeFirstAndANameNamesOneDocument)

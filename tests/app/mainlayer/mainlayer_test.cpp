@@ -262,6 +262,32 @@ TEST_F(MainLayerTest, ATwoViewLayoutNeverEntersGPUMode)
 	}
 }
 
+// At the middle frame the elbow bends the arm into a concave outline; a plain OpenGL polygon
+// filled it as a fan and painted a wedge between the upper arm and the forearm.
+TEST_F(MainLayerTest, GPUModeFillsTheBentArmWithoutAWedge)
+{
+	fMain->SetDocument(fDocA.get());
+	KovoView* single = fMain->Viewport(0);
+	fMain->DrawViews();
+	Advance(100);
+	if (!single->HasContext())
+		GTEST_SKIP() << "no OpenGL context can be made here (EGL with Mesa)";
+	fDocA->SetCurrentLayer(nullptr);
+	fDocA->Refresh(36, true, false);
+	fMain->DrawViews();
+	Advance(100);
+	ASSERT_TRUE(single->GPUMode());
+	single->Refresh();
+	// Inside the bend, outside the arm: the background, as at an empty place of the document.
+	const rgb_color empty = MainPixel(LayerPointOf(single, 0.5f, 0.5f));
+	const rgb_color bend = MainPixel(LayerPointOf(single, -0.3f, 0.36f));
+	EXPECT_FALSE(NearColor(empty, kArm, 8)) << Describe(empty);
+	EXPECT_TRUE(NearColor(bend, empty, 8)) << Describe(bend) << " " << Describe(empty);
+	// The upper arm itself, halfway to the elbow.
+	const rgb_color upper = MainPixel(LayerPointOf(single, -0.265f, 0.086f));
+	EXPECT_TRUE(NearColor(upper, kArm, 8)) << Describe(upper);
+}
+
 TEST_F(MainLayerTest, QualityFlagsFollowTheCurrentViewAndTheSingleLayout)
 {
 	KovoModelState& state = KovoModelState::Instance();

@@ -774,6 +774,40 @@ TEST_F(BundledToolsInMainLayer, EachDragDoesItsJobAsOneUndoStep)
 
 // Edit > Cut copies the selected points, then hands the Delete key to the current tool; the
 // point tools delete the selection as one undo step, and Escape only deselects.
+// The camera tools, which need the view's pixels, name the camera channel they keyed to the
+// timeline away from frame 0, and nothing at frame 0.
+TEST_F(BundledToolsInMainLayer, ACameraDragNamesItsChannelToTheTimeline)
+{
+	struct Row {
+		const char* tool;
+		ToolDrag drag;
+		int32_t channel;
+	};
+	const Row rows[] = {
+	    {"VD_TrackCamera", {{0.0f, 0.0f}, {0.3f, 0.1f}}, 10131},
+	    {"VD_ZoomCamera", {{0.0f, 0.0f}, {0.3f, 0.2f}}, 10132},
+	    {"VD_RollCamera", {{0.3f, 0.0f}, {0.0f, 0.3f}}, 10133},
+	};
+	for (const Row& row : rows) {
+		for (const int32_t frame : {12, 0}) {
+			SCOPED_TRACE(std::string(row.tool) + " at " + std::to_string(frame));
+			ToolFixture f = ToolEmptyVector();
+			f.document->SetCurFrame(frame);
+			f.document->Refresh(frame, false, true);
+			main->SetDocument(f.document.get());
+			Pump();
+			main->CurrentView()->ResetView(2);
+			main->SelectToolByName(row.tool);
+			bed->host.window.codes.clear();
+			(void)DragInView(row.drag);
+			const std::vector<int32_t>& codes = bed->host.window.codes;
+			EXPECT_EQ(std::count(codes.begin(), codes.end(), row.channel), frame != 0 ? 1 : 0);
+			main->SetDocument(nullptr);
+			Pump();
+		}
+	}
+}
+
 TEST_F(BundledToolsInMainLayer, CutThroughThePointToolsDeletesTheSelectionAsOneUndoStep)
 {
 	for (const char* name : {"VD_SelectPoints", "VD_TransformPoints"}) {
@@ -823,6 +857,50 @@ TEST_F(BundledTools, ATransformOrCameraDragLeavesNoNativeObjectBehind)
 		ASSERT_EQ(bed.Run("collectgarbage('collect')"), "");
 		EXPECT_EQ(vdlua::LiveAllocations(), before);
 	}
+}
+
+// A drag away from frame 0 tells the timeline the channel it keyed, so that the new key shows at
+// once; at frame 0 nothing is keyed and nothing is told.
+TEST_F(BundledTools, ADragThatKeysNamesItsChannelToTheTimeline)
+{
+	struct Row {
+		const char* tool;
+		bool bones;
+		ToolDrag drag;
+		int32_t channel;
+	};
+	ToolDrag boneScale {{0.45f, 0.0f}, {0.6f, 0.0f}};
+	boneScale.ctrl = true;
+	ToolDrag layerTurn {{0.3f, 0.0f}, {0.0f, 0.3f}};
+	layerTurn.alt = true;
+	ToolDrag layerScale {{0.3f, 0.1f}, {0.4f, 0.2f}};
+	layerScale.ctrl = true;
+	const Row rows[] = {
+	    {"VD_TransformBone", true, {{0.45f, 0.0f}, {0.0f, 0.45f}}, 10053},
+	    {"VD_TransformBone", true, {{0.02f, 0.0f}, {0.1f, 0.1f}}, 10066},
+	    {"VD_TransformBone", true, boneScale, 10079},
+	    {"VD_TransformLayer", false, {{0.1f, 0.1f}, {0.4f, -0.1f}}, 10000},
+	    {"VD_TransformLayer", false, layerScale, 10001},
+	    {"VD_TransformLayer", false, layerTurn, 10002},
+	};
+	for (const Row& row : rows) {
+		for (const int32_t frame : {12, 0}) {
+			SCOPED_TRACE(std::string(row.tool) + " " + std::to_string(row.channel) + " at "
+			    + std::to_string(frame));
+			ToolFixture f = row.bones ? ToolBones(frame) : ToolEmptyVector();
+			if (row.bones)
+				AddToolBone(*f.bones);
+			f.document->SetCurFrame(frame);
+			f.document->Refresh(frame, false, true);
+			bed.host.window.codes.clear();
+			DriveDrag(Tool(row.tool), f.document.get(), row.drag);
+			const std::vector<int32_t>& codes = bed.host.window.codes;
+			const bool told = std::find(codes.begin(), codes.end(), row.channel) != codes.end();
+			EXPECT_EQ(told, frame != 0);
+		}
+	}
+	for (const std::string& line : bed.console.Texts())
+		ADD_FAILURE() << line;
 }
 
 TEST_F(BundledTools, SelectionToolsAndTheShapeButton)

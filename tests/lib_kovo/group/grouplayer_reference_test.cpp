@@ -1,13 +1,23 @@
 #include "lib_kovo/group/grouplayer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include "lib_kovo/bones/bonelayer.h"
+#include "lib_kovo/image/imagelayer.h"
 
 #include "lib_kovo/channels/animstring.h"
 #include "lib_kovo/document/kovodoc.h"
@@ -243,4 +253,58 @@ TEST(GroupReferenceTest, AnExternalGroupReferenceLoadsTheOtherDocumentOnce)
 
 	std::error_code ignored;
 	std::filesystem::remove_all(folder, ignored);
+}
+
+TEST(GroupReferenceTest, AReferenceToAFifoIsNeverOpenedByAnyLayerKind)
+{
+	char pattern[] = "/tmp/kovo_groupref_fifo_XXXXXX";
+	ASSERT_NE(mkdtemp(pattern), nullptr);
+	const std::string fifo = std::string(pattern) + "/source.kovoproj";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+	const std::function<std::unique_ptr<KovoLayer>()> makers[] = {
+	    [] { return std::make_unique<GroupLayer>(); },
+	    [] { return std::make_unique<BoneLayer>(); },
+	    [] { return std::make_unique<MeshLayer>(); },
+	    [] { return std::make_unique<ImageLayer>(); },
+	};
+	for (const auto& make : makers) {
+		KovoDoc document;
+		std::unique_ptr<KovoLayer> owned = make();
+		KovoLayer* layer = owned.get();
+		SCOPED_TRACE(layer->ClassName());
+		ASSERT_TRUE(document.AddLayer(std::move(owned)));
+		KovoLayerRef ref;
+		ref.fDocPath.Set(fifo.c_str());
+		ref.fLayerUUID.Set("11111111-2222-3333-4444-555555555555");
+		layer->SetLayerRef(ref);
+		layer->MarkReferenceOutdated();
+		KovoLayerRefSyncOptions options;
+		options.fAddNewLayers = true;
+		options.fRemoveMissingLayers = true;
+		options.fReplaceMismatchedVectors = true;
+		options.fReplaceMismatchedBones = true;
+
+		// A writer's open without blocking succeeds only while someone holds the FIFO open for
+		// reading: then the update has opened it, and the writer's open lets it go on.
+		std::atomic<bool> done{false};
+		std::atomic<bool> opened{false};
+		std::thread watcher([&] {
+			while (!done.load()) {
+				const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+				if (fd >= 0) {
+					opened = true;
+					close(fd);
+				}
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			}
+		});
+		EXPECT_FALSE(layer->UpdateReferencedLayer(&options));
+		done = true;
+		watcher.join();
+		EXPECT_FALSE(opened.load());
+	}
+
+	std::error_code ignored;
+	std::filesystem::remove_all(pattern, ignored);
 }

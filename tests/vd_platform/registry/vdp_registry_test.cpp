@@ -1,11 +1,14 @@
 #include "vd_platform/registry/vdp_registry.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -181,6 +184,39 @@ TEST_F(RegistryTest, DamagedLinesAreSkipped)
 		    << name;
 	ASSERT_EQ(vdp::RegistryGetValue(RegistryRoot::LocalMachine, "L", "", &value), vdp::kRegOk);
 	EXPECT_EQ(value.data, std::vector<uint8_t> {0xFF});
+}
+
+// A FIFO in the store's place is refused at once, never opened to wait for a writer; a write
+// leaves it as it is.
+TEST_F(RegistryTest, AFifoInTheStoresPlaceIsRefusedWithoutWaiting)
+{
+	ASSERT_EQ(SetText(RegistryRoot::CurrentUser, "K", "good", u"1"), vdp::kRegOk);
+	const std::string store = vdp::RegistryStorePath(RegistryRoot::CurrentUser);
+	ASSERT_EQ(unlink(store.c_str()), 0);
+	ASSERT_EQ(mkfifo(store.c_str(), 0600), 0);
+	// A writer's open without blocking succeeds only while the store holds the FIFO open for
+	// reading; it also lets that open go on.
+	std::atomic<bool> done{false};
+	std::atomic<bool> opened{false};
+	std::thread watcher([&] {
+		while (!done.load()) {
+			const int fd = open(store.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+			if (fd >= 0) {
+				opened = true;
+				close(fd);
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+	});
+	vdp::RegistryValue value;
+	EXPECT_NE(vdp::RegistryGetValue(RegistryRoot::CurrentUser, "K", "good", &value), vdp::kRegOk);
+	EXPECT_NE(SetText(RegistryRoot::CurrentUser, "K", "other", u"2"), vdp::kRegOk);
+	done = true;
+	watcher.join();
+	EXPECT_FALSE(opened.load());
+	struct stat info {};
+	ASSERT_EQ(lstat(store.c_str(), &info), 0);
+	EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST_F(RegistryTest, AFailedWriteKeepsTheStoreAndLeavesNoTemporaryFile)

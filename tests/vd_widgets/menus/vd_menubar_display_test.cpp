@@ -310,6 +310,56 @@ public:
 // A floating palette shown after the main window takes the keys (with no window manager the
 // window shown last holds them); a click into the main window gives them back, so its Control
 // bracket shortcuts answer.
+// The last of a program's windows going gives the keys back to the window of another program
+// that held them when it came, or, once that one has gone, to the window under the pointer: the
+// export runs in a second program whose progress window, once closed, left the main window of
+// the first without keys until a click.
+TEST_F(MenuBarDisplayTest, TheLastWindowGoingGivesTheKeysBackToTheOtherProgram)
+{
+	const auto focused = [this] {
+		::Window focus = 0;
+		int revert = 0;
+		XGetInputFocus(fInput, &focus, &revert);
+		return focus;
+	};
+	fWindow->Hide();
+	Settle();
+	// A window of another client (this test's own connection), holding the keys.
+	const ::Window other = XCreateSimpleWindow(
+	    fInput, DefaultRootWindow(fInput), kLeft + 40, kTop + 40, 200, 100, 0, 0, 0);
+	XMapWindow(fInput, other);
+	XSync(fInput, False);
+	ASSERT_TRUE(PumpUntil([&] {
+		XWindowAttributes attributes {};
+		return XGetWindowAttributes(fInput, other, &attributes) != 0
+		    && attributes.map_state == IsViewable;
+	}));
+	XSetInputFocus(fInput, other, RevertToNone, CurrentTime);
+	XSync(fInput, False);
+	ASSERT_EQ(focused(), other);
+
+	fWindow->Show();
+	ASSERT_TRUE(PumpUntil([this] { return Native()->IsActive(); }));
+	Settle();
+	ASSERT_TRUE(FocusIsOn("Kovo keyboard probe"));
+	fWindow->Hide();
+	Settle();
+	EXPECT_EQ(focused(), other);
+
+	// The other program's window gone meanwhile: the keys follow the pointer.
+	fWindow->Show();
+	ASSERT_TRUE(PumpUntil([this] { return Native()->IsActive(); }));
+	Settle();
+	XDestroyWindow(fInput, other);
+	XSync(fInput, False);
+	fWindow->Hide();
+	Settle();
+	EXPECT_EQ(focused(), ::Window(PointerRoot));
+	fWindow->Show();
+	ASSERT_TRUE(PumpUntil([this] { return Native()->IsActive(); }));
+	Settle();
+}
+
 TEST_F(MenuBarDisplayTest, AClickGivesTheKeysBackFromAPaletteShownAfterTheWindow)
 {
 	constexpr int32_t kMenuBarDisplayTimeline = 301;

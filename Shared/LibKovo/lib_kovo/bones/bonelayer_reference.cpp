@@ -12,6 +12,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayerrefsyncoptions.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "vd_base/foundation/vd_encoding.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ KovoLayer* BoneLayer::_FindReferencedLayer()
 	}
 	if (fLayerRef.fDocPath.IsEmpty())
 		return nullptr;
-	FILE* file = std::fopen(fLayerRef.fDocPath.Buffer(), "rb");
+	FILE* file = OpenRegularFileForReading(fLayerRef.fDocPath.Buffer());
 	if (file == nullptr)
 		return nullptr;
 	std::fclose(file);

@@ -12,6 +12,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/switch/switchlayer.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "vd_base/foundation/vd_encoding.h"
 #include "vd_base/foundation/vd_statics.h"
 
 namespace {
@@ -109,7 +110,7 @@ bool GroupLayer::UpdateReferencedLayer(const KovoLayerRefSyncOptions* options)
 	} else {
 		if (fLayerRef.fDocPath.IsEmpty())
 			return result;
-		FILE* file = std::fopen(fLayerRef.fDocPath.Buffer(), "rb");
+		FILE* file = OpenRegularFileForReading(fLayerRef.fDocPath.Buffer());
 		if (file == nullptr)
 			return result;
 		std::fclose(file);

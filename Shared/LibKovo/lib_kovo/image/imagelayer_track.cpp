@@ -15,6 +15,7 @@
 #include "lib_kovo/image/trackingpoint.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/foundation/vd_encoding.h"
 #include "vd_base/foundation/vd_memstream.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_lua/lua/vd_console.h"
@@ -358,7 +359,7 @@ bool ImageLayer::UpdateReferencedLayer(const KovoLayerRefSyncOptions* options)
 	} else {
 		if (options == nullptr || fLayerRef.fDocPath.IsEmpty())
 			return answer;
-		FILE* file = std::fopen(fLayerRef.fDocPath.Buffer(), "rb");
+		FILE* file = OpenRegularFileForReading(fLayerRef.fDocPath.Buffer());
 		if (file == nullptr)
 			return answer;
 		std::fclose(file);

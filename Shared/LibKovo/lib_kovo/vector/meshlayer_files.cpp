@@ -18,6 +18,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/styles/k_shapestyle.h"
 #include "lib_kovo/styles/k_style.h"
+#include "vd_base/foundation/vd_encoding.h"
 #include "vd_base/foundation/vd_stringlist.h"
 #include "vd_guibase/shell/vd_localize.h"
 
@@ -193,7 +194,7 @@ bool MeshLayer::UpdateReferencedLayer(const KovoLayerRefSyncOptions* options)
 		if (source != nullptr && IsDescendantOf(source))
 			return false;
 	} else {
-		FILE* file = std::fopen(fLayerRef.fDocPath.Buffer(), "rb");
+		FILE* file = OpenRegularFileForReading(fLayerRef.fDocPath.Buffer());
 		if (file == nullptr)
 			return result;
 		std::fclose(file);

@@ -341,11 +341,17 @@ int32_t _ErrorCode(int error)
 // A missing file is an empty store.
 int32_t _Read(const std::string& path, Store* store)
 {
-	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	// Without O_NONBLOCK a FIFO in the store's place would hold the open until a writer came.
+	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
 	if (fd < 0) {
 		if (errno == ENOENT)
 			return kRegOk;
 		return errno == EACCES ? kRegAccessDenied : kRegNotFound;
+	}
+	struct stat info;
+	if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+		close(fd);
+		return kRegInvalidParameter;
 	}
 	std::string text;
 	char buffer[16384];

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
@@ -29,6 +30,8 @@ namespace {
 
 // Gives the keys back to a shown window of ours when the window going away took them along.
 void RestoreKeyboardFocus(const NativeWindow* gone);
+// Notes which window of another program holds the keys when our first window is shown.
+void NoteForeignKeyboardFocus(const NativeWindow* showing, SDL_Window* handle);
 
 // The name under which an SDL window keeps its NativeWindow.
 constexpr char kWindowDataName[] = "vdp";
@@ -84,6 +87,7 @@ public:
 protected:
 	void _Show(bool activate) override
 	{
+		NoteForeignKeyboardFocus(this, fWindow);
 		SDL_ShowWindow(fWindow);
 		if (activate)
 			SDL_RaiseWindow(fWindow);
@@ -227,15 +231,75 @@ SdlNativeWindow* FocusHeir(const NativeWindow* gone)
 	return nullptr;
 }
 
+// The window of another program that held the keys when our first window was shown; 0 for none.
+::Window sSdlForeignFocus = 0;
+bool sSdlXRequestFailed = false;
+
+int SdlNoteXError(Display*, XErrorEvent*)
+{
+	sSdlXRequestFailed = true;
+	return 0;
+}
+
+// Gives the keys to a window of another program while it still exists and is mapped; false,
+// rather than the X error that ends the program, when it has gone.
+bool SdlFocusForeignWindow(Display* display, ::Window window)
+{
+	XSync(display, False);
+	sSdlXRequestFailed = false;
+	const auto previous = XSetErrorHandler(&SdlNoteXError);
+	XWindowAttributes attributes {};
+	bool given = XGetWindowAttributes(display, window, &attributes) != 0;
+	XSync(display, False);
+	given = given && !sSdlXRequestFailed && attributes.map_state == IsViewable;
+	if (given) {
+		XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+		XSync(display, False);
+		given = !sSdlXRequestFailed;
+	}
+	XSetErrorHandler(previous);
+	return given;
+}
+
 void RestoreKeyboardFocus(const NativeWindow* gone)
 {
 	auto* hidden = dynamic_cast<const SdlNativeWindow*>(gone);
-	if (hidden == nullptr)
+	if (hidden == nullptr || !KeyboardFocusLost(hidden->Handle(), gone))
 		return;
-	SdlNativeWindow* heir = FocusHeir(gone);
-	if (heir == nullptr || !KeyboardFocusLost(hidden->Handle(), gone))
+	if (SdlNativeWindow* heir = FocusHeir(gone)) {
+		(void)SDL_SetWindowInputFocus(heir->Handle());
 		return;
-	(void)SDL_SetWindowInputFocus(heir->Handle());
+	}
+	// None of ours is left to take the keys (the export process's progress window closing over
+	// the main window of the program that started it): they go back to the window of the other
+	// program that held them when ours came, as a window manager would give them, else to the
+	// window under the pointer rather than nowhere.
+	Display* display = nullptr;
+	::Window xwindow = 0;
+	if (!X11Handles(hidden->Handle(), display, xwindow))
+		return;
+	const ::Window previous = std::exchange(sSdlForeignFocus, 0);
+	if (previous == 0 || !SdlFocusForeignWindow(display, previous))
+		XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+	XFlush(display);
+}
+
+void NoteForeignKeyboardFocus(const NativeWindow* showing, SDL_Window* handle)
+{
+	for (NativeWindow* window : NativeWindow::LiveWindows()) {
+		if (IsShownSdlWindow(window, showing))
+			return;
+	}
+	Display* display = nullptr;
+	::Window xwindow = 0;
+	if (!X11Handles(handle, display, xwindow))
+		return;
+	::Window focus = 0;
+	int revert = 0;
+	XGetInputFocus(display, &focus, &revert);
+	// Shown again while it holds the keys, the window keeps what it noted the first time.
+	if (focus != xwindow)
+		sSdlForeignFocus = focus == None || focus == PointerRoot ? 0 : focus;
 }
 
 // Whether the X input focus is on another of our shown windows than the one given.

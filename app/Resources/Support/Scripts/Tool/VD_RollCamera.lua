@@ -20,4 +20,4 @@ H.InstallCameraDrag(T,
       roll = math.floor(roll / STEP + 0.5) * STEP
     end
     si.document.fCameraRoll:SetValue(si.frame, roll)
-  end)
+  end, 10133)

@@ -23,4 +23,4 @@ H.InstallCameraDrag(T,
       track:Set(drag.x - dx, drag.y - dy, drag.z)
     end
     si.document.fCameraTrack:SetValue(si.frame, track)
-  end)
+  end, 10131)

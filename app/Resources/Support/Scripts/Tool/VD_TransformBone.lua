@@ -84,7 +84,12 @@ function T:OnMouseMoved(si, event)
   H.Redraw(si, event.view)
 end
 
-H.EndDragOnRelease(T)
+-- The timeline channels of the bone's angle, translation and scale.
+local KEY_CHANNELS = { rotate = 10053, move = 10066, scale = 10079 }
+
+H.EndDragOnRelease(T, function(drag)
+  return KEY_CHANNELS[drag.mode]
+end)
 
 function T:DrawMe(si, view)
   local skeleton = H.Skeleton(si)

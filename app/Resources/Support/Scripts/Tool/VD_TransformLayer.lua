@@ -90,7 +90,12 @@ function T:OnMouseMoved(si, event)
   H.Redraw(si, event.view)
 end
 
-H.EndDragOnRelease(T)
+-- The timeline channels of the layer's translation, scale and rotation.
+local KEY_CHANNELS = { move = 10000, scale = 10001, rotate = 10002 }
+
+H.EndDragOnRelease(T, function(drag)
+  return KEY_CHANNELS[drag.mode]
+end)
 
 function T:DrawMe(si, view)
   if self.drag == nil or si.layer == nil then

@@ -18,4 +18,4 @@ H.InstallCameraDrag(T,
   function(si, drag, dx, dy)
     local factor = 2 ^ (H.UnitsToPixels(si, dy) / PIXELS_PER_DOUBLING)
     si.document.fCameraZoom:SetValue(si.frame, drag.zoom * factor)
-  end)
+  end, 10132)

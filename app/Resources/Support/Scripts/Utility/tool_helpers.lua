@@ -512,15 +512,21 @@ function H.WorksOn(tool, works, options)
 end
 
 -- A drag that edits as it goes (self.drag holds it): the release is its last move and ends
--- its undo step.
-function H.EndDragOnRelease(tool)
+-- its undo step. keyChannel(drag), when given, answers the timeline channel the drag keys, so
+-- that the timeline shows a key made away from frame 0 at once.
+function H.EndDragOnRelease(tool, keyChannel)
   function tool:OnMouseUp(si, event)
-    if self.drag == nil then
+    local drag = self.drag
+    if drag == nil then
       return
     end
     self:OnMouseMoved(si, event)
     self.drag = nil
     H.EndEdit(si)
+    local channel = keyChannel ~= nil and keyChannel(drag) or nil
+    if channel ~= nil then
+      si:NewKeyframe(channel)
+    end
   end
 end
 
@@ -570,8 +576,9 @@ end
 
 -- A tool that moves the document camera: begin(si) answers the camera's values at the press
 -- (a table that becomes self.drag), apply(si, drag, dx, dy, event) sets the camera from the
--- drag's offset in the view's own coordinates. The camera is keyed at the current frame.
-function H.InstallCameraDrag(tool, begin, apply)
+-- drag's offset in the view's own coordinates. The camera is keyed at the current frame, in
+-- the timeline channel given.
+function H.InstallCameraDrag(tool, begin, apply, channel)
   function tool:IsEnabled(si)
     return si ~= nil and si.document ~= nil
   end
@@ -594,7 +601,9 @@ function H.InstallCameraDrag(tool, begin, apply)
     apply(si, self.drag, p.x - self.drag.px, p.y - self.drag.py, event)
     H.Redraw(si, event.view)
   end
-  H.EndDragOnRelease(tool)
+  H.EndDragOnRelease(tool, function()
+    return channel
+  end)
 end
 
 -- The bone a press acts on: the one under the pointer, else the selected one, which becomes the
