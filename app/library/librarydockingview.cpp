@@ -408,10 +408,9 @@ void LibraryDockingView::RenderItemIcon(int32_t size, LibraryItem* item, VD_Base
 		picture = fScratch.Buffer();
 	if (picture == nullptr && item != nullptr) {
 		bool folder = false;
-		const char* name = LibraryKindIconName(item->kind,
+		const char* name = LibraryItemIconName(item->kind,
 		    fContent != nullptr ? fContent->LocationIndex(item) : -1, size < 33, folder);
-		if (name[0] != '\0')
-			picture = GetResourceImage(name, folder);
+		picture = GetResourceImage(name, folder);
 	}
 	RenderLibraryIcon(size, picture, target);
 }

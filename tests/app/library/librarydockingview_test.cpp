@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,8 @@
 #include "library/librarycontentview.h"
 #include "library/libraryitem.h"
 #include "library/librarypreview.h"
+#include "library/librarythumbnails.h"
+#include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
@@ -749,6 +752,64 @@ TEST_F(LibraryPanelTest, TheTagMenuListsTheGeneralTagsOnce)
 	EXPECT_STREQ(menu.ItemLabelAt(0).Buffer(), "run");
 	EXPECT_STREQ(menu.ItemLabelAt(1).Buffer(), "walk");
 	EXPECT_TRUE(menu.ItemAtIndex(0).enabled);
+}
+
+TEST_F(LibraryPanelTest, AnItemWithoutThumbnailOrKindIconShowsTheGenericIcon)
+{
+	OpenPanel();
+	// The generic icon as a row of 32 shows it.
+	VD_BaseImage expected;
+	RenderLibraryIcon(32, GetResourceImage("libraryGenericItemImage", false), expected);
+	auto opaque = [](VD_BaseImage& image) {
+		int32_t count = 0;
+		for (int32_t y = 0; y < image.Height(); y++) {
+			const auto* row = reinterpret_cast<const uint32_t*>(image.RowAddress(y));
+			for (int32_t x = 0; x < image.Width(); x++)
+				count += (row[x] >> 24) != 0 ? 1 : 0;
+		}
+		return count;
+	};
+	ASSERT_GT(opaque(expected), 100);
+	auto same = [](VD_BaseImage& a, VD_BaseImage& b) {
+		if (a.Width() != b.Width() || a.Height() != b.Height())
+			return false;
+		for (int32_t y = 0; y < a.Height(); y++) {
+			if (std::memcmp(a.RowAddress(y), b.RowAddress(y), static_cast<size_t>(a.Width()) * 4) != 0)
+				return false;
+		}
+		return true;
+	};
+
+	struct Case {
+		const char* name;
+		std::string path;
+		int32_t kind;
+	};
+	std::ofstream(fFolder / "broken.png") << "not a picture";
+	const Case cases[] = {
+	    {"a picture that does not decode", (fFolder / "broken.png").string(), LIBKIND_IMAGE},
+	    {"a picture that is gone", (fFolder / "gone.png").string(), LIBKIND_IMAGE},
+	    {"a file of no known kind", Touch("notes.abc"), LIBKIND_NONE},
+	    {"an item without a path", std::string(), LIBKIND_NONE},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		LibraryItem item;
+		item.path = c.path.c_str();
+		item.kind = c.kind;
+		VD_BaseImage icon;
+		fPanel->RenderItemIcon(32, &item, icon);
+		EXPECT_TRUE(same(icon, expected));
+	}
+
+	// A kind with its own icon keeps it.
+	LibraryItem sound;
+	sound.path = Touch("s.wav").c_str();
+	sound.kind = LIBKIND_AUDIO;
+	VD_BaseImage icon;
+	fPanel->RenderItemIcon(32, &sound, icon);
+	EXPECT_GT(opaque(icon), 100);
+	EXPECT_FALSE(same(icon, expected));
 }
 
 TEST_F(LibraryPanelTest, StoppingTheWorkerStopsTheScan)
