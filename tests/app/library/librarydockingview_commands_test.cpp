@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -41,6 +42,9 @@
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_popupmenu.h"
 #include "vd_widgets/tables/vd_tableview.h"
+#include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_widgets/controls/vd_staticpicture.h"
+#include "vd_widgets/tables/vd_tablecolumn.h"
 #include "vd_widgets/tabs/vd_tabview.h"
 #include "vd_widgets/support/widget_fixture.h"
 #include "vd_widgets/text/vd_textcontrol.h"
@@ -573,6 +577,59 @@ TEST_F(LibraryCommandsTest, ThePanelFillsWithTheWindowColourFloatingAndTheOutlin
 	EXPECT_TRUE(NearColor(PixelAt(corner.x, corner.y), VD_ThemeColors::WidgetOutline, 0))
 	    << Describe(PixelAt(corner.x, corner.y));
 	docked->Close();
+}
+
+TEST_F(LibraryCommandsTest, EveryRowShowsItsOwnPicture)
+{
+	OpenPanel();
+	auto picture = [&](const std::string& name, uint32_t pixel) {
+		VD_BaseImage image;
+		EXPECT_EQ(image.Allocate(8, 8, 32), 0);
+		for (int32_t y = 0; y < 8; y++) {
+			auto* row = reinterpret_cast<uint32_t*>(image.RowAddress(y));
+			for (int32_t x = 0; x < 8; x++)
+				row[x] = pixel;
+		}
+		const std::string path = Path(name);
+		EXPECT_EQ(SaveImageFile(path.c_str(), &image), 0);
+		return path;
+	};
+	auto centre = [](const VD_PixelBuffer* buffer) -> uint32_t {
+		if (buffer == nullptr || buffer->data == nullptr || buffer->width <= 0)
+			return 0;
+		const uint8_t* row = buffer->data + static_cast<size_t>(buffer->rowBytes) * (buffer->height / 2);
+		uint32_t value = 0;
+		std::memcpy(&value, row + 4 * (buffer->width / 2), 4);
+		return value;
+	};
+	LibraryItem* red = Item(picture("a_red.png", 0xFFFF0000u), LIBKIND_IMAGE);
+	LibraryItem* blue = Item(picture("b_blue.png", 0xFF0000FFu), LIBKIND_IMAGE);
+	Item(Folder("c_folder"), LIBKIND_FOLDER);
+	std::vector<uint32_t> expected;
+	for (LibraryItem* item : {red, blue}) {
+		VD_BaseImage icon;
+		fPanel->RenderItemIcon(LibraryContentView::RowThumbnailSize(), item, icon);
+		expected.push_back(centre(icon.Buffer()));
+	}
+	ASSERT_NE(expected[0], expected[1]);
+
+	VD_Table* table = Content()->LibraryTable();
+	table->ReloadData();
+	table->SetItemExpanded(Root(), true, false);
+	Pump();
+	DrawAll();
+	VD_TableColumn* column = table->ColumnByID("Name");
+	ASSERT_NE(column, nullptr);
+	std::vector<uint32_t> shown;
+	for (int32_t i = 0; i < table->CountRowViews(); i++) {
+		auto* cell = dynamic_cast<VD_StaticPicture*>(column->CellViewAt(i));
+		if (cell != nullptr)
+			shown.push_back(centre(cell->Image()));
+	}
+	ASSERT_GE(shown.size(), 4u);
+	for (uint32_t pixel : expected)
+		EXPECT_NE(std::find(shown.begin(), shown.end(), pixel), shown.end())
+		    << std::hex << pixel << " is shown by no row";
 }
 
 TEST_F(LibraryCommandsTest, ARenameTakesTheSideFilesAndAFolderOfTheSameName)
