@@ -24,6 +24,7 @@
 #include "library/librarythumbnails.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_message.h"
+#include "vd_media/media/vd_imagefiles.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_guibase/views/vd_splitview.h"
@@ -810,6 +811,41 @@ TEST_F(LibraryPanelTest, AnItemWithoutThumbnailOrKindIconShowsTheGenericIcon)
 	fPanel->RenderItemIcon(32, &sound, icon);
 	EXPECT_GT(opaque(icon), 100);
 	EXPECT_FALSE(same(icon, expected));
+}
+
+TEST_F(LibraryPanelTest, EveryItemOfTheShippedFactoryLibraryShowsAPicture)
+{
+	InitImageFiles();
+	OpenPanel();
+	const fs::path library(KOVO_FACTORY_LIBRARY_DIR);
+	ASSERT_TRUE(fs::is_directory(library)) << library;
+	int32_t items = 0;
+	for (auto entry = fs::recursive_directory_iterator(library);
+	     entry != fs::recursive_directory_iterator(); ++entry) {
+		if (entry->path().filename() == "_LibraryData") {
+			entry.disable_recursion_pending();
+			continue;
+		}
+		const std::string path = entry->path().string();
+		const int32_t kind = LibraryKindForPath(path.c_str());
+		if (kind == LIBKIND_NONE || (kind == LIBKIND_IMAGE && HasCompanionFile(path.c_str())))
+			continue;
+		SCOPED_TRACE(path);
+		LibraryItem item;
+		item.path = path.c_str();
+		item.kind = kind;
+		VD_BaseImage icon;
+		fPanel->RenderItemIcon(64, &item, icon);
+		int32_t visible = 0;
+		for (int32_t y = 0; y < icon.Height(); y++) {
+			const uint8_t* row = icon.RowAddress(y);
+			for (int32_t x = 0; x < icon.Width(); x++)
+				visible += row[4 * x + 3] != 0 ? 1 : 0;
+		}
+		EXPECT_GT(visible, 0) << "an empty square";
+		items++;
+	}
+	EXPECT_GE(items, 4);
 }
 
 TEST_F(LibraryPanelTest, StoppingTheWorkerStopsTheScan)
