@@ -393,7 +393,7 @@ void LibraryDockingView::ExportStyles()
 				const VD_Path data = thumbnail.ParentFolder();
 				bool ready = data.IsFolder() ? thumbnail.Delete() : data.CreateFolder(false, false);
 				if (ready && SaveImageFile(thumbnail.Buffer(), preview.get()) == 0)
-					fThumbnails->Forget(thumbnail.Buffer());
+					fThumbnails->Forget(path.Buffer());
 			}
 		}
 		folder->AppendChild(std::move(added));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,8 +19,10 @@
 #include "lib_kovo/styles/k_style.h"
 #include "library/librarycontentview.h"
 #include "library/libraryitem.h"
+#include "vd_base/drawing/vd_baseimage.h"
 #include "panels/actionlist.h"
 #include "panels/actionwnd.h"
+#include "vd_media/media/vd_imagefiles.h"
 #include "vd_widgets/tables/vd_tableview.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "window/alert_answers.h"
@@ -323,4 +326,48 @@ TEST_F(LibraryDocumentsTest, StylesAreExportedAsAStyleDocumentWithItsThumbnail)
 	EXPECT_TRUE(fs::exists(styles + "/Body 1.kovostyle"));
 	EXPECT_TRUE(fs::is_regular_file(styles + "/_LibraryData/Body 1.png"));
 	EXPECT_NE(ChildNamed(folder, styles + "/Body 1.kovostyle"), nullptr);
+}
+
+TEST_F(LibraryDocumentsTest, AStyleDocumentExportedUnderAFormerNameShowsItsNewThumbnail)
+{
+	InitImageFiles();
+	OpenPanel();
+	const std::string styles = fFolder.Folder("lib/Styles");
+	LibraryItem* folder = Item(styles, LIBKIND_FOLDER);
+	const std::string former = styles + "/Body.kovostyle";
+	const std::string formerThumbnail = fFolder.Folder("lib/Styles/_LibraryData") + "/Body.png";
+	std::ofstream(former) << "gone soon";
+	VD_BaseImage red;
+	ASSERT_EQ(red.Allocate(8, 8, 32), 0);
+	for (int32_t y = 0; y < 8; y++) {
+		auto* row = reinterpret_cast<uint32_t*>(red.RowAddress(y));
+		for (int32_t x = 0; x < 8; x++)
+			row[x] = 0xFFFF0000u;
+	}
+	ASSERT_EQ(SaveImageFile(formerThumbnail.c_str(), &red), 0);
+	auto centre = [&](const std::string& path) {
+		LibraryItem item;
+		item.path = path.c_str();
+		item.kind = LIBKIND_STYLE;
+		VD_BaseImage icon;
+		fPanel->RenderItemIcon(32, &item, icon);
+		uint32_t value = 0;
+		std::memcpy(&value, icon.RowAddress(16) + 4 * 16, 4);
+		return value;
+	};
+	// The panel has shown the former document's thumbnail; then both went.
+	ASSERT_EQ(centre(former), 0xFFFF0000u);
+	fs::remove(former);
+	fs::remove(formerThumbnail);
+
+	NewDocument({"Skin"});
+	Select(folder);
+	auto save = std::make_shared<LibraryDocumentsTyped>();
+	save->text = "Body";
+	LibraryDocumentsType(fFake, save, std::chrono::steady_clock::now() + std::chrono::seconds(60));
+	Send(LibraryDockingView::kImportStyles);
+	ASSERT_TRUE(save->answered);
+	ASSERT_TRUE(fs::exists(former));
+	ASSERT_TRUE(fs::is_regular_file(formerThumbnail));
+	EXPECT_NE(centre(former), 0xFFFF0000u) << "the new thumbnail, not the one kept from before";
 }
