@@ -1,7 +1,6 @@
 // Draws the Library panel's images at build time, as PNG files under the images folder given:
 // the command row's buttons (20 x 20), the history arrows and the small folder icons (16 x 16),
-// the large folder icons, the kind icons of library items and the icon of items of any other
-// kind (32 x 32).
+// the large folder icons and the kind icons of library items (32 x 32).
 //
 //   kovo_library_imagegen <images folder>
 //
@@ -157,14 +156,6 @@ void AudioIcon(Picture& p)
 	LibImgFill(p, {{18, 17}, {21, 17}, {21, 20}, {18, 20}}, {220, 90, 160, 255}, 0.8f);
 }
 
-// Any other item: a plain page with lines of text.
-void GenericIcon(Picture& p)
-{
-	LibImgPage(p, {150, 150, 156, 255});
-	for (float y : {10.5f, 14.5f, 18.5f})
-		p.Line(10, y, 22, y, 1.2f, {150, 150, 156, 255});
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -191,7 +182,6 @@ int main(int argc, char** argv)
 	    {"ActionDocument", 32, 32, ActionIcon},
 	    {"VideoDocument", 32, 32, VideoIcon},
 	    {"AudioIcon", 32, 32, AudioIcon},
-	    {"libraryGenericItemImage", 32, 32, GenericIcon},
 	};
 	return imagegen::DrawAll(folder, recipes) ? 0 : 1;
 }

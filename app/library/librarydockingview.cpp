@@ -408,9 +408,10 @@ void LibraryDockingView::RenderItemIcon(int32_t size, LibraryItem* item, VD_Base
 		picture = fScratch.Buffer();
 	if (picture == nullptr && item != nullptr) {
 		bool folder = false;
-		const char* name = LibraryItemIconName(item->kind,
+		const char* name = LibraryKindIconName(item->kind,
 		    fContent != nullptr ? fContent->LocationIndex(item) : -1, size < 33, folder);
-		picture = GetResourceImage(name, folder);
+		if (name[0] != '\0')
+			picture = GetResourceImage(name, folder);
 	}
 	RenderLibraryIcon(size, picture, target);
 }

@@ -232,12 +232,6 @@ const char* LibraryKindIconName(int32_t kind, int32_t locationIndex, bool small,
 	}
 }
 
-const char* LibraryItemIconName(int32_t kind, int32_t locationIndex, bool small, bool& folder)
-{
-	const char* name = LibraryKindIconName(kind, locationIndex, small, folder);
-	return name[0] != '\0' ? name : kLibraryGenericIconName;
-}
-
 const VD_String& LibraryDisplayName(LibraryItem& item, int32_t locationIndex)
 {
 	if (!item.displayName.IsEmpty())

@@ -41,10 +41,6 @@ void RenderLibraryIcon(int32_t size, VD_PixelBuffer* picture, VD_BaseImage& targ
 // have their own location icons. Empty when the kind has none (pictures, unknown files). Folder
 // icons are tinted.
 const char* LibraryKindIconName(int32_t kind, int32_t locationIndex, bool small, bool& folder);
-// The picture of an item without a thumbnail: its kind icon, else the generic item icon, so that
-// no row shows an empty square.
-inline constexpr const char* kLibraryGenericIconName = "libraryGenericItemImage";
-const char* LibraryItemIconName(int32_t kind, int32_t locationIndex, bool small, bool& folder);
 
 // The texts of the Name, Kind and Date Modified columns, cached in the item. locationIndex is
 // the item's place among the top-level locations (-1 when it is none of them).

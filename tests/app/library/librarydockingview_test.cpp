@@ -755,12 +755,12 @@ TEST_F(LibraryPanelTest, TheTagMenuListsTheGeneralTagsOnce)
 	EXPECT_TRUE(menu.ItemAtIndex(0).enabled);
 }
 
-TEST_F(LibraryPanelTest, AnItemWithoutThumbnailOrKindIconShowsTheGenericIcon)
+TEST_F(LibraryPanelTest, AnItemWithoutThumbnailOrKindIconShowsThePlaceholder)
 {
 	OpenPanel();
-	// The generic icon as a row of 32 shows it.
+	// The placeholder, cleared, as a row of 32 shows it.
 	VD_BaseImage expected;
-	RenderLibraryIcon(32, GetResourceImage("libraryGenericItemImage", false), expected);
+	RenderLibraryIcon(32, nullptr, expected);
 	auto opaque = [](VD_BaseImage& image) {
 		int32_t count = 0;
 		for (int32_t y = 0; y < image.Height(); y++) {
@@ -770,7 +770,7 @@ TEST_F(LibraryPanelTest, AnItemWithoutThumbnailOrKindIconShowsTheGenericIcon)
 		}
 		return count;
 	};
-	ASSERT_GT(opaque(expected), 100);
+	ASSERT_EQ(opaque(expected), 0);
 	auto same = [](VD_BaseImage& a, VD_BaseImage& b) {
 		if (a.Width() != b.Width() || a.Height() != b.Height())
 			return false;

@@ -191,7 +191,7 @@ TEST_F(LibraryThumbnailsTest, ItemTextsAndIcons)
 	EXPECT_FALSE(LibraryFormatTime(86400 * 365).IsEmpty());
 }
 
-TEST_F(LibraryThumbnailsTest, EveryKindHasItsIconAndTheRestTheGenericOne)
+TEST_F(LibraryThumbnailsTest, EveryKindHasItsIconAndTheRestNone)
 {
 	struct Case {
 		int32_t kind;
@@ -201,7 +201,7 @@ TEST_F(LibraryThumbnailsTest, EveryKindHasItsIconAndTheRestTheGenericOne)
 		bool folder;
 	};
 	const Case cases[] = {
-	    {LIBKIND_NONE, -1, false, "libraryGenericItemImage", false},
+	    {LIBKIND_NONE, -1, false, "", false},
 	    {LIBKIND_LOCATION, 0, false, "libraryLargeFactoryFolderImage", true},
 	    {LIBKIND_LOCATION, 0, true, "librarySmallFactoryFolderImage", true},
 	    {LIBKIND_LOCATION, 1, false, "libraryLargeContentFolderImage", true},
@@ -218,21 +218,23 @@ TEST_F(LibraryThumbnailsTest, EveryKindHasItsIconAndTheRestTheGenericOne)
 	    {LIBKIND_KOVO_DOCUMENT, -1, false, "DocumentIconLegacy", false},
 	    {LIBKIND_STYLE, -1, false, "StyleDocumentIconVantor", false},
 	    {LIBKIND_ACTION, -1, false, "ActionDocument", false},
-	    {LIBKIND_IMAGE, -1, false, "libraryGenericItemImage", false},
+	    {LIBKIND_IMAGE, -1, false, "", false},
 	    {LIBKIND_VIDEO, -1, false, "VideoDocument", false},
 	    {LIBKIND_AUDIO, -1, true, "AudioIcon", false},
 	    {LIBKIND_OPEN_DOCUMENT, -1, false, "DocumentIcon", false},
-	    {99, -1, false, "libraryGenericItemImage", false},
+	    {99, -1, false, "", false},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(testing::Message() << "kind " << c.kind << " at " << c.location
 		                                << (c.small ? " small" : " large"));
 		bool folder = !c.folder;
-		EXPECT_STREQ(LibraryItemIconName(c.kind, c.location, c.small, folder), c.icon);
+		EXPECT_STREQ(LibraryKindIconName(c.kind, c.location, c.small, folder), c.icon);
 		EXPECT_EQ(folder, c.folder);
 	}
 	// Every one of them is drawn for the program.
 	for (const Case& c : cases) {
+		if (c.icon[0] == '\0')
+			continue;
 		const fs::path file = fs::path(KOVO_IMAGES_DIR) / (std::string(c.icon) + ".png");
 		EXPECT_TRUE(fs::is_regular_file(file)) << file;
 	}
