@@ -1,6 +1,6 @@
 // Builds the factory Library the program ships: each document copied to its place in the
 // Library folder, with a preview rendered from its first frame into the "_LibraryData" folder
-// beside it, as the Library panel shows it.
+// beside it, as the Library panel shows it (none when that frame shows nothing).
 //
 //   kovo_factorylibrary_gen <Library folder> <document> <place in the Library> ...
 
@@ -11,12 +11,29 @@
 #include <system_error>
 
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/render/kovorenderoutput.h"
+#include "vd_base/drawing/vd_baseimage.h"
 
 namespace {
 
 // The preview's longer side.
 constexpr int32_t kFactoryPreviewMinSize = 64;
 constexpr int32_t kFactoryPreviewMaxSize = 256;
+
+// Whether any pixel of the picture is not fully transparent.
+bool FactoryHasInk(const VD_BaseImage& image)
+{
+	if (!image.HasPixels() || image.Depth() != 32)
+		return true;
+	for (int32_t y = 0; y < image.Height(); y++) {
+		const uint8_t* row = image.RowAddress(y);
+		for (int32_t x = 0; x < image.Width(); x++) {
+			if (row[4 * x + 3] != 0)
+				return true;
+		}
+	}
+	return false;
+}
 
 bool FactoryPlace(const std::filesystem::path& library, const char* source, const char* place)
 {
@@ -45,6 +62,14 @@ bool FactoryPlace(const std::filesystem::path& library, const char* source, cons
 	}
 	const fs::path preview
 	    = target.parent_path() / "_LibraryData" / (target.stem().string() + ".png");
+	// A document with nothing to see on its first frame (the actions of a rig) gets no preview:
+	// the Library then shows the icon of its kind instead of an empty square.
+	VD_BaseImage first;
+	if (RenderDocumentImage(document.get(), 0, &first, kFactoryPreviewMaxSize) == 0
+	    && !FactoryHasInk(first)) {
+		fs::remove(preview, error);
+		return true;
+	}
 	if (document->RenderThumbnail(
 	        preview.c_str(), 0, kFactoryPreviewMinSize, kFactoryPreviewMaxSize)
 	    != 0) {

@@ -11,12 +11,63 @@
 #include "vd_widgets/controls/vd_refreshbutton.h"
 #include "vd_widgets/widgets/vd_basewidget.h"
 
+// #pragma mark - LibraryPictureCell
+
+LibraryPictureCell::LibraryPictureCell(VD_PixelBuffer* image, const VD_TextControlSettings& caption)
+    : VD_StaticPicture(image, nullptr, FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_TOP | FOLLOW_BOTTOM,
+        caption)
+{
+}
+
+LibraryPictureCell::LibraryPictureCell(const LibraryPictureCell& source)
+    : VD_StaticPicture(source)
+{
+	// The copy shows its own pixels, never the source's.
+	_KeepCopy();
+}
+
+LibraryPictureCell::~LibraryPictureCell() = default;
+
+const char* LibraryPictureCell::ClassName() const
+{
+	return "LibraryPictureCell";
+}
+
+bool LibraryPictureCell::IsKindOf(const char* name) const
+{
+	return name != nullptr
+	    && (std::strcmp(name, "LibraryPictureCell") == 0 || VD_StaticPicture::IsKindOf(name));
+}
+
+std::unique_ptr<VD_View> LibraryPictureCell::Clone() const
+{
+	return std::make_unique<LibraryPictureCell>(*this);
+}
+
+void LibraryPictureCell::SetValueFromObject(VD_Object* object, bool redraw, bool notify)
+{
+	VD_StaticPicture::SetValueFromObject(object, redraw, notify);
+	_KeepCopy();
+}
+
+void LibraryPictureCell::_KeepCopy()
+{
+	VD_PixelBuffer* image = Image();
+	if (image == nullptr || image == fShown.Buffer())
+		return;
+	if (image->data == nullptr || image->width <= 0 || image->height <= 0) {
+		fShown.Free();
+	} else {
+		fShown.CopyFrom(*image);
+	}
+	SetImage(fShown.Buffer());
+}
+
 // #pragma mark - NameColumnViewControl
 
 NameColumnViewControl::NameColumnViewControl(
     VD_PixelBuffer* image, const VD_TextControlSettings& caption)
-    : VD_StaticPicture(image, nullptr, FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_TOP | FOLLOW_BOTTOM,
-        caption)
+    : LibraryPictureCell(image, caption)
 {
 	fSpinner = new VD_RefreshButton();
 	fSpinner->drawWhenStopped = false;
@@ -25,7 +76,7 @@ NameColumnViewControl::NameColumnViewControl(
 }
 
 NameColumnViewControl::NameColumnViewControl(const NameColumnViewControl& source)
-    : VD_StaticPicture(source)
+    : LibraryPictureCell(source)
     , fRefreshable(source.fRefreshable)
     , fRefreshing(source.fRefreshing)
 {
@@ -50,7 +101,7 @@ const char* NameColumnViewControl::ClassName() const
 bool NameColumnViewControl::IsKindOf(const char* name) const
 {
 	return name != nullptr
-	    && (std::strcmp(name, "NameColumnViewControl") == 0 || VD_StaticPicture::IsKindOf(name));
+	    && (std::strcmp(name, "NameColumnViewControl") == 0 || LibraryPictureCell::IsKindOf(name));
 }
 
 std::unique_ptr<VD_View> NameColumnViewControl::Clone() const
@@ -141,7 +192,7 @@ void NameColumnViewControl::SetRefreshing(bool refreshing)
 
 void NameColumnViewControl::SetValueFromObject(VD_Object* object, bool redraw, bool notify)
 {
-	VD_StaticPicture::SetValueFromObject(object, redraw, notify);
+	LibraryPictureCell::SetValueFromObject(object, redraw, notify);
 	if (object == nullptr || !object->IsKindOf("VD_Message"))
 		return;
 	auto* message = static_cast<VD_Message*>(object);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_rect.h"
 #include "vd_widgets/controls/vd_staticpicture.h"
 
@@ -10,9 +11,28 @@ class LibraryItem;
 class VD_RefreshButton;
 class VD_Table;
 
+// A Name cell of the library tables: the picture with its caption. It keeps a copy of the
+// picture it is given, since the panel renders every row's icon into one image.
+class LibraryPictureCell : public VD_StaticPicture {
+public:
+	LibraryPictureCell(VD_PixelBuffer* image, const VD_TextControlSettings& caption);
+	LibraryPictureCell(const LibraryPictureCell& source);
+	~LibraryPictureCell() override;
+
+	const char* ClassName() const override;
+	bool IsKindOf(const char* name) const override;
+	std::unique_ptr<VD_View> Clone() const override;
+	void SetValueFromObject(VD_Object* object, bool redraw, bool notify) override;
+
+private:
+	void _KeepCopy();
+
+	VD_BaseImage fShown;
+};
+
 // The Name cell of folder rows: the picture with its caption and a spinner at the right edge
 // that turns while the folder is being read. The spinner is hidden when the cell is too narrow.
-class NameColumnViewControl : public VD_StaticPicture {
+class NameColumnViewControl : public LibraryPictureCell {
 public:
 	NameColumnViewControl(VD_PixelBuffer* image, const VD_TextControlSettings& caption);
 	NameColumnViewControl(const NameColumnViewControl& source);

@@ -366,13 +366,11 @@ VD_TableColumn* LibraryContentView::MakeColumn(const char* identifier, bool plai
 			caption.bezel = false;
 			caption.truncation = 3;
 			if (plainPictures)
-				column->SetItemViewTemplate(new VD_StaticPicture(fBlankIcon.Buffer(), nullptr,
-				    FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_TOP | FOLLOW_BOTTOM, caption));
+				column->SetItemViewTemplate(new LibraryPictureCell(fBlankIcon.Buffer(), caption));
 			else
 				column->SetItemViewTemplate(new NameColumnViewControl(fBlankIcon.Buffer(), caption));
 			if (fThumbnailPicture == nullptr) {
-				fThumbnailPicture = new VD_StaticPicture(fBlankThumbnail.Buffer(), nullptr,
-				    FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_TOP | FOLLOW_BOTTOM, caption);
+				fThumbnailPicture = new LibraryPictureCell(fBlankThumbnail.Buffer(), caption);
 				// Kept with the browser: the table never deletes a delegate's template.
 				AddChild(fThumbnailPicture);
 				fThumbnailPicture->MoveTo(10000, 10000);

@@ -221,6 +221,8 @@ public:
 	void StartScanWorker();
 	void StopScanWorker();
 	bool ScanWorkerRunning() const { return !fScanWorkerStopped.load(); }
+	// Whether a worker thread was started and not yet joined.
+	bool HasScanThread() const { return fScanThread.joinable(); }
 	// The children a scan of the folder gives; stop ends the listing after the current entry.
 	static void ScanFolder(LibraryItem& request, const std::atomic<bool>& stop);
 	// Called by the scan before each entry it looks at (tests hold it there).
@@ -232,6 +234,9 @@ public:
 	void FolderChanged(VD_Message* message);
 	void ProcessFolderChanges();
 	void ForgetWatchedFolders(const char* path);
+	// Removes this browser's folder watches of the path and of every folder inside it, and
+	// forgets them (a folder that is going away).
+	void DropFolderWatches(const char* path);
 	const std::set<std::string>& WatchedFolders() const { return fWatched; }
 	const std::vector<LibraryChangeEntry>& ChangeQueue() const { return fChanges; }
 	int32_t ChangeTimer() const { return fChangeTimer; }

@@ -245,8 +245,7 @@ void LibraryDockingView::GetSizeLimits(VD_Point& minimum, VD_Point& maximum)
 
 void LibraryDockingView::StopWorker()
 {
-	if (fContent != nullptr)
-		fContent->StopScanWorker();
+	StopContentScan();
 	// Index walks end with the panel; a walk that does not stop in time is left to the exit.
 	KovoLibraryIndexerThreadFactory::StopAll();
 	(void)KovoLibraryIndexerThreadFactory::Shutdown(kDockingViewIndexerWait);

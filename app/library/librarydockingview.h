@@ -89,7 +89,11 @@ public:
 	bool IsKindOf(const char* name) const override;
 	void HandleMessage(VD_Message* message) override;
 	void Resized(VD_Point oldSize, VD_Point newSize) override;
+	// Attaching makes the Library Assets table a drop target of the window; detaching undoes
+	// it, stops the folder scan and saves the state.
+	void AttachedToWindow() override;
 	void DetachedFromWindow() override;
+	void Draw() override;
 	void FloatingWindowClosed() override;
 	void GetSizeLimits(VD_Point& minimum, VD_Point& maximum) override;
 
@@ -221,6 +225,7 @@ public:
 	// Hands a command to the main window's message operation.
 	virtual void SendToMainWindow(VD_Message* message);
 	void SaveState();
+	// Stops the browser's scan worker, waiting for it, and drops the scans still queued.
 	void StopContentScan();
 	// Busy windows of running tasks; for tests.
 	int32_t RunningTasks() const { return static_cast<int32_t>(fTasks.size()); }
@@ -302,4 +307,6 @@ private:
 	std::unique_ptr<VD_SoundClip> fPreviewSound;
 	VD_AudioMixer* fPreviewMixer = nullptr;
 	int32_t fPreviewTimer = 0;
+	// The window the Library Assets table is registered with as a drop target.
+	VD_Wnd* fDropWindow = nullptr;
 };

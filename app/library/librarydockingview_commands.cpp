@@ -14,12 +14,15 @@
 #include "library/librarythumbnails.h"
 #include "mainlayer/mainlayer.h"
 #include "panels/actionwnd.h"
+#include "vd_base/drawing/vd_graphics.h"
+#include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_arraylist.h"
 #include "vd_base/foundation/vd_documentkinds.h"
 #include "vd_base/foundation/vd_jsonwriter.h"
 #include "vd_guibase/dragdrop/draginfo.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_localize.h"
+#include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_splitview.h"
 #include "vd_media/media/vd_audiomixer.h"
 #include "vd_media/media/vd_soundclip.h"
@@ -675,13 +678,38 @@ void LibraryDockingView::SaveState()
 
 void LibraryDockingView::StopContentScan()
 {
+	// Waits for the worker and drops what it had queued: no result reaches the browser after.
 	if (fContent != nullptr)
-		fContent->StopScan().store(true);
+		fContent->StopScanWorker();
+}
+
+void LibraryDockingView::AttachedToWindow()
+{
+	VD_DockingView::AttachedToWindow();
+	VD_Wnd* window = GetWnd();
+	if (window == nullptr || fContent == nullptr || fDropWindow == window)
+		return;
+	if (fDropWindow != nullptr)
+		fDropWindow->UnregisterDropHandler(fContent->LibraryTable());
+	fDropWindow = window;
+	fDropWindow->RegisterDropHandler(fContent->LibraryTable());
 }
 
 void LibraryDockingView::DetachedFromWindow()
 {
+	if (fDropWindow != nullptr && fContent != nullptr)
+		fDropWindow->UnregisterDropHandler(fContent->LibraryTable());
+	fDropWindow = nullptr;
 	StopContentScan();
 	SaveState();
 	VD_DockingView::DetachedFromWindow();
+}
+
+void LibraryDockingView::Draw()
+{
+	if (VD_Graphics* graphics = GetGraphics()) {
+		graphics->SetColor(IsDocked() ? VD_ThemeColors::WidgetOutline : VD_ThemeColors::WindowBackground);
+		graphics->FillRect(LocalBounds());
+	}
+	VD_DockingView::Draw();
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "commandline/commandlinefileformat.h"
 #include "document/kovodoccontroller.h"
@@ -284,10 +285,14 @@ void LibraryDockingView::OpenSelectedDocuments(bool asTemplate)
 {
 	if (fWindow == nullptr)
 		return;
+	// The paths first: opening a document can change the lists the selected items belong to.
+	std::vector<VD_Path> paths;
 	for (LibraryItem* item : SelectedItems()) {
 		if (asTemplate ? CanOpenProjectAsTemplate(item) : CanOpenProject(item))
-			fWindow->OpenFile(item->path.Buffer(), asTemplate);
+			paths.push_back(item->path);
 	}
+	for (const VD_Path& path : paths)
+		fWindow->OpenFile(path.Buffer(), asTemplate);
 }
 
 void LibraryDockingView::SendToExporter(int32_t code)
@@ -393,7 +398,7 @@ void LibraryDockingView::ExportStyles()
 				const VD_Path data = thumbnail.ParentFolder();
 				bool ready = data.IsFolder() ? thumbnail.Delete() : data.CreateFolder(false, false);
 				if (ready && SaveImageFile(thumbnail.Buffer(), preview.get()) == 0)
-					fThumbnails->Forget(thumbnail.Buffer());
+					fThumbnails->Forget(path.Buffer());
 			}
 		}
 		folder->AppendChild(std::move(added));

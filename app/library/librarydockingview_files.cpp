@@ -291,6 +291,8 @@ void LibraryDockingView::MoveItemsToRecycleBin()
 		}
 		const bool folder = IsFolderLikeKind(item->kind) && item->path.IsFolder();
 		std::vector<VD_Path> sides;
+		if (folder && fContent != nullptr)
+			fContent->DropFolderWatches(item->path.Buffer());
 		if (!folder) {
 			sides = {LibraryDataThumbnailPath(*item, false), LibraryCustomThumbnailPath(*item)};
 			const VD_Path sibling = LibraryDataThumbnailPath(*item, true);

@@ -376,6 +376,14 @@ void LibraryContentView::ForgetWatchedFolders(const char* path)
 	}
 }
 
+void LibraryContentView::DropFolderWatches(const char* path)
+{
+	if (path == nullptr || path[0] == '\0')
+		return;
+	_RemoveWatch(path, true);
+	ForgetWatchedFolders(path);
+}
+
 int64_t LibraryContentView::_Now() const
 {
 	const LibraryBrowserHooks& hooks = Hooks();

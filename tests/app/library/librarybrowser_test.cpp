@@ -512,6 +512,56 @@ TEST_F(LibraryBrowserTest, AStopDuringAListingSendsNothing)
 	EXPECT_FALSE(Locations()[1]->refreshing) << "the folder may be asked for again";
 }
 
+namespace {
+
+// Holds the scan in its first entry until the stop flag it watches is set.
+struct LibraryBrowserStopHold {
+	std::atomic<bool> reached {false};
+	std::atomic<bool>* stop = nullptr;
+};
+
+} // namespace
+
+TEST_F(LibraryBrowserTest, StoppingTheContentScanJoinsTheWorkerAndDropsItsQueue)
+{
+	Touch("content/Library/a/one.png");
+	Touch("content/Library/b/two.png");
+	OpenSettled();
+	LibraryItem* user = Locations()[1];
+	LibraryItem* a = AddChildFolder(user, fUser + "/a");
+	LibraryItem* b = AddChildFolder(user, fUser + "/b");
+	const int64_t merged = Content()->MergeCount();
+	LibraryBrowserStopHold hold;
+	hold.stop = &Content()->StopScan();
+	LibraryContentView::SetScanEntryHook(
+	    [](int32_t, void* context) {
+		    auto* state = static_cast<LibraryBrowserStopHold*>(context);
+		    state->reached.store(true);
+		    while (!state->stop->load())
+			    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	    },
+	    &hold);
+	Content()->StartScanWorker();
+	ASSERT_TRUE(Content()->RequestScan(a));
+	ASSERT_TRUE(Content()->RequestScan(b));
+	ASSERT_TRUE(PumpUntil([&] { return hold.reached.load(); }));
+
+	fPanel->StopContentScan();
+	LibraryContentView::SetScanEntryHook(nullptr, nullptr);
+	EXPECT_FALSE(Content()->HasScanThread()) << "the worker was joined";
+	EXPECT_FALSE(Content()->ScanWorkerRunning());
+	EXPECT_EQ(Content()->QueuedScans(), 0) << "the queue was emptied";
+	EXPECT_FALSE(a->refreshing);
+	EXPECT_FALSE(b->refreshing);
+	for (int32_t i = 0; i < 20; i++) {
+		Pump();
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	EXPECT_EQ(Content()->MergeCount(), merged) << "no result reached the browser";
+	EXPECT_FALSE(a->HasChildren() && !a->Children()->empty());
+	EXPECT_FALSE(b->HasChildren() && !b->Children()->empty());
+}
+
 TEST_F(LibraryBrowserTest, ChangesWithinFiveSecondsGiveOneRescan)
 {
 	const std::string sub = Folder("content/Library/sub");

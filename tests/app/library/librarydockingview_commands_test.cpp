@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -27,10 +28,12 @@
 #include "samplescene.h"
 #include "test_picture.h"
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/dragdrop/draginfo.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
+#include "vd_guibase/views/vd_folderwatcher.h"
 #include "vd_guibase/views/vd_splitview.h"
 #include "vd_media/media/vd_audiomixer.h"
 #include "vd_media/media/vd_imagefiles.h"
@@ -39,6 +42,9 @@
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_popupmenu.h"
 #include "vd_widgets/tables/vd_tableview.h"
+#include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_widgets/controls/vd_staticpicture.h"
+#include "vd_widgets/tables/vd_tablecolumn.h"
 #include "vd_widgets/tabs/vd_tabview.h"
 #include "vd_widgets/support/widget_fixture.h"
 #include "vd_widgets/text/vd_textcontrol.h"
@@ -157,6 +163,12 @@ public:
 		auto copy = std::make_unique<VD_Message>(*message);
 		sent.push_back(std::move(copy));
 	}
+	int32_t ValidateDrop(VD_Table* table, VD_Point point, int32_t keyState, void** parent,
+	    void** item, bool* before, DragInfo* dragData) override
+	{
+		dropChecks++;
+		return LibraryDockingView::ValidateDrop(table, point, keyState, parent, item, before, dragData);
+	}
 	bool TrashPath(const VD_Path& path) override
 	{
 		trashed.emplace_back(path.Buffer());
@@ -168,6 +180,7 @@ public:
 	bool searching = false;
 	bool actionsSelected = false;
 	bool trashFails = false;
+	int32_t dropChecks = 0;
 	VD_AudioMixer* mixer = nullptr;
 	std::vector<std::string> trashed;
 	std::vector<std::unique_ptr<VD_Message>> sent;
@@ -514,6 +527,111 @@ TEST_F(LibraryCommandsTest, FilesAreDraggedAsPathsAndNoDropMovesAnything)
 
 // #pragma mark - Files
 
+TEST_F(LibraryCommandsTest, FileDragsFromOutsideReachTheLibraryTableWhileThePanelIsAttached)
+{
+	OpenPanel();
+	const std::string picture = Touch("outside.png");
+	Item(Touch("shown.png"), LIBKIND_IMAGE);
+	VD_Table* table = Content()->LibraryTable();
+	table->ReloadData();
+	Pump();
+	const VD_Rect frame = table->ViewToWindow(table->LocalBounds());
+	const VD_Point at((frame.left + frame.right) / 2, frame.top + 60);
+	ASSERT_LT(at.y, kHeight);
+	ASSERT_LT(at.y, frame.bottom);
+
+	fFake->InjectFileDrop(fNative, {picture}, at.x, at.y);
+	Pump();
+	EXPECT_GT(fPanel->dropChecks, 0) << "the table was asked about the drag";
+	EXPECT_TRUE(fs::exists(picture)) << "and took nothing";
+	EXPECT_EQ(Root()->Children()->size(), 1u);
+
+	// Detached, the window no longer hands it drags.
+	CommandsTestPanel* panel = fPanel;
+	fRoot->RemoveChild(panel);
+	fPanel = nullptr;
+	const int32_t checks = panel->dropChecks;
+	fFake->InjectFileDrop(fNative, {picture}, at.x, at.y);
+	Pump();
+	EXPECT_EQ(panel->dropChecks, checks);
+	delete panel;
+}
+
+TEST_F(LibraryCommandsTest, ThePanelFillsWithTheWindowColourFloatingAndTheOutlineColourDocked)
+{
+	const VD_Point corner(3, kHeight - 3);
+	OpenPanel();
+	fPanel->SetSize(kWidth, kHeight);
+	Pump();
+	DrawAll();
+	EXPECT_TRUE(NearColor(PixelAt(corner.x, corner.y), VD_ThemeColors::WindowBackground, 0))
+	    << Describe(PixelAt(corner.x, corner.y));
+	ClosePanel();
+
+	auto* docked = new CommandsTestPanel();
+	docked->Dock(fLayer, 0);
+	docked->MoveTo(0, 0);
+	docked->SetSize(kWidth, kHeight);
+	Pump();
+	DrawAll();
+	EXPECT_TRUE(NearColor(PixelAt(corner.x, corner.y), VD_ThemeColors::WidgetOutline, 0))
+	    << Describe(PixelAt(corner.x, corner.y));
+	docked->Close();
+}
+
+TEST_F(LibraryCommandsTest, EveryRowShowsItsOwnPicture)
+{
+	OpenPanel();
+	auto picture = [&](const std::string& name, uint32_t pixel) {
+		VD_BaseImage image;
+		EXPECT_EQ(image.Allocate(8, 8, 32), 0);
+		for (int32_t y = 0; y < 8; y++) {
+			auto* row = reinterpret_cast<uint32_t*>(image.RowAddress(y));
+			for (int32_t x = 0; x < 8; x++)
+				row[x] = pixel;
+		}
+		const std::string path = Path(name);
+		EXPECT_EQ(SaveImageFile(path.c_str(), &image), 0);
+		return path;
+	};
+	auto centre = [](const VD_PixelBuffer* buffer) -> uint32_t {
+		if (buffer == nullptr || buffer->data == nullptr || buffer->width <= 0)
+			return 0;
+		const uint8_t* row = buffer->data + static_cast<size_t>(buffer->rowBytes) * (buffer->height / 2);
+		uint32_t value = 0;
+		std::memcpy(&value, row + 4 * (buffer->width / 2), 4);
+		return value;
+	};
+	LibraryItem* red = Item(picture("a_red.png", 0xFFFF0000u), LIBKIND_IMAGE);
+	LibraryItem* blue = Item(picture("b_blue.png", 0xFF0000FFu), LIBKIND_IMAGE);
+	Item(Folder("c_folder"), LIBKIND_FOLDER);
+	std::vector<uint32_t> expected;
+	for (LibraryItem* item : {red, blue}) {
+		VD_BaseImage icon;
+		fPanel->RenderItemIcon(LibraryContentView::RowThumbnailSize(), item, icon);
+		expected.push_back(centre(icon.Buffer()));
+	}
+	ASSERT_NE(expected[0], expected[1]);
+
+	VD_Table* table = Content()->LibraryTable();
+	table->ReloadData();
+	table->SetItemExpanded(Root(), true, false);
+	Pump();
+	DrawAll();
+	VD_TableColumn* column = table->ColumnByID("Name");
+	ASSERT_NE(column, nullptr);
+	std::vector<uint32_t> shown;
+	for (int32_t i = 0; i < table->CountRowViews(); i++) {
+		auto* cell = dynamic_cast<VD_StaticPicture*>(column->CellViewAt(i));
+		if (cell != nullptr)
+			shown.push_back(centre(cell->Image()));
+	}
+	ASSERT_GE(shown.size(), 4u);
+	for (uint32_t pixel : expected)
+		EXPECT_NE(std::find(shown.begin(), shown.end(), pixel), shown.end())
+		    << std::hex << pixel << " is shown by no row";
+}
+
 TEST_F(LibraryCommandsTest, ARenameTakesTheSideFilesAndAFolderOfTheSameName)
 {
 	OpenPanel();
@@ -622,6 +740,46 @@ TEST_F(LibraryCommandsTest, TrashedItemsGoWithTheirThumbnailsAndIndexRows)
 	EXPECT_EQ(fPanel->trashed, std::vector<std::string> {Path("Props")});
 	EXPECT_FALSE(fs::exists(Path("Props")));
 	EXPECT_TRUE(fs::exists(fFolder / "data" / "Trash" / "files" / "Props" / "in.png"));
+}
+
+TEST_F(LibraryCommandsTest, TrashingAFolderDropsItsWatchesAndThoseInsideIt)
+{
+	OpenPanel();
+	const std::string props = Folder("props");
+	const std::string inner = Folder("props/inner");
+	const std::string other = Folder("other");
+	LibraryItem* folder = Item(props, LIBKIND_FOLDER);
+	LibraryItem* kept = Item(other, LIBKIND_FOLDER);
+	const int32_t foldersBefore = VD_FolderWatcher::Instance()->CountFolders();
+	// Scans of the folders, the one inside included, register their watches.
+	auto merge = [&](LibraryItem* target, const std::string& child) {
+		std::unique_ptr<LibraryItem> result = target->CopyWithoutChildren();
+		result->EnsureChildren();
+		if (!child.empty()) {
+			auto item = std::make_unique<LibraryItem>();
+			item->path = child.c_str();
+			item->kind = LIBKIND_FOLDER;
+			item->EnsureChildren();
+			result->AppendChild(std::move(item));
+		}
+		ASSERT_TRUE(Content()->MergeScanResult(result.get(), Content()->FolderList()));
+	};
+	merge(folder, inner);
+	ASSERT_TRUE(folder->HasChildren() && folder->Children()->size() == 1u);
+	merge((*folder->Children())[0], "");
+	merge(kept, "");
+	const std::set<std::string>& watched = Content()->WatchedFolders();
+	ASSERT_EQ(watched.count(props), 1u);
+	ASSERT_EQ(watched.count(inner), 1u);
+	ASSERT_EQ(VD_FolderWatcher::Instance()->CountFolders(), foldersBefore + 3);
+
+	Select(folder);
+	fPanel->MoveItemsToRecycleBin();
+	EXPECT_FALSE(fs::exists(props));
+	EXPECT_EQ(watched.count(props), 0u);
+	EXPECT_EQ(watched.count(inner), 0u);
+	EXPECT_EQ(watched.count(other), 1u) << "a folder beside it keeps its watch";
+	EXPECT_EQ(VD_FolderWatcher::Instance()->CountFolders(), foldersBefore + 1);
 }
 
 TEST_F(LibraryCommandsTest, DeleteRemainingItemsDeletesTheRestWithoutAsking)

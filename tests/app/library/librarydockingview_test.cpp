@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +21,10 @@
 #include "library/librarycontentview.h"
 #include "library/libraryitem.h"
 #include "library/librarypreview.h"
+#include "library/librarythumbnails.h"
+#include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_message.h"
+#include "vd_media/media/vd_imagefiles.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_guibase/views/vd_splitview.h"
@@ -749,6 +753,99 @@ TEST_F(LibraryPanelTest, TheTagMenuListsTheGeneralTagsOnce)
 	EXPECT_STREQ(menu.ItemLabelAt(0).Buffer(), "run");
 	EXPECT_STREQ(menu.ItemLabelAt(1).Buffer(), "walk");
 	EXPECT_TRUE(menu.ItemAtIndex(0).enabled);
+}
+
+TEST_F(LibraryPanelTest, AnItemWithoutThumbnailOrKindIconShowsThePlaceholder)
+{
+	OpenPanel();
+	// The placeholder, cleared, as a row of 32 shows it.
+	VD_BaseImage expected;
+	RenderLibraryIcon(32, nullptr, expected);
+	auto opaque = [](VD_BaseImage& image) {
+		int32_t count = 0;
+		for (int32_t y = 0; y < image.Height(); y++) {
+			const auto* row = reinterpret_cast<const uint32_t*>(image.RowAddress(y));
+			for (int32_t x = 0; x < image.Width(); x++)
+				count += (row[x] >> 24) != 0 ? 1 : 0;
+		}
+		return count;
+	};
+	ASSERT_EQ(opaque(expected), 0);
+	auto same = [](VD_BaseImage& a, VD_BaseImage& b) {
+		if (a.Width() != b.Width() || a.Height() != b.Height())
+			return false;
+		for (int32_t y = 0; y < a.Height(); y++) {
+			if (std::memcmp(a.RowAddress(y), b.RowAddress(y), static_cast<size_t>(a.Width()) * 4) != 0)
+				return false;
+		}
+		return true;
+	};
+
+	struct Case {
+		const char* name;
+		std::string path;
+		int32_t kind;
+	};
+	std::ofstream(fFolder / "broken.png") << "not a picture";
+	const Case cases[] = {
+	    {"a picture that does not decode", (fFolder / "broken.png").string(), LIBKIND_IMAGE},
+	    {"a picture that is gone", (fFolder / "gone.png").string(), LIBKIND_IMAGE},
+	    {"a file of no known kind", Touch("notes.abc"), LIBKIND_NONE},
+	    {"an item without a path", std::string(), LIBKIND_NONE},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		LibraryItem item;
+		item.path = c.path.c_str();
+		item.kind = c.kind;
+		VD_BaseImage icon;
+		fPanel->RenderItemIcon(32, &item, icon);
+		EXPECT_TRUE(same(icon, expected));
+	}
+
+	// A kind with its own icon keeps it.
+	LibraryItem sound;
+	sound.path = Touch("s.wav").c_str();
+	sound.kind = LIBKIND_AUDIO;
+	VD_BaseImage icon;
+	fPanel->RenderItemIcon(32, &sound, icon);
+	EXPECT_GT(opaque(icon), 100);
+	EXPECT_FALSE(same(icon, expected));
+}
+
+TEST_F(LibraryPanelTest, EveryItemOfTheShippedFactoryLibraryShowsAPicture)
+{
+	InitImageFiles();
+	OpenPanel();
+	const fs::path library(KOVO_FACTORY_LIBRARY_DIR);
+	ASSERT_TRUE(fs::is_directory(library)) << library;
+	int32_t items = 0;
+	for (auto entry = fs::recursive_directory_iterator(library);
+	     entry != fs::recursive_directory_iterator(); ++entry) {
+		if (entry->path().filename() == "_LibraryData") {
+			entry.disable_recursion_pending();
+			continue;
+		}
+		const std::string path = entry->path().string();
+		const int32_t kind = LibraryKindForPath(path.c_str());
+		if (kind == LIBKIND_NONE || (kind == LIBKIND_IMAGE && HasCompanionFile(path.c_str())))
+			continue;
+		SCOPED_TRACE(path);
+		LibraryItem item;
+		item.path = path.c_str();
+		item.kind = kind;
+		VD_BaseImage icon;
+		fPanel->RenderItemIcon(64, &item, icon);
+		int32_t visible = 0;
+		for (int32_t y = 0; y < icon.Height(); y++) {
+			const uint8_t* row = icon.RowAddress(y);
+			for (int32_t x = 0; x < icon.Width(); x++)
+				visible += row[4 * x + 3] != 0 ? 1 : 0;
+		}
+		EXPECT_GT(visible, 0) << "an empty square";
+		items++;
+	}
+	EXPECT_GE(items, 4);
 }
 
 TEST_F(LibraryPanelTest, StoppingTheWorkerStopsTheScan)

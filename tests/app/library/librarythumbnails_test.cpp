@@ -191,6 +191,55 @@ TEST_F(LibraryThumbnailsTest, ItemTextsAndIcons)
 	EXPECT_FALSE(LibraryFormatTime(86400 * 365).IsEmpty());
 }
 
+TEST_F(LibraryThumbnailsTest, EveryKindHasItsIconAndTheRestNone)
+{
+	struct Case {
+		int32_t kind;
+		int32_t location;
+		bool small;
+		const char* icon;
+		bool folder;
+	};
+	const Case cases[] = {
+	    {LIBKIND_NONE, -1, false, "", false},
+	    {LIBKIND_LOCATION, 0, false, "libraryLargeFactoryFolderImage", true},
+	    {LIBKIND_LOCATION, 0, true, "librarySmallFactoryFolderImage", true},
+	    {LIBKIND_LOCATION, 1, false, "libraryLargeContentFolderImage", true},
+	    {LIBKIND_LOCATION, 1, true, "librarySmallContentFolderImage", true},
+	    {LIBKIND_LOCATION, 2, false, "libraryLargeFolderImage", true},
+	    {LIBKIND_LOCATION, -1, true, "librarySmallFolderImage", true},
+	    {LIBKIND_FOLDER, -1, false, "libraryLargeFolderImage", true},
+	    {LIBKIND_FOLDER, -1, true, "librarySmallFolderImage", true},
+	    {LIBKIND_DOCUMENT, -1, false, "DocumentIcon", false},
+	    {LIBKIND_LEGACY_DOCUMENT, -1, false, "DocumentIconLegacy", false},
+	    {LIBKIND_STRIDAN_DOCUMENT, -1, false, "StridanDocumentIcon", false},
+	    {LIBKIND_STRIDAN_LEGACY_DOCUMENT, -1, true, "StridanDocumentIcon", false},
+	    {LIBKIND_FLECKO_DOCUMENT, -1, false, "FleckoDocumentIcon", false},
+	    {LIBKIND_KOVO_DOCUMENT, -1, false, "DocumentIconLegacy", false},
+	    {LIBKIND_STYLE, -1, false, "StyleDocumentIconVantor", false},
+	    {LIBKIND_ACTION, -1, false, "ActionDocument", false},
+	    {LIBKIND_IMAGE, -1, false, "", false},
+	    {LIBKIND_VIDEO, -1, false, "VideoDocument", false},
+	    {LIBKIND_AUDIO, -1, true, "AudioIcon", false},
+	    {LIBKIND_OPEN_DOCUMENT, -1, false, "DocumentIcon", false},
+	    {99, -1, false, "", false},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(testing::Message() << "kind " << c.kind << " at " << c.location
+		                                << (c.small ? " small" : " large"));
+		bool folder = !c.folder;
+		EXPECT_STREQ(LibraryKindIconName(c.kind, c.location, c.small, folder), c.icon);
+		EXPECT_EQ(folder, c.folder);
+	}
+	// Every one of them is drawn for the program.
+	for (const Case& c : cases) {
+		if (c.icon[0] == '\0')
+			continue;
+		const fs::path file = fs::path(KOVO_IMAGES_DIR) / (std::string(c.icon) + ".png");
+		EXPECT_TRUE(fs::is_regular_file(file)) << file;
+	}
+}
+
 TEST_F(LibraryThumbnailsTest, TheCacheLoadsOncePerPathUntilForgotten)
 {
 	const fs::path item = fFolder / "hero.png";
