@@ -161,13 +161,59 @@ template <unsigned kFlags, typename Stream> bool ParseShallow(JsonDocument& docu
 	return parsed;
 }
 
+// The text as RapidJSON's in-place parser reads it, without writing to it: the texts of strings
+// it would unescape in place are kept in a buffer of its own while fCapture is set, and only
+// counted while it is not, so the strings of elements left for later cost no copy.
+class JsonreaderTextStream {
+public:
+	using Ch = char;
+
+	JsonreaderTextStream(const char* text, size_t length)
+	    : fBegin(text)
+	    , fAt(text)
+	    , fEnd(text + length)
+	{
+	}
+
+	char Peek() const { return fAt < fEnd ? *fAt : '\0'; }
+	char Take() { return fAt < fEnd ? *fAt++ : '\0'; }
+	size_t Tell() const { return size_t(fAt - fBegin); }
+
+	char* PutBegin()
+	{
+		fPut = 0;
+		fCaptured.clear();
+		return nullptr;
+	}
+	void Put(char c)
+	{
+		fPut++;
+		if (fCapture)
+			fCaptured.push_back(c);
+	}
+	size_t PutEnd(char*) { return fPut; }
+	void Flush() { }
+
+	// The last string's text, NUL-terminated, while capturing.
+	const char* Captured() const { return fCaptured.c_str(); }
+	void SetCapture(bool capture) { fCapture = capture; }
+
+private:
+	const char* fBegin;
+	const char* fAt;
+	const char* fEnd;
+	std::string fCaptured;
+	size_t fPut = 0;
+	bool fCapture = true;
+};
+
 // Builds the document from the parser's events as DepthLimitedHandler does, except for the
 // elements of the root object's array member name: those are only noted, each by where it ends
 // in the text, and the member reads as an empty array. Fails, so that the caller parses the
 // whole text instead, when the member is missing, appears twice or is not an array.
-template <typename Stream> class JsonreaderDeferringHandler {
+class JsonreaderDeferringHandler {
 public:
-	JsonreaderDeferringHandler(JsonDocument& document, const Stream& input, const char* name,
+	JsonreaderDeferringHandler(JsonDocument& document, JsonreaderTextStream& input, const char* name,
 	    std::vector<std::pair<size_t, size_t>>& elements)
 	    : fDocument(document)
 	    , fInput(input)
@@ -186,25 +232,24 @@ public:
 	bool Int64(int64_t value) { return _Scalar([&] { return fDocument.Int64(value); }); }
 	bool Uint64(uint64_t value) { return _Scalar([&] { return fDocument.Uint64(value); }); }
 	bool Double(double value) { return _Scalar([&] { return fDocument.Double(value); }); }
-	bool RawNumber(const char* text, rapidjson::SizeType length, bool copy)
+	bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
+	// The texts come from the stream, which keeps them while outside the elements.
+	bool String(const char*, rapidjson::SizeType length, bool)
 	{
-		return _Scalar([&] { return fDocument.RawNumber(text, length, copy); });
+		return _Scalar([&] { return fDocument.String(fInput.Captured(), length, true); });
 	}
-	bool String(const char* text, rapidjson::SizeType length, bool copy)
-	{
-		return _Scalar([&] { return fDocument.String(text, length, copy); });
-	}
-	bool Key(const char* text, rapidjson::SizeType length, bool copy)
+	bool Key(const char*, rapidjson::SizeType length, bool)
 	{
 		if (fInArray)
 			return true;
+		const char* text = fInput.Captured();
 		if (fDepth == 1) {
 			const bool wanted = length == fNameLength && memcmp(text, fName, length) == 0;
 			if (wanted && fFound)
 				return false;
 			fWanted = wanted;
 		}
-		return fDocument.Key(text, length, copy);
+		return fDocument.Key(text, length, true);
 	}
 	bool StartObject()
 	{
@@ -231,6 +276,7 @@ public:
 			fWanted = false;
 			fFound = true;
 			fInArray = true;
+			fInput.SetCapture(false);
 			fStart = fInput.Tell();
 		}
 		return fDocument.StartArray();
@@ -240,6 +286,7 @@ public:
 		fDepth--;
 		if (fInArray && fDepth == 1) {
 			fInArray = false;
+			fInput.SetCapture(true);
 			return fDocument.EndArray(0);
 		}
 		if (fInArray) {
@@ -273,7 +320,7 @@ private:
 	}
 
 	JsonDocument& fDocument;
-	const Stream& fInput;
+	JsonreaderTextStream& fInput;
 	const char* fName;
 	size_t fNameLength;
 	std::vector<std::pair<size_t, size_t>>& fElements;
@@ -332,6 +379,22 @@ float FixedTextFloat(double value)
 		}
 	}
 	return std::copysign(float(whole / kScale), float(value));
+}
+
+// The member of an object, or null. Names of one object are mostly of a few lengths and start
+// differently, so those two are compared before the rest.
+const Value* JsonreaderMember(const Value& object, const char* name)
+{
+	const size_t length = std::strlen(name);
+	for (auto member = object.MemberBegin(); member != object.MemberEnd(); ++member) {
+		const Value& key = member->name;
+		if (key.GetStringLength() != length)
+			continue;
+		const char* text = key.GetString();
+		if (length == 0 || (text[0] == name[0] && std::memcmp(text, name, length) == 0))
+			return &member->value;
+	}
+	return nullptr;
 }
 
 void FillMessage(const Value& object, VD_Message& message, int32_t depth)
@@ -421,21 +484,10 @@ struct VD_JSONReader::Impl {
 		throw TypeMismatch(expected, TypeNameOf(found), KeyPath(key));
 	}
 
-	// The member, or null when absent (the first of duplicate names wins). Names of one object
-	// are mostly of a few lengths and start differently, so those two are compared first.
+	// The member, or null when absent (the first of duplicate names wins).
 	const Value* Find(const char* name) const
 	{
-		const Value& current = CurrentObject();
-		const size_t length = std::strlen(name);
-		for (auto member = current.MemberBegin(); member != current.MemberEnd(); ++member) {
-			const Value& key = member->name;
-			if (key.GetStringLength() != length)
-				continue;
-			const char* text = key.GetString();
-			if (length == 0 || (text[0] == name[0] && std::memcmp(text, name, length) == 0))
-				return &member->value;
-		}
-		return nullptr;
+		return JsonreaderMember(CurrentObject(), name);
 	}
 
 	// The member; absent raises MissingParameter when required, else null.
@@ -550,15 +602,15 @@ bool VD_JSONReader::ParseDeferringArray(const char* text, size_t length, const c
 	// element lies; any failure leaves it to Parse, which reports errors as it always does.
 	auto deferred = std::make_unique<Impl::Deferred>();
 	auto parse = std::make_shared<Impl::Parsed>();
-	using Stream = rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream>;
-	rapidjson::MemoryStream memory(text, length);
-	Stream input(memory);
-	JsonreaderDeferringHandler<Stream> handler(parse->document, input, name, deferred->elements);
+	JsonreaderTextStream input(text, length);
+	JsonreaderDeferringHandler handler(parse->document, input, name, deferred->elements);
 	bool parsed = false;
 	auto generator = [&](JsonDocument& target) {
 		(void)target;
 		JsonReader reader;
-		parsed = !reader.Parse<rapidjson::kParseDefaultFlags>(input, handler).IsError();
+		parsed = !reader.Parse<rapidjson::kParseDefaultFlags | rapidjson::kParseInsituFlag>(
+		    input, handler)
+		              .IsError();
 		return parsed;
 	};
 	parse->document.Populate(generator);
@@ -868,6 +920,15 @@ bool JsonValueIs32BitNumber(const VD_JSONValue& value)
 {
 	const Value& number = AsRapid(value);
 	return number.IsInt() || number.IsUint() || number.IsDouble();
+}
+
+const VD_JSONValue* JsonObjectMember(const VD_JSONValue& object, const char* name)
+{
+	const Value& value = AsRapid(object);
+	if (!value.IsObject() || name == nullptr)
+		return nullptr;
+	const Value* member = JsonreaderMember(value, name);
+	return member != nullptr ? &AsOurs(*member) : nullptr;
 }
 
 const char* JsonValueString(const VD_JSONValue& value)
