@@ -182,6 +182,25 @@ void BM_LoadNestedGroups(benchmark::State& state)
 }
 BENCHMARK(BM_LoadNestedGroups)->Arg(200)->Unit(benchmark::kMillisecond);
 
+// Opening a document whose layers repeat a uuid renews the repeats: all layers unique but the
+// first two, which share one.
+void BM_MakeLayerUUIDsUnique(benchmark::State& state)
+{
+	const int32_t count = int32_t(state.range(0));
+	KovoDoc document;
+	for (int32_t i = 0; i < count; i++)
+		document.AddLayer(std::make_unique<MeshLayer>(), false);
+	const std::string repeated = document.Root()->Layer(1)->UUID();
+	for (auto _ : state) {
+		state.PauseTiming();
+		document.Root()->Layer(0)->SetUUID(repeated.c_str());
+		state.ResumeTiming();
+		document.MakeLayerUUIDsUnique();
+	}
+	state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+BENCHMARK(BM_MakeLayerUUIDsUnique)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // Heap bytes in use, from the allocator's own count.
 double HeapInUse()
 {

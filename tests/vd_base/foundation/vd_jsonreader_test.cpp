@@ -760,6 +760,36 @@ TEST(VD_JSONReaderDeferredTest, ElementsReadAsInTheWholeParse)
 	}
 }
 
+TEST(VD_JSONReaderDeferredTest, ElementsOfEveryKindKeepTheirText)
+{
+	const std::string text = "{\"a\":{\"layers\":0},\"layers\":[ 7 ,\"x\\\"y\", [1,[2]] ,"
+	                         "{\"n\":8}\t,\n true , null,-1.5e3],\"after\":9}";
+	const auto walk = [](VD_JSONReader& reader) {
+		std::string seen;
+		reader.ForEachInArray("layers", [&](int32_t index) {
+			const VD_JSONValue& value = reader.CurrentValue();
+			seen += std::to_string(index) + VD_JSONReader::TypeName(value) + "="
+			    + JsonValueText(value).Buffer() + " ";
+			if (std::string(VD_JSONReader::TypeName(value)) == "OBJECT") {
+				int32_t n = 0;
+				reader.GetInt("n", n, true);
+				seen += std::to_string(n) + " ";
+			}
+			return true;
+		});
+		int32_t after = 0;
+		reader.GetInt("after", after, true);
+		return seen + std::to_string(after);
+	};
+	VD_JSONReader whole;
+	ASSERT_TRUE(whole.Parse(text.data(), text.size()));
+	VD_JSONReader deferred;
+	ASSERT_TRUE(deferred.ParseDeferringArray(text.data(), text.size(), "layers"));
+	EXPECT_EQ(walk(deferred), walk(whole));
+	EXPECT_EQ(walk(deferred), "0INT=7 1STRING=x\"y 2ARRAY= 3OBJECT= 8 4BOOL=1 5UNKNOWN= "
+	                          "6DOUBLE=-1500.000000 9");
+}
+
 TEST(VD_JSONReaderDeferredTest, AMismatchInAnElementNamesItsPlace)
 {
 	const std::string text = "{\"layers\":[{},{\"a\":{\"width\":1.5}}]}";

@@ -4,6 +4,9 @@
 #include <set>
 #include <string>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,6 +75,40 @@ TEST(VdpNewUuid, LowerCaseGroupsAndFresh)
 		}
 		EXPECT_TRUE(seen.insert(text).second) << "repeated " << text;
 	}
+}
+
+// Random identities: version 4, RFC 4122 variant, none repeated over several batches of the
+// random source, and a forked process does not repeat its parent's next ones.
+TEST(VdpNewUuid, RandomVersionAndForkedProcessesDiffer)
+{
+	std::set<std::string> seen;
+	for (int i = 0; i < 1000; i++) {
+		char text[vdp::kUuidTextSize];
+		vdp::NewUuid(text);
+		EXPECT_EQ(text[14], '4') << text;
+		EXPECT_NE(std::strchr("89ab", text[19]), nullptr) << text;
+		ASSERT_TRUE(seen.insert(text).second) << "repeated " << text;
+	}
+	int pipe[2];
+	ASSERT_EQ(::pipe(pipe), 0);
+	const pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		char text[vdp::kUuidTextSize];
+		vdp::NewUuid(text);
+		const ssize_t wrote = write(pipe[1], text, sizeof text);
+		_exit(wrote == ssize_t(sizeof text) ? 0 : 1);
+	}
+	char fromChild[vdp::kUuidTextSize] = {};
+	EXPECT_EQ(read(pipe[0], fromChild, sizeof fromChild), ssize_t(sizeof fromChild));
+	int status = 0;
+	waitpid(child, &status, 0);
+	close(pipe[0]);
+	close(pipe[1]);
+	char mine[vdp::kUuidTextSize];
+	vdp::NewUuid(mine);
+	EXPECT_STRNE(fromChild, mine);
+	EXPECT_TRUE(seen.insert(fromChild).second) << "repeated " << fromChild;
 }
 
 } // namespace

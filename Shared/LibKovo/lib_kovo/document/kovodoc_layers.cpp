@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/geometry/k_mesh.h"
@@ -19,6 +20,19 @@
 #include "vd_lua/lua/vd_console.h"
 
 namespace {
+
+// The layers from the last, each subtree before the next layer: a uuid already seen is renewed,
+// the others join the set.
+void KovoDocLayersRenewSeenUUIDs(const GroupLayer& group, std::unordered_set<std::string>& seen)
+{
+	for (int32_t i = group.CountLayers() - 1; i >= 0; i--) {
+		KovoLayer* layer = group.Layer(i);
+		if (!seen.insert(layer->UUID()).second)
+			layer->SetUUID(NewUuidText().Buffer());
+		if (layer->IsGroupType())
+			KovoDocLayersRenewSeenUUIDs(static_cast<const GroupLayer&>(*layer), seen);
+	}
+}
 
 const GroupLayer* AsGroup(const KovoLayer* layer)
 {
@@ -260,18 +274,10 @@ void KovoDoc::RebuildLayerOrder()
 
 void KovoDoc::MakeLayerUUIDsUnique()
 {
-	VD_StringList seen;
-	for (int32_t i = CountLayers() - 1; i >= 0; i--) {
-		KovoLayer* layer = fRoot->Layer(i);
-		if (seen.IndexOf(layer->UUID()) >= 0) {
-			layer->SetUUID(NewUuidText().Buffer());
-		} else {
-			seen.Append(layer->UUID());
-			seen.Sort();
-		}
-		if (layer->IsGroupType())
-			static_cast<GroupLayer*>(layer)->MakeUUIDsUnique(seen);
-	}
+	// The group's way over the whole tree, the root's own uuid aside: a set of those seen, since
+	// sorting a list again after each one made this quadratic.
+	std::unordered_set<std::string> seen;
+	KovoDocLayersRenewSeenUUIDs(*fRoot, seen);
 	MarkModified();
 }
 

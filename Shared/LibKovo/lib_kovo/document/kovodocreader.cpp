@@ -118,9 +118,8 @@ const VD_JSONValue* KovoDocReader::_Member(const char* key, bool required)
 	const Value& current = AsRapid(CurrentValue());
 	if (!current.IsObject())
 		throw TypeMismatch("OBJECT", TypeNameOf(current), KeyPath(nullptr));
-	const auto member = current.FindMember(key);
-	if (member != current.MemberEnd())
-		return reinterpret_cast<const VD_JSONValue*>(&member->value);
+	if (const VD_JSONValue* member = JsonObjectMember(CurrentValue(), key))
+		return member;
 	// Prints the key path, empties the stack and raises MissingParameter.
 	if (required)
 		MemberValue(key, true);

@@ -103,16 +103,13 @@ bool VD_DocumentReader::CurrentInt8(int8_t&)
 	return false;
 }
 
-bool VD_DocumentReader::ReadObject(const char*, bool, ObjectCallback callback)
+bool VD_DocumentReader::ReadObject(const char*, bool, ObjectCallback)
 {
-	// Released here, never called.
-	ObjectCallback released = std::move(callback);
 	return false;
 }
 
-bool VD_DocumentReader::ReadCurrentObject(ObjectCallback callback)
+bool VD_DocumentReader::ReadCurrentObject(ObjectCallback)
 {
-	ObjectCallback released = std::move(callback);
 	return false;
 }
 
@@ -121,8 +118,7 @@ uint32_t VD_DocumentReader::ArraySize(const char*)
 	return 0;
 }
 
-bool VD_DocumentReader::ReadArray(const char*, bool, ElementCallback callback)
+bool VD_DocumentReader::ReadArray(const char*, bool, ElementCallback)
 {
-	ElementCallback released = std::move(callback);
 	return false;
 }

@@ -63,8 +63,9 @@ public:
 		std::string fText;
 	};
 
-	using ObjectCallback = std::function<void()>;
-	using ElementCallback = std::function<void(uint32_t index)>;
+	// Borrowed for the call, never kept: a read makes one per object and array it steps into.
+	using ObjectCallback = VD_JSONCallbackRef<void()>;
+	using ElementCallback = VD_JSONCallbackRef<void(uint32_t index)>;
 
 	VD_DocumentReader() = default;
 	VD_DocumentReader(const VD_DocumentReader&) = delete;

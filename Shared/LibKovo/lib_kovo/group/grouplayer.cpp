@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/channels/interpsetting.h"
@@ -549,19 +550,36 @@ void GroupLayer::CollectUserTags(VD_StringList& list) const
 	}
 }
 
+namespace {
+
+// The children from the last, each subtree before the next child: a uuid already seen is renewed,
+// the others join the set.
+void GroupLayerRenewSeenUUIDs(const GroupLayer& group, std::unordered_set<std::string>& seen)
+{
+	for (int32_t i = group.CountLayers() - 1; i >= 0; i--) {
+		KovoLayer* child = group.Layer(i);
+		if (!seen.insert(child->UUID()).second)
+			child->SetUUID(NewUuidText().Buffer());
+		if (child->IsGroupType())
+			GroupLayerRenewSeenUUIDs(static_cast<const GroupLayer&>(*child), seen);
+	}
+}
+
+} // namespace
+
 void GroupLayer::MakeUUIDsUnique(VD_StringList& uuids)
 {
-	for (auto it = fLayers.rbegin(); it != fLayers.rend(); ++it) {
-		KovoLayer* child = it->get();
-		if (uuids.IndexOf(child->UUID()) == -1) {
-			uuids.Append(child->UUID());
-			uuids.Sort();
-		} else {
-			child->SetUUID(NewUuidText().Buffer());
-		}
-		if (child->IsGroupType())
-			static_cast<GroupLayer*>(child)->MakeUUIDsUnique(uuids);
+	// Looked up in a set: sorting the list again after each new uuid made this quadratic.
+	std::unordered_set<std::string> seen;
+	for (int32_t i = 0; i < uuids.Count(); i++)
+		seen.insert(uuids.StringAt(i));
+	const std::unordered_set<std::string> before = seen;
+	GroupLayerRenewSeenUUIDs(*this, seen);
+	for (const std::string& uuid : seen) {
+		if (before.count(uuid) == 0)
+			uuids.Append(uuid.c_str());
 	}
+	uuids.Sort();
 }
 
 void GroupLayer::StripUserComments()

@@ -161,180 +161,184 @@ template <unsigned kFlags, typename Stream> bool ParseShallow(JsonDocument& docu
 	return parsed;
 }
 
-// Checks the text as a parse would, building nothing: the recursive check first, the iterative
-// one (whose result a failed parse reports) only when that fails.
-class JsonreaderCheckHandler
-    : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, JsonreaderCheckHandler> {
+// The text as RapidJSON's in-place parser reads it, without writing to it: the texts of strings
+// it would unescape in place are kept in a buffer of its own while fCapture is set, and only
+// counted while it is not, so the strings of elements left for later cost no copy.
+class JsonreaderTextStream {
 public:
-	bool StartObject() { return ++fDepth <= kMaxRecursiveDepth; }
-	bool EndObject(rapidjson::SizeType)
-	{
-		fDepth--;
-		return true;
-	}
-	bool StartArray() { return ++fDepth <= kMaxRecursiveDepth; }
-	bool EndArray(rapidjson::SizeType)
-	{
-		fDepth--;
-		return true;
-	}
+	using Ch = char;
 
-private:
-	int32_t fDepth = 0;
-};
-
-rapidjson::ParseResult JsonreaderCheck(const char* text, size_t length)
-{
-	{
-		rapidjson::MemoryStream memory(text, length);
-		rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(memory);
-		JsonReader reader;
-		JsonreaderCheckHandler handler;
-		if (!reader.Parse<rapidjson::kParseDefaultFlags>(input, handler).IsError())
-			return {};
-	}
-	rapidjson::MemoryStream memory(text, length);
-	rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(memory);
-	JsonReader reader;
-	rapidjson::BaseReaderHandler<> handler;
-	return reader.Parse<rapidjson::kParseIterativeFlag>(input, handler);
-}
-
-// A scanner over text already known to be well-formed JSON.
-class JsonreaderScanner {
-public:
-	JsonreaderScanner(const char* text, size_t length)
-	    : fText(text)
-	    , fEnd(text + length)
+	JsonreaderTextStream(const char* text, size_t length)
+	    : fBegin(text)
 	    , fAt(text)
+	    , fEnd(text + length)
 	{
 	}
 
-	size_t Offset() const { return size_t(fAt - fText); }
-	bool AtEnd() const { return fAt >= fEnd; }
 	char Peek() const { return fAt < fEnd ? *fAt : '\0'; }
-	void Skip() { fAt++; }
+	char Take() { return fAt < fEnd ? *fAt++ : '\0'; }
+	size_t Tell() const { return size_t(fAt - fBegin); }
 
-	void SkipBlanks()
+	char* PutBegin()
 	{
-		while (fAt < fEnd && (*fAt == ' ' || *fAt == '\t' || *fAt == '\n' || *fAt == '\r'))
-			fAt++;
+		fPut = 0;
+		fCaptured.clear();
+		return nullptr;
+	}
+	void Put(char c)
+	{
+		fPut++;
+		if (fCapture)
+			fCaptured.push_back(c);
+	}
+	size_t PutEnd(char*) { return fPut; }
+	void Flush() { }
+
+	// The last string's text, NUL-terminated, while capturing.
+	const char* Captured() const { return fCaptured.c_str(); }
+	void SetCapture(bool capture) { fCapture = capture; }
+
+private:
+	const char* fBegin;
+	const char* fAt;
+	const char* fEnd;
+	std::string fCaptured;
+	size_t fPut = 0;
+	bool fCapture = true;
+};
+
+// Builds the document from the parser's events as DepthLimitedHandler does, except for the
+// elements of the root object's array member name: those are only noted, each by where it ends
+// in the text, and the member reads as an empty array. Fails, so that the caller parses the
+// whole text instead, when the member is missing, appears twice or is not an array.
+class JsonreaderDeferringHandler {
+public:
+	JsonreaderDeferringHandler(JsonDocument& document, JsonreaderTextStream& input, const char* name,
+	    std::vector<std::pair<size_t, size_t>>& elements)
+	    : fDocument(document)
+	    , fInput(input)
+	    , fName(name)
+	    , fNameLength(strlen(name))
+	    , fElements(elements)
+	{
 	}
 
-	// At a string's opening quote: steps past its closing one; the text between, and whether
-	// it holds an escape.
-	void String(const char*& start, size_t& length, bool& escaped)
+	bool Found() const { return fFound && !fInArray; }
+
+	bool Null() { return _Scalar([&] { return fDocument.Null(); }); }
+	bool Bool(bool value) { return _Scalar([&] { return fDocument.Bool(value); }); }
+	bool Int(int value) { return _Scalar([&] { return fDocument.Int(value); }); }
+	bool Uint(unsigned value) { return _Scalar([&] { return fDocument.Uint(value); }); }
+	bool Int64(int64_t value) { return _Scalar([&] { return fDocument.Int64(value); }); }
+	bool Uint64(uint64_t value) { return _Scalar([&] { return fDocument.Uint64(value); }); }
+	bool Double(double value) { return _Scalar([&] { return fDocument.Double(value); }); }
+	bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
+	// The texts come from the stream, which keeps them while outside the elements.
+	bool String(const char*, rapidjson::SizeType length, bool)
 	{
-		fAt++;
-		start = fAt;
-		escaped = false;
-		while (fAt < fEnd && *fAt != '"') {
-			if (*fAt == '\\') {
-				escaped = true;
-				fAt++;
-			}
-			fAt++;
+		return _Scalar([&] { return fDocument.String(fInput.Captured(), length, true); });
+	}
+	bool Key(const char*, rapidjson::SizeType length, bool)
+	{
+		if (fInArray)
+			return true;
+		const char* text = fInput.Captured();
+		if (fDepth == 1) {
+			const bool wanted = length == fNameLength && memcmp(text, fName, length) == 0;
+			if (wanted && fFound)
+				return false;
+			fWanted = wanted;
 		}
-		length = size_t(fAt - start);
-		fAt++;
+		return fDocument.Key(text, length, true);
 	}
-
-	// Steps past the value that starts here.
-	void Value()
+	bool StartObject()
 	{
-		int64_t depth = 0;
-		do {
-			SkipBlanks();
-			const char c = Peek();
-			if (c == '"') {
-				const char* start = nullptr;
-				size_t length = 0;
-				bool escaped = false;
-				String(start, length, escaped);
-			} else if (c == '{' || c == '[') {
-				depth++;
-				fAt++;
-			} else if (c == '}' || c == ']') {
-				depth--;
-				fAt++;
-			} else {
-				while (fAt < fEnd && *fAt != ',' && *fAt != '}' && *fAt != ']' && *fAt != ' '
-				    && *fAt != '\t' && *fAt != '\n' && *fAt != '\r' && *fAt != ':')
-					fAt++;
-				if (depth > 0 && fAt < fEnd && (*fAt == ',' || *fAt == ':'))
-					fAt++;
-				continue;
-			}
-			if (depth > 0) {
-				SkipBlanks();
-				if (Peek() == ',' || Peek() == ':')
-					fAt++;
-			}
-		} while (depth > 0 && fAt < fEnd);
+		if (++fDepth > kMaxRecursiveDepth || fWanted)
+			return false;
+		return fInArray || fDocument.StartObject();
+	}
+	bool EndObject(rapidjson::SizeType count)
+	{
+		fDepth--;
+		if (fInArray) {
+			_ElementEnd();
+			return true;
+		}
+		return fDocument.EndObject(count);
+	}
+	bool StartArray()
+	{
+		if (++fDepth > kMaxRecursiveDepth)
+			return false;
+		if (fInArray)
+			return true;
+		if (fWanted) {
+			fWanted = false;
+			fFound = true;
+			fInArray = true;
+			fInput.SetCapture(false);
+			fStart = fInput.Tell();
+		}
+		return fDocument.StartArray();
+	}
+	bool EndArray(rapidjson::SizeType count)
+	{
+		fDepth--;
+		if (fInArray && fDepth == 1) {
+			fInArray = false;
+			fInput.SetCapture(true);
+			return fDocument.EndArray(0);
+		}
+		if (fInArray) {
+			_ElementEnd();
+			return true;
+		}
+		return fDocument.EndArray(count);
 	}
 
 private:
-	const char* fText;
-	const char* fEnd;
-	const char* fAt;
+	// A scalar: the wanted member cannot be one; inside the array it is or ends an element.
+	template <typename Forward> bool _Scalar(Forward forward)
+	{
+		if (fWanted)
+			return false;
+		if (fInArray) {
+			_ElementEnd();
+			return true;
+		}
+		return forward();
+	}
+
+	// At an element's last event (back at the array's depth): it ends where the parser stands.
+	void _ElementEnd()
+	{
+		if (fDepth != 2)
+			return;
+		const size_t end = fInput.Tell();
+		fElements.emplace_back(fStart, end);
+		fStart = end;
+	}
+
+	JsonDocument& fDocument;
+	JsonreaderTextStream& fInput;
+	const char* fName;
+	size_t fNameLength;
+	std::vector<std::pair<size_t, size_t>>& fElements;
+	int32_t fDepth = 0;
+	size_t fStart = 0;
+	bool fWanted = false;
+	bool fFound = false;
+	bool fInArray = false;
 };
 
-// Where the elements of the root object's array member name lie in well-formed text, and the
-// array's brackets; false when the root is no object, the member is missing, appears twice, is
-// not an array, or a root key is written with escapes.
-bool JsonreaderFindArray(const char* text, size_t length, const char* name, size_t& open,
-    size_t& close, std::vector<std::pair<size_t, size_t>>& elements)
+// Where an element's own text begins, past the blanks and the comma before it.
+size_t JsonreaderElementStart(const char* text, size_t start, size_t end)
 {
-	JsonreaderScanner scan(text, length);
-	scan.SkipBlanks();
-	if (scan.Peek() != '{')
-		return false;
-	scan.Skip();
-	const size_t nameLength = strlen(name);
-	bool found = false;
-	for (;;) {
-		scan.SkipBlanks();
-		if (scan.Peek() == '}')
-			break;
-		const char* key = nullptr;
-		size_t keyLength = 0;
-		bool escaped = false;
-		scan.String(key, keyLength, escaped);
-		if (escaped)
-			return false;
-		scan.SkipBlanks();
-		scan.Skip();
-		scan.SkipBlanks();
-		const bool wanted = keyLength == nameLength && memcmp(key, name, nameLength) == 0;
-		if (wanted && (found || scan.Peek() != '['))
-			return false;
-		if (wanted) {
-			found = true;
-			open = scan.Offset();
-			scan.Skip();
-			for (;;) {
-				scan.SkipBlanks();
-				if (scan.Peek() == ']')
-					break;
-				const size_t start = scan.Offset();
-				scan.Value();
-				elements.emplace_back(start, scan.Offset());
-				scan.SkipBlanks();
-				if (scan.Peek() == ',')
-					scan.Skip();
-			}
-			close = scan.Offset();
-			scan.Skip();
-		} else {
-			scan.Value();
-		}
-		scan.SkipBlanks();
-		if (scan.Peek() == ',')
-			scan.Skip();
-		if (scan.AtEnd())
-			return false;
-	}
-	return found;
+	while (start < end
+	    && (text[start] == ' ' || text[start] == '\t' || text[start] == '\n' || text[start] == '\r'
+	        || text[start] == ','))
+		start++;
+	return start;
 }
 
 // strtof of the "%f" text of a double. The value times a million is rounded to a whole number
@@ -375,6 +379,22 @@ float FixedTextFloat(double value)
 		}
 	}
 	return std::copysign(float(whole / kScale), float(value));
+}
+
+// The member of an object, or null. Names of one object are mostly of a few lengths and start
+// differently, so those two are compared before the rest.
+const Value* JsonreaderMember(const Value& object, const char* name)
+{
+	const size_t length = std::strlen(name);
+	for (auto member = object.MemberBegin(); member != object.MemberEnd(); ++member) {
+		const Value& key = member->name;
+		if (key.GetStringLength() != length)
+			continue;
+		const char* text = key.GetString();
+		if (length == 0 || (text[0] == name[0] && std::memcmp(text, name, length) == 0))
+			return &member->value;
+	}
+	return nullptr;
 }
 
 void FillMessage(const Value& object, VD_Message& message, int32_t depth)
@@ -464,21 +484,10 @@ struct VD_JSONReader::Impl {
 		throw TypeMismatch(expected, TypeNameOf(found), KeyPath(key));
 	}
 
-	// The member, or null when absent (the first of duplicate names wins). Names of one object
-	// are mostly of a few lengths and start differently, so those two are compared first.
+	// The member, or null when absent (the first of duplicate names wins).
 	const Value* Find(const char* name) const
 	{
-		const Value& current = CurrentObject();
-		const size_t length = std::strlen(name);
-		for (auto member = current.MemberBegin(); member != current.MemberEnd(); ++member) {
-			const Value& key = member->name;
-			if (key.GetStringLength() != length)
-				continue;
-			const char* text = key.GetString();
-			if (length == 0 || (text[0] == name[0] && std::memcmp(text, name, length) == 0))
-				return &member->value;
-		}
-		return nullptr;
+		return JsonreaderMember(CurrentObject(), name);
 	}
 
 	// The member; absent raises MissingParameter when required, else null.
@@ -587,19 +596,29 @@ bool VD_JSONReader::ParseDeferringArray(const char* text, size_t length, const c
 {
 	if (text == nullptr || name == nullptr)
 		return Parse(text, length);
-	const size_t end = strnlen(text, length);
-	const rapidjson::ParseResult checked = JsonreaderCheck(text, length);
-	size_t open = 0;
-	size_t close = 0;
+	fImpl->frames.clear();
+	fImpl->deferred.reset();
+	// One pass checks the whole text, builds everything but the elements and notes where each
+	// element lies; any failure leaves it to Parse, which reports errors as it always does.
 	auto deferred = std::make_unique<Impl::Deferred>();
-	if (checked.IsError() || !JsonreaderFindArray(text, end, name, open, close, deferred->elements))
+	auto parse = std::make_shared<Impl::Parsed>();
+	JsonreaderTextStream input(text, length);
+	JsonreaderDeferringHandler handler(parse->document, input, name, deferred->elements);
+	bool parsed = false;
+	auto generator = [&](JsonDocument& target) {
+		(void)target;
+		JsonReader reader;
+		parsed = !reader.Parse<rapidjson::kParseDefaultFlags | rapidjson::kParseInsituFlag>(
+		    input, handler)
+		              .IsError();
+		return parsed;
+	};
+	parse->document.Populate(generator);
+	if (!parsed || !handler.Found())
 		return Parse(text, length);
-	std::string rest;
-	rest.reserve(end - (close - open) + 1);
-	rest.append(text, open + 1);
-	rest.append(text + close, end - close);
-	if (!Parse(rest.data(), rest.size()))
-		return false;
+	fImpl->parseResult = rapidjson::ParseResult();
+	fImpl->parsed = std::move(parse);
+	fImpl->frames.push_back({&fImpl->parsed->document, "", &fImpl->parsed->document});
 	deferred->name = name;
 	deferred->text = text;
 	fImpl->deferred = std::move(deferred);
@@ -772,19 +791,36 @@ bool VD_JSONReader::_ForEachDeferred(ElementCallback callback)
 	} restore {frames, depth};
 	frames.push_back(
 	    {fImpl->Find(deferred.name.c_str()), deferred.name.c_str(), frames.back().value});
+	// One element's tree exists at a time, so every element is parsed in place in one copy of
+	// its text, into one pool and with one stack that all of them reuse: an element of the
+	// usual size allocates nothing.
+	constexpr size_t kPoolBytes = 256 * 1024;
+	constexpr size_t kStackBytes = 64 * 1024;
+	auto pool = std::make_unique<char[]>(kPoolBytes);
+	rapidjson::MemoryPoolAllocator<> allocator(pool.get(), kPoolBytes);
+	JsonDocument document(&allocator, kStackBytes);
+	std::string copy;
 	for (size_t i = 0; i < deferred.elements.size(); i++) {
-		const auto [start, end] = deferred.elements[i];
-		auto element = std::make_unique<Impl::Parsed>();
-		rapidjson::MemoryStream memory(deferred.text + start, end - start);
-		rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(memory);
-		if (!ParseShallow<rapidjson::kParseDefaultFlags>(element->document, input)) {
-			element->document.Parse<rapidjson::kParseIterativeFlag>(
+		const size_t end = deferred.elements[i].second;
+		const size_t start = JsonreaderElementStart(deferred.text, deferred.elements[i].first, end);
+		document.SetNull();
+		allocator.Clear();
+		copy.assign(deferred.text + start, end - start);
+		rapidjson::GenericInsituStringStream<rapidjson::UTF8<>> input(copy.data());
+		// Past the recursive parser's depth the iterative one reads the element from its text.
+		std::unique_ptr<Impl::Parsed> deep;
+		const Value* root = &document;
+		if (!ParseShallow<rapidjson::kParseDefaultFlags | rapidjson::kParseInsituFlag>(
+		        document, input)) {
+			deep = std::make_unique<Impl::Parsed>();
+			deep->document.Parse<rapidjson::kParseIterativeFlag>(
 			    deferred.text + start, end - start);
-			if (element->document.HasParseError())
+			if (deep->document.HasParseError())
 				throw TypeMismatch("JSON", "UNKNOWN", KeyPath(nullptr));
+			root = &deep->document;
 		}
 		const std::string index = std::to_string(i);
-		frames.push_back({&element->document, index.c_str(), nullptr});
+		frames.push_back({root, index.c_str(), nullptr});
 		callback(int32_t(i));
 		if (frames.size() > depth + 1)
 			frames.resize(depth + 1);
@@ -884,6 +920,15 @@ bool JsonValueIs32BitNumber(const VD_JSONValue& value)
 {
 	const Value& number = AsRapid(value);
 	return number.IsInt() || number.IsUint() || number.IsDouble();
+}
+
+const VD_JSONValue* JsonObjectMember(const VD_JSONValue& object, const char* name)
+{
+	const Value& value = AsRapid(object);
+	if (!value.IsObject() || name == nullptr)
+		return nullptr;
+	const Value* member = JsonreaderMember(value, name);
+	return member != nullptr ? &AsOurs(*member) : nullptr;
 }
 
 const char* JsonValueString(const VD_JSONValue& value)

@@ -179,6 +179,9 @@ VD_String JsonValueText(const VD_JSONValue& value);
 float JsonValueTextFloat(const VD_JSONValue& value);
 // INT, UINT or DOUBLE in TypeName's words: a number within 32 bits or written with a point.
 bool JsonValueIs32BitNumber(const VD_JSONValue& value);
+// The named member of an object, null when absent or when the value is no object; the first of
+// duplicate names wins.
+const VD_JSONValue* JsonObjectMember(const VD_JSONValue& object, const char* name);
 // The text of a string value, valid while the reader keeps its document; null for other kinds.
 const char* JsonValueString(const VD_JSONValue& value);
 // The value of an integer (true) or a boolean (true); any other kind gives false, out unchanged.

@@ -1,11 +1,61 @@
 #include "vd_platform/text/vdp_text.h"
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <new>
 
+#include <sys/random.h>
+#include <unistd.h>
 #include <utf8proc.h>
 #include <uuid/uuid.h>
+
+namespace {
+
+// Random bytes for new identities, taken from the kernel a batch at a time: one request per
+// identity cost more than the rest of reading a layer. Each thread has its own batch, and a
+// process made by fork draws a new one, so no two identities share bytes.
+struct VdpTextRandomBatch {
+	unsigned char bytes[4096];
+	size_t used = sizeof(bytes);
+	pid_t owner = 0;
+};
+
+thread_local VdpTextRandomBatch sVdpTextRandom;
+
+bool VdpTextRandomFill(VdpTextRandomBatch& batch)
+{
+	size_t got = 0;
+	while (got < sizeof(batch.bytes)) {
+		const ssize_t read = getrandom(batch.bytes + got, sizeof(batch.bytes) - got, 0);
+		if (read < 0 && errno == EINTR)
+			continue;
+		if (read <= 0)
+			return false;
+		got += size_t(read);
+	}
+	batch.used = 0;
+	batch.owner = getpid();
+	return true;
+}
+
+// Count bytes of the batch; false when the kernel gives none.
+bool VdpTextRandomTake(unsigned char* out, size_t count)
+{
+	VdpTextRandomBatch& batch = sVdpTextRandom;
+	if ((batch.used + count > sizeof(batch.bytes) || batch.owner != getpid())
+	    && !VdpTextRandomFill(batch))
+		return false;
+	for (size_t i = 0; i < count; i++) {
+		out[i] = batch.bytes[batch.used + i];
+		batch.bytes[batch.used + i] = 0;
+	}
+	batch.used += count;
+	return true;
+}
+
+} // namespace
 
 namespace vdp {
 
@@ -34,7 +84,13 @@ bool NormalizeNFD(std::string_view text, std::string& out)
 void NewUuid(char (&text)[kUuidTextSize])
 {
 	uuid_t uuid;
-	uuid_generate(uuid);
+	if (VdpTextRandomTake(uuid, sizeof(uuid))) {
+		// A random (version 4) UUID of the RFC 4122 variant, as uuid_generate makes.
+		uuid[6] = (uuid[6] & 0x0F) | 0x40;
+		uuid[8] = (uuid[8] & 0x3F) | 0x80;
+	} else {
+		uuid_generate(uuid);
+	}
 	uuid_unparse_lower(uuid, text);
 }
 
