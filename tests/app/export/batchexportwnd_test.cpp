@@ -33,7 +33,10 @@
 #include "vd_widgets/dialogs/vd_smartalert.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
+#include "vd_platform/ole/vdp_com.h"
+#include "vd_platform/ole/vdp_dragdrop.h"
 #include "vd_platform/process/vdp_desktop.h"
+#include "vd_platform/window/vdp_fakenativewindow.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/controls/vd_dynamictext.h"
@@ -41,8 +44,10 @@
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_popupmenu.h"
 #include "vd_widgets/support/widget_fixture.h"
+#include "vd_widgets/tables/vd_tableview.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "vd_widgets/widgets/vd_widgetmetrics.h"
+#include "export/window_icon_check.h"
 #include "window/alert_answers.h"
 
 namespace {
@@ -703,6 +708,37 @@ TEST_F(BatchExportWndTest, InstanceMessagesOpenProfilesFirstAndIgnoreForeignText
 	ASSERT_EQ(window->CountEntries(), 2);
 	EXPECT_EQ(window->EntryAt(0)->documentPath, VD_Path(other.c_str()));
 	EXPECT_EQ(window->EntryAt(1)->documentPath, VD_Path(document.c_str()));
+}
+
+TEST_F(BatchExportWndTest, TheStandaloneWindowShowsTheExporterIconAndTheHostedOneTheProgramIcon)
+{
+	// The test's application object made a cache of its own current.
+	SetCurrentResourceImages(fImages.get());
+	auto* standalone = new BatchExportWnd(VD_Rect(100, 100, 499, 399), nullptr, true);
+	EXPECT_TRUE(WindowShowsIcon(standalone, "AppIcons/133"));
+	auto* hosted = new BatchExportWnd(VD_Rect(100, 100, 499, 399), nullptr, false);
+	EXPECT_TRUE(WindowShowsIcon(hosted, VD_Wnd::kClassIconName));
+	EXPECT_EQ(WindowIconSets(hosted), 1);
+}
+
+TEST_F(BatchExportWndTest, WithoutTheIconPictureTheStandaloneWindowOpensWithNoIcon)
+{
+	const std::string images = fFolder.File("images");
+	ASSERT_TRUE(CopyImagesWithoutIcons(KOVO_IMAGES_DIR, images));
+	VD_ResourceImages::Folders folders;
+	folders.images = VD_Path(images.c_str());
+	VD_ResourceImages withoutIcons(folders);
+	SetCurrentResourceImages(&withoutIcons);
+	AlertAnswers answers(fFake);
+	auto* window = new BatchExportWnd(VD_Rect(100, 100, 499, 399), nullptr, true);
+	window->Show();
+	Pump();
+	EXPECT_EQ(WindowIconSets(window), 0);
+	EXPECT_TRUE(window->GetHWND()->IsVisible());
+	EXPECT_TRUE(answers.Seen().empty());
+	window->Close();
+	Pump();
+	SetCurrentResourceImages(fImages.get());
 }
 
 TEST_F(BatchExportWndTest, UnhandledCodesAreForwardedWhenHosted)

@@ -120,6 +120,20 @@ protected:
 		SDL_SetWindowMaximumSize(fWindow, limits.maxWidth, limits.maxHeight);
 	}
 
+	bool _SetIcon(const uint32_t* pixels, int32_t width, int32_t height) override
+	{
+		if (fWindow == nullptr)
+			return false;
+		// SDL copies the pixels into the system's icon before it returns.
+		SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels),
+		    width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
+		if (icon == nullptr)
+			return false;
+		SDL_SetWindowIcon(fWindow, icon);
+		SDL_FreeSurface(icon);
+		return true;
+	}
+
 	void _Present(const SurfaceRect& rect, const uint32_t* pixels) override
 	{
 		SDL_Surface* target = SDL_GetWindowSurface(fWindow);
