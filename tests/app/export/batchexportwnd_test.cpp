@@ -684,6 +684,43 @@ TEST_F(BatchExportWndTest, TheDocumentListsIconsMenuAndCommittedFrames)
 	window->WaitForWorker();
 }
 
+TEST_F(BatchExportWndTest, AFileDragFromAnotherProgramFramesTheListUntilItLeaves)
+{
+	BatchExportWnd* window = Open();
+	window->Layer()->DrawViews();
+	Pump();
+	BatchExportTextList* list = window->List();
+	const VD_Rect box = window->ToPixels(list->ViewToWindow(list->LocalBounds()));
+	const VD_Rect table = window->ToPixels(list->ViewToWindow(list->Table()->Frame()));
+	const int32_t x = (box.left + box.right) / 2;
+	const int32_t y = (box.top + box.bottom) / 2;
+	auto* native = static_cast<vdp::FakeNativeWindow*>(window->GetHWND());
+	// A pixel of the frame drawn inside the table's edge.
+	const int32_t edgeX = (table.left + table.right) / 2;
+	const int32_t edgeY = table.top + window->ToPixels(1);
+	const uint32_t before = native->PresentedPixel(edgeX, edgeY);
+
+	ASSERT_TRUE(vdp::OutsideDragEnter(window->GetHWND(), vdp::CF_HDROP, x, y));
+	Pump();
+	EXPECT_TRUE(list->DropHighlight());
+	EXPECT_NE(native->PresentedPixel(edgeX, edgeY), before);
+	// Moving out of the list takes the frame away, and back in shows it again.
+	vdp::OutsideDragMove(box.right + 40, y);
+	EXPECT_FALSE(list->DropHighlight());
+	vdp::OutsideDragMove(x, y);
+	EXPECT_TRUE(list->DropHighlight());
+	vdp::OutsideDragLeave();
+	Pump();
+	EXPECT_FALSE(list->DropHighlight());
+	EXPECT_EQ(native->PresentedPixel(edgeX, edgeY), before);
+
+	// A drag of text is no drag of files.
+	ASSERT_TRUE(vdp::OutsideDragEnter(window->GetHWND(), vdp::CF_UNICODETEXT, x, y));
+	EXPECT_FALSE(list->DropHighlight());
+	vdp::OutsideDragLeave();
+	EXPECT_EQ(window->CountEntries(), 0);
+}
+
 TEST_F(BatchExportWndTest, InstanceMessagesOpenProfilesFirstAndIgnoreForeignTexts)
 {
 	BatchExportWnd* window = Open();
