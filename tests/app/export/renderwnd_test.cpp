@@ -62,10 +62,10 @@ public:
 			fTarget->Buffer()->FillRect(VD_Rect(0, 0, w / 2 - 1, h - 1), fState.left);
 			fTarget->Buffer()->FillRect(VD_Rect(w / 2, 0, w - 1, h - 1), fState.right);
 		}
-		if (step == 1) {
-			if (VD_Wnd* window = fState.closeAfterFirstStep.load())
-				(void)VD_Wnd::PostUserMessage(window, std::make_unique<VD_Message>(12345), false);
-		}
+		// The first step after the test named the window: the render may have begun before,
+		// and a slow machine must not miss the close and step on forever.
+		if (VD_Wnd* window = fState.closeAfterFirstStep.exchange(nullptr))
+			(void)VD_Wnd::PostUserMessage(window, std::make_unique<VD_Message>(12345), false);
 		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 		return fState.hold.load() || step < 3;
 	}
