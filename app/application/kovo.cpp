@@ -500,7 +500,12 @@ bool Kovo::_HandToRunningInstance()
 		if (text == nullptr || text[0] == '\0' || text[0] == '-')
 			continue;
 		given++;
-		if (!VD_Path(text).IsFile()) {
+		const VD_Path path(text);
+		if (path.IsFolder()) {
+			missing++;
+			std::fprintf(stderr, "%s: %s: %s\n", fName.Buffer(), text,
+			    Localize("/Windows/Main/IsAFolder=It is a folder."));
+		} else if (!path.IsFile()) {
 			missing++;
 			std::fprintf(stderr, "%s: no such file: %s\n", fName.Buffer(), text);
 		}

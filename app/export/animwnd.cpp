@@ -118,6 +118,7 @@ AnimWnd::AnimWnd(const VD_Rect& frame, const KovoDoc& document,
 		// On this desktop the menu bar is inside the client area: the content starts below it.
 		fPendingMenuBar = std::make_unique<VD_MenuBar>();
 		fMenuBarHeight = fPendingMenuBar->Height();
+		(void)SetIcon(kIconResource);
 		if (GetHWND() != nullptr) {
 			vdp::InstanceReceiverOptions options;
 			options.marker = kInstanceMessageMarker;

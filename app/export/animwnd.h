@@ -41,6 +41,8 @@ public:
 	static constexpr int32_t kQuitMessage = -1010;
 	// The window has room for this many CPU bars, whatever the render manager reports.
 	static constexpr int32_t kMaxCpuBars = 32;
+	// The program's icon resource the stand-alone window shows.
+	static constexpr int32_t kIconResource = 134;
 
 	using RenderManagerFactory = std::function<std::unique_ptr<KovoRenderMgrBase>(bool threaded)>;
 

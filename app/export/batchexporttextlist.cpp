@@ -220,16 +220,28 @@ void BatchExportTextList::_SetDropHighlight(bool on)
 	if (fDropHighlight == on)
 		return;
 	fDropHighlight = on;
-	if (GetWnd() != nullptr)
-		Redraw(true);
+	if (GetWnd() == nullptr)
+		return;
+	// The inner table covers the list: drawn again whole, with the frame over it or without.
+	Draw();
+	UpdateScreen();
 }
 
-void BatchExportTextList::DrawContent(VD_Graphics* graphics)
+void BatchExportTextList::Draw()
 {
-	VD_ImageTextList::DrawContent(graphics);
-	if (!fDropHighlight || graphics == nullptr)
+	VD_ImageTextList::Draw();
+	if (fDropHighlight)
+		_DrawDropFrame();
+}
+
+void BatchExportTextList::_DrawDropFrame()
+{
+	// Over the inner table, which draws after the list's own content.
+	VD_View* table = Table();
+	VD_Graphics* graphics = table != nullptr ? table->GetGraphics() : GetGraphics();
+	if (graphics == nullptr)
 		return;
-	const VD_Rect box = Table() != nullptr ? Table()->Frame() : LocalBounds();
+	const VD_Rect box = table != nullptr ? table->LocalBounds() : LocalBounds();
 	const int32_t pen = kBatchListDropPen;
 	const VD_Rect inner(box.left + 1, box.top + 1, box.right - 1, box.bottom - 1);
 	graphics->SetColor(VD_ThemeColors::HighlightColor);
@@ -237,4 +249,5 @@ void BatchExportTextList::DrawContent(VD_Graphics* graphics)
 	graphics->FillRect(VD_Rect(inner.left, inner.bottom - pen + 1, inner.right, inner.bottom));
 	graphics->FillRect(VD_Rect(inner.left, inner.top, inner.left + pen - 1, inner.bottom));
 	graphics->FillRect(VD_Rect(inner.right - pen + 1, inner.top, inner.right, inner.bottom));
+	graphics->EndDraw();
 }

@@ -24,7 +24,7 @@ public:
 
 	void AttachedToWindow() override;
 	void DetachedFromWindow() override;
-	void DrawContent(VD_Graphics* graphics) override;
+	void Draw() override;
 	int32_t DragOver(VD_DragDescription* description, VD_Point point, int32_t modifiers) override;
 	bool DragExited(VD_DragDescription* description, VD_Point point, int32_t modifiers) override;
 	bool Drop(VD_DragDescription* description, VD_Point point, int32_t modifiers) override;
@@ -46,6 +46,8 @@ private:
 	VD_PixelBuffer* _IconFor(const char* label);
 	bool _TakesFiles(VD_DragDescription* description, VD_Point point) const;
 	void _SetDropHighlight(bool on);
+	// The highlight frame one unit inside the inner table's edge.
+	void _DrawDropFrame();
 
 	BatchExportWnd* fWindow;
 	bool fDropHighlight = false;

@@ -221,6 +221,7 @@ BatchExportWnd::BatchExportWnd(const VD_Rect& frame, VD_Handler* owner, bool sta
 	SetShapeName("BatchExportWnd");
 	BewList().push_back(this);
 	if (fStandalone) {
+		(void)SetIcon(kIconResource);
 		_StartReceiver();
 	}
 	LoadConfigurations();

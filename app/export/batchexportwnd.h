@@ -96,6 +96,8 @@ class BatchExportWnd : public VD_Wnd, public ExportQueueWindow, public ExportPro
 public:
 	// Commands.
 	static constexpr int32_t kAddFiles = 5401;
+	// The program's icon resource the standalone window shows.
+	static constexpr int32_t kIconResource = 133;
 	static constexpr int32_t kOpenProfile = 5402;
 	static constexpr int32_t kFirstRecent = 5410;
 	static constexpr int32_t kLastRecent = 5419;

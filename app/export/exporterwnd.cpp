@@ -373,8 +373,10 @@ ExporterWnd::ExporterWnd(const VD_Rect& frame, VD_Handler* owner, bool standalon
 	SetLocationName(kWindowName);
 	SetShapeName(kWindowName);
 	SetTitleSuffix("");
-	if (fStandalone)
+	if (fStandalone) {
+		(void)SetIcon(kIconResource);
 		_StartReceiver();
+	}
 	ResetProgress();
 	VD_Path settingsPath;
 	if (VD_App* app = VD_App::Instance())

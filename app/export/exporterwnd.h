@@ -118,6 +118,8 @@ public:
 	// The worker is done with the head item: its row goes on the interface thread.
 	static constexpr int32_t kHeadItemDone = 5583;
 	static constexpr const char* kWindowName = "KovoExporterWnd";
+	// The program's icon resource the standalone window shows.
+	static constexpr int32_t kIconResource = 133;
 
 	// The dialogs the commands open; tests give answers of their own.
 	struct Choosers {

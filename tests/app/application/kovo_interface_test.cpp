@@ -992,13 +992,13 @@ protected:
 		(void)vdp::CloseHandle(fLock);
 		fRuntime.reset();
 	}
-	void Listen()
+	// By default where the program's main window listens.
+	void Listen(const char* endpoint = "13.5.4KovoVantor.KovoMainWnd")
 	{
 		vdp::InstanceReceiverOptions options;
 		options.marker = kInstanceMessageMarker;
 		options.pump = &fPump;
-		// The name the program's main window listens under.
-		fReceiver = vdp::InstanceReceiver::Listen("13.5.4KovoVantor.KovoMainWnd",
+		fReceiver = vdp::InstanceReceiver::Listen(endpoint,
 		    std::move(options), [this](const std::string& text) { fTexts.push_back(text); });
 		ASSERT_NE(fReceiver, nullptr);
 	}
@@ -1041,9 +1041,53 @@ TEST_F(KovoSecondStart, WithoutDocumentsSendsNothingAndEnds)
 	// Only paths that name no file: each is named and the start fails.
 	EXPECT_EQ(Run({missing, folder}), 1) << fErr;
 	EXPECT_NE(fErr.find("no such file: " + missing), std::string::npos) << fErr;
-	EXPECT_NE(fErr.find("no such file: " + folder), std::string::npos) << fErr;
+	EXPECT_NE(fErr.find(folder + ": It is a folder."), std::string::npos) << fErr;
+	EXPECT_EQ(fErr.find("no such file: " + folder), std::string::npos) << fErr;
 	PumpFor(std::chrono::milliseconds(100));
 	EXPECT_TRUE(fTexts.empty());
+}
+
+// A second exporter or batch export start given a folder named like a document says it is a
+// folder, as opening one does, and hands over the document beside it.
+TEST_F(KovoSecondStart, AnExportStartSaysAFolderNamedLikeADocumentIsAFolder)
+{
+	struct Case {
+		const char* modeSwitch;
+		const char* endpoint;
+	};
+	const Case cases[] = {{"-exporter", "13.5.4KovoVantor.KovoExporterWnd"},
+	    {"-batchexport", "13.5.4KovoVantor.KovoBatchExportWnd"}};
+	// The export windows' run holds a lock of its own.
+	bool held = false;
+	const uint64_t exportLock = vdp::NewNamedMutex("13.5.4ExporterQueue", &held);
+	ASSERT_FALSE(held);
+	const std::string folder = fFolder.Folder("scene.kovoproj");
+	const std::string document = fFolder.Write("other.kovoproj", "x");
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.modeSwitch);
+		fTexts.clear();
+		Listen(c.endpoint);
+		EXPECT_EQ(Run({c.modeSwitch, folder}), 1) << fErr;
+		EXPECT_NE(fErr.find(folder + ": It is a folder."), std::string::npos) << fErr;
+		EXPECT_EQ(fErr.find("no such file"), std::string::npos) << fErr;
+		PumpFor(std::chrono::milliseconds(100));
+		EXPECT_TRUE(fTexts.empty());
+
+		const auto start = std::chrono::steady_clock::now();
+		ASSERT_TRUE(Start({c.modeSwitch, folder, document}));
+		int status = -1;
+		std::thread waiter([&] { status = Wait(std::chrono::seconds(30)); });
+		while (fTexts.empty()
+		    && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+			fPump.PumpOne(false);
+		waiter.join();
+		EXPECT_EQ(status, 0) << fErr;
+		EXPECT_NE(fErr.find(folder + ": It is a folder."), std::string::npos) << fErr;
+		ASSERT_EQ(fTexts.size(), 1u);
+		EXPECT_EQ(fTexts[0], std::string(kInstanceMessageMarker) + "\t" + document);
+		fReceiver.reset();
+	}
+	(void)vdp::CloseHandle(exportLock);
 }
 
 TEST_F(KovoSecondStart, AHeldLockWithoutAWindowLetsTheStartGoOnAsTheFirst)

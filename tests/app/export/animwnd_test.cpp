@@ -25,6 +25,7 @@
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_app.h"
+#include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_platform/process/vdp_desktop.h"
 #include "vd_platform/window/vdp_keepawake.h"
 #include "vd_platform/window/vdp_nativewindow.h"
@@ -35,6 +36,7 @@
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_menubar.h"
 #include "vd_widgets/support/widget_fixture.h"
+#include "export/window_icon_check.h"
 #include "window/alert_answers.h"
 
 namespace {
@@ -594,6 +596,42 @@ TEST_F(AnimWndTest, PreviewStartsWithTheFirstFrameOnTheDocumentBackground)
 	EXPECT_NEAR(corner[0], back.b, 2);
 	fState.finish = true;
 	ASSERT_TRUE(PumpUntil([this] { return Gone(); }));
+}
+
+TEST_F(AnimWndTest, StandAloneShowsTheRenderIconAndInsideTheProgramTheProgramIcon)
+{
+	VD_ResourceImages::Folders folders;
+	folders.images = VD_Path(KOVO_IMAGES_DIR);
+	VD_ResourceImages images(folders);
+	SetCurrentResourceImages(&images);
+	AnimWndTestWindow* standAlone = Open(Settings("Image|PNG", "frames"), false, true);
+	EXPECT_TRUE(WindowShowsIcon(standAlone, "AppIcons/134"));
+	AnimWndTestWindow* inside = Open(Settings("Image|PNG", "more"));
+	EXPECT_TRUE(WindowShowsIcon(inside, VD_Wnd::kClassIconName));
+	EXPECT_EQ(WindowIconSets(inside), 1);
+	bool standAloneGone = false;
+	bool insideGone = false;
+	standAlone->destroyedFlag = &standAloneGone;
+	inside->destroyedFlag = &insideGone;
+	fState.finish = true;
+	ASSERT_TRUE(PumpUntil([&] { return standAloneGone && insideGone; }));
+	SetCurrentResourceImages(nullptr);
+}
+
+TEST_F(AnimWndTest, StandAloneWithoutTheIconPictureOpensWithNoIcon)
+{
+	VD_ResourceImages::Folders folders;
+	folders.images = VD_Path(fFolder.Folder("no images").c_str());
+	VD_ResourceImages images(folders);
+	SetCurrentResourceImages(&images);
+	AlertAnswers answers(fFake);
+	AnimWndTestWindow* window = Open(Settings("Image|PNG", "frames"), false, true);
+	EXPECT_EQ(WindowIconSets(window), 0);
+	EXPECT_TRUE(answers.Seen().empty());
+	fState.finish = true;
+	ASSERT_TRUE(PumpUntil([this] { return Gone(); }));
+	EXPECT_EQ(images.Count(), 0);
+	SetCurrentResourceImages(nullptr);
 }
 
 TEST_F(AnimWndTest, InsideTheProgramNothingListens)

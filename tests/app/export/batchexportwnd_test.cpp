@@ -33,7 +33,10 @@
 #include "vd_widgets/dialogs/vd_smartalert.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
+#include "vd_platform/ole/vdp_com.h"
+#include "vd_platform/ole/vdp_dragdrop.h"
 #include "vd_platform/process/vdp_desktop.h"
+#include "vd_platform/window/vdp_fakenativewindow.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/controls/vd_dynamictext.h"
@@ -41,8 +44,10 @@
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_popupmenu.h"
 #include "vd_widgets/support/widget_fixture.h"
+#include "vd_widgets/tables/vd_tableview.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "vd_widgets/widgets/vd_widgetmetrics.h"
+#include "export/window_icon_check.h"
 #include "window/alert_answers.h"
 
 namespace {
@@ -679,6 +684,43 @@ TEST_F(BatchExportWndTest, TheDocumentListsIconsMenuAndCommittedFrames)
 	window->WaitForWorker();
 }
 
+TEST_F(BatchExportWndTest, AFileDragFromAnotherProgramFramesTheListUntilItLeaves)
+{
+	BatchExportWnd* window = Open();
+	window->Layer()->DrawViews();
+	Pump();
+	BatchExportTextList* list = window->List();
+	const VD_Rect box = window->ToPixels(list->ViewToWindow(list->LocalBounds()));
+	const VD_Rect table = window->ToPixels(list->ViewToWindow(list->Table()->Frame()));
+	const int32_t x = (box.left + box.right) / 2;
+	const int32_t y = (box.top + box.bottom) / 2;
+	auto* native = static_cast<vdp::FakeNativeWindow*>(window->GetHWND());
+	// A pixel of the frame drawn inside the table's edge.
+	const int32_t edgeX = (table.left + table.right) / 2;
+	const int32_t edgeY = table.top + window->ToPixels(1);
+	const uint32_t before = native->PresentedPixel(edgeX, edgeY);
+
+	ASSERT_TRUE(vdp::OutsideDragEnter(window->GetHWND(), vdp::CF_HDROP, x, y));
+	Pump();
+	EXPECT_TRUE(list->DropHighlight());
+	EXPECT_NE(native->PresentedPixel(edgeX, edgeY), before);
+	// Moving out of the list takes the frame away, and back in shows it again.
+	vdp::OutsideDragMove(box.right + 40, y);
+	EXPECT_FALSE(list->DropHighlight());
+	vdp::OutsideDragMove(x, y);
+	EXPECT_TRUE(list->DropHighlight());
+	vdp::OutsideDragLeave();
+	Pump();
+	EXPECT_FALSE(list->DropHighlight());
+	EXPECT_EQ(native->PresentedPixel(edgeX, edgeY), before);
+
+	// A drag of text is no drag of files.
+	ASSERT_TRUE(vdp::OutsideDragEnter(window->GetHWND(), vdp::CF_UNICODETEXT, x, y));
+	EXPECT_FALSE(list->DropHighlight());
+	vdp::OutsideDragLeave();
+	EXPECT_EQ(window->CountEntries(), 0);
+}
+
 TEST_F(BatchExportWndTest, InstanceMessagesOpenProfilesFirstAndIgnoreForeignTexts)
 {
 	BatchExportWnd* window = Open();
@@ -703,6 +745,37 @@ TEST_F(BatchExportWndTest, InstanceMessagesOpenProfilesFirstAndIgnoreForeignText
 	ASSERT_EQ(window->CountEntries(), 2);
 	EXPECT_EQ(window->EntryAt(0)->documentPath, VD_Path(other.c_str()));
 	EXPECT_EQ(window->EntryAt(1)->documentPath, VD_Path(document.c_str()));
+}
+
+TEST_F(BatchExportWndTest, TheStandaloneWindowShowsTheExporterIconAndTheHostedOneTheProgramIcon)
+{
+	// The test's application object made a cache of its own current.
+	SetCurrentResourceImages(fImages.get());
+	auto* standalone = new BatchExportWnd(VD_Rect(100, 100, 499, 399), nullptr, true);
+	EXPECT_TRUE(WindowShowsIcon(standalone, "AppIcons/133"));
+	auto* hosted = new BatchExportWnd(VD_Rect(100, 100, 499, 399), nullptr, false);
+	EXPECT_TRUE(WindowShowsIcon(hosted, VD_Wnd::kClassIconName));
+	EXPECT_EQ(WindowIconSets(hosted), 1);
+}
+
+TEST_F(BatchExportWndTest, WithoutTheIconPictureTheStandaloneWindowOpensWithNoIcon)
+{
+	const std::string images = fFolder.File("images");
+	ASSERT_TRUE(CopyImagesWithoutIcons(KOVO_IMAGES_DIR, images));
+	VD_ResourceImages::Folders folders;
+	folders.images = VD_Path(images.c_str());
+	VD_ResourceImages withoutIcons(folders);
+	SetCurrentResourceImages(&withoutIcons);
+	AlertAnswers answers(fFake);
+	auto* window = new BatchExportWnd(VD_Rect(100, 100, 499, 399), nullptr, true);
+	window->Show();
+	Pump();
+	EXPECT_EQ(WindowIconSets(window), 0);
+	EXPECT_TRUE(window->GetHWND()->IsVisible());
+	EXPECT_TRUE(answers.Seen().empty());
+	window->Close();
+	Pump();
+	SetCurrentResourceImages(fImages.get());
 }
 
 TEST_F(BatchExportWndTest, UnhandledCodesAreForwardedWhenHosted)

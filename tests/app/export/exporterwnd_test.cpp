@@ -43,6 +43,7 @@
 #include "vd_widgets/menus/vd_menubar.h"
 #include "vd_widgets/support/widget_fixture.h"
 #include "vd_widgets/tables/vd_tableview.h"
+#include "export/window_icon_check.h"
 #include "window/alert_answers.h"
 
 namespace {
@@ -572,6 +573,38 @@ TEST_F(ExporterWndTest, StandaloneMenusFollowTheRowsSelectionAndRecentProfiles)
 	EXPECT_EQ(fExporter->Store().ExportProfiles().Count(), 0);
 	EXPECT_FALSE(recent->IsEnabled(5510));
 	EXPECT_FALSE(recent->IsEnabled(ExporterWnd::kClearRecentProfiles));
+}
+
+TEST_F(ExporterWndTest, TheStandaloneWindowShowsTheExporterIconAndTheEmbeddedOneTheProgramIcon)
+{
+	fExporter = new ExporterWnd(VD_Rect(100, 100, 899, 459), nullptr, true);
+	EXPECT_TRUE(WindowShowsIcon(fExporter, "AppIcons/133"));
+	auto* embedded = new ExporterWnd(VD_Rect(100, 100, 899, 459), nullptr, false);
+	EXPECT_TRUE(WindowShowsIcon(embedded, VD_Wnd::kClassIconName));
+	EXPECT_EQ(WindowIconSets(embedded), 1);
+	embedded->Close();
+	Pump();
+}
+
+TEST_F(ExporterWndTest, WithoutTheIconPictureTheStandaloneWindowOpensWithNoIcon)
+{
+	const std::string images = fFolder.File("images");
+	ASSERT_TRUE(CopyImagesWithoutIcons(KOVO_IMAGES_DIR, images));
+	VD_ResourceImages::Folders folders;
+	folders.images = VD_Path(images.c_str());
+	VD_ResourceImages withoutIcons(folders);
+	SetCurrentResourceImages(&withoutIcons);
+	AlertAnswers answers(fFake);
+	fExporter = new ExporterWnd(VD_Rect(100, 100, 899, 459), nullptr, true);
+	fExporter->Show();
+	Pump();
+	EXPECT_EQ(WindowIconSets(fExporter), 0);
+	EXPECT_TRUE(fExporter->GetHWND()->IsVisible());
+	EXPECT_TRUE(answers.Seen().empty());
+	fExporter->Close();
+	fExporter = nullptr;
+	Pump();
+	SetCurrentResourceImages(fImages.get());
 }
 
 TEST_F(ExporterWndTest, ClosingWhilePausedAsksAndNoKeepsEverything)

@@ -14,11 +14,13 @@
 #include "vd_base/foundation/vd_arraylist.h"
 #include "vd_base/foundation/vd_dragdescription.h"
 #include "vd_base/foundation/vd_message.h"
+#include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_thread.h"
 #include "vd_guibase/dragdrop/draginfo.h"
 #include "vd_guibase/dragdrop/windroptarget.h"
 #include "vd_guibase/shell/vd_cursor.h"
 #include "vd_guibase/shell/vd_platformimage.h"
+#include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_guibase/shell/vd_shellservices.h"
 #include "vd_guibase/views/vd_layer.h"
 #include "vd_media/media/vd_imagefiles.h"
@@ -27,6 +29,7 @@
 #include "vd_platform/fs/scratch_folder.h"
 #include "vd_platform/ole/vdp_dragdrop.h"
 #include "vd_platform/pump/vdp_messagepump.h"
+#include "vd_platform/window/vdp_fakenativewindow.h"
 #include "vd_platform/window/vdp_keyboard.h"
 #include "vd_platform/window/vdp_mouse.h"
 #include "vd_platform/window/vdp_nativewindow.h"
@@ -586,6 +589,64 @@ TEST_F(WindowTransferTest, FilesFromAnotherProgramReachTheDropHandlers)
 	EXPECT_EQ(sink.droppedFormat, vdp::CF_HDROP);
 	EXPECT_EQ(WideText(sink.dropped, 20), std::u16string(u"/tmp/x.kovo\0\0", 13));
 	fB->UnregisterDropHandler(&sink);
+}
+
+// #pragma mark - Icon
+
+// Icons come from the "AppIcons" pictures of the images folder: a captioned window starts with
+// the program's picture, SetIcon replaces it with the numbered one, and a number without a
+// picture changes nothing.
+TEST_F(WindowTransferTest, WindowIconsComeFromTheNumberedPictures)
+{
+	ScratchFolder scratch;
+	ASSERT_TRUE(VD_Path((scratch / "AppIcons").c_str()).CreateFolder(false, false));
+	// Straight alpha: the half-transparent pixel keeps its colour.
+	const uint32_t numbered[] = {0xFF102030u, 0x80FF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu,
+	    0xFF000000u};
+	VD_BaseImage picture;
+	ASSERT_EQ(picture.Allocate(3, 2, 32), 0);
+	for (int32_t y = 0; y < 2; y++)
+		std::memcpy(picture.RowAddress(y), numbered + y * 3, 12);
+	ASSERT_EQ(SaveImageFile((scratch / "AppIcons/77.png").c_str(), &picture), 0);
+	VD_BaseImage program;
+	ASSERT_EQ(program.Allocate(4, 4, 32), 0);
+	program.Fill(rgb_color {0, 0, 255, 255});
+	ASSERT_EQ(SaveImageFile((scratch / "AppIcons/IDI_ICON1.png").c_str(), &program), 0);
+	VD_ResourceImages::Folders folders;
+	folders.images = VD_Path(scratch.Path().c_str());
+	VD_ResourceImages images(folders);
+	SetCurrentResourceImages(&images);
+
+	auto* captioned = new VD_Wnd("Icon", VD_Rect(0, 0, 99, 99), false, 0, nullptr);
+	auto* popup = new VD_Wnd("Pop-up", VD_Rect(0, 0, 99, 99), false, 4, nullptr);
+	auto* native = static_cast<vdp::FakeNativeWindow*>(captioned->GetHWND());
+	auto* popupNative = static_cast<vdp::FakeNativeWindow*>(popup->GetHWND());
+	ASSERT_EQ(native->IconSets(), 1);
+	EXPECT_EQ(native->IconWidth(), 4);
+	EXPECT_EQ(native->IconPixels(), std::vector<uint32_t>(16, 0xFF0000FFu));
+	EXPECT_EQ(popupNative->IconSets(), 0);
+
+	EXPECT_TRUE(captioned->SetIcon(77));
+	ASSERT_EQ(native->IconSets(), 2);
+	EXPECT_EQ(native->IconWidth(), 3);
+	EXPECT_EQ(native->IconHeight(), 2);
+	EXPECT_EQ(native->IconPixels(), std::vector<uint32_t>(numbered, numbered + 6));
+
+	// A missing picture neither fails loudly nor touches the icon.
+	EXPECT_FALSE(captioned->SetIcon(78));
+	EXPECT_EQ(native->IconSets(), 2);
+	EXPECT_EQ(images.Count(), 0);
+	// Without any picture a captioned window has no icon.
+	SetCurrentResourceImages(nullptr);
+	VD_ResourceImages empty(VD_ResourceImages::Folders {});
+	SetCurrentResourceImages(&empty);
+	auto* bare = new VD_Wnd("Bare", VD_Rect(0, 0, 99, 99), false, 0, nullptr);
+	EXPECT_EQ(static_cast<vdp::FakeNativeWindow*>(bare->GetHWND())->IconSets(), 0);
+	EXPECT_FALSE(bare->SetIcon(77));
+	SetCurrentResourceImages(nullptr);
+	for (VD_Wnd* window : {captioned, popup, bare})
+		vdp::NativeWindow::Destroy(window->GetHWND());
+	Drain();
 }
 
 // #pragma mark - Cursor

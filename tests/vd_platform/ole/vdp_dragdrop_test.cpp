@@ -1,12 +1,19 @@
 #include "vd_platform/ole/vdp_dragdrop.h"
 
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include "vd_platform/fs/scoped_environment.h"
 #include "vd_platform/ole/vdp_com.h"
@@ -674,6 +681,218 @@ TEST(SdlOutsideDropTest, DroppedFilesAndTextReachTheTarget)
 		    Wide(target.blocks[0], 20), std::u16string(u"/tmp/one.png\0/tmp/two.png\0\0", 27));
 		EXPECT_EQ(Wide(target.blocks[1], 0), std::u16string(u"some text\0", 10));
 	}
+	vdp::NativeWindow::Destroy(window);
+	while (vdp::MessagePump::Shared().PumpOne(false)) { }
+	ASSERT_TRUE(vdp::WindowSystem::Install(nullptr));
+}
+
+// #pragma mark - Drags from other programs on their way
+
+namespace {
+
+// Notes, on entering, the formats the drag offers and whether its data can be read yet.
+class PeekingTarget : public Target {
+public:
+	PeekingTarget(const char* name, uint32_t effect)
+	    : Target(name, effect)
+	{
+	}
+
+	vdp::HRESULT DragEnter(vdp::IDataObject* data, uint32_t keyState, int32_t x, int32_t y,
+	    uint32_t* effect) override
+	{
+		vdp::IEnumFORMATETC* formats = nullptr;
+		if (vdp::Succeeded(data->EnumFormatEtc(vdp::DATADIR_GET, &formats))) {
+			vdp::FORMATETC format;
+			uint32_t fetched = 0;
+			while (formats->Next(1, &format, &fetched) == vdp::S_OK) {
+				formatNumbers.push_back(format.cfFormat);
+				vdp::STGMEDIUM medium;
+				if (vdp::Succeeded(data->GetData(&format, &medium))) {
+					readable = true;
+					vdp::ReleaseStgMedium(&medium);
+				}
+			}
+			formats->Release();
+		}
+		return Target::DragEnter(data, keyState, x, y, effect);
+	}
+
+	std::vector<uint32_t> formatNumbers;
+	bool readable = false;
+};
+
+} // namespace
+
+TEST_F(DragDropTest, AnOutsideDragEntersMovesAndLeavesWithoutData)
+{
+	PeekingTarget target("B", vdp::DROPEFFECT_LINK);
+	Registered registered(fB, &target);
+	// A window without a target is not entered.
+	EXPECT_FALSE(vdp::OutsideDragEnter(fA, vdp::CF_HDROP, 1, 2));
+	EXPECT_EQ(vdp::OutsideDragWindow(), nullptr);
+
+	EXPECT_TRUE(vdp::OutsideDragEnter(fB, vdp::CF_HDROP, 20, 30));
+	EXPECT_EQ(vdp::OutsideDragWindow(), fB);
+	vdp::OutsideDragMove(25, 35);
+	vdp::OutsideDragLeave();
+	EXPECT_EQ(vdp::OutsideDragWindow(), nullptr);
+	// A second leave, or a move with no drag, reaches nobody.
+	vdp::OutsideDragLeave();
+	vdp::OutsideDragMove(1, 1);
+	EXPECT_EQ(sLog, (Log {"enter B 320,30 7", "over B 325,35 7", "leave B"}));
+	EXPECT_EQ(target.formatNumbers, std::vector<uint32_t> {vdp::CF_HDROP});
+	EXPECT_FALSE(target.readable);
+	// Every reference taken for the drag was given back.
+	EXPECT_EQ(target.references, 2u);
+}
+
+TEST_F(DragDropTest, AnOutsideDragOverAWindowThatGoesEndsSilently)
+{
+	auto* target = new PeekingTarget("B", vdp::DROPEFFECT_COPY);
+	ASSERT_EQ(vdp::RegisterDragDrop(fB, target), vdp::S_OK);
+	ASSERT_TRUE(vdp::OutsideDragEnter(fB, vdp::CF_UNICODETEXT, 5, 5));
+	vdp::NativeWindow::Destroy(fB);
+	fB = nullptr;
+	Drain();
+	vdp::OutsideDragMove(6, 6);
+	vdp::OutsideDragLeave();
+	EXPECT_EQ(sLog, (Log {"enter B 305,5 7"}));
+	EXPECT_EQ(vdp::OutsideDragWindow(), nullptr);
+	EXPECT_EQ(target->references, 1u);
+	delete target;
+}
+
+namespace {
+
+// The top-level X window with the title given, or 0.
+::Window DragDropXWindowTitled(Display* display, const char* title)
+{
+	::Window root = 0;
+	::Window parent = 0;
+	::Window* children = nullptr;
+	unsigned int count = 0;
+	::Window found = 0;
+	if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
+		return 0;
+	for (unsigned int i = 0; i < count && found == 0; i++) {
+		char* name = nullptr;
+		if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+			if (std::strcmp(name, title) == 0)
+				found = children[i];
+			XFree(name);
+		}
+	}
+	if (children != nullptr)
+		XFree(children);
+	return found;
+}
+
+void DragDropSendXdnd(Display* display, ::Window target, const char* type, long l1, long l2,
+    long l3 = 0, long l4 = 0, long l0 = 0)
+{
+	XEvent event {};
+	event.xclient.type = ClientMessage;
+	event.xclient.display = display;
+	event.xclient.window = target;
+	event.xclient.message_type = XInternAtom(display, type, False);
+	event.xclient.format = 32;
+	event.xclient.data.l[0] = l0;
+	event.xclient.data.l[1] = l1;
+	event.xclient.data.l[2] = l2;
+	event.xclient.data.l[3] = l3;
+	event.xclient.data.l[4] = l4;
+	XSendEvent(display, target, False, NoEventMask, &event);
+	XFlush(display);
+}
+
+// Pumps until the log holds the count of lines, or a few seconds went.
+bool DragDropPumpForLines(size_t lines)
+{
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+	while (sLog.size() < lines && std::chrono::steady_clock::now() < deadline) {
+		while (vdp::MessagePump::Shared().PumpOne(false)) { }
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	return sLog.size() >= lines;
+}
+
+} // namespace
+
+// The SDL back end on a real X display (Xvfb in the tests): another program's drag messages,
+// sent as a drag source sends them, enter, move over and leave the window's target. Skipped
+// without a display.
+TEST(SdlOutsideDragTest, XdndMessagesEnterMoveAndLeaveTheTarget)
+{
+	const char* name = std::getenv("DISPLAY");
+	if (name == nullptr || name[0] == '\0')
+		GTEST_SKIP() << "no X display";
+	ScopedEnvironment driver("SDL_VIDEODRIVER", "x11");
+	if (!vdp::WindowSystem::Install(std::make_unique<vdp::SdlWindowSystem>()))
+		GTEST_SKIP() << "SDL's X11 driver does not start";
+	sLog.clear();
+	vdp::WindowParams params;
+	params.title = "kovo xdnd probe";
+	params.x = 40;
+	params.y = 50;
+	params.width = 120;
+	params.height = 100;
+	params.acceptFiles = true;
+	params.procedure = &Procedure;
+	vdp::NativeWindow* window = vdp::NativeWindow::Create(params);
+	ASSERT_NE(window, nullptr);
+	window->Show(false);
+	while (vdp::MessagePump::Shared().PumpOne(false)) { }
+	Display* display = XOpenDisplay(nullptr);
+	ASSERT_NE(display, nullptr);
+	const ::Window target = DragDropXWindowTitled(display, params.title);
+	ASSERT_NE(target, 0u);
+	// The drag's source: a window of its own, which SDL's answers go to.
+	const ::Window source
+	    = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+	const long uriList = long(XInternAtom(display, "text/uri-list", False));
+	const long pngImage = long(XInternAtom(display, "image/png", False));
+	const long copy = long(XInternAtom(display, "XdndActionCopy", False));
+	const long version = 5L << 24;
+	{
+		PeekingTarget peeking("W", vdp::DROPEFFECT_LINK);
+		Registered registered(window, &peeking);
+		const int32_t x = window->X() + 20;
+		const int32_t y = window->Y() + 30;
+		DragDropSendXdnd(display, target, "XdndEnter", version, uriList, 0, 0, long(source));
+		DragDropSendXdnd(display, target, "XdndPosition", 0, (long(x) << 16) | y, CurrentTime,
+		    copy, long(source));
+		ASSERT_TRUE(DragDropPumpForLines(1));
+		EXPECT_EQ(peeking.formatNumbers, std::vector<uint32_t> {vdp::CF_HDROP});
+		EXPECT_EQ(vdp::OutsideDragWindow(), window);
+		DragDropSendXdnd(display, target, "XdndPosition", 0, (long(x + 5) << 16) | (y + 5),
+		    CurrentTime, copy, long(source));
+		ASSERT_TRUE(DragDropPumpForLines(2));
+		DragDropSendXdnd(display, target, "XdndLeave", 0, 0, 0, 0, long(source));
+		ASSERT_TRUE(DragDropPumpForLines(3));
+		std::ostringstream enter;
+		enter << "enter W " << x << "," << y << " 7";
+		std::ostringstream over;
+		over << "over W " << x + 5 << "," << y + 5 << " 7";
+		EXPECT_EQ(sLog, (Log {enter.str(), over.str(), "leave W"}));
+		EXPECT_EQ(vdp::OutsideDragWindow(), nullptr);
+
+		// A drag of something that is neither files nor text enters nothing: the first line
+		// after it is the next file drag's.
+		sLog.clear();
+		DragDropSendXdnd(display, target, "XdndEnter", version, pngImage, 0, 0, long(source));
+		DragDropSendXdnd(display, target, "XdndPosition", 0, (long(x) << 16) | y, CurrentTime,
+		    copy, long(source));
+		DragDropSendXdnd(display, target, "XdndLeave", 0, 0, 0, 0, long(source));
+		DragDropSendXdnd(display, target, "XdndEnter", version, uriList, 0, 0, long(source));
+		DragDropSendXdnd(display, target, "XdndPosition", 0, (long(x) << 16) | y, CurrentTime,
+		    copy, long(source));
+		DragDropSendXdnd(display, target, "XdndLeave", 0, 0, 0, 0, long(source));
+		ASSERT_TRUE(DragDropPumpForLines(2));
+		EXPECT_EQ(sLog, (Log {enter.str(), "leave W"}));
+	}
+	XDestroyWindow(display, source);
+	XCloseDisplay(display);
 	vdp::NativeWindow::Destroy(window);
 	while (vdp::MessagePump::Shared().PumpOne(false)) { }
 	ASSERT_TRUE(vdp::WindowSystem::Install(nullptr));

@@ -206,3 +206,8 @@ void RefreshTintedResourceImages()
 {
 	_Current().RefreshTinted();
 }
+
+bool FindResourceImage(const char* name, VD_BaseImage& image)
+{
+	return _Current().Find(name, false, image, nullptr);
+}

@@ -75,4 +75,7 @@ private:
 // application's folders.
 void SetCurrentResourceImages(VD_ResourceImages* cache);
 VD_PixelBuffer* GetResourceImage(const char* name, bool tint, const rgb_color* tintColor = nullptr);
+// Loads the named image of the application's cache into the caller's image, untinted, without
+// keeping it and without the placeholder or the alert; false when no folder has it.
+[[nodiscard]] bool FindResourceImage(const char* name, VD_BaseImage& image);
 void RefreshTintedResourceImages();

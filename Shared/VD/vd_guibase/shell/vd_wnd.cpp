@@ -203,6 +203,9 @@ void VD_Wnd::CreateNativeWindow(
 	if (hwnd == nullptr)
 		return;
 	hwnd->SetUserData(this);
+	// The program's icon, which the window class gives every window on Windows.
+	if (params.decorated && !params.tool)
+		(void)_SetIconPicture(kClassIconName);
 
 	if (GetPixelScale() != 1) {
 		MoveTo(frame.left, frame.top);

@@ -296,6 +296,12 @@ public:
 	// Shows the window's cursor unless cursors are disabled; false when nothing was shown (no
 	// cursor, or one that holds no image).
 	bool ShowCurrentCursor();
+	// The program's icon resource of that number, the picture "AppIcons/<number>" of the
+	// images folders, as the window's icon; nothing, and false, when there is no such picture
+	// or no native window.
+	bool SetIcon(int32_t resourceId);
+	// The picture every captioned window starts with.
+	static constexpr const char* kClassIconName = "AppIcons/IDI_ICON1";
 	// The application preference "DisableCursors": while set, windows leave the cursor alone.
 	static inline bool CursorsDisabled = false;
 
@@ -408,6 +414,8 @@ private:
 	VD_Layer* _FrontLayer() const { return layerCount > 0 ? layers[layerCount - 1] : nullptr; }
 	intptr_t _HandleQueryEndSession(intptr_t flags);
 	bool _OfferKeyDown(int32_t key, int32_t mods);
+	// The named picture of the images folders as the window's icon.
+	bool _SetIconPicture(const char* name);
 	// Takes a pop-up layer off the list without touching its window.
 	void _ForgetPopupLayer(VD_Layer* layer);
 };

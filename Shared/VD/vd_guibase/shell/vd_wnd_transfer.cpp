@@ -21,6 +21,7 @@
 #include "vd_guibase/dragdrop/windroptarget.h"
 #include "vd_guibase/shell/vd_cursor.h"
 #include "vd_guibase/shell/vd_platformimage.h"
+#include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_guibase/shell/vd_shellservices.h"
 #include "vd_guibase/views/vd_layer.h"
 #include "vd_platform/clipboard/vdp_clipboard.h"
@@ -512,7 +513,32 @@ std::unique_ptr<DragInfo> VD_Wnd::DroppedText(void* dataObject)
 	return ReadPastedImage(true, text, static_cast<vdp::IDataObject*>(dataObject));
 }
 
-// #pragma mark - Cursor
+// #pragma mark - Icon and cursor
+
+bool VD_Wnd::SetIcon(int32_t resourceId)
+{
+	const VD_String name("AppIcons/%d", resourceId);
+	return _SetIconPicture(name.Buffer());
+}
+
+bool VD_Wnd::_SetIconPicture(const char* name)
+{
+	if (hwnd == nullptr)
+		return false;
+	VD_BaseImage picture;
+	if (!FindResourceImage(name, picture))
+		return false;
+	VD_PixelBuffer* pixels = picture.Buffer();
+	if (pixels == nullptr || pixels->data == nullptr || pixels->depth != 32 || pixels->width < 1
+	    || pixels->height < 1)
+		return false;
+	pixels->EnsureRowBytes();
+	std::vector<uint32_t> words(size_t(pixels->width) * size_t(pixels->height));
+	for (int32_t y = 0; y < pixels->height; y++)
+		std::memcpy(words.data() + size_t(y) * size_t(pixels->width),
+		    pixels->data + int64_t(y) * pixels->rowBytes, size_t(pixels->width) * 4);
+	return hwnd->SetIcon(words.data(), pixels->width, pixels->height);
+}
 
 void VD_Wnd::SetCursor(VD_Cursor* newCursor)
 {

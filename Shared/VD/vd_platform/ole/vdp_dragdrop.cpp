@@ -282,8 +282,11 @@ private:
 
 class OutsideData : public ComObject<IDataObject, InterfaceId::kDataObject> {
 public:
-	OutsideData(uint32_t format, const std::vector<uint8_t>& block)
+	// A pending object stands for a drag still on its way: it names its format, but its data
+	// comes only with the drop.
+	OutsideData(uint32_t format, const std::vector<uint8_t>& block, bool pending = false)
 	    : fBlock(block)
+	    , fPending(pending)
 	{
 		fFormat.cfFormat = format;
 		fFormat.dwAspect = DVASPECT_CONTENT;
@@ -297,6 +300,8 @@ public:
 			return E_INVALIDARG;
 		if (!_Matches(*format))
 			return DV_E_FORMATETC;
+		if (fPending)
+			return E_UNEXPECTED;
 		HGLOBAL copy = GlobalAlloc(GMEM_FIXED, fBlock.size());
 		if (copy == nullptr)
 			return E_OUTOFMEMORY;
@@ -349,6 +354,7 @@ private:
 
 	FORMATETC fFormat;
 	std::vector<uint8_t> fBlock;
+	bool fPending = false;
 };
 
 void PutUint32(std::vector<uint8_t>& block, size_t at, uint32_t value)
@@ -529,6 +535,78 @@ bool DropFromOutside(
 	target->Release();
 	data->Release();
 	return taken;
+}
+
+namespace {
+
+// The drag from another program now over one of our windows: the window, its target (one
+// reference) and the data object standing for the drag (one reference).
+struct OutsideDragState {
+	NativeWindow* window = nullptr;
+	IDropTarget* target = nullptr;
+	OutsideData* data = nullptr;
+};
+
+OutsideDragState sOutsideDrag;
+
+// The target still belongs to the live window it was entered on.
+bool OutsideDragTargetHere()
+{
+	return sOutsideDrag.target != nullptr && NativeWindow::IsLive(sOutsideDrag.window)
+	    && RegisteredDropTarget(sOutsideDrag.window) == sOutsideDrag.target;
+}
+
+void ForgetOutsideDrag()
+{
+	if (sOutsideDrag.target != nullptr)
+		sOutsideDrag.target->Release();
+	if (sOutsideDrag.data != nullptr)
+		sOutsideDrag.data->Release();
+	sOutsideDrag = OutsideDragState {};
+}
+
+} // namespace
+
+bool OutsideDragEnter(NativeWindow* window, uint32_t format, int32_t x, int32_t y)
+{
+	OutsideDragLeave();
+	IDropTarget* target = RegisteredDropTarget(window);
+	if (target == nullptr || sLoop != nullptr)
+		return false;
+	auto* data = new (std::nothrow) OutsideData(format, {}, true);
+	if (data == nullptr)
+		return false;
+	target->AddRef();
+	sOutsideDrag.window = window;
+	sOutsideDrag.target = target;
+	sOutsideDrag.data = data;
+	uint32_t effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+	(void)target->DragEnter(data, CurrentKeyState(), window->X() + x, window->Y() + y, &effect);
+	return true;
+}
+
+void OutsideDragMove(int32_t x, int32_t y)
+{
+	if (!OutsideDragTargetHere()) {
+		ForgetOutsideDrag();
+		return;
+	}
+	NativeWindow* window = sOutsideDrag.window;
+	uint32_t effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+	(void)sOutsideDrag.target->DragOver(
+	    CurrentKeyState(), window->X() + x, window->Y() + y, &effect);
+}
+
+void OutsideDragLeave()
+{
+	if (OutsideDragTargetHere())
+		(void)sOutsideDrag.target->DragLeave();
+	ForgetOutsideDrag();
+}
+
+NativeWindow* OutsideDragWindow()
+{
+	return OutsideDragTargetHere() ? sOutsideDrag.window : nullptr;
 }
 
 std::vector<uint8_t> FileDropBlock(const std::vector<std::string>& paths, int32_t x, int32_t y)

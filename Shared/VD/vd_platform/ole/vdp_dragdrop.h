@@ -60,6 +60,18 @@ bool DragCursorPosition(int32_t& x, int32_t& y);
 // the receiver frees. True when the target took the drop.
 bool DropFromOutside(
     NativeWindow* window, uint32_t format, const std::vector<uint8_t>& block, int32_t x, int32_t y);
+// A drag from another program over one of the windows, as a back end that sees it on its way
+// reports it: entered at a client point (device pixels) offering data of one format, moved,
+// left. The window's registered target gets DragEnter, DragOver and DragLeave with a data
+// object that names the format but hands out no data: that comes with the drop, which the back
+// end reports through DropFromOutside after leaving. One such drag at a time: entering leaves
+// the one before. Enter answers false when the window has no drop target or a drag of our own
+// runs; a move or leave after the window or its target went does nothing.
+bool OutsideDragEnter(NativeWindow* window, uint32_t format, int32_t x, int32_t y);
+void OutsideDragMove(int32_t x, int32_t y);
+void OutsideDragLeave();
+// The window the drag from outside is over; null when none is.
+NativeWindow* OutsideDragWindow();
 // The CF_HDROP block of UTF-8 paths dropped at a client point: the 20-byte header (list offset,
 // point, not in the non-client area, wide characters), each path in UTF-16 with its 0, and one
 // more 0. Paths that are empty or not well-formed UTF-8 are left out.

@@ -43,6 +43,15 @@ void FakeNativeWindow::_SetSizeLimits(const MinMaxInfo&)
 {
 }
 
+bool FakeNativeWindow::_SetIcon(const uint32_t* pixels, int32_t width, int32_t height)
+{
+	fIconPixels.assign(pixels, pixels + size_t(width) * size_t(height));
+	fIconWidth = width;
+	fIconHeight = height;
+	fIconSets++;
+	return true;
+}
+
 void FakeNativeWindow::_Present(const SurfaceRect& rect, const uint32_t* pixels)
 {
 	if (fPresentedWidth != Width() || fPresentedHeight != Height()) {

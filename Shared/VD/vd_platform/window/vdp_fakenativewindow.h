@@ -22,6 +22,11 @@ public:
 	const std::vector<uint32_t>& Presented() const { return fPresented; }
 	uint32_t PresentedPixel(int32_t x, int32_t y) const;
 	void ClearPresents();
+	// The window's icon as last set, and how often it was set.
+	int32_t IconSets() const { return fIconSets; }
+	int32_t IconWidth() const { return fIconWidth; }
+	int32_t IconHeight() const { return fIconHeight; }
+	const std::vector<uint32_t>& IconPixels() const { return fIconPixels; }
 
 protected:
 	void _Show(bool activate) override;
@@ -30,6 +35,7 @@ protected:
 	void _SetFrame(int32_t x, int32_t y, int32_t width, int32_t height) override;
 	void _Present(const SurfaceRect& rect, const uint32_t* pixels) override;
 	void _SetSizeLimits(const MinMaxInfo& limits) override;
+	bool _SetIcon(const uint32_t* pixels, int32_t width, int32_t height) override;
 
 private:
 	int32_t fPresentCount = 0;
@@ -38,6 +44,10 @@ private:
 	std::vector<uint32_t> fPresented;
 	int32_t fPresentedWidth = 0;
 	int32_t fPresentedHeight = 0;
+	int32_t fIconSets = 0;
+	int32_t fIconWidth = 0;
+	int32_t fIconHeight = 0;
+	std::vector<uint32_t> fIconPixels;
 };
 
 } // namespace vdp

@@ -396,6 +396,16 @@ const uint32_t* NativeWindow::_Compose(const SurfaceRect& rect)
 	return fComposed.data();
 }
 
+bool NativeWindow::SetIcon(const uint32_t* pixels, int32_t width, int32_t height)
+{
+	// Window managers take icons of a few hundred pixels at most.
+	constexpr int32_t kLargestIcon = 1024;
+	if (pixels == nullptr || width < 1 || height < 1 || width > kLargestIcon
+	    || height > kLargestIcon)
+		return false;
+	return _SetIcon(pixels, width, height);
+}
+
 void NativeWindow::Invalidate(SurfaceRect rect)
 {
 	rect.left = std::max(rect.left, 0);

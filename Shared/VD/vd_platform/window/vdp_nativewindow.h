@@ -143,6 +143,10 @@ public:
 	const MinMaxInfo& SizeLimits() const { return fLimits; }
 	// Messages a beep would have sounded for (the default handling of WM_SYSCHAR).
 	int32_t Beeps() const { return fBeeps; }
+	// The picture the system shows for the window (caption, task bar, window switcher):
+	// straight-alpha 0xAARRGGBB words, rows of width, top row first. False when the pixels do
+	// not fill width by height or the system refuses.
+	bool SetIcon(const uint32_t* pixels, int32_t width, int32_t height);
 
 	// Called by the back end when the system moved, resized, activated or deactivated the
 	// window on its own: updates the record and sends the matching message.
@@ -160,6 +164,8 @@ protected:
 	// Shows the rectangle of the pixels, which are laid out as the surface.
 	virtual void _Present(const SurfaceRect& rect, const uint32_t* pixels) = 0;
 	virtual void _SetSizeLimits(const MinMaxInfo& limits) = 0;
+	// The pixels fill width by height.
+	virtual bool _SetIcon(const uint32_t* pixels, int32_t width, int32_t height) = 0;
 	// By default the window takes the work area of the display that holds its top-left corner
 	// (else the primary one's) and remembers that it did.
 	virtual void _Maximize();

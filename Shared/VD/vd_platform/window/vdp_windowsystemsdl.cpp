@@ -12,6 +12,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include "vd_platform/ole/vdp_dragdrop.h"
@@ -122,6 +123,20 @@ protected:
 	{
 		SDL_SetWindowMinimumSize(fWindow, limits.minWidth, limits.minHeight);
 		SDL_SetWindowMaximumSize(fWindow, limits.maxWidth, limits.maxHeight);
+	}
+
+	bool _SetIcon(const uint32_t* pixels, int32_t width, int32_t height) override
+	{
+		if (fWindow == nullptr)
+			return false;
+		// SDL copies the pixels into the system's icon before it returns.
+		SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels),
+		    width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
+		if (icon == nullptr)
+			return false;
+		SDL_SetWindowIcon(fWindow, icon);
+		SDL_FreeSurface(icon);
+		return true;
 	}
 
 	void _Present(const SurfaceRect& rect, const uint32_t* pixels) override
@@ -608,6 +623,131 @@ private:
 	std::vector<std::string> fTexts;
 };
 
+// Drags from other programs on their way over our windows. SDL answers the drag protocol's
+// messages itself (XdndStatus and the rest) and reports only the drop; the raw messages it hands
+// on show when a drag enters, moves over and leaves a window, which our drop targets are told
+// of here. The drop itself still arrives through SDL's drop events, after the leave.
+class XdndWatch {
+public:
+	void Handle(const XEvent& event)
+	{
+		if (event.type != ClientMessage || event.xclient.format != 32)
+			return;
+		const XClientMessageEvent& message = event.xclient;
+		_Intern(message.display);
+		const ::Window source = ::Window(message.data.l[0]);
+		if (message.message_type == fEnter) {
+			_Leave();
+			fSource = source;
+			fFormat = _Format(message);
+			return;
+		}
+		if (source == None || source != fSource)
+			return;
+		if (message.message_type == fPosition) {
+			SdlNativeWindow* window = _WindowOf(message.display, message.window);
+			if (window == nullptr || fFormat == 0)
+				return;
+			const int32_t x = int32_t((message.data.l[2] >> 16) & 0xFFFF) - window->X();
+			const int32_t y = int32_t(message.data.l[2] & 0xFFFF) - window->Y();
+			if (fEntered && OutsideDragWindow() == window)
+				OutsideDragMove(x, y);
+			else
+				fEntered = OutsideDragEnter(window, fFormat, x, y);
+		} else if (message.message_type == fLeave || message.message_type == fDrop) {
+			_Leave();
+			fSource = None;
+		}
+	}
+
+private:
+	void _Intern(Display* display)
+	{
+		if (display == fDisplay)
+			return;
+		fDisplay = display;
+		fEnter = XInternAtom(display, "XdndEnter", False);
+		fPosition = XInternAtom(display, "XdndPosition", False);
+		fLeave = XInternAtom(display, "XdndLeave", False);
+		fDrop = XInternAtom(display, "XdndDrop", False);
+		fTypeList = XInternAtom(display, "XdndTypeList", False);
+		fUriList = XInternAtom(display, "text/uri-list", False);
+		fUtf8Text = XInternAtom(display, "text/plain;charset=utf-8", False);
+		fUtf8String = XInternAtom(display, "UTF8_STRING", False);
+		fPlainText = XInternAtom(display, "text/plain", False);
+	}
+
+	void _Leave()
+	{
+		if (fEntered)
+			OutsideDragLeave();
+		fEntered = false;
+	}
+
+	// Files when the drag offers a list of them, else text when it offers text, else 0.
+	uint32_t _Format(const XClientMessageEvent& message) const
+	{
+		std::vector<Atom> types;
+		for (int i = 2; i <= 4; i++) {
+			if (message.data.l[i] != None)
+				types.push_back(Atom(message.data.l[i]));
+		}
+		// More than three types: the source lists them on its window.
+		if ((message.data.l[1] & 1) != 0) {
+			Atom actual = None;
+			int format = 0;
+			unsigned long count = 0;
+			unsigned long after = 0;
+			unsigned char* listed = nullptr;
+			constexpr long kMostTypes = 64;
+			if (XGetWindowProperty(message.display, ::Window(message.data.l[0]), fTypeList, 0,
+			        kMostTypes, False, XA_ATOM, &actual, &format, &count, &after, &listed)
+			        == Success
+			    && listed != nullptr && actual == XA_ATOM && format == 32) {
+				const auto* atoms = reinterpret_cast<const Atom*>(listed);
+				types.assign(atoms, atoms + count);
+			}
+			if (listed != nullptr)
+				XFree(listed);
+		}
+		bool text = false;
+		for (Atom type : types) {
+			if (type == fUriList)
+				return CF_HDROP;
+			if (type == fUtf8Text || type == fUtf8String || type == fPlainText)
+				text = true;
+		}
+		return text ? CF_UNICODETEXT : 0;
+	}
+
+	static SdlNativeWindow* _WindowOf(Display* display, ::Window xwindow)
+	{
+		for (NativeWindow* window : NativeWindow::LiveWindows()) {
+			auto* sdl = dynamic_cast<SdlNativeWindow*>(window);
+			Display* ours = nullptr;
+			::Window id = 0;
+			if (sdl != nullptr && X11Handles(sdl->Handle(), ours, id) && ours == display
+			    && id == xwindow)
+				return sdl;
+		}
+		return nullptr;
+	}
+
+	Display* fDisplay = nullptr;
+	Atom fEnter = None;
+	Atom fPosition = None;
+	Atom fLeave = None;
+	Atom fDrop = None;
+	Atom fTypeList = None;
+	Atom fUriList = None;
+	Atom fUtf8Text = None;
+	Atom fUtf8String = None;
+	Atom fPlainText = None;
+	::Window fSource = None;
+	uint32_t fFormat = 0;
+	bool fEntered = false;
+};
+
 } // namespace
 
 int32_t SdlMouseButton(int32_t sdlButton)
@@ -693,6 +833,12 @@ public:
 				fWaiter.WakeTaken();
 				continue;
 			}
+			// Every X event comes this way too; only the drag messages matter here.
+			if (event.type == SDL_SYSWMEVENT) {
+				if (event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11)
+					fDrag.Handle(event.syswm.msg->msg.x11.event);
+				continue;
+			}
 			handled = true;
 			switch (event.type) {
 			case SDL_DISPLAYEVENT:
@@ -751,6 +897,7 @@ private:
 	SdlWindowSystem& fSystem;
 	Waiter& fWaiter;
 	OutsideDrop fDrop;
+	XdndWatch fDrag;
 };
 
 namespace {
@@ -831,6 +978,10 @@ bool SdlWindowSystem::_Attach(MessagePump& pump)
 	(void)SDL_EventState(SDL_DROPTEXT, SDL_ENABLE);
 	(void)SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
 	(void)SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
+	// On X, the raw events show drags from other programs on their way (XdndWatch).
+	if (const char* driver = SDL_GetCurrentVideoDriver();
+	    driver != nullptr && std::strcmp(driver, "x11") == 0)
+		(void)SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 	uint32_t wakeEvent = SDL_RegisterEvents(1);
 	if (wakeEvent == uint32_t(-1)) {
 		fprintf(stderr, "SDL: no user event left\n");
