@@ -21,6 +21,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_platform/secrets/vdp_secrets.h"
+#include "support/fifo_watch.h"
 
 namespace {
 
@@ -194,27 +195,12 @@ TEST_F(AppPrefsTest, AFifoInThePreviousMoviesPlaceIsForgottenUnopened)
 	TempFolder folder;
 	const std::string fifo = folder.File("movie.mp4");
 	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-	// A writer's open without blocking succeeds only while the reader holds the FIFO open;
-	// it also lets that open go on.
-	std::atomic<bool> done{false};
-	std::atomic<bool> opened{false};
-	std::thread watcher([&] {
-		while (!done.load()) {
-			const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-			if (fd >= 0) {
-				opened = true;
-				close(fd);
-			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		}
-	});
+	FifoOpenWatch watch(fifo);
 	SetDefaultPrefs();
 	VD_Message prefs;
 	prefs.Set("PreviousExportedMovie", fifo.c_str());
 	ReadPrefs(prefs);
-	done = true;
-	watcher.join();
-	EXPECT_FALSE(opened.load());
+	EXPECT_FALSE(watch.Stop());
 	EXPECT_TRUE(AppPrefs().previousExportedMovie.IsEmpty());
 }
 

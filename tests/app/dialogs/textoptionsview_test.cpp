@@ -44,6 +44,7 @@
 #include "vd_widgets/menus/vd_popupmenu.h"
 #include "vd_widgets/support/widget_fixture.h"
 #include "vd_widgets/text/vd_textcontrol.h"
+#include "support/fifo_watch.h"
 
 namespace {
 
@@ -381,24 +382,9 @@ TEST(TextOptionsViewBalloonFile, AFifoInTheNamesPlaceIsNeverOpened)
 	TempFolder folder;
 	const std::string fifo = folder.File("Styles.txt");
 	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-	// A writer's open without blocking succeeds only while the reader holds the FIFO open;
-	// it also lets that open go on.
-	std::atomic<bool> done{false};
-	std::atomic<bool> opened{false};
-	std::thread watcher([&] {
-		while (!done.load()) {
-			const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-			if (fd >= 0) {
-				opened = true;
-				close(fd);
-			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		}
-	});
+	FifoOpenWatch watch(fifo);
 	EXPECT_TRUE(ReadBalloonStyleNames(VD_Path(fifo.c_str())).empty());
-	done = true;
-	watcher.join();
-	EXPECT_FALSE(opened.load());
+	EXPECT_FALSE(watch.Stop());
 }
 
 TEST_F(TextOptionsViewTest, TheApplicationsBalloonsComeFirstAndANameNamesOneDocument)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app_test_util.h"
+#include "support/fifo_watch.h"
 
 namespace {
 
@@ -127,25 +128,10 @@ TEST(ToolListFileRead, AFifoInTheListsPlaceIsNeverOpened)
 	TempFolder folder;
 	const std::string fifo = folder.File("_tool_list.txt");
 	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-	// A writer's open without blocking succeeds only while the list holds the FIFO open for
-	// reading; it also lets that open go on.
-	std::atomic<bool> done{false};
-	std::atomic<bool> opened{false};
-	std::thread watcher([&] {
-		while (!done.load()) {
-			const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-			if (fd >= 0) {
-				opened = true;
-				close(fd);
-			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		}
-	});
+	FifoOpenWatch watch(fifo);
 	ToolListFile list(fifo.c_str());
 	EXPECT_FALSE(list.Read());
-	done = true;
-	watcher.join();
-	EXPECT_FALSE(opened.load());
+	EXPECT_FALSE(watch.Stop());
 	EXPECT_EQ(list.CountEntries(), 0);
 }
 

@@ -23,6 +23,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayerrefsyncoptions.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "support/fifo_watch.h"
 
 namespace {
 
@@ -285,24 +286,9 @@ TEST(GroupReferenceTest, AReferenceToAFifoIsNeverOpenedByAnyLayerKind)
 		options.fReplaceMismatchedVectors = true;
 		options.fReplaceMismatchedBones = true;
 
-		// A writer's open without blocking succeeds only while someone holds the FIFO open for
-		// reading: then the update has opened it, and the writer's open lets it go on.
-		std::atomic<bool> done{false};
-		std::atomic<bool> opened{false};
-		std::thread watcher([&] {
-			while (!done.load()) {
-				const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-				if (fd >= 0) {
-					opened = true;
-					close(fd);
-				}
-				std::this_thread::sleep_for(std::chrono::milliseconds(1));
-			}
-		});
+		FifoOpenWatch watch(fifo);
 		EXPECT_FALSE(layer->UpdateReferencedLayer(&options));
-		done = true;
-		watcher.join();
-		EXPECT_FALSE(opened.load());
+		EXPECT_FALSE(watch.Stop());
 	}
 
 	std::error_code ignored;

@@ -16,6 +16,7 @@
 
 #include "vd_platform/fs/scoped_environment.h"
 #include "vd_platform/fs/scratch_folder.h"
+#include "support/fifo_watch.h"
 
 using vdp::RegistryRoot;
 
@@ -194,26 +195,11 @@ TEST_F(RegistryTest, AFifoInTheStoresPlaceIsRefusedWithoutWaiting)
 	const std::string store = vdp::RegistryStorePath(RegistryRoot::CurrentUser);
 	ASSERT_EQ(unlink(store.c_str()), 0);
 	ASSERT_EQ(mkfifo(store.c_str(), 0600), 0);
-	// A writer's open without blocking succeeds only while the store holds the FIFO open for
-	// reading; it also lets that open go on.
-	std::atomic<bool> done{false};
-	std::atomic<bool> opened{false};
-	std::thread watcher([&] {
-		while (!done.load()) {
-			const int fd = open(store.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-			if (fd >= 0) {
-				opened = true;
-				close(fd);
-			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		}
-	});
+	FifoOpenWatch watch(store);
 	vdp::RegistryValue value;
 	EXPECT_NE(vdp::RegistryGetValue(RegistryRoot::CurrentUser, "K", "good", &value), vdp::kRegOk);
 	EXPECT_NE(SetText(RegistryRoot::CurrentUser, "K", "other", u"2"), vdp::kRegOk);
-	done = true;
-	watcher.join();
-	EXPECT_FALSE(opened.load());
+	EXPECT_FALSE(watch.Stop());
 	struct stat info {};
 	ASSERT_EQ(lstat(store.c_str(), &info), 0);
 	EXPECT_TRUE(S_ISFIFO(info.st_mode));
