@@ -427,6 +427,10 @@ bool KovoWnd::_ToMainLayer(VD_Message* message)
 		if (KovoView* view = fMainLayer->CurrentView())
 			view->SetFocus(true);
 		return true;
+	case 1010:
+		// The Library's Add: its paths are imported as if dropped on the document.
+		fMainLayer->HandleMessage(message);
+		return true;
 	case kStopPlayback:
 		fMainLayer->StopPlayback();
 		return true;

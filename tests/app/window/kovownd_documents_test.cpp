@@ -204,6 +204,20 @@ TEST_F(MainWindowDocumentsTest, APictureDroppedOnTheViewsIsImportedIntoTheCurren
 	EXPECT_TRUE(fAlerts.empty());
 }
 
+TEST_F(MainWindowDocumentsTest, TheLibrarysAddReachesTheDocumentThroughTheWindow)
+{
+	fMain->NewDocument();
+	KovoDoc* document = fMain->CurrentDocument();
+	const int32_t layers = document->CountLayers();
+	VD_Message add(1010);
+	add.Set("paths1", WriteImage("added.png", 40, 30).c_str());
+	fMain->HandleMessage(&add);
+	Pump();
+	ASSERT_EQ(document->CountLayers(), layers + 1);
+	EXPECT_EQ(document->CurrentLayer()->LayerType(), LT_IMAGE);
+	EXPECT_TRUE(fAlerts.empty());
+}
+
 TEST_F(MainWindowDocumentsTest, OpenFileByKind)
 {
 	KovoModelState& state = KovoModelState::Instance();
