@@ -42,10 +42,7 @@ void Stroke(Picture& p, float x1, float y1, float x2, float y2, float width, rgb
 	p.Line(x1, y1, x2, y2, width * sStrokeScale, color);
 }
 
-struct Pt {
-	float x;
-	float y;
-};
+using Pt = imagegen::Point;
 
 // A light line with a dark edge through the points, all edges drawn first so the joints stay
 // light.
@@ -65,21 +62,7 @@ void Path(Picture& p, std::initializer_list<Pt> points, bool closed = false, rgb
 // A filled polygon with a dark edge.
 void Fill(Picture& p, std::initializer_list<Pt> points, rgb_color fill = kLight)
 {
-	float corners[16][2];
-	int32_t count = 0;
-	for (const Pt& point : points) {
-		if (count == 16)
-			break;
-		corners[count][0] = point.x;
-		corners[count][1] = point.y;
-		count++;
-	}
-	for (int32_t i = 0; i < count; i++) {
-		const float* a = corners[i];
-		const float* b = corners[(i + 1) % count];
-		Stroke(p, a[0], a[1], b[0], b[1], 2.2f, kDark);
-	}
-	p.Polygon(corners, count, fill);
+	p.OutlinedPolygon(points, 2.2f * sStrokeScale, kDark, fill);
 }
 
 // A round point: a dark disc under a lighter one.
