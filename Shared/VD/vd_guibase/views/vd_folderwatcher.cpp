@@ -307,7 +307,12 @@ std::vector<VD_Path> VD_FolderWatcher::_FoldersBelow(const char* folder)
 void VD_FolderWatcher::_RemoveFolderEntry(
     VD_Handler* handler, int32_t code, int64_t userData, const char* folderPath)
 {
-	const WatchEntry key {handler, code, userData, VD_String()};
+	_DropEntry(folderPath, WatchEntry {handler, code, userData, VD_String()});
+}
+
+void VD_FolderWatcher::_DropEntry(const char* folderPath, const WatchEntry& key)
+{
+	// The list lock is held throughout, so no other thread can free the folder meanwhile.
 	std::lock_guard listLock(fListLock);
 	WatchedFolder* folder = _FindFolder(folderPath);
 	if (folder == nullptr)
@@ -354,20 +359,7 @@ void VD_FolderWatcher::_RemoveOne(
     VD_Handler* handler, int32_t code, int64_t userData, const char* path)
 {
 	const VD_Path file(path);
-	const WatchEntry key {handler, code, userData, file.FileName()};
-	// The list lock is held throughout, so no other thread can free the folder meanwhile.
-	std::lock_guard listLock(fListLock);
-	WatchedFolder* folder = _FindFolder(file.ParentFolder().Buffer());
-	if (folder == nullptr)
-		return;
-	{
-		std::lock_guard folderLock(folder->lock);
-		auto at = std::lower_bound(folder->entries.begin(), folder->entries.end(), key);
-		if (at != folder->entries.end() && at->SameAs(key) && --at->count < 1)
-			folder->entries.erase(at);
-	}
-	if (folder->entries.empty())
-		_RemoveFolder(folder);
+	_DropEntry(file.ParentFolder().Buffer(), WatchEntry {handler, code, userData, file.FileName()});
 }
 
 void VD_FolderWatcher::RemoveHandler(VD_Handler* handler)

@@ -93,6 +93,8 @@ private:
 	// With the list lock held: registers the entry in the folder's record, made when missing.
 	void _AddEntry(const VD_Path& folderPath, WatchEntry entry, uint32_t firstReported);
 	void _RemoveFolderEntry(VD_Handler* handler, int32_t code, int64_t userData, const char* folder);
+	// Takes one count off the folder's entry matching the key; a folder left empty goes.
+	void _DropEntry(const char* folderPath, const WatchEntry& key);
 
 	std::atomic<int32_t> fSuspensions {0};
 	// Sorted by path in byte order when fFoldersSorted.
