@@ -1,53 +1,35 @@
 #pragma once
 
-// Tells whether code under test opened a FIFO for reading. A writer's open without blocking
-// succeeds only while a reader holds the FIFO open; it also lets that reader's open go on, so a
-// reader that should never have opened it fails the test instead of hanging it.
+// Tells whether code under test waited on a FIFO for a writer. Readers may open a FIFO without
+// waiting, to find that it is no file, so an open alone proves nothing: the read runs on a thread
+// of its own with no writer there, and one that has not come back long after any read that does
+// not wait would have is let go by a writer's open and reported, rather than hanging the test.
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <string>
 #include <thread>
-#include <utility>
 
-class FifoOpenWatch {
-public:
-	explicit FifoOpenWatch(std::string path)
-	    : fPath(std::move(path))
-	    , fThread([this] { _Run(); })
-	{
+inline bool FifoReaderWaits(const std::string& fifo, const std::function<void()>& read)
+{
+	std::promise<void> finished;
+	std::future<void> done = finished.get_future();
+	std::thread reader([&] {
+		read();
+		finished.set_value();
+	});
+	const bool waited = done.wait_for(std::chrono::seconds(60)) != std::future_status::ready;
+	// A writer's open without blocking succeeds only while a reader holds the FIFO, and lets the
+	// reader's open go on.
+	while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+		const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+		if (fd >= 0)
+			close(fd);
 	}
-	~FifoOpenWatch() { Stop(); }
-	FifoOpenWatch(const FifoOpenWatch&) = delete;
-	FifoOpenWatch& operator=(const FifoOpenWatch&) = delete;
-
-	// Ends the watch; whether a reader opened the FIFO while it ran.
-	bool Stop()
-	{
-		fDone = true;
-		if (fThread.joinable())
-			fThread.join();
-		return fOpened.load();
-	}
-
-private:
-	void _Run()
-	{
-		while (!fDone.load()) {
-			const int fd = open(fPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-			if (fd >= 0) {
-				fOpened = true;
-				close(fd);
-			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		}
-	}
-
-	std::string fPath;
-	std::atomic<bool> fDone {false};
-	std::atomic<bool> fOpened {false};
-	std::thread fThread;
-};
+	reader.join();
+	return waited;
+}

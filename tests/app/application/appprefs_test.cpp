@@ -195,12 +195,10 @@ TEST_F(AppPrefsTest, AFifoInThePreviousMoviesPlaceIsForgottenUnopened)
 	TempFolder folder;
 	const std::string fifo = folder.File("movie.mp4");
 	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-	FifoOpenWatch watch(fifo);
 	SetDefaultPrefs();
 	VD_Message prefs;
 	prefs.Set("PreviousExportedMovie", fifo.c_str());
-	ReadPrefs(prefs);
-	EXPECT_FALSE(watch.Stop());
+	EXPECT_FALSE(FifoReaderWaits(fifo, [&] { ReadPrefs(prefs); }));
 	EXPECT_TRUE(AppPrefs().previousExportedMovie.IsEmpty());
 }
 

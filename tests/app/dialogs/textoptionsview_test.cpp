@@ -382,9 +382,8 @@ TEST(TextOptionsViewBalloonFile, AFifoInTheNamesPlaceIsNeverOpened)
 	TempFolder folder;
 	const std::string fifo = folder.File("Styles.txt");
 	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-	FifoOpenWatch watch(fifo);
-	EXPECT_TRUE(ReadBalloonStyleNames(VD_Path(fifo.c_str())).empty());
-	EXPECT_FALSE(watch.Stop());
+	EXPECT_FALSE(FifoReaderWaits(
+	    fifo, [&] { EXPECT_TRUE(ReadBalloonStyleNames(VD_Path(fifo.c_str())).empty()); }));
 }
 
 TEST_F(TextOptionsViewTest, TheApplicationsBalloonsComeFirstAndANameNamesOneDocument)

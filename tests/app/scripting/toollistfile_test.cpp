@@ -128,10 +128,8 @@ TEST(ToolListFileRead, AFifoInTheListsPlaceIsNeverOpened)
 	TempFolder folder;
 	const std::string fifo = folder.File("_tool_list.txt");
 	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-	FifoOpenWatch watch(fifo);
 	ToolListFile list(fifo.c_str());
-	EXPECT_FALSE(list.Read());
-	EXPECT_FALSE(watch.Stop());
+	EXPECT_FALSE(FifoReaderWaits(fifo, [&] { EXPECT_FALSE(list.Read()); }));
 	EXPECT_EQ(list.CountEntries(), 0);
 }
 

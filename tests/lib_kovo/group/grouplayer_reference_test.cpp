@@ -286,9 +286,8 @@ TEST(GroupReferenceTest, AReferenceToAFifoIsNeverOpenedByAnyLayerKind)
 		options.fReplaceMismatchedVectors = true;
 		options.fReplaceMismatchedBones = true;
 
-		FifoOpenWatch watch(fifo);
-		EXPECT_FALSE(layer->UpdateReferencedLayer(&options));
-		EXPECT_FALSE(watch.Stop());
+		EXPECT_FALSE(FifoReaderWaits(
+		    fifo, [&] { EXPECT_FALSE(layer->UpdateReferencedLayer(&options)); }));
 	}
 
 	std::error_code ignored;

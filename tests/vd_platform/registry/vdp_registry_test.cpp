@@ -195,11 +195,11 @@ TEST_F(RegistryTest, AFifoInTheStoresPlaceIsRefusedWithoutWaiting)
 	const std::string store = vdp::RegistryStorePath(RegistryRoot::CurrentUser);
 	ASSERT_EQ(unlink(store.c_str()), 0);
 	ASSERT_EQ(mkfifo(store.c_str(), 0600), 0);
-	FifoOpenWatch watch(store);
-	vdp::RegistryValue value;
-	EXPECT_NE(vdp::RegistryGetValue(RegistryRoot::CurrentUser, "K", "good", &value), vdp::kRegOk);
-	EXPECT_NE(SetText(RegistryRoot::CurrentUser, "K", "other", u"2"), vdp::kRegOk);
-	EXPECT_FALSE(watch.Stop());
+	EXPECT_FALSE(FifoReaderWaits(store, [&] {
+		vdp::RegistryValue value;
+		EXPECT_NE(vdp::RegistryGetValue(RegistryRoot::CurrentUser, "K", "good", &value), vdp::kRegOk);
+		EXPECT_NE(SetText(RegistryRoot::CurrentUser, "K", "other", u"2"), vdp::kRegOk);
+	}));
 	struct stat info {};
 	ASSERT_EQ(lstat(store.c_str(), &info), 0);
 	EXPECT_TRUE(S_ISFIFO(info.st_mode));
