@@ -41,6 +41,7 @@
 #include "vd_platform/process/vdp_instancechannel.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/thread/vdp_thread.h"
+#include "vd_platform/window/vdp_windowsystemsdl.h"
 
 extern char** environ;
 // The test programs' leak-checker suppressions, handed on to the program run as a child.
@@ -297,7 +298,7 @@ public:
 	{
 		const char* name = std::getenv("DISPLAY");
 		if (name != nullptr && name[0] != '\0')
-			fDisplay = XOpenDisplay(name);
+			fDisplay = vdp::OpenXDisplay(name);
 	}
 	~KovoUiDisplay()
 	{

@@ -843,7 +843,7 @@ TEST(SdlOutsideDragTest, XdndMessagesEnterMoveAndLeaveTheTarget)
 	ASSERT_NE(window, nullptr);
 	window->Show(false);
 	while (vdp::MessagePump::Shared().PumpOne(false)) { }
-	Display* display = XOpenDisplay(nullptr);
+	Display* display = vdp::OpenXDisplay(nullptr);
 	ASSERT_NE(display, nullptr);
 	const ::Window target = DragDropXWindowTitled(display, params.title);
 	ASSERT_NE(target, 0u);

@@ -1,10 +1,12 @@
 #include "vd_platform/window/vdp_windowsystemsdl.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <SDL.h>
 #include <X11/Xlib.h>
@@ -158,6 +160,39 @@ TEST(XftDpi, ReadsTheResourceAmongOthers)
 		    << (c.resources ? c.resources : "null");
 }
 
+TEST(XServerBusy, ConnectionsTurnedAwayAreTriedAgainAndAMissingServerIsNot)
+{
+	struct Case {
+		const char* what;
+		std::vector<int> failures; // errno of each failed attempt before one that succeeds
+		bool succeeds;             // whether an attempt after the failures succeeds
+		bool expected;
+		size_t attempts;
+	};
+	const Case cases[] = {
+	    {"first try", {}, true, true, 1},
+	    {"queue full, then accepted", {EAGAIN, EAGAIN}, true, true, 3},
+	    {"reset while busy, interrupted, then accepted", {ECONNRESET, EINTR}, true, true, 3},
+	    {"no server", {ENOENT}, true, false, 1},
+	    {"refused", {ECONNREFUSED}, true, false, 1},
+	    {"busy to the end", {EAGAIN, EAGAIN, EAGAIN, EAGAIN, EAGAIN, EAGAIN, EAGAIN, EAGAIN},
+	     true, false, 7},
+	};
+	for (const Case& c : cases) {
+		size_t attempts = 0;
+		const bool result = vdp::RetryWhileXServerBusy([&] {
+			if (attempts < c.failures.size()) {
+				errno = c.failures[attempts++];
+				return false;
+			}
+			++attempts;
+			return c.succeeds;
+		});
+		EXPECT_EQ(result, c.expected) << c.what;
+		EXPECT_EQ(attempts, c.attempts) << c.what;
+	}
+}
+
 namespace {
 
 // Under X11, in a child process: starts the SDL back end, then lets the server answer one
@@ -167,7 +202,7 @@ namespace {
 	ScopedEnvironment driver("SDL_VIDEODRIVER", "x11");
 	if (!vdp::WindowSystem::Install(std::make_unique<vdp::SdlWindowSystem>()))
 		std::exit(3);
-	Display* display = XOpenDisplay(nullptr);
+	Display* display = vdp::OpenXDisplay(nullptr);
 	if (display == nullptr)
 		std::exit(3);
 	if (vanishedWindow) {

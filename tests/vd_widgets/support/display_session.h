@@ -51,7 +51,7 @@ public:
 		fLock = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
 		if (fLock != -1)
 			(void)flock(fLock, LOCK_EX);
-		fDisplay = XOpenDisplay(nullptr);
+		fDisplay = vdp::OpenXDisplay(nullptr);
 		if (fDisplay == nullptr)
 			return "the X display does not answer";
 		(void)RecordMainThread();

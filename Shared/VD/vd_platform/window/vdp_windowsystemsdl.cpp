@@ -1,11 +1,13 @@
 #include "vd_platform/window/vdp_windowsystemsdl.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -967,7 +969,7 @@ bool SdlWindowSystem::_Attach(MessagePump& pump)
 	// window through its OpenGL renderer at every update, which on a software OpenGL costs
 	// more than the frame. The environment's SDL_FRAMEBUFFER_ACCELERATION still decides.
 	SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-	if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+	if (!RetryWhileXServerBusy([] { return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0; })) {
 		fprintf(stderr, "SDL: %s\n", SDL_GetError());
 		return false;
 	}
@@ -1103,6 +1105,32 @@ int32_t XftDpiFromResources(const char* resources)
 	return 0;
 }
 
+bool RetryWhileXServerBusy(const std::function<bool()>& attempt)
+{
+	constexpr int kTries = 7; // waits of 25 ms doubling: 1.6 s in all
+	auto wait = std::chrono::milliseconds(25);
+	for (int tried = 1;; ++tried) {
+		errno = 0;
+		if (attempt())
+			return true;
+		const int error = errno;
+		if (tried == kTries || (error != EAGAIN && error != ECONNRESET && error != EINTR))
+			return false;
+		std::this_thread::sleep_for(wait);
+		wait *= 2;
+	}
+}
+
+Display* OpenXDisplay(const char* name)
+{
+	Display* display = nullptr;
+	(void)RetryWhileXServerBusy([&] {
+		display = XOpenDisplay(name);
+		return display != nullptr;
+	});
+	return display;
+}
+
 namespace {
 
 // Read once: the desktop sets it at login.
@@ -1114,7 +1142,7 @@ int32_t XResourceDpi()
 		const char* name = std::getenv("DISPLAY");
 		if (name == nullptr || *name == '\0')
 			return;
-		Display* display = XOpenDisplay(nullptr);
+		Display* display = OpenXDisplay(nullptr);
 		if (display == nullptr)
 			return;
 		sDpi = XftDpiFromResources(XResourceManagerString(display));

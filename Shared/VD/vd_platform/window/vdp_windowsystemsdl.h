@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +14,8 @@
 // The window layer over SDL2. The pump's thread sleeps in SDL's event wait; a wake from another
 // thread is one coalesced user event, since SDL's queue is bounded. Runs headless under SDL's
 // dummy or offscreen video driver (SDL_VIDEODRIVER), where no dpi is reported.
+struct _XDisplay;
+
 namespace vdp {
 
 class SdlWindowSystem : public WindowSystem {
@@ -92,5 +95,14 @@ int32_t SdlWheelDelta(int32_t amount, bool flipped);
 // The Xft.dpi value of an X resource-manager text ("name:\tvalue" lines), rounded; 0 when it
 // holds none or a value out of reason.
 int32_t XftDpiFromResources(const char* resources);
+
+// Runs `attempt` until it succeeds, again for about a second and a half while it fails as a
+// connection to a busy X server does: a server that cannot accept at once (its queue of waiting
+// connections full while many programs start) turns connections away with EAGAIN or a reset.
+// A missing server fails otherwise and is not waited for.
+bool RetryWhileXServerBusy(const std::function<bool()>& attempt);
+
+// XOpenDisplay, tried again while the server is busy as above; null when it does not answer.
+_XDisplay* OpenXDisplay(const char* name);
 
 } // namespace vdp
