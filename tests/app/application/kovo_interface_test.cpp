@@ -731,21 +731,20 @@ TEST_F(KovoUiOnDisplay, EscapeOnTheContentFolderQuestionAsksAgainLater)
 	    "xdotool windowfocus --sync " + id + " key --window " + id + " Escape 2>/dev/null");
 
 	// The main window follows once the question is answered, the start-up splash over it for a
-	// moment.
+	// moment. The splash can come and go between two looks, so a window counts only when it is
+	// the one shown, with no splash, before and after a pause.
 	Window window = 0;
 	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 	while (window == 0 && std::chrono::steady_clock::now() < end) {
 		std::this_thread::sleep_for(std::chrono::milliseconds(500));
 		if (KovoUiSplashShown(fChild))
 			continue;
-		for (const std::string& shown : KovoUiShownWindows(fChild)) {
-			if (shown != id)
-				window = static_cast<Window>(std::strtoul(shown.c_str(), nullptr, 10));
-		}
-		// The main window shows a moment before the splash comes over it.
+		const std::vector<std::string> before = KovoUiShownWindows(fChild);
 		std::this_thread::sleep_for(std::chrono::milliseconds(500));
 		if (KovoUiSplashShown(fChild))
-			window = 0;
+			continue;
+		if (before.size() == 1 && before[0] != id && KovoUiShownWindows(fChild) == before)
+			window = static_cast<Window>(std::strtoul(before[0].c_str(), nullptr, 10));
 	}
 	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
 	EXPECT_EQ(KovoUiShownWindows(fChild), std::vector<std::string> {std::to_string(window)});
