@@ -17,6 +17,7 @@
 
 #include "vd_base/drawing/vd_cellsort_p.h"
 #include "vd_base/drawing/vd_rowtable.h"
+#include "vd_base/drawing/vd_scanlinepaint_p.h"
 #include "vd_base/foundation/rgb_color.h"
 
 namespace {
@@ -177,9 +178,15 @@ void VD_ScanlineRasterizer::Render(const VD_RowTable& table, rgb_color color)
 	VD_CoverageCell* const* next = SortedCells();
 	if (next == nullptr)
 		return;
-	_ResetScanline(fMinX, fMaxX);
+	const int32_t width = static_cast<int32_t>(table.Width());
+	const int32_t height = static_cast<int32_t>(table.Height());
+	const uint32_t packedColor = uint32_t(color.a) << 24 | uint32_t(color.r) << 16
+	    | uint32_t(color.g) << 8 | uint32_t(color.b);
+	const int32_t alpha = color.a;
 	// Covers of a closed contour cancel at the end of every row, so the sum runs on.
 	int32_t cover = 0;
+	int32_t row = kNoCell;
+	uint32_t* pixels = nullptr;
 	const VD_CoverageCell* cell = *next++;
 	for (;;) {
 		int32_t x = cell->x;
@@ -191,22 +198,27 @@ void VD_ScanlineRasterizer::Render(const VD_RowTable& table, rgb_color color)
 			area += cell->area;
 			cover += cell->cover;
 		}
+		if (y != row) {
+			row = y;
+			pixels = y >= 0 && y < height ? reinterpret_cast<uint32_t*>(table.Row(uint32_t(y)))
+			                              : nullptr;
+		}
 		if (area != 0) {
-			const uint32_t alpha = _Alpha((cover * 512 - area) >> 9);
-			if (alpha != 0)
-				_AddCells(x, y, 1, static_cast<uint8_t>(alpha), table, color);
+			const uint32_t coverage = _Alpha((cover * 512 - area) >> 9);
+			if (coverage != 0 && pixels != nullptr && x >= 0 && x < width)
+				pixels[x] = BlendPixel32(pixels[x], packedColor, int32_t(coverage) * alpha);
 			x++;
 		}
 		if (cell == nullptr)
 			break;
-		if (cell->x > x) {
-			const uint32_t alpha = _Alpha(cover);
-			if (alpha != 0)
-				_AddCells(x, y, cell->x - x, static_cast<uint8_t>(alpha), table, color);
+		if (cell->x > x && pixels != nullptr) {
+			const uint32_t coverage = _Alpha(cover);
+			const int32_t from = std::max(x, 0);
+			const int32_t to = std::min<int32_t>(cell->x, width);
+			if (coverage != 0 && to > from)
+				BlendSolidSpan32(pixels + from, to - from, packedColor, int32_t(coverage) * alpha);
 		}
 	}
-	if (fScanline.spanCount != 0)
-		PaintScanline32(table, fScanline, color);
 }
 
 uint32_t VD_ScanlineRasterizer::_Alpha(int32_t raw) const
@@ -425,59 +437,4 @@ void VD_ScanlineRasterizer::_SortCells()
 	}
 	*out = nullptr;
 	SortCellsReference(fSorted.get(), fCellCount);
-}
-
-void VD_ScanlineRasterizer::_ResetScanline(int32_t minX, int32_t maxX)
-{
-	const uint32_t length = static_cast<uint32_t>(maxX - minX + 2);
-	if (length > fScanline.capacity) {
-		fScanline.covers = std::make_unique_for_overwrite<uint8_t[]>(length);
-		fScanline.starts = std::make_unique_for_overwrite<uint8_t*[]>(length);
-		fScanline.lengths = std::make_unique_for_overwrite<uint16_t[]>(length);
-		fScanline.capacity = length;
-	}
-	fScanline.firstX = minX;
-	fScanline.offsetX = 0;
-	fScanline.offsetY = 0;
-	_ClearScanline();
-}
-
-void VD_ScanlineRasterizer::_ClearScanline()
-{
-	fScanline.lastX = kNoCell;
-	fScanline.lastY = kNoCell;
-	fScanline.spanCount = 0;
-	fScanline.lastStart = fScanline.starts.get();
-	fScanline.lastLength = fScanline.lengths.get();
-}
-
-void VD_ScanlineRasterizer::_AddCells(int32_t x, int32_t y, int32_t count, uint8_t coverage,
-    const VD_RowTable& table, rgb_color color)
-{
-	VD_Scanline& line = fScanline;
-	if (line.spanCount != 0 && y != line.lastY) {
-		PaintScanline32(table, line, color);
-		_ClearScanline();
-	}
-	// Cells lie inside the bounds the scanline was sized by; clipping keeps a stray one from
-	// writing past it.
-	int32_t column = x - line.firstX;
-	if (column < 0) {
-		count += column;
-		column = 0;
-	}
-	count = int32_t(std::min<int64_t>(count, int64_t(line.capacity) - column));
-	if (count <= 0)
-		return;
-	std::memset(line.covers.get() + column, coverage, static_cast<size_t>(count));
-	// An empty scanline never extends: its lastX is only a marker.
-	if (line.spanCount != 0 && column == line.lastX + 1) {
-		*line.lastLength = static_cast<uint16_t>(*line.lastLength + count);
-	} else {
-		*++line.lastLength = static_cast<uint16_t>(count);
-		*++line.lastStart = line.covers.get() + column;
-		line.spanCount++;
-	}
-	line.lastX = column + count - 1;
-	line.lastY = y;
 }
