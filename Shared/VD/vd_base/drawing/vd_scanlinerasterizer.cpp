@@ -69,6 +69,19 @@ inline void FloorDivide(int64_t dividend, int64_t divisor, int32_t& quotient, in
 	remainder = static_cast<int32_t>(r);
 }
 
+// Raw accumulated coverage (256 for a whole pixel, signed by winding) to the coverage painted
+// under the fill rule.
+inline uint32_t MappedCoverage(int32_t raw, bool evenOdd)
+{
+	int32_t coverage = raw < 0 ? -raw : raw;
+	if (evenOdd) {
+		coverage &= 511;
+		if (coverage > 256)
+			coverage = 512 - coverage;
+	}
+	return kCoverageTable[std::min(coverage, 255)];
+}
+
 inline int32_t Packed(int32_t x, int32_t y)
 {
 	return static_cast<int32_t>(static_cast<uint32_t>(y) << 16) + x;
@@ -103,6 +116,29 @@ VD_ScanlineRasterizer::VD_ScanlineRasterizer()
 }
 
 VD_ScanlineRasterizer::~VD_ScanlineRasterizer() = default;
+
+// Called for every cell an edge passes: kept inline in the line walks.
+inline void VD_ScanlineRasterizer::_SetCurrentCell(int32_t x, int32_t y)
+{
+	const int32_t packed = Packed(x, y);
+	if (fCurrent.packed == packed)
+		return;
+	_AddCurrentCell();
+	fCurrent = VD_CoverageCell {static_cast<int16_t>(x), static_cast<int16_t>(y), packed, 0, 0};
+}
+
+inline void VD_ScanlineRasterizer::_AddCurrentCell()
+{
+	if (fCurrent.cover == 0 && fCurrent.area == 0)
+		return;
+	if (fCellCount % kCellsPerBlock == 0) {
+		if (fNextBlock >= kMaxBlocks)
+			return;
+		_AllocateBlock();
+	}
+	*fCursor++ = fCurrent;
+	fCellCount++;
+}
 
 uint8_t VD_ScanlineRasterizer::MapCoverage(uint32_t raw)
 {
@@ -183,6 +219,7 @@ void VD_ScanlineRasterizer::Render(const VD_RowTable& table, rgb_color color)
 	const uint32_t packedColor = uint32_t(color.a) << 24 | uint32_t(color.r) << 16
 	    | uint32_t(color.g) << 8 | uint32_t(color.b);
 	const int32_t alpha = color.a;
+	const bool evenOdd = fEvenOdd;
 	// Covers of a closed contour cancel at the end of every row, so the sum runs on.
 	int32_t cover = 0;
 	int32_t row = kNoCell;
@@ -204,7 +241,7 @@ void VD_ScanlineRasterizer::Render(const VD_RowTable& table, rgb_color color)
 			                              : nullptr;
 		}
 		if (area != 0) {
-			const uint32_t coverage = _Alpha((cover * 512 - area) >> 9);
+			const uint32_t coverage = MappedCoverage((cover * 512 - area) >> 9, evenOdd);
 			if (coverage != 0 && pixels != nullptr && x >= 0 && x < width)
 				pixels[x] = BlendPixel32(pixels[x], packedColor, int32_t(coverage) * alpha);
 			x++;
@@ -212,46 +249,13 @@ void VD_ScanlineRasterizer::Render(const VD_RowTable& table, rgb_color color)
 		if (cell == nullptr)
 			break;
 		if (cell->x > x && pixels != nullptr) {
-			const uint32_t coverage = _Alpha(cover);
+			const uint32_t coverage = MappedCoverage(cover, evenOdd);
 			const int32_t from = std::max(x, 0);
 			const int32_t to = std::min<int32_t>(cell->x, width);
 			if (coverage != 0 && to > from)
 				BlendSolidSpan32(pixels + from, to - from, packedColor, int32_t(coverage) * alpha);
 		}
 	}
-}
-
-uint32_t VD_ScanlineRasterizer::_Alpha(int32_t raw) const
-{
-	int32_t coverage = raw < 0 ? -raw : raw;
-	if (fEvenOdd) {
-		coverage &= 511;
-		if (coverage > 256)
-			coverage = 512 - coverage;
-	}
-	return kCoverageTable[std::min(coverage, 255)];
-}
-
-void VD_ScanlineRasterizer::_SetCurrentCell(int32_t x, int32_t y)
-{
-	const int32_t packed = Packed(x, y);
-	if (fCurrent.packed == packed)
-		return;
-	_AddCurrentCell();
-	fCurrent = VD_CoverageCell {static_cast<int16_t>(x), static_cast<int16_t>(y), packed, 0, 0};
-}
-
-void VD_ScanlineRasterizer::_AddCurrentCell()
-{
-	if (fCurrent.cover == 0 && fCurrent.area == 0)
-		return;
-	if (fCellCount % kCellsPerBlock == 0) {
-		if (fNextBlock >= kMaxBlocks)
-			return;
-		_AllocateBlock();
-	}
-	*fCursor++ = fCurrent;
-	fCellCount++;
 }
 
 void VD_ScanlineRasterizer::_AllocateBlock()

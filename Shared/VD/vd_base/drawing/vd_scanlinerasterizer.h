@@ -63,7 +63,6 @@ private:
 	void _RenderRowSegment(int32_t row, int32_t x1, int32_t f1, int32_t x2, int32_t f2);
 	void _RenderLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 	void _SortCells();
-	uint32_t _Alpha(int32_t raw) const;
 
 	uint32_t fBlockCount;
 	uint32_t fBlockCapacity;
