@@ -427,6 +427,9 @@ protected:
 	int32_t fCurveCount = 0;
 	int32_t fCurveCapacity = 0;
 	std::unique_ptr<CurveRecord[]> fCurves;
+	// The centre, left and right points of the stroke being built, kept from stroke to stroke.
+	std::unique_ptr<VD_Vector2[]> fStrokePoints;
+	size_t fStrokePointCapacity = 0;
 	VD_Vector2 fLastSubpixel {-1234.0f, -1234.0f};
 	// Whether an edge has reached the coverage rasteriser since BeginShape.
 	bool fSubpixelStarted = false;

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "vd_base/drawing/vd_blendtables.h"
 #include "vd_base/drawing/vd_graphics_p.h"
@@ -980,8 +979,14 @@ void VD_Graphics::FillBezierStroke(
 		rightPoint -= back;
 	}
 
-	std::vector<VD_Vector2> rights(size_t(n) + 1);
-	std::vector<VD_Vector2> lefts(size_t(n) + 1);
+	const size_t count = size_t(n) + 1;
+	if (fStrokePointCapacity < 3 * count) {
+		fStrokePoints = std::make_unique<VD_Vector2[]>(3 * count);
+		fStrokePointCapacity = 3 * count;
+	}
+	VD_Vector2* const points = fStrokePoints.get();
+	VD_Vector2* const lefts = points + count;
+	VD_Vector2* const rights = lefts + count;
 	rights[0] = rightPoint;
 	lefts[0] = leftPoint;
 	bool open = false;
@@ -993,7 +998,6 @@ void VD_Graphics::FillBezierStroke(
 		open = true;
 		firstStroked = lastStroked = 0;
 	}
-	std::vector<VD_Vector2> points(size_t(n) + 1);
 	points[0] = curve[0];
 	points[size_t(n)] = curve[3];
 	for (int32_t i = 1; i < n; i++)
@@ -1034,17 +1038,22 @@ void VD_Graphics::FillBezierStroke(
 			    float(i - 1) / float(n));
 		}
 	}
+	if (!open || !(fRoundStartCap || fRoundEndCap)) {
+		EndShape();
+		return;
+	}
+	// The caps' ends, before ending the shape can reach another stroke that reuses the points.
+	const VD_Vector2 startLeft = lefts[size_t(firstStroked)];
+	const VD_Vector2 startRight = rights[size_t(firstStroked)];
+	const VD_Vector2 l = lefts[size_t(lastStroked)];
+	const VD_Vector2 r = rights[size_t(lastStroked)];
 	EndShape();
 
-	if (!open || !(fRoundStartCap || fRoundEndCap))
-		return;
 	const bool rough = fRoughEdges;
 	fRoughEdges = false;
 	if (fRoundStartCap)
-		_RoundCap(lefts[size_t(firstStroked)], rights[size_t(firstStroked)]);
+		_RoundCap(startLeft, startRight);
 	if (fRoundEndCap) {
-		const VD_Vector2 l = lefts[size_t(lastStroked)];
-		const VD_Vector2 r = rights[size_t(lastStroked)];
 		if (to > 1.0f) {
 			const float radius = (l - r).Mag() / 2.0f;
 			const VD_Vector2 offset(radius, 0.0f);
