@@ -434,6 +434,9 @@ protected:
 	// Whether an edge has reached the coverage rasteriser since BeginShape.
 	bool fSubpixelStarted = false;
 	bool fOpenOutlineSeen = false;
+	// Set while a stroke adds its outline: no one asks whether a stroke closes, so a
+	// high-quality colour fill keeps no row parity for it.
+	bool fBuildingStroke = false;
 	std::unique_ptr<VD_RowTable> fRowTable;
 	std::unique_ptr<VD_ScanlineRasterizer> fCoverage;
 

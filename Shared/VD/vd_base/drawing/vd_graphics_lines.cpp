@@ -951,6 +951,7 @@ void VD_Graphics::FillBezierStroke(
 		return;
 
 	BeginShape();
+	fBuildingStroke = true;
 	const bool partial = from > kGraphicsEpsilon || to < 0.999999f;
 	int32_t n
 	    = partial ? 2 * fSegmentLimit : BezierSegmentCount(curve, fBezierTolerance, fSegmentLimit);
@@ -1038,6 +1039,7 @@ void VD_Graphics::FillBezierStroke(
 			    float(i - 1) / float(n));
 		}
 	}
+	fBuildingStroke = false;
 	if (!open || !(fRoundStartCap || fRoundEndCap)) {
 		EndShape();
 		return;

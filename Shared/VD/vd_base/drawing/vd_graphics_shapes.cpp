@@ -165,7 +165,14 @@ void VD_Graphics::AddEdge(const VD_Vector2& p1, const VD_Vector2& p2, float t1, 
 
 void VD_Graphics::_AddEdgeToRows(float x1, float y1, float x2, float y2)
 {
-	if (!fRows)
+	// A high-quality colour fill is painted from the coverage rasteriser's cells: its rows only
+	// answer whether the outline is closed, for which each row's parity of crossings is enough.
+	// Flipping a count between 0 and 1 skips placing and sorting the crossings, a tenth of the
+	// cost of an outlined shape; a stroke's outline needs not even that. The mode cannot change
+	// between BeginShape and EndShape.
+	const bool parityOnly = fHighQuality && fCoverage && fRowTable && fTarget.bytesPerPixel == 4
+	    && fMaskMode == kMaskColorFill;
+	if (!fRows || (parityOnly && fBuildingStroke))
 		return;
 	x1 = std::clamp(x1, -kCoordinateLimit, kCoordinateLimit);
 	y1 = std::clamp(y1, -kCoordinateLimit, kCoordinateLimit);
@@ -185,12 +192,7 @@ void VD_Graphics::_AddEdgeToRows(float x1, float y1, float x2, float y2)
 	end = std::min<int64_t>({end, int64_t(fClipRect.bottom) + 1, int64_t(fRowCount)});
 	if (first >= end)
 		return;
-	// A high-quality colour fill is painted from the coverage rasteriser's cells: its rows only
-	// answer whether the outline is closed, for which each row's parity of crossings is enough.
-	// Flipping a count between 0 and 1 skips placing and sorting the crossings, a tenth of the
-	// cost of an outlined shape. The mode cannot change between BeginShape and EndShape.
-	if (fHighQuality && fCoverage && fRowTable && fTarget.bytesPerPixel == 4
-	    && fMaskMode == kMaskColorFill) {
+	if (parityOnly) {
 		for (int64_t i = first; i < end; i++)
 			fRows[i].count ^= 1;
 		fRowFirst = std::min(fRowFirst, int32_t(first));
