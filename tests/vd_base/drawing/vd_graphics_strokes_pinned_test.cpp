@@ -268,6 +268,30 @@ void PlainSmoothing(Canvas& canvas)
 	g.DrawFatLine(wave, 18.0f, 4.0f, -1.0f, 2.0f);
 }
 
+// A view's quick drawing: rings in colour without the coverage rasteriser, every segment with
+// round ends, with and without smoothing, some across the edges.
+void ViewStrokes(Canvas& canvas)
+{
+	VD_Graphics& g = *canvas.graphics;
+	for (int32_t i = 0; i < 12; i++) {
+		g.SetSmoothing(i % 3 != 2);
+		const float cx = -10.0f + 100.0f * float(i % 6);
+		const float cy = 60.0f + 170.0f * float(i / 6);
+		const auto ring = WavyRing(cx, cy, 45.0f, 24, 0.25f, 4.0f, 0.1f * float(i));
+		g.SetColor(uint8_t(40 + 15 * i), uint8_t(200 - 10 * i), 120, i % 4 == 3 ? 160 : 255);
+		g.BeginShape();
+		for (const auto& curve : ring)
+			g.AddCurve(curve.data());
+		(void)g.EndShape();
+		g.SetColor(uint8_t(5 * i), 20, 30, 255);
+		for (const auto& curve : ring) {
+			g.SetStrokeOptions(false, false, true, true);
+			g.DrawFatLine(curve.data(), 4.0f + float(i % 4), 4.0f + float(i % 4), -1.0f, 2.0f);
+			g.SetStrokeOptions(false, false, false, false);
+		}
+	}
+}
+
 struct PinnedCase {
 	const char* name;
 	void (*draw)(Canvas&);
@@ -282,6 +306,7 @@ const PinnedCase kCases[] = {
     {"self-intersecting fills", SelfIntersectingFills, 16709067064113173860ull},
     {"fill rules", FillRules, 7178167102235014083ull},
     {"plain smoothing", PlainSmoothing, 15962245565928327397ull},
+    {"view strokes", ViewStrokes, 2215887705606180583ull},
 };
 
 TEST(GraphicsStrokesPinned, DrawsThePicturesTheyWerePinnedTo)

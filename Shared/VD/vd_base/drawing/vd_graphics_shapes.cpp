@@ -208,6 +208,9 @@ void VD_Graphics::_AddEdgeToRows(float x1, float y1, float x2, float y2)
 		const float x = std::clamp(xt + (y - yt) / dy * dx, minX, maxX);
 		return Round(x + 0.5f);
 	};
+	// A row's lower column is the next row's upper one: row + 0.5 and (row + 1) - 0.5 are the
+	// same float for every row a target can have.
+	int32_t below = widen ? columnAt(float(first) - 0.5f) : 0;
 	for (int64_t i = first; i < end; i++) {
 		const float row = float(i);
 		const float x = std::fabs(dy) < 1.0f ? (xt + xb) / 2.0f : xt + (row - yt) / dy * dx;
@@ -215,8 +218,9 @@ void VD_Graphics::_AddEdgeToRows(float x1, float y1, float x2, float y2)
 		int32_t spanStart = crossing;
 		int32_t spanEnd = crossing;
 		if (widen) {
-			const int32_t c1 = columnAt(row - 0.5f);
+			const int32_t c1 = below;
 			const int32_t c2 = columnAt(row + 0.5f);
+			below = c2;
 			spanStart = std::min(c1, c2);
 			spanEnd = std::max(c1, c2);
 		}
@@ -242,10 +246,13 @@ void VD_Graphics::_InsertCrossing(int32_t row, int32_t crossing, int32_t spanSta
 		grow(r.spanEnd);
 		r.capacity = capacity;
 	}
-	const size_t moved = size_t(r.count - k) * sizeof(int32_t);
-	std::memmove(&r.crossing[k + 1], &r.crossing[k], moved);
-	std::memmove(&r.spanStart[k + 1], &r.spanStart[k], moved);
-	std::memmove(&r.spanEnd[k + 1], &r.spanEnd[k], moved);
+	// A row holds a few crossings and the new one lands near the end: a plain loop moves the
+	// ones after it for less than three calls to memmove.
+	for (int32_t i = r.count; i > k; i--) {
+		r.crossing[i] = r.crossing[i - 1];
+		r.spanStart[i] = r.spanStart[i - 1];
+		r.spanEnd[i] = r.spanEnd[i - 1];
+	}
 	r.crossing[k] = crossing;
 	r.spanStart[k] = spanStart;
 	r.spanEnd[k] = spanEnd;
