@@ -452,6 +452,8 @@ private:
 	bool _RefillWithoutHighQuality();
 	void _AddArcs(float cx, float cy, float rx, float ry, bool pixels);
 	void _WideSmoothLine(float x1, float y1, float x2, float y2);
+	// The software smooth line drawn passes times over itself.
+	void _SmoothLine(float x1, float y1, float x2, float y2, int32_t passes);
 	void _ThickLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 	void _StampSquare(int32_t x, int32_t y, int32_t w);
 	void _FatLineBehindEye(const float h[4][4], float startWidth, float endWidth);

@@ -750,6 +750,11 @@ void VD_Graphics::_StampSquare(int32_t x, int32_t y, int32_t w)
 
 void VD_Graphics::DrawSmoothLine(float x1, float y1, float x2, float y2)
 {
+	_SmoothLine(x1, y1, x2, y2, 1);
+}
+
+void VD_Graphics::_SmoothLine(float x1, float y1, float x2, float y2, int32_t passes)
+{
 	if (fTarget.data == nullptr || !std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2)
 	    || !std::isfinite(y2))
 		return;
@@ -761,7 +766,8 @@ void VD_Graphics::DrawSmoothLine(float x1, float y1, float x2, float y2)
 	    || (y1 < marginTop && y2 < marginTop) || (y1 > marginBottom && y2 > marginBottom))
 		return;
 	if (fPenWidth > 1) {
-		_WideSmoothLine(x1, y1, x2, y2);
+		for (int32_t pass = 0; pass < passes; pass++)
+			_WideSmoothLine(x1, y1, x2, y2);
 		return;
 	}
 	// Clipping ends far apart can overflow, and clipping one axis can move an end back outside
@@ -805,6 +811,7 @@ void VD_Graphics::DrawSmoothLine(float x1, float y1, float x2, float y2)
 	const uint8_t alpha = fColor.a;
 	const uint8_t* multiply = gMultiplyTable.data() + size_t(alpha);
 	const VD_Rect clip = fClipRect;
+	int32_t blends = 1;
 	const auto plot = [&](int32_t majorPixel, int32_t minorPixel, int32_t distance, int32_t cap) {
 		const int32_t d = distance >= 0 ? distance : -distance - 1;
 		if (d > 47)
@@ -818,23 +825,49 @@ void VD_Graphics::DrawSmoothLine(float x1, float y1, float x2, float y2)
 		int32_t py = xMajor ? minorPixel : majorPixel;
 		px = std::clamp(px, clip.left, clip.right);
 		py = std::clamp(py, clip.top, clip.bottom);
-		BlendPixel(TargetPixel(px, py), uint8_t(coverage));
+		uint8_t* const pixel = TargetPixel(px, py);
+		for (int32_t blend = 0; blend < blends; blend++)
+			BlendPixel(pixel, uint8_t(coverage));
 	};
+	// Every pass plots the same pixels with the same weights, each pixel once at most, unless
+	// the clip pulls some onto its edge pixels. Without that, each pixel takes all its passes in
+	// one walk; with it, the walks run one after the other.
+	if (passes > 1) {
+		const int64_t lastPosition = position + step * (count - 1);
+		const int32_t minor0 = base + int32_t(position >> kFixedBits);
+		const int32_t minor1 = base + int32_t(lastPosition >> kFixedBits);
+		const int32_t minorLow = std::min(minor0, minor1) - 1;
+		const int32_t minorHigh = std::max(minor0, minor1) + 1;
+		const int32_t majorLow = std::min(startPixel, endPixel);
+		const int32_t majorHigh = std::max(startPixel, endPixel);
+		const VD_Rect reach = xMajor ? VD_Rect(majorLow, minorLow, majorHigh, minorHigh)
+		                             : VD_Rect(minorLow, majorLow, minorHigh, majorHigh);
+		if (reach.left >= clip.left && reach.right <= clip.right && reach.top >= clip.top
+		    && reach.bottom <= clip.bottom) {
+			blends = passes;
+			passes = 1;
+		}
+	}
 	constexpr int64_t kHalf = int64_t(1) << (kFixedBits - 1);
 	constexpr int kToThirtySeconds = kFixedBits - 5;
-	for (int32_t j = 0; j < count; j++) {
-		const int32_t cap = CapFactor(j, count - 1 - j, e, s, increasing);
-		if (cap != 0) {
-			const int32_t majorPixel = endPixel + j * direction;
-			const int64_t whole = position >> kFixedBits;
-			const int64_t fraction = position & ((int64_t(1) << kFixedBits) - 1);
-			const int32_t minorPixel = base + int32_t(whole);
-			plot(majorPixel, minorPixel - 1, int32_t((fraction + kHalf) >> kToThirtySeconds), cap);
-			plot(majorPixel, minorPixel, int32_t((kHalf - fraction) >> kToThirtySeconds), cap);
-			plot(majorPixel, minorPixel + 1, int32_t((3 * kHalf - fraction) >> kToThirtySeconds),
-			    cap);
+	const int64_t firstPosition = position;
+	for (int32_t pass = 0; pass < passes; pass++) {
+		position = firstPosition;
+		for (int32_t j = 0; j < count; j++) {
+			const int32_t cap = CapFactor(j, count - 1 - j, e, s, increasing);
+			if (cap != 0) {
+				const int32_t majorPixel = endPixel + j * direction;
+				const int64_t whole = position >> kFixedBits;
+				const int64_t fraction = position & ((int64_t(1) << kFixedBits) - 1);
+				const int32_t minorPixel = base + int32_t(whole);
+				plot(majorPixel, minorPixel - 1, int32_t((fraction + kHalf) >> kToThirtySeconds),
+				    cap);
+				plot(majorPixel, minorPixel, int32_t((kHalf - fraction) >> kToThirtySeconds), cap);
+				plot(majorPixel, minorPixel + 1,
+				    int32_t((3 * kHalf - fraction) >> kToThirtySeconds), cap);
+			}
+			position += step;
 		}
-		position += step;
 	}
 }
 

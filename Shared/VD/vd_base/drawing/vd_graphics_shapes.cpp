@@ -155,8 +155,7 @@ void VD_Graphics::AddEdge(const VD_Vector2& p1, const VD_Vector2& p2, float t1, 
 			// Two passes make the anti-aliased rim stronger.
 			const int32_t pen = fPenWidth;
 			fPenWidth = 1;
-			DrawSmoothLine(a.x, a.y, b.x, b.y);
-			DrawSmoothLine(a.x, a.y, b.x, b.y);
+			_SmoothLine(a.x, a.y, b.x, b.y, 2);
 			fPenWidth = pen;
 		}
 	}

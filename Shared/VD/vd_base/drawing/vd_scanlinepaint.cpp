@@ -36,5 +36,5 @@ void BlendSolidSpan32(uint32_t* pixels, int32_t count, uint32_t color, int32_t k
 void BlendSolidSpan32Reference(uint32_t* pixels, int32_t count, uint32_t color, int32_t k)
 {
 	for (int32_t i = 0; i < count; i++)
-		pixels[i] = BlendPixel32(pixels[i], color, k);
+		pixels[i] = BlendCoveragePixel32(pixels[i], color, k);
 }

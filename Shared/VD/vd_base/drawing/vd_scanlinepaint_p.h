@@ -7,7 +7,7 @@
 // every byte, alpha included, becomes old + floor(k * (color byte - old) / 65536).
 
 // One pixel moved toward color by weight k: an edge cell.
-inline uint32_t BlendPixel32(uint32_t pixel, uint32_t color, int32_t k)
+inline uint32_t BlendCoveragePixel32(uint32_t pixel, uint32_t color, int32_t k)
 {
 	if (k == 65025)
 		return color;

@@ -243,7 +243,7 @@ void VD_ScanlineRasterizer::Render(const VD_RowTable& table, rgb_color color)
 		if (area != 0) {
 			const uint32_t coverage = MappedCoverage((cover * 512 - area) >> 9, evenOdd);
 			if (coverage != 0 && pixels != nullptr && x >= 0 && x < width)
-				pixels[x] = BlendPixel32(pixels[x], packedColor, int32_t(coverage) * alpha);
+				pixels[x] = BlendCoveragePixel32(pixels[x], packedColor, int32_t(coverage) * alpha);
 			x++;
 		}
 		if (cell == nullptr)
