@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "vd_base/drawing/vd_blendpixel.h"
 #include "vd_base/drawing/vd_blendtables.h"
 #include "vd_base/drawing/vd_graphics_p.h"
 #include "vd_base/foundation/vd_numeric.h"
@@ -812,6 +813,7 @@ void VD_Graphics::_SmoothLine(float x1, float y1, float x2, float y2, int32_t pa
 	const uint8_t* multiply = gMultiplyTable.data() + size_t(alpha);
 	const VD_Rect clip = fClipRect;
 	int32_t blends = 1;
+	const bool wholePixels = fTarget.bytesPerPixel == 4;
 	const auto plot = [&](int32_t majorPixel, int32_t minorPixel, int32_t distance, int32_t cap) {
 		const int32_t d = distance >= 0 ? distance : -distance - 1;
 		if (d > 47)
@@ -826,8 +828,12 @@ void VD_Graphics::_SmoothLine(float x1, float y1, float x2, float y2, int32_t pa
 		px = std::clamp(px, clip.left, clip.right);
 		py = std::clamp(py, clip.top, clip.bottom);
 		uint8_t* const pixel = TargetPixel(px, py);
-		for (int32_t blend = 0; blend < blends; blend++)
-			BlendPixel(pixel, uint8_t(coverage));
+		for (int32_t blend = 0; blend < blends; blend++) {
+			if (wholePixels)
+				BlendPixel32(pixel, rgb_color {fColor.r, fColor.g, fColor.b, uint8_t(coverage)});
+			else
+				BlendPixel(pixel, uint8_t(coverage));
+		}
 	};
 	// Every pass plots the same pixels with the same weights, each pixel once at most, unless
 	// the clip pulls some onto its edge pixels. Without that, each pixel takes all its passes in
