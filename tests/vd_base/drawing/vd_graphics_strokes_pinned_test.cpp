@@ -24,8 +24,10 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
+using Ring = std::vector<std::array<VD_Vector2, 4>>;
+
 // A closed smooth curve through points around (cx, cy) whose radius swings waves times.
-std::vector<std::array<VD_Vector2, 4>> WavyRing(
+Ring WavyRing(
     float cx, float cy, float radius, int32_t points, float wobble, float waves, float turn)
 {
 	std::vector<VD_Vector2> at(static_cast<size_t>(points));
@@ -34,7 +36,7 @@ std::vector<std::array<VD_Vector2, 4>> WavyRing(
 		const float r = radius * (1.0f + wobble * std::sin(waves * angle));
 		at[size_t(i)] = VD_Vector2(cx + r * std::cos(angle), cy + r * std::sin(angle));
 	}
-	std::vector<std::array<VD_Vector2, 4>> curves;
+	Ring curves;
 	for (int32_t i = 0; i < points; i++) {
 		const VD_Vector2 p0 = at[size_t((i + points - 1) % points)];
 		const VD_Vector2 p1 = at[size_t(i)];
@@ -43,6 +45,24 @@ std::vector<std::array<VD_Vector2, 4>> WavyRing(
 		curves.push_back({p1, p1 + (p2 - p0) / 6.0f, p2 - (p3 - p1) / 6.0f, p2});
 	}
 	return curves;
+}
+
+void FillRing(VD_Graphics& g, const Ring& ring)
+{
+	g.BeginShape();
+	for (const auto& curve : ring)
+		g.AddCurve(curve.data());
+	(void)g.EndShape();
+}
+
+// Each segment stroked on its own, with round ends when asked.
+void OutlineRing(VD_Graphics& g, const Ring& ring, float width, bool round = false)
+{
+	for (const auto& curve : ring) {
+		g.SetStrokeOptions(false, false, round, round);
+		g.DrawFatLine(curve.data(), width, width, -1.0f, 2.0f);
+		g.SetStrokeOptions(false, false, false, false);
+	}
 }
 
 // What a vector layer does for one pass: white coverage into a cleared work buffer, then the
@@ -73,22 +93,11 @@ void RingGrid(Canvas& canvas)
 		const auto ring = WavyRing(cx, cy, 24.0f, 24, 0.25f, 4.0f, 0.07f * float(i));
 		CompositePass(g, *work.image, *canvas.image,
 		    rgb_color {uint8_t(40 + i * 5), uint8_t(90 + i * 3), uint8_t(200 - i * 4), 255},
-		    [&](VD_Graphics& into) {
-			    into.BeginShape();
-			    for (const auto& curve : ring)
-				    into.AddCurve(curve.data());
-			    (void)into.EndShape();
-		    });
+		    [&](VD_Graphics& into) { FillRing(into, ring); });
 		// Every other ring has round ends on its segments, as sharp points give.
 		const bool round = i % 2 == 1;
 		CompositePass(g, *work.image, *canvas.image, rgb_color {uint8_t(i), 20, 30, 255},
-		    [&](VD_Graphics& into) {
-			    for (const auto& curve : ring) {
-				    into.SetStrokeOptions(false, false, round, round);
-				    into.DrawFatLine(curve.data(), 5.0f, 5.0f, -1.0f, 2.0f);
-				    into.SetStrokeOptions(false, false, false, false);
-			    }
-		    });
+		    [&](VD_Graphics& into) { OutlineRing(into, ring, 5.0f, round); });
 	}
 }
 
@@ -152,26 +161,18 @@ void ClippedAtTheEdges(Canvas& canvas)
 	for (const VD_Vector2& c : centres) {
 		const auto ring = WavyRing(c.x, c.y, 40.0f, 24, 0.3f, 5.0f, 0.1f * float(i));
 		g.SetColor(uint8_t(50 + 25 * i), 160, 90, 255);
-		g.BeginShape();
-		for (const auto& curve : ring)
-			g.AddCurve(curve.data());
-		(void)g.EndShape();
+		FillRing(g, ring);
 		g.SetColor(10, 10, uint8_t(20 * i), 255);
-		for (const auto& curve : ring)
-			g.DrawFatLine(curve.data(), 7.0f, 7.0f, -1.0f, 2.0f);
+		OutlineRing(g, ring, 7.0f);
 		i++;
 	}
 	// The same through a clip rectangle inside the picture.
 	g.SetClipRect(VD_Rect(100, 60, 379, 259));
 	const auto ring = WavyRing(float(w) / 2, float(h) / 2, 130.0f, 24, 0.2f, 3.0f, 0.0f);
 	g.SetColor(240, 200, 40, 180);
-	g.BeginShape();
-	for (const auto& curve : ring)
-		g.AddCurve(curve.data());
-	(void)g.EndShape();
+	FillRing(g, ring);
 	g.SetColor(0, 0, 0, 255);
-	for (const auto& curve : ring)
-		g.DrawFatLine(curve.data(), 16.0f, 16.0f, -1.0f, 2.0f);
+	OutlineRing(g, ring, 16.0f);
 }
 
 void SelfIntersectingFills(Canvas& canvas)
@@ -256,13 +257,9 @@ void PlainSmoothing(Canvas& canvas)
 	g.SetSmoothing(true);
 	const auto ring = WavyRing(120, 160, 90, 24, 0.25f, 4.0f, 0.3f);
 	g.SetColor(90, 170, 220, 255);
-	g.BeginShape();
-	for (const auto& curve : ring)
-		g.AddCurve(curve.data());
-	(void)g.EndShape();
+	FillRing(g, ring);
 	g.SetColor(20, 20, 40, 255);
-	for (const auto& curve : ring)
-		g.DrawFatLine(curve.data(), 6.0f, 6.0f, -1.0f, 2.0f);
+	OutlineRing(g, ring, 6.0f);
 	g.SetColor(200, 90, 20, 150);
 	const VD_Vector2 wave[4] = {{260, 40}, {420, 60}, {280, 260}, {460, 300}};
 	g.DrawFatLine(wave, 18.0f, 4.0f, -1.0f, 2.0f);
@@ -279,16 +276,9 @@ void ViewStrokes(Canvas& canvas)
 		const float cy = 60.0f + 170.0f * float(i / 6);
 		const auto ring = WavyRing(cx, cy, 45.0f, 24, 0.25f, 4.0f, 0.1f * float(i));
 		g.SetColor(uint8_t(40 + 15 * i), uint8_t(200 - 10 * i), 120, i % 4 == 3 ? 160 : 255);
-		g.BeginShape();
-		for (const auto& curve : ring)
-			g.AddCurve(curve.data());
-		(void)g.EndShape();
+		FillRing(g, ring);
 		g.SetColor(uint8_t(5 * i), 20, 30, 255);
-		for (const auto& curve : ring) {
-			g.SetStrokeOptions(false, false, true, true);
-			g.DrawFatLine(curve.data(), 4.0f + float(i % 4), 4.0f + float(i % 4), -1.0f, 2.0f);
-			g.SetStrokeOptions(false, false, false, false);
-		}
+		OutlineRing(g, ring, 4.0f + float(i % 4), true);
 	}
 }
 
