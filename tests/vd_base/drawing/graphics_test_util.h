@@ -53,3 +53,19 @@ struct Canvas {
 	std::unique_ptr<VD_BaseImage> image;
 	std::unique_ptr<GraphicsProbe> graphics;
 };
+
+// FNV-1a over the pixel words of a 32-bit image, to pin a picture in a test.
+inline uint64_t PixelChecksum(VD_BaseImage& image)
+{
+	uint64_t hash = 14695981039346656037ull;
+	for (int32_t y = 0; y < image.Height(); y++) {
+		for (int32_t x = 0; x < image.Width(); x++) {
+			const uint32_t p = Pixel32(image, x, y);
+			for (int shift = 0; shift < 32; shift += 8) {
+				hash ^= (p >> shift) & 0xFF;
+				hash *= 1099511628211ull;
+			}
+		}
+	}
+	return hash;
+}

@@ -40,6 +40,7 @@ set(drawing_test_sources
   drawing/vd_graphics_images_test.cpp
   drawing/vd_graphics_masking_test.cpp
   drawing/vd_graphics_scene_test.cpp
+  drawing/vd_graphics_strokes_pinned_test.cpp
   drawing/vd_graphics_hostile_test.cpp
   fuzz/render_fuzz_input.cpp
   drawing/vd_rectshadow_test.cpp

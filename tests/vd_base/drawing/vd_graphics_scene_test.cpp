@@ -188,22 +188,6 @@ void DrawScene(VD_Graphics& g, VD_Font* font)
 	g.SetFont(nullptr);
 }
 
-// FNV-1a over the pixel words.
-uint64_t Checksum(VD_BaseImage& image)
-{
-	uint64_t hash = 14695981039346656037ull;
-	for (int32_t y = 0; y < image.Height(); y++) {
-		for (int32_t x = 0; x < image.Width(); x++) {
-			const uint32_t p = Pixel32(image, x, y);
-			for (int shift = 0; shift < 32; shift += 8) {
-				hash ^= (p >> shift) & 0xFF;
-				hash *= 1099511628211ull;
-			}
-		}
-	}
-	return hash;
-}
-
 TEST(GraphicsScene, DrawsTheSceneItWasPinnedTo)
 {
 	std::unique_ptr<VD_Font> font = CreateBuiltinFont(0);
@@ -226,7 +210,7 @@ TEST(GraphicsScene, DrawsTheSceneItWasPinnedTo)
 		out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
 	}
 
-	EXPECT_EQ(Checksum(*canvas.image), 11396171012130057374ull);
+	EXPECT_EQ(PixelChecksum(*canvas.image), 11396171012130057374ull);
 }
 
 } // namespace

@@ -452,6 +452,23 @@ TEST(GraphicsShapes, HighQualityRowParityMatchesTheFullCrossings)
 	}
 }
 
+TEST(GraphicsShapes, HighQualityFillAfterAStrokeStillTellsAnOpenOutline)
+{
+	// A stroke keeps no rows; the fills after it, plain and round-capped, keep theirs.
+	Canvas canvas(40, 40);
+	GraphicsProbe& g = *canvas.graphics;
+	g.SetHighQuality(true);
+	for (const bool round : {false, true}) {
+		g.SetStrokeOptions(false, false, round, round);
+		g.DrawFatLine(6.0f, 5.0f, 5.0f, 30.0f, 30.0f);
+		g.SetStrokeOptions(false, false, false, false);
+		g.BeginShape();
+		g.AddEdge(VD_Vector2(4.0f, 30.0f), VD_Vector2(20.0f, 4.0f), -1.0f, -1.0f);
+		EXPECT_EQ(g.Crossings(20), 1);
+		EXPECT_FALSE(g.EndShape()) << round;
+	}
+}
+
 TEST(GraphicsShapes, HighQualityMaskPassesKeepEveryCrossing)
 {
 	Canvas canvas(20, 20);

@@ -444,33 +444,25 @@ TEST(ScanlineRasterizer, TotalCoverageApproximatesArea)
 
 TEST(ScanlinePaint, RowsAndSpansClippedToTheTable)
 {
-	// Hand-built scanline: spans at columns -3..1 and 6..9 of an 8-wide table.
-	VD_Scanline line;
-	line.firstX = -3;
-	line.capacity = 16;
-	line.covers = std::make_unique<uint8_t[]>(16);
-	line.starts = std::make_unique<uint8_t*[]>(16);
-	line.lengths = std::make_unique<uint16_t[]>(16);
-	for (int32_t i = 0; i < 16; i++)
-		line.covers[i] = 255;
-	line.starts[1] = line.covers.get();
-	line.lengths[1] = 5;
-	line.starts[2] = line.covers.get() + 9;
-	line.lengths[2] = 4;
-	line.spanCount = 2;
-	line.lastY = 1;
+	// Spans at columns -3..1 and 6..9 of an 8-wide table, on row 1 and on rows beyond it.
+	const auto spans = [](VD_ScanlineRasterizer& r, double y) {
+		AddRect(r, -3, y, 2, y + 1);
+		AddRect(r, 6, y, 10, y + 1);
+	};
 	ScanCanvas canvas(8, 3);
-	PaintScanline32(canvas.table, line, kOpaqueWhite);
+	VD_ScanlineRasterizer r;
+	spans(r, 1);
+	r.Render(canvas.table, kOpaqueWhite);
 	const uint32_t expected[8] = {~0u, ~0u, 0, 0, 0, 0, ~0u, ~0u};
 	for (int32_t x = 0; x < 8; x++) {
 		EXPECT_EQ(canvas.At(x, 1), expected[x]) << x;
 		EXPECT_EQ(canvas.At(x, 0), 0u);
 		EXPECT_EQ(canvas.At(x, 2), 0u);
 	}
-	for (const int32_t row : {-1, 3}) {
-		line.lastY = row;
+	for (const double row : {-1.0, 3.0}) {
 		ScanCanvas untouched(8, 3);
-		PaintScanline32(untouched.table, line, kOpaqueWhite);
+		spans(r, row);
+		r.Render(untouched.table, kOpaqueWhite);
 		for (uint32_t pixel : untouched.pixels)
 			EXPECT_EQ(pixel, 0u);
 	}
@@ -479,23 +471,34 @@ TEST(ScanlinePaint, RowsAndSpansClippedToTheTable)
 TEST(ScanlinePaint, FastSpanMatchesReference)
 {
 	const uint32_t seed = std::random_device {}();
-	std::printf("coverage span seed %u\n", seed);
+	std::printf("solid span seed %u\n", seed);
 	std::mt19937 random(seed);
 	for (int32_t round = 0; round < 400; round++) {
 		const int32_t count = static_cast<int32_t>(random() % 70);
 		std::vector<uint32_t> pixels(static_cast<size_t>(count));
-		std::vector<uint8_t> covers(static_cast<size_t>(count));
-		for (int32_t i = 0; i < count; i++) {
+		for (int32_t i = 0; i < count; i++)
 			pixels[i] = random();
-			// Plenty of the extreme coverages that take other paths.
-			const uint32_t pick = random() % 4;
-			covers[i] = pick == 0 ? 0 : (pick == 1 ? 255 : static_cast<uint8_t>(random()));
-		}
 		const uint32_t color = random();
+		// Plenty of the extreme weights that take other paths.
+		const uint32_t pick = random() % 4;
 		const uint32_t alpha = round % 3 == 0 ? 255 : (color >> 24);
+		const uint32_t coverage = pick == 0 ? 1 : (pick == 1 ? 255 : random() % 256);
+		const int32_t k = static_cast<int32_t>(coverage * alpha);
 		std::vector<uint32_t> expected = pixels;
-		BlendCoverageSpan32Reference(expected.data(), covers.data(), count, color, alpha);
-		BlendCoverageSpan32(pixels.data(), covers.data(), count, color, alpha);
+		for (uint32_t& pixel : expected) {
+			uint32_t painted = 0;
+			for (int32_t byte = 0; byte < 4; byte++) {
+				const uint32_t shift = uint32_t(byte) * 8;
+				painted |= PaintedByte((pixel >> shift) & 0xFF, (color >> shift) & 0xFF,
+				               coverage, alpha)
+				    << shift;
+			}
+			pixel = painted;
+		}
+		std::vector<uint32_t> reference = pixels;
+		BlendSolidSpan32Reference(reference.data(), count, color, k);
+		ASSERT_EQ(reference, expected) << "seed " << seed << " round " << round;
+		BlendSolidSpan32(pixels.data(), count, color, k);
 		ASSERT_EQ(pixels, expected) << "seed " << seed << " round " << round;
 	}
 }

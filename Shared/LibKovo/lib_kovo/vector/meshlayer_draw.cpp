@@ -773,9 +773,12 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 				continue;
 			float from = -1.0f, to = 2.0f;
 			float r0 = 0.0f, r1 = 1.0f;
-			curve->GetSegmentRange(segment, r0, r1);
 			XGraphics* const patterned = dynamic_cast<XGraphics*>(&g);
 			K_Curve* profile = patterned != nullptr ? curve->ProfileCurve(document) : nullptr;
+			// The segment's share of the curve sums the lengths before it: only a cut, a pattern
+			// or a brush asks for it.
+			if (s > 1e-6f || en < 0.999999f || profile != nullptr || brush != nullptr)
+				curve->GetSegmentRange(segment, r0, r1);
 			if (profile != nullptr && (s > 1e-6f || en < 0.999999f)) {
 				// Patterned strokes are cut in the curve's own parameter.
 				from = s;

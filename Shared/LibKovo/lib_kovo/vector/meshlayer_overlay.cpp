@@ -935,11 +935,14 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 				w0 = std::max(0.0f, w0 * (a != nullptr ? a->fWidth.CurValue() : 1.0f));
 				w1 = std::max(0.0f, w1 * (b != nullptr ? b->fWidth.CurValue() : 1.0f));
 			}
-			// An exposure cut falls inside the segment as a fraction of it.
+			// An exposure cut falls inside the segment as a fraction of it. The segment's share
+			// of the curve sums the lengths before it: only a cut or a brush asks for it.
 			float r0 = 0.0f, r1 = 1.0f;
-			curve->GetSegmentRange(segment, r0, r1);
+			const bool cut = from > 1e-6f || to < 0.999999f;
+			if (cut || stamper != nullptr)
+				curve->GetSegmentRange(segment, r0, r1);
 			float cutFrom = -1.0f, cutTo = 2.0f;
-			if (from > 1e-6f || to < 0.999999f) {
+			if (cut) {
 				const float span = r1 - r0 > 1e-9f ? r1 - r0 : 1e-9f;
 				cutFrom = from <= r0 ? -1.0f : (from > r1 ? 20.0f : (from - r0) / span);
 				cutTo = to >= r1 ? 2.0f : (to < r0 ? -10.0f : (to - r0) / span);

@@ -39,17 +39,6 @@ void BlendPacked(uint8_t* pixel, rgb_color color, int redShift, int greenBits)
 
 } // namespace
 
-void BlendPixel32(uint8_t* pixel, rgb_color color)
-{
-	const uint8_t* mc = gMultiplyTable.data() + color.a * 256;
-	const uint8_t* mp = gMultiplyTable.data() + (255 - color.a) * 256;
-	// Bytes blue, green, red, alpha.
-	pixel[0] = static_cast<uint8_t>(Over(color.b, pixel[0], mc, mp));
-	pixel[1] = static_cast<uint8_t>(Over(color.g, pixel[1], mc, mp));
-	pixel[2] = static_cast<uint8_t>(Over(color.r, pixel[2], mc, mp));
-	pixel[3] = static_cast<uint8_t>(std::min(255, pixel[3] + color.a));
-}
-
 void BlendPixel16(uint8_t* pixel, rgb_color color)
 {
 	BlendPacked(pixel, color, 11, 6);

@@ -427,10 +427,16 @@ protected:
 	int32_t fCurveCount = 0;
 	int32_t fCurveCapacity = 0;
 	std::unique_ptr<CurveRecord[]> fCurves;
+	// The centre, left and right points of the stroke being built, kept from stroke to stroke.
+	std::unique_ptr<VD_Vector2[]> fStrokePoints;
+	size_t fStrokePointCapacity = 0;
 	VD_Vector2 fLastSubpixel {-1234.0f, -1234.0f};
 	// Whether an edge has reached the coverage rasteriser since BeginShape.
 	bool fSubpixelStarted = false;
 	bool fOpenOutlineSeen = false;
+	// Set while a stroke adds its outline: no one asks whether a stroke closes, so a
+	// high-quality colour fill keeps no row parity for it.
+	bool fBuildingStroke = false;
 	std::unique_ptr<VD_RowTable> fRowTable;
 	std::unique_ptr<VD_ScanlineRasterizer> fCoverage;
 
@@ -446,6 +452,8 @@ private:
 	bool _RefillWithoutHighQuality();
 	void _AddArcs(float cx, float cy, float rx, float ry, bool pixels);
 	void _WideSmoothLine(float x1, float y1, float x2, float y2);
+	// The software smooth line drawn passes times over itself.
+	void _SmoothLine(float x1, float y1, float x2, float y2, int32_t passes);
 	void _ThickLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 	void _StampSquare(int32_t x, int32_t y, int32_t w);
 	void _FatLineBehindEye(const float h[4][4], float startWidth, float endWidth);

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
+#include "vd_base/drawing/vd_blendpixel.h"
 #include "vd_base/drawing/vd_blendtables.h"
 #include "vd_base/drawing/vd_graphics_p.h"
 #include "vd_base/foundation/vd_numeric.h"
@@ -751,6 +751,11 @@ void VD_Graphics::_StampSquare(int32_t x, int32_t y, int32_t w)
 
 void VD_Graphics::DrawSmoothLine(float x1, float y1, float x2, float y2)
 {
+	_SmoothLine(x1, y1, x2, y2, 1);
+}
+
+void VD_Graphics::_SmoothLine(float x1, float y1, float x2, float y2, int32_t passes)
+{
 	if (fTarget.data == nullptr || !std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2)
 	    || !std::isfinite(y2))
 		return;
@@ -762,7 +767,8 @@ void VD_Graphics::DrawSmoothLine(float x1, float y1, float x2, float y2)
 	    || (y1 < marginTop && y2 < marginTop) || (y1 > marginBottom && y2 > marginBottom))
 		return;
 	if (fPenWidth > 1) {
-		_WideSmoothLine(x1, y1, x2, y2);
+		for (int32_t pass = 0; pass < passes; pass++)
+			_WideSmoothLine(x1, y1, x2, y2);
 		return;
 	}
 	// Clipping ends far apart can overflow, and clipping one axis can move an end back outside
@@ -806,6 +812,8 @@ void VD_Graphics::DrawSmoothLine(float x1, float y1, float x2, float y2)
 	const uint8_t alpha = fColor.a;
 	const uint8_t* multiply = gMultiplyTable.data() + size_t(alpha);
 	const VD_Rect clip = fClipRect;
+	int32_t blends = 1;
+	const bool wholePixels = fTarget.bytesPerPixel == 4;
 	const auto plot = [&](int32_t majorPixel, int32_t minorPixel, int32_t distance, int32_t cap) {
 		const int32_t d = distance >= 0 ? distance : -distance - 1;
 		if (d > 47)
@@ -819,23 +827,53 @@ void VD_Graphics::DrawSmoothLine(float x1, float y1, float x2, float y2)
 		int32_t py = xMajor ? minorPixel : majorPixel;
 		px = std::clamp(px, clip.left, clip.right);
 		py = std::clamp(py, clip.top, clip.bottom);
-		BlendPixel(TargetPixel(px, py), uint8_t(coverage));
+		uint8_t* const pixel = TargetPixel(px, py);
+		for (int32_t blend = 0; blend < blends; blend++) {
+			if (wholePixels)
+				BlendPixel32(pixel, rgb_color {fColor.r, fColor.g, fColor.b, uint8_t(coverage)});
+			else
+				BlendPixel(pixel, uint8_t(coverage));
+		}
 	};
+	// Every pass plots the same pixels with the same weights, each pixel once at most, unless
+	// the clip pulls some onto its edge pixels. Without that, each pixel takes all its passes in
+	// one walk; with it, the walks run one after the other.
+	if (passes > 1) {
+		const int64_t lastPosition = position + step * (count - 1);
+		const int32_t minor0 = base + int32_t(position >> kFixedBits);
+		const int32_t minor1 = base + int32_t(lastPosition >> kFixedBits);
+		const int32_t minorLow = std::min(minor0, minor1) - 1;
+		const int32_t minorHigh = std::max(minor0, minor1) + 1;
+		const int32_t majorLow = std::min(startPixel, endPixel);
+		const int32_t majorHigh = std::max(startPixel, endPixel);
+		const VD_Rect reach = xMajor ? VD_Rect(majorLow, minorLow, majorHigh, minorHigh)
+		                             : VD_Rect(minorLow, majorLow, minorHigh, majorHigh);
+		if (reach.left >= clip.left && reach.right <= clip.right && reach.top >= clip.top
+		    && reach.bottom <= clip.bottom) {
+			blends = passes;
+			passes = 1;
+		}
+	}
 	constexpr int64_t kHalf = int64_t(1) << (kFixedBits - 1);
 	constexpr int kToThirtySeconds = kFixedBits - 5;
-	for (int32_t j = 0; j < count; j++) {
-		const int32_t cap = CapFactor(j, count - 1 - j, e, s, increasing);
-		if (cap != 0) {
-			const int32_t majorPixel = endPixel + j * direction;
-			const int64_t whole = position >> kFixedBits;
-			const int64_t fraction = position & ((int64_t(1) << kFixedBits) - 1);
-			const int32_t minorPixel = base + int32_t(whole);
-			plot(majorPixel, minorPixel - 1, int32_t((fraction + kHalf) >> kToThirtySeconds), cap);
-			plot(majorPixel, minorPixel, int32_t((kHalf - fraction) >> kToThirtySeconds), cap);
-			plot(majorPixel, minorPixel + 1, int32_t((3 * kHalf - fraction) >> kToThirtySeconds),
-			    cap);
+	const int64_t firstPosition = position;
+	for (int32_t pass = 0; pass < passes; pass++) {
+		position = firstPosition;
+		for (int32_t j = 0; j < count; j++) {
+			const int32_t cap = CapFactor(j, count - 1 - j, e, s, increasing);
+			if (cap != 0) {
+				const int32_t majorPixel = endPixel + j * direction;
+				const int64_t whole = position >> kFixedBits;
+				const int64_t fraction = position & ((int64_t(1) << kFixedBits) - 1);
+				const int32_t minorPixel = base + int32_t(whole);
+				plot(majorPixel, minorPixel - 1, int32_t((fraction + kHalf) >> kToThirtySeconds),
+				    cap);
+				plot(majorPixel, minorPixel, int32_t((kHalf - fraction) >> kToThirtySeconds), cap);
+				plot(majorPixel, minorPixel + 1,
+				    int32_t((3 * kHalf - fraction) >> kToThirtySeconds), cap);
+			}
+			position += step;
 		}
-		position += step;
 	}
 }
 
@@ -952,6 +990,7 @@ void VD_Graphics::FillBezierStroke(
 		return;
 
 	BeginShape();
+	fBuildingStroke = true;
 	const bool partial = from > kGraphicsEpsilon || to < 0.999999f;
 	int32_t n
 	    = partial ? 2 * fSegmentLimit : BezierSegmentCount(curve, fBezierTolerance, fSegmentLimit);
@@ -980,8 +1019,14 @@ void VD_Graphics::FillBezierStroke(
 		rightPoint -= back;
 	}
 
-	std::vector<VD_Vector2> rights(size_t(n) + 1);
-	std::vector<VD_Vector2> lefts(size_t(n) + 1);
+	const size_t count = size_t(n) + 1;
+	if (fStrokePointCapacity < 3 * count) {
+		fStrokePoints = std::make_unique<VD_Vector2[]>(3 * count);
+		fStrokePointCapacity = 3 * count;
+	}
+	VD_Vector2* const points = fStrokePoints.get();
+	VD_Vector2* const lefts = points + count;
+	VD_Vector2* const rights = lefts + count;
 	rights[0] = rightPoint;
 	lefts[0] = leftPoint;
 	bool open = false;
@@ -993,7 +1038,6 @@ void VD_Graphics::FillBezierStroke(
 		open = true;
 		firstStroked = lastStroked = 0;
 	}
-	std::vector<VD_Vector2> points(size_t(n) + 1);
 	points[0] = curve[0];
 	points[size_t(n)] = curve[3];
 	for (int32_t i = 1; i < n; i++)
@@ -1034,17 +1078,23 @@ void VD_Graphics::FillBezierStroke(
 			    float(i - 1) / float(n));
 		}
 	}
+	fBuildingStroke = false;
+	if (!open || !(fRoundStartCap || fRoundEndCap)) {
+		EndShape();
+		return;
+	}
+	// The caps' ends, before ending the shape can reach another stroke that reuses the points.
+	const VD_Vector2 startLeft = lefts[size_t(firstStroked)];
+	const VD_Vector2 startRight = rights[size_t(firstStroked)];
+	const VD_Vector2 l = lefts[size_t(lastStroked)];
+	const VD_Vector2 r = rights[size_t(lastStroked)];
 	EndShape();
 
-	if (!open || !(fRoundStartCap || fRoundEndCap))
-		return;
 	const bool rough = fRoughEdges;
 	fRoughEdges = false;
 	if (fRoundStartCap)
-		_RoundCap(lefts[size_t(firstStroked)], rights[size_t(firstStroked)]);
+		_RoundCap(startLeft, startRight);
 	if (fRoundEndCap) {
-		const VD_Vector2 l = lefts[size_t(lastStroked)];
-		const VD_Vector2 r = rights[size_t(lastStroked)];
 		if (to > 1.0f) {
 			const float radius = (l - r).Mag() / 2.0f;
 			const VD_Vector2 offset(radius, 0.0f);

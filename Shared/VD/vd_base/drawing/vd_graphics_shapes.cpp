@@ -155,8 +155,7 @@ void VD_Graphics::AddEdge(const VD_Vector2& p1, const VD_Vector2& p2, float t1, 
 			// Two passes make the anti-aliased rim stronger.
 			const int32_t pen = fPenWidth;
 			fPenWidth = 1;
-			DrawSmoothLine(a.x, a.y, b.x, b.y);
-			DrawSmoothLine(a.x, a.y, b.x, b.y);
+			_SmoothLine(a.x, a.y, b.x, b.y, 2);
 			fPenWidth = pen;
 		}
 	}
@@ -165,7 +164,14 @@ void VD_Graphics::AddEdge(const VD_Vector2& p1, const VD_Vector2& p2, float t1, 
 
 void VD_Graphics::_AddEdgeToRows(float x1, float y1, float x2, float y2)
 {
-	if (!fRows)
+	// A high-quality colour fill is painted from the coverage rasteriser's cells: its rows only
+	// answer whether the outline is closed, for which each row's parity of crossings is enough.
+	// Flipping a count between 0 and 1 skips placing and sorting the crossings, a tenth of the
+	// cost of an outlined shape; a stroke's outline needs not even that. The mode cannot change
+	// between BeginShape and EndShape.
+	const bool parityOnly = fHighQuality && fCoverage && fRowTable && fTarget.bytesPerPixel == 4
+	    && fMaskMode == kMaskColorFill;
+	if (!fRows || (parityOnly && fBuildingStroke))
 		return;
 	x1 = std::clamp(x1, -kCoordinateLimit, kCoordinateLimit);
 	y1 = std::clamp(y1, -kCoordinateLimit, kCoordinateLimit);
@@ -185,12 +191,7 @@ void VD_Graphics::_AddEdgeToRows(float x1, float y1, float x2, float y2)
 	end = std::min<int64_t>({end, int64_t(fClipRect.bottom) + 1, int64_t(fRowCount)});
 	if (first >= end)
 		return;
-	// A high-quality colour fill is painted from the coverage rasteriser's cells: its rows only
-	// answer whether the outline is closed, for which each row's parity of crossings is enough.
-	// Flipping a count between 0 and 1 skips placing and sorting the crossings, a tenth of the
-	// cost of an outlined shape. The mode cannot change between BeginShape and EndShape.
-	if (fHighQuality && fCoverage && fRowTable && fTarget.bytesPerPixel == 4
-	    && fMaskMode == kMaskColorFill) {
+	if (parityOnly) {
 		for (int64_t i = first; i < end; i++)
 			fRows[i].count ^= 1;
 		fRowFirst = std::min(fRowFirst, int32_t(first));
@@ -206,6 +207,9 @@ void VD_Graphics::_AddEdgeToRows(float x1, float y1, float x2, float y2)
 		const float x = std::clamp(xt + (y - yt) / dy * dx, minX, maxX);
 		return Round(x + 0.5f);
 	};
+	// A row's lower column is the next row's upper one: row + 0.5 and (row + 1) - 0.5 are the
+	// same float for every row a target can have.
+	int32_t below = widen ? columnAt(float(first) - 0.5f) : 0;
 	for (int64_t i = first; i < end; i++) {
 		const float row = float(i);
 		const float x = std::fabs(dy) < 1.0f ? (xt + xb) / 2.0f : xt + (row - yt) / dy * dx;
@@ -213,8 +217,9 @@ void VD_Graphics::_AddEdgeToRows(float x1, float y1, float x2, float y2)
 		int32_t spanStart = crossing;
 		int32_t spanEnd = crossing;
 		if (widen) {
-			const int32_t c1 = columnAt(row - 0.5f);
+			const int32_t c1 = below;
 			const int32_t c2 = columnAt(row + 0.5f);
+			below = c2;
 			spanStart = std::min(c1, c2);
 			spanEnd = std::max(c1, c2);
 		}
@@ -240,10 +245,13 @@ void VD_Graphics::_InsertCrossing(int32_t row, int32_t crossing, int32_t spanSta
 		grow(r.spanEnd);
 		r.capacity = capacity;
 	}
-	const size_t moved = size_t(r.count - k) * sizeof(int32_t);
-	std::memmove(&r.crossing[k + 1], &r.crossing[k], moved);
-	std::memmove(&r.spanStart[k + 1], &r.spanStart[k], moved);
-	std::memmove(&r.spanEnd[k + 1], &r.spanEnd[k], moved);
+	// A row holds a few crossings and the new one lands near the end: a plain loop moves the
+	// ones after it for less than three calls to memmove.
+	for (int32_t i = r.count; i > k; i--) {
+		r.crossing[i] = r.crossing[i - 1];
+		r.spanStart[i] = r.spanStart[i - 1];
+		r.spanEnd[i] = r.spanEnd[i - 1];
+	}
 	r.crossing[k] = crossing;
 	r.spanStart[k] = spanStart;
 	r.spanEnd[k] = spanEnd;

@@ -17,6 +17,7 @@
 
 #include "vd_base/drawing/vd_cellsort_p.h"
 #include "vd_base/drawing/vd_rowtable.h"
+#include "vd_base/drawing/vd_scanlinepaint_p.h"
 #include "vd_base/foundation/rgb_color.h"
 
 namespace {
@@ -68,6 +69,19 @@ inline void FloorDivide(int64_t dividend, int64_t divisor, int32_t& quotient, in
 	remainder = static_cast<int32_t>(r);
 }
 
+// Raw accumulated coverage (256 for a whole pixel, signed by winding) to the coverage painted
+// under the fill rule.
+inline uint32_t MappedCoverage(int32_t raw, bool evenOdd)
+{
+	int32_t coverage = raw < 0 ? -raw : raw;
+	if (evenOdd) {
+		coverage &= 511;
+		if (coverage > 256)
+			coverage = 512 - coverage;
+	}
+	return kCoverageTable[std::min(coverage, 255)];
+}
+
 inline int32_t Packed(int32_t x, int32_t y)
 {
 	return static_cast<int32_t>(static_cast<uint32_t>(y) << 16) + x;
@@ -102,6 +116,29 @@ VD_ScanlineRasterizer::VD_ScanlineRasterizer()
 }
 
 VD_ScanlineRasterizer::~VD_ScanlineRasterizer() = default;
+
+// Called for every cell an edge passes: kept inline in the line walks.
+inline void VD_ScanlineRasterizer::_SetCurrentCell(int32_t x, int32_t y)
+{
+	const int32_t packed = Packed(x, y);
+	if (fCurrent.packed == packed)
+		return;
+	_AddCurrentCell();
+	fCurrent = VD_CoverageCell {static_cast<int16_t>(x), static_cast<int16_t>(y), packed, 0, 0};
+}
+
+inline void VD_ScanlineRasterizer::_AddCurrentCell()
+{
+	if (fCurrent.cover == 0 && fCurrent.area == 0)
+		return;
+	if (fCellCount % kCellsPerBlock == 0) {
+		if (fNextBlock >= kMaxBlocks)
+			return;
+		_AllocateBlock();
+	}
+	*fCursor++ = fCurrent;
+	fCellCount++;
+}
 
 uint8_t VD_ScanlineRasterizer::MapCoverage(uint32_t raw)
 {
@@ -177,9 +214,16 @@ void VD_ScanlineRasterizer::Render(const VD_RowTable& table, rgb_color color)
 	VD_CoverageCell* const* next = SortedCells();
 	if (next == nullptr)
 		return;
-	_ResetScanline(fMinX, fMaxX);
+	const int32_t width = static_cast<int32_t>(table.Width());
+	const int32_t height = static_cast<int32_t>(table.Height());
+	const uint32_t packedColor = uint32_t(color.a) << 24 | uint32_t(color.r) << 16
+	    | uint32_t(color.g) << 8 | uint32_t(color.b);
+	const int32_t alpha = color.a;
+	const bool evenOdd = fEvenOdd;
 	// Covers of a closed contour cancel at the end of every row, so the sum runs on.
 	int32_t cover = 0;
+	int32_t row = kNoCell;
+	uint32_t* pixels = nullptr;
 	const VD_CoverageCell* cell = *next++;
 	for (;;) {
 		int32_t x = cell->x;
@@ -191,55 +235,27 @@ void VD_ScanlineRasterizer::Render(const VD_RowTable& table, rgb_color color)
 			area += cell->area;
 			cover += cell->cover;
 		}
+		if (y != row) {
+			row = y;
+			pixels = y >= 0 && y < height ? reinterpret_cast<uint32_t*>(table.Row(uint32_t(y)))
+			                              : nullptr;
+		}
 		if (area != 0) {
-			const uint32_t alpha = _Alpha((cover * 512 - area) >> 9);
-			if (alpha != 0)
-				_AddCells(x, y, 1, static_cast<uint8_t>(alpha), table, color);
+			const uint32_t coverage = MappedCoverage((cover * 512 - area) >> 9, evenOdd);
+			if (coverage != 0 && pixels != nullptr && x >= 0 && x < width)
+				pixels[x] = BlendCoveragePixel32(pixels[x], packedColor, int32_t(coverage) * alpha);
 			x++;
 		}
 		if (cell == nullptr)
 			break;
-		if (cell->x > x) {
-			const uint32_t alpha = _Alpha(cover);
-			if (alpha != 0)
-				_AddCells(x, y, cell->x - x, static_cast<uint8_t>(alpha), table, color);
+		if (cell->x > x && pixels != nullptr) {
+			const uint32_t coverage = MappedCoverage(cover, evenOdd);
+			const int32_t from = std::max(x, 0);
+			const int32_t to = std::min<int32_t>(cell->x, width);
+			if (coverage != 0 && to > from)
+				BlendSolidSpan32(pixels + from, to - from, packedColor, int32_t(coverage) * alpha);
 		}
 	}
-	if (fScanline.spanCount != 0)
-		PaintScanline32(table, fScanline, color);
-}
-
-uint32_t VD_ScanlineRasterizer::_Alpha(int32_t raw) const
-{
-	int32_t coverage = raw < 0 ? -raw : raw;
-	if (fEvenOdd) {
-		coverage &= 511;
-		if (coverage > 256)
-			coverage = 512 - coverage;
-	}
-	return kCoverageTable[std::min(coverage, 255)];
-}
-
-void VD_ScanlineRasterizer::_SetCurrentCell(int32_t x, int32_t y)
-{
-	const int32_t packed = Packed(x, y);
-	if (fCurrent.packed == packed)
-		return;
-	_AddCurrentCell();
-	fCurrent = VD_CoverageCell {static_cast<int16_t>(x), static_cast<int16_t>(y), packed, 0, 0};
-}
-
-void VD_ScanlineRasterizer::_AddCurrentCell()
-{
-	if (fCurrent.cover == 0 && fCurrent.area == 0)
-		return;
-	if (fCellCount % kCellsPerBlock == 0) {
-		if (fNextBlock >= kMaxBlocks)
-			return;
-		_AllocateBlock();
-	}
-	*fCursor++ = fCurrent;
-	fCellCount++;
 }
 
 void VD_ScanlineRasterizer::_AllocateBlock()
@@ -425,59 +441,4 @@ void VD_ScanlineRasterizer::_SortCells()
 	}
 	*out = nullptr;
 	SortCellsReference(fSorted.get(), fCellCount);
-}
-
-void VD_ScanlineRasterizer::_ResetScanline(int32_t minX, int32_t maxX)
-{
-	const uint32_t length = static_cast<uint32_t>(maxX - minX + 2);
-	if (length > fScanline.capacity) {
-		fScanline.covers = std::make_unique_for_overwrite<uint8_t[]>(length);
-		fScanline.starts = std::make_unique_for_overwrite<uint8_t*[]>(length);
-		fScanline.lengths = std::make_unique_for_overwrite<uint16_t[]>(length);
-		fScanline.capacity = length;
-	}
-	fScanline.firstX = minX;
-	fScanline.offsetX = 0;
-	fScanline.offsetY = 0;
-	_ClearScanline();
-}
-
-void VD_ScanlineRasterizer::_ClearScanline()
-{
-	fScanline.lastX = kNoCell;
-	fScanline.lastY = kNoCell;
-	fScanline.spanCount = 0;
-	fScanline.lastStart = fScanline.starts.get();
-	fScanline.lastLength = fScanline.lengths.get();
-}
-
-void VD_ScanlineRasterizer::_AddCells(int32_t x, int32_t y, int32_t count, uint8_t coverage,
-    const VD_RowTable& table, rgb_color color)
-{
-	VD_Scanline& line = fScanline;
-	if (line.spanCount != 0 && y != line.lastY) {
-		PaintScanline32(table, line, color);
-		_ClearScanline();
-	}
-	// Cells lie inside the bounds the scanline was sized by; clipping keeps a stray one from
-	// writing past it.
-	int32_t column = x - line.firstX;
-	if (column < 0) {
-		count += column;
-		column = 0;
-	}
-	count = int32_t(std::min<int64_t>(count, int64_t(line.capacity) - column));
-	if (count <= 0)
-		return;
-	std::memset(line.covers.get() + column, coverage, static_cast<size_t>(count));
-	// An empty scanline never extends: its lastX is only a marker.
-	if (line.spanCount != 0 && column == line.lastX + 1) {
-		*line.lastLength = static_cast<uint16_t>(*line.lastLength + count);
-	} else {
-		*++line.lastLength = static_cast<uint16_t>(count);
-		*++line.lastStart = line.covers.get() + column;
-		line.spanCount++;
-	}
-	line.lastX = column + count - 1;
-	line.lastY = y;
 }

@@ -18,32 +18,10 @@ struct VD_CoverageCell {
 	int32_t area;
 };
 
-// The coverage spans of one row. Columns are relative to firstX; span entries are used from
-// index 1 on. lastX and lastY are 0x7FFF while the scanline is empty.
-struct VD_Scanline {
-	int32_t firstX = 0;
-	uint32_t capacity = 0;
-	int32_t offsetX = 0;
-	int32_t offsetY = 0;
-	int32_t lastX = 0x7FFF;
-	int32_t lastY = 0x7FFF;
-	std::unique_ptr<uint8_t[]> covers;
-	std::unique_ptr<uint8_t*[]> starts;
-	std::unique_ptr<uint16_t[]> lengths;
-	uint32_t spanCount = 0;
-	uint8_t** lastStart = nullptr;
-	uint16_t* lastLength = nullptr;
-};
-
-// Paints one scanline's spans in colour (red, green, blue, alpha) into the 32-bit rows of table:
-// each byte of a pixel, alpha included, moves toward the colour's byte by coverage * alpha /
-// 65025; full weight stores the colour. Spans are clipped to the table.
-void PaintScanline32(const VD_RowTable& table, const VD_Scanline& scanline, rgb_color color);
-
 // Area-coverage rasteriser of anti-aliased fills. Contours are given as lines in 24.8 fixed
 // point (1/256 pixel, within +-23000 pixels); Render sorts the touched cells, sweeps them into
-// runs of coverage per row and paints the runs in one colour. The fill rule is even-odd unless
-// switched to non-zero winding.
+// runs of coverage per row and paints the runs in one colour, clipped to the table. The fill
+// rule is even-odd unless switched to non-zero winding.
 //
 // After a Render the cells stay until the next MoveTo, which starts a new shape; LineTo is
 // ignored in between. Cell blocks and working arrays are kept from shape to shape.
@@ -85,11 +63,6 @@ private:
 	void _RenderRowSegment(int32_t row, int32_t x1, int32_t f1, int32_t x2, int32_t f2);
 	void _RenderLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 	void _SortCells();
-	void _ResetScanline(int32_t minX, int32_t maxX);
-	void _ClearScanline();
-	void _AddCells(int32_t x, int32_t y, int32_t count, uint8_t coverage, const VD_RowTable& table,
-	    rgb_color color);
-	uint32_t _Alpha(int32_t raw) const;
 
 	uint32_t fBlockCount;
 	uint32_t fBlockCapacity;
@@ -111,6 +84,5 @@ private:
 	int32_t fMaxX;
 	int32_t fMaxY;
 	uint32_t fFlags;
-	VD_Scanline fScanline;
 	bool fEvenOdd;
 };
