@@ -662,10 +662,15 @@ void MeshLayer::DrawShapesForView(KovoDoc* document, VD_Graphics& graphics,
 		masking = MM_NOTMASKED;
 	fOverlayMaskMode = int32_t(RendererMaskMode(masking, graphics));
 	(void)graphics.SetMaskMode(uint32_t(fOverlayMaskMode));
-	for (int32_t s = 0; s < fMesh->CountShapes(); s++) {
-		if (f3DMode != VECTOR3D_NONE && !fMesh->Shape(s)->fSelected)
-			continue;
-		DrawShapeForView(s, document, graphics, buffer, mode, false, &viewState, settings);
+	// Plain fills and outlines are painted together at the end, in bands where the view
+	// gave the renderer threads for them.
+	{
+		const VD_Graphics::ShapeBatchScope batch(graphics);
+		for (int32_t s = 0; s < fMesh->CountShapes(); s++) {
+			if (f3DMode != VECTOR3D_NONE && !fMesh->Shape(s)->fSelected)
+				continue;
+			DrawShapeForView(s, document, graphics, buffer, mode, false, &viewState, settings);
+		}
 	}
 	(void)graphics.SetMaskMode(1);
 }
@@ -727,6 +732,8 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 	const K_Style* brush = (quality & LDQ_BRUSHES) != 0 || (shape->fSelected && mode == 1)
 	    ? paint.brush
 	    : nullptr;
+	// Effects, point colours and brush stamps draw more than shapes: what a batch kept goes first.
+	const VD_Graphics::ShapeBatchPause pause(graphics, effectsCount || brush != nullptr);
 	bool brushTint = brush != nullptr && brush->fBrushTint;
 	const bool grey = (state.DrawQualityFlags() & LDQ_GRAY_UNSELECTED) != 0
 	    && !SecondarySelection() && (document == nullptr || document->CurrentLayer() != this)
@@ -935,11 +942,14 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 				w0 = std::max(0.0f, w0 * (a != nullptr ? a->fWidth.CurValue() : 1.0f));
 				w1 = std::max(0.0f, w1 * (b != nullptr ? b->fWidth.CurValue() : 1.0f));
 			}
-			// An exposure cut falls inside the segment as a fraction of it.
+			// An exposure cut falls inside the segment as a fraction of it. The segment's share
+			// of the curve's length is measured only where a cut or a brush needs it.
+			const bool cut = from > 1e-6f || to < 0.999999f;
 			float r0 = 0.0f, r1 = 1.0f;
-			curve->GetSegmentRange(segment, r0, r1);
+			if (cut || stamper != nullptr)
+				curve->GetSegmentRange(segment, r0, r1);
 			float cutFrom = -1.0f, cutTo = 2.0f;
-			if (from > 1e-6f || to < 0.999999f) {
+			if (cut) {
 				const float span = r1 - r0 > 1e-9f ? r1 - r0 : 1e-9f;
 				cutFrom = from <= r0 ? -1.0f : (from > r1 ? 20.0f : (from - r0) / span);
 				cutTo = to >= r1 ? 2.0f : (to < r0 ? -10.0f : (to - r0) / span);
