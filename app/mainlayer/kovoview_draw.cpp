@@ -107,6 +107,9 @@ private:
 	float fRotation;
 };
 
+// More bands than threads: a thread the system holds back leaves its bands to the others.
+constexpr int32_t kBandsPerThread = 3;
+
 // The render threads the views paint bands on, kept from picture to picture; made again when
 // the number allowed changes. Views draw on the interface thread only.
 KovoBandWorkers& BandWorkers(int32_t threads)
@@ -133,7 +136,7 @@ public:
 		    [&workers](int32_t bands, const std::function<void(int32_t)>& paint) {
 			    workers.Run(bands, paint);
 		    },
-		    threads);
+		    threads * kBandsPerThread);
 	}
 	~BandPainting() { fGraphics.SetBandRunner(nullptr, 0); }
 	BandPainting(const BandPainting&) = delete;
