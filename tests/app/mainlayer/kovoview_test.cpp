@@ -544,9 +544,9 @@ TEST(KovoViewBands, RenderThreadsPaintThePictureOneThreadPaints)
 					const VD_PixelBuffer* b = banded.Buffer();
 					int32_t differing = 0;
 					for (int32_t y = 0; y < a->height; y++) {
-						differing += std::memcmp(a->data + size_t(y) * size_t(a->rowBytes),
-						                 b->data + size_t(y) * size_t(b->rowBytes),
-						                 size_t(a->width) * 4)
+						differing
+						    += std::memcmp(a->data + size_t(y) * size_t(a->rowBytes),
+						           b->data + size_t(y) * size_t(b->rowBytes), size_t(a->width) * 4)
 						    != 0;
 					}
 					EXPECT_EQ(differing, 0) << "rows differ";

@@ -68,7 +68,8 @@ protected:
 
 	// How many of the window's pixels the screen shows otherwise than the window holds them;
 	// -1 when the screen cannot be read. The screen's part goes to shown when given.
-	int64_t DifferingFromScreen(const std::string& name, std::vector<uint32_t>* shownPixels = nullptr)
+	int64_t DifferingFromScreen(
+	    const std::string& name, std::vector<uint32_t>* shownPixels = nullptr)
 	{
 		const vdp::NativeWindow& window = *fMain->GetHWND();
 		XSync(fDisplay, False);

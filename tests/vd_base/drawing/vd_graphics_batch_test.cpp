@@ -28,7 +28,10 @@ public:
 		fState = fState * 1664525u + 1013904223u;
 		return low + int32_t((fState >> 8) % uint32_t(high - low + 1));
 	}
-	float Float(float low, float high) { return low + (high - low) * float(Int(0, 10000)) / 10000.0f; }
+	float Float(float low, float high)
+	{
+		return low + (high - low) * float(Int(0, 10000)) / 10000.0f;
+	}
 
 private:
 	uint32_t fState;
@@ -58,7 +61,8 @@ void DrawScene(VD_Graphics& g, uint32_t seed, bool clipped, Extra extra)
 			const VD_Graphics::ShapeBatchPause pause(g, true);
 			g.FillRect(VD_Rect(20, 20, 120, 90));
 		}
-		const VD_Vector2 centre(dice.Float(-20.0f, kWidth + 20.0f), dice.Float(-20.0f, kHeight + 20.0f));
+		const VD_Vector2 centre(
+		    dice.Float(-20.0f, kWidth + 20.0f), dice.Float(-20.0f, kHeight + 20.0f));
 		switch (dice.Int(0, 2)) {
 		case 0:
 			g.FillCircle(centre, dice.Float(1.5f, 45.0f));
@@ -67,7 +71,8 @@ void DrawScene(VD_Graphics& g, uint32_t seed, bool clipped, Extra extra)
 			VD_Vector2 curve[4];
 			curve[0] = centre;
 			for (int32_t k = 1; k < 4; k++)
-				curve[k] = VD_Vector2(dice.Float(-30.0f, kWidth + 30.0f), dice.Float(-30.0f, kHeight + 30.0f));
+				curve[k] = VD_Vector2(
+				    dice.Float(-30.0f, kWidth + 30.0f), dice.Float(-30.0f, kHeight + 30.0f));
 			const bool round = dice.Int(0, 1) == 1;
 			g.SetStrokeOptions(false, false, round, round);
 			const bool part = dice.Int(0, 3) == 0;

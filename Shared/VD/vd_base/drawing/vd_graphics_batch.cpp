@@ -90,9 +90,8 @@ void VD_Graphics::_PaintKept()
 		return;
 	const int32_t height = fTarget.height;
 	const size_t work = batch.edges.size() / 2 + batch.strokes.size() * kEdgesPerStroke;
-	const int32_t bands = work < kEdgesWorthBands || height < 2
-	    ? 1
-	    : std::clamp(batch.bands, 1, height);
+	const int32_t bands
+	    = work < kEdgesWorthBands || height < 2 ? 1 : std::clamp(batch.bands, 1, height);
 	while (int32_t(batch.painters.size()) < bands)
 		batch.painters.push_back(std::make_unique<VD_Graphics>());
 	VD_PixelBuffer target = fTarget;

@@ -764,10 +764,10 @@ void VD_Graphics::DrawSmoothLine(float x1, float y1, float x2, float y2)
 	// A band renderer skips a line whose rows, pulled into the clip as its pixels are, all lie
 	// outside its band: a line spreads at most two rows past its ends.
 	if (fBandTop != INT_MIN || fBandBottom != INT_MAX) {
-		const float low = std::clamp(std::floor(std::min(y1, y2)) - 2.0f,
-		    float(fClipRect.top), float(fClipRect.bottom));
-		const float high = std::clamp(std::floor(std::max(y1, y2)) + 2.0f,
-		    float(fClipRect.top), float(fClipRect.bottom));
+		const float low = std::clamp(
+		    std::floor(std::min(y1, y2)) - 2.0f, float(fClipRect.top), float(fClipRect.bottom));
+		const float high = std::clamp(
+		    std::floor(std::max(y1, y2)) + 2.0f, float(fClipRect.top), float(fClipRect.bottom));
 		if (high < float(fBandTop) || low > float(fBandBottom))
 			return;
 	}
