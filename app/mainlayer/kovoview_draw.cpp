@@ -21,6 +21,7 @@
 #include "lib_kovo/image/imagelayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/render/kovobandworkers.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/kovoview_p.h"
 #include "mainlayer/mainlayer.h"
@@ -30,6 +31,7 @@
 #include "vd_base/foundation/vd_matrix.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_layer.h"
+#include "vd_platform/thread/vdp_thread.h"
 
 namespace {
 
@@ -103,6 +105,45 @@ private:
 	VD_Vector2 fOffset;
 	float fZoom;
 	float fRotation;
+};
+
+// More bands than threads: a thread the system holds back leaves its bands to the others.
+constexpr int32_t kBandsPerThread = 3;
+
+// The render threads the views paint bands on, kept from picture to picture; made again when
+// the number allowed changes. Views draw on the interface thread only.
+KovoBandWorkers& BandWorkers(int32_t threads)
+{
+	static std::unique_ptr<KovoBandWorkers> sWorkers;
+	if (!sWorkers || sWorkers->Threads() != threads)
+		sWorkers = std::make_unique<KovoBandWorkers>(threads);
+	return *sWorkers;
+}
+
+// While it lives, the renderer paints plain fills in bands on that many render threads; one
+// paints them at once, as before.
+class BandPainting {
+public:
+	BandPainting(VD_Graphics& graphics, int32_t threads)
+	    : fGraphics(graphics)
+	{
+		if (const int32_t processors = vdp::SystemProcessorCount(); processors > 0)
+			threads = std::min(threads, processors);
+		if (threads < 2)
+			return;
+		KovoBandWorkers& workers = BandWorkers(threads);
+		graphics.SetBandRunner(
+		    [&workers](int32_t bands, const std::function<void(int32_t)>& paint) {
+			    workers.Run(bands, paint);
+		    },
+		    threads * kBandsPerThread);
+	}
+	~BandPainting() { fGraphics.SetBandRunner(nullptr, 0); }
+	BandPainting(const BandPainting&) = delete;
+	BandPainting& operator=(const BandPainting&) = delete;
+
+private:
+	VD_Graphics& fGraphics;
 };
 
 } // namespace
@@ -268,6 +309,7 @@ void KovoView::DrawDocument()
 	XGraphics& graphics = *fGraphics;
 	const bool gpu = graphics.IsOpenGL();
 	const bool playing = _IsPlaying();
+	const BandPainting bands(graphics, gpu ? 1 : state.maxRenderThreads);
 
 	const bool timelineDrag = fMainLayer != nullptr && fMainLayer->TimelineDragging();
 	const bool interactive = fToolDrag || fPanDrag || fZoomDrag || fRotateDrag || timelineDrag

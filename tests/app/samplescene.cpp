@@ -1,5 +1,6 @@
 #include "samplescene.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -12,11 +13,13 @@
 #include "lib_kovo/geometry/k_point.h"
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/bones/k_skeleton.h"
+#include "lib_kovo/channels/animcolor.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "lib_kovo/document/rootedpathset.h"
 #include "vd_base/foundation/vd_vector2.h"
+#include "vd_base/foundation/vd_vector3.h"
 
 namespace {
 
@@ -148,4 +151,55 @@ std::string DocumentStateJson(KovoDoc& document)
 			text.erase(value, end - value);
 	}
 	return text;
+}
+
+std::unique_ptr<KovoDoc> BuildRingScene()
+{
+	auto document = std::make_unique<KovoDoc>();
+	document->SetDimensions(640, 360);
+	document->SetStartFrame(1);
+	document->SetEndFrame(24);
+	auto owned = std::make_unique<MeshLayer>();
+	MeshLayer* layer = owned.get();
+	document->AddLayer(std::move(owned));
+	K_Mesh& mesh = *layer->Mesh();
+	constexpr int32_t kRings = 60;
+	constexpr int32_t kPoints = 16;
+	for (int32_t i = 0; i < kRings; i++) {
+		const VD_Vector2 centre(
+		    -1.9f + 3.8f * float(i % 10) / 9.0f, -1.1f + 2.2f * float(i / 10) / 5.0f);
+		auto curve = std::make_unique<K_Curve>(0);
+		for (int32_t p = 0; p < kPoints; p++) {
+			const float angle = 6.2831855f * float(p) / float(kPoints);
+			const float radius = 0.3f * (1.0f + 0.25f * std::sin(4.0f * angle + float(i)));
+			const VD_Vector2 at(
+			    centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle));
+			auto point = std::make_unique<K_Point>(0);
+			point->SetPos(at, 0);
+			point->fPos = at;
+			mesh.AddPointObject(std::move(point));
+			curve->AppendPoint(mesh.CountPoints() - 1, 0, 0.3f);
+		}
+		curve->fClosed = true;
+		mesh.AddCurve(std::move(curve));
+		K_Shape* shape = mesh.AddShape(std::make_unique<K_Shape>(0));
+		for (int32_t s = 0; s < kPoints; s++)
+			shape->AddEdge(mesh.CountCurves() - 1, s);
+		shape->fHasFill = true;
+		shape->fHasOutline = true;
+		shape->fMyStyle.fLineWidth = float(1 + i % 4) * 3.0f / 360.0f;
+		const rgb_color fill {uint8_t(40 + i * 3), uint8_t(200 - i * 2), uint8_t(90 + i),
+		    uint8_t(i % 2 == 0 ? 255 : 140)};
+		shape->fMyStyle.fFillCol.SetValue(0, fill);
+		shape->fMyStyle.fFillCol.SetCurValue(AnimColor::FromRGB(fill));
+		const rgb_color line {uint8_t(i * 4), 20, 30, uint8_t(i % 3 == 0 ? 120 : 255)};
+		shape->fMyStyle.fLineCol.SetCurValue(AnimColor::FromRGB(line));
+	}
+	mesh.RelinkPointsToCurves();
+	layer->fRotationZ.SetValue(1, 0.0f);
+	layer->fRotationZ.SetValue(24, 0.6f);
+	layer->fTranslation.SetValue(1, VD_Vector3(-0.1f, 0.05f, 0.0f));
+	layer->fTranslation.SetValue(24, VD_Vector3(0.1f, -0.05f, 0.0f));
+	document->Refresh(1, false, true);
+	return document;
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <memory>
@@ -503,3 +504,56 @@ TEST(KovoViewScript, ToolsGetTheRealViewWhichStaysValidUntilItGoes)
 }
 
 } // namespace
+
+// Painted in bands on render threads, a view shows exactly the picture one thread paints: both
+// scenes, at frames apart, with the drawing layer current (its overlay drawn) and without.
+TEST(KovoViewBands, RenderThreadsPaintThePictureOneThreadPaints)
+{
+	KovoModelState& state = KovoModelState::Instance();
+	const int32_t savedThreads = state.maxRenderThreads;
+	const bool savedMarkZero = state.markZero;
+	state.markZero = false;
+	struct Scene {
+		const char* name;
+		std::unique_ptr<KovoDoc> (*build)();
+	};
+	const Scene scenes[] = {{"sample", &BuildSampleScene}, {"rings", &BuildRingScene}};
+	for (const Scene& scene : scenes) {
+		std::unique_ptr<KovoDoc> document = scene.build();
+		KovoView view(VD_Rect(0, 0, 639, 479), document.get(), 15, false);
+		view.ResetView(2);
+		for (const int32_t frame : {1, 12, 24}) {
+			for (const bool current : {false, true}) {
+				document->Refresh(frame, true, false);
+				document->SetCurrentLayer(current ? document->Layer(0) : nullptr);
+				state.maxRenderThreads = 1;
+				view.Draw();
+				VD_BaseImage one;
+				view.CaptureImage(one);
+				for (const int32_t threads : {2, 3, 4}) {
+					SCOPED_TRACE(std::string(scene.name) + " at frame " + std::to_string(frame)
+					    + (current ? ", layer current, " : ", ") + std::to_string(threads)
+					    + " threads");
+					state.maxRenderThreads = threads;
+					view.Draw();
+					VD_BaseImage banded;
+					view.CaptureImage(banded);
+					ASSERT_EQ(banded.Width(), one.Width());
+					ASSERT_EQ(banded.Height(), one.Height());
+					const VD_PixelBuffer* a = one.Buffer();
+					const VD_PixelBuffer* b = banded.Buffer();
+					int32_t differing = 0;
+					for (int32_t y = 0; y < a->height; y++) {
+						differing
+						    += std::memcmp(a->data + size_t(y) * size_t(a->rowBytes),
+						           b->data + size_t(y) * size_t(b->rowBytes), size_t(a->width) * 4)
+						    != 0;
+					}
+					EXPECT_EQ(differing, 0) << "rows differ";
+				}
+			}
+		}
+	}
+	state.maxRenderThreads = savedThreads;
+	state.markZero = savedMarkZero;
+}

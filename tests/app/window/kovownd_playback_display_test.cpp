@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/mainlayer.h"
+#include "samplescene.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/window/vdp_nativewindow.h"
@@ -64,8 +67,9 @@ protected:
 	}
 
 	// How many of the window's pixels the screen shows otherwise than the window holds them;
-	// -1 when the screen cannot be read.
-	int64_t DifferingFromScreen(const std::string& name)
+	// -1 when the screen cannot be read. The screen's part goes to shown when given.
+	int64_t DifferingFromScreen(
+	    const std::string& name, std::vector<uint32_t>* shownPixels = nullptr)
 	{
 		const vdp::NativeWindow& window = *fMain->GetHWND();
 		XSync(fDisplay, False);
@@ -82,15 +86,52 @@ protected:
 		if (shown == nullptr)
 			return -1;
 		KeepScreenshot(shown, width, height, name);
+		if (shownPixels != nullptr)
+			shownPixels->clear();
 		int64_t differing = 0;
 		for (int32_t y = 0; y < height; y++) {
 			for (int32_t x = 0; x < width; x++) {
 				const uint32_t held = window.Surface()[size_t(y) * window.Width() + x] & 0xFFFFFFu;
-				differing += (uint32_t(XGetPixel(shown, x, y)) & 0xFFFFFFu) != held;
+				const uint32_t pixel = uint32_t(XGetPixel(shown, x, y)) & 0xFFFFFFu;
+				differing += pixel != held;
+				if (shownPixels != nullptr)
+					shownPixels->push_back(pixel);
 			}
 		}
 		XDestroyImage(shown);
 		return differing;
+	}
+
+	// Opens the document and waits until the window shows it instead of the one it showed.
+	void Open(const std::string& path)
+	{
+		MainLayer* main = fMain->GetMainLayer();
+		const KovoDoc* before = main != nullptr ? main->Document() : nullptr;
+		fMain->OpenFile(path.c_str(), false);
+		ASSERT_TRUE(fSession.PumpUntil([&] {
+			main = fMain->GetMainLayer();
+			return main != nullptr && main->Document() != nullptr && main->Document() != before;
+		}));
+		fSession.Settle();
+	}
+
+	// Brings the document to the frame inside the window's message handling, as a timer tick
+	// does, and waits until the screen shows the window; what it shows goes to shown.
+	void ShowFrame(int32_t frame, const std::string& name, std::vector<uint32_t>* shown = nullptr)
+	{
+		MainLayer* main = fMain->GetMainLayer();
+		KovoDoc* document = main->Document();
+		const int32_t timer = fMain->StartTimer(0.001f, nullptr, 0, [&](VD_Handler*, int32_t) {
+			if (document->CurFrame() == frame)
+				return;
+			document->Refresh(frame, true, false);
+			main->SendMessage(MainLayer::kCurrentFrameChanged);
+		});
+		ASSERT_TRUE(fSession.PumpUntil([&] { return document->CurFrame() == frame; }));
+		fMain->StopTimer(timer);
+		// The copy reaches the screen through the X server, as late as a loaded machine makes it.
+		(void)fSession.PumpUntil([&] { return DifferingFromScreen(name) == 0; });
+		EXPECT_EQ(DifferingFromScreen(name, shown), 0);
 	}
 
 	// With KOVO_KEEP_SCREENSHOT_DIR set, the screen's part as a PPM file of the name in that
@@ -124,30 +165,49 @@ protected:
 
 TEST_F(PlaybackOnDisplay, TheScreenHoldsTheWindowsPixelsAfterEachFrameChange)
 {
-	fMain->OpenFile(KOVO_SAMPLE, false);
-	ASSERT_TRUE(fSession.PumpUntil([this] {
-		return fMain->GetMainLayer() != nullptr && fMain->GetMainLayer()->Document() != nullptr;
-	}));
-	fSession.Settle();
-	MainLayer* main = fMain->GetMainLayer();
-	KovoDoc* document = main->Document();
+	Open(KOVO_SAMPLE);
 	ASSERT_GT(fMain->GetHWND()->Width(), 0);
-	// The changes come inside the window's message handling, as a timer tick brings them.
 	for (const int32_t frame : {1, 24, 48, 47}) {
 		SCOPED_TRACE(frame);
-		const int32_t timer = fMain->StartTimer(0.001f, nullptr, 0, [&](VD_Handler*, int32_t) {
-			if (document->CurFrame() == frame)
-				return;
-			document->Refresh(frame, true, false);
-			main->SendMessage(MainLayer::kCurrentFrameChanged);
-		});
-		ASSERT_TRUE(fSession.PumpUntil([&] { return document->CurFrame() == frame; }));
-		fMain->StopTimer(timer);
-		// The copy reaches the screen through the X server, as late as a loaded machine makes it.
-		const std::string name = "sample-frame" + std::to_string(frame);
-		(void)fSession.PumpUntil([&] { return DifferingFromScreen(name) == 0; });
-		EXPECT_EQ(DifferingFromScreen(name), 0);
+		ShowFrame(frame, "sample-frame" + std::to_string(frame));
 	}
+}
+
+// The screen shows the same pixels whether the views paint on one render thread or in bands on
+// four: the sample and a scene of many outlined rings, at three frames each.
+TEST_F(PlaybackOnDisplay, RenderThreadsShowWhatOneThreadShows)
+{
+	char folder[] = "/tmp/kovo-bands-XXXXXX";
+	ASSERT_NE(mkdtemp(folder), nullptr);
+	const std::string rings = std::string(folder) + "/rings.kovoproj";
+	ASSERT_EQ(BuildRingScene()->SaveToFile(rings.c_str(), 3, nullptr, false, nullptr, 0, false), 0);
+	struct Scene {
+		std::string name;
+		std::string path;
+		int32_t frames[3];
+	};
+	const Scene scenes[] = {{"sample", KOVO_SAMPLE, {1, 36, 72}}, {"rings", rings, {1, 12, 24}}};
+	KovoModelState& state = KovoModelState::Instance();
+	for (const Scene& scene : scenes) {
+		SCOPED_TRACE(scene.name);
+		Open(scene.path);
+		for (const int32_t frame : scene.frames) {
+			SCOPED_TRACE(frame);
+			const std::string name = scene.name + "-frame" + std::to_string(frame);
+			std::vector<uint32_t> one;
+			std::vector<uint32_t> four;
+			state.maxRenderThreads = 1;
+			ShowFrame(frame, name + "-1thread", &one);
+			// Away and back: the frame is drawn afresh.
+			ShowFrame(frame + 1, name + "-next");
+			state.maxRenderThreads = 4;
+			ShowFrame(frame, name + "-4threads", &four);
+			ASSERT_EQ(one.size(), four.size());
+			EXPECT_TRUE(one == four) << "the pictures differ";
+		}
+	}
+	std::error_code ignored;
+	std::filesystem::remove_all(folder, ignored);
 }
 
 } // namespace

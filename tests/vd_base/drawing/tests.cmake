@@ -36,6 +36,7 @@ set(drawing_test_sources
   # 2D renderer
   drawing/vd_graphics_test.cpp
   drawing/vd_graphics_shapes_test.cpp
+  drawing/vd_graphics_batch_test.cpp
   drawing/vd_graphics_lines_test.cpp
   drawing/vd_graphics_images_test.cpp
   drawing/vd_graphics_masking_test.cpp

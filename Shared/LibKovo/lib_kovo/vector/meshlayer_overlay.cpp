@@ -662,10 +662,15 @@ void MeshLayer::DrawShapesForView(KovoDoc* document, VD_Graphics& graphics,
 		masking = MM_NOTMASKED;
 	fOverlayMaskMode = int32_t(RendererMaskMode(masking, graphics));
 	(void)graphics.SetMaskMode(uint32_t(fOverlayMaskMode));
-	for (int32_t s = 0; s < fMesh->CountShapes(); s++) {
-		if (f3DMode != VECTOR3D_NONE && !fMesh->Shape(s)->fSelected)
-			continue;
-		DrawShapeForView(s, document, graphics, buffer, mode, false, &viewState, settings);
+	// Plain fills and outlines are painted together at the end, in bands where the view
+	// gave the renderer threads for them.
+	{
+		const VD_Graphics::ShapeBatchScope batch(graphics);
+		for (int32_t s = 0; s < fMesh->CountShapes(); s++) {
+			if (f3DMode != VECTOR3D_NONE && !fMesh->Shape(s)->fSelected)
+				continue;
+			DrawShapeForView(s, document, graphics, buffer, mode, false, &viewState, settings);
+		}
 	}
 	(void)graphics.SetMaskMode(1);
 }
@@ -727,6 +732,8 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 	const K_Style* brush = (quality & LDQ_BRUSHES) != 0 || (shape->fSelected && mode == 1)
 	    ? paint.brush
 	    : nullptr;
+	// Effects, point colours and brush stamps draw more than shapes: what a batch kept goes first.
+	const VD_Graphics::ShapeBatchPause pause(graphics, effectsCount || brush != nullptr);
 	bool brushTint = brush != nullptr && brush->fBrushTint;
 	const bool grey = (state.DrawQualityFlags() & LDQ_GRAY_UNSELECTED) != 0
 	    && !SecondarySelection() && (document == nullptr || document->CurrentLayer() != this)

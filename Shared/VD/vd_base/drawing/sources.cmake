@@ -50,6 +50,7 @@ target_sources(vd_base PRIVATE
   # 2D renderer
   drawing/vd_graphics.cpp
   drawing/vd_graphics_shapes.cpp
+  drawing/vd_graphics_batch.cpp
   drawing/vd_graphics_lines.cpp
   drawing/vd_graphics_images.cpp
   drawing/vd_graphics_masking.cpp

@@ -6,6 +6,7 @@
 
 #include "vd_base/drawing/vd_blendpixel.h"
 #include "vd_base/drawing/vd_blendtables.h"
+#include "vd_base/drawing/vd_graphics_batch_p.h"
 #include "vd_base/drawing/vd_graphics_p.h"
 #include "vd_base/drawing/vd_palette.h"
 #include "vd_base/drawing/vd_raster.h"
@@ -59,6 +60,8 @@ void VD_Graphics::Reset()
 
 int32_t VD_Graphics::AttachBuffer(VD_PixelBuffer* buffer)
 {
+	if (fBatch)
+		_PaintKept();
 	fMask.reset();
 	// Without a mask buffer no level can stay open.
 	if (fMaskLevels > 0) {

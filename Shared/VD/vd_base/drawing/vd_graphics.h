@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "vd_base/drawing/vd_baseimage.h"
@@ -102,6 +104,48 @@ public:
 	// keeps its own, so render workers never touch another's.
 	bool OpenOutlineSeen() const { return fOpenOutlineSeen; }
 	void ClearOpenOutlineSeen() { fOpenOutlineSeen = false; }
+
+	// Shape batches. Between BeginShapeBatch and EndShapeBatch a plain fill (software, not high
+	// quality, colour fill mode, 32-bit target) is kept in target pixels instead of painted, and
+	// EndShapeBatch paints what was kept in order: in horizontal bands at once when a band runner
+	// is set, each band by a renderer of its own, pixel for pixel as painting each shape at once
+	// would. Nothing but shapes may draw into the target meanwhile: other drawing pauses the
+	// batch first (ShapeBatchPause); a shape painted at once and a new target paint what was kept
+	// first. A kept shape is painted with the colour, clip and smoothing it began with, and its
+	// EndShape answers true. Without a runner a batch keeps nothing. Batches nest; the outermost
+	// end paints.
+	using BandRunner
+	    = std::function<void(int32_t bands, const std::function<void(int32_t band)>& paint)>;
+	// Runs paint(0) .. paint(bands - 1) and returns when all have run; null for none.
+	void SetBandRunner(BandRunner runner, int32_t bands);
+	void BeginShapeBatch();
+	void EndShapeBatch();
+	// A batch for as long as it lives.
+	class ShapeBatchScope {
+	public:
+		explicit ShapeBatchScope(VD_Graphics& graphics)
+		    : fGraphics(graphics)
+		{
+			graphics.BeginShapeBatch();
+		}
+		~ShapeBatchScope() { fGraphics.EndShapeBatch(); }
+		ShapeBatchScope(const ShapeBatchScope&) = delete;
+		ShapeBatchScope& operator=(const ShapeBatchScope&) = delete;
+
+	private:
+		VD_Graphics& fGraphics;
+	};
+	// While it lives, what the batch kept is painted and shapes are painted at once.
+	class ShapeBatchPause {
+	public:
+		ShapeBatchPause(VD_Graphics& graphics, bool pause);
+		~ShapeBatchPause();
+		ShapeBatchPause(const ShapeBatchPause&) = delete;
+		ShapeBatchPause& operator=(const ShapeBatchPause&) = delete;
+
+	private:
+		VD_Graphics* fGraphics;
+	};
 	// Interface pixels.
 	virtual void SelectionRect(const VD_Rect& rect, bool invert);
 	// Target pixels.
@@ -439,8 +483,28 @@ protected:
 	bool fBuildingStroke = false;
 	std::unique_ptr<VD_RowTable> fRowTable;
 	std::unique_ptr<VD_ScanlineRasterizer> fCoverage;
+	struct _ShapeBatch;
+	struct _KeptShape;
+	struct _KeptStroke;
+	// Rows outside these are left alone: the band a batch renderer paints.
+	int32_t fBandTop = INT_MIN;
+	int32_t fBandBottom = INT_MAX;
+	std::unique_ptr<_ShapeBatch> fBatch;
 
 private:
+	// Whether the shape being built is kept by a batch rather than painted.
+	bool _Keeping() const;
+	// Paints what the batch kept, in bands when it can.
+	void _PaintKept();
+	// The rows a kept shape may touch, from its lowest and highest y.
+	static void _SetKeptRows(_KeptShape& shape);
+	// Keeps a stroke whole when a batch may; false to build it now.
+	bool _KeepStroke(
+	    const VD_Vector2 curve[4], float startWidth, float endWidth, float from, float to);
+	// One kept shape, on a band renderer.
+	void _PaintKeptShape(const _ShapeBatch& batch, const _KeptShape& shape);
+	// The edge step of the software fill after roughening: rim lines, then the rows.
+	void _AddPlainEdge(const VD_Vector2& a, const VD_Vector2& b);
 	void _DeriveColorForms();
 	void _InsertCrossing(int32_t row, int32_t crossing, int32_t spanStart, int32_t spanEnd);
 	void _AddEdgeToRows(float x1, float y1, float x2, float y2);

@@ -766,6 +766,16 @@ void VD_Graphics::_SmoothLine(float x1, float y1, float x2, float y2, int32_t pa
 	if ((x1 < marginLeft && x2 < marginLeft) || (x1 > marginRight && x2 > marginRight)
 	    || (y1 < marginTop && y2 < marginTop) || (y1 > marginBottom && y2 > marginBottom))
 		return;
+	// A band renderer skips a line whose rows, pulled into the clip as its pixels are, all lie
+	// outside its band: a line spreads at most two rows past its ends.
+	if (fBandTop != INT_MIN || fBandBottom != INT_MAX) {
+		const float low = std::clamp(
+		    std::floor(std::min(y1, y2)) - 2.0f, float(fClipRect.top), float(fClipRect.bottom));
+		const float high = std::clamp(
+		    std::floor(std::max(y1, y2)) + 2.0f, float(fClipRect.top), float(fClipRect.bottom));
+		if (high < float(fBandTop) || low > float(fBandBottom))
+			return;
+	}
 	if (fPenWidth > 1) {
 		for (int32_t pass = 0; pass < passes; pass++)
 			_WideSmoothLine(x1, y1, x2, y2);
@@ -827,6 +837,8 @@ void VD_Graphics::_SmoothLine(float x1, float y1, float x2, float y2, int32_t pa
 		int32_t py = xMajor ? minorPixel : majorPixel;
 		px = std::clamp(px, clip.left, clip.right);
 		py = std::clamp(py, clip.top, clip.bottom);
+		if (py < fBandTop || py > fBandBottom)
+			return;
 		uint8_t* const pixel = TargetPixel(px, py);
 		for (int32_t blend = 0; blend < blends; blend++) {
 			if (wholePixels)
@@ -987,6 +999,8 @@ void VD_Graphics::FillBezierStroke(
 		above = above && y < 0.0f;
 	}
 	if (right || below || left || above)
+		return;
+	if (fBatch && _KeepStroke(curve, startWidth, endWidth, from, to))
 		return;
 
 	BeginShape();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "vd_base/drawing/vd_graphics_batch_p.h"
 #include "vd_base/drawing/vd_graphics_p.h"
 #include "vd_base/drawing/vd_palette.h"
 #include "vd_base/drawing/vd_raster.h"
@@ -85,6 +86,19 @@ int32_t BezierSegmentCount(const VD_Vector2 p[4], float tolerance, int32_t limit
 
 void VD_Graphics::BeginShape()
 {
+	if (fBatch) {
+		if (_Keeping()) {
+			// The rows stay as they are: the band renderers build the kept shape's.
+			fClipPointCount = 0;
+			fShapeClipped = false;
+			fBatch->open = true;
+			fBatch->shapes.push_back(_KeptShape {uint32_t(fBatch->edges.size()), 0, fColor,
+			    fColor32, fClipRect, fSmoothing, INFINITY, -INFINITY, 0, -1, -1});
+			return;
+		}
+		// A shape painted at once comes after the kept ones.
+		_PaintKept();
+	}
 	const int32_t height = std::max(fTarget.height, 0);
 	if (!fRows || fRowCount < height) {
 		fRows = std::make_unique<EdgeRow[]>(size_t(height));
@@ -146,18 +160,33 @@ void VD_Graphics::AddEdge(const VD_Vector2& p1, const VD_Vector2& p2, float t1, 
 		fCoverage->LineTo(int32_t(b.x * 256.0f), int32_t(b.y * 256.0f));
 		fLastSubpixel = b;
 		fSubpixelStarted = true;
-	} else {
-		const float above = float(fClipRect.top - 1);
-		const float below = float(fClipRect.bottom + 1);
-		if ((a.y < above && b.y < above) || (a.y > below && b.y > below))
-			return;
-		if (fSmoothing && (fMaskMode & kMaskColorFill) != 0) {
-			// Two passes make the anti-aliased rim stronger.
-			const int32_t pen = fPenWidth;
-			fPenWidth = 1;
-			_SmoothLine(a.x, a.y, b.x, b.y, 2);
-			fPenWidth = pen;
-		}
+		_AddEdgeToRows(a.x, a.y, b.x, b.y);
+		return;
+	}
+	if (fBatch && fBatch->open) {
+		fBatch->edges.push_back(a);
+		fBatch->edges.push_back(b);
+		_KeptShape& shape = fBatch->shapes.back();
+		shape.edgeCount++;
+		shape.minY = std::min({shape.minY, a.y, b.y});
+		shape.maxY = std::max({shape.maxY, a.y, b.y});
+		return;
+	}
+	_AddPlainEdge(a, b);
+}
+
+void VD_Graphics::_AddPlainEdge(const VD_Vector2& a, const VD_Vector2& b)
+{
+	const float above = float(fClipRect.top - 1);
+	const float below = float(fClipRect.bottom + 1);
+	if ((a.y < above && b.y < above) || (a.y > below && b.y > below))
+		return;
+	if (fSmoothing && (fMaskMode & kMaskColorFill) != 0) {
+		// Two passes make the anti-aliased rim stronger.
+		const int32_t pen = fPenWidth;
+		fPenWidth = 1;
+		_SmoothLine(a.x, a.y, b.x, b.y, 2);
+		fPenWidth = pen;
 	}
 	_AddEdgeToRows(a.x, a.y, b.x, b.y);
 }
@@ -187,8 +216,9 @@ void VD_Graphics::_AddEdgeToRows(float x1, float y1, float x2, float y2)
 	}
 	int64_t first = int64_t(std::floor(yt - 0.5f)) + 1;
 	int64_t end = int64_t(std::floor(yb + 0.5f));
-	first = std::max<int64_t>({first, int64_t(fClipRect.top) - 1, 0});
-	end = std::min<int64_t>({end, int64_t(fClipRect.bottom) + 1, int64_t(fRowCount)});
+	first = std::max<int64_t>({first, int64_t(fClipRect.top) - 1, 0, int64_t(fBandTop)});
+	end = std::min<int64_t>(
+	    {end, int64_t(fClipRect.bottom) + 1, int64_t(fRowCount), int64_t(fBandBottom) + 1});
 	if (first >= end)
 		return;
 	if (parityOnly) {
@@ -522,6 +552,18 @@ bool VD_Graphics::_OddRowInRange() const
 
 bool VD_Graphics::EndShape()
 {
+	if (fBatch && fBatch->open) {
+		for (int32_t k = 0; k + 1 < fClipPointCount; k += 2)
+			AddEdge(fClipPoints[k], fClipPoints[k + 1], -1.0f, -1.0f);
+		fBatch->open = false;
+		_KeptShape& shape = fBatch->shapes.back();
+		if (shape.edgeCount == 0 || shape.clip.top > shape.clip.bottom) {
+			fBatch->shapes.pop_back();
+			return true;
+		}
+		_SetKeptRows(shape);
+		return true;
+	}
 	if (fCollectingCurves) {
 		ChainCurves();
 		fCollectingCurves = false;
