@@ -221,7 +221,8 @@ TEST(KeyArrayTest, ChannelsOfOneKeyAtZeroEditLikeOthers)
 	EXPECT_EQ(twin.CountKeys(), 2);
 	EXPECT_FLOAT_EQ(twin.GetValue(0), 4.0f);
 	// Channels are made by the thousand with one key each: they must stay small.
-	EXPECT_LE(sizeof(AnimChannel), 40u);
+	EXPECT_LE(sizeof(AnimChannel), 24u);
+	EXPECT_LE(sizeof(AnimVal), 32u);
 }
 
 // The blending snapshots of the larger kinds are made on first use and copied with the channel.
