@@ -284,13 +284,13 @@ protected:
 		InterpList interp;
 		// The actions, the active one and the channel's own identity as an action.
 		ActionList actions;
+		// The number channels' spare numbers; the data stays once one was set.
 		float handleStore = 0.0f;
 		float savedValue = 0.0f;
-		// Kept while the kind needs it whatever else is left (snapshots, spare numbers).
 		bool pinned = false;
 	};
 	virtual std::unique_ptr<Data> _NewData() const;
-	// Whether the kind still keeps something in the data (its value list).
+	// Whether the kind still keeps something in the data (its value list, its snapshots).
 	virtual bool _KindUsesData() const { return false; }
 	Data* _Data() const { return fData.get(); }
 	Data& _EditData();

@@ -738,30 +738,34 @@ template <typename T> std::unique_ptr<AnimChannel::Data> AnimTypedChannel<T>::_N
 	return std::make_unique<TypedData>();
 }
 
-template <typename T> typename AnimTypedChannel<T>::TypedData& AnimTypedChannel<T>::_PinnedData()
+template <typename T> bool AnimTypedChannel<T>::_KindUsesData() const
+{
+	return fValuesListed || _TypedData()->snapshots != nullptr;
+}
+
+template <typename T> std::pair<T, T>& AnimTypedChannel<T>::_Snapshots()
 {
 	TypedData& data = _EditTypedData();
-	data.pinned = true;
-	return data;
+	if (data.snapshots == nullptr)
+		data.snapshots = std::make_unique<std::pair<T, T>>();
+	return *data.snapshots;
 }
 
 template <typename T> void AnimTypedChannel<T>::_CopySnapshotsFrom(const AnimTypedChannel& other)
 {
 	const TypedData* source = other._TypedData();
-	if (source != nullptr && source->pinned) {
-		TypedData& data = _PinnedData();
-		data.previous = source->previous;
-		data.next = source->next;
-	} else if (TypedData* data = _TypedData(); data != nullptr) {
-		data->previous = T();
-		data->next = T();
+	if (source != nullptr && source->snapshots != nullptr) {
+		_Snapshots() = *source->snapshots;
+	} else if (TypedData* data = _TypedData(); data != nullptr && data->snapshots != nullptr) {
+		data->snapshots.reset();
+		_ReleaseDataIfUnused();
 	}
 }
 
 template <typename T> std::span<const T> AnimTypedChannel<T>::_Values() const
 {
 	if (fValuesListed) {
-		const KeyArray<T>& list = _TypedData()->values;
+		const auto& list = _TypedData()->values;
 		return {list.data(), list.size()};
 	}
 	return {&fOneValue, fHasOneValue ? size_t(1) : size_t(0)};
@@ -770,7 +774,7 @@ template <typename T> std::span<const T> AnimTypedChannel<T>::_Values() const
 template <typename T> std::span<T> AnimTypedChannel<T>::_Values()
 {
 	if (fValuesListed) {
-		KeyArray<T>& list = _TypedData()->values;
+		auto& list = _TypedData()->values;
 		return {list.data(), list.size()};
 	}
 	return {&fOneValue, fHasOneValue ? size_t(1) : size_t(0)};
@@ -780,7 +784,7 @@ template <typename T> void AnimTypedChannel<T>::_AssignValues(std::span<const T>
 {
 	if (values.size() > 1) {
 		// Copied first: the values may be this channel's own.
-		KeyArray<T> list;
+		decltype(TypedData::values) list;
 		list.assign(values.begin(), values.end());
 		_EditTypedData().values = std::move(list);
 		fValuesListed = true;
@@ -793,7 +797,7 @@ template <typename T> void AnimTypedChannel<T>::_AssignValues(std::span<const T>
 	fHasOneValue = !values.empty();
 	if (fValuesListed) {
 		fValuesListed = false;
-		_TypedData()->values = KeyArray<T>();
+		_TypedData()->values = {};
 		_ReleaseDataIfUnused();
 	}
 }
@@ -809,15 +813,15 @@ template <typename T> void AnimTypedChannel<T>::_InsertValue(size_t index, const
 		return;
 	}
 	if (!fValuesListed) {
-		KeyArray<T>& list = _EditTypedData().values;
+		auto& list = _EditTypedData().values;
 		list.clear();
 		list.push_back(fOneValue);
 		fOneValue = T();
 		fHasOneValue = false;
 		fValuesListed = true;
 	}
-	KeyArray<T>& list = _TypedData()->values;
-	list.insert(list.begin() + index, copy);
+	auto& list = _TypedData()->values;
+	list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), copy);
 }
 
 template <typename T> void AnimTypedChannel<T>::_EraseValueAt(size_t index)
@@ -827,8 +831,8 @@ template <typename T> void AnimTypedChannel<T>::_EraseValueAt(size_t index)
 		fHasOneValue = false;
 		return;
 	}
-	KeyArray<T>& list = _TypedData()->values;
-	list.erase(list.begin() + index);
+	auto& list = _TypedData()->values;
+	list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
 	// Back to one value, the list gives its storage up.
 	if (list.size() <= 1)
 		_AssignValues(std::span<const T>(list.data(), list.size()));

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -35,8 +36,8 @@ public:
 	void SetCurValue(const T& value);
 	// Snapshot values of the layer's action blending, T{} until set; few channels blend, so
 	// they are made on first use.
-	T& PrevSnapshot() { return _PinnedData().previous; }
-	T& NextSnapshot() { return _PinnedData().next; }
+	T& PrevSnapshot() { return _Snapshots().first; }
+	T& NextSnapshot() { return _Snapshots().second; }
 
 	// The per-key values and the current value of another channel of the kind.
 	void CopyValuesFrom(const AnimTypedChannel& other);
@@ -86,17 +87,16 @@ protected:
 
 	// The kind's part of the data.
 	struct TypedData : Data {
-		// The values while listed.
-		KeyArray<T> values;
-		T previous {};
-		T next {};
+		// The values while listed (std::vector<bool> hands out no item addresses).
+		std::conditional_t<std::is_same_v<T, bool>, KeyArray<T>, std::vector<T>> values;
+		// The blending snapshots, once asked for.
+		std::unique_ptr<std::pair<T, T>> snapshots;
 	};
 	std::unique_ptr<Data> _NewData() const override;
-	bool _KindUsesData() const override { return fValuesListed; }
+	bool _KindUsesData() const override;
 	TypedData* _TypedData() const { return static_cast<TypedData*>(_Data()); }
 	TypedData& _EditTypedData() { return static_cast<TypedData&>(_EditData()); }
-	// The data made and kept: for the snapshots and the spare numbers.
-	TypedData& _PinnedData();
+	std::pair<T, T>& _Snapshots();
 	void _CopySnapshotsFrom(const AnimTypedChannel& other);
 
 	// The values, one per key: the one value inside the channel, or a list in the data once

@@ -58,14 +58,18 @@ void AnimVal::SetHandleStore(float value)
 {
 	if (_Data() == nullptr && value == 0.0f && !std::signbit(value))
 		return;
-	_PinnedData().handleStore = value;
+	Data& data = _EditData();
+	data.pinned = true;
+	data.handleStore = value;
 }
 
 void AnimVal::SetSavedValue(float value)
 {
 	if (_Data() == nullptr && value == 0.0f && !std::signbit(value))
 		return;
-	_PinnedData().savedValue = value;
+	Data& data = _EditData();
+	data.pinned = true;
+	data.savedValue = value;
 }
 
 float AnimVal::_RangeValue() const
