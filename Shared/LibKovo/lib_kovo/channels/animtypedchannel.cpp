@@ -797,7 +797,8 @@ template <typename T> void AnimTypedChannel<T>::_AssignValues(std::span<const T>
 	fHasOneValue = !values.empty();
 	if (fValuesListed) {
 		fValuesListed = false;
-		_TypedData()->values = {};
+		// A fresh list: clearing would keep the storage.
+		_TypedData()->values = decltype(TypedData::values)();
 		_ReleaseDataIfUnused();
 	}
 }
