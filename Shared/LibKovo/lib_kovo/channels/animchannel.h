@@ -326,6 +326,8 @@ private:
 	// the record's place among the shared records alone (fKeyForm says which), a channel
 	// without keys keeps nothing, and only the others have lists in the data.
 	uint8_t fKeyForm : 2 = kKeysNone;
+	// Written while values are evaluated: a memory location apart from the flags edits write.
+	uint8_t : 0;
 	bool fCacheValid : 1 = false;
 	bool fCachePlayMuted : 1 = false;
 	uint8_t fOneRecord = 0;

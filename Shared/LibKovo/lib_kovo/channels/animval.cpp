@@ -42,34 +42,39 @@ std::unique_ptr<AnimChannel> AnimVal::NewOfSameKind() const
 
 float AnimVal::HandleStore() const
 {
-	const Data* data = _Data();
-	return data != nullptr ? data->handleStore : 0.0f;
+	return _Spare(&Data::handleStore);
 }
 
 float AnimVal::SavedValue() const
 {
-	const Data* data = _Data();
-	return data != nullptr ? data->savedValue : 0.0f;
+	return _Spare(&Data::savedValue);
 }
 
-// Few channels ever hold a spare number: a channel without data that is given a plain 0 keeps
-// none.
 void AnimVal::SetHandleStore(float value)
 {
-	if (_Data() == nullptr && value == 0.0f && !std::signbit(value))
-		return;
-	Data& data = _EditData();
-	data.pinned = true;
-	data.handleStore = value;
+	_SetSpare(&Data::handleStore, value);
 }
 
 void AnimVal::SetSavedValue(float value)
 {
+	_SetSpare(&Data::savedValue, value);
+}
+
+float AnimVal::_Spare(float Data::*field) const
+{
+	const Data* data = _Data();
+	return data != nullptr ? data->*field : 0.0f;
+}
+
+// Few channels ever hold a spare number: a channel without data that is given a plain 0 keeps
+// none.
+void AnimVal::_SetSpare(float Data::*field, float value)
+{
 	if (_Data() == nullptr && value == 0.0f && !std::signbit(value))
 		return;
 	Data& data = _EditData();
 	data.pinned = true;
-	data.savedValue = value;
+	data.*field = value;
 }
 
 float AnimVal::_RangeValue() const

@@ -47,4 +47,6 @@ protected:
 
 private:
 	void _ConvertValues(float (*convert)(float));
+	float _Spare(float Data::*field) const;
+	void _SetSpare(float Data::*field, float value);
 };
