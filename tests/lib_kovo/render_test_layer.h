@@ -83,7 +83,12 @@ public:
 	}
 
 	// The loaded HSV image.
-	VD_BaseImage& LoadedHsvImage() { return fHsvImage; }
+	VD_BaseImage& LoadedHsvImage()
+	{
+		if (fHsvImage == nullptr)
+			fHsvImage = std::make_unique<VD_CachedImage>();
+		return *fHsvImage;
+	}
 	// The texture cache entry the layer holds; null when none.
 	VD_TextureCacheEntry* HeldTexture() const { return fCachedTexture; }
 	// The cached image and its placement.

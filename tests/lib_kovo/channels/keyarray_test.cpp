@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "lib_kovo/channels/animbool.h"
 #include "lib_kovo/channels/animstring.h"
 #include "lib_kovo/channels/animval.h"
+#include "lib_kovo/channels/animvec3.h"
 #include "lib_kovo/channels/interpsetting.h"
+#include "vd_base/foundation/vd_vector3.h"
 
 namespace {
 
@@ -221,7 +225,8 @@ TEST(KeyArrayTest, ChannelsOfOneKeyAtZeroEditLikeOthers)
 	EXPECT_EQ(twin.CountKeys(), 2);
 	EXPECT_FLOAT_EQ(twin.GetValue(0), 4.0f);
 	// Channels are made by the thousand with one key each: they must stay small.
-	EXPECT_LE(sizeof(AnimChannel), 40u);
+	EXPECT_LE(sizeof(AnimChannel), 24u);
+	EXPECT_LE(sizeof(AnimVal), 32u);
 }
 
 // The blending snapshots of the larger kinds are made on first use and copied with the channel.
@@ -241,3 +246,64 @@ TEST(KeyArrayTest, SnapshotsStartEmptyAndTravelWithCopies)
 	copy.Assign(fresh);
 	EXPECT_STREQ(copy.NextSnapshot().Buffer(), "");
 }
+
+// The spare numbers of the mesh's handle preservation start at 0, travel with copies, and a
+// channel given a plain 0 keeps no data for it.
+TEST(KeyArrayTest, SpareNumbersStartAtZeroAndTravelWithCopies)
+{
+	AnimVal channel(1.0f);
+	EXPECT_EQ(channel.HandleStore(), 0.0f);
+	EXPECT_EQ(channel.SavedValue(), 0.0f);
+	channel.SetHandleStore(0.0f);
+	channel.SetSavedValue(-0.0f);
+	EXPECT_TRUE(std::signbit(channel.SavedValue()));
+	channel.SetHandleStore(2.5f);
+	AnimVal copy(channel);
+	EXPECT_EQ(copy.HandleStore(), 2.5f);
+	EXPECT_TRUE(std::signbit(copy.SavedValue()));
+	copy.SetHandleStore(0.0f);
+	EXPECT_EQ(channel.HandleStore(), 2.5f);
+	EXPECT_EQ(AnimVal(channel).CountKeys(), 1);
+}
+
+// Every kind keeps its values right as keys come and go: the one value inside the channel, then
+// a list, then the one value again, through copies taken at each step.
+TEST(KeyArrayTest, ValuesStayRightFromOneKeyToManyAndBack)
+{
+	AnimBool flag(true);
+	AnimString text("zero");
+	AnimVec3 vector(VD_Vector3(1.0f, 2.0f, 3.0f));
+	flag.SetValue(5, false);
+	text.SetValue(5, "five");
+	vector.SetValue(5, VD_Vector3(5.0f, 5.0f, 5.0f));
+	flag.SetValue(10, true);
+	text.SetValue(10, "ten");
+	vector.SetValue(10, VD_Vector3(10.0f, 0.0f, 0.0f));
+	AnimBool flagCopy(flag);
+	AnimString textCopy(text);
+	AnimVec3 vectorCopy(vector);
+	for (int32_t frame : {5, 10}) {
+		flag.DeleteKey(frame);
+		text.DeleteKey(frame);
+		vector.DeleteKey(frame);
+	}
+	for (int32_t frame : {0, 5, 7, 10, 12}) {
+		SCOPED_TRACE(frame);
+		EXPECT_TRUE(flag.GetValue(frame));
+		EXPECT_STREQ(text.GetValue(frame), "zero");
+		EXPECT_FLOAT_EQ(vector.GetValue(frame).y, 2.0f);
+	}
+	EXPECT_FALSE(flagCopy.GetValue(7));
+	EXPECT_TRUE(flagCopy.GetValue(10));
+	EXPECT_STREQ(textCopy.GetValue(7), "five");
+	EXPECT_STREQ(textCopy.GetValue(12), "ten");
+	EXPECT_STREQ(textCopy.GetValueByID(0), "zero");
+	EXPECT_FLOAT_EQ(vectorCopy.GetValue(10).x, 10.0f);
+	// A copy of the one-key channel and its original part again on a new key.
+	AnimString again(text);
+	again.SetValue(3, "three");
+	EXPECT_EQ(text.CountKeys(), 1);
+	EXPECT_STREQ(text.GetValue(3), "zero");
+	EXPECT_STREQ(again.GetValue(3), "three");
+}
+

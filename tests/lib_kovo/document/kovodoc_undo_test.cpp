@@ -19,6 +19,7 @@
 #include "lib_kovo/layers/layercomp.h"
 #include "lib_kovo/meshlayer_test_util.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "vd_base/foundation/vd_colorvector.h"
 #include "vd_base/foundation/vd_handler.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
@@ -117,6 +118,32 @@ TEST_F(KovoDocUndoTest, AfterThirtyThreeRecordingsThirtyTwoCanBeUndone)
 	}
 	EXPECT_FALSE(fDoc.IsRedoable());
 	EXPECT_STREQ(Layer("u-vector")->Name(), "n33");
+}
+
+// A channel's first key after frame 0 makes its key lists; undoing it brings back the layer as
+// it was, byte for byte, and redoing brings the key back.
+TEST_F(KovoDocUndoTest, TheFirstKeyOfAChannelIsUndoneAndRedone)
+{
+	const std::string before = State();
+	fDoc.PrepUndo(Layer("u-vector"));
+	Layer("u-vector")->fRotationZ.SetValue(12, 1.5f);
+	Layer("u-vector")->fShadowColor.ActivateAction("glow");
+	Layer("u-vector")->fShadowColor.SetValue(4, VD_ColorVector(1.0f, 0.0f, 0.0f, 1.0f));
+	Layer("u-vector")->fShadowColor.ActivateAction(nullptr);
+	fDoc.MarkModified();
+	const std::string keyed = State();
+	ASSERT_NE(keyed, before);
+
+	fDoc.Undo();
+	EXPECT_EQ(State(), before);
+	EXPECT_EQ(Layer("u-vector")->fRotationZ.CountKeys(), 1);
+	EXPECT_FLOAT_EQ(Layer("u-vector")->fRotationZ.GetValue(12), 0.0f);
+	EXPECT_EQ(Layer("u-vector")->fShadowColor.CountActions(), 0);
+
+	fDoc.Redo();
+	EXPECT_EQ(State(), keyed);
+	EXPECT_FLOAT_EQ(Layer("u-vector")->fRotationZ.GetValue(12), 1.5f);
+	ASSERT_EQ(Layer("u-vector")->fShadowColor.CountActions(), 1);
 }
 
 TEST_F(KovoDocUndoTest, UndoThenRedoRestoresLayersSettingsCameraCompsAndStyles)

@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/document/rootedpathset.h"
+#include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/foundation/vd_colorvector.h"
 
 namespace {
@@ -282,6 +285,79 @@ TEST(KovoLayerJsonTest, DefaultLayerWritesOnlyTheAlwaysMembers)
 	EXPECT_EQ(back.ScriptData().CountKeys(), 0);
 	EXPECT_EQ(back.ApplicationData().CountKeys(), 0);
 	EXPECT_TRUE(back.LayerRef().fDocPath.IsEmpty());
+}
+
+// A channel given keys and an action and then brought back to its one key at frame 0 saves the
+// same bytes as one never touched, whichever form it keeps its keys in.
+TEST(KovoLayerJsonTest, ChannelsBackToTheirFirstKeySaveAsNeverKeyed)
+{
+	KovoLayer untouched;
+	KovoLayer edited(untouched);
+	for (int32_t sub = 0; sub < 58; sub++) {
+		SCOPED_TRACE(sub);
+		AnimChannel* channel = edited.Channel(27, sub, nullptr, false);
+		ASSERT_NE(channel, nullptr);
+		channel->AddKey(7);
+		channel->AddKey(9);
+		channel->ActivateAction("wave");
+		channel->AddKey(3);
+		channel->ActivateAction(nullptr);
+		channel->DeleteAction("wave");
+		channel->DeleteKey(9);
+		channel->DeleteKey(7);
+	}
+	EXPECT_EQ(MemoryRecord(edited), MemoryRecord(untouched));
+}
+
+// Render workers read their own copies of a document made from its text, while other threads
+// make channels with records never seen before: every copy reads the keys as written.
+TEST(KovoLayerJsonTest, CopiesReadOnWorkersWhileOtherChannelsAreMade)
+{
+	MeshLayer layer;
+	layer.fAlpha.SetValue(8, 0.5f);
+	layer.fAlpha.SetKeyInterp(8, INTERP_STEP, 0.2f, 0.3f);
+	layer.fRotationZ.SetKeyInterp(0, INTERP_LINEAR, 0.7f, 0.1f);
+	layer.fRotationZ.SetValue(10, 2.0f);
+	layer.fShadowColor.ActivateAction("glow");
+	layer.fShadowColor.SetValue(2, VD_ColorVector(0.0f, 1.0f, 0.0f, 1.0f));
+	layer.fShadowColor.ActivateAction(nullptr);
+	const std::string json = MemoryRecord(layer);
+	const float rotation = layer.fRotationZ.GetValue(5);
+
+	std::atomic<bool> stop {false};
+	std::thread maker([&] {
+		for (int32_t i = 0; !stop.load(); i++) {
+			AnimVal channel(1.0f);
+			channel.SetKeyInterp(0, INTERP_EASE, 0.001f * float(i % 200), 0.5f);
+			InterpSetting read;
+			channel.GetKeyInterp(0, read);
+			EXPECT_FLOAT_EQ(read.val1, 0.001f * float(i % 200));
+		}
+	});
+	std::vector<std::thread> workers;
+	for (int32_t w = 0; w < 4; w++) {
+		workers.emplace_back([&] {
+			for (int32_t round = 0; round < 20; round++) {
+				MeshLayer copy;
+				KovoDocReader reader(RootedPathSet(), nullptr);
+				if (!reader.Parse(json.data(), json.size(), nullptr) || !copy.ReadJSONObject(reader)) {
+					ADD_FAILURE() << "the copy did not read";
+					return;
+				}
+				EXPECT_EQ(copy.fAlpha.GetKeyInterpMode(8), INTERP_STEP);
+				EXPECT_FLOAT_EQ(copy.fAlpha.GetValue(9), 0.5f);
+				EXPECT_EQ(copy.fRotationZ.GetKeyInterpMode(0), INTERP_LINEAR);
+				EXPECT_FLOAT_EQ(copy.fRotationZ.GetValue(5), rotation);
+				ASSERT_EQ(copy.fShadowColor.CountActions(), 1);
+				EXPECT_EQ(copy.fShadowColor.Action(0)->CountKeys(), 2);
+				EXPECT_EQ(MemoryRecord(copy), json);
+			}
+		});
+	}
+	for (std::thread& worker : workers)
+		worker.join();
+	stop.store(true);
+	maker.join();
 }
 
 TEST(KovoLayerJsonTest, LockIsOnlyEverTurnedOn)

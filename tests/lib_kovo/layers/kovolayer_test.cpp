@@ -10,6 +10,8 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/foundation/vd_bbox.h"
+#include "vd_base/foundation/vd_colorvector.h"
+#include "vd_base/foundation/vd_vector3.h"
 #include "vd_base/foundation/vd_rand15.h"
 
 namespace {
@@ -407,6 +409,39 @@ TEST_F(KovoLayerCopyTest, SelfAssignmentKeepsEverything)
 	ASSERT_EQ(fSource.CountActions(), 2);
 	EXPECT_STREQ(fSource.ActionName(0), "wave");
 	EXPECT_EQ(fSource.CountFlexiBoneSubset(), 2);
+}
+
+// Channels make their key data with their first key: a copy taken before that and the original
+// change apart afterwards, either way and through an action, and a copy of the keyed layer is
+// its own again.
+TEST(KovoLayerTest, ChannelsKeyedFirstAfterACopyChangeApart)
+{
+	MeshLayer source;
+	std::unique_ptr<KovoLayer> copy = source.Clone();
+	source.fBlur.SetValue(10, 4.0f);
+	copy->fAlpha.SetValue(6, 0.25f);
+	copy->fTranslation.ActivateAction("wave");
+	copy->fTranslation.SetValue(3, VD_Vector3(1.0f, 2.0f, 3.0f));
+	copy->fLayerColor.PrevSnapshot() = VD_ColorVector(0.25f, 0.5f, 0.5f, 1.0f);
+
+	EXPECT_EQ(copy->fBlur.CountKeys(), 1);
+	EXPECT_FLOAT_EQ(copy->fBlur.GetValue(10), copy->fBlur.GetValue(0));
+	EXPECT_EQ(source.fAlpha.CountKeys(), 1);
+	EXPECT_FLOAT_EQ(source.fAlpha.GetValue(6), source.fAlpha.GetValue(0));
+	EXPECT_EQ(source.fTranslation.CountActions(), 0);
+	EXPECT_NE(source.fLayerColor.PrevSnapshot().r, 0.25f);
+
+	std::unique_ptr<KovoLayer> second = copy->Clone();
+	copy->fAlpha.DeleteKey(6);
+	copy->fTranslation.DeleteAllActions();
+	EXPECT_EQ(copy->fAlpha.CountKeys(), 1);
+	ASSERT_EQ(second->fAlpha.CountKeys(), 2);
+	EXPECT_FLOAT_EQ(second->fAlpha.GetValue(6), 0.25f);
+	ASSERT_EQ(second->fTranslation.CountActions(), 1);
+	EXPECT_FLOAT_EQ(
+	    static_cast<AnimVec3*>(second->fTranslation.Action(0))->GetValue(3).x, 1.0f);
+	EXPECT_EQ(source.fBlur.CountKeys(), 2);
+	EXPECT_FLOAT_EQ(source.fBlur.GetValue(10), 4.0f);
 }
 
 TEST(KovoLayerLinkTest, CopyTakesTheFollowedLayersUuidWhileItIsInTheDocument)

@@ -41,11 +41,11 @@ public:
 	KovoPhysicsOptions& Physics() { return this->fPhysicsOptions; }
 	void SetSpawn(float x, float y, int32_t lastRespawn)
 	{
-		this->fSpawnX = x;
-		this->fSpawnY = y;
-		this->fLastRespawn = lastRespawn;
+		this->_PhysicsState().spawnX = x;
+		this->_PhysicsState().spawnY = y;
+		this->_PhysicsState().lastRespawn = lastRespawn;
 	}
-	int32_t LastRespawn() const { return this->fLastRespawn; }
+	int32_t LastRespawn() const { return this->_PhysicsState().lastRespawn; }
 	bool HasBody() const { return this->fPhysicsBody != nullptr || this->fPhysicsJoint != nullptr; }
 	void SetOffsetValue(int32_t offset) { this->fTimingOffset = offset; }
 	int32_t OffsetValue() const { return this->fTimingOffset; }

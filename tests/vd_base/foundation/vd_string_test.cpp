@@ -62,6 +62,67 @@ TEST(VD_StringTest, ConstructionCapacities)
 	EXPECT_EQ(copy.Capacity(), 6) << "a copy is sized to its text";
 }
 
+// Empty strings share one text until their first write: every kind of write on a new empty
+// string, and on a copy of one, behaves as on a string with a buffer of its own, and none of
+// them shows in another empty string.
+TEST(VD_StringTest, EveryFirstWriteOfAnEmptyStringIsItsOwn)
+{
+	struct Case {
+		const char* name;
+		void (*write)(VD_String&);
+		const char* text;
+	};
+	const Case cases[] = {
+	    {"AppendChar", [](VD_String& s) { s.AppendChar('x'); }, "x"},
+	    {"Append", [](VD_String& s) { s.Append("ab"); }, "ab"},
+	    {"InsertChar", [](VD_String& s) { s.InsertChar(0, 'q'); }, "q"},
+	    {"Set", [](VD_String& s) { s.Set("set"); }, "set"},
+	    {"SetEmpty", [](VD_String& s) { s.Set(""); }, ""},
+	    {"SetChar", [](VD_String& s) { s.SetChar('c'); }, "c"},
+	    {"SetNarrowed", [](VD_String& s) { s.SetNarrowed(u"nw"); }, "nw"},
+	    {"SetNarrowedEmpty", [](VD_String& s) { s.SetNarrowed(u""); }, ""},
+	    {"SetInt", [](VD_String& s) { s.SetInt(12); }, "12"},
+	    {"Reserve", [](VD_String& s) { s.Reserve(4); s.Append("r"); }, "r"},
+	    {"AllocateEmpty",
+	        [](VD_String& s) {
+		        s.AllocateEmpty(3);
+		        s.Set("ae");
+	        },
+	        "ae"},
+	    {"RemoveLast", [](VD_String& s) { s.RemoveLast(1); }, ""},
+	    {"RemoveChar", [](VD_String& s) { s.RemoveChar('a'); }, ""},
+	    {"RemoveWhiteSpace", [](VD_String& s) { s.RemoveWhiteSpace(); }, ""},
+	    {"TrimRight", [](VD_String& s) { s.TrimRight(); }, ""},
+	    {"ToUpper", [](VD_String& s) { s.ToUpper(); }, ""},
+	    {"ConvertLineEndings", [](VD_String& s) { s.ConvertLineEndings(false); }, ""},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		VD_String fresh;
+		VD_String other;
+		c.write(fresh);
+		EXPECT_EQ(Text(fresh), c.text);
+		EXPECT_EQ(fresh.Length(), int32_t(std::strlen(c.text)));
+		EXPECT_STREQ(other.Buffer(), "");
+
+		const VD_String empty;
+		VD_String copy(empty);
+		EXPECT_EQ(copy.Capacity(), 1);
+		c.write(copy);
+		EXPECT_EQ(Text(copy), c.text);
+		EXPECT_STREQ(empty.Buffer(), "");
+		VD_String assigned;
+		assigned = copy;
+		EXPECT_EQ(Text(assigned), c.text);
+	}
+	// Filling the capacity of a new string needs no other buffer.
+	VD_String filled;
+	for (int32_t i = 0; i < 31; i++)
+		filled.AppendChar('f');
+	EXPECT_EQ(filled.Capacity(), 32);
+	EXPECT_EQ(Text(filled), std::string(31, 'f'));
+}
+
 TEST(VD_StringTest, Concatenations)
 {
 	VD_String a("ab");

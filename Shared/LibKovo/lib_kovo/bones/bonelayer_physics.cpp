@@ -75,7 +75,7 @@ void BoneLayer::ClearCachedPointers()
 void BoneLayer::AddPhysicsBodies(
     int32_t frame, PhysicsWorld* world, int32_t* groupNumber, int32_t* sharedCounter)
 {
-	fPhysicsBuildValue = groupNumber != nullptr ? *groupNumber : 0;
+	_PhysicsState().buildValue = groupNumber != nullptr ? *groupNumber : 0;
 	fPhysicsBody = nullptr;
 	fPhysicsJoint = nullptr;
 	const int32_t count = fSkeleton->CountBones();
@@ -95,8 +95,8 @@ void BoneLayer::AddPhysicsBodies(
 	VD_Matrix ancestors;
 	VD_Matrix layerMatrix;
 	_PhysicsMatrices(frame, start, ancestors, layerMatrix);
-	fPhysicsMatrix = ancestors;
-	fPhysicsReadMatrix = layerMatrix;
+	_PhysicsState().matrix = ancestors;
+	_PhysicsState().readMatrix = layerMatrix;
 
 	const bool isStatic = fPhysicsOptions.fStaticBody;
 	const int32_t shared = sharedCounter != nullptr ? *sharedCounter : 0;
@@ -111,7 +111,7 @@ void BoneLayer::AddPhysicsBodies(
 		material.friction = fPhysicsOptions.fFriction;
 		material.restitution = fPhysicsOptions.fRestitution;
 		material.density = fPhysicsOptions.fDensity;
-		const uint16_t category = _PhysicsCategory(fPhysicsBuildValue);
+		const uint16_t category = _PhysicsCategory(_PhysicsState().buildValue);
 		material.filter.categoryBits = category;
 		material.filter.maskBits = static_cast<uint16_t>(category | 0x0001);
 	}
@@ -310,7 +310,7 @@ bool BoneLayer::_ReadBackPhysics(int32_t frame)
 		}
 	}
 
-	VD_Matrix toLayer = fPhysicsReadMatrix;
+	VD_Matrix toLayer = _PhysicsState().readMatrix;
 	toLayer.Invert();
 	for (int32_t id = 0; id < count; id++) {
 		K_Bone* slot = fSkeleton->Bone(id);

@@ -224,28 +224,44 @@ bool LegacyError(VD_IoStream& stream, const char* what)
 
 } // namespace animchannelio
 
-AnimChannel::AnimChannel()
-    : fKeyLists(nullptr)
-{
-}
+const AnimChannel::ActionList AnimChannel::kNoActions;
+
+AnimChannel::AnimChannel() = default;
 
 AnimChannel::~AnimChannel()
 {
 	// Script objects that refer to it or its fields turn into script errors.
 	NotifyObjectGone(this, sizeof(*this));
-	if (fKeyForm == kKeysListed)
-		delete fKeyLists;
 }
 
 // ---------------------------------------------------------------------------------------------
-// Key lists
+// Data and key lists
+
+std::unique_ptr<AnimChannel::Data> AnimChannel::_NewData() const
+{
+	return std::make_unique<Data>();
+}
+
+AnimChannel::Data& AnimChannel::_EditData()
+{
+	if (fData == nullptr)
+		fData = _NewData();
+	return *fData;
+}
+
+void AnimChannel::_ReleaseDataIfUnused()
+{
+	if (fData != nullptr && fKeyForm != kKeysListed && fData->actions.IsUnused() && !fData->pinned
+	    && !_KindUsesData())
+		fData.reset();
+}
 
 std::span<const int32_t> AnimChannel::_When() const
 {
 	static constexpr int32_t kAnimchannelFrameZero = 0;
 	switch (fKeyForm) {
 	case kKeysListed:
-		return {fKeyLists->when.data(), fKeyLists->when.size()};
+		return {fData->when.data(), fData->when.size()};
 	case kKeysOneAtZero:
 		return {&kAnimchannelFrameZero, 1};
 	default:
@@ -257,9 +273,9 @@ std::span<const InterpSetting> AnimChannel::_Interp() const
 {
 	switch (fKeyForm) {
 	case kKeysListed:
-		return {fKeyLists->interp.begin(), fKeyLists->interp.size()};
+		return {fData->interp.begin(), fData->interp.size()};
 	case kKeysOneAtZero:
-		return {fOneRecord, 1};
+		return {InterpList::SharedRecord(fOneRecord), 1};
 	default:
 		return {};
 	}
@@ -268,38 +284,40 @@ std::span<const InterpSetting> AnimChannel::_Interp() const
 KeyArray<int32_t>& AnimChannel::_EditWhen()
 {
 	if (fKeyForm != kKeysListed) {
-		auto lists = std::make_unique<KeyLists>();
+		Data& data = _EditData();
+		data.when.clear();
+		data.interp.clear();
 		if (fKeyForm == kKeysOneAtZero) {
-			lists->when.push_back(0);
-			lists->interp.push_back(*fOneRecord);
+			data.when.push_back(0);
+			data.interp.push_back(*InterpList::SharedRecord(fOneRecord));
 		}
-		fKeyLists = lists.release();
 		fKeyForm = kKeysListed;
 	}
-	return fKeyLists->when;
+	return fData->when;
 }
 
 InterpList& AnimChannel::_EditInterp()
 {
 	(void)_EditWhen();
-	return fKeyLists->interp;
+	return fData->interp;
 }
 
 void AnimChannel::_CompactKeys()
 {
 	if (fKeyForm != kKeysListed)
 		return;
-	const KeyLists& lists = *fKeyLists;
-	if (lists.when.empty() && lists.interp.empty()) {
-		delete fKeyLists;
-		fKeyLists = nullptr;
+	Data& data = *fData;
+	if (data.when.empty() && data.interp.empty()) {
 		fKeyForm = kKeysNone;
-	} else if (lists.when.size() == 1 && lists.when[0] == 0 && lists.interp.IsShared()) {
-		const InterpSetting* record = &lists.interp[0];
-		delete fKeyLists;
-		fOneRecord = record;
+	} else if (data.when.size() == 1 && data.when[0] == 0 && data.interp.IsShared()) {
+		fOneRecord = InterpList::SharedIndex(&data.interp[0]);
 		fKeyForm = kKeysOneAtZero;
+	} else {
+		return;
 	}
+	data.when = KeyArray<int32_t>();
+	data.interp = InterpList();
+	_ReleaseDataIfUnused();
 }
 
 bool AnimChannel::_SetOneKeyAtZero(const InterpSetting& interp)
@@ -308,9 +326,13 @@ bool AnimChannel::_SetOneKeyAtZero(const InterpSetting& interp)
 	one.push_back(interp);
 	if (!one.IsShared())
 		return false;
-	if (fKeyForm == kKeysListed)
-		delete fKeyLists;
-	fOneRecord = &one[0];
+	fOneRecord = InterpList::SharedIndex(&one[0]);
+	if (fKeyForm == kKeysListed) {
+		fKeyForm = kKeysOneAtZero;
+		fData->when = KeyArray<int32_t>();
+		fData->interp = InterpList();
+		_ReleaseDataIfUnused();
+	}
 	fKeyForm = kKeysOneAtZero;
 	return true;
 }
@@ -321,16 +343,17 @@ void AnimChannel::_AssignKeys(const AnimChannel& other)
 		return;
 	if (other.fKeyForm == kKeysListed) {
 		KeyArray<int32_t>& when = _EditWhen();
-		when = other.fKeyLists->when;
-		fKeyLists->interp = other.fKeyLists->interp;
+		when = other.fData->when;
+		fData->interp = other.fData->interp;
 		return;
 	}
-	if (fKeyForm == kKeysListed)
-		delete fKeyLists;
-	fKeyLists = nullptr;
-	if (other.fKeyForm == kKeysOneAtZero)
-		fOneRecord = other.fOneRecord;
+	if (fKeyForm == kKeysListed) {
+		fData->when = KeyArray<int32_t>();
+		fData->interp = InterpList();
+	}
+	fOneRecord = other.fOneRecord;
 	fKeyForm = other.fKeyForm;
+	_ReleaseDataIfUnused();
 }
 
 const char* AnimChannel::ClassName() const
@@ -349,16 +372,16 @@ int32_t AnimChannel::ChannelType() const
 AnimChannel* AnimChannel::Innermost()
 {
 	AnimChannel* channel = this;
-	while (channel->fActions.Active() != nullptr)
-		channel = channel->fActions.Active();
+	while (channel->_Actions().Active() != nullptr)
+		channel = channel->_Actions().Active();
 	return channel;
 }
 
 const AnimChannel* AnimChannel::Innermost() const
 {
 	const AnimChannel* channel = this;
-	while (channel->fActions.Active() != nullptr)
-		channel = channel->fActions.Active();
+	while (channel->_Actions().Active() != nullptr)
+		channel = channel->_Actions().Active();
 	return channel;
 }
 
@@ -395,7 +418,7 @@ void AnimChannel::_MarkCacheValid(bool playMuted)
 
 void AnimChannel::UpdateCurValue(int32_t frame, bool playMuted)
 {
-	if (AnimChannel* active = fActions.Active(); active != nullptr)
+	if (AnimChannel* active = _Actions().Active(); active != nullptr)
 		active->UpdateCurValue(frame, playMuted);
 	if (fCacheValid && frame == fCurFrame && playMuted == fCachePlayMuted)
 		return;
@@ -760,7 +783,7 @@ void AnimChannel::_CopyFirstInterpToActions()
 {
 	if (_Interp().empty())
 		return;
-	for (const std::unique_ptr<AnimChannel>& action : fActions) {
+	for (const std::unique_ptr<AnimChannel>& action : _Actions()) {
 		if (!action->_Interp().empty()) {
 			action->_EditInterp().Set(0, _Interp()[0]);
 			action->_InvalidateCache();
@@ -946,9 +969,9 @@ const AnimChannel* AnimChannel::_PoseAction(int32_t id) const
 {
 	const long index = std::lround(_Interp()[id].val1);
 	const AnimChannel* root = _Root();
-	if (index < 0 || index >= static_cast<long>(root->fActions.size()))
+	if (index < 0 || index >= static_cast<long>(root->_Actions().size()))
 		return nullptr;
-	const AnimChannel* action = root->fActions[static_cast<size_t>(index)].get();
+	const AnimChannel* action = root->_Actions()[static_cast<size_t>(index)].get();
 	// A pose key inside the action it plays would recurse without end.
 	for (const AnimChannel* c = this; c != nullptr; c = c->_Parent()) {
 		if (c == action)
@@ -1045,7 +1068,7 @@ AnimChannel* AnimChannel::Action(int32_t index) const
 {
 	if (index < 0 || index >= CountActions())
 		return nullptr;
-	return fActions[static_cast<size_t>(index)].get();
+	return _Actions()[static_cast<size_t>(index)].get();
 }
 
 const char* AnimChannel::ActionName(int32_t index) const
@@ -1058,8 +1081,8 @@ int32_t AnimChannel::ActionIndex(const char* name) const
 {
 	if (name == nullptr)
 		return -1;
-	for (size_t i = 0; i < fActions.size(); i++) {
-		if (std::strcmp(fActions[i]->Name(), name) == 0)
+	for (size_t i = 0; i < _Actions().size(); i++) {
+		if (std::strcmp(_Actions()[i]->Name(), name) == 0)
 			return static_cast<int32_t>(i);
 	}
 	return -1;
@@ -1073,30 +1096,32 @@ AnimChannel* AnimChannel::ActionByName(const char* name) const
 void AnimChannel::SetName(const char* name)
 {
 	if (IsEmptyName(name)) {
-		if (fActions.Identity() == nullptr)
+		if (_Actions().Identity() == nullptr)
 			return;
-		fActions.EditIdentity().name.Set("");
-		fActions.DropUnusedIdentity();
+		_EditActions().EditIdentity().name.Set("");
+		_EditActions().DropUnusedIdentity();
+		_ReleaseDataIfUnused();
 		return;
 	}
-	fActions.EditIdentity().name.Set(name);
+	_EditActions().EditIdentity().name.Set(name);
 }
 
 void AnimChannel::_SetParent(AnimChannel* parent)
 {
 	if (parent == nullptr) {
-		if (fActions.Identity() == nullptr)
+		if (_Actions().Identity() == nullptr)
 			return;
-		fActions.EditIdentity().parent = nullptr;
-		fActions.DropUnusedIdentity();
+		_EditActions().EditIdentity().parent = nullptr;
+		_EditActions().DropUnusedIdentity();
+		_ReleaseDataIfUnused();
 		return;
 	}
-	fActions.EditIdentity().parent = parent;
+	_EditActions().EditIdentity().parent = parent;
 }
 
 const char* AnimChannel::CurrentAction() const
 {
-	const AnimChannel* active = fActions.Active();
+	const AnimChannel* active = _Actions().Active();
 	return active != nullptr ? active->Name() : "";
 }
 
@@ -1104,13 +1129,29 @@ void AnimChannel::_AdoptAction(std::unique_ptr<AnimChannel> action, const char* 
 {
 	action->SetName(name);
 	action->_SetParent(this);
-	action->fActions.SetActive(nullptr);
-	fActions.push_back(std::move(action));
+	action->_SetActiveAction(nullptr);
+	_EditActions().push_back(std::move(action));
+}
+
+void AnimChannel::_SetActiveAction(AnimChannel* action)
+{
+	if (action == nullptr && fData == nullptr)
+		return;
+	_EditActions().SetActive(action);
+	_ReleaseDataIfUnused();
+}
+
+void AnimChannel::_ClearActions()
+{
+	if (fData == nullptr)
+		return;
+	fData->actions.clear();
+	_ReleaseDataIfUnused();
 }
 
 void AnimChannel::ActivateAction(const char* name)
 {
-	fActions.SetActive(nullptr);
+	_SetActiveAction(nullptr);
 	_InvalidateCache();
 	if (IsEmptyName(name)) {
 		RefreshCurValue(fCurFrame, fCachePlayMuted);
@@ -1126,12 +1167,12 @@ void AnimChannel::ActivateAction(const char* name)
 		created->_CompactKeys();
 		created->fMuted = false;
 		_AdoptAction(std::move(created), name);
-		action = fActions.back().get();
+		action = _Actions().back().get();
 	}
 	// An action starts from the channel's own frame-0 value.
 	if (action->_When().empty())
 		action->_KeyFromOther(0, *this, 0);
-	fActions.SetActive(action);
+	_SetActiveAction(action);
 	RefreshCurValue(fCurFrame, fCachePlayMuted);
 	fLayerChannel = layerChannel;
 }
@@ -1141,16 +1182,17 @@ void AnimChannel::DeleteAction(const char* name)
 	const int32_t index = ActionIndex(name);
 	if (index < 0)
 		return;
-	if (fActions.Active() == fActions[static_cast<size_t>(index)].get())
+	if (_Actions().Active() == _Actions()[static_cast<size_t>(index)].get())
 		ActivateAction(nullptr);
-	fActions.erase(fActions.begin() + index);
+	_EditActions().erase(_Actions().begin() + index);
+	_ReleaseDataIfUnused();
 	_InvalidateCache();
 }
 
 void AnimChannel::DeleteAllActions()
 {
 	fLayerChannel = false;
-	fActions.clear();
+	_ClearActions();
 	RefreshCurValue(fCurFrame, fCachePlayMuted);
 }
 
@@ -1194,9 +1236,9 @@ void AnimChannel::InsertActionByReference(const char* name, int32_t frame)
 		return;
 	fLayerChannel = false;
 	AnimChannel* target = this;
-	if (fActions.Active() != nullptr) {
+	if (_Actions().Active() != nullptr) {
 		target = Innermost();
-		fActions.SetActive(nullptr);
+		_SetActiveAction(nullptr);
 	}
 	if (target == action)
 		return;
@@ -1256,17 +1298,17 @@ void AnimChannel::CopyFrom(const AnimChannel& other)
 	fMuted = other.fMuted;
 	fLayerChannel = other.fLayerChannel;
 	fBlendMembership = other.fBlendMembership;
-	fActions.clear();
+	_ClearActions();
 	_ClearValues();
 	for (size_t i = 0; i < _When().size(); i++)
 		_InsertValueSlot(static_cast<int32_t>(i));
-	for (const std::unique_ptr<AnimChannel>& source : other.fActions) {
+	for (const std::unique_ptr<AnimChannel>& source : other._Actions()) {
 		std::unique_ptr<AnimChannel> copy = source->NewOfSameKind();
 		copy->CopyFrom(*source);
 		copy->_CopyValuesFrom(*source);
 		_AdoptAction(std::move(copy), source->Name());
-		if (other.fActions.Active() == source.get())
-			fActions.SetActive(fActions.back().get());
+		if (other._Actions().Active() == source.get())
+			_SetActiveAction(_Actions().back().get());
 	}
 	_CopyExtraFrom(other);
 	_InvalidateCache();
@@ -1333,9 +1375,9 @@ void AnimChannel::WriteJSON(VD_JSONWriter& writer, bool withActions, bool withou
 		writer.EndArray();
 		_WriteJsonExtra(writer);
 	}
-	if (withActions && !fActions.empty()) {
+	if (withActions && !_Actions().empty()) {
 		writer.StartArray("actions");
-		for (const std::unique_ptr<AnimChannel>& action : fActions)
+		for (const std::unique_ptr<AnimChannel>& action : _Actions())
 			action->WriteJSON(writer, true, false);
 		writer.EndArray();
 	}
@@ -1431,7 +1473,7 @@ bool AnimChannel::ReadJSON(VD_JSONReader& reader, bool flag, bool actionsOnly)
 		actions.push_back(std::move(action));
 		return true;
 	});
-	fActions.clear();
+	_ClearActions();
 	for (std::unique_ptr<AnimChannel>& action : actions) {
 		const VD_String name(action->Name());
 		_AdoptAction(std::move(action), name.Buffer());
@@ -1485,9 +1527,9 @@ void AnimChannel::WriteLegacy(VD_IoStream& stream, bool withActions, bool keysLe
 		}
 		_WriteLegacyExtra(stream);
 	}
-	if (withActions && !fActions.empty()) {
+	if (withActions && !_Actions().empty()) {
 		WriteIntLine(stream, "actions", CountActions());
-		for (const std::unique_ptr<AnimChannel>& action : fActions) {
+		for (const std::unique_ptr<AnimChannel>& action : _Actions()) {
 			BeginLine(stream, "action");
 			stream.WriteQuotedString(action->Name());
 			stream.WriteNewline();
@@ -1518,7 +1560,7 @@ bool AnimChannel::ReadLegacy(VD_IoStream& stream, bool withActions, bool keepKey
 		scratch->CopyFrom(*this);
 		scratch->_CopyValuesFrom(*this);
 	}
-	scratch->fActions.clear();
+	scratch->_ClearActions();
 	bool sawKeys = false;
 	for (;;) {
 		if (!stream.ReadWord(kKeywordSize, word))
@@ -1527,11 +1569,15 @@ bool AnimChannel::ReadLegacy(VD_IoStream& stream, bool withActions, bool keepKey
 		if (keyword.Equals("]"))
 			break;
 		if (keyword.Equals("ref")) {
-			if (!stream.ReadBool(scratch->fLayerChannel))
+			bool on = false;
+			if (!stream.ReadBool(on))
 				return LegacyError(stream, "bad ref");
+			scratch->fLayerChannel = on;
 		} else if (keyword.Equals("mute")) {
-			if (!stream.ReadBool(scratch->fMuted))
+			bool on = false;
+			if (!stream.ReadBool(on))
 				return LegacyError(stream, "bad mute");
+			scratch->fMuted = on;
 		} else if (keyword.Equals("keys")) {
 			int32_t count = 0;
 			if (!stream.ReadLong(count) || count < 0)
@@ -1583,19 +1629,21 @@ bool AnimChannel::ReadLegacy(VD_IoStream& stream, bool withActions, bool keepKey
 	const int32_t blend = fBlendMembership;
 	AnimChannel* parent = _Parent();
 	const VD_String name(Name());
-	ChannelActionList<AnimChannel, ActionIdentity> actions = std::move(scratch->fActions);
-	scratch->fActions.clear();
-	ChannelActionList<AnimChannel, ActionIdentity> kept;
-	if (!withActions)
-		kept = std::move(fActions);
+	ActionList actions;
+	if (scratch->fData != nullptr)
+		actions = std::move(scratch->fData->actions);
+	scratch->_ClearActions();
+	ActionList kept;
+	if (!withActions && fData != nullptr)
+		kept = std::move(fData->actions);
 	CopyFrom(*scratch);
 	_CopyValuesFrom(*scratch);
 	if (!withActions) {
-		fActions = std::move(kept);
+		_EditActions() = std::move(kept);
 		// The copy above left no action active.
-		fActions.SetActive(nullptr);
+		_SetActiveAction(nullptr);
 	} else {
-		fActions.clear();
+		_ClearActions();
 		for (std::unique_ptr<AnimChannel>& action : actions) {
 			const VD_String actionName(action->Name());
 			_AdoptAction(std::move(action), actionName.Buffer());

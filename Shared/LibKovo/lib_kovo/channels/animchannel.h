@@ -129,7 +129,7 @@ public:
 	bool LayerChannelFlag() const { return fLayerChannel; }
 
 	// Actions: named alternative key sets of the same kind.
-	int32_t CountActions() const { return static_cast<int32_t>(fActions.size()); }
+	int32_t CountActions() const { return static_cast<int32_t>(_Actions().size()); }
 	// Null outside the list.
 	AnimChannel* Action(int32_t index) const;
 	const char* ActionName(int32_t index) const;
@@ -138,7 +138,7 @@ public:
 	// The name this channel has as an action ("" for a main channel).
 	const char* Name() const
 	{
-		const ActionIdentity* identity = fActions.Identity();
+		const ActionIdentity* identity = _Actions().Identity();
 		return identity != nullptr ? identity->name.Buffer() : "";
 	}
 	// Null counts as "".
@@ -146,7 +146,7 @@ public:
 	// Null or "" returns to the main keys; otherwise the named action (created when missing)
 	// becomes the one the key operations follow.
 	void ActivateAction(const char* name);
-	AnimChannel* ActiveAction() const { return fActions.Active(); }
+	AnimChannel* ActiveAction() const { return _Actions().Active(); }
 	// The name of the active action, "" when none.
 	const char* CurrentAction() const;
 	void DeleteAction(const char* name);
@@ -246,7 +246,7 @@ protected:
 	// The channel whose action this one is; null for a main channel.
 	AnimChannel* _Parent() const
 	{
-		const ActionIdentity* identity = fActions.Identity();
+		const ActionIdentity* identity = _Actions().Identity();
 		return identity != nullptr ? identity->parent : nullptr;
 	}
 	void _SetParent(AnimChannel* parent);
@@ -266,36 +266,69 @@ protected:
 	// shared; false (nothing changed) when it cannot.
 	bool _SetOneKeyAtZero(const InterpSetting& interp);
 
-private:
-	struct KeyLists {
-		KeyArray<int32_t> when;
-		InterpList interp;
-	};
-	// Most channels hold one key at frame 0 with a shared record all their life: they keep the
-	// record alone (fKeyForm says which), a channel without keys keeps nothing, and only the
-	// others have lists. First among the fields, so that the small ones pack together at the end.
-	union {
-		KeyLists* fKeyLists;
-		const InterpSetting* fOneRecord;
-	};
-
-protected:
 	// The name and parent of a channel that is an action; empty for the others (most channels).
 	struct ActionIdentity {
 		VD_String name;
 		AnimChannel* parent = nullptr;
 		bool IsEmpty() const { return name.IsEmpty() && parent == nullptr; }
 	};
-	// The actions, the active one and the channel's own identity as an action.
-	ChannelActionList<AnimChannel, ActionIdentity> fActions;
+	using ActionList = ChannelActionList<AnimChannel, ActionIdentity>;
+
+	// What only some channels need: key lists, actions, the kinds' value lists and blending
+	// snapshots, the mesh's spare numbers. Made by the first of them (through _NewData, so
+	// that the kinds add theirs) and given up when none is left.
+	struct Data {
+		virtual ~Data() = default;
+		// The keys while they are listed.
+		KeyArray<int32_t> when;
+		InterpList interp;
+		// The actions, the active one and the channel's own identity as an action.
+		ActionList actions;
+		// The number channels' spare numbers; the data stays once one was set.
+		float handleStore = 0.0f;
+		float savedValue = 0.0f;
+		bool pinned = false;
+	};
+	virtual std::unique_ptr<Data> _NewData() const;
+	// Whether the kind still keeps something in the data (its value list, its snapshots).
+	virtual bool _KindUsesData() const { return false; }
+	Data* _Data() const { return fData.get(); }
+	Data& _EditData();
+	void _ReleaseDataIfUnused();
+	const ActionList& _Actions() const { return fData != nullptr ? fData->actions : kNoActions; }
+	// Call _ReleaseDataIfUnused after a change that may have emptied the list.
+	ActionList& _EditActions() { return _EditData().actions; }
+	void _SetActiveAction(AnimChannel* action);
+	// Also forgets the active action; the identity stays.
+	void _ClearActions();
+
+private:
+	// First among the fields, so that the small ones pack together at the end.
+	std::unique_ptr<Data> fData;
+
+protected:
 	int32_t fCurFrame = 0;
-	int32_t fBlendMembership = -1;
-	bool fMuted = false;
-	bool fLayerChannel = false;
+	int8_t fBlendMembership = -1;
+	bool fMuted : 1 = false;
+	bool fLayerChannel : 1 = false;
+	// Off: values step from key to key (number channels; indices and list positions).
+	bool fInterpolates : 1 = true;
+	// The kinds' values: in the data's list while listed, else the one value inside the kind
+	// (when it has one).
+	bool fValuesListed : 1 = false;
+	bool fHasOneValue : 1 = false;
 
 private:
 	enum : uint8_t { kKeysNone = 0, kKeysOneAtZero = 1, kKeysListed = 2 };
-	uint8_t fKeyForm = kKeysNone;
-	bool fCacheValid = false;
-	bool fCachePlayMuted = false;
+	static const ActionList kNoActions;
+
+	// Most channels hold one key at frame 0 with a shared record all their life: they keep
+	// the record's place among the shared records alone (fKeyForm says which), a channel
+	// without keys keeps nothing, and only the others have lists in the data.
+	uint8_t fKeyForm : 2 = kKeysNone;
+	// Written while values are evaluated: a memory location apart from the flags edits write.
+	uint8_t : 0;
+	bool fCacheValid : 1 = false;
+	bool fCachePlayMuted : 1 = false;
+	uint8_t fOneRecord = 0;
 };

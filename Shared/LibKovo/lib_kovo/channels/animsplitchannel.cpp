@@ -60,61 +60,61 @@ template <typename T, int N> AnimSplitChannel<T, N>::~AnimSplitChannel() = defau
 
 template <typename T, int N> bool AnimSplitChannel<T, N>::AreDimensionsSplit() const
 {
-	return static_cast<const AnimSplitChannel*>(this->Innermost())->fSplit;
+	return static_cast<const AnimSplitChannel*>(this->Innermost())->fDims != nullptr;
 }
 
 template <typename T, int N>
 AnimVal* AnimSplitChannel<T, N>::DimensionChannel(int32_t dimension) const
 {
 	const auto* inner = static_cast<const AnimSplitChannel*>(this->Innermost());
-	if (!inner->fSplit || dimension < 0 || dimension >= N)
+	if (inner->fDims == nullptr || dimension < 0 || dimension >= N)
 		return nullptr;
-	return inner->fDims[dimension].get();
+	return (*inner->fDims)[dimension].get();
 }
 
 template <typename T, int N> void AnimSplitChannel<T, N>::SplitDimensions(bool split)
 {
 	auto* inner = static_cast<AnimSplitChannel*>(this->Innermost());
-	if (inner->fSplit == split)
+	if ((inner->fDims != nullptr) == split)
 		return;
 	if (!split) {
 		inner->SyncSplitDimensionsBack();
-		for (std::unique_ptr<AnimVal>& dim : inner->fDims)
-			dim.reset();
-		inner->fSplit = false;
+		inner->fDims.reset();
 		inner->_InvalidateCache();
 		this->_InvalidateCache();
 		return;
 	}
+	auto dims = std::make_unique<Dimensions>();
 	for (int32_t d = 0; d < N; d++) {
 		auto dim = std::make_unique<AnimVal>();
 		const std::span<const int32_t> frames = inner->_When();
 		dim->_EditWhen().assign(frames.begin(), frames.end());
 		InterpList& records = dim->_EditInterp();
 		records.clear();
-		dim->fValues.clear();
+		std::vector<float> values;
 		for (size_t i = 0; i < frames.size(); i++) {
 			records.push_back(DimensionRecord(inner->_Interp()[i], d));
-			dim->fValues.push_back(Component(inner->fValues[i], d));
+			values.push_back(Component(inner->_Values()[i], d));
 		}
+		dim->_AssignValues(values);
 		dim->_CompactKeys();
 		dim->fMuted = inner->fMuted;
 		dim->fLayerChannel = inner->fLayerChannel;
 		dim->fCurFrame = inner->fCurFrame;
 		dim->fValue = Component(inner->fValue, d);
-		inner->fDims[d] = std::move(dim);
+		(*dims)[d] = std::move(dim);
 	}
-	inner->fSplit = true;
+	inner->fDims = std::move(dims);
 	inner->_InvalidateCache();
 	this->_InvalidateCache();
 }
 
 template <typename T, int N> void AnimSplitChannel<T, N>::SyncSplitDimensionsBack()
 {
-	if (!fSplit)
+	if (fDims == nullptr)
 		return;
 	std::vector<int32_t> frames;
-	for (const std::unique_ptr<AnimVal>& dim : fDims) {
+	for (const std::unique_ptr<AnimVal>& dim : *fDims) {
 		const std::span<const int32_t> own = dim->_When();
 		frames.insert(frames.end(), own.begin(), own.end());
 	}
@@ -128,7 +128,7 @@ template <typename T, int N> void AnimSplitChannel<T, N>::SyncSplitDimensionsBac
 		bool haveRecord = false;
 		T value;
 		for (int32_t d = 0; d < N; d++) {
-			const AnimVal& dim = *fDims[d];
+			const AnimVal& dim = *(*fDims)[d];
 			SetComponent(value, d, dim._OwnValueAt(frame));
 			const int32_t index = dim._ExactKey(frame);
 			if (index < 0)
@@ -151,10 +151,10 @@ template <typename T, int N> void AnimSplitChannel<T, N>::SyncSplitDimensionsBac
 	this->_EditWhen().assign(frames.begin(), frames.end());
 	this->_EditInterp().assign(records.begin(), records.end());
 	this->_CompactKeys();
-	this->fValues.assign(values.begin(), values.end());
+	this->_AssignValues(values);
 	bool allMuted = true;
 	bool allLayer = true;
-	for (const std::unique_ptr<AnimVal>& dim : fDims) {
+	for (const std::unique_ptr<AnimVal>& dim : *fDims) {
 		allMuted = allMuted && dim->fMuted;
 		allLayer = allLayer && dim->fLayerChannel;
 	}
@@ -166,20 +166,20 @@ template <typename T, int N> void AnimSplitChannel<T, N>::SyncSplitDimensionsBac
 template <typename T, int N>
 bool AnimSplitChannel<T, N>::_SplitValueAt(double frame, T& value) const
 {
-	if (!fSplit)
+	if (fDims == nullptr)
 		return false;
 	for (int32_t d = 0; d < N; d++)
-		SetComponent(value, d, fDims[d]->_OwnValueAt(frame));
+		SetComponent(value, d, (*fDims)[d]->_OwnValueAt(frame));
 	return true;
 }
 
 template <typename T, int N>
 bool AnimSplitChannel<T, N>::_SplitSetValue(int32_t frame, const T& value)
 {
-	if (!fSplit)
+	if (fDims == nullptr)
 		return false;
 	for (int32_t d = 0; d < N; d++)
-		fDims[d]->_SetOwnKey(frame, Component(value, d));
+		(*fDims)[d]->_SetOwnKey(frame, Component(value, d));
 	SyncSplitDimensionsBack();
 	return true;
 }
@@ -187,9 +187,9 @@ bool AnimSplitChannel<T, N>::_SplitSetValue(int32_t frame, const T& value)
 template <typename T, int N>
 bool AnimSplitChannel<T, N>::_ApplyToDimensions(const std::function<void(AnimChannel&)>& op)
 {
-	if (!fSplit)
+	if (fDims == nullptr)
 		return false;
-	for (std::unique_ptr<AnimVal>& dim : fDims)
+	for (std::unique_ptr<AnimVal>& dim : *fDims)
 		op(*dim);
 	SyncSplitDimensionsBack();
 	return true;
@@ -198,11 +198,11 @@ bool AnimSplitChannel<T, N>::_ApplyToDimensions(const std::function<void(AnimCha
 template <typename T, int N>
 void AnimSplitChannel<T, N>::_WriteJsonExtra(VD_JSONWriter& writer) const
 {
-	if (!fSplit)
+	if (fDims == nullptr)
 		return;
 	writer.Bool("split", true);
 	writer.StartArray("dims");
-	for (const std::unique_ptr<AnimVal>& dim : fDims)
+	for (const std::unique_ptr<AnimVal>& dim : *fDims)
 		dim->WriteJSON(writer, false, false);
 	writer.EndArray();
 }
@@ -211,7 +211,7 @@ template <typename T, int N> void AnimSplitChannel<T, N>::_ReadJsonExtra(VD_JSON
 {
 	bool split = false;
 	reader.GetBool("split", split, false);
-	std::unique_ptr<AnimVal> dims[N];
+	auto dims = std::make_unique<Dimensions>();
 	int32_t read = 0;
 	if (split) {
 		reader.ForEachInArray("dims", [&](int32_t index) {
@@ -225,32 +225,28 @@ template <typename T, int N> void AnimSplitChannel<T, N>::_ReadJsonExtra(VD_JSON
 			});
 			if (!good)
 				return false;
-			dims[index] = std::move(dim);
+			(*dims)[index] = std::move(dim);
 			read++;
 			return true;
 		});
 	}
 	if (!split || read != N) {
-		fSplit = false;
-		for (std::unique_ptr<AnimVal>& dim : fDims)
-			dim.reset();
+		fDims.reset();
 		return;
 	}
-	for (int32_t d = 0; d < N; d++)
-		fDims[d] = std::move(dims[d]);
-	fSplit = true;
+	fDims = std::move(dims);
 	SyncSplitDimensionsBack();
 }
 
 template <typename T, int N>
 void AnimSplitChannel<T, N>::_WriteLegacyExtra(VD_IoStream& stream) const
 {
-	if (!fSplit)
+	if (fDims == nullptr)
 		return;
 	stream.WriteIndent();
 	stream.WriteText("split");
 	stream.WriteNewline();
-	for (const std::unique_ptr<AnimVal>& dim : fDims)
+	for (const std::unique_ptr<AnimVal>& dim : *fDims)
 		dim->WriteLegacy(stream, false, false);
 }
 
@@ -259,15 +255,13 @@ bool AnimSplitChannel<T, N>::_ReadLegacyExtra(VD_IoStream& stream, const VD_Stri
 {
 	if (!keyword.Equals("split"))
 		return AnimTypedChannel<T>::_ReadLegacyExtra(stream, keyword);
-	std::unique_ptr<AnimVal> dims[N];
-	for (int32_t d = 0; d < N; d++) {
-		dims[d] = std::make_unique<AnimVal>();
-		if (!dims[d]->ReadLegacy(stream, false, false))
+	auto dims = std::make_unique<Dimensions>();
+	for (std::unique_ptr<AnimVal>& dim : *dims) {
+		dim = std::make_unique<AnimVal>();
+		if (!dim->ReadLegacy(stream, false, false))
 			return false;
 	}
-	for (int32_t d = 0; d < N; d++)
-		fDims[d] = std::move(dims[d]);
-	fSplit = true;
+	fDims = std::move(dims);
 	SyncSplitDimensionsBack();
 	return true;
 }
@@ -275,15 +269,16 @@ bool AnimSplitChannel<T, N>::_ReadLegacyExtra(VD_IoStream& stream, const VD_Stri
 template <typename T, int N> void AnimSplitChannel<T, N>::_CopyExtraFrom(const AnimChannel& other)
 {
 	const auto& source = static_cast<const AnimSplitChannel&>(other);
-	fSplit = source.fSplit;
-	for (int32_t d = 0; d < N; d++) {
-		if (source.fDims[d] == nullptr) {
-			fDims[d].reset();
-			continue;
-		}
-		fDims[d] = std::make_unique<AnimVal>();
-		fDims[d]->Assign(*source.fDims[d]);
+	if (source.fDims == nullptr) {
+		fDims.reset();
+		return;
 	}
+	auto dims = std::make_unique<Dimensions>();
+	for (int32_t d = 0; d < N; d++) {
+		(*dims)[d] = std::make_unique<AnimVal>();
+		(*dims)[d]->Assign(*(*source.fDims)[d]);
+	}
+	fDims = std::move(dims);
 }
 
 template class AnimSplitChannel<VD_Vector2, 2>;

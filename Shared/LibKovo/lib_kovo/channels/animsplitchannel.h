@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -36,6 +37,7 @@ protected:
 	void _CopyExtraFrom(const AnimChannel& other) override;
 
 private:
-	bool fSplit = false;
-	std::unique_ptr<AnimVal> fDims[N];
+	// The dimension channels while split, else null: few channels are ever split.
+	using Dimensions = std::array<std::unique_ptr<AnimVal>, N>;
+	std::unique_ptr<Dimensions> fDims;
 };

@@ -70,7 +70,7 @@ const VD_String* AnimString::_TextAt(double frame) const
 {
 	if (fMuted)
 		frame = 0.0;
-	if (const AnimChannel* active = fActions.Active(); active != nullptr)
+	if (const AnimChannel* active = _Actions().Active(); active != nullptr)
 		return static_cast<const AnimString*>(active)->_TextAt(frame);
 	return _OwnTextAt(frame);
 }
@@ -81,12 +81,12 @@ const VD_String* AnimString::_OwnTextAt(double frame) const
 		return nullptr;
 	const int32_t id = _SegmentKey(frame);
 	if (id < 0)
-		return &fValues[0];
+		return &_Values()[0];
 	const InterpSetting& interp = _Interp()[id];
 	if (interp.interpMode == INTERP_POSE) {
 		const AnimChannel* action = _PoseAction(id);
 		if (action == nullptr || sLookupDepth >= kMaxLookupDepth)
-			return &fValues[id];
+			return &_Values()[id];
 		LookupGuard guard;
 		return static_cast<const AnimString*>(action)->_TextAt(frame - _When()[id] + 1.0);
 	}
@@ -95,11 +95,11 @@ const VD_String* AnimString::_OwnTextAt(double frame) const
 		double mapped = 0.0;
 		int32_t passes = 0;
 		if (!_CycleTarget(id, frame, target, mapped, passes) || sLookupDepth >= kMaxLookupDepth)
-			return &fValues[id];
+			return &_Values()[id];
 		LookupGuard guard;
 		return _OwnTextAt(mapped);
 	}
-	return &fValues[id];
+	return &_Values()[id];
 }
 
 const char* AnimString::GetValue(int32_t frame) const
@@ -116,11 +116,11 @@ void AnimString::SetValue(int32_t frame, const char* value)
 const char* AnimString::GetValueByID(int32_t id) const
 {
 	const auto* inner = static_cast<const AnimString*>(Innermost());
-	if (id < 0 || id >= static_cast<int32_t>(inner->fValues.size())) {
+	if (id < 0 || id >= static_cast<int32_t>(inner->_Values().size())) {
 		_ReportRange("GetValueByID");
 		return nullptr;
 	}
-	return inner->fValues[id].Buffer();
+	return inner->_Values()[id].Buffer();
 }
 
 void AnimString::SetValueByID(int32_t id, const char* value)
@@ -145,14 +145,14 @@ void AnimString::GetNeighbourValues(
 		return;
 	const int32_t exact = inner->_ExactKey(frame);
 	if (exact >= 0 && inner->_Interp()[exact].interpMode != INTERP_POSE) {
-		before.Set(inner->fValues[exact]);
-		after.Set(inner->fValues[exact]);
+		before.Set(inner->_Values()[exact]);
+		after.Set(inner->_Values()[exact]);
 		return;
 	}
 	const int32_t id = inner->_SegmentKey(frame);
 	if (id < 0) {
-		before.Set(inner->fValues[0]);
-		after.Set(inner->fValues[0]);
+		before.Set(inner->_Values()[0]);
+		after.Set(inner->_Values()[0]);
 		return;
 	}
 	const InterpSetting& interp = inner->_Interp()[id];
@@ -164,8 +164,8 @@ void AnimString::GetNeighbourValues(
 		if (inner->_CycleTarget(id, frame, target, mapped, passes)) {
 			const int32_t earlier = std::max(inner->_SegmentKey(mapped), 0);
 			const int32_t later = std::min(earlier + 1, last);
-			before.Set(inner->fValues[earlier]);
-			after.Set(inner->fValues[later]);
+			before.Set(inner->_Values()[earlier]);
+			after.Set(inner->_Values()[later]);
 			if (later == earlier || mapped <= when[earlier]) {
 				fraction = later == earlier ? 1.0f : 0.0f;
 			} else {
@@ -194,12 +194,12 @@ void AnimString::GetNeighbourValues(
 		    1.0f);
 		return;
 	}
-	before.Set(inner->fValues[id]);
+	before.Set(inner->_Values()[id]);
 	if (id == last) {
-		after.Set(inner->fValues[id]);
+		after.Set(inner->_Values()[id]);
 		return;
 	}
-	after.Set(inner->fValues[id + 1]);
+	after.Set(inner->_Values()[id + 1]);
 	if (interp.interpMode == INTERP_STEP)
 		return;
 	if (interp.interval > 1 || interp.hold > 0 || interp.stagger) {

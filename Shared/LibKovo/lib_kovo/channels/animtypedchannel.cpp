@@ -423,7 +423,7 @@ template <typename T> T AnimTypedChannel<T>::ValueAt(double frame) const
 {
 	if (fMuted)
 		frame = 0.0;
-	if (const AnimChannel* active = this->fActions.Active(); active != nullptr)
+	if (const AnimChannel* active = this->_Actions().Active(); active != nullptr)
 		return static_cast<const AnimTypedChannel*>(active)->ValueAt(frame);
 	return _OwnValueAt(frame);
 }
@@ -437,30 +437,31 @@ template <typename T> T AnimTypedChannel<T>::_OwnValueAt(double frame) const
 		return split;
 	const int32_t id = _SegmentKey(frame);
 	if (id < 0)
-		return fValues[0];
+		return _Values()[0];
 	return _SegmentValue(id, frame);
 }
 
 template <typename T> T AnimTypedChannel<T>::_SegmentValue(int32_t id, double frame) const
 {
+	const std::span<const T> values = _Values();
 	const InterpSetting& interp = _Interp()[id];
 	const int32_t last = static_cast<int32_t>(_When().size()) - 1;
 	if (interp.interpMode == INTERP_POSE) {
 		const AnimChannel* action = _PoseAction(id);
 		if (action == nullptr || sEvaluationDepth >= kMaxEvaluationDepth)
-			return fValues[id];
+			return values[id];
 		DepthGuard guard;
 		return static_cast<const AnimTypedChannel*>(action)->ValueAt(frame - _When()[id] + 1.0);
 	}
 	if (frame == _When()[id])
-		return fValues[id];
+		return values[id];
 	if (interp.interpMode == INTERP_CYCLE) {
 		double target = 0.0;
 		double mapped = 0.0;
 		int32_t passes = 0;
 		if (!_CycleTarget(id, frame, target, mapped, passes)
 		    || sEvaluationDepth >= kMaxEvaluationDepth)
-			return fValues[id];
+			return values[id];
 		DepthGuard guard;
 		T value = _OwnValueAt(mapped);
 		if constexpr (kDims < T >> 0) {
@@ -470,7 +471,7 @@ template <typename T> T AnimTypedChannel<T>::_SegmentValue(int32_t id, double fr
 				float end[4];
 				Load(value, result);
 				Load(_OwnValueAt(target), start);
-				Load(fValues[id], end);
+				Load(values[id], end);
 				for (int32_t d = 0; d < kDims<T>; d++)
 					result[d] += static_cast<float>(passes) * (end[d] - start[d]);
 				Store(result, value);
@@ -479,18 +480,18 @@ template <typename T> T AnimTypedChannel<T>::_SegmentValue(int32_t id, double fr
 		return value;
 	}
 	if (id == last)
-		return fValues[id];
+		return values[id];
 	if constexpr (kDims<T> == 0) {
-		return fValues[id];
+		return values[id];
 	} else {
 		if (!fInterpolates || interp.interpMode == INTERP_STEP)
-			return fValues[id];
+			return values[id];
 		const double u = _SegmentFraction(id, frame);
 		float v0[4];
 		float v1[4];
 		float out[4];
-		Load(fValues[id], v0);
-		Load(fValues[id + 1], v1);
+		Load(values[id], v0);
+		Load(values[id + 1], v1);
 		const double start = static_cast<double>(_When()[id]) + std::max(interp.hold, 0);
 		const double length = std::max(static_cast<double>(_When()[id + 1]) - start, 1e-9);
 		switch (interp.interpMode) {
@@ -500,9 +501,9 @@ template <typename T> T AnimTypedChannel<T>::_SegmentValue(int32_t id, double fr
 			const bool hasPrev = id > 0;
 			const bool hasNext = id + 2 <= last;
 			if (hasPrev)
-				Load(fValues[id - 1], vPrev);
+				Load(values[id - 1], vPrev);
 			if (hasNext)
-				Load(fValues[id + 2], vNext);
+				Load(values[id + 2], vNext);
 			const double h0 = hasPrev ? _When()[id] - _When()[id - 1] : 0.0;
 			const double h1 = static_cast<double>(_When()[id + 1]) - _When()[id];
 			const double h2 = hasNext ? _When()[id + 2] - _When()[id + 1] : 0.0;
@@ -617,7 +618,7 @@ template <typename T> int32_t AnimTypedChannel<T>::_Dimensions() const
 template <typename T> void AnimTypedChannel<T>::_ComputeCurValue(bool playMuted)
 {
 	const double frame = fMuted && !playMuted ? 0.0 : static_cast<double>(fCurFrame);
-	if (const AnimChannel* active = this->fActions.Active(); active != nullptr)
+	if (const AnimChannel* active = this->_Actions().Active(); active != nullptr)
 		fValue = static_cast<const AnimTypedChannel*>(active)->ValueAt(frame);
 	else
 		fValue = _OwnValueAt(frame);
@@ -642,7 +643,7 @@ template <typename T> void AnimTypedChannel<T>::_SetOwnKey(int32_t frame, const 
 		return;
 	bool added = false;
 	const int32_t index = _KeySlot(frame, added);
-	fValues[index] = value;
+	_Values()[index] = value;
 	_CompactKeys();
 }
 
@@ -662,22 +663,22 @@ template <typename T> void AnimTypedChannel<T>::SetValue(int32_t frame, const T&
 template <typename T> T AnimTypedChannel<T>::GetValueByID(int32_t id) const
 {
 	const AnimTypedChannel* inner = _InnermostTyped();
-	if (id < 0 || id >= static_cast<int32_t>(inner->fValues.size())) {
+	if (id < 0 || id >= static_cast<int32_t>(inner->_Values().size())) {
 		_ReportRange("GetValueByID");
 		return _RangeValue();
 	}
-	return inner->fValues[id];
+	return inner->_Values()[id];
 }
 
 template <typename T> void AnimTypedChannel<T>::SetValueByID(int32_t id, const T& value)
 {
 	AnimTypedChannel* inner = _InnermostTyped();
-	if (id < 0 || id >= static_cast<int32_t>(inner->fValues.size())) {
+	if (id < 0 || id >= static_cast<int32_t>(inner->_Values().size())) {
 		_ReportRange("SetValueByID");
 		return;
 	}
 	if (!inner->_SplitSetValue(inner->_When()[id], value))
-		inner->fValues[id] = value;
+		inner->_Values()[id] = value;
 	inner->fLayerChannel = false;
 	inner->_InvalidateCache();
 	_InvalidateCache();
@@ -714,7 +715,7 @@ template <typename T> void AnimTypedChannel<T>::CopyValuesFrom(const AnimTypedCh
 {
 	if (&other == this)
 		return;
-	fValues = other.fValues;
+	_AssignValues(other._Values());
 	fValue = other.fValue;
 	fInterpolates = other.fInterpolates;
 	_InvalidateCache();
@@ -726,43 +727,145 @@ template <typename T> void AnimTypedChannel<T>::Assign(const AnimTypedChannel& o
 		return;
 	CopyFrom(other);
 	CopyValuesFrom(other);
-	fSnapshots = other.fSnapshots;
+	_CopySnapshotsFrom(other);
 }
 
 // ---------------------------------------------------------------------------------------------
-// Value store hooks
+// Value store
+
+template <typename T> std::unique_ptr<AnimChannel::Data> AnimTypedChannel<T>::_NewData() const
+{
+	return std::make_unique<TypedData>();
+}
+
+template <typename T> bool AnimTypedChannel<T>::_KindUsesData() const
+{
+	return fValuesListed || _TypedData()->snapshots != nullptr;
+}
+
+template <typename T> std::pair<T, T>& AnimTypedChannel<T>::_Snapshots()
+{
+	TypedData& data = _EditTypedData();
+	if (data.snapshots == nullptr)
+		data.snapshots = std::make_unique<std::pair<T, T>>();
+	return *data.snapshots;
+}
+
+template <typename T> void AnimTypedChannel<T>::_CopySnapshotsFrom(const AnimTypedChannel& other)
+{
+	const TypedData* source = other._TypedData();
+	if (source != nullptr && source->snapshots != nullptr) {
+		_Snapshots() = *source->snapshots;
+	} else if (TypedData* data = _TypedData(); data != nullptr && data->snapshots != nullptr) {
+		data->snapshots.reset();
+		_ReleaseDataIfUnused();
+	}
+}
+
+template <typename T> std::span<const T> AnimTypedChannel<T>::_Values() const
+{
+	if (fValuesListed) {
+		const auto& list = _TypedData()->values;
+		return {list.data(), list.size()};
+	}
+	return {&fOneValue, fHasOneValue ? size_t(1) : size_t(0)};
+}
+
+template <typename T> std::span<T> AnimTypedChannel<T>::_Values()
+{
+	if (fValuesListed) {
+		auto& list = _TypedData()->values;
+		return {list.data(), list.size()};
+	}
+	return {&fOneValue, fHasOneValue ? size_t(1) : size_t(0)};
+}
+
+template <typename T> void AnimTypedChannel<T>::_AssignValues(std::span<const T> values)
+{
+	if (values.size() > 1) {
+		// Copied first: the values may be this channel's own.
+		decltype(TypedData::values) list;
+		list.assign(values.begin(), values.end());
+		_EditTypedData().values = std::move(list);
+		fValuesListed = true;
+		fHasOneValue = false;
+		fOneValue = T();
+		return;
+	}
+	T one = values.empty() ? T() : values[0];
+	fOneValue = std::move(one);
+	fHasOneValue = !values.empty();
+	if (fValuesListed) {
+		fValuesListed = false;
+		// A fresh list: clearing would keep the storage.
+		_TypedData()->values = decltype(TypedData::values)();
+		_ReleaseDataIfUnused();
+	}
+}
+
+template <typename T> void AnimTypedChannel<T>::_InsertValue(size_t index, const T& value)
+{
+	// Copied first: the value may be one of the values about to move.
+	T copy(value);
+	if (!fValuesListed && !fHasOneValue) {
+		assert(index == 0);
+		fOneValue = std::move(copy);
+		fHasOneValue = true;
+		return;
+	}
+	if (!fValuesListed) {
+		auto& list = _EditTypedData().values;
+		list.clear();
+		list.push_back(fOneValue);
+		fOneValue = T();
+		fHasOneValue = false;
+		fValuesListed = true;
+	}
+	auto& list = _TypedData()->values;
+	list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), copy);
+}
+
+template <typename T> void AnimTypedChannel<T>::_EraseValueAt(size_t index)
+{
+	if (!fValuesListed) {
+		fOneValue = T();
+		fHasOneValue = false;
+		return;
+	}
+	auto& list = _TypedData()->values;
+	list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+	// Back to one value, the list gives its storage up.
+	if (list.size() <= 1)
+		_AssignValues(std::span<const T>(list.data(), list.size()));
+}
 
 template <typename T> void AnimTypedChannel<T>::_InsertValueSlot(int32_t index)
 {
-	fValues.insert(fValues.begin() + index, _DefaultValue());
+	_InsertValue(static_cast<size_t>(index), _DefaultValue());
 }
 
 template <typename T> void AnimTypedChannel<T>::_EraseValue(int32_t index)
 {
-	fValues.erase(fValues.begin() + index);
-	// Back to one value, the list keeps it inside itself again.
-	if (fValues.size() == 1) {
-		const T kept = fValues[0];
-		fValues.assign(&kept, &kept + 1);
-	}
+	_EraseValueAt(static_cast<size_t>(index));
 }
 
 template <typename T> void AnimTypedChannel<T>::_SwapValues(int32_t first, int32_t second)
 {
-	const T value = fValues[first];
-	fValues[first] = fValues[second];
-	fValues[second] = value;
+	const std::span<T> values = _Values();
+	const T value = values[first];
+	values[first] = values[second];
+	values[second] = value;
 }
 
 template <typename T> void AnimTypedChannel<T>::_ClearValues()
 {
-	fValues.clear();
+	_AssignValues({});
 }
 
 template <typename T> void AnimTypedChannel<T>::_CopyValuesFrom(const AnimChannel& other)
 {
 	assert(other.ChannelType() == ChannelType());
-	fValues = static_cast<const AnimTypedChannel&>(other).fValues;
+	_AssignValues(static_cast<const AnimTypedChannel&>(other)._Values());
 	fInterpolates = static_cast<const AnimTypedChannel&>(other).fInterpolates;
 	_InvalidateCache();
 }
@@ -804,7 +907,7 @@ void AnimTypedChannel<T>::_AddWeightedKey(int32_t frame, const AnimChannel& base
 template <typename T> void AnimTypedChannel<T>::_WriteJsonValues(VD_JSONWriter& writer) const
 {
 	writer.StartArray("val");
-	for (const T& value : fValues)
+	for (const T& value : _Values())
 		WriteJsonValue(writer, value);
 	writer.EndArray();
 }
@@ -826,31 +929,39 @@ bool AnimTypedChannel<T>::_ReadJsonValues(VD_JSONReader& reader, int32_t count)
 	});
 	if (!present || !good || static_cast<int32_t>(values.size()) != count)
 		return false;
-	fValues.assign(values.begin(), values.end());
+	if (values.size() == 1) {
+		const T one = values[0];
+		_AssignValues({&one, 1});
+	} else {
+		KeyArray<T> list;
+		list.assign(values.begin(), values.end());
+		_AssignValues({list.data(), list.size()});
+	}
 	return true;
 }
 
 template <typename T>
 void AnimTypedChannel<T>::_WriteLegacyValue(VD_IoStream& stream, int32_t index) const
 {
-	WriteLegacyValue(stream, fValues[index]);
+	WriteLegacyValue(stream, _Values()[index]);
 }
 
 template <typename T> bool AnimTypedChannel<T>::_ReadLegacyValue(VD_IoStream& stream, int32_t index)
 {
-	T value = fValues[index];
+	T value = _Values()[index];
 	if (!ReadLegacyValue(stream, value))
 		return false;
-	fValues[index] = value;
+	_Values()[index] = value;
 	return true;
 }
 
 template <typename T> void AnimTypedChannel<T>::_WriteWebValues(VD_IoStream& stream) const
 {
-	for (size_t i = 0; i < fValues.size(); i++) {
+	const std::span<const T> values = _Values();
+	for (size_t i = 0; i < values.size(); i++) {
 		if (i > 0)
 			stream.WriteChar(',');
-		WriteWebValue(stream, fValues[i]);
+		WriteWebValue(stream, values[i]);
 	}
 }
 

@@ -2,51 +2,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "lib_kovo/channels/animchannel.h"
-
-// The two snapshot values of a layer's action blending, T{} until set: inside the channel for
-// kinds no larger than a pointer's half, made on first use for the others (few channels blend).
-template <typename T, bool kInside = (sizeof(T) <= 4)> class AnimSnapshotPair {
-public:
-	T& Previous() { return fPrevious; }
-	T& Next() { return fNext; }
-
-private:
-	T fPrevious {};
-	T fNext {};
-};
-
-template <typename T> class AnimSnapshotPair<T, false> {
-public:
-	AnimSnapshotPair() = default;
-	AnimSnapshotPair(const AnimSnapshotPair& other) { *this = other; }
-	AnimSnapshotPair& operator=(const AnimSnapshotPair& other)
-	{
-		if (&other == this)
-			return *this;
-		if (other.fPair != nullptr)
-			fPair = std::make_unique<std::pair<T, T>>(*other.fPair);
-		else
-			fPair.reset();
-		return *this;
-	}
-
-	T& Previous() { return _Pair().first; }
-	T& Next() { return _Pair().second; }
-
-private:
-	std::pair<T, T>& _Pair()
-	{
-		if (fPair == nullptr)
-			fPair = std::make_unique<std::pair<T, T>>();
-		return *fPair;
-	}
-
-	std::unique_ptr<std::pair<T, T>> fPair;
-};
 
 // The value store and evaluation shared by the six channel kinds: one value per key, the current
 // value at the current frame and the two snapshot values of the layer's action blending.
@@ -73,9 +34,10 @@ public:
 	// The value at the frame the channel was last brought to; tools may change it without a key.
 	const T& CurValue() const;
 	void SetCurValue(const T& value);
-	// Snapshot values of the layer's action blending.
-	T& PrevSnapshot() { return fSnapshots.Previous(); }
-	T& NextSnapshot() { return fSnapshots.Next(); }
+	// Snapshot values of the layer's action blending, T{} until set; few channels blend, so
+	// they are made on first use.
+	T& PrevSnapshot() { return _Snapshots().first; }
+	T& NextSnapshot() { return _Snapshots().second; }
 
 	// The per-key values and the current value of another channel of the kind.
 	void CopyValuesFrom(const AnimTypedChannel& other);
@@ -123,9 +85,32 @@ protected:
 	// Sets the value of an existing key or adds one, on this very channel.
 	void _SetOwnKey(int32_t frame, const T& value);
 
-	KeyArray<T> fValues;
+	// The kind's part of the data.
+	struct TypedData : Data {
+		// The values while listed (std::vector<bool> hands out no item addresses).
+		std::conditional_t<std::is_same_v<T, bool>, KeyArray<T>, std::vector<T>> values;
+		// The blending snapshots, once asked for.
+		std::unique_ptr<std::pair<T, T>> snapshots;
+	};
+	std::unique_ptr<Data> _NewData() const override;
+	bool _KindUsesData() const override;
+	TypedData* _TypedData() const { return static_cast<TypedData*>(_Data()); }
+	TypedData& _EditTypedData() { return static_cast<TypedData&>(_EditData()); }
+	std::pair<T, T>& _Snapshots();
+	void _CopySnapshotsFrom(const AnimTypedChannel& other);
+
+	// The values, one per key: the one value inside the channel, or a list in the data once
+	// there are more. Spans are valid until the next change of the values.
+	std::span<const T> _Values() const;
+	std::span<T> _Values();
+	void _AssignValues(std::span<const T> values);
+	void _InsertValue(size_t index, const T& value);
+	void _EraseValueAt(size_t index);
+
+	// The value at the current frame.
 	T fValue {};
-	AnimSnapshotPair<T> fSnapshots;
-	// Off: values step from key to key (indices and list positions).
-	bool fInterpolates = true;
+
+private:
+	// The one value while the values are not listed.
+	T fOneValue {};
 };

@@ -40,6 +40,43 @@ std::unique_ptr<AnimChannel> AnimVal::NewOfSameKind() const
 	return channel;
 }
 
+float AnimVal::HandleStore() const
+{
+	return _Spare(&Data::handleStore);
+}
+
+float AnimVal::SavedValue() const
+{
+	return _Spare(&Data::savedValue);
+}
+
+void AnimVal::SetHandleStore(float value)
+{
+	_SetSpare(&Data::handleStore, value);
+}
+
+void AnimVal::SetSavedValue(float value)
+{
+	_SetSpare(&Data::savedValue, value);
+}
+
+float AnimVal::_Spare(float Data::*field) const
+{
+	const Data* data = _Data();
+	return data != nullptr ? data->*field : 0.0f;
+}
+
+// Few channels ever hold a spare number: a channel without data that is given a plain 0 keeps
+// none.
+void AnimVal::_SetSpare(float Data::*field, float value)
+{
+	if (_Data() == nullptr && value == 0.0f && !std::signbit(value))
+		return;
+	Data& data = _EditData();
+	data.pinned = true;
+	data.*field = value;
+}
+
 float AnimVal::_RangeValue() const
 {
 	return 0.0f;
@@ -49,27 +86,27 @@ void AnimVal::_CopyExtraFrom(const AnimChannel& other)
 {
 	const auto& source = static_cast<const AnimVal&>(other);
 	fInterpolates = source.fInterpolates;
-	fHandleStore = source.fHandleStore;
-	fSavedValue = source.fSavedValue;
+	SetHandleStore(source.HandleStore());
+	SetSavedValue(source.SavedValue());
 }
 
 void AnimVal::SetInterpolation(bool interpolate)
 {
 	fInterpolates = interpolate;
-	for (const std::unique_ptr<AnimChannel>& action : fActions)
+	for (const std::unique_ptr<AnimChannel>& action : _Actions())
 		static_cast<AnimVal&>(*action).SetInterpolation(interpolate);
 	_InvalidateCache();
 }
 
 void AnimVal::ScaleValues(float factor)
 {
-	if (fValues.size() == 1 && std::fabs(fValues[0] - 1.0f) <= 1e-6f) {
-		fValues[0] = -1.0f;
+	if (_Values().size() == 1 && std::fabs(_Values()[0] - 1.0f) <= 1e-6f) {
+		_Values()[0] = -1.0f;
 	} else {
-		for (float& value : fValues)
+		for (float& value : _Values())
 			value *= factor;
 	}
-	for (const std::unique_ptr<AnimChannel>& action : fActions)
+	for (const std::unique_ptr<AnimChannel>& action : _Actions())
 		static_cast<AnimVal&>(*action).ScaleValues(factor);
 	RefreshCurValue(fCurFrame);
 }
@@ -81,18 +118,18 @@ void AnimVal::DivideValues(float w)
 	// A zero divisor would turn every key into infinity; the values stay as they are.
 	if (w == 0.0f)
 		return;
-	for (float& value : fValues)
+	for (float& value : _Values())
 		value /= w;
-	for (const std::unique_ptr<AnimChannel>& action : fActions)
+	for (const std::unique_ptr<AnimChannel>& action : _Actions())
 		static_cast<AnimVal&>(*action).DivideValues(w);
 	RefreshCurValue(fCurFrame);
 }
 
 void AnimVal::_ConvertValues(float (*convert)(float))
 {
-	for (float& value : fValues)
+	for (float& value : _Values())
 		value = convert(value);
-	for (const std::unique_ptr<AnimChannel>& action : fActions)
+	for (const std::unique_ptr<AnimChannel>& action : _Actions())
 		static_cast<AnimVal&>(*action)._ConvertValues(convert);
 	_InvalidateCache();
 }

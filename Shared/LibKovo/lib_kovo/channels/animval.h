@@ -35,11 +35,11 @@ public:
 	void ConvertBlurFromLegacy(float (*fromLegacy)(float));
 
 	// A spare number per channel kept for the mesh's handle preservation.
-	float HandleStore() const { return fHandleStore; }
-	void SetHandleStore(float value) { fHandleStore = value; }
+	float HandleStore() const;
+	void SetHandleStore(float value);
 	// The current value as saved before a point move.
-	float SavedValue() const { return fSavedValue; }
-	void SetSavedValue(float value) { fSavedValue = value; }
+	float SavedValue() const;
+	void SetSavedValue(float value);
 
 protected:
 	float _RangeValue() const override;
@@ -47,7 +47,6 @@ protected:
 
 private:
 	void _ConvertValues(float (*convert)(float));
-
-	float fHandleStore = 0.0f;
-	float fSavedValue = 0.0f;
+	float _Spare(float Data::*field) const;
+	void _SetSpare(float Data::*field, float value);
 };

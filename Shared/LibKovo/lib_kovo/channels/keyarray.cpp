@@ -1,18 +1,22 @@
 #include "lib_kovo/channels/keyarray.h"
 
-#include <deque>
+#include <atomic>
+#include <cassert>
 #include <memory>
 #include <mutex>
 
 namespace {
 
 // Shared records live as long as the program. A document may hold any number of different ones,
-// so only the first few different ones are shared; the rest are stored by their lists.
+// so only the first few different ones are shared; the rest are stored by their lists. A record
+// never changes once counted, so readers of a place need no lock.
 constexpr size_t kKeyArrayMaxPooledInterps = 64;
+static_assert(kKeyArrayMaxPooledInterps <= 256, "places are kept in a byte");
 
 struct KeyArraySharedInterps {
 	std::mutex lock;
-	std::deque<InterpSetting> records;
+	std::atomic<size_t> count {0};
+	InterpSetting records[kKeyArrayMaxPooledInterps];
 };
 
 KeyArraySharedInterps& KeyArrayInterpPool()
@@ -30,20 +34,35 @@ const InterpSetting* KeyArrayPooledInterp(const InterpSetting& interp)
 		return sLast;
 	KeyArraySharedInterps& shared = KeyArrayInterpPool();
 	std::lock_guard<std::mutex> guard(shared.lock);
-	for (const InterpSetting& record : shared.records) {
-		if (record == interp) {
-			sLast = &record;
+	const size_t count = shared.count.load(std::memory_order_relaxed);
+	for (size_t i = 0; i < count; i++) {
+		if (shared.records[i] == interp) {
+			sLast = &shared.records[i];
 			return sLast;
 		}
 	}
-	if (shared.records.size() >= kKeyArrayMaxPooledInterps)
+	if (count >= kKeyArrayMaxPooledInterps)
 		return nullptr;
-	shared.records.push_back(interp);
-	sLast = &shared.records.back();
+	shared.records[count] = interp;
+	shared.count.store(count + 1, std::memory_order_release);
+	sLast = &shared.records[count];
 	return sLast;
 }
 
 } // namespace
+
+uint8_t InterpList::SharedIndex(const InterpSetting* shared)
+{
+	const InterpSetting* first = KeyArrayInterpPool().records;
+	assert(shared >= first && shared < first + kKeyArrayMaxPooledInterps);
+	return static_cast<uint8_t>(shared - first);
+}
+
+const InterpSetting* InterpList::SharedRecord(uint8_t index)
+{
+	assert(index < KeyArrayInterpPool().count.load(std::memory_order_acquire));
+	return &KeyArrayInterpPool().records[index];
+}
 
 InterpList& InterpList::operator=(const InterpList& other)
 {

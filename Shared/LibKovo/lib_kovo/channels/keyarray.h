@@ -210,6 +210,10 @@ public:
 
 	// True while the one record is the shared one (no storage of its own).
 	bool IsShared() const { return fSize == 1 && fCapacity == 0; }
+	// The place of a shared record among them all, and the record at a place: a channel keeps
+	// the small place rather than a pointer.
+	static uint8_t SharedIndex(const InterpSetting* shared);
+	static const InterpSetting* SharedRecord(uint8_t index);
 
 private:
 	void _Own(size_t capacity);
@@ -245,7 +249,10 @@ public:
 	const Item* end() const { return begin() + size(); }
 	Item& operator[](size_t index) { return fBlock->items[index]; }
 	const Item& operator[](size_t index) const { return fBlock->items[index]; }
+	// No action, no active one and no identity: nothing kept.
+	bool IsUnused() const { return fBlock == nullptr; }
 	Item& back() { return fBlock->items.back(); }
+	const Item& back() const { return fBlock->items.back(); }
 	void push_back(Item item)
 	{
 		_Make();

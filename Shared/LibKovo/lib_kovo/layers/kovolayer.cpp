@@ -372,6 +372,19 @@ void KovoLayer::SetLayerRefInfo(const KovoLayerRef& info)
 	fLayerRef = info;
 }
 
+KovoLayer::PhysicsState& KovoLayer::_PhysicsState()
+{
+	if (fPhysicsState == nullptr)
+		fPhysicsState = std::make_unique<PhysicsState>();
+	return *fPhysicsState;
+}
+
+const KovoLayer::PhysicsState& KovoLayer::_PhysicsState() const
+{
+	static const PhysicsState kNone;
+	return fPhysicsState != nullptr ? *fPhysicsState : kNone;
+}
+
 void KovoLayer::Touch()
 {
 	fModificationStamp = ProcessClock();

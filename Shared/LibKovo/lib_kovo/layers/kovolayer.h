@@ -859,7 +859,8 @@ protected:
 	int32_t fModificationStamp = 0;
 	bool fRenderingMotionBlur = false;
 	bool fDrawingPerspectiveShadow = false;
-	VD_CachedImage fHsvImage;
+	// Loaded by the first render that needs it.
+	std::unique_ptr<VD_CachedImage> fHsvImage;
 	KovoLayer* fFollowingLayer = nullptr;
 	K_Curve* fFollowingCurve = nullptr;
 	KovoLayer* fDistortionLayer = nullptr;
@@ -868,12 +869,19 @@ protected:
 	PhysicsJoint* fPhysicsJoint = nullptr;
 	// Physics state: spawn position, the transforms the simulation writes and the transforms
 	// read, the value written when the bodies are built and the frame of the last respawn.
-	float fSpawnX = 0.0f;
-	float fSpawnY = 0.0f;
-	VD_Matrix fPhysicsMatrix;
-	VD_Matrix fPhysicsReadMatrix;
-	int32_t fPhysicsBuildValue = 0;
-	int32_t fLastRespawn = 0;
+	// Made when bodies are first built (few layers have any); a const read without it sees
+	// the starting values.
+	struct PhysicsState {
+		float spawnX = 0.0f;
+		float spawnY = 0.0f;
+		VD_Matrix matrix;
+		VD_Matrix readMatrix;
+		int32_t buildValue = 0;
+		int32_t lastRespawn = 0;
+	};
+	PhysicsState& _PhysicsState();
+	const PhysicsState& _PhysicsState() const;
+	std::unique_ptr<PhysicsState> fPhysicsState;
 	LayerKeyChannel fLayerKeys;
 	VD_BaseImage fCachedImage;
 	// Size and centre of the cached image in document units; size -1 while not set.

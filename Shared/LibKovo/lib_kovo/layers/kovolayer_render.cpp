@@ -392,7 +392,7 @@ void KovoLayer::SetHsvImage(const char* path)
 	if (path == nullptr || std::strcmp(path, fHsvImagePath.Buffer()) != 0)
 		fHsvImageRef.reset();
 	fHsvImagePath.Set(path != nullptr ? path : "");
-	fHsvImage.Free();
+	fHsvImage.reset();
 }
 
 void KovoLayer::SetDistortionMeshLayer(KovoLayer* layer)
@@ -557,8 +557,8 @@ void KovoLayer::FinishRender(KovoDoc* document, VD_Graphics& graphics, VD_PixelB
 		}
 	}
 
-	if (fHsvImage.HasPixels())
-		ShiftHsv(image, *fHsvImage.Buffer());
+	if (fHsvImage != nullptr && fHsvImage->HasPixels())
+		ShiftHsv(image, *fHsvImage->Buffer());
 
 	if (fx.shading && scratchBuffer != nullptr) {
 		float angle = fShadingAngle.CurValue();
@@ -713,10 +713,12 @@ bool KovoLayer::BeginRender(KovoDoc* document, VD_Graphics& graphics, VD_PixelBu
 	if (!fHsvImagePath.IsEmpty()) {
 		// Keeps the file reachable while the image loads.
 		const std::shared_ptr<VD_FileRef> fileRef = fHsvImageRef;
-		if (!fHsvImage.HasPixels()
-		    && GetImageCache()->GetImage(fHsvImagePath.Buffer(), &fHsvImage, 0, nullptr, false)
+		if (fHsvImage == nullptr)
+			fHsvImage = std::make_unique<VD_CachedImage>();
+		if (!fHsvImage->HasPixels()
+		    && GetImageCache()->GetImage(fHsvImagePath.Buffer(), fHsvImage.get(), 0, nullptr, false)
 		        != 0)
-			fHsvImage.Free();
+			fHsvImage->Free();
 	}
 
 	if (!settings.layerEffects)
@@ -740,7 +742,7 @@ bool KovoLayer::BeginRender(KovoDoc* document, VD_Graphics& graphics, VD_PixelBu
 	    || fAmbientOcclusionRadius.CurValue() >= kTiny || fThreshold.CurValue() * 255.0f > kTiny
 	    || fNoise.CurValue() > 0.5f || fPixelation.CurValue() >= 1.5f || shadow
 	    || fLayerShading.CurValue() || fPerspectiveShadow.CurValue() || outline
-	    || fLayerColorOn.CurValue() || fHsvImage.HasPixels() || fBlendingMode != BM_NORMAL
+	    || fLayerColorOn.CurValue() || (fHsvImage != nullptr && fHsvImage->HasPixels()) || fBlendingMode != BM_NORMAL
 	    || LayerType() == LT_3D || settings.psdWriter != nullptr || groupMasked || clipsChildShadow
 	    || vector3D;
 	if (!needed)

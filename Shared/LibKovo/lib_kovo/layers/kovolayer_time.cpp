@@ -102,8 +102,11 @@ void KovoLayer::SetCurFrame(int32_t docFrame, bool recordOnly, bool renderMuted)
 
 	if (fPhysicsBody != nullptr) {
 		DropStalePhysicsBody(docFrame);
-		if (fPhysicsBody != nullptr)
-			RespawnDue(*fPhysicsBody, fPhysicsOptions, fSpawnX, fSpawnY, docFrame, fLastRespawn);
+		if (fPhysicsBody != nullptr) {
+			PhysicsState& state = _PhysicsState();
+			RespawnDue(*fPhysicsBody, fPhysicsOptions, state.spawnX, state.spawnY, docFrame,
+			    state.lastRespawn);
+		}
 	}
 
 	if (_ApplySmartBoneStep(docFrame) == 1 && IsGroupType()) {

@@ -527,7 +527,8 @@ void KovoLayer::GetLayerTransform(int32_t frame, VD_Matrix& matrix, KovoDoc* doc
 
 	if (fPhysicsBody && frame > 0)
 		AppendPhysicsBody(
-		    *this, *fPhysicsBody, fPhysicsMatrix, fSpawnX, fSpawnY, frame, matrix, t, rz);
+		    *this, *fPhysicsBody, _PhysicsState().matrix, _PhysicsState().spawnX,
+		    _PhysicsState().spawnY, frame, matrix, t, rz);
 
 	matrix.Translate(t.x, t.y, t.z);
 

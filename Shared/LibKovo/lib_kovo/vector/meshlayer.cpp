@@ -202,23 +202,43 @@ const VD_Path& MeshLayer::LineTexture(std::shared_ptr<VD_FileRef>* fileRef) cons
 namespace {
 
 void SetTexture(
-    VD_Path& path, std::shared_ptr<VD_FileRef>& fileRef, VD_BaseImage& image, const char* newPath)
+    VD_Path& path, std::shared_ptr<VD_FileRef>& fileRef, VD_BaseImage* image, const char* newPath)
 {
 	fileRef.reset();
 	path.Set(newPath != nullptr ? newPath : "");
-	image.Free();
+	if (image != nullptr)
+		image->Free();
 }
 
 } // namespace
 
+MeshLayer::TextureImages& MeshLayer::_TextureImages()
+{
+	if (fTextureImages == nullptr)
+		fTextureImages = std::make_unique<TextureImages>();
+	return *fTextureImages;
+}
+
+VD_BaseImage& MeshLayer::FillTextureImage()
+{
+	return _TextureImages().fill;
+}
+
+VD_BaseImage& MeshLayer::LineTextureImage()
+{
+	return _TextureImages().line;
+}
+
 void MeshLayer::SetFillTexture(const char* path)
 {
-	SetTexture(fFillTexturePath, fFillTextureRef, fFillTextureImage, path);
+	SetTexture(fFillTexturePath, fFillTextureRef,
+	    fTextureImages != nullptr ? &fTextureImages->fill : nullptr, path);
 }
 
 void MeshLayer::SetLineTexture(const char* path)
 {
-	SetTexture(fLineTexturePath, fLineTextureRef, fLineTextureImage, path);
+	SetTexture(fLineTexturePath, fLineTextureRef,
+	    fTextureImages != nullptr ? &fTextureImages->line : nullptr, path);
 }
 
 void MeshLayer::TriangulateMesh()

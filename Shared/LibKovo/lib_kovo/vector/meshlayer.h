@@ -95,8 +95,8 @@ public:
 	// Null means empty; the texture is loaded again on next use.
 	void SetFillTexture(const char* path);
 	void SetLineTexture(const char* path);
-	VD_BaseImage& FillTextureImage() { return fFillTextureImage; }
-	VD_BaseImage& LineTextureImage() { return fLineTextureImage; }
+	VD_BaseImage& FillTextureImage();
+	VD_BaseImage& LineTextureImage();
 
 	bool ContinuousTriangulation() const { return fContinuousTriangulation; }
 	void SetContinuousTriangulation(bool on);
@@ -301,18 +301,22 @@ private:
 	int32_t fStaticFlat = -1;
 	K_Mesh3D* f3DMesh = nullptr;
 
-	// Curve following
+	// Curve following: the measures are made by the first measuring, as few layers follow a
+	// curve.
+	struct CurveFollow {
+		float stretch = 0.0f;
+		float slack = 0.0f;
+		float width = 0.0f;
+		float centerY = 0.0f;
+		bool boxEmpty = true;
+		float min[3] = {1000000.0f, 1000000.0f, 1000000.0f};
+		float max[3] = {-1000000.0f, -1000000.0f, -1000000.0f};
+		VD_Matrix curveMatrix;
+		VD_Matrix layerMatrix;
+		VD_Matrix layerInverse;
+	};
 	bool fCurveFollowing = false;
-	float fFollowStretch = 0.0f;
-	float fFollowSlack = 0.0f;
-	float fFollowWidth = 0.0f;
-	float fFollowCenterY = 0.0f;
-	bool fFollowBoxEmpty = true;
-	float fFollowMin[3] = {1000000.0f, 1000000.0f, 1000000.0f};
-	float fFollowMax[3] = {-1000000.0f, -1000000.0f, -1000000.0f};
-	VD_Matrix fFollowCurveMatrix;
-	VD_Matrix fFollowLayerMatrix;
-	VD_Matrix fFollowLayerInverse;
+	std::unique_ptr<CurveFollow> fFollow;
 
 	int32_t fNoiseInterval = 1;
 	bool fAntialiasing = true;
@@ -338,10 +342,15 @@ private:
 	KovoLayer* fOwnerLayer = nullptr;
 	VD_Path fFillTexturePath;
 	std::shared_ptr<VD_FileRef> fFillTextureRef;
-	VD_BaseImage fFillTextureImage;
 	VD_Path fLineTexturePath;
 	std::shared_ptr<VD_FileRef> fLineTextureRef;
-	VD_BaseImage fLineTextureImage;
+	// The textures as loaded, made by the first draw with a texture path (few layers have one).
+	struct TextureImages {
+		VD_BaseImage fill;
+		VD_BaseImage line;
+	};
+	std::unique_ptr<TextureImages> fTextureImages;
+	TextureImages& _TextureImages();
 	bool fDrawing = false;
 	int32_t fPartsSelector = 2;
 	bool fRestPoseAction = false;

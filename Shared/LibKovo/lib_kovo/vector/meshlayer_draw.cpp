@@ -1031,9 +1031,11 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 			const rgb_color colour = fillPass ? paint.fill : paint.line;
 			const bool ownColours
 			    = !fillPass && brushStrokes && stamper != nullptr && paint.OwnBrushColors();
-			VD_BaseImage& texture = fillPass ? fFillTextureImage : fLineTextureImage;
-			const bool textured = settings.shapeEffects
-			    && PrepareTexture(fillPass ? fFillTexturePath : fLineTexturePath, texture);
+			const VD_Path& texturePath = fillPass ? fFillTexturePath : fLineTexturePath;
+			VD_BaseImage* texture = nullptr;
+			if (settings.shapeEffects && (fTextureImages != nullptr || !texturePath.IsEmpty()))
+				texture = fillPass ? &FillTextureImage() : &LineTextureImage();
+			const bool textured = texture != nullptr && PrepareTexture(texturePath, *texture);
 			const bool erases = !fillPass && settings.excludeLines;
 			const bool remapsAlpha = colour.a < 255 && !alphaInStamps;
 			if (!ownColours && effects.empty() && !textured && !erases && !remapsAlpha) {
@@ -1086,7 +1088,7 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 				uint32_t grain = static_cast<uint32_t>(fCurFrame) * 2u + (fillPass ? 1u : 0u);
 				const int32_t dx = NextGrainStep(grain) % region.width;
 				const int32_t dy = NextGrainStep(grain) % region.height;
-				texture.Buffer()->TileMaskOnto(region, dx, dy);
+				texture->Buffer()->TileMaskOnto(region, dx, dy);
 			}
 			if (erases)
 				region.EraseAlphaOnto(target, rect.left + offset, rect.top + offset);

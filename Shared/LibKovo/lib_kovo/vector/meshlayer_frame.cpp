@@ -303,35 +303,38 @@ bool MeshLayer::MeasureForCurveFollowing()
 		index = fFollowingCurveID;
 		fFollowingCurve = theirs->Curve(index);
 	}
+	if (fFollow == nullptr)
+		fFollow = std::make_unique<CurveFollow>();
+	CurveFollow& follow = *fFollow;
 	const int32_t frame = fDocument->CurFrame();
 	if (fParent != nullptr && fFollowingLayer->Parent() == fParent)
-		fFollowingLayer->GetLayerTransform(frame, fFollowCurveMatrix, fDocument);
+		fFollowingLayer->GetLayerTransform(frame, follow.curveMatrix, fDocument);
 	else
-		fFollowingLayer->GetFullTransform(frame, fFollowCurveMatrix, fDocument);
-	GetLayerTransform(frame, fFollowLayerMatrix, fDocument);
-	fFollowLayerInverse = fFollowLayerMatrix;
-	fFollowLayerInverse.Invert();
+		fFollowingLayer->GetFullTransform(frame, follow.curveMatrix, fDocument);
+	GetLayerTransform(frame, follow.layerMatrix, fDocument);
+	follow.layerInverse = follow.layerMatrix;
+	follow.layerInverse.Invert();
 
 	for (int32_t i = 0; i < fMesh->CountPoints(); i++) {
 		VD_Vector3 p(fMesh->Point(i)->fPos.x, fMesh->Point(i)->fPos.y, 0.0f);
-		(void)fFollowLayerMatrix.Transform(p);
+		(void)follow.layerMatrix.Transform(p);
 		const float values[3] = {p.x, p.y, p.z};
 		for (int32_t axis = 0; axis < 3; axis++) {
-			fFollowMin[axis] = std::min(fFollowMin[axis], values[axis]);
-			fFollowMax[axis] = std::max(fFollowMax[axis], values[axis]);
+			follow.min[axis] = std::min(follow.min[axis], values[axis]);
+			follow.max[axis] = std::max(follow.max[axis], values[axis]);
 		}
-		fFollowBoxEmpty = false;
+		follow.boxEmpty = false;
 	}
-	fFollowWidth = fFollowMax[0] - fFollowMin[0];
+	follow.width = follow.max[0] - follow.min[0];
 	const float length = fFollowingCurve->CurveLength();
-	if (fFollowWidth > length) {
-		fFollowSlack = 0.0f;
-		fFollowStretch = 1.0f;
+	if (follow.width > length) {
+		follow.slack = 0.0f;
+		follow.stretch = 1.0f;
 	} else {
-		fFollowStretch = length > 0.0f ? fFollowWidth / length : 0.0f;
-		fFollowSlack = fFollowingCurve->fClosed ? 1.0f : (length - fFollowWidth) / length;
+		follow.stretch = length > 0.0f ? follow.width / length : 0.0f;
+		follow.slack = fFollowingCurve->fClosed ? 1.0f : (length - follow.width) / length;
 	}
-	fFollowCenterY = (fFollowMin[1] + fFollowMax[1]) / 2.0f;
+	follow.centerY = (follow.min[1] + follow.max[1]) / 2.0f;
 	fFollowingCurveID = index;
 	return true;
 }
@@ -340,10 +343,12 @@ VD_Vector2 MeshLayer::CurveFollowPosition(const VD_Vector2& position) const
 {
 	if (fFollowingCurve == nullptr)
 		return position;
+	static const CurveFollow kNotMeasured;
+	const CurveFollow& follow = fFollow != nullptr ? *fFollow : kNotMeasured;
 	VD_Vector3 q(position.x, position.y, 0.0f);
-	(void)fFollowLayerMatrix.Transform(q);
-	float a = fFollowWidth > 0.0f ? (q.x - fFollowMin[0]) * fFollowStretch / fFollowWidth : 0.0f;
-	a += fFollowSlack * fFollowing.CurValue();
+	(void)follow.layerMatrix.Transform(q);
+	float a = follow.width > 0.0f ? (q.x - follow.min[0]) * follow.stretch / follow.width : 0.0f;
+	a += follow.slack * fFollowing.CurValue();
 	if (fFollowingCurve->fClosed) {
 		if (a > 1.0f)
 			a -= std::trunc(a);
@@ -358,8 +363,8 @@ VD_Vector2 MeshLayer::CurveFollowPosition(const VD_Vector2& position) const
 		    a < 0.5f ? a + kTangentStep : a - kTangentStep, false);
 	VD_Vector3 l(location.x, location.y, 0.0f);
 	VD_Vector3 lt(location.x + tangent.x, location.y + tangent.y, 0.0f);
-	(void)fFollowCurveMatrix.Transform(l);
-	(void)fFollowCurveMatrix.Transform(lt);
+	(void)follow.curveMatrix.Transform(l);
+	(void)follow.curveMatrix.Transform(lt);
 	float nx = -(lt.y - l.y);
 	float ny = lt.x - l.x;
 	const float norm = std::sqrt(nx * nx + ny * ny);
@@ -367,8 +372,8 @@ VD_Vector2 MeshLayer::CurveFollowPosition(const VD_Vector2& position) const
 		nx /= norm;
 		ny /= norm;
 	}
-	const float offset = q.y - fFollowCenterY;
+	const float offset = q.y - follow.centerY;
 	VD_Vector3 r(l.x + nx * offset, l.y + ny * offset, q.z);
-	(void)fFollowLayerInverse.Transform(r);
+	(void)follow.layerInverse.Transform(r);
 	return VD_Vector2(r.x, r.y);
 }

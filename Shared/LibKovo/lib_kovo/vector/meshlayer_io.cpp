@@ -97,8 +97,7 @@ void MeshLayer::_ResetContent()
 	fFillTexturePath.Set("");
 	fLineTexturePath.Set("");
 	fStaticFlat = -1;
-	fFillTextureImage.Free();
-	fLineTextureImage.Free();
+	fTextureImages.reset();
 	fMesh->Clear();
 	{
 		std::lock_guard<std::mutex> lock(f3DMutex);

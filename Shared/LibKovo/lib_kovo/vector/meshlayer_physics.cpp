@@ -214,8 +214,8 @@ VD_Vector2 BoxCentre(const K_Mesh& mesh, const VD_Matrix& matrix)
 void MeshLayer::AddPhysicsBodies(
     int32_t frame, PhysicsWorld* world, int32_t* groupNumber, int32_t* sharedCounter)
 {
-	fPhysicsBuildValue = groupNumber != nullptr ? *groupNumber : 0;
-	fLastRespawn = 0;
+	_PhysicsState().buildValue = groupNumber != nullptr ? *groupNumber : 0;
+	_PhysicsState().lastRespawn = 0;
 	fPhysicsBody = nullptr;
 	fPhysicsJoint = nullptr;
 	if (world == nullptr || fMesh == nullptr || !IsVisible()
@@ -242,14 +242,14 @@ void MeshLayer::AddPhysicsBodies(
 	VD_Matrix earlier;
 	if (moved)
 		_PhysicsMatrices(frame, start - 1, earlierAncestors, earlier);
-	fPhysicsMatrix = ancestors;
-	fPhysicsReadMatrix = full;
+	_PhysicsState().matrix = ancestors;
+	_PhysicsState().readMatrix = full;
 	const VD_Vector2 centre = BoxCentre(*fMesh, full);
-	fSpawnX = centre.x * kMeshlayerPhysicsPhysicsScale;
-	fSpawnY = centre.y * kMeshlayerPhysicsPhysicsScale;
+	_PhysicsState().spawnX = centre.x * kMeshlayerPhysicsPhysicsScale;
+	_PhysicsState().spawnY = centre.y * kMeshlayerPhysicsPhysicsScale;
 
 	PhysicsBodyDef bodyDef;
-	bodyDef.position = VD_Vector2(fSpawnX, fSpawnY);
+	bodyDef.position = VD_Vector2(_PhysicsState().spawnX, _PhysicsState().spawnY);
 	bodyDef.isSleeping
 	    = boneLayer != nullptr ? boneLayer->PhysicsOptions().fSleeping : fPhysicsOptions.fSleeping;
 	bodyDef.userData = this;
@@ -284,7 +284,7 @@ void MeshLayer::AddPhysicsBodies(
 		triangles.shape.friction = fPhysicsOptions.fFriction;
 		triangles.shape.restitution = fPhysicsOptions.fRestitution;
 		triangles.shape.density = fPhysicsOptions.fDensity;
-		const uint16_t category = _PhysicsCategory(fPhysicsBuildValue);
+		const uint16_t category = _PhysicsCategory(_PhysicsState().buildValue);
 		triangles.shape.filter.categoryBits = category;
 		triangles.shape.filter.maskBits = static_cast<uint16_t>(category | 0x0001);
 	}

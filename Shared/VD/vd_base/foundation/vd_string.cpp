@@ -16,6 +16,10 @@
 namespace {
 
 constexpr int32_t kEmptyCapacity = 32;
+// The text of every empty string that has not written into its buffer yet: most never do (a
+// layer holds dozens of empty strings), so the buffer of their capacity is allocated only by the
+// first write. Never written through.
+const char kUnallocatedText[1] = {'\0'};
 // First attempt of every printf-style format; longer results are formatted again on the heap.
 constexpr int kFormatBufferSize = 1024;
 // SetFloat formats into a fixed buffer and cuts what does not fit.
@@ -114,9 +118,8 @@ struct FreeDeleter {
 VD_String::VD_String()
     : fLength(0)
     , fCapacity(kEmptyCapacity)
-    , fBuffer(new char[kEmptyCapacity])
+    , fBuffer(const_cast<char*>(kUnallocatedText))
 {
-	fBuffer[0] = '\0';
 }
 
 VD_String::VD_String(const char* text)
@@ -124,8 +127,7 @@ VD_String::VD_String(const char* text)
 	if (text == nullptr) {
 		fLength = 0;
 		fCapacity = kEmptyCapacity;
-		fBuffer = new char[kEmptyCapacity];
-		fBuffer[0] = '\0';
+		fBuffer = const_cast<char*>(kUnallocatedText);
 		return;
 	}
 	fLength = CStringLength(text);
@@ -138,9 +140,10 @@ VD_String::VD_String(const VD_String& other)
     : VD_Object(other)
     , fLength(other.fLength)
     , fCapacity(other.fLength + 1)
-    , fBuffer(new char[other.fLength + 1])
+    , fBuffer(other.fLength == 0 ? const_cast<char*>(kUnallocatedText) : new char[other.fLength + 1])
 {
-	memcpy(fBuffer, other.fBuffer, size_t(fLength) + 1);
+	if (fLength > 0)
+		memcpy(fBuffer, other.fBuffer, size_t(fLength) + 1);
 }
 
 VD_String::VD_String(int64_t value, bool hex)
@@ -243,9 +246,29 @@ const char* VD_String::Describe() const
 
 // #pragma mark - Buffer
 
+bool VD_String::_IsAllocated() const
+{
+	return fBuffer != kUnallocatedText;
+}
+
+void VD_String::_Allocate()
+{
+	if (_IsAllocated())
+		return;
+	fBuffer = new char[size_t(fCapacity)];
+	fBuffer[0] = '\0';
+}
+
+void VD_String::_Terminate()
+{
+	if (_IsAllocated())
+		fBuffer[fLength] = '\0';
+}
+
 void VD_String::FreeBuffer()
 {
-	delete[] fBuffer;
+	if (_IsAllocated())
+		delete[] fBuffer;
 	fBuffer = nullptr;
 	fLength = 0;
 	fCapacity = 0;
@@ -253,20 +276,26 @@ void VD_String::FreeBuffer()
 
 void VD_String::Reserve(int32_t n)
 {
-	if (n < fCapacity)
+	if (n < fCapacity) {
+		_Allocate();
 		return;
+	}
 	char* buffer = new char[size_t(n) + 1];
 	memcpy(buffer, fBuffer, size_t(fLength) + 1);
-	delete[] fBuffer;
+	if (_IsAllocated())
+		delete[] fBuffer;
 	fBuffer = buffer;
 	fCapacity = n + 1;
 }
 
 void VD_String::AllocateEmpty(int32_t n)
 {
-	if (n < fCapacity)
+	if (n < fCapacity) {
+		_Allocate();
 		return;
-	delete[] fBuffer;
+	}
+	if (_IsAllocated())
+		delete[] fBuffer;
 	fBuffer = new char[size_t(n) + 1];
 	fBuffer[0] = '\0';
 	fCapacity = n + 1;
@@ -278,17 +307,20 @@ void VD_String::_Assign(const char* bytes, int32_t count)
 	assert(count >= 0);
 	if (count < fCapacity) {
 		// The source may lie inside our own buffer.
-		if (count > 0)
+		if (count > 0) {
+			_Allocate();
 			memmove(fBuffer, bytes, size_t(count));
+		}
 	} else {
 		char* buffer = new char[size_t(count) + 1];
 		memcpy(buffer, bytes, size_t(count));
-		delete[] fBuffer;
+		if (_IsAllocated())
+			delete[] fBuffer;
 		fBuffer = buffer;
 		fCapacity = count + 1;
 	}
 	fLength = count;
-	fBuffer[count] = '\0';
+	_Terminate();
 }
 
 void VD_String::_Insert(int32_t position, const char* bytes, int32_t count)
@@ -358,10 +390,12 @@ void VD_String::SetNarrowed(const char16_t* text)
 	}
 	if (count >= fCapacity)
 		AllocateEmpty(count);
+	else
+		_Allocate();
 	for (int32_t i = 0; i < count; i++)
 		fBuffer[i] = char(text[i] & 0xFF);
 	fLength = count;
-	fBuffer[count] = '\0';
+	_Terminate();
 }
 
 // #pragma mark - Numbers
@@ -708,6 +742,7 @@ void VD_String::Append(const char* text)
 void VD_String::AppendChar(char c)
 {
 	if (fLength + 1 < fCapacity) {
+		_Allocate();
 		fBuffer[fLength++] = c;
 		fBuffer[fLength] = '\0';
 		return;
@@ -757,7 +792,7 @@ void VD_String::RemoveLast(int32_t count)
 	if (count <= 0)
 		return;
 	fLength = count >= fLength ? 0 : fLength - count;
-	fBuffer[fLength] = '\0';
+	_Terminate();
 }
 
 void VD_String::RemoveChar(char c)
@@ -768,7 +803,7 @@ void VD_String::RemoveChar(char c)
 			fBuffer[out++] = fBuffer[i];
 	}
 	fLength = out;
-	fBuffer[fLength] = '\0';
+	_Terminate();
 }
 
 void VD_String::RemoveWhiteSpace()
@@ -779,7 +814,7 @@ void VD_String::RemoveWhiteSpace()
 			fBuffer[out++] = fBuffer[i];
 	}
 	fLength = out;
-	fBuffer[fLength] = '\0';
+	_Terminate();
 }
 
 int32_t VD_String::ReplaceChar(char find, char replacement)
@@ -829,7 +864,7 @@ void VD_String::TrimRight()
 	while (end > 0 && IsSpace(static_cast<unsigned char>(fBuffer[end - 1])))
 		end--;
 	fLength = end;
-	fBuffer[fLength] = '\0';
+	_Terminate();
 }
 
 void VD_String::ToLower()
@@ -1123,7 +1158,7 @@ bool VD_String::LoadFromFile(const char* path)
 			size = -1;
 	}
 	fLength = 0;
-	fBuffer[0] = '\0';
+	_Terminate();
 	// Files of 2 GB and more are not supported.
 	if (size > 0 && size < INT32_MAX) {
 		AllocateEmpty(int32_t(size));

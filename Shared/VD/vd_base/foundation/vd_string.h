@@ -184,6 +184,13 @@ private:
 	// A new string of exactly count bytes with capacity count + 1.
 	VD_String(_Exact, const char* bytes, int32_t count);
 
+	// An empty string points at a shared text until its first write allocates its capacity;
+	// every write into the buffer goes through _Allocate (or a new buffer) first.
+	bool _IsAllocated() const;
+	void _Allocate();
+	// Ends the text at its length unless it is the shared empty text.
+	void _Terminate();
+
 	void _InitFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
 	// A length of -1 takes the C string's length; a null C string is empty.
 	void _InitConcat(
