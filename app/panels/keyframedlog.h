@@ -145,5 +145,4 @@ private:
 	VD_ScrollingView* fScroller = nullptr;
 	// The field last edited in Cycle mode: the one whose value the other is computed from.
 	VD_TextControl* fEditedCycleField = nullptr;
-	bool fRefreshing = false;
 };

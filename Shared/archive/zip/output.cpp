@@ -34,13 +34,12 @@ void RandomBytes(void* bytes, size_t n)
 } // namespace
 
 output::output(nio::output* archive, item_header& header, std::string passphrase, int32_t parameter,
-    int32_t level, bool reproducible)
+    int32_t level)
     : nio::filter_output(archive)
     , fHeader(header)
     , fPassphrase(std::move(passphrase))
     , fParameter(parameter)
     , fLevel(level)
-    , fReproducible(reproducible)
 {
 }
 

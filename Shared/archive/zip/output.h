@@ -28,7 +28,7 @@ struct item_header;
 class output : public nio::filter_output {
 public:
 	output(nio::output* archive, item_header& header, std::string passphrase, int32_t parameter,
-	    int32_t level, bool reproducible);
+	    int32_t level);
 	~output() override;
 
 	void open() override;
@@ -50,7 +50,6 @@ private:
 	std::string fPassphrase;
 	int32_t fParameter;
 	int32_t fLevel;
-	bool fReproducible;
 	uint64_t fDataStart = 0;
 	bool fOpen = false;
 };

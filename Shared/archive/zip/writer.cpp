@@ -95,8 +95,7 @@ void writer::_WriteFile(const generic::item& item, item_header& header, bool see
 	const uint64_t headerLength = fBuffer.tell() - header.local_offset;
 
 	publish(&fork);
-	output entry(&fBuffer, header, fSettings.passphrase, fSettings.parameter, fSettings.level,
-	    fSettings.reproducible);
+	output entry(&fBuffer, header, fSettings.passphrase, fSettings.parameter, fSettings.level);
 	entry.open();
 	if (nio::input* data = fork.stream())
 		data->copy_to(entry);

@@ -20,6 +20,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "panels/timelinewnd.h"
 #include "panels/timelinewnd_fixture.h"
+#include "vd_base/foundation/vd_jsonstack_p.h"
 #include "vd_base/foundation/vd_message.h"
 
 namespace {
@@ -68,7 +69,7 @@ protected:
 		    [&text](const char* output, size_t length) { text.assign(output, length); });
 		return text;
 	}
-	static std::vector<std::string> Members(const rapidjson::Document& json)
+	static std::vector<std::string> Members(const JsonStackDocument& json)
 	{
 		std::vector<std::string> names;
 		for (auto it = json.MemberBegin(); it != json.MemberEnd(); ++it)
@@ -105,7 +106,7 @@ protected:
 		}
 	}
 	// Fills the panel's clipboard with the members of a parsed text.
-	void FillClipboard(const rapidjson::Document& json)
+	void FillClipboard(const JsonStackDocument& json)
 	{
 		fPanel->KeyClipboard().Write([&](KovoDocWriter& writer) {
 			for (auto it = json.MemberBegin(); it != json.MemberEnd(); ++it) {
@@ -177,7 +178,7 @@ const rapidjson::Value* ClipTestFindChannel(
 TEST_F(TimelineClipboardTest, WithOnlyTheCurrentLayerShownTheTextHoldsNoOtherLayers)
 {
 	OpenPanel();
-	rapidjson::Document json;
+	JsonStackDocument json;
 	json.Parse(Text(fLayers[0]).c_str());
 	ASSERT_TRUE(json.IsObject());
 	const std::vector<std::string> expected = {"version", "sel_type", "sel_layer", "pose",
@@ -196,7 +197,7 @@ TEST_F(TimelineClipboardTest, WithThreeTimelineLayersTheOtherTwoFollowByUuid)
 	fLayers[1]->SetShownOnTimeline(true);
 	fLayers[2]->SetShownOnTimeline(true);
 	OpenPanel();
-	rapidjson::Document json;
+	JsonStackDocument json;
 	json.Parse(Text(fLayers[0]).c_str());
 	ASSERT_TRUE(json.IsObject());
 	std::vector<std::string> extra;
@@ -226,11 +227,11 @@ TEST_F(TimelineClipboardTest, WithThreeTimelineLayersTheOtherTwoFollowByUuid)
 TEST_F(TimelineClipboardTest, PoseNamesTheActionBeingEdited)
 {
 	OpenPanel();
-	rapidjson::Document main;
+	JsonStackDocument main;
 	main.Parse(Text(fLayers[0]).c_str());
 	EXPECT_STREQ(main["pose"].GetString(), "");
 	fLayers[0]->ActivateAction("walk");
-	rapidjson::Document action;
+	JsonStackDocument action;
 	action.Parse(Text(fLayers[0]).c_str());
 	EXPECT_STREQ(action["pose"].GetString(), "walk");
 }
@@ -239,7 +240,7 @@ TEST_F(TimelineClipboardTest, SelectedKeysCarryTheFirstFlagBit)
 {
 	OpenPanel();
 	Keys(fLayers[0], {{10, 1.0f}, {14, 2.0f}}, {14});
-	rapidjson::Document json;
+	JsonStackDocument json;
 	json.Parse(Text(fLayers[0]).c_str());
 	ASSERT_TRUE(json.IsObject());
 	// The rotation channel is the one whose keys sit at 0, 10 and 14.
@@ -261,23 +262,23 @@ TEST_F(TimelineClipboardTest, BrokenTextsFailTheWholeReadAndPasteNothing)
 	OpenPanel();
 	Keys(fLayers[0], {{10, 1.0f}, {14, 2.0f}}, {10, 14});
 	Send(TimelineWnd::kCopyKeys);
-	rapidjson::Document good;
-	good.Parse(Text(fLayers[0]).c_str());
-	ASSERT_TRUE(good.IsObject());
+	const std::string good = Text(fLayers[0]);
 
 	struct Case {
 		const char* name;
-		void (*change)(rapidjson::Document&);
+		void (*change)(JsonStackDocument&);
 	};
 	const Case cases[] = {
-	    {"no sel_type", [](rapidjson::Document& json) { json.RemoveMember("sel_type"); }},
-	    {"sel_type names no layer", [](rapidjson::Document& json) { json["sel_type"] = 99; }},
-	    {"camera_zoom as a number", [](rapidjson::Document& json) { json["camera_zoom"] = 3; }},
+	    {"no sel_type", [](JsonStackDocument& json) { json.RemoveMember("sel_type"); }},
+	    {"sel_type names no layer", [](JsonStackDocument& json) { json["sel_type"] = 99; }},
+	    {"camera_zoom as a number", [](JsonStackDocument& json) { json["camera_zoom"] = 3; }},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
-		rapidjson::Document changed;
-		changed.CopyFrom(good, changed.GetAllocator());
+		// Parsed afresh each time: RapidJSON's deep copy works on its own stack.
+		JsonStackDocument changed;
+		changed.Parse(good.c_str());
+		ASSERT_TRUE(changed.IsObject()) << good;
 		c.change(changed);
 		FillClipboard(changed);
 		fDoc->SetCurFrame(30);
@@ -298,7 +299,7 @@ TEST_F(TimelineClipboardTest, VersionIsNeverConsultedAndPoseIsRead)
 {
 	OpenPanel();
 	Keys(fLayers[0], {{10, 1.0f}}, {10});
-	rapidjson::Document json;
+	JsonStackDocument json;
 	json.Parse(Text(fLayers[0]).c_str());
 	json["version"] = 1;
 	json["pose"] = "run";

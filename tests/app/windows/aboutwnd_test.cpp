@@ -19,6 +19,12 @@
 
 namespace {
 
+// A 32-bit pixel; the window's image runs bottom up, with a negative rowBytes.
+const uint8_t* PixelBytes(const VD_PixelBuffer& buffer, int32_t x, int32_t y)
+{
+	return buffer.data + ptrdiff_t(y) * buffer.rowBytes + ptrdiff_t(x) * 4;
+}
+
 class AboutWndTest : public SmallWindowsFixture {
 protected:
 	// A credits file of the bytes given, in this test's own folder.
@@ -102,8 +108,7 @@ TEST_F(AboutWndTest, TheCreditsRiseFromTheBottomAndStartAgainAfterTheLastLine)
 		VD_PlatformImage& image = layer->Image();
 		for (int32_t y = area.top; y <= area.bottom; y++) {
 			for (int32_t x = area.left; x <= area.right; x++) {
-				const uint8_t* p = image.Buffer()->data + size_t(y) * size_t(image.Buffer()->rowBytes)
-				    + size_t(x) * 4;
+				const uint8_t* p = PixelBytes(*image.Buffer(), x, y);
 				if (p[0] > 180 && p[1] > 180 && p[2] > 180) {
 					rows.push_back(y - area.top);
 					break;
@@ -149,10 +154,8 @@ TEST_F(AboutWndTest, WithoutACreditsFileOnlyThePictureAndTheVersionShow)
 	int32_t differing = 0;
 	for (int32_t y = area.top + 10; y <= area.bottom - 10; y += 3) {
 		for (int32_t x = area.left; x <= area.right; x += 3) {
-			const uint8_t* shown
-			    = image.Buffer()->data + size_t(y) * size_t(image.Buffer()->rowBytes) + size_t(x) * 4;
-			const uint8_t* drawn
-			    = picture->data + size_t(y) * size_t(picture->rowBytes) + size_t(x) * 4;
+			const uint8_t* shown = PixelBytes(*image.Buffer(), x, y);
+			const uint8_t* drawn = PixelBytes(*picture, x, y);
 			for (int c = 0; c < 3; c++)
 				differing += std::abs(int(shown[c]) - int(drawn[c])) > 3 ? 1 : 0;
 		}
@@ -162,8 +165,7 @@ TEST_F(AboutWndTest, WithoutACreditsFileOnlyThePictureAndTheVersionShow)
 	int32_t versionInk = 0;
 	for (int32_t y = area.bottom + 1; y < layer->Bounds().Height(); y++) {
 		for (int32_t x = layer->Bounds().Width() / 2; x < layer->Bounds().Width(); x++) {
-			const uint8_t* p
-			    = image.Buffer()->data + size_t(y) * size_t(image.Buffer()->rowBytes) + size_t(x) * 4;
+			const uint8_t* p = PixelBytes(*image.Buffer(), x, y);
 			versionInk += p[0] > 180 && p[1] > 180 && p[2] > 180 ? 1 : 0;
 		}
 	}

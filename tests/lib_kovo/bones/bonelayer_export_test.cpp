@@ -26,9 +26,6 @@
 
 namespace {
 
-using SkeletonJson
-    = rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<>, JsonStackAllocator>;
-
 constexpr float kBoneExportHalfPi = 1.5707964f;
 
 // A root bone at the origin pointing up and an arm along x, the arm a child of the root.
@@ -105,7 +102,7 @@ TEST(BoneLayerSkeletonJsonTest, TwoBonesGiveTheTextWrittenByHand)
 	    "\t{\"name\":\"Arm\",\"parent\":\"Root\",\"length\":0.25,\"x\":0.5,\"y\":-0.125,\"rotation\":0}\n"
 	    "]\n"
 	    "}\n");
-	SkeletonJson json;
+	JsonStackDocument json;
 	json.Parse(text.c_str());
 	ASSERT_FALSE(json.HasParseError());
 	EXPECT_EQ(json["bones"].Size(), 2u);

@@ -27,9 +27,6 @@
 
 namespace {
 
-using GroupWebJson
-    = rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<>, JsonStackAllocator>;
-
 constexpr float kGroupExportHalfPi = 1.5707964f;
 
 
@@ -86,7 +83,7 @@ TEST(GroupLayerExportTest, WebPassWritesOneObjectWithoutEmptyEntries)
 	const std::string text = GroupExportText(*group, KovoLayer::kExportWebAnimation, options);
 	EXPECT_EQ(text.find(",\\\n,\\\n"), std::string::npos) << text;
 	EXPECT_EQ(text.find("[\\\n,"), std::string::npos) << text;
-	GroupWebJson json;
+	JsonStackDocument json;
 	json.Parse(PageScriptJson(text).c_str());
 	ASSERT_FALSE(json.HasParseError()) << PageScriptJson(text);
 	ASSERT_TRUE(json.IsObject());
@@ -134,7 +131,7 @@ TEST(GroupLayerExportTest, BakedBoneAngleIsRestoredAfterTheWrite)
 
 	VD_Message options;
 	const std::string text = GroupExportText(*bones, KovoLayer::kExportWebAnimation, options);
-	GroupWebJson json;
+	JsonStackDocument json;
 	json.Parse(PageScriptJson(text).c_str());
 	ASSERT_FALSE(json.HasParseError()) << text;
 	const auto& angle = json["skeleton"]["bones"][0]["animAngle"];

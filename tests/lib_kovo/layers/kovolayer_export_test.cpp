@@ -15,10 +15,6 @@
 
 namespace {
 
-// RapidJSON's own stack trips the undefined-behaviour sanitizer; the program's stack does not.
-using WebJsonDocument =
-    rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<>, JsonStackAllocator>;
-
 class WebLayer : public KovoLayer {
 public:
 	void SetRawName(const char* name) { fName.Set(name); }
@@ -35,7 +31,7 @@ std::string WriteWeb(const KovoLayer& layer, int32_t kind = KovoLayer::kExportWe
 }
 
 
-std::vector<std::string> MemberKeys(const std::string& written, WebJsonDocument& document)
+std::vector<std::string> MemberKeys(const std::string& written, JsonStackDocument& document)
 {
 	const std::string json = PageScriptJson("{" + written + "}");
 	document.Parse(json.c_str());
@@ -44,7 +40,9 @@ std::vector<std::string> MemberKeys(const std::string& written, WebJsonDocument&
 		ADD_FAILURE() << "not JSON: " << json;
 		return keys;
 	}
-	for (auto it = document.MemberBegin(); it != document.MemberEnd(); ++it)
+	// Through a const view: the mutable member iterators' != is ambiguous to clang in C++20.
+	const JsonStackDocument& parsed = document;
+	for (auto it = parsed.MemberBegin(); it != parsed.MemberEnd(); ++it)
 		keys.emplace_back(it->name.GetString());
 	return keys;
 }
@@ -58,7 +56,7 @@ TEST(LayerWebAnimation, DefaultLayerWritesOnlyTheCommonMembers)
 	WebLayer layer;
 	layer.SetRawName("Arm");
 	const std::string text = WriteWeb(layer);
-	WebJsonDocument document;
+	JsonStackDocument document;
 	EXPECT_EQ(MemberKeys(text, document), kCommonKeys);
 	EXPECT_STREQ(document["maskingMode"].GetString(), "MASKED");
 	EXPECT_STREQ(document["blendingMode"].GetString(), "NORMAL");
@@ -95,7 +93,7 @@ TEST(LayerWebAnimation, ChangedOrKeyedChannelsAddTheirMembers)
 		SCOPED_TRACE(c.key);
 		WebLayer layer;
 		c.change(layer);
-		WebJsonDocument document;
+		JsonStackDocument document;
 		std::vector<std::string> keys = MemberKeys(WriteWeb(layer), document);
 		std::vector<std::string> expected = {c.key};
 		expected.insert(expected.end(), kCommonKeys.begin(), kCommonKeys.end());
@@ -111,7 +109,7 @@ TEST(LayerWebAnimation, ChannelMembersKeepTheirOrder)
 	layer.fAlpha.SetValue(0, 0.5f);
 	layer.fTranslation.SetValue(0, VD_Vector3(1, 0, 0));
 	layer.fVisibility.SetValue(0, false);
-	WebJsonDocument document;
+	JsonStackDocument document;
 	std::vector<std::string> keys = MemberKeys(WriteWeb(layer), document);
 	ASSERT_GE(keys.size(), 3u);
 	EXPECT_EQ(keys[0], "translation");
@@ -123,7 +121,7 @@ TEST(LayerWebAnimation, NearlyOpaqueWritesNoAlpha)
 {
 	WebLayer layer;
 	layer.fAlpha.SetValue(0, 0.9999995f);
-	WebJsonDocument document;
+	JsonStackDocument document;
 	EXPECT_EQ(MemberKeys(WriteWeb(layer), document), kCommonKeys);
 }
 
@@ -132,7 +130,7 @@ TEST(LayerWebAnimation, ModesOutsideTheirNamesWriteNoModeMember)
 	WebLayer layer;
 	layer.SetMaskingMode(8);
 	layer.SetBlendingMode(10);
-	WebJsonDocument document;
+	JsonStackDocument document;
 	std::vector<std::string> keys = MemberKeys(WriteWeb(layer), document);
 	EXPECT_EQ(std::count(keys.begin(), keys.end(), "maskingMode"), 0);
 	EXPECT_EQ(std::count(keys.begin(), keys.end(), "blendingMode"), 0);
@@ -150,7 +148,7 @@ TEST(LayerWebAnimation, NameIsEscapedForTheScriptLiteral)
 	layer.SetRawName("a'b\\c\"d");
 	const std::string text = WriteWeb(layer);
 	EXPECT_NE(text.find("\"name\":\"a\\'b\\\\\\\\c\\\\\"d\""), std::string::npos) << text;
-	WebJsonDocument document;
+	JsonStackDocument document;
 	MemberKeys(text, document);
 	EXPECT_STREQ(document["name"].GetString(), "a'b\\c\"d");
 }
@@ -159,7 +157,7 @@ TEST(LayerWebAnimation, MetadataSteersTimingAndClickAction)
 {
 	WebLayer layer;
 	layer.SetTiming(12);
-	WebJsonDocument document;
+	JsonStackDocument document;
 	MemberKeys(WriteWeb(layer), document);
 	EXPECT_EQ(document["timingOffset"].GetInt(), 12);
 

@@ -140,6 +140,12 @@ TEST(ShapeEffectMenus, LineMenuInOrder)
 	        {"Splotchy", 10204}, {"Spots", 10206}, {"Sketchy", 10210}, {"Angled Pen", 10211}});
 }
 
+// The class of an effect, or void's for none.
+const std::type_info& EffectClass(const K_ShapeStyle* effect)
+{
+	return effect != nullptr ? typeid(*effect) : typeid(void);
+}
+
 } // namespace
 
 TEST(ShapeEffectKinds, StoredIdsGiveTheirClassesThroughEveryFormat)
@@ -154,7 +160,7 @@ TEST(ShapeEffectKinds, StoredIdsGiveTheirClassesThroughEveryFormat)
 	for (const Kind& kind : kinds) {
 		std::unique_ptr<K_ShapeStyle> made(CreateShapeEffectByType(kind.id));
 		ASSERT_NE(made, nullptr) << kind.id;
-		EXPECT_EQ(typeid(*made), kind.type) << kind.id;
+		EXPECT_EQ(EffectClass(made.get()), kind.type) << kind.id;
 		EXPECT_EQ(made->StyleType(), kind.id);
 
 		K_Style style(0);
@@ -168,8 +174,8 @@ TEST(ShapeEffectKinds, StoredIdsGiveTheirClassesThroughEveryFormat)
 		K_Style json(0);
 		ASSERT_TRUE(json.ReadJSON(reader, false, false, K_EffectContext())) << text;
 		ASSERT_NE(json.FillEffect(), nullptr) << kind.id;
-		EXPECT_EQ(typeid(*json.FillEffect()), kind.type) << kind.id;
-		EXPECT_EQ(typeid(*json.LineEffect()), kind.type) << kind.id;
+		EXPECT_EQ(EffectClass(json.FillEffect()), kind.type) << kind.id;
+		EXPECT_EQ(EffectClass(json.LineEffect()), kind.type) << kind.id;
 
 		VD_MemStream out;
 		(void)out.OpenForWriting(0);
@@ -182,6 +188,6 @@ TEST(ShapeEffectKinds, StoredIdsGiveTheirClassesThroughEveryFormat)
 		K_Style older(0);
 		ASSERT_TRUE(older.ReadLegacy(in, K_EffectContext())) << legacy;
 		ASSERT_NE(older.LineEffect(), nullptr) << kind.id;
-		EXPECT_EQ(typeid(*older.LineEffect()), kind.type) << kind.id;
+		EXPECT_EQ(EffectClass(older.LineEffect()), kind.type) << kind.id;
 	}
 }

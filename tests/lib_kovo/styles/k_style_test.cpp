@@ -262,7 +262,8 @@ TEST_F(KStyleEffects, CopyClonesEffectsAndEffectsAreNotCompared)
 	K_Style plain(0);
 	plain = MakeStyle();
 	EXPECT_TRUE(plain.ArePropertiesEqual(style));
-	plain = plain;
+	K_Style& same = plain;
+	plain = same;
 	EXPECT_STREQ("Skin", plain.fName.Buffer());
 }
 

@@ -101,6 +101,12 @@ public:
 	~HiResText() { HiResTextFlag = 0; }
 };
 
+// A character's advance, looked up by its unsigned byte as the font does.
+uint32_t Advance(const VD_BuiltinGlyphs& glyphs, char c)
+{
+	return glyphs.advance[uint8_t(c)];
+}
+
 } // namespace
 
 // Built-in bitmap fonts
@@ -160,7 +166,7 @@ TEST(BuiltinFont, GlyphSetsKeepTheirLayout)
 		}
 		for (int32_t c = 33; c < 127; c++)
 			EXPECT_GT(glyphs.width[c], 0) << c;
-		EXPECT_GT(glyphs.advance[' '], 0u);
+		EXPECT_GT(Advance(glyphs, ' '), 0u);
 	}
 }
 
@@ -171,24 +177,25 @@ TEST(BuiltinFont, WidthsAddAdvancesAndTabsAreFourSpaces)
 	EXPECT_EQ(font->StringWidth(""), 0);
 	EXPECT_EQ(font->StringWidth(nullptr), 0);
 	EXPECT_EQ(font->StringWidth("a\tb"),
-	    int32_t(glyphs.advance['a'] + glyphs.advance['b'] + 4 * glyphs.advance[' ']));
+	    int32_t(Advance(glyphs, 'a') + Advance(glyphs, 'b') + 4 * Advance(glyphs, ' ')));
 	// UTF-8 text measures as its characters: Latin-1 and code page 1252 ones by their own glyph,
 	// the rest, and bytes that start no valid character, by the missing-glyph box (slot 0).
 	struct Case {
 		const char* text;
 		uint32_t width;
 	};
-	for (const Case& c : {Case {"\xC3\xA9", glyphs.advance[0xE9]},
-	         Case {"\xE2\x82\xAC", glyphs.advance[0x80]}, Case {"\xE6\x97\xA5", glyphs.advance[0]},
-	         Case {"\xF0\x9F\x98\x80", glyphs.advance[0]}, Case {"\xFF", glyphs.advance[0]},
-	         Case {"\xC3", glyphs.advance[0]}, Case {"\xC3z", glyphs.advance[0] + glyphs.advance['z']},
-	         Case {"\xC0\xAF", 2 * glyphs.advance[0]},
-	         Case {"\xED\xA0\x80", 3 * glyphs.advance[0]}}) {
+	for (const Case& c :
+	    {Case {"\xC3\xA9", glyphs.advance[0xE9]}, Case {"\xE2\x82\xAC", glyphs.advance[0x80]},
+	        Case {"\xE6\x97\xA5", glyphs.advance[0]}, Case {"\xF0\x9F\x98\x80", glyphs.advance[0]},
+	        Case {"\xFF", glyphs.advance[0]}, Case {"\xC3", glyphs.advance[0]},
+	        Case {"\xC3z", glyphs.advance[0] + Advance(glyphs, 'z')},
+	        Case {"\xC0\xAF", 2 * glyphs.advance[0]},
+	        Case {"\xED\xA0\x80", 3 * glyphs.advance[0]}}) {
 		EXPECT_EQ(font->StringWidth(c.text), int32_t(c.width)) << c.text;
 	}
 	// Only the first 4095 bytes count.
 	const std::string longText(5000, 'a');
-	EXPECT_EQ(font->StringWidth(longText.c_str()), int32_t(4095 * glyphs.advance['a']));
+	EXPECT_EQ(font->StringWidth(longText.c_str()), int32_t(4095 * Advance(glyphs, 'a')));
 	EXPECT_EQ(font->MultilineWidth("ab\nabcdef\nc"), font->StringWidth("abcdef"));
 	EXPECT_EQ(font->MultilineWidth("abcdef\n"), font->StringWidth("abcdef"));
 }
@@ -237,7 +244,7 @@ TEST(BuiltinFont, TabsAdvanceWithoutDrawing)
 	auto tabbed = MakeImage32(80, 24);
 	auto spaced = MakeImage32(80, 24);
 	font->DrawString(*tabbed->Buffer(), "\tx", 2, 15, kInk);
-	font->DrawString(*spaced->Buffer(), "x", 2 + 4 * int32_t(glyphs.advance[' ']), 15, kInk);
+	font->DrawString(*spaced->Buffer(), "x", 2 + 4 * int32_t(Advance(glyphs, ' ')), 15, kInk);
 	EXPECT_EQ(FontPixels(*tabbed), FontPixels(*spaced));
 }
 

@@ -228,9 +228,7 @@ TEST(VD_JSONReaderParseTest, ErrorsMatchTheIterativeParser)
 	    std::string(100000, '{') + "}"};
 	for (const std::string& text : bad) {
 		// The reader's own stack: RapidJSON's default one trips the sanitizers.
-		rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<>,
-		    JsonStackAllocator>
-		    iterative;
+		JsonStackDocument iterative;
 		iterative.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
 		ASSERT_TRUE(iterative.HasParseError()) << text.substr(0, 40);
 		VD_JSONReader reader;

@@ -168,7 +168,8 @@ TEST(VD_StringListTest, CopyAndAssignment)
 	Fill(other, {"x", "y", "z", "w", "v"});
 	other = list;
 	EXPECT_EQ(ListItems(other), (Strings {"b", "a"}));
-	other = other;
+	VD_StringList& same = other;
+	other = same;
 	EXPECT_EQ(ListItems(other), (Strings {"b", "a"}));
 	list.Append("c");
 	EXPECT_EQ(other.Count(), 2) << "copies are independent";

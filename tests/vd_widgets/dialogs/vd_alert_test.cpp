@@ -401,7 +401,7 @@ TEST_F(AlertTest, InterfaceImagesAreDrawnAndTheAlertIconsAreNoPlaceholder)
 TEST_F(AlertTest, ImageAlertShowsThePictureOverOK)
 {
 	VD_PixelBuffer* image = GetResourceImage("vd_widgets/information", false);
-	WhileOpen([image](SmartAlertWnd* alert) {
+	WhileOpen([](SmartAlertWnd* alert) {
 		SmartAlertLayer* layer = alert->Layer();
 		ASSERT_NE(layer->Icon(), nullptr);
 		EXPECT_NE(layer->Button(0), nullptr);

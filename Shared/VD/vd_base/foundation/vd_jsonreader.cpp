@@ -25,8 +25,7 @@
 namespace {
 
 using Value = rapidjson::Value;
-using JsonDocument = rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<>,
-    JsonStackAllocator>;
+using JsonDocument = JsonStackDocument;
 using JsonReader = rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JsonStackAllocator>;
 
 // Objects nested deeper than this are not turned into sub-messages, so hostile input cannot

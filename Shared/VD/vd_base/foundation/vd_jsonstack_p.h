@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include <rapidjson/allocators.h>
+#include <rapidjson/document.h>
 #include <rapidjson/internal/stack.h>
 
 struct JsonStackAllocator : rapidjson::CrtAllocator { };
@@ -131,3 +132,7 @@ private:
 };
 
 } // namespace rapidjson::internal
+
+// A document that parses on the stack above.
+using JsonStackDocument = rapidjson::GenericDocument<rapidjson::UTF8<>,
+    rapidjson::MemoryPoolAllocator<>, JsonStackAllocator>;
