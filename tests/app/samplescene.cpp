@@ -18,6 +18,7 @@
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "lib_kovo/document/rootedpathset.h"
+#include "support/benchshapes.h"
 #include "vd_base/foundation/vd_vector2.h"
 #include "vd_base/foundation/vd_vector3.h"
 
@@ -166,34 +167,15 @@ std::unique_ptr<KovoDoc> BuildRingScene()
 	constexpr int32_t kRings = 60;
 	constexpr int32_t kPoints = 16;
 	for (int32_t i = 0; i < kRings; i++) {
-		const VD_Vector2 centre(
-		    -1.9f + 3.8f * float(i % 10) / 9.0f, -1.1f + 2.2f * float(i / 10) / 5.0f);
-		auto curve = std::make_unique<K_Curve>(0);
-		for (int32_t p = 0; p < kPoints; p++) {
-			const float angle = 6.2831855f * float(p) / float(kPoints);
-			const float radius = 0.3f * (1.0f + 0.25f * std::sin(4.0f * angle + float(i)));
-			const VD_Vector2 at(
-			    centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle));
-			auto point = std::make_unique<K_Point>(0);
-			point->SetPos(at, 0);
-			point->fPos = at;
-			mesh.AddPointObject(std::move(point));
-			curve->AppendPoint(mesh.CountPoints() - 1, 0, 0.3f);
-		}
-		curve->fClosed = true;
-		mesh.AddCurve(std::move(curve));
-		K_Shape* shape = mesh.AddShape(std::make_unique<K_Shape>(0));
-		for (int32_t s = 0; s < kPoints; s++)
-			shape->AddEdge(mesh.CountCurves() - 1, s);
-		shape->fHasFill = true;
-		shape->fHasOutline = true;
-		shape->fMyStyle.fLineWidth = float(1 + i % 4) * 3.0f / 360.0f;
-		const rgb_color fill {uint8_t(40 + i * 3), uint8_t(200 - i * 2), uint8_t(90 + i),
+		benchshapes::Ring ring = benchshapes::Ring::Wavy(0.3f, kPoints, 0.25f, 4.0f);
+		ring.cx = -1.9f + 3.8f * float(i % 10) / 9.0f;
+		ring.cy = -1.1f + 2.2f * float(i / 10) / 5.0f;
+		ring.phase = float(i);
+		ring.lineWidth = float(1 + i % 4) * 3.0f / 360.0f;
+		ring.fillColor = rgb_color {uint8_t(40 + i * 3), uint8_t(200 - i * 2), uint8_t(90 + i),
 		    uint8_t(i % 2 == 0 ? 255 : 140)};
-		shape->fMyStyle.fFillCol.SetValue(0, fill);
-		shape->fMyStyle.fFillCol.SetCurValue(AnimColor::FromRGB(fill));
-		const rgb_color line {uint8_t(i * 4), 20, 30, uint8_t(i % 3 == 0 ? 120 : 255)};
-		shape->fMyStyle.fLineCol.SetCurValue(AnimColor::FromRGB(line));
+		ring.lineColor = rgb_color {uint8_t(i * 4), 20, 30, uint8_t(i % 3 == 0 ? 120 : 255)};
+		(void)benchshapes::AddRing(mesh, ring);
 	}
 	mesh.RelinkPointsToCurves();
 	layer->fRotationZ.SetValue(1, 0.0f);
