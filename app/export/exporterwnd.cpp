@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "application/instancemessages.h"
@@ -1034,15 +1035,19 @@ void ExporterWnd::DropFiles(const VD_ArrayList& paths, VD_Point, int32_t)
 
 void ExporterWnd::DropPaths(const VD_StringList& paths)
 {
+	std::optional<ExportQueueTable::AppendScope> appending;
+	if (ExportQueueTable* table = Table())
+		appending.emplace(*table);
+	bool added = false;
 	for (int32_t i = 0; i < paths.Count(); i++) {
 		const char* path = paths.StringAt(i);
 		if (ExporterWndIsProfile(path)) {
 			OpenProfileAt(path);
+			added = true;
 			continue;
 		}
 		if (AddDocument(path)) {
-			if (fLayer != nullptr)
-				fLayer->UpdateButtons();
+			added = true;
 			continue;
 		}
 		(void)VD_QuickAlert(this,
@@ -1050,6 +1055,10 @@ void ExporterWnd::DropPaths(const VD_StringList& paths)
 		             "not be read. It may corrupt or unavailable due to access permissions."),
 		    VD_ALERT_WARNING, path);
 	}
+	// The buttons follow the rows, which are made when the scope closes.
+	appending.reset();
+	if (added && fLayer != nullptr)
+		fLayer->UpdateButtons();
 }
 
 void ExporterWnd::HandleCopyData(const void* bytes, int32_t length)

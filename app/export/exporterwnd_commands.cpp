@@ -2,6 +2,7 @@
 #include "export/exporterwnd.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -163,8 +164,7 @@ bool ExporterWnd::AddDocument(const char* path)
 		if (i == settings.exportLayerCompIndex)
 			item->layerCompText.Set(comp->Name());
 	}
-	(void)table->AppendCopy(*item);
-	table->SelectRow(table->RowCount() - 1);
+	table->SelectItem(table->AppendCopy(*item));
 	return true;
 }
 
@@ -439,6 +439,7 @@ void ExporterWnd::_ApplyProfile(ExportProfile& profile)
 		return;
 	const int32_t selected = table->AnchorRow();
 	bool ask = true;
+	std::optional<ExportQueueTable::AppendScope> appending(std::in_place, *table);
 	for (int32_t i = 0; i < profile.CountEntries(); i++) {
 		const ExportProfileEntry* entry = profile.EntryAt(i);
 		if (entry == nullptr)
@@ -461,8 +462,9 @@ void ExporterWnd::_ApplyProfile(ExportProfile& profile)
 			continue;
 		item->settings.Assign(entry->settings);
 		SetLayerCompIndex(*item, item->settings.exportLayerCompIndex);
-		_ReloadItem(item);
 	}
+	// The rows are made once, with the profile's settings.
+	appending.reset();
 	table->SelectRow(selected >= 0 ? selected : 0);
 	if (fLayer != nullptr)
 		fLayer->UpdateButtons();

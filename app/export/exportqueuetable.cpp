@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "export/exportpresetmenu.h"
 #include "export/exportqueueitem.h"
@@ -331,6 +332,10 @@ ExportQueueItem* ExportQueueTable::AppendCopy(const ExportQueueItem& source)
 {
 	fItems.push_back(_CopyOf(source));
 	ExportQueueItem* item = fItems.back().get();
+	if (fAppendDepth > 0) {
+		fAppendedInScope = true;
+		return item;
+	}
 	if (fTable != nullptr && fTable->DataSource() == this) {
 		const bool suspended = fTable->UpdatesSuspended();
 		fTable->SetUpdatesSuspended(true, false);
@@ -340,6 +345,45 @@ ExportQueueItem* ExportQueueTable::AppendCopy(const ExportQueueItem& source)
 		fTable->Refresh();
 	}
 	return item;
+}
+
+ExportQueueTable::AppendScope::AppendScope(ExportQueueTable& table)
+    : fQueue(table)
+{
+	fQueue.fAppendDepth++;
+}
+
+ExportQueueTable::AppendScope::~AppendScope()
+{
+	if (--fQueue.fAppendDepth > 0 || !fQueue.fAppendedInScope)
+		return;
+	fQueue.fAppendedInScope = false;
+	ExportQueueItem* item = std::exchange(fQueue.fSelectAfterAppending.item, nullptr);
+	const int32_t row = std::exchange(fQueue.fSelectAfterAppending.row, -1);
+	VD_Table* table = fQueue.fTable;
+	if (table == nullptr || table->DataSource() != &fQueue)
+		return;
+	const bool suspended = table->UpdatesSuspended();
+	table->SetUpdatesSuspended(true, false);
+	table->ReloadData();
+	table->UpdateLayout();
+	// The item may have left the queue while the scope was open.
+	if (item != nullptr && fQueue._IndexOfItem(item) >= 0)
+		table->SelectItem(item, false, true);
+	else if (row >= 0)
+		fQueue.SelectRow(row);
+	table->SetUpdatesSuspended(suspended, false);
+	table->Refresh();
+}
+
+void ExportQueueTable::SelectItem(ExportQueueItem* item)
+{
+	if (fAppendDepth > 0 && fAppendedInScope) {
+		fSelectAfterAppending = {item, -1};
+		return;
+	}
+	if (fTable != nullptr && item != nullptr)
+		fTable->SelectItem(item, false, true);
 }
 
 ExportQueueItem* ExportQueueTable::InsertCopy(const ExportQueueItem& source, int32_t index)
@@ -393,6 +437,10 @@ void ExportQueueTable::RemoveAllItems()
 
 void ExportQueueTable::SelectRow(int32_t row)
 {
+	if (fAppendDepth > 0 && fAppendedInScope) {
+		fSelectAfterAppending = {nullptr, row};
+		return;
+	}
 	if (ExportQueueItem* item = ItemAtRow(row))
 		fTable->SelectItem(item, false, true);
 }

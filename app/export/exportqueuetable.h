@@ -92,6 +92,20 @@ public:
 	// Appends a copy of the source (path, a new icon, settings, composition text and lists; no
 	// status) and rebuilds the rows; answers the new item.
 	ExportQueueItem* AppendCopy(const ExportQueueItem& source);
+	// While one is open, appended items wait for their rows: the table is rebuilt and drawn once
+	// when the outermost scope closes, instead of once per item (a profile of thousands).
+	class AppendScope {
+	public:
+		explicit AppendScope(ExportQueueTable& table);
+		AppendScope(const AppendScope&) = delete;
+		AppendScope& operator=(const AppendScope&) = delete;
+		~AppendScope();
+
+	private:
+		ExportQueueTable& fQueue;
+	};
+	// Selects the item's row; inside an append scope, once the rows are rebuilt (as SelectRow).
+	void SelectItem(ExportQueueItem* item);
 	// The same copy inserted at the index (appended when outside the list), then the table
 	// reloads its data.
 	ExportQueueItem* InsertCopy(const ExportQueueItem& source, int32_t index);
@@ -197,6 +211,13 @@ private:
 	int32_t fLockedRowCount = 0;
 	bool fDragEnabled = true;
 	int32_t fContextRow = -1;
+	int32_t fAppendDepth = 0;
+	bool fAppendedInScope = false;
+	// The last selection asked for while appended items had no rows.
+	struct {
+		ExportQueueItem* item = nullptr;
+		int32_t row = -1;
+	} fSelectAfterAppending;
 
 	// The drag of rows under way: its data (the window's), the items it carries and the first
 	// row of their block (-1 when they form none).

@@ -426,6 +426,52 @@ TEST_F(ExporterWndTest, AQuickTimeOrAviDefaultRefusesToStart)
 	EXPECT_TRUE(Begun().empty());
 }
 
+// A profile's rows are made together once it is read; the selection asked for meanwhile (the
+// row selected before the profile, or the last document dropped after it) still holds.
+TEST_F(ExporterWndTest, ProfilesDroppedWithDocumentsGiveEveryRowInOrderAndTheAskedSelection)
+{
+	Open();
+	const std::string a = Document("a.kovoproj");
+	const std::string b = Document("b.kovoproj");
+	const std::string c = Document("c.kovoproj", {"Red", "Blue"});
+	ExportProfile profile;
+	profile.Set(fFolder.File("bc.kovoexport").c_str());
+	ExportSettings settings;
+	settings.Reset();
+	settings.outputFormat = ExportFormat::ParseKey("Image|PNG");
+	profile.AddEntry(b.c_str(), settings, nullptr, nullptr);
+	settings.exportLayerCompIndex = 1;
+	profile.AddEntry(c.c_str(), settings, nullptr, nullptr);
+	ASSERT_TRUE(profile.Write());
+
+	Drop({a});
+	Drop({fFolder.File("bc.kovoexport")});
+	ASSERT_EQ(Table().RowCount(), 3);
+	EXPECT_EQ(PathAt(0), a);
+	EXPECT_EQ(PathAt(1), b);
+	EXPECT_EQ(PathAt(2), c);
+	EXPECT_EQ(Table().AnchorRow(), 0);
+	const ExportQueueItem* row = Table().ItemAtRow(2);
+	EXPECT_EQ(std::string(row->settings.outputFormat.Key().Buffer()), "Image|PNG");
+	ASSERT_EQ(row->layerCompNames.Count(), 2);
+	EXPECT_EQ(std::string(row->layerCompText.Buffer()), row->layerCompNames.StringAt(1));
+
+	Drop({fFolder.File("bc.kovoexport"), a});
+	ASSERT_EQ(Table().RowCount(), 6);
+	EXPECT_EQ(PathAt(3), b);
+	EXPECT_EQ(PathAt(4), c);
+	EXPECT_EQ(PathAt(5), a);
+	EXPECT_EQ(Table().AnchorRow(), 5);
+	EXPECT_TRUE(fExporter->Layer()->ToolButton(ExporterLayer::kStart)->IsEnabled());
+
+	// A profile alone after that: its rows come last, the selected row stays.
+	SelectRows({1});
+	Drop({fFolder.File("bc.kovoexport")});
+	ASSERT_EQ(Table().RowCount(), 8);
+	EXPECT_EQ(PathAt(7), c);
+	EXPECT_EQ(Table().AnchorRow(), 1);
+}
+
 TEST_F(ExporterWndTest, InstanceTextsOpenTheProfileFirstAndIgnoreAMisplacedMarker)
 {
 	Open();
