@@ -1,5 +1,6 @@
 #include "vd_base/foundation/vd_jsonreader.h"
 
+#include <array>
 #include <cassert>
 #include <cinttypes>
 #include <cmath>
@@ -391,21 +392,47 @@ float FixedTextFloat(double value)
 	return std::copysign(float(whole / kScale), float(value));
 }
 
-// The member of an object, or null. Names of one object are mostly of a few lengths and start
-// differently, so those two are compared before the rest.
+// Whether a member's name is the name. Names of one object are mostly of a few lengths and
+// start differently, so those two are compared before the rest.
+bool JsonreaderNameIs(const Value& key, const char* name, size_t length)
+{
+	if (key.GetStringLength() != length)
+		return false;
+	const char* text = key.GetString();
+	return length == 0 || (text[0] == name[0] && std::memcmp(text, name, length) == 0);
+}
+
+// The member of an object, or null.
 const Value* JsonreaderMember(const Value& object, const char* name)
 {
 	const size_t length = std::strlen(name);
 	for (auto member = object.MemberBegin(); member != object.MemberEnd(); ++member) {
-		const Value& key = member->name;
-		if (key.GetStringLength() != length)
-			continue;
-		const char* text = key.GetString();
-		if (length == 0 || (text[0] == name[0] && std::memcmp(text, name, length) == 0))
+		if (JsonreaderNameIs(member->name, name, length))
 			return &member->value;
 	}
 	return nullptr;
 }
+
+// A set of member names kept as one bit for each name (of 256), from its length and its first
+// and last bytes: a name whose bit is clear is surely not in the set.
+class JsonreaderNameMarks {
+public:
+	static uint32_t Mark(const char* name, size_t length)
+	{
+		if (length == 0)
+			return 0;
+		return uint32_t(length * 31u + uint8_t(name[0]) * 7u + uint8_t(name[length - 1])) & 255u;
+	}
+
+	void Add(const Value& key) { _Set(Mark(key.GetString(), key.GetStringLength())); }
+	bool Has(uint32_t mark) const { return (fBits[mark >> 6] >> (mark & 63)) & 1u; }
+	void Clear() { fBits = {}; }
+
+private:
+	void _Set(uint32_t mark) { fBits[mark >> 6] |= uint64_t(1) << (mark & 63); }
+
+	std::array<uint64_t, 4> fBits {};
+};
 
 void FillMessage(const Value& object, VD_Message& message, int32_t depth)
 {
@@ -438,9 +465,19 @@ void FillMessage(const Value& object, VD_Message& message, int32_t depth)
 
 struct VD_JSONReader::Impl {
 	struct Frame {
+		Frame(const Value* value, const char* name, const Value* container)
+		    : value(value)
+		    , name(name)
+		    , container(container)
+		{
+		}
+
 		const Value* value;
 		const char* name;
 		const Value* container;
+		// One past the member last found in the value, and the names of the members before it.
+		uint32_t next = 0;
+		JsonreaderNameMarks before;
 	};
 
 	const Value& Current() const
@@ -495,13 +532,52 @@ struct VD_JSONReader::Impl {
 	}
 
 	// The member, or null when absent (the first of duplicate names wins).
-	const Value* Find(const char* name) const
+	//
+	// Members are mostly read in the order they were written, so the search starts after the
+	// member last found and wraps around: reading an object through costs one comparison a
+	// member instead of half the object. A match at or after the start is the first of its name
+	// unless a member before the start has the name too; the frame marks the names before the
+	// start, and only a marked name searches there.
+	const Value* Find(const char* name)
 	{
-		return JsonreaderMember(CurrentObject(), name);
+		const Value& object = CurrentObject();
+		Frame& frame = frames.back();
+		const size_t length = std::strlen(name);
+		const auto members = object.MemberBegin();
+		const uint32_t count = object.MemberCount();
+		// Takes the member at index as found; the marks are then those of the members before it.
+		const auto found = [&](uint32_t index) {
+			for (uint32_t i = frame.next; i <= index; i++)
+				frame.before.Add(members[i].name);
+			frame.next = index + 1;
+			return &members[index].value;
+		};
+		// Before the start; a member found there becomes the start of fewer marks.
+		const auto searchBefore = [&]() -> const Value* {
+			for (uint32_t i = 0; i < frame.next; i++) {
+				if (JsonreaderNameIs(members[i].name, name, length)) {
+					frame.before.Clear();
+					frame.next = 0;
+					return found(i);
+				}
+			}
+			return nullptr;
+		};
+		assert(frame.next <= count);
+		for (uint32_t i = frame.next; i < count; i++) {
+			if (!JsonreaderNameIs(members[i].name, name, length))
+				continue;
+			if (frame.before.Has(JsonreaderNameMarks::Mark(name, length))) {
+				if (const Value* first = searchBefore())
+					return first;
+			}
+			return found(i);
+		}
+		return searchBefore();
 	}
 
 	// The member; absent raises MissingParameter when required, else null.
-	const Value* Lookup(const char* name, bool required) const
+	const Value* Lookup(const char* name, bool required)
 	{
 		const Value* value = Find(name);
 		if (value == nullptr && required)
@@ -743,6 +819,12 @@ const VD_JSONValue& VD_JSONReader::MemberValue(const char* name, bool required)
 	throw MissingParameter(name);
 }
 
+const VD_JSONValue* VD_JSONReader::FindMember(const char* name)
+{
+	const Value* value = fImpl->Find(name);
+	return value != nullptr ? &AsOurs(*value) : nullptr;
+}
+
 bool VD_JSONReader::WithObject(Callback callback)
 {
 	fImpl->CurrentObject();
@@ -796,7 +878,7 @@ bool VD_JSONReader::_ForEachDeferred(ElementCallback callback)
 		~Restore()
 		{
 			if (frames.size() > depth)
-				frames.resize(depth);
+				frames.erase(frames.begin() + std::ptrdiff_t(depth), frames.end());
 		}
 	} restore {frames, depth};
 	frames.push_back(
@@ -833,7 +915,7 @@ bool VD_JSONReader::_ForEachDeferred(ElementCallback callback)
 		frames.push_back({root, index.c_str(), nullptr});
 		callback(int32_t(i));
 		if (frames.size() > depth + 1)
-			frames.resize(depth + 1);
+			frames.erase(frames.begin() + std::ptrdiff_t(depth + 1), frames.end());
 	}
 	return true;
 }
