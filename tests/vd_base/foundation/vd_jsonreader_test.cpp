@@ -695,8 +695,9 @@ TEST(JsonValueTextFloatTest, OtherKinds)
 	EXPECT_TRUE(flag);
 }
 
-// Lookups start where the last one ended; in whatever order they come, each finds the first
-// member of its name, also when names repeat, and nested objects keep their own places.
+// Lookups start where the last one ended, or go through an index in big objects; in whatever
+// order they come, each finds the first member of its name, also when names repeat, and nested
+// objects keep their own places.
 TEST(VD_JSONReaderLookupTest, AnyOrderOfLookupsFindsTheFirstOfEachName)
 {
 	const uint32_t seed = std::random_device {}();

@@ -434,6 +434,61 @@ private:
 	std::array<uint64_t, 4> fBits {};
 };
 
+// Where each name of a big object first appears, by hash: its members are looked up in any
+// order, and many of the names asked for are absent, which would otherwise cost a pass over
+// the whole object each.
+class JsonreaderNameIndex {
+public:
+	void Build(const Value& object)
+	{
+		const uint32_t count = object.MemberCount();
+		uint32_t size = 16;
+		while (size < count * 2)
+			size *= 2;
+		fSlots.assign(size, 0);
+		fMask = size - 1;
+		const auto members = object.MemberBegin();
+		for (uint32_t i = 0; i < count; i++) {
+			const Value& key = members[i].name;
+			const char* name = key.GetString();
+			const size_t length = key.GetStringLength();
+			uint32_t slot = _Hash(name, length) & fMask;
+			// The first of a repeated name keeps its place.
+			while (fSlots[slot] != 0
+			    && !JsonreaderNameIs(members[fSlots[slot] - 1].name, name, length))
+				slot = (slot + 1) & fMask;
+			if (fSlots[slot] == 0)
+				fSlots[slot] = i + 1;
+		}
+	}
+
+	// The index of the first member of the name, or -1.
+	int32_t Find(const Value& object, const char* name, size_t length) const
+	{
+		const auto members = object.MemberBegin();
+		for (uint32_t slot = _Hash(name, length) & fMask; fSlots[slot] != 0;
+		     slot = (slot + 1) & fMask) {
+			const uint32_t index = fSlots[slot] - 1;
+			if (JsonreaderNameIs(members[index].name, name, length))
+				return int32_t(index);
+		}
+		return -1;
+	}
+
+private:
+	// FNV-1a.
+	static uint32_t _Hash(const char* name, size_t length)
+	{
+		uint32_t hash = 2166136261u;
+		for (size_t i = 0; i < length; i++)
+			hash = (hash ^ uint8_t(name[i])) * 16777619u;
+		return hash;
+	}
+
+	std::vector<uint32_t> fSlots;
+	uint32_t fMask = 0;
+};
+
 void FillMessage(const Value& object, VD_Message& message, int32_t depth)
 {
 	for (auto member = object.MemberBegin(); member != object.MemberEnd(); ++member) {
@@ -475,10 +530,15 @@ struct VD_JSONReader::Impl {
 		const Value* value;
 		const char* name;
 		const Value* container;
-		// One past the member last found in the value, and the names of the members before it.
-		uint32_t next = 0;
+		// The member last found in the value, and the names of the members before it.
+		uint32_t last = 0;
 		JsonreaderNameMarks before;
+		// Whether the name index of the frame's depth was built for this value.
+		bool indexed = false;
 	};
+
+	// Objects of at least this many members are searched through a name index.
+	static constexpr uint32_t kIndexedMembers = 24;
 
 	const Value& Current() const
 	{
@@ -533,11 +593,12 @@ struct VD_JSONReader::Impl {
 
 	// The member, or null when absent (the first of duplicate names wins).
 	//
-	// Members are mostly read in the order they were written, so the search starts after the
-	// member last found and wraps around: reading an object through costs one comparison a
-	// member instead of half the object. A match at or after the start is the first of its name
-	// unless a member before the start has the name too; the frame marks the names before the
-	// start, and only a marked name searches there.
+	// A big object is searched through its name index. In a small one members are mostly read
+	// in the order they were written, and a member is often looked up twice in a row, so the
+	// search starts at the member last found and wraps around: reading the object through
+	// costs a comparison or two a member instead of half the object. A match at or after the
+	// start is the first of its name unless a member before the start has the name too; the
+	// frame marks the names before the start, and only a marked name searches there.
 	const Value* Find(const char* name)
 	{
 		const Value& object = CurrentObject();
@@ -545,26 +606,37 @@ struct VD_JSONReader::Impl {
 		const size_t length = std::strlen(name);
 		const auto members = object.MemberBegin();
 		const uint32_t count = object.MemberCount();
-		// Takes the member at index as found; the marks are then those of the members before it.
+		if (count >= kIndexedMembers) {
+			const size_t depth = frames.size() - 1;
+			if (indexes.size() <= depth)
+				indexes.resize(depth + 1);
+			if (!frame.indexed) {
+				indexes[depth].Build(object);
+				frame.indexed = true;
+			}
+			const int32_t index = indexes[depth].Find(object, name, length);
+			return index >= 0 ? &members[index].value : nullptr;
+		}
+		// The member at index becomes the start; the marks are those of the members before it.
 		const auto found = [&](uint32_t index) {
-			for (uint32_t i = frame.next; i <= index; i++)
+			if (index < frame.last) {
+				frame.before.Clear();
+				frame.last = 0;
+			}
+			for (uint32_t i = frame.last; i < index; i++)
 				frame.before.Add(members[i].name);
-			frame.next = index + 1;
+			frame.last = index;
 			return &members[index].value;
 		};
-		// Before the start; a member found there becomes the start of fewer marks.
 		const auto searchBefore = [&]() -> const Value* {
-			for (uint32_t i = 0; i < frame.next; i++) {
-				if (JsonreaderNameIs(members[i].name, name, length)) {
-					frame.before.Clear();
-					frame.next = 0;
+			for (uint32_t i = 0; i < frame.last; i++) {
+				if (JsonreaderNameIs(members[i].name, name, length))
 					return found(i);
-				}
 			}
 			return nullptr;
 		};
-		assert(frame.next <= count);
-		for (uint32_t i = frame.next; i < count; i++) {
+		assert(frame.last <= count);
+		for (uint32_t i = frame.last; i < count; i++) {
 			if (!JsonreaderNameIs(members[i].name, name, length))
 				continue;
 			if (frame.before.Has(JsonreaderNameMarks::Mark(name, length))) {
@@ -594,6 +666,8 @@ struct VD_JSONReader::Impl {
 	// The document's own result is not set when the recursive parser built it.
 	rapidjson::ParseResult parseResult;
 	std::vector<Frame> frames;
+	// The name indexes of the frames' big objects, by depth; kept for the next object at each.
+	std::vector<JsonreaderNameIndex> indexes;
 
 	// The root array whose elements ParseDeferringArray left as text.
 	struct Deferred {
