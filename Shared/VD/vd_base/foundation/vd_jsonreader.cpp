@@ -733,7 +733,7 @@ bool VD_JSONReader::Parse(const char* text, size_t length)
 	fImpl->parsed = std::move(parse);
 	if (fImpl->parseResult.IsError())
 		return false;
-	fImpl->frames.push_back({&document, "", &document});
+	fImpl->frames.emplace_back(&document, "", &document);
 	return true;
 }
 
@@ -748,7 +748,7 @@ bool VD_JSONReader::ShareParsed(const VD_JSONReader& source)
 	if (fImpl->parsed == nullptr || fImpl->parseResult.IsError())
 		return false;
 	const Value& root = fImpl->parsed->document;
-	fImpl->frames.push_back({&root, "", &root});
+	fImpl->frames.emplace_back(&root, "", &root);
 	return true;
 }
 
@@ -778,7 +778,7 @@ bool VD_JSONReader::ParseDeferringArray(const char* text, size_t length, const c
 		return Parse(text, length);
 	fImpl->parseResult = rapidjson::ParseResult();
 	fImpl->parsed = std::move(parse);
-	fImpl->frames.push_back({&fImpl->parsed->document, "", &fImpl->parsed->document});
+	fImpl->frames.emplace_back(&fImpl->parsed->document, "", &fImpl->parsed->document);
 	deferred->name = name;
 	deferred->text = text;
 	fImpl->deferred = std::move(deferred);
@@ -913,7 +913,7 @@ bool VD_JSONReader::WithObjectMember(const char* name, Callback callback)
 	if (!value->IsObject())
 		fImpl->Mismatch("OBJECT", *value, name);
 	const Value* container = fImpl->frames.back().value;
-	fImpl->frames.push_back({value, name, container});
+	fImpl->frames.emplace_back(value, name, container);
 	const bool result = callback();
 	fImpl->frames.pop_back();
 	return result;
@@ -929,10 +929,10 @@ bool VD_JSONReader::ForEachInArray(const char* name, ElementCallback callback)
 	auto& frames = fImpl->frames;
 	if (fImpl->deferred != nullptr && frames.size() == 1 && fImpl->deferred->name == name)
 		return _ForEachDeferred(callback);
-	frames.push_back({array, name, frames.back().value});
+	frames.emplace_back(array, name, frames.back().value);
 	const rapidjson::SizeType count = array->Size();
 	for (rapidjson::SizeType i = 0; i < count; i++) {
-		frames.push_back({&(*array)[i], "", array});
+		frames.emplace_back(&(*array)[i], "", array);
 		callback(int32_t(i));
 		frames.pop_back();
 	}
@@ -955,8 +955,8 @@ bool VD_JSONReader::_ForEachDeferred(ElementCallback callback)
 				frames.erase(frames.begin() + std::ptrdiff_t(depth), frames.end());
 		}
 	} restore {frames, depth};
-	frames.push_back(
-	    {fImpl->Find(deferred.name.c_str()), deferred.name.c_str(), frames.back().value});
+	frames.emplace_back(
+	    fImpl->Find(deferred.name.c_str()), deferred.name.c_str(), frames.back().value);
 	// One element's tree exists at a time, so every element is parsed in place in one copy of
 	// its text, into one pool and with one stack that all of them reuse: an element of the
 	// usual size allocates nothing.
@@ -986,7 +986,7 @@ bool VD_JSONReader::_ForEachDeferred(ElementCallback callback)
 			root = &deep->document;
 		}
 		const std::string index = std::to_string(i);
-		frames.push_back({root, index.c_str(), nullptr});
+		frames.emplace_back(root, index.c_str(), nullptr);
 		callback(int32_t(i));
 		if (frames.size() > depth + 1)
 			frames.erase(frames.begin() + std::ptrdiff_t(depth + 1), frames.end());
