@@ -20,9 +20,9 @@
 // judge.
 namespace {
 
-using Elements = std::vector<std::pair<size_t, size_t>>;
+using JsonskipperTestElements = std::vector<std::pair<size_t, size_t>>;
 
-constexpr size_t kNone = std::string::npos;
+constexpr size_t kJsonskipperTestNone = std::string::npos;
 
 // The text up to its first zero byte, read in place: RapidJSON reads its own string streams from
 // a copy and writes the place back only after the handler has seen the value.
@@ -108,7 +108,8 @@ private:
 
 // The walk over "[" + the rest, in a buffer of exactly the text's size so that the sanitizers
 // see any read past its end.
-size_t JsonskipperTestWalk(const std::string& text, int32_t maxDepth, Elements& elements)
+size_t JsonskipperTestWalk(
+    const std::string& text, int32_t maxDepth, JsonskipperTestElements& elements)
 {
 	auto copy = std::make_unique<char[]>(text.size());
 	std::memcpy(copy.get(), text.data(), text.size());
@@ -119,9 +120,9 @@ size_t JsonskipperTestWalk(const std::string& text, int32_t maxDepth, Elements& 
 // elements begin at their first byte. Answers whether the walk took it.
 bool JsonskipperTestAgree(const std::string& text, int32_t maxDepth)
 {
-	Elements elements = {{7, 7}};
+	JsonskipperTestElements elements = {{7, 7}};
 	const size_t close = JsonskipperTestWalk(text, maxDepth, elements);
-	if (close == kNone) {
+	if (close == kJsonskipperTestNone) {
 		EXPECT_EQ(elements.size(), 1u) << text;
 		return false;
 	}
@@ -183,8 +184,9 @@ TEST(JsonSkipArrayElementsTest, RefusesWhatTheParserRefusesOrMightRefuse)
 	    // A zero byte ends the parser's text.
 	    std::string("[\"a\0b\"]", 7), std::string("[1,\0 2]", 7), std::string("[1\0]", 4)};
 	for (const std::string& text : texts) {
-		Elements elements;
-		EXPECT_EQ(JsonskipperTestWalk(text, 256, elements), kNone) << text.substr(0, 40);
+		JsonskipperTestElements elements;
+		EXPECT_EQ(JsonskipperTestWalk(text, 256, elements), kJsonskipperTestNone)
+		    << text.substr(0, 40);
 		EXPECT_TRUE(elements.empty()) << text.substr(0, 40);
 	}
 }
@@ -197,16 +199,16 @@ TEST(JsonSkipArrayElementsTest, StopsAtTheDepthLimit)
 		const std::string text = "[" + std::string(size_t(inner), '[') + "1"
 		    + std::string(size_t(inner), ']') + ",{\"a\":" + std::string(size_t(inner - 1), '[')
 		    + "1" + std::string(size_t(inner - 1), ']') + "}]";
-		Elements elements;
+		JsonskipperTestElements elements;
 		const bool within = 1 + inner <= 5;
-		EXPECT_EQ(JsonskipperTestWalk(text, 5, elements) != kNone, within) << text;
+		EXPECT_EQ(JsonskipperTestWalk(text, 5, elements) != kJsonskipperTestNone, within) << text;
 		if (within) {
 			EXPECT_TRUE(JsonskipperTestAgree(text, 5)) << text;
 		}
 	}
 	const std::string deep = "[" + std::string(100000, '[') + std::string(100000, ']') + "]";
-	Elements elements;
-	EXPECT_EQ(JsonskipperTestWalk(deep, 256, elements), kNone);
+	JsonskipperTestElements elements;
+	EXPECT_EQ(JsonskipperTestWalk(deep, 256, elements), kJsonskipperTestNone);
 }
 
 // Cut anywhere before its closing bracket, a document's array is refused, and nothing past the
@@ -220,9 +222,10 @@ TEST(JsonSkipArrayElementsTest, RefusesEveryTruncation)
 	ASSERT_TRUE(JsonskipperTestAgree(text, 256));
 	for (size_t length = 0; length < text.size(); length++) {
 		const std::string cut = text.substr(0, length);
-		Elements elements;
-		const size_t close = length == 0 ? kNone : JsonskipperTestWalk(cut, 256, elements);
-		EXPECT_EQ(close, kNone) << cut;
+		JsonskipperTestElements elements;
+		const size_t close
+		    = length == 0 ? kJsonskipperTestNone : JsonskipperTestWalk(cut, 256, elements);
+		EXPECT_EQ(close, kJsonskipperTestNone) << cut;
 		EXPECT_TRUE(elements.empty()) << cut;
 	}
 }

@@ -2,9 +2,9 @@
 // to know where each element lies, yet it has to refuse exactly the text the parser refuses.
 // Running RapidJSON's parser over the elements did both, at the price of converting every number
 // and handing every string and key to a handler that dropped them: about a quarter of a load.
-// This walk does no conversion: it checks each byte against the grammar with a table for the
-// plain bytes of strings and an explicit stack of open containers. Whatever it is not sure of
-// (surrogate escapes, huge numbers, too deep nesting) goes back to the parser, which reports the
+// This walk does no conversion: it checks the text against the grammar, strings eight bytes at
+// a time, with an explicit stack of open containers. Whatever it is not sure of (any error,
+// surrogate escapes, huge numbers, too deep nesting) goes back to the parser, which reports the
 // error as it always has.
 #include "vd_base/foundation/vd_jsonskipper_p.h"
 
@@ -17,20 +17,20 @@ namespace {
 
 // The parser's limits on numbers: a whole part past 64 bits becomes a double, and both that and
 // a positive exponent are refused near 10^308. Staying within 10^300 keeps clear of either.
-constexpr int32_t kMaxMagnitude = 300;
+constexpr int32_t kJsonskipperMaxMagnitude = 300;
 
 // Bytes a string holds as they are: all but the quote, the backslash and the bytes below a space
 // (among them the zero byte, where the parser's text ends).
-constexpr std::array<bool, 256> MakePlainBytes()
+constexpr std::array<bool, 256> JsonskipperMakePlain()
 {
 	std::array<bool, 256> plain {};
 	for (int32_t c = 0; c < 256; c++)
 		plain[size_t(c)] = c >= 0x20 && c != '"' && c != '\\';
 	return plain;
 }
-constexpr std::array<bool, 256> kPlainBytes = MakePlainBytes();
+constexpr std::array<bool, 256> kJsonskipperPlain = JsonskipperMakePlain();
 
-bool IsDigit(char c)
+bool JsonskipperIsDigit(char c)
 {
 	return c >= '0' && c <= '9';
 }
@@ -39,14 +39,14 @@ bool IsDigit(char c)
 // parser might refuse what it met. The walk keeps its place in a local pointer: a member would
 // be written back after every byte, since the bytes read could alias it.
 
-const char* SkipBlanks(const char* at, const char* end)
+const char* JsonskipperBlanks(const char* at, const char* end)
 {
 	while (at < end && (*at == ' ' || *at == '\n' || *at == '\r' || *at == '\t'))
 		at++;
 	return at;
 }
 
-const char* SkipHex4(const char* at, const char* end, uint32_t& code)
+const char* JsonskipperHex4(const char* at, const char* end, uint32_t& code)
 {
 	if (end - at < 4)
 		return nullptr;
@@ -69,15 +69,15 @@ const char* SkipHex4(const char* at, const char* end, uint32_t& code)
 
 // After "\u": a code unit, or a high surrogate with its low one. A low surrogate alone is left
 // to the parser, whose versions differ on it.
-const char* SkipUnicodeEscape(const char* at, const char* end)
+const char* JsonskipperUnicodeEscape(const char* at, const char* end)
 {
 	uint32_t code = 0;
-	at = SkipHex4(at, end, code);
+	at = JsonskipperHex4(at, end, code);
 	if (at == nullptr || code < 0xD800 || code > 0xDFFF)
 		return at;
 	if (code > 0xDBFF || end - at < 2 || at[0] != '\\' || at[1] != 'u')
 		return nullptr;
-	at = SkipHex4(at + 2, end, code);
+	at = JsonskipperHex4(at + 2, end, code);
 	return at != nullptr && code >= 0xDC00 && code <= 0xDFFF ? at : nullptr;
 }
 
@@ -85,7 +85,7 @@ const char* SkipUnicodeEscape(const char* at, const char* end)
 // texts end within a word or two. In each word, a byte's high bit is set where it is a quote, a
 // backslash or below a space; a borrow only ever sets it above such a byte, so the lowest set
 // bit is the first of them.
-const char* SkipPlainBytes(const char* at, const char* end)
+const char* JsonskipperPlainBytes(const char* at, const char* end)
 {
 	if constexpr (std::endian::native == std::endian::little) {
 		constexpr uint64_t kOnes = 0x0101010101010101u;
@@ -104,17 +104,17 @@ const char* SkipPlainBytes(const char* at, const char* end)
 			at += 8;
 		}
 	}
-	while (at < end && kPlainBytes[uint8_t(*at)])
+	while (at < end && kJsonskipperPlain[uint8_t(*at)])
 		at++;
 	return at;
 }
 
 // At the opening quote; past the closing one.
-const char* SkipString(const char* at, const char* end)
+const char* JsonskipperString(const char* at, const char* end)
 {
 	at++;
 	for (;;) {
-		at = SkipPlainBytes(at, end);
+		at = JsonskipperPlainBytes(at, end);
 		if (at >= end)
 			return nullptr;
 		const char c = *at++;
@@ -124,7 +124,7 @@ const char* SkipString(const char* at, const char* end)
 			return nullptr;
 		const char escape = *at++;
 		if (escape == 'u') {
-			at = SkipUnicodeEscape(at, end);
+			at = JsonskipperUnicodeEscape(at, end);
 			if (at == nullptr)
 				return nullptr;
 		} else if (escape != '"' && escape != '\\' && escape != '/' && escape != 'b'
@@ -135,27 +135,27 @@ const char* SkipString(const char* at, const char* end)
 }
 
 // A member's name and its colon; at its value, blanks skipped.
-const char* SkipName(const char* at, const char* end)
+const char* JsonskipperName(const char* at, const char* end)
 {
 	if (at >= end || *at != '"')
 		return nullptr;
-	at = SkipString(at, end);
+	at = JsonskipperString(at, end);
 	if (at == nullptr)
 		return nullptr;
-	at = SkipBlanks(at, end);
+	at = JsonskipperBlanks(at, end);
 	if (at >= end || *at != ':')
 		return nullptr;
-	return SkipBlanks(at + 1, end);
+	return JsonskipperBlanks(at + 1, end);
 }
 
-const char* SkipDigits(const char* at, const char* end)
+const char* JsonskipperDigits(const char* at, const char* end)
 {
-	while (at < end && IsDigit(*at))
+	while (at < end && JsonskipperIsDigit(*at))
 		at++;
 	return at;
 }
 
-const char* SkipNumber(const char* at, const char* end)
+const char* JsonskipperNumber(const char* at, const char* end)
 {
 	if (at < end && *at == '-')
 		at++;
@@ -166,39 +166,39 @@ const char* SkipNumber(const char* at, const char* end)
 		at++;
 	} else if (*at >= '1' && *at <= '9') {
 		const char* whole = at;
-		at = SkipDigits(at, end);
+		at = JsonskipperDigits(at, end);
 		wholeDigits = at - whole;
-		if (wholeDigits > kMaxMagnitude)
+		if (wholeDigits > kJsonskipperMaxMagnitude)
 			return nullptr;
 	} else {
 		return nullptr;
 	}
 	if (at < end && *at == '.') {
 		at++;
-		if (at >= end || !IsDigit(*at))
+		if (at >= end || !JsonskipperIsDigit(*at))
 			return nullptr;
-		at = SkipDigits(at, end);
+		at = JsonskipperDigits(at, end);
 	}
 	if (at < end && (*at == 'e' || *at == 'E')) {
 		at++;
 		bool negative = false;
 		if (at < end && (*at == '+' || *at == '-'))
 			negative = *at++ == '-';
-		if (at >= end || !IsDigit(*at))
+		if (at >= end || !JsonskipperIsDigit(*at))
 			return nullptr;
 		ptrdiff_t exponent = 0;
-		for (; at < end && IsDigit(*at); at++) {
+		for (; at < end && JsonskipperIsDigit(*at); at++) {
 			if (negative)
 				continue;
 			exponent = exponent * 10 + (*at - '0');
-			if (wholeDigits + exponent > kMaxMagnitude)
+			if (wholeDigits + exponent > kJsonskipperMaxMagnitude)
 				return nullptr;
 		}
 	}
 	return at;
 }
 
-const char* SkipLiteral(const char* at, const char* end, const char* word, size_t length)
+const char* JsonskipperLiteral(const char* at, const char* end, const char* word, size_t length)
 {
 	if (size_t(end - at) < length || std::char_traits<char>::compare(at, word, length) != 0)
 		return nullptr;
@@ -218,7 +218,7 @@ size_t JsonSkipArrayElements(const char* text, size_t at, size_t end, int32_t de
 	if (text == nullptr || at > end)
 		return refuse();
 	const char* const last = text + end;
-	const char* p = SkipBlanks(text + at, last);
+	const char* p = JsonskipperBlanks(text + at, last);
 	if (p < last && *p == ']')
 		return size_t(p - text);
 	// The closing brackets of the containers open inside the element being walked, innermost
@@ -235,37 +235,37 @@ size_t JsonSkipArrayElements(const char* text, size_t at, size_t end, int32_t de
 				if (depth + int32_t(open.size()) + 1 > maxDepth)
 					return refuse();
 				const char close = c == '{' ? '}' : ']';
-				p = SkipBlanks(p + 1, last);
+				p = JsonskipperBlanks(p + 1, last);
 				if (p < last && *p == close) {
 					p++;
 				} else {
 					open.push_back(close);
-					if (close == '}' && (p = SkipName(p, last)) == nullptr)
+					if (close == '}' && (p = JsonskipperName(p, last)) == nullptr)
 						return refuse();
 					continue;
 				}
 			} else if (c == '"') {
-				p = SkipString(p, last);
+				p = JsonskipperString(p, last);
 			} else if (c == 't') {
-				p = SkipLiteral(p, last, "true", 4);
+				p = JsonskipperLiteral(p, last, "true", 4);
 			} else if (c == 'f') {
-				p = SkipLiteral(p, last, "false", 5);
+				p = JsonskipperLiteral(p, last, "false", 5);
 			} else if (c == 'n') {
-				p = SkipLiteral(p, last, "null", 4);
+				p = JsonskipperLiteral(p, last, "null", 4);
 			} else {
-				p = SkipNumber(p, last);
+				p = JsonskipperNumber(p, last);
 			}
 			if (p == nullptr)
 				return refuse();
 			// After a value: close what it ends, or go on to the next member or element.
 			bool more = false;
 			while (!open.empty()) {
-				p = SkipBlanks(p, last);
+				p = JsonskipperBlanks(p, last);
 				if (p >= last)
 					return refuse();
 				if (*p == ',') {
-					p = SkipBlanks(p + 1, last);
-					if (open.back() == '}' && (p = SkipName(p, last)) == nullptr)
+					p = JsonskipperBlanks(p + 1, last);
+					if (open.back() == '}' && (p = JsonskipperName(p, last)) == nullptr)
 						return refuse();
 					more = true;
 					break;
@@ -279,13 +279,13 @@ size_t JsonSkipArrayElements(const char* text, size_t at, size_t end, int32_t de
 				break;
 		}
 		elements.emplace_back(size_t(begin - text), size_t(p - text));
-		p = SkipBlanks(p, last);
+		p = JsonskipperBlanks(p, last);
 		if (p >= last)
 			return refuse();
 		if (*p == ']')
 			return size_t(p - text);
 		if (*p != ',')
 			return refuse();
-		p = SkipBlanks(p + 1, last);
+		p = JsonskipperBlanks(p + 1, last);
 	}
 }
