@@ -1,7 +1,6 @@
 #include "vd_base/foundation/vd_jsonreader.h"
 
 #include <algorithm>
-#include <cinttypes>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,7 +8,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -693,49 +691,6 @@ TEST(JsonValueTextFloatTest, OtherKinds)
 	flag = true;
 	EXPECT_FALSE(JsonValueBool(reader.MemberValue("i", true), flag));
 	EXPECT_TRUE(flag);
-}
-
-// Lookups start where the last one ended, or go through an index in big objects; in whatever
-// order they come, each finds the first member of its name, also when names repeat, and nested
-// objects keep their own places.
-TEST(VD_JSONReaderLookupTest, AnyOrderOfLookupsFindsTheFirstOfEachName)
-{
-	const uint32_t seed = std::random_device {}();
-	std::printf("VD_JSONReaderLookupTest seed %" PRIu32 "\n", seed);
-	std::mt19937 random(seed);
-	const std::vector<std::string> names
-	    = {"a", "b", "val1", "val2", "v", "xa", "ax", "", "long name", "long nam2"};
-	for (int32_t round = 0; round < 200; round++) {
-		const size_t count = random() % 40;
-		std::string text = "{";
-		std::vector<int32_t> first(names.size(), -1);
-		for (size_t i = 0; i < count; i++) {
-			const size_t which = random() % names.size();
-			if (first[which] < 0)
-				first[which] = int32_t(i);
-			text += "\"" + names[which] + "\":" + std::to_string(i) + ",";
-		}
-		text += "\"inner\":{\"a\":-1,\"b\":-2,\"a\":-3}}";
-		VD_JSONReader reader;
-		ASSERT_TRUE(reader.Parse(text.data(), text.size())) << text;
-		for (int32_t lookup = 0; lookup < 60; lookup++) {
-			const size_t which = random() % (names.size() + 2);
-			if (which == names.size()) {
-				int32_t a = 0;
-				int32_t b = 0;
-				reader.WithObjectMember("inner",
-				    [&] { return reader.GetInt("b", b, true) && reader.GetInt("a", a, true); });
-				EXPECT_EQ(a, -1) << text;
-				EXPECT_EQ(b, -2) << text;
-				continue;
-			}
-			const char* name = which < names.size() ? names[which].c_str() : "absent";
-			const int32_t expected = which < names.size() ? first[which] : -1;
-			int32_t value = -1;
-			EXPECT_EQ(reader.GetInt(name, value, false), expected >= 0) << name << " in " << text;
-			EXPECT_EQ(value, expected) << name << " in " << text << " seed " << seed;
-		}
-	}
 }
 
 // A root array read element by element reads as the whole parse does: the same elements, the

@@ -118,7 +118,7 @@ const VD_JSONValue* KovoDocReader::_Member(const char* key, bool required)
 	const Value& current = AsRapid(CurrentValue());
 	if (!current.IsObject())
 		throw TypeMismatch("OBJECT", TypeNameOf(current), KeyPath(nullptr));
-	if (const VD_JSONValue* member = FindMember(key))
+	if (const VD_JSONValue* member = JsonObjectMember(CurrentValue(), key))
 		return member;
 	// Prints the key path, empties the stack and raises MissingParameter.
 	if (required)

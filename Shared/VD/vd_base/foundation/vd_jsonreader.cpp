@@ -1,6 +1,5 @@
 #include "vd_base/foundation/vd_jsonreader.h"
 
-#include <array>
 #include <cassert>
 #include <cinttypes>
 #include <cmath>
@@ -392,102 +391,21 @@ float FixedTextFloat(double value)
 	return std::copysign(float(whole / kScale), float(value));
 }
 
-// Whether a member's name is the name. Names of one object are mostly of a few lengths and
-// start differently, so those two are compared before the rest.
-bool JsonreaderNameIs(const Value& key, const char* name, size_t length)
-{
-	if (key.GetStringLength() != length)
-		return false;
-	const char* text = key.GetString();
-	return length == 0 || (text[0] == name[0] && std::memcmp(text, name, length) == 0);
-}
-
-// The member of an object, or null.
+// The member of an object, or null. Names of one object are mostly of a few lengths and start
+// differently, so those two are compared before the rest.
 const Value* JsonreaderMember(const Value& object, const char* name)
 {
 	const size_t length = std::strlen(name);
 	for (auto member = object.MemberBegin(); member != object.MemberEnd(); ++member) {
-		if (JsonreaderNameIs(member->name, name, length))
+		const Value& key = member->name;
+		if (key.GetStringLength() != length)
+			continue;
+		const char* text = key.GetString();
+		if (length == 0 || (text[0] == name[0] && std::memcmp(text, name, length) == 0))
 			return &member->value;
 	}
 	return nullptr;
 }
-
-// A set of member names kept as one bit for each name (of 256), from its length and its first
-// and last bytes: a name whose bit is clear is surely not in the set.
-class JsonreaderNameMarks {
-public:
-	static uint32_t Mark(const char* name, size_t length)
-	{
-		if (length == 0)
-			return 0;
-		return uint32_t(length * 31u + uint8_t(name[0]) * 7u + uint8_t(name[length - 1])) & 255u;
-	}
-
-	void Add(const Value& key) { _Set(Mark(key.GetString(), key.GetStringLength())); }
-	bool Has(uint32_t mark) const { return (fBits[mark >> 6] >> (mark & 63)) & 1u; }
-	void Clear() { fBits = {}; }
-
-private:
-	void _Set(uint32_t mark) { fBits[mark >> 6] |= uint64_t(1) << (mark & 63); }
-
-	std::array<uint64_t, 4> fBits {};
-};
-
-// Where each name of a big object first appears, by hash: its members are looked up in any
-// order, and many of the names asked for are absent, which would otherwise cost a pass over
-// the whole object each.
-class JsonreaderNameIndex {
-public:
-	void Build(const Value& object)
-	{
-		const uint32_t count = object.MemberCount();
-		uint32_t size = 16;
-		while (size < count * 2)
-			size *= 2;
-		fSlots.assign(size, 0);
-		fMask = size - 1;
-		const auto members = object.MemberBegin();
-		for (uint32_t i = 0; i < count; i++) {
-			const Value& key = members[i].name;
-			const char* name = key.GetString();
-			const size_t length = key.GetStringLength();
-			uint32_t slot = _Hash(name, length) & fMask;
-			// The first of a repeated name keeps its place.
-			while (fSlots[slot] != 0
-			    && !JsonreaderNameIs(members[fSlots[slot] - 1].name, name, length))
-				slot = (slot + 1) & fMask;
-			if (fSlots[slot] == 0)
-				fSlots[slot] = i + 1;
-		}
-	}
-
-	// The index of the first member of the name, or -1.
-	int32_t Find(const Value& object, const char* name, size_t length) const
-	{
-		const auto members = object.MemberBegin();
-		for (uint32_t slot = _Hash(name, length) & fMask; fSlots[slot] != 0;
-		     slot = (slot + 1) & fMask) {
-			const uint32_t index = fSlots[slot] - 1;
-			if (JsonreaderNameIs(members[index].name, name, length))
-				return int32_t(index);
-		}
-		return -1;
-	}
-
-private:
-	// FNV-1a.
-	static uint32_t _Hash(const char* name, size_t length)
-	{
-		uint32_t hash = 2166136261u;
-		for (size_t i = 0; i < length; i++)
-			hash = (hash ^ uint8_t(name[i])) * 16777619u;
-		return hash;
-	}
-
-	std::vector<uint32_t> fSlots;
-	uint32_t fMask = 0;
-};
 
 void FillMessage(const Value& object, VD_Message& message, int32_t depth)
 {
@@ -520,25 +438,10 @@ void FillMessage(const Value& object, VD_Message& message, int32_t depth)
 
 struct VD_JSONReader::Impl {
 	struct Frame {
-		Frame(const Value* value, const char* name, const Value* container)
-		    : value(value)
-		    , name(name)
-		    , container(container)
-		{
-		}
-
 		const Value* value;
 		const char* name;
 		const Value* container;
-		// The member last found in the value, and the names of the members before it.
-		uint32_t last = 0;
-		JsonreaderNameMarks before;
-		// Whether the name index of the frame's depth was built for this value.
-		bool indexed = false;
 	};
-
-	// Objects of at least this many members are searched through a name index.
-	static constexpr uint32_t kIndexedMembers = 24;
 
 	const Value& Current() const
 	{
@@ -592,64 +495,13 @@ struct VD_JSONReader::Impl {
 	}
 
 	// The member, or null when absent (the first of duplicate names wins).
-	//
-	// A big object is searched through its name index. In a small one members are mostly read
-	// in the order they were written, and a member is often looked up twice in a row, so the
-	// search starts at the member last found and wraps around: reading the object through
-	// costs a comparison or two a member instead of half the object. A match at or after the
-	// start is the first of its name unless a member before the start has the name too; the
-	// frame marks the names before the start, and only a marked name searches there.
-	const Value* Find(const char* name)
+	const Value* Find(const char* name) const
 	{
-		const Value& object = CurrentObject();
-		Frame& frame = frames.back();
-		const size_t length = std::strlen(name);
-		const auto members = object.MemberBegin();
-		const uint32_t count = object.MemberCount();
-		if (count >= kIndexedMembers) {
-			const size_t depth = frames.size() - 1;
-			if (indexes.size() <= depth)
-				indexes.resize(depth + 1);
-			if (!frame.indexed) {
-				indexes[depth].Build(object);
-				frame.indexed = true;
-			}
-			const int32_t index = indexes[depth].Find(object, name, length);
-			return index >= 0 ? &members[index].value : nullptr;
-		}
-		// The member at index becomes the start; the marks are those of the members before it.
-		const auto found = [&](uint32_t index) {
-			if (index < frame.last) {
-				frame.before.Clear();
-				frame.last = 0;
-			}
-			for (uint32_t i = frame.last; i < index; i++)
-				frame.before.Add(members[i].name);
-			frame.last = index;
-			return &members[index].value;
-		};
-		const auto searchBefore = [&]() -> const Value* {
-			for (uint32_t i = 0; i < frame.last; i++) {
-				if (JsonreaderNameIs(members[i].name, name, length))
-					return found(i);
-			}
-			return nullptr;
-		};
-		assert(frame.last <= count);
-		for (uint32_t i = frame.last; i < count; i++) {
-			if (!JsonreaderNameIs(members[i].name, name, length))
-				continue;
-			if (frame.before.Has(JsonreaderNameMarks::Mark(name, length))) {
-				if (const Value* first = searchBefore())
-					return first;
-			}
-			return found(i);
-		}
-		return searchBefore();
+		return JsonreaderMember(CurrentObject(), name);
 	}
 
 	// The member; absent raises MissingParameter when required, else null.
-	const Value* Lookup(const char* name, bool required)
+	const Value* Lookup(const char* name, bool required) const
 	{
 		const Value* value = Find(name);
 		if (value == nullptr && required)
@@ -666,8 +518,6 @@ struct VD_JSONReader::Impl {
 	// The document's own result is not set when the recursive parser built it.
 	rapidjson::ParseResult parseResult;
 	std::vector<Frame> frames;
-	// The name indexes of the frames' big objects, by depth; kept for the next object at each.
-	std::vector<JsonreaderNameIndex> indexes;
 
 	// The root array whose elements ParseDeferringArray left as text.
 	struct Deferred {
@@ -733,7 +583,7 @@ bool VD_JSONReader::Parse(const char* text, size_t length)
 	fImpl->parsed = std::move(parse);
 	if (fImpl->parseResult.IsError())
 		return false;
-	fImpl->frames.emplace_back(&document, "", &document);
+	fImpl->frames.push_back({&document, "", &document});
 	return true;
 }
 
@@ -748,7 +598,7 @@ bool VD_JSONReader::ShareParsed(const VD_JSONReader& source)
 	if (fImpl->parsed == nullptr || fImpl->parseResult.IsError())
 		return false;
 	const Value& root = fImpl->parsed->document;
-	fImpl->frames.emplace_back(&root, "", &root);
+	fImpl->frames.push_back({&root, "", &root});
 	return true;
 }
 
@@ -778,7 +628,7 @@ bool VD_JSONReader::ParseDeferringArray(const char* text, size_t length, const c
 		return Parse(text, length);
 	fImpl->parseResult = rapidjson::ParseResult();
 	fImpl->parsed = std::move(parse);
-	fImpl->frames.emplace_back(&fImpl->parsed->document, "", &fImpl->parsed->document);
+	fImpl->frames.push_back({&fImpl->parsed->document, "", &fImpl->parsed->document});
 	deferred->name = name;
 	deferred->text = text;
 	fImpl->deferred = std::move(deferred);
@@ -893,12 +743,6 @@ const VD_JSONValue& VD_JSONReader::MemberValue(const char* name, bool required)
 	throw MissingParameter(name);
 }
 
-const VD_JSONValue* VD_JSONReader::FindMember(const char* name)
-{
-	const Value* value = fImpl->Find(name);
-	return value != nullptr ? &AsOurs(*value) : nullptr;
-}
-
 bool VD_JSONReader::WithObject(Callback callback)
 {
 	fImpl->CurrentObject();
@@ -913,7 +757,7 @@ bool VD_JSONReader::WithObjectMember(const char* name, Callback callback)
 	if (!value->IsObject())
 		fImpl->Mismatch("OBJECT", *value, name);
 	const Value* container = fImpl->frames.back().value;
-	fImpl->frames.emplace_back(value, name, container);
+	fImpl->frames.push_back({value, name, container});
 	const bool result = callback();
 	fImpl->frames.pop_back();
 	return result;
@@ -929,10 +773,10 @@ bool VD_JSONReader::ForEachInArray(const char* name, ElementCallback callback)
 	auto& frames = fImpl->frames;
 	if (fImpl->deferred != nullptr && frames.size() == 1 && fImpl->deferred->name == name)
 		return _ForEachDeferred(callback);
-	frames.emplace_back(array, name, frames.back().value);
+	frames.push_back({array, name, frames.back().value});
 	const rapidjson::SizeType count = array->Size();
 	for (rapidjson::SizeType i = 0; i < count; i++) {
-		frames.emplace_back(&(*array)[i], "", array);
+		frames.push_back({&(*array)[i], "", array});
 		callback(int32_t(i));
 		frames.pop_back();
 	}
@@ -952,11 +796,11 @@ bool VD_JSONReader::_ForEachDeferred(ElementCallback callback)
 		~Restore()
 		{
 			if (frames.size() > depth)
-				frames.erase(frames.begin() + std::ptrdiff_t(depth), frames.end());
+				frames.resize(depth);
 		}
 	} restore {frames, depth};
-	frames.emplace_back(
-	    fImpl->Find(deferred.name.c_str()), deferred.name.c_str(), frames.back().value);
+	frames.push_back(
+	    {fImpl->Find(deferred.name.c_str()), deferred.name.c_str(), frames.back().value});
 	// One element's tree exists at a time, so every element is parsed in place in one copy of
 	// its text, into one pool and with one stack that all of them reuse: an element of the
 	// usual size allocates nothing.
@@ -986,10 +830,10 @@ bool VD_JSONReader::_ForEachDeferred(ElementCallback callback)
 			root = &deep->document;
 		}
 		const std::string index = std::to_string(i);
-		frames.emplace_back(root, index.c_str(), nullptr);
+		frames.push_back({root, index.c_str(), nullptr});
 		callback(int32_t(i));
 		if (frames.size() > depth + 1)
-			frames.erase(frames.begin() + std::ptrdiff_t(depth + 1), frames.end());
+			frames.resize(depth + 1);
 	}
 	return true;
 }

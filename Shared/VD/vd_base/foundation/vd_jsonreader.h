@@ -132,8 +132,6 @@ public:
 	// standard error, empties the frame stack and raises MissingParameter; absent and not
 	// required: a shared null value.
 	const VD_JSONValue& MemberValue(const char* name, bool required);
-	// The named member of the current value, which must be an object; null when absent.
-	const VD_JSONValue* FindMember(const char* name);
 
 	// The current value must be an object; the callback reads its members.
 	bool WithObject(Callback callback);
