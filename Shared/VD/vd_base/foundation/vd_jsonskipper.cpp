@@ -37,9 +37,10 @@ bool JsonskipperIsDigit(char c)
 
 // Each step below takes the text from at to end and answers where it stopped, or null when the
 // parser might refuse what it met. The walk keeps its place in a local pointer: a member would
-// be written back after every byte, since the bytes read could alias it.
+// be written back after every byte, since the bytes read could alias it. The steps are asked
+// inline: as calls they cost about a sixth of the walk.
 
-const char* JsonskipperBlanks(const char* at, const char* end)
+inline const char* JsonskipperBlanks(const char* at, const char* end)
 {
 	while (at < end && (*at == ' ' || *at == '\n' || *at == '\r' || *at == '\t'))
 		at++;
@@ -85,7 +86,7 @@ const char* JsonskipperUnicodeEscape(const char* at, const char* end)
 // texts end within a word or two. In each word, a byte's high bit is set where it is a quote, a
 // backslash or below a space; a borrow only ever sets it above such a byte, so the lowest set
 // bit is the first of them.
-const char* JsonskipperPlainBytes(const char* at, const char* end)
+inline const char* JsonskipperPlainBytes(const char* at, const char* end)
 {
 	if constexpr (std::endian::native == std::endian::little) {
 		constexpr uint64_t kOnes = 0x0101010101010101u;
@@ -110,7 +111,7 @@ const char* JsonskipperPlainBytes(const char* at, const char* end)
 }
 
 // At the opening quote; past the closing one.
-const char* JsonskipperString(const char* at, const char* end)
+inline const char* JsonskipperString(const char* at, const char* end)
 {
 	at++;
 	for (;;) {
@@ -135,7 +136,7 @@ const char* JsonskipperString(const char* at, const char* end)
 }
 
 // A member's name and its colon; at its value, blanks skipped.
-const char* JsonskipperName(const char* at, const char* end)
+inline const char* JsonskipperName(const char* at, const char* end)
 {
 	if (at >= end || *at != '"')
 		return nullptr;
@@ -148,14 +149,14 @@ const char* JsonskipperName(const char* at, const char* end)
 	return JsonskipperBlanks(at + 1, end);
 }
 
-const char* JsonskipperDigits(const char* at, const char* end)
+inline const char* JsonskipperDigits(const char* at, const char* end)
 {
 	while (at < end && JsonskipperIsDigit(*at))
 		at++;
 	return at;
 }
 
-const char* JsonskipperNumber(const char* at, const char* end)
+inline const char* JsonskipperNumber(const char* at, const char* end)
 {
 	if (at < end && *at == '-')
 		at++;
@@ -198,7 +199,8 @@ const char* JsonskipperNumber(const char* at, const char* end)
 	return at;
 }
 
-const char* JsonskipperLiteral(const char* at, const char* end, const char* word, size_t length)
+inline const char* JsonskipperLiteral(
+    const char* at, const char* end, const char* word, size_t length)
 {
 	if (size_t(end - at) < length || std::char_traits<char>::compare(at, word, length) != 0)
 		return nullptr;
