@@ -44,6 +44,7 @@ set(foundation_test_sources
   foundation/vd_alerthook_test.cpp
   foundation/vd_message_test.cpp
   foundation/vd_jsonreader_test.cpp
+  foundation/vd_jsonskipper_test.cpp
   foundation/vd_jsonwriter_test.cpp
   foundation/vd_jsonsnapshot_test.cpp
   # delivery, observers, operations, errors, file operations

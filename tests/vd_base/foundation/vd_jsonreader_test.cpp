@@ -736,6 +736,11 @@ TEST(VD_JSONReaderDeferredTest, ElementsReadAsInTheWholeParse)
 	    // Nesting past the recursive parser's depth inside an element.
 	    "{\"layers\":[{\"n\":1,\"deep\":" + std::string(300, '[') + std::string(300, ']')
 	        + "}],\"after\":6}",
+	    // Elements the parser takes but the quick walk over them leaves to it.
+	    "{\"layers\":[{\"n\":1,\"s\":\"\\udc00\"},{\"n\":2,\"big\":1e300}],\"after\":7}",
+	    // Brackets, braces and escaped quotes inside texts, in pretty-printed text.
+	    "{\n  \"layers\": [\n    {\n      \"s\": \"[{\\\"]}\\\\\",\n      \"n\": 1\n    },\n"
+	    "    {\"n\": 2, \"layers\": [{\"n\": 3, \"t\": \"]\"}]}\n  ],\n  \"after\": 8\n}\n",
 	};
 	for (const std::string& text : texts) {
 		VD_JSONReader whole;
@@ -828,4 +833,43 @@ TEST(VD_JSONReaderDeferredTest, ErrorsAreThoseOfTheWholeParse)
 		EXPECT_EQ(deferred.ParseErrorOffset(), whole.ParseErrorOffset()) << text.substr(0, 40);
 		EXPECT_FALSE(deferred.HasCurrentValue());
 	}
+}
+
+// A document cut at any byte fails as the whole parse fails, and one element broken in any way
+// its bytes allow fails the same too.
+TEST(VD_JSONReaderDeferredTest, CutAndBrokenDocumentsFailAsTheWholeParse)
+{
+	const std::string text = "{\"v\":1,\"layers\":[{\"n\":1,\"s\":\"a \\\"[b]\\\" {c}\","
+	                         "\"when\":[0,12],\"x\":-1.5e-3,\"u\":\"\\ud83d\\ude00\"},"
+	                         "{\"n\":2,\"on\":true,\"off\":false,\"z\":null,\"layers\":[{}]}],"
+	                         "\"after\":{\"n\":3}}";
+	std::vector<std::string> broken;
+	for (size_t length = 0; length < text.size(); length++)
+		broken.push_back(text.substr(0, length));
+	const size_t first = text.find("[{");
+	const size_t last = text.find("],\"after\"");
+	for (size_t at = first + 1; at < last; at++) {
+		for (const char c : {'"', '\\', ']', '}', ',', ':', 'x', '\0', '\n'}) {
+			std::string changed = text;
+			changed[at] = c;
+			broken.push_back(changed);
+		}
+	}
+	int32_t failures = 0;
+	for (const std::string& bad : broken) {
+		// Exactly the text's bytes, so that a read past them shows under the sanitizers.
+		auto copy = std::make_unique<char[]>(bad.size());
+		std::memcpy(copy.get(), bad.data(), bad.size());
+		VD_JSONReader whole;
+		VD_JSONReader deferred;
+		const bool wholeParsed = whole.Parse(copy.get(), bad.size());
+		EXPECT_EQ(deferred.ParseDeferringArray(copy.get(), bad.size(), "layers"), wholeParsed)
+		    << bad;
+		EXPECT_EQ(deferred.ParseErrorCode(), whole.ParseErrorCode()) << bad;
+		EXPECT_EQ(deferred.ParseErrorOffset(), whole.ParseErrorOffset()) << bad;
+		if (!wholeParsed)
+			failures++;
+	}
+	// Every cut fails, and so do most changes.
+	EXPECT_GT(failures, int32_t(text.size()));
 }

@@ -17,7 +17,7 @@
 namespace {
 
 // Attribute values of one span, stepped per pixel.
-struct Stepper {
+struct DepthSpanStepper {
 	int64_t value[kEdgeAttributeCount];
 	int64_t step[kEdgeAttributeCount];
 
@@ -36,7 +36,7 @@ struct Stepper {
 // The columns of a span (centres right of the left edge, not right of the right edge, cut to the
 // target) and its attributes at the first of them. False when no column is covered.
 bool SetUpSpan(const VD_RasterEdge& left, const VD_RasterEdge& right, int64_t width, int32_t& first,
-    int32_t& count, Stepper& s)
+    int32_t& count, DepthSpanStepper& s)
 {
 	int64_t from = ((left.value[kEdgeX] - 32768) >> 16) + 1;
 	int64_t to = (right.value[kEdgeX] - 32768) >> 16;
@@ -61,7 +61,7 @@ bool SetUpSpan(const VD_RasterEdge& left, const VD_RasterEdge& right, int64_t wi
 // The pixel loop: shade(pixel, stepper) writes the pixel and answers whether it drew (a masked or
 // see-through texel leaves both the pixel and its depth).
 template <typename Pixel, typename Shade>
-void DepthTested(Pixel* pixels, int32_t* depths, int32_t count, Stepper& s, Shade&& shade)
+void DepthTested(Pixel* pixels, int32_t* depths, int32_t count, DepthSpanStepper& s, Shade&& shade)
 {
 	for (int32_t i = 0; i < count; i++, s.Advance()) {
 		const int64_t z = s.value[kEdgeZ];
@@ -70,12 +70,12 @@ void DepthTested(Pixel* pixels, int32_t* depths, int32_t count, Stepper& s, Shad
 	}
 }
 
-inline uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
+inline uint32_t PackArgb(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
 {
 	return a << 24 | r << 16 | g << 8 | b;
 }
 
-inline uint16_t To15(uint32_t r, uint32_t g, uint32_t b)
+inline uint16_t PackRgb15(uint32_t r, uint32_t g, uint32_t b)
 {
 	return static_cast<uint16_t>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
 }
@@ -141,7 +141,7 @@ void VD_Raster3D::DrawGouraudSpan(
 		return;
 	int32_t first = 0;
 	int32_t count = 0;
-	Stepper s;
+	DepthSpanStepper s;
 	if (!SetUpSpan(left, right, std::min(fTarget.width, fDepthWidth), first, count, s))
 		return;
 	uint8_t* line = fTarget.data + static_cast<ptrdiff_t>(row) * fTarget.rowBytes;
@@ -149,7 +149,7 @@ void VD_Raster3D::DrawGouraudSpan(
 	switch (fTarget.bytesPerPixel) {
 	case 1: {
 		const uint8_t* cube = fPalette.cube;
-		DepthTested(line + first, depths, count, s, [cube](uint8_t& p, const Stepper& at) {
+		DepthTested(line + first, depths, count, s, [cube](uint8_t& p, const DepthSpanStepper& at) {
 			p = cube != nullptr ? cube[VD_Palette::CubeIndex(uint8_t(at.Byte(kEdgeRed)),
 			        uint8_t(at.Byte(kEdgeGreen)), uint8_t(at.Byte(kEdgeBlue)))]
 			                    : 0;
@@ -159,15 +159,15 @@ void VD_Raster3D::DrawGouraudSpan(
 	}
 	case 2:
 		DepthTested(reinterpret_cast<uint16_t*>(line) + first, depths, count, s,
-		    [](uint16_t& p, const Stepper& at) {
-			    p = To15(at.Byte(kEdgeRed), at.Byte(kEdgeGreen), at.Byte(kEdgeBlue));
+		    [](uint16_t& p, const DepthSpanStepper& at) {
+			    p = PackRgb15(at.Byte(kEdgeRed), at.Byte(kEdgeGreen), at.Byte(kEdgeBlue));
 			    return true;
 		    });
 		break;
 	case 4:
 		DepthTested(reinterpret_cast<uint32_t*>(line) + first, depths, count, s,
-		    [](uint32_t& p, const Stepper& at) {
-			    p = Pack(255, at.Byte(kEdgeRed), at.Byte(kEdgeGreen), at.Byte(kEdgeBlue));
+		    [](uint32_t& p, const DepthSpanStepper& at) {
+			    p = PackArgb(255, at.Byte(kEdgeRed), at.Byte(kEdgeGreen), at.Byte(kEdgeBlue));
 			    return true;
 		    });
 		break;
@@ -218,7 +218,7 @@ void VD_Raster3D::DrawSpan(
 	}
 	int32_t first = 0;
 	int32_t count = 0;
-	Stepper s;
+	DepthSpanStepper s;
 	if (!SetUpSpan(left, right, std::min(fTarget.width, fDepthWidth), first, count, s))
 		return;
 	uint8_t* line = fTarget.data + static_cast<ptrdiff_t>(row) * fTarget.rowBytes;
@@ -227,11 +227,13 @@ void VD_Raster3D::DrawSpan(
 	const bool repeat = fWrapMode == kRasterWrapRepeat;
 	const auto* textureRows = fTextureRows.get();
 	// The texel of the affine kinds at the stepper's (u, v).
-	const auto column
-	    = [=](const Stepper& at) { return Wrap(at.value[kEdgeU] >> 16, textureWidth, repeat); };
-	const auto rowOf
-	    = [=](const Stepper& at) { return Wrap(at.value[kEdgeV] >> 16, textureHeight, repeat); };
-	const auto perspectiveTexel = [=](const Stepper& at, int32_t& tx, int32_t& ty) {
+	const auto column = [=](const DepthSpanStepper& at) {
+		return Wrap(at.value[kEdgeU] >> 16, textureWidth, repeat);
+	};
+	const auto rowOf = [=](const DepthSpanStepper& at) {
+		return Wrap(at.value[kEdgeV] >> 16, textureHeight, repeat);
+	};
+	const auto perspectiveTexel = [=](const DepthSpanStepper& at, int32_t& tx, int32_t& ty) {
 		tx = static_cast<int32_t>(
 		    std::round(Perspective(at.value[kEdgeU], at.value[kEdgeW], textureWidth)));
 		ty = static_cast<int32_t>(
@@ -246,21 +248,21 @@ void VD_Raster3D::DrawSpan(
 		const auto texel = [=](int32_t x, int32_t y) { return textureRows[y][x]; };
 		switch (kind) {
 		case kRasterFlat:
-			DepthTested(p, depths, count, s, [index](uint8_t& pixel, const Stepper&) {
+			DepthTested(p, depths, count, s, [index](uint8_t& pixel, const DepthSpanStepper&) {
 				pixel = index;
 				return true;
 			});
 			break;
 		case kRasterShadedFlat:
 		case kRasterToonFlat:
-			DepthTested(p, depths, count, s, [=](uint8_t& pixel, const Stepper& at) {
+			DepthTested(p, depths, count, s, [=](uint8_t& pixel, const DepthSpanStepper& at) {
 				pixel = shade[index * 256 + at.Byte(kEdgeIntensity)];
 				return true;
 			});
 			break;
 		case kRasterGouraudAlpha: {
 			const uint8_t* cube = fPalette.cube;
-			DepthTested(p, depths, count, s, [cube](uint8_t& pixel, const Stepper& at) {
+			DepthTested(p, depths, count, s, [cube](uint8_t& pixel, const DepthSpanStepper& at) {
 				pixel = cube != nullptr ? cube[VD_Palette::CubeIndex(uint8_t(at.Byte(kEdgeRed)),
 				            uint8_t(at.Byte(kEdgeGreen)), uint8_t(at.Byte(kEdgeBlue)))]
 				                        : 0;
@@ -270,13 +272,13 @@ void VD_Raster3D::DrawSpan(
 		}
 		case kRasterToonTexture:
 		case kRasterTexture:
-			DepthTested(p, depths, count, s, [=](uint8_t& pixel, const Stepper& at) {
+			DepthTested(p, depths, count, s, [=](uint8_t& pixel, const DepthSpanStepper& at) {
 				pixel = texel(column(at), rowOf(at));
 				return true;
 			});
 			break;
 		case kRasterPerspectiveTexture:
-			DepthTested(p, depths, count, s, [=](uint8_t& pixel, const Stepper& at) {
+			DepthTested(p, depths, count, s, [=](uint8_t& pixel, const DepthSpanStepper& at) {
 				int32_t tx = 0;
 				int32_t ty = 0;
 				perspectiveTexel(at, tx, ty);
@@ -299,33 +301,33 @@ void VD_Raster3D::DrawSpan(
 		};
 		switch (kind) {
 		case kRasterFlat:
-			DepthTested(p, depths, count, s, [color16](uint16_t& pixel, const Stepper&) {
+			DepthTested(p, depths, count, s, [color16](uint16_t& pixel, const DepthSpanStepper&) {
 				pixel = color16;
 				return true;
 			});
 			break;
 		case kRasterShadedFlat:
 		case kRasterToonFlat:
-			DepthTested(p, depths, count, s, [=](uint16_t& pixel, const Stepper& at) {
+			DepthTested(p, depths, count, s, [=](uint16_t& pixel, const DepthSpanStepper& at) {
 				pixel = shade[index * 256 + at.Byte(kEdgeIntensity)];
 				return true;
 			});
 			break;
 		case kRasterGouraudAlpha:
-			DepthTested(p, depths, count, s, [](uint16_t& pixel, const Stepper& at) {
-				pixel = To15(at.Byte(kEdgeRed), at.Byte(kEdgeGreen), at.Byte(kEdgeBlue));
+			DepthTested(p, depths, count, s, [](uint16_t& pixel, const DepthSpanStepper& at) {
+				pixel = PackRgb15(at.Byte(kEdgeRed), at.Byte(kEdgeGreen), at.Byte(kEdgeBlue));
 				return true;
 			});
 			break;
 		case kRasterToonTexture:
 		case kRasterTexture:
-			DepthTested(p, depths, count, s, [=](uint16_t& pixel, const Stepper& at) {
+			DepthTested(p, depths, count, s, [=](uint16_t& pixel, const DepthSpanStepper& at) {
 				pixel = texel(column(at), rowOf(at));
 				return true;
 			});
 			break;
 		case kRasterPerspectiveTexture:
-			DepthTested(p, depths, count, s, [=](uint16_t& pixel, const Stepper& at) {
+			DepthTested(p, depths, count, s, [=](uint16_t& pixel, const DepthSpanStepper& at) {
 				int32_t tx = 0;
 				int32_t ty = 0;
 				perspectiveTexel(at, tx, ty);
@@ -342,7 +344,7 @@ void VD_Raster3D::DrawSpan(
 		auto* p = reinterpret_cast<uint32_t*>(line) + first;
 		const uint32_t color = fColor32;
 		const uint32_t base
-		    = Pack(255, uint32_t(fBaseRed), uint32_t(fBaseGreen), uint32_t(fBaseBlue));
+		    = PackArgb(255, uint32_t(fBaseRed), uint32_t(fBaseGreen), uint32_t(fBaseBlue));
 		const auto texel = [=](int32_t x, int32_t y) {
 			return reinterpret_cast<const uint32_t*>(textureRows[y])[x];
 		};
@@ -367,31 +369,31 @@ void VD_Raster3D::DrawSpan(
 		};
 		switch (kind) {
 		case kRasterFlat:
-			DepthTested(p, depths, count, s, [color](uint32_t& pixel, const Stepper&) {
+			DepthTested(p, depths, count, s, [color](uint32_t& pixel, const DepthSpanStepper&) {
 				pixel = color;
 				return true;
 			});
 			break;
 		case kRasterShadedFlat:
-			DepthTested(p, depths, count, s, [base](uint32_t& pixel, const Stepper& at) {
+			DepthTested(p, depths, count, s, [base](uint32_t& pixel, const DepthSpanStepper& at) {
 				pixel = LitColor(base, at.Byte(kEdgeIntensity));
 				return true;
 			});
 			break;
 		case kRasterGouraudAlpha:
-			DepthTested(p, depths, count, s, [](uint32_t& pixel, const Stepper& at) {
-				pixel = Pack(255, at.Byte(kEdgeRed), at.Byte(kEdgeGreen), at.Byte(kEdgeBlue));
+			DepthTested(p, depths, count, s, [](uint32_t& pixel, const DepthSpanStepper& at) {
+				pixel = PackArgb(255, at.Byte(kEdgeRed), at.Byte(kEdgeGreen), at.Byte(kEdgeBlue));
 				return true;
 			});
 			break;
 		case kRasterToonFlat:
-			DepthTested(p, depths, count, s, [base](uint32_t& pixel, const Stepper& at) {
+			DepthTested(p, depths, count, s, [base](uint32_t& pixel, const DepthSpanStepper& at) {
 				pixel = BandColor(base, at.Byte(kEdgeIntensity));
 				return true;
 			});
 			break;
 		case kRasterShadedTexture:
-			DepthTested(p, depths, count, s, [=](uint32_t& pixel, const Stepper& at) {
+			DepthTested(p, depths, count, s, [=](uint32_t& pixel, const DepthSpanStepper& at) {
 				const int32_t x = column(at);
 				const int32_t y = rowOf(at);
 				if (!shows(x, y))
@@ -401,7 +403,7 @@ void VD_Raster3D::DrawSpan(
 			});
 			break;
 		case kRasterToonTexture:
-			DepthTested(p, depths, count, s, [=](uint32_t& pixel, const Stepper& at) {
+			DepthTested(p, depths, count, s, [=](uint32_t& pixel, const DepthSpanStepper& at) {
 				const int32_t x = column(at);
 				const int32_t y = rowOf(at);
 				if (!shows(x, y))
@@ -411,7 +413,7 @@ void VD_Raster3D::DrawSpan(
 			});
 			break;
 		case kRasterTexture:
-			DepthTested(p, depths, count, s, [=](uint32_t& pixel, const Stepper& at) {
+			DepthTested(p, depths, count, s, [=](uint32_t& pixel, const DepthSpanStepper& at) {
 				const int32_t x = column(at);
 				const int32_t y = rowOf(at);
 				if (!shows(x, y))
@@ -421,19 +423,20 @@ void VD_Raster3D::DrawSpan(
 			});
 			break;
 		case kRaster3DFilteredTexture:
-			DepthTested(p, depths, count, s, [=, this](uint32_t& pixel, const Stepper& at) {
-				if (!shows(column(at), rowOf(at)))
-					return false;
-				const uint32_t sample = SampleBilinear(
-				    static_cast<int32_t>(at.value[kEdgeU]), static_cast<int32_t>(at.value[kEdgeV]));
-				if ((sample >> 24) < 129)
-					return false;
-				pixel = sample | 0xFF000000u;
-				return true;
-			});
+			DepthTested(
+			    p, depths, count, s, [=, this](uint32_t& pixel, const DepthSpanStepper& at) {
+				    if (!shows(column(at), rowOf(at)))
+					    return false;
+				    const uint32_t sample = SampleBilinear(static_cast<int32_t>(at.value[kEdgeU]),
+				        static_cast<int32_t>(at.value[kEdgeV]));
+				    if ((sample >> 24) < 129)
+					    return false;
+				    pixel = sample | 0xFF000000u;
+				    return true;
+			    });
 			break;
 		case kRasterPerspectiveTexture:
-			DepthTested(p, depths, count, s, [=](uint32_t& pixel, const Stepper& at) {
+			DepthTested(p, depths, count, s, [=](uint32_t& pixel, const DepthSpanStepper& at) {
 				int32_t tx = 0;
 				int32_t ty = 0;
 				perspectiveTexel(at, tx, ty);
@@ -442,12 +445,13 @@ void VD_Raster3D::DrawSpan(
 			});
 			break;
 		case kRasterPerspectiveFilteredTexture:
-			DepthTested(p, depths, count, s, [=, this](uint32_t& pixel, const Stepper& at) {
-				const double u = Perspective(at.value[kEdgeU], at.value[kEdgeW], textureWidth);
-				const double v = Perspective(at.value[kEdgeV], at.value[kEdgeW], textureHeight);
-				pixel = SampleBilinear(ToFixed(u), ToFixed(v)) | 0xFF000000u;
-				return true;
-			});
+			DepthTested(
+			    p, depths, count, s, [=, this](uint32_t& pixel, const DepthSpanStepper& at) {
+				    const double u = Perspective(at.value[kEdgeU], at.value[kEdgeW], textureWidth);
+				    const double v = Perspective(at.value[kEdgeV], at.value[kEdgeW], textureHeight);
+				    pixel = SampleBilinear(ToFixed(u), ToFixed(v)) | 0xFF000000u;
+				    return true;
+			    });
 			break;
 		default:
 			break;

@@ -50,6 +50,7 @@ target_sources(vd_base PRIVATE
   foundation/vd_objectgone.cpp
   foundation/vd_message.cpp
   foundation/vd_jsonreader.cpp
+  foundation/vd_jsonskipper.cpp
   foundation/vd_jsonwriter.cpp
   foundation/vd_jsondocreader.cpp
   foundation/vd_jsondocwriter.cpp

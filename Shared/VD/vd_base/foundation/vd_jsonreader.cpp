@@ -16,6 +16,7 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include "vd_base/foundation/vd_jsonskipper_p.h"
 #include "vd_base/foundation/vd_jsonstack_p.h"
 
 #include "vd_base/foundation/vd_message.h"
@@ -177,6 +178,10 @@ public:
 	char Peek() const { return fAt < fEnd ? *fAt : '\0'; }
 	char Take() { return fAt < fEnd ? *fAt++ : '\0'; }
 	size_t Tell() const { return size_t(fAt - fBegin); }
+	const char* Text() const { return fBegin; }
+	size_t Length() const { return size_t(fEnd - fBegin); }
+	// Moves on to an offset at or past where the stream stands.
+	void SkipTo(size_t offset) { fAt = fBegin + offset; }
 
 	char* PutBegin()
 	{
@@ -277,6 +282,12 @@ public:
 			fInArray = true;
 			fInput.SetCapture(false);
 			fStart = fInput.Tell();
+			// The parser is left only the closing bracket, unless the walk is unsure of the
+			// elements: then it reads them, and finds their errors, itself.
+			const size_t close = JsonSkipArrayElements(
+			    fInput.Text(), fStart, fInput.Length(), fDepth, kMaxRecursiveDepth, fElements);
+			if (close != std::string::npos)
+				fInput.SkipTo(close);
 		}
 		return fDocument.StartArray();
 	}
@@ -381,7 +392,8 @@ float FixedTextFloat(double value)
 }
 
 // The member of an object, or null. Names of one object are mostly of a few lengths and start
-// differently, so those two are compared before the rest.
+// differently, so the length is compared first, then the bytes in place: names are short, and
+// a call to compare them cost about a quarter of the search.
 const Value* JsonreaderMember(const Value& object, const char* name)
 {
 	const size_t length = std::strlen(name);
@@ -390,7 +402,10 @@ const Value* JsonreaderMember(const Value& object, const char* name)
 		if (key.GetStringLength() != length)
 			continue;
 		const char* text = key.GetString();
-		if (length == 0 || (text[0] == name[0] && std::memcmp(text, name, length) == 0))
+		size_t same = 0;
+		while (same < length && text[same] == name[same])
+			same++;
+		if (same == length)
 			return &member->value;
 	}
 	return nullptr;

@@ -1,13 +1,15 @@
 #include "vd_platform/text/vdp_text.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
 
+#include <pthread.h>
 #include <sys/random.h>
-#include <unistd.h>
 #include <utf8proc.h>
 #include <uuid/uuid.h>
 
@@ -19,10 +21,26 @@ namespace {
 struct VdpTextRandomBatch {
 	unsigned char bytes[4096];
 	size_t used = sizeof(bytes);
-	pid_t owner = 0;
+	uint32_t generation = 0;
 };
 
 thread_local VdpTextRandomBatch sVdpTextRandom;
+
+// Counts the forks since the batches were first used: a child's copy of a batch is then of an
+// older generation. Asking for the process id instead took a system call for every identity.
+std::atomic<uint32_t> sVdpTextForks {1};
+
+void VdpTextForked()
+{
+	sVdpTextForks.fetch_add(1, std::memory_order_relaxed);
+}
+
+// The generation a batch must have to be used; 0 (never matching) when forks cannot be told.
+uint32_t VdpTextGeneration()
+{
+	static const bool sWatched = pthread_atfork(nullptr, nullptr, &VdpTextForked) == 0;
+	return sWatched ? sVdpTextForks.load(std::memory_order_relaxed) : 0;
+}
 
 bool VdpTextRandomFill(VdpTextRandomBatch& batch)
 {
@@ -36,7 +54,6 @@ bool VdpTextRandomFill(VdpTextRandomBatch& batch)
 		got += size_t(read);
 	}
 	batch.used = 0;
-	batch.owner = getpid();
 	return true;
 }
 
@@ -44,9 +61,13 @@ bool VdpTextRandomFill(VdpTextRandomBatch& batch)
 bool VdpTextRandomTake(unsigned char* out, size_t count)
 {
 	VdpTextRandomBatch& batch = sVdpTextRandom;
-	if ((batch.used + count > sizeof(batch.bytes) || batch.owner != getpid())
-	    && !VdpTextRandomFill(batch))
-		return false;
+	const uint32_t generation = VdpTextGeneration();
+	if (batch.used + count > sizeof(batch.bytes) || batch.generation != generation
+	    || generation == 0) {
+		if (!VdpTextRandomFill(batch))
+			return false;
+		batch.generation = generation;
+	}
 	for (size_t i = 0; i < count; i++) {
 		out[i] = batch.bytes[batch.used + i];
 		batch.bytes[batch.used + i] = 0;

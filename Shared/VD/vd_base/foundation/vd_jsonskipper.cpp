@@ -1,0 +1,293 @@
+// Skipping the elements of a document's big array. The reader that defers that array only needs
+// to know where each element lies, yet it has to refuse exactly the text the parser refuses.
+// Running RapidJSON's parser over the elements did both, at the price of converting every number
+// and handing every string and key to a handler that dropped them: about a quarter of a load.
+// This walk does no conversion: it checks the text against the grammar, strings eight bytes at
+// a time, with an explicit stack of open containers. Whatever it is not sure of (any error,
+// surrogate escapes, huge numbers, too deep nesting) goes back to the parser, which reports the
+// error as it always has.
+#include "vd_base/foundation/vd_jsonskipper_p.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The parser's limits on numbers: a whole part past 64 bits becomes a double, and both that and
+// a positive exponent are refused near 10^308. Staying within 10^300 keeps clear of either.
+constexpr int32_t kJsonskipperMaxMagnitude = 300;
+
+// Bytes a string holds as they are: all but the quote, the backslash and the bytes below a space
+// (among them the zero byte, where the parser's text ends).
+constexpr std::array<bool, 256> JsonskipperMakePlain()
+{
+	std::array<bool, 256> plain {};
+	for (int32_t c = 0; c < 256; c++)
+		plain[size_t(c)] = c >= 0x20 && c != '"' && c != '\\';
+	return plain;
+}
+constexpr std::array<bool, 256> kJsonskipperPlain = JsonskipperMakePlain();
+
+bool JsonskipperIsDigit(char c)
+{
+	return c >= '0' && c <= '9';
+}
+
+// Each step below takes the text from at to end and answers where it stopped, or null when the
+// parser might refuse what it met. The walk keeps its place in a local pointer: a member would
+// be written back after every byte, since the bytes read could alias it. The steps are asked
+// inline: as calls they cost about a sixth of the walk.
+
+inline const char* JsonskipperBlanks(const char* at, const char* end)
+{
+	while (at < end && (*at == ' ' || *at == '\n' || *at == '\r' || *at == '\t'))
+		at++;
+	return at;
+}
+
+const char* JsonskipperHex4(const char* at, const char* end, uint32_t& code)
+{
+	if (end - at < 4)
+		return nullptr;
+	code = 0;
+	for (int32_t i = 0; i < 4; i++) {
+		const char c = *at++;
+		uint32_t digit = 0;
+		if (c >= '0' && c <= '9')
+			digit = uint32_t(c - '0');
+		else if (c >= 'a' && c <= 'f')
+			digit = uint32_t(c - 'a' + 10);
+		else if (c >= 'A' && c <= 'F')
+			digit = uint32_t(c - 'A' + 10);
+		else
+			return nullptr;
+		code = code * 16 + digit;
+	}
+	return at;
+}
+
+// After "\u": a code unit, or a high surrogate with its low one. A low surrogate alone is left
+// to the parser, whose versions differ on it.
+const char* JsonskipperUnicodeEscape(const char* at, const char* end)
+{
+	uint32_t code = 0;
+	at = JsonskipperHex4(at, end, code);
+	if (at == nullptr || code < 0xD800 || code > 0xDFFF)
+		return at;
+	if (code > 0xDBFF || end - at < 2 || at[0] != '\\' || at[1] != 'u')
+		return nullptr;
+	at = JsonskipperHex4(at + 2, end, code);
+	return at != nullptr && code >= 0xDC00 && code <= 0xDFFF ? at : nullptr;
+}
+
+// Up to the first byte that is not plain, eight at a time while eight remain: most names and
+// texts end within a word or two. In each word, a byte's high bit is set where it is a quote, a
+// backslash or below a space; a borrow only ever sets it above such a byte, so the lowest set
+// bit is the first of them.
+inline const char* JsonskipperPlainBytes(const char* at, const char* end)
+{
+	if constexpr (std::endian::native == std::endian::little) {
+		constexpr uint64_t kOnes = 0x0101010101010101u;
+		constexpr uint64_t kHighBits = 0x8080808080808080u;
+		while (end - at >= 8) {
+			uint64_t word = 0;
+			std::memcpy(&word, at, sizeof(word));
+			const uint64_t quotes = word ^ (kOnes * uint8_t('"'));
+			const uint64_t backslashes = word ^ (kOnes * uint8_t('\\'));
+			const uint64_t marks
+			    = (((quotes - kOnes) & ~quotes) | ((backslashes - kOnes) & ~backslashes)
+			          | ((word - kOnes * 0x20u) & ~word))
+			    & kHighBits;
+			if (marks != 0)
+				return at + std::countr_zero(marks) / 8;
+			at += 8;
+		}
+	}
+	while (at < end && kJsonskipperPlain[uint8_t(*at)])
+		at++;
+	return at;
+}
+
+// At the opening quote; past the closing one.
+inline const char* JsonskipperString(const char* at, const char* end)
+{
+	at++;
+	for (;;) {
+		at = JsonskipperPlainBytes(at, end);
+		if (at >= end)
+			return nullptr;
+		const char c = *at++;
+		if (c == '"')
+			return at;
+		if (c != '\\' || at >= end)
+			return nullptr;
+		const char escape = *at++;
+		if (escape == 'u') {
+			at = JsonskipperUnicodeEscape(at, end);
+			if (at == nullptr)
+				return nullptr;
+		} else if (escape != '"' && escape != '\\' && escape != '/' && escape != 'b'
+		    && escape != 'f' && escape != 'n' && escape != 'r' && escape != 't') {
+			return nullptr;
+		}
+	}
+}
+
+// A member's name and its colon; at its value, blanks skipped.
+inline const char* JsonskipperName(const char* at, const char* end)
+{
+	if (at >= end || *at != '"')
+		return nullptr;
+	at = JsonskipperString(at, end);
+	if (at == nullptr)
+		return nullptr;
+	at = JsonskipperBlanks(at, end);
+	if (at >= end || *at != ':')
+		return nullptr;
+	return JsonskipperBlanks(at + 1, end);
+}
+
+inline const char* JsonskipperDigits(const char* at, const char* end)
+{
+	while (at < end && JsonskipperIsDigit(*at))
+		at++;
+	return at;
+}
+
+inline const char* JsonskipperNumber(const char* at, const char* end)
+{
+	if (at < end && *at == '-')
+		at++;
+	if (at >= end)
+		return nullptr;
+	ptrdiff_t wholeDigits = 0;
+	if (*at == '0') {
+		at++;
+	} else if (*at >= '1' && *at <= '9') {
+		const char* whole = at;
+		at = JsonskipperDigits(at, end);
+		wholeDigits = at - whole;
+		if (wholeDigits > kJsonskipperMaxMagnitude)
+			return nullptr;
+	} else {
+		return nullptr;
+	}
+	if (at < end && *at == '.') {
+		at++;
+		if (at >= end || !JsonskipperIsDigit(*at))
+			return nullptr;
+		at = JsonskipperDigits(at, end);
+	}
+	if (at < end && (*at == 'e' || *at == 'E')) {
+		at++;
+		bool negative = false;
+		if (at < end && (*at == '+' || *at == '-'))
+			negative = *at++ == '-';
+		if (at >= end || !JsonskipperIsDigit(*at))
+			return nullptr;
+		ptrdiff_t exponent = 0;
+		for (; at < end && JsonskipperIsDigit(*at); at++) {
+			if (negative)
+				continue;
+			exponent = exponent * 10 + (*at - '0');
+			if (wholeDigits + exponent > kJsonskipperMaxMagnitude)
+				return nullptr;
+		}
+	}
+	return at;
+}
+
+inline const char* JsonskipperLiteral(
+    const char* at, const char* end, const char* word, size_t length)
+{
+	if (size_t(end - at) < length || std::char_traits<char>::compare(at, word, length) != 0)
+		return nullptr;
+	return at + length;
+}
+
+} // namespace
+
+size_t JsonSkipArrayElements(const char* text, size_t at, size_t end, int32_t depth,
+    int32_t maxDepth, std::vector<std::pair<size_t, size_t>>& elements)
+{
+	const size_t kept = elements.size();
+	const auto refuse = [&]() {
+		elements.resize(kept);
+		return std::string::npos;
+	};
+	if (text == nullptr || at > end)
+		return refuse();
+	const char* const last = text + end;
+	const char* p = JsonskipperBlanks(text + at, last);
+	if (p < last && *p == ']')
+		return size_t(p - text);
+	// The closing brackets of the containers open inside the element being walked, innermost
+	// last.
+	std::string open;
+	for (;;) {
+		const char* begin = p;
+		// At a value, blanks skipped.
+		for (;;) {
+			if (p >= last)
+				return refuse();
+			const char c = *p;
+			if (c == '{' || c == '[') {
+				if (depth + int32_t(open.size()) + 1 > maxDepth)
+					return refuse();
+				const char close = c == '{' ? '}' : ']';
+				p = JsonskipperBlanks(p + 1, last);
+				if (p < last && *p == close) {
+					p++;
+				} else {
+					open.push_back(close);
+					if (close == '}' && (p = JsonskipperName(p, last)) == nullptr)
+						return refuse();
+					continue;
+				}
+			} else if (c == '"') {
+				p = JsonskipperString(p, last);
+			} else if (c == 't') {
+				p = JsonskipperLiteral(p, last, "true", 4);
+			} else if (c == 'f') {
+				p = JsonskipperLiteral(p, last, "false", 5);
+			} else if (c == 'n') {
+				p = JsonskipperLiteral(p, last, "null", 4);
+			} else {
+				p = JsonskipperNumber(p, last);
+			}
+			if (p == nullptr)
+				return refuse();
+			// After a value: close what it ends, or go on to the next member or element.
+			bool more = false;
+			while (!open.empty()) {
+				p = JsonskipperBlanks(p, last);
+				if (p >= last)
+					return refuse();
+				if (*p == ',') {
+					p = JsonskipperBlanks(p + 1, last);
+					if (open.back() == '}' && (p = JsonskipperName(p, last)) == nullptr)
+						return refuse();
+					more = true;
+					break;
+				}
+				if (*p != open.back())
+					return refuse();
+				p++;
+				open.pop_back();
+			}
+			if (!more)
+				break;
+		}
+		elements.emplace_back(size_t(begin - text), size_t(p - text));
+		p = JsonskipperBlanks(p, last);
+		if (p >= last)
+			return refuse();
+		if (*p == ']')
+			return size_t(p - text);
+		if (*p != ',')
+			return refuse();
+		p = JsonskipperBlanks(p + 1, last);
+	}
+}
