@@ -170,6 +170,40 @@ TEST(VD_GraphicsBatch, BandsPaintExactlyWhatEachShapeAtOncePaints)
 	}
 }
 
+// Bands are cut where the kept work lies: a scene crowded into a strip of rows gives narrow bands
+// there and wide or empty ones elsewhere, and still every pixel is as painting at once leaves it.
+TEST(VD_GraphicsBatch, BandsCutByCrowdedRowsPaintExactlyTheSame)
+{
+	struct Case {
+		int32_t bands;
+		bool threads;
+	};
+	const Case cases[] = {{2, false}, {5, false}, {16, false}, {kHeight + 5, false}, {3, true},
+	    {12, true}};
+	// A strip near the top, one near the bottom, and one row.
+	const VD_Rect strips[] = {VD_Rect(0, 4, kWidth - 1, 21), VD_Rect(10, kHeight - 12, kWidth - 1,
+	    kHeight - 1), VD_Rect(0, 60, kWidth - 1, 60)};
+	for (const VD_Rect& strip : strips) {
+		Canvas immediate(kWidth, kHeight, 0xFF336699);
+		immediate.graphics->SetClipRect(strip);
+		DrawScene(*immediate.graphics, 5u, false, Extra::kNone);
+		ASSERT_GT(immediate.CountNot(0xFF336699), strip.Width() / 2);
+		for (const Case& c : cases) {
+			SCOPED_TRACE("strip from row " + std::to_string(strip.top) + ", "
+			    + std::to_string(c.bands) + (c.threads ? " bands on threads" : " bands"));
+			Canvas batched(kWidth, kHeight, 0xFF336699);
+			VD_Graphics& g = *batched.graphics;
+			g.SetClipRect(strip);
+			g.SetBandRunner(c.threads ? ThreadRunner : BackwardsRunner, c.bands);
+			{
+				const VD_Graphics::ShapeBatchScope batch(g);
+				DrawScene(g, 5u, false, Extra::kNone);
+			}
+			EXPECT_TRUE(SamePixels(immediate, batched));
+		}
+	}
+}
+
 // A new target takes over only after what was kept for the old one is painted there.
 TEST(VD_GraphicsBatch, ANewTargetPaintsWhatWasKeptFirst)
 {
