@@ -496,8 +496,6 @@ private:
 	bool _Keeping() const;
 	// Paints what the batch kept, in bands when it can.
 	void _PaintKept();
-	// Fills the batch's band tops for that many bands over the target's rows.
-	static void _CutBands(_ShapeBatch& batch, int32_t height, int32_t bands);
 	// The rows a kept shape may touch, from its lowest and highest y.
 	static void _SetKeptRows(_KeptShape& shape);
 	// Keeps a stroke whole when a batch may; false to build it now.

@@ -14,43 +14,19 @@
 
 namespace {
 
+// Rows of a band: the target's height cut into near-equal parts.
+void BandRows(int32_t height, int32_t bands, int32_t band, int32_t& top, int32_t& bottom)
+{
+	top = int32_t(int64_t(height) * band / bands);
+	bottom = int32_t(int64_t(height) * (band + 1) / bands) - 1;
+}
+
 // Less work than this many edges is painted on the calling thread: handing it out costs more.
 constexpr size_t kEdgesWorthBands = 256;
 // A stroke's outline is two sides of at least ten pieces each, its caps four arcs.
 constexpr size_t kEdgesPerStroke = 32;
 
 } // namespace
-
-void VD_Graphics::_CutBands(_ShapeBatch& batch, int32_t height, int32_t bands)
-{
-	// Each kept shape's work spread evenly over its rows; the bands end where the running total
-	// reaches the next equal share, so that crowded rows make narrow bands.
-	std::vector<double>& load = batch.rowLoad;
-	load.assign(size_t(height) + 1, 0.0);
-	double total = 0.0;
-	for (const _KeptShape& shape : batch.shapes) {
-		const int32_t top = std::max(shape.top, 0);
-		const int32_t bottom = std::min(shape.bottom, height - 1);
-		if (top > bottom)
-			continue;
-		const double work = shape.stroke >= 0 ? double(kEdgesPerStroke) : double(shape.edgeCount);
-		load[size_t(top)] += work / double(bottom - top + 1);
-		load[size_t(bottom) + 1] -= work / double(bottom - top + 1);
-		total += work;
-	}
-	std::vector<int32_t>& tops = batch.bandTops;
-	tops.assign(size_t(bands) + 1, height);
-	tops[0] = 0;
-	double perRow = 0.0;
-	double sum = 0.0;
-	int32_t band = 1;
-	for (int32_t row = 0; row < height && band < bands; row++) {
-		perRow += load[size_t(row)];
-		sum += perRow;
-		while (band < bands && sum >= total * double(band) / double(bands))
-			tops[size_t(band++)] = row + 1;
-	}
-}
 
 void VD_Graphics::SetBandRunner(BandRunner runner, int32_t bands)
 {
@@ -118,17 +94,12 @@ void VD_Graphics::_PaintKept()
 	    = work < kEdgesWorthBands || height < 2 ? 1 : std::clamp(batch.bands, 1, height);
 	while (int32_t(batch.painters.size()) < bands)
 		batch.painters.push_back(std::make_unique<VD_Graphics>());
-	if (bands > 1)
-		_CutBands(batch, height, bands);
 	VD_PixelBuffer target = fTarget;
 	auto paint = [&](int32_t band) {
 		VD_Graphics& painter = *batch.painters[size_t(band)];
-		const int32_t top = bands > 1 ? batch.bandTops[size_t(band)] : 0;
-		const int32_t bottom = bands > 1 ? batch.bandTops[size_t(band) + 1] - 1 : height - 1;
-		if (top > bottom || painter.AttachBuffer(&target) != 0)
+		if (painter.AttachBuffer(&target) != 0)
 			return;
-		painter.fBandTop = top;
-		painter.fBandBottom = bottom;
+		BandRows(height, bands, band, painter.fBandTop, painter.fBandBottom);
 		for (const _KeptShape& shape : batch.shapes) {
 			if (shape.bottom >= painter.fBandTop && shape.top <= painter.fBandBottom)
 				painter._PaintKeptShape(batch, shape);

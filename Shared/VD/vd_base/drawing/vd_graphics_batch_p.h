@@ -50,10 +50,6 @@ struct VD_Graphics::_ShapeBatch {
 	std::vector<_KeptShape> shapes;
 	std::vector<VD_Vector2> edges;
 	std::vector<_KeptStroke> strokes;
-	// Where each band's rows begin, the target's height last, and the kept work per row that
-	// placed them; kept to save allocating them each time.
-	std::vector<int32_t> bandTops;
-	std::vector<double> rowLoad;
 	// The band renderers, made on first use and kept.
 	std::vector<std::unique_ptr<VD_Graphics>> painters;
 };

@@ -1126,16 +1126,6 @@ void VD_Graphics::_RoundCap(const VD_Vector2& left, const VD_Vector2& right)
 	const float radius = (left - right).Mag() / 2.0f;
 	if (fBoundsTracking)
 		WidenBounds(centre.x, centre.y, radius);
-	// A band renderer leaves out a cap whose rows all lie outside its band: its arcs stay
-	// within the radius, its fill a row past them and its rim lines two, pulled into the clip.
-	if ((fBandTop != INT_MIN || fBandBottom != INT_MAX) && std::isfinite(radius)) {
-		const float low = std::clamp(std::floor(centre.y - radius) - 2.0f,
-		    float(fClipRect.top), float(fClipRect.bottom));
-		const float high = std::clamp(std::floor(centre.y + radius) + 2.0f,
-		    float(fClipRect.top), float(fClipRect.bottom));
-		if (high < float(fBandTop) || low > float(fBandBottom))
-			return;
-	}
 	BeginShape();
 	_AddArcs(centre.x, centre.y, radius, radius, true);
 	EndShape();
