@@ -190,11 +190,11 @@ TEST(VD_GraphicsBatch, BandsPaintExactlyWhatEachShapeAtOncePaints)
 // leaves it.
 TEST(VD_GraphicsBatch, BandsOverAStripOfRowsPaintExactlyTheSame)
 {
-	const BandCase cases[] = {{2, false}, {5, false}, {16, false}, {kHeight + 5, false},
-	    {3, true}, {12, true}};
+	const BandCase cases[]
+	    = {{2, false}, {5, false}, {16, false}, {kHeight + 5, false}, {3, true}, {12, true}};
 	// A strip near the top, one near the bottom, and one row.
-	const VD_Rect strips[] = {VD_Rect(0, 4, kWidth - 1, 21), VD_Rect(10, kHeight - 12, kWidth - 1,
-	    kHeight - 1), VD_Rect(0, 60, kWidth - 1, 60)};
+	const VD_Rect strips[] = {VD_Rect(0, 4, kWidth - 1, 21),
+	    VD_Rect(10, kHeight - 12, kWidth - 1, kHeight - 1), VD_Rect(0, 60, kWidth - 1, 60)};
 	for (const VD_Rect& strip : strips) {
 		Canvas immediate(kWidth, kHeight, 0xFF336699);
 		immediate.graphics->SetClipRect(strip);
