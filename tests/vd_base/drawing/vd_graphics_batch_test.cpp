@@ -133,18 +133,41 @@ bool SamePixels(const Canvas& a, const Canvas& b)
 	return true;
 }
 
+struct BandCase {
+	int32_t bands;
+	bool threads;
+};
+
+// The scene drawn again in one batch painted in the case's bands, the clip set first when
+// given: the same pixels as in immediate.
+bool BatchPaintsTheSame(const Canvas& immediate, const BandCase& c, uint32_t seed, bool clipped,
+    Extra extra, const VD_Rect* clip)
+{
+	Canvas batched(kWidth, kHeight, 0xFF336699);
+	VD_Graphics& g = *batched.graphics;
+	if (clip != nullptr)
+		g.SetClipRect(*clip);
+	g.SetBandRunner(c.threads ? ThreadRunner : BackwardsRunner, c.bands);
+	{
+		const VD_Graphics::ShapeBatchScope batch(g);
+		DrawScene(g, seed, clipped, extra);
+	}
+	return SamePixels(immediate, batched);
+}
+
+std::string Describe(const BandCase& c)
+{
+	return std::to_string(c.bands) + (c.threads ? " bands on threads" : " bands");
+}
+
 } // namespace
 
 // A batch painted in any number of bands, in any order or at once on threads, leaves every pixel
 // as painting each shape when it ends does.
 TEST(VD_GraphicsBatch, BandsPaintExactlyWhatEachShapeAtOncePaints)
 {
-	struct Case {
-		int32_t bands;
-		bool threads;
-	};
-	const Case cases[] = {{1, false}, {2, false}, {3, false}, {4, false}, {7, false}, {16, false},
-	    {kHeight + 5, false}, {4, true}, {8, true}};
+	const BandCase cases[] = {{1, false}, {2, false}, {3, false}, {4, false}, {7, false},
+	    {16, false}, {kHeight + 5, false}, {4, true}, {8, true}};
 	for (const uint32_t seed : {1u, 2u, 3u}) {
 		for (const bool clipped : {false, true}) {
 			for (const Extra extra : {Extra::kNone, Extra::kHatchShape, Extra::kPausedRect}) {
@@ -152,20 +175,34 @@ TEST(VD_GraphicsBatch, BandsPaintExactlyWhatEachShapeAtOncePaints)
 				DrawScene(*immediate.graphics, seed, clipped, extra);
 				// The scene reaches well inside the target: a blank one proves nothing.
 				ASSERT_GT(immediate.CountNot(0xFF336699), kWidth * kHeight / 3);
-				for (const Case& c : cases) {
+				for (const BandCase& c : cases) {
 					SCOPED_TRACE("seed " + std::to_string(seed) + (clipped ? ", clipped" : "")
-					    + ", extra " + std::to_string(int(extra)) + ", " + std::to_string(c.bands)
-					    + (c.threads ? " bands on threads" : " bands"));
-					Canvas batched(kWidth, kHeight, 0xFF336699);
-					VD_Graphics& g = *batched.graphics;
-					g.SetBandRunner(c.threads ? ThreadRunner : BackwardsRunner, c.bands);
-					{
-						const VD_Graphics::ShapeBatchScope batch(g);
-						DrawScene(g, seed, clipped, extra);
-					}
-					EXPECT_TRUE(SamePixels(immediate, batched));
+					    + ", extra " + std::to_string(int(extra)) + ", " + Describe(c));
+					EXPECT_TRUE(BatchPaintsTheSame(immediate, c, seed, clipped, extra, nullptr));
 				}
 			}
+		}
+	}
+}
+
+// A scene clipped to a strip of rows leaves most bands nothing to paint, or only rim pixels
+// pulled into the clip from shapes outside their rows: still every pixel is as painting at once
+// leaves it.
+TEST(VD_GraphicsBatch, BandsOverAStripOfRowsPaintExactlyTheSame)
+{
+	const BandCase cases[]
+	    = {{2, false}, {5, false}, {16, false}, {kHeight + 5, false}, {3, true}, {12, true}};
+	// A strip near the top, one near the bottom, and one row.
+	const VD_Rect strips[] = {VD_Rect(0, 4, kWidth - 1, 21),
+	    VD_Rect(10, kHeight - 12, kWidth - 1, kHeight - 1), VD_Rect(0, 60, kWidth - 1, 60)};
+	for (const VD_Rect& strip : strips) {
+		Canvas immediate(kWidth, kHeight, 0xFF336699);
+		immediate.graphics->SetClipRect(strip);
+		DrawScene(*immediate.graphics, 5u, false, Extra::kNone);
+		ASSERT_GT(immediate.CountNot(0xFF336699), strip.Width() / 2);
+		for (const BandCase& c : cases) {
+			SCOPED_TRACE("strip from row " + std::to_string(strip.top) + ", " + Describe(c));
+			EXPECT_TRUE(BatchPaintsTheSame(immediate, c, 5u, false, Extra::kNone, &strip));
 		}
 	}
 }
