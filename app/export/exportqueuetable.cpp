@@ -336,15 +336,25 @@ ExportQueueItem* ExportQueueTable::AppendCopy(const ExportQueueItem& source)
 		fAppendedInScope = true;
 		return item;
 	}
-	if (fTable != nullptr && fTable->DataSource() == this) {
-		const bool suspended = fTable->UpdatesSuspended();
-		fTable->SetUpdatesSuspended(true, false);
-		fTable->ReloadData();
-		fTable->UpdateLayout();
-		fTable->SetUpdatesSuspended(suspended, false);
-		fTable->Refresh();
-	}
+	_ReloadRows(nullptr, -1);
 	return item;
+}
+
+void ExportQueueTable::_ReloadRows(ExportQueueItem* select, int32_t row)
+{
+	if (fTable == nullptr || fTable->DataSource() != this)
+		return;
+	const bool suspended = fTable->UpdatesSuspended();
+	fTable->SetUpdatesSuspended(true, false);
+	fTable->ReloadData();
+	fTable->UpdateLayout();
+	// The item may have left the queue since it was asked for.
+	if (select != nullptr && _IndexOfItem(select) >= 0)
+		fTable->SelectItem(select, false, true);
+	else if (row >= 0)
+		SelectRow(row);
+	fTable->SetUpdatesSuspended(suspended, false);
+	fTable->Refresh();
 }
 
 ExportQueueTable::AppendScope::AppendScope(ExportQueueTable& table)
@@ -360,20 +370,7 @@ ExportQueueTable::AppendScope::~AppendScope()
 	fQueue.fAppendedInScope = false;
 	ExportQueueItem* item = std::exchange(fQueue.fSelectAfterAppending.item, nullptr);
 	const int32_t row = std::exchange(fQueue.fSelectAfterAppending.row, -1);
-	VD_Table* table = fQueue.fTable;
-	if (table == nullptr || table->DataSource() != &fQueue)
-		return;
-	const bool suspended = table->UpdatesSuspended();
-	table->SetUpdatesSuspended(true, false);
-	table->ReloadData();
-	table->UpdateLayout();
-	// The item may have left the queue while the scope was open.
-	if (item != nullptr && fQueue._IndexOfItem(item) >= 0)
-		table->SelectItem(item, false, true);
-	else if (row >= 0)
-		fQueue.SelectRow(row);
-	table->SetUpdatesSuspended(suspended, false);
-	table->Refresh();
+	fQueue._ReloadRows(item, row);
 }
 
 void ExportQueueTable::SelectItem(ExportQueueItem* item)

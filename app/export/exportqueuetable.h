@@ -195,6 +195,9 @@ public:
 private:
 	std::unique_ptr<ExportQueueItem> _CopyOf(const ExportQueueItem& source) const;
 	int32_t _IndexOfItem(const ExportQueueItem* item) const;
+	// Rebuilds the rows and draws the table once, selecting the item (else the row, if not -1)
+	// on the way.
+	void _ReloadRows(ExportQueueItem* select, int32_t row);
 	void _ForgetDrag();
 	// Whether a drop of the dragged rows there is refused.
 	bool _RefusesDrop(VD_Table* table, void* target, bool before, const DragInfo* dragData) const;
