@@ -63,14 +63,19 @@ public:
 	// Toggled each time chaining reverses the record.
 	static constexpr uint8_t kCurveReversed = 2;
 
-	// The crossings of one target row, sorted by crossing column; the span columns widen a
-	// crossing to the pixels its edge touches in the row when smoothing is on.
+	// One crossing of a target row; the span columns widen it to the pixels its edge touches in
+	// the row when smoothing is on.
+	struct EdgeCrossing {
+		int32_t column;
+		int32_t spanStart;
+		int32_t spanEnd;
+	};
+	// The crossings of one target row, sorted by column, side by side so that placing one
+	// touches one array.
 	struct EdgeRow {
 		int32_t count = 0;
 		int32_t capacity = 0;
-		std::unique_ptr<int32_t[]> crossing;
-		std::unique_ptr<int32_t[]> spanStart;
-		std::unique_ptr<int32_t[]> spanEnd;
+		std::unique_ptr<EdgeCrossing[]> crossings;
 	};
 
 	VD_Graphics();
@@ -506,7 +511,7 @@ private:
 	// The edge step of the software fill after roughening: rim lines, then the rows.
 	void _AddPlainEdge(const VD_Vector2& a, const VD_Vector2& b);
 	void _DeriveColorForms();
-	void _InsertCrossing(int32_t row, int32_t crossing, int32_t spanStart, int32_t spanEnd);
+	void _InsertCrossing(EdgeRow& row, const EdgeCrossing& crossing);
 	void _AddEdgeToRows(float x1, float y1, float x2, float y2);
 	void _AddProjectedCurve(const float h[4][4]);
 	bool _OddRowInRange() const;

@@ -43,6 +43,14 @@ void ReverseCurve(VD_Graphics::CurveRecord& record)
 	record.flags ^= VD_Graphics::kCurveReversed;
 }
 
+// std::floor as an integer, without a call to floorf: truncation moved down for a negative
+// fraction. Exact for every float within the 64-bit range.
+int64_t FloorToInt64(float v)
+{
+	const int64_t t = int64_t(v);
+	return float(t) > v ? t - 1 : t;
+}
+
 // A straight segment as a cubic, for shapes that must stay one chain of curves.
 void StraightCurve(float x1, float y1, float x2, float y2, VD_Vector2 out[4])
 {
@@ -53,34 +61,6 @@ void StraightCurve(float x1, float y1, float x2, float y2, VD_Vector2 out[4])
 }
 
 } // namespace
-
-bool IsFinitePoint(const VD_Vector2& p)
-{
-	return std::isfinite(p.x) && std::isfinite(p.y);
-}
-
-bool AreFinitePoints(const VD_Vector2* points, int32_t count)
-{
-	for (int32_t i = 0; i < count; i++) {
-		if (!IsFinitePoint(points[i]))
-			return false;
-	}
-	return true;
-}
-
-int32_t BezierSegmentCount(const VD_Vector2 p[4], float tolerance, int32_t limit)
-{
-	const VD_Vector2 middle = (p[1] + p[2]) / 2.0f;
-	const float length = (p[0] - middle).Mag() + (p[3] - middle).Mag();
-	float count = tolerance > 0.0f ? length / tolerance : float(limit);
-	// Written so that a NaN count takes the limit too.
-	if (!(count < float(limit)))
-		count = float(limit);
-	int32_t n = int32_t(count);
-	if (n & 1)
-		n++;
-	return std::min(std::max(n, 2), limit);
-}
 
 // Shape building.
 
@@ -105,9 +85,7 @@ void VD_Graphics::BeginShape()
 		for (int32_t i = 0; i < height; i++) {
 			EdgeRow& row = fRows[i];
 			row.capacity = kFirstRowCapacity;
-			row.crossing = std::make_unique<int32_t[]>(kFirstRowCapacity);
-			row.spanStart = std::make_unique<int32_t[]>(kFirstRowCapacity);
-			row.spanEnd = std::make_unique<int32_t[]>(kFirstRowCapacity);
+			row.crossings = std::make_unique<EdgeCrossing[]>(kFirstRowCapacity);
 		}
 		fRowCount = height;
 	} else {
@@ -214,23 +192,27 @@ void VD_Graphics::_AddEdgeToRows(float x1, float y1, float x2, float y2)
 		std::swap(xt, xb);
 		std::swap(yt, yb);
 	}
-	int64_t first = int64_t(std::floor(yt - 0.5f)) + 1;
-	int64_t end = int64_t(std::floor(yb + 0.5f));
+	int64_t first = FloorToInt64(yt - 0.5f) + 1;
+	int64_t end = FloorToInt64(yb + 0.5f);
 	first = std::max<int64_t>({first, int64_t(fClipRect.top) - 1, 0, int64_t(fBandTop)});
 	end = std::min<int64_t>(
 	    {end, int64_t(fClipRect.bottom) + 1, int64_t(fRowCount), int64_t(fBandBottom) + 1});
 	if (first >= end)
 		return;
+	fRowFirst = std::min(fRowFirst, int32_t(first));
+	fRowLast = std::max(fRowLast, int32_t(end - 1));
+	EdgeRow* const rows = fRows.get();
 	if (parityOnly) {
 		for (int64_t i = first; i < end; i++)
-			fRows[i].count ^= 1;
-		fRowFirst = std::min(fRowFirst, int32_t(first));
-		fRowLast = std::max(fRowLast, int32_t(end - 1));
+			rows[i].count ^= 1;
 		return;
 	}
 	const float dy = yb - yt;
 	const float dx = xb - xt;
 	const bool widen = fSmoothing && std::fabs(dy) > kGraphicsEpsilon;
+	// An edge less than a row high crosses its rows at its middle.
+	const bool flat = std::fabs(dy) < 1.0f;
+	const float middle = (xt + xb) / 2.0f;
 	const float minX = std::min(xt, xb);
 	const float maxX = std::max(xt, xb);
 	const auto columnAt = [&](float y) {
@@ -242,52 +224,38 @@ void VD_Graphics::_AddEdgeToRows(float x1, float y1, float x2, float y2)
 	int32_t below = widen ? columnAt(float(first) - 0.5f) : 0;
 	for (int64_t i = first; i < end; i++) {
 		const float row = float(i);
-		const float x = std::fabs(dy) < 1.0f ? (xt + xb) / 2.0f : xt + (row - yt) / dy * dx;
+		const float x = flat ? middle : xt + (row - yt) / dy * dx;
 		const int32_t crossing = Round(x + 0.5f);
-		int32_t spanStart = crossing;
-		int32_t spanEnd = crossing;
+		EdgeCrossing c {crossing, crossing, crossing};
 		if (widen) {
 			const int32_t c1 = below;
 			const int32_t c2 = columnAt(row + 0.5f);
 			below = c2;
-			spanStart = std::min(c1, c2);
-			spanEnd = std::max(c1, c2);
+			c.spanStart = std::min(c1, c2);
+			c.spanEnd = std::max(c1, c2);
 		}
-		_InsertCrossing(int32_t(i), crossing, spanStart, spanEnd);
+		_InsertCrossing(rows[i], c);
 	}
 }
 
-void VD_Graphics::_InsertCrossing(int32_t row, int32_t crossing, int32_t spanStart, int32_t spanEnd)
+void VD_Graphics::_InsertCrossing(EdgeRow& r, const EdgeCrossing& crossing)
 {
-	EdgeRow& r = fRows[row];
 	int32_t k = r.count;
-	while (k > 0 && r.crossing[k - 1] >= crossing)
+	while (k > 0 && r.crossings[k - 1].column >= crossing.column)
 		k--;
 	if (r.count >= r.capacity || k >= r.capacity - 2) {
 		const int32_t capacity = r.capacity * 2;
-		auto grow = [&](std::unique_ptr<int32_t[]>& array) {
-			auto larger = std::make_unique<int32_t[]>(size_t(capacity));
-			std::copy(array.get(), array.get() + r.count, larger.get());
-			array = std::move(larger);
-		};
-		grow(r.crossing);
-		grow(r.spanStart);
-		grow(r.spanEnd);
+		auto larger = std::make_unique<EdgeCrossing[]>(size_t(capacity));
+		std::copy(r.crossings.get(), r.crossings.get() + r.count, larger.get());
+		r.crossings = std::move(larger);
 		r.capacity = capacity;
 	}
 	// A row holds a few crossings and the new one lands near the end: a plain loop moves the
-	// ones after it for less than three calls to memmove.
-	for (int32_t i = r.count; i > k; i--) {
-		r.crossing[i] = r.crossing[i - 1];
-		r.spanStart[i] = r.spanStart[i - 1];
-		r.spanEnd[i] = r.spanEnd[i - 1];
-	}
-	r.crossing[k] = crossing;
-	r.spanStart[k] = spanStart;
-	r.spanEnd[k] = spanEnd;
+	// ones after it for less than a call to memmove.
+	for (int32_t i = r.count; i > k; i--)
+		r.crossings[i] = r.crossings[i - 1];
+	r.crossings[k] = crossing;
 	r.count++;
-	fRowFirst = std::min(fRowFirst, row);
-	fRowLast = std::max(fRowLast, row);
 }
 
 void VD_Graphics::AddLine(float x1, float y1, float x2, float y2, float t1, float t2)
@@ -652,9 +620,9 @@ void VD_Graphics::_ColorFill(bool masked, int32_t firstRow, int32_t lastRow)
 		for (int32_t k = 0; k < n; k++) {
 			const bool in = inside || ((n & 1) != 0 && k == n - 1);
 			if (!in) {
-				position = std::max(r.spanStart[k], clipLeft);
+				position = std::max(r.crossings[k].spanStart, clipLeft);
 			} else {
-				const int32_t stop = std::min(r.spanEnd[k], clipRight + 1);
+				const int32_t stop = std::min(r.crossings[k].spanEnd, clipRight + 1);
 				if (maskRow != nullptr) {
 					for (int32_t x = position; x < stop; x++) {
 						if ((maskRow[x] & fRequiredBits) != fRequiredBits)
@@ -710,9 +678,9 @@ void VD_Graphics::_HatchFill(int32_t firstRow, int32_t lastRow)
 		bool inside = false;
 		for (int32_t k = 0; k < n; k++) {
 			if (!inside) {
-				position = std::max(r.crossing[k], clipLeft);
+				position = std::max(r.crossings[k].column, clipLeft);
 			} else {
-				const int32_t stop = std::min(r.crossing[k], clipRight + 1);
+				const int32_t stop = std::min(r.crossings[k].column, clipRight + 1);
 				for (int32_t x = position; x < stop; x++) {
 					if ((x & 4) == (y & 4))
 						StorePixel(row + x * bpp);
@@ -743,9 +711,9 @@ void VD_Graphics::_MaskUpdate(bool set, int32_t firstRow, int32_t lastRow)
 		for (int32_t k = 0; k < n; k++) {
 			const bool in = inside || ((n & 1) != 0 && k == n - 1);
 			if (!in) {
-				position = std::max(r.crossing[k], clipLeft);
+				position = std::max(r.crossings[k].column, clipLeft);
 			} else {
-				const int32_t stop = std::min(r.crossing[k], clipRight + 1);
+				const int32_t stop = std::min(r.crossings[k].column, clipRight + 1);
 				for (int32_t x = position; x < stop; x++) {
 					if (set)
 						maskRow[x] |= fLevelBit;

@@ -79,19 +79,6 @@ float Blend(float a, float b, float fraction)
 
 } // namespace
 
-int32_t Round(float x)
-{
-	if (std::isnan(x))
-		return 0;
-	if (x >= 2147483647.0f)
-		return std::numeric_limits<int32_t>::max();
-	if (x <= -2147483648.0f)
-		return std::numeric_limits<int32_t>::min();
-	if (x > 0.0f)
-		return static_cast<int32_t>(x + 0.5f);
-	return -static_cast<int32_t>(0.5f - x);
-}
-
 float Clamp(float x, float low, float high)
 {
 	if (x < low)

@@ -7,8 +7,20 @@ class VD_Vector3;
 
 // Scalar functions. Arithmetic is in 32-bit floats throughout.
 
-// Nearest integer, halves away from zero; saturates at the 32-bit range, NaN gives 0.
-int32_t Round(float x);
+// Nearest integer, halves away from zero; saturates at the 32-bit range, NaN gives 0. Inline:
+// the rasteriser rounds a crossing column for every row of every edge.
+inline int32_t Round(float x)
+{
+	if (x != x)
+		return 0;
+	if (x >= 2147483647.0f)
+		return INT32_MAX;
+	if (x <= -2147483648.0f)
+		return INT32_MIN;
+	if (x > 0.0f)
+		return static_cast<int32_t>(x + 0.5f);
+	return -static_cast<int32_t>(0.5f - x);
+}
 float Clamp(float x, float low, float high);
 // (b - a) t + a.
 float Lerp(float t, float a, float b);

@@ -29,11 +29,6 @@ VD_Vector3 VD_Vector2::Cross(const VD_Vector2& other) const
 	return VD_Vector3(0.0f, 0.0f, x * other.y - y * other.x);
 }
 
-float VD_Vector2::Mag() const
-{
-	return static_cast<float>(std::sqrt(static_cast<double>(SquaredMag())));
-}
-
 VD_Vector2 VD_Vector2::Norm() const
 {
 	VD_Vector2 result(*this);

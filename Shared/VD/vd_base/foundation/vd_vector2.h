@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 class VD_Vector3;
 
 // A 2D float vector. Operations that change the vector in place also return a copy of the result.
@@ -18,7 +20,7 @@ public:
 	float Dot(const VD_Vector2& other) const { return x * other.x + y * other.y; }
 	// (0, 0, x1 y2 - y1 x2).
 	VD_Vector3 Cross(const VD_Vector2& other) const;
-	float Mag() const;
+	float Mag() const { return static_cast<float>(std::sqrt(static_cast<double>(SquaredMag()))); }
 	float SquaredMag() const { return x * x + y * y; }
 	// A vector shorter than 1e-6 gives (0, 1).
 	VD_Vector2 Norm() const;
