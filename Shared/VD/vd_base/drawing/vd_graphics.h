@@ -511,11 +511,16 @@ private:
 	// The edge step of the software fill after roughening: rim lines, then the rows.
 	void _AddPlainEdge(const VD_Vector2& a, const VD_Vector2& b);
 	void _DeriveColorForms();
-	void _InsertCrossing(EdgeRow& row, const EdgeCrossing& crossing);
+	// Places a crossing in its row's order; inline, as every row of every edge calls it.
+	inline void _InsertCrossing(EdgeRow& row, const EdgeCrossing& crossing);
+	// Doubles a row's capacity.
+	void _GrowRow(EdgeRow& row);
 	void _AddEdgeToRows(float x1, float y1, float x2, float y2);
 	void _AddProjectedCurve(const float h[4][4]);
 	bool _OddRowInRange() const;
 	void _ColorFill(bool masked, int32_t firstRow, int32_t lastRow);
+	// _ColorFill's opaque 32-bit fill without a mask.
+	void _OpaqueFill32(int32_t firstRow, int32_t lastRow);
 	void _HatchFill(int32_t firstRow, int32_t lastRow);
 	void _MaskUpdate(bool set, int32_t firstRow, int32_t lastRow);
 	bool _RefillWithoutHighQuality();

@@ -169,6 +169,31 @@ void VD_Graphics::_AddPlainEdge(const VD_Vector2& a, const VD_Vector2& b)
 	_AddEdgeToRows(a.x, a.y, b.x, b.y);
 }
 
+void VD_Graphics::_InsertCrossing(EdgeRow& r, const EdgeCrossing& crossing)
+{
+	if (r.count >= r.capacity) [[unlikely]]
+		_GrowRow(r);
+	// A row holds a few crossings and the new one lands near the end: moving each later one up
+	// while looking for the place costs less than a call to memmove.
+	EdgeCrossing* const c = r.crossings.get();
+	int32_t k = r.count;
+	while (k > 0 && c[k - 1].column >= crossing.column) {
+		c[k] = c[k - 1];
+		k--;
+	}
+	c[k] = crossing;
+	r.count++;
+}
+
+void VD_Graphics::_GrowRow(EdgeRow& r)
+{
+	const int32_t capacity = r.capacity * 2;
+	auto larger = std::make_unique<EdgeCrossing[]>(size_t(capacity));
+	std::copy(r.crossings.get(), r.crossings.get() + r.count, larger.get());
+	r.crossings = std::move(larger);
+	r.capacity = capacity;
+}
+
 void VD_Graphics::_AddEdgeToRows(float x1, float y1, float x2, float y2)
 {
 	// A high-quality colour fill is painted from the coverage rasteriser's cells: its rows only
@@ -194,9 +219,10 @@ void VD_Graphics::_AddEdgeToRows(float x1, float y1, float x2, float y2)
 	}
 	int64_t first = FloorToInt64(yt - 0.5f) + 1;
 	int64_t end = FloorToInt64(yb + 0.5f);
-	first = std::max<int64_t>({first, int64_t(fClipRect.top) - 1, 0, int64_t(fBandTop)});
-	end = std::min<int64_t>(
-	    {end, int64_t(fClipRect.bottom) + 1, int64_t(fRowCount), int64_t(fBandBottom) + 1});
+	first = std::max(std::max(first, int64_t(fClipRect.top) - 1),
+	    std::max(int64_t(0), int64_t(fBandTop)));
+	end = std::min(std::min(end, int64_t(fClipRect.bottom) + 1),
+	    std::min(int64_t(fRowCount), int64_t(fBandBottom) + 1));
 	if (first >= end)
 		return;
 	fRowFirst = std::min(fRowFirst, int32_t(first));
@@ -236,26 +262,6 @@ void VD_Graphics::_AddEdgeToRows(float x1, float y1, float x2, float y2)
 		}
 		_InsertCrossing(rows[i], c);
 	}
-}
-
-void VD_Graphics::_InsertCrossing(EdgeRow& r, const EdgeCrossing& crossing)
-{
-	int32_t k = r.count;
-	while (k > 0 && r.crossings[k - 1].column >= crossing.column)
-		k--;
-	if (r.count >= r.capacity || k >= r.capacity - 2) {
-		const int32_t capacity = r.capacity * 2;
-		auto larger = std::make_unique<EdgeCrossing[]>(size_t(capacity));
-		std::copy(r.crossings.get(), r.crossings.get() + r.count, larger.get());
-		r.crossings = std::move(larger);
-		r.capacity = capacity;
-	}
-	// A row holds a few crossings and the new one lands near the end: a plain loop moves the
-	// ones after it for less than a call to memmove.
-	for (int32_t i = r.count; i > k; i--)
-		r.crossings[i] = r.crossings[i - 1];
-	r.crossings[k] = crossing;
-	r.count++;
 }
 
 void VD_Graphics::AddLine(float x1, float y1, float x2, float y2, float t1, float t2)
@@ -608,6 +614,10 @@ void VD_Graphics::_ColorFill(bool masked, int32_t firstRow, int32_t lastRow)
 	const int32_t clipRight = fClipRect.right;
 	const int32_t bpp = fTarget.bytesPerPixel;
 	const bool opaque = fColor.a == 255;
+	if (!masked && opaque && bpp == 4) {
+		_OpaqueFill32(firstRow, lastRow);
+		return;
+	}
 	for (int32_t y = firstRow; y <= lastRow; y++) {
 		const EdgeRow& r = fRows[y];
 		const int32_t n = r.count;
@@ -653,6 +663,47 @@ void VD_Graphics::_ColorFill(bool masked, int32_t firstRow, int32_t lastRow)
 			inside = !inside;
 			if (position > clipRight)
 				break;
+		}
+	}
+}
+
+void VD_Graphics::_OpaqueFill32(int32_t firstRow, int32_t lastRow)
+{
+	// The span walk of _ColorFill taken a pair of crossings at a time, for the fill nearly every
+	// shape takes.
+	const int32_t clipLeft = fClipRect.left;
+	const int32_t clipRight = fClipRect.right;
+	const uint32_t color = fColor32;
+	for (int32_t y = firstRow; y <= lastRow; y++) {
+		const EdgeRow& r = fRows[y];
+		const int32_t n = r.count;
+		if (n < 2)
+			continue;
+		uint32_t* const row = reinterpret_cast<uint32_t*>(TargetPixel(0, y));
+		const EdgeCrossing* const c = r.crossings.get();
+		int32_t position = clipLeft;
+		int32_t k = 0;
+		bool past = false;
+		for (; k + 1 < n; k += 2) {
+			position = std::max(c[k].spanStart, clipLeft);
+			if (position > clipRight) {
+				past = true;
+				break;
+			}
+			const int32_t stop = std::min(c[k + 1].spanEnd, clipRight + 1);
+			if (stop > position)
+				std::fill_n(row + position, stop - position, color);
+			position = std::max(position, stop);
+			if (position > clipRight) {
+				past = true;
+				break;
+			}
+		}
+		// An odd last crossing closes a span from where the last one ended.
+		if (!past && k < n) {
+			const int32_t stop = std::min(c[k].spanEnd, clipRight + 1);
+			if (stop > position)
+				std::fill_n(row + position, stop - position, color);
 		}
 	}
 }
