@@ -282,6 +282,48 @@ void ViewStrokes(Canvas& canvas)
 	}
 }
 
+// The quick strokes again, thin to thick and tapering, round-ended or square, whole and in
+// part, opaque and see-through, with and without smoothing, some through a clip rectangle.
+void ViewStrokesOfEveryWidth(Canvas& canvas)
+{
+	VD_Graphics& g = *canvas.graphics;
+	const float widths[][2] = {{0.5f, 0.5f}, {1.0f, 1.0f}, {1.5f, 3.0f}, {2.0f, 2.0f},
+	    {3.0f, 9.0f}, {6.0f, 6.0f}, {10.0f, 10.0f}, {17.0f, 4.0f}, {30.0f, 30.0f}, {2.5f, 41.0f}};
+	for (int32_t i = 0; i < 10; i++) {
+		for (int32_t pass = 0; pass < 2; pass++) {
+			const float x = 12.0f + 46.0f * float(i) + (pass == 0 ? 0.0f : 0.37f);
+			const float y = pass == 0 ? 10.0f : 165.0f;
+			const VD_Vector2 curve[4] = {{x, y}, {x + 40.0f, y + 30.0f}, {x - 25.0f, y + 90.0f},
+			    {x + 15.0f, y + 140.0f}};
+			g.SetSmoothing(pass == 1 || i % 3 == 0);
+			if (i == 6)
+				g.SetClipRect(VD_Rect(290, 40, 330, 270));
+			g.SetColor(uint8_t(20 * i), uint8_t(80 + 40 * pass), 150, i % 4 == 1 ? 120 : 255);
+			const bool round = (i + pass) % 2 == 0;
+			g.SetStrokeOptions(i % 3 == 1, i % 3 == 1, round, round || i == 9);
+			const float from = i == 4 ? 0.15f : -1.0f;
+			const float to = i == 4 ? 0.8f : i == 7 ? 0.55f : 2.0f;
+			g.DrawFatLine(curve, widths[i][0], widths[i][1], from, to);
+			g.ResetClip();
+		}
+	}
+	g.SetStrokeOptions(false, false, false, false);
+}
+
+// The same painted by band renderers, three bands in reverse order, as a view's workers paint.
+void ViewStrokesOfEveryWidthInBands(Canvas& canvas)
+{
+	VD_Graphics& g = *canvas.graphics;
+	g.SetBandRunner(
+	    [](int32_t bands, const std::function<void(int32_t)>& paint) {
+		    for (int32_t band = bands - 1; band >= 0; band--)
+			    paint(band);
+	    },
+	    3);
+	const VD_Graphics::ShapeBatchScope batch(g);
+	ViewStrokesOfEveryWidth(canvas);
+}
+
 struct PinnedCase {
 	const char* name;
 	void (*draw)(Canvas&);
@@ -297,6 +339,8 @@ const PinnedCase kCases[] = {
     {"fill rules", FillRules, 7178167102235014083ull},
     {"plain smoothing", PlainSmoothing, 15962245565928327397ull},
     {"view strokes", ViewStrokes, 2215887705606180583ull},
+    {"view strokes of every width", ViewStrokesOfEveryWidth, 16139228972220785987ull},
+    {"view strokes of every width in bands", ViewStrokesOfEveryWidthInBands, 16139228972220785987ull},
 };
 
 TEST(GraphicsStrokesPinned, DrawsThePicturesTheyWerePinnedTo)
