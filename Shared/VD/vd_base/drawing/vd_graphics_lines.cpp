@@ -819,7 +819,8 @@ void VD_Graphics::_SmoothLine(float x1, float y1, float x2, float y2, int32_t pa
 	const int64_t step = std::llround(double(slope) * unit) * (increasing ? -1 : 1);
 	const int32_t direction = increasing ? -1 : 1;
 
-	const uint8_t alpha = fColor.a;
+	const rgb_color color = fColor;
+	const uint8_t alpha = color.a;
 	const uint8_t* multiply = gMultiplyTable.data() + size_t(alpha);
 	const VD_Rect clip = fClipRect;
 	int32_t blends = 1;
@@ -840,12 +841,13 @@ void VD_Graphics::_SmoothLine(float x1, float y1, float x2, float y2, int32_t pa
 		if (py < fBandTop || py > fBandBottom)
 			return;
 		uint8_t* const pixel = TargetPixel(px, py);
-		for (int32_t blend = 0; blend < blends; blend++) {
-			if (wholePixels)
-				BlendPixel32(pixel, rgb_color {fColor.r, fColor.g, fColor.b, uint8_t(coverage)});
-			else
-				BlendPixel(pixel, uint8_t(coverage));
+		if (wholePixels) {
+			BlendPixel32Times(
+			    pixel, rgb_color {color.r, color.g, color.b, uint8_t(coverage)}, blends);
+			return;
 		}
+		for (int32_t blend = 0; blend < blends; blend++)
+			BlendPixel(pixel, uint8_t(coverage));
 	};
 	// Every pass plots the same pixels with the same weights, each pixel once at most, unless
 	// the clip pulls some onto its edge pixels. Without that, each pixel takes all its passes in
