@@ -205,18 +205,12 @@ void VD_Graphics::_AddEdgeToRows(float x1, float y1, float x2, float y2)
 	    && fMaskMode == kMaskColorFill;
 	if (!fRows || (parityOnly && fBuildingStroke))
 		return;
-	x1 = std::clamp(x1, -kCoordinateLimit, kCoordinateLimit);
 	y1 = std::clamp(y1, -kCoordinateLimit, kCoordinateLimit);
-	x2 = std::clamp(x2, -kCoordinateLimit, kCoordinateLimit);
 	y2 = std::clamp(y2, -kCoordinateLimit, kCoordinateLimit);
-	float xt = x1;
-	float yt = y1;
-	float xb = x2;
-	float yb = y2;
-	if (yb < yt) {
-		std::swap(xt, xb);
-		std::swap(yt, yb);
-	}
+	// The ends top first; the columns are only needed once the edge is known to reach a row.
+	const bool upward = y2 < y1;
+	const float yt = upward ? y2 : y1;
+	const float yb = upward ? y1 : y2;
 	int64_t first = FloorToInt64(yt - 0.5f) + 1;
 	int64_t end = FloorToInt64(yb + 0.5f);
 	first = std::max(std::max(first, int64_t(fClipRect.top) - 1),
@@ -233,6 +227,10 @@ void VD_Graphics::_AddEdgeToRows(float x1, float y1, float x2, float y2)
 			rows[i].count ^= 1;
 		return;
 	}
+	x1 = std::clamp(x1, -kCoordinateLimit, kCoordinateLimit);
+	x2 = std::clamp(x2, -kCoordinateLimit, kCoordinateLimit);
+	const float xt = upward ? x2 : x1;
+	const float xb = upward ? x1 : x2;
 	const float dy = yb - yt;
 	const float dx = xb - xt;
 	const bool widen = fSmoothing && std::fabs(dy) > kGraphicsEpsilon;
@@ -437,12 +435,14 @@ void VD_Graphics::AddBezierEdges(const VD_Vector2 curve[4])
 	}
 	const int32_t n = BezierSegmentCount(curve, fBezierTolerance, fSegmentLimit);
 	VD_Vector2 from = curve[0];
+	// A piece starts at the parameter the one before ended at: i / n, divided once.
+	float t1 = 0.0f;
 	for (int32_t i = 0; i < n; i++) {
-		const float t1 = float(i) / float(n);
 		const float t2 = float(i + 1) / float(n);
 		const VD_Vector2 to = i + 1 == n ? curve[3] : CubicPoint(curve, t2);
 		AddEdge(from, to, t1, t2);
 		from = to;
+		t1 = t2;
 	}
 }
 
