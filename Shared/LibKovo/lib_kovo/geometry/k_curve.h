@@ -151,6 +151,8 @@ private:
 
 	int32_t _Wrap(int32_t position) const;
 	bool _ValidPosition(int32_t position) const;
+	// The point at a position inside the curve, null without one.
+	const K_Point* _PointAt(int32_t position) const;
 	VD_Vector2 _PointPos(int32_t position, bool option) const;
 	VD_Vector2 _PointPosAt(int32_t position, int32_t frame) const;
 	void _Neighbours(int32_t position, bool option, int32_t frame, bool atFrame, VD_Vector2& prev,
