@@ -942,16 +942,14 @@ K_Curve* K_Curve::ProfileCurve(KovoDoc* document)
 	return fProfileCurve == this ? nullptr : fProfileCurve;
 }
 
-void K_Curve::SetCurFrame(int32_t frame)
+void K_Curve::SetCurFrame(int32_t frame, bool useCache, bool playMuted)
 {
-	fStartPercent->SetCurFrame(frame);
-	fEndPercent->SetCurFrame(frame);
-	for (std::unique_ptr<AnimVal>& channel : fCurvatures)
-		channel->SetCurFrame(frame);
-	for (std::unique_ptr<AnimVal>& channel : fWeights)
-		channel->SetCurFrame(frame);
-	for (std::unique_ptr<AnimVal>& channel : fOffsets)
-		channel->SetCurFrame(frame);
+	fStartPercent->SetCurFrame(frame, useCache, playMuted);
+	fEndPercent->SetCurFrame(frame, useCache, playMuted);
+	for (auto* channels : {&fCurvatures, &fWeights, &fOffsets}) {
+		for (std::unique_ptr<AnimVal>& channel : *channels)
+			channel->SetCurFrame(frame, useCache, playMuted);
+	}
 	ForgetLength();
 }
 

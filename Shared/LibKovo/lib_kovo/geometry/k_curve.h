@@ -129,8 +129,9 @@ public:
 	K_Curve* ProfileCurve(KovoDoc* document);
 	void SetResolvedProfileCurve(K_Curve* curve) { fProfileCurve = curve; }
 
-	// Brings every channel to the frame and forgets the cached length.
-	void SetCurFrame(int32_t frame);
+	// Brings every channel to the frame (useCache and playMuted as the channels take them) and
+	// forgets the cached length.
+	void SetCurFrame(int32_t frame, bool useCache = true, bool playMuted = false);
 
 	// File forms; point indices get pointOffset added when read.
 	void WriteJSON(VD_JSONDocWriter& writer) const;
