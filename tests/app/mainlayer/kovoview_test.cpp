@@ -12,6 +12,7 @@
 
 #include "application/appprefs.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/geometry/k_curve.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_point.h"
 #include "lib_kovo/group/grouplayer.h"
@@ -555,5 +556,81 @@ TEST(KovoViewBands, RenderThreadsPaintThePictureOneThreadPaints)
 		}
 	}
 	state.maxRenderThreads = savedThreads;
+	state.markZero = savedMarkZero;
+}
+
+namespace {
+
+// The frame the outline edits are made at.
+constexpr int32_t kEditFrame = 12;
+
+// The view's picture as rows of bytes, for comparing two draws.
+std::vector<uint8_t> ViewPixels(KovoView& view)
+{
+	VD_BaseImage image;
+	view.CaptureImage(image);
+	const VD_PixelBuffer* buffer = image.Buffer();
+	std::vector<uint8_t> pixels;
+	for (int32_t y = 0; y < buffer->height; y++) {
+		const uint8_t* row = buffer->data + size_t(y) * size_t(buffer->rowBytes);
+		pixels.insert(pixels.end(), row, row + size_t(buffer->width) * 4);
+	}
+	return pixels;
+}
+
+} // namespace
+
+// Each edit to the outlines shows in the next draw of a view that drew them before, just as a
+// view drawing them for the first time shows it: a point moved, a curvature keyed, a point moved
+// back. Drawn with the layer current, so the shapes and the editing overlay both show the curves.
+TEST(KovoViewEdits, AnEditedOutlineShowsInTheNextDraw)
+{
+	KovoModelState& state = KovoModelState::Instance();
+	const bool savedMarkZero = state.markZero;
+	state.markZero = false;
+	std::unique_ptr<KovoDoc> document = BuildRingScene();
+	document->Refresh(kEditFrame, true, false);
+	document->SetCurrentLayer(document->Layer(0));
+	auto* layer = static_cast<MeshLayer*>(document->Layer(0));
+	K_Point* point = layer->Mesh()->Point(0);
+	K_Curve* curve = layer->Mesh()->Curve(0);
+	const VD_Vector2 start = point->fPos;
+	KovoView view(VD_Rect(0, 0, 639, 479), document.get(), 15, false);
+	view.ResetView(2);
+	view.Draw();
+	std::vector<uint8_t> previous = ViewPixels(view);
+	struct Edit {
+		const char* name;
+		void (*apply)(KovoDoc&, K_Point&, K_Curve&, const VD_Vector2&);
+	};
+	const Edit edits[] = {
+	    {"point moved",
+	        [](KovoDoc&, K_Point& p, K_Curve&, const VD_Vector2& from) {
+		        p.fPos = from + VD_Vector2(0.3f, 0.2f);
+		        p.fAnimPos.SetValue(kEditFrame, p.fPos);
+	        }},
+	    {"curvature keyed",
+	        [](KovoDoc& d, K_Point&, K_Curve& c, const VD_Vector2&) {
+		        c.SetCurvature(0, 1.2f, kEditFrame);
+		        d.Refresh(kEditFrame, false, false);
+	        }},
+	    {"point moved back",
+	        [](KovoDoc&, K_Point& p, K_Curve&, const VD_Vector2& from) {
+		        p.fPos = from;
+		        p.fAnimPos.SetValue(kEditFrame, from);
+	        }},
+	};
+	for (const Edit& edit : edits) {
+		SCOPED_TRACE(edit.name);
+		edit.apply(*document, *point, *curve, start);
+		view.Draw();
+		const std::vector<uint8_t> edited = ViewPixels(view);
+		EXPECT_NE(edited, previous);
+		KovoView fresh(VD_Rect(0, 0, 639, 479), document.get(), 15, false);
+		fresh.ResetView(2);
+		fresh.Draw();
+		EXPECT_EQ(edited, ViewPixels(fresh));
+		previous = edited;
+	}
 	state.markZero = savedMarkZero;
 }

@@ -290,6 +290,43 @@ TEST_F(AnimInterpolationTest, PoseKeyPlaysAnAction)
 	EXPECT_FLOAT_EQ(copied.GetValue(12), 300.0f);
 }
 
+// A channel's only key holds its value before, at and after it in every plain mode, read at a
+// frame and as the current value; a lone pose key still plays its action.
+TEST_F(AnimInterpolationTest, ALoneKeyHoldsUnlessItPlaysAnAction)
+{
+	const int32_t modes[] = {INTERP_LINEAR, INTERP_SMOOTH, INTERP_EASE, INTERP_STEP,
+	    INTERP_NOISY, INTERP_BOUNCE, INTERP_ELASTIC, INTERP_BEZIER};
+	for (const int32_t keyFrame : {0, 6}) {
+		for (const int32_t mode : modes) {
+			SCOPED_TRACE("key at " + std::to_string(keyFrame) + ", mode " + std::to_string(mode));
+			AnimVal channel(0.0f);
+			channel.SetValue(keyFrame, 4.5f);
+			if (keyFrame != 0)
+				channel.DeleteKey(0);
+			ASSERT_EQ(channel.CountKeys(), 1);
+			channel.SetKeyInterp(keyFrame, mode, 0.3f, 0.5f);
+			for (const int32_t frame : {-5, 0, 3, 6, 50}) {
+				EXPECT_FLOAT_EQ(channel.GetValue(frame), 4.5f) << "frame " << frame;
+				channel.SetCurFrame(frame, true, false);
+				EXPECT_FLOAT_EQ(channel.CurValue(), 4.5f) << "frame " << frame;
+			}
+		}
+	}
+
+	AnimVal posed(7.0f);
+	posed.ActivateAction("walk");
+	posed.SetValue(1, 100.0f);
+	posed.SetValue(5, 500.0f);
+	posed.ActivateAction(nullptr);
+	posed.InsertActionByReference("walk", 0);
+	ASSERT_EQ(posed.CountKeys(), 1);
+	ASSERT_EQ(posed.GetKeyInterpMode(0), INTERP_POSE);
+	EXPECT_FLOAT_EQ(posed.GetValue(-2), 7.0f);
+	EXPECT_FLOAT_EQ(posed.GetValue(2), 300.0f);
+	posed.SetCurFrame(4, true, false);
+	EXPECT_FLOAT_EQ(posed.CurValue(), 500.0f);
+}
+
 TEST_F(AnimInterpolationTest, ActionsThatPlayEachOtherStop)
 {
 	AnimVal channel(0.0f);

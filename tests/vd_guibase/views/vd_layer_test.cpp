@@ -1,8 +1,10 @@
 #include "vd_guibase/views/vd_layer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -288,6 +290,38 @@ TEST_F(LayerTest, ChangedAreaHoldsOnlyThePixelsThatDifferFromTheWindows)
 	LayerTestPaint(*fTop, 5, 5, kGreen);
 	ASSERT_TRUE(fTop->ChangedArea(fTop->LocalBounds(), changed));
 	EXPECT_EQ(edges(changed), (std::vector<int32_t> {5, 5, 5, 5}));
+}
+
+// Scattered changes in the bottom layer's part below the front layer come back as exactly their
+// bounds, wherever the widest of them lies: in the first changed row, the last, or between.
+TEST_F(LayerTest, ChangedAreaIsTheBoundsOfScatteredChanges)
+{
+	Build();
+	fWindow->Show();
+	Drain();
+	const VD_Rect below(0, 30, 99, 59);
+	const uint32_t seed = uint32_t(std::random_device {}());
+	SCOPED_TRACE("seed " + std::to_string(seed));
+	std::mt19937 random(seed);
+	for (int32_t round = 0; round < 200; round++) {
+		SCOPED_TRACE(round);
+		const int32_t count = 1 + int32_t(random() % 5);
+		VD_Rect expected(1000, 1000, -1, -1);
+		for (int32_t i = 0; i < count; i++) {
+			const int32_t x = int32_t(random() % 100);
+			const int32_t y = 30 + int32_t(random() % 30);
+			// Colours no pixel held before: the round and the change in the low bits.
+			LayerTestPaint(*fBottom, x, y, 0xFF000000u | uint32_t(round * 8 + i + 1));
+			expected.Set(std::min(expected.left, x), std::min(expected.top, y),
+			    std::max(expected.right, x), std::max(expected.bottom, y));
+		}
+		VD_Rect changed;
+		ASSERT_TRUE(fBottom->ChangedArea(below, changed));
+		EXPECT_EQ(std::vector<int32_t>({changed.left, changed.top, changed.right, changed.bottom}),
+		    std::vector<int32_t>({expected.left, expected.top, expected.right, expected.bottom}));
+		fBottom->UpdateChangedScreenNow(below);
+		EXPECT_FALSE(fBottom->ChangedArea(below, changed));
+	}
 }
 
 TEST_F(LayerTest, SetSizeWithTheSameSizeDoesNothing)

@@ -302,6 +302,13 @@ InterpList& AnimChannel::_EditInterp()
 	return fData->interp;
 }
 
+void AnimChannel::_SetOneRecord(uint8_t index)
+{
+	fOneRecord = index;
+	const int32_t mode = InterpList::SharedRecord(index)->interpMode;
+	fOneKeyHolds = mode != INTERP_POSE && mode != INTERP_CYCLE;
+}
+
 void AnimChannel::_CompactKeys()
 {
 	if (fKeyForm != kKeysListed)
@@ -310,7 +317,7 @@ void AnimChannel::_CompactKeys()
 	if (data.when.empty() && data.interp.empty()) {
 		fKeyForm = kKeysNone;
 	} else if (data.when.size() == 1 && data.when[0] == 0 && data.interp.IsShared()) {
-		fOneRecord = InterpList::SharedIndex(&data.interp[0]);
+		_SetOneRecord(InterpList::SharedIndex(&data.interp[0]));
 		fKeyForm = kKeysOneAtZero;
 	} else {
 		return;
@@ -326,7 +333,7 @@ bool AnimChannel::_SetOneKeyAtZero(const InterpSetting& interp)
 	one.push_back(interp);
 	if (!one.IsShared())
 		return false;
-	fOneRecord = InterpList::SharedIndex(&one[0]);
+	_SetOneRecord(InterpList::SharedIndex(&one[0]));
 	if (fKeyForm == kKeysListed) {
 		fKeyForm = kKeysOneAtZero;
 		fData->when = KeyArray<int32_t>();
@@ -351,7 +358,8 @@ void AnimChannel::_AssignKeys(const AnimChannel& other)
 		fData->when = KeyArray<int32_t>();
 		fData->interp = InterpList();
 	}
-	fOneRecord = other.fOneRecord;
+	if (other.fKeyForm == kKeysOneAtZero)
+		_SetOneRecord(other.fOneRecord);
 	fKeyForm = other.fKeyForm;
 	_ReleaseDataIfUnused();
 }

@@ -265,6 +265,9 @@ protected:
 	// Makes the keys one key at frame 0 with the record, without lists, when the record can be
 	// shared; false (nothing changed) when it cannot.
 	bool _SetOneKeyAtZero(const InterpSetting& interp);
+	// Whether the keys are one key at frame 0 that holds its value at every frame: its record
+	// neither plays a pose nor a cycle.
+	bool _OneKeyHolds() const { return fKeyForm == kKeysOneAtZero && fOneKeyHolds; }
 
 	// The name and parent of a channel that is an action; empty for the others (most channels).
 	struct ActionIdentity {
@@ -322,10 +325,14 @@ private:
 	enum : uint8_t { kKeysNone = 0, kKeysOneAtZero = 1, kKeysListed = 2 };
 	static const ActionList kNoActions;
 
+	void _SetOneRecord(uint8_t index);
+
 	// Most channels hold one key at frame 0 with a shared record all their life: they keep
 	// the record's place among the shared records alone (fKeyForm says which), a channel
 	// without keys keeps nothing, and only the others have lists in the data.
 	uint8_t fKeyForm : 2 = kKeysNone;
+	// With the one key at frame 0: its shared record neither plays a pose nor a cycle.
+	bool fOneKeyHolds : 1 = false;
 	// Written while values are evaluated: a memory location apart from the flags edits write.
 	uint8_t : 0;
 	bool fCacheValid : 1 = false;

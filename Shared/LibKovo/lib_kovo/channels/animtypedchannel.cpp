@@ -435,6 +435,15 @@ template <typename T> T AnimTypedChannel<T>::_OwnValueAt(double frame) const
 	T split;
 	if (_SplitValueAt(frame, split))
 		return split;
+	// A lone key holds at every frame unless it plays a pose or a cycle: most channels of a mesh
+	// are such, and every one of them is brought to each frame.
+	if (_OneKeyHolds())
+		return _Values()[0];
+	if (_When().size() == 1) {
+		const int32_t mode = _Interp()[0].interpMode;
+		if (mode != INTERP_POSE && mode != INTERP_CYCLE)
+			return _Values()[0];
+	}
 	const int32_t id = _SegmentKey(frame);
 	if (id < 0)
 		return _Values()[0];

@@ -53,8 +53,10 @@ float WrapAngle(float angle)
 
 VD_Vector2 Rotated(const VD_Vector2& v, float angle)
 {
-	const float c = std::cos(angle);
-	const float s = std::sin(angle);
+	// Most handles keep offset 0: cos(±0) is 1 and sin(±0) is the angle itself, without the calls.
+	const bool none = angle == 0.0f;
+	const float c = none ? 1.0f : std::cos(angle);
+	const float s = none ? angle : std::sin(angle);
 	return VD_Vector2(v.x * c - v.y * s, v.x * s + v.y * c);
 }
 
@@ -370,6 +372,14 @@ void K_Curve::DeleteCurvatureKey(int32_t position, int32_t frame)
 
 // Control points
 
+const K_Point* K_Curve::_PointAt(int32_t position) const
+{
+	const int32_t index = fPointIDs[size_t(position)];
+	if (fMesh == nullptr || index < 0 || index >= fMesh->CountPoints())
+		return nullptr;
+	return fMesh->Point(index);
+}
+
 VD_Vector2 K_Curve::_PointPos(int32_t position, bool option) const
 {
 	const K_Point* point = Point(position);
@@ -429,6 +439,43 @@ VD_Vector2 HandleFrom(const HandleInputs& in, bool before)
 	return before ? in.here - arm : in.here + arm;
 }
 
+// The Bezier of the segment starting at position first (inside the curve) as GetControlPoints
+// gives it: the handles of its two ends from their neighbours, each point read once for the
+// segment. pointAt(p) is the point at a position inside the curve; channels(p, in) sets the
+// curvature, weights and offsets of a position.
+template <typename PointAt, typename Channels>
+void SegmentBezier(int32_t count, bool closed, int32_t first, VD_Vector2 points[4],
+    const PointAt& pointAt, const Channels& channels)
+{
+	const int32_t second = first + 1 == count ? 0 : first + 1;
+	const VD_Vector2 start = pointAt(first);
+	const VD_Vector2 end = count > 1 ? pointAt(second) : start;
+	const int32_t ends[2] = {first, second};
+	for (int32_t e = 0; e < 2; e++) {
+		const int32_t position = ends[e];
+		HandleInputs in;
+		in.here = e == 0 ? start : end;
+		const bool hasPrev = count > 1 && (closed || position > 0);
+		const bool hasNext = count > 1 && (closed || position < count - 1);
+		if (!hasPrev)
+			in.prev = in.here;
+		else if (e == 1)
+			in.prev = start;
+		else
+			in.prev = pointAt(position == 0 ? count - 1 : position - 1);
+		if (!hasNext)
+			in.next = in.here;
+		else if (e == 0)
+			in.next = end;
+		else
+			in.next = pointAt(position + 1 == count ? 0 : position + 1);
+		channels(position, in);
+		points[e == 0 ? 1 : 2] = HandleFrom(in, e == 1);
+	}
+	points[0] = start;
+	points[3] = end;
+}
+
 } // namespace
 
 void K_Curve::GetControlPoints(
@@ -440,23 +487,20 @@ void K_Curve::GetControlPoints(
 			points[i] = VD_Vector2();
 		return;
 	}
-	const int32_t ends[2] = {_Wrap(segment), _Wrap(segment + 1)};
-	VD_Vector2 handles[2];
-	for (int32_t e = 0; e < 2; e++) {
-		const int32_t position = ends[e];
-		HandleInputs in;
-		bool hasPrev = false, hasNext = false;
-		_Neighbours(position, option, 0, false, in.prev, in.here, in.next, hasPrev, hasNext);
-		in.curvature = fCurvatures[position]->CurValue();
-		for (int32_t side = 0; side < 2; side++) {
-			in.weight[side] = applyWeights ? fWeights[2 * position + side]->CurValue() : 1.0f;
-			in.offset[side] = applyWeights ? fOffsets[2 * position + side]->CurValue() : 0.0f;
-		}
-		handles[e] = HandleFrom(in, e == 1);
-		points[e == 0 ? 0 : 3] = in.here;
-	}
-	points[1] = handles[0];
-	points[2] = handles[1];
+	SegmentBezier(count, fClosed, _Wrap(segment), points,
+	    [&](int32_t position) {
+		    const K_Point* point = _PointAt(position);
+		    if (point == nullptr)
+			    return VD_Vector2();
+		    return option ? point->fTempPos : point->fPos;
+	    },
+	    [&](int32_t position, HandleInputs& in) {
+		    in.curvature = fCurvatures[position]->CurValue();
+		    for (int32_t side = 0; side < 2; side++) {
+			    in.weight[side] = applyWeights ? fWeights[2 * position + side]->CurValue() : 1.0f;
+			    in.offset[side] = applyWeights ? fOffsets[2 * position + side]->CurValue() : 0.0f;
+		    }
+	    });
 }
 
 void K_Curve::GetControlPoints(int32_t segment, VD_Vector2 points[4], int32_t frame) const
@@ -467,23 +511,20 @@ void K_Curve::GetControlPoints(int32_t segment, VD_Vector2 points[4], int32_t fr
 			points[i] = VD_Vector2();
 		return;
 	}
-	const int32_t ends[2] = {_Wrap(segment), _Wrap(segment + 1)};
-	VD_Vector2 handles[2];
-	for (int32_t e = 0; e < 2; e++) {
-		const int32_t position = ends[e];
-		HandleInputs in;
-		bool hasPrev = false, hasNext = false;
-		_Neighbours(position, false, frame, true, in.prev, in.here, in.next, hasPrev, hasNext);
-		in.curvature = fCurvatures[position]->GetValue(frame);
-		for (int32_t side = 0; side < 2; side++) {
-			in.weight[side] = fWeights[2 * position + side]->GetValue(frame);
-			in.offset[side] = fOffsets[2 * position + side]->GetValue(frame);
-		}
-		handles[e] = HandleFrom(in, e == 1);
-		points[e == 0 ? 0 : 3] = in.here;
-	}
-	points[1] = handles[0];
-	points[2] = handles[1];
+	SegmentBezier(count, fClosed, _Wrap(segment), points,
+	    [&](int32_t position) {
+		    const K_Point* point = _PointAt(position);
+		    if (point == nullptr)
+			    return VD_Vector2();
+		    return point->fAnimPos.GetValue(frame);
+	    },
+	    [&](int32_t position, HandleInputs& in) {
+		    in.curvature = fCurvatures[position]->GetValue(frame);
+		    for (int32_t side = 0; side < 2; side++) {
+			    in.weight[side] = fWeights[2 * position + side]->GetValue(frame);
+			    in.offset[side] = fOffsets[2 * position + side]->GetValue(frame);
+		    }
+	    });
 }
 
 VD_Vector2 K_Curve::PointOnSegment(int32_t segment, float t, bool option) const
@@ -901,16 +942,14 @@ K_Curve* K_Curve::ProfileCurve(KovoDoc* document)
 	return fProfileCurve == this ? nullptr : fProfileCurve;
 }
 
-void K_Curve::SetCurFrame(int32_t frame)
+void K_Curve::SetCurFrame(int32_t frame, bool useCache, bool playMuted)
 {
-	fStartPercent->SetCurFrame(frame);
-	fEndPercent->SetCurFrame(frame);
-	for (std::unique_ptr<AnimVal>& channel : fCurvatures)
-		channel->SetCurFrame(frame);
-	for (std::unique_ptr<AnimVal>& channel : fWeights)
-		channel->SetCurFrame(frame);
-	for (std::unique_ptr<AnimVal>& channel : fOffsets)
-		channel->SetCurFrame(frame);
+	fStartPercent->SetCurFrame(frame, useCache, playMuted);
+	fEndPercent->SetCurFrame(frame, useCache, playMuted);
+	for (auto* channels : {&fCurvatures, &fWeights, &fOffsets}) {
+		for (std::unique_ptr<AnimVal>& channel : *channels)
+			channel->SetCurFrame(frame, useCache, playMuted);
+	}
 	ForgetLength();
 }
 

@@ -129,8 +129,9 @@ public:
 	K_Curve* ProfileCurve(KovoDoc* document);
 	void SetResolvedProfileCurve(K_Curve* curve) { fProfileCurve = curve; }
 
-	// Brings every channel to the frame and forgets the cached length.
-	void SetCurFrame(int32_t frame);
+	// Brings every channel to the frame (useCache and playMuted as the channels take them) and
+	// forgets the cached length.
+	void SetCurFrame(int32_t frame, bool useCache = true, bool playMuted = false);
 
 	// File forms; point indices get pointOffset added when read.
 	void WriteJSON(VD_JSONDocWriter& writer) const;
@@ -151,6 +152,8 @@ private:
 
 	int32_t _Wrap(int32_t position) const;
 	bool _ValidPosition(int32_t position) const;
+	// The point at a position inside the curve, null without one.
+	const K_Point* _PointAt(int32_t position) const;
 	VD_Vector2 _PointPos(int32_t position, bool option) const;
 	VD_Vector2 _PointPosAt(int32_t position, int32_t frame) const;
 	void _Neighbours(int32_t position, bool option, int32_t frame, bool atFrame, VD_Vector2& prev,

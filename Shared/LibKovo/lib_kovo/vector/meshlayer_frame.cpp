@@ -59,20 +59,6 @@ K_Skeleton* SkeletonOf(KovoLayer* layer)
 	return boneLayer != nullptr ? boneLayer->Skeleton() : nullptr;
 }
 
-void UpdateCurveChannels(K_Curve& curve, int32_t frame, bool playing, bool playMuted)
-{
-	curve.fStartPercent->SetCurFrame(frame, playing, playMuted);
-	curve.fEndPercent->SetCurFrame(frame, playing, playMuted);
-	for (int32_t i = 0; i < curve.CountPoints(); i++) {
-		AnimVal* const channels[] = {curve.Curvature(i), curve.Weight(i, true),
-		    curve.Weight(i, false), curve.Offset(i, true), curve.Offset(i, false)};
-		for (AnimVal* channel : channels) {
-			if (channel != nullptr)
-				channel->SetCurFrame(frame, playing, playMuted);
-		}
-	}
-}
-
 void UpdatePointChannels(K_Point& point, int32_t frame, bool playing, bool playMuted)
 {
 	point.fAnimPos.SetCurFrame(frame, playing, playMuted);
@@ -98,7 +84,7 @@ void MeshLayer::SetCurFrame(int32_t docFrame, bool skipChannels, bool playMuted)
 	mesh.fShapeOrder->SetCurFrame(frame, playing, playMuted);
 	if (!skipChannels) {
 		for (int32_t i = 0; i < mesh.CountCurves(); i++)
-			UpdateCurveChannels(*mesh.Curve(i), frame, playing, playMuted);
+			mesh.Curve(i)->SetCurFrame(frame, playing, playMuted);
 		for (int32_t i = 0; i < mesh.CountShapes(); i++)
 			mesh.Shape(i)->SetCurFrame(frame, playing, false);
 	}

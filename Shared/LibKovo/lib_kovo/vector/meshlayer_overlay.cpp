@@ -4,6 +4,7 @@
 #include "lib_kovo/vector/meshlayer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -476,6 +477,31 @@ void DrawPointColoursForView(MeshLayer& layer, const K_Mesh& mesh, K_Shape& shap
 	own.CompositeOnto(original, 0, 0, true);
 }
 
+// Each edge's Bezier at the current values, worked out on first use: the fill and the outline of
+// a shape walk the same edges while nothing moves.
+class EdgeBeziers {
+public:
+	explicit EdgeBeziers(const K_Shape& shape)
+	    : fKnown(size_t(std::max(shape.CountEdges(), 0)), 0)
+	    , fPoints(fKnown.size())
+	{
+	}
+
+	const VD_Vector2* Of(int32_t edge, const K_Curve& curve, int32_t segment)
+	{
+		std::array<VD_Vector2, 4>& points = fPoints[size_t(edge)];
+		if (fKnown[size_t(edge)] == 0) {
+			curve.GetControlPoints(segment, points.data());
+			fKnown[size_t(edge)] = 1;
+		}
+		return points.data();
+	}
+
+private:
+	std::vector<uint8_t> fKnown;
+	std::vector<std::array<VD_Vector2, 4>> fPoints;
+};
+
 } // namespace
 
 uint32_t MeshLayer::_EffectiveQuality() const
@@ -771,6 +797,7 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 	const float noisePixels = std::round(fNoiseAmp * docHeight * pixelFactor);
 	const int32_t noiseTime = fAnimatedNoise ? fCurFrame / std::max(fNoiseInterval, 1) : 0;
 	const uint32_t maskMode = uint32_t(fOverlayMaskMode);
+	EdgeBeziers beziers(*shape);
 
 	if (fillsShown && shape->fHasFill && paint.fill.a != 0) {
 		rgb_color colour = paint.fill;
@@ -805,13 +832,12 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 				if ((shape->EdgeFlag(e) & 1) != 0 || !IsEdgeDrawable(curve, segment)
 				    || HasCurveEndMark(*curve, segment))
 					continue;
-				VD_Vector2 cp[4];
 				if (noisy) {
-					curve->GetControlPoints(segment, cp, 0);
-					g.SetNoiseCurve(cp);
+					VD_Vector2 rest[4];
+					curve->GetControlPoints(segment, rest, 0);
+					g.SetNoiseCurve(rest);
 				}
-				curve->GetControlPoints(segment, cp);
-				g.AddCurve(cp);
+				g.AddCurve(beziers.Of(e, *curve, segment));
 			}
 		};
 		// An OpenGL view fills from the mesh's stored triangles while they are up to date.
@@ -835,9 +861,7 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 				if ((shape->EdgeFlag(e) & 1) != 0 || !IsEdgeDrawable(curve, segment)
 				    || HasCurveEndMark(*curve, segment))
 					continue;
-				VD_Vector2 cp[4];
-				curve->GetControlPoints(segment, cp);
-				AccumulateCurve(worldBox, cp);
+				AccumulateCurve(worldBox, beziers.Of(e, *curve, segment));
 			}
 			ScaleBoxAboutCentre(worldBox, effectMargin);
 			if (liveFill) {
@@ -961,12 +985,12 @@ void MeshLayer::DrawShapeForView(int32_t index, KovoDoc* document, VD_Graphics& 
 			const AnimVal* c1 = curve->Curvature(segment + 1);
 			if ((c0 != nullptr && c0->CurValue() < 0.0f) || (c1 != nullptr && c1->CurValue() < 0.0f))
 				KovoModelState::NoteLiveContentDrawn();
-			VD_Vector2 cp[4];
 			if (noisyLines) {
-				curve->GetControlPoints(segment, cp, 0);
-				graphics.SetNoiseCurve(cp);
+				VD_Vector2 rest[4];
+				curve->GetControlPoints(segment, rest, 0);
+				graphics.SetNoiseCurve(rest);
 			}
-			curve->GetControlPoints(segment, cp);
+			const VD_Vector2* cp = beziers.Of(e, *curve, segment);
 			if (stamper != nullptr) {
 				const int32_t limit = stamper->SegmentLimit();
 				stamper->SetSegmentLimit(kMeshlayerOverlayBrushSegmentLimit);

@@ -328,30 +328,52 @@ bool VD_Layer::ChangedArea(const VD_Rect& rect, VD_Rect& changed)
 	    = std::min({(rect.right + 1) * scale, source->width, surfaceWidth - origin.x});
 	const int32_t bottom
 	    = std::min({(rect.bottom + 1) * scale, source->height, hwnd->Height() - origin.y});
+	if (right <= left || bottom <= top)
+		return false;
+	const auto rowAt = [&](int32_t y) {
+		return reinterpret_cast<const uint32_t*>(source->data + ptrdiff_t(y) * source->rowBytes);
+	};
+	const auto shownAt = [&](int32_t y) {
+		return hwnd->Surface() + ptrdiff_t(y + origin.y) * surfaceWidth + origin.x;
+	};
 	int32_t changedLeft = right;
 	int32_t changedRight = left - 1;
-	int32_t changedTop = bottom;
-	int32_t changedBottom = top - 1;
-	for (int32_t y = top; y < bottom; y++) {
-		const auto* row
-		    = reinterpret_cast<const uint32_t*>(source->data + ptrdiff_t(y) * source->rowBytes);
-		const uint32_t* shown = hwnd->Surface() + ptrdiff_t(y + origin.y) * surfaceWidth + origin.x;
+	// Widens the area by the row's changed words; false when the row holds none.
+	const auto takeRow = [&](int32_t y) {
+		const uint32_t* row = rowAt(y);
+		const uint32_t* shown = shownAt(y);
 		// Opaque pictures match word for word where unchanged: the library's compare settles
 		// most rows at memory speed.
 		if (std::memcmp(row + left, shown + left, size_t(right - left) * 4) == 0)
-			continue;
+			return false;
 		const int32_t first = LayerFirstChangedWord(row, shown, left, right);
 		if (first == right)
-			continue;
-		changedTop = std::min(changedTop, y);
-		changedBottom = y;
+			return false;
 		changedLeft = std::min(changedLeft, first);
 		// Only a change right of those already found can widen the area.
 		const int32_t from = std::max(first, changedRight + 1);
 		changedRight = std::max(changedRight, LayerLastChangedWord(row, shown, from, right));
-	}
-	if (changedBottom < changedTop)
+		return true;
+	};
+	// The first and the last changed rows bound the area; the rows between them can only widen
+	// it sideways, so only their words outside it are compared.
+	int32_t changedTop = top;
+	while (changedTop < bottom && !takeRow(changedTop))
+		changedTop++;
+	if (changedTop == bottom)
 		return false;
+	int32_t changedBottom = bottom - 1;
+	while (changedBottom > changedTop && !takeRow(changedBottom))
+		changedBottom--;
+	for (int32_t y = changedTop + 1; y < changedBottom; y++) {
+		if (changedLeft == left && changedRight == right - 1)
+			break;
+		const uint32_t* row = rowAt(y);
+		const uint32_t* shown = shownAt(y);
+		changedLeft = LayerFirstChangedWord(row, shown, left, changedLeft);
+		changedRight = std::max(
+		    changedRight, LayerLastChangedWord(row, shown, changedRight + 1, right));
+	}
 	changed.Set(changedLeft / scale, changedTop / scale, changedRight / scale, changedBottom / scale);
 	return true;
 }
