@@ -108,17 +108,19 @@ private:
 
 // The walk over "[" + the rest, in a buffer of exactly the text's size so that the sanitizers
 // see any read past its end.
-size_t JsonskipperTestWalk(
-    const std::string& text, int32_t maxDepth, JsonskipperTestElements& elements)
+size_t JsonskipperTestWalk(const std::string& text, int32_t maxDepth,
+    JsonskipperTestElements& elements, const char* name = nullptr)
 {
 	auto copy = std::make_unique<char[]>(text.size());
 	std::memcpy(copy.get(), text.data(), text.size());
 	std::vector<JsonSkippedArray> arrays(1);
 	arrays[0].elements = elements;
 	const size_t close
-	    = JsonSkipArrayElements(copy.get(), 1, text.size(), 1, maxDepth, nullptr, arrays);
+	    = JsonSkipArrayElements(copy.get(), 1, text.size(), 1, maxDepth, name, arrays);
 	elements = arrays[0].elements;
-	EXPECT_EQ(arrays.size(), 1u);
+	if (name == nullptr || close == kJsonskipperTestNone) {
+		EXPECT_EQ(arrays.size(), 1u);
+	}
 	return close;
 }
 
@@ -262,10 +264,12 @@ TEST(JsonSkipArrayElementsTest, RefusesEveryTruncation)
 	for (size_t length = 0; length < text.size(); length++) {
 		const std::string cut = text.substr(0, length);
 		JsonskipperTestElements elements;
-		const size_t close
-		    = length == 0 ? kJsonskipperTestNone : JsonskipperTestWalk(cut, 256, elements);
-		EXPECT_EQ(close, kJsonskipperTestNone) << cut;
-		EXPECT_TRUE(elements.empty()) << cut;
+		for (const char* name : {static_cast<const char*>(nullptr), "layers"}) {
+			const size_t close = length == 0 ? kJsonskipperTestNone
+			                                 : JsonskipperTestWalk(cut, 256, elements, name);
+			EXPECT_EQ(close, kJsonskipperTestNone) << cut;
+			EXPECT_TRUE(elements.empty()) << cut;
+		}
 	}
 }
 

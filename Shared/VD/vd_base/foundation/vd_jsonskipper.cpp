@@ -286,7 +286,7 @@ size_t JsonSkipArrayElements(const char* text, size_t at, size_t end, int32_t de
 			return false;
 		if (++element.named > 1)
 			element.ruledOut = true;
-		return !element.ruledOut && *value == '[';
+		return !element.ruledOut && value < last && *value == '[';
 	};
 	for (;;) {
 		// At a value, blanks skipped.
