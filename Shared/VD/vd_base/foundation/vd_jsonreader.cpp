@@ -542,9 +542,6 @@ struct VD_JSONReader::Impl {
 		rapidjson::MemoryPoolAllocator<> allocator;
 		JsonDocument document;
 		std::string copy;
-		// The element being read, and the index of its own deferred array or -1.
-		const Value* root = nullptr;
-		int32_t inner = -1;
 	};
 
 	// The root array whose elements ParseDeferringArray left as text (arrays[0]), and the arrays
@@ -556,6 +553,9 @@ struct VD_JSONReader::Impl {
 		// One level per deferred array being read, outermost first; they go when it ends.
 		std::vector<std::unique_ptr<Level>> levels;
 		size_t active = 0;
+		// The element being read when its own array was left as text too, and that array.
+		const Value* holder = nullptr;
+		size_t held = 0;
 	};
 	std::unique_ptr<Deferred> deferred;
 };
@@ -804,16 +804,12 @@ bool VD_JSONReader::ForEachInArray(const char* name, ElementCallback callback)
 	if (!array->IsArray())
 		fImpl->Mismatch("ARRAY", *array, name);
 	auto& frames = fImpl->frames;
-	if (fImpl->deferred != nullptr && fImpl->deferred->name == name) {
-		const Impl::Deferred& deferred = *fImpl->deferred;
-		if (frames.size() == 1)
+	// The name is compared last: this is asked for every array of every element.
+	if (const Impl::Deferred* deferred = fImpl->deferred.get()) {
+		if (frames.size() == 1 && deferred->name == name)
 			return _ForEachDeferred(callback, 0);
-		// The array of an element being read, when it was left as text too.
-		if (deferred.active > 0) {
-			const Impl::Level& level = *deferred.levels[deferred.active - 1];
-			if (level.inner >= 0 && frames.back().value == level.root)
-				return _ForEachDeferred(callback, size_t(level.inner));
-		}
+		if (frames.back().value == deferred->holder && deferred->name == name)
+			return _ForEachDeferred(callback, deferred->held);
 	}
 	frames.push_back({array, name, frames.back().value});
 	const rapidjson::SizeType count = array->Size();
@@ -835,20 +831,24 @@ bool VD_JSONReader::_ForEachDeferred(ElementCallback callback, size_t arrayIndex
 		deferred.levels.push_back(std::make_unique<Impl::Level>());
 	Impl::Level& level = *deferred.levels[deferred.active];
 	deferred.active++;
-	// Frames of an element's tree go with it, whichever way the callback ends, and the levels
-	// with the outermost array.
+	// Frames of an element's tree go with it, whichever way the callback ends, the element that
+	// holds this array is the holder again, and the levels go with the outermost array.
 	struct Restore {
 		std::vector<Impl::Frame>& frames;
 		size_t depth;
 		Impl::Deferred& deferred;
+		const Value* holder;
+		size_t held;
 		~Restore()
 		{
 			if (frames.size() > depth)
 				frames.resize(depth);
+			deferred.holder = holder;
+			deferred.held = held;
 			if (--deferred.active == 0)
 				deferred.levels.clear();
 		}
-	} restore {frames, depth, deferred};
+	} restore {frames, depth, deferred, deferred.holder, deferred.held};
 	frames.push_back(
 	    {fImpl->Find(deferred.name.c_str()), deferred.name.c_str(), frames.back().value});
 	const JsonSkippedArray& array = deferred.arrays[arrayIndex];
@@ -882,8 +882,8 @@ bool VD_JSONReader::_ForEachDeferred(ElementCallback callback, size_t arrayIndex
 			root = &deep->document;
 			inner = -1;
 		}
-		level.root = root;
-		level.inner = inner;
+		deferred.holder = inner >= 0 ? root : nullptr;
+		deferred.held = size_t(inner);
 		const std::string index = std::to_string(i);
 		frames.push_back({root, index.c_str(), nullptr});
 		callback(int32_t(i));

@@ -112,8 +112,8 @@ inline const char* JsonskipperPlainBytes(const char* at, const char* end)
 	return at;
 }
 
-// At the opening quote; past the closing one.
-inline const char* JsonskipperString(const char* at, const char* end)
+// At the opening quote; past the closing one. Escaped is set when the text holds an escape.
+inline const char* JsonskipperString(const char* at, const char* end, bool& escaped)
 {
 	at++;
 	for (;;) {
@@ -125,6 +125,7 @@ inline const char* JsonskipperString(const char* at, const char* end)
 			return at;
 		if (c != '\\' || at >= end)
 			return nullptr;
+		escaped = true;
 		const char escape = *at++;
 		if (escape == 'u') {
 			at = JsonskipperUnicodeEscape(at, end);
@@ -137,14 +138,17 @@ inline const char* JsonskipperString(const char* at, const char* end)
 	}
 }
 
-// A member's name and its colon; at its value, blanks skipped.
-inline const char* JsonskipperName(const char* at, const char* end)
+// A member's name and its colon; at its value, blanks skipped. The name's closing quote is left
+// in nameEnd.
+inline const char* JsonskipperName(
+    const char* at, const char* end, const char*& nameEnd, bool& escaped)
 {
 	if (at >= end || *at != '"')
 		return nullptr;
-	at = JsonskipperString(at, end);
+	at = JsonskipperString(at, end, escaped);
 	if (at == nullptr)
 		return nullptr;
+	nameEnd = at - 1;
 	at = JsonskipperBlanks(at, end);
 	if (at >= end || *at != ':')
 		return nullptr;
@@ -265,23 +269,19 @@ size_t JsonSkipArrayElements(const char* text, size_t at, size_t end, int32_t de
 			array.inner.push_back(element.inner);
 		}
 	};
-	// After a member's name, its opening quote at nameStart and its value at value: whether it
-	// is the array to note, when the object is a noted element.
-	const auto named = [&](const char* nameStart, const char* value) {
+	// After a member's name, between its quotes at nameStart and nameEnd, with its value at
+	// value: whether it is the array to note, when the object is a noted element.
+	const auto named = [&](const char* nameStart, const char* nameEnd, bool escaped,
+	                       const char* value) {
 		if (name == nullptr || open.size() != noting.back().level + 1)
 			return false;
 		JsonskipperNoting& element = noting.back();
-		const char* quote = value - 1;
-		while (*quote != ':')
-			quote--;
-		while (*quote != '"')
-			quote--;
-		const char* raw = nameStart + 1;
-		const size_t length = size_t(quote - raw);
-		if (std::memchr(raw, '\\', length) != nullptr) {
+		if (escaped) {
 			element.ruledOut = true;
 			return false;
 		}
+		const char* raw = nameStart + 1;
+		const size_t length = size_t(nameEnd - raw);
 		if (length != nameLength || std::memcmp(raw, name, length) != 0)
 			return false;
 		if (++element.named > 1)
@@ -325,14 +325,17 @@ size_t JsonSkipArrayElements(const char* text, size_t at, size_t end, int32_t de
 					}
 					if (close == '}') {
 						const char* nameStart = p;
-						if ((p = JsonskipperName(p, last)) == nullptr)
+						const char* nameEnd = nullptr;
+						bool escaped = false;
+						if ((p = JsonskipperName(p, last, nameEnd, escaped)) == nullptr)
 							return refuse();
-						nest = named(nameStart, p);
+						nest = named(nameStart, nameEnd, escaped, p);
 					}
 					continue;
 				}
 			} else if (c == '"') {
-				p = JsonskipperString(p, last);
+				bool escaped = false;
+				p = JsonskipperString(p, last, escaped);
 			} else if (c == 't') {
 				p = JsonskipperLiteral(p, last, "true", 4);
 			} else if (c == 'f') {
@@ -356,9 +359,11 @@ size_t JsonSkipArrayElements(const char* text, size_t at, size_t end, int32_t de
 					p = JsonskipperBlanks(p + 1, last);
 					if (open.back() == '}') {
 						const char* nameStart = p;
-						if ((p = JsonskipperName(p, last)) == nullptr)
+						const char* nameEnd = nullptr;
+						bool escaped = false;
+						if ((p = JsonskipperName(p, last, nameEnd, escaped)) == nullptr)
 							return refuse();
-						nest = named(nameStart, p);
+						nest = named(nameStart, nameEnd, escaped, p);
 					}
 					more = true;
 					break;
