@@ -535,8 +535,8 @@ TEST(KovoDocJsonDepthTest, ABigOrderedGroupLoadsInOrder)
 	}
 	group->EnableLayerOrdering(true);
 	group->GetLayerOrdering()->SetValue(0, backwards.c_str());
-	const std::string firstTwo = std::string(group->Layer(1)->UUID()) + "|" + group->Layer(0)->UUID()
-	    + "|";
+	const std::string firstTwo
+	    = std::string(group->Layer(1)->UUID()) + "|" + group->Layer(0)->UUID() + "|";
 	group->GetLayerOrdering()->SetValue(10, firstTwo.c_str());
 	KovoDoc document;
 	document.AddLayer(std::move(group));

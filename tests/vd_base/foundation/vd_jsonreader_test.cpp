@@ -727,7 +727,8 @@ std::string JsonReaderTestChain(int32_t depth)
 {
 	std::string text = "{\"layers\":[";
 	for (int32_t i = 0; i < depth; i++)
-		text += "{\"n\":" + std::to_string(i) + ",\"s\":\"g" + std::to_string(i) + "\",\"layers\":[";
+		text
+		    += "{\"n\":" + std::to_string(i) + ",\"s\":\"g" + std::to_string(i) + "\",\"layers\":[";
 	for (int32_t i = 0; i < depth; i++)
 		text += "]},{\"n\":" + std::to_string(100 + i) + "}";
 	return text + "],\"after\":1}";

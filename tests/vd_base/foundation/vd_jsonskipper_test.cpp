@@ -350,7 +350,8 @@ TEST(JsonSkipArrayElementsTest, NotesTheNamedArraysInsideElements)
 	    {"[{\"layers\":[]}]", "0:[{\"layers\":[]}]"},
 	    {"[{\"layers\":1},{\"layers\":{\"layers\":[1]}}]",
 	        "0:[{\"layers\":1},{\"layers\":{\"layers\":[1]}}]"},
-	    {"[{\"a\":{\"layers\":[1]}},[\"layers\",[1]]]", "0:[{\"a\":{\"layers\":[1]}},[\"layers\",[1]]]"},
+	    {"[{\"a\":{\"layers\":[1]}},[\"layers\",[1]]]",
+	        "0:[{\"a\":{\"layers\":[1]}},[\"layers\",[1]]]"},
 	    {"[{\"layer\":[1],\"layerss\":[2]}]", "0:[{\"layer\":[1],\"layerss\":[2]}]"},
 	    // Refused text leaves nothing noted.
 	    {"[{\"layers\":[{\"layers\":[1,]}]}]", "refused"},
@@ -359,8 +360,8 @@ TEST(JsonSkipArrayElementsTest, NotesTheNamedArraysInsideElements)
 	for (const Case& c : cases) {
 		EXPECT_EQ(JsonskipperTestNotes(c.text, "layers"), c.notes) << c.text;
 		// Noting changes nothing the walk takes or refuses.
-		EXPECT_EQ(JsonskipperTestNotes(c.text, nullptr) == "refused",
-		    std::string(c.notes) == "refused")
+		EXPECT_EQ(
+		    JsonskipperTestNotes(c.text, nullptr) == "refused", std::string(c.notes) == "refused")
 		    << c.text;
 	}
 }
