@@ -23,6 +23,7 @@
 #include "lib_kovo/document/rootedpathset.h"
 #include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_string.h"
+#include "vd_base/foundation/vd_vector3.h"
 #include "lib_kovo/docfile_test_util.h"
 #include "lib_kovo/json_text_util.h"
 #include "lib_kovo/group_depth_util.h"
@@ -503,4 +504,70 @@ TEST_F(KovoDocJsonTest, AnUnusableFrameRateIsReplacedWithAMessage)
 			EXPECT_NE(console.Lines()[0].find("frame rate"), std::string::npos) << console.Lines()[0];
 		}
 	}
+}
+
+// A group of many children, one of them a group of its own, in an animated layer order that
+// names them backwards: every child is read in its place with its own content, the drawing
+// order follows the order at each key, and the text written back is the text read.
+TEST(KovoDocJsonDepthTest, ABigOrderedGroupLoadsInOrder)
+{
+	constexpr int32_t kCount = 2000;
+	auto group = std::make_unique<GroupLayer>();
+	group->SetName("big");
+	std::string backwards;
+	for (int32_t i = 0; i < kCount; i++) {
+		std::unique_ptr<KovoLayer> child;
+		if (i == 7) {
+			auto inner = std::make_unique<GroupLayer>();
+			for (const char* name : {"inner a", "inner b"}) {
+				auto mesh = std::make_unique<MeshLayer>();
+				mesh->SetName(name);
+				inner->AddLayer(std::move(mesh), false);
+			}
+			child = std::move(inner);
+		} else {
+			child = std::make_unique<MeshLayer>();
+		}
+		child->SetName(("child " + std::to_string(i)).c_str());
+		child->fTranslation.SetValue(0, VD_Vector3(float(i), 0.0f, 0.0f));
+		backwards = std::string(child->UUID()) + "|" + backwards;
+		group->AddLayer(std::move(child), false);
+	}
+	group->EnableLayerOrdering(true);
+	group->GetLayerOrdering()->SetValue(0, backwards.c_str());
+	const std::string firstTwo
+	    = std::string(group->Layer(1)->UUID()) + "|" + group->Layer(0)->UUID() + "|";
+	group->GetLayerOrdering()->SetValue(10, firstTwo.c_str());
+	KovoDoc document;
+	document.AddLayer(std::move(group));
+	document.SetCreatedDate("Mon Jan  5 10:00:00 2026");
+	document.SetModifiedDate("Tue Jan  6 11:00:00 2026");
+	document.ClearDirty();
+	const std::string text = Written(document);
+
+	ReadResult read = Read(text);
+	ASSERT_NE(read.document, nullptr) << read.message;
+	ASSERT_EQ(read.document->CountLayers(), 1);
+	auto* loaded = static_cast<GroupLayer*>(read.document->Layer(0));
+	ASSERT_EQ(loaded->CountLayers(), kCount);
+	ASSERT_EQ(loaded->CountLayersByDepth(), kCount);
+	for (int32_t i = 0; i < kCount; i++) {
+		const KovoLayer* child = loaded->Layer(i);
+		ASSERT_EQ(std::string(child->Name()), "child " + std::to_string(i));
+		ASSERT_EQ(child->Parent(), loaded);
+		ASSERT_EQ(child->fTranslation.GetValue(0).x, float(i));
+		ASSERT_EQ(loaded->LayerByDepth(i), loaded->Layer(kCount - 1 - i)) << i;
+	}
+	auto* inner = static_cast<GroupLayer*>(loaded->Layer(7));
+	ASSERT_EQ(inner->CountLayers(), 2);
+	EXPECT_STREQ(inner->Layer(1)->Name(), "inner b");
+	EXPECT_EQ(inner->Layer(1)->Parent(), inner);
+	loaded->SetCurFrame(10, false, false);
+	EXPECT_EQ(loaded->LayerByDepth(0), loaded->Layer(1));
+	EXPECT_EQ(loaded->LayerByDepth(1), loaded->Layer(0));
+	EXPECT_EQ(loaded->LayerByDepth(2), loaded->Layer(2));
+	read.document->SetCreatedDate("Mon Jan  5 10:00:00 2026");
+	read.document->SetModifiedDate("Tue Jan  6 11:00:00 2026");
+	read.document->ClearDirty();
+	EXPECT_TRUE(Written(*read.document) == text);
 }

@@ -10,6 +10,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "lib_kovo/switch/switchlayer.h"
+#include "vd_base/foundation/vd_vector3.h"
 
 namespace {
 
@@ -426,5 +427,46 @@ TEST(GroupLayerOrderScaleTest, ALongOrderPlacesEveryChildOnce)
 		ASSERT_EQ(std::string(group.LayerByDepth(position)->Name()),
 		    "u" + std::to_string(expected[size_t(position)]))
 		    << position;
+	}
+}
+
+TEST(GroupLayerOrderScaleTest, ACopyOfABigGroupKeepsItsChildrenAndDrawingOrder)
+{
+	// Layer order backwards; then a depth sort whose depths repeat in runs, so that equal depths
+	// keep the child-list order.
+	constexpr int32_t kCount = 3000;
+	for (const bool depthSorted : {false, true}) {
+		SCOPED_TRACE(depthSorted ? "depth sorted" : "layer order");
+		GroupLayer group;
+		std::string order;
+		for (int32_t i = 0; i < kCount; i++) {
+			const std::string uuid = "u" + std::to_string(i);
+			auto child = Child(uuid.c_str(), uuid.c_str());
+			child->fTranslation.SetValue(0, VD_Vector3(0.0f, 0.0f, float(i % 7) * 0.1f));
+			group.AddLayer(std::move(child), false);
+			order = uuid + "|" + order;
+		}
+		group.EnableLayerOrdering(true);
+		group.GetLayerOrdering()->SetValue(0, order.c_str());
+		group.GetLayerOrdering()->SetValue(12, "u1|u0|");
+		group.SetDepthSorted(depthSorted);
+		group.FullDepthSort(nullptr);
+
+		std::unique_ptr<KovoLayer> copy = group.Clone();
+		auto& copied = static_cast<GroupLayer&>(*copy);
+		ASSERT_EQ(copied.CountLayers(), kCount);
+		ASSERT_EQ(copied.CountLayersByDepth(), kCount);
+		ASSERT_EQ(copied.GetLayerOrdering()->CountKeys(), 2);
+		EXPECT_EQ(std::string(copied.GetLayerOrdering()->GetValue(0)), order);
+		EXPECT_STREQ(copied.GetLayerOrdering()->GetValue(12), "u1|u0|");
+		for (int32_t i = 0; i < kCount; i++) {
+			ASSERT_NE(copied.Layer(i), group.Layer(i));
+			ASSERT_EQ(copied.Layer(i)->Parent(), &copied);
+			ASSERT_STREQ(copied.Layer(i)->UUID(), group.Layer(i)->UUID()) << i;
+			ASSERT_STREQ(copied.LayerByDepth(i)->UUID(), group.LayerByDepth(i)->UUID()) << i;
+		}
+		// Backwards by the order; by depth, runs of equal depth in child-list order.
+		EXPECT_STREQ(copied.LayerByDepth(0)->UUID(), depthSorted ? "u0" : "u2999");
+		EXPECT_STREQ(copied.LayerByDepth(1)->UUID(), depthSorted ? "u7" : "u2998");
 	}
 }

@@ -697,25 +697,41 @@ TEST(JsonValueTextFloatTest, OtherKinds)
 // same places in mismatches, and the same errors for text that does not parse.
 namespace {
 
-// Every element's "n" and what the other members read, through ForEachInArray on "layers".
-std::string JsonReaderTestDeferredWalk(VD_JSONReader& reader)
+// Every element's "n", then the same of its own "layers" and on down, then its "s", taken
+// before its children were read: texts of an element stay while its children are read.
+void JsonReaderTestWalkLayers(VD_JSONReader& reader, std::string& seen)
 {
-	std::string seen;
 	reader.ForEachInArray("layers", [&](int32_t index) {
 		int32_t n = -1;
 		reader.GetInt("n", n, false);
-		seen += std::to_string(index) + ":" + std::to_string(n);
-		reader.ForEachInArray("layers", [&](int32_t inner) {
-			reader.GetInt("n", n, false);
-			seen += "(" + std::to_string(inner) + ":" + std::to_string(n) + ")";
-			return true;
-		});
-		seen += " ";
+		const char* text = JsonValueString(reader.MemberValue("s", false));
+		seen += "(" + std::to_string(index) + ":" + std::to_string(n);
+		JsonReaderTestWalkLayers(reader, seen);
+		seen += text != nullptr ? std::string(" s=") + text : std::string();
+		seen += ")";
 		return true;
 	});
+}
+
+std::string JsonReaderTestDeferredWalk(VD_JSONReader& reader)
+{
+	std::string seen;
+	JsonReaderTestWalkLayers(reader, seen);
 	int32_t after = 0;
 	reader.GetInt("after", after, false);
 	return seen + "after " + std::to_string(after);
+}
+
+// A chain of groups, each holding the next and a sibling.
+std::string JsonReaderTestChain(int32_t depth)
+{
+	std::string text = "{\"layers\":[";
+	for (int32_t i = 0; i < depth; i++)
+		text
+		    += "{\"n\":" + std::to_string(i) + ",\"s\":\"g" + std::to_string(i) + "\",\"layers\":[";
+	for (int32_t i = 0; i < depth; i++)
+		text += "]},{\"n\":" + std::to_string(100 + i) + "}";
+	return text + "],\"after\":1}";
 }
 
 } // namespace
@@ -738,6 +754,25 @@ TEST(VD_JSONReaderDeferredTest, ElementsReadAsInTheWholeParse)
 	        + "}],\"after\":6}",
 	    // Elements the parser takes but the quick walk over them leaves to it.
 	    "{\"layers\":[{\"n\":1,\"s\":\"\\udc00\"},{\"n\":2,\"big\":1e300}],\"after\":7}",
+	    // Arrays of the name inside elements, down three levels, with texts around them.
+	    "{\"layers\":[{\"n\":1,\"s\":\"a\",\"layers\":[{\"n\":2,\"layers\":[{\"n\":3,"
+	    "\"s\":\"deep\"}],\"s\":\"b\"},{\"n\":4}],\"t\":\"c\"},{\"n\":5,\"layers\":[]}],"
+	    "\"after\":6}",
+	    JsonReaderTestChain(40),
+	    // Inside an element, a name written with an escape or twice: the first one wins.
+	    "{\"layers\":[{\"lay\\u0065rs\":[{\"n\":2}],\"n\":1}],\"after\":3}",
+	    "{\"layers\":[{\"lay\\u0065rs\":[],\"layers\":[{\"n\":2}],\"n\":1}],\"after\":3}",
+	    "{\"layers\":[{\"\\u006e\":1,\"layers\":[{\"n\":2}]}],\"after\":3}",
+	    "{\"layers\":[{\"layers\":[],\"layers\":[{\"n\":2}]}],\"after\":3}",
+	    "{\"layers\":[{\"layers\":[{\"n\":2}],\"layers\":[]}],\"after\":3}",
+	    // Mismatches inside an element's elements name the same place.
+	    "{\"layers\":[{\"layers\":7,\"layers\":[{\"n\":2}]}],\"after\":3}",
+	    "{\"layers\":[{\"n\":1},{\"layers\":[{\"n\":2},{\"n\":2.5}]}],\"after\":3}",
+	    "{\"layers\":[{\"layers\":[{\"n\":2},[1]]}],\"after\":3}",
+	    "{\"layers\":[{\"layers\":[{\"n\":2,\"s\":{}}]}],\"after\":3}",
+	    // Nesting past the recursive parser's depth inside an element's element.
+	    "{\"layers\":[{\"layers\":[{\"n\":1,\"deep\":" + std::string(300, '[')
+	        + std::string(300, ']') + "}]}],\"after\":4}",
 	    // Brackets, braces and escaped quotes inside texts, in pretty-printed text.
 	    "{\n  \"layers\": [\n    {\n      \"s\": \"[{\\\"]}\\\\\",\n      \"n\": 1\n    },\n"
 	    "    {\"n\": 2, \"layers\": [{\"n\": 3, \"t\": \"]\"}]}\n  ],\n  \"after\": 8\n}\n",
@@ -759,6 +794,8 @@ TEST(VD_JSONReaderDeferredTest, ElementsReadAsInTheWholeParse)
 		} catch (const VD_JSONReader::TypeMismatch& e) {
 			got = e.what();
 		}
+		// A mismatch leaves the reader at the root.
+		EXPECT_EQ(deferred.KeyPath(nullptr), "") << text;
 		EXPECT_EQ(got, expected) << text;
 	}
 }

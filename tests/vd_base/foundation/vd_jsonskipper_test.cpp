@@ -108,12 +108,53 @@ private:
 
 // The walk over "[" + the rest, in a buffer of exactly the text's size so that the sanitizers
 // see any read past its end.
-size_t JsonskipperTestWalk(
-    const std::string& text, int32_t maxDepth, JsonskipperTestElements& elements)
+size_t JsonskipperTestWalk(const std::string& text, int32_t maxDepth,
+    JsonskipperTestElements& elements, const char* name = nullptr)
 {
 	auto copy = std::make_unique<char[]>(text.size());
 	std::memcpy(copy.get(), text.data(), text.size());
-	return JsonSkipArrayElements(copy.get(), 1, text.size(), 1, maxDepth, elements);
+	std::vector<JsonSkippedArray> arrays(1);
+	arrays[0].elements = elements;
+	const size_t close
+	    = JsonSkipArrayElements(copy.get(), 1, text.size(), 1, maxDepth, name, arrays);
+	elements = arrays[0].elements;
+	if (name == nullptr || close == kJsonskipperTestNone) {
+		EXPECT_EQ(arrays.size(), 1u);
+	}
+	return close;
+}
+
+// The walk over "[" + the rest noting the arrays of name, each described as "k:[" and its
+// elements' texts, an element's noted array as "->k"; or "refused".
+std::string JsonskipperTestNotes(const std::string& text, const char* name)
+{
+	auto copy = std::make_unique<char[]>(text.size());
+	std::memcpy(copy.get(), text.data(), text.size());
+	std::vector<JsonSkippedArray> arrays(1);
+	if (JsonSkipArrayElements(copy.get(), 1, text.size(), 1, 256, name, arrays)
+	    == kJsonskipperTestNone) {
+		EXPECT_EQ(arrays.size(), 1u);
+		EXPECT_TRUE(arrays[0].elements.empty());
+		return "refused";
+	}
+	std::string notes;
+	for (size_t k = 0; k < arrays.size(); k++) {
+		const JsonSkippedArray& array = arrays[k];
+		if (k > 0) {
+			EXPECT_EQ(text[array.open], '[');
+			EXPECT_EQ(text[array.close], ']');
+		}
+		EXPECT_TRUE(array.inner.empty() || array.inner.size() == array.elements.size());
+		notes += (k > 0 ? " " : "") + std::to_string(k) + ":[";
+		for (size_t i = 0; i < array.elements.size(); i++) {
+			const auto& [begin, end] = array.elements[i];
+			notes += (i > 0 ? "," : "") + text.substr(begin, end - begin);
+			if (!array.inner.empty() && array.inner[i] >= 0)
+				notes += "->" + std::to_string(array.inner[i]);
+		}
+		notes += "]";
+	}
+	return notes;
 }
 
 // When the walk takes the text, the parser takes it too and ends the same elements; the walk's
@@ -223,10 +264,12 @@ TEST(JsonSkipArrayElementsTest, RefusesEveryTruncation)
 	for (size_t length = 0; length < text.size(); length++) {
 		const std::string cut = text.substr(0, length);
 		JsonskipperTestElements elements;
-		const size_t close
-		    = length == 0 ? kJsonskipperTestNone : JsonskipperTestWalk(cut, 256, elements);
-		EXPECT_EQ(close, kJsonskipperTestNone) << cut;
-		EXPECT_TRUE(elements.empty()) << cut;
+		for (const char* name : {static_cast<const char*>(nullptr), "layers"}) {
+			const size_t close = length == 0 ? kJsonskipperTestNone
+			                                 : JsonskipperTestWalk(cut, 256, elements, name);
+			EXPECT_EQ(close, kJsonskipperTestNone) << cut;
+			EXPECT_TRUE(elements.empty()) << cut;
+		}
 	}
 }
 
@@ -262,6 +305,15 @@ TEST(JsonSkipArrayElementsTest, AgreesWithTheParserOnMangledText)
 		}
 		if (JsonskipperTestAgree(text, 6))
 			taken++;
+		// Noting the arrays of "a" takes and refuses the same texts.
+		std::vector<JsonSkippedArray> arrays(1);
+		auto copy = std::make_unique<char[]>(text.size());
+		std::memcpy(copy.get(), text.data(), text.size());
+		JsonskipperTestElements elements;
+		EXPECT_EQ(JsonSkipArrayElements(copy.get(), 1, text.size(), 1, 6, "a", arrays),
+		    JsonskipperTestWalk(text, 6, elements))
+		    << text;
+		EXPECT_EQ(arrays[0].elements, elements) << text;
 		if (testing::Test::HasFailure()) {
 			ADD_FAILURE() << "seed " << seed << " round " << round;
 			break;
@@ -269,4 +321,47 @@ TEST(JsonSkipArrayElementsTest, AgreesWithTheParserOnMangledText)
 	}
 	// Some changes keep the text good (a digit for a digit): the walk is not refusing everything.
 	EXPECT_GT(taken, 0);
+}
+
+// Inside elements, the arrays of the name at an element object's own level are noted, down
+// through theirs, unless an escape or a second member of the name could make the parser find
+// another.
+TEST(JsonSkipArrayElementsTest, NotesTheNamedArraysInsideElements)
+{
+	struct Case {
+		std::string text;
+		const char* notes;
+	};
+	const Case cases[] = {
+	    {"[{\"a\":1,\"layers\":[{\"n\":1},{\"layers\":[2]}]},3]",
+	        "0:[{\"a\":1,\"layers\":[{\"n\":1},{\"layers\":[2]}]}->1,3] "
+	        "1:[{\"n\":1},{\"layers\":[2]}->2] 2:[2]"},
+	    {"[ { \"layers\" : [ 1 , \"]\" ] } ]", "0:[{ \"layers\" : [ 1 , \"]\" ] }->1] 1:[1,\"]\"]"},
+	    // Names written with an escape, before or after, and a second member of the name.
+	    {"[{\"l\\u0061yers\":[1],\"layers\":[2]}]", "0:[{\"l\\u0061yers\":[1],\"layers\":[2]}]"},
+	    {"[{\"layers\":[2],\"\\u0061\":0}]", "0:[{\"layers\":[2],\"\\u0061\":0}]"},
+	    {"[{\"layers\":[],\"layers\":[2]}]", "0:[{\"layers\":[],\"layers\":[2]}]"},
+	    // An element ruled out between two noted ones.
+	    {"[{\"layers\":[1]},{\"layers\":[{\"layers\":[2]}],\"layers\":[3]},{\"layers\":[4]}]",
+	        "0:[{\"layers\":[1]}->1,{\"layers\":[{\"layers\":[2]}],\"layers\":[3]},"
+	        "{\"layers\":[4]}->2] 1:[1] 2:[4]"},
+	    // Empty, no array, deeper than the element's own level, or in an element that is no
+	    // object: nothing to note.
+	    {"[{\"layers\":[]}]", "0:[{\"layers\":[]}]"},
+	    {"[{\"layers\":1},{\"layers\":{\"layers\":[1]}}]",
+	        "0:[{\"layers\":1},{\"layers\":{\"layers\":[1]}}]"},
+	    {"[{\"a\":{\"layers\":[1]}},[\"layers\",[1]]]",
+	        "0:[{\"a\":{\"layers\":[1]}},[\"layers\",[1]]]"},
+	    {"[{\"layer\":[1],\"layerss\":[2]}]", "0:[{\"layer\":[1],\"layerss\":[2]}]"},
+	    // Refused text leaves nothing noted.
+	    {"[{\"layers\":[{\"layers\":[1,]}]}]", "refused"},
+	    {"[{\"layers\":[1]},]", "refused"},
+	};
+	for (const Case& c : cases) {
+		EXPECT_EQ(JsonskipperTestNotes(c.text, "layers"), c.notes) << c.text;
+		// Noting changes nothing the walk takes or refuses.
+		EXPECT_EQ(
+		    JsonskipperTestNotes(c.text, nullptr) == "refused", std::string(c.notes) == "refused")
+		    << c.text;
+	}
 }

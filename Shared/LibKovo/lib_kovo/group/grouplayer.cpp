@@ -70,17 +70,25 @@ GroupLayer::GroupLayer(const GroupLayer& other)
 	fUsingBakedPhysics = other.fUsingBakedPhysics;
 
 	const int32_t docFrame = fCurFrame - TotalTimingOffset();
-	for (const std::unique_ptr<KovoLayer>& source : other.fLayers) {
-		std::unique_ptr<KovoLayer> clone = source->Clone();
+	// Sorted once, before the last child takes its frame as it always was, and no child joins
+	// the layer order, which the source's replaces below: both after each child made copying a
+	// big group quadratic.
+	const bool ordered = IsLayerOrdered();
+	const size_t count = other.fLayers.size();
+	fLayers.reserve(count);
+	for (size_t i = 0; i < count; i++) {
+		std::unique_ptr<KovoLayer> clone = other.fLayers[i]->Clone();
 		KovoLayer* child = clone.get();
 		child->SetDocument(Document());
 		child->SetParent(this);
 		fLayers.push_back(std::move(clone));
-		FullDepthSort(nullptr);
+		if (i + 1 == count)
+			FullDepthSort(nullptr);
 		child->SetCurFrame(docFrame, false, false);
-		InsertIntoLayerOrder(child, CountLayers() - 1);
 		_LetCompositionsAdoptChild();
 	}
+	if (ordered && count > 0)
+		Touch();
 
 	fLayerOrder = other.fLayerOrder;
 	fChildrenNotWritten = other.fChildrenNotWritten;

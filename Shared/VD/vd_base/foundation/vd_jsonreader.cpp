@@ -213,17 +213,18 @@ private:
 
 // Builds the document from the parser's events as DepthLimitedHandler does, except for the
 // elements of the root object's array member name: those are only noted, each by where it ends
-// in the text, and the member reads as an empty array. Fails, so that the caller parses the
-// whole text instead, when the member is missing, appears twice or is not an array.
+// in the text (with the arrays of that name inside them, when the quick walk reads them), and
+// the member reads as an empty array. Fails, so that the caller parses the whole text instead,
+// when the member is missing, appears twice or is not an array.
 class JsonreaderDeferringHandler {
 public:
 	JsonreaderDeferringHandler(JsonDocument& document, JsonreaderTextStream& input, const char* name,
-	    std::vector<std::pair<size_t, size_t>>& elements)
+	    std::vector<JsonSkippedArray>& arrays)
 	    : fDocument(document)
 	    , fInput(input)
 	    , fName(name)
 	    , fNameLength(strlen(name))
-	    , fElements(elements)
+	    , fArrays(arrays)
 	{
 	}
 
@@ -285,7 +286,7 @@ public:
 			// The parser is left only the closing bracket, unless the walk is unsure of the
 			// elements: then it reads them, and finds their errors, itself.
 			const size_t close = JsonSkipArrayElements(
-			    fInput.Text(), fStart, fInput.Length(), fDepth, kMaxRecursiveDepth, fElements);
+			    fInput.Text(), fStart, fInput.Length(), fDepth, kMaxRecursiveDepth, fName, fArrays);
 			if (close != std::string::npos)
 				fInput.SkipTo(close);
 		}
@@ -325,7 +326,7 @@ private:
 		if (fDepth != 2)
 			return;
 		const size_t end = fInput.Tell();
-		fElements.emplace_back(fStart, end);
+		fArrays[0].elements.emplace_back(fStart, end);
 		fStart = end;
 	}
 
@@ -333,7 +334,7 @@ private:
 	JsonreaderTextStream& fInput;
 	const char* fName;
 	size_t fNameLength;
-	std::vector<std::pair<size_t, size_t>>& fElements;
+	std::vector<JsonSkippedArray>& fArrays;
 	int32_t fDepth = 0;
 	size_t fStart = 0;
 	bool fWanted = false;
@@ -523,11 +524,38 @@ struct VD_JSONReader::Impl {
 	rapidjson::ParseResult parseResult;
 	std::vector<Frame> frames;
 
-	// The root array whose elements ParseDeferringArray left as text.
+	// What reading the elements of one deferred array keeps: one element's tree at a time,
+	// parsed in place in one copy of its text, into one pool and with one stack that all the
+	// array's elements reuse, so that an element of the usual size allocates nothing.
+	struct Level {
+		static constexpr size_t kPoolBytes = 256 * 1024;
+		static constexpr size_t kStackBytes = 64 * 1024;
+
+		Level()
+		    : pool(std::make_unique<char[]>(kPoolBytes))
+		    , allocator(pool.get(), kPoolBytes)
+		    , document(&allocator, kStackBytes)
+		{
+		}
+
+		std::unique_ptr<char[]> pool;
+		rapidjson::MemoryPoolAllocator<> allocator;
+		JsonDocument document;
+		std::string copy;
+	};
+
+	// The root array whose elements ParseDeferringArray left as text (arrays[0]), and the arrays
+	// of the same name in its elements, and in theirs, that are read element by element too.
 	struct Deferred {
 		std::string name;
 		const char* text = nullptr;
-		std::vector<std::pair<size_t, size_t>> elements;
+		std::vector<JsonSkippedArray> arrays;
+		// One level per deferred array being read, outermost first; they go when it ends.
+		std::vector<std::unique_ptr<Level>> levels;
+		size_t active = 0;
+		// The element being read when its own array was left as text too, and that array.
+		const Value* holder = nullptr;
+		size_t held = 0;
 	};
 	std::unique_ptr<Deferred> deferred;
 };
@@ -617,7 +645,8 @@ bool VD_JSONReader::ParseDeferringArray(const char* text, size_t length, const c
 	auto deferred = std::make_unique<Impl::Deferred>();
 	auto parse = std::make_shared<Impl::Parsed>();
 	JsonreaderTextStream input(text, length);
-	JsonreaderDeferringHandler handler(parse->document, input, name, deferred->elements);
+	deferred->arrays.resize(1);
+	JsonreaderDeferringHandler handler(parse->document, input, name, deferred->arrays);
 	bool parsed = false;
 	auto generator = [&](JsonDocument& target) {
 		(void)target;
@@ -775,8 +804,13 @@ bool VD_JSONReader::ForEachInArray(const char* name, ElementCallback callback)
 	if (!array->IsArray())
 		fImpl->Mismatch("ARRAY", *array, name);
 	auto& frames = fImpl->frames;
-	if (fImpl->deferred != nullptr && frames.size() == 1 && fImpl->deferred->name == name)
-		return _ForEachDeferred(callback);
+	// The name is compared last: this is asked for every array of every element.
+	if (const Impl::Deferred* deferred = fImpl->deferred.get()) {
+		if (frames.size() == 1 && deferred->name == name)
+			return _ForEachDeferred(callback, 0);
+		if (frames.back().value == deferred->holder && deferred->name == name)
+			return _ForEachDeferred(callback, deferred->held);
+	}
 	frames.push_back({array, name, frames.back().value});
 	const rapidjson::SizeType count = array->Size();
 	for (rapidjson::SizeType i = 0; i < count; i++) {
@@ -788,51 +822,68 @@ bool VD_JSONReader::ForEachInArray(const char* name, ElementCallback callback)
 	return true;
 }
 
-bool VD_JSONReader::_ForEachDeferred(ElementCallback callback)
+bool VD_JSONReader::_ForEachDeferred(ElementCallback callback, size_t arrayIndex)
 {
-	const Impl::Deferred& deferred = *fImpl->deferred;
+	Impl::Deferred& deferred = *fImpl->deferred;
 	auto& frames = fImpl->frames;
 	const size_t depth = frames.size();
-	// Frames of an element's tree go with it, whichever way the callback ends.
+	if (deferred.levels.size() <= deferred.active)
+		deferred.levels.push_back(std::make_unique<Impl::Level>());
+	Impl::Level& level = *deferred.levels[deferred.active];
+	deferred.active++;
+	// Frames of an element's tree go with it, whichever way the callback ends, the element that
+	// holds this array is the holder again, and the levels go with the outermost array.
 	struct Restore {
 		std::vector<Impl::Frame>& frames;
 		size_t depth;
+		Impl::Deferred& deferred;
+		const Value* holder;
+		size_t held;
 		~Restore()
 		{
 			if (frames.size() > depth)
 				frames.resize(depth);
+			deferred.holder = holder;
+			deferred.held = held;
+			if (--deferred.active == 0)
+				deferred.levels.clear();
 		}
-	} restore {frames, depth};
+	} restore {frames, depth, deferred, deferred.holder, deferred.held};
 	frames.push_back(
 	    {fImpl->Find(deferred.name.c_str()), deferred.name.c_str(), frames.back().value});
-	// One element's tree exists at a time, so every element is parsed in place in one copy of
-	// its text, into one pool and with one stack that all of them reuse: an element of the
-	// usual size allocates nothing.
-	constexpr size_t kPoolBytes = 256 * 1024;
-	constexpr size_t kStackBytes = 64 * 1024;
-	auto pool = std::make_unique<char[]>(kPoolBytes);
-	rapidjson::MemoryPoolAllocator<> allocator(pool.get(), kPoolBytes);
-	JsonDocument document(&allocator, kStackBytes);
-	std::string copy;
-	for (size_t i = 0; i < deferred.elements.size(); i++) {
-		const size_t end = deferred.elements[i].second;
-		const size_t start = JsonreaderElementStart(deferred.text, deferred.elements[i].first, end);
-		document.SetNull();
-		allocator.Clear();
-		copy.assign(deferred.text + start, end - start);
-		rapidjson::GenericInsituStringStream<rapidjson::UTF8<>> input(copy.data());
-		// Past the recursive parser's depth the iterative one reads the element from its text.
+	const JsonSkippedArray& array = deferred.arrays[arrayIndex];
+	for (size_t i = 0; i < array.elements.size(); i++) {
+		const size_t end = array.elements[i].second;
+		const size_t start = JsonreaderElementStart(deferred.text, array.elements[i].first, end);
+		int32_t inner = array.inner.empty() ? -1 : array.inner[i];
+		level.document.SetNull();
+		level.allocator.Clear();
+		if (inner >= 0) {
+			// Without the elements of its own array, which are read one by one in their turn: a
+			// group is never parsed with all it holds.
+			const JsonSkippedArray& held = deferred.arrays[size_t(inner)];
+			level.copy.assign(deferred.text + start, held.open + 1 - start);
+			level.copy.append(deferred.text + held.close, end - held.close);
+		} else {
+			level.copy.assign(deferred.text + start, end - start);
+		}
+		rapidjson::GenericInsituStringStream<rapidjson::UTF8<>> input(level.copy.data());
+		// Past the recursive parser's depth the iterative one reads the whole element from its
+		// text.
 		std::unique_ptr<Impl::Parsed> deep;
-		const Value* root = &document;
+		const Value* root = &level.document;
 		if (!ParseShallow<rapidjson::kParseDefaultFlags | rapidjson::kParseInsituFlag>(
-		        document, input)) {
+		        level.document, input)) {
 			deep = std::make_unique<Impl::Parsed>();
 			deep->document.Parse<rapidjson::kParseIterativeFlag>(
 			    deferred.text + start, end - start);
 			if (deep->document.HasParseError())
 				throw TypeMismatch("JSON", "UNKNOWN", KeyPath(nullptr));
 			root = &deep->document;
+			inner = -1;
 		}
+		deferred.holder = inner >= 0 ? root : nullptr;
+		deferred.held = size_t(inner);
 		const std::string index = std::to_string(i);
 		frames.push_back({root, index.c_str(), nullptr});
 		callback(int32_t(i));

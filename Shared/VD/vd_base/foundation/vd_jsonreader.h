@@ -104,9 +104,11 @@ public:
 	[[nodiscard]] bool ShareParsed(const VD_JSONReader& source);
 	// Parse, except that the elements of the root object's array member name stay text until
 	// ForEachInArray on that member at the root reads them: each element is parsed when its turn
-	// comes and dropped after, so one element's tree exists at a time. The text must outlive
-	// the reading. Errors anywhere in the text are found first, with Parse's code and offset.
-	// Other lookups of the member see an empty array.
+	// comes and dropped after, so one element's tree exists at a time. So too, as a rule, the
+	// array of that name in an element that is an object, read by ForEachInArray on it while
+	// that element is being read. The text must outlive the reading. Errors anywhere in the text
+	// are found first, with Parse's code and offset. Other lookups of a member left as text see
+	// an empty array.
 	[[nodiscard]] bool ParseDeferringArray(const char* text, size_t length, const char* name);
 	// RapidJSON's code for the last failed parse (0 after a success).
 	int32_t ParseErrorCode() const;
@@ -163,7 +165,7 @@ public:
 private:
 	struct Impl;
 
-	bool _ForEachDeferred(ElementCallback callback);
+	bool _ForEachDeferred(ElementCallback callback, size_t array);
 
 	std::unique_ptr<Impl> fImpl;
 };

@@ -5,7 +5,9 @@
 // This walk does no conversion: it checks the text against the grammar, strings eight bytes at
 // a time, with an explicit stack of open containers. Whatever it is not sure of (any error,
 // surrogate escapes, huge numbers, too deep nesting) goes back to the parser, which reports the
-// error as it always has.
+// error as it always has. On the way it notes the arrays a reader will want element by element
+// inside the elements too (a group's layers), so that no element has to be parsed whole with
+// all it holds.
 #include "vd_base/foundation/vd_jsonskipper_p.h"
 
 #include <array>
@@ -110,8 +112,8 @@ inline const char* JsonskipperPlainBytes(const char* at, const char* end)
 	return at;
 }
 
-// At the opening quote; past the closing one.
-inline const char* JsonskipperString(const char* at, const char* end)
+// At the opening quote; past the closing one. Escaped is set when the text holds an escape.
+inline const char* JsonskipperString(const char* at, const char* end, bool& escaped)
 {
 	at++;
 	for (;;) {
@@ -123,6 +125,7 @@ inline const char* JsonskipperString(const char* at, const char* end)
 			return at;
 		if (c != '\\' || at >= end)
 			return nullptr;
+		escaped = true;
 		const char escape = *at++;
 		if (escape == 'u') {
 			at = JsonskipperUnicodeEscape(at, end);
@@ -135,14 +138,17 @@ inline const char* JsonskipperString(const char* at, const char* end)
 	}
 }
 
-// A member's name and its colon; at its value, blanks skipped.
-inline const char* JsonskipperName(const char* at, const char* end)
+// A member's name and its colon; at its value, blanks skipped. The name's closing quote is left
+// in nameEnd.
+inline const char* JsonskipperName(
+    const char* at, const char* end, const char*& nameEnd, bool& escaped)
 {
 	if (at >= end || *at != '"')
 		return nullptr;
-	at = JsonskipperString(at, end);
+	at = JsonskipperString(at, end, escaped);
 	if (at == nullptr)
 		return nullptr;
+	nameEnd = at - 1;
 	at = JsonskipperBlanks(at, end);
 	if (at >= end || *at != ':')
 		return nullptr;
@@ -207,47 +213,129 @@ inline const char* JsonskipperLiteral(
 	return at + length;
 }
 
+// An array whose elements the walk notes, and what it knows of the element being walked.
+struct JsonskipperNoting {
+	size_t array = 0;
+	// Containers open (in the walk's count) at the array's elements.
+	size_t level = 0;
+	const char* begin = nullptr;
+	int32_t inner = -1;
+	int32_t named = 0;
+	bool ruledOut = false;
+	size_t arraysBefore = 0;
+};
+
 } // namespace
 
 size_t JsonSkipArrayElements(const char* text, size_t at, size_t end, int32_t depth,
-    int32_t maxDepth, std::vector<std::pair<size_t, size_t>>& elements)
+    int32_t maxDepth, const char* name, std::vector<JsonSkippedArray>& arrays)
 {
-	const size_t kept = elements.size();
+	if (arrays.empty())
+		return std::string::npos;
+	const size_t keptArrays = arrays.size();
+	const size_t keptElements = arrays[0].elements.size();
+	const size_t keptInner = arrays[0].inner.size();
 	const auto refuse = [&]() {
-		elements.resize(kept);
+		arrays.resize(keptArrays);
+		arrays[0].elements.resize(keptElements);
+		arrays[0].inner.resize(keptInner);
 		return std::string::npos;
 	};
 	if (text == nullptr || at > end)
 		return refuse();
 	const char* const last = text + end;
+	const size_t nameLength = name != nullptr ? std::strlen(name) : 0;
 	const char* p = JsonskipperBlanks(text + at, last);
 	if (p < last && *p == ']')
 		return size_t(p - text);
 	// The closing brackets of the containers open inside the element being walked, innermost
 	// last.
 	std::string open;
+	// The arrays whose elements are noted, innermost last.
+	std::vector<JsonskipperNoting> noting(1);
+	// Whether the value at p is the array of the named member of a noted element's object.
+	bool nest = false;
+	// The element being walked of the innermost noted array ends at elementEnd.
+	const auto endElement = [&](const char* elementEnd) {
+		JsonskipperNoting& element = noting.back();
+		if (element.ruledOut && element.inner >= 0) {
+			arrays.resize(element.arraysBefore);
+			element.inner = -1;
+		}
+		JsonSkippedArray& array = arrays[element.array];
+		array.elements.emplace_back(size_t(element.begin - text), size_t(elementEnd - text));
+		if (element.inner >= 0 || !array.inner.empty()) {
+			array.inner.resize(array.elements.size() - 1, -1);
+			array.inner.push_back(element.inner);
+		}
+	};
+	// After a member's name, between its quotes at nameStart and nameEnd, with its value at
+	// value: whether it is the array to note, when the object is a noted element.
+	const auto named = [&](const char* nameStart, const char* nameEnd, bool escaped,
+	                       const char* value) {
+		if (name == nullptr || open.size() != noting.back().level + 1)
+			return false;
+		JsonskipperNoting& element = noting.back();
+		if (escaped) {
+			element.ruledOut = true;
+			return false;
+		}
+		const char* raw = nameStart + 1;
+		const size_t length = size_t(nameEnd - raw);
+		if (length != nameLength || std::memcmp(raw, name, length) != 0)
+			return false;
+		if (++element.named > 1)
+			element.ruledOut = true;
+		return !element.ruledOut && value < last && *value == '[';
+	};
 	for (;;) {
-		const char* begin = p;
 		// At a value, blanks skipped.
 		for (;;) {
 			if (p >= last)
 				return refuse();
+			if (open.size() == noting.back().level) {
+				JsonskipperNoting& element = noting.back();
+				element.begin = p;
+				element.inner = -1;
+				element.named = 0;
+				element.ruledOut = false;
+				element.arraysBefore = arrays.size();
+			}
+			const bool nestHere = nest;
+			nest = false;
 			const char c = *p;
 			if (c == '{' || c == '[') {
 				if (depth + int32_t(open.size()) + 1 > maxDepth)
 					return refuse();
 				const char close = c == '{' ? '}' : ']';
+				const char* bracket = p;
 				p = JsonskipperBlanks(p + 1, last);
 				if (p < last && *p == close) {
 					p++;
 				} else {
 					open.push_back(close);
-					if (close == '}' && (p = JsonskipperName(p, last)) == nullptr)
-						return refuse();
+					if (nestHere) {
+						noting.back().inner = int32_t(arrays.size());
+						arrays.emplace_back();
+						arrays.back().open = size_t(bracket - text);
+						JsonskipperNoting inner;
+						inner.array = arrays.size() - 1;
+						inner.level = open.size();
+						noting.push_back(inner);
+					}
+					if (close == '}') {
+						const char* nameStart = p;
+						const char* nameEnd = nullptr;
+						bool escaped = false;
+						if ((p = JsonskipperName(p, last, nameEnd, escaped)) == nullptr)
+							return refuse();
+						nest = named(nameStart, nameEnd, escaped, p);
+					}
 					continue;
 				}
 			} else if (c == '"') {
-				p = JsonskipperString(p, last);
+				bool escaped = false;
+				p = JsonskipperString(p, last, escaped);
 			} else if (c == 't') {
 				p = JsonskipperLiteral(p, last, "true", 4);
 			} else if (c == 'f') {
@@ -262,13 +350,21 @@ size_t JsonSkipArrayElements(const char* text, size_t at, size_t end, int32_t de
 			// After a value: close what it ends, or go on to the next member or element.
 			bool more = false;
 			while (!open.empty()) {
+				if (open.size() == noting.back().level)
+					endElement(p);
 				p = JsonskipperBlanks(p, last);
 				if (p >= last)
 					return refuse();
 				if (*p == ',') {
 					p = JsonskipperBlanks(p + 1, last);
-					if (open.back() == '}' && (p = JsonskipperName(p, last)) == nullptr)
-						return refuse();
+					if (open.back() == '}') {
+						const char* nameStart = p;
+						const char* nameEnd = nullptr;
+						bool escaped = false;
+						if ((p = JsonskipperName(p, last, nameEnd, escaped)) == nullptr)
+							return refuse();
+						nest = named(nameStart, nameEnd, escaped, p);
+					}
 					more = true;
 					break;
 				}
@@ -276,11 +372,15 @@ size_t JsonSkipArrayElements(const char* text, size_t at, size_t end, int32_t de
 					return refuse();
 				p++;
 				open.pop_back();
+				if (open.size() + 1 == noting.back().level) {
+					arrays[noting.back().array].close = size_t(p - 1 - text);
+					noting.pop_back();
+				}
 			}
 			if (!more)
 				break;
 		}
-		elements.emplace_back(size_t(begin - text), size_t(p - text));
+		endElement(p);
 		p = JsonskipperBlanks(p, last);
 		if (p >= last)
 			return refuse();
