@@ -508,8 +508,11 @@ private:
 	    const VD_Vector2 curve[4], float startWidth, float endWidth, float from, float to);
 	// One kept shape, on a band renderer.
 	void _PaintKeptShape(const _ShapeBatch& batch, const _KeptShape& shape);
-	// The edge step of the software fill after roughening: rim lines, then the rows.
-	void _AddPlainEdge(const VD_Vector2& a, const VD_Vector2& b);
+	// The edge step of the software fill after roughening: rim lines, then the rows. Inline in
+	// AddEdge, which every edge of every shape passes.
+	inline void _AddPlainEdge(const VD_Vector2& a, const VD_Vector2& b);
+	// Edges given as pairs of ends, each through _AddPlainEdge.
+	void _AddPlainEdges(const VD_Vector2* edges, uint32_t count);
 	void _DeriveColorForms();
 	// Places a crossing in its row's order; inline, as every row of every edge calls it.
 	inline void _InsertCrossing(EdgeRow& row, const EdgeCrossing& crossing);

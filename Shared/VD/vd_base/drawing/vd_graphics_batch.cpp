@@ -171,9 +171,7 @@ void VD_Graphics::_PaintKeptShape(const _ShapeBatch& batch, const _KeptShape& sh
 		return;
 	}
 	BeginShape();
-	const VD_Vector2* edge = batch.edges.data() + shape.firstEdge;
-	for (uint32_t i = 0; i < shape.edgeCount; i++, edge += 2)
-		_AddPlainEdge(edge[0], edge[1]);
+	_AddPlainEdges(batch.edges.data() + shape.firstEdge, shape.edgeCount);
 	const int32_t first = std::max({fRowFirst, fClipRect.top, fBandTop});
 	const int32_t last = std::min({fRowLast, fClipRect.bottom, fBandBottom});
 	_ColorFill(false, first, last);

@@ -113,6 +113,28 @@ void VD_Graphics::BeginShape()
 	}
 }
 
+void VD_Graphics::_AddPlainEdge(const VD_Vector2& a, const VD_Vector2& b)
+{
+	const float above = float(fClipRect.top - 1);
+	const float below = float(fClipRect.bottom + 1);
+	if ((a.y < above && b.y < above) || (a.y > below && b.y > below))
+		return;
+	if (fSmoothing && (fMaskMode & kMaskColorFill) != 0) {
+		// Two passes make the anti-aliased rim stronger.
+		const int32_t pen = fPenWidth;
+		fPenWidth = 1;
+		_SmoothLine(a.x, a.y, b.x, b.y, 2);
+		fPenWidth = pen;
+	}
+	_AddEdgeToRows(a.x, a.y, b.x, b.y);
+}
+
+void VD_Graphics::_AddPlainEdges(const VD_Vector2* edges, uint32_t count)
+{
+	for (uint32_t i = 0; i < count; i++, edges += 2)
+		_AddPlainEdge(edges[0], edges[1]);
+}
+
 void VD_Graphics::AddEdge(const VD_Vector2& p1, const VD_Vector2& p2, float t1, float t2)
 {
 	if (!IsFinitePoint(p1) || !IsFinitePoint(p2))
@@ -151,22 +173,6 @@ void VD_Graphics::AddEdge(const VD_Vector2& p1, const VD_Vector2& p2, float t1, 
 		return;
 	}
 	_AddPlainEdge(a, b);
-}
-
-void VD_Graphics::_AddPlainEdge(const VD_Vector2& a, const VD_Vector2& b)
-{
-	const float above = float(fClipRect.top - 1);
-	const float below = float(fClipRect.bottom + 1);
-	if ((a.y < above && b.y < above) || (a.y > below && b.y > below))
-		return;
-	if (fSmoothing && (fMaskMode & kMaskColorFill) != 0) {
-		// Two passes make the anti-aliased rim stronger.
-		const int32_t pen = fPenWidth;
-		fPenWidth = 1;
-		_SmoothLine(a.x, a.y, b.x, b.y, 2);
-		fPenWidth = pen;
-	}
-	_AddEdgeToRows(a.x, a.y, b.x, b.y);
 }
 
 void VD_Graphics::_InsertCrossing(EdgeRow& r, const EdgeCrossing& crossing)
