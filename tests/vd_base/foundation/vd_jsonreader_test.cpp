@@ -765,7 +765,7 @@ TEST(VD_JSONReaderDeferredTest, ElementsReadAsInTheWholeParse)
 	    "{\"layers\":[{\"\\u006e\":1,\"layers\":[{\"n\":2}]}],\"after\":3}",
 	    "{\"layers\":[{\"layers\":[],\"layers\":[{\"n\":2}]}],\"after\":3}",
 	    "{\"layers\":[{\"layers\":[{\"n\":2}],\"layers\":[]}],\"after\":3}",
-	    // Mismatches inside an element's elements name the same place.
+	    // Mismatches, and members of other kinds, inside an element's elements.
 	    "{\"layers\":[{\"layers\":7,\"layers\":[{\"n\":2}]}],\"after\":3}",
 	    "{\"layers\":[{\"n\":1},{\"layers\":[{\"n\":2},{\"n\":2.5}]}],\"after\":3}",
 	    "{\"layers\":[{\"layers\":[{\"n\":2},[1]]}],\"after\":3}",
