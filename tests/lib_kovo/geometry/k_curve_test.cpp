@@ -308,8 +308,8 @@ TEST_F(KCurveTest, SegmentBeziersAreTheirPointsAndHandles)
 			for (const bool before : {true, false}) {
 				if (random() % 2 == 0)
 					curve->Weight(p, before)->SetValue(0, 0.2f + unit(random) * 2.0f);
-				const int32_t kind = int32_t(random() % 3);
-				curve->Offset(p, before)->SetValue(0, kind == 0 ? 0.0f : kind == 1 ? -0.0f : coordinate(random));
+				const float offsets[] = {0.0f, -0.0f, coordinate(random)};
+				curve->Offset(p, before)->SetValue(0, offsets[random() % 3]);
 			}
 		}
 		curve->SetCurFrame(0);
@@ -319,9 +319,9 @@ TEST_F(KCurveTest, SegmentBeziersAreTheirPointsAndHandles)
 			curve->GetControlPoints(s, points);
 			const int32_t first = (s % count + count) % count;
 			const int32_t second = (first + 1) % count;
-			const VD_Vector2 expected[4] = {curve->Point(first)->fPos,
-			    curve->GetControlHandle(first, false), curve->GetControlHandle(second, true),
-			    curve->Point(second)->fPos};
+			const VD_Vector2 expected[4]
+			    = {curve->Point(first)->fPos, curve->GetControlHandle(first, false),
+			        curve->GetControlHandle(second, true), curve->Point(second)->fPos};
 			for (int32_t i = 0; i < 4; i++) {
 				EXPECT_TRUE(equal(points[i], expected[i]))
 				    << i << ": " << points[i].x << ", " << points[i].y << " against "
