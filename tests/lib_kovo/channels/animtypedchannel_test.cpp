@@ -294,8 +294,8 @@ TEST_F(AnimInterpolationTest, PoseKeyPlaysAnAction)
 // frame and as the current value; a lone pose key still plays its action.
 TEST_F(AnimInterpolationTest, ALoneKeyHoldsUnlessItPlaysAnAction)
 {
-	const int32_t modes[] = {INTERP_LINEAR, INTERP_SMOOTH, INTERP_EASE, INTERP_STEP,
-	    INTERP_NOISY, INTERP_BOUNCE, INTERP_ELASTIC, INTERP_BEZIER};
+	const int32_t modes[] = {INTERP_LINEAR, INTERP_SMOOTH, INTERP_EASE, INTERP_STEP, INTERP_NOISY,
+	    INTERP_BOUNCE, INTERP_ELASTIC, INTERP_BEZIER};
 	for (const int32_t keyFrame : {0, 6}) {
 		for (const int32_t mode : modes) {
 			SCOPED_TRACE("key at " + std::to_string(keyFrame) + ", mode " + std::to_string(mode));

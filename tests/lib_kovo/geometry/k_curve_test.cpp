@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "lib_kovo/geometry_test_util.h"
 #include "lib_kovo/channels/animval.h"
@@ -272,6 +275,64 @@ TEST_F(KCurveTest, ControlPointsAtAFrame)
 	ExpectNear(points[3], {0, 8}, 1e-6f);
 	line->GetControlPoints(0, points, int32_t(0));
 	ExpectNear(points[3], {4, 0}, 1e-6f);
+}
+
+// A segment's Bezier is its end points with the handle after the first and the one before the
+// second, exactly as the handles read one by one: random open and closed curves of one to six
+// points, with curvatures, weights and offsets (zero ones among them), segments asked past the
+// ends too. At the current frame the frame form gives the same Bezier.
+TEST_F(KCurveTest, SegmentBeziersAreTheirPointsAndHandles)
+{
+	const uint32_t seed = uint32_t(std::random_device {}());
+	SCOPED_TRACE("seed " + std::to_string(seed));
+	std::mt19937 random(seed);
+	std::uniform_real_distribution<float> coordinate(-3.0f, 3.0f);
+	std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+	const auto equal = [](const VD_Vector2& a, const VD_Vector2& b) {
+		return std::memcmp(&a.x, &b.x, sizeof(float)) == 0
+		    && std::memcmp(&a.y, &b.y, sizeof(float)) == 0;
+	};
+	for (int32_t round = 0; round < 200; round++) {
+		SCOPED_TRACE(round);
+		const int32_t count = 1 + int32_t(random() % 6);
+		const bool closed = random() % 2 == 0;
+		std::vector<VD_Vector2> corners;
+		for (int32_t i = 0; i < count; i++)
+			corners.emplace_back(coordinate(random), coordinate(random));
+		// Now and then two points on top of each other.
+		if (count > 2 && random() % 4 == 0)
+			corners[1] = corners[0];
+		K_Curve* curve = Polygon(corners, closed);
+		for (int32_t p = 0; p < count; p++) {
+			curve->SetCurvature(p, unit(random) * 1.5f - 0.25f, 0);
+			for (const bool before : {true, false}) {
+				if (random() % 2 == 0)
+					curve->Weight(p, before)->SetValue(0, 0.2f + unit(random) * 2.0f);
+				const float offsets[] = {0.0f, -0.0f, coordinate(random)};
+				curve->Offset(p, before)->SetValue(0, offsets[random() % 3]);
+			}
+		}
+		curve->SetCurFrame(0);
+		for (int32_t s = -1; s <= count; s++) {
+			SCOPED_TRACE("segment " + std::to_string(s));
+			VD_Vector2 points[4];
+			curve->GetControlPoints(s, points);
+			const int32_t first = (s % count + count) % count;
+			const int32_t second = (first + 1) % count;
+			const VD_Vector2 expected[4]
+			    = {curve->Point(first)->fPos, curve->GetControlHandle(first, false),
+			        curve->GetControlHandle(second, true), curve->Point(second)->fPos};
+			for (int32_t i = 0; i < 4; i++) {
+				EXPECT_TRUE(equal(points[i], expected[i]))
+				    << i << ": " << points[i].x << ", " << points[i].y << " against "
+				    << expected[i].x << ", " << expected[i].y;
+			}
+			VD_Vector2 atFrame[4];
+			curve->GetControlPoints(s, atFrame, int32_t(0));
+			for (int32_t i = 0; i < 4; i++)
+				EXPECT_TRUE(equal(atFrame[i], points[i])) << i;
+		}
+	}
 }
 
 TEST_F(KCurveTest, ColorAtBlendsEndColours)

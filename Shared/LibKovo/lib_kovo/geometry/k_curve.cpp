@@ -487,7 +487,8 @@ void K_Curve::GetControlPoints(
 			points[i] = VD_Vector2();
 		return;
 	}
-	SegmentBezier(count, fClosed, _Wrap(segment), points,
+	SegmentBezier(
+	    count, fClosed, _Wrap(segment), points,
 	    [&](int32_t position) {
 		    const K_Point* point = _PointAt(position);
 		    if (point == nullptr)
@@ -511,7 +512,8 @@ void K_Curve::GetControlPoints(int32_t segment, VD_Vector2 points[4], int32_t fr
 			points[i] = VD_Vector2();
 		return;
 	}
-	SegmentBezier(count, fClosed, _Wrap(segment), points,
+	SegmentBezier(
+	    count, fClosed, _Wrap(segment), points,
 	    [&](int32_t position) {
 		    const K_Point* point = _PointAt(position);
 		    if (point == nullptr)

@@ -371,8 +371,8 @@ bool VD_Layer::ChangedArea(const VD_Rect& rect, VD_Rect& changed)
 		const uint32_t* row = rowAt(y);
 		const uint32_t* shown = shownAt(y);
 		changedLeft = LayerFirstChangedWord(row, shown, left, changedLeft);
-		changedRight = std::max(
-		    changedRight, LayerLastChangedWord(row, shown, changedRight + 1, right));
+		changedRight
+		    = std::max(changedRight, LayerLastChangedWord(row, shown, changedRight + 1, right));
 	}
 	changed.Set(changedLeft / scale, changedTop / scale, changedRight / scale, changedBottom / scale);
 	return true;
