@@ -271,22 +271,33 @@ size_t JsonSkipArrayElements(const char* text, size_t at, size_t end, int32_t de
 	};
 	// After a member's name, between its quotes at nameStart and nameEnd, with its value at
 	// value: whether it is the array to note, when the object is a noted element.
-	const auto named = [&](const char* nameStart, const char* nameEnd, bool escaped,
-	                       const char* value) {
-		if (name == nullptr || open.size() != noting.back().level + 1)
+	const auto named
+	    = [&](const char* nameStart, const char* nameEnd, bool escaped, const char* value) {
+		      if (name == nullptr || open.size() != noting.back().level + 1)
+			      return false;
+		      JsonskipperNoting& element = noting.back();
+		      if (escaped) {
+			      element.ruledOut = true;
+			      return false;
+		      }
+		      const char* raw = nameStart + 1;
+		      const size_t length = size_t(nameEnd - raw);
+		      if (length != nameLength || std::memcmp(raw, name, length) != 0)
+			      return false;
+		      if (++element.named > 1)
+			      element.ruledOut = true;
+		      return !element.ruledOut && value < last && *value == '[';
+	      };
+	// Reads a member's name and colon from at, to its value, and notes whether the value is the
+	// array to note; false when the text is no name and colon.
+	const auto memberName = [&](const char*& at) {
+		const char* const nameStart = at;
+		const char* nameEnd = nullptr;
+		bool escaped = false;
+		if ((at = JsonskipperName(at, last, nameEnd, escaped)) == nullptr)
 			return false;
-		JsonskipperNoting& element = noting.back();
-		if (escaped) {
-			element.ruledOut = true;
-			return false;
-		}
-		const char* raw = nameStart + 1;
-		const size_t length = size_t(nameEnd - raw);
-		if (length != nameLength || std::memcmp(raw, name, length) != 0)
-			return false;
-		if (++element.named > 1)
-			element.ruledOut = true;
-		return !element.ruledOut && value < last && *value == '[';
+		nest = named(nameStart, nameEnd, escaped, at);
+		return true;
 	};
 	for (;;) {
 		// At a value, blanks skipped.
@@ -323,14 +334,8 @@ size_t JsonSkipArrayElements(const char* text, size_t at, size_t end, int32_t de
 						inner.level = open.size();
 						noting.push_back(inner);
 					}
-					if (close == '}') {
-						const char* nameStart = p;
-						const char* nameEnd = nullptr;
-						bool escaped = false;
-						if ((p = JsonskipperName(p, last, nameEnd, escaped)) == nullptr)
-							return refuse();
-						nest = named(nameStart, nameEnd, escaped, p);
-					}
+					if (close == '}' && !memberName(p))
+						return refuse();
 					continue;
 				}
 			} else if (c == '"') {
@@ -357,14 +362,8 @@ size_t JsonSkipArrayElements(const char* text, size_t at, size_t end, int32_t de
 					return refuse();
 				if (*p == ',') {
 					p = JsonskipperBlanks(p + 1, last);
-					if (open.back() == '}') {
-						const char* nameStart = p;
-						const char* nameEnd = nullptr;
-						bool escaped = false;
-						if ((p = JsonskipperName(p, last, nameEnd, escaped)) == nullptr)
-							return refuse();
-						nest = named(nameStart, nameEnd, escaped, p);
-					}
+					if (open.back() == '}' && !memberName(p))
+						return refuse();
 					more = true;
 					break;
 				}
