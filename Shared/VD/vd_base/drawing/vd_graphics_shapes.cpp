@@ -219,8 +219,8 @@ void VD_Graphics::_AddEdgeToRows(float x1, float y1, float x2, float y2)
 	const float yb = upward ? y1 : y2;
 	int64_t first = FloorToInt64(yt - 0.5f) + 1;
 	int64_t end = FloorToInt64(yb + 0.5f);
-	first = std::max(std::max(first, int64_t(fClipRect.top) - 1),
-	    std::max(int64_t(0), int64_t(fBandTop)));
+	first = std::max(
+	    std::max(first, int64_t(fClipRect.top) - 1), std::max(int64_t(0), int64_t(fBandTop)));
 	end = std::min(std::min(end, int64_t(fClipRect.bottom) + 1),
 	    std::min(int64_t(fRowCount), int64_t(fBandBottom) + 1));
 	if (first >= end)
@@ -649,11 +649,9 @@ void VD_Graphics::_ColorFill(bool masked, int32_t firstRow, int32_t lastRow)
 							BlendPixel(row + x * bpp, fColor.a);
 					}
 				} else if (opaque) {
+					// 32-bit pixels took _OpaqueFill32 above.
 					if (stop > position) {
-						if (bpp == 4)
-							std::fill_n(reinterpret_cast<uint32_t*>(row) + position,
-							    stop - position, fColor32);
-						else if (bpp == 1)
+						if (bpp == 1)
 							std::memset(row + position, fColorIndex, size_t(stop - position));
 						else
 							for (int32_t x = position; x < stop; x++)
