@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "dialogs/insertlayerdlog.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/image/imagelayer.h"
 #include "lib_kovo/layers/kovolayer.h"
@@ -45,6 +46,8 @@ ImageLayer* LsImgLayer(KovoLayer* layer)
 	return layer != nullptr && layer->LayerType() == LT_IMAGE ? static_cast<ImageLayer*>(layer)
 	                                                          : nullptr;
 }
+
+constexpr const char* kLsImgPhotoshopType = "image/x-photoshop";
 
 // The movie patterns the source chooser offers after the picture formats.
 constexpr const char* kLsImgMoviePatterns
@@ -406,8 +409,22 @@ void LayerDlog::_ChooseSourceImage(VD_Message* message)
 		if (strcmp(typed, current.Buffer() != nullptr ? current.Buffer() : "") == 0)
 			fName->SetValue(file.FileName().Buffer(), true, false);
 	}
-	// A Photoshop file is kept whole until a layer of it can be picked here.
 	fPendingImage = chosen;
+	// A layer of a Photoshop file is named after the path between two "*"; picking none keeps
+	// the file whole.
+	if (file.MimeType().Equals(kLsImgPhotoshopType)) {
+		FileImportInfo request;
+		request.path = file;
+		request.mode = 2;
+		request.pickImageLayer = true;
+		request.multipleChoice = false;
+		ImportFileAsLayers(request);
+		if (!request.result.IsEmpty()) {
+			fPendingImage.Append("*");
+			fPendingImage.Append(request.result.Buffer());
+			fPendingImage.Append("*");
+		}
+	}
 	const bool movie = file.MimeMajorType() == "video";
 	for (VD_CheckBox* each :
 	    {fLoopMovie, fPlayBackwards, fPersistFirst, fPersistLast, fPremultiplied}) {

@@ -15,6 +15,7 @@
 #include "panels/timelinewnd.h"
 #include "vd_base/drawing/vd_colorops.h"
 #include "vd_base/drawing/vd_font.h"
+#include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_message.h"
@@ -168,7 +169,8 @@ TimeLineToolbarView::TimeLineToolbarView(TimelineWnd& timeline)
 	    new VD_ShortButton(Localize("/Windows/Timeline/TrackLayerToVideo=Track Layer To Video..."),
 	        3383, FOLLOW_LEFT | FOLLOW_TOP),
 	    ALIGN_CENTER, 0);
-	fAudioGroup->SetSize(fAudioGroup->PreferredSize().x, fAudioGroup->PreferredSize().y);
+	// Places the buttons side by side and sizes the group to them.
+	fAudioGroup->Layout();
 
 	fGraphGroup = new VD_LayoutView(0, 4, VD_Point(0, 0), FOLLOW_LEFT | FOLLOW_TOP);
 	fGraphGroup->AddChild(
@@ -184,7 +186,7 @@ TimeLineToolbarView::TimeLineToolbarView(TimelineWnd& timeline)
 	fGraphGroup->AddChild(new VD_ShortButton(Localize("/Windows/Timeline/AutoZoom=Auto Zoom"),
 	                          kAutoZoom, FOLLOW_LEFT | FOLLOW_TOP),
 	    ALIGN_CENTER, 0);
-	fGraphGroup->SetSize(fGraphGroup->PreferredSize().x, fGraphGroup->PreferredSize().y);
+	fGraphGroup->Layout();
 
 	for (VD_View* view : std::initializer_list<VD_View*> {fInterpolationMenu, fIntervalMenu,
 	         fOnionButton, fOnionPopupButton, fRelativeKeysCheck, fAddMarkerButton,
@@ -367,6 +369,12 @@ void TimeLineToolbarView::_SetViewMode(int32_t index)
 	else
 		LayoutAsRow();
 	if (VD_Layer* layer = FindLayer()) {
+		// The group taken out leaves its pixels unless the strip is painted afresh under the
+		// controls.
+		if (VD_Graphics* graphics = GetGraphics()) {
+			graphics->SetColor(VD_ThemeColors::WindowBackground);
+			graphics->FillRect(LocalBounds());
+		}
 		Draw();
 		layer->UpdateScreen();
 	}

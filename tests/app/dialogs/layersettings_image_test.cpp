@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "dialogs/insertlayerdlog.h"
 #include "dialogs/layersettings_pages_fixture.h"
 #include "lib_kovo/audio/audiolayer.h"
 #include "lib_kovo/bones/bonelayer.h"
@@ -17,10 +18,16 @@
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_media/media/media_temp_dir.h"
 #include "vd_media/media/movie_test_util.h"
+#include "vd_media/media/psd_test_util.h"
+#include "vd_media/media/vd_psdlayerinfo.h"
 #include "vd_media/media/vd_imagefiles.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/controls/vd_checkbox.h"
+#include "vd_widgets/lists/vd_listview.h"
 #include "vd_widgets/menus/vd_menu.h"
+#include "vd_guibase/shell/vd_wnd.h"
+#include "vd_platform/window/vdp_windowsystemfake.h"
+#include "vd_platform/window/vdp_nativewindow.h"
 
 namespace {
 
@@ -341,6 +348,81 @@ TEST_F(LayerSettingsImageTest, APickedSourceReplacesEverySelectedSourceAndFollow
 	Type(fDialog->NameField(), "mine");
 	SendPath(LayerDlog::kSetSourceImage, first);
 	EXPECT_STREQ(fDialog->NameField()->Value(), "mine");
+}
+
+// A Photoshop file chosen as the source asks which of its layers to show: the row clicked in
+// the list comes back as the source's layer reference; Cancel keeps the whole file.
+TEST_F(LayerSettingsImageTest, APhotoshopSourceShowsTheLayerPickedFromIt)
+{
+	PsdTestFile file;
+	file.width = 16;
+	file.height = 8;
+	for (const char* name : {"Back", "Eyes", "Front"}) {
+		PsdTestLayer layer;
+		layer.name = name;
+		layer.channels
+		    = {RawChannel(3, ""), RawChannel(0, ""), RawChannel(1, ""), RawChannel(2, "")};
+		file.layers.push_back(layer);
+	}
+	const std::string psd = fDir.File("art.psd");
+	{
+		FILE* out = fopen(psd.c_str(), "wb");
+		ASSERT_NE(out, nullptr);
+		const std::string bytes = BuildPsd(file);
+		ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+		fclose(out);
+	}
+	auto* image = AddImage("image", Still("first.png"));
+	Select({image});
+
+	// Answers the pick dialog once it runs: clicks row (the top row is the file's top layer),
+	// then OK; row -1 cancels.
+	const auto answerPick = [this](int32_t row, bool* shown) {
+		fFake->InjectEvent([row, shown] {
+			for (vdp::NativeWindow* native : vdp::NativeWindow::LiveWindows()) {
+				VD_Wnd* window = VD_Wnd::FromHWND(native);
+				if (window == nullptr || window->modalDone)
+					continue;
+				for (int32_t i = 0; i < window->CountLayers(); i++) {
+					auto* dialog = dynamic_cast<InsertLayerDlog*>(window->GetLayer(i));
+					if (dialog == nullptr)
+						continue;
+					*shown = true;
+					EXPECT_EQ(dialog->List()->CountEntries(), 3);
+					if (row >= 0)
+						dialog->List()->ClickEntry(row, 0);
+					VD_Message end(row >= 0 ? VD_Dialog::MSG_OK : VD_Dialog::MSG_CANCEL);
+					(void)dialog->HandleModalWindowMessage(&end, true);
+					return;
+				}
+			}
+		});
+	};
+
+	Open();
+	bool shown = false;
+	answerPick(1, &shown);
+	SendPath(LayerDlog::kSetSourceImage, psd);
+	ASSERT_TRUE(shown);
+	const std::string picked = fDialog->PendingSourceImage().Buffer();
+	ASSERT_EQ(picked.rfind(psd + "*", 0), 0u) << picked;
+	ASSERT_EQ(picked.back(), '*');
+	VD_PsdLayerInfo info;
+	info.Decode(picked.substr(psd.size() + 1, picked.size() - psd.size() - 2).c_str());
+	EXPECT_STREQ(info.path.Buffer(), "Eyes");
+	EXPECT_EQ(info.layerIndex, 1);
+	ASSERT_TRUE(PressOK());
+	// The layer keeps the file and the reference of its layer apart.
+	EXPECT_STREQ(image->SourceImage().Buffer(), psd.c_str());
+	EXPECT_EQ(std::string(image->PsdLayerIdentifier().Buffer()),
+	    picked.substr(psd.size() + 1, picked.size() - psd.size() - 2));
+
+	Open();
+	shown = false;
+	answerPick(-1, &shown);
+	SendPath(LayerDlog::kSetSourceImage, psd);
+	ASSERT_TRUE(shown);
+	EXPECT_STREQ(fDialog->PendingSourceImage().Buffer(), psd.c_str());
 }
 
 TEST_F(LayerSettingsImageTest, RevealingAMissingSourceWarnsOnce)

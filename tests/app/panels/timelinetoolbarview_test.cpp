@@ -365,3 +365,64 @@ TEST_F(TimelineToolbarTest, AStoredCondensedToolbarStartsInItsPanelForm)
 	// The panel goes with its toolbar held by nobody: nothing leaks or is freed twice.
 	ClosePanel();
 }
+
+// The mode groups as a person sees them: clicked through the tabs on a strip wide enough for
+// them, each group's controls stand side by side, a click on Auto Zoom fits the graph, and a
+// group taken out leaves no control painted behind.
+TEST_F(TimelineToolbarTest, TheModeGroupsStandApartAndLeaveNothingBehind)
+{
+	constexpr int32_t kWide = 1600;
+	fLayer->SetSize(kWide, kHeight);
+	fRoot->SetSize(kWide, kHeight);
+	fDoc->SetCurrentLayer(fLayers[0]);
+	OpenPanel();
+	fPanel->SetSize(kWide - 1, kHeight - 1);
+	Toolbar()->LayoutAsRow();
+	DrawAll();
+	TimeLineToolbarView* toolbar = Toolbar();
+	const auto clickTab = [&](int32_t index) {
+		VD_TabBar* tabs = toolbar->ModeTabs();
+		const VD_Point inTabs(tabs->TabLeft(index) + tabs->WidthAt(index) / 2, tabs->Height() / 2);
+		Click(tabs->ViewToLayer(inTabs));
+		Pump();
+	};
+	const auto expectSideBySide = [&](VD_LayoutView* group) {
+		ASSERT_EQ(group->Parent(), toolbar);
+		ASSERT_GE(group->CountChildren(), 3);
+		for (int32_t i = 1; i < group->CountChildren(); i++)
+			EXPECT_GT(group->ChildAt(i)->Frame().left, group->ChildAt(i - 1)->Frame().right) << i;
+		const VD_Rect last = group->ChildAt(group->CountChildren() - 1)->Frame();
+		EXPECT_LE(last.right, group->Width());
+		EXPECT_LT(group->ViewToLayer(last).right, toolbar->ZoomOutButton()->ViewToLayer(
+		                                               toolbar->ZoomOutButton()->LocalBounds())
+		                                               .left);
+	};
+
+	clickTab(2);
+	ASSERT_EQ(fPanel->ViewMode(), TimelineWnd::kMotionGraphMode);
+	expectSideBySide(toolbar->GraphGroup());
+	// Auto Zoom, clicked where it is drawn, fits the graph to a channel without keys.
+	fPanel->SetGraphRange(50.0f);
+	VD_View* autoZoom = toolbar->GraphGroup()->ChildAt(toolbar->GraphGroup()->CountChildren() - 1);
+	const VD_Rect button = autoZoom->ViewToLayer(autoZoom->LocalBounds());
+	Click(VD_Point((button.left + button.right) / 2, (button.top + button.bottom) / 2));
+	Pump();
+	EXPECT_FLOAT_EQ(fPanel->GraphRange(), 6.0f);
+
+	clickTab(1);
+	ASSERT_EQ(fPanel->ViewMode(), TimelineWnd::kSequencerMode);
+	expectSideBySide(toolbar->AudioGroup());
+	const VD_Rect audio
+	    = toolbar->AudioGroup()->ViewToLayer(toolbar->AudioGroup()->LocalBounds());
+	EXPECT_GT(InkBounds(audio).Width(), audio.Width() / 2);
+
+	clickTab(0);
+	ASSERT_EQ(fPanel->ViewMode(), TimelineWnd::kChannelsMode);
+	EXPECT_FALSE(HasChild(toolbar, toolbar->AudioGroup()));
+	// Where the buttons were, the strip shows its plain background.
+	const rgb_color background = PixelAt(audio.left, audio.top);
+	for (int32_t x = audio.left; x <= audio.right; x += 3) {
+		for (int32_t y = audio.top; y <= audio.bottom; y += 2)
+			ASSERT_TRUE(NearColor(PixelAt(x, y), background, 2)) << x << "," << y;
+	}
+}

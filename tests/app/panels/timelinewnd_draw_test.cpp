@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "lib_kovo/audio/audiolayer.h"
 #include "lib_kovo/channels/animvec3.h"
 #include "panels/timelinewnd_fixture.h"
 #include "vd_base/drawing/vd_themecolors.h"
+#include "vd_media/media/media_temp_dir.h"
+#include "vd_media/media/movie_test_util.h"
 
 namespace {
 
@@ -90,11 +95,26 @@ TEST_F(TimelineDrawTest, AKeyGlyphStandsAtItsFrameOnItsRowAndThePlayheadAtTheCur
 
 TEST_F(TimelineDrawTest, NoRateAndASilentSoundDrawWithoutHanging)
 {
-	for (float rate : {0.0f, 0.3f, -5.0f}) {
+	// The current layer plays two seconds of silence: no level to scale its drawing by.
+	MediaTempDir dir;
+	const std::string path = dir.File("silent.wav");
+	ASSERT_TRUE(WriteWav16(path, 1, 8000, std::vector<int16_t>(16000, 0)));
+	auto owned = std::make_unique<AudioLayer>();
+	AudioLayer* audio = owned.get();
+	fDoc->AddLayer(std::move(owned));
+	ASSERT_EQ(audio->SetAudioFile(path.c_str(), false, true), 0);
+	fDoc->SetCurrentLayer(audio);
+	for (float rate : {24.0f, 0.0f, 0.3f, -5.0f}) {
+		SCOPED_TRACE(rate);
 		fDoc->SetFps(rate);
 		OpenPanel();
-		fPanel->DrawTimeline(false);
-		EXPECT_EQ(fPanel->FirstVisibleFrame(), 0);
+		for (int32_t mode : {TimelineWnd::kChannelsMode, TimelineWnd::kSequencerMode}) {
+			fPanel->SetViewMode(mode);
+			fPanel->ModeChanged();
+			fPanel->DrawTimeline(false);
+			EXPECT_EQ(fPanel->FirstVisibleFrame(), 0);
+			EXPECT_FALSE(fPanel->HasAudioLevels());
+		}
 		ClosePanel();
 	}
 }
