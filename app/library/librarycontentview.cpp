@@ -562,9 +562,9 @@ void LibraryContentView::HandleMessage(VD_Message* message)
 			AddCustomLocation(message);
 		else
 			RemoveCustomLocation();
-		fLocationMenu->UncheckAll();
-		if (fLocationMenu->CountItems() > 0)
-			fLocationMenu->CheckItemAt(fLocationMenu->CountItems() - 1);
+		// The pop-up checked the command's own item when it was chosen: it shows the location
+		// again, and is drawn again to say so.
+		RebuildLocationMenu();
 		_Redraw();
 		return;
 	case kScanDelivered: {
