@@ -558,12 +558,13 @@ void LibraryContentView::HandleMessage(VD_Message* message)
 		return;
 	case kAddCustomLocation:
 	case kRemoveCustomLocation:
+		// The pop-up checked the command's own item when it was chosen: it shows the location
+		// again at once, while the chooser or the alert is up, and after the change.
+		RebuildLocationMenu();
 		if (message->fWhat == kAddCustomLocation)
 			AddCustomLocation(message);
 		else
 			RemoveCustomLocation();
-		// The pop-up checked the command's own item when it was chosen: it shows the location
-		// again, and is drawn again to say so.
 		RebuildLocationMenu();
 		_Redraw();
 		return;

@@ -864,10 +864,23 @@ TEST_F(LibraryBrowserTest, AfterAddCustomLocationThePopupShowsTheLocationAgain)
 		return seen;
 	};
 	const std::vector<uint32_t> before = pixels();
+	// While the chooser is up the pop-up already reads the location.
+	std::vector<uint32_t> whileChoosing;
+	std::string labelWhileChoosing;
+	LibraryBrowserHooks hooks = LibraryContentView::Hooks();
+	hooks.selectFolder = [&](VD_Handler*, const char*) {
+		fChooserShown++;
+		Pump();
+		whileChoosing = pixels();
+		labelWhileChoosing = popup->CurrentLabel().Buffer();
+	};
+	LibraryContentView::SetHooks(hooks);
 	// Chosen from the pop-up's menu: the menu hands the item's code to the pop-up.
 	popup->SendMessage(LibraryContentView::kAddCustomLocation);
 	Pump();
 	EXPECT_EQ(fChooserShown, 1);
+	EXPECT_EQ(labelWhileChoosing, "Library");
+	EXPECT_EQ(whileChoosing, before);
 	EXPECT_STREQ(popup->CurrentLabel().Buffer(), "Library");
 	const std::vector<uint32_t> shown = pixels();
 	EXPECT_EQ(shown, before) << "the pop-up on screen reads the location, not the command";
