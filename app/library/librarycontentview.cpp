@@ -558,13 +558,14 @@ void LibraryContentView::HandleMessage(VD_Message* message)
 		return;
 	case kAddCustomLocation:
 	case kRemoveCustomLocation:
+		// The pop-up checked the command's own item when it was chosen: it shows the location
+		// again at once, while the chooser or the alert is up, and after the change.
+		RebuildLocationMenu();
 		if (message->fWhat == kAddCustomLocation)
 			AddCustomLocation(message);
 		else
 			RemoveCustomLocation();
-		fLocationMenu->UncheckAll();
-		if (fLocationMenu->CountItems() > 0)
-			fLocationMenu->CheckItemAt(fLocationMenu->CountItems() - 1);
+		RebuildLocationMenu();
 		_Redraw();
 		return;
 	case kScanDelivered: {

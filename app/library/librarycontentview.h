@@ -287,6 +287,7 @@ public:
 	void ThumbnailSizeChanged(int32_t value);
 
 	VD_Menu* LocationMenu() const { return fLocationMenu; }
+	VD_PopupMenu* LocationPopup() const { return fLocationPopup; }
 	VD_PopupMenu* FilterPopup() const { return fFilterPopup; }
 	int32_t FilterMenuWidth() const { return fFilterMenuWidth; }
 	VD_TextControl* DocumentsFilterField() const { return fDocumentsFilter; }

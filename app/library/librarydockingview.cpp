@@ -640,7 +640,8 @@ bool LibraryDockingView::ShouldEditCell(VD_Table* table, VD_Point point, void* v
 	if (column == nullptr || !column->identifier.Equals("Name"))
 		return true;
 	auto* item = static_cast<LibraryItem*>(value);
-	if (item->kind == LIBKIND_LOCATION)
+	// Read-only items (factory content) are never renamed: a click on one adds or opens it.
+	if (item->kind == LIBKIND_LOCATION || item->readOnly)
 		return false;
 	auto& folders = fContent->FolderList();
 	if (!folders.empty() && !folders.front()->path.IsEmpty()
@@ -655,6 +656,13 @@ void LibraryDockingView::SelectionDidChange(VD_Table* table, bool doubleClick)
 		return;
 	auto* item = static_cast<LibraryItem*>(table->AnchorItem());
 	ItemSelected(item, doubleClick);
+	// Opening a folder selects its first row inside the call: the preview shows that row.
+	auto* now = static_cast<LibraryItem*>(table->AnchorItem());
+	if (now != item && fPreview != nullptr) {
+		VD_Message shown(LibraryContentView::kItemClicked);
+		shown.SetPtr("LibraryItem", now);
+		fPreview->HandleMessage(&shown);
+	}
 	UpdateCommands();
 	// A double click on a file adds the selection to the document.
 	if (doubleClick && item != nullptr && !IsFolderLikeKind(item->kind) && fAddButton != nullptr

@@ -18,6 +18,7 @@
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_arraylist.h"
 #include "vd_base/foundation/vd_documentkinds.h"
+#include "vd_base/foundation/vd_dragdescription.h"
 #include "vd_base/foundation/vd_jsonwriter.h"
 #include "vd_guibase/dragdrop/draginfo.h"
 #include "vd_guibase/shell/vd_app.h"
@@ -41,6 +42,8 @@ constexpr const char* kCommandsKovoMime = "application/x-vnd.vd_kovodoc";
 // The audio preview's watch interval.
 constexpr float kCommandsPreviewTick = 0.1f;
 constexpr int32_t kCommandsDragIconSize = 64;
+// The drag picture's distance right of the pointer, as the tables place theirs.
+constexpr int32_t kCommandsDragImageOffset = 16;
 
 bool CommandsIsKovoDocument(const LibraryItem& item)
 {
@@ -365,7 +368,7 @@ VD_Menu* LibraryDockingView::MenuForCell(VD_Table*, void* item, VD_TableColumn*)
 // #pragma mark - Drag
 
 bool LibraryDockingView::MakeDragData(
-    VD_Table* table, VD_Point, int32_t, const VD_ArrayList&, DragInfo** dragData)
+    VD_Table* table, VD_Point point, int32_t, const VD_ArrayList&, DragInfo** dragData)
 {
 	fDropRow = -1;
 	fDragged.clear();
@@ -388,10 +391,15 @@ bool LibraryDockingView::MakeDragData(
 		if (!fDragImage.HasPixels())
 			RenderItemIcon(kCommandsDragIconSize, item, fDragImage);
 	}
-	info->flags = 2;
+	// The files stay where they are: a target copies them in or refers to them, as it says.
+	info->flags = kDragEffectCopy | kDragEffectLink;
 	if (fDragImage.HasPixels()) {
+		// The picture hangs right of the pointer, at its height (window coordinates).
+		const VD_Point at = table != nullptr ? table->ViewToWindow(point) : point;
+		const int32_t left = at.x + kCommandsDragImageOffset;
 		info->dragImage = &fDragImage;
-		info->dragImageRect = VD_Rect(0, 0, fDragImage.Width() - 1, fDragImage.Height() - 1);
+		info->dragImageRect
+		    = VD_Rect(left, at.y, left + fDragImage.Width() - 1, at.y + fDragImage.Height() - 1);
 	}
 	*dragData = info.release();
 	return true;

@@ -377,14 +377,18 @@ void LibraryDockingView::_RemoveTrashedItem(LibraryItem* item)
 		KovoSQLiteDatabaseAgent agent;
 		if (folder) {
 			ForgetExpandedPathsUnder(item->path.Buffer());
-			(void)agent.DeleteDirectory(item->path.Buffer());
-			(void)agent.Commit();
+			// The folder's record, its own row and the rows of everything that went with it.
+			(void)agent.DeleteFolderRows(item->path.Buffer());
 		} else {
+			// Keyed as the indexer writes the row.
+			const VD_String uri("file://%s", item->path.Buffer());
 			TGSQLiteDatabaseAgent::FieldValuePair key;
 			key.field = "uri";
-			key.value = TGSQLiteDatabaseValue(TGSQLiteDatabaseValue::Text(item->path.Buffer()));
+			key.value = TGSQLiteDatabaseValue(TGSQLiteDatabaseValue::Text(uri.Buffer()));
 			(void)agent.DeleteResource(key);
 		}
+		// Queuing holds the queue for this thread until it commits: the indexer would wait on it.
+		(void)agent.Commit();
 	}
 	if (fContent != nullptr && fContent->SearchMode()) {
 		(void)RemoveItemByPath(this, item, fContent->FolderList());

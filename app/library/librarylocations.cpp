@@ -118,8 +118,9 @@ void LocationsForgetIndexRows(const VD_Path& folder)
 	if (folder.IsEmpty())
 		return;
 	KovoSQLiteDatabaseAgent agent;
-	if (agent.DeleteFolderRows(folder.Buffer()) == 0)
-		(void)agent.Commit();
+	(void)agent.DeleteFolderRows(folder.Buffer());
+	// Even after a failed queuing: a thread that queued holds the queue until it commits.
+	(void)agent.Commit();
 }
 
 } // namespace

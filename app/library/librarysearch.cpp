@@ -61,11 +61,12 @@ std::vector<std::string> SearchSplit(const std::string& text, char separator)
 	}
 }
 
-// "%", the term from the given position, "%": the term anywhere in the column.
+// "%", the term from the given position, "%": the term anywhere in the column. What a person
+// typed matches as typed: its own "%" and "_" are no wildcards.
 std::string SearchPattern(const std::string& term, size_t from)
 {
 	std::string pattern(1, '%');
-	pattern.append(term, from, std::string::npos);
+	pattern.append(TGSQLiteDatabaseAgent::EscapeLike(term.substr(from).c_str()).String());
 	pattern.push_back('%');
 	return pattern;
 }

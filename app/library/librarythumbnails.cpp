@@ -3,6 +3,7 @@
 // decoded from memory, never through a file.
 #include "library/librarythumbnails.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -13,8 +14,10 @@
 
 #include "archive/vdziparchive.h"
 #include "library/libraryitem.h"
+#include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/vd_memorycache.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_documentkinds.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_media/media/vd_imagefiles.h"
@@ -35,6 +38,36 @@ bool LibraryThumbnailsLoadFile(const VD_Path& path, VD_BaseImage& image)
 		return false;
 	return LoadImageFile(path.Buffer(), &image, kLibraryThumbnailSide, false, nullptr, false) == 0
 	    && image.HasPixels();
+}
+
+// The picture of an item that has neither thumbnail nor kind icon: a blank page with its corner
+// turned down, so that the row never shows an empty square.
+void LibraryThumbnailsDrawBlankPage(VD_BaseImage& target, int32_t size)
+{
+	const int32_t top = size / 8;
+	const int32_t bottom = size - 1 - size / 8;
+	const int32_t left = size / 5;
+	const int32_t right = size - 1 - size / 5;
+	const int32_t fold = std::max(2, (right - left) / 3);
+	if (right - left < fold + 2 || bottom - top < fold + 2)
+		return;
+	VD_Graphics graphics(target.Buffer());
+	graphics.BeginDraw();
+	graphics.SetColor(VD_ThemeColors::WidgetFill);
+	graphics.FillRect(VD_Rect(left, top, right - fold, bottom));
+	graphics.FillRect(VD_Rect(right - fold, top + fold, right, bottom));
+	graphics.SetColor(VD_ThemeColors::WidgetOutline);
+	const auto line = [&graphics](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+		graphics.DrawLine(float(x1), float(y1), float(x2), float(y2));
+	};
+	line(left, top, right - fold, top);
+	line(right - fold, top, right, top + fold);
+	line(right, top + fold, right, bottom);
+	line(right, bottom, left, bottom);
+	line(left, bottom, left, top);
+	line(right - fold, top, right - fold, top + fold);
+	line(right - fold, top + fold, right, top + fold);
+	graphics.EndDraw();
 }
 
 // A preview that cannot be decoded is told once per path on the console.
@@ -185,8 +218,10 @@ void RenderLibraryIcon(int32_t size, VD_PixelBuffer* picture, VD_BaseImage& targ
 	for (int32_t y = 0; y < size; y++)
 		std::memset(target.RowAddress(y), 0, static_cast<size_t>(size) * 4);
 	if (picture == nullptr || picture->data == nullptr || picture->width <= 0
-	    || picture->height <= 0)
+	    || picture->height <= 0) {
+		LibraryThumbnailsDrawBlankPage(target, size);
 		return;
+	}
 	const LibraryIconPlacement place = PlaceLibraryIcon(size, picture->width, picture->height);
 	if (place.width <= 0 || place.height <= 0)
 		return;

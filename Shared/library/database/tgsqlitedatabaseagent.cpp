@@ -244,10 +244,24 @@ BString TGSQLiteDatabaseAgent::BuildCriteria(const BArray<TGSQLiteDatabaseCriter
 				} else if (criterion.comparison == kCompareLike) {
 					out.Append(criterion.negate ? " NOT LIKE" : " LIKE ");
 					out.Append(value.ToLikeSQL(bound));
+					out.Append(kLikeEscape);
 				}
 			}
 		}
 		out.Append(" ) ");
+	}
+	return out;
+}
+
+BString TGSQLiteDatabaseAgent::EscapeLike(const char* text)
+{
+	BString out;
+	if (text == nullptr)
+		return out;
+	for (const char* c = text; *c != '\0'; ++c) {
+		if (*c == kLikeEscapeChar || *c == '%' || *c == '_')
+			out.Append(kLikeEscapeChar);
+		out.Append(*c);
 	}
 	return out;
 }
@@ -262,10 +276,11 @@ BString TGSQLiteDatabaseAgent::_TermsText(const BArray<BString>& terms, BArray<V
 			if (i > 0)
 				text.Append(" OR ");
 			BString pattern;
-			pattern.Format("%%%s%%", terms[i].String());
+			pattern.Format("%%%s%%", EscapeLike(terms[i].String()).String());
 			BString comparison;
-			comparison.Format("%s LIKE %s", "label",
-			                  Value(Value::Text(pattern.String())).ToSQL(bound).String());
+			comparison.Format("%s LIKE %s%s", "label",
+			                  Value(Value::Text(pattern.String())).ToSQL(bound).String(),
+			                  kLikeEscape);
 			text.Append(comparison);
 		}
 	}

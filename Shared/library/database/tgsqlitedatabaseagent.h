@@ -16,6 +16,13 @@ public:
 	static constexpr int32_t kValueNow = Value::kValueNow;
 	static constexpr int32_t kCompareEqual = 0;
 	static constexpr int32_t kCompareLike = 1;
+	// Every LIKE comparison names its escape character.
+	static constexpr char kLikeEscapeChar = '\\';
+	static constexpr const char* kLikeEscape = " ESCAPE '\\'";
+
+	// The text as a LIKE pattern that matches it literally: "%", "_" and the escape character
+	// itself are escaped.
+	static BString EscapeLike(const char* text);
 
 	struct FieldValuePair {
 		BString field;
@@ -64,7 +71,8 @@ public:
 	int Search(const BArray<BString>& terms, const BArray<TGSQLiteDatabaseCriterionGroup>* criteria,
 	           const BArray<TGSQLiteDatabaseCriterionGroup>* tagCriteria,
 	           BArray<SearchResult>& results, int32_t limit, int32_t offset);
-	// The WHERE fragment of the groups; each value's parameter is appended to bound.
+	// The WHERE fragment of the groups; each value's parameter is appended to bound. A LIKE
+	// value is a pattern: its "%" and "_" are wildcards unless escaped (EscapeLike).
 	static BString BuildCriteria(const BArray<TGSQLiteDatabaseCriterionGroup>& groups,
 	                             BArray<Value>& bound);
 

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,8 @@ namespace {
 
 // The longest shortcut target read in place of a "*.lnk" part.
 constexpr size_t kBPathLinkTarget = 1023;
+// At most this many links are followed in one path, as many as Linux follows (MAXSYMLINKS).
+constexpr size_t kBPathLinkTurns = 40;
 // CreateDirectories works in a buffer of this size.
 constexpr size_t kBPathCreateBuffer = 4096;
 
@@ -39,11 +43,14 @@ bool BPathIsFolder(const char* text)
 	return ::stat(text, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// The text with each "*.lnk" part replaced by its link's target, while one can be read.
+// The text with each "*.lnk" part replaced by its link's target, while one can be read. Links
+// that lead back to one already followed, or a chain longer than the system itself follows,
+// leave the text as it was: a broken link.
 BString BPathResolveLinks(const BString& raw)
 {
 	BString copy = raw;
 	int64_t previous = -1;
+	std::set<std::string> followed;
 	for (;;) {
 		int64_t found = copy.FindText(".lnk");
 		if (found < 0 || found == previous)
@@ -51,6 +58,8 @@ BString BPathResolveLinks(const BString& raw)
 		previous = found;
 		uint64_t end = uint64_t(found) + 4;
 		BString link = copy.Left(end);
+		if (followed.size() >= kBPathLinkTurns || !followed.insert(link.String()).second)
+			return raw;
 		char target[kBPathLinkTarget + 1];
 		ssize_t length = ::readlink(link.String(), target, kBPathLinkTarget);
 		if (length <= 0)

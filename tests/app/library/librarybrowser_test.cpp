@@ -31,6 +31,7 @@
 #include "vd_widgets/controls/vd_dynamictext.h"
 #include "vd_widgets/controls/vd_shortbutton.h"
 #include "vd_widgets/menus/vd_menu.h"
+#include "vd_widgets/menus/vd_popupmenu.h"
 #include "vd_widgets/support/widget_fixture.h"
 #include "vd_widgets/tables/vd_tableview.h"
 #include "vd_widgets/text/vd_textcontrol.h"
@@ -686,6 +687,7 @@ TEST_F(LibraryBrowserSearchTest, TermsBecomeOneGroupOfAlternativesAndOneGroupPer
 	    {"-oak", {{"%oak%"}}, {true}},
 	    {"a-b", {{"%a-b%"}}, {false}},
 	    {"  spaced  ,\tterm ", {{"%spaced%", "%term%"}}, {false}},
+	    {"a_b, 100%, -c\\d", {{"%a\\_b%", "%100\\%%"}, {"%c\\\\d%"}}, {false, true}},
 	    {" , | ", {}, {}},
 	    {"", {}, {}},
 	};
@@ -732,6 +734,16 @@ TEST_F(LibraryBrowserSearchTest, TheIndexedSearchFindsNamesInsideTheLocations)
 	EXPECT_STREQ(Content()->StatusText()->Value().Buffer(), "Indexed matches found: 1");
 	EXPECT_GT(Content()->StatusText()->Width(), 100) << "the status text has room beside the spinner";
 	EXPECT_EQ(Content()->ShownList(), &Content()->Results());
+
+	// "%" and "_" typed in the field match only themselves.
+	IndexedFile("content/Library/a_b.kovo");
+	IndexedFile("content/Library/axb.kovo");
+	IndexedFile("content/Library/score 100%.kovo");
+	IndexedFile("content/Library/score 1000.kovo");
+	Commit();
+	EXPECT_EQ(Search("a_b"), (std::vector<std::string> {"a_b.kovo"}));
+	EXPECT_EQ(Search("100%"), (std::vector<std::string> {"score 100%.kovo"}));
+	EXPECT_EQ(Search("score, -_"), (std::vector<std::string> {"score 100%.kovo", "score 1000.kovo"}));
 
 	// Leaving the search shows the level before it.
 	Content()->HistoryButtonClicked(0, 0);
@@ -830,6 +842,51 @@ TEST_F(LibraryBrowserSearchTest, ReturnInTheFieldSearches)
 }
 
 // #pragma mark - Navigation
+
+TEST_F(LibraryBrowserTest, AfterAddCustomLocationThePopupShowsTheLocationAgain)
+{
+	OpenSettled();
+	VD_PopupMenu* popup = Content()->LocationPopup();
+	ASSERT_NE(popup, nullptr);
+	DrawAll();
+	Pump();
+	const VD_Rect area = popup->ViewToWindow(popup->LocalBounds());
+	ASSERT_LT(area.right, kWidth);
+	ASSERT_LT(area.bottom, kHeight);
+	const auto pixels = [&] {
+		std::vector<uint32_t> seen;
+		for (int32_t y = area.top; y <= area.bottom; y++) {
+			for (int32_t x = area.left; x <= area.right; x++) {
+				const rgb_color c = PixelAt(x, y);
+				seen.push_back(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+			}
+		}
+		return seen;
+	};
+	const std::vector<uint32_t> before = pixels();
+	// While the chooser is up the pop-up already reads the location.
+	std::vector<uint32_t> whileChoosing;
+	std::string labelWhileChoosing;
+	LibraryBrowserHooks hooks = LibraryContentView::Hooks();
+	hooks.selectFolder = [&](VD_Handler*, const char*) {
+		fChooserShown++;
+		Pump();
+		whileChoosing = pixels();
+		labelWhileChoosing = popup->CurrentLabel().Buffer();
+	};
+	LibraryContentView::SetHooks(hooks);
+	// Chosen from the pop-up's menu: the menu hands the item's code to the pop-up.
+	popup->SendMessage(LibraryContentView::kAddCustomLocation);
+	Pump();
+	EXPECT_EQ(fChooserShown, 1);
+	EXPECT_EQ(labelWhileChoosing, "Library");
+	EXPECT_EQ(whileChoosing, before);
+	EXPECT_STREQ(popup->CurrentLabel().Buffer(), "Library");
+	const std::vector<uint32_t> shown = pixels();
+	EXPECT_EQ(shown, before) << "the pop-up on screen reads the location, not the command";
+	DrawAll();
+	EXPECT_EQ(pixels(), shown) << "what is on screen is what the pop-up draws now";
+}
 
 TEST_F(LibraryBrowserTest, HistoryMenusLocationMenuAndPruning)
 {
@@ -1021,6 +1078,65 @@ TEST_F(LibraryBrowserTest, TheContentFolderRootFollowsTheContentFolder)
 	Content()->HandleMessage(&changed);
 	EXPECT_TRUE(Locations()[1]->path.IsEmpty()) << "a folder that does not exist empties the root";
 	EXPECT_TRUE(fs::is_directory(moved)) << "nothing is deleted on disk";
+}
+
+TEST_F(LibraryBrowserSearchTest, ATrashedFileLeavesTheIndexAndIndexingGoesOn)
+{
+	const fs::path data = fFolder / "data";
+	fs::create_directories(data);
+	const char* oldData = std::getenv("XDG_DATA_HOME");
+	const std::string keptData = oldData != nullptr ? oldData : "";
+	setenv("XDG_DATA_HOME", data.string().c_str(), 1);
+	fApp->GetPrefs().Set("Library_ConfirmMoveToTrash", "FALSE");
+	const std::string oak = Touch("content/Library/Trees/oak.kovo");
+	Touch("content/Library/Trees/pine.kovo");
+	const auto indexed = [](const std::string& path) {
+		KovoSQLiteDatabaseAgent agent;
+		TGSQLiteDatabaseAgent::FieldValuePair key;
+		key.field = "uri";
+		key.value = TGSQLiteDatabaseValue::Text(("file://" + path).c_str());
+		bool exists = false;
+		EXPECT_EQ(agent.ResourceExists(key, exists), 0);
+		return exists;
+	};
+	// The rows are the indexer's own.
+	ASSERT_TRUE(KovoLibraryIndexerThreadFactory::Shutdown(std::chrono::seconds(10)));
+	gStopIndexing.store(false);
+	OpenPanel();
+	ASSERT_TRUE(PumpUntil([&] { return !Locations()[1]->refreshing && Locations()[1]->HasChildren(); }));
+	ASSERT_TRUE(KovoLibraryIndexerThreadFactory::WaitUntilIdle(std::chrono::seconds(20)));
+	ASSERT_TRUE(indexed(oak));
+	LibraryItem* trees = Content()->FindItemByPath((fUser + "/Trees").c_str(), Locations());
+	ASSERT_NE(trees, nullptr);
+	VD_Table* table = Content()->LibraryTable();
+	table->SetItemExpanded(Locations()[1], true, false);
+	table->SetItemExpanded(trees, true, false);
+	ASSERT_TRUE(PumpUntil([&] { return trees->HasChildren() && trees->Children()->size() == 2u; }));
+	table->ReloadData();
+	table->SetItemExpanded(Locations()[1], true, false);
+	table->SetItemExpanded(trees, true, false);
+	LibraryItem* oakItem = Content()->FindItemByPath(oak.c_str(), Locations());
+	ASSERT_NE(oakItem, nullptr);
+	table->SelectItem(oakItem, false, false);
+	VD_Message event;
+	fPanel->TrashButton()->DispatchMouseDown(VD_Point(1, 1), 1, 0, &event);
+	fPanel->TrashButton()->DispatchMouseUp(VD_Point(1, 1), 1, 0, &event);
+	Pump();
+	ASSERT_FALSE(fs::exists(oak));
+	EXPECT_FALSE(indexed(oak)) << "the row the indexer wrote goes with the file";
+
+	// The worker is not kept waiting for the queue: a file added now is indexed and found.
+	const std::string birch = Touch("content/Library/Trees/birch.kovo");
+	ASSERT_TRUE(Content()->RequestScan(trees));
+	EXPECT_TRUE(KovoLibraryIndexerThreadFactory::WaitUntilIdle(std::chrono::seconds(20)));
+	EXPECT_TRUE(indexed(birch));
+	EXPECT_EQ(Search("birch"), (std::vector<std::string> {"birch.kovo"}));
+	EXPECT_TRUE(KovoLibraryIndexerThreadFactory::Shutdown(std::chrono::seconds(10)))
+	    << "the worker ends and is joined";
+	if (oldData != nullptr)
+		setenv("XDG_DATA_HOME", keptData.c_str(), 1);
+	else
+		unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(LibraryBrowserSearchTest, ASearchWithoutAFilterEndsWithNoMatches)

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "library/database/kovolibraryindexer.h"
 #include "library/database/kovosqlitedatabaseagent.h"
 #include "lib_kovo/audio/audiolayer.h"
 #include "lib_kovo/document/kovodoc.h"
@@ -704,15 +705,17 @@ TEST_F(LibraryCommandsTest, TrashedItemsGoWithTheirThumbnailsAndIndexRows)
 	Touch("_LibraryData/Custom_Thumbnails/it's.png", "custom");
 	Touch("it's.xmp", "meta");
 	LibraryItem* picture = Item(quoted, LIBKIND_IMAGE);
+	// The rows are the indexer's, keyed as it keys them.
+	ASSERT_TRUE(KovoLibraryIndexerThreadFactory::Shutdown(std::chrono::seconds(10)));
+	gStopIndexing.store(false);
+	KovoLibraryIndexerThreadFactory factory;
+	ASSERT_NE(factory.NewThreadForFolder(BPath((fFolder / "lib").string().c_str()), 0), nullptr);
+	ASSERT_TRUE(KovoLibraryIndexerThreadFactory::WaitUntilIdle(std::chrono::seconds(20)));
 	KovoSQLiteDatabaseAgent agent;
 	ASSERT_NE(KovoSQLiteDatabaseAgent::ProcessConnection(), nullptr);
 	TGSQLiteDatabaseAgent::FieldValuePair key;
 	key.field = "uri";
-	key.value = TGSQLiteDatabaseValue::Text(quoted.c_str());
-	BArray<TGSQLiteDatabaseAgent::FieldValuePair> row;
-	ASSERT_TRUE(row.Add(key));
-	ASSERT_EQ(agent.InsertResource(row), 0);
-	ASSERT_EQ(agent.Commit(), 0);
+	key.value = TGSQLiteDatabaseValue::Text(("file://" + quoted).c_str());
 	bool exists = false;
 	ASSERT_EQ(agent.ResourceExists(key, exists), 0);
 	ASSERT_TRUE(exists);
@@ -726,9 +729,12 @@ TEST_F(LibraryCommandsTest, TrashedItemsGoWithTheirThumbnailsAndIndexRows)
 	EXPECT_EQ(TrashNames().size(), 3u);
 	EXPECT_TRUE(fs::exists(fFolder / "data" / "Trash" / "info" / "it's.png.trashinfo"));
 	EXPECT_EQ(Root()->Children()->size(), 0u);
-	ASSERT_EQ(agent.Commit(), 0);
 	ASSERT_EQ(agent.ResourceExists(key, exists), 0);
-	EXPECT_FALSE(exists);
+	EXPECT_FALSE(exists) << "gone without a commit of the test's own";
+	// The trash left no queue held: the indexer goes on and stops when asked.
+	ASSERT_NE(factory.NewThreadForFolder(BPath((fFolder / "lib").string().c_str()), 1), nullptr);
+	EXPECT_TRUE(KovoLibraryIndexerThreadFactory::WaitUntilIdle(std::chrono::seconds(20)));
+	EXPECT_TRUE(KovoLibraryIndexerThreadFactory::Shutdown(std::chrono::seconds(10)));
 
 	// A folder selected with a file inside it: only the folder goes.
 	LibraryItem* folder = Item(Folder("Props"), LIBKIND_FOLDER);

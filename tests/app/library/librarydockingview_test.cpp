@@ -758,7 +758,7 @@ TEST_F(LibraryPanelTest, TheTagMenuListsTheGeneralTagsOnce)
 TEST_F(LibraryPanelTest, AnItemWithoutThumbnailOrKindIconShowsThePlaceholder)
 {
 	OpenPanel();
-	// The placeholder, cleared, as a row of 32 shows it.
+	// The placeholder, a blank page, as a row of 32 shows it.
 	VD_BaseImage expected;
 	RenderLibraryIcon(32, nullptr, expected);
 	auto opaque = [](VD_BaseImage& image) {
@@ -770,7 +770,13 @@ TEST_F(LibraryPanelTest, AnItemWithoutThumbnailOrKindIconShowsThePlaceholder)
 		}
 		return count;
 	};
-	ASSERT_EQ(opaque(expected), 0);
+	ASSERT_GT(opaque(expected), 32 * 32 / 3) << "a page, not an empty square";
+	const auto alphaAt = [&expected](int32_t x, int32_t y) {
+		return reinterpret_cast<const uint32_t*>(expected.RowAddress(y))[x] >> 24;
+	};
+	EXPECT_EQ(alphaAt(0, 0), 0u) << "around the page the row shows through";
+	EXPECT_EQ(alphaAt(31, 0), 0u);
+	EXPECT_EQ(alphaAt(16, 16), 255u);
 	auto same = [](VD_BaseImage& a, VD_BaseImage& b) {
 		if (a.Width() != b.Width() || a.Height() != b.Height())
 			return false;

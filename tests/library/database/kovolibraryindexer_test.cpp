@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -188,6 +190,21 @@ TEST_F(KovoLibraryIndexerTest, AnUnchangedFolderIsNotReadAgainButAChangedOneIs)
 	// Phase 1 keeps its own times: it sees every folder as new.
 	EXPECT_EQ(Walk(1).size(), 6u);
 	EXPECT_EQ(Walk(1).size(), 1u);
+}
+
+TEST_F(KovoLibraryIndexerTest, LinksPointingAtEachOtherAreBrokenLinksAndTheWalkEnds)
+{
+	KovoIndexerTestWrite(fRoot + "/Pair/tree.kovo");
+	ASSERT_EQ(::symlink("bb.lnk", (fRoot + "/Pair/a.lnk").c_str()), 0);
+	ASSERT_EQ(::symlink("a.lnk", (fRoot + "/Pair/bb.lnk").c_str()), 0);
+	std::vector<std::string> offered = Walk(0);
+	std::sort(offered.begin(), offered.end());
+	// Offered as they stand, unresolved, and given no row.
+	EXPECT_EQ(offered, (std::vector<std::string>{fRoot + "/Pair/a.lnk", fRoot + "/Pair/bb.lnk",
+	                                             fRoot + "/Pair/tree.kovo"}));
+	std::map<std::string, std::string> expected = {{"Pair", "Pair dir"},
+	                                               {"Pair/tree.kovo", "tree.kovo"}};
+	EXPECT_EQ(Rows(), expected);
 }
 
 TEST_F(KovoLibraryIndexerTest, PhaseOneInsertsWhatPhaseZeroMissedAndNeverUpdates)

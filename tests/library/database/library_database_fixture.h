@@ -111,7 +111,12 @@ inline std::string LibraryDatabaseTemplateToPrepared(const std::string& text)
 			else if (text[j] == '\'')
 				break;
 		}
-		out += '?';
+		// The escape character of a LIKE is written into the statement, not bound.
+		const std::string escape = "ESCAPE ";
+		if (out.size() >= escape.size() && out.compare(out.size() - escape.size(), escape.size(), escape) == 0)
+			out += text.substr(i, j - i + 1);
+		else
+			out += '?';
 		i = j;
 	}
 	return out;

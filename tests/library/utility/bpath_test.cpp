@@ -172,3 +172,30 @@ TEST(BPath, LinkShortcutsResolveInTheFullPath)
 	BPath plain(folder.Join("none.lnk/x").c_str());
 	EXPECT_EQ(plain.FullPath(), folder.Join("none.lnk/x").c_str());
 }
+
+TEST(BPath, LinksThatLoopOrChainTooFarAreBroken)
+{
+	LibraryTestFolder folder;
+	std::ofstream(folder.Join("item.kovo")) << "x";
+	// a.lnk and bb.lnk point at each other; self.lnk at itself.
+	ASSERT_EQ(::symlink("bb.lnk", folder.Join("a.lnk").c_str()), 0);
+	ASSERT_EQ(::symlink(folder.Join("a.lnk").c_str(), folder.Join("bb.lnk").c_str()), 0);
+	ASSERT_EQ(::symlink("self.lnk", folder.Join("self.lnk").c_str()), 0);
+	// A chain of 40 links reaches the file; one of 41 is more than is followed. (Each name is
+	// longer than the one before: a link standing where the last one stood ends the walk.)
+	const auto chained = [](int i) { return "c" + std::string(size_t(i), 'x') + ".lnk"; };
+	ASSERT_EQ(::symlink("item.kovo", folder.Join(chained(40)).c_str()), 0);
+	for (int i = 0; i < 40; i++)
+		ASSERT_EQ(::symlink(chained(i + 1).c_str(), folder.Join(chained(i)).c_str()), 0);
+	for (const char* name : {"a.lnk", "bb.lnk", "self.lnk", "a.lnk/x.kovo"}) {
+		BPath looped(folder.Join(name).c_str());
+		EXPECT_EQ(looped.FullPath(), folder.Join(name).c_str()) << name;
+		EXPECT_FALSE(looped.IsFile()) << name;
+		EXPECT_FALSE(looped.IsDirectory()) << name;
+	}
+	BPath within(folder.Join(chained(1)).c_str());
+	EXPECT_EQ(within.FullPath(), folder.Join("item.kovo").c_str());
+	EXPECT_TRUE(within.IsFile());
+	BPath beyond(folder.Join(chained(0)).c_str());
+	EXPECT_EQ(beyond.FullPath(), folder.Join(chained(0)).c_str());
+}
