@@ -6,6 +6,10 @@
 #include <memory>
 #include <string>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "scripting/scripthost.h"
@@ -26,8 +30,8 @@ char sModulesKey;
 char sModalKey;
 
 constexpr const char* kSafeBaseNames[] = {"assert", "error", "ipairs", "next", "pairs", "pcall",
-    "print", "rawequal", "rawget", "rawlen", "rawset", "select", "setmetatable", "tonumber",
-    "tostring", "type", "unpack", "xpcall", "_VERSION"};
+    "print", "rawequal", "rawget", "rawlen", "rawset", "select", "tonumber", "tostring", "type",
+    "unpack", "xpcall", "_VERSION"};
 constexpr const char* kReadOnlyModules[] = {"KOVO", "VD", "math", "string", "table"};
 constexpr const char* kToluaNames[] = {"cast", "type", "isnull"};
 // The interface's modal windows: a layer script runs while a frame is drawn, often with no one
@@ -54,6 +58,26 @@ int TableMetatable(lua_State* L)
 		return 1;
 	lua_pop(L, 1);
 	return 1;
+}
+
+// setmetatable without finalizers: Lua runs a __gc with hooks off, so no budget would stop it,
+// and at a time when no script is named as running (a collection step after the call, or the
+// engine's close). Lua marks a table for finalizing only when its metatable has __gc as it is
+// set, so a field added later does nothing.
+int SetMetatableWithoutFinalizer(lua_State* L)
+{
+	luaL_checktype(L, 1, LUA_TTABLE);
+	if (lua_type(L, 2) == LUA_TTABLE) {
+		lua_pushliteral(L, "__gc");
+		lua_rawget(L, 2);
+		if (!lua_isnil(L, -1))
+			return luaL_error(L, "a layer script cannot give a table a finalizer (__gc)");
+		lua_pop(L, 1);
+	}
+	lua_pushvalue(L, lua_upvalueindex(1));
+	lua_insert(L, 1);
+	lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+	return lua_gettop(L);
 }
 
 void PushView(lua_State* L, int source, int views);
@@ -132,6 +156,9 @@ int BuildTemplate(lua_State* L)
 	}
 	lua_pushcfunction(L, &TableMetatable);
 	lua_setfield(L, templ, "getmetatable");
+	lua_getfield(L, globals, "setmetatable");
+	lua_pushcclosure(L, &SetMetatableWithoutFinalizer, 1);
+	lua_setfield(L, templ, "setmetatable");
 	lua_settop(L, globals);
 	lua_pushvalue(L, templ);
 	lua_rawsetp(L, LUA_REGISTRYINDEX, &sTemplateKey);
@@ -275,7 +302,7 @@ void LayerScriptRunner::_NoteOverrun(KovoLayer& layer, const VD_LuaEngine::Budge
 {
 	if (!budget.Stopped() && !budget.OutOfMemory())
 		return;
-	const std::string key = std::string(layer.UUID()) + "\n" + layer.LayerScript().Buffer();
+	const std::string key = _Key(layer);
 	if (fReported.insert(key).second) {
 		if (budget.OutOfMemory()) {
 			ConsolePrintError("%s ran out of the %zu MB scripts may hold and was stopped: the layer "
@@ -288,11 +315,29 @@ void LayerScriptRunner::_NoteOverrun(KovoLayer& layer, const VD_LuaEngine::Budge
 		}
 	}
 	if (budget.OutOfMemory()) {
-		// What the script holds goes, so that no other script is short of memory for it.
-		if (globalName != nullptr)
-			UnloadLayerScript(globalName);
-		lua_gc(fEngine.State(), LUA_GCCOLLECT, 0);
+		// What the script holds goes, so that no other script is short of memory for it; the
+		// copies of its layer in other copies of the document (a render's workers) neither
+		// load nor run it again.
+		fOutOfMemory.insert(key);
+		_Free(globalName);
 	}
+}
+
+std::string LayerScriptRunner::_Key(KovoLayer& layer) const
+{
+	return std::string(layer.UUID()) + "\n" + layer.LayerScript().Buffer();
+}
+
+void LayerScriptRunner::_Free(const char* globalName)
+{
+	if (globalName != nullptr)
+		UnloadLayerScript(globalName);
+	lua_gc(fEngine.State(), LUA_GCCOLLECT, 0);
+#if defined(__GLIBC__)
+	// Each render worker's allocations come from an arena of its own, which keeps what is freed
+	// for that thread: handed back, the next script's memory does not come on top of it.
+	(void)malloc_trim(0);
+#endif
 }
 
 void LayerScriptRunner::UnloadLayerScript(const char* globalName)
@@ -324,7 +369,11 @@ std::vector<std::string> LayerScriptRunner::ContentFolders()
 bool LayerScriptRunner::MayReach(const char* path)
 {
 	VD_ScriptLock lock;
-	if (fRunning.empty() || LayerScriptMayReach(fRunning.back().c_str(), path))
+	// A tool or menu script runs under a budget of its own; code that runs under none (a
+	// finalizer run by a collection step or at close) cannot be named, so it reaches nothing.
+	if (fRunning.empty() && fEngine.IsRunningScript())
+		return true;
+	if (!fRunning.empty() && LayerScriptMayReach(fRunning.back().c_str(), path))
 		return true;
 	ConsolePrintError("A layer script may not reach \"%s\": only its document's folder and the "
 	                  "content folders",
@@ -335,7 +384,8 @@ bool LayerScriptRunner::MayReach(const char* path)
 bool LayerScriptRunner::LoadLayerScript(KovoLayer& layer, const char* path, const char* globalName)
 {
 	std::string text;
-	if (path == nullptr || globalName == nullptr || !ReadWholeFile(path, text))
+	if (path == nullptr || globalName == nullptr || fOutOfMemory.contains(_Key(layer))
+	    || !ReadWholeFile(path, text))
 		return false;
 	size_t start = 0;
 	if (!text.empty() && text[0] == '#') {
@@ -394,6 +444,16 @@ bool LayerScriptRunner::LoadLayerScript(KovoLayer& layer, const char* path, cons
 void LayerScriptRunner::CallLayerScript(KovoLayer& layer, KovoDoc& document, const char* globalName)
 {
 	VD_ScriptLock lock;
+	if (fOutOfMemory.contains(_Key(layer))) {
+		// Loaded before another copy of the layer ran out: what this copy holds goes too.
+		lua_rawgeti(fEngine.State(), LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+		lua_getfield(fEngine.State(), -1, globalName);
+		const bool loaded = !lua_isnil(fEngine.State(), -1);
+		lua_pop(fEngine.State(), 2);
+		if (loaded)
+			_Free(globalName);
+		return;
+	}
 	if (fEngine.PrepareCall(globalName) != kLuaOK)
 		return;
 	auto si = std::make_unique<ScriptInterface>(&document, nullptr);

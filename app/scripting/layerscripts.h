@@ -31,6 +31,10 @@ public:
 
 private:
 	std::string _Who(KovoLayer& layer) const;
+	// A layer's script, the same in every copy of the layer's document.
+	std::string _Key(KovoLayer& layer) const;
+	// Frees what the script stored under globalName (none: nothing) and hands the memory back.
+	void _Free(const char* globalName);
 	// After a call: reports a stop once per layer and script, and frees a script that ran out
 	// of memory.
 	void _NoteOverrun(KovoLayer& layer, const VD_LuaEngine::Budget& budget, const char* globalName);
@@ -42,4 +46,6 @@ private:
 	// The document paths of the layer scripts running, innermost last.
 	std::vector<std::string> fRunning;
 	std::set<std::string> fReported;
+	// The scripts (by _Key) that ran out of memory: not loaded or run again in this process.
+	std::set<std::string> fOutOfMemory;
 };

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -27,12 +30,50 @@ std::string LimitsScriptedSample(const TempFolder& folder, const std::string& sc
 
 // Render workers run below normal priority, so a machine busy with other work starves them:
 // the scripts that spend their whole budget render on the calling thread (threaded false).
-std::string LimitsRender(const TempFolder& folder, const std::string& document, bool threaded = true)
+// A render that never ends is killed, so that the suite reports it rather than hangs.
+std::string LimitsRender(const TempFolder& folder, const std::string& document, bool threaded = true,
+    int32_t endFrame = 3, const char* outName = "out")
 {
-	const std::string out = folder.Folder("out");
-	return ToolOutput(ShellQuoted(KOVO_PROGRAM) + " -r " + ShellQuoted(document)
-	    + " -format png -start 1 -end 3 -multithread " + (threaded ? "yes" : "no")
-	    + " -outfolder " + ShellQuoted(out) + " 2>&1; echo $?");
+	const std::string out = folder.Folder(outName);
+	return ToolOutput("timeout -s KILL 900 " + ShellQuoted(KOVO_PROGRAM) + " -r "
+	    + ShellQuoted(document) + " -format png -start 1 -end " + std::to_string(endFrame)
+	    + " -multithread " + (threaded ? "yes" : "no") + " -outfolder " + ShellQuoted(out)
+	    + " 2>&1; echo $?");
+}
+
+// A shell command's output (standard error too) and the largest resident size, in kilobytes, that
+// it or any process it waited for reached.
+struct LimitsRun {
+	std::string output;
+	long peakKilobytes = -1;
+};
+
+LimitsRun LimitsRunMeasured(const std::string& command)
+{
+	LimitsRun run;
+	int pipeEnds[2];
+	if (pipe(pipeEnds) != 0)
+		return run;
+	const pid_t child = fork();
+	if (child == 0) {
+		dup2(pipeEnds[1], 1);
+		dup2(pipeEnds[1], 2);
+		close(pipeEnds[0]);
+		close(pipeEnds[1]);
+		execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+		_exit(127);
+	}
+	close(pipeEnds[1]);
+	char buffer[4096];
+	ssize_t got = 0;
+	while ((got = read(pipeEnds[0], buffer, sizeof(buffer))) > 0)
+		run.output.append(buffer, static_cast<size_t>(got));
+	close(pipeEnds[0]);
+	int status = 0;
+	rusage usage {};
+	if (child > 0 && wait4(child, &status, 0, &usage) == child)
+		run.peakKilobytes = usage.ru_maxrss;
+	return run;
 }
 
 int LimitsCount(const std::string& text, const std::string& part)
@@ -43,14 +84,20 @@ int LimitsCount(const std::string& text, const std::string& part)
 	return count;
 }
 
-void LimitsExpectFramesWritten(const TempFolder& folder, const std::string& output)
+std::string LimitsFrameFile(const TempFolder& folder, int32_t frame, const char* outName = "out")
 {
+	char name[64];
+	std::snprintf(name, sizeof(name), "%s/scripted_%05d.png", outName, frame);
+	return folder.File(name);
+}
+
+void LimitsExpectFramesWritten(const TempFolder& folder, const std::string& output,
+    int32_t endFrame = 3, const char* outName = "out")
+{
+	ASSERT_GE(output.size(), 2u);
 	EXPECT_EQ(output.substr(output.size() - 2), "0\n") << output;
-	for (int32_t frame = 1; frame <= 3; frame++) {
-		EXPECT_TRUE(
-		    std::filesystem::exists(folder.File("out/scripted_0000" + std::to_string(frame) + ".png")))
-		    << output;
-	}
+	for (int32_t frame = 1; frame <= endFrame; frame++)
+		EXPECT_TRUE(std::filesystem::exists(LimitsFrameFile(folder, frame, outName))) << output;
 }
 
 // A script that never ends, in its function or at its top level: every frame is written and
@@ -85,6 +132,116 @@ TEST(RenderLayerScriptLimits, AnAllocatingScriptStopsAtTheMemoryCap)
 	ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
 	// Kilobytes: the cap and the render's own memory, far below what the loop would take.
 	EXPECT_LT(usage.ru_maxrss, 1536L * 1024L);
+}
+
+// Code a document's script leaves behind or memory it holds natively: finalizers that reach
+// outside, loop for ever (in a collection step or when the engine closes at exit), a cast to
+// ever new type names, constructors in a loop and a table of small tables filling the cap over
+// thirty frames. Rendered with the default workers, each case writes every frame, exits,
+// reaches nothing outside and keeps the process below 1 GB.
+TEST(RenderLayerScriptLimits, WhatAScriptLeavesBehindIsConfinedAndCounted)
+{
+	struct Case {
+		const char* name;
+		std::string script;
+		// A line the render prints once at least, and one it prints exactly once ("" for none).
+		const char* atLeastOnce;
+		const char* once;
+		int32_t endFrame;
+		// The process's peak, in megabytes.
+		long peakMB = 1024;
+	};
+	const std::string home = std::filesystem::temp_directory_path().string();
+	const std::string finalizer = "function LayerScript(si)\n  setmetatable({}, {__gc = function() ";
+	const Case cases[] = {
+	    {"finalizer listing outside",
+	        finalizer + "si:BeginFileListing('" + home
+	            + "'); print('listed', si:GetNextFile()) end})\n  collectgarbage()\nend\n",
+	        "cannot give a table a finalizer", "", 3},
+	    {"finalizer loading outside",
+	        finalizer + "print('loaded', si:LoadDocument('" + KOVO_SAMPLE
+	            + "')) end})\nend\n",
+	        "cannot give a table a finalizer", "", 3},
+	    {"finalizer looping", finalizer + "while true do end end})\nend\n",
+	        "cannot give a table a finalizer", "", 3},
+	    {"finalizer looping at exit",
+	        "kept = setmetatable({}, {__gc = function() while true do end end})\n"
+	        "function LayerScript(si) end\n",
+	        "cannot give a table a finalizer", "", 3},
+	    {"finalizer added later",
+	        "local meta = {}\nkept = setmetatable({}, meta)\nmeta.__gc = function() while true do "
+	        "end end\nfunction LayerScript(si) kept = setmetatable({}, meta) end\n",
+	        "", "", 3},
+	    // Each name registered would stay for the process: 200000 of them each call.
+	    {"cast to new names",
+	        "function LayerScript(si)\n  print('cast', tolua.cast(si.layer, 'KovoLayer') ~= nil, "
+	        "tolua.cast(si.layer, 'T'))\n  for i = 1, 200000 do tolua.cast(si.layer, 'T' .. i .. "
+	        "tostring({})) end\nend\n",
+	        "cast\ttrue\tnil", "", 1, 256},
+	    {"layers made in a loop", "function LayerScript(si) while true do KOVO.KovoLayer:new() end end\n",
+	        "", "ran out of the 512 MB scripts may hold", 3},
+	    {"records made in a loop",
+	        "function LayerScript(si) while true do KOVO.KovoLayerRef:new() end end\n", "",
+	        "ran out of the 512 MB scripts may hold", 3},
+	    {"vectors made in a loop",
+	        "function LayerScript(si) while true do VD.Vector2:new_local() end end\n", "",
+	        "ran out of the 512 MB scripts may hold", 3},
+	    {"a table of small tables",
+	        "kept = {}\nfunction LayerScript(si)\n  for i = 1, 300000 do kept[#kept + 1] = {i} end\nend\n",
+	        "", "ran out of the 512 MB scripts may hold", 30},
+	};
+	for (const Case& c : cases) {
+		TempFolder folder;
+		const std::string document
+		    = LimitsScriptedSample(folder, folder.Write("layer.lua", c.script));
+		const std::string out = folder.Folder("out");
+		const LimitsRun run = LimitsRunMeasured("timeout -s KILL 900 " + ShellQuoted(KOVO_PROGRAM)
+		    + " -r " + ShellQuoted(document) + " -format png -start 1 -end "
+		    + std::to_string(c.endFrame) + " -multithread yes -outfolder " + ShellQuoted(out)
+		    + "; echo $?");
+		const std::string& output = run.output;
+		LimitsExpectFramesWritten(folder, output, c.endFrame);
+		EXPECT_EQ(LimitsCount(output, "listed\t"), 0) << c.name << ": " << output;
+		EXPECT_EQ(LimitsCount(output, "loaded\t"), 0) << c.name << ": " << output;
+		if (c.atLeastOnce[0] != '\0') {
+			EXPECT_GE(LimitsCount(output, c.atLeastOnce), 1) << c.name << ": " << output;
+		}
+		if (c.once[0] != '\0') {
+			EXPECT_EQ(LimitsCount(output, c.once), 1) << c.name << ": " << output;
+		}
+		EXPECT_GT(run.peakKilobytes, 0) << c.name;
+		EXPECT_LT(run.peakKilobytes, c.peakMB * 1024L) << c.name << ": " << output;
+	}
+}
+
+// A script that loads a document beside its own gets it on every call: while the document
+// loads and on every render worker's copy. Where it would not, the layer hides, so a frame drawn
+// by a worker would differ from the same frame drawn alone.
+TEST(RenderLayerScriptLimits, EveryCopyOfTheDocumentReachesItsOwnFolder)
+{
+	TempFolder folder;
+	std::unique_ptr<KovoDoc> beside = BuildSampleScene();
+	const std::string besidePath = folder.File("beside.kovoproj");
+	folder.Write("beside.kovoproj", SampleSceneJson(*beside, besidePath.c_str()));
+	const std::string document = LimitsScriptedSample(folder,
+	    folder.Write("layer.lua",
+	        "function LayerScript(si)\n  local other = si:LoadDocument('" + besidePath
+	            + "')\n  print('beside', other ~= nil)\n  si.layer:SetVisible(other ~= nil)\nend\n"));
+	constexpr int32_t kFrames = 8;
+	const std::string threaded = LimitsRender(folder, document, true, kFrames, "threaded");
+	LimitsExpectFramesWritten(folder, threaded, kFrames, "threaded");
+	const std::string alone = LimitsRender(folder, document, false, kFrames, "alone");
+	LimitsExpectFramesWritten(folder, alone, kFrames, "alone");
+	for (const std::string& output : {threaded, alone}) {
+		EXPECT_GE(LimitsCount(output, "beside\t"), kFrames) << output;
+		EXPECT_EQ(LimitsCount(output, "beside\ttrue"), LimitsCount(output, "beside\t")) << output;
+		EXPECT_EQ(LimitsCount(output, "may not reach"), 0) << output;
+	}
+	for (int32_t frame = 1; frame <= kFrames; frame++) {
+		const std::string drawn = FileText(LimitsFrameFile(folder, frame, "threaded"));
+		EXPECT_FALSE(drawn.empty()) << frame;
+		EXPECT_TRUE(drawn == FileText(LimitsFrameFile(folder, frame, "alone"))) << "frame " << frame;
+	}
 }
 
 // Each way out of the document: nothing happens, each request is refused with one line, every

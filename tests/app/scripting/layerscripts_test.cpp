@@ -307,6 +307,77 @@ TEST_F(LayerScriptRuns, AnAllocatingScriptStopsAtTheMemoryCapAndLetsGo)
 	bed.manager->SetMemoryLimit(VD_LuaEngine::kDefaultMemoryLimit);
 }
 
+// A script that ran out of memory is not run again by any copy of its layer (a render worker's
+// document copy): neither one loaded before nor one made after, and what they held is freed.
+TEST_F(LayerScriptRuns, AScriptThatRanOutIsNotRunAgainByTheLayersCopies)
+{
+	const size_t cap = size_t {48} << 20;
+	bed.manager->SetMemoryLimit(cap);
+	const std::string path = folder.Write("grow.lua",
+	    "print('loaded')\nkept = {}\nfunction LayerScript(si)\n  print('grow')\n"
+	    "  local n = #kept\n  for i = 1, 100000 do kept[n + i] = {i} end\nend\n");
+	first->SetLayerScript(path.c_str());
+	KovoDoc copy(&document, true);
+	KovoLayer* copied = copy.LayerByUUID(first->UUID());
+	ASSERT_NE(copied, nullptr);
+	int32_t grownAfter = -1;
+	for (int32_t round = 0; round < 40; round++) {
+		first->RunLayerScript(nullptr);
+		copied->RunLayerScript(&copy);
+		if (grownAfter < 0 && bed.ConsoleLinesWith("ran out of the 48 MB") > 0)
+			grownAfter = bed.ConsoleLinesWith("grow");
+	}
+	ASSERT_GE(grownAfter, 0);
+	EXPECT_EQ(bed.ConsoleLinesWith("ran out of the 48 MB"), 1);
+	EXPECT_EQ(bed.ConsoleLinesWith("grow"), grownAfter);
+	KovoDoc late(&document, true);
+	ASSERT_NE(late.LayerByUUID(first->UUID()), nullptr);
+	late.LayerByUUID(first->UUID())->RunLayerScript(&late);
+	EXPECT_EQ(bed.ConsoleLinesWith("loaded"), 2);
+	EXPECT_LT(bed.manager->MemoryInUse(), cap / 4);
+	bed.manager->SetMemoryLimit(VD_LuaEngine::kDefaultMemoryLimit);
+}
+
+// Lua runs a finalizer with hooks off and at no script's call: a layer script cannot give a
+// table one (a field added to its metatable later does nothing), other metatables still work,
+// and code that runs while no script is named reaches nothing, while a tool script's call
+// reaches what it asks for.
+int LayerScriptTestReach(lua_State* L)
+{
+	lua_pushboolean(L, ScriptMayReach(lua_tostring(L, 1)));
+	return 1;
+}
+
+TEST_F(LayerScriptRuns, FinalizersAreRefusedAndUnnamedCodeReachesNothing)
+{
+	document.SetFilePath(folder.File("doc.kovoproj").c_str());
+	const std::string path = folder.Write("gc.lua",
+	    "function LayerScript(si)\n"
+	    "  print('gc', pcall(setmetatable, {}, {__gc = function() print('finalized') end}))\n"
+	    "  print('plain', setmetatable({}, {__index = {answer = 42}}).answer)\n"
+	    "  local meta = {}\n  local late = setmetatable({}, meta)\n"
+	    "  meta.__gc = function() print('finalized') end\n  late = nil\n  collectgarbage()\n"
+	    "end\n");
+	first->SetLayerScript(path.c_str());
+	first->RunLayerScript(nullptr);
+	first->RunLayerScript(nullptr);
+	EXPECT_EQ(bed.Run("collectgarbage() collectgarbage()"), "");
+	EXPECT_EQ(bed.ConsoleLinesWith("gc\tfalse\t"), 2);
+	EXPECT_EQ(bed.ConsoleLinesWith("cannot give a table a finalizer"), 2);
+	EXPECT_EQ(bed.ConsoleLinesWith("plain\t42"), 2);
+	EXPECT_EQ(bed.ConsoleLinesWith("finalized"), 0);
+
+	const std::string inside = folder.File("doc.kovoproj");
+	EXPECT_FALSE(ScriptMayReach(inside.c_str()));
+	EXPECT_EQ(bed.ConsoleLinesWith("may not reach"), 1);
+	{
+		VD_ScriptLock lock;
+		lua_register(bed.manager->State(), "reach", &LayerScriptTestReach);
+	}
+	EXPECT_EQ(bed.Run("print('tool', reach('/etc/passwd'))"), "");
+	EXPECT_EQ(bed.ConsoleLinesWith("tool\ttrue"), 1);
+}
+
 // A layer gone, its script function goes from the engine too.
 TEST_F(LayerScriptRuns, ADestroyedLayerFreesItsScript)
 {

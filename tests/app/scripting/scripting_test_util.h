@@ -132,12 +132,14 @@ public:
 	ScriptingTestBed(const ScriptingTestBed&) = delete;
 	ScriptingTestBed& operator=(const ScriptingTestBed&) = delete;
 
-	// Runs script text in the engine: the error message, or "" when it ran.
+	// Runs script text in the engine as the program runs a tool script's call: the error
+	// message, or "" when it ran.
 	std::string Run(const char* text)
 	{
 		VD_ScriptLock lock;
 		lua_State* L = manager->State();
-		if (luaL_loadstring(L, text) != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK) {
+		if (luaL_loadstring(L, text) != LUA_OK
+		    || manager->ProtectedCall(0, 0, 0, "test script") != LUA_OK) {
 			std::string message = lua_tostring(L, -1);
 			lua_pop(L, 1);
 			return message;

@@ -2,6 +2,8 @@
 // address for an object or run a binary chunk.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <string>
 
 #include "scripting_test_util.h"
@@ -85,6 +87,56 @@ TEST(ScriptLimits, AToolScriptPastTheMemoryCapGetsAScriptError)
 	EXPECT_EQ(bed.ConsoleLinesWith("hog: not enough memory"), 1);
 	EXPECT_EQ(bed.manager->RunString("t = nil collectgarbage() done = true", "=after"), kLuaOK);
 	EXPECT_EQ(bed.Global("done"), "true");
+}
+
+// Native objects a script makes count against the cap while they live: kept without end they
+// stop at it, and the process holds about what the cap allows; deleted or collected they give
+// their share back, so a script that lets them go never runs out.
+TEST(ScriptLimits, NativeObjectsAScriptMakesCountAgainstTheMemoryCap)
+{
+	const size_t cap = size_t {32} << 20;
+	struct Case {
+		const char* script;
+		bool runsOut;
+	};
+	const Case cases[] = {
+	    {"t = {} while true do local o = KOVO.KovoLayer:new(); tolua.takeownership(o); "
+	     "t[#t + 1] = o end",
+	        true},
+	    {"t = {} while true do local o = KOVO.KovoLayerRef:new(); tolua.takeownership(o); "
+	     "t[#t + 1] = o end",
+	        true},
+	    {"t = {} while true do local o = VD.Vector2:new_local(); tolua.takeownership(o); "
+	     "t[#t + 1] = o end",
+	        true},
+	    {"t = {} local v = VD.Vector2:new(); tolua.takeownership(v) while true do "
+	     "t[#t + 1] = v:Add(v) end",
+	        true},
+	    {"for i = 1, 20000 do KOVO.KovoLayer:new():delete() end", false},
+	    {"for i = 1, 20000 do tolua.takeownership(KOVO.KovoLayer:new()) end", false},
+	    {"local v = VD.Vector2:new(); tolua.takeownership(v) for i = 1, 1000000 do local w = v:Add(v) "
+	     "end",
+	        false},
+	};
+	for (const Case& c : cases) {
+		ScriptingTestBed bed;
+		bed.manager->SetMemoryLimit(cap);
+		const size_t idle = bed.manager->MemoryInUse();
+		const size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
+		const std::string error = bed.Run(c.script);
+		const size_t after = mallinfo2().uordblks + mallinfo2().hblkhd;
+		EXPECT_LE(bed.manager->MemoryInUse(), cap) << c.script;
+		if (c.runsOut) {
+			EXPECT_NE(error.find("not enough memory"), std::string::npos) << c.script << ": " << error;
+			// What the objects really hold, natively and in the script, stays near the cap.
+			EXPECT_LT(after - std::min(after, before), cap + cap / 2) << c.script;
+		} else {
+			EXPECT_EQ(error, "") << c.script;
+		}
+		EXPECT_EQ(bed.Run("t = nil collectgarbage()"), "");
+		// The script's own tables keep some of their size; the objects' charges are gone.
+		EXPECT_LT(bed.manager->MemoryInUse(), idle + cap / 2) << c.script;
+	}
 }
 
 } // namespace

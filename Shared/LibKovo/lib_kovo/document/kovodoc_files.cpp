@@ -57,6 +57,32 @@ private:
 	bool fSaved;
 };
 
+// A document read from a file and not yet named after it is known by that file while it reads,
+// so that the layer scripts run meanwhile reach its folder as they will afterwards. What the
+// document is called stays the caller's choice: a template read into an untitled document stays
+// untitled.
+class PathWhileReading {
+public:
+	PathWhileReading(std::string& documentPath, const char* path)
+	    : fPath(documentPath)
+	    , fBorrowed(documentPath.empty())
+	{
+		if (fBorrowed)
+			fPath = path;
+	}
+	~PathWhileReading()
+	{
+		if (fBorrowed)
+			fPath.clear();
+	}
+	PathWhileReading(const PathWhileReading&) = delete;
+	PathWhileReading& operator=(const PathWhileReading&) = delete;
+
+private:
+	std::string& fPath;
+	bool fBorrowed;
+};
+
 void _StoreError(VD_Error** error, int32_t code, const std::string& message)
 {
 	if (error == nullptr)
@@ -175,6 +201,7 @@ bool KovoDoc::LoadFromFile(const char* path, bool dropThumbnail, bool acceptNewe
 	FlagRestorer loading(fLoading, true);
 	if (path == nullptr)
 		path = "";
+	const PathWhileReading named(fFilePath, path);
 
 	if (ExtensionIsLegacyFormat(path)) {
 		VD_FileStream stream;

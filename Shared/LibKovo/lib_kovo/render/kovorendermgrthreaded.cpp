@@ -71,6 +71,9 @@ struct KovoThreadedRenderMgr::Snapshot {
 	// of its own, and nobody parses it again.
 	std::unique_ptr<KovoDocReader> parsed;
 	RootedPathSet roots;
+	// The caller's document's file: a copy's layer scripts reach the same folder as the
+	// caller's, from the copy's first frame.
+	std::string filePath;
 	int32_t width = 0;
 	int32_t height = 0;
 	// The layer a single-layer render draws; empty for the whole document.
@@ -219,6 +222,7 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 	if (document != nullptr && fWorkerCount > 1) {
 		auto source = std::make_unique<Snapshot>();
 		source->roots = document->SearchRoots();
+		source->filePath = document->FilePath();
 		source->parsed = std::make_unique<KovoDocReader>(source->roots, nullptr);
 		{
 			KovoDocWriter writer;
@@ -428,6 +432,7 @@ bool KovoThreadedRenderMgr::_ReadWorkerDocument(Worker& worker)
 	reader.SetInMemoryCopy(true);
 	auto document = std::make_unique<KovoDoc>();
 	document->SetSearchRoots(source.roots);
+	document->SetFilePath(source.filePath.c_str());
 	document->SetLoading(true);
 	document->ReadJson(reader, false);
 	document->SetLoading(false);

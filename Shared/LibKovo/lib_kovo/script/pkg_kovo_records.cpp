@@ -26,10 +26,12 @@ inline constexpr char kLayerStyleType[] = "KovoLayerRenderStyle";
 // model's own default leaves every choice to its callers.
 int NewSyncOptions(lua_State* L)
 {
-	auto* options = new KovoLayerRefSyncOptions();
+	using R = KovoLayerRefSyncOptions;
+	ChargeNative(L, NativeCost<R>());
+	auto* options = new R();
 	options->fAddNewLayers = true;
 	NoteAllocated();
-	PushReference(L, options, TypeOf<KovoLayerRefSyncOptions>());
+	PushOwned(L, options, TypeOf<R>(), nullptr, NativeCost<R>());
 	return 1;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "vd_base/foundation/vd_objectgone.h"
+#include "vd_lua/lua/vd_luaengine.h"
 #include "vd_lua/lua/vd_scriptlock.h"
 
 namespace vdlua {
@@ -27,6 +28,8 @@ struct TypeInfo {
 	const TypeInfo* base = nullptr;
 	CFunction collector = nullptr;
 	bool (*isInstance)(void* object) = nullptr;
+	// Set once a package registers a class for the type.
+	bool hasClass = false;
 
 	const TypeInfo* Root() const
 	{
@@ -77,6 +80,14 @@ std::unordered_map<std::string, TypeInfo*>& TypesByName()
 {
 	static std::unordered_map<std::string, TypeInfo*> sByName;
 	return sByName;
+}
+
+// The registered type of that name, or null; registers nothing.
+TypeInfo* FindExistingType(const char* typeName)
+{
+	auto& byName = TypesByName();
+	auto found = byName.find(typeName != nullptr ? typeName : "");
+	return found != byName.end() ? found->second : nullptr;
 }
 
 TypeInfo* FindOrAddType(const char* typeName)
@@ -139,6 +150,56 @@ void UnindexAddress(const void* object)
 	if (--found->second <= 0) {
 		Addresses().erase(found);
 		sAddressCount.fetch_sub(1, std::memory_order_relaxed);
+	}
+}
+
+// The native objects scripts made, by address, with the engine whose limit each counts against
+// and its bytes: counted until the object is deleted, collected or destroyed by the program (a
+// script object dropped without being owned leaves the object alive). Guarded by its own mutex,
+// as the address index.
+struct Charge {
+	VD_LuaEngine* engine;
+	size_t bytes;
+};
+std::mutex sChargeMutex;
+std::map<const void*, Charge>& Charges()
+{
+	static auto* sCharges = new std::map<const void*, Charge>();
+	return *sCharges;
+}
+std::atomic<size_t> sChargeCount {0};
+
+void NoteCharge(const void* object, VD_LuaEngine* engine, size_t bytes)
+{
+	std::lock_guard<std::mutex> guard(sChargeMutex);
+	auto [at, added] = Charges().try_emplace(object, Charge {engine, bytes});
+	if (added) {
+		sChargeCount.fetch_add(1, std::memory_order_relaxed);
+		return;
+	}
+	// A fresh object where a charged one was: that one was freed unannounced.
+	at->second.engine->CreditNative(at->second.bytes);
+	at->second = Charge {engine, bytes};
+}
+
+// Gives back the charges of the objects in [begin, begin + size) (of one engine, or all).
+void CreditCharges(const void* begin, size_t size, const VD_LuaEngine* only = nullptr)
+{
+	if (sChargeCount.load(std::memory_order_relaxed) == 0)
+		return;
+	std::lock_guard<std::mutex> guard(sChargeMutex);
+	std::map<const void*, Charge>& charges = Charges();
+	const auto* first = static_cast<const char*>(begin);
+	auto it = begin != nullptr ? charges.lower_bound(begin) : charges.begin();
+	while (it != charges.end()
+	    && (begin == nullptr || static_cast<size_t>(static_cast<const char*>(it->first) - first) < size)) {
+		if (only != nullptr && it->second.engine != only) {
+			++it;
+			continue;
+		}
+		it->second.engine->CreditNative(it->second.bytes);
+		it = charges.erase(it);
+		sChargeCount.fetch_sub(1, std::memory_order_relaxed);
 	}
 }
 
@@ -441,7 +502,8 @@ int ToluaType(lua_State* L)
 }
 
 // tolua.cast(object, typeName): the same native object seen as a related class; nil for an
-// unrelated class, an unknown name or anything that is not a live object.
+// unrelated class, a name no class was registered under or anything that is not a live object.
+// The name is only looked up: a script must not grow the process-wide type table.
 int ToluaCast(lua_State* L)
 {
 	Box* box = ToBox(L, 1);
@@ -450,8 +512,9 @@ int ToluaCast(lua_State* L)
 		lua_pushnil(L);
 		return 1;
 	}
-	const TypeInfo* target = vdlua::FindType(name);
-	if (!box->type->IsKindOf(target) && !target->IsKindOf(box->type)) {
+	const TypeInfo* target = FindExistingType(name);
+	if (target == nullptr || !target->hasClass
+	    || (!box->type->IsKindOf(target) && !target->IsKindOf(box->type))) {
 		lua_pushnil(L);
 		return 1;
 	}
@@ -574,6 +637,9 @@ void CloseRuntime(lua_State* L)
 {
 	VD_ScriptLock lock;
 	States().erase(L);
+	// What the engine's scripts made and left alive is no longer counted anywhere.
+	if (const VD_LuaEngine* engine = VD_LuaEngine::Of(L); engine != nullptr)
+		CreditCharges(nullptr, 0, engine);
 }
 
 void BeginModule(lua_State* L, const char* name)
@@ -601,6 +667,7 @@ void BeginClass(lua_State* L, const char* scriptName, const char* typeName, cons
 {
 	VD_ScriptLock lock;
 	TypeInfo* type = FindOrAddType(typeName);
+	type->hasClass = true;
 	if (collector != nullptr)
 		type->collector = collector;
 	if (baseType != nullptr && type->base == nullptr) {
@@ -728,9 +795,21 @@ void PushReference(lua_State* L, void* object, const char* typeName)
 	PushReference(L, object, FindType(typeName));
 }
 
-void PushOwned(lua_State* L, void* object, const TypeInfo* type, CFunction collector)
+void ChargeNative(lua_State* L, size_t bytes)
 {
+	VD_LuaEngine* engine = VD_LuaEngine::Of(L);
+	if (engine != nullptr && !engine->ChargeNative(L, bytes))
+		luaL_error(L, "not enough memory (the scripts may hold %d MB)",
+		    static_cast<int>(engine->MemoryLimit() >> 20));
+}
+
+void PushOwned(
+    lua_State* L, void* object, const TypeInfo* type, CFunction collector, size_t charged)
+{
+	VD_LuaEngine* engine = charged != 0 ? VD_LuaEngine::Of(L) : nullptr;
 	if (object == nullptr) {
+		if (engine != nullptr)
+			engine->CreditNative(charged);
 		lua_pushnil(L);
 		return;
 	}
@@ -743,6 +822,8 @@ void PushOwned(lua_State* L, void* object, const TypeInfo* type, CFunction colle
 	lua_pop(L, 1);
 	NewBox(L, object, type, ubox)->collector = collector;
 	lua_remove(L, ubox);
+	if (engine != nullptr)
+		NoteCharge(object, engine, charged);
 }
 
 // A light userdata is only an address: it carries no class, so it is never taken for an object.
@@ -795,6 +876,9 @@ void* Detach(lua_State* L, int index)
 	void* object = box->object;
 	Unlink(L, index, box);
 	ClearBox(box);
+	// Deleted or handed to the program: no longer the script's to count.
+	if (object != nullptr)
+		CreditCharges(object, 1);
 	return object;
 }
 
@@ -817,6 +901,7 @@ void InvalidateRange(const void* begin, size_t size)
 {
 	if (begin == nullptr || size == 0)
 		return;
+	CreditCharges(begin, size);
 	const std::vector<const void*> hits = IndexedIn(begin, size);
 	if (hits.empty())
 		return;

@@ -75,8 +75,14 @@ bool HasMember(lua_State* L, const char* typeName, const char* name, bool variab
 // give the same script object; pushing it as a derived type upgrades the object's class.
 void PushReference(lua_State* L, void* object, const TypeInfo* type);
 void PushReference(lua_State* L, void* object, const char* typeName);
-// Pushes an object the script owns: the collector frees it when the script object is collected.
-void PushOwned(lua_State* L, void* object, const TypeInfo* type, CFunction collector);
+// Counts a native object a script is about to make against its engine's memory limit: a script
+// error ("not enough memory") when it does not fit.
+void ChargeNative(lua_State* L, size_t bytes);
+// Pushes an object the script made: with a collector the script owns it and the collector frees
+// it when the script object is collected. `charged`, the bytes ChargeNative counted for it, is
+// given back when the script object lets go of it.
+void PushOwned(lua_State* L, void* object, const TypeInfo* type, CFunction collector,
+    size_t charged = 0);
 // The native address of a script object, or null (a light userdata is no object).
 void* ToObject(lua_State* L, int index);
 // The same for an argument that must be of `type` (or derived from it): a script error for an
@@ -160,6 +166,13 @@ template <class I> I SaturateInteger(double value)
 }
 
 // ---- wrappers --------------------------------------------------------------------------------
+
+// What a native object of type T a script makes holds: the object, and per object the
+// allocator's share and the run time's entries that count it (about 128 bytes together).
+template <class T> constexpr size_t NativeCost()
+{
+	return sizeof(T) + 128;
+}
 
 template <class T> int Collect(lua_State* L);
 
@@ -297,9 +310,16 @@ template <class R> int PushResult(lua_State* L, R&& value)
 		PushReference(L, const_cast<void*>(static_cast<const void*>(&value)), TypeOf<V>());
 	} else {
 		// A value result: a copy the script owns, freed by its type's collector.
-		V* copy = new V(std::forward<R>(value));
+		ChargeNative(L, NativeCost<V>());
+		V* copy = nullptr;
+		try {
+			copy = new V(std::forward<R>(value));
+		} catch (...) {
+			PushOwned(L, nullptr, nullptr, nullptr, NativeCost<V>());
+			throw;
+		}
 		NoteAllocated();
-		PushOwned(L, copy, TypeOf<V>(), &Collect<V>);
+		PushOwned(L, copy, TypeOf<V>(), &Collect<V>, NativeCost<V>());
 	}
 	return 1;
 }
@@ -500,13 +520,22 @@ template <class T> int Collect(lua_State* L)
 }
 
 // `new` and `new_local`: a default-built object the script does not own until it is deleted or
-// handed to tolua.takeownership. Arguments are ignored.
-template <class T> int New(lua_State* L)
+// handed to tolua.takeownership. Arguments are ignored. kCost is what one object holds, counted
+// against the scripts' memory limit until the object is deleted, collected or destroyed: the
+// object itself unless it builds more on the heap.
+template <class T, size_t kCost = NativeCost<T>()> int New(lua_State* L)
 {
 	return detail::Guarded(L, [&]() -> int {
-		T* object = new T();
+		ChargeNative(L, kCost);
+		T* object = nullptr;
+		try {
+			object = new T();
+		} catch (...) {
+			PushOwned(L, nullptr, nullptr, nullptr, kCost);
+			throw;
+		}
 		NoteAllocated();
-		PushReference(L, object, TypeOf<T>());
+		PushOwned(L, object, TypeOf<T>(), nullptr, kCost);
 		return 1;
 	});
 }

@@ -300,13 +300,37 @@ void* VD_LuaEngine::_Allocate(void* block, size_t oldSize, size_t size)
 		return nullptr;
 	}
 	// Shrinking never fails; growing past the limit fails as running out of memory does.
-	if (size > held && fMemoryLimit != 0 && fMemoryInUse - held + size > fMemoryLimit)
+	if (size > held && fMemoryLimit != 0
+	    && fMemoryInUse + fNativeInUse.load(std::memory_order_relaxed) - held + size > fMemoryLimit)
 		return nullptr;
 	void* moved = realloc(block, size);
 	if (moved == nullptr)
 		return nullptr;
 	fMemoryInUse = fMemoryInUse - held + size;
 	return moved;
+}
+
+bool VD_LuaEngine::ChargeNative(lua_State* L, size_t bytes)
+{
+	VD_ScriptLock lock;
+	const auto fits = [&] { return fMemoryLimit == 0 || MemoryInUse() + bytes <= fMemoryLimit; };
+	// The collector sees only the small script objects: what they hold natively may be garbage.
+	if (!fits() && L != nullptr)
+		lua_gc(L, LUA_GCCOLLECT, 0);
+	if (!fits()) {
+		if (fBudget != nullptr)
+			fBudget->fOutOfMemory = true;
+		return false;
+	}
+	fNativeInUse += bytes;
+	return true;
+}
+
+void VD_LuaEngine::CreditNative(size_t bytes)
+{
+	size_t held = fNativeInUse.load();
+	while (!fNativeInUse.compare_exchange_weak(held, held - std::min(held, bytes))) {
+	}
 }
 
 VD_LuaEngine::VD_LuaEngine()

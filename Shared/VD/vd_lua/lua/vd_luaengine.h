@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -91,8 +92,17 @@ public:
 	static constexpr size_t kDefaultMemoryLimit = size_t {512} << 20;
 	void SetMemoryLimit(size_t bytes) { fMemoryLimit = bytes; }
 	size_t MemoryLimit() const { return fMemoryLimit; }
-	// Bytes the state holds now.
-	size_t MemoryInUse() const { return fMemoryInUse; }
+	// Bytes the state holds now, native objects made by scripts included.
+	size_t MemoryInUse() const { return fMemoryInUse + fNativeInUse.load(); }
+	// Counts a native object a script makes against the limit, collecting once when it does not
+	// fit: false (and the running budget marked out of memory) when it still does not. L is the
+	// state or thread the script runs on.
+	[[nodiscard]] bool ChargeNative(lua_State* L, size_t bytes);
+	// The object's bytes go when the object does; takes no lock (objects go on any thread).
+	void CreditNative(size_t bytes);
+	// Whether a script call runs now: code that runs outside any (a finalizer in a collection
+	// step or at close) has no script to be named after.
+	bool IsRunningScript() const { return fBudget != nullptr; }
 
 	// Runs script calls under one budget while it lives: the calls inside (nested ones
 	// included) end with a script error naming `who` once they pass the budget. An inner
@@ -138,6 +148,8 @@ private:
 	int64_t fPeakCallInstructions = 0;
 	size_t fMemoryLimit = kDefaultMemoryLimit;
 	size_t fMemoryInUse = 0;
+	// The native objects scripts made and that still live.
+	std::atomic<size_t> fNativeInUse {0};
 	std::vector<int> fSavedTops;
 	std::string fCallName;
 	int fArgCount = 0;
