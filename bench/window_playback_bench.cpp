@@ -39,6 +39,9 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
+#include "panels/stylewnd.h"
+#include "panels/timelinewnd.h"
+#include "panels/toolwnd.h"
 #include "support/referencescene.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_thread.h"
@@ -50,6 +53,7 @@
 #include "vd_platform/window/vdp_windowsystem.h"
 #include "vd_platform/window/vdp_windowsystemsdl.h"
 #include "window/kovownd.h"
+#include "window/layerwnd.h"
 
 // Last: X's macros would clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -220,6 +224,11 @@ public:
 		AppPrefs().disableAllOpenGL = !openGL;
 		KovoModelState::Instance().frameSkipping = true;
 		KovoModelState::Instance().maxRenderThreads = workers;
+		// The panels the program opens at start.
+		LayerWnd::RegisterMaker();
+		RegisterToolsPanel();
+		RegisterStylePanel();
+		TimelineWnd::RegisterMaker();
 		fWindow = new KovoWnd(nullptr);
 		fWindow->Show();
 		fWindow->MoveTo(0, 0);
@@ -228,6 +237,10 @@ public:
 		fWindow->OpenFile(document.c_str(), false);
 		if (!_PumpUntil([this] { return Main() != nullptr && Main()->Document() != nullptr; }))
 			return "the document did not open";
+		// Tools, Layers, Timeline and Style, as the program opens them after its documents.
+		for (const int32_t command : {3684, 3685, 3686, 3687})
+			fWindow->SendMessage(command);
+		Pump();
 		for (const char* panel : {"ToolWnd", "StyleWnd", "LayerWnd", "TimelineWnd"}) {
 			if (Main()->DockedPalette(panel) == nullptr)
 				return std::string("the window opened without its panel ") + panel;
