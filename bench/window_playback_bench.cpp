@@ -336,7 +336,9 @@ double LoadAverage()
 
 // CPU milliseconds a frame of the view's own redraw, while the document plays (no tick comes
 // meanwhile: nothing pumps): the document brought to each frame from the first and the view
-// drawn and shown, as a playback tick has it done, without the panels, bars and fields.
+// drawn and shown, as a playback tick has it done, without the panels, bars and fields. The
+// frames come at the document's rate, as in playing: drawn back to back they would find the
+// caches warm that a busy machine empties between two frames.
 double ViewRedrawMs(MainLayer* main, int32_t first, int32_t last)
 {
 	KovoDoc* doc = main->Document();
@@ -344,12 +346,18 @@ double ViewRedrawMs(MainLayer* main, int32_t first, int32_t last)
 	if (view == nullptr)
 		return 0.0;
 	const int32_t frames = std::min(kShownFrames, last - first + 1);
-	const double cpu0 = ProcessCpuSeconds();
+	const auto period = std::chrono::duration<double>(1.0 / std::max(doc->Fps(), 1.0f));
+	auto next = std::chrono::steady_clock::now();
+	double cpu = 0.0;
 	for (int32_t i = 0; i < frames; i++) {
+		next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
+		std::this_thread::sleep_until(next);
+		const double cpu0 = ProcessCpuSeconds();
 		doc->Refresh(first + i, true, false);
 		view->Refresh();
+		cpu += ProcessCpuSeconds() - cpu0;
 	}
-	return 1000.0 * (ProcessCpuSeconds() - cpu0) / std::max(frames, 1);
+	return 1000.0 * cpu / std::max(frames, 1);
 }
 
 void BM_Play(benchmark::State& state)
