@@ -1,9 +1,14 @@
 // Playing a document in the main window on a real X display with the SDL back end, as the
-// program plays it: the window timer's ticks, the document views, bars and fields drawn, and the
-// copy to the screen. For the bundled sample and the reference scene (saved as a document
-// first) it reports this process's CPU milliseconds per shown frame, the frames shown per second
-// and the frames skipped per second, on the document's clock with "FrameSkipping" on; the X
-// server's CPU per shown frame too when the benchmark started the server. BM_Scrub changes the
+// program plays it: the window timer's ticks, the document views, the Tools, Style, Layers and
+// Timeline panels, bars and fields drawn, and the copy to the screen. For the bundled sample and
+// the reference scene (saved as a document first) it reports this process's CPU milliseconds per
+// shown frame, the frames shown per second and the frames skipped per second, on the document's
+// clock with "FrameSkipping" on; the X server's CPU per shown frame too when the benchmark
+// started the server. Beside it, in the same run, the view's own redraw: the document brought to
+// each of as many frames and the view drawn and shown, nothing else (view_ms_per_frame), and
+// the ratio of the two (play_over_view). The third argument is the drawing mode: 0 with
+// "DisableAllOpenGL", 1 the default, OpenGL where it is made (gl_context says whether the view
+// kept a context). The machine's one-minute load average goes with each figure. BM_Scrub changes the
 // frame (forward to the end, back to the start) as fast as it is asked, on a 1 ms timer, and
 // reports the frame changes shown per second. The second argument is the render workers the
 // view may draw on. Uses DISPLAY when it answers, else starts Xvfb at 1920 x 1080 on a free
@@ -32,7 +37,11 @@
 #include "application/kovo.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
+#include "panels/stylewnd.h"
+#include "panels/timelinewnd.h"
+#include "panels/toolwnd.h"
 #include "support/referencescene.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_thread.h"
@@ -44,6 +53,7 @@
 #include "vd_platform/window/vdp_windowsystem.h"
 #include "vd_platform/window/vdp_windowsystemsdl.h"
 #include "window/kovownd.h"
+#include "window/layerwnd.h"
 
 // Last: X's macros would clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -186,7 +196,7 @@ public:
 	~PlayingWindow() { _Close(); }
 
 	// Empty when the document shows, else why not.
-	std::string Open(const std::string& document, int32_t workers)
+	std::string Open(const std::string& document, int32_t workers, bool openGL = false)
 	{
 		const std::string& problem = BenchDisplay::Shared().Problem();
 		if (!problem.empty())
@@ -211,10 +221,14 @@ public:
 		folders.images = VD_Path(KOVO_IMAGES_DIR);
 		fImages = std::make_unique<VD_ResourceImages>(folders);
 		SetCurrentResourceImages(fImages.get());
-		// Software drawing, as the figures of the view's own redraw are taken.
-		AppPrefs().disableAllOpenGL = true;
+		AppPrefs().disableAllOpenGL = !openGL;
 		KovoModelState::Instance().frameSkipping = true;
 		KovoModelState::Instance().maxRenderThreads = workers;
+		// The panels the program opens at start.
+		LayerWnd::RegisterMaker();
+		RegisterToolsPanel();
+		RegisterStylePanel();
+		TimelineWnd::RegisterMaker();
 		fWindow = new KovoWnd(nullptr);
 		fWindow->Show();
 		fWindow->MoveTo(0, 0);
@@ -223,6 +237,14 @@ public:
 		fWindow->OpenFile(document.c_str(), false);
 		if (!_PumpUntil([this] { return Main() != nullptr && Main()->Document() != nullptr; }))
 			return "the document did not open";
+		// Tools, Layers, Timeline and Style, as the program opens them after its documents.
+		for (const int32_t command : {3684, 3685, 3686, 3687})
+			fWindow->SendMessage(command);
+		Pump();
+		for (const char* panel : {"ToolWnd", "StyleWnd", "LayerWnd", "TimelineWnd"}) {
+			if (Main()->DockedPalette(panel) == nullptr)
+				return std::string("the window opened without its panel ") + panel;
+		}
 		// Time for the window to reach its size and be drawn once.
 		const double settle = Now() + 0.5;
 		while (Now() < settle) {
@@ -306,12 +328,45 @@ int32_t FramesAdvanced(int32_t before, int32_t after, int32_t first, int32_t las
 	return (last - before) + (after - first) + 1;
 }
 
+double LoadAverage()
+{
+	double load[1] = {0.0};
+	return getloadavg(load, 1) == 1 ? load[0] : -1.0;
+}
+
+// CPU milliseconds a frame of the view's own redraw, while the document plays (no tick comes
+// meanwhile: nothing pumps): the document brought to each frame from the first and the view
+// drawn and shown, as a playback tick has it done, without the panels, bars and fields. The
+// frames come at the document's rate, as in playing: drawn back to back they would find the
+// caches warm that a busy machine empties between two frames.
+double ViewRedrawMs(MainLayer* main, int32_t first, int32_t last)
+{
+	KovoDoc* doc = main->Document();
+	KovoView* view = main->CurrentView();
+	if (view == nullptr)
+		return 0.0;
+	const int32_t frames = std::min(kShownFrames, last - first + 1);
+	const auto period = std::chrono::duration<double>(1.0 / std::max(doc->Fps(), 1.0f));
+	auto next = std::chrono::steady_clock::now();
+	double cpu = 0.0;
+	for (int32_t i = 0; i < frames; i++) {
+		next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
+		std::this_thread::sleep_until(next);
+		const double cpu0 = ProcessCpuSeconds();
+		doc->Refresh(first + i, true, false);
+		view->Refresh();
+		cpu += ProcessCpuSeconds() - cpu0;
+	}
+	return 1000.0 * cpu / std::max(frames, 1);
+}
+
 void BM_Play(benchmark::State& state)
 {
 	PlayingWindow playing;
 	const std::string document = DocumentOf(state.range(0));
-	const std::string problem
-	    = document.empty() ? "the reference scene could not be saved" : playing.Open(document, int32_t(state.range(1)));
+	const std::string problem = document.empty()
+	    ? "the reference scene could not be saved"
+	    : playing.Open(document, int32_t(state.range(1)), state.range(2) != 0);
 	if (!problem.empty()) {
 		state.SkipWithError(problem.c_str());
 		return;
@@ -343,9 +398,15 @@ void BM_Play(benchmark::State& state)
 		const double wall = Now() - wall0;
 		const double cpu = ProcessCpuSeconds() - cpu0;
 		const double serverCpu = server > 0 ? OtherProcessCpuSeconds(server) - server0 : 0.0;
+		const double load = LoadAverage();
+		const double viewMs = ViewRedrawMs(main, first, last);
 		main->SendMessage(MainLayer::kStopPlayback);
 		Pump();
 		state.counters["cpu_ms_per_frame"] = 1000.0 * cpu / shown;
+		state.counters["view_ms_per_frame"] = viewMs;
+		state.counters["play_over_view"] = viewMs > 0.0 ? 1000.0 * cpu / shown / viewMs : 0.0;
+		state.counters["load_avg"] = load;
+		state.counters["gl_context"] = main->CurrentView() != nullptr && main->CurrentView()->HasContext();
 		state.counters["shown_fps"] = shown / wall;
 		state.counters["skipped_per_s"] = double(advanced - shown) / wall;
 		if (server > 0)
@@ -354,10 +415,12 @@ void BM_Play(benchmark::State& state)
 	state.SetLabel(state.range(0) == 0 ? "sample" : "reference scene");
 }
 BENCHMARK(BM_Play)
-    ->ArgNames({"document", "workers"})
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Args({1, 4})
+    ->ArgNames({"document", "workers", "opengl"})
+    ->Args({0, 1, 0})
+    ->Args({0, 1, 1})
+    ->Args({1, 1, 0})
+    ->Args({1, 1, 1})
+    ->Args({1, 4, 0})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -127,8 +127,13 @@ public:
 	BandPainting(VD_Graphics& graphics, int32_t threads)
 	    : fGraphics(graphics)
 	{
-		if (const int32_t processors = vdp::SystemProcessorCount(); processors > 0)
-			threads = std::min(threads, processors);
+		if (threads < 2)
+			return;
+		// Asked once: the system answers from a file it reads at every call, a cost at every
+		// frame drawn.
+		static const int32_t sProcessors = vdp::SystemProcessorCount();
+		if (sProcessors > 0)
+			threads = std::min(threads, sProcessors);
 		if (threads < 2)
 			return;
 		KovoBandWorkers& workers = BandWorkers(threads);

@@ -82,6 +82,16 @@ protected:
 	std::unique_ptr<KovoDoc> fDocB;
 };
 
+// While it lives, views keep an OpenGL context that draws on the processor (Mesa's llvmpipe
+// here), so that the OpenGL path is exercised.
+class MainLayerAcceptsSoftwareOpenGL {
+public:
+	MainLayerAcceptsSoftwareOpenGL() { VD_GLView::SetAcceptsSoftwareRenderer(true); }
+	~MainLayerAcceptsSoftwareOpenGL() { VD_GLView::SetAcceptsSoftwareRenderer(false); }
+	MainLayerAcceptsSoftwareOpenGL(const MainLayerAcceptsSoftwareOpenGL&) = delete;
+	MainLayerAcceptsSoftwareOpenGL& operator=(const MainLayerAcceptsSoftwareOpenGL&) = delete;
+};
+
 TEST_F(MainLayerTest, MainLayerLayout)
 {
 	EXPECT_EQ(fMain->ToolOptionsBar()->Width(), 1000);
@@ -237,8 +247,11 @@ TEST_F(MainLayerTest, TheDocumentIsDrawnInTheMainWindow)
 
 TEST_F(MainLayerTest, ATwoViewLayoutNeverEntersGPUMode)
 {
+	const MainLayerAcceptsSoftwareOpenGL accept;
 	fMain->SetDocument(fDocA.get());
 	KovoView* single = fMain->Viewport(0);
+	// Made before the acceptance, the view may have done without: it tries again.
+	single->SetUseOpenGL(true);
 	fMain->DrawViews();
 	Advance(100);
 	if (!single->HasContext())
@@ -266,8 +279,11 @@ TEST_F(MainLayerTest, ATwoViewLayoutNeverEntersGPUMode)
 // filled it as a fan and painted a wedge between the upper arm and the forearm.
 TEST_F(MainLayerTest, GPUModeFillsTheBentArmWithoutAWedge)
 {
+	const MainLayerAcceptsSoftwareOpenGL accept;
 	fMain->SetDocument(fDocA.get());
 	KovoView* single = fMain->Viewport(0);
+	// Made before the acceptance, the view may have done without: it tries again.
+	single->SetUseOpenGL(true);
 	fMain->DrawViews();
 	Advance(100);
 	if (!single->HasContext())

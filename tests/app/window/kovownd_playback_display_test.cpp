@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,7 +20,12 @@
 #include "application/kovo.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
+#include "panels/timelinewnd.h"
+#include "vd_base/drawing/vd_themecolors.h"
+#include "vd_guibase/views/vd_glview.h"
+#include "vd_widgets/text/vd_textcontrol.h"
 #include "samplescene.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_platform/pump/vdp_messagepump.h"
@@ -208,6 +214,81 @@ TEST_F(PlaybackOnDisplay, RenderThreadsShowWhatOneThreadShows)
 	}
 	std::error_code ignored;
 	std::filesystem::remove_all(folder, ignored);
+}
+
+// In the default drawing mode, where OpenGL would draw on the processor (Mesa's llvmpipe, as on
+// any machine without graphics hardware), the view does without it and the screen shows the
+// very pixels that "DisableAllOpenGL" shows.
+TEST_F(PlaybackOnDisplay, TheDefaultModeShowsTheSoftwarePictureWhereOpenGLHasNoHardware)
+{
+	Open(KOVO_SAMPLE);
+	const int32_t frames[] = {1, 36, 72};
+	std::vector<std::vector<uint32_t>> software(3);
+	for (size_t i = 0; i < 3; i++)
+		ShowFrame(frames[i], "software-frame" + std::to_string(frames[i]), &software[i]);
+	// As the preferences dialog switches it back on.
+	AppPrefs().disableAllOpenGL = false;
+	KovoView* view = fMain->GetMainLayer()->Viewport(0);
+	ASSERT_NE(view, nullptr);
+	view->SetUseOpenGL(true);
+	if (view->HasContext())
+		GTEST_SKIP() << "OpenGL has graphics hardware here: the view keeps its context";
+	for (size_t i = 0; i < 3; i++) {
+		SCOPED_TRACE(frames[i]);
+		ShowFrame(frames[i] + 1, "default-next");
+		std::vector<uint32_t> shown;
+		ShowFrame(frames[i], "default-frame" + std::to_string(frames[i]), &shown);
+		EXPECT_TRUE(shown == software[i]) << "the pictures differ";
+	}
+}
+
+// While the document plays on the window's timer, each frame it shows is also the frame the
+// Frame field reads and the one the Timeline's playhead stands on in the panel's picture.
+TEST_F(PlaybackOnDisplay, PlayingMovesTheFrameFieldAndTheTimelinePlayheadWithEachFrame)
+{
+	TimelineWnd::RegisterMaker();
+	Open(KOVO_SAMPLE);
+	// The Window menu's Timeline command.
+	fMain->SendMessage(3686);
+	DisplaySession::Pump();
+	MainLayer* main = fMain->GetMainLayer();
+	auto* timeline = dynamic_cast<TimelineWnd*>(main->DockedPalette("TimelineWnd"));
+	ASSERT_NE(timeline, nullptr);
+	KovoDoc* document = main->Document();
+	main->SendMessage(MainLayer::kPlayStop);
+	ASSERT_TRUE(main->IsPlaying());
+	int32_t previous = document->CurFrame();
+	int32_t seen = 0;
+	const rgb_color highlight = VD_ThemeColors::HighlightColor;
+	const uint32_t playhead = 0xFF000000u | uint32_t(highlight.r) << 16 | uint32_t(highlight.g) << 8
+	    | uint32_t(highlight.b);
+	ASSERT_TRUE(fSession.PumpUntil([&] {
+		const int32_t frame = document->CurFrame();
+		if (frame == previous)
+			return false;
+		previous = frame;
+		seen++;
+		EXPECT_EQ(std::string(main->FrameField()->Text().Buffer()), std::to_string(frame));
+		EXPECT_EQ(timeline->ShownFrame(), frame);
+		VD_PixelBuffer* pixels = timeline->GetPixelBuffer();
+		const int32_t scale = std::max(timeline->GetPixelScale(), 1);
+		const VD_Rect area = timeline->ChannelAreaRect();
+		if (pixels != nullptr && frame >= 1) {
+			pixels->EnsureRowBytes();
+			const auto at = [&](int32_t x) {
+				const uint8_t* row
+				    = pixels->data + ptrdiff_t(area.bottom - 1) * scale * pixels->rowBytes;
+				uint32_t word = 0;
+				std::memcpy(&word, row + ptrdiff_t(x) * scale * 4, 4);
+				return word | 0xFF000000u;
+			};
+			EXPECT_EQ(at(timeline->FrameX(frame)), playhead) << frame;
+			EXPECT_NE(at(timeline->FrameX(frame - 1)), playhead) << frame;
+		}
+		return seen >= 12;
+	}));
+	main->SendMessage(MainLayer::kPlayStop);
+	EXPECT_FALSE(main->IsPlaying());
 }
 
 } // namespace

@@ -689,6 +689,54 @@ TEST_F(SystemFont, LowAndTallTargetsDrawAlike)
 	}
 }
 
+// A system font keeps the glyphs it rendered: a text draws and measures the same from a fresh
+// font as from one that drew more distinct characters than it keeps, in each style (the
+// slanted and emboldened ones made from the regular face where it lacks them).
+TEST_F(SystemFont, TextDrawsAlikeFreshAndAfterManyOtherCharacters)
+{
+	const auto utf8 = [](char32_t code) {
+		std::string out;
+		if (code < 0x80) {
+			out += char(code);
+		} else if (code < 0x800) {
+			out += char(0xC0 | (code >> 6));
+			out += char(0x80 | (code & 0x3F));
+		} else {
+			out += char(0xE0 | (code >> 12));
+			out += char(0x80 | ((code >> 6) & 0x3F));
+			out += char(0x80 | (code & 0x3F));
+		}
+		return out;
+	};
+	const char* text = "Frame 48 of 240 \xC3\xA9t\xC3\xA9 Wq_|";
+	for (const int32_t style : {0, 1, 2}) {
+		SCOPED_TRACE(style);
+		std::unique_ptr<VD_Font> fresh = CreateSystemFont("DejaVu Sans", 13, style, false);
+		std::unique_ptr<VD_Font> used = CreateSystemFont("DejaVu Sans", 13, style, false);
+		ASSERT_TRUE(fresh && used);
+		auto first = MakeImage32(260, 3 * fresh->Height(), 0xFF808080);
+		fresh->DrawString(*first->Buffer(), text, 4, fresh->Height() + 2, kInk);
+		ASSERT_TRUE(InkOf(*first, 0xFF808080).Any());
+		auto scratch = MakeImage32(400, 3 * used->Height());
+		// Latin, Greek, Cyrillic, Hebrew, Arabic and beyond: more than any cache of a few
+		// scripts holds, drawn and measured in lines of 64.
+		for (char32_t from = 0x20; from < 0x2020; from += 64) {
+			std::string line;
+			for (char32_t code = from; code < from + 64; code++)
+				line += utf8(code);
+			used->DrawString(*scratch->Buffer(), line.c_str(), 0, used->Height(), kInk);
+			(void)used->StringWidth(line.c_str());
+		}
+		auto again = MakeImage32(260, 3 * used->Height(), 0xFF808080);
+		used->DrawString(*again->Buffer(), text, 4, used->Height() + 2, kInk);
+		EXPECT_EQ(used->StringWidth(text), fresh->StringWidth(text));
+		for (int32_t row = 0; row < first->Height(); row++) {
+			for (int32_t x = 0; x < first->Width(); x++)
+				ASSERT_EQ(Pixel32(*again, x, row), Pixel32(*first, x, row)) << x << ", " << row;
+		}
+	}
+}
+
 TEST_F(SystemFont, NegativeXDrawsTheVisiblePartInPlace)
 {
 	std::unique_ptr<VD_Font> font = CreateSystemFont("DejaVu Sans", 13, 0, false);

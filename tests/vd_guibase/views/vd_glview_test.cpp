@@ -90,12 +90,15 @@ protected:
 		auto fake = std::make_unique<vdp::FakeWindowSystem>();
 		UseTallScreen(*fake, 192);
 		ASSERT_TRUE(vdp::WindowSystem::Install(std::move(fake)));
+		// Mesa's llvmpipe is what these tests have: the OpenGL path is exercised on it.
+		VD_GLView::SetAcceptsSoftwareRenderer(true);
 		fApp = std::make_unique<VD_App>("Kovo Test");
 		fMarker = std::string(fApp->UserPrefsDir().Buffer()) + "/" + VD_GLView::kInitTestName;
 	}
 
 	void TearDown() override
 	{
+		VD_GLView::SetAcceptsSoftwareRenderer(false);
 		if (fWindow != nullptr && vdp::NativeWindow::IsLive(fNative))
 			fWindow->Close();
 		while (vdp::MessagePump::Shared().PumpOne(false)) { }
@@ -295,6 +298,61 @@ TEST_F(GLViewTest, DetachingAndSwitchingOffReleaseTheContext)
 	EXPECT_FALSE(view->DrawsOwnWindow());
 	EXPECT_EQ(view->FramebufferSize().x, 0);
 	delete view;
+}
+
+// The renderer names of Mesa's processor rasterisers, and of drivers with graphics hardware.
+TEST(GLViewRendererTest, SoftwareRenderersAreToldByName)
+{
+	const struct {
+		const char* name;
+		bool software;
+	} cases[] = {
+	    {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+	    {"softpipe", true},
+	    {"Software Rasterizer", true},
+	    {"Mesa X11 swrast", true},
+	    {"zink Vulkan 1.3(llvmpipe (LLVM 15.0.6, 256 bits) (MESA_LLVMPIPE))", true},
+	    {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+	    {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+	    {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
+	    {"", false},
+	    {nullptr, false},
+	};
+	for (const auto& one : cases) {
+		SCOPED_TRACE(one.name != nullptr ? one.name : "(null)");
+		EXPECT_EQ(VD_GLView::IsSoftwareRenderer(one.name), one.software);
+	}
+}
+
+// Where the context's renderer draws on the processor, a view does without OpenGL unless told
+// to accept it; with graphics hardware it keeps its context either way.
+TEST_F(GLViewTest, AViewDoesWithoutOpenGLThatDrawsOnTheProcessor)
+{
+	auto* probe = new RedQuadView(100, 50);
+	ShowLayer(probe, VD_Point(0, 0));
+	SKIP_WITHOUT_CONTEXT(*probe);
+	probe->MakeCurrent();
+	const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+	const std::string name = renderer != nullptr ? renderer : "";
+	const bool software = VD_GLView::IsSoftwareRenderer(name.c_str());
+	fWindow->Close();
+	fWindow = nullptr;
+	while (vdp::MessagePump::Shared().PumpOne(false)) { }
+
+	VD_GLView::SetAcceptsSoftwareRenderer(false);
+	for (int32_t round = 0; round < 2; round++) {
+		SCOPED_TRACE(round);
+		auto* view = new RedQuadView(100, 50);
+		ShowLayer(view, VD_Point(0, 0));
+		EXPECT_EQ(view->HasContext(), !software) << name;
+		EXPECT_EQ(view->UsesOpenGL(), !software);
+		// Switched on again, it still does without.
+		view->SetUseOpenGL(true);
+		EXPECT_EQ(view->HasContext(), !software);
+		fWindow->Close();
+		fWindow = nullptr;
+		while (vdp::MessagePump::Shared().PumpOne(false)) { }
+	}
 }
 
 TEST(GLViewNoWindowTest, SwitchingOnOutsideAWindowMakesNoContext)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <ft2build.h>
@@ -36,6 +37,8 @@ constexpr int32_t kScratchWidth = 256;
 constexpr int32_t kScratchHeight = 32;
 // A tab in a bitmap font is this many spaces.
 constexpr int32_t kTabSpaces = 4;
+// Glyphs a system font keeps rendered: every character of a few scripts' worth of text.
+constexpr size_t kMaxCachedGlyphs = 4096;
 
 // Bytes of the UTF-8 character that starts with this byte; 1 for anything that is no lead byte.
 int32_t CharacterLength(uint8_t lead)
@@ -412,9 +415,8 @@ void ToCodesKeepingBadBytes(const char* text, int32_t length, std::vector<char32
 struct VD_Font::SystemPart {
 	~SystemPart() { CloseFace(face); }
 
-	// Loads (and renders when asked) the glyph of the code point in the requested style; null
-	// when it cannot be loaded.
-	FT_GlyphSlot LoadGlyph(char32_t code, bool render)
+	// Loads the glyph of the code point in the requested style; null when it cannot be loaded.
+	FT_GlyphSlot LoadGlyph(char32_t code)
 	{
 		// Glyph 0 is the face's missing-glyph box.
 		const FT_UInt index = code == kInvalidByte ? 0 : FT_Get_Char_Index(face, code);
@@ -427,9 +429,55 @@ struct VD_Font::SystemPart {
 			if (embolden)
 				FT_GlyphSlot_Embolden(slot);
 		}
-		if (render && FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) != 0)
-			return nullptr;
 		return slot;
+	}
+
+	// A glyph as loading and rendering it gave it; the face's size and style never change, so
+	// it stays right for as long as the font lives.
+	struct Glyph {
+		bool loads = false;
+		bool renders = false;
+		int32_t advance = 0;
+		int32_t left = 0;
+		int32_t top = 0;
+		GlyphMask mask {nullptr, 0, 0, 0, false};
+		// The mask's rows, top down, when it has pixels.
+		std::vector<uint8_t> pixels;
+	};
+
+	// The code point's glyph, loaded and rendered at its first use: loading a glyph through the
+	// library costs more than drawing it, and interface text draws the same few again each time.
+	const Glyph& CachedGlyph(char32_t code)
+	{
+		if (auto found = glyphs.find(code); found != glyphs.end())
+			return found->second;
+		// Any text a document holds comes through here: the cache starts again rather than grow
+		// without bound.
+		if (glyphs.size() >= kMaxCachedGlyphs)
+			glyphs.clear();
+		Glyph& glyph = glyphs[code];
+		FT_GlyphSlot slot = LoadGlyph(code);
+		if (slot == nullptr)
+			return glyph;
+		glyph.loads = true;
+		glyph.advance = int32_t(slot->advance.x >> 6);
+		if (FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) != 0)
+			return glyph;
+		glyph.renders = true;
+		glyph.left = slot->bitmap_left;
+		glyph.top = slot->bitmap_top;
+		GlyphMask mask;
+		if (!SlotMask(slot, mask))
+			return glyph;
+		const size_t rowBytes = size_t(mask.stride < 0 ? -mask.stride : mask.stride);
+		glyph.pixels.resize(rowBytes * size_t(mask.height));
+		for (int32_t row = 0; row < mask.height; row++)
+			std::memcpy(glyph.pixels.data() + rowBytes * size_t(row), mask.pixels + mask.stride * row,
+			    rowBytes);
+		glyph.mask = mask;
+		glyph.mask.pixels = glyph.pixels.data();
+		glyph.mask.stride = ptrdiff_t(rowBytes);
+		return glyph;
 	}
 
 	// The text's width, as the system's text extent: advances without kerning.
@@ -437,8 +485,8 @@ struct VD_Font::SystemPart {
 	{
 		int32_t width = 0;
 		for (char32_t code : codes) {
-			if (FT_GlyphSlot slot = LoadGlyph(code, false))
-				width += int32_t(slot->advance.x >> 6);
+			if (const Glyph& glyph = CachedGlyph(code); glyph.loads)
+				width += glyph.advance;
 		}
 		return width;
 	}
@@ -451,14 +499,12 @@ struct VD_Font::SystemPart {
 		const int32_t baseline = y + ascent;
 		int32_t pen = x;
 		for (char32_t code : codes) {
-			FT_GlyphSlot slot = LoadGlyph(code, true);
-			if (slot == nullptr)
+			const Glyph& glyph = CachedGlyph(code);
+			if (!glyph.renders)
 				continue;
-			GlyphMask mask;
-			if (SlotMask(slot, mask))
-				BlitGlyph(
-				    mask, target, pen + slot->bitmap_left, baseline - slot->bitmap_top, color);
-			pen += int32_t(slot->advance.x >> 6);
+			if (glyph.mask.pixels != nullptr)
+				BlitGlyph(glyph.mask, target, pen + glyph.left, baseline - glyph.top, color);
+			pen += glyph.advance;
 		}
 	}
 
@@ -480,6 +526,7 @@ struct VD_Font::SystemPart {
 	bool embolden = false;
 	VD_String faceName;
 	VD_BaseImage scratch;
+	std::unordered_map<char32_t, Glyph> glyphs;
 };
 
 VD_Font::VD_Font(Kind kind)

@@ -141,6 +141,8 @@ struct VD_GLView::Surface {
 	GLuint color = 0;
 	GLuint depthStencil = 0;
 	VD_Point size;
+	// The renderer's name once the context is current; null when the driver gives none.
+	const char* renderer = nullptr;
 
 	~Surface()
 	{
@@ -189,6 +191,7 @@ struct VD_GLView::Surface {
 		static const bool loaded = sCalls.Load();
 		if (!loaded)
 			return false;
+		renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
 		sCalls.genFramebuffers(1, &framebuffer);
 		sCalls.genRenderbuffers(1, &color);
 		sCalls.genRenderbuffers(1, &depthStencil);
@@ -349,6 +352,10 @@ VD_Point VD_GLView::FramebufferSize() const
 namespace {
 
 std::atomic<bool> sReportsFallback {false};
+std::atomic<bool> sAcceptsSoftwareRenderer {false};
+// Set once a context was made and found to draw on the processor: the display does not change
+// within a run, so later views need not make one to find out.
+std::atomic<bool> sSoftwareRendererSeen {false};
 
 } // namespace
 
@@ -357,10 +364,33 @@ void VD_GLView::SetReportsFallback(bool report)
 	sReportsFallback.store(report);
 }
 
+bool VD_GLView::IsSoftwareRenderer(const char* renderer)
+{
+	if (renderer == nullptr)
+		return false;
+	// Mesa's llvmpipe, softpipe and the classic swrast ("Software Rasterizer"), also when
+	// another driver names them in its own name (zink on lavapipe says "llvmpipe").
+	for (const char* name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+		if (std::strstr(renderer, name) != nullptr)
+			return true;
+	}
+	return false;
+}
+
+void VD_GLView::SetAcceptsSoftwareRenderer(bool accept)
+{
+	sAcceptsSoftwareRenderer.store(accept);
+}
+
 void VD_GLView::CreateContext()
 {
 	if (fSurface != nullptr)
 		return;
+	const bool refuseSoftware = !sAcceptsSoftwareRenderer.load();
+	if (refuseSoftware && sSoftwareRendererSeen.load()) {
+		fUseOpenGL = false;
+		return;
+	}
 	auto surface = std::make_unique<Surface>();
 	if (!surface->Create(_PixelSize())) {
 		const EGLint error = eglGetError();
@@ -369,6 +399,17 @@ void VD_GLView::CreateContext()
 		surface.reset();
 		fUseOpenGL = false;
 		return;
+	}
+	if (IsSoftwareRenderer(surface->renderer)) {
+		sSoftwareRendererSeen.store(true);
+		if (refuseSoftware) {
+			if (sReportsFallback.load())
+				std::fprintf(stderr, "VD_GLView: OpenGL draws on the processor here (%s)\n",
+				    surface->renderer);
+			surface.reset();
+			fUseOpenGL = false;
+			return;
+		}
 	}
 	fSurface = std::move(surface);
 	MakeCurrent();

@@ -68,6 +68,13 @@ public:
 	// Whether a view that falls back to drawing without OpenGL says so on the standard error;
 	// off by default, since the fallback is the usual case on machines without OpenGL.
 	static void SetReportsFallback(bool report);
+	// Whether the renderer's name (GL_RENDERER) is one of Mesa's rasterisers that draw on the
+	// processor, where OpenGL has no graphics hardware behind it.
+	static bool IsSoftwareRenderer(const char* renderer);
+	// Whether views keep a context whose renderer draws on the processor. Off by default: there
+	// the views' own software drawing shows the same for less, without the round trip through
+	// OpenGL. The tests of the OpenGL path switch it on.
+	static void SetAcceptsSoftwareRenderer(bool accept);
 
 private:
 	struct Surface;
