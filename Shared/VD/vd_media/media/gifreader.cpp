@@ -174,17 +174,29 @@ void ComposePage(FIBITMAP* page, VD_PixelBuffer& canvas, int32_t left, int32_t t
 	row.depth = 32;
 	row.bytesPerPixel = 4;
 	row.rowBytes = width * 4;
+	// The frame's transparent colour gives alpha 0.
+	BYTE* table = FreeImage_IsTransparent(page) ? FreeImage_GetTransparencyTable(page) : nullptr;
+	const int count = table != nullptr ? int(FreeImage_GetTransparencyCount(page)) : 0;
 	for (int32_t y = 0; y < height; y++) {
 		BYTE* line = FreeImage_GetScanLine(page, height - 1 - y);
 		switch (bpp) {
 		case 1:
-			FreeImage_ConvertLine1To32(row.data, line, width, palette);
+			if (table != nullptr)
+				FreeImage_ConvertLine1To32MapTransparency(row.data, line, width, palette, table, count);
+			else
+				FreeImage_ConvertLine1To32(row.data, line, width, palette);
 			break;
 		case 4:
-			FreeImage_ConvertLine4To32(row.data, line, width, palette);
+			if (table != nullptr)
+				FreeImage_ConvertLine4To32MapTransparency(row.data, line, width, palette, table, count);
+			else
+				FreeImage_ConvertLine4To32(row.data, line, width, palette);
 			break;
 		case 8:
-			FreeImage_ConvertLine8To32(row.data, line, width, palette);
+			if (table != nullptr)
+				FreeImage_ConvertLine8To32MapTransparency(row.data, line, width, palette, table, count);
+			else
+				FreeImage_ConvertLine8To32(row.data, line, width, palette);
 			break;
 		case 24:
 			FreeImage_ConvertLine24To32(row.data, line, width);
