@@ -174,39 +174,35 @@ void ComposePage(FIBITMAP* page, VD_PixelBuffer& canvas, int32_t left, int32_t t
 	row.depth = 32;
 	row.bytesPerPixel = 4;
 	row.rowBytes = width * 4;
-	// The frame's transparent colour gives alpha 0.
+	// Palette pages by their depth; the frame's transparent colour gives alpha 0.
+	using PaletteLine = void(DLL_CALLCONV*)(BYTE*, BYTE*, int, RGBQUAD*);
+	using MappedLine = void(DLL_CALLCONV*)(BYTE*, BYTE*, int, RGBQUAD*, BYTE*, int);
+	PaletteLine paletteLine = nullptr;
+	MappedLine mappedLine = nullptr;
+	if (bpp == 1) {
+		paletteLine = FreeImage_ConvertLine1To32;
+		mappedLine = FreeImage_ConvertLine1To32MapTransparency;
+	} else if (bpp == 4) {
+		paletteLine = FreeImage_ConvertLine4To32;
+		mappedLine = FreeImage_ConvertLine4To32MapTransparency;
+	} else if (bpp == 8) {
+		paletteLine = FreeImage_ConvertLine8To32;
+		mappedLine = FreeImage_ConvertLine8To32MapTransparency;
+	} else if (bpp != 24 && bpp != 32) {
+		return;
+	}
 	BYTE* table = FreeImage_IsTransparent(page) ? FreeImage_GetTransparencyTable(page) : nullptr;
 	const int count = table != nullptr ? int(FreeImage_GetTransparencyCount(page)) : 0;
 	for (int32_t y = 0; y < height; y++) {
 		BYTE* line = FreeImage_GetScanLine(page, height - 1 - y);
-		switch (bpp) {
-		case 1:
-			if (table != nullptr)
-				FreeImage_ConvertLine1To32MapTransparency(row.data, line, width, palette, table, count);
-			else
-				FreeImage_ConvertLine1To32(row.data, line, width, palette);
-			break;
-		case 4:
-			if (table != nullptr)
-				FreeImage_ConvertLine4To32MapTransparency(row.data, line, width, palette, table, count);
-			else
-				FreeImage_ConvertLine4To32(row.data, line, width, palette);
-			break;
-		case 8:
-			if (table != nullptr)
-				FreeImage_ConvertLine8To32MapTransparency(row.data, line, width, palette, table, count);
-			else
-				FreeImage_ConvertLine8To32(row.data, line, width, palette);
-			break;
-		case 24:
+		if (bpp == 24)
 			FreeImage_ConvertLine24To32(row.data, line, width);
-			break;
-		case 32:
+		else if (bpp == 32)
 			std::memcpy(row.data, line, size_t(width) * 4);
-			break;
-		default:
-			return;
-		}
+		else if (table != nullptr)
+			mappedLine(row.data, line, width, palette, table, count);
+		else
+			paletteLine(row.data, line, width, palette);
 		row.CompositeOnto(canvas, left, top + y, true);
 	}
 }
