@@ -20,3 +20,15 @@ kovo_add_fuzzer(layerscript_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/layerscript_f
                 LINKS kovo_scripting)
 target_compile_definitions(layerscript_fuzz PRIVATE
   KOVO_LAYERSCRIPT_FUZZ_DOCUMENT="${KOVO_SOURCE_DIR}/tests/lib_kovo/fuzz/corpus/json/sample.kovoproj")
+
+# The update checker's feed reader under libFuzzer, from the application's own source.
+kovo_add_fuzzer(updatefeed_fuzz
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/updatefeed_fuzz.cpp
+          ${KOVO_SOURCE_DIR}/app/application/updatechecker.cpp
+  LINKS vd_widgets)
+target_include_directories(updatefeed_fuzz PRIVATE ${KOVO_SOURCE_DIR}/app)
+pkg_check_modules(KOVO_FUZZ_CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(KOVO_FUZZ_EXPAT REQUIRED IMPORTED_TARGET expat)
+target_include_directories(updatefeed_fuzz PRIVATE ${KOVO_FUZZ_CURL_INCLUDE_DIRS})
+target_compile_definitions(updatefeed_fuzz PRIVATE KOVO_CURL_SONAME="libcurl.so.4")
+target_link_libraries(updatefeed_fuzz PRIVATE PkgConfig::KOVO_FUZZ_EXPAT)

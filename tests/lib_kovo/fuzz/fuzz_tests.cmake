@@ -14,3 +14,6 @@ kovo_add_fuzz_test(lib_kovo_mesh3d_import_fuzz TARGET mesh3dimport_fuzz
 # The whole-document render's fuzz target, run for a few seconds.
 kovo_add_fuzz_test(lib_kovo_render_fuzz TARGET kovodoc_render_fuzz
                    SEEDS ${CMAKE_CURRENT_LIST_DIR}/corpus/render SECONDS 3)
+# The settings files' fuzz target, run for a few seconds.
+kovo_add_fuzz_test(lib_kovo_settingsfiles_fuzz TARGET settingsfiles_fuzz
+                   SEEDS ${CMAKE_CURRENT_LIST_DIR}/corpus/settingsfiles SECONDS 3)

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz_scratch.h"
+#include "../../support/fuzz_scratch.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_media/media/gifreader.h"
 #include "vd_media/media/vd_imagefiles.h"

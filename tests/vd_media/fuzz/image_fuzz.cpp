@@ -1,9 +1,11 @@
 // The still-image loader under libFuzzer: the first byte picks the kind (PNG, JPEG, Targa, TIFF,
-// BMP), the rest is the file, read through the program's loader with its size limit.
+// BMP, WebP, OpenEXR, Photoshop), the rest is the file, read through the program's loader with its
+// size limit.
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz_scratch.h"
+#include "../../support/fuzz_scratch.h"
+#include "image_fuzz_kinds.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_media/media/vd_imagefiles.h"
 
@@ -16,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	(void)ready;
 	if (size < 1)
 		return 0;
-	static const char* const kKinds[] = {"png", "jpg", "tga", "tif", "bmp"};
-	const std::string& path = FuzzScratchWrite(kKinds[data[0] % 5], data + 1, size - 1);
+	const std::string& path = FuzzScratchWrite(ImageFuzzKind(data[0]), data + 1, size - 1);
 	VD_BaseImage image;
 	(void)LoadImageFile(path.c_str(), &image, 64, true, nullptr, true);
 	return 0;

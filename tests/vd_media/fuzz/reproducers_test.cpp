@@ -4,14 +4,19 @@
 // in bounded memory; the refusals checked here say why.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "image_fuzz_kinds.h"
 #include "vd_media/media/media_temp_dir.h"
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_media/media/ffmpegreader.h"
+#include "vd_media/media/gifreader.h"
 #include "vd_media/media/vd_imagefiles.h"
 #include "vd_media/media/vd_unloadablemedia.h"
 
@@ -43,14 +48,23 @@ TEST(MediaFuzzReproducers, StillImagesAreRefusedWithTheirReason)
 	    {"image_tga_rle_claims_26996x102", "run-length data ends before the 2753592 pixels"},
 	    // 17 bytes: a run-length Targa header cut short, its identification field past the end.
 	    {"image_tga_header_cut_short", "ends inside its header"},
+	    // 85 bytes of uncompressed 32-bit Targa claiming 27656 x 1536 pixels.
+	    {"image_tga_uncompressed_claims_27656x1536",
+	        "its pixel data ends before the 42479616 pixels it declares"},
+	    // 542 bytes of OpenEXR header, one attribute of which claims gigabytes.
+	    {"image_exr_attribute_claims_more_than_the_file",
+	        "an attribute of its header claims more bytes than the file holds"},
+	    // 309 bytes: a channel list read to its end, past its stated size, then an attribute of
+	    // gigabytes.
+	    {"image_exr_channel_list_hides_a_huge_attribute",
+	        "an attribute of its header claims more bytes than the file holds"},
 	};
-	static const char* const kKinds[] = {"png", "jpg", "tga", "tif", "bmp"};
 	MediaTempDir dir;
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
 		const std::string bytes = ReproducerBytes(ReproducersFolder() + "/" + c.name);
 		ASSERT_FALSE(bytes.empty());
-		const std::string name = std::string("input.") + kKinds[uint8_t(bytes[0]) % 5];
+		const std::string name = std::string("input.") + ImageFuzzKind(uint8_t(bytes[0]));
 		dir.Write(name, bytes.substr(1));
 		ForgetUnloadableMediaReason();
 		VD_BaseImage image;
@@ -60,26 +74,87 @@ TEST(MediaFuzzReproducers, StillImagesAreRefusedWithTheirReason)
 	}
 }
 
-// Movies are opened for picture and sound and their first frames read, as the target does.
+// Animated GIFs are opened as the target opens them; these are refused, with why.
+TEST(MediaFuzzReproducers, AnimatedGifsAreRefusedWithTheirReason)
+{
+	InitImageFiles();
+	struct Case {
+		const char* name;
+		const char* reason;
+	};
+	const Case cases[] = {
+	    // 35 bytes: one 8192 x 8192 frame of two bytes of image data.
+	    {"gif_frame_data_too_short_for_8192x8192",
+	        "frame 1 holds 2 bytes of image data, fewer than the 24576 bytes"},
+	};
+	MediaTempDir dir;
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string bytes = ReproducerBytes(ReproducersFolder() + "/" + c.name);
+		ASSERT_FALSE(bytes.empty());
+		dir.Write("input.gif", bytes);
+		GIFReader reader;
+		EXPECT_FALSE(reader.Open(dir.File("input.gif").c_str()));
+		ASSERT_NE(reader.LastError(), nullptr);
+		ASSERT_NE(reader.LastError()->fMessage, nullptr);
+		EXPECT_NE(std::string(reader.LastError()->fMessage->Buffer()).find(c.reason), std::string::npos)
+		    << reader.LastError()->fMessage->Buffer();
+	}
+}
+
+// Movies are opened for picture and sound and their first frames read, as the target does; each
+// opens or is refused as stated, and what it could not do is on record with why.
 TEST(MediaFuzzReproducers, MoviesOpenOrAreRefusedAndReadWithoutCrashing)
 {
+	struct Case {
+		const char* name;
+		bool opens;
+		// The picture's size when it opens.
+		int32_t width;
+		int32_t height;
+		// Whether its sound stream is kept.
+		bool sound;
+		// Said by the error record after the open (when refused) or after the frames are read.
+		const char* reason;
+	};
+	const Case cases[] = {
+	    // An MPEG-4 file whose sound decoder cannot be opened: the picture alone is read.
+	    {"movie_audio_decoder_that_never_opened", true, 16, 12, false, "Failed to open codec"},
+	    // A Matroska file of pictures only, one of which the converter once aborted on: the
+	    // pictures are read, and the missing sound is on record.
+	    {"movie_pixel_format_the_converter_cannot_take", true, 16, 12, false,
+	        "Could not find stream in input file"},
+	};
 	static const char* const kKinds[] = {"avi", "mp4", "mov", "mkv"};
 	MediaTempDir dir;
-	for (const char* name :
-	    {"movie_audio_decoder_that_never_opened", "movie_pixel_format_the_converter_cannot_take"}) {
-		SCOPED_TRACE(name);
-		const std::string bytes = ReproducerBytes(ReproducersFolder() + "/" + name);
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string bytes = ReproducerBytes(ReproducersFolder() + "/" + c.name);
 		ASSERT_FALSE(bytes.empty());
 		const std::string file = std::string("input.") + kKinds[uint8_t(bytes[0]) % 4];
 		dir.Write(file, bytes.substr(1));
 		FFMPEGReader reader;
-		if (!reader.Open(dir.File(file).c_str(), true, true))
-			continue;
-		VD_BaseImage target;
-		if (reader.Width() <= 0 || reader.Height() <= 0
-		    || target.Allocate(reader.Width(), reader.Height(), 32) != 0)
-			continue;
-		for (int32_t frame : {0, 1, 0})
-			reader.ReadFrame(frame, *target.Buffer());
+		const bool opened = reader.Open(dir.File(file).c_str(), true, true);
+		ASSERT_EQ(opened, c.opens);
+		if (opened) {
+			EXPECT_EQ(reader.Width(), c.width);
+			EXPECT_EQ(reader.Height(), c.height);
+			EXPECT_EQ(reader.AudioStreamIndex() >= 0, c.sound);
+			VD_BaseImage target;
+			ASSERT_EQ(target.Allocate(reader.Width(), reader.Height(), 32), 0);
+			// A picture is read over what the target held.
+			VD_PixelBuffer& pixels = *target.Buffer();
+			pixels.EnsureRowBytes();
+			std::memset(pixels.data, 0x5A, size_t(pixels.rowBytes) * size_t(pixels.height));
+			for (int32_t frame : {0, 1, 0})
+				reader.ReadFrame(frame, pixels);
+			EXPECT_NE(std::count(pixels.data, pixels.data + size_t(pixels.rowBytes) * pixels.height,
+			              uint8_t(0x5A)),
+			    ptrdiff_t(pixels.rowBytes) * pixels.height);
+		}
+		ASSERT_NE(reader.LastError(), nullptr);
+		ASSERT_NE(reader.LastError()->fMessage, nullptr);
+		EXPECT_NE(std::string(reader.LastError()->fMessage->Buffer()).find(c.reason), std::string::npos)
+		    << reader.LastError()->fMessage->Buffer();
 	}
 }

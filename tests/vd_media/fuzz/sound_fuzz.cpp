@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz_scratch.h"
+#include "../../support/fuzz_scratch.h"
 #include "vd_media/media/vd_soundclip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,56 @@ TEST_F(GIFReaderTest, TargetsTakeWhatFits)
 		EXPECT_EQ(At(0, 0), kRed) << n;
 		EXPECT_EQ(reader.CurrentFrame(), n);
 	}
+}
+
+// A frame whose image data is far too short for its area is refused before the image library
+// allocates it: 35 bytes claiming 8192 x 8192 pixels. An encoder's own dense frame still opens.
+TEST_F(GIFReaderTest, FrameDataTooShortForItsAreaIsRefused)
+{
+	// Header, an 8192 x 8192 screen with a two-colour table, one frame as large, the code size,
+	// one sub-block of two bytes, its terminator and the trailer.
+	const std::string tiny = std::string("GIF89a\x00\x20\x00\x20\x80\x00\x00", 13)
+	    + std::string("\x00\x00\x00\xFF\xFF\xFF", 6)
+	    + std::string("\x2C\x00\x00\x00\x00\x00\x20\x00\x20\x00", 10)
+	    + std::string("\x02\x02\x4C\x01\x00\x3B", 6);
+	ASSERT_EQ(tiny.size(), 35u);
+	fDir.Write("tiny.gif", tiny);
+	GIFReader reader;
+	EXPECT_FALSE(reader.Open(fDir.File("tiny.gif").c_str()));
+	ASSERT_NE(reader.LastError(), nullptr);
+	ASSERT_NE(reader.LastError()->fMessage, nullptr);
+	EXPECT_STREQ(reader.LastError()->fMessage->Buffer(),
+	    "frame 1 holds 2 bytes of image data, fewer than the 24576 bytes its 8192 x 8192 pixels "
+	    "need at least");
+
+	// At 1024 x 1024 the least is 384 bytes: one byte fewer is refused, as many is left to the
+	// decoder.
+	for (const size_t bytes : {size_t(383), size_t(384)}) {
+		SCOPED_TRACE(bytes);
+		std::string gif = std::string("GIF89a\x00\x04\x00\x04\x80\x00\x00", 13)
+		    + std::string("\x00\x00\x00\xFF\xFF\xFF", 6)
+		    + std::string("\x2C\x00\x00\x00\x00\x00\x04\x00\x04\x00\x02", 11);
+		for (size_t left = bytes; left > 0; left -= std::min<size_t>(left, 255)) {
+			const size_t block = std::min<size_t>(left, 255);
+			gif += char(block);
+			gif += std::string(block, '\x55');
+		}
+		gif += std::string("\x00\x3B", 2);
+		fDir.Write("edge.gif", gif);
+		GIFReader edge;
+		const bool opened = edge.Open(fDir.File("edge.gif").c_str());
+		const std::string why = edge.LastError() != nullptr && edge.LastError()->fMessage != nullptr
+		    ? edge.LastError()->fMessage->Buffer()
+		    : "";
+		EXPECT_EQ(why.find("fewer than the 384 bytes") != std::string::npos, bytes == 383)
+		    << opened << " " << why;
+	}
+
+	const std::string path = Convert("solid.gif", {"-size", "1024x1024", "xc:red"});
+	ASSERT_FALSE(path.empty());
+	GIFReader solid;
+	ASSERT_TRUE(solid.Open(path.c_str()));
+	EXPECT_EQ(solid.Width(), 1024);
 }
 
 TEST_F(GIFReaderTest, WhatIsNotAGifDoesNotOpen)

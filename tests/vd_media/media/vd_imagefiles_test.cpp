@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <sys/stat.h>
@@ -651,6 +652,113 @@ TEST_F(ImageFilesTest, RunLengthTargaShortOfItsPixelsIsRefused)
 		    std::string::npos)
 		    << LastUnloadableMediaReason();
 		EXPECT_FALSE(image.HasPixels());
+	}
+}
+
+// An uncompressed Targa file of each kind decodes whole; one byte short of the pixels its header
+// declares, or a few bytes claiming millions of pixels, it is refused with why, before the
+// image library reads and then walks the whole area.
+TEST_F(ImageFilesTest, UncompressedTargaShortOfItsPixelsIsRefused)
+{
+	struct Case {
+		const char* name;
+		uint8_t imageType;
+		uint8_t depth;
+		std::string colourMap;
+		std::string pixels;
+		// The top-left and bottom-right pixels.
+		uint32_t first;
+		uint32_t last;
+	};
+	const Case cases[] = {
+	    {"colour-mapped", 1, 8, std::string("\x00\x00\xFF\x00\xFF\x00", 6),
+	        std::string("\x01\x00\x01\x00\x01\x00", 6), 0xFF00FF00, 0xFFFF0000},
+	    {"true colour", 2, 24, "", std::string(18, '\x40'), 0xFF404040, 0xFF404040},
+	    {"grey", 3, 8, "", std::string(6, '\x80'), 0xFF808080, 0xFF808080},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		fDir.Write("whole.tga", ImageFilesRleTarga(c.imageType, c.depth, 3, 2, c.colourMap, c.pixels));
+		VD_BaseImage image;
+		ASSERT_EQ(ReadImageFile(fDir.File("whole.tga").c_str(), &image), 0);
+		EXPECT_EQ(PixelAt(image, 0, 0), c.first);
+		EXPECT_EQ(PixelAt(image, 2, 1), c.last);
+
+		const std::string cut = c.pixels.substr(0, c.pixels.size() - 1);
+		for (const auto& [width, height, data] :
+		    {std::tuple<uint16_t, uint16_t, std::string>(3, 2, cut),
+		        std::tuple<uint16_t, uint16_t, std::string>(27656, 1536, "")}) {
+			SCOPED_TRACE(width);
+			fDir.Write("short.tga",
+			    ImageFilesRleTarga(c.imageType, c.depth, width, height, c.colourMap, data));
+			ForgetUnloadableMediaReason();
+			VD_BaseImage refused;
+			EXPECT_EQ(LoadImageFile(fDir.File("short.tga").c_str(), &refused, 0, true, nullptr, false),
+			    -5);
+			const std::string expected = "its pixel data ends before the "
+			    + std::to_string(int64_t(width) * height) + " pixels it declares";
+			EXPECT_NE(std::string(LastUnloadableMediaReason()).find(expected), std::string::npos)
+			    << LastUnloadableMediaReason();
+			EXPECT_FALSE(refused.HasPixels());
+		}
+	}
+}
+
+// An OpenEXR header is walked before the image library reads it: an attribute claiming more bytes
+// than the file holds, or a data window over the size limit, is refused with why; the library
+// would allocate either before reading a pixel.
+TEST_F(ImageFilesTest, ExrHeaderClaimingTooMuchIsRefused)
+{
+	const auto attribute = [](const std::string& name, const std::string& type, int32_t size,
+	                           const std::string& value) {
+		std::string out = name + '\0' + type + '\0';
+		for (int32_t i = 0; i < 4; i++)
+			out += char((uint32_t(size) >> (8 * i)) & 0xFF);
+		return out + value;
+	};
+	const auto box = [](int32_t xMax, int32_t yMax) {
+		std::string out(8, '\0');
+		for (int32_t value : {xMax, yMax})
+			for (int32_t i = 0; i < 4; i++)
+				out += char((uint32_t(value) >> (8 * i)) & 0xFF);
+		return out;
+	};
+	const std::string start("\x76\x2F\x31\x01\x02\x00\x00\x00", 8);
+	struct Case {
+		const char* name;
+		std::string file;
+		const char* reason;
+	};
+	const Case cases[] = {
+	    {"an attribute of a gigabyte",
+	        start + attribute("comments", "string", 0x40000000, "short") + '\0',
+	        "an attribute of its header claims more bytes than the file holds"},
+	    {"a negative size", start + attribute("comments", "string", -1, "") + '\0',
+	        "an attribute of its header claims more bytes than the file holds"},
+	    {"a data window of 100000 x 100000",
+	        start + attribute("dataWindow", "box2i", 16, box(99999, 99999)) + '\0',
+	        "the image declares 100000 x 100000 pixels"},
+	    // The library reads a preview's pixels by its own width and height.
+	    {"a preview of 65535 x 65535",
+	        start + attribute("preview", "preview", 8, std::string("\xFF\xFF\0\0\xFF\xFF\0\0", 8))
+	            + '\0',
+	        "an attribute of its header claims more bytes than the file holds"},
+	    // A channel list is read to its empty name, whatever size it gives: what follows it is
+	    // the next attribute.
+	    {"a channel list shorter than its size",
+	        start + attribute("channels", "chlist", 40, std::string("R\0", 2) + std::string(16, '\0') + '\0')
+	            + attribute("x", "opaque", 0x7FFFFFF0, "") + std::string(40, '\0'),
+	        "an attribute of its header claims more bytes than the file holds"},
+	    {"cut inside an attribute name", start + "dataWin", "the file ends inside its header"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		fDir.Write("claim.exr", c.file);
+		ForgetUnloadableMediaReason();
+		VD_BaseImage image;
+		EXPECT_EQ(LoadImageFile(fDir.File("claim.exr").c_str(), &image, 0, false, nullptr, false), -5);
+		EXPECT_NE(std::string(LastUnloadableMediaReason()).find(c.reason), std::string::npos)
+		    << LastUnloadableMediaReason();
 	}
 }
 

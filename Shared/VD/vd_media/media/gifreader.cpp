@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_encoding.h"
@@ -52,8 +53,9 @@ int32_t OffsetOf(FIBITMAP* page, const char* key)
 	return offset;
 }
 
-// Skips a run of data sub-blocks up to its empty terminator; false at the end of the file.
-bool SkipSubBlocks(FILE* file)
+// Skips a run of data sub-blocks up to its empty terminator, adding the bytes they hold (as far
+// as the file goes) to bytes; false at the end of the file.
+bool SkipSubBlocks(FILE* file, int64_t fileSize, int64_t& bytes)
 {
 	for (;;) {
 		const int size = std::fgetc(file);
@@ -61,9 +63,22 @@ bool SkipSubBlocks(FILE* file)
 			return false;
 		if (size == 0)
 			return true;
+		bytes += std::max<int64_t>(0, std::min<int64_t>(size, fileSize - std::ftell(file)));
 		if (std::fseek(file, size, SEEK_CUR) != 0)
 			return false;
 	}
+}
+
+// The fewest bytes of LZW data that can encode a frame of the area. A code is at most 12 bits
+// wide, and a code w bits wide names a table entry below 2^w; each entry is an earlier entry's
+// string plus one pixel, so its string is at most 2^w pixels long. No code then yields more than
+// 4096 pixels for 12 bits (2048 for 11, fewer still below), so every bit of data stands for at
+// most 4096 / 12 pixels. Clear and end codes and the sub-block lengths only add bytes.
+int64_t LeastLzwBytes(int64_t pixels)
+{
+	constexpr int64_t kMaxCodeBits = 12;
+	constexpr int64_t kMaxStringPixels = int64_t(1) << kMaxCodeBits;
+	return (pixels * kMaxCodeBits + kMaxStringPixels * 8 - 1) / (kMaxStringPixels * 8);
 }
 
 int64_t LittleEndian16(const uint8_t* bytes)
@@ -84,6 +99,10 @@ std::string GifRefusal(const char* path)
 		return std::string(what) + " is " + std::to_string(width) + " x " + std::to_string(height)
 		    + " pixels, more than the limit of " + std::to_string(kMaxImageFilePixels) + " pixels";
 	};
+	if (std::fseek(file.get(), 0, SEEK_END) != 0)
+		return "it could not be read";
+	const int64_t fileSize = std::ftell(file.get());
+	std::rewind(file.get());
 	uint8_t header[13];
 	if (std::fread(header, 1, sizeof(header), file.get()) != sizeof(header)
 	    || std::memcmp(header, "GIF", 3) != 0)
@@ -97,11 +116,14 @@ std::string GifRefusal(const char* path)
 	if ((header[10] & kColorTableFlag) != 0
 	    && std::fseek(file.get(), tableBytes(header[10]), SEEK_CUR) != 0)
 		return {};
-	// A damaged or cut stream ends the scan: the library's own reader judges what was read.
+	// A damaged or cut stream ends the scan: the library's own reader judges what was read, but
+	// for a frame whose data, cut or not, is too short for its area.
 	for (int64_t frame = 1;;) {
 		const int introducer = std::fgetc(file.get());
 		if (introducer == 0x21) {
-			if (std::fgetc(file.get()) == EOF || !SkipSubBlocks(file.get()))
+			int64_t extensionBytes = 0;
+			if (std::fgetc(file.get()) == EOF
+			    || !SkipSubBlocks(file.get(), fileSize, extensionBytes))
 				return {};
 		} else if (introducer == 0x2C) {
 			uint8_t descriptor[9];
@@ -112,16 +134,76 @@ std::string GifRefusal(const char* path)
 			if (frameWidth * frameHeight > kMaxImageFilePixels)
 				return tooLarge(
 				    ("frame " + std::to_string(frame)).c_str(), frameWidth, frameHeight);
-			frame++;
 			if ((descriptor[8] & kColorTableFlag) != 0
 			    && std::fseek(file.get(), tableBytes(descriptor[8]), SEEK_CUR) != 0)
 				return {};
 			// The code size byte, then the image data.
-			if (std::fgetc(file.get()) == EOF || !SkipSubBlocks(file.get()))
+			int64_t dataBytes = 0;
+			const bool ended = std::fgetc(file.get()) != EOF
+			    && SkipSubBlocks(file.get(), fileSize, dataBytes);
+			if (const int64_t least = LeastLzwBytes(frameWidth * frameHeight); dataBytes < least)
+				return "frame " + std::to_string(frame) + " holds " + std::to_string(dataBytes)
+				    + " bytes of image data, fewer than the " + std::to_string(least)
+				    + " bytes its " + std::to_string(frameWidth) + " x "
+				    + std::to_string(frameHeight) + " pixels need at least";
+			if (!ended)
 				return {};
+			frame++;
 		} else {
 			return {};
 		}
+	}
+}
+
+// Composes the page onto the canvas with its top-left pixel at (left, top), a row at a time, each
+// row converted to 32 bits as the image library's raw conversion converts it: a frame as large
+// as the canvas needs no second canvas-sized copy.
+void ComposePage(FIBITMAP* page, VD_PixelBuffer& canvas, int32_t left, int32_t top)
+{
+	const int32_t width = int32_t(FreeImage_GetWidth(page));
+	const int32_t height = int32_t(FreeImage_GetHeight(page));
+	const unsigned bpp = FreeImage_GetBPP(page);
+	RGBQUAD* palette = FreeImage_GetPalette(page);
+	if (width <= 0 || (bpp <= 8 && palette == nullptr))
+		return;
+	std::vector<uint32_t> pixels(size_t(width), 0);
+	VD_PixelBuffer row;
+	row.data = reinterpret_cast<uint8_t*>(pixels.data());
+	row.width = width;
+	row.height = 1;
+	row.depth = 32;
+	row.bytesPerPixel = 4;
+	row.rowBytes = width * 4;
+	// Palette pages by their depth; the frame's transparent colour gives alpha 0.
+	using PaletteLine = void(DLL_CALLCONV*)(BYTE*, BYTE*, int, RGBQUAD*);
+	using MappedLine = void(DLL_CALLCONV*)(BYTE*, BYTE*, int, RGBQUAD*, BYTE*, int);
+	PaletteLine paletteLine = nullptr;
+	MappedLine mappedLine = nullptr;
+	if (bpp == 1) {
+		paletteLine = FreeImage_ConvertLine1To32;
+		mappedLine = FreeImage_ConvertLine1To32MapTransparency;
+	} else if (bpp == 4) {
+		paletteLine = FreeImage_ConvertLine4To32;
+		mappedLine = FreeImage_ConvertLine4To32MapTransparency;
+	} else if (bpp == 8) {
+		paletteLine = FreeImage_ConvertLine8To32;
+		mappedLine = FreeImage_ConvertLine8To32MapTransparency;
+	} else if (bpp != 24 && bpp != 32) {
+		return;
+	}
+	BYTE* table = FreeImage_IsTransparent(page) ? FreeImage_GetTransparencyTable(page) : nullptr;
+	const int count = table != nullptr ? int(FreeImage_GetTransparencyCount(page)) : 0;
+	for (int32_t y = 0; y < height; y++) {
+		BYTE* line = FreeImage_GetScanLine(page, height - 1 - y);
+		if (bpp == 24)
+			FreeImage_ConvertLine24To32(row.data, line, width);
+		else if (bpp == 32)
+			std::memcpy(row.data, line, size_t(width) * 4);
+		else if (table != nullptr)
+			mappedLine(row.data, line, width, palette, table, count);
+		else
+			paletteLine(row.data, line, width, palette);
+		row.CompositeOnto(canvas, left, top + y, true);
 	}
 }
 
@@ -160,7 +242,7 @@ bool GIFReader::Open(const char* path)
 	}
 	const int32_t width = int32_t(FreeImage_GetWidth(page));
 	const int32_t height = int32_t(FreeImage_GetHeight(page));
-	if (fCanvas.Allocate(width, height, 32) != 0 || fFrameImage.Allocate(width, height, 32) != 0) {
+	if (fCanvas.Allocate(width, height, 32) != 0) {
 		FreeImage_UnlockPage(fBitmap, page, FALSE);
 		Close();
 		return false;
@@ -247,13 +329,9 @@ void GIFReader::RenderFrame(int32_t frameNumber, VD_PixelBuffer& target)
 			if (frameNumber == 0) {
 				FreeImage_ConvertToRawBits(fCanvas.Pixels(), page, fCanvas.RowBytes(), 32, kRedMask,
 				    kGreenMask, kBlueMask, TRUE);
-			} else if (left >= 0 && top >= 0 && left + w <= fFrameImage.Width()
-			    && top + h <= fFrameImage.Height()
-			    && fFrameImage.SubBuffer(region, fLastRect) == 0) {
-				// Only a region wholly inside the image: the conversion writes w x h pixels.
-				FreeImage_ConvertToRawBits(
-				    region.data, page, region.rowBytes, 32, kRedMask, kGreenMask, kBlueMask, TRUE);
-				region.CompositeOnto(*fCanvas.Buffer(), left, top, true);
+			} else if (left >= 0 && top >= 0 && left + w <= fCanvas.Width()
+			    && top + h <= fCanvas.Height()) {
+				ComposePage(page, *fCanvas.Buffer(), left, top);
 			}
 			FreeImage_UnlockPage(fBitmap, page, FALSE);
 		}

@@ -57,6 +57,4 @@ private:
 	// Inclusive, in canvas pixels.
 	VD_Rect fLastRect;
 	VD_BaseImage fCanvas;
-	// Where a frame's own pixels are converted before they are composed.
-	VD_BaseImage fFrameImage;
 };

@@ -323,9 +323,152 @@ bool PngChunksFitTheFile(FILE* file)
 	return std::fseek(file, 0, SEEK_SET) == 0 && fits;
 }
 
-// What the run-length packets of a Targa file come to: whether they cover every pixel its header
-// declares before the file ends, and the most bytes a file of that many pixels needs.
-enum class TargaRuns { kNone, kCovered, kShort, kCutHeader };
+// The bytes the OpenEXR library reads for a value of a fixed-size attribute type, whatever size the
+// file gives it; 0 for the other types.
+int64_t ExrFixedValueBytes(const std::string& type)
+{
+	struct Fixed {
+		const char* type;
+		int64_t bytes;
+	};
+	static constexpr Fixed kFixed[] = {
+	    {"box2i", 16}, {"box2f", 16}, {"chromaticities", 32}, {"compression", 1}, {"double", 8},
+	    {"envmap", 1}, {"float", 4}, {"int", 4}, {"keycode", 28}, {"lineOrder", 1}, {"m33f", 36},
+	    {"m33d", 72}, {"m44f", 64}, {"m44d", 128}, {"rational", 8}, {"tiledesc", 9},
+	    {"timecode", 8}, {"v2i", 8}, {"v2f", 8}, {"v2d", 16}, {"v3i", 12}, {"v3f", 12},
+	    {"v3d", 24}, {"deepImageState", 1},
+	};
+	for (const Fixed& fixed : kFixed) {
+		if (type == fixed.type)
+			return fixed.bytes;
+	}
+	return 0;
+}
+
+// Why the header of an OpenEXR file may not be handed to the image library, or empty. The library
+// allocates what an attribute declares before reading it (its size, a preview's pixels, each
+// string of a list), and a table per line of the data window before any pixel is asked for: a
+// few hundred bytes may claim gigabytes. Every attribute of every part's header is walked the way
+// the library reads it (fixed-size types and channel lists take what they take, whatever size the
+// file gives them), and the data window is held to the size limit.
+std::string ExrHeaderRefusal(FILE* file)
+{
+	constexpr const char* kCut = "the file ends inside its header";
+	constexpr const char* kClaims = "an attribute of its header claims more bytes than the file holds";
+	if (std::fseek(file, 0, SEEK_END) != 0)
+		return "it could not be read";
+	const int64_t size = std::ftell(file);
+	uint8_t start[8];
+	if (size < 8 || std::fseek(file, 0, SEEK_SET) != 0 || std::fread(start, 1, 8, file) != 8)
+		return kCut;
+	// Anything else is left to the library to refuse.
+	if (std::memcmp(start, "\x76\x2F\x31\x01", 4) != 0)
+		return std::fseek(file, 0, SEEK_SET) == 0 ? std::string() : "it could not be read";
+	constexpr uint8_t kMultiPartFlag = 0x10;
+	const bool multiPart = (start[5] & kMultiPartFlag) != 0;
+	const auto left = [file, size] { return size - int64_t(std::ftell(file)); };
+	const auto readName = [file](std::string& name) {
+		name.clear();
+		for (;;) {
+			const int c = std::fgetc(file);
+			if (c == EOF)
+				return false;
+			if (c == 0)
+				return true;
+			// Names are at most 255 bytes long.
+			if (name.size() >= 255)
+				return false;
+			name += char(c);
+		}
+	};
+	const auto readInt32 = [file](int64_t& value) {
+		uint8_t p[4];
+		if (std::fread(p, 1, 4, file) != 4)
+			return false;
+		value = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16
+		    | uint32_t(p[3]) << 24);
+		return true;
+	};
+	const auto skip = [file](int64_t bytes) { return std::fseek(file, long(bytes), SEEK_CUR) == 0; };
+	std::string name;
+	std::string type;
+	bool headerHasAttributes = false;
+	for (;;) {
+		if (!readName(name))
+			return kCut;
+		if (name.empty()) {
+			// The end of a header; a multi-part file ends its list of headers with an empty one.
+			if (!multiPart || !headerHasAttributes)
+				break;
+			headerHasAttributes = false;
+			continue;
+		}
+		headerHasAttributes = true;
+		int64_t valueBytes = 0;
+		if (!readName(type) || !readInt32(valueBytes))
+			return kCut;
+		if (valueBytes < 0)
+			return kClaims;
+		if (const int64_t fixed = ExrFixedValueBytes(type); fixed > 0) {
+			if (fixed > left())
+				return kCut;
+			if (name == "dataWindow" && type == "box2i") {
+				int64_t box[4];
+				for (int64_t& value : box) {
+					if (!readInt32(value))
+						return kCut;
+				}
+				const int64_t width = box[2] - box[0] + 1;
+				const int64_t height = box[3] - box[1] + 1;
+				if (!IsAllowedSize(width, height))
+					return TooManyPixels(width, height);
+			} else if (!skip(fixed)) {
+				return kCut;
+			}
+		} else if (type == "chlist") {
+			// Channels up to an empty name, each followed by its type, flags and sampling.
+			while (readName(name) && !name.empty()) {
+				if (left() < 16 || !skip(16))
+					return kCut;
+			}
+			if (!name.empty())
+				return kCut;
+		} else if (type == "preview") {
+			int64_t width = 0;
+			int64_t height = 0;
+			if (!readInt32(width) || !readInt32(height))
+				return kCut;
+			if (uint32_t(width) * uint64_t(uint32_t(height)) * 4 > uint64_t(left()))
+				return kClaims;
+			if (!skip(int64_t(uint32_t(width)) * uint32_t(height) * 4))
+				return kCut;
+		} else {
+			if (valueBytes > left())
+				return kClaims;
+			if (type == "stringvector") {
+				// Each string's length, then the string, within the value.
+				for (int64_t read = 0; read < valueBytes;) {
+					int64_t length = 0;
+					if (!readInt32(length))
+						return kCut;
+					if (length < 0 || length > left())
+						return kClaims;
+					if (!skip(length))
+						return kCut;
+					read += 4 + length;
+				}
+			} else if (!skip(valueBytes)) {
+				return kCut;
+			}
+		}
+	}
+	return std::fseek(file, 0, SEEK_SET) == 0 ? std::string() : "it could not be read";
+}
+
+// What the pixel data of a Targa file comes to: whether it covers every pixel its header declares
+// before the file ends, and, for run-length files, the most bytes a file of that many pixels
+// needs.
+enum class TargaRuns { kNone, kCovered, kShort, kCutHeader, kShortRaw };
 
 TargaRuns WalkTargaRuns(FILE* file, int64_t& mostBytes)
 {
@@ -337,15 +480,24 @@ TargaRuns WalkTargaRuns(FILE* file, int64_t& mostBytes)
 	if (std::fread(header, 1, kHeaderBytes, file) != size_t(kHeaderBytes))
 		return TargaRuns::kCutHeader;
 	const uint8_t imageType = header[2];
-	// Colour-mapped, true-colour and grey, run-length encoded.
-	if (imageType != 9 && imageType != 10 && imageType != 11)
-		return TargaRuns::kNone;
 	const auto word
 	    = [&header](int at) { return int64_t(header[at]) | int64_t(header[at + 1]) << 8; };
 	const int64_t mapEntryBytes = header[1] != 0 ? (int64_t(header[7]) + 7) / 8 : 0;
 	const int64_t pixels = word(12) * word(14);
 	const int64_t pixelBytes = (int64_t(header[16]) + 7) / 8;
 	const int64_t dataStart = kHeaderBytes + header[0] + word(5) * mapEntryBytes;
+	// Colour-mapped, true-colour and grey, uncompressed: the image library would read a short
+	// file to its end and then walk the whole area it claims.
+	if (imageType == 1 || imageType == 2 || imageType == 3) {
+		if (std::fseek(file, 0, SEEK_END) != 0)
+			return TargaRuns::kNone;
+		const long size = std::ftell(file);
+		return size >= 0 && size < dataStart + pixels * pixelBytes ? TargaRuns::kShortRaw
+		                                                           : TargaRuns::kNone;
+	}
+	// Colour-mapped, true-colour and grey, run-length encoded.
+	if (imageType != 9 && imageType != 10 && imageType != 11)
+		return TargaRuns::kNone;
 	// Every pixel a literal packet of its own; the footer and extension areas well within 1 MiB.
 	mostBytes = dataStart + pixels * (1 + pixelBytes) + (int64_t(1) << 20);
 	if (pixelBytes == 0 || std::fseek(file, long(dataStart), SEEK_SET) != 0)
@@ -414,6 +566,11 @@ BitmapPtr LoadWithinLimit(FREE_IMAGE_FORMAT format, FILE* file, std::string& why
 		why = "a chunk of it claims more bytes than the file holds";
 		return nullptr;
 	}
+	if (format == FIF_EXR) {
+		why = ExrHeaderRefusal(file);
+		if (!why.empty())
+			return nullptr;
+	}
 	FreeImageIO io {&ReadFromFile, &WriteNothing, &SeekInFile, &TellInFile};
 	if (!FreeImage_FIFSupportsNoPixels(format)) {
 		why = "the image library cannot read its size before its pixels";
@@ -438,9 +595,9 @@ BitmapPtr LoadWithinLimit(FREE_IMAGE_FORMAT format, FILE* file, std::string& why
 			why = "the file ends inside its header";
 			return nullptr;
 		}
-		if (runs == TargaRuns::kShort) {
-			why = "its run-length data ends before the " + std::to_string(width * height)
-			    + " pixels it declares";
+		if (runs == TargaRuns::kShort || runs == TargaRuns::kShortRaw) {
+			why = std::string(runs == TargaRuns::kShort ? "its run-length data" : "its pixel data")
+			    + " ends before the " + std::to_string(width * height) + " pixels it declares";
 			return nullptr;
 		}
 		bool tried = false;
