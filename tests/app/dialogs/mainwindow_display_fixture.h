@@ -33,7 +33,6 @@
 #include "vd_widgets/support/display_session.h"
 
 // Last: X's macros would clash with names in the headers above.
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -99,63 +98,11 @@ protected:
 		FAIL() << "no menu item runs " << command;
 	}
 
-	// The whole screen as the X server shows it; false when it cannot be read.
-	bool CaptureScreen(VD_BaseImage& screen)
-	{
-		XSync(fX, False);
-		const Window root = DefaultRootWindow(fX);
-		XWindowAttributes attributes {};
-		if (XGetWindowAttributes(fX, root, &attributes) == 0)
-			return false;
-		XImage* shown = XGetImage(fX, root, 0, 0, unsigned(attributes.width),
-		    unsigned(attributes.height), AllPlanes, ZPixmap);
-		if (shown == nullptr)
-			return false;
-		const bool made = screen.Allocate(attributes.width, attributes.height, 32) == 0;
-		for (int32_t y = 0; made && y < attributes.height; y++) {
-			auto* row = reinterpret_cast<uint32_t*>(screen.RowAddress(y));
-			for (int32_t x = 0; x < attributes.width; x++)
-				row[x] = uint32_t(XGetPixel(shown, x, y)) | 0xFF000000u;
-		}
-		XDestroyImage(shown);
-		return made;
-	}
-	// How many pixels of the window the screen shows otherwise than the window drew them.
+	bool CaptureScreen(VD_BaseImage& screen) const { return fSession.CaptureScreen(screen); }
 	static int64_t DifferingFromSurface(const VD_BaseImage& screen, const vdp::NativeWindow& window)
 	{
-		int64_t differing = 0;
-		auto& shown = const_cast<VD_BaseImage&>(screen);
-		for (int32_t y = 0; y < window.Height(); y++) {
-			if (window.Y() + y < 0 || window.Y() + y >= shown.Height())
-				continue;
-			const auto* row = reinterpret_cast<const uint32_t*>(shown.RowAddress(window.Y() + y));
-			for (int32_t x = 0; x < window.Width(); x++) {
-				if (window.X() + x < 0 || window.X() + x >= shown.Width())
-					continue;
-				const uint32_t drawn = window.Surface()[size_t(y) * window.Width() + x];
-				differing += row[window.X() + x] != (drawn | 0xFF000000u);
-			}
-		}
-		return differing;
+		return DisplaySession::DifferingFromSurface(screen, window);
 	}
-	// How many pixels of the window's area two screens show differently.
-	static int64_t DifferingBetween(
-	    const VD_BaseImage& before, const VD_BaseImage& after, const vdp::NativeWindow& window)
-	{
-		int64_t differing = 0;
-		auto& a = const_cast<VD_BaseImage&>(before);
-		auto& b = const_cast<VD_BaseImage&>(after);
-		for (int32_t y = std::max(window.Y(), 0);
-		     y < std::min(window.Y() + window.Height(), a.Height()); y++) {
-			const auto* rowA = reinterpret_cast<const uint32_t*>(a.RowAddress(y));
-			const auto* rowB = reinterpret_cast<const uint32_t*>(b.RowAddress(y));
-			for (int32_t x = std::max(window.X(), 0);
-			     x < std::min(window.X() + window.Width(), a.Width()); x++)
-				differing += rowA[x] != rowB[x];
-		}
-		return differing;
-	}
-
 	// A key pressed and released as a person does it, to the window holding the keys.
 	void TypeKey(KeySym symbol, KeySym modifier = NoSymbol)
 	{
