@@ -404,6 +404,7 @@ void KovoWorkspaceDialog::HandleMessage(VD_Message* message)
 			_ShowTemplateView();
 		else
 			_FillMenuAndPreview();
+		Layout();
 		RelayoutWindow();
 		return;
 	case kProjectBoxChanged:

@@ -277,6 +277,8 @@ void MainLayer::UpdateMenuShortcuts()
 			const VD_String& binding = menu->ItemKey(i);
 			if (menu->ItemMessage(i) == 0 || binding.IsEmpty())
 				continue;
+			// A window action running the same command may share the item's shortcut.
+			bindings->SetActionCommand(binding.Buffer(), menu->ItemMessage(i));
 			const VD_KeyBindingNode* action = bindings->FindActionByID(binding.Buffer());
 			if (action == nullptr)
 				continue;

@@ -36,6 +36,16 @@ namespace {
 constexpr int32_t kObservedCodes[] = {-100973, -100970, -100969, -100971, -100963, -100993,
     -100962, -100961, -100960, -100959, -100996};
 
+// The window's own shortcut actions and the File commands they run, the commands of the File
+// menu's items of the same names.
+struct KovoWndAction {
+	const char* identifier;
+	int32_t command;
+};
+constexpr KovoWndAction kKovoWndActions[] = {{"/Windows/Main/New", 3110},
+    {"/Windows/Main/Open", 3111}, {"/Windows/Main/Close", 3112}, {"/Windows/Main/Save", 3114},
+    {"/Windows/Main/SaveAs", 3115}};
+
 } // namespace
 
 KovoWnd::KovoWnd(const char* firstDocumentPath)
@@ -70,6 +80,10 @@ KovoWnd::KovoWnd(const char* firstDocumentPath)
 	const VD_Rect client = GetClientFrame();
 	fMainLayer = new MainLayer(VD_Rect(0, 0, client.Width() - 1, client.Height() - 1));
 	AddLayer(fMainLayer, false, false, false);
+	if (VD_KeyBindings* bindings = VD_KeyBindings::Instance()) {
+		for (const KovoWndAction& action : kKovoWndActions)
+			bindings->SetActionCommand(action.identifier, action.command);
+	}
 	fMainLayer->UpdateMenuShortcuts();
 
 	// Notifications from other threads reach the interface thread through this window.

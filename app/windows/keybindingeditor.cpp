@@ -508,7 +508,7 @@ void KeyBindingEditor::SetShortcutFromMessage(VD_Message* message)
 	}
 	const std::string shortcut = ShortcutDisplayText(lowerKey, modifiers);
 	VD_ArrayList found;
-	bindings->ActionsWithShortcut(lowerKey, modifiers, found);
+	bindings->ConflictingActions(node, lowerKey, modifiers, found);
 	const std::string conflict = KeyBindingConflictText(shortcut, found, node);
 	if (!conflict.empty()) {
 		SetStatus(conflict.c_str(), true);
@@ -585,9 +585,7 @@ void KeyBindingEditor::UpdateConflictCounts()
 		if (row.node->nodeTypeBranch || row.count == nullptr
 		    || fCommandList->EntryByID(row.entry->Identifier().Buffer()) == nullptr)
 			continue;
-		found.RemoveAll();
-		if (row.node->keyCode != 0)
-			bindings->ActionsWithShortcut(row.node->keyCode, row.node->modifiers, found);
+		bindings->ConflictingActions(row.node, row.node->keyCode, row.node->modifiers, found);
 		const KeyBindingRowConflict conflict = KeyBindingRowConflictFor(found, row.node);
 		row.count->SetValue(conflict.count.c_str(), true, false);
 		row.count->SetToolTip(conflict.toolTip.c_str());

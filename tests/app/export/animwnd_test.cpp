@@ -501,8 +501,8 @@ TEST_F(AnimWndTest, StandAloneEntryPointRunsTheDocumentAtItsOwnSize)
 	fDocument.SetShape(1281, 721);
 	auto settings = Settings("Preset|MP4 (MPEG4-AAC)", "missing/scene.mp4");
 	settings->halfSize = true;
-	AlertAnswers answers(fFake);
-	answers.Press(0);
+	// Without a real display the stand-alone run says why on its error output: no alert comes.
+	testing::internal::CaptureStderr();
 	AnimWnd* window = AnimWnd::OpenStandAlone(fDocument, std::move(settings));
 	ASSERT_NE(window, nullptr);
 	EXPECT_TRUE(window->IsStandAlone());
@@ -510,7 +510,10 @@ TEST_F(AnimWndTest, StandAloneEntryPointRunsTheDocumentAtItsOwnSize)
 	EXPECT_EQ(window->FrameImage()->Width(), 1281);
 	EXPECT_EQ(window->FrameImage()->Height(), 721);
 	const auto& live = AnimWnd::LiveWindows();
-	ASSERT_TRUE(PumpUntil([&] { return live.empty(); }));
+	const bool closed = PumpUntil([&] { return live.empty(); });
+	const std::string said = testing::internal::GetCapturedStderr();
+	ASSERT_TRUE(closed);
+	EXPECT_NE(said.find("Unable to create movie"), std::string::npos) << said;
 	EXPECT_TRUE(vdp::QuitPending());
 	vdp::ClearQuit();
 }

@@ -33,9 +33,6 @@
 // Brings in Xlib: after the framework's headers.
 #include "vd_widgets/support/display_session.h"
 
-// Last: X's macros would clash with names in the headers above.
-#include <X11/Xutil.h>
-
 namespace {
 
 SmartAlertWnd* RunningQuestion()
@@ -55,7 +52,6 @@ protected:
 		const std::string skip = fSession.Open();
 		if (!skip.empty())
 			GTEST_SKIP() << skip;
-		fDisplay = fSession.X();
 		fSavedState = KovoModelState::Instance();
 		fApp = std::make_unique<Kovo>(fStatus);
 		// The notice of updated paths that follows the question is not what this test looks at.
@@ -85,44 +81,7 @@ protected:
 		fSession.Close();
 	}
 
-	// The whole screen as the X server shows it; false when it cannot be read.
-	bool CaptureScreen(VD_BaseImage& screen)
-	{
-		XSync(fDisplay, False);
-		const Window root = DefaultRootWindow(fDisplay);
-		XWindowAttributes attributes {};
-		if (XGetWindowAttributes(fDisplay, root, &attributes) == 0)
-			return false;
-		XImage* shown = XGetImage(fDisplay, root, 0, 0, unsigned(attributes.width),
-		    unsigned(attributes.height), AllPlanes, ZPixmap);
-		if (shown == nullptr)
-			return false;
-		const bool made = screen.Allocate(attributes.width, attributes.height, 32) == 0;
-		for (int32_t y = 0; made && y < attributes.height; y++) {
-			auto* row = reinterpret_cast<uint32_t*>(screen.RowAddress(y));
-			for (int32_t x = 0; x < attributes.width; x++)
-				row[x] = uint32_t(XGetPixel(shown, x, y)) | 0xFF000000u;
-		}
-		XDestroyImage(shown);
-		return made;
-	}
-	// How many of the alert's pixels the screen shows otherwise than it drew them.
-	static int64_t Differing(const VD_BaseImage& screen, const vdp::NativeWindow& alert)
-	{
-		int64_t differing = 0;
-		for (int32_t y = 0; y < alert.Height(); y++) {
-			const auto* row = reinterpret_cast<const uint32_t*>(
-			    const_cast<VD_BaseImage&>(screen).RowAddress(alert.Y() + y));
-			for (int32_t x = 0; x < alert.Width(); x++) {
-				const uint32_t drawn = alert.Surface()[size_t(y) * alert.Width() + x];
-				differing += row[alert.X() + x] != (drawn | 0xFF000000u);
-			}
-		}
-		return differing;
-	}
-
 	DisplaySession fSession;
-	Display* fDisplay = nullptr;
 	std::unique_ptr<VD_ResourceImages> fImages;
 	KovoModelState fSavedState;
 	bool fSavedNotice = true;
@@ -161,8 +120,8 @@ TEST_F(MissingFileOnDisplay, TheQuestionShowsOverTheMainWindowAndTheChooserResol
 	// Look again until the screen shows what the question drew.
 	auto ready = ShownOnScreen([] { return RunningQuestion(); },
 	    [&](VD_Wnd* alert) {
-		    if (CaptureScreen(screen))
-			    differing = Differing(screen, *alert->GetHWND());
+		    if (fSession.CaptureScreen(screen))
+			    differing = DisplaySession::DifferingFromSurface(screen, *alert->GetHWND());
 		    return differing == 0;
 	    });
 	auto answerYes = [&] {

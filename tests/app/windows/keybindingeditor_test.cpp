@@ -14,6 +14,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -1074,6 +1075,56 @@ TEST_F(KeyBindingEditorCaptureTest, ASharedShortcutIsReportedSetAndCounted)
 	EXPECT_EQ(Count("/Menus/File/New"), "");
 	EXPECT_EQ(Count("/Menus/File/Open"), "");
 	EXPECT_STREQ(fEditor->RowCount(Action("/Menus/File/Open"))->ToolTipText().Buffer(), "");
+}
+
+// The main window's own File actions run the commands of the File menu's items: the shortcut
+// each pair shares is one command reached two ways.
+TEST_F(KeyBindingEditorTest, AWindowActionAndAMenuItemRunningOneCommandAreNoConflict)
+{
+	std::vector<KbeTestGroup> groups = KbeTestDefaultGroups();
+	groups.push_back({"/Windows/Main/Main",
+	    {{"/Windows/Main/Open", "o", "cmd-ctrl"}, {"/Windows/Main/Save", "s", "cmd-ctrl"}}, {}});
+	Write(fDefaults, KbeTestFileText(groups, kKbeTestVersion));
+	Write(fRoot / "Strings.EN.txt",
+	    std::string(kKbeTestStrings) + "/Windows/Main/Main=Main\n/Windows/Main/Open=Open File\n"
+	                                   "/Windows/Main/Save=Save File\n");
+	ASSERT_TRUE(fApp->StringTable().LoadFile((fRoot / "Strings.EN.txt").c_str()));
+	ASSERT_TRUE(VD_KeyBindings::Create(fDefaults.c_str(), kKbeTestVersion));
+	// As the main window and its menu bar declare them when they are built.
+	VD_KeyBindings* bindings = VD_KeyBindings::Instance();
+	for (const auto& [id, command] : std::vector<std::pair<const char*, int32_t>> {
+	         {"/Windows/Main/Open", 3111}, {"/Windows/Main/Save", 3114}, {"/Menus/File/New", 3110},
+	         {"/Menus/File/Open", 3111}, {"/Menus/File/Save", 3114}, {"/Menus/File/SaveAs", 3115}})
+		bindings->SetActionCommand(id, command);
+	MakeSet(Sets(), "Mine");
+	AppPrefs().keyBindingsFileName.Set("Mine.json");
+	Open();
+	for (const char* id :
+	    {"/Windows/Main/Open", "/Menus/File/Open", "/Windows/Main/Save", "/Menus/File/Save"}) {
+		SCOPED_TRACE(id);
+		EXPECT_EQ(Count(id), "");
+	}
+	// Given back its own shortcut, the window's Open reports nothing.
+	SelectAction("/Windows/Main/Open");
+	Type(kKbeTestDelete, 0);
+	const uint32_t beeps = vdp::BeepCount();
+	Type('o', kKbeTestControl);
+	EXPECT_EQ(Status(), "");
+	EXPECT_EQ(vdp::BeepCount(), beeps);
+	EXPECT_EQ(Count("/Windows/Main/Open"), "");
+
+	// Two commands on one key still are: New on Control O is marked on all three rows.
+	SelectAction("/Menus/File/New");
+	Type('o', kKbeTestControl);
+	EXPECT_EQ(Status(), "The shortcut Control O is already in use by 2 action(s), including: Open");
+	EXPECT_EQ(vdp::BeepCount(), beeps + 1);
+	EXPECT_EQ(Count("/Menus/File/New"), "3");
+	EXPECT_EQ(Count("/Menus/File/Open"), "2");
+	EXPECT_EQ(Count("/Windows/Main/Open"), "2");
+	EXPECT_STREQ(fEditor->RowCount(Action("/Menus/File/Open"))->ToolTipText().Buffer(),
+	    "This shortcut is also used by: New");
+	// The other pair stays unmarked.
+	EXPECT_EQ(Count("/Menus/File/Save"), "");
 }
 
 TEST_F(KeyBindingEditorCaptureTest, ThreeOthersGiveThePluralText)

@@ -100,6 +100,8 @@ TEST_F(MouseTest, TheWheelCarriesItsSignedDeltaInTheHighWord)
 	EXPECT_EQ(std::get<2>(sMouseMessages[1]), Point(-5, 3));
 }
 
+// Of a press it hears only as the system tells a disabled window: a cursor question naming the
+// press, over no part of the window (so the window of a modal run can hear of a press outside).
 TEST_F(MouseTest, ADisabledWindowGetsNothingButTheStateFollows)
 {
 	fWindow->Enable(false);
@@ -108,7 +110,11 @@ TEST_F(MouseTest, ADisabledWindowGetsNothingButTheStateFollows)
 	vdp::Mouse::Wheel(fWindow, 120, false, 0, 0);
 	vdp::Keyboard::KeyDown(fWindow, 'A');
 	vdp::Keyboard::Text(fWindow, "a");
-	EXPECT_TRUE(sMouseMessages.empty());
+	const intptr_t pressOnNothing
+	    = intptr_t(uint16_t(int16_t(vdp::kHitError))) | (intptr_t(vdp::kWmLButtonDown) << 16);
+	EXPECT_EQ(sMouseMessages,
+	    (std::vector<MouseMessage> {{vdp::kWmSetCursor, 0, pressOnNothing}}));
+	sMouseMessages.clear();
 	EXPECT_EQ(vdp::Mouse::KeyState(), vdp::kMkLButton);
 	EXPECT_TRUE(vdp::Keyboard::IsDown('A'));
 	fWindow->Enable(true);

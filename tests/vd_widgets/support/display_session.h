@@ -15,6 +15,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_blendtables.h"
 #include "vd_base/drawing/vd_fontlibrary.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
@@ -28,6 +29,7 @@
 #include "vd_platform/window/vdp_windowsystemsdl.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 // A test's hold on a real X display (Xvfb in the tests) with the SDL back end: the display
 // taken from the other processes' display tests (synthesised input and the screen are the
@@ -136,6 +138,47 @@ public:
 			Pump();
 			std::this_thread::sleep_for(std::chrono::milliseconds(5));
 		}
+	}
+
+	// The whole screen as the server shows it; false when it cannot be read.
+	bool CaptureScreen(VD_BaseImage& screen) const
+	{
+		XSync(fDisplay, False);
+		const Window root = DefaultRootWindow(fDisplay);
+		XWindowAttributes attributes {};
+		if (XGetWindowAttributes(fDisplay, root, &attributes) == 0)
+			return false;
+		XImage* shown = XGetImage(fDisplay, root, 0, 0, unsigned(attributes.width),
+		    unsigned(attributes.height), AllPlanes, ZPixmap);
+		if (shown == nullptr)
+			return false;
+		const bool made = screen.Allocate(attributes.width, attributes.height, 32) == 0;
+		for (int32_t y = 0; made && y < attributes.height; y++) {
+			auto* row = reinterpret_cast<uint32_t*>(screen.RowAddress(y));
+			for (int32_t x = 0; x < attributes.width; x++)
+				row[x] = uint32_t(XGetPixel(shown, x, y)) | 0xFF000000u;
+		}
+		XDestroyImage(shown);
+		return made;
+	}
+	// How many pixels of the window the captured screen shows otherwise than the window drew
+	// them; the parts off the screen are not counted.
+	static int64_t DifferingFromSurface(const VD_BaseImage& screen, const vdp::NativeWindow& window)
+	{
+		auto& shown = const_cast<VD_BaseImage&>(screen);
+		int64_t differing = 0;
+		for (int32_t y = 0; y < window.Height(); y++) {
+			if (window.Y() + y < 0 || window.Y() + y >= shown.Height())
+				continue;
+			const auto* row = reinterpret_cast<const uint32_t*>(shown.RowAddress(window.Y() + y));
+			for (int32_t x = 0; x < window.Width(); x++) {
+				if (window.X() + x < 0 || window.X() + x >= shown.Width())
+					continue;
+				const uint32_t drawn = window.Surface()[size_t(y) * window.Width() + x];
+				differing += row[window.X() + x] != (drawn | 0xFF000000u);
+			}
+		}
+		return differing;
 	}
 
 private:

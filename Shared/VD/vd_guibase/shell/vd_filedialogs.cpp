@@ -10,6 +10,7 @@
 #include "vd_base/foundation/vd_handler.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_path.h"
+#include "vd_guibase/shell/vd_wnd.h"
 #include "vd_platform/process/vdp_filechooser.h"
 
 namespace {
@@ -93,6 +94,8 @@ int32_t _FilterOfPath(const std::vector<vdp::ChooserFilter>& filters, const std:
 
 std::optional<vdp::ChooserAnswer> _Run(const vdp::ChooserRequest& request)
 {
+	// No open menu stays over the chooser.
+	VD_Wnd::CloseOpenMenus();
 	std::optional<vdp::ChooserAnswer> answer = vdp::RunChooser(request);
 	// Choosers and the libraries behind them may leave another numeric locale behind.
 	setlocale(LC_NUMERIC, "C");
@@ -234,7 +237,7 @@ bool SelectFolder(VD_Wnd*, const char* title, VD_Handler* replyHandler, int32_t 
 	request.kind = vdp::ChooserKind::kFolder;
 	request.title = _Text(title);
 	request.folder = _Text(initialFolder);
-	std::optional<vdp::ChooserAnswer> answer = vdp::RunChooser(request);
+	std::optional<vdp::ChooserAnswer> answer = _Run(request);
 	if (!answer.has_value())
 		return false;
 	const std::string& path = answer->paths.front();

@@ -60,6 +60,7 @@ void BroadcastModal(const VD_Wnd* window, bool modal)
 constexpr int32_t kBaseDpi = 96;
 constexpr int32_t kLayeredKind = 10;
 constexpr int32_t kPopupLayerKind = 5;
+constexpr int32_t kEscapeKey = -2;
 
 struct KindStyle {
 	uint32_t style;
@@ -245,8 +246,15 @@ void VD_Wnd::_Broadcast(int32_t code)
 
 // #pragma mark - Virtual operations
 
+bool VD_Wnd::_ClosesMenusWhenShown() const
+{
+	return windowKind != kPopupLayerKind && windowKind != kLayeredKind;
+}
+
 void VD_Wnd::Show()
 {
+	if (_ClosesMenusWhenShown())
+		CloseOpenMenus();
 	RestoreShape();
 	if (hwnd != nullptr)
 		hwnd->Show(true);
@@ -467,6 +475,8 @@ std::unique_ptr<VD_DC> VD_Wnd::NewDC(VD_Layer* layer)
 
 void VD_Wnd::ShowWithoutActivating()
 {
+	if (_ClosesMenusWhenShown())
+		CloseOpenMenus();
 	RestoreShape();
 	if (hwnd != nullptr)
 		hwnd->Show(false);
@@ -953,6 +963,9 @@ void VD_Wnd::DispatchMouseDown(VD_Point point, int32_t button, int32_t mods, VD_
 		VD_Message up(0);
 		owner->DispatchMouseDown(kClickOutside, 1, 0, &down);
 		owner->DispatchMouseUp(kClickOutside, 1, 0, &up);
+		// A press in a menu's own window is the menu's.
+		if (_ClosesMenusWhenShown())
+			owner->_CloseOwnMenus();
 	}
 
 	modifiers = mods;
@@ -1000,6 +1013,68 @@ void VD_Wnd::DispatchMouseDown(VD_Point point, int32_t button, int32_t mods, VD_
 
 	_SetButtonFlag(button, true);
 	dispatchingPress = false;
+}
+
+VD_Layer* VD_Wnd::OpenMenu() const
+{
+	for (int32_t i = popupCount - 1; i >= 0; i--) {
+		if (popupLayers[i] != nullptr && popupLayers[i]->window != nullptr
+		    && popupLayers[i]->IsKindOf("VD_Menu"))
+			return popupLayers[i];
+	}
+	return nullptr;
+}
+
+bool VD_Wnd::_CloseOwnMenus()
+{
+	// Escape closes a menu's whole chain; a menu that stays open is not asked again.
+	bool closed = false;
+	for (VD_Layer* menu = OpenMenu(); menu != nullptr;) {
+		menu->KeyUp(kEscapeKey, 0, 0);
+		VD_Layer* next = OpenMenu();
+		if (next == menu)
+			break;
+		closed = true;
+		menu = next;
+	}
+	return closed;
+}
+
+void VD_Wnd::CloseOpenMenus()
+{
+	// Closing one window's menus may close other windows' too: look again after each.
+	for (bool closed = true; closed;) {
+		closed = false;
+		for (vdp::NativeWindow* native : vdp::NativeWindow::LiveWindows()) {
+			VD_Wnd* window = FromHWND(native);
+			if (window != nullptr && window->_CloseOwnMenus()) {
+				closed = true;
+				break;
+			}
+		}
+	}
+}
+
+void VD_Wnd::PressedWhileDisabled()
+{
+	// The innermost run's window is the one of them still taking input.
+	VD_Wnd* modal = nullptr;
+	for (vdp::NativeWindow* native : vdp::NativeWindow::LiveWindows()) {
+		VD_Wnd* other = FromHWND(native);
+		if (other != nullptr && other != this && other->inModal && !other->modalDone
+		    && native->IsEnabled())
+			modal = other;
+	}
+	if (modal == nullptr)
+		return;
+	vdp::NativeWindow* native = modal->hwnd;
+	VD_Message down(0);
+	modal->DispatchMouseDown(kClickOutside, 1, 0, &down);
+	// The press may have closed the window.
+	if (FromHWND(native) != modal)
+		return;
+	VD_Message up(0);
+	modal->DispatchMouseUp(kClickOutside, 1, 0, &up);
 }
 
 void VD_Wnd::DispatchMouseMoved(VD_Point point, int32_t mods, VD_Message* event)

@@ -122,6 +122,14 @@ public:
 	void DispatchMouseDown(VD_Point point, int32_t button, int32_t modifiers, VD_Message* event);
 	void DispatchMouseMoved(VD_Point point, int32_t modifiers, VD_Message* event);
 	void DispatchMouseUp(VD_Point point, int32_t button, int32_t modifiers, VD_Message* event);
+	// Every open menu of every window closes, as Escape closes it: a window, a chooser or an
+	// alert coming up leaves no menu over it.
+	static void CloseOpenMenus();
+	// The open menu of this window deepest in its chain; null when none is open.
+	VD_Layer* OpenMenu() const;
+	// A press on this window while a modal run keeps it from taking input: the window of that
+	// run hears of a press outside it, as a window holding the mouse would.
+	void PressedWhileDisabled();
 	void DispatchMouseWheel(float distance, VD_Point point, int32_t modifiers, VD_Message* event);
 	// True when every pop-up layer and layer leaves the pen's buttons to the system.
 	bool IgnoresPenButton(VD_Point point);
@@ -395,6 +403,11 @@ private:
 	// A WM_TIMER tick; false when the window was destroyed during it.
 	bool _DeliverTimer(int32_t id);
 	bool _IsBroadcastingKind() const { return windowKind == 0 || windowKind == 6; }
+	// Every window but a pop-up layer's own (a menu's, a tool tip's) closes open menus as it
+	// comes up.
+	bool _ClosesMenusWhenShown() const;
+	// Closes this window's open menus; true when there were any.
+	bool _CloseOwnMenus();
 	void _CarryOutPendingRefreshes();
 	intptr_t _HandleKeyDown(uint32_t message, uintptr_t wParam, int32_t mods, bool& callDefault);
 	intptr_t _HandleChar(uintptr_t wParam, int32_t mods);

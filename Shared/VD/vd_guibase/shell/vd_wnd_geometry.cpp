@@ -313,6 +313,9 @@ void VD_Wnd::Invalidate()
 
 void VD_Wnd::KeyDown(int32_t key, int32_t mods, int32_t extra)
 {
+	// Escape is an open menu's, wherever the pointer is: the menu closes as the key comes up.
+	if (key == kEscapeKey && OpenMenu() != nullptr)
+		return;
 	const bool commandShortcut = (mods & kControl) != 0 && !IsEditingLetter(key);
 	if (EditingTextView != nullptr && !commandShortcut) {
 		VD_Wnd* editing = EditingTextView->GetWnd();
@@ -354,6 +357,12 @@ void VD_Wnd::KeyDown(int32_t key, int32_t mods, int32_t extra)
 
 void VD_Wnd::KeyUp(int32_t key, int32_t mods, int32_t extra)
 {
+	if (key == kEscapeKey) {
+		if (VD_Layer* menu = OpenMenu()) {
+			menu->KeyUp(key, mods, extra);
+			return;
+		}
+	}
 	const bool commandShortcut = (mods & (kControl | kAlt)) != 0 && !IsEditingLetter(key);
 	if (EditingTextView != nullptr && !commandShortcut) {
 		VD_Wnd* editing = EditingTextView->GetWnd();

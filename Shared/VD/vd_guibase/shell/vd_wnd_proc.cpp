@@ -30,6 +30,21 @@ constexpr int32_t kShortestCopyData = 36;
 // Seconds from 1970-01-01 to 2001-01-01, both UTC.
 constexpr double kSecondsTo2001 = 978307200.0;
 
+bool IsButtonDownMessage(uint32_t message)
+{
+	switch (message) {
+	case vdp::kWmLButtonDown:
+	case vdp::kWmLButtonDblClk:
+	case vdp::kWmMButtonDown:
+	case vdp::kWmMButtonDblClk:
+	case vdp::kWmRButtonDown:
+	case vdp::kWmRButtonDblClk:
+		return true;
+	default:
+		return false;
+	}
+}
+
 double SecondsSince2001()
 {
 	const auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -296,11 +311,18 @@ intptr_t VD_Wnd::WindowProc(
 		callDefault = true;
 		break;
 	}
-	case vdp::kWmSetCursor:
+	case vdp::kWmSetCursor: {
+		const auto hit = int16_t(uint16_t(lParam & 0xFFFF));
+		const auto mouse = uint32_t((lParam >> 16) & 0xFFFF);
+		if (hit == vdp::kHitError && IsButtonDownMessage(mouse)) {
+			wnd->PressedWhileDisabled();
+			break;
+		}
 		// The window's cursor over its client area; elsewhere the system's.
 		if (!(wnd->pointerInside && wnd->ShowCurrentCursor()))
 			callDefault = true;
 		break;
+	}
 	case vdp::kWmNcMouseMove:
 		wnd->MouseLeft();
 		callDefault = true;

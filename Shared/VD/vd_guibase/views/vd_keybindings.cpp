@@ -261,6 +261,42 @@ void VD_KeyBindings::ActionsWithShortcut(int32_t keyCode, uint32_t modifiers, VD
 		root->CollectActionsWithShortcut(keyCode, modifiers, list);
 }
 
+void VD_KeyBindings::SetActionCommand(const char* identifier, int32_t command)
+{
+	if (identifier == nullptr || identifier[0] == '\0')
+		return;
+	if (command == 0)
+		fCommands.erase(identifier);
+	else
+		fCommands[identifier] = command;
+}
+
+int32_t VD_KeyBindings::ActionCommand(const char* identifier) const
+{
+	if (identifier == nullptr)
+		return 0;
+	const auto found = fCommands.find(identifier);
+	return found != fCommands.end() ? found->second : 0;
+}
+
+void VD_KeyBindings::ConflictingActions(
+    const VD_KeyBindingNode* action, int32_t keyCode, uint32_t modifiers, VD_ArrayList& list)
+{
+	list.RemoveAll();
+	if (keyCode == 0)
+		return;
+	ActionsWithShortcut(keyCode, modifiers, list);
+	const int32_t command
+	    = action != nullptr ? ActionCommand(action->actionDescriptionKey.Buffer()) : 0;
+	if (command == 0)
+		return;
+	for (int32_t i = list.Count() - 1; i >= 0; i--) {
+		const auto* other = static_cast<const VD_KeyBindingNode*>(list.ItemAt(i));
+		if (other != action && ActionCommand(other->actionDescriptionKey.Buffer()) == command)
+			list.RemoveAt(i);
+	}
+}
+
 VD_String* VD_KeyBindings::ToFileText() const
 {
 	if (!root)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "vd_base/foundation/vd_arraylist.h"
@@ -46,6 +48,18 @@ public:
 	bool IsShortcutFree(int32_t keyCode, uint32_t modifiers) const;
 	// Empties the list, then appends (not owning) every applying action with the shortcut.
 	void ActionsWithShortcut(int32_t keyCode, uint32_t modifiers, VD_ArrayList& list);
+	// The command an action runs, as the program declares it (a menu item's message number, and
+	// the same number for a window's action that runs that command): one command reached two
+	// ways, so a shortcut the two share is no conflict. 0 forgets the declaration. Kept by
+	// identifier, across reloads of the tree.
+	void SetActionCommand(const char* identifier, int32_t command);
+	// 0 when none was declared.
+	int32_t ActionCommand(const char* identifier) const;
+	// ActionsWithShortcut for the pair, less the other actions declared to run the action's
+	// command: the actions the action would conflict with with that shortcut, itself among them
+	// when it has it. Empty for key 0.
+	void ConflictingActions(const VD_KeyBindingNode* action, int32_t keyCode, uint32_t modifiers,
+	    VD_ArrayList& list);
 	// The shortcuts file text of the tree with expectedVersion; empty without a tree.
 	[[nodiscard]] VD_String* ToFileText() const;
 
@@ -74,6 +88,8 @@ public:
 	uint32_t platformMask;
 
 private:
+	std::map<std::string, int32_t> fCommands;
+
 	bool _Dispatch(VD_ArrayList& list, int32_t keyCode, uint32_t modifiers, bool press);
 	// Replaces the entries of the lists by the new tree's actions of the same identifiers.
 	void _CarryOver(VD_KeyBindingNode* newRoot, VD_ArrayList& bound, VD_ArrayList& unbound);

@@ -58,7 +58,7 @@ void Mouse::ButtonDown(NativeWindow* window, int32_t button, int32_t x, int32_t 
 	if (bit == 0)
 		return;
 	sButtons |= bit;
-	if (!TakesInput(window))
+	if (!NativeWindow::IsLive(window))
 		return;
 	uint32_t message = 0;
 	switch (button) {
@@ -71,6 +71,13 @@ void Mouse::ButtonDown(NativeWindow* window, int32_t button, int32_t x, int32_t 
 	default:
 		message = doubleClick ? kWmMButtonDblClk : kWmMButtonDown;
 		break;
+	}
+	// A window that takes no input hears of the press as the system tells it: a cursor
+	// question naming the press, over no part of the window.
+	if (!window->IsEnabled()) {
+		NativeWindow::Send(window, kWmSetCursor, 0,
+		    intptr_t(uint16_t(int16_t(kHitError))) | (intptr_t(message) << 16));
+		return;
 	}
 	NativeWindow::Send(window, message, KeyState(), PointParam(x, y));
 }

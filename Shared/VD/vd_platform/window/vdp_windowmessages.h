@@ -54,6 +54,11 @@ constexpr uintptr_t kMkMButton = 0x0010;
 // One notch of a wheel.
 constexpr int32_t kWheelDelta = 120;
 
+// Hit-test codes, in the low word of WM_SETCURSOR's lParam: the client area, and a window that
+// takes no input (disabled by a modal run).
+constexpr int32_t kHitClient = 1;
+constexpr int32_t kHitError = -2;
+
 // WM_ACTIVATE states.
 constexpr uintptr_t kWaInactive = 0;
 constexpr uintptr_t kWaActive = 1;

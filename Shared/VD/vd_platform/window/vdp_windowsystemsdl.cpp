@@ -35,6 +35,8 @@ namespace {
 void RestoreKeyboardFocus(const NativeWindow* gone);
 // Notes which window of another program holds the keys when our first window is shown.
 void NoteForeignKeyboardFocus(const NativeWindow* showing, SDL_Window* handle);
+class SdlNativeWindow;
+void GiveKeysOnShow(SdlNativeWindow* window);
 
 // The name under which an SDL window keeps its NativeWindow.
 constexpr char kWindowDataName[] = "vdp";
@@ -92,8 +94,10 @@ protected:
 	{
 		NoteForeignKeyboardFocus(this, fWindow);
 		SDL_ShowWindow(fWindow);
-		if (activate)
-			SDL_RaiseWindow(fWindow);
+		if (!activate)
+			return;
+		SDL_RaiseWindow(fWindow);
+		GiveKeysOnShow(this);
 	}
 
 	void _Hide() override
@@ -342,6 +346,34 @@ bool KeyboardFocusOnAnotherOfOurs(const SdlNativeWindow* window)
 	return false;
 }
 
+// A window shown active over a modal run's disabled windows takes the keys when they are with
+// one of those or nowhere, as a window manager gives them to a new dialog: without one they
+// would stay where they were, and keys typed at once into the dialog would be lost.
+void GiveKeysOnShow(SdlNativeWindow* window)
+{
+	const NativeWindow* owner = window->Owner();
+	if (!window->IsEnabled() || owner == nullptr || owner->IsEnabled())
+		return;
+	Display* display = nullptr;
+	::Window xwindow = 0;
+	if (!X11Handles(window->Handle(), display, xwindow))
+		return;
+	::Window focus = 0;
+	int revert = 0;
+	XGetInputFocus(display, &focus, &revert);
+	bool take = focus == None || focus == PointerRoot;
+	for (NativeWindow* other : NativeWindow::LiveWindows()) {
+		if (take || other == window || !NativeWindow::IsLive(other) || other->IsEnabled()
+		    || dynamic_cast<SdlNativeWindow*>(other) == nullptr)
+			continue;
+		Display* ours = nullptr;
+		::Window id = 0;
+		take = X11Handles(static_cast<SdlNativeWindow*>(other)->Handle(), ours, id) && id == focus;
+	}
+	if (take)
+		(void)SDL_SetWindowInputFocus(window->Handle());
+}
+
 // A click into one of our windows gives it the keys, as a window manager's click-to-focus
 // would, when no window holds them or another of ours does: with no window manager a window
 // shown last (a floating palette) keeps them even after a click raises the main window over it.
@@ -497,8 +529,6 @@ void DispatchWindowEvent(const SDL_WindowEvent& event)
 	}
 }
 
-// The hit-test code of the client area, in the low word of WM_SETCURSOR's lParam.
-constexpr intptr_t kHitClient = 1;
 
 void DispatchMouseEvent(const SDL_Event& event)
 {

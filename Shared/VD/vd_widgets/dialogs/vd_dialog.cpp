@@ -1,5 +1,6 @@
 #include "vd_widgets/dialogs/vd_dialog.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "vd_base/drawing/vd_graphics.h"
@@ -9,6 +10,7 @@
 #include "vd_guibase/shell/vd_screen.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_layoutview.h"
+#include "vd_guibase/views/vd_view.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/thread/vdp_beep.h"
 #include "vd_platform/window/vdp_windowloop.h"
@@ -27,6 +29,23 @@ constexpr int32_t kReturnKey = -1;
 constexpr int32_t kEscapeKey = -2;
 constexpr int32_t kFirstPosition = 64;
 constexpr int32_t kButtonWidth = 64;
+
+// Number fields take the focus from Tab and clicks only; a dialog opening gives it to its first
+// field as Tab would.
+class FocusAsTab {
+public:
+	FocusAsTab()
+	    : fWas(TabFocusCycling)
+	{
+		TabFocusCycling = true;
+	}
+	~FocusAsTab() { TabFocusCycling = fWas; }
+	FocusAsTab(const FocusAsTab&) = delete;
+	FocusAsTab& operator=(const FocusAsTab&) = delete;
+
+private:
+	bool fWas;
+};
 
 } // namespace
 
@@ -159,6 +178,18 @@ void VD_Dialog::RelayoutWindow()
 	fWindow->Invalidate();
 }
 
+void VD_Dialog::FitWindowToContent()
+{
+	if (fWindow == nullptr)
+		return;
+	const VD_Rect client = fWindow->GetClientFrame();
+	const VD_Rect content = Bounds();
+	if (client.Width() >= content.Width() && client.Height() >= content.Height())
+		return;
+	fWindow->SetContentSize(
+	    std::max(client.Width(), content.Width()), std::max(client.Height(), content.Height()));
+}
+
 void VD_Dialog::GetSizeLimits(VD_Point& minimum, VD_Point& maximum)
 {
 	minimum.Set(10, 10);
@@ -214,7 +245,7 @@ int32_t VD_Dialog::_RunModal(int32_t placement, bool upperThird)
 	} else {
 		window->CenterOnScreen(placement == kPlaceOverOwner && upperThird);
 	}
-	UpdateValues(false);
+	_LoadValues();
 	const int32_t result = window->DoModal();
 	// The window closes itself once its loop has ended; the answer waits until it has gone.
 	if (fWindow == window)
@@ -233,13 +264,31 @@ void VD_Dialog::DoModeless(bool applyOnClose)
 	window->quietValidation = fQuietValidation;
 	_SetWindow(window);
 	window->CenterOnScreen(false);
-	UpdateValues(false);
+	_LoadValues();
 	window->Show();
 	if (VD_TextControl* editing = NativeEditingControl()) {
 		if (VD_Wnd* editingWindow = editing->GetWnd())
 			editingWindow->Focus();
 		editing->SelectAllAndFocus();
 	}
+}
+
+void VD_Dialog::_LoadValues()
+{
+	UpdateValues(false);
+	// The field holding the keys takes what is typed at once: its whole text goes.
+	if (FocusView() == nullptr && fInitialFocus != nullptr && fInitialFocus->FindLayer() == this) {
+		const FocusAsTab asTab;
+		fInitialFocus->SetFocus(true);
+	}
+	if (auto* field = dynamic_cast<VD_TextControl*>(FocusView()))
+		field->SelectAllAndFocus();
+	// The window drew the controls when the layer came into it, before their values: they are
+	// drawn again, so nothing shows a value the dialog does not hold.
+	if (window == nullptr)
+		return;
+	DrawViews();
+	window->Invalidate();
 }
 
 void VD_Dialog::EndModal()
@@ -344,7 +393,7 @@ void VD_Dialog::DoPopup(VD_Wnd* window, VD_Point where, bool closeOnlyOnCancel)
 	}
 	MoveTo(where.x, where.y);
 	window->AddLayer(this, true, false, false);
-	UpdateValues(false);
+	_LoadValues();
 }
 
 void VD_Dialog::ClosePopup()

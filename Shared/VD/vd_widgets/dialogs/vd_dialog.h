@@ -83,6 +83,9 @@ public:
 	// that fails, and staying open), stores the values, reports and ends the run. False for
 	// every other message.
 	bool HandleModalWindowMessage(VD_Message* message, bool quietValidation);
+	// The dialog's window grows where it is smaller than the laid-out dialog (a size stored from
+	// an earlier opening), so no control lies outside it.
+	void FitWindowToContent();
 	// Called by a window of the dialog as it goes: the dialog forgets it.
 	void ForgetWindow(VD_Wnd* window)
 	{
@@ -143,6 +146,9 @@ private:
 	// The layer's size at (64, 64).
 	VD_Rect _FirstFrame() const;
 	int32_t _RunModal(int32_t placement, bool upperThird);
+	// Fills the controls from the model and draws them with their values, the focused field's
+	// whole text selected.
+	void _LoadValues();
 	// Sets the window's name when the dialog has one.
 	void _NameWindow();
 	// The focus view takes Return for itself (multi-line fields, composing input).

@@ -44,6 +44,13 @@ void VD_DialogWnd::WindowDestroyed()
 		fDialog->ForgetWindow(this);
 }
 
+void VD_DialogWnd::WillOpen()
+{
+	VD_Wnd::WillOpen();
+	if (fDialog != nullptr)
+		fDialog->FitWindowToContent();
+}
+
 void VD_DialogWnd::GetSizeLimits(VD_Point& minimum, VD_Point& maximum)
 {
 	if (fDialog != nullptr)

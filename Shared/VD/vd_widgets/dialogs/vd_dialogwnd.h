@@ -22,6 +22,8 @@ public:
 	void HandleMessage(VD_Message* message) override;
 	void WindowDestroyed() override;
 	void GetSizeLimits(VD_Point& minimum, VD_Point& maximum) override;
+	// A stored size too small for the dialog's content grows to hold it.
+	void WillOpen() override;
 	void Activated() override;
 	void Deactivated() override;
 

@@ -79,6 +79,13 @@ void VD_ModelessDialogWnd::WindowDestroyed()
 	VD_NotificationCenter::Get()->Notify(&notice);
 }
 
+void VD_ModelessDialogWnd::WillOpen()
+{
+	VD_Wnd::WillOpen();
+	if (fDialog != nullptr)
+		fDialog->FitWindowToContent();
+}
+
 void VD_ModelessDialogWnd::GetSizeLimits(VD_Point& minimum, VD_Point& maximum)
 {
 	if (fDialog != nullptr)

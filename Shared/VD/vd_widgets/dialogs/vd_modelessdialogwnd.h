@@ -27,6 +27,8 @@ public:
 	// window and the closing is announced (VD_Dialog::MSG_DIALOG_CLOSED).
 	void WindowDestroyed() override;
 	void GetSizeLimits(VD_Point& minimum, VD_Point& maximum) override;
+	// A stored size too small for the dialog's content grows to hold it.
+	void WillOpen() override;
 	void Activated() override;
 	void Deactivated() override;
 

@@ -1,0 +1,91 @@
+// The main window's menus on a real X display, opened with a click on their title as a person
+// does: Escape closes them with the pointer still on the title, and the file chooser, a window
+// coming up leaves no menu open.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "dialogs/mainwindow_display_fixture.h"
+
+namespace {
+
+constexpr int32_t kOpenCommand = 3111;
+
+class MenusOnDisplay : public MainWindowOnDisplay {
+protected:
+	// The screen point in the middle of the title of the bar's menu.
+	VD_Point TitleOnScreen(int32_t index) const
+	{
+		VD_MenuBar* bar = fMain->GetMainLayer()->MenuBar();
+		const VD_Rect title = bar->TitleRect(index);
+		const VD_Rect barFrame = bar->GetLayerFrame();
+		const VD_Point inLayer(barFrame.left + (title.left + title.right) / 2,
+		    barFrame.top + (title.top + title.bottom) / 2);
+		const VD_Point inWindow = fMain->GetMainLayer()->LayerToWindow(inLayer);
+		const VD_Point pixels = fMain->ToPixels(inWindow);
+		return VD_Point(fMain->GetHWND()->X() + pixels.x, fMain->GetHWND()->Y() + pixels.y);
+	}
+	// A small window owned by the main window, beside its menu bar.
+	VD_Wnd* MakeOwnedWindow()
+	{
+		const vdp::NativeWindow* main = fMain->GetHWND();
+		auto* owned = new VD_Wnd("Owned",
+		    VD_Rect(main->X() + 300, main->Y() + 300, main->X() + 499, main->Y() + 449), false, 2,
+		    fMain);
+		owned->AddLayer(
+		    new VD_Layer(VD_Layer::FOLLOW_LEFT | VD_Layer::FOLLOW_TOP), false, false, false);
+		return owned;
+	}
+	// Opens the File menu with a click on its title; the pointer stays there.
+	VD_Menu* OpenFileMenu()
+	{
+		VD_Menu* file = fMain->GetMainLayer()->MenuBar()->MenuAt(0);
+		const VD_Point title = TitleOnScreen(0);
+		// The pointer comes to the title from the views below it.
+		MovePointer(title.x, title.y + 200);
+		fSession.Settle();
+		ClickAt(title.x, title.y);
+		EXPECT_TRUE(fSession.PumpUntil([file] { return file->IsShown(); }));
+		fSession.Settle();
+		return file;
+	}
+};
+
+TEST_F(MenusOnDisplay, EscapeClosesTheMenuWithThePointerOnItsTitle)
+{
+	VD_Menu* file = OpenFileMenu();
+	ASSERT_TRUE(file->IsShown());
+	TypeKey(XK_Escape);
+	EXPECT_TRUE(fSession.PumpUntil([file] { return !file->IsShown(); }));
+	EXPECT_EQ(fMain->OpenMenu(), nullptr);
+}
+
+TEST_F(MenusOnDisplay, TheOpenCommandsChooserComesUpWithNoMenuOverIt)
+{
+	VD_Menu* file = OpenFileMenu();
+	ASSERT_TRUE(file->IsShown());
+	bool asked = false;
+	bool menuOpenWhenAsked = true;
+	vdp::SetChooser([&](const vdp::ChooserRequest&) {
+		asked = true;
+		menuOpenWhenAsked = file->IsShown() || fMain->OpenMenu() != nullptr;
+		return std::optional<vdp::ChooserAnswer>();
+	});
+	ChooseMenuCommand(kOpenCommand);
+	EXPECT_TRUE(asked);
+	EXPECT_FALSE(menuOpenWhenAsked);
+	EXPECT_FALSE(file->IsShown());
+}
+
+TEST_F(MenusOnDisplay, AWindowComingUpClosesTheMenu)
+{
+	VD_Menu* file = OpenFileMenu();
+	ASSERT_TRUE(file->IsShown());
+	VD_Wnd* owned = MakeOwnedWindow();
+	owned->Show();
+	EXPECT_FALSE(file->IsShown());
+	EXPECT_EQ(fMain->OpenMenu(), nullptr);
+	owned->Close();
+}
+
+} // namespace
