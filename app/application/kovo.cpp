@@ -62,6 +62,7 @@
 #include "vd_base/foundation/vd_pathlist.h"
 #include "vd_base/foundation/vd_rand15.h"
 #include "vd_base/foundation/vd_stringlist.h"
+#include "vd_guibase/shell/vd_filedialogs.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_touchinput.h"
 #include "vd_guibase/views/vd_folderwatcher.h"
@@ -176,6 +177,15 @@ Kovo::Kovo(int32_t& exitStatus)
 	});
 	// Scripts' copy and paste go to the main window's main layer.
 	SetMainLayerHook([]() -> VD_Handler* { return CurrentMainLayer(); });
+	// The choosers open in the folder of the document being worked on.
+	SetChooserFolderHook([]() -> VD_String {
+		VD_App* app = VD_App::Instance();
+		auto* window = app != nullptr ? dynamic_cast<KovoWnd*>(app->MainWindow()) : nullptr;
+		const KovoDoc* document = window != nullptr ? window->CurrentDocument() : nullptr;
+		if (document == nullptr || !document->HasFilePath())
+			return VD_String();
+		return VD_String(VD_Path(document->FilePath()).ParentFolder().Buffer());
+	});
 	static const MainLayerQueries queries {
 	    [] {
 		    MainLayer* main = CurrentMainLayer();
@@ -221,6 +231,7 @@ Kovo::~Kovo()
 	// The manager removes its layer-script host as it goes.
 	SetSourceRootsHook(nullptr);
 	SetMainLayerHook(nullptr);
+	SetChooserFolderHook(nullptr);
 	SetMainLayerQueries(nullptr);
 	fScriptManager.reset();
 	FreePrefs();

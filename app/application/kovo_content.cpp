@@ -326,6 +326,12 @@ void Kovo::SetUpContentFolder(VD_Path& location)
 	if (location.FileName().Equals(kContentFolderName))
 		location = location.ParentFolder();
 	location.Append(kContentFolderName);
+	// The setting names the new folder only once it is there.
+	if (!MakeFolder(location)) {
+		vdp::Beep(0);
+		VD_NotificationCenter::Get()->NotifyCode(kContentFoldersChanged);
+		return;
+	}
 	KovoModelState::Instance().editableFilesDir = location;
 
 	VD_ProgressWnd* progress = OpenProgressWindow(
@@ -335,15 +341,21 @@ void Kovo::SetUpContentFolder(VD_Path& location)
 	const VD_Path scripts(scriptsFolders != nullptr && scriptsFolders->Count() > 0
 	        ? scriptsFolders->StringAt(0)
 	        : "");
+	// The common root comes first; the edition's follows when it is installed. Factory content
+	// that is missing leaves its folders empty: the content folder is made all the same.
 	std::unique_ptr<VD_PathList> roots = ResourceFolders(nullptr, "Vantor");
-	if (roots == nullptr || roots->Count() < 2) {
-		CloseProgressWindow(progress);
-		vdp::Beep(0);
-		VD_NotificationCenter::Get()->NotifyCode(kContentFoldersChanged);
-		return;
-	}
-	const VD_Path common(roots->StringAt(0));
-	const VD_Path edition(roots->StringAt(1));
+	const VD_Path common(roots != nullptr && roots->Count() > 0 ? roots->StringAt(0) : "");
+	const VD_Path edition(roots != nullptr && roots->Count() > 1 ? roots->StringAt(1) : "");
+	// A copy from a factory root that is not there makes the folder only.
+	const auto copyFrom = [progress](const VD_Path& root, const char* folder,
+	                          const VD_Path& target, int32_t& seen, int32_t& expected,
+	                          bool structureOnly, const VD_StringList* skip) {
+		if (root.IsEmpty())
+			(void)MakeFolder(target);
+		else
+			CopyFolderTree(Child(root, folder).Buffer(), target.Buffer(), progress, seen,
+			    expected, structureOnly, skip);
+	};
 
 	const VD_Path content = UserContentPath(nullptr);
 	(void)MakeFolder(content);
@@ -369,26 +381,23 @@ void Kovo::SetUpContentFolder(VD_Path& location)
 				break;
 			case Source::kEdition: {
 				VD_StringList skip;
-				if (VD_String(row.folder).Equals("Character Wizard")) {
+				if (VD_String(row.folder).Equals("Character Wizard") && !edition.IsEmpty()) {
 					const VD_Path images
 					    = Child(Child(Child(edition, "Character Wizard"), "Heads"), "Images");
 					for (const char* name : kSkippedWizardFolders)
 						skip.Append(Child(images, name).Buffer());
 					skip.Sort();
 				}
-				CopyFolderTree(Child(edition, row.folder).Buffer(), target.Buffer(), progress,
-				    done, total, row.structureOnly, skip.Count() > 0 ? &skip : nullptr);
+				copyFrom(edition, row.folder, target, done, total, row.structureOnly,
+				    skip.Count() > 0 ? &skip : nullptr);
 				break;
 			}
 			case Source::kCommon:
-				CopyFolderTree(Child(common, "Readme").Buffer(), target.Buffer(), progress, done,
-				    total, row.structureOnly, nullptr);
+				copyFrom(common, "Readme", target, done, total, row.structureOnly, nullptr);
 				break;
 			case Source::kCommonThenEdition:
-				CopyFolderTree(Child(common, row.folder).Buffer(), target.Buffer(), progress, done,
-				    total, row.structureOnly, nullptr);
-				CopyFolderTree(Child(edition, row.folder).Buffer(), target.Buffer(), progress, done,
-				    total, row.structureOnly, nullptr);
+				copyFrom(common, row.folder, target, done, total, row.structureOnly, nullptr);
+				copyFrom(edition, row.folder, target, done, total, row.structureOnly, nullptr);
 				break;
 			case Source::kScripts:
 				if (!scripts.IsEmpty())

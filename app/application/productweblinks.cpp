@@ -109,7 +109,7 @@ bool OpenProductWebPage(const char* topic, const char* detail)
 	}
 	if (detail != nullptr)
 		address += "&detail=" + PercentEncodeQueryValue(detail);
-	if (!vdp::StartProgram({"xdg-open", address})) {
+	if (!vdp::StartProgramQuietly({"xdg-open", address})) {
 		std::fprintf(stderr, "The product's web page could not be opened: xdg-open did not start.\n");
 		return false;
 	}

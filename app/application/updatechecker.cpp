@@ -562,7 +562,7 @@ void ShowUpdateAnswer(VD_Wnd* owner, const UpdateCheckAnswer& answer, bool withU
 			alert.fButton1 = Localize("/Strings/OK=OK");
 		}
 		if (alert.Show(owner) == 0 && openable
-		    && !vdp::StartProgram({"xdg-open", answer.releasePage}))
+		    && !vdp::StartProgramQuietly({"xdg-open", answer.releasePage}))
 			std::fprintf(stderr, "The release page could not be opened: xdg-open did not start.\n");
 		return;
 	}

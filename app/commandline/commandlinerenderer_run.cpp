@@ -146,6 +146,11 @@ int32_t CommandLineRenderer::RenderWithProgressWindow()
 		return ReportError(kErrorBadCompName,
 		    "The layer composition name cannot name a folder: %s", layerComp.Buffer());
 	savePath.MakeAbsolute();
+	// Told before the window opens: the writer would only say it cannot make the file.
+	const VD_Path outputFolder = savePath.ParentFolder();
+	if (!outputFolder.IsFolder())
+		return ReportError(kErrorNoOutputFolder, "The output folder does not exist: %s",
+		    outputFolder.Buffer());
 	settings->savePath = savePath;
 	// A composition of the very name given, "all" included: there is no expansion here.
 	if (!layerComp.IsEmpty()) {

@@ -451,10 +451,12 @@ void ImportFileAsLayers(FileImportInfo& request, KovoWnd* window)
 	const char* path = request.path.Buffer();
 	VD_FileStream stream;
 	if (stream.Open(path, "rb") != 0) {
+		// The file is named above the reason, as every open failure does.
+		const VD_String informative("%s\n%s", path,
+		    Localize("/Windows/Main/LockedFile2=Does another application have it locked?"));
 		(void)VD_Alert(window, VD_ALERT_WARNING,
-		    Localize("/Windows/Main/LockedFile1=Could not open file."),
-		    Localize("/Windows/Main/LockedFile2=Does another application have it locked?"), nullptr,
-		    Localize("/Strings/OK=OK"));
+		    Localize("/Windows/Main/LockedFile1=Could not open file."), informative.Buffer(),
+		    nullptr, Localize("/Strings/OK=OK"));
 		return;
 	}
 	const bool photoshop = request.path.MimeType().Equals(kInsertPhotoshopType);
@@ -473,6 +475,8 @@ void ImportFileAsLayers(FileImportInfo& request, KovoWnd* window)
 		if (ExtensionIsJsonFormat(path)) {
 			VD_Error* error = nullptr;
 			failed = !source->LoadFromFile(path, false, false, &error);
+			if (error != nullptr && error->fMessage != nullptr)
+				details = *error->fMessage;
 			DeleteOwnedError(error);
 		} else {
 			source->ReadText(stream, true);
@@ -482,10 +486,11 @@ void ImportFileAsLayers(FileImportInfo& request, KovoWnd* window)
 	}
 	if (failed) {
 		source.reset();
+		const VD_String informative(
+		    "%s\n%s", path, Localize("/Windows/Main/CantOpenFile2=Error details:"));
 		(void)VD_Alert(window, VD_ALERT_WARNING,
-		    Localize("/Windows/Main/CantOpenFile1=Could not open file."),
-		    Localize("/Windows/Main/CantOpenFile2=Error details:"), details.Buffer(),
-		    Localize("/Strings/OK=OK"));
+		    Localize("/Windows/Main/CantOpenFile1=Could not open file."), informative.Buffer(),
+		    details.Buffer(), Localize("/Strings/OK=OK"));
 		return;
 	}
 	source->SetFilePath(path);

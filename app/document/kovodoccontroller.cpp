@@ -15,6 +15,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "application/appprefs.h"
 #include "archive/vd_documentwrapper.h"
+#include "vd_base/foundation/vd_documentkinds.h"
 #include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_pathlist.h"
@@ -139,6 +140,12 @@ bool KovoDocController::IsRegisteredFormat(int32_t id) const
 {
 	return std::any_of(fFormats.begin(), fFormats.end(),
 	    [id](const DocumentFormatEntry& entry) { return entry.id == id; });
+}
+
+int32_t KovoDocController::SaveKindForPath(const char* path, int32_t fallback) const
+{
+	const int32_t kind = DocumentKindForPath(path != nullptr ? path : "");
+	return IsRegisteredFormat(kind) ? kind : fallback;
 }
 
 void KovoDocController::ForgetDocument(KovoDoc* document)

@@ -63,6 +63,9 @@ public:
 	const std::vector<DocumentFormatEntry>& Formats() const { return fFormats; }
 	const DocumentFormatEntry& CurrentFormat() const { return fCurrentFormat; }
 	bool IsRegisteredFormat(int32_t id) const;
+	// The kind a save to the path writes: the registered kind its extension names, else the
+	// fallback. Every later save of that file reads its kind from the same extension.
+	int32_t SaveKindForPath(const char* path, int32_t fallback) const;
 
 	// Open documents (not owned).
 	const std::vector<KovoDoc*>& OpenDocuments() const { return fOpenDocuments; }

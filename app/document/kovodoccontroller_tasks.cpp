@@ -271,8 +271,11 @@ bool KovoDocController::SaveDocumentAs(
 	VD_Error* saveError = nullptr;
 	AskForSavePath(initialPath.Buffer(), initialName.Buffer(), IsFileFormatSelectionModeEnabled(), format,
 	    owner, [&](VD_Path& path, int32_t& chosenFormat) {
-		    if (IsNameInUse(path.Buffer())) {
-			    AlertNameInUse(path.Buffer(), owner);
+		    // The name the file will have, which the save below gives it.
+		    const VD_Path named
+		        = PathWithDocumentExtension(path.Buffer(), SaveKindForPath(path.Buffer(), chosenFormat));
+		    if (IsNameInUse(named.Buffer())) {
+			    AlertNameInUse(named.Buffer(), owner);
 			    return;
 		    }
 		    attempted = true;
@@ -327,12 +330,16 @@ bool KovoDocController::SaveToChosenPath(const char* path, KovoDoc* document, VD
 	}
 	if (format == 0 && !fFormats.empty())
 		format = fFormats.front().id;
-	if (IsRegisteredFormat(format)) {
-		const VD_Path named = PathWithDocumentExtension(path, format);
-		document->SetFilePath(named.Buffer());
-	}
-	const bool saved = SaveDocument(
-	    document, owner, path, format, creator, thumbnail != nullptr, thumbnail, error);
+	// The chosen name's extension decides the kind; a name without a document extension gets
+	// the format's. The file is written under the name it keeps, so a later save (which takes
+	// the kind from the name) writes the same kind.
+	format = SaveKindForPath(path, format);
+	const VD_Path target = IsRegisteredFormat(format) ? PathWithDocumentExtension(path, format)
+	                                                  : VD_Path(path != nullptr ? path : "");
+	if (IsRegisteredFormat(format))
+		document->SetFilePath(target.Buffer());
+	const bool saved = SaveDocument(document, owner, target.Buffer(), format, creator,
+	    thumbnail != nullptr, thumbnail, error);
 	// A save that left the document modified (a failure, or the older text format) does not
 	// give it the new name.
 	if (document->IsModified())

@@ -3,7 +3,9 @@
 #include "window/kovownd.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -125,6 +127,35 @@ bool CanWriteWithoutCreating(const VD_Path& path)
 	return stat(where, &info) == 0 && S_ISDIR(info.st_mode) && access(where, W_OK | X_OK) == 0;
 }
 
+// Why CanWriteWithoutCreating answered false, in a few words for a message naming the file.
+std::string WriteRefusalReason(const VD_Path& path)
+{
+	if (path.IsEmpty())
+		return "no file name was given";
+	struct stat info {};
+	if (stat(path.Buffer(), &info) == 0) {
+		if (S_ISDIR(info.st_mode))
+			return "it is a folder";
+		errno = 0;
+		return access(path.Buffer(), W_OK) == 0 ? "it could not be written" : std::strerror(errno);
+	}
+	const VD_Path folder = path.ParentFolder();
+	const char* where = folder.IsEmpty() ? "." : folder.Buffer();
+	if (stat(where, &info) != 0 || !S_ISDIR(info.st_mode))
+		return std::string("the folder ") + where + " does not exist";
+	errno = 0;
+	return access(where, W_OK | X_OK) == 0 ? "it could not be written"
+	                                       : std::string("the folder ") + where + ": "
+	        + std::strerror(errno);
+}
+
+// The export's failure over the window: the message, then the file and why.
+void WarnFbxFailed(KovoWnd& window, const VD_Path& path, const std::string& reason)
+{
+	const VD_String informative("%s\n%s", path.Buffer(), reason.c_str());
+	WarnOver(window, Localize(RuleOf(kExportFbx)->error), informative.Buffer());
+}
+
 struct FbxJob {
 	KovoWnd* window = nullptr;
 	std::unique_ptr<KovoDoc> copy;
@@ -154,7 +185,10 @@ void FbxExportWorker(void*)
 		return;
 	auto finished = std::make_unique<VD_Message>(kFbxFinished);
 	bool written = false;
-	if (CanWriteWithoutCreating(job->output)) {
+	std::string reason;
+	if (!CanWriteWithoutCreating(job->output)) {
+		reason = WriteRefusalReason(job->output);
+	} else {
 		struct stat before {};
 		const bool existed = stat(job->output.Buffer(), &before) == 0;
 		// The scene's textures go to a private folder of the library's own, which it removes
@@ -170,11 +204,19 @@ void FbxExportWorker(void*)
 		written = stat(job->output.Buffer(), &after) == 0 && S_ISREG(after.st_mode) && after.st_size > 0
 		    && (!existed || after.st_mtim.tv_sec != before.st_mtim.tv_sec
 		        || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec || after.st_size != before.st_size);
+		if (!written) {
+			const char* why = nullptr;
+			reason = options.FindString(KovoDoc::kExportWriteErrorKey, why) && why != nullptr
+			    ? why
+			    : "nothing was written";
+		}
 		// A file the failed export began is not left behind.
 		if (!written && !existed)
 			(void)std::remove(job->output.Buffer());
 	}
 	finished->Set("written", written);
+	finished->Set("path", job->output.Buffer());
+	finished->Set("reason", reason.c_str());
 	job->copy.reset();
 	(void)VD_Wnd::PostUserMessage(job->window, std::move(finished), true);
 }
@@ -323,7 +365,7 @@ void KovoWnd::_ExportFbx(VD_Message* message)
 	}
 	const VD_Path output(message->GetString("path"));
 	if (output.IsEmpty() || !CanWriteWithoutCreating(output)) {
-		WarnOver(*this, Localize(RuleOf(kExportFbx)->error));
+		WarnFbxFailed(*this, output, WriteRefusalReason(output));
 		return;
 	}
 	auto job = std::make_unique<FbxJob>();
@@ -352,7 +394,7 @@ void KovoWnd::_ExportFbx(VD_Message* message)
 			FbxRecord().reset();
 		}
 		_FbxExportFinished(nullptr);
-		WarnOver(*this, Localize(RuleOf(kExportFbx)->error));
+		WarnFbxFailed(*this, output, "the export could not be started");
 	}
 }
 
@@ -362,8 +404,10 @@ void KovoWnd::_FbxExportFinished(VD_Message* message)
 	fFbxBusy = nullptr;
 	if (busy != nullptr)
 		busy->Close();
-	if (message != nullptr && !message->GetBool("written"))
-		WarnOver(*this, Localize(RuleOf(kExportFbx)->error));
+	if (message != nullptr && !message->GetBool("written")) {
+		WarnFbxFailed(*this, VD_Path(message->GetString("path").Buffer()),
+		    message->GetString("reason").Buffer());
+	}
 }
 
 void KovoWnd::_ExportStylesCommand(VD_Message* message)

@@ -29,6 +29,7 @@
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_media/media/vd_imagefiles.h"
 #include "vd_media/media/vd_moviereader.h"
+#include "vd_media/media/vd_unloadablemedia.h"
 #include "vd_widgets/dialogs/vd_alert.h"
 #include "window/documentviewstate.h"
 #include "window/exportprocess.h"
@@ -48,6 +49,15 @@ constexpr float kScriptDelaySeconds = 2.0f;
 void Warn(VD_Wnd* window, const char* message, const char* informative, const char* detail)
 {
 	(void)VD_Alert(window, VD_ALERT_WARNING, message, informative, detail);
+}
+
+// A failed open names the file above the reason, as every open failure does: of several files
+// opened at once, the person can tell which one failed.
+void WarnFileFailed(VD_Wnd* window, const char* message, const VD_Path& path,
+    const char* informative, const char* detail)
+{
+	const VD_String text("%s\n%s", path.Buffer(), informative != nullptr ? informative : "");
+	Warn(window, message, text.Buffer(), detail != nullptr && detail[0] != '\0' ? detail : nullptr);
 }
 
 // The file can be opened by path: long enough, absolute, a regular file, readable. Opened
@@ -199,7 +209,7 @@ void KovoWnd::OpenFile(const char* path, bool asTemplate)
 	} else if (IsReadableFile(working)) {
 		OpenDocumentFile(working, errorText, previous, asTemplate);
 	} else {
-		Warn(this, Localize("/Windows/Main/LockedFile1=Could not open file."),
+		WarnFileFailed(this, Localize("/Windows/Main/LockedFile1=Could not open file."), working,
 		    Localize("/Windows/Main/LockedFile2=Does another application have it locked?"),
 		    nullptr);
 	}
@@ -230,8 +240,8 @@ void KovoWnd::OpenDocumentFile(
 		_DiscardDocument(document);
 		opened.reset();
 		if (error != nullptr) {
-			Warn(this, Localize("/Windows/Main/CantOpenFile1=Could not open file."),
-			    Localize("/Windows/Main/CantOpenFile2=Error details:"), errorText.Buffer());
+			WarnFileFailed(this, Localize("/Windows/Main/CantOpenFile1=Could not open file."),
+			    path, Localize("/Windows/Main/CantOpenFile2=Error details:"), errorText.Buffer());
 		}
 		if (previous != nullptr)
 			SetCurrentDocument(IndexOfDocument(previous), false);
@@ -342,6 +352,7 @@ void KovoWnd::_OpenImageDocument(const VD_Path& path, bool asTemplate)
 	int32_t height = 0;
 	{
 		VD_BaseImage image;
+		ForgetUnloadableMediaReason();
 		if (LoadImageFile(path.Buffer(), &image, 0, false, nullptr, true) == 0) {
 			width = image.Width();
 			height = image.Height();
@@ -349,9 +360,9 @@ void KovoWnd::_OpenImageDocument(const VD_Path& path, bool asTemplate)
 	}
 	// A picture without pixels would give the document no size to divide by.
 	if (width <= 0 || height <= 0) {
-		Warn(this, Localize("/Windows/Main/UnreadableImage1=Could not open file."),
+		WarnFileFailed(this, Localize("/Windows/Main/UnreadableImage1=Could not open file."), path,
 		    Localize("/Windows/Main/UnreadableImage2=This image file couldn't be opened."),
-		    nullptr);
+		    LastUnloadableMediaReason());
 		return;
 	}
 	std::unique_ptr<KovoDoc> document = _NewCurrentDocument();
@@ -390,10 +401,11 @@ void KovoWnd::_OpenMovieDocument(const VD_Path& path)
 	int32_t frames = 1;
 	{
 		VD_MovieReader reader;
+		ForgetUnloadableMediaReason();
 		if (!reader.Open(path.Buffer())) {
-			Warn(this, Localize("/Windows/Main/UnreadableMovie1=Could not open file."),
-			    Localize("/Windows/Main/UnreadableMovie2=This movie file couldn't be opened."),
-			    nullptr);
+			WarnFileFailed(this, Localize("/Windows/Main/UnreadableMovie1=Could not open file."),
+			    path, Localize("/Windows/Main/UnreadableMovie2=This movie file couldn't be opened."),
+			    LastUnloadableMediaReason());
 			return;
 		}
 		// A back end that cannot tell its frame size (an animated GIF without a picture) keeps

@@ -93,9 +93,12 @@ void KovoWnd::SaveDocumentAs(VD_Message* message)
 		AlertNameInUse(requested.Buffer(), this);
 		return;
 	}
-	int32_t kind = AppPrefs().documentFileFormat;
-	if (message->HasKey("documentformat"))
-		kind = message->GetInt("documentformat");
+	// A kind asked for wins; otherwise the name's extension decides, as it does for every later
+	// save of the file.
+	int32_t kind = message->HasKey("documentformat")
+	    ? message->GetInt("documentformat")
+	    : KovoDocController::Instance()->SaveKindForPath(
+	        requested.Buffer(), AppPrefs().documentFileFormat);
 	if (kind == 0)
 		kind = 1;
 	const VD_Path target = PathWithDocumentExtension(requested.Buffer(), kind);

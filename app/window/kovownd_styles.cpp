@@ -322,8 +322,10 @@ void KovoWnd::ImportStylesFromFile(const char* path, bool askFirst)
 	{
 		VD_FileStream probe;
 		if (probe.Open(file.Buffer(), "rb") != 0) {
-			WarnOver(*this, Localize("/Windows/Main/LockedFile1=Could not open file."),
+			const VD_String informative("%s\n%s", file.Buffer(),
 			    Localize("/Windows/Main/LockedFile2=Does another application have it locked?"));
+			WarnOver(*this, Localize("/Windows/Main/LockedFile1=Could not open file."),
+			    informative.Buffer());
 			return;
 		}
 		(void)probe.Close();

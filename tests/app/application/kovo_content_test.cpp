@@ -303,15 +303,64 @@ TEST_F(KovoContentTest, LocationsThatCannotHoldTheFolderAreRefusedAndTheChooserO
 	}
 }
 
-TEST_F(KovoContentTest, WithoutTheEditionsFactoryContentTheSetUpBeepsAndStops)
+// Factory content that is not installed leaves its folders empty; the content folder is made
+// and filled with what there is, and the setting names it only once it is there.
+TEST_F(KovoContentTest, WithoutSomeFactoryContentTheFolderIsStillMadeAndFilled)
 {
-	Factory("Common/Extra Files/only common.txt");
-	const uint32_t beeps = vdp::BeepCount();
-	const std::string location = fFolder.File("F");
+	struct Case {
+		const char* name;
+		bool common;
+		std::vector<std::string> files;
+	};
+	const Case cases[] = {
+	    {"only the common content", true, {"Extra Files/only common.txt"}},
+	    {"no factory content", false, {}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		fs::remove_all(fSupport);
+		if (c.common)
+			Factory("Common/Extra Files/only common.txt");
+		// An empty folder named as the content folder: the start asks to update it.
+		const std::string location = fFolder.File(c.common ? "F1" : "F2");
+		fs::create_directories(location);
+		KovoModelState::Instance().editableFilesDir.Set(location.c_str());
+		fApp->GetPrefs().Remove("UserFolderUpdatedForVersion_13.5.4");
+		sAlerts.clear();
+		sAnswers = {0};
+		fApp->CheckContentFolder();
+		ASSERT_EQ(sAlerts.size(), 1u);
+		EXPECT_NE(sAlerts[0].message.find("needs to be updated"), std::string::npos);
+
+		const std::string content = location + "/Kovo Vantor";
+		EXPECT_EQ(ContentFolder(), content);
+		EXPECT_TRUE(fs::is_directory(ContentFolder()));
+		for (const char* folder : {"Brushes", "Character Wizard", "Extra Files", "Library",
+		         "Samples", "Scripts", "Shared Resources", "Templates", "Word Balloons",
+		         "Workspace Templates"})
+			EXPECT_TRUE(fs::is_directory(content + "/" + folder)) << folder;
+		std::vector<std::string> files;
+		for (const std::string& entry : Tree(content)) {
+			if (entry.back() != '/')
+				files.push_back(entry);
+		}
+		EXPECT_EQ(files, c.files);
+	}
+}
+
+// A location where the folder cannot be made leaves the setting as it was.
+TEST_F(KovoContentTest, AFolderThatCannotBeMadeIsNeverNamed)
+{
+	MakeFactoryTree();
+	const std::string location = fFolder.File("L");
 	fs::create_directory(location);
+	// Something that is not a folder already holds the name.
+	std::ofstream(location + "/Kovo Vantor") << "a file";
+	KovoModelState::Instance().editableFilesDir.Set("");
+	const uint32_t beeps = vdp::BeepCount();
 	SendLocation(location);
 	EXPECT_EQ(vdp::BeepCount(), beeps + 1);
-	EXPECT_FALSE(fs::exists(location + "/Kovo Vantor"));
+	EXPECT_EQ(ContentFolder(), "");
 }
 
 TEST_F(KovoContentTest, ThePromptComesAtMostOnceADayUntilNever)

@@ -177,6 +177,9 @@ TEST(RenderHostileMedia, EachRefusedFileEndsWithAMessageNamingItAndTheReason)
 	ASSERT_TRUE(MakeHostileMjpegAvi(avi)) << "the ffmpeg program made no movie";
 	const std::string fifo = folder.File("pipe.png");
 	ASSERT_TRUE(MakeFifo(fifo));
+	const std::string fifoPsd = folder.File("pipe.psd");
+	ASSERT_TRUE(MakeFifo(fifoPsd));
+	const std::string gone = folder.File("gone.png");
 	const std::string fifoDocument = folder.File("pipe.kovoproj");
 	ASSERT_TRUE(MakeFifo(fifoDocument));
 	const std::string package = folder.File("inflating.kovo");
@@ -194,6 +197,8 @@ TEST(RenderHostileMedia, EachRefusedFileEndsWithAMessageNamingItAndTheReason)
 	    {"a 62-byte GIF with a 65535 x 65535 frame", gif, false, "65535 x 65535 pixels"},
 	    {"an MJPEG AVI claiming 16000 x 16000", avi, false, "16000 x 16000 pixels"},
 	    {"a FIFO named like a picture", fifo, false, "not a regular file"},
+	    {"a FIFO named like a Photoshop file", fifoPsd, false, "not a regular file"},
+	    {"a picture that is not there", gone, false, "there is no such file"},
 	    {"the zero device", "/dev/zero", false, "not a regular file"},
 	    {"a FIFO named like a document", fifoDocument, true, "not a regular file"},
 	    {"a package inflating to 1.9 GiB", package, true, "more than the limit"},
@@ -205,6 +210,11 @@ TEST(RenderHostileMedia, EachRefusedFileEndsWithAMessageNamingItAndTheReason)
 		ASSERT_TRUE(run.ran);
 		EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
 		EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
+		// Told once, however often the layer is drawn.
+		const size_t first = run.output.find(c.named);
+		if (!c.isDocument && first != std::string::npos) {
+			EXPECT_EQ(run.output.find(c.named, first + 1), std::string::npos) << run.output;
+		}
 		// A refused picture leaves its placeholder and the frame is made; a refused document
 		// ends the run with an error.
 		if (c.isDocument)

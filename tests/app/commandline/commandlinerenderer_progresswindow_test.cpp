@@ -99,3 +99,35 @@ TEST_F(RendererProgressWindowTest, ALargeDocumentGetsTheWorkAreaLess95CentredAnd
 }
 
 } // namespace
+
+namespace {
+
+// A movie asked for in a folder that is not there: the run ends at once with the folder named,
+// and no window opens.
+TEST_F(RendererProgressWindowTest, AMovieInAMissingFolderNamesTheFolder)
+{
+	const std::string path = fFolder.File("copy.kovoproj");
+	{
+		KovoDoc document;
+		document.SetDimensions(64, 48);
+		document.SetStartFrame(1);
+		document.SetEndFrame(2);
+		document.AddLayer(std::make_unique<GroupLayer>());
+		ASSERT_EQ(document.SaveToFile(path.c_str(), 3, nullptr, false, nullptr, 0, true), 0);
+	}
+	const std::string missing = fFolder.File("nonexistent");
+	VD_StringList words;
+	for (const std::string& word : {std::string("-rui"), path, std::string("-format"),
+	         std::string("mp4"), std::string("-output"), missing + "/x.mp4"})
+		words.Append(word.c_str());
+	CommandLineRenderer renderer(words, true);
+	testing::internal::CaptureStderr();
+	const int32_t result = renderer.Run();
+	const std::string errors = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(result, CommandLineRenderer::kErrorNoOutputFolder);
+	EXPECT_EQ(errors, "Error (104): The output folder does not exist: " + missing + "\n");
+	EXPECT_EQ(renderer.progressWindow, nullptr);
+	EXPECT_TRUE(AnimWnd::LiveWindows().empty());
+}
+
+} // namespace

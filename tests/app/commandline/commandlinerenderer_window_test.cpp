@@ -245,15 +245,26 @@ TEST_F(CommandLineRendererWindowProgram, ErrorsEndWithTheirLineAndTheirStatusAnd
 
 // A movie the window cannot create ends the run with a failure, its reason on the console when
 // there is no screen to show it on, rather than waiting for a press on an alert nobody sees.
+// A movie in a folder that is not there ends it before any window, naming the folder.
 TEST_F(CommandLineRendererWindowProgram, AMovieThatCannotBeCreatedEndsTheRunAsAFailure)
 {
 	const std::string sample = Sample(fFolder.File("sample.kovoproj"));
 	EXPECT_EQ(Run({"-rui", sample, "-format", "mp4", "-start", "1", "-end", "2", "-output",
 	              fFolder.File("missing/take.mp4")}),
+	    104)
+	    << fErr;
+	EXPECT_NE(fErr.find("The output folder does not exist: " + fFolder.File("missing")),
+	    std::string::npos)
+	    << fErr;
+	EXPECT_FALSE(std::filesystem::exists(fFolder.File("missing")));
+
+	// A preset format without a preset named gives the writer no file kind: it refuses.
+	EXPECT_EQ(Run({"-rui", sample, "-format", "mp4", "-start", "1", "-end", "2", "-output",
+	              fFolder.File("take.mp4")}),
 	    1)
 	    << fErr;
 	EXPECT_NE(fErr.find("Unable to create movie"), std::string::npos) << fErr;
-	EXPECT_FALSE(std::filesystem::exists(fFolder.File("missing/take.mp4")));
+	EXPECT_FALSE(std::filesystem::exists(fFolder.File("take.mp4")));
 }
 
 TEST_F(CommandLineRendererWindowProgram, OnlyTheProgramsOwnCopiesAreDeletedAlsoAfterAnError)

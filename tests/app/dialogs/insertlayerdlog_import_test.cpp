@@ -108,13 +108,14 @@ TEST_F(InsertLayerImportTest, AFileThatCannotBeOpenedOrReadAlertsAndLeavesTheTar
 {
 	struct Case {
 		std::string path;
-		const char* alert;
+		std::string alert;
 	};
+	const std::string missing = fFolder.File("missing.kovoproj");
+	const std::string broken = fFolder.Write("broken.kovoproj", "{ this is no document");
 	const Case cases[] = {
-	    {fFolder.File("missing.kovoproj"),
-	        "Could not open file. | Does another application have it locked?"},
-	    {fFolder.Write("broken.kovoproj", "{ this is no document"),
-	        "Could not open file. | Error details:"},
+	    {missing,
+	        "Could not open file. | " + missing + "\nDoes another application have it locked?"},
+	    {broken, "Could not open file. | " + broken + "\nError details:"},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.path);
@@ -127,7 +128,8 @@ TEST_F(InsertLayerImportTest, AFileThatCannotBeOpenedOrReadAlertsAndLeavesTheTar
 		ImportFileAsLayers(request, fMain);
 		Pump();
 		ASSERT_EQ(fAlerts.size(), 1u);
-		EXPECT_EQ(fAlerts[0], c.alert);
+		// The reader's own account may follow.
+		EXPECT_EQ(fAlerts[0].rfind(c.alert, 0), 0u) << fAlerts[0];
 		EXPECT_EQ(fTarget->CountLayers(), fBefore);
 		EXPECT_EQ(fTarget->UndoPosition(), undoBefore);
 		EXPECT_EQ(fMain->CurrentDocument(), fTarget);

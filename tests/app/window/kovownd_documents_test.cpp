@@ -37,7 +37,10 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_point.h"
 #include "vd_guibase/shell/vd_app.h"
+#include "vd_guibase/shell/vd_apphooks.h"
 #include "vd_guibase/views/vd_layoutview.h"
+#include "vd_lua/lua/vd_console.h"
+#include "vd_lua/lua/vd_luaconsole.h"
 #include "vd_media/media/vd_imagefiles.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/window/vdp_nativewindow.h"
@@ -53,6 +56,17 @@
 
 namespace {
 
+// The application object, answering the main window only once a test names it.
+class DocumentsTestApp : public VD_App {
+public:
+	DocumentsTestApp()
+	    : VD_App("Kovo Test")
+	{
+	}
+	VD_Wnd* MainWindow() override { return mainWindow; }
+	VD_Wnd* mainWindow = nullptr;
+};
+
 class MainWindowDocumentsTest : public WidgetFixture {
 protected:
 	void SetUp() override
@@ -60,7 +74,9 @@ protected:
 		WidgetFixture::SetUp();
 		// The settings, the autosave folder and the controller's roots go into the test's folder.
 		setenv("XDG_CONFIG_HOME", fFolder.Folder("config").c_str(), 1);
-		fApp = std::make_unique<VD_App>("Kovo Test");
+		auto app = std::make_unique<DocumentsTestApp>();
+		fDocumentsApp = app.get();
+		fApp = std::move(app);
 		InitImageFiles();
 		SetDefaultPrefs();
 		fMain = new KovoWnd(nullptr);
@@ -125,6 +141,7 @@ protected:
 
 	TempFolder fFolder;
 	std::unique_ptr<VD_App> fApp;
+	DocumentsTestApp* fDocumentsApp = nullptr;
 	KovoWnd* fMain = nullptr;
 	std::vector<std::string> fAlerts;
 };
@@ -202,6 +219,49 @@ TEST_F(MainWindowDocumentsTest, APictureDroppedOnTheViewsIsImportedIntoTheCurren
 	ASSERT_EQ(document->CountLayers(), layers + 1);
 	EXPECT_EQ(document->CurrentLayer()->LayerType(), LT_IMAGE);
 	EXPECT_TRUE(fAlerts.empty());
+}
+
+// Import > Image of a file that is no picture: one warning naming the file and why, and the
+// script console stays shut, then and on later clicks in the view.
+TEST_F(MainWindowDocumentsTest, AFakeImageImportedIsToldOnceAndOpensNoConsole)
+{
+	// As in the program: the main window is the application's.
+	fDocumentsApp->mainWindow = fMain;
+	SetConsoleColorSink(nullptr, nullptr);
+	VD_LuaConsole::Install();
+	fMain->NewDocument();
+	KovoDoc* document = fMain->CurrentDocument();
+	const int32_t layers = document->CountLayers();
+	const std::string fake = fFolder.Write("fake.png", "this is text, not a picture");
+	AnswerNextAlert();
+	VD_Message import(3142);
+	import.Set("path", fake.c_str());
+	fMain->HandleMessage(&import);
+	Pump();
+	EXPECT_EQ(document->CountLayers(), layers + 1);
+	ASSERT_EQ(fAlerts.size(), 1u);
+	const std::string told = "Could not read the media file " + fake + ": ";
+	EXPECT_EQ(fAlerts[0].rfind(told, 0), 0u) << fAlerts[0];
+	EXPECT_GT(fAlerts[0].find(" | "), told.size()) << "a reason follows the file";
+	EXPECT_EQ(VD_LuaConsole::Instance(), nullptr);
+
+	// Clicks in the view draw the layer again; any alert they brought would be answered here.
+	KovoView* view = fMain->GetMainLayer()->CurrentView();
+	ASSERT_NE(view, nullptr);
+	const VD_Point centre = view->ViewToWindow(VD_Point(view->Width() / 2, view->Height() / 2));
+	AnswerNextAlertBy(std::chrono::steady_clock::now() + std::chrono::seconds(2));
+	for (int32_t i = 0; i < 2; i++) {
+		fFake->InjectMouseDown(fMain->GetHWND(), 1, centre.x, centre.y);
+		fFake->InjectMouseUp(fMain->GetHWND(), 1, centre.x, centre.y);
+		Pump();
+	}
+	Pump();
+	ASSERT_EQ(fAlerts.size(), 2u);
+	EXPECT_EQ(fAlerts[1], "(no alert open)");
+	EXPECT_EQ(VD_LuaConsole::Instance(), nullptr);
+	SetConsoleColorSink(nullptr, nullptr);
+	SetAppQuitHook(nullptr);
+	fDocumentsApp->mainWindow = nullptr;
 }
 
 TEST_F(MainWindowDocumentsTest, TheLibrarysAddReachesTheDocumentThroughTheWindow)
@@ -307,8 +367,10 @@ TEST_F(MainWindowDocumentsTest, OpenFileByKind)
 		        EXPECT_EQ(fMain->CountDocuments(), before);
 		        EXPECT_EQ(fMain->CurrentIndex(), before - 1);
 		        ASSERT_EQ(fAlerts.size(), 1u);
-		        EXPECT_EQ(fAlerts[0].rfind("Could not open file. | Error details:", 0), 0u)
-		            << fAlerts[0];
+		        // The file above the reason, and the reader's own account after it.
+		        const std::string told = "Could not open file. | " + broken + "\nError details: ";
+		        EXPECT_EQ(fAlerts[0].rfind(told, 0), 0u) << fAlerts[0];
+		        EXPECT_GT(fAlerts[0].size(), told.size()) << fAlerts[0];
 		        EXPECT_EQ(Bar()->TabCount(), before);
 	        }},
 	    {"an image that does not decode opens nothing",
@@ -319,8 +381,10 @@ TEST_F(MainWindowDocumentsTest, OpenFileByKind)
 	        [&] {
 		        EXPECT_EQ(fMain->CountDocuments(), before);
 		        ASSERT_EQ(fAlerts.size(), 2u);
-		        EXPECT_EQ(fAlerts[1],
-		            "Could not open file. | This image file couldn't be opened.");
+		        const std::string told = "Could not open file. | " + badImage
+		            + "\nThis image file couldn't be opened. ";
+		        EXPECT_EQ(fAlerts[1].rfind(told, 0), 0u) << fAlerts[1];
+		        EXPECT_GT(fAlerts[1].size(), told.size()) << fAlerts[1];
 	        }},
 	    {"a FIFO named like a document is refused at once, named in the alert",
 	        [&] {

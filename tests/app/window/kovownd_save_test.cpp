@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -58,6 +59,63 @@ TEST_F(MainWindowSaveTest, SaveAsWithAPathSavesRetitlesAndRemembers)
 	Command(3115, fFolder.File("scene.anything"), 3);
 	EXPECT_STREQ(document->FilePath(), fFolder.File("scene.kovoproj").c_str());
 	EXPECT_FALSE(document->IsModified());
+}
+
+// The chosen name's extension decides the kind, through the Save As chooser and through a
+// script's Save As with a path alike; every later save of the file writes the same kind, and the
+// file reopens. The default kind is the package, so a JSON project name is the case that broke.
+TEST_F(MainWindowSaveTest, EverySaveKeepsTheKindTheNameChose)
+{
+	struct Case {
+		const char* name;
+		bool chooser;
+		const char* file;
+		bool package;
+	};
+	const Case cases[] = {
+	    {"chooser, project", true, "a.kovoproj", false},
+	    {"chooser, package", true, "b.kovo", true},
+	    {"script, project", false, "c.kovoproj", false},
+	    {"script, package", false, "d.kovo", true},
+	};
+	AppPrefs().documentFileFormat = 1;
+	const auto isPackage = [](const std::string& text) { return text.rfind("PK", 0) == 0; };
+	const auto isJson = [](const std::string& text) {
+		const size_t first = text.find_first_not_of(" \t\r\n");
+		return first != std::string::npos && text[first] == '{';
+	};
+	std::vector<std::string> written;
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		KovoDoc* document = NewChangedDocument();
+		const std::string path = fFolder.File(c.file);
+		if (c.chooser) {
+			fChooserPaths.push_back(path);
+			Command(3115);
+		} else {
+			Command(3115, path);
+		}
+		EXPECT_STREQ(document->FilePath(), path.c_str());
+		EXPECT_FALSE(document->IsModified());
+		EXPECT_EQ(isPackage(FileText(path)), c.package);
+		EXPECT_EQ(isJson(FileText(path)), !c.package);
+
+		// One more edit, then File > Save (what Ctrl+S sends).
+		document->MarkModified();
+		Command(3114);
+		EXPECT_FALSE(document->IsModified());
+		EXPECT_STREQ(document->FilePath(), path.c_str());
+		EXPECT_EQ(isPackage(FileText(path)), c.package);
+		EXPECT_EQ(isJson(FileText(path)), !c.package);
+		std::unique_ptr<KovoDoc> loaded = KovoDoc::CreateFromFile(path.c_str());
+		EXPECT_FALSE(loaded->LoadFailed());
+		written.emplace_back(c.file);
+		Command(3112);
+	}
+	EXPECT_TRUE(fAlerts.empty());
+	// No file under another name.
+	std::sort(written.begin(), written.end());
+	EXPECT_EQ(FileNames(fFolder.Path()), written);
 }
 
 TEST_F(MainWindowSaveTest, SaveAsAnOlderKindWritesACopyAndNeverTheOldFile)

@@ -401,7 +401,10 @@ TEST_F(WholeDocumentTest, FbxExportRunsOnACopyAndClosesItsBusyWindow)
 	AnswerAlerts({0});
 	Command(3131, BlockedFolder() + "/scene.fbx");
 	ASSERT_EQ(fAlerts.size(), 1u);
-	EXPECT_EQ(fAlerts[0].rfind("Error exporting FBX", 0), 0u);
+	// The file, and why.
+	EXPECT_EQ(fAlerts[0],
+	    "Error exporting FBX | " + BlockedFolder() + "/scene.fbx\nthe folder " + BlockedFolder()
+	        + " does not exist");
 	EXPECT_EQ(fMain->FbxBusyWindow(), nullptr);
 	EXPECT_FALSE(VD_Path((BlockedFolder() + "/scene.fbx").c_str()).Exists());
 
@@ -416,7 +419,7 @@ TEST_F(WholeDocumentTest, FbxExportRunsOnACopyAndClosesItsBusyWindow)
 	}
 	EXPECT_EQ(fMain->FbxBusyWindow(), nullptr);
 	ASSERT_EQ(fAlerts.size(), 2u);
-	EXPECT_EQ(fAlerts[1].rfind("Error exporting FBX", 0), 0u);
+	EXPECT_EQ(fAlerts[1], "Error exporting FBX | /dev/full\nNo space left on device");
 }
 
 // #pragma mark - Save All and watched files

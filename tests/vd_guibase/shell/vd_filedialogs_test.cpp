@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -214,6 +215,69 @@ TEST_F(FileDialogTest, NumericLocaleIsCAfterwards)
 	});
 	ShowSaveFileDialog(nullptr, "Save", &probe, 5, nullptr, nullptr, 0, nullptr);
 	EXPECT_STREQ(setlocale(LC_NUMERIC, nullptr), "C");
+}
+
+} // namespace
+
+namespace {
+
+std::string sFileDialogCurrentFolder;
+
+VD_String FileDialogCurrentFolder()
+{
+	return VD_String(sFileDialogCurrentFolder.c_str());
+}
+
+// A chooser whose caller names no folder never opens in the process's working folder: the
+// current document's folder, else the last folder chosen in, else the documents folder.
+TEST_F(FileDialogTest, AChooserWithoutAFolderOpensWhereTheWorkIs)
+{
+	char pattern[] = "/tmp/kovo-chooser-XXXXXX";
+	ASSERT_NE(mkdtemp(pattern), nullptr);
+	const std::string base = pattern;
+	const std::string home = base + "/home";
+	const std::string last = base + "/last";
+	const std::string current = base + "/current";
+	for (const std::string& folder : {home, last, current})
+		ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+	const char* savedHome = std::getenv("HOME");
+	const std::string keptHome = savedHome != nullptr ? savedHome : "";
+	setenv("HOME", home.c_str(), 1);
+	SetChooserFolderHook(nullptr);
+
+	// A choice in a folder that is gone since: the documents folder (the home folder without
+	// a desktop's own answer).
+	Answer({base + "/gone/a.txt"});
+	(void)OpenFile(nullptr, "Open", &probe, 5, nullptr, nullptr, nullptr, false);
+	Answer({last + "/b.txt"});
+	(void)OpenFile(nullptr, "Open", &probe, 5, nullptr, nullptr, nullptr, false);
+	// The folder of the last choice.
+	SaveFile(nullptr, "Save", &probe, 6, "c.txt", nullptr);
+	// The current document's folder wins over it; a folder the caller names wins over both.
+	sFileDialogCurrentFolder = current;
+	SetChooserFolderHook(&FileDialogCurrentFolder);
+	(void)SelectFolder(nullptr, "Pick", &probe, 7, nullptr);
+	(void)OpenFile(nullptr, "Open", &probe, 5, nullptr, nullptr, last.c_str(), false);
+	// A current document never saved answers nothing: the last folder again.
+	sFileDialogCurrentFolder.clear();
+	(void)OpenFile(nullptr, "Open", &probe, 5, nullptr, nullptr, nullptr, false);
+	SetChooserFolderHook(nullptr);
+
+	ASSERT_EQ(requests.size(), 6u);
+	EXPECT_EQ(requests[0].folder, home);
+	EXPECT_EQ(requests[1].folder, home);
+	EXPECT_EQ(requests[2].folder, last);
+	EXPECT_EQ(requests[3].folder, current);
+	EXPECT_EQ(requests[4].folder, last);
+	EXPECT_EQ(requests[5].folder, last);
+
+	if (savedHome != nullptr)
+		setenv("HOME", keptHome.c_str(), 1);
+	else
+		unsetenv("HOME");
+	for (const std::string& folder : {home, last, current})
+		(void)rmdir(folder.c_str());
+	(void)rmdir(base.c_str());
 }
 
 } // namespace

@@ -190,6 +190,16 @@ TEST_F(FFMPEGReaderTest, OpenFailures)
 		EXPECT_STREQ("MediaPluginErrorDomain", reader.LastError()->fDomain->Buffer());
 		EXPECT_EQ(nullptr, reader.Input());
 	}
+	// The line on the error output names the file and the reason.
+	{
+		FFMPEGReader reader;
+		testing::internal::CaptureStderr();
+		EXPECT_FALSE(reader.Open(sound.c_str(), true, false));
+		const std::string told = testing::internal::GetCapturedStderr();
+		EXPECT_NE(told.find("Could not open the movie " + sound + ": "), std::string::npos)
+		    << told;
+		EXPECT_NE(told.find("no stream"), std::string::npos) << told;
+	}
 	FFMPEGReader reader;
 	EXPECT_FALSE(reader.Open("", false, false));
 	EXPECT_FALSE(reader.DecodeAll());

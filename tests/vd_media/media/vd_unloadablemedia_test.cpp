@@ -92,6 +92,7 @@ TEST_F(UnloadableMediaTest, RefusedFilesAreReportedWithTheirReason)
 	const bool haveMovie = MakeHostileMjpegAvi(fDir.File("huge.avi"));
 	ASSERT_TRUE(MakeFifo(fDir.File("pipe.gif")));
 	ASSERT_TRUE(MakeFifo(fDir.File("pipe.png")));
+	ASSERT_TRUE(MakeFifo(fDir.File("pipe.psd")));
 	struct Case {
 		std::string path;
 		bool movie;
@@ -102,6 +103,7 @@ TEST_F(UnloadableMediaTest, RefusedFilesAreReportedWithTheirReason)
 	    {fDir.File("huge.png"), false, "declares 65535 x 65535 pixels"},
 	    {fDir.File("pipe.gif"), true, "not a regular file"},
 	    {fDir.File("pipe.png"), false, "not a regular file"},
+	    {fDir.File("pipe.psd"), false, "not a regular file"},
 	    {"/dev/zero", false, "not a regular file"},
 	};
 	if (haveMovie)

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -172,6 +173,37 @@ TEST(StartProgram, RunsWithoutWaitingAndIsReaped)
 	    vdp::StartProgram({"/bin/sh", "-c", "printf %s \"$1\" > \"$2\"", "sh", "a;b", out}));
 	EXPECT_TRUE(WaitFor([&] { return ReadTextFile(out) == "a;b"; }));
 	EXPECT_TRUE(WaitFor([] { return CountZombieChildren() == 0; }));
+}
+
+// The desktop opener's own complaints never reach our standard output or error; a plainly
+// started child's do.
+TEST(StartProgram, QuietlyGivesTheChildsOutputNowhere)
+{
+	ScratchFolder scratch;
+	for (const bool quiet : {true, false}) {
+		SCOPED_TRACE(quiet ? "quietly" : "plainly");
+		const std::string caught = scratch / (quiet ? "quiet" : "plain");
+		const std::string marker = caught + ".done";
+		std::fflush(stdout);
+		std::fflush(stderr);
+		const int savedOut = dup(1);
+		const int savedError = dup(2);
+		const int file = open(caught.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		ASSERT_GE(file, 0);
+		(void)dup2(file, 1);
+		(void)dup2(file, 2);
+		close(file);
+		const std::vector<std::string> argv
+		    = {"/bin/sh", "-c", "echo out; echo err >&2; : > \"$1\"", "sh", marker};
+		const bool started = quiet ? vdp::StartProgramQuietly(argv) : vdp::StartProgram(argv);
+		(void)dup2(savedOut, 1);
+		(void)dup2(savedError, 2);
+		close(savedOut);
+		close(savedError);
+		ASSERT_TRUE(started);
+		EXPECT_TRUE(WaitFor([&] { return access(marker.c_str(), F_OK) == 0; }));
+		EXPECT_EQ(ReadTextFile(caught), quiet ? "" : "out\nerr\n");
+	}
 }
 
 TEST(StartProgram, FailsForAProgramThatCannotStart)

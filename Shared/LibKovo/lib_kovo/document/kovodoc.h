@@ -608,7 +608,9 @@ public:
 	// current frame. Options go to the layers; an empty message stands in for none. A failed
 	// write shows in the stream's error state. The FBX kind ignores the stream: it builds the
 	// scene with the document camera and the animation stacks and writes the file the option
-	// "path" names, reporting failures on the standard output.
+	// "path" names, reporting failures on the standard output; a file it could not write leaves
+	// the reason in the option kExportWriteErrorKey.
+	static constexpr const char* kExportWriteErrorKey = "FBX_WriteError";
 	void ExportScene(class VD_IoStream& stream, int32_t kind, VD_Message* options);
 	// The document rendered at the frame into an image of the size WriteThumbnailImage would
 	// give, saved in the format the path's extension names; the first failure or the save

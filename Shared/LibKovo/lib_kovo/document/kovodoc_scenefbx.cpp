@@ -5,8 +5,10 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/kovodoc_export_p.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -219,11 +221,15 @@ void KovoDoc::_ExportFBX(VD_IoStream& stream, VD_Message& options)
 		int32_t minor = 0;
 		int32_t revision = 0;
 		vdp::FbxManager::GetFileFormatVersion(major, minor, revision);
+		errno = 0;
 		if (vdp::FbxWriteAscii(*scene, path.Buffer())) {
 			std::printf("FBX file format version %d.%d.%d\n\n", major, minor, revision);
 		} else {
+			const char* reason = errno != 0 ? std::strerror(errno) : "the file could not be written";
+			// The caller names the file and this reason in its own message.
+			options.Set(kExportWriteErrorKey, reason);
 			std::printf("Call to FbxExporter::Initialize() failed.\n");
-			std::printf("Error returned: %s\n\n", "the file could not be written");
+			std::printf("Error returned: %s\n\n", reason);
 		}
 	}
 	// The addresses die with the manager.

@@ -6,8 +6,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "lib_kovo/document/kovodoc.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
@@ -26,6 +29,8 @@
 #include "vd_media/media/vd_psdreader.h"
 #include "vd_media/media/vd_soundclip.h"
 #include "vd_media/media/vd_unloadablemedia.h"
+#include "vd_platform/pump/vdp_messagepump.h"
+#include "vd_platform/pump/vdp_pumpmessage.h"
 #include "vd_widgets/dialogs/vd_alert.h"
 
 namespace {
@@ -85,11 +90,77 @@ bool IsPsdSpecificError(int32_t code)
 	return false;
 }
 
-// A picture that is there but could not be read: the file and the reason, on the console (the
-// command line's error output); the application lists the file for its own alert.
+// Files whose failure was told in this run. The views load a broken layer again on every
+// redraw and render copies load it on workers: the person hears of each file once, until it
+// loads again.
+std::mutex sToldLock;
+std::set<std::string> sToldFailures;
+// The pump target of failures that workers hand to the interface thread.
+char sFailureTarget;
+
+bool FirstTelling(const VD_Path& file)
+{
+	const std::lock_guard<std::mutex> hold(sToldLock);
+	return sToldFailures.insert(file.Buffer()).second;
+}
+
+void ForgetTelling(const VD_Path& file)
+{
+	const std::lock_guard<std::mutex> hold(sToldLock);
+	if (!sToldFailures.empty())
+		sToldFailures.erase(file.Buffer());
+}
+
+bool CanShowPsdAlert();
+
+// A run with the main window, as against the command line's renders.
+bool HasMainWindow()
+{
+	VD_App* app = VD_App::Instance();
+	return app != nullptr && app->MainWindow() != nullptr;
+}
+
+// One warning over the main window; without one (a command-line run) one line on the console.
+void TellFailure(const std::string& text)
+{
+	if (!CanShowPsdAlert()) {
+		ConsolePrintError("%s", text.c_str());
+		return;
+	}
+	VD_AlertInfo info;
+	info.fKind = VD_ALERT_WARNING;
+	info.fMessage = text.c_str();
+	info.fButton1 = Localize("/Strings/OK=OK");
+	(void)VD_DoAlert(nullptr, info);
+}
+
+// A failure a worker met, told on the interface thread.
+class PostedFailure : public vdp::PumpMessage {
+public:
+	explicit PostedFailure(std::string text)
+	    : fText(std::move(text))
+	{
+	}
+	void Deliver(vdp::PumpTarget) override { TellFailure(fText); }
+
+private:
+	std::string fText;
+};
+
+// A picture that could not be read: the file and the reason, once. The alert belongs to the
+// interface thread of a run with windows (a worker hands it over and never opens the script
+// console); the command line prints the line on its error output.
 void ReportLoadFailure(const VD_Path& file, const std::string& reason)
 {
-	ConsolePrintError("Could not read the media file %s: %s", file.Buffer(), reason.c_str());
+	if (!FirstTelling(file))
+		return;
+	std::string text = "Could not read the media file ";
+	text.append(file.Buffer()).append(": ").append(reason);
+	if (!IsMainThread() && HasMainWindow()) {
+		vdp::MessagePump::Shared().Post(&sFailureTarget, std::make_unique<PostedFailure>(text));
+		return;
+	}
+	TellFailure(text);
 }
 
 int32_t RoundHalfAway(double value)
@@ -111,10 +182,7 @@ bool CanShowPsdAlert()
 {
 	if (!IsMainThread())
 		return false;
-	if (sPsdAlertFunction.load() != nullptr)
-		return true;
-	VD_App* app = VD_App::Instance();
-	return app != nullptr && app->MainWindow() != nullptr;
+	return sPsdAlertFunction.load() != nullptr || HasMainWindow();
 }
 
 bool ShowWidgetAlert(const char* title, const char* message, const char* checkBox)
@@ -229,9 +297,15 @@ int32_t ImageLayer::LoadImage(int32_t depth, KovoDoc* document)
 		if (!fImage->HasPixels()) {
 			if (failure.empty())
 				failure = LastUnloadableMediaReason();
+			// A missing file is the missing-file search's to tell in a run with windows; the
+			// command line has no search, so it names the file here.
+			if (failure.empty() && !fSourceImage.IsEmpty() && !fSourceImage.Exists(nullptr)
+			    && !HasMainWindow())
+				failure = "there is no such file";
 			_ShowPlaceholder(depth);
 		} else {
 			failure.clear();
+			ForgetTelling(fSourceImage);
 		}
 		if ((fWidth < 0.0f || fHeight < 0.0f) && fImage->HasPixels() && fPlaceholder == nullptr)
 			_SizeFromPicture(*fImage, document);

@@ -11,6 +11,7 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_guibase/shell/vd_wnd.h"
+#include "vd_platform/fs/vdp_folders.h"
 #include "vd_platform/process/vdp_filechooser.h"
 
 namespace {
@@ -92,11 +93,50 @@ int32_t _FilterOfPath(const std::vector<vdp::ChooserFilter>& filters, const std:
 	return -1;
 }
 
-std::optional<vdp::ChooserAnswer> _Run(const vdp::ChooserRequest& request)
+ChooserFolderHook sFolderHook = nullptr;
+// The folder of the last choice; the interface thread's alone, as the choosers are.
+std::string sLastFolder;
+
+bool _IsFolder(const std::string& path)
+{
+	return !path.empty() && VD_Path(path.c_str()).IsFolder();
+}
+
+// The folder a request opens in when its caller named none.
+void _FillStartFolder(vdp::ChooserRequest& request)
+{
+	if (!request.folder.empty())
+		return;
+	if (sFolderHook != nullptr) {
+		const VD_String current = sFolderHook();
+		if (_IsFolder(current.Buffer())) {
+			request.folder = current.Buffer();
+			return;
+		}
+	}
+	request.folder = _IsFolder(sLastFolder) ? sLastFolder : vdp::DocumentsFolder();
+}
+
+// Runs the chooser from the start folder and remembers where the choice was made.
+std::optional<vdp::ChooserAnswer> _RunIn(vdp::ChooserRequest& request)
 {
 	// No open menu stays over the chooser.
 	VD_Wnd::CloseOpenMenus();
+	_FillStartFolder(request);
 	std::optional<vdp::ChooserAnswer> answer = vdp::RunChooser(request);
+	if (answer.has_value() && !answer->paths.empty() && !answer->paths.front().empty()) {
+		const VD_Path chosen(answer->paths.front().c_str());
+		const VD_Path folder
+		    = request.kind == vdp::ChooserKind::kFolder ? chosen : chosen.ParentFolder();
+		if (folder.IsFolder())
+			sLastFolder = folder.Buffer();
+	}
+	return answer;
+}
+
+std::optional<vdp::ChooserAnswer> _Run(vdp::ChooserRequest& request)
+{
+	std::optional<vdp::ChooserAnswer> answer = _RunIn(request);
 	// Choosers and the libraries behind them may leave another numeric locale behind.
 	setlocale(LC_NUMERIC, "C");
 	return answer;
@@ -136,6 +176,11 @@ std::optional<std::pair<std::string, int32_t>> _RunSave(
 }
 
 } // namespace
+
+void SetChooserFolderHook(ChooserFolderHook hook)
+{
+	sFolderHook = hook;
+}
 
 void ShowSaveFileDialog(VD_Wnd*, const char* title, VD_Handler* replyHandler, int32_t replyCode,
     const char* defaultPath, const char* initialFolder, int32_t documentKind,

@@ -13,6 +13,12 @@ class VD_Wnd;
 // to the handler's SendMessage before the function returns; a cancel sends nothing. The C
 // library's numeric locale is set back to "C" after every file chooser. Interface thread only.
 
+// Where a chooser opens when its caller names no folder: the folder the hook answers (the
+// application's current document's), else the folder of the last choice made in any chooser,
+// else the user's documents folder; never the process's working folder.
+using ChooserFolderHook = VD_String (*)();
+void SetChooserFolderHook(ChooserFolderHook hook);
+
 // One entry of the file-type list of a document save chooser.
 struct VD_DocumentFormat {
 	VD_String name;

@@ -15,6 +15,7 @@
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/pump/vdp_pumpmessage.h"
 #include "vd_platform/window/vdp_windowsystem.h"
+#include "vd_widgets/widgets/vd_widgetmetrics.h"
 
 namespace {
 
@@ -63,15 +64,18 @@ public:
 		const auto& lines = fConsole->Lines();
 		const int32_t rows = bounds.Height() / kLineHeight;
 		const size_t first = lines.size() > static_cast<size_t>(rows) ? lines.size() - rows : 0;
+		// Without a font the graphics draw no text at all.
+		graphics->SetFont(WidgetFont());
 		int32_t top = bounds.top;
 		for (size_t i = first; i < lines.size(); i++) {
 			const uint32_t color = lines[i].color;
 			graphics->SetColor(static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 8),
 			    static_cast<uint8_t>(color), 255);
 			graphics->DrawTextInRect(lines[i].text.Buffer(),
-			    VD_Rect(bounds.left + 4, top, bounds.right - 4, top + kLineHeight - 1), 0, 0);
+			    VD_Rect(bounds.left + 4, top, bounds.right - 4, top + kLineHeight - 1), 0, 4);
 			top += kLineHeight;
 		}
+		graphics->EndDraw();
 	}
 
 private:
@@ -112,8 +116,11 @@ void VD_LuaConsole::AddLine(const char* text, uint32_t color)
 	fLines.push_back({VD_String(text != nullptr ? text : ""), color});
 	while (fLines.size() > kMaxLines)
 		fLines.pop_front();
-	if (fView != nullptr)
+	if (fView != nullptr) {
+		// Drawn into the layer's image, then put on the screen.
 		fView->Draw();
+		fView->UpdateScreen();
+	}
 }
 
 void VD_LuaConsole::Print(const char* text, uint32_t color)

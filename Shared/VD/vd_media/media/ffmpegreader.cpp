@@ -75,6 +75,13 @@ bool IsKnownSampleFormat(int32_t format)
 	}
 }
 
+// "video", "audio"... for a message; never null.
+const char* MediaTypeName(AVMediaType type)
+{
+	const char* name = av_get_media_type_string(type);
+	return name != nullptr ? name : "unknown";
+}
+
 } // namespace
 
 FFMPEGReader::FFMPEGReader()
@@ -95,6 +102,7 @@ bool FFMPEGReader::Open(const char* path, bool wantVideo, bool wantSound)
 	fFrameRate = 0;
 	fFrameCount = 0;
 	fPixelFormat = -1;
+	fPath = path != nullptr ? path : "";
 	// A regular file only: a FIFO or device would block or never end, and the demuxer would
 	// take other texts for network addresses.
 	errno = 0;
@@ -168,21 +176,21 @@ bool FFMPEGReader::Open(const char* path, bool wantVideo, bool wantSound)
 		fAudioStream = fInput->streams[fAudioStreamIndex];
 	if (fVideoStream == nullptr && fAudioStream == nullptr) {
 		SetError(kStreamFailed, "Could not find audio or video stream in the input");
-		fprintf(stderr, "Could not find audio or video stream in the input, aborting\n");
+		_Complain("Could not open the movie", "it holds no stream this program can decode");
 		Close();
 		return false;
 	}
 	fFrame = av_frame_alloc();
 	if (fFrame == nullptr) {
 		SetError(kDecodeFailed, "Could not allocate frame");
-		fprintf(stderr, "Could not allocate frame\n");
+		_Complain("Could not open the movie", "out of memory for a frame");
 		Close();
 		return false;
 	}
 	fPacket = av_packet_alloc();
 	if (fPacket == nullptr) {
 		SetError(kDecodeFailed, "Could not allocate packet");
-		fprintf(stderr, "Could not allocate packet\n");
+		_Complain("Could not open the movie", "out of memory for a packet");
 		Close();
 		return false;
 	}
@@ -222,21 +230,25 @@ int32_t FFMPEGReader::OpenCodecContext(
 	const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
 	if (codec == nullptr) {
 		SetError(kStreamFailed, "Failed to match codec");
-		fprintf(stderr, "Failed to find %s codec\n", av_get_media_type_string(type));
+		const std::string why = std::string("no decoder for its ")
+		    + MediaTypeName(type) + " codec " + avcodec_get_name(stream->codecpar->codec_id);
+		_Complain("Could not open the movie", why.c_str());
 		return AVERROR(EINVAL);
 	}
 	decoder = avcodec_alloc_context3(codec);
 	if (decoder == nullptr) {
 		SetError(kDecodeFailed, "Failed to allocate the codec context");
-		fprintf(
-		    stderr, "Failed to allocate the %s codec context\n", av_get_media_type_string(type));
+		const std::string why = std::string("out of memory for the ") + MediaTypeName(type)
+		    + " decoder";
+		_Complain("Could not open the movie", why.c_str());
 		return AVERROR(ENOMEM);
 	}
 	int32_t status = avcodec_parameters_to_context(decoder, stream->codecpar);
 	if (status < 0) {
 		SetError(kDecodeFailed, "Failed to copy codec parameters to decoder context");
-		fprintf(stderr, "Failed to copy %s codec parameters to decoder context\n",
-		    av_get_media_type_string(type));
+		const std::string why = std::string("its ") + MediaTypeName(type)
+		    + " stream's parameters were refused (" + StatusText(status) + ")";
+		_Complain("Could not open the movie", why.c_str());
 		// A context that never opened is no decoder: flushing it later would crash.
 		avcodec_free_context(&decoder);
 		return status;
@@ -246,7 +258,9 @@ int32_t FFMPEGReader::OpenCodecContext(
 	status = avcodec_open2(decoder, codec, nullptr);
 	if (status < 0) {
 		SetError(kStreamFailed, "Failed to open codec");
-		fprintf(stderr, "Failed to open %s codec\n", av_get_media_type_string(type));
+		const std::string why = std::string("its ") + MediaTypeName(type)
+		    + " decoder did not open (" + StatusText(status) + ")";
+		_Complain("Could not open the movie", why.c_str());
 		avcodec_free_context(&decoder);
 		return status;
 	}
@@ -271,6 +285,11 @@ bool FFMPEGReader::_PicturesWithinLimit()
 		}
 	}
 	return true;
+}
+
+void FFMPEGReader::_Complain(const char* what, const char* reason) const
+{
+	fprintf(stderr, "%s %s: %s\n", what, fPath.c_str(), reason != nullptr ? reason : "");
 }
 
 int64_t FFMPEGReader::_StartTime() const
@@ -349,7 +368,7 @@ int32_t FFMPEGReader::DecodePacket(AVCodecContext* decoder, AVPacket* packet)
 	int32_t status = avcodec_send_packet(decoder, packet);
 	if (status < 0 && !(packet == nullptr && status == AVERROR_EOF)) {
 		SetError(kDecodeFailed, "Error submitting a packet for decoding");
-		fprintf(stderr, "Error submitting a packet for decoding (%s)\n", StatusText(status));
+		_Complain("Could not decode the movie", StatusText(status));
 		return status;
 	}
 	for (;;) {
@@ -358,7 +377,7 @@ int32_t FFMPEGReader::DecodePacket(AVCodecContext* decoder, AVPacket* packet)
 			return 0;
 		if (status < 0) {
 			SetError(kDecodeFailed, "Error during decoding");
-			fprintf(stderr, "Error during decoding (%s)\n", StatusText(status));
+			_Complain("Could not decode the movie", StatusText(status));
 			return status;
 		}
 		if (decoder->codec_type == AVMEDIA_TYPE_VIDEO) {
@@ -407,7 +426,8 @@ int32_t FFMPEGReader::_ConvertPicture(const AVFrame* frame)
 		    AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
 		if (fScaler == nullptr) {
 			SetError(kConversionFailed, "could not initialize the conversion context");
-			fprintf(stderr, "Could not initialize the conversion context\n");
+			_Complain("Could not convert the movie's pictures",
+			    "the converter refused the picture's size or format");
 			return -1;
 		}
 	}

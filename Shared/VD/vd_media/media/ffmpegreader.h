@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "vd_media/media/vd_mediabaseio.h"
 
@@ -76,7 +77,11 @@ private:
 	// image may have.
 	bool _PicturesWithinLimit();
 	int64_t _StartTime() const;
+	// One line on the error output naming the file, what failed and why.
+	void _Complain(const char* what, const char* reason) const;
 
+	// The file opened last, for the messages.
+	std::string fPath;
 	int32_t fWidth = 0;
 	int32_t fHeight = 0;
 	float fFrameRate = 0;

@@ -1,9 +1,12 @@
 #include "vd_media/media/vd_audiosystem.h"
 
+#include <alsa/asoundlib.h>
+#include <jack/jack.h>
 #include <portaudio.h>
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 
 namespace {
 
@@ -12,12 +15,29 @@ std::atomic<bool> sAudioAvailable {false};
 // never plays or records (a command-line render) never opens the sound server.
 std::atomic<bool> sStartOnFirstUse {false};
 
+// The sound libraries' own complaints (a machine without a sound card or sound server gives
+// dozens of lines) would bury the program's messages on standard error; PortAudio's answer says
+// all the program needs.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+void QuietJack(const char*) {}
+
+void QuietSoundLibraries()
+{
+	static std::once_flag sOnce;
+	std::call_once(sOnce, [] {
+		(void)snd_lib_error_set_handler(&QuietAlsa);
+		jack_set_error_function(&QuietJack);
+		jack_set_info_function(&QuietJack);
+	});
+}
+
 } // namespace
 
 bool InitAudio()
 {
 	if (sAudioAvailable.load())
 		return true;
+	QuietSoundLibraries();
 	const PaError error = Pa_Initialize();
 	if (error != paNoError) {
 		std::fprintf(stderr, "PortAudio: %s\n", Pa_GetErrorText(error));

@@ -863,6 +863,15 @@ int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bo
 
 	const bool photoshop = filePath.MimeType().Equals("image/x-photoshop");
 	if (photoshop) {
+		// Refused before the reader opens it: a FIFO would block, and the reader's code would
+		// not say why.
+		errno = 0;
+		FilePtr probe(OpenRegularFileForReading(filePath.Buffer()), std::fclose);
+		if (!probe) {
+			return UnloadableStatus(
+			    ReadFailed(-5, FileOpenFailureReason(filePath.Buffer(), errno).Buffer()), filePath);
+		}
+		probe.reset();
 		VD_PsdReader reader;
 		const int32_t status = reader.Open(filePath.Buffer());
 		if (status != 0)

@@ -102,10 +102,13 @@ std::string DataHome()
 	return path.empty() ? _UnderHome(".local/share") : path;
 }
 
-std::string DesktopFolder()
+namespace {
+
+// The user folder `xdg-user-dir` answers for the name, when it exists; else the home folder.
+std::string _UserFolder(const char* name)
 {
 	std::string answer;
-	if (RunProgramWithOutput({"xdg-user-dir", "DESKTOP"}, answer, 4096) == 0) {
+	if (RunProgramWithOutput({"xdg-user-dir", name}, answer, 4096) == 0) {
 		while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r'))
 			answer.pop_back();
 		_DropTrailingSlashes(answer);
@@ -115,6 +118,18 @@ std::string DesktopFolder()
 			return answer;
 	}
 	return HomeFolder();
+}
+
+} // namespace
+
+std::string DesktopFolder()
+{
+	return _UserFolder("DESKTOP");
+}
+
+std::string DocumentsFolder()
+{
+	return _UserFolder("DOCUMENTS");
 }
 
 std::string SystemTempFolder()

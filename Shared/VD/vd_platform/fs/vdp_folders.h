@@ -16,6 +16,8 @@ std::string ConfigHome();
 std::string DataHome();
 // The folder `xdg-user-dir DESKTOP` answers when it exists, else the home folder.
 std::string DesktopFolder();
+// The folder `xdg-user-dir DOCUMENTS` answers when it exists, else the home folder.
+std::string DocumentsFolder();
 // $TMPDIR when it names an absolute folder, else /tmp.
 std::string SystemTempFolder();
 // The running executable's full path.

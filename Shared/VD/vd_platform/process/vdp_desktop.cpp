@@ -41,7 +41,7 @@ bool OpenWithDesktop(const std::string& target)
 	// A target that looks like a switch is refused rather than handed over as one.
 	if (target.empty() || target[0] == '-')
 		return false;
-	return StartProgram({"xdg-open", target});
+	return StartProgramQuietly({"xdg-open", target});
 }
 
 void SetDesktopOpener(DesktopOpener opener)

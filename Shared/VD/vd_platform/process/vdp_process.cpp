@@ -39,6 +39,9 @@ public:
 	SpawnSetup(const SpawnSetup&) = delete;
 	SpawnSetup& operator=(const SpawnSetup&) = delete;
 
+	// Standard output and error to /dev/null, in place of what Prepare would give them.
+	void SetQuiet() { fQuiet = true; }
+
 	// stdin from /dev/null, stdout to outputFd when it is not -1, nothing else inherited,
 	// signal dispositions and mask back to their defaults.
 	bool Prepare(int outputFd, int errorFd = -1)
@@ -55,6 +58,10 @@ public:
 		if (posix_spawn_file_actions_addclosefrom_np(&fActions, 3) != 0)
 			return false;
 #endif
+		if (fQuiet
+		    && (posix_spawn_file_actions_addopen(&fActions, 1, "/dev/null", O_WRONLY, 0) != 0
+		        || posix_spawn_file_actions_addopen(&fActions, 2, "/dev/null", O_WRONLY, 0) != 0))
+			return false;
 		sigset_t all;
 		sigset_t none;
 		sigfillset(&all);
@@ -90,6 +97,7 @@ private:
 	posix_spawnattr_t fAttr;
 	bool fActionsOk = false;
 	bool fAttrOk = false;
+	bool fQuiet = false;
 };
 
 int _WaitForExit(pid_t pid)
@@ -252,7 +260,9 @@ void SetProgramStarter(ProgramStarter starter)
 	Starter() = std::move(starter);
 }
 
-bool StartProgram(const std::vector<std::string>& argv)
+namespace {
+
+bool _StartProgram(const std::vector<std::string>& argv, bool quiet)
 {
 	if (argv.empty() || argv[0].empty())
 		return false;
@@ -266,6 +276,8 @@ bool StartProgram(const std::vector<std::string>& argv)
 	pid_t pid = -1;
 	{
 		SpawnSetup setup;
+		if (quiet)
+			setup.SetQuiet();
 		if (setup.Prepare(-1))
 			pid = setup.Spawn(argv);
 	}
@@ -278,6 +290,18 @@ bool StartProgram(const std::vector<std::string>& argv)
 		(void)_WaitForExit(pid);
 	}
 	return true;
+}
+
+} // namespace
+
+bool StartProgram(const std::vector<std::string>& argv)
+{
+	return _StartProgram(argv, false);
+}
+
+bool StartProgramQuietly(const std::vector<std::string>& argv)
+{
+	return _StartProgram(argv, true);
 }
 
 } // namespace vdp

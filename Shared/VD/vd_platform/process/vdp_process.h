@@ -37,6 +37,9 @@ inline constexpr int kProgramTimedOut = -6;
 // Starts the program without waiting; a background thread reaps it when it ends. False when it
 // could not be started.
 [[nodiscard]] bool StartProgram(const std::vector<std::string>& argv);
+// The same with the child's standard output and error going to /dev/null: for helpers such as
+// the desktop's opener, whose own complaints are no message of ours.
+[[nodiscard]] bool StartProgramQuietly(const std::vector<std::string>& argv);
 
 // Replaces how StartProgram starts a program, for tests that must not start one; an empty
 // function goes back to posix_spawn.
