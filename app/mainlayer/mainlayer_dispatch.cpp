@@ -378,10 +378,11 @@ void MainLayer::_HandleRefresh(VD_Message* message)
 {
 	switch (message->fWhat) {
 	case kUpdatePanelsAndFocus:
-		// The Style panel follows animated colours and the Actions panel the current layer; the
-		// bottom bar's controls are brought up to date and the current viewport takes the keys.
+		// The Style panel follows the shape selection and animated colours, the Actions panel
+		// the current layer; the bottom bar's controls are brought up to date and the current
+		// viewport takes the keys.
 		if (auto* style = dynamic_cast<StyleWnd*>(WindowPanel(mainpanel::kStyle)))
-			style->RefreshIfAnimated();
+			style->FollowSelection();
 		ActionWnd::FollowMainLayerRefresh(WindowPanel(mainpanel::kActions));
 		UpdateControls();
 		if (fCurrentView != nullptr && fCurrentView->AcceptsFocus()) {

@@ -488,7 +488,9 @@ void MainLayer::FrameChanged()
 	const float rate = RateOf(fDoc);
 	if ((fLastFrame == 0) != (frame == 0)) {
 		UpdateRelevantTools();
-		SendMessage(kUpdatePanelsAndFocus);
+		// Frame 0 and the other frames enable different tools and commands: every panel
+		// follows.
+		_SendToWindow(kPanelsUpdate);
 	}
 	fLastFrame = frame;
 	VD_Stopwatch handling;
@@ -720,6 +722,9 @@ void MainLayer::UpdateControls()
 			if (VD_Button* button = PlaybackButton(i))
 				button->Enable(false);
 		}
+		// No document has a frame: the fields keep no number of the last one.
+		fFrameField->SetValue("", true, false);
+		fEndFrameField->SetValue("", true, false);
 		fFrameField->Enable(false);
 		fEndFrameField->Enable(false);
 		if (fShowCurvesCheck != nullptr)

@@ -312,9 +312,16 @@ void PoseBlendDlog::SetControlsEnabled(bool enable)
 		view->Enable(effective);
 }
 
+KovoLayer* PoseBlendDlog::_LiveLayer()
+{
+	if (fLayer != nullptr && (fDoc == nullptr || !fDoc->IsLayerValid(fLayer)))
+		fLayer = nullptr;
+	return fLayer;
+}
+
 void PoseBlendDlog::ApplyBlend()
 {
-	if (fDoc == nullptr || fLayer == nullptr || fRowCount < 2 || !fSliders[1]->IsEnabled())
+	if (fDoc == nullptr || _LiveLayer() == nullptr || fRowCount < 2 || !fSliders[1]->IsEnabled())
 		return;
 	for (int32_t row = 0; row < fRowCount; row++) {
 		float weight = float(fSliders[size_t(row)]->Value()) / 100.0f;
@@ -402,7 +409,7 @@ void PoseBlendDlog::_Apply()
 		fDoc->MarkModified();
 		fDoc->CommitTempState();
 		fPreviewPending = false;
-	} else if (fDoc != nullptr && fLayer != nullptr && fSliders[1]->IsEnabled()) {
+	} else if (fDoc != nullptr && _LiveLayer() != nullptr && fSliders[1]->IsEnabled()) {
 		// No snapshot of our own: the blend goes in now, as one step.
 		bool any = false;
 		for (float weight : fWeights)
@@ -465,7 +472,7 @@ void PoseBlendDlog::HandleMessage(VD_Message* message)
 			_Rebuild();
 		return;
 	case kLockChanged:
-		if (fLayer != nullptr && message->GetPtr("KovoLayer") == static_cast<void*>(fLayer)) {
+		if (_LiveLayer() != nullptr && message->GetPtr("KovoLayer") == static_cast<void*>(fLayer)) {
 			fLayerLocked = fLayer->IsLocked();
 			SetControlsEnabled(!fLayerLocked);
 		}

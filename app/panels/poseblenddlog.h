@@ -93,6 +93,8 @@ public:
 
 private:
 	void _Rebuild();
+	// The layer it blends, forgotten once it left the document.
+	KovoLayer* _LiveLayer();
 	void _FreeRows();
 	// Puts the document back to the panel's own snapshot, when it holds one.
 	void _RestorePreview();

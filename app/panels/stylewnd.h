@@ -108,6 +108,9 @@ public:
 	void SetCurrentShape(K_Shape* shape);
 	void SetCurrentStyle(K_Style* style);
 	void RefreshIfAnimated();
+	// After a tool or a command changed the selection: a shape selected (or deselected) since
+	// becomes the target as a panels update would choose it; else RefreshIfAnimated.
+	void FollowSelection();
 	void ValidateTargets();
 	void ApplyBrushToolRule();
 

@@ -225,6 +225,25 @@ void StyleWnd::RefreshIfAnimated()
 		Refresh();
 }
 
+void StyleWnd::FollowSelection()
+{
+	ValidateTargets();
+	const Context context = _Context();
+	K_Shape* selected = nullptr;
+	for (int32_t i = context.mesh != nullptr ? context.mesh->CountShapes() - 1 : -1;
+	     i >= 0 && selected == nullptr; i--) {
+		K_Shape* shape = context.mesh->Shape(i);
+		if (shape->fSelected)
+			selected = shape;
+	}
+	const bool editsShape = fShape != nullptr && fShape != &NewShapeDefaults();
+	if (selected != nullptr ? selected != fShape : editsShape) {
+		_PanelsUpdate();
+		return;
+	}
+	RefreshIfAnimated();
+}
+
 void StyleWnd::ValidateTargets()
 {
 	KovoModelState& state = KovoModelState::Instance();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "lib_kovo/channels/animbool.h"
 #include "lib_kovo/channels/animval.h"
@@ -31,7 +32,11 @@ struct TimelineChannelData {
 	// The entry's channels are the document's own (markers and camera): document frames.
 	bool IsDocumentRow() const;
 
+	// Borrowed: the row is trusted only while the document still holds a layer at this
+	// address with the identifier and kind it had when the row was made.
 	KovoLayer* layer = nullptr;
+	std::string layerUUID;
+	int32_t layerType = -1;
 	int32_t frameOffset = 0;
 	AnimBool shownTrack;
 	int32_t channelIndex = -1;

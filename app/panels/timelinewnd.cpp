@@ -415,6 +415,7 @@ void TimelineWnd::KeyDown(int32_t key, int32_t modifiers, int32_t extra)
 	}
 	if (fDocument == nullptr)
 		return;
+	ForgetGoneLayers();
 	const bool shift = (modifiers & 1) != 0;
 	if (key == vdp::kVkNext)
 		SendMessage(shift ? kPanDown : kZoomOutValues);

@@ -125,6 +125,10 @@ public:
 
 	// ---- Rows
 	void RebuildRows(bool keepTitle);
+	// Rows whose layer left the document (a conversion, a delete, an undo) are built again
+	// from the document; a drag's layer that went is forgotten. Run before the rows are used
+	// in a draw, an event or a command.
+	void ForgetGoneLayers();
 	int32_t CountRows() const { return int32_t(fRows.size()); }
 	// Null outside the list.
 	TimelineChannelData* Row(int32_t index) const;

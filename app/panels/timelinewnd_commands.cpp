@@ -63,6 +63,7 @@ void TimelineWnd::HandleMessage(VD_Message* message)
 {
 	if (message == nullptr)
 		return;
+	ForgetGoneLayers();
 	if (_HandleKeyClipboardMessage(message))
 		return;
 	if (_HandleKeyframePanelMessage(message))

@@ -168,6 +168,7 @@ void TimelineWnd::DrawTimeline(bool playheadOnly, VD_Graphics* graphics)
 {
 	if (fDocument == nullptr)
 		return;
+	ForgetGoneLayers();
 	// The range can grow the axis and redraw the scroll bars, which retargets the renderer.
 	int32_t first = 0;
 	int32_t last = 0;

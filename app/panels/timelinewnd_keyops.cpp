@@ -689,6 +689,7 @@ void TimelineWnd::SelectPreviousKeys()
 
 void TimelineWnd::DeselectAllKeys()
 {
+	ForgetGoneLayers();
 	if (fDocument != nullptr) {
 		for (const auto& row : fRows) {
 			AnimVal& merged = row->mergedKeys;
@@ -713,6 +714,7 @@ void TimelineWnd::AddKeyframeToChannels(int32_t channelID)
 {
 	if (fDocument == nullptr)
 		return;
+	ForgetGoneLayers();
 	const KovoLayer* current = fDocument->CurrentLayer();
 	const int32_t frame = fDocument->CurrentFrame();
 	int32_t companion = -1;
@@ -747,6 +749,7 @@ void TimelineWnd::AddKeyframeToChannels(int32_t channelID)
 
 void TimelineWnd::UpdateSelectedChannels()
 {
+	ForgetGoneLayers();
 	bool rebuilt = false;
 	if (fDocument != nullptr) {
 		for (const auto& row : fRows) {
@@ -798,6 +801,7 @@ void TimelineWnd::ShowCurrentFrame(int32_t frame, bool playing)
 	frame = std::clamp(frame, 0, kMaxFrame);
 	if (fDocument == nullptr || frame == fShownFrame)
 		return;
+	ForgetGoneLayers();
 	if (frame > fFrameCount)
 		SetFrameCount(frame + kFrameGrowth);
 	fShownFrame = frame;

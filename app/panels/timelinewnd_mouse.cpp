@@ -91,6 +91,7 @@ void TimelineWnd::MouseDown(VD_Point point, int32_t button, int32_t modifiers, V
 	_HideHoverTip();
 	if (fDocument == nullptr)
 		return;
+	ForgetGoneLayers();
 	// Another view tracks the pointer until its release: the press is not the panel's.
 	if (const VD_Layer* layer = FindLayer()) {
 		const VD_View* holder = layer->MouseView();
@@ -626,6 +627,7 @@ void TimelineWnd::MouseMoved(VD_Point point, int32_t modifiers, VD_Message* even
 	VD_DockingView::MouseMoved(point, modifiers, event);
 	if (fDocument == nullptr)
 		return;
+	ForgetGoneLayers();
 	const int32_t oldHover = hoverFrame;
 	const int32_t oldDrag = dragFrame;
 	const int32_t f = FrameAtPoint(point);
@@ -876,6 +878,7 @@ void TimelineWnd::MouseUp(VD_Point point, int32_t button, int32_t modifiers, VD_
 	VD_DockingView::MouseUp(point, button, modifiers, event);
 	if (fDocument == nullptr)
 		return;
+	ForgetGoneLayers();
 	hoverFrame = FrameAtPoint(point);
 	dragFrame = -1000;
 	const int32_t f = FrameAtPoint(point);
@@ -1061,6 +1064,7 @@ void TimelineWnd::MouseWheel(float distance, VD_Point point, int32_t modifiers, 
 	    || (event != nullptr && event->HasKey("HandledMouseWheel")
 	        && event->GetBool("HandledMouseWheel")))
 		return;
+	ForgetGoneLayers();
 	(void)point;
 	modifiers = TimelineMouseModifiers(modifiers);
 	bool invert = false;

@@ -184,6 +184,8 @@ void TimelineWnd::RebuildRows(bool keepTitle)
 			for (int32_t d = 0; d < dimensions; d++) {
 				auto row = std::make_unique<TimelineChannelData>();
 				row->layer = layer;
+				row->layerUUID = layer->UUID();
+				row->layerType = layer->LayerType();
 				row->frameOffset = offset;
 				row->channelIndex = index;
 				row->dimension = d;
@@ -218,6 +220,45 @@ void TimelineWnd::RebuildRows(bool keepTitle)
 	}
 	UpdateAudioLevels();
 	UpdateScrollBars();
+}
+
+void TimelineWnd::ForgetGoneLayers()
+{
+	// The rows being built come from the document just now.
+	if (sTimelineRowsRebuilding)
+		return;
+	if (fDocument == nullptr) {
+		fRows.clear();
+		dragLayer = nullptr;
+		sequencerDragLayer = nullptr;
+		return;
+	}
+	// A freed layer's address can be handed to a new layer: the identifier and kind tell
+	// them apart. Rows of one layer follow each other, so each layer is looked up once.
+	const auto live = [this](const KovoLayer* layer, const std::string& uuid, int32_t type) {
+		return (layer == fDocument->CurrentLayer() || fDocument->IsLayerValid(layer))
+		    && uuid == layer->UUID() && type == layer->LayerType();
+	};
+	bool gone = false;
+	const KovoLayer* checked = nullptr;
+	for (const auto& row : fRows) {
+		if (row->layer == checked)
+			continue;
+		checked = row->layer;
+		if (row->layer != nullptr && !live(row->layer, row->layerUUID, row->layerType)) {
+			gone = true;
+			break;
+		}
+	}
+	if (dragLayer != nullptr && !fDocument->IsLayerValid(dragLayer))
+		dragLayer = nullptr;
+	if (sequencerDragLayer != nullptr && !fDocument->IsLayerValid(sequencerDragLayer))
+		sequencerDragLayer = nullptr;
+	if (!gone)
+		return;
+	// Dropped first: a rebuild already running elsewhere leaves no stale row behind.
+	fRows.clear();
+	RebuildRows(false);
 }
 
 void TimelineWnd::_MergeRow(TimelineChannelData& row)

@@ -374,6 +374,8 @@ void DocumentTabWnd::HandleMessage(VD_Message* message)
 		RefreshModifiedMarks();
 		return;
 	case kPanelsUpdate:
+		// A command that marked the document modified shows it now, not at the next tick.
+		RefreshModifiedMarks();
 		return;
 	default:
 		break;

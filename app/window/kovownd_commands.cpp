@@ -420,9 +420,12 @@ bool KovoWnd::_ToMainLayer(VD_Message* message)
 		fMainLayer->FrameChanged();
 		return true;
 	case MainLayer::kCurrentLayerChanged:
-		// Which tools apply depends on the kind of the current layer.
+		// Every open panel shows the new layer (its keys, its actions, its shape's style)
+		// first: an undo that sends this has replaced the layers the panels' rows hold, and
+		// a change of the relevant tools redraws the whole window at once.
+		UpdatePanels(false);
 		fMainLayer->UpdateRelevantTools();
-		return false;
+		return true;
 	case 1008:
 		if (KovoView* view = fMainLayer->CurrentView())
 			view->SetFocus(true);

@@ -112,9 +112,10 @@ void KovoWnd::SetCurrentDocument(int32_t index, bool bringToFront)
 	SetDocumentTitle(document->Name());
 	if (fTabBar != nullptr)
 		fTabBar->SelectDocumentTab(document, bringToFront);
+	// The panels hold the new document before the main layer's refresh reaches them.
+	PanelsFollowDocument(document);
 	if (fMainLayer != nullptr)
 		fMainLayer->SetDocument(document);
-	PanelsFollowDocument(document);
 	RestoreViewportState(index);
 	// The document's recorded tool is the one in use, whatever its record could restore.
 	if (fMainLayer != nullptr && fMainLayer->Document() == document)
@@ -225,10 +226,20 @@ void KovoWnd::_DiscardDocument(KovoDoc* document)
 		fTabBar->RemoveDocumentTab(document);
 	if (fMainLayer != nullptr && index >= 0)
 		fMainLayer->RemoveDocumentMenuItem(index, CountDocuments());
+	// The window stops answering the document before anything is told of its going: a panel
+	// that asks the window for its document (the Tools panel) must not find it.
+	const bool wasCurrent = document == fCurrentDocument;
+	if (wasCurrent) {
+		fCurrentDocument = nullptr;
+		fCurrentIndex = -1;
+	}
 	// No view keeps a document that goes.
-	if (fMainLayer != nullptr && fMainLayer->Document() == document)
+	if (fMainLayer != nullptr && fMainLayer->Document() == document) {
 		fMainLayer->ClearDocument();
-	if (document == fCurrentDocument)
+		// The frame controls keep nothing of it.
+		fMainLayer->UpdateControls();
+	}
+	if (wasCurrent)
 		PanelsFollowDocument(nullptr);
 	// A later Paste Layer brings its styles into whatever document it meets.
 	if (fMainLayer != nullptr)

@@ -336,6 +336,10 @@ void LayerWnd::_PanelRefresh(VD_Message* message)
 		return;
 	}
 	_UpdateDeleteButton();
+	// The panel is telling the window of a current layer it chose itself, from inside the
+	// table's own event: its rows already show it, and the table must not be rebuilt under it.
+	if (fLayerChange)
+		return;
 	KovoLayer* show = LayerCmdNamedLayer(fDoc, message, "showLayer");
 	ReloadLayers();
 	if (show != nullptr && fTable != nullptr)
