@@ -152,7 +152,8 @@ VD_BaseImage& StyleWnd::SwatchImage()
 
 StyleWnd::StyleWnd(VD_Handler* owner, KovoDoc* document)
     : VD_DockingView(Localize("/Windows/Style/Title=Style"),
-        VD_Rect(600, 32, 600 + StyleWndState().panelWidth, 288), false, 0, owner, kStyleWndName)
+        VD_Rect(600, 32, 600 + StyleWndState().panelWidth, 288), false,
+        kPaletteWindowKind, owner, kStyleWndName)
 {
 	SetTabGroupName(kStyleWndTabGroup);
 	fHideSwatches = StyleWndPrefBool("StyleWndHideSwatches", false);
