@@ -138,6 +138,12 @@ AnimWnd::AnimWnd(const VD_Rect& frame, const KovoDoc& document,
 	if (AnimWndNeedsEncoderBar(kind))
 		grown.bottom += StandardWidgetHeight();
 	grown.bottom += fMenuBarHeight;
+	// The bars and the menu bar come on top of the preview: the whole window keeps to the work
+	// area less its margin, the preview giving up rows (it shows the frame's middle).
+	const VD_Rect area = ScreenWorkArea();
+	const int32_t tallest = area.bottom - area.top + 1 - kAnimWndWorkAreaMargin;
+	if (area.Height() > kAnimWndWorkAreaMargin && grown.bottom - grown.top + 1 > tallest)
+		grown.bottom = grown.top + tallest - 1;
 	SetContentSize(grown.right - grown.left + 1, grown.bottom - grown.top + 1);
 
 	{
@@ -165,7 +171,14 @@ AnimWnd::AnimWnd(const VD_Rect& frame, const KovoDoc& document,
 		fFrameImage->Fill(fDocument->BackCol());
 
 	(void)KeepSystemAwake();
-	CenterOnScreen(false);
+	if (fStandAlone) {
+		// Centred in the work area its frame was measured in, now with its bars.
+		const VD_Rect client = GetClientFrame();
+		MoveTo(area.left + (area.Width() - client.Width()) / 2,
+		    area.top + (area.Height() - client.Height()) / 2);
+	} else {
+		CenterOnScreen(false);
+	}
 	Show();
 }
 
