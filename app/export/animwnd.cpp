@@ -140,9 +140,11 @@ AnimWnd::AnimWnd(const VD_Rect& frame, const KovoDoc& document,
 	grown.bottom += fMenuBarHeight;
 	// The bars and the menu bar come on top of the preview: the whole window keeps to the work
 	// area less its margin, the preview giving up rows (it shows the frame's middle).
+	// The frame given may already be that tall (the command line's rule keeps a margin of 95).
 	const VD_Rect area = ScreenWorkArea();
-	const int32_t tallest = area.bottom - area.top + 1 - kAnimWndWorkAreaMargin;
-	if (area.Height() > kAnimWndWorkAreaMargin && grown.bottom - grown.top + 1 > tallest)
+	const int32_t tallest = std::max(
+	    frame.bottom - frame.top + 1, area.bottom - area.top + 1 - kAnimWndWorkAreaMargin);
+	if (tallest > 0 && grown.bottom - grown.top + 1 > tallest)
 		grown.bottom = grown.top + tallest - 1;
 	SetContentSize(grown.right - grown.left + 1, grown.bottom - grown.top + 1);
 
