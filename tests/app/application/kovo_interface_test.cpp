@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -295,9 +296,9 @@ TEST_F(KovoUiProgram, OnlyExportProfilesStartTheProgramAgainAsTheExporter)
 // An X connection for the windowed tests; null without one.
 class KovoUiDisplay {
 public:
-	KovoUiDisplay()
+	// The display named, by default the tests' own.
+	explicit KovoUiDisplay(const char* name = std::getenv("DISPLAY"))
 	{
-		const char* name = std::getenv("DISPLAY");
 		if (name != nullptr && name[0] != '\0')
 			fDisplay = vdp::OpenXDisplay(name);
 	}
@@ -1027,7 +1028,8 @@ protected:
 		ASSERT_FALSE(number.empty()) << "Xvfb did not start";
 		fName = ":" + number;
 		ASSERT_TRUE(_Spawn({"openbox", "--sm-disable"}, {{"DISPLAY", fName}}, -1, fManager));
-		fDisplay = vdp::OpenXDisplay(fName.c_str());
+		fConnection = std::make_unique<KovoUiDisplay>(fName.c_str());
+		fDisplay = fConnection->Get();
 		ASSERT_NE(fDisplay, nullptr);
 		// The manager is up once it names its check window on the root.
 		const Atom check = XInternAtom(fDisplay, "_NET_SUPPORTING_WM_CHECK", False);
@@ -1056,8 +1058,8 @@ protected:
 	void TearDown() override
 	{
 		Stop();
-		if (fDisplay != nullptr)
-			XCloseDisplay(fDisplay);
+		fConnection.reset();
+		fDisplay = nullptr;
 		for (pid_t* child : {&fManager, &fServer}) {
 			if (*child == 0)
 				continue;
@@ -1101,20 +1103,8 @@ protected:
 		return {x, y};
 	}
 
-	void RequestClose(Window window)
-	{
-		XEvent event {};
-		event.xclient.type = ClientMessage;
-		event.xclient.window = window;
-		event.xclient.message_type = XInternAtom(fDisplay, "WM_PROTOCOLS", False);
-		event.xclient.format = 32;
-		event.xclient.data.l[0] = static_cast<long>(XInternAtom(fDisplay, "WM_DELETE_WINDOW", False));
-		event.xclient.data.l[1] = CurrentTime;
-		XSendEvent(fDisplay, window, False, NoEventMask, &event);
-		XFlush(fDisplay);
-	}
-
 	std::string fName;
+	std::unique_ptr<KovoUiDisplay> fConnection;
 	Display* fDisplay = nullptr;
 
 private:
@@ -1189,7 +1179,7 @@ TEST_F(KovoUiUnderWindowManager, TheMainWindowComesBackWhereItWasStartAfterStart
 		}
 		EXPECT_EQ(corner.first, 100);
 		EXPECT_EQ(corner.second, 80);
-		RequestClose(window);
+		fConnection->RequestClose(window);
 		ASSERT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
 		EXPECT_NE(FileText(SettingsFile()).find("\"KovoWnd_location\"\t\"100 80\"\n"),
 		    std::string::npos)
