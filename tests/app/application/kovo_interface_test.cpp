@@ -122,6 +122,24 @@ bool KovoUiHasTool(const char* name)
 	return false;
 }
 
+// This process's environment with the changes: a name given no value, or an empty one, is left
+// out.
+std::vector<std::string> KovoUiEnvironment(
+    const std::map<std::string, std::optional<std::string>>& changes)
+{
+	std::vector<std::string> entries;
+	for (char** entry = environ; *entry != nullptr; entry++) {
+		const std::string text(*entry);
+		if (changes.count(text.substr(0, text.find('='))) == 0)
+			entries.push_back(text);
+	}
+	for (const auto& [name, value] : changes) {
+		if (value.has_value() && !value->empty())
+			entries.push_back(name + "=" + *value);
+	}
+	return entries;
+}
+
 // The program started as a child in a private configuration folder, with environment changes.
 class KovoUiProgram : public ::testing::Test {
 protected:
@@ -159,17 +177,7 @@ protected:
 		for (std::string& word : all)
 			argv.push_back(word.data());
 		argv.push_back(nullptr);
-		std::vector<std::string> entries;
-		for (char** entry = environ; *entry != nullptr; entry++) {
-			const std::string text(*entry);
-			const std::string name = text.substr(0, text.find('='));
-			if (fEnvironment.count(name) == 0)
-				entries.push_back(text);
-		}
-		for (const auto& [name, value] : fEnvironment) {
-			if (value.has_value() && !value->empty())
-				entries.push_back(name + "=" + *value);
-		}
+		std::vector<std::string> entries = KovoUiEnvironment(fEnvironment);
 		std::vector<char*> envp;
 		for (std::string& entry : entries)
 			envp.push_back(entry.data());
@@ -1070,8 +1078,8 @@ protected:
 		}
 	}
 
-	// The child's shown main window (not the splash, 480 x 320, titled the same); 0 when none
-	// comes within the time.
+	// The child's shown main window once the start-up splash (480 x 320, titled the same) has
+	// gone; 0 when none comes within the time.
 	Window MainWindow(std::chrono::seconds limit)
 	{
 		const auto end = std::chrono::steady_clock::now() + limit;
@@ -1079,14 +1087,21 @@ protected:
 			std::istringstream listed(ToolOutput("DISPLAY=" + fName
 			    + " xdotool search --all --onlyvisible --pid " + std::to_string(fChild)
 			    + " --name '^Kovo Vantor$' 2>/dev/null"));
+			Window main = 0;
+			bool splash = false;
 			for (std::string id; std::getline(listed, id);) {
 				const Window window = std::strtoul(id.c_str(), nullptr, 10);
 				XWindowAttributes attributes {};
-				if (window != 0 && XGetWindowAttributes(fDisplay, window, &attributes) != 0
-				    && attributes.map_state == IsViewable
-				    && !(attributes.width == 480 && attributes.height == 320))
-					return window;
+				if (window == 0 || XGetWindowAttributes(fDisplay, window, &attributes) == 0
+				    || attributes.map_state != IsViewable)
+					continue;
+				if (attributes.width == 480 && attributes.height == 320)
+					splash = true;
+				else
+					main = window;
 			}
+			if (main != 0 && !splash)
+				return main;
 			std::this_thread::sleep_for(std::chrono::milliseconds(100));
 		}
 		return 0;
@@ -1110,21 +1125,14 @@ protected:
 private:
 	// Starts a helper program with the environment changed; its output goes nowhere and the pipe
 	// end, when given, becomes its descriptor 3.
-	bool _Spawn(std::vector<std::string> words, const std::map<std::string, std::string>& changes,
-	    int third, pid_t& child)
+	bool _Spawn(std::vector<std::string> words,
+	    const std::map<std::string, std::optional<std::string>>& changes, int third, pid_t& child)
 	{
 		std::vector<char*> argv;
 		for (std::string& word : words)
 			argv.push_back(word.data());
 		argv.push_back(nullptr);
-		std::vector<std::string> entries;
-		for (char** entry = environ; *entry != nullptr; entry++) {
-			const std::string text(*entry);
-			if (changes.count(text.substr(0, text.find('='))) == 0)
-				entries.push_back(text);
-		}
-		for (const auto& [name, value] : changes)
-			entries.push_back(name + "=" + value);
+		std::vector<std::string> entries = KovoUiEnvironment(changes);
 		std::vector<char*> envp;
 		for (std::string& entry : entries)
 			envp.push_back(entry.data());
