@@ -767,12 +767,19 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 	window->Focus();
 	// The start-up splash over the main window: it closes by itself, sooner on a click or a key.
 	(void)RunStartupSplash(window);
+	// The window closed meanwhile (a close request while the splash or an alert ran its loop):
+	// the run ends, and nothing more is done to the window.
+	const auto closed = [this, window] { return fMainWindow != window; };
+	if (closed())
+		return;
 	// The splash covers the brush previews' loading; what follows finds them loaded.
 	window->WaitForBrushPreviews();
 
 	// The tab bar opens whatever the stored "ShowDocumentTabs" says; then the documents.
 	window->SendMessage(KovoWnd::kShowDocumentTabs);
 	window->OpenStartupDocuments(firstDocumentPath);
+	if (closed())
+		return;
 	VD_PathList& more = DocumentsToOpen();
 	if (more.Count() > 1) {
 		for (int32_t i = 1; i < more.Count(); i++)

@@ -124,6 +124,11 @@ ExportSettingsDlog::ExportSettingsDlog(const std::vector<KovoDoc*>& documents,
 	fConfigurationPopup->SetMenu(new VD_Menu(Localize(
 	    "/Dialogs/ExportSettings/RenderOptionsConfig=Render Options Configuration")));
 	FillConfigurationMenu();
+	// Wide enough for the prompt it shows until a configuration is applied.
+	const int32_t configurationWidth = std::max(kEsdConfigurationPopupWidth,
+	    fConfigurationPopup->WidthForLabel(fConfigurationPopup->CurrentLabel().Buffer()));
+	fConfigurationPopup->SetSize(configurationWidth, fConfigurationPopup->Height());
+	fConfigurationPopup->SetPreferredSize(configurationWidth, fConfigurationPopup->Height());
 	layout->AddChild(fConfigurationPopup, VD_View::ALIGN_CENTER, 0);
 
 	layout->PushH(VD_View::ALIGN_RIGHT, 8);

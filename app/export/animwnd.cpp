@@ -138,6 +138,14 @@ AnimWnd::AnimWnd(const VD_Rect& frame, const KovoDoc& document,
 	if (AnimWndNeedsEncoderBar(kind))
 		grown.bottom += StandardWidgetHeight();
 	grown.bottom += fMenuBarHeight;
+	// The bars and the menu bar come on top of the preview: the whole window keeps to the work
+	// area less its margin, the preview giving up rows (it shows the frame's middle).
+	// The frame given may already be that tall (the command line's rule keeps a margin of 95).
+	const VD_Rect area = ScreenWorkArea();
+	const int32_t tallest = std::max(
+	    frame.bottom - frame.top + 1, area.bottom - area.top + 1 - kAnimWndWorkAreaMargin);
+	if (tallest > 0 && grown.bottom - grown.top + 1 > tallest)
+		grown.bottom = grown.top + tallest - 1;
 	SetContentSize(grown.right - grown.left + 1, grown.bottom - grown.top + 1);
 
 	{
@@ -165,7 +173,14 @@ AnimWnd::AnimWnd(const VD_Rect& frame, const KovoDoc& document,
 		fFrameImage->Fill(fDocument->BackCol());
 
 	(void)KeepSystemAwake();
-	CenterOnScreen(false);
+	if (fStandAlone) {
+		// Centred in the work area its frame was measured in, now with its bars.
+		const VD_Rect client = GetClientFrame();
+		MoveTo(area.left + (area.Width() - client.Width()) / 2,
+		    area.top + (area.Height() - client.Height()) / 2);
+	} else {
+		CenterOnScreen(false);
+	}
 	Show();
 }
 

@@ -79,7 +79,8 @@ void LibraryDockingView::RegisterMaker()
 
 LibraryDockingView::LibraryDockingView(KovoWnd* window, KovoDoc* document)
     : VD_DockingView(Localize("/Windows/Library/Title=Library"),
-        VD_Rect(kDockingViewLeft, kDockingViewTop, kDockingViewRight, kDockingViewBottom), true, 0,
+        VD_Rect(kDockingViewLeft, kDockingViewTop, kDockingViewRight, kDockingViewBottom), true,
+        kPaletteWindowKind,
         window, "NewLibraryWnd")
     , fWindow(window)
     , fDocument(document)

@@ -79,7 +79,8 @@ void ActionWnd::FollowMainLayerRefresh(VD_DockingView* panel)
 
 ActionWnd::ActionWnd(KovoWnd* mainWindow, KovoDoc* document)
     : VD_DockingView(Localize(kActionWndTitle),
-        VD_Rect(kActionWndLeft, kActionWndTop, kActionWndRight, kActionWndBottom), true, 1,
+        VD_Rect(kActionWndLeft, kActionWndTop, kActionWndRight, kActionWndBottom), true,
+        kPaletteWindowKind,
         mainWindow, "ActionWnd")
     , fMainWindow(mainWindow)
 {

@@ -83,7 +83,8 @@ VD_TextControl* KeyframeDlogField(int32_t width, const char* text, int32_t messa
 } // namespace
 
 KeyframeDlog::KeyframeDlog(TimelineWnd& timeline, KovoDoc* document)
-    : VD_DockingView(Localize(kKeyframeDlogTitle), VD_Rect(32, 32, 260, 298), true, 1, &timeline,
+    : VD_DockingView(Localize(kKeyframeDlogTitle), VD_Rect(32, 32, 260, 298), true, kPaletteWindowKind,
+        &timeline,
         "KeyframeWindow")
     , fDocument(document)
     , fTimeline(timeline)

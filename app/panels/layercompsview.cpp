@@ -93,7 +93,7 @@ void CompsSetPicture(VD_StaticPicture* picture, VD_PixelBuffer* image, bool redr
 
 LayerCompsView::LayerCompsView(VD_Handler* owner, LayerCompsOwner& layers)
     : VD_DockingView(Localize("/Windows/LayerComps/Title=Layer Comps"), VD_Rect(32, 32, 264, 152),
-        true, 1, owner, "LayerCompsWindow")
+        true, kPaletteWindowKind, owner, "LayerCompsWindow")
     , fLayers(layers)
 {
 	SetTabGroupName("kDockingTabGroupName_StyleWnd");

@@ -43,7 +43,7 @@ PoseBlendDlog* sPoseBlendInstance = nullptr;
 
 PoseBlendDlog::PoseBlendDlog(VD_Handler* owner, KovoDoc* document)
     : VD_DockingView(Localize("/Dialogs/PoseBlendDlog/Title=Blend Morphs"),
-        VD_Rect(32, 32, 700, 300), false, 1, owner, "PoseBlendDlog")
+        VD_Rect(32, 32, 700, 300), false, 0, owner, "PoseBlendDlog")
     , fOwner(owner)
     , fDoc(document)
 {

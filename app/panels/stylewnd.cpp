@@ -2,6 +2,7 @@
 #include "panels/stylewnd.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstring>
 
 #include "application/appprefs.h"
@@ -152,7 +153,8 @@ VD_BaseImage& StyleWnd::SwatchImage()
 
 StyleWnd::StyleWnd(VD_Handler* owner, KovoDoc* document)
     : VD_DockingView(Localize("/Windows/Style/Title=Style"),
-        VD_Rect(600, 32, 600 + StyleWndState().panelWidth, 288), false, 0, owner, kStyleWndName)
+        VD_Rect(600, 32, 600 + StyleWndState().panelWidth, 288), false,
+        kPaletteWindowKind, owner, kStyleWndName)
 {
 	SetTabGroupName(kStyleWndTabGroup);
 	fHideSwatches = StyleWndPrefBool("StyleWndHideSwatches", false);
@@ -452,6 +454,13 @@ void StyleWnd::BuildCompactLayout()
 	fWidthField->SetWheelInc(1.0f);
 	fWidthField->SetWheelInteger(true);
 	fFillEffect1Popup = StyleWndEffectPopup(70, BuildFillStyleMenu());
+	// The column is as wide as the effect names need.
+	const int32_t column = std::max(70, fFillEffect1Popup->WidthForItems());
+	for (VD_View* view : std::initializer_list<VD_View*> {
+	         fFillSwatch, fLineSwatch, fWidthField, fFillEffect1Popup}) {
+		view->SetSize(column, view->Height());
+		view->SetPreferredSize(column, view->Height());
+	}
 	layout->AddChild(fFillSwatch, ALIGN_LEFT, 0);
 	layout->AddChild(fLineSwatch, ALIGN_LEFT, 0);
 	layout->AddChild(fWidthField, ALIGN_LEFT, 0);

@@ -95,7 +95,8 @@ void GroupLayerSelectionWindow::RegisterMaker()
 
 GroupLayerSelectionWindow::GroupLayerSelectionWindow(KovoWnd* mainWindow, KovoDoc* document)
     : VD_DockingView(Localize(kSwitchWndTitle),
-        VD_Rect(32, 32, 32 + kSwitchWndEmptyWidth - 1, 32 + kSwitchWndEmptyHeight - 1), false, 1,
+        VD_Rect(32, 32, 32 + kSwitchWndEmptyWidth - 1, 32 + kSwitchWndEmptyHeight - 1), false,
+        kPaletteWindowKind,
         mainWindow, "SwitchLayerSelectionWindow")
     , fMainWindow(mainWindow)
 {

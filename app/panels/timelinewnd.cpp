@@ -128,7 +128,8 @@ void TimelineWnd::RegisterMaker()
 
 TimelineWnd::TimelineWnd(KovoWnd* owner, KovoDoc* document)
     : VD_DockingView(
-        Localize(kTimelineWndTitle), VD_Rect(32, 450, 287, 680), true, 1, owner, "TimelineWnd")
+        Localize(kTimelineWndTitle), VD_Rect(32, 450, 287, 680), true,
+        kPaletteWindowKind, owner, "TimelineWnd")
     , fOwner(owner)
 {
 	fKeyIconSize = 8;

@@ -94,7 +94,7 @@ void RegisterToolsPanel()
 
 ToolWnd::ToolWnd(VD_Handler* owner, KovoDoc* document)
     : VD_DockingView(
-        Localize(kToolWndTitleKey), VD_Rect(32, 32, 132, 332), false, 0, owner, kToolWndName)
+        Localize(kToolWndTitleKey), VD_Rect(32, 32, 132, 332), false, kPaletteWindowKind, owner, kToolWndName)
     , fDocument(document)
 {
 	SetTabGroupName(kToolWndTabGroup);

@@ -22,8 +22,6 @@
 namespace {
 
 constexpr int32_t kFollowAll = VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP | VD_View::FOLLOW_RIGHT;
-// The window kind and flags of the palette's own window when it floats.
-constexpr int32_t kFloatingWindowKind = 0;
 
 // When a context-menu row is offered.
 enum class MenuWhen : uint8_t {
@@ -109,7 +107,7 @@ constexpr NotifyRow kNotifyRows[] = {
 
 DocumentTabWnd::DocumentTabWnd(VD_Wnd* owner)
     : VD_DockingView(Localize("/Windows/DocumentTab/Title=Open Documents"),
-          VD_Rect(32, 32, 632, StandardWidgetHeight() + 35), true, kFloatingWindowKind, owner,
+          VD_Rect(32, 32, 632, StandardWidgetHeight() + 35), true, kPaletteWindowKind, owner,
           "DocumentTabWnd")
     , fOwner(owner)
 {

@@ -111,7 +111,8 @@ const char* const LayerWnd::kIconNames[kIconCount] = {"visible_icon", "follow_pa
 // #pragma mark - Construction
 
 LayerWnd::LayerWnd(KovoWnd* owner, KovoDoc* document)
-    : VD_DockingView(Localize("/Windows/Layers/Title=Layers"), VD_Rect(600, 450, 832, 706), true, 1,
+    : VD_DockingView(Localize("/Windows/Layers/Title=Layers"), VD_Rect(600, 450, 832, 706), true,
+        kPaletteWindowKind,
         owner, "LayerWnd")
     , fOwner(owner)
 {

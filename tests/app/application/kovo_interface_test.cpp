@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -35,6 +36,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
+#include "samplescene.h"
 #include "test_picture.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_message.h"
@@ -120,6 +122,24 @@ bool KovoUiHasTool(const char* name)
 	return false;
 }
 
+// This process's environment with the changes: a name given no value, or an empty one, is left
+// out.
+std::vector<std::string> KovoUiEnvironment(
+    const std::map<std::string, std::optional<std::string>>& changes)
+{
+	std::vector<std::string> entries;
+	for (char** entry = environ; *entry != nullptr; entry++) {
+		const std::string text(*entry);
+		if (changes.count(text.substr(0, text.find('='))) == 0)
+			entries.push_back(text);
+	}
+	for (const auto& [name, value] : changes) {
+		if (value.has_value() && !value->empty())
+			entries.push_back(name + "=" + *value);
+	}
+	return entries;
+}
+
 // The program started as a child in a private configuration folder, with environment changes.
 class KovoUiProgram : public ::testing::Test {
 protected:
@@ -157,17 +177,7 @@ protected:
 		for (std::string& word : all)
 			argv.push_back(word.data());
 		argv.push_back(nullptr);
-		std::vector<std::string> entries;
-		for (char** entry = environ; *entry != nullptr; entry++) {
-			const std::string text(*entry);
-			const std::string name = text.substr(0, text.find('='));
-			if (fEnvironment.count(name) == 0)
-				entries.push_back(text);
-		}
-		for (const auto& [name, value] : fEnvironment) {
-			if (value.has_value() && !value->empty())
-				entries.push_back(name + "=" + *value);
-		}
+		std::vector<std::string> entries = KovoUiEnvironment(fEnvironment);
 		std::vector<char*> envp;
 		for (std::string& entry : entries)
 			envp.push_back(entry.data());
@@ -294,9 +304,9 @@ TEST_F(KovoUiProgram, OnlyExportProfilesStartTheProgramAgainAsTheExporter)
 // An X connection for the windowed tests; null without one.
 class KovoUiDisplay {
 public:
-	KovoUiDisplay()
+	// The display named, by default the tests' own.
+	explicit KovoUiDisplay(const char* name = std::getenv("DISPLAY"))
 	{
-		const char* name = std::getenv("DISPLAY");
 		if (name != nullptr && name[0] != '\0')
 			fDisplay = vdp::OpenXDisplay(name);
 	}
@@ -841,6 +851,34 @@ TEST_F(KovoUiOnDisplay, ASecondStartHandsItsDocumentToTheRunningWindow)
 	EXPECT_FALSE(std::filesystem::exists(socket));
 }
 
+// "-rui" with a document larger than the screen: the whole progress window, its menu bar and
+// processor bars included, keeps to the work area less its margin, centred, on a real display.
+TEST_F(KovoUiOnDisplay, TheRenderWindowOfALargeDocumentKeepsToTheWorkAreaCentred)
+{
+	std::unique_ptr<KovoDoc> document = BuildSampleScene();
+	document->SetDimensions(3000, 2000);
+	document->SetStartFrame(1);
+	document->SetEndFrame(240);
+	const std::string path = fFolder.File("large.kovoproj");
+	std::ofstream(path, std::ios::binary) << SampleSceneJson(*document, path.c_str());
+	std::filesystem::create_directories(fFolder.File("frames"));
+	ASSERT_TRUE(Start({"-rui", path, "-format", "png", "-start", "1", "-end", "240", "-outfolder",
+	    fFolder.File("frames")}));
+	const Placed placed = FindPlaced("", std::chrono::seconds(60));
+	ASSERT_NE(placed.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	// The work area the program takes: the screen less 16 pixels at the right and 40 below.
+	Display* display = fDisplay.Get();
+	const int areaWidth = DisplayWidth(display, DefaultScreen(display)) - 16;
+	const int areaHeight = DisplayHeight(display, DefaultScreen(display)) - 40;
+	// At most the work area less 95 (counted as the program counts it, one past the right and
+	// bottom edges), whatever the bars add.
+	EXPECT_LE(placed.width, areaWidth + 1 - 94);
+	EXPECT_LE(placed.height, areaHeight + 1 - 94);
+	EXPECT_NEAR(placed.left, (areaWidth - placed.width) / 2, 2);
+	EXPECT_NEAR(placed.top, (areaHeight - placed.height) / 2, 2);
+	Stop();
+}
+
 TEST_F(KovoUiOnDisplay, TheLockHeldWithoutAWindowStillLetsTheInterfaceOpen)
 {
 	// Another run holds the interface's lock and has no window (a render from the command
@@ -970,6 +1008,191 @@ TEST_F(KovoUiOnDisplay, WithoutTheShortcutsFileTheFatalAlertEndsTheRun)
 	// Nothing saved at quit: the preference values (written only then) are not in the file,
 	// which holds at most the crash guard the touch start wrote before the shortcuts.
 	EXPECT_EQ(FileText(SettingsFile()).find("AutoSave"), std::string::npos);
+}
+
+// A display of the test's own with a window manager on it (Xvfb and openbox): what the tests'
+// display without one cannot show, the frames a window manager puts around the windows.
+class KovoUiUnderWindowManager : public KovoUiProgram {
+protected:
+	void SetUp() override
+	{
+		for (const char* tool : {"Xvfb", "openbox", "xdotool"}) {
+			if (!KovoUiHasTool(tool))
+				GTEST_SKIP() << tool << " is not installed (scripts/install-deps test)";
+		}
+		// Xvfb picks a free display number and writes it to the pipe.
+		int pipeEnds[2];
+		ASSERT_EQ(pipe(pipeEnds), 0);
+		const std::string fd = "3";
+		ASSERT_TRUE(_Spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten",
+		                       "tcp"},
+		    {}, pipeEnds[1], fServer));
+		close(pipeEnds[1]);
+		std::string number;
+		char c = 0;
+		while (read(pipeEnds[0], &c, 1) == 1 && c != '\n')
+			number += c;
+		close(pipeEnds[0]);
+		ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+		fName = ":" + number;
+		ASSERT_TRUE(_Spawn({"openbox", "--sm-disable"}, {{"DISPLAY", fName}}, -1, fManager));
+		fConnection = std::make_unique<KovoUiDisplay>(fName.c_str());
+		fDisplay = fConnection->Get();
+		ASSERT_NE(fDisplay, nullptr);
+		// The manager is up once it names its check window on the root.
+		const Atom check = XInternAtom(fDisplay, "_NET_SUPPORTING_WM_CHECK", False);
+		bool managed = false;
+		for (int attempt = 0; attempt < 200 && !managed; attempt++) {
+			Atom type = None;
+			int format = 0;
+			unsigned long count = 0;
+			unsigned long after = 0;
+			unsigned char* data = nullptr;
+			managed = XGetWindowProperty(fDisplay, DefaultRootWindow(fDisplay), check, 0, 1, False,
+			              XA_WINDOW, &type, &format, &count, &after, &data)
+			        == Success
+			    && count == 1;
+			if (data != nullptr)
+				XFree(data);
+			if (!managed)
+				std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		}
+		ASSERT_TRUE(managed) << "openbox did not start on " << fName;
+		fEnvironment["DISPLAY"] = fName;
+		Unset("SDL_VIDEODRIVER");
+		std::filesystem::create_directories(std::filesystem::path(SettingsFile()).parent_path());
+	}
+
+	void TearDown() override
+	{
+		Stop();
+		fConnection.reset();
+		fDisplay = nullptr;
+		for (pid_t* child : {&fManager, &fServer}) {
+			if (*child == 0)
+				continue;
+			(void)kill(*child, SIGTERM);
+			int status = 0;
+			(void)waitpid(*child, &status, 0);
+			*child = 0;
+		}
+	}
+
+	// The child's shown main window once the start-up splash (480 x 320, titled the same) has
+	// gone; 0 when none comes within the time.
+	Window MainWindow(std::chrono::seconds limit)
+	{
+		const auto end = std::chrono::steady_clock::now() + limit;
+		while (std::chrono::steady_clock::now() < end) {
+			std::istringstream listed(ToolOutput("DISPLAY=" + fName
+			    + " xdotool search --all --onlyvisible --pid " + std::to_string(fChild)
+			    + " --name '^Kovo Vantor$' 2>/dev/null"));
+			Window main = 0;
+			bool splash = false;
+			for (std::string id; std::getline(listed, id);) {
+				const Window window = std::strtoul(id.c_str(), nullptr, 10);
+				XWindowAttributes attributes {};
+				if (window == 0 || XGetWindowAttributes(fDisplay, window, &attributes) == 0
+				    || attributes.map_state != IsViewable)
+					continue;
+				if (attributes.width == 480 && attributes.height == 320)
+					splash = true;
+				else
+					main = window;
+			}
+			if (main != 0 && !splash)
+				return main;
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		return 0;
+	}
+
+	// The client area's top-left corner on the screen.
+	std::pair<int, int> ClientCorner(Window window)
+	{
+		int x = 0;
+		int y = 0;
+		Window child = 0;
+		XSync(fDisplay, False);
+		XTranslateCoordinates(fDisplay, window, DefaultRootWindow(fDisplay), 0, 0, &x, &y, &child);
+		return {x, y};
+	}
+
+	std::string fName;
+	std::unique_ptr<KovoUiDisplay> fConnection;
+	Display* fDisplay = nullptr;
+
+private:
+	// Starts a helper program with the environment changed; its output goes nowhere and the pipe
+	// end, when given, becomes its descriptor 3.
+	bool _Spawn(std::vector<std::string> words,
+	    const std::map<std::string, std::optional<std::string>>& changes, int third, pid_t& child)
+	{
+		std::vector<char*> argv;
+		for (std::string& word : words)
+			argv.push_back(word.data());
+		argv.push_back(nullptr);
+		std::vector<std::string> entries = KovoUiEnvironment(changes);
+		std::vector<char*> envp;
+		for (std::string& entry : entries)
+			envp.push_back(entry.data());
+		envp.push_back(nullptr);
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init(&actions);
+		posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+		posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+		posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+		if (third >= 0)
+			posix_spawn_file_actions_adddup2(&actions, third, 3);
+		const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+		posix_spawn_file_actions_destroy(&actions);
+		if (spawned != 0)
+			child = 0;
+		return spawned == 0;
+	}
+
+	pid_t fServer = 0;
+	pid_t fManager = 0;
+};
+
+// Under a window manager the main window comes back where it was at every start: its client
+// area where the last run left it, not a title bar lower each time.
+TEST_F(KovoUiUnderWindowManager, TheMainWindowComesBackWhereItWasStartAfterStart)
+{
+	std::ofstream(SettingsFile(), std::ios::binary)
+	    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
+	    << "\"WelcomeScreen\"\t\"FALSE\"\n\"StartupFile\"\t\"NoDocument\"\n"
+	    << "\"StyleWnd_Open\"\t\"FALSE\"\n\"LibraryDockingView_Open\"\t\"FALSE\"\n"
+	    << "\"KovoWnd_location\"\t\"100 80\"\n\"KovoWnd_shape\"\t\"900 600\"\n";
+	for (int start = 1; start <= 3; start++) {
+		SCOPED_TRACE(::testing::Message() << "start " << start);
+		ASSERT_TRUE(Start({}));
+		const Window window = MainWindow(std::chrono::seconds(60));
+		ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+		// The manager has framed it: the client area lies inside a frame of its own.
+		Window root = 0;
+		Window parent = 0;
+		Window* children = nullptr;
+		unsigned int count = 0;
+		ASSERT_NE(XQueryTree(fDisplay, window, &root, &parent, &children, &count), 0);
+		if (children != nullptr)
+			XFree(children);
+		EXPECT_NE(parent, root);
+		std::pair<int, int> corner;
+		for (int look = 0; look < 50; look++) {
+			corner = ClientCorner(window);
+			if (corner == std::pair(100, 80))
+				break;
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		EXPECT_EQ(corner.first, 100);
+		EXPECT_EQ(corner.second, 80);
+		fConnection->RequestClose(window);
+		ASSERT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
+		EXPECT_NE(FileText(SettingsFile()).find("\"KovoWnd_location\"\t\"100 80\"\n"),
+		    std::string::npos)
+		    << FileText(SettingsFile());
+	}
 }
 
 // A second start while a first run holds the instance lock, the first run played by the test:
@@ -1688,11 +1911,12 @@ TEST_F(KovoUiOnDisplay, TheActionsPanelRememberedOpenMakesAnActionThatIsSaved)
 	(void)ToolOutput("xdotool type --delay 50 wave");
 	(void)ToolOutput("xdotool key Return");
 	EXPECT_TRUE(KovoUiWaitForWindowCount(fChild, 2, std::chrono::seconds(20)));
-	// The keys go to the main window again (no window manager here activates it), which saves.
+	// With the panel holding the keys, the main window's shortcut saves: the panel passes the
+	// command keys it does not use on to its owner.
 	bool saved = false;
 	for (int attempt = 0; attempt < 5 && !saved; attempt++) {
-		(void)ToolOutput("xdotool windowraise " + std::to_string(main.id) + " windowfocus --sync "
-		    + std::to_string(main.id) + " key ctrl+s");
+		(void)ToolOutput("xdotool windowraise " + std::to_string(panel.id) + " windowfocus --sync "
+		    + std::to_string(panel.id) + " key ctrl+s");
 		for (int check = 0; check < 25 && !saved; check++) {
 			saved = hasWave();
 			if (!saved)

@@ -89,8 +89,10 @@ TEST_F(RendererProgressWindowTest, ALargeDocumentGetsTheWorkAreaLess95CentredAnd
 	// The width is the work area's less 94 (right edge at the area less 95), centred.
 	EXPECT_EQ(native->Width(), (areaWidth - 94) * scale);
 	EXPECT_NEAR(native->X() + native->Width() / 2, (area.left + areaWidth / 2) * scale, scale + 1);
-	// The bars grow the window downwards from the document's frame, limited the same way.
-	EXPECT_GE(native->Height(), (area.bottom - area.top + 1 - 94) * scale);
+	// With its menu bar and processor bars the whole window keeps to the same limit, centred.
+	const int32_t areaHeight = area.bottom - area.top + 1;
+	EXPECT_EQ(native->Height(), (areaHeight - 94) * scale);
+	EXPECT_NEAR(native->Y() + native->Height() / 2, (area.top + areaHeight / 2) * scale, scale + 1);
 
 	ASSERT_TRUE(PumpUntilNoWindow());
 	EXPECT_TRUE(std::filesystem::exists(fFolder.File("out/large_00001.png")));

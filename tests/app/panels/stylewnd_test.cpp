@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -600,10 +601,13 @@ TEST_F(StyleWndTest, TurningAdvancedOffBuildsTheCompactLayoutNoNarrowerThanBefor
 	EXPECT_FALSE(StyleWnd::Advanced());
 	EXPECT_EQ(panel->NameField(), nullptr);
 	EXPECT_NE(panel->FillSwatch(), nullptr);
-	// The compact layout is narrower; the panel keeps the width of the widest layout.
-	EXPECT_LT(panel->LayoutView()->Width(), wide);
-	EXPECT_EQ(StyleWnd::PanelWidth(), wide);
-	EXPECT_GE(panel->Width(), wide);
+	// The panel keeps the width of the widest layout it has built.
+	EXPECT_EQ(StyleWnd::PanelWidth(), std::max(wide, panel->LayoutView()->Width()));
+	EXPECT_GE(panel->Width(), StyleWnd::PanelWidth());
+	// The compact Effect pop-up shows every effect's name whole.
+	ASSERT_NE(panel->FillEffect1Popup(), nullptr);
+	EXPECT_GE(panel->FillEffect1Popup()->Width(), panel->FillEffect1Popup()->WidthForItems());
+	EXPECT_GT(panel->FillEffect1Popup()->Width(), 70);
 }
 
 TEST_F(StyleWndTest, AnAltPickColoursTheSelectedPointsInOneUndoStep)

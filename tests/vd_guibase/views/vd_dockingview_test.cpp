@@ -212,7 +212,7 @@ TEST_F(DockingViewTest, FloatingThenDockingKeepsTheDockedShape)
 	EXPECT_EQ(fContent->CountViews(), 0);
 	EXPECT_EQ(
 	    fLog, (std::vector<std::string> {"changing ", "docked", "changing docked", "undocked"}));
-	// The palette fills a tabbing layer of the window, placed at the default frame's corner.
+	// The palette fills a tabbing layer of the window, which opens over the owner's content.
 	VD_Layer* holder = palette->FindLayer();
 	ASSERT_NE(holder, nullptr);
 	EXPECT_TRUE(holder->IsKindOf("VD_Layer"));
@@ -220,8 +220,8 @@ TEST_F(DockingViewTest, FloatingThenDockingKeepsTheDockedShape)
 	EXPECT_EQ(holder->Window(), window);
 	EXPECT_EQ(palette->Origin().x, 0);
 	EXPECT_EQ(palette->FollowFlags(), 15);
-	EXPECT_EQ(window->GetPosition().x, 40);
-	EXPECT_EQ(window->GetPosition().y, 50);
+	EXPECT_EQ(window->GetPosition().x, (800 - 180) / 2);
+	EXPECT_EQ(window->GetPosition().y, (600 - 260) / 3);
 	EXPECT_EQ(window->GetClientFrame().Width(), 180);
 	EXPECT_EQ(window->GetClientFrame().Height(), 260);
 	EXPECT_EQ(window->owner, fMain);
@@ -240,6 +240,53 @@ TEST_F(DockingViewTest, FloatingThenDockingKeepsTheDockedShape)
 	EXPECT_EQ(palette->Height(), 260);
 	EXPECT_NE(Stored("ToolsWnd_shape"), nullptr);
 	EXPECT_EQ(fContent->CountViews(), 1);
+}
+
+// Opened for the first time, a floating palette lies over the owner's content below its menu bar
+// and inside the work area, wherever the owner stands; afterwards it comes back where it was
+// left.
+TEST_F(DockingViewTest, TheFirstOpeningIsBelowTheOwnersMenuBarInsideTheWorkArea)
+{
+	auto* bar = new VD_View(kDockFollow);
+	bar->SetSize(800, 22);
+	fContent->SetRootView(bar);
+	const struct {
+		const char* name;
+		int32_t ownerX;
+		int32_t ownerY;
+		int32_t x;
+		int32_t y;
+	} cases[] = {
+	    // Centred across the content, a third of the way down below the bar.
+	    {"owner at the corner", 0, 0, (800 - 200) / 2, 22 + (600 - 22 - 100) / 3},
+	    {"owner further in", 300, 200, 300 + (800 - 200) / 2, 200 + 22 + (600 - 22 - 100) / 3},
+	    // An owner reaching past the work area's right and bottom: the palette stays inside.
+	    {"owner past the edge", 1700, 900, 1920 - 200, 1080 - 100},
+	};
+	vdp::SetWorkAreaOverride(0, 0, 1920, 1080);
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		fApp->GetPrefs().Remove("PanelWnd_location");
+		fMain->MoveTo(c.ownerX, c.ownerY);
+		auto* palette = new Palette("PanelWnd", false, fMain, fLog);
+		palette->Float();
+		VD_DockingWnd* window = palette->FloatingWindow();
+		ASSERT_NE(window, nullptr);
+		EXPECT_EQ(window->GetPosition().x, c.x);
+		EXPECT_EQ(window->GetPosition().y, c.y);
+		// Moved and closed, it comes back where it was left.
+		window->MoveTo(c.x + 5, c.y + 7);
+		palette->Close();
+		while (vdp::MessagePump::Shared().PumpOne(false)) { }
+		auto* again = new Palette("PanelWnd", false, fMain, fLog);
+		again->Float();
+		ASSERT_NE(again->FloatingWindow(), nullptr);
+		EXPECT_EQ(again->FloatingWindow()->GetPosition().x, c.x + 5);
+		EXPECT_EQ(again->FloatingWindow()->GetPosition().y, c.y + 7);
+		again->Close();
+		while (vdp::MessagePump::Shared().PumpOne(false)) { }
+	}
+	vdp::ClearWorkAreaOverride();
 }
 
 TEST_F(DockingViewTest, WithoutRememberingTheDockedSizeIsTheOneItHas)

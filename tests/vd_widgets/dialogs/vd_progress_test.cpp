@@ -1,5 +1,7 @@
 #include "vd_widgets/controls/vd_progressbar.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -7,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "vd_base/drawing/vd_colorops.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_keyvalueobserver.h"
 #include "vd_base/foundation/vd_message.h"
@@ -86,18 +89,101 @@ TEST_F(ProgressBarTest, DrawsTheFillUpToItsEdge)
 	}
 }
 
-TEST_F(ProgressBarTest, PulsesBetweenBlueAndTheThemeEveryTwoSeconds)
+TEST_F(ProgressBarTest, PulsesGentlyTowardBlueEveryTwoSeconds)
 {
 	const rgb_color theme = VD_ThemeColors::ProgressBackground1;
-	EXPECT_TRUE(NearColor(VD_ProgressBar::PulseColor(0.0f), {94, 143, 255, theme.a}, 0));
+	const rgb_color far = VD_ColorOps::BlendColors(
+	    VD_ProgressBar::kPulseDepth, theme, VD_ProgressBar::kPulseColor);
+	EXPECT_TRUE(NearColor(VD_ProgressBar::PulseColor(0.0f), far, 1));
 	EXPECT_TRUE(NearColor(VD_ProgressBar::PulseColor(1.0f), theme, 0));
-	EXPECT_TRUE(NearColor(VD_ProgressBar::PulseColor(2.0f), {94, 143, 255, theme.a}, 0));
+	EXPECT_TRUE(NearColor(VD_ProgressBar::PulseColor(2.0f), far, 1));
 	const rgb_color half = VD_ProgressBar::PulseColor(0.5f);
-	EXPECT_NEAR(half.r, (94 + theme.r) / 2.0, 1.0);
-	EXPECT_NEAR(half.b, (255 + theme.b) / 2.0, 1.0);
+	EXPECT_NEAR(half.r, (far.r + theme.r) / 2.0, 1.0);
+	EXPECT_NEAR(half.b, (far.b + theme.b) / 2.0, 1.0);
 	VD_ProgressBar bar(50, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP);
 	bar.DrawFrame(nullptr, 0, 0.0f, 30.0f);
-	EXPECT_TRUE(NearColor(bar.BackgroundColor(), {94, 143, 255, theme.a}, 0));
+	EXPECT_TRUE(NearColor(bar.BackgroundColor(), far, 1));
+}
+
+// Perceived brightness of a drawn pixel, 0 to 255.
+double ProgressTestLuma(rgb_color c)
+{
+	return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
+}
+
+// The keyed theme colours, put back when the test ends.
+class ProgressTestThemeGuard {
+public:
+	ProgressTestThemeGuard()
+	{
+		for (int32_t i = 0; i < VD_ThemeColors::kKeyCount; i++)
+			fSaved.push_back(*VD_ThemeColors::Keys()[i].color);
+	}
+	~ProgressTestThemeGuard()
+	{
+		for (int32_t i = 0; i < VD_ThemeColors::kKeyCount; i++)
+			*VD_ThemeColors::Keys()[i].color = fSaved[size_t(i)];
+		VD_ThemeColors::DeriveThemeShades();
+	}
+
+private:
+	std::vector<rgb_color> fSaved;
+};
+
+// In the dark and the light theme, at both ends of the pulse: the finished part is drawn in a
+// colour that stands out from the track (darker and coloured, so the bar fills rather than
+// drains), and the label reads on both: where it lies over the fill and over the track, its
+// pixels contrast strongly with what is under them.
+TEST_F(ProgressBarTest, TheFinishedPartStandsOutAndTheLabelReadsOnBothParts)
+{
+	ProgressTestThemeGuard guard;
+	for (const float brightness : {VD_ThemeColors::kDefaultLightness, 0.75f}) {
+		VD_ThemeColors::SetThemeBrightness(brightness);
+		for (const float seconds : {0.0f, 1.0f}) {
+			SCOPED_TRACE(::testing::Message() << "brightness " << brightness << ", " << seconds
+			                                  << " s into the pulse");
+			auto* plain
+			    = Add(new VD_ProgressBar(240, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP), 10, 10);
+			auto* labelled
+			    = Add(new VD_ProgressBar(240, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP), 10, 60);
+			for (VD_ProgressBar* bar : {plain, labelled}) {
+				bar->SetValue(0.5f);
+				bar->DrawFrame(nullptr, 0, seconds, 30.0f);
+			}
+			labelled->SetText("Rendering frame 120 of 240");
+			DrawAll();
+			const int32_t middle = plain->Height() / 2;
+			const rgb_color fill = PixelAt(10 + 20, 10 + middle);
+			const rgb_color track = PixelAt(10 + 220, 10 + middle);
+			EXPECT_LE(ProgressTestLuma(fill), ProgressTestLuma(track) - 40)
+			    << Describe(fill) << " over " << Describe(track);
+			EXPECT_GE(std::max({fill.r, fill.g, fill.b}) - std::min({fill.r, fill.g, fill.b}), 40)
+			    << Describe(fill);
+
+			// The label's pixels: where the labelled bar differs from the plain one.
+			double fillContrast = 0;
+			double trackContrast = 0;
+			const int32_t edge = plain->FillEdge();
+			for (int32_t y = 2; y < plain->Height() - 2; y++) {
+				for (int32_t x = 3; x < plain->Width() - 3; x++) {
+					const rgb_color under = PixelAt(10 + x, 10 + y);
+					const rgb_color drawn = PixelAt(10 + x, 60 + y);
+					const double contrast
+					    = std::abs(ProgressTestLuma(drawn) - ProgressTestLuma(under));
+					if (x < edge - 1)
+						fillContrast = std::max(fillContrast, contrast);
+					else if (x > edge + 1)
+						trackContrast = std::max(trackContrast, contrast);
+				}
+			}
+			EXPECT_GE(fillContrast, 110.0);
+			EXPECT_GE(trackContrast, 110.0);
+			for (VD_ProgressBar* bar : {plain, labelled}) {
+				fRoot->RemoveChild(bar);
+				delete bar;
+			}
+		}
+	}
 }
 
 TEST_F(ProgressBarTest, ValueFromObjects)

@@ -1,6 +1,8 @@
 #include "vd_widgets/menus/vd_menu.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -246,32 +248,64 @@ TEST_F(MenuTest, FlagsSearchSubmenus)
 	EXPECT_TRUE(menu.ItemLabel(42).IsEmpty());
 }
 
-TEST_F(MenuTest, ShortcutColumnMeasuresTheCombinedModifiers)
+// Each row shows its label and its shortcut whole: the shortcut, in the widget font, ends clear
+// of the menu's edge and clear of the widest label, whatever the modifiers and the letter.
+TEST_F(MenuTest, ShortcutsShowWholeClearOfTheEdgeAndOfTheLabels)
 {
-	struct Case {
-		std::vector<int32_t> modifiers;
-		const char* format;
+	struct Row {
+		const char* label;
+		char letter;
+		int32_t modifiers;
 	};
-	const Case cases[] = {
-	    {{VD_Menu::kControl}, "Ctrl+%c"},
-	    {{VD_Menu::kControl, VD_Menu::kShift, VD_Menu::kAlt}, "Ctrl+Alt+Shift+%c"},
-	    {{VD_Menu::kShift | VD_Menu::kAlt}, "Alt+Shift+%c"},
-	    {{0}, nullptr},
+	const std::vector<std::vector<Row>> menus = {
+	    {{"Save", 'S', VD_Menu::kControl}},
+	    {{"Find", 'F', VD_Menu::kControl}, {"Find Again", 'F', VD_Menu::kControl | VD_Menu::kShift},
+	        {"Plain", 0, 0}},
+	    {{"Wide", 'W', VD_Menu::kControl | VD_Menu::kShift | VD_Menu::kAlt},
+	        {"A rather longer label", 'M', VD_Menu::kShift}},
+	    {{"No shortcut at all", 0, 0}},
 	};
-	VD_Font* font = WidgetFont();
-	for (const Case& c : cases) {
+	for (const auto& rows : menus) {
 		VD_Menu menu("M");
 		int32_t message = 1;
-		for (int32_t modifiers : c.modifiers)
-			menu.AddItem("Save", 'S', message++, modifiers);
+		int32_t widestLabel = 0;
+		int32_t widestShortcut = 0;
+		for (const Row& row : rows)
+			menu.AddItem(row.label, row.letter, message++, row.modifiers);
 		menu.Popup(fWindow, VD_Point(0, 0), 0);
-		int32_t expected = font->StringWidth("Save") + 24 + 16;
-		if (c.format != nullptr)
-			expected += font->StringWidth(c.format) + 8;
-		EXPECT_EQ(menu.ColumnWidth(), expected) << (c.format ? c.format : "none");
+		Advance(600);
+		for (int32_t i = 0; i < menu.CountItems(); i++) {
+			widestLabel = std::max(widestLabel, menu.Font()->StringWidth(rows[size_t(i)].label));
+			const std::string shortcut = VD_Menu::ShortcutText(menu.ItemAtIndex(i));
+			widestShortcut = std::max(widestShortcut, WidgetFont()->StringWidth(shortcut.c_str()));
+		}
+		for (int32_t i = 0; i < menu.CountItems(); i++) {
+			SCOPED_TRACE(rows[size_t(i)].label);
+			const VD_Rect row = menu.ItemRect(i);
+			// The rightmost drawn pixel of the row.
+			int32_t inked = row.left;
+			for (int32_t x = row.right; x > row.left && inked == row.left; x--) {
+				for (int32_t y = row.top; y <= row.bottom; y++) {
+					if (!NearColor(MenuLayerPixel(menu, x, y), VD_ThemeColors::WidgetFill, 24)) {
+						inked = x;
+						break;
+					}
+				}
+			}
+			EXPECT_LE(inked, row.right - 6) << "drawn up to the edge at " << row.right;
+			// Label, a gap and the shortcut fit side by side in the text box.
+			EXPECT_GE(row.right - 16 - row.left + 1,
+			    widestLabel + (widestShortcut > 0 ? widestShortcut + 8 : 0) + 8);
+		}
 		menu.Close();
 	}
 	EXPECT_EQ(VD_Menu::ShortcutFormat(0), nullptr);
+	VD_MenuItem item;
+	item.shortcut = 'F';
+	item.modifiers = VD_Menu::kControl | VD_Menu::kShift;
+	EXPECT_EQ(VD_Menu::ShortcutText(item), "Ctrl+Shift+F");
+	item.modifiers = 0;
+	EXPECT_EQ(VD_Menu::ShortcutText(item), "");
 }
 
 TEST_F(MenuTest, TallMenuLaysOutInColumns)

@@ -253,6 +253,48 @@ TEST_F(PopupMenuTest, FitLabelShortensByMode)
 	EXPECT_EQ(Utf8(kept), text);
 }
 
+// Sized to its items, the control shows each one's label whole when it is checked; at the width
+// it was made with, the long ones are cut short.
+TEST_F(PopupMenuTest, SizedToItsItemsItShowsEveryLabelWhole)
+{
+	auto* control = Add(new VD_PopupMenu(70, true, 3), 20, 120);
+	auto* menu = new VD_Menu("Effect");
+	const char* labels[] = {"Choose a configuration to apply", "<plain>", "Factory Defaults"};
+	for (const char* label : labels)
+		menu->AddItem(label, 0, kSmall);
+	control->SetMenu(menu);
+	VD_Font* font = WidgetFont();
+	// The columns of the label's ink, between the left inset and the mark's square.
+	const auto labelInk = [&] {
+		const int32_t left = 20 + 4 * GetWidgetSpacing();
+		const int32_t right = 20 + control->Width() - 1 - control->Height();
+		const VD_Rect ink = InkBounds(VD_Rect(left, 122, right, 120 + control->Height() - 3));
+		return ink.right >= ink.left ? ink.right - ink.left + 1 : 0;
+	};
+	struct Look {
+		int32_t width;
+		bool whole;
+	};
+	const Look looks[] = {{70, false}, {control->WidthForItems(), true}};
+	for (const Look& look : looks) {
+		control->SetSize(look.width, control->Height());
+		for (int32_t i = 0; i < 3; i++) {
+			SCOPED_TRACE(::testing::Message() << labels[i] << " at width " << look.width);
+			menu->UncheckAll();
+			menu->CheckItemAt(i);
+			DrawAll();
+			const int32_t full = font->StringWidth(labels[i]);
+			if (look.whole) {
+				EXPECT_NEAR(labelInk(), full, 3);
+			} else if (i != 1) {
+				EXPECT_LT(labelInk(), full - 10);
+			}
+		}
+	}
+	EXPECT_GT(control->WidthForItems(), 70);
+	EXPECT_GT(control->WidthForLabel(labels[0]), control->WidthForLabel(labels[1]));
+}
+
 TEST_F(PopupMenuTest, ImagePopupIsSizedFromItsImage)
 {
 	std::vector<uint8_t> pixels(10 * 30 * 4, 255);

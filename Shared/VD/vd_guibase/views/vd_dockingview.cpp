@@ -7,6 +7,8 @@
 
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_app.h"
+#include "vd_guibase/shell/vd_screen.h"
+#include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/tabbinglayer.h"
 #include "vd_guibase/views/vd_dockingwnd.h"
 #include "vd_guibase/views/vd_layer.h"
@@ -22,6 +24,43 @@ VD_Message* Preferences()
 {
 	VD_App* app = VD_App::Instance();
 	return app != nullptr ? &app->GetPrefs() : nullptr;
+}
+
+// Where a palette's window opens when it has no place of its own yet: over the owner's content,
+// clear of its menu bar (centred across, a third of the way down what lies below the bar), and
+// inside the work area of the owner's monitor.
+VD_Point FirstOpeningCorner(VD_Wnd& owner, int32_t width, int32_t height)
+{
+	const VD_Rect client = owner.GetClientFrame();
+	int32_t contentTop = 0;
+	for (int32_t i = 0; i < owner.CountLayers(); i++) {
+		const VD_Layer* layer = owner.GetLayer(i);
+		if (layer != nullptr && layer->RootView() != nullptr)
+			contentTop = std::max(
+			    contentTop, layer->Bounds().top + layer->RootView()->Frame().bottom + 1);
+	}
+	const VD_Point origin = owner.ToScreen(VD_Point(0, 0));
+	int32_t x = origin.x + (client.Width() - width) / 2;
+	int32_t y = origin.y + contentTop + std::max(0, (client.Height() - contentTop - height) / 3);
+	MonitorInfo monitor;
+	const VD_Rect area
+	    = VD_Wnd::GetMonitorWorkArea(&owner, monitor) ? monitor.workArea : ScreenWorkArea();
+	if (area.Width() > 0 && area.Height() > 0) {
+		x = std::max(std::min(x, area.right - width), area.left);
+		y = std::max(std::min(y, area.bottom - height), area.top);
+	}
+	return VD_Point(x, y);
+}
+
+bool HasSavedLocation(const VD_String& name)
+{
+	const VD_Message* prefs = Preferences();
+	if (name.IsEmpty() || prefs == nullptr)
+		return false;
+	VD_String key(name);
+	key.Append("_location");
+	const char* stored = nullptr;
+	return prefs->FindString(key.Buffer(), stored);
 }
 
 } // namespace
@@ -132,11 +171,13 @@ void VD_DockingView::Float()
 	holder->SetSize(Width(), Height());
 	holder->AddView(this);
 
-	const VD_Point corner = fDefaultFrame.LeftTop();
-	const VD_Rect windowFrame(corner.x, corner.y, corner.x + Width() - 1, corner.y + Height() - 1);
 	VD_Wnd* ownerWindow = nullptr;
 	if (fOwner != nullptr && fOwner->IsKindOf("VD_Wnd"))
 		ownerWindow = static_cast<VD_Wnd*>(fOwner);
+	const VD_Point corner = ownerWindow != nullptr && !HasSavedLocation(fName)
+	    ? FirstOpeningCorner(*ownerWindow, Width(), Height())
+	    : fDefaultFrame.LeftTop();
+	const VD_Rect windowFrame(corner.x, corner.y, corner.x + Width() - 1, corner.y + Height() - 1);
 	fFloatingWindow = new VD_DockingWnd(
 	    fTitle.Buffer(), windowFrame, fRememberSize, fWindowKind, ownerWindow, this);
 	fFloatingWindow->AddLayer(holder, false, false, false);

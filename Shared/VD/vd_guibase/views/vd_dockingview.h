@@ -21,6 +21,9 @@ class VD_DockingView : public VD_View {
 public:
 	static constexpr int32_t kMinShape = 64;
 	static constexpr int32_t kMaxShape = 4096;
+	// The window kind of a floating palette: a tool window that passes the keys it does not
+	// use on to its owner.
+	static constexpr int32_t kPaletteWindowKind = 6;
 
 	// owner (not owned) receives the messages the palette does not handle and owns the
 	// floating window when it is a window.

@@ -41,6 +41,9 @@ void GiveKeysOnShow(SdlNativeWindow* window);
 // The name under which an SDL window keeps its NativeWindow.
 constexpr char kWindowDataName[] = "vdp";
 
+// On X11 under a window manager: puts the client area of a window just shown at the corner.
+void PlaceShownClientArea(SDL_Window* window, int32_t x, int32_t y);
+
 class SdlNativeWindow : public NativeWindow {
 public:
 	explicit SdlNativeWindow(const WindowParams& params)
@@ -93,7 +96,10 @@ protected:
 	void _Show(bool activate) override
 	{
 		NoteForeignKeyboardFocus(this, fWindow);
+		const bool mapping = (SDL_GetWindowFlags(fWindow) & SDL_WINDOW_SHOWN) == 0;
 		SDL_ShowWindow(fWindow);
+		if (mapping)
+			PlaceShownClientArea(fWindow, fShowAt.first, fShowAt.second);
 		if (!activate)
 			return;
 		SDL_RaiseWindow(fWindow);
@@ -102,6 +108,9 @@ protected:
 
 	void _Hide() override
 	{
+		// A window manager lets go of the window at its frame's corner: the next showing puts
+		// the client area back where it is now.
+		fShowAt = {X(), Y()};
 		SDL_HideWindow(fWindow);
 		RestoreKeyboardFocus(this);
 	}
@@ -112,6 +121,8 @@ protected:
 	{
 		SDL_SetWindowPosition(fWindow, x, y);
 		SDL_SetWindowSize(fWindow, width, height);
+		if ((SDL_GetWindowFlags(fWindow) & SDL_WINDOW_SHOWN) == 0)
+			fShowAt = {x, y};
 	}
 
 	// The window manager sizes the window; its events report the new frame.
@@ -185,6 +196,8 @@ protected:
 
 private:
 	SDL_Window* fWindow = nullptr;
+	// Where the client area goes when the window is next shown.
+	std::pair<int32_t, int32_t> fShowAt {X(), Y()};
 };
 
 // The X connection and window of an SDL window on the X11 driver; false on other drivers.
@@ -198,6 +211,56 @@ bool X11Handles(SDL_Window* window, Display*& display, ::Window& xwindow)
 	display = info.info.x11.display;
 	xwindow = info.info.x11.window;
 	return display != nullptr;
+}
+
+void PlaceShownClientArea(SDL_Window* window, int32_t x, int32_t y)
+{
+	// A window manager puts its frame's corner where an unmapped window asks to be (SDL knows
+	// the frame's size only once the window is shown and takes it off later moves), so the client
+	// area, whose position the window reports and saves, would show a title bar lower at every
+	// start. Once framed, the manager has said how large its frame is: the frame goes so that
+	// the client area lies at the corner asked for.
+	Display* display = nullptr;
+	::Window xwindow = 0;
+	if (!X11Handles(window, display, xwindow))
+		return;
+	XSync(display, False);
+	const Atom extentsAtom = XInternAtom(display, "_NET_FRAME_EXTENTS", True);
+	if (extentsAtom == None)
+		return;
+	Atom type = None;
+	int format = 0;
+	unsigned long count = 0;
+	unsigned long after = 0;
+	unsigned char* data = nullptr;
+	if (XGetWindowProperty(display, xwindow, extentsAtom, 0, 4, False, XA_CARDINAL, &type,
+	        &format, &count, &after, &data)
+	        != Success
+	    || data == nullptr) {
+		return;
+	}
+	long left = 0;
+	long top = 0;
+	if (type == XA_CARDINAL && format == 32 && count == 4) {
+		const auto* extents = reinterpret_cast<const long*>(data);
+		left = extents[0];
+		top = extents[2];
+	}
+	XFree(data);
+	int shownX = 0;
+	int shownY = 0;
+	::Window child = 0;
+	XTranslateCoordinates(
+	    display, xwindow, DefaultRootWindow(display), 0, 0, &shownX, &shownY, &child);
+	if ((left == 0 && top == 0) || (shownX == x && shownY == y))
+		return;
+	// The frame's title bar stays on the screen: a client area asked for at its edge comes a title
+	// bar lower, and stays there the next time.
+	const auto frameEdge = [](int32_t corner, long border) {
+		return corner >= 0 ? std::max<long>(corner - border, 0) : corner - border;
+	};
+	XMoveWindow(display, xwindow, int(frameEdge(x, left)), int(frameEdge(y, top)));
+	XFlush(display);
 }
 
 bool IsShownSdlWindow(NativeWindow* window, const NativeWindow* except)

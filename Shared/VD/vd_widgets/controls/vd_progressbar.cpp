@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "vd_base/drawing/vd_colorops.h"
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_message.h"
@@ -27,6 +28,12 @@ uint8_t Mix(uint8_t theme, uint8_t pulse, float p)
 {
 	const float value = float(theme) / 255.0f * p + float(pulse) / 255.0f * (1.0f - p);
 	return uint8_t(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+}
+
+// Perceived brightness, 0 to 255 (ITU-R BT.601 weights).
+float Luma(rgb_color color)
+{
+	return 0.299f * float(color.r) + 0.587f * float(color.g) + 0.114f * float(color.b);
 }
 
 } // namespace
@@ -131,8 +138,24 @@ rgb_color VD_ProgressBar::PulseColor(float seconds)
 	const float a = half - std::floor(half);
 	const float p = a < 0.5f ? 2.0f * a : 1.0f - 2.0f * (a - 0.5f);
 	const rgb_color theme = VD_ThemeColors::ProgressBackground1;
-	return rgb_color {Mix(theme.r, kPulseColor.r, p), Mix(theme.g, kPulseColor.g, p),
-	    Mix(theme.b, kPulseColor.b, p), theme.a};
+	const rgb_color far = VD_ColorOps::BlendColors(kPulseDepth, theme, kPulseColor);
+	return rgb_color {
+	    Mix(theme.r, far.r, p), Mix(theme.g, far.g, p), Mix(theme.b, far.b, p), theme.a};
+}
+
+rgb_color VD_ProgressBar::FillTopColor()
+{
+	return VD_ThemeColors::Selection;
+}
+
+rgb_color VD_ProgressBar::FillBottomColor()
+{
+	return VD_ColorOps::BlendColors(0.2f, VD_ThemeColors::Selection, VD_ColorOps::Black);
+}
+
+rgb_color VD_ProgressBar::TextColorOn(rgb_color color)
+{
+	return Luma(color) > 128.0f ? VD_ColorOps::Black : VD_ColorOps::White;
 }
 
 void VD_ProgressBar::DrawFrame(VD_Graphics*, int32_t, float seconds, float)
@@ -151,8 +174,8 @@ void VD_ProgressBar::DrawContent(VD_Graphics* graphics)
 	const int32_t edge = FillEdge();
 	if (edge > 0) {
 		graphics->SetClipRect(VD_Rect(2, 0, W - 3, H - 1));
-		graphics->FillGradientRect(VD_Rect(0, 0, edge, H - 1), radius, true,
-		    VD_ThemeColors::ProgressGradient1, VD_ThemeColors::ProgressGradient2);
+		graphics->FillGradientRect(
+		    VD_Rect(0, 0, edge, H - 1), radius, true, FillTopColor(), FillBottomColor());
 		graphics->SetSmoothing(true);
 		graphics->SetColor(VD_ThemeColors::WidgetShadow);
 		graphics->FrameRoundRect(VD_Rect(1, 0, edge - 1, H - 1), radius);
@@ -162,8 +185,22 @@ void VD_ProgressBar::DrawContent(VD_Graphics* graphics)
 	}
 	graphics->SetSmoothing(true);
 	if (fText.Length() > 0) {
-		graphics->SetColor(VD_ThemeColors::Text);
-		graphics->DrawTextInRect(fText.Buffer(), VD_Rect(0, 0, W - 1, H - 1), 4, 4);
+		// The part of the text over the fill and the part over the track each in the colour
+		// that stands out there.
+		const rgb_color fillMiddle = VD_ColorOps::BlendColors(0.5f, FillTopColor(), FillBottomColor());
+		const struct {
+			VD_Rect clip;
+			rgb_color color;
+		} parts[] = {{VD_Rect(0, 0, edge, H - 1), TextColorOn(fillMiddle)},
+		    {VD_Rect(edge + 1, 0, W - 1, H - 1), TextColorOn(fBackground)}};
+		for (const auto& part : parts) {
+			if (part.clip.Width() <= 0 || (edge == 0 && part.clip.left == 0))
+				continue;
+			graphics->SetClipRect(part.clip);
+			graphics->SetColor(part.color);
+			graphics->DrawTextInRect(fText.Buffer(), VD_Rect(0, 0, W - 1, H - 1), 4, 4);
+		}
+		graphics->ResetClip();
 	}
 	graphics->SetColor(VD_ThemeColors::WidgetShadow);
 	graphics->FrameRoundRect(VD_Rect(1, 0, W - 2, H - 1), radius);

@@ -7,13 +7,15 @@
 #include "vd_base/foundation/vd_string.h"
 #include "vd_widgets/widgets/vd_animatedwidget.h"
 
-// A rounded bar filled with a gradient up to the fraction it shows, over a background whose
-// colour pulses between a blue and the theme's progress background every two seconds while the
-// bar is in a window, with an optional text centred on it.
+// A rounded bar filled in the theme's selection colour up to the fraction it shows, over a pale
+// track whose colour pulses gently toward a blue every two seconds while the bar is in a window,
+// with an optional text centred on it, dark or light wherever it lies to stand out.
 class VD_ProgressBar : public VD_AnimatedWidget {
 public:
-	// The pulse's far colour.
+	// The pulse's far colour, and how far toward it the track goes: far enough to show that the
+	// work goes on, not so far that the track outshines the finished part.
 	static constexpr rgb_color kPulseColor = {94, 143, 255, 255};
+	static constexpr float kPulseDepth = 0.35f;
 
 	// StandardWidgetHeight high; animates from the moment it is in a window.
 	VD_ProgressBar(int32_t width, int32_t followFlags);
@@ -46,6 +48,11 @@ public:
 
 	// The background colour at t seconds after the animation started.
 	static rgb_color PulseColor(float seconds);
+	// The finished part's colours, top and bottom.
+	static rgb_color FillTopColor();
+	static rgb_color FillBottomColor();
+	// Black or white, whichever stands out on the colour.
+	static rgb_color TextColorOn(rgb_color color);
 
 private:
 	float fValue = 0.0f;

@@ -26,6 +26,9 @@ constexpr int32_t kMinContentWidth = 8;
 constexpr int32_t kContentRoom = 24;
 constexpr int32_t kColumnRoom = 16;
 constexpr int32_t kTextLeft = 16;
+// Between a label and its shortcut, and between the shortcut and the menu's edge.
+constexpr int32_t kShortcutGap = 8;
+constexpr int32_t kShortcutRight = 8;
 constexpr int32_t kRowTop = 2;
 // The item array stops doubling here rather than overflow.
 constexpr int32_t kMaxCapacity = INT32_MAX / 2;
@@ -676,6 +679,16 @@ const char* VD_Menu::ShortcutFormat(int32_t modifiers)
 	return nullptr;
 }
 
+std::string VD_Menu::ShortcutText(const VD_MenuItem& item)
+{
+	const char* format = item.shortcut != 0 ? ShortcutFormat(item.modifiers) : nullptr;
+	if (format == nullptr)
+		return std::string();
+	char text[32];
+	snprintf(text, sizeof text, format, item.shortcut);
+	return text;
+}
+
 // #pragma mark - Geometry
 
 VD_Rect VD_Menu::_RowRect(int32_t index) const
@@ -775,18 +788,18 @@ void VD_Menu::Popup(VD_Wnd* target, VD_Point where, int32_t flipWidth)
 	const int32_t h = fItemHeight;
 	VD_Layer::MoveTo(where.x, where.y);
 
-	// Content width.
+	// Content width: the widest label and, beside it, the widest shortcut as drawn (in the widget
+	// font, its letter filled in).
 	int32_t w = kMinContentWidth;
-	int32_t modifierBits = 0;
+	int32_t shortcutWidth = 0;
 	for (const VD_MenuItem& item : fItems) {
 		const int32_t width
 		    = _TextWidth(fFont, item.label.Buffer()) + int32_t(item.options.size()) * (h + 8);
 		w = std::max(w, width);
-		if (item.shortcut != 0)
-			modifierBits |= item.modifiers & (kShift | kControl | kAlt);
+		shortcutWidth = std::max(shortcutWidth, _TextWidth(WidgetFont(), ShortcutText(item).c_str()));
 	}
-	if (const char* format = ShortcutFormat(modifierBits))
-		w += _TextWidth(fFont, format) + 8;
+	if (shortcutWidth > 0)
+		w += shortcutWidth + kShortcutGap + kShortcutRight;
 	w += kContentRoom;
 	if (fImageColumnWidth != 0 && fImageColumnHeight != 0)
 		w += fImageColumnWidth + 4;
@@ -1270,14 +1283,11 @@ void VD_Menu::DrawItems()
 		} else if (!item.isOption) {
 			graphics->DrawTextInRect(item.label.Buffer(), text, 0, 4);
 		}
-		if (item.shortcut != 0) {
-			if (const char* format = ShortcutFormat(item.modifiers)) {
-				char shortcut[32];
-				snprintf(shortcut, sizeof shortcut, format, item.shortcut);
-				graphics->SetFont(WidgetFont());
-				graphics->DrawTextInRect(shortcut, text, 1, 4);
-				graphics->SetFont(fFont);
-			}
+		if (const std::string shortcut = ShortcutText(item); !shortcut.empty()) {
+			graphics->SetFont(WidgetFont());
+			graphics->DrawTextInRect(shortcut.c_str(),
+			    VD_Rect(text.left, text.top, text.right - kShortcutRight, text.bottom), 1, 4);
+			graphics->SetFont(fFont);
 		}
 		if (fShowsCheckMarks && item.checked) {
 			graphics->SetPenWidth(2);

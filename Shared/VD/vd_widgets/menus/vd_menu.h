@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "vd_base/drawing/vd_pixelbuffer.h"
@@ -195,6 +196,8 @@ public:
 	bool KeepsWidth() const { return fKeepsWidth; }
 	// The shortcut text of a modifier combination ("Ctrl+%c"...); null without a modifier bit.
 	static const char* ShortcutFormat(int32_t modifiers);
+	// The item's shortcut as the menu shows it ("Ctrl+Shift+F"); empty without one.
+	static std::string ShortcutText(const VD_MenuItem& item);
 
 	// Draws the items into the image (the layer's views are not drawn).
 	void DrawItems();

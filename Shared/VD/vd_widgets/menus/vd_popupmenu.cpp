@@ -248,6 +248,27 @@ VD_String VD_PopupMenu::CurrentLabel() const
 	return label;
 }
 
+int32_t VD_PopupMenu::WidthForLabel(const char* label) const
+{
+	// The label lies between 4 spacings from the left and the mark's square at the right, with a
+	// spacing to spare.
+	VD_Font* font = WidgetFont();
+	const int32_t text = font != nullptr && label != nullptr ? font->StringWidth(label) : 0;
+	return text + 5 * GetWidgetSpacing() + Height() + 1;
+}
+
+int32_t VD_PopupMenu::WidthForItems() const
+{
+	int32_t widest = WidthForLabel(CurrentLabel().Buffer());
+	for (int32_t i = 0; fMenu != nullptr && i < fMenu->CountItems(); i++) {
+		const VD_MenuItem& item = fMenu->ItemAtIndex(i);
+		// Headings and other disabled rows are never chosen.
+		if (!item.isOption && !item.IsSeparator() && item.enabled)
+			widest = std::max(widest, WidthForLabel(fMenu->ItemLabelAt(i).Buffer()));
+	}
+	return widest;
+}
+
 void VD_PopupMenu::FitLabel(VD_String& text, int32_t maxWidth) const
 {
 	VD_Font* font = WidgetFont();

@@ -61,6 +61,10 @@ public:
 	bool ShowsCheckedItem() const { return fShowsCheckedItem; }
 	// The label the control shows now (before shortening).
 	VD_String CurrentLabel() const;
+	// The control's width that shows the label whole beside the pop-up mark, and the one that
+	// shows so the current label and every item that can be chosen.
+	int32_t WidthForLabel(const char* label) const;
+	int32_t WidthForItems() const;
 
 private:
 	void _Notify(int32_t code);
