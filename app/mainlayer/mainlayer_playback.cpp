@@ -489,8 +489,12 @@ void MainLayer::FrameChanged()
 	if ((fLastFrame == 0) != (frame == 0)) {
 		UpdateRelevantTools();
 		// Frame 0 and the other frames enable different tools and commands: every panel
-		// follows.
-		_SendToWindow(kPanelsUpdate);
+		// follows. While playing, stopping brings them up to date, and the Timeline keeps
+		// redrawing only its playhead.
+		if (fIsPlaying)
+			SendMessage(kUpdatePanelsAndFocus);
+		else
+			_SendToWindow(kPanelsUpdate);
 	}
 	fLastFrame = frame;
 	VD_Stopwatch handling;
