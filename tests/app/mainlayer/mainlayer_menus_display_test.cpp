@@ -1,6 +1,6 @@
 // The main window's menus on a real X display, opened with a click on their title as a person
-// does: Escape closes them with the pointer still on the title, and the file chooser, a window
-// coming up leaves no menu open.
+// does: Escape closes them with the pointer still on the title, and the file chooser (chosen or
+// asked for with its shortcut) or a window coming up leaves no menu open.
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +73,24 @@ TEST_F(MenusOnDisplay, TheOpenCommandsChooserComesUpWithNoMenuOverIt)
 	});
 	ChooseMenuCommand(kOpenCommand);
 	EXPECT_TRUE(asked);
+	EXPECT_FALSE(menuOpenWhenAsked);
+	EXPECT_FALSE(file->IsShown());
+}
+
+// The shortcut typed while the menu is open runs the command, not the menu's key handling.
+TEST_F(MenusOnDisplay, CtrlOTypedWithTheMenuOpenShowsTheChooserWithNoMenuOverIt)
+{
+	VD_Menu* file = OpenFileMenu();
+	ASSERT_TRUE(file->IsShown());
+	bool asked = false;
+	bool menuOpenWhenAsked = true;
+	vdp::SetChooser([&](const vdp::ChooserRequest&) {
+		asked = true;
+		menuOpenWhenAsked = file->IsShown() || fMain->OpenMenu() != nullptr;
+		return std::optional<vdp::ChooserAnswer>();
+	});
+	TypeKey(XK_o, XK_Control_L);
+	EXPECT_TRUE(fSession.PumpUntil([&asked] { return asked; }));
 	EXPECT_FALSE(menuOpenWhenAsked);
 	EXPECT_FALSE(file->IsShown());
 }

@@ -382,6 +382,9 @@ void VD_Wnd::KeyUp(int32_t key, int32_t mods, int32_t extra)
 
 bool VD_Wnd::_PassesKeyToOwner(const VD_Layer* front, int32_t key, bool commandShortcut) const
 {
+	// A menu open in a window of its own leaves the owner's command shortcuts to the owner.
+	if (commandShortcut && owner != nullptr && HasLayer(front) && front->IsKindOf("VD_Menu"))
+		return true;
 	if (windowKind != kPaletteKind || owner == nullptr)
 		return false;
 	// The layer may have gone with the key (a palette's dialog closed by Escape).
