@@ -1,6 +1,7 @@
 // The main window's menus on a real X display, opened with a click on their title as a person
 // does: Escape closes them with the pointer still on the title, and the file chooser (chosen or
 // asked for with its shortcut) or a window coming up leaves no menu open.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,24 @@ protected:
 		fSession.Settle();
 		return file;
 	}
+	// With the File menu open, ask runs the Open command; the chooser comes up with no menu
+	// over it, and the menu is closed afterwards.
+	void ExpectTheChooserWithNoMenuOverIt(const std::function<void()>& ask)
+	{
+		VD_Menu* file = OpenFileMenu();
+		ASSERT_TRUE(file->IsShown());
+		bool asked = false;
+		bool menuOpenWhenAsked = true;
+		vdp::SetChooser([&](const vdp::ChooserRequest&) {
+			asked = true;
+			menuOpenWhenAsked = file->IsShown() || fMain->OpenMenu() != nullptr;
+			return std::optional<vdp::ChooserAnswer>();
+		});
+		ask();
+		EXPECT_TRUE(fSession.PumpUntil([&asked] { return asked; }));
+		EXPECT_FALSE(menuOpenWhenAsked);
+		EXPECT_FALSE(file->IsShown());
+	}
 };
 
 TEST_F(MenusOnDisplay, EscapeClosesTheMenuWithThePointerOnItsTitle)
@@ -62,37 +81,13 @@ TEST_F(MenusOnDisplay, EscapeClosesTheMenuWithThePointerOnItsTitle)
 
 TEST_F(MenusOnDisplay, TheOpenCommandsChooserComesUpWithNoMenuOverIt)
 {
-	VD_Menu* file = OpenFileMenu();
-	ASSERT_TRUE(file->IsShown());
-	bool asked = false;
-	bool menuOpenWhenAsked = true;
-	vdp::SetChooser([&](const vdp::ChooserRequest&) {
-		asked = true;
-		menuOpenWhenAsked = file->IsShown() || fMain->OpenMenu() != nullptr;
-		return std::optional<vdp::ChooserAnswer>();
-	});
-	ChooseMenuCommand(kOpenCommand);
-	EXPECT_TRUE(asked);
-	EXPECT_FALSE(menuOpenWhenAsked);
-	EXPECT_FALSE(file->IsShown());
+	ExpectTheChooserWithNoMenuOverIt([this] { ChooseMenuCommand(kOpenCommand); });
 }
 
 // The shortcut typed while the menu is open runs the command, not the menu's key handling.
 TEST_F(MenusOnDisplay, CtrlOTypedWithTheMenuOpenShowsTheChooserWithNoMenuOverIt)
 {
-	VD_Menu* file = OpenFileMenu();
-	ASSERT_TRUE(file->IsShown());
-	bool asked = false;
-	bool menuOpenWhenAsked = true;
-	vdp::SetChooser([&](const vdp::ChooserRequest&) {
-		asked = true;
-		menuOpenWhenAsked = file->IsShown() || fMain->OpenMenu() != nullptr;
-		return std::optional<vdp::ChooserAnswer>();
-	});
-	TypeKey(XK_o, XK_Control_L);
-	EXPECT_TRUE(fSession.PumpUntil([&asked] { return asked; }));
-	EXPECT_FALSE(menuOpenWhenAsked);
-	EXPECT_FALSE(file->IsShown());
+	ExpectTheChooserWithNoMenuOverIt([this] { TypeKey(XK_o, XK_Control_L); });
 }
 
 TEST_F(MenusOnDisplay, AWindowComingUpClosesTheMenu)
