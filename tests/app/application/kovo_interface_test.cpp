@@ -122,6 +122,16 @@ bool KovoUiHasTool(const char* name)
 	return false;
 }
 
+// The words as the null-terminated pointer list posix_spawn takes; the words outlive it.
+std::vector<char*> KovoUiPointers(std::vector<std::string>& words)
+{
+	std::vector<char*> pointers;
+	for (std::string& word : words)
+		pointers.push_back(word.data());
+	pointers.push_back(nullptr);
+	return pointers;
+}
+
 // This process's environment with the changes: a name given no value, or an empty one, is left
 // out.
 std::vector<std::string> KovoUiEnvironment(
@@ -173,15 +183,9 @@ protected:
 	{
 		std::vector<std::string> all = {program};
 		all.insert(all.end(), words.begin(), words.end());
-		std::vector<char*> argv;
-		for (std::string& word : all)
-			argv.push_back(word.data());
-		argv.push_back(nullptr);
+		std::vector<char*> argv = KovoUiPointers(all);
 		std::vector<std::string> entries = KovoUiEnvironment(fEnvironment);
-		std::vector<char*> envp;
-		for (std::string& entry : entries)
-			envp.push_back(entry.data());
-		envp.push_back(nullptr);
+		std::vector<char*> envp = KovoUiPointers(entries);
 		posix_spawn_file_actions_t actions;
 		posix_spawn_file_actions_init(&actions);
 		posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -1128,15 +1132,9 @@ private:
 	bool _Spawn(std::vector<std::string> words,
 	    const std::map<std::string, std::optional<std::string>>& changes, int third, pid_t& child)
 	{
-		std::vector<char*> argv;
-		for (std::string& word : words)
-			argv.push_back(word.data());
-		argv.push_back(nullptr);
+		std::vector<char*> argv = KovoUiPointers(words);
 		std::vector<std::string> entries = KovoUiEnvironment(changes);
-		std::vector<char*> envp;
-		for (std::string& entry : entries)
-			envp.push_back(entry.data());
-		envp.push_back(nullptr);
+		std::vector<char*> envp = KovoUiPointers(entries);
 		posix_spawn_file_actions_t actions;
 		posix_spawn_file_actions_init(&actions);
 		posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);

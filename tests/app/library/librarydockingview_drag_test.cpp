@@ -170,6 +170,16 @@ protected:
 		const VD_Rect name = Table()->ColumnRectForColumn(Table()->ColumnByID("Name"));
 		return Table()->ViewToWindow(VD_Point((name.left + name.right) / 2, (rect.top + rect.bottom) / 2));
 	}
+	// Two presses on the item's name, as the system reports a double click.
+	void DoubleClickRow(LibraryItem* item)
+	{
+		const VD_Point at = RowPoint(item);
+		vdp::NativeWindow* library = fLibrary->GetHWND();
+		fFake->InjectMouseDown(library, 1, at.x, at.y);
+		fFake->InjectMouseUp(library, 1, at.x, at.y);
+		fFake->InjectMouseDown(library, 1, at.x, at.y, true);
+		fFake->InjectMouseUp(library, 1, at.x, at.y);
+	}
 	std::shared_ptr<LibraryDragDialogAnswer> AnswerLayerChoice()
 	{
 		auto state = std::make_shared<LibraryDragDialogAnswer>();
@@ -254,12 +264,7 @@ TEST_F(LibraryDragTest, ADoubleClickOnAFactoryItemAddsItAndRenamesNothing)
 	ASSERT_NE(item, nullptr);
 	const std::vector<std::string> before = LayerNames();
 	const int32_t undo = fDocument->UndoPosition();
-	const VD_Point at = RowPoint(item);
-	vdp::NativeWindow* library = fLibrary->GetHWND();
-	fFake->InjectMouseDown(library, 1, at.x, at.y);
-	fFake->InjectMouseUp(library, 1, at.x, at.y);
-	fFake->InjectMouseDown(library, 1, at.x, at.y, true);
-	fFake->InjectMouseUp(library, 1, at.x, at.y);
+	DoubleClickRow(item);
 	const auto answer = AnswerLayerChoice();
 	Pump();
 	ASSERT_TRUE(PumpUntil([&] { return LayerNames().size() > before.size(); })) << "nothing was added";
@@ -278,12 +283,7 @@ TEST_F(LibraryDragTest, AfterADoubleClickOpensAFolderTheInfoPaneShowsItsSelected
 	const std::string samples = std::string(KOVO_FACTORY_LIBRARY_DIR) + "/Samples";
 	LibraryItem* folder = content->FindItemByPath(samples.c_str(), content->FolderList());
 	ASSERT_NE(folder, nullptr);
-	const VD_Point at = RowPoint(folder);
-	vdp::NativeWindow* library = fLibrary->GetHWND();
-	fFake->InjectMouseDown(library, 1, at.x, at.y);
-	fFake->InjectMouseUp(library, 1, at.x, at.y);
-	fFake->InjectMouseDown(library, 1, at.x, at.y, true);
-	fFake->InjectMouseUp(library, 1, at.x, at.y);
+	DoubleClickRow(folder);
 	Pump();
 	ASSERT_EQ(content->ShownList(), &folder->EnsureChildren()) << "the folder is open";
 	auto* selected = static_cast<LibraryItem*>(Table()->AnchorItem());
