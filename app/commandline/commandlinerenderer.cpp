@@ -8,6 +8,7 @@
 #include "lib_kovo/render/exportsettings.h"
 #include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_stringlist.h"
+#include "vd_media/media/vd_movieformats.h"
 
 namespace {
 
@@ -38,6 +39,22 @@ VD_String Lowered(const VD_String& text)
 	VD_String lowered(text);
 	lowered.ToLower();
 	return lowered;
+}
+
+// The movie preset a format word asks for. Without "-options" the word alone would name no
+// preset, and the movie would get no container; the first row of the format table made for that
+// extension serves instead.
+VD_String MoviePreset(const VD_String& extension, const VD_String& options)
+{
+	if (!options.IsEmpty())
+		return options;
+	for (int32_t i = 0; i < MovieFormatCount(); i++) {
+		MovieFormatDescription row;
+		MovieFormatInfo(i, row);
+		if (row.extension.Equals(extension))
+			return row.name;
+	}
+	return options;
 }
 
 } // namespace
@@ -285,7 +302,7 @@ int32_t CommandLineRenderer::ApplyToSettings(ExportSettings& settings)
 			else
 				key = VD_String("Image|", f);
 		} else {
-			key = VD_String("Preset|", options);
+			key = VD_String("Preset|", MoviePreset(f, options));
 		}
 	}
 	settings.outputFormat = ExportFormat::ParseKey(key.Buffer());

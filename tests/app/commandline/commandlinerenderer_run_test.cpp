@@ -202,6 +202,33 @@ TEST_F(RenderRun, AMoviePresetWritesAMovieTheProberAccepts)
 	    "6\n");
 }
 
+// A movie's extension alone, with no preset named, gives the first preset made for it.
+TEST_F(RenderRun, AMovieFormatWordAloneWritesThatKindOfMovie)
+{
+	Sample("sample.kovoproj");
+	const struct {
+		const char* word;
+		const char* file;
+		const char* codec;
+	} cases[] = {
+	    {"mp4", "out/sample.mp4", "mpeg4\n"},
+	    {"MOV", "out/sample.mov", "prores\n"},
+	};
+	for (const auto& row : cases) {
+		SCOPED_TRACE(row.word);
+		ASSERT_EQ(Run({"sample.kovoproj", "-format", row.word, "-start", "1", "-end", "3",
+		              "-outfolder", "out"}),
+		    0)
+		    << fErr;
+		const std::string movie = fFolder.File(row.file);
+		ASSERT_TRUE(fs::exists(movie));
+		EXPECT_EQ(ToolOutput("ffprobe -v error -select_streams v:0 -show_entries "
+		                     "stream=codec_name -of csv=p=0 "
+		              + ShellQuoted(movie)),
+		    row.codec);
+	}
+}
+
 namespace {
 
 // The run's temporary soundtracks that exist now.
@@ -430,8 +457,8 @@ TEST_F(RenderRun, AMovieThatCannotBeCreatedIsReportedAndNothingIsRendered)
 	    "Error (109): Unable to create movie for writing. Check path: "
 	        + fFolder.File("missing/movie.mp4") + "\n");
 
-	// A movie word without a preset names no movie type the writer knows.
-	EXPECT_EQ(Run({"sample.kovoproj", "-format", "mp4", "-outfolder", "out"}),
+	// A movie word no preset is made for names no movie type the writer knows.
+	EXPECT_EQ(Run({"sample.kovoproj", "-format", "mpg", "-outfolder", "out"}),
 	    CommandLineRenderer::kErrorCannotWrite);
 	EXPECT_TRUE(fErr.starts_with("Error (109): Unable to create movie (")) << fErr;
 

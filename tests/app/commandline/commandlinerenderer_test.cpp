@@ -316,7 +316,10 @@ TEST_F(RendererSettings, FormatWordChoosesTheOutputFormat)
 	    {{"-format", "Animated GIF"}, "Movie|Animated GIF"},
 	    {{"-format", "svg"}, "Movie|SVG"},
 	    {{"-format", "mp4", "-options", "MP4 (MPEG4-AAC)"}, "Preset|MP4 (MPEG4-AAC)"},
-	    {{"-format", "mp4"}, "Preset"},
+	    {{"-format", "mp4"}, "Preset|MP4 (MPEG4-AAC)"},
+	    {{"-format", "mov"}, "Preset|MOV (ProRes alpha-ALAC)"},
+	    {{"-format", "mov", "-options", "MOV (PNG alpha-PCM)"}, "Preset|MOV (PNG alpha-PCM)"},
+	    {{"-format", "mpg"}, "Preset"},
 	};
 	for (const auto& row : cases) {
 		SCOPED_TRACE(row.key);
