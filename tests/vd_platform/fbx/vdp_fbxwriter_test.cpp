@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "vd_platform/fbx/fbx_test_reader.h"
+#include "vd_platform/fs/scoped_file_size_limit.h"
 #include "vd_platform/process/vdp_process.h"
 
 namespace {
@@ -152,6 +153,34 @@ TEST(FbxAsciiWriter, WriteFailsForAnUnwritablePath)
 	SmallScene s;
 	EXPECT_FALSE(FbxWriteAscii(*s.scene, "/nonexistent-folder/x.fbx"));
 	EXPECT_FALSE(FbxWriteAscii(*s.scene, nullptr));
+}
+
+// A write that fails part way (a full disk) keeps the file that was there and leaves nothing else.
+TEST(FbxAsciiWriter, AFailedWriteKeepsTheFileThatWasThere)
+{
+	char folder[] = "/tmp/vdp_fbxwriter_XXXXXX";
+	ASSERT_NE(mkdtemp(folder), nullptr);
+	const std::string path = std::string(folder) + "/scene.fbx";
+	FILE* old = std::fopen(path.c_str(), "wb");
+	ASSERT_NE(old, nullptr);
+	std::fputs("earlier export", old);
+	std::fclose(old);
+	SmallScene s;
+	{
+		ScopedFileSizeLimit limit(64);
+		EXPECT_FALSE(FbxWriteAscii(*s.scene, path.c_str()));
+	}
+	EXPECT_EQ(FilesIn(folder), std::vector<std::string> {"scene.fbx"});
+	char text[32] = {};
+	FILE* kept = std::fopen(path.c_str(), "rb");
+	ASSERT_NE(kept, nullptr);
+	EXPECT_STREQ(std::fgets(text, sizeof text, kept), "earlier export");
+	std::fclose(kept);
+
+	ASSERT_TRUE(FbxWriteAscii(*s.scene, path.c_str()));
+	EXPECT_EQ(FilesIn(folder), std::vector<std::string> {"scene.fbx"});
+	std::remove(path.c_str());
+	rmdir(folder);
 }
 
 TEST(FbxAsciiWriter, AnIndependentReaderOpensTheFile)

@@ -9,6 +9,10 @@
 #include <map>
 #include <type_traits>
 
+#include <unistd.h>
+
+#include "vd_platform/fs/vdp_files.h"
+
 namespace vdp {
 
 namespace {
@@ -607,12 +611,24 @@ bool FbxWriteAscii(const FbxScene& scene, const char* path)
 	if (path == nullptr)
 		return false;
 	const std::string text = FbxAsciiText(scene);
-	FILE* file = std::fopen(path, "wb");
-	if (file == nullptr)
+	// Written beside the target and renamed over it: a full disk leaves the file that was there.
+	std::string temporary;
+	const int descriptor = CreateSaveTemporary(path, temporary);
+	if (descriptor < 0)
 		return false;
+	FILE* file = ::fdopen(descriptor, "wb");
+	if (file == nullptr) {
+		::close(descriptor);
+		std::remove(temporary.c_str());
+		return false;
+	}
 	const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
 	const bool closed = std::fclose(file) == 0;
-	return written && closed;
+	if (!written || !closed || std::rename(temporary.c_str(), path) != 0) {
+		std::remove(temporary.c_str());
+		return false;
+	}
+	return true;
 }
 
 } // namespace vdp
