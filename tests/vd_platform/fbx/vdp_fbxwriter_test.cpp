@@ -5,6 +5,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "vd_platform/fbx/fbx_test_reader.h"
@@ -180,6 +181,42 @@ TEST(FbxAsciiWriter, AFailedWriteKeepsTheFileThatWasThere)
 	ASSERT_TRUE(FbxWriteAscii(*s.scene, path.c_str()));
 	EXPECT_EQ(FilesIn(folder), std::vector<std::string> {"scene.fbx"});
 	std::remove(path.c_str());
+	rmdir(folder);
+}
+
+// A link is written through, the file it names keeps its rights, and a device is written in
+// place: a renamed file must never take the place of either.
+TEST(FbxAsciiWriter, ALinkIsWrittenThroughAndADeviceInPlace)
+{
+	char folder[] = "/tmp/vdp_fbxwriter_XXXXXX";
+	ASSERT_NE(mkdtemp(folder), nullptr);
+	const std::string real = std::string(folder) + "/real.fbx";
+	const std::string link = std::string(folder) + "/link.fbx";
+	FILE* old = std::fopen(real.c_str(), "wb");
+	ASSERT_NE(old, nullptr);
+	std::fclose(old);
+	ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+	ASSERT_EQ(symlink("real.fbx", link.c_str()), 0);
+	SmallScene s;
+	ASSERT_TRUE(FbxWriteAscii(*s.scene, link.c_str()));
+	struct stat info {};
+	ASSERT_EQ(lstat(link.c_str(), &info), 0);
+	EXPECT_TRUE(S_ISLNK(info.st_mode));
+	ASSERT_EQ(stat(real.c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 07777, 0640u);
+	EXPECT_GT(info.st_size, 0);
+	EXPECT_EQ(FilesIn(folder), (std::vector<std::string> {"link.fbx", "real.fbx"}));
+
+	ASSERT_TRUE(FbxWriteAscii(*s.scene, "/dev/null"));
+	ASSERT_EQ(stat("/dev/null", &info), 0);
+	EXPECT_TRUE(S_ISCHR(info.st_mode));
+	if (stat("/dev/full", &info) == 0 && S_ISCHR(info.st_mode)) {
+		EXPECT_FALSE(FbxWriteAscii(*s.scene, "/dev/full"));
+		ASSERT_EQ(stat("/dev/full", &info), 0);
+		EXPECT_TRUE(S_ISCHR(info.st_mode));
+	}
+	std::remove(link.c_str());
+	std::remove(real.c_str());
 	rmdir(folder);
 }
 

@@ -94,24 +94,14 @@ int32_t VD_FileStream::Open(const char* path, bool forReading)
 
 std::FILE* VD_FileStream::_OpenForSaving(const char* path, const char* mode)
 {
-	// A link is saved through to the file it names, and devices and pipes are written in place:
-	// neither can be replaced by a renamed file.
-	VD_String target(path);
-	struct stat info;
-	if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode)) {
-		if (char* resolved = realpath(path, nullptr)) {
-			target.Set(resolved);
-			std::free(resolved);
-		}
-	}
-	const bool exists = stat(target.Buffer(), &info) == 0;
-	if (exists && !S_ISREG(info.st_mode))
+	const vdp::SaveTarget target = vdp::ResolveSaveTarget(path);
+	if (!target.replace)
 		return OpenFileUtf8(path, mode);
 
 	// A name of its own, made new: two saves of the same file (two instances) never share a
 	// temporary, and nothing planted at a guessable name is written through.
 	std::string temporary;
-	const int descriptor = vdp::CreateSaveTemporary(target.Buffer(), temporary);
+	const int descriptor = vdp::CreateSaveTemporary(target.path.c_str(), temporary);
 	if (descriptor == -1)
 		return nullptr;
 	std::FILE* file = fdopen(descriptor, mode);
@@ -121,10 +111,10 @@ std::FILE* VD_FileStream::_OpenForSaving(const char* path, const char* mode)
 		return nullptr;
 	}
 	const VD_String temp(temporary.c_str());
-	if (exists)
-		(void)fchmod(fileno(file), info.st_mode & 07777);
+	if (target.exists)
+		(void)fchmod(fileno(file), mode_t(target.mode));
 	fTempPath.Set(temp);
-	fTargetPath.Set(target);
+	fTargetPath.Set(target.path.c_str());
 	return file;
 }
 

@@ -9,6 +9,8 @@
 #include <map>
 #include <type_traits>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "vd_platform/fs/vdp_files.h"
@@ -612,19 +614,27 @@ bool FbxWriteAscii(const FbxScene& scene, const char* path)
 		return false;
 	const std::string text = FbxAsciiText(scene);
 	// Written beside the target and renamed over it: a full disk leaves the file that was there.
+	const SaveTarget target = ResolveSaveTarget(path);
 	std::string temporary;
-	const int descriptor = CreateSaveTemporary(path, temporary);
+	const int descriptor = target.replace
+	    ? CreateSaveTemporary(target.path.c_str(), temporary)
+	    : ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
 	if (descriptor < 0)
 		return false;
+	if (target.replace && target.exists)
+		(void)::fchmod(descriptor, mode_t(target.mode));
 	FILE* file = ::fdopen(descriptor, "wb");
 	if (file == nullptr) {
 		::close(descriptor);
-		std::remove(temporary.c_str());
+		if (target.replace)
+			std::remove(temporary.c_str());
 		return false;
 	}
 	const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
 	const bool closed = std::fclose(file) == 0;
-	if (!written || !closed || std::rename(temporary.c_str(), path) != 0) {
+	if (!target.replace)
+		return written && closed;
+	if (!written || !closed || std::rename(temporary.c_str(), target.path.c_str()) != 0) {
 		std::remove(temporary.c_str());
 		return false;
 	}

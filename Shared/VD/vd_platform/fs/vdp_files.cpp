@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,27 @@ int CreateSaveTemporary(const char* target, std::string& temporary)
 			return -1;
 	}
 	return -1;
+}
+
+SaveTarget ResolveSaveTarget(const char* path)
+{
+	SaveTarget target;
+	if (path == nullptr)
+		return target;
+	target.path = path;
+	struct stat info;
+	if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode)) {
+		if (char* resolved = realpath(path, nullptr)) {
+			target.path = resolved;
+			std::free(resolved);
+		}
+	}
+	target.exists = stat(target.path.c_str(), &info) == 0;
+	if (target.exists) {
+		target.replace = S_ISREG(info.st_mode);
+		target.mode = unsigned(info.st_mode & 07777);
+	}
+	return target;
 }
 
 bool MakeFolder(const char* path)

@@ -36,6 +36,18 @@ inline constexpr int kMoveDestinationExists = -12;
 // this process or another, can share it; its path goes to temporary. -1 when it cannot be made.
 [[nodiscard]] int CreateSaveTemporary(const char* target, std::string& temporary);
 
+// Where a save of a path goes. A link is saved through to the file it names. An existing device,
+// pipe or other file that is not a regular one cannot be replaced by a renamed file: it is
+// written in place (replace false). Otherwise the save is written beside the target and renamed
+// over it, taking the permission bits of the file it replaces (mode, when exists).
+struct SaveTarget {
+	std::string path;
+	bool replace = true;
+	bool exists = false;
+	unsigned mode = 0;
+};
+[[nodiscard]] SaveTarget ResolveSaveTarget(const char* path);
+
 // Folder creation with the default rights, never world-writable whatever the umask. MakeFolder
 // creates the last component only; MakeFolderWithParents every missing one. Both are false when
 // something other than a folder is in the way.
