@@ -258,13 +258,13 @@ TEST_F(CommandLineRendererWindowProgram, AMovieThatCannotBeCreatedEndsTheRunAsAF
 	    << fErr;
 	EXPECT_FALSE(std::filesystem::exists(fFolder.File("missing")));
 
-	// A preset format without a preset named gives the writer no file kind: it refuses.
-	EXPECT_EQ(Run({"-rui", sample, "-format", "mp4", "-start", "1", "-end", "2", "-output",
-	              fFolder.File("take.mp4")}),
+	// A movie format no preset is made for gives the writer no file kind: it refuses.
+	EXPECT_EQ(Run({"-rui", sample, "-format", "mpg", "-start", "1", "-end", "2", "-output",
+	              fFolder.File("take.mpg")}),
 	    1)
 	    << fErr;
 	EXPECT_NE(fErr.find("Unable to create movie"), std::string::npos) << fErr;
-	EXPECT_FALSE(std::filesystem::exists(fFolder.File("take.mp4")));
+	EXPECT_FALSE(std::filesystem::exists(fFolder.File("take.mpg")));
 }
 
 TEST_F(CommandLineRendererWindowProgram, OnlyTheProgramsOwnCopiesAreDeletedAlsoAfterAnError)
