@@ -172,8 +172,16 @@ void VD_DockingView::Float()
 	holder->AddView(this);
 
 	VD_Wnd* ownerWindow = nullptr;
-	if (fOwner != nullptr && fOwner->IsKindOf("VD_Wnd"))
+	if (fOwner != nullptr && fOwner->IsKindOf("VD_Wnd")) {
 		ownerWindow = static_cast<VD_Wnd*>(fOwner);
+	} else if (fOwner != nullptr && fOwner->IsKindOf("VD_View")) {
+		// A panel owned by a panel (the Keyframe panel by the Timeline) floats over the window
+		// at the top of its owner's chain, which outlives the owner panel's own floating window
+		// and takes the shortcuts the panel leaves.
+		ownerWindow = static_cast<VD_View*>(fOwner)->GetWnd();
+		while (ownerWindow != nullptr && ownerWindow->owner != nullptr)
+			ownerWindow = ownerWindow->owner;
+	}
 	const VD_Point corner = ownerWindow != nullptr && !HasSavedLocation(fName)
 	    ? FirstOpeningCorner(*ownerWindow, Width(), Height())
 	    : fDefaultFrame.LeftTop();
