@@ -12,6 +12,7 @@
 #include "mainlayer/mainlayerlayout.h"
 #include "mainlayer/previewwriter.h"
 #include "mainlayer/statusbar.h"
+#include "panels/poseblenddlog.h"
 #include "panels/toolwnd.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"
@@ -766,8 +767,23 @@ void MainLayer::RefreshForDocument()
 
 void MainLayer::NotifyPanelsOfCurrentLayer()
 {
-	// The layers panel, the pose-blending dialog and the switch selection panel are the ones
-	// that show a layer; until one exists no panel shows another layer than the current one.
+	if (fDoc == nullptr)
+		return;
+	const KovoLayer* current = fDoc->CurrentLayer();
+	const auto showsAnother = [&](int32_t kind) {
+		const auto* panel = dynamic_cast<const MainPanel*>(WindowPanel(kind));
+		const KovoLayer* shown = nullptr;
+		return panel != nullptr && panel->ShownLayer(shown) && shown != current;
+	};
+	const PoseBlendDlog* blending = PoseBlendDlog::Instance();
+	const bool tell = showsAnother(mainpanel::kLayers)
+	    || (blending != nullptr && blending->Layer() != current)
+	    || showsAnother(mainpanel::kSwitchSelection);
+	if (!tell)
+		return;
+	auto changed = std::make_unique<VD_Message>(kCurLayerChangedNotification);
+	changed->SetPtr("KovoDoc", fDoc);
+	VD_NotificationCenter::NotifyAndDelete(std::move(changed));
 }
 
 void MainLayer::DrawViews()

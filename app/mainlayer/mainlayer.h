@@ -65,6 +65,7 @@ public:
 	static constexpr int32_t kStopPlayback = 1103;
 	// Broadcast when another document becomes current ("KovoDoc", "0" for none).
 	static constexpr int32_t kCurDocChangedNotification = -100999;
+	static constexpr int32_t kCurLayerChangedNotification = -100998;
 
 	// Inclusive edges: the layer's size is right - left + 1 by bottom - top + 1.
 	explicit MainLayer(const VD_Rect& frame);

@@ -284,6 +284,12 @@ SwitchLayer* GroupLayerSelectionWindow::ShownSwitch()
 	return fSwitchLayer;
 }
 
+bool GroupLayerSelectionWindow::ShownLayer(const KovoLayer*& layer) const
+{
+	layer = fDoc != nullptr && fDoc->CountSelectedLayers() > 1 ? fSwitchLayer : nullptr;
+	return true;
+}
+
 void GroupLayerSelectionWindow::SetDocument(KovoDoc* document)
 {
 	if (document != fDoc) {

@@ -55,6 +55,8 @@ public:
 
 	// MainPanel: the window's current document.
 	void UpdateForDocument(KovoDoc* document) override { SetDocument(document); }
+	// Its switch layer while its document has more than one layer selected, else none.
+	bool ShownLayer(const KovoLayer*& layer) const override;
 
 	void SetDocument(KovoDoc* document);
 	void Refresh(KovoDoc* document);

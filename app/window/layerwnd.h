@@ -172,6 +172,8 @@ public:
 	VD_DockingView* HeldPanel() const override;
 	void CloseHeldPanel() override;
 	void EndRenameEditing() override;
+	// The layer its list last made current (the anchor of its selection).
+	bool ShownLayer(const KovoLayer*& layer) const override;
 	// The sort-by-column toggle and sort column a document's view keeps (the Name column is
 	// made the sort column when there is none), and given back.
 	void StoreSortState(bool& sorted, VD_String& column);

@@ -291,6 +291,12 @@ void LayerWnd::SyncTableSelection()
 	fSyncingSelection = false;
 }
 
+bool LayerWnd::ShownLayer(const KovoLayer*& layer) const
+{
+	layer = fTable != nullptr ? static_cast<const KovoLayer*>(fTable->AnchorItem()) : nullptr;
+	return true;
+}
+
 void LayerWnd::RevealLayerRow(KovoLayer* layer)
 {
 	if (CurrentFocusView != nullptr)

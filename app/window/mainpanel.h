@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class KovoDoc;
+class KovoLayer;
 class KovoWnd;
 class VD_DockingView;
 
@@ -83,4 +84,12 @@ public:
 
 	// The Library panel: files were added in the folder (a pasted image saved there).
 	virtual void FilesAddedToFolder(const char*) {}
+
+	// The layer the panel shows as its document's current one (null: none). Only compared, never
+	// used: it may be a layer that has gone. False when the panel never shows a layer.
+	virtual bool ShownLayer(const KovoLayer*& layer) const
+	{
+		layer = nullptr;
+		return false;
+	}
 };

@@ -21,6 +21,7 @@
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
 #include "panels/stylewnd.h"
+#include "panels/switchwnd.h"
 #include "panels/timelinewnd.h"
 #include "panels/toolwnd.h"
 #include "panels/toolwnd_fixture.h"
@@ -35,6 +36,7 @@
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "window/layerwnd.h"
 #include "window/mainpanel.h"
+#include "window/window_test_support.h"
 
 namespace {
 
@@ -363,11 +365,18 @@ TEST_F(PanelUpkeepTest, ADocumentSwitchAndAFrameChangeReachThePanels)
 	EXPECT_EQ(TimelineLayers(), std::vector<const KovoLayer*> {made->CurrentLayer()});
 	EXPECT_EQ(Layers()->Document(), made);
 
-	// A press on the sample's tab brings its panels back, Rig's keys in the Timeline.
+	// A press on the sample's tab brings its panels back, Rig's keys in the Timeline. The Layers
+	// panel follows the document before the refresh: no panel shows another layer, nothing is
+	// told.
+	DocumentNoteRecorder told({MainLayer::kCurLayerChangedNotification});
 	VD_TabBar* bar = fMain->TabBar()->TabBar();
-	const int32_t tab = fMain->TabPosition(fMain->IndexOfDocument(sample));
-	ClickAt(*bar, VD_Point(bar->TabLeft(tab) + bar->TabExtent(tab) / 2, bar->TabHeight() / 2));
+	const auto clickTab = [&](KovoDoc* document) {
+		const int32_t tab = fMain->TabPosition(fMain->IndexOfDocument(document));
+		ClickAt(*bar, VD_Point(bar->TabLeft(tab) + bar->TabExtent(tab) / 2, bar->TabHeight() / 2));
+	};
+	clickTab(sample);
 	ASSERT_EQ(Document(), sample);
+	EXPECT_TRUE(told.notes.empty());
 	EXPECT_EQ(TimelineLayers(), std::vector<const KovoLayer*> {rig});
 	EXPECT_GT(TimelineKeys(), 0);
 
@@ -389,6 +398,19 @@ TEST_F(PanelUpkeepTest, ADocumentSwitchAndAFrameChangeReachThePanels)
 	ASSERT_GE(cell, 0);
 	EXPECT_FALSE(tools->IsButtonEnabled(cell));
 	EveryPanelDrawsAndTakesAClick();
+
+	// The switch selection panel shows no layer while one layer is selected: with it open, each
+	// document brought forward is told to the panels with its current layer.
+	mainpanel::SetMaker(mainpanel::kSwitchSelection, &GroupLayerSelectionWindow::Make);
+	Command(3688);
+	ASSERT_NE(fMain->Panel(mainpanel::kSwitchSelection), nullptr);
+	ASSERT_EQ(sample->CountSelectedLayers(), 1);
+	clickTab(made);
+	clickTab(sample);
+	const std::vector<std::pair<int32_t, KovoDoc*>> expected
+	    = {{MainLayer::kCurLayerChangedNotification, made},
+	        {MainLayer::kCurLayerChangedNotification, sample}};
+	EXPECT_EQ(told.notes, expected);
 }
 
 TEST_F(PanelUpkeepTest, MuteChannelShowsTheModifiedMarkAtOnce)
