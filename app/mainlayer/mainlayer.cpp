@@ -730,6 +730,11 @@ void MainLayer::ClearDocument()
 		fAudioMixer->Stop(false);
 		fAudioMixer->RemoveAllTracks();
 	}
+	// No tool hint and no frame stay behind for a document that is gone.
+	if (fStatusBar != nullptr) {
+		fStatusBar->SetText("");
+		fStatusBar->SetRightText("");
+	}
 	fCurrentView = nullptr;
 	for (KovoView*& view : fViewports) {
 		if (view == nullptr)

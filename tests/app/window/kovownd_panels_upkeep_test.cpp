@@ -20,6 +20,7 @@
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
+#include "mainlayer/statusbar.h"
 #include "panels/stylewnd.h"
 #include "panels/switchwnd.h"
 #include "panels/timelinewnd.h"
@@ -304,11 +305,15 @@ TEST_F(PanelUpkeepTest, ClosingTheOnlyDocumentDisablesEveryToolAndAClickChoosesN
 	EXPECT_EQ(checked(), before);
 	EXPECT_EQ(fMain->GetMainLayer()->CurrentTool(), tool);
 
-	// The frame fields keep no number of the document that went.
+	// The frame fields and the status bar keep no number or tool hint of the document that
+	// went.
 	MainLayer* main = fMain->GetMainLayer();
 	ASSERT_NE(main->FrameField(), nullptr);
 	EXPECT_STREQ(main->FrameField()->Text().Buffer(), "");
 	EXPECT_STREQ(main->EndFrameField()->Text().Buffer(), "");
+	ASSERT_NE(main->GetStatusBar(), nullptr);
+	EXPECT_STREQ(main->GetStatusBar()->Text().Buffer(), "");
+	EXPECT_STREQ(main->GetStatusBar()->RightText().Buffer(), "");
 }
 
 TEST_F(PanelUpkeepTest, TheStylePanelFollowsEachShapeAToolSelects)
