@@ -11,12 +11,12 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/layercomp.h"
 #include "lib_kovo/vector/meshlayer.h"
-#include "panels/layercompsview.h"
+#include "panels/layers/layercompsowner.h"
+#include "panels/layers/layercompsview.h"
 #include "vd_base/drawing/vd_fontlibrary.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_widgets/tables/vd_tablecolumn.h"
 #include "vd_widgets/tables/vd_tableview.h"
-#include "window/layercompsowner.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/group/grouplayer.h"
+#include "panels/layers/layerwnd.h"
 #include "vd_base/drawing/vd_fontlibrary.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_media/media/vd_imagefiles.h"
 #include "vd_media/media/vd_psdwriter.h"
-#include "window/layerwnd.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "panels/layers/layerwnd.h"
 #include "vd_base/drawing/vd_fontlibrary.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_widgets/tables/vd_tableview.h"
-#include "window/layerwnd.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/mainlayer.h"
 #include "window/kovownd.h"
-#include "window/layerwnd.h"
+#include "panels/layers/layerwnd.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_diriterator.h"
 #include "vd_base/foundation/vd_message.h"

@@ -33,7 +33,7 @@
 #include "vd_guibase/views/vd_dockingview.h"
 #include "window/documenttabwnd.h"
 #include "window/documentviewstate.h"
-#include "window/layerwnd.h"
+#include "panels/layers/layerwnd.h"
 
 namespace {
 

@@ -35,7 +35,7 @@
 #include "vd_widgets/tabs/vd_tabbar.h"
 #include "vd_widgets/controls/vd_dynamictext.h"
 #include "vd_widgets/text/vd_textcontrol.h"
-#include "window/layerwnd.h"
+#include "panels/layers/layerwnd.h"
 #include "window/mainpanel.h"
 #include "window/window_test_support.h"
 
