@@ -11,7 +11,7 @@
 #include "application/appprefs.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/vector/meshlayer.h"
-#include "panels/timelinewnd.h"
+#include "panels/timeline/timelinewnd.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_fontlibrary.h"
 #include "vd_base/drawing/vd_graphics.h"

@@ -11,7 +11,7 @@
 
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/vector/meshlayer.h"
-#include "panels/timelinewnd.h"
+#include "panels/timeline/timelinewnd.h"
 #include "vd_base/drawing/vd_blendtables.h"
 #include "vd_base/drawing/vd_fontlibrary.h"
 #include "vd_base/drawing/vd_interfacefonts.h"

@@ -16,7 +16,7 @@
 
 #include "lib_kovo/audio/audiolayer.h"
 #include "lib_kovo/document/kovodoc.h"
-#include "panels/timelinewnd.h"
+#include "panels/timeline/timelinewnd.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_fontlibrary.h"
 #include "vd_base/drawing/vd_graphics.h"

@@ -41,7 +41,7 @@
 #include "mainlayer/mainlayer.h"
 #include "panels/layers/layerwnd.h"
 #include "panels/stylewnd.h"
-#include "panels/timelinewnd.h"
+#include "panels/timeline/timelinewnd.h"
 #include "panels/toolwnd.h"
 #include "support/referencescene.h"
 #include "vd_base/drawing/vd_themecolors.h"

@@ -22,7 +22,7 @@
 #include "panels/actionwnd.h"
 #include "library/librarydockingview.h"
 #include "panels/switchwnd.h"
-#include "panels/timelinewnd.h"
+#include "panels/timeline/timelinewnd.h"
 #include "panels/stylewnd.h"
 #include "panels/toolwnd.h"
 #include "commandline/commandlinefileformat.h"

@@ -12,7 +12,7 @@
 #include "mainlayer/menubartable.h"
 #include "panels/poseblenddlog.h"
 #include "panels/switchwnd.h"
-#include "panels/timelinewnd.h"
+#include "panels/timeline/timelinewnd.h"
 #include "vd_guibase/views/vd_dockingview.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/tabs/vd_tabbar.h"

@@ -23,7 +23,7 @@
 #include "mainlayer/statusbar.h"
 #include "panels/stylewnd.h"
 #include "panels/switchwnd.h"
-#include "panels/timelinewnd.h"
+#include "panels/timeline/timelinewnd.h"
 #include "panels/toolwnd.h"
 #include "panels/toolwnd_fixture.h"
 #include "samplescene.h"

@@ -22,7 +22,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
-#include "panels/timelinewnd.h"
+#include "panels/timeline/timelinewnd.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_guibase/views/vd_glview.h"
 #include "vd_widgets/text/vd_textcontrol.h"
