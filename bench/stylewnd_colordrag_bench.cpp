@@ -10,7 +10,7 @@
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/vector/meshlayer.h"
-#include "panels/stylewnd.h"
+#include "panels/style/stylewnd.h"
 #include "vd_base/drawing/vd_fontlibrary.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_base/foundation/vd_message.h"

@@ -40,7 +40,7 @@
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
 #include "panels/layers/layerwnd.h"
-#include "panels/stylewnd.h"
+#include "panels/style/stylewnd.h"
 #include "panels/timeline/timelinewnd.h"
 #include "panels/toolwnd.h"
 #include "support/referencescene.h"

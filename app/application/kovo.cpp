@@ -23,7 +23,7 @@
 #include "library/librarydockingview.h"
 #include "panels/switchwnd.h"
 #include "panels/timeline/timelinewnd.h"
-#include "panels/stylewnd.h"
+#include "panels/style/stylewnd.h"
 #include "panels/toolwnd.h"
 #include "commandline/commandlinefileformat.h"
 #include "commandline/commandlinerenderer.h"

@@ -22,7 +22,7 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_media/media/vd_audiomixer.h"
 #include "vd_guibase/shell/vd_wnd.h"
-#include "panels/stylewnd.h"
+#include "panels/style/stylewnd.h"
 #include "window/kovownd.h"
 #include "window/mainpanel.h"
 

@@ -21,7 +21,7 @@
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
 #include "mainlayer/statusbar.h"
-#include "panels/stylewnd.h"
+#include "panels/style/stylewnd.h"
 #include "panels/switchwnd.h"
 #include "panels/timeline/timelinewnd.h"
 #include "panels/toolwnd.h"

@@ -1,5 +1,5 @@
 // The Style panel: construction, its two layouts, docking, drawing and the mouse.
-#include "panels/stylewnd.h"
+#include "panels/style/stylewnd.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -1,6 +1,6 @@
 // The Style panel's colour swatches: the swatch menu over the user's and the factory swatch
 // folders, the image shown, and picking colours from it.
-#include "panels/stylewnd.h"
+#include "panels/style/stylewnd.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,13 +1,13 @@
 // The Style panel's message handler: its menus, editing commands, colour drags and the refresh
 // message.
-#include "panels/stylewnd.h"
+#include "panels/style/stylewnd.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "dialogs/brushdlog.h"
+#include "panels/style/brushdlog.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/brush.h"
 #include "lib_kovo/geometry/k_material3d.h"

@@ -1,7 +1,7 @@
 // The Brush Settings dialog driven directly: choosing brushes and what the options allow,
 // validation, live changes with OK and Cancel (also when the snapshot stack is full), the
 // preview, and saving a custom brush with its package.
-#include "dialogs/brushdlog.h"
+#include "panels/style/brushdlog.h"
 
 #include <gtest/gtest.h>
 

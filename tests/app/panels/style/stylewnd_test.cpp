@@ -1,6 +1,6 @@
 // The Style panel in the main window on the fake window system: its targets, commands, colour
 // drags and picks, docking on a small work area, and its swatch menu over temporary folders.
-#include "panels/stylewnd.h"
+#include "panels/style/stylewnd.h"
 
 #include <gtest/gtest.h>
 

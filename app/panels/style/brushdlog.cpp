@@ -1,4 +1,4 @@
-#include "dialogs/brushdlog.h"
+#include "panels/style/brushdlog.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The Style panel's target: which shape, style or settings for new shapes it edits, the
 // document it shows, and the loading of its widgets from the target.
-#include "panels/stylewnd.h"
+#include "panels/style/stylewnd.h"
 
 #include <cmath>
 #include <cstdio>
