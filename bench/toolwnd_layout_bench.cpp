@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "panels/toolwnd.h"
+#include "panels/tools/toolwnd.h"
 #include "scripting/scripthost.h"
 #include "scripting/scriptmanager.h"
 #include "vd_base/drawing/vd_themecolors.h"

@@ -42,7 +42,7 @@
 #include "panels/layers/layerwnd.h"
 #include "panels/style/stylewnd.h"
 #include "panels/timeline/timelinewnd.h"
-#include "panels/toolwnd.h"
+#include "panels/tools/toolwnd.h"
 #include "support/referencescene.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_thread.h"

@@ -24,7 +24,7 @@
 #include "panels/switchwnd.h"
 #include "panels/timeline/timelinewnd.h"
 #include "panels/style/stylewnd.h"
-#include "panels/toolwnd.h"
+#include "panels/tools/toolwnd.h"
 #include "commandline/commandlinefileformat.h"
 #include "commandline/commandlinerenderer.h"
 #include "developer/fileformatcommands.h"

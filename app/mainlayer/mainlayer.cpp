@@ -13,7 +13,7 @@
 #include "mainlayer/previewwriter.h"
 #include "mainlayer/statusbar.h"
 #include "panels/poseblenddlog.h"
-#include "panels/toolwnd.h"
+#include "panels/tools/toolwnd.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"
 #include "scripting/toolscript.h"

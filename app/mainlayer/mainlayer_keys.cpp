@@ -16,7 +16,7 @@
 #include "mainlayer/ctrlview.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayerlayout.h"
-#include "panels/toolwnd.h"
+#include "panels/tools/toolwnd.h"
 #include "scripting/keyevent.h"
 #include "scripting/scripthost.h"
 #include "scripting/scriptinterface.h"

@@ -12,7 +12,7 @@
 #include "mainlayer/ctrlview.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/statusbar.h"
-#include "panels/toolwnd.h"
+#include "panels/tools/toolwnd.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"
 #include "scripting/toolscript.h"

@@ -2,7 +2,7 @@
 // run holding every button in its normal, pressed, disabled and rollover look, one tool bar per
 // run under a heading row, and the panel's size. The icons are drawn once here; the tool bars
 // only copy cells out of the images afterwards.
-#include "panels/toolwnd.h"
+#include "panels/tools/toolwnd.h"
 
 #include <algorithm>
 

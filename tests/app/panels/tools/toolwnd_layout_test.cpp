@@ -1,7 +1,7 @@
 // The Tools panel's layout on the fake window system with stub tool scripts: groups, cell sizes
 // and panel sizes by mode and work area, inert cells, the 200-tool limit, pixel scale 2, the
 // state images of a tool without an icon, and the buttons' labels.
-#include "panels/toolwnd.h"
+#include "panels/tools/toolwnd.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lib_kovo/layers/kovomodelstate.h"
-#include "panels/toolwnd_fixture.h"
+#include "panels/tools/toolwnd_fixture.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_interfacefonts.h"

@@ -1,6 +1,6 @@
 // The Tools panel: its tool commands, the enabling of its buttons, their labels, its drawing and
 // the beginner's description area with the Video button.
-#include "panels/toolwnd.h"
+#include "panels/tools/toolwnd.h"
 
 #include <algorithm>
 #include <cctype>

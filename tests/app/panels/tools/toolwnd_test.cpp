@@ -1,7 +1,7 @@
 // The Tools panel in the main window on the fake window system, with stub tool scripts: tool
 // commands and the check mark, button scripts, the choice of a tool when the checked one cannot
 // be used, the beginner's description area and Video button, and the main layer's hooks.
-#include "panels/toolwnd.h"
+#include "panels/tools/toolwnd.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include "mainlayer/mainlayer.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
-#include "panels/toolwnd_fixture.h"
+#include "panels/tools/toolwnd_fixture.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_stringtable.h"
