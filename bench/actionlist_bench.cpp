@@ -16,7 +16,7 @@
 
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/group/grouplayer.h"
-#include "panels/actionlist.h"
+#include "panels/actions/actionlist.h"
 #include "vd_base/drawing/vd_fontlibrary.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
 

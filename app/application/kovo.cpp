@@ -19,7 +19,7 @@
 #include "mainlayer/kovoview_binding.h"
 #include "mainlayer/mainlayer.h"
 #include "mainlayer/kovoview_scripting.h"
-#include "panels/actionwnd.h"
+#include "panels/actions/actionwnd.h"
 #include "library/librarydockingview.h"
 #include "panels/switchwnd.h"
 #include "panels/timeline/timelinewnd.h"

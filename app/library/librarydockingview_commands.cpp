@@ -13,7 +13,7 @@
 #include "library/librarypreview.h"
 #include "library/librarythumbnails.h"
 #include "mainlayer/mainlayer.h"
-#include "panels/actionwnd.h"
+#include "panels/actions/actionwnd.h"
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_arraylist.h"

@@ -24,7 +24,7 @@
 #include "library/librarythumbnails.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
-#include "panels/actionwnd.h"
+#include "panels/actions/actionwnd.h"
 #include "vd_base/foundation/vd_documentkinds.h"
 #include "vd_base/foundation/vd_stringlist.h"
 #include "vd_base/foundation/vd_thread.h"

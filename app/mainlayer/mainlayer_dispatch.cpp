@@ -13,7 +13,7 @@
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer_p.h"
 #include "mainlayer/menubartable.h"
-#include "panels/actionwnd.h"
+#include "panels/actions/actionwnd.h"
 #include "scripting/menuscript.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"

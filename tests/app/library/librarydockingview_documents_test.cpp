@@ -14,14 +14,14 @@
 #include <thread>
 #include <vector>
 
-#include "dialogs/newactiondlog.h"
+#include "panels/actions/newactiondlog.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/styles/k_style.h"
 #include "library/librarycontentview.h"
 #include "library/libraryitem.h"
 #include "vd_base/drawing/vd_baseimage.h"
-#include "panels/actionlist.h"
-#include "panels/actionwnd.h"
+#include "panels/actions/actionlist.h"
+#include "panels/actions/actionwnd.h"
 #include "vd_media/media/vd_imagefiles.h"
 #include "vd_widgets/tables/vd_tableview.h"
 #include "vd_widgets/text/vd_textcontrol.h"

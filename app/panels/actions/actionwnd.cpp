@@ -1,12 +1,11 @@
 // The Actions panel itself: its construction, the document it shows, the dispatch of its codes
 // and the commands that change the current layer's actions.
-#include "panels/actionwnd.h"
+#include "panels/actions/actionwnd.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
-#include "dialogs/newactiondlog.h"
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/bones/k_bone.h"
 #include "lib_kovo/bones/k_skeleton.h"
@@ -14,8 +13,9 @@
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovolayerref.h"
 #include "mainlayer/mainlayer.h"
-#include "panels/actionlist.h"
-#include "panels/actionview.h"
+#include "panels/actions/actionlist.h"
+#include "panels/actions/actionview.h"
+#include "panels/actions/newactiondlog.h"
 #include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_arraylist.h"
 #include "vd_base/foundation/vd_message.h"

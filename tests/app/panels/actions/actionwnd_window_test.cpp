@@ -1,18 +1,18 @@
 // The Actions panel inside the main window: opened by its Window command, it names a new action
 // that the document enters at frame 1, returns to the frame it left through the mainline row,
 // and takes an action file handed to the window (3160).
-#include "panels/actionwnd.h"
+#include "panels/actions/actionwnd.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "dialogs/newactiondlog.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "mainlayer/mainlayer.h"
-#include "panels/actionlist.h"
+#include "panels/actions/actionlist.h"
+#include "panels/actions/newactiondlog.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "window/kovownd_command_fixture.h"

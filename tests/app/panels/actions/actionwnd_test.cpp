@@ -1,7 +1,7 @@
 // The Actions panel over a bone layer with a regular action, a one-frame morph and a smart-bone
 // action: its name dialogs, its list (filters, pose keys, search, sorting, menus, drops), its
 // commands with their undo steps, and action files imported and exported in temporary folders.
-#include "panels/actionwnd.h"
+#include "panels/actions/actionwnd.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/duplicateactiondlog.h"
-#include "dialogs/newactiondlog.h"
+#include "panels/actions/duplicateactiondlog.h"
+#include "panels/actions/newactiondlog.h"
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/bones/k_bone.h"
 #include "lib_kovo/bones/k_skeleton.h"
@@ -24,8 +24,8 @@
 #include "lib_kovo/layers/kovolayerref.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/vector/meshlayer.h"
-#include "panels/actionlist.h"
-#include "panels/actionview.h"
+#include "panels/actions/actionlist.h"
+#include "panels/actions/actionview.h"
 #include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/views/vd_folderwatcher.h"

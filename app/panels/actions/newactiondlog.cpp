@@ -1,4 +1,4 @@
-#include "dialogs/newactiondlog.h"
+#include "panels/actions/newactiondlog.h"
 
 #include <cctype>
 #include <cstring>

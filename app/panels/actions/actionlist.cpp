@@ -1,4 +1,4 @@
-#include "panels/actionlist.h"
+#include "panels/actions/actionlist.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
-#include "panels/actionview.h"
+#include "panels/actions/actionview.h"
 #include "vd_base/drawing/vd_colorops.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_base/drawing/vd_themecolors.h"

@@ -1,9 +1,9 @@
-#include "dialogs/duplicateactiondlog.h"
+#include "panels/actions/duplicateactiondlog.h"
 
 #include <cstring>
 
-#include "dialogs/newactiondlog.h"
 #include "lib_kovo/layers/kovolayer.h"
+#include "panels/actions/newactiondlog.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_base/foundation/vd_alerthook.h"

@@ -1,8 +1,8 @@
-#include "panels/actionview.h"
+#include "panels/actions/actionview.h"
 
 #include <algorithm>
 
-#include "panels/actionlist.h"
+#include "panels/actions/actionlist.h"
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_guibase/shell/vd_localize.h"

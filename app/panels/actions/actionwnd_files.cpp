@@ -1,15 +1,15 @@
 // The Actions panel's action files: importing them into the current layer with a link to each
 // file, converting linked actions to relative ones, and exporting the selected actions.
-#include "panels/actionwnd.h"
+#include "panels/actions/actionwnd.h"
 
 #include <memory>
 
-#include "dialogs/duplicateactiondlog.h"
 #include "lib_kovo/document/actiondocument.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
-#include "panels/actionlist.h"
+#include "panels/actions/actionlist.h"
+#include "panels/actions/duplicateactiondlog.h"
 #include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_arraylist.h"
 #include "vd_base/foundation/vd_error.h"
