@@ -15,7 +15,7 @@
 #include "lib_kovo/geometry/k_point.h"
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/vector/meshlayer.h"
-#include "panels/poseblenddlog.h"
+#include "panels/smallpanels/poseblenddlog.h"
 #include "vd_base/drawing/vd_fontlibrary.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_widgets/controls/vd_slider.h"

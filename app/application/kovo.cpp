@@ -21,7 +21,7 @@
 #include "mainlayer/kovoview_scripting.h"
 #include "panels/actions/actionwnd.h"
 #include "library/librarydockingview.h"
-#include "panels/switchwnd.h"
+#include "panels/smallpanels/switchwnd.h"
 #include "panels/timeline/timelinewnd.h"
 #include "panels/style/stylewnd.h"
 #include "panels/tools/toolwnd.h"

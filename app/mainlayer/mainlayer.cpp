@@ -12,7 +12,7 @@
 #include "mainlayer/mainlayerlayout.h"
 #include "mainlayer/previewwriter.h"
 #include "mainlayer/statusbar.h"
-#include "panels/poseblenddlog.h"
+#include "panels/smallpanels/poseblenddlog.h"
 #include "panels/tools/toolwnd.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"

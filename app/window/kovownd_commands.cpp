@@ -25,7 +25,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
-#include "panels/poseblenddlog.h"
+#include "panels/smallpanels/poseblenddlog.h"
 #include "scripting/aboutscripts.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"

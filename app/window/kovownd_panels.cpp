@@ -5,7 +5,7 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "mainlayer/mainlayer.h"
-#include "panels/poseblenddlog.h"
+#include "panels/smallpanels/poseblenddlog.h"
 #include "vd_guibase/views/vd_dockingview.h"
 #include "vd_guibase/views/vd_dockingwnd.h"
 #include "vd_platform/window/vdp_nativewindow.h"

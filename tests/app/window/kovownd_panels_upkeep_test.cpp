@@ -22,7 +22,7 @@
 #include "mainlayer/mainlayer.h"
 #include "mainlayer/statusbar.h"
 #include "panels/style/stylewnd.h"
-#include "panels/switchwnd.h"
+#include "panels/smallpanels/switchwnd.h"
 #include "panels/timeline/timelinewnd.h"
 #include "panels/tools/toolwnd.h"
 #include "panels/tools/toolwnd_fixture.h"

@@ -1,4 +1,4 @@
-#include "panels/poseblenddlog.h"
+#include "panels/smallpanels/poseblenddlog.h"
 
 #include <algorithm>
 

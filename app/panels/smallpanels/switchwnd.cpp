@@ -1,4 +1,4 @@
-#include "panels/switchwnd.h"
+#include "panels/smallpanels/switchwnd.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Blend Morphs: the morphs offered, the rows' layout and enabled state, the field limits, the
 // modes, the preview under the panel's own snapshot (window deactivation, Apply, Reset) and a
 // refused snapshot.
-#include "panels/poseblenddlog.h"
+#include "panels/smallpanels/poseblenddlog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The Switch Selection panel over a switch layer with three children: what it shows at a
 // frame, the slider's key (one undo step after a drag), Clear, the preview's framing and the
 // message it shows for anything else.
-#include "panels/switchwnd.h"
+#include "panels/smallpanels/switchwnd.h"
 
 #include <gtest/gtest.h>
 
