@@ -15,8 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "library/librarydockingview.h"
-#include "library/libraryitem.h"
+#include "panels/library/librarydockingview.h"
+#include "panels/library/libraryitem.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/drawing/vd_fontlibrary.h"

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "library/database/kovolibraryindexer.h"
-#include "library/librarycontentview.h"
-#include "library/librarydockingview.h"
-#include "library/libraryitem.h"
+#include "panels/library/librarycontentview.h"
+#include "panels/library/librarydockingview.h"
+#include "panels/library/libraryitem.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_framework.h"

@@ -17,7 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "library/librarythumbnails.h"
+#include "panels/library/librarythumbnails.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_media/media/vd_imagefiles.h"
 

@@ -20,7 +20,7 @@
 #include "mainlayer/mainlayer.h"
 #include "mainlayer/kovoview_scripting.h"
 #include "panels/actions/actionwnd.h"
-#include "library/librarydockingview.h"
+#include "panels/library/librarydockingview.h"
 #include "panels/smallpanels/switchwnd.h"
 #include "panels/timeline/timelinewnd.h"
 #include "panels/style/stylewnd.h"

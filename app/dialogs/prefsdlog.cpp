@@ -16,7 +16,7 @@
 #include "application/kovo.h"
 #include "application/updatechecker.h"
 #include "developer/markerfiles.h"
-#include "library/librarydockingview.h"
+#include "panels/library/librarydockingview.h"
 #include "scripting/scripthost.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "scripting/scriptmanager.h"

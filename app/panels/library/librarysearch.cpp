@@ -1,15 +1,15 @@
 // The browser's indexed search: the Search command (start, cancel, continue), the query made
 // from the search text, the worker that pages through the index and keeps the hits inside a
 // location, and the display of its results in place of the folder tree.
-#include "library/librarycontentview.h"
+#include "panels/library/librarycontentview.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 
 #include "library/database/kovosqlitedatabaseagent.h"
-#include "library/librarydockingview.h"
-#include "library/libraryitem.h"
+#include "panels/library/librarydockingview.h"
+#include "panels/library/libraryitem.h"
 #include "vd_base/foundation/vd_handlerdelivery.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_localize.h"

@@ -1,6 +1,6 @@
 // The Library browser's locations, folder scan and watching, indexed search, navigation,
 // location changes and row thumbnail size, on the fake window system over a temporary tree.
-#include "library/librarycontentview.h"
+#include "panels/library/librarycontentview.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,8 @@
 #include "lib_kovo/document/rootedpathset.h"
 #include "library/database/kovolibraryindexer.h"
 #include "library/database/kovosqlitedatabaseagent.h"
-#include "library/librarydockingview.h"
-#include "library/libraryitem.h"
+#include "panels/library/librarydockingview.h"
+#include "panels/library/libraryitem.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_resourceimages.h"

@@ -1,7 +1,7 @@
 // The Library panel: its construction (browser over preview in a split view, the command row,
 // the expanded folders read back from its state file), the main window's entry points, and the
 // table callbacks that both browser tables use.
-#include "library/librarydockingview.h"
+#include "panels/library/librarydockingview.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,11 +12,11 @@
 
 #include "lib_kovo/document/kovodoc.h"
 #include "library/database/kovolibraryindexer.h"
-#include "library/librarycontentview.h"
-#include "library/librarydockingview_p.h"
-#include "library/libraryitem.h"
-#include "library/librarypreview.h"
-#include "library/librarythumbnails.h"
+#include "panels/library/librarycontentview.h"
+#include "panels/library/librarydockingview_p.h"
+#include "panels/library/libraryitem.h"
+#include "panels/library/librarypreview.h"
+#include "panels/library/librarythumbnails.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_arraylist.h"
 #include "vd_base/foundation/vd_jsonreader.h"

@@ -1,13 +1,13 @@
 // The library's row cells: where the folder spinner goes and how the caption gives way to it,
 // and the badge that marks a changed file of an open document and takes its review clicks.
-#include "library/librarycells.h"
+#include "panels/library/librarycells.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 
-#include "library/libraryitem.h"
+#include "panels/library/libraryitem.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_widgets/controls/vd_refreshbutton.h"

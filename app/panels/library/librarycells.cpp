@@ -1,11 +1,11 @@
 // The two cells that draw library rows: the folder name with its loading spinner, and the badge
 // of a changed file of an open document.
-#include "library/librarycells.h"
+#include "panels/library/librarycells.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "library/libraryitem.h"
+#include "panels/library/libraryitem.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_widgets/controls/vd_refreshbutton.h"

@@ -1,6 +1,6 @@
 // The Library panel's content browser: its two tabs and tables, their layout, the history of
 // folders shown, the item click, and the entries of the open documents with their files.
-#include "library/librarycontentview.h"
+#include "panels/library/librarycontentview.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,12 +8,12 @@
 
 #include "lib_kovo/document/kovodoc.h"
 #include "library/database/kovolibraryindexer.h"
-#include "library/librarycells.h"
-#include "library/librarydockingview.h"
-#include "library/libraryhistorybuttons.h"
-#include "library/librarysearchfield.h"
-#include "library/libraryitem.h"
-#include "library/librarypreview.h"
+#include "panels/library/librarycells.h"
+#include "panels/library/librarydockingview.h"
+#include "panels/library/libraryhistorybuttons.h"
+#include "panels/library/librarysearchfield.h"
+#include "panels/library/libraryitem.h"
+#include "panels/library/librarypreview.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_base/foundation/vd_message.h"

@@ -1,7 +1,7 @@
 // The Library panel's document commands with the main window behind them: opening the selected
 // documents (as they are and as templates), saving the Actions panel's selected actions into a
 // library folder, and exporting the current document's styles into one as a style document.
-#include "library/librarydockingview.h"
+#include "panels/library/librarydockingview.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 #include "panels/actions/newactiondlog.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/styles/k_style.h"
-#include "library/librarycontentview.h"
-#include "library/libraryitem.h"
+#include "panels/library/librarycontentview.h"
+#include "panels/library/libraryitem.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "panels/actions/actionlist.h"
 #include "panels/actions/actionwnd.h"

@@ -1,7 +1,7 @@
 // The browser's folder scan: requests queued on the interface thread, one worker listing one
 // folder level per request, the merge of each result into the tree, and the folder watches that
 // rescan a shown folder after five quiet seconds.
-#include "library/librarycontentview.h"
+#include "panels/library/librarycontentview.h"
 
 #include <sys/stat.h>
 
@@ -11,8 +11,8 @@
 #include <ctime>
 
 #include "library/database/kovolibraryindexer.h"
-#include "library/librarydockingview.h"
-#include "library/libraryitem.h"
+#include "panels/library/librarydockingview.h"
+#include "panels/library/libraryitem.h"
 #include "vd_base/foundation/vd_diriterator.h"
 #include "vd_base/foundation/vd_handlerdelivery.h"
 #include "vd_base/foundation/vd_message.h"

@@ -1,17 +1,17 @@
 // The Library panel's commands on the files behind items: rename with the side files that
 // follow a library file, duplicate, move to the Trash (or delete), custom thumbnails, new
 // folders, and handing items to the document, the desktop and the file browser.
-#include "library/librarydockingview.h"
+#include "panels/library/librarydockingview.h"
 
 #include <algorithm>
 #include <cstring>
 #include <set>
 
 #include "library/database/kovosqlitedatabaseagent.h"
-#include "library/librarycontentview.h"
-#include "library/libraryitem.h"
-#include "library/librarypreview.h"
-#include "library/librarythumbnails.h"
+#include "panels/library/librarycontentview.h"
+#include "panels/library/libraryitem.h"
+#include "panels/library/librarypreview.h"
+#include "panels/library/librarythumbnails.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_shell.h"
 #include "vd_base/foundation/vd_thread.h"

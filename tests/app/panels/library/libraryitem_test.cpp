@@ -1,6 +1,6 @@
 // Library items: kinds by path, the companion-file test, copies, ancestry and the asset-changed
 // test, over files made in a temporary folder.
-#include "library/libraryitem.h"
+#include "panels/library/libraryitem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "library/librarysearchfield.h"
+#include "panels/library/librarysearchfield.h"
 
 #include "vd_base/foundation/vd_message.h"
 

@@ -1,4 +1,4 @@
-#include "library/libraryhistorybuttons.h"
+#include "panels/library/libraryhistorybuttons.h"
 
 #include "vd_platform/thread/vdp_thread.h"
 

@@ -1,15 +1,15 @@
 // Moving through the browser's levels: the history with Go Back and Go Forward and the menu a
 // long press opens, the path part of the Location menu, the pruning of levels whose items are
 // replaced or removed, and the row thumbnail size.
-#include "library/librarycontentview.h"
+#include "panels/library/librarycontentview.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
-#include "library/librarydockingview.h"
-#include "library/libraryhistorybuttons.h"
-#include "library/libraryitem.h"
+#include "panels/library/librarydockingview.h"
+#include "panels/library/libraryhistorybuttons.h"
+#include "panels/library/libraryitem.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_stringlist.h"
 #include "vd_guibase/shell/vd_app.h"

@@ -2,7 +2,7 @@
 // file, the divider), the table callbacks (folder requests, renames, sorting, column widths), the
 // browser (history, the location menu's rule, layout, the documents filter), the open documents
 // with their files and review marks, and the preview.
-#include "library/librarydockingview.h"
+#include "panels/library/librarydockingview.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +17,11 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/image/imagelayer.h"
 #include "lib_kovo/styles/k_style.h"
-#include "library/librarycells.h"
-#include "library/librarycontentview.h"
-#include "library/libraryitem.h"
-#include "library/librarypreview.h"
-#include "library/librarythumbnails.h"
+#include "panels/library/librarycells.h"
+#include "panels/library/librarycontentview.h"
+#include "panels/library/libraryitem.h"
+#include "panels/library/librarypreview.h"
+#include "panels/library/librarythumbnails.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_media/media/vd_imagefiles.h"

@@ -2,7 +2,7 @@
 // buttons, the "More:" menu and the context menu; drags; renames, copies and the Trash with the
 // side files; custom thumbnails; conversion of older documents; saving a layer into the library;
 // style document names; the panel's state file, split and audio preview timer.
-#include "library/librarydockingview.h"
+#include "panels/library/librarydockingview.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +23,9 @@
 #include "lib_kovo/audio/audiolayer.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
-#include "library/librarycontentview.h"
-#include "library/libraryitem.h"
-#include "library/librarythumbnails.h"
+#include "panels/library/librarycontentview.h"
+#include "panels/library/libraryitem.h"
+#include "panels/library/librarythumbnails.h"
 #include "samplescene.h"
 #include "test_picture.h"
 #include "vd_base/drawing/vd_baseimage.h"

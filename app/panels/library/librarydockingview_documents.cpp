@@ -1,7 +1,7 @@
 // The Library panel's document commands: converting older documents to the current format on a
 // worker, opening documents and handing them to the exporters, saving actions, styles, the
 // current document and the current layer into the library, and the end of background tasks.
-#include "library/librarydockingview.h"
+#include "panels/library/librarydockingview.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,11 +17,11 @@
 #include "lib_kovo/styles/k_style.h"
 #include "library/database/kovolibraryindexer.h"
 #include "library/utility/bpath.h"
-#include "library/librarycontentview.h"
-#include "library/librarydockingview_p.h"
-#include "library/libraryitem.h"
-#include "library/librarypreview.h"
-#include "library/librarythumbnails.h"
+#include "panels/library/librarycontentview.h"
+#include "panels/library/librarydockingview_p.h"
+#include "panels/library/libraryitem.h"
+#include "panels/library/librarypreview.h"
+#include "panels/library/librarythumbnails.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
 #include "panels/actions/actionwnd.h"

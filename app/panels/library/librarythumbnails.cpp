@@ -1,7 +1,7 @@
 // Library thumbnails, kind icons and item texts. Thumbnails load on the interface thread through
 // a memory cache keyed by path; every decode is bounded to 128 pixels and package previews are
 // decoded from memory, never through a file.
-#include "library/librarythumbnails.h"
+#include "panels/library/librarythumbnails.h"
 
 #include <algorithm>
 #include <clocale>
@@ -13,7 +13,7 @@
 #include <string>
 
 #include "archive/vdziparchive.h"
-#include "library/libraryitem.h"
+#include "panels/library/libraryitem.h"
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/vd_memorycache.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"

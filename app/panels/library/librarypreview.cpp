@@ -1,5 +1,5 @@
 // The Library panel's item preview: what is shown for the selected item and where.
-#include "library/librarypreview.h"
+#include "panels/library/librarypreview.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,9 +8,9 @@
 
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/styles/k_style.h"
-#include "library/librarydockingview.h"
-#include "library/libraryitem.h"
-#include "library/librarythumbnails.h"
+#include "panels/library/librarydockingview.h"
+#include "panels/library/libraryitem.h"
+#include "panels/library/librarythumbnails.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_base/foundation/vd_message.h"

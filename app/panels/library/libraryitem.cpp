@@ -1,6 +1,6 @@
 // Library items: the tree of entries the Library panel shows, their kinds by path, and the test
 // that hides a picture which only accompanies another file of the same name.
-#include "library/libraryitem.h"
+#include "panels/library/libraryitem.h"
 
 #include <algorithm>
 #include <cstring>

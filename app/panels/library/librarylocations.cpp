@@ -1,7 +1,7 @@
 // The browser's top level: the factory Library, the user's Library and the custom locations,
 // how a custom location is added, stored and removed, and how the two fixed locations follow
 // the preferences and the content folder.
-#include "library/librarycontentview.h"
+#include "panels/library/librarycontentview.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,8 +12,8 @@
 #include "lib_kovo/document/rootedpathset.h"
 #include "library/database/kovolibraryindexer.h"
 #include "library/database/kovosqlitedatabaseagent.h"
-#include "library/librarydockingview.h"
-#include "library/libraryitem.h"
+#include "panels/library/librarydockingview.h"
+#include "panels/library/libraryitem.h"
 #include "vd_base/foundation/vd_diriterator.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_app.h"

@@ -1,7 +1,7 @@
 // The Library panel in the main window as a person uses it: an item pressed in the floating
 // Library and dragged onto the document view, and a double click on an item, on the fake
 // window system with the real main window.
-#include "library/librarydockingview.h"
+#include "panels/library/librarydockingview.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 #include "vd_base/foundation/vd_message.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "library/database/kovolibraryindexer.h"
-#include "library/librarycontentview.h"
-#include "library/libraryitem.h"
+#include "panels/library/librarycontentview.h"
+#include "panels/library/libraryitem.h"
 #include "mainlayer/mainlayer.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_guibase/shell/vd_wnd.h"

@@ -1,6 +1,6 @@
 // Library thumbnails: where they are looked for and in which order, package previews read from
 // memory, the fitted icon square, the item texts, and the cache that keeps them by path.
-#include "library/librarythumbnails.h"
+#include "panels/library/librarythumbnails.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "archive/vdziparchive.h"
-#include "library/libraryitem.h"
+#include "panels/library/libraryitem.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_media/media/vd_imagefiles.h"
 

@@ -1,19 +1,19 @@
 // The Library panel's command side: which item commands are available, the buttons, the
 // "More:" menu and the item context menu they drive, the drag of items out of the tables, the
 // short audio preview, the panel's message table and its state between runs.
-#include "library/librarydockingview.h"
+#include "panels/library/librarydockingview.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "library/librarycontentview.h"
-#include "library/librarydockingview_p.h"
-#include "library/libraryitem.h"
-#include "library/librarypreview.h"
-#include "library/librarythumbnails.h"
 #include "mainlayer/mainlayer.h"
 #include "panels/actions/actionwnd.h"
+#include "panels/library/librarycontentview.h"
+#include "panels/library/librarydockingview_p.h"
+#include "panels/library/libraryitem.h"
+#include "panels/library/librarypreview.h"
+#include "panels/library/librarythumbnails.h"
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_arraylist.h"
