@@ -13,6 +13,8 @@
 
 #include "application/appprefs.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "mainwindow/documenttabwnd.h"
+#include "mainwindow/kovownd.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_framework.h"
@@ -20,8 +22,6 @@
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_platform/window/vdp_windowsystem.h"
 #include "vd_platform/window/vdp_windowsystemfake.h"
-#include "window/documenttabwnd.h"
-#include "window/kovownd.h"
 
 namespace {
 

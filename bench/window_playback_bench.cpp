@@ -39,6 +39,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
+#include "mainwindow/kovownd.h"
 #include "panels/layers/layerwnd.h"
 #include "panels/style/stylewnd.h"
 #include "panels/timeline/timelinewnd.h"
@@ -53,7 +54,6 @@
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_platform/window/vdp_windowsystem.h"
 #include "vd_platform/window/vdp_windowsystemsdl.h"
-#include "window/kovownd.h"
 
 // Last: X's macros would clash with names in the headers above.
 #include <X11/Xlib.h>

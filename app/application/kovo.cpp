@@ -75,7 +75,7 @@
 #include "vd_widgets/dialogs/vd_alert.h"
 #include "vd_widgets/widgets/vd_tooltip.h"
 #include "vd_widgets/text/vd_textcontrol.h"
-#include "window/kovownd.h"
+#include "mainwindow/kovownd.h"
 #include "panels/layers/layerwnd.h"
 #include "windows/aboutwnd.h"
 #include "windows/welcomewnd.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "mainwindow/kovownd.h"
 #include "vd_base/foundation/vd_documentkinds.h"
 #include "vd_base/foundation/vd_fileop_test.h"
 #include "vd_base/foundation/vd_filestream.h"
@@ -21,7 +22,6 @@
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_shellservices.h"
 #include "vd_widgets/dialogs/vd_alert.h"
-#include "window/kovownd.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/switch/switchlayer.h"
 #include "mainlayer/mainlayer.h"
+#include "mainwindow/kovownd.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_stopwatch.h"
 #include "vd_base/foundation/vd_vector3.h"
@@ -27,7 +28,6 @@
 #include "vd_widgets/menus/vd_popupmenu.h"
 #include "vd_widgets/tabs/vd_tabview.h"
 #include "vd_widgets/text/vd_textcontrol.h"
-#include "window/kovownd.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "mainwindow/kovownd.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_diriterator.h"
 #include "vd_base/foundation/vd_documentkinds.h"
@@ -27,7 +28,6 @@
 #include "vd_widgets/controls/vd_statictext.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_popupmenu.h"
-#include "window/kovownd.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/text/textlayer.h"
 #include "mainlayer/mainlayer.h"
+#include "mainwindow/kovownd.h"
 #include "vd_base/drawing/vd_installedfonts.h"
 #include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_message.h"
@@ -25,7 +26,6 @@
 #include "vd_widgets/controls/vd_dynamictext.h"
 #include "vd_widgets/tabs/vd_tabview.h"
 #include "vd_widgets/text/vd_textcontrol.h"
-#include "window/kovownd.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "scripting/toollistfile.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/mainlayer.h"
-#include "window/kovownd.h"
+#include "mainwindow/kovownd.h"
 #include "panels/layers/layerwnd.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_diriterator.h"

@@ -13,6 +13,7 @@
 #include "application/appprefs.h"
 #include "application/kovo.h"
 #include "mainlayer/mainlayer.h"
+#include "mainwindow/kovownd.h"
 #include "scripting/scriptfolders.h"
 #include "scripting/scriptmanager.h"
 #include "scripting/toollistfile.h"
@@ -31,7 +32,6 @@
 #include "vd_widgets/lists/vd_listview.h"
 #include "vd_widgets/scrolling/vd_scrollbar.h"
 #include "vd_widgets/text/vd_textcontrol.h"
-#include "window/kovownd.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/render/kovorenderstyle.h"
 #include "mainlayer/mainlayer.h"
+#include "mainwindow/kovownd.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_filestream.h"
@@ -25,7 +26,6 @@
 #include "vd_widgets/menus/vd_popupmenu.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "vd_widgets/widgets/vd_widgetmetrics.h"
-#include "window/kovownd.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
+#include "mainwindow/kovownd.h"
 #include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_matrix.h"
 #include "vd_base/foundation/vd_message.h"
@@ -21,7 +22,6 @@
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/controls/vd_statictext.h"
 #include "vd_widgets/text/vd_textcontrol.h"
-#include "window/kovownd.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/text/textlayer.h"
 #include "mainlayer/mainlayer.h"
+#include "mainwindow/kovownd.h"
 #include "scripting/scriptinterface.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_app.h"
@@ -19,7 +20,6 @@
 #include "vd_media/media/vd_audiomixer.h"
 #include "vd_widgets/menus/vd_popupmenu.h"
 #include "vd_widgets/text/vd_textcontrol.h"
-#include "window/kovownd.h"
 
 void TextOptionsView::_SendToMainWindow(int32_t code)
 {

@@ -15,6 +15,7 @@
 #include "lib_kovo/render/exportprofile.h"
 #include "lib_kovo/render/exportsettings.h"
 #include "lib_kovo/render/exportsettingsstore.h"
+#include "mainwindow/kovownd.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/drawing/vd_themecolors.h"
@@ -37,7 +38,6 @@
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_menubar.h"
 #include "vd_widgets/tables/vd_tableview.h"
-#include "window/kovownd.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "export/renderview.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "mainwindow/kovownd.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_palette.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
@@ -28,7 +29,6 @@
 #include "vd_media/media/vd_imagefiles.h"
 #include "vd_widgets/dialogs/vd_alert.h"
 #include "vd_widgets/dialogs/vd_dialog.h"
-#include "window/kovownd.h"
 
 namespace {
 

@@ -38,8 +38,8 @@
 #include "vd_widgets/tabs/vd_tabview.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "vd_widgets/widgets/vd_widgetmetrics.h"
-#include "window/documenttabwnd.h"
-#include "window/kovownd.h"
+#include "mainwindow/documenttabwnd.h"
+#include "mainwindow/kovownd.h"
 #include "mainlayer/jsonclipboard.h"
 
 namespace {

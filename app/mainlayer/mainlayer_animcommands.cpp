@@ -15,7 +15,7 @@
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "mainlayer/editcommands.h"
-#include "window/mainpanel.h"
+#include "mainwindow/mainpanel.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include "vd_media/media/vd_audiomixer.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "panels/style/stylewnd.h"
-#include "window/kovownd.h"
-#include "window/mainpanel.h"
+#include "mainwindow/kovownd.h"
+#include "mainwindow/mainpanel.h"
 
 namespace {
 

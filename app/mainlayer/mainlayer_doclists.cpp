@@ -7,11 +7,11 @@
 #include <algorithm>
 
 #include "lib_kovo/document/kovodoc.h"
+#include "mainwindow/kovownd.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_widgets/menus/vd_menu.h"
-#include "window/kovownd.h"
 
 namespace {
 

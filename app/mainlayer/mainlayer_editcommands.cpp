@@ -29,7 +29,7 @@
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_base/foundation/vd_statics.h"
 #include "vd_guibase/shell/vd_wnd.h"
-#include "window/mainpanel.h"
+#include "mainwindow/mainpanel.h"
 #include "mainlayer/editcommands.h"
 
 namespace {

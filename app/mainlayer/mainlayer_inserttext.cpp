@@ -23,7 +23,7 @@
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_dockingview.h"
 #include "vd_widgets/dialogs/vd_dialog.h"
-#include "window/mainpanel.h"
+#include "mainwindow/mainpanel.h"
 
 namespace {
 

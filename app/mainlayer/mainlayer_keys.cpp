@@ -33,8 +33,8 @@
 #include "vd_guibase/views/vd_layoutview.h"
 #include "vd_widgets/controls/vd_toolbar.h"
 #include "vd_widgets/tabs/vd_tabview.h"
-#include "window/kovownd.h"
-#include "window/mainpanel.h"
+#include "mainwindow/kovownd.h"
+#include "mainwindow/mainpanel.h"
 
 namespace {
 

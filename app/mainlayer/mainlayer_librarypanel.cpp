@@ -1,10 +1,10 @@
 // What the main layer tells the Library panel: stop its preview, and where files were added.
 #include "mainlayer/mainlayer.h"
 
+#include "mainwindow/mainpanel.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_guibase/views/vd_dockingview.h"
-#include "window/mainpanel.h"
 
 void MainLayer::_StopLibraryPreview()
 {

@@ -5,11 +5,11 @@
 #include "application/appprefs.h"
 #include "application/kovo.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "mainwindow/kovownd.h"
 #include "vd_base/foundation/vd_stringlist.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_widgets/dialogs/vd_alert.h"
 #include "vd_widgets/dialogs/vd_smartalert.h"
-#include "window/kovownd.h"
 
 void MainLayer::_CheckUnsupportedMedia(const KovoDoc& document)
 {

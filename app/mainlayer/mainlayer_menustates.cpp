@@ -21,6 +21,8 @@
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer_p.h"
 #include "mainlayer/menubartable.h"
+#include "mainwindow/kovownd.h"
+#include "mainwindow/mainpanel.h"
 #include "scripting/menuscript.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"
@@ -31,8 +33,6 @@
 #include "vd_guibase/views/vd_dockingview.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_menubar.h"
-#include "window/kovownd.h"
-#include "window/mainpanel.h"
 
 namespace {
 

@@ -38,7 +38,7 @@
 #include "vd_media/media/vd_audiotrack.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/controls/vd_checkbox.h"
-#include "window/kovownd.h"
+#include "mainwindow/kovownd.h"
 #include "windows/audiorecordingwnd.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 

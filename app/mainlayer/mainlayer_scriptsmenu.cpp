@@ -11,6 +11,8 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/menubartable.h"
+#include "mainwindow/kovownd.h"
+#include "mainwindow/mainpanel.h"
 #include "scripting/menuscript.h"
 #include "scripting/scriptmanager.h"
 #include "scripting/toolscript.h"
@@ -22,8 +24,6 @@
 #include "vd_guibase/views/vd_dockingview.h"
 #include "vd_lua/lua/vd_luaconsole.h"
 #include "vd_widgets/menus/vd_menu.h"
-#include "window/kovownd.h"
-#include "window/mainpanel.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "mainlayer/mainlayer_p.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/views/vd_dockingview.h"
-#include "window/mainpanel.h"
+#include "mainwindow/mainpanel.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/views/vd_layoutview.h"
-#include "window/mainpanel.h"
+#include "mainwindow/mainpanel.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/controls/vd_staticpicture.h"
 

@@ -6,6 +6,7 @@
 
 #include "lib_kovo/document/kovodoc.h"
 #include "mainlayer/mainlayer.h"
+#include "mainwindow/kovownd.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_guibase/shell/vd_filedialogs.h"
@@ -22,7 +23,6 @@
 #include "vd_widgets/controls/vd_slider.h"
 #include "vd_widgets/dialogs/vd_alert.h"
 #include "vd_widgets/menus/vd_popupmenu.h"
-#include "window/kovownd.h"
 #include "windows/audiolevelview.h"
 #include "windows/audiorecordinglayer.h"
 #include "windows/audiorecordingpitch.h"

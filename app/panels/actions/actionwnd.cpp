@@ -13,6 +13,7 @@
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovolayerref.h"
 #include "mainlayer/mainlayer.h"
+#include "mainwindow/kovownd.h"
 #include "panels/actions/actionlist.h"
 #include "panels/actions/actionview.h"
 #include "panels/actions/newactiondlog.h"
@@ -26,7 +27,6 @@
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/tabs/vd_tabbar.h"
 #include "vd_widgets/text/vd_textcontrol.h"
-#include "window/kovownd.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "mainwindow/mainpanel.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_guibase/views/vd_dockingview.h"
-#include "window/mainpanel.h"
 
 class ActionInfo;
 class ActionList;

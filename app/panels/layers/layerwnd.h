@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "mainwindow/mainpanel.h"
 #include "panels/layers/layercompsowner.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_error.h"
@@ -15,7 +16,6 @@
 #include "vd_widgets/controls/vd_staticpicture.h"
 #include "vd_widgets/tables/vd_tabledatasource.h"
 #include "vd_widgets/tables/vd_tableuidelegate.h"
-#include "window/mainpanel.h"
 
 class DragInfo;
 class EditTagsPopup;

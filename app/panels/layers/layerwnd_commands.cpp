@@ -42,7 +42,7 @@
 #include "vd_widgets/dialogs/vd_dialog.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/tables/vd_tableview.h"
-#include "window/kovownd.h"
+#include "mainwindow/kovownd.h"
 
 namespace {
 

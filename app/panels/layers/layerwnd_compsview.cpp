@@ -6,10 +6,10 @@
 
 #include "lib_kovo/document/kovodoc.h"
 #include "mainlayer/mainlayer.h"
+#include "mainwindow/kovownd.h"
 #include "panels/layers/layercompsview.h"
 #include "panels/layers/quicksettings.h"
 #include "vd_guibase/shell/vd_app.h"
-#include "window/kovownd.h"
 
 namespace {
 

@@ -21,13 +21,13 @@
 #include "lib_kovo/text/textlayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/mainlayer.h"
+#include "mainwindow/kovownd.h"
 #include "panels/layers/patchtarget.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_widgets/dialogs/vd_alert.h"
 #include "vd_widgets/tables/vd_tableview.h"
-#include "window/kovownd.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_layer.h"
 #include "vd_widgets/dialogs/vd_alert.h"
-#include "window/kovownd.h"
+#include "mainwindow/kovownd.h"
 
 namespace {
 

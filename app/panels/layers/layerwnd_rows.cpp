@@ -13,6 +13,7 @@
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/switch/switchlayer.h"
+#include "mainwindow/kovownd.h"
 #include "panels/layers/layercompsview.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_wnd.h"
@@ -23,7 +24,6 @@
 #include "vd_widgets/tables/vd_columnheaderbar.h"
 #include "vd_widgets/tables/vd_tablecolumn.h"
 #include "vd_widgets/tables/vd_tableview.h"
-#include "window/kovownd.h"
 
 namespace {
 

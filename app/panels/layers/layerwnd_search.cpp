@@ -14,6 +14,7 @@
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/layercomp.h"
+#include "mainwindow/kovownd.h"
 #include "scripting/layerssearchhook.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_guibase/shell/vd_app.h"
@@ -26,7 +27,6 @@
 #include "vd_widgets/tables/vd_tableview.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "vd_widgets/widgets/vd_widgetmetrics.h"
-#include "window/kovownd.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/text/textlayer.h"
 #include "mainlayer/mainlayer.h"
+#include "mainwindow/kovownd.h"
 #include "vd_base/drawing/vd_installedfonts.h"
 #include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_media/media/vd_audiomixer.h"
-#include "window/kovownd.h"
 
 bool LayerWnd::SettingsShown() const
 {

@@ -35,7 +35,7 @@
 #include "vd_widgets/tables/vd_tablecolumn.h"
 #include "vd_widgets/tables/vd_tablesortkey.h"
 #include "vd_widgets/tables/vd_tableview.h"
-#include "window/kovownd.h"
+#include "mainwindow/kovownd.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "mainwindow/mainpanel.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/views/vd_dockingview.h"
 #include "vd_widgets/tables/vd_tabledatasource.h"
 #include "vd_widgets/tables/vd_tableuidelegate.h"
-#include "window/mainpanel.h"
 
 class KovoDoc;
 class KovoWnd;

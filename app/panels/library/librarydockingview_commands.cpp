@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "mainlayer/mainlayer.h"
+#include "mainwindow/kovownd.h"
+#include "mainwindow/mainpanel.h"
 #include "panels/actions/actionwnd.h"
 #include "panels/library/librarycontentview.h"
 #include "panels/library/librarydockingview_p.h"
@@ -33,8 +35,6 @@
 #include "vd_widgets/menus/vd_popupmenu.h"
 #include "vd_widgets/tables/vd_tableview.h"
 #include "vd_widgets/tabs/vd_tabview.h"
-#include "window/kovownd.h"
-#include "window/mainpanel.h"
 
 namespace {
 

@@ -36,9 +36,9 @@
 #include "vd_widgets/dialogs/vd_alert.h"
 #include "vd_widgets/dialogs/vd_smartalert.h"
 #include "vd_widgets/tables/vd_tableview.h"
-#include "window/kovownd.h"
-#include "window/mainpanel.h"
-#include "window/stylethumbnail.h"
+#include "mainwindow/kovownd.h"
+#include "mainwindow/mainpanel.h"
+#include "mainwindow/stylethumbnail.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "library/database/kovosqlitedatabaseagent.h"
+#include "mainwindow/kovownd.h"
 #include "panels/library/librarycontentview.h"
 #include "panels/library/libraryitem.h"
 #include "panels/library/librarypreview.h"
@@ -24,7 +25,6 @@
 #include "vd_widgets/dialogs/vd_alert.h"
 #include "vd_widgets/dialogs/vd_smartalert.h"
 #include "vd_widgets/tables/vd_tableview.h"
-#include "window/kovownd.h"
 
 namespace {
 

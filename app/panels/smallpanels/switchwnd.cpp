@@ -6,6 +6,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/switch/switchlayer.h"
+#include "mainwindow/kovownd.h"
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_message.h"
@@ -22,7 +23,6 @@
 #include "vd_widgets/controls/vd_space.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "vd_widgets/widgets/vd_widgetmetrics.h"
-#include "window/kovownd.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "mainwindow/mainpanel.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_guibase/views/vd_dockingview.h"
-#include "window/mainpanel.h"
 
 class KovoDoc;
 class KovoLayer;

@@ -13,6 +13,7 @@
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/mainlayer.h"
+#include "mainwindow/kovownd.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_graphics.h"
@@ -37,7 +38,6 @@
 #include "vd_widgets/scrolling/vd_scrollingview.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "vd_widgets/widgets/vd_widgetmetrics.h"
-#include "window/kovownd.h"
 
 namespace {
 

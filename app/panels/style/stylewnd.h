@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "mainwindow/mainpanel.h"
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_rect.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_guibase/views/vd_dockingview.h"
-#include "window/mainpanel.h"
 
 class Brush;
 class K_Material3D;

@@ -33,7 +33,7 @@
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_popupmenu.h"
 #include "vd_widgets/text/vd_textcontrol.h"
-#include "window/kovownd.h"
+#include "mainwindow/kovownd.h"
 
 namespace {
 

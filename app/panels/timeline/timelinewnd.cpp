@@ -6,6 +6,7 @@
 #include "application/appprefs.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "mainwindow/kovownd.h"
 #include "panels/timeline/keyframedlog.h"
 #include "panels/timeline/timelinetoolbarview.h"
 #include "vd_base/drawing/vd_font.h"
@@ -24,7 +25,6 @@
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/scrolling/vd_scrollbar.h"
 #include "vd_widgets/widgets/vd_widgetmetrics.h"
-#include "window/kovownd.h"
 
 namespace {
 

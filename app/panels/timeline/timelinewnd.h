@@ -22,7 +22,7 @@
 #include "lib_kovo/channels/animvec3.h"
 #include "mainlayer/jsonclipboard.h"
 #include "vd_base/foundation/vd_string.h"
-#include "window/mainpanel.h"
+#include "mainwindow/mainpanel.h"
 
 class AnimChannel;
 class ExpandToolbarDlog;

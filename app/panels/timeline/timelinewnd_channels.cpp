@@ -5,12 +5,12 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovolayerref.h"
+#include "mainwindow/kovownd.h"
 #include "panels/timeline/timelinechannelsdlog.h"
 #include "panels/timeline/timelinewnd.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/views/vd_layer.h"
 #include "vd_widgets/menus/vd_menu.h"
-#include "window/kovownd.h"
 
 namespace {
 

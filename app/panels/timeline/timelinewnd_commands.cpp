@@ -10,6 +10,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/mainlayer.h"
+#include "mainwindow/kovownd.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_base/foundation/vd_message.h"
@@ -18,7 +19,6 @@
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/scrolling/vd_scrollbar.h"
 #include "vd_widgets/widgets/vd_widgetmetrics.h"
-#include "window/kovownd.h"
 
 namespace {
 

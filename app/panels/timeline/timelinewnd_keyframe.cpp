@@ -3,12 +3,12 @@
 #include "panels/timeline/timelinewnd.h"
 
 #include "mainlayer/mainlayer.h"
+#include "mainwindow/kovownd.h"
 #include "panels/timeline/keyframedlog.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_dockingwnd.h"
-#include "window/kovownd.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/mainlayer.h"
+#include "mainwindow/kovownd.h"
 #include "panels/timeline/timelinetoolbarview.h"
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/foundation/vd_message.h"
@@ -30,7 +31,6 @@
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/scrolling/vd_scrollbar.h"
 #include "vd_widgets/text/vd_textcontrol.h"
-#include "window/kovownd.h"
 
 namespace {
 

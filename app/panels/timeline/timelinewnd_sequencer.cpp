@@ -27,7 +27,7 @@
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_media/media/vd_soundclip.h"
 #include "vd_widgets/widgets/vd_widgetmetrics.h"
-#include "window/kovownd.h"
+#include "mainwindow/kovownd.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
+#include "mainwindow/kovownd.h"
 #include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"
 #include "scripting/toolscript.h"
@@ -29,7 +30,6 @@
 #include "vd_widgets/controls/vd_shortbutton.h"
 #include "vd_widgets/controls/vd_toolbar.h"
 #include "vd_widgets/scrolling/vd_scrollbar.h"
-#include "window/kovownd.h"
 
 namespace {
 

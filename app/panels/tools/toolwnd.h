@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "mainwindow/mainpanel.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_guibase/views/vd_dockingview.h"
-#include "window/mainpanel.h"
 
 class KovoDoc;
 class MainLayer;

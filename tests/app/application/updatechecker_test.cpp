@@ -14,13 +14,13 @@
 #include "app_test_util.h"
 #include "application/kovo.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "mainwindow/alert_answers.h"
+#include "mainwindow/mainwindow_fixture.h"
 #include "vd_base/foundation/vd_argumentlist.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_platform/process/vdp_process.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/window/vdp_windowloop.h"
-#include "window/alert_answers.h"
-#include "window/mainwindow_fixture.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "lib_kovo/layers/layercomp.h"
 #include "samplescene.h"
 #include "vd_base/foundation/vd_path.h"
-#include "window/exportprocess.h"
+#include "mainwindow/exportprocess.h"
 #include "vd_base/foundation/vd_rect.h"
 
 namespace {

@@ -22,9 +22,9 @@
 #include "vd_platform/process/vdp_filechooser.h"
 #include "vd_widgets/support/widget_fixture.h"
 #include "vd_widgets/dialogs/vd_alert.h"
-#include "window/alert_answers.h"
-#include "window/mainwindow_fixture.h"
-#include "window/kovownd.h"
+#include "mainwindow/alert_answers.h"
+#include "mainwindow/mainwindow_fixture.h"
+#include "mainwindow/kovownd.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "vd_widgets/dialogs/vd_dialogwnd.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 
-#include "mainwindow_display_fixture.h"
+#include "mainwindow/mainwindow_display_fixture.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "lib_kovo/image/imagelayer.h"
 #include "lib_kovo/layers/kovolayerref.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "mainwindow/kovownd_command_fixture.h"
 #include "vd_media/media/psd_test_util.h"
-#include "window/kovownd_command_fixture.h"
 
 namespace {
 

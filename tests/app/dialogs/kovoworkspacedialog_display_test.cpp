@@ -12,7 +12,7 @@
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/dialogs/vd_dialogwnd.h"
 
-#include "dialogs/mainwindow_display_fixture.h"
+#include "mainwindow/mainwindow_display_fixture.h"
 
 namespace {
 

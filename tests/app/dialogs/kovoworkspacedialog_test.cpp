@@ -14,6 +14,8 @@
 #include "app_test_util.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "mainwindow/alert_answers.h"
+#include "mainwindow/mainwindow_fixture.h"
 #include "vd_base/foundation/vd_diriterator.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_platform/pump/vdp_messagepump.h"
@@ -22,8 +24,6 @@
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_popupmenu.h"
-#include "window/alert_answers.h"
-#include "window/mainwindow_fixture.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "vd_widgets/menus/vd_popupmenu.h"
 #include "vd_widgets/tabs/vd_tabview.h"
 #include "vd_widgets/text/vd_textcontrol.h"
-#include "window/mainwindow_fixture.h"
+#include "mainwindow/mainwindow_fixture.h"
 
 namespace {
 

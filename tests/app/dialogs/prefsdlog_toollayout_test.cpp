@@ -20,6 +20,8 @@
 
 #include "app_test_util.h"
 #include "application/appprefs.h"
+#include "mainwindow/alert_answers.h"
+#include "mainwindow/mainwindow_fixture.h"
 #include "scripting/scripthost.h"
 #include "scripting/scriptmanager.h"
 #include "scripting/toollistfile.h"
@@ -32,8 +34,6 @@
 #include "vd_widgets/controls/vd_statictext.h"
 #include "vd_widgets/lists/vd_listview.h"
 #include "vd_widgets/text/vd_textcontrol.h"
-#include "window/alert_answers.h"
-#include "window/mainwindow_fixture.h"
 
 namespace {
 

@@ -37,7 +37,7 @@
 #include "vd_widgets/menus/vd_menubar.h"
 #include "vd_widgets/support/widget_fixture.h"
 #include "export/window_icon_check.h"
-#include "window/alert_answers.h"
+#include "mainwindow/alert_answers.h"
 
 namespace {
 

@@ -48,7 +48,7 @@
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "vd_widgets/widgets/vd_widgetmetrics.h"
 #include "export/window_icon_check.h"
-#include "window/alert_answers.h"
+#include "mainwindow/alert_answers.h"
 
 namespace {
 

@@ -44,7 +44,7 @@
 #include "vd_widgets/support/widget_fixture.h"
 #include "vd_widgets/tables/vd_tableview.h"
 #include "export/window_icon_check.h"
-#include "window/alert_answers.h"
+#include "mainwindow/alert_answers.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/render/exportsettings.h"
 #include "lib_kovo/render/kovorendermgrbase.h"
+#include "mainwindow/alert_answers.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_message.h"
@@ -29,7 +30,6 @@
 #include "vd_widgets/controls/vd_slider.h"
 #include "vd_widgets/support/widget_fixture.h"
 #include "vd_widgets/text/vd_textcontrol.h"
-#include "window/alert_answers.h"
 
 namespace {
 

@@ -7,7 +7,7 @@ target_include_directories(instancemessage_fuzz PRIVATE ${KOVO_SOURCE_DIR}/app)
 
 # The main window's sources compiled by clang as well: gcc accepts constructs clang refuses
 # (a constexpr table over a value that is only const), and the sanitizer build uses clang.
-file(GLOB kovo_window_sources CONFIGURE_DEPENDS ${KOVO_SOURCE_DIR}/app/window/*.cpp
+file(GLOB kovo_window_sources CONFIGURE_DEPENDS ${KOVO_SOURCE_DIR}/app/mainwindow/*.cpp
   ${KOVO_SOURCE_DIR}/app/panels/layers/layerwnd*.cpp)
 add_library(kovo_window_clang_check OBJECT ${kovo_window_sources})
 target_include_directories(kovo_window_clang_check PRIVATE ${KOVO_SOURCE_DIR}/app

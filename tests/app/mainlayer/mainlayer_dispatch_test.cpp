@@ -25,8 +25,8 @@
 #include "vd_guibase/views/vd_keybindingsfile.h"
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/menus/vd_menu.h"
-#include "window/kovownd.h"
-#include "window/mainwindow_fixture.h"
+#include "mainwindow/kovownd.h"
+#include "mainwindow/mainwindow_fixture.h"
 
 namespace {
 

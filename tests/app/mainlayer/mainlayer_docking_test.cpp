@@ -15,7 +15,7 @@
 #include "mainlayer/mainlayerlayout.h"
 #include "mainlayer/mainlayer_window_fixture.h"
 #include "samplescene.h"
-#include "window/mainpanel.h"
+#include "mainwindow/mainpanel.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/drawing/vd_themecolors.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "mainlayer/mainlayer_fixture.h"
+#include "mainwindow/documenttabwnd.h"
+#include "mainwindow/kovownd_command_fixture.h"
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_widgets/menus/vd_menu.h"
-#include "window/documenttabwnd.h"
-#include "window/kovownd_command_fixture.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "vd_widgets/controls/vd_statictext.h"
 #include "vd_widgets/dialogs/vd_dialog.h"
 #include "vd_guibase/views/vd_dockingview.h"
-#include "window/mainpanel.h"
+#include "mainwindow/mainpanel.h"
 
 namespace {
 

@@ -17,16 +17,16 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/image/imagelayer.h"
 #include "mainlayer/mainlayer_fixture.h"
+#include "mainwindow/alert_answers.h"
+#include "mainwindow/kovownd.h"
+#include "mainwindow/mainpanel.h"
+#include "mainwindow/mainwindow_fixture.h"
 #include "test_picture.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_stringlist.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/views/vd_dockingview.h"
-#include "window/alert_answers.h"
-#include "window/kovownd.h"
-#include "window/mainpanel.h"
-#include "window/mainwindow_fixture.h"
 
 namespace {
 

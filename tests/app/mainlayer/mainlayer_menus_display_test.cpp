@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "dialogs/mainwindow_display_fixture.h"
+#include "mainwindow/mainwindow_display_fixture.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 
 #include "app_test_util.h"
 #include "mainlayer/mainlayer_fixture.h"
+#include "mainwindow/alert_answers.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_media/media/vd_imagefiles.h"
 #include "vd_platform/process/vdp_filechooser.h"
-#include "window/alert_answers.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer_fixture.h"
 #include "mainlayer/previewwriter.h"
+#include "mainwindow/alert_answers.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_platform/process/vdp_desktop.h"
-#include "window/alert_answers.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "scripting/menuscript.h"
 #include "scripting/scriptmanager.h"
 #include "vd_widgets/menus/vd_menu.h"
-#include "window/kovownd_command_fixture.h"
+#include "mainwindow/kovownd_command_fixture.h"
 
 namespace {
 

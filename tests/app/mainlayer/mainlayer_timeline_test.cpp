@@ -1,7 +1,7 @@
 // What the main layer hands to the Timeline panel, with a stand-in palette that answers with
 // canned keys and keeps what it was told: commands passed on, Cut, Copy and Paste of its keys,
 // the deep frame range, Return To Mainline, the keys and the menu states it decides.
-#include "window/mainpanel.h"
+#include "mainwindow/mainpanel.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,8 @@
 #include "vd_guibase/views/vd_dockingview.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_menubar.h"
-#include "window/kovownd.h"
-#include "window/kovownd_command_fixture.h"
+#include "mainwindow/kovownd.h"
+#include "mainwindow/kovownd_command_fixture.h"
 
 namespace {
 

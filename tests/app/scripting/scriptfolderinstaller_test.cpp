@@ -13,14 +13,14 @@
 #include "app_test_util.h"
 #include "application/kovo.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "mainwindow/alert_answers.h"
+#include "mainwindow/mainwindow_fixture.h"
 #include "scripting/menuscript.h"
 #include "scripting/scriptfolders.h"
 #include "scripting/scriptmanager.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_base/foundation/vd_stringlist.h"
 #include "vd_guibase/shell/vd_shellservices.h"
-#include "window/alert_answers.h"
-#include "window/mainwindow_fixture.h"
 
 namespace {
 

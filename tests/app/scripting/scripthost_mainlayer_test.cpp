@@ -20,9 +20,9 @@
 #include "vd_guibase/views/vd_dockingview.h"
 #include "vd_media/media/vd_audiomixer.h"
 #include "vd_media/media/vd_audiotrack.h"
-#include "window/kovownd.h"
-#include "window/mainpanel.h"
-#include "window/mainwindow_fixture.h"
+#include "mainwindow/kovownd.h"
+#include "mainwindow/mainpanel.h"
+#include "mainwindow/mainwindow_fixture.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "lib_kovo/layers/kovolayer.h"
 #include "mainlayer/mainlayer.h"
+#include "mainwindow/kovownd_command_fixture.h"
 #include "vd_media/media/vd_audiomixer.h"
 #include "vd_media/media/vd_audiorecorder.h"
 #include "vd_widgets/controls/vd_button.h"
@@ -17,7 +18,6 @@
 #include "vd_widgets/controls/vd_shortbutton.h"
 #include "vd_widgets/controls/vd_slider.h"
 #include "vd_widgets/menus/vd_popupmenu.h"
-#include "window/kovownd_command_fixture.h"
 #include "windows/audiolevelview.h"
 #include "windows/audiorecordinglayer.h"
 

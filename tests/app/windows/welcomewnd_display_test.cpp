@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "dialogs/mainwindow_display_fixture.h"
+#include "mainwindow/mainwindow_display_fixture.h"
 
 namespace {
 

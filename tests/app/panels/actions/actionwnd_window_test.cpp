@@ -11,12 +11,12 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "mainlayer/mainlayer.h"
+#include "mainwindow/kovownd_command_fixture.h"
+#include "mainwindow/mainpanel.h"
 #include "panels/actions/actionlist.h"
 #include "panels/actions/newactiondlog.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_widgets/text/vd_textcontrol.h"
-#include "window/kovownd_command_fixture.h"
-#include "window/mainpanel.h"
 
 namespace {
 

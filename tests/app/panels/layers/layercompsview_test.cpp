@@ -14,6 +14,7 @@
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/layercomp.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "mainwindow/kovownd_command_fixture.h"
 #include "panels/layers/layercompsowner.h"
 #include "vd_base/foundation/vd_arraylist.h"
 #include "vd_base/foundation/vd_message.h"
@@ -25,7 +26,6 @@
 #include "vd_widgets/tables/vd_tablesortkey.h"
 #include "vd_widgets/tables/vd_tableview.h"
 #include "vd_widgets/widgets/vd_widgetmetrics.h"
-#include "window/kovownd_command_fixture.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "mainwindow/kovownd_command_fixture.h"
 #include "panels/layers/edittags.h"
 #include "panels/layers/layerwnd.h"
 #include "vd_base/foundation/vd_message.h"
@@ -18,7 +19,6 @@
 #include "vd_widgets/tables/vd_tablecolumn.h"
 #include "vd_widgets/tables/vd_tableview.h"
 #include "vd_widgets/text/vd_textcontrol.h"
-#include "window/kovownd_command_fixture.h"
 
 namespace {
 

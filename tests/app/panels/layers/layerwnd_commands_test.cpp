@@ -34,6 +34,7 @@
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/mainlayer.h"
 #include "mainlayer/mainlayerdialogs.h"
+#include "mainwindow/kovownd_command_fixture.h"
 #include "panels/layers/edittags.h"
 #include "panels/layers/quicksettings.h"
 #include "vd_base/drawing/vd_baseimage.h"
@@ -48,7 +49,6 @@
 #include "vd_widgets/tables/vd_tablecolumn.h"
 #include "vd_widgets/tables/vd_tableview.h"
 #include "vd_widgets/text/vd_textcontrol.h"
-#include "window/kovownd_command_fixture.h"
 
 namespace {
 

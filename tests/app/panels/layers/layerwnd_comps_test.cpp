@@ -8,9 +8,9 @@
 
 #include "layerwnd_panel_fixture.h"
 #include "lib_kovo/layers/layercomp.h"
+#include "mainwindow/alert_answers.h"
 #include "vd_platform/thread/vdp_beep.h"
 #include "vd_widgets/menus/vd_menu.h"
-#include "window/alert_answers.h"
 
 namespace {
 

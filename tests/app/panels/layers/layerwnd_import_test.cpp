@@ -9,12 +9,12 @@
 #include "layerwnd_panel_fixture.h"
 #include "lib_kovo/image/imagelayer.h"
 #include "lib_kovo/switch/switchlayer.h"
+#include "mainwindow/alert_answers.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_media/media/vd_imagefiles.h"
 #include "vd_media/media/vd_psdlayerinfo.h"
 #include "vd_media/media/vd_psdreader.h"
 #include "vd_media/media/vd_psdwriter.h"
-#include "window/alert_answers.h"
 
 namespace {
 

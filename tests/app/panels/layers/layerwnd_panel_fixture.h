@@ -14,13 +14,13 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "mainwindow/kovownd_command_fixture.h"
 #include "panels/layers/layerwnd.h"
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_widgets/dialogs/smartalertlayer.h"
 #include "vd_widgets/dialogs/smartalertwnd.h"
 #include "vd_widgets/tables/vd_tableview.h"
 #include "vd_widgets/text/vd_textcontrol.h"
-#include "window/kovownd_command_fixture.h"
 
 // The recording application whose main window is the test's main window.
 class LayerWndPanelApp : public RouterRecordingApp {

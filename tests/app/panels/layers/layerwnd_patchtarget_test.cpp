@@ -8,9 +8,9 @@
 #include "lib_kovo/patch/patchlayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/mainlayer.h"
+#include "mainwindow/kovownd_command_fixture.h"
 #include "panels/layers/layerwnd.h"
 #include "panels/layers/patchtarget.h"
-#include "window/kovownd_command_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string>
 
-#include "window/alert_answers.h"
+#include "mainwindow/alert_answers.h"
 #include "layerwnd_panel_fixture.h"
 #include "lib_kovo/layers/kovolayerref.h"
 #include "lib_kovo/layers/kovolayerrefsyncoptions.h"

@@ -17,7 +17,7 @@
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_popupmenu.h"
-#include "window/mainpanel.h"
+#include "mainwindow/mainpanel.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/text/textlayer.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "mainwindow/kovownd_command_fixture.h"
 #include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_wnd.h"
-#include "window/kovownd_command_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // preferences, its rows and cells, moving layers by dropping rows, the table delegate, painting
 // visibility, unique names and the upkeep of a reload.
 #include "panels/layers/layerwnd.h"
-#include "window/mainpanel.h"
+#include "mainwindow/mainpanel.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "window/alert_answers.h"
+#include "mainwindow/alert_answers.h"
 #include "panels/layers/layercompsview.h"
 #include "mainlayer/mainlayer.h"
-#include "window/kovownd_command_fixture.h"
+#include "mainwindow/kovownd_command_fixture.h"
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_curve.h"

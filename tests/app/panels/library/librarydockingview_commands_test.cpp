@@ -49,7 +49,7 @@
 #include "vd_widgets/tabs/vd_tabview.h"
 #include "vd_widgets/support/widget_fixture.h"
 #include "vd_widgets/text/vd_textcontrol.h"
-#include "window/alert_answers.h"
+#include "mainwindow/alert_answers.h"
 
 VD_String LibraryLayerFolderName(const char* layerName);
 VD_Path LibraryStyleDocumentPath(const VD_Path& folder, const char* entered);

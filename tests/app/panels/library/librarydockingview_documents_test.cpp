@@ -25,10 +25,10 @@
 #include "vd_media/media/vd_imagefiles.h"
 #include "vd_widgets/tables/vd_tableview.h"
 #include "vd_widgets/text/vd_textcontrol.h"
-#include "window/alert_answers.h"
-#include "window/kovownd_command_fixture.h"
-#include "window/mainpanel.h"
-#include "window/stylethumbnail.h"
+#include "mainwindow/alert_answers.h"
+#include "mainwindow/kovownd_command_fixture.h"
+#include "mainwindow/mainpanel.h"
+#include "mainwindow/stylethumbnail.h"
 
 namespace {
 

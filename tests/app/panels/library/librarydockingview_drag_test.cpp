@@ -28,8 +28,8 @@
 #include "vd_widgets/tables/vd_tablecolumn.h"
 #include "vd_widgets/tables/vd_tableview.h"
 #include "vd_widgets/text/vd_textcontrol.h"
-#include "window/kovownd_command_fixture.h"
-#include "window/mainpanel.h"
+#include "mainwindow/kovownd_command_fixture.h"
+#include "mainwindow/mainpanel.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "samplescene.h"
-#include "window/kovownd_command_fixture.h"
+#include "mainwindow/kovownd_command_fixture.h"
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_point.h"
@@ -40,7 +40,7 @@
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_popupmenu.h"
 #include "vd_widgets/text/vd_textcontrol.h"
-#include "window/mainpanel.h"
+#include "mainwindow/mainpanel.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // shortcut typed while it holds the keys reaches the main window, as from any other panel.
 #include <optional>
 
-#include "dialogs/mainwindow_display_fixture.h"
+#include "mainwindow/mainpanel.h"
+#include "mainwindow/mainwindow_display_fixture.h"
 #include "panels/timeline/keyframedlog.h"
 #include "panels/timeline/timelinewnd.h"
-#include "window/mainpanel.h"
 
 namespace {
 

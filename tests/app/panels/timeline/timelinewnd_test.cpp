@@ -10,12 +10,12 @@
 
 #include "lib_kovo/channels/animvec3.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "mainwindow/mainpanel.h"
 #include "panels/timeline/timelinewnd_fixture.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_platform/window/vdp_windowmessages.h"
 #include "vd_widgets/scrolling/vd_scrollbar.h"
-#include "window/mainpanel.h"
 
 namespace {
 

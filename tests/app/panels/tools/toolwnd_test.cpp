@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "window/kovownd_command_fixture.h"
+#include "mainwindow/kovownd_command_fixture.h"
 #include "lib_kovo/image/imagelayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/kovoview.h"
@@ -27,7 +27,7 @@
 #include "vd_widgets/controls/vd_toolbar.h"
 #include "vd_widgets/scrolling/vd_scrollbar.h"
 #include "vd_widgets/tabs/vd_tabview.h"
-#include "window/mainpanel.h"
+#include "mainwindow/mainpanel.h"
 
 namespace {
 

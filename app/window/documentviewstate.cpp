@@ -1,8 +1,0 @@
-#include "window/documentviewstate.h"
-
-#include <ctime>
-
-DocumentViewState::DocumentViewState()
-    : addedTime(static_cast<int64_t>(std::time(nullptr)))
-{
-}

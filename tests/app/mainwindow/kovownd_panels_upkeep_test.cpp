@@ -1,0 +1,441 @@
+// The main window's panels following what a person does, through the routes a click takes: a
+// row click and New Layer in the Layers panel, a tool's click in the document view, the row
+// menu's layer commands, Undo and Redo, and closing the document; and no panel keeping a layer
+// that is gone.
+#include "mainwindow/kovownd.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kovownd_command_fixture.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/group/grouplayer.h"
+#include "lib_kovo/geometry/k_shape.h"
+#include "lib_kovo/layers/kovolayer.h"
+#include "lib_kovo/vector/meshlayer.h"
+#include "mainlayer/kovoview.h"
+#include "mainlayer/mainlayer.h"
+#include "mainlayer/statusbar.h"
+#include "panels/style/stylewnd.h"
+#include "panels/smallpanels/switchwnd.h"
+#include "panels/timeline/timelinewnd.h"
+#include "panels/tools/toolwnd.h"
+#include "panels/tools/toolwnd_fixture.h"
+#include "samplescene.h"
+#include "vd_platform/window/vdp_windowsystemfake.h"
+#include "vd_widgets/controls/vd_checkbox.h"
+#include "vd_widgets/color/vd_colorswatch.h"
+#include "vd_widgets/controls/vd_toolbar.h"
+#include "vd_widgets/tables/vd_tableview.h"
+#include "vd_widgets/tabs/vd_tabbar.h"
+#include "vd_widgets/controls/vd_dynamictext.h"
+#include "vd_widgets/text/vd_textcontrol.h"
+#include "panels/layers/layerwnd.h"
+#include "mainwindow/mainpanel.h"
+#include "mainwindow/window_test_support.h"
+
+namespace {
+
+constexpr int32_t kUpkeepUndo = 3250;
+constexpr int32_t kUpkeepRedo = 3251;
+constexpr int32_t kUpkeepClose = 3112;
+
+// Two stub tools; the test makes the first one select shapes as the Select Shape tool does.
+std::vector<StubTool> UpkeepTools()
+{
+	return StubGroup("Draw", 2);
+}
+
+constexpr const char* kUpkeepPickScript
+    = "function T0:OnMouseDown(si, event)\n"
+      "  local mesh = si:DrawingMesh()\n"
+      "  if mesh == nil then return end\n"
+      "  for i = 0, mesh:CountShapes() - 1 do mesh:Shape(i).fSelected = (i == PU_Next) end\n"
+      "end\n";
+
+class PanelUpkeepTest : public KovoWndCommandFixture {
+protected:
+	void SetUp() override
+	{
+		KovoWndCommandFixture::SetUp();
+		fWasAdvanced = StyleWnd::Advanced();
+		StyleWnd::SetAdvanced(true);
+		Prefs().Set("NameColumnAutosizes", false);
+		mainpanel::SetMaker(mainpanel::kLayers, &LayerWnd::Make);
+		mainpanel::SetMaker(mainpanel::kTimeline, &TimelineWnd::Make);
+		RegisterToolsPanel();
+		RegisterStylePanel();
+		fScripts.Load(UpkeepTools());
+		fMain->GetMainLayer()->SetScriptManager(fScripts.bed.manager.get());
+		// The sample as the program opens it: from its file, through File > Open.
+		fSamplePath = fFolder.Folder("sample") + "/sample.kovoproj";
+		std::unique_ptr<KovoDoc> sample = BuildSampleScene();
+		ASSERT_EQ(sample->SaveToFile(fSamplePath.c_str(), 3, "", false, nullptr, 0, false), 0);
+		Command(3111, fSamplePath);
+		ASSERT_NE(fMain->CurrentDocument(), nullptr);
+		// The Rig's row shows its children, as after a click on its disclosure triangle.
+		auto* rig = dynamic_cast<GroupLayer*>(Document()->LayerByName("Rig"));
+		ASSERT_NE(rig, nullptr);
+		rig->Expand(true);
+		// The second tool is for vector layers only: a change of the current layer's kind
+		// changes the tools shown.
+		ASSERT_EQ(fScripts.bed.Run("function T1:IsRelevant(si) return si:DrawingMesh() ~= nil end"),
+		    "");
+		for (int32_t command : {3684, 3685, 3686, 3687})
+			Command(command);
+		ASSERT_NE(Layers(), nullptr);
+		ASSERT_NE(Timeline(), nullptr);
+		ASSERT_NE(Tools(), nullptr);
+		ASSERT_NE(Style(), nullptr);
+		DrawWindow();
+	}
+	void TearDown() override
+	{
+		for (int32_t kind = 0; kind < mainpanel::kKindCount; kind++)
+			mainpanel::SetMaker(kind, nullptr);
+		StyleWnd::SetAdvanced(fWasAdvanced);
+		Prefs().Remove("NameColumnAutosizes");
+		KovoWndCommandFixture::TearDown();
+	}
+
+	LayerWnd* Layers() const { return dynamic_cast<LayerWnd*>(fMain->Panel(mainpanel::kLayers)); }
+	TimelineWnd* Timeline() const
+	{
+		return dynamic_cast<TimelineWnd*>(fMain->Panel(mainpanel::kTimeline));
+	}
+	ToolWnd* Tools() const { return dynamic_cast<ToolWnd*>(fMain->Panel(mainpanel::kTools)); }
+	StyleWnd* Style() const { return dynamic_cast<StyleWnd*>(fMain->Panel(mainpanel::kStyle)); }
+	KovoDoc* Document() const { return fMain->CurrentDocument(); }
+
+	// The whole window draws, its panels included, as when it is shown.
+	void DrawWindow()
+	{
+		fMain->GetMainLayer()->DrawViews();
+		Pump();
+	}
+	void ClickAt(const VD_View& view, VD_Point local, int32_t button = 1)
+	{
+		const VD_Point p = view.ViewToWindow(local);
+		fFake->InjectMouseDown(fMain->GetHWND(), button, p.x, p.y);
+		fFake->InjectMouseUp(fMain->GetHWND(), button, p.x, p.y);
+		Pump();
+	}
+	// A click on the layer's row in the Layers panel, on its name. The row of the current
+	// layer is not clicked: a click on the name of the selected row starts renaming it.
+	void ClickRow(const char* name)
+	{
+		VD_Table* table = Layers()->Table();
+		int32_t row = -1;
+		for (int32_t i = 0; i < table->CountVisibleRows(); i++) {
+			if (std::string(static_cast<KovoLayer*>(table->ItemAtVisibleRow(i))->Name()) == name)
+				row = i;
+		}
+		ASSERT_GE(row, 0) << name << " has no row";
+		if (std::string(Document()->CurrentLayer()->Name()) == name)
+			return;
+		const VD_Rect rect = table->VisibleRowRect(row);
+		const VD_Rect column = table->ColumnRectForColumn(table->ColumnByID("Name"));
+		ClickAt(*table, VD_Point((column.left + column.right) / 2, (rect.top + rect.bottom) / 2));
+	}
+	// A command of the Layers panel's menus (New Layer, the row menu), as the chosen item sends
+	// it to the panel.
+	void LayersCommand(int32_t code)
+	{
+		VD_Message message(code);
+		Layers()->HandleMessage(&message);
+		Pump();
+	}
+	// An Edit menu command, which the menu bar sends to the main layer.
+	void EditCommand(int32_t code)
+	{
+		VD_Message message(code);
+		fMain->GetMainLayer()->HandleMessage(&message);
+		Pump();
+	}
+	// The layers the Timeline's rows show, in row order, without repeats.
+	std::vector<const KovoLayer*> TimelineLayers() const
+	{
+		std::vector<const KovoLayer*> layers;
+		for (int32_t i = 0; i < Timeline()->CountRows(); i++) {
+			const KovoLayer* layer = Timeline()->Row(i)->layer;
+			if (layers.empty() || layers.back() != layer)
+				layers.push_back(layer);
+		}
+		return layers;
+	}
+	// Keys the Timeline's shown rows hold (the row placeholder aside).
+	int32_t TimelineKeys() const
+	{
+		int32_t keys = 0;
+		for (int32_t i = 0; i < Timeline()->CountRows(); i++) {
+			if (!Timeline()->IsRowShown(i))
+				continue;
+			const AnimVal& merged = Timeline()->Row(i)->mergedKeys;
+			for (int32_t k = 0; k < merged.CountKeys(); k++)
+				keys += merged.GetKeyWhen(k) != TimelineChannelData::kPlaceholderFrame;
+		}
+		return keys;
+	}
+	// Every open panel draws, and takes a click in its middle (the Timeline in its rows).
+	void EveryPanelDrawsAndTakesAClick()
+	{
+		DrawWindow();
+		for (VD_View* panel : std::initializer_list<VD_View*> {Layers(), Tools(), Style()}) {
+			if (panel != nullptr && panel->FindLayer() != nullptr)
+				ClickAt(*panel, VD_Point(panel->Width() / 2, panel->Height() / 2));
+		}
+		if (TimelineWnd* timeline = Timeline()) {
+			const VD_Rect area = timeline->ChannelAreaRect();
+			ClickAt(*timeline, VD_Point(timeline->FrameX(12), area.top + TimelineWnd::kRowHeight / 2));
+		}
+		DrawWindow();
+	}
+
+	bool fWasAdvanced = false;
+	StubToolScripts fScripts;
+	std::string fSamplePath;
+};
+
+TEST_F(PanelUpkeepTest, TheTimelineFollowsARowClickAndNewLayerWithoutReopening)
+{
+	KovoDoc* document = Document();
+	ClickRow("Rig");
+	ASSERT_EQ(document->CurrentLayer()->Name(), std::string("Rig"));
+	EXPECT_EQ(TimelineLayers(), std::vector<const KovoLayer*> {document->CurrentLayer()});
+	const int32_t rigKeys = TimelineKeys();
+	EXPECT_GT(rigKeys, 0);
+
+	LayersCommand(LayerWnd::kVectorLayer);
+	KovoLayer* made = document->CurrentLayer();
+	ASSERT_NE(std::string(made->Name()), "Rig");
+	EXPECT_EQ(TimelineLayers(), std::vector<const KovoLayer*> {made});
+	EXPECT_EQ(TimelineKeys(), 0);
+
+	ClickRow("Rig");
+	EXPECT_EQ(TimelineLayers(), std::vector<const KovoLayer*> {document->CurrentLayer()});
+	EXPECT_EQ(TimelineKeys(), rigKeys);
+	EveryPanelDrawsAndTakesAClick();
+}
+
+TEST_F(PanelUpkeepTest, AfterEveryStructuralCommandEachPanelDrawsAndTakesAClick)
+{
+	struct Step {
+		const char* name;
+		const char* row;
+		int32_t layersCommand;
+		int32_t editCommand;
+	};
+	// Each row names the row clicked first (none: the command works on the current layer).
+	const Step steps[] = {
+	    {"convert to switch", "Rig", LayerWnd::kConvertToSwitch, 0},
+	    {"undo the conversion", nullptr, 0, kUpkeepUndo},
+	    {"redo the conversion", nullptr, 0, kUpkeepRedo},
+	    {"convert to bone", "Rig", LayerWnd::kConvertToBone, 0},
+	    {"new vector layer", nullptr, LayerWnd::kVectorLayer, 0},
+	    {"undo the new layer", nullptr, 0, kUpkeepUndo},
+	    {"redo the new layer", nullptr, 0, kUpkeepRedo},
+	    {"duplicate", "Arm", LayerWnd::kDuplicateLayer, 0},
+	    {"group", nullptr, LayerWnd::kGroupWithSelection, 0},
+	    {"delete", nullptr, LayerWnd::kDeleteLayer, 0},
+	    {"undo the delete", nullptr, 0, kUpkeepUndo},
+	    {"redo the delete", nullptr, 0, kUpkeepRedo},
+	};
+	for (const Step& step : steps) {
+		SCOPED_TRACE(step.name);
+		if (step.row != nullptr)
+			ClickRow(step.row);
+		if (step.layersCommand != 0)
+			LayersCommand(step.layersCommand);
+		if (step.editCommand != 0)
+			EditCommand(step.editCommand);
+		EveryPanelDrawsAndTakesAClick();
+		ASSERT_NE(Document(), nullptr);
+		// The Timeline shows the current layer's rows, never one the document let go.
+		for (const KovoLayer* layer : TimelineLayers())
+			EXPECT_TRUE(Document()->IsLayerValid(layer));
+		EXPECT_EQ(TimelineLayers(), std::vector<const KovoLayer*> {Document()->CurrentLayer()});
+	}
+	// The switch the Rig became shows its own rows.
+	ClickRow("Rig");
+	LayersCommand(LayerWnd::kConvertToSwitch);
+	ASSERT_EQ(Document()->CurrentLayer()->LayerType(), LT_SWITCH);
+	EXPECT_EQ(TimelineLayers(), std::vector<const KovoLayer*> {Document()->CurrentLayer()});
+
+	// Closing the document leaves the panels with none, drawing and taking clicks.
+	Document()->ClearDirty();
+	Command(kUpkeepClose);
+	ASSERT_EQ(fMain->CurrentDocument(), nullptr);
+	EXPECT_EQ(Timeline()->CountRows(), 0);
+	EveryPanelDrawsAndTakesAClick();
+}
+
+TEST_F(PanelUpkeepTest, ClosingTheOnlyDocumentDisablesEveryToolAndAClickChoosesNothing)
+{
+	ToolWnd* tools = Tools();
+	ASSERT_GT(tools->CountGroups(), 0);
+	Document()->ClearDirty();
+	// File > Close (Ctrl+W).
+	Command(kUpkeepClose);
+	ASSERT_EQ(fMain->CountDocuments(), 0);
+
+	const auto checked = [&] {
+		std::set<int32_t> messages;
+		for (int32_t g = 0; g < tools->CountGroups(); g++) {
+			const VD_ToolBar* bar = tools->ToolBarAt(g);
+			for (int32_t i = 0; i < VD_ToolBar::kMaxButtons; i++) {
+				if (bar->ButtonMessage(i) == 0)
+					continue;
+				EXPECT_FALSE(bar->IsButtonEnabled(i)) << "cell " << i << " of group " << g;
+				if (bar->IsButtonChecked(i))
+					messages.insert(bar->ButtonMessage(i));
+			}
+		}
+		return messages;
+	};
+	const std::set<int32_t> before = checked();
+	ToolScript* tool = fMain->GetMainLayer()->CurrentTool();
+	VD_ToolBar* bar = tools->ToolBarAt(0);
+	const VD_Rect cell = bar->ButtonRect(1);
+	ClickAt(*bar, VD_Point((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+	EXPECT_EQ(checked(), before);
+	EXPECT_EQ(fMain->GetMainLayer()->CurrentTool(), tool);
+
+	// The frame fields and the status bar keep no number or tool hint of the document that
+	// went.
+	MainLayer* main = fMain->GetMainLayer();
+	ASSERT_NE(main->FrameField(), nullptr);
+	EXPECT_STREQ(main->FrameField()->Text().Buffer(), "");
+	EXPECT_STREQ(main->EndFrameField()->Text().Buffer(), "");
+	ASSERT_NE(main->GetStatusBar(), nullptr);
+	EXPECT_STREQ(main->GetStatusBar()->Text().Buffer(), "");
+	EXPECT_STREQ(main->GetStatusBar()->RightText().Buffer(), "");
+}
+
+TEST_F(PanelUpkeepTest, TheStylePanelFollowsEachShapeAToolSelects)
+{
+	ClickRow("Arm");
+	KovoDoc* document = Document();
+	auto* arm = dynamic_cast<MeshLayer*>(document->CurrentLayer());
+	ASSERT_NE(arm, nullptr);
+	K_Mesh* mesh = arm->Mesh();
+	ASSERT_GE(mesh->CountShapes(), 2);
+	StyleWnd* style = Style();
+	ASSERT_NE(style->HeaderText(), nullptr);
+	ASSERT_EQ(fScripts.bed.Run(kUpkeepPickScript), "");
+	// The first tool, by a click on its cell.
+	VD_ToolBar* bar = Tools()->ToolBarAt(0);
+	const VD_Rect cell = bar->ButtonRect(0);
+	ClickAt(*bar, VD_Point((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+	ASSERT_NE(fMain->GetMainLayer()->CurrentTool(), nullptr);
+	ASSERT_STREQ(fMain->GetMainLayer()->CurrentTool()->name.Buffer(), "T0");
+
+	for (int32_t index : {0, 1}) {
+		SCOPED_TRACE(index);
+		// A tool's press selects the shape, as the Select Shape tool does; its release sends
+		// the panels their refresh.
+		ASSERT_EQ(fScripts.bed.Run(("PU_Next = " + std::to_string(index)).c_str()), "");
+		K_Shape* shape = mesh->Shape(index);
+		KovoView* view = fMain->GetMainLayer()->CurrentView();
+		ASSERT_NE(view, nullptr);
+		ClickAt(*view, VD_Point(view->Width() / 2, view->Height() / 2));
+		EXPECT_STREQ(style->HeaderText()->Value().Buffer(), "SHAPE");
+		const rgb_color fill = shape->fMyStyle.fFillCol.CurRGB();
+		EXPECT_EQ(style->FillSwatch()->Value().r, fill.r);
+		EXPECT_EQ(style->FillSwatch()->Value().g, fill.g);
+		EXPECT_EQ(style->FillSwatch()->Value().b, fill.b);
+		const rgb_color line = shape->fMyStyle.fLineCol.CurRGB();
+		EXPECT_EQ(style->LineSwatch()->Value().r, line.r);
+		EXPECT_EQ(style->LineSwatch()->Value().g, line.g);
+		EXPECT_TRUE(style->FillBox()->IsEnabled());
+		EXPECT_TRUE(style->StrokeBox()->IsEnabled());
+		EXPECT_TRUE(shape->fSelected);
+	}
+}
+
+TEST_F(PanelUpkeepTest, ADocumentSwitchAndAFrameChangeReachThePanels)
+{
+	ClickRow("Rig");
+	KovoDoc* sample = Document();
+	KovoLayer* rig = sample->CurrentLayer();
+	// File > New: the panels show the new document's only layer.
+	Command(3110);
+	KovoDoc* made = Document();
+	ASSERT_NE(made, sample);
+	EXPECT_EQ(Timeline()->Document(), made);
+	EXPECT_EQ(TimelineLayers(), std::vector<const KovoLayer*> {made->CurrentLayer()});
+	EXPECT_EQ(Layers()->Document(), made);
+
+	// A press on the sample's tab brings its panels back, Rig's keys in the Timeline. The Layers
+	// panel follows the document before the refresh: no panel shows another layer, nothing is
+	// told.
+	DocumentNoteRecorder told({MainLayer::kCurLayerChangedNotification});
+	VD_TabBar* bar = fMain->TabBar()->TabBar();
+	const auto clickTab = [&](KovoDoc* document) {
+		const int32_t tab = fMain->TabPosition(fMain->IndexOfDocument(document));
+		ClickAt(*bar, VD_Point(bar->TabLeft(tab) + bar->TabExtent(tab) / 2, bar->TabHeight() / 2));
+	};
+	clickTab(sample);
+	ASSERT_EQ(Document(), sample);
+	EXPECT_TRUE(told.notes.empty());
+	EXPECT_EQ(TimelineLayers(), std::vector<const KovoLayer*> {rig});
+	EXPECT_GT(TimelineKeys(), 0);
+
+	// The first tool stops applying, as a tool made for frame 0 does once the frame moves: a
+	// click in the Timeline's ruler moves the document off frame 0, and the Tools panel asks
+	// its tools again.
+	ASSERT_EQ(fScripts.bed.Run("function T0:IsEnabled(si) return PU_FrameZero end"), "");
+	ASSERT_EQ(fScripts.bed.Run("PU_FrameZero = false"), "");
+	ASSERT_EQ(sample->CurrentFrame(), 0);
+	const VD_Rect ruler = Timeline()->RulerRect();
+	ClickAt(*Timeline(), VD_Point(Timeline()->FrameX(6), (ruler.top + ruler.bottom) / 2));
+	EXPECT_EQ(sample->CurrentFrame(), 6);
+	const VD_ToolBar* tools = Tools()->ToolBarAt(0);
+	int32_t cell = -1;
+	for (int32_t i = 0; i < VD_ToolBar::kMaxButtons && cell < 0; i++) {
+		if (tools->ButtonMessage(i) == ToolWnd::kFirstToolCommand)
+			cell = i;
+	}
+	ASSERT_GE(cell, 0);
+	EXPECT_FALSE(tools->IsButtonEnabled(cell));
+	EveryPanelDrawsAndTakesAClick();
+
+	// The switch selection panel shows no layer while one layer is selected: with it open, each
+	// document brought forward is told to the panels with its current layer.
+	mainpanel::SetMaker(mainpanel::kSwitchSelection, &GroupLayerSelectionWindow::Make);
+	Command(3688);
+	ASSERT_NE(fMain->Panel(mainpanel::kSwitchSelection), nullptr);
+	ASSERT_EQ(sample->CountSelectedLayers(), 1);
+	clickTab(made);
+	clickTab(sample);
+	const std::vector<std::pair<int32_t, KovoDoc*>> expected
+	    = {{MainLayer::kCurLayerChangedNotification, made},
+	        {MainLayer::kCurLayerChangedNotification, sample}};
+	EXPECT_EQ(told.notes, expected);
+}
+
+TEST_F(PanelUpkeepTest, MuteChannelShowsTheModifiedMarkAtOnce)
+{
+	ClickRow("Rig");
+	Document()->ClearDirty();
+	fMain->TabBar()->RefreshModifiedMarks();
+	TimelineWnd* timeline = Timeline();
+	int32_t row = -1;
+	for (int32_t i = 0; i < timeline->CountRows() && row < 0; i++) {
+		if (timeline->IsRowShown(i) && timeline->CanMuteRow(i))
+			row = i;
+	}
+	ASSERT_GE(row, 0);
+	ASSERT_TRUE(timeline->PrepareChannelMenu(row));
+	VD_Message mute(TimelineWnd::kMuteChannel);
+	timeline->HandleMessage(&mute);
+	Pump();
+	EXPECT_TRUE(Document()->IsModified());
+	EXPECT_TRUE(fMain->TabBar()->TabBar()->IsTabEditable(0));
+}
+
+} // namespace

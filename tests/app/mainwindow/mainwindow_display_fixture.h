@@ -1,0 +1,168 @@
+#pragma once
+
+// The main window on a real X display (Xvfb in the tests; skipped without one), with the SDL
+// back end, a new document in it, and input synthesised through XTest as a person gives it:
+// for the tests that look at what a window shows and at the keys typed into it.
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "application/appprefs.h"
+#include "application/kovo.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/kovomodelstate.h"
+#include "mainlayer/mainlayer.h"
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_guibase/shell/vd_resourceimages.h"
+#include "vd_guibase/views/vd_keybindings.h"
+#include "vd_guibase/views/vd_keybindingsfile.h"
+#include "vd_platform/process/vdp_filechooser.h"
+#include "vd_platform/pump/vdp_messagepump.h"
+#include "vd_platform/window/vdp_nativewindow.h"
+#include "vd_widgets/menus/vd_menu.h"
+#include "vd_widgets/menus/vd_menubar.h"
+#include "mainwindow/kovownd.h"
+#include "vd_widgets/support/when_ready.h"
+// Brings in Xlib: after the framework's headers.
+#include "vd_widgets/support/display_session.h"
+
+// Last: X's macros would clash with names in the headers above.
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+class MainWindowOnDisplay : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		const std::string skip = fSession.Open();
+		if (!skip.empty())
+			GTEST_SKIP() << skip;
+		fX = fSession.X();
+		int event = 0;
+		int error = 0;
+		int major = 0;
+		int minor = 0;
+		if (!XTestQueryExtension(fX, &event, &error, &major, &minor))
+			GTEST_SKIP() << "no XTest on the display";
+		fSavedState = KovoModelState::Instance();
+		fApp = std::make_unique<Kovo>(fStatus);
+		VD_ResourceImages::Folders folders;
+		folders.images = VD_Path(KOVO_IMAGES_DIR);
+		// The pictures kept with the sources (the welcome window's).
+		folders.customImages = VD_Path(KOVO_SHIPPED_RESOURCES "/Images");
+		fImages = std::make_unique<VD_ResourceImages>(folders);
+		SetCurrentResourceImages(fImages.get());
+		// The shipped shortcuts, as the program loads them before its window: the menus show
+		// theirs and take them.
+		const std::string shortcuts = KOVO_SHIPPED_RESOURCES "/Text/KeyBindings.json";
+		ASSERT_TRUE(VD_KeyBindings::Create(
+		    shortcuts.c_str(), ReadKeyBindingsFileVersion(shortcuts.c_str())));
+		fMain = new KovoWnd(nullptr);
+		fMain->Show();
+		ASSERT_TRUE(fSession.PumpUntil([this] { return fMain->GetHWND()->IsVisible(); }));
+		fSession.Settle();
+	}
+	void TearDown() override
+	{
+		vdp::SetChooser({});
+		if (fApp != nullptr) {
+			for (vdp::NativeWindow* window : vdp::NativeWindow::LiveWindows())
+				vdp::NativeWindow::Destroy(window);
+			DisplaySession::Pump();
+			VD_KeyBindings::Destroy();
+			fApp.reset();
+			KovoModelState::Instance() = fSavedState;
+		}
+		SetCurrentResourceImages(nullptr);
+		fSession.Close();
+	}
+
+	// Sends the command of a menu item to the menu's target, as choosing the item does.
+	void ChooseMenuCommand(int32_t command)
+	{
+		VD_MenuBar* bar = fMain->GetMainLayer()->MenuBar();
+		ASSERT_NE(bar, nullptr);
+		for (int32_t i = 0; i < bar->CountMenus(); i++) {
+			VD_Menu* menu = bar->MenuAt(i);
+			if (menu->ContainsMessage(command) && menu->MessageTarget() != nullptr) {
+				menu->MessageTarget()->SendMessage(command);
+				return;
+			}
+		}
+		FAIL() << "no menu item runs " << command;
+	}
+
+	bool CaptureScreen(VD_BaseImage& screen) const { return fSession.CaptureScreen(screen); }
+	static int64_t DifferingFromSurface(const VD_BaseImage& screen, const vdp::NativeWindow& window)
+	{
+		return DisplaySession::DifferingFromSurface(screen, window);
+	}
+	// A key pressed and released as a person does it, to the window holding the keys.
+	void TypeKey(KeySym symbol, KeySym modifier = NoSymbol)
+	{
+		const KeyCode code = XKeysymToKeycode(fX, symbol);
+		const KeyCode held = modifier != NoSymbol ? XKeysymToKeycode(fX, modifier) : 0;
+		if (held != 0)
+			XTestFakeKeyEvent(fX, held, True, CurrentTime);
+		XTestFakeKeyEvent(fX, code, True, CurrentTime);
+		XTestFakeKeyEvent(fX, code, False, CurrentTime);
+		if (held != 0)
+			XTestFakeKeyEvent(fX, held, False, CurrentTime);
+		XSync(fX, False);
+	}
+	// A press and release of the left button at the screen point.
+	void ClickAt(int32_t x, int32_t y)
+	{
+		XTestFakeMotionEvent(fX, -1, x, y, CurrentTime);
+		XTestFakeButtonEvent(fX, 1, True, CurrentTime);
+		XTestFakeButtonEvent(fX, 1, False, CurrentTime);
+		XSync(fX, False);
+	}
+	void MovePointer(int32_t x, int32_t y)
+	{
+		XTestFakeMotionEvent(fX, -1, x, y, CurrentTime);
+		XSync(fX, False);
+	}
+
+	// The shown window of the class whose modal loop runs; null when none.
+	static VD_Wnd* RunningModal(const char* className)
+	{
+		for (vdp::NativeWindow* native : vdp::NativeWindow::LiveWindows()) {
+			VD_Wnd* window = VD_Wnd::FromHWND(native);
+			if (window != nullptr && window->IsKindOf(className) && window->IsModal()
+			    && window->IsModalLoopRunning() && native->IsVisible())
+				return window;
+		}
+		return nullptr;
+	}
+
+	// Posts steps to the interface thread's pump, to run inside the modal loop a command opens.
+	void When(std::function<bool()> ready, std::function<void()> step)
+	{
+		vdp::MessagePump::Shared().Post(
+		    this, std::make_unique<WhenReady>(std::move(ready), std::move(step)));
+	}
+	// A condition that also holds once the time has passed, so a step that waits for what never
+	// comes still ends the run.
+	static std::function<bool()> OrAfter(std::function<bool()> ready, int32_t seconds)
+	{
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+		return [ready = std::move(ready), end] {
+			return ready() || std::chrono::steady_clock::now() > end;
+		};
+	}
+
+	DisplaySession fSession;
+	Display* fX = nullptr;
+	std::unique_ptr<VD_ResourceImages> fImages;
+	KovoModelState fSavedState;
+	int32_t fStatus = 0;
+	std::unique_ptr<Kovo> fApp;
+	KovoWnd* fMain = nullptr;
+};
