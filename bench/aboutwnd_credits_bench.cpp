@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "about/aboutwnd.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_blendtables.h"
 #include "vd_base/drawing/vd_font.h"
@@ -20,7 +21,6 @@
 #include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_media/media/vd_imagefiles.h"
-#include "windows/aboutwnd.h"
 
 namespace {
 

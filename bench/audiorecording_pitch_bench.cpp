@@ -6,8 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "audiorecording/audiorecordingpitch.h"
 #include "vd_media/media/vd_soundclip.h"
-#include "windows/audiorecordingpitch.h"
 
 namespace {
 

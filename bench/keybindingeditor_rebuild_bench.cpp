@@ -11,13 +11,13 @@
 #include <benchmark/benchmark.h>
 
 #include "application/appprefs.h"
+#include "keyboardshortcuts/keybindingeditor.h"
 #include "vd_base/drawing/vd_fontlibrary.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_guibase/views/vd_keybindings.h"
 #include "vd_guibase/views/vd_keybindingsfile.h"
 #include "vd_widgets/dialogs/vd_alert.h"
 #include "vd_widgets/lists/vd_listview.h"
-#include "windows/keybindingeditor.h"
 
 namespace {
 

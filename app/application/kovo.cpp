@@ -77,8 +77,8 @@
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "mainwindow/kovownd.h"
 #include "panels/layers/layerwnd.h"
-#include "windows/aboutwnd.h"
-#include "windows/welcomewnd.h"
+#include "about/aboutwnd.h"
+#include "welcome/welcomewnd.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_widgets/dialogs/vd_dialog.h"
-#include "windows/keybindingeditor.h"
+#include "keyboardshortcuts/keybindingeditor.h"
 
 namespace {
 

@@ -39,7 +39,7 @@
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "mainwindow/kovownd.h"
-#include "windows/audiorecordingwnd.h"
+#include "audiorecording/audiorecordingwnd.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 
 namespace {

@@ -45,8 +45,8 @@
 #include "vd_guibase/views/vd_dockingview.h"
 #include "mainwindow/documenttabwnd.h"
 #include "mainwindow/mainpanel.h"
-#include "windows/aboutwnd.h"
-#include "windows/welcomewnd.h"
+#include "about/aboutwnd.h"
+#include "welcome/welcomewnd.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "vd_guibase/views/vd_layer.h"
 #include "vd_widgets/dialogs/vd_alert.h"
 #include "vd_widgets/widgets/vd_widgetmetrics.h"
-#include "windows/audiorecordingwnd.h"
+#include "audiorecording/audiorecordingwnd.h"
 #include "vd_guibase/views/vd_dockingview.h"
 #include "mainwindow/documenttabwnd.h"
 #include "mainwindow/documentviewstate.h"

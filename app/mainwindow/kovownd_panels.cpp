@@ -11,7 +11,7 @@
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "mainwindow/documenttabwnd.h"
 #include "mainwindow/mainpanel.h"
-#include "windows/audiorecordingwnd.h"
+#include "audiorecording/audiorecordingwnd.h"
 
 namespace {
 

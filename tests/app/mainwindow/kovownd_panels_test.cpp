@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audiorecording/audiorecordingwnd.h"
 #include "kovownd_command_fixture.h"
 #include "mainlayer/mainlayer.h"
 #include "mainlayer/menubartable.h"
@@ -17,7 +18,6 @@
 #include "vd_guibase/views/vd_dockingview.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/tabs/vd_tabbar.h"
-#include "windows/audiorecordingwnd.h"
 
 namespace {
 

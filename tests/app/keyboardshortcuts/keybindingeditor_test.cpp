@@ -1,7 +1,7 @@
 // The Keyboard Shortcuts dialog over a temporary defaults file and sets folders, with scripted
 // alert answers and names: the set menu, the list with its filter and type-to-find, the set
 // flows, saving, outside changes and the capture of typed shortcuts.
-#include "windows/keybindingeditor.h"
+#include "keyboardshortcuts/keybindingeditor.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "application/appprefs.h"
+#include "keyboardshortcuts/keybindingcontrol.h"
 #include "vd_base/foundation/vd_handler.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
@@ -42,7 +43,6 @@
 #include "vd_widgets/scrolling/vd_scrollbar.h"
 #include "vd_widgets/support/widget_fixture.h"
 #include "vd_widgets/text/vd_textcontrol.h"
-#include "windows/keybindingcontrol.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
-#include "windows/audiorecordinglayer.h"
+#include "audiorecording/audiorecordinglayer.h"
 
+#include "audiorecording/audiolevelview.h"
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_guibase/shell/vd_localize.h"
@@ -15,7 +16,6 @@
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_popupmenu.h"
 #include "vd_widgets/widgets/vd_widgetmetrics.h"
-#include "windows/audiolevelview.h"
 
 namespace {
 

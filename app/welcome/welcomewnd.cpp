@@ -1,4 +1,4 @@
-#include "windows/welcomewnd.h"
+#include "welcome/welcomewnd.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The shortcut field: what it sends for keys and focus changes, its hidden caret, and the label
 // of a binding.
-#include "windows/keybindingcontrol.h"
+#include "keyboardshortcuts/keybindingcontrol.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "windows/keybindingsetfiles.h"
+#include "keyboardshortcuts/keybindingsetfiles.h"
 
 #include <cctype>
 #include <filesystem>

@@ -1,9 +1,12 @@
-#include "windows/audiorecordingwnd.h"
+#include "audiorecording/audiorecordingwnd.h"
 
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "audiorecording/audiolevelview.h"
+#include "audiorecording/audiorecordinglayer.h"
+#include "audiorecording/audiorecordingpitch.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "mainlayer/mainlayer.h"
 #include "mainwindow/kovownd.h"
@@ -23,9 +26,6 @@
 #include "vd_widgets/controls/vd_slider.h"
 #include "vd_widgets/dialogs/vd_alert.h"
 #include "vd_widgets/menus/vd_popupmenu.h"
-#include "windows/audiolevelview.h"
-#include "windows/audiorecordinglayer.h"
-#include "windows/audiorecordingpitch.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The level meter's bars on their logarithmic scale, in both colour pairs.
-#include "windows/audiolevelview.h"
+#include "audiorecording/audiolevelview.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "windows/audiolevelview.h"
+#include "audiorecording/audiolevelview.h"
 
 #include <cmath>
 

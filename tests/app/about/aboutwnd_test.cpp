@@ -1,6 +1,6 @@
 // The About window: its credits file, the credit lines' places, the endless scroll, closing on a
 // click or a key, and the start-up splash that closes by itself on the window timers' clock.
-#include "windows/aboutwnd.h"
+#include "about/aboutwnd.h"
 
 #include <cstdlib>
 #include <filesystem>

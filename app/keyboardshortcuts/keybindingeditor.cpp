@@ -1,9 +1,11 @@
-#include "windows/keybindingeditor.h"
+#include "keyboardshortcuts/keybindingeditor.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "application/kovo.h"
+#include "keyboardshortcuts/keybindingcontrol.h"
+#include "keyboardshortcuts/keybindingsetfiles.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/foundation/vd_arraylist.h"
 #include "vd_base/foundation/vd_message.h"
@@ -27,8 +29,6 @@
 #include "vd_widgets/scrolling/vd_scrollingview.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "vd_widgets/widgets/vd_widgetmetrics.h"
-#include "windows/keybindingcontrol.h"
-#include "windows/keybindingsetfiles.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "windows/aboutwnd.h"
+#include "about/aboutwnd.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,16 +1,16 @@
 // The recording window's content with and without input devices, and the device remembered for
 // the run.
-#include "windows/audiorecordinglayer.h"
+#include "audiorecording/audiorecordinglayer.h"
 
 #include <vector>
 
+#include "audiorecording/audiolevelview.h"
 #include "smallwindows_fixture.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/controls/vd_shortbutton.h"
 #include "vd_widgets/controls/vd_slider.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_popupmenu.h"
-#include "windows/audiolevelview.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "windows/audiorecordingpitch.h"
+#include "audiorecording/audiorecordingpitch.h"
 
 #include <algorithm>
 #include <cctype>

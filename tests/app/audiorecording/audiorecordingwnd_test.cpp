@@ -1,12 +1,14 @@
 // The Audio Recording window on the main window: recording from a fed recorder, playback through
 // a mixer the test pulls, the timeline in step, saving and adding the take, and the Window
 // menu's command.
-#include "windows/audiorecordingwnd.h"
+#include "audiorecording/audiorecordingwnd.h"
 
 #include <cmath>
 #include <filesystem>
 #include <vector>
 
+#include "audiorecording/audiolevelview.h"
+#include "audiorecording/audiorecordinglayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "mainlayer/mainlayer.h"
 #include "mainwindow/kovownd_command_fixture.h"
@@ -18,8 +20,6 @@
 #include "vd_widgets/controls/vd_shortbutton.h"
 #include "vd_widgets/controls/vd_slider.h"
 #include "vd_widgets/menus/vd_popupmenu.h"
-#include "windows/audiolevelview.h"
-#include "windows/audiorecordinglayer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The Welcome window: the click table, the manual in the interface's language or English, the
 // do-not-show strip, closing, and the version line's centre.
-#include "windows/welcomewnd.h"
+#include "welcome/welcomewnd.h"
 
 #include <filesystem>
 #include <fstream>

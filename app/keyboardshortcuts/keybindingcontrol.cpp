@@ -1,4 +1,4 @@
-#include "windows/keybindingcontrol.h"
+#include "keyboardshortcuts/keybindingcontrol.h"
 
 #include <cctype>
 #include <memory>

@@ -1,12 +1,13 @@
 // The Keyboard Shortcuts dialog's sets: the set menu, choosing, checking, updating, saving,
 // creating, deleting and resetting sets, the status line and the announcement of a change.
-#include "windows/keybindingeditor.h"
+#include "keyboardshortcuts/keybindingeditor.h"
 
 #include <memory>
 #include <unistd.h>
 
 #include "application/appprefs.h"
 #include "application/kovo.h"
+#include "keyboardshortcuts/keybindingsetfiles.h"
 #include "scripting/scriptmanager.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
@@ -22,7 +23,6 @@
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_popupmenu.h"
 #include "vd_widgets/widgets/vd_widgetmetrics.h"
-#include "windows/keybindingsetfiles.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The welcome window opened from the Help menu on a real X display: a key a person types and a
 // press on the main window's canvas close it, as they reach it through the display.
-#include "windows/welcomewnd.h"
+#include "welcome/welcomewnd.h"
 
 #include <memory>
 #include <string>
