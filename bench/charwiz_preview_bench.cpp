@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "dialogs/characterwizarddialog.h"
-#include "dialogs/layerpreview.h"
+#include "dialogs/characterwizard/characterwizarddialog.h"
+#include "dialogs/previews/layerpreview.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "vd_base/foundation/vd_thread.h"
 #include "vd_guibase/shell/vd_wnd.h"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "support/benchshapes.h"
-#include "dialogs/layerpreview.h"
+#include "dialogs/previews/layerpreview.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/foundation/vd_thread.h"

@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "dialogs/tracepreprocessor.h"
+#include "dialogs/trace/tracepreprocessor.h"
 #include "mainlayer/tracesettings.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"

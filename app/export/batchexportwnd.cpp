@@ -8,7 +8,7 @@
 
 #include "application/appprefs.h"
 #include "application/instancemessages.h"
-#include "dialogs/renderoptionsconfigsdlog.h"
+#include "dialogs/export/renderoptionsconfigsdlog.h"
 #include "export/animgifpopup.h"
 #include "export/batchexporttextlist.h"
 #include "export/exportformatmenu.h"

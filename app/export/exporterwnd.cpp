@@ -7,7 +7,7 @@
 #include <string>
 
 #include "application/instancemessages.h"
-#include "dialogs/exportsettingsdlog.h"
+#include "dialogs/export/exportsettingsdlog.h"
 #include "export/exportqueueitem.h"
 #include "export/exportqueuetable.h"
 #include "lib_kovo/render/exporterqueuetext.h"

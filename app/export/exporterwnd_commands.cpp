@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "dialogs/exportsettingsdlog.h"
+#include "dialogs/export/exportsettingsdlog.h"
 #include "document/kovodoccontroller.h"
 #include "export/exportqueueitem.h"
 #include "export/exportqueuetable.h"

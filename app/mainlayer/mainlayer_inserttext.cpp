@@ -1,6 +1,6 @@
 // Draw > Insert Text: the text dialog, then the text as a new text layer or as shapes laid out
 // into the drawing layer's mesh, selected and centred on the layer's origin.
-#include "dialogs/genericprogress.h"
+#include "dialogs/document/genericprogress.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_shape.h"

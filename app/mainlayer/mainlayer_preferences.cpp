@@ -1,6 +1,6 @@
 // Edit > Preferences: the dialog run over the main window, and the refresh after it.
 #include "application/appprefs.h"
-#include "dialogs/prefsdlog.h"
+#include "dialogs/preferences/prefsdlog.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/statusbar.h"

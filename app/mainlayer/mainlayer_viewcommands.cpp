@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "application/appprefs.h"
-#include "dialogs/gridsettingsdlog.h"
+#include "dialogs/preferences/gridsettingsdlog.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/ctrlview.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "application/appprefs.h"
-#include "dialogs/exportsettingsdlog.h"
+#include "dialogs/export/exportsettingsdlog.h"
 #include "export/animwnd.h"
 #include "export/exporterwnd.h"
 #include "vd_base/foundation/vd_stringlist.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "application/kovo.h"
-#include "dialogs/genericprogress.h"
+#include "dialogs/document/genericprogress.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_mesh3d.h"
 #include "lib_kovo/audio/audiolayer.h"

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "dialogs/kovoworkspacedialog.h"
+#include "dialogs/document/kovoworkspacedialog.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/views/vd_savedialog.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "panels/layers/edittags.h"
-#include "dialogs/layersettings.h"
+#include "dialogs/layersettings/layersettings.h"
 #include "panels/layers/quicksettings.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "panels/layers/layercompsview.h"

@@ -2,7 +2,7 @@
 // a text layer's missing font), bringing it forward, closing it and forgetting it when it goes.
 #include "panels/layers/layerwnd.h"
 
-#include "dialogs/layersettings.h"
+#include "dialogs/layersettings/layersettings.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/import/inserttextparams.h"
 #include "lib_kovo/layers/kovolayer.h"

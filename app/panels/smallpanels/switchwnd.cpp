@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "dialogs/layerpreview.h"
+#include "dialogs/previews/layerpreview.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/switch/switchlayer.h"

@@ -18,7 +18,7 @@
 
 #include "app_test_util.h"
 #include "application/instancemessages.h"
-#include "dialogs/exportsettingsdlog.h"
+#include "dialogs/export/exportsettingsdlog.h"
 #include "export/exportqueueitem.h"
 #include "export/exportqueuetable.h"
 #include "lib_kovo/document/kovodoc.h"

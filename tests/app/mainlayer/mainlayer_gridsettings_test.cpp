@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "dialogs/gridsettingsdlog.h"
+#include "dialogs/preferences/gridsettingsdlog.h"
 #include "mainlayer_fixture.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app_test_util.h"
-#include "dialogs/genericprogress.h"
+#include "dialogs/document/genericprogress.h"
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_mesh.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "application/kovo.h"
-#include "dialogs/characterwizarddialog.h"
-#include "dialogs/projdlog.h"
+#include "dialogs/characterwizard/characterwizarddialog.h"
+#include "dialogs/document/projdlog.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"

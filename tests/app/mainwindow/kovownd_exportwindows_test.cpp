@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "dialogs/exportsettingsdlog.h"
+#include "dialogs/export/exportsettingsdlog.h"
 #include "export/animwnd.h"
 #include "lib_kovo/render/kovorendermgrbase.h"
 #include "kovownd_command_fixture.h"

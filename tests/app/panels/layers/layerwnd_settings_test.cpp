@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "dialogs/layersettings.h"
+#include "dialogs/layersettings/layersettings.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/text/textlayer.h"
 #include "lib_kovo/vector/meshlayer.h"

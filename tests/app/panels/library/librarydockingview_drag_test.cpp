@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "dialogs/insertlayerdlog.h"
+#include "dialogs/import/insertlayerdlog.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "vd_base/foundation/vd_message.h"
 #include "lib_kovo/layers/kovolayer.h"

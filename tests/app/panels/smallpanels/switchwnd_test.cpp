@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "dialogs/layerpreview.h"
+#include "dialogs/previews/layerpreview.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/switch/switchlayer.h"

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "dialogs/export/exportsettingsdlog.h"
+
+// The folder chooser in use: the one a test set, else the system's.
+ExportSettingsDlog::FolderChooser EsdActiveFolderChooser();

@@ -1,0 +1,520 @@
+// Layer Settings' Bones, Depth Sort, Note, Patch and Switch pages over fixture documents, the
+// dialog's messages driven directly: which layers get them, loads that set every widget both
+// ways, writing only what changed or what copy-all asks for, and lip sync from the Switch page.
+#include "dialogs/layersettings/layersettings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app_test_util.h"
+#include "dialogs/keys/lipsync.h"
+#include "dialogs/text/textoptionsview.h"
+#include "lib_kovo/audio/audiolayer.h"
+#include "lib_kovo/bones/bonelayer.h"
+#include "lib_kovo/bones/k_skeleton.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/group/grouplayer.h"
+#include "lib_kovo/import/inserttextparams.h"
+#include "lib_kovo/note/notelayer.h"
+#include "lib_kovo/patch/patchlayer.h"
+#include "lib_kovo/switch/switchlayer.h"
+#include "lib_kovo/text/textlayer.h"
+#include "lib_kovo/vector/meshlayer.h"
+#include "vd_base/foundation/vd_alerthook.h"
+#include "vd_base/foundation/vd_message.h"
+#include "vd_platform/process/vdp_filechooser.h"
+#include "vd_widgets/controls/vd_checkbox.h"
+#include "vd_widgets/controls/vd_radiobutton.h"
+#include "vd_widgets/menus/vd_menu.h"
+#include "vd_widgets/menus/vd_popupmenu.h"
+#include "vd_widgets/support/widget_fixture.h"
+#include "vd_widgets/tabs/vd_tabview.h"
+#include "vd_widgets/text/vd_textcontrol.h"
+
+namespace {
+
+int32_t sLsObjAlerts = 0;
+
+int32_t LsObjCountAlert(
+    VD_View*, int32_t, const char*, const char*, const char*, const char*, const char*, const char*)
+{
+	sLsObjAlerts++;
+	return 0;
+}
+
+class LsObjTest : public WidgetFixture {
+protected:
+	void SetUp() override
+	{
+		WidgetFixture::SetUp();
+		sLsObjAlerts = 0;
+		fSavedAlert = AlertHook();
+		SetAlertHook(&LsObjCountAlert);
+		fDoc = std::make_unique<KovoDoc>();
+		fDoc->SetDimensions(640, 480);
+		LipSync::SetAnalyserPath(VD_Path(fFolder.File("no analyser").c_str()));
+	}
+	void TearDown() override
+	{
+		vdp::SetChooser({});
+		LipSync::SetAnalyserPath(VD_Path());
+		fDialog.reset();
+		fDoc.reset();
+		SetAlertHook(fSavedAlert);
+		WidgetFixture::TearDown();
+	}
+
+	template <typename T> T* Add(const char* name, GroupLayer* parent = nullptr)
+	{
+		auto layer = std::make_unique<T>();
+		layer->SetName(name);
+		T* raw = layer.get();
+		if (parent != nullptr)
+			parent->AddLayer(std::move(layer), true);
+		else
+			fDoc->AddLayer(std::move(layer));
+		return raw;
+	}
+	// The first layer current, every listed one selected.
+	void Select(std::initializer_list<KovoLayer*> layers)
+	{
+		KovoLayer* first = *layers.begin();
+		fDoc->SetSelLayer(first, false, false);
+		fDoc->SetCurrentLayer(first);
+		if (layers.size() > 1) {
+			for (KovoLayer* layer : layers)
+				layer->SetSecondarySelection(true);
+		}
+		(void)fDoc->CountSelectedLayers();
+	}
+	LayerDlog& Open()
+	{
+		fDialog.reset();
+		fDialog = std::make_unique<LayerDlog>(fWindow, fDoc.get(), fDoc->CurrentLayer());
+		return *fDialog;
+	}
+	void Send(int32_t code)
+	{
+		VD_Message message(code);
+		fDialog->HandleMessage(&message);
+	}
+	void PressOK() { fDialog->UpdateValues(true); }
+	std::vector<std::string> Tabs() const
+	{
+		std::vector<std::string> labels;
+		VD_TabView* tabs = fDialog->TabView();
+		for (int32_t i = 0; tabs != nullptr && i < tabs->TabCount(); i++)
+			labels.emplace_back(tabs->LabelAt(i));
+		return labels;
+	}
+	static void Choose(VD_PopupMenu* popup, int32_t message)
+	{
+		VD_Message chosen(message);
+		popup->HandleMessage(&chosen);
+	}
+
+	TempFolder fFolder;
+	std::unique_ptr<KovoDoc> fDoc;
+	std::unique_ptr<LayerDlog> fDialog;
+	VD_AlertFunction fSavedAlert = nullptr;
+};
+
+using LsObjLabels = std::vector<std::string>;
+
+bool LsObjHas(const std::vector<std::string>& labels, const char* label)
+{
+	return std::find(labels.begin(), labels.end(), label) != labels.end();
+}
+
+} // namespace
+
+TEST_F(LsObjTest, BoneGroupSwitchNoteAndPatchLayersGetTheirPages)
+{
+	auto* group = Add<GroupLayer>("group");
+	auto* bone = Add<BoneLayer>("bone");
+	auto* switchLayer = Add<SwitchLayer>("switch");
+	auto* note = Add<NoteLayer>("note");
+	auto* patch = Add<PatchLayer>("patch");
+	const struct {
+		KovoLayer* layer;
+		std::vector<const char*> with;
+		std::vector<const char*> without;
+	} cases[] = {
+	    {group, {"Depth Sort", "Masking"}, {"Bones", "Switch"}},
+	    {bone, {"Bones", "Depth Sort"}, {"Switch"}},
+	    {switchLayer, {"Bones", "Switch"}, {"Depth Sort"}},
+	    {note, {"Note"}, {"Bones", "Depth Sort", "Switch", "Patch"}},
+	    {patch, {"Patch"}, {"Note"}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.layer->Name());
+		Select({c.layer});
+		Open();
+		const LsObjLabels tabs = Tabs();
+		for (const char* label : c.with)
+			EXPECT_TRUE(LsObjHas(tabs, label)) << label;
+		for (const char* label : c.without)
+			EXPECT_FALSE(LsObjHas(tabs, label)) << label;
+	}
+	// A note layer opens on its Note page.
+	Select({note});
+	Open();
+	fDialog->UpdateValues(false);
+	EXPECT_STREQ(fDialog->TabView()->LabelAt(fDialog->TabView()->CurrentTab()), "Note");
+}
+
+// #pragma mark - Bones
+
+TEST_F(LsObjTest, BindingModeZeroShowsNeitherButtonAndStaysUntilOneIsChosen)
+{
+	auto* bone = Add<BoneLayer>("bone");
+	auto* other = Add<SwitchLayer>("other");
+	bone->Skeleton()->fBindingMode = 0;
+	other->Skeleton()->fBindingMode = REGION_BINDING;
+	other->SetGrandpaBone(false);
+	Select({bone, other});
+	Open();
+	EXPECT_FALSE(fDialog->FlexibleBindingButton()->Value());
+	EXPECT_FALSE(fDialog->RegionBindingButton()->Value());
+	EXPECT_TRUE(fDialog->NestedLayerControlBox()->Value());
+	PressOK();
+	EXPECT_EQ(bone->Skeleton()->fBindingMode, 0);
+	EXPECT_EQ(other->Skeleton()->fBindingMode, REGION_BINDING);
+	EXPECT_FALSE(other->IsGrandpaBone());
+
+	// Flexible chosen reaches both; the untouched nested-control box reaches neither.
+	fDialog->FlexibleBindingButton()->SetValue(true, false, false);
+	PressOK();
+	EXPECT_EQ(bone->Skeleton()->fBindingMode, FLEXI_BINDING);
+	EXPECT_EQ(other->Skeleton()->fBindingMode, FLEXI_BINDING);
+	EXPECT_FALSE(other->IsGrandpaBone());
+
+	// A reload after the mode changed elsewhere clears the button it no longer matches.
+	bone->Skeleton()->fBindingMode = 0;
+	fDialog->UpdateAllTabs(false, false);
+	EXPECT_FALSE(fDialog->FlexibleBindingButton()->Value());
+
+	fDialog->BonesCopyAllBox()->SetValue(true, false, false);
+	PressOK();
+	EXPECT_TRUE(other->IsGrandpaBone());
+	EXPECT_EQ(bone->Skeleton()->fBindingMode, 0);
+}
+
+// #pragma mark - Depth Sort
+
+TEST_F(LsObjTest, UntouchedDepthSortLeavesBothGroupsAndCopyAllCopiesIt)
+{
+	auto* shown = Add<GroupLayer>("shown");
+	auto* other = Add<GroupLayer>("other");
+	other->SetDepthSorted(true);
+	other->SetDistanceSorted(true);
+	Select({shown, other});
+	Open();
+	EXPECT_FALSE(fDialog->SortByDepthBox()->Value());
+	// Enabled as the depth box asks.
+	EXPECT_FALSE(fDialog->SortByDistanceBox()->IsEnabled());
+	EXPECT_TRUE(fDialog->AnimatedLayerOrderBox()->IsEnabled());
+	PressOK();
+	EXPECT_FALSE(shown->IsDepthSorted());
+	EXPECT_TRUE(other->IsDepthSorted());
+	EXPECT_TRUE(other->IsDistanceSorted());
+
+	fDialog->DepthSortCopyAllBox()->SetValue(true, false, false);
+	PressOK();
+	EXPECT_FALSE(other->IsDepthSorted());
+	EXPECT_FALSE(other->IsDistanceSorted());
+}
+
+TEST_F(LsObjTest, AReloadShowsDepthSortingTurnedOffSinceAndOKKeepsItOff)
+{
+	auto* group = Add<GroupLayer>("group");
+	Select({group});
+	Open();
+	fDialog->SortByDepthBox()->SetValue(true, false, false);
+	Send(LayerDlog::kDepthSortToggled);
+	Send(LayerDlog::kApply);
+	ASSERT_TRUE(group->IsDepthSorted());
+	EXPECT_TRUE(fDialog->SortByDistanceBox()->IsEnabled());
+
+	// Turned off by an undo: the reload shows it off.
+	fDoc->Undo();
+	auto* restored = static_cast<GroupLayer*>(fDoc->LayerByName("group"));
+	ASSERT_NE(restored, nullptr);
+	ASSERT_FALSE(restored->IsDepthSorted());
+	fDialog->UpdateAllTabs(false, false);
+	ASSERT_NE(fDialog->SortByDepthBox(), nullptr);
+	EXPECT_FALSE(fDialog->SortByDepthBox()->Value());
+
+	// Turned off elsewhere while the dialog shows the layer: the same.
+	Select({restored});
+	Open();
+	fDialog->SortByDepthBox()->SetValue(true, false, false);
+	Send(LayerDlog::kApply);
+	restored->SetDepthSorted(false);
+	fDialog->UpdateAllTabs(false, false);
+	EXPECT_FALSE(fDialog->SortByDepthBox()->Value());
+	EXPECT_FALSE(fDialog->SortByDistanceBox()->IsEnabled());
+	PressOK();
+	EXPECT_FALSE(restored->IsDepthSorted());
+}
+
+// #pragma mark - Note
+
+TEST_F(LsObjTest, ANoteTextLosesItsQuotesAndReachesOthersOnlyWhenChanged)
+{
+	auto* note = Add<NoteLayer>("note");
+	auto* other = Add<NoteLayer>("other");
+	note->SetNoteText("first");
+	other->SetNoteText("own");
+	Select({note, other});
+	Open();
+	EXPECT_STREQ(fDialog->NoteTextField()->Value(), "first");
+	PressOK();
+	EXPECT_STREQ(other->NoteText(), "own");
+
+	fDialog->NoteTextField()->SetValue("He said \"hi\"", false, false);
+	PressOK();
+	EXPECT_STREQ(note->NoteText(), "He said hi");
+	EXPECT_STREQ(other->NoteText(), "He said hi");
+}
+
+// #pragma mark - Patch
+
+TEST_F(LsObjTest, APatchWithoutATargetOffersItsVectorSiblingsAndTakesTheFirst)
+{
+	auto* group = Add<GroupLayer>("group");
+	auto* first = Add<MeshLayer>("first", group);
+	(void)Add<NoteLayer>("note", group);
+	auto* second = Add<MeshLayer>("second", group);
+	auto* patch = Add<PatchLayer>("patch", group);
+	Select({patch});
+	Open();
+	const VD_ArrayList& targets = fDialog->PatchTargets();
+	ASSERT_EQ(targets.Count(), 2);
+	EXPECT_EQ(targets.ItemAt(0), first);
+	EXPECT_EQ(targets.ItemAt(1), second);
+	EXPECT_EQ(fDialog->PatchTargetMenu()->Menu()->FirstCheckedMsg(), LayerDlog::kLayerItemFirst);
+	PressOK();
+	EXPECT_EQ(patch->TargetLayer(), first);
+
+	// The reload checks the target's item; choosing the other sets it.
+	fDialog->UpdateAllTabs(false, false);
+	Choose(fDialog->PatchTargetMenu(), LayerDlog::kLayerItemFirst + 1);
+	PressOK();
+	EXPECT_EQ(patch->TargetLayer(), second);
+	fDialog->UpdateAllTabs(false, false);
+	EXPECT_EQ(
+	    fDialog->PatchTargetMenu()->Menu()->FirstCheckedMsg(), LayerDlog::kLayerItemFirst + 1);
+}
+
+TEST_F(LsObjTest, APatchWithoutVectorSiblingsKeepsItsTarget)
+{
+	auto* group = Add<GroupLayer>("group");
+	auto* elsewhere = Add<MeshLayer>("elsewhere");
+	auto* patch = Add<PatchLayer>("patch", group);
+	patch->SetTargetLayer(elsewhere);
+	KovoLayer* before = patch->TargetLayer();
+	Select({patch});
+	Open();
+	EXPECT_EQ(fDialog->PatchTargets().Count(), 0);
+	EXPECT_EQ(fDialog->PatchTargetMenu()->Menu()->CountItems(), 0);
+	PressOK();
+	EXPECT_EQ(patch->TargetLayer(), before);
+}
+
+// #pragma mark - Switch
+
+TEST_F(LsObjTest, SwitchFlagsReachOthersOnlyWhenChanged)
+{
+	auto* shown = Add<SwitchLayer>("shown");
+	auto* other = Add<SwitchLayer>("other");
+	other->SetInterpMode(true);
+	other->SetFBFLayer(true);
+	Select({shown, other});
+	Open();
+	EXPECT_FALSE(fDialog->SwitchInterpolateCheck()->Value());
+	PressOK();
+	EXPECT_TRUE(other->InterpMode());
+	EXPECT_TRUE(other->IsFBFLayer());
+
+	fDialog->SwitchFrameByFrameCheck()->SetValue(true, false, false);
+	PressOK();
+	EXPECT_TRUE(shown->IsFBFLayer());
+	EXPECT_FALSE(shown->InterpMode());
+	EXPECT_TRUE(other->InterpMode());
+}
+
+TEST_F(LsObjTest, ASwitchDataFileChosenReachesOthersOnlyWhenNewOrCopiedToAll)
+{
+	const std::string data = fFolder.Write("keys.dat", "KovoSwitch1\n3 b\n");
+	auto* shown = Add<SwitchLayer>("shown");
+	auto* other = Add<SwitchLayer>("other");
+	for (SwitchLayer* layer : {shown, other}) {
+		(void)Add<MeshLayer>("a", layer);
+		(void)Add<MeshLayer>("b", layer);
+	}
+	Select({shown, other});
+	Open();
+	std::optional<std::string> answer;
+	vdp::SetChooser([&answer](const vdp::ChooserRequest&) -> std::optional<vdp::ChooserAnswer> {
+		if (!answer)
+			return std::nullopt;
+		return vdp::ChooserAnswer {{*answer}, 0};
+	});
+	// The menu's items reach the dialog through the shown page.
+	fDialog->TabView()->SelectTabWithLabel("Switch");
+	VD_Menu* menu = fDialog->SwitchSourcePopup()->Menu();
+	EXPECT_TRUE(menu->IsChecked(LayerDlog::kSwitchSourceNone));
+
+	// Cancelled: None stays checked and nothing is applied.
+	Choose(fDialog->SwitchSourcePopup(), LayerDlog::kSwitchDataFile);
+	EXPECT_TRUE(menu->IsChecked(LayerDlog::kSwitchSourceNone));
+	EXPECT_FALSE(menu->IsChecked(LayerDlog::kSwitchDataFile));
+	PressOK();
+	EXPECT_STREQ(shown->SourceFile(), "");
+
+	answer = data;
+	Choose(fDialog->SwitchSourcePopup(), LayerDlog::kSwitchDataFile);
+	EXPECT_TRUE(menu->IsChecked(LayerDlog::kSwitchDataFile));
+	EXPECT_EQ(std::string(fDialog->SwitchDataPath().Buffer()), data);
+	PressOK();
+	EXPECT_EQ(std::string(shown->SourceFile()), data);
+	EXPECT_EQ(std::string(other->SourceFile()), data);
+	EXPECT_STREQ(other->SwitchValues()->GetValue(3), "b");
+
+	// The dialog's layer has the file already: only copy-all gives it to the other.
+	other->SetSourceFile(nullptr);
+	fDialog->UpdateAllTabs(false, false);
+	EXPECT_TRUE(fDialog->SwitchDataPath().IsEmpty());
+	answer = data;
+	Choose(fDialog->SwitchSourcePopup(), LayerDlog::kSwitchDataFile);
+	PressOK();
+	EXPECT_STREQ(other->SourceFile(), "");
+	Choose(fDialog->SwitchSourcePopup(), LayerDlog::kSwitchDataFile);
+	fDialog->SwitchCopyAllCheck()->SetValue(true, false, false);
+	PressOK();
+	EXPECT_EQ(std::string(other->SourceFile()), data);
+}
+
+TEST_F(LsObjTest, ASoundLayerChosenLipSyncsEverySelectedSwitchWithItsOwnChildren)
+{
+	const std::string path = fFolder.File("tone.wav");
+	WriteTone(path);
+	auto* sound = Add<AudioLayer>("voice");
+	ASSERT_EQ(sound->SetAudioFile(path.c_str(), false, true), 0);
+	auto* shown = Add<SwitchLayer>("shown");
+	(void)Add<MeshLayer>("Closed", shown);
+	(void)Add<MeshLayer>("Open", shown);
+	auto* other = Add<SwitchLayer>("other");
+	(void)Add<MeshLayer>("shut", other);
+	(void)Add<MeshLayer>("wide", other);
+	auto* lonely = Add<SwitchLayer>("lonely");
+	(void)Add<MeshLayer>("only", lonely);
+	lonely->SwitchValues()->SetValue(4, "only");
+	Select({shown, other, lonely});
+	Open();
+	VD_Menu* menu = fDialog->SwitchSourcePopup()->Menu();
+	ASSERT_EQ(menu->ItemLabel(LayerDlog::kLayerItemFirst), VD_String("voice"));
+	Choose(fDialog->SwitchSourcePopup(), LayerDlog::kLayerItemFirst);
+	PressOK();
+	// Each switch keyed from the tone with its own children, ending on its first child one frame
+	// after the sound.
+	const struct {
+		SwitchLayer* layer;
+		std::vector<std::string> names;
+	} keyed[] = {{shown, {"Closed", "Open"}}, {other, {"shut", "wide"}}};
+	for (const auto& k : keyed) {
+		SCOPED_TRACE(k.layer->Name());
+		const AnimString* values = k.layer->SwitchValues();
+		ASSERT_GT(values->CountKeys(), 2);
+		for (int32_t id = 1; id < values->CountKeys(); id++)
+			EXPECT_TRUE(LsObjHas(k.names, values->GetValueByID(id))) << values->GetValueByID(id);
+		EXPECT_EQ(values->GetKeyWhen(values->CountKeys() - 1), 25);
+		EXPECT_EQ(std::string(values->GetValueByID(values->CountKeys() - 1)), k.names[0]);
+	}
+	// The one-child switch alerts and keeps its key.
+	EXPECT_EQ(sLsObjAlerts, 1);
+	EXPECT_STREQ(lonely->SwitchValues()->GetValue(4), "only");
+}
+
+// #pragma mark - Text
+
+TEST_F(LsObjTest, TheTextPageGivesOtherTextLayersWhatChangedAndCopyAllKeepsTheirOwnText)
+{
+	auto* text = Add<TextLayer>("text");
+	auto* other = Add<TextLayer>("other");
+	InsertTextParams mine = text->GetTextSettings();
+	mine.Text = "Hello";
+	mine.TextSize = 100;
+	mine.Fill = true;
+	mine.Kerning = 0;
+	mine.Justification = 1;
+	text->SetTextParams(&mine);
+	InsertTextParams theirs = mine;
+	theirs.Text = "Own";
+	theirs.Kerning = 40;
+	theirs.Justification = 2;
+	other->SetTextParams(&theirs);
+	Select({text, other});
+	Open();
+	// A text layer opens on its Text page.
+	VD_TabView* tabs = fDialog->TabView();
+	ASSERT_NE(tabs, nullptr);
+	EXPECT_TRUE(LsObjHas(Tabs(), "Text"));
+	EXPECT_STREQ(tabs->LabelAt(tabs->CurrentTab()), "Text");
+	ASSERT_NE(fDialog->TextOptions(), nullptr);
+	ASSERT_NE(fDialog->TextCopyAllBox(), nullptr);
+	EXPECT_STREQ(fDialog->TextOptions()->TextEntry()->Value(), "Hello");
+
+	// Nothing touched: the other layer keeps its own settings.
+	PressOK();
+	EXPECT_EQ(other->GetTextSettings().Kerning, 40);
+	EXPECT_EQ(other->GetTextSettings().Justification, 2);
+	EXPECT_STREQ(other->GetTextSettings().Text.Buffer(), "Own");
+
+	// Copy-all gives it every setting of this one but its own text.
+	fDialog->TextCopyAllBox()->SetValue(true, false, false);
+	PressOK();
+	EXPECT_EQ(other->GetTextSettings().Kerning, 0);
+	EXPECT_EQ(other->GetTextSettings().Justification, 1);
+	EXPECT_STREQ(other->GetTextSettings().Text.Buffer(), "Own");
+
+	// A changed text reaches both, without copy-all.
+	fDialog->TextCopyAllBox()->SetValue(false, false, false);
+	fDialog->TextOptions()->TextEntry()->SetValue("Changed", false, false);
+	PressOK();
+	EXPECT_STREQ(text->GetTextSettings().Text.Buffer(), "Changed");
+	EXPECT_STREQ(other->GetTextSettings().Text.Buffer(), "Changed");
+}
+
+TEST_F(LsObjTest, AnUndoneTextChangeReloadsIntoTheTextPage)
+{
+	auto* text = Add<TextLayer>("text");
+	InsertTextParams mine = text->GetTextSettings();
+	mine.Text = "Before";
+	mine.TextSize = 100;
+	mine.Fill = true;
+	text->SetTextParams(&mine);
+	Select({text});
+	Open();
+	fDialog->TextOptions()->TextEntry()->SetValue("After", false, false);
+	PressOK();
+	ASSERT_STREQ(static_cast<TextLayer*>(fDoc->CurrentLayer())->GetTextSettings().Text.Buffer(),
+	    "After");
+	fDoc->Undo();
+	fDialog->UpdateValues(false);
+	ASSERT_NE(fDialog->TextOptions(), nullptr);
+	EXPECT_STREQ(fDialog->TextOptions()->TextEntry()->Value(), "Before");
+	// The reloaded page writes nothing back at the next OK.
+	PressOK();
+	auto* now = static_cast<TextLayer*>(fDoc->CurrentLayer());
+	ASSERT_NE(now, nullptr);
+	EXPECT_STREQ(now->GetTextSettings().Text.Buffer(), "Before");
+}
