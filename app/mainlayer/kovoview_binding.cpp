@@ -1,7 +1,7 @@
 #include "mainlayer/kovoview_binding.h"
 
 #include "mainlayer/kovoview.h"
-#include "scripting/pkg_zelto.h"
+#include "scripting/pkg_zelto/pkg_zelto.h"
 #include "vd_lua/bind/vd_luabind.h"
 
 VD_LUA_TYPE(VD_View, "VD_View");

@@ -25,7 +25,7 @@
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/kovoview_p.h"
 #include "mainlayer/mainlayer.h"
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 #include "scripting/toolscript.h"
 #include "vd_base/drawing/xgraphics.h"
 #include "vd_base/foundation/vd_matrix.h"

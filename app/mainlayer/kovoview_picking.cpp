@@ -31,7 +31,7 @@
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/kovoview_p.h"
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 #include "vd_base/drawing/xgraphics.h"
 #include "vd_base/foundation/arclengthtable.h"
 #include "vd_base/foundation/vd_matrix.h"

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "mainlayer/kovoview.h"
-#include "scripting/pkg_zelto.h"
-#include "scripting/scriptinterface.h"
-#include "scripting/tracingview.h"
+#include "scripting/interface/scriptinterface.h"
+#include "scripting/interface/tracingview.h"
+#include "scripting/pkg_zelto/pkg_zelto.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/drawing/xgraphics.h"
 #include "vd_base/foundation/rgb_color.h"

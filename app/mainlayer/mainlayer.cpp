@@ -14,7 +14,7 @@
 #include "mainlayer/statusbar.h"
 #include "panels/smallpanels/poseblenddlog.h"
 #include "panels/tools/toolwnd.h"
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 #include "scripting/scriptmanager.h"
 #include "scripting/toolscript.h"
 #include "vd_guibase/views/vd_dockingview.h"

@@ -9,7 +9,7 @@
 #include "mainlayer/copyframedlog.h"
 #include "mainlayer/mainlayer.h"
 #include "mainlayer/mainlayer_p.h"
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 #include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"

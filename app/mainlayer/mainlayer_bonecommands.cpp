@@ -12,7 +12,7 @@
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/mainlayer.h"
 #include "mainlayer/mainlayer_p.h"
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 #include "vd_base/foundation/vd_message.h"
 #include "mainlayer/editcommands.h"
 

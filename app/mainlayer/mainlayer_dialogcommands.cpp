@@ -16,7 +16,7 @@
 #include "mainlayer/mainlayer_p.h"
 #include "mainlayer/mainlayerdialogs.h"
 #include "mainlayer/tracesettings.h"
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 #include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_widgets/dialogs/vd_dialog.h"

@@ -15,7 +15,7 @@
 #include "mainlayer/menubartable.h"
 #include "panels/actions/actionwnd.h"
 #include "scripting/menuscript.h"
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 #include "scripting/scriptmanager.h"
 #include "scripting/toolscript.h"
 #include "vd_base/foundation/vd_arraylist.h"

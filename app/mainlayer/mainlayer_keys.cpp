@@ -19,7 +19,7 @@
 #include "panels/tools/toolwnd.h"
 #include "scripting/keyevent.h"
 #include "scripting/scripthost.h"
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 #include "scripting/scriptmanager.h"
 #include "scripting/toolscript.h"
 #include "vd_base/foundation/vd_message.h"

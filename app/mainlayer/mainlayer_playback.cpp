@@ -25,7 +25,7 @@
 #include "mainlayer/kovoview.h"
 #include "mainlayer/statusbar.h"
 #include "panels/tools/toolwnd.h"
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 #include "scripting/toolscript.h"
 #include "vd_base/foundation/vd_arraylist.h"
 #include "vd_base/foundation/vd_message.h"

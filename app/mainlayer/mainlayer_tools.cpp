@@ -13,7 +13,7 @@
 #include "mainlayer/kovoview.h"
 #include "mainlayer/statusbar.h"
 #include "panels/tools/toolwnd.h"
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 #include "scripting/scriptmanager.h"
 #include "scripting/toolscript.h"
 #include "vd_base/foundation/vd_message.h"

@@ -12,7 +12,7 @@
 #include "mainlayer/displaypopup.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/menubartable.h"
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 #include "scripting/scriptmanager.h"
 #include "scripting/toolscript.h"
 #include "vd_guibase/shell/vd_localize.h"

@@ -27,7 +27,7 @@
 #include "mainlayer/mainlayer.h"
 #include "panels/smallpanels/poseblenddlog.h"
 #include "scripting/aboutscripts.h"
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 #include "scripting/scriptmanager.h"
 #include "scripting/toolscript.h"
 #include "vd_base/foundation/vd_documentkinds.h"

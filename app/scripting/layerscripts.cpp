@@ -13,7 +13,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "scripting/scripthost.h"
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_pathlist.h"
 #include "scripting/scriptmanager.h"

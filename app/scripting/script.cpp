@@ -1,8 +1,8 @@
 #include "scripting/script.h"
 
 #include "lib_kovo/document/kovodoc.h"
+#include "scripting/interface/scriptinterface.h"
 #include "scripting/scripthost.h"
-#include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"
 #include "scripting/scriptprefs.h"
 #include "vd_lua/lua/vd_scriptlock.h"

@@ -2,9 +2,9 @@
 
 #include "lib_kovo/layers/kovolayer.h"
 #include "scripting/inputdeviceevent.h"
+#include "scripting/interface/scriptinterface.h"
 #include "scripting/keyevent.h"
 #include "scripting/mouseevent.h"
-#include "scripting/scriptinterface.h"
 #include "scripting/scriptmanager.h"
 #include "vd_base/drawing/vd_imageops.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"

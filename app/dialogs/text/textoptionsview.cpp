@@ -10,7 +10,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/text/textlayer.h"
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_guibase/shell/vd_localize.h"

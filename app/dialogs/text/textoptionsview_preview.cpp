@@ -12,7 +12,7 @@
 #include "lib_kovo/text/textlayer.h"
 #include "mainlayer/mainlayer.h"
 #include "mainwindow/kovownd.h"
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_shellservices.h"

@@ -26,7 +26,7 @@
 #include "lib_kovo/switch/switchlayer.h"
 #include "mainlayer/mainlayer.h"
 #include "mainlayer/mainlayerdialogs.h"
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_base/foundation/vd_fileref.h"
 #include "vd_base/foundation/vd_path.h"

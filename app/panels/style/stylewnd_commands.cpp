@@ -26,7 +26,7 @@
 #include "lib_kovo/styles/styledlog.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/kovoview.h"
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_localize.h"

@@ -15,7 +15,7 @@
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
 #include "mainwindow/kovownd.h"
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 #include "scripting/scriptmanager.h"
 #include "scripting/toolscript.h"
 #include "vd_base/drawing/vd_baseimage.h"

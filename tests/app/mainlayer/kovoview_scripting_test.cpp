@@ -15,9 +15,9 @@
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/kovoview_binding.h"
+#include "scripting/interface/scriptinterface.h"
+#include "scripting/interface/tracingview.h"
 #include "scripting/scripting_test_util.h"
-#include "scripting/scriptinterface.h"
-#include "scripting/tracingview.h"
 #include "vd_base/foundation/vd_point.h"
 #include "vd_base/foundation/vd_vector3.h"
 

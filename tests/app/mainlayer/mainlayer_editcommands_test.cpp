@@ -33,7 +33,7 @@
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "vd_base/foundation/vd_alerthook.h"
 #include "scripting/scripting_test_util.h"
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 #include "samplescene.h"
 #include "mainlayer/editcommands.h"
 

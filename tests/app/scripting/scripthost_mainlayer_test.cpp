@@ -13,7 +13,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/audio/audiolayer.h"
 #include "mainlayer/mainlayer.h"
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 #include "scripting/scriptmanager.h"
 #include "scripting/scripting_test_util.h"
 #include "scripting/toolscript.h"

@@ -14,7 +14,7 @@
 #include "lib_kovo/vector/meshlayer.h"
 #include "lua/luatestconsole.h"
 #include "scripting/scripthost.h"
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 #include "scripting/scriptmanager.h"
 #include "vd_base/foundation/vd_handler.h"
 #include "vd_base/foundation/vd_message.h"

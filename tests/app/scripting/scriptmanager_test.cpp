@@ -6,7 +6,7 @@
 
 #include "scripting/menuscript.h"
 #include "scripting/toolscript.h"
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 #include "scripting_test_util.h"
 #include "lib_kovo/document/kovodoc.h"
 

@@ -12,7 +12,7 @@
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/layers/kovolayerref.h"
 #include "lib_kovo/layers/layercomp.h"
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 #include "scripting/scripting_test_util.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/menus/vd_menu.h"

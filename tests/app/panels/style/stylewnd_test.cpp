@@ -29,7 +29,7 @@
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/views/vd_layoutview.h"

@@ -1,6 +1,6 @@
 // The script interface's layer operations, called from scripts on a document of top-level
 // layers and groups.
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "lib_kovo/layers/layerscripthost.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "scripting/layerscripts.h"
-#include "scripting_test_util.h"
+#include "scripting/scripting_test_util.h"
 
 namespace {
 

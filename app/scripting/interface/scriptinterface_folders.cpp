@@ -1,5 +1,5 @@
 // The folders scripts find their resources and the user's files in, and folder listings.
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/layers/layerscripthost.h"

@@ -26,7 +26,7 @@
 #include "lib_kovo/particles/particlelayer.h"
 #include "lib_kovo/switch/switchlayer.h"
 #include "lib_kovo/vector/meshlayer.h"
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 #include "vd_base/foundation/vd_arraylist.h"
 #include "vd_base/foundation/vd_numeric.h"
 #include "vd_base/foundation/vd_vector2.h"

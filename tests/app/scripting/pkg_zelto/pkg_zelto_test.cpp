@@ -1,11 +1,11 @@
-#include "scripting/pkg_zelto.h"
+#include "scripting/pkg_zelto/pkg_zelto.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
+#include "scripting/scripting_test_util.h"
 #include "scripting/scriptprefs.h"
-#include "scripting_test_util.h"
 
 namespace {
 

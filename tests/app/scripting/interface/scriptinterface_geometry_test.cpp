@@ -1,4 +1,4 @@
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include "lib_kovo/switch/switchlayer.h"
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/vector/meshlayer.h"
-#include "scripting_test_util.h"
+#include "scripting/scripting_test_util.h"
 #include "vd_base/drawing/vd_fontlibrary.h"
 #include "vd_base/drawing/vd_installedfonts.h"
 #include "vd_platform/fonts/vdp_fonts.h"

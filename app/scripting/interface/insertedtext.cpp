@@ -1,4 +1,4 @@
-#include "scripting/insertedtext.h"
+#include "scripting/interface/insertedtext.h"
 
 #include <algorithm>
 

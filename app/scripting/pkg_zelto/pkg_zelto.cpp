@@ -1,4 +1,4 @@
-#include "scripting/pkg_zelto.h"
+#include "scripting/pkg_zelto/pkg_zelto.h"
 
 #include <lua.hpp>
 
@@ -9,12 +9,12 @@
 #include "scripting/inputdeviceevent.h"
 #include "scripting/keyevent.h"
 #include "scripting/mouseevent.h"
-#include "scripting/pkg_zelto_folders_p.h"
-#include "scripting/pkg_zelto_layers_p.h"
-#include "scripting/pkg_zelto_geometry_p.h"
-#include "scripting/pkg_zelto_requests_p.h"
+#include "scripting/pkg_zelto/pkg_zelto_folders_p.h"
+#include "scripting/pkg_zelto/pkg_zelto_layers_p.h"
+#include "scripting/pkg_zelto/pkg_zelto_geometry_p.h"
+#include "scripting/pkg_zelto/pkg_zelto_requests_p.h"
 #include "scripting/scripthost.h"
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 #include "scripting/scriptprefs.h"
 #include "scripting/vd_fontpreview.h"
 #include "scripting/vd_meshpreview.h"

@@ -1,6 +1,6 @@
 // The script interface's requests to the application, sent to a recording main window and main
 // layer, and the documents scripts load for themselves.
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "lib_kovo/vector/meshlayer.h"
 #include "scripting/scripthost.h"
 #include "samplescene.h"
-#include "scripting_test_util.h"
+#include "scripting/scripting_test_util.h"
 #include "vd_platform/clipboard/vdp_clipboard.h"
 #include "vd_widgets/lists/vd_textlist.h"
 

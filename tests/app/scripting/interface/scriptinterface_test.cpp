@@ -1,4 +1,4 @@
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/switch/switchlayer.h"
 #include "lib_kovo/vector/meshlayer.h"
-#include "scripting_test_util.h"
+#include "scripting/scripting_test_util.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The script interface's point keys, and tracing a view's picture into shapes, compared with
 // the potrace program's own tracing of the same picture.
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +25,8 @@
 #include "lib_kovo/import/shapebuilder.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/kovoview.h"
-#include "scripting/tracingview.h"
-#include "scripting_test_util.h"
+#include "scripting/interface/tracingview.h"
+#include "scripting/scripting_test_util.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_filestream.h"
 #include "vd_base/foundation/vd_matrix.h"

@@ -12,7 +12,7 @@
 #include "lib_kovo/geometry/k_point.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/vector/meshlayer.h"
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 #include "vd_base/foundation/vd_matrix.h"
 #include "vd_base/foundation/vd_vector2.h"
 #include "vd_base/foundation/vd_vector3.h"

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "scripting/pkg_zelto_geometry_p.h"
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
+#include "scripting/pkg_zelto/pkg_zelto_geometry_p.h"
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_vector2.h"
 #include "vd_base/foundation/vd_vector3.h"

@@ -1,4 +1,4 @@
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "lib_kovo/document/kovodoc.h"
-#include "scripting_test_util.h"
+#include "scripting/scripting_test_util.h"
 #include "vd_base/foundation/vd_pathlist.h"
 #include "vd_guibase/shell/vd_app.h"
 

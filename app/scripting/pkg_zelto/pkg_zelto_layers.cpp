@@ -1,14 +1,14 @@
 // The script interface's layer operations as scripts call them. Each refuses an interface built
 // off the interface thread (a render worker's layer script), and no layer script may delete a
 // layer: the layer being drawn, or its script's own layer, would go away under it.
-#include "scripting/pkg_zelto_layers_p.h"
+#include "scripting/pkg_zelto/pkg_zelto_layers_p.h"
 
 #include <cstdint>
 
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
+#include "scripting/interface/scriptinterface.h"
 #include "scripting/layerssearchhook.h"
-#include "scripting/scriptinterface.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_lua/bind/vd_luabind.h"
 

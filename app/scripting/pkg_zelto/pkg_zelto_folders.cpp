@@ -1,10 +1,10 @@
 // The script members of ScriptInterface that give folders and list a folder.
-#include "scripting/pkg_zelto_folders_p.h"
+#include "scripting/pkg_zelto/pkg_zelto_folders_p.h"
 
 #include <lua.hpp>
 
 #include "lib_kovo/layers/layerscripthost.h"
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 #include "vd_lua/bind/vd_luabind.h"
 
 VD_LUA_TYPE(ScriptInterface, "ScriptInterface");

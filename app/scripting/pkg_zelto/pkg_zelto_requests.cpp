@@ -1,12 +1,12 @@
 // Scripts' view of the script interface's requests to the application, point keys and tracing.
 // Requests that reach windows do nothing off the interface thread; tracing changes the document
 // and the view, so a layer script on a render worker may not trace.
-#include "scripting/pkg_zelto_requests_p.h"
+#include "scripting/pkg_zelto/pkg_zelto_requests_p.h"
 
 #include <cstdint>
 
 #include "lib_kovo/layers/layerscripthost.h"
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_lua/bind/vd_luabind.h"

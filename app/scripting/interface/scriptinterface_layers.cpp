@@ -1,6 +1,6 @@
 // The script interface's layer operations: create, duplicate, delete and move layers, change the
 // selected layer and the frame, and keep the panels in step.
-#include "scripting/scriptinterface.h"
+#include "scripting/interface/scriptinterface.h"
 
 #include <cstdint>
 #include <cstdio>
