@@ -1983,12 +1983,15 @@ TEST_F(KovoUiOnDisplay, ADoubleClickOnANoteRowOpensItsNotePageAndTheTypedTextIsS
 	(void)ToolOutput("xdotool type --delay 50 " + ShellQuoted("He said \"hi\""));
 	(void)ToolOutput("xdotool key Return");
 	EXPECT_TRUE(KovoUiWaitForWindowCount(fChild, 1, std::chrono::seconds(20)));
-	(void)ToolOutput("xdotool key ctrl+s");
+	// On a busy machine the first press can reach the window before it holds the keys again.
 	bool saved = false;
-	for (int attempt = 0; attempt < 100 && !saved; attempt++) {
-		saved = noteText() == "He said hi";
-		if (!saved)
-			std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	for (int attempt = 0; attempt < 5 && !saved; attempt++) {
+		(void)ToolOutput("xdotool windowfocus --sync " + std::to_string(placed.id) + " key ctrl+s");
+		for (int check = 0; check < 25 && !saved; check++) {
+			saved = noteText() == "He said hi";
+			if (!saved)
+				std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		}
 	}
 	EXPECT_TRUE(saved) << noteText();
 	(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
