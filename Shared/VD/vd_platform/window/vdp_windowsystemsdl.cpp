@@ -166,6 +166,7 @@ protected:
 		const uint32_t format = target->format->format;
 		const int32_t right = std::min({rect.right, Width(), target->w});
 		const int32_t bottom = std::min({rect.bottom, Height(), target->h});
+		SDL_Rect area {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
 		if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888)
 		    && rect.left >= 0 && rect.top >= 0 && right > rect.left && bottom > rect.top) {
 			if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
@@ -178,24 +179,36 @@ protected:
 			}
 			if (SDL_MUSTLOCK(target))
 				SDL_UnlockSurface(target);
-			SDL_Rect area {rect.left, rect.top, right - rect.left, bottom - rect.top};
-			SDL_UpdateWindowSurfaceRects(fWindow, &area, 1);
-			return;
+			area = SDL_Rect {rect.left, rect.top, right - rect.left, bottom - rect.top};
+		} else {
+			SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels),
+			    Width(), Height(), 32, Width() * 4, SDL_PIXELFORMAT_ARGB8888);
+			if (source == nullptr)
+				return;
+			SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+			SDL_Rect destination = area;
+			SDL_BlitSurface(source, &area, target, &destination);
+			SDL_FreeSurface(source);
 		}
-		SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels),
-		    Width(), Height(), 32, Width() * 4, SDL_PIXELFORMAT_ARGB8888);
-		if (source == nullptr)
+		// Each update waits for the display to take the pixels: a batch's areas go in one.
+		fAreasToShow.push_back(area);
+		if (!_InPresentBatch())
+			_FlushPresents();
+	}
+
+	void _FlushPresents() override
+	{
+		if (fAreasToShow.empty())
 			return;
-		SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-		SDL_Rect area {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
-		SDL_Rect destination = area;
-		SDL_BlitSurface(source, &area, target, &destination);
-		SDL_FreeSurface(source);
-		SDL_UpdateWindowSurfaceRects(fWindow, &area, 1);
+		if (SDL_GetWindowSurface(fWindow) != nullptr)
+			SDL_UpdateWindowSurfaceRects(fWindow, fAreasToShow.data(), int(fAreasToShow.size()));
+		fAreasToShow.clear();
 	}
 
 private:
 	SDL_Window* fWindow = nullptr;
+	// The areas copied to the window's surface that the display does not show yet.
+	std::vector<SDL_Rect> fAreasToShow;
 	// Where the client area goes when the window is next shown.
 	std::pair<int32_t, int32_t> fShowAt {X(), Y()};
 };
