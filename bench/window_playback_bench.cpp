@@ -10,8 +10,8 @@
 // "DisableAllOpenGL", 1 the default, OpenGL where it is made (gl_context says whether the view
 // kept a context). The machine's one-minute load average goes with each figure. BM_Scrub changes the
 // frame (forward to the end, back to the start) as fast as it is asked, on a 1 ms timer, and
-// reports the frame changes shown per second. The second argument is the render workers the
-// view may draw on. Uses DISPLAY when it answers, else starts Xvfb at 1920 x 1080 on a free
+// reports the frame changes shown per second. BM_EmptyTick reports the CPU of a timer tick that
+// finds nothing to do. The second argument is the render workers the view may draw on. Uses DISPLAY when it answers, else starts Xvfb at 1920 x 1080 on a free
 // display; skips with a message without either.
 #include <benchmark/benchmark.h>
 
@@ -476,5 +476,34 @@ BENCHMARK(BM_Scrub)
     ->Args({1, 4})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// The window timer's tick that finds nothing to do, as three of the four ticks of every frame
+// played at 24 frames a second do: the sample open in the whole window with its panels, a timer
+// at a quarter of a frame whose tick only counts, and the pump waiting for it as the program's
+// loop does. Reports this process's CPU microseconds per tick.
+void BM_EmptyTick(benchmark::State& state)
+{
+	constexpr int32_t kTicks = 400;
+	PlayingWindow playing;
+	const std::string problem = playing.Open(DocumentOf(0), 1);
+	if (!problem.empty()) {
+		state.SkipWithError(problem.c_str());
+		return;
+	}
+	for (auto _ : state) {
+		int32_t ticks = 0;
+		const int32_t timer = playing.Window()->StartTimer(
+		    0.25f / 24.0f, nullptr, 0, [&](VD_Handler*, int32_t) { ticks++; });
+		const double cpu0 = ProcessCpuSeconds();
+		while (ticks < kTicks)
+			(void)vdp::MessagePump::Shared().PumpOne(true);
+		const double cpu = ProcessCpuSeconds() - cpu0;
+		playing.Window()->StopTimer(timer);
+		Pump();
+		state.counters["cpu_us_per_tick"] = 1e6 * cpu / kTicks;
+		state.counters["load_avg"] = LoadAverage();
+	}
+}
+BENCHMARK(BM_EmptyTick)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

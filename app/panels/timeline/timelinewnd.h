@@ -405,11 +405,28 @@ private:
 	void _RedrawToScreen();
 	void _FollowFrame(int32_t frame, bool playing);
 	void _DrawEmptyRuler(VD_Graphics& graphics);
-	void _DrawRuler(VD_Graphics& graphics, bool playheadOnly);
+	// Paints the ruler and the onion strip within the region.
+	void _DrawRuler(VD_Graphics& graphics, const VD_Rect& region);
 	void _DrawChannelArea(VD_Graphics& graphics);
 	void _DrawDocumentMarkers(VD_Graphics& graphics);
 	void _DrawLayerMarkers(VD_Graphics& graphics);
-	void _DrawPlayhead(VD_Graphics& graphics, bool playheadOnly);
+	// Whether a playing draw only moves the playhead: it stepped forwards from the line whose
+	// column was saved (or from no line in the channel area).
+	bool _PlayheadStepsForward() const;
+	// What a step forwards repaints and shows: from the previous playhead to the current one,
+	// from the ruler's playhead mark to the channel area's bottom.
+	VD_Rect _PlayheadStrip() const;
+	bool _IsFrameVisible(int32_t frame) const;
+	// The channel area's one-pixel column at x, device pixels.
+	bool _SaveColumn(VD_Graphics& graphics, int32_t x, VD_BaseImage& into) const;
+	void _DrawPlayheadLine(VD_Graphics& graphics, int32_t x);
+	// A step forwards: the column under the previous line goes back, the one under the new
+	// line is saved and the line drawn over everything.
+	void _MovePlayhead(VD_Graphics& graphics);
+	// A whole picture: the line lies under the rows and the graph that are drawn between the
+	// two calls, and the column saved is the finished picture without the line.
+	[[nodiscard]] bool _BeginPlayhead(VD_Graphics& graphics);
+	void _FinishPlayhead(VD_Graphics& graphics, bool savedUnderRows);
 	void _DrawLabelColumn(VD_Graphics& graphics);
 	void _DrawEnableBar(
 	    VD_Graphics& graphics, TimelineChannelData& row, int32_t y, rgb_color color);
@@ -450,8 +467,11 @@ private:
 	std::array<VD_PixelBuffer*, 17> fPanelImages {};
 	std::array<VD_PixelBuffer*, 3> fDimensionImages {};
 	bool fHasAudioLevels = false;
+	// The picture under the playhead line at fPlayheadColumnX (-1: no line in the channel
+	// area), and, while a whole picture draws, the column before its rows.
 	VD_BaseImage fPlayheadColumn;
 	int32_t fPlayheadColumnX = -1;
+	VD_BaseImage fPlayheadUnderRows;
 	int32_t fFrameCount = kInitialFrameCount;
 	int32_t fFirstVisibleFrame = 0;
 	int32_t fLastVisibleFrame = 0;

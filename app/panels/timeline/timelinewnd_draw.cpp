@@ -4,6 +4,7 @@
 #include "panels/timeline/timelinewnd.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -49,20 +50,29 @@ rgb_color TimelineDrawInverted(rgb_color color)
 	return rgb_color {uint8_t(255 - color.r), uint8_t(255 - color.g), uint8_t(255 - color.b), 255};
 }
 
-// Clips to a rectangle for the life of the guard; the whole target is drawable afterwards.
+// Clips to a rectangle for the life of the guard; the whole target is drawable afterwards, or
+// the outer rectangle again when the rectangle lies within one.
 class TimelineDrawClip {
 public:
-	TimelineDrawClip(VD_Graphics& graphics, const VD_Rect& rect)
+	TimelineDrawClip(VD_Graphics& graphics, const VD_Rect& rect, const VD_Rect* within = nullptr)
 	    : fGraphics(graphics)
+	    , fWithin(within)
 	{
 		fGraphics.SetClipRect(rect);
 	}
-	~TimelineDrawClip() { fGraphics.ResetClip(); }
+	~TimelineDrawClip()
+	{
+		if (fWithin != nullptr)
+			fGraphics.SetClipRect(*fWithin);
+		else
+			fGraphics.ResetClip();
+	}
 	TimelineDrawClip(const TimelineDrawClip&) = delete;
 	TimelineDrawClip& operator=(const TimelineDrawClip&) = delete;
 
 private:
 	VD_Graphics& fGraphics;
+	const VD_Rect* fWithin;
 };
 
 // The marker frame a frame after a cycle key repeats; -1 when none.
@@ -184,31 +194,56 @@ void TimelineWnd::DrawTimeline(bool playheadOnly, VD_Graphics* graphics)
 	BuildKeyIcons();
 	const KovoLayer* current = fDocument->CurrentLayer();
 	const bool showsAction = current != nullptr && current->CurrentAction()[0] != '\0';
+	// Only a step forwards leaves the channel area as it was; any other draw while playing
+	// paints the whole panel, as the playhead it moves from may stand anywhere.
+	const bool stepForward = playheadOnly && _PlayheadStepsForward();
 	if (!showsAction && fViewMode == kChannelsMode && !rubberBandDrag)
-		DrawChannelBackground(g, playheadOnly);
-	_DrawRuler(g, playheadOnly);
+		DrawChannelBackground(g, stepForward);
+	_DrawRuler(g, stepForward ? _PlayheadStrip() : RulerAndOnionRect());
 	if (rubberBandDrag)
 		return;
-	const bool movedForwards = playheadOnly && fPreviousShownFrame < fShownFrame;
-	if (!movedForwards)
-		_DrawChannelArea(g);
-	// The lanes lie under the playhead line; the playhead column saved below includes them.
-	if (!movedForwards && fViewMode == kSequencerMode)
+	if (stepForward) {
+		_MovePlayhead(g);
+		return;
+	}
+	_DrawChannelArea(g);
+	// The lanes lie under the playhead line; the rows and the graph lie over it.
+	if (fViewMode == kSequencerMode)
 		DrawSequencer(g);
-	_DrawPlayhead(g, playheadOnly);
-	if (!movedForwards && fViewMode == kChannelsMode)
+	const bool savedUnderRows = _BeginPlayhead(g);
+	if (fViewMode == kChannelsMode)
 		DrawChannelRows(g);
-	if (!movedForwards && fViewMode == kMotionGraphMode)
+	if (fViewMode == kMotionGraphMode)
 		DrawMotionGraph(g);
-	if (!playheadOnly && fViewMode != kSequencerMode)
+	_FinishPlayhead(g, savedUnderRows);
+	if (fViewMode != kSequencerMode)
 		_DrawLabelColumn(g);
 }
 
-void TimelineWnd::_DrawRuler(VD_Graphics& g, bool playheadOnly)
+bool TimelineWnd::_PlayheadStepsForward() const
 {
-	(void)playheadOnly;
-	const VD_Rect ruler = RulerRect();
+	if (fPreviousShownFrame >= fShownFrame)
+		return false;
+	// The column saved last must lie under the line the step takes away, or no line be drawn.
+	return fPlayheadColumnX < 0 || fPlayheadColumnX == FrameX(fPreviousShownFrame);
+}
+
+VD_Rect TimelineWnd::_PlayheadStrip() const
+{
 	const VD_Rect area = ChannelAreaRect();
+	const VD_Rect ruler = RulerRect();
+	VD_Rect strip(area.left + (fPreviousShownFrame - fFirstVisibleFrame) * fFrameWidth,
+	    ruler.bottom - 4, area.left + (fShownFrame - fFirstVisibleFrame + 2) * fFrameWidth,
+	    area.bottom);
+	if (fFrameWidth < 3)
+		strip.Inset(-3, 0);
+	return strip;
+}
+
+void TimelineWnd::_DrawRuler(VD_Graphics& g, const VD_Rect& region)
+{
+	const VD_Rect ruler = RulerRect();
+	const VD_Rect channels = ChannelAreaRect();
 	const int32_t first = fFirstVisibleFrame;
 	const int32_t last = fLastVisibleFrame;
 	const float rate = fDocument->Fps();
@@ -216,7 +251,31 @@ void TimelineWnd::_DrawRuler(VD_Graphics& g, bool playheadOnly)
 	const int32_t current = fDocument->CurrentFrame();
 	const KovoLayer* layer = fDocument->CurrentLayer();
 	const bool showsAction = layer != nullptr && layer->CurrentAction()[0] != '\0';
+	const bool layerMarks = !showsAction && layer != nullptr;
+	const int32_t offset = layerMarks ? const_cast<KovoLayer*>(layer)->TotalTimingOffset() : 0;
+	const int32_t duration = layerMarks ? layer->LayerDuration() : 0;
+	const int32_t startEdge = channels.left - fFrameWidth * (offset + first - 2);
+	const int32_t endEdge = FrameX(duration - offset);
 
+	// Everything keeps to the region, and the frames' ticks and numbers outside it are not drawn
+	// at all: a step of the playhead repaints only the strip it crossed. The smooth marks are
+	// repainted whole, a clip through their rims would shade them otherwise than a whole drawing.
+	VD_Rect repainted = region;
+	if (offsetDrag)
+		repainted.Union(ruler);
+	const std::array<VD_Rect, 2> marks
+	    = {VD_Rect(startEdge - 2, ruler.top, startEdge + fRulerHeight + 2, ruler.bottom),
+	        VD_Rect(endEdge - fRulerHeight - 2, ruler.top, endEdge + 2, ruler.bottom)};
+	for (int32_t pass = 0; pass < 2 && layerMarks; pass++) {
+		for (size_t i = 0; i < (duration > 0 ? 2u : 1u); i++) {
+			if (marks[i].Intersects(repainted))
+				repainted.Union(marks[i]);
+		}
+	}
+	g.SetClipRect(repainted);
+	const auto reaches = [&repainted](int32_t x, int32_t reach) {
+		return x + reach >= repainted.left && x - reach <= repainted.right;
+	};
 	g.FillGradientRect(
 	    ruler, 0.0f, true, VD_ThemeColors::ButtonGradient1, VD_ThemeColors::ButtonGradient2);
 	g.SetColor(VD_ThemeColors::WidgetShadow);
@@ -229,38 +288,35 @@ void TimelineWnd::_DrawRuler(VD_Graphics& g, bool playheadOnly)
 		g.SetColor(TimelineDrawAlpha(VD_ThemeColors::Selection, 128));
 		g.FillRect(VD_Rect(left, ruler.top + 1, right, ruler.bottom - 1));
 	}
-	{
-		TimelineDrawClip clip(g, ruler);
-		if (!showsAction && layer != nullptr) {
-			const int32_t offset = const_cast<KovoLayer*>(layer)->TotalTimingOffset();
-			const float middle = float(ruler.top + ruler.bottom) / 2.0f;
-			const float edge = float(area.left - fFrameWidth * (offset + first - 2));
-			g.SetColor(rgb_color {0, 128, 0, 255});
-			g.SetSmoothing(true);
+	VD_Rect inRuler = ruler;
+	if (layerMarks && repainted.Intersect(inRuler)) {
+		TimelineDrawClip clip(g, inRuler, &repainted);
+		const float middle = float(ruler.top + ruler.bottom) / 2.0f;
+		const float edge = float(startEdge);
+		g.SetColor(rgb_color {0, 128, 0, 255});
+		g.SetSmoothing(true);
+		g.BeginShape();
+		g.AddLine(edge, float(ruler.top + 1), edge + float(fRulerHeight), middle);
+		g.AddLine(edge + float(fRulerHeight), middle, edge, float(ruler.bottom - 1));
+		g.AddLine(edge, float(ruler.bottom - 1), edge, float(ruler.top + 1));
+		(void)g.EndShape();
+		if (duration > 0) {
+			const float x = float(endEdge);
+			g.SetColor(rgb_color {128, 0, 0, 255});
 			g.BeginShape();
-			g.AddLine(edge, float(ruler.top + 1), edge + float(fRulerHeight), middle);
-			g.AddLine(edge + float(fRulerHeight), middle, edge, float(ruler.bottom - 1));
-			g.AddLine(edge, float(ruler.bottom - 1), edge, float(ruler.top + 1));
+			g.AddLine(x, float(ruler.top + 1), x - float(fRulerHeight), middle);
+			g.AddLine(x - float(fRulerHeight), middle, x, float(ruler.bottom - 1));
+			g.AddLine(x, float(ruler.bottom - 1), x, float(ruler.top + 1));
 			(void)g.EndShape();
-			const int32_t duration = layer->LayerDuration();
-			if (duration > 0) {
-				const float x = float(FrameX(duration - offset));
-				g.SetColor(rgb_color {128, 0, 0, 255});
-				g.BeginShape();
-				g.AddLine(x, float(ruler.top + 1), x - float(fRulerHeight), middle);
-				g.AddLine(x - float(fRulerHeight), middle, x, float(ruler.bottom - 1));
-				g.AddLine(x, float(ruler.bottom - 1), x, float(ruler.top + 1));
-				(void)g.EndShape();
-			}
-			g.SetSmoothing(false);
-			if (offsetDrag) {
-				const int32_t n = std::max(1, TimelineDrawRound(8.0 / fFrameWidth * 12.0));
-				g.SetColor(rgb_color {0, 128, 0, 255});
-				const float radius = float(ruler.bottom - ruler.top - 10) / 2.0f;
-				for (int32_t f = first; f <= last && radius > 0.0f; f++) {
-					if ((int64_t(f) + offset) % n == 0)
-						g.FillCircle(VD_Vector2(float(FrameX(f)), middle), radius);
-				}
+		}
+		g.SetSmoothing(false);
+		if (offsetDrag) {
+			const int32_t n = std::max(1, TimelineDrawRound(8.0 / fFrameWidth * 12.0));
+			g.SetColor(rgb_color {0, 128, 0, 255});
+			const float radius = float(ruler.bottom - ruler.top - 10) / 2.0f;
+			for (int32_t f = first; f <= last && radius > 0.0f; f++) {
+				if ((int64_t(f) + offset) % n == 0)
+					g.FillCircle(VD_Vector2(float(FrameX(f)), middle), radius);
 			}
 		}
 	}
@@ -296,6 +352,8 @@ void TimelineWnd::_DrawRuler(VD_Graphics& g, bool playheadOnly)
 	g.SetFont(CurrentRegularFont);
 	for (int32_t f = first; f <= last; f++) {
 		const int32_t x = FrameX(f);
+		if (!reaches(x, 16))
+			continue;
 		const bool numbered = f % step == 0;
 		g.SetColor(VD_ThemeColors::WidgetOutline);
 		g.DrawVerticalLine(float(ruler.bottom - (numbered ? 3 : 1)), float(ruler.bottom), float(x));
@@ -312,8 +370,10 @@ void TimelineWnd::_DrawRuler(VD_Graphics& g, bool playheadOnly)
 	    onion, 0.0f, true, VD_ThemeColors::ButtonGradient2, VD_ThemeColors::ButtonGradient1);
 	g.SetColor(VD_ThemeColors::WidgetShadow);
 	g.DrawHorizontalLine(float(onion.left), float(onion.right), float(onion.bottom));
-	for (int32_t f = first; f <= last; f++)
-		g.DrawVerticalLine(float(onion.top + 6), float(onion.bottom - 6), float(FrameX(f)));
+	for (int32_t f = first; f <= last; f++) {
+		if (reaches(FrameX(f), 0))
+			g.DrawVerticalLine(float(onion.top + 6), float(onion.bottom - 6), float(FrameX(f)));
+	}
 	if (fDocument->fOnionsEnabled) {
 		g.SetColor(TimelineDrawAlpha(VD_ThemeColors::HighlightColor, 128));
 		for (int32_t frame : fDocument->fOnionFrames) {
@@ -323,6 +383,7 @@ void TimelineWnd::_DrawRuler(VD_Graphics& g, bool playheadOnly)
 			g.FillRect(VD_Rect(x - (half - 1), onion.top + 2, x + (half - 1), onion.bottom - 2));
 		}
 	}
+	g.ResetClip();
 }
 
 void TimelineWnd::_DrawChannelArea(VD_Graphics& g)
@@ -548,37 +609,91 @@ void TimelineWnd::_DrawLayerMarkers(VD_Graphics& g)
 	}
 }
 
-void TimelineWnd::_DrawPlayhead(VD_Graphics& g, bool playheadOnly)
+bool TimelineWnd::_SaveColumn(VD_Graphics& g, int32_t x, VD_BaseImage& into) const
 {
 	const VD_Rect area = ChannelAreaRect();
-	const int32_t current = fDocument->CurrentFrame();
 	const int32_t scale = g.ViewPixelScaling();
-	if (playheadOnly) {
-		if (fPreviousShownFrame < fShownFrame && fPlayheadColumn.HasPixels()
-		    && fPreviousShownFrame >= fFirstVisibleFrame && fPreviousShownFrame <= fLastVisibleFrame
-		    && fPlayheadColumnX >= 0) {
-			VD_PixelBuffer target;
-			if (g.TargetSubBufferScaled(
-			        target, VD_Rect(fPlayheadColumnX, area.top, fPlayheadColumnX, area.bottom))
-			    == 0)
-				fPlayheadColumn.Buffer()->Blit(target, 0, 0);
-		}
+	VD_PixelBuffer source;
+	if (g.TargetSubBufferScaled(source, VD_Rect(x, area.top, x, area.bottom)) != 0
+	    || into.Allocate(scale, scale * (area.bottom - area.top + 1), 32) != 0)
+		return false;
+	source.Blit(*into.Buffer(), 0, 0);
+	return true;
+}
+
+void TimelineWnd::_DrawPlayheadLine(VD_Graphics& g, int32_t x)
+{
+	const VD_Rect area = ChannelAreaRect();
+	g.SetColor(VD_ThemeColors::HighlightColor);
+	g.DrawVerticalLine(float(area.top - fOnionStripHeight), float(area.bottom), float(x));
+}
+
+bool TimelineWnd::_IsFrameVisible(int32_t frame) const
+{
+	return frame >= fFirstVisibleFrame && frame <= fLastVisibleFrame;
+}
+
+void TimelineWnd::_MovePlayhead(VD_Graphics& g)
+{
+	if (fPlayheadColumnX >= 0) {
+		const VD_Rect area = ChannelAreaRect();
+		VD_PixelBuffer target;
+		if (g.TargetSubBufferScaled(
+		        target, VD_Rect(fPlayheadColumnX, area.top, fPlayheadColumnX, area.bottom))
+		    == 0)
+			fPlayheadColumn.Buffer()->Blit(target, 0, 0);
 		fPlayheadColumnX = -1;
-		if (current >= fFirstVisibleFrame && current <= fLastVisibleFrame) {
-			const int32_t x = FrameX(current);
-			VD_PixelBuffer source;
-			if (g.TargetSubBufferScaled(source, VD_Rect(x, area.top, x, area.bottom)) == 0
-			    && fPlayheadColumn.Allocate(scale, scale * (area.bottom - area.top + 1), 32) == 0) {
-				source.Blit(*fPlayheadColumn.Buffer(), 0, 0);
-				fPlayheadColumnX = x;
-			}
+	}
+	const int32_t current = fDocument->CurrentFrame();
+	if (!_IsFrameVisible(current))
+		return;
+	const int32_t x = FrameX(current);
+	if (_SaveColumn(g, x, fPlayheadColumn))
+		fPlayheadColumnX = x;
+	_DrawPlayheadLine(g, x);
+}
+
+bool TimelineWnd::_BeginPlayhead(VD_Graphics& g)
+{
+	fPlayheadColumnX = -1;
+	const int32_t current = fDocument->CurrentFrame();
+	return _IsFrameVisible(current) && _SaveColumn(g, FrameX(current), fPlayheadUnderRows);
+}
+
+void TimelineWnd::_FinishPlayhead(VD_Graphics& g, bool savedUnderRows)
+{
+	const int32_t current = fDocument->CurrentFrame();
+	if (!_IsFrameVisible(current))
+		return;
+	const int32_t x = FrameX(current);
+	// The finished picture without the line: what a step forwards puts back.
+	const bool saved = savedUnderRows && _SaveColumn(g, x, fPlayheadColumn);
+	_DrawPlayheadLine(g, x);
+	if (!saved)
+		return;
+	fPlayheadColumnX = x;
+	// What the view mode drew lies over the line: where it changed the column, its pixels go
+	// back over the line.
+	const VD_Rect area = ChannelAreaRect();
+	VD_PixelBuffer target;
+	if (g.TargetSubBufferScaled(target, VD_Rect(x, area.top, x, area.bottom)) != 0
+	    || target.bytesPerPixel != 4)
+		return;
+	const VD_PixelBuffer& drawn = *fPlayheadColumn.Buffer();
+	const VD_PixelBuffer& before = *fPlayheadUnderRows.Buffer();
+	const int32_t width = std::min(target.width, drawn.width);
+	const int32_t height = std::min(target.height, drawn.height);
+	for (int32_t y = 0; y < height; y++) {
+		const auto* over
+		    = reinterpret_cast<const uint32_t*>(drawn.data + ptrdiff_t(y) * drawn.rowBytes);
+		const auto* under
+		    = reinterpret_cast<const uint32_t*>(before.data + ptrdiff_t(y) * before.rowBytes);
+		auto* to = reinterpret_cast<uint32_t*>(target.data + ptrdiff_t(y) * target.rowBytes);
+		for (int32_t i = 0; i < width; i++) {
+			if (over[i] != under[i])
+				to[i] = over[i];
 		}
 	}
-	if (current < fFirstVisibleFrame || current > fLastVisibleFrame)
-		return;
-	g.SetColor(VD_ThemeColors::HighlightColor);
-	g.DrawVerticalLine(
-	    float(area.top - fOnionStripHeight), float(area.bottom), float(FrameX(current)));
 }
 
 void TimelineWnd::_DrawLabelColumn(VD_Graphics& g)

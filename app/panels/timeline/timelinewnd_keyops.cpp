@@ -811,23 +811,21 @@ void TimelineWnd::ShowCurrentFrame(int32_t frame, bool playing)
 	ScrollToFrame(fDocument->CurrentFrame(), playing);
 	if (FindLayer() == nullptr)
 		return;
-	if (playing && fFirstVisibleFrame > firstBefore) {
+	// A scroll either way moves every column (backwards too when the playhead comes from
+	// before the visible frames).
+	if (playing && fFirstVisibleFrame != firstBefore) {
 		DrawTimeline(false);
 		UpdateScreen();
 		return;
 	}
+	// Asked before the draw, which moves the saved column along.
+	const bool stepForward = playing && _PlayheadStepsForward();
 	DrawTimeline(playing);
-	if (!playing || fPreviousShownFrame >= fShownFrame) {
+	if (!stepForward) {
 		UpdateScreen();
 		return;
 	}
-	const VD_Rect area = ChannelAreaRect();
-	const VD_Rect ruler = RulerRect();
-	VD_Rect strip(area.left + (fPreviousShownFrame - fFirstVisibleFrame) * fFrameWidth,
-	    ruler.bottom - 4, area.left + (fShownFrame - fFirstVisibleFrame + 2) * fFrameWidth,
-	    area.bottom);
-	if (fFrameWidth < 3)
-		strip.Inset(-3, 0);
+	const VD_Rect strip = _PlayheadStrip();
 	if (strip.right < strip.left)
 		UpdateScreen();
 	else

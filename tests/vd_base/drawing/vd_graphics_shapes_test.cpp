@@ -245,6 +245,29 @@ TEST(GraphicsShapes, GradientRectBlendsAcrossRows)
 	EXPECT_EQ(across.At(2, 0), 0xFFFFFFFFu);
 }
 
+// A clipped gradient paints only inside the clip, a black picture around it included, and each
+// pixel it paints has the colour the whole rectangle's blend gives it there.
+TEST(GraphicsShapes, GradientRectKeepsToTheClip)
+{
+	constexpr uint32_t kBlack = 0xFF000000u;
+	for (const bool vertical : {true, false}) {
+		SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+		Canvas whole(9, 9);
+		whole.graphics->FillGradientRect(VD_Rect(0, 0, 8, 8), 0.0f, vertical,
+		    rgb_color {255, 0, 0, 255}, rgb_color {0, 0, 255, 255});
+		Canvas clipped(9, 9, kBlack);
+		clipped.graphics->SetClipRect(VD_Rect(2, 3, 5, 6));
+		clipped.graphics->FillGradientRect(VD_Rect(0, 0, 8, 8), 0.0f, vertical,
+		    rgb_color {255, 0, 0, 255}, rgb_color {0, 0, 255, 255});
+		for (int32_t y = 0; y < 9; y++) {
+			for (int32_t x = 0; x < 9; x++) {
+				const uint32_t expected = InRect(x, y, 2, 3, 5, 6) ? whole.At(x, y) : kBlack;
+				EXPECT_EQ(clipped.At(x, y), expected) << "pixel " << x << ", " << y;
+			}
+		}
+	}
+}
+
 struct SegmentCase {
 	float halfLength;
 	int32_t edges;

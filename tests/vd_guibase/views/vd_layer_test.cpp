@@ -134,10 +134,12 @@ TEST_F(LayerTest, DrawingReachesThePresentedImageWithTheFrontLayerOnTop)
 	EXPECT_EQ(fNative->PresentedPixel(49, 30), kBlue);
 	EXPECT_EQ(fNative->PresentedPixel(99, 59), kBlue);
 
-	// A repaint of the bottom layer alone leaves the front layer showing.
+	// A repaint of the bottom layer alone leaves the front layer showing; outside a message it
+	// reaches the screen at once.
 	fNative->ClearPresents();
 	fBottom->UpdateScreen();
 	EXPECT_EQ(fNative->PresentCount(), 1);
+	EXPECT_EQ(fNative->ScreenUpdates(), 1);
 	EXPECT_EQ(fNative->PresentedPixel(25, 15), kRed);
 }
 
@@ -191,6 +193,9 @@ TEST_F(LayerTest, UpdatesDuringAMessageCopyOnlyTheAskedAreasWhenItEnds)
 	vdp::NativeWindow::Send(fNative, vdp::kWmEraseBackground, 0, 0);
 	EXPECT_EQ(fWindow->PendingRefreshCount(), 0);
 	EXPECT_TRUE(fWindow->PendingRefreshRects().empty());
+	// The areas reach the screen together, in one update.
+	EXPECT_GE(fNative->PresentCount(), 3);
+	EXPECT_EQ(fNative->ScreenUpdates(), 1);
 	int64_t copied = 0;
 	for (const vdp::SurfaceRect& rect : fNative->Presents()) {
 		copied += int64_t(rect.right - rect.left) * (rect.bottom - rect.top);

@@ -207,6 +207,7 @@ public:
 	}
 	bool DispatchPending() override
 	{
+		fAsked++;
 		if (fPending == 0)
 			return false;
 		fPending--;
@@ -216,6 +217,7 @@ public:
 	int32_t MillisecondsUntilDue() const override { return fDue; }
 
 	int fPending = 0;
+	int fAsked = 0;
 
 private:
 	Journal& fJournal;
@@ -224,12 +226,49 @@ private:
 
 class RecordingWaiter : public vdp::PumpWaiter {
 public:
-	void Wait(int32_t timeoutMs) override { fTimeouts.push_back(timeoutMs); }
+	bool Wait(int32_t timeoutMs) override
+	{
+		fTimeouts.push_back(timeoutMs);
+		return fAnswer;
+	}
 	void Wake() override { fWakes++; }
 
 	std::vector<int32_t> fTimeouts;
 	std::atomic<int> fWakes {0};
+	// What each wait tells: true when something may have arrived.
+	bool fAnswer = true;
 };
+
+// After a sleep the sources are asked again only when the waiter may have seen something
+// arrive or a source's own timer fell due: a wait that ran out leaves them as they were, and
+// each ask can cost a window system its calls to the display at every timer tick.
+TEST_F(MessagePumpTest, AWaitThatRanOutAsksTheSourcesAgainOnlyWhenWokenOrDue)
+{
+	const struct {
+		const char* name;
+		bool woken;
+		int32_t due;
+		int asked;
+	} cases[] = {
+	    {"ran out", false, 25, 1},
+	    {"ran out, nothing ahead", false, -1, 1},
+	    {"woken", true, 25, 2},
+	    {"the source fell due", false, 0, 2},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		FakeSource source(fJournal, c.due);
+		RecordingWaiter waiter;
+		waiter.fAnswer = c.woken;
+		fPump.AddSource(&source);
+		fPump.SetWaiter(&waiter);
+		EXPECT_FALSE(fPump.PumpOne(true));
+		EXPECT_EQ(waiter.fTimeouts.size(), 1u);
+		EXPECT_EQ(source.fAsked, c.asked);
+		fPump.SetWaiter(nullptr);
+		fPump.RemoveSource(&source);
+	}
+}
 
 TEST_F(MessagePumpTest, SourcesComeBeforeTheQueueAndTheirTimersBoundTheSleep)
 {

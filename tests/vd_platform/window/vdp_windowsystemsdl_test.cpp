@@ -1,20 +1,28 @@
 #include "vd_platform/window/vdp_windowsystemsdl.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <gtest/gtest.h>
 
 #include "vd_platform/fs/scoped_environment.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/pump/vdp_pumpmessage.h"
+#include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_platform/window/vdp_windowloop.h"
 
 namespace {
@@ -32,6 +40,34 @@ private:
 };
 
 const char kSdlTarget[] = "target";
+
+// A worker's posts and synchronous send reach the loop sleeping in the back end's wait, and end
+// it with a quit.
+void ExpectWorkersWakeTheLoop(const vdp::SdlWindowSystem& sdl)
+{
+	constexpr int kMessages = 200;
+	std::atomic<int> delivered {0};
+	const int64_t handledBefore = sdl.EventsHandled();
+	std::thread worker([&] {
+		for (int i = 0; i < kMessages; i++) {
+			vdp::MessagePump::Shared().Post(kSdlTarget, std::make_unique<Count>(delivered));
+			if (i % 50 == 0)
+				std::this_thread::yield();
+		}
+		// A synchronous send from a worker is delivered by the loop and answered.
+		EXPECT_TRUE(
+		    vdp::MessagePump::Shared().Send(kSdlTarget, std::make_unique<Count>(delivered)));
+		vdp::PostQuit(5);
+	});
+	while (vdp::NextMessage()) { }
+	worker.join();
+	vdp::MessagePump::Shared().PumpOne(false);
+	EXPECT_EQ(delivered.load(), kMessages + 1);
+	EXPECT_EQ(vdp::QuitCode(), 5);
+	// Wakes are coalesced: far fewer SDL events than messages, and the bounded SDL queue
+	// never fills.
+	EXPECT_LE(sdl.EventsHandled() - handledBefore, kMessages + 2);
+}
 
 // Headless: SDL's dummy video driver needs no display.
 class SdlWindowSystemTest : public ::testing::Test {
@@ -116,27 +152,7 @@ TEST_F(SdlWindowSystemTest, ReadsTheDisplaysAgainOnlyAfterADisplayEvent)
 
 TEST_F(SdlWindowSystemTest, WorkersWakeTheLoopSleepingInSdlsWait)
 {
-	constexpr int kMessages = 200;
-	std::atomic<int> delivered {0};
-	std::thread worker([&] {
-		for (int i = 0; i < kMessages; i++) {
-			vdp::MessagePump::Shared().Post(kSdlTarget, std::make_unique<Count>(delivered));
-			if (i % 50 == 0)
-				std::this_thread::yield();
-		}
-		// A synchronous send from a worker is delivered by the loop and answered.
-		EXPECT_TRUE(
-		    vdp::MessagePump::Shared().Send(kSdlTarget, std::make_unique<Count>(delivered)));
-		vdp::PostQuit(5);
-	});
-	while (vdp::NextMessage()) { }
-	worker.join();
-	vdp::MessagePump::Shared().PumpOne(false);
-	EXPECT_EQ(delivered.load(), kMessages + 1);
-	EXPECT_EQ(vdp::QuitCode(), 5);
-	// Wakes are coalesced: far fewer SDL events than messages, and the bounded SDL queue
-	// never fills.
-	EXPECT_LE(fSdl->EventsHandled(), kMessages + 2);
+	ExpectWorkersWakeTheLoop(*fSdl);
 }
 
 TEST(XftDpi, ReadsTheResourceAmongOthers)
@@ -242,3 +258,171 @@ TEST(SdlWindowSystemOnX11, AWindowThatVanishedBeforeOurAnswerDoesNotEndTheProgra
 	// Any other error still ends the run as Xlib reports it: it is a fault of ours.
 	EXPECT_EXIT(SdlProvokeXError(false), ::testing::ExitedWithCode(1), "BadAtom");
 }
+
+namespace {
+
+constexpr char kX11WindowTitle[] = "SdlOnX11Test";
+
+// SDL's X11 driver on the display of DISPLAY (skipped without one) with a shown window, and a
+// connection of the test's own that reads what the server shows.
+class SdlOnX11Test : public ::testing::Test {
+protected:
+	SdlOnX11Test()
+	    : fDriver("SDL_VIDEODRIVER", "x11")
+	{
+	}
+	void SetUp() override
+	{
+		const char* name = std::getenv("DISPLAY");
+		if (name == nullptr || name[0] == '\0')
+			GTEST_SKIP() << "no X display";
+		vdp::ClearQuit();
+		auto sdl = std::make_unique<vdp::SdlWindowSystem>();
+		fSdl = sdl.get();
+		if (!vdp::WindowSystem::Install(std::move(sdl)))
+			GTEST_SKIP() << "SDL's X11 driver does not start";
+		fX = vdp::OpenXDisplay(nullptr);
+		ASSERT_NE(fX, nullptr);
+		vdp::WindowParams params;
+		params.title = kX11WindowTitle;
+		params.width = 64;
+		params.height = 48;
+		fWindow = vdp::NativeWindow::Create(params);
+		ASSERT_NE(fWindow, nullptr);
+		fWindow->Show(false);
+		fXWindow = _XWindowTitled(kX11WindowTitle);
+		ASSERT_NE(fXWindow, ::Window(0));
+		// Shown once the server maps it; a minute is far more than a loaded machine needs.
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		XWindowAttributes attributes {};
+		while (XGetWindowAttributes(fX, fXWindow, &attributes) != 0
+		    && attributes.map_state != IsViewable && std::chrono::steady_clock::now() < deadline) {
+			_Pump();
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+		ASSERT_EQ(attributes.map_state, IsViewable);
+		_Pump();
+	}
+	void TearDown() override
+	{
+		for (vdp::NativeWindow* window : vdp::NativeWindow::LiveWindows())
+			vdp::NativeWindow::Destroy(window);
+		if (fX != nullptr)
+			XCloseDisplay(fX);
+		(void)vdp::WindowSystem::Install(nullptr);
+		vdp::ClearQuit();
+	}
+
+	// The colour the server shows at a pixel of the window, 0xRRGGBB.
+	uint32_t ShownColor(int32_t x, int32_t y)
+	{
+		XImage* image = XGetImage(fX, fXWindow, x, y, 1, 1, AllPlanes, ZPixmap);
+		if (image == nullptr)
+			return 0xFFFFFFFFu;
+		const uint32_t pixel = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
+		XDestroyImage(image);
+		return pixel;
+	}
+	void Fill(uint32_t color)
+	{
+		std::fill(fWindow->Surface(), fWindow->Surface() + 64 * 48, color);
+	}
+
+	ScopedEnvironment fDriver;
+	vdp::SdlWindowSystem* fSdl = nullptr;
+	Display* fX = nullptr;
+	vdp::NativeWindow* fWindow = nullptr;
+	::Window fXWindow = 0;
+
+private:
+	static void _Pump()
+	{
+		while (vdp::MessagePump::Shared().PumpOne(false)) { }
+	}
+	static ::Window _XWindowTitled(const char* title)
+	{
+		for (Uint32 id = 1; id < 1000; id++) {
+			SDL_Window* window = SDL_GetWindowFromID(id);
+			if (window == nullptr || std::strcmp(SDL_GetWindowTitle(window), title) != 0)
+				continue;
+			SDL_SysWMinfo info;
+			SDL_VERSION(&info.version);
+			if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
+				return info.info.x11.window;
+		}
+		return 0;
+	}
+};
+
+} // namespace
+
+TEST_F(SdlOnX11Test, WorkersWakeTheLoopSleepingOnTheDisplayConnection)
+{
+	ExpectWorkersWakeTheLoop(*fSdl);
+}
+
+// The loop sleeps on the display connection itself: an event another client sends to the window
+// ends the sleep, and SDL hands it on. A wake after half a minute only keeps a failing run from
+// hanging.
+TEST_F(SdlOnX11Test, AnEventFromTheDisplayEndsTheSleep)
+{
+	std::mutex lock;
+	std::condition_variable changed;
+	bool handled = false;
+	bool rescued = false;
+	const int64_t before = fSdl->EventsHandled();
+	std::thread other([&] {
+		Display* display = vdp::OpenXDisplay(nullptr);
+		if (display != nullptr) {
+			XEvent event {};
+			event.xclient.type = ClientMessage;
+			event.xclient.window = fXWindow;
+			event.xclient.message_type = XInternAtom(display, "KOVO_TEST", False);
+			event.xclient.format = 32;
+			XSendEvent(display, fXWindow, False, NoEventMask, &event);
+			XFlush(display);
+		}
+		std::unique_lock held(lock);
+		if (!changed.wait_for(held, std::chrono::seconds(30), [&] { return handled; })) {
+			rescued = true;
+			vdp::MessagePump::Shared().Wake();
+		}
+		if (display != nullptr)
+			XCloseDisplay(display);
+	});
+	while (fSdl->EventsHandled() == before)
+		(void)vdp::MessagePump::Shared().PumpOne(true);
+	{
+		std::lock_guard held(lock);
+		handled = true;
+	}
+	changed.notify_all();
+	other.join();
+	EXPECT_FALSE(rescued);
+}
+
+// Outside a batch a present shows at once; inside one, the window's areas reach the screen
+// together at the batch's end.
+TEST_F(SdlOnX11Test, PresentsInABatchReachTheScreenTogetherAtItsEnd)
+{
+	constexpr uint32_t kBlue = 0xFF0000FFu;
+	constexpr uint32_t kRed = 0xFFFF0000u;
+	Fill(kBlue);
+	fWindow->Present({0, 0, 64, 48});
+	EXPECT_EQ(ShownColor(10, 10), 0x0000FFu);
+	Fill(kRed);
+	{
+		vdp::PresentBatch batch(fWindow);
+		fWindow->Present({0, 0, 32, 48});
+		{
+			// Nested batches end with the outermost.
+			vdp::PresentBatch inner(fWindow);
+			fWindow->Present({32, 0, 64, 48});
+		}
+		EXPECT_EQ(ShownColor(10, 10), 0x0000FFu);
+		EXPECT_EQ(ShownColor(50, 10), 0x0000FFu);
+	}
+	EXPECT_EQ(ShownColor(10, 10), 0xFF0000u);
+	EXPECT_EQ(ShownColor(50, 10), 0xFF0000u);
+}
+

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -374,7 +375,7 @@ TEST_F(DialogTest, TheSameDialogRunsAgain)
 // The pump's sleep, which tells another thread when the pump's thread has gone to sleep.
 class DialogTestSleepSignal : public vdp::PumpWaiter {
 public:
-	void Wait(int32_t timeoutMs) override
+	bool Wait(int32_t timeoutMs) override
 	{
 		std::unique_lock lock(fLock);
 		fAsleep = true;
@@ -383,7 +384,7 @@ public:
 			fChanged.wait(lock, [this] { return fWoken; });
 		else
 			fChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return fWoken; });
-		fWoken = false;
+		return std::exchange(fWoken, false);
 	}
 	void Wake() override
 	{

@@ -85,6 +85,18 @@ template <typename Test> void CollectWhere(const GroupLayer& group, VD_ArrayList
 	}
 }
 
+// Whether a group of the subtree, at any depth, passes the test; nothing is allocated, as the
+// playback tick asks at every turn.
+template <typename Test> bool AnyGroupWhere(const GroupLayer& group, Test test)
+{
+	for (int32_t i = 0; i < group.CountLayers(); i++) {
+		const GroupLayer* inner = AsGroup(group.Layer(i));
+		if (inner != nullptr && (test(*inner) || AnyGroupWhere(*inner, test)))
+			return true;
+	}
+	return false;
+}
+
 } // namespace
 
 int32_t KovoDoc::CountLayers() const
@@ -558,25 +570,15 @@ std::unique_ptr<VD_StringList> KovoDoc::ListSwitchDataFiles() const
 
 bool KovoDoc::HasLivePhysicsWithin(int32_t first, int32_t last) const
 {
-	VD_ArrayList all;
-	FlattenLayers(all);
-	for (int32_t i = 0; i < all.Count(); i++) {
-		const GroupLayer* group = AsGroup(static_cast<const KovoLayer*>(all.ItemAt(i)));
-		if (group != nullptr && !group->UsingBakedPhysics() && group->IsPhysicsEnabled(-1)
-		    && group->IsPhysicsEnabledWithin(first, last))
-			return true;
-	}
-	return false;
+	return AnyGroupWhere(*fRoot, [first, last](const GroupLayer& group) {
+		return !group.UsingBakedPhysics() && group.IsPhysicsEnabled(-1)
+		    && group.IsPhysicsEnabledWithin(first, last);
+	});
 }
 
 bool KovoDoc::HasLivePhysics(int32_t frame) const
 {
-	VD_ArrayList all;
-	FlattenLayers(all);
-	for (int32_t i = 0; i < all.Count(); i++) {
-		const GroupLayer* group = AsGroup(static_cast<const KovoLayer*>(all.ItemAt(i)));
-		if (group != nullptr && group->IsPhysicsEnabled(frame) && !group->UsingBakedPhysics())
-			return true;
-	}
-	return false;
+	return AnyGroupWhere(*fRoot, [frame](const GroupLayer& group) {
+		return group.IsPhysicsEnabled(frame) && !group.UsingBakedPhysics();
+	});
 }

@@ -891,21 +891,33 @@ void VD_Graphics::FillGradientRect(
 	VD_Vector2 b(float(rect.right), float(rect.bottom));
 	m.Transform(a);
 	m.Transform(b);
+	VD_Rect pixels(Round(a.x), Round(a.y), Round(b.x), Round(b.y));
 	VD_PixelBuffer area;
-	if (TargetSubBuffer(area, VD_Rect(Round(a.x), Round(a.y), Round(b.x), Round(b.y))) == 0
-	    && area.bytesPerPixel == 4) {
+	if (TargetSubBuffer(area, pixels) == 0 && area.bytesPerPixel == 4) {
+		// The blend runs over the whole rectangle; only the pixels inside the clip are
+		// recoloured, as only they were filled black (a black pixel outside is the picture's).
+		pixels.Normalize();
+		const int32_t left = std::max(pixels.left, 0);
+		const int32_t top = std::max(pixels.top, 0);
+		const int32_t fromX = std::max(fClipRect.left - left, 0);
+		const int32_t fromY = std::max(fClipRect.top - top, 0);
+		const int32_t toX = std::min(fClipRect.right - left + 1, area.width);
+		const int32_t toY = std::min(fClipRect.bottom - top + 1, area.height);
 		VD_ColorVector c1;
 		VD_ColorVector c2;
 		c1.Set(first.r / 255.0f, first.g / 255.0f, first.b / 255.0f);
 		c2.Set(second.r / 255.0f, second.g / 255.0f, second.b / 255.0f);
 		const int32_t n = vertical ? area.height : area.width;
-		const int32_t m2 = vertical ? area.width : area.height;
-		for (int32_t i = 0; i < n; i++) {
+		const int32_t from = vertical ? fromY : fromX;
+		const int32_t to = vertical ? toY : toX;
+		const int32_t acrossFrom = vertical ? fromX : fromY;
+		const int32_t acrossTo = vertical ? toX : toY;
+		for (int32_t i = from; i < to; i++) {
 			const float s = n > 1 ? float(i) / float(n - 1) : 0.0f;
 			VD_ColorVector mix = c1 * (1.0f - s) + c2 * s;
 			mix.a = 1.0f;
 			const uint32_t pixel = mix.AsPixel();
-			for (int32_t j = 0; j < m2; j++) {
+			for (int32_t j = acrossFrom; j < acrossTo; j++) {
 				const int32_t x = vertical ? j : i;
 				const int32_t y = vertical ? i : j;
 				uint32_t* p

@@ -448,6 +448,8 @@ void VD_Wnd::RefreshRect(const VD_Rect& rect)
 		RefreshRect(GetClientFrame());
 		return;
 	}
+	// The layers' parts reach the screen in one update.
+	vdp::PresentBatch batch(hwnd);
 	for (int32_t i = 0; i < layerCount; i++) {
 		VD_Layer* layer = layers[i];
 		VD_Rect bounds = layer->Bounds();

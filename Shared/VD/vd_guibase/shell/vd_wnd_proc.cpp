@@ -202,8 +202,12 @@ void VD_Wnd::_CarryOutPendingRefreshes()
 	std::vector<VD_Rect> areas;
 	areas.swap(pendingRects);
 	pendingRefreshes = 0;
-	for (const VD_Rect& area : areas)
-		RefreshRect(area);
+	{
+		// Every area a message drew reaches the screen in one update.
+		vdp::PresentBatch batch(hwnd);
+		for (const VD_Rect& area : areas)
+			RefreshRect(area);
+	}
 	refreshing = false;
 }
 

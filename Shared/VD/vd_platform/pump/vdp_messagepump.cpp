@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <iterator>
+#include <utility>
 
 #include "vd_platform/pump/vdp_pumpsource.h"
 #include "vd_platform/pump/vdp_pumpwaiter.h"
@@ -19,7 +20,7 @@ namespace {
 // the last pass and the wait is not lost.
 class ConditionWaiter : public PumpWaiter {
 public:
-	void Wait(int32_t timeoutMs) override
+	bool Wait(int32_t timeoutMs) override
 	{
 		std::unique_lock lock(fLock);
 		if (timeoutMs < 0)
@@ -27,7 +28,7 @@ public:
 		else
 			fCondition.wait_for(
 			    lock, std::chrono::milliseconds(timeoutMs), [this] { return fWoken; });
-		fWoken = false;
+		return std::exchange(fWoken, false);
 	}
 
 	void Wake() override
@@ -193,9 +194,11 @@ bool MessagePump::PumpOne(bool wait)
 		std::lock_guard lock(fLock);
 		waiter = fWaiter;
 	}
-	waiter->Wait(_SourceTimeout());
-
-	handled = _DispatchSources();
+	// A wait that ran out with nothing arrived finds the sources as the pass left them, unless
+	// one's own timer fell due: asking them again would cost a round of their system calls at
+	// every timer tick.
+	if (waiter->Wait(_SourceTimeout()) || _SourceFellDue())
+		handled = _DispatchSources();
 	handled = _DeliverQueued() || handled;
 	return fTimers->DispatchPending() || handled;
 }
@@ -224,7 +227,7 @@ void MessagePump::WaitForWork()
 		std::lock_guard lock(fLock);
 		waiter = fWaiter;
 	}
-	waiter->Wait(_SourceTimeout());
+	(void)waiter->Wait(_SourceTimeout());
 }
 
 void MessagePump::Wake()
@@ -286,15 +289,18 @@ void MessagePump::_Enqueue(Entry entry)
 	fWaiter->Wake();
 }
 
+PumpSource* MessagePump::_SourceAt(size_t index) const
+{
+	std::lock_guard lock(fLock);
+	return index < fSources.size() ? fSources[index] : nullptr;
+}
+
 bool MessagePump::_DispatchSources()
 {
-	std::vector<PumpSource*> sources;
-	{
-		std::lock_guard lock(fLock);
-		sources = fSources;
-	}
+	// Each source is looked up by its place as the pass comes to it: only the pump's thread
+	// adds and removes them (a dispatch among them), and a pass copies nothing.
 	bool handled = false;
-	for (PumpSource* source : sources)
+	for (size_t i = 0; PumpSource* source = _SourceAt(i); i++)
 		handled = source->DispatchPending() || handled;
 	return handled;
 }
@@ -325,15 +331,19 @@ bool MessagePump::_DeliverQueued()
 	return handled;
 }
 
+bool MessagePump::_SourceFellDue() const
+{
+	for (size_t i = 0; const PumpSource* source = _SourceAt(i); i++) {
+		if (source->MillisecondsUntilDue() == 0)
+			return true;
+	}
+	return false;
+}
+
 int32_t MessagePump::_SourceTimeout() const
 {
-	std::vector<PumpSource*> sources;
-	{
-		std::lock_guard lock(fLock);
-		sources = fSources;
-	}
 	int32_t timeout = fTimers->MillisecondsUntilDue();
-	for (const PumpSource* source : sources) {
+	for (size_t i = 0; const PumpSource* source = _SourceAt(i); i++) {
 		const int32_t due = source->MillisecondsUntilDue();
 		if (due >= 0 && (timeout < 0 || due < timeout))
 			timeout = due;

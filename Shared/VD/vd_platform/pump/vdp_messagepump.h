@@ -110,9 +110,12 @@ private:
 	};
 
 	void _Enqueue(Entry entry);
+	// Null past the last source.
+	PumpSource* _SourceAt(size_t index) const;
 	bool _DispatchSources();
 	bool _DeliverQueued();
 	int32_t _SourceTimeout() const;
+	bool _SourceFellDue() const;
 	static void _Finish(Entry& entry, bool delivered);
 
 	mutable std::mutex fLock;

@@ -15,8 +15,9 @@ public:
 	virtual ~PumpWaiter() = default;
 
 	// Sleeps until woken or until the timeout (negative: no limit) has passed. A wake that came
-	// while nobody waited ends the next wait at once.
-	virtual void Wait(int32_t timeoutMs) = 0;
+	// while nobody waited ends the next wait at once. False when the timeout passed and the
+	// waiter knows nothing arrived meanwhile.
+	virtual bool Wait(int32_t timeoutMs) = 0;
 	// Called from any thread.
 	virtual void Wake() = 0;
 };

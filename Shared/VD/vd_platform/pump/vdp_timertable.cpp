@@ -27,14 +27,15 @@ bool TimerTable::Set(PumpTarget owner, uint32_t id, uint32_t periodMs, std::func
 		return false;
 	periodMs = std::max(periodMs, kMinimumPeriodMs);
 	const uint32_t due = TickCount() + periodMs;
-	std::function<void()> oldTick;
+	auto shared = std::make_shared<const std::function<void()>>(std::move(tick));
+	std::shared_ptr<const std::function<void()>> oldTick;
 	std::function<void()> oldDropped;
 	{
 		std::lock_guard lock(fLock);
 		// As in Kill, a dropped timer not yet swept is replaced without its drop call.
 		auto found = std::find_if(fTimers.begin(), fTimers.end(),
 		    [&](const Timer& t) { return t.owner == owner && t.id == id; });
-		Timer timer {owner, id, periodMs, due, concerns, fNextSerial++, false, std::move(tick),
+		Timer timer {owner, id, periodMs, due, concerns, fNextSerial++, false, std::move(shared),
 		    std::move(dropped)};
 		if (found != fTimers.end()) {
 			// The old calls are destroyed outside the lock: they may own anything.
@@ -103,27 +104,26 @@ bool TimerTable::DispatchPending()
 	bool handled = _SweepDropped();
 	const uint32_t now = TickCount();
 	// The timers due now, by serial: a tick may kill, restart or drop any timer, the one ticking
-	// included, so each is looked up again right before it ticks.
-	std::vector<uint64_t> due;
-	{
-		std::lock_guard lock(fLock);
-		for (const Timer& timer : fTimers) {
-			if (!timer.dropped && TicksUntil(timer.due, now) <= 0)
-				due.push_back(timer.serial);
-		}
-	}
-	for (uint64_t serial : due) {
-		std::function<void()> tick;
+	// included, so the next is looked up afresh after each tick (a restarted timer has a new
+	// serial and is not due). Nothing is allocated: most passes tick one timer or none.
+	uint64_t after = 0;
+	for (;;) {
+		std::shared_ptr<const std::function<void()>> tick;
 		{
 			std::lock_guard lock(fLock);
-			auto found = std::find_if(fTimers.begin(), fTimers.end(),
-			    [serial](const Timer& t) { return t.serial == serial && !t.dropped; });
-			if (found == fTimers.end())
-				continue;
-			found->due = now + found->periodMs;
-			tick = found->tick;
+			Timer* next = nullptr;
+			for (Timer& timer : fTimers) {
+				if (!timer.dropped && timer.serial > after && TicksUntil(timer.due, now) <= 0
+				    && (next == nullptr || timer.serial < next->serial))
+					next = &timer;
+			}
+			if (next == nullptr)
+				break;
+			after = next->serial;
+			next->due = now + next->periodMs;
+			tick = next->tick;
 		}
-		tick();
+		(*tick)();
 		handled = true;
 	}
 	return handled;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -53,7 +54,9 @@ private:
 		PumpTarget concerns;
 		uint64_t serial;
 		bool dropped;
-		std::function<void()> tick;
+		// Shared, so a tick takes its call along without copying it: the call may kill or
+		// replace its own timer.
+		std::shared_ptr<const std::function<void()>> tick;
 		std::function<void()> onDropped;
 	};
 

@@ -21,6 +21,7 @@ void FakeNativeWindow::ClearPresents()
 	fPresentCount = 0;
 	fLastPresent = SurfaceRect {};
 	fPresents.clear();
+	fScreenUpdates = 0;
 }
 
 void FakeNativeWindow::_Show(bool)
@@ -67,6 +68,17 @@ void FakeNativeWindow::_Present(const SurfaceRect& rect, const uint32_t* pixels)
 	fPresentCount++;
 	fLastPresent = rect;
 	fPresents.push_back(rect);
+	if (_InPresentBatch())
+		fBatchHeldPresents = true;
+	else
+		fScreenUpdates++;
+}
+
+void FakeNativeWindow::_FlushPresents()
+{
+	if (fBatchHeldPresents)
+		fScreenUpdates++;
+	fBatchHeldPresents = false;
 }
 
 } // namespace vdp

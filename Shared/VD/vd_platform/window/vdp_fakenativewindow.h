@@ -21,6 +21,9 @@ public:
 	// presented.
 	const std::vector<uint32_t>& Presented() const { return fPresented; }
 	uint32_t PresentedPixel(int32_t x, int32_t y) const;
+	// How often the presents reached the screen since the last ClearPresents: each one made
+	// outside a batch, each batch that held any at its end.
+	int32_t ScreenUpdates() const { return fScreenUpdates; }
 	void ClearPresents();
 	// The window's icon as last set, and how often it was set.
 	int32_t IconSets() const { return fIconSets; }
@@ -34,6 +37,7 @@ protected:
 	void _SetTitle(const char* text) override;
 	void _SetFrame(int32_t x, int32_t y, int32_t width, int32_t height) override;
 	void _Present(const SurfaceRect& rect, const uint32_t* pixels) override;
+	void _FlushPresents() override;
 	void _SetSizeLimits(const MinMaxInfo& limits) override;
 	bool _SetIcon(const uint32_t* pixels, int32_t width, int32_t height) override;
 
@@ -41,6 +45,8 @@ private:
 	int32_t fPresentCount = 0;
 	SurfaceRect fLastPresent;
 	std::vector<SurfaceRect> fPresents;
+	int32_t fScreenUpdates = 0;
+	bool fBatchHeldPresents = false;
 	std::vector<uint32_t> fPresented;
 	int32_t fPresentedWidth = 0;
 	int32_t fPresentedHeight = 0;

@@ -317,6 +317,17 @@ void NativeWindow::Present(SurfaceRect rect)
 	_Present(rect, covered ? _Compose(rect) : fSurface.data());
 }
 
+void NativeWindow::BeginPresents()
+{
+	fPresentBatches++;
+}
+
+void NativeWindow::EndPresents()
+{
+	if (fPresentBatches > 0 && --fPresentBatches == 0)
+		_FlushPresents();
+}
+
 SurfaceRect NativeWindow::OverlayRect() const
 {
 	if (fOverlay.empty())
@@ -454,6 +465,19 @@ void NativeWindow::_ResizeSurface(int32_t width, int32_t height)
 	fHeight = height;
 	fInvalid.right = std::min(fInvalid.right, fWidth);
 	fInvalid.bottom = std::min(fInvalid.bottom, fHeight);
+}
+
+PresentBatch::PresentBatch(NativeWindow* window)
+    : fWindow(NativeWindow::IsLive(window) ? window : nullptr)
+{
+	if (fWindow != nullptr)
+		fWindow->BeginPresents();
+}
+
+PresentBatch::~PresentBatch()
+{
+	if (NativeWindow::IsLive(fWindow))
+		fWindow->EndPresents();
 }
 
 } // namespace vdp

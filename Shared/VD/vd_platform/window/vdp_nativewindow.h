@@ -124,6 +124,11 @@ public:
 	// Shows the part of the surface on the screen (clipped to the client area), with the
 	// overlay over it.
 	void Present(SurfaceRect rect);
+	// The presents between the two calls reach the screen together at the outermost end, in
+	// one update of the screen instead of one each: a window system pays its round trip to
+	// the display once. PresentBatch pairs the calls.
+	void BeginPresents();
+	void EndPresents();
 	// A picture shown over the client area without changing the surface (the image that
 	// follows the pointer during a drag): premultiplied 0xAARRGGBB words, rows of width, its
 	// top-left at client pixel (x, y). The parts it leaves and covers are presented again. A
@@ -161,8 +166,11 @@ protected:
 	virtual void _Hide() = 0;
 	virtual void _SetTitle(const char* text) = 0;
 	virtual void _SetFrame(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
-	// Shows the rectangle of the pixels, which are laid out as the surface.
+	// Shows the rectangle of the pixels, which are laid out as the surface. Within a batch
+	// the back end may only take the pixels and show them all at _FlushPresents.
 	virtual void _Present(const SurfaceRect& rect, const uint32_t* pixels) = 0;
+	virtual void _FlushPresents() {}
+	bool _InPresentBatch() const { return fPresentBatches > 0; }
 	virtual void _SetSizeLimits(const MinMaxInfo& limits) = 0;
 	// The pixels fill width by height.
 	virtual bool _SetIcon(const uint32_t* pixels, int32_t width, int32_t height) = 0;
@@ -198,10 +206,23 @@ private:
 	int32_t fOverlayHeight = 0;
 	// The presented picture while an overlay is shown; laid out as the surface.
 	std::vector<uint32_t> fComposed;
+	int32_t fPresentBatches = 0;
 	SurfaceRect fInvalid;
 	bool fPaintPending = false;
 	int32_t fBeeps = 0;
 	MinMaxInfo fLimits;
+};
+
+// Batches the window's presents for the guard's life; a window destroyed meanwhile is let be.
+class PresentBatch {
+public:
+	explicit PresentBatch(NativeWindow* window);
+	~PresentBatch();
+	PresentBatch(const PresentBatch&) = delete;
+	PresentBatch& operator=(const PresentBatch&) = delete;
+
+private:
+	NativeWindow* fWindow;
 };
 
 } // namespace vdp

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,10 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -166,6 +171,7 @@ protected:
 		const uint32_t format = target->format->format;
 		const int32_t right = std::min({rect.right, Width(), target->w});
 		const int32_t bottom = std::min({rect.bottom, Height(), target->h});
+		SDL_Rect area {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
 		if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888)
 		    && rect.left >= 0 && rect.top >= 0 && right > rect.left && bottom > rect.top) {
 			if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
@@ -178,24 +184,36 @@ protected:
 			}
 			if (SDL_MUSTLOCK(target))
 				SDL_UnlockSurface(target);
-			SDL_Rect area {rect.left, rect.top, right - rect.left, bottom - rect.top};
-			SDL_UpdateWindowSurfaceRects(fWindow, &area, 1);
-			return;
+			area = SDL_Rect {rect.left, rect.top, right - rect.left, bottom - rect.top};
+		} else {
+			SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels),
+			    Width(), Height(), 32, Width() * 4, SDL_PIXELFORMAT_ARGB8888);
+			if (source == nullptr)
+				return;
+			SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+			SDL_Rect destination = area;
+			SDL_BlitSurface(source, &area, target, &destination);
+			SDL_FreeSurface(source);
 		}
-		SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels),
-		    Width(), Height(), 32, Width() * 4, SDL_PIXELFORMAT_ARGB8888);
-		if (source == nullptr)
+		// Each update waits for the display to take the pixels: a batch's areas go in one.
+		fAreasToShow.push_back(area);
+		if (!_InPresentBatch())
+			_FlushPresents();
+	}
+
+	void _FlushPresents() override
+	{
+		if (fAreasToShow.empty())
 			return;
-		SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-		SDL_Rect area {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
-		SDL_Rect destination = area;
-		SDL_BlitSurface(source, &area, target, &destination);
-		SDL_FreeSurface(source);
-		SDL_UpdateWindowSurfaceRects(fWindow, &area, 1);
+		if (SDL_GetWindowSurface(fWindow) != nullptr)
+			SDL_UpdateWindowSurfaceRects(fWindow, fAreasToShow.data(), int(fAreasToShow.size()));
+		fAreasToShow.clear();
 	}
 
 private:
 	SDL_Window* fWindow = nullptr;
+	// The areas copied to the window's surface that the display does not show yet.
+	std::vector<SDL_Rect> fAreasToShow;
 	// Where the client area goes when the window is next shown.
 	std::pair<int32_t, int32_t> fShowAt {X(), Y()};
 };
@@ -874,20 +892,52 @@ int32_t SdlVirtualKey(int32_t sdlKeycode)
 	return VirtualKeyOf(SDL_Keycode(sdlKeycode));
 }
 
-// Sleeps in SDL's wait, so window events end the sleep as well as wakes do.
+// Sleeps until the display has something to read or a wake comes. On X it waits on the
+// display's connection itself: SDL's wait first reads the connection over again, as the pass
+// before the sleep has just done, which at every tick of a playing window's timer cost more than
+// the tick. Elsewhere it sleeps in SDL's wait, which window events end as well as wakes do.
 class SdlWindowSystem::Waiter : public PumpWaiter {
 public:
 	explicit Waiter(uint32_t wakeEvent)
 	    : fWakeEvent(wakeEvent)
+	    , fWakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 	{
 	}
 
-	void Wait(int32_t timeoutMs) override
+	~Waiter() override
 	{
-		if (timeoutMs < 0)
-			SDL_WaitEvent(nullptr);
-		else
-			SDL_WaitEventTimeout(nullptr, timeoutMs);
+		if (fWakeFd >= 0)
+			close(fWakeFd);
+	}
+
+	bool Wait(int32_t timeoutMs) override
+	{
+		Display* display = _Display();
+		if (display == nullptr || fWakeFd < 0) {
+			// SDL answers 0 when the time ran out with its queue empty and nothing to read
+			// from the display.
+			if (timeoutMs < 0)
+				return SDL_WaitEvent(nullptr) == 1;
+			return SDL_WaitEventTimeout(nullptr, timeoutMs) == 1;
+		}
+		// What SDL or Xlib already took from the connection is not on it any more: no sleep.
+		if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE
+		    || XEventsQueued(display, QueuedAlready) > 0)
+			return true;
+		// Requests made since the last flush go out first, or the answers to them would never
+		// come; a flush reads the connection too, so one with nothing to send is left out.
+		if (NextRequest(display) != fFlushedAt) {
+			XFlush(display);
+			fFlushedAt = NextRequest(display);
+		}
+		pollfd watched[2] = {{ConnectionNumber(display), POLLIN, 0}, {fWakeFd, POLLIN, 0}};
+		const int ready = poll(watched, 2, timeoutMs < 0 ? -1 : timeoutMs);
+		if (ready > 0 && (watched[1].revents & POLLIN) != 0) {
+			uint64_t count = 0;
+			(void)!read(fWakeFd, &count, sizeof(count));
+		}
+		// A signal ending the sleep counts as something arrived: the pass looks.
+		return ready != 0;
 	}
 
 	void Wake() override
@@ -900,13 +950,47 @@ public:
 		event.type = fWakeEvent;
 		if (SDL_PushEvent(&event) != 1)
 			fWakePending.store(false, std::memory_order_release);
+		if (fWakeFd >= 0) {
+			const uint64_t one = 1;
+			(void)!write(fWakeFd, &one, sizeof(one));
+		}
 	}
 
 	uint32_t WakeEvent() const { return fWakeEvent; }
 	void WakeTaken() { fWakePending.store(false, std::memory_order_release); }
 
+	// Whether SDL's queue, Xlib's queue or the X connection holds anything; true off X.
+	bool MayHaveEvents()
+	{
+		Display* display = _Display();
+		if (display == nullptr || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE
+		    || XEventsQueued(display, QueuedAlready) > 0)
+			return true;
+		pollfd connection {ConnectionNumber(display), POLLIN, 0};
+		return poll(&connection, 1, 0) != 0;
+	}
+
 private:
+	// The X connection of the windows, found through one of them; null on other drivers and
+	// while there is no window.
+	Display* _Display()
+	{
+		if (fDisplay != nullptr)
+			return fDisplay;
+		for (NativeWindow* window : NativeWindow::LiveWindows()) {
+			auto* sdl = dynamic_cast<SdlNativeWindow*>(window);
+			::Window xwindow = 0;
+			if (sdl != nullptr && X11Handles(sdl->Handle(), fDisplay, xwindow))
+				return fDisplay;
+		}
+		fDisplay = nullptr;
+		return nullptr;
+	}
+
 	uint32_t fWakeEvent;
+	int fWakeFd;
+	Display* fDisplay = nullptr;
+	unsigned long fFlushedAt = 0;
 	std::atomic<bool> fWakePending {false};
 };
 
@@ -920,6 +1004,13 @@ public:
 
 	bool DispatchPending() override
 	{
+		// SDL's look reads the display connection over and over; with nothing queued or to
+		// read there is nothing for it to find, but for its own timed work (a focus change it
+		// holds back, the screen saver kept off), which a look now and then keeps going.
+		const auto now = std::chrono::steady_clock::now();
+		if (now - fLastLook < kLookAtLeastEvery && !fWaiter.MayHaveEvents())
+			return false;
+		fLastLook = now;
 		bool handled = false;
 		SDL_Event event;
 		while (SDL_PollEvent(&event) == 1) {
@@ -989,8 +1080,11 @@ public:
 	}
 
 private:
+	static constexpr std::chrono::milliseconds kLookAtLeastEvery {100};
+
 	SdlWindowSystem& fSystem;
 	Waiter& fWaiter;
+	std::chrono::steady_clock::time_point fLastLook;
 	OutsideDrop fDrop;
 	XdndWatch fDrag;
 };
