@@ -2,7 +2,7 @@
 // after steps of the playhead, a change of the rows while playing and the loop back to the first
 // frame, the panel holds what a fresh drawing of it holds, the playhead's own column aside (a
 // played step draws the line over the rows, a whole drawing under them).
-#include "panels/timelinewnd.h"
+#include "panels/timeline/timelinewnd.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +15,15 @@
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "mainlayer/mainlayer.h"
+#include "mainwindow/kovownd_command_fixture.h"
+#include "mainwindow/mainpanel.h"
+#include "panels/layers/layerwnd.h"
 #include "samplescene.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_guibase/views/vd_layer.h"
 #include "vd_platform/window/vdp_windowsystemfake.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/tables/vd_tableview.h"
-#include "window/kovownd_command_fixture.h"
-#include "window/layerwnd.h"
-#include "window/mainpanel.h"
 
 namespace {
 
