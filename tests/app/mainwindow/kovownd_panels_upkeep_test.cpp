@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -27,6 +28,7 @@
 #include "panels/tools/toolwnd.h"
 #include "panels/tools/toolwnd_fixture.h"
 #include "samplescene.h"
+#include "test_picture.h"
 #include "vd_platform/window/vdp_windowsystemfake.h"
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/color/vd_colorswatch.h"
@@ -44,6 +46,25 @@ namespace {
 constexpr int32_t kUpkeepUndo = 3250;
 constexpr int32_t kUpkeepRedo = 3251;
 constexpr int32_t kUpkeepClose = 3112;
+constexpr int32_t kUpkeepCopyLayer = 3257;
+constexpr int32_t kUpkeepPasteLayer = 3258;
+
+// The layers of a document at every depth.
+int32_t AllLayers(KovoDoc& document)
+{
+	int32_t count = 0;
+	const std::function<void(KovoLayer*)> visit = [&](KovoLayer* layer) {
+		count++;
+		if (!layer->IsGroupType())
+			return;
+		auto* group = static_cast<GroupLayer*>(layer);
+		for (int32_t i = 0; i < group->CountLayers(); i++)
+			visit(group->Layer(i));
+	};
+	for (int32_t i = 0; i < document.CountLayers(); i++)
+		visit(document.Layer(i));
+	return count;
+}
 
 // Two stub tools; the test makes the first one select shapes as the Select Shape tool does.
 std::vector<StubTool> UpkeepTools()
@@ -229,7 +250,13 @@ TEST_F(PanelUpkeepTest, AfterEveryStructuralCommandEachPanelDrawsAndTakesAClick)
 		const char* row;
 		int32_t layersCommand;
 		int32_t editCommand;
+		// File > Import Image with the picture chosen.
+		bool import = false;
+		// The step adds a layer to the document.
+		bool adds = false;
 	};
+	const std::string picture = fFolder.File("red.png");
+	ASSERT_TRUE(WriteTestPicture(picture));
 	// Each row names the row clicked first (none: the command works on the current layer).
 	const Step steps[] = {
 	    {"convert to switch", "Rig", LayerWnd::kConvertToSwitch, 0},
@@ -244,15 +271,26 @@ TEST_F(PanelUpkeepTest, AfterEveryStructuralCommandEachPanelDrawsAndTakesAClick)
 	    {"delete", nullptr, LayerWnd::kDeleteLayer, 0},
 	    {"undo the delete", nullptr, 0, kUpkeepUndo},
 	    {"redo the delete", nullptr, 0, kUpkeepRedo},
+	    {"copy the layer", nullptr, 0, kUpkeepCopyLayer},
+	    {"paste the layer", nullptr, 0, kUpkeepPasteLayer, false, true},
+	    {"undo the paste", nullptr, 0, kUpkeepUndo},
+	    {"import a picture", nullptr, 0, 0, true, true},
+	    {"undo the import", nullptr, 0, kUpkeepUndo},
 	};
 	for (const Step& step : steps) {
 		SCOPED_TRACE(step.name);
 		if (step.row != nullptr)
 			ClickRow(step.row);
+		const int32_t layersBefore = AllLayers(*Document());
 		if (step.layersCommand != 0)
 			LayersCommand(step.layersCommand);
 		if (step.editCommand != 0)
 			EditCommand(step.editCommand);
+		if (step.import)
+			Command(KovoWnd::kImportImage, picture);
+		if (step.adds) {
+			EXPECT_EQ(AllLayers(*Document()), layersBefore + 1);
+		}
 		EveryPanelDrawsAndTakesAClick();
 		ASSERT_NE(Document(), nullptr);
 		// The Timeline shows the current layer's rows, never one the document let go.
