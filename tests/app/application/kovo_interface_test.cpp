@@ -23,6 +23,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -913,6 +914,23 @@ bool KovoUiWaitForWindowCount(pid_t child, size_t count, std::chrono::seconds li
 	return false;
 }
 
+// Presses Control S in the window, raised and given the keys, until the check sees the document
+// saved; false when it never does. On a busy machine a press can reach the window before it
+// holds the keys again after a dialog closed.
+bool KovoUiSaveWithControlS(Window window, const std::function<bool()>& saved)
+{
+	const std::string id = std::to_string(window);
+	for (int attempt = 0; attempt < 5; attempt++) {
+		(void)ToolOutput("xdotool windowraise " + id + " windowfocus --sync " + id + " key ctrl+s");
+		for (int check = 0; check < 25; check++) {
+			if (saved())
+				return true;
+			std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		}
+	}
+	return saved();
+}
+
 TEST_F(KovoUiOnDisplay, TheMenuBarOpensItsMenusAndTheKeysStillReachTheWindowAfterwards)
 {
 	ASSERT_TRUE(Start({KOVO_SAMPLE}));
@@ -1752,15 +1770,10 @@ TEST_F(KovoUiOnDisplay, ADoubleClickOnTheTopLayerRowOpensLayerSettingsAndItsNewN
 	(void)ToolOutput("xdotool type --delay 50 Hero");
 	(void)ToolOutput("xdotool key Return");
 	EXPECT_TRUE(KovoUiWaitForWindowCount(fChild, 1, std::chrono::seconds(20)));
-	(void)ToolOutput("xdotool key ctrl+s");
-	bool saved = false;
-	for (int attempt = 0; attempt < 100 && !saved; attempt++) {
+	EXPECT_TRUE(KovoUiSaveWithControlS(placed.id, [&names] {
 		const std::vector<std::string> now = names();
-		saved = now.size() == 8 && std::count(now.begin(), now.end(), "Hero") == 1;
-		if (!saved)
-			std::this_thread::sleep_for(std::chrono::milliseconds(200));
-	}
-	EXPECT_TRUE(saved);
+		return now.size() == 8 && std::count(now.begin(), now.end(), "Hero") == 1;
+	}));
 	(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
 	(void)KeepShotAndClose(shot, placed.id);
 }
@@ -1911,17 +1924,7 @@ TEST_F(KovoUiOnDisplay, TheActionsPanelRememberedOpenMakesAnActionThatIsSaved)
 	EXPECT_TRUE(KovoUiWaitForWindowCount(fChild, 2, std::chrono::seconds(20)));
 	// With the panel holding the keys, the main window's shortcut saves: the panel passes the
 	// command keys it does not use on to its owner.
-	bool saved = false;
-	for (int attempt = 0; attempt < 5 && !saved; attempt++) {
-		(void)ToolOutput("xdotool windowraise " + std::to_string(panel.id) + " windowfocus --sync "
-		    + std::to_string(panel.id) + " key ctrl+s");
-		for (int check = 0; check < 25 && !saved; check++) {
-			saved = hasWave();
-			if (!saved)
-				std::this_thread::sleep_for(std::chrono::milliseconds(200));
-		}
-	}
-	EXPECT_TRUE(saved);
+	EXPECT_TRUE(KovoUiSaveWithControlS(panel.id, hasWave));
 	const std::string shot = fFolder.File("actions.png");
 	(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
 	const std::string settings = KeepShotAndClose(shot, main.id);
@@ -1983,17 +1986,8 @@ TEST_F(KovoUiOnDisplay, ADoubleClickOnANoteRowOpensItsNotePageAndTheTypedTextIsS
 	(void)ToolOutput("xdotool type --delay 50 " + ShellQuoted("He said \"hi\""));
 	(void)ToolOutput("xdotool key Return");
 	EXPECT_TRUE(KovoUiWaitForWindowCount(fChild, 1, std::chrono::seconds(20)));
-	// On a busy machine the first press can reach the window before it holds the keys again.
-	bool saved = false;
-	for (int attempt = 0; attempt < 5 && !saved; attempt++) {
-		(void)ToolOutput("xdotool windowfocus --sync " + std::to_string(placed.id) + " key ctrl+s");
-		for (int check = 0; check < 25 && !saved; check++) {
-			saved = noteText() == "He said hi";
-			if (!saved)
-				std::this_thread::sleep_for(std::chrono::milliseconds(200));
-		}
-	}
-	EXPECT_TRUE(saved) << noteText();
+	EXPECT_TRUE(KovoUiSaveWithControlS(placed.id, [&noteText] { return noteText() == "He said hi"; }))
+	    << noteText();
 	(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
 	(void)KeepShotAndClose(shot, placed.id);
 }
