@@ -1767,6 +1767,8 @@ TEST_F(KovoUiOnDisplay, ADoubleClickOnTheTopLayerRowOpensLayerSettingsAndItsNewN
 		dialog = KovoUiFindWindow(fChild, "Layer Settings", std::chrono::seconds(8));
 	}
 	ASSERT_NE(dialog, 0u);
+	// The keys go to the dialog, not to the window under the pointer.
+	(void)ToolOutput("xdotool windowfocus --sync " + std::to_string(dialog));
 	(void)ToolOutput("xdotool type --delay 50 Hero");
 	(void)ToolOutput("xdotool key Return");
 	EXPECT_TRUE(KovoUiWaitForWindowCount(fChild, 1, std::chrono::seconds(20)));
@@ -1982,7 +1984,9 @@ TEST_F(KovoUiOnDisplay, ADoubleClickOnANoteRowOpensItsNotePageAndTheTypedTextIsS
 		dialog = KovoUiFindWindow(fChild, "Layer Settings", std::chrono::seconds(8));
 	}
 	ASSERT_NE(dialog, 0u);
-	// The note text has the focus with all of it selected: typing replaces it.
+	// The note text has the focus with all of it selected: typing replaces it. The keys go to
+	// the dialog, not to the window under the pointer.
+	(void)ToolOutput("xdotool windowfocus --sync " + std::to_string(dialog));
 	(void)ToolOutput("xdotool type --delay 50 " + ShellQuoted("He said \"hi\""));
 	(void)ToolOutput("xdotool key Return");
 	EXPECT_TRUE(KovoUiWaitForWindowCount(fChild, 1, std::chrono::seconds(20)));
