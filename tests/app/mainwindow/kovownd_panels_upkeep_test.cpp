@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -29,6 +28,7 @@
 #include "panels/tools/toolwnd_fixture.h"
 #include "samplescene.h"
 #include "test_picture.h"
+#include "vd_base/foundation/vd_arraylist.h"
 #include "vd_platform/window/vdp_windowsystemfake.h"
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/color/vd_colorswatch.h"
@@ -50,20 +50,11 @@ constexpr int32_t kUpkeepCopyLayer = 3257;
 constexpr int32_t kUpkeepPasteLayer = 3258;
 
 // The layers of a document at every depth.
-int32_t AllLayers(KovoDoc& document)
+int32_t AllLayers(const KovoDoc& document)
 {
-	int32_t count = 0;
-	const std::function<void(KovoLayer*)> visit = [&](KovoLayer* layer) {
-		count++;
-		if (!layer->IsGroupType())
-			return;
-		auto* group = static_cast<GroupLayer*>(layer);
-		for (int32_t i = 0; i < group->CountLayers(); i++)
-			visit(group->Layer(i));
-	};
-	for (int32_t i = 0; i < document.CountLayers(); i++)
-		visit(document.Layer(i));
-	return count;
+	VD_ArrayList layers;
+	document.FlattenLayers(layers);
+	return layers.Count();
 }
 
 // Two stub tools; the test makes the first one select shapes as the Select Shape tool does.
