@@ -1758,24 +1758,29 @@ TEST_F(KovoUiOnDisplay, ADoubleClickOnTheTopLayerRowOpensLayerSettingsAndItsNewN
 	// column headers.
 	const int x = placed.left + placed.width - 140;
 	const int y = placed.top + 201;
-	// Another test's window on the shared display may cover the row for a moment: the window is
-	// raised and the double click given again while no dialog came.
-	Window dialog = 0;
-	for (int attempt = 0; attempt < 5 && dialog == 0; attempt++) {
-		(void)ToolOutput("xdotool windowraise " + std::to_string(placed.id) + " mousemove "
-		    + std::to_string(x) + " " + std::to_string(y) + " click --repeat 2 --delay 80 1");
-		dialog = KovoUiFindWindow(fChild, "Layer Settings", std::chrono::seconds(8));
-	}
-	ASSERT_NE(dialog, 0u);
-	// The keys go to the dialog, not to the window under the pointer.
-	(void)ToolOutput("xdotool windowfocus --sync " + std::to_string(dialog));
-	(void)ToolOutput("xdotool type --delay 50 Hero");
-	(void)ToolOutput("xdotool key Return");
-	EXPECT_TRUE(KovoUiWaitForWindowCount(fChild, 1, std::chrono::seconds(20)));
-	EXPECT_TRUE(KovoUiSaveWithControlS(placed.id, [&names] {
+	const auto heroSaved = [&names] {
 		const std::vector<std::string> now = names();
 		return now.size() == 8 && std::count(now.begin(), now.end(), "Hero") == 1;
-	}));
+	};
+	// Other tests share the display: their windows may cover the row for a moment or take the
+	// keys while the name is typed, so the whole gesture is given again while nothing was saved.
+	bool saved = false;
+	for (int gesture = 0; gesture < 3 && !saved; gesture++) {
+		Window dialog = 0;
+		for (int attempt = 0; attempt < 5 && dialog == 0; attempt++) {
+			(void)ToolOutput("xdotool windowraise " + std::to_string(placed.id) + " mousemove "
+			    + std::to_string(x) + " " + std::to_string(y) + " click --repeat 2 --delay 80 1");
+			dialog = KovoUiFindWindow(fChild, "Layer Settings", std::chrono::seconds(8));
+		}
+		ASSERT_NE(dialog, 0u);
+		// The keys go to the dialog, not to the window under the pointer.
+		(void)ToolOutput("xdotool windowfocus --sync " + std::to_string(dialog));
+		(void)ToolOutput("xdotool type --delay 50 Hero");
+		(void)ToolOutput("xdotool key Return");
+		EXPECT_TRUE(KovoUiWaitForWindowCount(fChild, 1, std::chrono::seconds(20)));
+		saved = KovoUiSaveWithControlS(placed.id, heroSaved);
+	}
+	EXPECT_TRUE(saved);
 	(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
 	(void)KeepShotAndClose(shot, placed.id);
 }
