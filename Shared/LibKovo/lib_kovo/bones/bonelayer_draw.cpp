@@ -643,10 +643,10 @@ void BoneLayer::_DrawBoneLabel(VD_Graphics& graphics, const K_Bone& bone, const 
 	const bool narrow = bone.fConstraints && bone.fMinConstraint > -1.7453293f
 	    && bone.fMaxConstraint < 1.7453293f;
 	int32_t horizontal = 0, vertical = 2;
-	VD_Point at = screenBase;
+	// The text operation places the text at the current point, which projects to the pixel.
+	VD_Vector2 place = base;
 	if (rootLike && axial && narrow) {
 		const float j = 0.075f * bone.fLength;
-		VD_Vector2 place = base;
 		const VD_Vector2 d = tip - base;
 		if (std::fabs(d.x) >= std::fabs(d.y)) {
 			place.x += d.x >= 0.0f ? -j : j;
@@ -657,6 +657,7 @@ void BoneLayer::_DrawBoneLabel(VD_Graphics& graphics, const K_Bone& bone, const 
 			horizontal = 4;
 			vertical = d.y >= 0.0f ? 3 : 2;
 		}
+		VD_Point at;
 		if (!graphics.WorldToScreen(place, at))
 			return;
 	} else {
@@ -668,6 +669,6 @@ void BoneLayer::_DrawBoneLabel(VD_Graphics& graphics, const K_Bone& bone, const 
 		else
 			vertical = 4;
 	}
-	graphics.MoveToPixel(at.x, at.y);
+	graphics.MoveTo(place.x, place.y);
 	graphics.DrawText(bone.Name(), horizontal, vertical);
 }
