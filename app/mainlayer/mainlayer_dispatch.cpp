@@ -377,6 +377,11 @@ void MainLayer::_RunCommand(
 void MainLayer::_HandleRefresh(VD_Message* message)
 {
 	switch (message->fWhat) {
+	case KovoView::kInputDeviceMessage:
+		// Touch and tablet input belongs to the viewport that has the keys.
+		if (fCurrentView != nullptr)
+			fCurrentView->HandleMessage(message);
+		return;
 	case kUpdatePanelsAndFocus:
 		// The Style panel follows the shape selection and animated colours, the Actions panel
 		// the current layer; the bottom bar's controls are brought up to date and the current

@@ -13,6 +13,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/missingfilesearch.h"
 #include "lib_kovo/render/exportsettingsstore.h"
+#include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
 #include "mainwindow/mainpanel.h"
 #include "scripting/scriptmanager.h"
@@ -211,6 +212,13 @@ void KovoWnd::GetSizeLimits(VD_Point& minimum, VD_Point& maximum)
 	constexpr int32_t kMaxSide = 8192;
 	minimum = fMainLayer != nullptr ? fMainLayer->MinimumSize() : VD_Point(300, 200);
 	maximum = VD_Point(kMaxSide, kMaxSide);
+}
+
+VD_View* KovoWnd::GetTouchTarget()
+{
+	if (fMainLayer == nullptr || fCurrentDocument == nullptr)
+		return nullptr;
+	return fMainLayer->CurrentView();
 }
 
 void KovoWnd::Activated()

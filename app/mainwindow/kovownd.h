@@ -60,6 +60,8 @@ public:
 	void GetSizeLimits(VD_Point& minimum, VD_Point& maximum) override;
 	// The current document's changed files reload, then everything redraws.
 	void Activated() override;
+	// Touches go to the current document's view; none without a document.
+	VD_View* GetTouchTarget() override;
 	// A client frame larger than the work area shrinks to it and moves to its edge.
 	void FitToScreen();
 	// Returns once the brush previews started with the window have loaded.

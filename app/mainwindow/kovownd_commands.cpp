@@ -437,6 +437,10 @@ bool KovoWnd::_ToMainLayer(VD_Message* message)
 	case kStopPlayback:
 		fMainLayer->StopPlayback();
 		return true;
+	case KovoView::kInputDeviceMessage:
+		// Touches: the main layer passes them to its current viewport.
+		fMainLayer->HandleMessage(message);
+		return true;
 	default:
 		return false;
 	}
