@@ -22,6 +22,7 @@
 #include "scripting/toolscript.h"
 #include "vd_base/drawing/xgraphics.h"
 #include "vd_base/foundation/vd_bbox.h"
+#include "vd_base/foundation/vd_frameratemeter.h"
 #include "vd_base/foundation/vd_matrix.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_objectgone.h"
@@ -54,6 +55,7 @@ KovoView::KovoView(const VD_Rect& frame, KovoDoc* document, int32_t followFlags,
     , fTracingLayer(std::make_unique<ImageLayer>())
     , fGraphics(std::make_unique<XGraphics>())
     , fImages(std::make_unique<Images>())
+    , fDrawStopwatch(std::make_unique<VD_FrameRateMeter>())
     , fToolMouse(std::make_unique<MouseEvent>())
 {
 	fToolMouse->view = this;

@@ -18,6 +18,7 @@ class ScriptInterface;
 class SwitchLayer;
 class ToolScript;
 class VD_FiveFingerHoldGestureRecognizer;
+class VD_FrameRateMeter;
 class VD_Menu;
 class VD_BaseImage;
 struct VD_PixelBuffer;
@@ -264,7 +265,15 @@ private:
 	void _DrawOnionSkins(XGraphics& graphics);
 	void _DrawTracingImage(XGraphics& graphics, uint32_t quality);
 	void _DrawFrameAndGuides(XGraphics& graphics, XGraphics& overlay);
+	// The x, y and z axes at the origin, through the camera (or the outside view's eye).
+	void _Draw3DAxes(XGraphics& graphics, bool outside);
+	// The outside view's mark of the document camera, with its focus planes.
+	void _DrawCameraGlyph(XGraphics& graphics);
+	// A disc under each finger that touches the view.
+	void _DrawTouchFeedback(XGraphics& overlay);
 	void _DrawViewMarks(XGraphics& overlay);
+	// A mouse button is held on the view: a tool or navigation drag runs.
+	bool _ButtonHeld() const { return fToolDrag || fPanDrag || fZoomDrag || fRotateDrag; }
 	void _DecideGPUMode();
 	void _StartRedrawTimer();
 	void _StopRedrawTimer();
@@ -313,6 +322,8 @@ private:
 	int32_t fEdgeMask = 0;
 	std::unique_ptr<XGraphics> fGraphics;
 	std::unique_ptr<Images> fImages;
+	// The drawing rate while a button is held, shown in developer debug mode.
+	std::unique_ptr<VD_FrameRateMeter> fDrawStopwatch;
 	KovoLayer* fSnapshotLayer = nullptr;
 	VD_String fSnapshotToolName;
 

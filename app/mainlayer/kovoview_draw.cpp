@@ -10,9 +10,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <numbers>
 
 #include "application/appprefs.h"
+#include "developer/markerfiles.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_curve.h"
 #include "lib_kovo/geometry/k_mesh.h"
@@ -27,8 +30,16 @@
 #include "mainlayer/mainlayer.h"
 #include "scripting/interface/scriptinterface.h"
 #include "scripting/toolscript.h"
+#include "vd_base/drawing/vd_interfacefonts.h"
+#include "vd_base/drawing/vd_rectshadow.h"
 #include "vd_base/drawing/xgraphics.h"
+#include "vd_base/foundation/vd_axis.h"
+#include "vd_base/foundation/vd_frameratemeter.h"
 #include "vd_base/foundation/vd_matrix.h"
+#include "vd_base/foundation/vd_message.h"
+#include "vd_base/foundation/vd_string.h"
+#include "vd_base/foundation/vd_vector3.h"
+#include "vd_guibase/shell/vd_touchinput.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_layer.h"
 #include "vd_platform/thread/vdp_thread.h"
@@ -49,6 +60,19 @@ constexpr float kRotationEpsilon = 1e-6f;
 constexpr rgb_color kFrameColor = {152, 152, 203, 255};
 constexpr rgb_color kZeroMarkColor = {220, 64, 64, 255};
 constexpr rgb_color kEdgeColor = {255, 0, 0, 255};
+constexpr rgb_color kAxisColors[3] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+constexpr rgb_color kFrameRateColor = {53, 104, 255, 255};
+constexpr float kAxisLength = 0.5f;
+constexpr float kQuarterTurn = std::numbers::pi_v<float> / 2.0f;
+// The camera glyph's projection: 60 degrees, near 0.1, far 5.
+constexpr float kGlyphFieldOfView = 1.0471976f;
+constexpr float kGlyphNear = 0.1f;
+constexpr float kGlyphFar = 5.0f;
+// Touch feedback: discs of this radius in view units, the selection colour half covering.
+constexpr float kFingerRadius = 16.0f;
+constexpr uint8_t kFingerAlpha = 128;
+// The frame-rate text keeps this far inside the view's edges.
+constexpr int32_t kFrameRateInset = 8;
 // Flattening tolerance of curves: finer in software, coarser in GPU mode during playback.
 constexpr float kCurveTolerance = 10.0f;
 constexpr float kPlaybackGPUTolerance = 40.0f;
@@ -309,9 +333,17 @@ void KovoView::DrawDocument()
 		return;
 	}
 	KovoModelState& state = KovoModelState::Instance();
+	// The rate at which a drag redraws, for the developer.
+	if (IsDebugModeEnabled() && _ButtonHeld()) {
+		fDrawStopwatch->FrameEnded();
+		fDrawStopwatch->FrameStarted();
+	}
 	const bool savedDynamics = fDoc->fRunDynamics;
 	fDoc->fRunDynamics = state.enableBoneDynamics;
 	XGraphics& graphics = *fGraphics;
+	// Bone names: the interface's label font, and its italic for bones that drive a smart-bone
+	// action. Taken at every pass, as the interface may have made its fonts again since.
+	graphics.SetLabelFonts(CurrentSecondaryFont, CurrentItalicFont);
 	const bool gpu = graphics.IsOpenGL();
 	const bool playing = _IsPlaying();
 	const BandPainting bands(graphics, gpu ? 1 : state.maxRenderThreads);
@@ -420,10 +452,15 @@ void KovoView::DrawDocument()
 	graphics.SetSmoothing(false);
 	if (!fDoc->fOnionsBehind)
 		_DrawOnionSkins(graphics);
+	if (MainLayer::AxesShown())
+		_Draw3DAxes(graphics, outside);
+	if (outside)
+		_DrawCameraGlyph(graphics);
 
 	XGraphics& overlay = graphics;
 	if (!outside)
 		_DrawFrameAndGuides(graphics, overlay);
+	_DrawTouchFeedback(overlay);
 	graphics.EndDraw();
 	_DrawViewMarks(overlay);
 
@@ -620,8 +657,114 @@ void KovoView::_DrawFrameAndGuides(XGraphics& graphics, XGraphics& overlay)
 		graphics.DrawLine(-a, -0.3334f, a, -0.3334f);
 	}
 	graphics.SetSmoothing(false);
-	if (fDoc->CurrentLayer() != nullptr)
+	if (fDoc->CurrentLayer() != nullptr) {
 		_DrawEditingOverlay(graphics);
+		// Again over the overlay, which would hide them.
+		if (MainLayer::AxesShown())
+			_Draw3DAxes(graphics, false);
+	}
+}
+
+void KovoView::_Draw3DAxes(XGraphics& graphics, bool outside)
+{
+	VD_Matrix eye;
+	if (outside)
+		fDoc->GetOutsideViewMatrix(eye);
+	else
+		fDoc->GetCameraMatrix(fDoc->CurFrame(), eye);
+	graphics.Push();
+	graphics.ApplyMatrix(eye);
+	graphics.SetSmoothing(true);
+	graphics.SetPenWidth(2);
+	graphics.SetColor(kAxisColors[0]);
+	graphics.DrawLine(0.0f, 0.0f, kAxisLength, 0.0f);
+	graphics.SetColor(kAxisColors[1]);
+	graphics.DrawLine(0.0f, 0.0f, 0.0f, kAxisLength);
+	// The x axis turned a quarter about y points along z.
+	VD_Matrix turn;
+	turn.Rotate(Y_AXIS, -kQuarterTurn);
+	graphics.ApplyMatrix(turn);
+	graphics.SetColor(kAxisColors[2]);
+	graphics.DrawLine(0.0f, 0.0f, kAxisLength, 0.0f);
+	graphics.Pop();
+}
+
+void KovoView::_DrawCameraGlyph(XGraphics& graphics)
+{
+	float pitch = 0.0f;
+	float yaw = 0.0f;
+	float radius = 0.0f;
+	VD_Vector3 target;
+	(void)fDoc->GetOutsideView(pitch, yaw, radius, target, this);
+	const VD_Vector3 eye = target
+	    + VD_Vector3(radius * std::cos(pitch) * std::sin(yaw), -radius * std::sin(pitch),
+	        radius * std::cos(pitch) * std::cos(yaw));
+	graphics.Push();
+	VD_Matrix look;
+	look.Perspective(kGlyphFieldOfView, kGlyphNear, kGlyphFar, 1.0f);
+	look.LookAt(eye, target);
+	graphics.ApplyMatrix(look);
+	graphics.Push();
+	const int32_t frame = fDoc->CurFrame();
+	const VD_Vector3 position = fDoc->fCameraTrack.GetValue(frame);
+	const VD_Vector2 panTilt = fDoc->fCameraPanTilt.GetValue(frame);
+	VD_Matrix place;
+	place.Translate(position.x, position.y, position.z);
+	place.Rotate(Y_AXIS, panTilt.y + kQuarterTurn);
+	place.Rotate(Z_AXIS, panTilt.x);
+	graphics.ApplyMatrix(place);
+	graphics.SetColor(kFrameColor);
+	graphics.SetPenWidth(3);
+	graphics.SetSmoothing(true);
+	// A lens, its rim and the viewing direction with an arrowhead.
+	static constexpr float kGlyph[][4] = {{-0.1f, 0.0f, 0.1f, 0.1f}, {-0.1f, 0.0f, 0.1f, -0.1f},
+	    {0.08f, 0.08f, 0.08f, -0.08f}, {-0.1f, 0.0f, 0.3f, 0.0f}, {0.3f, 0.0f, 0.25f, 0.05f},
+	    {0.3f, 0.0f, 0.25f, -0.05f}};
+	for (const auto& line : kGlyph)
+		graphics.DrawLine(line[0], line[1], line[2], line[3]);
+	float distance = 0.0f;
+	float range = 0.0f;
+	float blur = 0.0f;
+	if (fDoc->GetDepthOfField(distance, range, blur)) {
+		const float nearPlane = distance - range / 2.0f;
+		const float farPlane = distance + range / 2.0f;
+		graphics.DrawLine(nearPlane, 0.5f, nearPlane, -0.5f);
+		graphics.DrawLine(farPlane, 0.5f, farPlane, -0.5f);
+		graphics.DrawLine(distance, 0.25f, distance, -0.25f);
+		graphics.DrawLine(nearPlane, 0.5f, farPlane, 0.5f);
+		graphics.DrawLine(nearPlane, -0.5f, farPlane, -0.5f);
+	}
+	graphics.SetPenWidth(1);
+	graphics.SetSmoothing(false);
+	graphics.Pop();
+	graphics.Pop();
+}
+
+void KovoView::_DrawTouchFeedback(XGraphics& overlay)
+{
+	VD_Message* input = fInputState.get();
+	if (input == nullptr || input->GetInt("FingersTouching") < 1)
+		return;
+	// No device reports more fingers than a window has pointer slots.
+	const int32_t fingers = std::min(input->GetInt("FingerCount"), int32_t(VD_Wnd::kPointerSlots));
+	if (fingers < 1)
+		return;
+	ViewUnits units(overlay);
+	const uint8_t* selection = KovoModelState::Instance().selectionColor;
+	overlay.SetColor(selection[0], selection[1], selection[2], kFingerAlpha);
+	if (overlay.IsOpenGL())
+		glEnable(GL_LINE_SMOOTH);
+	for (int32_t k = 0; k < fingers; k++) {
+		if (input->GetInt(VD_String("TouchState_%d", k).Buffer()) == kTouchLifted)
+			continue;
+		int x = 0;
+		int y = 0;
+		if (std::sscanf(input->GetString(VD_String("Mouse_%d", k).Buffer()).Buffer(), "%d %d", &x,
+		        &y)
+		    != 2)
+			continue;
+		overlay.FillCircle(VD_Vector2(float(x), float(y)), kFingerRadius);
+	}
 }
 
 void KovoView::_DrawViewMarks(XGraphics& overlay)
@@ -639,12 +782,18 @@ void KovoView::_DrawViewMarks(XGraphics& overlay)
 		overlay.FrameRect(VD_Rect(1, 1, w - 2, h - 2));
 	}
 	if (HasFocus() && fMultiView) {
-		const rgb_color back = state.viewBackColor;
-		overlay.SetColor(uint8_t(std::clamp(std::lround(back.r * 0.7f), 0L, 255L)),
-		    uint8_t(std::clamp(std::lround(back.g * 0.7f), 0L, 255L)),
-		    uint8_t(std::clamp(std::lround(back.b * 0.7f), 0L, 255L)), back.a);
-		overlay.FrameRect(VD_Rect(0, 0, w - 1, h - 1));
-		overlay.FrameRect(VD_Rect(1, 1, w - 2, h - 2));
+		VD_PixelBuffer* target = fImages->target;
+		if (target->depth == 32) {
+			// The target holds device pixels.
+			DrawRectShadowAround(*target, VD_Rect(0, 0, w * s - 1, h * s - 1));
+		} else {
+			const rgb_color back = state.viewBackColor;
+			overlay.SetColor(uint8_t(std::clamp(std::lround(back.r * 0.7f), 0L, 255L)),
+			    uint8_t(std::clamp(std::lround(back.g * 0.7f), 0L, 255L)),
+			    uint8_t(std::clamp(std::lround(back.b * 0.7f), 0L, 255L)), back.a);
+			overlay.FrameRect(VD_Rect(0, 0, w - 1, h - 1));
+			overlay.FrameRect(VD_Rect(1, 1, w - 2, h - 2));
+		}
 	}
 	if (fEdgeMask != 0) {
 		overlay.SetPenWidth(2);
@@ -660,6 +809,16 @@ void KovoView::_DrawViewMarks(XGraphics& overlay)
 		if ((fEdgeMask & 8) != 0)
 			overlay.DrawLine(right, 1.0f, right, bottom);
 		overlay.SetPenWidth(1);
+	}
+	if (IsDebugModeEnabled() && _ButtonHeld()) {
+		VD_Font* font = overlay.Font();
+		overlay.SetFont(CurrentRegularFont);
+		overlay.SetColor(kFrameRateColor);
+		overlay.DrawTextInRect(fDrawStopwatch->DisplayText().Buffer(),
+		    VD_Rect(kFrameRateInset, kFrameRateInset, w - 1 - kFrameRateInset,
+		        h - 1 - kFrameRateInset),
+		    0, 2);
+		overlay.SetFont(font);
 	}
 }
 

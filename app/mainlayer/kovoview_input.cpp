@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "application/appprefs.h"
+#include "developer/markerfiles.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
@@ -26,6 +27,7 @@
 #include "scripting/scripthost.h"
 #include "scripting/toolscript.h"
 #include "vd_base/drawing/xgraphics.h"
+#include "vd_base/foundation/vd_frameratemeter.h"
 #include "vd_base/foundation/vd_matrix.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_string.h"
@@ -115,6 +117,9 @@ void KovoView::_StampChangedLayers()
 
 void KovoView::MouseDown(VD_Point point, int32_t button, int32_t modifiers, VD_Message* event)
 {
+	// Each press measures the drawing rate afresh.
+	if (IsDebugModeEnabled())
+		fDrawStopwatch->Reset(1);
 	fDownLayer = fDoc != nullptr ? fDoc->CurrentLayer() : nullptr;
 	fDownFrame = fDoc != nullptr ? fDoc->CurFrame() : 0;
 	if (fDoc != nullptr)

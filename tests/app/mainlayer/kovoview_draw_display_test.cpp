@@ -1,0 +1,115 @@
+// On a real X display (Xvfb in the tests; skipped without one), with the SDL back end: the
+// sample in the main window with View > Show 3D Axes chosen and the Upper Arm's name shown, as
+// the screen shows them.
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "lib_kovo/bones/bonelayer.h"
+#include "lib_kovo/bones/k_bone.h"
+#include "lib_kovo/bones/k_skeleton.h"
+#include "mainlayer/kovoview.h"
+#include "mainwindow/mainwindow_display_fixture.h"
+#include "vd_base/drawing/xgraphics.h"
+#include "vd_base/foundation/vd_matrix.h"
+
+namespace {
+
+class ViewDrawingOnDisplay : public MainWindowOnDisplay {
+protected:
+	void SetUp() override
+	{
+		MainWindowOnDisplay::SetUp();
+		if (IsSkipped() || HasFatalFailure())
+			return;
+		fSavedDisable = AppPrefs().disableAllOpenGL;
+		// The software picture: the screen is compared with the window's own pixels.
+		AppPrefs().disableAllOpenGL = true;
+	}
+	void TearDown() override
+	{
+		if (fApp != nullptr) {
+			if (MainLayer::AxesShown())
+				ChooseMenuCommand(3650);
+			AppPrefs().disableAllOpenGL = fSavedDisable;
+		}
+		MainWindowOnDisplay::TearDown();
+	}
+
+	// With KOVO_KEEP_SCREENSHOT_DIR set, the screen as a PPM file of the name in that folder.
+	static void KeepScreenshot(VD_BaseImage& screen, const std::string& name)
+	{
+		const char* folder = std::getenv("KOVO_KEEP_SCREENSHOT_DIR");
+		if (folder == nullptr || folder[0] == '\0')
+			return;
+		std::ofstream out(std::string(folder) + "/" + name + ".ppm", std::ios::binary);
+		out << "P6\n" << screen.Width() << " " << screen.Height() << "\n255\n";
+		for (int32_t y = 0; y < screen.Height(); y++) {
+			const auto* row = reinterpret_cast<const uint32_t*>(screen.RowAddress(y));
+			for (int32_t x = 0; x < screen.Width(); x++) {
+				const char rgb[3] = {char((row[x] >> 16) & 0xFF), char((row[x] >> 8) & 0xFF),
+				    char(row[x] & 0xFF)};
+				out.write(rgb, 3);
+			}
+		}
+	}
+
+	bool fSavedDisable = false;
+};
+
+TEST_F(ViewDrawingOnDisplay, TheScreenShowsTheAxesAndTheBoneName)
+{
+	fMain->OpenFile(KOVO_SAMPLE, false);
+	ASSERT_TRUE(fSession.PumpUntil([this] { return fMain->CurrentDocument() != nullptr; }));
+	MainLayer* main = fMain->GetMainLayer();
+	KovoDoc* document = fMain->CurrentDocument();
+	auto* rig = dynamic_cast<BoneLayer*>(document->LayerByName("Rig"));
+	ASSERT_NE(rig, nullptr);
+	K_Bone* upper = rig->Skeleton()->Bone(0);
+	ASSERT_STREQ(upper->fName.Buffer(), "Upper Arm");
+	upper->ShowLabel(true);
+	document->SetCurrentLayer(rig);
+	main->SetViewQualityFlags(main->ViewQualityFlags() | 0x800);
+	ChooseMenuCommand(3650);
+	ASSERT_TRUE(MainLayer::AxesShown());
+	main->SendMessage(1001);
+	fSession.Settle();
+
+	VD_BaseImage screen;
+	const vdp::NativeWindow& window = *fMain->GetHWND();
+	ASSERT_TRUE(fSession.PumpUntil([&] {
+		return CaptureScreen(screen) && DifferingFromSurface(screen, window) == 0;
+	}));
+	KeepScreenshot(screen, "axes-and-bone-name");
+
+	// The axes' middles, where the screen shows the view.
+	KovoView* view = main->CurrentView();
+	XGraphics& graphics = view->Graphics();
+	VD_Matrix camera;
+	document->GetCameraMatrix(document->CurFrame(), camera);
+	graphics.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
+	graphics.ApplyViewTransform();
+	graphics.Push();
+	graphics.ApplyMatrix(camera);
+	VD_Point xMiddle;
+	VD_Point yMiddle;
+	ASSERT_TRUE(graphics.WorldToScreen(VD_Vector2(0.3f, 0.0f), xMiddle));
+	ASSERT_TRUE(graphics.WorldToScreen(VD_Vector2(0.0f, 0.3f), yMiddle));
+	graphics.Pop();
+	const int32_t scale = std::max(fMain->GetPixelScale(), 1);
+	auto onScreen = [&](VD_Point p) {
+		const VD_Point at = view->ViewToWindow(p);
+		const auto* row
+		    = reinterpret_cast<const uint32_t*>(screen.RowAddress(window.Y() + at.y * scale));
+		return row[window.X() + at.x * scale];
+	};
+	const uint32_t red = onScreen(xMiddle);
+	const uint32_t green = onScreen(yMiddle);
+	EXPECT_GT(int32_t((red >> 16) & 0xFF), 180) << std::hex << red;
+	EXPECT_LT(int32_t((red >> 8) & 0xFF), 80) << std::hex << red;
+	EXPECT_GT(int32_t((green >> 8) & 0xFF), 180) << std::hex << green;
+	EXPECT_LT(int32_t((green >> 16) & 0xFF), 80) << std::hex << green;
+}
+
+} // namespace
