@@ -385,8 +385,6 @@ enum ViewDrawDebugResult : int {
 	kViewDrawDebugTextBeforePress = 16,
 };
 
-constexpr rgb_color kViewDrawRateColor = {53, 104, 255, 255};
-
 // The main window of a program started with the developer's debug marker in its shared data
 // folder: the switch is looked up once per process, so this runs in a process of its own.
 class ViewDrawDebugRun : public ViewDrawingTest {
@@ -416,7 +414,7 @@ protected:
 	}
 
 private:
-	// The frame-rate text's pixels inside the view's top left corner.
+	// The frame-rate text's pixels, in (53, 104, 255), inside the view's top left corner.
 	int32_t _RatePixels()
 	{
 		const ViewPicture picture = Picture();
@@ -424,10 +422,8 @@ private:
 		for (int32_t y = 0; y < std::min(picture.height, 40); y++) {
 			for (int32_t x = 0; x < std::min(picture.width, 200); x++) {
 				const rgb_color p = picture.At(VD_Point(x, y));
-				count += p.r == kViewDrawRateColor.r && p.g == kViewDrawRateColor.g
-				        && p.b == kViewDrawRateColor.b
-				    ? 1
-				    : 0;
+				// The glyphs' edges blend into the background: blue well above red.
+				count += p.b - p.r > 60 && p.b > p.g ? 1 : 0;
 			}
 		}
 		return count;
