@@ -468,3 +468,45 @@ TEST(ViewDrawingDebugTest, HoldingAButtonShowsTheDrawingRateInDebugModeOnly)
 }
 
 } // namespace
+
+namespace {
+
+// With two viewports, the one that has the keys is marked by a soft shadow inside its edges.
+TEST_F(ViewDrawingTest, TheViewportWithTheKeysHasASoftShadowInsideItsEdges)
+{
+	OpenSample();
+	// The tool bar's two-viewport button.
+	fMain->GetMainLayer()->SendMessage(MainLayer::kSingleViewCommand + 1);
+	Pump();
+	MainLayer* main = fMain->GetMainLayer();
+	ASSERT_EQ(main->ViewportCount(), 2);
+	KovoView* current = main->CurrentView();
+	KovoView* other = main->Viewport(0) == current ? main->Viewport(1) : main->Viewport(0);
+	ASSERT_NE(current, nullptr);
+	ASSERT_NE(other, nullptr);
+	ASSERT_TRUE(current->IsMultiView());
+	current->SetFocus(true);
+	Redraw();
+	ASSERT_TRUE(current->HasFocus());
+	ASSERT_FALSE(other->HasFocus());
+	auto pixel = [](KovoView* view, VD_Point at) {
+		VD_PixelBuffer* image = view->CurrentImage();
+		image->EnsureRowBytes();
+		const uint8_t* p = image->data + ptrdiff_t(at.y) * image->rowBytes + ptrdiff_t(at.x) * 4;
+		return rgb_color {p[2], p[1], p[0], 255};
+	};
+	// Inside the frame-zero mark, away from the document frame: the background, shaded.
+	const VD_Point edge(3, current->Height() / 2);
+	const VD_Point inside(20, current->Height() / 2);
+	const rgb_color back = pixel(other, edge);
+	EXPECT_EQ(Describe(pixel(other, inside)), Describe(back));
+	const rgb_color shaded = pixel(current, edge);
+	EXPECT_LT(shaded.r + 10, back.r) << Describe(shaded);
+	EXPECT_LT(shaded.g + 10, back.g) << Describe(shaded);
+	// The shade fades towards the inside.
+	EXPECT_EQ(Describe(pixel(current, inside)), Describe(back));
+	const rgb_color deeper = pixel(current, VD_Point(6, current->Height() / 2));
+	EXPECT_GT(deeper.r, shaded.r);
+}
+
+} // namespace
