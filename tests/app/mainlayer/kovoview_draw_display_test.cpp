@@ -1,6 +1,7 @@
 // On a real X display (Xvfb in the tests; skipped without one), with the SDL back end: the
 // sample in the main window with View > Show 3D Axes chosen and the Upper Arm's name shown, as
 // the screen shows them.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "mainlayer/kovoview.h"
 #include "mainwindow/mainwindow_display_fixture.h"
 #include "vd_base/drawing/xgraphics.h"
+#include "vd_base/foundation/vd_axis.h"
 #include "vd_base/foundation/vd_matrix.h"
 
 namespace {
@@ -83,33 +85,57 @@ TEST_F(ViewDrawingOnDisplay, TheScreenShowsTheAxesAndTheBoneName)
 	}));
 	KeepScreenshot(screen, "axes-and-bone-name");
 
-	// The axes' middles, where the screen shows the view.
+	// The axes' middles, where the screen shows the view; a line two pixels wide drawn smoothly
+	// along pixel edges covers the pixel it passes through only in part, so any of the 3 x 3.
 	KovoView* view = main->CurrentView();
 	XGraphics& graphics = view->Graphics();
+	const int32_t scale = std::max(fMain->GetPixelScale(), 1);
+	auto pureNear = [&](const VD_Matrix& eye, float turn, VD_Vector2 world, int32_t channel) {
+		graphics.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
+		graphics.ApplyViewTransform();
+		graphics.Push();
+		graphics.ApplyMatrix(eye);
+		VD_Matrix about;
+		about.Rotate(Y_AXIS, turn);
+		graphics.ApplyMatrix(about);
+		VD_Point p;
+		const bool seen = graphics.WorldToScreen(world, p);
+		graphics.Pop();
+		if (!seen)
+			return false;
+		const VD_Point at = view->ViewToWindow(p);
+		for (int32_t dy = -1; dy <= 1; dy++) {
+			const auto* row = reinterpret_cast<const uint32_t*>(
+			    screen.RowAddress(window.Y() + at.y * scale + dy));
+			for (int32_t dx = -1; dx <= 1; dx++) {
+				const uint32_t pixel = row[window.X() + at.x * scale + dx];
+				const int32_t rgb[3] = {int32_t((pixel >> 16) & 0xFF), int32_t((pixel >> 8) & 0xFF),
+				    int32_t(pixel & 0xFF)};
+				bool pure = rgb[channel] > 180;
+				for (int32_t i = 0; i < 3; i++)
+					pure = pure && (i == channel || rgb[channel] - rgb[i] >= 120);
+				if (pure)
+					return true;
+			}
+		}
+		return false;
+	};
 	VD_Matrix camera;
 	document->GetCameraMatrix(document->CurFrame(), camera);
-	graphics.SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
-	graphics.ApplyViewTransform();
-	graphics.Push();
-	graphics.ApplyMatrix(camera);
-	VD_Point xMiddle;
-	VD_Point yMiddle;
-	ASSERT_TRUE(graphics.WorldToScreen(VD_Vector2(0.3f, 0.0f), xMiddle));
-	ASSERT_TRUE(graphics.WorldToScreen(VD_Vector2(0.0f, 0.3f), yMiddle));
-	graphics.Pop();
-	const int32_t scale = std::max(fMain->GetPixelScale(), 1);
-	auto onScreen = [&](VD_Point p) {
-		const VD_Point at = view->ViewToWindow(p);
-		const auto* row
-		    = reinterpret_cast<const uint32_t*>(screen.RowAddress(window.Y() + at.y * scale));
-		return row[window.X() + at.x * scale];
-	};
-	const uint32_t red = onScreen(xMiddle);
-	const uint32_t green = onScreen(yMiddle);
-	EXPECT_GT(int32_t((red >> 16) & 0xFF), 180) << std::hex << red;
-	EXPECT_LT(int32_t((red >> 8) & 0xFF), 80) << std::hex << red;
-	EXPECT_GT(int32_t((green >> 8) & 0xFF), 180) << std::hex << green;
-	EXPECT_LT(int32_t((green >> 16) & 0xFF), 80) << std::hex << green;
+	EXPECT_TRUE(pureNear(camera, 0.0f, VD_Vector2(0.3f, 0.0f), 0));
+	EXPECT_TRUE(pureNear(camera, 0.0f, VD_Vector2(0.0f, 0.3f), 1));
+
+	// View > Right: z runs across the screen in blue, the camera beside it.
+	ChooseMenuCommand(3627);
+	ASSERT_TRUE(document->IsOutsideViewEnabled());
+	ASSERT_TRUE(fSession.PumpUntil([&] {
+		return CaptureScreen(screen) && DifferingFromSurface(screen, window) == 0;
+	}));
+	KeepScreenshot(screen, "axes-from-the-right");
+	VD_Matrix outside;
+	document->GetOutsideViewMatrix(outside);
+	EXPECT_TRUE(pureNear(outside, -1.5707964f, VD_Vector2(0.3f, 0.0f), 2));
+	EXPECT_TRUE(pureNear(outside, 0.0f, VD_Vector2(0.0f, 0.3f), 1));
 }
 
 } // namespace
