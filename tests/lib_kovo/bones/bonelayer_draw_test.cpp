@@ -234,17 +234,18 @@ TEST(BonePhysicsRegions, DrawnOnlyInsideAGroupWithPhysics)
 	}
 }
 
-// Records the font each label of the bones is drawn in.
+// Records the font each label of the bones is drawn in, and the point it is drawn at.
 class BoneLabelRecorder : public VD_Graphics {
 public:
 	struct Label {
 		std::string text;
 		VD_Font* font;
+		VD_Vector2 at;
 	};
 
 	void DrawText(const char* text, int32_t horizontal, int32_t vertical) override
 	{
-		labels.push_back(Label {text, Font()});
+		labels.push_back(Label {text, Font(), CurrentPoint()});
 		VD_Graphics::DrawText(text, horizontal, vertical);
 	}
 
@@ -302,6 +303,11 @@ TEST(BoneLabels, DrawnInTheLabelFontsSmartBonesInTheSecond)
 	EXPECT_EQ(graphics.labels[0].font, second.get());
 	EXPECT_EQ(graphics.labels[1].text, "leg");
 	EXPECT_EQ(graphics.labels[1].font, first.get());
+	// Each at its bone's base.
+	EXPECT_NEAR(graphics.labels[0].at.x, -0.3f, 1e-4f);
+	EXPECT_NEAR(graphics.labels[0].at.y, 0.2f, 1e-4f);
+	EXPECT_NEAR(graphics.labels[1].at.x, -0.3f, 1e-4f);
+	EXPECT_NEAR(graphics.labels[1].at.y, -0.2f, 1e-4f);
 	// The renderer's own font is put back.
 	EXPECT_EQ(graphics.Font(), nullptr);
 
