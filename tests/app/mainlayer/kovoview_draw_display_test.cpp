@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/bones/k_bone.h"
@@ -124,6 +125,35 @@ TEST_F(ViewDrawingOnDisplay, TheScreenShowsTheAxesAndTheBoneName)
 	document->GetCameraMatrix(document->CurFrame(), camera);
 	EXPECT_TRUE(pureNear(camera, 0.0f, VD_Vector2(0.3f, 0.0f), 0));
 	EXPECT_TRUE(pureNear(camera, 0.0f, VD_Vector2(0.0f, 0.3f), 1));
+
+	// A smart bone, with an action named after it: its name in the second label font (the
+	// interface's italic) changes the screen only on the name's line.
+	std::vector<uint32_t> plain;
+	for (int32_t y = 0; y < screen.Height(); y++) {
+		const auto* row = reinterpret_cast<const uint32_t*>(screen.RowAddress(y));
+		plain.insert(plain.end(), row, row + screen.Width());
+	}
+	rig->ActivateAction("Upper Arm", true);
+	rig->ActivateAction(nullptr);
+	ASSERT_TRUE(rig->HasSmartBoneAction(upper));
+	main->SendMessage(1001);
+	ASSERT_TRUE(fSession.PumpUntil([&] {
+		return CaptureScreen(screen) && DifferingFromSurface(screen, window) == 0;
+	}));
+	KeepScreenshot(screen, "smart-bone-name");
+	int32_t top = screen.Height();
+	int32_t bottom = -1;
+	for (int32_t y = 0; y < screen.Height(); y++) {
+		const auto* row = reinterpret_cast<const uint32_t*>(screen.RowAddress(y));
+		for (int32_t x = 0; x < screen.Width(); x++) {
+			if ((row[x] & 0xFFFFFFu) != (plain[size_t(y) * size_t(screen.Width()) + size_t(x)] & 0xFFFFFFu)) {
+				top = std::min(top, y);
+				bottom = std::max(bottom, y);
+			}
+		}
+	}
+	ASSERT_GE(bottom, top) << "the smart bone's name looks the same";
+	EXPECT_LT(bottom - top, 30);
 
 	// View > Right: z runs across the screen in blue, the camera beside it.
 	ChooseMenuCommand(3627);
