@@ -27,6 +27,8 @@
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_platform/window/vdp_windowsystemfake.h"
 #include "vd_widgets/menus/vd_combobox.h"
+#include "vd_widgets/menus/vd_menu.h"
+#include "vd_widgets/menus/vd_popupmenu.h"
 #include "vd_widgets/tables/vd_tablecolumn.h"
 #include "vd_widgets/tables/vd_tableview.h"
 #include "vd_widgets/text/vd_textcontrol.h"
@@ -416,17 +418,31 @@ TEST_F(LibraryDragTest, APropertysValueEditedInThePreviewEnablesSaveChanges)
 	Pump();
 	EXPECT_NE(pixels(), disabled) << "Save Changes is drawn enabled";
 
-	// Another item shows its own state: nothing to save yet.
-	LibraryContentView* content = fPanel->Content();
-	const std::string samples = std::string(KOVO_FACTORY_LIBRARY_DIR) + "/Samples";
-	LibraryItem* folder = content->FindItemByPath(samples.c_str(), content->FolderList());
-	ASSERT_NE(folder, nullptr);
-	const VD_Point folderRow = RowPoint(folder);
-	fFake->InjectMouseDown(library, 1, folderRow.x, folderRow.y);
-	fFake->InjectMouseUp(library, 1, folderRow.x, folderRow.y);
+	// The tags are chosen from the general tags, each listed once, sorted, through the tag
+	// box's menu: the choice is appended to the tags there.
+	fApp->GetPrefs().Set("AppGeneralTags", "run,jump,run");
+	auto* tagCell = dynamic_cast<VD_ComboBox*>(values->CellViewForRow(0));
+	ASSERT_NE(tagCell, nullptr);
+	VD_PopupMenu* menuButton = tagCell->MenuButton();
+	const VD_Point press = fLibrary->ToPixels(
+	    menuButton->ViewToWindow(VD_Point(menuButton->Width() / 2, menuButton->Height() / 2)));
+	fFake->InjectMouseDown(library, 1, press.x, press.y);
+	fFake->InjectMouseUp(library, 1, press.x, press.y);
 	Pump();
-	ASSERT_EQ(preview->CurrentItem(), folder);
-	EXPECT_EQ(table->Frame().left, LibraryPreview::kHidden) << "a folder has no properties";
-	EXPECT_EQ(save->Frame().left, LibraryPreview::kHidden);
-	EXPECT_FALSE(save->IsEnabled());
+	VD_Menu* menu = tagCell->Menu();
+	ASSERT_TRUE(menu->IsShown());
+	ASSERT_EQ(menu->CountItems(), 2);
+	EXPECT_STREQ(menu->ItemLabelAt(0).Buffer(), "jump");
+	EXPECT_STREQ(menu->ItemLabelAt(1).Buffer(), "run");
+	Advance(600);
+	const VD_Rect itemRect = menu->ItemRect(1);
+	const VD_Point choice((itemRect.left + itemRect.right) / 2, (itemRect.top + itemRect.bottom) / 2);
+	fFake->InjectMouseMove(menu->Window()->GetHWND(), choice.x, choice.y);
+	fFake->InjectMouseUp(menu->Window()->GetHWND(), 1, choice.x, choice.y);
+	Pump();
+	Advance(400);
+	EXPECT_FALSE(menu->IsShown());
+	EXPECT_STREQ(tagCell->Value(), "walk,run");
+	EXPECT_EQ(properties.GetMessage("1")->GetString("Value"), VD_String("walk,run"));
+	fApp->GetPrefs().Remove("AppGeneralTags");
 }
