@@ -195,7 +195,9 @@ void LibraryPreview::BuildPropertyTable()
 
 	auto* label = new VD_TableColumn();
 	label->identifier.Set(kPreviewLabelColumn);
-	label->SetItemViewTemplate(new VD_TextControl(PreviewCellSettings(false), FOLLOW_LEFT | FOLLOW_TOP));
+	// Both templates span their cells: the table sizes them to the column.
+	label->SetItemViewTemplate(new VD_TextControl(
+	    PreviewCellSettings(false), FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_TOP));
 	label->width = widest + 16;
 	label->minWidth = label->width;
 	label->maxWidth = label->width;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,8 @@
 
 #include "dialogs/import/insertlayerdlog.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "vd_base/drawing/vd_font.h"
+#include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_base/foundation/vd_message.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "library/database/kovolibraryindexer.h"
@@ -375,20 +378,28 @@ TEST_F(LibraryDragTest, APropertysValueEditedInThePreviewEnablesSaveChanges)
 		return taken;
 	};
 	const std::vector<uint32_t> disabled = pixels();
-	// The labels are drawn in their column.
+	// The label is drawn whole in its column: its ink spans nearly the name's width.
 	const VD_Rect label = authorLabel->GetLayerFrame();
-	int32_t ink = 0;
+	int32_t inkLeft = label.right + 1;
+	int32_t inkRight = label.left - 1;
 	{
 		VD_PixelBuffer* buffer = image.Buffer();
 		const auto at = [&](int32_t x, int32_t y) {
 			return reinterpret_cast<const uint32_t*>(buffer->data + ptrdiff_t(y) * buffer->rowBytes)[x];
 		};
 		for (int32_t y = label.top; y <= label.bottom; y++) {
-			for (int32_t x = label.left; x <= label.right; x++)
-				ink += at(x, y) != at(label.left, label.top);
+			for (int32_t x = label.left; x <= label.right; x++) {
+				if (at(x, y) == at(label.left, label.top))
+					continue;
+				inkLeft = std::min(inkLeft, x);
+				inkRight = std::max(inkRight, x);
+			}
 		}
 	}
-	EXPECT_GT(ink, 0) << "the Author label is drawn";
+	VD_Font* font = CurrentRegularFont != nullptr ? CurrentRegularFont : RegularFont.get();
+	ASSERT_NE(font, nullptr);
+	EXPECT_GE(inkRight - inkLeft + 1, font->StringWidth("Author") * 3 / 4)
+	    << "the Author label is drawn whole";
 
 	// The Author's value: a click selects the row, a second one on the value edits it once the
 	// pointer has rested; a new name typed and Return commit it.
