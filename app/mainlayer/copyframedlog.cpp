@@ -18,6 +18,7 @@
 #include "vd_guibase/views/vd_layoutview.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/controls/vd_checkbox.h"
+#include "vd_widgets/controls/vd_staticpicture.h"
 #include "vd_widgets/controls/vd_statictext.h"
 #include "vd_widgets/scrolling/vd_scrollingview.h"
 #include "vd_widgets/text/vd_textcontrol.h"
@@ -38,6 +39,17 @@ bool IsColoredBoneChannel(int32_t id)
 {
 	return (id >= 10055 && id <= 10065) || (id >= 10068 && id <= 10078)
 	    || (id >= 10081 && id <= 10091);
+}
+
+// The channel's icon with its name beside it, as the layer describes the channel.
+VD_StaticPicture* ChannelPicture(const KovoLayerChannel& info)
+{
+	VD_TextControlSettings caption;
+	caption.text = info.name.Buffer();
+	caption.editable = false;
+	caption.bezel = false;
+	return new VD_StaticPicture(
+	    const_cast<VD_PixelBuffer*>(info.icon), nullptr, kFollow, caption);
 }
 
 template <class Channel> void CopyTyped(AnimChannel* channel, int32_t from, int32_t to)
@@ -85,7 +97,7 @@ CopyFrameDlog::CopyFrameDlog(KovoDoc* document, VD_Wnd* parent)
 			}
 			endedGroup = info.lastInGroup;
 			list->PushH(VD_View::ALIGN_LEFT, 8);
-			list->AddChild(new VD_StaticText(info.name.Buffer()), VD_View::ALIGN_CENTER, 0);
+			list->AddChild(ChannelPicture(info), VD_View::ALIGN_CENTER, 0);
 			fChannelChecks[size_t(i)] = new VD_CheckBox("", 0, kFollow);
 			list->AddChild(fChannelChecks[size_t(i)], VD_View::ALIGN_CENTER, 0);
 			list->Pop();

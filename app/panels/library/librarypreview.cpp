@@ -23,9 +23,12 @@
 #include "vd_widgets/controls/vd_dynamictext.h"
 #include "vd_widgets/controls/vd_staticpicture.h"
 #include "vd_widgets/controls/vd_statictext.h"
+#include "vd_widgets/menus/vd_combobox.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/scrolling/vd_scrollingview.h"
 #include "vd_widgets/scrolling/vd_scrollbar.h"
+#include "vd_widgets/tables/vd_tablecolumn.h"
+#include "vd_widgets/tables/vd_tableview.h"
 #include "vd_widgets/text/vd_hypertextcontrol.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "vd_widgets/widgets/vd_widgetmetrics.h"
@@ -33,6 +36,11 @@
 namespace {
 
 constexpr int32_t kPreviewTagMessage = -1026;
+constexpr int32_t kPreviewTableHeight = 300;
+// Rows stand further apart than a plain table's, for the fields edited in them.
+constexpr int32_t kPreviewExtraRowHeight = 4;
+constexpr const char* kPreviewLabelColumn = "Label";
+constexpr const char* kPreviewValueColumn = "Value";
 
 VD_Font* PreviewFont()
 {
@@ -76,6 +84,22 @@ VD_String PreviewSizeText(int64_t bytes)
 void PreviewHide(VD_View* view)
 {
 	view->MoveTo(LibraryPreview::kHidden, LibraryPreview::kHidden);
+}
+
+VD_TextControlSettings PreviewCellSettings(bool editable)
+{
+	VD_TextControlSettings settings;
+	settings.text = "";
+	settings.font = PreviewFont();
+	settings.editable = editable;
+	settings.bezel = false;
+	settings.truncation = 3;
+	return settings;
+}
+
+VD_Message* PreviewProperty(void* item)
+{
+	return static_cast<VD_Message*>(item);
 }
 
 } // namespace
@@ -123,12 +147,90 @@ LibraryPreview::LibraryPreview(LibraryDockingView* panel)
 	         static_cast<VD_View*>(fModified), static_cast<VD_View*>(fSize),
 	         static_cast<VD_View*>(fPath), static_cast<VD_View*>(fStylesText)})
 		fContent->AddChild(view);
+	BuildPropertyTable();
 	fScroll->SetDocumentView(fContent, false);
 	AddChild(fScroll);
 	ShowItem(nullptr, true);
 }
 
-LibraryPreview::~LibraryPreview() = default;
+LibraryPreview::~LibraryPreview()
+{
+	// The table's cells are clones of the tag box: the table goes first.
+	if (fTable != nullptr) {
+		fContent->RemoveChild(fTable);
+		delete fTable;
+		fTable = nullptr;
+	}
+}
+
+void LibraryPreview::BuildPropertyTable()
+{
+	if (fTable != nullptr) {
+		fContent->RemoveChild(fTable);
+		delete fTable;
+		fTable = nullptr;
+	}
+	VD_Message& properties = fPanel->PropertyList();
+	VD_Font* font = PreviewFont();
+	int32_t widest = 0;
+	for (int32_t i = 0; i < properties.CountKeys(); i++) {
+		const VD_Message* property = properties.GetMessage(properties.GetKeyName(i));
+		if (property == nullptr || font == nullptr)
+			continue;
+		widest = std::max(
+		    widest, font->StringWidth(property->GetString("LocalizedName").Buffer()));
+	}
+
+	const int32_t contentWidth = std::max(fContent->Width(), 1);
+	fTable = new VD_Table(VD_Point(contentWidth, kPreviewTableHeight), false, false,
+	    FOLLOW_LEFT | FOLLOW_TOP);
+	fTable->ShowHeaderBar(false);
+	fTable->SetShowsHorizontalScrollBar(false);
+	fTable->SetShowsVerticalScrollBar(false);
+	fTable->SetSorted(false);
+	fTable->SetAllowsMultipleSelection(false);
+	fTable->SetDataSource(this);
+	fTable->SetUIDelegate(this);
+	fTable->SetRowHeight(fTable->RowHeight() + kPreviewExtraRowHeight);
+
+	auto* label = new VD_TableColumn();
+	label->identifier.Set(kPreviewLabelColumn);
+	// Both templates span their cells: the table sizes them to the column.
+	label->SetItemViewTemplate(new VD_TextControl(
+	    PreviewCellSettings(false), FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_TOP));
+	label->width = widest + 16;
+	label->minWidth = label->width;
+	label->maxWidth = label->width;
+	label->flags = 0;
+	fTable->AddColumn(label);
+	auto* value = new VD_TableColumn();
+	value->identifier.Set(kPreviewValueColumn);
+	value->SetItemViewTemplate(new VD_TextControl(
+	    PreviewCellSettings(true), FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_TOP));
+	value->width = std::max(contentWidth - widest - 20, 1);
+	value->minWidth = std::min(value->minWidth, value->width);
+	value->flags = VD_TableColumn::kSharesWidth;
+	fTable->AddColumn(value);
+	fTable->SetColumnResizeMode(VD_Table::kResizeFlexibleColumn);
+	fTable->SetFlexibleColumn(kPreviewValueColumn);
+	fTable->FitColumnsToWidth(false);
+
+	VD_TextControlSettings tags = PreviewCellSettings(true);
+	fTagBox = std::make_unique<VD_ComboBox>(tags, VD_StringList(), false,
+	    FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_TOP,
+	    Localize("/Windows/Library/NoTagsDefined=<No Tags Defined>"));
+	fTagBox->SetSeparator(",");
+	fTagBox->SetAppends(true);
+	fTagBox->SetAllowsRepeats(false);
+	// The tag box's copies in the table keep the hook: their menus are copies of this one.
+	if (VD_Menu* menu = fTagBox->Menu())
+		menu->SetBeforeShow([](VD_Menu* shown, VD_Wnd*, VD_Point, int32_t) { FillTagMenu(shown); });
+
+	fContent->AddChild(fTable);
+	fTable->ReloadData();
+	if (fScroll != nullptr && fScroll->Parent() == this)
+		Layout();
+}
 
 const char* LibraryPreview::ClassName() const
 {
@@ -178,7 +280,7 @@ void LibraryPreview::HandleMessage(VD_Message* message)
 	case kSaveChanges:
 		return;
 	case kEnableSave:
-		// Nothing can be saved until a property source exists.
+		fSave->Enable(true);
 		return;
 	default:
 		break;
@@ -291,6 +393,11 @@ void LibraryPreview::Layout()
 		PreviewHide(fPathLabel);
 		PreviewHide(fPath);
 	}
+	// The lists below the rows run to the scroll bar, 16 pixels in from either side.
+	const int32_t bar = fScroll->VerticalScrollBar() != nullptr
+	    ? fScroll->VerticalScrollBar()->Width()
+	    : 0;
+	const int32_t textWidth = std::max(fScroll->ContentFrame().Width() - bar - 32, 40);
 	if (!fStyleNames.empty()) {
 		VD_String text(Localize("/Library/DocumentContainsXNumStyles=Document styles count: %d"),
 		    static_cast<int32_t>(fStyleNames.size()));
@@ -302,21 +409,80 @@ void LibraryPreview::Layout()
 		fStylesText->SetValue(text.Buffer(), false, false);
 		VD_Font* font = PreviewFont();
 		const int32_t line = font != nullptr ? font->Height() : 14;
-		const int32_t bar = fScroll->VerticalScrollBar() != nullptr
-		    ? fScroll->VerticalScrollBar()->Width()
-		    : 0;
 		fStylesText->MoveTo(16, y);
-		fStylesText->SetSize(std::max(Width() - bar - 32, 40),
-		    (static_cast<int32_t>(fStyleNames.size()) + 1) * line);
+		fStylesText->SetSize(textWidth, (static_cast<int32_t>(fStyleNames.size()) + 1) * line);
 		y = fStylesText->Frame().bottom + 1 + 8;
 	} else {
 		PreviewHide(fStylesText);
 	}
-	// The property table and its button wait for a property source.
-	if (!HasPropertySource())
+	if (_ShowsProperties()) {
+		fSave->MoveTo(16, y);
+		const int32_t rows = NumberOfChildren(fTable, nullptr);
+		fTable->MoveTo(16, fSave->Frame().bottom + 1 + 8);
+		fTable->SetSize(textWidth + 16, std::max(fTable->RowPitch() * rows, 1));
+		fTable->FitColumnsToWidth(false);
+		y = fTable->Frame().bottom + 1;
+	} else {
 		PreviewHide(fSave);
+		PreviewHide(fTable);
+	}
 	fContent->SetSize(std::max(fScroll->ContentFrame().Width(), 1), y + 8);
 	fScroll->UpdateScrollBars();
+}
+
+bool LibraryPreview::_ShowsProperties() const
+{
+	return fItem != nullptr && fItem->kind != LIBKIND_OPEN_DOCUMENT && !IsFolderLikeKind(fItem->kind);
+}
+
+// #pragma mark - Property table
+
+int32_t LibraryPreview::NumberOfChildren(VD_Table*, void* parent)
+{
+	return parent == nullptr ? fPanel->PropertyList().CountKeys() : 0;
+}
+
+void* LibraryPreview::ChildAt(VD_Table*, int32_t index, void* parent)
+{
+	if (parent != nullptr || index < 0)
+		return nullptr;
+	return fPanel->PropertyList().GetMessage(VD_String("%d", index + 1).Buffer());
+}
+
+VD_Object* LibraryPreview::ValueForCell(VD_Table*, VD_TableColumn* column, void* item)
+{
+	const VD_Message* property = PreviewProperty(item);
+	if (property == nullptr || column == nullptr)
+		return nullptr;
+	if (column->identifier.Equals(kPreviewLabelColumn)) {
+		fLabelText = property->GetString("LocalizedName");
+		return &fLabelText;
+	}
+	if (column->identifier.Equals(kPreviewValueColumn)) {
+		fValueText = property->GetString("Value");
+		return &fValueText;
+	}
+	return nullptr;
+}
+
+void LibraryPreview::SetValueForCell(
+    VD_Table*, VD_TableColumn* column, void* item, VD_Message* value)
+{
+	VD_Message* property = PreviewProperty(item);
+	if (property == nullptr || column == nullptr || value == nullptr || fItem == nullptr
+	    || !column->identifier.Equals(kPreviewValueColumn))
+		return;
+	property->Set("Value", value->GetString(kWidgetValueKey).Buffer());
+	fSave->Enable(true);
+}
+
+VD_View* LibraryPreview::CellViewForItem(VD_Table*, VD_TableColumn* column, void* item)
+{
+	const VD_Message* property = PreviewProperty(item);
+	if (property != nullptr && column != nullptr && column->identifier.Equals(kPreviewValueColumn)
+	    && property->GetString("PropertyName").Equals("tags"))
+		return fTagBox.get();
+	return nullptr;
 }
 
 void LibraryPreview::FillTagMenu(VD_Menu* menu)

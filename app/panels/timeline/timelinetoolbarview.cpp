@@ -158,17 +158,16 @@ TimeLineToolbarView::TimeLineToolbarView(TimelineWnd& timeline)
 	    FOLLOW_RIGHT | FOLLOW_TOP);
 
 	fAudioGroup = new VD_LayoutView(0, 4, VD_Point(0, 0), FOLLOW_LEFT | FOLLOW_TOP);
-	fAudioGroup->AddChild(
-	    new VD_ShortButton(Localize("/Windows/Timeline/RestartAudio=Restart Audio"), 3389,
-	        FOLLOW_LEFT | FOLLOW_TOP),
-	    ALIGN_CENTER, 0);
-	fAudioGroup->AddChild(new VD_ShortButton(Localize("/Windows/Timeline/AudioLevel=Audio Level"),
-	                          3390, FOLLOW_LEFT | FOLLOW_TOP),
-	    ALIGN_CENTER, 0);
-	fAudioGroup->AddChild(
-	    new VD_ShortButton(Localize("/Windows/Timeline/TrackLayerToVideo=Track Layer To Video..."),
-	        3383, FOLLOW_LEFT | FOLLOW_TOP),
-	    ALIGN_CENTER, 0);
+	fRestartAudioButton = new VD_ShortButton(
+	    Localize("/Windows/Timeline/RestartAudio=Restart Audio"), 3389, FOLLOW_LEFT | FOLLOW_TOP);
+	fAudioGroup->AddChild(fRestartAudioButton, ALIGN_CENTER, 0);
+	fAudioLevelButton = new VD_ShortButton(
+	    Localize("/Windows/Timeline/AudioLevel=Audio Level"), 3390, FOLLOW_LEFT | FOLLOW_TOP);
+	fAudioGroup->AddChild(fAudioLevelButton, ALIGN_CENTER, 0);
+	fTrackLayerButton = new VD_ShortButton(
+	    Localize("/Windows/Timeline/TrackLayerToVideo=Track Layer To Video..."), 3383,
+	    FOLLOW_LEFT | FOLLOW_TOP);
+	fAudioGroup->AddChild(fTrackLayerButton, ALIGN_CENTER, 0);
 	// Places the buttons side by side and sizes the group to them.
 	fAudioGroup->Layout();
 
@@ -285,6 +284,25 @@ void TimeLineToolbarView::ShowGraphValues(float range, float centre)
 {
 	fScaleField->SetValue(range, true, false);
 	fCentreField->SetValue(-centre, true, false);
+}
+
+void TimeLineToolbarView::UpdateStates(const KovoLayer* current, bool trackingSource)
+{
+	const auto enable = [](VD_View* view, bool on) {
+		if (view->IsEnabled() != on)
+			view->Enable(on);
+	};
+	const bool sound = current != nullptr && current->IsAudioType();
+	enable(fRestartAudioButton, sound && current->LayerType() == LT_AUDIO);
+	enable(fAudioLevelButton, sound);
+	enable(fTrackLayerButton, trackingSource);
+	enable(fIntervalMenu, InterpSetting::DefaultInterp() >= 0);
+	KovoDoc* document = fTimeline.Document();
+	const bool onion = document != nullptr && document->fOnionsEnabled;
+	if (fOnionButton->Value() != onion)
+		fOnionButton->SetValue(onion, true, true);
+	enable(fOnionPopupButton, onion);
+	ShowGraphValues(fTimeline.GraphRange(), fTimeline.GraphCentre());
 }
 
 // #pragma mark - Messages

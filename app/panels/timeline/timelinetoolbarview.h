@@ -5,6 +5,7 @@
 #include "vd_guibase/views/vd_view.h"
 #include "vd_widgets/dialogs/vd_dialog.h"
 
+class KovoLayer;
 class TimelineWnd;
 class VD_Button;
 class VD_CheckBox;
@@ -67,6 +68,11 @@ public:
 	void SyncOnion();
 	// The scale and centre fields show the motion graph's range and centre.
 	void ShowGraphValues(float range, float centre);
+	// Each control that acts on the document or its current layer is enabled exactly when
+	// there is something for it to act on; the onion switch and the graph's fields follow the
+	// document and the timeline. trackingSource: a movie with tracking points stands beside
+	// the layer.
+	void UpdateStates(const KovoLayer* current, bool trackingSource);
 
 	VD_TabBar* ModeTabs() const { return fModeTabs; }
 	VD_PopupMenu* ModeMenu() const { return fModeMenu; }
@@ -81,6 +87,9 @@ public:
 	VD_Button* ZoomOutButton() const { return fZoomOutButton; }
 	VD_Button* ZoomInButton() const { return fZoomInButton; }
 	VD_LayoutView* AudioGroup() const { return fAudioGroup; }
+	VD_ShortButton* RestartAudioButton() const { return fRestartAudioButton; }
+	VD_ShortButton* AudioLevelButton() const { return fAudioLevelButton; }
+	VD_ShortButton* TrackLayerButton() const { return fTrackLayerButton; }
 	VD_LayoutView* GraphGroup() const { return fGraphGroup; }
 	VD_TextControl* ScaleField() const { return fScaleField; }
 	VD_TextControl* CentreField() const { return fCentreField; }
@@ -110,6 +119,9 @@ private:
 	VD_Button* fZoomOutButton = nullptr;
 	VD_Button* fZoomInButton = nullptr;
 	VD_LayoutView* fAudioGroup = nullptr;
+	VD_ShortButton* fRestartAudioButton = nullptr;
+	VD_ShortButton* fAudioLevelButton = nullptr;
+	VD_ShortButton* fTrackLayerButton = nullptr;
 	VD_LayoutView* fGraphGroup = nullptr;
 	VD_TextControl* fScaleField = nullptr;
 	VD_TextControl* fCentreField = nullptr;

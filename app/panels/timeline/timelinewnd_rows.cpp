@@ -8,9 +8,12 @@
 #include "lib_kovo/audio/audiolayer.h"
 #include "lib_kovo/channels/interpsetting.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/group/grouplayer.h"
+#include "lib_kovo/image/imagelayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/switch/switchlayer.h"
+#include "panels/timeline/timelinetoolbarview.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_guibase/shell/vd_localize.h"
@@ -63,6 +66,26 @@ bool TimelineRowsIsDocumentChannel(int32_t id)
 bool TimelineRowsShowsAction(const KovoLayer* layer)
 {
 	return layer != nullptr && layer->CurrentAction()[0] != '\0';
+}
+
+// A movie with tracking points among the layer's siblings (the top-level layers without a
+// parent) gives Track Layer To Video something to follow.
+bool TimelineRowsHasTrackingSource(KovoDoc& document, const KovoLayer* layer)
+{
+	if (layer == nullptr)
+		return false;
+	KovoLayer* parent = layer->Parent();
+	auto* group = parent != nullptr && parent->IsGroupType() ? static_cast<GroupLayer*>(parent)
+	                                                         : document.Root();
+	for (int32_t i = 0; i < group->CountLayers(); i++) {
+		KovoLayer* sibling = group->Layer(i);
+		if (sibling == layer || sibling->LayerType() != LT_IMAGE)
+			continue;
+		auto* image = static_cast<ImageLayer*>(sibling);
+		if (image->IsMovieLayer() && image->CountTrackingPoints() > 0)
+			return true;
+	}
+	return false;
 }
 
 AnimChannel* TimelineRowsFirstChannel(const TimelineChannelData& row, KovoDoc* document)
@@ -147,6 +170,8 @@ void TimelineWnd::RebuildRows(bool keepTitle)
 	const bool showsAction = TimelineRowsShowsAction(current);
 	const int32_t end = fDocument->RawEndFrame();
 	fEndFrame = end >= 1 ? end : fDocument->AnimDuration();
+	if (fToolbar != nullptr)
+		fToolbar->UpdateStates(current, TimelineRowsHasTrackingSource(*fDocument, current));
 
 	if (!keepTitle) {
 		VD_String title(Localize(kTimelineRowsTitle));

@@ -1,7 +1,7 @@
 // The main window's panels following what a person does, through the routes a click takes: a
 // row click and New Layer in the Layers panel, a tool's click in the document view, the row
-// menu's layer commands, Undo and Redo, and closing the document; and no panel keeping a layer
-// that is gone.
+// menu's layer commands, Undo and Redo, and closing the document; no panel keeping a layer
+// that is gone; and the Timeline toolbar's media buttons following the current layer.
 #include "mainwindow/kovownd.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/keys/audioleveldlog.h"
+#include "dialogs/keys/motiontrackingdlog.h"
 #include "kovownd_command_fixture.h"
+#include "lib_kovo/audio/audiolayer.h"
+#include "lib_kovo/image/imagelayer.h"
+#include "lib_kovo/image/trackingpoint.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/group/grouplayer.h"
@@ -23,6 +28,7 @@
 #include "mainlayer/statusbar.h"
 #include "panels/style/stylewnd.h"
 #include "panels/smallpanels/switchwnd.h"
+#include "panels/timeline/timelinetoolbarview.h"
 #include "panels/timeline/timelinewnd.h"
 #include "panels/tools/toolwnd.h"
 #include "panels/tools/toolwnd_fixture.h"
@@ -32,7 +38,11 @@
 #include "vd_platform/window/vdp_windowsystemfake.h"
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/color/vd_colorswatch.h"
+#include "vd_widgets/controls/vd_shortbutton.h"
 #include "vd_widgets/controls/vd_toolbar.h"
+#include "vd_widgets/dialogs/vd_dialog.h"
+#include "vd_widgets/menus/vd_menu.h"
+#include "vd_widgets/menus/vd_menubar.h"
 #include "vd_widgets/tables/vd_tableview.h"
 #include "vd_widgets/tabs/vd_tabbar.h"
 #include "vd_widgets/controls/vd_dynamictext.h"
@@ -69,6 +79,26 @@ constexpr const char* kUpkeepPickScript
       "  if mesh == nil then return end\n"
       "  for i = 0, mesh:CountShapes() - 1 do mesh:Shape(i).fSelected = (i == PU_Next) end\n"
       "end\n";
+
+// The dialogs the commands opened, by kind; each is cancelled at once.
+struct UpkeepDialogsSeen {
+	int32_t audioLevel = 0;
+	int32_t motionTracking = 0;
+	int32_t other = 0;
+};
+UpkeepDialogsSeen sUpkeepDialogs;
+
+int32_t UpkeepCancelDialog(VD_Dialog* dialog)
+{
+	if (dynamic_cast<AudioLevelDlog*>(dialog) != nullptr)
+		sUpkeepDialogs.audioLevel++;
+	else if (dynamic_cast<MotionTrackingDlog*>(dialog) != nullptr)
+		sUpkeepDialogs.motionTracking++;
+	else
+		sUpkeepDialogs.other++;
+	delete dialog;
+	return VD_Dialog::MSG_CANCEL;
+}
 
 class PanelUpkeepTest : public KovoWndCommandFixture {
 protected:
@@ -161,6 +191,19 @@ protected:
 		VD_Message message(code);
 		Layers()->HandleMessage(&message);
 		Pump();
+	}
+	// The item's state in the menu bar, brought up to date as when its menu opens.
+	bool MenuItemEnabled(int32_t command)
+	{
+		MainLayer* main = fMain->GetMainLayer();
+		main->UpdateMenuStates();
+		for (int32_t i = 0; i < main->MenuBar()->CountMenus(); i++) {
+			VD_Menu* menu = main->MenuBar()->MenuAt(i);
+			if (menu->ContainsMessage(command))
+				return menu->IsEnabled(command);
+		}
+		ADD_FAILURE() << command << " is in no menu";
+		return false;
 	}
 	// An Edit menu command, which the menu bar sends to the main layer.
 	void EditCommand(int32_t code)
@@ -468,3 +511,85 @@ TEST_F(PanelUpkeepTest, MuteChannelShowsTheModifiedMarkAtOnce)
 }
 
 } // namespace
+
+TEST_F(PanelUpkeepTest, TheSequencersMediaButtonsAreEnabledExactlyWhenTheirCommandsActAsInTheMenu)
+{
+	AudioLevelDlog::RegisterMaker();
+	MotionTrackingDlog::RegisterMakers();
+	sUpkeepDialogs = UpkeepDialogsSeen();
+	MainLayer::SetDialogRunner(&UpkeepCancelDialog);
+	TimeLineToolbarView* toolbar = Timeline()->Toolbar();
+	ASSERT_NE(toolbar, nullptr);
+	ASSERT_FALSE(Timeline()->ToolbarCondensed());
+	VD_TabBar* tabs = toolbar->ModeTabs();
+	ClickAt(*tabs, VD_Point(tabs->TabLeft(1) + tabs->WidthAt(1) / 2, tabs->Height() / 2));
+	ASSERT_EQ(Timeline()->ViewMode(), TimelineWnd::kSequencerMode);
+	DrawWindow();
+	VD_ShortButton* restart = toolbar->RestartAudioButton();
+	VD_ShortButton* level = toolbar->AudioLevelButton();
+	VD_ShortButton* track = toolbar->TrackLayerButton();
+	ASSERT_NE(restart->FindLayer(), nullptr) << "the sequencer shows its media buttons";
+	const auto clickEach = [&] {
+		for (VD_ShortButton* button : {level, track})
+			ClickAt(*button, VD_Point(button->Width() / 2, button->Height() / 2));
+	};
+
+	// A bone layer without sound and with no movie beside it: nothing to act on.
+	ClickRow("Arm");
+	ClickRow("Rig");
+	ASSERT_EQ(std::string(Document()->CurrentLayer()->Name()), "Rig");
+	EXPECT_FALSE(restart->IsEnabled());
+	EXPECT_FALSE(level->IsEnabled());
+	EXPECT_FALSE(track->IsEnabled());
+	EXPECT_EQ(track->IsEnabled(), MenuItemEnabled(3383));
+	EXPECT_EQ(level->IsEnabled(), MenuItemEnabled(3390));
+	clickEach();
+	EXPECT_EQ(sUpkeepDialogs.audioLevel + sUpkeepDialogs.motionTracking + sUpkeepDialogs.other, 0)
+	    << "a disabled button opens nothing";
+
+	// A movie holding tracking points beside the Rig, and a sound layer, both at the top.
+	auto movieOwned = std::make_unique<ImageLayer>();
+	ImageLayer* movie = movieOwned.get();
+	movie->SetName("Movie");
+	movie->SetSourceImage("/nonexistent/clip.mp4");
+	ASSERT_TRUE(movie->IsMovieLayer());
+	auto point = std::make_unique<TrackingPoint>(0);
+	point->BeginTracking(0);
+	movie->AdoptTrackingPoint(std::move(point));
+	auto soundOwned = std::make_unique<AudioLayer>();
+	soundOwned->SetName("Sound");
+	(void)Document()->AddLayer(std::move(movieOwned));
+	(void)Document()->AddLayer(std::move(soundOwned));
+	EditCommand(MainLayer::kPanelsUpdate);
+	DrawWindow();
+
+	ClickRow("Arm");
+	ClickRow("Rig");
+	EXPECT_FALSE(restart->IsEnabled());
+	EXPECT_FALSE(level->IsEnabled());
+	EXPECT_TRUE(track->IsEnabled());
+	EXPECT_EQ(track->IsEnabled(), MenuItemEnabled(3383));
+	EXPECT_EQ(level->IsEnabled(), MenuItemEnabled(3390));
+	clickEach();
+	EXPECT_EQ(sUpkeepDialogs.motionTracking, 1);
+	EXPECT_EQ(sUpkeepDialogs.audioLevel, 0);
+
+	// The sound layer: both audio buttons act on it; the movie stands beside it too.
+	ClickRow("Sound");
+	ASSERT_EQ(std::string(Document()->CurrentLayer()->Name()), "Sound");
+	EXPECT_TRUE(restart->IsEnabled());
+	EXPECT_TRUE(level->IsEnabled());
+	EXPECT_TRUE(track->IsEnabled());
+	EXPECT_EQ(track->IsEnabled(), MenuItemEnabled(3383));
+	EXPECT_EQ(level->IsEnabled(), MenuItemEnabled(3390));
+	clickEach();
+	EXPECT_EQ(sUpkeepDialogs.audioLevel, 1);
+	EXPECT_EQ(sUpkeepDialogs.motionTracking, 2);
+	EXPECT_EQ(sUpkeepDialogs.other, 0);
+
+	// The Arm inside the Rig has no movie among its siblings.
+	ClickRow("Arm");
+	EXPECT_FALSE(track->IsEnabled());
+	EXPECT_EQ(track->IsEnabled(), MenuItemEnabled(3383));
+	MainLayer::SetDialogRunner(nullptr);
+}

@@ -1,10 +1,11 @@
 // The Library panel in the main window as a person uses it: an item pressed in the floating
-// Library and dragged onto the document view, and a double click on an item, on the fake
-// window system with the real main window.
+// Library and dragged onto the document view, a double click on an item, and a property's value
+// edited in the preview, on the fake window system with the real main window.
 #include "panels/library/librarydockingview.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -14,17 +15,23 @@
 
 #include "dialogs/import/insertlayerdlog.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "vd_base/drawing/vd_font.h"
+#include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_base/foundation/vd_message.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "library/database/kovolibraryindexer.h"
 #include "panels/library/librarycontentview.h"
 #include "panels/library/libraryitem.h"
+#include "panels/library/librarypreview.h"
 #include "mainlayer/mainlayer.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_platform/window/vdp_windowsystemfake.h"
+#include "vd_widgets/menus/vd_combobox.h"
+#include "vd_widgets/menus/vd_menu.h"
+#include "vd_widgets/menus/vd_popupmenu.h"
 #include "vd_widgets/tables/vd_tablecolumn.h"
 #include "vd_widgets/tables/vd_tableview.h"
 #include "vd_widgets/text/vd_textcontrol.h"
@@ -291,4 +298,162 @@ TEST_F(LibraryDragTest, AfterADoubleClickOpensAFolderTheInfoPaneShowsItsSelected
 	ASSERT_NE(selected, folder);
 	EXPECT_EQ(fPanel->Preview()->CurrentItem(), selected);
 	EXPECT_STREQ(fPanel->Preview()->NameField()->Value(), fPanel->DisplayName(selected).Buffer());
+}
+
+TEST_F(LibraryDragTest, APropertysValueEditedInThePreviewEnablesSaveChanges)
+{
+	// Nothing in the Library fills the property list yet: the test gives the panel two
+	// properties, as a source of them would, and the preview builds its table for them.
+	VD_Message& properties = fPanel->PropertyList();
+	const auto property = [](const char* key, const char* name, const char* value) {
+		auto made = std::make_unique<VD_Message>();
+		made->Set("PropertyName", key);
+		made->Set("LocalizedName", name);
+		made->Set("Value", value);
+		return made;
+	};
+	properties.Set("1", property("tags", "Tags", "walk"));
+	properties.Set("2", property("author", "Author", "Ann"));
+	LibraryPreview* preview = fPanel->Preview();
+	preview->BuildPropertyTable();
+
+	LibraryItem* item = StylePreview();
+	ASSERT_NE(item, nullptr);
+	const VD_Point row = RowPoint(item);
+	vdp::NativeWindow* library = fLibrary->GetHWND();
+	fFake->InjectMouseDown(library, 1, row.x, row.y);
+	fFake->InjectMouseUp(library, 1, row.x, row.y);
+	Pump();
+	ASSERT_EQ(preview->CurrentItem(), item);
+
+	VD_Table* table = preview->PropertyTable();
+	VD_Button* save = preview->SaveButton();
+	ASSERT_NE(table->Frame().left, LibraryPreview::kHidden) << "a document shows its properties";
+	ASSERT_NE(save->Frame().left, LibraryPreview::kHidden);
+	EXPECT_FALSE(save->IsEnabled());
+	ASSERT_EQ(table->CountVisibleRows(), 2);
+	// The wheel over the preview brings the table into its view.
+	const auto tableShown = [&] {
+		VD_Rect pane = preview->ViewToWindow(preview->LocalBounds());
+		pane = VD_Rect(pane.left + 4, pane.top + 4, pane.right - 4, pane.bottom - 4);
+		const VD_Rect shown = table->ViewToWindow(table->LocalBounds());
+		return pane.Contains(shown) && pane.Contains(save->ViewToWindow(save->LocalBounds()));
+	};
+	const VD_Rect pane = fLibrary->ToPixels(preview->ViewToWindow(preview->LocalBounds()));
+	for (int32_t notch = 0; notch < 20 && !tableShown(); notch++) {
+		fFake->InjectWheel(library, -120, false, library->X() + (pane.left + pane.right) / 2,
+		    library->Y() + (pane.top + pane.bottom) / 2);
+		Pump();
+	}
+	ASSERT_TRUE(tableShown());
+	fLibrary->GetLayer(0)->DrawViews();
+	Pump();
+	VD_TableColumn* labels = table->ColumnByID("Label");
+	VD_TableColumn* values = table->ColumnByID("Value");
+	ASSERT_NE(labels, nullptr);
+	ASSERT_NE(values, nullptr);
+	auto* tagsLabel = dynamic_cast<VD_TextControl*>(labels->CellViewForRow(0));
+	auto* tagBox = dynamic_cast<VD_ComboBox*>(values->CellViewForRow(0));
+	auto* authorLabel = dynamic_cast<VD_TextControl*>(labels->CellViewForRow(1));
+	auto* author = dynamic_cast<VD_TextControl*>(values->CellViewForRow(1));
+	ASSERT_NE(tagsLabel, nullptr);
+	ASSERT_NE(tagBox, nullptr) << "the tags are edited in the tag box";
+	ASSERT_NE(authorLabel, nullptr);
+	ASSERT_NE(author, nullptr);
+	EXPECT_STREQ(tagsLabel->Value(), "Tags");
+	EXPECT_STREQ(tagBox->Value(), "walk");
+	EXPECT_STREQ(authorLabel->Value(), "Author");
+	EXPECT_STREQ(author->Value(), "Ann");
+	// The save button as drawn while there is nothing to save.
+	const VD_Rect saveArea = save->GetLayerFrame();
+	VD_BaseImage& image = fLibrary->GetLayer(0)->Image();
+	const auto pixels = [&] {
+		std::vector<uint32_t> taken;
+		VD_PixelBuffer* buffer = image.Buffer();
+		buffer->EnsureRowBytes();
+		for (int32_t y = saveArea.top; y <= saveArea.bottom; y++) {
+			const auto* line = reinterpret_cast<const uint32_t*>(buffer->data + ptrdiff_t(y) * buffer->rowBytes);
+			taken.insert(taken.end(), line + saveArea.left, line + saveArea.right + 1);
+		}
+		return taken;
+	};
+	const std::vector<uint32_t> disabled = pixels();
+	// The label is drawn whole in its column: its ink spans nearly the name's width.
+	const VD_Rect label = authorLabel->GetLayerFrame();
+	int32_t inkLeft = label.right + 1;
+	int32_t inkRight = label.left - 1;
+	{
+		VD_PixelBuffer* buffer = image.Buffer();
+		const auto at = [&](int32_t x, int32_t y) {
+			return reinterpret_cast<const uint32_t*>(buffer->data + ptrdiff_t(y) * buffer->rowBytes)[x];
+		};
+		for (int32_t y = label.top; y <= label.bottom; y++) {
+			for (int32_t x = label.left; x <= label.right; x++) {
+				if (at(x, y) == at(label.left, label.top))
+					continue;
+				inkLeft = std::min(inkLeft, x);
+				inkRight = std::max(inkRight, x);
+			}
+		}
+	}
+	VD_Font* font = CurrentRegularFont != nullptr ? CurrentRegularFont : RegularFont.get();
+	ASSERT_NE(font, nullptr);
+	EXPECT_GE(inkRight - inkLeft + 1, font->StringWidth("Author") * 3 / 4)
+	    << "the Author label is drawn whole";
+
+	// The Author's value: a click selects the row, a second one on the value edits it once the
+	// pointer has rested; a new name typed and Return commit it.
+	const VD_Point at = fLibrary->ToPixels(
+	    author->ViewToWindow(VD_Point(author->Width() / 2, author->Height() / 2)));
+	fFake->InjectMouseDown(library, 1, at.x, at.y);
+	fFake->InjectMouseUp(library, 1, at.x, at.y);
+	Pump();
+	Advance(1000);
+	fFake->InjectMouseDown(library, 1, at.x, at.y);
+	Pump();
+	fFake->InjectMouseUp(library, 1, at.x, at.y);
+	Pump();
+	Advance(1000);
+	VD_TextControl* editing = FocusedTextControl();
+	ASSERT_NE(editing, nullptr) << "the value is being edited";
+	EXPECT_EQ(editing, values->CellViewForRow(1));
+	editing->SelectAllAndFocus();
+	fFake->InjectText(library, "Bea");
+	fFake->InjectKeyDown(library, 0x0D);
+	fFake->InjectKeyUp(library, 0x0D);
+	Pump();
+
+	EXPECT_EQ(properties.GetMessage("2")->GetString("Value"), VD_String("Bea"));
+	EXPECT_EQ(properties.GetMessage("1")->GetString("Value"), VD_String("walk"));
+	EXPECT_TRUE(save->IsEnabled());
+	Pump();
+	EXPECT_NE(pixels(), disabled) << "Save Changes is drawn enabled";
+
+	// The tags are chosen from the general tags, each listed once, sorted, through the tag
+	// box's menu: the choice is appended to the tags there.
+	fApp->GetPrefs().Set("AppGeneralTags", "run,jump,run");
+	auto* tagCell = dynamic_cast<VD_ComboBox*>(values->CellViewForRow(0));
+	ASSERT_NE(tagCell, nullptr);
+	VD_PopupMenu* menuButton = tagCell->MenuButton();
+	const VD_Point press = fLibrary->ToPixels(
+	    menuButton->ViewToWindow(VD_Point(menuButton->Width() / 2, menuButton->Height() / 2)));
+	fFake->InjectMouseDown(library, 1, press.x, press.y);
+	fFake->InjectMouseUp(library, 1, press.x, press.y);
+	Pump();
+	VD_Menu* menu = tagCell->Menu();
+	ASSERT_TRUE(menu->IsShown());
+	ASSERT_EQ(menu->CountItems(), 2);
+	EXPECT_STREQ(menu->ItemLabelAt(0).Buffer(), "jump");
+	EXPECT_STREQ(menu->ItemLabelAt(1).Buffer(), "run");
+	Advance(600);
+	const VD_Rect itemRect = menu->ItemRect(1);
+	const VD_Point choice((itemRect.left + itemRect.right) / 2, (itemRect.top + itemRect.bottom) / 2);
+	fFake->InjectMouseMove(menu->Window()->GetHWND(), choice.x, choice.y);
+	fFake->InjectMouseUp(menu->Window()->GetHWND(), 1, choice.x, choice.y);
+	Pump();
+	Advance(400);
+	EXPECT_FALSE(menu->IsShown());
+	EXPECT_STREQ(tagCell->Value(), "walk,run");
+	EXPECT_EQ(properties.GetMessage("1")->GetString("Value"), VD_String("walk,run"));
+	fApp->GetPrefs().Remove("AppGeneralTags");
 }

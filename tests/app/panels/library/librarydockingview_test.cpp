@@ -692,7 +692,8 @@ TEST_F(LibraryPanelTest, ThePreviewShowsTheItemItIsGiven)
 	EXPECT_TRUE(preview->SizeField()->Text().IsEmpty()) << "a folder has no size row";
 	EXPECT_EQ(preview->SizeLabel()->Frame().left, LibraryPreview::kHidden);
 	EXPECT_EQ(preview->SaveButton()->Frame().left, LibraryPreview::kHidden)
-	    << "nothing to save without a property source";
+	    << "a folder has no properties";
+	EXPECT_EQ(preview->PropertyTable()->Frame().left, LibraryPreview::kHidden);
 
 	LibraryItem file;
 	file.path = Touch("hero.png").c_str();
@@ -701,6 +702,24 @@ TEST_F(LibraryPanelTest, ThePreviewShowsTheItemItIsGiven)
 	EXPECT_FALSE(preview->SizeField()->Text().IsEmpty());
 	EXPECT_NE(preview->SizeLabel()->Frame().left, LibraryPreview::kHidden);
 	EXPECT_STREQ(preview->PathLink()->Text().Buffer(), file.path.Buffer());
+	// A file shows the table and its button, with nothing to save until a value is edited or
+	// the preview is told so.
+	VD_Button* save = preview->SaveButton();
+	EXPECT_NE(save->Frame().left, LibraryPreview::kHidden);
+	EXPECT_NE(preview->PropertyTable()->Frame().left, LibraryPreview::kHidden);
+	EXPECT_GT(preview->PropertyTable()->Frame().top, save->Frame().bottom);
+	EXPECT_FALSE(save->IsEnabled());
+	VD_Message consumed(LibraryPreview::kSaveChanges);
+	preview->HandleMessage(&consumed);
+	EXPECT_FALSE(save->IsEnabled());
+	VD_Message enable(LibraryPreview::kEnableSave);
+	preview->HandleMessage(&enable);
+	EXPECT_TRUE(save->IsEnabled());
+	VD_Message again(LibraryContentView::kItemClicked);
+	again.SetPtr("LibraryItem", &file);
+	again.Set("forceRefresh", "TRUE");
+	preview->HandleMessage(&again);
+	EXPECT_FALSE(save->IsEnabled()) << "the item read again has nothing to save";
 
 	VD_Message none(LibraryContentView::kItemClicked);
 	preview->HandleMessage(&none);

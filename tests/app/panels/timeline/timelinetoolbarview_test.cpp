@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -414,7 +415,19 @@ TEST_F(TimelineToolbarTest, TheModeGroupsStandApartAndLeaveNothingBehind)
 	expectSideBySide(toolbar->AudioGroup());
 	const VD_Rect audio
 	    = toolbar->AudioGroup()->ViewToLayer(toolbar->AudioGroup()->LocalBounds());
-	EXPECT_GT(InkBounds(audio).Width(), audio.Width() / 2);
+	// Drawn across the group, enabled or not (nothing here has sound: they are disabled).
+	const rgb_color paper = PixelAt(audio.left, audio.top);
+	int32_t drawnLeft = audio.right + 1;
+	int32_t drawnRight = audio.left - 1;
+	for (int32_t x = audio.left; x <= audio.right; x++) {
+		for (int32_t y = audio.top; y <= audio.bottom; y++) {
+			if (NearColor(PixelAt(x, y), paper, 2))
+				continue;
+			drawnLeft = std::min(drawnLeft, x);
+			drawnRight = std::max(drawnRight, x);
+		}
+	}
+	EXPECT_GT(drawnRight - drawnLeft, audio.Width() / 2);
 
 	clickTab(0);
 	ASSERT_EQ(fPanel->ViewMode(), TimelineWnd::kChannelsMode);
