@@ -54,20 +54,14 @@ template <class Channel, class T> T& CurrentValue(Channel* self)
 	return const_cast<T&>(self->CurValue());
 }
 
-// What one key a script adds costs, counted against the scripts' memory limit: about 124 bytes
-// in the channel (a number channel given a million keys grew the process by 124 MB, the key
-// array's room to grow included), and as much again in every copy a threaded render makes of
-// the document, with the snapshot the copies are read from (a million keys rendered over three
-// workers peaked at 790 MB).
-constexpr size_t kChannelKeyBytes = 512;
-
 // Nested calls of a counted method (an overload handing on to another) count once, outside.
 thread_local int sKeyCountDepth = 0;
 
 size_t ChannelKeyBytes(const C* channel)
 {
-	return channel != nullptr ? static_cast<size_t>(std::max(channel->CountKeys(), 0)) * kChannelKeyBytes
-	                          : 0;
+	if (channel == nullptr)
+		return 0;
+	return static_cast<size_t>(std::max(channel->CountKeys(), 0)) * kovoscript::kScriptKeyBytes;
 }
 
 // A method that may add keys, with the keys a script adds counted against the scripts' memory
@@ -242,8 +236,9 @@ void RegisterAnimColorMembers(lua_State* L)
 	DefCounted<[](V* self, int32_t frame, const VD_ColorVector& value) {
 		self->SetValue(frame, value);
 	}>(L, "SetValue");
-	DefCounted<[](V* self, int32_t frame, const rgb_color& value) { self->SetValue(frame, value); }>(
-	    L, "SetValue");
+	DefCounted<[](V* self, int32_t frame, const rgb_color& value) {
+		self->SetValue(frame, value);
+	}>(L, "SetValue");
 	Def<[](V* self, int32_t frame) { return self->GetValue(frame); }>(L, "GetValue");
 	Def<[](V* self, int32_t id, const VD_ColorVector& value) { self->SetValueByID(id, value); }>(
 	    L, "SetValueByID");

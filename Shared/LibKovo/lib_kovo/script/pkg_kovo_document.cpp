@@ -168,7 +168,8 @@ void RegisterKovoDocMembers(lua_State* L)
 	Def<&D::LayerID>(L, "LayerID");
 	Def<&D::LayerAbsoluteID>(L, "LayerAbsoluteID");
 	Def<&D::LayerByAbsoluteID>(L, "LayerByAbsoluteID");
-	AddFunction(L, kDocDuplicateLayer, &RefusedInLayerScript<kDocDuplicateLayer, &DuplicateDocLayer>);
+	AddFunction(
+	    L, kDocDuplicateLayer, &RefusedInLayerScript<kDocDuplicateLayer, &DuplicateDocLayer>);
 	AddFunction(L, "Path", &PushDocPath);
 	Def<&D::Name>(L, "Name");
 	Def<&D::SetCurrentDocAction>(L, "SetCurrentDocAction");

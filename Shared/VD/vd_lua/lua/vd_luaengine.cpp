@@ -377,8 +377,8 @@ void VD_LuaEngine::_Spend(lua_State* L, int64_t instructions)
 		std::snprintf(limit, sizeof(limit), "%.3g seconds",
 		    static_cast<double>(fTimeBudget.count()) / 1000.0);
 	} else {
-		std::snprintf(limit, sizeof(limit), "%lld instructions",
-		    static_cast<long long>(fInstructionBudget));
+		std::snprintf(
+		    limit, sizeof(limit), "%lld instructions", static_cast<long long>(fInstructionBudget));
 	}
 	luaL_error(L, "%s: stopped after running past its budget of %s", budget->fWho.c_str(), limit);
 }

@@ -110,18 +110,41 @@ bool MatchClass(int c, int cl)
 {
 	bool result = false;
 	switch (std::tolower(cl)) {
-	case 'a': result = std::isalpha(c) != 0; break;
-	case 'c': result = std::iscntrl(c) != 0; break;
-	case 'd': result = std::isdigit(c) != 0; break;
-	case 'g': result = std::isgraph(c) != 0; break;
-	case 'l': result = std::islower(c) != 0; break;
-	case 'p': result = std::ispunct(c) != 0; break;
-	case 's': result = std::isspace(c) != 0; break;
-	case 'u': result = std::isupper(c) != 0; break;
-	case 'w': result = std::isalnum(c) != 0; break;
-	case 'x': result = std::isxdigit(c) != 0; break;
-	case 'z': result = c == 0; break;
-	default: return cl == c;
+	case 'a':
+		result = std::isalpha(c) != 0;
+		break;
+	case 'c':
+		result = std::iscntrl(c) != 0;
+		break;
+	case 'd':
+		result = std::isdigit(c) != 0;
+		break;
+	case 'g':
+		result = std::isgraph(c) != 0;
+		break;
+	case 'l':
+		result = std::islower(c) != 0;
+		break;
+	case 'p':
+		result = std::ispunct(c) != 0;
+		break;
+	case 's':
+		result = std::isspace(c) != 0;
+		break;
+	case 'u':
+		result = std::isupper(c) != 0;
+		break;
+	case 'w':
+		result = std::isalnum(c) != 0;
+		break;
+	case 'x':
+		result = std::isxdigit(c) != 0;
+		break;
+	case 'z':
+		result = c == 0;
+		break;
+	default:
+		return cl == c;
 	}
 	// An upper-case class is the complement.
 	return std::isupper(cl) != 0 ? !result : result;
@@ -157,10 +180,14 @@ bool SingleMatch(const MatchState& ms, const char* s, const char* p, const char*
 		return false;
 	const int c = Byte(*s);
 	switch (*p) {
-	case '.': return true;
-	case kEscape: return MatchClass(c, Byte(*(p + 1)));
-	case '[': return MatchBracketClass(c, p, ep - 1);
-	default: return Byte(*p) == c;
+	case '.':
+		return true;
+	case kEscape:
+		return MatchClass(c, Byte(*(p + 1)));
+	case '[':
+		return MatchBracketClass(c, p, ep - 1);
+	default:
+		return Byte(*p) == c;
 	}
 }
 
@@ -313,8 +340,16 @@ const char* Match(MatchState& ms, const char* s, const char* p)
 				s = nullptr;
 				break;
 			}
-			case '0': case '1': case '2': case '3': case '4':
-			case '5': case '6': case '7': case '8': case '9':
+			case '0':
+			case '1':
+			case '2':
+			case '3':
+			case '4':
+			case '5':
+			case '6':
+			case '7':
+			case '8':
+			case '9':
 				s = MatchCapture(ms, s, Byte(*(p + 1)));
 				if (s != nullptr) {
 					p += 2;
@@ -442,7 +477,8 @@ int FindOrMatch(lua_State* L, bool find)
 		return 1;
 	}
 	if (find && (lua_toboolean(L, 4) || NoSpecials(p, pLength))) {
-		if (const char* at = FindPlain(s + init - 1, sLength - init + 1, p, pLength); at != nullptr) {
+		if (const char* at = FindPlain(s + init - 1, sLength - init + 1, p, pLength);
+		    at != nullptr) {
 			lua_pushinteger(L, at - s + 1);
 			lua_pushinteger(L, static_cast<lua_Integer>(at - s + pLength));
 			return 2;
@@ -575,11 +611,12 @@ int GSub(lua_State* L)
 	const char* p = luaL_checklstring(L, 2, &pLength);
 	const int kind = lua_type(L, 3);
 	// As Lua reads it: a negative count becomes a huge one.
-	const auto most = static_cast<size_t>(luaL_optinteger(L, 4, static_cast<lua_Integer>(sLength + 1)));
+	const auto most
+	    = static_cast<size_t>(luaL_optinteger(L, 4, static_cast<lua_Integer>(sLength + 1)));
 	const bool anchored = *p == '^';
 	luaL_argcheck(L,
-	    kind == LUA_TNUMBER || kind == LUA_TSTRING || kind == LUA_TFUNCTION || kind == LUA_TTABLE, 3,
-	    "string/function/table expected");
+	    kind == LUA_TNUMBER || kind == LUA_TSTRING || kind == LUA_TFUNCTION || kind == LUA_TTABLE,
+	    3, "string/function/table expected");
 	luaL_Buffer buffer;
 	luaL_buffinit(L, &buffer);
 	if (anchored) {

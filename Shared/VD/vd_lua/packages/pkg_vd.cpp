@@ -148,8 +148,7 @@ void OpenString(lua_State* L)
 	Def<&S::Length>(L, "Length");
 	Def<&S::IsEmpty>(L, "IsEmpty");
 	AddFunction(L, "Set", &SetStringCounted<static_cast<void (S::*)(const char*)>(&S::Set)>);
-	AddFunction(
-	    L, "Append", &SetStringCounted<static_cast<void (S::*)(const char*)>(&S::Append)>);
+	AddFunction(L, "Append", &SetStringCounted<static_cast<void (S::*)(const char*)>(&S::Append)>);
 	Def<static_cast<bool (S::*)(const char*) const>(&S::Equals)>(L, "Equals");
 	Def<static_cast<int32_t (S::*)(const char*) const>(&S::Find)>(L, "Find");
 	Def<&S::Contains>(L, "Contains");
