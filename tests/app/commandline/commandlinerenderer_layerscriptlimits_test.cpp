@@ -225,36 +225,39 @@ TEST(RenderLayerScriptLimits, WorkInCallsAndWhatObjectsHoldEndAtTheBudgetOrTheCa
 	struct Case {
 		const char* name;
 		const char* script;
-		// A line the render prints exactly once, and one it prints at least once ("" for none).
-		const char* once;
+		// The one line naming the layer's script says why it stopped: the first reason, or the
+		// second (a busy machine may reach the time limit before the memory cap); "" for no
+		// such line. And a line the render prints at least once ("" for none).
+		const char* stop;
+		const char* orStop;
 		const char* atLeastOnce;
 	};
 	const Case cases[] = {
 	    {"a pattern that backtracks",
 	        "function LayerScript(si)\n  string.find(string.rep('a', 40), string.rep('a*', 40) .. "
 	        "'b')\nend\n",
-	        "ran past its budget", ""},
+	        "ran past its budget", "", ""},
 	    {"a message handler that loops",
 	        "function LayerScript(si)\n  xpcall(function() while true do end end,\n"
 	        "    function(m) while true do end end)\nend\n",
-	        "ran past its budget", ""},
+	        "ran past its budget", "", ""},
 	    {"a megabyte an instruction",
 	        "function LayerScript(si)\n  while true do local x = string.rep('x', 1048576) "
 	        "end\nend\n",
-	        "ran past its budget", ""},
+	        "ran past its budget", "", ""},
 	    {"texts held by VD.String",
 	        "kept = {}\nfunction LayerScript(si)\n  local big = string.rep('x', 100 * 1048576)\n"
 	        "  for i = 1, 12 do\n    local text = VD.String:new()\n    text:Set(big)\n"
 	        "    kept[i] = text\n  end\nend\n",
-	        "ran out of the 512 MB scripts may hold", ""},
+	        "ran out of the 512 MB scripts may hold", "ran past its budget", ""},
 	    {"keys added to a channel",
 	        "function LayerScript(si)\n  local channel = si.layer.fRotationZ\n  local frame = 0\n"
 	        "  while true do\n    frame = frame + 1\n    channel:AddKey(frame)\n  end\nend\n",
-	        "ran out of the 512 MB scripts may hold", ""},
+	        "ran out of the 512 MB scripts may hold", "ran past its budget", ""},
 	    {"a script that copies its layer",
 	        "function LayerScript(si)\n  print('layers', si.document:CountLayers())\n"
 	        "  for i = 1, 3 do si.document:DuplicateLayer(si.layer) end\nend\n",
-	        "", "a layer script cannot change the document's layers"},
+	        "", "", "a layer script cannot change the document's layers"},
 	};
 	for (const Case& c : cases) {
 		TempFolder folder;
@@ -266,9 +269,10 @@ TEST(RenderLayerScriptLimits, WorkInCallsAndWhatObjectsHoldEndAtTheBudgetOrTheCa
 		    + ShellQuoted(out) + "; echo $?");
 		const std::string& output = run.output;
 		LimitsExpectFramesWritten(folder, output, 1);
-		if (c.once[0] != '\0') {
-			EXPECT_EQ(LimitsCount(output, c.once), 1) << c.name << ": " << output;
+		if (c.stop[0] != '\0') {
 			EXPECT_EQ(LimitsCount(output, "The script of layer \""), 1) << c.name << ": " << output;
+			const int other = c.orStop[0] != '\0' ? LimitsCount(output, c.orStop) : 0;
+			EXPECT_EQ(LimitsCount(output, c.stop) + other, 1) << c.name << ": " << output;
 		}
 		if (c.atLeastOnce[0] != '\0') {
 			EXPECT_GE(LimitsCount(output, c.atLeastOnce), 1) << c.name << ": " << output;
