@@ -217,9 +217,9 @@ TEST(RenderLayerScriptLimits, WhatAScriptLeavesBehindIsConfinedAndCounted)
 // Work no instruction count sees, and memory outside the scripts' own heap: a pattern that
 // backtracks without end in one C call, a message handler that loops after the budget stopped
 // the call, a loop that makes a megabyte an instruction, texts and keys the script's program
-// objects hold, and a script that copies its own layer. Each document's one frame is written,
-// the render ends, the layer's script is named once and the process stays below 1 GB with the
-// default workers.
+// objects hold (a channel's keys, every channel's keys of a layer), and a script that copies its
+// own layer. Each document's one frame is written, the render ends, the layer's script is named
+// once and the process stays below 1 GB with the default workers.
 TEST(RenderLayerScriptLimits, WorkInCallsAndWhatObjectsHoldEndAtTheBudgetOrTheCap)
 {
 	struct Case {
@@ -254,6 +254,11 @@ TEST(RenderLayerScriptLimits, WorkInCallsAndWhatObjectsHoldEndAtTheBudgetOrTheCa
 	        "function LayerScript(si)\n  local channel = si.layer.fRotationZ\n  local frame = 0\n"
 	        "  while true do\n    frame = frame + 1\n    channel:AddKey(frame)\n  end\nend\n",
 	        "ran out of the 512 MB scripts may hold", "ran past its budget", ""},
+	    {"keys added to every channel of a layer",
+	        "function LayerScript(si)\n  local frame = 0\n"
+	        "  while true do\n    frame = frame + 1\n    si.layer:AddKey(frame, true, false)\n"
+	        "  end\nend\n",
+	        "ran out of the 512 MB scripts may hold", "ran past its budget", ""},
 	    {"a script that copies its layer",
 	        "function LayerScript(si)\n  print('layers', si.document:CountLayers())\n"
 	        "  for i = 1, 3 do si.document:DuplicateLayer(si.layer) end\nend\n",
@@ -285,7 +290,7 @@ TEST(RenderLayerScriptLimits, WorkInCallsAndWhatObjectsHoldEndAtTheBudgetOrTheCa
 	// script saw the sample's own layers and no more.
 	TempFolder folder;
 	const std::string document
-	    = LimitsScriptedSample(folder, folder.Write("layer.lua", cases[5].script));
+	    = LimitsScriptedSample(folder, folder.Write("layer.lua", cases[6].script));
 	const std::string output = LimitsRender(folder, document, true, 3);
 	LimitsExpectFramesWritten(folder, output);
 	const std::string sampleLayers

@@ -206,20 +206,19 @@ TEST_F(LuaPatternsTest, AStoppedCallRunsNoMessageHandler)
 	EXPECT_STREQ(got.Buffer(), "handled: x");
 }
 
-// A call that waits in the program without counting anything ends at the time limit of a
-// stopping budget; a tool script's budget (asking) has none.
-TEST_F(LuaPatternsTest, ASlowCallEndsAtTheTimeLimit)
+// A call that spends processor time no count sees ends at the time limit of a stopping budget,
+// whatever else the machine runs: here the count is out of reach, as a slow call into the
+// program every few instructions would keep it.
+TEST_F(LuaPatternsTest, ACallEndsAtItsProcessorTime)
 {
+	fEngine.SetInstructionBudget(int64_t {1} << 50);
 	fEngine.SetTimeBudget(std::chrono::milliseconds(200));
-	VD_LuaEngine::Budget budget(fEngine, "sleeper", VD_ScriptOverrun::kStop);
-	EXPECT_EQ(
-	    fEngine.RunString(
-	        "while true do os.execute('sleep 0.01') for i = 1, 1000 do end end\n", "=sleeper"),
-	    kLuaRunError);
+	VD_LuaEngine::Budget budget(fEngine, "spinner", VD_ScriptOverrun::kStop);
+	EXPECT_EQ(fEngine.RunString("while true do end", "=spinner"), kLuaRunError);
 	EXPECT_TRUE(budget.Stopped());
 	EXPECT_TRUE(budget.StoppedByTime());
-	EXPECT_EQ(PatternConsoleLinesWith(
-	              fConsole, "sleeper: stopped after running past its budget of 0.2 seconds"),
+	EXPECT_EQ(PatternConsoleLinesWith(fConsole,
+	              "spinner: stopped after running past its budget of 0.2 seconds of processor time"),
 	    1);
 }
 

@@ -9,6 +9,7 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,16 @@ std::vector<VD_LuaEngine*>& EngineList()
 }
 
 VD_ScriptOverrunQuestion sOverrunQuestion = nullptr;
+
+// The processor time the calling thread has used. A script's calls take as much of it on a
+// busy machine as on an idle one, where the wall time they take grows with the load.
+std::chrono::nanoseconds ThreadTime()
+{
+	timespec now {};
+	if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
+		return {};
+	return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 void* Allocate(void* engine, void* block, size_t oldSize, size_t size)
 {
@@ -281,8 +292,9 @@ VD_LuaEngine::Budget::Budget(
     , fWho(who != nullptr ? who : "script")
     , fOverrun(overrun)
     , fQuiet(quiet)
-    , fStart(std::chrono::steady_clock::now())
-    , fLastLook(fStart)
+    , fStartTime(ThreadTime())
+    , fLastLook(std::chrono::steady_clock::now())
+    , fLastTimeLook(fLastLook)
 {
 	VD_ScriptLock lock;
 	fEngine.fBudget = this;
@@ -325,8 +337,12 @@ bool VD_LuaEngine::_Overrun(Budget& budget, std::chrono::steady_clock::time_poin
 	const bool pastCount = budget.fUsed > fInstructionBudget;
 	// Only a script that is stopped without asking has a time limit: a tool or menu script the
 	// user started may take as long as the user lets it.
-	const bool pastTime = !pastCount && budget.fOverrun == VD_ScriptOverrun::kStop
-	    && fTimeBudget.count() > 0 && now - budget.fStart > fTimeBudget;
+	bool pastTime = false;
+	if (!pastCount && budget.fOverrun == VD_ScriptOverrun::kStop && fTimeBudget.count() > 0
+	    && now - budget.fLastTimeLook >= kTimeLookInterval) {
+		budget.fLastTimeLook = now;
+		pastTime = ThreadTime() - budget.fStartTime > fTimeBudget;
+	}
 	if (!pastCount && !pastTime)
 		return false;
 	if (budget.fOverrun == VD_ScriptOverrun::kAsk && sOverrunQuestion != nullptr
@@ -374,7 +390,7 @@ void VD_LuaEngine::_Spend(lua_State* L, int64_t instructions)
 	// Lua's own formatting knows no 64-bit integers.
 	char limit[48];
 	if (budget->fStoppedByTime) {
-		std::snprintf(limit, sizeof(limit), "%.3g seconds",
+		std::snprintf(limit, sizeof(limit), "%.3g seconds of processor time",
 		    static_cast<double>(fTimeBudget.count()) / 1000.0);
 	} else {
 		std::snprintf(

@@ -97,8 +97,9 @@ public:
 	// instructions: past the budget, the script error the count hook raises.
 	void ChargeWork(lua_State* L, int64_t instructions);
 
-	// The wall time one call under a stopping budget (a layer script's) may take: the backstop
-	// for work no count sees, such as a slow program call repeated. 0: no limit.
+	// The processor time one call under a stopping budget (a layer script's) may take on its
+	// thread: the backstop for work no count sees, such as a slow program call repeated. 0: no
+	// limit.
 	static constexpr std::chrono::milliseconds kDefaultTimeBudget {10'000};
 	void SetTimeBudget(std::chrono::milliseconds time);
 	std::chrono::milliseconds TimeBudget() const { return fTimeBudget; }
@@ -132,7 +133,7 @@ public:
 		Budget& operator=(const Budget&) = delete;
 		// Whether a call under it passed the budget and was stopped.
 		bool Stopped() const { return fStopped; }
-		// Whether it was the wall time, rather than the count, that stopped it.
+		// Whether it was the processor time, rather than the count, that stopped it.
 		bool StoppedByTime() const { return fStoppedByTime; }
 		// Whether a call under it ran out of the memory the scripts may hold.
 		bool OutOfMemory() const { return fOutOfMemory; }
@@ -145,9 +146,11 @@ public:
 		VD_ScriptOverrun fOverrun;
 		bool fQuiet;
 		int64_t fUsed = 0;
-		std::chrono::steady_clock::time_point fStart;
-		// When the count was last looked at.
+		// The thread's processor time when the budget began.
+		std::chrono::nanoseconds fStartTime;
+		// When the count, and the processor time, were last looked at.
 		std::chrono::steady_clock::time_point fLastLook;
+		std::chrono::steady_clock::time_point fLastTimeLook;
 		// Bytes allocated not yet counted as an instruction.
 		size_t fBytesMade = 0;
 		bool fStopped = false;
@@ -175,6 +178,8 @@ private:
 	// An instruction slower than this on average (a call into the program) has the count looked
 	// at after every instruction.
 	static constexpr std::chrono::microseconds kSlowInstruction {50};
+	// How often the processor time is read (a system call) while a call runs.
+	static constexpr std::chrono::milliseconds kTimeLookInterval {1};
 
 	lua_State* fState = nullptr;
 	Budget* fBudget = nullptr;
