@@ -98,9 +98,10 @@ public:
 	void ChargeWork(lua_State* L, int64_t instructions);
 
 	// The processor time one call under a stopping budget (a layer script's) may take on its
-	// thread: the backstop for work no count sees, such as a slow program call repeated. 0: no
-	// limit.
-	static constexpr std::chrono::milliseconds kDefaultTimeBudget {10'000};
+	// thread: the backstop for work no count sees, such as a slow program call repeated. Far
+	// above what the counted budget takes (a few seconds): a script that makes program objects
+	// until the memory limit stops it takes half a minute on a busy machine. 0: no limit.
+	static constexpr std::chrono::milliseconds kDefaultTimeBudget {60'000};
 	void SetTimeBudget(std::chrono::milliseconds time);
 	std::chrono::milliseconds TimeBudget() const { return fTimeBudget; }
 
