@@ -308,6 +308,10 @@ void LayerScriptRunner::_NoteOverrun(KovoLayer& layer, const VD_LuaEngine::Budge
 			ConsolePrintError("%s ran out of the %zu MB scripts may hold and was stopped: the layer "
 			                  "is drawn without it from now on",
 			    _Who(layer).c_str(), fEngine.MemoryLimit() >> 20);
+		} else if (budget.StoppedByTime()) {
+			ConsolePrintError("%s ran past its budget of %.3g seconds of processor time and was "
+			                  "stopped: the layer is drawn without it for that frame (said once)",
+			    _Who(layer).c_str(), static_cast<double>(fEngine.TimeBudget().count()) / 1000.0);
 		} else {
 			ConsolePrintError("%s ran past its budget of %lld instructions and was stopped: the "
 			                  "layer is drawn without it for that frame (said once)",

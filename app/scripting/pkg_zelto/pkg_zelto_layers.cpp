@@ -1,12 +1,14 @@
 // The script interface's layer operations as scripts call them. Each refuses an interface built
 // off the interface thread (a render worker's layer script), and no layer script may delete a
-// layer: the layer being drawn, or its script's own layer, would go away under it.
+// layer (the layer being drawn, or its script's own layer, would go away under it) nor add, copy
+// or move one (the layers are being walked while it runs, and a copy brings its script along).
 #include "scripting/pkg_zelto/pkg_zelto_layers_p.h"
 
 #include <cstdint>
 
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
+#include "lib_kovo/layers/layerscripthost.h"
 #include "scripting/interface/scriptinterface.h"
 #include "scripting/layerssearchhook.h"
 #include "vd_base/foundation/vd_string.h"
@@ -21,7 +23,7 @@ namespace {
 using namespace vdlua;
 using SI = ScriptInterface;
 
-enum class LayerOpGuard { kInterfaceThread, kNoLayerScript };
+enum class LayerOpGuard { kInterfaceThread, kNoLayerScript, kNoLayerScriptChange };
 
 // Runs the member F on the interface thread only; with kNoLayerScript, never for a layer script.
 template <const char* kName, LayerOpGuard kGuard, auto F, auto... D>
@@ -32,8 +34,14 @@ int GuardedLayerOp(lua_State* L)
 		VD_String message("ScriptInterface:%s - only on the interface thread", kName);
 		RaiseError(L, message.Buffer());
 	}
-	if (kGuard == LayerOpGuard::kNoLayerScript && self->runsLayerScript) {
+	const bool layerScript = self->runsLayerScript || LayerScriptRunning();
+	if (kGuard == LayerOpGuard::kNoLayerScript && layerScript) {
 		VD_String message("ScriptInterface:%s - a layer script cannot delete layers", kName);
+		RaiseError(L, message.Buffer());
+	}
+	if (kGuard == LayerOpGuard::kNoLayerScriptChange && layerScript) {
+		VD_String message(
+		    "ScriptInterface:%s - a layer script cannot change the document's layers", kName);
 		RaiseError(L, message.Buffer());
 	}
 	return Method<F, D...>(L);
@@ -46,6 +54,7 @@ template <const char* kName, LayerOpGuard kGuard, auto F, auto... D> void DefLay
 
 constexpr auto kUI = LayerOpGuard::kInterfaceThread;
 constexpr auto kNoLS = LayerOpGuard::kNoLayerScript;
+constexpr auto kNoLSChange = LayerOpGuard::kNoLayerScriptChange;
 
 // What a script gets for the trailing arguments it leaves out.
 constexpr bool kWithUndo = true;
@@ -118,12 +127,12 @@ void SetLayersPanelSearch(const LayersPanelSearch* search)
 
 void RegisterScriptInterfaceLayerMembers(lua_State* L)
 {
-	DefLayerOp<kCreateNewLayer, kUI, &SI::CreateNewLayer, kWithUndo>(L);
-	DefLayerOp<kDuplicateLayer, kUI, &SI::DuplicateLayer, kCopyNotReference>(L);
+	DefLayerOp<kCreateNewLayer, kNoLSChange, &SI::CreateNewLayer, kWithUndo>(L);
+	DefLayerOp<kDuplicateLayer, kNoLSChange, &SI::DuplicateLayer, kCopyNotReference>(L);
 	DefLayerOp<kDeleteLayer, kNoLS, &SI::DeleteLayer>(L);
 	DefLayerOp<kDeleteMultipleLayers, kNoLS, &SI::DeleteMultipleLayers>(L);
-	DefLayerOp<kPlaceLayerInGroup, kUI, &SI::PlaceLayerInGroup, kAtGroupEnd, kWithUndo>(L);
-	DefLayerOp<kPlaceLayerBehindAnother, kUI, &SI::PlaceLayerBehindAnother>(L);
+	DefLayerOp<kPlaceLayerInGroup, kNoLSChange, &SI::PlaceLayerInGroup, kAtGroupEnd, kWithUndo>(L);
+	DefLayerOp<kPlaceLayerBehindAnother, kNoLSChange, &SI::PlaceLayerBehindAnother>(L);
 	Def<&SI::SetSelLayer, kNotExtended, kToggled>(L, "SetSelLayer");
 	DefLayerOp<kSetCurFrame, kUI, &SI::SetCurFrame, kRefresh>(L);
 	DefLayerOp<kUpdateUI, kUI, &SI::UpdateUI>(L);

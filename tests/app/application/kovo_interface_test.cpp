@@ -552,6 +552,57 @@ TEST_F(KovoUiOnDisplay, TheSampleOpensInItsOwnTabAndIsRemembered)
 	    << settings;
 }
 
+// Documents whose first layer's script runs away where no instruction count looks (a pattern
+// that backtracks in one C call, a message handler that loops, a megabyte made an
+// instruction), fills program objects (texts, a channel's keys) or copies its own layer: each
+// opens in its tab with the scene drawn, and the window closes when asked.
+TEST_F(KovoUiOnDisplay, DocumentsWhoseLayerScriptsRunAwayOpenAndTheWindowAnswers)
+{
+	const char* const scripts[] = {
+	    "function LayerScript(si) string.find(string.rep('a', 40), string.rep('a*', 40) .. 'b') "
+	    "end\n",
+	    "function LayerScript(si) xpcall(function() while true do end end, function(m) while true "
+	    "do "
+	    "end end) end\n",
+	    "function LayerScript(si) while true do local x = string.rep('x', 1048576) end end\n",
+	    "kept = {}\nfunction LayerScript(si)\n  local big = string.rep('x', 100 * 1048576)\n"
+	    "  for i = 1, 12 do local text = VD.String:new() text:Set(big) kept[i] = text end\nend\n",
+	    "function LayerScript(si)\n  local frame = 0\n  while true do frame = frame + 1 "
+	    "si.layer.fRotationZ:AddKey(frame) end\nend\n",
+	    "function LayerScript(si) for i = 1, 3 do si.document:DuplicateLayer(si.layer) end end\n",
+	};
+	int index = 0;
+	for (const char* script : scripts) {
+		SCOPED_TRACE(script);
+		const std::string folder = fFolder.Folder("case" + std::to_string(index++));
+		std::ofstream(folder + "/layer.lua", std::ios::binary) << script;
+		std::unique_ptr<KovoDoc> scene = BuildSampleScene();
+		scene->Layer(0)->SetLayerScript((folder + "/layer.lua").c_str());
+		const std::string path = folder + "/scripted.kovoproj";
+		std::ofstream(path, std::ios::binary) << SampleSceneJson(*scene, path.c_str());
+
+		ASSERT_TRUE(Start({path}));
+		// Generous: each call of the script spends its whole budget on a busy machine.
+		const Placed placed
+		    = FindPlaced("scripted.kovoproj - Kovo Vantor", std::chrono::seconds(600));
+		ASSERT_NE(placed.id, 0u) << FileText(fFolder.File("stderr.txt"));
+		// The view shows the scene: more than the background's few colours.
+		const std::string shot = fFolder.File("scripted.png");
+		int colours = -1;
+		for (int attempt = 0; attempt < 100 && colours < 16; attempt++) {
+			(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
+			colours = KovoUiColourCount(shot, placed.left + placed.width / 4,
+			    placed.top + placed.height / 4, placed.width / 2, placed.height / 2);
+			if (colours < 16)
+				std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		}
+		EXPECT_GE(colours, 16) << shot;
+		fDisplay.RequestClose(placed.id);
+		EXPECT_EQ(Wait(std::chrono::seconds(600)), 0) << fErr;
+		EXPECT_EQ(fErr.find("C levels"), std::string::npos) << fErr;
+	}
+}
+
 // The only document given cannot be opened: after the alert, an untitled document, not an empty
 // window.
 TEST_F(KovoUiOnDisplay, AnOnlyDocumentThatCannotOpenLeavesAnUntitledDocument)

@@ -214,6 +214,91 @@ TEST(RenderLayerScriptLimits, WhatAScriptLeavesBehindIsConfinedAndCounted)
 	}
 }
 
+// Work no instruction count sees, and memory outside the scripts' own heap: a pattern that
+// backtracks without end in one C call, a message handler that loops after the budget stopped
+// the call, a loop that makes a megabyte an instruction, texts and keys the script's program
+// objects hold (a channel's keys, every channel's keys of a layer), and a script that copies its
+// own layer. Each document's one frame is written, the render ends, the layer's script is named
+// once and the process stays below 1 GB with the default workers.
+TEST(RenderLayerScriptLimits, WorkInCallsAndWhatObjectsHoldEndAtTheBudgetOrTheCap)
+{
+	struct Case {
+		const char* name;
+		const char* script;
+		// The one line naming the layer's script says why it stopped: the first reason, or the
+		// second (a busy machine may reach the time limit before the memory cap); "" for no
+		// such line. And a line the render prints at least once ("" for none).
+		const char* stop;
+		const char* orStop;
+		const char* atLeastOnce;
+	};
+	const Case cases[] = {
+	    {"a pattern that backtracks",
+	        "function LayerScript(si)\n  string.find(string.rep('a', 40), string.rep('a*', 40) .. "
+	        "'b')\nend\n",
+	        "ran past its budget", "", ""},
+	    {"a message handler that loops",
+	        "function LayerScript(si)\n  xpcall(function() while true do end end,\n"
+	        "    function(m) while true do end end)\nend\n",
+	        "ran past its budget", "", ""},
+	    {"a megabyte an instruction",
+	        "function LayerScript(si)\n  while true do local x = string.rep('x', 1048576) "
+	        "end\nend\n",
+	        "ran past its budget", "", ""},
+	    {"texts held by VD.String",
+	        "kept = {}\nfunction LayerScript(si)\n  local big = string.rep('x', 100 * 1048576)\n"
+	        "  for i = 1, 12 do\n    local text = VD.String:new()\n    text:Set(big)\n"
+	        "    kept[i] = text\n  end\nend\n",
+	        "ran out of the 512 MB scripts may hold", "ran past its budget", ""},
+	    {"keys added to a channel",
+	        "function LayerScript(si)\n  local channel = si.layer.fRotationZ\n  local frame = 0\n"
+	        "  while true do\n    frame = frame + 1\n    channel:AddKey(frame)\n  end\nend\n",
+	        "ran out of the 512 MB scripts may hold", "ran past its budget", ""},
+	    {"keys added to every channel of a layer",
+	        "function LayerScript(si)\n  local frame = 0\n"
+	        "  while true do\n    frame = frame + 1\n    si.layer:AddKey(frame, true, false)\n"
+	        "  end\nend\n",
+	        "ran out of the 512 MB scripts may hold", "ran past its budget", ""},
+	    {"a script that copies its layer",
+	        "function LayerScript(si)\n  print('layers', si.document:CountLayers())\n"
+	        "  for i = 1, 3 do si.document:DuplicateLayer(si.layer) end\nend\n",
+	        "", "", "a layer script cannot change the document's layers"},
+	};
+	for (const Case& c : cases) {
+		TempFolder folder;
+		const std::string document
+		    = LimitsScriptedSample(folder, folder.Write("layer.lua", c.script));
+		const std::string out = folder.Folder("out");
+		const LimitsRun run = LimitsRunMeasured("timeout -s KILL 900 " + ShellQuoted(KOVO_PROGRAM)
+		    + " -r " + ShellQuoted(document) + " -format png -start 1 -end 1 -outfolder "
+		    + ShellQuoted(out) + "; echo $?");
+		const std::string& output = run.output;
+		LimitsExpectFramesWritten(folder, output, 1);
+		if (c.stop[0] != '\0') {
+			EXPECT_EQ(LimitsCount(output, "The script of layer \""), 1) << c.name << ": " << output;
+			const int other = c.orStop[0] != '\0' ? LimitsCount(output, c.orStop) : 0;
+			EXPECT_EQ(LimitsCount(output, c.stop) + other, 1) << c.name << ": " << output;
+		}
+		if (c.atLeastOnce[0] != '\0') {
+			EXPECT_GE(LimitsCount(output, c.atLeastOnce), 1) << c.name << ": " << output;
+		}
+		EXPECT_EQ(LimitsCount(output, "C levels"), 0) << c.name << ": " << output;
+		EXPECT_GT(run.peakKilobytes, 0) << c.name;
+		EXPECT_LT(run.peakKilobytes, 1024L * 1024L) << c.name << ": " << output;
+	}
+	// The copies were refused: over three frames on the default workers, every call of the
+	// script saw the sample's own layers and no more.
+	TempFolder folder;
+	const std::string document
+	    = LimitsScriptedSample(folder, folder.Write("layer.lua", cases[6].script));
+	const std::string output = LimitsRender(folder, document, true, 3);
+	LimitsExpectFramesWritten(folder, output);
+	const std::string sampleLayers
+	    = "layers\t" + std::to_string(BuildSampleScene()->CountLayers()) + "\n";
+	EXPECT_GE(LimitsCount(output, sampleLayers), 3) << output;
+	EXPECT_EQ(LimitsCount(output, "layers\t"), LimitsCount(output, sampleLayers)) << output;
+}
+
 // A script that loads a document beside its own gets it on every call: while the document
 // loads and on every render worker's copy. Where it would not, the layer hides, so a frame drawn
 // by a worker would differ from the same frame drawn alone.

@@ -21,6 +21,16 @@
 namespace {
 
 std::atomic<KovoLayerScriptHost*> sLayerScriptHost {nullptr};
+// The layer scripts running on this thread, the nested ones counted.
+thread_local int sLayerScriptDepth = 0;
+
+class LayerScriptScope {
+public:
+	LayerScriptScope() { sLayerScriptDepth++; }
+	~LayerScriptScope() { sLayerScriptDepth--; }
+	LayerScriptScope(const LayerScriptScope&) = delete;
+	LayerScriptScope& operator=(const LayerScriptScope&) = delete;
+};
 
 // The path with symbolic links of its existing part resolved and "." and ".." taken out; empty
 // when it cannot be resolved.
@@ -98,6 +108,11 @@ void SetLayerScriptHost(KovoLayerScriptHost* host)
 	sLayerScriptHost.store(host, std::memory_order_release);
 }
 
+bool LayerScriptRunning()
+{
+	return sLayerScriptDepth > 0;
+}
+
 KovoLayerScriptHost* LayerScriptHost()
 {
 	return sLayerScriptHost.load(std::memory_order_acquire);
@@ -145,6 +160,7 @@ void KovoLayer::RunLayerScript(KovoDoc* document)
 		char name[48];
 		std::snprintf(name, sizeof(name), "LS_%p", static_cast<void*>(this));
 		const VD_Path path(fLayerScriptPath);
+		const LayerScriptScope running;
 		fLayerScriptGlobal.Set(host->LoadLayerScript(*this, path.Buffer(), name) ? name : "");
 		// Also after a failure: a broken file is not read again until SetLayerScript.
 		fLayerScriptReady = true;
@@ -153,7 +169,10 @@ void KovoLayer::RunLayerScript(KovoDoc* document)
 		return;
 
 	const VD_String global(fLayerScriptGlobal);
-	host->CallLayerScript(*this, *owner, global.Buffer());
+	{
+		const LayerScriptScope running;
+		host->CallLayerScript(*this, *owner, global.Buffer());
+	}
 	// The script may have moved bones.
 	const int32_t type = LayerType();
 	if (type == LT_BONE || type == LT_SWITCH) {

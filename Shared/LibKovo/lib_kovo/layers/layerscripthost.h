@@ -38,6 +38,9 @@ bool LayerScriptMayReach(const char* documentPath, const char* path);
 void RefuseStrayLayerScript(const char* documentPath, VD_Path& path);
 // The host's MayReach; true without a host.
 bool ScriptMayReach(const char* path);
+// Whether a layer script is being loaded or called on this thread: the layers are being brought
+// to a frame or drawn, so script calls that add, copy or restore layers refuse.
+bool LayerScriptRunning();
 
 // Null removes the host. The application installs it at start-up, before any document loads,
 // and removes it before its engine closes.

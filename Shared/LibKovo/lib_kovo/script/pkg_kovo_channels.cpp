@@ -1,4 +1,8 @@
 // Scripts' view of the interpolation record and the channel classes.
+#include <lua.hpp>
+
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "lib_kovo/channels/animbool.h"
@@ -50,6 +54,52 @@ template <class Channel, class T> T& CurrentValue(Channel* self)
 	return const_cast<T&>(self->CurValue());
 }
 
+// Nested calls of a counted method (an overload handing on to another) count once, outside.
+thread_local int sKeyCountDepth = 0;
+
+size_t ChannelKeyBytes(const C* channel)
+{
+	if (channel == nullptr)
+		return 0;
+	return static_cast<size_t>(std::max(channel->CountKeys(), 0)) * kovoscript::kScriptKeyBytes;
+}
+
+// A method that may add keys, with the keys a script adds counted against the scripts' memory
+// limit until the channel goes: a script could otherwise fill a document's channels without
+// end.
+template <auto F, auto... D> int CountKeysAdded(lua_State* L)
+{
+	auto* channel = FitsObject(L, 1, TypeOf<C>()) ? static_cast<C*>(ToObject(L, 1)) : nullptr;
+	if (channel == nullptr || sKeyCountDepth > 0)
+		return Method<F, D...>(L);
+	const size_t before = ChannelKeyBytes(channel);
+	sKeyCountDepth++;
+	int results = 0;
+	try {
+		results = Method<F, D...>(L);
+	} catch (...) {
+		sKeyCountDepth--;
+		throw;
+	}
+	sKeyCountDepth--;
+	ChargeHeld(L, channel, before, ChannelKeyBytes(channel));
+	return results;
+}
+
+// The same for a text channel, whose keys also keep the texts they are given.
+template <auto F> int CountTextKeysAdded(lua_State* L)
+{
+	const int results = CountKeysAdded<F>(L);
+	if (lua_type(L, 3) == LUA_TSTRING && FitsObject(L, 1, TypeOf<C>()))
+		ChargeAdded(L, ToObject(L, 1), lua_rawlen(L, 3));
+	return results;
+}
+
+template <auto F, auto... D> void DefCounted(lua_State* L, const char* name)
+{
+	AddFunction(L, name, &CountKeysAdded<F, D...>);
+}
+
 // What a script gets for the trailing arguments it leaves out.
 constexpr int32_t kFromFrameZero = 0;
 constexpr bool kOff = false; // a setter called without its value turns the setting off
@@ -95,8 +145,8 @@ void RegisterAnimChannelMembers(lua_State* L)
 	Def<&C::ClearBefore>(L, "ClearBefore");
 	Def<&C::Mute, kOff>(L, "Mute");
 	Def<&C::IsMuted>(L, "IsMuted");
-	Def<&C::StoreValue>(L, "StoreValue");
-	Def<&C::AddKey>(L, "AddKey");
+	DefCounted<&C::StoreValue>(L, "StoreValue");
+	DefCounted<&C::AddKey>(L, "AddKey");
 	Def<&C::Reset>(L, "Reset");
 	Def<&C::HasKey>(L, "HasKey");
 	Def<&C::FindKeyIndex>(L, "GetClosestKeyID");
@@ -135,14 +185,15 @@ void RegisterAnimChannelMembers(lua_State* L)
 	Def<&C::ActivateAction>(L, "ActivateAction");
 	Def<&C::Action>(L, "Action");
 	Def<&C::ActionByName>(L, "ActionByName");
-	Def<&C::InsertAction>(L, "InsertAction");
-	Def<&C::InsertActionByReference>(L, "InsertActionByReference");
+	DefCounted<&C::InsertAction>(L, "InsertAction");
+	DefCounted<&C::InsertActionByReference>(L, "InsertActionByReference");
 }
 
 void RegisterAnimValMembers(lua_State* L)
 {
 	using V = AnimVal;
-	Def<[](V* self, int32_t frame, float value) { self->SetValue(frame, value); }>(L, "SetValue");
+	DefCounted<[](V* self, int32_t frame, float value) { self->SetValue(frame, value); }>(
+	    L, "SetValue");
 	Def<[](V* self, int32_t frame) { return self->GetValue(frame); }>(L, "GetValue");
 	Def<[](V* self, int32_t id, float value) { self->SetValueByID(id, value); }>(
 	    L, "SetValueByID");
@@ -153,7 +204,7 @@ void RegisterAnimValMembers(lua_State* L)
 
 template <class V, class T> void RegisterSplitMembers(lua_State* L)
 {
-	Def<[](V* self, int32_t frame, const T& value) { self->SetValue(frame, value); }>(
+	DefCounted<[](V* self, int32_t frame, const T& value) { self->SetValue(frame, value); }>(
 	    L, "SetValue");
 	Def<[](V* self, int32_t frame) { return self->GetValue(frame); }>(L, "GetValue");
 	Def<[](V* self, int32_t id, const T& value) { self->SetValueByID(id, value); }>(
@@ -182,10 +233,12 @@ void RegisterAnimVec3Members(lua_State* L)
 void RegisterAnimColorMembers(lua_State* L)
 {
 	using V = AnimColor;
-	Def<[](V* self, int32_t frame, const VD_ColorVector& value) { self->SetValue(frame, value); }>(
-	    L, "SetValue");
-	Def<[](V* self, int32_t frame, const rgb_color& value) { self->SetValue(frame, value); }>(
-	    L, "SetValue");
+	DefCounted<[](V* self, int32_t frame, const VD_ColorVector& value) {
+		self->SetValue(frame, value);
+	}>(L, "SetValue");
+	DefCounted<[](V* self, int32_t frame, const rgb_color& value) {
+		self->SetValue(frame, value);
+	}>(L, "SetValue");
 	Def<[](V* self, int32_t frame) { return self->GetValue(frame); }>(L, "GetValue");
 	Def<[](V* self, int32_t id, const VD_ColorVector& value) { self->SetValueByID(id, value); }>(
 	    L, "SetValueByID");
@@ -201,7 +254,7 @@ void RegisterAnimColorMembers(lua_State* L)
 void RegisterAnimBoolMembers(lua_State* L)
 {
 	using V = AnimBool;
-	Def<[](V* self, int32_t frame, bool value) { self->SetValue(frame, value); }, kOff>(
+	DefCounted<[](V* self, int32_t frame, bool value) { self->SetValue(frame, value); }, kOff>(
 	    L, "SetValue");
 	Def<[](V* self, int32_t frame) { return self->GetValue(frame); }>(L, "GetValue");
 	Def<[](V* self, int32_t id, bool value) { self->SetValueByID(id, value); }, kOff>(
@@ -214,9 +267,11 @@ void RegisterAnimBoolMembers(lua_State* L)
 void RegisterAnimStringMembers(lua_State* L)
 {
 	using V = AnimString;
-	Def<static_cast<void (V::*)(int32_t, const char*)>(&V::SetValue)>(L, "SetValue");
+	AddFunction(L, "SetValue",
+	    &CountTextKeysAdded<static_cast<void (V::*)(int32_t, const char*)>(&V::SetValue)>);
 	Def<static_cast<const char* (V::*)(int32_t) const>(&V::GetValue)>(L, "GetValue");
-	Def<static_cast<void (V::*)(int32_t, const char*)>(&V::SetValueByID)>(L, "SetValueByID");
+	AddFunction(L, "SetValueByID",
+	    &CountTextKeysAdded<static_cast<void (V::*)(int32_t, const char*)>(&V::SetValueByID)>);
 	Def<static_cast<const char* (V::*)(int32_t) const>(&V::GetValueByID)>(L, "GetValueByID");
 	Property<&CurrentValue<V, VD_String>,
 	    [](V* self, const VD_String& value) { self->SetCurValue(value); }>(L, "value");

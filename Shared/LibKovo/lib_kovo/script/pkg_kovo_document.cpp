@@ -9,6 +9,7 @@
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/layercomp.h"
+#include "lib_kovo/layers/layerscripthost.h"
 #include "lib_kovo/render/kovorenderstyle.h"
 #include "lib_kovo/script/pkg_kovo_p.h"
 #include "lib_kovo/styles/k_style.h"
@@ -124,6 +125,22 @@ KovoLayer* DuplicateDocLayer(D* self, KovoLayer* layer)
 	return layer != nullptr ? self->DuplicateLayer(layer) : nullptr;
 }
 
+constexpr char kDocDuplicateLayer[] = "DuplicateLayer";
+constexpr char kDocUndo[] = "Undo";
+constexpr char kDocRedo[] = "Redo";
+
+// A layer script runs while the document's layers are brought to a frame or drawn: a layer
+// copied or restored under it would be walked half-made, and a copy carries the script, which
+// runs again as the copy is brought to its frame, and copies again.
+template <const char* kName, auto F> int RefusedInLayerScript(lua_State* L)
+{
+	if (LayerScriptRunning()) {
+		VD_String message("KovoDoc:%s - a layer script cannot change the document's layers", kName);
+		RaiseError(L, message.Buffer());
+	}
+	return Method<F>(L);
+}
+
 // What a script gets for the trailing arguments it leaves out.
 constexpr bool kWithSubLayers = false; // the undo step records the sub-layers too
 constexpr bool kAfterFrame = false; // animation cleared after the frame, not before it
@@ -151,7 +168,8 @@ void RegisterKovoDocMembers(lua_State* L)
 	Def<&D::LayerID>(L, "LayerID");
 	Def<&D::LayerAbsoluteID>(L, "LayerAbsoluteID");
 	Def<&D::LayerByAbsoluteID>(L, "LayerByAbsoluteID");
-	Def<&DuplicateDocLayer>(L, "DuplicateLayer");
+	AddFunction(
+	    L, kDocDuplicateLayer, &RefusedInLayerScript<kDocDuplicateLayer, &DuplicateDocLayer>);
 	AddFunction(L, "Path", &PushDocPath);
 	Def<&D::Name>(L, "Name");
 	Def<&D::SetCurrentDocAction>(L, "SetCurrentDocAction");
@@ -164,8 +182,8 @@ void RegisterKovoDocMembers(lua_State* L)
 	},
 	    kWithSubLayers>(L, "PrepUndo");
 	Def<&PrepDocMultiUndo, kWithSubLayers>(L, "PrepMultiUndo");
-	Def<&D::Undo>(L, "Undo");
-	Def<&D::Redo>(L, "Redo");
+	AddFunction(L, kDocUndo, &RefusedInLayerScript<kDocUndo, &D::Undo>);
+	AddFunction(L, kDocRedo, &RefusedInLayerScript<kDocRedo, &D::Redo>);
 	Def<&D::IsUndoable>(L, "IsUndoable");
 	Def<&D::IsRedoable>(L, "IsRedoable");
 	Def<&D::MarkModified>(L, "SetDirty");

@@ -2,12 +2,15 @@
 // channels, keys and actions; effects, layer files, references and physics.
 #include <lua.hpp>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/bones/k_skeleton.h"
+#include "lib_kovo/channels/animchannel.h"
 #include "lib_kovo/channels/kovolayerchannel.h"
 #include "lib_kovo/geometry/k_curve.h"
 #include "lib_kovo/group/grouplayer.h"
@@ -26,6 +29,44 @@ namespace {
 
 using namespace vdlua;
 using K = KovoLayer;
+
+// The keys of the layer's channels, and with recursive those of the layers inside it.
+size_t LayerKeys(K* layer, bool recursive)
+{
+	size_t keys = 0;
+	for (int32_t index = 0; index < layer->CountChannels(); index++) {
+		KovoLayerChannel record;
+		record.skipTexts = true;
+		layer->GetChannelInfo(index, record, false);
+		for (int32_t sub = 0; sub < record.subChannelCount; sub++) {
+			if (const AnimChannel* channel = layer->Channel(index, sub, nullptr, false))
+				keys += static_cast<size_t>(std::max(channel->CountKeys(), 0));
+		}
+	}
+	if (auto* group = dynamic_cast<GroupLayer*>(layer); recursive && group != nullptr) {
+		for (int32_t i = 0; i < group->CountLayers(); i++) {
+			if (K* child = group->Layer(i))
+				keys += LayerKeys(child, true);
+		}
+	}
+	return keys;
+}
+
+// A layer method that may key every channel of the layer (and of the layers inside it, with
+// recursive true as argument kRecursive, 0 for never): the keys it adds count against the
+// scripts' memory limit until the layer goes, as a channel's own keys do.
+template <int kRecursive, auto F> int CountLayerKeysAdded(lua_State* L)
+{
+	auto* layer = FitsObject(L, 1, TypeOf<K>()) ? static_cast<K*>(ToObject(L, 1)) : nullptr;
+	const bool recursive = kRecursive > 0 && lua_toboolean(L, kRecursive);
+	const size_t before = layer != nullptr ? LayerKeys(layer, recursive) : 0;
+	const int results = Method<F>(L);
+	if (layer != nullptr) {
+		ChargeHeld(L, layer, before * kovoscript::kScriptKeyBytes,
+		    LayerKeys(layer, recursive) * kovoscript::kScriptKeyBytes);
+	}
+	return results;
+}
 
 // A layer script may only name files inside its document's roots.
 template <auto Setter, const char* kMember> int SetPathChecked(lua_State* L)
@@ -278,9 +319,10 @@ void RegisterKovoLayerMembers(lua_State* L)
 	Def<[](K* self, bool recursive, bool animatedOnly) {
 		self->ResetAnimation(recursive, animatedOnly);
 	}>(L, "ResetAnimation");
-	Def<[](K* self, int32_t frame, bool recursive, bool animatedOnly) {
-		self->AddKey(frame, recursive, animatedOnly);
-	}>(L, "AddKey");
+	AddFunction(L, "AddKey",
+	    &CountLayerKeysAdded<3, [](K* self, int32_t frame, bool recursive, bool animatedOnly) {
+		    self->AddKey(frame, recursive, animatedOnly);
+	    }>);
 	Def<&K::ClearLayerKeyCount>(L, "ClearLayerKeyCount");
 	Def<&K::CountLayerKeys>(L, "CountLayerKeys");
 	Def<&K::GetLayerKeyWhen>(L, "GetLayerKeyWhen");
@@ -291,7 +333,7 @@ void RegisterKovoLayerMembers(lua_State* L)
 	Def<[](K* self, int32_t category, int32_t index, KovoDoc* document) {
 		return self->Channel(category, index, document, false);
 	}>(L, "Channel");
-	Def<&K::CopyFrame>(L, "CopyFrame");
+	AddFunction(L, "CopyFrame", &CountLayerKeysAdded<4, &K::CopyFrame>);
 	Def<&K::DeleteFrame>(L, "DeleteFrame");
 
 	// Actions.
@@ -302,9 +344,10 @@ void RegisterKovoLayerMembers(lua_State* L)
 	Def<&K::ActionID>(L, "ActionID");
 	Def<&K::IsSmartBoneAction>(L, "IsSmartBoneAction");
 	Def<[](K* self, const char* name) { self->ActivateAction(name, true); }>(L, "ActivateAction");
-	Def<[](K* self, const char* name, int32_t frame, bool byReference) {
-		self->InsertAction(name, frame, byReference);
-	}>(L, "InsertAction");
+	AddFunction(L, "InsertAction",
+	    &CountLayerKeysAdded<0, [](K* self, const char* name, int32_t frame, bool byReference) {
+		    self->InsertAction(name, frame, byReference);
+	    }>);
 	Def<&K::RenameAction>(L, "RenameAction");
 	Def<&K::DeleteAction>(L, "DeleteAction");
 	Def<&K::ReorderAction>(L, "ReorderAction");

@@ -90,6 +90,13 @@ VD_LUA_TYPE(K_Mesh3D, "K_Mesh3D");
 
 namespace kovoscript {
 
+// What one key a script adds costs, counted against the scripts' memory limit: about 124 bytes
+// in the channel (a number channel given a million keys grew the process by 124 MB, the key
+// array's room to grow included), and as much again in every copy a threaded render makes of
+// the document, with the snapshot the copies are read from (a million keys rendered over three
+// workers peaked at 790 MB).
+inline constexpr size_t kScriptKeyBytes = 512;
+
 // The script type of single bytes (InterpSetting.flags): an opaque type with no class.
 inline constexpr char kUint8Type[] = "uint8";
 

@@ -160,6 +160,10 @@ void UnindexAddress(const void* object)
 struct Charge {
 	VD_LuaEngine* engine;
 	size_t bytes;
+	// Of an object a script's calls filled: what it held before the first such call (not the
+	// script's), and what of bytes is counted for what it holds beyond that.
+	size_t baseline = 0;
+	size_t held = 0;
 };
 std::mutex sChargeMutex;
 std::map<const void*, Charge>& Charges()
@@ -801,6 +805,59 @@ void ChargeNative(lua_State* L, size_t bytes)
 	if (engine != nullptr && !engine->ChargeNative(L, bytes))
 		luaL_error(L, "not enough memory (the scripts may hold %d MB)",
 		    static_cast<int>(engine->MemoryLimit() >> 20));
+}
+
+void ChargeHeld(lua_State* L, const void* object, size_t before, size_t after)
+{
+	VD_LuaEngine* engine = VD_LuaEngine::Of(L);
+	if (engine == nullptr || object == nullptr)
+		return;
+	size_t counted = 0;
+	size_t baseline = before;
+	{
+		std::lock_guard<std::mutex> guard(sChargeMutex);
+		auto found = Charges().find(object);
+		if (found == Charges().end() && after <= before)
+			return;
+		if (found != Charges().end()) {
+			counted = found->second.held;
+			baseline = found->second.baseline;
+		}
+	}
+	const size_t wanted = after > baseline ? after - baseline : 0;
+	if (wanted == counted)
+		return;
+	if (wanted > counted) {
+		// Collecting may free other objects, never this one: the call holds it.
+		if (!engine->ChargeNative(L, wanted - counted)) {
+			luaL_error(L, "not enough memory (the scripts may hold %d MB)",
+			    static_cast<int>(engine->MemoryLimit() >> 20));
+		}
+	} else {
+		engine->CreditNative(counted - wanted);
+	}
+	std::lock_guard<std::mutex> guard(sChargeMutex);
+	auto [at, added] = Charges().try_emplace(object, Charge {engine, 0, baseline, 0});
+	if (added)
+		sChargeCount.fetch_add(1, std::memory_order_relaxed);
+	at->second.bytes = at->second.bytes - at->second.held + wanted;
+	at->second.held = wanted;
+}
+
+void ChargeAdded(lua_State* L, const void* object, size_t bytes)
+{
+	VD_LuaEngine* engine = VD_LuaEngine::Of(L);
+	if (engine == nullptr || object == nullptr || bytes == 0)
+		return;
+	if (!engine->ChargeNative(L, bytes)) {
+		luaL_error(L, "not enough memory (the scripts may hold %d MB)",
+		    static_cast<int>(engine->MemoryLimit() >> 20));
+	}
+	std::lock_guard<std::mutex> guard(sChargeMutex);
+	auto [at, added] = Charges().try_emplace(object, Charge {engine, 0});
+	if (added)
+		sChargeCount.fetch_add(1, std::memory_order_relaxed);
+	at->second.bytes += bytes;
 }
 
 void PushOwned(

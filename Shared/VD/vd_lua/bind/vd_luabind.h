@@ -78,6 +78,16 @@ void PushReference(lua_State* L, void* object, const char* typeName);
 // Counts a native object a script is about to make against its engine's memory limit: a script
 // error ("not enough memory") when it does not fit.
 void ChargeNative(lua_State* L, size_t bytes);
+// After a script's call changed what a native object holds beyond itself (a text set, keys
+// added), from `before` to `after` bytes: what it holds beyond what it held before the script
+// first changed it counts against the engine's memory limit until the object goes (deleted,
+// collected or destroyed by the program); holding less gives back. A script error ("not enough
+// memory") when it does not fit: the call has happened, and the script stops.
+void ChargeHeld(lua_State* L, const void* object, size_t before, size_t after);
+// Counts bytes a script's call stored in a native object whose size cannot be read back (a text
+// kept at a key) against the engine's memory limit until the object goes; the same error when
+// they do not fit.
+void ChargeAdded(lua_State* L, const void* object, size_t bytes);
 // Pushes an object the script made: with a collector the script owns it and the collector frees
 // it when the script object is collected. `charged`, the bytes ChargeNative counted for it, is
 // given back when the script object lets go of it.

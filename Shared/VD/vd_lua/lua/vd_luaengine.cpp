@@ -9,6 +9,7 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,7 @@ extern "C" {
 #include "vd_lua/bind/vd_luabind.h"
 #include "vd_lua/lua/vd_console.h"
 #include "vd_lua/lua/vd_luaconsole.h"
+#include "vd_lua/lua/vd_luapatterns.h"
 #include "vd_lua/lua/vd_scriptlock.h"
 #include "vd_lua/packages/pkg_vd.h"
 #include "vd_lua/packages/pkg_vd_gui.h"
@@ -30,6 +32,16 @@ std::vector<VD_LuaEngine*>& EngineList()
 }
 
 VD_ScriptOverrunQuestion sOverrunQuestion = nullptr;
+
+// The processor time the calling thread has used. A script's calls take as much of it on a
+// busy machine as on an idle one, where the wall time they take grows with the load.
+std::chrono::nanoseconds ThreadTime()
+{
+	timespec now {};
+	if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
+		return {};
+	return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 void* Allocate(void* engine, void* block, size_t oldSize, size_t size)
 {
@@ -169,6 +181,45 @@ void FixLoadMode(lua_State* L, const char* name, int modeArgument)
 	lua_setglobal(L, name);
 }
 
+// The message handler of xpcall, given as its upvalue, run only while the script's budget has
+// not stopped it: Lua runs a handler for an error raised in the count hook with the hook off,
+// so a handler that loops would never be stopped.
+int GuardedMessageHandler(lua_State* L)
+{
+	if (VD_LuaEngine* engine = VD_LuaEngine::Of(L); engine != nullptr && engine->_BudgetStopped()) {
+		lua_settop(L, 1);
+		return 1;
+	}
+	lua_pushvalue(L, lua_upvalueindex(1));
+	lua_insert(L, 1);
+	lua_call(L, lua_gettop(L) - 1, 1);
+	return 1;
+}
+
+// xpcall (f, handler, ...) with the handler guarded, through Lua's own xpcall (the upvalue).
+int GuardedXPCall(lua_State* L)
+{
+	luaL_checkany(L, 2);
+	lua_pushvalue(L, 2);
+	lua_pushcclosure(L, &GuardedMessageHandler, 1);
+	lua_replace(L, 2);
+	lua_pushvalue(L, lua_upvalueindex(1));
+	lua_insert(L, 1);
+	lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+	return lua_gettop(L);
+}
+
+void GuardXPCall(lua_State* L)
+{
+	lua_getglobal(L, "xpcall");
+	if (!lua_isfunction(L, -1)) {
+		lua_pop(L, 1);
+		return;
+	}
+	lua_pushcclosure(L, &GuardedXPCall, 1);
+	lua_setglobal(L, "xpcall");
+}
+
 int OpenBase(lua_State* L)
 {
 	luaL_openlibs(L);
@@ -178,6 +229,8 @@ int OpenBase(lua_State* L)
 	lua_pushcfunction(L, &DoFileText);
 	lua_setglobal(L, "dofile");
 	FixModuleSearcher(L);
+	GuardXPCall(L);
+	OpenBudgetedStrings(L);
 	luaL_requiref(L, "lfs", &luaopen_lfs, 1);
 	lua_pop(L, 1);
 	lua_pushcfunction(L, &Alert);
@@ -239,6 +292,9 @@ VD_LuaEngine::Budget::Budget(
     , fWho(who != nullptr ? who : "script")
     , fOverrun(overrun)
     , fQuiet(quiet)
+    , fStartTime(ThreadTime())
+    , fLastLook(std::chrono::steady_clock::now())
+    , fLastTimeLook(fLastLook)
 {
 	VD_ScriptLock lock;
 	fEngine.fBudget = this;
@@ -248,8 +304,8 @@ VD_LuaEngine::Budget::~Budget()
 {
 	VD_ScriptLock lock;
 	fEngine.fBudget = fOuter;
-	// A stopped call left the hook firing at every instruction.
-	if (fStopped && fEngine.fState != nullptr && (fOuter == nullptr || !fOuter->fStopped))
+	// A stopped call, or the allocator, may have left the hook firing at every instruction.
+	if (fEngine.fState != nullptr && (fOuter == nullptr || !fOuter->fStopped))
 		lua_sethook(fEngine.fState, &CountHook, LUA_MASKCOUNT, kInstructionStep);
 }
 
@@ -259,19 +315,67 @@ void VD_LuaEngine::SetInstructionBudget(int64_t instructions)
 	fInstructionBudget = std::max<int64_t>(instructions, kInstructionStep);
 }
 
+void VD_LuaEngine::SetTimeBudget(std::chrono::milliseconds time)
+{
+	VD_ScriptLock lock;
+	fTimeBudget = std::max(time, std::chrono::milliseconds {0});
+}
+
 void VD_LuaEngine::_CountInstructions(lua_State* L)
+{
+	_Spend(L, std::max(lua_gethookcount(L), 1));
+}
+
+void VD_LuaEngine::ChargeWork(lua_State* L, int64_t instructions)
+{
+	if (instructions > 0)
+		_Spend(L, instructions);
+}
+
+bool VD_LuaEngine::_Overrun(Budget& budget, std::chrono::steady_clock::time_point now)
+{
+	const bool pastCount = budget.fUsed > fInstructionBudget;
+	// Only a script that is stopped without asking has a time limit: a tool or menu script the
+	// user started may take as long as the user lets it.
+	bool pastTime = false;
+	if (!pastCount && budget.fOverrun == VD_ScriptOverrun::kStop && fTimeBudget.count() > 0
+	    && now - budget.fLastTimeLook >= kTimeLookInterval) {
+		budget.fLastTimeLook = now;
+		pastTime = ThreadTime() - budget.fStartTime > fTimeBudget;
+	}
+	if (!pastCount && !pastTime)
+		return false;
+	if (budget.fOverrun == VD_ScriptOverrun::kAsk && sOverrunQuestion != nullptr
+	    && !sOverrunQuestion(budget.fWho.c_str())) {
+		budget.fUsed = 0;
+		budget.fBytesMade = 0;
+		return false;
+	}
+	budget.fStoppedByTime = pastTime;
+	return true;
+}
+
+void VD_LuaEngine::_Spend(lua_State* L, int64_t instructions)
 {
 	Budget* budget = fBudget;
 	if (budget == nullptr)
 		return;
 	if (!budget->fStopped) {
-		budget->fUsed += std::max(lua_gethookcount(L), 1);
+		budget->fUsed += instructions;
 		fPeakCallInstructions = std::max(fPeakCallInstructions, budget->fUsed);
-		if (budget->fUsed <= fInstructionBudget)
-			return;
-		if (budget->fOverrun == VD_ScriptOverrun::kAsk && sOverrunQuestion != nullptr
-		    && !sOverrunQuestion(budget->fWho.c_str())) {
-			budget->fUsed = 0;
+		const auto now = std::chrono::steady_clock::now();
+		if (!_Overrun(*budget, now)) {
+			// Instructions that each take long (a slow call into the program every few) are
+			// counted one at a time, so that the time limit is looked at soon enough; the
+			// allocator may also have asked for a count at the next instruction.
+			const int current = lua_gethookcount(L);
+			int step = static_cast<int>(kInstructionStep);
+			if (budget->fOverrun == VD_ScriptOverrun::kStop && fTimeBudget.count() > 0
+			    && now - budget->fLastLook > kSlowInstruction * std::max(current, 1))
+				step = 1;
+			budget->fLastLook = now;
+			if (current != step)
+				lua_sethook(L, &CountHook, LUA_MASKCOUNT, step);
 			return;
 		}
 		budget->fStopped = true;
@@ -284,10 +388,15 @@ void VD_LuaEngine::_CountInstructions(lua_State* L)
 		lua_error(L);
 	}
 	// Lua's own formatting knows no 64-bit integers.
-	char count[32];
-	std::snprintf(count, sizeof(count), "%lld", static_cast<long long>(fInstructionBudget));
-	luaL_error(L, "%s: stopped after running past its budget of %s instructions",
-	    budget->fWho.c_str(), count);
+	char limit[48];
+	if (budget->fStoppedByTime) {
+		std::snprintf(limit, sizeof(limit), "%.3g seconds of processor time",
+		    static_cast<double>(fTimeBudget.count()) / 1000.0);
+	} else {
+		std::snprintf(
+		    limit, sizeof(limit), "%lld instructions", static_cast<long long>(fInstructionBudget));
+	}
+	luaL_error(L, "%s: stopped after running past its budget of %s", budget->fWho.c_str(), limit);
 }
 
 void* VD_LuaEngine::_Allocate(void* block, size_t oldSize, size_t size)
@@ -307,6 +416,18 @@ void* VD_LuaEngine::_Allocate(void* block, size_t oldSize, size_t size)
 	if (moved == nullptr)
 		return nullptr;
 	fMemoryInUse = fMemoryInUse - held + size;
+	if (Budget* budget = fBudget; budget != nullptr && size > held && !budget->fStopped) {
+		// The bytes a script makes count as instructions: a C function called once per
+		// instruction may make a megabyte each time.
+		budget->fBytesMade += size - held;
+		if (budget->fBytesMade >= kBytesPerInstruction) {
+			budget->fUsed += static_cast<int64_t>(budget->fBytesMade / kBytesPerInstruction);
+			budget->fBytesMade %= kBytesPerInstruction;
+			// No error can be raised here: the hook stops the script at its next instruction.
+			if (budget->fUsed > fInstructionBudget && fState != nullptr)
+				lua_sethook(fState, &CountHook, LUA_MASKCOUNT, 1);
+		}
+	}
 	return moved;
 }
 

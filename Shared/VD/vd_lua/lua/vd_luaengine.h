@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -86,6 +87,23 @@ public:
 	int64_t InstructionBudget() const { return fInstructionBudget; }
 	// The most instructions a budgeted call has run so far (to the nearest step).
 	int64_t PeakCallInstructions() const { return fPeakCallInstructions; }
+	// Work done in C for a script counts as instructions too: every kBytesPerInstruction bytes
+	// the state allocates, and each step of the pattern matcher. A loop of cheap instructions that
+	// each make a megabyte ends after a few hundred turns, not a hundred million: the default
+	// budget lets one call make 800 MB, which takes about as long as its instructions (allocating,
+	// filling and collecting a megabyte takes a few milliseconds).
+	static constexpr int64_t kBytesPerInstruction = 8;
+	// Counts work a C function does for the running script against its budget, as that many
+	// instructions: past the budget, the script error the count hook raises.
+	void ChargeWork(lua_State* L, int64_t instructions);
+
+	// The processor time one call under a stopping budget (a layer script's) may take on its
+	// thread: the backstop for work no count sees, such as a slow program call repeated. Far
+	// above what the counted budget takes (a few seconds): a script that makes program objects
+	// until the memory limit stops it takes half a minute on a busy machine. 0: no limit.
+	static constexpr std::chrono::milliseconds kDefaultTimeBudget {60'000};
+	void SetTimeBudget(std::chrono::milliseconds time);
+	std::chrono::milliseconds TimeBudget() const { return fTimeBudget; }
 
 	// Bytes the state may hold; an allocation past it fails the way Lua expects, with the
 	// script error "not enough memory". 0: no limit.
@@ -116,6 +134,8 @@ public:
 		Budget& operator=(const Budget&) = delete;
 		// Whether a call under it passed the budget and was stopped.
 		bool Stopped() const { return fStopped; }
+		// Whether it was the processor time, rather than the count, that stopped it.
+		bool StoppedByTime() const { return fStoppedByTime; }
 		// Whether a call under it ran out of the memory the scripts may hold.
 		bool OutOfMemory() const { return fOutOfMemory; }
 
@@ -127,12 +147,22 @@ public:
 		VD_ScriptOverrun fOverrun;
 		bool fQuiet;
 		int64_t fUsed = 0;
+		// The thread's processor time when the budget began.
+		std::chrono::nanoseconds fStartTime;
+		// When the count, and the processor time, were last looked at.
+		std::chrono::steady_clock::time_point fLastLook;
+		std::chrono::steady_clock::time_point fLastTimeLook;
+		// Bytes allocated not yet counted as an instruction.
+		size_t fBytesMade = 0;
 		bool fStopped = false;
+		bool fStoppedByTime = false;
 		bool fOutOfMemory = false;
 	};
 
 	// For the hook and the allocator.
 	void _CountInstructions(lua_State* L);
+	// Whether the running budget has stopped its call (none running: false).
+	bool _BudgetStopped() const { return fBudget != nullptr && fBudget->fStopped; }
 	void* _Allocate(void* block, size_t oldSize, size_t size);
 
 	// lua_pcall, under a budget of its own for `who` when none is running; a memory error is
@@ -141,11 +171,22 @@ public:
 
 private:
 	int _FinishCall(int results);
+	// Counts instructions against the running budget; raises the budget's error when it has
+	// passed its count or its time.
+	void _Spend(lua_State* L, int64_t instructions);
+	// Whether the budget passed its count or time; with kAsk the user may give it another run.
+	bool _Overrun(Budget& budget, std::chrono::steady_clock::time_point now);
+	// An instruction slower than this on average (a call into the program) has the count looked
+	// at after every instruction.
+	static constexpr std::chrono::microseconds kSlowInstruction {50};
+	// How often the processor time is read (a system call) while a call runs.
+	static constexpr std::chrono::milliseconds kTimeLookInterval {1};
 
 	lua_State* fState = nullptr;
 	Budget* fBudget = nullptr;
 	int64_t fInstructionBudget = kDefaultInstructionBudget;
 	int64_t fPeakCallInstructions = 0;
+	std::chrono::milliseconds fTimeBudget = kDefaultTimeBudget;
 	size_t fMemoryLimit = kDefaultMemoryLimit;
 	size_t fMemoryInUse = 0;
 	// The native objects scripts made and that still live.

@@ -126,6 +126,19 @@ void OpenRgbColor(lua_State* L)
 	EndClass(L);
 }
 
+// Set and Append, with what the text then holds counted against the scripts' memory limit: a
+// script could otherwise keep any number of texts of any length outside it.
+template <auto F> int SetStringCounted(lua_State* L)
+{
+	const auto* text
+	    = FitsObject(L, 1, TypeOf<VD_String>()) ? static_cast<VD_String*>(ToObject(L, 1)) : nullptr;
+	const size_t before = text != nullptr ? static_cast<size_t>(text->Length()) : 0;
+	const int results = Method<F>(L);
+	if (text != nullptr)
+		ChargeHeld(L, text, before, static_cast<size_t>(text->Length()));
+	return results;
+}
+
 void OpenString(lua_State* L)
 {
 	using S = VD_String;
@@ -134,8 +147,8 @@ void OpenString(lua_State* L)
 	Def<&S::Buffer>(L, "Buffer");
 	Def<&S::Length>(L, "Length");
 	Def<&S::IsEmpty>(L, "IsEmpty");
-	Def<static_cast<void (S::*)(const char*)>(&S::Set)>(L, "Set");
-	Def<static_cast<void (S::*)(const char*)>(&S::Append)>(L, "Append");
+	AddFunction(L, "Set", &SetStringCounted<static_cast<void (S::*)(const char*)>(&S::Set)>);
+	AddFunction(L, "Append", &SetStringCounted<static_cast<void (S::*)(const char*)>(&S::Append)>);
 	Def<static_cast<bool (S::*)(const char*) const>(&S::Equals)>(L, "Equals");
 	Def<static_cast<int32_t (S::*)(const char*) const>(&S::Find)>(L, "Find");
 	Def<&S::Contains>(L, "Contains");

@@ -322,4 +322,47 @@ TEST_F(LayerOpsFromLayerScripts, ALayerScriptCannotDeleteALayerAndTheFramesGoOn)
 	EXPECT_EQ(document.CountLayers(), 2);
 }
 
+// A layer script that adds, copies, moves or restores layers: each request is refused with a
+// line naming it, and the document keeps its two layers. A copy would carry the script, which
+// would copy again as the copy is brought to its frame.
+TEST_F(LayerOpsFromLayerScripts, ALayerScriptCannotChangeTheDocumentsLayers)
+{
+	MeshLayer* a = Top("A");
+	Top("B");
+	struct Case {
+		const char* call;
+		const char* refusal;
+	};
+	const Case cases[] = {
+	    {"si.document:DuplicateLayer(si.layer)",
+	        "KovoDoc:DuplicateLayer - a layer script cannot "
+	        "change the document's layers"},
+	    {"si.document:Undo()", "KovoDoc:Undo - a layer script cannot change the document's layers"},
+	    {"si.document:Redo()", "KovoDoc:Redo - a layer script cannot change the document's layers"},
+	    {"si:DuplicateLayer(si.layer)",
+	        "ScriptInterface:DuplicateLayer - a layer script cannot "
+	        "change the document's layers"},
+	    {"si:CreateNewLayer(0)",
+	        "ScriptInterface:CreateNewLayer - a layer script cannot change "
+	        "the document's layers"},
+	    {"si:PlaceLayerBehindAnother(si.layer, si.document:Layer(1))",
+	        "ScriptInterface:PlaceLayerBehindAnother - a layer script cannot change the document's "
+	        "layers"},
+	};
+	int32_t frame = 1;
+	for (const Case& c : cases) {
+		const std::string path = folder.Write(
+		    "changer.lua", std::string("function LayerScript(si) ") + c.call + " end\n");
+		a->SetLayerScript(path.c_str());
+		a->SetCurFrame(frame++, false, false);
+		EXPECT_GE(bed.ConsoleLinesWith(c.refusal), 1) << c.call;
+		EXPECT_EQ(document.CountLayers(), 2) << c.call;
+		EXPECT_EQ(document.Layer(0), a) << c.call;
+	}
+	// A tool script still may.
+	Interface();
+	Ok("si.document:DuplicateLayer(si.document:Layer(0))");
+	EXPECT_EQ(document.CountLayers(), 3);
+}
+
 } // namespace

@@ -1,0 +1,723 @@
+// Lua's patterns, matched by backtracking as the string library matches them (the same items,
+// classes, captures, limits and error texts), with every step of the matcher counted: a pattern
+// such as forty "a*" before a "b" backtracks through exponentially many ways, all inside one C
+// call where the instruction count never looks. Every kStepsPerCharge steps the count goes to
+// the engine, which raises the script's budget error once the call has spent its budget.
+#include "vd_lua/lua/vd_luapatterns.h"
+
+#include <lua.hpp>
+
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "vd_lua/lua/vd_luaengine.h"
+
+// A namespace of its own: the library compiles its files in batches.
+namespace {
+namespace patterns {
+
+constexpr char kEscape = '%';
+constexpr const char* kSpecials = "^$*+?.([%-";
+// Nested calls of the matcher (Lua's own limit, the same "pattern too complex" past it).
+constexpr int kMaxMatchDepth = 200;
+// Captures in one pattern (Lua's LUA_MAXCAPTURES, which its headers do not give).
+constexpr int kMaxCaptures = 32;
+constexpr ptrdiff_t kCaptureUnfinished = -1;
+constexpr ptrdiff_t kCapturePosition = -2;
+constexpr int64_t kStepsPerCharge = 256;
+
+struct Capture {
+	const char* init;
+	ptrdiff_t length;
+};
+
+struct MatchState {
+	lua_State* L;
+	VD_LuaEngine* engine;
+	const char* sourceStart;
+	const char* sourceEnd;
+	const char* patternEnd;
+	int depth;
+	int level;
+	int64_t steps;
+	Capture capture[kMaxCaptures];
+};
+
+MatchState MakeState(lua_State* L, const char* source, size_t sourceLength, const char* pattern,
+    size_t patternLength)
+{
+	MatchState ms {};
+	ms.L = L;
+	ms.engine = VD_LuaEngine::Of(L);
+	ms.sourceStart = source;
+	ms.sourceEnd = source + sourceLength;
+	ms.patternEnd = pattern + patternLength;
+	ms.depth = kMaxMatchDepth;
+	return ms;
+}
+
+// One step of work; the engine hears of them in batches.
+inline void Step(MatchState& ms)
+{
+	if (++ms.steps < kStepsPerCharge)
+		return;
+	const int64_t steps = ms.steps;
+	ms.steps = 0;
+	if (ms.engine != nullptr)
+		ms.engine->ChargeWork(ms.L, steps);
+}
+
+// The steps not yet told, at the end of a call.
+void Settle(MatchState& ms)
+{
+	const int64_t steps = ms.steps;
+	ms.steps = 0;
+	if (ms.engine != nullptr && steps > 0)
+		ms.engine->ChargeWork(ms.L, steps);
+}
+
+inline int Byte(char c)
+{
+	return static_cast<unsigned char>(c);
+}
+
+const char* ClassEnd(MatchState& ms, const char* p)
+{
+	switch (*p++) {
+	case kEscape:
+		if (p == ms.patternEnd)
+			luaL_error(ms.L, "malformed pattern (ends with '%%')");
+		return p + 1;
+	case '[':
+		if (*p == '^')
+			p++;
+		// Up to the closing bracket; an escaped one ("%]") does not close.
+		do {
+			if (p == ms.patternEnd)
+				luaL_error(ms.L, "malformed pattern (missing ']')");
+			if (*(p++) == kEscape && p < ms.patternEnd)
+				p++;
+		} while (*p != ']');
+		return p + 1;
+	default:
+		return p;
+	}
+}
+
+bool MatchClass(int c, int cl)
+{
+	bool result = false;
+	switch (std::tolower(cl)) {
+	case 'a':
+		result = std::isalpha(c) != 0;
+		break;
+	case 'c':
+		result = std::iscntrl(c) != 0;
+		break;
+	case 'd':
+		result = std::isdigit(c) != 0;
+		break;
+	case 'g':
+		result = std::isgraph(c) != 0;
+		break;
+	case 'l':
+		result = std::islower(c) != 0;
+		break;
+	case 'p':
+		result = std::ispunct(c) != 0;
+		break;
+	case 's':
+		result = std::isspace(c) != 0;
+		break;
+	case 'u':
+		result = std::isupper(c) != 0;
+		break;
+	case 'w':
+		result = std::isalnum(c) != 0;
+		break;
+	case 'x':
+		result = std::isxdigit(c) != 0;
+		break;
+	case 'z':
+		result = c == 0;
+		break;
+	default:
+		return cl == c;
+	}
+	// An upper-case class is the complement.
+	return std::isupper(cl) != 0 ? !result : result;
+}
+
+// p at the '[', classEnd at its ']'.
+bool MatchBracketClass(int c, const char* p, const char* classEnd)
+{
+	bool inside = true;
+	if (*(p + 1) == '^') {
+		inside = false;
+		p++;
+	}
+	while (++p < classEnd) {
+		if (*p == kEscape) {
+			p++;
+			if (MatchClass(c, Byte(*p)))
+				return inside;
+		} else if (*(p + 1) == '-' && p + 2 < classEnd) {
+			p += 2;
+			if (Byte(*(p - 2)) <= c && c <= Byte(*p))
+				return inside;
+		} else if (Byte(*p) == c) {
+			return inside;
+		}
+	}
+	return !inside;
+}
+
+bool SingleMatch(const MatchState& ms, const char* s, const char* p, const char* ep)
+{
+	if (s >= ms.sourceEnd)
+		return false;
+	const int c = Byte(*s);
+	switch (*p) {
+	case '.':
+		return true;
+	case kEscape:
+		return MatchClass(c, Byte(*(p + 1)));
+	case '[':
+		return MatchBracketClass(c, p, ep - 1);
+	default:
+		return Byte(*p) == c;
+	}
+}
+
+const char* Match(MatchState& ms, const char* s, const char* p);
+
+const char* MatchBalance(MatchState& ms, const char* s, const char* p)
+{
+	if (p >= ms.patternEnd - 1)
+		luaL_error(ms.L, "malformed pattern (missing arguments to '%%b')");
+	if (*s != *p)
+		return nullptr;
+	const char open = *p;
+	const char close = *(p + 1);
+	int depth = 1;
+	while (++s < ms.sourceEnd) {
+		Step(ms);
+		if (*s == close) {
+			if (--depth == 0)
+				return s + 1;
+		} else if (*s == open) {
+			depth++;
+		}
+	}
+	return nullptr;
+}
+
+const char* MaxExpand(MatchState& ms, const char* s, const char* p, const char* ep)
+{
+	ptrdiff_t count = 0;
+	while (SingleMatch(ms, s + count, p, ep)) {
+		Step(ms);
+		count++;
+	}
+	// The longest run first, then one shorter at a time.
+	while (count >= 0) {
+		if (const char* result = Match(ms, s + count, ep + 1); result != nullptr)
+			return result;
+		count--;
+	}
+	return nullptr;
+}
+
+const char* MinExpand(MatchState& ms, const char* s, const char* p, const char* ep)
+{
+	for (;;) {
+		if (const char* result = Match(ms, s, ep + 1); result != nullptr)
+			return result;
+		if (!SingleMatch(ms, s, p, ep))
+			return nullptr;
+		s++;
+	}
+}
+
+const char* StartCapture(MatchState& ms, const char* s, const char* p, ptrdiff_t what)
+{
+	const int level = ms.level;
+	if (level >= kMaxCaptures)
+		luaL_error(ms.L, "too many captures");
+	ms.capture[level].init = s;
+	ms.capture[level].length = what;
+	ms.level = level + 1;
+	const char* result = Match(ms, s, p);
+	if (result == nullptr)
+		ms.level--;
+	return result;
+}
+
+int CaptureToClose(MatchState& ms)
+{
+	for (int level = ms.level - 1; level >= 0; level--) {
+		if (ms.capture[level].length == kCaptureUnfinished)
+			return level;
+	}
+	return luaL_error(ms.L, "invalid pattern capture");
+}
+
+const char* EndCapture(MatchState& ms, const char* s, const char* p)
+{
+	const int level = CaptureToClose(ms);
+	ms.capture[level].length = s - ms.capture[level].init;
+	const char* result = Match(ms, s, p);
+	if (result == nullptr)
+		ms.capture[level].length = kCaptureUnfinished;
+	return result;
+}
+
+int CheckCapture(MatchState& ms, int digit)
+{
+	const int level = digit - '1';
+	if (level < 0 || level >= ms.level || ms.capture[level].length == kCaptureUnfinished)
+		return luaL_error(ms.L, "invalid capture index %%%d", level + 1);
+	return level;
+}
+
+const char* MatchCapture(MatchState& ms, const char* s, int digit)
+{
+	const int level = CheckCapture(ms, digit);
+	// A position capture's length reads as a huge size, which never fits.
+	const auto length = static_cast<size_t>(ms.capture[level].length);
+	if (static_cast<size_t>(ms.sourceEnd - s) >= length
+	    && std::memcmp(ms.capture[level].init, s, length) == 0)
+		return s + length;
+	return nullptr;
+}
+
+const char* Match(MatchState& ms, const char* s, const char* p)
+{
+	if (ms.depth-- == 0)
+		luaL_error(ms.L, "pattern too complex");
+	Step(ms);
+	while (p != ms.patternEnd) {
+		bool item = false;
+		switch (*p) {
+		case '(':
+			if (*(p + 1) == ')')
+				s = StartCapture(ms, s, p + 2, kCapturePosition);
+			else
+				s = StartCapture(ms, s, p + 1, kCaptureUnfinished);
+			break;
+		case ')':
+			s = EndCapture(ms, s, p + 1);
+			break;
+		case '$':
+			if (p + 1 == ms.patternEnd) {
+				s = s == ms.sourceEnd ? s : nullptr;
+				break;
+			}
+			item = true;
+			break;
+		case kEscape:
+			switch (*(p + 1)) {
+			case 'b':
+				s = MatchBalance(ms, s, p + 2);
+				if (s != nullptr) {
+					p += 4;
+					continue;
+				}
+				break;
+			case 'f': {
+				p += 2;
+				if (*p != '[')
+					luaL_error(ms.L, "missing '[' after '%%f' in pattern");
+				const char* ep = ClassEnd(ms, p);
+				const char previous = s == ms.sourceStart ? '\0' : *(s - 1);
+				if (!MatchBracketClass(Byte(previous), p, ep - 1)
+				    && MatchBracketClass(Byte(*s), p, ep - 1)) {
+					p = ep;
+					continue;
+				}
+				s = nullptr;
+				break;
+			}
+			case '0':
+			case '1':
+			case '2':
+			case '3':
+			case '4':
+			case '5':
+			case '6':
+			case '7':
+			case '8':
+			case '9':
+				s = MatchCapture(ms, s, Byte(*(p + 1)));
+				if (s != nullptr) {
+					p += 2;
+					continue;
+				}
+				break;
+			default:
+				item = true;
+				break;
+			}
+			break;
+		default:
+			item = true;
+			break;
+		}
+		if (!item)
+			break;
+		// A single item, perhaps with a repetition after it.
+		const char* ep = ClassEnd(ms, p);
+		const bool matched = SingleMatch(ms, s, p, ep);
+		if (*ep == '?') {
+			if (matched) {
+				if (const char* result = Match(ms, s + 1, ep + 1); result != nullptr) {
+					s = result;
+					break;
+				}
+			}
+			p = ep + 1;
+			continue;
+		}
+		if (*ep == '+') {
+			s = matched ? MaxExpand(ms, s + 1, p, ep) : nullptr;
+			break;
+		}
+		if (*ep == '*') {
+			s = MaxExpand(ms, s, p, ep);
+			break;
+		}
+		if (*ep == '-') {
+			s = MinExpand(ms, s, p, ep);
+			break;
+		}
+		if (!matched) {
+			s = nullptr;
+			break;
+		}
+		s++;
+		p = ep;
+	}
+	ms.depth++;
+	return s;
+}
+
+void PushOneCapture(MatchState& ms, int i, const char* s, const char* e)
+{
+	if (i >= ms.level) {
+		// No captures: the whole match stands for the first.
+		if (i == 0)
+			lua_pushlstring(ms.L, s, static_cast<size_t>(e - s));
+		else
+			luaL_error(ms.L, "invalid capture index");
+		return;
+	}
+	const ptrdiff_t length = ms.capture[i].length;
+	if (length == kCaptureUnfinished)
+		luaL_error(ms.L, "unfinished capture");
+	if (length == kCapturePosition)
+		lua_pushinteger(ms.L, (ms.capture[i].init - ms.sourceStart) + 1);
+	else
+		lua_pushlstring(ms.L, ms.capture[i].init, static_cast<size_t>(length));
+}
+
+int PushCaptures(MatchState& ms, const char* s, const char* e)
+{
+	const int count = ms.level == 0 && s != nullptr ? 1 : ms.level;
+	luaL_checkstack(ms.L, count, "too many captures");
+	for (int i = 0; i < count; i++)
+		PushOneCapture(ms, i, s, e);
+	return count;
+}
+
+// Whether the pattern, embedded zeros and all, holds none of the special characters.
+bool NoSpecials(const char* p, size_t length)
+{
+	size_t upto = 0;
+	do {
+		if (std::strpbrk(p + upto, kSpecials) != nullptr)
+			return false;
+		upto += std::strlen(p + upto) + 1;
+	} while (upto <= length);
+	return true;
+}
+
+// A relative position: negative counts back from the end.
+size_t Position(lua_Integer position, size_t length)
+{
+	if (position >= 0)
+		return static_cast<size_t>(position);
+	if (0u - static_cast<size_t>(position) > length)
+		return 0;
+	return length - static_cast<size_t>(-position) + 1;
+}
+
+const char* FindPlain(const char* s, size_t sLength, const char* p, size_t pLength)
+{
+	if (pLength == 0)
+		return s;
+	if (pLength > sLength)
+		return nullptr;
+	// Linear in the text whatever the two hold.
+	return static_cast<const char*>(memmem(s, sLength, p, pLength));
+}
+
+int FindOrMatch(lua_State* L, bool find)
+{
+	size_t sLength = 0;
+	size_t pLength = 0;
+	const char* s = luaL_checklstring(L, 1, &sLength);
+	const char* p = luaL_checklstring(L, 2, &pLength);
+	size_t init = Position(luaL_optinteger(L, 3, 1), sLength);
+	if (init < 1) {
+		init = 1;
+	} else if (init > sLength + 1) {
+		lua_pushnil(L);
+		return 1;
+	}
+	if (find && (lua_toboolean(L, 4) || NoSpecials(p, pLength))) {
+		if (const char* at = FindPlain(s + init - 1, sLength - init + 1, p, pLength);
+		    at != nullptr) {
+			lua_pushinteger(L, at - s + 1);
+			lua_pushinteger(L, static_cast<lua_Integer>(at - s + pLength));
+			return 2;
+		}
+		lua_pushnil(L);
+		return 1;
+	}
+	const bool anchored = *p == '^';
+	if (anchored) {
+		p++;
+		pLength--;
+	}
+	MatchState ms = MakeState(L, s, sLength, p, pLength);
+	const char* from = s + init - 1;
+	do {
+		ms.level = 0;
+		if (const char* end = Match(ms, from, p); end != nullptr) {
+			Settle(ms);
+			if (find) {
+				lua_pushinteger(L, from - s + 1);
+				lua_pushinteger(L, end - s);
+				return PushCaptures(ms, nullptr, nullptr) + 2;
+			}
+			return PushCaptures(ms, from, end);
+		}
+	} while (from++ < ms.sourceEnd && !anchored);
+	Settle(ms);
+	lua_pushnil(L);
+	return 1;
+}
+
+int Find(lua_State* L)
+{
+	return FindOrMatch(L, true);
+}
+
+int MatchFunction(lua_State* L)
+{
+	return FindOrMatch(L, false);
+}
+
+// The iterator of gmatch: the text, the pattern and where to go on as upvalues.
+int GMatchNext(lua_State* L)
+{
+	size_t sLength = 0;
+	size_t pLength = 0;
+	const char* s = lua_tolstring(L, lua_upvalueindex(1), &sLength);
+	const char* p = lua_tolstring(L, lua_upvalueindex(2), &pLength);
+	MatchState ms = MakeState(L, s, sLength, p, pLength);
+	for (const char* from = s + static_cast<size_t>(lua_tointeger(L, lua_upvalueindex(3)));
+	     from <= ms.sourceEnd; from++) {
+		ms.level = 0;
+		if (const char* end = Match(ms, from, p); end != nullptr) {
+			Settle(ms);
+			lua_Integer next = end - s;
+			// An empty match moves on by one.
+			if (end == from)
+				next++;
+			lua_pushinteger(L, next);
+			lua_replace(L, lua_upvalueindex(3));
+			return PushCaptures(ms, from, end);
+		}
+	}
+	Settle(ms);
+	return 0;
+}
+
+int GMatch(lua_State* L)
+{
+	luaL_checkstring(L, 1);
+	luaL_checkstring(L, 2);
+	lua_settop(L, 2);
+	lua_pushinteger(L, 0);
+	lua_pushcclosure(L, &GMatchNext, 3);
+	return 1;
+}
+
+void AddReplacementText(MatchState& ms, luaL_Buffer& buffer, const char* s, const char* e)
+{
+	size_t length = 0;
+	const char* text = lua_tolstring(ms.L, 3, &length);
+	for (size_t i = 0; i < length; i++) {
+		if (text[i] != kEscape) {
+			luaL_addchar(&buffer, text[i]);
+			continue;
+		}
+		i++;
+		if (std::isdigit(Byte(text[i])) == 0) {
+			if (text[i] != kEscape)
+				luaL_error(ms.L, "invalid use of '%c' in replacement string", kEscape);
+			luaL_addchar(&buffer, text[i]);
+		} else if (text[i] == '0') {
+			luaL_addlstring(&buffer, s, static_cast<size_t>(e - s));
+		} else {
+			PushOneCapture(ms, text[i] - '1', s, e);
+			luaL_addvalue(&buffer);
+		}
+	}
+}
+
+void AddReplacement(MatchState& ms, luaL_Buffer& buffer, const char* s, const char* e, int kind)
+{
+	lua_State* L = ms.L;
+	if (kind == LUA_TFUNCTION) {
+		lua_pushvalue(L, 3);
+		const int count = PushCaptures(ms, s, e);
+		lua_call(L, count, 1);
+	} else if (kind == LUA_TTABLE) {
+		PushOneCapture(ms, 0, s, e);
+		lua_gettable(L, 3);
+	} else {
+		AddReplacementText(ms, buffer, s, e);
+		return;
+	}
+	if (!lua_toboolean(L, -1)) {
+		// Nil or false keeps the match as it was.
+		lua_pop(L, 1);
+		lua_pushlstring(L, s, static_cast<size_t>(e - s));
+	} else if (!lua_isstring(L, -1)) {
+		luaL_error(L, "invalid replacement value (a %s)", luaL_typename(L, -1));
+	}
+	luaL_addvalue(&buffer);
+}
+
+int GSub(lua_State* L)
+{
+	size_t sLength = 0;
+	size_t pLength = 0;
+	const char* source = luaL_checklstring(L, 1, &sLength);
+	const char* p = luaL_checklstring(L, 2, &pLength);
+	const int kind = lua_type(L, 3);
+	// As Lua reads it: a negative count becomes a huge one.
+	const auto most
+	    = static_cast<size_t>(luaL_optinteger(L, 4, static_cast<lua_Integer>(sLength + 1)));
+	const bool anchored = *p == '^';
+	luaL_argcheck(L,
+	    kind == LUA_TNUMBER || kind == LUA_TSTRING || kind == LUA_TFUNCTION || kind == LUA_TTABLE,
+	    3, "string/function/table expected");
+	luaL_Buffer buffer;
+	luaL_buffinit(L, &buffer);
+	if (anchored) {
+		p++;
+		pLength--;
+	}
+	MatchState ms = MakeState(L, source, sLength, p, pLength);
+	const char* s = source;
+	size_t count = 0;
+	while (count < most) {
+		ms.level = 0;
+		const char* e = Match(ms, s, p);
+		if (e != nullptr) {
+			count++;
+			AddReplacement(ms, buffer, s, e, kind);
+		}
+		if (e != nullptr && e > s) {
+			s = e;
+		} else if (s < ms.sourceEnd) {
+			luaL_addchar(&buffer, *s++);
+		} else {
+			break;
+		}
+		if (anchored)
+			break;
+	}
+	Settle(ms);
+	luaL_addlstring(&buffer, s, static_cast<size_t>(ms.sourceEnd - s));
+	luaL_pushresult(&buffer);
+	lua_pushinteger(L, static_cast<lua_Integer>(count));
+	return 2;
+}
+
+// string.rep: an empty text with an empty separator is empty however many times repeated (Lua's
+// own loops once per repetition making nothing); anything else goes on to Lua's, whose bytes
+// the allocator counts. The arguments are checked here, so that an error names 'rep'.
+int Rep(lua_State* L)
+{
+	size_t length = 0;
+	size_t separatorLength = 0;
+	(void)luaL_checklstring(L, 1, &length);
+	(void)luaL_checkint(L, 2);
+	(void)luaL_optlstring(L, 3, "", &separatorLength);
+	if (length == 0 && separatorLength == 0) {
+		lua_pushliteral(L, "");
+		return 1;
+	}
+	lua_pushvalue(L, lua_upvalueindex(1));
+	lua_insert(L, 1);
+	lua_call(L, lua_gettop(L) - 1, 1);
+	return 1;
+}
+
+// table.sort: the comparisons Lua's sort makes without a function of the script's run no
+// instruction, so about n log n of them are counted before it starts.
+int Sort(lua_State* L)
+{
+	luaL_checktype(L, 1, LUA_TTABLE);
+	if (!lua_isnoneornil(L, 2))
+		luaL_checktype(L, 2, LUA_TFUNCTION);
+	const size_t count = lua_rawlen(L, 1);
+	int64_t work = 0;
+	for (size_t left = count; left > 1; left >>= 1)
+		work += static_cast<int64_t>(count);
+	if (VD_LuaEngine* engine = VD_LuaEngine::Of(L); engine != nullptr)
+		engine->ChargeWork(L, work);
+	lua_pushvalue(L, lua_upvalueindex(1));
+	lua_insert(L, 1);
+	lua_call(L, lua_gettop(L) - 1, 0);
+	return 0;
+}
+
+// Replaces module[name] by the closure of wrapper over the function it held.
+void Wrap(lua_State* L, int module, const char* name, lua_CFunction wrapper)
+{
+	lua_getfield(L, module, name);
+	if (!lua_isfunction(L, -1)) {
+		lua_pop(L, 1);
+		return;
+	}
+	lua_pushcclosure(L, wrapper, 1);
+	lua_setfield(L, module, name);
+}
+
+} // namespace patterns
+} // namespace
+
+void OpenBudgetedStrings(lua_State* L)
+{
+	using namespace patterns;
+	lua_getglobal(L, "string");
+	if (lua_istable(L, -1)) {
+		const int strings = lua_gettop(L);
+		const luaL_Reg functions[] = {{"find", &Find}, {"match", &MatchFunction},
+		    {"gmatch", &GMatch}, {"gsub", &GSub}, {nullptr, nullptr}};
+		luaL_setfuncs(L, functions, 0);
+		Wrap(L, strings, "rep", &Rep);
+	}
+	lua_pop(L, 1);
+	lua_getglobal(L, "table");
+	if (lua_istable(L, -1))
+		Wrap(L, lua_gettop(L), "sort", &Sort);
+	lua_pop(L, 1);
+}

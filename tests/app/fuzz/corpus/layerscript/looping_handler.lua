@@ -1,0 +1,3 @@
+function LayerScript(si)
+  xpcall(function() while true do end end, function(m) while true do end end)
+end

@@ -1,0 +1,225 @@
+// The string library's pattern functions as layer and tool scripts get them: the same answers as
+// Lua's own over a table of patterns, texts and replacements, and every step counted, so that a
+// pattern that backtracks without end, a message handler that loops and a loop that makes a
+// megabyte an instruction all end at the script's budget.
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <chrono>
+#include <string>
+
+#include "lua/luatestconsole.h"
+#include "vd_base/foundation/vd_string.h"
+#include "vd_lua/lua/vd_luaengine.h"
+#include "vd_lua/lua/vd_scriptlock.h"
+
+namespace {
+
+// Runs every function of both libraries over the table and counts the answers that differ; the
+// stock functions are Lua's own, taken from a plain state.
+const char* const kPatternComparison = R"LUA(
+-- stock.* holds Lua's own functions; string.* ours
+local function pack(...) return {n = select('#', ...), ...} end
+local function show(r)
+  local parts = {}
+  for i = 1, r.n do
+    -- Called through pcall, a function is named by where it is kept: stock.find or string.find.
+    local text = tostring(r[i]):gsub("to '[%w.]+'", "to 'f'")
+    parts[#parts + 1] = type(r[i]) .. ':' .. text
+  end
+  return table.concat(parts, '|')
+end
+local function same(name, a, b, ...)
+  local x = show(pack(pcall(a, ...)))
+  local y = show(pack(pcall(b, ...)))
+  if x ~= y then
+    bad = (bad or 0) + 1
+    print('DIFF', name, x, y, ...)
+  end
+  count = (count or 0) + 1
+end
+local subjects = {'', 'a', 'hello world', 'aaa', ' key = value ', 'THE (quick) fox',
+  'x = [[a]] .. "b"', 'f(a(b)c)d', '\0a\0b', 'caf\195\169 1.5e10 -3', 'one two  three',
+  'THE (quick) brown fox jumps over the lazy dog 12345', '%d%%', 'aXbXc'}
+local patterns = {'', 'a', '^a', 'a$', '^$', '.', '.-', '.*', '%a+', '%A+', '%d+', '%D', '%s*',
+  '%S+', '%w+', '%W', '%l+', '%u+', '%p', '%c', '%x+', '%g+', '%G', '%z', '[aeiou]', '[^aeiou]+',
+  '[%a_][%w_]*', '[a-f]+', '[%]]', '[a-]', '[-a]', '[]]', '[^]]', '(%w+)', '(%w+)%s*=%s*(%w+)', '()a()',
+  '(a)(b)', '((a)(b))', '%b()', '%b[]', '%f[%w]%w+', '%f[%W]', '(a*)%1', '(.)%1', 'a?b', 'a-b', 'a+',
+  '[%d%.]+', '%.', '^(%s*)(.-)(%s*)$', 'x*$', '\0', '%z+', '[\0-\31]', '(', ')', '%', '[a', '%b',
+  '%bx', '%f', '%fa', '%1', '(()', '(a)%2', '%0', '[%', 'a**', '$a', 'a$b', '^^a', '[^%s]+', '(h)(e)(l)(l)(o)',
+  '%w-o', 'o.-o', '[%w%s]+', '%x%x', 'X', '[X]', '%%', '%d%%'}
+for _, s in ipairs(subjects) do
+  for _, p in ipairs(patterns) do
+    same('find', stock.find, string.find, s, p)
+    same('find init', stock.find, string.find, s, p, 3)
+    same('find neg', stock.find, string.find, s, p, -4)
+    same('find far', stock.find, string.find, s, p, 100)
+    same('find plain', stock.find, string.find, s, p, 1, true)
+    same('match', stock.match, string.match, s, p)
+    same('match init', stock.match, string.match, s, p, -2)
+    for _, r in ipairs({'<%0>', '%1-%1', '%%', '%2', 'x%y', '', {a = 'A', hello = false}, function(c, d) return d and c .. d or nil end, function() return {} end, 5}) do
+      same('gsub', stock.gsub, string.gsub, s, p, r)
+      same('gsub n', stock.gsub, string.gsub, s, p, r, 1)
+      same('gsub neg', stock.gsub, string.gsub, s, p, r, -1)
+    end
+    local function collect(f)
+      return function(a, b)
+        local out = {}
+        for x, y in f(a, b) do out[#out + 1] = tostring(x) .. ',' .. tostring(y) if #out > 100 then break end end
+        return table.concat(out, ';')
+      end
+    end
+    same('gmatch', collect(stock.gmatch), collect(string.gmatch), s, p)
+  end
+end
+same('find nil', stock.find, string.find, nil, 'a')
+same('find nopat', stock.find, string.find, 'a')
+same('gsub norepl', stock.gsub, string.gsub, 'a', 'a')
+same('gsub badrepl', stock.gsub, string.gsub, 'a', 'a', true)
+same('match num', stock.match, string.match, 12345, '%d%d')
+same('deep', stock.find, string.find, string.rep('a', 300), string.rep('(a)', 33))
+same('complex', stock.match, string.match, string.rep('a', 300), string.rep('a?', 250) .. 'b')
+same('rep', stock.rep, string.rep, 'ab', 3, ',')
+same('rep0', stock.rep, string.rep, '', 5)
+same('rep neg', stock.rep, string.rep, 'x', -1)
+same('rep bad', stock.rep, string.rep, 'x')
+same('rep sep', stock.rep, string.rep, '', 3, '-')
+same('sort bad', stock.sort, table.sort, nil)
+same('sort badf', stock.sort, table.sort, {}, 5)
+same('method', function(s) return s:find('l+') end, function(s) return s:find('l+') end, 'hello')
+compared, differ = count, bad or 0
+)LUA";
+
+int PatternConsoleLinesWith(const LuaTestConsole& console, const std::string& part)
+{
+	int count = 0;
+	for (const std::string& text : console.Texts())
+		count += text.find(part) != std::string::npos ? 1 : 0;
+	return count;
+}
+
+class LuaPatternsTest : public testing::Test {
+protected:
+	// Lua's own functions, in the engine's state as the table "stock".
+	void PushStockFunctions()
+	{
+		lua_State* plain = luaL_newstate();
+		luaL_openlibs(plain);
+		VD_ScriptLock lock;
+		lua_State* L = fEngine.State();
+		lua_newtable(L);
+		const struct {
+			const char* module;
+			const char* name;
+		} functions[] = {{"string", "find"}, {"string", "match"}, {"string", "gmatch"},
+		    {"string", "gsub"}, {"string", "rep"}, {"table", "sort"}};
+		for (const auto& f : functions) {
+			lua_getglobal(plain, f.module);
+			lua_getfield(plain, -1, f.name);
+			lua_pushcfunction(L, lua_tocfunction(plain, -1));
+			lua_setfield(L, -2, f.name);
+			lua_pop(plain, 2);
+		}
+		lua_setglobal(L, "stock");
+		lua_close(plain);
+	}
+
+	double Global(const char* name)
+	{
+		VD_ScriptLock lock;
+		lua_getglobal(fEngine.State(), name);
+		const double value = lua_tonumber(fEngine.State(), -1);
+		lua_pop(fEngine.State(), 1);
+		return value;
+	}
+
+	LuaTestConsole fConsole;
+	VD_LuaEngine fEngine;
+};
+
+TEST_F(LuaPatternsTest, AnswersAndErrorsAreLuasOwn)
+{
+	PushStockFunctions();
+	ASSERT_EQ(fEngine.RunString(kPatternComparison, "=compare"), kLuaOK);
+	EXPECT_GT(Global("compared"), 40000);
+	EXPECT_EQ(Global("differ"), 0) << testing::PrintToString(fConsole.Texts());
+}
+
+// Each runs for ever inside one C call or a message handler, or makes a megabyte an instruction:
+// stopped at the budget, with the budget's error.
+TEST_F(LuaPatternsTest, WorkInCAndInMessageHandlersEndsAtTheBudget)
+{
+	const char* const scripts[] = {
+	    "string.find(string.rep('a', 40), string.rep('a*', 40) .. 'b')",
+	    "string.match(string.rep('a', 40), string.rep('a-', 40) .. 'b')",
+	    "for w in string.gmatch(string.rep('a', 40), string.rep('a?', 40) .. 'b') do end",
+	    "string.gsub(string.rep('a', 40), string.rep('(a*)', 30) .. 'b', '')",
+	    "local s = string.rep('a', 40) s:find(string.rep('a*', 40) .. 'b')",
+	    "xpcall(function() while true do end end, function(m) while true do end end)",
+	    "while true do pcall(string.find, string.rep('a', 40), string.rep('a*', 40) .. 'b') end",
+	    "while true do local x = string.rep('x', 1048576) end",
+	    "local t = {} for i = 1, 1000000 do t[i] = -i end while true do table.sort(t) end",
+	};
+	fEngine.SetInstructionBudget(10'000'000);
+	for (const char* script : scripts) {
+		const size_t before = fConsole.Texts().size();
+		VD_LuaEngine::Budget budget(fEngine, "runaway", VD_ScriptOverrun::kStop);
+		EXPECT_EQ(fEngine.RunString(script, "=runaway"), kLuaRunError) << script;
+		EXPECT_TRUE(budget.Stopped()) << script;
+		EXPECT_FALSE(budget.StoppedByTime()) << script;
+		ASSERT_GT(fConsole.Texts().size(), before) << script;
+		EXPECT_NE(fConsole.Texts().back().find(
+		              "runaway: stopped after running past its budget of 10000000 instructions"),
+		    std::string::npos)
+		    << script << ": " << fConsole.Texts().back();
+	}
+	// The engine runs on afterwards.
+	EXPECT_EQ(
+	    fEngine.RunString("ok = #string.rep('', 2147483647) + #string.rep('ab', 3)", "=after"),
+	    kLuaOK);
+	EXPECT_EQ(Global("ok"), 6);
+}
+
+// Once the budget stopped a call, no message handler of the script runs again in it.
+TEST_F(LuaPatternsTest, AStoppedCallRunsNoMessageHandler)
+{
+	fEngine.SetInstructionBudget(1'000'000);
+	VD_LuaEngine::Budget budget(fEngine, "handled", VD_ScriptOverrun::kStop);
+	EXPECT_EQ(fEngine.RunString("handled = 0\n"
+	                            "for i = 1, 100 do\n"
+	                            "  xpcall(function() while true do end end,\n"
+	                            "    function(m) handled = handled + 1 return m end)\n"
+	                            "end\n",
+	              "=handled"),
+	    kLuaRunError);
+	EXPECT_TRUE(budget.Stopped());
+	EXPECT_EQ(Global("handled"), 0);
+	// An ordinary error still reaches the handler, which gets the message.
+	VD_LuaEngine::Budget fresh(fEngine, "fresh", VD_ScriptOverrun::kStop);
+	EXPECT_EQ(
+	    fEngine.RunString(
+	        "ok, got = xpcall(error, function(m) return 'handled: ' .. m end, 'x')", "=fresh"),
+	    kLuaOK);
+	VD_String got;
+	ASSERT_EQ(fEngine.GetGlobalString("got", got), kLuaOK);
+	EXPECT_STREQ(got.Buffer(), "handled: x");
+}
+
+// A call that spends processor time no count sees ends at the time limit of a stopping budget,
+// whatever else the machine runs: here the count is out of reach, as a slow call into the
+// program every few instructions would keep it.
+TEST_F(LuaPatternsTest, ACallEndsAtItsProcessorTime)
+{
+	fEngine.SetInstructionBudget(int64_t {1} << 50);
+	fEngine.SetTimeBudget(std::chrono::milliseconds(200));
+	VD_LuaEngine::Budget budget(fEngine, "spinner", VD_ScriptOverrun::kStop);
+	EXPECT_EQ(fEngine.RunString("while true do end", "=spinner"), kLuaRunError);
+	EXPECT_TRUE(budget.Stopped());
+	EXPECT_TRUE(budget.StoppedByTime());
+	EXPECT_EQ(PatternConsoleLinesWith(fConsole,
+	              "spinner: stopped after running past its budget of 0.2 seconds of processor time"),
+	    1);
+}
+
+} // namespace
