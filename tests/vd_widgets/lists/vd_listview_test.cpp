@@ -9,6 +9,8 @@
 
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_message.h"
+#include "vd_widgets/controls/vd_checkbox.h"
+#include "vd_widgets/controls/vd_statictext.h"
 #include "vd_widgets/scrolling/vd_scrollbar.h"
 #include "vd_widgets/support/widget_fixture.h"
 
@@ -472,6 +474,49 @@ TEST_F(ListViewWindowTest, SelectedEntriesPaintTheSelectionColour)
 	EXPECT_TRUE(NearColor(PixelAt(on.x + 100, on.y), VD_ThemeColors::Selection, 8))
 	    << Describe(PixelAt(on.x + 100, on.y));
 	EXPECT_FALSE(NearColor(PixelAt(off.x + 100, off.y), VD_ThemeColors::Selection, 8));
+}
+
+// A selected row's texts, a label's and a check box's, read in the theme's selected-text colour
+// on the selection; the other rows keep the text colour. In the dark theme the one is black, the
+// other light grey, which is hard to read on the selection.
+TEST_F(ListViewWindowTest, TheSelectedRowsTextsTakeTheSelectedTextColour)
+{
+	VD_ThemeColors::SetThemeBrightness(0.2f);
+	auto* list = Add(new RecordingListView(200, 150), 240, 20);
+	for (int32_t i = 0; i < 2; i++) {
+		auto* entry = new VD_ListEntry(list, VD_Point(8, 8));
+		entry->AddChild(new VD_StaticText("Wwww"), VD_View::ALIGN_CENTER, 0);
+		entry->AddChild(new VD_CheckBox("Mmmm", 0, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP),
+		    VD_View::ALIGN_CENTER, 0);
+		list->AddEntry(entry);
+	}
+	list->Layout();
+	list->SelectOnly(1);
+	DrawAll();
+	Pump();
+	const auto count = [this, list](int32_t index, const rgb_color& colour) {
+		const VD_Point origin = list->ContentView()->Origin();
+		const VD_Rect row = list->EntryAt(index)->Frame();
+		int64_t n = 0;
+		for (int32_t y = row.top; y <= row.bottom; y++) {
+			for (int32_t x = row.left; x <= row.right && x < list->ContentView()->Width(); x++) {
+				const rgb_color shown = PixelAt(240 + origin.x + x, 20 + origin.y + y);
+				n += shown.r == colour.r && shown.g == colour.g && shown.b == colour.b;
+			}
+		}
+		return n;
+	};
+	ASSERT_NE(VD_ThemeColors::ListSelectionText.r, VD_ThemeColors::Text.r);
+	EXPECT_GT(count(1, VD_ThemeColors::ListSelectionText), 20);
+	EXPECT_EQ(count(1, VD_ThemeColors::Text), 0);
+	EXPECT_GT(count(0, VD_ThemeColors::Text), 20);
+	// Deselected, the row's texts are drawn in the text colour again.
+	list->SelectOnly(0);
+	DrawAll();
+	Pump();
+	EXPECT_EQ(count(1, VD_ThemeColors::ListSelectionText), 0);
+	EXPECT_GT(count(1, VD_ThemeColors::Text), 20);
+	VD_ThemeColors::SetThemeColors(0);
 }
 
 } // namespace
