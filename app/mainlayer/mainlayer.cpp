@@ -754,6 +754,8 @@ void MainLayer::ClearDocument()
 		fDoc = nullptr;
 		fPhysicsActive = false;
 		fEndFrame = 1;
+		// The options bar holds the tool's icon and controls only while a document is open.
+		_BuildToolOptions();
 		ArrangePanels();
 		_RedrawAll();
 	}
