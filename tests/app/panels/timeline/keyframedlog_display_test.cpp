@@ -56,6 +56,10 @@ protected:
 		return VD_Rect(native->X() + inWindow.left, native->Y() + inWindow.top,
 		    native->X() + inWindow.right, native->Y() + inWindow.bottom);
 	}
+	static std::vector<int32_t> Corners(const VD_Rect& rect)
+	{
+		return {rect.left, rect.top, rect.right, rect.bottom};
+	}
 	// A point of a view on the screen, in pixels.
 	static VD_Point PointOnScreen(VD_View* view, VD_Point point)
 	{
@@ -197,24 +201,28 @@ TEST_F(KeyframePanelOnDisplay, DeletingTheKeysLayerAndUndoingKeepThePanelsLayout
 	ASSERT_TRUE(fSession.PumpUntil([document] { return document->LayerByName("Rig") == nullptr; }));
 	ASSERT_TRUE(fSession.PumpUntil([timeline] { return timeline->CountSelectedKeys() == 0; }));
 	ASSERT_TRUE(ShowsWhatItDrew(fMain));
+	// Without a window manager the click raised the main window over the panel: it comes back
+	// to the top, as a window manager keeps it.
+	floating->GetHWND()->Show(true);
 	ASSERT_TRUE(ShowsWhatItDrew(floating));
 	VD_BaseImage deleted;
 	ASSERT_TRUE(CaptureScreen(deleted));
 	EXPECT_EQ(panel->Width(), size.x);
 	EXPECT_EQ(panel->Height(), size.y);
-	EXPECT_EQ(OnScreen(panel->NextButton()), next);
+	EXPECT_EQ(Corners(OnScreen(panel->NextButton())), Corners(next));
 	EXPECT_EQ(Differing(first, deleted, *floating->GetHWND(), values), 0);
 
-	// Control Z in the main window brings the Rig back; the panel stays as it was.
+	// Control Z brings the Rig back (the panel passes it to the main window); the panel stays as
+	// it was.
 	TypeKey(XK_z, XK_Control_L);
 	ASSERT_TRUE(fSession.PumpUntil([document] { return document->LayerByName("Rig") != nullptr; }));
-	ASSERT_TRUE(ShowsWhatItDrew(fMain));
+	ASSERT_TRUE(fSession.PumpUntil([timeline] { return timeline->CountSelectedKeys() > 0; }));
 	ASSERT_TRUE(ShowsWhatItDrew(floating));
 	VD_BaseImage undone;
 	ASSERT_TRUE(CaptureScreen(undone));
 	EXPECT_EQ(panel->Width(), size.x);
 	EXPECT_EQ(panel->Height(), size.y);
-	EXPECT_EQ(OnScreen(panel->NextButton()), next);
+	EXPECT_EQ(Corners(OnScreen(panel->NextButton())), Corners(next));
 	EXPECT_EQ(Differing(first, undone, *floating->GetHWND(), values), 0);
 }
 
