@@ -93,24 +93,9 @@ LibraryDockingView::LibraryDockingView(KovoWnd* window, KovoDoc* document)
 		fExpanded = ReadDisclosedPaths(state.Buffer());
 	}
 	_Build();
-	_WidenForColumns();
 	UpdateCommands();
 	if (VD_NotificationCenter* center = VD_NotificationCenter::Get())
 		center->AddObserver(this, kCurrentDocumentNotification);
-}
-
-void LibraryDockingView::_WidenForColumns()
-{
-	VD_Table* table = fContent != nullptr ? fContent->LibraryTable() : nullptr;
-	if (table == nullptr || table->ColumnCount() == 0)
-		return;
-	// The first frame shows the Library table's columns at their widths, so that each shows
-	// its texts whole without a scroll; a column's rectangle reaches to the next one's edge.
-	const int32_t columns
-	    = table->ColumnRect(table->ColumnCount() - 1).right - table->ColumnRect(0).left;
-	const int32_t missing = columns - table->RowsArea().Width();
-	if (missing > 0)
-		SetSize(Width() + missing, Height());
 }
 
 LibraryDockingView::~LibraryDockingView()

@@ -252,8 +252,6 @@ public:
 	float DividerPosition() const;
 
 private:
-	// Widens the first frame to the Library table's columns.
-	void _WidenForColumns();
 	void _Build();
 	// The panel's own command codes; false for codes it passes on.
 	bool _HandleCommand(VD_Message* message);

@@ -393,7 +393,9 @@ TEST_F(LibraryPanelTest, WithoutStoredWidthsTheColumnsShowTheirTextsWhole)
 	OpenPanel();
 	fPanel->SetSize(400, 480);
 	ClearLocations();
-	AddLocation(Folder("factory"));
+	// The first location as the browser makes it: "Factory Content Library", a "Library Folder".
+	const std::string factory = Folder("factory");
+	Content()->InitLibraryItem(*AddLocation(factory), factory.c_str(), LIBKIND_LOCATION);
 	VD_Table* table = Content()->LibraryTable();
 	table->ReloadData();
 	DrawAll();
