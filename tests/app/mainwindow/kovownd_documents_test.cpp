@@ -32,6 +32,7 @@
 #include "mainlayer/mainlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_widgets/controls/vd_button.h"
 #include "vd_base/foundation/vd_arraylist.h"
 #include "vd_base/foundation/vd_bbox.h"
 #include "vd_base/foundation/vd_matrix.h"
@@ -711,7 +712,7 @@ TEST_F(MainWindowDocumentsTest, ClosingEveryDocumentLeavesNoToolInTheOptionsBar)
 	fMain->SendMessage(3113);
 	ASSERT_EQ(fMain->CountDocuments(), 0);
 	ASSERT_EQ(bar->CountChildren(), 1);
-	EXPECT_EQ(bar->ChildAt(0), layer->LibraryButton());
+	EXPECT_EQ(bar->ChildAt(0), static_cast<VD_View*>(layer->LibraryButton()));
 	// Where the icon was the bar shows its own gradient: each row one colour, as far along.
 	VD_PixelBuffer* image = layer->Image().Buffer();
 	image->EnsureRowBytes();

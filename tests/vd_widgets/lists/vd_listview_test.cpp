@@ -3,12 +3,14 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_message.h"
+#include "vd_guibase/views/vd_layer.h"
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/controls/vd_statictext.h"
 #include "vd_widgets/scrolling/vd_scrollbar.h"
@@ -483,39 +485,69 @@ TEST_F(ListViewWindowTest, TheSelectedRowsTextsTakeTheSelectedTextColour)
 {
 	VD_ThemeColors::SetThemeBrightness(0.2f);
 	auto* list = Add(new RecordingListView(200, 150), 240, 20);
+	std::vector<std::pair<VD_StaticText*, VD_CheckBox*>> rows;
 	for (int32_t i = 0; i < 2; i++) {
 		auto* entry = new VD_ListEntry(list, VD_Point(8, 8));
-		entry->AddChild(new VD_StaticText("Wwww"), VD_View::ALIGN_CENTER, 0);
-		entry->AddChild(new VD_CheckBox("Mmmm", 0, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP),
-		    VD_View::ALIGN_CENTER, 0);
+		auto* label = new VD_StaticText("Wwww");
+		auto* box = new VD_CheckBox("Mmmm", 0, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP);
+		entry->AddChild(label, VD_View::ALIGN_CENTER, 0);
+		entry->AddChild(box, VD_View::ALIGN_CENTER, 0);
 		list->AddEntry(entry);
+		rows.emplace_back(label, box);
 	}
 	list->Layout();
+	const auto distance = [](const rgb_color& a, const rgb_color& b) {
+		return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+	};
+	// The ink of a row's texts: pixels far from the row's ground, each nearer the selected-text
+	// colour (first) or the text colour (second).
+	const auto ink = [&](int32_t row) {
+		std::pair<int64_t, int64_t> counts;
+		// The row's own ground, right of its widgets.
+		const VD_Rect label = rows[size_t(row)].first->GetLayerFrame();
+		const VD_Point beside = list->FindLayer()->LayerToWindow(
+		    VD_Point(rows[size_t(row)].second->GetLayerFrame().right + 20, label.top + 2));
+		const rgb_color ground = PixelAt(beside.x, beside.y);
+		const auto count = [&](VD_View* view, int32_t skip) {
+			const VD_Rect frame = view->GetLayerFrame();
+			for (int32_t y = frame.top; y <= frame.bottom; y++) {
+				for (int32_t x = frame.left + skip; x <= frame.right; x++) {
+					const VD_Point p = list->FindLayer()->LayerToWindow(VD_Point(x, y));
+					const rgb_color shown = PixelAt(p.x, p.y);
+					if (distance(shown, ground) < 120)
+						continue;
+					if (distance(shown, VD_ThemeColors::ListSelectionText)
+					    < distance(shown, VD_ThemeColors::Text))
+						counts.first++;
+					else
+						counts.second++;
+				}
+			}
+		};
+		count(rows[size_t(row)].first, 0);
+		count(rows[size_t(row)].second, rows[size_t(row)].second->BoxSize() + 2);
+		return counts;
+	};
+	ASSERT_GT(distance(VD_ThemeColors::ListSelectionText, VD_ThemeColors::Text), 300);
+
 	list->SelectOnly(1);
 	DrawAll();
 	Pump();
-	const auto count = [this, list](int32_t index, const rgb_color& colour) {
-		const VD_Point origin = list->ContentView()->Origin();
-		const VD_Rect row = list->EntryAt(index)->Frame();
-		int64_t n = 0;
-		for (int32_t y = row.top; y <= row.bottom; y++) {
-			for (int32_t x = row.left; x <= row.right && x < list->ContentView()->Width(); x++) {
-				const rgb_color shown = PixelAt(240 + origin.x + x, 20 + origin.y + y);
-				n += shown.r == colour.r && shown.g == colour.g && shown.b == colour.b;
-			}
-		}
-		return n;
-	};
-	ASSERT_NE(VD_ThemeColors::ListSelectionText.r, VD_ThemeColors::Text.r);
-	EXPECT_GT(count(1, VD_ThemeColors::ListSelectionText), 20);
-	EXPECT_EQ(count(1, VD_ThemeColors::Text), 0);
-	EXPECT_GT(count(0, VD_ThemeColors::Text), 20);
+	// Nearly all ink in the one colour: a few edge pixels of the glyphs may blend either way.
+	const auto selected = ink(1);
+	EXPECT_GT(selected.first, 10);
+	EXPECT_GT(selected.first, 8 * selected.second) << selected.second;
+	const auto plain = ink(0);
+	EXPECT_GT(plain.second, 10);
+	EXPECT_GT(plain.second, 8 * plain.first) << plain.first;
+
 	// Deselected, the row's texts are drawn in the text colour again.
 	list->SelectOnly(0);
 	DrawAll();
 	Pump();
-	EXPECT_EQ(count(1, VD_ThemeColors::ListSelectionText), 0);
-	EXPECT_GT(count(1, VD_ThemeColors::Text), 20);
+	const auto again = ink(1);
+	EXPECT_GT(again.second, 10);
+	EXPECT_GT(again.second, 8 * again.first) << again.first;
 	VD_ThemeColors::SetThemeColors(0);
 }
 

@@ -27,6 +27,8 @@ namespace {
 constexpr int32_t kKeyframeCommand = 3689;
 constexpr int32_t kLayersCommand = 3685;
 constexpr int32_t kTimelineCommand = 3686;
+constexpr int32_t kDockLayersCommand = 3671;
+constexpr int32_t kDockTimelineCommand = 3672;
 
 class KeyframePanelOnDisplay : public MainWindowOnDisplay {
 protected:
@@ -154,6 +156,17 @@ TEST_F(KeyframePanelOnDisplay, DeletingTheKeysLayerAndUndoingKeepThePanelsLayout
 	auto* layers = dynamic_cast<LayerWnd*>(fMain->Panel(mainpanel::kLayers));
 	ASSERT_NE(timeline, nullptr);
 	ASSERT_NE(layers, nullptr);
+	// The Timeline and the Layers panel docked in the main window, as the program starts them.
+	if (!timeline->IsDocked())
+		ChooseMenuCommand(kDockTimelineCommand);
+	if (!layers->IsDocked())
+		ChooseMenuCommand(kDockLayersCommand);
+	timeline = dynamic_cast<TimelineWnd*>(fMain->Panel(mainpanel::kTimeline));
+	layers = dynamic_cast<LayerWnd*>(fMain->Panel(mainpanel::kLayers));
+	ASSERT_NE(timeline, nullptr);
+	ASSERT_NE(layers, nullptr);
+	ASSERT_TRUE(timeline->IsDocked());
+	ASSERT_TRUE(layers->IsDocked());
 	fMain->SendMessage(1006);
 	ASSERT_TRUE(ShowsWhatItDrew(fMain));
 
@@ -184,6 +197,9 @@ TEST_F(KeyframePanelOnDisplay, DeletingTheKeysLayerAndUndoingKeepThePanelsLayout
 	VD_BaseImage first;
 	ASSERT_TRUE(CaptureScreen(first));
 	const VD_Point size(panel->Width(), panel->Height());
+	// The panel fills its window: nothing of an older picture shows beside it.
+	EXPECT_EQ(size.x, floating->GetClientFrame().Width());
+	EXPECT_EQ(size.y, floating->GetClientFrame().Height());
 	const VD_Rect next = OnScreen(panel->NextButton());
 	// What shows a value or an enabled state: they change when the keys go.
 	std::vector<VD_Rect> values;
