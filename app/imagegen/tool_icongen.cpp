@@ -1,5 +1,6 @@
-// Draws the icons of the bundled tool scripts (24 x 24), the large icons of the beginner tools
-// (48 x 40, the same drawing scaled to the height and centred) and the cursors of the tools that
+// Draws the icons of the bundled tool scripts (24 x 20, to sit inside the Tools panel's 25 x 21
+// cells), the large icons of the beginner tools (48 x 40 for the 49 x 41 cells), both the same
+// 24 x 24 drawing scaled to the height and centred, and the cursors of the tools that
 // need one, from small vector drawings, with the program's own drawing code. The output is kept
 // with the scripts in the source tree:
 //
@@ -24,7 +25,11 @@ namespace {
 
 using imagegen::Picture;
 
+// The drawings are made on a 24 x 24 grid; the cursors keep that size.
 constexpr int32_t kIconSize = 24;
+// The Tools panel's cells hold a 24 x 20 icon.
+constexpr int32_t kSmallWidth = 24;
+constexpr int32_t kSmallHeight = 20;
 constexpr rgb_color kLight = {232, 232, 232, 255};
 constexpr rgb_color kDark = {36, 36, 36, 255};
 constexpr rgb_color kAccent = {240, 170, 60, 255};
@@ -338,17 +343,27 @@ void DrawRollCamera(Picture& p)
 	Arc(p, 12.0f, 13.0f, 8.0f, float(M_PI / 6.0), float(5.0 * M_PI / 6.0));
 }
 
-// The icon's drawing scaled to the large icon's height and centred across its width.
-template <void (*Draw)(Picture&)> void Large(Picture& p)
+// The icon's drawing scaled to the icon's height and centred across its width.
+template <int32_t Width, int32_t Height, void (*Draw)(Picture&)> void Fitted(Picture& p)
 {
-	constexpr float scale = float(kLargeHeight) / float(kIconSize);
+	constexpr float scale = float(Height) / float(kIconSize);
 	p.graphics->Push();
-	p.graphics->Translate((float(kLargeWidth) - float(kIconSize) * scale) / 2.0f, 0.0f);
+	p.graphics->Translate((float(Width) - float(kIconSize) * scale) / 2.0f, 0.0f);
 	p.graphics->Scale(scale, scale);
 	sStrokeScale = scale;
 	Draw(p);
 	sStrokeScale = 1.0f;
 	p.graphics->Pop();
+}
+
+template <void (*Draw)(Picture&)> void Small(Picture& p)
+{
+	Fitted<kSmallWidth, kSmallHeight, Draw>(p);
+}
+
+template <void (*Draw)(Picture&)> void Large(Picture& p)
+{
+	Fitted<kLargeWidth, kLargeHeight, Draw>(p);
 }
 
 // #pragma mark - Cursors
@@ -407,40 +422,40 @@ int main(int argc, char** argv)
 		return 2;
 	constexpr int32_t s = kIconSize;
 	const imagegen::Recipe recipes[] = {
-	    {"VD_SelectPoints", s, s, DrawSelectPoints},
-	    {"VD_TransformPoints", s, s, DrawTransformPoints},
-	    {"VD_AddPoint", s, s, DrawAddPoint},
+	    {"VD_SelectPoints", kSmallWidth, kSmallHeight, Small<DrawSelectPoints>},
+	    {"VD_TransformPoints", kSmallWidth, kSmallHeight, Small<DrawTransformPoints>},
+	    {"VD_AddPoint", kSmallWidth, kSmallHeight, Small<DrawAddPoint>},
 	    {"VD_AddPoint_cursor", s, s, CursorAddPoint},
-	    {"VD_Freehand", s, s, DrawFreehand},
+	    {"VD_Freehand", kSmallWidth, kSmallHeight, Small<DrawFreehand>},
 	    {"VD_Freehand_cursor", s, s, CursorFreehand},
-	    {"VD_Brush", s, s, DrawBrush},
+	    {"VD_Brush", kSmallWidth, kSmallHeight, Small<DrawBrush>},
 	    {"VD_Brush_cursor", s, s, CursorBrush},
-	    {"VD_Shape", s, s, DrawShape},
+	    {"VD_Shape", kSmallWidth, kSmallHeight, Small<DrawShape>},
 	    {"VD_Shape_cursor", s, s, CursorShape},
-	    {"VD_CreateShape", s, s, DrawCreateShape},
-	    {"VD_DeleteEdge", s, s, DrawDeleteEdge},
-	    {"VD_CurveProfile", s, s, DrawCurveProfile},
-	    {"VD_SelectShape", s, s, DrawSelectShape},
-	    {"VD_PaintBucket", s, s, DrawPaintBucket},
+	    {"VD_CreateShape", kSmallWidth, kSmallHeight, Small<DrawCreateShape>},
+	    {"VD_DeleteEdge", kSmallWidth, kSmallHeight, Small<DrawDeleteEdge>},
+	    {"VD_CurveProfile", kSmallWidth, kSmallHeight, Small<DrawCurveProfile>},
+	    {"VD_SelectShape", kSmallWidth, kSmallHeight, Small<DrawSelectShape>},
+	    {"VD_PaintBucket", kSmallWidth, kSmallHeight, Small<DrawPaintBucket>},
 	    {"VD_PaintBucket_cursor", s, s, CursorPaintBucket},
-	    {"VD_Eyedropper", s, s, DrawEyedropper},
+	    {"VD_Eyedropper", kSmallWidth, kSmallHeight, Small<DrawEyedropper>},
 	    {"VD_Eyedropper_cursor", s, s, CursorEyedropper},
-	    {"VD_TransformLayer", s, s, DrawTransformLayer},
-	    {"VD_FollowCurve", s, s, DrawFollowCurve},
-	    {"VD_VideoTracking", s, s, DrawVideoTracking},
-	    {"VD_PanW", s, s, DrawPanWorkspace},
-	    {"VD_SelectBone", s, s, DrawSelectBone},
-	    {"VD_TransformBone", s, s, DrawTransformBone},
-	    {"VD_AddBone", s, s, DrawAddBone},
-	    {"VD_SketchBones", s, s, DrawSketchBones},
-	    {"VD_ManipulateBones", s, s, DrawManipulateBones},
-	    {"VD_OffsetBone", s, s, DrawOffsetBone},
-	    {"VD_BoneStrength", s, s, DrawBoneStrength},
-	    {"VD_BindLayer", s, s, DrawBindLayer},
-	    {"VD_BindPoints", s, s, DrawBindPoints},
-	    {"VD_TrackCamera", s, s, DrawTrackCamera},
-	    {"VD_ZoomCamera", s, s, DrawZoomCamera},
-	    {"VD_RollCamera", s, s, DrawRollCamera},
+	    {"VD_TransformLayer", kSmallWidth, kSmallHeight, Small<DrawTransformLayer>},
+	    {"VD_FollowCurve", kSmallWidth, kSmallHeight, Small<DrawFollowCurve>},
+	    {"VD_VideoTracking", kSmallWidth, kSmallHeight, Small<DrawVideoTracking>},
+	    {"VD_PanW", kSmallWidth, kSmallHeight, Small<DrawPanWorkspace>},
+	    {"VD_SelectBone", kSmallWidth, kSmallHeight, Small<DrawSelectBone>},
+	    {"VD_TransformBone", kSmallWidth, kSmallHeight, Small<DrawTransformBone>},
+	    {"VD_AddBone", kSmallWidth, kSmallHeight, Small<DrawAddBone>},
+	    {"VD_SketchBones", kSmallWidth, kSmallHeight, Small<DrawSketchBones>},
+	    {"VD_ManipulateBones", kSmallWidth, kSmallHeight, Small<DrawManipulateBones>},
+	    {"VD_OffsetBone", kSmallWidth, kSmallHeight, Small<DrawOffsetBone>},
+	    {"VD_BoneStrength", kSmallWidth, kSmallHeight, Small<DrawBoneStrength>},
+	    {"VD_BindLayer", kSmallWidth, kSmallHeight, Small<DrawBindLayer>},
+	    {"VD_BindPoints", kSmallWidth, kSmallHeight, Small<DrawBindPoints>},
+	    {"VD_TrackCamera", kSmallWidth, kSmallHeight, Small<DrawTrackCamera>},
+	    {"VD_ZoomCamera", kSmallWidth, kSmallHeight, Small<DrawZoomCamera>},
+	    {"VD_RollCamera", kSmallWidth, kSmallHeight, Small<DrawRollCamera>},
 	    // The beginner tools' large icons.
 	    {"VD_SelectPoints_large", kLargeWidth, kLargeHeight, Large<DrawSelectPoints>},
 	    {"VD_TransformPoints_large", kLargeWidth, kLargeHeight, Large<DrawTransformPoints>},

@@ -386,7 +386,8 @@ VD_DockingView* MainLayer::DockedDocumentTabs() const
 
 void MainLayer::ArrangePanels()
 {
-	_SizeFloatingKeyframes();
+	// A floating Keyframes palette is left alone: its size is its own window's, and a view
+	// resized under its window leaves the old picture beside it and its controls clipped.
 	const MainLayerLayout layout = ComputeLayout(LayoutInput());
 	PlaceView(DockedDocumentTabs(), layout.documentTabs);
 	PlaceView(fToolOptionsBar, layout.toolOptionsBar);
@@ -753,6 +754,8 @@ void MainLayer::ClearDocument()
 		fDoc = nullptr;
 		fPhysicsActive = false;
 		fEndFrame = 1;
+		// The options bar holds the tool's icon and controls only while a document is open.
+		_BuildToolOptions();
 		ArrangePanels();
 		_RedrawAll();
 	}

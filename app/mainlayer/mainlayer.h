@@ -660,9 +660,6 @@ private:
 
 	// ---- Docking state ----
 	VD_TabView* _GroupNamed(const char* groupName) const;
-	// The Timeline's Keyframes palette, floating while the Timeline is docked, at its preferred
-	// size less the scroll bar's room.
-	void _SizeFloatingKeyframes();
 	void _DockIntoGroup(VD_TabView* group, VD_DockingView* palette, const char* groupName);
 
 	// ---- Keys, mouse and drops ----

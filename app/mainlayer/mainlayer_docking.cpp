@@ -13,7 +13,6 @@
 #include "mainwindow/kovownd.h"
 #include "mainwindow/mainpanel.h"
 #include "vd_widgets/menus/vd_menubar.h"
-#include "vd_widgets/scrolling/vd_scrollbar.h"
 #include "vd_widgets/tabs/vd_tabview.h"
 
 namespace {
@@ -229,18 +228,4 @@ int32_t MainLayer::MaxDockedTimelineHeight() const
 	if (taken > 0)
 		limit -= taken;
 	return limit;
-}
-
-void MainLayer::_SizeFloatingKeyframes()
-{
-	auto* timeline = dynamic_cast<MainPanel*>(DockedPalette(kPaletteClasses[kTimelinePalette]));
-	VD_DockingView* keyframes = timeline != nullptr ? timeline->HeldPanel() : nullptr;
-	if (keyframes == nullptr || !keyframes->IsFloating())
-		return;
-	// Its own window has no scroll bar beside it, unlike the Timeline it sits next to docked.
-	const VD_Point preferred = keyframes->PreferredSize();
-	const int32_t width = std::max(preferred.x - GetScrollBarThickness(), 1);
-	const int32_t height = std::max(preferred.y, 1);
-	if (keyframes->Width() != width || keyframes->Height() != height)
-		keyframes->SetSize(width, height);
 }

@@ -398,6 +398,10 @@ public:
 	VD_Menu* CompSubmenu(int32_t which) const;
 
 private:
+	// At a row reload: the Kind column fits its texts until the user sizes it, and the docked
+	// panel widens to show all its columns until the user sizes the right column.
+	void _FitKindColumn();
+	void _FitWidthToColumns();
 	void _LoadIcons();
 	void _BuildButtons();
 	void _BuildNewLayerMenu();
@@ -500,6 +504,8 @@ private:
 	VD_Message fCellMessage;
 	std::vector<std::unique_ptr<VD_PictureBadge>> fBadges;
 
+	// The width the panel last took to show its columns; -1 before the first fit.
+	int32_t fFittedWidth = -1;
 	int32_t fReloadSuspended = 0;
 	bool fReloadPending = false;
 	bool fLayerChange = false;

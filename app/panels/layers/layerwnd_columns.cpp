@@ -15,6 +15,7 @@
 #include "lib_kovo/switch/switchlayer.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "mainlayer/mainlayer.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_base/drawing/vd_themecolors.h"
@@ -546,6 +547,38 @@ void LayerWnd::AutoSizeColumn(VD_TableColumn* column, bool redraw)
 		return;
 	column->width = std::min(std::max(width, column->minWidth), column->maxWidth);
 	fTable->RelayoutColumns(redraw && !fTable->UpdatesSuspended());
+}
+
+void LayerWnd::_FitKindColumn()
+{
+	VD_Message* prefs = LayerWndPrefs();
+	int32_t stored = 0;
+	if (fDoc == nullptr || fTable == nullptr
+	    || (prefs != nullptr && prefs->FindInt("layerwnd_KindColumnWidth", stored)))
+		return;
+	// Until the user sizes it, the Kind column is as wide as its texts, as the Name column is.
+	AutoSizeColumn(fTable->ColumnByID("Kind"), false);
+}
+
+void LayerWnd::_FitWidthToColumns()
+{
+	auto* main = fTable != nullptr ? dynamic_cast<MainLayer*>(DockedLayer()) : nullptr;
+	if (main == nullptr || fTable->ColumnCount() == 0)
+		return;
+	// A width the user gave the right column is theirs: the panel only grows while it keeps the
+	// width it last took for its columns.
+	if (fFittedWidth >= 0 && Width() != fFittedWidth)
+		return;
+	// A column's rectangle reaches to the next column's left edge.
+	const int32_t columns
+	    = fTable->ColumnRect(fTable->ColumnCount() - 1).right - fTable->ColumnRect(0).left;
+	const int32_t missing = columns - fTable->RowsArea().Width();
+	fFittedWidth = Width();
+	if (missing <= 0)
+		return;
+	fFittedWidth = Width() + missing;
+	SetSize(fFittedWidth, Height());
+	main->PanelResized(this);
 }
 
 // #pragma mark - Showing columns and sorting

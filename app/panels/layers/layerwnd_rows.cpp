@@ -219,6 +219,7 @@ void LayerWnd::ReloadLayers()
 	}
 	if (autosize)
 		AutoSizeColumn(fTable->ColumnByID("Name"), false);
+	_FitKindColumn();
 
 	KovoLayer* editing = nullptr;
 	if (CurrentFocusView != nullptr && LayerWndIsInside(CurrentFocusView, fTable)
@@ -250,6 +251,8 @@ void LayerWnd::ReloadLayers()
 		fTable->SetUpdatesSuspended(false, false);
 		fTable->UpdateLayout();
 		fTable->Refresh();
+		if (fDoc != nullptr)
+			_FitWidthToColumns();
 	}
 	if (editing != nullptr && fTable->VisibleIndexOfItem(editing) >= 0)
 		RevealLayerRow(editing);

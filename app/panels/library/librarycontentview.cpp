@@ -12,6 +12,7 @@
 #include "panels/library/librarydockingview.h"
 #include "panels/library/libraryhistorybuttons.h"
 #include "panels/library/librarysearchfield.h"
+#include "panels/library/librarythumbnails.h"
 #include "panels/library/libraryitem.h"
 #include "panels/library/librarypreview.h"
 #include "vd_base/drawing/vd_font.h"
@@ -46,6 +47,13 @@ constexpr int32_t kContentViewNotifications[] = {-100999, -100963, -101000, -100
 constexpr int32_t kContentViewMinThumb = 16;
 constexpr int32_t kContentViewMaxThumb = 128;
 int32_t sContentViewThumbSize = kContentViewMinThumb;
+// The columns' widths when the user has not sized them: at least these, and wide enough for
+// their texts with the room a cell takes around its text (the Name cell's disclosure triangle,
+// icon and refresh spinner; a text cell's margins).
+constexpr int32_t kNameColumnWidth = 200;
+constexpr int32_t kTextColumnWidth = 100;
+constexpr int32_t kNameCellRoom = 100;
+constexpr int32_t kTextCellRoom = 20;
 
 VD_Message* ContentViewPrefs()
 {
@@ -321,6 +329,24 @@ void LibraryContentView::_BuildOpenDocumentAssetsTab(const VD_Rect& content)
 	fDocumentsTab->AddChild(fDocumentsTable);
 }
 
+int32_t LibraryContentView::_DefaultColumnWidth(const char* identifier)
+{
+	const bool name = std::strcmp(identifier, "Name") == 0;
+	const int32_t least = name ? kNameColumnWidth : kTextColumnWidth;
+	VD_Font* font = ContentViewFont();
+	if (font == nullptr)
+		return least;
+	// Until the user sizes a column it shows its widest text whole in the interface font.
+	int32_t text = 0;
+	if (name)
+		text = LibraryWidestLocationName(*font) + kNameCellRoom;
+	else if (std::strcmp(identifier, "Kind") == 0)
+		text = LibraryWidestKindText(*font) + kTextCellRoom;
+	else
+		text = LibraryWidestDateText(*font) + kTextCellRoom;
+	return std::max(least, text);
+}
+
 VD_TableColumn* LibraryContentView::MakeColumn(const char* identifier, bool plainPictures)
 {
 	if (identifier == nullptr)
@@ -381,7 +407,7 @@ VD_TableColumn* LibraryContentView::MakeColumn(const char* identifier, bool plai
 		column->SetSortKey(VD_TableSortKey(identifier, true));
 		// No panel is wider than a docking view may be.
 		column->maxWidth = VD_DockingView::kMaxShape;
-		const int32_t width = ContentViewPrefInt(row.widthKey, std::strcmp(identifier, "Name") == 0 ? 200 : 100);
+		const int32_t width = ContentViewPrefInt(row.widthKey, _DefaultColumnWidth(identifier));
 		column->width = std::min(std::max(width, column->minWidth), column->maxWidth);
 		return column;
 	}

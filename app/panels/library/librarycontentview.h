@@ -298,6 +298,8 @@ public:
 	static void SetRowThumbnailSize(int32_t size);
 
 private:
+	// A column's width before the user sizes it (MakeColumn).
+	static int32_t _DefaultColumnWidth(const char* identifier);
 	void _BuildLibraryAssetsTab(const VD_Rect& content);
 	void _BuildOpenDocumentAssetsTab(const VD_Rect& content);
 	void _SetUpTable(VD_Table* table);

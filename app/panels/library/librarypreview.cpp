@@ -130,7 +130,8 @@ LibraryPreview::LibraryPreview(LibraryDockingView* panel)
 	link.font = PreviewFont();
 	link.editable = false;
 	link.bezel = false;
-	link.truncation = 2;
+	// A long path wraps onto more lines rather than losing its middle.
+	link.kind = FIELD_MULTILINE;
 	link.message = kPathClicked;
 	fPath = new VD_HyperTextControl(link, "");
 	fStylesText = new VD_DynamicText("", 100, 0, FOLLOW_LEFT | FOLLOW_TOP, true);
@@ -387,7 +388,9 @@ void LibraryPreview::Layout()
 		fPathLabel->MoveTo(16, y);
 		const int32_t linkX = fPathLabel->Frame().right + 1 + 8;
 		fPath->MoveTo(linkX, y);
-		fPath->SetSize(std::max(right - linkX, 40), fPath->Height());
+		const int32_t width = std::max(right - linkX, 40);
+		fPath->SetSize(width, StandardWidgetHeight());
+		fPath->SetSize(width, std::max(StandardWidgetHeight(), fPath->WrappedTextHeight()));
 		y = fPath->Frame().bottom + 1 + 8;
 	} else {
 		PreviewHide(fPathLabel);

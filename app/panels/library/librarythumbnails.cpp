@@ -14,6 +14,7 @@
 
 #include "archive/vdziparchive.h"
 #include "panels/library/libraryitem.h"
+#include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/vd_memorycache.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
@@ -332,6 +333,40 @@ VD_String LibraryFormatTime(int64_t seconds)
 		freelocale(user);
 	}
 	return length > 0 ? VD_String(text) : VD_String();
+}
+
+int32_t LibraryWidestLocationName(VD_Font& font)
+{
+	return std::max(
+	    font.StringWidth(Localize("/Windows/Library/FactoryContentLibrary=Factory Content Library")),
+	    font.StringWidth(Localize("/Windows/Library/ContentFolderLibrary=Content Folder Library")));
+}
+
+int32_t LibraryWidestKindText(VD_Font& font)
+{
+	int32_t widest = 0;
+	for (const char* key : {"/Windows/Library/LibraryFolder=Library Folder",
+	         "/Strings/Folder=Folder", "/Windows/Library/KovoProject=Kovo Project"})
+		widest = std::max(widest, font.StringWidth(Localize(key)));
+	for (const LibraryKindTextRow& row : kLibraryKindTexts)
+		widest = std::max(widest, font.StringWidth(Localize(row.key)));
+	return widest;
+}
+
+int32_t LibraryWidestDateText(VD_Font& font)
+{
+	// 28 December, 22:58: every field of the date and the time takes two digits.
+	struct tm when {};
+	when.tm_year = 2026 - 1900;
+	when.tm_mon = 11;
+	when.tm_mday = 28;
+	when.tm_hour = 22;
+	when.tm_min = 58;
+	when.tm_isdst = -1;
+	const time_t seconds = mktime(&when);
+	if (seconds == time_t(-1))
+		return 0;
+	return font.StringWidth(LibraryFormatTime(int64_t(seconds)).Buffer());
 }
 
 VD_String LibraryDateText(LibraryItem& item)

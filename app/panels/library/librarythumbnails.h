@@ -8,6 +8,7 @@
 #include "vd_base/foundation/vd_string.h"
 
 class LibraryItem;
+class VD_Font;
 class VD_MemoryCache;
 struct VD_PixelBuffer;
 
@@ -49,6 +50,11 @@ const VD_String& LibraryKindText(LibraryItem& item);
 VD_String LibraryDateText(LibraryItem& item);
 // The user's short date and time without seconds, in the user's locale; empty for 0.
 VD_String LibraryFormatTime(int64_t seconds);
+// The widest texts the columns show, in the font: the two location names, every kind text
+// but the "<EXT> File" fallback, and a date of two-digit fields.
+int32_t LibraryWidestLocationName(VD_Font& font);
+int32_t LibraryWidestKindText(VD_Font& font);
+int32_t LibraryWidestDateText(VD_Font& font);
 
 // Item thumbnails by path, loaded on first use on the asking thread, each bounded as above.
 class LibraryThumbnailCache {

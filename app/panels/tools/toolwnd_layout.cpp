@@ -108,12 +108,19 @@ void ToolLayoutPaintCell(
 		ToolLayoutPlaceholder(graphics, cell, scale, state == ToolWnd::kPressedImage);
 		return;
 	}
+	// An icon larger than its cell is cut at the cell's edges: it never covers its neighbours.
+	graphics.Push();
+	graphics.LoadIdentity();
+	graphics.SetClipRect(VD_Rect(cell.left * scale, cell.top * scale, (cell.right + 1) * scale - 1,
+	    (cell.bottom + 1) * scale - 1));
+	graphics.Pop();
 	const float x = float(cell.left);
 	const float y = float(cell.top);
 	if (state == ToolWnd::kDisabledImage)
 		graphics.BlendImage(icon.Buffer(), x, y, kToolLayoutDisabledAlpha);
 	else
 		graphics.CompositeImage(icon.Buffer(), x, y, false);
+	graphics.ResetClip();
 }
 
 // The full-size rendering of a state image at pixel scale 2 or more becomes the companion of an

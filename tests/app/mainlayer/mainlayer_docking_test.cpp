@@ -23,7 +23,6 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_dockingview.h"
-#include "vd_widgets/scrolling/vd_scrollbar.h"
 #include "vd_widgets/support/widget_fixture.h"
 #include "vd_widgets/tabs/vd_tabview.h"
 #include "vd_widgets/widgets/vd_widgetmetrics.h"
@@ -254,23 +253,26 @@ public:
 	VD_DockingView* fHeld;
 };
 
-TEST_F(DockingTest, AFloatingKeyframesPaletteTakesItsPreferredSizeAndNoRoomBesideTheTimeline)
+TEST_F(DockingTest, AFloatingKeyframesPaletteKeepsItsSizeAndTakesNoRoomBesideTheTimeline)
 {
 	auto* keyframes = new KeyframesPalette();
 	keyframes->Float();
 	ASSERT_TRUE(keyframes->IsFloating());
+	const VD_Point floated(keyframes->Width(), keyframes->Height());
 	auto* timeline = new HoldingTimeline(keyframes);
 	timeline->Dock(fMain, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP);
 
-	EXPECT_EQ(keyframes->Width(), 220 - GetScrollBarThickness());
-	EXPECT_EQ(keyframes->Height(), 180);
+	// Its window holds it at the size it floated with: arranging the main layer leaves it be.
+	EXPECT_EQ(keyframes->Width(), floated.x);
+	EXPECT_EQ(keyframes->Height(), floated.y);
 	EXPECT_TRUE(keyframes->IsFloating());
 	EXPECT_EQ(fMain->DockedPalette("KeyframeDlog"), nullptr);
 	// The Timeline spans the layer: the floating palette takes none of its row.
 	EXPECT_EQ(timeline->Width(), 1000);
 	Dock("LayerWnd", kLayersGroup, 240, 300);
 	EXPECT_EQ(timeline->Width(), 1000 - 245);
-	EXPECT_EQ(keyframes->Width(), 220 - GetScrollBarThickness());
+	EXPECT_EQ(keyframes->Width(), floated.x);
+	EXPECT_EQ(keyframes->Height(), floated.y);
 
 	// Once docked it sits beside the Timeline at its preferred width instead.
 	timeline->fHeld = nullptr;

@@ -31,6 +31,8 @@
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_widgets/controls/vd_button.h"
 #include "vd_base/foundation/vd_arraylist.h"
 #include "vd_base/foundation/vd_bbox.h"
 #include "vd_base/foundation/vd_matrix.h"
@@ -687,6 +689,44 @@ TEST_F(MainWindowDocumentsTest, EveryInstalledDocumentHasTheToolInUse)
 		EXPECT_STREQ(fMain->CurrentDocument()->CurrentTool(), "VD_VideoTracking");
 	}
 	// The tools go with the bed.
+	layer->SetCurrentTool(nullptr);
+	layer->SetScriptManager(nullptr);
+}
+
+// Once the last document is closed the tool options bar holds no tool: neither its icon nor its
+// controls stay behind, only the Library button.
+TEST_F(MainWindowDocumentsTest, ClosingEveryDocumentLeavesNoToolInTheOptionsBar)
+{
+	ScriptingTestBed bed;
+	bed.host.applicationScripts = std::string(KOVO_SHIPPED_RESOURCES) + "/Support/Scripts";
+	bed.manager->LoadScripts();
+	MainLayer* layer = fMain->GetMainLayer();
+	layer->SetScriptManager(bed.manager.get());
+	fMain->NewDocument();
+	layer->SelectToolByName("VD_TransformLayer");
+	CtrlView* bar = layer->ToolOptionsBar();
+	ASSERT_GE(bar->CountChildren(), 2);
+	const VD_Rect icon = bar->ChildAt(1)->Frame();
+	ASSERT_TRUE(bar->ChildAt(1)->IsKindOf("VD_StaticPicture"));
+
+	fMain->SendMessage(3113);
+	ASSERT_EQ(fMain->CountDocuments(), 0);
+	ASSERT_EQ(bar->CountChildren(), 1);
+	EXPECT_EQ(bar->ChildAt(0), static_cast<VD_View*>(layer->LibraryButton()));
+	// Where the icon was the bar shows its own gradient: each row one colour, as far along.
+	VD_PixelBuffer* image = layer->Image().Buffer();
+	image->EnsureRowBytes();
+	const auto pixel = [&](int32_t x, int32_t y) {
+		const VD_Point p = bar->ViewToLayer(VD_Point(x, y));
+		const uint8_t* q = image->data + ptrdiff_t(p.y) * image->rowBytes + ptrdiff_t(p.x) * 4;
+		return uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16;
+	};
+	int64_t differing = 0;
+	for (int32_t y = icon.top; y <= icon.bottom; y++) {
+		for (int32_t x = icon.left; x <= icon.right; x++)
+			differing += pixel(x, y) != pixel(icon.right + 40, y);
+	}
+	EXPECT_EQ(differing, 0);
 	layer->SetCurrentTool(nullptr);
 	layer->SetScriptManager(nullptr);
 }

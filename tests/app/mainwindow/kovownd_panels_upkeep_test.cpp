@@ -43,6 +43,7 @@
 #include "vd_widgets/dialogs/vd_dialog.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_menubar.h"
+#include "vd_widgets/tables/vd_tablecolumn.h"
 #include "vd_widgets/tables/vd_tableview.h"
 #include "vd_widgets/tabs/vd_tabbar.h"
 #include "vd_widgets/controls/vd_dynamictext.h"
@@ -508,6 +509,36 @@ TEST_F(PanelUpkeepTest, MuteChannelShowsTheModifiedMarkAtOnce)
 	Pump();
 	EXPECT_TRUE(Document()->IsModified());
 	EXPECT_TRUE(fMain->TabBar()->TabBar()->IsTabEditable(0));
+}
+
+// The docked Layers panel at its default width shows every column whole: the Kind column as
+// wide as its widest text, the panel as wide as its columns, also once the Name column has
+// fitted the Rig's children. A width the user gives the right column stays theirs.
+TEST_F(PanelUpkeepTest, TheLayersPanelShowsItsColumnsWholeUntilTheUserSizesIt)
+{
+	LayerWnd* layers = Layers();
+	VD_Table* table = layers->Table();
+	const auto columnsWidth = [table] {
+		return table->ColumnRect(table->ColumnCount() - 1).right - table->ColumnRect(0).left;
+	};
+	VD_TableColumn* kind = table->ColumnByID("Kind");
+	ASSERT_NE(kind, nullptr);
+	EXPECT_GE(kind->width, layers->KindColumnWidth(nullptr) + 2 * table->CellMargin() + 16);
+	EXPECT_LE(columnsWidth(), table->RowsArea().Width());
+
+	Prefs().Set("NameColumnAutosizes", true);
+	layers->ReloadLayers();
+	DrawWindow();
+	EXPECT_GE(table->ColumnByID("Name")->width, layers->NameColumnWidth(nullptr, 0));
+	EXPECT_LE(columnsWidth(), table->RowsArea().Width());
+	const VD_Rect panel = layers->GetLayerFrame();
+	EXPECT_LE(panel.right, fMain->GetMainLayer()->Bounds().Width() - 1);
+
+	// Narrowed by the user, the panel keeps that width through the next reloads.
+	const int32_t narrowed = layers->Width() - 40;
+	layers->SetSize(narrowed, layers->Height());
+	layers->ReloadLayers();
+	EXPECT_EQ(layers->Width(), narrowed);
 }
 
 } // namespace

@@ -3,12 +3,16 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_message.h"
+#include "vd_guibase/views/vd_layer.h"
+#include "vd_widgets/controls/vd_checkbox.h"
+#include "vd_widgets/controls/vd_statictext.h"
 #include "vd_widgets/scrolling/vd_scrollbar.h"
 #include "vd_widgets/support/widget_fixture.h"
 
@@ -472,6 +476,79 @@ TEST_F(ListViewWindowTest, SelectedEntriesPaintTheSelectionColour)
 	EXPECT_TRUE(NearColor(PixelAt(on.x + 100, on.y), VD_ThemeColors::Selection, 8))
 	    << Describe(PixelAt(on.x + 100, on.y));
 	EXPECT_FALSE(NearColor(PixelAt(off.x + 100, off.y), VD_ThemeColors::Selection, 8));
+}
+
+// A selected row's texts, a label's and a check box's, read in the theme's selected-text colour
+// on the selection; the other rows keep the text colour. In the dark theme the one is black, the
+// other light grey, which is hard to read on the selection.
+TEST_F(ListViewWindowTest, TheSelectedRowsTextsTakeTheSelectedTextColour)
+{
+	VD_ThemeColors::SetThemeBrightness(0.2f);
+	auto* list = Add(new RecordingListView(200, 150), 240, 20);
+	std::vector<std::pair<VD_StaticText*, VD_CheckBox*>> rows;
+	for (int32_t i = 0; i < 2; i++) {
+		auto* entry = new VD_ListEntry(list, VD_Point(8, 8));
+		auto* label = new VD_StaticText("Wwww");
+		auto* box = new VD_CheckBox("Mmmm", 0, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP);
+		entry->AddChild(label, VD_View::ALIGN_CENTER, 0);
+		entry->AddChild(box, VD_View::ALIGN_CENTER, 0);
+		list->AddEntry(entry);
+		rows.emplace_back(label, box);
+	}
+	list->Layout();
+	const auto distance = [](const rgb_color& a, const rgb_color& b) {
+		return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+	};
+	// The ink of a row's texts: pixels far from the row's ground, each nearer the selected-text
+	// colour (first) or the text colour (second).
+	const auto ink = [&](int32_t row) {
+		std::pair<int64_t, int64_t> counts;
+		// The row's own ground, right of its widgets.
+		const VD_Rect label = rows[size_t(row)].first->GetLayerFrame();
+		const VD_Point beside = list->FindLayer()->LayerToWindow(
+		    VD_Point(rows[size_t(row)].second->GetLayerFrame().right + 20, label.top + 2));
+		const rgb_color ground = PixelAt(beside.x, beside.y);
+		const auto count = [&](VD_View* view, int32_t skip) {
+			const VD_Rect frame = view->GetLayerFrame();
+			for (int32_t y = frame.top; y <= frame.bottom; y++) {
+				for (int32_t x = frame.left + skip; x <= frame.right; x++) {
+					const VD_Point p = list->FindLayer()->LayerToWindow(VD_Point(x, y));
+					const rgb_color shown = PixelAt(p.x, p.y);
+					if (distance(shown, ground) < 120)
+						continue;
+					if (distance(shown, VD_ThemeColors::ListSelectionText)
+					    < distance(shown, VD_ThemeColors::Text))
+						counts.first++;
+					else
+						counts.second++;
+				}
+			}
+		};
+		count(rows[size_t(row)].first, 0);
+		count(rows[size_t(row)].second, rows[size_t(row)].second->BoxSize() + 2);
+		return counts;
+	};
+	ASSERT_GT(distance(VD_ThemeColors::ListSelectionText, VD_ThemeColors::Text), 300);
+
+	list->SelectOnly(1);
+	DrawAll();
+	Pump();
+	// Nearly all ink in the one colour: a few edge pixels of the glyphs may blend either way.
+	const auto selected = ink(1);
+	EXPECT_GT(selected.first, 10);
+	EXPECT_GT(selected.first, 8 * selected.second) << selected.second;
+	const auto plain = ink(0);
+	EXPECT_GT(plain.second, 10);
+	EXPECT_GT(plain.second, 8 * plain.first) << plain.first;
+
+	// Deselected, the row's texts are drawn in the text colour again.
+	list->SelectOnly(0);
+	DrawAll();
+	Pump();
+	const auto again = ink(1);
+	EXPECT_GT(again.second, 10);
+	EXPECT_GT(again.second, 8 * again.first) << again.first;
+	VD_ThemeColors::SetThemeColors(0);
 }
 
 } // namespace

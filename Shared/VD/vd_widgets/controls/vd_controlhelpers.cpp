@@ -41,11 +41,17 @@ void DrawPopupMark(VD_Graphics* graphics, int32_t width, int32_t height, bool pr
 	(void)graphics->EndShape();
 }
 
-void DrawSideLabel(VD_Graphics* graphics, const VD_View& view, const char* label, int32_t x)
+void DrawSideLabel(
+    VD_Graphics* graphics, const VD_BaseWidget& view, const char* label, int32_t x)
 {
 	if (label == nullptr || *label == '\0')
 		return;
-	graphics->SetColor(view.IsEnabled() ? VD_ThemeColors::Text : VD_ThemeColors::DisabledText);
+	// On a selected row (a list's or a table's) the label reads in the selection's text colour.
+	if (!view.IsEnabled())
+		graphics->SetColor(VD_ThemeColors::DisabledText);
+	else
+		graphics->SetColor(
+		    view.IsHighlighted() ? VD_ThemeColors::ListSelectionText : VD_ThemeColors::Text);
 	graphics->DrawTextInRect(label, VD_Rect(x, 0, view.Width() - 1, view.Height() - 1), 0, 4);
 }
 

@@ -66,7 +66,8 @@ void DrawPopupMark(
     VD_Graphics* graphics, int32_t width, int32_t height, bool pressed, bool enabled);
 
 // The label of a check box or radio button: from x, vertically centred on the control.
-void DrawSideLabel(VD_Graphics* graphics, const VD_View& view, const char* label, int32_t x);
+void DrawSideLabel(
+    VD_Graphics* graphics, const VD_BaseWidget& view, const char* label, int32_t x);
 
 // The square of a check box or radio button: at x 0, vertically centred.
 inline int32_t MarkTop(const VD_View& view, int32_t size)

@@ -57,6 +57,7 @@ std::unique_ptr<VD_View> VD_StaticText::Clone() const
 
 void VD_StaticText::DrawContent(VD_Graphics* graphics)
 {
-	graphics->SetColor(VD_ThemeColors::Text);
+	// On a selected row the label reads in the selection's text colour.
+	graphics->SetColor(IsHighlighted() ? VD_ThemeColors::ListSelectionText : VD_ThemeColors::Text);
 	graphics->DrawTextInRect(fText.Buffer(), LocalBounds(), fAlignment, 4);
 }

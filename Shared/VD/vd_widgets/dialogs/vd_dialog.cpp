@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_graphics.h"
+#include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_localize.h"
@@ -29,6 +31,9 @@ constexpr int32_t kReturnKey = -1;
 constexpr int32_t kEscapeKey = -2;
 constexpr int32_t kFirstPosition = 64;
 constexpr int32_t kButtonWidth = 64;
+// What a window frame puts beside the title in its bar: the window's icon and its minimise,
+// maximise and close buttons with their padding, in interface units.
+constexpr int32_t kTitleBarRoom = 128;
 
 // Number fields take the focus from Tab and clicks only; a dialog opening gives it to its first
 // field as Tab would.
@@ -208,6 +213,28 @@ bool VD_Dialog::IsExternallyOwned() const
 
 // #pragma mark - Modal and modeless runs
 
+int32_t VD_Dialog::TitleBarWidth(const char* title)
+{
+	if (title == nullptr || title[0] == '\0' || CurrentRegularFont == nullptr)
+		return 0;
+	return CurrentRegularFont->StringWidth(title) + kTitleBarRoom;
+}
+
+void VD_Dialog::_FitTitle()
+{
+	const int32_t needed = TitleBarWidth(fTitle.Buffer());
+	if (Bounds().Width() >= needed || CountViews() != 1)
+		return;
+	// The content widens with the dialog and realigns its rows: right-aligned buttons stay right.
+	// A realign aligns the children before its own rows have their new widths: the second pass
+	// realigns inside the rows that were widened.
+	VD_View* content = ViewAt(0);
+	content->SetSize(needed, content->Height());
+	content->Relayout();
+	content->Relayout();
+	SetSize(needed, Bounds().Height());
+}
+
 VD_Rect VD_Dialog::_FirstFrame() const
 {
 	const VD_Rect bounds = Bounds();
@@ -231,6 +258,7 @@ int32_t VD_Dialog::_RunModal(int32_t placement, bool upperThird)
 	fIsPopup = false;
 	WillOpen();
 	Layout();
+	_FitTitle();
 	auto* window = new VD_DialogWnd(this, fTitle.Buffer(), _FirstFrame(), fOwner);
 	window->quietValidation = fQuietValidation;
 	_SetWindow(window);
@@ -259,6 +287,7 @@ void VD_Dialog::DoModeless(bool applyOnClose)
 	fIsPopup = false;
 	WillOpen();
 	Layout();
+	_FitTitle();
 	auto* window
 	    = new VD_ModelessDialogWnd(this, fTitle.Buffer(), _FirstFrame(), fOwner, applyOnClose);
 	window->quietValidation = fQuietValidation;

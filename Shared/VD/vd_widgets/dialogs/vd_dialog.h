@@ -106,6 +106,9 @@ public:
 	[[nodiscard]] static bool Validate(VD_TextControl* field, float minimum, float maximum);
 
 	const VD_String& Title() const { return fTitle; }
+	// The width a dialog's own window needs for the title in its frame to show whole: the
+	// title in the interface font and the frame's buttons beside it. 0 without a title.
+	static int32_t TitleBarWidth(const char* title);
 	// Before the dialog is shown; a shown dialog's window keeps its title.
 	void SetTitle(const char* title) { fTitle.Set(title != nullptr ? title : ""); }
 	VD_Wnd* Owner() const { return fOwner; }
@@ -143,6 +146,8 @@ private:
 	static constexpr int32_t kPlaceOnScreen = 0;
 	static constexpr int32_t kPlaceOverOwner = 1;
 
+	// Widens a dialog narrower than its title's bar (TitleBarWidth).
+	void _FitTitle();
 	// The layer's size at (64, 64).
 	VD_Rect _FirstFrame() const;
 	int32_t _RunModal(int32_t placement, bool upperThird);

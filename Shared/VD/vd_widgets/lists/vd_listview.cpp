@@ -11,6 +11,7 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_statics.h"
 #include "vd_widgets/scrolling/vd_scrollbar.h"
+#include "vd_widgets/widgets/vd_basewidget.h"
 
 namespace {
 
@@ -64,6 +65,16 @@ void VD_ListEntry::Draw()
 		}
 	}
 	VD_LayoutView::Draw();
+}
+
+void VD_ListEntry::SetSelected(bool selected)
+{
+	fSelected = selected;
+	const bool highlighted = selected && fSelectable;
+	for (int32_t i = 0; i < CountChildren(); i++) {
+		if (auto* widget = dynamic_cast<VD_BaseWidget*>(ChildAt(i)))
+			widget->SetHighlighted(highlighted);
+	}
 }
 
 void VD_ListEntry::DrawSelection(VD_Graphics* graphics)

@@ -26,7 +26,8 @@ public:
 
 	VD_ListView* ListView() const { return fListView; }
 	void SetListView(VD_ListView* list) { fListView = list; }
-	void SetSelected(bool selected) { fSelected = selected; }
+	// The entry's widgets are highlighted with it, so their texts take the selection's colour.
+	void SetSelected(bool selected);
 	bool IsSelectable() const { return fSelectable; }
 	void SetSelectable(bool selectable) { fSelectable = selectable; }
 	// A fresh UUID in its 36-character text form; empty when none could be made.

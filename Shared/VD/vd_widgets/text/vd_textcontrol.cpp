@@ -538,6 +538,19 @@ VD_Rect VD_TextControl::TextArea() const
 	return VD_Rect(fLabelWidth + d, 3, Width() - d, Height() - 3);
 }
 
+int32_t VD_TextControl::WrappedTextHeight() const
+{
+	const VD_Rect area = TextArea();
+	auto width = [this](const std::string& s) { return _TextWidth(s.c_str()); };
+	const size_t lines = std::max<size_t>(
+	    VD_TextLayout::WrapLines(std::string(fText.Buffer()), area.right - area.left + 1, width)
+	        .size(),
+	    1);
+	VD_Font* font = Font();
+	const int32_t lineHeight = font != nullptr ? font->Height() : 12;
+	return int32_t(lines) * lineHeight + (Height() - (area.bottom - area.top + 1));
+}
+
 void VD_TextControl::SetSize(int32_t width, int32_t height)
 {
 	const bool remembered = preferredSize.x != 0 || preferredSize.y != 0;

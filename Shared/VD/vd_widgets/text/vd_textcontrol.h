@@ -140,6 +140,9 @@ public:
 	VD_NativeTextEditor* NativeEditor() const { return fEditor.get(); }
 	// The text area inside the field part, in the control's coordinates (inclusive).
 	VD_Rect TextArea() const;
+	// The height a multi-line field needs at its present width to show its whole text: its
+	// wrapped lines and the room around the text area.
+	int32_t WrappedTextHeight() const;
 
 	// Whether a typed character passes the filter of a kind in framework editing.
 	static bool AcceptsCharacter(int32_t kind, int32_t character);

@@ -18,6 +18,7 @@
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_widgets/dialogs/vd_dialog.h"
 #include "vd_widgets/dialogs/vd_dialogwnd.h"
+#include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 
 #include "mainwindow/mainwindow_display_fixture.h"
@@ -267,6 +268,55 @@ TEST_F(DocDialogsOnDisplay, EveryFieldShowsItsValueAtFirstSightAndTheFirstTakesT
 		EXPECT_GT(seen.firstFieldSelectionPixels, 0);
 		EXPECT_EQ(seen.typed, "5");
 		EXPECT_EQ(RunningModal("VD_DialogWnd"), nullptr);
+	}
+}
+
+// What a dialog opened through its command measured while it ran.
+struct DocDialogWidths {
+	bool opened = false;
+	std::string title;
+	int32_t windowWidth = 0;
+	int32_t titleNeeds = 0;
+	// The Cancel button's (the rightmost one's) distance from the window's right edge.
+	int32_t cancelToRight = -1;
+};
+
+TEST_F(DocDialogsOnDisplay, EveryDialogIsWideEnoughForItsTitleInTheFrame)
+{
+	const DocDialogCase cases[] = {
+	    {"Random Line Width", 3283, [this](KovoDoc& doc) { doc.SetCurrentLayer(fVector); }, {}},
+	    {"Audio Level", 3390, [this](KovoDoc& doc) { doc.SetCurrentLayer(fAudio); }, {}},
+	    {"Grid Settings", 3632, [](KovoDoc&) {}, {}},
+	};
+	for (const DocDialogCase& c : cases) {
+		SCOPED_TRACE(c.name);
+		auto seen = std::make_shared<DocDialogWidths>();
+		auto find = [] { return RunningModal("VD_DialogWnd"); };
+		When(OrAfter([find] { return find() != nullptr; }, 30), [seen, find] {
+			auto* window = static_cast<VD_DialogWnd*>(find());
+			VD_Dialog* dialog = window != nullptr ? window->Dialog() : nullptr;
+			if (dialog == nullptr)
+				return;
+			seen->opened = true;
+			seen->title = dialog->Title().Buffer();
+			seen->windowWidth = window->GetClientFrame().Width();
+			seen->titleNeeds = VD_Dialog::TitleBarWidth(dialog->Title().Buffer());
+			if (VD_Button* cancel = dialog->CancelButton())
+				seen->cancelToRight = seen->windowWidth - 1 - cancel->GetLayerFrame().right;
+			VD_Message message(VD_Dialog::MSG_CANCEL);
+			dialog->HandleMessage(&message);
+		});
+		c.prepare(*fDoc);
+		ChooseMenuCommand(c.command);
+		DisplaySession::Pump();
+		ASSERT_TRUE(seen->opened);
+		EXPECT_EQ(seen->title, c.name);
+		// The title in the interface font beside the frame's buttons.
+		EXPECT_GE(seen->windowWidth, seen->titleNeeds);
+		EXPECT_GT(seen->titleNeeds, 0);
+		// A dialog widened for its title keeps its buttons at its right edge.
+		EXPECT_GE(seen->cancelToRight, 0);
+		EXPECT_LE(seen->cancelToRight, 9);
 	}
 }
 

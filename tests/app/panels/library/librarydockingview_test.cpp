@@ -30,6 +30,7 @@
 #include "vd_guibase/views/vd_splitview.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/controls/vd_dynamictext.h"
+#include "vd_widgets/controls/vd_staticpicture.h"
 #include "vd_widgets/controls/vd_statictext.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_popupmenu.h"
@@ -39,6 +40,7 @@
 #include "vd_widgets/tabs/vd_tabview.h"
 #include "vd_widgets/text/vd_hypertextcontrol.h"
 #include "vd_widgets/text/vd_textcontrol.h"
+#include "vd_widgets/widgets/vd_widgetmetrics.h"
 #include "vd_base/foundation/vd_arraylist.h"
 #include "vd_widgets/support/widget_fixture.h"
 
@@ -381,6 +383,57 @@ TEST_F(LibraryPanelTest, ColumnWidthsComeFromThePreferencesWithinTheColumnLimits
 	EXPECT_STREQ(stored.Buffer(), "321");
 	fPanel->ColumnResized(Content()->DocumentsTable(), asset.get());
 	EXPECT_FALSE(fApp->GetPrefs().HasKey("Library_AssetChangesColumnWidth"));
+	ClosePanel();
+}
+
+// Until the user sizes them, the columns show their texts whole: the first location's name, its
+// kind and its date in the cells the table lays out for its row, none shortened.
+TEST_F(LibraryPanelTest, WithoutStoredWidthsTheColumnsShowTheirTextsWhole)
+{
+	OpenPanel();
+	fPanel->SetSize(400, 480);
+	ClearLocations();
+	// The first location as the browser makes it: "Factory Content Library", a "Library Folder".
+	const std::string factory = Folder("factory");
+	Content()->InitLibraryItem(*AddLocation(factory), factory.c_str(), LIBKIND_LOCATION);
+	VD_Table* table = Content()->LibraryTable();
+	table->ReloadData();
+	DrawAll();
+	Pump();
+	ASSERT_GT(table->ColumnByID("Kind")->CountRowCells(), 0);
+	const auto shown = [table](const char* column) -> VD_TextControl* {
+		VD_View* cell = table->ColumnByID(column)->CellViewAt(0);
+		if (auto* picture = dynamic_cast<VD_StaticPicture*>(cell))
+			return dynamic_cast<VD_TextControl*>(picture->CaptionField());
+		return dynamic_cast<VD_TextControl*>(cell);
+	};
+	for (const char* column : {"Name", "Kind", "DateModified"}) {
+		SCOPED_TRACE(column);
+		VD_TextControl* text = shown(column);
+		ASSERT_NE(text, nullptr);
+		EXPECT_FALSE(text->Text().IsEmpty());
+		EXPECT_STREQ(text->DisplayText().Buffer(), text->Text().Buffer());
+	}
+	EXPECT_STREQ(shown("Name")->Text().Buffer(), "Factory Content Library");
+	EXPECT_STREQ(shown("Kind")->Text().Buffer(), "Library Folder");
+	ClosePanel();
+}
+
+// A path wider than the preview wraps onto lines of its own: the link is as tall as its lines.
+TEST_F(LibraryPanelTest, ALongPathShowsWholeOnSeveralLines)
+{
+	OpenPanel();
+	fPanel->SetSize(400, 480);
+	LibraryItem folder;
+	folder.path = Folder("a_rather_long_folder_name/with_another_long_folder_inside_it/and_one_more")
+	                  .c_str();
+	folder.kind = LIBKIND_FOLDER;
+	fPanel->ItemSelected(&folder, false);
+	VD_TextControl* link = fPanel->Preview()->PathLink();
+	ASSERT_STREQ(link->Text().Buffer(), folder.path.Buffer());
+	EXPECT_GT(link->Height(), 2 * StandardWidgetHeight());
+	EXPECT_GE(link->Height(), link->WrappedTextHeight());
+	EXPECT_STREQ(link->DisplayText().Buffer(), folder.path.Buffer());
 	ClosePanel();
 }
 

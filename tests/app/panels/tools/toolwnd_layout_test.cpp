@@ -328,6 +328,59 @@ TEST_F(ToolWndLayoutTest, AToolWithoutAnIconShowsACrossedQuestionMarkInEveryStat
 	EXPECT_GT(opaque, 20);
 }
 
+// A 24 x 24 icon in a 25 x 21 cell above and beside bare cells: in no state does any of it reach
+// past its cell, so it covers no neighbour.
+TEST_F(ToolWndLayoutTest, AnIconTallerThanItsCellStaysInsideIt)
+{
+	std::vector<StubTool> tools = StubGroup("Draw", 5);
+	tools[0].icon = true;
+	for (size_t i = 1; i < tools.size(); i++)
+		tools[i].spacer = true;
+	ToolWnd& panelRef = Layout(tools, false);
+	ASSERT_EQ(scripts.Tool("T0")->icon.Height(), 24);
+	const rgb_color ground = VD_ThemeColors::WindowBackground;
+	for (int32_t state = 0; state < ToolWnd::kStateCount; state++) {
+		SCOPED_TRACE(state);
+		VD_BaseImage& image = *panelRef.GroupImage(0, state);
+		ASSERT_EQ(image.Height(), 42);
+		int64_t outside = 0;
+		int64_t inside = 0;
+		for (int32_t y = 0; y < image.Height(); y++) {
+			for (int32_t x = 0; x < image.Width(); x++) {
+				const bool own = x < 25 && y < 21;
+				const bool bare = NearColor(PixelOf(image, x, y), ground, 0);
+				outside += !own && !bare;
+				inside += own && !bare;
+			}
+		}
+		EXPECT_EQ(outside, 0);
+		EXPECT_GT(inside, 20);
+	}
+}
+
+// The bundled tools' icons are drawn for the cells they sit in: 24 x 20 in the standard cells,
+// 48 x 40 in beginner's mode, so none is cut.
+TEST_F(ToolWndLayoutTest, EveryBundledIconFitsItsCell)
+{
+	ScriptingTestBed bed;
+	bed.host.applicationScripts = std::string(KOVO_SHIPPED_RESOURCES) + "/Support/Scripts";
+	bed.manager->LoadScripts();
+	int32_t icons = 0;
+	for (const auto& tool : bed.manager->ToolScripts()) {
+		if (tool->isSpacer || !tool->icon.HasPixels())
+			continue;
+		SCOPED_TRACE(tool->name.Buffer());
+		icons++;
+		EXPECT_LE(tool->icon.Width(), 25 - 1);
+		EXPECT_LE(tool->icon.Height(), 21 - 1);
+		if (tool->largeIcon.HasPixels()) {
+			EXPECT_LE(tool->largeIcon.Width(), 49 - 1);
+			EXPECT_LE(tool->largeIcon.Height(), 41 - 1);
+		}
+	}
+	EXPECT_GE(icons, 20);
+}
+
 TEST_F(ToolWndLayoutTest, ACheckedCellIsFilledWithAFifthOfTheHighlight)
 {
 	ToolWnd& panelRef = Layout(StubGroup("Draw", 2), false);
