@@ -185,6 +185,16 @@ TEST(RenderHostileMedia, EachRefusedFileEndsWithAMessageNamingItAndTheReason)
 	const std::string package = folder.File("inflating.kovo");
 	ASSERT_TRUE(WriteInflatingPackage(package));
 	ASSERT_LT(std::filesystem::file_size(package), 4u << 20);
+	const std::string bmp = folder.Write("short.bmp", HostileBmpBytes(false));
+	ASSERT_EQ(FileText(bmp).size(), 60u);
+	const std::string topDownBmp = folder.Write("topdown.bmp", HostileBmpBytes(true));
+	const std::string lzwGif = folder.Write("lzw.gif", HostileGifLzwBytes(true));
+	const std::string exr = folder.Write("cut.exr", HostileExrBytes());
+	ASSERT_LT(FileText(exr).size(), 400u);
+	const std::string webp = folder.Write("cut.webp", HostileWebpBytes());
+	ASSERT_EQ(FileText(webp).size(), 34u);
+	const std::string fakePng = folder.Write("fake.png", "this is text, not a picture");
+	const std::string psd = folder.Write("cut.psd", HostilePsdBytes());
 
 	struct Case {
 		const char* label;
@@ -202,6 +212,17 @@ TEST(RenderHostileMedia, EachRefusedFileEndsWithAMessageNamingItAndTheReason)
 	    {"the zero device", "/dev/zero", false, "not a regular file"},
 	    {"a FIFO named like a document", fifoDocument, true, "not a regular file"},
 	    {"a package inflating to 1.9 GiB", package, true, "more than the limit"},
+	    {"a 60-byte BMP of 8192 x 8192", bmp, false, "201326586 bytes fewer than the 201326592"},
+	    {"a top-down 60-byte BMP of 8192 x 8192", topDownBmp, false, "201326586 bytes fewer"},
+	    {"an 8192 x 8192 GIF of 25,000 bytes of bad codes", lzwGif, false,
+	        "holds a code that is not in its table"},
+	    {"an 8192 x 8192 OpenEXR cut before its offsets", exr, false,
+	        "its table of 8192 chunk offsets ends"},
+	    {"the first 34 bytes of an 8192 x 8192 WebP", webp, false,
+	        "it claims 100020 bytes and the file holds 34"},
+	    {"text named like a PNG", fakePng, false, "it is not a PNG file"},
+	    {"a Photoshop file cut inside its resources", psd, false,
+	        "the file ends 960 bytes short inside its image resources"},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.label);
