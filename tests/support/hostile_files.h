@@ -144,6 +144,16 @@ inline std::string HostileWebpBytes()
 	return webp + std::string(4, '\0');
 }
 
+// A 34-byte lossless WebP, whole as a file, whose bitstream claims 8192 x 8192 pixels and holds
+// nine bytes of zeros after its size.
+inline std::string HostileWebpLosslessBytes()
+{
+	const uint32_t sides = 8191u | (8191u << 14);
+	const std::string stream = "\x2F" + HostileFilesLittleEndian(sides, 4) + std::string(9, '\0');
+	const std::string chunk = "VP8L" + HostileFilesLittleEndian(stream.size(), 4) + stream;
+	return "RIFF" + HostileFilesLittleEndian(4 + chunk.size(), 4) + "WEBP" + chunk;
+}
+
 // A Photoshop file of 64 x 64 RGB pixels cut inside its image resources.
 inline std::string HostilePsdBytes()
 {

@@ -193,6 +193,8 @@ TEST(RenderHostileMedia, EachRefusedFileEndsWithAMessageNamingItAndTheReason)
 	ASSERT_LT(FileText(exr).size(), 400u);
 	const std::string webp = folder.Write("cut.webp", HostileWebpBytes());
 	ASSERT_EQ(FileText(webp).size(), 34u);
+	const std::string losslessWebp = folder.Write("zeros.webp", HostileWebpLosslessBytes());
+	ASSERT_EQ(FileText(losslessWebp).size(), 34u);
 	const std::string fakePng = folder.Write("fake.png", "this is text, not a picture");
 	const std::string psd = folder.Write("cut.psd", HostilePsdBytes());
 
@@ -220,6 +222,7 @@ TEST(RenderHostileMedia, EachRefusedFileEndsWithAMessageNamingItAndTheReason)
 	        "its table of 8192 chunk offsets ends"},
 	    {"the first 34 bytes of an 8192 x 8192 WebP", webp, false,
 	        "it claims 100020 bytes and the file holds 34"},
+	    {"a whole 34-byte lossless WebP of 8192 x 8192", losslessWebp, false, "its image data"},
 	    {"text named like a PNG", fakePng, false, "it is not a PNG file"},
 	    {"a Photoshop file cut inside its resources", psd, false,
 	        "the file ends 960 bytes short inside its image resources"},

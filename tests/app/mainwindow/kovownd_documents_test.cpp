@@ -286,6 +286,7 @@ TEST_F(MainWindowDocumentsTest, ImportedPicturesShortOfWhatTheyDeclareAreToldWit
 	    {"lzw.gif", HostileGifLzwBytes(true), "holds a code that is not in its table"},
 	    {"cut.exr", HostileExrBytes(), "its table of 8192 chunk offsets ends"},
 	    {"cut.webp", HostileWebpBytes(), "it claims 100020 bytes and the file holds 34"},
+	    {"zeros.webp", HostileWebpLosslessBytes(), "its image data"},
 	    {"fake.png", "this is text, not a picture", "it is not a PNG file"},
 	    {"cut.psd", HostilePsdBytes(), "the file ends 960 bytes short inside its image resources"},
 	};

@@ -64,6 +64,8 @@ TEST(MediaFuzzReproducers, StillImagesAreRefusedWithTheirReason)
 	    {"image_webp_first_34_bytes_of_8192x8192", "it claims 100020 bytes and the file holds 34"},
 	    // 313 bytes: an OpenEXR header of 8192 x 8192 uncompressed lines and no offset table.
 	    {"image_exr_offset_table_cut_8192x8192", "its table of 8192 chunk offsets ends"},
+	    // 34 bytes: a whole lossless WebP whose bitstream of zeros claims 8192 x 8192 pixels.
+	    {"image_webp_whole_34_bytes_lossless_8192x8192", "its image data"},
 	    {"image_png_that_is_text", "it is not a PNG file"},
 	    // 74 bytes: a Photoshop header whose image resources claim 1,000 bytes.
 	    {"image_psd_cut_inside_its_resources", "the file ends 960 bytes short inside its image resources"},

@@ -792,6 +792,8 @@ TEST_F(ImageFilesTest, FilesShortOfWhatTheyDeclareAreRefusedWithWhy)
 	    {"the first 34 bytes of a WebP", "cut.webp", HostileWebpBytes(),
 	        "it claims 100020 bytes and the file holds 34"},
 	    {"a WebP without an image", "empty.webp", webpWithoutImage, "it holds no image data"},
+	    {"a whole 34-byte lossless WebP of 8192 x 8192", "zeros.webp", HostileWebpLosslessBytes(),
+	        "its image data"},
 	    {"text named like a PNG", "fake.png", "this is text, not a picture", "it is not a PNG file"},
 	    {"text named like a JPEG", "fake.jpg", "this is text, not a picture", "it is not a JPEG file"},
 	    {"text named like a BMP", "fake.bmp", "this is text", "it is not a BMP file"},

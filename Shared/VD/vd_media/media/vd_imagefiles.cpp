@@ -1,6 +1,7 @@
 #include "vd_media/media/vd_imagefiles.h"
 
 #include <FreeImage.h>
+#include <webp/decode.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -718,6 +719,48 @@ std::string WebpShortfall(FILE* file)
 	return std::fseek(file, 0, SEEK_SET) == 0 ? std::string() : "it could not be read";
 }
 
+// Why a still WebP image does not decode, or empty. Its bitstream is decoded whole but scaled
+// down to a few pixels, which costs a few rows of memory whatever size it declares: the image
+// library allocates the whole image before the decoder reads a bit, and a complete 34-byte chunk
+// may claim 8192 x 8192 pixels. Animations are left to the library, which reads their first
+// frame through its own demuxer.
+std::string WebpDecodeRefusal(FILE* file)
+{
+	if (std::fseek(file, 0, SEEK_END) != 0)
+		return "it could not be read";
+	const long size = std::ftell(file);
+	if (size <= 0 || std::fseek(file, 0, SEEK_SET) != 0)
+		return "it could not be read";
+	std::vector<uint8_t> bytes(static_cast<size_t>(size));
+	if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()
+	    || std::fseek(file, 0, SEEK_SET) != 0)
+		return "it could not be read";
+	WebPDecoderConfig config;
+	if (!WebPInitDecoderConfig(&config))
+		return {};
+	if (WebPGetFeatures(bytes.data(), bytes.size(), &config.input) != VP8_STATUS_OK)
+		return "its header could not be read";
+	if (config.input.has_animation)
+		return {};
+	constexpr int kTestSide = 16;
+	config.options.use_scaling = 1;
+	config.options.scaled_width = std::min(config.input.width, kTestSide);
+	config.options.scaled_height = std::min(config.input.height, kTestSide);
+	config.output.colorspace = MODE_RGBA;
+	const VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);
+	WebPFreeDecBuffer(&config.output);
+	switch (status) {
+	case VP8_STATUS_OK:
+		return {};
+	case VP8_STATUS_NOT_ENOUGH_DATA:
+		return "its image data ends before its pixels do";
+	case VP8_STATUS_UNSUPPORTED_FEATURE:
+		return {};
+	default:
+		return "its image data is damaged";
+	}
+}
+
 // What the pixel data of a Targa file comes to: whether it covers every pixel its header declares
 // before the file ends, and, for run-length files, the most bytes a file of that many pixels
 // needs.
@@ -844,8 +887,8 @@ BitmapPtr LoadWithinLimit(FREE_IMAGE_FORMAT format, FILE* file, std::string& why
 		return nullptr;
 	}
 	header.reset();
-	if (format == FIF_BMP) {
-		why = BmpShortfall(file);
+	if (format == FIF_BMP || format == FIF_WEBP) {
+		why = format == FIF_BMP ? BmpShortfall(file) : WebpDecodeRefusal(file);
 		if (!why.empty())
 			return nullptr;
 	}
