@@ -251,3 +251,20 @@ TEST(RenderHostileMedia, EachRefusedFileEndsWithAMessageNamingItAndTheReason)
 		    "[ figures  ] %s: peak %ld KiB, exit %d\n", c.label, run.peakKilobytes, run.status);
 	}
 }
+
+// A whole GIF shows with nothing told: its sound track is looked for, and a picture without one
+// is no failure.
+TEST(RenderHostileMedia, AWholeGifIsToldNothing)
+{
+	TempFolder folder;
+	// A 2 x 2 screen and frame of the first colour: a clear code, four pixels, the end code.
+	const std::string gif = folder.Write("whole.gif",
+	    std::string("GIF89a\x02\x00\x02\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF", 19)
+	        + std::string("\x2C\x00\x00\x00\x00\x02\x00\x02\x00\x00", 10)
+	        + std::string("\x02\x03\x04\x00\x05\x00\x3B", 7));
+	const HostileRun run = RenderHostile(HostileDocument(folder, gif), folder);
+	ASSERT_TRUE(run.ran);
+	EXPECT_EQ(run.status, 0) << run.output;
+	EXPECT_EQ(run.output.find("whole.gif"), std::string::npos) << run.output;
+	EXPECT_TRUE(std::filesystem::exists(folder.File("frames/scene_00001.png"))) << run.output;
+}
