@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -60,6 +61,107 @@ inline std::string HostilePngBytes()
 	    + std::string("\x08\x06\x00\x00\x00", 5);
 	return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header)
 	    + chunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + chunk("IEND", "");
+}
+
+inline std::string HostileFilesLittleEndian(uint64_t value, int bytes)
+{
+	std::string out;
+	for (int k = 0; k < bytes; k++)
+		out += char((value >> (8 * k)) & 0xFF);
+	return out;
+}
+
+// A 60-byte 24-bit uncompressed BMP declaring 8192 x 8192 pixels (bottom-up, or top-down with a
+// negative height) and holding six bytes of them.
+inline std::string HostileBmpBytes(bool topDown)
+{
+	constexpr int32_t kSide = 8192;
+	const int32_t height = topDown ? -kSide : kSide;
+	std::string bmp = "BM" + HostileFilesLittleEndian(60, 4) + HostileFilesLittleEndian(0, 4)
+	    + HostileFilesLittleEndian(54, 4);
+	bmp += HostileFilesLittleEndian(40, 4) + HostileFilesLittleEndian(kSide, 4)
+	    + HostileFilesLittleEndian(uint32_t(height), 4) + HostileFilesLittleEndian(1, 2)
+	    + HostileFilesLittleEndian(24, 2) + HostileFilesLittleEndian(0, 4)
+	    + HostileFilesLittleEndian(0, 4) + HostileFilesLittleEndian(2835, 4)
+	    + HostileFilesLittleEndian(2835, 4) + HostileFilesLittleEndian(0, 4)
+	    + HostileFilesLittleEndian(0, 4);
+	return bmp + std::string(6, '\x40');
+}
+
+// A GIF with an 8192 x 8192 screen and frame whose 25,000 bytes of image data (more than the
+// least such a frame can take) hold codes no decoder's table has, or only single pixels.
+inline std::string HostileGifLzwBytes(bool badCodes)
+{
+	std::string gif = std::string("GIF89a\x00\x20\x00\x20\x80\x00\x00", 13)
+	    + std::string("\x00\x00\x00\xFF\xFF\xFF", 6)
+	    + std::string("\x2C\x00\x00\x00\x00\x00\x20\x00\x20\x00", 10);
+	// A code size of 8: nine-bit codes, all ones (511) or all zeros (the first colour).
+	gif += '\x08';
+	for (size_t left = 25000; left > 0; left -= std::min<size_t>(left, 255)) {
+		const size_t block = std::min<size_t>(left, 255);
+		gif += char(block);
+		gif += std::string(block, badCodes ? '\xFF' : '\x00');
+	}
+	return gif + std::string("\x00\x3B", 2);
+}
+
+// The start of an OpenEXR file of 8192 x 8192 uncompressed RGB half pixels: its whole header
+// and none of the 8192 chunk offsets that follow it.
+inline std::string HostileExrBytes()
+{
+	const auto attribute = [](const std::string& name, const std::string& type,
+	                           const std::string& value) {
+		return name + '\0' + type + '\0' + HostileFilesLittleEndian(value.size(), 4) + value;
+	};
+	std::string channels;
+	for (const char* name : {"B", "G", "R"}) {
+		channels += std::string(name) + '\0' + HostileFilesLittleEndian(1, 4)
+		    + std::string(4, '\0') + HostileFilesLittleEndian(1, 4)
+		    + HostileFilesLittleEndian(1, 4);
+	}
+	channels += '\0';
+	const std::string box = HostileFilesLittleEndian(0, 4) + HostileFilesLittleEndian(0, 4)
+	    + HostileFilesLittleEndian(8191, 4) + HostileFilesLittleEndian(8191, 4);
+	const std::string one = std::string("\x00\x00\x80\x3F", 4);
+	return std::string("\x76\x2F\x31\x01\x02\x00\x00\x00", 8) + attribute("channels", "chlist", channels)
+	    + attribute("compression", "compression", std::string(1, '\0'))
+	    + attribute("dataWindow", "box2i", box) + attribute("displayWindow", "box2i", box)
+	    + attribute("lineOrder", "lineOrder", std::string(1, '\0'))
+	    + attribute("pixelAspectRatio", "float", one)
+	    + attribute("screenWindowCenter", "v2f", std::string(8, '\0'))
+	    + attribute("screenWindowWidth", "float", one) + '\0';
+}
+
+// The first 34 bytes of a lossy WebP of 8192 x 8192 pixels: its chunk claims 100,000 bytes.
+inline std::string HostileWebpBytes()
+{
+	std::string webp = "RIFF" + HostileFilesLittleEndian(100012, 4) + "WEBPVP8 "
+	    + HostileFilesLittleEndian(100000, 4);
+	// A key frame's tag (first partition of 1,000 bytes), its start code and its size.
+	const uint32_t tag = 0x10 | (1000u << 5);
+	webp += HostileFilesLittleEndian(tag, 3) + std::string("\x9D\x01\x2A", 3)
+	    + HostileFilesLittleEndian(8192, 2) + HostileFilesLittleEndian(8192, 2);
+	return webp + std::string(4, '\0');
+}
+
+// A 34-byte lossless WebP, whole as a file, whose bitstream claims 8192 x 8192 pixels and holds
+// nine bytes of zeros after its size.
+inline std::string HostileWebpLosslessBytes()
+{
+	const uint32_t sides = 8191u | (8191u << 14);
+	const std::string stream = "\x2F" + HostileFilesLittleEndian(sides, 4) + std::string(9, '\0');
+	const std::string chunk = "VP8L" + HostileFilesLittleEndian(stream.size(), 4) + stream;
+	return "RIFF" + HostileFilesLittleEndian(4 + chunk.size(), 4) + "WEBP" + chunk;
+}
+
+// A Photoshop file of 64 x 64 RGB pixels cut inside its image resources.
+inline std::string HostilePsdBytes()
+{
+	std::string psd = std::string("8BPS\x00\x01", 6) + std::string(6, '\0') + std::string("\x00\x03", 2)
+	    + HostileFilesBigEndian32(64) + HostileFilesBigEndian32(64) + std::string("\x00\x08\x00\x03", 4);
+	psd += HostileFilesBigEndian32(0);
+	psd += HostileFilesBigEndian32(1000);
+	return psd + std::string(40, '\0');
 }
 
 // Runs a program without a shell, its output dropped; true when it exits with 0.

@@ -584,8 +584,13 @@ uint64_t locate_end_header(nio::input& source, end_header& end)
 	    || end.directory_offset == kMax32;
 	if (!zip64)
 		return position;
-	if (position < 4 + kLocatorFixed || !source.seek(position - (4 + kLocatorFixed)))
-		throw basic::format_exception("bad zip64 end locator");
+	// An all-ones count is also a true count of 65,535, which writers store without zip64
+	// records: only a locator in its place makes the record's values the ones that hold.
+	uint8_t locator[4] = {};
+	if (position < 4 + kLocatorFixed || !source.seek(position - (4 + kLocatorFixed))
+	    || ReadFully(source, locator, 4) != 4 || Le32(locator) != kZip64LocatorSignature
+	    || !source.seek(position - (4 + kLocatorFixed)))
+		return position;
 	const uint64_t record = read_zip64_end_locator(source, end);
 	if (!source.seek(record))
 		throw basic::format_exception("bad zip64 end header");

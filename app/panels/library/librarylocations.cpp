@@ -324,6 +324,17 @@ bool LibraryContentView::_NameInUse(const VD_String& name, const VD_Path& folder
 
 void LibraryContentView::AddCustomLocation(VD_Message* message)
 {
+	// A location is kept as a link in the user Library: without a content folder there is
+	// nowhere to keep it, and it would be gone at the next rebuild.
+	const VD_Path userFolder = fFolders.size() >= 2 ? fFolders[1]->path : VD_Path();
+	if (userFolder.IsEmpty() || !userFolder.IsFolder()) {
+		LocationsAlert(Localize("/Windows/Library/LocationNeedsContentFolder=A custom location "
+		                        "cannot be added without a custom content folder: its link is "
+		                        "kept in the Library folder there."),
+		    Localize("/Windows/Library/ChooseContentFolderFirst=Choose a custom content folder "
+		             "first, then add the location again."));
+		return;
+	}
 	VD_String chosen;
 	if (message == nullptr || !message->FindString("path", chosen)) {
 		const char* title = Localize(
@@ -335,10 +346,7 @@ void LibraryContentView::AddCustomLocation(VD_Message* message)
 		return;
 	}
 	const VD_Path folder(chosen);
-	if (folder.IsEmpty() || fFolders.size() < 2)
-		return;
-	const VD_Path userFolder = fFolders[1]->path;
-	if (userFolder.IsEmpty() || !userFolder.IsFolder())
+	if (folder.IsEmpty())
 		return;
 	for (const LibraryItem* item : fFolders) {
 		if (!item->path.IsEmpty() && PathIsWithin(folder, item->path)) {

@@ -185,6 +185,18 @@ TEST(RenderHostileMedia, EachRefusedFileEndsWithAMessageNamingItAndTheReason)
 	const std::string package = folder.File("inflating.kovo");
 	ASSERT_TRUE(WriteInflatingPackage(package));
 	ASSERT_LT(std::filesystem::file_size(package), 4u << 20);
+	const std::string bmp = folder.Write("short.bmp", HostileBmpBytes(false));
+	ASSERT_EQ(FileText(bmp).size(), 60u);
+	const std::string topDownBmp = folder.Write("topdown.bmp", HostileBmpBytes(true));
+	const std::string lzwGif = folder.Write("lzw.gif", HostileGifLzwBytes(true));
+	const std::string exr = folder.Write("cut.exr", HostileExrBytes());
+	ASSERT_LT(FileText(exr).size(), 400u);
+	const std::string webp = folder.Write("cut.webp", HostileWebpBytes());
+	ASSERT_EQ(FileText(webp).size(), 34u);
+	const std::string losslessWebp = folder.Write("zeros.webp", HostileWebpLosslessBytes());
+	ASSERT_EQ(FileText(losslessWebp).size(), 34u);
+	const std::string fakePng = folder.Write("fake.png", "this is text, not a picture");
+	const std::string psd = folder.Write("cut.psd", HostilePsdBytes());
 
 	struct Case {
 		const char* label;
@@ -202,6 +214,18 @@ TEST(RenderHostileMedia, EachRefusedFileEndsWithAMessageNamingItAndTheReason)
 	    {"the zero device", "/dev/zero", false, "not a regular file"},
 	    {"a FIFO named like a document", fifoDocument, true, "not a regular file"},
 	    {"a package inflating to 1.9 GiB", package, true, "more than the limit"},
+	    {"a 60-byte BMP of 8192 x 8192", bmp, false, "201326586 bytes fewer than the 201326592"},
+	    {"a top-down 60-byte BMP of 8192 x 8192", topDownBmp, false, "201326586 bytes fewer"},
+	    {"an 8192 x 8192 GIF of 25,000 bytes of bad codes", lzwGif, false,
+	        "holds a code that is not in its table"},
+	    {"an 8192 x 8192 OpenEXR cut before its offsets", exr, false,
+	        "its table of 8192 chunk offsets ends"},
+	    {"the first 34 bytes of an 8192 x 8192 WebP", webp, false,
+	        "it claims 100020 bytes and the file holds 34"},
+	    {"a whole 34-byte lossless WebP of 8192 x 8192", losslessWebp, false, "its image data"},
+	    {"text named like a PNG", fakePng, false, "it is not a PNG file"},
+	    {"a Photoshop file cut inside its resources", psd, false,
+	        "the file ends 960 bytes short inside its image resources"},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.label);
@@ -226,4 +250,21 @@ TEST(RenderHostileMedia, EachRefusedFileEndsWithAMessageNamingItAndTheReason)
 		std::printf(
 		    "[ figures  ] %s: peak %ld KiB, exit %d\n", c.label, run.peakKilobytes, run.status);
 	}
+}
+
+// A whole GIF shows with nothing told: its sound track is looked for, and a picture without one
+// is no failure.
+TEST(RenderHostileMedia, AWholeGifIsToldNothing)
+{
+	TempFolder folder;
+	// A 2 x 2 screen and frame of the first colour: a clear code, four pixels, the end code.
+	const std::string gif = folder.Write("whole.gif",
+	    std::string("GIF89a\x02\x00\x02\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF", 19)
+	        + std::string("\x2C\x00\x00\x00\x00\x02\x00\x02\x00\x00", 10)
+	        + std::string("\x02\x03\x04\x00\x05\x00\x3B", 7));
+	const HostileRun run = RenderHostile(HostileDocument(folder, gif), folder);
+	ASSERT_TRUE(run.ran);
+	EXPECT_EQ(run.status, 0) << run.output;
+	EXPECT_EQ(run.output.find("whole.gif"), std::string::npos) << run.output;
+	EXPECT_TRUE(std::filesystem::exists(folder.File("frames/scene_00001.png"))) << run.output;
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app_test_util.h"
+#include "support/hostile_files.h"
 #include "scripting/scripting_test_util.h"
 #include "application/appprefs.h"
 #include "document/kovodoccontroller.h"
@@ -110,6 +111,7 @@ protected:
 				auto* alert = static_cast<SmartAlertWnd*>(window);
 				fAlerts.push_back(std::string(alert->Model()->fMessage.Buffer()) + " | "
 				    + alert->Model()->fInformativeText.Buffer());
+				fAlertTimes.push_back(std::chrono::steady_clock::now());
 				fFake->InjectKeyDown(alert->GetHWND(), vdp::kVkReturn);
 				fFake->InjectKeyUp(alert->GetHWND(), vdp::kVkReturn);
 				return;
@@ -146,6 +148,8 @@ protected:
 	DocumentsTestApp* fDocumentsApp = nullptr;
 	KovoWnd* fMain = nullptr;
 	std::vector<std::string> fAlerts;
+	// When each alert was seen up.
+	std::vector<std::chrono::steady_clock::time_point> fAlertTimes;
 };
 
 TEST_F(MainWindowDocumentsTest, TheStartDocumentNamesTheWindowAndHasOneTab)
@@ -263,6 +267,53 @@ TEST_F(MainWindowDocumentsTest, AFakeImageImportedIsToldOnceAndOpensNoConsole)
 	EXPECT_EQ(VD_LuaConsole::Instance(), nullptr);
 	SetConsoleColorSink(nullptr, nullptr);
 	SetAppQuitHook(nullptr);
+	fDocumentsApp->mainWindow = nullptr;
+}
+
+// Import > Image of pictures that hold far less than they declare, or are not what their name
+// says: each is told in one warning naming the whole path and why, before any pixel is allocated.
+TEST_F(MainWindowDocumentsTest, ImportedPicturesShortOfWhatTheyDeclareAreToldWithWhy)
+{
+	fDocumentsApp->mainWindow = fMain;
+	fMain->NewDocument();
+	KovoDoc* document = fMain->CurrentDocument();
+	struct Case {
+		const char* file;
+		std::string bytes;
+		const char* reason;
+	};
+	const Case cases[] = {
+	    {"short.bmp", HostileBmpBytes(false), "201326586 bytes fewer than the 201326592"},
+	    {"topdown.bmp", HostileBmpBytes(true), "201326586 bytes fewer than the 201326592"},
+	    {"lzw.gif", HostileGifLzwBytes(true), "holds a code that is not in its table"},
+	    {"cut.exr", HostileExrBytes(), "its table of 8192 chunk offsets ends"},
+	    {"cut.webp", HostileWebpBytes(), "it claims 100020 bytes and the file holds 34"},
+	    {"zeros.webp", HostileWebpLosslessBytes(), "its image data"},
+	    {"fake.png", "this is text, not a picture", "it is not a PNG file"},
+	    {"cut.psd", HostilePsdBytes(), "the file ends 960 bytes short inside its image resources"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.file);
+		const std::string path = fFolder.Write(c.file, c.bytes);
+		const size_t alerts = fAlerts.size();
+		AnswerNextAlert();
+		VD_Message import(KovoWnd::kImportImage);
+		import.Set("path", path.c_str());
+		const auto start = std::chrono::steady_clock::now();
+		fMain->HandleMessage(&import);
+		Pump();
+		ASSERT_EQ(fAlerts.size(), alerts + 1);
+		ASSERT_EQ(fAlertTimes.size(), fAlerts.size());
+		std::printf("[ figures  ] %s: told after %.2f s\n", c.file,
+		    std::chrono::duration<double>(fAlertTimes.back() - start).count());
+		const std::string told = "Could not read the media file " + path + ": ";
+		EXPECT_EQ(fAlerts.back().rfind(told, 0), 0u) << fAlerts.back();
+		EXPECT_NE(fAlerts.back().find(c.reason, told.size()), std::string::npos) << fAlerts.back();
+		// The layer keeps its placeholder: nothing of the declared size was made.
+		auto* layer = static_cast<ImageLayer*>(document->CurrentLayer());
+		ASSERT_EQ(layer->LayerType(), LT_IMAGE);
+		EXPECT_STREQ(layer->SourceImage().Buffer(), path.c_str());
+	}
 	fDocumentsApp->mainWindow = nullptr;
 }
 

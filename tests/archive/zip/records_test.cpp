@@ -358,12 +358,33 @@ TEST(EndHeaderTest, Zip64GroupRoundTrip)
 	EXPECT_THROW(zip::write_end_headers(smallOut, commented), basic::format_exception);
 }
 
+TEST(EndHeaderTest, AllOnesCountsWithoutALocatorStand)
+{
+	// 65,535 entries, written as other tools write them: no zip64 records at all.
+	const std::string end = EndRecord(0xFFFF, 40, 30, "");
+	const std::string bytes = std::string(70, 'x') + end;
+	memory_input in(bytes);
+	zip::end_header read;
+	EXPECT_EQ(zip::locate_end_header(in, read), 70u);
+	EXPECT_EQ(read.total_entries, 0xFFFFu);
+	EXPECT_EQ(read.disk_entries, 0xFFFFu);
+	EXPECT_EQ(read.directory_size, 40u);
+	EXPECT_EQ(read.directory_offset, 30u);
+	EXPECT_EQ(read.total_disks, 1u);
+	// Fewer bytes before the end record than a locator takes.
+	memory_input shortIn(std::string(3, 'x') + end);
+	EXPECT_EQ(zip::locate_end_header(shortIn, read), 3u);
+	EXPECT_EQ(read.total_entries, 0xFFFFu);
+}
+
 TEST(EndHeaderTest, BrokenZip64Records)
 {
 	const std::string end = EndRecord(0xFFFF, 0, 0, "");
-	EXPECT_EQ(LocateError(std::string(30, 'x') + end), "bad zip64 end locator");
+	// A locator that points at no zip64 end record.
 	const std::string locator = Le32(zip::kZip64LocatorSignature) + Le32(0) + Le64(0) + Le32(1);
 	EXPECT_EQ(LocateError(std::string(30, 'x') + locator + end), "bad zip64 end header");
+	const std::string far = Le32(zip::kZip64LocatorSignature) + Le32(0) + Le64(1u << 30) + Le32(1);
+	EXPECT_EQ(LocateError(std::string(30, 'x') + far + end), "bad zip64 end header");
 }
 
 TEST(DataDescriptorTest, SignatureIsOptional)

@@ -217,7 +217,7 @@ TEST_F(ImageLayerLoadTest, CmykPhotoshopFileAlertsUntilTheBoxIsTicked)
 	EXPECT_EQ(workerResult, -20);
 	EXPECT_EQ(sImageLoadAlerts, 3);
 	ASSERT_EQ(console.Lines().size(), 1u);
-	EXPECT_EQ(console.Lines()[0], "CMYK Photoshop file is unsupported. Try RGB. File: cmyk.psd");
+	EXPECT_EQ(console.Lines()[0], "CMYK Photoshop file is unsupported. Try RGB. File: " + path);
 
 	ImageLayer::SetPsdAlertFunction(nullptr);
 	ImageLayer::SetShowPsdErrors(true);

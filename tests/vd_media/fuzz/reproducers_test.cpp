@@ -58,6 +58,17 @@ TEST(MediaFuzzReproducers, StillImagesAreRefusedWithTheirReason)
 	    // gigabytes.
 	    {"image_exr_channel_list_hides_a_huge_attribute",
 	        "an attribute of its header claims more bytes than the file holds"},
+	    // 60 bytes of uncompressed, top-down 24-bit BMP claiming 8192 x 8192 pixels.
+	    {"image_bmp_60_bytes_claim_8192x8192", "its pixel data holds 6 bytes, 201326586 bytes fewer"},
+	    // 34 bytes: the start of a lossy WebP whose chunk claims 100,000 bytes.
+	    {"image_webp_first_34_bytes_of_8192x8192", "it claims 100020 bytes and the file holds 34"},
+	    // 313 bytes: an OpenEXR header of 8192 x 8192 uncompressed lines and no offset table.
+	    {"image_exr_offset_table_cut_8192x8192", "its table of 8192 chunk offsets ends"},
+	    // 34 bytes: a whole lossless WebP whose bitstream of zeros claims 8192 x 8192 pixels.
+	    {"image_webp_whole_34_bytes_lossless_8192x8192", "its image data"},
+	    {"image_png_that_is_text", "it is not a PNG file"},
+	    // 74 bytes: a Photoshop header whose image resources claim 1,000 bytes.
+	    {"image_psd_cut_inside_its_resources", "the file ends 960 bytes short inside its image resources"},
 	};
 	MediaTempDir dir;
 	for (const Case& c : cases) {
@@ -86,6 +97,8 @@ TEST(MediaFuzzReproducers, AnimatedGifsAreRefusedWithTheirReason)
 	    // 35 bytes: one 8192 x 8192 frame of two bytes of image data.
 	    {"gif_frame_data_too_short_for_8192x8192",
 	        "frame 1 holds 2 bytes of image data, fewer than the 24576 bytes"},
+	    // 434 bytes: one 1024 x 1024 frame of 400 bytes of nine-bit codes past its table.
+	    {"gif_lzw_codes_in_no_table_1024x1024", "holds a code that is not in its table"},
 	};
 	MediaTempDir dir;
 	for (const Case& c : cases) {

@@ -8,6 +8,7 @@
 
 #include "image_tool.h"
 #include "media_temp_dir.h"
+#include "support/hostile_files.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_error.h"
@@ -254,6 +255,50 @@ TEST_F(GIFReaderTest, FrameDataTooShortForItsAreaIsRefused)
 	GIFReader solid;
 	ASSERT_TRUE(solid.Open(path.c_str()));
 	EXPECT_EQ(solid.Width(), 1024);
+}
+
+// Image data above the least a frame can take is walked code by code before the image library
+// allocates the frame: codes that are in no table, or data that ends before the area is covered,
+// are refused with why. Complete frames, as encoders write them, still open.
+TEST_F(GIFReaderTest, FrameDataThatCannotCoverItsAreaIsRefused)
+{
+	struct Case {
+		const char* name;
+		std::string bytes;
+		const char* reason;
+	};
+	const Case cases[] = {
+	    {"codes in no table", HostileGifLzwBytes(true),
+	        "the image data of frame 1 holds a code that is not in its table, after 0 of its 8192 x "
+	        "8192 pixels"},
+	    {"single pixels", HostileGifLzwBytes(false),
+	        "the image data of frame 1 ends after 16901 of its 8192 x 8192 pixels"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		fDir.Write("lzw.gif", c.bytes);
+		GIFReader reader;
+		EXPECT_FALSE(reader.Open(fDir.File("lzw.gif").c_str()));
+		ASSERT_NE(reader.LastError(), nullptr);
+		ASSERT_NE(reader.LastError()->fMessage, nullptr);
+		EXPECT_NE(std::string(reader.LastError()->fMessage->Buffer()).find(c.reason),
+		    std::string::npos)
+		    << reader.LastError()->fMessage->Buffer();
+		EXPECT_EQ(reader.Width(), -1);
+	}
+
+	// Frames of every code width up to twelve bits, and a full table, as ImageMagick encodes
+	// them: noise needs every width.
+	const std::string noise = Convert("noise.gif", {"-size", "300x200", "xc:", "+noise", "Random",
+	                                                   "-colors", "256"});
+	ASSERT_FALSE(noise.empty());
+	GIFReader reader;
+	ASSERT_TRUE(reader.Open(noise.c_str()));
+	EXPECT_EQ(reader.Width(), 300);
+	const std::string two = Convert("two.gif", {"-size", "64x64", "pattern:checkerboard"});
+	ASSERT_FALSE(two.empty());
+	GIFReader checkerboard;
+	EXPECT_TRUE(checkerboard.Open(two.c_str()));
 }
 
 TEST_F(GIFReaderTest, WhatIsNotAGifDoesNotOpen)

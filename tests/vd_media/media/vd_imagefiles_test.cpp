@@ -15,6 +15,7 @@
 #include "image_tool.h"
 #include "media_temp_dir.h"
 #include "psd_test_util.h"
+#include "support/hostile_files.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_media/media/vd_unloadablemedia.h"
@@ -760,6 +761,78 @@ TEST_F(ImageFilesTest, ExrHeaderClaimingTooMuchIsRefused)
 		EXPECT_NE(std::string(LastUnloadableMediaReason()).find(c.reason), std::string::npos)
 		    << LastUnloadableMediaReason();
 	}
+}
+
+// Files that hold far less than their headers declare, or are not of the kind their extension
+// names, are refused with why before the image library allocates their pixels; a whole file of
+// each kind still reads.
+TEST_F(ImageFilesTest, FilesShortOfWhatTheyDeclareAreRefusedWithWhy)
+{
+	std::string exrWithTable = HostileExrBytes();
+	const size_t tableAt = exrWithTable.size();
+	for (int i = 0; i < 8192; i++)
+		exrWithTable += HostileFilesLittleEndian(tableAt + 8192 * 8 + uint64_t(i) * 100000, 8);
+	std::string webpWithoutImage = "RIFF" + HostileFilesLittleEndian(22, 4) + "WEBPVP8X"
+	    + HostileFilesLittleEndian(10, 4) + std::string(10, '\0');
+	struct Case {
+		const char* name;
+		const char* file;
+		std::string bytes;
+		const char* reason;
+	};
+	const Case cases[] = {
+	    {"a 60-byte BMP of 8192 x 8192", "short.bmp", HostileBmpBytes(false),
+	        "its pixel data holds 6 bytes, 201326586 bytes fewer than the 201326592 its 8192 x "
+	        "8192 pixels need"},
+	    {"the same, top-down", "top.bmp", HostileBmpBytes(true), "201326586 bytes fewer"},
+	    {"an OpenEXR header without its offsets", "cut.exr", HostileExrBytes(),
+	        "its table of 8192 chunk offsets ends 65536 bytes past the end of the file"},
+	    {"an OpenEXR table pointing past the file", "far.exr", exrWithTable,
+	        "the offset of its chunk 1 of 8192 lies outside the file"},
+	    {"the first 34 bytes of a WebP", "cut.webp", HostileWebpBytes(),
+	        "it claims 100020 bytes and the file holds 34"},
+	    {"a WebP without an image", "empty.webp", webpWithoutImage, "it holds no image data"},
+	    {"a whole 34-byte lossless WebP of 8192 x 8192", "zeros.webp", HostileWebpLosslessBytes(),
+	        "its image data"},
+	    {"text named like a PNG", "fake.png", "this is text, not a picture", "it is not a PNG file"},
+	    {"text named like a JPEG", "fake.jpg", "this is text, not a picture", "it is not a JPEG file"},
+	    {"text named like a BMP", "fake.bmp", "this is text", "it is not a BMP file"},
+	    {"a Photoshop file cut inside its resources", "cut.psd", HostilePsdBytes(),
+	        "the file ends 960 bytes short inside its image resources"},
+	    {"text named like a Photoshop file", "fake.psd", "this is text", "it is not a Photoshop file"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		fDir.Write(c.file, c.bytes);
+		ForgetUnloadableMediaReason();
+		VD_BaseImage image;
+		EXPECT_EQ(LoadImageFile(fDir.File(c.file).c_str(), &image, 0, false, nullptr, false), -5);
+		EXPECT_NE(std::string(LastUnloadableMediaReason()).find(c.reason), std::string::npos)
+		    << LastUnloadableMediaReason();
+		EXPECT_FALSE(image.HasPixels());
+	}
+
+	// A whole 3 x 2 uncompressed 24-bit BMP, rows padded to 12 bytes, top-down.
+	std::string bmp = "BM" + HostileFilesLittleEndian(78, 4) + HostileFilesLittleEndian(0, 4)
+	    + HostileFilesLittleEndian(54, 4) + HostileFilesLittleEndian(40, 4)
+	    + HostileFilesLittleEndian(3, 4) + HostileFilesLittleEndian(uint32_t(-2), 4)
+	    + HostileFilesLittleEndian(1, 2) + HostileFilesLittleEndian(24, 2) + std::string(24, '\0');
+	bmp += std::string("\x00\x00\xFF\x00\x00\xFF\x00\x00\xFF\x00\x00\x00", 12);
+	bmp += std::string("\xFF\x00\x00\xFF\x00\x00\xFF\x00\x00\x00\x00\x00", 12);
+	fDir.Write("whole.bmp", bmp);
+	VD_BaseImage whole;
+	ASSERT_EQ(ReadImageFile(fDir.File("whole.bmp").c_str(), &whole), 0);
+	EXPECT_EQ(whole.Width(), 3);
+	EXPECT_EQ(whole.Height(), 2);
+	EXPECT_EQ(PixelAt(whole, 0, 0) & 0xFFFFFF, 0xFF0000u);
+	EXPECT_EQ(PixelAt(whole, 2, 1) & 0xFFFFFF, 0x0000FFu);
+	// One byte short of its last row.
+	fDir.Write("short.bmp", bmp.substr(0, bmp.size() - 1));
+	ForgetUnloadableMediaReason();
+	EXPECT_EQ(LoadImageFile(fDir.File("short.bmp").c_str(), &whole, 0, false, nullptr, false), -5);
+	EXPECT_NE(std::string(LastUnloadableMediaReason()).find("1 bytes fewer than the 24"),
+	    std::string::npos)
+	    << LastUnloadableMediaReason();
 }
 
 TEST_F(ImageFilesTest, PhotoshopMergedImageIsReadByOurOwnReader)

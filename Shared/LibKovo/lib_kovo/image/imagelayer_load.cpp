@@ -458,7 +458,8 @@ void ImageLayer::_ReportPsdError(int32_t code)
 			text = &entry;
 	}
 	VD_String message(Localize(text->message));
-	message.Append(fSourceImage.FileName());
+	// The whole path: a base name alone may stand for any of several files.
+	message.Append(fSourceImage.Buffer());
 	if (!CanShowPsdAlert() || sPsdAlertShowing.exchange(true)) {
 		ConsolePrintError("%s", message.Buffer());
 		return;

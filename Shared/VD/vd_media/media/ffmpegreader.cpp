@@ -176,7 +176,10 @@ bool FFMPEGReader::Open(const char* path, bool wantVideo, bool wantSound)
 		fAudioStream = fInput->streams[fAudioStreamIndex];
 	if (fVideoStream == nullptr && fAudioStream == nullptr) {
 		SetError(kStreamFailed, "Could not find audio or video stream in the input");
-		_Complain("Could not open the movie", "it holds no stream this program can decode");
+		// Asked for sound alone, a file without any (an animated GIF's sound track is looked
+		// for) is an answer, not a failure to tell.
+		if (wantVideo)
+			_Complain("Could not open the movie", "it holds no stream this program can decode");
 		Close();
 		return false;
 	}

@@ -69,6 +69,128 @@ bool SkipSubBlocks(FILE* file, int64_t fileSize, int64_t& bytes)
 	}
 }
 
+// Walks a frame's LZW codes as a decoder would, keeping only each table entry's length: what the
+// codes cover of the frame's area, and whether every code was in the table when it came. The
+// image library allocates the whole frame before it decodes a code and fills what bad data
+// leaves with the background, so a frame's data is judged here first.
+class LzwWalk {
+public:
+	LzwWalk(int minimumCodeSize, int64_t area)
+	    : fArea(area)
+	    , fRootCount(1 << minimumCodeSize)
+	    , fMinimumCodeSize(minimumCodeSize)
+	{
+		_Clear();
+	}
+
+	// Feeds the next bytes of data; false once the walk has ended, at the end code, a bad code
+	// or a covered area.
+	bool Feed(const uint8_t* bytes, size_t count)
+	{
+		for (size_t i = 0; i < count && !fEnded; i++) {
+			fBits |= uint32_t(bytes[i]) << fBitCount;
+			fBitCount += 8;
+			while (!fEnded && fBitCount >= fCodeSize) {
+				const uint32_t code = fBits & ((1u << fCodeSize) - 1);
+				fBits >>= fCodeSize;
+				fBitCount -= fCodeSize;
+				_Code(code);
+			}
+		}
+		return !fEnded;
+	}
+
+	int64_t Covered() const { return fCovered; }
+	bool BadCode() const { return fBadCode; }
+
+private:
+	static constexpr int kMaxCodeBits = 12;
+	static constexpr uint32_t kTableSize = 1u << kMaxCodeBits;
+
+	void _Clear()
+	{
+		fCodeSize = fMinimumCodeSize + 1;
+		fNext = fRootCount + 2;
+		fPrevious = -1;
+	}
+
+	void _Code(uint32_t code)
+	{
+		if (code == fRootCount) {
+			_Clear();
+			return;
+		}
+		if (code == fRootCount + 1) {
+			fEnded = true;
+			return;
+		}
+		uint32_t length = 0;
+		if (fPrevious < 0) {
+			// After a clear only a single pixel may come.
+			if (code >= fRootCount) {
+				fBadCode = true;
+				fEnded = true;
+				return;
+			}
+			length = 1;
+		} else if (code < fNext || (code == fNext && fNext < kTableSize)) {
+			const uint32_t previous = _Length(uint32_t(fPrevious));
+			// A code one past the table is the previous string and its own first pixel.
+			length = code == fNext ? previous + 1 : _Length(code);
+			if (fNext < kTableSize) {
+				fLengths[fNext] = uint16_t(std::min<uint32_t>(previous + 1, kTableSize));
+				fNext++;
+				if (fNext == (1u << fCodeSize) && fCodeSize < kMaxCodeBits)
+					fCodeSize++;
+			}
+		} else {
+			fBadCode = true;
+			fEnded = true;
+			return;
+		}
+		fPrevious = int32_t(code);
+		fCovered += length;
+		if (fCovered >= fArea)
+			fEnded = true;
+	}
+
+	uint32_t _Length(uint32_t code) const { return code < fRootCount ? 1 : fLengths[code]; }
+
+	const int64_t fArea;
+	const uint32_t fRootCount;
+	const int fMinimumCodeSize;
+	uint16_t fLengths[kTableSize] = {};
+	uint32_t fBits = 0;
+	int fBitCount = 0;
+	int fCodeSize = 0;
+	uint32_t fNext = 0;
+	int32_t fPrevious = -1;
+	int64_t fCovered = 0;
+	bool fEnded = false;
+	bool fBadCode = false;
+};
+
+// Reads a frame's image data sub-blocks up to their terminator through the walk, adding the
+// bytes they hold to bytes; false at the end of the file.
+bool WalkImageData(FILE* file, LzwWalk& walk, int64_t& bytes)
+{
+	uint8_t block[255];
+	bool walking = true;
+	for (;;) {
+		const int size = std::fgetc(file);
+		if (size == EOF)
+			return false;
+		if (size == 0)
+			return true;
+		const size_t got = std::fread(block, 1, size_t(size), file);
+		bytes += int64_t(got);
+		if (walking)
+			walking = walk.Feed(block, got);
+		if (got < size_t(size))
+			return false;
+	}
+}
+
 // The fewest bytes of LZW data that can encode a frame of the area. A code is at most 12 bits
 // wide, and a code w bits wide names a table entry below 2^w; each entry is an earlier entry's
 // string plus one pixel, so its string is at most 2^w pixels long. No code then yields more than
@@ -138,14 +260,31 @@ std::string GifRefusal(const char* path)
 			    && std::fseek(file.get(), tableBytes(descriptor[8]), SEEK_CUR) != 0)
 				return {};
 			// The code size byte, then the image data.
+			const int64_t area = frameWidth * frameHeight;
+			const int codeSize = std::fgetc(file.get());
+			constexpr int kLeastCodeSize = 1;
+			constexpr int kMostCodeSize = 8;
+			const bool knownCodeSize = codeSize >= kLeastCodeSize && codeSize <= kMostCodeSize;
+			LzwWalk walk(knownCodeSize ? codeSize : kMostCodeSize, area);
 			int64_t dataBytes = 0;
-			const bool ended = std::fgetc(file.get()) != EOF
-			    && SkipSubBlocks(file.get(), fileSize, dataBytes);
-			if (const int64_t least = LeastLzwBytes(frameWidth * frameHeight); dataBytes < least)
+			const bool ended = codeSize != EOF && WalkImageData(file.get(), walk, dataBytes);
+			if (const int64_t least = LeastLzwBytes(area); dataBytes < least)
 				return "frame " + std::to_string(frame) + " holds " + std::to_string(dataBytes)
 				    + " bytes of image data, fewer than the " + std::to_string(least)
 				    + " bytes its " + std::to_string(frameWidth) + " x "
 				    + std::to_string(frameHeight) + " pixels need at least";
+			const std::string pixels = std::to_string(frameWidth) + " x "
+			    + std::to_string(frameHeight) + " pixels";
+			if (codeSize != EOF && !knownCodeSize)
+				return "frame " + std::to_string(frame) + " gives a code size of "
+				    + std::to_string(codeSize) + " bits, which no GIF uses";
+			if (walk.BadCode())
+				return "the image data of frame " + std::to_string(frame)
+				    + " holds a code that is not in its table, after "
+				    + std::to_string(walk.Covered()) + " of its " + pixels;
+			if (walk.Covered() < area)
+				return "the image data of frame " + std::to_string(frame) + " ends after "
+				    + std::to_string(walk.Covered()) + " of its " + pixels;
 			if (!ended)
 				return {};
 			frame++;

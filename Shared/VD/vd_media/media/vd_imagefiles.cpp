@@ -1,6 +1,7 @@
 #include "vd_media/media/vd_imagefiles.h"
 
 #include <FreeImage.h>
+#include <webp/decode.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -289,6 +290,15 @@ bool IsAllowedSize(int64_t width, int64_t height)
 	return width > 0 && height > 0 && width * height <= kMaxImageFilePixels;
 }
 
+// A little-endian unsigned value of count bytes, count at most 8.
+int64_t LittleEndian(const uint8_t* bytes, int count)
+{
+	uint64_t value = 0;
+	for (int i = count - 1; i >= 0; i--)
+		value = value << 8 | bytes[i];
+	return int64_t(value);
+}
+
 // The text of a refused size, for the messages that name the file.
 std::string TooManyPixels(int64_t width, int64_t height)
 {
@@ -345,6 +355,83 @@ int64_t ExrFixedValueBytes(const std::string& type)
 	return 0;
 }
 
+// What one part's header of an OpenEXR file says of how its pixels are cut into chunks.
+struct ExrPart {
+	int64_t width = 0;
+	int64_t height = 0;
+	int compression = 0;
+	// A tiled part's tile size and level mode (levels in the low nibble, rounding above it).
+	int64_t tileWidth = 0;
+	int64_t tileHeight = 0;
+	int tileMode = 0;
+	// Stored in the header of each part of a multi-part file; -1 when absent.
+	int64_t chunkCount = -1;
+};
+
+// The number of levels of a side for mip-maps and rip-maps: log2 of the side rounded down or up,
+// plus one.
+int64_t ExrLevels(int64_t side, bool roundUp)
+{
+	int64_t levels = 1;
+	while ((int64_t(1) << (levels - 1)) < side && levels < 32) {
+		if (!roundUp && (int64_t(1) << levels) > side)
+			break;
+		levels++;
+	}
+	return levels;
+}
+
+int64_t ExrLevelSide(int64_t side, int64_t level, bool roundUp)
+{
+	const int64_t scaled = roundUp ? (side + (int64_t(1) << level) - 1) >> level : side >> level;
+	return std::max<int64_t>(scaled, 1);
+}
+
+// The chunks of a part's offset table: blocks of scan lines, whose height the compression sets,
+// or tiles over every level. 0 when the header leaves the library to refuse the file.
+int64_t ExrChunkCount(const ExrPart& part)
+{
+	if (part.chunkCount >= 0)
+		return part.chunkCount;
+	if (part.width <= 0 || part.height <= 0)
+		return 0;
+	if (part.tileWidth <= 0 || part.tileHeight <= 0) {
+		// Lines per block for none, RLE, ZIPS, ZIP, PIZ, PXR24, B44, B44A, DWAA and DWAB.
+		static constexpr int64_t kLinesPerBlock[] = {1, 1, 1, 16, 32, 16, 32, 32, 32, 256};
+		if (part.compression < 0 || size_t(part.compression) >= std::size(kLinesPerBlock))
+			return 0;
+		const int64_t lines = kLinesPerBlock[part.compression];
+		return (part.height + lines - 1) / lines;
+	}
+	const int levelMode = part.tileMode & 0x0F;
+	const bool roundUp = (part.tileMode >> 4) != 0;
+	const auto tiles = [&part, roundUp](int64_t levelX, int64_t levelY) {
+		const int64_t w = ExrLevelSide(part.width, levelX, roundUp);
+		const int64_t h = ExrLevelSide(part.height, levelY, roundUp);
+		return ((w + part.tileWidth - 1) / part.tileWidth)
+		    * ((h + part.tileHeight - 1) / part.tileHeight);
+	};
+	constexpr int kOneLevel = 0;
+	constexpr int kMipMap = 1;
+	constexpr int kRipMap = 2;
+	int64_t count = 0;
+	if (levelMode == kOneLevel) {
+		count = tiles(0, 0);
+	} else if (levelMode == kMipMap) {
+		const int64_t levels = ExrLevels(std::max(part.width, part.height), roundUp);
+		for (int64_t level = 0; level < levels; level++)
+			count += tiles(level, level);
+	} else if (levelMode == kRipMap) {
+		const int64_t levelsX = ExrLevels(part.width, roundUp);
+		const int64_t levelsY = ExrLevels(part.height, roundUp);
+		for (int64_t y = 0; y < levelsY; y++) {
+			for (int64_t x = 0; x < levelsX; x++)
+				count += tiles(x, y);
+		}
+	}
+	return count;
+}
+
 // Why the header of an OpenEXR file may not be handed to the image library, or empty. The library
 // allocates what an attribute declares before reading it (its size, a preview's pixels, each
 // string of a list), and a table per line of the data window before any pixel is asked for: a
@@ -393,11 +480,17 @@ std::string ExrHeaderRefusal(FILE* file)
 	std::string name;
 	std::string type;
 	bool headerHasAttributes = false;
+	ExrPart part;
+	int64_t chunks = 0;
 	for (;;) {
 		if (!readName(name))
 			return kCut;
 		if (name.empty()) {
 			// The end of a header; a multi-part file ends its list of headers with an empty one.
+			if (headerHasAttributes) {
+				chunks += ExrChunkCount(part);
+				part = ExrPart();
+			}
 			if (!multiPart || !headerHasAttributes)
 				break;
 			headerHasAttributes = false;
@@ -410,20 +503,25 @@ std::string ExrHeaderRefusal(FILE* file)
 		if (valueBytes < 0)
 			return kClaims;
 		if (const int64_t fixed = ExrFixedValueBytes(type); fixed > 0) {
-			if (fixed > left())
+			uint8_t value[128];
+			if (fixed > left() || std::fread(value, 1, size_t(fixed), file) != size_t(fixed))
 				return kCut;
 			if (name == "dataWindow" && type == "box2i") {
-				int64_t box[4];
-				for (int64_t& value : box) {
-					if (!readInt32(value))
-						return kCut;
-				}
-				const int64_t width = box[2] - box[0] + 1;
-				const int64_t height = box[3] - box[1] + 1;
-				if (!IsAllowedSize(width, height))
-					return TooManyPixels(width, height);
-			} else if (!skip(fixed)) {
-				return kCut;
+				const auto at = [&value](int i) {
+					return int64_t(int32_t(uint32_t(LittleEndian(value + 4 * i, 4))));
+				};
+				part.width = at(2) - at(0) + 1;
+				part.height = at(3) - at(1) + 1;
+				if (!IsAllowedSize(part.width, part.height))
+					return TooManyPixels(part.width, part.height);
+			} else if (name == "compression" && type == "compression") {
+				part.compression = value[0];
+			} else if (name == "tiles" && type == "tiledesc") {
+				part.tileWidth = LittleEndian(value, 4);
+				part.tileHeight = LittleEndian(value + 4, 4);
+				part.tileMode = value[8];
+			} else if (name == "chunkCount" && type == "int") {
+				part.chunkCount = int32_t(uint32_t(LittleEndian(value, 4)));
 			}
 		} else if (type == "chlist") {
 			// Channels up to an empty name, each followed by its type, flags and sampling.
@@ -462,7 +560,205 @@ std::string ExrHeaderRefusal(FILE* file)
 			}
 		}
 	}
+	// The offset table, one 64-bit offset per chunk, each chunk within the file. The library
+	// allocates the whole image before it finds that the chunks are not there.
+	const int64_t tableEnd = int64_t(std::ftell(file)) + chunks * 8;
+	if (chunks > left() / 8)
+		return "its table of " + std::to_string(chunks) + " chunk offsets ends "
+		    + std::to_string(tableEnd - size) + " bytes past the end of the file";
+	std::vector<uint8_t> table(size_t(chunks) * 8);
+	if (std::fread(table.data(), 1, table.size(), file) != table.size())
+		return kCut;
+	for (int64_t i = 0; i < chunks; i++) {
+		const uint64_t offset = uint64_t(LittleEndian(table.data() + i * 8, 8));
+		// A chunk starts with at least its position and its size, 8 bytes.
+		if (offset < uint64_t(tableEnd) || offset > uint64_t(size) - 8)
+			return "the offset of its chunk " + std::to_string(i + 1) + " of "
+			    + std::to_string(chunks) + " lies outside the file";
+	}
 	return std::fseek(file, 0, SEEK_SET) == 0 ? std::string() : "it could not be read";
+}
+
+// Why a file does not begin as files of the kind its extension names do, or empty. The kinds
+// with a signature are checked before their own readers take the rest for damaged data.
+std::string KindRefusal(FREE_IMAGE_FORMAT format, FILE* file)
+{
+	struct Signature {
+		FREE_IMAGE_FORMAT format;
+		const char* name;
+		const char* bytes;
+		size_t length;
+		// Where the second part of the signature starts, and it; for RIFF files.
+		size_t laterAt;
+		const char* later;
+	};
+	static constexpr Signature kSignatures[] = {
+	    {FIF_PNG, "PNG", "\x89PNG\r\n\x1a\n", 8, 0, nullptr},
+	    {FIF_JPEG, "JPEG", "\xFF\xD8\xFF", 3, 0, nullptr},
+	    {FIF_BMP, "BMP", "BM", 2, 0, nullptr},
+	    {FIF_WEBP, "WebP", "RIFF", 4, 8, "WEBP"},
+	    {FIF_EXR, "OpenEXR", "\x76\x2F\x31\x01", 4, 0, nullptr},
+	    {FIF_TIFF, "TIFF", "II*\0", 4, 0, nullptr},
+	    {FIF_TIFF, "TIFF", "MM\0*", 4, 0, nullptr},
+	};
+	uint8_t start[12] = {};
+	const size_t got = std::fread(start, 1, sizeof(start), file);
+	if (std::fseek(file, 0, SEEK_SET) != 0)
+		return "it could not be read";
+	const char* name = nullptr;
+	for (const Signature& signature : kSignatures) {
+		if (signature.format != format)
+			continue;
+		name = signature.name;
+		if (got >= signature.length && std::memcmp(start, signature.bytes, signature.length) == 0
+		    && (signature.later == nullptr
+		        || (got >= signature.laterAt + 4
+		            && std::memcmp(start + signature.laterAt, signature.later, 4) == 0)))
+			return {};
+	}
+	return name != nullptr ? std::string("it is not a ") + name + " file" : std::string();
+}
+
+// Why the pixel rows of an uncompressed BMP file cannot all be there, or empty. The image library
+// allocates the whole image and then reads what rows the file has: 60 bytes may claim 8192 x 8192
+// at 24 bits, 192 MB of rows that are not there.
+std::string BmpShortfall(FILE* file)
+{
+	uint8_t header[30] = {};
+	if (std::fseek(file, 0, SEEK_SET) != 0)
+		return "it could not be read";
+	const size_t got = std::fread(header, 1, sizeof(header), file);
+	if (std::fseek(file, 0, SEEK_END) != 0)
+		return "it could not be read";
+	const int64_t size = std::ftell(file);
+	if (std::fseek(file, 0, SEEK_SET) != 0)
+		return "it could not be read";
+	constexpr int64_t kFileHeaderBytes = 14;
+	if (got < 18)
+		return "the file ends inside its header";
+	const int64_t infoBytes = LittleEndian(header + 14, 4);
+	int64_t width = 0;
+	int64_t height = 0;
+	int64_t bits = 0;
+	int64_t compression = 0;
+	constexpr int64_t kCoreHeaderBytes = 12;
+	if (infoBytes == kCoreHeaderBytes) {
+		if (got < 26)
+			return "the file ends inside its header";
+		width = LittleEndian(header + 18, 2);
+		height = LittleEndian(header + 20, 2);
+		bits = LittleEndian(header + 24, 2);
+	} else {
+		if (got < 30)
+			return "the file ends inside its header";
+		width = int32_t(uint32_t(LittleEndian(header + 18, 4)));
+		height = int32_t(uint32_t(LittleEndian(header + 22, 4)));
+		bits = LittleEndian(header + 28, 2);
+		if (infoBytes >= 20) {
+			uint8_t more[4] = {};
+			if (std::fseek(file, 30, SEEK_SET) != 0 || std::fread(more, 1, 4, file) != 4
+			    || std::fseek(file, 0, SEEK_SET) != 0)
+				return "the file ends inside its header";
+			compression = LittleEndian(more, 4);
+		}
+	}
+	// Plain rows (BI_RGB), and rows under bit-field masks; run-length data may skip whole areas.
+	constexpr int64_t kPlainRows = 0;
+	constexpr int64_t kBitFields = 3;
+	constexpr int64_t kAlphaBitFields = 6;
+	if (compression != kPlainRows && compression != kBitFields && compression != kAlphaBitFields)
+		return {};
+	if (width <= 0 || bits <= 0 || bits > 32)
+		return {};
+	height = height < 0 ? -height : height;
+	// Rows are padded to whole 32-bit words.
+	const int64_t rowBytes = (width * bits + 31) / 32 * 4;
+	const int64_t need = rowBytes * height;
+	// The pixels start where the file header says, and never inside the headers.
+	const int64_t dataStart = std::max(LittleEndian(header + 10, 4), kFileHeaderBytes + infoBytes);
+	const int64_t held = std::max<int64_t>(0, size - dataStart);
+	if (held >= need)
+		return {};
+	return "its pixel data holds " + std::to_string(held) + " bytes, " + std::to_string(need - held)
+	    + " bytes fewer than the " + std::to_string(need) + " its " + std::to_string(width) + " x "
+	    + std::to_string(height) + " pixels need";
+}
+
+// Why the chunks of a WebP file cannot all be there, or empty. The image library allocates the
+// whole image before decoding: the first 34 bytes of a large picture claim all its pixels.
+std::string WebpShortfall(FILE* file)
+{
+	if (std::fseek(file, 0, SEEK_END) != 0)
+		return "it could not be read";
+	const int64_t size = std::ftell(file);
+	uint8_t header[12] = {};
+	if (std::fseek(file, 0, SEEK_SET) != 0 || std::fread(header, 1, 12, file) != 12)
+		return "the file ends inside its header";
+	constexpr int64_t kRiffHeaderBytes = 8;
+	const int64_t riffEnd = kRiffHeaderBytes + LittleEndian(header + 4, 4);
+	if (riffEnd > size)
+		return "it claims " + std::to_string(riffEnd) + " bytes and the file holds "
+		    + std::to_string(size);
+	bool image = false;
+	for (int64_t at = 12; at + 8 <= riffEnd;) {
+		uint8_t chunk[8];
+		if (std::fseek(file, long(at), SEEK_SET) != 0 || std::fread(chunk, 1, 8, file) != 8)
+			return "it could not be read";
+		const int64_t bytes = LittleEndian(chunk + 4, 4);
+		// Chunks are padded to an even length.
+		const int64_t next = at + 8 + bytes + (bytes & 1);
+		const std::string type(reinterpret_cast<const char*>(chunk), 4);
+		if (at + 8 + bytes > riffEnd)
+			return "its " + type + " chunk claims more bytes than the file holds";
+		if (type == "VP8 " || type == "VP8L" || type == "ANMF")
+			image = true;
+		at = next;
+	}
+	if (!image)
+		return "it holds no image data";
+	return std::fseek(file, 0, SEEK_SET) == 0 ? std::string() : "it could not be read";
+}
+
+// Why a still WebP image does not decode, or empty. Its bitstream is decoded whole but scaled
+// down to a few pixels, which costs a few rows of memory whatever size it declares: the image
+// library allocates the whole image before the decoder reads a bit, and a complete 34-byte chunk
+// may claim 8192 x 8192 pixels. Animations are left to the library, which reads their first
+// frame through its own demuxer.
+std::string WebpDecodeRefusal(FILE* file)
+{
+	if (std::fseek(file, 0, SEEK_END) != 0)
+		return "it could not be read";
+	const long size = std::ftell(file);
+	if (size <= 0 || std::fseek(file, 0, SEEK_SET) != 0)
+		return "it could not be read";
+	std::vector<uint8_t> bytes(static_cast<size_t>(size));
+	if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()
+	    || std::fseek(file, 0, SEEK_SET) != 0)
+		return "it could not be read";
+	WebPDecoderConfig config;
+	if (!WebPInitDecoderConfig(&config))
+		return {};
+	if (WebPGetFeatures(bytes.data(), bytes.size(), &config.input) != VP8_STATUS_OK)
+		return "its header could not be read";
+	if (config.input.has_animation)
+		return {};
+	constexpr int kTestSide = 16;
+	config.options.use_scaling = 1;
+	config.options.scaled_width = std::min(config.input.width, kTestSide);
+	config.options.scaled_height = std::min(config.input.height, kTestSide);
+	config.output.colorspace = MODE_RGBA;
+	const VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);
+	WebPFreeDecBuffer(&config.output);
+	switch (status) {
+	case VP8_STATUS_OK:
+		return {};
+	case VP8_STATUS_NOT_ENOUGH_DATA:
+		return "its image data ends before its pixels do";
+	case VP8_STATUS_UNSUPPORTED_FEATURE:
+		return {};
+	default:
+		return "its image data is damaged";
+	}
 }
 
 // What the pixel data of a Targa file comes to: whether it covers every pixel its header declares
@@ -562,12 +858,15 @@ BitmapPtr LoadTargaFromMemory(FILE* file, int64_t mostBytes, bool& tried)
 // header cannot be read or declares too many pixels, with why said.
 BitmapPtr LoadWithinLimit(FREE_IMAGE_FORMAT format, FILE* file, std::string& why)
 {
+	why = KindRefusal(format, file);
+	if (!why.empty())
+		return nullptr;
 	if (format == FIF_PNG && !PngChunksFitTheFile(file)) {
 		why = "a chunk of it claims more bytes than the file holds";
 		return nullptr;
 	}
-	if (format == FIF_EXR) {
-		why = ExrHeaderRefusal(file);
+	if (format == FIF_EXR || format == FIF_WEBP) {
+		why = format == FIF_EXR ? ExrHeaderRefusal(file) : WebpShortfall(file);
 		if (!why.empty())
 			return nullptr;
 	}
@@ -588,6 +887,11 @@ BitmapPtr LoadWithinLimit(FREE_IMAGE_FORMAT format, FILE* file, std::string& why
 		return nullptr;
 	}
 	header.reset();
+	if (format == FIF_BMP || format == FIF_WEBP) {
+		why = format == FIF_BMP ? BmpShortfall(file) : WebpDecodeRefusal(file);
+		if (!why.empty())
+			return nullptr;
+	}
 	if (format == FIF_TARGA) {
 		int64_t mostBytes = 0;
 		const TargaRuns runs = WalkTargaRuns(file, mostBytes);
@@ -629,19 +933,77 @@ int32_t ReadFailed(int32_t status, std::string why)
 	return status;
 }
 
+// Why the Photoshop reader refused a file as damaged: it is no Photoshop file, or where the file
+// ends before the sections its header and lengths promise.
+std::string PhotoshopRefusal(const char* path)
+{
+	errno = 0;
+	FilePtr file(OpenRegularFileForReading(path), std::fclose);
+	if (!file)
+		return FileOpenFailureReason(path, errno).Buffer();
+	if (std::fseek(file.get(), 0, SEEK_END) != 0)
+		return "it could not be read";
+	const int64_t size = std::ftell(file.get());
+	constexpr int64_t kHeaderBytes = 26;
+	uint8_t header[kHeaderBytes] = {};
+	if (std::fseek(file.get(), 0, SEEK_SET) != 0
+	    || std::fread(header, 1, sizeof(header), file.get()) < 4
+	    || std::memcmp(header, "8BPS", 4) != 0)
+		return "it is not a Photoshop file";
+	if (size < kHeaderBytes)
+		return "the file ends inside its header";
+	// The large document format keeps the layer section's length in 8 bytes.
+	const bool large = header[4] == 0 && header[5] == 2;
+	struct Section {
+		const char* name;
+		int lengthBytes;
+	};
+	const Section sections[] = {{"colour mode data", 4}, {"image resources", 4},
+	    {"layer and mask information", large ? 8 : 4}};
+	int64_t at = kHeaderBytes;
+	for (const Section& section : sections) {
+		uint8_t length[8] = {};
+		if (at + section.lengthBytes > size || std::fseek(file.get(), long(at), SEEK_SET) != 0
+		    || std::fread(length, 1, size_t(section.lengthBytes), file.get())
+		        != size_t(section.lengthBytes))
+			return std::string("the file ends before its ") + section.name;
+		int64_t bytes = 0;
+		for (int i = 0; i < section.lengthBytes; i++)
+			bytes = bytes << 8 | length[i];
+		at += section.lengthBytes;
+		if (bytes < 0 || bytes > size - at)
+			return std::string("the file ends ") + std::to_string(bytes - (size - at))
+			    + " bytes short inside its " + section.name;
+		at += bytes;
+	}
+	if (at + 2 > size)
+		return "the file ends before its merged image";
+	return "its data is damaged";
+}
+
+// The status of a Photoshop file the reader refused, with why when it is damaged rather than of
+// a colour mode of its own.
+int32_t PhotoshopFailed(int32_t status, const char* path)
+{
+	constexpr int32_t kDamaged = -5;
+	if (status == kDamaged && sReadFailure.empty())
+		return ReadFailed(status, PhotoshopRefusal(path));
+	return status;
+}
+
 // The merged image of a Photoshop file, through the program's own reader.
 int32_t ReadPhotoshopMerged(const char* path, VD_BaseImage* image)
 {
 	VD_PsdReader reader;
 	const int32_t status = reader.Open(path);
 	if (status != 0)
-		return status;
+		return PhotoshopFailed(status, path);
 	const VD_Rect canvas = reader.DocumentRect();
 	const int64_t width = int64_t(canvas.right) - canvas.left;
 	const int64_t height = int64_t(canvas.bottom) - canvas.top;
 	if (!IsAllowedSize(width, height))
 		return ReadFailed(-5, TooManyPixels(width, height));
-	return reader.ReadMergedPixels(*image);
+	return PhotoshopFailed(reader.ReadMergedPixels(*image), path);
 }
 
 } // namespace
@@ -875,7 +1237,7 @@ int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bo
 		VD_PsdReader reader;
 		const int32_t status = reader.Open(filePath.Buffer());
 		if (status != 0)
-			return status;
+			return UnloadableStatus(PhotoshopFailed(status, filePath.Buffer()), filePath);
 		const int32_t index = reader.FindLayer(layer);
 		if (index >= 0)
 			layer.layerIndex = index;
@@ -896,7 +1258,7 @@ int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bo
 		if (status == 0)
 			status = reader.ReadLayerPixels(layer.layerIndex, *image, trim);
 		if (status != 0)
-			return UnloadableStatus(status, filePath);
+			return UnloadableStatus(PhotoshopFailed(status, filePath.Buffer()), filePath);
 	} else {
 		const int32_t status = ReadImageFile(filePath.Buffer(), image);
 		if (status != 0)

@@ -313,10 +313,20 @@ TEST_F(LibraryBrowserTest, WithoutAUserLibraryNoCustomLocationShows)
 	EXPECT_TRUE(Locations()[1]->path.IsEmpty());
 	EXPECT_FALSE(fs::exists(fUser)) << "no data folder is made";
 
-	// Nor can one be added.
+	// Nor can one be added: the link would have nowhere to live. Asked from the location menu,
+	// the browser says why instead of opening the chooser; a folder chosen anyway adds nothing.
+	VD_PopupMenu* popup = Content()->LocationPopup();
+	ASSERT_NE(popup, nullptr);
+	popup->SendMessage(LibraryContentView::kAddCustomLocation);
+	Pump();
+	EXPECT_EQ(fChooserShown, 0);
+	ASSERT_EQ(fAlerts.size(), 1u);
+	EXPECT_NE(fAlerts[0].find("without a custom content folder"), std::string::npos) << fAlerts[0];
 	AddLocation(Folder("new"), {"New"});
 	EXPECT_EQ(Locations().size(), 2u);
 	EXPECT_EQ(fPrompts, 0);
+	EXPECT_EQ(fAlerts.size(), 2u);
+	EXPECT_FALSE(fs::exists(fUser));
 }
 
 TEST_F(LibraryBrowserTest, AddingALocationCleansItsNameAndStoresIt)
