@@ -33,7 +33,7 @@ std::string WriteStrip(int32_t faces, FaceOrder order)
 		return std::string();
 	for (int32_t i = 0; i < faces + 2; i++)
 		std::fprintf(file, "v %d %d 0\n", i, i % 2);
-	std::vector<int32_t> listed(size_t(faces));
+	std::vector<int32_t> listed(static_cast<size_t>(faces));
 	std::iota(listed.begin(), listed.end(), 0);
 	if (order == FaceOrder::kFalling)
 		std::reverse(listed.begin(), listed.end());
