@@ -129,6 +129,8 @@ private:
 	void _ParseAnimGif(VD_String value);
 	// Deletes the inputs that are the program's own temporary copies, then empties inputs.
 	void _DeleteTemporaryInputs();
+	// Why the path is not one of the program's own render copies; empty when it is.
+	static std::string _WhyNotTemporaryCopy(const char* path);
 
 	// Whether any document of the run was loaded for rendering.
 	bool fLoadedDocument = false;

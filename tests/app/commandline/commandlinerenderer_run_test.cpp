@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -601,6 +602,64 @@ TEST_F(DeleteDocument, OnlyTheProgramsOwnCopiesAreDeletedAfterEveryRender)
 	EXPECT_FALSE(fs::exists(copy));
 	EXPECT_TRUE(fs::exists(own));
 	EXPECT_TRUE(fs::is_symlink(copies + "/link.kovoproj"));
+}
+
+// Through a link nothing is deleted: not when the copies' folder, or the program's folder that
+// holds it, is a link to a folder of the user's, nor when the document is named through a link
+// to the copies' folder. The render itself goes on, and the console says why.
+TEST_F(DeleteDocument, NothingIsDeletedThroughAFolderLink)
+{
+	const std::string copies = CommandLineRenderer::TemporaryCopyFolder().Buffer();
+	const std::string program = fs::path(copies).parent_path();
+	const struct {
+		const char* what;
+		// Makes the folders; answers the path handed to the render.
+		std::function<std::string()> make;
+		const char* why;
+	} cases[] = {
+	    {"the copies' folder is a link",
+	        [&] {
+		        fs::create_directories(program);
+		        fs::create_directory_symlink(fFolder.Folder("work"), copies);
+		        return copies + "/story.kovoproj";
+	        },
+	        "is a link"},
+	    {"the program's folder is a link",
+	        [&] {
+		        fs::create_directories(fFolder.File("work/Render Copies"));
+		        fs::create_directories(fs::path(program).parent_path());
+		        fs::create_directory_symlink(fFolder.File("work"), program);
+		        return copies + "/story.kovoproj";
+	        },
+	        "is a link"},
+	    {"the document is named through a link to the copies' folder",
+	        [&] {
+		        fs::create_directories(copies);
+		        fs::create_directory_symlink(copies, fFolder.File("work"));
+		        return fFolder.File("work/story.kovoproj");
+	        },
+	        "only the program's own render copies"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		fs::remove_all(fFolder.File("cache"));
+		fs::remove_all(fFolder.File("work"));
+		fs::remove(fFolder.File("out/story_00001.png"));
+		const std::string named = c.make();
+		// Written through the links, into the user's folder.
+		const std::string document
+		    = Sample(fs::path(named).lexically_relative(fFolder.Path()).string());
+		ASSERT_TRUE(fs::exists(named));
+		EXPECT_EQ(Run({"-deletedocument", "yes", named, "-format", "png", "-start", "1", "-end",
+		              "1", "-outfolder", "out"}),
+		    0)
+		    << fErr;
+		EXPECT_TRUE(Exists("out/story_00001.png"));
+		EXPECT_TRUE(fs::exists(document)) << "the user's document is kept";
+		EXPECT_NE(fOut.find("Not deleting " + named + ": "), std::string::npos) << fOut;
+		EXPECT_NE(fOut.find(c.why), std::string::npos) << fOut;
+		EXPECT_FALSE(CommandLineRenderer::IsTemporaryCopy(named.c_str()));
+	}
 }
 
 TEST_F(DeleteDocument, NothingIsDeletedWhenNoDocumentWasLoaded)
