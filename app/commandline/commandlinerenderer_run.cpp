@@ -20,6 +20,7 @@
 #include "lib_kovo/render/exportsettings.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/render/kovorendermgr.h"
+#include "lib_kovo/render/kovorenderoutput.h"
 #include "lib_kovo/render/kovorendermgrthreaded.h"
 #include "lib_kovo/layers/layercomp.h"
 #include "vd_base/drawing/vd_baseimage.h"
@@ -304,6 +305,13 @@ int32_t CommandLineRenderer::LoadDocument(
 	int32_t width = document->Width();
 	int32_t height = document->Height();
 	AdjustOutputSize(settings, width, height);
+	// Refused before any frame is made: a document file may ask for any size.
+	if (!FrameWithinRenderBudget(width, height)) {
+		settings.document = nullptr;
+		document.reset();
+		return ReportError(
+		    kErrorFrameTooLarge, FrameTooLargeMessage(path, width, height).Buffer(), nullptr);
+	}
 	document->SetShape(width, height);
 	return 0;
 }

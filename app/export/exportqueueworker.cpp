@@ -12,6 +12,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/layercomp.h"
 #include "lib_kovo/render/exportsettings.h"
+#include "lib_kovo/render/kovorenderoutput.h"
 #include "lib_kovo/render/kovorendermgr.h"
 #include "lib_kovo/render/kovorendermgrthreaded.h"
 #include "vd_base/drawing/vd_baseimage.h"
@@ -387,6 +388,12 @@ bool ExportQueueWorker::_SetUpNext(bool& empty)
 
 	const ExportOutputSize size = ExportQueueOutputSize(
 	    settings.outputFormat, settings.halfSize, document.Width(), document.Height());
+	// A document file may ask for any size: a frame beyond the budget is refused, not made.
+	if (!FrameWithinRenderBudget(size.documentWidth, size.documentHeight)) {
+		_Fail(path.Buffer(),
+		    FrameTooLargeMessage(path.Buffer(), size.documentWidth, size.documentHeight).Buffer());
+		return false;
+	}
 	document.SetShape(size.documentWidth, size.documentHeight);
 	if (it.frameImage.Allocate(size.frameWidth, size.frameHeight, 32) != 0) {
 		_Fail(path.Buffer(), "the frame image cannot be made");

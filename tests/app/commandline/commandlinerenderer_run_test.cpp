@@ -362,6 +362,47 @@ TEST_F(RenderRun, WithoutADocumentOnlyTheErrorLineIsWritten)
 	EXPECT_EQ(fOut, "");
 }
 
+// A document may ask for any frame size; one beyond what a render makes is refused before any
+// frame is made, naming the file and the size it would render at, and the run goes on with the
+// next document.
+TEST_F(RenderRun, AFrameLargerThanARenderMakesIsRefusedByNameAndSize)
+{
+	const struct {
+		const char* what;
+		int32_t width;
+		int32_t height;
+		std::vector<std::string> switches;
+		const char* size;
+	} cases[] = {
+	    {"65,536 square", 65536, 65536, {}, "65536 x 65536"},
+	    {"one side very long", 100000, 1000, {}, "100000 x 1000"},
+	    {"just over 9000 square", 9001, 9000, {}, "9001 x 9000"},
+	    {"too large even at half size", 20000, 20000, {"-halfsize", "yes"}, "10000 x 10000"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		SampleOptions options;
+		options.width = c.width;
+		options.height = c.height;
+		options.endFrame = 1;
+		const std::string huge = Sample("huge.kovoproj", options);
+		SampleOptions small;
+		small.endFrame = 1;
+		Sample("small.kovoproj", small);
+		std::vector<std::string> words = {"huge.kovoproj", "small.kovoproj", "-format", "png",
+		    "-outfolder", "out"};
+		words.insert(words.end(), c.switches.begin(), c.switches.end());
+		EXPECT_EQ(Run(words), CommandLineRenderer::kErrorFrameTooLarge);
+		EXPECT_EQ(fErr,
+		    "Error (113): " + huge + " cannot be rendered: its frame of " + c.size
+		        + " pixels is larger than the largest frame the program renders (81000000 "
+		          "pixels, 9000 x 9000).\n");
+		EXPECT_FALSE(Exists("out/huge_00001.png"));
+		EXPECT_TRUE(Exists("out/small_00001.png"));
+		fs::remove(fFolder.File("out/small_00001.png"));
+	}
+}
+
 TEST_F(RenderRun, AMissingOutputFolderStopsTheRunBeforeAnyRender)
 {
 	Sample("sample.kovoproj");
