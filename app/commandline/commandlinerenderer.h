@@ -33,6 +33,8 @@ public:
 	static constexpr int32_t kErrorUnavailable = 111;
 	// A threaded render whose worker failed, so that frames are missing.
 	static constexpr int32_t kErrorRenderFailed = 112;
+	// A document whose frame is larger than a render may make (FrameWithinRenderBudget).
+	static constexpr int32_t kErrorFrameTooLarge = 113;
 
 	// The arguments start with the mode switch itself.
 	CommandLineRenderer(const VD_StringList& argumentList, bool withWindow);
@@ -62,8 +64,8 @@ public:
 	// Loads and renders one document to the settings' save path; 0 or an error number.
 	[[nodiscard]] int32_t RenderDocument(
 	    const char* path, ExportSettings& settings, const char* comp);
-	// Reads the document into the empty document given and binds the settings to it; 0, 107
-	// or 108.
+	// Reads the document into the empty document given and binds the settings to it; 0, 107,
+	// 108, or 113 for a frame larger than a render may make.
 	[[nodiscard]] int32_t LoadDocument(
 	    const char* path, std::unique_ptr<KovoDoc>& document, ExportSettings& settings);
 	void ReportDocument(KovoDoc& document, const char* comp);
@@ -129,6 +131,8 @@ private:
 	void _ParseAnimGif(VD_String value);
 	// Deletes the inputs that are the program's own temporary copies, then empties inputs.
 	void _DeleteTemporaryInputs();
+	// Why the path is not one of the program's own render copies; empty when it is.
+	static std::string _WhyNotTemporaryCopy(const char* path);
 
 	// Whether any document of the run was loaded for rendering.
 	bool fLoadedDocument = false;

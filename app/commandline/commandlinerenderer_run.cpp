@@ -1,6 +1,7 @@
 #include "commandline/commandlinerenderer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <climits>
@@ -9,7 +10,9 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "commandline/documentloader.h"
 #include "export/animwnd.h"
@@ -17,6 +20,7 @@
 #include "lib_kovo/render/exportsettings.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/render/kovorendermgr.h"
+#include "lib_kovo/render/kovorenderoutput.h"
 #include "lib_kovo/render/kovorendermgrthreaded.h"
 #include "lib_kovo/layers/layercomp.h"
 #include "vd_base/drawing/vd_baseimage.h"
@@ -301,6 +305,13 @@ int32_t CommandLineRenderer::LoadDocument(
 	int32_t width = document->Width();
 	int32_t height = document->Height();
 	AdjustOutputSize(settings, width, height);
+	// Refused before any frame is made: a document file may ask for any size.
+	if (!FrameWithinRenderBudget(width, height)) {
+		settings.document = nullptr;
+		document.reset();
+		return ReportError(
+		    kErrorFrameTooLarge, FrameTooLargeMessage(path, width, height).Buffer(), nullptr);
+	}
 	document->SetShape(width, height);
 	return 0;
 }
@@ -568,36 +579,81 @@ VD_Path CommandLineRenderer::TemporaryCopyFolder()
 
 bool CommandLineRenderer::IsTemporaryCopy(const char* path)
 {
+	return _WhyNotTemporaryCopy(path).empty();
+}
+
+namespace {
+
+// A folder the program made itself: a real folder, not a link, owned by the user who runs it.
+const char* WhyNotOwnFolder(const char* folder)
+{
+	struct stat info {};
+	if (lstat(folder, &info) != 0)
+		return "it does not exist";
+	if (S_ISLNK(info.st_mode))
+		return "it is a link, not a folder of its own";
+	if (!S_ISDIR(info.st_mode))
+		return "it is not a folder";
+	if (info.st_uid != getuid())
+		return "it does not belong to you";
+	return nullptr;
+}
+
+} // namespace
+
+std::string CommandLineRenderer::_WhyNotTemporaryCopy(const char* path)
+{
 	const VD_Path folder = TemporaryCopyFolder();
-	if (folder.IsEmpty() || path == nullptr || path[0] == '\0')
-		return false;
-	// The file itself, never through a link: a link into the copies' folder is not a copy.
+	if (folder.IsEmpty())
+		return "there is no folder for render copies";
+	if (path == nullptr || path[0] == '\0')
+		return "no document was named";
+	// The copies' folder and the one the program makes it in, each as it is, never followed
+	// through a link: a link could make any folder of the user's pass for the copies' folder.
+	for (const VD_Path& level : {folder.ParentFolder(), folder}) {
+		if (const char* why = WhyNotOwnFolder(level.Buffer()))
+			return std::string("the folder ") + level.Buffer() + " cannot hold render copies: " + why;
+	}
 	struct stat info {};
 	if (lstat(path, &info) != 0 || !S_ISREG(info.st_mode))
-		return false;
-	// Both folders resolved, so neither a link nor ".." can lead out of the copies' folder.
+		return "it is not a file (a link into the copies' folder is not a copy)";
+	// The document's folder as named: it must be the copies' folder itself, not a link to it.
 	const VD_Path parent = VD_Path(path).ParentFolder();
-	char* resolvedFolder = realpath(folder.Buffer(), nullptr);
-	char* resolvedParent = realpath(parent.IsEmpty() ? "." : parent.Buffer(), nullptr);
-	const bool inside = resolvedFolder != nullptr && resolvedParent != nullptr
-	    && std::strcmp(resolvedFolder, resolvedParent) == 0;
-	std::free(resolvedFolder);
-	std::free(resolvedParent);
-	return inside;
+	struct stat copies {};
+	struct stat named {};
+	if (lstat(folder.Buffer(), &copies) != 0
+	    || lstat(parent.IsEmpty() ? "." : parent.Buffer(), &named) != 0 || !S_ISDIR(named.st_mode)
+	    || named.st_dev != copies.st_dev || named.st_ino != copies.st_ino)
+		return std::string("only the program's own render copies in ") + folder.Buffer()
+		    + " are deleted";
+	return std::string();
 }
 
 void CommandLineRenderer::_DeleteTemporaryInputs()
 {
 	for (int32_t i = 0; i < inputs.Count(); i++) {
 		const char* path = inputs.StringAt(i);
-		if (IsTemporaryCopy(path)) {
-			(void)VD_Path(path).Delete();
-		} else {
-			Print(VD_String("Not deleting %s: only the program's own render copies in %s are "
-			                "deleted.\n",
-			    path, TemporaryCopyFolder().Buffer())
-			          .Buffer());
+		std::string why = _WhyNotTemporaryCopy(path);
+		if (why.empty()) {
+			// Removed by name inside the copies' folder opened without following a link, so
+			// that nothing changed since the check can lead the removal elsewhere.
+			const VD_Path folder = TemporaryCopyFolder();
+			const int descriptor
+			    = open(folder.Buffer(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+			const VD_String name = VD_Path(path).FileName();
+			struct stat info {};
+			if (descriptor < 0)
+				why = "the copies' folder could not be opened";
+			else if (fstatat(descriptor, name.Buffer(), &info, AT_SYMLINK_NOFOLLOW) != 0
+			    || !S_ISREG(info.st_mode))
+				why = "it is no longer a file";
+			else if (unlinkat(descriptor, name.Buffer(), 0) != 0)
+				why = std::strerror(errno);
+			if (descriptor >= 0)
+				close(descriptor);
 		}
+		if (!why.empty())
+			Print(VD_String("Not deleting %s: %s.\n", path, why.c_str()).Buffer());
 	}
 	CloseLog();
 	inputs.RemoveAll();

@@ -12,6 +12,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/layercomp.h"
 #include "lib_kovo/render/exportsettings.h"
+#include "lib_kovo/render/kovorenderoutput.h"
 #include "lib_kovo/render/kovorendermgr.h"
 #include "lib_kovo/render/kovorendermgrthreaded.h"
 #include "vd_base/drawing/vd_baseimage.h"
@@ -363,6 +364,16 @@ bool ExportQueueWorker::_SetUpNext(bool& empty)
 	settings.exportLayerCompIndex = fCompIndex;
 	const bool compExists = fCompIndex >= 0 && fCompIndex < document.CountLayerComps();
 
+	const ExportOutputSize size = ExportQueueOutputSize(
+	    settings.outputFormat, settings.halfSize, document.Width(), document.Height());
+	// A document file may ask for any size: a frame beyond the budget is refused before its
+	// output folder or frame is made.
+	if (!FrameWithinRenderBudget(size.documentWidth, size.documentHeight)) {
+		_Fail(path.Buffer(),
+		    FrameTooLargeMessage(path.Buffer(), size.documentWidth, size.documentHeight).Buffer());
+		return false;
+	}
+
 	const VD_Path documentPath(path.Buffer());
 	const VD_String documentName = VD_String(documentPath.FileName()).BeforeLast('.');
 	VD_String folder;
@@ -385,8 +396,6 @@ bool ExportQueueWorker::_SetUpNext(bool& empty)
 	settings.savePath = output;
 	it.outputName = output.FileName();
 
-	const ExportOutputSize size = ExportQueueOutputSize(
-	    settings.outputFormat, settings.halfSize, document.Width(), document.Height());
 	document.SetShape(size.documentWidth, size.documentHeight);
 	if (it.frameImage.Allocate(size.frameWidth, size.frameHeight, 32) != 0) {
 		_Fail(path.Buffer(), "the frame image cannot be made");

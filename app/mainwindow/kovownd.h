@@ -230,14 +230,29 @@ public:
 	// The window is their target ("KovoMainWnd") from its construction to its final teardown.
 	void HandleCopyData(const void* bytes, int32_t length) override;
 	// Opens every path of a marked text, in order, and comes forward; a text without the
-	// marker at its start is ignored.
+	// marker at its start is ignored. Opening stops at the document limit; the files that did
+	// not open are told in one alert.
 	void ReceiveInstanceMessage(const void* bytes, int32_t length);
+	// How many failed files the alert of one hand-over names; it counts the rest.
+	static constexpr int32_t kNamedOpenFailures = 5;
 	// Whether the window is a target of the documents of a second start.
 	static bool IsMainWnd(const VD_Wnd* window);
 
 private:
 	void _StartInstanceReceiver();
 	void _StopInstanceReceiver();
+	// A file that did not open while a hand-over gathers them; limit: the document limit
+	// stopped it.
+	struct OpenFailure {
+		VD_String path;
+		VD_String reason;
+		bool limit = false;
+	};
+	// Gathers the failure while a hand-over runs (true), else leaves it to the caller's alert.
+	bool _GatherOpenFailure(const char* path, const char* reason, bool limit = false);
+	// The one alert of a hand-over: the first failures by name, a count of the rest, and the
+	// files left unopened at the document limit.
+	void _WarnOpenFailures(const std::vector<OpenFailure>& failures, int32_t notOpened);
 
 	// The end of every way a document enters: listed, current, shown in the tab bar and the
 	// panels.
@@ -325,6 +340,10 @@ private:
 	std::unique_ptr<ExportSettingsStore> fExportSettings;
 	// Listens for the documents of a second start while the window is their target.
 	std::unique_ptr<vdp::InstanceReceiver> fInstanceReceiver;
+	// Set while a hand-over opens its files: their failures gather here instead of alerting.
+	std::vector<OpenFailure>* fOpenFailures = nullptr;
+	// The conversion notice of older documents was shown during the current hand-over.
+	bool fConversionToldInHandOver = false;
 	// Loads the brushes' previews from the opening step on.
 	std::thread fBrushPreviews;
 

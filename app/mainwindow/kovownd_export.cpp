@@ -15,6 +15,7 @@
 #include "dialogs/export/exportsettingsdlog.h"
 #include "export/animwnd.h"
 #include "export/exporterwnd.h"
+#include "export/exportqueueworker.h"
 #include "vd_base/foundation/vd_stringlist.h"
 #include "export/batchexportwnd.h"
 #include "document/kovodoccontroller.h"
@@ -243,6 +244,16 @@ void WarnOver(KovoWnd& window, const char* message, const char* informative, con
 	    Localize("/Strings/OK=OK"));
 }
 
+bool FrameRendersOrWarn(KovoWnd& window, const KovoDoc& document, int32_t width, int32_t height)
+{
+	if (FrameWithinRenderBudget(width, height))
+		return true;
+	const char* name = document.HasFilePath() ? document.FilePath() : document.Name();
+	WarnOver(window, Localize("/Windows/Main/FrameTooLarge=The document cannot be rendered."),
+	    FrameTooLargeMessage(name, width, height).Buffer());
+	return false;
+}
+
 VD_Path ExportPathWithKind(const char* path, int32_t kind)
 {
 	const VD_Path given(path != nullptr ? path : "");
@@ -466,6 +477,10 @@ void KovoWnd::_ExportAnimation()
 		if (dialog.DoModal() != VD_Dialog::MSG_OK)
 			return;
 	}
+	const ExportOutputSize size = ExportQueueOutputSize(
+	    settings.outputFormat, settings.halfSize, document->Width(), document->Height());
+	if (!FrameRendersOrWarn(*this, *document, size.documentWidth, size.documentHeight))
+		return;
 	document->SetExportEntry(ExportSettingsEntry(settings));
 	if (!settings.overwriteExistingFiles && OutputFilesExist(settings))
 		settings.savePath = UniqueOutputPath(settings);
@@ -498,6 +513,10 @@ void KovoWnd::_ExportWithPreviousSettings()
 	if (!entry.valid)
 		return;
 	ExportSettings settings(entry.settings);
+	const ExportOutputSize size = ExportQueueOutputSize(
+	    settings.outputFormat, settings.halfSize, document->Width(), document->Height());
+	if (!FrameRendersOrWarn(*this, *document, size.documentWidth, size.documentHeight))
+		return;
 	if (OutputFilesExist(settings)) {
 		if (settings.overwriteExistingFiles)
 			(void)DeleteOutputFiles(settings);

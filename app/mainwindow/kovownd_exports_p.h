@@ -24,3 +24,6 @@ void WarnExportNotWritten(KovoWnd& window, const VD_Path& target);
 // A warning alert over the window with the OK button.
 void WarnOver(KovoWnd& window, const char* message, const char* informative = nullptr,
     const char* detail = nullptr);
+// A render of a frame larger than a render may make is refused with an alert naming the
+// document and the size; true when the frame renders.
+bool FrameRendersOrWarn(KovoWnd& window, const KovoDoc& document, int32_t width, int32_t height);

@@ -136,7 +136,9 @@ void KovoWnd::OpenFile(const char* path, bool asTemplate)
 	const VD_String extension = working.Extension();
 
 	if (IsExportProfile(extension)) {
-		if (!LaunchExportTool(false, {working}))
+		if (!LaunchExportTool(false, {working})
+		    && !_GatherOpenFailure(working.Buffer(),
+		        Localize("/Windows/Main/CantOpenFile1=Could not open file.")))
 			Warn(this, Localize("/Windows/Main/CantOpenFile1=Could not open file."),
 			    working.Buffer(), nullptr);
 		return;
@@ -146,6 +148,8 @@ void KovoWnd::OpenFile(const char* path, bool asTemplate)
 		return;
 	}
 	if (CountDocuments() >= kMaxDocuments) {
+		if (_GatherOpenFailure(working.Buffer(), "", true))
+			return;
 		const VD_String name = working.FileName();
 		Warn(this,
 		    VD_String(Localize("/Windows/Main/CouldNotOpenDocument=The document %s could not be "
@@ -158,10 +162,12 @@ void KovoWnd::OpenFile(const char* path, bool asTemplate)
 		return;
 	}
 	AppPreferences& prefs = AppPrefs();
-	if (prefs.showDocumentConversionAlert && !asTemplate
+	// A hand-over of many older documents tells of the conversion once.
+	if (prefs.showDocumentConversionAlert && !asTemplate && !fConversionToldInHandOver
 	    && ExtensionIsLegacyFormat(working.Buffer())
 	    && DocumentKindIsJsonFormat(prefs.documentFileFormat)
 	    && !IsFileFormatSelectionModeEnabled()) {
+		fConversionToldInHandOver = fOpenFailures != nullptr;
 		VD_AlertInfo info;
 		info.fKind = VD_ALERT_WARNING;
 		info.fMessage.Set(
@@ -187,6 +193,8 @@ void KovoWnd::OpenFile(const char* path, bool asTemplate)
 	}
 	VD_String reason;
 	if (!IsReadableFile(working, &reason)) {
+		if (_GatherOpenFailure(working.Buffer(), reason.Buffer()))
+			return;
 		VD_AlertInfo info;
 		info.fKind = VD_ALERT_WARNING;
 		info.fMessage.Set(Localize("/Windows/Main/CantOpenFile1=Could not open file."));
@@ -208,7 +216,8 @@ void KovoWnd::OpenFile(const char* path, bool asTemplate)
 		fScriptTimer = StartTimer(kScriptDelaySeconds, this, kRunPendingScript, nullptr);
 	} else if (IsReadableFile(working)) {
 		OpenDocumentFile(working, errorText, previous, asTemplate);
-	} else {
+	} else if (!_GatherOpenFailure(working.Buffer(),
+	               Localize("/Windows/Main/LockedFile2=Does another application have it locked?"))) {
 		WarnFileFailed(this, Localize("/Windows/Main/LockedFile1=Could not open file."), working,
 		    Localize("/Windows/Main/LockedFile2=Does another application have it locked?"),
 		    nullptr);
@@ -239,7 +248,7 @@ void KovoWnd::OpenDocumentFile(
 		}
 		_DiscardDocument(document);
 		opened.reset();
-		if (error != nullptr) {
+		if (error != nullptr && !_GatherOpenFailure(path.Buffer(), errorText.Buffer())) {
 			WarnFileFailed(this, Localize("/Windows/Main/CantOpenFile1=Could not open file."),
 			    path, Localize("/Windows/Main/CantOpenFile2=Error details:"), errorText.Buffer());
 		}
@@ -360,6 +369,9 @@ void KovoWnd::_OpenImageDocument(const VD_Path& path, bool asTemplate)
 	}
 	// A picture without pixels would give the document no size to divide by.
 	if (width <= 0 || height <= 0) {
+		if (_GatherOpenFailure(path.Buffer(),
+		        Localize("/Windows/Main/UnreadableImage2=This image file couldn't be opened.")))
+			return;
 		WarnFileFailed(this, Localize("/Windows/Main/UnreadableImage1=Could not open file."), path,
 		    Localize("/Windows/Main/UnreadableImage2=This image file couldn't be opened."),
 		    LastUnloadableMediaReason());
@@ -403,6 +415,9 @@ void KovoWnd::_OpenMovieDocument(const VD_Path& path)
 		VD_MovieReader reader;
 		ForgetUnloadableMediaReason();
 		if (!reader.Open(path.Buffer())) {
+			if (_GatherOpenFailure(path.Buffer(),
+			        Localize("/Windows/Main/UnreadableMovie2=This movie file couldn't be opened.")))
+				return;
 			WarnFileFailed(this, Localize("/Windows/Main/UnreadableMovie1=Could not open file."),
 			    path, Localize("/Windows/Main/UnreadableMovie2=This movie file couldn't be opened."),
 			    LastUnloadableMediaReason());

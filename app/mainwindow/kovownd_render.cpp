@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "export/renderwnd.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "mainwindow/kovownd_exports_p.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_screen.h"
 
@@ -58,6 +60,9 @@ void KovoWnd::PreviewFrame(VD_Message* message)
 	SendMessage(kStopPlayback);
 	KovoDoc* document = fCurrentDocument;
 	if (document == nullptr)
+		return;
+	// The window draws at the view's size; the render makes the document's whole frame.
+	if (!FrameRendersOrWarn(*this, *document, document->Width(), document->Height()))
 		return;
 	auto* window = new RenderWnd(document, message->fWhat == 3125, this);
 	fModelessWindows.push_back(window);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -361,6 +362,47 @@ TEST_F(RenderRun, WithoutADocumentOnlyTheErrorLineIsWritten)
 	EXPECT_EQ(fOut, "");
 }
 
+// A document may ask for any frame size; one beyond what a render makes is refused before any
+// frame is made, naming the file and the size it would render at, and the run goes on with the
+// next document.
+TEST_F(RenderRun, AFrameLargerThanARenderMakesIsRefusedByNameAndSize)
+{
+	const struct {
+		const char* what;
+		int32_t width;
+		int32_t height;
+		std::vector<std::string> switches;
+		const char* size;
+	} cases[] = {
+	    {"65,536 square", 65536, 65536, {}, "65536 x 65536"},
+	    {"one side very long", 100000, 1000, {}, "100000 x 1000"},
+	    {"just over 9000 square", 9001, 9000, {}, "9001 x 9000"},
+	    {"too large even at half size", 20000, 20000, {"-halfsize", "yes"}, "10000 x 10000"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		SampleOptions options;
+		options.width = c.width;
+		options.height = c.height;
+		options.endFrame = 1;
+		const std::string huge = Sample("huge.kovoproj", options);
+		SampleOptions small;
+		small.endFrame = 1;
+		Sample("small.kovoproj", small);
+		std::vector<std::string> words = {"huge.kovoproj", "small.kovoproj", "-format", "png",
+		    "-outfolder", "out"};
+		words.insert(words.end(), c.switches.begin(), c.switches.end());
+		EXPECT_EQ(Run(words), CommandLineRenderer::kErrorFrameTooLarge);
+		EXPECT_EQ(fErr,
+		    "Error (113): " + huge + " cannot be rendered: its frame of " + c.size
+		        + " pixels is larger than the largest frame the program renders (81000000 "
+		          "pixels, 9000 x 9000).\n");
+		EXPECT_FALSE(Exists("out/huge_00001.png"));
+		EXPECT_TRUE(Exists("out/small_00001.png"));
+		fs::remove(fFolder.File("out/small_00001.png"));
+	}
+}
+
 TEST_F(RenderRun, AMissingOutputFolderStopsTheRunBeforeAnyRender)
 {
 	Sample("sample.kovoproj");
@@ -601,6 +643,64 @@ TEST_F(DeleteDocument, OnlyTheProgramsOwnCopiesAreDeletedAfterEveryRender)
 	EXPECT_FALSE(fs::exists(copy));
 	EXPECT_TRUE(fs::exists(own));
 	EXPECT_TRUE(fs::is_symlink(copies + "/link.kovoproj"));
+}
+
+// Through a link nothing is deleted: not when the copies' folder, or the program's folder that
+// holds it, is a link to a folder of the user's, nor when the document is named through a link
+// to the copies' folder. The render itself goes on, and the console says why.
+TEST_F(DeleteDocument, NothingIsDeletedThroughAFolderLink)
+{
+	const std::string copies = CommandLineRenderer::TemporaryCopyFolder().Buffer();
+	const std::string program = fs::path(copies).parent_path();
+	const struct {
+		const char* what;
+		// Makes the folders; answers the path handed to the render.
+		std::function<std::string()> make;
+		const char* why;
+	} cases[] = {
+	    {"the copies' folder is a link",
+	        [&] {
+		        fs::create_directories(program);
+		        fs::create_directory_symlink(fFolder.Folder("work"), copies);
+		        return copies + "/story.kovoproj";
+	        },
+	        "is a link"},
+	    {"the program's folder is a link",
+	        [&] {
+		        fs::create_directories(fFolder.File("work/Render Copies"));
+		        fs::create_directories(fs::path(program).parent_path());
+		        fs::create_directory_symlink(fFolder.File("work"), program);
+		        return copies + "/story.kovoproj";
+	        },
+	        "is a link"},
+	    {"the document is named through a link to the copies' folder",
+	        [&] {
+		        fs::create_directories(copies);
+		        fs::create_directory_symlink(copies, fFolder.File("work"));
+		        return fFolder.File("work/story.kovoproj");
+	        },
+	        "only the program's own render copies"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		fs::remove_all(fFolder.File("cache"));
+		fs::remove_all(fFolder.File("work"));
+		fs::remove(fFolder.File("out/story_00001.png"));
+		const std::string named = c.make();
+		// Written through the links, into the user's folder.
+		const std::string document
+		    = Sample(fs::path(named).lexically_relative(fFolder.Path()).string());
+		ASSERT_TRUE(fs::exists(named));
+		EXPECT_EQ(Run({"-deletedocument", "yes", named, "-format", "png", "-start", "1", "-end",
+		              "1", "-outfolder", "out"}),
+		    0)
+		    << fErr;
+		EXPECT_TRUE(Exists("out/story_00001.png"));
+		EXPECT_TRUE(fs::exists(document)) << "the user's document is kept";
+		EXPECT_NE(fOut.find("Not deleting " + named + ": "), std::string::npos) << fOut;
+		EXPECT_NE(fOut.find(c.why), std::string::npos) << fOut;
+		EXPECT_FALSE(CommandLineRenderer::IsTemporaryCopy(named.c_str()));
+	}
 }
 
 TEST_F(DeleteDocument, NothingIsDeletedWhenNoDocumentWasLoaded)

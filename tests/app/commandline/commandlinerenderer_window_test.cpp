@@ -267,6 +267,20 @@ TEST_F(CommandLineRendererWindowProgram, AMovieThatCannotBeCreatedEndsTheRunAsAF
 	EXPECT_FALSE(std::filesystem::exists(fFolder.File("take.mpg")));
 }
 
+// The progress-window mode refuses a frame too large to render before its window opens.
+TEST_F(CommandLineRendererWindowProgram, AFrameTooLargeToRenderOpensNoWindow)
+{
+	std::unique_ptr<KovoDoc> document = BuildSampleScene();
+	document->SetDimensions(65536, 65536);
+	const std::string path = fFolder.File("huge.kovoproj");
+	std::ofstream(path, std::ios::binary) << SampleSceneJson(*document, path.c_str());
+	EXPECT_EQ(Run({"-rui", path, "-format", "png", "-outfolder", fFolder.File("out")}), 113)
+	    << fErr;
+	EXPECT_NE(fErr.find(path + " cannot be rendered: its frame of 65536 x 65536 pixels"),
+	    std::string::npos)
+	    << fErr;
+}
+
 TEST_F(CommandLineRendererWindowProgram, OnlyTheProgramsOwnCopiesAreDeletedAlsoAfterAnError)
 {
 	// A damaged copy is still the program's own: it goes although nothing rendered.

@@ -226,6 +226,37 @@ TEST(ExportQueueWorkerTest, ExportsEachItemAndReportsTheMissingOne)
 	EXPECT_NE(window.fStatus[0].find("missing.kovoproj"), std::string::npos);
 }
 
+// A document asking for a frame beyond what a render makes fails as an item of its own, told by
+// its name and size, and the queue goes on.
+TEST(ExportQueueWorkerTest, AFrameLargerThanARenderMakesFailsItsItemOnly)
+{
+	TempFolder folder;
+	ExportQueueWorkerTestWindow window;
+	ExportQueueWorkerTestPngSettings(window.fSettings);
+	const std::string huge = ExportQueueWorkerTestDocument(folder, "huge.kovoproj");
+	{
+		std::unique_ptr<KovoDoc> document = KovoDoc::CreateFromFile(huge.c_str());
+		ASSERT_FALSE(document->LoadFailed());
+		document->SetShape(65536, 65536);
+		ASSERT_EQ(document->SaveToFile(huge.c_str(), 3, "", false, nullptr, 0, false), 0);
+	}
+	window.fQueue.push_back(huge);
+	window.fQueue.push_back(ExportQueueWorkerTestDocument(folder, "one.kovoproj"));
+
+	ExportQueueWorker worker(window);
+	ASSERT_TRUE(worker.Start());
+	worker.Join();
+	EXPECT_EQ(worker.Outputs().Count(), 1);
+	ASSERT_EQ(worker.FailedItems().Count(), 1);
+	EXPECT_EQ(std::string(worker.FailedItems().StringAt(0)), huge);
+	ASSERT_EQ(window.fStatus.size(), 1u);
+	EXPECT_EQ(window.fStatus[0],
+	    "Could not export " + huge + ": " + huge
+	        + " cannot be rendered: its frame of 65536 x 65536 pixels is larger than the largest "
+	          "frame the program renders (81000000 pixels, 9000 x 9000).");
+	EXPECT_FALSE(std::filesystem::exists(folder.File("huge"))) << "no output folder is made";
+}
+
 TEST(ExportQueueWorkerTest, EmptyQueueSendsTheFinishCodeOnce)
 {
 	ExportQueueWorkerTestWindow window;

@@ -22,6 +22,7 @@
 #include "support/hostile_files.h"
 #include "scripting/scripting_test_util.h"
 #include "application/appprefs.h"
+#include "application/instancemessages.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/group/grouplayer.h"
@@ -121,6 +122,41 @@ protected:
 			else
 				fAlerts.push_back("(no alert open)");
 		});
+	}
+
+	// Answers every alert that opens until the flag is cleared, keeping each one's texts: a
+	// test that must see a single alert is not left waiting at a second.
+	void AnswerEveryAlert(const std::shared_ptr<bool>& armed)
+	{
+		fFake->InjectEvent([this, armed] {
+			if (!*armed)
+				return;
+			for (vdp::NativeWindow* native : vdp::NativeWindow::LiveWindows()) {
+				VD_Wnd* window = VD_Wnd::FromHWND(native);
+				if (window == nullptr || !window->IsKindOf("SmartAlertWnd")
+				    || !window->IsModalLoopRunning())
+					continue;
+				auto* alert = static_cast<SmartAlertWnd*>(window);
+				fAlerts.push_back(std::string(alert->Model()->fMessage.Buffer()) + " | "
+				    + alert->Model()->fInformativeText.Buffer());
+				alert->SendMessage(VD_SmartAlert::kButtonMessage);
+				break;
+			}
+			AnswerEveryAlert(armed);
+		});
+	}
+
+	// The text a second start hands over: the marker, then each path after a tab.
+	void HandOver(const std::vector<std::string>& paths)
+	{
+		std::string text = kInstanceMessageMarker;
+		for (const std::string& path : paths)
+			text += "\t" + path;
+		auto armed = std::make_shared<bool>(true);
+		AnswerEveryAlert(armed);
+		fMain->ReceiveInstanceMessage(text.c_str(), int32_t(text.size() + 1));
+		*armed = false;
+		Pump();
 	}
 
 	std::string WriteImage(const std::string& name, int32_t width, int32_t height)
@@ -503,6 +539,56 @@ TEST_F(MainWindowDocumentsTest, TheSixtyFifthDocumentIsRefused)
 	EXPECT_EQ(fAlerts[1],
 	    "A new document could not be created. | The maximum number of supported documents are "
 	    "open.");
+}
+
+// A second start that hands over a flood of names: the files that do not open are told in one
+// alert, the first few by name and the rest by count.
+TEST_F(MainWindowDocumentsTest, AHandOverOfMissingFilesGivesOneAlert)
+{
+	std::vector<std::string> missing;
+	for (int32_t i = 0; i < 2000; i++)
+		missing.push_back(fFolder.File("gone " + std::to_string(i) + ".kovo"));
+	HandOver(missing);
+	EXPECT_EQ(fMain->CountDocuments(), 0);
+	ASSERT_EQ(fAlerts.size(), 1u);
+	std::string expected = "2000 files could not be opened. | ";
+	for (int32_t i = 0; i < KovoWnd::kNamedOpenFailures; i++)
+		expected += missing[size_t(i)] + ": There is no such file.\n";
+	expected += "... and 1995 more.\n";
+	EXPECT_EQ(fAlerts[0], expected);
+
+	// One file that does not open among others that do: named alone, the others open.
+	fAlerts.clear();
+	const std::string first = SampleCopy("first.kovoproj");
+	const std::string second = SampleCopy("second.kovoproj");
+	HandOver({first, missing[0], second});
+	EXPECT_EQ(fMain->CountDocuments(), 2);
+	ASSERT_EQ(fAlerts.size(), 1u);
+	EXPECT_EQ(fAlerts[0], "Could not open file. | " + missing[0] + ": There is no such file.\n");
+}
+
+// A hand-over of more documents than the window holds opens up to the limit and tells the rest
+// in one alert.
+TEST_F(MainWindowDocumentsTest, AHandOverStopsAtTheDocumentLimitWithOneAlert)
+{
+	// A small document, copied under a hundred names.
+	KovoDoc empty;
+	empty.AddLayer(std::make_unique<MeshLayer>());
+	const std::string small = fFolder.File("small.kovoproj");
+	ASSERT_EQ(empty.SaveToFile(small.c_str(), 3, "", false, nullptr, 0, false), 0);
+	std::vector<std::string> documents;
+	for (int32_t i = 0; i < 100; i++) {
+		documents.push_back(fFolder.File("doc " + std::to_string(i) + ".kovoproj"));
+		std::filesystem::copy_file(small, documents.back());
+	}
+	HandOver(documents);
+	EXPECT_EQ(fMain->CountDocuments(), KovoWnd::kMaxDocuments);
+	EXPECT_EQ(Bar()->TabCount(), KovoWnd::kMaxDocuments);
+	EXPECT_STREQ(fMain->DocumentAt(63)->FilePath(), documents[63].c_str());
+	ASSERT_EQ(fAlerts.size(), 1u);
+	EXPECT_EQ(fAlerts[0],
+	    "36 files could not be opened. | The maximum number of supported documents are open. 36 "
+	    "more files were not opened.");
 }
 
 TEST_F(MainWindowDocumentsTest, UnreadablePathsSayTheFileCouldNotBeOpened)

@@ -12,6 +12,7 @@
 #include "export/renderwnd.h"
 #include "kovownd_command_fixture.h"
 #include "lib_kovo/render/exportsettings.h"
+#include "lib_kovo/render/exportsettingsentry.h"
 #include "lib_kovo/render/kovorendermgrbase.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
@@ -107,4 +108,45 @@ TEST_F(KovoWndRenderTest, AScriptsRenderWritesTheFrameAndClosesTheWindow)
 	EXPECT_EQ(image.Width(), fMain->CurrentDocument()->Width());
 	const uint32_t pixel = *reinterpret_cast<const uint32_t*>(image.Buffer()->data);
 	EXPECT_EQ((pixel >> 8) & 255u, 200u);
+}
+
+// A document whose frame is larger than a render makes opens and is edited at the view's size;
+// File > Preview and Export with previous settings tell that it cannot be rendered, naming the
+// file and its size, and make no frame.
+TEST_F(KovoWndRenderTest, AFrameLargerThanARenderMakesOpensButIsNotRendered)
+{
+	const std::string path = fFolder.File("huge.kovoproj");
+	{
+		std::unique_ptr<KovoDoc> document;
+		KovoDocController::Instance()->NewDocument(document);
+		fMain->InitNewDocument(document.get());
+		document->SetShape(65536, 65536);
+		ASSERT_EQ(document->SaveToFile(path.c_str(), 3, "", false, nullptr, 0, false), 0);
+	}
+	fMain->OpenFile(path.c_str(), false);
+	Pump();
+	ASSERT_EQ(fMain->CountDocuments(), 1);
+	ASSERT_NE(fMain->CurrentDocument(), nullptr);
+	EXPECT_EQ(fMain->CurrentDocument()->Width(), 65536);
+	EXPECT_TRUE(fAlerts.empty());
+
+	const std::string told = "The document cannot be rendered. | " + path
+	    + " cannot be rendered: its frame of 65536 x 65536 pixels is larger than the largest "
+	      "frame the program renders (81000000 pixels, 9000 x 9000).";
+	AnswerAlerts({0});
+	Command(3125);
+	EXPECT_TRUE(fMain->ModelessWindows().empty());
+	ASSERT_EQ(fAlerts.size(), 1u);
+	EXPECT_EQ(fAlerts[0], told);
+
+	// Export with previous settings: an entry as the export dialog leaves it.
+	ExportSettings settings;
+	settings.Reset();
+	settings.savePath = VD_Path(fFolder.File("huge.png").c_str());
+	fMain->CurrentDocument()->SetExportEntry(ExportSettingsEntry(settings));
+	AnswerAlerts({0});
+	Command(3129);
+	ASSERT_EQ(fAlerts.size(), 2u);
+	EXPECT_EQ(fAlerts[1], told);
+	EXPECT_FALSE(std::filesystem::exists(fFolder.File("huge.png")));
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -147,6 +148,39 @@ TEST_F(BrushTest, SettingsFileListsTipsAndDefaults)
 	EXPECT_FALSE(brush.fRandomOrder);
 	EXPECT_TRUE(brush.fMergedAlpha);
 	EXPECT_EQ(FirstPixel(brush.GetImage()), 0xff202020u);
+}
+
+// A package names only files of its own folder: a name that climbs out, an absolute path
+// elsewhere or a link inside that leads out is refused with one line each, and never read as
+// the tip.
+TEST_F(BrushTest, ListedFilesOutsideTheBrushFolderAreRefused)
+{
+	std::filesystem::create_directories(Path("Ink/sub"));
+	WriteImage(Path("secret.png"), 0xffff0000u);
+	WriteImage(Path("Ink/tip.png"), 0xff101010u);
+	std::filesystem::create_symlink(Path("secret.png"), Path("Ink/link.png"));
+	const std::string absolute = Path("secret.png");
+	const std::string json = R"({"brushFiles": ["../secret.png", "..\\secret.png", ")" + absolute
+	    + R"(", {"path": "sub/../../secret.png"}, "link.png", "sub/../tip.png", ")"
+	    + Path("Ink/tip.png") + R"("]})";
+	WriteText(Path("Ink/brush.json"), json.c_str());
+	Brush brush;
+	testing::internal::CaptureStderr();
+	ASSERT_TRUE(brush.Load(Path("Ink").c_str()));
+	const std::string said = testing::internal::GetCapturedStderr();
+	ASSERT_EQ(brush.CountImageFiles(), 2);
+	EXPECT_EQ(std::filesystem::path(brush.ImageFile(0)).lexically_normal(), Path("Ink/tip.png"));
+	EXPECT_EQ(std::string(brush.ImageFile(1)), Path("Ink/tip.png"));
+	for (const std::string& refused :
+	    {std::string("../secret.png"), std::string("..\\secret.png"), absolute,
+	        std::string("sub/../../secret.png"), std::string("link.png")}) {
+		EXPECT_NE(said.find("Brush Ink: the listed file " + refused
+		              + " lies outside the brush's folder and is not read.\n"),
+		    std::string::npos)
+		    << refused << "\n" << said;
+	}
+	EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 5) << said;
+	EXPECT_EQ(FirstPixel(brush.GetImage()), 0xff101010u);
 }
 
 TEST_F(BrushTest, MalformedSettingsAreIgnored)

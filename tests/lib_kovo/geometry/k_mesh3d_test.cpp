@@ -1,7 +1,12 @@
 #include "lib_kovo/geometry/k_mesh3d.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +21,61 @@ void Mesh3DOpsAddPoints(K_Mesh3D& mesh, int32_t count)
 {
 	for (int32_t i = 0; i < count; i++)
 		mesh.AddPoint(VD_Vector3(float(i), 0.0f, 0.0f));
+}
+
+
+// The edge list as it was first built: each side inserted into the sorted list by a scan from
+// its end. The list's order must not change with a faster build.
+std::vector<K_Edge3D> Mesh3DOpsInsertedEdges(const K_Mesh3D& mesh)
+{
+	std::vector<K_Edge3D> edges;
+	for (int32_t f = 0; f < mesh.CountFaces(); f++) {
+		const K_Face3D& face = *mesh.Face(f);
+		if (!mesh.IsFaceUsable(face))
+			continue;
+		for (int32_t j = 0; j < face.numP; j++) {
+			const int32_t lo = std::min(face.P(j), face.P((j + 1) % face.numP));
+			const int32_t hi = std::max(face.P(j), face.P((j + 1) % face.numP));
+			size_t insertAt = 0;
+			bool same = false;
+			for (size_t i = edges.size(); i-- > 0;) {
+				if (edges[i].p1 > lo)
+					continue;
+				if (edges[i].p1 == lo) {
+					if (edges[i].p2 == hi) {
+						edges[i].f2 = f;
+						same = true;
+						break;
+					}
+					continue;
+				}
+				insertAt = i + 1;
+				break;
+			}
+			if (!same)
+				edges.insert(edges.begin() + std::ptrdiff_t(insertAt), K_Edge3D {lo, hi, f, -1});
+		}
+	}
+	return edges;
+}
+
+std::string Mesh3DOpsEdgeText(const std::vector<K_Edge3D>& edges)
+{
+	std::string text;
+	for (const K_Edge3D& e : edges) {
+		text += "(" + std::to_string(e.p1) + "," + std::to_string(e.p2) + " f" + std::to_string(e.f1)
+		    + "/" + std::to_string(e.f2) + ")";
+	}
+	return text;
+}
+
+std::vector<K_Edge3D> Mesh3DOpsBuiltEdges(K_Mesh3D& mesh)
+{
+	mesh.RebuildEdgeList();
+	std::vector<K_Edge3D> edges;
+	for (int32_t e = 0; e < mesh.CountEdges(); e++)
+		edges.push_back(*mesh.Edge(e));
+	return edges;
 }
 
 } // namespace
@@ -120,6 +180,62 @@ TEST(K_Mesh3DOpsTest, EdgeListSharesSidesAndSortsByFirstPoint)
 	// Among equal first indices the newest stands first: (0, 1) then (0, 2) were met.
 	EXPECT_EQ(lone.Edge(0)->p2, 2);
 	EXPECT_EQ(lone.Edge(1)->p2, 1);
+}
+
+TEST(K_Mesh3DOpsTest, TheEdgeListKeepsTheOrderOfInsertingEachSide)
+{
+	// Faces as corner lists; a corner outside the 12 points makes the face unusable.
+	const struct {
+		const char* what;
+		std::vector<std::vector<int32_t>> faces;
+	} cases[] = {
+	    {"one triangle", {{0, 1, 2}}},
+	    {"rising strip", {{0, 1, 2}, {1, 2, 3}, {2, 3, 4}, {3, 4, 5}}},
+	    {"falling strip", {{5, 4, 3}, {4, 3, 2}, {3, 2, 1}, {2, 1, 0}}},
+	    {"a fan around its last point", {{11, 0, 1}, {11, 1, 2}, {11, 2, 3}, {11, 3, 0}}},
+	    {"a side shared by three faces", {{0, 1, 2}, {1, 0, 3}, {0, 4, 1}}},
+	    {"quads and triangles", {{0, 1, 5, 4}, {1, 2, 6, 5}, {4, 5, 9}, {2, 3, 7, 6}}},
+	    {"repeated corners", {{3, 3, 3}, {2, 7, 2, 7}, {7, 2, 9}}},
+	    {"unusable faces between", {{0, 1, 2}, {1, 40, 2}, {2, 1, 3}, {-1, 2, 3}}},
+	    {"one first point, many seconds", {{0, 9, 8}, {0, 7, 6}, {0, 5, 4}, {0, 8, 7}}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		K_Mesh3D mesh;
+		Mesh3DOpsAddPoints(mesh, 12);
+		for (const std::vector<int32_t>& corners : c.faces) {
+			K_Face3D face;
+			face.numP = int32_t(corners.size());
+			for (size_t k = 0; k < corners.size(); k++)
+				face.P(int32_t(k)) = corners[k];
+			mesh.AppendFace(face);
+		}
+		const std::vector<K_Edge3D> expected = Mesh3DOpsInsertedEdges(mesh);
+		EXPECT_EQ(Mesh3DOpsEdgeText(Mesh3DOpsBuiltEdges(mesh)), Mesh3DOpsEdgeText(expected));
+	}
+
+	// Random meshes of few points, so that sides repeat often.
+	const uint32_t seed = std::random_device {}();
+	SCOPED_TRACE(testing::Message() << "seed " << seed);
+	std::mt19937 random(seed);
+	for (int32_t round = 0; round < 50; round++) {
+		K_Mesh3D mesh;
+		const int32_t points = 3 + int32_t(random() % 20);
+		Mesh3DOpsAddPoints(mesh, points);
+		const int32_t faces = int32_t(random() % 60);
+		for (int32_t f = 0; f < faces; f++) {
+			const int32_t a = int32_t(random() % uint32_t(points));
+			const int32_t b = int32_t(random() % uint32_t(points));
+			const int32_t c = int32_t(random() % uint32_t(points));
+			if (random() % 2 == 0)
+				mesh.AddFace(a, b, c);
+			else
+				mesh.AddFace(a, b, c, int32_t(random() % uint32_t(points)));
+		}
+		const std::vector<K_Edge3D> expected = Mesh3DOpsInsertedEdges(mesh);
+		ASSERT_EQ(Mesh3DOpsEdgeText(Mesh3DOpsBuiltEdges(mesh)), Mesh3DOpsEdgeText(expected))
+		    << "round " << round;
+	}
 }
 
 TEST(K_Mesh3DOpsTest, FacesWithoutThreeValidPointsStayButAddNoEdgesOrNormals)

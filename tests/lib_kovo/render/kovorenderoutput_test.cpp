@@ -1,5 +1,6 @@
 #include "lib_kovo/render/kovorenderoutput.h"
 
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -276,3 +277,30 @@ TEST_F(RenderLayerToImageTest, LeavesTheLayerAndItsDocumentAsTheyWere)
 }
 
 } // namespace
+
+// The budget is the largest frame the Project Settings make, in pixels, whatever the shape.
+TEST(RenderBudgetTest, FramesUpToNineThousandSquaredPixelsRender)
+{
+	const struct {
+		int32_t width;
+		int32_t height;
+		bool renders;
+	} cases[] = {
+	    {1, 1, true},
+	    {9000, 9000, true},
+	    {9001, 9000, false},
+	    {81000000, 1, true},
+	    {81000001, 1, false},
+	    {65536, 65536, false},
+	    {INT32_MAX, INT32_MAX, false},
+	    {0, 100, false},
+	    {100, -1, false},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(FrameWithinRenderBudget(c.width, c.height), c.renders)
+		    << c.width << " x " << c.height;
+	}
+	EXPECT_STREQ(FrameTooLargeMessage("/a/b.kovo", 65536, 65536).Buffer(),
+	    "/a/b.kovo cannot be rendered: its frame of 65536 x 65536 pixels is larger than the "
+	    "largest frame the program renders (81000000 pixels, 9000 x 9000).");
+}

@@ -81,6 +81,23 @@ TEST_F(InstalledFonts, ScanListsLoadableFontFiles)
 	EXPECT_EQ(InstalledFontFaceName(InstalledFontCount()), "");
 }
 
+// A font file larger than any font (3 GiB, sparse: it takes no disk) is skipped with one line
+// on standard error, at each scan, and the other fonts are listed as before.
+TEST_F(InstalledFonts, AFileLargerThanAnyFontIsSkippedWithOneLine)
+{
+	const std::filesystem::path huge = fFolder / "Huge.ttf";
+	std::filesystem::copy_file(sRegular, huge);
+	std::filesystem::resize_file(huge, uintmax_t(3) << 30);
+	testing::internal::CaptureStderr();
+	ScanFonts(true);
+	const std::string said = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(
+	    FileNames(), (std::vector<std::string> {"Collection.ttc", "Sans.ttf", "SansBold.OTF"}));
+	EXPECT_EQ(said,
+	    "Skipping the font file " + huge.string() + ": 3221225472 bytes is larger than any font.\n");
+	EXPECT_FALSE(LoadFontFile(huge.c_str()));
+}
+
 TEST_F(InstalledFonts, ExistsComparesExactly)
 {
 	EXPECT_TRUE(FontExists("DejaVu Sans Book"));

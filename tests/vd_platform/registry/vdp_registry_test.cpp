@@ -253,3 +253,40 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNothing)
 		}
 	}
 }
+
+// A key's values keep the place of their first line and the spelling of their first name; a
+// later line of the same name in any case replaces the value only. A deletion closes the gap,
+// and the store is written back in that order.
+TEST_F(RegistryTest, AKeysValuesKeepTheirOrderAndTheirFirstSpelling)
+{
+	ASSERT_EQ(SetText(RegistryRoot::CurrentUser, "K", "seed", u"0"), vdp::kRegOk);
+	WriteTextFile(vdp::RegistryStorePath(RegistryRoot::CurrentUser),
+	    "[K]\n\"Beta\"=4:01000000\n\"alpha\"=4:02000000\n@=1:41\n\"BETA\"=4:03000000\n"
+	    "\"gamma\"=4:04000000\n[k]\n\"ALPHA\"=4:05000000\n\"delta\"=4:06000000\n");
+	const struct {
+		const char* name;
+		uint8_t first;
+	} expected[] = {{"beta", 3}, {"Alpha", 5}, {"", 0x41}, {"GAMMA", 4}, {"Delta", 6}};
+	for (const auto& e : expected) {
+		vdp::RegistryValue value;
+		ASSERT_EQ(vdp::RegistryGetValue(RegistryRoot::CurrentUser, "K", e.name, &value),
+		    vdp::kRegOk)
+		    << e.name;
+		ASSERT_FALSE(value.data.empty());
+		EXPECT_EQ(value.data[0], e.first) << e.name;
+	}
+
+	ASSERT_EQ(vdp::RegistryDeleteValue(RegistryRoot::CurrentUser, "K", "ALPHA"), vdp::kRegOk);
+	ASSERT_EQ(SetText(RegistryRoot::CurrentUser, "K", "Epsilon", u"7"), vdp::kRegOk);
+	ASSERT_EQ(SetText(RegistryRoot::CurrentUser, "K", "GAMMA", u"8"), vdp::kRegOk);
+	vdp::RegistryValue value;
+	EXPECT_EQ(
+	    vdp::RegistryGetValue(RegistryRoot::CurrentUser, "K", "alpha", &value), vdp::kRegNotFound);
+	ASSERT_EQ(vdp::RegistryGetValue(RegistryRoot::CurrentUser, "K", "delta", &value), vdp::kRegOk);
+	EXPECT_EQ(value.data, (std::vector<uint8_t> {6, 0, 0, 0}));
+	ASSERT_EQ(vdp::RegistryGetValue(RegistryRoot::CurrentUser, "K", "gamma", &value), vdp::kRegOk);
+	EXPECT_EQ(value.data, Utf16(u"8"));
+	EXPECT_EQ(ReadTextFile(vdp::RegistryStorePath(RegistryRoot::CurrentUser)),
+	    "[K]\n\"Beta\"=4:03000000\n@=1:41\n\"gamma\"=1:38000000\n\"delta\"=4:06000000\n"
+	    "\"Epsilon\"=1:37000000\n");
+}

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 
@@ -63,6 +65,27 @@ std::string Join(const std::string& folder, const std::string& name)
 	if (!name.empty() && name[0] == '/')
 		return name;
 	return folder + "/" + name;
+}
+
+// Whether the path lies inside the folder: by its name ("../" cannot climb out) and, when it
+// exists, by what its links resolve to.
+bool LiesInside(const std::string& folder, const std::string& path)
+{
+	namespace fs = std::filesystem;
+	const auto within = [](const fs::path& root, const fs::path& inner) {
+		const fs::path relative = inner.lexically_relative(root);
+		return !relative.empty() && *relative.begin() != ".." && relative != ".";
+	};
+	if (!within(fs::path(folder).lexically_normal(), fs::path(path).lexically_normal()))
+		return false;
+	char* realFolder = realpath(folder.c_str(), nullptr);
+	char* realFile = realpath(path.c_str(), nullptr);
+	// A file that is not there cannot be read from anywhere.
+	const bool inside
+	    = realFile == nullptr || (realFolder != nullptr && within(realFolder, realFile));
+	std::free(realFolder);
+	std::free(realFile);
+	return inside;
 }
 
 bool IsTipImageName(const char* name)
@@ -221,8 +244,19 @@ bool Brush::_ReadSettings(const char* data, size_t size, const std::string& fold
 				reader.GetCurrentString(file);
 			else if (std::strcmp(VD_JSONReader::TypeName(reader.CurrentValue()), "OBJECT") == 0)
 				reader.GetString("path", file);
-			if (file.Length() > 0)
-				files.emplace_back(Join(folder, file.Buffer()).c_str());
+			std::string name = file.Buffer();
+			std::replace(name.begin(), name.end(), '\\', '/');
+			if (name.empty())
+				return true;
+			// The package is outside input: it names only files of its own folder.
+			const std::string path = Join(folder, name);
+			if (LiesInside(folder, path))
+				files.emplace_back(path.c_str());
+			else
+				std::fprintf(stderr,
+				    "Brush %s: the listed file %s lies outside the brush's folder and is not "
+				    "read.\n",
+				    fName.Buffer(), file.Buffer());
 			return true;
 		});
 		if (listed) {

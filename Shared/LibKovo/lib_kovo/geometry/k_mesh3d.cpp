@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "lib_kovo/geometry/k_material3d.h"
 #include "lib_kovo/geometry/k_mesh3d_p.h"
@@ -401,7 +403,18 @@ void K_Mesh3D::RebuildNormals(bool force)
 
 void K_Mesh3D::RebuildEdgeList()
 {
-	fEdges.clear();
+	// The list is sorted by first point, and among records of one first point the side met
+	// last comes first; a side met again takes the later face as its second. Inserting each side
+	// into a sorted list in that order is quadratic when the faces come in falling point order
+	// (every side goes to the front), so the sides are gathered, sorted once to find repeats,
+	// and sorted again into the list's order: n log n whatever the faces' order.
+	struct Side {
+		int32_t lo;
+		int32_t hi;
+		int32_t face;
+		size_t seen; // the order in which the faces name their sides
+	};
+	std::vector<Side> sides;
 	for (int32_t f = 0; f < CountFaces(); f++) {
 		const K_Face3D& face = fFaces[size_t(f)];
 		if (!IsFaceUsable(face))
@@ -409,31 +422,36 @@ void K_Mesh3D::RebuildEdgeList()
 		for (int32_t j = 0; j < face.numP; j++) {
 			const int32_t a = face.P(j);
 			const int32_t b = face.P((j + 1) % face.numP);
-			const int32_t lo = std::min(a, b);
-			const int32_t hi = std::max(a, b);
-			// From the end: records with a greater first index are passed, the same edge takes
-			// this face as its second, a smaller first index marks the place to insert.
-			size_t insertAt = 0;
-			bool same = false;
-			for (size_t i = fEdges.size(); i-- > 0;) {
-				K_Edge3D& edge = fEdges[i];
-				if (edge.p1 > lo)
-					continue;
-				if (edge.p1 == lo) {
-					if (edge.p2 == hi) {
-						edge.f2 = f;
-						same = true;
-						break;
-					}
-					continue;
-				}
-				insertAt = i + 1;
-				break;
-			}
-			if (!same)
-				fEdges.insert(fEdges.begin() + std::ptrdiff_t(insertAt), K_Edge3D {lo, hi, f, -1});
+			sides.push_back(Side {std::min(a, b), std::max(a, b), f, sides.size()});
 		}
 	}
+	std::sort(sides.begin(), sides.end(), [](const Side& x, const Side& y) {
+		return std::tie(x.lo, x.hi, x.seen) < std::tie(y.lo, y.hi, y.seen);
+	});
+	struct Found {
+		K_Edge3D edge;
+		size_t firstSeen;
+	};
+	std::vector<Found> found;
+	for (size_t i = 0; i < sides.size();) {
+		size_t last = i;
+		while (last + 1 < sides.size() && sides[last + 1].lo == sides[i].lo
+		    && sides[last + 1].hi == sides[i].hi)
+			last++;
+		const int32_t second = last > i ? sides[last].face : -1;
+		found.push_back(Found {K_Edge3D {sides[i].lo, sides[i].hi, sides[i].face, second},
+		    sides[i].seen});
+		i = last + 1;
+	}
+	std::sort(found.begin(), found.end(), [](const Found& x, const Found& y) {
+		if (x.edge.p1 != y.edge.p1)
+			return x.edge.p1 < y.edge.p1;
+		return x.firstSeen > y.firstSeen;
+	});
+	fEdges.clear();
+	fEdges.reserve(found.size());
+	for (const Found& record : found)
+		fEdges.push_back(record.edge);
 }
 
 const K_Edge3D* K_Mesh3D::Edge(int32_t index) const

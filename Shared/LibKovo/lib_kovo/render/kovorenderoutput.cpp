@@ -70,6 +70,19 @@ void RenderRange(ExportSettings& settings)
 
 } // namespace
 
+bool FrameWithinRenderBudget(int32_t width, int32_t height)
+{
+	return width >= 1 && height >= 1 && int64_t(width) * height <= kMaxRenderPixels;
+}
+
+VD_String FrameTooLargeMessage(const char* document, int32_t width, int32_t height)
+{
+	return VD_String("%s cannot be rendered: its frame of %d x %d pixels is larger than the "
+	                 "largest frame the program renders (%lld pixels, 9000 x 9000).",
+	    document != nullptr ? document : "", width, height,
+	    static_cast<long long>(kMaxRenderPixels));
+}
+
 VD_Path UniqueOutputPath(const ExportSettings& settings)
 {
 	if (!IsPerFrameKind(settings.outputFormat.kind))

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "vd_base/foundation/vd_path.h"
+#include "vd_base/foundation/vd_string.h"
 
 class ExportSettings;
 class KovoDoc;
@@ -11,6 +12,16 @@ class VD_BaseImage;
 
 // Operations around a render: the output files it would write, and the preview renders that
 // drive a render manager over one frame into an image in memory.
+
+// The most pixels a rendered frame may have: the largest frame the Project Settings make
+// (9000 x 9000). A document file may ask for any size; a render never allocates frames (and
+// their work images) beyond this.
+constexpr int64_t kMaxRenderPixels = int64_t(9000) * 9000;
+// Whether a frame of that size renders: both sides at least 1, at most kMaxRenderPixels in all.
+bool FrameWithinRenderBudget(int32_t width, int32_t height);
+// The refusal of a render whose frame is outside the budget, naming the document (its path or
+// name) and the frame's size.
+VD_String FrameTooLargeMessage(const char* document, int32_t width, int32_t height);
 
 // An output path under which nothing would be overwritten: for single-file outputs the first
 // free numbered variant of savePath (separator "_"); for per-frame outputs the first numbered

@@ -39,6 +39,8 @@ constexpr int32_t kScratchHeight = 32;
 constexpr int32_t kTabSpaces = 4;
 // Glyphs a system font keeps rendered: every character of a few scripts' worth of text.
 constexpr size_t kMaxCachedGlyphs = 4096;
+// Real font files stay far below this (a CJK collection with every weight is some 30 MB).
+constexpr off_t kMaxFontFileBytes = off_t(64) << 20;
 
 // Bytes of the UTF-8 character that starts with this byte; 1 for anything that is no lead byte.
 int32_t CharacterLength(uint8_t lead)
@@ -275,6 +277,13 @@ bool OpenFace(const char* path, FT_Long index, FT_Face& face, std::unique_ptr<ui
 	const off_t size = ftello(file.get());
 	if (size < 1 || fseeko(file.get(), 0, SEEK_SET) != 0)
 		return false;
+	// The whole file is read: one far larger than any font is skipped, not read into memory at
+	// every start.
+	if (size > kMaxFontFileBytes) {
+		std::fprintf(stderr, "Skipping the font file %s: %lld bytes is larger than any font.\n",
+		    path, static_cast<long long>(size));
+		return false;
+	}
 	std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size_t(size)]);
 	if (!bytes || std::fread(bytes.get(), 1, size_t(size), file.get()) != size_t(size))
 		return false;

@@ -1,10 +1,12 @@
 #include "vd_platform/registry/vdp_registry.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -24,9 +26,12 @@ struct NamedValue {
 	RegistryValue value;
 };
 
+// Values keep the order they were first written in; the index finds one by its lower-case name,
+// so a key of many values reads in linear time.
 struct KeyRecord {
 	std::string path; // as first written
 	std::vector<NamedValue> values;
+	std::unordered_map<std::string, size_t> index; // lower-case name to position in values
 };
 
 // Keys by their lower-case path, so a key's subtree follows it in order.
@@ -184,6 +189,37 @@ std::optional<std::vector<uint8_t>> _FromHex(std::string_view text)
 	return bytes;
 }
 
+NamedValue* _FindValue(KeyRecord& record, std::string_view name)
+{
+	auto found = record.index.find(_Lower(name));
+	return found == record.index.end() ? nullptr : &record.values[found->second];
+}
+
+// The value of that name, or a new empty one at the end of the key's values.
+NamedValue& _FindOrAddValue(KeyRecord& record, std::string_view name)
+{
+	auto [found, added] = record.index.try_emplace(_Lower(name), record.values.size());
+	if (added)
+		record.values.push_back(NamedValue {std::string(name), RegistryValue()});
+	return record.values[found->second];
+}
+
+// Removes the value of that name; the values after it move up one place.
+bool _RemoveValue(KeyRecord& record, std::string_view name)
+{
+	auto found = record.index.find(_Lower(name));
+	if (found == record.index.end())
+		return false;
+	const size_t position = found->second;
+	record.index.erase(found);
+	record.values.erase(record.values.begin() + std::ptrdiff_t(position));
+	for (auto& [lower, at] : record.index) {
+		if (at > position)
+			at--;
+	}
+	return true;
+}
+
 // One value line: @=type:hex or "name"=type:hex.
 bool _ParseValue(std::string_view line, NamedValue* out)
 {
@@ -257,17 +293,8 @@ Store _Parse(std::string_view text)
 		NamedValue value;
 		if (current == nullptr || !_ParseValue(line, &value))
 			continue;
-		std::string lower = _Lower(value.name);
-		bool replaced = false;
-		for (NamedValue& existing : current->values) {
-			if (_Lower(existing.name) == lower) {
-				existing.value = std::move(value.value);
-				replaced = true;
-				break;
-			}
-		}
-		if (!replaced)
-			current->values.push_back(std::move(value));
+		NamedValue& stored = _FindOrAddValue(*current, value.name);
+		stored.value = std::move(value.value);
 	}
 	return store;
 }
@@ -445,16 +472,6 @@ template <typename Change> int32_t _Modify(RegistryRoot root, bool create, Chang
 	return _Write(folder, root, store);
 }
 
-NamedValue* _FindValue(KeyRecord& record, std::string_view name)
-{
-	std::string lower = _Lower(name);
-	for (NamedValue& value : record.values) {
-		if (_Lower(value.name) == lower)
-			return &value;
-	}
-	return nullptr;
-}
-
 } // namespace
 
 std::string RegistryStorePath(RegistryRoot root)
@@ -492,14 +509,9 @@ int32_t RegistrySetValue(RegistryRoot root, std::string_view subKey, std::string
 			if (record.path.empty())
 				record.path = level;
 		}
-		KeyRecord& record = store[_Lower(path)];
-		NamedValue* value = _FindValue(record, valueName);
-		if (value == nullptr) {
-			record.values.push_back(NamedValue {std::string(valueName), RegistryValue()});
-			value = &record.values.back();
-		}
-		value->value.type = type;
-		value->value.data.assign(bytes, bytes + size);
+		NamedValue& value = _FindOrAddValue(store[_Lower(path)], valueName);
+		value.value.type = type;
+		value.value.data.assign(bytes, bytes + size);
 		return kRegOk;
 	});
 }
@@ -532,15 +544,7 @@ int32_t RegistryDeleteValue(RegistryRoot root, std::string_view subKey, std::str
 		auto key = store.find(_Lower(path));
 		if (key == store.end())
 			return kRegNotFound;
-		std::vector<NamedValue>& values = key->second.values;
-		std::string lower = _Lower(valueName);
-		for (auto it = values.begin(); it != values.end(); ++it) {
-			if (_Lower(it->name) == lower) {
-				values.erase(it);
-				return kRegOk;
-			}
-		}
-		return kRegNotFound;
+		return _RemoveValue(key->second, valueName) ? kRegOk : kRegNotFound;
 	});
 }
 
