@@ -481,6 +481,32 @@ TEST_F(KovoDocUndoTest, AProfileCurveInAnotherLayerIsTheOneReadBackAfterUndo)
 	EXPECT_EQ(path->Mesh()->Curve(0)->ProfileCurve(&fDoc), profile->Mesh()->Curve(1));
 }
 
+// An undo of the profile layer alone replaces the curves a path of another layer had found: the
+// path finds the one read back.
+TEST_F(KovoDocUndoTest, UndoingTheProfileLayerAloneLeavesThePathWithTheCurveReadBack)
+{
+	auto* profile = static_cast<MeshLayer*>(Layer("u-vector"));
+	const std::vector<VD_Vector2> line {VD_Vector2(0.0f, 0.0f), VD_Vector2(4.0f, 0.0f)};
+	(void)AddMeshPolygon(*profile->Mesh(), line, false);
+	(void)AddMeshPolygon(*profile->Mesh(), {VD_Vector2(0.0f, 1.0f), VD_Vector2(4.0f, 2.0f)}, false);
+	auto owned = std::make_unique<MeshLayer>();
+	owned->SetUUID("u-path");
+	(void)AddMeshPolygon(*owned->Mesh(), line, false);
+	owned->Mesh()->Curve(0)->SetProfileCurve(profile, profile->Mesh()->Curve(1));
+	fDoc.AddLayer(std::move(owned));
+	K_Curve* path = static_cast<MeshLayer*>(Layer("u-path"))->Mesh()->Curve(0);
+	ASSERT_EQ(path->ProfileCurve(&fDoc), profile->Mesh()->Curve(1));
+
+	fDoc.PrepUndo(profile);
+	profile->SetName("vector renamed");
+	fDoc.Undo();
+	EXPECT_STREQ(profile->Name(), "vector");
+	ASSERT_EQ(profile->Mesh()->CountCurves(), 2);
+	EXPECT_EQ(path->ProfileCurve(&fDoc), profile->Mesh()->Curve(1));
+	fDoc.Redo();
+	EXPECT_EQ(path->ProfileCurve(&fDoc), profile->Mesh()->Curve(1));
+}
+
 TEST_F(KovoDocUndoTest, EmptyLayerListRecordsTheWholeTree)
 {
 	fDoc.PrepUndoForLayers({}, false);
