@@ -6,13 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "application/appprefs.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/ctrlview.h"
+#include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
+#include "vd_guibase/shell/vd_platformimage.h"
 #include "vd_guibase/shell/vd_touchinput.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_platform/window/vdp_windowsystemfake.h"
@@ -71,6 +76,20 @@ protected:
 		Pump();
 	}
 
+	// The main layer's pixels over the view, as its window shows them.
+	std::vector<uint32_t> Drawn(VD_View* view)
+	{
+		VD_PixelBuffer* image = fMain->Image().Buffer();
+		image->EnsureRowBytes();
+		const VD_Rect frame = view->GetLayerFrame();
+		std::vector<uint32_t> pixels;
+		for (int32_t y = frame.top; y <= frame.bottom; y++) {
+			const auto* row = reinterpret_cast<const uint32_t*>(image->data + ptrdiff_t(y) * image->rowBytes);
+			pixels.insert(pixels.end(), row + frame.left, row + frame.right + 1);
+		}
+		return pixels;
+	}
+
 	void Send(int32_t code)
 	{
 		VD_Message message(code);
@@ -97,10 +116,15 @@ TEST_F(MultitouchBoxTest, WithATouchDeviceTheBoxSitsOnTheBottomBarAndClicksTurnT
 	EXPECT_EQ(fMain->PlaybackBar()->FindLayer(), fMain);
 	EXPECT_TRUE(fMain->PlaybackBar()->LocalBounds().Contains(box->Frame()));
 
+	// Drawn, with its label: not one plain colour; and drawn again unchecked.
+	const std::vector<uint32_t> checked = Drawn(box);
+	ASSERT_FALSE(checked.empty());
+	EXPECT_NE(std::count(checked.begin(), checked.end(), checked.front()), ptrdiff_t(checked.size()));
 	ClickOn(box);
 	EXPECT_FALSE(box->Value());
 	EXPECT_FALSE(AppPrefs().allowMultitouch);
 	EXPECT_FALSE(IsTouchInputRunning());
+	EXPECT_NE(Drawn(box), checked);
 
 	ClickOn(box);
 	EXPECT_TRUE(box->Value());
