@@ -73,6 +73,7 @@
 #include "vd_platform/window/vdp_windowsystem.h"
 #include "vd_platform/window/vdp_windowsystemsdl.h"
 #include "vd_widgets/dialogs/vd_alert.h"
+#include "vd_widgets/dialogs/vd_progresswnd.h"
 #include "vd_widgets/widgets/vd_tooltip.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "mainwindow/kovownd.h"
@@ -652,8 +653,10 @@ void Kovo::Start(const char* firstDocumentPath)
 		return;
 	}
 
-	// From here on the lower layers' alerts (a failed save, a missing image) show as windows.
+	// From here on the lower layers' alerts (a failed save, a missing image) and progress
+	// windows (the content folder's copy, a file operation) show as windows.
 	InstallWidgetAlertHook();
+	InstallWidgetProgressHook();
 	if (fMode == StartMode::kBatchExport) {
 		RescanSharedResources();
 		LoadBrushLibrary(*this);

@@ -133,6 +133,9 @@ MainLayer::MainLayer(const VD_Rect& frame)
 
 MainLayer::~MainLayer()
 {
+	if (fMultitouchTimer != 0 && IsAttached() && Window() != nullptr)
+		Window()->StopTimer(fMultitouchTimer);
+	fMultitouchTimer = 0;
 	ClosePreviewWriter(false);
 	VD_NotificationCenter::Get()->RemoveObserver(this);
 	_ReleasePlayback();
@@ -208,6 +211,7 @@ void MainLayer::_Build()
 		AddView(fPlaybackBar);
 
 	_BuildPlaybackRow();
+	_BuildMultitouchCheck();
 
 	VD_PixelBuffer* strip = GetResourceImage("tools_viewports", false);
 	if (strip != nullptr) {

@@ -308,6 +308,13 @@ public:
 	DisplayPopup* QualityPopup() const { return fDisplayPopup; }
 	VD_PopupDialog* DisplayQualityButton() const { return fDisplayQualityButton; }
 	VD_CheckBox* ShowCurvesCheck() const { return fShowCurvesCheck; }
+	// The bottom bar's Multitouch box (command 3015): made only when touch input runs with a
+	// touch device at construction; null otherwise. The timer that the touch-input
+	// notification (-100987) starts to send 3015 a second later; 0 when none runs.
+	static constexpr int32_t kMultitouchCommand = 3015;
+	static constexpr int32_t kTouchInputNotification = -100987;
+	VD_CheckBox* MultitouchCheck() const { return fMultitouchCheck; }
+	int32_t MultitouchTimer() const { return fMultitouchTimer; }
 	// Whether the views show their 3D axes (View > Show 3D Axes), for every viewport.
 	static bool AxesShown();
 
@@ -510,6 +517,11 @@ private:
 	DisplayPopup* fDisplayPopup = nullptr;
 	VD_CheckBox* fShowCurvesCheck = nullptr;
 	VD_View* fShowCurvesPicture = nullptr;
+	VD_CheckBox* fMultitouchCheck = nullptr;
+	int32_t fMultitouchTimer = 0;
+	void _BuildMultitouchCheck();
+	void _TouchInputChanged();
+	void _MultitouchCommand();
 
 	// ---- Edit, Draw, Bone and Animation commands and the internal clipboard
 	// (jsonclipboard.cpp, mainlayer_editcommands.cpp, ...) ----

@@ -404,8 +404,8 @@ void MainLayer::_HandleRefresh(VD_Message* message)
 	case kKeyBindingsChanged:
 		UpdateMenuShortcuts();
 		return;
-	case -100987:
-		// Without the Multitouch box there is nothing to show the touch input on.
+	case kTouchInputNotification:
+		_TouchInputChanged();
 		return;
 	case -100955:
 		_BoneGroupsChanged();

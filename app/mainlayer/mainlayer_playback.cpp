@@ -765,7 +765,7 @@ void MainLayer::ShowFrameByFrameControls(bool show)
 		    {"frame_del", "/Controls/FBF/DeleteFrame=Delete Frame", kDeleteFrame},
 		    {"frame_dup", "/Controls/FBF/DuplicateFrame=Duplicate Frame", kDuplicateFrame},
 		};
-		int32_t left = 4;
+		int32_t left = fMultitouchCheck != nullptr ? fMultitouchCheck->Frame().right + 1 + 8 : 4;
 		const int32_t barHeight = fPlaybackBar->Height();
 		const auto place = [&](VD_View* view) {
 			fPlaybackBar->AddChild(view);

@@ -18,6 +18,7 @@
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_guibase/shell/vd_touchinput.h"
+#include "vd_guibase/shell/vd_wnd.h"
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/controls/vd_staticpicture.h"
 #include "vd_widgets/controls/vd_toolbar.h"
@@ -247,10 +248,8 @@ void MainLayer::_MainLayerCommand(int32_t code, const CommandContext&)
 		}
 		return;
 	}
-	case 3015:
-		// Without the Multitouch box (no touch device) the command turns multitouch off.
-		AppPrefs().allowMultitouch = false;
-		StopTouchInput();
+	case kMultitouchCommand:
+		_MultitouchCommand();
 		return;
 	case 3019:
 		if (!PreviousToolName().IsEmpty())
@@ -264,6 +263,58 @@ void MainLayer::_MainLayerCommand(int32_t code, const CommandContext&)
 		return;
 	default:
 		return;
+	}
+}
+
+void MainLayer::_BuildMultitouchCheck()
+{
+	if (!IsTouchInputRunning() || !MultitouchEnabled || fPlaybackBar == nullptr)
+		return;
+	fMultitouchCheck = new VD_CheckBox(Localize("/Controls/Playback/Multitouch=Multitouch"),
+	    kMultitouchCommand, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP);
+	fPlaybackBar->AddChild(fMultitouchCheck);
+	fMultitouchCheck->MoveTo(4, 3);
+	fMultitouchCheck->SetValue(true, false, false);
+	if (!AppPrefs().allowMultitouch) {
+		StopTouchInput();
+		fMultitouchCheck->SetValue(false, false, false);
+	}
+}
+
+void MainLayer::_TouchInputChanged()
+{
+	if (fMultitouchCheck == nullptr)
+		return;
+	if (!MultitouchEnabled) {
+		fMultitouchCheck->Enable(false);
+		return;
+	}
+	fMultitouchCheck->Enable(true);
+	fMultitouchCheck->SetValue(true, true, false);
+	if (AppPrefs().allowMultitouch)
+		return;
+	// Multitouch was turned off: the box shows it unchecked, and a second later the command
+	// stops the touch input the device has just started again.
+	fMultitouchCheck->SetValue(false, true, false);
+	if (fMultitouchTimer == 0 && Window() != nullptr)
+		fMultitouchTimer = Window()->StartTimer(1.0f, this, kMultitouchCommand, nullptr);
+}
+
+void MainLayer::_MultitouchCommand()
+{
+	// Without the box (no touch device) the command turns multitouch off.
+	if (fMultitouchCheck != nullptr && fMultitouchCheck->Value()) {
+		AppPrefs().allowMultitouch = true;
+		StartTouchInput();
+		if (!IsTouchInputRunning())
+			fMultitouchCheck->Enable(false);
+	} else {
+		AppPrefs().allowMultitouch = false;
+		StopTouchInput();
+	}
+	if (fMultitouchTimer != 0 && Window() != nullptr) {
+		Window()->StopTimer(fMultitouchTimer);
+		fMultitouchTimer = 0;
 	}
 }
 

@@ -238,12 +238,13 @@ KovoWorkspaceDialog::KovoWorkspaceDialog(VD_Wnd* owner, WorkspaceChoice* choice)
 
 	fTemplateView = new VD_LayoutView(1, 8, VD_Point(8, 8), kWorkspaceFollow);
 	fTemplateView->AddChild(WorkspaceSpacer(400, 20), VD_View::ALIGN_LEFT, 0);
-	auto* info = new VD_StaticText(
+	fInfo = new VD_StaticText(
 	    Localize("/Dialogs/Workspace/WorkspaceInfo=Workspaces provide a starting point for new "
 	             "projects and may contain any folders and files that are useful."),
 	    5);
-	info->SetSize(kWorkspacePreviewWidth, info->Height() * 3);
-	fTemplateView->AddChild(info, VD_View::ALIGN_CENTER, 0);
+	// Its width, not the one line the text would take, is what the layout asks of it.
+	fInfo->ResizeTo(kWorkspacePreviewWidth, fInfo->Height() * 3);
+	fTemplateView->AddChild(fInfo, VD_View::ALIGN_CENTER, 0);
 	fTemplateView->PushH(VD_View::ALIGN_CENTER, 8);
 	fTemplateView->AddChild(
 	    new VD_StaticText(Localize("/Dialogs/Workspace/Workspace=Workspace:")),
@@ -291,6 +292,18 @@ KovoWorkspaceDialog::~KovoWorkspaceDialog()
 	VD_FolderWatcher::Instance()->RemoveHandler(this);
 	// The view on the dialog goes with the layer; the other one is the dialog's to delete.
 	delete (fShownView == fEmptyView ? fTemplateView : fEmptyView);
+}
+
+void KovoWorkspaceDialog::_RelayoutCentred()
+{
+	VD_Wnd* window = DialogWindow();
+	const VD_Rect before = window != nullptr ? window->GetClientFrame() : VD_Rect();
+	RelayoutWindow();
+	// A window that changed size opens out from the middle of the screen again, as it opened.
+	if (window != nullptr
+	    && (window->GetClientFrame().Width() != before.Width()
+	        || window->GetClientFrame().Height() != before.Height()))
+		window->CenterOnScreen(false);
 }
 
 void KovoWorkspaceDialog::_Attach(VD_LayoutView* view)
@@ -405,7 +418,7 @@ void KovoWorkspaceDialog::HandleMessage(VD_Message* message)
 		else
 			_FillMenuAndPreview();
 		Layout();
-		RelayoutWindow();
+		_RelayoutCentred();
 		return;
 	case kProjectBoxChanged:
 		_ShowPreview(fSelected);

@@ -14,6 +14,7 @@ class VD_Button;
 class VD_CheckBox;
 class VD_LayoutView;
 class VD_PopupMenu;
+class VD_StaticText;
 
 // What the New Workspace dialog hands back to its command.
 struct WorkspaceChoice {
@@ -85,6 +86,8 @@ public:
 	VD_CheckBox* ProjectBox() const { return fProjectBox; }
 	PreviewList* Preview() const { return fPreview; }
 	VD_Button* CloseButton() const { return fCloseButton; }
+	// The information text over the template menu: 300 wide, three lines high, wrapped.
+	VD_StaticText* InfoText() const { return fInfo; }
 
 private:
 	void _ScanTemplates();
@@ -93,6 +96,7 @@ private:
 	void _FillMenuAndPreview();
 	void _ShowPreview(int32_t index);
 	void _Attach(VD_LayoutView* view);
+	void _RelayoutCentred();
 
 	WorkspaceChoice* fChoice;
 	int32_t fSelected = 0;
@@ -100,6 +104,7 @@ private:
 	VD_LayoutView* fEmptyView = nullptr;
 	VD_Button* fCloseButton = nullptr;
 	VD_LayoutView* fTemplateView = nullptr;
+	VD_StaticText* fInfo = nullptr;
 	VD_Button* fOK = nullptr;
 	VD_Button* fCancel = nullptr;
 	VD_PopupMenu* fTemplateMenu = nullptr;

@@ -8,6 +8,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -825,6 +826,180 @@ TEST_F(KovoUiOnDisplay, EscapeOnTheContentFolderQuestionAsksAgainLater)
 	const long stored = std::strtol(settings.c_str() + at + key.size(), nullptr, 10);
 	EXPECT_GE(stored, started);
 	EXPECT_LE(stored, static_cast<long>(std::time(nullptr)));
+}
+
+// The viewable window of the display with that title among the root's children and, under a
+// window manager, their children (the managed windows inside their frames); 0 when none.
+Window KovoUiViewableNamed(Display* display, const char* title, Window parent = 0, int depth = 0)
+{
+	if (parent == 0)
+		parent = DefaultRootWindow(display);
+	Window root = 0;
+	Window above = 0;
+	Window* children = nullptr;
+	unsigned int count = 0;
+	if (XQueryTree(display, parent, &root, &above, &children, &count) == 0)
+		return 0;
+	Window found = 0;
+	for (unsigned int i = 0; i < count && found == 0; i++) {
+		char* name = nullptr;
+		if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+			XWindowAttributes attributes {};
+			if (std::strcmp(name, title) == 0
+			    && XGetWindowAttributes(display, children[i], &attributes) != 0
+			    && attributes.map_state == IsViewable)
+				found = children[i];
+			XFree(name);
+		}
+		if (found == 0 && depth < 2)
+			found = KovoUiViewableNamed(display, title, children[i], depth + 1);
+	}
+	if (children != nullptr)
+		XFree(children);
+	return found;
+}
+
+// How many columns of the progress window's bar (512 wide, 8 in from the window's corner) the
+// fill covers, read on a row just inside the bar: the run from the bar's left end in the colour
+// found there, 0 when that colour is the track's at the right end.
+int KovoUiBarFill(XImage* image)
+{
+	constexpr int kLeft = 8;
+	constexpr int kWidth = 512;
+	const int y = 8 + 6;
+	const auto near = [](unsigned long a, unsigned long b) {
+		int difference = 0;
+		for (int shift : {0, 8, 16})
+			difference += std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
+		return difference < 24;
+	};
+	const unsigned long start = XGetPixel(image, kLeft + 10, y);
+	if (near(start, XGetPixel(image, kLeft + kWidth - 10, y)))
+		return 0;
+	int x = kLeft + 10;
+	while (x < kLeft + kWidth - 10 && near(XGetPixel(image, x, y), start))
+		x++;
+	return x - kLeft;
+}
+
+// Ignores the errors of a window that went between two requests.
+int KovoUiIgnoreXError(Display*, XErrorEvent*)
+{
+	return 0;
+}
+
+// The content folder made for this version from factory content of a few thousand small files:
+// the program's own progress window, "Creating Content Folder", shows centred on the screen while
+// the files are copied, its bar advancing, and closes once they are all there.
+TEST_F(KovoUiOnDisplay, CreatingTheContentFolderShowsItsProgressWindowAndClosesIt)
+{
+	// The program with a copy of its resources beside it, and factory content of its own.
+	namespace fs = std::filesystem;
+	const fs::path install = fFolder.File("install");
+	fs::create_directories(install);
+	const fs::path program = install / "kovo";
+	fs::copy_file(KOVO_PROGRAM, program);
+	fs::copy(fs::path(KOVO_PROGRAM).parent_path() / "Resources", install / "Resources",
+	    fs::copy_options::recursive);
+	const fs::path samples = install / "Resources/Support/Vantor/Samples/Many";
+	fs::create_directories(samples);
+	constexpr int kFiles = 4000;
+	const std::string text(1024, 'k');
+	for (int i = 0; i < kFiles; i++)
+		std::ofstream(samples / ("file " + std::to_string(i) + ".txt"), std::ios::binary) << text;
+	// A content folder of an older version: the start asks to bring it up to date.
+	const fs::path content = fFolder.File("content/Kovo Vantor");
+	fs::create_directories(content);
+	std::ofstream(SettingsFile(), std::ios::binary)
+	    << "\"KovoVersion\"\t\"20220425\"\n\"StartupFile\"\t\"NoDocument\"\n"
+	    << "\"WelcomeScreen\"\t\"FALSE\"\n\"StyleWnd_Open\"\t\"FALSE\"\n"
+	    << "\"LibraryDockingView_Open\"\t\"FALSE\"\n"
+	    << "\"EditableFilesDir\"\t\"" << content.string() << "\"\n";
+
+	ASSERT_TRUE(Start({}, program.string()));
+	const Window question = KovoUiFindWindow(fChild, "", std::chrono::seconds(60));
+	ASSERT_NE(question, 0u) << FileText(fFolder.File("stderr.txt"));
+	Display* display = fDisplay.Get();
+	// The windows come and go between requests: their errors are ignored until the test ends.
+	struct ErrorsIgnored {
+		XErrorHandler previous = XSetErrorHandler(KovoUiIgnoreXError);
+		~ErrorsIgnored() { XSetErrorHandler(previous); }
+	} ignored;
+	const std::string id = std::to_string(question);
+	(void)ToolOutput(
+	    "xdotool windowfocus --sync " + id + " key --window " + id + " Return 2>/dev/null");
+
+	// The window comes, then the bar is read as often as the display answers until it goes.
+	Window progress = 0;
+	XWindowAttributes placed {};
+	int left = 0;
+	int top = 0;
+	std::vector<int> fills;
+	bool gone = false;
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	while (std::chrono::steady_clock::now() < end) {
+		if (progress == 0) {
+			progress = KovoUiViewableNamed(display, "Creating Content Folder");
+			Window child = 0;
+			if (progress == 0 || XGetWindowAttributes(display, progress, &placed) == 0
+			    || XTranslateCoordinates(display, progress, DefaultRootWindow(display), 0, 0, &left,
+			           &top, &child)
+			        == 0)
+				progress = 0;
+			continue;
+		}
+		XWindowAttributes now {};
+		if (XGetWindowAttributes(display, progress, &now) == 0 || now.map_state != IsViewable) {
+			gone = true;
+			break;
+		}
+		XImage* image
+		    = XGetImage(display, progress, 0, 0, unsigned(now.width), unsigned(now.height), AllPlanes, ZPixmap);
+		if (image == nullptr)
+			continue;
+		const int fill = KovoUiBarFill(image);
+		XDestroyImage(image);
+		if (fills.empty() || fills.back() != fill)
+			fills.push_back(fill);
+	}
+	XSync(display, False);
+
+	ASSERT_NE(progress, 0u) << "no progress window came; " << FileText(fFolder.File("stderr.txt"));
+	EXPECT_TRUE(gone) << "the progress window stayed";
+	// Centred on the screen (no window manager here: the window lies where it was put), that is
+	// on the work area the program places windows in: the screen less 16 pixels at the right
+	// and 40 at the bottom.
+	const int screenWidth = DisplayWidth(display, DefaultScreen(display));
+	const int screenHeight = DisplayHeight(display, DefaultScreen(display));
+	EXPECT_LE(std::abs(left + placed.width / 2 - (screenWidth - 16) / 2), 1) << left;
+	EXPECT_LE(std::abs(top + placed.height / 2 - (screenHeight - 40) / 2), 1) << top;
+	EXPECT_GE(placed.width, 512 + 16);
+	// The bar was seen at two or more partial fills, never going back. (Empty readings are the
+	// first pass, which only counts the files, and the window's last moment as it goes.)
+	std::string seen;
+	std::vector<int> filled;
+	for (int fill : fills) {
+		seen += std::to_string(fill) + " ";
+		if (fill > 0)
+			filled.push_back(fill);
+	}
+	int partial = 0;
+	for (int fill : filled)
+		partial += fill < 512 - 20;
+	EXPECT_GE(partial, 2) << seen;
+	EXPECT_TRUE(std::is_sorted(filled.begin(), filled.end())) << seen;
+
+	// Every file is there, and the main window follows.
+	int copied = 0;
+	for (const auto& entry : fs::directory_iterator(content / "Samples/Many"))
+		copied += entry.is_regular_file();
+	EXPECT_EQ(copied, kFiles);
+	const Window window = KovoUiFindWindow(fChild, "Kovo Vantor", std::chrono::seconds(60));
+	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	EXPECT_EQ(KovoUiViewableNamed(display, "Creating Content Folder"), 0u);
+	XSync(display, False);
+	fDisplay.RequestClose(window);
+	EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << fErr;
 }
 
 // The space bar as a person presses it (XTEST through xdotool): a tap plays the sample, so that

@@ -441,6 +441,72 @@ TEST_F(KovoDocUndoTest, LayerListStepTakesTheFirstLayerAsCurrentWhenTheCurrentIs
 	EXPECT_EQ(CurrentUUID(), "u-top");
 }
 
+// A step over a path and the layer its profile curve lies in: the path is read back first, while
+// the profile layer still holds the curves that are about to be replaced. The path must not keep
+// one of them: once the undo is done it finds the profile layer's curve as it now is.
+TEST_F(KovoDocUndoTest, AProfileCurveInAnotherLayerIsTheOneReadBackAfterUndo)
+{
+	auto* profile = static_cast<MeshLayer*>(Layer("u-vector"));
+	const std::vector<VD_Vector2> line {VD_Vector2(0.0f, 0.0f), VD_Vector2(4.0f, 0.0f)};
+	(void)AddMeshPolygon(*profile->Mesh(), line, false);
+	(void)AddMeshPolygon(*profile->Mesh(), {VD_Vector2(0.0f, 1.0f), VD_Vector2(4.0f, 2.0f)}, false);
+	auto owned = std::make_unique<MeshLayer>();
+	owned->SetName("path");
+	owned->SetUUID("u-path");
+	(void)AddMeshPolygon(*owned->Mesh(), line, false);
+	owned->Mesh()->Curve(0)->SetProfileCurve(profile, profile->Mesh()->Curve(1));
+	fDoc.AddLayer(std::move(owned));
+
+	fDoc.PrepUndoForLayers({Layer("u-path"), profile}, false);
+	Layer("u-path")->SetName("path renamed");
+	profile->SetName("vector renamed");
+	fDoc.Undo();
+
+	auto* path = static_cast<MeshLayer*>(Layer("u-path"));
+	profile = static_cast<MeshLayer*>(Layer("u-vector"));
+	ASSERT_NE(path, nullptr);
+	ASSERT_NE(profile, nullptr);
+	ASSERT_EQ(profile->Mesh()->CountCurves(), 2);
+	EXPECT_STREQ(profile->Name(), "vector");
+	K_Curve* found = path->Mesh()->Curve(0)->ProfileCurve(&fDoc);
+	EXPECT_EQ(found, profile->Mesh()->Curve(1));
+	ASSERT_NE(found, nullptr);
+	EXPECT_EQ(found->Mesh(), profile->Mesh());
+
+	// While a snapshot is read back no profile is answered, not even one already found.
+	fDoc.SetRestoringSnapshot(true);
+	EXPECT_EQ(path->Mesh()->Curve(0)->ProfileCurve(&fDoc), nullptr);
+	EXPECT_EQ(path->Mesh()->Curve(0)->ProfileCurve(nullptr), nullptr);
+	fDoc.SetRestoringSnapshot(false);
+	EXPECT_EQ(path->Mesh()->Curve(0)->ProfileCurve(&fDoc), profile->Mesh()->Curve(1));
+}
+
+// An undo of the profile layer alone replaces the curves a path of another layer had found: the
+// path finds the one read back.
+TEST_F(KovoDocUndoTest, UndoingTheProfileLayerAloneLeavesThePathWithTheCurveReadBack)
+{
+	auto* profile = static_cast<MeshLayer*>(Layer("u-vector"));
+	const std::vector<VD_Vector2> line {VD_Vector2(0.0f, 0.0f), VD_Vector2(4.0f, 0.0f)};
+	(void)AddMeshPolygon(*profile->Mesh(), line, false);
+	(void)AddMeshPolygon(*profile->Mesh(), {VD_Vector2(0.0f, 1.0f), VD_Vector2(4.0f, 2.0f)}, false);
+	auto owned = std::make_unique<MeshLayer>();
+	owned->SetUUID("u-path");
+	(void)AddMeshPolygon(*owned->Mesh(), line, false);
+	owned->Mesh()->Curve(0)->SetProfileCurve(profile, profile->Mesh()->Curve(1));
+	fDoc.AddLayer(std::move(owned));
+	K_Curve* path = static_cast<MeshLayer*>(Layer("u-path"))->Mesh()->Curve(0);
+	ASSERT_EQ(path->ProfileCurve(&fDoc), profile->Mesh()->Curve(1));
+
+	fDoc.PrepUndo(profile);
+	profile->SetName("vector renamed");
+	fDoc.Undo();
+	EXPECT_STREQ(profile->Name(), "vector");
+	ASSERT_EQ(profile->Mesh()->CountCurves(), 2);
+	EXPECT_EQ(path->ProfileCurve(&fDoc), profile->Mesh()->Curve(1));
+	fDoc.Redo();
+	EXPECT_EQ(path->ProfileCurve(&fDoc), profile->Mesh()->Curve(1));
+}
+
 TEST_F(KovoDocUndoTest, EmptyLayerListRecordsTheWholeTree)
 {
 	fDoc.PrepUndoForLayers({}, false);

@@ -181,6 +181,33 @@ TEST_F(TouchInputTest, TwoSyntheticFingersGiveTheMultitouchMessage)
 		EXPECT_STREQ(message.GetKeyName(first + i), order[i]);
 }
 
+// Touch becomes available only when the window system knows a touch device as touch input
+// starts; then two fingers reach the window as one multitouch message.
+TEST_F(TouchInputTest, StartingFindsTheSystemsTouchDevice)
+{
+	StopTouchInput();
+	MultitouchEnabled = false;
+	StartTouchInput();
+	EXPECT_TRUE(IsTouchInputRunning());
+	EXPECT_FALSE(MultitouchEnabled);
+	fFake->InjectFingerDown(fNative, 1, 50, 60);
+	fFake->InjectFingerDown(fNative, 2, 150, 70);
+	fFake->InjectFingerUp(fNative, 2, 150, 70);
+	fFake->InjectFingerUp(fNative, 1, 50, 60);
+	DeliverNothing();
+	EXPECT_TRUE(fWindow->received.empty());
+
+	StopTouchInput();
+	fFake->SetTouchDeviceCount(1);
+	StartTouchInput();
+	EXPECT_TRUE(MultitouchEnabled);
+	fFake->InjectFingerDown(fNative, 1, 50, 60);
+	fFake->InjectFingerDown(fNative, 2, 150, 70);
+	DeliverUntil(1);
+	ASSERT_FALSE(fWindow->received.empty());
+	EXPECT_EQ(Text(fWindow->received[0], "FingersTouching"), "2");
+}
+
 TEST_F(TouchInputTest, LiftingTheLastFingerEndsTheSequence)
 {
 	fFake->InjectFingerDown(fNative, 1, 50, 60);

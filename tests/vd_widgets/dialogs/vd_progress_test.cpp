@@ -14,7 +14,9 @@
 #include "vd_base/foundation/vd_keyvalueobserver.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_number.h"
+#include "vd_base/foundation/vd_progresshook.h"
 #include "vd_base/foundation/vd_string.h"
+#include "vd_guibase/shell/vd_screen.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_layer.h"
 #include "vd_guibase/views/vd_layoutview.h"
@@ -336,6 +338,41 @@ TEST_F(ProgressWndTest, CancelMessageGoesToTheTarget)
 	EXPECT_FLOAT_EQ(window->ProgressBar()->GetValue(), 0.5f);
 	window->Close();
 	Pump();
+}
+
+// The lower layers' progress window once the widget set is installed for them: a shown window
+// of this kind, centred on the work area, whose bar follows the values given and which goes when
+// closed. Without the hook they get none.
+TEST_F(ProgressWndTest, TheLowerLayersOpenThisWindowOnceInstalled)
+{
+	SetProgressWindowHook(nullptr);
+	EXPECT_FALSE(WidgetProgressHookInstalled());
+	EXPECT_EQ(OpenProgressWindow("Creating Content Folder", 0, nullptr, nullptr), nullptr);
+
+	InstallWidgetProgressHook();
+	EXPECT_TRUE(WidgetProgressHookInstalled());
+	const size_t before = vdp::NativeWindow::LiveWindows().size();
+	VD_ProgressWnd* window = OpenProgressWindow("Creating Content Folder", 0, nullptr, nullptr);
+	ASSERT_NE(window, nullptr);
+	vdp::NativeWindow* native = window->GetHWND();
+	EXPECT_TRUE(native->IsVisible());
+	EXPECT_STREQ(window->GetTitle().Buffer(), "Creating Content Folder");
+	EXPECT_EQ(FindButton(window->GetLayer(0)->FirstView()), nullptr);
+	const VD_Rect area = ScreenWorkArea();
+	EXPECT_LE(std::abs(native->X() + native->Width() / 2 - (area.left + area.right) / 2), 1);
+	EXPECT_LE(std::abs(native->Y() + native->Height() / 2 - (area.top + area.bottom) / 2), 1);
+
+	SetProgressWindowValue(window, 0.25f);
+	EXPECT_FLOAT_EQ(window->ProgressBar()->GetValue(), 0.25f);
+	const int32_t quarter = window->ProgressBar()->FillEdge();
+	SetProgressWindowValue(window, 0.75f);
+	EXPECT_GT(window->ProgressBar()->FillEdge(), quarter);
+
+	CloseProgressWindow(window);
+	Pump();
+	EXPECT_FALSE(vdp::NativeWindow::IsLive(native));
+	EXPECT_EQ(vdp::NativeWindow::LiveWindows().size(), before);
+	SetProgressWindowHook(nullptr);
 }
 
 // #pragma mark - Progress dialog

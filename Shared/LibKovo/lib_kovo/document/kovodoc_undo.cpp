@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/document/kovodocreader.h"
@@ -20,6 +21,8 @@
 #include "lib_kovo/document/undosnapshot.h"
 #include "lib_kovo/document/undostep.h"
 #include "lib_kovo/vector/createshape.h"
+#include "lib_kovo/vector/meshlayer.h"
+#include "vd_base/foundation/vd_arraylist.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_media/media/vd_imagecache.h"
@@ -228,6 +231,15 @@ void KovoDoc::_SettleAfterRestore(const std::string& currentLayerUUID)
 	fCurrentLayer = current;
 	RebuildSortedLayers();
 	RelinkStyles(nullptr, false, true);
+	// A curve of a layer not read back may keep a profile curve of one that was: those curves
+	// are gone, so every link is looked up again.
+	VD_ArrayList all;
+	FlattenLayers(all);
+	for (int32_t i = 0; i < all.Count(); i++) {
+		auto* layer = static_cast<KovoLayer*>(all.ItemAt(i));
+		if (layer->LayerType() == LT_VECTOR)
+			static_cast<MeshLayer*>(layer)->Mesh()->ResolveProfileCurves(this);
+	}
 }
 
 void KovoDoc::PrepUndo(const char* label, KovoLayer* layer, bool withoutSubLayers)

@@ -929,6 +929,14 @@ KovoLayer* FindLayer(KovoDoc* document, const char* uuid)
 
 K_Curve* K_Curve::ProfileCurve(KovoDoc* document)
 {
+	// While a snapshot is read back the layers are being replaced: a curve found or kept now
+	// may be one that is about to go. Nothing is cached, so the next ask after the restore
+	// looks again.
+	const KovoLayer* layer = fMesh != nullptr ? fMesh->Layer() : nullptr;
+	const KovoDoc* owner = layer != nullptr && layer->Document() != nullptr ? layer->Document()
+	                                                                         : document;
+	if (owner != nullptr && owner->IsRestoringSnapshot())
+		return nullptr;
 	if (fProfileCurve == nullptr && fProfileCurveID >= 0) {
 		const K_Mesh* mesh = nullptr;
 		if (fProfileLayerUUID.Length() == 0) {

@@ -124,7 +124,9 @@ public:
 	// Profile reference: with a layer, that layer's uuid and the curve's index in its mesh (-1
 	// when absent or not a vector layer); without one, the curve's index in this curve's own
 	// mesh. ProfileCurve resolves it (another layer's through the document; own-mesh references
-	// need none) and caches the link until SetResolvedProfileCurve(nullptr) drops it.
+	// need none) and caches the link until SetResolvedProfileCurve(nullptr) drops it. While the
+	// owning document (the mesh's layer's, else the one given) restores a snapshot it answers
+	// none.
 	void SetProfileCurve(KovoLayer* layer, K_Curve* curve);
 	K_Curve* ProfileCurve(KovoDoc* document);
 	void SetResolvedProfileCurve(K_Curve* curve) { fProfileCurve = curve; }

@@ -307,6 +307,9 @@ void StartTouchInput()
 	state.sequenceStart = kNoSequence;
 	state.previousStart = kNoSequence;
 	state.running = true;
+	vdp::WindowSystem* windows = vdp::WindowSystem::Current();
+	if (windows != nullptr && windows->TouchDeviceCount() > 0)
+		MultitouchEnabled = true;
 	if (state.thread.joinable())
 		return;
 	{

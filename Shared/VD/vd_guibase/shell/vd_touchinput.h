@@ -16,8 +16,9 @@ inline constexpr int32_t kTouchDown = 1;
 inline constexpr int32_t kTouchHeld = 2;
 inline constexpr int32_t kTouchLifted = 3;
 
-// The multitouch setting: the window procedure hands touch pointer messages to the touch input
-// only while it is on. The application sets it from its preferences.
+// The touch-available flag: a touch device was found when touch input started. The window
+// procedure hands touch pointer messages to the touch input only while it is on; the application
+// clears it when the user turns touch support off.
 extern bool MultitouchEnabled;
 
 // One WM_POINTERDOWN, WM_POINTERUPDATE or WM_POINTERUP of a touch contact (wParam's low word the
@@ -25,8 +26,9 @@ extern bool MultitouchEnabled;
 // Interface thread only.
 bool HandlePointerTouch(uint32_t kind, uintptr_t wParam, VD_Wnd* window);
 
-// Switch the facility on and off; both may be called in either state. Stopping deletes what
-// waits for delivery. Interface thread only.
+// Switch the facility on and off; both may be called in either state. Starting sets
+// MultitouchEnabled when the window system knows a touch device. Stopping deletes what waits for
+// delivery. Interface thread only.
 void StartTouchInput();
 void StopTouchInput();
 bool IsTouchInputRunning();

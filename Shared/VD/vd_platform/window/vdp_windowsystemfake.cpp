@@ -136,6 +136,18 @@ void FakeWindowSystem::SetDisplays(std::vector<DisplayInfo> displays)
 	fDisplays = std::move(displays);
 }
 
+int32_t FakeWindowSystem::TouchDeviceCount()
+{
+	std::lock_guard lock(fLock);
+	return fTouchDevices;
+}
+
+void FakeWindowSystem::SetTouchDeviceCount(int32_t count)
+{
+	std::lock_guard lock(fLock);
+	fTouchDevices = count;
+}
+
 void FakeWindowSystem::SetReportedDpi(int32_t dpi)
 {
 	std::lock_guard lock(fLock);

@@ -33,7 +33,11 @@ public:
 	const PointerShape& ShownCursor() const { return fShownCursor; }
 	int32_t CursorsShown() const { return fCursorsShown; }
 
+	// None until the test gives some.
+	int32_t TouchDeviceCount() override;
+
 	void SetDisplays(std::vector<DisplayInfo> displays);
+	void SetTouchDeviceCount(int32_t count);
 	void SetReportedDpi(int32_t dpi);
 	void SetCursorPosition(int32_t x, int32_t y);
 	// Every pixel of the screen answers this colour; false makes the screen unreadable.
@@ -84,6 +88,7 @@ private:
 	mutable std::mutex fLock;
 	std::vector<DisplayInfo> fDisplays;
 	int32_t fDpi = 0;
+	int32_t fTouchDevices = 0;
 	int32_t fCursorX = 0;
 	int32_t fCursorY = 0;
 	bool fScreenReadable = true;

@@ -1351,6 +1351,11 @@ int32_t SdlWindowSystem::ReportedDpi()
 	return int32_t(vertical + 0.5f);
 }
 
+int32_t SdlWindowSystem::TouchDeviceCount()
+{
+	return std::max(SDL_GetNumTouchDevices(), 0);
+}
+
 bool SdlWindowSystem::CursorPosition(int32_t& x, int32_t& y)
 {
 	int mouseX = 0;

@@ -40,6 +40,8 @@ public:
 	bool ScreenPixel(int32_t x, int32_t y, uint8_t rgba[4]) override;
 	// The same shape again keeps the cursor already made.
 	bool ShowCursor(const PointerShape& shape) override;
+	// SDL's list of touch devices.
+	int32_t TouchDeviceCount() override;
 
 	// Queues the events SDL reports for files (or a text) dropped on the window by another
 	// program, as one drop; false when SDL refuses them.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "vd_base/foundation/vd_message.h"
+#include "vd_base/foundation/vd_progresshook.h"
 #include "vd_base/foundation/vd_rect.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/views/vd_layer.h"
@@ -13,6 +14,28 @@
 namespace {
 
 constexpr int32_t kProgresswndFollowLeftTop = VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP;
+
+VD_ProgressWnd* OpenWidgetProgressWindow(
+    const char* title, int32_t cancelCode, const char* cancelLabel, VD_Handler* handler)
+{
+	auto* window = new VD_ProgressWnd(title, cancelCode, cancelLabel, handler);
+	window->Show();
+	return window;
+}
+
+void SetWidgetProgressValue(VD_ProgressWnd* window, float fraction)
+{
+	window->SetValue(fraction);
+}
+
+// The window procedure deletes the window once it has gone.
+void CloseWidgetProgressWindow(VD_ProgressWnd* window)
+{
+	window->Close();
+}
+
+const VD_ProgressWindowFunctions kWidgetProgressWindow
+    = {OpenWidgetProgressWindow, SetWidgetProgressValue, CloseWidgetProgressWindow};
 
 } // namespace
 
@@ -74,4 +97,14 @@ void VD_ProgressWnd::SetValue(float value)
 {
 	fBar->SetValue(value);
 	fBar->Redraw(true);
+}
+
+void InstallWidgetProgressHook()
+{
+	SetProgressWindowHook(&kWidgetProgressWindow);
+}
+
+bool WidgetProgressHookInstalled()
+{
+	return ProgressWindowHook() == &kWidgetProgressWindow;
 }

@@ -36,3 +36,9 @@ private:
 	VD_ProgressBar* fBar = nullptr;
 	VD_Handler* fTarget;
 };
+
+// Makes this window the progress window the lower layers open (OpenProgressWindow), for a program
+// with windows.
+void InstallWidgetProgressHook();
+// Whether the lower layers' progress windows are these (not a hook of a test's).
+bool WidgetProgressHookInstalled();
