@@ -1239,9 +1239,12 @@ TEST_F(KovoUiPlacesUnderWindowManager, DialogsAndTheLibraryStandWhereTheyFirstSt
 	for (int start = 1; start <= 2; start++) {
 		SCOPED_TRACE(::testing::Message() << "start " << start);
 		ASSERT_TRUE(Start({sample}));
-		const Window main = MainWindow(std::chrono::seconds(60));
+		// The main window, titled by its document, once the start-up splash has gone.
+		const Window main = Shown("places.kovoproj - Kovo Vantor");
 		ASSERT_NE(main, 0u) << FileText(fFolder.File("stderr.txt"));
-		ASSERT_NE(Shown("places.kovoproj - Kovo Vantor"), 0u);
+		const auto splashEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (!ShownWindows("Kovo Vantor").empty() && std::chrono::steady_clock::now() < splashEnd)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
 		for (const Opener& opener : Openers()) {
 			SCOPED_TRACE(opener.title);
 			for (int opening = 1; opening <= (start == 1 ? 10 : 1); opening++) {
