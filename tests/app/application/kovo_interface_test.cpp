@@ -11,7 +11,6 @@
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,8 +45,9 @@
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/thread/vdp_thread.h"
 #include "vd_platform/window/vdp_windowsystemsdl.h"
+#include "vd_widgets/support/private_display.h"
+#include "vd_widgets/support/x_test_util.h"
 
-extern char** environ;
 // The test programs' leak-checker suppressions, handed on to the program run as a child.
 extern "C" const char* __lsan_default_suppressions();
 
@@ -124,34 +124,6 @@ bool KovoUiHasTool(const char* name)
 	return false;
 }
 
-// The words as the null-terminated pointer list posix_spawn takes; the words outlive it.
-std::vector<char*> KovoUiPointers(std::vector<std::string>& words)
-{
-	std::vector<char*> pointers;
-	for (std::string& word : words)
-		pointers.push_back(word.data());
-	pointers.push_back(nullptr);
-	return pointers;
-}
-
-// This process's environment with the changes: a name given no value, or an empty one, is left
-// out.
-std::vector<std::string> KovoUiEnvironment(
-    const std::map<std::string, std::optional<std::string>>& changes)
-{
-	std::vector<std::string> entries;
-	for (char** entry = environ; *entry != nullptr; entry++) {
-		const std::string text(*entry);
-		if (changes.count(text.substr(0, text.find('='))) == 0)
-			entries.push_back(text);
-	}
-	for (const auto& [name, value] : changes) {
-		if (value.has_value() && !value->empty())
-			entries.push_back(name + "=" + *value);
-	}
-	return entries;
-}
-
 // The program started as a child in a private configuration folder, with environment changes.
 class KovoUiProgram : public ::testing::Test {
 protected:
@@ -181,28 +153,18 @@ protected:
 
 	void Unset(const char* name) { fEnvironment[name] = std::nullopt; }
 
+	// The program dies with the test (a test killed at its time limit leaves nothing running).
 	bool Start(const std::vector<std::string>& words, const std::string& program = KOVO_PROGRAM)
 	{
 		std::vector<std::string> all = {program};
 		all.insert(all.end(), words.begin(), words.end());
-		std::vector<char*> argv = KovoUiPointers(all);
-		std::vector<std::string> entries = KovoUiEnvironment(fEnvironment);
-		std::vector<char*> envp = KovoUiPointers(entries);
-		posix_spawn_file_actions_t actions;
-		posix_spawn_file_actions_init(&actions);
-		posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-		const std::string out = fFolder.File("stdout.txt");
-		const std::string err = fFolder.File("stderr.txt");
-		posix_spawn_file_actions_addopen(
-		    &actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		posix_spawn_file_actions_addopen(
-		    &actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		const int spawned
-		    = posix_spawn(&fChild, argv[0], &actions, nullptr, argv.data(), envp.data());
-		posix_spawn_file_actions_destroy(&actions);
-		if (spawned != 0)
-			fChild = 0;
-		return spawned == 0;
+		TestChildOptions options;
+		options.environment = fEnvironment;
+		options.out = fFolder.File("stdout.txt");
+		options.err = fFolder.File("stderr.txt");
+		options.searchPath = false;
+		fChild = SpawnDyingWithTest(all, options);
+		return fChild != 0;
 	}
 
 	// The exit status once the child ends within the time; -1 (the child killed) otherwise.
@@ -238,6 +200,8 @@ protected:
 	{
 		if (fChild == 0)
 			return;
+		// The programs it started (its exporter) with it: it leads their group.
+		(void)kill(-fChild, SIGKILL);
 		(void)kill(fChild, SIGKILL);
 		int status = 0;
 		(void)waitpid(fChild, &status, 0);
@@ -450,15 +414,14 @@ protected:
 		Placed placed;
 		placed.id = KovoUiFindWindow(fChild, title, limit);
 		XWindowAttributes attributes {};
-		if (placed.id == 0 || XGetWindowAttributes(fDisplay.Get(), placed.id, &attributes) == 0) {
+		if (placed.id == 0 || !xtest::WindowAttributes(fDisplay.Get(), placed.id, attributes)) {
 			placed.id = 0;
 			return placed;
 		}
 		placed.width = attributes.width;
 		placed.height = attributes.height;
-		Window child = 0;
-		XTranslateCoordinates(fDisplay.Get(), placed.id, DefaultRootWindow(fDisplay.Get()), 0, 0,
-		    &placed.left, &placed.top, &child);
+		if (!xtest::ClientCorner(fDisplay.Get(), placed.id, placed.left, placed.top))
+			placed.id = 0;
 		return placed;
 	}
 
@@ -472,7 +435,7 @@ TEST_F(KovoUiOnDisplay, TheMainWindowShowsTheBackgroundAndClosesCleanly)
 	const Window window = placed.id;
 	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
 	XWindowAttributes attributes {};
-	ASSERT_NE(XGetWindowAttributes(fDisplay.Get(), window, &attributes), 0);
+	ASSERT_TRUE(xtest::WindowAttributes(fDisplay.Get(), window, attributes));
 	EXPECT_EQ(attributes.map_state, IsViewable);
 
 	// A look at the whole screen: the window's middle shows the theme's grey, not the root.
@@ -1259,53 +1222,23 @@ TEST_F(KovoUiOnDisplay, WithoutTheShortcutsFileTheFatalAlertEndsTheRun)
 }
 
 // A display of the test's own with a window manager on it (Xvfb and openbox): what the tests'
-// display without one cannot show, the frames a window manager puts around the windows.
+// display without one cannot show, the frames a window manager puts around the windows. The
+// server and the manager die with the test, and every look at a window survives its going
+// (the splash closes while the test looks for the main window).
 class KovoUiUnderWindowManager : public KovoUiProgram {
 protected:
 	void SetUp() override
 	{
-		for (const char* tool : {"Xvfb", "openbox", "xdotool"}) {
-			if (!KovoUiHasTool(tool))
-				GTEST_SKIP() << tool << " is not installed (scripts/install-deps test)";
-		}
-		// Xvfb picks a free display number and writes it to the pipe.
-		int pipeEnds[2];
-		ASSERT_EQ(pipe(pipeEnds), 0);
-		const std::string fd = "3";
-		ASSERT_TRUE(_Spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten",
-		                       "tcp"},
-		    {}, pipeEnds[1], fServer));
-		close(pipeEnds[1]);
-		std::string number;
-		char c = 0;
-		while (read(pipeEnds[0], &c, 1) == 1 && c != '\n')
-			number += c;
-		close(pipeEnds[0]);
-		ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-		fName = ":" + number;
-		ASSERT_TRUE(_Spawn({"openbox", "--sm-disable"}, {{"DISPLAY", fName}}, -1, fManager));
+		if (!KovoUiHasTool("xdotool"))
+			GTEST_SKIP() << "xdotool is not installed (scripts/install-deps test)";
+		const std::string failed = fScreen.Start(true);
+		if (!failed.empty())
+			GTEST_SKIP() << failed;
+		fName = fScreen.Name();
 		fConnection = std::make_unique<KovoUiDisplay>(fName.c_str());
 		fDisplay = fConnection->Get();
 		ASSERT_NE(fDisplay, nullptr);
-		// The manager is up once it names its check window on the root.
-		const Atom check = XInternAtom(fDisplay, "_NET_SUPPORTING_WM_CHECK", False);
-		bool managed = false;
-		for (int attempt = 0; attempt < 200 && !managed; attempt++) {
-			Atom type = None;
-			int format = 0;
-			unsigned long count = 0;
-			unsigned long after = 0;
-			unsigned char* data = nullptr;
-			managed = XGetWindowProperty(fDisplay, DefaultRootWindow(fDisplay), check, 0, 1, False,
-			              XA_WINDOW, &type, &format, &count, &after, &data)
-			        == Success
-			    && count == 1;
-			if (data != nullptr)
-				XFree(data);
-			if (!managed)
-				std::this_thread::sleep_for(std::chrono::milliseconds(50));
-		}
-		ASSERT_TRUE(managed) << "openbox did not start on " << fName;
+		ASSERT_TRUE(xtest::WaitForWindowManager(fDisplay)) << "openbox did not start on " << fName;
 		fEnvironment["DISPLAY"] = fName;
 		Unset("SDL_VIDEODRIVER");
 		std::filesystem::create_directories(std::filesystem::path(SettingsFile()).parent_path());
@@ -1316,14 +1249,27 @@ protected:
 		Stop();
 		fConnection.reset();
 		fDisplay = nullptr;
-		for (pid_t* child : {&fManager, &fServer}) {
-			if (*child == 0)
-				continue;
-			(void)kill(*child, SIGTERM);
-			int status = 0;
-			(void)waitpid(*child, &status, 0);
-			*child = 0;
+		fScreen.Stop();
+	}
+
+	// The child's shown windows titled so (any title when empty), with their attributes; a
+	// window that goes while it is looked at is left out.
+	std::vector<std::pair<Window, XWindowAttributes>> ShownWindows(const std::string& title = "")
+	{
+		std::string command = "DISPLAY=" + fName + " xdotool search --all --onlyvisible --pid "
+		    + std::to_string(fChild);
+		if (!title.empty())
+			command += " --name " + ShellQuoted("^" + title + "$");
+		std::istringstream listed(ToolOutput(command + " 2>/dev/null"));
+		std::vector<std::pair<Window, XWindowAttributes>> shown;
+		for (std::string id; std::getline(listed, id);) {
+			const Window window = std::strtoul(id.c_str(), nullptr, 10);
+			XWindowAttributes attributes {};
+			if (xtest::WindowAttributes(fDisplay, window, attributes)
+			    && attributes.map_state == IsViewable)
+				shown.emplace_back(window, attributes);
 		}
+		return shown;
 	}
 
 	// The child's shown main window once the start-up splash (480 x 320, titled the same) has
@@ -1332,17 +1278,9 @@ protected:
 	{
 		const auto end = std::chrono::steady_clock::now() + limit;
 		while (std::chrono::steady_clock::now() < end) {
-			std::istringstream listed(ToolOutput("DISPLAY=" + fName
-			    + " xdotool search --all --onlyvisible --pid " + std::to_string(fChild)
-			    + " --name '^Kovo Vantor$' 2>/dev/null"));
 			Window main = 0;
 			bool splash = false;
-			for (std::string id; std::getline(listed, id);) {
-				const Window window = std::strtoul(id.c_str(), nullptr, 10);
-				XWindowAttributes attributes {};
-				if (window == 0 || XGetWindowAttributes(fDisplay, window, &attributes) == 0
-				    || attributes.map_state != IsViewable)
-					continue;
+			for (const auto& [window, attributes] : ShownWindows("Kovo Vantor")) {
 				if (attributes.width == 480 && attributes.height == 320)
 					splash = true;
 				else
@@ -1355,14 +1293,13 @@ protected:
 		return 0;
 	}
 
-	// The client area's top-left corner on the screen.
+	// The client area's top-left corner on the screen; (-1, -1) when the window has gone.
 	std::pair<int, int> ClientCorner(Window window)
 	{
-		int x = 0;
-		int y = 0;
-		Window child = 0;
-		XSync(fDisplay, False);
-		XTranslateCoordinates(fDisplay, window, DefaultRootWindow(fDisplay), 0, 0, &x, &y, &child);
+		int x = -1;
+		int y = -1;
+		if (!xtest::ClientCorner(fDisplay, window, x, y))
+			return {-1, -1};
 		return {x, y};
 	}
 
@@ -1371,30 +1308,7 @@ protected:
 	Display* fDisplay = nullptr;
 
 private:
-	// Starts a helper program with the environment changed; its output goes nowhere and the pipe
-	// end, when given, becomes its descriptor 3.
-	bool _Spawn(std::vector<std::string> words,
-	    const std::map<std::string, std::optional<std::string>>& changes, int third, pid_t& child)
-	{
-		std::vector<char*> argv = KovoUiPointers(words);
-		std::vector<std::string> entries = KovoUiEnvironment(changes);
-		std::vector<char*> envp = KovoUiPointers(entries);
-		posix_spawn_file_actions_t actions;
-		posix_spawn_file_actions_init(&actions);
-		posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-		posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-		posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-		if (third >= 0)
-			posix_spawn_file_actions_adddup2(&actions, third, 3);
-		const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-		posix_spawn_file_actions_destroy(&actions);
-		if (spawned != 0)
-			child = 0;
-		return spawned == 0;
-	}
-
-	pid_t fServer = 0;
-	pid_t fManager = 0;
+	PrivateDisplay fScreen;
 };
 
 // Under a window manager the main window comes back where it was at every start: its client
@@ -1434,6 +1348,146 @@ TEST_F(KovoUiUnderWindowManager, TheMainWindowComesBackWhereItWasStartAfterStart
 		EXPECT_NE(FileText(SettingsFile()).find("\"KovoWnd_location\"\t\"100 80\"\n"),
 		    std::string::npos)
 		    << FileText(SettingsFile());
+	}
+}
+
+// The windows that keep their place (three dialogs and the floating Library), each opened and
+// closed ten times under a window manager and once more after a restart: each stands where it
+// first stood, to the pixel, and not a title bar higher at each opening.
+class KovoUiPlacesUnderWindowManager : public KovoUiUnderWindowManager {
+protected:
+	// Types the keys (xdotool's names) to the window holding the keyboard.
+	void Keys(const std::string& keys)
+	{
+		(void)ToolOutput("DISPLAY=" + fName + " xdotool key " + keys + " 2>/dev/null");
+	}
+	void ClickAt(int x, int y)
+	{
+		(void)ToolOutput("DISPLAY=" + fName + " xdotool mousemove --sync " + std::to_string(x) + " "
+		    + std::to_string(y) + " click 1 2>/dev/null");
+	}
+	// The child's shown window of the title; 0 when none comes within the time.
+	Window Shown(const std::string& title, std::chrono::seconds limit = std::chrono::seconds(60))
+	{
+		const auto end = std::chrono::steady_clock::now() + limit;
+		while (std::chrono::steady_clock::now() < end) {
+			const auto shown = ShownWindows(title);
+			if (!shown.empty())
+				return shown.front().first;
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		return 0;
+	}
+	bool Gone(const std::string& title)
+	{
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (std::chrono::steady_clock::now() < end) {
+			if (ShownWindows(title).empty())
+				return true;
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		return false;
+	}
+	// Where the client area stands once the manager has placed it: the same at two looks a
+	// moment apart.
+	std::pair<int, int> SteadyCorner(Window window)
+	{
+		std::pair<int, int> before = ClientCorner(window);
+		for (int look = 0; look < 100; look++) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(250));
+			const std::pair<int, int> now = ClientCorner(window);
+			if (now == before)
+				return now;
+			before = now;
+		}
+		return before;
+	}
+	// An item of the Edit menu, the given height above the menu's bottom edge: the menu opened
+	// with a click on its title, the item with a click on it.
+	void EditMenuItem(Window main, int aboveBottom)
+	{
+		const std::pair<int, int> corner = ClientCorner(main);
+		// "Edit" is the bar's second title, after "File".
+		ClickAt(corner.first + 59, corner.second + 12);
+		Window menu = 0;
+		XWindowAttributes shape {};
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+		while (menu == 0 && std::chrono::steady_clock::now() < end) {
+			for (const auto& [window, attributes] : ShownWindows()) {
+				if (attributes.override_redirect) {
+					menu = window;
+					shape = attributes;
+				}
+			}
+			if (menu == 0)
+				std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		ASSERT_NE(menu, 0u) << "the Edit menu did not open";
+		const std::pair<int, int> at = ClientCorner(menu);
+		ClickAt(at.first + 60, at.second + shape.height - aboveBottom);
+	}
+
+	struct Opener {
+		const char* title;
+		std::function<void(Window main)> open;
+		std::function<void(Window shown)> close;
+	};
+	std::vector<Opener> Openers()
+	{
+		// Keyboard Shortcuts has no Cancel: its Done button, at its bottom right, closes it.
+		return {
+		    {"Preferences", [this](Window main) { EditMenuItem(main, 17); },
+		        [this](Window) { Keys("Escape"); }},
+		    {"Keyboard Shortcuts", [this](Window main) { EditMenuItem(main, 38); },
+		        [this](Window shown) {
+			        XWindowAttributes attributes {};
+			        const std::pair<int, int> at = ClientCorner(shown);
+			        if (xtest::WindowAttributes(fDisplay, shown, attributes))
+				        ClickAt(at.first + attributes.width - 40, at.second + attributes.height - 23);
+		        }},
+		    {"Export Animation", [this](Window) { Keys("ctrl+e"); },
+		        [this](Window) { Keys("Escape"); }},
+		    {"Library", [this](Window) { Keys("ctrl+shift+l"); },
+		        [this](Window) { Keys("ctrl+shift+l"); }},
+		};
+	}
+};
+
+TEST_F(KovoUiPlacesUnderWindowManager, DialogsAndTheLibraryStandWhereTheyFirstStoodAtEveryOpening)
+{
+	std::ofstream(SettingsFile(), std::ios::binary)
+	    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
+	    << "\"WelcomeScreen\"\t\"FALSE\"\n\"StyleWnd_Open\"\t\"FALSE\"\n"
+	    << "\"LibraryDockingView_Open\"\t\"FALSE\"\n";
+	const std::string sample = fFolder.File("places.kovoproj");
+	std::filesystem::copy_file(KOVO_SAMPLE, sample);
+	std::map<std::string, std::pair<int, int>> first;
+	for (int start = 1; start <= 2; start++) {
+		SCOPED_TRACE(::testing::Message() << "start " << start);
+		ASSERT_TRUE(Start({sample}));
+		// The main window, titled by its document, once the start-up splash has gone.
+		const Window main = Shown("places.kovoproj - Kovo Vantor");
+		ASSERT_NE(main, 0u) << FileText(fFolder.File("stderr.txt"));
+		const auto splashEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (!ShownWindows("Kovo Vantor").empty() && std::chrono::steady_clock::now() < splashEnd)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		for (const Opener& opener : Openers()) {
+			SCOPED_TRACE(opener.title);
+			for (int opening = 1; opening <= (start == 1 ? 10 : 1); opening++) {
+				SCOPED_TRACE(::testing::Message() << "opening " << opening);
+				opener.open(main);
+				const Window window = Shown(opener.title);
+				ASSERT_NE(window, 0u);
+				const std::pair<int, int> corner = SteadyCorner(window);
+				if (first.count(opener.title) == 0)
+					first[opener.title] = corner;
+				EXPECT_EQ(corner, first[opener.title]);
+				opener.close(window);
+				ASSERT_TRUE(Gone(opener.title));
+			}
+		}
+		fConnection->RequestClose(main);
+		ASSERT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
 	}
 }
 
@@ -1999,8 +2053,6 @@ TEST_F(KovoUiOnDisplay, ADoubleClickOnTheTopLayerRowOpensLayerSettingsAndItsNewN
 			dialog = KovoUiFindWindow(fChild, "Layer Settings", std::chrono::seconds(8));
 		}
 		ASSERT_NE(dialog, 0u);
-		// The keys go to the dialog, not to the window under the pointer.
-		(void)ToolOutput("xdotool windowfocus --sync " + std::to_string(dialog));
 		(void)ToolOutput("xdotool type --delay 50 Hero");
 		(void)ToolOutput("xdotool key Return");
 		EXPECT_TRUE(KovoUiWaitForWindowCount(fChild, 1, std::chrono::seconds(20)));
@@ -2215,9 +2267,7 @@ TEST_F(KovoUiOnDisplay, ADoubleClickOnANoteRowOpensItsNotePageAndTheTypedTextIsS
 		dialog = KovoUiFindWindow(fChild, "Layer Settings", std::chrono::seconds(8));
 	}
 	ASSERT_NE(dialog, 0u);
-	// The note text has the focus with all of it selected: typing replaces it. The keys go to
-	// the dialog, not to the window under the pointer.
-	(void)ToolOutput("xdotool windowfocus --sync " + std::to_string(dialog));
+	// The note text has the focus with all of it selected: typing replaces it.
 	(void)ToolOutput("xdotool type --delay 50 " + ShellQuoted("He said \"hi\""));
 	(void)ToolOutput("xdotool key Return");
 	EXPECT_TRUE(KovoUiWaitForWindowCount(fChild, 1, std::chrono::seconds(20)));
@@ -2244,15 +2294,14 @@ TEST_F(KovoUiOnDisplay, TheWelcomeScreenShowsAtStartUntilItIsToldNotTo)
 		for (const std::string& shown : KovoUiShownWindows(fChild)) {
 			const auto id = static_cast<Window>(std::strtoul(shown.c_str(), nullptr, 10));
 			XWindowAttributes attributes {};
-			if (id == main.id || XGetWindowAttributes(fDisplay.Get(), id, &attributes) == 0)
+			if (id == main.id || !xtest::WindowAttributes(fDisplay.Get(), id, attributes))
 				continue;
 			if (attributes.width > 0 && attributes.height * 320 == attributes.width * 560) {
 				welcome.id = id;
 				welcome.width = attributes.width;
 				welcome.height = attributes.height;
-				Window child = 0;
-				XTranslateCoordinates(fDisplay.Get(), id, DefaultRootWindow(fDisplay.Get()), 0,
-				    0, &welcome.left, &welcome.top, &child);
+				if (!xtest::ClientCorner(fDisplay.Get(), id, welcome.left, welcome.top))
+					welcome.id = 0;
 			}
 		}
 		if (welcome.id == 0)

@@ -12,20 +12,9 @@ namespace {
 
 constexpr int32_t kOpenCommand = 3111;
 
-class MenusOnDisplay : public MainWindowOnDisplay {
+class MenusOnDisplayBase : public MainWindowOnDisplay {
 protected:
-	// The screen point in the middle of the title of the bar's menu.
-	VD_Point TitleOnScreen(int32_t index) const
-	{
-		VD_MenuBar* bar = fMain->GetMainLayer()->MenuBar();
-		const VD_Rect title = bar->TitleRect(index);
-		const VD_Rect barFrame = bar->GetLayerFrame();
-		const VD_Point inLayer(barFrame.left + (title.left + title.right) / 2,
-		    barFrame.top + (title.top + title.bottom) / 2);
-		const VD_Point inWindow = fMain->GetMainLayer()->LayerToWindow(inLayer);
-		const VD_Point pixels = fMain->ToPixels(inWindow);
-		return VD_Point(fMain->GetHWND()->X() + pixels.x, fMain->GetHWND()->Y() + pixels.y);
-	}
+	VD_Point TitleOnScreen(int32_t index) const { return MenuTitleOnScreen(index); }
 	// A small window owned by the main window, beside its menu bar.
 	VD_Wnd* MakeOwnedWindow()
 	{
@@ -70,7 +59,10 @@ protected:
 	}
 };
 
-TEST_F(MenusOnDisplay, EscapeClosesTheMenuWithThePointerOnItsTitle)
+using MenusOnDisplay = UnderEitherDisplay<MenusOnDisplayBase>;
+KOVO_ON_EITHER_DISPLAY(MenusOnDisplay);
+
+TEST_P(MenusOnDisplay, EscapeClosesTheMenuWithThePointerOnItsTitle)
 {
 	VD_Menu* file = OpenFileMenu();
 	ASSERT_TRUE(file->IsShown());
@@ -79,18 +71,18 @@ TEST_F(MenusOnDisplay, EscapeClosesTheMenuWithThePointerOnItsTitle)
 	EXPECT_EQ(fMain->OpenMenu(), nullptr);
 }
 
-TEST_F(MenusOnDisplay, TheOpenCommandsChooserComesUpWithNoMenuOverIt)
+TEST_P(MenusOnDisplay, TheOpenCommandsChooserComesUpWithNoMenuOverIt)
 {
 	ExpectTheChooserWithNoMenuOverIt([this] { ChooseMenuCommand(kOpenCommand); });
 }
 
 // The shortcut typed while the menu is open runs the command, not the menu's key handling.
-TEST_F(MenusOnDisplay, CtrlOTypedWithTheMenuOpenShowsTheChooserWithNoMenuOverIt)
+TEST_P(MenusOnDisplay, CtrlOTypedWithTheMenuOpenShowsTheChooserWithNoMenuOverIt)
 {
 	ExpectTheChooserWithNoMenuOverIt([this] { TypeKey(XK_o, XK_Control_L); });
 }
 
-TEST_F(MenusOnDisplay, AWindowComingUpClosesTheMenu)
+TEST_P(MenusOnDisplay, AWindowComingUpClosesTheMenu)
 {
 	VD_Menu* file = OpenFileMenu();
 	ASSERT_TRUE(file->IsShown());

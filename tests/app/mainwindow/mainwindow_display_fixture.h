@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -38,9 +40,12 @@
 
 class MainWindowOnDisplay : public ::testing::Test {
 protected:
+	// The tests' shared display unless a fixture asks for a display of its own.
+	virtual DisplaySession::Kind SessionKind() const { return DisplaySession::Kind::kShared; }
+
 	void SetUp() override
 	{
-		const std::string skip = fSession.Open();
+		const std::string skip = fSession.Open(SessionKind());
 		if (!skip.empty())
 			GTEST_SKIP() << skip;
 		fX = fSession.X();
@@ -116,12 +121,47 @@ protected:
 			XTestFakeKeyEvent(fX, held, False, CurrentTime);
 		XSync(fX, False);
 	}
-	// A press and release of the left button at the screen point.
-	void ClickAt(int32_t x, int32_t y)
+	// Keys held in turn, then let go in the opposite order, as a person types a chord.
+	void TypeChord(std::initializer_list<KeySym> symbols)
+	{
+		for (KeySym symbol : symbols)
+			XTestFakeKeyEvent(fX, XKeysymToKeycode(fX, symbol), True, CurrentTime);
+		for (auto symbol = std::rbegin(symbols); symbol != std::rend(symbols); ++symbol)
+			XTestFakeKeyEvent(fX, XKeysymToKeycode(fX, *symbol), False, CurrentTime);
+		XSync(fX, False);
+	}
+	// The screen point in the middle of the title of the menu bar's menu.
+	VD_Point MenuTitleOnScreen(int32_t index) const
+	{
+		VD_MenuBar* bar = fMain->GetMainLayer()->MenuBar();
+		const VD_Rect title = bar->TitleRect(index);
+		const VD_Rect barFrame = bar->GetLayerFrame();
+		const VD_Point inLayer(barFrame.left + (title.left + title.right) / 2,
+		    barFrame.top + (title.top + title.bottom) / 2);
+		const VD_Point inWindow = fMain->GetMainLayer()->LayerToWindow(inLayer);
+		const VD_Point pixels = fMain->ToPixels(inWindow);
+		return VD_Point(fMain->GetHWND()->X() + pixels.x, fMain->GetHWND()->Y() + pixels.y);
+	}
+	// Whether the menu open on the main window is the bar's menu of that index (the bar may make
+	// its menus again: they are told apart by their items).
+	bool MenuOpen(int32_t index) const
+	{
+		auto* open = dynamic_cast<VD_Menu*>(fMain->OpenMenu());
+		VD_Menu* wanted = fMain->GetMainLayer()->MenuBar()->MenuAt(index);
+		if (open == nullptr || wanted == nullptr || open->CountItems() != wanted->CountItems())
+			return false;
+		for (int32_t i = 0; i < open->CountItems(); i++) {
+			if (!(open->ItemLabelAt(i) == wanted->ItemLabelAt(i)))
+				return false;
+		}
+		return true;
+	}
+	// A press and release of the button (the left one by default) at the screen point.
+	void ClickAt(int32_t x, int32_t y, unsigned int button = 1)
 	{
 		XTestFakeMotionEvent(fX, -1, x, y, CurrentTime);
-		XTestFakeButtonEvent(fX, 1, True, CurrentTime);
-		XTestFakeButtonEvent(fX, 1, False, CurrentTime);
+		XTestFakeButtonEvent(fX, button, True, CurrentTime);
+		XTestFakeButtonEvent(fX, button, False, CurrentTime);
 		XSync(fX, False);
 	}
 	void MovePointer(int32_t x, int32_t y)
@@ -166,3 +206,23 @@ protected:
 	std::unique_ptr<Kovo> fApp;
 	KovoWnd* fMain = nullptr;
 };
+
+// The fixture on a display of the test's own, once without a window manager and once under
+// openbox: what a window manager changes (frames, placement, who gets the focus on a click and
+// when) is seen as well as what it does not.
+template <class Fixture>
+class UnderEitherDisplay : public Fixture,
+                           public ::testing::WithParamInterface<DisplaySession::Kind> {
+protected:
+	DisplaySession::Kind SessionKind() const override { return this->GetParam(); }
+};
+
+inline std::string DisplayKindName(const ::testing::TestParamInfo<DisplaySession::Kind>& info)
+{
+	return info.param == DisplaySession::Kind::kOpenbox ? "UnderOpenbox" : "WithoutWindowManager";
+}
+
+#define KOVO_ON_EITHER_DISPLAY(Suite)                                                          \
+	INSTANTIATE_TEST_SUITE_P(Displays, Suite,                                                   \
+	    ::testing::Values(DisplaySession::Kind::kBare, DisplaySession::Kind::kOpenbox),          \
+	    DisplayKindName)

@@ -1,5 +1,6 @@
-// The welcome window opened from the Help menu on a real X display: a key a person types and a
-// press on the main window's canvas close it, as they reach it through the display.
+// The welcome window opened from the Help menu on a real X display, with and without a window
+// manager: a key a person types and one press on the main window's canvas close it, as they
+// reach it through the display, and the main window then takes the next click.
 #include "welcome/welcomewnd.h"
 
 #include <memory>
@@ -21,7 +22,7 @@ WelcomeWnd* ShownWelcome()
 
 constexpr int32_t kWelcomeScreenCommand = 3726;
 
-class WelcomeOnDisplay : public MainWindowOnDisplay {
+class WelcomeOnDisplayBase : public MainWindowOnDisplay {
 protected:
 	// Opens the window through its menu command, gives it the input once the screen shows it and
 	// answers whether that closed it (else the test closes it after a while).
@@ -58,7 +59,10 @@ protected:
 	}
 };
 
-TEST_F(WelcomeOnDisplay, AnyKeyAndAPressOnTheCanvasCloseIt)
+using WelcomeOnDisplay = UnderEitherDisplay<WelcomeOnDisplayBase>;
+KOVO_ON_EITHER_DISPLAY(WelcomeOnDisplay);
+
+TEST_P(WelcomeOnDisplay, AnyKeyAndAPressOnTheCanvasCloseIt)
 {
 	EXPECT_TRUE(ClosedBy([this](const vdp::NativeWindow&) { TypeKey(XK_Escape); }));
 	EXPECT_TRUE(ClosedBy([this](const vdp::NativeWindow&) { TypeKey(XK_space); }));
@@ -73,6 +77,15 @@ TEST_F(WelcomeOnDisplay, AnyKeyAndAPressOnTheCanvasCloseIt)
 		ClickAt(x, y);
 	}));
 	EXPECT_EQ(ShownWelcome(), nullptr);
+	// The keys are the main window's again, and so is the next click: on a menu title, it opens
+	// the menu.
+	ASSERT_TRUE(fSession.PumpUntil([this] { return fMain->GetHWND()->IsEnabled(); }));
+	fSession.Settle();
+	const VD_Point title = MenuTitleOnScreen(1);
+	ClickAt(title.x, title.y);
+	EXPECT_TRUE(fSession.PumpUntil([this] { return MenuOpen(1); }));
+	TypeKey(XK_Escape);
+	EXPECT_TRUE(fSession.PumpUntil([this] { return fMain->OpenMenu() == nullptr; }));
 }
 
 } // namespace

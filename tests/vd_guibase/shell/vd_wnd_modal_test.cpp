@@ -278,6 +278,35 @@ TEST_F(ModalTest, NestedLoopsDisableTheFirstDialogWhileTheSecondRuns)
 	main->Close();
 }
 
+// A dialog owned by the main window but opened from another dialog (a picker a dialog runs with
+// the main window as owner): when it ends, the keys go back to the dialog that opened it, the
+// one still taking input, not to the main window its run still blocks.
+TEST_F(ModalTest, TheKeysGoBackToTheDialogThatOpenedTheRunNotToItsBlockedOwner)
+{
+	auto* main = new VD_Wnd("Main", VD_Rect(0, 0, 199, 99), false, 0, nullptr);
+	main->Show();
+	auto* first = new ModalWnd(main);
+	auto* picker = new ModalWnd(main);
+	bool firstActiveAfterPick = false;
+	bool mainEnabledAfterPick = true;
+	first->onShow = [&] {
+		fFake->InjectEvent([&] {
+			picker->onShow = [&] { fFake->InjectEvent([&] { picker->EndModalLoop(1, true); }); };
+			EXPECT_EQ(picker->DoModal(), 1);
+			firstActiveAfterPick = first->GetHWND()->IsActive();
+			mainEnabledAfterPick = main->GetHWND()->IsEnabled();
+			first->EndModalLoop(2, true);
+		});
+	};
+	EXPECT_EQ(first->DoModal(), 2);
+	EXPECT_TRUE(firstActiveAfterPick);
+	EXPECT_FALSE(mainEnabledAfterPick);
+	// The outer run's end gives them to the owner, enabled again.
+	EXPECT_TRUE(main->GetHWND()->IsActive());
+	Drain();
+	main->Close();
+}
+
 TEST_F(ModalTest, MalformedAndSurplusBroadcastsChangeNothing)
 {
 	auto* window = new VD_Wnd("W", VD_Rect(0, 0, 99, 99), false, 0, nullptr);

@@ -88,33 +88,53 @@ public:
 };
 
 // The X window whose name is the title, among the root's children; 0 when none.
-::Window FindNamed(Display* display, const char* title)
+// The window of that title below the window given (a window manager's frame holds a client a
+// level down); 0 when none. A window that goes while it is looked at is passed over.
+::Window FindNamedBelow(Display* display, ::Window under, const char* title, int depth)
 {
 	::Window root = 0;
 	::Window parent = 0;
 	::Window* children = nullptr;
 	unsigned int count = 0;
-	if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
-		return 0;
+	{
+		xtest::VanishedWindowsTolerated tolerated(display);
+		if (XQueryTree(display, under, &root, &parent, &children, &count) == 0
+		    || tolerated.MetAVanishedWindow()) {
+			if (children != nullptr)
+				XFree(children);
+			return 0;
+		}
+	}
 	::Window found = 0;
 	for (unsigned int i = 0; i < count && found == 0; i++) {
 		char* name = nullptr;
+		xtest::VanishedWindowsTolerated tolerated(display);
 		if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
 			if (std::strcmp(name, title) == 0)
 				found = children[i];
 			XFree(name);
 		}
+		if (found == 0 && depth > 0)
+			found = FindNamedBelow(display, children[i], title, depth - 1);
 	}
 	if (children != nullptr)
 		XFree(children);
 	return found;
 }
 
+::Window FindNamed(Display* display, const char* title)
+{
+	return FindNamedBelow(display, DefaultRootWindow(display), title, 2);
+}
+
 class MenuBarDisplayTest : public ::testing::Test {
 protected:
+	// The tests' shared display unless a fixture asks for a display of its own.
+	virtual DisplaySession::Kind SessionKind() const { return DisplaySession::Kind::kShared; }
+
 	void SetUp() override
 	{
-		const std::string skip = fSession.Open();
+		const std::string skip = fSession.Open(SessionKind());
 		if (!skip.empty())
 			GTEST_SKIP() << skip;
 		fInput = fSession.X();
@@ -232,7 +252,22 @@ protected:
 	VD_TextControl* fField = nullptr;
 };
 
-TEST_F(MenuBarDisplayTest, TypingGoesOnAfterAMenuItemIsPicked)
+// The keyboard tests, once on a display of their own without a window manager and once under
+// openbox, which frames, stacks and focuses the windows itself.
+class MenuBarFocusOnDisplay : public MenuBarDisplayTest,
+                              public ::testing::WithParamInterface<DisplaySession::Kind> {
+protected:
+	DisplaySession::Kind SessionKind() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Displays, MenuBarFocusOnDisplay,
+    ::testing::Values(DisplaySession::Kind::kBare, DisplaySession::Kind::kOpenbox),
+    [](const ::testing::TestParamInfo<DisplaySession::Kind>& info) {
+	    return std::string(info.param == DisplaySession::Kind::kOpenbox ? "UnderOpenbox"
+	                                                                    : "WithoutWindowManager");
+    });
+
+TEST_P(MenuBarFocusOnDisplay, TypingGoesOnAfterAMenuItemIsPicked)
 {
 	const VD_Rect field = fField->Frame();
 	ClickInWindow(VD_Point((field.left + field.right) / 2, (field.top + field.bottom) / 2));
@@ -265,7 +300,7 @@ TEST_F(MenuBarDisplayTest, TypingGoesOnAfterAMenuItemIsPicked)
 	EXPECT_NE(typed.find("def"), std::string::npos) << typed;
 }
 
-TEST_F(MenuBarDisplayTest, AnOwnedWindowIsTransientForItsOwnerAndGivesTheKeysBack)
+TEST_P(MenuBarFocusOnDisplay, AnOwnedWindowIsTransientForItsOwnerAndGivesTheKeysBack)
 {
 	const VD_Rect field = fField->Frame();
 	ClickInWindow(VD_Point((field.left + field.right) / 2, (field.top + field.bottom) / 2));
@@ -314,7 +349,7 @@ public:
 // that held them when it came, or, once that one has gone, to the window under the pointer: the
 // export runs in a second program whose progress window, once closed, left the main window of
 // the first without keys until a click.
-TEST_F(MenuBarDisplayTest, TheLastWindowGoingGivesTheKeysBackToTheOtherProgram)
+TEST_P(MenuBarFocusOnDisplay, TheLastWindowGoingGivesTheKeysBackToTheOtherProgram)
 {
 	const auto focused = [this] {
 		::Window focus = 0;
@@ -346,21 +381,26 @@ TEST_F(MenuBarDisplayTest, TheLastWindowGoingGivesTheKeysBackToTheOtherProgram)
 	Settle();
 	EXPECT_EQ(focused(), other);
 
-	// The other program's window gone meanwhile: the keys follow the pointer.
+	// The other program's window gone meanwhile: the keys follow the pointer, or go where a
+	// window manager puts them when none of its windows is left; never to our hidden window.
 	fWindow->Show();
 	ASSERT_TRUE(PumpUntil([this] { return Native()->IsActive(); }));
 	Settle();
+	const ::Window probe = FindNamed(fInput, "Kovo keyboard probe");
 	XDestroyWindow(fInput, other);
 	XSync(fInput, False);
 	fWindow->Hide();
 	Settle();
-	EXPECT_EQ(focused(), ::Window(PointerRoot));
+	if (fSession.UnderWindowManager())
+		EXPECT_NE(focused(), probe);
+	else
+		EXPECT_EQ(focused(), ::Window(PointerRoot));
 	fWindow->Show();
 	ASSERT_TRUE(PumpUntil([this] { return Native()->IsActive(); }));
 	Settle();
 }
 
-TEST_F(MenuBarDisplayTest, AClickGivesTheKeysBackFromAPaletteShownAfterTheWindow)
+TEST_P(MenuBarFocusOnDisplay, AClickGivesTheKeysBackFromAPaletteShownAfterTheWindow)
 {
 	constexpr int32_t kMenuBarDisplayTimeline = 301;
 	constexpr int32_t kMenuBarDisplayStyle = 302;

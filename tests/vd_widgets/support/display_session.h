@@ -27,35 +27,62 @@
 #include "vd_platform/window/vdp_mouse.h"
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_platform/window/vdp_windowsystemsdl.h"
+#include "vd_widgets/support/private_display.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-// A test's hold on a real X display (Xvfb in the tests) with the SDL back end: the display
-// taken from the other processes' display tests (synthesised input and the screen are the
-// whole display's), the interface fonts (the installed ones when fontconfig finds one) and
+#include "vd_widgets/support/x_test_util.h"
+
+// A test's hold on a real X display with the SDL back end: the tests' shared display (Xvfb in
+// the tests) taken from the other processes' display tests (synthesised input and the screen
+// are the whole display's), or a display of the test's own, with openbox on it or without a
+// window manager; the interface fonts (the installed ones when fontconfig finds one) and
 // colours, and SDL on X11. Everything goes back when it ends: the windows left are destroyed,
-// the back end removed, the fonts freed and the display given back.
+// the back end removed, the fonts freed, the display given back and a display of its own ended.
 class DisplaySession {
 public:
+	enum class Kind {
+		kShared,
+		// A display of the test's own, Xvfb alone: no window manager frames, places or
+		// focuses the windows.
+		kBare,
+		// A display of the test's own with openbox, as a person's desktop frames, places and
+		// focuses the windows.
+		kOpenbox,
+	};
+
 	DisplaySession() = default;
 	~DisplaySession() { Close(); }
 	DisplaySession(const DisplaySession&) = delete;
 	DisplaySession& operator=(const DisplaySession&) = delete;
 
 	// Empty when the session is open, else why the test cannot run here.
-	std::string Open()
+	std::string Open(Kind kind = Kind::kShared)
 	{
-		const char* name = std::getenv("DISPLAY");
-		if (name == nullptr || name[0] == '\0')
-			return "no X display";
-		const std::string lock = "/tmp/kovo-xtest-" + std::to_string(getuid()) + ".lock";
-		fLock = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-		if (fLock != -1)
-			(void)flock(fLock, LOCK_EX);
+		fKind = kind;
+		if (kind == Kind::kShared) {
+			const char* name = std::getenv("DISPLAY");
+			if (name == nullptr || name[0] == '\0')
+				return "no X display";
+			const std::string lock = "/tmp/kovo-xtest-" + std::to_string(getuid()) + ".lock";
+			fLock = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+			if (fLock != -1)
+				(void)flock(fLock, LOCK_EX);
+		} else {
+			const std::string failed = fOwn.Start(kind == Kind::kOpenbox);
+			if (!failed.empty())
+				return failed;
+			if (const char* name = std::getenv("DISPLAY"))
+				fOldDisplay = name;
+			setenv("DISPLAY", fOwn.Name().c_str(), 1);
+			fDisplaySet = true;
+		}
 		fDisplay = vdp::OpenXDisplay(nullptr);
 		if (fDisplay == nullptr)
 			return "the X display does not answer";
+		if (kind == Kind::kOpenbox && !xtest::WaitForWindowManager(fDisplay))
+			return "openbox did not start";
 		(void)RecordMainThread();
 		vdp::Keyboard::ReleaseAll();
 		vdp::Mouse::ReleaseAll();
@@ -107,9 +134,20 @@ public:
 		if (fLock != -1)
 			close(fLock);
 		fLock = -1;
+		if (fDisplaySet) {
+			if (fOldDisplay.has_value())
+				setenv("DISPLAY", fOldDisplay->c_str(), 1);
+			else
+				unsetenv("DISPLAY");
+			fOldDisplay.reset();
+			fDisplaySet = false;
+		}
+		fOwn.Stop();
 	}
 
 	Display* X() const { return fDisplay; }
+	Kind DisplayKind() const { return fKind; }
+	bool UnderWindowManager() const { return fKind == Kind::kOpenbox; }
 
 	static void Pump()
 	{
@@ -182,6 +220,10 @@ public:
 	}
 
 private:
+	Kind fKind = Kind::kShared;
+	PrivateDisplay fOwn;
+	bool fDisplaySet = false;
+	std::optional<std::string> fOldDisplay;
 	Display* fDisplay = nullptr;
 	int fLock = -1;
 	bool fFonts = false;

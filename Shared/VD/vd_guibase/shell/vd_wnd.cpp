@@ -95,6 +95,34 @@ KindStyle StyleOfKind(int32_t kind)
 	}
 }
 
+// The window of the innermost modal run still taking input, other than the one given; null
+// when none runs.
+VD_Wnd* InnermostModal(const VD_Wnd* except)
+{
+	VD_Wnd* modal = nullptr;
+	for (vdp::NativeWindow* native : vdp::NativeWindow::LiveWindows()) {
+		VD_Wnd* other = VD_Wnd::FromHWND(native);
+		if (other != nullptr && other != except && other->IsModal()
+		    && other->IsModalLoopRunning() && native->IsEnabled())
+			modal = other;
+	}
+	return modal;
+}
+
+// The owner gets the focus back at the end of a modal run. An owner that another run still
+// blocks (the main window owning a picker that a dialog opened) cannot take the keys: the window
+// of that run, which opened this one, gets them.
+void GiveFocusBackAfterModal(const VD_Wnd* ending, VD_Wnd* owner)
+{
+	VD_Wnd* back = owner;
+	if (back == nullptr || (back->GetHWND() != nullptr && !back->GetHWND()->IsEnabled())) {
+		if (VD_Wnd* modal = InnermostModal(ending))
+			back = modal;
+	}
+	if (back != nullptr)
+		back->Focus();
+}
+
 } // namespace
 
 const std::vector<vdp::NativeWindow*>& WindowHandles()
@@ -794,8 +822,7 @@ int32_t VD_Wnd::DoModal()
 		return -1;
 	}
 	_BroadcastModal(false);
-	if (rememberedOwner != nullptr)
-		rememberedOwner->Focus();
+	GiveFocusBackAfterModal(this, rememberedOwner);
 	const int32_t result = modalResult;
 	inModal = false;
 	_FinishModal(rememberedOwner);
@@ -811,8 +838,7 @@ void VD_Wnd::EndModal()
 {
 	VD_Wnd* rememberedOwner = owner;
 	_BroadcastModal(false);
-	if (rememberedOwner != nullptr)
-		rememberedOwner->Focus();
+	GiveFocusBackAfterModal(this, rememberedOwner);
 	inModal = false;
 	_FinishModal(rememberedOwner);
 }
@@ -827,8 +853,8 @@ void VD_Wnd::_FinishModal(VD_Wnd* rememberedOwner)
 	if (hwnd == nullptr)
 		return;
 	closing = true;
-	if (hwnd->IsActive() && rememberedOwner != nullptr)
-		rememberedOwner->Focus();
+	if (hwnd->IsActive())
+		GiveFocusBackAfterModal(this, rememberedOwner);
 	Hide();
 	vdp::NativeWindow::Post(hwnd, vdp::kWmClose, 0, 0);
 }
@@ -1059,14 +1085,7 @@ void VD_Wnd::CloseOpenMenus()
 
 void VD_Wnd::PressedWhileDisabled()
 {
-	// The innermost run's window is the one of them still taking input.
-	VD_Wnd* modal = nullptr;
-	for (vdp::NativeWindow* native : vdp::NativeWindow::LiveWindows()) {
-		VD_Wnd* other = FromHWND(native);
-		if (other != nullptr && other != this && other->inModal && !other->modalDone
-		    && native->IsEnabled())
-			modal = other;
-	}
+	VD_Wnd* modal = InnermostModal(this);
 	if (modal == nullptr)
 		return;
 	vdp::NativeWindow* native = modal->hwnd;

@@ -41,7 +41,17 @@ void RestoreKeyboardFocus(const NativeWindow* gone);
 // Notes which window of another program holds the keys when our first window is shown.
 void NoteForeignKeyboardFocus(const NativeWindow* showing, SDL_Window* handle);
 class SdlNativeWindow;
-void GiveKeysOnShow(SdlNativeWindow* window);
+void GiveKeysOnShow(SdlNativeWindow* window, bool alreadyShown);
+void RaiseOwnedWindows(SdlNativeWindow* owner);
+
+// On X the focus changes are taken from the server's own events, in their place among the
+// presses and keys: SDL holds each back a moment (to let a grab's flicker pass) and tells it
+// after the press that caused it, so a window would hear that it was activated, and drop the
+// press under way, after the click that focused it; and the keys typed meanwhile would go to the
+// window that had the focus before.
+bool sRawFocusEvents = false;
+// Our window holding the X keyboard focus as the last of those events said; null for none.
+SdlNativeWindow* sKeyHolder = nullptr;
 
 // The name under which an SDL window keeps its NativeWindow.
 constexpr char kWindowDataName[] = "vdp";
@@ -79,6 +89,8 @@ public:
 
 	~SdlNativeWindow() override
 	{
+		if (sKeyHolder == this)
+			sKeyHolder = nullptr;
 		if (fWindow != nullptr) {
 			SDL_SetWindowData(fWindow, kWindowDataName, nullptr);
 			SDL_DestroyWindow(fWindow);
@@ -108,7 +120,8 @@ protected:
 		if (!activate)
 			return;
 		SDL_RaiseWindow(fWindow);
-		GiveKeysOnShow(this);
+		RaiseOwnedWindows(this);
+		GiveKeysOnShow(this, !mapping);
 	}
 
 	void _Hide() override
@@ -427,13 +440,20 @@ bool KeyboardFocusOnAnotherOfOurs(const SdlNativeWindow* window)
 	return false;
 }
 
-// A window shown active over a modal run's disabled windows takes the keys when they are with
-// one of those or nowhere, as a window manager gives them to a new dialog: without one they
-// would stay where they were, and keys typed at once into the dialog would be lost.
-void GiveKeysOnShow(SdlNativeWindow* window)
+// A window made active takes the keys when they are with another of our windows or nowhere, as
+// a window manager gives them to a new dialog: a dialog shown over a modal run's disabled
+// windows, and a shown window made active again (the window a modal run hands back to as it
+// ends). Without a window manager the keys would stay where they were; under one, its
+// focus-stealing rule may refuse our request to activate (its time is that of the window's last
+// input, older than the dialog's), and as the dialog goes it gives them to the dialog's owner,
+// which a modal run may still block. Another program's window keeps them.
+void GiveKeysOnShow(SdlNativeWindow* window, bool alreadyShown)
 {
+	if (!window->IsEnabled())
+		return;
 	const NativeWindow* owner = window->Owner();
-	if (!window->IsEnabled() || owner == nullptr || owner->IsEnabled())
+	const bool overModalRun = owner != nullptr && !owner->IsEnabled();
+	if (!overModalRun && !(alreadyShown && window->Params().decorated))
 		return;
 	Display* display = nullptr;
 	::Window xwindow = 0;
@@ -442,17 +462,58 @@ void GiveKeysOnShow(SdlNativeWindow* window)
 	::Window focus = 0;
 	int revert = 0;
 	XGetInputFocus(display, &focus, &revert);
-	bool take = focus == None || focus == PointerRoot;
-	for (NativeWindow* other : NativeWindow::LiveWindows()) {
-		if (take || other == window || !NativeWindow::IsLive(other) || other->IsEnabled()
-		    || dynamic_cast<SdlNativeWindow*>(other) == nullptr)
+	if (focus == None || focus == PointerRoot || KeyboardFocusOnAnotherOfOurs(window))
+		(void)SDL_SetWindowInputFocus(window->Handle());
+}
+
+// Whether a window manager runs on the display: it names its check window on the root.
+bool WindowManagerRuns(Display* display)
+{
+	const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+	if (check == None)
+		return false;
+	Atom type = None;
+	int format = 0;
+	unsigned long count = 0;
+	unsigned long after = 0;
+	unsigned char* data = nullptr;
+	const bool named = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+	                       XA_WINDOW, &type, &format, &count, &after, &data)
+	        == Success
+	    && type == XA_WINDOW && count == 1;
+	if (data != nullptr)
+		XFree(data);
+	return named;
+}
+
+bool OwnedBy(const NativeWindow* window, const NativeWindow* owner)
+{
+	for (const NativeWindow* up = window->Owner(); up != nullptr; up = up->Owner()) {
+		if (up == owner)
+			return true;
+	}
+	return false;
+}
+
+// A window manager keeps the windows a window owns (its palettes and dialogs) above it; without
+// one, raising the owner (a click on the main window, the keys handed back after a dialog)
+// would cover them, and the next click meant for a palette would reach the main window. They
+// are raised after it, in the order they were made.
+void RaiseOwnedWindows(SdlNativeWindow* owner)
+{
+	Display* display = nullptr;
+	::Window xwindow = 0;
+	if (!X11Handles(owner->Handle(), display, xwindow) || WindowManagerRuns(display))
+		return;
+	for (NativeWindow* window : NativeWindow::LiveWindows()) {
+		if (!IsShownSdlWindow(window, owner) || !OwnedBy(window, owner))
 			continue;
 		Display* ours = nullptr;
 		::Window id = 0;
-		take = X11Handles(static_cast<SdlNativeWindow*>(other)->Handle(), ours, id) && id == focus;
+		if (X11Handles(static_cast<SdlNativeWindow*>(window)->Handle(), ours, id))
+			XRaiseWindow(ours, id);
 	}
-	if (take)
-		(void)SDL_SetWindowInputFocus(window->Handle());
+	XFlush(display);
 }
 
 // A click into one of our windows gives it the keys, as a window manager's click-to-focus
@@ -465,17 +526,39 @@ void FocusOnClick(SdlNativeWindow* window)
 		(void)SDL_SetWindowInputFocus(window->Handle());
 }
 
-// Where a key goes: the window SDL names, else (SDL holds no keyboard focus) the window the
-// framework holds active, so no key is lost while one of ours is active.
+// The window of a modal run: the last shown one still taking input over an owner the run has
+// disabled; null when none runs.
+SdlNativeWindow* BlockingWindow()
+{
+	SdlNativeWindow* blocking = nullptr;
+	for (NativeWindow* window : NativeWindow::LiveWindows()) {
+		if (IsShownSdlWindow(window, nullptr) && window->IsEnabled() && window->Owner() != nullptr
+		    && !window->Owner()->IsEnabled())
+			blocking = static_cast<SdlNativeWindow*>(window);
+	}
+	return blocking;
+}
+
+// Where a key goes: our window holding the X focus (SDL names the window it last told of, which
+// lags behind), else the window SDL names, else (SDL holds no keyboard focus) the window the
+// framework holds active, so no key is lost while one of ours is active. A key the server sent
+// to a window a modal run has since disabled (typed at once after the key that opened the
+// dialog, before the dialog could take the keys) goes to the dialog, the active window, as keys
+// typed ahead reach the window that holds the focus when they are read.
 SdlNativeWindow* KeyTarget(uint32_t windowId)
 {
-	if (SdlNativeWindow* window = SdlNativeWindow::FromId(windowId))
-		return window;
+	SdlNativeWindow* named = NativeWindow::IsLive(sKeyHolder) && sKeyHolder->IsVisible()
+	    ? sKeyHolder
+	    : SdlNativeWindow::FromId(windowId);
+	if (named != nullptr && named->IsEnabled())
+		return named;
+	if (SdlNativeWindow* modal = BlockingWindow())
+		return modal;
 	for (NativeWindow* window : NativeWindow::LiveWindows()) {
-		if (IsShownSdlWindow(window, nullptr) && window->IsActive())
+		if (IsShownSdlWindow(window, nullptr) && window->IsActive() && window->IsEnabled())
 			return static_cast<SdlNativeWindow*>(window);
 	}
-	return nullptr;
+	return named;
 }
 
 // The Windows virtual key of an SDL key; 0 for keys the framework has no use for.
@@ -575,6 +658,53 @@ int32_t VirtualKeyOf(SDL_Keycode key)
 	}
 }
 
+// Tells a focus change the server reports, in its place among the presses and keys.
+SdlNativeWindow* SdlWindowOfX(Display* display, ::Window xwindow)
+{
+	for (NativeWindow* window : NativeWindow::LiveWindows()) {
+		auto* sdl = dynamic_cast<SdlNativeWindow*>(window);
+		Display* ours = nullptr;
+		::Window id = 0;
+		if (sdl != nullptr && X11Handles(sdl->Handle(), ours, id) && ours == display
+		    && id == xwindow)
+			return sdl;
+	}
+	return nullptr;
+}
+
+void DispatchFocusChange(const XFocusChangeEvent& event)
+{
+	// A grab's own focus changes (a global shortcut's) and those of windows inside ours or
+	// under the pointer are no change of the window holding the keys.
+	if (event.mode == NotifyGrab || event.mode == NotifyUngrab || event.detail == NotifyInferior
+	    || event.detail == NotifyPointer)
+		return;
+	SdlNativeWindow* window = SdlWindowOfX(event.display, event.window);
+	if (window == nullptr)
+		return;
+	if (event.type == FocusIn) {
+		// A window manager gives the focus to the window clicked, which a modal run may block
+		// (the click on the main window that closes the welcome picture): the run's window
+		// takes the keys and stays on top, as a blocked window's activation goes to its dialog.
+		if (!window->IsEnabled()) {
+			if (SdlNativeWindow* modal = BlockingWindow()) {
+				(void)SDL_SetWindowInputFocus(modal->Handle());
+				SDL_RaiseWindow(modal->Handle());
+				window = modal;
+			}
+		}
+		sKeyHolder = window;
+		window->SystemActivated(true, nullptr);
+		return;
+	}
+	if (sKeyHolder == window)
+		sKeyHolder = nullptr;
+	// Keys and buttons let go of while another window had the focus would otherwise stay down.
+	Keyboard::ReleaseAll();
+	Mouse::ReleaseAll();
+	window->SystemActivated(false, nullptr);
+}
+
 void DispatchWindowEvent(const SDL_WindowEvent& event)
 {
 	SdlNativeWindow* window = SdlNativeWindow::FromId(event.windowID);
@@ -588,15 +718,22 @@ void DispatchWindowEvent(const SDL_WindowEvent& event)
 		window->Invalidate({0, 0, window->Width(), window->Height()});
 		break;
 	case SDL_WINDOWEVENT_MOVED:
-		window->SystemMoved(event.data1, event.data2);
+		// A window manager lets go of a hidden window at its frame's corner, a title bar above
+		// and a border left of its client area: that is no place of the window's, which is
+		// saved as the client area's and shown there again.
+		if (window->IsVisible())
+			window->SystemMoved(event.data1, event.data2);
 		break;
 	case SDL_WINDOWEVENT_SIZE_CHANGED:
 		window->SystemResized(event.data1, event.data2);
 		break;
 	case SDL_WINDOWEVENT_FOCUS_GAINED:
-		window->SystemActivated(true, nullptr);
+		if (!sRawFocusEvents)
+			window->SystemActivated(true, nullptr);
 		break;
 	case SDL_WINDOWEVENT_FOCUS_LOST:
+		if (sRawFocusEvents)
+			break;
 		// Keys released while another program had the focus would otherwise stay down.
 		Keyboard::ReleaseAll();
 		Mouse::ReleaseAll();
@@ -1019,10 +1156,16 @@ public:
 				fWaiter.WakeTaken();
 				continue;
 			}
-			// Every X event comes this way too; only the drag messages matter here.
+			// Every X event comes this way too; only the focus changes and the drag messages
+			// matter here.
 			if (event.type == SDL_SYSWMEVENT) {
-				if (event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11)
-					fDrag.Handle(event.syswm.msg->msg.x11.event);
+				if (event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+					const XEvent& raw = event.syswm.msg->msg.x11.event;
+					if (raw.type == FocusIn || raw.type == FocusOut)
+						DispatchFocusChange(raw.xfocus);
+					else
+						fDrag.Handle(raw);
+				}
 				continue;
 			}
 			handled = true;
@@ -1136,6 +1279,8 @@ SdlWindowSystem::~SdlWindowSystem()
 {
 	if (fCursor != nullptr)
 		SDL_FreeCursor(static_cast<SDL_Cursor*>(fCursor));
+	sRawFocusEvents = false;
+	sKeyHolder = nullptr;
 	if (fStarted) {
 		// SDL puts back the handler it found when its video part quits.
 		SdlRemoveXErrorHandler();
@@ -1151,6 +1296,10 @@ bool SdlWindowSystem::_Attach(MessagePump& pump)
 	// The primary finger's mouse input comes from the window procedure's default handling of
 	// its pointer messages, as the system's emulation does, not from SDL.
 	SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+	// The click that gives one of our windows the focus is a click like any other: SDL drops a
+	// press that comes right after the focus did, and under a window manager that focuses on a
+	// press it is always so (the first click on the menu bar after one in a palette).
+	SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 	// The window's pixels go to the X server as they are, through shared memory where the
 	// server offers it, and only the rectangles that changed. SDL's default draws the whole
 	// window through its OpenGL renderer at every update, which on a software OpenGL costs
@@ -1167,10 +1316,13 @@ bool SdlWindowSystem::_Attach(MessagePump& pump)
 	(void)SDL_EventState(SDL_DROPTEXT, SDL_ENABLE);
 	(void)SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
 	(void)SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
-	// On X, the raw events show drags from other programs on their way (XdndWatch).
+	// On X, the raw events show drags from other programs on their way (XdndWatch) and the
+	// focus changes in their place among the input.
 	if (const char* driver = SDL_GetCurrentVideoDriver();
-	    driver != nullptr && std::strcmp(driver, "x11") == 0)
+	    driver != nullptr && std::strcmp(driver, "x11") == 0) {
 		(void)SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+		sRawFocusEvents = true;
+	}
 	uint32_t wakeEvent = SDL_RegisterEvents(1);
 	if (wakeEvent == uint32_t(-1)) {
 		fprintf(stderr, "SDL: no user event left\n");

@@ -1,8 +1,10 @@
 // The document dialogs opened through their menu commands on a real X display: at first sight
 // every field shows the value the dialog holds, and a digit typed at once replaces the whole
 // text of the first field.
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,7 +93,17 @@ struct DocDialogCase {
 	std::function<void(KovoDoc&)> prepare;
 	// What every text field holds when the dialog opens, in the order of the dialog's tree.
 	std::vector<std::string> values;
+	// When set, the values as the dialog remembers them from its last opening in this process
+	// (the run without a window manager types into it before the one under openbox).
+	std::function<std::vector<std::string>()> remembered = {};
 };
+
+std::string DocDialogsPercent(float fraction)
+{
+	char text[32];
+	std::snprintf(text, sizeof(text), "%g", double(fraction * 100.0f));
+	return text;
+}
 
 // What a run of one dialog showed and took.
 struct DocDialogSeen {
@@ -105,7 +117,7 @@ struct DocDialogSeen {
 	std::string typed;
 };
 
-class DocDialogsOnDisplay : public MainWindowOnDisplay {
+class DocDialogsOnDisplayBase : public MainWindowOnDisplay {
 protected:
 	void SetUp() override
 	{
@@ -244,14 +256,22 @@ protected:
 	AudioLayer* fAudio = nullptr;
 };
 
-TEST_F(DocDialogsOnDisplay, EveryFieldShowsItsValueAtFirstSightAndTheFirstTakesTheDigitTyped)
+using DocDialogsOnDisplay = UnderEitherDisplay<DocDialogsOnDisplayBase>;
+KOVO_ON_EITHER_DISPLAY(DocDialogsOnDisplay);
+
+TEST_P(DocDialogsOnDisplay, EveryFieldShowsItsValueAtFirstSightAndTheFirstTakesTheDigitTyped)
 {
 	const DocDialogCase cases[] = {
 	    {"Grid Settings", 3632, [](KovoDoc&) {}, {"20"}},
 	    {"Rescale Keyframes", 3366,
 	        [this](KovoDoc& doc) { doc.SetCurrentLayer(fVector); }, {"1", "1", "24", "24"}},
 	    {"Random Line Width", 3283,
-	        [this](KovoDoc& doc) { doc.SetCurrentLayer(fVector); }, {"50", "200"}},
+	        [this](KovoDoc& doc) { doc.SetCurrentLayer(fVector); }, {"50", "200"},
+	        [] {
+		        return std::vector<std::string> {
+		            DocDialogsPercent(RandomThickness::RememberedMinimum()),
+		            DocDialogsPercent(RandomThickness::RememberedMaximum())};
+	        }},
 	    {"Create Smart Dial", 3332,
 	        [this](KovoDoc& doc) { doc.SetCurrentLayer(fBones); }, {"Dial", "-90", "90", "100"}},
 	    {"Audio Level", 3390,
@@ -259,9 +279,10 @@ TEST_F(DocDialogsOnDisplay, EveryFieldShowsItsValueAtFirstSightAndTheFirstTakesT
 	};
 	for (const DocDialogCase& c : cases) {
 		SCOPED_TRACE(c.name);
+		const std::vector<std::string> expected = c.remembered ? c.remembered() : c.values;
 		const DocDialogSeen seen = Run(c);
 		ASSERT_TRUE(seen.opened);
-		EXPECT_EQ(seen.values, c.values);
+		EXPECT_EQ(seen.values, expected);
 		EXPECT_EQ(seen.staleAtFirstSight, 0);
 		EXPECT_TRUE(seen.firstFieldFocused);
 		// Its whole text shows selected.
@@ -281,7 +302,7 @@ struct DocDialogWidths {
 	int32_t cancelToRight = -1;
 };
 
-TEST_F(DocDialogsOnDisplay, EveryDialogIsWideEnoughForItsTitleInTheFrame)
+TEST_P(DocDialogsOnDisplay, EveryDialogIsWideEnoughForItsTitleInTheFrame)
 {
 	const DocDialogCase cases[] = {
 	    {"Random Line Width", 3283, [this](KovoDoc& doc) { doc.SetCurrentLayer(fVector); }, {}},
@@ -318,6 +339,43 @@ TEST_F(DocDialogsOnDisplay, EveryDialogIsWideEnoughForItsTitleInTheFrame)
 		EXPECT_GE(seen->cancelToRight, 0);
 		EXPECT_LE(seen->cancelToRight, 9);
 	}
+}
+
+// The shortcut typed with the pointer over the view and a digit typed at once, before the
+// dialog could show: the server sends the digit where the keys were, the window the dialog's run
+// then blocks, and the dialog takes it all the same.
+TEST_P(DocDialogsOnDisplay, ADigitTypedAtOnceAfterTheShortcutReachesTheDialogsFirstField)
+{
+	const vdp::NativeWindow* main = fMain->GetHWND();
+	MovePointer(main->X() + main->Width() / 2, main->Y() + main->Height() / 2);
+	fSession.Settle();
+	auto typed = std::make_shared<std::optional<std::string>>();
+	auto dialogOf = [] {
+		auto* window = static_cast<VD_DialogWnd*>(RunningModal("VD_DialogWnd"));
+		return window != nullptr ? window->Dialog() : nullptr;
+	};
+	auto firstField = [dialogOf]() -> std::optional<std::string> {
+		VD_Dialog* dialog = dialogOf();
+		const std::vector<VD_TextControl*> fields
+		    = dialog != nullptr ? DocDialogsFieldsOf(dialog) : std::vector<VD_TextControl*> {};
+		if (fields.empty())
+			return std::nullopt;
+		return std::string(fields.front()->Value());
+	};
+	When(OrAfter([firstField] { return firstField() == std::optional<std::string>("5"); }, 30),
+	    [typed, dialogOf, firstField] {
+		    *typed = firstField().value_or("(no dialog)");
+		    if (VD_Dialog* dialog = dialogOf()) {
+			    VD_Message message(VD_Dialog::MSG_CANCEL);
+			    dialog->HandleMessage(&message);
+		    }
+	    });
+	TypeChord({XK_Control_L, XK_Shift_L, XK_g});
+	TypeKey(XK_5);
+	EXPECT_TRUE(fSession.PumpUntil([typed] { return typed->has_value(); }));
+	DisplaySession::Pump();
+	EXPECT_EQ(typed->value_or("no dialog"), "5");
+	EXPECT_EQ(RunningModal("VD_DialogWnd"), nullptr);
 }
 
 } // namespace
