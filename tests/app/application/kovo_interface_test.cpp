@@ -582,7 +582,7 @@ TEST_F(KovoUiOnDisplay, DocumentsWhoseLayerScriptsRunAwayOpenAndTheWindowAnswers
 		std::ofstream(path, std::ios::binary) << SampleSceneJson(*scene, path.c_str());
 
 		ASSERT_TRUE(Start({path}));
-		// Generous: each call of the script spends its whole budget on a busy machine.
+		// Generous: the script's one call may spend its whole budget, slowly on a busy machine.
 		const Placed placed
 		    = FindPlaced("scripted.kovoproj - Kovo Vantor", std::chrono::seconds(600));
 		ASSERT_NE(placed.id, 0u) << FileText(fFolder.File("stderr.txt"));
