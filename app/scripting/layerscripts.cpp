@@ -302,29 +302,26 @@ void LayerScriptRunner::_NoteOverrun(KovoLayer& layer, const VD_LuaEngine::Budge
 {
 	if (!budget.Stopped() && !budget.OutOfMemory())
 		return;
+	// Run again, the script would take its whole budget again: in the window on every redraw,
+	// in a render on every frame and in every worker's copy of the document.
 	const std::string key = _Key(layer);
-	if (fReported.insert(key).second) {
+	if (fDropped.insert(key).second) {
 		if (budget.OutOfMemory()) {
 			ConsolePrintError("%s ran out of the %zu MB scripts may hold and was stopped: the layer "
 			                  "is drawn without it from now on",
 			    _Who(layer).c_str(), fEngine.MemoryLimit() >> 20);
 		} else if (budget.StoppedByTime()) {
 			ConsolePrintError("%s ran past its budget of %.3g seconds of processor time and was "
-			                  "stopped: the layer is drawn without it for that frame (said once)",
+			                  "stopped: the layer is drawn without it from now on",
 			    _Who(layer).c_str(), static_cast<double>(fEngine.TimeBudget().count()) / 1000.0);
 		} else {
 			ConsolePrintError("%s ran past its budget of %lld instructions and was stopped: the "
-			                  "layer is drawn without it for that frame (said once)",
+			                  "layer is drawn without it from now on",
 			    _Who(layer).c_str(), static_cast<long long>(fEngine.InstructionBudget()));
 		}
 	}
-	if (budget.OutOfMemory()) {
-		// What the script holds goes, so that no other script is short of memory for it; the
-		// copies of its layer in other copies of the document (a render's workers) neither
-		// load nor run it again.
-		fOutOfMemory.insert(key);
-		_Free(globalName);
-	}
+	// What the script holds goes, so that no other script is short of memory for it.
+	_Free(globalName);
 }
 
 std::string LayerScriptRunner::_Key(KovoLayer& layer) const
@@ -388,7 +385,7 @@ bool LayerScriptRunner::MayReach(const char* path)
 bool LayerScriptRunner::LoadLayerScript(KovoLayer& layer, const char* path, const char* globalName)
 {
 	std::string text;
-	if (path == nullptr || globalName == nullptr || fOutOfMemory.contains(_Key(layer))
+	if (path == nullptr || globalName == nullptr || fDropped.contains(_Key(layer))
 	    || !ReadWholeFile(path, text))
 		return false;
 	size_t start = 0;
@@ -448,8 +445,8 @@ bool LayerScriptRunner::LoadLayerScript(KovoLayer& layer, const char* path, cons
 void LayerScriptRunner::CallLayerScript(KovoLayer& layer, KovoDoc& document, const char* globalName)
 {
 	VD_ScriptLock lock;
-	if (fOutOfMemory.contains(_Key(layer))) {
-		// Loaded before another copy of the layer ran out: what this copy holds goes too.
+	if (fDropped.contains(_Key(layer))) {
+		// Loaded before another copy of the layer was stopped: what this copy holds goes too.
 		lua_rawgeti(fEngine.State(), LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
 		lua_getfield(fEngine.State(), -1, globalName);
 		const bool loaded = !lua_isnil(fEngine.State(), -1);

@@ -35,8 +35,8 @@ private:
 	std::string _Key(KovoLayer& layer) const;
 	// Frees what the script stored under globalName (none: nothing) and hands the memory back.
 	void _Free(const char* globalName);
-	// After a call: reports a stop once per layer and script, and frees a script that ran out
-	// of memory.
+	// After a load or call: a script stopped by its budget or the memory limit is reported once
+	// per layer and script, freed and dropped.
 	void _NoteOverrun(KovoLayer& layer, const VD_LuaEngine::Budget& budget, const char* globalName);
 
 	// Pushes a fresh environment made from the template.
@@ -45,7 +45,7 @@ private:
 	ScriptManager& fEngine;
 	// The document paths of the layer scripts running, innermost last.
 	std::vector<std::string> fRunning;
-	std::set<std::string> fReported;
-	// The scripts (by _Key) that ran out of memory: not loaded or run again in this process.
-	std::set<std::string> fOutOfMemory;
+	// The scripts (by _Key) stopped by their budget or the memory limit: not loaded or run again
+	// in this process, by any copy of their layer.
+	std::set<std::string> fDropped;
 };

@@ -546,7 +546,7 @@ TEST_F(KovoUiOnDisplay, DocumentsWhoseLayerScriptsRunAwayOpenAndTheWindowAnswers
 		std::ofstream(path, std::ios::binary) << SampleSceneJson(*scene, path.c_str());
 
 		ASSERT_TRUE(Start({path}));
-		// Generous: each call of the script spends its whole budget on a busy machine.
+		// Generous: the script's one call may spend its whole budget, slowly on a busy machine.
 		const Placed placed
 		    = FindPlaced("scripted.kovoproj - Kovo Vantor", std::chrono::seconds(600));
 		ASSERT_NE(placed.id, 0u) << FileText(fFolder.File("stderr.txt"));
@@ -1118,6 +1118,83 @@ bool KovoUiSaveWithControlS(Window window, const std::function<bool()>& saved)
 		}
 	}
 	return saved();
+}
+
+// A document whose layer script runs away in one C call (a pattern that backtracks): the script
+// runs once, while the document opens, and the redraws of playing the document and stopping it
+// run it no more, so each frame comes without paying the script's budget again. The script marks
+// each of its runs in its layer's name, which Control S saves.
+TEST_F(KovoUiOnDisplay, ALayerScriptThatRanAwayIsNotRunAgainByTheWindowsRedraws)
+{
+	std::unique_ptr<KovoDoc> scene = BuildSampleScene();
+	const std::string name = scene->Layer(0)->Name();
+	const std::string script = fFolder.Write("layer.lua",
+	    "function LayerScript(si)\n  si.layer:SetName(si.layer:Name() .. '+')\n"
+	    "  string.find(string.rep('a', 40), string.rep('a*', 40) .. 'b')\nend\n");
+	scene->Layer(0)->SetLayerScript(script.c_str());
+	const std::string path = fFolder.File("runaway.kovoproj");
+	std::ofstream(path, std::ios::binary) << SampleSceneJson(*scene, path.c_str());
+
+	ASSERT_TRUE(Start({path}));
+	// Generous: the one call spends the script's whole budget, slowly on a busy machine.
+	const Placed placed = FindPlaced("runaway.kovoproj - Kovo Vantor", std::chrono::seconds(600));
+	ASSERT_NE(placed.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	const std::string id = std::to_string(placed.id);
+	int shots = 0;
+	const auto shot = [&] {
+		const std::string file = fFolder.File("play" + std::to_string(shots++) + ".png");
+		(void)ToolOutput("import -window root " + ShellQuoted(file) + " 2>/dev/null");
+		return file;
+	};
+	const auto differing = [](const std::string& a, const std::string& b) {
+		const std::string count = ToolOutput(
+		    "compare -metric AE " + ShellQuoted(a) + " " + ShellQuoted(b) + " null: 2>&1");
+		return count.empty() ? -1L : std::atol(count.c_str());
+	};
+	// The view shows the scene: more than the background's few colours.
+	std::string opened;
+	int colours = -1;
+	for (int attempt = 0; attempt < 100 && colours < 16; attempt++) {
+		opened = shot();
+		colours = KovoUiColourCount(opened, placed.left + placed.width / 4,
+		    placed.top + placed.height / 4, placed.width / 2, placed.height / 2);
+		if (colours < 16)
+			std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	}
+	ASSERT_GE(colours, 16) << opened;
+
+	// The space bar plays the document: the view moves on from frame to frame; a second tap
+	// stops it.
+	(void)ToolOutput("xdotool windowraise " + id + " windowfocus --sync " + id + " key space");
+	bool moved = false;
+	for (int attempt = 0; attempt < 100 && !moved; attempt++) {
+		moved = differing(opened, shot()) > 100;
+		if (!moved)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	EXPECT_TRUE(moved) << opened;
+	(void)ToolOutput("xdotool windowfocus --sync " + id + " key space");
+	bool still = false;
+	for (int attempt = 0; attempt < 100 && !still; attempt++) {
+		const std::string before = shot();
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		still = differing(before, shot()) == 0;
+	}
+	EXPECT_TRUE(still);
+
+	// Saved, the layer's name carries the mark of the one run.
+	std::string saved;
+	const auto savedName = [&] {
+		std::unique_ptr<KovoDoc> document = KovoDoc::CreateFromFile(path.c_str());
+		saved = document != nullptr && !document->LoadFailed() && document->CountLayers() > 0
+		    ? document->Layer(0)->Name()
+		    : name;
+		return saved != name;
+	};
+	EXPECT_TRUE(KovoUiSaveWithControlS(placed.id, savedName));
+	EXPECT_EQ(saved, name + "+");
+	fDisplay.RequestClose(placed.id);
+	EXPECT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
 }
 
 TEST_F(KovoUiOnDisplay, TheMenuBarOpensItsMenusAndTheKeysStillReachTheWindowAfterwards)

@@ -100,19 +100,26 @@ void LimitsExpectFramesWritten(const TempFolder& folder, const std::string& outp
 		EXPECT_TRUE(std::filesystem::exists(LimitsFrameFile(folder, frame, outName))) << output;
 }
 
-// A script that never ends, in its function or at its top level: every frame is written and
-// the layer is named once.
-TEST(RenderLayerScriptLimits, AnEndlessScriptEndsAtItsBudgetOnEveryFrame)
+// A script that never ends, in its function or at its top level: every frame is written, the
+// layer is named once and the script runs once, on the calling thread and on the default workers
+// alike (each worker's copy of the document skips it too), so no later frame pays its budget.
+TEST(RenderLayerScriptLimits, AnEndlessScriptEndsAtItsBudgetOnceForAllFrames)
 {
-	for (const char* script : {"function LayerScript(si) while true do end end\n",
-	         "while true do end\nfunction LayerScript(si) end\n"}) {
-		TempFolder folder;
-		const std::string document
-		    = LimitsScriptedSample(folder, folder.Write("layer.lua", script));
-		const std::string output = LimitsRender(folder, document, false);
-		LimitsExpectFramesWritten(folder, output);
-		EXPECT_EQ(LimitsCount(output, "ran past its budget"), 1) << output;
-		EXPECT_EQ(LimitsCount(output, "The script of layer \""), 1) << output;
+	for (const bool threaded : {false, true}) {
+		for (const char* script :
+		    {"function LayerScript(si) print('running') while true do end end\n",
+		        "print('running')\nwhile true do end\nfunction LayerScript(si) end\n"}) {
+			SCOPED_TRACE(std::string(script) + (threaded ? " on the workers" : " alone"));
+			TempFolder folder;
+			const std::string document
+			    = LimitsScriptedSample(folder, folder.Write("layer.lua", script));
+			const std::string output = LimitsRender(folder, document, threaded, 4);
+			LimitsExpectFramesWritten(folder, output, 4);
+			EXPECT_EQ(LimitsCount(output, "running\n"), 1) << output;
+			EXPECT_EQ(LimitsCount(output, "ran past its budget"), 1) << output;
+			EXPECT_EQ(LimitsCount(output, "drawn without it from now on"), 1) << output;
+			EXPECT_EQ(LimitsCount(output, "The script of layer \""), 1) << output;
+		}
 	}
 }
 

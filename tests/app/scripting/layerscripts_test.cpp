@@ -263,7 +263,8 @@ TEST_F(LayerScriptRuns, ClassTablesReachedThroughModulesStayReadOnly)
 }
 
 // A script that never ends its call, at the top level or in LayerScript, even one that catches
-// errors: each call ends at the budget, the next still runs, and the stop is reported once.
+// errors: the call ends at the budget, the stop is reported once and the script is not run
+// again, so that no later frame pays the budget too.
 TEST_F(LayerScriptRuns, AnEndlessScriptEndsAtItsBudgetAndIsReportedOnce)
 {
 	bed.manager->SetInstructionBudget(200000);
@@ -279,8 +280,9 @@ TEST_F(LayerScriptRuns, AnEndlessScriptEndsAtItsBudgetAndIsReportedOnce)
 		first->RunLayerScript(nullptr);
 		second->RunLayerScript(nullptr);
 	}
-	EXPECT_EQ(bed.ConsoleLinesWith("call "), 3);
+	EXPECT_EQ(bed.ConsoleLinesWith("call "), 1);
 	EXPECT_EQ(bed.ConsoleLinesWith("ran past its budget of 200000 instructions"), 2);
+	EXPECT_EQ(bed.ConsoleLinesWith("is drawn without it from now on"), 2);
 	EXPECT_EQ(bed.ConsoleLinesWith("The script of layer \"Looping\""), 1);
 	EXPECT_EQ(bed.ConsoleLinesWith("The script of layer \"Stuck\""), 1);
 	// The engine is fine afterwards.
@@ -307,35 +309,66 @@ TEST_F(LayerScriptRuns, AnAllocatingScriptStopsAtTheMemoryCapAndLetsGo)
 	bed.manager->SetMemoryLimit(VD_LuaEngine::kDefaultMemoryLimit);
 }
 
-// A script that ran out of memory is not run again by any copy of its layer (a render worker's
-// document copy): neither one loaded before nor one made after, and what they held is freed.
-TEST_F(LayerScriptRuns, AScriptThatRanOutIsNotRunAgainByTheLayersCopies)
+// A script stopped by the memory cap, its instruction budget or its processor time is not run
+// again by any copy of its layer (a render worker's document copy): neither one loaded before
+// nor one made after, and what they held is freed. Each script runs on both copies before a
+// later call is stopped.
+TEST_F(LayerScriptRuns, AScriptThatWasStoppedIsNotRunAgainByTheLayersCopies)
 {
 	const size_t cap = size_t {48} << 20;
-	bed.manager->SetMemoryLimit(cap);
-	const std::string path = folder.Write("grow.lua",
-	    "print('loaded')\nkept = {}\nfunction LayerScript(si)\n  print('grow')\n"
-	    "  local n = #kept\n  for i = 1, 100000 do kept[n + i] = {i} end\nend\n");
-	first->SetLayerScript(path.c_str());
-	KovoDoc copy(&document, true);
-	KovoLayer* copied = copy.LayerByUUID(first->UUID());
-	ASSERT_NE(copied, nullptr);
-	int32_t grownAfter = -1;
-	for (int32_t round = 0; round < 40; round++) {
-		first->RunLayerScript(nullptr);
-		copied->RunLayerScript(&copy);
-		if (grownAfter < 0 && bed.ConsoleLinesWith("ran out of the 48 MB") > 0)
-			grownAfter = bed.ConsoleLinesWith("grow");
+	const struct {
+		const char* name;
+		const char* stopping;
+		const char* line;
+		std::function<void(VD_LuaEngine&)> limit;
+	} cases[] = {
+	    {"memory", "  local n = #kept\n  for i = 1, 100000 do kept[n + i] = {i} end\n",
+	        "ran out of the 48 MB", [cap](VD_LuaEngine& engine) { engine.SetMemoryLimit(cap); }},
+	    {"instructions", "  if calls > 2 then while true do end end\n",
+	        "ran past its budget of 200000 instructions",
+	        [](VD_LuaEngine& engine) { engine.SetInstructionBudget(200000); }},
+	    {"time", "  if calls > 2 then while true do end end\n",
+	        "ran past its budget of 0.2 seconds of processor time",
+	        [](VD_LuaEngine& engine) {
+		        engine.SetTimeBudget(std::chrono::milliseconds(200));
+		        engine.SetInstructionBudget(int64_t {1} << 50);
+	        }},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string loaded = std::string("loaded ") + c.name;
+		const std::string called = std::string("call ") + c.name;
+		c.limit(*bed.manager);
+		const std::string path = folder.Write(std::string(c.name) + ".lua",
+		    "print('" + loaded + "')\nkept = {}\ncalls = 0\nfunction LayerScript(si)\n"
+		        + "  calls = calls + 1\n  print('" + called + "')\n" + c.stopping + "end\n");
+		first->SetLayerScript(path.c_str());
+		KovoDoc copy(&document, true);
+		KovoLayer* copied = copy.LayerByUUID(first->UUID());
+		ASSERT_NE(copied, nullptr);
+		int32_t calledBefore = -1;
+		for (int32_t round = 0; round < 40; round++) {
+			first->RunLayerScript(nullptr);
+			copied->RunLayerScript(&copy);
+			if (calledBefore < 0 && bed.ConsoleLinesWith(c.line) > 0)
+				calledBefore = bed.ConsoleLinesWith(called);
+		}
+		ASSERT_GE(calledBefore, 3) << ::testing::PrintToString(Printed());
+		EXPECT_EQ(bed.ConsoleLinesWith(c.line), 1);
+		EXPECT_EQ(bed.ConsoleLinesWith(called), calledBefore);
+		KovoDoc late(&document, true);
+		ASSERT_NE(late.LayerByUUID(first->UUID()), nullptr);
+		late.LayerByUUID(first->UUID())->RunLayerScript(&late);
+		EXPECT_EQ(bed.ConsoleLinesWith(loaded), 2);
+		EXPECT_EQ(bed.ConsoleLinesWith(called), calledBefore);
+		EXPECT_LT(bed.manager->MemoryInUse(), cap / 4);
+		bed.manager->SetMemoryLimit(VD_LuaEngine::kDefaultMemoryLimit);
+		bed.manager->SetInstructionBudget(VD_LuaEngine::kDefaultInstructionBudget);
+		bed.manager->SetTimeBudget(VD_LuaEngine::kDefaultTimeBudget);
+		// The engine runs other scripts as before.
+		EXPECT_EQ(bed.Run("ok = 1"), "");
 	}
-	ASSERT_GE(grownAfter, 0);
-	EXPECT_EQ(bed.ConsoleLinesWith("ran out of the 48 MB"), 1);
-	EXPECT_EQ(bed.ConsoleLinesWith("grow"), grownAfter);
-	KovoDoc late(&document, true);
-	ASSERT_NE(late.LayerByUUID(first->UUID()), nullptr);
-	late.LayerByUUID(first->UUID())->RunLayerScript(&late);
-	EXPECT_EQ(bed.ConsoleLinesWith("loaded"), 2);
-	EXPECT_LT(bed.manager->MemoryInUse(), cap / 4);
-	bed.manager->SetMemoryLimit(VD_LuaEngine::kDefaultMemoryLimit);
+	EXPECT_EQ(bed.ConsoleLinesWith("is drawn without it from now on"), 3);
 }
 
 // Lua runs a finalizer with hooks off and at no script's call: a layer script cannot give a
