@@ -12,7 +12,6 @@
 #include "lib_kovo/bones/k_bone.h"
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/image/imagelayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
@@ -414,22 +413,6 @@ bool BoolPreference(const char* key)
 	return value;
 }
 
-// A movie layer among the current layer's siblings holds tracking points.
-bool HasTrackingSource(KovoDoc& document, KovoLayer* layer)
-{
-	auto* parent = static_cast<GroupLayer*>(layer->Parent());
-	GroupLayer* group = parent != nullptr ? parent : document.Root();
-	for (int32_t i = 0; i < group->CountLayers(); i++) {
-		KovoLayer* sibling = group->Layer(i);
-		if (sibling == layer || sibling->LayerType() != LT_IMAGE)
-			continue;
-		auto* image = static_cast<ImageLayer*>(sibling);
-		if (image->IsMovieLayer() && image->CountTrackingPoints() > 0)
-			return true;
-	}
-	return false;
-}
-
 } // namespace
 
 void MainLayer::PrepareMenuBar()
@@ -530,7 +513,7 @@ void MainLayer::UpdateMenuStates()
 		c.skeleton = context.skeleton;
 		c.controlling = context.controllingSkeleton;
 		if (c.layer != nullptr)
-			c.trackingSource = HasTrackingSource(*fDoc, c.layer);
+			c.trackingSource = HasTrackingSourceBeside(*fDoc, c.layer);
 		si = std::make_unique<ScriptInterface>(fDoc, fCurrentView);
 		c.points = c.mesh != nullptr ? si->CountPoints() : 0;
 		c.selectedPoints = c.mesh != nullptr ? si->CountSelectedPoints() : 0;

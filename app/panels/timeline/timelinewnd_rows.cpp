@@ -8,7 +8,6 @@
 #include "lib_kovo/audio/audiolayer.h"
 #include "lib_kovo/channels/interpsetting.h"
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/image/imagelayer.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
@@ -66,26 +65,6 @@ bool TimelineRowsIsDocumentChannel(int32_t id)
 bool TimelineRowsShowsAction(const KovoLayer* layer)
 {
 	return layer != nullptr && layer->CurrentAction()[0] != '\0';
-}
-
-// A movie with tracking points among the layer's siblings (the top-level layers without a
-// parent) gives Track Layer To Video something to follow.
-bool TimelineRowsHasTrackingSource(KovoDoc& document, const KovoLayer* layer)
-{
-	if (layer == nullptr)
-		return false;
-	KovoLayer* parent = layer->Parent();
-	auto* group = parent != nullptr && parent->IsGroupType() ? static_cast<GroupLayer*>(parent)
-	                                                         : document.Root();
-	for (int32_t i = 0; i < group->CountLayers(); i++) {
-		KovoLayer* sibling = group->Layer(i);
-		if (sibling == layer || sibling->LayerType() != LT_IMAGE)
-			continue;
-		auto* image = static_cast<ImageLayer*>(sibling);
-		if (image->IsMovieLayer() && image->CountTrackingPoints() > 0)
-			return true;
-	}
-	return false;
 }
 
 AnimChannel* TimelineRowsFirstChannel(const TimelineChannelData& row, KovoDoc* document)
@@ -171,7 +150,7 @@ void TimelineWnd::RebuildRows(bool keepTitle)
 	const int32_t end = fDocument->RawEndFrame();
 	fEndFrame = end >= 1 ? end : fDocument->AnimDuration();
 	if (fToolbar != nullptr)
-		fToolbar->UpdateStates(current, TimelineRowsHasTrackingSource(*fDocument, current));
+		fToolbar->UpdateStates(current, HasTrackingSourceBeside(*fDocument, current));
 
 	if (!keepTitle) {
 		VD_String title(Localize(kTimelineRowsTitle));

@@ -6,6 +6,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/kovodocreader.h"
 #include "lib_kovo/document/kovodocwriter.h"
+#include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/image/trackingpoint.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_fileref.h"
@@ -411,4 +412,22 @@ bool SplitPsdLayerPath(const VD_String& text, VD_String& path, VD_String& select
 	path = body;
 	selector = "";
 	return true;
+}
+
+bool HasTrackingSourceBeside(KovoDoc& document, const KovoLayer* layer)
+{
+	if (layer == nullptr)
+		return false;
+	KovoLayer* parent = layer->Parent();
+	auto* group = parent != nullptr && parent->IsGroupType() ? static_cast<GroupLayer*>(parent)
+	                                                         : document.Root();
+	for (int32_t i = 0; i < group->CountLayers(); i++) {
+		KovoLayer* sibling = group->Layer(i);
+		if (sibling == layer || sibling->LayerType() != LT_IMAGE)
+			continue;
+		auto* image = static_cast<ImageLayer*>(sibling);
+		if (image->IsMovieLayer() && image->CountTrackingPoints() > 0)
+			return true;
+	}
+	return false;
 }

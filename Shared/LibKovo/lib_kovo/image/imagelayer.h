@@ -571,3 +571,7 @@ private:
 	std::unique_ptr<VD_BaseImage> fToonEdges;
 	std::unique_ptr<VD_BaseImage> fToonFiltered;
 };
+
+// Whether a movie with tracking points stands beside the layer (among its group's layers, or the
+// top-level ones): what Track Layer To Video follows.
+bool HasTrackingSourceBeside(KovoDoc& document, const KovoLayer* layer);

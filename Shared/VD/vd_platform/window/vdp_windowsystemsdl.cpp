@@ -658,7 +658,7 @@ int32_t VirtualKeyOf(SDL_Keycode key)
 	}
 }
 
-// Tells a focus change the server reports, in its place among the presses and keys.
+// Our window that is the given X window; null for none.
 SdlNativeWindow* SdlWindowOfX(Display* display, ::Window xwindow)
 {
 	for (NativeWindow* window : NativeWindow::LiveWindows()) {
@@ -672,6 +672,7 @@ SdlNativeWindow* SdlWindowOfX(Display* display, ::Window xwindow)
 	return nullptr;
 }
 
+// Tells a focus change the server reports, in its place among the presses and keys.
 void DispatchFocusChange(const XFocusChangeEvent& event)
 {
 	// A grab's own focus changes (a global shortcut's) and those of windows inside ours or
@@ -895,7 +896,7 @@ public:
 		if (source == None || source != fSource)
 			return;
 		if (message.message_type == fPosition) {
-			SdlNativeWindow* window = _WindowOf(message.display, message.window);
+			SdlNativeWindow* window = SdlWindowOfX(message.display, message.window);
 			if (window == nullptr || fFormat == 0)
 				return;
 			const int32_t x = int32_t((message.data.l[2] >> 16) & 0xFFFF) - window->X();
@@ -968,19 +969,6 @@ private:
 				text = true;
 		}
 		return text ? CF_UNICODETEXT : 0;
-	}
-
-	static SdlNativeWindow* _WindowOf(Display* display, ::Window xwindow)
-	{
-		for (NativeWindow* window : NativeWindow::LiveWindows()) {
-			auto* sdl = dynamic_cast<SdlNativeWindow*>(window);
-			Display* ours = nullptr;
-			::Window id = 0;
-			if (sdl != nullptr && X11Handles(sdl->Handle(), ours, id) && ours == display
-			    && id == xwindow)
-				return sdl;
-		}
-		return nullptr;
 	}
 
 	Display* fDisplay = nullptr;
