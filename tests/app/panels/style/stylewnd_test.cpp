@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "samplescene.h"
 #include "mainwindow/kovownd_command_fixture.h"
@@ -29,9 +31,14 @@
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
+#include "mainwindow/mainpanel.h"
+#include "panels/timeline/timelinewnd.h"
 #include "scripting/interface/scriptinterface.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_message.h"
+#include "vd_guibase/views/vd_keybindingnode.h"
+#include "vd_guibase/views/vd_keybindings.h"
+#include "vd_guibase/views/vd_keybindingsfile.h"
 #include "vd_guibase/views/vd_layoutview.h"
 #include "vd_guibase/views/vd_padview.h"
 #include "vd_platform/window/vdp_windowsystem.h"
@@ -70,6 +77,18 @@ class StyleWndTestApp : public RouterRecordingApp {
 public:
 	VD_Wnd* MainWindow() override { return mainWindow; }
 	VD_Wnd* mainWindow = nullptr;
+};
+
+// The program's Timeline, keeping the codes its handler is given.
+class StyleWndTestTimeline : public TimelineWnd {
+public:
+	using TimelineWnd::TimelineWnd;
+	void HandleMessage(VD_Message* message) override
+	{
+		codes.push_back(message->fWhat);
+		TimelineWnd::HandleMessage(message);
+	}
+	std::vector<int32_t> codes;
 };
 
 class StyleWndTest : public KovoWndCommandFixture {
@@ -324,6 +343,82 @@ TEST_F(StyleWndTest, TheWidthFieldIsClampedAndStepped)
 		Send(step.increase ? StyleWnd::kIncreaseWidth : StyleWnd::kDecreaseWidth);
 		EXPECT_FLOAT_EQ(panel->WidthField()->FloatValue(), step.to) << step.from;
 	}
+}
+
+// The shipped shortcuts file holds the Style panel's and the Timeline's actions: each can be
+// given a key, as Edit Keyboard Shortcuts gives one, and the key runs its command on the panel.
+TEST_F(StyleWndTest, KeysGivenToTheStyleAndTimelineActionsReachThePanels)
+{
+	const std::string file = std::string(KOVO_SHIPPED_RESOURCES) + "/Text/KeyBindings.json";
+	ASSERT_TRUE(VD_KeyBindings::Create(file.c_str(), ReadKeyBindingsFileVersion(file.c_str())));
+	VD_KeyBindings* bindings = VD_KeyBindings::Instance();
+	mainpanel::SetMaker(mainpanel::kTimeline, [](KovoWnd& window, KovoDoc* document) {
+		return static_cast<VD_DockingView*>(new StyleWndTestTimeline(&window, document));
+	});
+	Open();
+	AddShape(kStyleTestRed, true);
+	Send(StyleWnd::kPanelsUpdate);
+	Command(3686);
+	auto* timeline = dynamic_cast<StyleWndTestTimeline*>(fMain->Panel(mainpanel::kTimeline));
+	ASSERT_NE(timeline, nullptr);
+
+	constexpr uint32_t kModifiers = 1 | 2 | 4;
+	int32_t key = 'a';
+	const auto give = [&](const char* action) {
+		VD_KeyBindingNode* node = bindings->FindActionByID(action);
+		if (node == nullptr)
+			return 0;
+		while (!bindings->IsShortcutFree(key, kModifiers))
+			key++;
+		node->SetUserBinding(key, kModifiers);
+		node->keyCode = key;
+		node->modifiers = kModifiers;
+		return key++;
+	};
+	const struct {
+		const char* action;
+		int32_t command;
+	} timelineActions[] = {{"/Windows/Timeline/Menus/Interpolation/SetSmooth", 7032},
+	    {"/Windows/Timeline/Menus/Interpolation/SetLinear", 7034},
+	    {"/Windows/Timeline/Menus/Interpolation/SetEaseInOut", 7033},
+	    {"/Windows/Timeline/Menus/Interpolation/SetEaseIn", 7038},
+	    {"/Windows/Timeline/Menus/Interpolation/SetEaseOut", 7039},
+	    {"/Windows/Timeline/Menus/Interpolation/SetBezier", 7040},
+	    {"/Windows/Timeline/Menus/Interpolation/SetStep", 7035},
+	    {"/Windows/Timeline/Menus/Interpolation/SetNoisy", 7036},
+	    {"/Windows/Timeline/Menus/Interpolation/SetCycle", 7037},
+	    {"/Windows/Timeline/PreviousSelectedKey", 1109}, {"/Windows/Timeline/NextSelectedKey", 1110},
+	    {"/Windows/Timeline/ZoomIn", 7112}, {"/Windows/Timeline/ZoomOut", 7113},
+	    {"/Windows/Timeline/PanUp", 7110}, {"/Windows/Timeline/PanDown", 7111},
+	    {"/Windows/Timeline/AutoZoom", 7114}};
+	std::vector<std::pair<int32_t, int32_t>> timelineKeys;
+	for (const auto& action : timelineActions) {
+		const int32_t given = give(action.action);
+		EXPECT_NE(given, 0) << action.action << " is not in the shortcuts file";
+		if (given != 0)
+			timelineKeys.emplace_back(given, action.command);
+	}
+	const int32_t increase = give("/Windows/Style/IncreaseLineWidth");
+	const int32_t decrease = give("/Windows/Style/DecreaseLineWidth");
+	ASSERT_NE(increase, 0);
+	ASSERT_NE(decrease, 0);
+	bindings->Rebuild();
+
+	for (const auto& [given, command] : timelineKeys) {
+		timeline->codes.clear();
+		EXPECT_TRUE(bindings->HandleKeyDown(given, kModifiers)) << command;
+		EXPECT_EQ(timeline->codes, std::vector<int32_t> {command});
+	}
+	panel->WidthField()->SetValue("10", false, false);
+	EXPECT_TRUE(bindings->HandleKeyDown(increase, kModifiers));
+	EXPECT_FLOAT_EQ(panel->WidthField()->FloatValue(), 20.0f);
+	EXPECT_TRUE(bindings->HandleKeyDown(decrease, kModifiers));
+	EXPECT_FLOAT_EQ(panel->WidthField()->FloatValue(), 10.0f);
+
+	Command(3686);
+	Command(3687);
+	mainpanel::SetMaker(mainpanel::kTimeline, nullptr);
+	VD_KeyBindings::Destroy();
 }
 
 TEST_F(StyleWndTest, NewStylesAreNumberedPastTheNamesTaken)
