@@ -16,6 +16,7 @@
 #include "lib_kovo/render/kovorendermgr.h"
 #include "lib_kovo/render/kovorendermgrthreaded.h"
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_guibase/views/vd_folderwatcher.h"
 #include "vd_media/media/vd_gifwriter.h"
 #include "vd_media/media/vd_moviewriter.h"
 #include "vd_platform/pump/vdp_messagepump.h"
@@ -30,6 +31,28 @@ constexpr int32_t kExportQueueLargeSide = 2048;
 constexpr int32_t kExportQueueMovieLayerLimit = 9;
 // Below-normal priority for the worker thread.
 constexpr int kExportQueueNice = 5;
+
+// The process's folder watcher is switched off for a whole run; suspensions nest, so runs of
+// several windows and renders may overlap.
+class ExportQueueWatcherPause {
+public:
+	ExportQueueWatcherPause()
+	    : fWatcher(VD_FolderWatcher::Instance())
+	{
+		if (fWatcher != nullptr)
+			fWatcher->Suspend();
+	}
+	~ExportQueueWatcherPause()
+	{
+		if (fWatcher != nullptr)
+			fWatcher->Resume();
+	}
+	ExportQueueWatcherPause(const ExportQueueWatcherPause&) = delete;
+	ExportQueueWatcherPause& operator=(const ExportQueueWatcherPause&) = delete;
+
+private:
+	VD_FolderWatcher* fWatcher;
+};
 
 int32_t ExportQueueProcessors()
 {
@@ -225,6 +248,16 @@ void ExportQueueWorker::Join()
 
 void ExportQueueWorker::_Run()
 {
+	{
+		// The outputs written here are no change a watched folder should report.
+		const ExportQueueWatcherPause pause;
+		_RunQueue();
+	}
+	fFinished = true;
+}
+
+void ExportQueueWorker::_RunQueue()
+{
 	bool emptied = false;
 	while (!fStop.load()) {
 		if (fWindow.RunState() == 2) {
@@ -274,7 +307,6 @@ void ExportQueueWorker::_Run()
 			}
 		}
 	}
-	fFinished = true;
 }
 
 bool ExportQueueWorker::_RemoveHead()

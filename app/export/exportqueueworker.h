@@ -99,6 +99,7 @@ private:
 	struct Item;
 
 	void _Run();
+	void _RunQueue();
 	// Sets up the head item; false when it failed or the queue is empty (empty set).
 	bool _SetUpNext(bool& empty);
 	void _ReportProgress();

@@ -33,6 +33,7 @@
 #include "vd_base/foundation/vd_stringlist.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
+#include "vd_guibase/views/vd_folderwatcher.h"
 #include "vd_platform/process/vdp_desktop.h"
 #include "vd_platform/window/vdp_keepawake.h"
 #include "vd_platform/window/vdp_taskbar.h"
@@ -353,6 +354,19 @@ TEST_F(ExporterWndTest, StopWhileRunningReturnsToIdleAndClearsTheStatus)
 	// Stop while idle does nothing.
 	Send(ExporterWnd::kStop);
 	EXPECT_EQ(fExporter->RunState(), 0);
+}
+
+TEST_F(ExporterWndTest, TheFolderWatcherIsOffWhileTheQueueRuns)
+{
+	VD_FolderWatcher* watcher = VD_FolderWatcher::Instance();
+	ASSERT_TRUE(watcher->IsEnabled());
+	Open(true);
+	Drop({Document("a.kovoproj")});
+	Send(ExporterWnd::kStartPause);
+	ASSERT_TRUE(PumpUntil([watcher] { return !watcher->IsEnabled(); }));
+	Send(ExporterWnd::kStop);
+	EXPECT_FALSE(fExporter->IsWorkerRunning());
+	EXPECT_TRUE(watcher->IsEnabled());
 }
 
 TEST_F(ExporterWndTest, PausingShowsThePausedTextAndContinuingDropsIt)
