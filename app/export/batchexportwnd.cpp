@@ -232,6 +232,9 @@ BatchExportWnd::BatchExportWnd(const VD_Rect& frame, VD_Handler* owner, bool sta
 	fTemplate.endFrame = 1;
 	fCurrentFormat = ExportFormat::ParseKey(AppPrefs().preferredExportFormat.Buffer());
 	fTemplate.outputFormat = fCurrentFormat;
+	// New entries start from the default configuration the user left chosen.
+	if (const VD_String chosen = _DefaultConfigurationName(); !chosen.IsEmpty())
+		(void)_ApplyDefaultConfiguration(chosen);
 	if (VD_App* app = VD_App::Instance()) {
 		VD_Path stored;
 		if (app->GetAppSettings().GetPath("BatchExportDir", stored) && stored.IsWritable())
@@ -959,11 +962,16 @@ void BatchExportWnd::_DuplicateSelected()
 
 void BatchExportWnd::_EditConfigurations()
 {
+	const VD_String before = _DefaultConfigurationName();
 	{
 		RenderOptionsConfigsDlog editor(this, true);
 		(void)editor.DoModal();
 	}
 	ReloadConfigurations();
+	// The configuration left chosen is the default of the entries added from now on.
+	const VD_String chosen = _DefaultConfigurationName();
+	if ((!chosen.IsEmpty() || !chosen.Equals(before)) && _ApplyDefaultConfiguration(chosen))
+		SyncSettingsPanel(false);
 }
 
 // #pragma mark - Closing, keys, other starts

@@ -24,6 +24,7 @@ class BatchExportTextList;
 class ExportFormatMenu;
 class ExportPresetMenu;
 class KovoWnd;
+class RenderOptions;
 class VD_Box;
 class VD_Button;
 class VD_CheckBox;
@@ -275,6 +276,13 @@ private:
 	void _Reveal();
 	void _DuplicateSelected();
 	void _EditConfigurations();
+	void _ApplyFactoryDefaults(ExportSettings& target);
+	void _ApplyOptions(const RenderOptions& options, ExportSettings& target);
+	// The configuration chosen in the configurations dialog as the default for new entries.
+	VD_String _DefaultConfigurationName() const;
+	// The template takes the named configuration (the factory defaults for an empty name);
+	// false when no configuration has the name.
+	bool _ApplyDefaultConfiguration(const VD_String& name);
 	void _Forward(VD_Message* message);
 	ExportSettings& _Target();
 	int32_t _SelectedRow() const;

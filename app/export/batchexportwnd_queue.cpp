@@ -17,9 +17,11 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/layers/layercomp.h"
 #include "lib_kovo/render/renderoptions.h"
+#include "lib_kovo/render/renderoptionsprefs.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/foundation/vd_documentkinds.h"
 #include "vd_base/foundation/vd_message.h"
+#include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_widgets/controls/vd_box.h"
 #include "vd_widgets/controls/vd_button.h"
@@ -656,6 +658,60 @@ void BatchExportWnd::ReloadConfigurations()
 	RedrawConfigurationControls();
 }
 
+void BatchExportWnd::_ApplyFactoryDefaults(ExportSettings& target)
+{
+	const RenderOptions factory;
+	factory.ApplyToSettings(&target, false, nullptr, nullptr);
+	target.exportLayerCompIndex = -1;
+	ExportFormat format = ExportFormat::ParseKey(AppPrefs().preferredExportFormat.Buffer());
+	if (format.kind == ExportFormat::kNone)
+		format = ExportFormat::ParseKey("Image|PNG");
+	target.outputFormat = format;
+	if (&target == &fTemplate)
+		fCurrentFormat = format;
+}
+
+void BatchExportWnd::_ApplyOptions(const RenderOptions& options, ExportSettings& target)
+{
+	// The frames are the entry's own: a configuration never changes them.
+	const int32_t start = target.startFrame;
+	const int32_t end = target.endFrame;
+	const bool entire = target.exportEntireAnimation;
+	options.ApplyToSettings(&target, false, nullptr, nullptr);
+	target.startFrame = start;
+	target.endFrame = end;
+	target.exportEntireAnimation = entire;
+	if (&target == &fTemplate) {
+		target.exportLayerCompIndex = -1;
+		if (!options.outputFormatName.IsEmpty())
+			fCurrentFormat = target.outputFormat;
+	}
+}
+
+VD_String BatchExportWnd::_DefaultConfigurationName() const
+{
+	VD_App* app = VD_App::Instance();
+	if (app == nullptr)
+		return VD_String();
+	return RenderOptionsPrefs(app->UserPrefsDir().Buffer()).DefaultConfigurationName();
+}
+
+bool BatchExportWnd::_ApplyDefaultConfiguration(const VD_String& name)
+{
+	if (name.IsEmpty()) {
+		_ApplyFactoryDefaults(fTemplate);
+		return true;
+	}
+	for (int32_t i = 0; i < fConfigurations.Count(); i++) {
+		const auto* options = static_cast<const RenderOptions*>(fConfigurations.ItemAt(i));
+		if (options->Name().Equals(name)) {
+			_ApplyOptions(*options, fTemplate);
+			return true;
+		}
+	}
+	return false;
+}
+
 void BatchExportWnd::ApplyConfiguration()
 {
 	if (fConfigPopup == nullptr)
@@ -663,33 +719,13 @@ void BatchExportWnd::ApplyConfiguration()
 	ExportSettings& target = _Target();
 	const int32_t p = fConfigPopup->Menu()->FirstChecked();
 	if (p >= 0 && p < kBewqFirstConfiguration) {
-		const RenderOptions factory;
-		factory.ApplyToSettings(&target, false, nullptr, nullptr);
-		target.exportLayerCompIndex = -1;
-		ExportFormat format = ExportFormat::ParseKey(AppPrefs().preferredExportFormat.Buffer());
-		if (format.kind == ExportFormat::kNone)
-			format = ExportFormat::ParseKey("Image|PNG");
-		target.outputFormat = format;
-		if (&target == &fTemplate)
-			fCurrentFormat = format;
+		_ApplyFactoryDefaults(target);
 		fLayerCompBox->SetValue(false, true, true);
 	} else if (p >= kBewqFirstConfiguration
 	    && p - kBewqFirstConfiguration < fConfigurations.Count()) {
-		const auto* options = static_cast<const RenderOptions*>(
-		    fConfigurations.ItemAt(p - kBewqFirstConfiguration));
-		// The frames are the entry's own: a configuration never changes them.
-		const int32_t start = target.startFrame;
-		const int32_t end = target.endFrame;
-		const bool entire = target.exportEntireAnimation;
-		options->ApplyToSettings(&target, false, nullptr, nullptr);
-		target.startFrame = start;
-		target.endFrame = end;
-		target.exportEntireAnimation = entire;
-		if (&target == &fTemplate) {
-			target.exportLayerCompIndex = -1;
-			if (!options->outputFormatName.IsEmpty())
-				fCurrentFormat = target.outputFormat;
-		}
+		_ApplyOptions(*static_cast<const RenderOptions*>(
+		                  fConfigurations.ItemAt(p - kBewqFirstConfiguration)),
+		    target);
 	}
 	fConfigPopup->Menu()->UncheckAll();
 	fConfigPopup->Menu()->CheckItemAt(0);

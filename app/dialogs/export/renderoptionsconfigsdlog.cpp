@@ -249,11 +249,8 @@ void RenderOptionsConfigsDlog::LoadConfigurations()
 		return;
 	RenderOptions::LoadAll(folder.Buffer(), fConfigurations);
 	fConfigurations.Sort(&RenderOptions::CompareByName);
-	RenderOptionsPrefs prefs(RocPrefsFolder());
-	VD_Message message;
-	(void)prefs.Load(message);
-	VD_String name;
-	if (!message.FindString(RenderOptionsPrefs::kDefaultConfigKey, name) || name.IsEmpty())
+	const VD_String name = RenderOptionsPrefs(RocPrefsFolder()).DefaultConfigurationName();
+	if (name.IsEmpty())
 		return;
 	for (int32_t i = 0; i < fConfigurations.Count(); i++) {
 		if (ConfigurationAt(i)->Name().Equals(name)) {

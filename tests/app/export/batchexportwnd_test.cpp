@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app_test_util.h"
+#include "dialogs/export/renderoptionsconfigsdlog.h"
 #include "application/instancemessages.h"
 #include "export/batchexporttextlist.h"
 #include "export/exportpresetmenu.h"
@@ -33,10 +34,13 @@
 #include "vd_widgets/dialogs/vd_smartalert.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
+#include "vd_guibase/views/vd_folderwatcher.h"
 #include "vd_platform/ole/vdp_com.h"
 #include "vd_platform/ole/vdp_dragdrop.h"
 #include "vd_platform/process/vdp_desktop.h"
 #include "vd_platform/window/vdp_fakenativewindow.h"
+#include "vd_platform/window/vdp_nativewindow.h"
+#include "vd_platform/window/vdp_windowsystemfake.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/controls/vd_dynamictext.h"
@@ -243,6 +247,34 @@ protected:
 			std::this_thread::sleep_for(std::chrono::milliseconds(5));
 		}
 		return true;
+	}
+	// Edit Configurations... with the configuration at the menu position chosen in the dialog,
+	// which is closed with OK.
+	void ChooseDefaultConfiguration(BatchExportWnd* window, int32_t position)
+	{
+		bool seen = false;
+		fFake->InjectEvent([&seen, position] {
+			for (vdp::NativeWindow* native : vdp::NativeWindow::LiveWindows()) {
+				VD_Wnd* dialogWindow = VD_Wnd::FromHWND(native);
+				if (dialogWindow == nullptr || !dialogWindow->IsModalLoopRunning()
+				    || dialogWindow->CountLayers() == 0)
+					continue;
+				auto* dialog = dynamic_cast<RenderOptionsConfigsDlog*>(dialogWindow->GetLayer(0));
+				if (dialog == nullptr)
+					continue;
+				seen = true;
+				dialog->ConfigurationMenu()->UncheckAll();
+				dialog->ConfigurationMenu()->CheckItemAt(position);
+				VD_Message select(RenderOptionsConfigsDlog::kSelect);
+				dialog->HandleMessage(&select);
+				VD_Message ok(VD_Dialog::MSG_OK);
+				(void)dialog->HandleModalWindowMessage(&ok, true);
+				return;
+			}
+		});
+		Send(window, BatchExportWnd::kEditConfigurations);
+		Pump();
+		EXPECT_TRUE(seen) << "the configurations dialog ran";
 	}
 	std::vector<std::string> Labels(BatchExportWnd* window)
 	{
@@ -483,6 +515,48 @@ TEST_F(BatchExportWndTest, ApplicationDefaultsAndConfigurations)
 	EXPECT_EQ(menu->FirstChecked(), 0);
 }
 
+// The configuration left chosen in Edit Configurations... is where new entries start, in this
+// window and in the next one, after the program started again; Factory Defaults ends that.
+TEST_F(BatchExportWndTest, NewEntriesStartFromTheDefaultConfigurationAlsoAfterARestart)
+{
+	const std::string folder = fFolder.Folder("content/Render Options");
+	RenderOptions fast;
+	fast.Set((folder + "/Fast.json").c_str());
+	fast.halfSize = true;
+	fast.reducedParticles = true;
+	fast.antialiasing = false;
+	ASSERT_EQ(fast.Save(), 0);
+
+	BatchExportWnd* window = Open();
+	Add(window, {Document("before.kovoproj")});
+	EXPECT_FALSE(window->EntryAt(0)->settings.halfSize);
+	ChooseDefaultConfiguration(window, 2);
+	Add(window, {Document("after.kovoproj")});
+	EXPECT_TRUE(window->EntryAt(1)->settings.halfSize);
+	EXPECT_FALSE(window->EntryAt(0)->settings.halfSize) << "entries made before keep theirs";
+	window->Close();
+	Pump();
+
+	const auto check = [this](bool fastOnes) {
+		BatchExportWnd* again = Open();
+		EXPECT_FALSE(again->HasSelection());
+		EXPECT_EQ(again->CheckBoxAt(1)->Value(), fastOnes) << "the panel shows the template";
+		Add(again, {Document("scene.kovoproj", {}, 2, 5)});
+		const ExportSettings& settings = again->EntryAt(0)->settings;
+		EXPECT_EQ(settings.halfSize, fastOnes);
+		EXPECT_EQ(settings.reducedParticles, fastOnes);
+		EXPECT_EQ(settings.antialiasing, !fastOnes);
+		EXPECT_EQ(settings.startFrame, 2);
+		EXPECT_EQ(settings.endFrame, 5);
+		return again;
+	};
+	window = check(true);
+	ChooseDefaultConfiguration(window, 0);
+	window->Close();
+	Pump();
+	check(false);
+}
+
 TEST_F(BatchExportWndTest, RemovingRowZeroWhilePausedGivesNoRestartWhileRenderingARestart)
 {
 	BatchExportWnd::SetRenderManagerFactory(
@@ -527,6 +601,38 @@ TEST_F(BatchExportWndTest, RemovingRowZeroWhilePausedGivesNoRestartWhileRenderin
 	EXPECT_EQ(window->CountEntries(), 1);
 	EXPECT_EQ(window->RunState(), 1);
 	window->WaitForWorker();
+}
+
+// The outputs of a run are no change for the watched folders: the watcher is off from Start
+// to the end of the run, and on again after it, stopped or finished.
+TEST_F(BatchExportWndTest, TheFolderWatcherIsOffForTheRun)
+{
+	BatchExportWnd::SetRenderManagerFactory(
+	    [this](bool) { return std::make_unique<BatchExportTestManager>(fGate); });
+	VD_FolderWatcher* watcher = VD_FolderWatcher::Instance();
+	ASSERT_TRUE(watcher->IsEnabled());
+	BatchExportWnd* window = Open();
+	Add(window, {Document("one.kovoproj"), Document("two.kovoproj")});
+	Send(window, BatchExportWnd::kStart);
+	ASSERT_EQ(window->RunState(), 1);
+	ASSERT_TRUE(PumpUntil([&] { return !window->IsFinished() && !watcher->IsEnabled(); }));
+	// Paused, the run is not over.
+	Send(window, BatchExportWnd::kStart);
+	ASSERT_EQ(window->RunState(), 2);
+	EXPECT_FALSE(watcher->IsEnabled());
+	Send(window, BatchExportWnd::kStart);
+	fGate = true;
+	ASSERT_TRUE(PumpUntil([&] { return window->RunState() == 0 && window->CountEntries() == 0; }));
+	window->WaitForWorker();
+	EXPECT_TRUE(watcher->IsEnabled());
+
+	// A run stopped by closing the window gives the watcher back too.
+	fGate = false;
+	Add(window, {Document("three.kovoproj")});
+	Send(window, BatchExportWnd::kStart);
+	ASSERT_TRUE(PumpUntil([&] { return !watcher->IsEnabled(); }));
+	window->WaitForWorker();
+	EXPECT_TRUE(watcher->IsEnabled());
 }
 
 TEST_F(BatchExportWndTest, ATwoDocumentRunWritesIntoTheChosenFolder)

@@ -51,3 +51,12 @@ int32_t RenderOptionsPrefs::Save(VD_Message& message)
 		return kNotSaved;
 	return message.SaveToFile(fPath.Buffer()) ? 0 : kNotSaved;
 }
+
+VD_String RenderOptionsPrefs::DefaultConfigurationName()
+{
+	VD_Message message;
+	VD_String name;
+	if (Load(message))
+		(void)message.FindString(kDefaultConfigKey, name);
+	return name;
+}

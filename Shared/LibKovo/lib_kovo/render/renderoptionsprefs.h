@@ -37,6 +37,8 @@ public:
 	// Stamps the time and writes the message whole (through a temporary file): 0, kNoPath, or
 	// kNotSaved.
 	[[nodiscard]] int32_t Save(VD_Message& message);
+	// The default configuration's name as the file holds it; empty for the factory defaults.
+	VD_String DefaultConfigurationName();
 
 private:
 	VD_Path fPath;
