@@ -42,6 +42,9 @@ std::string KovoIndexerLower(std::string text)
 	return text;
 }
 
+// How long a request waits for a worker that is ending after a stop.
+constexpr std::chrono::seconds kKovoIndexerLeaveWait {10};
+
 struct KovoIndexerRequest {
 	std::vector<std::string> folders;
 	int32_t phase = 0;
@@ -54,6 +57,8 @@ struct KovoIndexerQueue {
 	std::deque<KovoIndexerRequest> waiting;
 	bool busy = false;
 	KovoLibraryIndexerThread* worker = nullptr;
+	// The worker saw the stop flag and is ending: the next request after a resume needs a new one.
+	bool workerLeaving = false;
 	KovoLibraryIndexerThreadFactory factory;
 	KovoLibraryIndexerThread::WalkHook hook = nullptr;
 	void* hookContext = nullptr;
@@ -88,6 +93,14 @@ TGSQLiteDatabaseUpdateThread* KovoIndexerEnqueue(std::vector<std::string> folder
 	if (!request.folders.empty()) {
 		queue.waiting.push_back(std::move(request));
 		queue.changed.notify_all();
+	}
+	if (queue.worker != nullptr && queue.workerLeaving) {
+		// It ends without the queue's lock; a worker that does not is left to the exit.
+		if (!queue.worker->Join(kKovoIndexerLeaveWait))
+			return nullptr;
+		delete queue.worker;
+		queue.worker = nullptr;
+		queue.workerLeaving = false;
 	}
 	if (queue.worker == nullptr) {
 		queue.worker = new KovoLibraryIndexerThread(&queue.factory, BPath(), 0);
@@ -241,8 +254,10 @@ bool KovoLibraryIndexerThread::Run()
 	{
 		std::unique_lock<std::mutex> hold(queue.lock);
 		queue.changed.wait(hold, [&] { return gStopIndexing.load() || !queue.waiting.empty(); });
-		if (gStopIndexing.load())
+		if (gStopIndexing.load()) {
+			queue.workerLeaving = true;
 			return false;
+		}
 		request = std::move(queue.waiting.front());
 		queue.waiting.pop_front();
 		queue.busy = true;
@@ -348,6 +363,13 @@ void KovoLibraryIndexerThreadFactory::StopAll()
 	queue.changed.notify_all();
 }
 
+void KovoLibraryIndexerThreadFactory::Resume()
+{
+	KovoIndexerQueue& queue = KovoIndexerTheQueue();
+	std::lock_guard<std::mutex> hold(queue.lock);
+	gStopIndexing.store(false);
+}
+
 bool KovoLibraryIndexerThreadFactory::Shutdown(std::chrono::milliseconds bound)
 {
 	StopAll();
@@ -365,6 +387,7 @@ bool KovoLibraryIndexerThreadFactory::Shutdown(std::chrono::milliseconds bound)
 	std::lock_guard<std::mutex> hold(queue.lock);
 	delete queue.worker;
 	queue.worker = nullptr;
+	queue.workerLeaving = false;
 	return true;
 }
 

@@ -55,8 +55,10 @@ public:
 	TGSQLiteDatabaseUpdateThread* NewThreadForFolders(const BStringList& folders,
 	                                                  int32_t phase) override;
 
-	// Sets the stop flag for good and empties the queue; the running walk ends at its next entry.
+	// Sets the stop flag and empties the queue; the running walk ends at its next entry.
 	static void StopAll();
+	// Clears the stop flag: requests are taken again (by a new worker when the old one ended).
+	static void Resume();
 	// Waits at most bound for the queue to be empty and the worker idle.
 	[[nodiscard]] static bool WaitUntilIdle(std::chrono::milliseconds bound);
 	// Stops indexing, empties the queue and joins the worker within bound; true when no worker

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "lib_kovo/document/kovodoc.h"
 #include "library/database/kovolibraryindexer.h"
@@ -75,6 +79,33 @@ int32_t ContentViewPrefInt(const char* key, int32_t absent)
 	if (prefs == nullptr || !prefs->FindString(key, text))
 		return absent;
 	return text.ToInt();
+}
+
+// A table's columns in the order the user left them ("Library_ColumnOrder", shared by both
+// tables): the stored identifiers the table has, then the rest in their own order.
+std::vector<std::string> ContentViewColumnOrder(std::initializer_list<const char*> columns)
+{
+	std::vector<std::string> order;
+	const auto has = [&order](const std::string& id) {
+		return std::find(order.begin(), order.end(), id) != order.end();
+	};
+	VD_Message* prefs = ContentViewPrefs();
+	VD_String stored;
+	if (prefs != nullptr && prefs->FindString("Library_ColumnOrder", stored)) {
+		std::unique_ptr<VD_StringList> ids(stored.Split(";"));
+		for (int32_t i = 0; ids != nullptr && i < ids->Count(); i++) {
+			const std::string id(ids->StringAt(i));
+			const bool known = std::any_of(columns.begin(), columns.end(),
+			    [&id](const char* column) { return id == column; });
+			if (known && !has(id))
+				order.push_back(id);
+		}
+	}
+	for (const char* column : columns) {
+		if (!has(column))
+			order.emplace_back(column);
+	}
+	return order;
 }
 
 VD_Font* ContentViewFont()
@@ -227,6 +258,8 @@ void LibraryContentView::_SetUpTable(VD_Table* table)
 	table->SetAllowsEmptySelection(false);
 	table->SetTypeAhead(true);
 	table->SetSorted(true);
+	// Columns are dragged into the order the user wants; the order is kept for the next opening.
+	table->SetColumnsReorderable(true);
 	const int32_t size = RowThumbnailSize();
 	table->SetRowHeight(size <= 16 ? fRowHeight : fRowHeight + size - 16);
 	table->SetDataSource(fOwner);
@@ -300,8 +333,8 @@ void LibraryContentView::_BuildLibraryAssetsTab(const VD_Rect& content)
 
 	fLibraryTable = new VD_Table(VD_Point(content.Width(), content.Height()), true, true,
 	    FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
-	for (const char* id : {"Name", "Kind", "DateModified"}) {
-		if (VD_TableColumn* column = MakeColumn(id, false))
+	for (const std::string& id : ContentViewColumnOrder({"Name", "Kind", "DateModified"})) {
+		if (VD_TableColumn* column = MakeColumn(id.c_str(), false))
 			fLibraryTable->AddColumn(column);
 	}
 	_SetUpTable(fLibraryTable);
@@ -321,8 +354,9 @@ void LibraryContentView::_BuildOpenDocumentAssetsTab(const VD_Rect& content)
 	fDocumentsTab->AddChild(fDocumentsFilter);
 	fDocumentsTable = new VD_Table(VD_Point(content.Width(), content.Height()), true, true,
 	    FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
-	for (const char* id : {"Name", "Kind", "DateModified", "AssetChanges"}) {
-		if (VD_TableColumn* column = MakeColumn(id, true))
+	for (const std::string& id :
+	    ContentViewColumnOrder({"Name", "Kind", "DateModified", "AssetChanges"})) {
+		if (VD_TableColumn* column = MakeColumn(id.c_str(), true))
 			fDocumentsTable->AddColumn(column);
 	}
 	_SetUpTable(fDocumentsTable);
@@ -489,6 +523,8 @@ void LibraryContentView::_Redraw()
 void LibraryContentView::AttachedToWindow()
 {
 	VD_View::AttachedToWindow();
+	// Indexing stopped when the browser last left its window; it goes on with it now.
+	KovoLibraryIndexerThreadFactory::Resume();
 	if (VD_NotificationCenter* center = VD_NotificationCenter::Get()) {
 		for (int32_t code : kContentViewNotifications)
 			center->AddObserver(this, code);
@@ -526,6 +562,7 @@ void LibraryContentView::DetachedFromWindow()
 	}
 	VD_FolderWatcher::Instance()->RemoveHandler(this);
 	fWatched.clear();
+	fGoingToFolder = false;
 	// No index update starts once the browser goes.
 	KovoLibraryIndexerThreadFactory::StopAll();
 	if (VD_NotificationCenter* center = VD_NotificationCenter::Get()) {
@@ -734,6 +771,22 @@ LibraryItem* ContentViewFindFolder(const std::vector<LibraryItem*>& items, const
 	return nullptr;
 }
 
+// The deepest folder held on the way to the path, null when no location holds it.
+LibraryItem* ContentViewFolderOnTheWay(const std::vector<LibraryItem*>& items, const VD_Path& path)
+{
+	for (LibraryItem* item : items) {
+		if (!IsFolderLikeKind(item->kind) || item->path.IsEmpty() || item->path.Equals(path)
+		    || !LibraryContentView::PathIsWithin(path, item->path))
+			continue;
+		if (item->HasChildren()) {
+			if (LibraryItem* deeper = ContentViewFolderOnTheWay(*item->Children(), path))
+				return deeper;
+		}
+		return item;
+	}
+	return nullptr;
+}
+
 } // namespace
 
 void LibraryContentView::GoToFolder(VD_Message* message)
@@ -742,8 +795,30 @@ void LibraryContentView::GoToFolder(VD_Message* message)
 	if (message == nullptr || !message->FindString("path", path))
 		return;
 	fRequestedFolder = path;
-	if (LibraryItem* folder = ContentViewFindFolder(fFolders, fRequestedFolder))
+	fListedForRequest = VD_Path();
+	_GoToRequestedFolder();
+}
+
+void LibraryContentView::_GoToRequestedFolder()
+{
+	fGoingToFolder = false;
+	if (LibraryItem* folder = ContentViewFindFolder(fFolders, fRequestedFolder)) {
 		_OpenFolder(folder);
+		return;
+	}
+	LibraryItem* way = ContentViewFolderOnTheWay(fFolders, fRequestedFolder);
+	if (way == nullptr)
+		return;
+	// Its listing is on its way: the next merge looks again.
+	if (way->refreshing) {
+		fGoingToFolder = true;
+		return;
+	}
+	// Listed again since the request and still without the next level: it is not there.
+	if (way->path.Equals(fListedForRequest))
+		return;
+	fListedForRequest = way->path;
+	fGoingToFolder = RequestScan(way);
 }
 
 // #pragma mark - Scan requests

@@ -169,10 +169,13 @@ public:
 	[[nodiscard]] VD_TableColumn* MakeColumn(const char* identifier, bool plainPictures);
 
 	void ItemClicked(VD_Message* message);
-	// Goes to the folder named by the message's "path" when the browser holds its item; the
-	// path is kept as the last one asked for either way.
+	// Goes to the folder named by the message's "path". A folder inside a location whose
+	// levels are not listed yet is gone to once the listings on the way have arrived. The path
+	// is kept as the last one asked for either way.
 	void GoToFolder(VD_Message* message);
 	const VD_Path& RequestedFolder() const { return fRequestedFolder; }
+	// A folder asked for is waiting for a listing on its way.
+	bool GoingToFolder() const { return fGoingToFolder; }
 	// The document was saved under another name or path, or otherwise changed.
 	void OpenDocumentChanged(const KovoDoc* document);
 	// The current document's file list changed: its assets are built again, keeping the review
@@ -305,6 +308,8 @@ private:
 	void _SetUpTable(VD_Table* table);
 	void _Redraw();
 	void _OpenFolder(LibraryItem* item);
+	// Opens the requested folder when it is held, else asks for the listing on its way.
+	void _GoToRequestedFolder();
 	// The table shows the owner's children (the roots for null).
 	void _ShowChildrenOf(LibraryItem* owner);
 	void _ScanWorkerLoop();
@@ -392,6 +397,9 @@ private:
 	std::thread fSearchThread;
 	VD_String fSearchText;
 	VD_Path fRequestedFolder;
+	bool fGoingToFolder = false;
+	// The folder last listed again for the requested one: listed, it is not asked for twice.
+	VD_Path fListedForRequest;
 	int32_t fChosenFilter = kFilterName;
 	std::atomic<int32_t> fResultOffset {0};
 };

@@ -344,6 +344,11 @@ void LibraryDockingView::RevealPath(const char* path)
 	fContent->GoToFolder(&message);
 }
 
+void LibraryDockingView::FilesAddedToFolder(const char* folder)
+{
+	RevealPath(folder);
+}
+
 void LibraryDockingView::ItemSelected(LibraryItem* item, bool doubleClick)
 {
 	VD_Message message(LibraryContentView::kItemClicked);

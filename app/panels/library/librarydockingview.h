@@ -100,6 +100,8 @@ public:
 	// MainPanel
 	void StopWorker() override;
 	void UpdateForDocument(KovoDoc* document) override;
+	// Files were added there (a pasted image saved into the Library): the browser goes there.
+	void FilesAddedToFolder(const char* folder) override;
 
 	// VD_TableDataSource
 	int32_t NumberOfChildren(VD_Table* table, void* parent) override;

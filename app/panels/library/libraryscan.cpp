@@ -265,6 +265,9 @@ void LibraryContentView::_DeliverScanResult(LibraryItem* result)
 	fMergeNanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(
 	    std::chrono::steady_clock::now() - started)
 	                         .count();
+	// A folder asked for may be held now.
+	if (fGoingToFolder)
+		_GoToRequestedFolder();
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_test_util.h"
@@ -21,6 +22,9 @@
 #include "mainwindow/kovownd.h"
 #include "mainwindow/mainpanel.h"
 #include "mainwindow/mainwindow_fixture.h"
+#include "panels/library/librarycontentview.h"
+#include "panels/library/librarydockingview.h"
+#include "panels/library/libraryitem.h"
 #include "test_picture.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_message.h"
@@ -299,6 +303,93 @@ TEST_F(FloatingLibraryTest, TheFloatingLibraryStopsItsPreviewAndHearsOfPastedIma
 	const std::string folder = fFolder.File("content/Library");
 	EXPECT_EQ(library->folders, (std::vector<std::string> {folder, folder + "/Pasted Images"}));
 	EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/Pasted Images/walk.png"));
+}
+
+// The program's own Library panel, floating beside the main window, over a content folder of
+// the test's own.
+class PastedIntoTheLibraryTest : public OpenedDocumentChecksTest {
+protected:
+	void SetUp() override
+	{
+		OpenedDocumentChecksTest::SetUp();
+		fUserLibrary = fFolder.Folder("content/Library");
+		LibraryBrowserHooks hooks;
+		hooks.factoryFolder = [] { return VD_Path(); };
+		hooks.userFolder = [this] { return VD_Path(fUserLibrary.c_str()); };
+		LibraryContentView::SetHooks(hooks);
+		mainpanel::SetMaker(mainpanel::kLibrary, &LibraryDockingView::Make);
+		MainLayer::SetPastedImageReader(&PastedPicture);
+		VD_Message& prefs = fApp->GetPrefs();
+		prefs.Set("PasteImageWithDefaultName", "TRUE");
+		prefs.Set("ImagePasteSaveLocation", "LibraryPastedImages");
+		prefs.Set("EditableFilesDir", fFolder.Folder("content").c_str());
+	}
+	void TearDown() override
+	{
+		if (VD_DockingView* library = fMain->Panel(mainpanel::kLibrary)) {
+			VD_Message hide(3675);
+			fMain->HandleMessage(&hide);
+			(void)library;
+		}
+		MainLayer::SetPastedImageReader(nullptr);
+		mainpanel::SetMaker(mainpanel::kLibrary, nullptr);
+		LibraryContentView::SetHooks(LibraryBrowserHooks {});
+		OpenedDocumentChecksTest::TearDown();
+	}
+	void Paste()
+	{
+		VD_Message paste(MainLayer::kPasteImageCommand);
+		paste.Set("clipboard", "0");
+		fMain->GetMainLayer()->HandleMessage(&paste);
+	}
+	// The folder the Library's table shows, once it is there.
+	bool ShowsFolder(LibraryDockingView* library, const std::string& folder)
+	{
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+		for (;;) {
+			const LibraryItem* shown = library->Content()->ShownFolder();
+			if (shown != nullptr && shown->path.Equals(folder.c_str()))
+				return true;
+			if (std::chrono::steady_clock::now() > deadline)
+				return false;
+			Pump();
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+	}
+
+	std::string fUserLibrary;
+};
+
+// A picture pasted into the Library's Pasted Images folder: the Library goes there, whether the
+// folder was just made inside a location not listed yet, or is there already.
+TEST_F(PastedIntoTheLibraryTest, TheLibraryGoesToThePastedImagesFolder)
+{
+	fFolder.Folder("content/Library/Props");
+	VD_Message show(3675);
+	fMain->HandleMessage(&show);
+	auto* library = dynamic_cast<LibraryDockingView*>(fMain->Panel(mainpanel::kLibrary));
+	ASSERT_NE(library, nullptr);
+	fMain->NewDocument();
+	Pump();
+	EXPECT_EQ(library->Content()->ShownFolder(), nullptr) << "the Library opens at the top";
+
+	Paste();
+	const std::string pasted = fUserLibrary + "/Pasted Images";
+	ASSERT_TRUE(std::filesystem::is_directory(pasted));
+	ASSERT_FALSE(std::filesystem::is_empty(pasted));
+	ASSERT_TRUE(ShowsFolder(library, pasted));
+
+	// Somewhere else in the Library, the next paste brings it back.
+	LibraryItem* props = library->Content()->FindItemByPath(
+	    (fUserLibrary + "/Props").c_str(), library->Content()->FolderList());
+	ASSERT_NE(props, nullptr);
+	VD_Message open(LibraryContentView::kItemClicked);
+	open.SetPtr("LibraryItem", props);
+	open.Set("doubleclick", "TRUE");
+	library->Content()->HandleMessage(&open);
+	ASSERT_TRUE(ShowsFolder(library, fUserLibrary + "/Props"));
+	Paste();
+	EXPECT_TRUE(ShowsFolder(library, pasted));
 }
 
 class LibraryPanelTest : public MainLayerFixture {

@@ -203,6 +203,17 @@ protected:
 		VD_String text;
 		return fApp->GetPrefs().FindString(key, text) ? std::string(text.Buffer()) : std::string("<none>");
 	}
+	// The index holds a row for the file, keyed as the indexer keys it.
+	static bool Indexed(const std::string& path)
+	{
+		KovoSQLiteDatabaseAgent agent;
+		TGSQLiteDatabaseAgent::FieldValuePair key;
+		key.field = "uri";
+		key.value = TGSQLiteDatabaseValue::Text(("file://" + path).c_str());
+		bool exists = false;
+		EXPECT_EQ(agent.ResourceExists(key, exists), 0);
+		return exists;
+	}
 	// Pumps until the condition holds, at most about ten seconds.
 	template <typename Condition> bool PumpUntil(Condition condition)
 	{
@@ -1090,6 +1101,33 @@ TEST_F(LibraryBrowserTest, TheContentFolderRootFollowsTheContentFolder)
 	EXPECT_TRUE(fs::is_directory(moved)) << "nothing is deleted on disk";
 }
 
+// Closing the Library stops indexing; opening it again indexes its locations again, a file
+// added while it was closed among them.
+TEST_F(LibraryBrowserTest, AfterTheLibraryClosedItIndexesAgainWhenItOpens)
+{
+	const std::string first = Touch("content/Library/first.kovo");
+	OpenPanel();
+	ASSERT_TRUE(KovoLibraryIndexerThreadFactory::WaitUntilIdle(std::chrono::seconds(20)));
+	EXPECT_TRUE(Indexed(first));
+	// Closed as the main window closes it: its workers stop, then it leaves the window.
+	fPanel->StopWorker();
+	ClosePanel();
+	EXPECT_TRUE(KovoLibraryIndexerThreadFactory::Stopped());
+
+	const std::string later = Touch("content/Library/later.kovo");
+	OpenPanel();
+	EXPECT_FALSE(KovoLibraryIndexerThreadFactory::Stopped());
+	ASSERT_TRUE(KovoLibraryIndexerThreadFactory::WaitUntilIdle(std::chrono::seconds(20)));
+	EXPECT_TRUE(Indexed(later));
+
+	// Left without stopping its workers (another window takes it), it indexes again as well.
+	ClosePanel();
+	const std::string third = Touch("content/Library/third.kovo");
+	OpenPanel();
+	ASSERT_TRUE(KovoLibraryIndexerThreadFactory::WaitUntilIdle(std::chrono::seconds(20)));
+	EXPECT_TRUE(Indexed(third));
+}
+
 TEST_F(LibraryBrowserSearchTest, ATrashedFileLeavesTheIndexAndIndexingGoesOn)
 {
 	const fs::path data = fFolder / "data";
@@ -1100,22 +1138,13 @@ TEST_F(LibraryBrowserSearchTest, ATrashedFileLeavesTheIndexAndIndexingGoesOn)
 	fApp->GetPrefs().Set("Library_ConfirmMoveToTrash", "FALSE");
 	const std::string oak = Touch("content/Library/Trees/oak.kovo");
 	Touch("content/Library/Trees/pine.kovo");
-	const auto indexed = [](const std::string& path) {
-		KovoSQLiteDatabaseAgent agent;
-		TGSQLiteDatabaseAgent::FieldValuePair key;
-		key.field = "uri";
-		key.value = TGSQLiteDatabaseValue::Text(("file://" + path).c_str());
-		bool exists = false;
-		EXPECT_EQ(agent.ResourceExists(key, exists), 0);
-		return exists;
-	};
 	// The rows are the indexer's own.
 	ASSERT_TRUE(KovoLibraryIndexerThreadFactory::Shutdown(std::chrono::seconds(10)));
 	gStopIndexing.store(false);
 	OpenPanel();
 	ASSERT_TRUE(PumpUntil([&] { return !Locations()[1]->refreshing && Locations()[1]->HasChildren(); }));
 	ASSERT_TRUE(KovoLibraryIndexerThreadFactory::WaitUntilIdle(std::chrono::seconds(20)));
-	ASSERT_TRUE(indexed(oak));
+	ASSERT_TRUE(Indexed(oak));
 	LibraryItem* trees = Content()->FindItemByPath((fUser + "/Trees").c_str(), Locations());
 	ASSERT_NE(trees, nullptr);
 	VD_Table* table = Content()->LibraryTable();
@@ -1133,13 +1162,13 @@ TEST_F(LibraryBrowserSearchTest, ATrashedFileLeavesTheIndexAndIndexingGoesOn)
 	fPanel->TrashButton()->DispatchMouseUp(VD_Point(1, 1), 1, 0, &event);
 	Pump();
 	ASSERT_FALSE(fs::exists(oak));
-	EXPECT_FALSE(indexed(oak)) << "the row the indexer wrote goes with the file";
+	EXPECT_FALSE(Indexed(oak)) << "the row the indexer wrote goes with the file";
 
 	// The worker is not kept waiting for the queue: a file added now is indexed and found.
 	const std::string birch = Touch("content/Library/Trees/birch.kovo");
 	ASSERT_TRUE(Content()->RequestScan(trees));
 	EXPECT_TRUE(KovoLibraryIndexerThreadFactory::WaitUntilIdle(std::chrono::seconds(20)));
-	EXPECT_TRUE(indexed(birch));
+	EXPECT_TRUE(Indexed(birch));
 	EXPECT_EQ(Search("birch"), (std::vector<std::string> {"birch.kovo"}));
 	EXPECT_TRUE(KovoLibraryIndexerThreadFactory::Shutdown(std::chrono::seconds(10)))
 	    << "the worker ends and is joined";

@@ -34,6 +34,7 @@
 #include "vd_widgets/controls/vd_statictext.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_popupmenu.h"
+#include "vd_widgets/tables/vd_columnheaderbar.h"
 #include "vd_widgets/tables/vd_tablecolumn.h"
 #include "vd_widgets/tables/vd_tablesortkey.h"
 #include "vd_widgets/tables/vd_tableview.h"
@@ -383,6 +384,48 @@ TEST_F(LibraryPanelTest, ColumnWidthsComeFromThePreferencesWithinTheColumnLimits
 	EXPECT_STREQ(stored.Buffer(), "321");
 	fPanel->ColumnResized(Content()->DocumentsTable(), asset.get());
 	EXPECT_FALSE(fApp->GetPrefs().HasKey("Library_AssetChangesColumnWidth"));
+	ClosePanel();
+}
+
+// Columns dragged into another order come back in that order when the Library opens again, in
+// both tables; a stored column the table does not show is passed over.
+TEST_F(LibraryPanelTest, DraggedColumnsKeepTheirOrderWhenTheLibraryOpensAgain)
+{
+	const auto order = [](VD_Table* table) {
+		std::string ids;
+		for (int32_t i = 0; i < table->ColumnCount(); i++)
+			ids += std::string(i > 0 ? ";" : "") + table->ColumnAt(i)->identifier.Buffer();
+		return ids;
+	};
+	OpenPanel();
+	fPanel->SetSize(900, 600);
+	DrawAll();
+	Pump();
+	VD_Table* table = Content()->LibraryTable();
+	VD_ColumnHeaderBar* bar = table->HeaderBar();
+	ASSERT_NE(bar, nullptr);
+	int32_t total = 0;
+	for (int32_t i = 0; i < table->ColumnCount(); i++)
+		total += table->ColumnAt(i)->width;
+	// "Name" is dragged past the last column.
+	const int32_t from = table->ColumnByID("Name")->width / 2;
+	bar->MouseDown(VD_Point(from, 5), 1, 0, nullptr);
+	bar->MouseMoved(VD_Point(total - 5, 5), 0, nullptr);
+	bar->MouseUp(VD_Point(total - 5, 5), 1, 0, nullptr);
+	ASSERT_EQ(order(table), "Kind;DateModified;Name");
+	EXPECT_STREQ(fApp->GetPrefs().GetString("Library_ColumnOrder").Buffer(), "Kind;DateModified;Name");
+	ClosePanel();
+
+	OpenPanel();
+	EXPECT_EQ(order(Content()->LibraryTable()), "Kind;DateModified;Name");
+	EXPECT_EQ(order(Content()->DocumentsTable()), "Kind;DateModified;Name;AssetChanges");
+	ClosePanel();
+
+	fApp->GetPrefs().Set("NoShowLibraryItemKindColumn", true);
+	fApp->GetPrefs().Set("Library_ColumnOrder", "AssetChanges;Unknown;DateModified;Kind");
+	OpenPanel();
+	EXPECT_EQ(order(Content()->LibraryTable()), "DateModified;Name");
+	EXPECT_EQ(order(Content()->DocumentsTable()), "AssetChanges;DateModified;Name");
 	ClosePanel();
 }
 
