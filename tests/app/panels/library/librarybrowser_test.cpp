@@ -1056,6 +1056,8 @@ TEST_F(LibraryBrowserSearchTest, FactoryContentOffAndOnDeletesAndIndexesItsRows)
 	const std::string file = IndexedFile("factory/kept.kovo");
 	Commit();
 	OpenPanel();
+	// The Library indexes its locations when it opens; that is done before it changes them.
+	ASSERT_TRUE(KovoLibraryIndexerThreadFactory::WaitUntilIdle(std::chrono::seconds(20)));
 	const auto rows = [&] {
 		KovoSQLiteDatabaseAgent agent;
 		TGSQLiteDatabaseAgent::FieldValuePair key;
