@@ -6,7 +6,7 @@
 
 #include "library/database/library_indexer_queue_support.h"
 
-// Stopping is for good, so this program stops once, in a process of its own.
+// Stopping lasts until a resume, so this program stops in a process of its own.
 TEST(KovoLibraryIndexerStop, AfterStopAllTheFactoryAnswersNullAndTheWalkEndsAtItsNextEntry)
 {
 	static LibraryTestFolder prefs;
@@ -51,4 +51,48 @@ TEST(KovoLibraryIndexerStop, AfterStopAllTheFactoryAnswersNullAndTheWalkEndsAtIt
 		EXPECT_NE(walk.folder, later) << "the emptied queue walked nothing more";
 	// Shutting down again finds no worker.
 	EXPECT_TRUE(KovoLibraryIndexerThreadFactory::Shutdown(std::chrono::milliseconds(0)));
+}
+
+namespace {
+
+int LibraryIndexerStopRows(const std::string& folder)
+{
+	sqlite3* db = KovoSQLiteDatabaseAgent::ProcessConnection()->db;
+	sqlite3_stmt* statement = nullptr;
+	if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM resource WHERE uri LIKE ?", -1, &statement,
+	                       nullptr) != SQLITE_OK)
+		return -1;
+	const std::string pattern = "file://" + folder + "/%";
+	sqlite3_bind_text(statement, 1, pattern.c_str(), -1, SQLITE_TRANSIENT);
+	const int rows = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
+	sqlite3_finalize(statement);
+	return rows;
+}
+
+} // namespace
+
+// After the test above: resumed, requests are walked again, by a new worker when the one
+// before ended on the stop.
+TEST(KovoLibraryIndexerStop, AfterResumeRequestsAreWalkedAgain)
+{
+	LibraryTestFolder content;
+	const std::string first = content.Join("First");
+	const std::string second = content.Join("Second");
+	LibraryIndexerWriteFile(first + "/a.kovo");
+	LibraryIndexerWriteFile(second + "/b.kovo");
+	KovoLibraryIndexerThreadFactory factory;
+	ASSERT_TRUE(KovoLibraryIndexerThreadFactory::Stopped());
+	KovoLibraryIndexerThreadFactory::Resume();
+	ASSERT_NE(factory.CreateThreadForFolder(BPath(first.c_str())), nullptr);
+	ASSERT_TRUE(KovoLibraryIndexerThreadFactory::WaitUntilIdle(std::chrono::seconds(120)));
+	EXPECT_GT(LibraryIndexerStopRows(first), 0);
+
+	// Stopped without a shutdown, the worker ends by itself; a request after the resume gets
+	// a worker that walks.
+	KovoLibraryIndexerThreadFactory::StopAll();
+	KovoLibraryIndexerThreadFactory::Resume();
+	ASSERT_NE(factory.CreateThreadForFolder(BPath(second.c_str())), nullptr);
+	ASSERT_TRUE(KovoLibraryIndexerThreadFactory::WaitUntilIdle(std::chrono::seconds(120)));
+	EXPECT_GT(LibraryIndexerStopRows(second), 0);
+	EXPECT_TRUE(KovoLibraryIndexerThreadFactory::Shutdown(std::chrono::seconds(120)));
 }
