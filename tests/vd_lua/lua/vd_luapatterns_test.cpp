@@ -80,6 +80,16 @@ same('gsub badrepl', stock.gsub, string.gsub, 'a', 'a', true)
 same('match num', stock.match, string.match, 12345, '%d%d')
 same('deep', stock.find, string.find, string.rep('a', 300), string.rep('(a)', 33))
 same('complex', stock.match, string.match, string.rep('a', 300), string.rep('a?', 250) .. 'b')
+-- Items that match nothing where they stand take no level of their own: these fit.
+same('empty stars', stock.find, string.find, '', string.rep('a*', 200))
+same('empty classes', stock.find, string.find, string.rep(',', 200), string.rep('[^,]*,', 200))
+same('empty digits', stock.gsub, string.gsub, 'abc', string.rep('%d*', 200), '#')
+same('stars after a run', stock.match, string.match, string.rep('a', 300), string.rep('a*', 300))
+same('empty lazy', stock.match, string.match, 'xyz', string.rep('a-', 250) .. 'x')
+same('empty optional', stock.find, string.find, 'b', string.rep('a?', 250) .. 'b')
+-- Items that match take one each: these do not.
+same('stars that match', stock.find, string.find, string.rep('ab', 300), string.rep('a*b', 210))
+same('lazy that match', stock.match, string.match, string.rep('ab', 300), string.rep('a-b', 210))
 same('rep', stock.rep, string.rep, 'ab', 3, ',')
 same('rep0', stock.rep, string.rep, '', 5)
 same('rep neg', stock.rep, string.rep, 'x', -1)
@@ -156,6 +166,11 @@ TEST_F(LuaPatternsTest, WorkInCAndInMessageHandlersEndsAtTheBudget)
 	    "for w in string.gmatch(string.rep('a', 40), string.rep('a?', 40) .. 'b') do end",
 	    "string.gsub(string.rep('a', 40), string.rep('(a*)', 30) .. 'b', '')",
 	    "local s = string.rep('a', 40) s:find(string.rep('a*', 40) .. 'b')",
+	    // A class walked whole at every place, and a capture compared again and again: bytes
+	    // the matcher goes over without a step of its own.
+	    "local s = string.rep('b', 20000) string.find(s, '[' .. string.rep('a', 20000) .. ']*x')",
+	    "local s = string.rep('a', 10000 * 2001)\n"
+	    "string.find(s, '^(' .. string.rep('a', 10000) .. ')' .. string.rep('%1', 2000) .. 'x')",
 	    "xpcall(function() while true do end end, function(m) while true do end end)",
 	    "while true do pcall(string.find, string.rep('a', 40), string.rep('a*', 40) .. 'b') end",
 	    "while true do local x = string.rep('x', 1048576) end",
