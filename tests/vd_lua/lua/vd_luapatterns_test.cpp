@@ -166,11 +166,8 @@ TEST_F(LuaPatternsTest, WorkInCAndInMessageHandlersEndsAtTheBudget)
 	    "for w in string.gmatch(string.rep('a', 40), string.rep('a?', 40) .. 'b') do end",
 	    "string.gsub(string.rep('a', 40), string.rep('(a*)', 30) .. 'b', '')",
 	    "local s = string.rep('a', 40) s:find(string.rep('a*', 40) .. 'b')",
-	    // A class walked whole at every place, and a capture compared again and again: bytes
-	    // the matcher goes over without a step of its own.
+	    // A class walked whole at every place: bytes the matcher goes over within one step.
 	    "local s = string.rep('b', 20000) string.find(s, '[' .. string.rep('a', 20000) .. ']*x')",
-	    "local s = string.rep('a', 10000 * 2001)\n"
-	    "string.find(s, '^(' .. string.rep('a', 10000) .. ')' .. string.rep('%1', 2000) .. 'x')",
 	    "xpcall(function() while true do end end, function(m) while true do end end)",
 	    "while true do pcall(string.find, string.rep('a', 40), string.rep('a*', 40) .. 'b') end",
 	    "while true do local x = string.rep('x', 1048576) end",
@@ -194,6 +191,23 @@ TEST_F(LuaPatternsTest, WorkInCAndInMessageHandlersEndsAtTheBudget)
 	    fEngine.RunString("ok = #string.rep('', 2147483647) + #string.rep('ab', 3)", "=after"),
 	    kLuaOK);
 	EXPECT_EQ(Global("ok"), 6);
+}
+
+// A back-reference compares its whole capture: a call that compares a megabyte so costs at least
+// as much as a loop of a megabyte of instructions, and a handful of them spend the budget.
+TEST_F(LuaPatternsTest, ABackReferenceIsChargedByTheBytesItCompares)
+{
+	fEngine.SetInstructionBudget(10'000'000);
+	VD_LuaEngine::Budget budget(fEngine, "compare", VD_ScriptOverrun::kStop);
+	EXPECT_EQ(fEngine.RunString(
+	              "local s = string.rep('a', 1000 * 1001)\n"
+	              "local p = '^(' .. string.rep('a', 1000) .. ')' .. string.rep('%1', 1000) .. 'x'\n"
+	              "calls = 0\n"
+	              "while true do string.find(s, p) calls = calls + 1 end\n",
+	              "=compare"),
+	    kLuaRunError);
+	EXPECT_TRUE(budget.Stopped());
+	EXPECT_LT(Global("calls"), 10);
 }
 
 // Once the budget stopped a call, no message handler of the script runs again in it.
