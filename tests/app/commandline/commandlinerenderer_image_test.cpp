@@ -133,7 +133,8 @@ TEST(RenderImageLayer, SixteenBitsAChannelKeepTheirColours)
 		// ImageMagick's options for a 16-bit RGBA PNG and a 16-bit RGB TIFF.
 		const char* options;
 		bool alpha;
-	} files[] = {{"bands.png", "-depth 16 PNG64:", true}, {"bands.tif", "-depth 16 -alpha off ", false}};
+	} files[]
+	    = {{"bands.png", "-depth 16 PNG64:", true}, {"bands.tif", "-depth 16 -alpha off ", false}};
 	const rgb_color white = {255, 255, 255, 255};
 	const rgb_color orange = {255, 165, 0, 255};
 	const rgb_color teal = {0, 128, 128, 255};
@@ -141,9 +142,10 @@ TEST(RenderImageLayer, SixteenBitsAChannelKeepTheirColours)
 		SCOPED_TRACE(file.name);
 		const std::string picture = folder.File(file.name);
 		const std::string last = file.alpha ? "xc:'rgba(255,165,0,0.5)'" : "xc:'rgb(0,0,255)'";
-		ASSERT_EQ(ToolOutput("convert -size 100x90 xc:white xc:'rgb(255,165,0)' xc:'rgb(0,128,128)' "
-		              + last + " -append " + file.options + ShellQuoted(picture)
-		              + " && identify -format '%z' " + ShellQuoted(picture)),
+		ASSERT_EQ(
+		    ToolOutput("convert -size 100x90 xc:white xc:'rgb(255,165,0)' xc:'rgb(0,128,128)' "
+		        + last + " -append " + file.options + ShellQuoted(picture)
+		        + " && identify -format '%z' " + ShellQuoted(picture)),
 		    "16");
 		const std::string name = std::string(file.name).substr(0, std::string(file.name).find('.'));
 		const std::string path = folder.File(name + ".kovoproj");
@@ -159,7 +161,8 @@ TEST(RenderImageLayer, SixteenBitsAChannelKeepTheirColours)
 		EXPECT_TRUE(ImageRunNear(ImageRunPixel(frame, 320, 45), white));
 		EXPECT_TRUE(ImageRunNear(ImageRunPixel(frame, 320, 135), orange));
 		EXPECT_TRUE(ImageRunNear(ImageRunPixel(frame, 320, 225), teal));
-		const rgb_color fourth = file.alpha ? rgb_color {255, 165, 0, 128} : rgb_color {0, 0, 255, 255};
+		const rgb_color fourth
+		    = file.alpha ? rgb_color {255, 165, 0, 128} : rgb_color {0, 0, 255, 255};
 		EXPECT_TRUE(ImageRunNear(ImageRunPixel(frame, 320, 315), fourth));
 	}
 }

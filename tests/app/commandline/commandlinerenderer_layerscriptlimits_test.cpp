@@ -223,11 +223,12 @@ TEST(RenderLayerScriptLimits, WhatAScriptLeavesBehindIsConfinedAndCounted)
 }
 
 // Work no instruction count sees, and memory outside the scripts' own heap: a pattern that
-// backtracks without end in one C call, a pattern whose long class is walked at every place, a message handler that loops after the budget stopped
-// the call, a loop that makes a megabyte an instruction, texts and keys the script's program
-// objects hold (a channel's keys, every channel's keys of a layer), and a script that copies its
-// own layer. Each document's one frame is written, the render ends, the layer's script is named
-// once and the process stays below 1 GB with the default workers.
+// backtracks without end in one C call, a pattern whose long class is walked at every place, a
+// message handler that loops after the budget stopped the call, a loop that makes a megabyte an
+// instruction, texts and keys the script's program objects hold (a channel's keys, every channel's
+// keys of a layer), and a script that copies its own layer. Each document's one frame is written,
+// the render ends, the layer's script is named once and the process stays below 1 GB with the
+// default workers.
 TEST(RenderLayerScriptLimits, WorkInCallsAndWhatObjectsHoldEndAtTheBudgetOrTheCap)
 {
 	struct Case {

@@ -829,8 +829,8 @@ TEST_F(RenderRun, ASmoothBoneStaysBetweenItsKeysInEveryFrame)
 TEST_F(RenderRun, TheSamplesArmMovesAsItAlwaysDid)
 {
 	Sample("sample.kovoproj");
-	ASSERT_EQ(
-	    Run({"sample.kovoproj", "-format", "svg", "-start", "1", "-end", "72", "-outfolder", "out"}),
+	ASSERT_EQ(Run({"sample.kovoproj", "-format", "svg", "-start", "1", "-end", "72", "-outfolder",
+	              "out"}),
 	    0)
 	    << fErr;
 	// Frame, then the upper arm's and the forearm's angles in degrees, as rendered until now.

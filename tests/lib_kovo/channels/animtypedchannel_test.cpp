@@ -208,11 +208,9 @@ TEST_F(AnimInterpolationTest, SmoothSegmentsStayBetweenTheirKeys)
 			const float b2 = second[k + 1];
 			EXPECT_TRUE(within(number.ValueAt(f), a1, b1)) << number.ValueAt(f);
 			const VD_Vector2 v2 = vector2.ValueAt(f);
-			EXPECT_TRUE(within(v2.x, a1, b1) && within(v2.y, a2, b2))
-			    << v2.x << ", " << v2.y;
+			EXPECT_TRUE(within(v2.x, a1, b1) && within(v2.y, a2, b2)) << v2.x << ", " << v2.y;
 			const VD_Vector3 v3 = vector3.ValueAt(f);
-			EXPECT_TRUE(within(v3.x, a1, b1) && within(v3.y, a2, b2)
-			    && within(v3.z, a1, b1))
+			EXPECT_TRUE(within(v3.x, a1, b1) && within(v3.y, a2, b2) && within(v3.z, a1, b1))
 			    << v3.x << ", " << v3.y << ", " << v3.z;
 			const VD_ColorVector c = color.ValueAt(f);
 			EXPECT_TRUE(within(c.r, part(a1), part(b1)) && within(c.g, part(a2), part(b2)))

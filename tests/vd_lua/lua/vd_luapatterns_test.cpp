@@ -199,12 +199,13 @@ TEST_F(LuaPatternsTest, ABackReferenceIsChargedByTheBytesItCompares)
 {
 	fEngine.SetInstructionBudget(10'000'000);
 	VD_LuaEngine::Budget budget(fEngine, "compare", VD_ScriptOverrun::kStop);
-	EXPECT_EQ(fEngine.RunString(
-	              "local s = string.rep('a', 1000 * 1001)\n"
-	              "local p = '^(' .. string.rep('a', 1000) .. ')' .. string.rep('%1', 1000) .. 'x'\n"
-	              "calls = 0\n"
-	              "while true do string.find(s, p) calls = calls + 1 end\n",
-	              "=compare"),
+	EXPECT_EQ(
+	    fEngine.RunString(
+	        "local s = string.rep('a', 1000 * 1001)\n"
+	        "local p = '^(' .. string.rep('a', 1000) .. ')' .. string.rep('%1', 1000) .. 'x'\n"
+	        "calls = 0\n"
+	        "while true do string.find(s, p) calls = calls + 1 end\n",
+	        "=compare"),
 	    kLuaRunError);
 	EXPECT_TRUE(budget.Stopped());
 	EXPECT_LT(Global("calls"), 10);

@@ -530,9 +530,9 @@ template <typename T> T AnimTypedChannel<T>::_SegmentValue(int32_t id, double fr
 				}
 				const float before = hasPrev ? vPrev[d] : 2.0f * v0[d] - v1[d];
 				const float after = hasNext ? vNext[d] : 2.0f * v1[d] - v0[d];
-				out[d] = SmoothKeyValue(x, VD_Vector2(prevTime, before),
-				    VD_Vector2(startTime, v0[d]), VD_Vector2(endTime, v1[d]),
-				    VD_Vector2(nextTime, after));
+				out[d]
+				    = SmoothKeyValue(x, VD_Vector2(prevTime, before), VD_Vector2(startTime, v0[d]),
+				        VD_Vector2(endTime, v1[d]), VD_Vector2(nextTime, after));
 			}
 			break;
 		}
