@@ -303,6 +303,8 @@ const char* Match(MatchState& ms, const char* s, const char* p)
 {
 	if (ms.depth-- == 0)
 		luaL_error(ms.L, "pattern too complex");
+	// Every try is a step, an empty pattern's at every place of a long text too.
+	Step(ms);
 	while (p != ms.patternEnd) {
 		// Items matched in place take no level, but each is a step.
 		Step(ms);
