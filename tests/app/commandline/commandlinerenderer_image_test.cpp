@@ -122,3 +122,47 @@ TEST(RenderImageLayer, ThePictureLiesWhereTheLayerShowsIt)
 		EXPECT_TRUE(ImageRunNear(ImageRunPixel(frame, c.backX, c.backY), kImageRunBack));
 	}
 }
+
+// Pictures of 16 bits a channel keep their colours: white stays white, orange orange and teal
+// teal, and a translucent band keeps its alpha. The bands are 90 rows each, top to bottom.
+TEST(RenderImageLayer, SixteenBitsAChannelKeepTheirColours)
+{
+	TempFolder folder;
+	const struct {
+		const char* name;
+		// ImageMagick's options for a 16-bit RGBA PNG and a 16-bit RGB TIFF.
+		const char* options;
+		bool alpha;
+	} files[]
+	    = {{"bands.png", "-depth 16 PNG64:", true}, {"bands.tif", "-depth 16 -alpha off ", false}};
+	const rgb_color white = {255, 255, 255, 255};
+	const rgb_color orange = {255, 165, 0, 255};
+	const rgb_color teal = {0, 128, 128, 255};
+	for (const auto& file : files) {
+		SCOPED_TRACE(file.name);
+		const std::string picture = folder.File(file.name);
+		const std::string last = file.alpha ? "xc:'rgba(255,165,0,0.5)'" : "xc:'rgb(0,0,255)'";
+		ASSERT_EQ(
+		    ToolOutput("convert -size 100x90 xc:white xc:'rgb(255,165,0)' xc:'rgb(0,128,128)' "
+		        + last + " -append " + file.options + ShellQuoted(picture)
+		        + " && identify -format '%z' " + ShellQuoted(picture)),
+		    "16");
+		const std::string name = std::string(file.name).substr(0, std::string(file.name).find('.'));
+		const std::string path = folder.File(name + ".kovoproj");
+		ImageRunDocument(path, picture, nullptr);
+		const std::string out = folder.File("out-" + name);
+		std::filesystem::create_directories(out);
+		ASSERT_EQ(ToolOutput(ShellQuoted(KOVO_PROGRAM) + " -r " + ShellQuoted(path)
+		              + " -format png -start 1 -end 1 -outfolder " + ShellQuoted(out)
+		              + " >/dev/null 2>&1; echo $?"),
+		    "0\n");
+		VD_BaseImage frame;
+		ASSERT_EQ(ReadImageFile((out + "/" + name + "_00001.png").c_str(), &frame), 0);
+		EXPECT_TRUE(ImageRunNear(ImageRunPixel(frame, 320, 45), white));
+		EXPECT_TRUE(ImageRunNear(ImageRunPixel(frame, 320, 135), orange));
+		EXPECT_TRUE(ImageRunNear(ImageRunPixel(frame, 320, 225), teal));
+		const rgb_color fourth
+		    = file.alpha ? rgb_color {255, 165, 0, 128} : rgb_color {0, 0, 255, 255};
+		EXPECT_TRUE(ImageRunNear(ImageRunPixel(frame, 320, 315), fourth));
+	}
+}

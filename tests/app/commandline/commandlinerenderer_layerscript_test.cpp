@@ -56,6 +56,28 @@ TEST(RenderLayerScript, AShellCommandInALayerScriptRunsNothing)
 	EXPECT_TRUE(std::filesystem::exists(folder.File("out/scripted_00003.png"))) << output;
 }
 
+// Repeated items that match nothing where they stand take no nesting level of the matcher, as
+// in Lua: each of these long patterns matches in a layer script, and prints what Lua prints.
+TEST(RenderLayerScript, LongPatternsOfItemsThatMatchNothingMatch)
+{
+	TempFolder folder;
+	const std::string document = ScriptedSample(folder,
+	    "function LayerScript(si)\n"
+	    "  if si.frame ~= 1 then return end\n"
+	    "  print('stars', pcall(string.find, '', ('a*'):rep(200)))\n"
+	    "  print('fields', pcall(string.find, (','):rep(200), ('[^,]*,'):rep(200)))\n"
+	    "  print('digits', pcall(string.gsub, 'abc', ('%d*'):rep(200), '#'))\n"
+	    "  local ok, run = pcall(string.match, ('a'):rep(300), ('a*'):rep(300))\n"
+	    "  print('run', ok, #tostring(run))\n"
+	    "end\n");
+	const std::string output = RenderScripted(folder, document);
+	EXPECT_EQ(output.substr(output.size() - 2), "0\n") << output;
+	for (const char* line : {"stars\ttrue\t1\t0\n", "fields\ttrue\t1\t200\n",
+	         "digits\ttrue\t#a#b#c#\t4\n", "run\ttrue\t300\n"})
+		EXPECT_NE(output.find(line), std::string::npos) << line << output;
+	EXPECT_EQ(output.find("pattern too complex"), std::string::npos) << output;
+}
+
 // The sample's vector layer: the first vector layer in the tree, depth first.
 MeshLayer* SampleVectorLayer(KovoLayer* layer)
 {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -222,11 +223,12 @@ TEST(RenderLayerScriptLimits, WhatAScriptLeavesBehindIsConfinedAndCounted)
 }
 
 // Work no instruction count sees, and memory outside the scripts' own heap: a pattern that
-// backtracks without end in one C call, a message handler that loops after the budget stopped
-// the call, a loop that makes a megabyte an instruction, texts and keys the script's program
-// objects hold (a channel's keys, every channel's keys of a layer), and a script that copies its
-// own layer. Each document's one frame is written, the render ends, the layer's script is named
-// once and the process stays below 1 GB with the default workers.
+// backtracks without end in one C call, a pattern whose long class is walked at every place, a
+// message handler that loops after the budget stopped the call, a loop that makes a megabyte an
+// instruction, texts and keys the script's program objects hold (a channel's keys, every channel's
+// keys of a layer), and a script that copies its own layer. Each document's one frame is written,
+// the render ends, the layer's script is named once and the process stays below 1 GB with the
+// default workers.
 TEST(RenderLayerScriptLimits, WorkInCallsAndWhatObjectsHoldEndAtTheBudgetOrTheCap)
 {
 	struct Case {
@@ -243,6 +245,10 @@ TEST(RenderLayerScriptLimits, WorkInCallsAndWhatObjectsHoldEndAtTheBudgetOrTheCa
 	    {"a pattern that backtracks",
 	        "function LayerScript(si)\n  string.find(string.rep('a', 40), string.rep('a*', 40) .. "
 	        "'b')\nend\n",
+	        "ran past its budget", "", ""},
+	    {"a long class walked at every place",
+	        "function LayerScript(si)\n  local s = ('b'):rep(20000)\n"
+	        "  print(pcall(string.find, s, '[' .. ('a'):rep(20000) .. ']*x'))\nend\n",
 	        "ran past its budget", "", ""},
 	    {"a message handler that loops",
 	        "function LayerScript(si)\n  xpcall(function() while true do end end,\n"
@@ -296,8 +302,8 @@ TEST(RenderLayerScriptLimits, WorkInCallsAndWhatObjectsHoldEndAtTheBudgetOrTheCa
 	// The copies were refused: over three frames on the default workers, every call of the
 	// script saw the sample's own layers and no more.
 	TempFolder folder;
-	const std::string document
-	    = LimitsScriptedSample(folder, folder.Write("layer.lua", cases[6].script));
+	const std::string document = LimitsScriptedSample(
+	    folder, folder.Write("layer.lua", cases[std::size(cases) - 1].script));
 	const std::string output = LimitsRender(folder, document, true, 3);
 	LimitsExpectFramesWritten(folder, output);
 	const std::string sampleLayers

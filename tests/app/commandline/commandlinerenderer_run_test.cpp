@@ -4,6 +4,7 @@
 
 #include <expat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,10 @@
 #include <vector>
 
 #include "app_test_util.h"
+#include "lib_kovo/bones/bonelayer.h"
+#include "lib_kovo/bones/k_bone.h"
+#include "lib_kovo/bones/k_skeleton.h"
+#include "lib_kovo/channels/interpsetting.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/audio/audiolayer.h"
 #include "lib_kovo/layers/layercomp.h"
@@ -132,6 +137,8 @@ namespace {
 struct RenderRunSvgPaths {
 	bool wellFormed = false;
 	std::vector<std::string> fills;
+	// Their outlines, the "d" attributes.
+	std::vector<std::string> outlines;
 };
 
 void XMLCALL RenderRunSvgStart(void* data, const XML_Char* name, const XML_Char** attributes)
@@ -139,11 +146,15 @@ void XMLCALL RenderRunSvgStart(void* data, const XML_Char* name, const XML_Char*
 	if (std::string(name) != "path")
 		return;
 	std::string fill;
+	std::string outline;
 	for (int i = 0; attributes[i] != nullptr; i += 2) {
 		if (std::string(attributes[i]) == "fill")
 			fill = attributes[i + 1];
+		else if (std::string(attributes[i]) == "d")
+			outline = attributes[i + 1];
 	}
 	static_cast<RenderRunSvgPaths*>(data)->fills.push_back(fill);
+	static_cast<RenderRunSvgPaths*>(data)->outlines.push_back(outline);
 }
 
 RenderRunSvgPaths RenderRunParseSvg(const std::string& text)
@@ -715,3 +726,129 @@ TEST_F(DeleteDocument, NothingIsDeletedWhenNoDocumentWasLoaded)
 }
 
 } // namespace
+
+namespace {
+
+// The angles in degrees of the sample's upper arm and forearm in an SVG frame, read from the
+// arm's outline: six corners, the shoulder's two, the elbow's two and the wrist's two, in the
+// order (shoulder, elbow, wrist) down one side and back up the other.
+struct RenderRunArm {
+	bool found = false;
+	double upper = 0.0;
+	double fore = 0.0;
+};
+
+RenderRunArm RenderRunArmAngles(const std::string& svg)
+{
+	RenderRunArm arm;
+	const RenderRunSvgPaths paths = RenderRunParseSvg(svg);
+	for (size_t i = 0; i < paths.fills.size(); i++) {
+		if (paths.fills[i] != "#dc6e28")
+			continue;
+		std::vector<double> numbers;
+		std::istringstream words(paths.outlines[i]);
+		for (std::string word; words >> word;) {
+			if (word != "M" && word != "C" && word != "Z")
+				numbers.push_back(std::stod(word));
+		}
+		// "M p0", then "C c1 c2 p" for each edge: the corners are p0 and every third point.
+		std::vector<std::pair<double, double>> corners;
+		for (size_t n = 0; n + 1 < numbers.size(); n += 2) {
+			const size_t point = n / 2;
+			if (point == 0 || point % 3 == 0)
+				corners.emplace_back(numbers[n], numbers[n + 1]);
+		}
+		if (corners.size() < 6)
+			return arm;
+		const auto middle = [&corners](size_t a, size_t b) {
+			return std::pair<double, double>((corners[a].first + corners[b].first) / 2,
+			    (corners[a].second + corners[b].second) / 2);
+		};
+		const auto shoulder = middle(0, 5);
+		const auto elbow = middle(1, 4);
+		const auto wrist = middle(2, 3);
+		// SVG's y runs down.
+		const auto angle = [](std::pair<double, double> from, std::pair<double, double> to) {
+			return std::atan2(from.second - to.second, to.first - from.first) * 180.0 / M_PI;
+		};
+		arm.found = true;
+		arm.upper = angle(shoulder, elbow);
+		arm.fore = angle(elbow, wrist);
+	}
+	return arm;
+}
+
+} // namespace
+
+// A bone keyed at 0 degrees at frame 0, 23.6 at frame 1 and -27.9 at frame 24, all smooth, once
+// swung up to 90 degrees at frame 6 in every rendered frame: between two keys it stays between
+// their angles, and reaches each key's angle at its frame.
+TEST_F(RenderRun, ASmoothBoneStaysBetweenItsKeysInEveryFrame)
+{
+	std::unique_ptr<KovoDoc> document = BuildSampleScene();
+	document->SetDimensions(320, 180);
+	auto* rig = static_cast<BoneLayer*>(document->Layer(0));
+	K_Bone* upper = rig->Skeleton()->Bone(0);
+	K_Bone* fore = rig->Skeleton()->Bone(1);
+	for (K_Bone* bone : {upper, fore}) {
+		bone->fAnimAngle.DeleteKey(36);
+		bone->fAnimAngle.DeleteKey(72);
+	}
+	const double first = 23.6;
+	const double last = -27.9;
+	upper->fAnimAngle.SetValue(1, static_cast<float>(first * M_PI / 180.0));
+	upper->fAnimAngle.SetValue(24, static_cast<float>(last * M_PI / 180.0));
+	for (int32_t frame : {0, 1, 24})
+		upper->fAnimAngle.SetKeyInterp(frame, INTERP_SMOOTH, 0.1f, 0.5f);
+	const std::string path = fFolder.File("swing.kovoproj");
+	fFolder.Write("swing.kovoproj", SampleSceneJson(*document, path.c_str()));
+	ASSERT_EQ(
+	    Run({"swing.kovoproj", "-format", "svg", "-start", "1", "-end", "24", "-outfolder", "out"}),
+	    0)
+	    << fErr;
+	for (int32_t frame = 1; frame <= 24; frame++) {
+		SCOPED_TRACE(frame);
+		char name[64];
+		std::snprintf(name, sizeof(name), "out/swing_%05d.svg", frame);
+		const RenderRunArm arm = RenderRunArmAngles(FileText(fFolder.File(name)));
+		ASSERT_TRUE(arm.found);
+		EXPECT_GE(arm.upper, last - 0.05);
+		EXPECT_LE(arm.upper, first + 0.05);
+		// The forearm keeps its straight line with the upper arm.
+		EXPECT_NEAR(arm.fore, arm.upper, 0.05);
+		if (frame == 1) {
+			EXPECT_NEAR(arm.upper, first, 0.05);
+		} else if (frame == 24) {
+			EXPECT_NEAR(arm.upper, last, 0.05);
+		}
+	}
+}
+
+// The bundled sample's keys never left their range: its frames show the arm as they always did,
+// to within half a degree (under a pixel at its full size).
+TEST_F(RenderRun, TheSamplesArmMovesAsItAlwaysDid)
+{
+	Sample("sample.kovoproj");
+	ASSERT_EQ(Run({"sample.kovoproj", "-format", "svg", "-start", "1", "-end", "72", "-outfolder",
+	              "out"}),
+	    0)
+	    << fErr;
+	// Frame, then the upper arm's and the forearm's angles in degrees, as rendered until now.
+	const struct {
+		int32_t frame;
+		double upper;
+		double fore;
+	} frames[] = {{1, 0.0, 0.0}, {7, 1.618, 8.090}, {13, 5.495, 27.474}, {19, 10.452, 52.262},
+	    {25, 15.312, 76.558}, {31, 18.894, 94.470}, {36, 20.054, 100.268}, {43, 18.757, 93.784},
+	    {49, 15.852, 79.261}, {55, 11.897, 59.486}, {61, 7.465, 37.324}, {67, 3.128, 15.639},
+	    {72, 0.0, 0.0}};
+	for (const auto& f : frames) {
+		SCOPED_TRACE(f.frame);
+		char name[64];
+		std::snprintf(name, sizeof(name), "out/sample_%05d.svg", f.frame);
+		const RenderRunArm arm = RenderRunArmAngles(FileText(fFolder.File(name)));
+		ASSERT_TRUE(arm.found);
+		EXPECT_NEAR(arm.upper, f.upper, 0.5);
+		EXPECT_NEAR(arm.fore, f.fore, 0.5);
+	}
+}

@@ -592,8 +592,11 @@ TEST(KovoViewEdits, AnEditedOutlineShowsInTheNextDraw)
 	document->Refresh(kEditFrame, true, false);
 	document->SetCurrentLayer(document->Layer(0));
 	auto* layer = static_cast<MeshLayer*>(document->Layer(0));
-	K_Point* point = layer->Mesh()->Point(0);
-	K_Curve* curve = layer->Mesh()->Curve(0);
+	// A ring near the middle of the frame (16 points a ring), in view wherever the layer's keys
+	// carry it at the frame.
+	constexpr int32_t kEditRing = 44;
+	K_Point* point = layer->Mesh()->Point(kEditRing * 16);
+	K_Curve* curve = layer->Mesh()->Curve(kEditRing);
 	const VD_Vector2 start = point->fPos;
 	KovoView view(VD_Rect(0, 0, 639, 479), document.get(), 15, false);
 	view.ResetView(2);

@@ -10,6 +10,7 @@
 #include "lib_kovo/channels/animstring.h"
 #include "lib_kovo/channels/animval.h"
 #include "lib_kovo/channels/animvec2.h"
+#include "lib_kovo/channels/animvec3.h"
 #include "lib_kovo/anim_test_support.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_media/media/vd_imagefiles.h"
@@ -137,22 +138,22 @@ TEST_F(AnimInterpolationTest, BezierWithUnevenHandlesMatchesANewtonSolve)
 	}
 }
 
-TEST_F(AnimInterpolationTest, SmoothSlopesAtUnevenAsymmetricKeys)
+TEST_F(AnimInterpolationTest, SmoothPassesMonotoneKeysWithTheSlopeOfTheirNeighbours)
 {
-	// Keys (0, 0), (4, 8), (10, 2), (13, 5). Secant slopes 2, -1, 1 over lengths 4, 6, 3.
-	// Tangent at an inner key: (h1 d0 + h0 d1) / (h0 + h1): at frame 4 (6 * 2 + 4 * -1) / 10
-	// = 0.8, at frame 10 (3 * -1 + 6 * 1) / 9 = 1/3; the end keys take their secant.
+	// Keys (0, 0), (4, 8), (10, 11), (13, 20). At an inner key the curve takes the slope of the
+	// line through the keys either side: at frame 4 (11 - 0) / 10 = 1.1, at frame 10
+	// (20 - 8) / 9 = 4/3; the end keys take their segment's secant, 2 and 3.
 	AnimVal channel(0.0f);
 	channel.SetValue(4, 8.0f);
-	channel.SetValue(10, 2.0f);
-	channel.SetValue(13, 5.0f);
+	channel.SetValue(10, 11.0f);
+	channel.SetValue(13, 20.0f);
 	for (int32_t f : {0, 4, 10})
 		channel.SetKeyInterp(f, INTERP_SMOOTH, 0.1f, 0.5f);
 	const double e = 0.001;
 	const struct {
 		double frame;
 		float slope;
-	} keys[] = {{4.0, 0.8f}, {10.0, 1.0f / 3.0f}};
+	} keys[] = {{4.0, 1.1f}, {10.0, 4.0f / 3.0f}};
 	for (const auto& k : keys) {
 		SCOPED_TRACE(k.frame);
 		const float at = channel.ValueAt(k.frame);
@@ -162,11 +163,63 @@ TEST_F(AnimInterpolationTest, SmoothSlopesAtUnevenAsymmetricKeys)
 		EXPECT_NEAR(right, k.slope, 5e-3f);
 	}
 	EXPECT_NEAR((channel.ValueAt(e) - channel.ValueAt(0.0)) / e, 2.0, 5e-3);
-	EXPECT_NEAR((channel.ValueAt(13.0) - channel.ValueAt(13.0 - e)) / e, 1.0, 5e-3);
-	// Mid-way through the first segment: the Hermite basis with slopes 2 and 0.8,
-	// 0.125 * 4 * 2 + 0.5 * 8 - 0.125 * 4 * 0.8.
-	EXPECT_NEAR(channel.ValueAt(2.0), 4.6f, 1e-4f);
-	EXPECT_FLOAT_EQ(channel.ValueAt(10.0), 2.0f);
+	EXPECT_NEAR((channel.ValueAt(13.0) - channel.ValueAt(13.0 - e)) / e, 3.0, 5e-3);
+	// Mid-way through the first segment: control values 0 + 2 * 4/3 and 8 - 1.1 * 4/3,
+	// 0.375 * (8/3 + 6.5333) + 0.125 * 8.
+	EXPECT_NEAR(channel.ValueAt(2.0), 4.45f, 1e-4f);
+	EXPECT_FLOAT_EQ(channel.ValueAt(10.0), 11.0f);
+}
+
+// A short segment beside a long one once threw the long one far past both its keys (a bone
+// keyed 0, 23.6 and -27.9 degrees at frames 0, 1 and 24 stood at 90 degrees at frame 6). No
+// smooth segment leaves the range of its two keys, in any dimension of any kind of channel.
+TEST_F(AnimInterpolationTest, SmoothSegmentsStayBetweenTheirKeys)
+{
+	const int32_t frames[] = {0, 1, 24, 30};
+	const float first[] = {0.0f, 23.6f, -27.9f, -20.0f};
+	const float second[] = {5.0f, -40.0f, 60.0f, 61.0f};
+	AnimVal number(first[0]);
+	AnimVec2 vector2(VD_Vector2(first[0], second[0]));
+	AnimVec3 vector3(VD_Vector3(first[0], second[0], first[0]));
+	// Colour components run 0 to 1: the values are taken as (v + 50) / 200.
+	const auto part = [](float v) { return (v + 50.0f) / 200.0f; };
+	AnimColor color(VD_ColorVector(part(first[0]), part(second[0]), 0.5f, 1.0f));
+	for (size_t k = 1; k < std::size(frames); k++) {
+		number.SetValue(frames[k], first[k]);
+		vector2.SetValue(frames[k], VD_Vector2(first[k], second[k]));
+		vector3.SetValue(frames[k], VD_Vector3(first[k], second[k], first[k]));
+		color.SetValue(frames[k], VD_ColorVector(part(first[k]), part(second[k]), 0.5f, 1.0f));
+	}
+	for (int32_t f : frames) {
+		number.SetKeyInterp(f, INTERP_SMOOTH, 0.1f, 0.5f);
+		vector2.SetKeyInterp(f, INTERP_SMOOTH, 0.1f, 0.5f);
+		vector3.SetKeyInterp(f, INTERP_SMOOTH, 0.1f, 0.5f);
+		color.SetKeyInterp(f, INTERP_SMOOTH, 0.1f, 0.5f);
+	}
+	const auto within = [](float value, float a, float b) {
+		return value >= std::min(a, b) - 1e-4f && value <= std::max(a, b) + 1e-4f;
+	};
+	for (size_t k = 0; k + 1 < std::size(frames); k++) {
+		for (double f = frames[k]; f <= frames[k + 1]; f += 0.25) {
+			SCOPED_TRACE(f);
+			const float a1 = first[k];
+			const float b1 = first[k + 1];
+			const float a2 = second[k];
+			const float b2 = second[k + 1];
+			EXPECT_TRUE(within(number.ValueAt(f), a1, b1)) << number.ValueAt(f);
+			const VD_Vector2 v2 = vector2.ValueAt(f);
+			EXPECT_TRUE(within(v2.x, a1, b1) && within(v2.y, a2, b2)) << v2.x << ", " << v2.y;
+			const VD_Vector3 v3 = vector3.ValueAt(f);
+			EXPECT_TRUE(within(v3.x, a1, b1) && within(v3.y, a2, b2) && within(v3.z, a1, b1))
+			    << v3.x << ", " << v3.y << ", " << v3.z;
+			const VD_ColorVector c = color.ValueAt(f);
+			EXPECT_TRUE(within(c.r, part(a1), part(b1)) && within(c.g, part(a2), part(b2)))
+			    << c.r << ", " << c.g;
+		}
+	}
+	// Still a smooth curve: it moves between the keys rather than jumping at one.
+	EXPECT_GT(number.ValueAt(6.0), number.ValueAt(12.0));
+	EXPECT_GT(number.ValueAt(12.0), number.ValueAt(18.0));
 }
 
 TEST_F(AnimInterpolationTest, NoisyIsRepeatableBoundedAndExactAtKeys)

@@ -266,5 +266,5 @@ TEST_F(SoundtrackMixdown, ALongMixKeepsTheSamplesOfTheWholeInMemoryMix)
 	const MixedSound mix = ReadMix(out);
 	// 73/24 x 44100 sample frames.
 	ASSERT_EQ(mix.frames, 134138);
-	EXPECT_EQ(SoundtrackSampleHash(mix.samples), 10736229181516981544ull);
+	EXPECT_EQ(SoundtrackSampleHash(mix.samples), 17852388240796501795ull);
 }

@@ -80,6 +80,16 @@ same('gsub badrepl', stock.gsub, string.gsub, 'a', 'a', true)
 same('match num', stock.match, string.match, 12345, '%d%d')
 same('deep', stock.find, string.find, string.rep('a', 300), string.rep('(a)', 33))
 same('complex', stock.match, string.match, string.rep('a', 300), string.rep('a?', 250) .. 'b')
+-- Items that match nothing where they stand take no level of their own: these fit.
+same('empty stars', stock.find, string.find, '', string.rep('a*', 200))
+same('empty classes', stock.find, string.find, string.rep(',', 200), string.rep('[^,]*,', 200))
+same('empty digits', stock.gsub, string.gsub, 'abc', string.rep('%d*', 200), '#')
+same('stars after a run', stock.match, string.match, string.rep('a', 300), string.rep('a*', 300))
+same('empty lazy', stock.match, string.match, 'xyz', string.rep('a-', 250) .. 'x')
+same('empty optional', stock.find, string.find, 'b', string.rep('a?', 250) .. 'b')
+-- Items that match take one each: these do not.
+same('stars that match', stock.find, string.find, string.rep('ab', 300), string.rep('a*b', 210))
+same('lazy that match', stock.match, string.match, string.rep('ab', 300), string.rep('a-b', 210))
 same('rep', stock.rep, string.rep, 'ab', 3, ',')
 same('rep0', stock.rep, string.rep, '', 5)
 same('rep neg', stock.rep, string.rep, 'x', -1)
@@ -156,6 +166,8 @@ TEST_F(LuaPatternsTest, WorkInCAndInMessageHandlersEndsAtTheBudget)
 	    "for w in string.gmatch(string.rep('a', 40), string.rep('a?', 40) .. 'b') do end",
 	    "string.gsub(string.rep('a', 40), string.rep('(a*)', 30) .. 'b', '')",
 	    "local s = string.rep('a', 40) s:find(string.rep('a*', 40) .. 'b')",
+	    // A class walked whole at every place: bytes the matcher goes over within one step.
+	    "local s = string.rep('b', 20000) string.find(s, '[' .. string.rep('a', 20000) .. ']*x')",
 	    "xpcall(function() while true do end end, function(m) while true do end end)",
 	    "while true do pcall(string.find, string.rep('a', 40), string.rep('a*', 40) .. 'b') end",
 	    "while true do local x = string.rep('x', 1048576) end",
@@ -179,6 +191,24 @@ TEST_F(LuaPatternsTest, WorkInCAndInMessageHandlersEndsAtTheBudget)
 	    fEngine.RunString("ok = #string.rep('', 2147483647) + #string.rep('ab', 3)", "=after"),
 	    kLuaOK);
 	EXPECT_EQ(Global("ok"), 6);
+}
+
+// A back-reference compares its whole capture: a call that compares a megabyte so costs at least
+// as much as a loop of a megabyte of instructions, and a handful of them spend the budget.
+TEST_F(LuaPatternsTest, ABackReferenceIsChargedByTheBytesItCompares)
+{
+	fEngine.SetInstructionBudget(10'000'000);
+	VD_LuaEngine::Budget budget(fEngine, "compare", VD_ScriptOverrun::kStop);
+	EXPECT_EQ(
+	    fEngine.RunString(
+	        "local s = string.rep('a', 1000 * 1001)\n"
+	        "local p = '^(' .. string.rep('a', 1000) .. ')' .. string.rep('%1', 1000) .. 'x'\n"
+	        "calls = 0\n"
+	        "while true do string.find(s, p) calls = calls + 1 end\n",
+	        "=compare"),
+	    kLuaRunError);
+	EXPECT_TRUE(budget.Stopped());
+	EXPECT_LT(Global("calls"), 10);
 }
 
 // Once the budget stopped a call, no message handler of the script runs again in it.

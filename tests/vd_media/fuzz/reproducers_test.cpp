@@ -58,6 +58,10 @@ TEST(MediaFuzzReproducers, StillImagesAreRefusedWithTheirReason)
 	    // gigabytes.
 	    {"image_exr_channel_list_hides_a_huge_attribute",
 	        "an attribute of its header claims more bytes than the file holds"},
+	    // 36 bytes: an OpenEXR header whose preview claims 2^31 x 2^31 pixels, a size whose byte
+	    // count wraps to 0 in 64 bits.
+	    {"image_exr_preview_of_2g_by_2g_pixels",
+	        "an attribute of its header claims more bytes than the file holds"},
 	    // 60 bytes of uncompressed, top-down 24-bit BMP claiming 8192 x 8192 pixels.
 	    {"image_bmp_60_bytes_claim_8192x8192", "its pixel data holds 6 bytes, 201326586 bytes fewer"},
 	    // 34 bytes: the start of a lossy WebP whose chunk claims 100,000 bytes.

@@ -11,6 +11,7 @@
 #include "vd_base/foundation/vd_iostream.h"
 #include "vd_base/foundation/vd_jsonreader.h"
 #include "vd_base/foundation/vd_jsonwriter.h"
+#include "vd_base/foundation/vd_numeric.h"
 #include "vd_base/foundation/vd_objectgone.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_base/foundation/vd_vector2.h"
@@ -27,9 +28,10 @@
 //   linear    w = u
 //   ease      w = u^2 (3 - 2u)            ease in   w = u^2        ease out  w = u (2 - u)
 //   step      v0 until the next key
-//   smooth    cubic Hermite with tangents m = (h1 d0 + h0 d1) / (h0 + h1) at inner keys (d the
-//             secant slopes of the two neighbouring segments, h their lengths) and the secant
-//             at the first and last key: a C1 curve through every key (two keys give a line)
+//   smooth    SmoothKeyValue per dimension: a cubic whose control values follow the neighbouring
+//             keys and are clamped into the range of the segment's two keys, so no segment
+//             swings past them; beyond the first and last key the segment is mirrored, so the
+//             ends follow the secant (two keys give a line)
 //   bezier    cubic in (time, value): out handle at (s + po h, v0 + po h tan(ao)), in handle at
 //             (t1 - pi h, v1 - pi h tan(ai)), h = t1 - s, angles and percentages per dimension
 //             from the key's record; solved for time by bisection
@@ -505,37 +507,32 @@ template <typename T> T AnimTypedChannel<T>::_SegmentValue(int32_t id, double fr
 		const double length = std::max(static_cast<double>(_When()[id + 1]) - start, 1e-9);
 		switch (interp.interpMode) {
 		case INTERP_SMOOTH: {
-			float vPrev[4] = {};
-			float vNext[4] = {};
+			float vPrev[4];
+			float vNext[4];
 			const bool hasPrev = id > 0;
 			const bool hasNext = id + 2 <= last;
 			if (hasPrev)
 				Load(values[id - 1], vPrev);
 			if (hasNext)
 				Load(values[id + 2], vNext);
-			const double h0 = hasPrev ? _When()[id] - _When()[id - 1] : 0.0;
-			const double h1 = static_cast<double>(_When()[id + 1]) - _When()[id];
-			const double h2 = hasNext ? _When()[id + 2] - _When()[id + 1] : 0.0;
-			const double u2 = u * u;
-			const double u3 = u2 * u;
-			const double b00 = 2 * u3 - 3 * u2 + 1;
-			const double b10 = u3 - 2 * u2 + u;
-			const double b01 = -2 * u3 + 3 * u2;
-			const double b11 = u3 - u2;
+			const auto startTime = static_cast<float>(start);
+			const auto endTime = static_cast<float>(_When()[id + 1]);
+			const float prevTime = hasPrev ? static_cast<float>(_When()[id - 1])
+			                               : static_cast<float>(start - length);
+			const float nextTime = hasNext ? static_cast<float>(_When()[id + 2])
+			                               : static_cast<float>(_When()[id + 1] + length);
+			const auto x = static_cast<float>(start + u * length);
 			for (int32_t d = 0; d < kDims<T>; d++) {
-				const double secant = (v1[d] - v0[d]) / h1;
-				double m0 = secant;
-				double m1 = secant;
-				if (hasPrev) {
-					const double left = (v0[d] - vPrev[d]) / h0;
-					m0 = (h1 * left + h0 * secant) / (h0 + h1);
+				// A hold that reaches the next key leaves the segment no length to divide by.
+				if (u <= 0.0 || u >= 1.0) {
+					out[d] = u <= 0.0 ? v0[d] : v1[d];
+					continue;
 				}
-				if (hasNext) {
-					const double right = (vNext[d] - v1[d]) / h2;
-					m1 = (h2 * secant + h1 * right) / (h1 + h2);
-				}
-				out[d] = static_cast<float>(
-				    b00 * v0[d] + b10 * length * m0 + b01 * v1[d] + b11 * length * m1);
+				const float before = hasPrev ? vPrev[d] : 2.0f * v0[d] - v1[d];
+				const float after = hasNext ? vNext[d] : 2.0f * v1[d] - v0[d];
+				out[d]
+				    = SmoothKeyValue(x, VD_Vector2(prevTime, before), VD_Vector2(startTime, v0[d]),
+				        VD_Vector2(endTime, v1[d]), VD_Vector2(nextTime, after));
 			}
 			break;
 		}

@@ -58,10 +58,11 @@ MatchState MakeState(lua_State* L, const char* source, size_t sourceLength, cons
 	return ms;
 }
 
-// One step of work; the engine hears of them in batches.
-inline void Step(MatchState& ms)
+// Steps of work (one a byte walked or compared); the engine hears of them in batches.
+inline void Step(MatchState& ms, int64_t count = 1)
 {
-	if (++ms.steps < kStepsPerCharge)
+	ms.steps += count;
+	if (ms.steps < kStepsPerCharge)
 		return;
 	const int64_t steps = ms.steps;
 	ms.steps = 0;
@@ -85,6 +86,7 @@ inline int Byte(char c)
 
 const char* ClassEnd(MatchState& ms, const char* p)
 {
+	const char* const item = p;
 	switch (*p++) {
 	case kEscape:
 		if (p == ms.patternEnd)
@@ -100,6 +102,7 @@ const char* ClassEnd(MatchState& ms, const char* p)
 			if (*(p++) == kEscape && p < ms.patternEnd)
 				p++;
 		} while (*p != ']');
+		Step(ms, p - item);
 		return p + 1;
 	default:
 		return p;
@@ -151,8 +154,9 @@ bool MatchClass(int c, int cl)
 }
 
 // p at the '[', classEnd at its ']'.
-bool MatchBracketClass(int c, const char* p, const char* classEnd)
+bool MatchBracketClass(MatchState& ms, int c, const char* p, const char* classEnd)
 {
+	Step(ms, classEnd - p);
 	bool inside = true;
 	if (*(p + 1) == '^') {
 		inside = false;
@@ -174,7 +178,7 @@ bool MatchBracketClass(int c, const char* p, const char* classEnd)
 	return !inside;
 }
 
-bool SingleMatch(const MatchState& ms, const char* s, const char* p, const char* ep)
+bool SingleMatch(MatchState& ms, const char* s, const char* p, const char* ep)
 {
 	if (s >= ms.sourceEnd)
 		return false;
@@ -185,7 +189,7 @@ bool SingleMatch(const MatchState& ms, const char* s, const char* p, const char*
 	case kEscape:
 		return MatchClass(c, Byte(*(p + 1)));
 	case '[':
-		return MatchBracketClass(c, p, ep - 1);
+		return MatchBracketClass(ms, c, p, ep - 1);
 	default:
 		return Byte(*p) == c;
 	}
@@ -287,8 +291,10 @@ const char* MatchCapture(MatchState& ms, const char* s, int digit)
 	const int level = CheckCapture(ms, digit);
 	// A position capture's length reads as a huge size, which never fits.
 	const auto length = static_cast<size_t>(ms.capture[level].length);
-	if (static_cast<size_t>(ms.sourceEnd - s) >= length
-	    && std::memcmp(ms.capture[level].init, s, length) == 0)
+	if (static_cast<size_t>(ms.sourceEnd - s) < length)
+		return nullptr;
+	Step(ms, static_cast<int64_t>(length));
+	if (std::memcmp(ms.capture[level].init, s, length) == 0)
 		return s + length;
 	return nullptr;
 }
@@ -297,8 +303,11 @@ const char* Match(MatchState& ms, const char* s, const char* p)
 {
 	if (ms.depth-- == 0)
 		luaL_error(ms.L, "pattern too complex");
+	// Every try is a step, an empty pattern's at every place of a long text too.
 	Step(ms);
 	while (p != ms.patternEnd) {
+		// Items matched in place take no level, but each is a step.
+		Step(ms);
 		bool item = false;
 		switch (*p) {
 		case '(':
@@ -332,8 +341,8 @@ const char* Match(MatchState& ms, const char* s, const char* p)
 					luaL_error(ms.L, "missing '[' after '%%f' in pattern");
 				const char* ep = ClassEnd(ms, p);
 				const char previous = s == ms.sourceStart ? '\0' : *(s - 1);
-				if (!MatchBracketClass(Byte(previous), p, ep - 1)
-				    && MatchBracketClass(Byte(*s), p, ep - 1)) {
+				if (!MatchBracketClass(ms, Byte(previous), p, ep - 1)
+				    && MatchBracketClass(ms, Byte(*s), p, ep - 1)) {
 					p = ep;
 					continue;
 				}
@@ -369,19 +378,25 @@ const char* Match(MatchState& ms, const char* s, const char* p)
 			break;
 		// A single item, perhaps with a repetition after it.
 		const char* ep = ClassEnd(ms, p);
-		const bool matched = SingleMatch(ms, s, p, ep);
+		if (!SingleMatch(ms, s, p, ep)) {
+			// An item that may match nothing goes on with the rest in place, as Lua's does.
+			if (*ep == '*' || *ep == '?' || *ep == '-') {
+				p = ep + 1;
+				continue;
+			}
+			s = nullptr;
+			break;
+		}
 		if (*ep == '?') {
-			if (matched) {
-				if (const char* result = Match(ms, s + 1, ep + 1); result != nullptr) {
-					s = result;
-					break;
-				}
+			if (const char* result = Match(ms, s + 1, ep + 1); result != nullptr) {
+				s = result;
+				break;
 			}
 			p = ep + 1;
 			continue;
 		}
 		if (*ep == '+') {
-			s = matched ? MaxExpand(ms, s + 1, p, ep) : nullptr;
+			s = MaxExpand(ms, s + 1, p, ep);
 			break;
 		}
 		if (*ep == '*') {
@@ -390,10 +405,6 @@ const char* Match(MatchState& ms, const char* s, const char* p)
 		}
 		if (*ep == '-') {
 			s = MinExpand(ms, s, p, ep);
-			break;
-		}
-		if (!matched) {
-			s = nullptr;
 			break;
 		}
 		s++;

@@ -536,9 +536,13 @@ std::string ExrHeaderRefusal(FILE* file)
 			int64_t height = 0;
 			if (!readInt32(width) || !readInt32(height))
 				return kCut;
-			if (uint32_t(width) * uint64_t(uint32_t(height)) * 4 > uint64_t(left()))
+			// Four bytes a pixel; weighed against what is left without a product that can wrap.
+			const uint64_t pixelsLeft = uint64_t(left()) / 4;
+			const uint64_t columns = uint32_t(width);
+			const uint64_t rows = uint32_t(height);
+			if (rows != 0 && columns > pixelsLeft / rows)
 				return kClaims;
-			if (!skip(int64_t(uint32_t(width)) * uint32_t(height) * 4))
+			if (!skip(int64_t(columns * rows * 4)))
 				return kCut;
 		} else {
 			if (valueBytes > left())
@@ -1156,7 +1160,14 @@ int32_t ReadImageFile(const char* path, VD_BaseImage* image)
 	const int height = static_cast<int>(FreeImage_GetHeight(bitmap.get()));
 	if (width < 1 || height < 1)
 		return ReadFailed(-5, "the image has no pixels");
-	if (FreeImage_GetBPP(bitmap.get()) > 32) {
+	// Sixteen bits a channel are scaled to eight, alpha kept: their range is fixed. Only
+	// floating-point pixels, whose range is open, are tone-mapped.
+	const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap.get());
+	if (type == FIT_RGB16 || type == FIT_RGBA16) {
+		bitmap.reset(FreeImage_ConvertTo32Bits(bitmap.get()));
+		if (!bitmap)
+			return ReadFailed(-5, "its pixels could not be converted");
+	} else if (FreeImage_GetBPP(bitmap.get()) > 32) {
 		bitmap.reset(FreeImage_ToneMapping(bitmap.get(), FITMO_REINHARD05, 0, 0));
 		if (!bitmap)
 			return ReadFailed(-5, "its pixels could not be converted");

@@ -6,11 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "lib_kovo/bones/bonelayer.h"
+#include "lib_kovo/bones/k_bone.h"
+#include "lib_kovo/bones/k_skeleton.h"
+#include "lib_kovo/channels/interpsetting.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
@@ -191,6 +196,48 @@ TEST_F(TimelinePlaybackTest, WhatThePanelShowsWhilePlayingIsWhatItDrawsAfresh)
 		PlayToNextFrame();
 		ExpectAsDrawnAfresh();
 	}
+	ClickPlay();
+	EXPECT_FALSE(fMain->GetMainLayer()->IsPlaying());
+}
+
+// A bone keyed 0 degrees at frame 0, 23.6 at frame 1 and -27.9 at frame 24, all smooth, as a
+// person keys it: played in the window, the bone stands between its keys' angles at every frame
+// the view shows (it once swung up to 90 degrees at frame 6).
+TEST_F(TimelinePlaybackTest, APlayedSmoothBoneStaysBetweenItsKeys)
+{
+	std::unique_ptr<KovoDoc> swing = BuildSampleScene();
+	auto* rigLayer = static_cast<BoneLayer*>(swing->Layer(0));
+	K_Bone* upper = rigLayer->Skeleton()->Bone(0);
+	upper->fAnimAngle.DeleteKey(36);
+	upper->fAnimAngle.DeleteKey(72);
+	const float first = static_cast<float>(23.6 * M_PI / 180.0);
+	const float last = static_cast<float>(-27.9 * M_PI / 180.0);
+	upper->fAnimAngle.SetValue(1, first);
+	upper->fAnimAngle.SetValue(24, last);
+	for (int32_t frame : {0, 1, 24})
+		upper->fAnimAngle.SetKeyInterp(frame, INTERP_SMOOTH, 0.1f, 0.5f);
+	const std::string path = fFolder.Folder("swing") + "/swing.kovoproj";
+	ASSERT_EQ(swing->SaveToFile(path.c_str(), 3, "", false, nullptr, 0, false), 0);
+	Command(3111, path);
+	ASSERT_NE(Document(), nullptr);
+	auto* rig = dynamic_cast<BoneLayer*>(Document()->LayerByName("Rig"));
+	ASSERT_NE(rig, nullptr);
+	ClickRow("Rig");
+	ClickPlay();
+	ASSERT_TRUE(fMain->GetMainLayer()->IsPlaying());
+	int32_t shown = 0;
+	const float slack = 1e-4f;
+	while (Document()->CurFrame() < 24) {
+		PlayToNextFrame();
+		const int32_t frame = Document()->CurFrame();
+		if (frame < 1 || frame > 24)
+			break;
+		const float angle = rig->Skeleton()->Bone(0)->fAngle;
+		EXPECT_GE(angle, last - slack) << "frame " << frame;
+		EXPECT_LE(angle, first + slack) << "frame " << frame;
+		shown++;
+	}
+	EXPECT_GE(shown, 12);
 	ClickPlay();
 	EXPECT_FALSE(fMain->GetMainLayer()->IsPlaying());
 }
