@@ -383,6 +383,13 @@ TEST_F(PastedIntoTheLibraryTest, TheLibraryGoesToThePastedImagesFolder)
 	LibraryItem* props = library->Content()->FindItemByPath(
 	    (fUserLibrary + "/Props").c_str(), library->Content()->FolderList());
 	ASSERT_NE(props, nullptr);
+	// A folder being listed takes no double-click; the paste set the Library's listings going.
+	const auto listed = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	while (props->refreshing && std::chrono::steady_clock::now() < listed) {
+		Pump();
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	ASSERT_FALSE(props->refreshing);
 	VD_Message open(LibraryContentView::kItemClicked);
 	open.SetPtr("LibraryItem", props);
 	open.Set("doubleclick", "TRUE");
