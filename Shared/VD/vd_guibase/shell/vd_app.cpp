@@ -27,6 +27,7 @@
 #include "vd_platform/fs/vdp_folders.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/thread/vdp_thread.h"
+#include "vd_platform/window/vdp_sessionend.h"
 #include "vd_platform/window/vdp_taskbar.h"
 #include "vd_platform/window/vdp_windowloop.h"
 
@@ -294,6 +295,8 @@ int32_t VD_App::Run()
 	LoadColorTheme();
 	Start(FirstDocumentPath().Buffer());
 	if (!fQuitting) {
+		// A log-out asks the front window before the process ends.
+		vdp::SessionEndWatch sessionEnd;
 		while (vdp::NextMessage()) { }
 	} else {
 		// The start ended the program; its quit is not for a later loop.
