@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "vd_base/drawing/vd_font.h"
+#include "vd_base/drawing/vd_installedfonts.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_argumentlist.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
@@ -516,6 +517,9 @@ bool VD_App::FindResourceImage(
 
 void VD_App::SetUpUIFonts()
 {
+	// "FontDir" redirects the scan of installed fonts and the loading of system font files.
+	const char* fontDir = nullptr;
+	SetFontsFolder(fPrefs.FindString("FontDir", fontDir) ? fontDir : nullptr);
 	UIFontMetrics metrics;
 	bool haveMetrics = ReadSystemFontMetrics(metrics);
 	UIFontPlan plan = PlanUIFonts(Localize("/Strings/Locale=EN"), haveMetrics ? &metrics : nullptr);
@@ -529,11 +533,7 @@ VD_Path VD_App::GetFontsFolder()
 
 std::unique_ptr<VD_Font> VD_App::LoadSystemFont(const char* fileName)
 {
-	if (fileName == nullptr || fileName[0] == '\0')
-		return nullptr;
-	VD_Path path = GetFontsFolder();
-	path.Append(fileName);
-	return LoadFontFile(path.Buffer());
+	return LoadSystemFontFile(fileName);
 }
 
 void BeginTaskbarProgress(VD_Wnd* window)
