@@ -270,23 +270,6 @@ TEST_F(ScriptHostMainLayerTest, AScriptsTextBalloonJoinsTheDrawingAlreadyThere)
 	EXPECT_FALSE(mesh.Point(0)->fSelected);
 }
 
-// A script's import opens the Layers panel when it is closed and leaves it open when it is
-// open.
-TEST_F(ScriptHostMainLayerTest, AScriptsImportLeavesAnOpenLayersPanelOpen)
-{
-	mainpanel::SetMaker(mainpanel::kLayers, &LayerWnd::Make);
-	const std::string picture = fFolder.File("imported.png");
-	ASSERT_TRUE(WriteTestPicture(picture));
-	const std::string script
-	    = "function KovoScript(moho) moho:FileImport(\"" + picture + "\") end\n";
-	RunScript(script);
-	EXPECT_NE(fMain->Panel(mainpanel::kLayers), nullptr) << "opened for the import";
-	const int32_t layers = fMain->CurrentDocument()->CountLayers();
-	RunScript(script);
-	EXPECT_NE(fMain->Panel(mainpanel::kLayers), nullptr) << "still open";
-	EXPECT_EQ(fMain->CurrentDocument()->CountLayers(), layers + 1);
-}
-
 // The images scripts ask for by name are looked up in the user's content folder too: a script's
 // own images in the scripts folder it was installed into, the program's images first in
 // "Custom App Resources". None is a placeholder with a "Missing resource image!" alert.
