@@ -21,6 +21,7 @@
 #include "vd_base/foundation/vd_encoding.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_cursor.h"
+#include "vd_guibase/views/vd_splitview.h"
 #include "vd_platform/secrets/vdp_secrets.h"
 
 namespace {
@@ -624,6 +625,10 @@ void SetDefaultPrefs()
 		const CursorImage& cursor = kCursorImages[i];
 		sCursors[i] = std::make_unique<VD_Cursor>(cursor.name, cursor.hotX, cursor.hotY);
 	}
+	// The split views' dividers show the vertical ones.
+	gVResizeCursor = AppCursor("curs_vresize");
+	gVResizeUpCursor = AppCursor("curs_vresize_up");
+	gVResizeDownCursor = AppCursor("curs_vresize_down");
 }
 
 void ReadPrefs(const VD_Message& prefs)
@@ -696,6 +701,7 @@ VD_Cursor* AppCursor(const char* name)
 
 void FreePrefs()
 {
+	gVResizeCursor = gVResizeUpCursor = gVResizeDownCursor = nullptr;
 	for (std::unique_ptr<VD_Cursor>& cursor : sCursors)
 		cursor.reset();
 	// The style panel's private copy of the style-source shape is no longer pointed at.

@@ -48,8 +48,10 @@
 #include "lib_kovo/import/genericprogress.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/layers/layerscripthost.h"
+#include "scripting/interface/insertedtext.h"
 #include "scripting/layerscripts.h"
 #include "scripting/scriptfolderinstaller.h"
+#include "scripting/scriptfolders.h"
 #include "scripting/scriptinstaller.h"
 #include "scripting/scripthost.h"
 #include "scripting/scriptmanager.h"
@@ -77,6 +79,8 @@
 #include "vd_widgets/widgets/vd_tooltip.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "mainwindow/kovownd.h"
+#include "mainwindow/mainpanel.h"
+#include "vd_guibase/views/vd_dockingview.h"
 #include "panels/layers/layerwnd.h"
 #include "about/aboutwnd.h"
 #include "welcome/welcomewnd.h"
@@ -178,6 +182,8 @@ Kovo::Kovo(int32_t& exitStatus)
 	});
 	// Scripts' copy and paste go to the main window's main layer.
 	SetMainLayerHook([]() -> VD_Handler* { return CurrentMainLayer(); });
+	// A script's text keeps the drawing it is added to, balloon and all, as Insert Text does.
+	SetTextBalloonAppender(&MainLayer::AppendTextBalloon);
 	// The choosers open in the folder of the document being worked on.
 	SetChooserFolderHook([]() -> VD_String {
 		VD_App* app = VD_App::Instance();
@@ -216,6 +222,11 @@ Kovo::Kovo(int32_t& exitStatus)
 		    if (MainLayer* main = CurrentMainLayer())
 			    main->UpdateTimelineSelectedChannels();
 	    },
+	    []() -> VD_Handler* {
+		    VD_App* app = VD_App::Instance();
+		    auto* window = app != nullptr ? dynamic_cast<KovoWnd*>(app->MainWindow()) : nullptr;
+		    return window != nullptr ? window->Panel(mainpanel::kLayers) : nullptr;
+	    },
 	};
 	SetMainLayerQueries(&queries);
 }
@@ -232,6 +243,7 @@ Kovo::~Kovo()
 	// The manager removes its layer-script host as it goes.
 	SetSourceRootsHook(nullptr);
 	SetMainLayerHook(nullptr);
+	SetTextBalloonAppender(nullptr);
 	SetChooserFolderHook(nullptr);
 	SetMainLayerQueries(nullptr);
 	fScriptManager.reset();
@@ -331,7 +343,23 @@ VD_Wnd* Kovo::MainWindow()
 
 VD_Wnd* Kovo::FrontWindow()
 {
-	return fMainWindow;
+	if (fMainWindow != nullptr)
+		return fMainWindow;
+	if (const std::vector<BatchExportWnd*>& batches = BatchExportWnd::LiveWindows();
+	    !batches.empty())
+		return batches.front();
+	// The render progress window exists only in the render-with-window mode.
+	if (const std::vector<AnimWnd*>& renders = AnimWnd::LiveWindows();
+	    fWindowRenderer != nullptr && !renders.empty())
+		return renders.front();
+	return nullptr;
+}
+
+VD_Path Kovo::CustomFolder(const char* folderName)
+{
+	if (folderName == nullptr || folderName[0] == '\0')
+		return VD_Path();
+	return FindChildNoCase(UserContentPath(nullptr), folderName);
 }
 
 void Kovo::MainWindowClosed(KovoWnd* window)

@@ -76,7 +76,11 @@ public:
 	// message; the framework then saves it when the mode allows.
 	void OnQuit() override;
 	VD_Wnd* MainWindow() override;
+	// The main window, else the batch export window, else the render progress window.
 	VD_Wnd* FrontWindow() override;
+	// The named folder inside the user content folder, found without regard to letter case;
+	// empty when no content folder is set.
+	VD_Path CustomFolder(const char* folderName) override;
 	// The shortcut hooks: keys reach an edited text field first (Control with A, C, V or X
 	// too), everything else the shortcut bindings.
 	bool KeyDownHook(int32_t key, int32_t modifiers) override;

@@ -516,7 +516,7 @@ void KovoView::_DrawEditingOverlay(XGraphics& graphics)
 	if (fTool != nullptr) {
 		const bool smoothing = graphics.Smoothing();
 		ScriptInterface si(fDoc, this);
-		fTool->DrawMe(si, this);
+		fTool->DrawMe(si, this, &graphics);
 		graphics.SetSmoothing(smoothing);
 	}
 }

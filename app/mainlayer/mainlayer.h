@@ -36,6 +36,7 @@ class VD_Dialog;
 class JSONClipboard;
 class MainPanel;
 class K_Mesh;
+class VD_BBox;
 class KovoLayer;
 class ScriptInterface;
 class VD_CheckBox;
@@ -43,6 +44,7 @@ class VD_PopupDialog;
 class VD_Wnd;
 class VD_BaseImage;
 class PreviewWriter;
+struct InsertTextParams;
 struct MainLayerLayout;
 struct MainLayerLayoutInput;
 struct MenuTable;
@@ -66,6 +68,11 @@ public:
 	// Broadcast when another document becomes current ("KovoDoc", "0" for none).
 	static constexpr int32_t kCurDocChangedNotification = -100999;
 	static constexpr int32_t kCurLayerChangedNotification = -100998;
+
+	// Appends the text's chosen word balloon to the mesh, keeping the drawing already there;
+	// the balloon's text region, empty when no balloon was added.
+	static VD_BBox AppendTextBalloon(
+	    const InsertTextParams& settings, K_Mesh& mesh, KovoDoc& document);
 
 	// Inclusive edges: the layer's size is right - left + 1 by bottom - top + 1.
 	explicit MainLayer(const VD_Rect& frame);

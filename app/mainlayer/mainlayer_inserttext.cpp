@@ -72,10 +72,12 @@ private:
 	bool fReleased;
 };
 
-// Appends the chosen balloon to the mesh. The balloon loads into a mesh of its own, which it
-// replaces, so that the drawing already in the target stays. The balloon's region; empty when
-// no balloon was added.
-VD_BBox AppendBalloon(const InsertTextParams& settings, K_Mesh& mesh, KovoDoc& document)
+} // namespace
+
+// The balloon loads into a mesh of its own, which it replaces, so that the drawing already in
+// the target stays.
+VD_BBox MainLayer::AppendTextBalloon(
+    const InsertTextParams& settings, K_Mesh& mesh, KovoDoc& document)
 {
 	VD_BBox region;
 	K_Mesh balloon;
@@ -93,8 +95,6 @@ VD_BBox AppendBalloon(const InsertTextParams& settings, K_Mesh& mesh, KovoDoc& d
 	mesh.fCurveInterpretation = interpretation;
 	return mesh.CountPoints() > before ? region : VD_BBox();
 }
-
-} // namespace
 
 void MainLayer::_InsertTextCommand(int32_t, const CommandContext& context)
 {
@@ -173,7 +173,7 @@ void MainLayer::_InsertTextShapes(const CommandContext& context, KovoLayer& targ
 		_RedrawAll();
 		WindowReleased released(Window());
 
-		VD_BBox region = AppendBalloon(settings, mesh, document);
+		VD_BBox region = AppendTextBalloon(settings, mesh, document);
 		const int32_t balloonPoints = mesh.CountPoints() - firstPoint;
 		const int32_t firstShape = mesh.CountShapes();
 		builder.AddText(settings, document.Height(), 0, &GenericProgress::Update);

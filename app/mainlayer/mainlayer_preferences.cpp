@@ -38,8 +38,10 @@ void MainLayer::_PreferencesCommand(int32_t /*code*/, const CommandContext& cont
 				view->SetUseOpenGL(!gpuDisabled);
 		}
 	}
-	// The status bar shows the tool's description again, above or below the document area as
-	// "TopStatusBar" now says.
+	// The status bar shows the tool's description, asked again, above or below the document area
+	// as "TopStatusBar" now says.
+	if (fCurrentTool != nullptr)
+		fCurrentTool->Description();
 	if (fStatusBar != nullptr) {
 		fStatusBar->SetFollowFlags(VD_View::FOLLOW_LEFT | VD_View::FOLLOW_RIGHT
 		    | (KovoModelState::Instance().topStatusBar ? VD_View::FOLLOW_TOP

@@ -206,6 +206,9 @@ const KovoWnd::CommandRoute* KovoWnd::_FindRoute(int32_t code)
 	        [](KovoWnd& w, VD_Message* m) { w._PanelCommand(m); }},
 	    {3870, 3870, Target::kWindow, false,
 	        [](KovoWnd& w, VD_Message* m) { w._PanelCommand(m); }},
+	    // Layer alignment, asked by scripts.
+	    {3860, 3865, Target::kWindow, false,
+	        [](KovoWnd& w, VD_Message* m) { w.AlignLayers(m->fWhat); }},
 	    // Help
 	    {3720, 3720, Target::kWindow, false,
 	        [](KovoWnd& w, VD_Message* m) { w._OpenManual(m->fWhat); }},

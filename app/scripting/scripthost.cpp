@@ -197,7 +197,15 @@ void ScriptHost::BuildSoundtrack()
 
 bool ScriptHost::HasLayersPanel()
 {
-	return false;
+	return LayersPanel() != nullptr;
+}
+
+VD_Handler* ScriptHost::LayersPanel()
+{
+	const MainLayerQueries* queries = Queries();
+	if (queries == nullptr || queries->layersPanel == nullptr || !OnInterfaceThread())
+		return nullptr;
+	return queries->layersPanel();
 }
 
 void ScriptHost::UpdateSelectedChannels()

@@ -53,6 +53,8 @@ public:
 	virtual void BuildSoundtrack();
 	// Whether the main window shows its Layers panel; imports open it first.
 	virtual bool HasLayersPanel();
+	// The main window's Layers panel; null when it is closed, and off the interface thread.
+	virtual VD_Handler* LayersPanel();
 	// The timeline follows the channels selected in the document; nothing without a timeline.
 	virtual void UpdateSelectedChannels();
 	// Hands the message to the main window's thread, to be handled after the caller returns;
@@ -90,6 +92,8 @@ struct MainLayerQueries {
 	void (*buildSoundtrack)() = nullptr;
 	// The Timeline's rows follow the selection.
 	void (*updateSelectedChannels)() = nullptr;
+	// The main window's Layers panel, null when it is closed.
+	VD_Handler* (*layersPanel)() = nullptr;
 };
 void SetMainLayerQueries(const MainLayerQueries* queries);
 // Null puts the application's host back. The caller keeps the host alive while installed.

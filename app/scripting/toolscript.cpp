@@ -8,6 +8,7 @@
 #include "scripting/scriptmanager.h"
 #include "vd_base/drawing/vd_imageops.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_guibase/shell/vd_cursor.h"
 #include "vd_guibase/views/vd_layoutview.h"
@@ -45,8 +46,13 @@ bool ToolScript::SupportsGPUMode(ScriptInterface& si)
 	return CallBoolOr("SupportsGPUMode", {Object(&si, "ScriptInterface", sizeof(si))}, true);
 }
 
-void ToolScript::DrawMe(ScriptInterface& si, KovoView* view)
+void ToolScript::DrawMe(ScriptInterface& si, KovoView* view, VD_Graphics* graphics)
 {
+	if (!HasFunction("DrawMe"))
+		return;
+	// The tool's drawing is not limited by the mask levels the layers left behind.
+	if (graphics != nullptr)
+		(void)graphics->SetMaskMode(VD_Graphics::kMaskColorFill);
 	(void)CallFunction("DrawMe",
 	    {Object(&si, "ScriptInterface", sizeof(si)), Object(view, "KovoView", kViewOutlivesCall)});
 }

@@ -10,6 +10,7 @@ class InputDeviceEvent;
 class KeyEvent;
 class MouseEvent;
 class VD_Cursor;
+class VD_Graphics;
 class VD_LayoutView;
 
 // A tool script: its label, behaviour flags, group, shortcut, icons and cursor, and the
@@ -23,7 +24,8 @@ public:
 
 	void DoLayout(ScriptInterface& si, VD_LayoutView* layout);
 	bool SupportsGPUMode(ScriptInterface& si);
-	void DrawMe(ScriptInterface& si, KovoView* view);
+	// The view's graphics, when given, are unmasked first (mask mode 1) for a tool that draws.
+	void DrawMe(ScriptInterface& si, KovoView* view, VD_Graphics* graphics = nullptr);
 	// Silent lock test: nothing reaches the script on a locked current layer.
 	void OnMouseDown(ScriptInterface& si, MouseEvent& event);
 	void OnMouseMoved(ScriptInterface& si, MouseEvent& event);

@@ -1,11 +1,13 @@
 #include "scripting/interface/insertedtext.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_point.h"
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/import/inserttextparams.h"
+#include "vd_base/foundation/vd_bbox.h"
 #include "vd_base/foundation/vd_vector2.h"
 
 void FinishInsertedText(K_Mesh& mesh, const InsertTextParams& params, int32_t firstShape,
@@ -35,4 +37,26 @@ void FinishInsertedText(K_Mesh& mesh, const InsertTextParams& params, int32_t fi
 		point->fPos = VD_Vector2(point->fPos.x + shift.x, point->fPos.y + shift.y);
 		point->fAnimPos.SetValue(frame, point->fPos);
 	}
+}
+
+namespace {
+
+std::atomic<TextBalloonAppender> sBalloonAppender {nullptr};
+
+} // namespace
+
+void SetTextBalloonAppender(TextBalloonAppender appender)
+{
+	sBalloonAppender.store(appender, std::memory_order_release);
+}
+
+VD_BBox AppendTextBalloon(const InsertTextParams& params, K_Mesh& mesh, KovoDoc& document)
+{
+	if (TextBalloonAppender appender = sBalloonAppender.load(std::memory_order_acquire))
+		return appender(params, mesh, document);
+	// Loading a balloon replaces the mesh's content.
+	VD_BBox region;
+	if (mesh.CountPoints() != 0 || !params.LoadBalloon(&mesh, region))
+		return VD_BBox();
+	return region;
 }

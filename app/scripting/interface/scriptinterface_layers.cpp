@@ -17,6 +17,8 @@
 #include "lib_kovo/vector/meshlayer.h"
 #include "scripting/scripthost.h"
 #include "vd_media/media/vd_audiomixer.h"
+#include "vd_base/foundation/vd_handler.h"
+#include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 
 namespace {
@@ -390,7 +392,12 @@ void ScriptInterface::ShowLayerInLayersPalette(KovoLayer* target)
 		if (GroupLayer* group = AsGroup(up); group != nullptr)
 			group->Expand(true);
 	}
-	// The Layers panel, once the main window has one, is told to show the layer's row.
+	VD_Handler* panel = CurrentScriptHost().LayersPanel();
+	if (panel == nullptr)
+		return;
+	VD_Message show(kPanelsUpdate);
+	show.SetPtr("showLayer", target);
+	panel->SendMessage(&show);
 }
 
 void ScriptInterface::AlignLayers(int32_t how)

@@ -265,14 +265,11 @@ void ScriptInterface::InsertText(const InsertTextParams* params, int32_t lineOff
 	const float scale
 	    = params->TextSize != 0 ? static_cast<float>(params->TextSize) / 4096.0f / 100.0f : -1.0f;
 	ShapeBuilder builder(mesh, keyFrame, scale);
-	VD_BBox region;
-	// Loading a balloon replaces the mesh's content: only an empty mesh takes one, so that
-	// inserting text never loses the drawing already there.
-	const bool balloon = firstPoint == 0 && params->LoadBalloon(mesh, region);
+	VD_BBox region = AppendTextBalloon(*params, *mesh, *document);
 	const int32_t balloonPoints = mesh->CountPoints() - firstPoint;
 	const int32_t firstShape = mesh->CountShapes();
 	builder.AddText(*params, document->Height(), lineOffset, nullptr);
-	if (balloon)
+	if (balloonPoints > 0)
 		params->FitBalloonToText(mesh, firstPoint, balloonPoints, region);
 	FinishInsertedText(*mesh, *params, firstShape, firstPoint, keyFrame, params->CenterText);
 }

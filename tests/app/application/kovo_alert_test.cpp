@@ -35,17 +35,16 @@ protected:
 	void SetUp() override
 	{
 		WidgetFixture::SetUp();
+		fSavedState = KovoModelState::Instance();
 		fApp = std::make_unique<KovoAlertApp>(fStatus);
 	}
 	void TearDown() override
 	{
 		SetAlertHook(nullptr);
 		fApp.reset();
-		// The application set the preference defaults; the other tests expect a fresh start.
-		KovoModelState& state = KovoModelState::Instance();
-		state.ApplyPreferenceDefaults();
-		state.saveOnionSkins = false;
-		state.autoScaleVectorImport = false;
+		// The application set the preference defaults (the text settings among them); the other
+		// tests find the state as it was.
+		KovoModelState::Instance() = fSavedState;
 		WidgetFixture::TearDown();
 	}
 
@@ -71,6 +70,7 @@ protected:
 
 	int32_t fStatus = 0;
 	std::unique_ptr<KovoAlertApp> fApp;
+	KovoModelState fSavedState;
 };
 
 TEST_F(KovoAlertTest, ReturnPressesTheFirstButtonAndEscapeTheSecond)

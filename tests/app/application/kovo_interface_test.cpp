@@ -1994,6 +1994,62 @@ TEST_F(KovoUiOnDisplay, ARightClickOpensTheLayerRowMenuAndAHiddenLayerAsksToBeSa
 
 } // namespace
 
+// A log-out ends the session's programs with SIGTERM: the program asks about the changed
+// document first, Return saves it, and only then does the program end. Escape keeps it running
+// with the change and its autosave copy.
+TEST_F(KovoUiOnDisplay, ALogoutsTerminationAsksToSaveTheChangedDocumentFirst)
+{
+	const std::string saved = fFolder.File("logout.kovoproj");
+	const std::string changed = fFolder.File("changed.txt");
+	const std::string script = fFolder.Write("change.lua",
+	    "function KovoScript(moho)\n\tmoho:FileSaveAs(\"" + saved
+	        + "\")\n\tlocal layer = moho:CreateNewLayer(1)\n"
+	          "\tlayer:SetName(\"AddedBeforeLogout\")\n\tmoho.document:SetDirty()\n"
+	          "\tlocal out = io.open(\""
+	        + changed + "\", \"w\")\n\tout:close()\nend\n");
+	ASSERT_TRUE(Start({script}));
+	for (int attempt = 0; attempt < 600 && !std::filesystem::exists(changed); attempt++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	ASSERT_TRUE(std::filesystem::exists(changed)) << FileText(fFolder.File("stderr.txt"));
+	const Window window
+	    = KovoUiFindWindow(fChild, "logout.kovoproj - Kovo Vantor", std::chrono::seconds(60));
+	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	const std::string before = FileText(saved);
+	ASSERT_EQ(before.find("AddedBeforeLogout"), std::string::npos);
+	const size_t windows = KovoUiShownWindows(fChild).size();
+	const auto question = [&] {
+		for (int attempt = 0; attempt < 100; attempt++) {
+			for (const std::string& one : KovoUiShownWindows(fChild)) {
+				if (std::strtoul(one.c_str(), nullptr, 10) != window)
+					return one;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		return std::string();
+	};
+
+	// Escape answers Cancel: the session end is refused and nothing is lost.
+	ASSERT_EQ(kill(fChild, SIGTERM), 0);
+	std::string asked = question();
+	ASSERT_FALSE(asked.empty()) << FileText(fFolder.File("stderr.txt"));
+	(void)ToolOutput(
+	    "xdotool windowfocus --sync " + asked + " key --window " + asked + " Escape 2>/dev/null");
+	for (int attempt = 0; attempt < 100 && KovoUiShownWindows(fChild).size() > windows; attempt++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	EXPECT_EQ(KovoUiShownWindows(fChild).size(), windows);
+	EXPECT_EQ(waitpid(fChild, nullptr, WNOHANG), 0) << "the program runs on";
+	EXPECT_EQ(FileText(saved), before);
+
+	// Return saves, and the program ends as it would at its own quit.
+	ASSERT_EQ(kill(fChild, SIGTERM), 0);
+	asked = question();
+	ASSERT_FALSE(asked.empty()) << FileText(fFolder.File("stderr.txt"));
+	(void)ToolOutput(
+	    "xdotool windowfocus --sync " + asked + " key --window " + asked + " Return 2>/dev/null");
+	EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << fErr;
+	EXPECT_NE(FileText(saved).find("AddedBeforeLogout"), std::string::npos);
+}
+
 // Without a stored choice the Library opens at the start, floating in a window of its own beside
 // the main window, and quitting remembers it as open.
 TEST_F(KovoUiOnDisplay, TheLibraryOpensAtTheStartUnlessItWasClosed)

@@ -12,12 +12,26 @@
 #include <thread>
 
 #include "application/appprefs.h"
+#include "mainlayer/statusbar.h"
+#include "vd_widgets/dialogs/vd_dialog.h"
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/switch/switchlayer.h"
 #include "scripting/layerscripts.h"
 #include "toolpath_fixture.h"
 #include "vd_lua/lua/vd_scriptlock.h"
 #include "vd_widgets/menus/vd_menu.h"
+
+namespace {
+
+// The Preferences dialog closed at once with the answer, as a person closes it.
+int32_t sPreferencesAnswer = 0;
+int32_t AnswerPreferences(VD_Dialog* dialog)
+{
+	delete dialog;
+	return sPreferencesAnswer;
+}
+
+} // namespace
 
 namespace {
 
@@ -158,6 +172,44 @@ TEST_F(ToolPathTest, ThePreviewShapeFillsAndOutlinesTheSelectedSegments)
 	for (int32_t i = 0; i < mesh.CountPoints(); i++)
 		EXPECT_FALSE(mesh.Point(i)->fCurveEnd);
 	KovoView::SetConstructionCurvesHidden(false);
+}
+
+// The view calls the tool's DrawMe with its graphics unmasked, whatever mask mode the drawing
+// before it left.
+TEST_F(ToolPathTest, TheToolDrawsUnmaskedWhateverTheLayersLeft)
+{
+	ASSERT_EQ(bed->Run("function TP_Preview:DrawMe(si, view)\n"
+	                   "  seenMask = view:Graphics():MaskMode()\n"
+	                   "end"),
+	    "");
+	main->SetCurrentTool(Tool("TP_Preview"));
+	(void)View()->Graphics().SetMaskMode(VD_Graphics::kMaskAdd | VD_Graphics::kMaskHatchFill);
+	View()->Refresh();
+	EXPECT_EQ(bed->Global("seenMask"), "1");
+}
+
+// Edit > Preferences asks the current tool for its description again, and the status bar shows
+// the new one, after OK and after Cancel alike.
+TEST_F(ToolPathTest, PreferencesAskTheToolForItsDescriptionAgain)
+{
+	ASSERT_EQ(bed->Run("TP_Description = 'before'\n"
+	                   "function TP_Preview:Description() return TP_Description end"),
+	    "");
+	main->SetCurrentTool(Tool("TP_Preview"));
+	auto* bar = dynamic_cast<StatusBar*>(main->StatusBarView());
+	ASSERT_NE(bar, nullptr);
+	EXPECT_STREQ(bar->Text().Buffer(), "before");
+	for (int32_t answer : {VD_Dialog::MSG_OK, VD_Dialog::MSG_CANCEL}) {
+		sPreferencesAnswer = answer;
+		const std::string now = answer == VD_Dialog::MSG_OK ? "after OK" : "after Cancel";
+		ASSERT_EQ(bed->Run(("TP_Description = '" + now + "'").c_str()), "");
+		MainLayer::SetDialogRunner(&AnswerPreferences);
+		VD_Message preferences(-1012);
+		main->HandleMessage(&preferences);
+		MainLayer::SetDialogRunner(nullptr);
+		EXPECT_STREQ(Tool("TP_Preview")->description.Buffer(), now.c_str());
+		EXPECT_STREQ(bar->Text().Buffer(), now.c_str());
+	}
 }
 
 TEST_F(ToolPathTest, AToolThatFollowsThePointerGetsMovesWithoutAButton)

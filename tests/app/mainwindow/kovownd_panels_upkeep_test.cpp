@@ -49,6 +49,9 @@
 #include "vd_widgets/controls/vd_dynamictext.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "panels/layers/layerwnd.h"
+#include "dialogs/layersettings/layersettings.h"
+#include "lib_kovo/geometry/k_point.h"
+#include "vd_platform/window/vdp_windowmessages.h"
 #include "mainwindow/mainpanel.h"
 #include "mainwindow/window_test_support.h"
 
@@ -256,6 +259,33 @@ protected:
 	StubToolScripts fScripts;
 	std::string fSamplePath;
 };
+
+// Return and Escape in Layer Settings are the dialog's: with no control focused they do not
+// reach the main window, where they would clear the document's selection or commit the tool.
+TEST_F(PanelUpkeepTest, EscapeAndReturnInLayerSettingsLeaveTheSelectionAlone)
+{
+	ClickRow("Arm");
+	auto* arm = dynamic_cast<MeshLayer*>(Document()->CurrentLayer());
+	ASSERT_NE(arm, nullptr);
+	K_Mesh& mesh = *arm->Mesh();
+	ASSERT_GT(mesh.CountPoints(), 0);
+	mesh.SelectAll();
+	Command(3679);
+	LayerDlog* settings = Layers()->SettingsDialog();
+	ASSERT_NE(settings, nullptr);
+	VD_Wnd* window = settings->DialogWindow();
+	ASSERT_NE(window, nullptr);
+	for (int32_t key : {vdp::kVkEscape, vdp::kVkReturn}) {
+		settings->SetFocusView(nullptr);
+		fFake->InjectKeyDown(window->GetHWND(), key);
+		fFake->InjectKeyUp(window->GetHWND(), key);
+		Pump();
+		for (int32_t i = 0; i < mesh.CountPoints(); i++)
+			ASSERT_TRUE(mesh.Point(i)->fSelected) << "key " << key << ", point " << i;
+		if (Layers()->SettingsDialog() != settings)
+			break;
+	}
+}
 
 TEST_F(PanelUpkeepTest, TheTimelineFollowsARowClickAndNewLayerWithoutReopening)
 {

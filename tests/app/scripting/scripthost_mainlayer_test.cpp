@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,18 @@
 #include "application/kovo.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/audio/audiolayer.h"
+#include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/geometry/k_point.h"
+#include "lib_kovo/text_test_util.h"
+#include "lib_kovo/group/grouplayer.h"
+#include "lib_kovo/vector/meshlayer.h"
+#include "panels/layers/layerwnd.h"
+#include "vd_widgets/tables/vd_tableview.h"
+#include "lib_kovo/layers/kovomodelstate.h"
+#include "test_picture.h"
+#include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_base/foundation/vd_alerthook.h"
+#include "vd_guibase/shell/vd_resourceimages.h"
 #include "mainlayer/mainlayer.h"
 #include "scripting/interface/scriptinterface.h"
 #include "scripting/scriptmanager.h"
@@ -53,6 +66,7 @@ protected:
 	}
 	void TearDown() override
 	{
+		mainpanel::SetMaker(mainpanel::kLayers, nullptr);
 		// The window goes first; meanwhile the application answers for none.
 		static_cast<WindowedKovo*>(fApp.get())->window = nullptr;
 		MainWindowFixture::TearDown();
@@ -67,6 +81,28 @@ protected:
 		layer->SetName(name);
 		EXPECT_EQ(layer->SetAudioFile(path.c_str(), false, true), 0);
 		AudioLayer* added = layer.get();
+		fDoc->AddLayer(std::move(layer), true);
+		return added;
+	}
+
+	// Runs the script file's KovoScript on the current document, as the window's script timer
+	// does for a script the program was given.
+	void RunScript(const std::string& text)
+	{
+		const std::string path = fFolder.Write("script.lua", text);
+		KovoWnd::PendingScriptPath().Set(path.c_str());
+		fMain->SendMessage(KovoWnd::kRunPendingScript);
+		EXPECT_TRUE(KovoWnd::PendingScriptPath().IsEmpty());
+	}
+
+	// A top-level vector layer whose points span a quarter by a half from the corner.
+	MeshLayer* AddPointLayer(const char* name, VD_Vector2 corner)
+	{
+		auto layer = std::make_unique<MeshLayer>();
+		layer->SetName(name);
+		layer->Mesh()->AddLonePoint(corner, 0);
+		layer->Mesh()->AppendPoint(VD_Vector2(corner.x + 0.25f, corner.y + 0.5f), 0);
+		MeshLayer* added = layer.get();
 		fDoc->AddLayer(std::move(layer), true);
 		return added;
 	}
@@ -133,6 +169,147 @@ TEST_F(ScriptHostMainLayerTest, ScriptsSeeTheMainLayersCurrentTool)
 	ASSERT_STRNE(fLayer->CurrentToolName(), "");
 	EXPECT_STREQ(si.CurrentTool(), fLayer->CurrentToolName());
 	fLayer->SetCurrentTool(nullptr);
+}
+
+// A script's AlignLayers reaches the main window, which moves the selected layers.
+TEST_F(ScriptHostMainLayerTest, AScriptsAlignmentMovesTheSelectedLayers)
+{
+	MeshLayer* left = AddPointLayer("Left", VD_Vector2(-0.5f, 0.25f));
+	MeshLayer* right = AddPointLayer("Right", VD_Vector2(0.75f, -0.25f));
+	fDoc->SetSelLayer(left, false, false);
+	fDoc->SetSelLayer(right, true, false);
+	ASSERT_EQ(fDoc->CountSelectedLayers(), 2);
+	RunScript("function KovoScript(moho) moho:AlignLayers(0) end\n");
+	EXPECT_FLOAT_EQ(left->fTranslation.GetValue(0).x, 0.0f);
+	EXPECT_FLOAT_EQ(right->fTranslation.GetValue(0).x, -1.25f);
+	EXPECT_FLOAT_EQ(right->fTranslation.GetValue(0).y, 0.0f);
+	EXPECT_TRUE(fDoc->IsModified());
+	RunScript("function KovoScript(moho) moho:AlignLayers(4) end\n");
+	EXPECT_FLOAT_EQ(left->fTranslation.GetValue(0).y, -0.5f);
+	EXPECT_FLOAT_EQ(right->fTranslation.GetValue(0).y, 0.0f);
+}
+
+// The Layers panel shows the row of a layer a script reveals inside closed groups.
+TEST_F(ScriptHostMainLayerTest, AScriptRevealsALayerInTheLayersPanel)
+{
+	auto outer = std::make_unique<GroupLayer>();
+	outer->SetName("Outer");
+	auto inner = std::make_unique<GroupLayer>();
+	inner->SetName("Inner");
+	auto leaf = std::make_unique<MeshLayer>();
+	leaf->SetName("Leaf");
+	MeshLayer* shown = leaf.get();
+	(void)inner->AddLayer(std::move(leaf), true);
+	(void)outer->AddLayer(std::move(inner), true);
+	fDoc->AddLayer(std::move(outer), true);
+	mainpanel::SetMaker(mainpanel::kLayers, &LayerWnd::Make);
+	fMain->SendMessage(3685);
+	auto* panel = dynamic_cast<LayerWnd*>(fMain->Panel(mainpanel::kLayers));
+	ASSERT_NE(panel, nullptr);
+	ASSERT_NE(panel->Table(), nullptr);
+	panel->ReloadLayers();
+	ASSERT_LT(panel->Table()->VisibleIndexOfItem(shown), 0);
+
+	RunScript("function KovoScript(moho)\n"
+	          "\tlocal outer = moho.document:LayerByName(\"Outer\")\n"
+	          "\tlocal inner = moho:LayerAsGroup(outer):Layer(0)\n"
+	          "\tmoho:ShowLayerInLayersPalette(moho:LayerAsGroup(inner):Layer(0))\n"
+	          "end\n");
+	const int32_t row = panel->Table()->VisibleIndexOfItem(shown);
+	ASSERT_GE(row, 0);
+	EXPECT_TRUE(panel->Table()->IsRowFullyVisible(row));
+}
+
+// A script's text with a word balloon goes into a layer that already holds a drawing, as Insert
+// Text does: the drawing stays, the balloon comes first and is fitted around the text.
+TEST_F(ScriptHostMainLayerTest, AScriptsTextBalloonJoinsTheDrawingAlreadyThere)
+{
+	const std::string face = DejaVuSansFace();
+	ASSERT_FALSE(face.empty()) << "DejaVu Sans (fonts-dejavu-core) is not installed";
+	TempFolder content;
+	ASSERT_TRUE(TextTestWriteBalloon(content.Folder("Word Balloons") + "/Square.kovo", 1,
+	    {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}},
+	    {{-0.5f, -0.5f}, {0.5f, 0.5f}}));
+	KovoModelState& model = KovoModelState::Instance();
+	model.editableFilesDir.Set(content.Path().c_str());
+	auto* drawing = dynamic_cast<MeshLayer*>(fDoc->CurrentLayer());
+	ASSERT_NE(drawing, nullptr);
+	K_Mesh& mesh = *drawing->Mesh();
+	mesh.AddLonePoint(VD_Vector2(3.0f, 3.0f), 0);
+	mesh.AppendPoint(VD_Vector2(4.0f, 3.0f), 0);
+	const int32_t before = mesh.CountPoints();
+	ASSERT_EQ(before, 2);
+	RunScript("function KovoScript(moho)\n"
+	          "\tlocal p = KOVO.KovoGlobals.InsertText\n"
+	          "\tp.Text:Set('Hi')\n\tp.FontName:Set('"
+	    + face
+	    + "')\n\tp.Fill = true\n\tp.TextSize = 60\n"
+	      "\tp.BalloonStyle:Set('Square')\n\tp.BalloonSize = 100\n\tp.BalloonSizeProportional = false\n"
+	      "\tmoho:InsertText(p, 0)\nend\n");
+
+	ASSERT_GT(mesh.CountPoints(), before + 4);
+	EXPECT_EQ(mesh.Point(0)->fPos.x, 3.0f) << "the drawing there before stays";
+	EXPECT_EQ(mesh.Point(1)->fPos.x, 4.0f);
+	// The balloon's four corners, then the text; the region (the middle half of the balloon)
+	// was fitted to the text, so the balloon is twice its size around the same centre.
+	VD_Vector2 low(1e9f, 1e9f);
+	VD_Vector2 high(-1e9f, -1e9f);
+	VD_Vector2 textLow(1e9f, 1e9f);
+	VD_Vector2 textHigh(-1e9f, -1e9f);
+	for (int32_t i = before; i < mesh.CountPoints(); i++) {
+		const VD_Vector2& p = mesh.Point(i)->fPos;
+		VD_Vector2& lo = i < before + 4 ? low : textLow;
+		VD_Vector2& hi = i < before + 4 ? high : textHigh;
+		lo = VD_Vector2(std::min(lo.x, p.x), std::min(lo.y, p.y));
+		hi = VD_Vector2(std::max(hi.x, p.x), std::max(hi.y, p.y));
+		EXPECT_TRUE(mesh.Point(i)->fSelected) << i;
+	}
+	EXPECT_NEAR(high.x - low.x, 2.0f * (textHigh.x - textLow.x), 1e-4f);
+	EXPECT_NEAR(high.y - low.y, 2.0f * (textHigh.y - textLow.y), 1e-4f);
+	EXPECT_NEAR(low.x + high.x, textLow.x + textHigh.x, 1e-4f);
+	EXPECT_FALSE(mesh.Point(0)->fSelected);
+}
+
+// The images scripts ask for by name are looked up in the user's content folder too: a script's
+// own images in the scripts folder it was installed into, the program's images first in
+// "Custom App Resources". None is a placeholder with a "Missing resource image!" alert.
+int32_t sMissingImageAlerts = 0;
+int32_t CountMissingImageAlert(VD_View*, int32_t, const char*, const char* informative,
+    const char*, const char*, const char*, const char*)
+{
+	if (informative != nullptr && std::string(informative) == "Missing resource image!")
+		sMissingImageAlerts++;
+	return 0;
+}
+
+TEST_F(ScriptHostMainLayerTest, ImagesAScriptNamesComeFromTheUsersContentFolder)
+{
+	TempFolder content;
+	KovoModelState::Instance().editableFilesDir.Set(content.Path().c_str());
+	const struct {
+		const char* name;
+		std::string file;
+	} cases[] = {
+	    {"ScriptResources/installed_script_icon",
+	        content.Folder("Scripts/ScriptResources") + "/installed_script_icon.png"},
+	    {"custom_interface_icon",
+	        content.Folder("Custom App Resources/Images") + "/custom_interface_icon.png"},
+	};
+	const VD_AlertFunction savedAlert = AlertHook();
+	SetAlertHook(&CountMissingImageAlert);
+	sMissingImageAlerts = 0;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_TRUE(WriteTestPicture(c.file));
+		RunScript(std::string("function KovoScript(moho)\n"
+		                      "\tlocal button = VD.GUI.ImageButton(\"")
+		    + c.name + "\", \"\", false, 0)\n\ttolua.takeownership(button)\nend\n");
+		VD_PixelBuffer* image = GetResourceImage(c.name, false);
+		ASSERT_NE(image, nullptr);
+		EXPECT_EQ(image->width, 4) << "the picture, not the placeholder";
+	}
+	SetAlertHook(savedAlert);
+	EXPECT_EQ(sMissingImageAlerts, 0);
 }
 
 // A script's selection reaches the Timeline's rows, as the main layer's own selection does.

@@ -1,6 +1,7 @@
 #include "vd_guibase/shell/vd_app.h"
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_fontlibrary.h"
+#include "vd_base/drawing/vd_installedfonts.h"
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
@@ -477,6 +479,49 @@ TEST_F(AppTest, SystemFontsComeFromTheFontsFolder)
 	EXPECT_EQ(app.LoadSystemFont("no such font.ttf"), nullptr);
 	EXPECT_EQ(app.LoadSystemFont(""), nullptr);
 	font.reset();
+	ShutdownFontLibrary();
+}
+
+// The stored "FontDir" read at the start is where the installed fonts are scanned and system
+// font files are loaded from.
+TEST_F(AppTest, TheStoredFontDirFeedsTheFontListAtTheStart)
+{
+	vdp::FontMatch match;
+	if (!vdp::MatchFont("sans-serif", 12, 0, match) || match.path.empty()
+	    || VD_Path(match.path.c_str()).Extension() != "ttf")
+		GTEST_SKIP() << "no installed TrueType font";
+	ASSERT_TRUE(InitFontLibrary());
+	const std::string fonts = fScratch / "own fonts";
+	ASSERT_TRUE(VD_Path(fonts.c_str()).CreateFolder(false, true));
+	const std::string copy = fonts + "/OnlyHere.ttf";
+	std::filesystem::copy_file(match.path, copy);
+	ASSERT_TRUE(VD_Path(UserFolder().c_str()).CreateFolder(false, true));
+	WriteTextFile(UserFolder() + "/Kovo Test13.user.settings",
+	    "\"FontDir\"\t\"" + fonts + "\"\n");
+	{
+		TestApp app;
+		app.quitInStart = true;
+		app.fSaveAtQuit = false;
+		app.Run();
+		ScanFonts(true);
+		ASSERT_EQ(InstalledFontCount(), 1);
+		EXPECT_STREQ(InstalledFontFileName(0).Buffer(), "OnlyHere.ttf");
+		EXPECT_NE(LoadSystemFontFile("OnlyHere.ttf"), nullptr);
+		EXPECT_NE(app.LoadSystemFont("OnlyHere.ttf"), nullptr);
+		EXPECT_EQ(app.LoadSystemFont(VD_Path(match.path.c_str()).FileName().Buffer()), nullptr)
+		    << "the system's folders are not searched";
+	}
+	// Without the key the next start scans the system's folders again.
+	WriteTextFile(UserFolder() + "/Kovo Test13.user.settings", "\"Locale\"\t\"EN\"\n");
+	{
+		TestApp app;
+		app.quitInStart = true;
+		app.fSaveAtQuit = false;
+		app.Run();
+		EXPECT_EQ(LoadSystemFontFile("OnlyHere.ttf"), nullptr);
+	}
+	SetFontsFolder(nullptr);
+	ScanFonts(true);
 	ShutdownFontLibrary();
 }
 

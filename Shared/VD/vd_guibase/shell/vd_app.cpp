@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "vd_base/drawing/vd_font.h"
+#include "vd_base/drawing/vd_installedfonts.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_argumentlist.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
@@ -27,6 +28,7 @@
 #include "vd_platform/fs/vdp_folders.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/thread/vdp_thread.h"
+#include "vd_platform/window/vdp_sessionend.h"
 #include "vd_platform/window/vdp_taskbar.h"
 #include "vd_platform/window/vdp_windowloop.h"
 
@@ -294,6 +296,8 @@ int32_t VD_App::Run()
 	LoadColorTheme();
 	Start(FirstDocumentPath().Buffer());
 	if (!fQuitting) {
+		// A log-out asks the front window before the process ends.
+		vdp::SessionEndWatch sessionEnd;
 		while (vdp::NextMessage()) { }
 	} else {
 		// The start ended the program; its quit is not for a later loop.
@@ -513,6 +517,9 @@ bool VD_App::FindResourceImage(
 
 void VD_App::SetUpUIFonts()
 {
+	// "FontDir" redirects the scan of installed fonts and the loading of system font files.
+	const char* fontDir = nullptr;
+	SetFontsFolder(fPrefs.FindString("FontDir", fontDir) ? fontDir : nullptr);
 	UIFontMetrics metrics;
 	bool haveMetrics = ReadSystemFontMetrics(metrics);
 	UIFontPlan plan = PlanUIFonts(Localize("/Strings/Locale=EN"), haveMetrics ? &metrics : nullptr);
@@ -526,11 +533,7 @@ VD_Path VD_App::GetFontsFolder()
 
 std::unique_ptr<VD_Font> VD_App::LoadSystemFont(const char* fileName)
 {
-	if (fileName == nullptr || fileName[0] == '\0')
-		return nullptr;
-	VD_Path path = GetFontsFolder();
-	path.Append(fileName);
-	return LoadFontFile(path.Buffer());
+	return LoadSystemFontFile(fileName);
 }
 
 void BeginTaskbarProgress(VD_Wnd* window)

@@ -131,7 +131,8 @@ public:
 	void SetUpUIFonts();
 	// The folder of installed font files.
 	VD_Path GetFontsFolder();
-	// An outline font from the named file of the fonts folder; null when it cannot be loaded.
+	// An outline font from the named file of the fonts folders set at SetUpUIFonts; null when
+	// it cannot be loaded.
 	std::unique_ptr<VD_Font> LoadSystemFont(const char* fileName);
 
 	// The resource-image cache, current for the application's life.

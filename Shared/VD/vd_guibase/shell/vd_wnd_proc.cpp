@@ -575,6 +575,9 @@ intptr_t VD_Wnd::_HandleQueryEndSession(intptr_t flags)
 	// The system's shutdown-block reason has no counterpart here; the answer alone refuses.
 	if (!front->CanClose())
 		return 0;
+	// The window agreed to close: it goes as at its own close, whatever the application's quit
+	// still finds open.
+	front->Close();
 	app->Quit(true);
 	return 1;
 }

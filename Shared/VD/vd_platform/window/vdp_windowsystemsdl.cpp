@@ -29,6 +29,7 @@
 #include "vd_platform/window/vdp_keyboard.h"
 #include "vd_platform/window/vdp_mouse.h"
 #include "vd_platform/window/vdp_nativewindow.h"
+#include "vd_platform/window/vdp_sessionend.h"
 #include "vd_platform/window/vdp_touch.h"
 #include "vd_platform/window/vdp_windowmessages.h"
 
@@ -1200,6 +1201,9 @@ public:
 				break;
 			case SDL_DROPCOMPLETE:
 				fDrop.Complete();
+				break;
+			case SDL_QUIT:
+				(void)EndSession();
 				break;
 			default:
 				// The system's own bookkeeping (display and device changes), which SDL has

@@ -13,6 +13,8 @@ VD_ModelessDialogWnd::VD_ModelessDialogWnd(
     , fDialog(dialog)
     , fApplyOnClose(applyOnClose)
 {
+	// Return and Escape are the dialog's own; its owner never sees them.
+	passReturnEscape = false;
 	AddLayer(dialog, false, false, false);
 }
 

@@ -14,7 +14,10 @@
 #include <memory>
 #include <string>
 
+#include "application/appprefs.h"
+#include "application/kovo.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/image/imagelayer.h"
 #include "lib_kovo/styles/k_style.h"
 #include "panels/library/librarycells.h"
@@ -26,6 +29,9 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_media/media/vd_imagefiles.h"
 #include "vd_guibase/shell/vd_app.h"
+#include "vd_guibase/shell/vd_cursor.h"
+#include "vd_guibase/shell/vd_wnd.h"
+#include "vd_platform/window/vdp_windowsystemfake.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_guibase/views/vd_splitview.h"
 #include "vd_widgets/controls/vd_button.h"
@@ -232,6 +238,54 @@ TEST_F(LibraryPanelTest, TheStoredSplitPositionPlacesTheDivider)
 	                           - 10.0f)
 	    / (height / 100.0f);
 	EXPECT_NEAR(positions[0], expected, 0.01f);
+}
+
+// The program's own application object, which makes the resize cursors at its start.
+class LibraryDividerTest : public WidgetFixture {
+protected:
+	void SetUp() override
+	{
+		WidgetFixture::SetUp();
+		fApp = std::make_unique<Kovo>(fStatus);
+		VD_ResourceImages::Folders folders;
+		folders.images = VD_Path(KOVO_IMAGES_DIR);
+		fImages = std::make_unique<VD_ResourceImages>(folders);
+		SetCurrentResourceImages(fImages.get());
+	}
+	void TearDown() override
+	{
+		if (fPanel != nullptr) {
+			fRoot->RemoveChild(fPanel);
+			delete fPanel;
+		}
+		fApp.reset();
+		SetCurrentResourceImages(nullptr);
+		fImages.reset();
+		KovoModelState::Instance().ApplyPreferenceDefaults();
+		WidgetFixture::TearDown();
+	}
+
+	int32_t fStatus = 0;
+	std::unique_ptr<Kovo> fApp;
+	std::unique_ptr<VD_ResourceImages> fImages;
+	LibraryDockingView* fPanel = nullptr;
+};
+
+TEST_F(LibraryDividerTest, ThePointerOverTheDividerShowsAVerticalResizeCursor)
+{
+	fPanel = Add(new LibraryDockingView(nullptr, nullptr), 0, 0);
+	Pump();
+	VD_SplitView* split = fPanel->Split();
+	ASSERT_NE(split, nullptr);
+	const VD_Rect divider = split->DividerRect(0);
+	const VD_Point at = split->ViewToWindow(
+	    VD_Point((divider.left + divider.right) / 2, (divider.top + divider.bottom) / 2));
+	fFake->InjectMouseMove(fWindow->GetHWND(), at.x, at.y);
+	Pump();
+	VD_Cursor* shown = fWindow->GetCursor();
+	ASSERT_NE(shown, nullptr);
+	EXPECT_TRUE(shown == AppCursor("curs_vresize") || shown == AppCursor("curs_vresize_up")
+	    || shown == AppCursor("curs_vresize_down"));
 }
 
 // #pragma mark - Table callbacks
