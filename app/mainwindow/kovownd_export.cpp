@@ -388,10 +388,8 @@ void KovoWnd::_ExportFbx(VD_Message* message)
 	job->window = this;
 	job->output = output;
 	{
-		KovoModelState& state = KovoModelState::Instance();
-		state.documentCopyCount++;
+		const DocumentCopyScope copying;
 		job->copy = std::make_unique<KovoDoc>(document, true);
-		state.documentCopyCount--;
 	}
 	job->copy->SetName(document->Name());
 	job->copy->ResetLayerState();
