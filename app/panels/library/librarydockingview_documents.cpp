@@ -470,7 +470,8 @@ void LibraryDockingView::SaveLayerIntoLibrary()
 		document->SetSearchRoots(KovoDocController::Instance()->SourceRoots());
 		document->SetDimensions(source->Width(), source->Height());
 		document->SetStartFrame(source->StartFrame());
-		document->SetEndFrame(source->RawEndFrame() < 1 ? source->AnimDuration() : source->RawEndFrame());
+		document->SetEndFrame(
+		    source->RawEndFrame() < 1 ? source->AnimDuration() : source->RawEndFrame());
 		document->SetFps(source->Fps());
 		document->SetBackCol(source->BackCol());
 		VD_String tags(layer->UserTags());

@@ -276,7 +276,8 @@ TEST_F(TimelineHandOffTest, RefreshingTheControlsDeselectsUnseenBonesAndTellsThe
 	EXPECT_FALSE(skeleton.Bone(2)->fSelected);
 	int32_t notices = 0;
 	for (const VD_Message& message : fTimeline->received)
-		notices += message.fWhat == 1006 && message.GetBool("kBoneGroupChangedNotification") ? 1 : 0;
+		notices
+		    += message.fWhat == 1006 && message.GetBool("kBoneGroupChangedNotification") ? 1 : 0;
 	EXPECT_EQ(notices, 1);
 
 	// Nothing changed since: no further notice.

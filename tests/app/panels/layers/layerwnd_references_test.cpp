@@ -40,6 +40,14 @@ KovoLayerRef LayerRefTestRead(const KovoLayer* layer)
 	return ref;
 }
 
+// A new document with the document controller's settings.
+std::unique_ptr<KovoDoc> LayerRefTestControllerDocument()
+{
+	std::unique_ptr<KovoDoc> document;
+	KovoDocController::Instance()->NewDocument(document);
+	return document;
+}
+
 class LayerWndReferencesTest : public LayerWndPanelFixture {
 protected:
 	void Send(int32_t code)
@@ -259,11 +267,7 @@ TEST_F(LayerWndReferencesTest, UpdatingSeveralSelectedReferencesIsOneUndoStep)
 TEST_F(LayerWndReferencesTest, UpdatingReferencesToSeveralFilesReadsEachWithTheSourceRoots)
 {
 	// As the program's start installs them.
-	static const ReferenceSourceHooks hooks {nullptr, [] {
-		                                         std::unique_ptr<KovoDoc> document;
-		                                         KovoDocController::Instance()->NewDocument(document);
-		                                         return document;
-	                                         }};
+	static const ReferenceSourceHooks hooks {nullptr, &LayerRefTestControllerDocument};
 	SetReferenceSourceHooks(&hooks);
 	RootedPathSet& roots = KovoDocController::Instance()->SourceRoots();
 	const RootedPathSet savedRoots = roots;

@@ -1053,7 +1053,10 @@ TEST_F(LibraryCommandsTest, ALayerIsSavedIntoNumberedFoldersWithAPreview)
 // Counts the bone-group notices while it lives.
 class BoneGroupNoticeCounter : public VD_Handler {
 public:
-	BoneGroupNoticeCounter() { VD_NotificationCenter::Get()->AddObserver(this, kBoneGroupChangedCode); }
+	BoneGroupNoticeCounter()
+	{
+		VD_NotificationCenter::Get()->AddObserver(this, kBoneGroupChangedCode);
+	}
 	~BoneGroupNoticeCounter() override { VD_NotificationCenter::Get()->RemoveObserver(this); }
 	void HandleMessage(VD_Message* message) override
 	{
