@@ -48,6 +48,7 @@
 #include "lib_kovo/import/genericprogress.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/layers/layerscripthost.h"
+#include "lib_kovo/layers/referencesource.h"
 #include "scripting/interface/insertedtext.h"
 #include "scripting/layerscripts.h"
 #include "scripting/scriptfolderinstaller.h"
@@ -180,6 +181,21 @@ Kovo::Kovo(int32_t& exitStatus)
 	SetSourceRootsHook([](KovoDoc& document) {
 		document.SetSearchRoots(KovoDocController::Instance()->SourceRoots());
 	});
+	// External references read their files as the program's documents are read, and read an
+	// open document of that file as it stands.
+	static const ReferenceSourceHooks referenceSources {
+	    []() -> KovoDoc* {
+		    VD_App* app = VD_App::Instance();
+		    auto* window = app != nullptr ? dynamic_cast<KovoWnd*>(app->MainWindow()) : nullptr;
+		    return window != nullptr ? window->CurrentDocument() : nullptr;
+	    },
+	    [] {
+		    std::unique_ptr<KovoDoc> document;
+		    KovoDocController::Instance()->NewDocument(document);
+		    return document;
+	    },
+	};
+	SetReferenceSourceHooks(&referenceSources);
 	// Scripts' copy and paste go to the main window's main layer.
 	SetMainLayerHook([]() -> VD_Handler* { return CurrentMainLayer(); });
 	// A script's text keeps the drawing it is added to, balloon and all, as Insert Text does.
@@ -242,6 +258,7 @@ Kovo::~Kovo()
 	ClearBrushList();
 	// The manager removes its layer-script host as it goes.
 	SetSourceRootsHook(nullptr);
+	SetReferenceSourceHooks(nullptr);
 	SetMainLayerHook(nullptr);
 	SetTextBalloonAppender(nullptr);
 	SetChooserFolderHook(nullptr);

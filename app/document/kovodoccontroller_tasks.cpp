@@ -361,11 +361,8 @@ void KovoDocController::WaitWhileAutosaving()
 
 std::shared_ptr<KovoDoc> KovoDocController::CopyForAutosave(KovoDoc* document)
 {
-	KovoModelState& state = KovoModelState::Instance();
-	state.documentCopyCount++;
-	auto copy = std::make_shared<KovoDoc>(document, true);
-	state.documentCopyCount--;
-	return copy;
+	const DocumentCopyScope copying;
+	return std::make_shared<KovoDoc>(document, true);
 }
 
 void KovoDocController::Autosave(KovoDoc* document, const char* path, VD_Wnd* window)

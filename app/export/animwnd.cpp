@@ -149,10 +149,8 @@ AnimWnd::AnimWnd(const VD_Rect& frame, const KovoDoc& document,
 	SetContentSize(grown.right - grown.left + 1, grown.bottom - grown.top + 1);
 
 	{
-		KovoModelState& state = KovoModelState::Instance();
-		state.documentCopyCount++;
+		const DocumentCopyScope copying;
 		fDocument = std::make_unique<KovoDoc>(&document, true);
-		state.documentCopyCount--;
 	}
 	fDocument->SetName(document.Name());
 	if (document.HasFilePath())

@@ -383,13 +383,19 @@ void MainLayer::_HandleRefresh(VD_Message* message)
 			fCurrentView->HandleMessage(message);
 		return;
 	case kUpdatePanelsAndFocus:
-		// The Style panel follows the shape selection and animated colours, the Actions panel
-		// the current layer; the bottom bar's controls are brought up to date and the current
-		// viewport takes the keys.
+		// The Style panel follows the shape selection and animated colours, the bottom bar's
+		// controls are brought up to date, the Actions panel follows the current layer and the
+		// current viewport takes the keys.
 		if (auto* style = dynamic_cast<StyleWnd*>(WindowPanel(mainpanel::kStyle)))
 			style->FollowSelection();
-		ActionWnd::FollowMainLayerRefresh(WindowPanel(mainpanel::kActions));
+		// The controls first: their bone deselection asks the bone groups aloud, before the
+		// walk over the channels below settles the groups' visibility quietly.
 		UpdateControls();
+		// Moving bones can key actions that the bone layer's list does not name yet.
+		if (KovoLayer* layer = fDoc != nullptr ? fDoc->CurrentLayer() : nullptr;
+		    layer != nullptr && layer->IsBoneType())
+			layer->CollectActionNames();
+		ActionWnd::FollowMainLayerRefresh(WindowPanel(mainpanel::kActions));
 		if (fCurrentView != nullptr && fCurrentView->AcceptsFocus()) {
 			SetFocusView(fCurrentView);
 			fCurrentView->SetFocus(true);

@@ -36,7 +36,7 @@ void MainLayer::_NoticeUpdatedPaths(const KovoDoc& document)
 	// modified too, and a notice for each of those would only be noise.
 	auto* window = dynamic_cast<KovoWnd*>(Window());
 	if (window == nullptr || !window->OpenedWithUpdatedPaths() || window->IsRecoveringFile()
-	    || !document.IsModified())
+	    || !document.IsModified() || document.IsConvertedOnOpen())
 		return;
 	AppPreferences& prefs = AppPrefs();
 	if (!prefs.showFileReferencesChangeAlert)

@@ -10,7 +10,6 @@
 
 #include "application/appprefs.h"
 #include "lib_kovo/bones/bonelayer.h"
-#include "lib_kovo/bones/k_bone.h"
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/channels/animstring.h"
 #include "lib_kovo/document/kovodoc.h"
@@ -123,12 +122,8 @@ void TidyDrawingLayer(KovoLayer* layer)
 				point->fSelected = false;
 		}
 	} else if (layer->LayerType() == LT_BONE) {
-		K_Skeleton* skeleton = static_cast<BoneLayer*>(layer)->Skeleton();
-		for (int32_t i = 0; skeleton != nullptr && i < skeleton->CountBones(); i++) {
-			K_Bone* bone = skeleton->Bone(i);
-			if (bone != nullptr && (bone->fHidden || !bone->IsGroupVisible(true)))
-				bone->fSelected = false;
-		}
+		if (K_Skeleton* skeleton = static_cast<BoneLayer*>(layer)->Skeleton())
+			skeleton->DeselectInvisibleBones();
 	}
 }
 

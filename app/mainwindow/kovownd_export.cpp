@@ -88,18 +88,18 @@ void AskExportPath(KovoWnd& window, int32_t code, const KovoDoc& document, const
 	    DocumentFolder(document).Buffer());
 }
 
-// What a stream export writes into its temporary file.
+// What a stream export writes into its file.
 struct StreamExport {
 	KovoDoc* document;
 	int32_t sceneKind;
 	KovoLayer* layer;
 };
 
-int32_t WriteStreamExport(const char* temporary, void* context)
+int32_t WriteStreamExport(const char* path, void* context)
 {
 	const auto& job = *static_cast<const StreamExport*>(context);
 	VD_FileStream stream;
-	if (stream.Open(temporary, "w+") != 0)
+	if (stream.Open(path, "w+") != 0)
 		return -1;
 	if (job.layer != nullptr) {
 		VD_Message options;
@@ -359,7 +359,12 @@ void KovoWnd::_ExportFile(VD_Message* message)
 			job.sceneKind = KovoDoc::kExportPOVRay;
 		else
 			job.sceneKind = KovoDoc::kExportSVG;
-		written = KovoDoc::WriteFileBeside(target.Buffer(), &WriteStreamExport, &job) == 0;
+		// The OBJ names its material file after the file its stream writes, so it is written
+		// at the target itself (the stream replaces an existing file only once it is whole).
+		if (rule->code == kExportObj)
+			written = !target.IsEmpty() && WriteStreamExport(target.Buffer(), &job) == 0;
+		else
+			written = KovoDoc::WriteFileBeside(target.Buffer(), &WriteStreamExport, &job) == 0;
 	}
 	if (!written)
 		WarnOver(*this, Localize(rule->error));
@@ -383,10 +388,8 @@ void KovoWnd::_ExportFbx(VD_Message* message)
 	job->window = this;
 	job->output = output;
 	{
-		KovoModelState& state = KovoModelState::Instance();
-		state.documentCopyCount++;
+		const DocumentCopyScope copying;
 		job->copy = std::make_unique<KovoDoc>(document, true);
-		state.documentCopyCount--;
 	}
 	job->copy->SetName(document->Name());
 	job->copy->ResetLayerState();

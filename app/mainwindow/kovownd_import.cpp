@@ -334,7 +334,8 @@ void KovoWnd::_ImportVector(VD_Message* message)
 		if (message->fWhat == 3145)
 			document->ImportSVG(path.Buffer());
 		else
-			document->ImportEPS(path.Buffer(), true, nullptr, false, autoScale, nullptr, false);
+			document->ImportEPS(
+			    path.Buffer(), true, nullptr, false, autoScale, &GenericProgress::Update, false);
 		if (progress != nullptr && GenericProgress::Current() == progress)
 			GenericProgress::Update(true, 1.0f);
 		document->RefreshCurrent();

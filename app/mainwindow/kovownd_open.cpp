@@ -281,6 +281,7 @@ void KovoWnd::OpenDocumentFile(
 		document->SetFilePath("");
 		document->SetName(PathWithDocumentExtension(path.Buffer(), preferred).FileName().Buffer());
 		document->MarkModified();
+		document->SetConvertedOnOpen(true);
 		converted = true;
 	} else {
 		document->SetFilePath(path.Buffer());

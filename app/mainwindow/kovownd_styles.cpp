@@ -11,6 +11,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_shape.h"
+#include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/render/kovorenderoutput.h"
 #include "lib_kovo/styles/k_shapestyle.h"
 #include "lib_kovo/styles/k_style.h"
@@ -179,6 +180,7 @@ std::unique_ptr<VD_BaseImage> BuildStyleThumbnail(KovoWnd* window, KovoDoc* styl
 		graphics.SetColor(kEmptyGrey, kEmptyGrey, kEmptyGrey, 255);
 		graphics.FillRect(VD_Rect(0, 0, grid.width - 1, grid.height - 1));
 	} else {
+		const DocumentCopyScope copying;
 		const VD_Path path = StyleThumbnailTemplate();
 		std::unique_ptr<KovoDoc> sample = KovoDoc::CreateFromFile(path.Buffer());
 		if (sample == nullptr || sample->LoadFailed())

@@ -11,10 +11,10 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
-#include "document/kovodoccontroller.h"
 #include "lib_kovo/layers/kovolayerref.h"
 #include "lib_kovo/layers/kovolayerrefsyncoptions.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/layers/referencesource.h"
 #include "vd_base/foundation/vd_documentkinds.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_path.h"
@@ -251,13 +251,9 @@ void LayerWnd::_UpdateLayerReference()
 	if (!ref.fLayerUUID.IsEmpty() && !ref.fSameDoc && !ref.fDocPath.IsEmpty()
 	    && IsUsableReferenceFile(ref.fDocPath.Buffer())) {
 		std::unique_ptr<KovoDoc> source;
-		KovoDocController::Instance()->NewDocument(source);
-		if (source != nullptr && source->LoadFromFile(ref.fDocPath.Buffer(), true, false, nullptr)
-		    && !source->LoadFailed()) {
-			source->SetFilePath(ref.fDocPath.Buffer());
-			KovoModelState::Instance().referenceSourceDocument = source.get();
-			LayerRefSourceDocument() = std::move(source);
-		}
+		KovoModelState::Instance().referenceSourceDocument
+		    = ReferenceSourceDocument(ref.fDocPath.Buffer(), source);
+		LayerRefSourceDocument() = std::move(source);
 	}
 
 	fDoc->PrepMultiUndo(false);

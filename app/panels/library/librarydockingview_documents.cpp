@@ -12,6 +12,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/rootedpathset.h"
 #include "lib_kovo/layers/kovolayer.h"
+#include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/audio/audiolayer.h"
 #include "lib_kovo/render/kovorenderoutput.h"
 #include "lib_kovo/styles/k_style.h"
@@ -464,31 +465,35 @@ void LibraryDockingView::SaveLayerIntoLibrary()
 	// Everything the worker writes is copied here, on the interface thread.
 	auto job = std::make_unique<LibrarySaveLayerJob>();
 	auto document = std::make_unique<KovoDoc>();
-	document->SetSearchRoots(KovoDocController::Instance()->SourceRoots());
-	document->SetDimensions(source->Width(), source->Height());
-	document->SetStartFrame(source->StartFrame());
-	document->SetEndFrame(source->RawEndFrame() < 1 ? source->AnimDuration() : source->RawEndFrame());
-	document->SetFps(source->Fps());
-	document->SetBackCol(source->BackCol());
-	VD_String tags(layer->UserTags());
-	tags.TrimLeft();
-	tags.TrimRight();
-	document->SetUserTags(tags.Buffer());
-	document->SetUserComments(layer->UserComments());
-	for (int32_t i = 0; i < source->CountStyles(); i++) {
-		if (const K_Style* style = source->StyleByID(i))
-			document->AddStyle(std::make_unique<K_Style>(*style));
+	{
+		const DocumentCopyScope copying;
+		document->SetSearchRoots(KovoDocController::Instance()->SourceRoots());
+		document->SetDimensions(source->Width(), source->Height());
+		document->SetStartFrame(source->StartFrame());
+		document->SetEndFrame(
+		    source->RawEndFrame() < 1 ? source->AnimDuration() : source->RawEndFrame());
+		document->SetFps(source->Fps());
+		document->SetBackCol(source->BackCol());
+		VD_String tags(layer->UserTags());
+		tags.TrimLeft();
+		tags.TrimRight();
+		document->SetUserTags(tags.Buffer());
+		document->SetUserComments(layer->UserComments());
+		for (int32_t i = 0; i < source->CountStyles(); i++) {
+			if (const K_Style* style = source->StyleByID(i))
+				document->AddStyle(std::make_unique<K_Style>(*style));
+		}
+		std::unique_ptr<KovoLayer> copy = layer->Duplicate();
+		if (copy == nullptr)
+			return;
+		job->name = LibraryLayerFolderName(copy->Name());
+		job->withPreview = !DocumentsLayerHasSound(*copy);
+		copy->SetDocument(nullptr);
+		(void)document->AddLayer(std::move(copy), true);
+		document->RebuildLayerOrder();
+		document->SetCurFrame(source->CurFrame());
+		document->RelinkStyles(nullptr, false, true);
 	}
-	std::unique_ptr<KovoLayer> copy = layer->Duplicate();
-	if (copy == nullptr)
-		return;
-	job->name = LibraryLayerFolderName(copy->Name());
-	job->withPreview = !DocumentsLayerHasSound(*copy);
-	copy->SetDocument(nullptr);
-	(void)document->AddLayer(std::move(copy), true);
-	document->RebuildLayerOrder();
-	document->SetCurFrame(source->CurFrame());
-	document->RelinkStyles(nullptr, false, true);
 	if (job->withPreview
 	    && RenderLayerToImage(layer, source->CurFrame(), &job->preview, kDocumentsPreviewSide, -1.0f,
 	           false, kDocumentsPreviewMinimum)

@@ -9,10 +9,14 @@
 #include <string>
 
 #include "app_test_util.h"
+#include "application/kovo.h"
+#include "document/kovodoccontroller.h"
 #include "samplescene.h"
 
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/document/rootedpathset.h"
 #include "lib_kovo/image/imagelayer.h"
+#include "lib_kovo/layers/kovolayerref.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_media/media/vd_cachedimage.h"
@@ -165,4 +169,87 @@ TEST(RenderImageLayer, SixteenBitsAChannelKeepTheirColours)
 		    = file.alpha ? rgb_color {255, 165, 0, 128} : rgb_color {0, 0, 255, 255};
 		EXPECT_TRUE(ImageRunNear(ImageRunPixel(frame, 320, 315), fourth));
 	}
+}
+
+// kovo -r brings an outdated reference up to date from its file read as the program reads its
+// documents: with the source roots of the program's settings, so a picture kept under a custom
+// root is found.
+TEST(RenderImageLayer, AnOutdatedReferenceReadsItsFileWithTheProgramsSourceRoots)
+{
+	TempFolder folder;
+	const std::string config = folder.Folder("config");
+	const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
+	const std::string keptConfig = savedConfig != nullptr ? savedConfig : "";
+	setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+	struct ConfigBack {
+		bool had;
+		std::string value;
+		~ConfigBack()
+		{
+			if (had)
+				setenv("XDG_CONFIG_HOME", value.c_str(), 1);
+			else
+				unsetenv("XDG_CONFIG_HOME");
+		}
+	} configBack {savedConfig != nullptr, keptConfig};
+
+	// The program's settings know the custom root "Props", where the picture is.
+	const std::string props = folder.Folder("props");
+	const std::string picture = props + "/red.png";
+	InitImageFiles();
+	{
+		VD_BaseImage red;
+		ASSERT_EQ(red.Allocate(100, 360, 32), 0);
+		red.Fill(kImageRunRed);
+		ASSERT_EQ(SaveImageFile(picture.c_str(), &red), 0);
+	}
+	std::string prefs;
+	{
+		int32_t status = 0;
+		Kovo program(status);
+		prefs = program.UserPrefsDir().Buffer();
+	}
+	KovoDocController settings(VD_Path((prefs + "/SourceRoots.json").c_str()));
+	ASSERT_TRUE(settings.AddCustomRoot(props.c_str(), "Props"));
+
+	// The original, in a folder of its own, names its picture by that root.
+	const std::string originals = folder.Folder("originals");
+	KovoDoc original;
+	original.SetSearchRoots(settings.SourceRoots());
+	original.SetDimensions(kImageRunWidth, kImageRunHeight);
+	auto source = std::make_unique<ImageLayer>();
+	ImageLayer* sourceImage = source.get();
+	original.AddLayer(std::move(source));
+	sourceImage->SetSourceImage(picture.c_str());
+	const std::string originalPath = originals + "/original.kovoproj";
+	ASSERT_EQ(original.SaveToFile(originalPath.c_str(), 3, "", false, nullptr, 0, false), 0);
+	ASSERT_NE(FileText(originalPath).find("Props"), std::string::npos);
+
+	// The scene's image layer references it, never updated, and shows nothing of its own.
+	const std::string scenePath = folder.File("scene.kovoproj");
+	KovoDoc scene;
+	scene.SetDimensions(kImageRunWidth, kImageRunHeight);
+	scene.SetStartFrame(1);
+	scene.SetEndFrame(1);
+	scene.SetBackCol(kImageRunPaper);
+	auto layer = std::make_unique<ImageLayer>();
+	ImageLayer* image = layer.get();
+	scene.AddLayer(std::move(layer));
+	image->SetSourceImage(folder.File("nothing.png").c_str());
+	KovoLayerRef ref;
+	ref.fSameDoc = false;
+	ref.fDocPath = VD_Path(originalPath.c_str());
+	ref.fLayerUUID.Set(sourceImage->UUID());
+	ref.modificationDate = 0;
+	image->SetLayerRefInfo(ref);
+	ASSERT_EQ(scene.SaveToFile(scenePath.c_str(), 3, "", false, nullptr, 0, false), 0);
+
+	const std::string out = folder.Folder("out");
+	const std::string command = ShellQuoted(KOVO_PROGRAM) + " -r " + ShellQuoted(scenePath)
+	    + " -format png -start 1 -end 1 -outfolder " + ShellQuoted(out)
+	    + " >/dev/null 2>&1; echo $?";
+	ASSERT_EQ(ToolOutput(command), "0\n");
+	VD_BaseImage frame;
+	ASSERT_EQ(ReadImageFile((out + "/scene_00001.png").c_str(), &frame), 0);
+	EXPECT_TRUE(ImageRunNear(ImageRunPixel(frame, 320, 180), kImageRunRed));
 }

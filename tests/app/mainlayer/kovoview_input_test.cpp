@@ -15,6 +15,7 @@
 #include "mainlayer/statusbar.h"
 #include "vd_widgets/dialogs/vd_dialog.h"
 #include "lib_kovo/group/grouplayer.h"
+#include "lib_kovo/layers/layerscripthost.h"
 #include "lib_kovo/switch/switchlayer.h"
 #include "scripting/layerscripts.h"
 #include "toolpath_fixture.h"
@@ -428,6 +429,38 @@ TEST_F(ToolPathTest, AltClickSelectsTheLayerUnderThePointerOrItsParent)
 // A render worker runs a layer script that holds the script lock for a while; meanwhile the
 // interface thread presses and releases with a tool. Both finish: the tool call waits for the
 // script lock and takes no layer or window lock the worker could be waiting on.
+// A group's layer script runs whenever the view draws the group, as every other kind's does,
+// not only when the frame changes.
+TEST_F(ToolPathTest, AGroupsLayerScriptRunsEachTimeTheViewDrawsIt)
+{
+	SetLayerScriptHost(&bed->manager->LayerScripts());
+	struct HostGoes {
+		~HostGoes() { SetLayerScriptHost(nullptr); }
+	} hostGoes;
+	TempFolder folder;
+	const std::string path = folder.Write("count.lua",
+	    "count = 0\nfunction LayerScript(si) count = count + 1; print('group ' .. count) end\n");
+	auto owned = std::make_unique<GroupLayer>();
+	GroupLayer* group = owned.get();
+	group->SetName("Group");
+	auto child = std::make_unique<MeshLayer>();
+	(void)AddOpenCurve(*child->Mesh(), {{-0.5f, 0.0f}, {0.5f, 0.0f}});
+	(void)group->AddLayer(std::move(child), true);
+	(void)document->AddLayer(std::move(owned));
+	group->SetLayerScript(path.c_str());
+	View()->Refresh();
+	Pump();
+
+	const size_t before = bed->console.Texts().size();
+	View()->Refresh();
+	const size_t once = bed->console.Texts().size();
+	View()->Refresh();
+	const size_t twice = bed->console.Texts().size();
+	EXPECT_GT(once, before);
+	EXPECT_GT(twice, once);
+	EXPECT_EQ(document->CurFrame(), 0);
+}
+
 TEST_F(ToolPathTest, AToolCallAndALayerScriptOnAWorkerBothFinish)
 {
 	main->SetCurrentTool(Tool("TP_AddCurve"));

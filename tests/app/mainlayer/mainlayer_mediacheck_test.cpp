@@ -231,6 +231,28 @@ TEST_F(UpdatedPathsTest, AFixUpThatMovesNoPathShowsNoNotice)
 	EXPECT_TRUE(alerts.Seen().empty());
 }
 
+TEST_F(UpdatedPathsTest, ADocumentConvertedOnOpenShowsNoNoticeOfItsUpdatedPaths)
+{
+	// Older-format documents are converted (so modified); their pictures moved as the ones of
+	// the notice's test did, beside them and into their Images folder.
+	AppPrefs().showDocumentConversionAlert = false;
+	for (const char* placed : {"sky.png", "Images/sea.png"}) {
+		SCOPED_TRACE(placed);
+		const std::string name = std::filesystem::path(placed).stem().string();
+		const std::string picture = fFolder.File("pictures/" + name + ".png");
+		ASSERT_TRUE(WriteTestPicture(picture));
+		const std::string older = SaveDocument("show/" + name + ".zlto", {picture}, 20);
+		std::filesystem::rename(picture, fFolder.File(std::string("show/") + placed));
+		Backdate(fFolder.File(std::string("show/") + placed));
+		EXPECT_TRUE(Open(older).empty());
+		ASSERT_NE(fMain->CurrentDocument(), nullptr);
+		EXPECT_TRUE(fMain->CurrentDocument()->IsConvertedOnOpen());
+		EXPECT_TRUE(fMain->CurrentDocument()->IsModified());
+		EXPECT_EQ(SourceOfCurrent(), fFolder.File(std::string("show/") + placed));
+	}
+	EXPECT_TRUE(AppPrefs().showFileReferencesChangeAlert);
+}
+
 std::unique_ptr<VD_BaseImage> PastedPicture(int32_t)
 {
 	auto image = std::make_unique<VD_BaseImage>();

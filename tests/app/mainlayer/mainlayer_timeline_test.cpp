@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "lib_kovo/bones/bonelayer.h"
+#include "lib_kovo/bones/k_bone.h"
+#include "lib_kovo/bones/k_bonegroup.h"
+#include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_curve.h"
 #include "lib_kovo/geometry/k_mesh.h"
@@ -25,6 +29,7 @@
 #include "mainlayer/mainlayer.h"
 #include "mainlayer_fixture.h"
 #include "scripting/scripthost.h"
+#include "vd_base/foundation/vd_thread.h"
 #include "vd_guibase/views/vd_dockingview.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_menubar.h"
@@ -235,6 +240,51 @@ TEST_F(TimelineHandOffTest, TheBoneGroupNoticeReachesThePanelOnceAndNotWhilePlay
 	Send(MainLayer::kStopPlayback);
 	const std::vector<int32_t> codes = fTimeline->Codes();
 	EXPECT_EQ(std::count(codes.begin(), codes.end(), 1006), 0);
+}
+
+// Bringing its controls up to date for a bone layer, the main layer deselects the hidden bones
+// and those their group does not show, asking the group aloud: the group's new choice reaches
+// the Timeline panel.
+TEST_F(TimelineHandOffTest, RefreshingTheControlsDeselectsUnseenBonesAndTellsTheTimelineOfTheGroup)
+{
+	// Bone groups speak only on the interface thread, which the program's start records.
+	(void)RecordMainThread();
+	auto owned = std::make_unique<BoneLayer>();
+	BoneLayer* bones = owned.get();
+	fWalkDoc->AddLayer(std::move(owned));
+	K_Skeleton& skeleton = *bones->Skeleton();
+	for (int32_t i = 0; i < 3; i++)
+		skeleton.AddBone(0);
+	skeleton.Bone(2)->fHidden = true;
+	K_BoneGroup* group = skeleton.AddGroup();
+	group->AddBone(0);
+	group->AddBone(1);
+	fWalkDoc->SetCurrentLayer(bones);
+	Send(MainLayer::kUpdatePanelsAndFocus);
+	Pump();
+
+	// The group now shows its second member; every bone is selected.
+	group->fActiveBone.SetValue(0, 1.0f);
+	skeleton.MarkGroupVisibilityUnknown();
+	for (int32_t i = 0; i < 3; i++)
+		skeleton.Bone(i)->fSelected = true;
+	fTimeline->received.clear();
+	Send(MainLayer::kUpdatePanelsAndFocus);
+	Pump();
+	EXPECT_FALSE(skeleton.Bone(0)->fSelected);
+	EXPECT_TRUE(skeleton.Bone(1)->fSelected);
+	EXPECT_FALSE(skeleton.Bone(2)->fSelected);
+	int32_t notices = 0;
+	for (const VD_Message& message : fTimeline->received)
+		notices
+		    += message.fWhat == 1006 && message.GetBool("kBoneGroupChangedNotification") ? 1 : 0;
+	EXPECT_EQ(notices, 1);
+
+	// Nothing changed since: no further notice.
+	fTimeline->received.clear();
+	Send(MainLayer::kUpdatePanelsAndFocus);
+	Pump();
+	EXPECT_TRUE(fTimeline->received.empty());
 }
 
 TEST_F(TimelineHandOffTest, CutCopyAndPasteTakeTheTimelineKeysWhileTheyAreTheSelection)

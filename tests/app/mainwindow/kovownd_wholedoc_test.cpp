@@ -7,6 +7,7 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "commandline/commandlinerenderer.h"
+#include "dialogs/document/genericprogress.h"
 #include "export/batchexportwnd.h"
 #include "kovownd_command_fixture.h"
 #include "mainlayer/kovoview.h"
@@ -29,6 +31,7 @@
 #include "test_picture.h"
 #include "vd_platform/process/vdp_process.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
+#include "vd_widgets/controls/vd_progressbar.h"
 #include "vd_widgets/tabs/vd_tabbar.h"
 #include "mainwindow/documenttabwnd.h"
 #include "mainwindow/exportprocess.h"
@@ -275,6 +278,67 @@ TEST_F(WholeDocumentTest, SceneExportsWriteTheirFilesAndReportUnwritableTargets)
 	Command(3133);
 	ASSERT_FALSE(fChooserTitles.empty());
 	EXPECT_EQ(fChooserTitles.back(), "Save As");
+}
+
+// The OBJ names its material file after itself, and the export leaves nothing else beside them,
+// the first time and over the files of an earlier export.
+TEST_F(WholeDocumentTest, ExportOBJWritesTheModelAndItsOwnMaterialFileAndNothingElse)
+{
+	NewDocument();
+	Command(3150, fFolder.Write("tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"));
+	const std::string folder = fFolder.Folder("out");
+	for (int32_t round = 0; round < 2; round++) {
+		SCOPED_TRACE(round);
+		Command(3133, folder + "/scene.obj");
+		EXPECT_TRUE(fAlerts.empty());
+		EXPECT_EQ(FileNames(folder), (std::vector<std::string> {"scene.mtl", "scene.obj"}));
+		const std::string text = FileText(folder + "/scene.obj");
+		EXPECT_EQ(text.rfind("mtllib scene.mtl\n", 0), 0u) << text.substr(0, 80);
+		EXPECT_NE(FileText(folder + "/scene.mtl").find("newmtl "), std::string::npos);
+	}
+}
+
+// What the progress panel of an EPS import showed while the import ran.
+struct EpsProgressSeen {
+	int32_t turns = 0;
+	float largest = -1.0f;
+};
+EpsProgressSeen sEpsProgressSeen;
+
+void WatchEpsProgress(vdp::FakeWindowSystem* fake)
+{
+	fake->InjectEvent([fake] {
+		GenericProgress* panel = GenericProgress::Current();
+		if (panel == nullptr)
+			return;
+		sEpsProgressSeen.turns++;
+		sEpsProgressSeen.largest = std::max(sEpsProgressSeen.largest, panel->Bar()->GetValue());
+		WatchEpsProgress(fake);
+	});
+}
+
+// File > Import > EPS File moves the bar of its progress panel as the file is read, and the panel
+// is gone once the layer is in.
+TEST_F(WholeDocumentTest, TheEPSImportMovesItsProgressBar)
+{
+	KovoDoc* document = NewDocument();
+	const int32_t before = document->CountLayers();
+	std::string eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 200\n%%EndComments\n";
+	for (int32_t i = 0; i < 20; i++) {
+		const int32_t x = 10 + i * 8;
+		eps += "0 0 1 0 k\n" + std::to_string(x) + " 10 m\n" + std::to_string(x + 6) + " 10 l\n"
+		    + std::to_string(x + 6) + " 190 l\n" + std::to_string(x) + " 190 l\nf\n";
+	}
+	eps += "%%EOF\n";
+	const std::string path = fFolder.Write("bars.eps", eps);
+	sEpsProgressSeen = EpsProgressSeen();
+	WatchEpsProgress(fFake);
+	Command(3147, path);
+	EXPECT_GT(sEpsProgressSeen.turns, 0);
+	EXPECT_GT(sEpsProgressSeen.largest, 0.0f);
+	EXPECT_LE(sEpsProgressSeen.largest, 1.0f);
+	EXPECT_EQ(GenericProgress::Current(), nullptr);
+	EXPECT_EQ(document->CountLayers(), before + 1);
 }
 
 TEST_F(WholeDocumentTest, SoundtrackExportWritesAWavThatLibsndfileOpens)

@@ -138,8 +138,9 @@ protected:
 	// The skeleton and the wind channels; not the group's camera channels.
 	[[nodiscard]] LegacyKeywordRead _ReadLegacyKeyword(
 	    VD_IoStream& stream, const char* key) override;
-	// The layer the reference names, found again; null when it cannot be found or is refused.
-	KovoLayer* _FindReferencedLayer();
+	// The layer the reference names, found again; null when it cannot be found or is refused. A
+	// document read from the reference's file for it is kept in loaded.
+	KovoLayer* _FindReferencedLayer(std::unique_ptr<KovoDoc>& loaded);
 	// Whether the document runs dynamics and some bone has them on.
 	bool _DynamicsRuns() const;
 	// Bones with bodies take the bodies' places and angles, joints their motor speeds; whether

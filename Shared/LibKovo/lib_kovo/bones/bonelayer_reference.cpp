@@ -11,7 +11,7 @@
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayerrefsyncoptions.h"
-#include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/layers/referencesource.h"
 #include "vd_base/foundation/vd_encoding.h"
 
 namespace {
@@ -80,7 +80,7 @@ bool BoneLayer::IsReferenceOutdated() const
 	    != fSkeleton->CountBones();
 }
 
-KovoLayer* BoneLayer::_FindReferencedLayer()
+KovoLayer* BoneLayer::_FindReferencedLayer(std::unique_ptr<KovoDoc>& loaded)
 {
 	if (fLayerRef.fSameDoc) {
 		if (fDocument == nullptr)
@@ -100,11 +100,8 @@ KovoLayer* BoneLayer::_FindReferencedLayer()
 	if (file == nullptr)
 		return nullptr;
 	std::fclose(file);
-	// Reading a document file is the document reader's work: the source document loaded for
-	// this round of updates is used.
-	KovoDoc* sourceDoc = KovoModelState::Instance().referenceSourceDocument;
-	if (sourceDoc == nullptr
-	    || std::strcmp(sourceDoc->FilePath(), fLayerRef.fDocPath.Buffer()) != 0)
+	KovoDoc* sourceDoc = ReferenceSourceDocument(fLayerRef.fDocPath.Buffer(), loaded);
+	if (sourceDoc == nullptr)
 		return nullptr;
 	return sourceDoc->LayerByUUID(fLayerRef.fLayerUUID.Buffer());
 }
@@ -115,7 +112,9 @@ bool BoneLayer::UpdateReferencedLayer(const KovoLayerRefSyncOptions* options)
 	if (options == nullptr || !IsReferencedLayer() || !options->fReplaceMismatchedBones)
 		return result;
 
-	KovoLayer* found = _FindReferencedLayer();
+	// A source document read for this update only; it outlives every use of the found layer.
+	std::unique_ptr<KovoDoc> loaded;
+	KovoLayer* found = _FindReferencedLayer(loaded);
 	if (found == nullptr) {
 		if (fLayerRef.fSameDoc && fLayerRef.layer != nullptr && IsDescendantOf(fLayerRef.layer))
 			result = false;

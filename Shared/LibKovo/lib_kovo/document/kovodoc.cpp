@@ -77,6 +77,7 @@ void KovoDoc::_InitDefaults()
 {
 	fDocUUID = NewUuidText().Buffer();
 	fLoading = fSaving = fLoadFailed = fModified = fPlaying = fDrawingOnionSkins = false;
+	fConvertedOnOpen = false;
 	fRunDynamics = true;
 	fTextVersion = kTextFormatVersion;
 	fVersion = kFormatVersion;

@@ -162,6 +162,10 @@ public:
 	bool IsLoading() const { return fLoading; }
 	void SetLoading(bool on) { fLoading = on; }
 	bool LoadFailed() const { return fLoadFailed; }
+	// Set by the window that opened a document from an older format under a new name: its
+	// first save asks where, and the paths its open updated are no news. Not copied.
+	bool IsConvertedOnOpen() const { return fConvertedOnOpen; }
+	void SetConvertedOnOpen(bool converted) { fConvertedOnOpen = converted; }
 	bool IsSaving() const { return fSaving; }
 	void SetSaving(bool on) { fSaving = on; }
 	bool RestoringSnapshot() const { return fRestoringSnapshot; }
@@ -757,6 +761,7 @@ private:
 
 	bool fLoading = false;
 	bool fLoadFailed = false;
+	bool fConvertedOnOpen = false;
 	bool fSaving = false;
 	int32_t fTextVersion = kTextFormatVersion;
 	int32_t fVersion = kFormatVersion;

@@ -399,6 +399,7 @@ void GroupLayer::DrawOverlay(KovoDoc* document, VD_Graphics& graphics, VD_PixelB
 	if (maskLevel)
 		graphics.PushMask(fGroupMask == GROUP_MASK_SHOW_ALL);
 
+	RunLayerScript(document);
 	VD_Matrix own;
 	GetLayerTransform(fCurFrame - TotalTimingOffset(), own, document);
 	graphics.Push();

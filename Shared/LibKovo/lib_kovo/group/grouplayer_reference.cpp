@@ -3,13 +3,12 @@
 #include "lib_kovo/group/grouplayer.h"
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/layers/kovolayerrefsyncoptions.h"
-#include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/layers/referencesource.h"
 #include "lib_kovo/switch/switchlayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/foundation/vd_encoding.h"
@@ -114,16 +113,9 @@ bool GroupLayer::UpdateReferencedLayer(const KovoLayerRefSyncOptions* options)
 		if (file == nullptr)
 			return result;
 		std::fclose(file);
-		sourceDoc = KovoModelState::Instance().referenceSourceDocument;
-		if (sourceDoc == nullptr
-		    || std::strcmp(sourceDoc->FilePath(), fLayerRef.fDocPath.Buffer()) != 0) {
-			loaded = std::make_unique<KovoDoc>();
-			if (!loaded->LoadFromFile(fLayerRef.fDocPath.Buffer(), true, false, nullptr)
-			    || loaded->LoadFailed())
-				return false;
-			loaded->SetFilePath(fLayerRef.fDocPath.Buffer());
-			sourceDoc = loaded.get();
-		}
+		sourceDoc = ReferenceSourceDocument(fLayerRef.fDocPath.Buffer(), loaded);
+		if (sourceDoc == nullptr)
+			return false;
 		source = sourceDoc->LayerByUUIDDeep(fLayerRef.fLayerUUID.Buffer());
 		if (source == nullptr)
 			return result;

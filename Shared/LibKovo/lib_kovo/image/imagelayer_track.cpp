@@ -11,7 +11,7 @@
 
 #include "lib_kovo/channels/interpsetting.h"
 #include "lib_kovo/document/kovodoc.h"
-#include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/layers/referencesource.h"
 #include "lib_kovo/image/trackingpoint.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
@@ -363,15 +363,9 @@ bool ImageLayer::UpdateReferencedLayer(const KovoLayerRefSyncOptions* options)
 		if (file == nullptr)
 			return answer;
 		std::fclose(file);
-		KovoDoc* sourceDoc = KovoModelState::Instance().referenceSourceDocument;
-		if (sourceDoc == nullptr
-		    || std::strcmp(sourceDoc->FilePath(), fLayerRef.fDocPath.Buffer()) != 0) {
-			loaded = std::make_unique<KovoDoc>();
-			if (!loaded->LoadFromFile(fLayerRef.fDocPath.Buffer(), true, false, nullptr))
-				return false;
-			loaded->SetFilePath(fLayerRef.fDocPath.Buffer());
-			sourceDoc = loaded.get();
-		}
+		KovoDoc* sourceDoc = ReferenceSourceDocument(fLayerRef.fDocPath.Buffer(), loaded);
+		if (sourceDoc == nullptr)
+			return false;
 		source = sourceDoc->LayerByUUID(fLayerRef.fLayerUUID.Buffer());
 		if (source == nullptr)
 			return answer;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -23,9 +24,11 @@
 #include "lib_kovo/channels/kovolayerchannel.h"
 #include "lib_kovo/layers/kovolayerrefsyncoptions.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/layers/referencesource.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "lib_kovo/note/notelayer.h"
 #include "vd_base/foundation/vd_statics.h"
+#include "vd_base/foundation/vd_thread.h"
 
 namespace {
 
@@ -166,17 +169,11 @@ bool KovoLayer::UpdateReferencedLayer(const KovoLayerRefSyncOptions* options)
 			return false;
 		std::fclose(file);
 
-		// The layers panel may hold the file already loaded for several layers; otherwise it
-		// is read here and dropped when the update ends.
-		KovoDoc* sourceDoc = KovoModelState::Instance().referenceSourceDocument;
-		if (sourceDoc == nullptr
-		    || std::strcmp(sourceDoc->FilePath(), fLayerRef.fDocPath.Buffer()) != 0) {
-			loadedSource = std::make_unique<KovoDoc>();
-			if (!loadedSource->LoadFromFile(fLayerRef.fDocPath.Buffer(), true, false, nullptr))
-				return false;
-			loadedSource->SetFilePath(fLayerRef.fDocPath.Buffer());
-			sourceDoc = loadedSource.get();
-		}
+		// An open document of that file, or the one the layers panel holds for several
+		// layers; otherwise the file is read here and dropped when the update ends.
+		KovoDoc* sourceDoc = ReferenceSourceDocument(fLayerRef.fDocPath.Buffer(), loadedSource);
+		if (sourceDoc == nullptr)
+			return false;
 		source = sourceDoc->LayerByUUID(fLayerRef.fLayerUUID.Buffer());
 		if (source == nullptr) {
 			fLayerRef.fDocPath.Set(kBadReference);
@@ -448,4 +445,48 @@ void KovoLayer::SetExternalRefPaths(const char* docPath)
 		}
 		child.SetExternalRefPaths(docPath);
 	});
+}
+
+// #pragma mark - Source documents
+
+namespace {
+
+std::atomic<const ReferenceSourceHooks*> sReferenceSourceHooks {nullptr};
+
+bool ReferenceSourceHasPath(const KovoDoc* document, const char* path)
+{
+	return document != nullptr && std::strcmp(document->FilePath(), path) == 0;
+}
+
+} // namespace
+
+void SetReferenceSourceHooks(const ReferenceSourceHooks* hooks)
+{
+	sReferenceSourceHooks.store(hooks, std::memory_order_release);
+}
+
+KovoDoc* ReferenceSourceDocument(const char* path, std::unique_ptr<KovoDoc>& loaded)
+{
+	loaded.reset();
+	if (path == nullptr || path[0] == '\0')
+		return nullptr;
+	const ReferenceSourceHooks* hooks = sReferenceSourceHooks.load(std::memory_order_acquire);
+	// The current document is the interface thread's to look at.
+	if (hooks != nullptr && hooks->currentDocument != nullptr && IsMainThread()) {
+		if (KovoDoc* current = hooks->currentDocument(); ReferenceSourceHasPath(current, path))
+			return current;
+	}
+	KovoDoc* shared = KovoModelState::Instance().referenceSourceDocument;
+	if (ReferenceSourceHasPath(shared, path))
+		return shared;
+	if (hooks != nullptr && hooks->newDocument != nullptr)
+		loaded = hooks->newDocument();
+	if (loaded == nullptr)
+		loaded = std::make_unique<KovoDoc>();
+	if (!loaded->LoadFromFile(path, true, false, nullptr) || loaded->LoadFailed()) {
+		loaded.reset();
+		return nullptr;
+	}
+	loaded->SetFilePath(path);
+	return loaded.get();
 }

@@ -1,5 +1,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 
+#include "vd_base/foundation/vd_thread.h"
+
 namespace {
 
 // The innermost drawing pass open on this thread.
@@ -39,4 +41,17 @@ KovoModelState::DrawPass::DrawPass(uint32_t qualityFlags)
 KovoModelState::DrawPass::~DrawPass()
 {
 	tPass = fOuter;
+}
+
+DocumentCopyScope::DocumentCopyScope()
+    : fRaised(IsMainThread())
+{
+	if (fRaised)
+		KovoModelState::Instance().documentCopyCount++;
+}
+
+DocumentCopyScope::~DocumentCopyScope()
+{
+	if (fRaised)
+		KovoModelState::Instance().documentCopyCount--;
 }

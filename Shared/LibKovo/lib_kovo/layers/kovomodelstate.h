@@ -226,3 +226,17 @@ public:
 	// properties (the given shape may belong to a document that closes later); null clears it.
 	void SetNewShapeProperties(const K_Shape* shape);
 };
+
+// While it lives on the interface thread, that thread counts as building a document copy
+// (documentCopyCount), so the copy's bone groups send no change notification. Other threads
+// leave the count alone: it is the interface thread's.
+class DocumentCopyScope {
+public:
+	DocumentCopyScope();
+	~DocumentCopyScope();
+	DocumentCopyScope(const DocumentCopyScope&) = delete;
+	DocumentCopyScope& operator=(const DocumentCopyScope&) = delete;
+
+private:
+	bool fRaised;
+};

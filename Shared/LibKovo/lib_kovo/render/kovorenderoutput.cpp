@@ -162,6 +162,8 @@ int32_t RenderLayerToImage(KovoLayer* layer, int32_t frame, VD_BaseImage* image,
 	if (layer == nullptr || image == nullptr)
 		return -3;
 	const ViewModeScope viewMode;
+	// The picture comes from a document of its own, built and drawn here.
+	const DocumentCopyScope copying;
 	KovoDoc* source = layer->Document();
 	const bool muted = source != nullptr && source->RenderMutedChannels();
 	const int32_t shownFrame = layer->CurFrame() - layer->TotalTimingOffset();

@@ -15,7 +15,7 @@
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/layers/kovolayerrefsyncoptions.h"
-#include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/layers/referencesource.h"
 #include "lib_kovo/styles/k_shapestyle.h"
 #include "lib_kovo/styles/k_style.h"
 #include "vd_base/foundation/vd_encoding.h"
@@ -198,16 +198,9 @@ bool MeshLayer::UpdateReferencedLayer(const KovoLayerRefSyncOptions* options)
 		if (file == nullptr)
 			return result;
 		std::fclose(file);
-		KovoDoc* sourceDoc = KovoModelState::Instance().referenceSourceDocument;
-		if (sourceDoc == nullptr
-		    || std::strcmp(sourceDoc->FilePath(), fLayerRef.fDocPath.Buffer()) != 0) {
-			loaded = std::make_unique<KovoDoc>();
-			if (!loaded->LoadFromFile(fLayerRef.fDocPath.Buffer(), true, false, nullptr)
-			    || loaded->LoadFailed())
-				return false;
-			loaded->SetFilePath(fLayerRef.fDocPath.Buffer());
-			sourceDoc = loaded.get();
-		}
+		KovoDoc* sourceDoc = ReferenceSourceDocument(fLayerRef.fDocPath.Buffer(), loaded);
+		if (sourceDoc == nullptr)
+			return false;
 		source = sourceDoc->LayerByUUIDDeep(fLayerRef.fLayerUUID.Buffer());
 	}
 	if (source == nullptr || source == this)

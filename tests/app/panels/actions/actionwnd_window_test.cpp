@@ -8,13 +8,21 @@
 #include <filesystem>
 #include <string>
 
+#include "lib_kovo/bones/bonelayer.h"
+#include "lib_kovo/bones/k_bone.h"
+#include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
+#include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
 #include "mainwindow/kovownd_command_fixture.h"
 #include "mainwindow/mainpanel.h"
 #include "panels/actions/actionlist.h"
 #include "panels/actions/newactiondlog.h"
+#include "scripting/scripting_test_util.h"
+#include "scripting/scriptmanager.h"
+#include "scripting/toolscript.h"
+#include "vd_base/drawing/xgraphics.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 
@@ -124,4 +132,60 @@ TEST_F(ActionWndWindowTest, AnActionFileHandedToTheWindowOpensThePanelAndIsImpor
 	ASSERT_NE(fMain->Panel(mainpanel::kActions), nullptr);
 	EXPECT_TRUE(layer->HasAction("wave"));
 	EXPECT_STREQ(document->ActionRefPath("wave").Buffer(), file.c_str());
+}
+
+// An action that the bone layer's channels carry but its list does not name yet shows in the
+// panel once a bone was moved with the bone tool.
+TEST_F(ActionWndWindowTest, AnActionOnTheBoneChannelsShowsOnceABoneIsMovedWithTheTool)
+{
+	ScriptingTestBed bed;
+	bed.host.applicationScripts = std::string(KOVO_SHIPPED_RESOURCES) + "/Support/Scripts";
+	bed.manager->LoadScripts();
+	MainLayer* main = fMain->GetMainLayer();
+	main->SetScriptManager(bed.manager.get());
+	fMain->NewDocument();
+	Pump();
+	KovoDoc* document = fMain->CurrentDocument();
+	ASSERT_NE(document, nullptr);
+	auto owned = std::make_unique<BoneLayer>();
+	BoneLayer* bones = owned.get();
+	(void)document->AddLayer(std::move(owned));
+	K_Bone* bone = bones->Skeleton()->AddBone(0);
+	bone->fAnimPos.SetValue(0, VD_Vector2(0.0f, 0.0f));
+	bone->fAnimAngle.SetValue(0, 0.0f);
+	bone->fLength = 0.5f;
+	bones->Skeleton()->UpdateBoneMatrix(-1);
+	// The channel holds "wave" (as a file or another layer's editing can leave it).
+	bone->fAnimAngle.ActivateAction("wave");
+	bone->fAnimAngle.ActivateAction(nullptr);
+	document->SetCurrentLayer(bones);
+	document->Refresh(12, true, false);
+	ASSERT_FALSE(bones->HasAction("wave"));
+	Command(3692);
+	auto* panel = static_cast<ActionWnd*>(fMain->Panel(mainpanel::kActions));
+	ASSERT_NE(panel, nullptr);
+	ASSERT_FALSE(panel->List()->SetSelItem("wave", false, false));
+
+	ToolScript* tool = bed.manager->FindToolScript("VD_TransformBone");
+	ASSERT_NE(tool, nullptr);
+	main->SetCurrentTool(tool);
+	KovoView* view = main->CurrentView();
+	ASSERT_NE(view, nullptr);
+	VD_Point from;
+	VD_Point to;
+	ASSERT_TRUE(view->Graphics().WorldToScreen(VD_Vector2(0.45f, 0.0f), from));
+	ASSERT_TRUE(view->Graphics().WorldToScreen(VD_Vector2(0.0f, 0.45f), to));
+	view->MouseDown(from, 1, 0, nullptr);
+	for (int32_t step = 1; step <= 8; step++) {
+		const VD_Point at(from.x + (to.x - from.x) * step / 8, from.y + (to.y - from.y) * step / 8);
+		view->MouseMoved(at, 0, nullptr);
+	}
+	view->MouseUp(to, 1, 0, nullptr);
+	Pump();
+	EXPECT_TRUE(bone->fAnimAngle.HasKey(12)) << "the bone turned";
+	EXPECT_TRUE(bones->HasAction("wave"));
+	EXPECT_TRUE(panel->List()->SetSelItem("wave", false, false));
+
+	main->SetCurrentTool(nullptr);
+	main->SetScriptManager(nullptr);
 }

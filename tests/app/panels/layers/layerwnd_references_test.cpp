@@ -10,10 +10,15 @@
 
 #include "mainwindow/alert_answers.h"
 #include "layerwnd_panel_fixture.h"
+#include "document/kovodoccontroller.h"
+#include "lib_kovo/document/rootedpathset.h"
+#include "lib_kovo/image/imagelayer.h"
 #include "lib_kovo/layers/kovolayerref.h"
 #include "lib_kovo/layers/kovolayerrefsyncoptions.h"
+#include "lib_kovo/layers/referencesource.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "test_picture.h"
 
 namespace {
 
@@ -33,6 +38,14 @@ KovoLayerRef LayerRefTestRead(const KovoLayer* layer)
 	KovoLayerRef ref;
 	layer->GetLayerRefInfo(ref);
 	return ref;
+}
+
+// A new document with the document controller's settings.
+std::unique_ptr<KovoDoc> LayerRefTestControllerDocument()
+{
+	std::unique_ptr<KovoDoc> document;
+	KovoDocController::Instance()->NewDocument(document);
+	return document;
 }
 
 class LayerWndReferencesTest : public LayerWndPanelFixture {
@@ -247,6 +260,53 @@ TEST_F(LayerWndReferencesTest, UpdatingSeveralSelectedReferencesIsOneUndoStep)
 	Send(LayerWnd::kUpdateLayerReference);
 	EXPECT_EQ(static_cast<MeshLayer*>(fDoc->LayerByName("First"))->Mesh()->CountPoints(), 0);
 	LayerWnd::SetReferenceOptionsRunner({});
+}
+
+// Two selected references to two files are both read with the program's source roots: each
+// finds its picture under the custom root its file names it by.
+TEST_F(LayerWndReferencesTest, UpdatingReferencesToSeveralFilesReadsEachWithTheSourceRoots)
+{
+	// As the program's start installs them.
+	static const ReferenceSourceHooks hooks {nullptr, &LayerRefTestControllerDocument};
+	SetReferenceSourceHooks(&hooks);
+	RootedPathSet& roots = KovoDocController::Instance()->SourceRoots();
+	const RootedPathSet savedRoots = roots;
+	const std::string props = fFolder.Folder("props");
+	roots.Add(props.c_str(), ROOT_CUSTOM, "Props");
+
+	const std::string originals = fFolder.Folder("originals");
+	std::vector<std::string> pictures;
+	std::vector<std::string> uuids;
+	std::vector<std::string> files;
+	for (const char* name : {"red", "blue"}) {
+		pictures.push_back(props + "/" + name + ".png");
+		ASSERT_TRUE(WriteTestPicture(pictures.back()));
+		KovoDoc original;
+		original.SetSearchRoots(roots);
+		auto layer = std::make_unique<ImageLayer>();
+		layer->SetSourceImage(pictures.back().c_str());
+		uuids.emplace_back(layer->UUID());
+		original.AddLayer(std::move(layer));
+		files.push_back(originals + "/" + name + ".kovoproj");
+		ASSERT_EQ(original.SaveToFile(files.back().c_str(), 3, "", false, nullptr, 0, false), 0);
+		ASSERT_NE(FileText(files.back()).find("Props"), std::string::npos);
+	}
+	auto* first = AddLayer<ImageLayer>("First");
+	auto* second = AddLayer<ImageLayer>("Second");
+	LayerRefTestPoint(first, uuids[0].c_str(), false, files[0]);
+	LayerRefTestPoint(second, uuids[1].c_str(), false, files[1]);
+	OpenPanel();
+	fDoc->SetSelLayer(first, false, false);
+	fDoc->SetSelLayer(second, true, false);
+	LayerWnd::SetReferenceOptionsRunner(
+	    [](LayerWnd&, KovoLayer*, KovoLayerRefSyncOptions&) { return true; });
+	Send(LayerWnd::kUpdateLayerReference);
+	EXPECT_STREQ(first->SourceImage().Buffer(), pictures[0].c_str());
+	EXPECT_STREQ(second->SourceImage().Buffer(), pictures[1].c_str());
+
+	LayerWnd::SetReferenceOptionsRunner({});
+	roots = savedRoots;
+	SetReferenceSourceHooks(nullptr);
 }
 
 TEST_F(LayerWndReferencesTest, UpdatingAReferenceToAMovedFileAsksThenRunsWithTheNewPath)

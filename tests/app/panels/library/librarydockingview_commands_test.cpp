@@ -21,6 +21,10 @@
 #include "library/database/kovolibraryindexer.h"
 #include "library/database/kovosqlitedatabaseagent.h"
 #include "lib_kovo/audio/audiolayer.h"
+#include "lib_kovo/bones/bonelayer.h"
+#include "lib_kovo/bones/k_bone.h"
+#include "lib_kovo/bones/k_bonegroup.h"
+#include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "panels/library/librarycontentview.h"
@@ -31,6 +35,7 @@
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_message.h"
+#include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_guibase/dragdrop/draginfo.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
@@ -1042,6 +1047,57 @@ TEST_F(LibraryCommandsTest, ALayerIsSavedIntoNumberedFoldersWithAPreview)
 	WaitForTasks();
 	EXPECT_TRUE(fs::is_regular_file(Path("Saved/ab_c/ab_c.kovo")));
 	EXPECT_TRUE(fs::is_regular_file(Path("Saved/ab_c/_LibraryData/ab_c.png")));
+	fPanel->SetCurrentDocument(nullptr);
+}
+
+// Counts the bone-group notices while it lives.
+class BoneGroupNoticeCounter : public VD_Handler {
+public:
+	BoneGroupNoticeCounter()
+	{
+		VD_NotificationCenter::Get()->AddObserver(this, kBoneGroupChangedCode);
+	}
+	~BoneGroupNoticeCounter() override { VD_NotificationCenter::Get()->RemoveObserver(this); }
+	void HandleMessage(VD_Message* message) override
+	{
+		if (message != nullptr && message->fWhat == kBoneGroupChangedCode)
+			count++;
+	}
+	int32_t count = 0;
+};
+
+// The copy of a bone layer that the Library saves, and its preview, are built on the interface
+// thread as document copies: their bone groups tell the program nothing.
+TEST_F(LibraryCommandsTest, SavingABoneLayerWithGroupsSendsNoBoneGroupNotice)
+{
+	OpenPanel();
+	KovoDoc document;
+	document.SetDimensions(96, 54);
+	auto owned = std::make_unique<BoneLayer>();
+	BoneLayer* bones = owned.get();
+	bones->SetName("Rig");
+	(void)document.AddLayer(std::move(owned));
+	K_Skeleton& skeleton = *bones->Skeleton();
+	for (int32_t i = 0; i < 2; i++) {
+		K_Bone* bone = skeleton.AddBone(0);
+		bone->fLength = 0.4f;
+	}
+	K_BoneGroup* group = skeleton.AddGroup();
+	group->AddBone(0);
+	group->AddBone(1);
+	group->fActiveBone.SetValue(0, 1.0f);
+	document.SetCurrentLayer(bones);
+	// The layer itself has told of its group's choice already.
+	(void)skeleton.Bone(0)->IsGroupVisible(false);
+	fPanel->SetCurrentDocument(&document);
+	Select(Item(Folder("Saved"), LIBKIND_FOLDER));
+
+	BoneGroupNoticeCounter notices;
+	fPanel->SaveLayerIntoLibrary();
+	WaitForTasks();
+	EXPECT_TRUE(fs::is_regular_file(Path("Saved/Rig/Rig.kovo")));
+	EXPECT_TRUE(fs::is_regular_file(Path("Saved/Rig/_LibraryData/Rig.png")));
+	EXPECT_EQ(notices.count, 0);
 	fPanel->SetCurrentDocument(nullptr);
 }
 
