@@ -49,6 +49,7 @@
 #include "vd_widgets/controls/vd_dynamictext.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "panels/layers/layerwnd.h"
+#include "panels/layers/quicksettings.h"
 #include "mainwindow/mainpanel.h"
 #include "mainwindow/window_test_support.h"
 
@@ -623,4 +624,103 @@ TEST_F(PanelUpkeepTest, TheSequencersMediaButtonsAreEnabledExactlyWhenTheirComma
 	EXPECT_FALSE(track->IsEnabled());
 	EXPECT_EQ(track->IsEnabled(), MenuItemEnabled(3383));
 	MainLayer::SetDialogRunner(nullptr);
+}
+
+// ---- What the main window tells the panels on activation and at the document's close ----
+
+// Coming to the front with no file of the document changed, the window has the Layers panel
+// refresh a moment later (bringing the current row into view) instead of updating every panel.
+TEST_F(PanelUpkeepTest, ActivationWithNothingReloadedRefreshesTheLayersPanelALittleLater)
+{
+	ASSERT_EQ(Layers()->RenameTimer(), 0);
+	vdp::NativeWindow* native = fMain->GetHWND();
+	native->SystemActivated(false, nullptr);
+	Pump();
+	native->SystemActivated(true, nullptr);
+	Pump();
+	EXPECT_NE(Layers()->RenameTimer(), 0);
+	Advance(200);
+	EXPECT_EQ(Layers()->RenameTimer(), 0);
+}
+
+// Close and Quit stop the playback before the save question: after Cancel nothing plays on.
+TEST_F(PanelUpkeepTest, CloseAndQuitStopThePlaybackBeforeAskingToSave)
+{
+	MainLayer* main = fMain->GetMainLayer();
+	for (int32_t command : {3112, static_cast<int32_t>(KovoWnd::kQuit)}) {
+		SCOPED_TRACE(command);
+		VD_Message play(MainLayer::kPlayStop);
+		main->HandleMessage(&play);
+		ASSERT_TRUE(main->IsPlaying());
+		Document()->MarkModified();
+		fAlerts.clear();
+		AnswerAlerts({2});
+		Command(command);
+		ASSERT_EQ(fAlerts.size(), 1u);
+		EXPECT_NE(fAlerts[0].find("Save changes to the document"), std::string::npos) << fAlerts[0];
+		EXPECT_FALSE(main->IsPlaying());
+		EXPECT_NE(Document(), nullptr);
+	}
+}
+
+// The Layers panel's quick-settings pop-up edits a layer of the document: closing the document
+// closes it.
+TEST_F(PanelUpkeepTest, ClosingTheDocumentClosesTheLayersPanelsPopUp)
+{
+	LayersCommand(LayerWnd::kQuickSettingsCommand);
+	LayerPopup* popup = Layers()->QuickSettingsPopup();
+	ASSERT_NE(popup, nullptr);
+	ASSERT_NE(popup->Window(), nullptr);
+	Command(kUpkeepClose);
+	ASSERT_EQ(Document(), nullptr);
+	EXPECT_EQ(popup->Window(), nullptr);
+}
+
+// The docked panels keep the shapes they had at the close: a right column widened by its
+// divider is as wide when the window opens again with the stored preferences.
+TEST_F(PanelUpkeepTest, AWidenedRightColumnIsAsWideAfterARestart)
+{
+	MainLayer* main = fMain->GetMainLayer();
+	const int32_t before = Layers()->Width();
+	const VD_Rect strip = main->DockDividerRect();
+	ASSERT_GE(strip.left, 0);
+	const VD_Point press(strip.left + 2, strip.top + 50);
+	fFake->InjectMouseMove(fMain->GetHWND(), press.x, press.y);
+	fFake->InjectMouseDown(fMain->GetHWND(), 1, press.x, press.y);
+	fFake->InjectMouseMove(fMain->GetHWND(), press.x - 60, press.y);
+	fFake->InjectMouseUp(fMain->GetHWND(), 1, press.x - 60, press.y);
+	Pump();
+	const int32_t widened = Layers()->Width();
+	ASSERT_EQ(widened, before + 60);
+
+	// Closed as a window manager asks; the preferences go to their file and are read again.
+	fFake->InjectClose(fMain->GetHWND());
+	Pump();
+	ASSERT_TRUE(fApp->SaveUserPrefs());
+	Prefs().ClearKeys();
+	fApp->LoadPreferences();
+	ASSERT_TRUE(Prefs().HasKey("LayerWnd_docked_shape"));
+	EXPECT_TRUE(Prefs().HasKey("DocumentTabWnd_docked_shape"));
+
+	OpenMainWindow();
+	fMain->GetMainLayer()->SetScriptManager(fScripts.bed.manager.get());
+	for (int32_t command : {3684, 3685, 3686, 3687})
+		Command(command);
+	ASSERT_NE(Layers(), nullptr);
+	ASSERT_TRUE(Layers()->IsDocked());
+	EXPECT_EQ(Layers()->Width(), widened);
+}
+
+// Without a document the tools are asked about an empty new document: Reload Scripts after
+// the last document closed still shows the tools that apply to a new one.
+TEST_F(PanelUpkeepTest, WithoutADocumentReloadScriptsShowsTheToolsOfANewDocument)
+{
+	constexpr int32_t kReloadScripts = 3016;
+	const auto shown = [this] { return fScripts.bed.manager->VisibleTools().size(); };
+	Document()->ClearDirty();
+	Command(kUpkeepClose);
+	ASSERT_EQ(fMain->CountDocuments(), 0);
+	EditCommand(kReloadScripts);
+	EXPECT_EQ(shown(), UpkeepTools().size());
+	EXPECT_EQ(Tools()->CountGroups(), 1);
 }
