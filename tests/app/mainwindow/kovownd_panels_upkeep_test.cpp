@@ -711,16 +711,18 @@ TEST_F(PanelUpkeepTest, AWidenedRightColumnIsAsWideAfterARestart)
 	EXPECT_EQ(Layers()->Width(), widened);
 }
 
-// Without a document the tools are asked about an empty new document: Reload Scripts after
-// the last document closed still shows the tools that apply to a new one.
-TEST_F(PanelUpkeepTest, WithoutADocumentReloadScriptsShowsTheToolsOfANewDocument)
+// Without a document the tools are still asked whether they apply (to an empty new document):
+// Reload Scripts after the last document closed leaves out a tool that does not apply.
+TEST_F(PanelUpkeepTest, WithoutADocumentReloadScriptsAsksTheToolsWhetherTheyApply)
 {
 	constexpr int32_t kReloadScripts = 3016;
 	const auto shown = [this] { return fScripts.bed.manager->VisibleTools().size(); };
 	Document()->ClearDirty();
 	Command(kUpkeepClose);
 	ASSERT_EQ(fMain->CountDocuments(), 0);
+	fScripts.SetRelevant("T1", false);
 	EditCommand(kReloadScripts);
-	EXPECT_EQ(shown(), UpkeepTools().size());
-	EXPECT_EQ(Tools()->CountGroups(), 1);
+	ASSERT_EQ(fScripts.bed.manager->ToolScripts().size(), UpkeepTools().size());
+	EXPECT_EQ(shown(), UpkeepTools().size() - 1);
+	ASSERT_NE(Tools(), nullptr);
 }
