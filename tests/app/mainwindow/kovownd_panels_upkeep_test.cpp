@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -725,4 +726,43 @@ TEST_F(PanelUpkeepTest, WithoutADocumentReloadScriptsAsksTheToolsWhetherTheyAppl
 	ASSERT_EQ(fScripts.bed.manager->ToolScripts().size(), UpkeepTools().size());
 	EXPECT_EQ(shown(), UpkeepTools().size() - 1);
 	ASSERT_NE(Tools(), nullptr);
+}
+
+// A Timeline standing in for the real one: keeps the codes it receives.
+class UpkeepTimelineRecorder : public VD_DockingView, public MainPanel {
+public:
+	explicit UpkeepTimelineRecorder(KovoWnd& window)
+	    : VD_DockingView("Timeline", VD_Rect(0, 0, 599, 149), false, 0, &window, "TimelineWnd")
+	{
+	}
+	const char* ClassName() const override { return "TimelineWnd"; }
+	void HandleMessage(VD_Message* message) override { Codes().push_back(message->fWhat); }
+	static std::vector<int32_t>& Codes()
+	{
+		static std::vector<int32_t> codes;
+		return codes;
+	}
+};
+
+VD_DockingView* MakeUpkeepTimelineRecorder(KovoWnd& window, KovoDoc*)
+{
+	return new UpkeepTimelineRecorder(window);
+}
+
+// When the tools that apply change, the Timeline gets its full update (1007) along with the
+// Tools panel's new buttons.
+TEST_F(PanelUpkeepTest, AChangeOfTheToolsThatApplyUpdatesTheWholeTimeline)
+{
+	Command(3686);
+	ASSERT_EQ(Timeline(), nullptr);
+	mainpanel::SetMaker(mainpanel::kTimeline, &MakeUpkeepTimelineRecorder);
+	Command(3686);
+	ASSERT_NE(fMain->Panel(mainpanel::kTimeline), nullptr);
+	ASSERT_EQ(fScripts.bed.Run("function T1:IsRelevant(si) return si.layer:Name() ~= 'Arm' end"),
+	    "");
+	UpkeepTimelineRecorder::Codes().clear();
+	ClickRow("Arm");
+	const std::vector<int32_t>& codes = UpkeepTimelineRecorder::Codes();
+	EXPECT_NE(std::find(codes.begin(), codes.end(), 1007), codes.end());
+	EXPECT_EQ(fScripts.bed.manager->VisibleTools().size(), UpkeepTools().size() - 1);
 }
