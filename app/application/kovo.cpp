@@ -711,7 +711,11 @@ void Kovo::Start(const char* firstDocumentPath)
 		return;
 	}
 	CheckPreferencesFormat(GetPrefs());
-	CheckContentFolder();
+	// Only the full interface asks about the content folder; the exporter takes it as it is.
+	if (fFullInterface)
+		CheckContentFolder();
+	else
+		RescanSharedResources();
 	_StartTouchSupport();
 	LoadBrushLibrary(*this);
 	VD_NotificationCenter::Get()->AddObserver(this, kShortcutSetChanged);
@@ -840,6 +844,9 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 	bool styleOpen = true;
 	if (!GetPrefs().FindBool("StyleWnd_Open", styleOpen) || styleOpen)
 		window->SendMessage(3687);
+	// The panels just opened and the views show the current frame.
+	constexpr int32_t kCurrentFrameChanged = 1004;
+	window->SendMessage(kCurrentFrameChanged);
 	// The panels that were open when the program last closed.
 	if (GetPrefs().GetBool("PoseBlendDlog_Open"))
 		window->SendMessage(3680);

@@ -188,6 +188,16 @@ void RenderWnd::StoreViewState()
 	state.valid = true;
 }
 
+void RenderWnd::ForgetViewState()
+{
+	RenderWndMemory().valid = false;
+}
+
+bool RenderWnd::HasViewState()
+{
+	return RenderWndMemory().valid;
+}
+
 void RenderWnd::RestoreViewState()
 {
 	const RenderWndState state = RenderWndMemory();

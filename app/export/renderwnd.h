@@ -46,6 +46,10 @@ public:
 	// Records and brings back the size, zoom and pan for the next window on the same document.
 	void StoreViewState();
 	void RestoreViewState();
+	// The recorded state no longer applies (its document closed); HasViewState answers whether
+	// one is recorded.
+	static void ForgetViewState();
+	static bool HasViewState();
 
 	KovoDoc* Document() const { return fDocument; }
 	RenderLayer* Layer() const { return fLayer; }

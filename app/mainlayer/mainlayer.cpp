@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "application/kovo.h"
+#include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/ctrlview.h"
@@ -611,33 +613,84 @@ void MainLayer::RefreshViewportsUnderLayers()
 
 void MainLayer::UpdateRelevantTools()
 {
-	// Without a document there is nothing to ask the tools about yet; the document switch
-	// asks again.
 	ScriptManager* scripts = ToolScriptManager();
-	if (fDoc == nullptr || scripts == nullptr)
+	if (scripts == nullptr)
 		return;
-	ScriptInterface si(fDoc, nullptr);
+	// Without a document the tools are asked about an empty new one, as File > New makes it.
+	std::unique_ptr<KovoDoc> temporary;
+	KovoDoc* document = fDoc;
+	if (document == nullptr) {
+		KovoDocController::Instance()->NewDocument(temporary);
+		if (temporary == nullptr)
+			return;
+		const VD_String name("-");
+		temporary->SetName(name.Buffer());
+		if (auto* window = dynamic_cast<KovoWnd*>(Window()))
+			window->InitNewDocument(temporary.get());
+		document = temporary.get();
+	}
+	ScriptInterface si(document, nullptr);
 	if (!scripts->UpdateRelevantTools(si))
 		return;
 	ToolWnd* panel = ToolsPanel();
-	if (panel == nullptr)
-		return;
-	// Tool commands number the shown tools: the panel follows the new list, and the current
-	// tool's button is checked again.
-	panel->LayoutToolButtons();
-	// A docked panel that shrank leaves its old area to the main layer to draw again.
-	if (panel->IsDocked())
-		_RedrawAll();
+	if (panel != nullptr) {
+		constexpr int32_t kTimelineFullUpdate = 1007;
+		if (VD_DockingView* timeline = TimelinePanel())
+			timeline->SendMessage(kTimelineFullUpdate);
+		// Tool commands number the shown tools: the panel follows the new list.
+		panel->LayoutToolButtons();
+		if (panel->IsDocked())
+			_MakeRoomForDockedTools(*panel);
+	}
 	const auto& shown = scripts->VisibleTools();
 	const auto found = std::find(shown.begin(), shown.end(), fCurrentTool);
 	if (fCurrentTool != nullptr && found != shown.end() && !fCurrentTool->noMouseHandler
 	    && fCurrentTool->IsEnabled(si)) {
-		VD_Message command(kFirstToolCommand + static_cast<int32_t>(found - shown.begin()));
-		panel->HandleMessage(&command);
+		// The tool is chosen again, so that its options bar is built for the new list.
+		if (panel != nullptr) {
+			VD_Message command(kFirstToolCommand + static_cast<int32_t>(found - shown.begin()));
+			panel->HandleMessage(&command);
+		} else {
+			ToolScript* tool = fCurrentTool;
+			SetCurrentTool(tool);
+		}
 		return;
 	}
 	// The current tool no longer applies: the panel enables its buttons and picks one.
-	panel->UpdateToolButtons();
+	if (panel != nullptr)
+		panel->UpdateToolButtons();
+}
+
+void MainLayer::_MakeRoomForDockedTools(const VD_DockingView& tools)
+{
+	VD_Wnd* window = Window();
+	if (window == nullptr)
+		return;
+	VD_DockingView* timeline = DockedPalette("TimelineWnd");
+	const int32_t timelineHeight = timeline != nullptr ? timeline->Height() : 0;
+	int32_t needed = tools.GetLayerFrame().bottom + timelineHeight + 5;
+	if (fPlaybackBar != nullptr && fPlaybackBarShown)
+		needed += fPlaybackBar->Height();
+	if (fStatusBar != nullptr && !KovoModelState::Instance().topStatusBar)
+		needed += fStatusBar->Height();
+	const VD_Rect client = window->GetClientFrame();
+	int32_t shortfall = needed - client.Height();
+	if (shortfall <= 0) {
+		_RedrawAll();
+		return;
+	}
+	// A tall docked Timeline gives up its height first, down to 100.
+	constexpr int32_t kShortestTimeline = 100;
+	if (timeline != nullptr && timelineHeight > kShortestTimeline) {
+		const int32_t given = std::min(shortfall, timelineHeight - kShortestTimeline);
+		timeline->SetSize(timeline->Width(), timelineHeight - given);
+		shortfall -= given;
+	}
+	if (shortfall > 0)
+		window->SetContentSize(client.Width(), client.Height() + shortfall);
+	ArrangePanels();
+	FitViewports();
+	_RedrawAll();
 }
 
 const char* MainLayer::CurrentToolName() const

@@ -620,6 +620,9 @@ private:
 	void _SendToWindow(int32_t code);
 	// Draws the whole layer again and shows it.
 	void _RedrawAll();
+	// The window grows (a docked Timeline first giving up height) until the docked Tools panel
+	// fits above the bars.
+	void _MakeRoomForDockedTools(const VD_DockingView& tools);
 	void _EnableDocumentControls(bool enable);
 
 	std::array<VD_TabView*, 3> fDockGroups {};

@@ -15,6 +15,7 @@
 #include "lib_kovo/render/exportsettingsstore.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
+#include "mainwindow/documenttabwnd.h"
 #include "mainwindow/mainpanel.h"
 #include "scripting/scriptmanager.h"
 #include "vd_base/foundation/vd_documentkinds.h"
@@ -226,10 +227,21 @@ void KovoWnd::Activated()
 	VD_Wnd::Activated();
 	if (fCurrentDocument == nullptr)
 		return;
-	// A changed file brings the panels up to date; the Layers panel refreshes itself otherwise.
+	// A changed file brings the panels up to date; otherwise the Layers panel refreshes itself a
+	// moment later and brings the current row into view.
+	constexpr int32_t kExternalFilesUnchanged = 1014;
 	if (fCurrentDocument->ReloadChangedMedia(false))
 		SendMessage(kPanelsUpdate);
+	else if (VD_DockingView* layers = Panel(mainpanel::kLayers))
+		layers->SendMessage(kExternalFilesUnchanged);
 	SendMessage(kRedrawAll);
+}
+
+void KovoWnd::AddLayer(VD_Layer* layer, bool ownWindow, bool showWithoutActivating, bool layered)
+{
+	VD_Wnd::AddLayer(layer, ownWindow, showWithoutActivating, layered);
+	if (fMainLayer != nullptr)
+		fMainLayer->RefreshViewportsUnderLayers();
 }
 
 bool KovoWnd::CanClose()
@@ -245,6 +257,27 @@ void KovoWnd::CloseRequested()
 	AppPrefs().launchInFullScreenMode = GetHWND() != nullptr && IsMaximized();
 	// From now on no other start hands its documents to this window.
 	_StopInstanceReceiver();
+	// The panels keep their shapes for the next start: the Layers panel after the Layer Comps
+	// panel it holds, the Timeline after its Keyframe panel, then Style, Actions and Library.
+	// Each leaves its place directly; none is remembered as closed.
+	for (int32_t kind : {mainpanel::kLayers, mainpanel::kTimeline, mainpanel::kStyle,
+	         mainpanel::kActions, mainpanel::kLibrary}) {
+		VD_DockingView* panel = fPanels[kind];
+		if (panel == nullptr)
+			continue;
+		if (auto* hooks = dynamic_cast<MainPanel*>(panel)) {
+			hooks->CloseHeldPanel();
+			hooks->StopWorker();
+		}
+		fPanels[kind] = nullptr;
+		panel->SaveShape();
+		panel->Close();
+	}
+	if (DocumentTabWnd* bar = fTabBar) {
+		fTabBar = nullptr;
+		bar->SaveShape();
+		bar->Close();
+	}
 	// The export windows were asked by the close test; they close with this window. The panels,
 	// the modeless windows and the document tab bar close here once the main window holds
 	// them.

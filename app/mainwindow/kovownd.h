@@ -60,6 +60,9 @@ public:
 	void GetSizeLimits(VD_Point& minimum, VD_Point& maximum) override;
 	// The current document's changed files reload, then everything redraws.
 	void Activated() override;
+	// The document views under a layer that now covers them draw again.
+	void AddLayer(VD_Layer* layer, bool ownWindow, bool showWithoutActivating,
+	    bool layered) override;
 	// Touches go to the current document's view; none without a document.
 	VD_View* GetTouchTarget() override;
 	// A client frame larger than the work area shrinks to it and moves to its edge.

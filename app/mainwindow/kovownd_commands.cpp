@@ -659,6 +659,8 @@ void KovoWnd::_WatchedFileChanged(VD_Message* message)
 		return;
 	KovoDoc* document = DocumentAt(index);
 	document->OnFileChanged(path.Buffer());
+	if (auto* library = dynamic_cast<MainPanel*>(Panel(mainpanel::kLibrary)))
+		library->RefreshDocumentFile(document, path.Buffer());
 	if (document == fCurrentDocument) {
 		SendMessage(kRedrawAll);
 		UpdatePanels(false);

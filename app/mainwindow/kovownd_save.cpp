@@ -11,6 +11,9 @@
 #include "mainlayer/mainlayer.h"
 #include "mainwindow/documenttabwnd.h"
 #include "mainwindow/documentviewstate.h"
+#include "mainwindow/mainpanel.h"
+#include "audiorecording/audiorecordingwnd.h"
+#include "export/renderwnd.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_documentkinds.h"
 #include "vd_base/foundation/vd_error.h"
@@ -139,6 +142,9 @@ bool KovoWnd::CloseDocument()
 {
 	int32_t tab = fCurrentDocument != nullptr ? TabPosition(fCurrentIndex) : -1;
 	KovoDoc* document = fCurrentDocument;
+	// Nothing plays under the question, and a Save writes a document at rest.
+	if (fMainLayer != nullptr)
+		fMainLayer->SendMessage(kStopPlayback);
 	if (document != nullptr && document->IsModified()) {
 		const VD_String question(
 		    Localize("/Windows/Main/SaveChangesToDocumentName=Save changes to the document %s?"),
@@ -163,6 +169,9 @@ bool KovoWnd::CloseDocument()
 			fRecentAccess[i]->RemoveUser();
 	}
 	SetDocumentTitle("");
+	// A pop-up of the Layers panel edits a layer of the document that goes.
+	if (auto* layers = dynamic_cast<MainPanel*>(Panel(mainpanel::kLayers)))
+		layers->ClosePopups();
 
 	if (fAutosaveFile.IsFile()) {
 		(void)fAutosaveFile.Delete();
@@ -176,11 +185,16 @@ bool KovoWnd::CloseDocument()
 		fLastAutosavedDocument = nullptr;
 	// Out of the lists, the tab bar, the views, the watches and the controller, and deleted.
 	_DiscardDocument(document);
+	// A later document may come at the same address: a render window must not take this one's
+	// size and zoom for it.
+	RenderWnd::ForgetViewState();
 
 	if (tab >= 0 && CountDocuments() > 0) {
 		if (tab >= CountDocuments())
 			tab--;
 		SetCurrentDocument(DocumentIndexAtTab(tab), false);
+	} else if (fRecordingWnd != nullptr) {
+		fRecordingWnd->Close();
 	}
 	if (fCurrentDocument == nullptr)
 		AutosavePath();

@@ -57,6 +57,8 @@ public:
 	virtual void ChooseImageSequence() {}
 	// The Layers panel ends the editing of a layer name that is open and forgets the field.
 	virtual void EndRenameEditing() {}
+	// Closes the panel's open pop-ups (the Layers panel's quick settings and tags).
+	virtual void ClosePopups() {}
 
 	// ---- The Timeline panel's keys and frame, as the main layer's commands use them.
 	// Keys selected in its rows.
@@ -84,6 +86,8 @@ public:
 
 	// The Library panel: files were added in the folder (a pasted image saved there).
 	virtual void FilesAddedToFolder(const char*) {}
+	// The Library panel: a file the document uses changed on disk.
+	virtual void RefreshDocumentFile(const KovoDoc*, const char*) {}
 
 	// The layer the panel shows as its document's current one (null: none). Only compared, never
 	// used: it may be a layer that has gone. False when the panel never shows a layer.

@@ -160,7 +160,7 @@ public:
 	// Closes whichever transient pop-up of the panel is open: the quick-settings pop-ups of a
 	// layer and of a comp and the tags pop-ups (reloaded, then closed as a click outside closes
 	// them), the search-bar menus, then the columns menu.
-	void ClosePopups();
+	void ClosePopups() override;
 	void Dock(VD_Layer* layer, int32_t followFlags) override;
 	void DockingChanged() override;
 

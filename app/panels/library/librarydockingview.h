@@ -160,7 +160,7 @@ public:
 	// The browser shows or hides the factory Library after its preference changed.
 	void ShowFactoryContent(bool show);
 	// A file a document uses changed on disk: its entry gets the new time.
-	void RefreshDocumentFile(const KovoDoc* document, const char* path);
+	void RefreshDocumentFile(const KovoDoc* document, const char* path) override;
 	// Gives the item's file or folder the new path (unless the caller moved it already), with
 	// its thumbnails and metadata side file, and a folder of the same name as the file; false
 	// when there is no item or the move fails.

@@ -791,6 +791,22 @@ TEST_F(KovoUiOnDisplay, EscapeOnTheContentFolderQuestionAsksAgainLater)
 	EXPECT_LE(stored, static_cast<long>(std::time(nullptr)));
 }
 
+// The exporter in a fresh home opens its own window and nothing else: the content-folder
+// question belongs to the full interface.
+TEST_F(KovoUiOnDisplay, TheExporterInAFreshHomeOpensItsWindowWithoutTheContentFolderQuestion)
+{
+	std::filesystem::remove(SettingsFile());
+	ASSERT_TRUE(Start({"-exporter"}));
+	const Window first = KovoUiFindWindow(fChild, "", std::chrono::seconds(60));
+	ASSERT_NE(first, 0u) << FileText(fFolder.File("stderr.txt"));
+	const std::string id = std::to_string(first);
+	const std::string name = ToolOutput("xdotool getwindowname " + id + " 2>/dev/null");
+	EXPECT_EQ(name.rfind("Kovo Exporter", 0), 0u) << name;
+	EXPECT_EQ(KovoUiShownWindows(fChild), std::vector<std::string> {id});
+	fDisplay.RequestClose(first);
+	EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << fErr;
+}
+
 // The viewable window of the display with that title among the root's children and, under a
 // window manager, their children (the managed windows inside their frames); 0 when none.
 Window KovoUiViewableNamed(Display* display, const char* title, Window parent = 0, int depth = 0)

@@ -15,6 +15,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/ctrlview.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_base/foundation/vd_handler.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_guibase/shell/vd_platformimage.h"
@@ -209,10 +210,20 @@ TEST_F(MultitouchBoxTest, TheTouchInputNotificationFollowsTheSettingThroughTheTi
 	EXPECT_FALSE(IsTouchInputRunning());
 	EXPECT_FALSE(AppPrefs().allowMultitouch);
 	EXPECT_EQ(fMain->MultitouchTimer(), 0);
-	// The timer ran once.
+	// The timer ran once: touch input started again without a device stays on.
+	fFake->SetTouchDeviceCount(0);
 	StartTouchInput();
 	Advance(1500);
 	EXPECT_TRUE(IsTouchInputRunning());
+	// Started with the device while multitouch is off, it is stopped again a second later.
+	fFake->SetTouchDeviceCount(1);
+	StopTouchInput();
+	StartTouchInput();
+	EXPECT_FALSE(box->Value());
+	EXPECT_NE(fMain->MultitouchTimer(), 0);
+	Advance(1500);
+	EXPECT_FALSE(IsTouchInputRunning());
+	EXPECT_EQ(fMain->MultitouchTimer(), 0);
 
 	// Once the touch device has gone the box is disabled.
 	MultitouchEnabled = false;
@@ -234,6 +245,42 @@ TEST_F(MultitouchBoxTest, ClosingTheWindowWhileTheTimerRunsEndsIt)
 	fMainWindow = nullptr;
 	Advance(1500);
 	EXPECT_TRUE(IsTouchInputRunning());
+}
+
+// Keeps how many touch-input notifications reached it.
+class TouchStartRecorder : public VD_Handler {
+public:
+	TouchStartRecorder() { VD_NotificationCenter::Get()->AddObserver(this, kTouchInputStartedNotification); }
+	~TouchStartRecorder() override { VD_NotificationCenter::Get()->RemoveObserver(this); }
+	void HandleMessage(VD_Message* message) override
+	{
+		if (message != nullptr && message->fWhat == kTouchInputStartedNotification)
+			count++;
+	}
+	int32_t count = 0;
+};
+
+// The box checked again starts touch input, which, with a touch device, tells whoever follows it;
+// without a device nothing is told.
+TEST_F(MultitouchBoxTest, TouchInputStartedWithATouchDeviceIsNotified)
+{
+	Start(1);
+	VD_CheckBox* box = fMain->MultitouchCheck();
+	ASSERT_NE(box, nullptr);
+	ClickOn(box);
+	ASSERT_FALSE(IsTouchInputRunning());
+	TouchStartRecorder recorder;
+	ClickOn(box);
+	EXPECT_TRUE(IsTouchInputRunning());
+	EXPECT_EQ(recorder.count, 1);
+	EXPECT_TRUE(box->Value());
+	EXPECT_TRUE(box->IsEnabled());
+
+	ClickOn(box);
+	fFake->SetTouchDeviceCount(0);
+	ClickOn(box);
+	EXPECT_TRUE(IsTouchInputRunning());
+	EXPECT_EQ(recorder.count, 1);
 }
 
 } // namespace

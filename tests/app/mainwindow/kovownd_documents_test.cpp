@@ -42,6 +42,7 @@
 #include "vd_base/foundation/vd_point.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_apphooks.h"
+#include "vd_guibase/shell/vd_platformimage.h"
 #include "vd_guibase/views/vd_layoutview.h"
 #include "vd_lua/lua/vd_console.h"
 #include "vd_lua/lua/vd_luaconsole.h"
@@ -57,6 +58,7 @@
 #include "vd_widgets/tabs/vd_tabbar.h"
 #include "mainwindow/documenttabwnd.h"
 #include "mainwindow/documentviewstate.h"
+#include "dialogs/document/genericprogress.h"
 
 namespace {
 
@@ -1141,3 +1143,24 @@ TEST_F(MainWindowDocumentsTest, RepeatedLayerIdentifiersAreRepairedWithANoticeWh
 }
 
 } // namespace
+
+// A layer the window adds over the document view (a progress panel) has the view draw the
+// document again; each pass of the view makes itself the document's current view.
+TEST_F(MainWindowDocumentsTest, ALayerAddedOverTheViewHasTheViewDrawAgain)
+{
+	fMain->NewDocument();
+	KovoDoc* document = fMain->CurrentDocument();
+	MainLayer* main = fMain->GetMainLayer();
+	KovoView* view = main->CurrentView();
+	ASSERT_NE(view, nullptr);
+	main->DrawViews();
+	Pump();
+	ASSERT_EQ(document->CurrentView(), view);
+	document->SetCurrentView(nullptr);
+	Pump();
+	ASSERT_EQ(document->CurrentView(), nullptr);
+	ASSERT_NE(GenericProgress::Show("Working", fMain), nullptr);
+	EXPECT_EQ(document->CurrentView(), view);
+	GenericProgress::Update(true, 1.0f);
+	Pump();
+}

@@ -345,7 +345,7 @@ TEST_F(PanelCommandsTest, TheCloseTestWritesWhetherTheActionsPanelIsOpen)
 	ASSERT_NE(Panel(mainpanel::kActions), nullptr);
 	ASSERT_TRUE(fMain->CanClose());
 	EXPECT_EQ(Pref("ActionWnd_Open"), "TRUE");
-	Command(3692);
+	// The window's teardown closed it.
 	EXPECT_EQ(Panel(mainpanel::kActions), nullptr);
 	ASSERT_TRUE(fMain->CanClose());
 	EXPECT_EQ(Pref("ActionWnd_Open"), "FALSE");
@@ -357,21 +357,26 @@ TEST_F(PanelCommandsTest, TheCloseTestWritesWhetherTheTimelineShowsItsKeyframePa
 	ASSERT_TRUE(fMain->CanClose());
 	EXPECT_EQ(Pref("KeyframeDlog_Open"), "FALSE");
 
-	// Keyframe without a Timeline opens the Timeline and its Keyframe panel.
+	// Keyframe without a Timeline opens the Timeline and its Keyframe panel; Keyframe again
+	// closes it.
 	Command(3689);
 	auto* timeline = dynamic_cast<TimelineWnd*>(Panel(mainpanel::kTimeline));
 	ASSERT_NE(timeline, nullptr);
 	VD_DockingView* keyframes = timeline->HeldPanel();
 	ASSERT_NE(keyframes, nullptr);
 	EXPECT_STREQ(keyframes->ClassName(), "KeyframeDlog");
-	ASSERT_TRUE(fMain->CanClose());
-	EXPECT_EQ(Pref("KeyframeDlog_Open"), "TRUE");
-
-	// Keyframe again closes it.
 	Command(3689);
 	EXPECT_EQ(timeline->HeldPanel(), nullptr);
 	ASSERT_TRUE(fMain->CanClose());
 	EXPECT_EQ(Pref("KeyframeDlog_Open"), "FALSE");
+
+	// Open at the close: written open, and the teardown closes the Timeline with it.
+	Command(3689);
+	ASSERT_NE(Panel(mainpanel::kTimeline), nullptr);
+	ASSERT_NE(dynamic_cast<MainPanel*>(Panel(mainpanel::kTimeline))->HeldPanel(), nullptr);
+	ASSERT_TRUE(fMain->CanClose());
+	EXPECT_EQ(Pref("KeyframeDlog_Open"), "TRUE");
+	EXPECT_EQ(Panel(mainpanel::kTimeline), nullptr);
 }
 
 TEST_F(PanelCommandsTest, KeyframeDockingMovesTheKeyframePanelOfADockedTimeline)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -52,6 +53,7 @@
 #include "dialogs/layersettings/layersettings.h"
 #include "lib_kovo/geometry/k_point.h"
 #include "vd_platform/window/vdp_windowmessages.h"
+#include "panels/layers/quicksettings.h"
 #include "mainwindow/mainpanel.h"
 #include "mainwindow/window_test_support.h"
 
@@ -653,4 +655,144 @@ TEST_F(PanelUpkeepTest, TheSequencersMediaButtonsAreEnabledExactlyWhenTheirComma
 	EXPECT_FALSE(track->IsEnabled());
 	EXPECT_EQ(track->IsEnabled(), MenuItemEnabled(3383));
 	MainLayer::SetDialogRunner(nullptr);
+}
+
+// ---- What the main window tells the panels on activation and at the document's close ----
+
+// Coming to the front with no file of the document changed, the window has the Layers panel
+// refresh a moment later (bringing the current row into view) instead of updating every panel.
+TEST_F(PanelUpkeepTest, ActivationWithNothingReloadedRefreshesTheLayersPanelALittleLater)
+{
+	ASSERT_EQ(Layers()->RenameTimer(), 0);
+	vdp::NativeWindow* native = fMain->GetHWND();
+	native->SystemActivated(false, nullptr);
+	Pump();
+	native->SystemActivated(true, nullptr);
+	Pump();
+	EXPECT_NE(Layers()->RenameTimer(), 0);
+	Advance(200);
+	EXPECT_EQ(Layers()->RenameTimer(), 0);
+}
+
+// Close and Quit stop the playback before the save question: after Cancel nothing plays on.
+TEST_F(PanelUpkeepTest, CloseAndQuitStopThePlaybackBeforeAskingToSave)
+{
+	MainLayer* main = fMain->GetMainLayer();
+	for (int32_t command : {3112, static_cast<int32_t>(KovoWnd::kQuit)}) {
+		SCOPED_TRACE(command);
+		VD_Message play(MainLayer::kPlayStop);
+		main->HandleMessage(&play);
+		ASSERT_TRUE(main->IsPlaying());
+		Document()->MarkModified();
+		fAlerts.clear();
+		AnswerAlerts({2});
+		Command(command);
+		ASSERT_EQ(fAlerts.size(), 1u);
+		EXPECT_NE(fAlerts[0].find("Save changes to the document"), std::string::npos) << fAlerts[0];
+		EXPECT_FALSE(main->IsPlaying());
+		EXPECT_NE(Document(), nullptr);
+	}
+}
+
+// The Layers panel's quick-settings pop-up edits a layer of the document: closing the document
+// closes it.
+TEST_F(PanelUpkeepTest, ClosingTheDocumentClosesTheLayersPanelsPopUp)
+{
+	LayersCommand(LayerWnd::kQuickSettingsCommand);
+	LayerPopup* popup = Layers()->QuickSettingsPopup();
+	ASSERT_NE(popup, nullptr);
+	ASSERT_NE(popup->Window(), nullptr);
+	Command(kUpkeepClose);
+	ASSERT_EQ(Document(), nullptr);
+	EXPECT_EQ(popup->Window(), nullptr);
+}
+
+// The docked panels keep the shapes they had at the close: a right column widened by its
+// divider is as wide when the window opens again with the stored preferences.
+TEST_F(PanelUpkeepTest, AWidenedRightColumnIsAsWideAfterARestart)
+{
+	MainLayer* main = fMain->GetMainLayer();
+	const int32_t before = Layers()->Width();
+	const VD_Rect strip = main->DockDividerRect();
+	ASSERT_GE(strip.left, 0);
+	const VD_Point press(strip.left + 2, strip.top + 50);
+	fFake->InjectMouseMove(fMain->GetHWND(), press.x, press.y);
+	fFake->InjectMouseDown(fMain->GetHWND(), 1, press.x, press.y);
+	fFake->InjectMouseMove(fMain->GetHWND(), press.x - 60, press.y);
+	fFake->InjectMouseUp(fMain->GetHWND(), 1, press.x - 60, press.y);
+	Pump();
+	const int32_t widened = Layers()->Width();
+	ASSERT_EQ(widened, before + 60);
+
+	// Closed as a window manager asks; the preferences go to their file and are read again.
+	fFake->InjectClose(fMain->GetHWND());
+	Pump();
+	ASSERT_TRUE(fApp->SaveUserPrefs());
+	Prefs().ClearKeys();
+	fApp->LoadPreferences();
+	ASSERT_TRUE(Prefs().HasKey("LayerWnd_docked_shape"));
+	EXPECT_TRUE(Prefs().HasKey("DocumentTabWnd_docked_shape"));
+
+	OpenMainWindow();
+	fMain->GetMainLayer()->SetScriptManager(fScripts.bed.manager.get());
+	for (int32_t command : {3684, 3685, 3686, 3687})
+		Command(command);
+	ASSERT_NE(Layers(), nullptr);
+	ASSERT_TRUE(Layers()->IsDocked());
+	EXPECT_EQ(Layers()->Width(), widened);
+}
+
+// Without a document the tools are still asked whether they apply (to an empty new document):
+// Reload Scripts after the last document closed leaves out a tool that does not apply.
+TEST_F(PanelUpkeepTest, WithoutADocumentReloadScriptsAsksTheToolsWhetherTheyApply)
+{
+	constexpr int32_t kReloadScripts = 3016;
+	const auto shown = [this] { return fScripts.bed.manager->VisibleTools().size(); };
+	Document()->ClearDirty();
+	Command(kUpkeepClose);
+	ASSERT_EQ(fMain->CountDocuments(), 0);
+	fScripts.SetRelevant("T1", false);
+	EditCommand(kReloadScripts);
+	ASSERT_EQ(fScripts.bed.manager->ToolScripts().size(), UpkeepTools().size());
+	EXPECT_EQ(shown(), UpkeepTools().size() - 1);
+	ASSERT_NE(Tools(), nullptr);
+}
+
+// A Timeline standing in for the real one: keeps the codes it receives.
+class UpkeepTimelineRecorder : public VD_DockingView, public MainPanel {
+public:
+	explicit UpkeepTimelineRecorder(KovoWnd& window)
+	    : VD_DockingView("Timeline", VD_Rect(0, 0, 599, 149), false, 0, &window, "TimelineWnd")
+	{
+	}
+	const char* ClassName() const override { return "TimelineWnd"; }
+	void HandleMessage(VD_Message* message) override { Codes().push_back(message->fWhat); }
+	static std::vector<int32_t>& Codes()
+	{
+		static std::vector<int32_t> codes;
+		return codes;
+	}
+};
+
+VD_DockingView* MakeUpkeepTimelineRecorder(KovoWnd& window, KovoDoc*)
+{
+	return new UpkeepTimelineRecorder(window);
+}
+
+// When the tools that apply change, the Timeline gets its full update (1007) along with the
+// Tools panel's new buttons.
+TEST_F(PanelUpkeepTest, AChangeOfTheToolsThatApplyUpdatesTheWholeTimeline)
+{
+	Command(3686);
+	ASSERT_EQ(Timeline(), nullptr);
+	mainpanel::SetMaker(mainpanel::kTimeline, &MakeUpkeepTimelineRecorder);
+	Command(3686);
+	ASSERT_NE(fMain->Panel(mainpanel::kTimeline), nullptr);
+	ASSERT_EQ(fScripts.bed.Run("function T1:IsRelevant(si) return si.layer:Name() ~= 'Arm' end"),
+	    "");
+	UpkeepTimelineRecorder::Codes().clear();
+	ClickRow("Arm");
+	const std::vector<int32_t>& codes = UpkeepTimelineRecorder::Codes();
+	EXPECT_NE(std::find(codes.begin(), codes.end(), 1007), codes.end());
+	EXPECT_EQ(fScripts.bed.manager->VisibleTools().size(), UpkeepTools().size() - 1);
 }

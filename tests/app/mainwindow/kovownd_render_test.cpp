@@ -10,6 +10,7 @@
 
 #include "export/renderview.h"
 #include "export/renderwnd.h"
+#include "vd_guibase/shell/vd_shellservices.h"
 #include "kovownd_command_fixture.h"
 #include "lib_kovo/render/exportsettings.h"
 #include "lib_kovo/render/exportsettingsentry.h"
@@ -149,4 +150,30 @@ TEST_F(KovoWndRenderTest, AFrameLargerThanARenderMakesOpensButIsNotRendered)
 	ASSERT_EQ(fAlerts.size(), 2u);
 	EXPECT_EQ(fAlerts[1], told);
 	EXPECT_FALSE(std::filesystem::exists(fFolder.File("huge.png")));
+}
+
+// Closing the last document forgets what the render window remembered of it (a later document
+// may come at the same address) and closes the Audio Recording window.
+TEST_F(KovoWndRenderTest, ClosingTheLastDocumentForgetsTheRenderViewAndClosesAudioRecording)
+{
+	Command(3110);
+	Command(3125);
+	ASSERT_EQ(fMain->ModelessWindows().size(), 1u);
+	auto* render = dynamic_cast<RenderWnd*>(fMain->ModelessWindows()[0]);
+	ASSERT_NE(render, nullptr);
+	render->ShowZoom(2.0f);
+	render->Close();
+	Pump();
+	ASSERT_TRUE(RenderWnd::HasViewState());
+	Command(3676);
+	ASSERT_NE(fMain->RecordingWindow(), nullptr);
+
+	// Close goes to the window in front: the main window is brought forward first.
+	fMain->Focus();
+	Pump();
+	ASSERT_EQ(GetFocusWindow(), fMain);
+	Command(3112);
+	ASSERT_EQ(fMain->CurrentDocument(), nullptr);
+	EXPECT_FALSE(RenderWnd::HasViewState());
+	EXPECT_EQ(fMain->RecordingWindow(), nullptr);
 }

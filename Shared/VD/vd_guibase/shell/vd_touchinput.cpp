@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vd_base/foundation/vd_message.h"
+#include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_base/foundation/vd_stopwatch.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_guibase/shell/vd_wnd.h"
@@ -308,16 +309,20 @@ void StartTouchInput()
 	state.previousStart = kNoSequence;
 	state.running = true;
 	vdp::WindowSystem* windows = vdp::WindowSystem::Current();
-	if (windows != nullptr && windows->TouchDeviceCount() > 0)
+	const bool device = windows != nullptr && windows->TouchDeviceCount() > 0;
+	if (device)
 		MultitouchEnabled = true;
-	if (state.thread.joinable())
-		return;
-	{
-		std::lock_guard<std::mutex> lock(state.wakeLock);
-		state.stop = false;
-		state.kicked = false;
+	if (!state.thread.joinable()) {
+		{
+			std::lock_guard<std::mutex> lock(state.wakeLock);
+			state.stop = false;
+			state.kicked = false;
+		}
+		state.thread = std::thread(TouchThreadMain);
 	}
-	state.thread = std::thread(TouchThreadMain);
+	// Whoever shows the touch state (the main layer's Multitouch box) follows it.
+	if (device)
+		VD_NotificationCenter::Get()->NotifyCode(kTouchInputStartedNotification);
 }
 
 void StopTouchInput()

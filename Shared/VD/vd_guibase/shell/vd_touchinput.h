@@ -11,6 +11,8 @@ class VD_Wnd;
 // single finger is left to the mouse emulation.
 
 inline constexpr int32_t kMultitouchMessage = -1016;
+// Notified through the notification centre when touch input starts with a touch device.
+inline constexpr int32_t kTouchInputStartedNotification = -100987;
 // Touch states of a contact and of a touch sequence.
 inline constexpr int32_t kTouchDown = 1;
 inline constexpr int32_t kTouchHeld = 2;
@@ -27,7 +29,8 @@ extern bool MultitouchEnabled;
 bool HandlePointerTouch(uint32_t kind, uintptr_t wParam, VD_Wnd* window);
 
 // Switch the facility on and off; both may be called in either state. Starting sets
-// MultitouchEnabled when the window system knows a touch device. Stopping deletes what waits for
+// MultitouchEnabled and notifies kTouchInputStartedNotification when the window system knows a
+// touch device. Stopping deletes what waits for
 // delivery. Interface thread only.
 void StartTouchInput();
 void StopTouchInput();

@@ -29,6 +29,7 @@
 #include "mainwindow/kovownd_command_fixture.h"
 #include "mainwindow/mainpanel.h"
 #include "mainwindow/stylethumbnail.h"
+#include "test_picture.h"
 
 namespace {
 
@@ -370,4 +371,57 @@ TEST_F(LibraryDocumentsTest, AStyleDocumentExportedUnderAFormerNameShowsItsNewTh
 	ASSERT_TRUE(fs::exists(former));
 	ASSERT_TRUE(fs::is_regular_file(formerThumbnail));
 	EXPECT_NE(centre(former), 0xFFFF0000u) << "the new thumbnail, not the one kept from before";
+}
+
+// A file of an open document changed on disk: the folder watcher tells the main window, which
+// tells the Library, and Open Document Assets marks the file changed.
+TEST_F(LibraryDocumentsTest, AWatchedFileChangedOnDiskIsMarkedInTheOpenDocumentsAssets)
+{
+	LibraryDockingView::RegisterMaker();
+	struct ForgetMaker {
+		~ForgetMaker() { mainpanel::SetMaker(mainpanel::kLibrary, nullptr); }
+	} forget;
+	const std::string picture = fFolder.File("red.png");
+	ASSERT_TRUE(WriteTestPicture(picture));
+	const std::string scene = fFolder.File("scene.kovoproj");
+	Command(3110);
+	Command(3142, picture);
+	Command(3115, scene);
+	Command(3112);
+	Command(3111, scene);
+	KovoDoc* document = fMain->CurrentDocument();
+	ASSERT_NE(document, nullptr);
+	Command(3675);
+	auto* library = dynamic_cast<LibraryDockingView*>(fMain->Panel(mainpanel::kLibrary));
+	ASSERT_NE(library, nullptr);
+	// The picture's entry among the document's assets; looked up each time, as an update of the
+	// panel may build the entries again.
+	const auto asset = [&]() -> LibraryItem* {
+		LibraryItem* entry = library->Content()->EntryOfDocument(document);
+		if (entry == nullptr || !entry->HasChildren())
+			return nullptr;
+		for (LibraryItem* child : *entry->Children()) {
+			std::error_code ignored;
+			if (fs::equivalent(fs::path(child->path.Buffer()), fs::path(picture), ignored))
+				return child;
+		}
+		return nullptr;
+	};
+	ASSERT_NE(asset(), nullptr);
+	ASSERT_FALSE(asset()->AssetChanged());
+
+	// Saved again as editors save, by a rename over it; its time an hour ahead, so that the
+	// change shows whatever the clock's grain.
+	const std::string edited = fFolder.File("edited.png");
+	ASSERT_TRUE(WriteTestPicture(edited, rgb_color {40, 40, 200, 255}));
+	fs::last_write_time(edited, fs::file_time_type::clock::now() + std::chrono::hours(1));
+	fs::rename(edited, picture);
+	const auto changed = [&] { return asset() != nullptr && asset()->AssetChanged(); };
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	while (!changed() && std::chrono::steady_clock::now() < deadline) {
+		Pump();
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	EXPECT_TRUE(changed());
+	Command(3675);
 }

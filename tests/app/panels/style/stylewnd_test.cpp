@@ -316,7 +316,7 @@ TEST_F(StyleWndTest, TheCloseTestWritesWhetherThePanelIsOpen)
 	Open(false);
 	ASSERT_TRUE(fMain->CanClose());
 	EXPECT_STREQ(Prefs().GetString("StyleWnd_Open").Buffer(), "TRUE");
-	Command(3687);
+	// The window's teardown closed it.
 	ASSERT_EQ(fMain->Panel(mainpanel::kStyle), nullptr);
 	ASSERT_TRUE(fMain->CanClose());
 	EXPECT_STREQ(Prefs().GetString("StyleWnd_Open").Buffer(), "FALSE");
