@@ -662,6 +662,8 @@ void ReadPrefs(const VD_Message& prefs)
 			movie.Set("");
 	}
 	AP().invertWheelZoom = true;
+	// The style source a script chose belongs to the run that chose it.
+	MS().newShapeProperties = nullptr;
 }
 
 void WritePrefs(VD_Message& prefs)
