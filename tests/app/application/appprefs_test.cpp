@@ -21,7 +21,9 @@
 #include "archive/vdziparchive.h"
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_message.h"
+#include "vd_guibase/shell/vd_wnd.h"
 #include "vd_platform/secrets/vdp_secrets.h"
 #include "support/fifo_watch.h"
 
@@ -74,6 +76,8 @@ protected:
 		// The two model values whose preference default differs from a fresh start.
 		state.saveOnionSkins = false;
 		state.autoScaleVectorImport = false;
+		VD_Wnd::CursorsDisabled = false;
+		VD_ThemeColors::ColorizeIcons = true;
 		vdp::SetSecretStore(nullptr);
 	}
 
@@ -503,7 +507,8 @@ constexpr std::pair<const char*, const char*> kEarlierSettingsFile[] = {
     {"PKU", "_kept156"},
 };
 
-// It reads back into the same values, which are written again as they were.
+// It reads back into the same values, which are written again as they were; only relative
+// keyframing, which every start turns off, comes back off.
 TEST_F(AppPrefsTest, ASettingsFileOfTheEarlierProgramReadsBackUnchanged)
 {
 	VD_Message file;
@@ -512,10 +517,26 @@ TEST_F(AppPrefsTest, ASettingsFileOfTheEarlierProgramReadsBackUnchanged)
 	ReadPrefs(file);
 	VD_Message written;
 	WritePrefs(written);
-	for (const auto& [key, value] : kEarlierSettingsFile)
-		EXPECT_EQ(Text(written, key), value) << key;
+	for (const auto& [key, value] : kEarlierSettingsFile) {
+		const bool offAtStart = std::strcmp(key, "EditMultipleKeys") == 0;
+		EXPECT_EQ(Text(written, key), offAtStart ? std::string("FALSE") : std::string(value))
+		    << key;
+	}
 	EXPECT_EQ(written.CountKeys(), file.CountKeys());
 	SetZipItemBudget(kDefaultZipItemBudget);
+}
+
+// Relative keyframing (the Timeline's check box) is written with the preferences, yet every start
+// begins without it.
+TEST_F(AppPrefsTest, RelativeKeyframingIsStoredButOffAtEveryStart)
+{
+	KovoModelState::Instance().editMultipleKeys = true;
+	VD_Message prefs;
+	WritePrefs(prefs);
+	EXPECT_EQ(Text(prefs, "EditMultipleKeys"), "TRUE");
+	SetDefaultPrefs();
+	ReadPrefs(prefs);
+	EXPECT_FALSE(KovoModelState::Instance().editMultipleKeys);
 }
 
 TEST(AppPrefsCredentials, EveryByteRoundTrips)
