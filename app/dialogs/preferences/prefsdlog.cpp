@@ -1093,9 +1093,9 @@ void PrefsDlog::_ApplyToLayersPanel(bool columnsChanged)
 {
 	Kovo* app = Kovo::Instance();
 	auto* main = app != nullptr ? dynamic_cast<KovoWnd*>(app->MainWindow()) : nullptr;
-	MainLayer* layer = main != nullptr ? main->GetMainLayer() : nullptr;
+	// Docked or floating.
 	auto* panel
-	    = layer != nullptr ? dynamic_cast<LayerWnd*>(layer->DockedPalette("LayerWnd")) : nullptr;
+	    = main != nullptr ? dynamic_cast<LayerWnd*>(main->Panel(mainpanel::kLayers)) : nullptr;
 	if (panel == nullptr)
 		return;
 	if (panel->Table() != nullptr) {
@@ -1454,8 +1454,7 @@ void PrefsDlog::_ReloadToolIcons()
 	app->Scripts().ReloadToolImages();
 	// The Tools panel is closed and opened again with the new icons.
 	auto* main = dynamic_cast<KovoWnd*>(app->MainWindow());
-	MainLayer* layer = main != nullptr ? main->GetMainLayer() : nullptr;
-	if (layer == nullptr || layer->DockedPalette("ToolWnd") == nullptr)
+	if (main == nullptr || main->Panel(mainpanel::kTools) == nullptr)
 		return;
 	for (int32_t i = 0; i < 2; i++) {
 		VD_Message tools(kPrefsToolsPanelCommand);

@@ -800,4 +800,144 @@ TEST_F(PrefsDlogTest, IconColouringHoldsAcrossARestart)
 	EXPECT_EQ(PrefsDlogTintedBlack(), 0xC80000u);
 }
 
+// Marks a panel object: a panel built again has none.
+class PrefsDlogTestMarker : public VD_View {
+public:
+	PrefsDlogTestMarker()
+	    : VD_View(0)
+	{
+	}
+	const char* ClassName() const override { return "PrefsDlogTestMarker"; }
+};
+
+bool PrefsDlogMarked(const VD_View* view)
+{
+	for (int32_t i = 0; view != nullptr && i < view->CountChildren(); i++) {
+		if (std::strcmp(view->ChildAt(i)->ClassName(), "PrefsDlogTestMarker") == 0)
+			return true;
+	}
+	return false;
+}
+
+// The program whose main window is the test's: the dialog finds the panels through it.
+class PrefsDlogPanelsApp : public Kovo {
+public:
+	using Kovo::Kovo;
+	VD_Wnd* MainWindow() override { return main; }
+	KovoWnd* main = nullptr;
+};
+
+class PrefsDlogPanelsTest : public PrefsDlogTest {
+protected:
+	std::unique_ptr<Kovo> MakeApplication() override
+	{
+		auto app = std::make_unique<PrefsDlogPanelsApp>(fStatus);
+		fPanelsApp = app.get();
+		return app;
+	}
+	void SetUp() override
+	{
+		PrefsDlogTest::SetUp();
+		fPanelsApp->main = fMain;
+	}
+	void TearDown() override
+	{
+		fPanelsApp->main = nullptr;
+		PrefsDlogTest::TearDown();
+	}
+	PrefsDlogPanelsApp* fPanelsApp = nullptr;
+};
+
+TEST_F(PrefsDlogPanelsTest, OkReachesFloatingLayersAndToolsPanels)
+{
+	mainpanel::SetMaker(mainpanel::kLayers, &LayerWnd::Make);
+	RegisterToolsPanel();
+	Prefs().Set("LayerWnd_Docked", false);
+	Prefs().Set("ToolWnd_Docked", false);
+	for (int32_t command : {3685, 3684}) {
+		VD_Message open(command);
+		fMain->HandleMessage(&open);
+	}
+	Pump();
+	auto* layers = dynamic_cast<LayerWnd*>(fMain->Panel(mainpanel::kLayers));
+	VD_DockingView* tools = fMain->Panel(mainpanel::kTools);
+	ASSERT_NE(layers, nullptr);
+	ASSERT_NE(tools, nullptr);
+	ASSERT_FALSE(layers->IsDocked());
+	ASSERT_FALSE(tools->IsDocked());
+	ASSERT_NE(layers->Table(), nullptr);
+	tools->AddChild(new PrefsDlogTestMarker());
+	int32_t tags = -1;
+	for (int32_t i = 0; i < PrefsDlog::kColumnBoxCount; i++) {
+		if (std::strcmp(PrefsDlog::ColumnBoxAt(i).column, "Tags") == 0)
+			tags = i;
+	}
+	ASSERT_GE(tags, 0);
+	// An appearance change (which gives the tools new icons; it loads every box again), and the
+	// Tags column box flipped.
+	bool tagsShown = false;
+	PreferencesOk([&](PrefsDlog& dialog) {
+		VD_Message reset(PrefsDlog::kEditorColorsReset);
+		dialog.HandleMessage(&reset);
+		tagsShown = !dialog.ColumnCheck(tags)->Value();
+		dialog.ColumnCheck(tags)->SetValue(tagsShown, false, false);
+	});
+	EXPECT_EQ(layers->Table()->ColumnByID("Tags") != nullptr, tagsShown);
+	VD_DockingView* reopened = fMain->Panel(mainpanel::kTools);
+	ASSERT_NE(reopened, nullptr);
+	EXPECT_FALSE(PrefsDlogMarked(reopened)) << "the floating Tools panel was built again";
+	EXPECT_FALSE(reopened->IsDocked());
+}
+
+} // namespace
+
+namespace {
+
+// Counts how often it is drawn.
+class PrefsDlogDrawCounter : public VD_View {
+public:
+	PrefsDlogDrawCounter()
+	    : VD_View(0)
+	{
+		SetSize(20, 20);
+	}
+	void Draw() override { draws++; }
+	int32_t draws = 0;
+};
+
+// A layer whose cached image the test can see.
+class PrefsDlogCachedLayer : public KovoLayer {
+public:
+	VD_BaseImage& Cached() { return fCachedImage; }
+};
+
+TEST_F(PrefsDlogTest, OkRedrawsEveryWindowAndTheGpuSwitchFreesTheCachedImages)
+{
+	VD_Message newDocument(3110);
+	fMain->HandleMessage(&newDocument);
+	Pump();
+	KovoDoc* document = fMain->CurrentDocument();
+	ASSERT_NE(document, nullptr);
+	auto owned = std::make_unique<PrefsDlogCachedLayer>();
+	PrefsDlogCachedLayer* layer = owned.get();
+	ASSERT_TRUE(document->AddLayer(std::move(owned)));
+	// Another window, listed in the Window menu as it shows.
+	auto* counter = new PrefsDlogDrawCounter();
+	fRoot->AddChild(counter);
+	fWindow->Show();
+	Pump();
+	ASSERT_EQ(fMain->GetMainLayer()->OpenWindows().size(), 1u);
+
+	counter->draws = 0;
+	ASSERT_EQ(layer->Cached().Allocate(4, 4, 32), 0);
+	PreferencesOk(nullptr);
+	EXPECT_GT(counter->draws, 0) << "the other window drew again";
+	EXPECT_TRUE(layer->Cached().HasPixels()) << "no GPU change, the cache stays";
+
+	const bool gpu = !AppPrefs().disableAllOpenGL;
+	PreferencesOk([gpu](PrefsDlog& dialog) { dialog.EnableGPUCheck()->SetValue(!gpu, false, false); });
+	EXPECT_EQ(AppPrefs().disableAllOpenGL, gpu);
+	EXPECT_FALSE(layer->Cached().HasPixels()) << "made for the other drawing path";
+}
+
 } // namespace
