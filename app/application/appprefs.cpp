@@ -18,9 +18,11 @@
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "scripting/scripthost.h"
+#include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_encoding.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_cursor.h"
+#include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_splitview.h"
 #include "vd_platform/secrets/vdp_secrets.h"
 
@@ -276,7 +278,7 @@ const std::array kPrefTable = {
     PREF_FLAG("MediaHardwareAccelerationEnabled", 0, true,
         AP().mediaHardwareAccelerationEnabled),
     PREF_FLAG("DisplayCopyMediaAlert", 0, true, AP().displayCopyMediaAlert),
-    PREF_FLAG("ColorizeIcons", 0, true, AP().colorizeIcons),
+    PREF_FLAG("ColorizeIcons", 0, true, VD_ThemeColors::ColorizeIcons),
     PREF_FLAG("OverwritePreviewAnimationRenders", 0, true,
         AP().overwritePreviewAnimationRenders),
     PREF_FLAG("ShowDocumentTabs", 0, true, MS().showDocumentTabs),
@@ -295,7 +297,7 @@ const std::array kPrefTable = {
     PREF_FLAG("DisableAudioFeedback", 0, false, MS().disableAudioFeedback),
     PREF_FLAG("SMPTE", 0, false, MS().useSMPTE),
     PREF_FLAG("DegreesInTimeline", 0, false, MS().useDegreesInTimeline),
-    PREF_FLAG("DisableCursors", kStaticDefault, false, AP().disableCursors),
+    PREF_FLAG("DisableCursors", kStaticDefault, false, VD_Wnd::CursorsDisabled),
     PREF_FLAG("InsertTextStroke", 0, false, MS().insertText.Stroke),
     PREF_FLAG("InsertText_MakeLayer", 0, false, MS().insertText.MakeLayer),
     PREF_FLAG("InsertText_BalloonFlipV", 0, false, MS().insertText.BalloonFlipV),
@@ -667,6 +669,10 @@ void ReadPrefs(const VD_Message& prefs)
 			movie.Set("");
 	}
 	AP().invertWheelZoom = true;
+	// Relative keyframing is kept in the file but every start begins without it.
+	MS().editMultipleKeys = false;
+	// The style source a script chose belongs to the run that chose it.
+	MS().newShapeProperties = nullptr;
 }
 
 void WritePrefs(VD_Message& prefs)

@@ -11,7 +11,8 @@ class VD_Message;
 
 // The application preferences: one process-wide set of values, read directly by every part of
 // the program. The values the document model reads live in KovoModelState (and the model's own
-// few globals); the rest live here. One table (appprefs.cpp) gives every key its kind, its
+// few globals), those the framework reads in the framework ("DisableCursors" in VD_Wnd,
+// "ColorizeIcons" in VD_ThemeColors); the rest live here. One table (appprefs.cpp) gives every key its kind, its
 // default and its home, and drives SetDefaultPrefs, ReadPrefs and WritePrefs.
 struct AppPreferences {
 	// Colours of the views and the timeline that the model does not read.
@@ -46,12 +47,10 @@ struct AppPreferences {
 	bool allowMultitouch = true;
 	bool mediaHardwareAccelerationEnabled = true;
 	bool displayCopyMediaAlert = true;
-	bool colorizeIcons = true;
 	bool overwritePreviewAnimationRenders = true;
 	bool showFileReferencesChangeAlert = true;
 	bool showDocumentConversionAlert = true;
 	bool invertWheelZoom = true;
-	bool disableCursors = false;
 	bool keyframeSynchronization = false;
 	bool pageGuidesOn = false;
 	bool sunset = false;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/kovomodelstate.h"
 #include "vd_base/drawing/vd_colorops.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_rand15.h"
@@ -115,13 +116,8 @@ CharacterGenerator::~CharacterGenerator() = default;
 
 float CharacterGenerator::DefaultLineWidth()
 {
-	VD_App* app = VD_App::Instance();
-	if (app == nullptr)
-		return 1.0f;
-	float width = 1.0f;
-	if (!app->GetPrefs().FindFloat("CharWizLineWidth", width) || !std::isfinite(width))
-		return 1.0f;
-	return width;
+	const float width = KovoModelState::Instance().charWizLineWidth;
+	return std::isfinite(width) ? width : 1.0f;
 }
 
 void CharacterGenerator::ApplyStockPreset(int32_t code)

@@ -1,4 +1,6 @@
 // Edit > Preferences: the dialog run over the main window, and the refresh after it.
+#include <vector>
+
 #include "application/appprefs.h"
 #include "dialogs/preferences/prefsdlog.h"
 #include "lib_kovo/document/kovodoc.h"
@@ -10,6 +12,7 @@
 #include "mainlayer/mainlayer_p.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_wnd.h"
+#include "vd_guibase/views/vd_layer.h"
 
 namespace {
 
@@ -26,13 +29,25 @@ void MainLayer::_PreferencesCommand(int32_t /*code*/, const CommandContext& cont
 		dialog->SelectTab(tab);
 	const int32_t result = RunDialog(dialog);
 
-	if (result == VD_Dialog::MSG_OK && window != nullptr) {
-		DrawViews();
-		window->Invalidate();
+	if (result == VD_Dialog::MSG_OK) {
+		// Every window shows the new colours and settings, not only this one.
+		std::vector<VD_Wnd*> windows(fOpenWindows);
+		if (window != nullptr)
+			windows.insert(windows.begin(), window);
+		for (VD_Wnd* shown : windows) {
+			for (int32_t i = 0; i < shown->CountLayers(); i++) {
+				if (VD_Layer* layer = shown->GetLayer(i))
+					layer->DrawViews();
+			}
+			shown->Invalidate();
+		}
 	}
 	// The rest follows Cancel too: the dialog may have stored before it was cancelled.
 	const bool gpuDisabled = AppPrefs().disableAllOpenGL;
 	if (gpuDisabled != gpuWasDisabled) {
+		// The cached images were made for the other drawing path.
+		if (fDoc != nullptr)
+			fDoc->FreeCachedImages();
 		for (int32_t slot = 0; slot < kMainPrefsViewportSlots; slot++) {
 			if (KovoView* view = Viewport(slot); view != nullptr)
 				view->SetUseOpenGL(!gpuDisabled);

@@ -23,6 +23,7 @@
 #include "dialogs/document/projdlog.h"
 #include "document/kovodoccontroller.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
 #include "panels/smallpanels/poseblenddlog.h"
@@ -532,11 +533,8 @@ void KovoWnd::_Revert()
 	KovoDoc* document = fCurrentDocument;
 	if (document == nullptr)
 		return;
-	VD_Message* prefs = UserPrefs();
-	bool confirm = true;
-	if (prefs != nullptr)
-		(void)prefs->FindBool("ConfirmRevertDocument", confirm);
-	if (confirm) {
+	KovoModelState& model = KovoModelState::Instance();
+	if (model.confirmRevertDocument) {
 		VD_AlertInfo info;
 		info.fKind = VD_ALERT_WARNING;
 		info.fMessage.Set(Localize("/Windows/Main/AreYouSureYouWantToRevert=Are you sure you want "
@@ -548,8 +546,7 @@ void KovoWnd::_Revert()
 		info.fCheckBoxText.Set(Localize("/Windows/Main/DontAskAgain=Dont ask again"));
 		if (VD_DoAlert(this, info) != 0)
 			return;
-		if (prefs != nullptr)
-			prefs->Set("ConfirmRevertDocument", info.fCheckBoxState ? "FALSE" : "TRUE");
+		model.confirmRevertDocument = !info.fCheckBoxState;
 	}
 	const int32_t tab = fTabBar != nullptr ? TabPosition(fCurrentIndex) : -1;
 	const VD_Path path(document->FilePath());

@@ -109,10 +109,7 @@ void CharacterWizardDialog::HandleMessage(VD_Message* message)
 		_DeletePreset();
 		break;
 	case kSetAsDefault: {
-		const float width = fStrokeWidth->FloatValue();
-		KovoModelState::Instance().charWizLineWidth = width;
-		if (VD_App* app = VD_App::Instance())
-			app->GetPrefs().Set("CharWizLineWidth", width);
+		KovoModelState::Instance().charWizLineWidth = fStrokeWidth->FloatValue();
 		break;
 	}
 	case kBoySpiky:

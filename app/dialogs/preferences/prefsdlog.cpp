@@ -1093,9 +1093,9 @@ void PrefsDlog::_ApplyToLayersPanel(bool columnsChanged)
 {
 	Kovo* app = Kovo::Instance();
 	auto* main = app != nullptr ? dynamic_cast<KovoWnd*>(app->MainWindow()) : nullptr;
-	MainLayer* layer = main != nullptr ? main->GetMainLayer() : nullptr;
+	// Docked or floating.
 	auto* panel
-	    = layer != nullptr ? dynamic_cast<LayerWnd*>(layer->DockedPalette("LayerWnd")) : nullptr;
+	    = main != nullptr ? dynamic_cast<LayerWnd*>(main->Panel(mainpanel::kLayers)) : nullptr;
 	if (panel == nullptr)
 		return;
 	if (panel->Table() != nullptr) {
@@ -1200,7 +1200,7 @@ void PrefsDlog::_LoadTimelineAndTools()
 	fZoomBox->SetValue(model.zoomBox, true, true);
 	fFrameZeroTools->SetValue(model.disableDrawingToolsNonZero, true, true);
 	fClassicKeys->SetValue(ClassicPointEditingKeys(), true, true);
-	fCustomCursors->SetValue(!prefs.disableCursors, true, true);
+	fCustomCursors->SetValue(!VD_Wnd::CursorsDisabled, true, true);
 	fAudioFeedback->SetValue(!model.disableAudioFeedback, true, true);
 	if (fTouchNavigation != nullptr) {
 		fTouchNavigation->SetValue(prefs.multitouchForNavigationOnly, true, true);
@@ -1236,7 +1236,7 @@ void PrefsDlog::_ApplyTimelineAndTools()
 	model.zoomBox = fZoomBox->Value();
 	model.disableDrawingToolsNonZero = fFrameZeroTools->Value();
 	ClassicPointEditingKeys() = fClassicKeys->Value();
-	prefs.disableCursors = !fCustomCursors->Value();
+	VD_Wnd::CursorsDisabled = !fCustomCursors->Value();
 	model.disableAudioFeedback = !fAudioFeedback->Value();
 	if (fTouchNavigation != nullptr)
 		prefs.multitouchForNavigationOnly = fTouchNavigation->Value();
@@ -1454,8 +1454,7 @@ void PrefsDlog::_ReloadToolIcons()
 	app->Scripts().ReloadToolImages();
 	// The Tools panel is closed and opened again with the new icons.
 	auto* main = dynamic_cast<KovoWnd*>(app->MainWindow());
-	MainLayer* layer = main != nullptr ? main->GetMainLayer() : nullptr;
-	if (layer == nullptr || layer->DockedPalette("ToolWnd") == nullptr)
+	if (main == nullptr || main->Panel(mainpanel::kTools) == nullptr)
 		return;
 	for (int32_t i = 0; i < 2; i++) {
 		VD_Message tools(kPrefsToolsPanelCommand);
@@ -1518,7 +1517,7 @@ void PrefsDlog::_LoadAppearance()
 	fBrightness->SetValue(int32_t(std::lround(lightness * 1000.0f)), true, true);
 	_BindHighlight();
 	if (fDontColorize != nullptr)
-		fDontColorize->SetValue(!AppPrefs().colorizeIcons, true, true);
+		fDontColorize->SetValue(!VD_ThemeColors::ColorizeIcons, true, true);
 }
 
 void PrefsDlog::_ApplyAppearance()
@@ -1526,9 +1525,8 @@ void PrefsDlog::_ApplyAppearance()
 	AppPrefs().uiLightness = float(fBrightness->Value()) / 1000.0f;
 	if (fDontColorize != nullptr) {
 		const bool colorize = !fDontColorize->Value();
-		if (colorize != AppPrefs().colorizeIcons)
+		if (colorize != VD_ThemeColors::ColorizeIcons)
 			fAppearanceChanged = true;
-		AppPrefs().colorizeIcons = colorize;
 		VD_ThemeColors::ColorizeIcons = colorize;
 	}
 }

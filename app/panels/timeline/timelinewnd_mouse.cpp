@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 
+#include "application/appprefs.h"
 #include "lib_kovo/channels/animbool.h"
 #include "lib_kovo/channels/animchannel.h"
 #include "lib_kovo/channels/animstring.h"
@@ -23,7 +24,6 @@
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
-#include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_shellservices.h"
 #include "vd_guibase/shell/vd_wnd.h"
@@ -1067,9 +1067,7 @@ void TimelineWnd::MouseWheel(float distance, VD_Point point, int32_t modifiers, 
 	ForgetGoneLayers();
 	(void)point;
 	modifiers = TimelineMouseModifiers(modifiers);
-	bool invert = false;
-	if (VD_App::Instance() != nullptr)
-		(void)VD_App::Instance()->GetPrefs().FindBool("InvertWheelZoom", invert);
+	const bool invert = AppPrefs().invertWheelZoom;
 	if (fViewMode == kMotionGraphMode) {
 		const float amount = invert ? -distance : distance;
 		_SetToolbarField(TimeLineToolbarView::kScale, (amount * 0.2f + 1.0f) * fGraphRange);

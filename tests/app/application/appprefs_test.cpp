@@ -15,11 +15,15 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "app_test_util.h"
 #include "archive/vdziparchive.h"
+#include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_message.h"
+#include "vd_guibase/shell/vd_wnd.h"
 #include "vd_platform/secrets/vdp_secrets.h"
 #include "support/fifo_watch.h"
 
@@ -72,6 +76,8 @@ protected:
 		// The two model values whose preference default differs from a fresh start.
 		state.saveOnionSkins = false;
 		state.autoScaleVectorImport = false;
+		VD_Wnd::CursorsDisabled = false;
+		VD_ThemeColors::ColorizeIcons = true;
 		vdp::SetSecretStore(nullptr);
 	}
 
@@ -250,6 +256,287 @@ TEST_F(AppPrefsTest, WrittenValuesReadBackAsTheyWere)
 	EXPECT_TRUE(AppPrefs().autoUpdateToolList);
 	EXPECT_STREQ(AppPrefs().keyBindingsFileName.Buffer(), "Set.json");
 	EXPECT_EQ(AppPrefs().maxTimelineLayers, 42);
+}
+
+// The script-visible settings and the text-insertion record go through the one table, in the
+// text forms the preferences file keeps.
+TEST_F(AppPrefsTest, ModelSettingsWriteAndReadBackThroughTheTable)
+{
+	KovoModelState& state = KovoModelState::Instance();
+	state.gridColor = {1, 2, 3, 4};
+	state.elementColor[0] = 9;
+	state.displayQualityFlags = 6;
+	state.projWidth = 640;
+	state.projFps = 29.97f;
+	state.frameSkipping = false;
+	state.insertText.Kerning = -7;
+	state.insertText.FontName.Set("Serif");
+	state.insertText.BalloonFillCol = {5, 6, 7, 8};
+	state.gridSize = 33;
+	state.muteSoundtrack = true;
+	VD_Message prefs;
+	WritePrefs(prefs);
+	EXPECT_EQ(Text(prefs, "KovoColGrid"), "1 2 3 4");
+	EXPECT_EQ(Text(prefs, "ProjFPS"), "29.969999");
+	EXPECT_EQ(Text(prefs, "FrameSkipping"), "FALSE");
+	EXPECT_EQ(Text(prefs, "InsertText_Kerning"), "-7");
+	// View settings of a document and run-time switches are not preferences.
+	EXPECT_FALSE(prefs.HasKey("GridSize"));
+	EXPECT_FALSE(prefs.HasKey("BrvxViewMode"));
+	EXPECT_FALSE(prefs.HasKey("MuteSoundtrack"));
+
+	SetDefaultPrefs();
+	ReadPrefs(prefs);
+	EXPECT_EQ(state.gridColor.a, 4);
+	EXPECT_EQ(state.elementColor[0], 9);
+	// Bits 1 to 4 and 9 are always on after a read.
+	EXPECT_EQ(state.displayQualityFlags, 6u | 0x21Eu);
+	EXPECT_EQ(state.projWidth, 640);
+	EXPECT_EQ(state.projFps, 29.969999f);
+	EXPECT_FALSE(state.frameSkipping);
+	EXPECT_EQ(state.insertText.Kerning, -7);
+	EXPECT_STREQ(state.insertText.FontName.Buffer(), "Serif");
+	EXPECT_EQ(state.insertText.BalloonFillCol.b, 7);
+	EXPECT_EQ(state.gridSize, 20);
+	EXPECT_FALSE(state.muteSoundtrack);
+}
+
+TEST_F(AppPrefsTest, ReadingClampsColoursAndKeepsWhatIsMissing)
+{
+	KovoModelState& state = KovoModelState::Instance();
+	VD_Message prefs;
+	prefs.Set("KovoColBack", "300 -5 10 255");
+	prefs.Set("InsertText_LineCol", "-1 256 7 1000");
+	prefs.Set("KovoColGuide", "1 2");
+	prefs.Set("GridSnapping", "FALSE");
+	ReadPrefs(prefs);
+	EXPECT_EQ(state.viewBackColor.r, 255);
+	EXPECT_EQ(state.viewBackColor.g, 0);
+	EXPECT_EQ(state.viewBackColor.b, 10);
+	EXPECT_EQ(state.viewBackColor.a, 255);
+	EXPECT_EQ(state.insertText.LineCol.r, 0);
+	EXPECT_EQ(state.insertText.LineCol.g, 255);
+	EXPECT_EQ(state.insertText.LineCol.a, 255);
+	EXPECT_EQ(state.guideColor.r, 200) << "a colour that does not read stays";
+	EXPECT_TRUE(state.gridSnapping) << "the view settings are not read";
+	EXPECT_EQ(state.projHeight, 720);
+}
+
+TEST_F(AppPrefsTest, ReadingClearsTheNewShapeProperties)
+{
+	K_Shape shape;
+	KovoModelState::Instance().SetNewShapeProperties(&shape);
+	ASSERT_NE(KovoModelState::Instance().newShapeProperties, nullptr);
+	ReadPrefs(VD_Message());
+	EXPECT_EQ(KovoModelState::Instance().newShapeProperties, nullptr);
+}
+
+// The model's own start values and the table's defaults are the same set: a write after either
+// gives the same file.
+TEST_F(AppPrefsTest, TheModelDefaultsAgreeWithTheTable)
+{
+	VD_Message table;
+	WritePrefs(table);
+	KovoModelState::Instance().ApplyPreferenceDefaults();
+	VD_Message model;
+	WritePrefs(model);
+	for (int32_t i = 0; i < table.CountKeys(); i++) {
+		const char* key = table.GetKeyName(i);
+		EXPECT_EQ(Text(model, key), Text(table, key)) << key;
+	}
+}
+
+// A settings file as the program wrote it before the model's own copy of the load and save went:
+// every key with a value other than its default.
+constexpr std::pair<const char*, const char*> kEarlierSettingsFile[] = {
+    {"KovoColBack", "2 26 228 200"},
+    {"KovoColObj", "53 239 190 199"},
+    {"KovoColSel", "18 40 6 198"},
+    {"KovoColInac", "223 192 161 197"},
+    {"KovoColHandle", "84 117 88 196"},
+    {"KovoColFill", "21 39 14 195"},
+    {"KovoColLine", "23 40 18 194"},
+    {"KovoColGrid", "156 195 195 193"},
+    {"KovoColCameraShade", "132 85 69 192"},
+    {"KovoColCameraBounds", "163 71 58 191"},
+    {"KovoColGuide", "227 240 230 190"},
+    {"KovoColCameraTarget", "156 39 161 189"},
+    {"KovoColOutputMask", "29 40 36 188"},
+    {"KovoColKeySel", "29 40 39 187"},
+    {"KovoActionCol", "238 209 211 186"},
+    {"KovoMorphActionCol", "212 240 211 185"},
+    {"KovoSmartBoneActionCol", "193 220 2 184"},
+    {"ProjBackCol", "12 18 29 183"},
+    {"InsertText_LineCol", "34 39 53 182"},
+    {"InsertText_FillCol", "36 40 57 181"},
+    {"InsertText_BalloonLineCol", "37 40 60 180"},
+    {"InsertText_BalloonFillCol", "37 39 62 179"},
+    {"QualityFlags", "3710"},
+    {"PreferredFormat", "6"},
+    {"CurveInterpretation", "8"},
+    {"ImageSamplingMode", "4"},
+    {"TimelineFrameInterval", "6"},
+    {"TimelineIntervalStartFrame", "4"},
+    {"BoneDisplayWidth", "6"},
+    {"MaxTimelineLayers", "17"},
+    {"InsertText_Justification", "4"},
+    {"InsertText_Leading", "4"},
+    {"InsertText_Kerning", "5"},
+    {"InsertText_BalloonSize", "111"},
+    {"InsertText_TextSize", "67"},
+    {"DefaultInterp", "4"},
+    {"ProjWidth", "1284"},
+    {"ProjHeight", "725"},
+    {"ProjStart", "7"},
+    {"ProjEnd", "247"},
+    {"ProjNoise", "3"},
+    {"ProjPixelation", "4"},
+    {"ProjRenderStyleFill", "5"},
+    {"ProjRenderStyleLine", "6"},
+    {"ProjRenderStyleLayer", "7"},
+    {"ExportID", "99"},
+    {"RadialMenuMode", "4"},
+    {"FBFInterval", "6"},
+    {"DefaultFloaterDuration", "6"},
+    {"DocumentThumbnailSize", "519"},
+    {"MaxRenderCacheFiles", "103"},
+    {"MaxRenderThreads", "8"},
+    {"KovoDocumentFileFormat", "3"},
+    {"MaxPackageMemberMB", "64"},
+    {"KovoLineWidth", "0.309556"},
+    {"InsertText_LineWidth", "0.309115"},
+    {"InsertText_BalloonLineWidth", "0.310115"},
+    {"ProjFPS", "24.306999"},
+    {"ProjDofDistance", "2.308000"},
+    {"ProjDofRange", "1.309000"},
+    {"ProjDofBlur", "0.326667"},
+    {"CharWizLineWidth", "1.311000"},
+    {"BrvxSplitWidth", "32.312000"},
+    {"DefaultOpacity", "0.413000"},
+    {"UILightness_v12beta", "0.402000"},
+    {"AutomaticCurveHiding", "FALSE"},
+    {"AutoLockKeys", "FALSE"},
+    {"ScaleCompensation", "FALSE"},
+    {"AutoNaming", "FALSE"},
+    {"InlineLayerNaming", "FALSE"},
+    {"MarkZero", "FALSE"},
+    {"DisableDrawingToolsNonZero", "FALSE"},
+    {"SaveOnionSkins", "FALSE"},
+    {"InsertTextFill", "FALSE"},
+    {"InsertTextOneFill", "FALSE"},
+    {"InsertText_CenterH", "FALSE"},
+    {"InsertText_BalloonFill", "FALSE"},
+    {"InsertText_BalloonStroke", "FALSE"},
+    {"InsertText_BalloonSizeProportional", "FALSE"},
+    {"AutoSave", "FALSE"},
+    {"AutoScaleVectorImport", "FALSE"},
+    {"ProjEnable3D", "FALSE"},
+    {"ProjAntialiasing", "FALSE"},
+    {"CameraBoundsOn", "FALSE"},
+    {"AdvancedStyle", "FALSE"},
+    {"SelectedShapeCheckerboard", "FALSE"},
+    {"WelcomeScreen", "FALSE"},
+    {"AskToCopyAppFiles", "FALSE"},
+    {"OpenGLEnabled", "FALSE"},
+    {"AllowMultitouch", "FALSE"},
+    {"MediaHardwareAccelerationEnabled", "FALSE"},
+    {"DisplayCopyMediaAlert", "FALSE"},
+    {"ColorizeIcons", "FALSE"},
+    {"OverwritePreviewAnimationRenders", "FALSE"},
+    {"ShowDocumentTabs", "FALSE"},
+    {"ShowPlayContolsAndViewSettings", "FALSE"},
+    {"ConfirmRevertDocument", "FALSE"},
+    {"ShowFileReferencesChangeAlert", "FALSE"},
+    {"ShowDocumentConversionAlert", "FALSE"},
+    {"FrameSkipping", "FALSE"},
+    {"EnableBoneDynamics", "FALSE"},
+    {"InvertWheelZoom", "TRUE"},
+    {"GapFilling", "TRUE"},
+    {"ConstructionCurves", "TRUE"},
+    {"ZoomBox", "TRUE"},
+    {"MasterAnimChannel", "TRUE"},
+    {"DisableAudioFeedback", "TRUE"},
+    {"SMPTE", "TRUE"},
+    {"DegreesInTimeline", "TRUE"},
+    {"DisableCursors", "TRUE"},
+    {"InsertTextStroke", "TRUE"},
+    {"InsertText_MakeLayer", "TRUE"},
+    {"InsertText_BalloonFlipV", "TRUE"},
+    {"InsertText_BalloonFlipH", "TRUE"},
+    {"AutoCenterNewLayers", "TRUE"},
+    {"ProjDofEnabled", "TRUE"},
+    {"ProjDepthSort", "TRUE"},
+    {"ProjDistanceSort", "TRUE"},
+    {"TopStatusBar", "TRUE"},
+    {"BeginnerMode", "TRUE"},
+    {"KeyframeSynchronization", "TRUE"},
+    {"EditMultipleKeys", "TRUE"},
+    {"AutoFreezeKeys", "TRUE"},
+    {"PageGuidesOn", "TRUE"},
+    {"Sunset", "TRUE"},
+    {"YouTubePrivateUploads", "TRUE"},
+    {"ClassicPointEditingKeys", "TRUE"},
+    {"DisableAllOpenGL", "TRUE"},
+    {"MultitouchForNavigationOnly", "TRUE"},
+    {"AutoUpdateToolList", "TRUE"},
+    {"EnableNoteLayerScaling", "TRUE"},
+    {"LaunchInFullScreenMode", "TRUE"},
+    {"LaunchExporterInSameProcessAsApp", "TRUE"},
+    {"AlwaysSaveXMPAssetsData", "TRUE"},
+    {"AlwaysCreateXMPFile", "TRUE"},
+    {"InsertTextText", "Text_kept135"},
+    {"InsertTextFontName", "_kept136"},
+    {"InsertText_BalloonStyle", "_kept137"},
+    {"InsertText_BalloonPoses", "_kept138"},
+    {"InsertText_InheritedStyleName", "_kept139"},
+    {"InsertText_InheritedStyleName2", "_kept140"},
+    {"KeyBindingsFileName", "_kept141"},
+    {"PubPortalAccessToken", "_kept142"},
+    {"PubPortalUsername", "_kept143"},
+    {"PubPortalLastUploadedTitle", "_kept144"},
+    {"PubPortalLastUploadedSeries", "_kept145"},
+    {"PubPortalLastUploadedDescription", "_kept146"},
+    {"UseMannexLibrary", "TRUE"},
+    {"PreferredExportFormat", "Preset|MP4 (MPEG4-AAC)_kept148"},
+    {"StartupFile", "/home/someone/scene.kovo"},
+    {"LastSavedDocument", "_kept151"},
+    {"MannexAppDir", "C:/Program Files/Vardel/Mannex 11_kept152"},
+    {"PreviousExportedMovie", ""},
+    {"EditableFilesDir", "_kept154"},
+    {"YTU", "me@example.com"},
+    {"PKU", "_kept156"},
+};
+
+// It reads back into the same values, which are written again as they were; only relative
+// keyframing, which every start turns off, comes back off.
+TEST_F(AppPrefsTest, ASettingsFileOfTheEarlierProgramReadsBackUnchanged)
+{
+	VD_Message file;
+	for (const auto& [key, value] : kEarlierSettingsFile)
+		file.Set(key, value);
+	ReadPrefs(file);
+	VD_Message written;
+	WritePrefs(written);
+	for (const auto& [key, value] : kEarlierSettingsFile) {
+		const bool offAtStart = std::strcmp(key, "EditMultipleKeys") == 0;
+		EXPECT_EQ(Text(written, key), offAtStart ? std::string("FALSE") : std::string(value))
+		    << key;
+	}
+	EXPECT_EQ(written.CountKeys(), file.CountKeys());
+	SetZipItemBudget(kDefaultZipItemBudget);
+}
+
+// Relative keyframing (the Timeline's check box) is written with the preferences, yet every start
+// begins without it.
+TEST_F(AppPrefsTest, RelativeKeyframingIsStoredButOffAtEveryStart)
+{
+	KovoModelState::Instance().editMultipleKeys = true;
+	VD_Message prefs;
+	WritePrefs(prefs);
+	EXPECT_EQ(Text(prefs, "EditMultipleKeys"), "TRUE");
+	SetDefaultPrefs();
+	ReadPrefs(prefs);
+	EXPECT_FALSE(KovoModelState::Instance().editMultipleKeys);
 }
 
 TEST(AppPrefsCredentials, EveryByteRoundTrips)

@@ -120,6 +120,9 @@ protected:
 		_AnswerNext(std::chrono::steady_clock::now() + std::chrono::seconds(60));
 	}
 
+	// Drops the answers no alert took, so that nothing waits for one.
+	void ForgetAnswers() { fAnswers.clear(); }
+
 	// Sends a command with an optional "path" to the main window, as a menu or a script does.
 	void Command(int32_t code, const std::string& path = std::string(), int32_t format = 0)
 	{

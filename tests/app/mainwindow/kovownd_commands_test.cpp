@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "application/appprefs.h"
 #include "application/kovo.h"
 #include "dialogs/characterwizard/characterwizarddialog.h"
 #include "dialogs/document/projdlog.h"
@@ -319,7 +320,7 @@ TEST_F(MainWindowCommandsTest, RevertOpensTheFileAgainInItsTabPlace)
 	EXPECT_STREQ(reverted->FilePath(), path.c_str());
 	EXPECT_FALSE(reverted->IsModified());
 	EXPECT_EQ(fMain->TabPosition(fMain->CurrentIndex()), tab);
-	EXPECT_STREQ(Prefs().GetString("ConfirmRevertDocument").Buffer(), "FALSE");
+	EXPECT_FALSE(KovoModelState::Instance().confirmRevertDocument);
 
 	// A document never saved comes back as a new empty one, without a question now.
 	Command(3110);
@@ -330,6 +331,31 @@ TEST_F(MainWindowCommandsTest, RevertOpensTheFileAgainInItsTabPlace)
 	EXPECT_EQ(fMain->CountDocuments(), 4);
 	EXPECT_FALSE(fMain->CurrentDocument()->IsModified());
 	EXPECT_FALSE(fMain->CurrentDocument()->HasFilePath());
+}
+
+// "Dont ask again" holds when the program quits and starts again.
+TEST_F(MainWindowCommandsTest, DontAskAgainOnRevertHoldsAfterARestart)
+{
+	Command(3110);
+	Command(3115, fFolder.File("again.kovo"));
+	AnswerAlerts({-1});
+	Command(3117);
+	ASSERT_EQ(fAlerts.size(), 1u);
+	// Quit: the preferences saved. Start: every value at its default, the file read.
+	WritePrefs(Prefs());
+	ASSERT_TRUE(fApp->SaveUserPrefs());
+	SetDefaultPrefs();
+	Prefs() = VD_Message();
+	fApp->LoadPreferences();
+	ReadPrefs(Prefs());
+	EXPECT_STREQ(Prefs().GetString("ConfirmRevertDocument").Buffer(), "FALSE");
+	// Revert again: a question, should one come, is cancelled.
+	AnswerAlerts({1});
+	VD_Message revert(3117);
+	fMain->HandleMessage(&revert);
+	ForgetAnswers();
+	Pump();
+	EXPECT_EQ(fAlerts.size(), 1u) << "no question after the restart";
 }
 
 TEST_F(MainWindowCommandsTest, RecentFileCommands)

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "charactergen/charactergenerator.h"
 #include "scripting/menuscript.h"
 #include "scripting/toolscript.h"
 #include "scripting/interface/scriptinterface.h"
@@ -204,6 +205,16 @@ TEST_F(ScriptManagerTrees, RelevanceDecidesTheVisibleToolsOutsideBeginnerMode)
 	KovoModelState::Instance().beginnerMode = true;
 	EXPECT_FALSE(Manager().UpdateRelevantTools(si));
 	EXPECT_EQ(Manager().VisibleTools().size(), 2u);
+}
+
+// The line width a script gives KovoGlobals.CharWizLineWidth is the one the next character
+// starts with, before any preferences are saved.
+TEST(ScriptGlobals, TheNextCharacterTakesTheLineWidthAScriptSet)
+{
+	ScriptingTestBed bed;
+	ASSERT_EQ(bed.Run("KOVO.KovoGlobals.CharWizLineWidth = 2.5"), "");
+	CharacterGenerator character;
+	EXPECT_FLOAT_EQ(character.LineWidth, 2.5f);
 }
 
 } // namespace

@@ -74,7 +74,7 @@ void LegacyGoldenFill(KovoDoc& document)
 	                                      "tolerance": 12, "reverse_mask": true}, {}],
 	                  "tracking_points": [{"name": "Eye"},
 	                                      {"name": "Nose", "selected": true}],
-	                  "audio_path": "/kovo-gone/clip.wav"})"),
+	                  "sampling_mode": 0, "audio_path": "/kovo-gone/clip.wav"})"),
 	    nullptr);
 	auto sound = std::make_unique<AudioLayer>();
 	sound->SetName("sound");

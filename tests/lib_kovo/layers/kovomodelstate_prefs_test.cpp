@@ -6,7 +6,6 @@
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/render/kovorenderstyle.h"
-#include "vd_base/foundation/vd_message.h"
 
 namespace {
 
@@ -43,74 +42,6 @@ TEST_F(KovoModelStatePrefsTest, DefaultsOfAFreshStart)
 	EXPECT_EQ(state.insertText.TextSize, 60);
 	EXPECT_TRUE(state.insertText.CenterText);
 	EXPECT_EQ(state.newShapeProperties, nullptr);
-}
-
-TEST_F(KovoModelStatePrefsTest, SavedSettingsLoadBack)
-{
-	KovoModelState& state = State();
-	state.gridColor = {1, 2, 3, 4};
-	state.elementColor[0] = 9;
-	state.displayQualityFlags = 6;
-	state.projWidth = 640;
-	state.projFps = 29.97f;
-	state.frameSkipping = false;
-	state.insertText.Kerning = -7;
-	state.insertText.FontName.Set("Serif");
-	state.insertText.BalloonFillCol = {5, 6, 7, 8};
-	VD_Message prefs;
-	state.SavePreferences(prefs);
-	EXPECT_STREQ(prefs.GetString("KovoColGrid").Buffer(), "1 2 3 4");
-	EXPECT_STREQ(prefs.GetString("ProjFPS").Buffer(), "29.969999");
-	EXPECT_STREQ(prefs.GetString("FrameSkipping").Buffer(), "FALSE");
-	EXPECT_STREQ(prefs.GetString("InsertText_Kerning").Buffer(), "-7");
-	// View settings of a document and run-time switches are not preferences.
-	EXPECT_FALSE(prefs.HasKey("GridSize"));
-	EXPECT_FALSE(prefs.HasKey("BrvxViewMode"));
-	EXPECT_FALSE(prefs.HasKey("MuteSoundtrack"));
-
-	state.ApplyPreferenceDefaults();
-	state.LoadPreferences(prefs);
-	EXPECT_EQ(state.gridColor.a, 4);
-	EXPECT_EQ(state.elementColor[0], 9);
-	EXPECT_EQ(state.displayQualityFlags, 6u);
-	EXPECT_EQ(state.projWidth, 640);
-	EXPECT_EQ(state.projFps, 29.969999f);
-	EXPECT_FALSE(state.frameSkipping);
-	EXPECT_EQ(state.insertText.Kerning, -7);
-	EXPECT_STREQ(state.insertText.FontName.Buffer(), "Serif");
-	EXPECT_EQ(state.insertText.BalloonFillCol.b, 7);
-}
-
-TEST_F(KovoModelStatePrefsTest, LoadingClampsColoursAndKeepsWhatIsMissing)
-{
-	KovoModelState& state = State();
-	VD_Message prefs;
-	prefs.Set("KovoColBack", "300 -5 10 255");
-	prefs.Set("InsertText_LineCol", "-1 256 7 1000");
-	prefs.Set("KovoColGuide", "1 2");
-	prefs.Set("GridSnapping", "FALSE");
-	prefs.Set("ZoomBox", "1");
-	state.LoadPreferences(prefs);
-	EXPECT_EQ(state.viewBackColor.r, 255);
-	EXPECT_EQ(state.viewBackColor.g, 0);
-	EXPECT_EQ(state.viewBackColor.b, 10);
-	EXPECT_EQ(state.viewBackColor.a, 255);
-	EXPECT_EQ(state.insertText.LineCol.r, 0);
-	EXPECT_EQ(state.insertText.LineCol.g, 255);
-	EXPECT_EQ(state.insertText.LineCol.a, 255);
-	EXPECT_EQ(state.guideColor.r, 200) << "a colour that does not read stays";
-	EXPECT_TRUE(state.gridSnapping) << "the view settings are not loaded";
-	EXPECT_TRUE(state.zoomBox);
-	EXPECT_EQ(state.projHeight, 720);
-}
-
-TEST_F(KovoModelStatePrefsTest, LoadingClearsTheNewShapeProperties)
-{
-	K_Shape shape;
-	State().SetNewShapeProperties(&shape);
-	ASSERT_NE(State().newShapeProperties, nullptr);
-	State().LoadPreferences(VD_Message());
-	EXPECT_EQ(State().newShapeProperties, nullptr);
 }
 
 TEST_F(KovoModelStatePrefsTest, NewDocumentsTakeTheProjectSettingsWithASizeOfAtLeastOne)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_font.h"
 #include "vd_base/foundation/vd_dragdescription.h"
 #include "vd_base/foundation/vd_number.h"
 #include "vd_base/foundation/vd_string.h"
@@ -334,6 +335,7 @@ TEST_F(DropTargetTest, PointsAreClientLayoutUnitsAtEveryScale)
 	EXPECT_EQ(sink.lastPoint.x, 30);
 	EXPECT_EQ(sink.lastPoint.y, 20);
 	window->UnregisterDropHandler(&sink);
+	HiResTextFlag = 0;
 }
 
 TEST_F(DropTargetTest, LeavingTellsTheHandlersOnceMoreThenEmptiesTheDescription)

@@ -7,6 +7,7 @@
 
 #include "vd_guibase/shell/window_test_support.h"
 
+#include "vd_base/drawing/vd_font.h"
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_thread.h"
 #include "vd_guibase/shell/vd_platformimage.h"
@@ -197,7 +198,7 @@ TEST_F(DCTest, ScaledClipCoversWholeDevicePixels)
 	EXPECT_FALSE(RegionHas(*dc, 10, 10));
 	EXPECT_FALSE(RegionHas(*dc, 19, 19)) << "the front layer's last device pixels are its own";
 	EXPECT_TRUE(RegionHas(*dc, 20, 19));
-	highResolutionInUse = false;
+	HiResTextFlag = 0;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "vd_guibase/shell/window_test_support.h"
 
+#include "vd_base/drawing/vd_font.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_thread.h"
 #include "vd_guibase/views/vd_layer.h"
@@ -439,7 +440,7 @@ TEST_F(MouseTest, PointsAreLayoutUnitsOnAHighDensityScreen)
 	Drain();
 	EXPECT_EQ(fLog, (Log {"down hi 20,30 1 0 FALSE", "wheel hi 20,30 1 0"}));
 	fFake->SetReportedDpi(0);
-	highResolutionInUse = false;
+	HiResTextFlag = 0;
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 
 #include "vd_guibase/shell/window_test_support.h"
 
+#include "vd_base/drawing/vd_font.h"
+#include "vd_base/drawing/vd_fontlibrary.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_base/foundation/vd_thread.h"
@@ -370,7 +372,7 @@ TEST_F(WndTest, HighDpiScreenDoublesThePixels)
 	{
 		TestWnd window;
 		EXPECT_EQ(window.GetPixelScale(), 2);
-		EXPECT_TRUE(highResolutionInUse);
+		EXPECT_EQ(HiResTextFlag, 1);
 		EXPECT_EQ(window.GetHWND()->X(), 20);
 		EXPECT_EQ(window.GetHWND()->Width(), 200);
 		EXPECT_EQ(window.ToPixels(VD_Rect(1, 2, 3, 4)).bottom, 8);
@@ -381,7 +383,31 @@ TEST_F(WndTest, HighDpiScreenDoublesThePixels)
 	fFake->SetReportedDpi(120);
 	TestWnd window;
 	EXPECT_EQ(window.GetPixelScale(), 1);
-	highResolutionInUse = false;
+	HiResTextFlag = 0;
+}
+
+// Text drawn at twice the pixels is measured at twice the pixels too, from the moment a window
+// learns its scale.
+TEST_F(WndTest, ADoubledWindowMakesTextMeasureAtItsScale)
+{
+	ASSERT_TRUE(InitFontLibrary());
+	std::unique_ptr<VD_Font> font = CreateSystemFont("DejaVu Sans", 11, 0, true);
+	ASSERT_TRUE(font && font->Variant());
+	const char* text = "Layer 1 (Wm)";
+	const int32_t own = font->StringWidth(text);
+	const int32_t doubled = font->Variant()->StringWidth(text) / 2;
+	ASSERT_NE(own, doubled) << "the sample tells the two measures apart";
+	HiResTextFlag = 0;
+	{
+		TestWnd window;
+		EXPECT_EQ(window.GetPixelScale(), 1);
+		EXPECT_EQ(font->StringWidth(text), own);
+	}
+	UseTallScreen(*fFake, 192);
+	TestWnd window;
+	EXPECT_EQ(window.GetPixelScale(), 2);
+	EXPECT_EQ(font->StringWidth(text), doubled);
+	HiResTextFlag = 0;
 }
 
 // #pragma mark - Keys

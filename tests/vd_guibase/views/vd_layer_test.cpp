@@ -13,6 +13,7 @@
 
 #include "vd_guibase/shell/window_test_support.h"
 
+#include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/rgb_color.h"
@@ -422,7 +423,7 @@ TEST_F(LayerTest, NewScaleRebuildsEveryLayerImageOnce)
 	EXPECT_EQ(fTop->drawCount, draws + 1);
 	fWindow->RefreshRect(VD_Rect(0, 0, 5, 5));
 	EXPECT_EQ(fTop->drawCount, draws + 1);
-	highResolutionInUse = false;
+	HiResTextFlag = 0;
 }
 
 TEST_F(LayerTest, BeginDrawSetsTheWindowScale)

@@ -8,9 +8,9 @@
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/image/trackingpoint.h"
+#include "lib_kovo/layers/kovomodelstate.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_fileref.h"
-#include "vd_guibase/shell/vd_app.h"
 #include "vd_media/media/vd_cachedimage.h"
 #include "vd_media/media/vd_moviereader.h"
 #include "vd_media/media/vd_psdlayerinfo.h"
@@ -23,15 +23,6 @@ bool IsPsdLayerReference(const VD_String& text)
 {
 	return text.Length() >= 4 && text.EndsWith("*")
 	    && (text.Contains(".psd") || text.Contains(".PSD"));
-}
-
-// The sampling mode the preferences give new layers.
-int32_t PreferredSamplingMode()
-{
-	int32_t mode = SM_NEAREST;
-	if (VD_App* app = VD_App::Instance())
-		(void)app->GetPrefs().FindInt("ImageSamplingMode", mode);
-	return mode;
 }
 
 // The name of the Photoshop layer a reference describes; empty when none.
@@ -49,7 +40,7 @@ VD_String PsdLayerName(const VD_String& reference)
 ImageLayer::ImageLayer()
     : fMovie(std::make_unique<VD_MovieReader>())
     , fPsdTranslation(kNeverPlaced, kNeverPlaced)
-    , fSamplingMode(PreferredSamplingMode())
+    , fSamplingMode(KovoModelState::Instance().imageSamplingMode)
 {
 	fParentBone = -3;
 	fSpatialPositioning = false;

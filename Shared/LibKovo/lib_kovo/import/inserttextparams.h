@@ -8,7 +8,6 @@
 
 class K_Mesh;
 class VD_BBox;
-class VD_Message;
 
 // The settings of one text to be turned into vector shapes, optionally inside a word balloon.
 // A new record has empty texts and every other field zero; its makers fill it. One
@@ -65,11 +64,6 @@ struct InsertTextParams {
 	// The defaults of the program-wide record at a fresh start (Font 0 and the centring flag
 	// on, neither of which is saved).
 	void SetPreferenceDefaults();
-	// The saved fields under their "InsertText..." keys: texts as they are, integers "%d",
-	// numbers "%f", booleans TRUE or FALSE, colours "r g b a". Loading replaces a field only when
-	// its key is present; colour channels are clamped to 0..255.
-	void SavePreferences(VD_Message& prefs) const;
-	void LoadPreferences(const VD_Message& prefs);
 
 	// Replaces the mesh's content with the balloon named by BalloonStyle (its pose, mirroring
 	// and colours applied) and sets box to its text region; false, with the mesh untouched,

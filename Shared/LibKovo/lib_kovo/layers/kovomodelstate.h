@@ -10,7 +10,6 @@
 class K_Shape;
 class K_Style;
 class KovoDoc;
-class VD_Message;
 
 // Application state the document model reads, filled by the application (preferences and the
 // like). The model never includes from the application; the application writes these fields.
@@ -147,7 +146,7 @@ public:
 	// ---- The rest of the program-wide settings scripts see as KovoGlobals ----
 	// Initial values are those of a fresh start; ApplyPreferenceDefaults sets the whole set of
 	// script-visible settings (those above included) to the defaults the application starts
-	// with, before it loads the saved preferences with LoadPreferences.
+	// with, before the application loads the saved preferences.
 	// View colours.
 	rgb_color gridColor = {132, 155, 174, 255};
 	rgb_color cameraShadeColor = {107, 45, 45, 255};
@@ -213,13 +212,8 @@ public:
 	KovoGlobalValue<int32_t> projRenderStyleLayer {0};
 
 	// Every script-visible setting, the text-insertion record included, to the defaults the
-	// application starts with.
+	// application starts with. The application's preference table loads and saves them.
 	void ApplyPreferenceDefaults();
-	// The saved settings into / out of the preferences message: colours as "r g b a", integers
-	// "%d", numbers "%f", booleans TRUE or FALSE. Loading replaces a setting only when its key is
-	// present; colour channels are clamped to 0..255. Loading clears newShapeProperties.
-	void SavePreferences(VD_Message& prefs) const;
-	void LoadPreferences(const VD_Message& prefs);
 	// A new document's project settings from the proj... values; its size is at least 1 x 1.
 	void ApplyProjectSettings(KovoDoc& doc) const;
 	// Points newShapeProperties at a shape the program owns that takes the given shape's style

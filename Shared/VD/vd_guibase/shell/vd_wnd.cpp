@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "vd_base/drawing/vd_font.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_guibase/shell/vd_app.h"
@@ -24,7 +25,6 @@ bool PenEraser = false;
 bool PenTakeover = true;
 bool PenInContact = false;
 VD_Wnd* frameworkMainWindow = nullptr;
-bool highResolutionInUse = false;
 
 namespace {
 
@@ -614,8 +614,9 @@ int32_t VD_Wnd::GetPixelScale()
 	dpi = hwnd != nullptr ? GetScreenDpi() : kBaseDpi;
 	const int32_t scale = PixelScaleForDpi(dpi);
 	pixelScale = scale;
+	// Text is measured from the fonts' double-resolution variants from then on.
 	if (scale >= 2)
-		highResolutionInUse = true;
+		HiResTextFlag.store(1, std::memory_order_relaxed);
 	return scale;
 }
 

@@ -448,8 +448,6 @@ int32_t TranslateVirtualKey(int32_t virtualKey);
 extern double CurrentEventTime;
 // The window to which other threads hand work; set and cleared by the application's main window.
 extern VD_Wnd* frameworkMainWindow;
-// Set once any window's pixel scale is 2 or more.
-extern bool highResolutionInUse;
 // The process-wide pen state: the last pen report's pressure (0 to 1) and eraser end, whether
 // the last pen press was taken over from the system's mouse emulation, and whether such a pen
 // is touching. A pen arrives here as a mouse, so these keep their start values.

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +32,20 @@
 #include "vd_widgets/menus/vd_popupmenu.h"
 #include "vd_widgets/tabs/vd_tabview.h"
 #include "vd_widgets/text/vd_textcontrol.h"
+#include "vd_base/drawing/vd_imageops.h"
+#include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_guibase/shell/vd_cursor.h"
+#include "panels/layers/layerwnd.h"
+#include "mainwindow/mainpanel.h"
+#include "vd_widgets/tables/vd_tableview.h"
+#include "vd_guibase/views/vd_dockingview.h"
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/kovolayer.h"
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_platform/window/vdp_windowmessages.h"
+#include "vd_platform/window/vdp_windowsystemfake.h"
+#include "vd_media/media/vd_imagefiles.h"
+#include "panels/tools/toolwnd.h"
 #include "mainwindow/mainwindow_fixture.h"
 
 namespace {
@@ -39,12 +55,17 @@ namespace fs = std::filesystem;
 int32_t sPrefsDlogTestTab = -2;
 int32_t sPrefsDlogTestAnswer = VD_Dialog::MSG_CANCEL;
 
+// What the person changes in the dialog before the answer.
+std::function<void(PrefsDlog&)> sPrefsDlogTestEdit;
+
 int32_t PrefsDlogTestRunner(VD_Dialog* dialog)
 {
 	std::unique_ptr<VD_Dialog> owned(dialog);
 	auto* prefs = static_cast<PrefsDlog*>(dialog);
 	sPrefsDlogTestTab = prefs->CurrentTab();
 	prefs->UpdateValues(false);
+	if (sPrefsDlogTestEdit)
+		sPrefsDlogTestEdit(*prefs);
 	if (sPrefsDlogTestAnswer == VD_Dialog::MSG_OK)
 		prefs->UpdateValues(true);
 	prefs->Ended(sPrefsDlogTestAnswer);
@@ -73,6 +94,10 @@ protected:
 	{
 		fDialog.reset();
 		MainLayer::SetDialogRunner(nullptr);
+		sPrefsDlogTestEdit = nullptr;
+		// Settings whose home is in the framework, at their start values.
+		VD_Wnd::CursorsDisabled = false;
+		VD_ThemeColors::ColorizeIcons = true;
 		std::error_code ignored;
 		fApp->GetPrefs() = fSavedMessage;
 		AppPrefs() = fSavedPrefs;
@@ -86,6 +111,28 @@ protected:
 		fs::remove_all(fFolder, ignored);
 	}
 	VD_Message& Prefs() { return fApp->GetPrefs(); }
+	// Edit > Preferences as a person runs it: the change made in the dialog, then OK.
+	void PreferencesOk(std::function<void(PrefsDlog&)> edit)
+	{
+		MainLayer::SetDialogRunner(&PrefsDlogTestRunner);
+		sPrefsDlogTestAnswer = VD_Dialog::MSG_OK;
+		sPrefsDlogTestEdit = std::move(edit);
+		VD_Message command(-1012);
+		fMain->GetMainLayer()->HandleMessage(&command);
+		sPrefsDlogTestEdit = nullptr;
+		Pump();
+	}
+	// The program quits and starts again: the preferences saved as at quit, every setting back
+	// at the value a new process starts with, and the saved file read as at start.
+	void Restart()
+	{
+		fApp->SavePreferences();
+		SetDefaultPrefs();
+		VD_Wnd::CursorsDisabled = false;
+		VD_ThemeColors::ColorizeIcons = true;
+		Prefs() = VD_Message();
+		fApp->LoadPreferences();
+	}
 	static void Choose(VD_PopupMenu* popup, int32_t message)
 	{
 		VD_Menu* menu = popup->Menu();
@@ -330,7 +377,7 @@ TEST_F(PrefsDlogTest, TimelineAndToolsPages)
 	AppPreferences& prefs = AppPrefs();
 	prefs.maxTimelineLayers = 10;
 	prefs.timelineIntervalStartFrame = 5;
-	prefs.disableCursors = false;
+	VD_Wnd::CursorsDisabled = false;
 	fDialog->UpdateValues(false);
 	EXPECT_EQ(
 	    fDialog->IntervalStartMenu()->Menu()->FirstCheckedMsg(), PrefsDlog::kIntervalFirstFrame);
@@ -349,7 +396,7 @@ TEST_F(PrefsDlogTest, TimelineAndToolsPages)
 		EXPECT_EQ(prefs.maxTimelineLayers, c.stored) << c.typed;
 	}
 	EXPECT_EQ(prefs.timelineIntervalStartFrame, -1);
-	EXPECT_TRUE(prefs.disableCursors);
+	EXPECT_TRUE(VD_Wnd::CursorsDisabled);
 	Choose(fDialog->IntervalStartMenu(), PrefsDlog::kIntervalFrameOne);
 	fDialog->UpdateValues(true);
 	EXPECT_EQ(prefs.timelineIntervalStartFrame, 1);
@@ -668,6 +715,229 @@ TEST_F(PrefsDlogTabImagesTest, ImageTabsKeepOkAndCancelInsideTheDialog)
 		EXPECT_LE(cancel.bottom, bounds.bottom) << page;
 		EXPECT_LE(cancel.right, bounds.right) << page;
 	}
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PrefsDlogTest, ToolCursorsOffKeepTheArrowOverTheViewAlsoAfterARestart)
+{
+	VD_Message newDocument(3110);
+	fMain->HandleMessage(&newDocument);
+	Pump();
+	KovoView* view = fMain->GetMainLayer()->Viewport(0);
+	ASSERT_NE(view, nullptr);
+	// A tool's cursor picture.
+	VD_BaseImage picture;
+	ASSERT_EQ(picture.Allocate(16, 16, 32), 0);
+	picture.Fill(rgb_color {0, 0, 0, 255});
+	InitImageFiles();
+	const std::string path = (fFolder / "tool_cursor.png").string();
+	ASSERT_EQ(SaveImageFile(path.c_str(), &picture), 0);
+	VD_Cursor crosshair(path.c_str(), 7, 7);
+	ASSERT_NE(crosshair.Handle(), nullptr);
+	const VD_Rect frame = view->ViewToWindow(view->LocalBounds());
+	ASSERT_GT(frame.right - frame.left, 4);
+	ASSERT_GT(frame.bottom - frame.top, 4);
+	int32_t x = (frame.left + frame.right) / 2;
+	const int32_t y = (frame.top + frame.bottom) / 2;
+	// The view carries the tool's cursor; whether moving over it shows that cursor. The system
+	// asks the window for its cursor as the pointer moves on.
+	auto toolCursorShows = [&] {
+		view->SetCursor(&crosshair);
+		const int32_t before = fFake->CursorsShown();
+		fFake->InjectMouseMove(fMain->GetHWND(), x, y);
+		x ^= 1;
+		fFake->InjectMessage(fMain->GetHWND(), vdp::kWmSetCursor, 0,
+		    intptr_t(vdp::kHitClient) | (intptr_t(vdp::kWmMouseMove) << 16));
+		Pump();
+		return fFake->CursorsShown() > before;
+	};
+	EXPECT_TRUE(toolCursorShows());
+
+	PreferencesOk([](PrefsDlog& dialog) {
+		dialog.CustomCursorsCheck()->SetValue(false, false, false);
+	});
+	EXPECT_FALSE(toolCursorShows());
+	Restart();
+	EXPECT_STREQ(Prefs().GetString("DisableCursors").Buffer(), "TRUE");
+	EXPECT_FALSE(toolCursorShows());
+
+	PreferencesOk([](PrefsDlog& dialog) {
+		dialog.CustomCursorsCheck()->SetValue(true, false, false);
+	});
+	EXPECT_TRUE(toolCursorShows());
+	view->SetCursor(nullptr);
+	fMain->SetCursor(nullptr);
+}
+
+// A grey icon pixel tinted towards white (light) and red (dark): black takes the red while
+// icons are coloured, the white when they are not.
+uint32_t PrefsDlogTintedBlack()
+{
+	uint32_t pixel = 0xFF000000u;
+	VD_PixelBuffer buffer;
+	buffer.data = reinterpret_cast<uint8_t*>(&pixel);
+	buffer.width = 1;
+	buffer.height = 1;
+	buffer.depth = 32;
+	buffer.bytesPerPixel = 4;
+	buffer.rowBytes = 4;
+	TintIcon(buffer, rgb_color {255, 255, 255, 255}, rgb_color {200, 0, 0, 255});
+	return pixel & 0xFFFFFFu;
+}
+
+TEST_F(PrefsDlogTest, IconColouringHoldsAcrossARestart)
+{
+	// What the Appearance page's "Don't colorize icons" box leaves (debug mode only).
+	VD_ThemeColors::ColorizeIcons = false;
+	Restart();
+	EXPECT_STREQ(Prefs().GetString("ColorizeIcons").Buffer(), "FALSE");
+	EXPECT_EQ(PrefsDlogTintedBlack(), 0xFFFFFFu);
+	VD_ThemeColors::ColorizeIcons = true;
+	Restart();
+	EXPECT_EQ(PrefsDlogTintedBlack(), 0xC80000u);
+}
+
+// Marks a panel object: a panel built again has none.
+class PrefsDlogTestMarker : public VD_View {
+public:
+	PrefsDlogTestMarker()
+	    : VD_View(0)
+	{
+	}
+	const char* ClassName() const override { return "PrefsDlogTestMarker"; }
+};
+
+bool PrefsDlogMarked(const VD_View* view)
+{
+	for (int32_t i = 0; view != nullptr && i < view->CountChildren(); i++) {
+		if (std::strcmp(view->ChildAt(i)->ClassName(), "PrefsDlogTestMarker") == 0)
+			return true;
+	}
+	return false;
+}
+
+// The program whose main window is the test's: the dialog finds the panels through it.
+class PrefsDlogPanelsApp : public Kovo {
+public:
+	using Kovo::Kovo;
+	VD_Wnd* MainWindow() override { return main; }
+	KovoWnd* main = nullptr;
+};
+
+class PrefsDlogPanelsTest : public PrefsDlogTest {
+protected:
+	std::unique_ptr<Kovo> MakeApplication() override
+	{
+		auto app = std::make_unique<PrefsDlogPanelsApp>(fStatus);
+		fPanelsApp = app.get();
+		return app;
+	}
+	void SetUp() override
+	{
+		PrefsDlogTest::SetUp();
+		fPanelsApp->main = fMain;
+	}
+	void TearDown() override
+	{
+		fPanelsApp->main = nullptr;
+		PrefsDlogTest::TearDown();
+	}
+	PrefsDlogPanelsApp* fPanelsApp = nullptr;
+};
+
+TEST_F(PrefsDlogPanelsTest, OkReachesFloatingLayersAndToolsPanels)
+{
+	mainpanel::SetMaker(mainpanel::kLayers, &LayerWnd::Make);
+	RegisterToolsPanel();
+	Prefs().Set("LayerWnd_Docked", false);
+	Prefs().Set("ToolWnd_Docked", false);
+	for (int32_t command : {3685, 3684}) {
+		VD_Message open(command);
+		fMain->HandleMessage(&open);
+	}
+	Pump();
+	auto* layers = dynamic_cast<LayerWnd*>(fMain->Panel(mainpanel::kLayers));
+	VD_DockingView* tools = fMain->Panel(mainpanel::kTools);
+	ASSERT_NE(layers, nullptr);
+	ASSERT_NE(tools, nullptr);
+	ASSERT_FALSE(layers->IsDocked());
+	ASSERT_FALSE(tools->IsDocked());
+	ASSERT_NE(layers->Table(), nullptr);
+	tools->AddChild(new PrefsDlogTestMarker());
+	int32_t tags = -1;
+	for (int32_t i = 0; i < PrefsDlog::kColumnBoxCount; i++) {
+		if (std::strcmp(PrefsDlog::ColumnBoxAt(i).column, "Tags") == 0)
+			tags = i;
+	}
+	ASSERT_GE(tags, 0);
+	// An appearance change (which gives the tools new icons; it loads every box again), and the
+	// Tags column box flipped.
+	bool tagsShown = false;
+	PreferencesOk([&](PrefsDlog& dialog) {
+		VD_Message reset(PrefsDlog::kEditorColorsReset);
+		dialog.HandleMessage(&reset);
+		tagsShown = !dialog.ColumnCheck(tags)->Value();
+		dialog.ColumnCheck(tags)->SetValue(tagsShown, false, false);
+	});
+	EXPECT_EQ(layers->Table()->ColumnByID("Tags") != nullptr, tagsShown);
+	VD_DockingView* reopened = fMain->Panel(mainpanel::kTools);
+	ASSERT_NE(reopened, nullptr);
+	EXPECT_FALSE(PrefsDlogMarked(reopened)) << "the floating Tools panel was built again";
+	EXPECT_FALSE(reopened->IsDocked());
+}
+
+} // namespace
+
+namespace {
+
+// Counts how often it is drawn.
+class PrefsDlogDrawCounter : public VD_View {
+public:
+	PrefsDlogDrawCounter()
+	    : VD_View(0)
+	{
+		SetSize(20, 20);
+	}
+	void Draw() override { draws++; }
+	int32_t draws = 0;
+};
+
+// A layer whose cached image the test can see.
+class PrefsDlogCachedLayer : public KovoLayer {
+public:
+	VD_BaseImage& Cached() { return fCachedImage; }
+};
+
+TEST_F(PrefsDlogTest, OkRedrawsEveryWindowAndTheGpuSwitchFreesTheCachedImages)
+{
+	VD_Message newDocument(3110);
+	fMain->HandleMessage(&newDocument);
+	Pump();
+	KovoDoc* document = fMain->CurrentDocument();
+	ASSERT_NE(document, nullptr);
+	auto owned = std::make_unique<PrefsDlogCachedLayer>();
+	PrefsDlogCachedLayer* layer = owned.get();
+	ASSERT_TRUE(document->AddLayer(std::move(owned)));
+	// Another window, listed in the Window menu as it shows.
+	auto* counter = new PrefsDlogDrawCounter();
+	fRoot->AddChild(counter);
+	fWindow->Show();
+	Pump();
+	ASSERT_EQ(fMain->GetMainLayer()->OpenWindows().size(), 1u);
+
+	counter->draws = 0;
+	ASSERT_EQ(layer->Cached().Allocate(4, 4, 32), 0);
+	PreferencesOk(nullptr);
+	EXPECT_GT(counter->draws, 0) << "the other window drew again";
+	EXPECT_TRUE(layer->Cached().HasPixels()) << "no GPU change, the cache stays";
+
+	const bool gpu = !AppPrefs().disableAllOpenGL;
+	PreferencesOk([gpu](PrefsDlog& dialog) { dialog.EnableGPUCheck()->SetValue(!gpu, false, false); });
+	EXPECT_EQ(AppPrefs().disableAllOpenGL, gpu);
+	EXPECT_FALSE(layer->Cached().HasPixels()) << "made for the other drawing path";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "application/appprefs.h"
 #include "lib_kovo/channels/animval.h"
 #include "lib_kovo/channels/animvec3.h"
 #include "lib_kovo/channels/interpsetting.h"
@@ -491,14 +492,28 @@ TEST_F(TimelineGraphTest, DoubleClicksMenusPansAndTheBandWorkOnTheSoloRow)
 	EXPECT_FALSE(layer->fRotationZ.IsKeySelected(30));
 }
 
+// The wheel zooms the values as it zooms the view: forwards in. "InvertWheelZoom" is on after
+// every load of the preferences, a first start without any included.
+TEST_F(TimelineGraphTest, TheWheelZoomsTheValuesAsItZoomsTheView)
+{
+	VD_Message firstStart;
+	ReadPrefs(firstStart);
+	OpenGraph();
+	const float range = fPanel->GraphRange();
+	fPanel->MouseWheel(1.0f, VD_Point(fPanel->FrameX(5), 100), 0, nullptr);
+	EXPECT_LT(fPanel->GraphRange(), range);
+	fPanel->MouseWheel(-2.0f, VD_Point(fPanel->FrameX(5), 100), 0, nullptr);
+	EXPECT_GT(fPanel->GraphRange(), range);
+}
+
 TEST_F(TimelineGraphTest, TheValueZoomStaysWithinItsLimits)
 {
 	OpenGraph();
 	for (int32_t i = 0; i < 60; i++)
-		fPanel->MouseWheel(-3.0f, VD_Point(fPanel->FrameX(5), 100), 0, nullptr);
+		fPanel->MouseWheel(3.0f, VD_Point(fPanel->FrameX(5), 100), 0, nullptr);
 	EXPECT_FLOAT_EQ(fPanel->GraphRange(), 0.001f);
 	for (int32_t i = 0; i < 60; i++)
-		fPanel->MouseWheel(5.0f, VD_Point(fPanel->FrameX(5), 100), 0, nullptr);
+		fPanel->MouseWheel(-5.0f, VD_Point(fPanel->FrameX(5), 100), 0, nullptr);
 	EXPECT_FLOAT_EQ(fPanel->GraphRange(), 10000.0f);
 	for (int32_t i = 0; i < 60; i++)
 		fPanel->HandleMessage(std::make_unique<VD_Message>(TimelineWnd::kZoomInValues).get());

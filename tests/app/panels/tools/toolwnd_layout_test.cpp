@@ -37,6 +37,8 @@ protected:
 		panel.reset();
 		vdp::ClearWorkAreaOverride();
 		vdp::SetDpiOverride(0);
+		// A doubled window set it for the rest of the process.
+		HiResTextFlag = 0;
 		WidgetFixture::TearDown();
 	}
 

@@ -54,6 +54,12 @@ image:SetQualityLevel(2.9)
 expect_eq(image:QualityLevel(), 2, "integers are truncated")
 image:SetSamplingMode(KOVO.SM_BILINEAR)
 expect_eq(image:SamplingMode(), 1)
+-- A new image layer samples as the setting a script gave says, at once.
+for _, mode in ipairs({KOVO.SM_NEAREST, KOVO.SM_BILINEAR, KOVO.SM_NEAREST}) do
+	KOVO.KovoGlobals.ImageSamplingMode = mode
+	expect_eq(kovotest.layerOfKind(KOVO.LT_IMAGE, "ImageLayer"):SamplingMode(), mode,
+		"a new layer after ImageSamplingMode = " .. mode)
+end
 image:SetUnwrap(true)
 expect_eq(image:IsUnwrapped(), true)
 image:SetAviAlpha(1)
