@@ -6,6 +6,7 @@
 #include "lib_kovo/layers/kovoglobalvalue.h"
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_path.h"
+#include "vd_media/media/vd_audiosettings.h"
 
 class K_Shape;
 class K_Style;
@@ -187,8 +188,8 @@ public:
 	KovoGlobalValue<bool> editMultipleKeys {false};
 	KovoGlobalValue<bool> autoFreezeKeys {false};
 	KovoGlobalValue<bool> confirmRevertDocument {true};
-	// Run-time switches, never saved.
-	KovoGlobalValue<bool> muteSoundtrack {false};
+	// Run-time switches, never saved. Mute Audio lives beside the audio mixer, which reads it.
+	KovoLinkedValue<bool> muteSoundtrack {MuteSoundtrack};
 	KovoGlobalValue<bool> rescaleSoundtrack {false};
 	// The project settings new documents start with (ApplyProjectSettings). projEnable3D is kept
 	// and saved but given to no document.
