@@ -178,11 +178,15 @@ Kovo::Kovo(int32_t& exitStatus)
 	});
 	// Scripts' copy and paste go to the main window's main layer.
 	SetMainLayerHook([]() -> VD_Handler* { return CurrentMainLayer(); });
-	// The choosers open in the folder of the document being worked on.
-	SetChooserFolderHook([]() -> VD_String {
+	// Scripts' view switches are those of the document the main window shows.
+	KovoModelState::Instance().viewDocument = []() -> KovoDoc* {
 		VD_App* app = VD_App::Instance();
 		auto* window = app != nullptr ? dynamic_cast<KovoWnd*>(app->MainWindow()) : nullptr;
-		const KovoDoc* document = window != nullptr ? window->CurrentDocument() : nullptr;
+		return window != nullptr ? window->CurrentDocument() : nullptr;
+	};
+	// The choosers open in the folder of the document being worked on.
+	SetChooserFolderHook([]() -> VD_String {
+		const KovoDoc* document = KovoModelState::Instance().ViewDocument();
 		if (document == nullptr || !document->HasFilePath())
 			return VD_String();
 		return VD_String(VD_Path(document->FilePath()).ParentFolder().Buffer());
@@ -233,6 +237,7 @@ Kovo::~Kovo()
 	SetSourceRootsHook(nullptr);
 	SetMainLayerHook(nullptr);
 	SetChooserFolderHook(nullptr);
+	KovoModelState::Instance().viewDocument = nullptr;
 	SetMainLayerQueries(nullptr);
 	fScriptManager.reset();
 	FreePrefs();

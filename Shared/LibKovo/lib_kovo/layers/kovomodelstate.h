@@ -98,6 +98,10 @@ public:
 	bool constructionCurves = true;
 	// The view option that draws, in a switch layer, only the child its keys show.
 	bool activeSwitchLayerOnly = false;
+	// The document the main window shows, whose own view switches scripts reach; null without
+	// a window or a document. The hook is registered by the application.
+	KovoDoc* (*viewDocument)() = nullptr;
+	KovoDoc* ViewDocument() const { return viewDocument != nullptr ? viewDocument() : nullptr; }
 	// The source document the layers panel loaded while it updates references, so that layers
 	// referencing the same file reuse it; the panel owns and deletes it. Null when none.
 	KovoDoc* referenceSourceDocument = nullptr;
@@ -156,9 +160,8 @@ public:
 	rgb_color guideColor = {200, 200, 200, 255};
 	rgb_color cameraTargetColor = {128, 255, 128, 255};
 	// View settings of the current document: the main window keeps them per open document, they
-	// are not preferences. A play range of -1 is unset.
-	KovoGlobalValue<bool> ntscSafe {false};
-	KovoGlobalValue<bool> hideOffscreen {false};
+	// are not preferences. A play range of -1 is unset. The safe zones and output-only switches
+	// live in the document itself (see viewDocument).
 	KovoGlobalValue<bool> gridOn {false};
 	KovoGlobalValue<bool> gridSnapping {true};
 	KovoGlobalValue<int32_t> gridSize {20};
