@@ -335,6 +335,10 @@ void KovoRenderMgr::_EndRange()
 	_DestroyPsd();
 	delete fSettings->auxRenderer;
 	fSettings->auxRenderer = nullptr;
+	if (KovoDoc* document = _Document(); document != nullptr && fRenderMutedSet) {
+		document->SetRenderMutedChannels(fSavedRenderMuted);
+		fRenderMutedSet = false;
+	}
 }
 
 void KovoRenderMgr::_FirstCall()
@@ -346,6 +350,10 @@ void KovoRenderMgr::_FirstCall()
 	KovoDoc* document = _Document();
 	if (document == nullptr)
 		return;
+	// Layers and their channels ask the document whether muted channels play.
+	fSavedRenderMuted = document->RenderMutedChannels();
+	fRenderMutedSet = true;
+	document->SetRenderMutedChannels(settings.renderMutedChannels);
 	settings.renderStyle = document->GlobalRenderStyle();
 	if (!document->Antialiasing())
 		settings.antialiasing = false;
