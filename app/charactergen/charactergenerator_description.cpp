@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/kovomodelstate.h"
 #include "vd_base/drawing/vd_colorops.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_rand15.h"
-#include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_widgets/controls/vd_slider.h"
 
@@ -115,13 +115,10 @@ CharacterGenerator::~CharacterGenerator() = default;
 
 float CharacterGenerator::DefaultLineWidth()
 {
-	VD_App* app = VD_App::Instance();
-	if (app == nullptr)
-		return 1.0f;
-	float width = 1.0f;
-	if (!app->GetPrefs().FindFloat("CharWizLineWidth", width) || !std::isfinite(width))
-		return 1.0f;
-	return width;
+	// Set As Default, a script's KovoGlobals.CharWizLineWidth and the saved preference all
+	// write this one setting.
+	const float width = KovoModelState::Instance().charWizLineWidth;
+	return std::isfinite(width) ? width : 1.0f;
 }
 
 void CharacterGenerator::ApplyStockPreset(int32_t code)

@@ -17,7 +17,6 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_stopwatch.h"
 #include "vd_base/foundation/vd_vector3.h"
-#include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_widgets/color/vd_colorswatch.h"
@@ -109,10 +108,8 @@ void CharacterWizardDialog::HandleMessage(VD_Message* message)
 		_DeletePreset();
 		break;
 	case kSetAsDefault: {
-		const float width = fStrokeWidth->FloatValue();
-		KovoModelState::Instance().charWizLineWidth = width;
-		if (VD_App* app = VD_App::Instance())
-			app->GetPrefs().Set("CharWizLineWidth", width);
+		// Saved with the preferences from the one setting.
+		KovoModelState::Instance().charWizLineWidth = fStrokeWidth->FloatValue();
 		break;
 	}
 	case kBoySpiky:

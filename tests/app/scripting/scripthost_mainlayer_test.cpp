@@ -11,6 +11,7 @@
 
 #include "app_test_util.h"
 #include "application/kovo.h"
+#include "charactergen/charactergenerator.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/audio/audiolayer.h"
 #include "lib_kovo/geometry/k_mesh.h"
@@ -248,4 +249,11 @@ TEST_F(ScriptGlobalsTest, NewVectorLayersTakeTheCurveInterpretation)
 		ASSERT_EQ(document->CurrentLayer()->LayerType(), LT_VECTOR);
 		EXPECT_EQ(static_cast<MeshLayer*>(document->CurrentLayer())->Mesh()->fCurveInterpretation, mode);
 	}
+}
+
+TEST_F(ScriptGlobalsTest, NewCharacterDescriptionsTakeTheWizardsLineWidth)
+{
+	ASSERT_TRUE(Run("KOVO.KovoGlobals.CharWizLineWidth = 3.25"));
+	const CharacterGenerator generator;
+	EXPECT_FLOAT_EQ(generator.LineWidth, 3.25f);
 }
