@@ -149,10 +149,8 @@ TEST_F(RenderRun, RenderMutedChannelsHoldsOrPlaysMutedLayerAndCameraChannels)
 				const std::string first = FileText(fFolder.File("out/" + std::string(name) + "_00001.png"));
 				const std::string last = FileText(fFolder.File("out/" + std::string(name) + "_00010.png"));
 				ASSERT_FALSE(first.empty());
-				if (std::string(muted) == "no")
-					EXPECT_EQ(first, last);
-				else
-					EXPECT_NE(first, last);
+				// The images compare as bytes; a mismatch is not worth printing.
+				EXPECT_EQ(first == last, std::string(muted) == "no");
 			}
 		}
 	}
