@@ -163,6 +163,31 @@ constexpr std::array<uint8_t, 256> MakeNtscTable()
 }
 constexpr std::array<uint8_t, 256> kNtscTable = MakeNtscTable();
 
+// Layers and their channels ask the document whether muted channels play: while a step renders,
+// the document answers with the render's setting; between steps it keeps its own, so a render
+// stopped half-way leaves nothing behind.
+class RenderMutedScope {
+public:
+	RenderMutedScope(KovoDoc* document, bool renderMuted)
+	    : fDocument(document)
+	    , fSaved(document != nullptr && document->RenderMutedChannels())
+	{
+		if (fDocument != nullptr)
+			fDocument->SetRenderMutedChannels(renderMuted);
+	}
+	~RenderMutedScope()
+	{
+		if (fDocument != nullptr)
+			fDocument->SetRenderMutedChannels(fSaved);
+	}
+	RenderMutedScope(const RenderMutedScope&) = delete;
+	RenderMutedScope& operator=(const RenderMutedScope&) = delete;
+
+private:
+	KovoDoc* fDocument;
+	bool fSaved;
+};
+
 } // namespace
 
 VD_Path FrameFileName(const char* path, int32_t frame)
@@ -251,6 +276,7 @@ bool KovoRenderMgr::RenderNext()
 {
 	if (fSettings == nullptr || fFinished)
 		return false;
+	const RenderMutedScope renderMuted(_Document(), fSettings->renderMutedChannels);
 	if (fFirstCall) {
 		fFirstCall = false;
 		if (fSettings->endFrame < fSettings->startFrame) {
@@ -335,10 +361,6 @@ void KovoRenderMgr::_EndRange()
 	_DestroyPsd();
 	delete fSettings->auxRenderer;
 	fSettings->auxRenderer = nullptr;
-	if (KovoDoc* document = _Document(); document != nullptr && fRenderMutedSet) {
-		document->SetRenderMutedChannels(fSavedRenderMuted);
-		fRenderMutedSet = false;
-	}
 }
 
 void KovoRenderMgr::_FirstCall()
@@ -350,10 +372,6 @@ void KovoRenderMgr::_FirstCall()
 	KovoDoc* document = _Document();
 	if (document == nullptr)
 		return;
-	// Layers and their channels ask the document whether muted channels play.
-	fSavedRenderMuted = document->RenderMutedChannels();
-	fRenderMutedSet = true;
-	document->SetRenderMutedChannels(settings.renderMutedChannels);
 	settings.renderStyle = document->GlobalRenderStyle();
 	if (!document->Antialiasing())
 		settings.antialiasing = false;

@@ -114,10 +114,6 @@ private:
 	bool fLayerDone = false;
 	// The layer composites only because a layered file needs its pixels: no effect pass.
 	bool fForcedComposite = false;
-	// The document's own render-muted switch from before the range, put back at its end: the
-	// settings' switch is the document's while it renders.
-	bool fSavedRenderMuted = false;
-	bool fRenderMutedSet = false;
 	// The layer of the current step, the one whose passes run.
 	KovoLayer* fStepLayer = nullptr;
 	// The layered Photoshop file of the frame, written under fPsdTempPath and put in place at
