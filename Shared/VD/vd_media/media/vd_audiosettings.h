@@ -7,8 +7,7 @@
 // mixer and recorder on the interface thread.
 
 // Mutes document playback ("Mute Audio"); false at start. The one switch behind the menu
-// command, the mute button and the script global (the model reaches it as
-// KovoModelState::muteSoundtrack); VD_AudioMixer::UpdateMute copies it.
+// command, the mute button and the script global; VD_AudioMixer::UpdateMute copies it.
 extern std::atomic<bool> MuteSoundtrack;
 
 // The PortAudio device index chosen for recording; -1 (the default input) until the recording
