@@ -200,11 +200,15 @@ Kovo::Kovo(int32_t& exitStatus)
 	SetMainLayerHook([]() -> VD_Handler* { return CurrentMainLayer(); });
 	// A script's text keeps the drawing it is added to, balloon and all, as Insert Text does.
 	SetTextBalloonAppender(&MainLayer::AppendTextBalloon);
-	// The choosers open in the folder of the document being worked on.
-	SetChooserFolderHook([]() -> VD_String {
+	// Scripts' view switches are those of the document the main window shows.
+	KovoModelState::Instance().viewDocument = []() -> KovoDoc* {
 		VD_App* app = VD_App::Instance();
 		auto* window = app != nullptr ? dynamic_cast<KovoWnd*>(app->MainWindow()) : nullptr;
-		const KovoDoc* document = window != nullptr ? window->CurrentDocument() : nullptr;
+		return window != nullptr ? window->CurrentDocument() : nullptr;
+	};
+	// The choosers open in the folder of the document being worked on.
+	SetChooserFolderHook([]() -> VD_String {
+		const KovoDoc* document = KovoModelState::Instance().ViewDocument();
 		if (document == nullptr || !document->HasFilePath())
 			return VD_String();
 		return VD_String(VD_Path(document->FilePath()).ParentFolder().Buffer());
@@ -262,6 +266,7 @@ Kovo::~Kovo()
 	SetMainLayerHook(nullptr);
 	SetTextBalloonAppender(nullptr);
 	SetChooserFolderHook(nullptr);
+	KovoModelState::Instance().viewDocument = nullptr;
 	SetMainLayerQueries(nullptr);
 	fScriptManager.reset();
 	FreePrefs();

@@ -11,7 +11,6 @@
 #include "vd_base/drawing/vd_colorops.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_rand15.h"
-#include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_widgets/controls/vd_slider.h"
 

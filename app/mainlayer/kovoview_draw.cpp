@@ -607,7 +607,7 @@ void KovoView::_DrawFrameAndGuides(XGraphics& graphics, XGraphics& overlay)
 	KovoModelState& state = KovoModelState::Instance();
 	const float a = fDoc->Height() > 0 ? float(fDoc->Width()) / float(fDoc->Height()) : 1.0f;
 	const bool rotated = std::fabs(ViewRotation()) > kRotationEpsilon;
-	if (state.ntscSafe || fDoc->fShowVideoSafeZones) {
+	if (fDoc->fShowVideoSafeZones) {
 		graphics.SetSmoothing(rotated);
 		const uint8_t* inactive = state.inactiveColor;
 		graphics.SetColor(inactive[0], inactive[1], inactive[2], inactive[3]);

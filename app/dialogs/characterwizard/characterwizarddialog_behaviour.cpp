@@ -17,7 +17,6 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_stopwatch.h"
 #include "vd_base/foundation/vd_vector3.h"
-#include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_widgets/color/vd_colorswatch.h"

@@ -94,6 +94,30 @@ VD_String StyleCmdStyleName(int32_t number)
 	return name;
 }
 
+// While the panel sends its own grouped commands, the effect dialogs record no undo step and
+// edit frame 0.
+class GroupedCommandScope {
+public:
+	GroupedCommandScope()
+	    : fUndo(StyleDlog::sStyleUndo)
+	    , fFrameZero(StyleDlog::sFrameZero)
+	{
+		StyleDlog::sStyleUndo = false;
+		StyleDlog::sFrameZero = true;
+	}
+	~GroupedCommandScope()
+	{
+		StyleDlog::sStyleUndo = fUndo;
+		StyleDlog::sFrameZero = fFrameZero;
+	}
+	GroupedCommandScope(const GroupedCommandScope&) = delete;
+	GroupedCommandScope& operator=(const GroupedCommandScope&) = delete;
+
+private:
+	bool fUndo;
+	bool fFrameZero;
+};
+
 } // namespace
 
 void StyleWnd::_UndoStep(const Context& context)
@@ -506,11 +530,10 @@ void StyleWnd::_EffectChosen(int32_t code)
 			StyleCmdSetSlot(own, slot,
 			    StyleCmdNewEffect(code, line ? own.fLineCol.CurRGB() : own.fFillCol.CurRGB()));
 		});
-		// The change of effect is the undo step; its dialog records none of its own.
-		const bool undo = StyleDlog::sStyleUndo;
-		StyleDlog::sStyleUndo = false;
+		// The change of effect is the undo step; its dialog records none of its own, and sets
+		// the new effect's values at frame 0 rather than keying them at the current frame.
+		const GroupedCommandScope grouped;
 		SendMessage(entry.settings);
-		StyleDlog::sStyleUndo = undo;
 	}
 	SendMessage(kRedrawAll);
 }
@@ -803,7 +826,6 @@ void StyleWnd::_NewStyle()
 	SendMessage(kCopy);
 	_UndoStep(context);
 	auto style = std::make_unique<K_Style>();
-	style->fLineWidth = KovoModelState::Instance().kovoLineWidth;
 	int32_t number = context.document->CountStyles() + 1;
 	while (context.document->Style(StyleCmdStyleName(number).Buffer()) != nullptr)
 		number++;

@@ -23,6 +23,7 @@
 #include "lib_kovo/channels/interpsetting.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/audio/audiolayer.h"
+#include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/layercomp.h"
 #include "vd_base/foundation/vd_path.h"
 #include "samplescene.h"
@@ -108,6 +109,55 @@ TEST_F(RenderRun, RendersTheRangeToNumberedImageFiles)
 		// Successive frames of the animation differ.
 		EXPECT_NE(FileText(fFolder.File("out/sample_00001.png")),
 		    FileText(fFolder.File("out/sample_00003.png")));
+	}
+}
+
+// "-rendermutedchannels no" holds a muted channel at its frame-0 value, a layer's and the
+// camera's alike, on the workers and on the calling thread; "yes" plays it. The document's own
+// export setting says "yes" for both.
+TEST_F(RenderRun, RenderMutedChannelsHoldsOrPlaysMutedLayerAndCameraChannels)
+{
+	const auto scene = [this](const std::string& name, bool camera) {
+		std::unique_ptr<KovoDoc> document = BuildRingScene();
+		document->SetDimensions(160, 90);
+		document->SetEndFrame(10);
+		document->SetRenderMutedChannels(true);
+		auto* layer = document->Layer(0);
+		if (camera) {
+			// The rings stand still; the camera moves.
+			layer->fRotationZ.DeleteKey(24);
+			layer->fTranslation.DeleteKey(24);
+			const VD_Vector3 rest = document->fCameraTrack.GetValue(1);
+			document->fCameraTrack.SetValue(1, rest);
+			document->fCameraTrack.SetValue(10, VD_Vector3(rest.x + 0.8f, rest.y, rest.z));
+			document->fCameraTrack.Mute(true);
+		} else {
+			layer->fRotationZ.Mute(true);
+			layer->fTranslation.Mute(true);
+		}
+		document->Refresh(1, false, true);
+		const std::string path = fFolder.File(name);
+		fFolder.Write(name, SampleSceneJson(*document, path.c_str()));
+	};
+	scene("layer.kovoproj", false);
+	scene("camera.kovoproj", true);
+	for (const char* name : {"layer", "camera"}) {
+		for (const char* multithread : {"yes", "no"}) {
+			for (const char* muted : {"no", "yes"}) {
+				SCOPED_TRACE(std::string(name) + " multithread " + multithread + " muted " + muted);
+				fs::remove_all(fFolder.File("out"));
+				fFolder.Folder("out");
+				ASSERT_EQ(Run({std::string(name) + ".kovoproj", "-format", "png", "-start", "1", "-end",
+				              "10", "-rendermutedchannels", muted, "-multithread", multithread,
+				              "-outfolder", "out"}),
+				    0);
+				const std::string first = FileText(fFolder.File("out/" + std::string(name) + "_00001.png"));
+				const std::string last = FileText(fFolder.File("out/" + std::string(name) + "_00010.png"));
+				ASSERT_FALSE(first.empty());
+				// The images compare as bytes; a mismatch is not worth printing.
+				EXPECT_EQ(first == last, std::string(muted) == "no");
+			}
+		}
 	}
 }
 

@@ -17,6 +17,7 @@
 #include "export/exportqueueworker.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/group/grouplayer.h"
+#include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/render/exportformat.h"
 #include "lib_kovo/render/exportsettings.h"
@@ -38,6 +39,7 @@
 #include "vd_widgets/support/widget_fixture.h"
 #include "export/window_icon_check.h"
 #include "mainwindow/alert_answers.h"
+#include "samplescene.h"
 
 namespace {
 
@@ -530,6 +532,39 @@ TEST_F(AnimWndTest, RealRenderWritesEveryFrameAndCloses)
 		pngs += entry.path().extension() == ".png" ? 1 : 0;
 	EXPECT_EQ(pngs, 3);
 	EXPECT_TRUE(opened.empty());
+}
+
+// The Export Animation window renders its copy of the document with the muted channels the
+// settings ask for, whatever the document's own last export said.
+TEST_F(AnimWndTest, TheCopyHoldsOrPlaysMutedChannelsAsTheSettingsSay)
+{
+	AnimWnd::SetRenderManagerFactory(nullptr);
+	std::filesystem::create_directories(fFolder.File("frames"));
+	for (const bool renderMuted : {false, true}) {
+		SCOPED_TRACE(renderMuted ? "render muted channels" : "hold muted channels");
+		std::unique_ptr<KovoDoc> scene = BuildRingScene();
+		scene->SetDimensions(160, 90);
+		scene->SetRenderMutedChannels(true);
+		KovoLayer* rings = scene->Layer(0);
+		rings->fRotationZ.Mute(true);
+		rings->fTranslation.Mute(true);
+		auto settings = Settings("Image|PNG", "frames/scene.png");
+		settings->renderMutedChannels = renderMuted;
+		// On the calling thread: a threaded render draws its first frame from the document itself
+		// and the others from copies read back from text, a few edge pixels apart.
+		settings->enableMultithreading = false;
+		auto* window = new AnimWndTestWindow(
+		    VD_Rect(100, 100, 339, 279), *scene, std::move(settings), nullptr, true, false);
+		window->destroyedFlag = &fDestroyed;
+		fDestroyed = false;
+		ASSERT_TRUE(PumpUntil([this] { return Gone(); }));
+		const std::string first = FileText(fFolder.File("frames/scene_00001.png"));
+		const std::string last = FileText(fFolder.File("frames/scene_00003.png"));
+		ASSERT_FALSE(first.empty());
+
+		EXPECT_EQ(first == last, !renderMuted);
+		EXPECT_TRUE(scene->RenderMutedChannels());
+	}
 }
 
 TEST_F(AnimWndTest, FinishedMovieOpensWithTheDesktopAndIsRemembered)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -441,6 +442,61 @@ TEST_F(PlaybackTest, ASilentSoundLayerGetsNoTrackAndPlaybackRunsWithoutADevice)
 	EXPECT_GT(mixer->TrackAt(0)->fGain.load(), 0.4f);
 	Send(MainLayer::kMuteAudio);
 	EXPECT_TRUE(KovoModelState::Instance().muteSoundtrack);
+}
+
+// Mute Audio from the menu or the mute button silences what Play starts: the mixer follows the
+// one switch the command flips, and a mixer pulled by hand hears nothing.
+TEST_F(PlaybackTest, MuteAudioSilencesWhatPlayStarts)
+{
+	TempFolder folder;
+	const std::string tone = folder.File("tone.wav");
+	WriteTone(tone);
+	auto owned = std::make_unique<AudioLayer>();
+	owned->SetName("Heard");
+	ASSERT_EQ(owned->SetAudioFile(tone.c_str(), false, true), 0);
+	AudioLayer* layer = owned.get();
+	fDoc->AddLayer(std::move(owned), true);
+	fMain->UpdateControls();
+
+	const struct {
+		const char* route;
+		std::function<void()> toggle;
+	} cases[] = {
+	    {"menu command", [this] { Send(MainLayer::kMuteAudio); }},
+	    {"mute button", [this] {
+		     VD_Button* button = fMain->PlaybackButton(7);
+		     ASSERT_NE(button, nullptr);
+		     button->Click(false);
+	     }},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.route);
+		KovoModelState::Instance().muteSoundtrack = false;
+		c.toggle();
+		ASSERT_TRUE(KovoModelState::Instance().muteSoundtrack);
+		Send(MainLayer::kPlayStop);
+		ASSERT_TRUE(fMain->IsPlaying());
+		VD_AudioMixer* mixer = fMain->AudioMixer();
+		ASSERT_NE(mixer, nullptr);
+		ASSERT_EQ(mixer->TrackCount(), 1);
+		EXPECT_TRUE(mixer->Muted());
+
+		VD_AudioMixer pulled(VD_AudioMixer::Output::Caller);
+		ASSERT_NE(pulled.AddTrack(layer->SoundClip(), 0.0f, layer), nullptr);
+		pulled.UpdateMute();
+		pulled.PlayFromStart();
+		std::vector<float> out(2 * 441, -1.0f);
+		pulled.MixCallback(out.data(), 441);
+		EXPECT_EQ(std::count(out.begin(), out.end(), 0.0f), std::ptrdiff_t(out.size()));
+		Send(MainLayer::kPlayStop);
+
+		// Off again: the next Play sounds.
+		c.toggle();
+		ASSERT_FALSE(KovoModelState::Instance().muteSoundtrack);
+		Send(MainLayer::kPlayStop);
+		EXPECT_FALSE(mixer->Muted());
+		Send(MainLayer::kPlayStop);
+	}
 }
 
 TEST_F(PlaybackTest, FrameByFrameControlsShowForTheirLayerAndSetTheInterval)

@@ -18,6 +18,7 @@
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/bones/k_bone.h"
 #include "lib_kovo/bones/k_skeleton.h"
+#include "lib_kovo/channels/animcolor.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_curve.h"
 #include "lib_kovo/geometry/k_mesh.h"
@@ -769,6 +770,35 @@ TEST_F(BundledToolsInMainLayer, EachDragDoesItsJobAsOneUndoStep)
 		const std::vector<std::string> texts = bed->console.Texts();
 		for (size_t i = lines; i < texts.size(); i++)
 			ADD_FAILURE() << texts[i];
+	}
+}
+
+// A script's default fill colour is what the points a tool adds take, and what the shape the
+// Shape tool draws is filled with.
+TEST_F(BundledToolsInMainLayer, NewPointsAndShapesTakeTheDefaultFillColour)
+{
+	ASSERT_EQ(bed->Run("local c = KOVO.KovoGlobals.FillCol; c.r = 12; c.g = 34; c.b = 56"), "");
+	for (const char* tool : {"VD_AddPoint", "VD_Shape"}) {
+		SCOPED_TRACE(tool);
+		ToolFixture f = ToolEmptyVector();
+		main->SetDocument(f.document.get());
+		Pump();
+		main->CurrentView()->ResetView(2);
+		main->SelectToolByName(tool);
+		DragInView({{-0.3f, -0.2f}, {0.3f, 0.2f}});
+		const K_Mesh& mesh = *f.vector->Mesh();
+		ASSERT_GT(mesh.CountPoints(), 0);
+		for (int32_t i = 0; i < mesh.CountPoints(); i++) {
+			const rgb_color colour = AnimColor::ToRGB(mesh.Point(i)->fColor.GetValue(0));
+			EXPECT_EQ(colour.r, 12) << i;
+			EXPECT_EQ(colour.g, 34) << i;
+			EXPECT_EQ(colour.b, 56) << i;
+		}
+		for (int32_t i = 0; i < mesh.CountShapes(); i++)
+			EXPECT_EQ(AnimColor::ToRGB(mesh.Shape(i)->fMyStyle.fFillCol.GetValue(0)).g, 34) << i;
+		main->SetCurrentTool(nullptr);
+		main->SetDocument(nullptr);
+		Pump();
 	}
 }
 

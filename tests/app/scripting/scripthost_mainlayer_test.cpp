@@ -4,6 +4,7 @@
 #include "scripting/scripthost.h"
 
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <algorithm>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "app_test_util.h"
 #include "application/kovo.h"
+#include "charactergen/charactergenerator.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/audio/audiolayer.h"
 #include "lib_kovo/geometry/k_mesh.h"
@@ -25,6 +27,9 @@
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_alerthook.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
+#include "vd_base/foundation/vd_message.h"
+#include "vd_lua/lua/vd_luaengine.h"
+#include "vd_lua/lua/vd_scriptlock.h"
 #include "mainlayer/mainlayer.h"
 #include "scripting/interface/scriptinterface.h"
 #include "scripting/scriptmanager.h"
@@ -331,3 +336,99 @@ TEST_F(ScriptHostMainLayerTest, AScriptsSelectionUpdatesTheTimelinesRows)
 }
 
 } // namespace
+
+// What a script writes to KovoGlobals is what the program acts on: Mute Audio silences the next
+// Play, the view switches are the current document's own (the ones its View menu flips, kept
+// per document), and new vector layers take the curve interpretation.
+class ScriptGlobalsTest : public ScriptHostMainLayerTest {
+protected:
+	bool Run(const std::string& text) { return fApp->Scripts().RunString(text.c_str(), "=test") == kLuaOK; }
+	// A global's value as the script sees it, through tostring.
+	std::string Read(const char* global)
+	{
+		const std::string text = std::string("readBack = tostring(KOVO.KovoGlobals.") + global + ")";
+		if (!Run(text))
+			return "error";
+		VD_ScriptLock lock;
+		lua_State* L = fApp->Scripts().State();
+		lua_getglobal(L, "readBack");
+		std::string value = lua_tostring(L, -1) != nullptr ? lua_tostring(L, -1) : "nil";
+		lua_pop(L, 1);
+		return value;
+	}
+};
+
+TEST_F(ScriptGlobalsTest, MuteSoundtrackMutesTheMixerPlayStarts)
+{
+	AddTone("Tone");
+	for (const bool mute : {true, false}) {
+		ASSERT_TRUE(Run(std::string("KOVO.KovoGlobals.MuteSoundtrack = ") + (mute ? "true" : "false")));
+		fLayer->StartPlayback();
+		VD_AudioMixer* mixer = fLayer->AudioMixer();
+		ASSERT_NE(mixer, nullptr);
+		ASSERT_EQ(mixer->TrackCount(), 1);
+		EXPECT_EQ(mixer->Muted(), mute);
+		fLayer->StopPlayback();
+	}
+}
+
+TEST_F(ScriptGlobalsTest, ViewSwitchesAreTheCurrentDocumentsOwn)
+{
+	const struct {
+		const char* global;
+		int32_t command;
+		bool KovoDoc::* field;
+	} cases[] = {
+	    {"NTSCSafe", 3634, &KovoDoc::fShowVideoSafeZones},
+	    {"HideOffscreen", 3635, &KovoDoc::fShowOutputOnly},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.global);
+		KovoDoc* first = fMain->CurrentDocument();
+		ASSERT_FALSE(first->*c.field);
+		// The View menu's command flips the switch the script reads...
+		VD_Message flip(c.command);
+		fMain->GetMainLayer()->HandleMessage(&flip);
+		ASSERT_TRUE(first->*c.field);
+		EXPECT_EQ(Read(c.global), "true");
+		// ...and the script's write is what the view and the menu show.
+		ASSERT_TRUE(Run(std::string("KOVO.KovoGlobals.") + c.global + " = false"));
+		EXPECT_FALSE(first->*c.field);
+		ASSERT_TRUE(Run(std::string("KOVO.KovoGlobals.") + c.global + " = true"));
+		EXPECT_TRUE(first->*c.field);
+
+		// Kept per document.
+		const int32_t firstIndex = fMain->CurrentIndex();
+		fMain->NewDocument();
+		KovoDoc* second = fMain->CurrentDocument();
+		ASSERT_NE(second, first);
+		EXPECT_EQ(Read(c.global), "false");
+		fMain->SetCurrentDocument(firstIndex, true);
+		ASSERT_EQ(fMain->CurrentDocument(), first);
+		EXPECT_EQ(Read(c.global), "true");
+		first->*c.field = false;
+	}
+}
+
+TEST_F(ScriptGlobalsTest, NewVectorLayersTakeTheCurveInterpretation)
+{
+	for (const int32_t mode : {CURVE_INTERP_LEGACY, CURVE_INTERP_V7}) {
+		ASSERT_TRUE(Run(mode == CURVE_INTERP_LEGACY
+		        ? "KOVO.KovoGlobals.CurveInterpretation = KOVO.CURVE_INTERP_LEGACY"
+		        : "KOVO.KovoGlobals.CurveInterpretation = KOVO.CURVE_INTERP_V7"));
+		// A new document starts with a vector layer.
+		fMain->NewDocument();
+		KovoDoc* document = fMain->CurrentDocument();
+		ASSERT_NE(document, nullptr);
+		ASSERT_NE(document->CurrentLayer(), nullptr);
+		ASSERT_EQ(document->CurrentLayer()->LayerType(), LT_VECTOR);
+		EXPECT_EQ(static_cast<MeshLayer*>(document->CurrentLayer())->Mesh()->fCurveInterpretation, mode);
+	}
+}
+
+TEST_F(ScriptGlobalsTest, NewCharacterDescriptionsTakeTheWizardsLineWidth)
+{
+	ASSERT_TRUE(Run("KOVO.KovoGlobals.CharWizLineWidth = 3.25"));
+	const CharacterGenerator generator;
+	EXPECT_FLOAT_EQ(generator.LineWidth, 3.25f);
+}

@@ -98,10 +98,10 @@ void KovoDoc::Refresh(int32_t frame, bool notify, bool force)
 	}
 	fCurFrame = frame;
 
-	fCameraTrack.SetCurFrame(frame, !force);
-	fCameraZoom.SetCurFrame(frame, !force);
-	fCameraRoll.SetCurFrame(frame, !force);
-	fCameraPanTilt.SetCurFrame(frame, !force);
+	fCameraTrack.SetCurFrame(frame, !force, force);
+	fCameraZoom.SetCurFrame(frame, !force, force);
+	fCameraRoll.SetCurFrame(frame, !force, force);
+	fCameraPanTilt.SetCurFrame(frame, !force, force);
 	for (const std::unique_ptr<K_Style>& style : fStyles)
 		style->SetCurFrame(frame, !force, force);
 

@@ -4,6 +4,7 @@
 
 #include "lib_kovo/geometry/k_curve.h"
 #include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/layers/kovomodelstate.h"
 #include "vd_base/foundation/vd_iostream.h"
 #include "vd_base/foundation/vd_jsondocreader.h"
 #include "vd_base/foundation/vd_jsondocwriter.h"
@@ -11,9 +12,6 @@
 #include "vd_lua/lua/vd_console.h"
 
 namespace {
-
-// The application's default fill colour, which new points take.
-const VD_ColorVector kDefaultPointColor(1.0f, 1.0f, 1.0f, 1.0f);
 
 // Gives a new channel its single key at frame instead of frame 0.
 template <typename Channel, typename Value>
@@ -50,12 +48,13 @@ template <typename Channel> bool _ReadChannelLegacy(VD_IoStream& stream, Channel
 
 K_Point::K_Point(int32_t frame)
     : fWidth(1.0f)
-    , fColor(kDefaultPointColor)
+    , fColor(AnimColor::FromRGB(KovoModelState::Instance().fillCol))
     , fColorStrength(1.0f)
 {
 	_KeyAtFrame(fAnimPos, frame, VD_Vector2(0.0f, 0.0f));
 	_KeyAtFrame(fWidth, frame, 1.0f);
-	_KeyAtFrame(fColor, frame, kDefaultPointColor);
+	// New points take the application's default fill colour.
+	_KeyAtFrame(fColor, frame, KovoModelState::Instance().fillCol);
 	_KeyAtFrame(fColorStrength, frame, 1.0f);
 }
 

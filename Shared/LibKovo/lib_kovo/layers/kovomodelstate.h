@@ -6,6 +6,7 @@
 #include "lib_kovo/layers/kovoglobalvalue.h"
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_path.h"
+#include "vd_media/media/vd_audiosettings.h"
 
 class K_Shape;
 class K_Style;
@@ -96,6 +97,10 @@ public:
 	bool constructionCurves = true;
 	// The view option that draws, in a switch layer, only the child its keys show.
 	bool activeSwitchLayerOnly = false;
+	// The document the main window shows, whose own view switches scripts reach; null without
+	// a window or a document. The hook is registered by the application.
+	KovoDoc* (*viewDocument)() = nullptr;
+	KovoDoc* ViewDocument() const { return viewDocument != nullptr ? viewDocument() : nullptr; }
 	// The source document the layers panel loaded while it updates references, so that layers
 	// referencing the same file reuse it; the panel owns and deletes it. Null when none.
 	KovoDoc* referenceSourceDocument = nullptr;
@@ -154,9 +159,8 @@ public:
 	rgb_color guideColor = {200, 200, 200, 255};
 	rgb_color cameraTargetColor = {128, 255, 128, 255};
 	// View settings of the current document: the main window keeps them per open document, they
-	// are not preferences. A play range of -1 is unset.
-	KovoGlobalValue<bool> ntscSafe {false};
-	KovoGlobalValue<bool> hideOffscreen {false};
+	// are not preferences. A play range of -1 is unset. The safe zones and output-only switches
+	// live in the document itself (see viewDocument).
 	KovoGlobalValue<bool> gridOn {false};
 	KovoGlobalValue<bool> gridSnapping {true};
 	KovoGlobalValue<int32_t> gridSize {20};
@@ -186,8 +190,8 @@ public:
 	KovoGlobalValue<bool> editMultipleKeys {false};
 	KovoGlobalValue<bool> autoFreezeKeys {false};
 	KovoGlobalValue<bool> confirmRevertDocument {true};
-	// Run-time switches, never saved.
-	KovoGlobalValue<bool> muteSoundtrack {false};
+	// Run-time switches, never saved. Mute Audio lives beside the audio mixer, which reads it.
+	KovoLinkedValue<bool> muteSoundtrack {MuteSoundtrack};
 	KovoGlobalValue<bool> rescaleSoundtrack {false};
 	// The project settings new documents start with (ApplyProjectSettings). projEnable3D is kept
 	// and saved but given to no document.

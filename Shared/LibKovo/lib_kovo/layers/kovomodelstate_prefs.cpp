@@ -47,8 +47,6 @@ void KovoModelState::ApplyPreferenceDefaults()
 	cameraTargetColor = {128, 255, 128, 255};
 	// Wireframe, fills, outlines, high-quality images, masking, brushes, shape effects, labels.
 	displayQualityFlags = 3694;
-	ntscSafe = false;
-	hideOffscreen = false;
 	preferredFormat = 0;
 	zoomBox = false;
 	useMasterAnimChannel = false;

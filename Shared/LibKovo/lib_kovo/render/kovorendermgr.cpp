@@ -163,6 +163,31 @@ constexpr std::array<uint8_t, 256> MakeNtscTable()
 }
 constexpr std::array<uint8_t, 256> kNtscTable = MakeNtscTable();
 
+// Layers and their channels ask the document whether muted channels play: while a step renders,
+// the document answers with the render's setting; between steps it keeps its own, so a render
+// stopped half-way leaves nothing behind.
+class RenderMutedScope {
+public:
+	RenderMutedScope(KovoDoc* document, bool renderMuted)
+	    : fDocument(document)
+	    , fSaved(document != nullptr && document->RenderMutedChannels())
+	{
+		if (fDocument != nullptr)
+			fDocument->SetRenderMutedChannels(renderMuted);
+	}
+	~RenderMutedScope()
+	{
+		if (fDocument != nullptr)
+			fDocument->SetRenderMutedChannels(fSaved);
+	}
+	RenderMutedScope(const RenderMutedScope&) = delete;
+	RenderMutedScope& operator=(const RenderMutedScope&) = delete;
+
+private:
+	KovoDoc* fDocument;
+	bool fSaved;
+};
+
 } // namespace
 
 VD_Path FrameFileName(const char* path, int32_t frame)
@@ -251,6 +276,7 @@ bool KovoRenderMgr::RenderNext()
 {
 	if (fSettings == nullptr || fFinished)
 		return false;
+	const RenderMutedScope renderMuted(_Document(), fSettings->renderMutedChannels);
 	if (fFirstCall) {
 		fFirstCall = false;
 		if (fSettings->endFrame < fSettings->startFrame) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lib_kovo/channels/interpsetting.h"
+#include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/import/inserttextparams.h"
@@ -56,6 +57,20 @@ template <auto M> void GlobalColor(lua_State* L, const char* name)
 	    [](const rgb_color& color) { S().*M = color; }>(L, name);
 }
 
+// A view switch of the document the main window shows, the one its View menu flips; off, and
+// kept nowhere, without one.
+template <bool KovoDoc::* M> void GlobalViewSwitch(lua_State* L, const char* name)
+{
+	ClassVariable<[] {
+		const KovoDoc* document = S().ViewDocument();
+		return document != nullptr && document->*M;
+	},
+	    [](bool on) {
+		    if (KovoDoc* document = S().ViewDocument())
+			    document->*M = on;
+	    }>(L, name);
+}
+
 template <auto M> void GlobalColorBytes(lua_State* L, const char* name)
 {
 	ClassVariable<[]() -> rgb_color& { return AsColor(S().*M); },
@@ -83,8 +98,8 @@ void RegisterKovoGlobalsMembers(lua_State* L)
 	ClassVariable<[] { return static_cast<int32_t>(S().displayQualityFlags); },
 	    [](int32_t flags) { S().displayQualityFlags = static_cast<uint32_t>(flags); }>(
 	    L, "QualityFlags");
-	Global<&M::ntscSafe>(L, "NTSCSafe");
-	Global<&M::hideOffscreen>(L, "HideOffscreen");
+	GlobalViewSwitch<&KovoDoc::fShowVideoSafeZones>(L, "NTSCSafe");
+	GlobalViewSwitch<&KovoDoc::fShowOutputOnly>(L, "HideOffscreen");
 	Global<&M::preferredFormat>(L, "PreferredFormat");
 	Global<&M::zoomBox>(L, "ZoomBox");
 	Global<&M::useMasterAnimChannel>(L, "UseMasterAnimChannel");

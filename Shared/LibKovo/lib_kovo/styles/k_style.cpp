@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "lib_kovo/geometry/brush.h"
+#include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/styles/k_shapeeffectfactory.h"
 #include "lib_kovo/styles/k_shapestyle.h"
 #include "lib_kovo/shapeeffects/ss_halo.h"
@@ -22,12 +23,6 @@
 #include "vd_guibase/shell/vd_localize.h"
 
 namespace {
-
-// The application defaults for new styles: opaque white fill, opaque black line, and a line of
-// 4 pixels of the default 720-pixel project height.
-const VD_ColorVector kDefaultFillColor(1.0f, 1.0f, 1.0f, 1.0f);
-const VD_ColorVector kDefaultLineColor(0.0f, 0.0f, 0.0f, 1.0f);
-constexpr float kDefaultLineWidth = 4.0f / 720.0f;
 
 // The older text form stored the second brush set under "Brush0" before version 38.
 constexpr int32_t kFirstBrush5Version = 38;
@@ -199,14 +194,16 @@ void K_Style::Assign(const K_Style& other)
 
 void K_Style::ResetToDefaults(int32_t frame)
 {
+	// The application's defaults, which the user may have changed.
+	const KovoModelState& state = KovoModelState::Instance();
 	fDefineFillCol = true;
 	fFillCol.Clear(frame);
-	fFillCol.SetValue(frame, kDefaultFillColor);
+	fFillCol.SetValue(frame, state.fillCol);
 	fDefineLineWidth = true;
-	fLineWidth = kDefaultLineWidth;
+	fLineWidth = state.kovoLineWidth;
 	fDefineLineCol = true;
 	fLineCol.Clear(frame);
-	fLineCol.SetValue(frame, kDefaultLineColor);
+	fLineCol.SetValue(frame, state.lineCol);
 	fLineCaps = 1;
 	fBrushName.Set("");
 	ForgetBrush();

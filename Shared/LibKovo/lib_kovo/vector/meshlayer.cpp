@@ -39,9 +39,11 @@ MeshLayer::MeshLayer()
 {
 	fMesh->SetLayer(this);
 	SetDefault3DOptions(f3DOptions);
-	fGapFilling = KovoModelState::Instance().gapFilling;
+	const KovoModelState& state = KovoModelState::Instance();
+	fGapFilling = state.gapFilling;
+	fMesh->fCurveInterpretation = state.curveInterpretation;
 	fParentBone = -1;
-	if (!KovoModelState::Instance().constructionCurves)
+	if (!state.constructionCurves)
 		ShowConstructionCurves(false);
 }
 

@@ -52,6 +52,7 @@ public:
 	// Copies the application-wide MuteSoundtrack setting. Muted output is silent, yet the
 	// position advances as if playing.
 	void UpdateMute();
+	bool Muted() const { return fMuted.load(std::memory_order_relaxed); }
 	// Ends ranged playback that reached its end.
 	bool IsPlaying();
 	// The play position in seconds while playing with tracks, else 0.

@@ -1,5 +1,5 @@
 #include "vd_media/media/vd_audiosettings.h"
 
-bool MuteSoundtrack = false;
+std::atomic<bool> MuteSoundtrack {false};
 
 int32_t RecordingInputDevice = -1;

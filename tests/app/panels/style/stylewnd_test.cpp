@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,7 +25,10 @@
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/mesh3doptions.h"
 #include "lib_kovo/mesh3d/mesh3dlayer.h"
+#include "lib_kovo/channels/animcolor.h"
 #include "lib_kovo/shapeeffects/ss_gradient2.h"
+#include "lib_kovo/shapeeffects/ss_halo.h"
+#include "lib_kovo/styles/styledlog.h"
 #include "lib_kovo/styles/k_shapeeffectfactory.h"
 #include "lib_kovo/styles/k_shapestyle.h"
 #include "lib_kovo/switch/switchlayer.h"
@@ -41,7 +46,9 @@
 #include "vd_guibase/views/vd_keybindingsfile.h"
 #include "vd_guibase/views/vd_layoutview.h"
 #include "vd_guibase/views/vd_padview.h"
+#include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_platform/window/vdp_windowsystem.h"
+#include "vd_platform/window/vdp_windowsystemfake.h"
 #include "vd_widgets/color/vd_colorswatch.h"
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/menus/vd_menu.h"
@@ -966,3 +973,96 @@ TEST_F(StyleWndTest, NoShowOrHideItemWithoutUserSwatches)
 }
 
 } // namespace
+
+// New and Reset give a style the program's default fill colour, line colour and line width, as
+// the Preferences dialog left them.
+TEST_F(StyleWndTest, NewAndResetGiveTheDefaultStyle)
+{
+	Open();
+	KovoModelState& state = KovoModelState::Instance();
+	state.fillCol = {12, 34, 56, 255};
+	state.lineCol = {70, 80, 90, 255};
+	state.kovoLineWidth = 0.0125f;
+	const auto expectDefaults = [](const K_Style& style) {
+		const rgb_color fill = AnimColor::ToRGB(style.fFillCol.GetValue(0));
+		const rgb_color line = AnimColor::ToRGB(style.fLineCol.GetValue(0));
+		EXPECT_EQ(fill.r, 12);
+		EXPECT_EQ(fill.g, 34);
+		EXPECT_EQ(fill.b, 56);
+		EXPECT_EQ(line.r, 70);
+		EXPECT_EQ(line.g, 80);
+		EXPECT_EQ(line.b, 90);
+		EXPECT_FLOAT_EQ(style.fLineWidth, 0.0125f);
+	};
+	const int32_t before = Doc()->CountStyles();
+	Send(StyleWnd::kNewStyle);
+	ASSERT_EQ(Doc()->CountStyles(), before + 1);
+	K_Style* style = Doc()->StyleByID(before);
+	ASSERT_NE(style, nullptr);
+	expectDefaults(*style);
+
+	style->fFillCol.SetValue(0, kStyleTestRed);
+	style->fLineCol.SetValue(0, kStyleTestBlue);
+	style->fLineWidth = 0.5f;
+	ASSERT_EQ(KovoModelState::Instance().styleWndStyle, style);
+	Send(StyleWnd::kReset);
+	expectDefaults(*style);
+}
+
+// An effect chosen in the panel at frame 24 is set at frame 0 through its dialog, not keyed at
+// 24, and its OK records no undo step of its own.
+TEST_F(StyleWndTest, AnEffectChosenAwayFromFrameZeroIsSetAtFrameZero)
+{
+	Open();
+	K_Shape* shape = AddShape(kStyleTestRed, true);
+	Send(StyleWnd::kPanelsUpdate);
+	KovoLayer* layer = Doc()->CurrentLayer();
+	Doc()->SetCurFrame(24);
+	layer->SetCurFrame(24, false, false);
+	panel->Refresh();
+	VD_Menu* menu = panel->FillEffect1Popup()->Menu();
+	int32_t halo = 0;
+	for (int32_t i = 0; i < menu->CountItems() && halo == 0; i++) {
+		const int32_t message = menu->ItemMessage(i);
+		if (message < kShapeEffectFirst || message > kShapeEffectLast)
+			continue;
+		std::unique_ptr<K_ShapeStyle> effect(CreateShapeEffect(message));
+		if (dynamic_cast<SS_Halo*>(effect.get()) != nullptr)
+			halo = message;
+	}
+	ASSERT_NE(halo, 0);
+
+	bool answered = false;
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	std::function<void()> answer = [&] {
+		fFake->InjectEvent([&] {
+			for (vdp::NativeWindow* native : vdp::NativeWindow::LiveWindows()) {
+				VD_Wnd* window = VD_Wnd::FromHWND(native);
+				if (window == nullptr || !window->IsModalLoopRunning() || window->CountLayers() == 0)
+					continue;
+				auto* dialog = dynamic_cast<StyleDlog*>(window->GetLayer(0));
+				if (dialog == nullptr)
+					continue;
+				VD_Message ok(VD_Dialog::MSG_OK);
+				(void)dialog->HandleModalWindowMessage(&ok, true);
+				answered = true;
+				return;
+			}
+			if (std::chrono::steady_clock::now() < deadline)
+				answer();
+		});
+	};
+	answer();
+	for (int32_t i = 0; i < menu->CountItems(); i++)
+		menu->SetChecked(menu->ItemMessage(i), menu->ItemMessage(i) == halo);
+	const int32_t position = Doc()->UndoPosition();
+	Send(halo);
+	ASSERT_TRUE(answered);
+	auto* effect = dynamic_cast<SS_Halo*>(shape->fMyStyle.FillEffect());
+	ASSERT_NE(effect, nullptr);
+	EXPECT_TRUE(effect->fHaloRadius.HasKey(0));
+	EXPECT_FALSE(effect->fHaloRadius.HasKey(24));
+	EXPECT_FALSE(effect->fHaloColor.HasKey(24));
+	// Choosing the effect is the one undo step.
+	EXPECT_EQ(Doc()->UndoPosition(), position + 1);
+}
