@@ -197,8 +197,9 @@ TEST(VD_Thread, ProcessAndClocks)
 	const double before = static_cast<double>(time(nullptr)) - 978307200.0;
 	const double seconds = SecondsSince2001();
 	const double after = static_cast<double>(time(nullptr)) - 978307200.0;
+	// time() may read the kernel's coarse clock, a tick behind the fine one at a second's turn.
 	EXPECT_GE(seconds, before);
-	EXPECT_LT(seconds, after + 1.0);
+	EXPECT_LT(seconds, after + 1.05);
 }
 
 TEST(VD_Thread, BeepIsRecorded)
