@@ -22,8 +22,10 @@
 #include "scripting/scripting_test_util.h"
 #include "scripting/scriptmanager.h"
 #include "scripting/toolscript.h"
+#include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_widgets/controls/vd_checkbox.h"
+#include "vd_widgets/dialogs/vd_alert.h"
 #include "vd_widgets/tabs/vd_tabbar.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "mainwindow/documenttabwnd.h"
@@ -415,3 +417,35 @@ TEST_F(MainWindowCommandsTest, CheckForUpdatesAndRelaunchAnswerPlainly)
 }
 
 } // namespace
+
+// With no chooser program to start (zenity absent from PATH), each command that asks for a file
+// says so, naming the program, instead of doing nothing.
+TEST_F(MainWindowCommandsTest, ACommandWhoseChooserCannotStartSaysWhatIsMissing)
+{
+	vdp::SetChooser({});
+	// The lower layers' alerts show as windows, as the program has them from its start.
+	struct Restore {
+		std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+		VD_AlertFunction alerts = AlertHook();
+		~Restore()
+		{
+			setenv("PATH", path.c_str(), 1);
+			SetAlertHook(alerts);
+		}
+	} restore;
+	InstallWidgetAlertHook();
+	setenv("PATH", fFolder.Folder("empty-path").c_str(), 1);
+	Command(3110);
+	ASSERT_NE(fMain->CurrentDocument(), nullptr);
+	struct Case {
+		const char* name;
+		int32_t code;
+	};
+	for (const Case& c : {Case {"Open", 3111}, Case {"Save As", 3115}, Case {"Import Image", 3142}}) {
+		fAlerts.clear();
+		AnswerAlerts({0});
+		Command(c.code);
+		ASSERT_EQ(fAlerts.size(), 1u) << c.name;
+		EXPECT_NE(fAlerts[0].find("\"zenity\""), std::string::npos) << c.name << ": " << fAlerts[0];
+	}
+}

@@ -147,8 +147,10 @@ int _RunWatched(const std::vector<std::string>& argv, std::string& output, std::
 
 } // namespace
 
-std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request)
+std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request, std::string* notStarted)
 {
+	if (notStarted != nullptr)
+		notStarted->clear();
 	if (Chooser chooser = _CurrentChooser()) {
 		std::optional<ChooserAnswer> answer = chooser(request);
 		if (answer.has_value() && answer->paths.empty())
@@ -165,6 +167,8 @@ std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request)
 	// zenity answers 0 with the choice; 1 is a cancel, anything else a failure to show. Its own
 	// warnings (dconf, the session bus) are passed on only with a failure.
 	const int code = _RunWatched(argv, output, errors);
+	if (code == kProgramNotStarted && notStarted != nullptr)
+		*notStarted = argv[0];
 	if (code != 0 && code != 1 && !errors.empty())
 		std::fputs(errors.c_str(), stderr);
 	if (code != 0)
