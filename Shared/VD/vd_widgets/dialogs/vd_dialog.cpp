@@ -189,6 +189,11 @@ void VD_Dialog::FitWindowToContent()
 		return;
 	const VD_Rect client = fWindow->GetClientFrame();
 	const VD_Rect content = Bounds();
+	if (fTakesContentSize) {
+		if (client.Width() != content.Width() || client.Height() != content.Height())
+			fWindow->SetContentSize(content.Width(), content.Height());
+		return;
+	}
 	if (client.Width() >= content.Width() && client.Height() >= content.Height())
 		return;
 	fWindow->SetContentSize(
