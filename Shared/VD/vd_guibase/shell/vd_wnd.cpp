@@ -1053,6 +1053,16 @@ VD_Layer* VD_Wnd::OpenMenu() const
 	return nullptr;
 }
 
+VD_Layer* VD_Wnd::OpenPopupDialog() const
+{
+	for (int32_t i = popupCount - 1; i >= 0; i--) {
+		if (popupLayers[i] != nullptr && popupLayers[i]->window != nullptr
+		    && popupLayers[i]->IsKindOf("VD_Dialog"))
+			return popupLayers[i];
+	}
+	return nullptr;
+}
+
 bool VD_Wnd::_CloseOwnMenus()
 {
 	// Escape closes a menu's whole chain; a menu that stays open is not asked again.

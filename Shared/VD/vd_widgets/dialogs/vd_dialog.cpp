@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_graphics.h"
@@ -94,6 +95,11 @@ void VD_Dialog::SetDefaultButtons(VD_Button* ok, VD_Button* cancel)
 {
 	fOKButton = ok;
 	fCancelButton = cancel;
+}
+
+bool VD_Dialog::IsKindOf(const char* name) const
+{
+	return (name != nullptr && std::strcmp(name, "VD_Dialog") == 0) || VD_Layer::IsKindOf(name);
 }
 
 void VD_Dialog::SetWindowName(const char* name)

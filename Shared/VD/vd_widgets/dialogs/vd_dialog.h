@@ -29,6 +29,8 @@ public:
 	VD_Dialog(const char* title, VD_Wnd* owner);
 	~VD_Dialog() override;
 
+	bool IsKindOf(const char* name) const override;
+
 	// Buttons' messages climb here: a pop-up with closeOnlyOnCancel closes on Cancel; every
 	// other message goes to the window.
 	void HandleMessage(VD_Message* message) override;
