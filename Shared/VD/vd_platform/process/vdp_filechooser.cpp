@@ -126,8 +126,13 @@ int _RunWatched(const std::vector<std::string>& argv, std::string& output, std::
 		return RunProgramWithOutput(argv, output, errors);
 	}
 
+	// The window holding the keys gets them back once the chooser has gone, as after any modal
+	// run: the chooser's own window took them meanwhile.
+	NativeWindow* holder = nullptr;
 	std::vector<NativeWindow*> disabled;
 	for (NativeWindow* window : NativeWindow::LiveWindows()) {
+		if (window->IsActive())
+			holder = window;
 		if (window->IsEnabled()) {
 			window->Enable(false);
 			disabled.push_back(window);
@@ -140,6 +145,9 @@ int _RunWatched(const std::vector<std::string>& argv, std::string& output, std::
 		if (NativeWindow::IsLive(window))
 			window->Enable(true);
 	}
+	if (holder != nullptr && NativeWindow::IsLive(holder) && holder->IsVisible()
+	    && holder->IsEnabled())
+		holder->Activate();
 	output = std::move(run->output);
 	errors = std::move(run->errors);
 	return run->code;
