@@ -316,10 +316,12 @@ void KovoWnd::_ImportMedia(VD_Message* message)
 		fImportPlacement = 0;
 	document->RefreshCurrent();
 	// Made here instead of by the Layers panel: the announcement its commands make.
-	if (!importedByPanel)
+	if (!importedByPanel) {
 		AnnounceNewLayers(*this);
-	else
+	} else {
 		NotifyLayersChanged();
+		SendMessage(kRedrawAll);
+	}
 }
 
 void KovoWnd::_ImportVector(VD_Message* message)
@@ -352,6 +354,7 @@ void KovoWnd::_ImportTracingImage(VD_Message* message)
 	if (path.MimeMajorType() == "image" && view != nullptr)
 		view->SetTracingImage(path.Buffer());
 	NotifyLayersChanged();
+	SendMessage(kRedrawAll);
 }
 
 void KovoWnd::_Import3DModels(VD_Message* message)

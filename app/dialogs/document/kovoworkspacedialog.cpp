@@ -217,6 +217,8 @@ KovoWorkspaceDialog::KovoWorkspaceDialog(VD_Wnd* owner, WorkspaceChoice* choice)
     , fChoice(choice)
 {
 	SetWindowName("NewWorkspaceDialog");
+	// Its two views differ in size and neither follows the window.
+	SetTakesContentSize(true);
 	_ScanTemplates();
 
 	fEmptyView = new VD_LayoutView(1, 8, VD_Point(8, 8), kWorkspaceFollow);

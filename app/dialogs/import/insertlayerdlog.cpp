@@ -261,6 +261,14 @@ void InsertLayerDlog::UpdateValues(bool store)
 			HandleMessage(&checked);
 		}
 		fList->SetFocus(true);
+		if (!fRequest->multipleChoice) {
+			// The row the list shows selected (the first, once it holds the keys) is the one
+			// OK takes: the preview and OK agree with it.
+			const int32_t row = count < 2 ? 0 : fList->FirstSelectedIndex();
+			if (row >= 0)
+				_ShowInPreview(row);
+			fOKButton->Enable(row >= 0 && row < count);
+		}
 		return;
 	}
 	const std::vector<int32_t> rows = _ChosenRows();

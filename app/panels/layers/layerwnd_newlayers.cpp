@@ -248,10 +248,13 @@ void LayerWnd::NewLayer(int32_t command, const char* path)
 		_SendCurrentLayerChanged();
 	if (command == kNoteLayer)
 		_SendToPanel(kLayerSettings);
-	if (fRefreshAfterNewLayer)
+	if (fRefreshAfterNewLayer) {
 		_SendToPanel(kPanelsUpdate);
-	else
+		// A picture or movie shows in the views at once.
+		_SendToPanel(kRedrawAll);
+	} else {
 		ReloadLayers();
+	}
 	if (command == kPatchLayer) {
 		_ChoosePatchTarget(layer, reference);
 		return;

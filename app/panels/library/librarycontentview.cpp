@@ -457,12 +457,14 @@ void LibraryContentView::LayoutControls()
 	const int32_t sliderHeight = fThumbnailSlider->Height();
 	fTabView->MoveTo(0, 0);
 	fTabView->SetSize(Width(), std::max(Height() - sliderHeight - 7, 1));
+	// The pages fill the tab view's room and no more: a page taller or wider than it would
+	// hide its table's scroll bars.
+	const VD_Point page = fTabView->PageSize();
+	fLibraryTab->SetSize(page.x, page.y);
+	fDocumentsTab->SetSize(page.x, page.y);
 	fTabView->LayoutCurrentView();
-	VD_View* current = fTabView->ViewAt(fTabView->CurrentTab());
-	const int32_t W = current->Width();
-	const int32_t H = current->Height();
-	VD_View* other = current == fLibraryTab ? fDocumentsTab : fLibraryTab;
-	other->SetSize(W, H);
+	const int32_t W = page.x;
+	const int32_t H = page.y;
 
 	// Library Assets.
 	const int32_t buttonsWidth = fHistoryButtons->Width();

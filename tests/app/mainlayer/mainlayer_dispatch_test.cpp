@@ -16,6 +16,8 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/ctrlview.h"
 #include "mainlayer/displaypopup.h"
+#include "vd_platform/window/vdp_windowmessages.h"
+#include "vd_widgets/menus/vd_popupdialog.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer_fixture.h"
 #include "scripting/scriptmanager.h"
@@ -324,6 +326,27 @@ TEST_F(ViewCommandTest, EachPresetSetsExactlyItsBits)
 			EXPECT_EQ(popup->Box(i)->Value(), (preset.flags & DisplayPopup::BoxBit(i)) != 0) << i;
 		}
 	}
+}
+
+// A click on the Display Quality button opens the pop-up; Escape typed into the main window
+// then closes it, as it closes a menu.
+TEST_F(ViewCommandTest, EscapeClosesTheDisplayQualityPopUp)
+{
+	Open();
+	VD_PopupDialog* button = fMain->DisplayQualityButton();
+	ASSERT_NE(button, nullptr);
+	const VD_Rect frame = button->GetLayerFrame();
+	const VD_Point inWindow = fMain->LayerToWindow(
+	    VD_Point((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
+	const VD_Point at = fWnd->ToPixels(inWindow);
+	fFake->InjectMouseDown(fWnd->GetHWND(), 1, at.x, at.y);
+	fFake->InjectMouseUp(fWnd->GetHWND(), 1, at.x, at.y);
+	Pump();
+	ASSERT_NE(fMain->QualityPopup()->Window(), nullptr);
+	fFake->InjectKeyDown(fWnd->GetHWND(), vdp::kVkEscape);
+	fFake->InjectKeyUp(fWnd->GetHWND(), vdp::kVkEscape);
+	Pump();
+	EXPECT_EQ(fMain->QualityPopup()->Window(), nullptr);
 }
 
 TEST_F(ViewCommandTest, TheBoxesBuildTheFlagsAndGPUDrawingOwnsTransparency)

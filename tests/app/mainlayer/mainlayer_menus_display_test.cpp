@@ -1,10 +1,12 @@
 // The main window's menus on a real X display, opened with a click on their title as a person
 // does: Escape closes them with the pointer still on the title, and the file chooser (chosen or
 // asked for with its shortcut) or a window coming up leaves no menu open.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "mainwindow/mainwindow_display_fixture.h"
 
@@ -69,6 +71,22 @@ TEST_P(MenusOnDisplay, EscapeClosesTheMenuWithThePointerOnItsTitle)
 	TypeKey(XK_Escape);
 	EXPECT_TRUE(fSession.PumpUntil([file] { return !file->IsShown(); }));
 	EXPECT_EQ(fMain->OpenMenu(), nullptr);
+}
+
+// A click on the title 50 ms after Escape closed the menu opens it again: nothing the person
+// gives is dropped while the menu goes.
+TEST_P(MenusOnDisplay, AClickJustAfterEscapeClosedTheMenuOpensItAgain)
+{
+	VD_Menu* file = OpenFileMenu();
+	ASSERT_TRUE(file->IsShown());
+	TypeKey(XK_Escape);
+	ASSERT_TRUE(fSession.PumpUntil([file] { return !file->IsShown(); }));
+	std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	const VD_Point title = TitleOnScreen(0);
+	ClickAt(title.x, title.y);
+	EXPECT_TRUE(fSession.PumpUntil([file] { return file->IsShown(); }));
+	TypeKey(XK_Escape);
+	EXPECT_TRUE(fSession.PumpUntil([file] { return !file->IsShown(); }));
 }
 
 TEST_P(MenusOnDisplay, TheOpenCommandsChooserComesUpWithNoMenuOverIt)

@@ -19,12 +19,19 @@
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "kovownd_command_fixture.h"
+#include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
+#include "mainwindow/mainpanel.h"
+#include "panels/layers/layerwnd.h"
 #include "scripting/scripting_test_util.h"
 #include "scripting/scriptmanager.h"
 #include "scripting/toolscript.h"
+#include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_platform/window/vdp_fakenativewindow.h"
 #include "vd_widgets/controls/vd_checkbox.h"
+#include "vd_widgets/dialogs/vd_alert.h"
 #include "vd_widgets/tabs/vd_tabbar.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "mainwindow/documenttabwnd.h"
@@ -441,3 +448,81 @@ TEST_F(MainWindowCommandsTest, CheckForUpdatesAndRelaunchAnswerPlainly)
 }
 
 } // namespace
+
+// With no chooser program to start (zenity absent from PATH), each command that asks for a file
+// says so, naming the program, instead of doing nothing.
+TEST_F(MainWindowCommandsTest, ACommandWhoseChooserCannotStartSaysWhatIsMissing)
+{
+	vdp::SetChooser({});
+	// The lower layers' alerts show as windows, as the program has them from its start.
+	struct Restore {
+		std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+		VD_AlertFunction alerts = AlertHook();
+		~Restore()
+		{
+			setenv("PATH", path.c_str(), 1);
+			SetAlertHook(alerts);
+		}
+	} restore;
+	InstallWidgetAlertHook();
+	setenv("PATH", fFolder.Folder("empty-path").c_str(), 1);
+	Command(3110);
+	ASSERT_NE(fMain->CurrentDocument(), nullptr);
+	struct Case {
+		const char* name;
+		int32_t code;
+	};
+	for (const Case& c : {Case {"Open", 3111}, Case {"Save As", 3115}, Case {"Import Image", 3142}}) {
+		fAlerts.clear();
+		AnswerAlerts({0});
+		Command(c.code);
+		ASSERT_EQ(fAlerts.size(), 1u) << c.name;
+		EXPECT_NE(fAlerts[0].find("\"zenity\""), std::string::npos) << c.name << ": " << fAlerts[0];
+	}
+}
+
+// Each import command that brings in a picture shows it in the view at once: the view is drawn
+// again after the import, not at the next frame change.
+TEST_F(MainWindowCommandsTest, AnImportedPictureShowsInTheViewAtOnce)
+{
+	// The imports go through the Layers panel, as in the program.
+	mainpanel::SetMaker(mainpanel::kLayers, &LayerWnd::Make);
+	struct Restore {
+		~Restore() { mainpanel::SetMaker(mainpanel::kLayers, nullptr); }
+	} restore;
+	struct Case {
+		const char* name;
+		int32_t code;
+	};
+	for (const Case& c : {Case {"Image", 3142}, Case {"General Import", 3140},
+	         Case {"Image Sequence", 3143}}) {
+		SCOPED_TRACE(c.name);
+		VD_BaseImage red;
+		ASSERT_EQ(red.Allocate(2000, 2000, 32), 0);
+		for (int32_t y = 0; y < red.Height(); y++) {
+			auto* row = reinterpret_cast<uint32_t*>(red.RowAddress(y));
+			std::fill(row, row + red.Width(), 0xFFFF0000u);
+		}
+		const std::string path = fFolder.File(std::string("red_") + std::to_string(c.code) + ".png");
+		ASSERT_EQ(SaveImageFile(path.c_str(), &red), 0);
+		Command(3110);
+		ASSERT_NE(fMain->CurrentDocument(), nullptr);
+		Pump();
+		KovoView* view = fMain->GetMainLayer()->CurrentView();
+		ASSERT_NE(view, nullptr);
+		// Beside the origin's cross in the middle of the view.
+		const VD_Point centre = fMain->ToPixels(
+		    view->ViewToWindow(VD_Point(view->Width() / 2 + 30, view->Height() / 2 + 30)));
+		auto* native = static_cast<vdp::FakeNativeWindow*>(fMain->GetHWND());
+		const uint32_t before = native->PresentedPixel(centre.x, centre.y) & 0xFFFFFFu;
+		ASSERT_NE(before, 0xFF0000u);
+
+		fChooserPaths.push_back(path);
+		Command(c.code);
+		ASSERT_TRUE(fChooserPaths.empty());
+		ASSERT_NE(fMain->Panel(mainpanel::kLayers), nullptr);
+		ASSERT_EQ(fMain->CurrentDocument()->CountLayers(), 2);
+		Pump();
+		EXPECT_EQ(native->PresentedPixel(centre.x, centre.y) & 0xFFFFFFu, 0xFF0000u) << std::hex << before;
+	}
+}

@@ -208,6 +208,28 @@ TEST_F(MenuBarTest, ReopenGuardCases)
 	}
 }
 
+// A menu closed by Escape leaves no guard: a press on a title 50 ms later opens that menu.
+TEST_F(MenuBarTest, APressJustAfterEscapeClosedAMenuOpensAMenu)
+{
+	for (int32_t second : {0, 1}) {
+		SCOPED_TRACE(second);
+		Press(TitleCentre(0));
+		Release(TitleCentre(0));
+		ASSERT_TRUE(Menu(0)->IsShown());
+		KeyDown(kVirtualKeyEscape);
+		KeyUp(kVirtualKeyEscape);
+		ASSERT_FALSE(Menu(0)->IsShown());
+		Advance(50);
+		Press(TitleCentre(second));
+		EXPECT_TRUE(Menu(second)->IsShown());
+		EXPECT_FALSE(fBar->SwallowedPress());
+		Release(TitleCentre(second));
+		if (Menu(second)->IsShown())
+			Menu(second)->Close();
+		Advance(300);
+	}
+}
+
 TEST_F(MenuBarTest, SlidingAlongTheBarSwitchesMenus)
 {
 	struct Case {

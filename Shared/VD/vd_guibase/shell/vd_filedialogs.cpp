@@ -6,10 +6,12 @@
 #include <string>
 #include <strings.h>
 
+#include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_documentkinds.h"
 #include "vd_base/foundation/vd_handler.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_path.h"
+#include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_platform/fs/vdp_folders.h"
 #include "vd_platform/process/vdp_filechooser.h"
@@ -19,6 +21,7 @@ namespace {
 constexpr char kUntitled[] = "Untitled";
 constexpr char kAllFilesName[] = "All Files";
 constexpr char kAllFilesPattern[] = "*.*";
+constexpr int32_t kChooserWarningAlert = 1;
 
 std::string _Text(const char* text)
 {
@@ -117,13 +120,35 @@ void _FillStartFolder(vdp::ChooserRequest& request)
 	request.folder = _IsFolder(sLastFolder) ? sLastFolder : vdp::DocumentsFolder();
 }
 
+// A chooser that could not be started is said so, naming the program, instead of nothing
+// happening.
+void _TellChooserMissing(const std::string& program)
+{
+	std::string message = Localize(
+	    "/Strings/ChooserNotStarted=The file chooser could not be shown: the program \"%s\" "
+	    "could not be started.");
+	std::string informative = Localize(
+	    "/Strings/ChooserInstall=Install \"%s\" and try again.");
+	const std::string name = _LastComponent(program);
+	for (std::string* text : {&message, &informative}) {
+		const size_t at = text->find("%s");
+		if (at != std::string::npos)
+			text->replace(at, 2, name);
+	}
+	const VD_String ok(Localize("/Strings/OK=OK"));
+	(void)ShowAlert(nullptr, kChooserWarningAlert, message.c_str(), informative.c_str(), "", ok.Buffer());
+}
+
 // Runs the chooser from the start folder and remembers where the choice was made.
 std::optional<vdp::ChooserAnswer> _RunIn(vdp::ChooserRequest& request)
 {
 	// No open menu stays over the chooser.
 	VD_Wnd::CloseOpenMenus();
 	_FillStartFolder(request);
-	std::optional<vdp::ChooserAnswer> answer = vdp::RunChooser(request);
+	std::string notStarted;
+	std::optional<vdp::ChooserAnswer> answer = vdp::RunChooser(request, &notStarted);
+	if (!notStarted.empty())
+		_TellChooserMissing(notStarted);
 	if (answer.has_value() && !answer->paths.empty() && !answer->paths.front().empty()) {
 		const VD_Path chosen(answer->paths.front().c_str());
 		const VD_Path folder

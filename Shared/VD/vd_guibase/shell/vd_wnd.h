@@ -127,6 +127,8 @@ public:
 	static void CloseOpenMenus();
 	// The open menu of this window deepest in its chain; null when none is open.
 	VD_Layer* OpenMenu() const;
+	// The last pop-up dialog shown in a window of its own over this one; null when none is.
+	VD_Layer* OpenPopupDialog() const;
 	// A press on this window while a modal run keeps it from taking input: the window of that
 	// run hears of a press outside it, as a window holding the mouse would.
 	void PressedWhileDisabled();
@@ -328,6 +330,8 @@ public:
 	int32_t buttonDown = -1;
 	bool modalDone = false;
 	bool closeAfterModal = false;
+	// The window that held the keys as the modal run began; it gets them back at the end.
+	vdp::NativeWindow* modalOpener = nullptr;
 	bool inModal = false;
 	int32_t modalResult = 0;
 	VD_Wnd* owner = nullptr;

@@ -316,6 +316,13 @@ void VD_Wnd::KeyDown(int32_t key, int32_t mods, int32_t extra)
 	// Escape is an open menu's, wherever the pointer is: the menu closes as the key comes up.
 	if (key == kEscapeKey && OpenMenu() != nullptr)
 		return;
+	// So is an open pop-up dialog's, which closes on it as a menu does.
+	if (key == kEscapeKey) {
+		if (VD_Layer* popup = OpenPopupDialog()) {
+			popup->KeyDown(key, mods, extra);
+			return;
+		}
+	}
 	const bool commandShortcut = (mods & kControl) != 0 && !IsEditingLetter(key);
 	if (EditingTextView != nullptr && !commandShortcut) {
 		VD_Wnd* editing = EditingTextView->GetWnd();

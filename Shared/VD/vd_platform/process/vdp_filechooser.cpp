@@ -126,8 +126,13 @@ int _RunWatched(const std::vector<std::string>& argv, std::string& output, std::
 		return RunProgramWithOutput(argv, output, errors);
 	}
 
+	// The window holding the keys gets them back once the chooser has gone, as after any modal
+	// run: the chooser's own window took them meanwhile.
+	NativeWindow* holder = nullptr;
 	std::vector<NativeWindow*> disabled;
 	for (NativeWindow* window : NativeWindow::LiveWindows()) {
+		if (window->IsActive())
+			holder = window;
 		if (window->IsEnabled()) {
 			window->Enable(false);
 			disabled.push_back(window);
@@ -140,6 +145,9 @@ int _RunWatched(const std::vector<std::string>& argv, std::string& output, std::
 		if (NativeWindow::IsLive(window))
 			window->Enable(true);
 	}
+	if (holder != nullptr && NativeWindow::IsLive(holder) && holder->IsVisible()
+	    && holder->IsEnabled())
+		holder->Activate();
 	output = std::move(run->output);
 	errors = std::move(run->errors);
 	return run->code;
@@ -147,8 +155,10 @@ int _RunWatched(const std::vector<std::string>& argv, std::string& output, std::
 
 } // namespace
 
-std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request)
+std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request, std::string* notStarted)
 {
+	if (notStarted != nullptr)
+		notStarted->clear();
 	if (Chooser chooser = _CurrentChooser()) {
 		std::optional<ChooserAnswer> answer = chooser(request);
 		if (answer.has_value() && answer->paths.empty())
@@ -165,6 +175,8 @@ std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request)
 	// zenity answers 0 with the choice; 1 is a cancel, anything else a failure to show. Its own
 	// warnings (dconf, the session bus) are passed on only with a failure.
 	const int code = _RunWatched(argv, output, errors);
+	if (code == kProgramNotStarted && notStarted != nullptr)
+		*notStarted = argv[0];
 	if (code != 0 && code != 1 && !errors.empty())
 		std::fputs(errors.c_str(), stderr);
 	if (code != 0)

@@ -38,8 +38,10 @@ struct ChooserAnswer {
 
 // Shows the chooser and waits for it; nothing when the user cancelled or no chooser could be
 // shown. On the interface thread the program keeps running its loop meanwhile (repaints,
-// timers, workers' sends) while its windows take no input.
-[[nodiscard]] std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request);
+// timers, workers' sends) while its windows take no input. When the chooser program could not
+// be started at all, notStarted (when given) receives its name; it is left empty otherwise.
+[[nodiscard]] std::optional<ChooserAnswer> RunChooser(
+    const ChooserRequest& request, std::string* notStarted = nullptr);
 
 using Chooser = std::function<std::optional<ChooserAnswer>(const ChooserRequest& request)>;
 // Replaces the chooser; an empty function restores zenity.

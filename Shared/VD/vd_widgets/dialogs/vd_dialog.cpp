@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_graphics.h"
@@ -94,6 +95,11 @@ void VD_Dialog::SetDefaultButtons(VD_Button* ok, VD_Button* cancel)
 {
 	fOKButton = ok;
 	fCancelButton = cancel;
+}
+
+bool VD_Dialog::IsKindOf(const char* name) const
+{
+	return (name != nullptr && std::strcmp(name, "VD_Dialog") == 0) || VD_Layer::IsKindOf(name);
 }
 
 void VD_Dialog::SetWindowName(const char* name)
@@ -189,6 +195,11 @@ void VD_Dialog::FitWindowToContent()
 		return;
 	const VD_Rect client = fWindow->GetClientFrame();
 	const VD_Rect content = Bounds();
+	if (fTakesContentSize) {
+		if (client.Width() != content.Width() || client.Height() != content.Height())
+			fWindow->SetContentSize(content.Width(), content.Height());
+		return;
+	}
 	if (client.Width() >= content.Width() && client.Height() >= content.Height())
 		return;
 	fWindow->SetContentSize(

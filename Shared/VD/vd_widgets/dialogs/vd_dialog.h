@@ -29,6 +29,8 @@ public:
 	VD_Dialog(const char* title, VD_Wnd* owner);
 	~VD_Dialog() override;
 
+	bool IsKindOf(const char* name) const override;
+
 	// Buttons' messages climb here: a pop-up with closeOnlyOnCancel closes on Cancel; every
 	// other message goes to the window.
 	void HandleMessage(VD_Message* message) override;
@@ -84,8 +86,12 @@ public:
 	// every other message.
 	bool HandleModalWindowMessage(VD_Message* message, bool quietValidation);
 	// The dialog's window grows where it is smaller than the laid-out dialog (a size stored from
-	// an earlier opening), so no control lies outside it.
+	// an earlier opening), so no control lies outside it; a dialog that takes its content's size
+	// also shrinks it to that size.
 	void FitWindowToContent();
+	// The window takes the laid-out dialog's size at every opening, whatever size an earlier
+	// opening stored: for a dialog whose content does not follow its window.
+	void SetTakesContentSize(bool takes) { fTakesContentSize = takes; }
 	// Called by a window of the dialog as it goes: the dialog forgets it.
 	void ForgetWindow(VD_Wnd* window)
 	{
@@ -175,6 +181,7 @@ private:
 	VD_String fWindowName;
 	bool fIgnoresReturn = false;
 	bool fQuietValidation = false;
+	bool fTakesContentSize = false;
 	bool fRunEnded = false;
 	int32_t fRunResult = -1;
 	// The last step found nothing to do and waited; the next one handles what came.

@@ -1116,7 +1116,7 @@ void VD_Menu::MouseDownOutside(VD_Point point, int32_t button, int32_t modifiers
 	else if (window != nullptr)
 		window->RemoveLayer(this);
 	if (fMenuBar != nullptr)
-		fMenuBar->MenuClosed();
+		fMenuBar->MenuClosed(true);
 	if (fPopupControl != nullptr)
 		fPopupControl->MenuClosed();
 	if (!ownWindow && shownIn != nullptr) {

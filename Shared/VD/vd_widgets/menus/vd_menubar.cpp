@@ -113,14 +113,19 @@ bool VD_MenuBar::MenuHasShortcut(int32_t menu, uint8_t key, int32_t modifiers)
 	return found != nullptr && found->HasShortcut(char(key), modifiers);
 }
 
-void VD_MenuBar::MenuClosed()
+void VD_MenuBar::MenuClosed(bool byPress)
 {
-	fLastClosed = fOpenIndex;
+	// Only a press can reach the bar as the press that closed the menu: a menu closed by a key
+	// or a choice leaves the next press to open a menu at once.
+	fLastClosed = byPress ? fOpenIndex : -1;
 	fOpenIndex = -1;
 	fTracking = false;
 	_MenuClosedHook();
 	Redraw(true);
-	fCloseClock.Start();
+	if (byPress)
+		fCloseClock.Start();
+	else
+		(void)fCloseClock.Stop();
 }
 
 // #pragma mark - Titles

@@ -40,8 +40,9 @@ public:
 	// Runs the layer's menu-update hook first.
 	bool HasShortcut(char key, int32_t modifiers);
 	bool MenuHasShortcut(int32_t menu, uint8_t key, int32_t modifiers) override;
-	// Called by a menu of the bar when it closes.
-	void MenuClosed();
+	// Called by a menu of the bar when it closes; byPress when a press outside it closed it (the
+	// press then reaching the bar is that press, not a new one).
+	void MenuClosed(bool byPress = false);
 
 	int32_t TitleAt(VD_Point point) const;
 	VD_Rect TitleRect(int32_t index) const;

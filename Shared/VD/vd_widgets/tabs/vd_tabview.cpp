@@ -276,6 +276,12 @@ void VD_TabView::LayoutCurrentView()
 	current->MoveTo(x, top);
 }
 
+VD_Point VD_TabView::PageSize() const
+{
+	return VD_Point(std::max(Width() - 2 * Inset(), 1),
+	    std::max(Height() - fTabHeight - (fFlush ? 3 : 16), 1));
+}
+
 VD_Point VD_TabView::PreferredSize()
 {
 	int32_t viewWidth = 1;

@@ -44,6 +44,9 @@ public:
 	// follows. Nothing for a view without a tab.
 	void SetLabelOfView(VD_View* view, const char* label);
 	void LayoutCurrentView();
+	// The room a page has below the tabs, inside the insets (what PreferredSize adds around a
+	// page taken away).
+	VD_Point PageSize() const;
 
 	int32_t CurrentTab() const { return fCurrentTab; }
 	int32_t TabCount() const { return fTabCount; }

@@ -54,6 +54,9 @@ struct WorkspaceSeen {
 	// The window's client size, and how far its middle lies from the screen's.
 	int32_t width = 0;
 	int32_t height = 0;
+	// The laid-out dialog's size.
+	int32_t contentWidth = 0;
+	int32_t contentHeight = 0;
 	int32_t offCentreX = 0;
 	int32_t offCentreY = 0;
 	// The information text's field and the lines of text the screen shows in it.
@@ -104,7 +107,7 @@ protected:
 	// Opens the dialog through its command; during the run, the step (if any) runs once it is
 	// shown, then, once the screen shows the template view, what it shows is taken and the
 	// dialog cancelled.
-	WorkspaceSeen Run(const std::function<void()>& whileShown)
+	WorkspaceSeen Run(const std::function<void()>& whileShown, bool templates = true)
 	{
 		auto seen = std::make_shared<WorkspaceSeen>();
 		auto look = [this, seen] {
@@ -120,6 +123,8 @@ protected:
 				seen->differing = DifferingFromSurface(screen, native);
 				seen->width = native.Width();
 				seen->height = native.Height();
+				seen->contentWidth = dialog->Bounds().Width();
+				seen->contentHeight = dialog->Bounds().Height();
 				// The middle of the work area of the main window's monitor, which the dialog is
 				// centred in.
 				MonitorInfo monitor;
@@ -127,6 +132,11 @@ protected:
 				                                                               : ScreenWorkArea();
 				seen->offCentreX = native.X() + native.Width() / 2 - (area.left + area.right) / 2;
 				seen->offCentreY = native.Y() + native.Height() / 2 - (area.top + area.bottom) / 2;
+				if (!seen->templates) {
+					VD_Message cancel(VD_Dialog::MSG_CANCEL);
+					dialog->HandleMessage(&cancel);
+					return;
+				}
 				const VD_Rect frame = dialog->InfoText()->GetLayerFrame();
 				const VD_Point corner = dialog->LayerToWindow(frame.LeftTop());
 				seen->info = VD_Rect(corner.x, corner.y, corner.x + frame.Width() - 1,
@@ -139,10 +149,10 @@ protected:
 			VD_Message cancel(VD_Dialog::MSG_CANCEL);
 			dialog->HandleMessage(&cancel);
 		};
-		auto templatesShown = [this] {
+		auto templatesShown = [this, templates] {
 			KovoWorkspaceDialog* dialog = ShownWorkspaceDialog();
 			VD_BaseImage screen;
-			return dialog != nullptr && dialog->ShowsTemplates() && CaptureScreen(screen)
+			return dialog != nullptr && dialog->ShowsTemplates() == templates && CaptureScreen(screen)
 			    && DifferingFromSurface(screen, *dialog->DialogWindow()->GetHWND()) == 0;
 		};
 		When(OrAfter([] { return ShownWorkspaceDialog() != nullptr; }, 30),
@@ -193,6 +203,29 @@ TEST_F(WorkspaceOnDisplay, ATemplateAppearingShowsTheTemplateViewWithItsButtonsI
 	EXPECT_EQ(again.infoLines, 3);
 	EXPECT_LE(std::abs(again.offCentreX), 1);
 	EXPECT_LE(std::abs(again.offCentreY), 1);
+}
+
+// Opened with a template (the window grows and stores that shape), then without one: the window
+// takes the empty view's size again, and the screen shows every pixel of it as the window drew
+// it (no part of other windows shows through below the view).
+TEST_F(WorkspaceOnDisplay, OpenedAgainWithoutTemplatesItTakesTheEmptyViewsSize)
+{
+	const std::string templates = fFolder.File("content/Workspace Templates");
+	std::filesystem::create_directories(templates + "/Cartoon/scenes");
+	const WorkspaceSeen first = Run({});
+	ASSERT_TRUE(first.opened);
+	ASSERT_TRUE(first.templates);
+	EXPECT_EQ(first.width, first.contentWidth);
+	EXPECT_EQ(first.height, first.contentHeight);
+
+	std::filesystem::remove_all(templates + "/Cartoon");
+	const WorkspaceSeen again = Run({}, false);
+	ASSERT_TRUE(again.opened);
+	EXPECT_FALSE(again.templates);
+	EXPECT_LT(again.contentHeight, first.contentHeight);
+	EXPECT_EQ(again.width, again.contentWidth);
+	EXPECT_EQ(again.height, again.contentHeight);
+	EXPECT_EQ(again.differing, 0);
 }
 
 } // namespace

@@ -389,6 +389,9 @@ TEST_F(LayerSettingsImageTest, APhotoshopSourceShowsTheLayerPickedFromIt)
 						continue;
 					*shown = true;
 					EXPECT_EQ(dialog->List()->CountEntries(), 3);
+					// A row shown selected can be taken with OK at once; with none, OK waits.
+					EXPECT_EQ(dialog->List()->FirstSelectedIndex() >= 0,
+					    dialog->OKButton()->IsEnabled());
 					if (row >= 0)
 						dialog->List()->ClickEntry(row, 0);
 					VD_Message end(row >= 0 ? VD_Dialog::MSG_OK : VD_Dialog::MSG_CANCEL);

@@ -34,6 +34,7 @@
 #include "vd_platform/window/vdp_windowsystemfake.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_guibase/views/vd_splitview.h"
+#include "vd_widgets/scrolling/vd_scrollbar.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/controls/vd_dynamictext.h"
 #include "vd_widgets/controls/vd_staticpicture.h"
@@ -513,6 +514,42 @@ TEST_F(LibraryPanelTest, WithoutStoredWidthsTheColumnsShowTheirTextsWhole)
 	}
 	EXPECT_STREQ(shown("Name")->Text().Buffer(), "Factory Content Library");
 	EXPECT_STREQ(shown("Kind")->Text().Buffer(), "Library Folder");
+	ClosePanel();
+}
+
+// At the panel's first size the columns are wider than the table: its horizontal scroll bar
+// shows, and scrolled to its end it brings the Date Modified column whole into the rows area.
+TEST_F(LibraryPanelTest, ColumnsWiderThanTheTableShowTheHorizontalScrollBar)
+{
+	OpenPanel();
+	fPanel->SetSize(400, 480);
+	ClearLocations();
+	const std::string factory = Folder("factory");
+	Content()->InitLibraryItem(*AddLocation(factory), factory.c_str(), LIBKIND_LOCATION);
+	VD_Table* table = Content()->LibraryTable();
+	table->ReloadData();
+	DrawAll();
+	Pump();
+	int32_t columns = 0;
+	for (int32_t i = 0; i < table->ColumnCount(); i++)
+		columns += table->ColumnAt(i)->width;
+	ASSERT_GT(columns, table->Width());
+	VD_ScrollBar* bar = table->HorizontalScrollBar();
+	ASSERT_NE(bar, nullptr);
+	// The bar and each view holding it lie inside the view around them, up to the panel: no
+	// part of the bar is cut away.
+	for (VD_View* view = bar; view != fPanel && view->Parent() != nullptr; view = view->Parent()) {
+		SCOPED_TRACE(view->ClassName());
+		const VD_Rect frame = view->Frame();
+		EXPECT_GE(frame.left, 0);
+		EXPECT_GE(frame.top, 0);
+		EXPECT_LE(frame.right, view->Parent()->Width() - 1);
+		EXPECT_LE(frame.bottom, view->Parent()->Height() - 1);
+	}
+	int32_t minimum = 0;
+	int32_t maximum = 0;
+	bar->GetRange(minimum, maximum);
+	EXPECT_GE(maximum, columns - table->RowsArea().Width());
 	ClosePanel();
 }
 
