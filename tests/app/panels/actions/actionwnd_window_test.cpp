@@ -57,6 +57,30 @@ protected:
 		mainpanel::SetMaker(mainpanel::kActions, nullptr);
 		KovoWndCommandFixture::TearDown();
 	}
+	// A new document whose current layer is a bone layer of one bone, at frame 12; the bone's
+	// angle channel holds "wave" (as a file or another layer's editing can leave it), which
+	// the layer's list does not name.
+	K_Bone* NewDocumentWithAWaveOnABone(BoneLayer*& bones)
+	{
+		fMain->NewDocument();
+		Pump();
+		KovoDoc* document = fMain->CurrentDocument();
+		if (document == nullptr)
+			return nullptr;
+		auto owned = std::make_unique<BoneLayer>();
+		bones = owned.get();
+		(void)document->AddLayer(std::move(owned));
+		K_Bone* bone = bones->Skeleton()->AddBone(0);
+		bone->fAnimPos.SetValue(0, VD_Vector2(0.0f, 0.0f));
+		bone->fAnimAngle.SetValue(0, 0.0f);
+		bone->fLength = 0.5f;
+		bones->Skeleton()->UpdateBoneMatrix(-1);
+		bone->fAnimAngle.ActivateAction("wave");
+		bone->fAnimAngle.ActivateAction(nullptr);
+		document->SetCurrentLayer(bones);
+		document->Refresh(12, true, false);
+		return bone;
+	}
 	void SendToPanel(int32_t code)
 	{
 		VD_Message message(code);
@@ -143,23 +167,9 @@ TEST_F(ActionWndWindowTest, AnActionOnTheBoneChannelsShowsOnceABoneIsMovedWithTh
 	bed.manager->LoadScripts();
 	MainLayer* main = fMain->GetMainLayer();
 	main->SetScriptManager(bed.manager.get());
-	fMain->NewDocument();
-	Pump();
-	KovoDoc* document = fMain->CurrentDocument();
-	ASSERT_NE(document, nullptr);
-	auto owned = std::make_unique<BoneLayer>();
-	BoneLayer* bones = owned.get();
-	(void)document->AddLayer(std::move(owned));
-	K_Bone* bone = bones->Skeleton()->AddBone(0);
-	bone->fAnimPos.SetValue(0, VD_Vector2(0.0f, 0.0f));
-	bone->fAnimAngle.SetValue(0, 0.0f);
-	bone->fLength = 0.5f;
-	bones->Skeleton()->UpdateBoneMatrix(-1);
-	// The channel holds "wave" (as a file or another layer's editing can leave it).
-	bone->fAnimAngle.ActivateAction("wave");
-	bone->fAnimAngle.ActivateAction(nullptr);
-	document->SetCurrentLayer(bones);
-	document->Refresh(12, true, false);
+	BoneLayer* bones = nullptr;
+	K_Bone* bone = NewDocumentWithAWaveOnABone(bones);
+	ASSERT_NE(bone, nullptr);
 	ASSERT_FALSE(bones->HasAction("wave"));
 	Command(3692);
 	auto* panel = static_cast<ActionWnd*>(fMain->Panel(mainpanel::kActions));
@@ -230,20 +240,9 @@ TEST_F(ActionWndWindowTest, AnActionOnTheBoneChannelsShowsOnceABoneIsTurnedWitho
 	for (const Route& route :
 	    {Route {"the options bar", -40000, true}, Route {"the Scripts menu", 3400, false}}) {
 		SCOPED_TRACE(route.name);
-		fMain->NewDocument();
-		Pump();
-		KovoDoc* document = fMain->CurrentDocument();
-		ASSERT_NE(document, nullptr);
-		auto owned = std::make_unique<BoneLayer>();
-		BoneLayer* bones = owned.get();
-		(void)document->AddLayer(std::move(owned));
-		K_Bone* bone = bones->Skeleton()->AddBone(0);
-		bone->fLength = 0.5f;
-		bones->Skeleton()->UpdateBoneMatrix(-1);
-		bone->fAnimAngle.ActivateAction("wave");
-		bone->fAnimAngle.ActivateAction(nullptr);
-		document->SetCurrentLayer(bones);
-		document->Refresh(12, true, false);
+		BoneLayer* bones = nullptr;
+		K_Bone* bone = NewDocumentWithAWaveOnABone(bones);
+		ASSERT_NE(bone, nullptr);
 		if (fMain->Panel(mainpanel::kActions) == nullptr)
 			Command(3692);
 		auto* panel = static_cast<ActionWnd*>(fMain->Panel(mainpanel::kActions));
