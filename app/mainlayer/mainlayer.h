@@ -456,6 +456,9 @@ private:
 	bool _DispatchRanges(VD_Message* message, const CommandContext& context);
 	void _RunCommand(const CommandRow& row, VD_Message* message, const CommandContext& context);
 	void _HandleRefresh(VD_Message* message);
+	// The current bone layer takes in the action names its channels carry; the Actions panel
+	// follows.
+	void _ActionsFollowBones();
 	// Reload Scripts (mainlayer_scriptsmenu.cpp).
 	void _ReloadScriptsCommand(int32_t code, const CommandContext& context);
 	// Preview Animation (mainlayer_preview.cpp).

@@ -288,6 +288,8 @@ bool MainLayer::_DispatchRanges(VD_Message* message, const CommandContext& conte
 			return true;
 		ScriptInterface si(context.document, fCurrentView);
 		fCurrentTool->HandleMessage(si, fCurrentView, code);
+		// A value typed into the options bar can move bones as a drag does.
+		_ActionsFollowBones();
 		SendMessage(kRedrawAll);
 		return true;
 	}
@@ -374,6 +376,15 @@ void MainLayer::_RunCommand(
 	SendMessage(kPanelsUpdate);
 }
 
+void MainLayer::_ActionsFollowBones()
+{
+	// Moving bones can key actions that the bone layer's list does not name yet.
+	if (KovoLayer* layer = fDoc != nullptr ? fDoc->CurrentLayer() : nullptr;
+	    layer != nullptr && layer->IsBoneType())
+		layer->CollectActionNames();
+	ActionWnd::FollowMainLayerRefresh(WindowPanel(mainpanel::kActions));
+}
+
 void MainLayer::_HandleRefresh(VD_Message* message)
 {
 	switch (message->fWhat) {
@@ -391,11 +402,7 @@ void MainLayer::_HandleRefresh(VD_Message* message)
 		// The controls first: their bone deselection asks the bone groups aloud, before the
 		// walk over the channels below settles the groups' visibility quietly.
 		UpdateControls();
-		// Moving bones can key actions that the bone layer's list does not name yet.
-		if (KovoLayer* layer = fDoc != nullptr ? fDoc->CurrentLayer() : nullptr;
-		    layer != nullptr && layer->IsBoneType())
-			layer->CollectActionNames();
-		ActionWnd::FollowMainLayerRefresh(WindowPanel(mainpanel::kActions));
+		_ActionsFollowBones();
 		if (fCurrentView != nullptr && fCurrentView->AcceptsFocus()) {
 			SetFocusView(fCurrentView);
 			fCurrentView->SetFocus(true);

@@ -411,6 +411,11 @@ bool KovoWnd::_ToMainLayer(VD_Message* message)
 	// out go to it.
 	if (fMainLayer == nullptr)
 		return false;
+	// The widgets of the tool-options bar: the current tool's.
+	if (message->fWhat >= -40000 && message->fWhat <= -30000) {
+		fMainLayer->HandleMessage(message);
+		return true;
+	}
 	switch (message->fWhat) {
 	case kRedrawAll:
 		fMainLayer->RedrawViewports();

@@ -57,6 +57,30 @@ protected:
 		mainpanel::SetMaker(mainpanel::kActions, nullptr);
 		KovoWndCommandFixture::TearDown();
 	}
+	// A new document whose current layer is a bone layer of one bone, at frame 12; the bone's
+	// angle channel holds "wave" (as a file or another layer's editing can leave it), which
+	// the layer's list does not name.
+	K_Bone* NewDocumentWithAWaveOnABone(BoneLayer*& bones)
+	{
+		fMain->NewDocument();
+		Pump();
+		KovoDoc* document = fMain->CurrentDocument();
+		if (document == nullptr)
+			return nullptr;
+		auto owned = std::make_unique<BoneLayer>();
+		bones = owned.get();
+		(void)document->AddLayer(std::move(owned));
+		K_Bone* bone = bones->Skeleton()->AddBone(0);
+		bone->fAnimPos.SetValue(0, VD_Vector2(0.0f, 0.0f));
+		bone->fAnimAngle.SetValue(0, 0.0f);
+		bone->fLength = 0.5f;
+		bones->Skeleton()->UpdateBoneMatrix(-1);
+		bone->fAnimAngle.ActivateAction("wave");
+		bone->fAnimAngle.ActivateAction(nullptr);
+		document->SetCurrentLayer(bones);
+		document->Refresh(12, true, false);
+		return bone;
+	}
 	void SendToPanel(int32_t code)
 	{
 		VD_Message message(code);
@@ -143,23 +167,9 @@ TEST_F(ActionWndWindowTest, AnActionOnTheBoneChannelsShowsOnceABoneIsMovedWithTh
 	bed.manager->LoadScripts();
 	MainLayer* main = fMain->GetMainLayer();
 	main->SetScriptManager(bed.manager.get());
-	fMain->NewDocument();
-	Pump();
-	KovoDoc* document = fMain->CurrentDocument();
-	ASSERT_NE(document, nullptr);
-	auto owned = std::make_unique<BoneLayer>();
-	BoneLayer* bones = owned.get();
-	(void)document->AddLayer(std::move(owned));
-	K_Bone* bone = bones->Skeleton()->AddBone(0);
-	bone->fAnimPos.SetValue(0, VD_Vector2(0.0f, 0.0f));
-	bone->fAnimAngle.SetValue(0, 0.0f);
-	bone->fLength = 0.5f;
-	bones->Skeleton()->UpdateBoneMatrix(-1);
-	// The channel holds "wave" (as a file or another layer's editing can leave it).
-	bone->fAnimAngle.ActivateAction("wave");
-	bone->fAnimAngle.ActivateAction(nullptr);
-	document->SetCurrentLayer(bones);
-	document->Refresh(12, true, false);
+	BoneLayer* bones = nullptr;
+	K_Bone* bone = NewDocumentWithAWaveOnABone(bones);
+	ASSERT_NE(bone, nullptr);
 	ASSERT_FALSE(bones->HasAction("wave"));
 	Command(3692);
 	auto* panel = static_cast<ActionWnd*>(fMain->Panel(mainpanel::kActions));
@@ -187,5 +197,71 @@ TEST_F(ActionWndWindowTest, AnActionOnTheBoneChannelsShowsOnceABoneIsMovedWithTh
 	EXPECT_TRUE(panel->List()->SetSelItem("wave", false, false));
 
 	main->SetCurrentTool(nullptr);
+	main->SetScriptManager(nullptr);
+}
+
+// A bone turned by a value typed into the tool-options bar, or by a script of the Scripts
+// menu, also brings the actions its channels carry into the panel.
+TEST_F(ActionWndWindowTest, AnActionOnTheBoneChannelsShowsOnceABoneIsTurnedWithoutADrag)
+{
+	const char* turn = "local b = moho:Skeleton():Bone(0)\n"
+	                   "b.fAngle = 1\n"
+	                   "b.fAnimAngle:SetValue(moho.layerFrame, 1)\n"
+	                   "moho:Skeleton():UpdateBoneMatrix(-1)\n";
+	TempFolder folder;
+	ScriptingTestBed bed;
+	bed.host.applicationScripts = folder.Folder("app");
+	bed.host.userContent = folder.Folder("user");
+	folder.Folder("app/Tool");
+	folder.Folder("user/Scripts/Menu");
+	folder.Write("app/Tool/turn.lua",
+	    std::string("ScriptName = \"T_turn\"\nT_turn = {}\n"
+	                "function T_turn:OnMouseDown(moho, event) end\n"
+	                "function T_turn:HandleMessage(moho, view, msg)\n")
+	        + turn + "end\n");
+	folder.Write("user/Scripts/Menu/turn.lua",
+	    std::string("ScriptName = \"M_turn\"\nM_turn = {}\n"
+	                "function M_turn:UILabel() return \"Turn\" end\n"
+	                "function M_turn:Run(moho)\n")
+	        + turn + "end\n");
+	bed.manager->LoadScripts();
+	MainLayer* main = fMain->GetMainLayer();
+	main->SetScriptManager(bed.manager.get());
+	ToolScript* tool = bed.manager->FindToolScript("turn");
+	ASSERT_NE(tool, nullptr);
+	ASSERT_EQ(bed.manager->MenuScripts().size(), 1u);
+
+	// The options bar's widgets send through the window; the menu bar is the main layer's.
+	struct Route {
+		const char* name;
+		int32_t code;
+		bool toWindow;
+	};
+	for (const Route& route :
+	    {Route {"the options bar", -40000, true}, Route {"the Scripts menu", 3400, false}}) {
+		SCOPED_TRACE(route.name);
+		BoneLayer* bones = nullptr;
+		K_Bone* bone = NewDocumentWithAWaveOnABone(bones);
+		ASSERT_NE(bone, nullptr);
+		if (fMain->Panel(mainpanel::kActions) == nullptr)
+			Command(3692);
+		auto* panel = static_cast<ActionWnd*>(fMain->Panel(mainpanel::kActions));
+		ASSERT_NE(panel, nullptr);
+		ASSERT_FALSE(bones->HasAction("wave"));
+		main->SetCurrentTool(tool);
+		ASSERT_EQ(main->CurrentTool(), tool);
+		ASSERT_NE(main->CurrentView(), nullptr);
+
+		VD_Message message(route.code);
+		if (route.toWindow)
+			fMain->HandleMessage(&message);
+		else
+			main->HandleMessage(&message);
+		Pump();
+		EXPECT_TRUE(bone->fAnimAngle.HasKey(12)) << "the bone turned";
+		EXPECT_TRUE(bones->HasAction("wave"));
+		EXPECT_TRUE(panel->List()->SetSelItem("wave", false, false));
+		main->SetCurrentTool(nullptr);
+	}
 	main->SetScriptManager(nullptr);
 }

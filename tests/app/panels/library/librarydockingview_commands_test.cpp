@@ -27,6 +27,7 @@
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
+#include "lib_kovo/vector/meshlayer.h"
 #include "panels/library/librarycontentview.h"
 #include "panels/library/libraryitem.h"
 #include "panels/library/librarythumbnails.h"
@@ -1086,14 +1087,23 @@ TEST_F(LibraryCommandsTest, SavingABoneLayerWithGroupsSendsNoBoneGroupNotice)
 	group->AddBone(0);
 	group->AddBone(1);
 	group->fActiveBone.SetValue(0, 1.0f);
+	// An arm on each bone: the copy asks its group which one shows.
+	for (int32_t i = 0; i < 2; i++) {
+		auto arm = std::make_unique<MeshLayer>();
+		arm->SetLayerParentBone(i);
+		bones->AddLayer(std::move(arm), true);
+	}
+	document.RebuildLayerOrder();
 	document.SetCurrentLayer(bones);
+	document.SetCurFrame(3);
 	// The layer itself has told of its group's choice already.
 	(void)skeleton.Bone(0)->IsGroupVisible(false);
 	fPanel->SetCurrentDocument(&document);
 	Select(Item(Folder("Saved"), LIBKIND_FOLDER));
 
 	BoneGroupNoticeCounter notices;
-	fPanel->SaveLayerIntoLibrary();
+	VD_Message save(LibraryDockingView::kImportButton);
+	fPanel->HandleMessage(&save);
 	WaitForTasks();
 	EXPECT_TRUE(fs::is_regular_file(Path("Saved/Rig/Rig.kovo")));
 	EXPECT_TRUE(fs::is_regular_file(Path("Saved/Rig/_LibraryData/Rig.png")));

@@ -27,6 +27,8 @@ struct StubTool {
 	std::string description = "Describes the tool";
 	// A spacer entry in its group (name unused).
 	bool spacer = false;
+	// Script text appended to the tool's file (its definitions replace the stub's).
+	std::string lua;
 };
 
 // Writes the tools and their list under folder/Tool.
@@ -68,6 +70,7 @@ inline void WriteStubTools(const TempFolder& folder, const std::vector<StubTool>
 			text += "function " + n + ":Run(si) table.insert(TW_Runs, \"" + n + "\") end\n";
 		else
 			text += "function " + n + ":OnMouseDown(si, event) end\n";
+		text += tool.lua;
 		folder.Write("Tool/" + n + ".lua", text);
 		if (tool.icon) {
 			std::filesystem::copy_file(std::string(KOVO_SHIPPED_RESOURCES)

@@ -16,6 +16,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
+#include "mainlayer/statusbar.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
 #include "panels/tools/toolwnd_fixture.h"
@@ -512,6 +513,58 @@ TEST_F(ToolWndTest, ACurrentLayerChangeShowsTheToolsThatApplyAndLeavesOneChecked
 	EXPECT_EQ(panel->ToolBarAt(0)->ButtonMessage(1), 0);
 	ASSERT_EQ(Checked().size(), 1u);
 	EXPECT_NE(Current(), "T0");
+}
+
+// A docked panel that grows when more tools apply gets its room: the window grows under it.
+TEST_F(ToolWndTest, MoreToolsApplyingGrowTheWindowUnderTheDockedPanel)
+{
+	std::vector<StubTool> tools;
+	for (int32_t g = 0; g < 12; g++) {
+		const std::vector<StubTool> group = StubGroup("G" + std::to_string(g), 2, 2 * g);
+		tools.insert(tools.end(), group.begin(), group.end());
+	}
+	ToolWnd& docked = Open(tools);
+	ASSERT_TRUE(docked.IsDocked());
+	const auto relevant = [&](bool on) {
+		for (int32_t i = 2; i < 24; i++)
+			scripts.SetRelevant("T" + std::to_string(i), on);
+		// The Layers panel tells the window that another layer is current.
+		VD_Message changed(MainLayer::kCurrentLayerChanged);
+		fMain->HandleMessage(&changed);
+		Pump();
+	};
+	relevant(false);
+	const int32_t shortPanel = docked.GetLayerFrame().bottom;
+	const int32_t width = fMain->GetClientFrame().Width();
+	fMain->SetContentSize(width, shortPanel + 40);
+	Pump();
+	const int32_t before = fMain->GetClientFrame().Height();
+	relevant(true);
+	ASSERT_GT(docked.GetLayerFrame().bottom, before) << "the panel no longer fits";
+	EXPECT_GT(fMain->GetClientFrame().Height(), docked.GetLayerFrame().bottom);
+	EXPECT_EQ(fMain->GetClientFrame().Width(), width);
+}
+
+// With the Tools panel closed, a change of the tools that apply chooses the current tool again:
+// the status bar says what it does now.
+TEST_F(ToolWndTest, WithoutThePanelTheCurrentToolIsChosenAgainWhenTheToolsThatApplyChange)
+{
+	std::vector<StubTool> tools = ToolWndTwoGroups();
+	tools[0].lua = "function T0:Description() return TW_Said or \"first\" end\n";
+	Open(tools);
+	Send(kToolWndCmd);
+	ASSERT_EQ(Current(), "T0");
+	ASSERT_STREQ(Main()->GetStatusBar()->Text().Buffer(), "first");
+	Command(3684);
+	ASSERT_EQ(fMain->Panel(mainpanel::kTools), nullptr);
+
+	ASSERT_EQ(scripts.bed.Run("TW_Said = \"second\""), "");
+	scripts.SetRelevant("T3", false);
+	VD_Message changed(MainLayer::kCurrentLayerChanged);
+	fMain->HandleMessage(&changed);
+	Pump();
+	EXPECT_EQ(Current(), "T0");
+	EXPECT_STREQ(Main()->GetStatusBar()->Text().Buffer(), "second");
 }
 
 TEST_F(ToolWndTest, BeginnersModeToggledLaysThePanelOutAgain)
