@@ -178,6 +178,8 @@ void MainLayer::PanelResized(VD_DockingView* palette)
 		palette->SetSize(content->Width(), content->Height());
 	}
 	ArrangePanels();
+	// The panels beside it moved: a narrower panel leaves its old place to them to draw.
+	_RedrawAll();
 }
 
 void MainLayer::PanelRetitled(VD_DockingView* palette)

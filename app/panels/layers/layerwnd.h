@@ -506,6 +506,8 @@ private:
 
 	// The width the panel last took to show its columns; -1 before the first fit.
 	int32_t fFittedWidth = -1;
+	// The panel's width before its first fit, the least the fits give it.
+	int32_t fUnfittedWidth = 0;
 	int32_t fReloadSuspended = 0;
 	bool fReloadPending = false;
 	bool fLayerChange = false;

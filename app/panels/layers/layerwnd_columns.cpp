@@ -565,20 +565,29 @@ void LayerWnd::_FitWidthToColumns()
 	auto* main = fTable != nullptr ? dynamic_cast<MainLayer*>(DockedLayer()) : nullptr;
 	if (main == nullptr || fTable->ColumnCount() == 0)
 		return;
-	// A width the user gave the right column is theirs: the panel only grows while it keeps the
-	// width it last took for its columns.
+	// A width the user gave the right column is theirs: the panel follows its columns only while
+	// it keeps the width it last took for them, and never gets narrower than it was before.
 	if (fFittedWidth >= 0 && Width() != fFittedWidth)
 		return;
-	// A column's rectangle reaches to the next column's left edge.
-	const int32_t columns
-	    = fTable->ColumnRect(fTable->ColumnCount() - 1).right - fTable->ColumnRect(0).left;
-	const int32_t missing = columns - fTable->RowsArea().Width();
-	fFittedWidth = Width();
-	if (missing <= 0)
-		return;
-	fFittedWidth = Width() + missing;
-	SetSize(fFittedWidth, Height());
-	main->PanelResized(this);
+	if (fFittedWidth < 0)
+		fUnfittedWidth = Width();
+	// The scroll bars come and go with the width (a horizontal bar takes height from the rows,
+	// which may then need a vertical one): the columns are measured again in the table laid out
+	// at the width taken, until it holds them.
+	for (int32_t round = 0; round < 3; round++) {
+		fTable->UpdateLayout();
+		// A column's rectangle reaches to the next column's left edge.
+		const int32_t columns
+		    = fTable->ColumnRect(fTable->ColumnCount() - 1).right - fTable->ColumnRect(0).left;
+		const int32_t wanted
+		    = std::max(fUnfittedWidth, Width() + columns - fTable->RowsArea().Width());
+		fFittedWidth = Width();
+		if (wanted == Width())
+			return;
+		SetSize(wanted, Height());
+		main->PanelResized(this);
+		fFittedWidth = Width();
+	}
 }
 
 // #pragma mark - Showing columns and sorting

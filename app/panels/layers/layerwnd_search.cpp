@@ -220,6 +220,8 @@ void LayerWnd::_BuildSearchBar()
 	kindMenu->SetPopupControl(fSearchKindPopup);
 	fSearchKindPopup->MoveTo(2, top);
 	AddChild(fSearchKindPopup);
+	// The pop-up's mark and margins take more than the 20 units: each label shows whole.
+	fSearchKindWidth = std::max(fSearchKindWidth, fSearchKindPopup->WidthForItems());
 
 	fSearchField = new VD_TextControl(kLayerWndValueWidth, "", kSearchText, FIELD_TEXT,
 	    FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_TOP);
@@ -271,9 +273,11 @@ void LayerWnd::LayoutSearchBar(bool quiet)
 		return;
 	const int32_t W = Width() - 1;
 	const int32_t kind = _CheckedSearchKind();
+	// Beside a text field the chosen kind's label still shows whole.
 	const int32_t kindWidth = Width() < kLayerWndNarrowPanel
 	    ? kLayerWndNarrowKindWidth
-	    : std::min(fSearchKindWidth, W - 131);
+	    : std::max(std::min(fSearchKindWidth, W - 131),
+	        fSearchKindPopup->WidthForLabel(fSearchKindPopup->CurrentLabel().Buffer()));
 	fSearchKindPopup->SetSize(kindWidth, fSearchKindPopup->Height());
 	const VD_Rect kindFrame = fSearchKindPopup->Frame();
 	const int32_t top = kindFrame.top;

@@ -44,6 +44,7 @@
 #include "vd_widgets/dialogs/vd_dialog.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_menubar.h"
+#include "vd_widgets/menus/vd_popupmenu.h"
 #include "vd_widgets/tables/vd_tablecolumn.h"
 #include "vd_widgets/tables/vd_tableview.h"
 #include "vd_widgets/tabs/vd_tabbar.h"
@@ -795,4 +796,62 @@ TEST_F(PanelUpkeepTest, AChangeOfTheToolsThatApplyUpdatesTheWholeTimeline)
 	const std::vector<int32_t>& codes = UpkeepTimelineRecorder::Codes();
 	EXPECT_NE(std::find(codes.begin(), codes.end(), 1007), codes.end());
 	EXPECT_EQ(fScripts.bed.manager->VisibleTools().size(), UpkeepTools().size() - 1);
+}
+
+// Layers added one by one until the rows need a scroll bar, then taken back: at every count the
+// docked Layers panel shows its columns whole, is no wider than they need (no empty strip right
+// of the last column), and is back at its first width once the layers have gone.
+TEST_F(PanelUpkeepTest, TheLayersPanelsWidthFollowsItsColumnsBothWays)
+{
+	LayerWnd* layers = Layers();
+	VD_Table* table = layers->Table();
+	const auto columnsWidth = [table] {
+		return table->ColumnRect(table->ColumnCount() - 1).right - table->ColumnRect(0).left;
+	};
+	const int32_t first = layers->Width();
+	const auto check = [&] {
+		DrawWindow();
+		EXPECT_LE(columnsWidth(), table->RowsArea().Width());
+		if (layers->Width() > first) {
+			EXPECT_EQ(columnsWidth(), table->RowsArea().Width());
+		}
+	};
+	bool scrolled = false;
+	int32_t added = 0;
+	for (; added < 30 && !scrolled; added++) {
+		SCOPED_TRACE(::testing::Message() << added + 1 << " added");
+		LayersCommand(LayerWnd::kVectorLayer);
+		check();
+		scrolled = table->VerticalScrollBar() != nullptr;
+	}
+	EXPECT_TRUE(scrolled);
+	for (; added > 0; added--) {
+		SCOPED_TRACE(::testing::Message() << added - 1 << " left");
+		EditCommand(kUpkeepUndo);
+		check();
+	}
+	EXPECT_EQ(layers->Width(), first);
+}
+
+// The search kind pop-up shows its label whole in the panel at its first width, in one narrowed
+// by the user to its least, and for every kind chosen.
+TEST_F(PanelUpkeepTest, TheLayersPanelsSearchKindShowsItsLabelWhole)
+{
+	LayerWnd* layers = Layers();
+	VD_PopupMenu* kinds = layers->SearchKindPopup();
+	ASSERT_NE(kinds, nullptr);
+	VD_Point least;
+	VD_Point most;
+	layers->GetSizeLimits(least, most);
+	for (int32_t width : {layers->Width(), least.x}) {
+		layers->SetSize(width, layers->Height());
+		for (int32_t kind = LayerWnd::kSearchName; kind <= LayerWnd::kSearchComments; kind++) {
+			SCOPED_TRACE(::testing::Message() << "width " << width << ", kind " << kind);
+			layers->SetSearchContext(kind - LayerWnd::kSearchNoFilter);
+			DrawWindow();
+			EXPECT_GE(kinds->Width(), kinds->WidthForLabel(kinds->CurrentLabel().Buffer()))
+			    << kinds->CurrentLabel().Buffer();
+			EXPECT_LE(kinds->Frame().right, layers->Width() - 1);
+		}
+	}
 }

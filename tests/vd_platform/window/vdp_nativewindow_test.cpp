@@ -127,8 +127,12 @@ TEST_F(NativeWindowTest, InvalidationsOfAShownWindowCoalesceIntoOnePaint)
 	Drain();
 	EXPECT_TRUE(Codes(window).empty()) << "hidden windows are not painted";
 
+	// Painted as it appears, without waiting for the pump.
 	window->Show(false);
+	EXPECT_EQ(Codes(window).back(), vdp::kWmPaint);
+	sMessages.clear();
 	window->Invalidate({2, 3, 4, 4});
+	window->Invalidate({0, 0, 1, 1});
 	Drain();
 	const std::vector<uint32_t> codes = Codes(window);
 	EXPECT_EQ(std::count(codes.begin(), codes.end(), vdp::kWmPaint), 1);

@@ -28,6 +28,7 @@
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_dragdescription.h"
 #include "vd_base/foundation/vd_message.h"
+#include "vd_base/foundation/vd_progresshook.h"
 #include "vd_base/foundation/vd_thread.h"
 #include "vd_guibase/dragdrop/draginfo.h"
 #include "vd_guibase/shell/vd_app.h"
@@ -48,6 +49,7 @@
 #include "vd_widgets/dialogs/smartalertlayer.h"
 #include "vd_widgets/dialogs/smartalertwnd.h"
 #include "vd_widgets/dialogs/vd_alert.h"
+#include "vd_widgets/dialogs/vd_progresswnd.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_menubar.h"
 #include "vd_widgets/tables/table_testmodel.h"
@@ -469,6 +471,48 @@ int32_t DifferingPixels(VD_BaseImage& screen, const uint32_t* surface, const vdp
 			differing += row[x] != (surface[size_t(y) * size_t(screen.Width()) + x] | 0xFF000000u);
 	}
 	return differing;
+}
+
+// A long operation opens its progress window and goes on working on the interface thread, which
+// pumps no message until it ends: the window appears with its body already drawn, never as a
+// black rectangle waiting for its first paint.
+TEST_P(MenuBarFocusOnDisplay, AProgressWindowAppearsDrawn)
+{
+	const VD_ProgressWindowFunctions* before = ProgressWindowHook();
+	InstallWidgetProgressHook();
+	VD_ProgressWnd* progress = OpenProgressWindow("Kovo progress probe", 0, nullptr, nullptr);
+	ASSERT_NE(progress, nullptr);
+	vdp::NativeWindow* native = progress->GetHWND();
+	ASSERT_TRUE(native->IsVisible());
+	const ::Window shownWindow = FindNamed(fInput, "Kovo progress probe");
+	ASSERT_NE(shownWindow, 0u);
+	XWindowAttributes attributes {};
+	ASSERT_TRUE(xtest::WindowAttributes(fInput, shownWindow, attributes));
+	EXPECT_EQ(attributes.map_state, IsViewable);
+	XImage* shown = XGetImage(fInput, shownWindow, 0, 0, unsigned(native->Width()),
+	    unsigned(native->Height()), AllPlanes, ZPixmap);
+	ASSERT_NE(shown, nullptr);
+	VD_BaseImage screen;
+	ASSERT_EQ(screen.Allocate(native->Width(), native->Height(), 32), 0);
+	int32_t black = 0;
+	for (int32_t y = 0; y < native->Height(); y++) {
+		auto* row = reinterpret_cast<uint32_t*>(screen.RowAddress(y));
+		for (int32_t x = 0; x < native->Width(); x++) {
+			row[x] = uint32_t(XGetPixel(shown, x, y)) | 0xFF000000u;
+			black += row[x] == 0xFF000000u;
+		}
+	}
+	XDestroyImage(shown);
+	EXPECT_LT(black, native->Width() * native->Height() / 10);
+	EXPECT_EQ(
+	    DifferingPixels(screen, native->Surface(), {0, 0, native->Width(), native->Height()}), 0);
+	InitImageFiles();
+	const std::string path = ::testing::TempDir() + "kovo_display_progress.png";
+	EXPECT_EQ(SaveImageFile(path.c_str(), &screen), 0);
+	std::printf("[ image    ] %s\n", path.c_str());
+	CloseProgressWindow(progress);
+	Settle();
+	SetProgressWindowHook(before);
 }
 
 // What the X screen shows of the window is what the window drew (a slider, a text with an

@@ -181,7 +181,9 @@ intptr_t NativeWindow::DefaultProcedure(
 
 void NativeWindow::Show(bool activate)
 {
-	if (!fVisible) {
+	if (fVisible) {
+		Invalidate({0, 0, fWidth, fHeight});
+	} else {
 		// The sizes the user may drag the window to are asked for before it appears.
 		MinMaxInfo limits;
 		Send(this, kWmGetMinMaxInfo, 0, reinterpret_cast<intptr_t>(&limits));
@@ -192,8 +194,14 @@ void NativeWindow::Show(bool activate)
 			_SetSizeLimits(fLimits);
 		fVisible = true;
 		_Show(activate);
+		// What the window presented while hidden never reached the screen, and a posted paint
+		// waits for the pump, which a long operation's progress window does not see before the
+		// operation ends: the window is painted as it appears.
+		fInvalid = {0, 0, fWidth, fHeight};
+		Send(this, kWmPaint, 0, 0);
+		if (!IsLive(this))
+			return;
 	}
-	Invalidate({0, 0, fWidth, fHeight});
 	if (activate)
 		Activate();
 }

@@ -304,10 +304,12 @@ TEST_F(LayerWndSearchTest, TheBarKeepsTheKindPopUpNarrowOnNarrowPanelsAndTheValu
 		fPanel->SetSearchContext(c.kindIndex);
 		fPanel->SetSize(c.width, kHeight);
 		const int32_t W = c.width - 1;
+		// Never narrower than the chosen kind's label needs, on a panel of usual width.
+		const int32_t label = kind->WidthForLabel(kind->CurrentLabel().Buffer());
 		const int32_t expected
-		    = c.width < 202 ? 70 : std::min(fPanel->SearchKindWidth(), W - 131);
+		    = c.width < 202 ? 70 : std::max(std::min(fPanel->SearchKindWidth(), W - 131), label);
 		EXPECT_EQ(kind->Width(), expected) << c.width;
-		EXPECT_LE(kind->Width(), std::max(70, W - 131)) << c.width;
+		EXPECT_LE(kind->Width(), std::max({70, W - 131, label})) << c.width;
 		const int32_t right = kind->Frame().right;
 		if (c.kindIndex == 1) {
 			EXPECT_EQ(fPanel->SearchField()->Frame().left, right + 4);
