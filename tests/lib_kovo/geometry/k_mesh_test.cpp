@@ -14,6 +14,8 @@
 #include "lib_kovo/geometry/k_pointgroup.h"
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/vector/meshlayer.h"
+#include "vd_base/foundation/vd_jsonreader.h"
 
 namespace {
 
@@ -726,4 +728,32 @@ TEST_F(KMeshTest, SimplifyingUndoesAKeptCourseInsertion)
 		EXPECT_NEAR(p.x, before[i].x, 0.05f);
 		EXPECT_NEAR(p.y, before[i].y, 0.05f);
 	}
+}
+
+// A stored mesh keeps the curves it was drawn with: the preference for new layers, which a new
+// vector layer's mesh starts with, does not reach a mesh whose file leaves the key out.
+TEST_F(KMeshTest, AStoredMeshWithoutItsCurveInterpretationReadsAsTheNewerOne)
+{
+	KovoModelState& state = KovoModelState::Instance();
+	const int32_t saved = state.curveInterpretation;
+	state.curveInterpretation = CURVE_INTERP_LEGACY;
+	struct Case {
+		const char* json;
+		int32_t expected;
+	};
+	const Case cases[] = {
+	    {R"({"type":"Mesh","points":[],"curves":[],"shapes":[],"groups":[]})", CURVE_INTERP_V7},
+	    {R"({"type":"Mesh","curve_interpretation":0,"points":[],"curves":[],"shapes":[],)"
+	     R"("groups":[]})",
+	        CURVE_INTERP_LEGACY},
+	};
+	for (const Case& c : cases) {
+		MeshLayer fromJson;
+		ASSERT_EQ(fromJson.Mesh()->fCurveInterpretation, CURVE_INTERP_LEGACY) << "a new layer";
+		VD_JSONDocReader reader;
+		ASSERT_TRUE(reader.Parse(c.json, std::strlen(c.json)));
+		ASSERT_TRUE(fromJson.Mesh()->ReadJSON(reader));
+		EXPECT_EQ(fromJson.Mesh()->fCurveInterpretation, c.expected) << c.json;
+	}
+	state.curveInterpretation = saved;
 }

@@ -1451,6 +1451,9 @@ bool K_Mesh::ReadJSON(VD_JSONDocReader& reader, const char* basePath, KovoDoc* d
 	const int32_t shapeStart = CountShapes();
 	const int32_t groupStart = CountGroups();
 	if (!merging) {
+		// A mesh stored without the key keeps the interpretation it was drawn with, whatever
+		// the preference for new layers says.
+		fCurveInterpretation = CURVE_INTERP_V7;
 		reader.GetInt("curve_interpretation", fCurveInterpretation, false);
 		reader.GetBool("anim_shape_order", fAnimatedShapeOrder, false);
 		reader.GetBool("continuous_triangulation", fContinuousTriangulation, false);
@@ -1571,6 +1574,8 @@ bool K_Mesh::ReadLegacy(VD_IoStream& stream, const char* basePath, KovoDoc* docu
 	const int32_t groupStart = CountGroups();
 	const bool edgeUpkeep = EdgeUpkeep();
 	SetEdgeUpkeep(false);
+	if (!merging)
+		fCurveInterpretation = CURVE_INTERP_V7;
 
 	auto fail = [&]() {
 		SetEdgeUpkeep(edgeUpkeep);
