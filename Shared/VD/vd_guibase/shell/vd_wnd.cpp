@@ -112,8 +112,18 @@ VD_Wnd* InnermostModal(const VD_Wnd* except)
 // The owner gets the focus back at the end of a modal run. An owner that another run still
 // blocks (the main window owning a picker that a dialog opened) cannot take the keys: the window
 // of that run, which opened this one, gets them.
-void GiveFocusBackAfterModal(const VD_Wnd* ending, VD_Wnd* owner)
+void GiveFocusBackAfterModal(const VD_Wnd* ending, VD_Wnd* owner, vdp::NativeWindow* opener)
 {
+	// The window that held the keys when the run began (a modeless dialog that opened a picker
+	// owned by the main window) takes them back while it can.
+	if (opener != nullptr && vdp::NativeWindow::IsLive(opener) && opener->IsVisible()
+	    && opener->IsEnabled()) {
+		VD_Wnd* window = VD_Wnd::FromHWND(opener);
+		if (window != nullptr && window != ending) {
+			window->Focus();
+			return;
+		}
+	}
 	VD_Wnd* back = owner;
 	if (back == nullptr || (back->GetHWND() != nullptr && !back->GetHWND()->IsEnabled())) {
 		if (VD_Wnd* modal = InnermostModal(ending))
@@ -121,6 +131,16 @@ void GiveFocusBackAfterModal(const VD_Wnd* ending, VD_Wnd* owner)
 	}
 	if (back != nullptr)
 		back->Focus();
+}
+
+// The window holding the keys now; null when none of ours does.
+vdp::NativeWindow* WindowHoldingKeys()
+{
+	for (vdp::NativeWindow* native : vdp::NativeWindow::LiveWindows()) {
+		if (native->IsActive() && VD_Wnd::FromHWND(native) != nullptr)
+			return native;
+	}
+	return nullptr;
 }
 
 } // namespace
@@ -798,6 +818,9 @@ void VD_Wnd::_BroadcastModal(bool modal)
 
 void VD_Wnd::_EnterModal()
 {
+	modalOpener = WindowHoldingKeys();
+	if (modalOpener == hwnd)
+		modalOpener = nullptr;
 	closeAfterModal = true;
 	inModal = true;
 	modalDone = false;
@@ -823,7 +846,7 @@ int32_t VD_Wnd::DoModal()
 		return -1;
 	}
 	_BroadcastModal(false);
-	GiveFocusBackAfterModal(this, rememberedOwner);
+	GiveFocusBackAfterModal(this, rememberedOwner, modalOpener);
 	const int32_t result = modalResult;
 	inModal = false;
 	_FinishModal(rememberedOwner);
@@ -839,7 +862,7 @@ void VD_Wnd::EndModal()
 {
 	VD_Wnd* rememberedOwner = owner;
 	_BroadcastModal(false);
-	GiveFocusBackAfterModal(this, rememberedOwner);
+	GiveFocusBackAfterModal(this, rememberedOwner, modalOpener);
 	inModal = false;
 	_FinishModal(rememberedOwner);
 }
@@ -855,7 +878,7 @@ void VD_Wnd::_FinishModal(VD_Wnd* rememberedOwner)
 		return;
 	closing = true;
 	if (hwnd->IsActive())
-		GiveFocusBackAfterModal(this, rememberedOwner);
+		GiveFocusBackAfterModal(this, rememberedOwner, modalOpener);
 	Hide();
 	vdp::NativeWindow::Post(hwnd, vdp::kWmClose, 0, 0);
 }
