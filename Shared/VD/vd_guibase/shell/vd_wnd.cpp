@@ -1038,6 +1038,9 @@ void VD_Wnd::DispatchMouseDown(VD_Point point, int32_t button, int32_t mods, VD_
 		}
 	}
 
+	// The press goes to one layer only: a modal run inside it that gives this window the keys
+	// back clears mouseLayer, and that must not pass the same press on to a layer below.
+	bool delivered = false;
 	if (VD_Layer* front = _FrontLayer()) {
 		// A double click must stay on one front layer.
 		if (lastPressLayer != front && HasLayer(lastPressLayer)) {
@@ -1049,10 +1052,11 @@ void VD_Wnd::DispatchMouseDown(VD_Point point, int32_t button, int32_t mods, VD_
 			front->MouseDownOutside(RelativeTo(front, point), button, mods, event);
 		} else {
 			mouseLayer = front;
+			delivered = true;
 			front->MouseDown(RelativeTo(front, point), button, mods, event);
 		}
 	}
-	if (mouseLayer == nullptr) {
+	if (!delivered) {
 		for (int32_t i = layerCount - 1; i >= 0; i--) {
 			VD_Layer* layer = layers[i];
 			if (layer->Bounds().Contains(point)) {
