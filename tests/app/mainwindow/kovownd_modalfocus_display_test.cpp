@@ -3,9 +3,18 @@
 // of Layer Settings) hands the keys back to that dialog when its OK is clicked, so Escape typed
 // next closes the dialog.
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "app_test_util.h"
+#include "dialogs/import/insertlayerdlog.h"
+#include "dialogs/layersettings/layersettings.h"
+#include "lib_kovo/image/imagelayer.h"
+#include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_message.h"
+#include "vd_media/media/psd_test_util.h"
+#include "vd_media/media/vd_imagefiles.h"
+#include "vd_widgets/lists/vd_listview.h"
 #include "vd_guibase/views/vd_layoutview.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/dialogs/vd_dialog.h"
@@ -88,6 +97,111 @@ TEST_P(ModalFocusOnDisplay, AfterAPickerOwnedByTheMainWindowEscapeClosesTheDialo
 	EXPECT_EQ(outer.DoModal(), VD_Dialog::MSG_CANCEL);
 	EXPECT_TRUE(pickerShown);
 	EXPECT_EQ(picked, VD_Dialog::MSG_OK);
+	DisplaySession::Pump();
+}
+
+// The route a person takes: Layer Settings of an image layer (a modeless window over the main
+// window), Set Source Image... with a Photoshop file, the layer pick (Insert Object, owned by the
+// main window) and a click on its OK; Escape typed next closes Layer Settings.
+TEST_P(ModalFocusOnDisplay, AfterTheLayerPickOfAPhotoshopSourceEscapeClosesLayerSettings)
+{
+	InitImageFiles();
+	TempFolder folder;
+	PsdTestFile file;
+	file.width = 16;
+	file.height = 8;
+	for (const char* name : {"Back", "Eyes", "Front"}) {
+		PsdTestLayer layer;
+		layer.name = name;
+		layer.channels
+		    = {RawChannel(3, ""), RawChannel(0, ""), RawChannel(1, ""), RawChannel(2, "")};
+		file.layers.push_back(layer);
+	}
+	const std::string psd = folder.Write("art.psd", BuildPsd(file));
+	VD_BaseImage still;
+	ASSERT_EQ(still.Allocate(8, 8, 32), 0);
+	const std::string png = folder.File("still.png");
+	ASSERT_EQ(SaveImageFile(png.c_str(), &still), 0);
+
+	if (fMain->CurrentDocument() == nullptr)
+		fMain->NewDocument();
+	KovoDoc* document = fMain->CurrentDocument();
+	ASSERT_NE(document, nullptr);
+	auto made = std::make_unique<ImageLayer>();
+	ImageLayer* image = made.get();
+	image->SetSourceImage(png.c_str());
+	document->AddLayer(std::move(made));
+	document->SetSelLayer(image, false, false);
+	document->SetCurrentLayer(image);
+
+	auto settings = std::make_unique<LayerDlog>(fMain, document, image);
+	settings->DoModeless(false);
+	ASSERT_TRUE(fSession.PumpUntil([&settings] {
+		VD_Wnd* window = settings->DialogWindow();
+		return window != nullptr && window->GetHWND()->IsVisible()
+		    && window->GetHWND()->IsActive();
+	}));
+	fSession.Settle();
+	vdp::SetChooser([psd](const vdp::ChooserRequest&) {
+		std::optional<vdp::ChooserAnswer> answer;
+		answer.emplace();
+		answer->paths.push_back(psd);
+		return answer;
+	});
+
+	// The pick while its modal run holds the keys; null before and after.
+	const auto runningPick = []() -> InsertLayerDlog* {
+		for (vdp::NativeWindow* native : vdp::NativeWindow::LiveWindows()) {
+			VD_Wnd* window = VD_Wnd::FromHWND(native);
+			if (window == nullptr || !window->IsModalLoopRunning() || !native->IsVisible()
+			    || !native->IsActive())
+				continue;
+			for (int32_t i = 0; i < window->CountLayers(); i++) {
+				if (auto* pick = dynamic_cast<InsertLayerDlog*>(window->GetLayer(i)))
+					return pick;
+			}
+		}
+		return nullptr;
+	};
+	bool pickShown = false;
+	// Once the pick runs and holds the keys: a click on its first row, then on its OK.
+	When(OrAfter([runningPick] { return runningPick() != nullptr; }, 30), [&] {
+		InsertLayerDlog* pick = runningPick();
+		if (pick == nullptr)
+			return;
+		pickShown = true;
+		fSession.Settle();
+		VD_Wnd* window = pick->DialogWindow();
+		const VD_Point list = ModalFocusCentre(*pick, pick->List());
+		const VD_Rect listFrame = pick->List()->GetLayerFrame();
+		ClickAt(list.x, list.y - window->ToPixels(listFrame.Height() / 2) + 12);
+		fSession.Settle();
+		const VD_Point ok = ModalFocusCentre(*pick, pick->OKButton());
+		ClickAt(ok.x, ok.y);
+		// The pick goes with its run: it is looked for again, never kept.
+		When(OrAfter([runningPick] { return runningPick() == nullptr; }, 15), [runningPick] {
+			if (InsertLayerDlog* still = runningPick()) {
+				VD_Message cancel(VD_Dialog::MSG_CANCEL);
+				still->HandleMessage(&cancel);
+			}
+		});
+	});
+	VD_Message choose(LayerDlog::kSetSourceImage);
+	settings->HandleMessage(&choose);
+	EXPECT_TRUE(pickShown);
+	EXPECT_EQ(settings->PendingSourceImage().Buffer()[0] != '\0'
+	        && std::string(settings->PendingSourceImage().Buffer()).rfind(psd + "*", 0) == 0,
+	    true)
+	    << settings->PendingSourceImage().Buffer();
+
+	fSession.Settle();
+	TypeKey(XK_Escape);
+	EXPECT_TRUE(fSession.PumpUntil([&settings] { return settings->DialogWindow() == nullptr; }));
+	if (settings->DialogWindow() != nullptr) {
+		VD_Message cancel(VD_Dialog::MSG_CANCEL);
+		settings->DialogWindow()->HandleMessage(&cancel);
+		DisplaySession::Pump();
+	}
 	DisplaySession::Pump();
 }
 

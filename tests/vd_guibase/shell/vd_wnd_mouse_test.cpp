@@ -1,5 +1,6 @@
 #include "vd_guibase/shell/vd_wnd.h"
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -40,6 +41,8 @@ public:
 	void MouseDown(VD_Point point, int32_t button, int32_t modifiers, VD_Message* event) override
 	{
 		_Record("down", point, button, modifiers, event);
+		if (onDown)
+			onDown();
 	}
 	void MouseDownOutside(
 	    VD_Point point, int32_t button, int32_t modifiers, VD_Message* event) override
@@ -65,6 +68,7 @@ public:
 	}
 
 	DragInfo* dropped = nullptr;
+	std::function<void()> onDown;
 	// The last event seen, copied.
 	VD_Message lastEvent;
 
@@ -186,6 +190,31 @@ TEST_F(MouseTest, AReleaseAwayFromTheDoubleClickDoesNotEndIt)
 	fFake->InjectMouseUp(fNative, 1, 54, 50);
 	Drain();
 	EXPECT_EQ(fLog, (Log {"down base 51,50 1 0 TRUE", "up base 54,50 1 0 FALSE"}));
+}
+
+// A press that runs a modal dialog owned by another window gets this window's keys back at the
+// run's end; the press was the layer's, and reaches no layer a second time.
+TEST_F(MouseTest, APressThatRunsAModalDialogReachesItsLayerOnce)
+{
+	auto* main = new VD_Wnd("Main", VD_Rect(300, 20, 499, 119), false, 0, nullptr);
+	main->Show();
+	fWindow->Show();
+	ASSERT_TRUE(fNative->IsActive());
+	ProbeLayer* layer = AddLayer(fWindow, "base", VD_Rect(0, 0, 199, 99));
+	int32_t runs = 0;
+	layer->onDown = [&] {
+		if (++runs > 2)
+			return;
+		auto* picker = new VD_Wnd("Picker", VD_Rect(40, 40, 139, 89), false, 0, main);
+		fFake->InjectEvent([picker] { picker->EndModalLoop(1, true); });
+		(void)picker->DoModal();
+	};
+	fFake->InjectMouseDown(fNative, 1, 50, 50);
+	fFake->InjectMouseUp(fNative, 1, 50, 50);
+	Drain();
+	EXPECT_EQ(runs, 1);
+	EXPECT_TRUE(fNative->IsActive()) << "the keys came back to the window pressed in";
+	EXPECT_EQ(fLog, (Log {"down base 50,50 1 0 FALSE"}));
 }
 
 TEST_F(MouseTest, PressTracksItsLayerThroughMovesAndRelease)

@@ -112,8 +112,18 @@ VD_Wnd* InnermostModal(const VD_Wnd* except)
 // The owner gets the focus back at the end of a modal run. An owner that another run still
 // blocks (the main window owning a picker that a dialog opened) cannot take the keys: the window
 // of that run, which opened this one, gets them.
-void GiveFocusBackAfterModal(const VD_Wnd* ending, VD_Wnd* owner)
+void GiveFocusBackAfterModal(const VD_Wnd* ending, VD_Wnd* owner, vdp::NativeWindow* opener)
 {
+	// The window that held the keys when the run began (a modeless dialog that opened a picker
+	// owned by the main window) takes them back while it can.
+	if (opener != nullptr && vdp::NativeWindow::IsLive(opener) && opener->IsVisible()
+	    && opener->IsEnabled()) {
+		VD_Wnd* window = VD_Wnd::FromHWND(opener);
+		if (window != nullptr && window != ending) {
+			window->Focus();
+			return;
+		}
+	}
 	VD_Wnd* back = owner;
 	if (back == nullptr || (back->GetHWND() != nullptr && !back->GetHWND()->IsEnabled())) {
 		if (VD_Wnd* modal = InnermostModal(ending))
@@ -121,6 +131,16 @@ void GiveFocusBackAfterModal(const VD_Wnd* ending, VD_Wnd* owner)
 	}
 	if (back != nullptr)
 		back->Focus();
+}
+
+// The window holding the keys now; null when none of ours does.
+vdp::NativeWindow* WindowHoldingKeys()
+{
+	for (vdp::NativeWindow* native : vdp::NativeWindow::LiveWindows()) {
+		if (native->IsActive() && VD_Wnd::FromHWND(native) != nullptr)
+			return native;
+	}
+	return nullptr;
 }
 
 } // namespace
@@ -798,6 +818,9 @@ void VD_Wnd::_BroadcastModal(bool modal)
 
 void VD_Wnd::_EnterModal()
 {
+	modalOpener = WindowHoldingKeys();
+	if (modalOpener == hwnd)
+		modalOpener = nullptr;
 	closeAfterModal = true;
 	inModal = true;
 	modalDone = false;
@@ -823,7 +846,7 @@ int32_t VD_Wnd::DoModal()
 		return -1;
 	}
 	_BroadcastModal(false);
-	GiveFocusBackAfterModal(this, rememberedOwner);
+	GiveFocusBackAfterModal(this, rememberedOwner, modalOpener);
 	const int32_t result = modalResult;
 	inModal = false;
 	_FinishModal(rememberedOwner);
@@ -839,7 +862,7 @@ void VD_Wnd::EndModal()
 {
 	VD_Wnd* rememberedOwner = owner;
 	_BroadcastModal(false);
-	GiveFocusBackAfterModal(this, rememberedOwner);
+	GiveFocusBackAfterModal(this, rememberedOwner, modalOpener);
 	inModal = false;
 	_FinishModal(rememberedOwner);
 }
@@ -855,7 +878,7 @@ void VD_Wnd::_FinishModal(VD_Wnd* rememberedOwner)
 		return;
 	closing = true;
 	if (hwnd->IsActive())
-		GiveFocusBackAfterModal(this, rememberedOwner);
+		GiveFocusBackAfterModal(this, rememberedOwner, modalOpener);
 	Hide();
 	vdp::NativeWindow::Post(hwnd, vdp::kWmClose, 0, 0);
 }
@@ -1015,6 +1038,9 @@ void VD_Wnd::DispatchMouseDown(VD_Point point, int32_t button, int32_t mods, VD_
 		}
 	}
 
+	// The press goes to one layer only: a modal run inside it that gives this window the keys
+	// back clears mouseLayer, and that must not pass the same press on to a layer below.
+	bool delivered = false;
 	if (VD_Layer* front = _FrontLayer()) {
 		// A double click must stay on one front layer.
 		if (lastPressLayer != front && HasLayer(lastPressLayer)) {
@@ -1026,10 +1052,11 @@ void VD_Wnd::DispatchMouseDown(VD_Point point, int32_t button, int32_t mods, VD_
 			front->MouseDownOutside(RelativeTo(front, point), button, mods, event);
 		} else {
 			mouseLayer = front;
+			delivered = true;
 			front->MouseDown(RelativeTo(front, point), button, mods, event);
 		}
 	}
-	if (mouseLayer == nullptr) {
+	if (!delivered) {
 		for (int32_t i = layerCount - 1; i >= 0; i--) {
 			VD_Layer* layer = layers[i];
 			if (layer->Bounds().Contains(point)) {

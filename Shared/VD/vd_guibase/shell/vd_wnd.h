@@ -330,6 +330,8 @@ public:
 	int32_t buttonDown = -1;
 	bool modalDone = false;
 	bool closeAfterModal = false;
+	// The window that held the keys as the modal run began; it gets them back at the end.
+	vdp::NativeWindow* modalOpener = nullptr;
 	bool inModal = false;
 	int32_t modalResult = 0;
 	VD_Wnd* owner = nullptr;
