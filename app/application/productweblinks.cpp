@@ -4,9 +4,12 @@
 #include <cstring>
 
 #include "vd_base/foundation/vd_message.h"
+#include "vd_base/foundation/vd_path.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_localize.h"
+#include "vd_guibase/shell/vd_shellservices.h"
 #include "vd_platform/process/vdp_process.h"
+#include "vd_widgets/dialogs/vd_alert.h"
 
 namespace {
 
@@ -42,6 +45,15 @@ std::string ProductWebHostSetting()
 	if (!app->GetPrefs().FindString(kProductWebHostKey, host) || host == nullptr)
 		return std::string();
 	return host;
+}
+
+// The person who asked is told, over the window that has the keys.
+void AlertNotOpened(const char* message, const char* why)
+{
+	// Copied: each lookup may reuse the ring slot of an earlier one.
+	const VD_String text(message);
+	const VD_String informative(why);
+	(void)VD_Alert(nullptr, VD_ALERT_WARNING, text.Buffer(), informative.Buffer());
 }
 
 } // namespace
@@ -98,6 +110,8 @@ bool OpenProductWebPage(const char* topic, const char* detail)
 {
 	const std::string host = ProductWebHostSetting();
 	std::string address = ProductWebURLFor(host.c_str(), GetUILocale(), topic);
+	const char* notOpened
+	    = Localize("/Windows/Main/NoWebPage=Kovo cannot open the product's web page.");
 	if (address.empty()) {
 		std::fprintf(stderr,
 		    host.empty() ? "The product's web page \"%s\" is not opened: no web host is set "
@@ -105,13 +119,36 @@ bool OpenProductWebPage(const char* topic, const char* detail)
 		                 : "The product's web page \"%s\" is not opened: the setting "
 		                   "\"ProductWebHost\" does not hold a usable host.\n",
 		    topic != nullptr ? topic : "");
+		AlertNotOpened(notOpened,
+		    host.empty() ? Localize("/Windows/Main/NoWebHost=No web host is set for this "
+		                            "installation (the setting \"ProductWebHost\").")
+		                 : Localize("/Windows/Main/BadWebHost=The setting \"ProductWebHost\" "
+		                            "does not hold a usable host."));
 		return false;
 	}
 	if (detail != nullptr)
 		address += "&detail=" + PercentEncodeQueryValue(detail);
 	if (!vdp::StartProgramQuietly({"xdg-open", address})) {
 		std::fprintf(stderr, "The product's web page could not be opened: xdg-open did not start.\n");
+		AlertNotOpened(notOpened,
+		    Localize("/Windows/Main/NoOpener=The desktop's opener (xdg-open) did not start."));
 		return false;
 	}
+	return true;
+}
+
+bool OpenProductManual(const VD_Path& path)
+{
+	if (!path.IsFile()) {
+		std::fprintf(stderr, "The manual \"%s\" is not installed.\n", path.Buffer());
+		VD_String why = path.FileName();
+		why.Append(" ");
+		why.Append(Localize("/Windows/Main/ManualNotInstalled=is not installed with this copy of "
+		                    "Kovo."));
+		AlertNotOpened(
+		    Localize("/Strings/Application/FailedToOpenTheFile=Failed to open the file:"), why.Buffer());
+		return false;
+	}
+	OpenWithShell(path.Buffer());
 	return true;
 }

@@ -614,7 +614,7 @@ void KovoWnd::_OpenManual(int32_t command)
 		path.Append("English");
 		path.Append(users ? "Kovo Users Manual.pdf" : "Kovo Tutorial Manual.pdf");
 	}
-	OpenWithShell(path.Buffer());
+	(void)OpenProductManual(path);
 }
 
 void KovoWnd::_CheckForUpdates()

@@ -100,7 +100,7 @@ void WelcomeLayer::MouseDown(VD_Point point, int32_t, int32_t, VD_Message*)
 	case Action::kManual: {
 		VD_App* app = VD_App::Instance();
 		const VD_Path support = app != nullptr ? app->SupportFolder() : VD_Path();
-		ShellOpenPath(TutorialManualPath(support, GetUILanguageName()).Buffer());
+		(void)OpenProductManual(TutorialManualPath(support, GetUILanguageName()));
 		return;
 	}
 	case Action::kForum:

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "mainwindow/alert_answers.h"
 #include "smallwindows_fixture.h"
 
 namespace {
@@ -67,9 +68,15 @@ TEST_F(ProductWebLinksTest, AddressesQueriesAndOpeningFollowTheTable)
 	ASSERT_EQ(started.size(), 2u);
 	EXPECT_EQ(started[1][1], page + kWebLinksQuery + "forum");
 
-	// Without a host nothing is started.
+	// Without a host nothing is started, and the person is told why.
 	SetWebHost("");
+	AlertAnswers answers(fFake);
+	answers.Press(0);
 	EXPECT_FALSE(OpenProductWebPage("forum", nullptr));
 	EXPECT_EQ(started.size(), 2u);
+	ASSERT_EQ(answers.Seen().size(), 1u);
+	EXPECT_EQ(answers.Seen()[0].message, "Kovo cannot open the product's web page.");
+	EXPECT_EQ(answers.Seen()[0].informative,
+	    "No web host is set for this installation (the setting \"ProductWebHost\").");
 	EXPECT_EQ(PercentEncodeQueryValue("aZ09-._~ /%\xC3\xA9"), "aZ09-._~%20%2F%25%C3%A9");
 }

@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "app_test_util.h"
+#include "vd_platform/fs/scoped_environment.h"
 #include "dialogs/document/genericprogress.h"
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/import/inserttextparams.h"
+#include "vd_base/foundation/vd_bbox.h"
 #include "lib_kovo/geometry/k_point.h"
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/layers/kovomodelstate.h"
@@ -344,6 +347,40 @@ TEST_F(InsertTextTest, AChosenBalloonIsAddedAndFittedAroundTheText)
 	EXPECT_TRUE(mesh.Point(fPointsBefore)->fSelected);
 	EXPECT_FALSE(mesh.Point(0)->fSelected);
 	EXPECT_EQ(fDoc->UndoPosition(), 1);
+}
+
+// Each shipped balloon is drawn around the text, its text region fitted to it.
+TEST_F(InsertTextTest, AShippedBalloonIsDrawnAroundTheText)
+{
+	ScopedEnvironment dataDirs("XDG_DATA_DIRS", KOVO_SHIPPED_SHARE);
+	KovoModelState::Instance().editableFilesDir.Set("");
+	for (const char* name : {"Speech", "Thought", "Shout"}) {
+		SCOPED_TRACE(name);
+		// The balloon's own points, its text region taken out.
+		InsertTextParams params;
+		params.BalloonStyle.Set(name);
+		K_Mesh alone;
+		VD_BBox region;
+		ASSERT_TRUE(params.LoadBalloon(&alone, region));
+		const int32_t balloonPoints = alone.CountPoints();
+		ASSERT_GT(balloonPoints, 3);
+
+		sTextDialog.balloon = name;
+		const int32_t before = Mesh().CountPoints();
+		Send(kInsertTextCommand);
+		K_Mesh& mesh = Mesh();
+		// The balloon's points come first, then the text's.
+		ASSERT_GT(mesh.CountPoints(), before + balloonPoints);
+		const Box balloon = BoxOf(mesh, before, before + balloonPoints);
+		const Box text = BoxOf(mesh, before + balloonPoints, mesh.CountPoints());
+		EXPECT_LT(balloon.low.x, text.low.x);
+		EXPECT_GT(balloon.high.x, text.high.x);
+		EXPECT_LT(balloon.low.y, text.low.y);
+		EXPECT_GT(balloon.high.y, text.high.y);
+		// Fitted, not merely large: the outline stays within a few text sizes.
+		EXPECT_LT(balloon.Width(), 3.0f * text.Width());
+		EXPECT_NEAR(balloon.Centre().x, text.Centre().x, 0.25f * text.Width());
+	}
 }
 
 TEST_F(InsertTextTest, PlaybackStopsAndTheRenameEndsBeforeTheDialogOpens)

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "application/appprefs.h"
+#include "mainwindow/alert_answers.h"
 #include "smallwindows_fixture.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_font.h"
@@ -92,15 +93,19 @@ TEST_F(WelcomeWndTest, LinksLeaveTheWindowOpenTheStripTurnsTheScreenOffAndCloses
 	EXPECT_EQ(layer->Bounds().Width(), 320);
 	EXPECT_EQ(layer->Bounds().Height(), 560);
 
+	// No manual is installed beside the test: the click names it in an alert instead of
+	// opening nothing in silence.
+	AlertAnswers answers(fFake);
+	answers.Press(0);
 	layer->MouseDown(VD_Point(32, 206), 1, 0, nullptr);
-	ASSERT_EQ(started.size(), 1u);
-	EXPECT_EQ(started[0][0], "xdg-open");
-	EXPECT_NE(started[0][1].find("/Vantor/Manuals/English/Kovo Tutorial Manual.pdf"),
-	    std::string::npos)
-	    << started[0][1];
+	EXPECT_TRUE(started.empty());
+	ASSERT_EQ(answers.Seen().size(), 1u);
+	EXPECT_EQ(answers.Seen()[0].message, "Failed to open the file:");
+	EXPECT_EQ(answers.Seen()[0].informative,
+	    "Kovo Tutorial Manual.pdf is not installed with this copy of Kovo.");
 	layer->MouseDown(VD_Point(282, 480), 1, 0, nullptr);
-	ASSERT_EQ(started.size(), 2u);
-	EXPECT_EQ(started[1], (std::vector<std::string> {"xdg-open",
+	ASSERT_EQ(started.size(), 1u);
+	EXPECT_EQ(started[0], (std::vector<std::string> {"xdg-open",
 	                          "https://support.example.com/ProductURLSupport.html?product=Kovo&"
 	                          "version=13&platform=Linux&variant=Vantor&locale=EN&"
 	                          "redirect=buy_content"}));
@@ -115,7 +120,7 @@ TEST_F(WelcomeWndTest, LinksLeaveTheWindowOpenTheStripTurnsTheScreenOffAndCloses
 	layer->MouseDown(VD_Point(100, 520), 1, 0, nullptr);
 	EXPECT_FALSE(AppPrefs().welcomeScreen);
 	EXPECT_TRUE(window->modalDone);
-	EXPECT_EQ(started.size(), 2u);
+	EXPECT_EQ(started.size(), 1u);
 	window->Close();
 	Pump();
 }

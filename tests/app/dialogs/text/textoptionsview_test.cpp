@@ -726,3 +726,33 @@ TEST_F(TextOptionsViewTest, TheDialogIsMadeForTheCommandWithItsFlags)
 }
 
 } // namespace
+
+// The balloons the program ships are listed under the names their "Styles.txt" gives, each with
+// its poses.
+TEST_F(TextOptionsViewTest, TheShippedBalloonsAreListedByNameWithTheirPoses)
+{
+	ScopedEnvironment dataDirs("XDG_DATA_DIRS", KOVO_SHIPPED_SHARE);
+	TextOptionsView& view = Open();
+	std::set<std::pair<std::string, std::string>> listed;
+	for (const BalloonStyleEntry& entry : view.BalloonStyles())
+		listed.emplace(entry.path.NameWithoutExtension().Buffer(), entry.displayName.Buffer());
+	EXPECT_EQ(listed, (std::set<std::pair<std::string, std::string>> {{"Speech", "Speech Balloon"},
+	                      {"Thought", "Thought Balloon"}, {"Shout", "Shout"}}));
+	const std::vector<std::string> labels = TextOptMenuLabels(view.BalloonPopup());
+	EXPECT_EQ(labels.size(), 5u);
+
+	struct Case {
+		const char* balloon;
+		std::vector<std::string> poses;
+	};
+	for (const Case& c : {Case {"Speech", {"No Tail", "Straight"}}, Case {"Thought", {"No Tail", "Straight"}},
+	         Case {"Shout", {"No Tail"}}}) {
+		SCOPED_TRACE(c.balloon);
+		Settings().BalloonStyle.Set(c.balloon);
+		view.BuildPoseControls();
+		std::vector<std::string> poses;
+		for (int32_t i = 0; i < view.CountPoses(); i++)
+			poses.emplace_back(view.PoseName(i).Buffer());
+		EXPECT_EQ(poses, c.poses);
+	}
+}

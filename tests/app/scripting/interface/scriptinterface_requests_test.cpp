@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,6 +18,7 @@
 #include "scripting/scripthost.h"
 #include "samplescene.h"
 #include "scripting/scripting_test_util.h"
+#include "vd_media/media/vd_soundclip.h"
 #include "vd_platform/clipboard/vdp_clipboard.h"
 #include "vd_widgets/lists/vd_textlist.h"
 
@@ -259,3 +262,18 @@ TEST_F(RequestsTest, LoadedDocumentsAreTheScriptsAndOnlyThoseAreDestroyed)
 }
 
 } // namespace
+
+// The click a script's Click() plays is shipped with the resources: a short sound that is heard.
+TEST(ScriptInterfaceClick, TheClickSoundIsShippedAndAudible)
+{
+	VD_SoundClip click;
+	click.Load(KOVO_SHIPPED_RESOURCES "/Audio/click.wav", false);
+	ASSERT_TRUE(click.HasSamples());
+	ASSERT_GT(click.SampleRate(), 0);
+	EXPECT_GT(click.Frames(), 0);
+	EXPECT_LT(click.Frames(), click.SampleRate() / 5) << "a click, not a tune";
+	float peak = 0.0f;
+	for (int64_t i = 0; i < click.Frames() * click.Channels(); i++)
+		peak = std::max(peak, std::fabs(click.Samples()[i]));
+	EXPECT_GT(peak, 0.1f);
+}
