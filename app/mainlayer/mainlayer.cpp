@@ -67,6 +67,9 @@ constexpr BoundAction kBoundActions[] = {
     {"/Windows/MainLayer/NewFrame", 3007},
     {"/Windows/MainLayer/DuplicateFrame", 3009},
     {"/Windows/MainLayer/DeleteFrame", 3008},
+    // Lock and unlock have no menu item: only a key bound here reaches them.
+    {"/Windows/MainLayer/LockLayer", 3265},
+    {"/Windows/MainLayer/UnlockLayer", 3266},
 };
 
 // The playback row's buttons: tool tip, image, message, message with Alt.

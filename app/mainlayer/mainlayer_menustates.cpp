@@ -22,6 +22,7 @@
 #include "mainlayer/menubartable.h"
 #include "mainwindow/kovownd.h"
 #include "mainwindow/mainpanel.h"
+#include "panels/smallpanels/poseblenddlog.h"
 #include "scripting/interface/scriptinterface.h"
 #include "scripting/menuscript.h"
 #include "scripting/scriptmanager.h"
@@ -453,14 +454,13 @@ void MainLayer::UpdateMenuStates()
 		windowMenu->SetChecked(3687, style != nullptr);
 		windowMenu->SetChecked(3689, keyframe != nullptr);
 		windowMenu->SetChecked(3692, actions != nullptr);
-		if (const auto* main = dynamic_cast<const KovoWnd*>(Window()))
-			windowMenu->SetChecked(3676, main->RecordingWindow() != nullptr);
+		windowMenu->SetChecked(3676, window != nullptr && window->RecordingWindow() != nullptr);
 		windowMenu->SetChecked(3675, WindowPanel(mainpanel::kLibrary) != nullptr);
 		windowMenu->SetChecked(3679, layerHooks != nullptr && layerHooks->SettingsShown());
+		// Its window's close box only hides the Blend Morphs panel.
+		const PoseBlendDlog* blending = PoseBlendDlog::Instance();
+		windowMenu->SetChecked(3680, blending != nullptr && blending->IsShown());
 		windowMenu->SetChecked(3688, WindowPanel(mainpanel::kSwitchSelection) != nullptr);
-		// The window has no audio-recording or Blend Morphs window to show.
-		windowMenu->SetChecked(3676, false);
-		windowMenu->SetChecked(3680, false);
 		windowMenu->SetChecked(3670, docked(tools, "ToolWnd_Docked"));
 		windowMenu->SetChecked(3671, docked(layers, "LayerWnd_Docked"));
 		windowMenu->SetChecked(3690, docked(comps, "LayerCompsView_Docked"));

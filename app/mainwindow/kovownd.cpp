@@ -1,6 +1,7 @@
 #include "mainwindow/kovownd.h"
 
 #include <algorithm>
+#include <iterator>
 #include <system_error>
 
 #include "application/appprefs.h"
@@ -130,7 +131,9 @@ KovoWnd::~KovoWnd()
 	KovoDocController::Instance()->WaitWhileAutosaving();
 	RetireAutosaveFiles(false);
 	// The views let go of their document before the documents go (the layers are detached
-	// after this body, by the base window).
+	// after this body, by the base window). The floating panels went with their windows: the
+	// main layer's refresh that follows finds only the docked ones, in their tab groups.
+	std::fill(std::begin(fPanels), std::end(fPanels), nullptr);
 	if (fMainLayer != nullptr && fMainLayer->Document() != nullptr)
 		fMainLayer->ClearDocument();
 	// Documents still open when the window goes leave the controller's list with it.

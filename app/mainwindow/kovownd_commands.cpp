@@ -31,6 +31,7 @@
 #include "scripting/interface/scriptinterface.h"
 #include "scripting/scriptmanager.h"
 #include "scripting/toolscript.h"
+#include "vd_base/foundation/vd_arraylist.h"
 #include "vd_base/foundation/vd_documentkinds.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
@@ -60,6 +61,37 @@ constexpr const char* kPanelKeys[] = {"KeyframeDlog_Open", "StyleWnd_Open",
 
 // The document kinds the Open dialog offers, in its order, then scripts and movies.
 constexpr int32_t kOpenKinds[] = {1, 3, 10, 12, 20, 33, 43, 7, 13, 4};
+
+// The message the window is handing to the main layer. The layer passes a code it does not carry
+// out back to the window with the same message, which then goes on like any unknown code.
+const VD_Message* sAtMainLayer = nullptr;
+
+void HandToMainLayer(MainLayer& layer, VD_Message* message)
+{
+	const VD_Message* outer = sAtMainLayer;
+	sAtMainLayer = message;
+	layer.HandleMessage(message);
+	sAtMainLayer = outer;
+}
+
+// Files handed to the window to insert: one "path", else "paths1", "paths2" ... up to the first
+// missing one, taken in as if dropped on the document.
+void InsertFiles(MainLayer& layer, const VD_Message& message)
+{
+	std::vector<VD_String> texts;
+	if (message.HasKey("path")) {
+		texts.push_back(message.GetString("path"));
+	} else {
+		for (int32_t i = 1; message.HasKey(VD_String("paths%d", i).Buffer()); i++)
+			texts.push_back(message.GetString(VD_String("paths%d", i).Buffer()));
+	}
+	if (texts.empty())
+		return;
+	VD_ArrayList paths;
+	for (VD_String& text : texts)
+		paths.Append(&text);
+	layer.DropFiles(paths, VD_Point(0, 0), 0);
+}
 
 VD_Message* UserPrefs()
 {
@@ -407,23 +439,20 @@ bool KovoWnd::_ChooseTool(int32_t index)
 
 bool KovoWnd::_ToMainLayer(VD_Message* message)
 {
-	// The main layer hands codes it does not know back to the window: only those it carries
-	// out go to it.
-	if (fMainLayer == nullptr)
+	if (fMainLayer == nullptr || message == sAtMainLayer)
 		return false;
-	// The widgets of the tool-options bar: the current tool's.
-	if (message->fWhat >= -40000 && message->fWhat <= -30000) {
-		fMainLayer->HandleMessage(message);
-		return true;
-	}
 	switch (message->fWhat) {
 	case kRedrawAll:
 		fMainLayer->RedrawViewports();
 		return true;
-	case 1003:
+	case 1003: {
 		fMainLayer->DrawViews();
 		fMainLayer->RedrawViewports();
-		return false;
+		// The controls follow what was redrawn: the display flags, the frame range.
+		VD_Message update(MainLayer::kUpdatePanelsAndFocus);
+		HandToMainLayer(*fMainLayer, &update);
+		return true;
+	}
 	case 1004:
 		// A panel moved the document to another frame: the views and the frame field follow.
 		fMainLayer->FrameChanged();
@@ -440,18 +469,13 @@ bool KovoWnd::_ToMainLayer(VD_Message* message)
 			view->SetFocus(true);
 		return true;
 	case 1010:
-		// The Library's Add: its paths are imported as if dropped on the document.
-		fMainLayer->HandleMessage(message);
-		return true;
-	case kStopPlayback:
-		fMainLayer->StopPlayback();
-		return true;
-	case KovoView::kInputDeviceMessage:
-		// Touches: the main layer passes them to its current viewport.
-		fMainLayer->HandleMessage(message);
+		InsertFiles(*fMainLayer, *message);
 		return true;
 	default:
-		return false;
+		// The refreshes, Preferences, the playback steps, touches and the widgets of the
+		// tool-options bar: the main layer's message operation carries them out.
+		HandToMainLayer(*fMainLayer, message);
+		return true;
 	}
 }
 

@@ -34,6 +34,7 @@
 #include "scripting/scriptmanager.h"
 #include "vd_guibase/shell/vd_stringtable.h"
 #include "vd_guibase/views/vd_folderwatcher.h"
+#include "vd_guibase/views/vd_keybindingnode.h"
 #include "vd_guibase/views/vd_keybindings.h"
 #include "vd_guibase/views/vd_keybindingsfile.h"
 #include "vd_platform/pump/vdp_messagepump.h"
@@ -613,6 +614,48 @@ TEST_F(KovoShortcutsTest, ASetOfAnotherVersionAsksAndUpdateRewritesIt)
 	EXPECT_NE(FileText(set).find("[TOOL]T_pen"), std::string::npos);
 	EXPECT_EQ(std::string(VD_KeyBindings::Instance()->filePath.Buffer()), set);
 	EXPECT_STREQ(AppPrefs().keyBindingsFileName.Buffer(), "My.Keys.json");
+}
+
+// A set made before Lock Layer and Unlock Layer had their actions: the start asks to update it,
+// and the update brings the two actions in and keeps the user's own keys.
+TEST_F(KovoShortcutsTest, ASetFromBeforeTheLockActionsGainsThemByTheUpdate)
+{
+	// Every set made before carries version 1.
+	ASSERT_GT(fVersion, 1);
+	std::string text = FileText(WriteSet("Old.json", 1));
+	for (const char* action : {"LockLayer", "UnlockLayer"}) {
+		const size_t at = text.find(std::string("\"/Windows/MainLayer/") + action + "\"");
+		ASSERT_NE(at, std::string::npos) << action;
+		const size_t open = text.rfind(",\n\t\t\t\t{", at);
+		const size_t close = text.find('}', at);
+		ASSERT_TRUE(open != std::string::npos && close != std::string::npos);
+		text.erase(open, close + 1 - open);
+	}
+	const std::string own = "\"actionDescriptionKey\": \"/Windows/MainLayer/NewFrame\",";
+	const size_t at = text.find(own);
+	ASSERT_NE(at, std::string::npos);
+	text.insert(at + own.size(), "\n\t\t\t\t\t\"boundKey_User\": \"n\",\n\t\t\t\t\t\"modifiers_User\": \"alt shift\",");
+	const std::string set = fSets + "/Old.json";
+	std::ofstream(set, std::ios::binary | std::ios::trunc) << text;
+	{
+		int32_t version = 0;
+		const std::unique_ptr<VD_KeyBindingNode> old = ReadKeyBindingsFile(set.c_str(), version);
+		ASSERT_NE(old, nullptr);
+		ASSERT_EQ(old->FindActionByID("/Windows/MainLayer/LockLayer"), nullptr);
+	}
+
+	sAnswers = {0};
+	UseSet("Old.json");
+	ASSERT_EQ(sAlerts.size(), 1u);
+	EXPECT_EQ(ReadKeyBindingsFileVersion(set.c_str()), fVersion);
+	VD_KeyBindings* bindings = VD_KeyBindings::Instance();
+	EXPECT_EQ(std::string(bindings->filePath.Buffer()), set);
+	for (const char* id : {"/Windows/MainLayer/LockLayer", "/Windows/MainLayer/UnlockLayer"})
+		EXPECT_NE(bindings->FindActionByID(id), nullptr) << id;
+	const VD_KeyBindingNode* newFrame = bindings->FindActionByID("/Windows/MainLayer/NewFrame");
+	ASSERT_NE(newFrame, nullptr);
+	EXPECT_EQ(newFrame->keyCode, 'n');
+	EXPECT_EQ(newFrame->modifiers, 5u);
 }
 
 TEST_F(KovoShortcutsTest, UseDefaultsLeavesTheFileButForgetsTheSet)

@@ -335,7 +335,8 @@ TEST_F(MainLayerTest, TheShippedKeyBindingsReachTheMainLayer)
 	    {"/Windows/MainLayer/CurrentEditView/RotateViewRight", 3018},
 	    {"/Windows/MainLayer/StepBackInterval", 3020}, {"/Windows/MainLayer/StepForwardInterval", 3021},
 	    {"/Windows/MainLayer/NewFrame", 3007}, {"/Windows/MainLayer/DuplicateFrame", 3009},
-	    {"/Windows/MainLayer/DeleteFrame", 3008}};
+	    {"/Windows/MainLayer/DeleteFrame", 3008}, {"/Windows/MainLayer/LockLayer", 3265},
+	    {"/Windows/MainLayer/UnlockLayer", 3266}};
 	{
 		MainLayer layer(VD_Rect(0, 0, 399, 299));
 		VD_KeyBindings* bindings = VD_KeyBindings::Instance();

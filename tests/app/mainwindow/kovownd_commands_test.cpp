@@ -196,14 +196,15 @@ TEST_F(MainWindowCommandsTest, CharacterWizardMakesADocumentWhenNoneIsOpenAndIns
 
 TEST_F(MainWindowCommandsTest, CodesWithoutAHandlerHereGoOnToTheBaseHandler)
 {
-	for (int32_t code : {10135, 21600, 3128, 4242, 1000, 10000, 21400}) {
+	// Codes the main layer does not carry out go through it and on.
+	for (int32_t code : {10135, 21600, 3128, 4242, 3385, 10000, 21400}) {
 		SCOPED_TRACE(code);
 		fRecording->codes.clear();
 		Command(code);
 		EXPECT_TRUE(Reached(code));
 	}
 	// Handled here or by the main layer, or registered and ignored: nothing goes on.
-	for (int32_t code : {-100996, 3162, 3677, 1501, 1001}) {
+	for (int32_t code : {-100996, 3162, 3677, 1501, 1000, 1001, 1003}) {
 		SCOPED_TRACE(code);
 		fRecording->codes.clear();
 		Command(code);

@@ -16,7 +16,10 @@
 #include "panels/smallpanels/switchwnd.h"
 #include "panels/timeline/timelinewnd.h"
 #include "vd_guibase/views/vd_dockingview.h"
+#include "vd_platform/window/vdp_windowmessages.h"
+#include "vd_platform/window/vdp_windowsystemfake.h"
 #include "vd_widgets/menus/vd_menu.h"
+#include "vd_widgets/menus/vd_menubar.h"
 #include "vd_widgets/tabs/vd_tabbar.h"
 
 namespace {
@@ -231,6 +234,59 @@ TEST_F(PanelCommandsTest, TheWindowMenuChecksTheOpenPanelsAndWhereTheyAre)
 	Command(3684);
 	main->UpdateMenuStates();
 	EXPECT_FALSE(window->IsChecked(3684));
+}
+
+// The Window menu as the person opens it, with a click on its title: Audio Recording and Blend
+// Morphs are checked while their windows are open, and no longer once their close boxes closed
+// them.
+TEST_F(PanelCommandsTest, TheOpenedWindowMenuChecksTheRecordingWindowAndBlendMorphsWhileOpen)
+{
+	Command(3110);
+	MainLayer* main = fMain->GetMainLayer();
+	ASSERT_NE(main, nullptr);
+	VD_MenuBar* bar = main->MenuBar();
+	ASSERT_NE(bar, nullptr);
+	vdp::NativeWindow* native = fMain->GetHWND();
+	// The menu the click on the Window title opens; Escape closes it again.
+	const auto checkedInOpenedMenu = [&](int32_t item) {
+		const VD_Rect title = bar->TitleRect(menubar::kWindowMenu);
+		const VD_Rect frame = bar->GetLayerFrame();
+		const VD_Point at = fMain->ToPixels(main->LayerToWindow(VD_Point(
+		    frame.left + (title.left + title.right) / 2, frame.top + (title.top + title.bottom) / 2)));
+		fFake->InjectMouseDown(native, 1, at.x, at.y);
+		fFake->InjectMouseUp(native, 1, at.x, at.y);
+		Pump();
+		auto* menu = dynamic_cast<VD_Menu*>(fMain->OpenMenu());
+		EXPECT_NE(menu, nullptr);
+		const bool checked = menu != nullptr && menu->ContainsMessage(item) && menu->IsChecked(item);
+		fFake->InjectKeyDown(native, vdp::kVkEscape);
+		fFake->InjectKeyUp(native, vdp::kVkEscape);
+		Pump();
+		EXPECT_EQ(fMain->OpenMenu(), nullptr);
+		return checked;
+	};
+	const auto closeBox = [&](VD_Wnd* window) {
+		ASSERT_NE(window, nullptr);
+		fFake->InjectClose(window->GetHWND());
+		Pump();
+	};
+
+	EXPECT_FALSE(checkedInOpenedMenu(3676));
+	Command(3676);
+	ASSERT_NE(fMain->RecordingWindow(), nullptr);
+	EXPECT_TRUE(checkedInOpenedMenu(3676));
+	closeBox(fMain->RecordingWindow());
+	ASSERT_EQ(fMain->RecordingWindow(), nullptr);
+	EXPECT_FALSE(checkedInOpenedMenu(3676));
+
+	EXPECT_FALSE(checkedInOpenedMenu(3680));
+	Command(3680);
+	ASSERT_NE(PoseBlendDlog::Instance(), nullptr);
+	ASSERT_TRUE(PoseBlendDlog::Instance()->IsShown());
+	EXPECT_TRUE(checkedInOpenedMenu(3680));
+	closeBox(PoseBlendDlog::Instance()->GetWnd());
+	ASSERT_TRUE(PoseBlendDlog::Instance() == nullptr || !PoseBlendDlog::Instance()->IsShown());
+	EXPECT_FALSE(checkedInOpenedMenu(3680));
 }
 
 TEST_F(PanelCommandsTest, ToggleHidesEveryPanelAndBringsBackTheSame)
