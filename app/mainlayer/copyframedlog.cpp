@@ -65,6 +65,7 @@ CopyFrameDlog::CopyFrameDlog(KovoDoc* document, VD_Wnd* parent)
     , fDoc(document)
     , fLayer(document != nullptr ? document->CurrentLayer() : nullptr)
 {
+	SetWindowName("CopyFrameDlog");
 	auto* layout = new VD_LayoutView(kVertical, 8, VD_Point(8, 8), kFollow);
 	fEntireDocumentCheck
 	    = new VD_CheckBox(Localize("/Dialogs/CopyFrame/CopyEntireDocument=Copy entire document"),

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,6 +136,28 @@ protected:
 			}
 			if (std::chrono::steady_clock::now() < deadline)
 				LookThenCancel(seen, layer, deadline);
+		});
+	}
+
+	// Once the dialog runs: hands it and its window to act, then cancels it.
+	void ActThenCancel(std::function<void(CopyFrameDlog&, VD_Wnd&)> act,
+	    std::chrono::steady_clock::time_point deadline)
+	{
+		fFake->InjectEvent([this, act, deadline] {
+			for (vdp::NativeWindow* native : vdp::NativeWindow::LiveWindows()) {
+				VD_Wnd* window = VD_Wnd::FromHWND(native);
+				if (window == nullptr || !window->IsModalLoopRunning() || window->CountLayers() == 0)
+					continue;
+				auto* dialog = dynamic_cast<CopyFrameDlog*>(window->GetLayer(0));
+				if (dialog == nullptr)
+					continue;
+				act(*dialog, *window);
+				VD_Message cancel(VD_Dialog::MSG_CANCEL);
+				(void)dialog->HandleModalWindowMessage(&cancel, true);
+				return;
+			}
+			if (std::chrono::steady_clock::now() < deadline)
+				ActThenCancel(act, deadline);
 		});
 	}
 
@@ -268,6 +291,32 @@ TEST_F(CopyFrameDialogTest, EachRowShowsTheChannelsIconBesideItsName)
 		    && dynamic_cast<CopyFrameDlog*>(window->GetLayer(0)) != nullptr);
 	}
 	EXPECT_EQ(document->UndoPosition(), undoBefore);
+}
+
+// The dialog's window is named "CopyFrameDlog": it opens where it was when last closed, and
+// closing it stores where it is.
+TEST_F(CopyFrameDialogTest, TheDialogOpensWhereItWasLastClosed)
+{
+	Prefs().Set("CopyFrameDlog_location", VD_Point(300, 200));
+	for (const VD_Point& moveTo : {VD_Point(320, 240), VD_Point(280, 150)}) {
+		SCOPED_TRACE(VD_String("moved to %d %d", moveTo.x, moveTo.y).Buffer());
+		const VD_String stored = Prefs().GetString("CopyFrameDlog_location");
+		std::string name;
+		VD_Point opened(-1, -1);
+		ActThenCancel(
+		    [&](CopyFrameDlog& dialog, VD_Wnd& window) {
+			    name = dialog.WindowName().Buffer();
+			    opened = window.GetPosition();
+			    window.MoveTo(moveTo.x, moveTo.y);
+		    },
+		    std::chrono::steady_clock::now() + std::chrono::seconds(60));
+		ChooseMenuItem(kCopyFrameCommand);
+		Pump();
+		EXPECT_EQ(name, "CopyFrameDlog");
+		EXPECT_STREQ(VD_String("%d %d", opened.x, opened.y).Buffer(), stored.Buffer());
+		EXPECT_STREQ(Prefs().GetString("CopyFrameDlog_location").Buffer(),
+		    VD_String("%d %d", moveTo.x, moveTo.y).Buffer());
+	}
 }
 
 } // namespace

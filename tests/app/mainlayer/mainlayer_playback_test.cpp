@@ -21,11 +21,14 @@
 #include "lib_kovo/bones/k_bone.h"
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/channels/animstring.h"
+#include "lib_kovo/channels/animvec3.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "vd_base/foundation/vd_arraylist.h"
 #include "lib_kovo/audio/audiolayer.h"
 #include "lib_kovo/group/grouplayer.h"
+#include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/render/exportsettingsentry.h"
 #include "lib_kovo/switch/switchlayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/mainlayer_window_fixture.h"
@@ -325,6 +328,55 @@ TEST_F(PlaybackTest, FrameFieldsClampWhatIsTyped)
 	Send(MainLayer::kFrameField);
 	EXPECT_EQ(fDoc->CurFrame(), 36);
 	EXPECT_STREQ(fMain->FrameField()->Text().Buffer(), fDoc->FrameToTimecode(36).Buffer());
+}
+
+// A muted channel holds at its frame-0 value while the window steps frames and plays, a
+// layer's and the camera's alike, though the document's export setting renders muted channels.
+TEST_F(PlaybackTest, MutedChannelsHoldWhileSteppingAndPlaying)
+{
+	ASSERT_TRUE(fDoc->ExportEntry().settings.renderMutedChannels);
+	KovoLayer* layer = fDoc->Layer(0);
+	const VD_Vector3 start = layer->fTranslation.GetValue(0);
+	const VD_Vector3 rest = fDoc->fCameraTrack.GetValue(0);
+	for (int32_t frame = 1; frame <= 48; frame++) {
+		const float x = 0.05f * float(frame);
+		layer->fTranslation.SetValue(frame, VD_Vector3(start.x + x, start.y, start.z));
+		fDoc->fCameraTrack.SetValue(frame, VD_Vector3(rest.x + x, rest.y, rest.z));
+	}
+	layer->fTranslation.Mute(true);
+	fDoc->fCameraTrack.Mute(true);
+
+	std::vector<std::string> moved;
+	auto look = [&] {
+		const int32_t frame = fDoc->CurFrame();
+		if (layer->fTranslation.CurValue().x != start.x)
+			moved.push_back("layer at " + std::to_string(frame));
+		if (fDoc->fCameraTrack.CurValue().x != rest.x)
+			moved.push_back("camera at " + std::to_string(frame));
+	};
+	for (int32_t i = 0; i < 3; i++) {
+		Send(MainLayer::kStepForward);
+		look();
+	}
+	EXPECT_EQ(fDoc->CurFrame(), 3);
+	fMain->frames.clear();
+	fMain->onFrameChanged = look;
+	Send(MainLayer::kPlayStop);
+	ASSERT_TRUE(fMain->IsPlaying());
+	Advance(1000);
+	Send(MainLayer::kPlayStop);
+	fMain->onFrameChanged = nullptr;
+	EXPECT_GE(fMain->frames.size(), 10u);
+	look();
+	EXPECT_TRUE(moved.empty()) << moved.front();
+
+	// Un-muted, the same step moves both.
+	layer->fTranslation.Mute(false);
+	fDoc->fCameraTrack.Mute(false);
+	Send(MainLayer::kStepForward);
+	const float x = 0.05f * float(std::min(fDoc->CurFrame(), 48));
+	EXPECT_NEAR(layer->fTranslation.CurValue().x, start.x + x, 1e-4f);
+	EXPECT_NEAR(fDoc->fCameraTrack.CurValue().x, rest.x + x, 1e-4f);
 }
 
 TEST_F(PlaybackTest, StepsAndJumpsStopPlaybackFirst)

@@ -161,18 +161,26 @@ TEST(KovoDocTest, MarkModifiedAndClearDirty)
 	EXPECT_FALSE(document.IsDirty());
 }
 
-TEST(KovoDocTest, RenderMutedChannelsFollowsTheExportSettings)
+// Whether muted channels play is the document's own switch, off until a render lends it its
+// setting: the last export's "renderMutedChannels" (on for a new document) neither sets it nor
+// is set by it, and a copy starts with it off.
+TEST(KovoDocTest, RenderMutedChannelsIsOffWhateverTheExportSettingsSay)
 {
 	KovoDoc document;
+	EXPECT_TRUE(document.ExportEntry().settings.renderMutedChannels);
+	EXPECT_FALSE(document.RenderMutedChannels());
 	ExportSettingsEntry entry;
 	entry.settings.Reset();
-	EXPECT_EQ(document.RenderMutedChannels(), entry.settings.renderMutedChannels);
 	for (bool on : {true, false}) {
 		entry.settings.renderMutedChannels = on;
 		document.SetExportEntry(entry);
-		EXPECT_EQ(document.RenderMutedChannels(), on);
-		EXPECT_EQ(document.ExportEntry().settings.renderMutedChannels, on);
+		EXPECT_FALSE(document.RenderMutedChannels());
 	}
+	document.SetRenderMutedChannels(true);
+	EXPECT_TRUE(document.RenderMutedChannels());
+	EXPECT_FALSE(document.ExportEntry().settings.renderMutedChannels);
+	KovoDoc copy(&document, false);
+	EXPECT_FALSE(copy.RenderMutedChannels());
 }
 
 TEST(KovoDocTest, CopyWithoutLayersKeepsSettingsNotState)

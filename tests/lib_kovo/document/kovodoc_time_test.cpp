@@ -9,6 +9,8 @@
 
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/layers/kovolayer.h"
+#include "lib_kovo/render/exportsettingsentry.h"
+#include "lib_kovo/styles/k_style.h"
 #include "vd_base/foundation/vd_handler.h"
 #include "vd_base/foundation/vd_matrix.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
@@ -186,6 +188,47 @@ TEST(KovoDocTimeTest, RefreshSkipsHiddenLayersUnlessSelectedOrCurrent)
 	EXPECT_NE(renderOnly->fLastFrame, 9);
 	EXPECT_EQ(selected->fLastFrame, 9);
 	EXPECT_EQ(current->fLastFrame, 9);
+}
+
+// A new document's last-export setting plays muted channels, yet in the editor every muted
+// channel holds at its frame-0 value, the layers', the camera's and the styles' alike, forced
+// or not; only while the document renders muted channels (a render lends it its setting) do
+// they play.
+TEST(KovoDocTimeTest, MutedChannelsHoldUnlessTheDocumentRendersThem)
+{
+	KovoDoc document;
+	ASSERT_TRUE(document.ExportEntry().settings.renderMutedChannels);
+	KovoLayer* layer = AddAt(document, "moving", 0.0f);
+	layer->fTranslation.SetValue(10, VD_Vector3(1.0f, 0.0f, 0.0f));
+	layer->fTranslation.Mute(true);
+	const VD_Vector3 rest = document.fCameraTrack.GetValue(0);
+	document.fCameraTrack.SetValue(10, VD_Vector3(rest.x + 1.0f, rest.y, rest.z));
+	document.fCameraTrack.Mute(true);
+	auto owned = std::make_unique<K_Style>();
+	K_Style* style = owned.get();
+	document.AddStyle(std::move(owned));
+	style->fFillCol.SetValue(0, rgb_color {0, 0, 0, 255});
+	style->fFillCol.SetValue(10, rgb_color {255, 255, 255, 255});
+	style->fFillCol.Mute(true);
+
+	struct Case {
+		bool renderMuted;
+		bool force;
+	};
+	for (const Case c : {Case {false, false}, Case {false, true}, Case {true, false},
+	         Case {true, true}, Case {false, false}}) {
+		SCOPED_TRACE(std::string(c.renderMuted ? "render muted" : "editor")
+		    + (c.force ? ", forced" : ""));
+		document.SetRenderMutedChannels(c.renderMuted);
+		document.Refresh(10, true, c.force);
+		const float moved = c.renderMuted ? 1.0f : 0.0f;
+		EXPECT_NEAR(layer->fTranslation.CurValue().x, moved, 1e-4f);
+		EXPECT_NEAR(document.fCameraTrack.CurValue().x, rest.x + moved, 1e-4f);
+		EXPECT_NEAR(style->fFillCol.CurValue().r, moved, 1e-2f);
+		document.Refresh(0, true, c.force);
+	}
+	// The switch is the document's own: the export settings keep theirs.
+	EXPECT_TRUE(document.ExportEntry().settings.renderMutedChannels);
 }
 
 TEST(KovoDocTimeTest, DefaultCameraSpansWorldYMinusOneToOne)

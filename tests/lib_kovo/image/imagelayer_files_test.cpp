@@ -12,10 +12,18 @@
 #include <unistd.h>
 
 #include "../console_capture.h"
+#include "lib_kovo/channels/kovolayerchannel.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_base/drawing/vd_themecolors.h"
+#include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_stringlist.h"
+#include "vd_guibase/shell/vd_app.h"
+#include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_media/media/media_temp_dir.h"
+#include "vd_media/media/vd_imagefiles.h"
 
 namespace {
 
@@ -250,4 +258,61 @@ TEST_F(ImageLayerGatherTest, AChangedPictureIsDroppedUntilTheNextDrawing)
 	EXPECT_NE(still->LoadedImage(), nullptr);
 	still->FileChanged(a.c_str());
 	EXPECT_EQ(still->LoadedImage(), nullptr);
+}
+
+// The Selected Tracking Point row's icon is tinted with the "Selected keyframes" colour as the
+// preference stands when the row is described: after a change it shows the new colour, the
+// icon of the old one keeps its own, and re-tinting the interface, after another icon was
+// tinted with a colour of its own, gives each its own colour again.
+TEST(ImageLayerChannelIcons, TheSelectedTrackingPointIconFollowsTheSelectedKeyColour)
+{
+	MediaTempDir dir;
+	InitImageFiles();
+	fs::create_directories(dir.File("Images/lib_kovo"));
+	for (const char* name : {"lib_kovo/channel_tracking_point_sel", "other"}) {
+		VD_BaseImage icon;
+		ASSERT_EQ(icon.Allocate(4, 4, 32), 0);
+		// Black: a colourised icon shows the tint itself there.
+		icon.Fill(rgb_color {0, 0, 0, 255});
+		ASSERT_EQ(SaveImageFile(dir.File(std::string("Images/") + name + ".png").c_str(), &icon), 0);
+	}
+	const bool colorize = VD_ThemeColors::ColorizeIcons;
+	VD_ThemeColors::ColorizeIcons = true;
+	{
+		VD_App app("Kovo Test");
+		VD_ResourceImages::Folders folders;
+		folders.images = VD_Path(dir.File("Images").c_str());
+		VD_ResourceImages images(folders);
+		SetCurrentResourceImages(&images);
+		ImageLayer layer;
+		auto iconColour = [&layer](const VD_PixelBuffer*& icon) {
+			KovoLayerChannel record;
+			layer.GetChannelInfo(3, record, false);
+			EXPECT_EQ(record.channelID, 10122);
+			icon = record.icon;
+			if (icon == nullptr)
+				return std::string("none");
+			const uint32_t pixel = reinterpret_cast<const uint32_t*>(icon->data)[0];
+			return std::to_string((pixel >> 16) & 0xFF) + " " + std::to_string((pixel >> 8) & 0xFF)
+			    + " " + std::to_string(pixel & 0xFF);
+		};
+		const VD_PixelBuffer* red = nullptr;
+		const VD_PixelBuffer* blue = nullptr;
+		app.GetPrefs().Set("KovoColKeySel", rgb_color {255, 0, 0, 255});
+		EXPECT_EQ(iconColour(red), "255 0 0");
+		app.GetPrefs().Set("KovoColKeySel", rgb_color {0, 0, 255, 255});
+		EXPECT_EQ(iconColour(blue), "0 0 255");
+		EXPECT_NE(red, blue);
+		const rgb_color green {0, 255, 0, 255};
+		(void)GetResourceImage("other", true, &green);
+		RefreshTintedResourceImages();
+		const VD_PixelBuffer* again = nullptr;
+		EXPECT_EQ(iconColour(again), "0 0 255");
+		EXPECT_EQ(again, blue);
+		app.GetPrefs().Set("KovoColKeySel", rgb_color {255, 0, 0, 255});
+		EXPECT_EQ(iconColour(again), "255 0 0");
+		EXPECT_EQ(again, red);
+		SetCurrentResourceImages(nullptr);
+	}
+	VD_ThemeColors::ColorizeIcons = colorize;
 }

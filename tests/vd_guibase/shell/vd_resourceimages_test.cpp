@@ -224,4 +224,34 @@ TEST_F(ResourceImagesTest, ExplicitTintBlendsFromItsColour)
 	EXPECT_EQ(ResourceText(PixelAt(*cache.Get("black", true, nullptr), 0, 0)), "10 20 30 255");
 }
 
+// An explicit tint is part of the image's identity: another colour gives another image, the
+// caller's colour variable changing later changes nothing, and re-tinting gives every image
+// the colour it was asked with, whatever colour the last request named.
+TEST_F(ResourceImagesTest, ExplicitTintsAreCachedPerColourAndRetintedWithTheirOwn)
+{
+	VD_ThemeColors::ColorizeIcons = true;
+	WritePng(fFolders.images, "black", rgb_color {0, 0, 0, 255});
+	WritePng(fFolders.images, "other", rgb_color {0, 0, 0, 255});
+	VD_ResourceImages cache(fFolders);
+	const rgb_color red {255, 0, 0, 255};
+	const rgb_color green {0, 255, 0, 255};
+	rgb_color asked = red;
+	VD_PixelBuffer* reddened = cache.Get("black", true, &asked);
+	asked = kBlue;
+	VD_PixelBuffer* blued = cache.Get("black", true, &asked);
+	EXPECT_NE(reddened, blued);
+	EXPECT_EQ(ResourceText(PixelAt(*reddened, 0, 0)), ResourceText(red));
+	EXPECT_EQ(ResourceText(PixelAt(*blued, 0, 0)), ResourceText(kBlue));
+	EXPECT_EQ(cache.Get("black", true, &red), reddened);
+	EXPECT_EQ(cache.Count(), 2);
+
+	VD_PixelBuffer* greened = cache.Get("other", true, &green);
+	asked = rgb_color {9, 9, 9, 255};
+	cache.RefreshTinted();
+	EXPECT_EQ(ResourceText(PixelAt(*reddened, 0, 0)), ResourceText(red));
+	EXPECT_EQ(ResourceText(PixelAt(*blued, 0, 0)), ResourceText(kBlue));
+	EXPECT_EQ(ResourceText(PixelAt(*greened, 0, 0)), ResourceText(green));
+	EXPECT_EQ(cache.Get("black", true, &kBlue), blued);
+}
+
 } // namespace

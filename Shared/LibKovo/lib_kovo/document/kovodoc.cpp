@@ -339,16 +339,6 @@ int32_t KovoDoc::CurrentLayerFrame() const
 	return fCurrentLayer != nullptr ? fCurrentLayer->CurFrame() : 0;
 }
 
-bool KovoDoc::RenderMutedChannels() const
-{
-	return fExportEntry->settings.renderMutedChannels;
-}
-
-void KovoDoc::SetRenderMutedChannels(bool on)
-{
-	fExportEntry->settings.renderMutedChannels = on;
-}
-
 void KovoDoc::SetExportEntry(const ExportSettingsEntry& entry)
 {
 	fExportEntry->Assign(entry);

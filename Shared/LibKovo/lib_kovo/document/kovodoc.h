@@ -174,9 +174,11 @@ public:
 	// The name of the action being edited document-wide; empty for the main timeline.
 	const char* CurrentDocAction() const { return fEditingAction.c_str(); }
 	void SetCurrentDocAction(const char* name) { SetEditingAction(name); }
-	// The "renderMutedChannels" switch of the last export's settings.
-	bool RenderMutedChannels() const;
-	void SetRenderMutedChannels(bool on);
+	// Whether muted channels play when layers and the camera are brought to a frame. Off in the
+	// editor, whatever the last export's "renderMutedChannels" said: a render lends its own
+	// setting for each step it renders. Neither copied nor saved.
+	bool RenderMutedChannels() const { return fRenderMutedChannels; }
+	void SetRenderMutedChannels(bool on) { fRenderMutedChannels = on; }
 	const ExportSettingsEntry& ExportEntry() const { return *fExportEntry; }
 	void SetExportEntry(const ExportSettingsEntry& entry);
 	const RootedPathSet& SearchRoots() const { return *fSearchRoots; }
@@ -276,7 +278,9 @@ public:
 	int32_t CurrentFrame() const { return fCurFrame; }
 	void SetCurFrame(int32_t frame) { fCurFrame = frame; }
 	// Brings the camera, the styles and the shown layers to the frame and depth-sorts; tells
-	// the notification centre (-100996) when the frame changed and notify is set.
+	// the notification centre (-100996) when the frame changed and notify is set. Muted
+	// channels play only while RenderMutedChannels is on; force skips the camera's and the
+	// styles' value caches.
 	void Refresh(int32_t frame, bool notify, bool force);
 	void RefreshCurrent() { Refresh(fCurFrame, true, false); }
 	// Every group-like layer of the tree drops its physics world and starts it afresh from
@@ -768,6 +772,7 @@ private:
 	int32_t fMajorVersion = 1;
 	int32_t fRevVersion = 0;
 	bool fRestoringSnapshot = false;
+	bool fRenderMutedChannels = false;
 	bool fModified = false;
 	int64_t fModifiedTime = 0;
 	std::string fFilePath;

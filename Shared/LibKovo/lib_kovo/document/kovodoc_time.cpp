@@ -98,16 +98,19 @@ void KovoDoc::Refresh(int32_t frame, bool notify, bool force)
 	}
 	fCurFrame = frame;
 
-	fCameraTrack.SetCurFrame(frame, !force, force);
-	fCameraZoom.SetCurFrame(frame, !force, force);
-	fCameraRoll.SetCurFrame(frame, !force, force);
-	fCameraPanTilt.SetCurFrame(frame, !force, force);
+	// Muted channels hold in the editor, the camera's and the styles' as well as the layers';
+	// only a render's step, which lends its setting to the document, can play them. force
+	// re-evaluates what would otherwise come from the channels' caches.
+	const bool renderMuted = RenderMutedChannels();
+	fCameraTrack.SetCurFrame(frame, !force, renderMuted);
+	fCameraZoom.SetCurFrame(frame, !force, renderMuted);
+	fCameraRoll.SetCurFrame(frame, !force, renderMuted);
+	fCameraPanTilt.SetCurFrame(frame, !force, renderMuted);
 	for (const std::unique_ptr<K_Style>& style : fStyles)
-		style->SetCurFrame(frame, !force, force);
+		style->SetCurFrame(frame, !force, renderMuted);
 
 	std::unordered_set<const KovoLayer*> distortions;
 	CollectDistortionLayers(*fRoot, distortions);
-	const bool renderMuted = RenderMutedChannels();
 	for (int32_t i = 0; i < CountLayers(); i++) {
 		KovoLayer* layer = fRoot->Layer(i);
 		const bool shown = layer->IsVisible() && !layer->IsRenderOnly();

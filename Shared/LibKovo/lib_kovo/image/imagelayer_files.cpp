@@ -29,15 +29,14 @@ constexpr int32_t kTrackingRows = 2;
 constexpr int32_t kMotionTrackingID = 10121;
 constexpr int32_t kSelectedTrackingID = 10122;
 
-// The selected-key colour the selected-tracking-point icon is tinted with; its address is kept
-// by the image cache for later re-tinting.
-rgb_color sKeySelectionTint = {255, 0, 0, 255};
-
-const rgb_color* KeySelectionTint()
+// The selected-key colour the selected-tracking-point icon is tinted with, as the preference
+// stands at each request: the image cache keeps one icon per colour.
+rgb_color KeySelectionTint()
 {
+	rgb_color colour = {255, 0, 0, 255};
 	if (VD_App* app = VD_App::Instance())
-		(void)app->GetPrefs().FindColor("KovoColKeySel", sKeySelectionTint);
-	return &sKeySelectionTint;
+		(void)app->GetPrefs().FindColor("KovoColKeySel", colour);
+	return colour;
 }
 
 bool IsMissingFile(const VD_Path& path)
@@ -66,9 +65,12 @@ void ImageLayer::GetChannelInfo(int32_t index, KovoLayerChannel& record, bool se
 	const bool all = index == kMotionTrackingIndex;
 	record.channelID = all ? kMotionTrackingID : kSelectedTrackingID;
 	if (!record.skipTexts) {
-		record.icon = all ? GetResourceImage("lib_kovo/channel_tracking_point", true)
-		                  : GetResourceImage(
-		                      "lib_kovo/channel_tracking_point_sel", true, KeySelectionTint());
+		if (all) {
+			record.icon = GetResourceImage("lib_kovo/channel_tracking_point", true);
+		} else {
+			const rgb_color tint = KeySelectionTint();
+			record.icon = GetResourceImage("lib_kovo/channel_tracking_point_sel", true, &tint);
+		}
 		record.name.Set(Localize(all ? "/Animation/Channels/MotionTracking=Motion Tracking"
 		                             : "/Animation/Channels/SelectedTrackingPoint="
 		                               "Selected Tracking Point"));

@@ -171,6 +171,8 @@ int32_t RenderLayerToImage(KovoLayer* layer, int32_t frame, VD_BaseImage* image,
 	KovoDoc document;
 	if (source != nullptr)
 		document.CopyFrom(source, false);
+	// The copy plays muted channels exactly when the source does.
+	document.SetRenderMutedChannels(muted);
 	if (!fastDraw)
 		document.SetBackCol(rgb_color {0, 0, 0, 0});
 

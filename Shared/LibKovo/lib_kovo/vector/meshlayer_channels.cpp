@@ -121,8 +121,8 @@ const MeshEntry kMeshEntries[] = {
         nullptr, kGroupEnd | kNotInGraph}};
 static_assert(std::size(kMeshEntries) == kOwnLast + 1);
 
-// The selection colour the selection entries' icons are tinted with; its address is kept by
-// the image cache for later re-tinting.
+// The selection colour the selection entries' icons are tinted with; the image cache keeps
+// one icon per colour.
 rgb_color sSelectionTint = {255, 0, 0, 255};
 
 const rgb_color* SelectionTint()

@@ -17,8 +17,6 @@
 namespace {
 
 constexpr const char kScriptPrefix[] = "ScriptResources";
-constexpr char kDefaultTintMark = '*';
-constexpr char kExplicitTintMark = '@';
 constexpr int32_t kAlertWarning = 1;
 
 VD_ResourceImages* sCurrent = nullptr;
@@ -65,9 +63,24 @@ VD_ResourceImages& _Current()
 
 } // namespace
 
+// An image is cached per name and tint, an explicit tint per colour: asking with another
+// colour gives another image, and re-tinting gives each image its own colour again.
 struct VD_ResourceImages::Entry {
-	VD_String key;
+	enum class Tint { kNone, kTheme, kColour };
+
+	VD_String name;
+	Tint tint = Tint::kNone;
+	rgb_color colour {};
 	std::unique_ptr<VD_BaseImage> image;
+
+	bool Matches(const char* otherName, Tint otherTint, const rgb_color& otherColour) const
+	{
+		if (tint != otherTint || !name.Equals(otherName))
+			return false;
+		return tint != Tint::kColour
+		    || (colour.r == otherColour.r && colour.g == otherColour.g
+		        && colour.b == otherColour.b && colour.a == otherColour.a);
+	}
 };
 
 std::vector<const VD_Path*> VD_ResourceImages::Folders::For(const char* name) const
@@ -120,14 +133,11 @@ VD_PixelBuffer* VD_ResourceImages::Get(const char* name, bool tint, const rgb_co
 {
 	if (name == nullptr)
 		name = "";
-	VD_String key(name);
-	if (tint) {
-		if (tintColor != nullptr)
-			fLastTintColor = tintColor;
-		key.AppendChar(tintColor != nullptr ? kExplicitTintMark : kDefaultTintMark);
-	}
+	using Tint = Entry::Tint;
+	const Tint mode = !tint ? Tint::kNone : tintColor != nullptr ? Tint::kColour : Tint::kTheme;
+	const rgb_color colour = mode == Tint::kColour ? *tintColor : rgb_color {};
 	for (Entry& entry : fEntries)
-		if (entry.key.Equals(key))
+		if (entry.Matches(name, mode, colour))
 			return entry.image->Buffer();
 
 	if (Count() == fCapacity)
@@ -138,7 +148,7 @@ VD_PixelBuffer* VD_ResourceImages::Get(const char* name, bool tint, const rgb_co
 		_MakePlaceholder(*image);
 	VD_PixelBuffer* buffer = image->Buffer();
 	// The entry is kept before the alert, so that asking again gives the placeholder silently.
-	fEntries.push_back(Entry {key, std::move(image)});
+	fEntries.push_back(Entry {VD_String(name), mode, colour, std::move(image)});
 	if (!found)
 		(void)ShowAlert(nullptr, kAlertWarning, "Uh-oh, that ain't right...",
 		    "Missing resource image!", name, Localize("/Strings/OK=OK"));
@@ -170,16 +180,11 @@ bool VD_ResourceImages::Find(
 void VD_ResourceImages::RefreshTinted()
 {
 	for (Entry& entry : fEntries) {
-		const int32_t length = entry.key.Length();
-		if (length == 0)
+		if (entry.tint == Entry::Tint::kNone)
 			continue;
-		const char mark = entry.key.CharAt(length - 1);
-		if (mark != kDefaultTintMark && mark != kExplicitTintMark)
-			continue;
-		const VD_String name = entry.key.Left(length - 1);
 		VD_BaseImage fresh;
-		const rgb_color* color = mark == kExplicitTintMark ? fLastTintColor : nullptr;
-		if (!Find(name.Buffer(), true, fresh, color))
+		const rgb_color* color = entry.tint == Entry::Tint::kColour ? &entry.colour : nullptr;
+		if (!Find(entry.name.Buffer(), true, fresh, color))
 			continue;
 		VD_BaseImage& cached = *entry.image;
 		if (fresh.Width() != cached.Width() || fresh.Height() != cached.Height())

@@ -44,15 +44,16 @@ public:
 	static Folders ApplicationFolders();
 
 	// The pixels of the named image: untinted, tinted with the theme's highlight colour, or
-	// tinted with the colour given (whose address is kept for later re-tinting). Never null;
-	// valid as long as the cache.
+	// tinted with the colour given, one image per colour asked for. Never null; valid as long
+	// as the cache.
 	VD_PixelBuffer* Get(const char* name, bool tint, const rgb_color* tintColor);
 	// Loads the named image into the caller's image, tinted when asked (with the theme's
 	// highlight colour when no colour is given); false when no folder has a file that loads.
 	[[nodiscard]] bool Find(
 	    const char* name, bool tint, VD_BaseImage& image, const rgb_color* tintColor) const;
-	// Loads the tinted images again and copies the new pixels into the cached ones, which keep
-	// their identity; an image whose file no longer loads, or changed size, stays as it was.
+	// Loads the tinted images again, each with its own tint, and copies the new pixels into the
+	// cached ones, which keep their identity; an image whose file no longer loads, or changed
+	// size, stays as it was.
 	void RefreshTinted();
 
 	int32_t Count() const;
@@ -65,8 +66,6 @@ private:
 
 	std::vector<Entry> fEntries;
 	int32_t fCapacity = kInitialCapacity;
-	// The colour of the last call with an explicit tint; not owned.
-	const rgb_color* fLastTintColor = nullptr;
 	bool fHasFolders = false;
 	Folders fFolders;
 };

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "lib_kovo/channels/animstring.h"
+#include "lib_kovo/channels/animvec3.h"
 #include "lib_kovo/channels/interpsetting.h"
 #include "lib_kovo/layers/kovolayerref.h"
+#include "lib_kovo/render/exportsettingsentry.h"
 #include "lib_kovo/switch/switchlayer.h"
 #include "panels/timeline/markerdlog.h"
 #include "panels/timeline/timelinewnd_fixture.h"
@@ -26,6 +28,7 @@ namespace {
 
 constexpr int32_t kTimelineMouseTestTranslation = 10000;
 constexpr int32_t kTimelineMouseTestDocumentMarkers = 10130;
+constexpr int32_t kTimelineMouseTestCameraTrack = 10131;
 constexpr int32_t kTimelineMouseTestShift = 1;
 constexpr int32_t kTimelineMouseTestControl = 2;
 constexpr int32_t kTimelineMouseTestAlt = 4;
@@ -518,6 +521,47 @@ TEST_F(TimelineMouseTest, APressInTheMuteZoneMutesAndUnmutesTheRowInBothViews)
 		EXPECT_FALSE(fLayers[0]->fTranslation.IsMuted()) << mode;
 		EXPECT_EQ(fPanel->Row(row)->muteState, 0) << mode;
 	}
+}
+
+// A row muted in the name column holds its channel at the frame-0 value while the ruler
+// scrubs, a layer's and the camera's alike, though a new document's export setting renders
+// muted channels; un-muted, the channels play again.
+TEST_F(TimelineMouseTest, AMutedRowHoldsWhileTheRulerScrubs)
+{
+	ASSERT_TRUE(fDoc->ExportEntry().settings.renderMutedChannels);
+	const VD_Vector3 rest = fDoc->fCameraTrack.GetValue(0);
+	const VD_Vector3 panned(rest.x + 1.0f, rest.y, rest.z);
+	fDoc->fCameraTrack.SetValue(20, panned);
+	Open({20});
+	const int32_t camera = RowsWithID(fLayers[0], kTimelineMouseTestCameraTrack).front();
+	ASSERT_TRUE(fPanel->IsRowShown(camera));
+	for (const int32_t row : {fRow, camera}) {
+		const VD_Point mute = NamePoint(row, true);
+		Down(mute);
+		Up(mute);
+	}
+	ASSERT_TRUE(fLayers[0]->fTranslation.IsMuted());
+	ASSERT_TRUE(fDoc->fCameraTrack.IsMuted());
+
+	Down(Ruler(20));
+	EXPECT_EQ(fDoc->CurrentFrame(), 20);
+	EXPECT_FLOAT_EQ(fLayers[0]->fTranslation.CurValue().x, 0.0f);
+	EXPECT_FLOAT_EQ(fDoc->fCameraTrack.CurValue().x, rest.x);
+	Move(Ruler(10));
+	Up(Ruler(10));
+	EXPECT_EQ(fDoc->CurrentFrame(), 10);
+	EXPECT_FLOAT_EQ(fLayers[0]->fTranslation.CurValue().x, 0.0f);
+	EXPECT_FLOAT_EQ(fDoc->fCameraTrack.CurValue().x, rest.x);
+
+	for (const int32_t row : {fRow, camera}) {
+		const VD_Point mute = NamePoint(row, true);
+		Down(mute);
+		Up(mute);
+	}
+	Down(Ruler(20));
+	Up(Ruler(20));
+	EXPECT_FLOAT_EQ(fLayers[0]->fTranslation.CurValue().x, 20.0f);
+	EXPECT_FLOAT_EQ(fDoc->fCameraTrack.CurValue().x, panned.x);
 }
 
 TEST_F(TimelineMouseTest, ClickingAGraphRowNameShowsItAndADoubleClickMakesItTheSoloRow)
