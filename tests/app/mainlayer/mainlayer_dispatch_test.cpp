@@ -29,6 +29,7 @@
 #include "vd_widgets/menus/vd_menu.h"
 #include "mainwindow/kovownd.h"
 #include "mainwindow/mainwindow_fixture.h"
+#include "vd_platform/window/vdp_windowsystemfake.h"
 
 namespace {
 
