@@ -81,8 +81,11 @@ public:
 		fDisplay = vdp::OpenXDisplay(nullptr);
 		if (fDisplay == nullptr)
 			return "the X display does not answer";
-		if (kind == Kind::kOpenbox && !xtest::WaitForWindowManager(fDisplay))
-			return "openbox did not start";
+		if (kind == Kind::kOpenbox) {
+			const std::string notReady = xtest::WaitUntilWindowManagerFrames(fDisplay);
+			if (!notReady.empty())
+				return "openbox is not ready: " + notReady;
+		}
 		(void)RecordMainThread();
 		vdp::Keyboard::ReleaseAll();
 		vdp::Mouse::ReleaseAll();
