@@ -1331,7 +1331,8 @@ protected:
 		fConnection = std::make_unique<KovoUiDisplay>(fName.c_str());
 		fDisplay = fConnection->Get();
 		ASSERT_NE(fDisplay, nullptr);
-		ASSERT_TRUE(xtest::WaitForWindowManager(fDisplay)) << "openbox did not start on " << fName;
+		const std::string notReady = xtest::WaitUntilWindowManagerFrames(fDisplay);
+		ASSERT_TRUE(notReady.empty()) << "openbox on " << fName << " is not ready: " << notReady;
 		fEnvironment["DISPLAY"] = fName;
 		Unset("SDL_VIDEODRIVER");
 		std::filesystem::create_directories(std::filesystem::path(SettingsFile()).parent_path());

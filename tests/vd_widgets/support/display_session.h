@@ -15,6 +15,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_blendtables.h"
 #include "vd_base/drawing/vd_fontlibrary.h"
@@ -81,8 +83,11 @@ public:
 		fDisplay = vdp::OpenXDisplay(nullptr);
 		if (fDisplay == nullptr)
 			return "the X display does not answer";
-		if (kind == Kind::kOpenbox && !xtest::WaitForWindowManager(fDisplay))
-			return "openbox did not start";
+		if (kind == Kind::kOpenbox) {
+			const std::string notReady = xtest::WaitUntilWindowManagerFrames(fDisplay);
+			if (!notReady.empty())
+				return "openbox is not ready: " + notReady;
+		}
 		(void)RecordMainThread();
 		vdp::Keyboard::ReleaseAll();
 		vdp::Mouse::ReleaseAll();
@@ -102,12 +107,21 @@ public:
 		if (!vdp::WindowSystem::Install(std::make_unique<vdp::SdlWindowSystem>()))
 			return "SDL does not start on the display";
 		fInstalled = true;
+		// A window the window manager does not map fails the test once the show stops waiting,
+		// rather than stopping the suite.
+		fUnmapped = false;
+		vdp::SetSdlUnmappedWindowReport([this](const std::string& title) {
+			fUnmapped = true;
+			ADD_FAILURE() << "the window manager did not map the window \"" << title << "\" within "
+			              << vdp::kSdlMapLimit.count() << " s of its showing";
+		});
 		return std::string();
 	}
 
 	void Close()
 	{
 		if (fInstalled) {
+			vdp::SetSdlUnmappedWindowReport({});
 			for (vdp::NativeWindow* window : vdp::NativeWindow::LiveWindows())
 				vdp::NativeWindow::Destroy(window);
 			Pump();
@@ -148,17 +162,23 @@ public:
 	Display* X() const { return fDisplay; }
 	Kind DisplayKind() const { return fKind; }
 	bool UnderWindowManager() const { return fKind == Kind::kOpenbox; }
+	// The process of the display's own window manager; 0 without one.
+	pid_t WindowManagerPid() const { return fOwn.ManagerPid(); }
 
 	static void Pump()
 	{
 		while (vdp::MessagePump::Shared().PumpOne(false)) { }
 	}
-	// Pumps until the condition holds; gives up after far longer than a loaded machine needs.
+	// Whether a window shown was not mapped by the window manager in time (the test has failed).
+	bool WindowLeftUnmapped() const { return fUnmapped; }
+
+	// Pumps until the condition holds; gives up after far longer than a loaded machine needs, and
+	// at once when a window shown was not mapped (what the test waits for will not come).
 	bool PumpUntil(const std::function<bool()>& condition)
 	{
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 		while (!condition()) {
-			if (std::chrono::steady_clock::now() > deadline)
+			if (fUnmapped || std::chrono::steady_clock::now() > deadline)
 				return false;
 			XSync(fDisplay, False);
 			Pump();
@@ -230,4 +250,5 @@ private:
 	bool fInstalled = false;
 	bool fDriverSet = false;
 	std::optional<std::string> fOldDriver;
+	bool fUnmapped = false;
 };

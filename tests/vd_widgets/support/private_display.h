@@ -6,6 +6,7 @@
 // Xvfb with openbox on it or without a window manager.
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -206,8 +208,8 @@ public:
 	~PrivateDisplay() { Stop(); }
 
 	// Why the display cannot be had here (a tool missing, a server that did not start); empty
-	// once it runs. The caller waits, on a connection of its own, until openbox manages the
-	// screen.
+	// once it runs. The caller waits, on a connection of its own, until openbox frames windows
+	// (xtest::WaitUntilWindowManagerFrames): before that a window mapped may never appear.
 	std::string Start(bool windowManager, const char* screen = "1280x1024x24")
 	{
 		Stop();
@@ -224,10 +226,25 @@ public:
 		const bool started = fServer.Start(
 		    {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"}, options);
 		close(ends[1]);
+		// A server that neither writes it nor ends (the pipe then closes) is not waited for
+		// beyond a minute.
 		std::string number;
-		char c = 0;
-		while (started && read(ends[0], &c, 1) == 1 && c != '\n')
-			number += c;
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		for (char c = 0; started && c != '\n';) {
+			const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+			    end - std::chrono::steady_clock::now());
+			pollfd readable {ends[0], POLLIN, 0};
+			int ready = 0;
+			do {
+				ready = left.count() > 0 ? poll(&readable, 1, int(left.count())) : 0;
+			} while (ready < 0 && errno == EINTR);
+			if (ready <= 0 || read(ends[0], &c, 1) != 1) {
+				number.clear();
+				break;
+			}
+			if (c != '\n')
+				number += c;
+		}
 		close(ends[0]);
 		if (number.empty()) {
 			fServer.Kill();
@@ -255,6 +272,8 @@ public:
 	// ":N"; empty when not started.
 	const std::string& Name() const { return fName; }
 	bool HasManager() { return fManager.Running(); }
+	// The window manager's process; 0 without one.
+	pid_t ManagerPid() const { return fManager.Pid(); }
 
 private:
 	TestChild fServer;

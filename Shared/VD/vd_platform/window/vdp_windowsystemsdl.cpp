@@ -59,6 +59,10 @@ constexpr char kWindowDataName[] = "vdp";
 
 // On X11 under a window manager: puts the client area of a window just shown at the corner.
 void PlaceShownClientArea(SDL_Window* window, int32_t x, int32_t y);
+// On X11: maps the window within kSdlMapLimit; false when it is not mapped in time.
+bool MapWithinLimit(SDL_Window* window, const std::string& title, bool& overdue);
+// On X11: takes back the showing of a window SDL has not seen mapped.
+void WithdrawUnshown(SDL_Window* window);
 
 class SdlNativeWindow : public NativeWindow {
 public:
@@ -115,6 +119,9 @@ protected:
 	{
 		NoteForeignKeyboardFocus(this, fWindow);
 		const bool mapping = (SDL_GetWindowFlags(fWindow) & SDL_WINDOW_SHOWN) == 0;
+		// SDL's show waits for the map without a limit; mapped here first, it waits for nothing.
+		if (mapping && !MapWithinLimit(fWindow, Title(), fMapOverdue))
+			return;
 		SDL_ShowWindow(fWindow);
 		if (mapping)
 			PlaceShownClientArea(fWindow, fShowAt.first, fShowAt.second);
@@ -130,6 +137,11 @@ protected:
 		// A window manager lets go of the window at its frame's corner: the next showing puts
 		// the client area back where it is now.
 		fShowAt = {X(), Y()};
+		// SDL leaves alone a window it has not seen mapped, which the window manager would map
+		// later all the same.
+		if (std::exchange(fMapOverdue, false)
+		    && (SDL_GetWindowFlags(fWindow) & SDL_WINDOW_SHOWN) == 0)
+			WithdrawUnshown(fWindow);
 		SDL_HideWindow(fWindow);
 		RestoreKeyboardFocus(this);
 	}
@@ -230,6 +242,8 @@ private:
 	std::vector<SDL_Rect> fAreasToShow;
 	// Where the client area goes when the window is next shown.
 	std::pair<int32_t, int32_t> fShowAt {X(), Y()};
+	// Shown, but not mapped by the window manager within the limit.
+	bool fMapOverdue = false;
 };
 
 // The X connection and window of an SDL window on the X11 driver; false on other drivers.
@@ -292,6 +306,55 @@ void PlaceShownClientArea(SDL_Window* window, int32_t x, int32_t y)
 		return corner >= 0 ? std::max<long>(corner - border, 0) : corner - border;
 	};
 	XMoveWindow(display, xwindow, int(frameEdge(x, left)), int(frameEdge(y, top)));
+	XFlush(display);
+}
+
+std::function<void(const std::string&)> sUnmappedWindowReport;
+
+bool MapWithinLimit(SDL_Window* window, const std::string& title, bool& overdue)
+{
+	Display* display = nullptr;
+	::Window xwindow = 0;
+	if (!X11Handles(window, display, xwindow))
+		return true;
+	const auto mapped = [&] {
+		XWindowAttributes attributes {};
+		return XGetWindowAttributes(display, xwindow, &attributes) != 0
+		    && attributes.map_state != IsUnmapped;
+	};
+	if (!mapped()) {
+		XMapRaised(display, xwindow);
+		// A window already waited for in vain is asked for again without a wait: each of its
+		// activations would hold the program once more.
+		const auto end
+		    = std::chrono::steady_clock::now() + (overdue ? std::chrono::seconds(0) : kSdlMapLimit);
+		while (!mapped()) {
+			if (std::chrono::steady_clock::now() >= end) {
+				if (!std::exchange(overdue, true)) {
+					if (sUnmappedWindowReport)
+						sUnmappedWindowReport(title);
+					else
+						fprintf(stderr,
+						    "Kovo: the window manager did not map the window \"%s\" within %d s; "
+						    "it appears when the window manager maps it\n",
+						    title.c_str(), int(kSdlMapLimit.count()));
+				}
+				return false;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+	}
+	overdue = false;
+	return true;
+}
+
+void WithdrawUnshown(SDL_Window* window)
+{
+	Display* display = nullptr;
+	::Window xwindow = 0;
+	if (!X11Handles(window, display, xwindow))
+		return;
+	XWithdrawWindow(display, xwindow, DefaultScreen(display));
 	XFlush(display);
 }
 
@@ -1434,6 +1497,11 @@ int32_t XftDpiFromResources(const char* resources)
 		line = end + 1;
 	}
 	return 0;
+}
+
+void SetSdlUnmappedWindowReport(std::function<void(const std::string& title)> report)
+{
+	sUnmappedWindowReport = std::move(report);
 }
 
 bool RetryWhileXServerBusy(const std::function<bool()>& attempt)

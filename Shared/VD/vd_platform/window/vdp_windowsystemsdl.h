@@ -82,6 +82,15 @@ private:
 	std::atomic<int64_t> fDisplayReads {0};
 };
 
+// How long showing a window waits for the window manager to map it. SDL would wait without a
+// limit, and a manager that never maps the window (stopped, or one that lost the request) would
+// hold the program for good: past the limit the show goes on, the window appears whenever the
+// manager maps it, and the window's title is reported.
+inline constexpr std::chrono::seconds kSdlMapLimit {10};
+// What is told the title of a window the window manager did not map within kSdlMapLimit; an
+// empty function (the default) writes a line on stderr.
+void SetSdlUnmappedWindowReport(std::function<void(const std::string& title)> report);
+
 // The Windows virtual-key code of an SDL key code; 0 for a key without one.
 int32_t SdlVirtualKey(int32_t sdlKeycode);
 
