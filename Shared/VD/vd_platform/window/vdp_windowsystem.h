@@ -72,6 +72,8 @@ public:
 	// Shows the cursor over the program's windows; false when the shape is not a whole number
 	// of bytes wide, its masks are short, or the system cannot make it.
 	virtual bool ShowCursor(const PointerShape& shape) = 0;
+	// Shows the system's standard arrow over the program's windows.
+	virtual void ShowStandardCursor() = 0;
 	// How many touch devices (screens or pads that report fingers) the system knows now.
 	virtual int32_t TouchDeviceCount() = 0;
 

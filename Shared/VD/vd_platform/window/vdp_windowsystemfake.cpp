@@ -117,7 +117,13 @@ bool FakeWindowSystem::ShowCursor(const PointerShape& shape)
 		return false;
 	fShownCursor = shape;
 	fCursorsShown++;
+	fStandardCursorShown = false;
 	return true;
+}
+
+void FakeWindowSystem::ShowStandardCursor()
+{
+	fStandardCursorShown = true;
 }
 
 bool FakeWindowSystem::ScreenPixel(int32_t, int32_t, uint8_t rgba[4])

@@ -32,6 +32,9 @@ public:
 	bool ShowCursor(const PointerShape& shape) override;
 	const PointerShape& ShownCursor() const { return fShownCursor; }
 	int32_t CursorsShown() const { return fCursorsShown; }
+	// Recorded: whether the standard arrow is what shows now (the last call was this one).
+	void ShowStandardCursor() override;
+	bool StandardCursorShown() const { return fStandardCursorShown; }
 
 	// None until the test gives some.
 	int32_t TouchDeviceCount() override;
@@ -96,6 +99,7 @@ private:
 	std::vector<std::function<void()>> fEvents;
 	PointerShape fShownCursor;
 	int32_t fCursorsShown = 0;
+	bool fStandardCursorShown = true;
 	std::unique_ptr<EventSource> fSource;
 	MessagePump* fPump = nullptr;
 };

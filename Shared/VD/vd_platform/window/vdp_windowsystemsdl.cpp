@@ -1271,6 +1271,8 @@ SdlWindowSystem::~SdlWindowSystem()
 {
 	if (fCursor != nullptr)
 		SDL_FreeCursor(static_cast<SDL_Cursor*>(fCursor));
+	if (fArrowCursor != nullptr)
+		SDL_FreeCursor(static_cast<SDL_Cursor*>(fArrowCursor));
 	sRawFocusEvents = false;
 	sKeyHolder = nullptr;
 	if (fStarted) {
@@ -1545,7 +1547,9 @@ bool SdlWindowSystem::ShowCursor(const PointerShape& shape)
 	    && shape.height == fPointerShape.height && shape.hotX == fPointerShape.hotX
 	    && shape.hotY == fPointerShape.hotY && shape.andMask == fPointerShape.andMask
 	    && shape.xorMask == fPointerShape.xorMask) {
-		SDL_SetCursor(static_cast<SDL_Cursor*>(fCursor));
+		// Set again only when another shows: each setting goes to every window on the server.
+		if (SDL_GetCursor() != fCursor)
+			SDL_SetCursor(static_cast<SDL_Cursor*>(fCursor));
 		return true;
 	}
 	// SDL's bits: mask set where the pixel is drawn (AND clear); data set for black and for
@@ -1569,6 +1573,20 @@ bool SdlWindowSystem::ShowCursor(const PointerShape& shape)
 	fCursor = made;
 	fPointerShape = shape;
 	return true;
+}
+
+void SdlWindowSystem::ShowStandardCursor()
+{
+	if (!fStarted)
+		return;
+	// SDL's default cursor is none of its own on X: the windows would show whatever the root
+	// shows, which without a window manager is X's cross.
+	if (!fArrowCursorAsked) {
+		fArrowCursorAsked = true;
+		fArrowCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+	}
+	if (fArrowCursor != nullptr && SDL_GetCursor() != fArrowCursor)
+		SDL_SetCursor(static_cast<SDL_Cursor*>(fArrowCursor));
 }
 
 bool SdlWindowSystem::ScreenPixel(int32_t x, int32_t y, uint8_t rgba[4])

@@ -40,6 +40,8 @@ public:
 	bool ScreenPixel(int32_t x, int32_t y, uint8_t rgba[4]) override;
 	// The same shape again keeps the cursor already made.
 	bool ShowCursor(const PointerShape& shape) override;
+	// The system's arrow (the cursor theme's, else X's own), made once.
+	void ShowStandardCursor() override;
 	// SDL's list of touch devices.
 	int32_t TouchDeviceCount() override;
 
@@ -72,6 +74,9 @@ private:
 	// The cursor shown last and the shape it was made from; an SDL_Cursor.
 	void* fCursor = nullptr;
 	PointerShape fPointerShape;
+	// The standard arrow once made; an SDL_Cursor. Made once: drivers without cursors refuse.
+	void* fArrowCursor = nullptr;
+	bool fArrowCursorAsked = false;
 	// SDL asks the X server for a display's usable area at every call, a round trip that cost
 	// more than drawing a frame when the pixel scale was asked at every copy to the screen.
 	std::mutex fDisplayMutex;
