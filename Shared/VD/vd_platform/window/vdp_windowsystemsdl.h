@@ -44,6 +44,13 @@ public:
 	void ShowStandardCursor() override;
 	// SDL's list of touch devices.
 	int32_t TouchDeviceCount() override;
+	// The X window of a window on SDL's X11 driver; 0 elsewhere.
+	uint64_t ServerWindowId(const NativeWindow* window) override;
+	// The program's windows are found among the window manager's clients (else the screen's
+	// top-level windows) by the process id they carry (_NET_WM_PID). One is raised by making it
+	// the active window under a window manager; without one it is raised and given the keys.
+	bool AttachProgramWindows(int32_t pid, const NativeWindow* owner) override;
+	bool RaiseProgramWindow(int32_t pid) override;
 
 	// Queues the events SDL reports for files (or a text) dropped on the window by another
 	// program, as one drop; false when SDL refuses them.
