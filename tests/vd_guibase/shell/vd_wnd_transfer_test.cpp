@@ -670,35 +670,45 @@ TEST_F(WindowTransferTest, TheWindowsCursorIsShownAtOnceAndOverTheClientArea)
 	EXPECT_EQ(fFake->ShownCursor().andMask, cursor.Handle()->andMask);
 	EXPECT_EQ(fFake->ShownCursor().xorMask, cursor.Handle()->xorMask);
 
+	EXPECT_FALSE(fFake->StandardCursorShown());
+
 	// The window procedure shows it again while the pointer is inside.
 	fFake->InjectMessage(fA->GetHWND(), vdp::kWmSetCursor, 0, 1);
 	Drain();
 	EXPECT_EQ(fFake->CursorsShown(), 1);
-	// (A move over no view with a cursor of its own takes the window's away.)
+	// A move over no view with a cursor of its own takes the window's away: the arrow shows.
 	fFake->InjectMouseMove(fA->GetHWND(), 5, 5);
 	Drain();
 	EXPECT_EQ(fA->GetCursor(), nullptr);
+	EXPECT_TRUE(fFake->StandardCursorShown());
 	fA->SetCursor(&cursor);
 	EXPECT_EQ(fFake->CursorsShown(), 2);
 	fFake->InjectMessage(fA->GetHWND(), vdp::kWmSetCursor, 0, 1);
 	Drain();
 	EXPECT_EQ(fFake->CursorsShown(), 3);
+	EXPECT_FALSE(fFake->StandardCursorShown());
 
-	// A null cursor, or cursors disabled, leave the shown one alone.
+	// A null cursor, or cursors disabled, show the standard arrow, never the cursor shown last.
 	fA->SetCursor(nullptr);
 	EXPECT_EQ(fFake->CursorsShown(), 3);
+	EXPECT_TRUE(fFake->StandardCursorShown());
 	fA->SetCursor(&cursor);
 	EXPECT_EQ(fFake->CursorsShown(), 4);
 	VD_Wnd::CursorsDisabled = true;
 	fA->SetCursor(&cursor);
+	EXPECT_TRUE(fFake->StandardCursorShown());
 	fFake->InjectMessage(fA->GetHWND(), vdp::kWmSetCursor, 0, 1);
 	Drain();
 	VD_Wnd::CursorsDisabled = false;
 	EXPECT_EQ(fFake->CursorsShown(), 4);
-	// A cursor without an image shows nothing.
+	EXPECT_TRUE(fFake->StandardCursorShown());
+	// So does a cursor without an image.
+	fA->SetCursor(&cursor);
+	EXPECT_FALSE(fFake->StandardCursorShown());
 	VD_Cursor missing((scratch / "missing.png").c_str(), 0, 0);
 	fA->SetCursor(&missing);
-	EXPECT_EQ(fFake->CursorsShown(), 4);
+	EXPECT_EQ(fFake->CursorsShown(), 5);
+	EXPECT_TRUE(fFake->StandardCursorShown());
 	fA->SetCursor(nullptr);
 }
 

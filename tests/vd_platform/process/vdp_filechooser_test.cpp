@@ -1,10 +1,15 @@
 #include "vd_platform/process/vdp_filechooser.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +18,9 @@
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_platform/window/vdp_windowmessages.h"
+#include "vd_platform/window/vdp_mouse.h"
 #include "vd_platform/window/vdp_windowsystem.h"
+#include "vd_platform/window/vdp_windowsystemfake.h"
 #include "vd_platform/window/vdp_windowsystemsdl.h"
 
 namespace {
@@ -61,6 +68,16 @@ TEST(FileChooserTest, ZenityArgumentsByKind)
 	request.folder.clear();
 	EXPECT_EQ(vdp::ZenityChooserArguments(request),
 	    (Arguments {"zenity", "--file-selection", "--title=Pick", "--directory"}));
+}
+
+TEST(FileChooserTest, ZenityIsAttachedToTheWindowItServes)
+{
+	vdp::ChooserRequest request;
+	request.title = "Open";
+	EXPECT_EQ(vdp::ZenityChooserArguments(request, 0x2a00007),
+	    (Arguments {"zenity", "--file-selection", "--title=Open", "--attach=44040199"}));
+	EXPECT_EQ(vdp::ZenityChooserArguments(request, 0),
+	    (Arguments {"zenity", "--file-selection", "--title=Open"}));
 }
 
 TEST(FileChooserTest, ZenityOutput)
@@ -172,6 +189,103 @@ TEST(FileChooserTest, TheChoosersWarningsPassOnlyWithAFailure)
 		else
 			EXPECT_EQ(errors, "");
 	}
+}
+
+} // namespace
+
+namespace {
+
+// The words a file holds, one a line; empty while it does not exist.
+std::vector<std::string> ReadLines(const std::string& path)
+{
+	std::vector<std::string> lines;
+	if (FILE* file = std::fopen(path.c_str(), "r")) {
+		char line[512];
+		while (std::fgets(line, sizeof(line), file) != nullptr) {
+			std::string text(line);
+			if (!text.empty() && text.back() == '\n')
+				text.pop_back();
+			lines.push_back(text);
+		}
+		std::fclose(file);
+	}
+	return lines;
+}
+
+// The chooser stays above the window it serves: zenity is attached to the window asked for,
+// else to the one holding the keys, and while it is open a press on any of our windows (all
+// blocked) brings its window to the front; once it has gone a press brings nothing forward.
+TEST(FileChooserTest, TheChooserIsAttachedToItsWindowAndAPressBringsItForward)
+{
+	ScratchFolder scratch;
+	const std::string program = scratch / "chooser";
+	const std::string arguments = scratch / "arguments";
+	const std::string go = scratch / "go";
+	// Writes its arguments after its process id, then answers once the test lets it (at most
+	// 30 s on).
+	WriteTextFile(program,
+	    "#!/bin/sh\n{ echo $$; printf '%s\\n' \"$@\"; } > '" + arguments + ".part'\nmv '" + arguments
+	        + ".part' '" + arguments + "'\ni=0\nwhile [ ! -e '" + go
+	        + "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\necho /chosen\n");
+	ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+	auto fake = std::make_unique<vdp::FakeWindowSystem>();
+	vdp::FakeWindowSystem* system = fake.get();
+	ASSERT_TRUE(vdp::WindowSystem::Install(std::move(fake)));
+	vdp::WindowParams params;
+	vdp::NativeWindow* main = vdp::NativeWindow::Create(params);
+	vdp::NativeWindow* palette = vdp::NativeWindow::Create(params);
+	ASSERT_NE(main, nullptr);
+	ASSERT_NE(palette, nullptr);
+	palette->Show(false);
+	main->Show(true);
+	ASSERT_TRUE(main->IsActive());
+	vdp::SetChooserProgram(program);
+
+	const struct {
+		const char* name;
+		vdp::NativeWindow* owner;
+	} cases[] = {{"asked for", main}, {"holding the keys", nullptr}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		(void)unlink(arguments.c_str());
+		(void)unlink(go.c_str());
+		const size_t raisesBefore = system->ProgramRaises().size();
+		// Once the chooser runs, a press on the palette, then the chooser's answer.
+		std::thread person([&] {
+			const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+			while (access(arguments.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < end)
+				std::this_thread::sleep_for(std::chrono::milliseconds(10));
+			system->InjectMouseDown(palette, vdp::Mouse::kLeft, 5, 5);
+			system->InjectMouseUp(palette, vdp::Mouse::kLeft, 5, 5);
+			system->InjectEvent([&] { WriteTextFile(go, ""); });
+		});
+		vdp::ChooserRequest request;
+		request.owner = c.owner;
+		const std::optional<vdp::ChooserAnswer> answer = vdp::RunChooser(request);
+		person.join();
+		ASSERT_TRUE(answer.has_value());
+		const std::vector<std::string> words = ReadLines(arguments);
+		ASSERT_FALSE(words.empty());
+		EXPECT_NE(std::find(words.begin(), words.end(),
+		              "--attach=" + std::to_string(system->ServerWindowId(main))),
+		    words.end());
+		ASSERT_EQ(system->ProgramRaises().size(), raisesBefore + 1);
+		EXPECT_EQ(std::to_string(system->ProgramRaises().back()), words.front());
+		EXPECT_TRUE(palette->IsEnabled());
+	}
+
+	// No chooser open: a press is the window's own.
+	const size_t raises = system->ProgramRaises().size();
+	palette->Enable(false);
+	system->InjectMouseDown(palette, vdp::Mouse::kLeft, 5, 5);
+	system->InjectMouseUp(palette, vdp::Mouse::kLeft, 5, 5);
+	while (vdp::MessagePump::Shared().PumpOne(false)) { }
+	EXPECT_EQ(system->ProgramRaises().size(), raises);
+
+	vdp::SetChooserProgram("");
+	vdp::NativeWindow::Destroy(palette);
+	vdp::NativeWindow::Destroy(main);
+	(void)vdp::WindowSystem::Install(nullptr);
 }
 
 } // namespace

@@ -167,6 +167,12 @@ std::optional<vdp::ChooserAnswer> _Run(vdp::ChooserRequest& request)
 	return answer;
 }
 
+// The chooser stays above the window that asked for it.
+vdp::NativeWindow* _NativeOwner(VD_Wnd* owner)
+{
+	return owner != nullptr ? owner->GetHWND() : nullptr;
+}
+
 void _Reply(VD_Handler* handler, VD_Message& reply)
 {
 	if (handler != nullptr)
@@ -207,11 +213,12 @@ void SetChooserFolderHook(ChooserFolderHook hook)
 	sFolderHook = hook;
 }
 
-void ShowSaveFileDialog(VD_Wnd*, const char* title, VD_Handler* replyHandler, int32_t replyCode,
-    const char* defaultPath, const char* initialFolder, int32_t documentKind,
+void ShowSaveFileDialog(VD_Wnd* owner, const char* title, VD_Handler* replyHandler,
+    int32_t replyCode, const char* defaultPath, const char* initialFolder, int32_t documentKind,
     const std::vector<VD_DocumentFormat>* formats)
 {
 	vdp::ChooserRequest request;
+	request.owner = _NativeOwner(owner);
 	request.title = _Text(title);
 	request.folder = _Text(initialFolder);
 	std::string defaultExtension;
@@ -245,10 +252,11 @@ void ShowSaveFileDialog(VD_Wnd*, const char* title, VD_Handler* replyHandler, in
 	_Reply(replyHandler, reply);
 }
 
-void SaveFile(VD_Wnd*, const char* title, VD_Handler* replyHandler, int32_t replyCode,
+void SaveFile(VD_Wnd* owner, const char* title, VD_Handler* replyHandler, int32_t replyCode,
     const char* defaultPath, const char* initialFolder)
 {
 	vdp::ChooserRequest request;
+	request.owner = _NativeOwner(owner);
 	request.title = _Text(title);
 	request.folder = _Text(initialFolder);
 	std::string path = _Text(defaultPath);
@@ -269,10 +277,11 @@ void SaveFile(VD_Wnd*, const char* title, VD_Handler* replyHandler, int32_t repl
 	_Reply(replyHandler, reply);
 }
 
-bool OpenFile(VD_Wnd*, const char* title, VD_Handler* replyHandler, int32_t replyCode,
+bool OpenFile(VD_Wnd* owner, const char* title, VD_Handler* replyHandler, int32_t replyCode,
     const char* description, const char* pattern, const char* initialFolder, bool multiple)
 {
 	vdp::ChooserRequest request;
+	request.owner = _NativeOwner(owner);
 	request.kind = multiple ? vdp::ChooserKind::kOpenMultiple : vdp::ChooserKind::kOpen;
 	request.title = _Text(title);
 	request.folder = _Text(initialFolder);
@@ -300,10 +309,11 @@ bool OpenFile(VD_Wnd*, const char* title, VD_Handler* replyHandler, int32_t repl
 	return true;
 }
 
-bool SelectFolder(VD_Wnd*, const char* title, VD_Handler* replyHandler, int32_t replyCode,
+bool SelectFolder(VD_Wnd* owner, const char* title, VD_Handler* replyHandler, int32_t replyCode,
     const char* initialFolder)
 {
 	vdp::ChooserRequest request;
+	request.owner = _NativeOwner(owner);
 	request.kind = vdp::ChooserKind::kFolder;
 	request.title = _Text(title);
 	request.folder = _Text(initialFolder);

@@ -1158,6 +1158,10 @@ void VD_Wnd::DispatchMouseMoved(VD_Point point, int32_t mods, VD_Message* event)
 		if (VD_View* view = mouseLayer->MouseView())
 			cursor = view->Cursor();
 	}
+	// The cursor of what lies under the pointer shows as the pointer arrives, not at its next
+	// move.
+	if (pointerInside)
+		(void)ShowCurrentCursor();
 }
 
 void VD_Wnd::DispatchMouseUp(VD_Point point, int32_t button, int32_t mods, VD_Message* event)

@@ -300,11 +300,11 @@ public:
 	// The text (kind 1) of a dragged data object (the drag description's dataObject); null
 	// when it offers none.
 	static std::unique_ptr<DragInfo> DroppedText(void* dataObject);
-	// The cursor shown over the client area; not owned. Shown at once unless cursors are
-	// disabled or it is null.
+	// The cursor shown over the client area; not owned. Shown at once; null, or cursors
+	// disabled, shows the standard arrow.
 	void SetCursor(VD_Cursor* cursor);
-	// Shows the window's cursor unless cursors are disabled; false when nothing was shown (no
-	// cursor, or one that holds no image).
+	// Shows the window's cursor, or the standard arrow when cursors are disabled or the window
+	// has none (or one that holds no image); false when the arrow was shown.
 	bool ShowCurrentCursor();
 	// The program's icon resource of that number, the picture "AppIcons/<number>" of the
 	// images folders, as the window's icon; nothing, and false, when there is no such picture
@@ -312,7 +312,8 @@ public:
 	bool SetIcon(int32_t resourceId);
 	// The picture every captioned window starts with.
 	static constexpr const char* kClassIconName = "AppIcons/IDI_ICON1";
-	// The application preference "DisableCursors": while set, windows leave the cursor alone.
+	// The application preference "DisableCursors": while set, windows show the standard arrow
+	// rather than their own cursors.
 	static inline bool CursorsDisabled = false;
 
 	// Owned: one reference, held while drop handlers are registered.

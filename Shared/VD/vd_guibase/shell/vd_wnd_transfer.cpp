@@ -548,12 +548,17 @@ void VD_Wnd::SetCursor(VD_Cursor* newCursor)
 
 bool VD_Wnd::ShowCurrentCursor()
 {
-	if (CursorsDisabled || cursor == nullptr)
-		return false;
-	const VD_Cursor::Image* image = cursor->Handle();
 	vdp::WindowSystem* system = vdp::WindowSystem::Current();
-	if (image == nullptr || system == nullptr)
+	if (system == nullptr)
 		return false;
+	const VD_Cursor::Image* image
+	    = CursorsDisabled || cursor == nullptr ? nullptr : cursor->Handle();
+	// The cursor shown last would otherwise stay over every view without one of its own (the
+	// menu bar, the panels), and everywhere once cursors are turned off.
+	if (image == nullptr) {
+		system->ShowStandardCursor();
+		return false;
+	}
 	vdp::PointerShape shape;
 	shape.width = image->width;
 	shape.height = image->height;
@@ -561,5 +566,8 @@ bool VD_Wnd::ShowCurrentCursor()
 	shape.hotY = image->hotY;
 	shape.andMask = image->andMask;
 	shape.xorMask = image->xorMask;
-	return system->ShowCursor(shape);
+	if (system->ShowCursor(shape))
+		return true;
+	system->ShowStandardCursor();
+	return false;
 }

@@ -581,8 +581,12 @@ void VD_View::SetCursor(VD_Cursor* value)
 	VD_Wnd* window = GetWnd();
 	if (window == nullptr)
 		return;
-	if (LocalBounds().Contains(WindowToView(window->lastMousePoint)))
-		window->cursor = value;
+	if (!LocalBounds().Contains(WindowToView(window->lastMousePoint)))
+		return;
+	window->cursor = value;
+	// A tool changed while the pointer rests over its view shows its cursor at once.
+	if (window->IsMouseInside())
+		(void)window->ShowCurrentCursor();
 }
 
 void VD_View::_MakeCursorCurrent()

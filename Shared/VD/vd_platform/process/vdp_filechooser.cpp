@@ -4,12 +4,17 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "vd_platform/process/vdp_process.h"
 #include "vd_platform/pump/vdp_messagepump.h"
+#include "vd_platform/pump/vdp_timertable.h"
+#include "vd_platform/window/vdp_mouse.h"
 #include "vd_platform/window/vdp_nativewindow.h"
+#include "vd_platform/window/vdp_windowsystem.h"
 
 namespace vdp {
 
@@ -39,9 +44,13 @@ std::string _FilterArgument(const ChooserFilter& filter)
 
 } // namespace
 
-std::vector<std::string> ZenityChooserArguments(const ChooserRequest& request)
+std::vector<std::string> ZenityChooserArguments(const ChooserRequest& request, uint64_t attachTo)
 {
 	std::vector<std::string> argv = {"zenity", "--file-selection", "--title=" + request.title};
+	// zenity's dialogs become transients of that X window, which a window manager keeps above
+	// it; its file chooser (3.44) does not, so the chooser's run attaches that window itself.
+	if (attachTo != 0)
+		argv.push_back("--attach=" + std::to_string(attachTo));
 	switch (request.kind) {
 	case ChooserKind::kOpen:
 		break;
@@ -98,11 +107,30 @@ std::optional<ChooserAnswer> ParseZenityAnswer(const ChooserRequest& request, st
 
 namespace {
 
+// The window a chooser serves: the one asked for while it is shown, else the one holding the
+// keys; null when there is neither. On the pump's thread only.
+NativeWindow* _ChooserOwner(NativeWindow* asked)
+{
+	if (asked != nullptr && NativeWindow::IsLive(asked) && asked->IsVisible())
+		return asked;
+	for (NativeWindow* window : NativeWindow::LiveWindows()) {
+		if (window->IsActive() && window->IsVisible())
+			return window;
+	}
+	return nullptr;
+}
+
+// How often a chooser that shows no window yet is looked for.
+constexpr uint32_t kChooserLookMs = 50;
+
 // Runs the chooser program. On the pump's thread the program is read and awaited by a thread of
 // its own while the pump keeps turning (repaints, timers, workers' sends); our windows take no
-// input meanwhile, as under a modal chooser. A quit arriving meanwhile stays pending for the
-// loops around.
-int _RunWatched(const std::vector<std::string>& argv, std::string& output, std::string& errors)
+// input meanwhile, as under a modal chooser. Once the chooser's window shows it becomes the
+// owner's transient, which a window manager keeps above the owner, and a press on one of our
+// windows brings it to the front, as a press on a window a modal window blocks does. A quit
+// arriving meanwhile stays pending for the loops around.
+int _RunWatched(const std::vector<std::string>& argv, NativeWindow* owner, std::string& output,
+    std::string& errors)
 {
 	MessagePump& pump = MessagePump::Shared();
 	if (!pump.IsPumpThread())
@@ -112,13 +140,17 @@ int _RunWatched(const std::vector<std::string>& argv, std::string& output, std::
 		std::string output;
 		std::string errors;
 		int code = kProgramNotStarted;
+		std::atomic<int32_t> pid {0};
 		std::atomic<bool> done {false};
 	};
 	auto run = std::make_shared<Run>();
 	std::thread watcher;
 	try {
 		watcher = std::thread([run, argv, &pump] {
-			run->code = RunProgramWithOutput(argv, run->output, run->errors);
+			run->code = RunProgramWithOutput(argv, run->output, run->errors, [&](int32_t pid) {
+				run->pid.store(pid, std::memory_order_release);
+				pump.Wake();
+			});
 			run->done.store(true, std::memory_order_release);
 			pump.Wake();
 		});
@@ -138,8 +170,26 @@ int _RunWatched(const std::vector<std::string>& argv, std::string& output, std::
 			disabled.push_back(window);
 		}
 	}
+	TimerTable& timers = pump.Timers();
+	const void* const lookKey = run.get();
+	if (owner != nullptr) {
+		(void)timers.Set(lookKey, 1, kChooserLookMs, [run, owner, &timers, lookKey] {
+			const int32_t pid = run->pid.load(std::memory_order_acquire);
+			WindowSystem* system = WindowSystem::Current();
+			if (!NativeWindow::IsLive(owner) || system == nullptr
+			    || (pid > 0 && system->AttachProgramWindows(pid, owner)))
+				(void)timers.Kill(lookKey, 1);
+		});
+	}
+	Mouse::BlockedPressHook outer = Mouse::SetBlockedPressHook([run](NativeWindow*) {
+		const int32_t pid = run->pid.load(std::memory_order_acquire);
+		if (WindowSystem* system = WindowSystem::Current(); system != nullptr && pid > 0)
+			(void)system->RaiseProgramWindow(pid);
+	});
 	while (!run->done.load(std::memory_order_acquire))
 		(void)pump.PumpOne(true);
+	(void)Mouse::SetBlockedPressHook(std::move(outer));
+	(void)timers.Kill(lookKey, 1);
 	watcher.join();
 	for (NativeWindow* window : disabled) {
 		if (NativeWindow::IsLive(window))
@@ -165,7 +215,16 @@ std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request, std::stri
 			return std::nullopt;
 		return answer;
 	}
-	std::vector<std::string> argv = ZenityChooserArguments(request);
+	// Windows are looked at only on the pump's thread; a chooser asked for elsewhere is attached
+	// to none.
+	NativeWindow* owner = nullptr;
+	uint64_t attachTo = 0;
+	if (MessagePump::Shared().IsPumpThread()) {
+		owner = _ChooserOwner(request.owner);
+		if (WindowSystem* system = WindowSystem::Current(); system != nullptr && owner != nullptr)
+			attachTo = system->ServerWindowId(owner);
+	}
+	std::vector<std::string> argv = ZenityChooserArguments(request, attachTo);
 	{
 		std::lock_guard<std::mutex> lock(sChooserLock);
 		argv[0] = sChooserProgram;
@@ -174,7 +233,7 @@ std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request, std::stri
 	std::string errors;
 	// zenity answers 0 with the choice; 1 is a cancel, anything else a failure to show. Its own
 	// warnings (dconf, the session bus) are passed on only with a failure.
-	const int code = _RunWatched(argv, output, errors);
+	const int code = _RunWatched(argv, owner, output, errors);
 	if (code == kProgramNotStarted && notStarted != nullptr)
 		*notStarted = argv[0];
 	if (code != 0 && code != 1 && !errors.empty())

@@ -11,6 +11,8 @@
 // tests and headless runs never reach the desktop.
 namespace vdp {
 
+class NativeWindow;
+
 enum class ChooserKind { kOpen, kOpenMultiple, kSave, kFolder };
 
 struct ChooserFilter {
@@ -27,6 +29,9 @@ struct ChooserRequest {
 	// The file name proposed by a save chooser.
 	std::string fileName;
 	std::vector<ChooserFilter> filters;
+	// The window the chooser serves, which it stays above; null for the window holding the
+	// keys. Not owned.
+	NativeWindow* owner = nullptr;
 };
 
 struct ChooserAnswer {
@@ -38,8 +43,10 @@ struct ChooserAnswer {
 
 // Shows the chooser and waits for it; nothing when the user cancelled or no chooser could be
 // shown. On the interface thread the program keeps running its loop meanwhile (repaints,
-// timers, workers' sends) while its windows take no input. When the chooser program could not
-// be started at all, notStarted (when given) receives its name; it is left empty otherwise.
+// timers, workers' sends) while its windows take no input; the chooser is attached to the
+// window it serves, and a press on a window of ours brings it to the front. When the chooser
+// program could not be started at all, notStarted (when given) receives its name; it is left
+// empty otherwise.
 [[nodiscard]] std::optional<ChooserAnswer> RunChooser(
     const ChooserRequest& request, std::string* notStarted = nullptr);
 
@@ -52,8 +59,10 @@ void SetChooser(Chooser chooser);
 void SetChooserProgram(std::string program);
 
 // The argument vector zenity is started with for the request (what the separator of a multiple
-// answer is: a line end).
-std::vector<std::string> ZenityChooserArguments(const ChooserRequest& request);
+// answer is: a line end); attachTo, when not 0, is the server's id of the window the chooser is
+// to stay above.
+std::vector<std::string> ZenityChooserArguments(
+    const ChooserRequest& request, uint64_t attachTo = 0);
 // zenity's standard output turned into the answer; nothing for an empty output.
 std::optional<ChooserAnswer> ParseZenityAnswer(const ChooserRequest& request, std::string output);
 

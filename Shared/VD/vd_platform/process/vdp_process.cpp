@@ -115,7 +115,7 @@ int _WaitForExit(pid_t pid)
 }
 
 int _Run(const std::vector<std::string>& argv, std::string* output, size_t maxOutput,
-    std::string* errors = nullptr)
+    std::string* errors = nullptr, const std::function<void(int32_t pid)>* started = nullptr)
 {
 	if (argv.empty() || argv[0].empty())
 		return kProgramNotStarted;
@@ -157,6 +157,8 @@ int _Run(const std::vector<std::string>& argv, std::string* output, size_t maxOu
 			close(pipeFds[0]);
 		return kProgramNotStarted;
 	}
+	if (started != nullptr && *started)
+		(*started)(int32_t(pid));
 
 	if (output != nullptr) {
 		char chunk[4096];
@@ -201,6 +203,12 @@ int RunProgramWithOutput(const std::vector<std::string>& argv, std::string& outp
     std::string& errors, size_t maxOutput)
 {
 	return _Run(argv, &output, maxOutput, &errors);
+}
+
+int RunProgramWithOutput(const std::vector<std::string>& argv, std::string& output,
+    std::string& errors, const std::function<void(int32_t pid)>& started, size_t maxOutput)
+{
+	return _Run(argv, &output, maxOutput, &errors, &started);
 }
 
 int RunProgramWithin(const std::vector<std::string>& argv, int64_t milliseconds)

@@ -26,6 +26,11 @@ inline constexpr int kProgramNotStarted = -5;
 // The same, its standard error collected apart (up to maxOutput bytes) instead of passed on.
 [[nodiscard]] int RunProgramWithOutput(const std::vector<std::string>& argv, std::string& output,
     std::string& errors, size_t maxOutput = 1 << 20);
+// The same, telling started the child's process id as soon as it runs (on the calling thread,
+// before the output is read).
+[[nodiscard]] int RunProgramWithOutput(const std::vector<std::string>& argv, std::string& output,
+    std::string& errors, const std::function<void(int32_t pid)>& started,
+    size_t maxOutput = 1 << 20);
 
 // Result of RunProgramWithin for a program that did not end in time: it was killed and reaped.
 inline constexpr int kProgramTimedOut = -6;

@@ -1,5 +1,7 @@
 #include "vd_platform/window/vdp_mouse.h"
 
+#include <utility>
+
 #include "vd_platform/window/vdp_keyboard.h"
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_platform/window/vdp_windowmessages.h"
@@ -10,6 +12,7 @@ namespace {
 
 // Buttons held, as MK_ bits.
 uintptr_t sButtons = 0;
+Mouse::BlockedPressHook sBlockedPressHook;
 
 uintptr_t ButtonBit(int32_t button)
 {
@@ -75,6 +78,12 @@ void Mouse::ButtonDown(NativeWindow* window, int32_t button, int32_t x, int32_t 
 	// A window that takes no input hears of the press as the system tells it: a cursor
 	// question naming the press, over no part of the window.
 	if (!window->IsEnabled()) {
+		if (sBlockedPressHook) {
+			const BlockedPressHook hook = sBlockedPressHook;
+			hook(window);
+			if (!NativeWindow::IsLive(window))
+				return;
+		}
 		NativeWindow::Send(window, kWmSetCursor, 0,
 		    intptr_t(uint16_t(int16_t(kHitError))) | (intptr_t(message) << 16));
 		return;
@@ -115,6 +124,11 @@ void Mouse::Left(NativeWindow* window)
 {
 	if (NativeWindow::IsLive(window))
 		NativeWindow::Send(window, kWmNcMouseMove, 0, 0);
+}
+
+Mouse::BlockedPressHook Mouse::SetBlockedPressHook(BlockedPressHook hook)
+{
+	return std::exchange(sBlockedPressHook, std::move(hook));
 }
 
 } // namespace vdp

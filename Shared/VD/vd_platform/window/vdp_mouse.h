@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 // The mouse as the framework's window procedure sees it: each button, move and wheel event of
 // a back end turned into the Win32 message the system would send, with the held buttons and the
@@ -34,6 +35,12 @@ public:
 	    NativeWindow* window, int32_t delta, bool horizontal, int32_t screenX, int32_t screenY);
 	// The pointer left the client area.
 	static void Left(NativeWindow* window);
+
+	// Called with a window that takes no input when a button goes down on it, before the window
+	// hears of the press: what runs modally over it in another program (a chooser) comes to the
+	// front. Answers the hook it replaces; an empty function takes the hook away.
+	using BlockedPressHook = std::function<void(NativeWindow* window)>;
+	static BlockedPressHook SetBlockedPressHook(BlockedPressHook hook);
 };
 
 } // namespace vdp

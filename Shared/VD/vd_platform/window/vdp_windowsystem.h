@@ -72,8 +72,35 @@ public:
 	// Shows the cursor over the program's windows; false when the shape is not a whole number
 	// of bytes wide, its masks are short, or the system cannot make it.
 	virtual bool ShowCursor(const PointerShape& shape) = 0;
+	// Shows the system's standard arrow over the program's windows.
+	virtual void ShowStandardCursor() = 0;
 	// How many touch devices (screens or pads that report fingers) the system knows now.
 	virtual int32_t TouchDeviceCount() = 0;
+
+	// The window's id on the display server (an X window id), which another program is given to
+	// keep its window above ours (a chooser attached to the window it serves); 0 where windows
+	// have none.
+	virtual uint64_t ServerWindowId(const NativeWindow* window)
+	{
+		(void)window;
+		return 0;
+	}
+	// Makes the shown top-level windows of a program we started (by its process id) that serve no
+	// window yet the transients of the owner, so that a window manager keeps them above it; false
+	// while the program shows none.
+	virtual bool AttachProgramWindows(int32_t pid, const NativeWindow* owner)
+	{
+		(void)pid;
+		(void)owner;
+		return false;
+	}
+	// Brings a shown top-level window of a program we started to the front with the keys; false
+	// when it shows none.
+	virtual bool RaiseProgramWindow(int32_t pid)
+	{
+		(void)pid;
+		return false;
+	}
 
 protected:
 	friend class WindowSystemInstaller;

@@ -117,7 +117,24 @@ bool FakeWindowSystem::ShowCursor(const PointerShape& shape)
 		return false;
 	fShownCursor = shape;
 	fCursorsShown++;
+	fStandardCursorShown = false;
 	return true;
+}
+
+void FakeWindowSystem::ShowStandardCursor()
+{
+	fStandardCursorShown = true;
+}
+
+uint64_t FakeWindowSystem::ServerWindowId(const NativeWindow* window)
+{
+	return NativeWindow::IsLive(window) ? uint64_t(reinterpret_cast<uintptr_t>(window)) : 0;
+}
+
+bool FakeWindowSystem::RaiseProgramWindow(int32_t pid)
+{
+	fProgramRaises.push_back(pid);
+	return false;
 }
 
 bool FakeWindowSystem::ScreenPixel(int32_t, int32_t, uint8_t rgba[4])

@@ -32,6 +32,15 @@ public:
 	bool ShowCursor(const PointerShape& shape) override;
 	const PointerShape& ShownCursor() const { return fShownCursor; }
 	int32_t CursorsShown() const { return fCursorsShown; }
+	// Recorded: whether the standard arrow is what shows now (the last call was this one).
+	void ShowStandardCursor() override;
+	bool StandardCursorShown() const { return fStandardCursorShown; }
+
+	// A live window's address.
+	uint64_t ServerWindowId(const NativeWindow* window) override;
+	// Recorded, in order: the programs whose window was to be raised; no program shows one.
+	bool RaiseProgramWindow(int32_t pid) override;
+	const std::vector<int32_t>& ProgramRaises() const { return fProgramRaises; }
 
 	// None until the test gives some.
 	int32_t TouchDeviceCount() override;
@@ -96,6 +105,8 @@ private:
 	std::vector<std::function<void()>> fEvents;
 	PointerShape fShownCursor;
 	int32_t fCursorsShown = 0;
+	bool fStandardCursorShown = true;
+	std::vector<int32_t> fProgramRaises;
 	std::unique_ptr<EventSource> fSource;
 	MessagePump* fPump = nullptr;
 };

@@ -1334,6 +1334,8 @@ SdlWindowSystem::~SdlWindowSystem()
 {
 	if (fCursor != nullptr)
 		SDL_FreeCursor(static_cast<SDL_Cursor*>(fCursor));
+	if (fArrowCursor != nullptr)
+		SDL_FreeCursor(static_cast<SDL_Cursor*>(fArrowCursor));
 	sRawFocusEvents = false;
 	sKeyHolder = nullptr;
 	if (fStarted) {
@@ -1613,7 +1615,9 @@ bool SdlWindowSystem::ShowCursor(const PointerShape& shape)
 	    && shape.height == fPointerShape.height && shape.hotX == fPointerShape.hotX
 	    && shape.hotY == fPointerShape.hotY && shape.andMask == fPointerShape.andMask
 	    && shape.xorMask == fPointerShape.xorMask) {
-		SDL_SetCursor(static_cast<SDL_Cursor*>(fCursor));
+		// Set again only when another shows: each setting goes to every window on the server.
+		if (SDL_GetCursor() != fCursor)
+			SDL_SetCursor(static_cast<SDL_Cursor*>(fCursor));
 		return true;
 	}
 	// SDL's bits: mask set where the pixel is drawn (AND clear); data set for black and for
@@ -1637,6 +1641,165 @@ bool SdlWindowSystem::ShowCursor(const PointerShape& shape)
 	fCursor = made;
 	fPointerShape = shape;
 	return true;
+}
+
+void SdlWindowSystem::ShowStandardCursor()
+{
+	if (!fStarted)
+		return;
+	// SDL's default cursor is none of its own on X: the windows would show whatever the root
+	// shows, which without a window manager is X's cross.
+	if (!fArrowCursorAsked) {
+		fArrowCursorAsked = true;
+		fArrowCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+	}
+	if (fArrowCursor != nullptr && SDL_GetCursor() != fArrowCursor)
+		SDL_SetCursor(static_cast<SDL_Cursor*>(fArrowCursor));
+}
+
+namespace {
+
+// The windows another program shows: the window manager's clients, else (no window manager) the
+// screen's top-level windows.
+std::vector<::Window> SdlTopLevelWindows(Display* display)
+{
+	std::vector<::Window> windows;
+	const ::Window root = DefaultRootWindow(display);
+	const Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", True);
+	if (clientList != None && WindowManagerRuns(display)) {
+		Atom type = None;
+		int format = 0;
+		unsigned long count = 0;
+		unsigned long after = 0;
+		unsigned char* data = nullptr;
+		constexpr long kMostClients = 4096;
+		if (XGetWindowProperty(display, root, clientList, 0, kMostClients, False, XA_WINDOW, &type,
+		        &format, &count, &after, &data)
+		        == Success
+		    && data != nullptr && type == XA_WINDOW && format == 32) {
+			const auto* listed = reinterpret_cast<const unsigned long*>(data);
+			windows.assign(listed, listed + count);
+		}
+		if (data != nullptr)
+			XFree(data);
+		return windows;
+	}
+	::Window rootReturn = 0;
+	::Window parent = 0;
+	::Window* children = nullptr;
+	unsigned int count = 0;
+	if (XQueryTree(display, root, &rootReturn, &parent, &children, &count) != 0
+	    && children != nullptr)
+		windows.assign(children, children + count);
+	if (children != nullptr)
+		XFree(children);
+	return windows;
+}
+
+// The shown top-level windows of the process, in the order the window manager lists them. The
+// program's windows may go at any moment: requests about one that has gone are let pass.
+std::vector<::Window> SdlProgramWindows(Display* display, int32_t pid)
+{
+	std::vector<::Window> found;
+	const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+	if (pid <= 0 || pidAtom == None)
+		return found;
+	XSync(display, False);
+	sSdlXRequestFailed = false;
+	const auto previous = XSetErrorHandler(&SdlNoteXError);
+	for (::Window window : SdlTopLevelWindows(display)) {
+		Atom type = None;
+		int format = 0;
+		unsigned long count = 0;
+		unsigned long after = 0;
+		unsigned char* data = nullptr;
+		const bool ours = XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL,
+		                      &type, &format, &count, &after, &data)
+		        == Success
+		    && data != nullptr && type == XA_CARDINAL && format == 32 && count == 1
+		    && *reinterpret_cast<const unsigned long*>(data) == static_cast<unsigned long>(pid);
+		if (data != nullptr)
+			XFree(data);
+		XWindowAttributes attributes {};
+		if (ours && XGetWindowAttributes(display, window, &attributes) != 0
+		    && attributes.map_state == IsViewable)
+			found.push_back(window);
+	}
+	XSync(display, False);
+	XSetErrorHandler(previous);
+	return found;
+}
+
+} // namespace
+
+uint64_t SdlWindowSystem::ServerWindowId(const NativeWindow* window)
+{
+	const auto* sdl = dynamic_cast<const SdlNativeWindow*>(window);
+	Display* display = nullptr;
+	::Window xwindow = 0;
+	if (!NativeWindow::IsLive(window) || sdl == nullptr
+	    || !X11Handles(sdl->Handle(), display, xwindow))
+		return 0;
+	return uint64_t(xwindow);
+}
+
+bool SdlWindowSystem::AttachProgramWindows(int32_t pid, const NativeWindow* owner)
+{
+	const auto* sdl = dynamic_cast<const SdlNativeWindow*>(owner);
+	Display* display = nullptr;
+	::Window ownerWindow = 0;
+	if (!NativeWindow::IsLive(owner) || sdl == nullptr
+	    || !X11Handles(sdl->Handle(), display, ownerWindow))
+		return false;
+	const std::vector<::Window> windows = SdlProgramWindows(display, pid);
+	XSync(display, False);
+	sSdlXRequestFailed = false;
+	const auto previous = XSetErrorHandler(&SdlNoteXError);
+	for (::Window window : windows) {
+		// A window the program made the transient of another of its own (a question over its
+		// chooser) keeps it.
+		::Window parent = 0;
+		if (XGetTransientForHint(display, window, &parent) == 0 || parent == None)
+			XSetTransientForHint(display, window, ownerWindow);
+	}
+	XSync(display, False);
+	XSetErrorHandler(previous);
+	return !windows.empty();
+}
+
+bool SdlWindowSystem::RaiseProgramWindow(int32_t pid)
+{
+	Display* display = nullptr;
+	::Window any = 0;
+	for (NativeWindow* window : NativeWindow::LiveWindows()) {
+		auto* sdl = dynamic_cast<SdlNativeWindow*>(window);
+		if (sdl != nullptr && X11Handles(sdl->Handle(), display, any))
+			break;
+		display = nullptr;
+	}
+	if (display == nullptr)
+		return false;
+	const std::vector<::Window> windows = SdlProgramWindows(display, pid);
+	if (windows.empty())
+		return false;
+	// The last one listed: a question the program put over its chooser comes after the chooser.
+	const ::Window target = windows.back();
+	if (WindowManagerRuns(display)) {
+		// Asked as a pager asks (source 2): a window manager's focus-stealing rule lets it pass.
+		XEvent event {};
+		event.xclient.type = ClientMessage;
+		event.xclient.window = target;
+		event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+		event.xclient.format = 32;
+		event.xclient.data.l[0] = 2;
+		event.xclient.data.l[1] = CurrentTime;
+		XSendEvent(display, DefaultRootWindow(display), False,
+		    SubstructureRedirectMask | SubstructureNotifyMask, &event);
+		XFlush(display);
+		return true;
+	}
+	XRaiseWindow(display, target);
+	return SdlFocusForeignWindow(display, target);
 }
 
 bool SdlWindowSystem::ScreenPixel(int32_t x, int32_t y, uint8_t rgba[4])

@@ -40,8 +40,17 @@ public:
 	bool ScreenPixel(int32_t x, int32_t y, uint8_t rgba[4]) override;
 	// The same shape again keeps the cursor already made.
 	bool ShowCursor(const PointerShape& shape) override;
+	// The system's arrow (the cursor theme's, else X's own), made once.
+	void ShowStandardCursor() override;
 	// SDL's list of touch devices.
 	int32_t TouchDeviceCount() override;
+	// The X window of a window on SDL's X11 driver; 0 elsewhere.
+	uint64_t ServerWindowId(const NativeWindow* window) override;
+	// The program's windows are found among the window manager's clients (else the screen's
+	// top-level windows) by the process id they carry (_NET_WM_PID). One is raised by making it
+	// the active window under a window manager; without one it is raised and given the keys.
+	bool AttachProgramWindows(int32_t pid, const NativeWindow* owner) override;
+	bool RaiseProgramWindow(int32_t pid) override;
 
 	// Queues the events SDL reports for files (or a text) dropped on the window by another
 	// program, as one drop; false when SDL refuses them.
@@ -72,6 +81,9 @@ private:
 	// The cursor shown last and the shape it was made from; an SDL_Cursor.
 	void* fCursor = nullptr;
 	PointerShape fPointerShape;
+	// The standard arrow once made; an SDL_Cursor. Made once: drivers without cursors refuse.
+	void* fArrowCursor = nullptr;
+	bool fArrowCursorAsked = false;
 	// SDL asks the X server for a display's usable area at every call, a round trip that cost
 	// more than drawing a frame when the pixel scale was asked at every copy to the screen.
 	std::mutex fDisplayMutex;

@@ -1,0 +1,262 @@
+// The pointer's cursor as the X server shows it (read back through XFixes) while the pointer
+// moves over the main window with real X events, on a display of the test's own with and
+// without a window manager: a drawing tool's own cursor over the document view, the standard
+// arrow over the menu bar, the status bar, with a tool that has no cursor of its own and, once
+// custom cursors are turned off, everywhere.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mainlayer/kovoview.h"
+#include "mainlayer/mainlayer.h"
+#include "mainlayer/statusbar.h"
+#include "scripting/scripthost.h"
+#include "scripting/scriptmanager.h"
+#include "scripting/toolscript.h"
+#include "vd_guibase/shell/vd_cursor.h"
+#include "vd_guibase/shell/vd_wnd.h"
+#include "mainwindow/mainwindow_display_fixture.h"
+
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xfixes.h>
+
+namespace {
+
+// The program's own tools, from the Scripts folder kept with the sources; the rest as the
+// program's host answers it.
+class ShippedToolsHost : public ScriptHost {
+public:
+	VD_Path ApplicationScriptsFolder() override
+	{
+		return VD_Path(KOVO_SHIPPED_RESOURCES "/Support/Scripts");
+	}
+};
+
+// A cursor image as the server shows it: ARGB pixels, rows of width.
+struct ShownCursor {
+	int32_t width = 0;
+	int32_t height = 0;
+	int32_t hotX = 0;
+	int32_t hotY = 0;
+	std::vector<uint32_t> pixels;
+
+	bool operator==(const ShownCursor& other) const
+	{
+		return width == other.width && height == other.height && hotX == other.hotX
+		    && hotY == other.hotY && pixels == other.pixels;
+	}
+};
+
+class CursorOnDisplay : public UnderEitherDisplay<MainWindowOnDisplay> {
+protected:
+	void SetUp() override
+	{
+		UnderEitherDisplay<MainWindowOnDisplay>::SetUp();
+		if (IsSkipped() || HasFatalFailure())
+			return;
+		int event = 0;
+		int error = 0;
+		if (!XFixesQueryExtension(fX, &event, &error))
+			GTEST_SKIP() << "no XFixes on the display";
+		SetScriptHost(&fHost);
+		fHostSet = true;
+		fApp->Scripts().LoadScripts();
+		if (fMain->CurrentDocument() == nullptr)
+			fMain->NewDocument();
+		fMainLayer = fMain->GetMainLayer();
+		ASSERT_NE(fMainLayer->CurrentView(), nullptr);
+		ASSERT_NE(fMainLayer->GetStatusBar(), nullptr);
+		fShape = fApp->Scripts().FindToolScript("VD_Shape");
+		fSelectPoints = fApp->Scripts().FindToolScript("VD_SelectPoints");
+		ASSERT_NE(fShape, nullptr);
+		ASSERT_NE(fSelectPoints, nullptr);
+		ASSERT_NE(fShape->cursor, nullptr);
+		ASSERT_NE(fShape->cursor->Handle(), nullptr);
+		ASSERT_EQ(fSelectPoints->cursor, nullptr);
+		ASSERT_TRUE(ReadArrow());
+	}
+	void TearDown() override
+	{
+		VD_Wnd::CursorsDisabled = false;
+		if (fApp != nullptr && fMain->GetMainLayer() != nullptr)
+			fMain->GetMainLayer()->SetCurrentTool(nullptr);
+		if (fHostSet)
+			SetScriptHost(nullptr);
+		fHostSet = false;
+		UnderEitherDisplay<MainWindowOnDisplay>::TearDown();
+	}
+
+	// The cursor the server shows now.
+	ShownCursor Shown() const
+	{
+		ShownCursor shown;
+		XFixesCursorImage* image = XFixesGetCursorImage(fX);
+		if (image == nullptr)
+			return shown;
+		shown.width = image->width;
+		shown.height = image->height;
+		shown.hotX = image->xhot;
+		shown.hotY = image->yhot;
+		for (size_t i = 0; i < size_t(image->width) * size_t(image->height); i++)
+			shown.pixels.push_back(uint32_t(image->pixels[i]));
+		XFree(image);
+		return shown;
+	}
+
+	// Pumps, a bounded number of passes at a time (a stream of work cannot hold the test), until
+	// the condition holds; false when it does not within the time.
+	bool PumpUntilSeen(const std::function<bool()>& condition, std::chrono::seconds limit)
+	{
+		const auto end = std::chrono::steady_clock::now() + limit;
+		for (;;) {
+			XSync(fX, False);
+			for (int pass = 0; pass < 100 && vdp::MessagePump::Shared().PumpOne(false); pass++) { }
+			if (condition())
+				return true;
+			if (std::chrono::steady_clock::now() > end)
+				return false;
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+	}
+
+	// The standard arrow as the server shows it for a window of the test's own, over the main
+	// window's corner; false when it could not be seen.
+	bool ReadArrow()
+	{
+		const Window root = DefaultRootWindow(fX);
+		XSetWindowAttributes attributes {};
+		attributes.override_redirect = True;
+		attributes.cursor = XCreateFontCursor(fX, XC_left_ptr);
+		const int32_t x = fMain->GetHWND()->X();
+		const int32_t y = fMain->GetHWND()->Y();
+		const Window probe = XCreateWindow(fX, root, x, y, 24, 24, 0, CopyFromParent, InputOutput,
+		    CopyFromParent, CWOverrideRedirect | CWCursor, &attributes);
+		XMapRaised(fX, probe);
+		XSync(fX, False);
+		MovePointer(x + 12, y + 12);
+		const bool over = PumpUntilSeen(
+		    [&] {
+			    Window rootReturn = 0;
+			    Window child = 0;
+			    int rootX = 0;
+			    int rootY = 0;
+			    int winX = 0;
+			    int winY = 0;
+			    unsigned int mask = 0;
+			    return XQueryPointer(
+			               fX, root, &rootReturn, &child, &rootX, &rootY, &winX, &winY, &mask)
+			        && child == probe;
+		    },
+		    std::chrono::seconds(60));
+		fArrow = Shown();
+		XDestroyWindow(fX, probe);
+		XFreeCursor(fX, attributes.cursor);
+		XSync(fX, False);
+		return over && fArrow.width > 0;
+	}
+
+	// The middle of a view on the screen, in pixels.
+	VD_Point OnScreen(VD_View* view) const
+	{
+		const VD_Rect frame = view->ViewToWindow(view->LocalBounds());
+		const VD_Point middle = fMain->ToPixels(
+		    VD_Point((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
+		return VD_Point(fMain->GetHWND()->X() + middle.x, fMain->GetHWND()->Y() + middle.y);
+	}
+
+	// Whether the shown cursor is the tool's: its size and hot spot, and opaque just where the
+	// tool's image is.
+	bool IsToolCursor(const ShownCursor& shown, const ToolScript& tool) const
+	{
+		const VD_Cursor::Image& image = *tool.cursor->Handle();
+		if (shown.width != image.width || shown.height != image.height || shown.hotX != image.hotX
+		    || shown.hotY != image.hotY)
+			return false;
+		for (int32_t y = 0; y < image.height; y++) {
+			for (int32_t x = 0; x < image.width; x++) {
+				const uint8_t bits
+				    = image.andMask[size_t(y) * size_t(image.width / 8) + size_t(x / 8)];
+				const bool drawn = (bits & (0x80 >> (x % 8))) == 0;
+				const bool opaque
+				    = (shown.pixels[size_t(y) * size_t(image.width) + size_t(x)] >> 24) != 0;
+				if (drawn != opaque)
+					return false;
+			}
+		}
+		return true;
+	}
+
+	// Moves the pointer to the point with one motion, as a person's pointer arrives there, and
+	// waits until the server shows the tool's cursor (or the arrow, without a tool); false when
+	// it never does.
+	bool MoveAndSee(VD_Point point, const ToolScript* tool)
+	{
+		MovePointer(point.x, point.y);
+		// Far longer than a loaded machine needs to show a cursor.
+		return PumpUntilSeen(
+		    [&] {
+			    const ShownCursor shown = Shown();
+			    return tool != nullptr ? IsToolCursor(shown, *tool) : shown == fArrow;
+		    },
+		    std::chrono::seconds(20));
+	}
+
+	VD_Point ViewPoint(int32_t offset = 0) const
+	{
+		const VD_Point middle = OnScreen(fMainLayer->CurrentView());
+		return VD_Point(middle.x + offset, middle.y + offset);
+	}
+	VD_Point MenuBarPoint() const { return MenuTitleOnScreen(0); }
+	VD_Point StatusBarPoint() const { return OnScreen(fMainLayer->GetStatusBar()); }
+
+	ShippedToolsHost fHost;
+	bool fHostSet = false;
+	MainLayer* fMainLayer = nullptr;
+	ToolScript* fShape = nullptr;
+	ToolScript* fSelectPoints = nullptr;
+	ShownCursor fArrow;
+};
+
+KOVO_ON_EITHER_DISPLAY(CursorOnDisplay);
+
+TEST_P(CursorOnDisplay, TheToolsCursorShowsOverItsViewAndTheArrowOverTheMenuBarAndStatusBar)
+{
+	fMainLayer->SetCurrentTool(fShape);
+	ASSERT_TRUE(MoveAndSee(ViewPoint(), fShape)) << "the tool's cursor does not show over the view";
+	EXPECT_TRUE(MoveAndSee(MenuBarPoint(), nullptr)) << "no arrow over the menu bar";
+	EXPECT_TRUE(MoveAndSee(ViewPoint(5), fShape)) << "the tool's cursor does not come back";
+	EXPECT_TRUE(MoveAndSee(StatusBarPoint(), nullptr)) << "no arrow over the status bar";
+}
+
+TEST_P(CursorOnDisplay, AToolWithoutACursorOfItsOwnShowsTheArrow)
+{
+	fMainLayer->SetCurrentTool(fShape);
+	ASSERT_TRUE(MoveAndSee(ViewPoint(), fShape)) << "the tool's cursor does not show over the view";
+	// Chosen with the pointer resting over the view, then as the pointer moves on.
+	fMainLayer->SetCurrentTool(fSelectPoints);
+	EXPECT_TRUE(MoveAndSee(ViewPoint(), nullptr)) << "the last tool's cursor stays";
+	EXPECT_TRUE(MoveAndSee(ViewPoint(5), nullptr)) << "the last tool's cursor comes back";
+	fMainLayer->SetCurrentTool(fShape);
+	EXPECT_TRUE(MoveAndSee(ViewPoint(), fShape)) << "the tool's cursor does not come back";
+}
+
+TEST_P(CursorOnDisplay, WithCustomCursorsOffTheArrowShowsEverywhere)
+{
+	fMainLayer->SetCurrentTool(fShape);
+	ASSERT_TRUE(MoveAndSee(ViewPoint(), fShape)) << "the tool's cursor does not show over the view";
+	// What Preferences > Tools > "Allow custom tool cursors" sets when it is cleared and OK'd.
+	VD_Wnd::CursorsDisabled = true;
+	EXPECT_TRUE(MoveAndSee(ViewPoint(5), nullptr)) << "the tool's cursor stays over its view";
+	EXPECT_TRUE(MoveAndSee(MenuBarPoint(), nullptr)) << "no arrow over the menu bar";
+	EXPECT_TRUE(MoveAndSee(ViewPoint(), nullptr)) << "the tool's cursor shows over its view";
+	// Turned on again, the tool's cursor is back.
+	VD_Wnd::CursorsDisabled = false;
+	EXPECT_TRUE(MoveAndSee(ViewPoint(5), fShape)) << "the tool's cursor does not come back";
+}
+
+} // namespace
