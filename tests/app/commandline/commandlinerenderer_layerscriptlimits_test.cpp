@@ -224,9 +224,9 @@ TEST(RenderLayerScriptLimits, WhatAScriptLeavesBehindIsConfinedAndCounted)
 
 // Work no instruction count sees, and memory outside the scripts' own heap: a pattern that
 // backtracks without end in one C call, a pattern whose long class is walked at every place, a
-// message handler that loops after the budget stopped the call, a loop that makes a megabyte an
-// instruction, texts and keys the script's program objects hold (a channel's keys, every channel's
-// keys of a layer), and a script that copies its own layer. Each document's one frame is written,
+// replacement walked at every match, a message handler that loops after the budget stopped the
+// call, a loop that makes a megabyte an instruction, texts and keys the script's program objects
+// hold (a channel's keys, every channel's keys of a layer), and a script that copies its own layer. Each document's one frame is written,
 // the render ends, the layer's script is named once and the process stays below 1 GB with the
 // default workers.
 TEST(RenderLayerScriptLimits, WorkInCallsAndWhatObjectsHoldEndAtTheBudgetOrTheCap)
@@ -254,6 +254,11 @@ TEST(RenderLayerScriptLimits, WorkInCallsAndWhatObjectsHoldEndAtTheBudgetOrTheCa
 	        "function LayerScript(si)\n  xpcall(function() while true do end end,\n"
 	        "    function(m) while true do end end)\nend\n",
 	        "ran past its budget", "", ""},
+	    // Counted, not left to the time limit: the replacement is walked once a match.
+	    {"a replacement of empty captures",
+	        "function LayerScript(si)\n  local s = ('b'):rep(8000)\n"
+	        "  local r, n = string.gsub(s, '(x*)', ('%1'):rep(8000))\nend\n",
+	        "instructions and was stopped", "", ""},
 	    {"a megabyte an instruction",
 	        "function LayerScript(si)\n  while true do local x = string.rep('x', 1048576) "
 	        "end\nend\n",
