@@ -374,19 +374,22 @@ void Unlink(lua_State* L, int index, Box* box)
 	lua_pop(L, 2);
 }
 
-// A new script object for the address, entered in the family table at `ubox`.
+// A new script object for the address, entered in the family table at `ubox`. Each step that
+// can run out of memory comes first, with the box still empty: an error on the way leaves no
+// script object that refers to the address.
 Box* NewBox(lua_State* L, void* object, const TypeInfo* type, int ubox)
 {
 	Box* box = static_cast<Box*>(lua_newuserdata(L, sizeof(Box)));
 	box->magic = kBoxMagic;
-	box->object = object;
+	box->object = nullptr;
 	box->type = type;
 	box->collector = nullptr;
-	IndexAddress(object);
 	PushMeta(L, type);
 	lua_setmetatable(L, -2);
 	lua_pushvalue(L, -1);
 	lua_rawsetp(L, ubox, object);
+	box->object = object;
+	IndexAddress(object);
 	return box;
 }
 
@@ -805,6 +808,12 @@ void ChargeNative(lua_State* L, size_t bytes)
 	if (engine != nullptr && !engine->ChargeNative(L, bytes))
 		luaL_error(L, "not enough memory (the scripts may hold %d MB)",
 		    static_cast<int>(engine->MemoryLimit() >> 20));
+}
+
+void CreditNative(lua_State* L, size_t bytes)
+{
+	if (VD_LuaEngine* engine = VD_LuaEngine::Of(L); engine != nullptr)
+		engine->CreditNative(bytes);
 }
 
 void ChargeHeld(lua_State* L, const void* object, size_t before, size_t after)
