@@ -18,7 +18,27 @@
 #include "lib_kovo/layers/kovolayer.h"
 #include "samplescene.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KOVO_LIMITS_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KOVO_LIMITS_ADDRESS_SANITIZER 1
+#endif
+
 namespace {
+
+// A render's peak memory allowed for a bound of `megabytes`, in kilobytes. The sanitizer build's
+// allocator keeps freed blocks in quarantine (256 MB) and pads and shadows every block, so its
+// peaks run higher by that much and by about half.
+long LimitsPeakKilobytes(long megabytes)
+{
+#ifdef KOVO_LIMITS_ADDRESS_SANITIZER
+	megabytes += megabytes / 2 + 256;
+#endif
+	return megabytes * 1024L;
+}
 
 // The sample in the folder with the script at scriptPath on its first layer; its path.
 std::string LimitsScriptedSample(const TempFolder& folder, const std::string& scriptPath)
@@ -139,7 +159,7 @@ TEST(RenderLayerScriptLimits, AnAllocatingScriptStopsAtTheMemoryCap)
 	rusage usage {};
 	ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
 	// Kilobytes: the cap and the render's own memory, far below what the loop would take.
-	EXPECT_LT(usage.ru_maxrss, 1536L * 1024L);
+	EXPECT_LT(usage.ru_maxrss, LimitsPeakKilobytes(1536));
 }
 
 // Code a document's script leaves behind or memory it holds natively: finalizers that reach
@@ -218,15 +238,15 @@ TEST(RenderLayerScriptLimits, WhatAScriptLeavesBehindIsConfinedAndCounted)
 			EXPECT_EQ(LimitsCount(output, c.once), 1) << c.name << ": " << output;
 		}
 		EXPECT_GT(run.peakKilobytes, 0) << c.name;
-		EXPECT_LT(run.peakKilobytes, c.peakMB * 1024L) << c.name << ": " << output;
+		EXPECT_LT(run.peakKilobytes, LimitsPeakKilobytes(c.peakMB)) << c.name << ": " << output;
 	}
 }
 
 // Work no instruction count sees, and memory outside the scripts' own heap: a pattern that
 // backtracks without end in one C call, a pattern whose long class is walked at every place, a
-// message handler that loops after the budget stopped the call, a loop that makes a megabyte an
-// instruction, texts and keys the script's program objects hold (a channel's keys, every channel's
-// keys of a layer), and a script that copies its own layer. Each document's one frame is written,
+// replacement walked at every match, a message handler that loops after the budget stopped the
+// call, a loop that makes a megabyte an instruction, texts and keys the script's program objects
+// hold (a channel's keys, every channel's keys of a layer), and a script that copies its own layer. Each document's one frame is written,
 // the render ends, the layer's script is named once and the process stays below 1 GB with the
 // default workers.
 TEST(RenderLayerScriptLimits, WorkInCallsAndWhatObjectsHoldEndAtTheBudgetOrTheCap)
@@ -254,6 +274,11 @@ TEST(RenderLayerScriptLimits, WorkInCallsAndWhatObjectsHoldEndAtTheBudgetOrTheCa
 	        "function LayerScript(si)\n  xpcall(function() while true do end end,\n"
 	        "    function(m) while true do end end)\nend\n",
 	        "ran past its budget", "", ""},
+	    // Counted, not left to the time limit: the replacement is walked once a match.
+	    {"a replacement of empty captures",
+	        "function LayerScript(si)\n  local s = ('b'):rep(8000)\n"
+	        "  local r, n = string.gsub(s, '(x*)', ('%1'):rep(8000))\nend\n",
+	        "instructions and was stopped", "", ""},
 	    {"a megabyte an instruction",
 	        "function LayerScript(si)\n  while true do local x = string.rep('x', 1048576) "
 	        "end\nend\n",
@@ -297,7 +322,7 @@ TEST(RenderLayerScriptLimits, WorkInCallsAndWhatObjectsHoldEndAtTheBudgetOrTheCa
 		}
 		EXPECT_EQ(LimitsCount(output, "C levels"), 0) << c.name << ": " << output;
 		EXPECT_GT(run.peakKilobytes, 0) << c.name;
-		EXPECT_LT(run.peakKilobytes, 1024L * 1024L) << c.name << ": " << output;
+		EXPECT_LT(run.peakKilobytes, LimitsPeakKilobytes(1024)) << c.name << ": " << output;
 	}
 	// The copies were refused: over three frames on the default workers, every call of the
 	// script saw the sample's own layers and no more.

@@ -76,6 +76,25 @@ TEST(ScriptLimits, AToolScriptPastItsBudgetStopsWhenTheUserSaysSo)
 	EXPECT_EQ(bed.Global("done"), "true");
 }
 
+// A replacement text walked once a match, each walk adding nothing (an empty capture, an empty
+// match): no memory grows, yet the walks stop at the budget, where the user is asked.
+TEST(ScriptLimits, AToolScriptsReplacementsStopAtItsBudget)
+{
+	ScriptingTestBed bed;
+	bed.manager->SetInstructionBudget(10'000'000);
+	for (const char* script : {"string.gsub(('b'):rep(8000), '(x*)', ('%1'):rep(8000))",
+	         "string.gsub(('b'):rep(20000), '(x*)', ('%0'):rep(20000))"}) {
+		bed.host.stopQuestions = 0;
+		const int before = bed.ConsoleLinesWith("replace: stopped after running past its budget");
+		EXPECT_EQ(bed.manager->RunString(script, "=replace"), kLuaRunError) << script;
+		EXPECT_EQ(bed.host.stopQuestions, 1) << script;
+		EXPECT_EQ(bed.ConsoleLinesWith(
+		              "replace: stopped after running past its budget of 10000000 instructions"),
+		    before + 1)
+		    << script;
+	}
+}
+
 TEST(ScriptLimits, AToolScriptPastTheMemoryCapGetsAScriptError)
 {
 	ScriptingTestBed bed;

@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -81,6 +82,42 @@ TEST_F(LuaBindTest, CppExceptionsBecomeScriptErrors)
 	EXPECT_NE(RunForError("throwing(2)").find("C++ exception"), std::string::npos);
 	EXPECT_EQ(sSentinels, 0);
 	EXPECT_EQ(RunForError("assert(throwing(3) == 3)"), "no error");
+}
+
+// Objects made as a script reaches its memory cap, a value result kept by the script or an object
+// made with new: wherever the cap is met (the charge, the script object, its slot in the object
+// index), each native object is the script's or freed, never left to no one.
+TEST_F(LuaBindTest, ObjectsMadeAtTheMemoryCapAreTheScriptsOrFreed)
+{
+	ASSERT_EQ(fEngine.OpenFrameworkPackages(), kLuaOK);
+	struct Case {
+		const char* made;
+		// Frees what the script made and kept.
+		const char* freed;
+	};
+	const Case cases[] = {
+	    {"local v = VD.Vector2:new_local() tolua.takeownership(v)\n"
+	     "while true do t[n + 1] = v:Add(v) n = n + 1 end",
+	        "t = nil collectgarbage() collectgarbage()"},
+	    {"while true do t[n + 1] = VD.Vector2:new() n = n + 1 end",
+	        "for i = 1, n do t[i]:delete() end t = nil collectgarbage()"},
+	};
+	for (const Case& c : cases) {
+		// Each byte of room in turn, so that the cap is met at every step of the making.
+		for (size_t room = 16384; room < 16384 + 384; room++) {
+			fEngine.SetMemoryLimit(0);
+			ASSERT_EQ(RunForError("collectgarbage() n = 0 t = {} for i = 1, 4096 do t[i] = false "
+			                      "end collectgarbage()"),
+			    "no error");
+			const int64_t before = vdlua::LiveAllocations();
+			fEngine.SetMemoryLimit(fEngine.MemoryInUse() + room);
+			EXPECT_NE(RunForError(c.made).find("not enough memory"), std::string::npos)
+			    << c.made << " with " << room << " bytes of room";
+			fEngine.SetMemoryLimit(0);
+			ASSERT_EQ(RunForError(c.freed), "no error");
+			ASSERT_EQ(vdlua::LiveAllocations(), before) << c.made << " with " << room << " bytes of room";
+		}
+	}
 }
 
 TEST(LuaBindSaturationTest, IntegersSaturate)

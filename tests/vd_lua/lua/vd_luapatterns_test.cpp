@@ -58,7 +58,8 @@ for _, s in ipairs(subjects) do
     same('find plain', stock.find, string.find, s, p, 1, true)
     same('match', stock.match, string.match, s, p)
     same('match init', stock.match, string.match, s, p, -2)
-    for _, r in ipairs({'<%0>', '%1-%1', '%%', '%2', 'x%y', '', {a = 'A', hello = false}, function(c, d) return d and c .. d or nil end, function() return {} end, 5}) do
+    for _, r in ipairs({'<%0>', '%1-%1', '%%', '%2', 'x%y', '', {a = 'A', hello = false}, function(c, d) return d and c .. d or nil end, function() return {} end, 5,
+        ('%1'):rep(40), ('[%0]'):rep(30) .. '%%', ('ab'):rep(50) .. '%', ('%1%2'):rep(20)}) do
       same('gsub', stock.gsub, string.gsub, s, p, r)
       same('gsub n', stock.gsub, string.gsub, s, p, r, 1)
       same('gsub neg', stock.gsub, string.gsub, s, p, r, -1)
@@ -98,6 +99,15 @@ same('rep sep', stock.rep, string.rep, '', 3, '-')
 same('sort bad', stock.sort, table.sort, nil)
 same('sort badf', stock.sort, table.sort, {}, 5)
 same('method', function(s) return s:find('l+') end, function(s) return s:find('l+') end, 'hello')
+-- Long texts and replacements walked many times over.
+local long = ('ab'):rep(3000)
+same('long empty captures', stock.gsub, string.gsub, ('b'):rep(300), '(x*)', ('%1'):rep(300))
+same('long empty matches', stock.gsub, string.gsub, ('b'):rep(300), 'x*', ('%0-'):rep(300))
+same('long captures', stock.gsub, string.gsub, long, '(a)(b)', ('%2%1'):rep(100), 500)
+same('long plain find', stock.find, string.find, long .. 'c', 'bc', 1, true)
+same('long plain find none', stock.find, string.find, long, 'abc', 10, true)
+same('long plain pattern', stock.find, string.find, 'ab', long)
+same('long plain pattern found', stock.find, string.find, long .. long, long, 2)
 compared, differ = count, bad or 0
 )LUA";
 
@@ -172,6 +182,10 @@ TEST_F(LuaPatternsTest, WorkInCAndInMessageHandlersEndsAtTheBudget)
 	    "while true do pcall(string.find, string.rep('a', 40), string.rep('a*', 40) .. 'b') end",
 	    "while true do local x = string.rep('x', 1048576) end",
 	    "local t = {} for i = 1, 1000000 do t[i] = -i end while true do table.sort(t) end",
+	    // A replacement walked once a match, each walk adding nothing: an empty capture, an
+	    // empty match.
+	    "string.gsub(('b'):rep(8000), '(x*)', ('%1'):rep(8000))",
+	    "string.gsub(('b'):rep(20000), 'x*', ('%0'):rep(20000))",
 	};
 	fEngine.SetInstructionBudget(10'000'000);
 	for (const char* script : scripts) {
@@ -209,6 +223,26 @@ TEST_F(LuaPatternsTest, ABackReferenceIsChargedByTheBytesItCompares)
 	    kLuaRunError);
 	EXPECT_TRUE(budget.Stopped());
 	EXPECT_LT(Global("calls"), 10);
+}
+
+// A plain search walks its text and its pattern in C: a loop of a few instructions around the
+// search of a megabyte, or of a megabyte's pattern, spends the budget in a few dozen turns.
+TEST_F(LuaPatternsTest, APlainSearchIsChargedByTheBytesItWalks)
+{
+	fEngine.SetInstructionBudget(10'000'000);
+	for (const char* script :
+	    {"local s = ('b'):rep(1048576) calls = 0\n"
+	     "while true do s:find('x', 1, true) calls = calls + 1 end\n",
+	        "local s = ('b'):rep(1048576) .. 'x' calls = 0\n"
+	        "while true do s:find('x') calls = calls + 1 end\n",
+	        "local p = ('b'):rep(1048576) calls = 0\n"
+	        "while true do string.find('a', p) calls = calls + 1 end\n"}) {
+		VD_LuaEngine::Budget budget(fEngine, "search", VD_ScriptOverrun::kStop);
+		EXPECT_EQ(fEngine.RunString(script, "=search"), kLuaRunError) << script;
+		EXPECT_TRUE(budget.Stopped()) << script;
+		EXPECT_FALSE(budget.StoppedByTime()) << script;
+		EXPECT_LT(Global("calls"), 200) << script;
+	}
 }
 
 // Once the budget stopped a call, no message handler of the script runs again in it.

@@ -3,7 +3,10 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -346,6 +349,81 @@ TEST_F(ImageFilesTest, SixteenBitFilesAreConvertedToEightBits)
 	}
 }
 
+// Sixteen-bit pixels of random values, with alpha and without, in rows of odd and even count:
+// read whole, each pixel is what the image library's own conversion makes of it; scaled down as
+// they are read, they are the whole image scaled.
+TEST_F(ImageFilesTest, SixteenBitPixelsReadAsTheImageLibraryConvertsThem)
+{
+	const unsigned seed = testing::UnitTest::GetInstance()->random_seed();
+	std::printf("seed %u\n", seed);
+	std::srand(seed);
+	const struct {
+		FREE_IMAGE_TYPE type;
+		int32_t width;
+		int32_t height;
+		FREE_IMAGE_FORMAT format;
+		const char* name;
+	} cases[] = {
+	    {FIT_RGBA16, 37, 23, FIF_TIFF, "rgba.tif"},
+	    {FIT_RGBA16, 20, 41, FIF_PNG, "rgba.png"},
+	    {FIT_RGB16, 33, 18, FIF_TIFF, "rgb.tif"},
+	    {FIT_RGB16, 17, 40, FIF_PNG, "rgb.png"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		std::unique_ptr<FIBITMAP, void (*)(FIBITMAP*)> bitmap(
+		    FreeImage_AllocateT(c.type, c.width, c.height), &FreeImage_Unload);
+		ASSERT_NE(bitmap, nullptr);
+		const unsigned channels = c.type == FIT_RGBA16 ? 4 : 3;
+		for (int32_t y = 0; y < c.height; y++) {
+			auto* values = reinterpret_cast<uint16_t*>(FreeImage_GetScanLine(bitmap.get(), y));
+			for (unsigned i = 0; i < unsigned(c.width) * channels; i++)
+				values[i] = uint16_t(std::rand());
+		}
+		const std::string path = fDir.File(c.name);
+		ASSERT_TRUE(FreeImage_Save(c.format, bitmap.get(), path.c_str(), 0));
+
+		// The library's conversion of what it reads back, rows top first.
+		std::unique_ptr<FIBITMAP, void (*)(FIBITMAP*)> read(
+		    FreeImage_Load(c.format, path.c_str(), 0), &FreeImage_Unload);
+		ASSERT_NE(read, nullptr);
+		ASSERT_EQ(FreeImage_GetImageType(read.get()), c.type);
+		std::unique_ptr<FIBITMAP, void (*)(FIBITMAP*)> converted(
+		    FreeImage_ConvertTo32Bits(read.get()), &FreeImage_Unload);
+		ASSERT_NE(converted, nullptr);
+		VD_BaseImage expected;
+		ASSERT_EQ(expected.Allocate(c.width, c.height, 32), 0);
+		FreeImage_ConvertToRawBits(expected.Buffer()->data, converted.get(),
+		    expected.Buffer()->rowBytes, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, TRUE);
+
+		VD_BaseImage whole;
+		ASSERT_EQ(ReadImageFile(path.c_str(), &whole), 0);
+		ASSERT_EQ(whole.Width(), c.width);
+		ASSERT_EQ(whole.Height(), c.height);
+		int32_t differ = 0;
+		for (int32_t y = 0; y < c.height; y++) {
+			for (int32_t x = 0; x < c.width; x++)
+				differ += PixelAt(whole, x, y) != PixelAt(expected, x, y) ? 1 : 0;
+		}
+		EXPECT_EQ(differ, 0);
+
+		VD_BaseImage kept;
+		ASSERT_EQ(LoadImageFile(path.c_str(), &kept, 16, false, nullptr, false), 0);
+		const int32_t keptWidth = kept.Width();
+		const int32_t keptHeight = kept.Height();
+		EXPECT_EQ(std::max(keptWidth, keptHeight), 16);
+		VD_BaseImage scaled;
+		ASSERT_EQ(scaled.Allocate(keptWidth, keptHeight, 32), 0);
+		expected.Buffer()->BlitScaled(*scaled.Buffer(), 0, 0, keptWidth, keptHeight, true);
+		differ = 0;
+		for (int32_t y = 0; y < keptHeight; y++) {
+			for (int32_t x = 0; x < keptWidth; x++)
+				differ += PixelAt(kept, x, y) != PixelAt(scaled, x, y) ? 1 : 0;
+		}
+		EXPECT_EQ(differ, 0);
+	}
+}
+
 TEST_F(ImageFilesTest, CompanionIsLoadedBesideTheImage)
 {
 	VD_BaseImage low;
@@ -429,6 +507,93 @@ TEST_F(ImageFilesTest, BleedingColoursOnlyTransparentNeighbours)
 	// Coloured pixels keep alpha 0 and never feed farther pixels.
 	EXPECT_EQ(PixelAt(image, 2, 0), 0x00123456u);
 	EXPECT_EQ(PixelAt(image, 3, 1), 0x00123456u);
+}
+
+// A scaled image is bled at the size kept. Its alpha and its visible pixels are those of the
+// full-size image bled and then scaled, as before: the smoothed scale-down never takes a clear
+// pixel's colour into a visible one. Its clear pixels beside visible ones take those neighbours'
+// colour, also where their full-size sources lay too far from the shape to be bled.
+TEST_F(ImageFilesTest, AScaledImageIsBledAtTheSizeKept)
+{
+	VD_BaseImage source;
+	MakeSolid(source, 48, 36, 0x00000000);
+	for (int32_t y = 0; y < 36; y++) {
+		for (int32_t x = 0; x < 48; x++) {
+			const int32_t dx = x - 20;
+			const int32_t dy = y - 17;
+			const int32_t distance = dx * dx + dy * dy;
+			const uint32_t colour = uint32_t(40 + x * 4) << 16 | uint32_t(200 - y * 5) << 8 | 90;
+			if (distance < 100)
+				SetPixel(source, x, y, 0xFF000000 | colour);
+			else if (distance < 160)
+				SetPixel(source, x, y, 0x60000000 | colour);
+		}
+	}
+	SetPixel(source, 45, 2, 0xFF2040E0);
+	const std::string path = fDir.File("shapes.png");
+	ASSERT_EQ(SaveImageFile(path.c_str(), &source), 0);
+
+	VD_BaseImage kept;
+	ASSERT_EQ(LoadImageFile(path.c_str(), &kept, 12, true, nullptr, false), 0);
+	ASSERT_EQ(kept.Width(), 12);
+	ASSERT_EQ(kept.Height(), 9);
+	// The full-size image bled, then scaled as the loader scales.
+	VD_BaseImage full;
+	ASSERT_EQ(LoadImageFile(path.c_str(), &full, 0, true, nullptr, false), 0);
+	VD_BaseImage before;
+	ASSERT_EQ(before.Allocate(12, 9, 32), 0);
+	full.Buffer()->BlitScaled(*before.Buffer(), 0, 0, 12, 9, true);
+	// The scaled image as read, bled.
+	VD_BaseImage bledAfter;
+	ASSERT_EQ(LoadImageFile(path.c_str(), &bledAfter, 12, false, nullptr, false), 0);
+	bledAfter.Buffer()->BleedIntoTransparent();
+
+	int32_t visible = 0;
+	int32_t clearBesideVisible = 0;
+	for (int32_t y = 0; y < 9; y++) {
+		for (int32_t x = 0; x < 12; x++) {
+			const uint32_t pixel = PixelAt(kept, x, y);
+			EXPECT_EQ(pixel >> 24, PixelAt(before, x, y) >> 24) << x << "," << y;
+			if (pixel >> 24 != 0) {
+				visible++;
+				EXPECT_EQ(pixel, PixelAt(before, x, y)) << x << "," << y;
+			} else if (pixel != 0) {
+				clearBesideVisible++;
+			}
+			EXPECT_EQ(pixel, PixelAt(bledAfter, x, y)) << x << "," << y;
+		}
+	}
+	EXPECT_GT(visible, 10);
+	EXPECT_GT(clearBesideVisible, 10);
+}
+
+// A 662-byte TIFF of 16 bits a channel with alpha, claiming 520 x 65,286 pixels of which only
+// the first few hold anything, read as an image layer reads it: scaled to the size kept and
+// bled there, not over the 34 million pixels it claims.
+TEST_F(ImageFilesTest, ATallClearSixteenBitTiffIsBledAtTheSizeKept)
+{
+	const std::string path = (std::filesystem::path(__FILE__).parent_path() / "data"
+	    / "tall-transparent-64bit.tif")
+	                             .string();
+	VD_BaseImage image;
+	ASSERT_EQ(LoadImageFile(path.c_str(), &image, 1024, true, nullptr, false), 0);
+	ASSERT_EQ(image.Width(), 8);
+	ASSERT_EQ(image.Height(), 1024);
+	VD_BaseImage plain;
+	ASSERT_EQ(LoadImageFile(path.c_str(), &plain, 1024, false, nullptr, false), 0);
+	plain.Buffer()->BleedIntoTransparent();
+	int32_t visible = 0;
+	int32_t bled = 0;
+	for (int32_t y = 0; y < image.Height(); y++) {
+		for (int32_t x = 0; x < image.Width(); x++) {
+			const uint32_t pixel = PixelAt(image, x, y);
+			visible += pixel >> 24 != 0 ? 1 : 0;
+			bled += pixel >> 24 == 0 && pixel != 0 ? 1 : 0;
+			EXPECT_EQ(pixel, PixelAt(plain, x, y)) << x << "," << y;
+		}
+	}
+	EXPECT_GT(visible, 0);
+	EXPECT_GT(bled, 0);
 }
 
 TEST_F(ImageFilesTest, PhotoshopLayerIsReadThroughItsReference)

@@ -178,9 +178,7 @@ int BlendActionsWith(lua_State* L, int32_t mode, bool withIntegers)
 		return 0;
 	});
 	for (int32_t i = 0; i < count; i++) {
-		auto* copy = new VD_String(names[i]);
-		NoteAllocated();
-		PushOwned(L, copy, TypeOf<VD_String>(), &Collect<VD_String>);
+		detail::PushMade<VD_String>(L, &Collect<VD_String>, 0, names[i]);
 		lua_rawseti(L, 5, i + 1);
 		lua_pushnumber(L, static_cast<double>(weights[i]));
 		lua_rawseti(L, 6, i + 1);

@@ -27,11 +27,7 @@ inline constexpr char kLayerStyleType[] = "KovoLayerRenderStyle";
 int NewSyncOptions(lua_State* L)
 {
 	using R = KovoLayerRefSyncOptions;
-	ChargeNative(L, NativeCost<R>());
-	auto* options = new R();
-	options->fAddNewLayers = true;
-	NoteAllocated();
-	PushOwned(L, options, TypeOf<R>(), nullptr, NativeCost<R>());
+	detail::PushMade<R>(L, nullptr, NativeCost<R>())->fAddNewLayers = true;
 	return 1;
 }
 

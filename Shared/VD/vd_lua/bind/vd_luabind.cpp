@@ -18,6 +18,18 @@
 #include "vd_lua/lua/vd_luaengine.h"
 #include "vd_lua/lua/vd_scriptlock.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VD_LUABIND_LEAK_CHECKER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VD_LUABIND_LEAK_CHECKER 1
+#endif
+#ifdef VD_LUABIND_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace vdlua {
 
 // A registered type, shared by every engine of the process. "const X" names the same record
@@ -164,6 +176,8 @@ struct Charge {
 	// script's), and what of bytes is counted for what it holds beyond that.
 	size_t baseline = 0;
 	size_t held = 0;
+	// Made by a script (new, new_local or a value result) rather than filled by one.
+	bool made = false;
 };
 std::mutex sChargeMutex;
 std::map<const void*, Charge>& Charges()
@@ -173,21 +187,34 @@ std::map<const void*, Charge>& Charges()
 }
 std::atomic<size_t> sChargeCount {0};
 
+// An object a script made lives on once its engine has closed, as the program's own objects may;
+// the leak checker of sanitizer builds is told so, since nothing points to it any more.
+void MarkKeptForLeakChecker([[maybe_unused]] const void* object)
+{
+#ifdef VD_LUABIND_LEAK_CHECKER
+	__lsan_ignore_object(object);
+#endif
+}
+
 void NoteCharge(const void* object, VD_LuaEngine* engine, size_t bytes)
 {
 	std::lock_guard<std::mutex> guard(sChargeMutex);
-	auto [at, added] = Charges().try_emplace(object, Charge {engine, bytes});
+	const Charge charge {engine, bytes, 0, 0, true};
+	auto [at, added] = Charges().try_emplace(object, charge);
 	if (added) {
 		sChargeCount.fetch_add(1, std::memory_order_relaxed);
 		return;
 	}
 	// A fresh object where a charged one was: that one was freed unannounced.
 	at->second.engine->CreditNative(at->second.bytes);
-	at->second = Charge {engine, bytes};
+	at->second = charge;
 }
 
-// Gives back the charges of the objects in [begin, begin + size) (of one engine, or all).
-void CreditCharges(const void* begin, size_t size, const VD_LuaEngine* only = nullptr)
+// Gives back the charges of the objects in [begin, begin + size) (of one engine, or all). With
+// closing, the engine closes: the objects its scripts made with new and kept (never deleted,
+// collected or handed over) stay alive, and are marked for the leak checker.
+void CreditCharges(
+    const void* begin, size_t size, const VD_LuaEngine* only = nullptr, bool closing = false)
 {
 	if (sChargeCount.load(std::memory_order_relaxed) == 0)
 		return;
@@ -201,6 +228,8 @@ void CreditCharges(const void* begin, size_t size, const VD_LuaEngine* only = nu
 			++it;
 			continue;
 		}
+		if (closing && it->second.made)
+			MarkKeptForLeakChecker(it->first);
 		it->second.engine->CreditNative(it->second.bytes);
 		it = charges.erase(it);
 		sChargeCount.fetch_sub(1, std::memory_order_relaxed);
@@ -374,19 +403,22 @@ void Unlink(lua_State* L, int index, Box* box)
 	lua_pop(L, 2);
 }
 
-// A new script object for the address, entered in the family table at `ubox`.
+// A new script object for the address, entered in the family table at `ubox`. Each step that
+// can run out of memory comes first, with the box still empty: an error on the way leaves no
+// script object that refers to the address.
 Box* NewBox(lua_State* L, void* object, const TypeInfo* type, int ubox)
 {
 	Box* box = static_cast<Box*>(lua_newuserdata(L, sizeof(Box)));
 	box->magic = kBoxMagic;
-	box->object = object;
+	box->object = nullptr;
 	box->type = type;
 	box->collector = nullptr;
-	IndexAddress(object);
 	PushMeta(L, type);
 	lua_setmetatable(L, -2);
 	lua_pushvalue(L, -1);
 	lua_rawsetp(L, ubox, object);
+	box->object = object;
+	IndexAddress(object);
 	return box;
 }
 
@@ -643,7 +675,7 @@ void CloseRuntime(lua_State* L)
 	States().erase(L);
 	// What the engine's scripts made and left alive is no longer counted anywhere.
 	if (const VD_LuaEngine* engine = VD_LuaEngine::Of(L); engine != nullptr)
-		CreditCharges(nullptr, 0, engine);
+		CreditCharges(nullptr, 0, engine, true);
 }
 
 void BeginModule(lua_State* L, const char* name)
@@ -805,6 +837,12 @@ void ChargeNative(lua_State* L, size_t bytes)
 	if (engine != nullptr && !engine->ChargeNative(L, bytes))
 		luaL_error(L, "not enough memory (the scripts may hold %d MB)",
 		    static_cast<int>(engine->MemoryLimit() >> 20));
+}
+
+void CreditNative(lua_State* L, size_t bytes)
+{
+	if (VD_LuaEngine* engine = VD_LuaEngine::Of(L); engine != nullptr)
+		engine->CreditNative(bytes);
 }
 
 void ChargeHeld(lua_State* L, const void* object, size_t before, size_t after)

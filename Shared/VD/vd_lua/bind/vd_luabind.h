@@ -78,6 +78,8 @@ void PushReference(lua_State* L, void* object, const char* typeName);
 // Counts a native object a script is about to make against its engine's memory limit: a script
 // error ("not enough memory") when it does not fit.
 void ChargeNative(lua_State* L, size_t bytes);
+// Gives back what ChargeNative counted for an object that was not made after all.
+void CreditNative(lua_State* L, size_t bytes);
 // After a script's call changed what a native object holds beyond itself (a text set, keys
 // added), from `before` to `after` bytes: what it holds beyond what it held before the script
 // first changed it counts against the engine's memory limit until the object goes (deleted,
@@ -90,7 +92,8 @@ void ChargeHeld(lua_State* L, const void* object, size_t before, size_t after);
 void ChargeAdded(lua_State* L, const void* object, size_t bytes);
 // Pushes an object the script made: with a collector the script owns it and the collector frees
 // it when the script object is collected. `charged`, the bytes ChargeNative counted for it, is
-// given back when the script object lets go of it.
+// given back when the script object lets go of it. A script error raised here (out of memory)
+// leaves the object and its charge to the caller.
 void PushOwned(lua_State* L, void* object, const TypeInfo* type, CFunction collector,
     size_t charged = 0);
 // The native address of a script object, or null (a light userdata is no object).
@@ -300,6 +303,28 @@ struct Param<P,
 	static int PushOut(lua_State*, Storage&) { return 0; }
 };
 
+// Makes a native object for a script, charged at `cost` (0: not counted), pushes it and gives
+// its address. The object is held here until its script object holds it: a script error on the
+// way (no memory left for the script object or its slot) frees it and gives its charge back.
+template <class T, class... A>
+T* PushMade(lua_State* L, CFunction collector, size_t cost, A&&... arguments)
+{
+	if (cost != 0)
+		ChargeNative(L, cost);
+	T* object = nullptr;
+	try {
+		object = new T(std::forward<A>(arguments)...);
+		PushOwned(L, object, TypeOf<T>(), collector, cost);
+	} catch (...) {
+		delete object;
+		if (cost != 0)
+			CreditNative(L, cost);
+		throw;
+	}
+	NoteAllocated();
+	return object;
+}
+
 template <class R> int PushResult(lua_State* L, R&& value)
 {
 	using V = std::remove_cv_t<std::remove_reference_t<R>>;
@@ -320,16 +345,7 @@ template <class R> int PushResult(lua_State* L, R&& value)
 		PushReference(L, const_cast<void*>(static_cast<const void*>(&value)), TypeOf<V>());
 	} else {
 		// A value result: a copy the script owns, freed by its type's collector.
-		ChargeNative(L, NativeCost<V>());
-		V* copy = nullptr;
-		try {
-			copy = new V(std::forward<R>(value));
-		} catch (...) {
-			PushOwned(L, nullptr, nullptr, nullptr, NativeCost<V>());
-			throw;
-		}
-		NoteAllocated();
-		PushOwned(L, copy, TypeOf<V>(), &Collect<V>, NativeCost<V>());
+		PushMade<V>(L, &Collect<V>, NativeCost<V>(), std::forward<R>(value));
 	}
 	return 1;
 }
@@ -536,16 +552,7 @@ template <class T> int Collect(lua_State* L)
 template <class T, size_t kCost = NativeCost<T>()> int New(lua_State* L)
 {
 	return detail::Guarded(L, [&]() -> int {
-		ChargeNative(L, kCost);
-		T* object = nullptr;
-		try {
-			object = new T();
-		} catch (...) {
-			PushOwned(L, nullptr, nullptr, nullptr, kCost);
-			throw;
-		}
-		NoteAllocated();
-		PushOwned(L, object, TypeOf<T>(), nullptr, kCost);
+		detail::PushMade<T>(L, nullptr, kCost);
 		return 1;
 	});
 }

@@ -474,6 +474,15 @@ const char* FindPlain(const char* s, size_t sLength, const char* p, size_t pLeng
 	return static_cast<const char*>(memmem(s, sLength, p, pLength));
 }
 
+// Bytes a plain search went over, counted as the bytes the allocator makes: a search runs through
+// them many times faster than the matcher steps.
+void ChargeSearch(lua_State* L, size_t bytes)
+{
+	if (VD_LuaEngine* engine = VD_LuaEngine::Of(L); engine != nullptr)
+		engine->ChargeWork(
+		    L, static_cast<int64_t>(bytes / VD_LuaEngine::kBytesPerInstruction));
+}
+
 int FindOrMatch(lua_State* L, bool find)
 {
 	size_t sLength = 0;
@@ -488,8 +497,12 @@ int FindOrMatch(lua_State* L, bool find)
 		return 1;
 	}
 	if (find && (lua_toboolean(L, 4) || NoSpecials(p, pLength))) {
-		if (const char* at = FindPlain(s + init - 1, sLength - init + 1, p, pLength);
-		    at != nullptr) {
+		const char* const from = s + init - 1;
+		const char* at = FindPlain(from, sLength - init + 1, p, pLength);
+		// The pattern and the text as far as the search went, walked in C: a loop of a few
+		// instructions around a search of a long text does not run for ever uncounted.
+		ChargeSearch(L, pLength + static_cast<size_t>((at != nullptr ? at : s + sLength) - from));
+		if (at != nullptr) {
 			lua_pushinteger(L, at - s + 1);
 			lua_pushinteger(L, static_cast<lua_Integer>(at - s + pLength));
 			return 2;
@@ -567,10 +580,13 @@ int GMatch(lua_State* L)
 	return 1;
 }
 
+// The text is walked once a match: a step a byte, since what each walk adds may be nothing
+// (an empty capture) and so never reach the memory limit.
 void AddReplacementText(MatchState& ms, luaL_Buffer& buffer, const char* s, const char* e)
 {
 	size_t length = 0;
 	const char* text = lua_tolstring(ms.L, 3, &length);
+	Step(ms, static_cast<int64_t>(length));
 	for (size_t i = 0; i < length; i++) {
 		if (text[i] != kEscape) {
 			luaL_addchar(&buffer, text[i]);

@@ -111,45 +111,6 @@ int FormatForExtension(const VD_String& extension)
 	return FIF_UNKNOWN;
 }
 
-// Gives every fully transparent pixel the rounded average colour of its visible neighbours, so
-// that filtering across the edge of a shape does not pull in black. Pixels coloured here keep
-// alpha 0 and so never feed their neighbours.
-void BleedIntoTransparent(VD_BaseImage& image)
-{
-	const int32_t width = image.Width();
-	const int32_t height = image.Height();
-	for (int32_t y = 0; y < height; y++) {
-		uint32_t* row = reinterpret_cast<uint32_t*>(image.RowAddress(y));
-		for (int32_t x = 0; x < width; x++) {
-			if ((row[x] >> 24) != 0)
-				continue;
-			uint32_t red = 0;
-			uint32_t green = 0;
-			uint32_t blue = 0;
-			uint32_t count = 0;
-			for (int32_t ny = y - 1; ny <= y + 1; ny++) {
-				if (ny < 0 || ny >= height)
-					continue;
-				const uint32_t* neighbours = reinterpret_cast<uint32_t*>(image.RowAddress(ny));
-				for (int32_t nx = x - 1; nx <= x + 1; nx++) {
-					if (nx < 0 || nx >= width || (neighbours[nx] >> 24) == 0)
-						continue;
-					red += (neighbours[nx] >> 16) & 0xFF;
-					green += (neighbours[nx] >> 8) & 0xFF;
-					blue += neighbours[nx] & 0xFF;
-					count++;
-				}
-			}
-			if (count == 0)
-				continue;
-			const auto average = [count](uint32_t sum) {
-				return static_cast<uint32_t>(static_cast<float>(sum) / count + 0.5f);
-			};
-			row[x] = (average(red) << 16) | (average(green) << 8) | average(blue);
-		}
-	}
-}
-
 // The side scaled with the other: rounded half up and kept within 1 ... maxSize.
 int32_t ScaledSide(int32_t maxSize, int32_t side, int32_t longSide)
 {
@@ -163,12 +124,16 @@ int32_t ScaledSide(int32_t maxSize, int32_t side, int32_t longSide)
 	return result;
 }
 
-[[nodiscard]] int32_t ScaleDown(VD_BaseImage& image, int32_t maxSize)
+bool Exceeds(const VD_PixelBuffer& pixels, int32_t maxSize)
 {
-	const int32_t width = image.Width();
-	const int32_t height = image.Height();
-	if (width <= maxSize && height <= maxSize)
-		return 0;
+	return maxSize > 0 && (pixels.width > maxSize || pixels.height > maxSize);
+}
+
+// The source scaled to fit maxSize into image, which may hold the source itself.
+[[nodiscard]] int32_t ScaleInto(VD_PixelBuffer& source, VD_BaseImage& image, int32_t maxSize)
+{
+	const int32_t width = source.width;
+	const int32_t height = source.height;
 	int32_t newWidth;
 	int32_t newHeight;
 	if (width > height) {
@@ -184,11 +149,70 @@ int32_t ScaledSide(int32_t maxSize, int32_t side, int32_t longSide)
 		image.Free();
 		return -1;
 	}
-	image.Buffer()->BlitScaled(*scaled.Buffer(), 0, 0, newWidth, newHeight, true);
+	source.BlitScaled(*scaled.Buffer(), 0, 0, newWidth, newHeight, true);
 	if (image.Allocate(newWidth, newHeight, 32) != 0)
 		return -1;
 	scaled.Buffer()->Blit(*image.Buffer(), 0, 0);
 	return 0;
+}
+
+[[nodiscard]] int32_t ScaleDown(VD_BaseImage& image, int32_t maxSize)
+{
+	if (!Exceeds(*image.Buffer(), maxSize))
+		return 0;
+	return ScaleInto(*image.Buffer(), image, maxSize);
+}
+
+// Sixteen-bit RGB or RGBA pixels made 8-bit in the bitmap's own memory, as the image library's
+// conversion makes them (each channel's high byte, RGB opaque): each row's 32-bit pixels over the
+// first half of its 16-bit ones, and the rows top first where the bitmap's go bottom first. A
+// tall file's 16-bit pixels are the most it ever holds; a copy of them would be half as much again.
+VD_PixelBuffer EightBitsInPlace(FIBITMAP* bitmap)
+{
+	const int32_t width = static_cast<int32_t>(FreeImage_GetWidth(bitmap));
+	const int32_t height = static_cast<int32_t>(FreeImage_GetHeight(bitmap));
+	const bool alpha = FreeImage_GetImageType(bitmap) == FIT_RGBA16;
+	const auto convert = [width, alpha](const BYTE* row, uint32_t* out) {
+		for (int32_t x = 0; x < width; x++) {
+			uint32_t red;
+			uint32_t green;
+			uint32_t blue;
+			uint32_t opacity = 0xFF;
+			if (alpha) {
+				const FIRGBA16& pixel = reinterpret_cast<const FIRGBA16*>(row)[x];
+				red = pixel.red >> 8;
+				green = pixel.green >> 8;
+				blue = pixel.blue >> 8;
+				opacity = pixel.alpha >> 8;
+			} else {
+				const FIRGB16& pixel = reinterpret_cast<const FIRGB16*>(row)[x];
+				red = pixel.red >> 8;
+				green = pixel.green >> 8;
+				blue = pixel.blue >> 8;
+			}
+			out[x] = (opacity << 24) | (red << 16) | (green << 8) | blue;
+		}
+	};
+	// Rows y and height - 1 - y change places: both are read before either is written.
+	std::vector<uint32_t> upper(static_cast<size_t>(width));
+	std::vector<uint32_t> lower(static_cast<size_t>(width));
+	const size_t rowBytes = static_cast<size_t>(width) * 4;
+	for (int32_t y = 0; y < (height + 1) / 2; y++) {
+		BYTE* first = FreeImage_GetScanLine(bitmap, y);
+		BYTE* last = FreeImage_GetScanLine(bitmap, height - 1 - y);
+		convert(first, lower.data());
+		convert(last, upper.data());
+		std::memcpy(first, upper.data(), rowBytes);
+		std::memcpy(last, lower.data(), rowBytes);
+	}
+	VD_PixelBuffer pixels;
+	pixels.data = FreeImage_GetBits(bitmap);
+	pixels.width = width;
+	pixels.height = height;
+	pixels.depth = 32;
+	pixels.bytesPerPixel = 4;
+	pixels.rowBytes = static_cast<int32_t>(FreeImage_GetPitch(bitmap));
+	return pixels;
 }
 
 void AttachCompanion(
@@ -1135,8 +1159,13 @@ int32_t SaveImageFile(const char* path, VD_BaseImage* image)
 	return 0;
 }
 
-int32_t ReadImageFile(const char* path, VD_BaseImage* image)
+namespace {
+
+// ReadImageFile, scaling down to fit maxSize (when above 0) the pixels that are not first copied
+// whole: `scaled` says whether it did.
+int32_t ReadImage(const char* path, VD_BaseImage* image, int32_t maxSize, bool& scaled)
 {
+	scaled = false;
 	sReadFailure.clear();
 	// Anything but a regular file is refused before its kind is guessed: a FIFO would block.
 	errno = 0;
@@ -1160,14 +1189,25 @@ int32_t ReadImageFile(const char* path, VD_BaseImage* image)
 	const int height = static_cast<int>(FreeImage_GetHeight(bitmap.get()));
 	if (width < 1 || height < 1)
 		return ReadFailed(-5, "the image has no pixels");
+	// Only a TIFF that says so holds premultiplied alpha; every other file is taken as straight.
+	const bool associated = format == FIF_TIFF && TiffHasAssociatedAlpha(path);
 	// Sixteen bits a channel are scaled to eight, alpha kept: their range is fixed. Only
 	// floating-point pixels, whose range is open, are tone-mapped.
 	const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap.get());
 	if (type == FIT_RGB16 || type == FIT_RGBA16) {
-		bitmap.reset(FreeImage_ConvertTo32Bits(bitmap.get()));
-		if (!bitmap)
-			return ReadFailed(-5, "its pixels could not be converted");
-	} else if (FreeImage_GetBPP(bitmap.get()) > 32) {
+		VD_PixelBuffer pixels = EightBitsInPlace(bitmap.get());
+		if (associated)
+			pixels.UnpremultiplyTranslucent();
+		if (Exceeds(pixels, maxSize)) {
+			scaled = true;
+			return ScaleInto(pixels, *image, maxSize);
+		}
+		if (image->Allocate(width, height, 32) != 0)
+			return -1;
+		pixels.Blit(*image->Buffer(), 0, 0);
+		return 0;
+	}
+	if (FreeImage_GetBPP(bitmap.get()) > 32) {
 		bitmap.reset(FreeImage_ToneMapping(bitmap.get(), FITMO_REINHARD05, 0, 0));
 		if (!bitmap)
 			return ReadFailed(-5, "its pixels could not be converted");
@@ -1185,11 +1225,17 @@ int32_t ReadImageFile(const char* path, VD_BaseImage* image)
 	FreeImage_ConvertToRawBits(
 	    buffer->data, bitmap.get(), buffer->rowBytes, 32, kRedMask, kGreenMask, kBlueMask, TRUE);
 	bitmap.reset();
-
-	// Only a TIFF that says so holds premultiplied alpha; every other file is taken as straight.
-	if (format == FIF_TIFF && TiffHasAssociatedAlpha(path))
+	if (associated)
 		buffer->UnpremultiplyTranslucent();
 	return 0;
+}
+
+} // namespace
+
+int32_t ReadImageFile(const char* path, VD_BaseImage* image)
+{
+	bool scaled = false;
+	return ReadImage(path, image, 0, scaled);
 }
 
 namespace {
@@ -1256,6 +1302,7 @@ int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bo
 			layerRef->Set(layer.Encode());
 	}
 
+	bool readScaled = false;
 	if (photoshop && layer.layerIndex >= 0) {
 		VD_PsdReader reader;
 		int32_t status = reader.Open(filePath.Buffer());
@@ -1271,18 +1318,23 @@ int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bo
 		if (status != 0)
 			return UnloadableStatus(PhotoshopFailed(status, filePath.Buffer()), filePath);
 	} else {
-		const int32_t status = ReadImageFile(filePath.Buffer(), image);
+		const int32_t status = ReadImage(filePath.Buffer(), image, maxSize, readScaled);
 		if (status != 0)
 			return UnloadableStatus(status, filePath);
 	}
 
+	// A scaled image keeps no companion.
+	if (!readScaled)
+		AttachCompanion(*image, filePath, maxSize, bleedTransparent);
+
+	if (maxSize > 0 && image->HasPixels() && ScaleDown(*image, maxSize) != 0)
+		return -1;
+	// Every fully transparent pixel takes the rounded average colour of its visible neighbours,
+	// so that filtering across the edge of a shape does not pull in black. Done on the pixels
+	// kept: the smoothed scale-down never takes a transparent pixel's colour into a visible one,
+	// and a tall, mostly clear file is far larger before it than after.
 	if (bleedTransparent && image->HasPixels() && image->BytesPerPixel() == 4)
-		BleedIntoTransparent(*image);
-
-	AttachCompanion(*image, filePath, maxSize, bleedTransparent);
-
-	if (maxSize > 0 && image->HasPixels())
-		return ScaleDown(*image, maxSize);
+		image->Buffer()->BleedIntoTransparent();
 	return 0;
 }
 
