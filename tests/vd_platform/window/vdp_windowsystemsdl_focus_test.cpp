@@ -84,9 +84,8 @@ protected:
 			sFocusWindows[i]->Show(false);
 			sFocusMoveButtons[i] = -1;
 		}
-		ASSERT_TRUE(PumpUntil([] {
-			return sFocusWindows[0]->IsVisible() && sFocusWindows[1]->IsVisible();
-		}));
+		ASSERT_TRUE(PumpUntil(
+		    [] { return sFocusWindows[0]->IsVisible() && sFocusWindows[1]->IsVisible(); }));
 		// Another program's window: one of the test's own connection.
 		fForeign = XCreateSimpleWindow(fX, DefaultRootWindow(fX), 200, 400, 200, 150, 0, 0, 0);
 		XMapWindow(fX, fForeign);
