@@ -875,6 +875,9 @@ void Kovo::_StartFullInterface(const char* firstDocumentPath)
 	if (firstDocumentPath != nullptr && firstDocumentPath[0] != '\0' && window->CountDocuments() == 0)
 		window->NewDocument();
 	LoadUserShortcuts();
+	// A floating panel takes the keys as it shows; the start ends with them on the main window,
+	// and the start screen, which runs over it, hands them back to it.
+	window->Focus();
 
 	// A script given first is run, not welcomed: no start screen, now or later.
 	const VD_String extension = LowercaseExtension(firstDocumentPath);

@@ -1320,19 +1320,25 @@ TEST_F(KovoUiOnDisplay, WithoutTheShortcutsFileTheFatalAlertEndsTheRun)
 // (the splash closes while the test looks for the main window).
 class KovoUiUnderWindowManager : public KovoUiProgram {
 protected:
+	// A fixture may leave the manager out: a display of the test's own all the same.
+	virtual bool Managed() const { return true; }
+
 	void SetUp() override
 	{
 		if (!KovoUiHasTool("xdotool"))
 			GTEST_SKIP() << "xdotool is not installed (scripts/install-deps test)";
-		const std::string failed = fScreen.Start(true);
+		const std::string failed = fScreen.Start(Managed());
 		if (!failed.empty())
 			GTEST_SKIP() << failed;
 		fName = fScreen.Name();
 		fConnection = std::make_unique<KovoUiDisplay>(fName.c_str());
 		fDisplay = fConnection->Get();
 		ASSERT_NE(fDisplay, nullptr);
-		const std::string notReady = xtest::WaitUntilWindowManagerFrames(fDisplay);
-		ASSERT_TRUE(notReady.empty()) << "openbox on " << fName << " is not ready: " << notReady;
+		if (Managed()) {
+			const std::string notReady = xtest::WaitUntilWindowManagerFrames(fDisplay);
+			ASSERT_TRUE(notReady.empty())
+			    << "openbox on " << fName << " is not ready: " << notReady;
+		}
 		fEnvironment["DISPLAY"] = fName;
 		Unset("SDL_VIDEODRIVER");
 		std::filesystem::create_directories(std::filesystem::path(SettingsFile()).parent_path());
@@ -1580,6 +1586,220 @@ TEST_F(KovoUiPlacesUnderWindowManager, DialogsAndTheLibraryStandWhereTheyFirstSt
 				ASSERT_TRUE(Gone(opener.title));
 			}
 		}
+		fConnection->RequestClose(main);
+		ASSERT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
+	}
+}
+
+// Where the keys are once the program has started, and the first drag in the Layers panel after
+// a start, on a display of the test's own without a window manager and under openbox. The
+// Library floats in a window of its own (it opens at a start unless it was closed), and the
+// start screen comes last, over the main window.
+class KovoUiStartKeys : public KovoUiPlacesUnderWindowManager,
+                        public ::testing::WithParamInterface<bool> {
+protected:
+	bool Managed() const override { return GetParam(); }
+
+	// The settings of a start with the Library open and the start screen on or off.
+	void WriteSettings(bool welcome)
+	{
+		std::ofstream(SettingsFile(), std::ios::binary | std::ios::trunc)
+		    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
+		    << "\"StartupFile\"\t\"NoDocument\"\n\"StyleWnd_Open\"\t\"FALSE\"\n"
+		    << (welcome ? "" : "\"WelcomeScreen\"\t\"FALSE\"\n");
+	}
+	// The window holding the keys, as the server says.
+	Window KeysHolder()
+	{
+		Window focus = 0;
+		int revert = 0;
+		XGetInputFocus(fDisplay, &focus, &revert);
+		return focus;
+	}
+	std::string TitleOf(Window window)
+	{
+		std::string title = ToolOutput("DISPLAY=" + fName + " xdotool getwindowname "
+		    + std::to_string(window) + " 2>/dev/null");
+		while (!title.empty() && title.back() == '\n')
+			title.pop_back();
+		return title;
+	}
+	// Whether the keys come to the window and stay there a moment.
+	bool KeysStayOn(Window window)
+	{
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+		while (KeysHolder() != window && std::chrono::steady_clock::now() < end)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		std::this_thread::sleep_for(std::chrono::seconds(1));
+		return KeysHolder() == window;
+	}
+	// The main window of a document, once the start-up splash (titled "Kovo Vantor") has gone.
+	Window DocumentWindow(const std::string& title)
+	{
+		const Window main = Shown(title);
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (main != 0 && !ShownWindows("Kovo Vantor").empty()
+		    && std::chrono::steady_clock::now() < end)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		return main;
+	}
+	// The start screen (untitled, 320 wide to 560 tall) closed with a click on its picture, as a
+	// person closes it; false when it did not show or stayed.
+	bool CloseStartScreen()
+	{
+		Window welcome = 0;
+		int width = 0;
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (welcome == 0 && std::chrono::steady_clock::now() < end) {
+			for (const auto& [window, attributes] : ShownWindows()) {
+				if (attributes.width > 0 && attributes.height * 320 == attributes.width * 560) {
+					welcome = window;
+					width = attributes.width;
+				}
+			}
+			if (welcome == 0)
+				std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		if (welcome == 0)
+			return false;
+		// Its top part, above the links, closes it.
+		const std::pair<int, int> corner = SteadyCorner(welcome);
+		ClickAt(corner.first + width / 2, corner.second + 100 * width / 320);
+		const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (std::chrono::steady_clock::now() < gone) {
+			bool shown = false;
+			for (const auto& [window, attributes] : ShownWindows())
+				shown = shown || window == welcome;
+			if (!shown)
+				return true;
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		return false;
+	}
+};
+
+std::string KovoUiDisplayKind(const ::testing::TestParamInfo<bool>& info)
+{
+	return info.param ? "UnderOpenbox" : "WithoutWindowManager";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, KovoUiStartKeys, ::testing::Values(false, true), KovoUiDisplayKind);
+
+// A start ends with the keys on the main window, not on the Library that opened just before:
+// with the start screen, once a click has closed it, and without it.
+TEST_P(KovoUiStartKeys, TheMainWindowHoldsTheKeysAtTheEndOfAStart)
+{
+	for (const bool welcome : {true, false}) {
+		SCOPED_TRACE(welcome ? "with the start screen" : "without the start screen");
+		WriteSettings(welcome);
+		ASSERT_TRUE(Start({}));
+		const Window main = MainWindow(std::chrono::seconds(60));
+		ASSERT_NE(main, 0u) << FileText(fFolder.File("stderr.txt"));
+		ASSERT_NE(Shown("Library"), 0u);
+		if (welcome) {
+			ASSERT_TRUE(CloseStartScreen()) << "the start screen did not show and close";
+		}
+		EXPECT_TRUE(KeysStayOn(main)) << "the keys are on \"" << TitleOf(KeysHolder()) << "\"";
+		fConnection->RequestClose(main);
+		ASSERT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
+	}
+}
+
+// The first drag of a Layers panel row after a start moves the layer: after a full start (the
+// start screen closed with a click), and after a click on the Library's tab, which gives the
+// Library the keys that the press on the row takes back while the button is down.
+TEST_P(KovoUiStartKeys, TheFirstDragOfALayersRowAfterAStartMovesTheLayer)
+{
+	// Four top-level layers, named by their place.
+	const std::string copy = fFolder.File("rows.kovoproj");
+	const auto write = [&copy] {
+		std::unique_ptr<KovoDoc> document = KovoDoc::CreateFromFile(KOVO_SAMPLE);
+		if (document->LoadFailed())
+			return false;
+		while (document->CountLayers() < 4) {
+			if (document->DuplicateLayer(document->Layer(0)) == nullptr)
+				return false;
+		}
+		for (int32_t i = 0; i < document->CountLayers(); i++)
+			document->Layer(i)->SetName(("Row " + std::to_string(i)).c_str());
+		return document->SaveToFile(copy.c_str(), 3, "", false, nullptr, 0, false) == 0;
+	};
+	const auto names = [&copy] {
+		std::vector<std::string> found;
+		std::unique_ptr<KovoDoc> saved = KovoDoc::CreateFromFile(copy.c_str());
+		for (int32_t i = 0; !saved->LoadFailed() && i < saved->CountLayers(); i++)
+			found.emplace_back(saved->Layer(i)->Name());
+		return found;
+	};
+	for (const bool welcome : {true, false}) {
+		SCOPED_TRACE(welcome ? "after a full start" : "after a click on the Library's tab");
+		ASSERT_TRUE(write());
+		ASSERT_EQ(names(), std::vector<std::string>({"Row 0", "Row 1", "Row 2", "Row 3"}));
+		WriteSettings(welcome);
+		ASSERT_TRUE(Start({copy}));
+		const Window main = DocumentWindow("rows.kovoproj - Kovo Vantor");
+		ASSERT_NE(main, 0u) << FileText(fFolder.File("stderr.txt"));
+		const Window library = Shown("Library");
+		ASSERT_NE(library, 0u);
+		if (welcome) {
+			ASSERT_TRUE(CloseStartScreen()) << "the start screen did not show and close";
+		} else {
+			const std::pair<int, int> at = SteadyCorner(library);
+			ClickAt(at.first + 30, at.second + 10);
+			ASSERT_TRUE(KeysStayOn(library));
+		}
+		// The Layers panel lies along the right edge, the top row (the last layer, selected)
+		// under its search bar and column headers; the rows follow a unit apart.
+		const std::pair<int, int> corner = SteadyCorner(main);
+		XWindowAttributes attributes {};
+		ASSERT_TRUE(xtest::WindowAttributes(fDisplay, main, attributes));
+		const int right = corner.first + attributes.width;
+		const std::string shot = fFolder.File("rows.png");
+		int rowTop = 0;
+		int rowHeight = 0;
+		for (int attempt = 0; attempt < 100 && rowHeight == 0; attempt++) {
+			(void)ToolOutput(
+			    "DISPLAY=" + fName + " import -window root " + ShellQuoted(shot) + " 2>/dev/null");
+			const std::string box = ToolOutput("convert " + ShellQuoted(shot) + " -crop 280x400+"
+			    + std::to_string(right - 280) + "+" + std::to_string(corner.second + 80)
+			    + " +repage -fill black +opaque '#69A9A1' -format '%@' info: 2>/dev/null");
+			int width = 0;
+			int height = 0;
+			int x = 0;
+			int y = 0;
+			if (std::sscanf(box.c_str(), "%dx%d+%d+%d", &width, &height, &x, &y) == 4
+			    && width >= 100 && height >= 10 && height <= 40) {
+				rowTop = corner.second + 80 + y;
+				rowHeight = height;
+			} else {
+				std::this_thread::sleep_for(std::chrono::milliseconds(200));
+			}
+		}
+		ASSERT_GT(rowHeight, 0) << "no selected row in the Layers panel: " << shot;
+		const int pitch = rowHeight + 1;
+		// The press on the top row, the release in the top quarter of the bottom row: the gap
+		// between the two lowest rows.
+		const int x = right - 140;
+		const int from = rowTop + rowHeight / 2;
+		const int to = rowTop + 3 * pitch + pitch / 5;
+		std::string drag = "DISPLAY=" + fName + " xdotool mousemove --sync " + std::to_string(x)
+		    + " " + std::to_string(from) + " sleep 0.3 mousedown 1 sleep 0.3";
+		for (int y = from + 4; y < to; y += 4)
+			drag += " mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.05";
+		drag += " mousemove " + std::to_string(x) + " " + std::to_string(to)
+		    + " sleep 0.3 mouseup 1 2>/dev/null";
+		(void)ToolOutput(drag);
+
+		// The top row (the last layer) now lies between the first two.
+		const std::vector<std::string> moved = {"Row 0", "Row 3", "Row 1", "Row 2"};
+		for (int attempt = 0; attempt < 5 && names() != moved; attempt++) {
+			(void)ToolOutput("DISPLAY=" + fName + " xdotool windowfocus --sync "
+			    + std::to_string(main) + " key ctrl+s 2>/dev/null");
+			for (int look = 0; look < 15 && names() != moved; look++)
+				std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		}
+		EXPECT_EQ(names(), moved);
 		fConnection->RequestClose(main);
 		ASSERT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
 	}

@@ -736,6 +736,18 @@ SdlNativeWindow* SdlWindowOfX(Display* display, ::Window xwindow)
 	return nullptr;
 }
 
+// Whether the X input focus is on one of our shown windows now.
+bool KeyboardFocusOnOurs(Display* display)
+{
+	::Window focus = 0;
+	int revert = 0;
+	XGetInputFocus(display, &focus, &revert);
+	if (focus == None || focus == PointerRoot)
+		return false;
+	SdlNativeWindow* holder = SdlWindowOfX(display, focus);
+	return holder != nullptr && IsShownSdlWindow(holder, nullptr);
+}
+
 // Tells a focus change the server reports, in its place among the presses and keys.
 void DispatchFocusChange(const XFocusChangeEvent& event)
 {
@@ -764,9 +776,13 @@ void DispatchFocusChange(const XFocusChangeEvent& event)
 	}
 	if (sKeyHolder == window)
 		sKeyHolder = nullptr;
-	// Keys and buttons let go of while another window had the focus would otherwise stay down.
-	Keyboard::ReleaseAll();
-	Mouse::ReleaseAll();
+	// Keys and buttons let go of while another program had the focus would otherwise stay down.
+	// The focus gone to another of our windows keeps them: a press in the main window takes it
+	// from a palette while the button is still down, and the release comes to us.
+	if (!KeyboardFocusOnOurs(event.display)) {
+		Keyboard::ReleaseAll();
+		Mouse::ReleaseAll();
+	}
 	window->SystemActivated(false, nullptr);
 }
 

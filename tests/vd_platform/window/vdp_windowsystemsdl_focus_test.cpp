@@ -1,0 +1,250 @@
+// The buttons and keys held while the X keyboard focus moves, on a display of the test's own
+// without a window manager and under openbox, the input given through XTest: a press in one of
+// our windows that takes the focus from another of ours stays held, so the drag it starts goes
+// on; the focus given to another program's window lets go of what is held, so nothing stays down
+// that was let go of there.
+#include "vd_platform/window/vdp_windowsystemsdl.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "vd_platform/fs/scoped_environment.h"
+#include "vd_platform/pump/vdp_messagepump.h"
+#include "vd_platform/window/vdp_keyboard.h"
+#include "vd_platform/window/vdp_mouse.h"
+#include "vd_platform/window/vdp_nativewindow.h"
+#include "vd_platform/window/vdp_windowmessages.h"
+#include "vd_widgets/support/private_display.h"
+
+// Xlib last: its macros would clash with names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include "vd_widgets/support/x_test_util.h"
+
+namespace {
+
+// The button state of the last move each window heard of; -1 before any.
+intptr_t sFocusMoveButtons[2] = {-1, -1};
+vdp::NativeWindow* sFocusWindows[2] = {nullptr, nullptr};
+
+intptr_t RecordFocusMoves(
+    vdp::NativeWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+	for (int i = 0; i < 2; i++) {
+		if (message == vdp::kWmMouseMove && window == sFocusWindows[i])
+			sFocusMoveButtons[i] = intptr_t(wParam & vdp::kMkLButton);
+	}
+	return vdp::NativeWindow::DefaultProcedure(window, message, wParam, lParam);
+}
+
+class SdlFocusChangeTest : public ::testing::TestWithParam<bool> {
+protected:
+	void SetUp() override
+	{
+		const std::string failed = fScreen.Start(GetParam());
+		if (!failed.empty())
+			GTEST_SKIP() << failed;
+		fDisplayName.emplace("DISPLAY", fScreen.Name());
+		fX = vdp::OpenXDisplay(fScreen.Name().c_str());
+		ASSERT_NE(fX, nullptr);
+		if (GetParam()) {
+			const std::string notReady = xtest::WaitUntilWindowManagerFrames(fX);
+			ASSERT_TRUE(notReady.empty()) << "openbox is not ready: " << notReady;
+		}
+		int event = 0;
+		int error = 0;
+		int major = 0;
+		int minor = 0;
+		if (!XTestQueryExtension(fX, &event, &error, &major, &minor))
+			GTEST_SKIP() << "no XTest on the display";
+		if (!vdp::WindowSystem::Install(std::make_unique<vdp::SdlWindowSystem>()))
+			GTEST_SKIP() << "SDL's X11 driver does not start";
+		fInstalled = true;
+		vdp::Mouse::ReleaseAll();
+		vdp::Keyboard::ReleaseAll();
+		const char* titles[2] = {"Kovo focus one", "Kovo focus two"};
+		for (int i = 0; i < 2; i++) {
+			vdp::WindowParams params;
+			params.title = titles[i];
+			params.x = 60 + 400 * i;
+			params.y = 80;
+			params.width = 300;
+			params.height = 200;
+			params.procedure = &RecordFocusMoves;
+			sFocusWindows[i] = vdp::NativeWindow::Create(params);
+			ASSERT_NE(sFocusWindows[i], nullptr);
+			sFocusWindows[i]->Show(false);
+			sFocusMoveButtons[i] = -1;
+		}
+		ASSERT_TRUE(PumpUntil(
+		    [] { return sFocusWindows[0]->IsVisible() && sFocusWindows[1]->IsVisible(); }));
+		// Another program's window: one of the test's own connection.
+		fForeign = XCreateSimpleWindow(fX, DefaultRootWindow(fX), 200, 400, 200, 150, 0, 0, 0);
+		XMapWindow(fX, fForeign);
+		ASSERT_TRUE(PumpUntil([this] {
+			XWindowAttributes attributes {};
+			return xtest::WindowAttributes(fX, fForeign, attributes)
+			    && attributes.map_state == IsViewable;
+		})) << "the other program's window did not show";
+		// The first window holds the keys, as a palette does after it showed.
+		Click(*sFocusWindows[0]);
+		ASSERT_TRUE(PumpUntil([] { return sFocusWindows[0]->IsActive(); }));
+		Settle();
+	}
+
+	void TearDown() override
+	{
+		if (fX != nullptr) {
+			XTestFakeButtonEvent(fX, 1, False, CurrentTime);
+			XTestFakeKeyEvent(fX, XKeysymToKeycode(fX, XK_Shift_L), False, CurrentTime);
+			XSync(fX, False);
+		}
+		if (fInstalled) {
+			for (vdp::NativeWindow* window : vdp::NativeWindow::LiveWindows())
+				vdp::NativeWindow::Destroy(window);
+			Pump();
+			(void)vdp::WindowSystem::Install(nullptr);
+		}
+		sFocusWindows[0] = sFocusWindows[1] = nullptr;
+		vdp::Mouse::ReleaseAll();
+		vdp::Keyboard::ReleaseAll();
+		if (fX != nullptr)
+			XCloseDisplay(fX);
+		fScreen.Stop();
+	}
+
+	static void Pump()
+	{
+		while (vdp::MessagePump::Shared().PumpOne(false)) { }
+	}
+	// Pumps until the condition holds; gives up after far longer than a loaded machine needs.
+	bool PumpUntil(const std::function<bool()>& condition)
+	{
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (!condition()) {
+			if (std::chrono::steady_clock::now() > deadline)
+				return false;
+			XSync(fX, False);
+			Pump();
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+		return true;
+	}
+	void Settle()
+	{
+		const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+		for (int round = 0; round < 10 || std::chrono::steady_clock::now() < end; round++) {
+			XSync(fX, False);
+			Pump();
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+	}
+	// The pointer to a point of the window's client area, in its pixels.
+	void MoveTo(const vdp::NativeWindow& window, int x, int y)
+	{
+		XTestFakeMotionEvent(fX, -1, window.X() + x, window.Y() + y, CurrentTime);
+		XSync(fX, False);
+	}
+	void Button(bool down)
+	{
+		XTestFakeButtonEvent(fX, 1, down ? True : False, CurrentTime);
+		XSync(fX, False);
+	}
+	void Click(const vdp::NativeWindow& window)
+	{
+		MoveTo(window, 150, 100);
+		Button(true);
+		Button(false);
+	}
+	void Shift(bool down)
+	{
+		XTestFakeKeyEvent(fX, XKeysymToKeycode(fX, XK_Shift_L), down ? True : False, CurrentTime);
+		XSync(fX, False);
+	}
+	// Whether the X focus is on the window, as the server says.
+	bool XFocusOn(::Window window)
+	{
+		::Window focus = 0;
+		int revert = 0;
+		XGetInputFocus(fX, &focus, &revert);
+		return focus == window;
+	}
+
+	PrivateDisplay fScreen;
+	std::optional<ScopedEnvironment> fDisplayName;
+	ScopedEnvironment fDriver {"SDL_VIDEODRIVER", "x11"};
+	Display* fX = nullptr;
+	bool fInstalled = false;
+	::Window fForeign = 0;
+};
+
+std::string FocusChangeDisplayName(const ::testing::TestParamInfo<bool>& info)
+{
+	return info.param ? "UnderOpenbox" : "WithoutWindowManager";
+}
+
+// Xlib's Bool macro hides ::testing::Bool.
+INSTANTIATE_TEST_SUITE_P(
+    Displays, SdlFocusChangeTest, ::testing::Values(false, true), FocusChangeDisplayName);
+
+// Shift and the left button held down in the second window, which took the keys from the first
+// as it was pressed: both are still held when that focus change has been told, and the moves
+// that follow carry the button, as the drag they make needs. Let go of, they are up.
+TEST_P(SdlFocusChangeTest, APressThatTakesTheKeysFromAnotherOfOurWindowsStaysHeld)
+{
+	vdp::NativeWindow& second = *sFocusWindows[1];
+	Shift(true);
+	MoveTo(second, 100, 60);
+	Button(true);
+	ASSERT_TRUE(PumpUntil([&second] { return second.IsActive() && !sFocusWindows[0]->IsActive(); }))
+	    << "the press did not give the second window the keys";
+	Settle();
+	EXPECT_NE(vdp::Mouse::KeyState() & vdp::kMkLButton, 0u);
+	EXPECT_TRUE(vdp::Keyboard::IsDown(vdp::kVkShift));
+	sFocusMoveButtons[1] = -1;
+	MoveTo(second, 100, 140);
+	ASSERT_TRUE(PumpUntil([] { return sFocusMoveButtons[1] != -1; }));
+	EXPECT_EQ(sFocusMoveButtons[1], intptr_t(vdp::kMkLButton));
+
+	Button(false);
+	Shift(false);
+	Settle();
+	EXPECT_EQ(vdp::Mouse::KeyState() & vdp::kMkLButton, 0u);
+	EXPECT_FALSE(vdp::Keyboard::IsDown(vdp::kVkShift));
+}
+
+// The keys given to another program's window while the button and Shift are held down in ours:
+// neither stays down here (a key let go of goes to that window, never to us), and a move over
+// ours carries no button.
+TEST_P(SdlFocusChangeTest, TheKeysGoneToAnotherProgramLetGoOfWhatIsHeld)
+{
+	vdp::NativeWindow& first = *sFocusWindows[0];
+	Shift(true);
+	MoveTo(first, 100, 60);
+	Button(true);
+	Settle();
+	ASSERT_NE(vdp::Mouse::KeyState() & vdp::kMkLButton, 0u);
+	ASSERT_TRUE(vdp::Keyboard::IsDown(vdp::kVkShift));
+	XSetInputFocus(fX, fForeign, RevertToPointerRoot, CurrentTime);
+	XSync(fX, False);
+	ASSERT_TRUE(XFocusOn(fForeign));
+	ASSERT_TRUE(PumpUntil([&first] { return !first.IsActive(); }))
+	    << "the first window did not hear that it lost the keys";
+	Settle();
+	EXPECT_EQ(vdp::Mouse::KeyState() & vdp::kMkLButton, 0u);
+	EXPECT_FALSE(vdp::Keyboard::IsDown(vdp::kVkShift));
+	sFocusMoveButtons[0] = -1;
+	MoveTo(first, 100, 140);
+	ASSERT_TRUE(PumpUntil([] { return sFocusMoveButtons[0] != -1; }));
+	EXPECT_EQ(sFocusMoveButtons[0], 0);
+}
+
+} // namespace
