@@ -1263,6 +1263,46 @@ void SdlRemoveXErrorHandler()
 	sXErrorHandlerInstalled = false;
 }
 
+using XIOErrorHandlerFn = int (*)(Display*);
+
+XIOErrorHandlerFn sOuterXIOErrorHandler = nullptr;
+bool sXIOErrorHandlerInstalled = false;
+
+// The display went away: its server ended, a remote or virtual display closed. Xlib's own
+// handler calls exit(), whose handlers take the window system down over the dead connection and
+// hang there, still holding the instance lock and socket. Nothing may talk to the server again:
+// the process ends here as a crash would, its locks going with it and the autosaved documents
+// staying for the next start.
+[[noreturn]] int SdlEndOnLostDisplay(Display* display)
+{
+	const char* name = display != nullptr ? DisplayString(display) : nullptr;
+	char line[512];
+	const int length = std::snprintf(line, sizeof line,
+	    "%s: lost the connection to the X display \"%s\"; ending.\n",
+	    program_invocation_short_name, name != nullptr ? name : "");
+	if (length > 0)
+		(void)!write(STDERR_FILENO, line, std::min(size_t(length), sizeof line - 1));
+	_exit(kDisplayLostExitStatus);
+}
+
+void SdlInstallXIOErrorHandler()
+{
+	const char* driver = SDL_GetCurrentVideoDriver();
+	if (sXIOErrorHandlerInstalled || driver == nullptr || std::strcmp(driver, "x11") != 0)
+		return;
+	sOuterXIOErrorHandler = XSetIOErrorHandler(SdlEndOnLostDisplay);
+	sXIOErrorHandlerInstalled = true;
+}
+
+void SdlRemoveXIOErrorHandler()
+{
+	if (!sXIOErrorHandlerInstalled)
+		return;
+	(void)XSetIOErrorHandler(sOuterXIOErrorHandler);
+	sOuterXIOErrorHandler = nullptr;
+	sXIOErrorHandlerInstalled = false;
+}
+
 } // namespace
 
 SdlWindowSystem::SdlWindowSystem() = default;
@@ -1277,6 +1317,8 @@ SdlWindowSystem::~SdlWindowSystem()
 		// SDL puts back the handler it found when its video part quits.
 		SdlRemoveXErrorHandler();
 		SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+		// Only once SDL has closed its connection: a display lost meanwhile still ends here.
+		SdlRemoveXIOErrorHandler();
 	}
 }
 
@@ -1303,6 +1345,7 @@ bool SdlWindowSystem::_Attach(MessagePump& pump)
 	}
 	fStarted = true;
 	SdlInstallXErrorHandler();
+	SdlInstallXIOErrorHandler();
 	// Files and texts dropped from other programs reach the windows' drop targets.
 	(void)SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
 	(void)SDL_EventState(SDL_DROPTEXT, SDL_ENABLE);
