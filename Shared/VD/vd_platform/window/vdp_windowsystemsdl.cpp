@@ -1303,6 +1303,32 @@ void SdlRemoveXIOErrorHandler()
 	sXIOErrorHandlerInstalled = false;
 }
 
+// SDL's video and events, with the X display the environment names when it answers. SDL takes
+// a server that turns a connection away for none and falls back to a driver without a screen,
+// where the interface refuses to start: while the display answers a connection of our own, SDL
+// is asked again. With no display there, or another driver asked for, SDL's choice stands.
+bool StartSdlVideo()
+{
+	constexpr uint32_t kSystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+	constexpr int kTries = 5;
+	const auto start = [] { return SDL_InitSubSystem(kSystems) == 0; };
+	if (!RetryWhileXServerBusy(start))
+		return false;
+	const char* display = std::getenv("DISPLAY");
+	if (display == nullptr || display[0] == '\0' || SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr)
+		return true;
+	for (int tried = 0; tried < kTries && !SdlWindowSystem::HasRealDisplay(); tried++) {
+		Display* probe = OpenXDisplay(nullptr);
+		if (probe == nullptr)
+			break;
+		XCloseDisplay(probe);
+		SDL_QuitSubSystem(kSystems);
+		if (!RetryWhileXServerBusy(start))
+			return false;
+	}
+	return true;
+}
+
 } // namespace
 
 SdlWindowSystem::SdlWindowSystem() = default;
@@ -1339,7 +1365,7 @@ bool SdlWindowSystem::_Attach(MessagePump& pump)
 	// window through its OpenGL renderer at every update, which on a software OpenGL costs
 	// more than the frame. The environment's SDL_FRAMEBUFFER_ACCELERATION still decides.
 	SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-	if (!RetryWhileXServerBusy([] { return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0; })) {
+	if (!StartSdlVideo()) {
 		fprintf(stderr, "SDL: %s\n", SDL_GetError());
 		return false;
 	}
