@@ -66,6 +66,7 @@
 #include "vd_base/foundation/vd_rand15.h"
 #include "vd_base/foundation/vd_stringlist.h"
 #include "vd_guibase/shell/vd_filedialogs.h"
+#include "vd_guibase/shell/vd_framework.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_touchinput.h"
 #include "vd_guibase/views/vd_folderwatcher.h"
@@ -297,6 +298,9 @@ void Kovo::CreateInstanceMutex()
 {
 	const VD_ArgumentList& all = ProgramArguments();
 	const ModeInfo info = ModeInfoFor(all.Count() > 1 ? all.StringAt(1) : nullptr);
+	// An export rendering beside the interface leaves the processor to the window in use.
+	if (info.mode == StartMode::kRenderWithWindow)
+		LowerProcessPriority();
 	// A command-line render never keeps the interface from starting.
 	if (info.lockName[0] == '\0')
 		return;

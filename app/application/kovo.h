@@ -86,7 +86,8 @@ public:
 	bool KeyDownHook(int32_t key, int32_t modifiers) override;
 	bool KeyUpHook(int32_t key, int32_t modifiers) override;
 	void LoadKeyBindings() override;
-	// No lock for the modes whose table row names none.
+	// No lock for the modes whose table row names none; the render with a window runs at
+	// below-normal priority.
 	void CreateInstanceMutex() override;
 
 	// The factory shortcuts; when they cannot be loaded the fatal alert is shown and the process

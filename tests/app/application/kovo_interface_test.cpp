@@ -1,7 +1,7 @@
 // The program's start-up modes and its windowed start, run as a child process: the mode table,
 // settings files left alone by the command-line modes, the start without a display, and under an
 // X display (Xvfb in the tests) the main window, its close and the fatal shortcuts failure; a
-// second start handing its documents to the running window.
+// second start handing its documents to the running window; the display going away under it.
 #include "application/kovo.h"
 
 #include <gtest/gtest.h>
@@ -1803,6 +1803,242 @@ TEST_P(KovoUiStartKeys, TheFirstDragOfALayersRowAfterAStartMovesTheLayer)
 		fConnection->RequestClose(main);
 		ASSERT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
 	}
+
+// The display the program runs on goes away under it: its X server ends, as a remote or virtual
+// display closes. Idle, playing or asking a question, the program ends within seconds, with a
+// failure status and one line saying why, and holds on to nothing: the next start, on another
+// display, runs as the first and opens its own window.
+class KovoUiDisplayLoss : public KovoUiProgram {
+protected:
+	void SetUp() override
+	{
+		for (const char* tool : {"xdotool", "import", "convert", "compare"}) {
+			if (!KovoUiHasTool(tool))
+				GTEST_SKIP() << tool << " is not installed (scripts/install-deps test)";
+		}
+		Unset("SDL_VIDEODRIVER");
+		fRuntime.emplace("XDG_RUNTIME_DIR", fFolder.File("runtime"));
+		// No question before the window, no start-up document, only the main window.
+		std::filesystem::create_directories(std::filesystem::path(SettingsFile()).parent_path());
+		std::ofstream(SettingsFile(), std::ios::binary)
+		    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
+		    << "\"WelcomeScreen\"\t\"FALSE\"\n"
+		    << "\"StartupFile\"\t\"NoDocument\"\n\"StyleWnd_Open\"\t\"FALSE\"\n"
+		    << "\"LibraryDockingView_Open\"\t\"FALSE\"\n";
+		ASSERT_TRUE(UseNewDisplay());
+	}
+
+	void TearDown() override
+	{
+		// The program first: it must not see its display go once more.
+		Stop();
+		fDisplayName.reset();
+		fScreen.Stop();
+		fRuntime.reset();
+	}
+
+	// A private display (Xvfb, no window manager) for the program and this test's X tools, in
+	// place of the one before; the X tools run as separate programs, so that no connection of
+	// this process is there when the display goes.
+	bool UseNewDisplay()
+	{
+		fDisplayName.reset();
+		const std::string failed = fScreen.Start(false);
+		EXPECT_EQ(failed, "");
+		if (!failed.empty())
+			return false;
+		fDisplayName.emplace("DISPLAY", fScreen.Name());
+		fEnvironment["DISPLAY"] = fScreen.Name();
+		return true;
+	}
+
+	// A screenshot of the whole display.
+	std::string Shot()
+	{
+		const std::string path = fFolder.File("shot" + std::to_string(fShots++) + ".png");
+		(void)ToolOutput("import -window root " + ShellQuoted(path) + " 2>/dev/null");
+		return path;
+	}
+
+	// Takes the display away under the running program, which must end within the time: its
+	// exit status then, or nothing when it ran on (it is killed then).
+	std::optional<int> LoseTheDisplay(std::chrono::seconds limit)
+	{
+		fScreen.Stop();
+		const auto end = std::chrono::steady_clock::now() + limit;
+		int status = 0;
+		while (waitpid(fChild, &status, WNOHANG) != fChild) {
+			if (std::chrono::steady_clock::now() > end) {
+				Stop();
+				return std::nullopt;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		}
+		fChild = 0;
+		fErr = FileText(fFolder.File("stderr.txt"));
+		return status;
+	}
+
+	// The program ended at once, as it should on a lost display.
+	void ExpectEndedForTheLostDisplay()
+	{
+		const std::string display = fScreen.Name();
+		const std::optional<int> status = LoseTheDisplay(std::chrono::seconds(20));
+		ASSERT_TRUE(status.has_value())
+		    << "the program still ran 20 seconds after its display went\n" << fErr;
+		ASSERT_TRUE(WIFEXITED(*status))
+		    << "the program ended by signal " << WTERMSIG(*status) << "\n" << fErr;
+		EXPECT_EQ(WEXITSTATUS(*status), vdp::kDisplayLostExitStatus) << fErr;
+		// One line of its own; Xlib's own report would say it went through exit().
+		const std::string reason
+		    = "kovo: lost the connection to the X display \"" + display + "\"; ending.\n";
+		const size_t at = fErr.find(reason);
+		EXPECT_NE(at, std::string::npos) << fErr;
+		EXPECT_EQ(fErr.find(reason, at + 1), std::string::npos) << fErr;
+		EXPECT_EQ(fErr.find("X connection to"), std::string::npos) << fErr;
+		EXPECT_EQ(fErr.find("XIO:"), std::string::npos) << fErr;
+	}
+
+	// On a display of its own, the next start runs as the first: it opens a window and stays.
+	Window ExpectTheNextStartOpensItsWindow(const std::string& title = "Kovo Vantor")
+	{
+		if (!UseNewDisplay())
+			return 0;
+		EXPECT_TRUE(Start({}));
+		const Window window = KovoUiFindWindow(fChild, title, std::chrono::seconds(60));
+		EXPECT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+		EXPECT_EQ(waitpid(fChild, nullptr, WNOHANG), 0) << "the next start ended";
+		return window;
+	}
+
+	std::optional<ScopedEnvironment> fRuntime;
+	std::optional<ScopedEnvironment> fDisplayName;
+	PrivateDisplay fScreen;
+	int fShots = 0;
+};
+
+TEST_F(KovoUiDisplayLoss, IdleTheProgramEndsAndTheNextStartIsTheFirst)
+{
+	ASSERT_TRUE(Start({}));
+	ASSERT_NE(KovoUiFindWindow(fChild, "Kovo Vantor", std::chrono::seconds(60)), 0u)
+	    << FileText(fFolder.File("stderr.txt"));
+	const std::string socket
+	    = fFolder.File("runtime") + "/kovo-instances/13.5.4KovoVantor.KovoMainWnd.sock";
+	const auto listening = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (!std::filesystem::exists(socket) && std::chrono::steady_clock::now() < listening)
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	ASSERT_TRUE(std::filesystem::exists(socket));
+	ExpectEndedForTheLostDisplay();
+	// Its socket stays behind, as after a crash, and nobody answers on it.
+	EXPECT_FALSE(vdp::InstanceReceiverAnswers("13.5.4KovoVantor.KovoMainWnd", 500));
+
+	const Window window = ExpectTheNextStartOpensItsWindow();
+	ASSERT_NE(window, 0u);
+	// A third start hands its document to the new window, not to the one that went.
+	const pid_t second = fChild;
+	const auto listened = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (!vdp::InstanceReceiverAnswers("13.5.4KovoVantor.KovoMainWnd", 500)
+	    && std::chrono::steady_clock::now() < listened)
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	fChild = 0;
+	EXPECT_EQ(Run({KOVO_SAMPLE}), 0) << fErr;
+	fChild = second;
+	EXPECT_EQ(KovoUiFindWindow(second, "sample.kovoproj - Kovo Vantor", std::chrono::seconds(60)),
+	    window);
+}
+
+TEST_F(KovoUiDisplayLoss, WhilePlayingTheProgramEndsAndTheNextStartIsTheFirst)
+{
+	ASSERT_TRUE(Start({KOVO_SAMPLE}));
+	const Window window
+	    = KovoUiFindWindow(fChild, "sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
+	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	// The view is drawn (the arm's orange shows) before the space bar plays it.
+	bool drawn = false;
+	for (int attempt = 0; attempt < 100 && !drawn; attempt++) {
+		drawn = ToolOutput("convert " + ShellQuoted(Shot()) + " -unique-colors txt:- 2>/dev/null")
+		            .find("#DC6E28")
+		    != std::string::npos;
+		if (!drawn)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	ASSERT_TRUE(drawn);
+	const std::string id = std::to_string(window);
+	(void)ToolOutput("xdotool windowfocus --sync " + id + " key space 2>/dev/null");
+	bool playing = false;
+	for (int attempt = 0; attempt < 50 && !playing; attempt++) {
+		const std::string before = Shot();
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		const std::string count = ToolOutput("compare -metric AE " + ShellQuoted(before) + " "
+		    + ShellQuoted(Shot()) + " null: 2>&1");
+		playing = std::atol(count.c_str()) > 100;
+	}
+	ASSERT_TRUE(playing) << "the space bar did not play the sample";
+	ExpectEndedForTheLostDisplay();
+	(void)ExpectTheNextStartOpensItsWindow();
+}
+
+// A changed document and the question whether to save it, asked at a log-out, open as the display
+// goes: the program ends all the same, and its autosaved copy stays for the next start, which
+// offers to recover it.
+TEST_F(KovoUiDisplayLoss, WithTheSaveQuestionOpenTheProgramEndsAndTheNextStartOffersTheCopy)
+{
+	const std::string saved = fFolder.File("lost.kovoproj");
+	const std::string changed = fFolder.File("changed.txt");
+	const std::string script = fFolder.Write("change.lua",
+	    "function KovoScript(moho)\n\tmoho:FileSaveAs(\"" + saved
+	        + "\")\n\tlocal layer = moho:CreateNewLayer(1)\n"
+	          "\tlayer:SetName(\"AddedBeforeTheLoss\")\n\tmoho.document:SetDirty()\n"
+	          "\tlocal out = io.open(\""
+	        + changed + "\", \"w\")\n\tout:close()\nend\n");
+	ASSERT_TRUE(Start({script}));
+	for (int attempt = 0; attempt < 600 && !std::filesystem::exists(changed); attempt++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	ASSERT_TRUE(std::filesystem::exists(changed)) << FileText(fFolder.File("stderr.txt"));
+	const Window window
+	    = KovoUiFindWindow(fChild, "lost.kovoproj - Kovo Vantor", std::chrono::seconds(60));
+	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	// The changed document is autosaved half a minute after it became current.
+	const std::string autosaveFolder
+	    = std::filesystem::path(SettingsFile()).parent_path().string() + "/Autosave";
+	const auto autosaved = [&] {
+		std::error_code ignored;
+		return std::filesystem::is_directory(autosaveFolder, ignored)
+		    && !std::filesystem::is_empty(autosaveFolder, ignored);
+	};
+	const auto autosaveDue = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	while (!autosaved() && std::chrono::steady_clock::now() < autosaveDue)
+		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	ASSERT_TRUE(autosaved()) << "no autosave copy in " << autosaveFolder;
+	// A log-out's termination asks whether to save it.
+	ASSERT_EQ(kill(fChild, SIGTERM), 0);
+	bool asked = false;
+	for (int attempt = 0; attempt < 300 && !asked; attempt++) {
+		asked = KovoUiShownWindows(fChild).size() > 1;
+		if (!asked)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	ASSERT_TRUE(asked) << "no save question";
+	ExpectEndedForTheLostDisplay();
+	EXPECT_TRUE(autosaved()) << "the autosave copy went with the program";
+	EXPECT_EQ(FileText(saved).find("AddedBeforeTheLoss"), std::string::npos);
+
+	// The next start asks whether to recover the copy; Return says yes.
+	ASSERT_TRUE(UseNewDisplay());
+	ASSERT_TRUE(Start({}));
+	Window recovered = 0;
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+	while (recovered == 0 && std::chrono::steady_clock::now() < end) {
+		recovered = KovoUiFindWindow(
+		    fChild, "Recovered File[.]kovo - Kovo Vantor", std::chrono::seconds(1));
+		if (recovered != 0)
+			break;
+		for (const std::string& shown : KovoUiShownWindows(fChild)) {
+			(void)ToolOutput("xdotool windowfocus --sync " + shown + " key --window " + shown
+			    + " Return 2>/dev/null");
+		}
+	}
+	EXPECT_NE(recovered, 0u) << FileText(fFolder.File("stderr.txt"));
 }
 
 // A second start while a first run holds the instance lock, the first run played by the test:

@@ -1,16 +1,22 @@
 // The renderer's progress-window mode: the window's frame, and the program run with "-rui" on
-// SDL's dummy driver: its frames, its errors and the copies it deletes.
+// SDL's dummy driver: its frames, its errors, the copies it deletes and its priority.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_test_util.h"
@@ -21,6 +27,7 @@
 #include "vd_base/foundation/vd_path.h"
 #include "mainwindow/exportprocess.h"
 #include "vd_base/foundation/vd_rect.h"
+#include "vd_widgets/support/private_display.h"
 
 namespace {
 
@@ -305,6 +312,69 @@ TEST_F(CommandLineRendererWindowProgram, OnlyTheProgramsOwnCopiesAreDeletedAlsoA
 		EXPECT_NE(fOut.find("Not deleting " + path), std::string::npos) << fOut;
 	}
 	EXPECT_TRUE(std::filesystem::exists(target));
+}
+
+
+// The render an export starts beside the interface ("-render-with-ui", the program's own
+// switch for it) runs below normal priority, every one of its threads, so that the window the
+// animator goes on using is not slowed; a render from the command line keeps its priority.
+TEST_F(CommandLineRendererWindowProgram, TheExportsRenderRunsBelowNormalPriority)
+{
+	std::unique_ptr<KovoDoc> document = BuildSampleScene();
+	document->SetDimensions(96, 54);
+	document->SetStartFrame(1);
+	document->SetEndFrame(100000);
+	const std::string path = fFolder.File("long.kovoproj");
+	std::ofstream(path, std::ios::binary) << SampleSceneJson(*document, path.c_str());
+	errno = 0;
+	const int ours = getpriority(PRIO_PROCESS, 0);
+	ASSERT_EQ(errno, 0);
+	const struct {
+		const char* mode;
+		bool lowered;
+		int nice;
+	} cases[] = {{"-render-with-ui", true, std::min(ours + 10, 19)}, {"-render", false, ours}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.mode);
+		const std::string out = fFolder.Folder(std::string("frames") + c.mode);
+		TestChild::Options options;
+		options.environment = {{"HOME", fFolder.Path()}, {"SDL_VIDEODRIVER", "dummy"},
+		    {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
+		    {"XDG_CONFIG_HOME", fFolder.File("config")}, {"XDG_CACHE_HOME", fFolder.File("cache")},
+		    {"XDG_DATA_HOME", fFolder.File("data")},
+		    {"XDG_RUNTIME_DIR", fFolder.File("runtime")}};
+		options.err = fFolder.File("stderr.txt");
+		options.searchPath = false;
+		TestChild render;
+		ASSERT_TRUE(render.Start({KOVO_PROGRAM, c.mode, path, "-format", "png", "-start", "1",
+		                             "-end", "100000", "-outfolder", out},
+		    options));
+		// Looked at while it renders, held still meanwhile.
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		while (Names(out).empty() && render.Running() && std::chrono::steady_clock::now() < end)
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		ASSERT_TRUE(render.Running()) << FileText(fFolder.File("stderr.txt"));
+		ASSERT_FALSE(Names(out).empty()) << "no frame rendered";
+		ASSERT_EQ(kill(render.Pid(), SIGSTOP), 0);
+		const std::string tasks = "/proc/" + std::to_string(render.Pid()) + "/task";
+		std::map<long, int> niceByThread;
+		for (const auto& entry : std::filesystem::directory_iterator(tasks)) {
+			const long thread = std::stol(entry.path().filename().string());
+			errno = 0;
+			const int nice = getpriority(PRIO_PROCESS, id_t(thread));
+			if (errno == 0)
+				niceByThread[thread] = nice;
+		}
+		ASSERT_EQ(niceByThread.count(render.Pid()), 1u);
+		EXPECT_EQ(niceByThread[render.Pid()], c.nice);
+		// Threads keep their levels relative to the main thread: one above normal still
+		// stays below the interface's normal.
+		if (c.lowered) {
+			for (const auto& [thread, nice] : niceByThread)
+				EXPECT_GT(nice, ours) << "thread " << thread;
+		}
+		render.Kill();
+	}
 }
 
 } // namespace

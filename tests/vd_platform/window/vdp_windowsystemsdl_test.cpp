@@ -6,12 +6,20 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -257,6 +265,181 @@ TEST(SdlWindowSystemOnX11, AWindowThatVanishedBeforeOurAnswerDoesNotEndTheProgra
 	EXPECT_EXIT(SdlProvokeXError(true), ::testing::ExitedWithCode(0), "");
 	// Any other error still ends the run as Xlib reports it: it is a fault of ours.
 	EXPECT_EXIT(SdlProvokeXError(false), ::testing::ExitedWithCode(1), "BadAtom");
+}
+
+namespace {
+
+// A display of the test's own in front of the real one: it turns away as many connections as it
+// is told to (closing them before the server's greeting, as a server too busy to take them may)
+// and joins every other one to the real server, byte for byte.
+class TurningAwayDisplay {
+public:
+	// On the real display named "N" (from ":N" or ":N.S").
+	explicit TurningAwayDisplay(const std::string& real)
+	    : fReal("/tmp/.X11-unix/X" + real)
+	    , fStop(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+	{
+		for (int number = 500; number < 1000 && fListener < 0; number++) {
+			const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+			// Xlib looks for the abstract name first: nothing shows in the file system.
+			sockaddr_un address {};
+			address.sun_family = AF_UNIX;
+			const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+			std::memcpy(address.sun_path + 1, name.data(), name.size());
+			const socklen_t size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+			if (fd >= 0 && access(name.c_str(), F_OK) != 0
+			    && bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0
+			    && listen(fd, 16) == 0) {
+				fListener = fd;
+				fName = ":" + std::to_string(number);
+			} else if (fd >= 0) {
+				close(fd);
+			}
+		}
+		if (fListener >= 0 && fStop >= 0)
+			fThread = std::thread([this] { _Run(); });
+	}
+	~TurningAwayDisplay()
+	{
+		if (fThread.joinable()) {
+			const uint64_t one = 1;
+			(void)!write(fStop, &one, sizeof one);
+			fThread.join();
+		}
+		for (const auto& [client, server] : fPairs) {
+			close(client);
+			close(server);
+		}
+		if (fListener >= 0)
+			close(fListener);
+		if (fStop >= 0)
+			close(fStop);
+	}
+	TurningAwayDisplay(const TurningAwayDisplay&) = delete;
+	TurningAwayDisplay& operator=(const TurningAwayDisplay&) = delete;
+
+	// ":N"; empty when no name was free.
+	const std::string& Name() const { return fName; }
+	void TurnAway(int count) { fToTurnAway = count; }
+	int TurnedAway() const { return fTurnedAway; }
+
+private:
+	void _Run()
+	{
+		for (;;) {
+			std::vector<pollfd> watched = {{fStop, POLLIN, 0}, {fListener, POLLIN, 0}};
+			for (const auto& [client, server] : fPairs) {
+				watched.push_back({client, POLLIN, 0});
+				watched.push_back({server, POLLIN, 0});
+			}
+			if (poll(watched.data(), watched.size(), -1) < 0) {
+				if (errno == EINTR)
+					continue;
+				return;
+			}
+			if (watched[0].revents != 0)
+				return;
+			if (watched[1].revents != 0)
+				_Accept();
+			for (size_t i = 2; i < watched.size(); i++) {
+				if (watched[i].revents == 0)
+					continue;
+				const size_t pair = (i - 2) / 2;
+				const bool fromClient = (i - 2) % 2 == 0;
+				auto& [client, server] = fPairs[pair];
+				char buffer[65536];
+				const ssize_t got = read(fromClient ? client : server, buffer, sizeof buffer);
+				if (got <= 0 || !_WriteAll(fromClient ? server : client, buffer, size_t(got))) {
+					// Either end gone: both go; the next pass lists the pairs again.
+					close(client);
+					close(server);
+					fPairs.erase(fPairs.begin() + std::ptrdiff_t(pair));
+					break;
+				}
+			}
+		}
+	}
+
+	void _Accept()
+	{
+		const int client = accept4(fListener, nullptr, nullptr, SOCK_CLOEXEC);
+		if (client < 0)
+			return;
+		if (fToTurnAway > 0) {
+			fToTurnAway--;
+			fTurnedAway++;
+			close(client);
+			return;
+		}
+		const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		sockaddr_un address {};
+		address.sun_family = AF_UNIX;
+		std::memcpy(address.sun_path, fReal.data(), std::min(fReal.size(), sizeof address.sun_path - 1));
+		if (server < 0 || connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+			if (server >= 0)
+				close(server);
+			close(client);
+			return;
+		}
+		fPairs.emplace_back(client, server);
+	}
+
+	static bool _WriteAll(int fd, const char* data, size_t size)
+	{
+		while (size > 0) {
+			const ssize_t written = write(fd, data, size);
+			if (written < 0 && errno == EINTR)
+				continue;
+			if (written <= 0)
+				return false;
+			data += written;
+			size -= size_t(written);
+		}
+		return true;
+	}
+
+	std::string fReal;
+	std::string fName;
+	int fListener = -1;
+	int fStop = -1;
+	std::atomic<int> fToTurnAway {0};
+	std::atomic<int> fTurnedAway {0};
+	std::vector<std::pair<int, int>> fPairs;
+	std::thread fThread;
+};
+
+} // namespace
+
+// SDL takes an X server that turned its first connection away for none and starts without a
+// screen; the window system asks it again while the display answers, and gets the display.
+TEST(SdlWindowSystemOnX11, ADisplayThatTurnsAConnectionAwayIsStillTheDisplay)
+{
+	const char* name = std::getenv("DISPLAY");
+	if (name == nullptr || name[0] != ':')
+		GTEST_SKIP() << "no local X display";
+	TurningAwayDisplay display(std::string(name + 1).substr(0, std::strcspn(name + 1, ".")));
+	if (display.Name().empty())
+		GTEST_SKIP() << "no free display name";
+	ScopedEnvironment displayName("DISPLAY", display.Name().c_str());
+	// Only SDL's own choice of driver is asked again.
+	ScopedEnvironment driver("SDL_VIDEODRIVER", nullptr);
+	if (Display* direct = vdp::OpenXDisplay(nullptr))
+		XCloseDisplay(direct);
+	else
+		GTEST_SKIP() << "the display does not answer through a relay (it asks for a login)";
+
+	display.TurnAway(1);
+	ASSERT_TRUE(vdp::WindowSystem::Install(std::make_unique<vdp::SdlWindowSystem>()));
+	EXPECT_EQ(display.TurnedAway(), 1);
+	EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+	EXPECT_TRUE(vdp::SdlWindowSystem::HasRealDisplay());
+	(void)vdp::WindowSystem::Install(nullptr);
+
+	// A display that turns every connection away leaves SDL's choice as it was.
+	display.TurnAway(1000);
+	ASSERT_TRUE(vdp::WindowSystem::Install(std::make_unique<vdp::SdlWindowSystem>()));
+	EXPECT_FALSE(vdp::SdlWindowSystem::HasRealDisplay());
+	(void)vdp::WindowSystem::Install(nullptr);
 }
 
 namespace {

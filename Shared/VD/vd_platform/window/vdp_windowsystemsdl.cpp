@@ -1342,6 +1342,72 @@ void SdlRemoveXErrorHandler()
 	sXErrorHandlerInstalled = false;
 }
 
+using XIOErrorHandlerFn = int (*)(Display*);
+
+XIOErrorHandlerFn sOuterXIOErrorHandler = nullptr;
+bool sXIOErrorHandlerInstalled = false;
+
+// The display went away: its server ended, a remote or virtual display closed. Xlib's own
+// handler calls exit(), whose handlers take the window system down over the dead connection and
+// hang there, still holding the instance lock and socket. Nothing may talk to the server again:
+// the process ends here as a crash would, its locks going with it and the autosaved documents
+// staying for the next start.
+[[noreturn]] int SdlEndOnLostDisplay(Display* display)
+{
+	const char* name = display != nullptr ? DisplayString(display) : nullptr;
+	char line[512];
+	const int length = std::snprintf(line, sizeof line,
+	    "%s: lost the connection to the X display \"%s\"; ending.\n",
+	    program_invocation_short_name, name != nullptr ? name : "");
+	if (length > 0)
+		(void)!write(STDERR_FILENO, line, std::min(size_t(length), sizeof line - 1));
+	_exit(kDisplayLostExitStatus);
+}
+
+void SdlInstallXIOErrorHandler()
+{
+	const char* driver = SDL_GetCurrentVideoDriver();
+	if (sXIOErrorHandlerInstalled || driver == nullptr || std::strcmp(driver, "x11") != 0)
+		return;
+	sOuterXIOErrorHandler = XSetIOErrorHandler(SdlEndOnLostDisplay);
+	sXIOErrorHandlerInstalled = true;
+}
+
+void SdlRemoveXIOErrorHandler()
+{
+	if (!sXIOErrorHandlerInstalled)
+		return;
+	(void)XSetIOErrorHandler(sOuterXIOErrorHandler);
+	sOuterXIOErrorHandler = nullptr;
+	sXIOErrorHandlerInstalled = false;
+}
+
+// SDL's video and events, with the X display the environment names when it answers. SDL takes
+// a server that turns a connection away for none and falls back to a driver without a screen,
+// where the interface refuses to start: while the display answers a connection of our own, SDL
+// is asked again. With no display there, or another driver asked for, SDL's choice stands.
+bool StartSdlVideo()
+{
+	constexpr uint32_t kSystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+	constexpr int kTries = 5;
+	const auto start = [] { return SDL_InitSubSystem(kSystems) == 0; };
+	if (!RetryWhileXServerBusy(start))
+		return false;
+	const char* display = std::getenv("DISPLAY");
+	if (display == nullptr || display[0] == '\0' || SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr)
+		return true;
+	for (int tried = 0; tried < kTries && !SdlWindowSystem::HasRealDisplay(); tried++) {
+		Display* probe = OpenXDisplay(nullptr);
+		if (probe == nullptr)
+			break;
+		XCloseDisplay(probe);
+		SDL_QuitSubSystem(kSystems);
+		if (!RetryWhileXServerBusy(start))
+			return false;
+	}
+	return true;
+}
+
 } // namespace
 
 SdlWindowSystem::SdlWindowSystem() = default;
@@ -1358,6 +1424,8 @@ SdlWindowSystem::~SdlWindowSystem()
 		// SDL puts back the handler it found when its video part quits.
 		SdlRemoveXErrorHandler();
 		SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+		// Only once SDL has closed its connection: a display lost meanwhile still ends here.
+		SdlRemoveXIOErrorHandler();
 	}
 }
 
@@ -1378,12 +1446,13 @@ bool SdlWindowSystem::_Attach(MessagePump& pump)
 	// window through its OpenGL renderer at every update, which on a software OpenGL costs
 	// more than the frame. The environment's SDL_FRAMEBUFFER_ACCELERATION still decides.
 	SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-	if (!RetryWhileXServerBusy([] { return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0; })) {
+	if (!StartSdlVideo()) {
 		fprintf(stderr, "SDL: %s\n", SDL_GetError());
 		return false;
 	}
 	fStarted = true;
 	SdlInstallXErrorHandler();
+	SdlInstallXIOErrorHandler();
 	// Files and texts dropped from other programs reach the windows' drop targets.
 	(void)SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
 	(void)SDL_EventState(SDL_DROPTEXT, SDL_ENABLE);

@@ -103,6 +103,10 @@ inline constexpr std::chrono::seconds kSdlMapLimit {10};
 // empty function (the default) writes a line on stderr.
 void SetSdlUnmappedWindowReport(std::function<void(const std::string& title)> report);
 
+// The exit status of a process whose X display went away under it: on X the window system ends
+// the process at once, with one line on the standard error saying so, and runs no teardown.
+constexpr int kDisplayLostExitStatus = 1;
+
 // The Windows virtual-key code of an SDL key code; 0 for a key without one.
 int32_t SdlVirtualKey(int32_t sdlKeycode);
 
