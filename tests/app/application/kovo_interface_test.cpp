@@ -1803,6 +1803,7 @@ TEST_P(KovoUiStartKeys, TheFirstDragOfALayersRowAfterAStartMovesTheLayer)
 		fConnection->RequestClose(main);
 		ASSERT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
 	}
+}
 
 // The display the program runs on goes away under it: its X server ends, as a remote or virtual
 // display closes. Idle, playing or asking a question, the program ends within seconds, with a
