@@ -387,7 +387,8 @@ private:
 	static bool _WriteAll(int fd, const char* data, size_t size)
 	{
 		while (size > 0) {
-			const ssize_t written = write(fd, data, size);
+			// A peer that has gone answers with an error, not SIGPIPE, which would end the test.
+			const ssize_t written = send(fd, data, size, MSG_NOSIGNAL);
 			if (written < 0 && errno == EINTR)
 				continue;
 			if (written <= 0)
