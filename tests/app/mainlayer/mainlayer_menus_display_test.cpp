@@ -1,12 +1,15 @@
 // The main window's menus on a real X display, opened with a click on their title as a person
 // does: Escape closes them with the pointer still on the title, and the file chooser (chosen or
-// asked for with its shortcut) or a window coming up leaves no menu open.
+// asked for with its shortcut) or a window coming up leaves no menu open; a click on a row of a
+// submenu runs its command.
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "mainwindow/mainwindow_display_fixture.h"
 
@@ -109,6 +112,82 @@ TEST_P(MenusOnDisplay, AWindowComingUpClosesTheMenu)
 	EXPECT_FALSE(file->IsShown());
 	EXPECT_EQ(fMain->OpenMenu(), nullptr);
 	owned->Close();
+}
+
+// File > Import opens beside the File menu; a click on a later row of it runs that row's
+// command, here the one that asks for a file. Under a window manager the release of such a click
+// reached the main window, and the submenu closed with nothing run.
+TEST_P(MenusOnDisplay, AClickOnARowOfTheImportSubmenuRunsItsCommand)
+{
+	// Most of the submenu's commands work on a document.
+	if (fMain->CurrentDocument() == nullptr)
+		fMain->NewDocument();
+	ASSERT_NE(fMain->CurrentDocument(), nullptr);
+	fSession.Settle();
+	struct Row {
+		const char* label;
+		const char* chooserTitle;
+	};
+	for (const Row& row : {Row {"Kovo Styles...", "Import"}, Row {"Image...", "Select Image"}}) {
+		SCOPED_TRACE(row.label);
+		std::vector<std::string> asked;
+		vdp::SetChooser([&asked](const vdp::ChooserRequest& request) {
+			asked.push_back(request.title);
+			return std::optional<vdp::ChooserAnswer>();
+		});
+		VD_Menu* file = OpenFileMenu();
+		ASSERT_TRUE(file->IsShown());
+		int32_t opener = -1;
+		for (int32_t i = 0; i < file->CountItems() && opener < 0; i++) {
+			if (file->ItemSubmenu(i) != nullptr
+			    && std::strcmp(file->ItemLabelAt(i).Buffer(), "Import") == 0)
+				opener = i;
+		}
+		ASSERT_GE(opener, 0);
+		VD_Menu* import = file->ItemSubmenu(opener);
+		const vdp::NativeWindow* shown = file->window->GetHWND();
+		const VD_Rect openerRow = file->ItemRect(opener);
+		const int32_t rowY = shown->Y() + (openerRow.top + openerRow.bottom) / 2;
+		MovePointer(shown->X() + (openerRow.left + openerRow.right) / 2, rowY);
+		ASSERT_TRUE(fSession.PumpUntil([import] {
+			return import->IsShown() && import->window != nullptr
+			    && import->window->GetHWND()->IsVisible();
+		}));
+		fSession.Settle();
+		const vdp::NativeWindow* sub = import->window->GetHWND();
+		// Along the row into the submenu, then down to the row.
+		MovePointer(sub->X() + 10, rowY);
+		fSession.Settle();
+		int32_t target = -1;
+		for (int32_t i = 0; i < import->CountItems() && target < 0; i++) {
+			if (std::strcmp(import->ItemLabelAt(i).Buffer(), row.label) == 0)
+				target = i;
+		}
+		ASSERT_GT(target, 1);
+		const VD_Rect r = import->ItemRect(target);
+		// A person's click: the program sees the press before the button comes up.
+		MovePointer(sub->X() + (r.left + r.right) / 2, sub->Y() + (r.top + r.bottom) / 2);
+		fSession.Settle();
+		XTestFakeButtonEvent(fX, 1, True, CurrentTime);
+		XSync(fX, False);
+		fSession.Settle();
+		XTestFakeButtonEvent(fX, 1, False, CurrentTime);
+		XSync(fX, False);
+		EXPECT_TRUE(fSession.PumpUntil([&asked] { return !asked.empty(); }))
+		    << "nothing asked for a file; the File menu is "
+		    << (file->IsShown() ? "open" : "closed");
+		fSession.Settle();
+		EXPECT_EQ(asked, (std::vector<std::string> {row.chooserTitle}));
+		EXPECT_FALSE(import->IsShown());
+		EXPECT_EQ(fMain->OpenMenu(), nullptr);
+		vdp::SetChooser({});
+		// The bar takes a press on its title again once its reopen guard has passed.
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		if (!file->IsShown())
+			continue;
+		TypeKey(XK_Escape);
+		ASSERT_TRUE(fSession.PumpUntil([file] { return !file->IsShown(); }));
+	}
 }
 
 } // namespace

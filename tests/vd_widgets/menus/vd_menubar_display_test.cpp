@@ -52,6 +52,7 @@
 #include "vd_widgets/dialogs/vd_progresswnd.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_menubar.h"
+#include "vd_widgets/menus/vd_popupmenu.h"
 #include "vd_widgets/tables/table_testmodel.h"
 #include "vd_widgets/tables/vd_tablecolumn.h"
 #include "vd_widgets/text/vd_nativetexteditor.h"
@@ -85,8 +86,11 @@ public:
 	{
 		if (message != nullptr && message->fWhat == kPicked)
 			picked++;
+		if (message != nullptr)
+			codes.push_back(message->fWhat);
 	}
 	int32_t picked = 0;
+	std::vector<int32_t> codes;
 };
 
 // The X window whose name is the title, among the root's children; 0 when none.
@@ -439,6 +443,189 @@ TEST_P(MenuBarFocusOnDisplay, AClickGivesTheKeysBackFromAPaletteShownAfterTheWin
 	EXPECT_EQ(layer->codes, (std::vector<int32_t> {kMenuBarDisplayTimeline, kMenuBarDisplayStyle}));
 	vdp::NativeWindow::Destroy(palette->GetHWND());
 	Settle();
+}
+
+// Submenus opened by the pointer as a person opens them: a click on the menu's title (or on the
+// pop-up control), the pointer on the item that opens the submenu, then along that row into the
+// submenu. With a window manager the pop-up windows are none of its business; it neither frames
+// nor focuses them.
+class SubmenuOnDisplay : public MenuBarFocusOnDisplay {
+protected:
+	static constexpr int32_t kFirstImport = 110;
+
+	// A submenu of rows numbered from kFirstImport, added to the menu as its last item.
+	VD_Menu* AddImportSubmenu(VD_Menu* menu, int32_t rows = 3)
+	{
+		static const char* const kLabels[]
+		    = {"Image...", "Kovo Object...", "Movie...", "Audio File...", "Tracing Image..."};
+		auto* import = new VD_Menu("Import");
+		for (int32_t row = 0; row < rows; row++)
+			import->AddItem(kLabels[row], 0, kFirstImport + row, 0);
+		menu->AddSubmenu("Import", import);
+		return import;
+	}
+
+	static VD_Point Centre(const vdp::NativeWindow* window, const VD_Rect& r)
+	{
+		return VD_Point(window->X() + (r.left + r.right) / 2, window->Y() + (r.top + r.bottom) / 2);
+	}
+
+	void MovePointer(VD_Point screen)
+	{
+		XTestFakeMotionEvent(fInput, -1, screen.x, screen.y, CurrentTime);
+		XSync(fInput, False);
+		Settle();
+	}
+
+	// With the menu shown, the pointer goes to its last item and on along that row into the
+	// submenu it opens; the submenu's window, shown.
+	vdp::NativeWindow* IntoSubmenu(VD_Menu* menu, VD_Menu* submenu)
+	{
+		EXPECT_TRUE(PumpUntil([menu] { return menu->IsShown() && menu->window != nullptr; }))
+		    << "the menu did not open";
+		if (!menu->IsShown())
+			return nullptr;
+		vdp::NativeWindow* shown = menu->window->GetHWND();
+		EXPECT_TRUE(PumpUntil([shown] { return shown->IsVisible(); }));
+		Settle();
+		const VD_Point opener = Centre(shown, menu->ItemRect(menu->CountItems() - 1));
+		MovePointer(opener);
+		EXPECT_TRUE(PumpUntil([submenu] {
+			return submenu->IsShown() && submenu->window != nullptr
+			    && submenu->window->GetHWND()->IsVisible();
+		})) << "the submenu did not open";
+		if (!submenu->IsShown())
+			return nullptr;
+		Settle();
+		vdp::NativeWindow* sub = submenu->window->GetHWND();
+		MovePointer(VD_Point(sub->X() + 10, opener.y));
+		return sub;
+	}
+
+	// Clicks the row of the submenu; the numbers the container heard by the time the chain
+	// closed.
+	std::vector<int32_t> ClickRow(
+	    VD_Menu* menu, VD_Menu* submenu, vdp::NativeWindow* sub, int32_t row)
+	{
+		fRoot->codes.clear();
+		ClickAt(Centre(sub, submenu->ItemRect(row)));
+		EXPECT_TRUE(PumpUntil([this] { return !fRoot->codes.empty(); }))
+		    << "row " << row << " sent nothing; the menu shows row " << menu->Highlighted()
+		    << " highlighted and the submenu is " << (submenu->IsShown() ? "open" : "closed");
+		Settle();
+		EXPECT_FALSE(submenu->IsShown());
+		EXPECT_FALSE(menu->IsShown());
+		return fRoot->codes;
+	}
+
+	void ClickAt(VD_Point screen) { MenuBarDisplayTest::ClickAt(screen.x, screen.y); }
+
+	// The menu bar arms a reopen guard when its menu closes; a press after it opens again.
+	void AfterTheReopenGuard()
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		Settle();
+	}
+};
+
+INSTANTIATE_TEST_SUITE_P(Displays, SubmenuOnDisplay,
+    ::testing::Values(DisplaySession::Kind::kBare, DisplaySession::Kind::kOpenbox),
+    [](const ::testing::TestParamInfo<DisplaySession::Kind>& info) {
+	    return std::string(info.param == DisplaySession::Kind::kOpenbox ? "UnderOpenbox"
+	                                                                    : "WithoutWindowManager");
+    });
+
+// Under a window manager the release of a click into a submenu reached the main window, where a
+// move at the submenu's own coordinates took another item of the parent menu and the submenu
+// down before its choice was sent: only the first row (whose point fell above the parent menu)
+// worked.
+TEST_P(SubmenuOnDisplay, EveryRowOfAMenuBarSubmenuIsChosenByAClick)
+{
+	VD_Menu* file = fBar->MenuAt(0);
+	VD_Menu* import = AddImportSubmenu(file);
+	const VD_Rect title = fBar->TitleRect(0);
+	for (int32_t row = 0; row < import->CountItems(); row++) {
+		SCOPED_TRACE(row);
+		AfterTheReopenGuard();
+		ClickInWindow(VD_Point((title.left + title.right) / 2, (title.top + title.bottom) / 2));
+		vdp::NativeWindow* sub = IntoSubmenu(file, import);
+		ASSERT_NE(sub, nullptr);
+		// Shown where the menu placed it: the window's position is its client area's.
+		int x = 0;
+		int y = 0;
+		::Window root = 0;
+		::Window under = 0;
+		int windowX = 0;
+		int windowY = 0;
+		unsigned int buttons = 0;
+		XQueryPointer(
+		    fInput, DefaultRootWindow(fInput), &root, &under, &x, &y, &windowX, &windowY, &buttons);
+		ASSERT_TRUE(xtest::ClientCorner(fInput, under, x, y));
+		EXPECT_EQ(x, sub->X());
+		EXPECT_EQ(y, sub->Y());
+		ASSERT_EQ(ClickRow(file, import, sub, row), (std::vector<int32_t> {kFirstImport + row}));
+	}
+}
+
+// The menu of a pop-up control (a combo list's too) opens in a window of its own over the
+// control's window, as a menu bar's does. The control sits at the window's left edge, where the
+// submenu's own coordinates, taken as the window's, fell on the control's menu.
+TEST_P(SubmenuOnDisplay, EveryRowOfAPopupControlsSubmenuIsChosenByAClick)
+{
+	auto* control = new VD_PopupMenu(120, false, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP);
+	auto* menu = new VD_Menu("Choices");
+	menu->AddItem("First", 0, kFirstImport + 10, 0);
+	menu->AddItem("Second", 0, kFirstImport + 11, 0);
+	VD_Menu* import = AddImportSubmenu(menu, 5);
+	control->SetMenu(menu);
+	fRoot->AddChild(control);
+	control->MoveTo(0, 30);
+	fWindow->GetLayer(0)->DrawViews();
+	Settle();
+	for (int32_t row = 1; row < import->CountItems(); row++) {
+		SCOPED_TRACE(row);
+		AfterTheReopenGuard();
+		const VD_Rect frame = control->Frame();
+		ClickInWindow(VD_Point(frame.left + 10, (frame.top + frame.bottom) / 2));
+		vdp::NativeWindow* sub = IntoSubmenu(menu, import);
+		ASSERT_NE(sub, nullptr);
+		ASSERT_EQ(ClickRow(menu, import, sub, row), (std::vector<int32_t> {kFirstImport + row}));
+	}
+}
+
+// An open menu's window holds the keys, as the menu's window takes the keyboard focus: under a
+// window manager they stayed with the main window, which then also got the pointer while a
+// button was down. Escape closes the whole chain and the keys go back to the main window.
+TEST_P(SubmenuOnDisplay, TheOpenSubmenusWindowHoldsTheKeys)
+{
+	VD_Menu* file = fBar->MenuAt(0);
+	VD_Menu* import = AddImportSubmenu(file);
+	const VD_Rect title = fBar->TitleRect(0);
+	ClickInWindow(VD_Point((title.left + title.right) / 2, (title.top + title.bottom) / 2));
+	vdp::NativeWindow* sub = IntoSubmenu(file, import);
+	ASSERT_NE(sub, nullptr);
+	MovePointer(Centre(sub, import->ItemRect(1)));
+	ASSERT_EQ(import->Highlighted(), 1);
+	// The window under the pointer, a child of the root: the submenu's own, not framed.
+	::Window root = 0;
+	::Window under = 0;
+	int rootX = 0;
+	int rootY = 0;
+	int windowX = 0;
+	int windowY = 0;
+	unsigned int buttons = 0;
+	XQueryPointer(fInput, DefaultRootWindow(fInput), &root, &under, &rootX, &rootY, &windowX,
+	    &windowY, &buttons);
+	ASSERT_NE(under, 0u);
+	::Window focus = 0;
+	int revert = 0;
+	XGetInputFocus(fInput, &focus, &revert);
+	EXPECT_EQ(focus, under);
+
+	Key(XK_Escape);
+	EXPECT_TRUE(PumpUntil([file, import] { return !file->IsShown() && !import->IsShown(); }));
+	EXPECT_TRUE(FocusIsOn("Kovo keyboard probe"));
+	EXPECT_TRUE(Native()->IsActive());
 }
 
 // The window's picture on the X screen, opaque.

@@ -43,6 +43,7 @@ void RestoreKeyboardFocus(const NativeWindow* gone);
 void NoteForeignKeyboardFocus(const NativeWindow* showing, SDL_Window* handle);
 class SdlNativeWindow;
 void GiveKeysOnShow(SdlNativeWindow* window, bool alreadyShown);
+void GivePopupTheKeys(SdlNativeWindow* window);
 void RaiseOwnedWindows(SdlNativeWindow* owner);
 
 // On X the focus changes are taken from the server's own events, in their place among the
@@ -130,6 +131,7 @@ protected:
 		SDL_RaiseWindow(fWindow);
 		RaiseOwnedWindows(this);
 		GiveKeysOnShow(this, !mapping);
+		GivePopupTheKeys(this);
 	}
 
 	void _Hide() override
@@ -527,6 +529,17 @@ void GiveKeysOnShow(SdlNativeWindow* window, bool alreadyShown)
 	int revert = 0;
 	XGetInputFocus(display, &focus, &revert);
 	if (focus == None || focus == PointerRoot || KeyboardFocusOnAnotherOfOurs(window))
+		(void)SDL_SetWindowInputFocus(window->Handle());
+}
+
+// A pop-up made active (a menu, a combo list) takes the keys itself, as it does when no window
+// manager runs: a window manager ignores the request to activate a window it does not manage, so
+// the keys would stay with the window the pop-up belongs to. SDL grabs the pointer for the window
+// holding the keys while a button is down, and would then take the release of a click into the
+// pop-up to that other window and report a move there at the pop-up's own coordinates.
+void GivePopupTheKeys(SdlNativeWindow* window)
+{
+	if (window->IsEnabled() && (SDL_GetWindowFlags(window->Handle()) & SDL_WINDOW_POPUP_MENU) != 0)
 		(void)SDL_SetWindowInputFocus(window->Handle());
 }
 
