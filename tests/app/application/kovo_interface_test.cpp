@@ -1987,9 +1987,9 @@ TEST_F(KovoUiDisplayLoss, WithTheSaveQuestionOpenTheProgramEndsAndTheNextStartOf
 	const std::string saved = fFolder.File("lost.kovoproj");
 	const std::string changed = fFolder.File("changed.txt");
 	const std::string script = fFolder.Write("change.lua",
-	    "function KovoScript(moho)\n\tmoho:FileSaveAs(\"" + saved
-	        + "\")\n\tlocal layer = moho:CreateNewLayer(1)\n"
-	          "\tlayer:SetName(\"AddedBeforeTheLoss\")\n\tmoho.document:SetDirty()\n"
+	    "function KovoScript(si)\n\tsi:FileSaveAs(\"" + saved
+	        + "\")\n\tlocal layer = si:CreateNewLayer(1)\n"
+	          "\tlayer:SetName(\"AddedBeforeTheLoss\")\n\tsi.document:SetDirty()\n"
 	          "\tlocal out = io.open(\""
 	        + changed + "\", \"w\")\n\tout:close()\nend\n");
 	ASSERT_TRUE(Start({script}));
@@ -2175,8 +2175,8 @@ TEST_F(KovoUiOnDisplay, AScriptSavesAsThenQuitsAndTheFileOpensTitledAndRenders)
 {
 	const std::string saved = fFolder.File("driven.kovo");
 	const std::string script = fFolder.Write("drive.lua",
-	    "function KovoScript(moho)\n\tmoho:FileSaveAs(\"" + saved
-	        + "\")\n\tmoho:Quit()\nend\n");
+	    "function KovoScript(si)\n\tsi:FileSaveAs(\"" + saved
+	        + "\")\n\tsi:Quit()\nend\n");
 	ASSERT_TRUE(Start({script}));
 	EXPECT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
 	ASSERT_TRUE(std::filesystem::is_regular_file(saved)) << fErr;
@@ -2204,8 +2204,8 @@ TEST_F(KovoUiOnDisplay, AScriptImportsARedPictureAndTheSavedDocumentRendersRed)
 	ASSERT_TRUE(WriteTestPicture(picture, rgb_color {255, 0, 0, 255}));
 	const std::string saved = fFolder.File("imported.kovo");
 	const std::string script = fFolder.Write("drive.lua",
-	    "function KovoScript(moho)\n\tmoho:FileImport(\"" + picture
-	        + "\")\n\tmoho:FileSaveAs(\"" + saved + "\")\n\tmoho:Quit()\nend\n");
+	    "function KovoScript(si)\n\tsi:FileImport(\"" + picture
+	        + "\")\n\tsi:FileSaveAs(\"" + saved + "\")\n\tsi:Quit()\nend\n");
 	ASSERT_TRUE(Start({script}));
 	EXPECT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
 	ASSERT_TRUE(std::filesystem::is_regular_file(saved)) << fErr;
@@ -2342,8 +2342,8 @@ TEST_F(KovoUiOnDisplay, AScriptCopiesAndPastesThePointsOfTheNewDocument)
 	    << "\"WelcomeScreen\"\t\"FALSE\"\n"
 	    << "\"LibraryDockingView_Open\"\t\"FALSE\"\n";
 	const std::string script = fFolder.Write("drive.lua",
-	    "function KovoScript(moho)\n"
-	    "\tlocal mesh = moho:Mesh()\n"
+	    "function KovoScript(si)\n"
+	    "\tlocal mesh = si:Mesh()\n"
 	    "\tlocal at = VD.Vector2:new_local()\n"
 	    "\tmesh:AddLonePoint(at, 0)\n"
 	    "\tmesh:AppendPoint(at, 0)\n"
@@ -2351,10 +2351,10 @@ TEST_F(KovoUiOnDisplay, AScriptCopiesAndPastesThePointsOfTheNewDocument)
 	    "\tat:delete()\n"
 	    "\tmesh:SelectAll()\n"
 	    "\tprint(mesh:CountPoints())\n"
-	    "\tmoho:Copy(mesh)\n"
-	    "\tmoho:Paste()\n"
+	    "\tsi:Copy(mesh)\n"
+	    "\tsi:Paste()\n"
 	    "\tprint(mesh:CountPoints())\n"
-	    "\tmoho:Quit()\n"
+	    "\tsi:Quit()\n"
 	    "end\n");
 	ASSERT_TRUE(Start({script}));
 	EXPECT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
@@ -2476,9 +2476,9 @@ TEST_F(KovoUiOnDisplay, ALogoutsTerminationAsksToSaveTheChangedDocumentFirst)
 	const std::string saved = fFolder.File("logout.kovoproj");
 	const std::string changed = fFolder.File("changed.txt");
 	const std::string script = fFolder.Write("change.lua",
-	    "function KovoScript(moho)\n\tmoho:FileSaveAs(\"" + saved
-	        + "\")\n\tlocal layer = moho:CreateNewLayer(1)\n"
-	          "\tlayer:SetName(\"AddedBeforeLogout\")\n\tmoho.document:SetDirty()\n"
+	    "function KovoScript(si)\n\tsi:FileSaveAs(\"" + saved
+	        + "\")\n\tlocal layer = si:CreateNewLayer(1)\n"
+	          "\tlayer:SetName(\"AddedBeforeLogout\")\n\tsi.document:SetDirty()\n"
 	          "\tlocal out = io.open(\""
 	        + changed + "\", \"w\")\n\tout:close()\nend\n");
 	ASSERT_TRUE(Start({script}));
@@ -2833,9 +2833,9 @@ TEST_F(KovoUiOnDisplay, ADoubleClickOnANoteRowOpensItsNotePageAndTheTypedTextIsS
 	    << "\"LibraryDockingView_Open\"\t\"FALSE\"\n";
 	const std::string copy = fFolder.File("note.kovo");
 	const std::string script = fFolder.Write("drive.lua",
-	    "function KovoScript(moho)\n\tmoho:CreateNewLayer(KOVO.LT_NOTE, "
-	    "false)\n\tmoho:FileSaveAs(\""
-	        + copy + "\")\n\tmoho:Quit()\nend\n");
+	    "function KovoScript(si)\n\tsi:CreateNewLayer(KOVO.LT_NOTE, "
+	    "false)\n\tsi:FileSaveAs(\""
+	        + copy + "\")\n\tsi:Quit()\nend\n");
 	ASSERT_TRUE(Start({script}));
 	EXPECT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
 	const auto noteText = [&copy]() -> std::string {

@@ -486,7 +486,7 @@ TEST(KovoViewScript, ToolsGetTheRealViewWhichStaysValidUntilItGoes)
 	folder.Folder("Scripts/Tool");
 	const std::string path = folder.Write("Scripts/Tool/Keeper.lua",
 	    "ScriptName = 'Keeper'\nKeeper = {}\n"
-	    "function Keeper:DrawMe(moho, view) kept = view; kind = tolua.type(view) end\n");
+	    "function Keeper:DrawMe(si, view) kept = view; kind = tolua.type(view) end\n");
 	std::unique_ptr<ToolScript> tool = bed.manager->LoadToolScript(VD_String(path.c_str()));
 	ASSERT_NE(tool, nullptr);
 	std::unique_ptr<KovoDoc> document = BuildSampleScene();

@@ -101,12 +101,12 @@ protected:
 		fFolder.Folder("Scripts/Tool");
 		fFolder.Write("Scripts/Tool/act.lua",
 		    "ScriptName = \"T_act\"\nT_act = {}\n"
-		    "function T_act:Run(moho) ActRuns = (ActRuns or 0) + 1 end\n"
+		    "function T_act:Run(si) ActRuns = (ActRuns or 0) + 1 end\n"
 		    "function T_act:ResetPrefs() Resets = (Resets or 0) + 1 end\n");
 		fFolder.Write("Scripts/Tool/drag.lua",
 		    "ScriptName = \"T_drag\"\nT_drag = {}\n"
-		    "function T_drag:OnMouseDown(moho, mouseEvent) end\n"
-		    "function T_drag:Run(moho) DragRuns = (DragRuns or 0) + 1 end\n"
+		    "function T_drag:OnMouseDown(si, mouseEvent) end\n"
+		    "function T_drag:Run(si) DragRuns = (DragRuns or 0) + 1 end\n"
 		    "function T_drag:ResetPrefs() Resets = (Resets or 0) + 10 end\n");
 		fApp->Scripts().LoadToolScripts();
 	}
@@ -422,7 +422,7 @@ TEST_F(MainWindowMenuTest, AToolCommandMakesAnOrdinaryToolCurrentThroughTheMainW
 	host.applicationScripts = folder.Folder("Scripts");
 	folder.Folder("Scripts/Tool");
 	folder.Write("Scripts/Tool/drag.lua",
-	    "ScriptName = \"T_drag\"\nT_drag = {}\nfunction T_drag:OnMouseDown(moho, event) end\n");
+	    "ScriptName = \"T_drag\"\nT_drag = {}\nfunction T_drag:OnMouseDown(si, event) end\n");
 	fApp->Scripts().LoadToolScripts();
 	ASSERT_EQ(fApp->Scripts().ToolScripts().size(), 1u);
 	ToolScript* drag = fApp->Scripts().ToolScripts()[0].get();
@@ -444,7 +444,7 @@ TEST_F(MainWindowMenuTest, ActivatePreviousToolGoesBackToTheToolBefore)
 		folder.Write(std::string("Scripts/Tool/") + name + ".lua",
 		    std::string("ScriptName = \"T_") + name + "\"\nT_" + name + " = {}\nfunction T_" + name
 		        + ":Name() return \"" + name + "\" end\nfunction T_" + name
-		        + ":OnMouseDown(moho, event) end\n");
+		        + ":OnMouseDown(si, event) end\n");
 	fApp->Scripts().LoadToolScripts();
 	ASSERT_EQ(fApp->Scripts().ToolScripts().size(), 2u);
 	ToolScript* one = fApp->Scripts().ToolScripts()[0].get();

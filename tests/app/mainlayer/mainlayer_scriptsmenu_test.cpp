@@ -116,7 +116,7 @@ protected:
 		folder.Folder(path.substr(0, path.rfind('/')));
 		folder.Write(path, "ScriptName = \"" + table + "\"\n" + table + " = {}\nfunction " + table
 		        + ":UILabel() return \"" + label + "\" end\nfunction " + table
-		        + ":Run(moho) TP_Ran = \"" + table + "\" end\n");
+		        + ":Run(si) TP_Ran = \"" + table + "\" end\n");
 	}
 	VD_Menu* Menu() { return main->MenuAt(menubar::kScriptsMenu); }
 	std::string Message(const char* table)

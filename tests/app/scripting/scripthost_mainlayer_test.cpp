@@ -165,7 +165,7 @@ TEST_F(ScriptHostMainLayerTest, ScriptsSeeTheMainLayersCurrentTool)
 		host.applicationScripts = fFolder.Folder("Scripts");
 		fFolder.Folder("Scripts/Tool");
 		fFolder.Write("Scripts/Tool/drag.lua",
-		    "ScriptName = \"T_drag\"\nT_drag = {}\nfunction T_drag:OnMouseDown(moho, event) end\n");
+		    "ScriptName = \"T_drag\"\nT_drag = {}\nfunction T_drag:OnMouseDown(si, event) end\n");
 		fApp->Scripts().LoadToolScripts();
 	}
 	ASSERT_EQ(fApp->Scripts().ToolScripts().size(), 1u);
@@ -184,12 +184,12 @@ TEST_F(ScriptHostMainLayerTest, AScriptsAlignmentMovesTheSelectedLayers)
 	fDoc->SetSelLayer(left, false, false);
 	fDoc->SetSelLayer(right, true, false);
 	ASSERT_EQ(fDoc->CountSelectedLayers(), 2);
-	RunScript("function KovoScript(moho) moho:AlignLayers(0) end\n");
+	RunScript("function KovoScript(si) si:AlignLayers(0) end\n");
 	EXPECT_FLOAT_EQ(left->fTranslation.GetValue(0).x, 0.0f);
 	EXPECT_FLOAT_EQ(right->fTranslation.GetValue(0).x, -1.25f);
 	EXPECT_FLOAT_EQ(right->fTranslation.GetValue(0).y, 0.0f);
 	EXPECT_TRUE(fDoc->IsModified());
-	RunScript("function KovoScript(moho) moho:AlignLayers(4) end\n");
+	RunScript("function KovoScript(si) si:AlignLayers(4) end\n");
 	EXPECT_FLOAT_EQ(left->fTranslation.GetValue(0).y, -0.5f);
 	EXPECT_FLOAT_EQ(right->fTranslation.GetValue(0).y, 0.0f);
 }
@@ -215,10 +215,10 @@ TEST_F(ScriptHostMainLayerTest, AScriptRevealsALayerInTheLayersPanel)
 	panel->ReloadLayers();
 	ASSERT_LT(panel->Table()->VisibleIndexOfItem(shown), 0);
 
-	RunScript("function KovoScript(moho)\n"
-	          "\tlocal outer = moho.document:LayerByName(\"Outer\")\n"
-	          "\tlocal inner = moho:LayerAsGroup(outer):Layer(0)\n"
-	          "\tmoho:ShowLayerInLayersPalette(moho:LayerAsGroup(inner):Layer(0))\n"
+	RunScript("function KovoScript(si)\n"
+	          "\tlocal outer = si.document:LayerByName(\"Outer\")\n"
+	          "\tlocal inner = si:LayerAsGroup(outer):Layer(0)\n"
+	          "\tsi:ShowLayerInLayersPalette(si:LayerAsGroup(inner):Layer(0))\n"
 	          "end\n");
 	const int32_t row = panel->Table()->VisibleIndexOfItem(shown);
 	ASSERT_GE(row, 0);
@@ -244,13 +244,13 @@ TEST_F(ScriptHostMainLayerTest, AScriptsTextBalloonJoinsTheDrawingAlreadyThere)
 	mesh.AppendPoint(VD_Vector2(4.0f, 3.0f), 0);
 	const int32_t before = mesh.CountPoints();
 	ASSERT_EQ(before, 2);
-	RunScript("function KovoScript(moho)\n"
+	RunScript("function KovoScript(si)\n"
 	          "\tlocal p = KOVO.KovoGlobals.InsertText\n"
 	          "\tp.Text:Set('Hi')\n\tp.FontName:Set('"
 	    + face
 	    + "')\n\tp.Fill = true\n\tp.TextSize = 60\n"
 	      "\tp.BalloonStyle:Set('Square')\n\tp.BalloonSize = 100\n\tp.BalloonSizeProportional = false\n"
-	      "\tmoho:InsertText(p, 0)\nend\n");
+	      "\tsi:InsertText(p, 0)\nend\n");
 
 	ASSERT_GT(mesh.CountPoints(), before + 4);
 	EXPECT_EQ(mesh.Point(0)->fPos.x, 3.0f) << "the drawing there before stays";
@@ -306,7 +306,7 @@ TEST_F(ScriptHostMainLayerTest, ImagesAScriptNamesComeFromTheUsersContentFolder)
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
 		ASSERT_TRUE(WriteTestPicture(c.file));
-		RunScript(std::string("function KovoScript(moho)\n"
+		RunScript(std::string("function KovoScript(si)\n"
 		                      "\tlocal button = VD.GUI.ImageButton(\"")
 		    + c.name + "\", \"\", false, 0)\n\ttolua.takeownership(button)\nend\n");
 		VD_PixelBuffer* image = GetResourceImage(c.name, false);

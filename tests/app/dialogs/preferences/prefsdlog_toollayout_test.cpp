@@ -110,7 +110,7 @@ protected:
 		std::string text = "ScriptName = \"" + table + "\"\n" + table + " = {}\nfunction " + table
 		    + ":UILabel() return \"" + label + "\" end\n";
 		if (tool)
-			text += "function " + table + ":OnMouseDown(moho, mouseEvent) end\n";
+			text += "function " + table + ":OnMouseDown(si, mouseEvent) end\n";
 		fFolder.Write("app/Scripts/Tool/" + name + ".lua", text);
 	}
 	std::string UserListPath() const { return fFolder.File("user/Scripts/Tool/_tool_list.txt"); }

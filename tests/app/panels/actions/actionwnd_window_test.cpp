@@ -204,10 +204,10 @@ TEST_F(ActionWndWindowTest, AnActionOnTheBoneChannelsShowsOnceABoneIsMovedWithTh
 // menu, also brings the actions its channels carry into the panel.
 TEST_F(ActionWndWindowTest, AnActionOnTheBoneChannelsShowsOnceABoneIsTurnedWithoutADrag)
 {
-	const char* turn = "local b = moho:Skeleton():Bone(0)\n"
+	const char* turn = "local b = si:Skeleton():Bone(0)\n"
 	                   "b.fAngle = 1\n"
-	                   "b.fAnimAngle:SetValue(moho.layerFrame, 1)\n"
-	                   "moho:Skeleton():UpdateBoneMatrix(-1)\n";
+	                   "b.fAnimAngle:SetValue(si.layerFrame, 1)\n"
+	                   "si:Skeleton():UpdateBoneMatrix(-1)\n";
 	TempFolder folder;
 	ScriptingTestBed bed;
 	bed.host.applicationScripts = folder.Folder("app");
@@ -216,13 +216,13 @@ TEST_F(ActionWndWindowTest, AnActionOnTheBoneChannelsShowsOnceABoneIsTurnedWitho
 	folder.Folder("user/Scripts/Menu");
 	folder.Write("app/Tool/turn.lua",
 	    std::string("ScriptName = \"T_turn\"\nT_turn = {}\n"
-	                "function T_turn:OnMouseDown(moho, event) end\n"
-	                "function T_turn:HandleMessage(moho, view, msg)\n")
+	                "function T_turn:OnMouseDown(si, event) end\n"
+	                "function T_turn:HandleMessage(si, view, msg)\n")
 	        + turn + "end\n");
 	folder.Write("user/Scripts/Menu/turn.lua",
 	    std::string("ScriptName = \"M_turn\"\nM_turn = {}\n"
 	                "function M_turn:UILabel() return \"Turn\" end\n"
-	                "function M_turn:Run(moho)\n")
+	                "function M_turn:Run(si)\n")
 	        + turn + "end\n");
 	bed.manager->LoadScripts();
 	MainLayer* main = fMain->GetMainLayer();
