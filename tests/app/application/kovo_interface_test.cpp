@@ -196,6 +196,30 @@ protected:
 		return Wait();
 	}
 
+	// How the child ended; nothing while it runs (or was never started). It is not reaped.
+	std::optional<siginfo_t> Ended() const
+	{
+		siginfo_t info {};
+		if (fChild == 0
+		    || waitid(P_PID, static_cast<id_t>(fChild), &info, WEXITED | WNOHANG | WNOWAIT) != 0
+		    || info.si_pid != fChild)
+			return std::nullopt;
+		return info;
+	}
+
+	// Whether the child still runs, or how it ended, and what it wrote to its standard error:
+	// the message of a failed wait for its windows.
+	std::string Report() const
+	{
+		std::string state = fChild == 0 ? "the program was not started" : "the program still runs";
+		if (const std::optional<siginfo_t> ended = Ended()) {
+			state = ended->si_code == CLD_EXITED
+			    ? "the program ended with status " + std::to_string(ended->si_status)
+			    : "the program ended by signal " + std::to_string(ended->si_status);
+		}
+		return state + "; its standard error:\n" + FileText(fFolder.File("stderr.txt"));
+	}
+
 	void Stop()
 	{
 		if (fChild == 0)
@@ -409,20 +433,28 @@ protected:
 		int top = 0;
 	};
 	// The child's window of that title once it shows; id 0 when it did not.
+	// A window found that goes before it is measured (another of the child's windows of that
+	// title, closing) is looked for again while the child runs.
 	Placed FindPlaced(const std::string& title, std::chrono::seconds limit)
 	{
-		Placed placed;
-		placed.id = KovoUiFindWindow(fChild, title, limit);
-		XWindowAttributes attributes {};
-		if (placed.id == 0 || !xtest::WindowAttributes(fDisplay.Get(), placed.id, attributes)) {
-			placed.id = 0;
-			return placed;
+		const auto end = std::chrono::steady_clock::now() + limit;
+		for (;;) {
+			Placed placed;
+			const auto left = std::chrono::duration_cast<std::chrono::seconds>(
+			    end - std::chrono::steady_clock::now());
+			placed.id = KovoUiFindWindow(fChild, title, std::max(left, std::chrono::seconds(1)));
+			if (placed.id == 0)
+				return placed;
+			XWindowAttributes attributes {};
+			if (xtest::WindowAttributes(fDisplay.Get(), placed.id, attributes)
+			    && xtest::ClientCorner(fDisplay.Get(), placed.id, placed.left, placed.top)) {
+				placed.width = attributes.width;
+				placed.height = attributes.height;
+				return placed;
+			}
+			if (Ended().has_value() || std::chrono::steady_clock::now() >= end)
+				return Placed {};
 		}
-		placed.width = attributes.width;
-		placed.height = attributes.height;
-		if (!xtest::ClientCorner(fDisplay.Get(), placed.id, placed.left, placed.top))
-			placed.id = 0;
-		return placed;
 	}
 
 	KovoUiDisplay fDisplay;
@@ -433,7 +465,7 @@ TEST_F(KovoUiOnDisplay, TheMainWindowShowsTheBackgroundAndClosesCleanly)
 	ASSERT_TRUE(Start({}));
 	const Placed placed = FindPlaced("Kovo Vantor", std::chrono::seconds(30));
 	const Window window = placed.id;
-	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(window, 0u) << Report();
 	XWindowAttributes attributes {};
 	ASSERT_TRUE(xtest::WindowAttributes(fDisplay.Get(), window, attributes));
 	EXPECT_EQ(attributes.map_state, IsViewable);
@@ -488,7 +520,7 @@ TEST_F(KovoUiOnDisplay, TheSampleOpensInItsOwnTabAndIsRemembered)
 	ASSERT_TRUE(Start({KOVO_SAMPLE}));
 	const Placed placed = FindPlaced("sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
 	const Window window = placed.id;
-	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(window, 0u) << Report();
 	const int x = placed.left;
 	const int y = placed.top;
 
@@ -549,7 +581,7 @@ TEST_F(KovoUiOnDisplay, DocumentsWhoseLayerScriptsRunAwayOpenAndTheWindowAnswers
 		// Generous: the script's one call may spend its whole budget, slowly on a busy machine.
 		const Placed placed
 		    = FindPlaced("scripted.kovoproj - Kovo Vantor", std::chrono::seconds(600));
-		ASSERT_NE(placed.id, 0u) << FileText(fFolder.File("stderr.txt"));
+		ASSERT_NE(placed.id, 0u) << Report();
 		// The view shows the scene: more than the background's few colours.
 		const std::string shot = fFolder.File("scripted.png");
 		int colours = -1;
@@ -584,7 +616,7 @@ TEST_F(KovoUiOnDisplay, AnOnlyDocumentThatCannotOpenLeavesAnUntitledDocument)
 			    + " Return 2>/dev/null");
 		}
 	}
-	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(window, 0u) << Report();
 	fDisplay.RequestClose(window);
 	// The untitled document is unchanged: the window closes without asking.
 	EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << fErr;
@@ -602,7 +634,7 @@ TEST_F(KovoUiOnDisplay, ARightDragAcrossTheViewMovesTheArmByTheDrag)
 	ASSERT_TRUE(Start({KOVO_SAMPLE}));
 	const Placed placed = FindPlaced("sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
 	const Window window = placed.id;
-	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(window, 0u) << Report();
 	const int x = placed.left + placed.width / 2;
 	const int y = placed.top + placed.height / 3;
 	const std::string before = fFolder.File("before.png");
@@ -661,7 +693,7 @@ TEST_F(KovoUiOnDisplay, ADocumentKeepsItsZoomAcrossATabSwitch)
 	const std::string second = fFolder.Write("second.kovoproj", text);
 	ASSERT_TRUE(Start({first, second}));
 	const Placed placed = FindPlaced("second.kovoproj - Kovo Vantor", std::chrono::seconds(60));
-	ASSERT_NE(placed.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(placed.id, 0u) << Report();
 	const std::string shot = fFolder.File("tabs.png");
 	std::string box;
 	const auto look = [&] {
@@ -734,7 +766,7 @@ TEST_F(KovoUiOnDisplay, TheMainWindowOpensWithItsImagesAndNoAlert)
 	// the document's window.
 	const Window window
 	    = KovoUiFindWindow(fChild, "sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
-	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(window, 0u) << Report();
 	EXPECT_EQ(KovoUiShownWindows(fChild), std::vector<std::string> {std::to_string(window)});
 	const std::string shot = fFolder.File("images.png");
 	(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
@@ -755,7 +787,7 @@ TEST_F(KovoUiOnDisplay, EscapeOnTheContentFolderQuestionAsksAgainLater)
 	ASSERT_TRUE(Start({}));
 	// The question comes before the main window: the child's first window is the alert.
 	const Window question = KovoUiFindWindow(fChild, "", std::chrono::seconds(60));
-	ASSERT_NE(question, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(question, 0u) << Report();
 	const std::string id = std::to_string(question);
 	(void)ToolOutput(
 	    "xdotool windowfocus --sync " + id + " key --window " + id + " Escape 2>/dev/null");
@@ -776,7 +808,7 @@ TEST_F(KovoUiOnDisplay, EscapeOnTheContentFolderQuestionAsksAgainLater)
 		if (before.size() == 1 && before[0] != id && KovoUiShownWindows(fChild) == before)
 			window = static_cast<Window>(std::strtoul(before[0].c_str(), nullptr, 10));
 	}
-	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(window, 0u) << Report();
 	EXPECT_EQ(KovoUiShownWindows(fChild), std::vector<std::string> {std::to_string(window)});
 	fDisplay.RequestClose(window);
 	ASSERT_EQ(Wait(std::chrono::seconds(30)), 0) << fErr;
@@ -798,7 +830,7 @@ TEST_F(KovoUiOnDisplay, TheExporterInAFreshHomeOpensItsWindowWithoutTheContentFo
 	std::filesystem::remove(SettingsFile());
 	ASSERT_TRUE(Start({"-exporter"}));
 	const Window first = KovoUiFindWindow(fChild, "", std::chrono::seconds(60));
-	ASSERT_NE(first, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(first, 0u) << Report();
 	const std::string id = std::to_string(first);
 	const std::string name = ToolOutput("xdotool getwindowname " + id + " 2>/dev/null");
 	EXPECT_EQ(name.rfind("Kovo Exporter", 0), 0u) << name;
@@ -897,7 +929,7 @@ TEST_F(KovoUiOnDisplay, CreatingTheContentFolderShowsItsProgressWindowAndClosesI
 
 	ASSERT_TRUE(Start({}, program.string()));
 	const Window question = KovoUiFindWindow(fChild, "", std::chrono::seconds(60));
-	ASSERT_NE(question, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(question, 0u) << Report();
 	Display* display = fDisplay.Get();
 	// The windows come and go between requests: their errors are ignored until the test ends.
 	struct ErrorsIgnored {
@@ -974,7 +1006,7 @@ TEST_F(KovoUiOnDisplay, CreatingTheContentFolderShowsItsProgressWindowAndClosesI
 		copied += entry.is_regular_file();
 	EXPECT_EQ(copied, kFiles);
 	const Window window = KovoUiFindWindow(fChild, "Kovo Vantor", std::chrono::seconds(60));
-	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(window, 0u) << Report();
 	EXPECT_EQ(KovoUiViewableNamed(display, "Creating Content Folder"), 0u);
 	XSync(display, False);
 	fDisplay.RequestClose(window);
@@ -988,7 +1020,7 @@ TEST_F(KovoUiOnDisplay, ATapOfTheSpaceBarPlaysTheSampleAndASecondTapStopsIt)
 	ASSERT_TRUE(Start({KOVO_SAMPLE}));
 	const Window window
 	    = KovoUiFindWindow(fChild, "sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
-	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(window, 0u) << Report();
 	const std::string id = std::to_string(window);
 	int shots = 0;
 	const auto shot = [&] {
@@ -1037,7 +1069,7 @@ TEST_F(KovoUiOnDisplay, ASecondStartHandsItsDocumentToTheRunningWindow)
 	ASSERT_TRUE(Start({}));
 	const pid_t first = fChild;
 	const Window window = KovoUiFindWindow(first, "Kovo Vantor", std::chrono::seconds(30));
-	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(window, 0u) << Report();
 	// The window listens once it is there.
 	const std::string socket
 	    = fFolder.File("runtime") + "/kovo-instances/13.5.4KovoVantor.KovoMainWnd.sock";
@@ -1075,7 +1107,7 @@ TEST_F(KovoUiOnDisplay, TheRenderWindowOfALargeDocumentKeepsToTheWorkAreaCentred
 	ASSERT_TRUE(Start({"-rui", path, "-format", "png", "-start", "1", "-end", "240", "-outfolder",
 	    fFolder.File("frames")}));
 	const Placed placed = FindPlaced("", std::chrono::seconds(60));
-	ASSERT_NE(placed.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(placed.id, 0u) << Report();
 	// The work area the program takes: the screen less 16 pixels at the right and 40 below.
 	Display* display = fDisplay.Get();
 	const int areaWidth = DisplayWidth(display, DefaultScreen(display)) - 16;
@@ -1098,7 +1130,7 @@ TEST_F(KovoUiOnDisplay, TheLockHeldWithoutAWindowStillLetsTheInterfaceOpen)
 	const uint64_t lock = vdp::NewNamedMutex("13.5.4KovoVantor", &held);
 	ASSERT_TRUE(Start({}));
 	const Window window = KovoUiFindWindow(fChild, "Kovo Vantor", std::chrono::seconds(30));
-	EXPECT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	EXPECT_NE(window, 0u) << Report();
 	if (window != 0) {
 		fDisplay.RequestClose(window);
 		EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << fErr;
@@ -1154,7 +1186,7 @@ TEST_F(KovoUiOnDisplay, ALayerScriptThatRanAwayIsNotRunAgainByTheWindowsRedraws)
 	ASSERT_TRUE(Start({path}));
 	// Generous: the one call spends the script's whole budget, slowly on a busy machine.
 	const Placed placed = FindPlaced("runaway.kovoproj - Kovo Vantor", std::chrono::seconds(600));
-	ASSERT_NE(placed.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(placed.id, 0u) << Report();
 	const std::string id = std::to_string(placed.id);
 	int shots = 0;
 	const auto shot = [&] {
@@ -1218,7 +1250,7 @@ TEST_F(KovoUiOnDisplay, TheMenuBarOpensItsMenusAndTheKeysStillReachTheWindowAfte
 	ASSERT_TRUE(Start({KOVO_SAMPLE}));
 	const Placed placed = FindPlaced("sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
 	const Window window = placed.id;
-	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(window, 0u) << Report();
 	const int x = placed.left;
 	const int y = placed.top;
 	// Input as a person gives it: the pointer and the keys through XTest.
@@ -1424,7 +1456,7 @@ TEST_F(KovoUiUnderWindowManager, TheMainWindowComesBackWhereItWasStartAfterStart
 		SCOPED_TRACE(::testing::Message() << "start " << start);
 		ASSERT_TRUE(Start({}));
 		const Window window = MainWindow(std::chrono::seconds(60));
-		ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+		ASSERT_NE(window, 0u) << Report();
 		// The manager has framed it: the client area lies inside a frame of its own.
 		Window root = 0;
 		Window parent = 0;
@@ -1567,7 +1599,7 @@ TEST_F(KovoUiPlacesUnderWindowManager, DialogsAndTheLibraryStandWhereTheyFirstSt
 		ASSERT_TRUE(Start({sample}));
 		// The main window, titled by its document, once the start-up splash has gone.
 		const Window main = Shown("places.kovoproj - Kovo Vantor");
-		ASSERT_NE(main, 0u) << FileText(fFolder.File("stderr.txt"));
+		ASSERT_NE(main, 0u) << Report();
 		const auto splashEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 		while (!ShownWindows("Kovo Vantor").empty() && std::chrono::steady_clock::now() < splashEnd)
 			std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -1695,7 +1727,7 @@ TEST_P(KovoUiStartKeys, TheMainWindowHoldsTheKeysAtTheEndOfAStart)
 		WriteSettings(welcome);
 		ASSERT_TRUE(Start({}));
 		const Window main = MainWindow(std::chrono::seconds(60));
-		ASSERT_NE(main, 0u) << FileText(fFolder.File("stderr.txt"));
+		ASSERT_NE(main, 0u) << Report();
 		ASSERT_NE(Shown("Library"), 0u);
 		if (welcome) {
 			ASSERT_TRUE(CloseStartScreen()) << "the start screen did not show and close";
@@ -1739,7 +1771,7 @@ TEST_P(KovoUiStartKeys, TheFirstDragOfALayersRowAfterAStartMovesTheLayer)
 		WriteSettings(welcome);
 		ASSERT_TRUE(Start({copy}));
 		const Window main = DocumentWindow("rows.kovoproj - Kovo Vantor");
-		ASSERT_NE(main, 0u) << FileText(fFolder.File("stderr.txt"));
+		ASSERT_NE(main, 0u) << Report();
 		const Window library = Shown("Library");
 		ASSERT_NE(library, 0u);
 		if (welcome) {
@@ -1907,7 +1939,7 @@ protected:
 			return 0;
 		EXPECT_TRUE(Start({}));
 		const Window window = KovoUiFindWindow(fChild, title, std::chrono::seconds(60));
-		EXPECT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+		EXPECT_NE(window, 0u) << Report();
 		EXPECT_EQ(waitpid(fChild, nullptr, WNOHANG), 0) << "the next start ended";
 		return window;
 	}
@@ -1953,7 +1985,7 @@ TEST_F(KovoUiDisplayLoss, WhilePlayingTheProgramEndsAndTheNextStartIsTheFirst)
 	ASSERT_TRUE(Start({KOVO_SAMPLE}));
 	const Window window
 	    = KovoUiFindWindow(fChild, "sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
-	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(window, 0u) << Report();
 	// The view is drawn (the arm's orange shows) before the space bar plays it.
 	bool drawn = false;
 	for (int attempt = 0; attempt < 100 && !drawn; attempt++) {
@@ -1998,7 +2030,7 @@ TEST_F(KovoUiDisplayLoss, WithTheSaveQuestionOpenTheProgramEndsAndTheNextStartOf
 	ASSERT_TRUE(std::filesystem::exists(changed)) << FileText(fFolder.File("stderr.txt"));
 	const Window window
 	    = KovoUiFindWindow(fChild, "lost.kovoproj - Kovo Vantor", std::chrono::seconds(60));
-	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(window, 0u) << Report();
 	// The changed document is autosaved half a minute after it became current.
 	const std::string autosaveFolder
 	    = std::filesystem::path(SettingsFile()).parent_path().string() + "/Autosave";
@@ -2039,7 +2071,7 @@ TEST_F(KovoUiDisplayLoss, WithTheSaveQuestionOpenTheProgramEndsAndTheNextStartOf
 			    + " Return 2>/dev/null");
 		}
 	}
-	EXPECT_NE(recovered, 0u) << FileText(fFolder.File("stderr.txt"));
+	EXPECT_NE(recovered, 0u) << Report();
 }
 
 // A second start while a first run holds the instance lock, the first run played by the test:
@@ -2185,7 +2217,7 @@ TEST_F(KovoUiOnDisplay, AScriptSavesAsThenQuitsAndTheFileOpensTitledAndRenders)
 	ASSERT_TRUE(Start({saved}));
 	const Window window
 	    = KovoUiFindWindow(fChild, "driven.kovo - Kovo Vantor", std::chrono::seconds(60));
-	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(window, 0u) << Report();
 	const std::string shot = fFolder.File("driven.png");
 	(void)ToolOutput("import -window root " + ShellQuoted(shot) + " 2>/dev/null");
 	(void)KeepShotAndClose(shot, window);
@@ -2279,7 +2311,7 @@ TEST_F(KovoUiOnDisplay, AColourPickedInTheStylePanelsSwatchFillsTheShapeDrawnNex
 	    & 0x00FFFFFFu;
 	ASSERT_TRUE(Start({}));
 	const Placed placed = FindPlaced("Untitled.kovo - Kovo Vantor", std::chrono::seconds(60));
-	ASSERT_NE(placed.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(placed.id, 0u) << Report();
 	const int x = placed.left;
 	const int y = placed.top;
 	const int right = x + placed.width - 1;
@@ -2392,7 +2424,7 @@ TEST_F(KovoUiOnDisplay, ARightClickOpensTheLayerRowMenuAndAHiddenLayerAsksToBeSa
 	ASSERT_TRUE(Start({copy}));
 	const Placed placed = FindPlaced("two.kovoproj - Kovo Vantor", std::chrono::seconds(60));
 	const Window window = placed.id;
-	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(window, 0u) << Report();
 	const std::string shot = fFolder.File("layers.png");
 	std::string row;
 	int armWidth = 0;
@@ -2487,7 +2519,7 @@ TEST_F(KovoUiOnDisplay, ALogoutsTerminationAsksToSaveTheChangedDocumentFirst)
 	ASSERT_TRUE(std::filesystem::exists(changed)) << FileText(fFolder.File("stderr.txt"));
 	const Window window
 	    = KovoUiFindWindow(fChild, "logout.kovoproj - Kovo Vantor", std::chrono::seconds(60));
-	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(window, 0u) << Report();
 	const std::string before = FileText(saved);
 	ASSERT_EQ(before.find("AddedBeforeLogout"), std::string::npos);
 	const size_t windows = KovoUiShownWindows(fChild).size();
@@ -2537,9 +2569,9 @@ TEST_F(KovoUiOnDisplay, TheLibraryOpensAtTheStartUnlessItWasClosed)
 	ASSERT_TRUE(Start({copy}));
 	const Placed main
 	    = FindPlaced("library sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
-	ASSERT_NE(main.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(main.id, 0u) << Report();
 	const Placed library = FindPlaced("Library", std::chrono::seconds(30));
-	ASSERT_NE(library.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(library.id, 0u) << Report();
 	EXPECT_NE(library.id, main.id);
 	EXPECT_GE(library.width, 280);
 	const std::string shot = fFolder.File("library.png");
@@ -2561,9 +2593,9 @@ TEST_F(KovoUiOnDisplay, TheSwitchSelectionPanelRememberedOpenFloatsWithItsMessag
 	ASSERT_TRUE(Start({copy}));
 	const Placed main
 	    = FindPlaced("switch sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
-	ASSERT_NE(main.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(main.id, 0u) << Report();
 	const Placed panel = FindPlaced("Switch Selection", std::chrono::seconds(30));
-	ASSERT_NE(panel.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(panel.id, 0u) << Report();
 	EXPECT_NE(panel.id, main.id);
 	EXPECT_GE(panel.width, 300);
 
@@ -2593,9 +2625,9 @@ TEST_F(KovoUiOnDisplay, TheKeyframePanelRememberedOpenFloatsInItsOwnWindow)
 	ASSERT_TRUE(Start({copy}));
 	const Placed main
 	    = FindPlaced("keyframe sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
-	ASSERT_NE(main.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(main.id, 0u) << Report();
 	const Placed panel = FindPlaced("Keyframe", std::chrono::seconds(30));
-	ASSERT_NE(panel.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(panel.id, 0u) << Report();
 	EXPECT_NE(panel.id, main.id);
 	EXPECT_GE(panel.width, 100);
 	EXPECT_GE(panel.height, 100);
@@ -2628,7 +2660,7 @@ TEST_F(KovoUiOnDisplay, ADoubleClickOnTheTopLayerRowOpensLayerSettingsAndItsNewN
 	ASSERT_EQ(names().size(), 8u);
 	ASSERT_TRUE(Start({copy}));
 	const Placed placed = FindPlaced("eight.kovoproj - Kovo Vantor", std::chrono::seconds(60));
-	ASSERT_NE(placed.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(placed.id, 0u) << Report();
 	const std::string shot = fFolder.File("layers.png");
 	bool drawn = false;
 	for (int attempt = 0; attempt < 100 && !drawn; attempt++) {
@@ -2676,7 +2708,7 @@ TEST_F(KovoUiOnDisplay, ControlTOpensInsertTextAndOkShowsTheDefaultTextInTheView
 {
 	ASSERT_TRUE(Start({}));
 	const Placed placed = FindPlaced("Kovo Vantor", std::chrono::seconds(30));
-	ASSERT_NE(placed.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(placed.id, 0u) << Report();
 	const std::string id = std::to_string(placed.id);
 	const auto key = [&](const char* name) {
 		(void)ToolOutput("xdotool windowraise " + id + " windowfocus --sync " + id + " key "
@@ -2724,7 +2756,7 @@ TEST_F(KovoUiOnDisplay, ControlTOpensInsertTextAndOkShowsTheDefaultTextInTheView
 		key("ctrl+t");
 		dialog = FindPlaced("Insert Text", std::chrono::seconds(10));
 	}
-	ASSERT_NE(dialog.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(dialog.id, 0u) << Report();
 	const std::string open = fFolder.File("dialog.png");
 	(void)ToolOutput("import -window root " + ShellQuoted(open) + " 2>/dev/null");
 	if (const char* keep = std::getenv("KOVO_KEEP_SCREENSHOT"))
@@ -2795,10 +2827,10 @@ TEST_F(KovoUiOnDisplay, TheActionsPanelRememberedOpenMakesAnActionThatIsSaved)
 	ASSERT_TRUE(Start({copy}));
 	const Placed main
 	    = FindPlaced("actions sample.kovoproj - Kovo Vantor", std::chrono::seconds(60));
-	ASSERT_NE(main.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(main.id, 0u) << Report();
 	// Opened from the Window command, the panel floats in a window of its own.
 	const Placed panel = FindPlaced("Actions", std::chrono::seconds(30));
-	ASSERT_NE(panel.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(panel.id, 0u) << Report();
 	EXPECT_NE(panel.id, main.id);
 
 	// Its New button, the first at the top left, opens the name dialog.
@@ -2853,7 +2885,7 @@ TEST_F(KovoUiOnDisplay, ADoubleClickOnANoteRowOpensItsNotePageAndTheTypedTextIsS
 
 	ASSERT_TRUE(Start({copy}));
 	const Placed placed = FindPlaced("note.kovo - Kovo Vantor", std::chrono::seconds(60));
-	ASSERT_NE(placed.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(placed.id, 0u) << Report();
 	// The note is the top row of the Layers panel along the window's right edge: drawn once the
 	// row shows its icon and name.
 	const int x = placed.left + placed.width - 140;
@@ -2893,7 +2925,7 @@ TEST_F(KovoUiOnDisplay, TheWelcomeScreenShowsAtStartUntilItIsToldNotTo)
 	    << "\"StartupFile\"\t\"NoDocument\"\n\"LibraryDockingView_Open\"\t\"FALSE\"\n";
 	ASSERT_TRUE(Start({}));
 	const Placed main = FindPlaced("Kovo Vantor", std::chrono::seconds(60));
-	ASSERT_NE(main.id, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(main.id, 0u) << Report();
 	// The screen is the child's other shown window, as tall as 560 of its 320 wide.
 	Placed welcome;
 	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -2945,7 +2977,7 @@ TEST_F(KovoUiOnDisplay, ASecondBatchExportStartHandsItsDocumentToTheFirst)
 	ASSERT_TRUE(Start({"-batchexport", one}));
 	const pid_t first = fChild;
 	const Window window = KovoUiFindWindow(first, "Kovo Batch Export", std::chrono::seconds(60));
-	ASSERT_NE(window, 0u) << FileText(fFolder.File("stderr.txt"));
+	ASSERT_NE(window, 0u) << Report();
 	// The second start finds the window's endpoint, hands over its document and ends at once.
 	fChild = 0;
 	ASSERT_TRUE(Start({"-batchexport", two}));
