@@ -165,9 +165,13 @@ public:
 	// The process of the display's own window manager; 0 without one.
 	pid_t WindowManagerPid() const { return fOwn.ManagerPid(); }
 
+	// Handles what is queued now. Messages that keep queueing others (a timer that is always due)
+	// are let go after a few seconds, so that no test stops here for good.
 	static void Pump()
 	{
-		while (vdp::MessagePump::Shared().PumpOne(false)) { }
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+		while (vdp::MessagePump::Shared().PumpOne(false)
+		    && std::chrono::steady_clock::now() < deadline) { }
 	}
 	// Whether a window shown was not mapped by the window manager in time (the test has failed).
 	bool WindowLeftUnmapped() const { return fUnmapped; }
