@@ -81,10 +81,10 @@ constexpr int32_t kOpenCommand = 3111;
 
 VD_Cursor* NamedCursor(const char* name)
 {
-	static VD_Cursor sHorizontal("curs_hresize", 8, 8);
-	static VD_Cursor sVertical("curs_vresize", 8, 8);
-	static VD_Cursor sBoth("curs_resize", 8, 8);
-	static VD_Cursor sHand("curs_hand", 8, 8);
+	static VD_Cursor sHorizontal("curs_hresize", 7, 7);
+	static VD_Cursor sVertical("curs_vresize", 7, 7);
+	static VD_Cursor sBoth("curs_resize", 7, 7);
+	static VD_Cursor sHand("curs_hand", 7, 7);
 	if (std::strcmp(name, "curs_hresize") == 0)
 		return &sHorizontal;
 	if (std::strcmp(name, "curs_vresize") == 0)

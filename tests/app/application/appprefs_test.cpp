@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "app_test_util.h"
 #include "archive/vdziparchive.h"
@@ -23,6 +24,9 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_message.h"
+#include "vd_guibase/shell/vd_cursor.h"
+#include "vd_guibase/shell/vd_resourceimages.h"
+#include "vd_guibase/shell/vd_screen.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_platform/secrets/vdp_secrets.h"
 #include "support/fifo_watch.h"
@@ -126,8 +130,7 @@ TEST_F(AppPrefsTest, ReadingConvertsAsTheKeysAsk)
 		std::map<std::string, std::string> file;
 		std::function<void()> check;
 	} cases[] = {
-	    {"first run: defaults, quality bit 4 forced",
-	        {},
+	    {"first run: defaults, quality bit 4 forced", {},
 	        [&] {
 		        EXPECT_EQ(state.displayQualityFlags, 3710u);
 		        EXPECT_EQ(AppPrefs().documentFileFormat, 1);
@@ -135,14 +138,12 @@ TEST_F(AppPrefsTest, ReadingConvertsAsTheKeysAsk)
 		        EXPECT_EQ(state.projWidth, 1280);
 		        EXPECT_STREQ(AppPrefs().startupFile.Buffer(), "Startup");
 	        }},
-	    {"colour channels clamped",
-	        {{"KovoColSel", "300 -5 10 255"}},
+	    {"colour channels clamped", {{"KovoColSel", "300 -5 10 255"}},
 	        [&] {
 		        const uint8_t expected[4] = {255, 0, 10, 255};
 		        EXPECT_EQ(std::memcmp(state.selectionColor, expected, 4), 0);
 	        }},
-	    {"a colour short of four numbers is kept",
-	        {{"KovoColFill", "1 2 3"}},
+	    {"a colour short of four numbers is kept", {{"KovoColFill", "1 2 3"}},
 	        [&] { EXPECT_EQ(state.fillCol.r, 255); }},
 	    {"QualityFlags 0", {{"QualityFlags", "0"}},
 	        [&] { EXPECT_EQ(state.displayQualityFlags, 542u); }},
@@ -537,6 +538,100 @@ TEST_F(AppPrefsTest, RelativeKeyframingIsStoredButOffAtEveryStart)
 	SetDefaultPrefs();
 	ReadPrefs(prefs);
 	EXPECT_FALSE(KovoModelState::Instance().editMultipleKeys);
+}
+
+// The bit of the cursor pixel in one of its masks.
+bool CursorMaskBit(
+    const VD_Cursor::Image& image, const std::vector<uint8_t>& mask, int32_t x, int32_t y)
+{
+	return (mask[size_t(y) * size_t(image.width / 8) + size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
+}
+
+// Whether the cursor shows the pixel (false outside it).
+bool CursorDrawn(const VD_Cursor::Image& image, int32_t x, int32_t y)
+{
+	return x >= 0 && y >= 0 && x < image.width && y < image.height
+	    && !CursorMaskBit(image, image.andMask, x, y);
+}
+
+// The ten interface cursors load from the images drawn beside the program, each with its hot
+// spot on its drawing: in the middle of the symmetric ones, on the divider line of the one-way
+// ones, at the tip of the pointing finger. The arrows are black rimmed with white, so that they
+// show on any background.
+TEST_F(AppPrefsTest, TheInterfaceCursorsLoadFromTheProgramsImages)
+{
+	ASSERT_EQ(GetScreenPixelScale(), 1) << "the drawings are checked at their own size";
+	VD_ResourceImages::SetProgramImagesFolderForTesting(VD_Path(KOVO_IMAGES_DIR));
+	SetDefaultPrefs();
+	VD_ResourceImages::SetProgramImagesFolderForTesting(VD_Path());
+
+	struct Case {
+		const char* name;
+		int32_t hotX;
+		int32_t hotY;
+		// The same on either side of the hot spot's column, of its row.
+		bool mirroredAcross;
+		bool mirroredUpDown;
+		// Every black pixel has only drawn pixels around it.
+		bool rimmed;
+	};
+	const Case cases[] = {
+	    {"curs_crosshair", 7, 7, true, true, true},
+	    {"curs_resize", 7, 7, true, true, true},
+	    {"curs_hresize", 7, 7, true, true, true},
+	    {"curs_vresize", 7, 7, true, true, true},
+	    {"curs_vresize_up", 7, 7, true, false, true},
+	    {"curs_vresize_down", 7, 7, true, false, true},
+	    {"curs_hresize_right", 7, 7, false, true, true},
+	    {"curs_hresize_left", 7, 7, false, true, true},
+	    {"curs_hand", 7, 7, false, false, false},
+	    {"curs_hand_pointing", 6, 2, false, false, false},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		const VD_Cursor* cursor = AppCursor(c.name);
+		ASSERT_NE(cursor, nullptr);
+		ASSERT_NE(cursor->Handle(), nullptr) << "no cursor: its image is missing or does not load";
+		const VD_Cursor::Image& image = *cursor->Handle();
+		ASSERT_EQ(image.width, VD_Cursor::kSystemCursorSize);
+		ASSERT_EQ(image.height, VD_Cursor::kSystemCursorSize);
+		EXPECT_EQ(image.hotX, c.hotX);
+		EXPECT_EQ(image.hotY, c.hotY);
+		EXPECT_TRUE(CursorDrawn(image, c.hotX, c.hotY)) << "the hot spot is off the drawing";
+		int32_t black = 0;
+		int32_t white = 0;
+		bool across = true;
+		bool upDown = true;
+		bool rimmed = true;
+		for (int32_t y = 0; y < image.height; y++) {
+			for (int32_t x = 0; x < image.width; x++) {
+				const bool drawn = CursorDrawn(image, x, y);
+				across = across && drawn == CursorDrawn(image, 2 * c.hotX - x, y);
+				upDown = upDown && drawn == CursorDrawn(image, x, 2 * c.hotY - y);
+				if (!drawn)
+					continue;
+				if (CursorMaskBit(image, image.xorMask, x, y)) {
+					white++;
+					continue;
+				}
+				black++;
+				for (int32_t dy = -1; dy <= 1; dy++)
+					for (int32_t dx = -1; dx <= 1; dx++)
+						rimmed = rimmed && CursorDrawn(image, x + dx, y + dy);
+			}
+		}
+		EXPECT_GT(black, 0);
+		EXPECT_GT(white, 0);
+		EXPECT_TRUE(across || !c.mirroredAcross) << "the hot spot is not in the middle across";
+		EXPECT_TRUE(upDown || !c.mirroredUpDown) << "the hot spot is not in the middle up and down";
+		EXPECT_TRUE(rimmed || !c.rimmed) << "black touches the background";
+	}
+	// Above the pointing hand's hot spot only the outline of the fingertip.
+	const VD_Cursor::Image& pointing = *AppCursor("curs_hand_pointing")->Handle();
+	int32_t above = 0;
+	for (int32_t y = 0; y < pointing.hotY; y++)
+		above += CursorDrawn(pointing, pointing.hotX, y) ? 1 : 0;
+	EXPECT_EQ(above, 1);
 }
 
 TEST(AppPrefsCredentials, EveryByteRoundTrips)

@@ -56,6 +56,9 @@ protected:
 		if (!XTestQueryExtension(fX, &event, &error, &major, &minor))
 			GTEST_SKIP() << "no XTest on the display";
 		fSavedState = KovoModelState::Instance();
+		// The cursors made with the application and the widgets' own come from the images drawn
+		// beside the program, as the program finds them.
+		VD_ResourceImages::SetProgramImagesFolderForTesting(VD_Path(KOVO_IMAGES_DIR));
 		fApp = std::make_unique<Kovo>(fStatus);
 		VD_ResourceImages::Folders folders;
 		folders.images = VD_Path(KOVO_IMAGES_DIR);
@@ -85,6 +88,7 @@ protected:
 			KovoModelState::Instance() = fSavedState;
 		}
 		SetCurrentResourceImages(nullptr);
+		VD_ResourceImages::SetProgramImagesFolderForTesting(VD_Path());
 		fSession.Close();
 	}
 

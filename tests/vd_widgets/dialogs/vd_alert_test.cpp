@@ -349,7 +349,8 @@ TEST_F(AlertTest, InterfaceImagesAreDrawnAndTheAlertIconsAreNoPlaceholder)
 	std::vector<std::string> names = {"vd_guibase/wait_cursor", "vd_guibase/ibeam_cursor",
 	    "vd_guibase/eyedropper_cursor", "vd_widgets/chevron", "vd_widgets/exclamation",
 	    "vd_widgets/information", "vd_widgets/question", "vd_widgets/eyedropper",
-	    "vd_widgets/pencil", "vd_widgets/path_delete"};
+	    "vd_widgets/pencil", "vd_widgets/path_delete", "curs_hresize", "curs_hresize_right",
+	    "curs_hresize_left", "curs_hand_pointing"};
 	for (int32_t frame = 1; frame <= 12; frame++)
 		names.push_back("vd_widgets/refreshButtonImage_" + std::to_string(frame));
 	for (const std::string& name : names) {

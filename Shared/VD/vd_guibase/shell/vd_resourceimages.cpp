@@ -20,6 +20,8 @@ constexpr const char kScriptPrefix[] = "ScriptResources";
 constexpr int32_t kAlertWarning = 1;
 
 VD_ResourceImages* sCurrent = nullptr;
+// Empty: "Resources/Images" beside the program.
+VD_Path sProgramImagesFolder;
 
 bool _IsScriptResource(const char* name)
 {
@@ -118,10 +120,19 @@ VD_ResourceImages::Folders VD_ResourceImages::ApplicationFolders()
 			folders.customImages.Append("Images");
 		folders.customScripts = app->CustomFolder("scripts");
 	}
+	if (!sProgramImagesFolder.IsEmpty()) {
+		folders.images = sProgramImagesFolder;
+		return folders;
+	}
 	folders.images = GetApplicationFolder();
 	folders.images.Append("Resources");
 	folders.images.Append("Images");
 	return folders;
+}
+
+void VD_ResourceImages::SetProgramImagesFolderForTesting(const VD_Path& folder)
+{
+	sProgramImagesFolder = folder;
 }
 
 VD_ResourceImages::Folders VD_ResourceImages::_Folders() const

@@ -42,6 +42,9 @@ public:
 	// "Images" of the application's custom folder "Custom App Resources", "Resources/Images"
 	// of the program's folder, and the application's custom folder "scripts".
 	static Folders ApplicationFolders();
+	// Puts the folder in place of "Resources/Images" beside the program, for programs that do not
+	// run beside the program's resources (the tests); an empty path gives the usual one back.
+	static void SetProgramImagesFolderForTesting(const VD_Path& folder);
 
 	// The pixels of the named image: untinted, tinted with the theme's highlight colour, or
 	// tinted with the colour given, one image per colour asked for. Never null; valid as long

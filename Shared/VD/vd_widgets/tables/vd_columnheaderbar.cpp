@@ -20,9 +20,9 @@ constexpr int32_t kParkedAfterDraw = -10000;
 
 VD_Cursor* _ResizeCursor(bool canGrow, bool canShrink)
 {
-	static VD_Cursor sBoth("curs_hresize", 8, 8);
-	static VD_Cursor sRight("curs_hresize_right", 8, 8);
-	static VD_Cursor sLeft("curs_hresize_left", 8, 8);
+	static VD_Cursor sBoth("curs_hresize", 7, 7);
+	static VD_Cursor sRight("curs_hresize_right", 7, 7);
+	static VD_Cursor sLeft("curs_hresize_left", 7, 7);
 	if (canGrow && canShrink)
 		return &sBoth;
 	if (canGrow)

@@ -14,7 +14,7 @@ namespace {
 
 VD_Cursor* HandCursor()
 {
-	static VD_Cursor sCursor("curs_hand_pointing", 6, 0);
+	static VD_Cursor sCursor("curs_hand_pointing", 6, 2);
 	return sCursor.Handle() != nullptr ? &sCursor : nullptr;
 }
 

@@ -157,7 +157,7 @@ std::string Shorten(const std::string& text, int32_t n, int32_t truncation, bool
 
 VD_Cursor* ResizeCursor()
 {
-	static VD_Cursor sCursor("curs_hresize", 8, 8);
+	static VD_Cursor sCursor("curs_hresize", 7, 7);
 	return sCursor.Handle() != nullptr ? &sCursor : nullptr;
 }
 
