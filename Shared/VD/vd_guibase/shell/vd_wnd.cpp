@@ -1009,8 +1009,13 @@ bool VD_Wnd::_DeliverTimer(int32_t id)
 void VD_Wnd::DispatchMouseDown(VD_Point point, int32_t button, int32_t mods, VD_Message* event)
 {
 	dispatchingPress = true;
-	// A click in an owned window closes the owner's menus and ends its editing.
-	if (owner != nullptr && !(owner->layerCount == 1 && owner->layers[0]->inOwnPopupWindow)) {
+	// A click in an owned window closes the owner's menus and ends its editing. An owner whose
+	// modal run another holds up (an alert it raised) is left alone: to it a click outside may
+	// mean its end, and its run must go on once the other is over.
+	const bool ownerRunHeld = owner != nullptr && owner->IsModal() && owner->IsModalLoopRunning()
+	    && owner->modalDisableCount > 0;
+	if (owner != nullptr && !ownerRunHeld
+	    && !(owner->layerCount == 1 && owner->layers[0]->inOwnPopupWindow)) {
 		VD_Message down(0);
 		VD_Message up(0);
 		owner->DispatchMouseDown(kClickOutside, 1, 0, &down);
