@@ -356,6 +356,33 @@ TEST_F(MouseTest, AClickInAnOwnedWindowIsAClickOutsideForTheOwner)
 	EXPECT_FALSE(fWindow->IsMouseButtonDown());
 }
 
+// A modal window whose run waits for a dialog of its own (the alert a link of it raises) is not
+// told of the clicks in that dialog: to it a click outside means its end. The main window under
+// it, which runs no modal loop, still is of the clicks in the modal window it owns.
+TEST_F(MouseTest, AClickInADialogIsNoClickOutsideForTheModalRunItHoldsUp)
+{
+	(void)AddLayer(fWindow, "main", VD_Rect(0, 0, 199, 99));
+	fWindow->Show();
+	auto* outer = new VD_Wnd("Outer", VD_Rect(20, 20, 119, 79), false, 4, fWindow);
+	ProbeLayer* outerLayer = AddLayer(outer, "outer", VD_Rect(0, 0, 99, 59));
+	outerLayer->onDown = [&] {
+		auto* inner = new VD_Wnd("Inner", VD_Rect(40, 40, 89, 69), false, 2, outer);
+		(void)AddLayer(inner, "inner", VD_Rect(0, 0, 49, 29));
+		fFake->InjectMouseDown(inner->GetHWND(), 1, 5, 6);
+		fFake->InjectMouseUp(inner->GetHWND(), 1, 5, 6);
+		fFake->InjectEvent([inner] { inner->EndModalLoop(0, true); });
+		(void)inner->DoModal();
+		outer->EndModalLoop(0, true);
+	};
+	fLog.clear();
+	fFake->InjectMouseDown(outer->GetHWND(), 1, 10, 10);
+	(void)outer->DoModal();
+	Drain();
+	EXPECT_EQ(fLog,
+	    (Log {"outside main -100,-100 1 0 FALSE", "up main -100,-100 1 0 FALSE",
+	        "down outer 10,10 1 0 FALSE", "down inner 5,6 1 0 FALSE", "up inner 5,6 1 0 FALSE"}));
+}
+
 TEST_F(MouseTest, PopupLayersAreToldOfPressesOutsideThem)
 {
 	(void)AddLayer(fWindow, "main", VD_Rect(0, 0, 199, 99));

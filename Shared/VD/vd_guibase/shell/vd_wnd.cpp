@@ -58,6 +58,7 @@ void BroadcastModal(const VD_Wnd* window, bool modal)
 }
 
 constexpr int32_t kBaseDpi = 96;
+constexpr int32_t kBorderlessKind = 4;
 constexpr int32_t kLayeredKind = 10;
 constexpr int32_t kPopupLayerKind = 5;
 constexpr int32_t kEscapeKey = -2;
@@ -229,7 +230,7 @@ void VD_Wnd::CreateNativeWindow(
 	style = resizable ? kindStyle.resizableStyle : kindStyle.style;
 	exStyle = kindStyle.exStyle;
 	hasSystemMenu = (style & WS_SYSMENU) != 0;
-	if (kind == 4 || kind == kPopupLayerKind || kind == kLayeredKind)
+	if (kind == kBorderlessKind || kind == kPopupLayerKind || kind == kLayeredKind)
 		destroyOnClose = false;
 	if (kind == 7)
 		kind = 6;
@@ -242,6 +243,8 @@ void VD_Wnd::CreateNativeWindow(
 	params.width = std::max(pixels.Width(), 1);
 	params.height = std::max(pixels.Height(), 1);
 	params.decorated = (style & WS_CAPTION) == WS_CAPTION;
+	// A borderless window shown for itself (a picture over its owner), not a layer's pop-up.
+	params.standalone = kind == kBorderlessKind;
 	params.resizable = (style & WS_THICKFRAME) != 0;
 	params.tool = (exStyle & WS_EX_TOOLWINDOW) != 0;
 	params.layered = (exStyle & WS_EX_LAYERED) != 0;
@@ -1009,8 +1012,13 @@ bool VD_Wnd::_DeliverTimer(int32_t id)
 void VD_Wnd::DispatchMouseDown(VD_Point point, int32_t button, int32_t mods, VD_Message* event)
 {
 	dispatchingPress = true;
-	// A click in an owned window closes the owner's menus and ends its editing.
-	if (owner != nullptr && !(owner->layerCount == 1 && owner->layers[0]->inOwnPopupWindow)) {
+	// A click in an owned window closes the owner's menus and ends its editing. An owner whose
+	// modal run another holds up (an alert it raised) is left alone: to it a click outside may
+	// mean its end, and its run must go on once the other is over.
+	const bool ownerRunHeld = owner != nullptr && owner->IsModal() && owner->IsModalLoopRunning()
+	    && owner->modalDisableCount > 0;
+	if (owner != nullptr && !ownerRunHeld
+	    && !(owner->layerCount == 1 && owner->layers[0]->inOwnPopupWindow)) {
 		VD_Message down(0);
 		VD_Message up(0);
 		owner->DispatchMouseDown(kClickOutside, 1, 0, &down);

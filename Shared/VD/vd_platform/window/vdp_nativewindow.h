@@ -27,6 +27,10 @@ struct WindowParams {
 	int32_t height = 1;
 	// A caption and a border; without, a borderless pop-up.
 	bool decorated = true;
+	// Borderless and owned, yet a window of its own rather than a pop-up of its owner's (a menu,
+	// a list): a window manager stacks and focuses it like the others, so that the dialogs it
+	// raises come above it.
+	bool standalone = false;
 	bool resizable = false;
 	// A tool window: no task bar entry.
 	bool tool = false;

@@ -77,7 +77,7 @@ public:
 			flags |= SDL_WINDOW_RESIZABLE;
 		if (params.tool)
 			flags |= SDL_WINDOW_UTILITY;
-		else if (!params.decorated && params.owner != nullptr)
+		else if (!params.decorated && !params.standalone && params.owner != nullptr)
 			flags |= SDL_WINDOW_POPUP_MENU;
 		fWindow = SDL_CreateWindow(params.title != nullptr ? params.title : "", params.x, params.y,
 		    Width(), Height(), flags);
