@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "vd_widgets/controls/vd_button.h"
+// Brings in Xlib: last.
 #include "mainwindow/mainwindow_display_fixture.h"
 
 namespace {
@@ -90,6 +92,46 @@ TEST_P(MenusOnDisplay, AClickJustAfterEscapeClosedTheMenuOpensItAgain)
 	EXPECT_TRUE(fSession.PumpUntil([file] { return file->IsShown(); }));
 	TypeKey(XK_Escape);
 	EXPECT_TRUE(fSession.PumpUntil([file] { return !file->IsShown(); }));
+}
+
+// The release of the click on the title goes to the menu's window; the main window never hears
+// it. After Escape the pointer over the bar holds no title, and a click on the Step Forward
+// button steps, the first time.
+TEST_P(MenusOnDisplay, AfterEscapeClosedTheMenuTheNextClickReachesTheButtonUnderIt)
+{
+	if (fMain->CurrentDocument() == nullptr)
+		fMain->NewDocument();
+	KovoDoc* document = fMain->CurrentDocument();
+	ASSERT_NE(document, nullptr);
+	fSession.Settle();
+	const int32_t before = document->CurFrame();
+	VD_Button* step = fMain->GetMainLayer()->PlaybackButton(4);
+	ASSERT_NE(step, nullptr);
+	ASSERT_TRUE(step->IsEnabled());
+	const VD_Rect frame = step->GetLayerFrame();
+	const VD_Point pixels = fMain->ToPixels(fMain->GetMainLayer()->LayerToWindow(
+	    VD_Point((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2)));
+	const VD_Point onScreen(fMain->GetHWND()->X() + pixels.x, fMain->GetHWND()->Y() + pixels.y);
+
+	VD_Menu* file = OpenFileMenu();
+	ASSERT_TRUE(file->IsShown());
+	TypeKey(XK_Escape);
+	ASSERT_TRUE(fSession.PumpUntil([file] { return !file->IsShown(); }));
+	fSession.Settle();
+	const VD_Point edit = TitleOnScreen(1);
+	MovePointer(edit.x, edit.y);
+	fSession.Settle();
+	EXPECT_EQ(fMain->GetMainLayer()->MenuBar()->HotIndex(), -1)
+	    << "a title shows held with no button down";
+	EXPECT_EQ(fMain->OpenMenu(), nullptr);
+
+	MovePointer(onScreen.x, onScreen.y);
+	fSession.Settle();
+	ClickAt(onScreen.x, onScreen.y);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	while (document->CurFrame() == before && std::chrono::steady_clock::now() < deadline)
+		fSession.Settle();
+	EXPECT_EQ(document->CurFrame(), before + 1) << "the click on Step Forward did not step";
 }
 
 TEST_P(MenusOnDisplay, TheOpenCommandsChooserComesUpWithNoMenuOverIt)

@@ -44,6 +44,7 @@
 #include "vd_platform/window/vdp_mouse.h"
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_platform/window/vdp_windowsystemsdl.h"
+#include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/controls/vd_slider.h"
 #include "vd_widgets/controls/vd_staticpicture.h"
 #include "vd_widgets/dialogs/smartalertlayer.h"
@@ -626,6 +627,152 @@ TEST_P(SubmenuOnDisplay, TheOpenSubmenusWindowHoldsTheKeys)
 	EXPECT_TRUE(PumpUntil([file, import] { return !file->IsShown() && !import->IsShown(); }));
 	EXPECT_TRUE(FocusIsOn("Kovo keyboard probe"));
 	EXPECT_TRUE(Native()->IsActive());
+}
+
+// A menu opened by a press and closed with Escape: the release of that press goes to the menu's
+// own window, which takes the pointer as it shows, so the window pressed never hears it. The
+// next click in that window still reaches what it is made on, and the bar draws no title held.
+class MenuClosedByEscapeOnDisplay : public SubmenuOnDisplay {
+protected:
+	static constexpr int32_t kApply = 130;
+	static constexpr int32_t kContextRow = 131;
+
+	// A view whose menu opens under a right press, as a table's or a panel's does.
+	class ContextView : public VD_View {
+	public:
+		ContextView()
+		    : VD_View(FOLLOW_LEFT | FOLLOW_TOP)
+		    , menu(std::make_unique<VD_Menu>("Context"))
+		{
+			menu->AddItem("Rename", 0, kContextRow, 0);
+		}
+		void MouseDown(VD_Point point, int32_t button, int32_t, VD_Message*) override
+		{
+			if (button == 2 && GetWnd() != nullptr)
+				menu->Popup(GetWnd(), ViewToWindow(point), 0);
+		}
+		std::unique_ptr<VD_Menu> menu;
+	};
+
+	void SetUp() override
+	{
+		SubmenuOnDisplay::SetUp();
+		if (IsSkipped() || HasFatalFailure())
+			return;
+		fApplyButton = new VD_Button("Apply", kApply, 0, false);
+		fRoot->AddChild(fApplyButton);
+		fApplyButton->MoveTo(240, 150);
+		fControl = new VD_PopupMenu(120, false, VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP);
+		auto* choices = new VD_Menu("Choices");
+		choices->AddItem("First", 0, kFirstImport + 10, 0);
+		fControl->SetMenu(choices);
+		fRoot->AddChild(fControl);
+		fControl->MoveTo(0, 30);
+		fContext = new ContextView();
+		fContext->SetSize(80, 40);
+		fRoot->AddChild(fContext);
+		fContext->MoveTo(240, 40);
+		fWindow->GetLayer(0)->DrawViews();
+		Settle();
+	}
+
+	VD_Point OnScreen(const VD_View* view) const
+	{
+		const VD_Rect r = view->GetLayerFrame();
+		const VD_Point inWindow = fWindow->GetLayer(0)->LayerToWindow(
+		    VD_Point((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+		return VD_Point(Native()->X() + inWindow.x, Native()->Y() + inWindow.y);
+	}
+
+	VD_Point TitleOnScreen() const
+	{
+		const VD_Rect t = fBar->TitleRect(0);
+		return VD_Point(
+		    Native()->X() + (t.left + t.right) / 2, Native()->Y() + (t.top + t.bottom) / 2);
+	}
+
+	// A click of the button (1 left, 3 right) at a point of the screen.
+	void ClickWith(unsigned int button, VD_Point screen)
+	{
+		MovePointer(screen);
+		XTestFakeButtonEvent(fInput, button, True, CurrentTime);
+		XSync(fInput, False);
+		Settle();
+		XTestFakeButtonEvent(fInput, button, False, CurrentTime);
+		XSync(fInput, False);
+		Settle();
+	}
+
+	// What comes of a click comes as it is handled: a shorter wait than a window's showing.
+	bool PumpWithin(int seconds, const std::function<bool()>& condition)
+	{
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+		while (!condition()) {
+			if (std::chrono::steady_clock::now() > deadline)
+				return false;
+			Settle();
+		}
+		return true;
+	}
+
+	VD_Button* fApplyButton = nullptr;
+	VD_PopupMenu* fControl = nullptr;
+	ContextView* fContext = nullptr;
+};
+
+INSTANTIATE_TEST_SUITE_P(Displays, MenuClosedByEscapeOnDisplay,
+    ::testing::Values(DisplaySession::Kind::kBare, DisplaySession::Kind::kOpenbox),
+    [](const ::testing::TestParamInfo<DisplaySession::Kind>& info) {
+	    return std::string(info.param == DisplaySession::Kind::kOpenbox ? "UnderOpenbox"
+	                                                                    : "WithoutWindowManager");
+    });
+
+// The press went on holding the window's views: the next press went to the bar (or the
+// control, or the view that opened its menu) and was lost, and the bar drew the title under
+// the pointer held.
+TEST_P(MenuClosedByEscapeOnDisplay, TheNextClickReachesTheButtonItIsMadeOn)
+{
+	struct Opener {
+		const char* name;
+		unsigned int button;
+		std::function<VD_Point()> where;
+		std::function<VD_Menu*()> menu;
+	};
+	const Opener openers[] = {
+	    {"the bar's title", 1, [this] { return TitleOnScreen(); },
+	        [this] { return fBar->MenuAt(0); }},
+	    {"a pop-up control", 1,
+	        [this] {
+		        const VD_Point centre = OnScreen(fControl);
+		        return VD_Point(centre.x - fControl->Width() / 2 + 10, centre.y);
+	        },
+	        [this] { return fControl->Menu(); }},
+	    {"a right press on a view", 3, [this] { return OnScreen(fContext); },
+	        [this] { return fContext->menu.get(); }},
+	};
+	for (const Opener& opener : openers) {
+		SCOPED_TRACE(opener.name);
+		AfterTheReopenGuard();
+		VD_Menu* menu = opener.menu();
+		ClickWith(opener.button, opener.where());
+		ASSERT_TRUE(PumpUntil([menu] {
+			return menu->IsShown() && menu->window != nullptr
+			    && menu->window->GetHWND()->IsVisible();
+		})) << "the menu did not open";
+		Settle();
+		Key(XK_Escape);
+		ASSERT_TRUE(PumpUntil([menu] { return !menu->IsShown(); })) << "Escape left the menu open";
+		Settle();
+
+		MovePointer(TitleOnScreen() + VD_Point(3, 0));
+		EXPECT_EQ(fBar->HotIndex(), -1) << "a title shows held with no button down";
+		fRoot->codes.clear();
+		ClickWith(1, OnScreen(fApplyButton));
+		EXPECT_TRUE(PumpWithin(10, [this] { return !fRoot->codes.empty(); }))
+		    << "the click on the button ran nothing";
+		EXPECT_EQ(fRoot->codes, (std::vector<int32_t> {kApply}));
+		EXPECT_EQ(fWindow->OpenMenu(), nullptr);
+	}
 }
 
 // The window's picture on the X screen, opaque.

@@ -346,12 +346,31 @@ void VD_Wnd::AddLayer(VD_Layer* layer, bool ownWindow, bool showWithoutActivatin
 	layer->inOwnPopupWindow = true;
 	layer->ownerWindow = this;
 	popupLayers[popupCount++] = layer;
-	if (showWithoutActivating)
+	if (showWithoutActivating) {
 		popup->ShowWithoutActivating();
-	else
+	} else {
 		popup->Show();
+		_HandOverPress();
+	}
 	layer->AttachToWindow();
 	layer->Refresh(layer->LocalBounds());
+}
+
+// A pop-up shown active takes the keys, and the system's pointer capture follows the keys while
+// a button is held: the release of the press that opened a menu comes to the menu's window (or
+// is passed on to it). Held on here, the press kept the views that had it as the target of
+// every move and of the next press, which they swallowed.
+void VD_Wnd::_HandOverPress()
+{
+	if (!IsMouseButtonDown() && !dispatchingPress)
+		return;
+	pressHandedOver = dispatchingPress;
+	leftDown = false;
+	middleDown = false;
+	rightDown = false;
+	mouseLayer = nullptr;
+	for (int32_t i = 0; i < layerCount; i++)
+		layers[i]->ForgetPress();
 }
 
 void VD_Wnd::_ForgetPopupLayer(VD_Layer* layer)
@@ -1012,6 +1031,7 @@ bool VD_Wnd::_DeliverTimer(int32_t id)
 void VD_Wnd::DispatchMouseDown(VD_Point point, int32_t button, int32_t mods, VD_Message* event)
 {
 	dispatchingPress = true;
+	pressHandedOver = false;
 	// A click in an owned window closes the owner's menus and ends its editing. An owner whose
 	// modal run another holds up (an alert it raised) is left alone: to it a click outside may
 	// mean its end, and its run must go on once the other is over.
@@ -1075,7 +1095,8 @@ void VD_Wnd::DispatchMouseDown(VD_Point point, int32_t button, int32_t mods, VD_
 		}
 	}
 
-	_SetButtonFlag(button, true);
+	if (!pressHandedOver)
+		_SetButtonFlag(button, true);
 	dispatchingPress = false;
 }
 

@@ -363,6 +363,8 @@ public:
 	bool middleDown = false;
 	bool rightDown = false;
 	bool dispatchingPress = false;
+	// The press being dispatched was handed to a pop-up shown on it; its button is not held here.
+	bool pressHandedOver = false;
 	bool doubleClickRecognized = false;
 	VD_Point lastMousePoint;
 	VD_Point lastPressPoint;
@@ -436,6 +438,9 @@ private:
 	bool _SetIconPicture(const char* name);
 	// Takes a pop-up layer off the list without touching its window.
 	void _ForgetPopupLayer(VD_Layer* layer);
+	// The press held here (or being dispatched) goes to a pop-up window shown active, which
+	// gets its release: this window and its layers let go of it.
+	void _HandOverPress();
 };
 
 // Payload of WM_COPYDATA; lParam points to one.

@@ -116,6 +116,10 @@ public:
 	VD_View* HoverView() const { return hoverView; }
 	// The innermost view receiving the mouse in the gesture in progress; null without one.
 	VD_View* MouseView() const;
+	// The press in progress ends without its release, which went to another window (a pop-up
+	// that took the pointer): the views holding it let go, and the next press or move goes to
+	// the view under the pointer.
+	void ForgetPress();
 	void SetHoverView(VD_View* view);
 	void SetFocusView(VD_View* view);
 	// Docks the view at the top across the layer's width and adds it.

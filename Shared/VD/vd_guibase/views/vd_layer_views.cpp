@@ -268,6 +268,17 @@ VD_View* VD_Layer::MouseView() const
 	return view;
 }
 
+void VD_Layer::ForgetPress()
+{
+	for (VD_View* view = trackingView; view != nullptr;) {
+		VD_View* next = view->mouseTarget != view ? view->mouseTarget : nullptr;
+		view->leftDown = view->middleDown = view->rightDown = false;
+		view->mouseTarget = nullptr;
+		view = next;
+	}
+	trackingView = nullptr;
+}
+
 void VD_Layer::SetHoverView(VD_View* view)
 {
 	if (view != hoverView && hoverView != nullptr && window != nullptr && !_WindowButtonDown()) {
