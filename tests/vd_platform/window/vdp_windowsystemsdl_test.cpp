@@ -267,6 +267,34 @@ TEST(SdlWindowSystemOnX11, AWindowThatVanishedBeforeOurAnswerDoesNotEndTheProgra
 	EXPECT_EXIT(SdlProvokeXError(false), ::testing::ExitedWithCode(1), "BadAtom");
 }
 
+// Under X11, in a child process: starts the SDL back end, then writes to a connection whose
+// peer has gone, as Xlib does to a server that went. Ends with 0 when the write fails and the
+// process goes on.
+[[noreturn]] void SdlWriteToAGoneConnection()
+{
+	ScopedEnvironment driver("SDL_VIDEODRIVER", "x11");
+	if (!vdp::WindowSystem::Install(std::make_unique<vdp::SdlWindowSystem>()))
+		std::exit(3);
+	int ends[2];
+	if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+		std::exit(3);
+	close(ends[1]);
+	const char byte = 0;
+	const bool failed = write(ends[0], &byte, 1) < 0 && errno == EPIPE;
+	std::_Exit(failed ? 0 : 4);
+}
+
+// A write to a server that has gone fails rather than ending the program by SIGPIPE with no
+// word, so that the lost display is reported as one.
+TEST(SdlWindowSystemOnX11, AWriteToAConnectionWhosePeerWentFailsInsteadOfEndingTheProgram)
+{
+	const char* name = std::getenv("DISPLAY");
+	if (name == nullptr || name[0] == '\0')
+		GTEST_SKIP() << "no X display";
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(SdlWriteToAGoneConnection(), ::testing::ExitedWithCode(0), "");
+}
+
 namespace {
 
 // A display of the test's own in front of the real one: it turns away as many connections as it

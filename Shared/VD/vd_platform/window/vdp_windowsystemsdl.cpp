@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -1395,6 +1396,25 @@ void SdlRemoveXIOErrorHandler()
 	sXIOErrorHandlerInstalled = false;
 }
 
+void SdlNoteBrokenPipe(int) {}
+
+// A write to an X connection whose server has gone (or that the server closed at once) raises
+// SIGPIPE, which would end the process with no word; caught, the write fails instead and the
+// lost display is reported as such. A handler rather than SIG_IGN: programs started from here
+// get the default back at exec. A disposition set by someone else stands.
+void SdlCatchBrokenPipes()
+{
+	struct sigaction current {};
+	if (sigaction(SIGPIPE, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0
+	    || current.sa_handler != SIG_DFL)
+		return;
+	struct sigaction caught {};
+	caught.sa_handler = SdlNoteBrokenPipe;
+	sigemptyset(&caught.sa_mask);
+	caught.sa_flags = SA_RESTART;
+	(void)sigaction(SIGPIPE, &caught, nullptr);
+}
+
 // SDL's video and events, with the X display the environment names when it answers. SDL takes
 // a server that turns a connection away for none and falls back to a driver without a screen,
 // where the interface refuses to start: while the display answers a connection of our own, SDL
@@ -1459,6 +1479,7 @@ bool SdlWindowSystem::_Attach(MessagePump& pump)
 	// window through its OpenGL renderer at every update, which on a software OpenGL costs
 	// more than the frame. The environment's SDL_FRAMEBUFFER_ACCELERATION still decides.
 	SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+	SdlCatchBrokenPipes();
 	if (!StartSdlVideo()) {
 		fprintf(stderr, "SDL: %s\n", SDL_GetError());
 		return false;
