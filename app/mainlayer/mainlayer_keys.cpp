@@ -9,6 +9,7 @@
 #include <memory>
 #include <strings.h>
 
+#include "application/appprefs.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "lib_kovo/layers/kovomodelstate.h"
@@ -23,7 +24,6 @@
 #include "scripting/scriptmanager.h"
 #include "scripting/toolscript.h"
 #include "vd_base/foundation/vd_message.h"
-#include "vd_guibase/shell/vd_cursor.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_dockingview.h"
 #include "vd_platform/thread/vdp_thread.h"
@@ -78,21 +78,6 @@ constexpr int32_t kSelectConnected = 3264;
 constexpr int32_t kLayersCommand = 3685;
 constexpr int32_t kGeneralImport = 3140;
 constexpr int32_t kOpenCommand = 3111;
-
-VD_Cursor* NamedCursor(const char* name)
-{
-	static VD_Cursor sHorizontal("curs_hresize", 7, 7);
-	static VD_Cursor sVertical("curs_vresize", 7, 7);
-	static VD_Cursor sBoth("curs_resize", 7, 7);
-	static VD_Cursor sHand("curs_hand", 7, 7);
-	if (std::strcmp(name, "curs_hresize") == 0)
-		return &sHorizontal;
-	if (std::strcmp(name, "curs_vresize") == 0)
-		return &sVertical;
-	if (std::strcmp(name, "curs_resize") == 0)
-		return &sBoth;
-	return &sHand;
-}
 
 bool StrictlyBetween(int32_t value, int32_t low, int32_t high)
 {
@@ -200,7 +185,7 @@ void MainLayer::MouseMoved(VD_Point point, int32_t modifiers, VD_Message* event)
 		else if (kind == kHorizontalDivider || kind == kTimelineEdge)
 			name = "curs_vresize";
 		if (name != nullptr)
-			Window()->SetCursor(NamedCursor(name));
+			Window()->SetCursor(AppCursor(name));
 	}
 	if (!fLayerDrag) {
 		VD_Layer::MouseMoved(point, modifiers, event);
@@ -264,7 +249,7 @@ void MainLayer::_SetViewportCursors(bool hand)
 		if (view == nullptr)
 			continue;
 		if (hand)
-			view->SetCursor(NamedCursor("curs_hand"));
+			view->SetCursor(AppCursor("curs_hand"));
 		else
 			view->SetTool(fCurrentTool);
 	}

@@ -19,6 +19,16 @@ namespace {
 
 constexpr int32_t kOpenCommand = 3111;
 
+// The index of the menu's row of that label; -1 when none.
+int32_t RowLabelled(const VD_Menu& menu, const char* label)
+{
+	for (int32_t i = 0; i < menu.CountItems(); i++) {
+		if (std::strcmp(menu.ItemLabelAt(i).Buffer(), label) == 0)
+			return i;
+	}
+	return -1;
+}
+
 class MenusOnDisplayBase : public MainWindowOnDisplay {
 protected:
 	VD_Point TitleOnScreen(int32_t index) const { return MenuTitleOnScreen(index); }
@@ -179,14 +189,10 @@ TEST_P(MenusOnDisplay, AClickOnARowOfTheImportSubmenuRunsItsCommand)
 		});
 		VD_Menu* file = OpenFileMenu();
 		ASSERT_TRUE(file->IsShown());
-		int32_t opener = -1;
-		for (int32_t i = 0; i < file->CountItems() && opener < 0; i++) {
-			if (file->ItemSubmenu(i) != nullptr
-			    && std::strcmp(file->ItemLabelAt(i).Buffer(), "Import") == 0)
-				opener = i;
-		}
+		const int32_t opener = RowLabelled(*file, "Import");
 		ASSERT_GE(opener, 0);
 		VD_Menu* import = file->ItemSubmenu(opener);
+		ASSERT_NE(import, nullptr);
 		const vdp::NativeWindow* shown = file->window->GetHWND();
 		const VD_Rect openerRow = file->ItemRect(opener);
 		const int32_t rowY = shown->Y() + (openerRow.top + openerRow.bottom) / 2;
@@ -200,11 +206,7 @@ TEST_P(MenusOnDisplay, AClickOnARowOfTheImportSubmenuRunsItsCommand)
 		// Along the row into the submenu, then down to the row.
 		MovePointer(sub->X() + 10, rowY);
 		fSession.Settle();
-		int32_t target = -1;
-		for (int32_t i = 0; i < import->CountItems() && target < 0; i++) {
-			if (std::strcmp(import->ItemLabelAt(i).Buffer(), row.label) == 0)
-				target = i;
-		}
+		const int32_t target = RowLabelled(*import, row.label);
 		ASSERT_GT(target, 1);
 		const VD_Rect r = import->ItemRect(target);
 		// A person's click: the program sees the press before the button comes up.

@@ -220,13 +220,3 @@ class UnderEitherDisplay : public Fixture,
 protected:
 	DisplaySession::Kind SessionKind() const override { return this->GetParam(); }
 };
-
-inline std::string DisplayKindName(const ::testing::TestParamInfo<DisplaySession::Kind>& info)
-{
-	return info.param == DisplaySession::Kind::kOpenbox ? "UnderOpenbox" : "WithoutWindowManager";
-}
-
-#define KOVO_ON_EITHER_DISPLAY(Suite)                                                          \
-	INSTANTIATE_TEST_SUITE_P(Displays, Suite,                                                   \
-	    ::testing::Values(DisplaySession::Kind::kBare, DisplaySession::Kind::kOpenbox),          \
-	    DisplayKindName)

@@ -15,25 +15,20 @@
 
 namespace {
 
-WelcomeWnd* ShownWelcome()
+// The shown window of that class whose modal loop runs; null when none.
+template <class W>
+W* ShownRunning()
 {
 	for (vdp::NativeWindow* native : vdp::NativeWindow::LiveWindows()) {
-		auto* window = dynamic_cast<WelcomeWnd*>(VD_Wnd::FromHWND(native));
+		auto* window = dynamic_cast<W*>(VD_Wnd::FromHWND(native));
 		if (window != nullptr && window->IsModalLoopRunning() && native->IsVisible())
 			return window;
 	}
 	return nullptr;
 }
 
-SmartAlertWnd* ShownAlert()
-{
-	for (vdp::NativeWindow* native : vdp::NativeWindow::LiveWindows()) {
-		auto* window = dynamic_cast<SmartAlertWnd*>(VD_Wnd::FromHWND(native));
-		if (window != nullptr && window->IsModalLoopRunning() && native->IsVisible())
-			return window;
-	}
-	return nullptr;
-}
+WelcomeWnd* ShownWelcome() { return ShownRunning<WelcomeWnd>(); }
+SmartAlertWnd* ShownAlert() { return ShownRunning<SmartAlertWnd>(); }
 
 // The screen point of a point of the layer.
 VD_Point LayerPointOnScreen(VD_Wnd& window, const VD_Layer& layer, VD_Point point)

@@ -267,12 +267,7 @@ protected:
 	DisplaySession::Kind SessionKind() const override { return GetParam(); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Displays, MenuBarFocusOnDisplay,
-    ::testing::Values(DisplaySession::Kind::kBare, DisplaySession::Kind::kOpenbox),
-    [](const ::testing::TestParamInfo<DisplaySession::Kind>& info) {
-	    return std::string(info.param == DisplaySession::Kind::kOpenbox ? "UnderOpenbox"
-	                                                                    : "WithoutWindowManager");
-    });
+KOVO_ON_EITHER_DISPLAY(MenuBarFocusOnDisplay);
 
 TEST_P(MenuBarFocusOnDisplay, TypingGoesOnAfterAMenuItemIsPicked)
 {
@@ -529,12 +524,7 @@ protected:
 	}
 };
 
-INSTANTIATE_TEST_SUITE_P(Displays, SubmenuOnDisplay,
-    ::testing::Values(DisplaySession::Kind::kBare, DisplaySession::Kind::kOpenbox),
-    [](const ::testing::TestParamInfo<DisplaySession::Kind>& info) {
-	    return std::string(info.param == DisplaySession::Kind::kOpenbox ? "UnderOpenbox"
-	                                                                    : "WithoutWindowManager");
-    });
+KOVO_ON_EITHER_DISPLAY(SubmenuOnDisplay);
 
 // Under a window manager the release of a click into a submenu reached the main window, where a
 // move at the submenu's own coordinates took another item of the parent menu and the submenu
@@ -720,12 +710,7 @@ protected:
 	ContextView* fContext = nullptr;
 };
 
-INSTANTIATE_TEST_SUITE_P(Displays, MenuClosedByEscapeOnDisplay,
-    ::testing::Values(DisplaySession::Kind::kBare, DisplaySession::Kind::kOpenbox),
-    [](const ::testing::TestParamInfo<DisplaySession::Kind>& info) {
-	    return std::string(info.param == DisplaySession::Kind::kOpenbox ? "UnderOpenbox"
-	                                                                    : "WithoutWindowManager");
-    });
+KOVO_ON_EITHER_DISPLAY(MenuClosedByEscapeOnDisplay);
 
 // The press went on holding the window's views: the next press went to the bar (or the
 // control, or the view that opened its menu) and was lost, and the bar drew the title under

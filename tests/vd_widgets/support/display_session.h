@@ -256,3 +256,16 @@ private:
 	std::optional<std::string> fOldDriver;
 	bool fUnmapped = false;
 };
+
+// The name of a parameterised display test's run: "UnderOpenbox" or "WithoutWindowManager".
+inline std::string DisplayKindName(const ::testing::TestParamInfo<DisplaySession::Kind>& info)
+{
+	return info.param == DisplaySession::Kind::kOpenbox ? "UnderOpenbox" : "WithoutWindowManager";
+}
+
+// Runs the suite, whose fixture takes its display kind from its parameter, once on a display of
+// its own without a window manager and once under openbox.
+#define KOVO_ON_EITHER_DISPLAY(Suite)                                                          \
+	INSTANTIATE_TEST_SUITE_P(Displays, Suite,                                                   \
+	    ::testing::Values(DisplaySession::Kind::kBare, DisplaySession::Kind::kOpenbox),          \
+	    DisplayKindName)

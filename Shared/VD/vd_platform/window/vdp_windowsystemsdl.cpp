@@ -44,7 +44,6 @@ void RestoreKeyboardFocus(const NativeWindow* gone);
 void NoteForeignKeyboardFocus(const NativeWindow* showing, SDL_Window* handle);
 class SdlNativeWindow;
 void GiveKeysOnShow(SdlNativeWindow* window, bool alreadyShown);
-void GivePopupTheKeys(SdlNativeWindow* window);
 void RaiseOwnedWindows(SdlNativeWindow* owner);
 
 // On X the focus changes are taken from the server's own events, in their place among the
@@ -132,7 +131,6 @@ protected:
 		SDL_RaiseWindow(fWindow);
 		RaiseOwnedWindows(this);
 		GiveKeysOnShow(this, !mapping);
-		GivePopupTheKeys(this);
 	}
 
 	void _Hide() override
@@ -514,10 +512,21 @@ bool KeyboardFocusOnAnotherOfOurs(const SdlNativeWindow* window)
 // focus-stealing rule may refuse our request to activate (its time is that of the window's last
 // input, older than the dialog's), and as the dialog goes it gives them to the dialog's owner,
 // which a modal run may still block. Another program's window keeps them.
+//
+// A pop-up made active (a menu, a combo list) always takes the keys itself, as it does when no
+// window manager runs: a window manager ignores the request to activate a window it does not
+// manage, so the keys would stay with the window the pop-up belongs to. SDL grabs the pointer
+// for the window holding the keys while a button is down, and would then take the release of a
+// click into the pop-up to that other window and report a move there at the pop-up's own
+// coordinates.
 void GiveKeysOnShow(SdlNativeWindow* window, bool alreadyShown)
 {
 	if (!window->IsEnabled())
 		return;
+	if ((SDL_GetWindowFlags(window->Handle()) & SDL_WINDOW_POPUP_MENU) != 0) {
+		(void)SDL_SetWindowInputFocus(window->Handle());
+		return;
+	}
 	const NativeWindow* owner = window->Owner();
 	const bool overModalRun = owner != nullptr && !owner->IsEnabled();
 	if (!overModalRun && !(alreadyShown && window->Params().decorated))
@@ -530,17 +539,6 @@ void GiveKeysOnShow(SdlNativeWindow* window, bool alreadyShown)
 	int revert = 0;
 	XGetInputFocus(display, &focus, &revert);
 	if (focus == None || focus == PointerRoot || KeyboardFocusOnAnotherOfOurs(window))
-		(void)SDL_SetWindowInputFocus(window->Handle());
-}
-
-// A pop-up made active (a menu, a combo list) takes the keys itself, as it does when no window
-// manager runs: a window manager ignores the request to activate a window it does not manage, so
-// the keys would stay with the window the pop-up belongs to. SDL grabs the pointer for the window
-// holding the keys while a button is down, and would then take the release of a click into the
-// pop-up to that other window and report a move there at the pop-up's own coordinates.
-void GivePopupTheKeys(SdlNativeWindow* window)
-{
-	if (window->IsEnabled() && (SDL_GetWindowFlags(window->Handle()) & SDL_WINDOW_POPUP_MENU) != 0)
 		(void)SDL_SetWindowInputFocus(window->Handle());
 }
 
