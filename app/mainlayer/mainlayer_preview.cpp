@@ -4,6 +4,7 @@
 #include "mainlayer/mainlayer.h"
 
 #include <cmath>
+#include <string>
 
 #include "application/appprefs.h"
 #include "lib_kovo/document/kovodoc.h"
@@ -30,6 +31,15 @@ MainLayer::RenderCacheHooks sRenderCache;
 int32_t RoundUpTo8(int64_t value)
 {
 	return int32_t((value + 7) / 8 * 8);
+}
+
+// The movie stays where it was written; the person is told where, as nothing else shows it.
+void TellPreviewNotOpened(const std::string& movie)
+{
+	(void)VD_QuickAlert(nullptr,
+	    Localize("/Windows/MainLayer/PreviewNotOpened=No program opened the preview movie listed "
+	             "below."),
+	    VD_ALERT_WARNING, movie.c_str());
 }
 
 } // namespace
@@ -175,7 +185,8 @@ void MainLayer::ClosePreviewWriter(bool show)
 		fPreviewSound.Set("");
 	}
 	if (show && fPreviewPath.IsFile()) {
-		OpenWithShell(fPreviewPath.Buffer());
+		const std::string movie = fPreviewPath.Buffer();
+		OpenWithShell(movie.c_str(), [movie] { TellPreviewNotOpened(movie); });
 		if (sRenderCache.prune != nullptr)
 			sRenderCache.prune();
 	}

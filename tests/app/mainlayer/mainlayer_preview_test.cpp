@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "app_test_util.h"
@@ -21,7 +26,10 @@
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_guibase/shell/vd_app.h"
+#include "vd_platform/fs/scoped_environment.h"
 #include "vd_platform/process/vdp_desktop.h"
+#include "vd_platform/pump/vdp_messagepump.h"
+#include "vd_widgets/dialogs/vd_alert.h"
 
 namespace {
 
@@ -136,6 +144,15 @@ protected:
 	{
 		return std::find(fWnd->codes.begin(), fWnd->codes.end(), code) != fWnd->codes.end();
 	}
+	// Pumps until an alert was answered, for as long as a loaded machine may need.
+	void PumpUntilAnswered(const AlertAnswers& answers)
+	{
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (answers.Seen().empty() && std::chrono::steady_clock::now() < deadline) {
+			if (!vdp::MessagePump::Shared().PumpOne(false))
+				std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+	}
 
 	TempFolder fFolder;
 	std::unique_ptr<VD_App> fApp;
@@ -239,6 +256,68 @@ TEST_F(PreviewRenderTest, AMovieThatCannotBeOpenedEndsThePreviewWithTheWritersEr
 	EXPECT_TRUE(fShown.empty());
 	EXPECT_EQ(fDoc->CurFrame(), 3);
 	EXPECT_TRUE(KovoModelState::Instance().frameSkipping.Get());
+}
+
+// The movie no program opened stays where it was written; an alert, after the preview has
+// ended, says where.
+TEST_F(PreviewRenderTest, AMovieNoProgramOpenedIsNamedInAnAlert)
+{
+	const std::string movie = sCacheFolder + "/Scene Preview.mp4";
+	AppPrefs().overwritePreviewAnimationRenders = true;
+	for (const bool opens : {true, false}) {
+		SCOPED_TRACE(opens ? "opened" : "not opened");
+		vdp::SetDesktopOpener([this, opens](const std::string& target) {
+			fShown.push_back(target);
+			return opens;
+		});
+		fShown.clear();
+		AlertAnswers answers(fFake);
+		answers.Press(0);
+		Send(3128);
+		fMain->EndPreviewRender();
+		EXPECT_EQ(fShown, std::vector<std::string> {movie});
+		EXPECT_TRUE(answers.Seen().empty());
+		if (opens) {
+			// The answer is posted at once: a few passes would show its alert.
+			for (int32_t pass = 0; pass < 3; pass++)
+				(void)vdp::MessagePump::Shared().PumpOne(false);
+			EXPECT_TRUE(answers.Seen().empty());
+			continue;
+		}
+		PumpUntilAnswered(answers);
+		ASSERT_EQ(answers.Seen().size(), 1u);
+		EXPECT_EQ(answers.Seen()[0].kind, VD_ALERT_WARNING);
+		EXPECT_EQ(answers.Seen()[0].message, "No program opened the preview movie listed below.");
+		EXPECT_EQ(answers.Seen()[0].informative, movie);
+		EXPECT_TRUE(std::filesystem::is_regular_file(movie));
+	}
+}
+
+// The desktop's own opener on a PATH where it finds no program for the movie.
+TEST_F(PreviewRenderTest, WhenXdgOpenFindsNoProgramTheAlertNamesTheMovie)
+{
+	std::string xdgOpen;
+	std::stringstream folders(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "");
+	for (std::string folder; xdgOpen.empty() && std::getline(folders, folder, ':');) {
+		if (!folder.empty() && access((folder + "/xdg-open").c_str(), X_OK) == 0)
+			xdgOpen = folder + "/xdg-open";
+	}
+	ASSERT_FALSE(xdgOpen.empty()) << "no xdg-open on PATH (scripts/install-deps test installs it)";
+	const std::string bin = fFolder.File("bin");
+	std::filesystem::create_directory(bin);
+	std::filesystem::create_symlink(xdgOpen, bin + "/xdg-open");
+	ScopedEnvironment path("PATH", bin.c_str());
+	ScopedEnvironment browser("BROWSER", nullptr);
+	vdp::SetDesktopOpener({});
+
+	AlertAnswers answers(fFake);
+	answers.Press(0);
+	Send(3128);
+	fMain->EndPreviewRender();
+	PumpUntilAnswered(answers);
+	ASSERT_EQ(answers.Seen().size(), 1u) << "no alert within a minute";
+	EXPECT_EQ(answers.Seen()[0].message, "No program opened the preview movie listed below.");
+	EXPECT_EQ(answers.Seen()[0].informative, sCacheFolder + "/Scene Preview 1.mp4");
 }
 
 TEST(MoviePreviewWriter, WritesAnMp4ThroughTheMovieWriter)

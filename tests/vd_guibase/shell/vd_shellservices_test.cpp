@@ -24,6 +24,7 @@
 #include "vd_platform/clipboard/vdp_clipboard.h"
 #include "vd_platform/ole/vdp_com.h"
 #include "vd_platform/process/vdp_desktop.h"
+#include "vd_platform/pump/vdp_messagepump.h"
 
 namespace {
 
@@ -80,6 +81,24 @@ TEST_F(ShellOpenTest, OnlyAFailedPdfIsReported)
 	EXPECT_EQ(sAlerts[0],
 	    "1|Failed to open the file:|Manual.PDF|Check to make sure you have Adobe Reader "
 	    "installed.");
+}
+
+// The caller hears of a file no program opened on the interface thread, after the call: the
+// desktop's answer may come from the thread that reaps its opener.
+TEST_F(ShellOpenTest, AFileNoProgramOpenedIsToldAfterTheCall)
+{
+	for (const bool open : {false, true}) {
+		SCOPED_TRACE(open ? "opened" : "not opened");
+		opens = open;
+		opened.clear();
+		std::vector<std::string> told;
+		OpenWithShell("/movies/Scene Preview.mp4", [&told] { told.push_back("told"); });
+		EXPECT_EQ(opened, std::vector<std::string> {"/movies/Scene Preview.mp4"});
+		EXPECT_TRUE(told.empty());
+		while (vdp::MessagePump::Shared().PumpOne(false)) { }
+		EXPECT_EQ(told.size(), open ? 0u : 1u);
+	}
+	EXPECT_TRUE(sAlerts.empty());
 }
 
 TEST(ShellServicesTest, FormatByteCount)

@@ -1,6 +1,11 @@
 #include "vd_platform/process/vdp_desktop.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +39,32 @@ public:
 private:
 	ScratchFolder fFolder;
 	std::optional<ScopedEnvironment> fPath;
+};
+
+// The desktop's answer, which may come from another thread, waited for as long as a loaded
+// machine may need; shared so that an answer after a failed wait has somewhere to go.
+class OpenerAnswer {
+public:
+	static std::function<void(bool)> To(const std::shared_ptr<OpenerAnswer>& answer)
+	{
+		return [answer](bool opened) {
+			std::lock_guard<std::mutex> lock(answer->fLock);
+			answer->fAnswers.push_back(opened);
+			answer->fArrived.notify_all();
+		};
+	}
+	// The answers so far, once there is one or the wait ran out.
+	std::vector<bool> Wait()
+	{
+		std::unique_lock<std::mutex> lock(fLock);
+		fArrived.wait_for(lock, std::chrono::seconds(60), [this] { return !fAnswers.empty(); });
+		return fAnswers;
+	}
+
+private:
+	std::mutex fLock;
+	std::condition_variable fArrived;
+	std::vector<bool> fAnswers;
 };
 
 } // namespace
@@ -71,6 +102,41 @@ TEST(DesktopOpener, NeverHandsOverASwitch)
 	while (ReadTextFile(bin / "opened").empty() && std::chrono::steady_clock::now() < deadline)
 		usleep(10000);
 	EXPECT_EQ(ReadTextFile(bin / "opened"), "/some file");
+}
+
+// xdg-open's exit code says whether a program opened the target (3: none found, 4: it failed).
+TEST(DesktopOpener, AnswersWhetherTheOpenerOpenedTheTarget)
+{
+	const struct {
+		int exitCode;
+		bool opened;
+	} cases[] = {{0, true}, {3, false}, {4, false}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.exitCode);
+		ScratchFolder bin;
+		WriteTextFile(bin / "xdg-open", "#!/bin/sh\nexit " + std::to_string(c.exitCode) + "\n");
+		chmod((bin / "xdg-open").c_str(), 0755);
+		ScopedEnvironment path("PATH", bin.Path().c_str());
+		auto answer = std::make_shared<OpenerAnswer>();
+		vdp::OpenWithDesktop("/some file", OpenerAnswer::To(answer));
+		EXPECT_EQ(answer->Wait(), std::vector<bool> {c.opened});
+	}
+
+	// Told at once, on the calling thread: an opener that cannot start, a switch, a replaced
+	// opener's answer.
+	std::vector<bool> told;
+	auto tell = [&told](bool opened) { told.push_back(opened); };
+	{
+		ScratchFolder empty;
+		ScopedEnvironment path("PATH", empty.Path().c_str());
+		vdp::OpenWithDesktop("/tmp", tell);
+	}
+	vdp::OpenWithDesktop("--help", tell);
+	vdp::SetDesktopOpener([](const std::string& target) { return target == "/shown"; });
+	vdp::OpenWithDesktop("/shown", tell);
+	vdp::OpenWithDesktop("/not shown", tell);
+	vdp::SetDesktopOpener(nullptr);
+	EXPECT_EQ(told, (std::vector<bool> {false, false, true, false}));
 }
 
 TEST(Choosers, CanBeReplaced)

@@ -25,6 +25,7 @@
 #include "vd_platform/clipboard/vdp_clipboard.h"
 #include "vd_platform/ole/vdp_com.h"
 #include "vd_platform/process/vdp_desktop.h"
+#include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/window/vdp_keyboard.h"
 #include "vd_platform/window/vdp_nativewindow.h"
 
@@ -74,6 +75,22 @@ std::string _Format(const std::string& format, const tm& fields, locale_t locale
 	size_t length = strftime_l(buffer, sizeof(buffer), format.c_str(), &fields, locale);
 	return std::string(buffer, length);
 }
+
+// What the desktop's opener did not open, told on the interface thread. Posted to a target that
+// never goes.
+const char sOpenFailureTarget = 0;
+
+class ShellOpenFailure : public vdp::PumpMessage {
+public:
+	explicit ShellOpenFailure(std::function<void()> failed)
+	    : fFailed(std::move(failed))
+	{
+	}
+	void Deliver(vdp::PumpTarget) override { fFailed(); }
+
+private:
+	std::function<void()> fFailed;
+};
 
 // #pragma mark - Pasted and dropped data
 
@@ -419,6 +436,17 @@ void OpenWithShell(const char* path)
 	VD_String ok(Localize("/Strings/OK=OK"));
 	(void)ShowAlert(nullptr, kWarningAlert, message.Buffer(), file.FileName().Buffer(),
 	    detail.Buffer(), ok.Buffer());
+}
+
+void OpenWithShell(const char* path, std::function<void()> failed)
+{
+	if (path == nullptr)
+		return;
+	vdp::OpenWithDesktop(path, [failed = std::move(failed)](bool opened) {
+		if (!opened && failed)
+			vdp::MessagePump::Shared().Post(
+			    &sOpenFailureTarget, std::make_unique<ShellOpenFailure>(failed));
+	});
 }
 
 void ShellOpenPath(const char* path)

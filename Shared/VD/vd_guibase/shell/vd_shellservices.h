@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "vd_base/foundation/vd_dragdescription.h"
@@ -18,6 +19,10 @@ class IDataObject;
 // Opens a file with the desktop's associated program; a PDF that cannot be opened is reported
 // in a warning alert, other failures are silent.
 void OpenWithShell(const char* path);
+// Opens a file with the desktop's associated program and runs failed on the interface thread
+// when no program opened it, afterwards (never within this call): the desktop's answer may come
+// from another thread.
+void OpenWithShell(const char* path, std::function<void()> failed);
 // Opens a file, folder or web address with the desktop; no failure report.
 void ShellOpenPath(const char* path);
 

@@ -1,5 +1,6 @@
 #include "vd_platform/process/vdp_desktop.h"
 
+#include <chrono>
 #include <mutex>
 
 #include "vd_platform/process/vdp_process.h"
@@ -32,16 +33,42 @@ std::optional<std::string> _RunZenity(std::vector<std::string> argv)
 	return output;
 }
 
+// A target that looks like a switch is refused rather than handed over as one.
+bool _Refused(const std::string& target)
+{
+	return target.empty() || target[0] == '-';
+}
+
 } // namespace
 
 bool OpenWithDesktop(const std::string& target)
 {
 	if (DesktopOpener opener = _Current(sOpener))
 		return opener(target);
-	// A target that looks like a switch is refused rather than handed over as one.
-	if (target.empty() || target[0] == '-')
+	if (_Refused(target))
 		return false;
 	return StartProgramQuietly({"xdg-open", target});
+}
+
+void OpenWithDesktop(const std::string& target, std::function<void(bool opened)> answered)
+{
+	if (!answered)
+		answered = [](bool) {};
+	if (DesktopOpener opener = _Current(sOpener)) {
+		answered(opener(target));
+		return;
+	}
+	if (_Refused(target)) {
+		answered(false);
+		return;
+	}
+	const auto started = std::chrono::steady_clock::now();
+	auto ended = [started, answered](int exitCode) {
+		const auto elapsed = std::chrono::steady_clock::now() - started;
+		answered(exitCode == 0 || elapsed >= std::chrono::seconds(kDesktopOpenerAnswerSeconds));
+	};
+	if (!StartProgramQuietly({"xdg-open", target}, std::move(ended)))
+		answered(false);
 }
 
 void SetDesktopOpener(DesktopOpener opener)

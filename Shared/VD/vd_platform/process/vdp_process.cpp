@@ -270,7 +270,8 @@ void SetProgramStarter(ProgramStarter starter)
 
 namespace {
 
-bool _StartProgram(const std::vector<std::string>& argv, bool quiet)
+bool _StartProgram(
+    const std::vector<std::string>& argv, bool quiet, std::function<void(int exitCode)> ended)
 {
 	if (argv.empty() || argv[0].empty())
 		return false;
@@ -291,11 +292,16 @@ bool _StartProgram(const std::vector<std::string>& argv, bool quiet)
 	}
 	if (pid == -1)
 		return false;
+	auto reap = [pid, ended = std::move(ended)] {
+		const int code = _WaitForExit(pid);
+		if (ended)
+			ended(code);
+	};
 	try {
-		std::thread([pid] { (void)_WaitForExit(pid); }).detach();
+		std::thread(reap).detach();
 	} catch (const std::system_error&) {
 		// No thread for the reaper: wait here rather than leave a zombie.
-		(void)_WaitForExit(pid);
+		reap();
 	}
 	return true;
 }
@@ -304,12 +310,18 @@ bool _StartProgram(const std::vector<std::string>& argv, bool quiet)
 
 bool StartProgram(const std::vector<std::string>& argv)
 {
-	return _StartProgram(argv, false);
+	return _StartProgram(argv, false, nullptr);
 }
 
 bool StartProgramQuietly(const std::vector<std::string>& argv)
 {
-	return _StartProgram(argv, true);
+	return _StartProgram(argv, true, nullptr);
+}
+
+bool StartProgramQuietly(
+    const std::vector<std::string>& argv, std::function<void(int exitCode)> ended)
+{
+	return _StartProgram(argv, true, std::move(ended));
 }
 
 } // namespace vdp

@@ -45,6 +45,11 @@ inline constexpr int kProgramTimedOut = -6;
 // The same with the child's standard output and error going to /dev/null: for helpers such as
 // the desktop's opener, whose own complaints are no message of ours.
 [[nodiscard]] bool StartProgramQuietly(const std::vector<std::string>& argv);
+// The same, telling ended the program's exit code (as RunProgram gives it) on the reaping thread
+// once the program has ended. ended is not called when the program could not be started, nor
+// when a replaced starter (SetProgramStarter) took the program.
+[[nodiscard]] bool StartProgramQuietly(
+    const std::vector<std::string>& argv, std::function<void(int exitCode)> ended);
 
 // Replaces how StartProgram starts a program, for tests that must not start one; an empty
 // function goes back to posix_spawn.
