@@ -330,7 +330,12 @@ void KeyBindingEditor::RebuildList()
 		fCommandList->SetEntrySelected(1, true, false);
 		fCommandList->ScrollEntryIntoView(0, true);
 	}
+	// Counted while every row shows: a row the filter hides keeps its count for when it shows.
 	UpdateConflictCounts();
+	// The filter field still reads its text, so the new rows are filtered by it as typed rows are.
+	const char* filter = fFilterField->Value();
+	if (filter != nullptr && filter[0] != '\0')
+		fCommandList->SetFilterText(filter);
 	fCommandList->SetFocus(true);
 	fRebuildingList = false;
 	fCommandList->Redraw(true);

@@ -489,7 +489,7 @@ TEST_F(KeyBindingEditorTest, ItemsSharingAMessageAreToldApartByTheItemClicked)
 
 // #pragma mark - The list
 
-TEST_F(KeyBindingEditorTest, RebuildSelectsTheSecondRowAtTheTopAndKeepsTheFilterText)
+TEST_F(KeyBindingEditorTest, RebuildSelectsTheSecondRowAtTheTopAndKeepsTheFilter)
 {
 	Open();
 	VD_ListView* list = fEditor->CommandList();
@@ -513,10 +513,65 @@ TEST_F(KeyBindingEditorTest, RebuildSelectsTheSecondRowAtTheTopAndKeepsTheFilter
 	fEditor->FilterField()->SetValue("exp", true, false);
 	VD_Message filter(KeyBindingEditor::kFilterChanged);
 	fEditor->HandleMessage(&filter);
+	const std::vector<std::string> filtered = VisibleRows();
+	ASSERT_LT(filtered.size(), rows.size());
 	fEditor->RebuildList();
 	EXPECT_STREQ(fEditor->FilterField()->Value(), "exp");
+	EXPECT_EQ(VisibleRows(), filtered);
+	fEditor->FilterField()->SetValue("", true, false);
+	fEditor->HandleMessage(&filter);
+	fEditor->RebuildList();
 	EXPECT_EQ(VisibleRows(), rows);
 	EXPECT_EQ(list->FirstSelectedIndex(), 1);
+}
+
+// Shown in its window: a filter typed before New... filters the new set's rows as it did the
+// old set's.
+TEST_F(KeyBindingEditorTest, AFilterTypedBeforeNewFiltersTheNewSetsRows)
+{
+	Open();
+	sKbeTestNames = {"Mine"};
+	auto clickOn = [this](VD_View* view) {
+		VD_Wnd* window = fEditor->DialogWindow();
+		ASSERT_NE(window, nullptr);
+		const VD_Rect frame = view->GetLayerFrame();
+		const VD_Point middle = window->ToPixels(fEditor->LayerToWindow(
+		    VD_Point((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2)));
+		fFake->InjectMouseDown(window->GetHWND(), 1, middle.x, middle.y);
+		fFake->InjectMouseUp(window->GetHWND(), 1, middle.x, middle.y);
+	};
+	std::vector<std::string> typed;
+	std::vector<std::string> afterNew;
+	fFake->InjectEvent([this, clickOn, &typed, &afterNew] {
+		clickOn(fEditor->FilterField());
+		fFake->InjectText(fEditor->DialogWindow()->GetHWND(), "exp");
+		fFake->InjectEvent([this, clickOn, &typed, &afterNew] {
+			// The field tells its changes on a timer.
+			fFake->AdvanceClock(500);
+			fFake->InjectEvent([this, clickOn, &typed, &afterNew] {
+				typed = VisibleRows();
+				clickOn(fEditor->NewButton());
+				fFake->InjectEvent([this, &afterNew] {
+					afterNew = VisibleRows();
+					// Return in the list presses Done.
+					fEditor->CommandList()->SetFocus(true);
+					vdp::NativeWindow* native = fEditor->DialogWindow()->GetHWND();
+					fFake->InjectKeyDown(native, vdp::kVkReturn);
+					fFake->InjectKeyUp(native, vdp::kVkReturn);
+				});
+			});
+		});
+	});
+	EXPECT_EQ(fEditor->DoModal(), VD_Dialog::MSG_OK);
+	const std::vector<std::string> filtered = {"#File", "Export Animation", "#Import",
+	    "Image From EXP Folder", "#Timeline", "expand keys", "#Layers"};
+	EXPECT_EQ(typed, filtered);
+	EXPECT_EQ(SetLabels(), (std::vector<std::string> {"Default", "Mine"}));
+	EXPECT_EQ(fEditor->SelectedSet(), 1);
+	EXPECT_STREQ(fEditor->FilterField()->Value(), "exp");
+	EXPECT_EQ(afterNew, filtered);
+	// The new set's rows are its own: editable shortcut fields.
+	EXPECT_NE(fEditor->RowField(Action("/Menus/File/ExportAnimation")), nullptr);
 }
 
 TEST_F(KeyBindingEditorTest, FilterMatchesDescriptionsInAnyCaseAndKeepsHeaders)
