@@ -323,7 +323,7 @@ TEST_F(LayerScriptRuns, AScriptThatWasStoppedIsNotRunAgainByTheLayersCopies)
 		std::function<void(VD_LuaEngine&)> limit;
 	} cases[] = {
 	    {"memory", "  local n = #kept\n  for i = 1, 100000 do kept[n + i] = {i} end\n",
-	        "ran out of the 48 MB", [cap](VD_LuaEngine& engine) { engine.SetMemoryLimit(cap); }},
+	        "ran out of the 48 MB", [](VD_LuaEngine& engine) { engine.SetMemoryLimit(cap); }},
 	    {"instructions", "  if calls > 2 then while true do end end\n",
 	        "ran past its budget of 200000 instructions",
 	        [](VD_LuaEngine& engine) { engine.SetInstructionBudget(200000); }},

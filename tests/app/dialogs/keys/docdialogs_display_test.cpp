@@ -176,7 +176,7 @@ protected:
 			}
 		};
 		// 3. What the digit did; the run ends.
-		auto afterTyping = [this, seen, dialogOf, cancel] {
+		auto afterTyping = [seen, dialogOf, cancel] {
 			VD_Dialog* dialog = dialogOf();
 			if (dialog != nullptr) {
 				const std::vector<VD_TextControl*> fields = DocDialogsFieldsOf(dialog);
