@@ -2,7 +2,8 @@
 // without a window manager and under openbox, the input given through XTest: a press in one of
 // our windows that takes the focus from another of ours stays held, so the drag it starts goes
 // on; the focus given to another program's window lets go of what is held, so nothing stays down
-// that was let go of there.
+// that was let go of there; and a button let go of outside our windows, after the window pressed
+// went, is up at the next move over ours.
 #include "vd_platform/window/vdp_windowsystemsdl.h"
 
 #include <chrono>
@@ -42,6 +43,15 @@ intptr_t RecordFocusMoves(
 		if (message == vdp::kWmMouseMove && window == sFocusWindows[i])
 			sFocusMoveButtons[i] = intptr_t(wParam & vdp::kMkLButton);
 	}
+	return vdp::NativeWindow::DefaultProcedure(window, message, wParam, lParam);
+}
+
+// A window that closes on a press, as the start screen does.
+intptr_t CloseOnPress(vdp::NativeWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+	// A second press at the same place comes soon enough to be a double click.
+	if (message == vdp::kWmLButtonDown || message == vdp::kWmLButtonDblClk)
+		vdp::NativeWindow::Post(window, vdp::kWmClose, 0, 0);
 	return vdp::NativeWindow::DefaultProcedure(window, message, wParam, lParam);
 }
 
@@ -245,6 +255,43 @@ TEST_P(SdlFocusChangeTest, TheKeysGoneToAnotherProgramLetGoOfWhatIsHeld)
 	MoveTo(first, 100, 140);
 	ASSERT_TRUE(PumpUntil([] { return sFocusMoveButtons[0] != -1; }));
 	EXPECT_EQ(sFocusMoveButtons[0], 0);
+}
+
+// A press on a window that closes on it, let go of over another program's window once the window
+// has gone: the release never reaches us, and the moves over our windows afterwards carry no
+// button. The next press is a press again.
+TEST_P(SdlFocusChangeTest, APressThatClosesItsWindowIsLetGoOfOutsideOurWindows)
+{
+	for (int round = 1; round <= 2; round++) {
+		SCOPED_TRACE(::testing::Message() << "press " << round);
+		vdp::WindowParams params;
+		params.title = "Kovo closes on a press";
+		params.x = 820;
+		params.y = 420;
+		params.width = 200;
+		params.height = 150;
+		params.procedure = &CloseOnPress;
+		vdp::NativeWindow* closing = vdp::NativeWindow::Create(params);
+		ASSERT_NE(closing, nullptr);
+		closing->Show(true);
+		ASSERT_TRUE(PumpUntil([closing] { return closing->IsVisible(); }));
+		Settle();
+		MoveTo(*closing, 100, 75);
+		Button(true);
+		ASSERT_TRUE(PumpUntil([closing] { return !vdp::NativeWindow::IsLive(closing); }))
+		    << "the window did not close on the press";
+		Settle();
+		XTestFakeMotionEvent(fX, -1, 300, 475, CurrentTime);
+		Button(false);
+		Settle();
+		for (const int i : {0, 1}) {
+			sFocusMoveButtons[i] = -1;
+			MoveTo(*sFocusWindows[i], 100, 60 + 20 * i);
+			ASSERT_TRUE(PumpUntil([i] { return sFocusMoveButtons[i] != -1; }));
+			EXPECT_EQ(sFocusMoveButtons[i], 0) << "a move over window " << i << " drags";
+		}
+		EXPECT_FALSE(vdp::Mouse::IsDown(vdp::Mouse::kLeft));
+	}
 }
 
 } // namespace

@@ -841,6 +841,53 @@ void DispatchWindowEvent(const SDL_WindowEvent& event)
 }
 
 
+// The SDL buttons whose release SDL is given back (see LetGoOfButtonsReleasedElsewhere); the
+// button is up here already.
+uint32_t sReleasesGivenBack = 0;
+
+// A button let go of where none of our windows hears it (over another program's window, after
+// the window it was pressed on went, which ends the server's grab of the pointer for it) is up
+// in the state of the next pointer event on one of ours. Held on here, every move would drag;
+// held on in SDL, which would then take the next press of it for none, the press would be lost:
+// SDL is handed the release it missed, which reaches no window.
+void LetGoOfButtonsReleasedElsewhere(const XEvent& raw)
+{
+	if (SdlWindowOfX(raw.xany.display, raw.xany.window) == nullptr)
+		return;
+	const unsigned int state = raw.type == MotionNotify ? raw.xmotion.state : raw.xcrossing.state;
+	const uint32_t sdlHeld = SDL_GetMouseState(nullptr, nullptr);
+	// SDL numbers the first three buttons as the server does.
+	for (int32_t sdlButton = 1; sdlButton <= 3; sdlButton++) {
+		const int32_t button = SdlMouseButton(sdlButton);
+		if ((state & (Button1Mask << (sdlButton - 1))) != 0 || !Mouse::IsDown(button))
+			continue;
+		Mouse::ButtonUp(nullptr, button, 0, 0);
+		if ((sdlHeld & SDL_BUTTON(sdlButton)) == 0
+		    || (sReleasesGivenBack & SDL_BUTTON(sdlButton)) != 0)
+			continue;
+		XEvent release = raw;
+		release.type = ButtonRelease;
+		release.xbutton.state = state | (Button1Mask << (sdlButton - 1));
+		release.xbutton.button = unsigned(sdlButton);
+		if (raw.type == MotionNotify) {
+			release.xbutton.x = raw.xmotion.x;
+			release.xbutton.y = raw.xmotion.y;
+			release.xbutton.x_root = raw.xmotion.x_root;
+			release.xbutton.y_root = raw.xmotion.y_root;
+			release.xbutton.time = raw.xmotion.time;
+		} else {
+			release.xbutton.x = raw.xcrossing.x;
+			release.xbutton.y = raw.xcrossing.y;
+			release.xbutton.x_root = raw.xcrossing.x_root;
+			release.xbutton.y_root = raw.xcrossing.y_root;
+			release.xbutton.time = raw.xcrossing.time;
+		}
+		release.xbutton.same_screen = True;
+		XPutBackEvent(raw.xany.display, &release);
+		sReleasesGivenBack |= SDL_BUTTON(sdlButton);
+	}
+}
+
 void DispatchMouseEvent(const SDL_Event& event)
 {
 	switch (event.type) {
@@ -857,6 +904,11 @@ void DispatchMouseEvent(const SDL_Event& event)
 		break;
 	case SDL_MOUSEBUTTONDOWN:
 	case SDL_MOUSEBUTTONUP: {
+		if (event.type == SDL_MOUSEBUTTONUP
+		    && (sReleasesGivenBack & SDL_BUTTON(event.button.button)) != 0) {
+			sReleasesGivenBack &= ~SDL_BUTTON(event.button.button);
+			break;
+		}
 		SdlNativeWindow* window = SdlNativeWindow::FromId(event.button.windowID);
 		const int32_t button = SdlMouseButton(event.button.button);
 		if (window == nullptr || button == 0)
@@ -1236,13 +1288,15 @@ public:
 				fWaiter.WakeTaken();
 				continue;
 			}
-			// Every X event comes this way too; only the focus changes and the drag messages
-			// matter here.
+			// Every X event comes this way too; only the focus changes, the pointer's moves and
+			// the drag messages matter here.
 			if (event.type == SDL_SYSWMEVENT) {
 				if (event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
 					const XEvent& raw = event.syswm.msg->msg.x11.event;
 					if (raw.type == FocusIn || raw.type == FocusOut)
 						DispatchFocusChange(raw.xfocus);
+					else if (raw.type == MotionNotify || raw.type == EnterNotify)
+						LetGoOfButtonsReleasedElsewhere(raw);
 					else
 						fDrag.Handle(raw);
 				}
