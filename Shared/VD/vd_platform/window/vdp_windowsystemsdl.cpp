@@ -58,6 +58,8 @@ SdlNativeWindow* sKeyHolder = nullptr;
 // The name under which an SDL window keeps its NativeWindow.
 constexpr char kWindowDataName[] = "vdp";
 
+// On X11: tells the window manager what the caption of a window not yet mapped offers.
+void DeclareCaptionFunctions(SDL_Window* window, const WindowParams& params);
 // On X11 under a window manager: puts the client area of a window just shown at the corner.
 void PlaceShownClientArea(SDL_Window* window, int32_t x, int32_t y);
 // On X11: maps the window within kSdlMapLimit; false when it is not mapped in time.
@@ -86,6 +88,8 @@ public:
 			return;
 		}
 		SDL_SetWindowData(fWindow, kWindowDataName, this);
+		if (params.decorated && !params.layered)
+			DeclareCaptionFunctions(fWindow, params);
 		// The window manager keeps an owned window (dialog, palette) above its owner; drivers
 		// without a window manager refuse, which changes nothing.
 		if (auto* owner = dynamic_cast<SdlNativeWindow*>(params.owner);
@@ -258,6 +262,52 @@ bool X11Handles(SDL_Window* window, Display*& display, ::Window& xwindow)
 	display = info.info.x11.display;
 	xwindow = info.info.x11.window;
 	return display != nullptr;
+}
+
+void DeclareCaptionFunctions(SDL_Window* window, const WindowParams& params)
+{
+	// SDL leaves every function to the manager, which then gives a dialog a close box that
+	// its modal run refuses, and a minimise box that would hide it from the window it blocks.
+	// The Motif hints name the functions and buttons the window allows.
+	Display* display = nullptr;
+	::Window xwindow = 0;
+	if (!X11Handles(window, display, xwindow))
+		return;
+	constexpr unsigned long kFunctions = 1ul << 0;
+	constexpr unsigned long kDecorations = 1ul << 1;
+	constexpr unsigned long kFunctionResize = 1ul << 1;
+	constexpr unsigned long kFunctionMove = 1ul << 2;
+	constexpr unsigned long kFunctionMinimize = 1ul << 3;
+	constexpr unsigned long kFunctionMaximize = 1ul << 4;
+	constexpr unsigned long kFunctionClose = 1ul << 5;
+	constexpr unsigned long kDecorBorder = 1ul << 1;
+	constexpr unsigned long kDecorResizeHandle = 1ul << 2;
+	constexpr unsigned long kDecorTitle = 1ul << 3;
+	constexpr unsigned long kDecorMenu = 1ul << 4;
+	constexpr unsigned long kDecorMinimize = 1ul << 5;
+	constexpr unsigned long kDecorMaximize = 1ul << 6;
+	// flags, functions, decorations, input mode, status: longs, as 32-bit properties are.
+	long hints[5] = {long(kFunctions | kDecorations), long(kFunctionMove),
+	    long(kDecorBorder | kDecorTitle), 0, 0};
+	if (params.resizable) {
+		hints[1] |= long(kFunctionResize);
+		hints[2] |= long(kDecorResizeHandle);
+		if (params.maximizable) {
+			hints[1] |= long(kFunctionMaximize);
+			hints[2] |= long(kDecorMaximize);
+		}
+	}
+	if (params.minimizable) {
+		hints[1] |= long(kFunctionMinimize);
+		hints[2] |= long(kDecorMinimize);
+	}
+	if (params.closable) {
+		hints[1] |= long(kFunctionClose);
+		hints[2] |= long(kDecorMenu);
+	}
+	const Atom atom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+	XChangeProperty(display, xwindow, atom, atom, 32, PropModeReplace,
+	    reinterpret_cast<const unsigned char*>(hints), 5);
 }
 
 void PlaceShownClientArea(SDL_Window* window, int32_t x, int32_t y)
