@@ -166,6 +166,33 @@ TEST_F(WndTest, KindsAreStoredAsTheirCreatedForms)
 	}
 }
 
+// What each kind's caption offers the window manager: a dialog neither closes nor minimises from
+// its caption, a tool window closes, a main window does everything; resizing (and maximising,
+// where the kind has the box) only when made resizable.
+TEST_F(WndTest, EachKindTellsTheWindowManagerWhatItsCaptionOffers)
+{
+	struct Case {
+		int32_t kind;
+		bool resizable;
+		bool closable;
+		bool minimizable;
+		bool maximizable;
+	};
+	for (Case c : {Case {0, false, true, true, false}, Case {0, true, true, true, true},
+	         Case {2, false, false, false, false}, Case {2, true, false, false, false},
+	         Case {6, false, true, false, false}, Case {6, true, true, false, false},
+	         Case {7, false, false, false, false}}) {
+		SCOPED_TRACE(::testing::Message() << "kind " << c.kind << (c.resizable ? " resizable" : ""));
+		VD_Wnd window("Test", VD_Rect(10, 20, 109, 69), c.resizable, c.kind, nullptr);
+		const vdp::WindowParams& params = window.GetHWND()->Params();
+		EXPECT_TRUE(params.decorated);
+		EXPECT_EQ(params.resizable, c.resizable);
+		EXPECT_EQ(params.closable, c.closable);
+		EXPECT_EQ(params.minimizable, c.minimizable);
+		EXPECT_EQ(params.maximizable, c.maximizable);
+	}
+}
+
 TEST_F(WndTest, KindOneIsAnApplicationWindowOnceTheApplicationExists)
 {
 	VD_App app("Kovo Test");

@@ -2,15 +2,18 @@
 // without a window manager and under openbox, the input given through XTest: a press in one of
 // our windows that takes the focus from another of ours stays held, so the drag it starts goes
 // on; the focus given to another program's window lets go of what is held, so nothing stays down
-// that was let go of there.
+// that was let go of there; and a button let go of outside our windows, after the window pressed
+// went, is up at the next move over ours.
 #include "vd_platform/window/vdp_windowsystemsdl.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +45,15 @@ intptr_t RecordFocusMoves(
 		if (message == vdp::kWmMouseMove && window == sFocusWindows[i])
 			sFocusMoveButtons[i] = intptr_t(wParam & vdp::kMkLButton);
 	}
+	return vdp::NativeWindow::DefaultProcedure(window, message, wParam, lParam);
+}
+
+// A window that closes on a press, as the start screen does.
+intptr_t CloseOnPress(vdp::NativeWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+	// A second press at the same place comes soon enough to be a double click.
+	if (message == vdp::kWmLButtonDown || message == vdp::kWmLButtonDblClk)
+		vdp::NativeWindow::Post(window, vdp::kWmClose, 0, 0);
 	return vdp::NativeWindow::DefaultProcedure(window, message, wParam, lParam);
 }
 
@@ -245,6 +257,146 @@ TEST_P(SdlFocusChangeTest, TheKeysGoneToAnotherProgramLetGoOfWhatIsHeld)
 	MoveTo(first, 100, 140);
 	ASSERT_TRUE(PumpUntil([] { return sFocusMoveButtons[0] != -1; }));
 	EXPECT_EQ(sFocusMoveButtons[0], 0);
+}
+
+// A press on a window that closes on it, let go of over another program's window once the window
+// has gone: the release never reaches us, and the moves over our windows afterwards carry no
+// button. The next press is a press again.
+TEST_P(SdlFocusChangeTest, APressThatClosesItsWindowIsLetGoOfOutsideOurWindows)
+{
+	for (int round = 1; round <= 2; round++) {
+		SCOPED_TRACE(::testing::Message() << "press " << round);
+		vdp::WindowParams params;
+		params.title = "Kovo closes on a press";
+		params.x = 820;
+		params.y = 420;
+		params.width = 200;
+		params.height = 150;
+		params.procedure = &CloseOnPress;
+		vdp::NativeWindow* closing = vdp::NativeWindow::Create(params);
+		ASSERT_NE(closing, nullptr);
+		closing->Show(true);
+		ASSERT_TRUE(PumpUntil([closing] { return closing->IsVisible(); }));
+		Settle();
+		MoveTo(*closing, 100, 75);
+		Button(true);
+		ASSERT_TRUE(PumpUntil([closing] { return !vdp::NativeWindow::IsLive(closing); }))
+		    << "the window did not close on the press";
+		Settle();
+		XTestFakeMotionEvent(fX, -1, 300, 475, CurrentTime);
+		Button(false);
+		Settle();
+		for (const int i : {0, 1}) {
+			sFocusMoveButtons[i] = -1;
+			MoveTo(*sFocusWindows[i], 100, 60 + 20 * i);
+			ASSERT_TRUE(PumpUntil([i] { return sFocusMoveButtons[i] != -1; }));
+			EXPECT_EQ(sFocusMoveButtons[i], 0) << "a move over window " << i << " drags";
+		}
+		EXPECT_FALSE(vdp::Mouse::IsDown(vdp::Mouse::kLeft));
+	}
+}
+
+// What a window's caption offers, as the window manager is told before the window is mapped
+// (the Motif hints' functions) and, under openbox, as it then reports the actions it allows: a
+// dialog has no close box and, fixed, no resizing; a tool window keeps its close box; a main
+// window is resized, maximised, minimised and closed.
+TEST(SdlCaptionFunctions, TheWindowManagerIsToldWhatEachCaptionOffers)
+{
+	PrivateDisplay screen;
+	const std::string failed = screen.Start(true);
+	if (!failed.empty())
+		GTEST_SKIP() << failed;
+	ScopedEnvironment displayName("DISPLAY", screen.Name());
+	ScopedEnvironment driver("SDL_VIDEODRIVER", "x11");
+	Display* x = vdp::OpenXDisplay(screen.Name().c_str());
+	ASSERT_NE(x, nullptr);
+	const std::string notReady = xtest::WaitUntilWindowManagerFrames(x);
+	ASSERT_TRUE(notReady.empty()) << "openbox is not ready: " << notReady;
+	if (!vdp::WindowSystem::Install(std::make_unique<vdp::SdlWindowSystem>())) {
+		XCloseDisplay(x);
+		GTEST_SKIP() << "SDL's X11 driver does not start";
+	}
+	// The Motif functions: resize 2, move 4, minimise 8, maximise 16, close 32.
+	struct Case {
+		const char* title;
+		bool resizable;
+		bool tool;
+		bool closable;
+		bool minimizable;
+		bool maximizable;
+		unsigned long functions;
+	};
+	const Case cases[] = {
+	    {"Kovo dialog", false, false, false, false, false, 4},
+	    {"Kovo sized dialog", true, false, false, false, false, 2 | 4},
+	    {"Kovo tool window", false, true, true, false, false, 4 | 32},
+	    {"Kovo main window", true, false, true, true, true, 2 | 4 | 8 | 16 | 32},
+	};
+	const Atom motif = XInternAtom(x, "_MOTIF_WM_HINTS", False);
+	const Atom allowed = XInternAtom(x, "_NET_WM_ALLOWED_ACTIONS", False);
+	const Atom resize = XInternAtom(x, "_NET_WM_ACTION_RESIZE", False);
+	const Atom move = XInternAtom(x, "_NET_WM_ACTION_MOVE", False);
+	// The atoms of a property of the window; empty while it has none.
+	const auto property = [x](::Window window, Atom name) {
+		std::vector<unsigned long> values;
+		Atom type = 0;
+		int format = 0;
+		unsigned long count = 0;
+		unsigned long after = 0;
+		unsigned char* data = nullptr;
+		if (XGetWindowProperty(x, window, name, 0, 64, False, AnyPropertyType, &type, &format,
+		        &count, &after, &data)
+		        == Success
+		    && data != nullptr && format == 32) {
+			const auto* longs = reinterpret_cast<const unsigned long*>(data);
+			values.assign(longs, longs + count);
+		}
+		if (data != nullptr)
+			XFree(data);
+		return values;
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.title);
+		vdp::WindowParams params;
+		params.title = c.title;
+		params.x = 100;
+		params.y = 100;
+		params.width = 300;
+		params.height = 200;
+		params.resizable = c.resizable;
+		params.tool = c.tool;
+		params.closable = c.closable;
+		params.minimizable = c.minimizable;
+		params.maximizable = c.maximizable;
+		params.procedure = &vdp::NativeWindow::DefaultProcedure;
+		vdp::NativeWindow* window = vdp::NativeWindow::Create(params);
+		ASSERT_NE(window, nullptr);
+		window->Show(true);
+		const ::Window id = ::Window(vdp::WindowSystem::Current()->ServerWindowId(window));
+		ASSERT_NE(id, 0u);
+		std::vector<unsigned long> actions;
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (actions.empty() && std::chrono::steady_clock::now() < end) {
+			while (vdp::MessagePump::Shared().PumpOne(false)) { }
+			actions = property(id, allowed);
+			if (actions.empty())
+				std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		}
+		ASSERT_FALSE(actions.empty()) << "openbox named no allowed actions";
+		const std::vector<unsigned long> hints = property(id, motif);
+		ASSERT_GE(hints.size(), 3u);
+		EXPECT_EQ(hints[0] & 1, 1u) << "no functions named";
+		EXPECT_EQ(hints[1], c.functions);
+		const auto allows = [&actions](Atom action) {
+			return std::find(actions.begin(), actions.end(), action) != actions.end();
+		};
+		EXPECT_TRUE(allows(move));
+		EXPECT_EQ(allows(resize), c.resizable);
+		vdp::NativeWindow::Destroy(window);
+	}
+	while (vdp::MessagePump::Shared().PumpOne(false)) { }
+	(void)vdp::WindowSystem::Install(nullptr);
+	XCloseDisplay(x);
 }
 
 } // namespace

@@ -246,6 +246,9 @@ void VD_Wnd::CreateNativeWindow(
 	// A borderless window shown for itself (a picture over its owner), not a layer's pop-up.
 	params.standalone = kind == kBorderlessKind;
 	params.resizable = (style & WS_THICKFRAME) != 0;
+	params.closable = hasSystemMenu;
+	params.minimizable = (style & WS_MINIMIZEBOX) != 0;
+	params.maximizable = (style & WS_MAXIMIZEBOX) != 0;
 	params.tool = (exStyle & WS_EX_TOOLWINDOW) != 0;
 	params.layered = (exStyle & WS_EX_LAYERED) != 0;
 	params.acceptFiles = (exStyle & WS_EX_ACCEPTFILES) != 0;

@@ -66,6 +66,8 @@ public:
 	static constexpr uint32_t WS_CAPTION = 0x00C00000;
 	static constexpr uint32_t WS_SYSMENU = 0x00080000;
 	static constexpr uint32_t WS_THICKFRAME = 0x00040000;
+	static constexpr uint32_t WS_MINIMIZEBOX = 0x00020000;
+	static constexpr uint32_t WS_MAXIMIZEBOX = 0x00010000;
 	static constexpr uint32_t WS_EX_TOOLWINDOW = 0x00000080;
 	static constexpr uint32_t WS_EX_ACCEPTFILES = 0x00000010;
 	static constexpr uint32_t WS_EX_LAYERED = 0x00080000;

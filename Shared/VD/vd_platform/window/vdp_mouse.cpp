@@ -55,6 +55,11 @@ void Mouse::ReleaseAll()
 	sButtons = 0;
 }
 
+bool Mouse::IsDown(int32_t button)
+{
+	return (sButtons & ButtonBit(button)) != 0;
+}
+
 void Mouse::ButtonDown(NativeWindow* window, int32_t button, int32_t x, int32_t y, bool doubleClick)
 {
 	const uintptr_t bit = ButtonBit(button);

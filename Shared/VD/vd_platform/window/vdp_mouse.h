@@ -23,6 +23,7 @@ public:
 	static uintptr_t KeyState();
 	// Forgets every button (focus left the program).
 	static void ReleaseAll();
+	static bool IsDown(int32_t button);
 
 	// doubleClick: the system saw the press complete a double click (its own time and distance
 	// rule); the message is then WM_xBUTTONDBLCLK.

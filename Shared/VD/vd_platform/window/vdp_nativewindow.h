@@ -32,6 +32,11 @@ struct WindowParams {
 	// raises come above it.
 	bool standalone = false;
 	bool resizable = false;
+	// What the caption offers besides moving (a resizable window may also be maximised where
+	// maximizable): a close box with its system menu, a minimise box, a maximise box.
+	bool closable = true;
+	bool minimizable = true;
+	bool maximizable = true;
 	// A tool window: no task bar entry.
 	bool tool = false;
 	// Per-pixel transparency; its pixels are pushed whole, never painted.

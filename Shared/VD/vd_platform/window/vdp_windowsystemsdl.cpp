@@ -58,6 +58,8 @@ SdlNativeWindow* sKeyHolder = nullptr;
 // The name under which an SDL window keeps its NativeWindow.
 constexpr char kWindowDataName[] = "vdp";
 
+// On X11: tells the window manager what the caption of a window not yet mapped offers.
+void DeclareCaptionFunctions(SDL_Window* window, const WindowParams& params);
 // On X11 under a window manager: puts the client area of a window just shown at the corner.
 void PlaceShownClientArea(SDL_Window* window, int32_t x, int32_t y);
 // On X11: maps the window within kSdlMapLimit; false when it is not mapped in time.
@@ -86,6 +88,8 @@ public:
 			return;
 		}
 		SDL_SetWindowData(fWindow, kWindowDataName, this);
+		if (params.decorated && !params.layered)
+			DeclareCaptionFunctions(fWindow, params);
 		// The window manager keeps an owned window (dialog, palette) above its owner; drivers
 		// without a window manager refuse, which changes nothing.
 		if (auto* owner = dynamic_cast<SdlNativeWindow*>(params.owner);
@@ -258,6 +262,52 @@ bool X11Handles(SDL_Window* window, Display*& display, ::Window& xwindow)
 	display = info.info.x11.display;
 	xwindow = info.info.x11.window;
 	return display != nullptr;
+}
+
+void DeclareCaptionFunctions(SDL_Window* window, const WindowParams& params)
+{
+	// SDL leaves every function to the manager, which then gives a dialog a close box that
+	// its modal run refuses, and a minimise box that would hide it from the window it blocks.
+	// The Motif hints name the functions and buttons the window allows.
+	Display* display = nullptr;
+	::Window xwindow = 0;
+	if (!X11Handles(window, display, xwindow))
+		return;
+	constexpr unsigned long kFunctions = 1ul << 0;
+	constexpr unsigned long kDecorations = 1ul << 1;
+	constexpr unsigned long kFunctionResize = 1ul << 1;
+	constexpr unsigned long kFunctionMove = 1ul << 2;
+	constexpr unsigned long kFunctionMinimize = 1ul << 3;
+	constexpr unsigned long kFunctionMaximize = 1ul << 4;
+	constexpr unsigned long kFunctionClose = 1ul << 5;
+	constexpr unsigned long kDecorBorder = 1ul << 1;
+	constexpr unsigned long kDecorResizeHandle = 1ul << 2;
+	constexpr unsigned long kDecorTitle = 1ul << 3;
+	constexpr unsigned long kDecorMenu = 1ul << 4;
+	constexpr unsigned long kDecorMinimize = 1ul << 5;
+	constexpr unsigned long kDecorMaximize = 1ul << 6;
+	// flags, functions, decorations, input mode, status: longs, as 32-bit properties are.
+	long hints[5] = {long(kFunctions | kDecorations), long(kFunctionMove),
+	    long(kDecorBorder | kDecorTitle), 0, 0};
+	if (params.resizable) {
+		hints[1] |= long(kFunctionResize);
+		hints[2] |= long(kDecorResizeHandle);
+		if (params.maximizable) {
+			hints[1] |= long(kFunctionMaximize);
+			hints[2] |= long(kDecorMaximize);
+		}
+	}
+	if (params.minimizable) {
+		hints[1] |= long(kFunctionMinimize);
+		hints[2] |= long(kDecorMinimize);
+	}
+	if (params.closable) {
+		hints[1] |= long(kFunctionClose);
+		hints[2] |= long(kDecorMenu);
+	}
+	const Atom atom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+	XChangeProperty(display, xwindow, atom, atom, 32, PropModeReplace,
+	    reinterpret_cast<const unsigned char*>(hints), 5);
 }
 
 void PlaceShownClientArea(SDL_Window* window, int32_t x, int32_t y)
@@ -841,6 +891,53 @@ void DispatchWindowEvent(const SDL_WindowEvent& event)
 }
 
 
+// The SDL buttons whose release SDL is given back (see LetGoOfButtonsReleasedElsewhere); the
+// button is up here already.
+uint32_t sReleasesGivenBack = 0;
+
+// A button let go of where none of our windows hears it (over another program's window, after
+// the window it was pressed on went, which ends the server's grab of the pointer for it) is up
+// in the state of the next pointer event on one of ours. Held on here, every move would drag;
+// held on in SDL, which would then take the next press of it for none, the press would be lost:
+// SDL is handed the release it missed, which reaches no window.
+void LetGoOfButtonsReleasedElsewhere(const XEvent& raw)
+{
+	if (SdlWindowOfX(raw.xany.display, raw.xany.window) == nullptr)
+		return;
+	const unsigned int state = raw.type == MotionNotify ? raw.xmotion.state : raw.xcrossing.state;
+	const uint32_t sdlHeld = SDL_GetMouseState(nullptr, nullptr);
+	// SDL numbers the first three buttons as the server does.
+	for (int32_t sdlButton = 1; sdlButton <= 3; sdlButton++) {
+		const int32_t button = SdlMouseButton(sdlButton);
+		if ((state & (Button1Mask << (sdlButton - 1))) != 0 || !Mouse::IsDown(button))
+			continue;
+		Mouse::ButtonUp(nullptr, button, 0, 0);
+		if ((sdlHeld & SDL_BUTTON(sdlButton)) == 0
+		    || (sReleasesGivenBack & SDL_BUTTON(sdlButton)) != 0)
+			continue;
+		XEvent release = raw;
+		release.type = ButtonRelease;
+		release.xbutton.state = state | (Button1Mask << (sdlButton - 1));
+		release.xbutton.button = unsigned(sdlButton);
+		if (raw.type == MotionNotify) {
+			release.xbutton.x = raw.xmotion.x;
+			release.xbutton.y = raw.xmotion.y;
+			release.xbutton.x_root = raw.xmotion.x_root;
+			release.xbutton.y_root = raw.xmotion.y_root;
+			release.xbutton.time = raw.xmotion.time;
+		} else {
+			release.xbutton.x = raw.xcrossing.x;
+			release.xbutton.y = raw.xcrossing.y;
+			release.xbutton.x_root = raw.xcrossing.x_root;
+			release.xbutton.y_root = raw.xcrossing.y_root;
+			release.xbutton.time = raw.xcrossing.time;
+		}
+		release.xbutton.same_screen = True;
+		XPutBackEvent(raw.xany.display, &release);
+		sReleasesGivenBack |= SDL_BUTTON(sdlButton);
+	}
+}
+
 void DispatchMouseEvent(const SDL_Event& event)
 {
 	switch (event.type) {
@@ -857,6 +954,11 @@ void DispatchMouseEvent(const SDL_Event& event)
 		break;
 	case SDL_MOUSEBUTTONDOWN:
 	case SDL_MOUSEBUTTONUP: {
+		if (event.type == SDL_MOUSEBUTTONUP
+		    && (sReleasesGivenBack & SDL_BUTTON(event.button.button)) != 0) {
+			sReleasesGivenBack &= ~SDL_BUTTON(event.button.button);
+			break;
+		}
 		SdlNativeWindow* window = SdlNativeWindow::FromId(event.button.windowID);
 		const int32_t button = SdlMouseButton(event.button.button);
 		if (window == nullptr || button == 0)
@@ -1236,13 +1338,15 @@ public:
 				fWaiter.WakeTaken();
 				continue;
 			}
-			// Every X event comes this way too; only the focus changes and the drag messages
-			// matter here.
+			// Every X event comes this way too; only the focus changes, the pointer's moves and
+			// the drag messages matter here.
 			if (event.type == SDL_SYSWMEVENT) {
 				if (event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
 					const XEvent& raw = event.syswm.msg->msg.x11.event;
 					if (raw.type == FocusIn || raw.type == FocusOut)
 						DispatchFocusChange(raw.xfocus);
+					else if (raw.type == MotionNotify || raw.type == EnterNotify)
+						LetGoOfButtonsReleasedElsewhere(raw);
 					else
 						fDrag.Handle(raw);
 				}
