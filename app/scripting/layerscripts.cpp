@@ -347,11 +347,15 @@ void LayerScriptRunner::UnloadLayerScript(const char* globalName)
 	lua_State* L = fEngine.State();
 	if (L == nullptr || globalName == nullptr || globalName[0] == '\0')
 		return;
-	lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-	lua_pushstring(L, globalName);
-	lua_pushnil(L);
-	lua_rawset(L, -3);
-	lua_pop(L, 1);
+	// A name that was never stored is a new string, which may not fit: then there is nothing to
+	// unload either.
+	const auto unload = [globalName](lua_State* state) {
+		lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+		lua_pushstring(state, globalName);
+		lua_pushnil(state);
+		lua_rawset(state, -3);
+	};
+	(void)VD_LuaEngine::RunProtected(L, 0, 0, unload);
 }
 
 std::vector<std::string> LayerScriptRunner::ContentFolders()
@@ -412,7 +416,13 @@ bool LayerScriptRunner::LoadLayerScript(KovoLayer& layer, const char* path, cons
 		lua_settop(L, top);
 		return false;
 	}
-	_PushEnvironment(L);
+	// The environment's tables are the first the script's memory holds.
+	if (!VD_LuaEngine::RunProtected(L, 0, 1, [this](lua_State* state) { _PushEnvironment(state); })) {
+		ConsolePrintError("%s was not loaded: the scripts hold all of the %zu MB they may",
+		    _Who(layer).c_str(), fEngine.MemoryLimit() >> 20);
+		lua_settop(L, top);
+		return false;
+	}
 	const int env = lua_gettop(L);
 	lua_pushvalue(L, env);
 	// The chunk's one upvalue is its _ENV.
@@ -429,15 +439,20 @@ bool LayerScriptRunner::LoadLayerScript(KovoLayer& layer, const char* path, cons
 		lua_settop(L, top);
 		return false;
 	}
-	lua_getfield(L, env, "LayerScript");
-	bool stored = false;
-	if (lua_isfunction(L, -1)) {
-		lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-		lua_pushstring(L, globalName);
-		lua_pushvalue(L, -3);
-		lua_rawset(L, -3);
-		stored = true;
-	}
+	// The function goes under the global name, a new key that may not fit.
+	const auto store = [globalName](lua_State* state) {
+		lua_getfield(state, 1, "LayerScript");
+		const bool found = lua_isfunction(state, -1);
+		if (found) {
+			lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+			lua_pushstring(state, globalName);
+			lua_pushvalue(state, -3);
+			lua_rawset(state, -3);
+		}
+		lua_pushboolean(state, found ? 1 : 0);
+	};
+	lua_pushvalue(L, env);
+	const bool stored = VD_LuaEngine::RunProtected(L, 1, 1, store) && lua_toboolean(L, -1) != 0;
 	lua_settop(L, top);
 	return stored;
 }
@@ -447,10 +462,16 @@ void LayerScriptRunner::CallLayerScript(KovoLayer& layer, KovoDoc& document, con
 	VD_ScriptLock lock;
 	if (fDropped.contains(_Key(layer))) {
 		// Loaded before another copy of the layer was stopped: what this copy holds goes too.
-		lua_rawgeti(fEngine.State(), LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-		lua_getfield(fEngine.State(), -1, globalName);
-		const bool loaded = !lua_isnil(fEngine.State(), -1);
-		lua_pop(fEngine.State(), 2);
+		// Looking the name up makes its string when it is no key, which may not fit: then it
+		// was never loaded.
+		lua_State* L = fEngine.State();
+		const int top = lua_gettop(L);
+		const auto look = [globalName](lua_State* state) {
+			lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+			lua_getfield(state, -1, globalName);
+		};
+		const bool loaded = VD_LuaEngine::RunProtected(L, 0, 1, look) && !lua_isnil(L, -1);
+		lua_settop(L, top);
 		if (loaded)
 			_Free(globalName);
 		return;

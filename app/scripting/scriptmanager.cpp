@@ -135,18 +135,20 @@ void ScriptManager::_AddModulesFolder(const VD_Path& scriptsFolder)
 	lua_State* L = State();
 	if (L == nullptr)
 		return;
-	const int top = lua_gettop(L);
-	lua_getglobal(L, "package");
-	if (lua_istable(L, -1)) {
-		lua_getfield(L, -1, "cpath");
-		std::string path = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
-		lua_pop(L, 1);
-		path += ";";
-		path += entry;
-		lua_pushlstring(L, path.data(), path.size());
-		lua_setfield(L, -2, "cpath");
-	}
-	lua_settop(L, top);
+	const auto add = [&entry](lua_State* state) {
+		lua_getglobal(state, "package");
+		if (lua_istable(state, -1)) {
+			lua_getfield(state, -1, "cpath");
+			std::string path = lua_isstring(state, -1) ? lua_tostring(state, -1) : "";
+			lua_pop(state, 1);
+			path += ";";
+			path += entry;
+			lua_pushlstring(state, path.data(), path.size());
+			lua_setfield(state, -2, "cpath");
+		}
+	};
+	if (!RunProtected(L, 0, 0, add))
+		ConsolePrintError("The modules folder %s could not be added: not enough memory", folder.Buffer());
 }
 
 void ScriptManager::AddModulesPath()
@@ -204,8 +206,15 @@ template <class S> std::unique_ptr<S> LoadScriptFile(ScriptManager& engine, cons
 {
 	VD_ScriptLock lock;
 	if (lua_State* L = engine.State(); L != nullptr) {
-		lua_pushnil(L);
-		lua_setglobal(L, "ScriptName");
+		const auto clear = [](lua_State* state) {
+			lua_pushnil(state);
+			lua_setglobal(state, "ScriptName");
+		};
+		if (!VD_LuaEngine::RunProtected(L, 0, 0, clear)) {
+			ConsolePrintError("%s: not enough memory (the scripts may hold %zu MB)", path.Buffer(),
+			    engine.MemoryLimit() >> 20);
+			return nullptr;
+		}
 	}
 	if (engine.RunFile(path.Buffer()) != kLuaOK)
 		return nullptr;

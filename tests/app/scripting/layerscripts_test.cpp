@@ -371,6 +371,68 @@ TEST_F(LayerScriptRuns, AScriptThatWasStoppedIsNotRunAgainByTheLayersCopies)
 	EXPECT_EQ(bed.ConsoleLinesWith("is drawn without it from now on"), 3);
 }
 
+// A script that adds keys without end is stopped at the memory cap with its keys still counted,
+// which leaves the other scripts less room than one key. Another layer's script then fails as a
+// script out of memory, never ending the program (Lua does on a memory error outside a protected
+// call): one loaded before is stopped for good, one not loaded yet does not load, and loads once
+// the keys have gone.
+TEST_F(LayerScriptRuns, WithTheScriptsMemoryFullAnotherLayersScriptFailsAndTheProgramGoesOn)
+{
+	const std::string keys = folder.Write("keys.lua",
+	    "function LayerScript(si)\n  local frame = 0\n"
+	    "  while true do frame = frame + 1 si.layer.fRotationZ:AddKey(frame) end\nend\n");
+	const std::string other = folder.Write("other.lua", "function LayerScript(si) print('other ran') end\n");
+	const auto addLayer = [this](const char* name) -> KovoLayer* {
+		auto owned = std::make_unique<MeshLayer>();
+		KovoLayer* layer = owned.get();
+		layer->SetName(name);
+		return document.AddLayer(std::move(owned)) ? layer : nullptr;
+	};
+	const struct {
+		const char* name;
+		bool loadedBefore;
+		const char* line;
+	} cases[] = {
+	    {"Before", true, "\"Before\" ran out of the"},
+	    {"After", false, "not enough memory"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		KovoLayer* runaway = addLayer("Keys");
+		KovoLayer* layer = addLayer(c.name);
+		ASSERT_NE(runaway, nullptr);
+		ASSERT_NE(layer, nullptr);
+		runaway->SetLayerScript(keys.c_str());
+		layer->SetLayerScript(other.c_str());
+		bed.manager->SetMemoryLimit(size_t {16} << 20);
+		const int32_t ran = bed.ConsoleLinesWith("other ran");
+		if (c.loadedBefore)
+			layer->RunLayerScript(nullptr);
+		runaway->RunLayerScript(nullptr);
+		EXPECT_GT(runaway->fRotationZ.CountKeys(), 1000);
+		// The room the runaway left is less than one key's count: the test takes the rest.
+		{
+			VD_ScriptLock lock;
+			lua_gc(bed.manager->State(), LUA_GCCOLLECT, 0);
+			bed.manager->SetMemoryLimit(bed.manager->MemoryInUse());
+		}
+		const int32_t failed = bed.ConsoleLinesWith(c.line);
+		layer->RunLayerScript(nullptr);
+		layer->RunLayerScript(nullptr);
+		EXPECT_EQ(bed.ConsoleLinesWith("other ran"), ran + (c.loadedBefore ? 1 : 0));
+		EXPECT_EQ(bed.ConsoleLinesWith(c.line), failed + 1) << ::testing::PrintToString(Printed());
+		// The runaway's layer goes, and its keys with it.
+		(void)document.RemoveLayer(runaway);
+		bed.manager->SetMemoryLimit(VD_LuaEngine::kDefaultMemoryLimit);
+		if (!c.loadedBefore) {
+			layer->SetLayerScript(other.c_str());
+			layer->RunLayerScript(nullptr);
+			EXPECT_EQ(bed.ConsoleLinesWith("other ran"), ran + 1);
+		}
+		EXPECT_EQ(bed.Run("ok = 1"), "");
+	}
+}
+
 // Lua runs a finalizer with hooks off and at no script's call: a layer script cannot give a
 // table one (a field added to its metatable later does nothing), other metatables still work,
 // and code that runs while no script is named reaches nothing, while a tool script's call

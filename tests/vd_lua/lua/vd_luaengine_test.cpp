@@ -2,16 +2,19 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "lua/luatestconsole.h"
+#include "vd_lua/bind/vd_luabind.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_lua/lua/vd_console.h"
 #include "vd_lua/lua/vd_luaengine.h"
@@ -264,6 +267,97 @@ TEST_F(LuaEngineTest, DeepNestingIsAScriptErrorNotAnAbort)
 	ASSERT_EQ(fEngine.RunString("overflowText = tostring(overflowed)", "=t"), kLuaOK);
 	EXPECT_EQ(fEngine.GetGlobalString("overflowText", text), kLuaOK);
 	EXPECT_STREQ(text.Buffer(), "true");
+}
+
+// With the scripts' memory full, each way the program calls into the engine fails as a script
+// error or finds nothing: a new script object for an argument, a new string (a name never used),
+// a new global. Lua ends the program on an error outside a protected call.
+TEST_F(LuaEngineTest, WithTheMemoryFullCallsFailAndTheProgramGoesOn)
+{
+	ASSERT_EQ(fEngine.RunString(R"(
+		function Take(thing) taken = thing end
+		Tool = { OnMouseDown = function() end }
+		function Tool:Take(thing) taken = thing end
+		function LayerScript() end
+	)", "=setup"),
+	    kLuaOK);
+	vdlua::RegisterType("EngineTestThing");
+	int thing = 0;
+	VD_String text;
+	const auto memoryLines = [this] {
+		const std::vector<std::string> printed = fConsole.Texts();
+		return std::count_if(printed.begin(), printed.end(),
+		    [](const std::string& line) { return line.find("not enough memory") != std::string::npos; });
+	};
+	const struct {
+		const char* name;
+		std::function<void()> run;
+	} cases[] = {
+	    {"an object argument",
+	        [&] {
+		        ASSERT_EQ(fEngine.PrepareCall("Take"), kLuaOK);
+		        fEngine.PushObject(&thing, "EngineTestThing");
+		        EXPECT_EQ(fEngine.Call(), kLuaRunError);
+	        }},
+	    {"a method's object argument after a number",
+	        [&] {
+		        ASSERT_EQ(fEngine.PrepareMethodCall("Tool", "Take"), kLuaOK);
+		        fEngine.PushNumber(1);
+		        fEngine.PushObject(&thing, "EngineTestThing");
+		        EXPECT_EQ(fEngine.CallString(text), kLuaRunError);
+	        }},
+	    {"a function never named",
+	        [&] {
+		        ASSERT_EQ(fEngine.PrepareCall("NeverNamedFunction"), kLuaOK);
+		        EXPECT_EQ(fEngine.Call(), kLuaRunError);
+	        }},
+	    {"a global never named",
+	        [&] { EXPECT_EQ(fEngine.GetGlobalString("NeverNamedGlobal", text), kLuaGlobalMissing); }},
+	    {"a mouse handler never named", [&] { EXPECT_FALSE(fEngine.HasMouseHandler("NeverNamedTool")); }},
+	    {"a method never named",
+	        [&] { EXPECT_EQ(fEngine.PrepareMethodCall("Tool", "NeverNamedMethod"), kLuaFunctionMissing); }},
+	    {"a layer script stored under a new name",
+	        [&] { EXPECT_EQ(fEngine.StoreLayerScript("NeverNamedLayerScript"), kLuaRunError); }},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		const int top = StackTop();
+		{
+			// No garbage left to collect, and the record of one call kept, as after any call.
+			VD_ScriptLock lock;
+			lua_State* L = fEngine.State();
+			fEngine.SetMemoryLimit(0);
+			lua_gc(L, LUA_GCCOLLECT, 0);
+			lua_pushcfunction(L, [](lua_State*) { return 0; });
+			ASSERT_EQ(lua_pcall(L, 0, 0, 0), LUA_OK);
+			fEngine.SetMemoryLimit(fEngine.MemoryInUse());
+		}
+		c.run();
+		EXPECT_EQ(StackTop(), top);
+	}
+	fEngine.SetMemoryLimit(0);
+	// The calls and the store say why they failed.
+	EXPECT_EQ(memoryLines(), 4) << ::testing::PrintToString(fConsole.Texts());
+	// With room again, the same calls are made.
+	ASSERT_EQ(fEngine.PrepareCall("Take"), kLuaOK);
+	fEngine.PushObject(&thing, "EngineTestThing");
+	EXPECT_EQ(fEngine.Call(), kLuaOK);
+	EXPECT_EQ(fEngine.RunString("assert(taken ~= nil)", "=check"), kLuaOK);
+	EXPECT_EQ(fEngine.StoreLayerScript("NeverNamedLayerScript"), kLuaOK);
+}
+
+// Lua ends the program once its panic function returns: the reason is on standard error, not in
+// the script console, whose window would never draw it.
+TEST_F(LuaEngineTest, APanicSaysWhyOnStandardError)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_DEATH(
+	    {
+		    VD_ScriptLock lock;
+		    lua_pushliteral(fEngine.State(), "an error nothing catches");
+		    lua_error(fEngine.State());
+	    },
+	    "PANIC: unprotected error in call to Lua API \\(an error nothing catches\\)");
 }
 
 TEST_F(LuaEngineTest, StoreLayerScript)

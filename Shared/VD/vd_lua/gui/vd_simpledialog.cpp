@@ -9,16 +9,6 @@
 #include "vd_lua/lua/vd_luaengine.h"
 #include "vd_lua/lua/vd_scriptlock.h"
 
-namespace {
-
-int GetField(lua_State* L)
-{
-	lua_gettable(L, 1);
-	return 1;
-}
-
-} // namespace
-
 VD_SimpleDialog::VD_SimpleDialog(const char* title, VD_Wnd* owner)
     : VD_Dialog(title, owner)
     , fLayout(new VD_LayoutView(1, 8, VD_Point(8, 8), VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP))
@@ -53,19 +43,28 @@ int VD_SimpleDialog::_CallScript(const char* function, VD_Message* message, bool
 	const int top = lua_gettop(L);
 	lua_getglobal(L, "_ALERT");
 	const int handler = lua_gettop(L);
-	// The table may inherit its functions through a metatable: looked up under a protected call.
-	lua_pushcfunction(L, &GetField);
-	lua_rawgeti(L, LUA_REGISTRYINDEX, fTableRef);
-	lua_pushstring(L, function);
-	if (lua_pcall(L, 2, 1, 0) != LUA_OK || !lua_isfunction(L, -1)) {
+	// The table may inherit its functions through a metatable, and the script objects allocate:
+	// both under a protected call.
+	const int tableRef = fTableRef;
+	const auto look = [tableRef, function](lua_State* state) {
+		lua_rawgeti(state, LUA_REGISTRYINDEX, tableRef);
+		lua_getfield(state, -1, function);
+	};
+	if (!VD_LuaEngine::RunProtected(L, 0, 1, look) || !lua_isfunction(L, -1)) {
 		lua_settop(L, top);
 		return -3;
 	}
-	vdlua::PushReference(L, this, "VD_SimpleDialog");
-	int arguments = 1;
-	if (message != nullptr) {
-		vdlua::PushReference(L, message, "VD_Message");
-		arguments++;
+	const int arguments = message != nullptr ? 2 : 1;
+	const auto push = [this, message](lua_State* state) {
+		vdlua::PushReference(state, this, "VD_SimpleDialog");
+		if (message != nullptr)
+			vdlua::PushReference(state, message, "VD_Message");
+	};
+	if (!VD_LuaEngine::RunProtected(L, 0, arguments, push)) {
+		if (message != nullptr)
+			vdlua::Invalidate(message);
+		lua_settop(L, top);
+		return -5;
 	}
 	// Under the engine's instruction budget, as every script call.
 	VD_LuaEngine* engine = VD_LuaEngine::Of(L);

@@ -54,11 +54,15 @@ void CountHook(lua_State* L, lua_Debug*)
 		engine->_CountInstructions(L);
 }
 
+// Lua ends the program when this returns: the reason goes to standard error, where it can still
+// be read, rather than to a console window that will never draw it. Only a string is read, as
+// converting a number would allocate.
 int Panic(lua_State* L)
 {
-	const char* message = lua_tostring(L, -1);
-	ConsolePrintError("PANIC: unprotected error in call to Lua API (%s)",
+	const char* message = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+	std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n",
 	    message != nullptr ? message : "no message");
+	std::fflush(stderr);
 	return 0;
 }
 
@@ -241,31 +245,44 @@ int OpenBase(lua_State* L)
 	return 0;
 }
 
-int GetTableField(lua_State* L)
-{
-	lua_gettable(L, 1);
-	return 1;
-}
-
-// Pushes object[name], or nil when the lookup raises an error (a metamethod may).
+// Pushes object[name], or nil when the lookup raises an error (a metamethod may, and so may
+// making the name's string).
 void PushFieldProtected(lua_State* L, int object, const char* name)
 {
-	object = lua_absindex(L, object);
-	lua_pushcfunction(L, &GetTableField);
 	lua_pushvalue(L, object);
-	lua_pushstring(L, name);
-	if (lua_pcall(L, 2, 1, 0) != LUA_OK) {
-		lua_pop(L, 1);
+	if (!VD_LuaEngine::RunProtected(L, 1, 1, [name](lua_State* state) { lua_getfield(state, 1, name); }))
 		lua_pushnil(L);
-	}
 }
 
-void PushGlobalRaw(lua_State* L, const char* name)
+// Pushes the global's value, or nil. A name that is no key yet is a new string: with no memory
+// left for it, there is no such global either. False when the lookup itself found no memory to
+// run in (a call's record), nil pushed.
+bool PushGlobalRaw(lua_State* L, const char* name)
 {
-	lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-	lua_pushstring(L, name);
-	lua_rawget(L, -2);
-	lua_remove(L, -2);
+	const auto push = [name](lua_State* state) {
+		lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+		lua_pushstring(state, name);
+		lua_rawget(state, -2);
+	};
+	if (VD_LuaEngine::RunProtected(L, 0, 1, push))
+		return true;
+	lua_pushnil(L);
+	return false;
+}
+
+// The C function of RunProtected: the work, then its arguments, on its stack.
+struct ProtectedWork {
+	void (*work)(lua_State*, const void*);
+	const void* data;
+	int results;
+};
+
+int RunProtectedWork(lua_State* L)
+{
+	const auto* work = static_cast<const ProtectedWork*>(lua_touserdata(L, 1));
+	lua_remove(L, 1);
+	work->work(L, work->data);
+	return work->results;
 }
 
 // Reports a load error through _ALERT and drops it.
@@ -514,7 +531,11 @@ int VD_LuaEngine::OpenPackage(int (*opener)(lua_State*), const char* name)
 	const int top = lua_gettop(L);
 	lua_pushcfunction(L, &Alert);
 	lua_pushcfunction(L, opener);
-	lua_pushstring(L, name);
+	if (!RunProtected(L, 0, 1, [name](lua_State* state) { lua_pushstring(state, name); })) {
+		lua_settop(L, top);
+		_NoteMemoryError(name);
+		return kLuaRunError;
+	}
 	const int status = lua_pcall(L, 1, 0, top + 1);
 	lua_settop(L, top);
 	return status == LUA_OK ? kLuaOK : kLuaRunError;
@@ -601,11 +622,16 @@ int VD_LuaEngine::StoreLayerScript(const char* globalName)
 		lua_pop(L, 1);
 		return kLuaGlobalMissing;
 	}
-	lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-	lua_pushstring(L, globalName);
-	lua_pushvalue(L, -3);
-	lua_rawset(L, -3);
-	lua_pop(L, 2);
+	const auto store = [globalName](lua_State* state) {
+		lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+		lua_pushstring(state, globalName);
+		lua_pushvalue(state, 1);
+		lua_rawset(state, -3);
+	};
+	if (!RunProtected(L, 1, 0, store)) {
+		_NoteMemoryError(globalName);
+		return kLuaRunError;
+	}
 	return kLuaOK;
 }
 
@@ -649,10 +675,15 @@ int VD_LuaEngine::PrepareCall(const char* function)
 		return kLuaFunctionMissing;
 	SaveTop();
 	fArgCount = 0;
+	fArgumentFailed = false;
 	fCallName = function;
 	lua_pushcfunction(fState, &Alert);
 	fHandlerIndex = lua_gettop(fState);
-	PushGlobalRaw(fState, function);
+	// With no memory to look in, the call is prepared to fail as out of memory.
+	if (!PushGlobalRaw(fState, function)) {
+		fArgumentFailed = true;
+		return kLuaOK;
+	}
 	if (!lua_isfunction(fState, -1)) {
 		RestoreTop();
 		return kLuaFunctionMissing;
@@ -667,11 +698,15 @@ int VD_LuaEngine::PrepareMethodCall(const char* table, const char* function)
 		return kLuaFunctionMissing;
 	SaveTop();
 	fArgCount = 0;
+	fArgumentFailed = false;
 	fCallName = std::string(table) + ":" + function;
 	lua_State* L = fState;
 	lua_pushcfunction(L, &Alert);
 	fHandlerIndex = lua_gettop(L);
-	PushGlobalRaw(L, table);
+	if (!PushGlobalRaw(L, table)) {
+		fArgumentFailed = true;
+		return kLuaOK;
+	}
 	const int kind = lua_type(L, -1);
 	if (kind != LUA_TTABLE && kind != LUA_TUSERDATA) {
 		RestoreTop();
@@ -702,7 +737,13 @@ void VD_LuaEngine::PushObject(void* object, const char* typeName)
 	VD_ScriptLock lock;
 	if (fState == nullptr)
 		return;
-	vdlua::PushReference(fState, object, typeName);
+	// A new script object allocates: with no memory left the call goes without being made, not
+	// with its arguments out of place.
+	const auto push = [object, typeName](lua_State* L) { vdlua::PushReference(L, object, typeName); };
+	if (!RunProtected(fState, 0, 1, push)) {
+		fArgumentFailed = true;
+		lua_pushnil(fState);
+	}
 	fArgCount++;
 }
 
@@ -714,20 +755,49 @@ int VD_LuaEngine::ProtectedCall(int arguments, int results, int handler, const c
 		budget.emplace(*this, who, VD_ScriptOverrun::kAsk);
 	const int status = lua_pcall(fState, arguments, results, handler);
 	// The message handler never sees a memory error.
-	if (status == LUA_ERRMEM && !fBudget->fOutOfMemory) {
-		fBudget->fOutOfMemory = true;
-		if (!fBudget->fQuiet) {
-			ConsolePrintError("%s: not enough memory (the scripts may hold %zu MB)",
-			    fBudget->fWho.c_str(), fMemoryLimit >> 20);
-		}
-	}
+	if (status == LUA_ERRMEM)
+		_NoteMemoryError(who);
 	return status;
+}
+
+bool VD_LuaEngine::_RunProtected(lua_State* L, int arguments, int results,
+    void (*work)(lua_State*, const void*), const void* data)
+{
+	// Neither push allocates: a C function without upvalues and a light userdata.
+	ProtectedWork protectedWork {work, data, results};
+	lua_pushcfunction(L, &RunProtectedWork);
+	lua_insert(L, -(arguments + 1));
+	lua_pushlightuserdata(L, &protectedWork);
+	lua_insert(L, -(arguments + 1));
+	if (lua_pcall(L, arguments + 1, results, 0) == LUA_OK)
+		return true;
+	lua_pop(L, 1);
+	return false;
+}
+
+void VD_LuaEngine::_NoteMemoryError(const char* who)
+{
+	if (fBudget != nullptr) {
+		if (fBudget->fOutOfMemory)
+			return;
+		fBudget->fOutOfMemory = true;
+		if (fBudget->fQuiet)
+			return;
+		who = fBudget->fWho.c_str();
+	}
+	ConsolePrintError("%s: not enough memory (the scripts may hold %zu MB)",
+	    who != nullptr ? who : "script", fMemoryLimit >> 20);
 }
 
 int VD_LuaEngine::_FinishCall(int results)
 {
-	const int status = ProtectedCall(fArgCount, results, fHandlerIndex, fCallName.c_str());
+	int status = LUA_ERRMEM;
+	if (fArgumentFailed)
+		_NoteMemoryError(fCallName.c_str());
+	else
+		status = ProtectedCall(fArgCount, results, fHandlerIndex, fCallName.c_str());
 	fArgCount = 0;
+	fArgumentFailed = false;
 	return status == LUA_OK ? kLuaOK : kLuaRunError;
 }
 

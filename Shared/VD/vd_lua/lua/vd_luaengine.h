@@ -169,8 +169,24 @@ public:
 	// printed. Gives Lua's status.
 	int ProtectedCall(int arguments, int results, int handler, const char* who);
 
+	// Runs work(L) in a protected call, with the top `arguments` values of L as its stack, and
+	// leaves the `results` values it pushed last in their place. Outside a protected call Lua
+	// has no way back from an error and ends the program: any step that allocates (a string, a
+	// table, a script object) fails once the scripts hold all the memory they may. False, with
+	// the arguments taken and nothing left, when work raised an error.
+	template <class F> static bool RunProtected(lua_State* L, int arguments, int results, const F& work)
+	{
+		return _RunProtected(L, arguments, results,
+		    [](lua_State* state, const void* data) { (*static_cast<const F*>(data))(state); }, &work);
+	}
+
 private:
+	static bool _RunProtected(lua_State* L, int arguments, int results,
+	    void (*work)(lua_State*, const void*), const void* data);
 	int _FinishCall(int results);
+	// A call that ran out of memory: the running budget is marked, and unless it is quiet the
+	// error is printed, naming `who` when no budget runs.
+	void _NoteMemoryError(const char* who);
 	// Counts instructions against the running budget; raises the budget's error when it has
 	// passed its count or its time.
 	void _Spend(lua_State* L, int64_t instructions);
@@ -194,5 +210,7 @@ private:
 	std::vector<int> fSavedTops;
 	std::string fCallName;
 	int fArgCount = 0;
+	// An argument of the prepared call could not be made: the call is not made either.
+	bool fArgumentFailed = false;
 	int fHandlerIndex = 0;
 };
