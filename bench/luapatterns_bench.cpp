@@ -1,0 +1,85 @@
+// Time to spend one script budget: an empty loop against string.gsub with each kind of
+// replacement, a string of captures, a table and a function, each called over and over until the
+// budget stops it. Work the budget charges fairly takes about as long per budget as the loop.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "vd_lua/lua/vd_console.h"
+#include "vd_lua/lua/vd_luaengine.h"
+#include "vd_lua/lua/vd_scriptlock.h"
+
+namespace {
+
+constexpr int64_t kBudget = 10'000'000;
+
+void Silence(const char*, uint32_t, bool, void*)
+{
+}
+
+void SpendBudget(benchmark::State& state, const char* script)
+{
+	SetConsoleColorSink(&Silence, nullptr);
+	VD_LuaEngine engine;
+	engine.SetInstructionBudget(kBudget);
+	bool stopped = true;
+	for (auto _ : state) {
+		VD_LuaEngine::Budget budget(engine, "bench", VD_ScriptOverrun::kStop, true);
+		VD_ScriptLock lock;
+		(void)engine.RunString(script, "=bench");
+		stopped = stopped && budget.Stopped() && !budget.StoppedByTime();
+	}
+	SetConsoleColorSink(nullptr, nullptr);
+	if (!stopped)
+		state.SkipWithError("a run ended before its budget");
+	// Budget instructions spent a second of processor time.
+	state.counters["instructions"] = benchmark::Counter(
+	    static_cast<double>(state.iterations()) * kBudget, benchmark::Counter::kIsRate);
+}
+
+void BM_EmptyLoop(benchmark::State& state)
+{
+	SpendBudget(state, "while true do end");
+}
+BENCHMARK(BM_EmptyLoop)->Unit(benchmark::kMillisecond);
+
+// Each case repeats its gsub without end; s is 8000 bytes.
+#define GSUB_CASE(name, setup, call)                                                               \
+	void BM_Gsub##name(benchmark::State& state)                                                    \
+	{                                                                                              \
+		SpendBudget(state, "local s = ('b'):rep(8000) " setup " while true do " call " end");      \
+	}                                                                                              \
+	BENCHMARK(BM_Gsub##name)->Unit(benchmark::kMillisecond)
+
+// A string: an empty capture, a short and a long one, a position, the whole match, plain text.
+GSUB_CASE(EmptyCaptures, "local r = ('%1'):rep(8000)", "string.gsub(s, '(x*)', r)");
+GSUB_CASE(
+    ShortCaptures, "local r = ('%1'):rep(100)", "string.gsub(s, '(' .. ('b'):rep(40) .. ')', r)");
+GSUB_CASE(
+    LongCaptures, "local r = ('%1'):rep(100)", "string.gsub(s, '(' .. ('b'):rep(1000) .. ')', r)");
+// Positions into a 3 MB result, and the same pieces into results of 15 KB: the large result's
+// cost is mostly its fresh memory, which string.rep of as large a text shows alone.
+GSUB_CASE(PositionCaptures, "local r = ('%1'):rep(100)", "string.gsub(s, '()', r)");
+GSUB_CASE(PositionCapturesShortText, "local r, t = ('%1'):rep(100), ('b'):rep(80)",
+    "string.gsub(t, '()', r)");
+GSUB_CASE(EmptyMatches, "local r = ('%0'):rep(8000)", "string.gsub(s, 'x*', r)");
+GSUB_CASE(PlainText, "local r = ('c'):rep(8000)", "string.gsub(s, 'x*', r)");
+// A table: a key it lacks (the match kept), one its __index function is asked for, a text, a
+// number.
+GSUB_CASE(TableMisses, "local t = {}", "string.gsub(s, '(x*)', t)");
+GSUB_CASE(TableIndexFunction, "local t = setmetatable({}, {__index = function() end})",
+    "string.gsub(s, '(x*)', t)");
+GSUB_CASE(TableTexts, "local t = {b = 'c'}", "string.gsub(s, '.', t)");
+GSUB_CASE(TableNumbers, "local t = {b = 1.5}", "string.gsub(s, '.', t)");
+// A function: a script's that returns nothing, one that returns its capture, one of C's.
+GSUB_CASE(FunctionNothing, "local f = function() end", "string.gsub(s, '(x*)', f)");
+GSUB_CASE(FunctionCapture, "local f = function(c) return c end", "string.gsub(s, '(x*)', f)");
+GSUB_CASE(FunctionInC, "local f = string.len", "string.gsub(s, '(x*)', f)");
+
+void BM_RepOfThreeMegabytes(benchmark::State& state)
+{
+	SpendBudget(state, "while true do string.rep('abcd', 800000) end");
+}
+BENCHMARK(BM_RepOfThreeMegabytes)->Unit(benchmark::kMillisecond);
+
+} // namespace
