@@ -7,6 +7,7 @@
 #include <lua.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "lua/luatestconsole.h"
@@ -223,6 +224,44 @@ TEST_F(LuaPatternsTest, ABackReferenceIsChargedByTheBytesItCompares)
 	    kLuaRunError);
 	EXPECT_TRUE(budget.Stopped());
 	EXPECT_LT(Global("calls"), 10);
+}
+
+// Each piece a replacement adds costs at least what its work takes, in instructions of an empty
+// loop (as bench/luapatterns_bench measures them): a "%1" walks two bytes and copies its capture,
+// a position is written digit by digit, a lookup and a call push their captures and add what
+// they give, a number is written as text. Calls repeated until the budget stops them make no
+// more pieces than the budget pays for.
+TEST_F(LuaPatternsTest, AReplacementPaysForEachPieceItAdds)
+{
+	struct Case {
+		const char* what;
+		// Sets r, the replacement, and k, the pieces one match adds.
+		const char* replacement;
+		const char* pattern;
+		double instructionsPerPiece;
+	};
+	const Case cases[] = {
+	    {"copies of an empty capture", "r, k = ('%1'):rep(100), 100", "(x*)", 2.5},
+	    {"copies of a position", "r, k = ('%1'):rep(100), 100", "()", 4},
+	    {"a table's lookups", "r, k = {}, 1", "(x*)", 10},
+	    {"an __index function's lookups", "r, k = setmetatable({}, {__index = function() end}), 1",
+	        "(x*)", 20},
+	    {"a function's calls", "r, k = function() end, 1", "(x*)", 15},
+	    {"numbers written as text", "r, k = string.len, 1", "(x*)", 40},
+	};
+	const int64_t budgetInstructions = 1'000'000;
+	fEngine.SetInstructionBudget(budgetInstructions);
+	for (const Case& c : cases) {
+		VD_LuaEngine::Budget budget(fEngine, "pieces", VD_ScriptOverrun::kStop);
+		const std::string script = std::string("local r, k\n") + c.replacement
+		    + "\nlocal s = ('b'):rep(100)\npieces = 0\n"
+		      "while true do\n  local _, n = string.gsub(s, '"
+		    + c.pattern + "', r)\n  pieces = pieces + n * k\nend\n";
+		EXPECT_EQ(fEngine.RunString(script.c_str(), "=pieces"), kLuaRunError) << c.what;
+		EXPECT_TRUE(budget.Stopped()) << c.what;
+		EXPECT_GT(Global("pieces"), 0) << c.what;
+		EXPECT_LE(Global("pieces"), budgetInstructions / c.instructionsPerPiece) << c.what;
+	}
 }
 
 // A plain search walks its text and its pattern in C: a loop of a few instructions around the

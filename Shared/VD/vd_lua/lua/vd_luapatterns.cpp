@@ -8,6 +8,7 @@
 #include <lua.hpp>
 
 #include <cctype>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -27,6 +28,13 @@ constexpr int kMaxCaptures = 32;
 constexpr ptrdiff_t kCaptureUnfinished = -1;
 constexpr ptrdiff_t kCapturePosition = -2;
 constexpr int64_t kStepsPerCharge = 256;
+// What gsub's replacements cost beyond the bytes they copy, in steps of about the time of one
+// instruction of an empty Lua loop (as bench/luapatterns_bench measures them): a value pushed
+// or added, a number written as text, a table lookup, a call.
+constexpr int64_t kStepsPerValue = 4;
+constexpr int64_t kStepsPerNumber = 48;
+constexpr int64_t kStepsPerLookup = 6;
+constexpr int64_t kStepsPerCall = 12;
 
 struct Capture {
 	const char* init;
@@ -580,6 +588,43 @@ int GMatch(lua_State* L)
 	return 1;
 }
 
+// A piece copied into a gsub's result costs a step; its bytes are counted as the result grows
+// to hold them (the allocator counts every byte made).
+void AddPiece(MatchState& ms, luaL_Buffer& buffer, const char* text, size_t length)
+{
+	Step(ms);
+	luaL_addlstring(&buffer, text, length);
+}
+
+// Capture i copied straight into the result, as Lua's push and add would write it, without
+// a value made and hashed for it.
+void AddCapture(MatchState& ms, luaL_Buffer& buffer, int i, const char* s, const char* e)
+{
+	if (i == 0 && ms.level == 0) {
+		// No captures: the whole match stands for the first.
+		AddPiece(ms, buffer, s, static_cast<size_t>(e - s));
+		return;
+	}
+	if (i >= ms.level || ms.capture[i].length == kCaptureUnfinished) {
+		// Raises Lua's error for the index.
+		PushOneCapture(ms, i, s, e);
+		return;
+	}
+	if (ms.capture[i].length != kCapturePosition) {
+		AddPiece(ms, buffer, ms.capture[i].init, static_cast<size_t>(ms.capture[i].length));
+		return;
+	}
+	// Written here at a step a digit, not pushed as a number and made text by a formatter at
+	// many times the cost. A position is far below 10^14, where Lua's "%.14g" would turn to an
+	// exponent: its digits are the same.
+	char digits[24];
+	const std::to_chars_result written
+	    = std::to_chars(digits, digits + sizeof(digits), (ms.capture[i].init - ms.sourceStart) + 1);
+	const auto length = static_cast<size_t>(written.ptr - digits);
+	Step(ms, static_cast<int64_t>(length));
+	AddPiece(ms, buffer, digits, length);
+}
+
 // The text is walked once a match: a step a byte, since what each walk adds may be nothing
 // (an empty capture) and so never reach the memory limit.
 void AddReplacementText(MatchState& ms, luaL_Buffer& buffer, const char* s, const char* e)
@@ -598,23 +643,28 @@ void AddReplacementText(MatchState& ms, luaL_Buffer& buffer, const char* s, cons
 				luaL_error(ms.L, "invalid use of '%c' in replacement string", kEscape);
 			luaL_addchar(&buffer, text[i]);
 		} else if (text[i] == '0') {
-			luaL_addlstring(&buffer, s, static_cast<size_t>(e - s));
+			AddPiece(ms, buffer, s, static_cast<size_t>(e - s));
 		} else {
-			PushOneCapture(ms, text[i] - '1', s, e);
-			luaL_addvalue(&buffer);
+			AddCapture(ms, buffer, text[i] - '1', s, e);
 		}
 	}
 }
 
-void AddReplacement(MatchState& ms, luaL_Buffer& buffer, const char* s, const char* e, int kind)
+// A table's lookup or a function's call: the work of the captures pushed and of the value added
+// besides the instructions a function of the script's runs. A lookup in a table with an
+// __index may call it at every match.
+void AddReplacement(
+    MatchState& ms, luaL_Buffer& buffer, const char* s, const char* e, int kind, bool indexed)
 {
 	lua_State* L = ms.L;
 	if (kind == LUA_TFUNCTION) {
 		lua_pushvalue(L, 3);
 		const int count = PushCaptures(ms, s, e);
+		Step(ms, count * kStepsPerValue + kStepsPerCall);
 		lua_call(L, count, 1);
 	} else if (kind == LUA_TTABLE) {
 		PushOneCapture(ms, 0, s, e);
+		Step(ms, kStepsPerValue + (indexed ? kStepsPerLookup + kStepsPerCall : kStepsPerLookup));
 		lua_gettable(L, 3);
 	} else {
 		AddReplacementText(ms, buffer, s, e);
@@ -623,10 +673,13 @@ void AddReplacement(MatchState& ms, luaL_Buffer& buffer, const char* s, const ch
 	if (!lua_toboolean(L, -1)) {
 		// Nil or false keeps the match as it was.
 		lua_pop(L, 1);
-		lua_pushlstring(L, s, static_cast<size_t>(e - s));
-	} else if (!lua_isstring(L, -1)) {
-		luaL_error(L, "invalid replacement value (a %s)", luaL_typename(L, -1));
+		AddPiece(ms, buffer, s, static_cast<size_t>(e - s));
+		return;
 	}
+	if (!lua_isstring(L, -1))
+		luaL_error(L, "invalid replacement value (a %s)", luaL_typename(L, -1));
+	// A number is written as text on the way in.
+	Step(ms, lua_type(L, -1) == LUA_TNUMBER ? kStepsPerValue + kStepsPerNumber : kStepsPerValue);
 	luaL_addvalue(&buffer);
 }
 
@@ -644,6 +697,11 @@ int GSub(lua_State* L)
 	luaL_argcheck(L,
 	    kind == LUA_TNUMBER || kind == LUA_TSTRING || kind == LUA_TFUNCTION || kind == LUA_TTABLE,
 	    3, "string/function/table expected");
+	bool indexed = false;
+	if (kind == LUA_TTABLE && luaL_getmetafield(L, 3, "__index") != 0) {
+		indexed = true;
+		lua_pop(L, 1);
+	}
 	luaL_Buffer buffer;
 	luaL_buffinit(L, &buffer);
 	if (anchored) {
@@ -658,7 +716,7 @@ int GSub(lua_State* L)
 		const char* e = Match(ms, s, p);
 		if (e != nullptr) {
 			count++;
-			AddReplacement(ms, buffer, s, e, kind);
+			AddReplacement(ms, buffer, s, e, kind, indexed);
 		}
 		if (e != nullptr && e > s) {
 			s = e;
