@@ -42,7 +42,7 @@ std::atomic<bool> sHeld {false};
 
 } // namespace
 
-extern "C" int rename(const char* from, const char* to)
+extern "C" int rename(const char* from, const char* to) noexcept
 {
 	using Rename = int (*)(const char*, const char*);
 	static const Rename real = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
