@@ -9,6 +9,7 @@
 #include <ctime>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "application/appprefs.h"
 #include "document/kovodoccontroller.h"
@@ -132,6 +133,26 @@ bool CanRead(const VD_Path& path)
 	return !path.IsEmpty() && path.IsFile() && access(path.Buffer(), R_OK) == 0;
 }
 
+// A save cut short between its write and its rename (the process ended) leaves its temporary
+// file in the folder, where nothing else would ever remove it. Only the names our own saves
+// give are touched; a folder of that name stays.
+void RemoveUnfinishedSaves(const VD_Path& folder)
+{
+	if (folder.IsEmpty())
+		return;
+	std::vector<VD_Path> unfinished;
+	VD_DirIterator entries(folder.Buffer(), false);
+	while (const char* name = entries.Next()) {
+		if (!KovoDoc::IsSaveTemporaryName(name))
+			continue;
+		VD_Path path = folder;
+		path.Append(name);
+		unfinished.push_back(path);
+	}
+	for (const VD_Path& path : unfinished)
+		(void)unlink(path.Buffer());
+}
+
 } // namespace
 
 VD_Path KovoWnd::SidecarOf(const VD_Path& file)
@@ -233,6 +254,7 @@ void KovoWnd::RecoverFile(const VD_Path& path, bool recover, int32_t index)
 void KovoWnd::OpenStartupDocuments(const char* path)
 {
 	fStartDocumentPath.Set(path != nullptr ? path : "");
+	RemoveUnfinishedSaves(fAutosaveFolder);
 	std::vector<VD_Path> files;
 	ListAutosaveFiles(files);
 	bool recovered = false;

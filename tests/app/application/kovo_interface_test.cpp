@@ -389,6 +389,23 @@ std::vector<std::string> KovoUiShownWindows(pid_t child)
 	return shown;
 }
 
+// Return answers each window the child shows (an alert, a question) until a window with the
+// name comes; that window, or 0 when none comes within the time.
+Window KovoUiAnswerUntilShown(pid_t child, const std::string& name, std::chrono::seconds limit)
+{
+	const auto end = std::chrono::steady_clock::now() + limit;
+	while (std::chrono::steady_clock::now() < end) {
+		const Window window = KovoUiFindWindow(child, name, std::chrono::seconds(1));
+		if (window != 0)
+			return window;
+		for (const std::string& shown : KovoUiShownWindows(child)) {
+			(void)ToolOutput("xdotool windowfocus --sync " + shown + " key --window " + shown
+			    + " Return 2>/dev/null");
+		}
+	}
+	return 0;
+}
+
 class KovoUiOnDisplay : public KovoUiProgram {
 protected:
 	void SetUp() override
@@ -604,18 +621,9 @@ TEST_F(KovoUiOnDisplay, DocumentsWhoseLayerScriptsRunAwayOpenAndTheWindowAnswers
 TEST_F(KovoUiOnDisplay, AnOnlyDocumentThatCannotOpenLeavesAnUntitledDocument)
 {
 	ASSERT_TRUE(Start({fFolder.Write("broken.kovo", "not a document")}));
-	Window window = 0;
-	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-	while (window == 0 && std::chrono::steady_clock::now() < end) {
-		window = KovoUiFindWindow(fChild, "Untitled.kovo - Kovo Vantor", std::chrono::seconds(1));
-		if (window != 0)
-			break;
-		// Return answers the alert that says why the file did not open.
-		for (const std::string& shown : KovoUiShownWindows(fChild)) {
-			(void)ToolOutput("xdotool windowfocus --sync " + shown + " key --window " + shown
-			    + " Return 2>/dev/null");
-		}
-	}
+	// Return answers the alert that says why the file did not open.
+	const Window window = KovoUiAnswerUntilShown(
+	    fChild, "Untitled.kovo - Kovo Vantor", std::chrono::seconds(60));
 	ASSERT_NE(window, 0u) << Report();
 	fDisplay.RequestClose(window);
 	// The untitled document is unchanged: the window closes without asking.
@@ -1894,16 +1902,24 @@ protected:
 	}
 
 	// Takes the display away under the running program, which must end within the time: its
-	// exit status then, or nothing when it ran on (it is killed then).
-	std::optional<int> LoseTheDisplay(std::chrono::seconds limit)
+	// exit status then, or nothing when it ran on (it is killed then). Once the program has
+	// said that it lost the display, and it still runs, reported is called.
+	std::optional<int> LoseTheDisplay(
+	    std::chrono::seconds limit, const std::function<void()>& reported)
 	{
 		fScreen.Stop();
 		const auto end = std::chrono::steady_clock::now() + limit;
+		bool told = !reported;
 		int status = 0;
 		while (waitpid(fChild, &status, WNOHANG) != fChild) {
 			if (std::chrono::steady_clock::now() > end) {
 				Stop();
 				return std::nullopt;
+			}
+			if (!told
+			    && FileText(fFolder.File("stderr.txt")).find(kLostDisplay) != std::string::npos) {
+				told = true;
+				reported();
 			}
 			std::this_thread::sleep_for(std::chrono::milliseconds(20));
 		}
@@ -1912,11 +1928,12 @@ protected:
 		return status;
 	}
 
-	// The program ended at once, as it should on a lost display.
-	void ExpectEndedForTheLostDisplay()
+	// The program ended at once, as it should on a lost display; reported as LoseTheDisplay
+	// has it.
+	void ExpectEndedForTheLostDisplay(const std::function<void()>& reported = {})
 	{
 		const std::string display = fScreen.Name();
-		const std::optional<int> status = LoseTheDisplay(std::chrono::seconds(20));
+		const std::optional<int> status = LoseTheDisplay(std::chrono::seconds(20), reported);
 		ASSERT_TRUE(status.has_value())
 		    << "the program still ran 20 seconds after its display went\n" << fErr;
 		ASSERT_TRUE(WIFEXITED(*status))
@@ -1924,7 +1941,7 @@ protected:
 		EXPECT_EQ(WEXITSTATUS(*status), vdp::kDisplayLostExitStatus) << fErr;
 		// One line of its own; Xlib's own report would say it went through exit().
 		const std::string reason
-		    = "kovo: lost the connection to the X display \"" + display + "\"; ending.\n";
+		    = std::string("kovo: ") + kLostDisplay + " \"" + display + "\"; ending.\n";
 		const size_t at = fErr.find(reason);
 		EXPECT_NE(at, std::string::npos) << fErr;
 		EXPECT_EQ(fErr.find(reason, at + 1), std::string::npos) << fErr;
@@ -1943,6 +1960,77 @@ protected:
 		EXPECT_EQ(waitpid(fChild, nullptr, WNOHANG), 0) << "the next start ended";
 		return window;
 	}
+
+	// The program started with a script that saves its new document as the file and then
+	// changes it; its main window, titled after the file, or 0.
+	Window StartWithAChangedDocument(const std::string& saved)
+	{
+		const std::string changed = fFolder.File("changed.txt");
+		const std::string script = fFolder.Write("change.lua",
+		    "function KovoScript(si)\n\tsi:FileSaveAs(\"" + saved
+		        + "\")\n\tlocal layer = si:CreateNewLayer(1)\n"
+		          "\tlayer:SetName(\"AddedBeforeTheLoss\")\n\tsi.document:SetDirty()\n"
+		          "\tlocal out = io.open(\""
+		        + changed + "\", \"w\")\n\tout:close()\nend\n");
+		if (!Start({script}))
+			return 0;
+		for (int attempt = 0; attempt < 600 && !std::filesystem::exists(changed); attempt++)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		EXPECT_TRUE(std::filesystem::exists(changed)) << FileText(fFolder.File("stderr.txt"));
+		const std::string title
+		    = std::filesystem::path(saved).filename().string() + " - Kovo Vantor";
+		const Window window = KovoUiFindWindow(fChild, title, std::chrono::seconds(60));
+		EXPECT_NE(window, 0u) << Report();
+		return window;
+	}
+
+	std::string AutosaveFolder() const
+	{
+		return std::filesystem::path(SettingsFile()).parent_path().string() + "/Autosave";
+	}
+
+	// The names of the files in the autosave folder that begin so, sorted.
+	std::vector<std::string> AutosaveFolderFiles(const std::string& prefix) const
+	{
+		std::vector<std::string> names;
+		std::error_code ignored;
+		for (const auto& entry : std::filesystem::directory_iterator(AutosaveFolder(), ignored)) {
+			const std::string name = entry.path().filename().string();
+			if (entry.is_regular_file(ignored) && name.rfind(prefix, 0) == 0)
+				names.push_back(name);
+		}
+		std::sort(names.begin(), names.end());
+		return names;
+	}
+
+	// The finished autosave copies, named as the window names them; a save under way writes
+	// a temporary file first ("saving_...").
+	std::vector<std::string> AutosaveCopies() const { return AutosaveFolderFiles("Autosave_"); }
+	std::vector<std::string> SaveTemporaries() const { return AutosaveFolderFiles("saving_"); }
+
+	// Waits for the first autosave copy, which comes half a minute after the document changed.
+	bool WaitForAnAutosaveCopy()
+	{
+		const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		while (AutosaveCopies().empty() && std::chrono::steady_clock::now() < due)
+			std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		return !AutosaveCopies().empty();
+	}
+
+	// On a display of its own, the next start asks whether to recover the copy; Return says yes.
+	// The recovered document's window, or 0.
+	Window ExpectTheNextStartRecoversTheCopy()
+	{
+		if (!UseNewDisplay())
+			return 0;
+		EXPECT_TRUE(Start({}));
+		const Window recovered = KovoUiAnswerUntilShown(
+		    fChild, "Recovered File[.]kovo - Kovo Vantor", std::chrono::seconds(90));
+		EXPECT_NE(recovered, 0u) << Report();
+		return recovered;
+	}
+
+	static constexpr const char* kLostDisplay = "lost the connection to the X display";
 
 	std::optional<ScopedEnvironment> fRuntime;
 	std::optional<ScopedEnvironment> fDisplayName;
@@ -2017,32 +2105,8 @@ TEST_F(KovoUiDisplayLoss, WhilePlayingTheProgramEndsAndTheNextStartIsTheFirst)
 TEST_F(KovoUiDisplayLoss, WithTheSaveQuestionOpenTheProgramEndsAndTheNextStartOffersTheCopy)
 {
 	const std::string saved = fFolder.File("lost.kovoproj");
-	const std::string changed = fFolder.File("changed.txt");
-	const std::string script = fFolder.Write("change.lua",
-	    "function KovoScript(si)\n\tsi:FileSaveAs(\"" + saved
-	        + "\")\n\tlocal layer = si:CreateNewLayer(1)\n"
-	          "\tlayer:SetName(\"AddedBeforeTheLoss\")\n\tsi.document:SetDirty()\n"
-	          "\tlocal out = io.open(\""
-	        + changed + "\", \"w\")\n\tout:close()\nend\n");
-	ASSERT_TRUE(Start({script}));
-	for (int attempt = 0; attempt < 600 && !std::filesystem::exists(changed); attempt++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(100));
-	ASSERT_TRUE(std::filesystem::exists(changed)) << FileText(fFolder.File("stderr.txt"));
-	const Window window
-	    = KovoUiFindWindow(fChild, "lost.kovoproj - Kovo Vantor", std::chrono::seconds(60));
-	ASSERT_NE(window, 0u) << Report();
-	// The changed document is autosaved half a minute after it became current.
-	const std::string autosaveFolder
-	    = std::filesystem::path(SettingsFile()).parent_path().string() + "/Autosave";
-	const auto autosaved = [&] {
-		std::error_code ignored;
-		return std::filesystem::is_directory(autosaveFolder, ignored)
-		    && !std::filesystem::is_empty(autosaveFolder, ignored);
-	};
-	const auto autosaveDue = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-	while (!autosaved() && std::chrono::steady_clock::now() < autosaveDue)
-		std::this_thread::sleep_for(std::chrono::milliseconds(200));
-	ASSERT_TRUE(autosaved()) << "no autosave copy in " << autosaveFolder;
+	ASSERT_NE(StartWithAChangedDocument(saved), 0u);
+	ASSERT_TRUE(WaitForAnAutosaveCopy()) << "no autosave copy in " << AutosaveFolder();
 	// A log-out's termination asks whether to save it.
 	ASSERT_EQ(kill(fChild, SIGTERM), 0);
 	bool asked = false;
@@ -2053,25 +2117,41 @@ TEST_F(KovoUiDisplayLoss, WithTheSaveQuestionOpenTheProgramEndsAndTheNextStartOf
 	}
 	ASSERT_TRUE(asked) << "no save question";
 	ExpectEndedForTheLostDisplay();
-	EXPECT_TRUE(autosaved()) << "the autosave copy went with the program";
+	EXPECT_FALSE(AutosaveCopies().empty()) << "the autosave copy went with the program";
 	EXPECT_EQ(FileText(saved).find("AddedBeforeTheLoss"), std::string::npos);
+	(void)ExpectTheNextStartRecoversTheCopy();
+}
 
-	// The next start asks whether to recover the copy; Return says yes.
-	ASSERT_TRUE(UseNewDisplay());
-	ASSERT_TRUE(Start({}));
-	Window recovered = 0;
-	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-	while (recovered == 0 && std::chrono::steady_clock::now() < end) {
-		recovered = KovoUiFindWindow(
-		    fChild, "Recovered File[.]kovo - Kovo Vantor", std::chrono::seconds(1));
-		if (recovered != 0)
-			break;
-		for (const std::string& shown : KovoUiShownWindows(fChild)) {
-			(void)ToolOutput("xdotool windowfocus --sync " + shown + " key --window " + shown
-			    + " Return 2>/dev/null");
-		}
-	}
-	EXPECT_NE(recovered, 0u) << Report();
+// The display goes while the autosave writes its copy, held between its write and its rename
+// as on a slow disk: the program says why it ends, lets the copy be put in place, then ends.
+// The next start offers the copy, and no temporary file of the save stays behind.
+TEST_F(KovoUiDisplayLoss, WhileAnAutosaveWritesItsCopyIsPutInPlaceBeforeTheProgramEnds)
+{
+	const std::string hold = fFolder.File("hold");
+	std::filesystem::create_directory(hold);
+	fEnvironment["LD_PRELOAD"] = KOVO_AUTOSAVE_HOLD;
+	fEnvironment["KOVO_TEST_RENAME_HOLD"] = hold;
+	// In sanitizer builds the held rename comes before the sanitizer's own library.
+	const char* sanitizer = std::getenv("ASAN_OPTIONS");
+	fEnvironment["ASAN_OPTIONS"]
+	    = std::string(sanitizer != nullptr ? sanitizer : "") + ":verify_asan_link_order=0";
+	ASSERT_NE(StartWithAChangedDocument(fFolder.File("held.kovoproj")), 0u);
+	const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	while (!std::filesystem::exists(hold + "/held") && std::chrono::steady_clock::now() < due)
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	ASSERT_TRUE(std::filesystem::exists(hold + "/held")) << "no autosave came to its rename\n"
+	                                                     << Report();
+	EXPECT_TRUE(AutosaveCopies().empty());
+	EXPECT_EQ(SaveTemporaries().size(), 1u);
+
+	ExpectEndedForTheLostDisplay([&] { std::ofstream(hold + "/release") << "go"; });
+	EXPECT_EQ(AutosaveCopies().size(), 1u) << "the autosave copy was cut short";
+	EXPECT_EQ(SaveTemporaries(), std::vector<std::string> {});
+
+	Unset("LD_PRELOAD");
+	Unset("KOVO_TEST_RENAME_HOLD");
+	(void)ExpectTheNextStartRecoversTheCopy();
+	EXPECT_EQ(SaveTemporaries(), std::vector<std::string> {});
 }
 
 // A second start while a first run holds the instance lock, the first run played by the test:

@@ -8,8 +8,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -266,6 +268,46 @@ TEST_F(MainWindowAutosaveTest, RecoveryNoKeepsBackupsAndOpensTheStartDocument)
 	EXPECT_EQ(FileNames(BackupsFolder()),
 	    (std::vector<std::string> {
 	        "Autosave_Same_0.kovo", "Autosave_Same_0_2.kovo", "Autosave_Same_1.kovo"}));
+}
+
+// A save cut short between its write and its rename leaves its temporary file; the next start
+// removes those of our own saves and leaves every other name alone, and offers the finished
+// copy beside them as before.
+TEST_F(MainWindowAutosaveTest, AStartRemovesTheTemporaryFilesOfSavesCutShort)
+{
+	LeftOver("Autosave_Scene_1.kovo", 1);
+	const std::vector<std::string> cutShort = {
+	    "saving_0f8fad5b-d9cb-469f-a165-70867728950e.temp",
+	    "saving_7c9e6679-7425-40de-944b-e07fc1f90ae7.temp",
+	};
+	const std::vector<std::string> others = {
+	    "saving_notes.temp",
+	    "saving_0F8FAD5B-D9CB-469F-A165-70867728950E.temp",
+	    "saving_0f8fad5b-d9cb-469f-a165-70867728950e.tmp",
+	    "saving_0f8fad5bd9cb469fa16570867728950e0000.temp",
+	    "Autosave_Scene_1.kovo.1234.temp",
+	    "notes.txt",
+	};
+	for (const std::string& name : cutShort)
+		std::ofstream(AutosaveFolder() + "/" + name) << "half a document";
+	for (const std::string& name : others)
+		std::ofstream(AutosaveFolder() + "/" + name) << "someone else's";
+	// A folder with our name is not a file we left.
+	const std::string folder
+	    = AutosaveFolder() + "/saving_9b2c1f3e-5d4a-4e6b-8c7d-0a1b2c3d4e5f.temp";
+	std::filesystem::create_directory(folder);
+	AnswerAlerts({1});
+	fMain->OpenStartupDocuments(nullptr);
+	Pump();
+
+	EXPECT_EQ(fAlerts,
+	    std::vector<std::string> {"It appears that a file was not properly saved last time. | "
+	                              "Would you like to recover it?"});
+	std::vector<std::string> kept = others;
+	std::sort(kept.begin(), kept.end());
+	EXPECT_EQ(FileNames(AutosaveFolder()), kept);
+	EXPECT_TRUE(std::filesystem::is_directory(folder));
+	EXPECT_EQ(FileNames(BackupsFolder()), std::vector<std::string> {"Autosave_Scene_1.kovo"});
 }
 
 TEST_F(MainWindowAutosaveTest, RecoveryThenTheCommandLineDocument)

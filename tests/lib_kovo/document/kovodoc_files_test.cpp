@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -32,6 +33,7 @@
 #include "vd_base/foundation/vd_filestream.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_media/media/vd_imagefiles.h"
+#include "vd_platform/fs/vdp_savesinprogress.h"
 #include "lib_kovo/docfile_test_util.h"
 
 namespace {
@@ -485,6 +487,31 @@ TEST_F(KovoDocFilesTest, GuessableTemporaryNamesAreNotWrittenThrough)
 	EXPECT_EQ(Names(),
 	    (std::vector<std::string> {
 	        "saving_.temp", "scene.kovoproj", "scene.kovoproj.temp", "scene.temp", "victim"}));
+}
+
+// While its writer runs, a save is in progress for a process that ends on its own (a lost
+// display) to wait for, and its temporary file bears a name a later start knows as a save's.
+TEST_F(KovoDocFilesTest, ASaveIsInProgressUntilItsFileIsInPlace)
+{
+	struct Seen {
+		std::string name;
+		bool othersWait = false;
+	} seen;
+	const auto write = [](const char* temporary, void* context) -> int32_t {
+		auto& seen = *static_cast<Seen*>(context);
+		seen.name = std::filesystem::path(temporary).filename().string();
+		std::thread other(
+		    [&] { seen.othersWait = !vdp::WaitForSavesInProgress(std::chrono::milliseconds(0)); });
+		other.join();
+		std::ofstream out(temporary);
+		out << "written";
+		return out ? 0 : -1;
+	};
+	ASSERT_EQ(KovoDoc::WriteFileBeside(Path("scene.txt").c_str(), write, &seen), 0);
+	EXPECT_TRUE(seen.othersWait);
+	EXPECT_TRUE(KovoDoc::IsSaveTemporaryName(seen.name.c_str())) << seen.name;
+	EXPECT_TRUE(vdp::WaitForSavesInProgress(std::chrono::milliseconds(0)));
+	EXPECT_EQ(Names(), std::vector<std::string> {"scene.txt"});
 }
 
 TEST_F(KovoDocFilesTest, BareFileNameSavesIntoTheCurrentFolder)

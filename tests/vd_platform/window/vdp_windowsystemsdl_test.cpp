@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include "vd_platform/fs/scoped_environment.h"
+#include "vd_platform/fs/vdp_savesinprogress.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/pump/vdp_pumpmessage.h"
 #include "vd_platform/window/vdp_nativewindow.h"
@@ -219,6 +221,19 @@ TEST(XServerBusy, ConnectionsTurnedAwayAreTriedAgainAndAMissingServerIsNot)
 
 namespace {
 
+// Why the SDL back end cannot run on X here; empty when it can.
+std::string SdlX11Missing()
+{
+	const char* name = std::getenv("DISPLAY");
+	if (name == nullptr || name[0] == '\0')
+		return "no X display";
+	ScopedEnvironment driver("SDL_VIDEODRIVER", "x11");
+	if (!vdp::WindowSystem::Install(std::make_unique<vdp::SdlWindowSystem>()))
+		return "SDL's X11 driver does not start";
+	(void)vdp::WindowSystem::Install(nullptr);
+	return std::string();
+}
+
 // Under X11, in a child process: starts the SDL back end, then lets the server answer one
 // request of our own with the given error. Ends with 0 when the process outlives it.
 [[noreturn]] void SdlProvokeXError(bool vanishedWindow)
@@ -252,15 +267,9 @@ namespace {
 
 TEST(SdlWindowSystemOnX11, AWindowThatVanishedBeforeOurAnswerDoesNotEndTheProgram)
 {
-	const char* name = std::getenv("DISPLAY");
-	if (name == nullptr || name[0] == '\0')
-		GTEST_SKIP() << "no X display";
-	{
-		ScopedEnvironment driver("SDL_VIDEODRIVER", "x11");
-		if (!vdp::WindowSystem::Install(std::make_unique<vdp::SdlWindowSystem>()))
-			GTEST_SKIP() << "SDL's X11 driver does not start";
-		(void)vdp::WindowSystem::Install(nullptr);
-	}
+	const std::string missing = SdlX11Missing();
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	EXPECT_EXIT(SdlProvokeXError(true), ::testing::ExitedWithCode(0), "");
 	// Any other error still ends the run as Xlib reports it: it is a fault of ours.
@@ -293,6 +302,78 @@ TEST(SdlWindowSystemOnX11, AWriteToAConnectionWhosePeerWentFailsInsteadOfEndingT
 		GTEST_SKIP() << "no X display";
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	EXPECT_EXIT(SdlWriteToAGoneConnection(), ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// Under X11, in a child process: starts the SDL back end and a save on a worker, then loses its
+// own connection to the server as a server that went would take it. The worker passes on what
+// the process writes to its standard error and, when the save ends, ends it once the process
+// has said why it ends; otherwise it never ends. The process is killed by an alarm when still
+// there a minute later.
+[[noreturn]] void SdlLoseTheDisplayWhileSaving(bool saveEnds)
+{
+	(void)alarm(60);
+	ScopedEnvironment driver("SDL_VIDEODRIVER", "x11");
+	if (!vdp::WindowSystem::Install(std::make_unique<vdp::SdlWindowSystem>()))
+		std::exit(3);
+	Display* display = vdp::OpenXDisplay(nullptr);
+	const int errors = dup(STDERR_FILENO);
+	int ends[2];
+	if (display == nullptr || errors < 0 || pipe2(ends, O_CLOEXEC) != 0
+	    || dup2(ends[1], STDERR_FILENO) != STDERR_FILENO)
+		std::exit(3);
+	std::mutex lock;
+	std::condition_variable changed;
+	bool saving = false;
+	std::thread([&] {
+		const vdp::SaveInProgress save;
+		{
+			const std::lock_guard<std::mutex> hold(lock);
+			saving = true;
+		}
+		changed.notify_all();
+		std::string said;
+		char buffer[256];
+		while (said.find("ending.\n") == std::string::npos) {
+			const ssize_t got = read(ends[0], buffer, sizeof buffer);
+			if (got <= 0)
+				break;
+			said.append(buffer, size_t(got));
+		}
+		(void)!write(errors, said.data(), said.size());
+		if (!saveEnds) {
+			for (;;)
+				pause();
+		}
+		const char saved[] = "the save ended\n";
+		(void)!write(errors, saved, sizeof saved - 1);
+	}).detach();
+	{
+		std::unique_lock<std::mutex> hold(lock);
+		changed.wait(hold, [&] { return saving; });
+	}
+	(void)shutdown(ConnectionNumber(display), SHUT_RDWR);
+	XSync(display, False);
+	std::_Exit(4);
+}
+
+} // namespace
+
+// The display goes while a save writes on a worker: the save is let finish before the process
+// ends, and a save that never ends holds the end back only for a while.
+TEST(SdlWindowSystemOnX11, ALostDisplayLetsASaveInProgressFinishForAWhile)
+{
+	const std::string missing = SdlX11Missing();
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(SdlLoseTheDisplayWhileSaving(true),
+	    ::testing::ExitedWithCode(vdp::kDisplayLostExitStatus),
+	    "lost the connection to the X display .*; ending.\n(.|\n)*the save ended\n");
+	EXPECT_EXIT(SdlLoseTheDisplayWhileSaving(false),
+	    ::testing::ExitedWithCode(vdp::kDisplayLostExitStatus),
+	    "lost the connection to the X display .*; ending.\n");
 }
 
 namespace {

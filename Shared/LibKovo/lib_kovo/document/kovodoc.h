@@ -569,6 +569,9 @@ public:
 	// stays as it was. The writer's result, or the save's failure code for the rename.
 	[[nodiscard]] static int32_t WriteFileBeside(
 	    const char* target, int32_t (*write)(const char* temporary, void* context), void* context);
+	// Whether a file name is one those temporary files bear ("saving_", a UUID, ".temp"): a
+	// process that ended between the write and the rename leaves one behind.
+	[[nodiscard]] static bool IsSaveTemporaryName(const char* name);
 	// No sidecar is written: always 0.
 	int32_t WriteXmpSidecar(const char* path, bool always);
 	// Reads an Illustrator or EPS file into the drawing layer when it is a vector layer, else

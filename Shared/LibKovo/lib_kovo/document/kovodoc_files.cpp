@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -23,6 +24,7 @@
 #include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_filestream.h"
 #include "vd_base/foundation/vd_path.h"
+#include "vd_platform/fs/vdp_savesinprogress.h"
 
 namespace {
 
@@ -124,16 +126,19 @@ std::string _RandomUuidText()
 	return text;
 }
 
-// "saving_" + a fresh UUID + ".temp" in the target's folder, so that relative file references
-// written against it hold for the target.
+constexpr std::string_view kTemporaryPrefix = "saving_";
+constexpr std::string_view kTemporaryExtension = ".temp";
+
+// kTemporaryPrefix + a fresh UUID + kTemporaryExtension in the target's folder, so that
+// relative file references written against it hold for the target.
 std::string _TemporaryPathBeside(const char* target)
 {
 	const std::string path(target);
 	const size_t slash = path.rfind('/');
 	std::string temporary = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-	temporary += "saving_";
+	temporary += kTemporaryPrefix;
 	temporary += _RandomUuidText();
-	temporary += ".temp";
+	temporary += kTemporaryExtension;
 	return temporary;
 }
 
@@ -176,8 +181,10 @@ void _RemoveFile(const std::string& path)
 
 // Runs the writer on a fresh temporary path beside the target, then puts the file in place. On
 // any failure the temporary file is removed and the target is left as it was.
+// The process ending on a lost display waits for it, so that the file is not left half written.
 int32_t _WriteBeside(const char* target, const std::function<int32_t(const char*)>& write)
 {
+	const vdp::SaveInProgress inProgress;
 	const std::string temporary = _TemporaryPathBeside(target);
 	int32_t result = write(temporary.c_str());
 	if (result == 0 && !_PutInPlace(temporary.c_str(), target))
@@ -433,6 +440,24 @@ int32_t KovoDoc::WriteFileBeside(
 	if (target == nullptr || *target == '\0' || write == nullptr)
 		return kOpenBadArguments;
 	return _WriteBeside(target, [&](const char* temporary) { return write(temporary, context); });
+}
+
+bool KovoDoc::IsSaveTemporaryName(const char* name)
+{
+	// The UUID as _RandomUuidText writes it: 8-4-4-4-12 lower-case hexadecimal digits.
+	constexpr std::string_view kUuidShape = "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx";
+	const std::string_view text(name != nullptr ? name : "");
+	if (text.size() != kTemporaryPrefix.size() + kUuidShape.size() + kTemporaryExtension.size()
+	    || !text.starts_with(kTemporaryPrefix) || !text.ends_with(kTemporaryExtension))
+		return false;
+	const std::string_view uuid = text.substr(kTemporaryPrefix.size(), kUuidShape.size());
+	for (size_t i = 0; i < uuid.size(); i++) {
+		const char c = uuid[i];
+		const bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+		if (kUuidShape[i] == '-' ? c != '-' : !digit)
+			return false;
+	}
+	return true;
 }
 
 int32_t KovoDoc::WriteXmpSidecar(const char*, bool)

@@ -23,6 +23,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include "vd_platform/fs/vdp_savesinprogress.h"
 #include "vd_platform/ole/vdp_dragdrop.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/pump/vdp_pumpsource.h"
@@ -1463,11 +1464,17 @@ using XIOErrorHandlerFn = int (*)(Display*);
 XIOErrorHandlerFn sOuterXIOErrorHandler = nullptr;
 bool sXIOErrorHandlerInstalled = false;
 
+// How long a save already writing when the display goes may take to put its file in place.
+constexpr std::chrono::seconds kSaveGraceOnLostDisplay {5};
+
 // The display went away: its server ended, a remote or virtual display closed. Xlib's own
 // handler calls exit(), whose handlers take the window system down over the dead connection and
 // hang there, still holding the instance lock and socket. Nothing may talk to the server again:
 // the process ends here as a crash would, its locks going with it and the autosaved documents
-// staying for the next start.
+// staying for the next start. A save writing on a worker meanwhile (an autosave, the person's
+// own) is let finish first, or its copy would be lost half written; the thread that is here
+// stays here, so nothing reaches the server while it waits. Saves never pump the display
+// between their write and rename, so none is cut short on this thread.
 [[noreturn]] int SdlEndOnLostDisplay(Display* display)
 {
 	const char* name = display != nullptr ? DisplayString(display) : nullptr;
@@ -1477,6 +1484,7 @@ bool sXIOErrorHandlerInstalled = false;
 	    program_invocation_short_name, name != nullptr ? name : "");
 	if (length > 0)
 		(void)!write(STDERR_FILENO, line, std::min(size_t(length), sizeof line - 1));
+	(void)WaitForSavesInProgress(kSaveGraceOnLostDisplay);
 	_exit(kDisplayLostExitStatus);
 }
 

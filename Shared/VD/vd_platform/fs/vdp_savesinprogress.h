@@ -1,0 +1,25 @@
+#pragma once
+
+#include <chrono>
+
+// Saves the process lets finish before it ends on its own, as it does when its display goes: a
+// file written to a temporary name and not yet renamed into place would otherwise be lost, the
+// temporary file left behind.
+namespace vdp {
+
+// Marks a save in progress on the calling thread for as long as it lives: from the first byte of
+// the temporary file until it is in place or removed.
+class SaveInProgress {
+public:
+	SaveInProgress();
+	~SaveInProgress();
+	SaveInProgress(const SaveInProgress&) = delete;
+	SaveInProgress& operator=(const SaveInProgress&) = delete;
+};
+
+// Waits until the saves in progress on other threads have ended, at most for the limit; true
+// when none is left. The calling thread's own saves are not waited for: they cannot go on while
+// it waits.
+[[nodiscard]] bool WaitForSavesInProgress(std::chrono::milliseconds limit);
+
+} // namespace vdp
