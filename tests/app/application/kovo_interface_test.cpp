@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,6 +34,7 @@
 #include <vector>
 
 #include "app_test_util.h"
+#include "lib_kovo/audio/audiolayer.h"
 #include "application/instancemessages.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/group/grouplayer.h"
@@ -628,6 +630,58 @@ TEST_F(KovoUiOnDisplay, AnOnlyDocumentThatCannotOpenLeavesAnUntitledDocument)
 	fDisplay.RequestClose(window);
 	// The untitled document is unchanged: the window closes without asking.
 	EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << fErr;
+}
+
+// A document whose sound's INFO list holds an item of 4294967288 bytes, which the sound library
+// would walk for ever: the window opens on it with the warnings that tell of the file, which
+// Return answers, and closes.
+TEST_F(KovoUiOnDisplay, ADocumentWhoseSoundRunsPastItsListOpensTellsAndCloses)
+{
+	std::ifstream in(std::filesystem::path(__FILE__).parent_path()
+	        / "../../vd_media/media/data/info_subchunk_past_its_list.wav",
+	    std::ios::binary);
+	const std::string bytes {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+	ASSERT_EQ(bytes.size(), 68u);
+	const std::string sound = fFolder.File("voice.wav");
+	std::unique_ptr<KovoDoc> scene = BuildSampleScene();
+	auto layer = std::make_unique<AudioLayer>();
+	// Set before the file is there: this process never reads it.
+	(void)layer->SetAudioFile(sound.c_str(), false, true, nullptr);
+	scene->AddLayer(std::move(layer));
+	const std::string path = fFolder.File("voice.kovoproj");
+	std::ofstream(path, std::ios::binary) << SampleSceneJson(*scene, path.c_str());
+	std::ofstream(sound, std::ios::binary) << bytes;
+
+	ASSERT_TRUE(Start({path}));
+	Window window = 0;
+	int alerts = 0;
+	const auto answer = [&] {
+		for (const std::string& shown : KovoUiShownWindows(fChild)) {
+			if (std::stoul(shown) == window)
+				continue;
+			alerts++;
+			(void)ToolOutput("xdotool windowfocus --sync " + shown + " key --window " + shown
+			    + " Return 2>/dev/null");
+		}
+	};
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	while (window == 0 && !Ended().has_value() && std::chrono::steady_clock::now() < end) {
+		window = KovoUiFindWindow(fChild, "voice.kovoproj - Kovo Vantor", std::chrono::seconds(1));
+		answer();
+	}
+	ASSERT_NE(window, 0u) << Report();
+	// The warnings that come as the opened document is checked are answered too.
+	for (int i = 0; i < 20 && alerts == 0; i++) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		answer();
+	}
+	EXPECT_GT(alerts, 0);
+	for (int i = 0; i < 5; i++) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		answer();
+	}
+	fDisplay.RequestClose(window);
+	EXPECT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
 }
 
 // Where the arm's orange lies in a screenshot: "WxH+X+Y", empty when there is none.

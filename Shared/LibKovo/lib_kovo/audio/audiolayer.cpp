@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "lib_kovo/channels/kovolayerchannel.h"
 #include "lib_kovo/document/collectmediafile.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/missingfilesearch.h"
 #include "lib_kovo/layers/kovomodelstate.h"
+#include "lib_kovo/layers/medialoadfailure.h"
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_bbox.h"
@@ -22,6 +24,7 @@
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_lua/lua/vd_console.h"
 #include "vd_media/media/vd_soundclip.h"
+#include "vd_media/media/vd_unloadablemedia.h"
 
 namespace {
 
@@ -127,9 +130,16 @@ int32_t AudioLayer::SetAudioFile(
 	if (!IsUsableSoundPath(fAudioPath))
 		return kNoSoundFile;
 	auto clip = std::make_unique<VD_SoundClip>();
+	ForgetUnloadableMediaReason();
 	clip->Load(fAudioPath.Buffer(), reversed);
-	if (!clip->HasSamples())
+	if (!clip->HasSamples()) {
+		// Only a file refused for why is told; other undecodable sounds stay quiet.
+		const std::string reason = LastUnloadableMediaReason();
+		if (!reason.empty())
+			ReportMediaLoadFailure(fAudioPath, reason);
 		return kUndecodableSound;
+	}
+	ForgetMediaLoadFailure(fAudioPath);
 	fSoundClip = std::move(clip);
 	fMaxAmplitude = -1.0f;
 	if (fDocument != nullptr && std::strcmp(oldPath.Buffer(), fAudioPath.Buffer()) != 0)

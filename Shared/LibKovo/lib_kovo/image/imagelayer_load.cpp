@@ -8,11 +8,11 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <utility>
 
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/layers/medialoadfailure.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/drawing/vd_texturecacheentry.h"
 #include "vd_base/foundation/vd_pathlist.h"
@@ -29,8 +29,6 @@
 #include "vd_media/media/vd_psdreader.h"
 #include "vd_media/media/vd_soundclip.h"
 #include "vd_media/media/vd_unloadablemedia.h"
-#include "vd_platform/pump/vdp_messagepump.h"
-#include "vd_platform/pump/vdp_pumpmessage.h"
 #include "vd_widgets/dialogs/vd_alert.h"
 
 namespace {
@@ -90,77 +88,11 @@ bool IsPsdSpecificError(int32_t code)
 	return false;
 }
 
-// Files whose failure was told in this run. The views load a broken layer again on every
-// redraw and render copies load it on workers: the person hears of each file once, until it
-// loads again.
-std::mutex sToldLock;
-std::set<std::string> sToldFailures;
-// The pump target of failures that workers hand to the interface thread.
-char sFailureTarget;
-
-bool FirstTelling(const VD_Path& file)
-{
-	const std::lock_guard<std::mutex> hold(sToldLock);
-	return sToldFailures.insert(file.Buffer()).second;
-}
-
-void ForgetTelling(const VD_Path& file)
-{
-	const std::lock_guard<std::mutex> hold(sToldLock);
-	if (!sToldFailures.empty())
-		sToldFailures.erase(file.Buffer());
-}
-
-bool CanShowPsdAlert();
-
 // A run with the main window, as against the command line's renders.
 bool HasMainWindow()
 {
 	VD_App* app = VD_App::Instance();
 	return app != nullptr && app->MainWindow() != nullptr;
-}
-
-// One warning over the main window; without one (a command-line run) one line on the console.
-void TellFailure(const std::string& text)
-{
-	if (!CanShowPsdAlert()) {
-		ConsolePrintError("%s", text.c_str());
-		return;
-	}
-	VD_AlertInfo info;
-	info.fKind = VD_ALERT_WARNING;
-	info.fMessage = text.c_str();
-	info.fButton1 = Localize("/Strings/OK=OK");
-	(void)VD_DoAlert(nullptr, info);
-}
-
-// A failure a worker met, told on the interface thread.
-class PostedFailure : public vdp::PumpMessage {
-public:
-	explicit PostedFailure(std::string text)
-	    : fText(std::move(text))
-	{
-	}
-	void Deliver(vdp::PumpTarget) override { TellFailure(fText); }
-
-private:
-	std::string fText;
-};
-
-// A picture that could not be read: the file and the reason, once. The alert belongs to the
-// interface thread of a run with windows (a worker hands it over and never opens the script
-// console); the command line prints the line on its error output.
-void ReportLoadFailure(const VD_Path& file, const std::string& reason)
-{
-	if (!FirstTelling(file))
-		return;
-	std::string text = "Could not read the media file ";
-	text.append(file.Buffer()).append(": ").append(reason);
-	if (!IsMainThread() && HasMainWindow()) {
-		vdp::MessagePump::Shared().Post(&sFailureTarget, std::make_unique<PostedFailure>(text));
-		return;
-	}
-	TellFailure(text);
 }
 
 int32_t RoundHalfAway(double value)
@@ -305,7 +237,7 @@ int32_t ImageLayer::LoadImage(int32_t depth, KovoDoc* document)
 			_ShowPlaceholder(depth);
 		} else {
 			failure.clear();
-			ForgetTelling(fSourceImage);
+			ForgetMediaLoadFailure(fSourceImage);
 		}
 		if ((fWidth < 0.0f || fHeight < 0.0f) && fImage->HasPixels() && fPlaceholder == nullptr)
 			_SizeFromPicture(*fImage, document);
@@ -315,7 +247,7 @@ int32_t ImageLayer::LoadImage(int32_t depth, KovoDoc* document)
 	// Shown with the lock released: the views may draw this layer while the alert is up. A
 	// Photoshop failure of its own kind has its alert; any other says the file and why.
 	if (!failure.empty() && !IsPsdSpecificError(psdError))
-		ReportLoadFailure(fSourceImage, failure);
+		ReportMediaLoadFailure(fSourceImage, failure);
 	else
 		_ReportPsdError(psdError);
 	return result;

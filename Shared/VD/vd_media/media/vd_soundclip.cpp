@@ -12,6 +12,7 @@
 
 #include "vd_media/media/ffmpegreader.h"
 #include "vd_media/media/vd_soundfile_p.h"
+#include "vd_media/media/vd_unloadablemedia.h"
 
 namespace {
 
@@ -60,7 +61,11 @@ void VD_SoundClip::Load(const char* path, bool reverse)
 	if (path == nullptr)
 		return;
 	if (!LoadFromSoundFile(path) && path[0] != '\0') {
-		if (!LoadWithMovieDecoder(path))
+		// A file whose chunks do not hold together is not handed on: the movie decoder takes
+		// the same sizes at their word (over a gigabyte for a file of a few hundred bytes).
+		if (SoundFileRefusal()[0] != '\0')
+			ReportUnloadableMedia(path, SoundFileRefusal());
+		else if (!LoadWithMovieDecoder(path))
 			_Clear();
 	}
 	if (reverse)

@@ -8,6 +8,7 @@
 #include "vd_media/media/vd_soundclip.h"
 #include "vd_media/media/vd_soundfile_p.h"
 #include "vd_media/media/vd_soundformat.h"
+#include "vd_media/media/vd_unloadablemedia.h"
 
 VD_SoundClip16::VD_SoundClip16(const char* path)
     : fPath(path)
@@ -20,8 +21,11 @@ bool VD_SoundClip16::Load()
 {
 	VD_SoundFormat format;
 	SNDFILE* file = OpenSoundFile(fPath, kSoundFileRead, &format);
-	if (file == nullptr)
+	if (file == nullptr) {
+		if (SoundFileRefusal()[0] != '\0')
+			ReportUnloadableMedia(fPath, SoundFileRefusal());
 		return false;
+	}
 	fChannels = format.channels;
 	fSampleRate = format.samplerate;
 	int64_t frames = format.frames;
