@@ -217,7 +217,8 @@ function(kovo_add_test name)
 kovo_add_gtest_suites(PROGRAM [==[$<TARGET_FILE:${name}>]==] NAME [==[${name}]==]
   LIST_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.txt]==]
   WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]
-  DATA [==[${PROJECT_SOURCE_DIR}/tests/data]==])
+  DATA [==[${PROJECT_SOURCE_DIR}/tests/data]==]
+  RESULTS [==[${CMAKE_BINARY_DIR}/test-results]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()

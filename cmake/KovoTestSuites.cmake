@@ -8,10 +8,15 @@
 # program:Suite.Test, so that `KOVO_TEST_EACH=1 ctest -R ':Suite\.Test$'` runs that test alone.
 #
 # The program's list of tests is kept beside it and asked again only when the program changed.
+#
+# Each test writes GoogleTest's XML report to a file of its own in the RESULTS folder, named after
+# the test (a '/' of a parameterised suite's name as '+'): CTest counts a skipped test as passed,
+# and scripts/test reads the reports to name the tests that skipped.
 
-# kovo_add_gtest_suites(PROGRAM path NAME target LIST_FILE path WORKING_DIRECTORY dir DATA dir)
+# kovo_add_gtest_suites(PROGRAM path NAME target LIST_FILE path WORKING_DIRECTORY dir DATA dir
+#                       RESULTS dir)
 function(kovo_add_gtest_suites)
-  cmake_parse_arguments(K "" "PROGRAM;NAME;LIST_FILE;WORKING_DIRECTORY;DATA" "" ${ARGN})
+  cmake_parse_arguments(K "" "PROGRAM;NAME;LIST_FILE;WORKING_DIRECTORY;DATA;RESULTS" "" ${ARGN})
   if(NOT EXISTS "${K_PROGRAM}")
     # Not built: one failing test says so, as CTest would for a missing program.
     add_test("${K_NAME}_NOT_BUILT" "${K_NAME}_NOT_BUILT")
@@ -72,7 +77,11 @@ endfunction()
 # X display (screenshots, keyboard focus) run one at a time: a window of another test would cover
 # theirs or take their keys.
 macro(_kovo_add_gtest test_name filter suite_name count)
-  add_test("${test_name}" "${K_PROGRAM}" "--gtest_filter=${filter}")
+  # An argument rather than GTEST_OUTPUT in the environment: a test program the test starts as a
+  # child would take that too and write over the report.
+  string(REPLACE "/" "+" kovo_report "${test_name}")
+  add_test("${test_name}" "${K_PROGRAM}" "--gtest_filter=${filter}"
+           "--gtest_output=xml:${K_RESULTS}/${kovo_report}.xml")
   # A test that hangs still ends the run; a suite gets time for each of its tests, as slow as a
   # loaded two-core machine makes them.
   math(EXPR kovo_timeout "240 + 60 * ${count}")

@@ -1,4 +1,5 @@
 #include "archive/archive_calls.h"
+#include "support/skip_missing.h"
 
 #include <csignal>
 #include <cstring>
@@ -273,7 +274,7 @@ TEST_F(ArchiveCallsTest, DamagedItemFailsAtTheEndOfDecoding)
 TEST_F(ArchiveCallsTest, EncryptedItemWithoutPassphraseIsRefused)
 {
 	if (!archive_test::have_tool("zip"))
-		GTEST_SKIP() << "zip is not installed";
+		KOVO_SKIP_MISSING() << "zip is not installed";
 	archive_test::write_file(fDir.file("secret.txt"), "top secret text");
 	ASSERT_EQ(archive_test::run_tool(
 	              {"zip", "-q", "-P", "abc", "enc.zip", "secret.txt"}, nullptr, fDir.path()),

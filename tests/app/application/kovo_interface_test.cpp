@@ -3,6 +3,7 @@
 // X display (Xvfb in the tests) the main window, its close and the fatal shortcuts failure; a
 // second start handing its documents to the running window; the display going away under it.
 #include "application/kovo.h"
+#include "support/skip_missing.h"
 
 #include <gtest/gtest.h>
 
@@ -413,10 +414,10 @@ protected:
 	void SetUp() override
 	{
 		if (fDisplay.Get() == nullptr)
-			GTEST_SKIP() << "no X display: the test script runs this under Xvfb when installed";
+			KOVO_SKIP_MISSING() << "no X display: the test script runs this under Xvfb when installed";
 		for (const char* tool : {"xdotool", "import", "convert"}) {
 			if (!KovoUiHasTool(tool))
-				GTEST_SKIP() << tool << " is not installed (scripts/install-deps test)";
+				KOVO_SKIP_MISSING() << tool << " is not installed (scripts/install-deps test)";
 		}
 		Unset("SDL_VIDEODRIVER");
 		// No content-folder prompt before the window: these runs have chosen "Never". Nor a
@@ -1420,10 +1421,10 @@ protected:
 	void SetUp() override
 	{
 		if (!KovoUiHasTool("xdotool"))
-			GTEST_SKIP() << "xdotool is not installed (scripts/install-deps test)";
+			KOVO_SKIP_MISSING() << "xdotool is not installed (scripts/install-deps test)";
 		const std::string failed = fScreen.Start(Managed());
 		if (!failed.empty())
-			GTEST_SKIP() << failed;
+			KOVO_SKIP_MISSING() << failed;
 		fName = fScreen.Name();
 		fConnection = std::make_unique<KovoUiDisplay>(fName.c_str());
 		fDisplay = fConnection->Get();
@@ -1909,7 +1910,7 @@ protected:
 	{
 		for (const char* tool : {"xdotool", "import", "convert", "compare"}) {
 			if (!KovoUiHasTool(tool))
-				GTEST_SKIP() << tool << " is not installed (scripts/install-deps test)";
+				KOVO_SKIP_MISSING() << tool << " is not installed (scripts/install-deps test)";
 		}
 		Unset("SDL_VIDEODRIVER");
 		fRuntime.emplace("XDG_RUNTIME_DIR", fFolder.File("runtime"));

@@ -11,6 +11,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "samplescene.h"
+#include "support/skip_missing.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ TEST(RenderLoadDocument, ALayerScriptReadsAPrivatelyLoadedDocument)
 TEST(RenderLoadDocument, PackagesOfAboutSixtyFiveThousandMembersOpen)
 {
 	if (ToolOutput("command -v zip").empty())
-		GTEST_SKIP() << "the zip program is not installed (scripts/install-deps test)";
+		KOVO_SKIP_MISSING() << "the zip program is not installed (scripts/install-deps test)";
 	TempFolder folder;
 	const std::string source = folder.Folder("members");
 	{

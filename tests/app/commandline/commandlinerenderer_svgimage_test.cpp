@@ -9,6 +9,7 @@
 
 #include "app_test_util.h"
 #include "samplescene.h"
+#include "support/skip_missing.h"
 
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/image/imagelayer.h"
@@ -64,7 +65,7 @@ TEST(RenderSvgImage, TheFrameEmbedsThePictureAsPng)
 	const std::string centre
 	    = ToolOutput("convert " + ShellQuoted(copy) + " -format '%[pixel:p{50,180}]' info: 2>&1");
 	if (centre.find("not found") != std::string::npos || centre.empty())
-		GTEST_SKIP() << "ImageMagick is not installed";
+		KOVO_SKIP_MISSING() << "ImageMagick is not installed";
 	EXPECT_TRUE(centre == "red" || centre == "srgb(255,0,0)" || centre == "srgba(255,0,0,1)")
 	    << centre;
 }

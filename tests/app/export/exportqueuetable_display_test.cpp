@@ -3,6 +3,7 @@
 // document icon in every row, and a row dragged with input synthesised through XTest the way a
 // person's mouse moves it goes to the end of the queue.
 #include "export/exportqueuetable.h"
+#include "support/skip_missing.h"
 
 #include <gtest/gtest.h>
 
@@ -60,14 +61,14 @@ protected:
 	{
 		const std::string skip = fSession.Open();
 		if (!skip.empty())
-			GTEST_SKIP() << skip;
+			KOVO_SKIP_MISSING() << skip;
 		fX = fSession.X();
 		int event = 0;
 		int error = 0;
 		int major = 0;
 		int minor = 0;
 		if (!XTestQueryExtension(fX, &event, &error, &major, &minor))
-			GTEST_SKIP() << "no XTest on the display";
+			KOVO_SKIP_MISSING() << "no XTest on the display";
 		VD_ResourceImages::Folders folders;
 		folders.images = VD_Path(KOVO_IMAGES_DIR);
 		fImages = std::make_unique<VD_ResourceImages>(folders);

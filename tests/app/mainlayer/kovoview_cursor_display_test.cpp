@@ -20,6 +20,7 @@
 #include "scripting/scripthost.h"
 #include "scripting/scriptmanager.h"
 #include "scripting/toolscript.h"
+#include "support/skip_missing.h"
 #include "vd_guibase/shell/vd_cursor.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "mainwindow/mainwindow_display_fixture.h"
@@ -64,7 +65,7 @@ protected:
 		int event = 0;
 		int error = 0;
 		if (!XFixesQueryExtension(fX, &event, &error))
-			GTEST_SKIP() << "no XFixes on the display";
+			KOVO_SKIP_MISSING() << "no XFixes on the display";
 		SetScriptHost(&fHost);
 		fHostSet = true;
 		fApp->Scripts().LoadScripts();

@@ -1,6 +1,7 @@
 // The main layer's own keys and mouse (the space bar, the frame keys, deselection, the divider
 // drags) and files and images dragged onto the document area, also as SDL drop events.
 #include "mainlayer/mainlayer.h"
+#include "support/skip_missing.h"
 
 #include <gtest/gtest.h>
 
@@ -318,15 +319,15 @@ TEST(MainLayerSdlDropOnDisplay, APictureDroppedOnTheViewsBecomesAGeneralImport)
 {
 	const char* display = std::getenv("DISPLAY");
 	if (display == nullptr || *display == '\0')
-		GTEST_SKIP() << "no X display: the test script runs this under Xvfb when it is installed";
+		KOVO_SKIP_MISSING() << "no X display: the test script runs this under Xvfb when it is installed";
 	if (ToolOutput("command -v xdotool").empty())
-		GTEST_SKIP() << "xdotool is not installed (scripts/install-deps test)";
+		KOVO_SKIP_MISSING() << "xdotool is not installed (scripts/install-deps test)";
 	(void)RecordMainThread();
 	ScopedEnvironment driver("SDL_VIDEODRIVER", "x11");
 	auto sdl = std::make_unique<vdp::SdlWindowSystem>();
 	vdp::SdlWindowSystem* system = sdl.get();
 	if (!vdp::WindowSystem::Install(std::move(sdl)))
-		GTEST_SKIP() << "SDL cannot open the X display " << display;
+		KOVO_SKIP_MISSING() << "SDL cannot open the X display " << display;
 	KovoModelState::Instance().topStatusBar = false;
 	constexpr int32_t kLeft = 237;
 	constexpr int32_t kTop = 161;

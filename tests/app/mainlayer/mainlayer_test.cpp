@@ -1,4 +1,5 @@
 #include "mainlayer/mainlayer.h"
+#include "support/skip_missing.h"
 
 #include <gtest/gtest.h>
 
@@ -496,11 +497,11 @@ TEST(MainLayerOnScreen, TheSampleIsDrawnInItsViewAndTwiceSideBySide)
 {
 	const char* display = std::getenv("DISPLAY");
 	if (display == nullptr || *display == '\0')
-		GTEST_SKIP() << "no X display: the test script runs this under Xvfb when it is installed";
+		KOVO_SKIP_MISSING() << "no X display: the test script runs this under Xvfb when it is installed";
 	(void)RecordMainThread();
 	ScopedEnvironment driver("SDL_VIDEODRIVER", "x11");
 	if (!vdp::WindowSystem::Install(std::make_unique<vdp::SdlWindowSystem>()))
-		GTEST_SKIP() << "SDL cannot open the X display " << display;
+		KOVO_SKIP_MISSING() << "SDL cannot open the X display " << display;
 	VD_ThemeColors::SetThemeColors(0);
 	KovoModelState& state = KovoModelState::Instance();
 	const bool savedTop = state.topStatusBar;

@@ -14,6 +14,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "support/skip_missing.h"
 #include "vd_platform/window/vdp_windowsystem.h"
 #include "mainwindow/mainwindow_display_fixture.h"
 
@@ -82,7 +83,7 @@ protected:
 	void SetUp() override
 	{
 		if (!TestToolInstalled("zenity"))
-			GTEST_SKIP() << "zenity is not installed (scripts/install-deps)";
+			KOVO_SKIP_MISSING() << "zenity is not installed (scripts/install-deps)";
 		MainWindowOnDisplay::SetUp();
 		if (IsSkipped() || HasFatalFailure())
 			return;

@@ -2,6 +2,7 @@
 // documents and their names, every kind of file through OpenFile, the recent files in the
 // preferences, and switching between documents.
 #include "mainwindow/kovownd.h"
+#include "support/skip_missing.h"
 
 #include <gtest/gtest.h>
 
@@ -506,7 +507,7 @@ TEST_F(MainWindowDocumentsTest, OpenFileByKind)
 TEST_F(MainWindowDocumentsTest, AMovieRunsFromFrameOneToItsFrameCount)
 {
 	if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0)
-		GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps test)";
+		KOVO_SKIP_MISSING() << "ffmpeg is not installed (scripts/install-deps test)";
 	const std::string movie = fFolder.File("clip.avi");
 	const std::string command = "ffmpeg -v error -f lavfi -i color=c=red:s=32x24:r=10:d=0.7 "
 	                            "-c:v mjpeg -y " + ShellQuoted(movie);

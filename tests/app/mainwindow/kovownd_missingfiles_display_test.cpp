@@ -2,6 +2,7 @@
 // document whose picture was moved is opened in the main window, the question to locate it
 // shows over that window on the screen, and the answer through the chooser resolves it.
 #include "mainwindow/kovownd.h"
+#include "support/skip_missing.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -51,7 +52,7 @@ protected:
 	{
 		const std::string skip = fSession.Open();
 		if (!skip.empty())
-			GTEST_SKIP() << skip;
+			KOVO_SKIP_MISSING() << skip;
 		fSavedState = KovoModelState::Instance();
 		fApp = std::make_unique<Kovo>(fStatus);
 		// The notice of updated paths that follows the question is not what this test looks at.

@@ -3,6 +3,7 @@
 // after each change the screen holds exactly the window's own pixels, though only the changed
 // parts were copied to it.
 #include "mainwindow/kovownd.h"
+#include "support/skip_missing.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -43,7 +44,7 @@ protected:
 	{
 		const std::string skip = fSession.Open();
 		if (!skip.empty())
-			GTEST_SKIP() << skip;
+			KOVO_SKIP_MISSING() << skip;
 		fDisplay = fSession.X();
 		fSavedState = KovoModelState::Instance();
 		fSavedOpenGL = AppPrefs().disableAllOpenGL;

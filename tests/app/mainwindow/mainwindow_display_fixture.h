@@ -20,6 +20,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/mainlayer.h"
+#include "support/skip_missing.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_guibase/views/vd_keybindings.h"
@@ -47,14 +48,14 @@ protected:
 	{
 		const std::string skip = fSession.Open(SessionKind());
 		if (!skip.empty())
-			GTEST_SKIP() << skip;
+			KOVO_SKIP_MISSING() << skip;
 		fX = fSession.X();
 		int event = 0;
 		int error = 0;
 		int major = 0;
 		int minor = 0;
 		if (!XTestQueryExtension(fX, &event, &error, &major, &minor))
-			GTEST_SKIP() << "no XTest on the display";
+			KOVO_SKIP_MISSING() << "no XTest on the display";
 		fSavedState = KovoModelState::Instance();
 		// The cursors made with the application and the widgets' own come from the images drawn
 		// beside the program, as the program finds them.

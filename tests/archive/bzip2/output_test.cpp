@@ -1,4 +1,5 @@
 #include "archive/bzip2/output.h"
+#include "support/skip_missing.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +135,7 @@ protected:
 	void SetUp() override
 	{
 		if (!have_tool("bzip2"))
-			GTEST_SKIP() << "bzip2 is not installed";
+			KOVO_SKIP_MISSING() << "bzip2 is not installed";
 	}
 
 	// Runs bzip2 with the bytes on its standard input; answers its output.

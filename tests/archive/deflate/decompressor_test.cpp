@@ -1,4 +1,5 @@
 #include "archive/deflate/decompressor.h"
+#include "support/skip_missing.h"
 
 #include <gtest/gtest.h>
 
@@ -451,7 +452,7 @@ bool only_entry(const bytes& zip, bytes& raw, int& method)
 TEST_P(decompressor_kernels, decodes_deflate64_made_by_7z)
 {
 	if (run({"7z", "i"}) != 0)
-		GTEST_SKIP() << "7z is not installed";
+		KOVO_SKIP_MISSING() << "7z is not installed";
 	// Text, a long run (matches past 258 bytes), then a passage repeated
 	// 50,000 bytes later (distances past 32 KiB).
 	bytes data = text_data(200000, 8);

@@ -22,6 +22,7 @@
 #include "archive/zip/reader_interface.h"
 #include "archive/zip/records.h"
 #include "archive/zip/writer_interface.h"
+#include "support/skip_missing.h"
 
 namespace {
 
@@ -285,7 +286,7 @@ protected:
 	void SetUp() override
 	{
 		if (!have_tool("7z"))
-			GTEST_SKIP() << "7z is not installed";
+			KOVO_SKIP_MISSING() << "7z is not installed";
 		run_tool({"mkdir", "-p", fDir.file("src/dir"), fDir.file("big")});
 		for (const auto& [name, data] : Sample())
 			archive_test::write_file(fDir.file("src/" + name), data);

@@ -18,6 +18,7 @@
 #include "archive/zip/records.h"
 #include "archive/zip/writer_interface.h"
 #include "archive/zip/zip_test_support.h"
+#include "support/skip_missing.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ protected:
 	{
 		for (const char* tool : {"zip", "unzip", "7z", "python3"})
 			if (!have_tool(tool))
-				GTEST_SKIP() << tool << " is not installed";
+				KOVO_SKIP_MISSING() << tool << " is not installed";
 	}
 
 	// Writes with the engine into a file, as the call interface does.

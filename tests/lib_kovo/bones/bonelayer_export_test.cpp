@@ -1,4 +1,5 @@
 #include "lib_kovo/bones/bonelayer.h"
+#include "support/skip_missing.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -167,7 +168,7 @@ TEST_F(BoneLayerFbxExportTest, BonesBecomeNestedLimbNodes)
 	std::string output;
 	if (vdp::RunProgramWithOutput({"assimp", "version"}, output) != 0) {
 		std::filesystem::remove_all(folder);
-		GTEST_SKIP() << "assimp (Debian assimp-utils) is not installed";
+		KOVO_SKIP_MISSING() << "assimp (Debian assimp-utils) is not installed";
 	}
 	const int status = vdp::RunProgramWithOutput({"assimp", "info", path}, output);
 	std::filesystem::remove_all(folder);

@@ -1,4 +1,5 @@
 #include "lib_kovo/document/kovodoc.h"
+#include "support/skip_missing.h"
 
 #include <filesystem>
 #include <fstream>
@@ -114,7 +115,7 @@ TEST_F(DocFbxMedia, AnIndependentReaderLoadsTheTexturedMeshes)
 {
 	std::string output;
 	if (vdp::RunProgramWithOutput({"assimp", "version"}, output) != 0)
-		GTEST_SKIP() << "assimp (Debian assimp-utils) is not installed";
+		KOVO_SKIP_MISSING() << "assimp (Debian assimp-utils) is not installed";
 	ASSERT_FALSE(Exported().empty());
 	ASSERT_EQ(vdp::RunProgramWithOutput({"assimp", "info", fPath}, output), 0) << output;
 	// The reader joins the two identical quads into one mesh; the nodes stay three.

@@ -1,4 +1,5 @@
 #include "lib_kovo/layers/kovolayer.h"
+#include "support/skip_missing.h"
 
 #include <cmath>
 #include <cstdio>
@@ -538,7 +539,7 @@ TEST_F(LayerFbxRig, WrittenSceneReadsBack)
 
 	std::string output;
 	if (vdp::RunProgramWithOutput({"assimp", "version"}, output) != 0)
-		GTEST_SKIP() << "assimp (Debian assimp-utils) is not installed";
+		KOVO_SKIP_MISSING() << "assimp (Debian assimp-utils) is not installed";
 	EXPECT_EQ(vdp::RunProgramWithOutput({"assimp", "info", path}, output), 0) << output;
 	EXPECT_NE(output.find("Bar|5"), std::string::npos) << output;
 }

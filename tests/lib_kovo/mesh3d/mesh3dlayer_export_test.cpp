@@ -1,6 +1,7 @@
 // The 3D layer's OBJ with MTL and POV-Ray scene exports, checked by reading them back and, when
 // installed, by assimp and POV-Ray themselves.
 #include "lib_kovo/mesh3d/mesh3dlayer.h"
+#include "support/skip_missing.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -172,7 +173,7 @@ TEST_F(Mesh3DExportTest, TwoLayersShareOneMaterialFileAndCountOnFromEachOther)
 	EXPECT_GE(back.CountMaterials(), 3);
 
 	if (!ExportToolInstalled("assimp"))
-		GTEST_SKIP() << "assimp (assimp-utils) is not installed";
+		KOVO_SKIP_MISSING() << "assimp (assimp-utils) is not installed";
 	int32_t status = -1;
 	const std::string output = ExportToolOutput("assimp info '" + path + "'", status);
 	EXPECT_EQ(status, 0) << output;
@@ -329,7 +330,7 @@ TEST_F(Mesh3DExportTest, FacesNamingMissingTextureOrNormalIndicesReadBackValid)
 
 	// And Python's reading, where Python is at hand.
 	if (!ExportToolInstalled("python3"))
-		GTEST_SKIP() << "python3 is not installed";
+		KOVO_SKIP_MISSING() << "python3 is not installed";
 	const std::string script = fDir.File("check_obj.py");
 	{
 		std::ofstream out(script);
@@ -388,7 +389,7 @@ TEST_F(Mesh3DExportTest, APovRayCubeHasTwelveTriangles)
 	EXPECT_EQ(triangles, 12);
 
 	if (!ExportToolInstalled("povray"))
-		GTEST_SKIP() << "povray is not installed";
+		KOVO_SKIP_MISSING() << "povray is not installed";
 	int32_t status = -1;
 	const std::string output = ExportToolOutput("cd '" + std::string(fDir.File("")) + "' && povray "
 	        "+Iscene.pov +Oscene.png +FN +W80 +H60 -D -V +A0.3 Display=off",

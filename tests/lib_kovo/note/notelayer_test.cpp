@@ -1,4 +1,5 @@
 #include "lib_kovo/note/notelayer.h"
+#include "support/skip_missing.h"
 
 #include <memory>
 #include <string>
@@ -103,7 +104,7 @@ TEST(NoteLayerRender, VisibleNoteKeepsTheBackgroundAroundItsBox)
 	note->SetNoteText("Hi");
 	document.AddLayer(std::move(owned));
 	if (CreateSystemFont("Sans", 12, 0, false) == nullptr)
-		GTEST_SKIP() << "no system font";
+		KOVO_SKIP_MISSING() << "no system font";
 
 	VD_BaseImage scratch;
 	ExportSettings settings;

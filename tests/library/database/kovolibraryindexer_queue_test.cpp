@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include "library/database/library_indexer_queue_support.h"
+#include "support/skip_missing.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ TEST_F(KovoLibraryIndexerQueueTest, ARequestForANewFolderRunsBothPassesAndAnothe
 		output.append(buffer, n);
 	int status = ::pclose(pipe);
 	if (status != 0 && output.find("No module named") != std::string::npos)
-		GTEST_SKIP() << output;
+		KOVO_SKIP_MISSING() << output;
 	ASSERT_EQ(status, 0) << output;
 	// Items: Bird.wav, Leaf.png, Oak.kovo, Trees; folders: Lib, Trees, _LibraryData.
 	EXPECT_EQ(output, "Bird.wav:None;Leaf.png:None;Oak.kovo:None;Trees:1|3\n");

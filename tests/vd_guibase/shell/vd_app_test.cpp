@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/skip_missing.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_fontlibrary.h"
 #include "vd_base/drawing/vd_installedfonts.h"
@@ -468,7 +469,7 @@ TEST_F(AppTest, SystemFontsComeFromTheFontsFolder)
 {
 	vdp::FontMatch match;
 	if (!vdp::MatchFont("sans-serif", 12, 0, match) || match.path.empty())
-		GTEST_SKIP() << "no installed font";
+		KOVO_SKIP_MISSING() << "no installed font";
 	ASSERT_TRUE(InitFontLibrary());
 	VD_Path file(match.path.c_str());
 	TestApp app;
@@ -489,7 +490,7 @@ TEST_F(AppTest, TheStoredFontDirFeedsTheFontListAtTheStart)
 	vdp::FontMatch match;
 	if (!vdp::MatchFont("sans-serif", 12, 0, match) || match.path.empty()
 	    || VD_Path(match.path.c_str()).Extension() != "ttf")
-		GTEST_SKIP() << "no installed TrueType font";
+		KOVO_SKIP_MISSING() << "no installed TrueType font";
 	ASSERT_TRUE(InitFontLibrary());
 	const std::string fonts = fScratch / "own fonts";
 	ASSERT_TRUE(VD_Path(fonts.c_str()).CreateFolder(false, true));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/skip_missing.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_fontlibrary.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
@@ -82,7 +83,7 @@ TEST_F(UIFontSlotsTest, SystemFontsFillTheSlotsAtTheirSizes)
 {
 	vdp::FontMatch match;
 	if (!vdp::MatchFont("DejaVu Sans", 12, vdp::kFontRegular, match))
-		GTEST_SKIP() << "no DejaVu Sans installed";
+		KOVO_SKIP_MISSING() << "no DejaVu Sans installed";
 	UIFontPlan plan;
 	plan.mainFace.Set("DejaVu Sans");
 	plan.menuFace.Set("DejaVu Sans");
@@ -139,7 +140,7 @@ TEST(UIFontMetricsTest, SystemMetricsComeFromFontconfig)
 {
 	UIFontMetrics metrics;
 	if (!ReadSystemFontMetrics(metrics))
-		GTEST_SKIP() << "fontconfig has no fonts";
+		KOVO_SKIP_MISSING() << "fontconfig has no fonts";
 	EXPECT_FALSE(metrics.messageFace.IsEmpty());
 	EXPECT_LT(metrics.messageHeight, 0);
 	EXPECT_EQ(metrics.menuHeight, metrics.messageHeight);

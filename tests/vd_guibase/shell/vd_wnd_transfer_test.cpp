@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/skip_missing.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_arraylist.h"
@@ -773,11 +774,11 @@ TEST(WindowClipboardOnXTest, CopiedTextReadsBackThroughTheDesktop)
 {
 	const char* display = std::getenv("DISPLAY");
 	if (display == nullptr || display[0] == '\0')
-		GTEST_SKIP() << "no X display";
+		KOVO_SKIP_MISSING() << "no X display";
 	(void)RecordMainThread();
 	ScopedEnvironment driver("SDL_VIDEODRIVER", "x11");
 	if (!vdp::WindowSystem::Install(std::make_unique<vdp::SdlWindowSystem>()))
-		GTEST_SKIP() << "SDL does not start on the display";
+		KOVO_SKIP_MISSING() << "SDL does not start on the display";
 	VD_Wnd* window = new VD_Wnd("Clipboard", VD_Rect(10, 10, 109, 109), false, 0, nullptr);
 	window->CopyTextToClipboard("Kovo \xE2\x9C\x93 line one\nline two");
 	const char* text = window->ClipboardText();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/skip_missing.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_fontlibrary.h"
@@ -66,7 +67,7 @@ TEST_F(CountBadgeTest, ATinyImageGetsThePlainCopy)
 TEST_F(CountBadgeTest, TheBadgeSitsOpaqueAtTheBottomRight)
 {
 	if (!HaveSystemFont())
-		GTEST_SKIP() << "fontconfig has no fonts";
+		KOVO_SKIP_MISSING() << "fontconfig has no fonts";
 	for (int32_t scale : {1, 2}) {
 		std::unique_ptr<VD_BaseImage> image = Filled(120, 60);
 		std::unique_ptr<VD_BaseImage> badged = DrawCountBadge(12, *image, scale);

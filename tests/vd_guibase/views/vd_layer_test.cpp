@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/skip_missing.h"
 #include "vd_guibase/shell/window_test_support.h"
 
 #include "vd_base/drawing/vd_font.h"
@@ -502,11 +503,11 @@ TEST(LayerOnScreenTest, RedRectangleOfTheFrontLayerIsOnTheScreen)
 {
 	const char* display = std::getenv("DISPLAY");
 	if (display == nullptr || *display == '\0')
-		GTEST_SKIP() << "no X display: the test script runs this under Xvfb when it is installed";
+		KOVO_SKIP_MISSING() << "no X display: the test script runs this under Xvfb when it is installed";
 	(void)RecordMainThread();
 	ScopedVariable driver("SDL_VIDEODRIVER", "x11");
 	if (!vdp::WindowSystem::Install(std::make_unique<vdp::SdlWindowSystem>()))
-		GTEST_SKIP() << "SDL cannot open the X display " << display;
+		KOVO_SKIP_MISSING() << "SDL cannot open the X display " << display;
 
 	// Away from the corner where other programs' windows open on a shared display.
 	constexpr int32_t kLeft = 731;

@@ -19,6 +19,7 @@
 #include "media_temp_dir.h"
 #include "psd_test_util.h"
 #include "support/hostile_files.h"
+#include "support/skip_missing.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_media/media/vd_unloadablemedia.h"
@@ -331,7 +332,7 @@ TEST_F(ImageFilesTest, SixteenBitFilesAreConvertedToEightBits)
 		command.insert(command.end(), c.arguments.begin(), c.arguments.end());
 		command.push_back(path);
 		if (!RunImageTool(command, fDir.File("out.txt")))
-			GTEST_SKIP() << "ImageMagick convert is not available";
+			KOVO_SKIP_MISSING() << "ImageMagick convert is not available";
 		VD_BaseImage image;
 		ASSERT_EQ(ReadImageFile(path.c_str(), &image), 0) << c.name;
 		ASSERT_EQ(image.Width(), 3) << c.name;
@@ -641,7 +642,7 @@ TEST_F(ImageFilesTest, WrittenFilesOpenInImageMagick)
 
 		const std::string output = fDir.File("identify.txt");
 		if (!RunImageTool({"identify", "-version"}, output))
-			GTEST_SKIP() << "ImageMagick identify is not available";
+			KOVO_SKIP_MISSING() << "ImageMagick identify is not available";
 		ASSERT_TRUE(RunImageTool({"identify", "-format", "%w %h %z %[channels]", path}, output))
 		    << extension;
 		const std::string text = ReadWholeFile(output);
@@ -661,7 +662,7 @@ TEST_F(ImageFilesTest, ImageMagickFilesLoad)
 		// by default.
 		const std::string target = std::string(extension) == "bmp" ? "BMP3:" + path : path;
 		if (!RunImageTool({"convert", "-size", "7x5", "gradient:", target}, fDir.File("out.txt")))
-			GTEST_SKIP() << "ImageMagick convert is not available";
+			KOVO_SKIP_MISSING() << "ImageMagick convert is not available";
 		VD_BaseImage image;
 		ASSERT_EQ(ReadImageFile(path.c_str(), &image), 0) << extension;
 		EXPECT_EQ(image.Width(), 7) << extension;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/skip_missing.h"
 #include "vd_platform/fs/scoped_environment.h"
 #include "vd_platform/ole/vdp_com.h"
 #include "vd_platform/window/vdp_windowsystem.h"
@@ -30,11 +31,11 @@ protected:
 		if (std::string(driver) == "x11") {
 			const char* display = std::getenv("DISPLAY");
 			if (display == nullptr || display[0] == '\0')
-				GTEST_SKIP() << "no X display";
+				KOVO_SKIP_MISSING() << "no X display";
 		}
 		fDriver = std::make_unique<ScopedEnvironment>("SDL_VIDEODRIVER", driver);
 		if (!vdp::WindowSystem::Install(std::make_unique<vdp::SdlWindowSystem>()))
-			GTEST_SKIP() << "SDL video driver " << driver << " does not start";
+			KOVO_SKIP_MISSING() << "SDL video driver " << driver << " does not start";
 	}
 	void TearDown() override
 	{

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/skip_missing.h"
 #include "vd_platform/fbx/fbx_test_reader.h"
 #include "vd_platform/fs/scoped_file_size_limit.h"
 #include "vd_platform/process/vdp_process.h"
@@ -224,7 +225,7 @@ TEST(FbxAsciiWriter, AnIndependentReaderOpensTheFile)
 {
 	std::string output;
 	if (vdp::RunProgramWithOutput({"assimp", "version"}, output) != 0)
-		GTEST_SKIP() << "assimp (Debian assimp-utils) is not installed";
+		KOVO_SKIP_MISSING() << "assimp (Debian assimp-utils) is not installed";
 	char folder[] = "/tmp/vdp_fbxwriter_XXXXXX";
 	ASSERT_NE(mkdtemp(folder), nullptr);
 	const std::string path = std::string(folder) + "/scene.fbx";

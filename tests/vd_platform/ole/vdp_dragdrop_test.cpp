@@ -15,6 +15,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "support/skip_missing.h"
 #include "vd_platform/fs/scoped_environment.h"
 #include "vd_platform/ole/vdp_com.h"
 #include "vd_platform/pump/vdp_messagepump.h"
@@ -826,10 +827,10 @@ TEST(SdlOutsideDragTest, XdndMessagesEnterMoveAndLeaveTheTarget)
 {
 	const char* name = std::getenv("DISPLAY");
 	if (name == nullptr || name[0] == '\0')
-		GTEST_SKIP() << "no X display";
+		KOVO_SKIP_MISSING() << "no X display";
 	ScopedEnvironment driver("SDL_VIDEODRIVER", "x11");
 	if (!vdp::WindowSystem::Install(std::make_unique<vdp::SdlWindowSystem>()))
-		GTEST_SKIP() << "SDL's X11 driver does not start";
+		KOVO_SKIP_MISSING() << "SDL's X11 driver does not start";
 	sLog.clear();
 	vdp::WindowParams params;
 	params.title = "kovo xdnd probe";

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/skip_missing.h"
 #include "vd_platform/fs/scratch_folder.h"
 
 namespace {
@@ -124,7 +125,7 @@ TEST(RunProgram, ArgumentsReachAPythonChildVerbatim)
 	    {"python3", "-c", "import sys; sys.stdout.write(repr(sys.argv[1:]))", argument, "a b"},
 	    output);
 	if (code == vdp::kProgramNotStarted)
-		GTEST_SKIP() << "python3 is not installed";
+		KOVO_SKIP_MISSING() << "python3 is not installed";
 	EXPECT_EQ(code, 0);
 	EXPECT_EQ(output, "['\"; rm -rf x', 'a b']");
 }

@@ -154,12 +154,12 @@ TEST(VdpNamedMutex, NamesAreSharedInsideTheProcess)
 	vdp::CloseHandle(unnamed);
 }
 
-// Run in a child process by the test below: holds the named mutex until its input closes.
-TEST(VdpNamedMutexHelper, HoldName)
+// Run in a child process by the test below, never in the suite itself (a test that skipped there
+// would be named among the skipped ones every run): holds the named mutex until its input closes.
+TEST(VdpNamedMutexHelper, DISABLED_HoldName)
 {
 	const char* name = std::getenv("KOVO_TEST_HOLD_MUTEX");
-	if (name == nullptr)
-		GTEST_SKIP() << "runs as the other process of VdpNamedMutex.SeenFromAnotherProcess";
+	ASSERT_NE(name, nullptr) << "runs as the other process of VdpNamedMutex.SeenFromAnotherProcess";
 	const vdp::HandleId mutex = vdp::NewNamedMutex(name, nullptr);
 	ASSERT_NE(mutex, 0u);
 	ASSERT_EQ(write(STDOUT_FILENO, "held\n", 5), 5);
@@ -187,8 +187,9 @@ TEST(VdpNamedMutex, SeenFromAnotherProcess)
 	const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
 	ASSERT_GT(length, 0);
 	self.resize(static_cast<size_t>(length));
-	std::string filter = "--gtest_filter=VdpNamedMutexHelper.HoldName";
-	char* argv[] = {self.data(), filter.data(), nullptr};
+	std::string filter = "--gtest_filter=VdpNamedMutexHelper.DISABLED_HoldName";
+	std::string disabled = "--gtest_also_run_disabled_tests";
+	char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
 	pid_t child = 0;
 	const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ);
 	posix_spawn_file_actions_destroy(&actions);

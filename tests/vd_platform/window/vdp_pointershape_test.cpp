@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/skip_missing.h"
 #include "vd_platform/fs/scoped_environment.h"
 #include "vd_platform/window/vdp_windowsystem.h"
 #include "vd_platform/window/vdp_windowsystemfake.h"
@@ -58,12 +59,12 @@ TEST(PointerShapeTest, SdlMakesTheCursorOnAnXDisplay)
 {
 	const char* display = std::getenv("DISPLAY");
 	if (display == nullptr || display[0] == '\0')
-		GTEST_SKIP() << "no X display";
+		KOVO_SKIP_MISSING() << "no X display";
 	ScopedEnvironment driver("SDL_VIDEODRIVER", "x11");
 	auto sdl = std::make_unique<vdp::SdlWindowSystem>();
 	vdp::SdlWindowSystem* system = sdl.get();
 	if (!vdp::WindowSystem::Install(std::move(sdl)))
-		GTEST_SKIP() << "SDL does not start on the display";
+		KOVO_SKIP_MISSING() << "SDL does not start on the display";
 	EXPECT_TRUE(system->ShowCursor(Shape(32, 32)));
 	// The same shape again, then another one.
 	EXPECT_TRUE(system->ShowCursor(Shape(32, 32)));

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/skip_missing.h"
 #include "vd_platform/fs/scoped_environment.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/window/vdp_keyboard.h"
@@ -63,7 +64,7 @@ protected:
 	{
 		const std::string failed = fScreen.Start(GetParam());
 		if (!failed.empty())
-			GTEST_SKIP() << failed;
+			KOVO_SKIP_MISSING() << failed;
 		fDisplayName.emplace("DISPLAY", fScreen.Name());
 		fX = vdp::OpenXDisplay(fScreen.Name().c_str());
 		ASSERT_NE(fX, nullptr);
@@ -76,9 +77,9 @@ protected:
 		int major = 0;
 		int minor = 0;
 		if (!XTestQueryExtension(fX, &event, &error, &major, &minor))
-			GTEST_SKIP() << "no XTest on the display";
+			KOVO_SKIP_MISSING() << "no XTest on the display";
 		if (!vdp::WindowSystem::Install(std::make_unique<vdp::SdlWindowSystem>()))
-			GTEST_SKIP() << "SDL's X11 driver does not start";
+			KOVO_SKIP_MISSING() << "SDL's X11 driver does not start";
 		fInstalled = true;
 		vdp::Mouse::ReleaseAll();
 		vdp::Keyboard::ReleaseAll();

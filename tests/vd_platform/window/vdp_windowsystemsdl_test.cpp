@@ -28,6 +28,7 @@
 #include <X11/Xutil.h>
 #include <gtest/gtest.h>
 
+#include "support/skip_missing.h"
 #include "vd_platform/fs/scoped_environment.h"
 #include "vd_platform/fs/vdp_savesinprogress.h"
 #include "vd_platform/pump/vdp_messagepump.h"
@@ -269,7 +270,7 @@ TEST(SdlWindowSystemOnX11, AWindowThatVanishedBeforeOurAnswerDoesNotEndTheProgra
 {
 	const std::string missing = SdlX11Missing();
 	if (!missing.empty())
-		GTEST_SKIP() << missing;
+		KOVO_SKIP_MISSING() << missing;
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	EXPECT_EXIT(SdlProvokeXError(true), ::testing::ExitedWithCode(0), "");
 	// Any other error still ends the run as Xlib reports it: it is a fault of ours.
@@ -299,7 +300,7 @@ TEST(SdlWindowSystemOnX11, AWriteToAConnectionWhosePeerWentFailsInsteadOfEndingT
 {
 	const char* name = std::getenv("DISPLAY");
 	if (name == nullptr || name[0] == '\0')
-		GTEST_SKIP() << "no X display";
+		KOVO_SKIP_MISSING() << "no X display";
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	EXPECT_EXIT(SdlWriteToAGoneConnection(), ::testing::ExitedWithCode(0), "");
 }
@@ -366,7 +367,7 @@ TEST(SdlWindowSystemOnX11, ALostDisplayLetsASaveInProgressFinishForAWhile)
 {
 	const std::string missing = SdlX11Missing();
 	if (!missing.empty())
-		GTEST_SKIP() << missing;
+		KOVO_SKIP_MISSING() << missing;
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	EXPECT_EXIT(SdlLoseTheDisplayWhileSaving(true),
 	    ::testing::ExitedWithCode(vdp::kDisplayLostExitStatus),
@@ -525,7 +526,9 @@ private:
 TEST(SdlWindowSystemOnX11, ADisplayThatTurnsAConnectionAwayIsStillTheDisplay)
 {
 	const char* name = std::getenv("DISPLAY");
-	if (name == nullptr || name[0] != ':')
+	if (name == nullptr || name[0] == '\0')
+		KOVO_SKIP_MISSING() << "no X display";
+	if (name[0] != ':')
 		GTEST_SKIP() << "no local X display";
 	TurningAwayDisplay display(std::string(name + 1).substr(0, std::strcspn(name + 1, ".")));
 	if (display.Name().empty())
@@ -568,12 +571,12 @@ protected:
 	{
 		const char* name = std::getenv("DISPLAY");
 		if (name == nullptr || name[0] == '\0')
-			GTEST_SKIP() << "no X display";
+			KOVO_SKIP_MISSING() << "no X display";
 		vdp::ClearQuit();
 		auto sdl = std::make_unique<vdp::SdlWindowSystem>();
 		fSdl = sdl.get();
 		if (!vdp::WindowSystem::Install(std::move(sdl)))
-			GTEST_SKIP() << "SDL's X11 driver does not start";
+			KOVO_SKIP_MISSING() << "SDL's X11 driver does not start";
 		fX = vdp::OpenXDisplay(nullptr);
 		ASSERT_NE(fX, nullptr);
 		vdp::WindowParams params;

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/skip_missing.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_blendtables.h"
 #include "vd_base/drawing/vd_fontlibrary.h"
@@ -143,14 +144,14 @@ protected:
 	{
 		const std::string skip = fSession.Open(SessionKind());
 		if (!skip.empty())
-			GTEST_SKIP() << skip;
+			KOVO_SKIP_MISSING() << skip;
 		fInput = fSession.X();
 		int event = 0;
 		int error = 0;
 		int major = 0;
 		int minor = 0;
 		if (!XTestQueryExtension(fInput, &event, &error, &major, &minor))
-			GTEST_SKIP() << "no XTest on the display";
+			KOVO_SKIP_MISSING() << "no XTest on the display";
 		CurrentFocusView = nullptr;
 		ActiveTextControl = nullptr;
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include "support/skip_missing.h"
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_platform/window/vdp_windowsystemsdl.h"
 // Brings in Xlib: after the framework's headers.
@@ -116,7 +117,7 @@ TEST(DisplaySessionUnderOpenbox, AWindowMappedWhileOpenboxStartsIsFramedOnceTheD
 	PrivateDisplay screen;
 	const std::string failed = screen.Start(true);
 	if (!failed.empty())
-		GTEST_SKIP() << failed;
+		KOVO_SKIP_MISSING() << failed;
 	Display* x = vdp::OpenXDisplay(screen.Name().c_str());
 	ASSERT_NE(x, nullptr);
 	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -147,7 +148,7 @@ TEST(DisplaySessionUnderOpenbox, AWindowTheManagerDoesNotMapFailsTheTestAndAppea
 	DisplaySession display;
 	const std::string skip = display.Open(DisplaySession::Kind::kOpenbox);
 	if (!skip.empty())
-		GTEST_SKIP() << skip;
+		KOVO_SKIP_MISSING() << skip;
 	ASSERT_NE(display.WindowManagerPid(), 0);
 	vdp::NativeWindow* window = MakeWindow("Kovo unmapped window");
 	ASSERT_NE(window, nullptr);
@@ -191,7 +192,7 @@ TEST(DisplaySessionUnderOpenbox, AWindowHiddenBeforeTheManagerMapsItStaysHidden)
 	DisplaySession display;
 	const std::string skip = display.Open(DisplaySession::Kind::kOpenbox);
 	if (!skip.empty())
-		GTEST_SKIP() << skip;
+		KOVO_SKIP_MISSING() << skip;
 	vdp::NativeWindow* window = MakeWindow("Kovo withdrawn window");
 	ASSERT_NE(window, nullptr);
 	::testing::TestPartResultArray failures;

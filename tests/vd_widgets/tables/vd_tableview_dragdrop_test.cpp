@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/skip_missing.h"
 #include "vd_base/foundation/vd_dragdescription.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/dragdrop/draginfo.h"
@@ -286,7 +287,7 @@ TEST_F(DragDropTest, DragImageCopiesTheAnchorRowFromTheScreen)
 TEST_F(DragDropTest, ADragImageOfSeveralRowsCarriesTheirCount)
 {
 	if (!UseInstalledFonts())
-		GTEST_SKIP() << "fontconfig finds no font for the badge";
+		KOVO_SKIP_MISSING() << "fontconfig finds no font for the badge";
 	ShowTree();
 	table->SetRowHeight(30);
 	table->SelectItem(p1, false, true);

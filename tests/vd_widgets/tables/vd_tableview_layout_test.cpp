@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/skip_missing.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_widgets/scrolling/vd_scrollbar.h"
@@ -73,7 +74,7 @@ TEST_F(LayoutTest, ScrolledThousandRowsKeepViewsOnlyForTheRowsOnScreen)
 TEST_F(LayoutTest, RowsDrawTheirTextWithAnInstalledFont)
 {
 	if (!UseInstalledFonts())
-		GTEST_SKIP() << "fontconfig finds no font";
+		KOVO_SKIP_MISSING() << "fontconfig finds no font";
 	AddRows(4);
 	Show();
 	DrawAll();

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/skip_missing.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_keyvalueobserver.h"
@@ -901,7 +902,7 @@ TEST_F(TextControlTest, AFocusedFieldDrawsItsFrameInTheHighlightColour)
 TEST_F(TextControlTest, DrawsAndEditsWithAnInstalledFont)
 {
 	if (!UseInstalledFonts())
-		GTEST_SKIP() << "fontconfig finds no font";
+		KOVO_SKIP_MISSING() << "fontconfig finds no font";
 	const char* text = "Kovo \xC3\xA9t\xC3\xA9 \xE2\x82\xAC"
 	                   "5";
 	VD_TextControl* field = AddField(FIELD_TEXT, text, 10, 10, kFieldMessage, 200);

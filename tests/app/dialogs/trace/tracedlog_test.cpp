@@ -2,6 +2,7 @@
 // whole traces of an image layer's picture with Debian's potrace, with the program's own tracer
 // and with a potrace that fails.
 #include "dialogs/trace/tracedlog.h"
+#include "support/skip_missing.h"
 
 #include <gtest/gtest.h>
 
@@ -265,7 +266,7 @@ TEST_F(TraceDlogTest, TheModesSetTheirDefaultsAndTheLabel)
 TEST_F(TraceDlogTest, PotraceTracesTheDiscIntoANewLayerAsOneUndoStep)
 {
 	if (!VD_Path("/usr/bin/potrace").IsFile())
-		GTEST_SKIP() << "Debian's potrace is not installed";
+		KOVO_SKIP_MISSING() << "Debian's potrace is not installed";
 	const int32_t undo = fDocument->UndoPosition();
 	const int32_t layers = fDocument->CountLayers();
 	TraceUnseen();
@@ -311,7 +312,7 @@ TEST_F(TraceDlogTest, WithoutPotraceTheProgramsTracerMakesTheLayer)
 TEST_F(TraceDlogTest, AColourTraceMakesOnePassPerColourWithBlackOutlines)
 {
 	if (!VD_Path("/usr/bin/potrace").IsFile())
-		GTEST_SKIP() << "Debian's potrace is not installed";
+		KOVO_SKIP_MISSING() << "Debian's potrace is not installed";
 	VD_BaseImage picture;
 	TraceDlogDisc(picture, 120, 80, false);
 	VD_PixelBuffer& buffer = *picture.Buffer();
