@@ -109,8 +109,9 @@ TEST(RenderImageLayer, ThePictureLiesWhereTheLayerShowsIt)
 		const std::string text = ImageRunDocument(path, picture, c.orientation);
 		// The picture's path and the orientation travel in the layer's own document block.
 		ASSERT_NE(text.find("red.png"), std::string::npos) << "the layer does not save its picture";
-		if (c.orientation != nullptr)
+		if (c.orientation != nullptr) {
 			ASSERT_TRUE(ImageRunTurnsPictures(picture)) << "the layer does not turn its picture";
+		}
 		const std::string out = folder.File("out-" + name);
 		std::filesystem::create_directories(out);
 		const std::string command = ShellQuoted(KOVO_PROGRAM) + " -r " + ShellQuoted(path)

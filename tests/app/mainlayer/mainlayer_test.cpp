@@ -256,7 +256,7 @@ TEST_F(MainLayerTest, ATwoViewLayoutNeverEntersGPUMode)
 	fMain->DrawViews();
 	Advance(100);
 	if (!single->HasContext())
-		GTEST_SKIP() << "no OpenGL context can be made here (EGL with Mesa)";
+		KOVO_SKIP_MISSING() << "no OpenGL context can be made here (EGL with Mesa)";
 	fDocA->SetCurrentLayer(nullptr);
 	fMain->DrawViews();
 	Advance(100);
@@ -288,7 +288,7 @@ TEST_F(MainLayerTest, GPUModeFillsTheBentArmWithoutAWedge)
 	fMain->DrawViews();
 	Advance(100);
 	if (!single->HasContext())
-		GTEST_SKIP() << "no OpenGL context can be made here (EGL with Mesa)";
+		KOVO_SKIP_MISSING() << "no OpenGL context can be made here (EGL with Mesa)";
 	fDocA->SetCurrentLayer(nullptr);
 	fDocA->Refresh(36, true, false);
 	fMain->DrawViews();

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "../shell/window_test_support.h"
+#include "support/skip_missing.h"
 #include "vd_base/drawing/vd_glpixelscale.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_thread.h"
@@ -130,8 +131,9 @@ protected:
 
 #define SKIP_WITHOUT_CONTEXT(view)                                                                 \
 	if (!(view).HasContext())                                                                      \
-	GTEST_SKIP() << "no OpenGL context can be made here (EGL with Mesa); the GL view is not "      \
-	                "exercised"
+	KOVO_SKIP_MISSING()                                                                            \
+	    << "no OpenGL context can be made here (EGL with Mesa); the GL view is not "               \
+	       "exercised"
 
 TEST(GLViewSizeTest, TheFixedSizeIsMinimumPreferredAndMaximum)
 {
