@@ -306,7 +306,7 @@ TEST(SdlCaptionFunctions, TheWindowManagerIsToldWhatEachCaptionOffers)
 	PrivateDisplay screen;
 	const std::string failed = screen.Start(true);
 	if (!failed.empty())
-		GTEST_SKIP() << failed;
+		KOVO_SKIP_MISSING() << failed;
 	ScopedEnvironment displayName("DISPLAY", screen.Name());
 	ScopedEnvironment driver("SDL_VIDEODRIVER", "x11");
 	Display* x = vdp::OpenXDisplay(screen.Name().c_str());
@@ -315,7 +315,7 @@ TEST(SdlCaptionFunctions, TheWindowManagerIsToldWhatEachCaptionOffers)
 	ASSERT_TRUE(notReady.empty()) << "openbox is not ready: " << notReady;
 	if (!vdp::WindowSystem::Install(std::make_unique<vdp::SdlWindowSystem>())) {
 		XCloseDisplay(x);
-		GTEST_SKIP() << "SDL's X11 driver does not start";
+		KOVO_SKIP_MISSING() << "SDL's X11 driver does not start";
 	}
 	// The Motif functions: resize 2, move 4, minimise 8, maximise 16, close 32.
 	struct Case {
