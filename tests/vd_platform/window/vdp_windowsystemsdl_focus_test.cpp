@@ -182,6 +182,28 @@ protected:
 		XTestFakeKeyEvent(fX, XKeysymToKeycode(fX, XK_Shift_L), down ? True : False, CurrentTime);
 		XSync(fX, False);
 	}
+	// Shows a window that closes on a press and presses it, the button left down: the window
+	// closes. The pointer comes over it and the button goes down before anything is read.
+	void PressWindowThatCloses()
+	{
+		vdp::WindowParams params;
+		params.title = "Kovo closes on a press";
+		params.x = 820;
+		params.y = 420;
+		params.width = 200;
+		params.height = 150;
+		params.procedure = &CloseOnPress;
+		vdp::NativeWindow* closing = vdp::NativeWindow::Create(params);
+		ASSERT_NE(closing, nullptr);
+		closing->Show(true);
+		ASSERT_TRUE(PumpUntil([closing] { return closing->IsVisible(); }));
+		Settle();
+		MoveTo(*closing, 100, 75);
+		Button(true);
+		ASSERT_TRUE(PumpUntil([closing] { return !vdp::NativeWindow::IsLive(closing); }))
+		    << "the window did not close on the press";
+		Settle();
+	}
 	// Whether the X focus is on the window, as the server says.
 	bool XFocusOn(::Window window)
 	{
@@ -262,38 +284,52 @@ TEST_P(SdlFocusChangeTest, TheKeysGoneToAnotherProgramLetGoOfWhatIsHeld)
 
 // A press on a window that closes on it, let go of over another program's window once the window
 // has gone: the release never reaches us, and the moves over our windows afterwards carry no
-// button. The next press is a press again.
+// button. The next press is a press again, however the release was missed: with the keys still
+// ours, after they went to the other program (which lets go of the button here while SDL still
+// holds it), and with the way back over our windows read in one go with that next press, as when
+// we were busy meanwhile.
 TEST_P(SdlFocusChangeTest, APressThatClosesItsWindowIsLetGoOfOutsideOurWindows)
 {
-	for (int round = 1; round <= 2; round++) {
-		SCOPED_TRACE(::testing::Message() << "press " << round);
-		vdp::WindowParams params;
-		params.title = "Kovo closes on a press";
-		params.x = 820;
-		params.y = 420;
-		params.width = 200;
-		params.height = 150;
-		params.procedure = &CloseOnPress;
-		vdp::NativeWindow* closing = vdp::NativeWindow::Create(params);
-		ASSERT_NE(closing, nullptr);
-		closing->Show(true);
-		ASSERT_TRUE(PumpUntil([closing] { return closing->IsVisible(); }));
-		Settle();
-		MoveTo(*closing, 100, 75);
-		Button(true);
-		ASSERT_TRUE(PumpUntil([closing] { return !vdp::NativeWindow::IsLive(closing); }))
-		    << "the window did not close on the press";
-		Settle();
+	struct Round {
+		const char* how;
+		bool keysGoElsewhere;
+		bool movesBackFirst;
+	};
+	const Round rounds[] = {
+	    {"with the keys ours", false, true},
+	    {"after the keys went to the other program", true, true},
+	    {"with the way back read with the next press", false, false},
+	};
+	ASSERT_NO_FATAL_FAILURE(PressWindowThatCloses());
+	for (const Round& round : rounds) {
+		SCOPED_TRACE(round.how);
+		if (round.keysGoElsewhere) {
+			// As a window manager may do once the window has gone: the keys come back to our
+			// first window, then go to the other program, the button still down.
+			const ::Window first
+			    = ::Window(vdp::WindowSystem::Current()->ServerWindowId(sFocusWindows[0]));
+			XSetInputFocus(fX, first, RevertToPointerRoot, CurrentTime);
+			XSync(fX, False);
+			ASSERT_TRUE(PumpUntil([] { return sFocusWindows[0]->IsActive(); }))
+			    << "the first window did not get the keys back";
+			XSetInputFocus(fX, fForeign, RevertToPointerRoot, CurrentTime);
+			XSync(fX, False);
+			ASSERT_TRUE(PumpUntil([] { return !sFocusWindows[0]->IsActive(); }))
+			    << "the first window did not hear that it lost the keys";
+		}
 		XTestFakeMotionEvent(fX, -1, 300, 475, CurrentTime);
 		Button(false);
 		Settle();
-		for (const int i : {0, 1}) {
-			sFocusMoveButtons[i] = -1;
-			MoveTo(*sFocusWindows[i], 100, 60 + 20 * i);
-			ASSERT_TRUE(PumpUntil([i] { return sFocusMoveButtons[i] != -1; }));
-			EXPECT_EQ(sFocusMoveButtons[i], 0) << "a move over window " << i << " drags";
+		if (round.movesBackFirst) {
+			for (const int i : {0, 1}) {
+				sFocusMoveButtons[i] = -1;
+				MoveTo(*sFocusWindows[i], 100, 60 + 20 * i);
+				ASSERT_TRUE(PumpUntil([i] { return sFocusMoveButtons[i] != -1; }));
+				EXPECT_EQ(sFocusMoveButtons[i], 0) << "a move over window " << i << " drags";
+			}
+			EXPECT_FALSE(vdp::Mouse::IsDown(vdp::Mouse::kLeft));
 		}
-		EXPECT_FALSE(vdp::Mouse::IsDown(vdp::Mouse::kLeft));
+		ASSERT_NO_FATAL_FAILURE(PressWindowThatCloses());
 	}
 }
 

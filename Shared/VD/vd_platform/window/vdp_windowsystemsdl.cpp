@@ -892,32 +892,53 @@ void DispatchWindowEvent(const SDL_WindowEvent& event)
 }
 
 
-// The SDL buttons whose release SDL is given back (see LetGoOfButtonsReleasedElsewhere); the
-// button is up here already.
-uint32_t sReleasesGivenBack = 0;
+// The state of the buttons that a pointer move or entry carries: as they were just before it.
+unsigned int PointerEventState(const XEvent& raw)
+{
+	return raw.type == MotionNotify ? raw.xmotion.state : raw.xcrossing.state;
+}
 
 // A button let go of where none of our windows hears it (over another program's window, after
 // the window it was pressed on went, which ends the server's grab of the pointer for it) is up
-// in the state of the next pointer event on one of ours. Held on here, every move would drag;
-// held on in SDL, which would then take the next press of it for none, the press would be lost:
-// SDL is handed the release it missed, which reaches no window.
+// in the state of the next pointer event on one of ours. Held on here, every move would drag.
 void LetGoOfButtonsReleasedElsewhere(const XEvent& raw)
 {
-	if (SdlWindowOfX(raw.xany.display, raw.xany.window) == nullptr)
+	if ((Mouse::KeyState() & (kMkLButton | kMkRButton | kMkMButton)) == 0
+	    || SdlWindowOfX(raw.xany.display, raw.xany.window) == nullptr)
 		return;
-	const unsigned int state = raw.type == MotionNotify ? raw.xmotion.state : raw.xcrossing.state;
-	const uint32_t sdlHeld = SDL_GetMouseState(nullptr, nullptr);
+	const unsigned int state = PointerEventState(raw);
 	// SDL numbers the first three buttons as the server does.
 	for (int32_t sdlButton = 1; sdlButton <= 3; sdlButton++) {
 		const int32_t button = SdlMouseButton(sdlButton);
-		if ((state & (Button1Mask << (sdlButton - 1))) != 0 || !Mouse::IsDown(button))
-			continue;
-		Mouse::ButtonUp(nullptr, button, 0, 0);
-		if ((sdlHeld & SDL_BUTTON(sdlButton)) == 0
-		    || (sReleasesGivenBack & SDL_BUTTON(sdlButton)) != 0)
+		if ((state & (Button1Mask << (sdlButton - 1))) == 0 && Mouse::IsDown(button))
+			Mouse::ButtonUp(nullptr, button, 0, 0);
+	}
+}
+
+// The SDL buttons whose release SDL was handed, next in line to be read, and the one whose
+// release it is reading now (see FilterSdlEvent). Each lasts only until SDL reads its next X
+// event, so none outlives the release it stands for to take a real one.
+uint32_t sReleasesGivenBack = 0;
+uint32_t sReleaseBeingRead = 0;
+
+// SDL holds on to a button let go of where none of our windows hears it, whatever our own state
+// says (the keys gone to another program let go of everything here, not in SDL), and would take
+// the next press of it for none: the release it missed is put first in the display's queue, so
+// SDL reads it before anything the server sent after the pointer event that showed it.
+void GiveSdlReleasesMissed(const XEvent& raw)
+{
+	const uint32_t sdlHeld = SDL_GetMouseState(nullptr, nullptr);
+	if ((sdlHeld & (SDL_BUTTON_LMASK | SDL_BUTTON_MMASK | SDL_BUTTON_RMASK)) == 0
+	    || SdlWindowOfX(raw.xany.display, raw.xany.window) == nullptr)
+		return;
+	const unsigned int state = PointerEventState(raw);
+	for (int32_t sdlButton = 1; sdlButton <= 3; sdlButton++) {
+		if ((state & (Button1Mask << (sdlButton - 1))) != 0
+		    || (sdlHeld & SDL_BUTTON(sdlButton)) == 0)
 			continue;
 		XEvent release = raw;
 		release.type = ButtonRelease;
+		release.xbutton.send_event = True;
 		release.xbutton.state = state | (Button1Mask << (sdlButton - 1));
 		release.xbutton.button = unsigned(sdlButton);
 		if (raw.type == MotionNotify) {
@@ -939,6 +960,34 @@ void LetGoOfButtonsReleasedElsewhere(const XEvent& raw)
 	}
 }
 
+// SDL's filter sees each event as SDL makes it; an X event's comes before SDL takes the X event
+// in, so SDL's state is then the one as of that event. The release handed to SDL, and the button
+// event SDL makes of it, reach no window.
+int SDLCALL FilterSdlEvent(void* /*userData*/, SDL_Event* event)
+{
+	if (event->type == SDL_MOUSEBUTTONUP) {
+		const bool givenBack = event->button.button >= 1 && event->button.button <= 3
+		    && (sReleaseBeingRead & SDL_BUTTON(event->button.button)) != 0;
+		sReleaseBeingRead = 0;
+		return givenBack ? 0 : 1;
+	}
+	if (event->type != SDL_SYSWMEVENT || event->syswm.msg == nullptr
+	    || event->syswm.msg->subsystem != SDL_SYSWM_X11)
+		return 1;
+	const XEvent& raw = event->syswm.msg->msg.x11.event;
+	sReleaseBeingRead = 0;
+	if (raw.type == ButtonRelease && raw.xbutton.send_event == True && raw.xbutton.button >= 1
+	    && raw.xbutton.button <= 3 && (sReleasesGivenBack & SDL_BUTTON(raw.xbutton.button)) != 0) {
+		sReleasesGivenBack &= ~SDL_BUTTON(raw.xbutton.button);
+		sReleaseBeingRead = SDL_BUTTON(raw.xbutton.button);
+		return 0;
+	}
+	sReleasesGivenBack = 0;
+	if (raw.type == MotionNotify || raw.type == EnterNotify)
+		GiveSdlReleasesMissed(raw);
+	return 1;
+}
+
 void DispatchMouseEvent(const SDL_Event& event)
 {
 	switch (event.type) {
@@ -955,11 +1004,6 @@ void DispatchMouseEvent(const SDL_Event& event)
 		break;
 	case SDL_MOUSEBUTTONDOWN:
 	case SDL_MOUSEBUTTONUP: {
-		if (event.type == SDL_MOUSEBUTTONUP
-		    && (sReleasesGivenBack & SDL_BUTTON(event.button.button)) != 0) {
-			sReleasesGivenBack &= ~SDL_BUTTON(event.button.button);
-			break;
-		}
 		SdlNativeWindow* window = SdlNativeWindow::FromId(event.button.windowID);
 		const int32_t button = SdlMouseButton(event.button.button);
 		if (window == nullptr || button == 0)
@@ -1564,6 +1608,7 @@ SdlWindowSystem::~SdlWindowSystem()
 	sRawFocusEvents = false;
 	sKeyHolder = nullptr;
 	if (fStarted) {
+		SDL_SetEventFilter(nullptr, nullptr);
 		// SDL puts back the handler it found when its video part quits.
 		SdlRemoveXErrorHandler();
 		SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -1608,6 +1653,9 @@ bool SdlWindowSystem::_Attach(MessagePump& pump)
 	    driver != nullptr && std::strcmp(driver, "x11") == 0) {
 		(void)SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 		sRawFocusEvents = true;
+		// Set before any window shows: SDL drops the events queued when a filter is set.
+		sReleasesGivenBack = sReleaseBeingRead = 0;
+		SDL_SetEventFilter(&FilterSdlEvent, nullptr);
 	}
 	uint32_t wakeEvent = SDL_RegisterEvents(1);
 	if (wakeEvent == uint32_t(-1)) {
