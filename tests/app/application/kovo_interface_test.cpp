@@ -148,6 +148,18 @@ protected:
 	}
 	~KovoUiProgram() override { Stop(); }
 
+	// A start script that saves the new document as saved, then changes it (a layer named
+	// layerName) and leaves it unsaved; it makes the file changed when it is done.
+	std::string WriteChangingScript(
+	    const std::string& saved, const std::string& layerName, const std::string& changed)
+	{
+		return fFolder.Write("change.lua",
+		    "function KovoScript(si)\n\tsi:FileSaveAs(\"" + saved
+		        + "\")\n\tlocal layer = si:CreateNewLayer(1)\n\tlayer:SetName(\"" + layerName
+		        + "\")\n\tsi.document:SetDirty()\n\tlocal out = io.open(\"" + changed
+		        + "\", \"w\")\n\tout:close()\nend\n");
+	}
+
 	// The user settings file of the program (its folder and name follow the framework).
 	std::string SettingsFile() const
 	{
@@ -2021,12 +2033,7 @@ protected:
 	Window StartWithAChangedDocument(const std::string& saved)
 	{
 		const std::string changed = fFolder.File("changed.txt");
-		const std::string script = fFolder.Write("change.lua",
-		    "function KovoScript(si)\n\tsi:FileSaveAs(\"" + saved
-		        + "\")\n\tlocal layer = si:CreateNewLayer(1)\n"
-		          "\tlayer:SetName(\"AddedBeforeTheLoss\")\n\tsi.document:SetDirty()\n"
-		          "\tlocal out = io.open(\""
-		        + changed + "\", \"w\")\n\tout:close()\nend\n");
+		const std::string script = WriteChangingScript(saved, "AddedBeforeTheLoss", changed);
 		if (!Start({script}))
 			return 0;
 		for (int attempt = 0; attempt < 600 && !std::filesystem::exists(changed); attempt++)
@@ -2642,12 +2649,7 @@ TEST_F(KovoUiOnDisplay, ALogoutsTerminationAsksToSaveTheChangedDocumentFirst)
 {
 	const std::string saved = fFolder.File("logout.kovoproj");
 	const std::string changed = fFolder.File("changed.txt");
-	const std::string script = fFolder.Write("change.lua",
-	    "function KovoScript(si)\n\tsi:FileSaveAs(\"" + saved
-	        + "\")\n\tlocal layer = si:CreateNewLayer(1)\n"
-	          "\tlayer:SetName(\"AddedBeforeLogout\")\n\tsi.document:SetDirty()\n"
-	          "\tlocal out = io.open(\""
-	        + changed + "\", \"w\")\n\tout:close()\nend\n");
+	const std::string script = WriteChangingScript(saved, "AddedBeforeLogout", changed);
 	ASSERT_TRUE(Start({script}));
 	for (int attempt = 0; attempt < 600 && !std::filesystem::exists(changed); attempt++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(100));
