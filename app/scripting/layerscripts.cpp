@@ -349,13 +349,8 @@ void LayerScriptRunner::UnloadLayerScript(const char* globalName)
 		return;
 	// A name that was never stored is a new string, which may not fit: then there is nothing to
 	// unload either.
-	const auto unload = [globalName](lua_State* state) {
-		lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-		lua_pushstring(state, globalName);
-		lua_pushnil(state);
-		lua_rawset(state, -3);
-	};
-	(void)VD_LuaEngine::RunProtected(L, 0, 0, unload);
+	lua_pushnil(L);
+	(void)VD_LuaEngine::SetGlobalRaw(L, globalName);
 }
 
 std::vector<std::string> LayerScriptRunner::ContentFolders()
@@ -440,19 +435,10 @@ bool LayerScriptRunner::LoadLayerScript(KovoLayer& layer, const char* path, cons
 		return false;
 	}
 	// The function goes under the global name, a new key that may not fit.
-	const auto store = [globalName](lua_State* state) {
-		lua_getfield(state, 1, "LayerScript");
-		const bool found = lua_isfunction(state, -1);
-		if (found) {
-			lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-			lua_pushstring(state, globalName);
-			lua_pushvalue(state, -3);
-			lua_rawset(state, -3);
-		}
-		lua_pushboolean(state, found ? 1 : 0);
-	};
 	lua_pushvalue(L, env);
-	const bool stored = VD_LuaEngine::RunProtected(L, 1, 1, store) && lua_toboolean(L, -1) != 0;
+	const auto look = [](lua_State* state) { lua_getfield(state, 1, "LayerScript"); };
+	const bool stored = VD_LuaEngine::RunProtected(L, 1, 1, look) && lua_isfunction(L, -1)
+	    && VD_LuaEngine::SetGlobalRaw(L, globalName);
 	lua_settop(L, top);
 	return stored;
 }
@@ -466,11 +452,7 @@ void LayerScriptRunner::CallLayerScript(KovoLayer& layer, KovoDoc& document, con
 		// was never loaded.
 		lua_State* L = fEngine.State();
 		const int top = lua_gettop(L);
-		const auto look = [globalName](lua_State* state) {
-			lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-			lua_getfield(state, -1, globalName);
-		};
-		const bool loaded = VD_LuaEngine::RunProtected(L, 0, 1, look) && !lua_isnil(L, -1);
+		const bool loaded = VD_LuaEngine::PushGlobalRaw(L, globalName) && !lua_isnil(L, -1);
 		lua_settop(L, top);
 		if (loaded)
 			_Free(globalName);

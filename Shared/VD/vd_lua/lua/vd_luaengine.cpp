@@ -254,21 +254,6 @@ void PushFieldProtected(lua_State* L, int object, const char* name)
 		lua_pushnil(L);
 }
 
-// Pushes the global's value, or nil. A name that is no key yet is a new string: with no memory
-// left for it, there is no such global either. False when the lookup itself found no memory to
-// run in (a call's record), nil pushed.
-bool PushGlobalRaw(lua_State* L, const char* name)
-{
-	const auto push = [name](lua_State* state) {
-		lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-		lua_pushstring(state, name);
-		lua_rawget(state, -2);
-	};
-	if (VD_LuaEngine::RunProtected(L, 0, 1, push))
-		return true;
-	lua_pushnil(L);
-	return false;
-}
 
 // The C function of RunProtected: the work, then its arguments, on its stack.
 struct ProtectedWork {
@@ -622,13 +607,7 @@ int VD_LuaEngine::StoreLayerScript(const char* globalName)
 		lua_pop(L, 1);
 		return kLuaGlobalMissing;
 	}
-	const auto store = [globalName](lua_State* state) {
-		lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-		lua_pushstring(state, globalName);
-		lua_pushvalue(state, 1);
-		lua_rawset(state, -3);
-	};
-	if (!RunProtected(L, 1, 0, store)) {
+	if (!SetGlobalRaw(L, globalName)) {
 		_NoteMemoryError(globalName);
 		return kLuaRunError;
 	}
@@ -773,6 +752,30 @@ bool VD_LuaEngine::_RunProtected(lua_State* L, int arguments, int results,
 		return true;
 	lua_pop(L, 1);
 	return false;
+}
+
+bool VD_LuaEngine::PushGlobalRaw(lua_State* L, const char* name)
+{
+	const auto push = [name](lua_State* state) {
+		lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+		lua_pushstring(state, name);
+		lua_rawget(state, -2);
+	};
+	if (RunProtected(L, 0, 1, push))
+		return true;
+	lua_pushnil(L);
+	return false;
+}
+
+bool VD_LuaEngine::SetGlobalRaw(lua_State* L, const char* name)
+{
+	const auto store = [name](lua_State* state) {
+		lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+		lua_pushstring(state, name);
+		lua_pushvalue(state, 1);
+		lua_rawset(state, -3);
+	};
+	return RunProtected(L, 1, 0, store);
 }
 
 void VD_LuaEngine::_NoteMemoryError(const char* who)

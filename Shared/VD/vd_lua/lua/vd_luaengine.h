@@ -180,6 +180,14 @@ public:
 		    [](lua_State* state, const void* data) { (*static_cast<const F*>(data))(state); }, &work);
 	}
 
+	// Pushes the global's value without metamethods, or nil. A name that is no key yet is a new
+	// string: with no memory left for it, there is no such global either. False when the lookup
+	// found no memory to run in, nil pushed.
+	static bool PushGlobalRaw(lua_State* L, const char* name);
+	// Pops the top value into the global name without metamethods; false when the key found no
+	// memory, the value taken all the same.
+	static bool SetGlobalRaw(lua_State* L, const char* name);
+
 private:
 	static bool _RunProtected(lua_State* L, int arguments, int results,
 	    void (*work)(lua_State*, const void*), const void* data);

@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <sys/stat.h>
@@ -265,8 +266,10 @@ sf_private_tag* OpenSoundFile(const char* path, int32_t mode, VD_SoundFormat* fo
 	// A reader that finds a format already filled in would take it for headerless raw data.
 	if (mode == kSoundFileRead && (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_RAW)
 		info.format = 0;
-	// Read from a regular file only, checked without blocking: a FIFO would wait for ever.
+	SNDFILE* file = nullptr;
 	if (mode == kSoundFileRead) {
+		// Read from a regular file only, checked without blocking: a FIFO would wait for ever.
+		// The library reads the very file whose chunks were checked.
 		sRefusal.clear();
 		FILE* regular = OpenRegularFileForReading(path);
 		if (regular == nullptr)
@@ -274,11 +277,15 @@ sf_private_tag* OpenSoundFile(const char* path, int32_t mode, VD_SoundFormat* fo
 		struct stat status {};
 		if (fstat(fileno(regular), &status) == 0)
 			sRefusal = ChunkWalk(fileno(regular), uint64_t(status.st_size)).Fault();
+		const int descriptor
+		    = sRefusal.empty() ? fcntl(fileno(regular), F_DUPFD_CLOEXEC, 0) : -1;
 		std::fclose(regular);
-		if (!sRefusal.empty())
+		if (descriptor < 0)
 			return nullptr;
+		file = sf_open_fd(descriptor, mode, &info, SF_TRUE);
+	} else {
+		file = sf_open(path, mode, &info);
 	}
-	SNDFILE* file = sf_open(path, mode, &info);
 	format->frames = info.frames;
 	format->samplerate = info.samplerate;
 	format->channels = info.channels;
