@@ -1,6 +1,7 @@
 // Time to spend one script budget: an empty loop against string.gsub with each kind of
 // replacement, a string of captures, a table and a function, each called over and over until the
 // budget stops it. Work the budget charges fairly takes about as long per budget as the loop.
+// "instructions" is the budget spent per second.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -17,11 +18,11 @@ void Silence(const char*, uint32_t, bool, void*)
 {
 }
 
-void SpendBudget(benchmark::State& state, const char* script)
+void SpendBudget(benchmark::State& state, const char* script, int64_t instructions = kBudget)
 {
 	SetConsoleColorSink(&Silence, nullptr);
 	VD_LuaEngine engine;
-	engine.SetInstructionBudget(kBudget);
+	engine.SetInstructionBudget(instructions);
 	bool stopped = true;
 	for (auto _ : state) {
 		VD_LuaEngine::Budget budget(engine, "bench", VD_ScriptOverrun::kStop, true);
@@ -34,7 +35,7 @@ void SpendBudget(benchmark::State& state, const char* script)
 		state.SkipWithError("a run ended before its budget");
 	// Budget instructions spent a second of processor time.
 	state.counters["instructions"] = benchmark::Counter(
-	    static_cast<double>(state.iterations()) * kBudget, benchmark::Counter::kIsRate);
+	    static_cast<double>(state.iterations()) * static_cast<double>(instructions), benchmark::Counter::kIsRate);
 }
 
 void BM_EmptyLoop(benchmark::State& state)
@@ -75,6 +76,18 @@ GSUB_CASE(TableNumbers, "local t = {b = 1.5}", "string.gsub(s, '.', t)");
 GSUB_CASE(FunctionNothing, "local f = function() end", "string.gsub(s, '(x*)', f)");
 GSUB_CASE(FunctionCapture, "local f = function(c) return c end", "string.gsub(s, '(x*)', f)");
 GSUB_CASE(FunctionInC, "local f = string.len", "string.gsub(s, '(x*)', f)");
+// An __index of C's: a quick one, and table.concat over 20,000 empty texts, which walks them all
+// at each match without making anything, under a budget of a million.
+GSUB_CASE(TableIndexInC, "local t = setmetatable({}, {__index = rawget})", "string.gsub(s, '', t)");
+
+void BM_GsubTableIndexConcat(benchmark::State& state)
+{
+	SpendBudget(state,
+	    "local t = setmetatable({}, {__index = table.concat}) for i = 1, 20000 do t[i] = '' end"
+	    " while true do string.gsub(('b'):rep(8000), '', t) end",
+	    1'000'000);
+}
+BENCHMARK(BM_GsubTableIndexConcat)->Unit(benchmark::kMillisecond);
 
 void BM_RepOfThreeMegabytes(benchmark::State& state)
 {
