@@ -60,7 +60,10 @@ for _, s in ipairs(subjects) do
     same('match', stock.match, string.match, s, p)
     same('match init', stock.match, string.match, s, p, -2)
     for _, r in ipairs({'<%0>', '%1-%1', '%%', '%2', 'x%y', '', {a = 'A', hello = false}, function(c, d) return d and c .. d or nil end, function() return {} end, 5,
-        ('%1'):rep(40), ('[%0]'):rep(30) .. '%%', ('ab'):rep(50) .. '%', ('%1%2'):rep(20)}) do
+        ('%1'):rep(40), ('[%0]'):rep(30) .. '%%', ('ab'):rep(50) .. '%', ('%1%2'):rep(20),
+        string.upper, setmetatable({}, {__index = rawget}),
+        setmetatable({'1', '2'}, {__index = table.concat}),
+        setmetatable({}, {__index = setmetatable({}, {__index = string.len})})}) do
       same('gsub', stock.gsub, string.gsub, s, p, r)
       same('gsub n', stock.gsub, string.gsub, s, p, r, 1)
       same('gsub neg', stock.gsub, string.gsub, s, p, r, -1)
@@ -262,6 +265,83 @@ TEST_F(LuaPatternsTest, AReplacementPaysForEachPieceItAdds)
 		EXPECT_GT(Global("pieces"), 0) << c.what;
 		EXPECT_LE(Global("pieces"), budgetInstructions / c.instructionsPerPiece) << c.what;
 	}
+}
+
+// C functions handed to scripts: table.concat behind a count of its calls, and one that spins
+// through a stretch of work without running an instruction or making a byte, as a slow call
+// into the program may.
+int sCCalls = 0;
+
+int CountedConcat(lua_State* L)
+{
+	sCCalls++;
+	lua_pushvalue(L, lua_upvalueindex(1));
+	lua_insert(L, 1);
+	lua_call(L, lua_gettop(L) - 1, 1);
+	return 1;
+}
+
+int Spin(lua_State*)
+{
+	sCCalls++;
+	volatile uint64_t sum = 0;
+	for (uint64_t i = 0; i < 500'000; i++)
+		sum = sum + i;
+	return 0;
+}
+
+// A function of C's that string.gsub asks for each match, as a table's __index or as the
+// replacement, costs what its work takes: a gsub over two thousand places stops at a budget of
+// a few milliseconds' work after a few calls, not after the whole text at a fixed price a match.
+TEST_F(LuaPatternsTest, AFunctionOfCsAskedForEachMatchPaysForItsWork)
+{
+	{
+		VD_ScriptLock lock;
+		lua_State* L = fEngine.State();
+		lua_getglobal(L, "table");
+		lua_getfield(L, -1, "concat");
+		lua_pushcclosure(L, &CountedConcat, 1);
+		lua_setglobal(L, "concat");
+		lua_pop(L, 1);
+		lua_pushcfunction(L, &Spin);
+		lua_setglobal(L, "spin");
+	}
+	const struct {
+		const char* what;
+		const char* replacement;
+	} cases[] = {
+	    {"table.concat over 20,000 texts as __index",
+	        "setmetatable({}, {__index = concat}) for i = 1, 20000 do r[i] = '' end"},
+	    {"a slow function as __index", "setmetatable({}, {__index = spin})"},
+	    {"a slow function as __index of an __index",
+	        "setmetatable({}, {__index = setmetatable({}, {__index = spin})})"},
+	    {"a slow function as the replacement", "spin"},
+	};
+	const int kPlaces = 2001;
+	fEngine.SetInstructionBudget(1'000'000);
+	for (const auto& c : cases) {
+		sCCalls = 0;
+		VD_LuaEngine::Budget budget(fEngine, "asked", VD_ScriptOverrun::kStop);
+		const std::string script
+		    = std::string("r = ") + c.replacement + "\nstring.gsub(('b'):rep(2000), '', r)\n";
+		EXPECT_EQ(fEngine.RunString(script.c_str(), "=asked"), kLuaRunError) << c.what;
+		EXPECT_TRUE(budget.Stopped()) << c.what;
+		EXPECT_FALSE(budget.StoppedByTime()) << c.what;
+		EXPECT_GT(sCCalls, 0) << c.what;
+		EXPECT_LT(sCCalls, kPlaces / 10) << c.what;
+	}
+	// Their answers are Lua's.
+	fEngine.SetInstructionBudget(VD_LuaEngine::kDefaultInstructionBudget);
+	ASSERT_EQ(fEngine.RunString("a = string.gsub('x y', '%w', setmetatable({'1', '2'},"
+	                            " {__index = concat}))\n"
+	                            "b = string.gsub('x y', '%w', string.upper)\n",
+	              "=answers"),
+	    kLuaOK);
+	VD_String text;
+	ASSERT_EQ(fEngine.GetGlobalString("a", text), kLuaOK);
+	EXPECT_STREQ(text.Buffer(), "1x2 1y2");
+	ASSERT_EQ(fEngine.GetGlobalString("b", text), kLuaOK);
+	EXPECT_STREQ(text.Buffer(), "X Y");
 }
 
 // A plain search walks its text and its pattern in C: a loop of a few instructions around the

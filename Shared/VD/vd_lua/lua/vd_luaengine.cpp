@@ -334,6 +334,45 @@ void VD_LuaEngine::ChargeWork(lua_State* L, int64_t instructions)
 		_Spend(L, instructions);
 }
 
+int64_t VD_LuaEngine::_Counted() const
+{
+	return fBudget != nullptr ? fBudget->fUsed : 0;
+}
+
+VD_LuaEngine::CallTimer::CallTimer(lua_State* L)
+    : fL(L)
+    , fEngine(Of(L))
+{
+}
+
+void VD_LuaEngine::CallTimer::_Begin()
+{
+	if (fEngine == nullptr)
+		return;
+	if (fThreadTime.count() < 0)
+		fThreadTime = ThreadTime();
+	fCounted = fEngine->_Counted();
+	fStart = std::chrono::steady_clock::now();
+}
+
+void VD_LuaEngine::CallTimer::_End()
+{
+	if (fEngine == nullptr)
+		return;
+	std::chrono::nanoseconds took = std::chrono::steady_clock::now() - fStart;
+	if (took > kLongCall) {
+		const std::chrono::nanoseconds now = ThreadTime();
+		took = std::min(took, now - fThreadTime);
+		fThreadTime = now;
+	}
+	// Whatever the call ran of the script's own, or made, was counted as it went. The rate is
+	// taken per microsecond, so that hours of nanoseconds do not overflow.
+	constexpr int64_t kPerMicrosecond = kInstructionsPerSecond / 1'000'000;
+	const int64_t instructions
+	    = took.count() * kPerMicrosecond / 1'000 - (fEngine->_Counted() - fCounted);
+	fEngine->ChargeWork(fL, instructions);
+}
+
 bool VD_LuaEngine::_Overrun(Budget& budget, std::chrono::steady_clock::time_point now)
 {
 	const bool pastCount = budget.fUsed > fInstructionBudget;

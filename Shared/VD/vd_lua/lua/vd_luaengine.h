@@ -96,6 +96,35 @@ public:
 	// Counts work a C function does for the running script against its budget, as that many
 	// instructions: past the budget, the script error the count hook raises.
 	void ChargeWork(lua_State* L, int64_t instructions);
+	// Time spent in a C function whose work no count sees is charged as the instructions an empty
+	// loop runs meanwhile: about the rate bench/luapatterns_bench's BM_EmptyLoop measures (250 to
+	// 310 million a second on the machine the step costs of the pattern functions come from).
+	static constexpr int64_t kInstructionsPerSecond = 250'000'000;
+
+	// Charges each C call run through it by the time it takes, beyond the instructions and bytes
+	// counted meanwhile: table.concat asked for each match of string.gsub walks a big table
+	// without running an instruction or making a byte. One timer serves a run of calls.
+	class CallTimer {
+	public:
+		explicit CallTimer(lua_State* L);
+		// Runs call(), then charges it; past the budget, raises the budget's error.
+		template <class F> void Run(const F& call)
+		{
+			_Begin();
+			call();
+			_End();
+		}
+
+	private:
+		void _Begin();
+		void _End();
+		lua_State* fL;
+		VD_LuaEngine* fEngine;
+		std::chrono::steady_clock::time_point fStart;
+		int64_t fCounted = 0;
+		// The thread's processor time when last read; negative before the first call.
+		std::chrono::nanoseconds fThreadTime {-1};
+	};
 
 	// The processor time one call under a stopping budget (a layer script's) may take on its
 	// thread: the backstop for work no count sees, such as a slow program call repeated. Far
@@ -205,6 +234,11 @@ private:
 	static constexpr std::chrono::microseconds kSlowInstruction {50};
 	// How often the processor time is read (a system call) while a call runs.
 	static constexpr std::chrono::milliseconds kTimeLookInterval {1};
+	// A timed C call longer than this by the clock may hold time the thread waited for a core:
+	// the processor time, a system call too slow to make at every call, bounds its charge.
+	static constexpr std::chrono::microseconds kLongCall {50};
+	// Instructions and bytes the running budget has counted.
+	int64_t _Counted() const;
 
 	lua_State* fState = nullptr;
 	Budget* fBudget = nullptr;

@@ -650,22 +650,39 @@ void AddReplacementText(MatchState& ms, luaL_Buffer& buffer, const char* s, cons
 	}
 }
 
+// How a table or function replacement is asked for a match's value.
+struct Asking {
+	// The table has an __index, which may be called at every match.
+	bool indexed = false;
+	// What is asked may run C: a function of C's, or an __index that is no function of the
+	// script's. Such a call runs no instruction, and may make nothing, however long it takes: it
+	// is charged by its time.
+	bool runsC = false;
+	VD_LuaEngine::CallTimer* timer = nullptr;
+};
+
 // A table's lookup or a function's call: the work of the captures pushed and of the value added
-// besides the instructions a function of the script's runs. A lookup in a table with an
-// __index may call it at every match.
-void AddReplacement(
-    MatchState& ms, luaL_Buffer& buffer, const char* s, const char* e, int kind, bool indexed)
+// besides the instructions a function of the script's runs, or the time one of C's takes.
+void AddReplacement(MatchState& ms, luaL_Buffer& buffer, const char* s, const char* e, int kind,
+    const Asking& asking)
 {
 	lua_State* L = ms.L;
 	if (kind == LUA_TFUNCTION) {
 		lua_pushvalue(L, 3);
 		const int count = PushCaptures(ms, s, e);
 		Step(ms, count * kStepsPerValue + kStepsPerCall);
-		lua_call(L, count, 1);
+		if (asking.runsC)
+			asking.timer->Run([L, count] { lua_call(L, count, 1); });
+		else
+			lua_call(L, count, 1);
 	} else if (kind == LUA_TTABLE) {
 		PushOneCapture(ms, 0, s, e);
-		Step(ms, kStepsPerValue + (indexed ? kStepsPerLookup + kStepsPerCall : kStepsPerLookup));
-		lua_gettable(L, 3);
+		Step(ms,
+		    kStepsPerValue + (asking.indexed ? kStepsPerLookup + kStepsPerCall : kStepsPerLookup));
+		if (asking.runsC)
+			asking.timer->Run([L] { lua_gettable(L, 3); });
+		else
+			lua_gettable(L, 3);
 	} else {
 		AddReplacementText(ms, buffer, s, e);
 		return;
@@ -697,11 +714,16 @@ int GSub(lua_State* L)
 	luaL_argcheck(L,
 	    kind == LUA_TNUMBER || kind == LUA_TSTRING || kind == LUA_TFUNCTION || kind == LUA_TTABLE,
 	    3, "string/function/table expected");
-	bool indexed = false;
-	if (kind == LUA_TTABLE && luaL_getmetafield(L, 3, "__index") != 0) {
-		indexed = true;
+	Asking asking;
+	if (kind == LUA_TFUNCTION) {
+		asking.runsC = lua_iscfunction(L, 3) != 0;
+	} else if (kind == LUA_TTABLE && luaL_getmetafield(L, 3, "__index") != 0) {
+		asking.indexed = true;
+		asking.runsC = !lua_isfunction(L, -1) || lua_iscfunction(L, -1) != 0;
 		lua_pop(L, 1);
 	}
+	VD_LuaEngine::CallTimer timer(L);
+	asking.timer = &timer;
 	luaL_Buffer buffer;
 	luaL_buffinit(L, &buffer);
 	if (anchored) {
@@ -716,7 +738,7 @@ int GSub(lua_State* L)
 		const char* e = Match(ms, s, p);
 		if (e != nullptr) {
 			count++;
-			AddReplacement(ms, buffer, s, e, kind, indexed);
+			AddReplacement(ms, buffer, s, e, kind, asking);
 		}
 		if (e != nullptr && e > s) {
 			s = e;

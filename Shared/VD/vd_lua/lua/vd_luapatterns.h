@@ -5,6 +5,8 @@ struct lua_State;
 // Replaces the string library's pattern functions (find, match, gmatch, gsub) with ones that give
 // the same results and errors but count each matching step against the running script's budget:
 // the library's own matcher is one C call, so a pattern that backtracks without end would never
-// reach the count hook. string.rep and table.sort are counted too: rep of an empty text loops
-// in C without making anything, and sort compares without running an instruction.
+// reach the count hook. A function of C's that gsub asks for each match (the replacement, or a
+// table's __index) is charged by the time it takes, which no count sees either. string.rep and
+// table.sort are counted too: rep of an empty text loops in C without making anything, and sort
+// compares without running an instruction.
 void OpenBudgetedStrings(lua_State* L);
