@@ -347,17 +347,61 @@ TEST_F(LuaEngineTest, WithTheMemoryFullCallsFailAndTheProgramGoesOn)
 }
 
 // Lua ends the program once its panic function returns: the reason is on standard error, not in
-// the script console, whose window would never draw it.
+// the script console, whose window would never draw it. An allocation that fails outside any
+// protected call is named as running out of memory, whatever text the stack holds.
 TEST_F(LuaEngineTest, APanicSaysWhyOnStandardError)
 {
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
-	EXPECT_DEATH(
-	    {
-		    VD_ScriptLock lock;
-		    lua_pushliteral(fEngine.State(), "an error nothing catches");
-		    lua_error(fEngine.State());
-	    },
-	    "PANIC: unprotected error in call to Lua API \\(an error nothing catches\\)");
+	// Leaves no room for anything new.
+	const auto fill = [this](lua_State* L) {
+		lua_gc(L, LUA_GCCOLLECT, 0);
+		fEngine.SetMemoryLimit(fEngine.MemoryInUse());
+	};
+	const struct {
+		const char* what;
+		std::function<void(lua_State*)> fail;
+		const char* line;
+	} cases[] = {
+	    {"an error nothing catches",
+	        [](lua_State* L) {
+		        lua_pushliteral(L, "an error nothing catches");
+		        lua_error(L);
+	        },
+	        "\\(an error nothing catches\\)"},
+	    {"a table with no memory for it",
+	        [&](lua_State* L) {
+		        fill(L);
+		        lua_createtable(L, 1000, 0);
+	        },
+	        "\\(not enough memory\\)"},
+	    {"a text with no memory for it, another text on the stack",
+	        [&](lua_State* L) {
+		        lua_pushliteral(L, "a text that is no reason");
+		        fill(L);
+		        lua_pushlstring(L, std::string(4096, 'x').c_str(), 4096);
+	        },
+	        "\\(not enough memory\\)"},
+	    {"a memory error thrown on",
+	        [&](lua_State* L) {
+		        fill(L);
+		        lua_pushcfunction(L, [](lua_State* state) {
+			        lua_createtable(state, 1000, 0);
+			        return 1;
+		        });
+		        if (lua_pcall(L, 0, 1, 0) == LUA_ERRMEM)
+			        lua_error(L);
+	        },
+	        "\\(not enough memory\\)"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		EXPECT_DEATH(
+		    {
+			    VD_ScriptLock lock;
+			    c.fail(fEngine.State());
+		    },
+		    std::string("PANIC: unprotected error in call to Lua API ") + c.line);
+	}
 }
 
 TEST_F(LuaEngineTest, StoreLayerScript)

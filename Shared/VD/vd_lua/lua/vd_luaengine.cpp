@@ -56,10 +56,15 @@ void CountHook(lua_State* L, lua_Debug*)
 
 // Lua ends the program when this returns: the reason goes to standard error, where it can still
 // be read, rather than to a console window that will never draw it. Only a string is read, as
-// converting a number would allocate.
+// converting a number would allocate. A failed allocation leaves the state's status a memory
+// error and no message of its own: whatever is on top of the stack is not its reason.
 int Panic(lua_State* L)
 {
-	const char* message = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+	const char* message = nullptr;
+	if (lua_status(L) == LUA_ERRMEM)
+		message = "not enough memory";
+	else if (lua_type(L, -1) == LUA_TSTRING)
+		message = lua_tostring(L, -1);
 	std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n",
 	    message != nullptr ? message : "no message");
 	std::fflush(stderr);
