@@ -97,8 +97,8 @@ public:
 	// instructions: past the budget, the script error the count hook raises.
 	void ChargeWork(lua_State* L, int64_t instructions);
 	// Time spent in a C function whose work no count sees is charged as the instructions an empty
-	// loop runs meanwhile: about the rate bench/luapatterns_bench's BM_EmptyLoop measures (250 to
-	// 310 million a second on the machine the step costs of the pattern functions come from).
+	// loop runs meanwhile: the low end of the rate bench/luapatterns_bench's BM_EmptyLoop measures
+	// (250 to 370 million a second on the machine the pattern functions' step costs come from).
 	static constexpr int64_t kInstructionsPerSecond = 250'000'000;
 
 	// Charges each C call run through it by the time it takes, beyond the instructions and bytes
