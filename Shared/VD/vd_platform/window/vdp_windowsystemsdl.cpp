@@ -1,6 +1,7 @@
 #include "vd_platform/window/vdp_windowsystemsdl.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 
 #include "vd_platform/fs/vdp_savesinprogress.h"
@@ -1471,17 +1473,55 @@ using XErrorHandlerFn = int (*)(Display*, XErrorEvent*);
 XErrorHandlerFn sOuterXErrorHandler = nullptr;
 bool sXErrorHandlerInstalled = false;
 
-// Another program's window can go away between its request and our answer: a clipboard request
-// whose requester quit before the selection arrived, a drop whose source closed. Xlib's default
-// handler ends the process on such an error, unsaved documents and all; SDL answers those
-// requests without guarding them. A vanished window is ignored; every other error goes on to
-// the handler that was there before.
-int SdlIgnoreVanishedWindows(Display* display, XErrorEvent* error)
+// Whether a refused request is one a window manager's timing or another program's going can
+// cause: a window or pixmap gone before the request reached the server, or a request about a
+// window the manager has not mapped yet or is unmapping (the keys given to a window whose frame
+// is not shown, a move of a window being reframed).
+bool XErrorFromWindowTiming(const XErrorEvent& error)
 {
-	if (error->error_code == BadWindow)
+	if (error.error_code == BadWindow || error.error_code == BadDrawable)
+		return true;
+	if (error.error_code != BadMatch && error.error_code != BadValue)
+		return false;
+	switch (error.request_code) {
+	case X_SetInputFocus:
+	case X_ConfigureWindow:
+	case X_ChangeWindowAttributes:
+	case X_GetWindowAttributes:
+	case X_MapWindow:
+	case X_UnmapWindow:
+	case X_ReparentWindow:
+	case X_ChangeProperty:
+	case X_DeleteProperty:
+	case X_GetProperty:
+	case X_SendEvent:
+	case X_GetGeometry:
+	case X_TranslateCoords:
+	case X_QueryTree:
+		return true;
+	default:
+		return false;
+	}
+}
+
+// Xlib's default handler ends the process on any refused request, unsaved documents and all,
+// and the teardown that runs then waits on the connection for ever; SDL makes requests about
+// windows (the keys to a window just shown, a clipboard answer to a requester that quit) without
+// guarding them. No refused request ends the program: those a window manager's timing or
+// another program's going cause pass without a word, any other is written to the standard
+// error. A lost connection is no such error: it ends through SdlEndOnLostDisplay.
+int SdlLetXErrorsPass(Display* display, XErrorEvent* error)
+{
+	if (XErrorFromWindowTiming(*error))
 		return 0;
-	if (sOuterXErrorHandler != nullptr)
-		return sOuterXErrorHandler(display, error);
+	char text[256] = "";
+	XGetErrorText(display, error->error_code, text, sizeof text);
+	char line[512];
+	const int length = std::snprintf(line, sizeof line,
+	    "%s: the X server refused a request (%s; request %d.%d); going on.\n",
+	    program_invocation_short_name, text, int(error->request_code), int(error->minor_code));
+	if (length > 0)
+		(void)!write(STDERR_FILENO, line, std::min(size_t(length), sizeof line - 1));
 	return 0;
 }
 
@@ -1490,15 +1530,19 @@ void SdlInstallXErrorHandler()
 	const char* driver = SDL_GetCurrentVideoDriver();
 	if (sXErrorHandlerInstalled || driver == nullptr || std::strcmp(driver, "x11") != 0)
 		return;
-	sOuterXErrorHandler = XSetErrorHandler(SdlIgnoreVanishedWindows);
+	sOuterXErrorHandler = XSetErrorHandler(SdlLetXErrorsPass);
 	sXErrorHandlerInstalled = true;
 }
 
+// After SDL's video has quit: a handler set since by someone else (SDL may put back the one it
+// found as it quits) stands.
 void SdlRemoveXErrorHandler()
 {
 	if (!sXErrorHandlerInstalled)
 		return;
-	(void)XSetErrorHandler(sOuterXErrorHandler);
+	const XErrorHandlerFn current = XSetErrorHandler(sOuterXErrorHandler);
+	if (current != SdlLetXErrorsPass)
+		(void)XSetErrorHandler(current);
 	sOuterXErrorHandler = nullptr;
 	sXErrorHandlerInstalled = false;
 }
@@ -1595,12 +1639,27 @@ bool StartSdlVideo()
 	return true;
 }
 
+// Set by an exit handler registered once the window system has started: the process ends
+// through exit() with the window system still in place (Xlib's own handler of a refused request,
+// anyone's fatal error), maybe from inside an X call on SDL's connection.
+std::atomic<bool> sEndingThroughExit {false};
+
+void SdlNoteEndingThroughExit()
+{
+	sEndingThroughExit.store(true);
+}
+
 } // namespace
 
 SdlWindowSystem::SdlWindowSystem() = default;
 
 SdlWindowSystem::~SdlWindowSystem()
 {
+	// SDL's teardown would talk over a connection that may be in the middle of a request, and
+	// wait there for ever for an answer it reads in vain: the server takes the windows down with
+	// the process.
+	if (fStarted && sEndingThroughExit.load())
+		return;
 	if (fCursor != nullptr)
 		SDL_FreeCursor(static_cast<SDL_Cursor*>(fCursor));
 	if (fArrowCursor != nullptr)
@@ -1609,10 +1668,10 @@ SdlWindowSystem::~SdlWindowSystem()
 	sKeyHolder = nullptr;
 	if (fStarted) {
 		SDL_SetEventFilter(nullptr, nullptr);
-		// SDL puts back the handler it found when its video part quits.
-		SdlRemoveXErrorHandler();
+		// Both handlers stay while SDL takes its windows down: a window the manager is still
+		// mapping may refuse a request, and a display lost meanwhile still ends here.
 		SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-		// Only once SDL has closed its connection: a display lost meanwhile still ends here.
+		SdlRemoveXErrorHandler();
 		SdlRemoveXIOErrorHandler();
 	}
 }
@@ -1640,6 +1699,8 @@ bool SdlWindowSystem::_Attach(MessagePump& pump)
 		return false;
 	}
 	fStarted = true;
+	static const bool sExitNoted = std::atexit(SdlNoteEndingThroughExit) == 0;
+	(void)sExitNoted;
 	SdlInstallXErrorHandler();
 	SdlInstallXIOErrorHandler();
 	// Files and texts dropped from other programs reach the windows' drop targets.
