@@ -1616,23 +1616,30 @@ void SdlCatchBrokenPipes()
 // SDL's video and events, with the X display the environment names when it answers. SDL takes
 // a server that turns a connection away for none and falls back to a driver without a screen,
 // where the interface refuses to start: while the display answers a connection of our own, SDL
-// is asked again. With no display there, or another driver asked for, SDL's choice stands.
+// is asked again, for a time rather than a number of times: a process short of CPU (a loaded
+// machine) may see several tries in a row fail. With no display there, or another driver asked
+// for, SDL's choice stands.
 bool StartSdlVideo()
 {
 	constexpr uint32_t kSystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
-	constexpr int kTries = 5;
+	// Ten seconds of tries, a twentieth of a second apart: a display that answers us is worth
+	// the wait, and one that turns us away too ends the tries at once.
+	constexpr auto kLimit = std::chrono::seconds(10);
+	constexpr auto kPause = std::chrono::milliseconds(50);
 	const auto start = [] { return SDL_InitSubSystem(kSystems) == 0; };
 	if (!RetryWhileXServerBusy(start))
 		return false;
 	const char* display = std::getenv("DISPLAY");
 	if (display == nullptr || display[0] == '\0' || SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr)
 		return true;
-	for (int tried = 0; tried < kTries && !SdlWindowSystem::HasRealDisplay(); tried++) {
+	const auto end = std::chrono::steady_clock::now() + kLimit;
+	while (!SdlWindowSystem::HasRealDisplay() && std::chrono::steady_clock::now() < end) {
 		Display* probe = OpenXDisplay(nullptr);
 		if (probe == nullptr)
 			break;
 		XCloseDisplay(probe);
 		SDL_QuitSubSystem(kSystems);
+		std::this_thread::sleep_for(kPause);
 		if (!RetryWhileXServerBusy(start))
 			return false;
 	}
