@@ -894,10 +894,19 @@ void DispatchWindowEvent(const SDL_WindowEvent& event)
 }
 
 
-// The state of the buttons that a pointer move or entry carries: as they were just before it.
-unsigned int PointerEventState(const XEvent& raw)
+// Calls `each(sdlButton, state)` for each of the first three buttons up in the state a pointer
+// move or entry on one of our windows carries (as the buttons were just before it). SDL numbers
+// them as the server does.
+template <typename Each>
+void ForEachButtonUpOnOurs(const XEvent& raw, const Each& each)
 {
-	return raw.type == MotionNotify ? raw.xmotion.state : raw.xcrossing.state;
+	if (SdlWindowOfX(raw.xany.display, raw.xany.window) == nullptr)
+		return;
+	const unsigned int state = raw.type == MotionNotify ? raw.xmotion.state : raw.xcrossing.state;
+	for (int32_t sdlButton = SDL_BUTTON_LEFT; sdlButton <= SDL_BUTTON_RIGHT; sdlButton++) {
+		if ((state & (Button1Mask << (sdlButton - 1))) == 0)
+			each(sdlButton, state);
+	}
 }
 
 // A button let go of where none of our windows hears it (over another program's window, after
@@ -905,16 +914,13 @@ unsigned int PointerEventState(const XEvent& raw)
 // in the state of the next pointer event on one of ours. Held on here, every move would drag.
 void LetGoOfButtonsReleasedElsewhere(const XEvent& raw)
 {
-	if ((Mouse::KeyState() & (kMkLButton | kMkRButton | kMkMButton)) == 0
-	    || SdlWindowOfX(raw.xany.display, raw.xany.window) == nullptr)
+	if ((Mouse::KeyState() & (kMkLButton | kMkRButton | kMkMButton)) == 0)
 		return;
-	const unsigned int state = PointerEventState(raw);
-	// SDL numbers the first three buttons as the server does.
-	for (int32_t sdlButton = 1; sdlButton <= 3; sdlButton++) {
+	ForEachButtonUpOnOurs(raw, [](int32_t sdlButton, unsigned int) {
 		const int32_t button = SdlMouseButton(sdlButton);
-		if ((state & (Button1Mask << (sdlButton - 1))) == 0 && Mouse::IsDown(button))
+		if (Mouse::IsDown(button))
 			Mouse::ButtonUp(nullptr, button, 0, 0);
-	}
+	});
 }
 
 // The SDL buttons whose release SDL was handed, next in line to be read, and the one whose
@@ -930,14 +936,11 @@ uint32_t sReleaseBeingRead = 0;
 void GiveSdlReleasesMissed(const XEvent& raw)
 {
 	const uint32_t sdlHeld = SDL_GetMouseState(nullptr, nullptr);
-	if ((sdlHeld & (SDL_BUTTON_LMASK | SDL_BUTTON_MMASK | SDL_BUTTON_RMASK)) == 0
-	    || SdlWindowOfX(raw.xany.display, raw.xany.window) == nullptr)
+	if ((sdlHeld & (SDL_BUTTON_LMASK | SDL_BUTTON_MMASK | SDL_BUTTON_RMASK)) == 0)
 		return;
-	const unsigned int state = PointerEventState(raw);
-	for (int32_t sdlButton = 1; sdlButton <= 3; sdlButton++) {
-		if ((state & (Button1Mask << (sdlButton - 1))) != 0
-		    || (sdlHeld & SDL_BUTTON(sdlButton)) == 0)
-			continue;
+	ForEachButtonUpOnOurs(raw, [&](int32_t sdlButton, unsigned int state) {
+		if ((sdlHeld & SDL_BUTTON(sdlButton)) == 0)
+			return;
 		XEvent release = raw;
 		release.type = ButtonRelease;
 		release.xbutton.send_event = True;
@@ -959,7 +962,7 @@ void GiveSdlReleasesMissed(const XEvent& raw)
 		release.xbutton.same_screen = True;
 		XPutBackEvent(raw.xany.display, &release);
 		sReleasesGivenBack |= SDL_BUTTON(sdlButton);
-	}
+	});
 }
 
 // SDL's filter sees each event as SDL makes it; an X event's comes before SDL takes the X event
