@@ -183,6 +183,8 @@ protected:
 	}
 
 	// The exit status once the child ends within the time; -1 (the child killed) otherwise.
+	// Either way fErr then holds what the child wrote to its standard error, after a line that
+	// says it was killed when it was.
 	int Wait(std::chrono::seconds limit = std::chrono::seconds(60))
 	{
 		if (fChild == 0)
@@ -194,6 +196,9 @@ protected:
 			if (done == fChild)
 				break;
 			if (std::chrono::steady_clock::now() > end) {
+				fErr = "the program did not end within " + std::to_string(limit.count())
+				    + " s and was killed; its standard error:\n"
+				    + FileText(fFolder.File("stderr.txt"));
 				Stop();
 				return -1;
 			}
@@ -1530,7 +1535,7 @@ TEST_F(KovoUiUnderWindowManager, TheMainWindowComesBackWhereItWasStartAfterStart
 	    << "\"KovoWnd_location\"\t\"100 80\"\n\"KovoWnd_shape\"\t\"900 600\"\n";
 	for (int start = 1; start <= 3; start++) {
 		SCOPED_TRACE(::testing::Message() << "start " << start);
-		ASSERT_TRUE(Start({}));
+		ASSERT_TRUE(Start({})) << Report();
 		const Window window = MainWindow(std::chrono::seconds(60));
 		ASSERT_NE(window, 0u) << Report();
 		// The manager has framed it: the client area lies inside a frame of its own.
@@ -1538,10 +1543,10 @@ TEST_F(KovoUiUnderWindowManager, TheMainWindowComesBackWhereItWasStartAfterStart
 		Window parent = 0;
 		Window* children = nullptr;
 		unsigned int count = 0;
-		ASSERT_NE(XQueryTree(fDisplay, window, &root, &parent, &children, &count), 0);
+		ASSERT_NE(XQueryTree(fDisplay, window, &root, &parent, &children, &count), 0) << Report();
 		if (children != nullptr)
 			XFree(children);
-		EXPECT_NE(parent, root);
+		EXPECT_NE(parent, root) << Report();
 		std::pair<int, int> corner;
 		for (int look = 0; look < 50; look++) {
 			corner = ClientCorner(window);
@@ -1549,8 +1554,8 @@ TEST_F(KovoUiUnderWindowManager, TheMainWindowComesBackWhereItWasStartAfterStart
 				break;
 			std::this_thread::sleep_for(std::chrono::milliseconds(100));
 		}
-		EXPECT_EQ(corner.first, 100);
-		EXPECT_EQ(corner.second, 80);
+		EXPECT_EQ(corner.first, 100) << Report();
+		EXPECT_EQ(corner.second, 80) << Report();
 		fConnection->RequestClose(window);
 		ASSERT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
 		EXPECT_NE(FileText(SettingsFile()).find("\"KovoWnd_location\"\t\"100 80\"\n"),
