@@ -183,6 +183,8 @@ protected:
 	}
 
 	// The exit status once the child ends within the time; -1 (the child killed) otherwise.
+	// Either way fErr then holds what the child wrote to its standard error, after a line that
+	// says it was killed when it was.
 	int Wait(std::chrono::seconds limit = std::chrono::seconds(60))
 	{
 		if (fChild == 0)
@@ -194,6 +196,9 @@ protected:
 			if (done == fChild)
 				break;
 			if (std::chrono::steady_clock::now() > end) {
+				fErr = "the program did not end within " + std::to_string(limit.count())
+				    + " s and was killed; its standard error:\n"
+				    + FileText(fFolder.File("stderr.txt"));
 				Stop();
 				return -1;
 			}
@@ -1421,30 +1426,31 @@ TEST_F(KovoUiOnDisplay, WithoutTheShortcutsFileTheFatalAlertEndsTheRun)
 	EXPECT_EQ(FileText(SettingsFile()).find("AutoSave"), std::string::npos);
 }
 
-// A display of the test's own with a window manager on it (Xvfb and openbox): what the tests'
-// display without one cannot show, the frames a window manager puts around the windows. The
-// server and the manager die with the test, and every look at a window survives its going
-// (the splash closes while the test looks for the main window).
+// A display of the test's own with a window manager on it (Xvfb and openbox, or another
+// manager): what the tests' display without one cannot show, the frames a window manager puts
+// around the windows. The server and the manager die with the test, and every look at a window
+// survives its going (the splash closes while the test looks for the main window).
 class KovoUiUnderWindowManager : public KovoUiProgram {
 protected:
-	// A fixture may leave the manager out: a display of the test's own all the same.
-	virtual bool Managed() const { return true; }
+	// A fixture may leave the manager out (a display of the test's own all the same), or run
+	// another.
+	virtual TestWindowManager Manager() const { return TestWindowManager::kOpenbox; }
 
 	void SetUp() override
 	{
 		if (!KovoUiHasTool("xdotool"))
 			KOVO_SKIP_MISSING() << "xdotool is not installed (scripts/install-deps test)";
-		const std::string failed = fScreen.Start(Managed());
+		const std::string failed = fScreen.Start(Manager());
 		if (!failed.empty())
 			KOVO_SKIP_MISSING() << failed;
 		fName = fScreen.Name();
 		fConnection = std::make_unique<KovoUiDisplay>(fName.c_str());
 		fDisplay = fConnection->Get();
 		ASSERT_NE(fDisplay, nullptr);
-		if (Managed()) {
+		if (Manager() != TestWindowManager::kNone) {
 			const std::string notReady = xtest::WaitUntilWindowManagerFrames(fDisplay);
 			ASSERT_TRUE(notReady.empty())
-			    << "openbox on " << fName << " is not ready: " << notReady;
+			    << "the window manager on " << fName << " is not ready: " << notReady;
 		}
 		fEnvironment["DISPLAY"] = fName;
 		Unset("SDL_VIDEODRIVER");
@@ -1529,7 +1535,7 @@ TEST_F(KovoUiUnderWindowManager, TheMainWindowComesBackWhereItWasStartAfterStart
 	    << "\"KovoWnd_location\"\t\"100 80\"\n\"KovoWnd_shape\"\t\"900 600\"\n";
 	for (int start = 1; start <= 3; start++) {
 		SCOPED_TRACE(::testing::Message() << "start " << start);
-		ASSERT_TRUE(Start({}));
+		ASSERT_TRUE(Start({})) << Report();
 		const Window window = MainWindow(std::chrono::seconds(60));
 		ASSERT_NE(window, 0u) << Report();
 		// The manager has framed it: the client area lies inside a frame of its own.
@@ -1537,10 +1543,10 @@ TEST_F(KovoUiUnderWindowManager, TheMainWindowComesBackWhereItWasStartAfterStart
 		Window parent = 0;
 		Window* children = nullptr;
 		unsigned int count = 0;
-		ASSERT_NE(XQueryTree(fDisplay, window, &root, &parent, &children, &count), 0);
+		ASSERT_NE(XQueryTree(fDisplay, window, &root, &parent, &children, &count), 0) << Report();
 		if (children != nullptr)
 			XFree(children);
-		EXPECT_NE(parent, root);
+		EXPECT_NE(parent, root) << Report();
 		std::pair<int, int> corner;
 		for (int look = 0; look < 50; look++) {
 			corner = ClientCorner(window);
@@ -1548,13 +1554,64 @@ TEST_F(KovoUiUnderWindowManager, TheMainWindowComesBackWhereItWasStartAfterStart
 				break;
 			std::this_thread::sleep_for(std::chrono::milliseconds(100));
 		}
-		EXPECT_EQ(corner.first, 100);
-		EXPECT_EQ(corner.second, 80);
+		EXPECT_EQ(corner.first, 100) << Report();
+		EXPECT_EQ(corner.second, 80) << Report();
 		fConnection->RequestClose(window);
 		ASSERT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
 		EXPECT_NE(FileText(SettingsFile()).find("\"KovoWnd_location\"\t\"100 80\"\n"),
 		    std::string::npos)
 		    << FileText(SettingsFile());
+	}
+}
+
+// Under fluxbox the first start asks where to make the content folder and, once answered, shows
+// the main window and runs on: the keys given to a window the manager has not shown yet are
+// refused there, which must not end the program. Started a few times: the refusal depends on the
+// manager's timing.
+class KovoUiUnderFluxbox : public KovoUiUnderWindowManager {
+protected:
+	TestWindowManager Manager() const override { return TestWindowManager::kFluxbox; }
+};
+
+TEST_F(KovoUiUnderFluxbox, TheFirstStartAsksForTheContentFolderThenRunsOn)
+{
+	for (int start = 1; start <= 3; start++) {
+		SCOPED_TRACE(::testing::Message() << "start " << start);
+		// No content folder chosen yet: the question comes before the main window.
+		std::ofstream(SettingsFile(), std::ios::binary | std::ios::trunc)
+		    << "\"KovoVersion\"\t\"20220425\"\n\"StartupFile\"\t\"NoDocument\"\n"
+		    << "\"WelcomeScreen\"\t\"FALSE\"\n\"StyleWnd_Open\"\t\"FALSE\"\n"
+		    << "\"LibraryDockingView_Open\"\t\"FALSE\"\n";
+		ASSERT_TRUE(Start({})) << Report();
+		Window question = 0;
+		const auto asked = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (question == 0 && std::chrono::steady_clock::now() < asked) {
+			const auto shown = ShownWindows();
+			if (!shown.empty())
+				question = shown.front().first;
+			else
+				std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		ASSERT_NE(question, 0u) << Report();
+		// Escape answers "Not Now".
+		const std::string id = std::to_string(question);
+		(void)ToolOutput("DISPLAY=" + fName + " xdotool windowfocus --sync " + id
+		    + " key --window " + id + " Escape 2>/dev/null");
+		Window window = 0;
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (window == 0 && std::chrono::steady_clock::now() < end) {
+			const Window main = MainWindow(std::chrono::seconds(1));
+			if (main != 0 && main != question)
+				window = main;
+		}
+		ASSERT_NE(window, 0u) << Report();
+		// It runs on, drawing, a moment after the window has come.
+		std::this_thread::sleep_for(std::chrono::seconds(1));
+		ASSERT_FALSE(Ended().has_value()) << Report();
+		fConnection->RequestClose(window);
+		ASSERT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
+		EXPECT_EQ(fErr.find("X Error"), std::string::npos) << fErr;
+		EXPECT_EQ(fErr.find("refused a request"), std::string::npos) << fErr;
 	}
 }
 
@@ -1705,7 +1762,10 @@ TEST_F(KovoUiPlacesUnderWindowManager, DialogsAndTheLibraryStandWhereTheyFirstSt
 class KovoUiStartKeys : public KovoUiPlacesUnderWindowManager,
                         public ::testing::WithParamInterface<bool> {
 protected:
-	bool Managed() const override { return GetParam(); }
+	TestWindowManager Manager() const override
+	{
+		return GetParam() ? TestWindowManager::kOpenbox : TestWindowManager::kNone;
+	}
 
 	// The settings of a start with the Library open and the start screen on or off.
 	void WriteSettings(bool welcome)

@@ -235,46 +235,163 @@ std::string SdlX11Missing()
 	return std::string();
 }
 
-// Under X11, in a child process: starts the SDL back end, then lets the server answer one
-// request of our own with the given error. Ends with 0 when the process outlives it.
-[[noreturn]] void SdlProvokeXError(bool vanishedWindow)
+// A request the server refuses, made on SDL's own connection.
+enum class XRefusal {
+	kVanishedRequester, // an answer sent to a clipboard requester that quit: BadWindow
+	kFocusOnUnmapped,   // the keys given to a window not mapped yet: BadMatch
+	kResizeToNothing,   // a window configured to no size: BadValue
+	kGeometryOfGone,    // the geometry of a window gone: BadDrawable
+	kUnknownAtom,       // the name of an atom that does not exist: BadAtom
+};
+
+// SDL's X connection, found through a window of the process; null without one.
+Display* SdlXConnection()
 {
+	for (Uint32 id = 1; id < 1000; id++) {
+		SDL_Window* window = SDL_GetWindowFromID(id);
+		SDL_SysWMinfo info;
+		SDL_VERSION(&info.version);
+		if (window != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE
+		    && info.subsystem == SDL_SYSWM_X11)
+			return info.info.x11.display;
+	}
+	return nullptr;
+}
+
+// Under X11, in a child process: starts the SDL back end with a window shown, then lets the
+// server refuse one request on SDL's own connection; with `exitInHandler` the refusal ends the
+// process through exit() from inside the X call, as Xlib's own handler does. Ends with 0 when the
+// process outlives the refusal (or, with `exitInHandler`, once exit() has run); an alarm ends it
+// a minute later when it waits for ever.
+[[noreturn]] void SdlProvokeXError(XRefusal refusal, bool exitInHandler = false)
+{
+	(void)alarm(60);
 	ScopedEnvironment driver("SDL_VIDEODRIVER", "x11");
 	if (!vdp::WindowSystem::Install(std::make_unique<vdp::SdlWindowSystem>()))
 		std::exit(3);
-	Display* display = vdp::OpenXDisplay(nullptr);
+	vdp::WindowParams params;
+	params.width = 64;
+	params.height = 48;
+	vdp::NativeWindow* shown = vdp::NativeWindow::Create(params);
+	if (shown == nullptr)
+		std::exit(3);
+	shown->Show(false);
+	Display* display = SdlXConnection();
 	if (display == nullptr)
 		std::exit(3);
-	if (vanishedWindow) {
-		// A clipboard requester that quit before the answer came.
-		::Window gone
-		    = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
-		XDestroyWindow(display, gone);
-		XSync(display, False);
+	if (exitInHandler)
+		XSetErrorHandler([](Display*, XErrorEvent*) -> int { std::exit(0); });
+	const ::Window window
+	    = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 16, 16, 0, 0, 0);
+	bool gone = false;
+	switch (refusal) {
+	case XRefusal::kVanishedRequester: {
+		XDestroyWindow(display, window);
+		gone = true;
 		XEvent event {};
 		event.xselection.type = SelectionNotify;
-		event.xselection.requestor = gone;
-		XSendEvent(display, gone, False, 0, &event);
-	} else {
+		event.xselection.requestor = window;
+		XSendEvent(display, window, False, 0, &event);
+		break;
+	}
+	case XRefusal::kFocusOnUnmapped:
+		XSetInputFocus(display, window, RevertToParent, CurrentTime);
+		break;
+	case XRefusal::kResizeToNothing:
+		XResizeWindow(display, window, 0, 0);
+		break;
+	case XRefusal::kGeometryOfGone: {
+		XDestroyWindow(display, window);
+		gone = true;
+		::Window root = 0;
+		int x = 0;
+		int y = 0;
+		unsigned int width = 0;
+		unsigned int height = 0;
+		unsigned int border = 0;
+		unsigned int depth = 0;
+		(void)XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth);
+		break;
+	}
+	case XRefusal::kUnknownAtom:
 		(void)XGetAtomName(display, Atom(0x7FFFFFF));
+		break;
 	}
 	XSync(display, False);
-	XCloseDisplay(display);
+	if (!gone)
+		XDestroyWindow(display, window);
+	vdp::NativeWindow::Destroy(shown);
 	(void)vdp::WindowSystem::Install(nullptr);
-	std::exit(0);
+	std::exit(exitInHandler ? 4 : 0);
 }
+
+// Whether a child's standard error mentions a text.
+class Mentions : public ::testing::MatcherInterface<const std::string&> {
+public:
+	Mentions(std::string text, bool mentioned)
+	    : fText(std::move(text))
+	    , fMentioned(mentioned)
+	{
+	}
+	bool MatchAndExplain(const std::string& said, ::testing::MatchResultListener*) const override
+	{
+		return (said.find(fText) != std::string::npos) == fMentioned;
+	}
+	void DescribeTo(std::ostream* out) const override
+	{
+		*out << (fMentioned ? "mentions \"" : "does not mention \"") << fText << "\"";
+	}
+
+private:
+	std::string fText;
+	bool fMentioned;
+};
 
 } // namespace
 
-TEST(SdlWindowSystemOnX11, AWindowThatVanishedBeforeOurAnswerDoesNotEndTheProgram)
+// No request the server refuses ends the program: those a window manager's timing or another
+// program's going cause (a window gone, the keys given to a window the manager has not mapped
+// yet, a window configured while it is being reframed) pass without a word; any other is told on
+// the standard error, and the program goes on.
+TEST(SdlWindowSystemOnX11, NoRefusedRequestEndsTheProgram)
 {
 	const std::string missing = SdlX11Missing();
 	if (!missing.empty())
 		KOVO_SKIP_MISSING() << missing;
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
-	EXPECT_EXIT(SdlProvokeXError(true), ::testing::ExitedWithCode(0), "");
-	// Any other error still ends the run as Xlib reports it: it is a fault of ours.
-	EXPECT_EXIT(SdlProvokeXError(false), ::testing::ExitedWithCode(1), "BadAtom");
+	struct Case {
+		const char* what;
+		XRefusal refusal;
+		const char* told; // on the standard error; null for no word of it
+	};
+	const Case cases[] = {
+	    {"a clipboard requester that quit", XRefusal::kVanishedRequester, nullptr},
+	    {"the keys to a window not mapped yet", XRefusal::kFocusOnUnmapped, nullptr},
+	    {"a window configured to no size", XRefusal::kResizeToNothing, nullptr},
+	    {"the geometry of a window gone", XRefusal::kGeometryOfGone, nullptr},
+	    {"an atom that does not exist", XRefusal::kUnknownAtom,
+	        "the X server refused a request (BadAtom"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		const ::testing::Matcher<const std::string&> told = c.told != nullptr
+		    ? ::testing::MakeMatcher(new Mentions(c.told, true))
+		    : ::testing::MakeMatcher(new Mentions("refused a request", false));
+		EXPECT_EXIT(SdlProvokeXError(c.refusal), ::testing::ExitedWithCode(0), told);
+	}
+}
+
+// The process ends through exit() from inside an X call on SDL's connection (Xlib's own handler
+// of a refused request, anyone's fatal error) while a window shows: it ends at once, without a
+// teardown over that connection, which would wait there for ever.
+TEST(SdlWindowSystemOnX11, AnEndFromInsideAnXCallDoesNotWaitOnTheConnection)
+{
+	const std::string missing = SdlX11Missing();
+	if (!missing.empty())
+		KOVO_SKIP_MISSING() << missing;
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(SdlProvokeXError(XRefusal::kFocusOnUnmapped, true), ::testing::ExitedWithCode(0),
+	    "");
 }
 
 // Under X11, in a child process: starts the SDL back end, then writes to a connection whose

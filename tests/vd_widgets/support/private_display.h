@@ -3,13 +3,14 @@
 // Programs a test starts that must not outlive it (an X server, a window manager, the program
 // under test): each is made to die with the test process however that ends (a failed
 // assertion, a crash, CTest killing it at its time limit), and a display of the test's own,
-// Xvfb with openbox on it or without a window manager.
+// Xvfb with a window manager on it (openbox or fluxbox) or without one.
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -198,8 +199,15 @@ private:
 	std::optional<int> fStatus;
 };
 
-// An X display of the test's own: Xvfb on a free display number, and openbox on it when asked
-// for. Nothing else draws on it or takes its keys, whatever else the machine runs.
+// The window manager on a display of a test's own.
+enum class TestWindowManager {
+	kNone,
+	kOpenbox,
+	kFluxbox,
+};
+
+// An X display of the test's own: Xvfb on a free display number, and a window manager on it when
+// asked for. Nothing else draws on it or takes its keys, whatever else the machine runs.
 class PrivateDisplay {
 public:
 	PrivateDisplay() = default;
@@ -208,13 +216,21 @@ public:
 	~PrivateDisplay() { Stop(); }
 
 	// Why the display cannot be had here (a tool missing, a server that did not start); empty
-	// once it runs. The caller waits, on a connection of its own, until openbox frames windows
-	// (xtest::WaitUntilWindowManagerFrames): before that a window mapped may never appear.
+	// once it runs. The caller waits, on a connection of its own, until the manager frames
+	// windows (xtest::WaitUntilWindowManagerFrames): before that a window mapped may never appear.
 	std::string Start(bool windowManager, const char* screen = "1280x1024x24")
 	{
+		return Start(windowManager ? TestWindowManager::kOpenbox : TestWindowManager::kNone, screen);
+	}
+
+	std::string Start(TestWindowManager manager, const char* screen = "1280x1024x24")
+	{
 		Stop();
-		for (const char* tool : {"Xvfb", windowManager ? "openbox" : "Xvfb"}) {
-			if (!TestToolInstalled(tool))
+		const char* managerTool = manager == TestWindowManager::kOpenbox ? "openbox"
+		    : manager == TestWindowManager::kFluxbox                   ? "fluxbox"
+		                                                               : nullptr;
+		for (const char* tool : {"Xvfb", managerTool}) {
+			if (tool != nullptr && !TestToolInstalled(tool))
 				return std::string(tool) + " is not installed (scripts/install-deps test)";
 		}
 		// Xvfb picks a free display number and writes it to the pipe.
@@ -251,12 +267,26 @@ public:
 			return "Xvfb did not start";
 		}
 		fName = ":" + number;
-		if (windowManager) {
-			TestChild::Options manager;
-			manager.environment["DISPLAY"] = fName;
-			if (!fManager.Start({"openbox", "--sm-disable"}, manager)) {
+		if (managerTool != nullptr) {
+			TestChild::Options options;
+			options.environment["DISPLAY"] = fName;
+			std::vector<std::string> words = {"openbox", "--sm-disable"};
+			if (manager == TestWindowManager::kFluxbox) {
+				// fluxbox writes its settings into the home folder at its first start: one of
+				// the display's own, gone with it.
+				std::string home
+				    = (std::filesystem::temp_directory_path() / "kovo-wm-XXXXXX").string();
+				if (mkdtemp(home.data()) == nullptr) {
+					Stop();
+					return "no folder for fluxbox";
+				}
+				fManagerHome = home;
+				options.environment["HOME"] = home;
+				words = {"fluxbox"};
+			}
+			if (!fManager.Start(words, options)) {
 				Stop();
-				return "openbox did not start";
+				return std::string(managerTool) + " did not start";
 			}
 		}
 		return std::string();
@@ -267,6 +297,11 @@ public:
 		fManager.Stop();
 		fServer.Stop();
 		fName.clear();
+		if (!fManagerHome.empty()) {
+			std::error_code ignored;
+			std::filesystem::remove_all(fManagerHome, ignored);
+			fManagerHome.clear();
+		}
 	}
 
 	// ":N"; empty when not started.
@@ -279,4 +314,6 @@ private:
 	TestChild fServer;
 	TestChild fManager;
 	std::string fName;
+	// The home folder of the manager's own; empty for none.
+	std::string fManagerHome;
 };

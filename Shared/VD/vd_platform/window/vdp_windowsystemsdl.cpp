@@ -1,6 +1,7 @@
 #include "vd_platform/window/vdp_windowsystemsdl.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 
 #include "vd_platform/fs/vdp_savesinprogress.h"
@@ -892,10 +894,19 @@ void DispatchWindowEvent(const SDL_WindowEvent& event)
 }
 
 
-// The state of the buttons that a pointer move or entry carries: as they were just before it.
-unsigned int PointerEventState(const XEvent& raw)
+// Calls `each(sdlButton, state)` for each of the first three buttons up in the state a pointer
+// move or entry on one of our windows carries (as the buttons were just before it). SDL numbers
+// them as the server does.
+template <typename Each>
+void ForEachButtonUpOnOurs(const XEvent& raw, const Each& each)
 {
-	return raw.type == MotionNotify ? raw.xmotion.state : raw.xcrossing.state;
+	if (SdlWindowOfX(raw.xany.display, raw.xany.window) == nullptr)
+		return;
+	const unsigned int state = raw.type == MotionNotify ? raw.xmotion.state : raw.xcrossing.state;
+	for (int32_t sdlButton = SDL_BUTTON_LEFT; sdlButton <= SDL_BUTTON_RIGHT; sdlButton++) {
+		if ((state & (Button1Mask << (sdlButton - 1))) == 0)
+			each(sdlButton, state);
+	}
 }
 
 // A button let go of where none of our windows hears it (over another program's window, after
@@ -903,16 +914,13 @@ unsigned int PointerEventState(const XEvent& raw)
 // in the state of the next pointer event on one of ours. Held on here, every move would drag.
 void LetGoOfButtonsReleasedElsewhere(const XEvent& raw)
 {
-	if ((Mouse::KeyState() & (kMkLButton | kMkRButton | kMkMButton)) == 0
-	    || SdlWindowOfX(raw.xany.display, raw.xany.window) == nullptr)
+	if ((Mouse::KeyState() & (kMkLButton | kMkRButton | kMkMButton)) == 0)
 		return;
-	const unsigned int state = PointerEventState(raw);
-	// SDL numbers the first three buttons as the server does.
-	for (int32_t sdlButton = 1; sdlButton <= 3; sdlButton++) {
+	ForEachButtonUpOnOurs(raw, [](int32_t sdlButton, unsigned int) {
 		const int32_t button = SdlMouseButton(sdlButton);
-		if ((state & (Button1Mask << (sdlButton - 1))) == 0 && Mouse::IsDown(button))
+		if (Mouse::IsDown(button))
 			Mouse::ButtonUp(nullptr, button, 0, 0);
-	}
+	});
 }
 
 // The SDL buttons whose release SDL was handed, next in line to be read, and the one whose
@@ -928,14 +936,11 @@ uint32_t sReleaseBeingRead = 0;
 void GiveSdlReleasesMissed(const XEvent& raw)
 {
 	const uint32_t sdlHeld = SDL_GetMouseState(nullptr, nullptr);
-	if ((sdlHeld & (SDL_BUTTON_LMASK | SDL_BUTTON_MMASK | SDL_BUTTON_RMASK)) == 0
-	    || SdlWindowOfX(raw.xany.display, raw.xany.window) == nullptr)
+	if ((sdlHeld & (SDL_BUTTON_LMASK | SDL_BUTTON_MMASK | SDL_BUTTON_RMASK)) == 0)
 		return;
-	const unsigned int state = PointerEventState(raw);
-	for (int32_t sdlButton = 1; sdlButton <= 3; sdlButton++) {
-		if ((state & (Button1Mask << (sdlButton - 1))) != 0
-		    || (sdlHeld & SDL_BUTTON(sdlButton)) == 0)
-			continue;
+	ForEachButtonUpOnOurs(raw, [&](int32_t sdlButton, unsigned int state) {
+		if ((sdlHeld & SDL_BUTTON(sdlButton)) == 0)
+			return;
 		XEvent release = raw;
 		release.type = ButtonRelease;
 		release.xbutton.send_event = True;
@@ -957,7 +962,7 @@ void GiveSdlReleasesMissed(const XEvent& raw)
 		release.xbutton.same_screen = True;
 		XPutBackEvent(raw.xany.display, &release);
 		sReleasesGivenBack |= SDL_BUTTON(sdlButton);
-	}
+	});
 }
 
 // SDL's filter sees each event as SDL makes it; an X event's comes before SDL takes the X event
@@ -1471,17 +1476,55 @@ using XErrorHandlerFn = int (*)(Display*, XErrorEvent*);
 XErrorHandlerFn sOuterXErrorHandler = nullptr;
 bool sXErrorHandlerInstalled = false;
 
-// Another program's window can go away between its request and our answer: a clipboard request
-// whose requester quit before the selection arrived, a drop whose source closed. Xlib's default
-// handler ends the process on such an error, unsaved documents and all; SDL answers those
-// requests without guarding them. A vanished window is ignored; every other error goes on to
-// the handler that was there before.
-int SdlIgnoreVanishedWindows(Display* display, XErrorEvent* error)
+// Whether a refused request is one a window manager's timing or another program's going can
+// cause: a window or pixmap gone before the request reached the server, or a request about a
+// window the manager has not mapped yet or is unmapping (the keys given to a window whose frame
+// is not shown, a move of a window being reframed).
+bool XErrorFromWindowTiming(const XErrorEvent& error)
 {
-	if (error->error_code == BadWindow)
+	if (error.error_code == BadWindow || error.error_code == BadDrawable)
+		return true;
+	if (error.error_code != BadMatch && error.error_code != BadValue)
+		return false;
+	switch (error.request_code) {
+	case X_SetInputFocus:
+	case X_ConfigureWindow:
+	case X_ChangeWindowAttributes:
+	case X_GetWindowAttributes:
+	case X_MapWindow:
+	case X_UnmapWindow:
+	case X_ReparentWindow:
+	case X_ChangeProperty:
+	case X_DeleteProperty:
+	case X_GetProperty:
+	case X_SendEvent:
+	case X_GetGeometry:
+	case X_TranslateCoords:
+	case X_QueryTree:
+		return true;
+	default:
+		return false;
+	}
+}
+
+// Xlib's default handler ends the process on any refused request, unsaved documents and all,
+// and the teardown that runs then waits on the connection for ever; SDL makes requests about
+// windows (the keys to a window just shown, a clipboard answer to a requester that quit) without
+// guarding them. No refused request ends the program: those a window manager's timing or
+// another program's going cause pass without a word, any other is written to the standard
+// error. A lost connection is no such error: it ends through SdlEndOnLostDisplay.
+int SdlLetXErrorsPass(Display* display, XErrorEvent* error)
+{
+	if (XErrorFromWindowTiming(*error))
 		return 0;
-	if (sOuterXErrorHandler != nullptr)
-		return sOuterXErrorHandler(display, error);
+	char text[256] = "";
+	XGetErrorText(display, error->error_code, text, sizeof text);
+	char line[512];
+	const int length = std::snprintf(line, sizeof line,
+	    "%s: the X server refused a request (%s; request %d.%d); going on.\n",
+	    program_invocation_short_name, text, int(error->request_code), int(error->minor_code));
+	if (length > 0)
+		(void)!write(STDERR_FILENO, line, std::min(size_t(length), sizeof line - 1));
 	return 0;
 }
 
@@ -1490,15 +1533,19 @@ void SdlInstallXErrorHandler()
 	const char* driver = SDL_GetCurrentVideoDriver();
 	if (sXErrorHandlerInstalled || driver == nullptr || std::strcmp(driver, "x11") != 0)
 		return;
-	sOuterXErrorHandler = XSetErrorHandler(SdlIgnoreVanishedWindows);
+	sOuterXErrorHandler = XSetErrorHandler(SdlLetXErrorsPass);
 	sXErrorHandlerInstalled = true;
 }
 
+// After SDL's video has quit: a handler set since by someone else (SDL may put back the one it
+// found as it quits) stands.
 void SdlRemoveXErrorHandler()
 {
 	if (!sXErrorHandlerInstalled)
 		return;
-	(void)XSetErrorHandler(sOuterXErrorHandler);
+	const XErrorHandlerFn current = XSetErrorHandler(sOuterXErrorHandler);
+	if (current != SdlLetXErrorsPass)
+		(void)XSetErrorHandler(current);
 	sOuterXErrorHandler = nullptr;
 	sXErrorHandlerInstalled = false;
 }
@@ -1572,27 +1619,44 @@ void SdlCatchBrokenPipes()
 // SDL's video and events, with the X display the environment names when it answers. SDL takes
 // a server that turns a connection away for none and falls back to a driver without a screen,
 // where the interface refuses to start: while the display answers a connection of our own, SDL
-// is asked again. With no display there, or another driver asked for, SDL's choice stands.
+// is asked again, for a time rather than a number of times: a process short of CPU (a loaded
+// machine) may see several tries in a row fail. With no display there, or another driver asked
+// for, SDL's choice stands.
 bool StartSdlVideo()
 {
 	constexpr uint32_t kSystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
-	constexpr int kTries = 5;
+	// Ten seconds of tries, a twentieth of a second apart: a display that answers us is worth
+	// the wait, and one that turns us away too ends the tries at once.
+	constexpr auto kLimit = std::chrono::seconds(10);
+	constexpr auto kPause = std::chrono::milliseconds(50);
 	const auto start = [] { return SDL_InitSubSystem(kSystems) == 0; };
 	if (!RetryWhileXServerBusy(start))
 		return false;
 	const char* display = std::getenv("DISPLAY");
 	if (display == nullptr || display[0] == '\0' || SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr)
 		return true;
-	for (int tried = 0; tried < kTries && !SdlWindowSystem::HasRealDisplay(); tried++) {
+	const auto end = std::chrono::steady_clock::now() + kLimit;
+	while (!SdlWindowSystem::HasRealDisplay() && std::chrono::steady_clock::now() < end) {
 		Display* probe = OpenXDisplay(nullptr);
 		if (probe == nullptr)
 			break;
 		XCloseDisplay(probe);
 		SDL_QuitSubSystem(kSystems);
+		std::this_thread::sleep_for(kPause);
 		if (!RetryWhileXServerBusy(start))
 			return false;
 	}
 	return true;
+}
+
+// Set by an exit handler registered once the window system has started: the process ends
+// through exit() with the window system still in place (Xlib's own handler of a refused request,
+// anyone's fatal error), maybe from inside an X call on SDL's connection.
+std::atomic<bool> sEndingThroughExit {false};
+
+void SdlNoteEndingThroughExit()
+{
+	sEndingThroughExit.store(true);
 }
 
 } // namespace
@@ -1601,6 +1665,11 @@ SdlWindowSystem::SdlWindowSystem() = default;
 
 SdlWindowSystem::~SdlWindowSystem()
 {
+	// SDL's teardown would talk over a connection that may be in the middle of a request, and
+	// wait there for ever for an answer it reads in vain: the server takes the windows down with
+	// the process.
+	if (fStarted && sEndingThroughExit.load())
+		return;
 	if (fCursor != nullptr)
 		SDL_FreeCursor(static_cast<SDL_Cursor*>(fCursor));
 	if (fArrowCursor != nullptr)
@@ -1609,10 +1678,10 @@ SdlWindowSystem::~SdlWindowSystem()
 	sKeyHolder = nullptr;
 	if (fStarted) {
 		SDL_SetEventFilter(nullptr, nullptr);
-		// SDL puts back the handler it found when its video part quits.
-		SdlRemoveXErrorHandler();
+		// Both handlers stay while SDL takes its windows down: a window the manager is still
+		// mapping may refuse a request, and a display lost meanwhile still ends here.
 		SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-		// Only once SDL has closed its connection: a display lost meanwhile still ends here.
+		SdlRemoveXErrorHandler();
 		SdlRemoveXIOErrorHandler();
 	}
 }
@@ -1640,6 +1709,8 @@ bool SdlWindowSystem::_Attach(MessagePump& pump)
 		return false;
 	}
 	fStarted = true;
+	static const bool sExitNoted = std::atexit(SdlNoteEndingThroughExit) == 0;
+	(void)sExitNoted;
 	SdlInstallXErrorHandler();
 	SdlInstallXIOErrorHandler();
 	// Files and texts dropped from other programs reach the windows' drop targets.
