@@ -19,9 +19,10 @@ extern "C" {
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_encoding.h"
 #include "vd_base/foundation/vd_string.h"
-#include "vd_media/media/ffmpeglog_p.h"
+#include "vd_media/media/ffmpegsetup_p.h"
 #include "vd_media/media/vd_imagefiles.h"
 #include "vd_media/media/vd_soundformat.h"
+#include "vd_platform/thread/vdp_thread.h"
 
 namespace {
 
@@ -31,6 +32,11 @@ constexpr int32_t kDecodeFailed = 6402;
 constexpr int32_t kConversionFailed = 6606;
 // How far ahead of the last picture a frame may lie for decoding to go on without a seek.
 constexpr int64_t kResumeFrames = 30;
+// The processor time opening a movie may take: a good one takes a small part of a second, even
+// one of the largest pictures, whose probing decodes a few of them.
+constexpr int64_t kOpenBudgetSeconds = 15;
+// The bytes of packets read to learn the streams: FFmpeg's own default, fixed here.
+constexpr int64_t kProbeBytes = 5000000;
 
 // The nearest integer, halves away from zero, of num / den in single precision.
 float RoundedRate(AVRational rate)
@@ -75,6 +81,19 @@ bool IsKnownSampleFormat(int32_t format)
 	}
 }
 
+// The failure of an open or a probe, told by its cause where that says more than the default.
+const char* OpenFailureReason(int status, const char* otherwise)
+{
+	if (status == AVERROR_EXIT) {
+		static const std::string sTooLong = "opening it took more than "
+		    + std::to_string(kOpenBudgetSeconds) + " seconds of processor time";
+		return sTooLong.c_str();
+	}
+	if (status == AVERROR(ENOMEM))
+		return "it claims more memory than a movie may take";
+	return otherwise;
+}
+
 // "video", "audio"... for a message; never null.
 const char* MediaTypeName(AVMediaType type)
 {
@@ -86,7 +105,7 @@ const char* MediaTypeName(AVMediaType type)
 
 FFMPEGReader::FFMPEGReader()
 {
-	QuietFFmpegLog();
+	SetUpFFmpeg();
 }
 
 FFMPEGReader::~FFMPEGReader()
@@ -115,8 +134,30 @@ bool FFMPEGReader::Open(const char* path, bool wantVideo, bool wantSound)
 		return false;
 	}
 	std::fclose(regular);
-	if (avformat_open_input(&fInput, path, nullptr, nullptr) < 0) {
+	// Opening and probing run until this thread has used its budget of processor time; the
+	// libraries ask between reads and between the packets they probe.
+	fOpenBudgetEnd = vdp::ThreadProcessorNanoseconds() + kOpenBudgetSeconds * 1000000000;
+	const bool opened = _OpenInput(path, wantVideo, wantSound);
+	fOpenBudgetEnd = 0;
+	return opened;
+}
+
+bool FFMPEGReader::_OpenInput(const char* path, bool wantVideo, bool wantSound)
+{
+	fInput = avformat_alloc_context();
+	if (fInput == nullptr) {
 		SetError(kOpenFailed, "could not open video file");
+		return false;
+	}
+	fInput->interrupt_callback.callback = &FFMPEGReader::_OverBudget;
+	fInput->interrupt_callback.opaque = this;
+	// The packets read while probing are held until the streams are known: no more than this
+	// many bytes of them.
+	fInput->probesize = kProbeBytes;
+	// A context of ours that does not open is freed by the library.
+	const int status = avformat_open_input(&fInput, path, nullptr, nullptr);
+	if (status < 0) {
+		SetError(kOpenFailed, OpenFailureReason(status, "could not open video file"));
 		Close();
 		return false;
 	}
@@ -134,7 +175,7 @@ bool FFMPEGReader::Open(const char* path, bool wantVideo, bool wantSound)
 	for (AVDictionary*& options : probeOptions)
 		av_dict_free(&options);
 	if (probed < 0) {
-		SetError(kStreamFailed, "could not find stream information");
+		SetError(kStreamFailed, OpenFailureReason(probed, "could not find stream information"));
 		Close();
 		return false;
 	}
@@ -198,6 +239,12 @@ bool FFMPEGReader::Open(const char* path, bool wantVideo, bool wantSound)
 		return false;
 	}
 	return true;
+}
+
+int FFMPEGReader::_OverBudget(void* reader)
+{
+	const int64_t end = static_cast<const FFMPEGReader*>(reader)->fOpenBudgetEnd;
+	return end > 0 && vdp::ThreadProcessorNanoseconds() > end ? 1 : 0;
 }
 
 void FFMPEGReader::Close()

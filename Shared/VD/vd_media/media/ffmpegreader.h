@@ -66,6 +66,10 @@ public:
 	int32_t AudioStreamIndex() const { return fAudioStreamIndex; }
 
 private:
+	// Open's work once the path is known to be a regular file, within the open's budget.
+	bool _OpenInput(const char* path, bool wantVideo, bool wantSound);
+	// The libraries' interrupt question: non-zero once an open has used its processor time.
+	static int _OverBudget(void* reader);
 	// A step of Open: finds and opens the decoder of the best stream of the type.
 	int32_t OpenCodecContext(
 	    int32_t& streamIndex, AVCodecContext*& decoder, AVFormatContext* input, int32_t mediaType);
@@ -80,6 +84,8 @@ private:
 	// One line on the error output naming the file, what failed and why.
 	void _Complain(const char* what, const char* reason) const;
 
+	// While Open runs: the thread processor time (ns) at which it gives up; 0 otherwise.
+	int64_t fOpenBudgetEnd = 0;
 	// The file opened last, for the messages.
 	std::string fPath;
 	int32_t fWidth = 0;
