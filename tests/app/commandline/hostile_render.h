@@ -3,20 +3,18 @@
 // The program rendering a document from the command line in a child process, watched for how it
 // ends and what memory it took.
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app_test_util.h"
+#include "support/child_wait.h"
 
 struct HostileRun {
 	bool ran = false;
@@ -53,14 +51,8 @@ inline HostileRun RenderHostile(
 	int status = 0;
 	rusage usage {};
 	// Far beyond any of these runs on a busy machine; a run still going then never ends.
-	const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-	pid_t ended = 0;
-	while ((ended = wait4(child, &status, WNOHANG, &usage)) == 0
-	    && std::chrono::steady_clock::now() < end)
-		std::this_thread::sleep_for(std::chrono::milliseconds(50));
-	if (ended != child) {
-		kill(child, SIGKILL);
-		(void)waitpid(child, &status, 0);
+	if (!WaitForChildUntil(
+	        child, std::chrono::steady_clock::now() + std::chrono::minutes(5), status, usage)) {
 		run.output = "still running after 5 minutes: " + FileText(log);
 		return run;
 	}

@@ -4,10 +4,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,11 +13,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "media_temp_dir.h"
 #include "movie_test_util.h"
+#include "support/child_wait.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_string.h"
@@ -119,15 +117,8 @@ ChildOpen OpenInChild(const std::string& path)
 	close(channel[0]);
 	int status = 0;
 	rusage usage {};
-	pid_t ended = 0;
-	while ((ended = wait4(child, &status, WNOHANG, &usage)) == 0
-	    && std::chrono::steady_clock::now() < end)
-		std::this_thread::sleep_for(std::chrono::milliseconds(20));
-	if (ended != child) {
-		kill(child, SIGKILL);
-		(void)wait4(child, &status, 0, &usage);
+	if (!WaitForChildUntil(child, end, status, usage))
 		return result;
-	}
 	result.ended = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !answer.empty();
 	result.opened = !answer.empty() && answer[0] == '1';
 	result.error = answer.empty() ? "" : answer.substr(1);
