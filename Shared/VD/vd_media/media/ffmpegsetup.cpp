@@ -9,7 +9,7 @@ extern "C" {
 
 namespace {
 
-// The largest block FFmpeg may allocate at once; by default 2 GiB, which a 60-byte file whose
+// The largest block FFmpeg may allocate at once; by default 2 GiB, which a 71-byte file whose
 // metadata item claims 2 GiB had it fill with zeros. Ours stay below: a decoded picture is at
 // most 8192 x 8192 pixels (the limit of image files) of at most 8 bytes, 512 MiB, and the
 // largest block an encoder of ours was measured to ask for is the ProRes encoder's packet for a
