@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app_test_util.h"
+#include "hostile_render.h"
 #include "samplescene.h"
 #include "support/hostile_files.h"
 
@@ -143,57 +144,6 @@ std::string SoundDocument(const TempFolder& folder, const std::string& sound)
 	document.AddLayer(std::move(layer));
 	const std::string path = folder.File("scene.kovoproj");
 	return folder.Write("scene.kovoproj", SampleSceneJson(document, path.c_str()));
-}
-
-struct HostileRun {
-	bool ran = false;
-	int status = -1;
-	// Kilobytes, as the kernel counts the child's peak resident size.
-	long peakKilobytes = 0;
-	std::string output;
-};
-
-// Renders frame 1 of the document as PNG in a child process, with its output in a file.
-HostileRun RenderHostile(const std::string& document, const TempFolder& folder)
-{
-	HostileRun run;
-	const std::string out = folder.File("frames");
-	const std::string log = folder.File("render.log");
-	std::filesystem::create_directories(out);
-	std::vector<std::string> words = {KOVO_PROGRAM, "-r", document, "-format", "png", "-start", "1",
-	    "-end", "1", "-outfolder", out};
-	std::vector<char*> argv;
-	for (std::string& word : words)
-		argv.push_back(word.data());
-	argv.push_back(nullptr);
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-	posix_spawn_file_actions_adddup2(&actions, 1, 2);
-	pid_t child = 0;
-	const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-	posix_spawn_file_actions_destroy(&actions);
-	if (spawned != 0)
-		return run;
-	int status = 0;
-	rusage usage {};
-	// Far beyond any of these runs on a busy machine; a run still going then never ends.
-	const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-	pid_t ended = 0;
-	while ((ended = wait4(child, &status, WNOHANG, &usage)) == 0
-	    && std::chrono::steady_clock::now() < end)
-		std::this_thread::sleep_for(std::chrono::milliseconds(50));
-	if (ended != child) {
-		kill(child, SIGKILL);
-		(void)waitpid(child, &status, 0);
-		run.output = "still running after 5 minutes: " + FileText(log);
-		return run;
-	}
-	run.ran = true;
-	run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-	run.peakKilobytes = usage.ru_maxrss;
-	run.output = FileText(log);
-	return run;
 }
 
 } // namespace

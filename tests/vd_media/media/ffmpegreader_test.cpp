@@ -2,14 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "media_temp_dir.h"
 #include "movie_test_util.h"
+#include "support/child_wait.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_string.h"
@@ -54,6 +62,68 @@ int32_t NearestFrame(uint32_t pixel)
 		}
 	}
 	return best;
+}
+
+// What an open in a child process answered, and what it cost.
+struct ChildOpen {
+	bool ended = false;
+	bool opened = false;
+	std::string error;
+	// Kilobytes, the kernel's count of the child's peak resident size.
+	long peakKilobytes = 0;
+};
+
+// Opens the movie for its pictures in a child process, waiting no more than a few minutes.
+ChildOpen OpenInChild(const std::string& path)
+{
+	ChildOpen result;
+	int channel[2];
+	if (pipe(channel) != 0)
+		return result;
+	std::fflush(nullptr);
+	const pid_t child = fork();
+	if (child == 0) {
+		close(channel[0]);
+		const int quiet = open("/dev/null", O_WRONLY);
+		dup2(quiet, 2);
+		FFMPEGReader reader;
+		const bool opened = reader.Open(path.c_str(), true, false);
+		const VD_Error* error = reader.LastError();
+		const std::string answer = std::string(opened ? "1" : "0")
+		    + (error != nullptr && error->fMessage != nullptr ? error->fMessage->Buffer() : "");
+		(void)!write(channel[1], answer.data(), answer.size());
+		_exit(0);
+	}
+	close(channel[1]);
+	if (child < 0) {
+		close(channel[0]);
+		return result;
+	}
+	// Far beyond what an open takes on a busy machine; one still going then never ends.
+	const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+	std::string answer;
+	char buffer[256];
+	for (;;) {
+		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+		    end - std::chrono::steady_clock::now());
+		pollfd wait {channel[0], POLLIN, 0};
+		if (left.count() <= 0 || poll(&wait, 1, int(left.count())) <= 0)
+			break;
+		const ssize_t got = read(channel[0], buffer, sizeof(buffer));
+		if (got <= 0)
+			break;
+		answer.append(buffer, size_t(got));
+	}
+	close(channel[0]);
+	int status = 0;
+	rusage usage {};
+	if (!WaitForChildUntil(child, end, status, usage))
+		return result;
+	result.ended = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !answer.empty();
+	result.opened = !answer.empty() && answer[0] == '1';
+	result.error = answer.empty() ? "" : answer.substr(1);
+	result.peakKilobytes = usage.ru_maxrss;
+	return result;
 }
 
 class FFMPEGReaderTest : public ::testing::Test {
@@ -116,6 +186,38 @@ TEST_F(FFMPEGReaderTest, ReadsEveryFrameOfAMovieWithBFrames)
 		const uint32_t pixel = PixelAt(target, kWidth / 2, kHeight / 2);
 		ASSERT_EQ(n, NearestFrame(pixel)) << "frame " << n << " pixel " << std::hex << pixel;
 		EXPECT_EQ(0xFF000000u, pixel & 0xFF000000u);
+	}
+}
+
+// Movies of the common kinds open within the bounds an open is held to, and show their frames.
+TEST_F(FFMPEGReaderTest, MoviesOfEachKindOpenAndShowTheirFrames)
+{
+	struct Case {
+		const char* name;
+		std::vector<std::string> codec;
+	};
+	const Case cases[] = {
+	    {"hevc.mp4", {"-c:v", "libx265", "-x265-params", "log-level=error", "-crf", "4"}},
+	    {"vp9.webm", {"-c:v", "libvpx-vp9", "-crf", "4", "-b:v", "0", "-cpu-used", "8"}},
+	    {"prores-alpha.mov", {"-c:v", "prores_ks", "-pix_fmt", "yuva444p10le"}},
+	    {"png-alpha.avi", {"-c:v", "png", "-pix_fmt", "rgba"}},
+	    {"flv1.flv", {"-c:v", "flv", "-q:v", "2"}},
+	    {"theora.ogv", {"-c:v", "libtheora", "-q:v", "10"}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string path = CommandMovie(c.name, c.codec);
+		FFMPEGReader reader;
+		ASSERT_TRUE(reader.Open(path.c_str(), true, false));
+		EXPECT_EQ(kWidth, reader.Width());
+		EXPECT_EQ(kHeight, reader.Height());
+		EXPECT_EQ(kFrames, reader.FrameCount());
+		VD_BaseImage target;
+		ASSERT_EQ(0, target.Allocate(kWidth, kHeight, 32));
+		for (int32_t n : {0, 7, 29, 12}) {
+			reader.ReadFrame(n, *target.Buffer());
+			EXPECT_EQ(n, NearestFrame(PixelAt(target, kWidth / 2, kHeight / 2))) << n;
+		}
 	}
 }
 
@@ -207,6 +309,47 @@ TEST_F(FFMPEGReaderTest, OpenFailures)
 	MakeSolid(target, kWidth, kHeight, 0x01020304);
 	reader.ReadFrame(0, *target.Buffer());
 	EXPECT_EQ(0x01020304u, PixelAt(target, 0, 0));
+}
+
+// A 71-byte WAV whose INFO item claims 2 GiB, named as a movie of each kind: the file is probed
+// by its bytes, and its claim was once filled with zeros before the open went on. It is refused
+// in a small part of that memory.
+TEST_F(FFMPEGReaderTest, AFileClaimingGigabytesIsRefusedInBoundedMemory)
+{
+	const std::filesystem::path data = std::filesystem::path(__FILE__).parent_path() / "data";
+	for (const char* name : {"info_item_of_2gb.avi", "info_item_of_2gb.mov", "info_item_of_2gb.mp4"}) {
+		SCOPED_TRACE(name);
+		ASSERT_EQ(std::filesystem::file_size(data / name), 71u);
+		const ChildOpen open = OpenInChild((data / name).string());
+		ASSERT_TRUE(open.ended);
+		EXPECT_FALSE(open.opened);
+		EXPECT_EQ("Could not find audio or video stream in the input", open.error);
+		// The program's own pages take far less; the claim far more.
+		EXPECT_LT(open.peakKilobytes, 400L * 1024);
+		std::printf("[ figures  ] %s: peak %ld KiB\n", name, open.peakKilobytes);
+	}
+}
+
+// An FLV of a million video packets of one byte each, none of which tells the picture's size:
+// probing it held every packet it read, 585 MB for 17 MB of file. It is refused after a bounded
+// number of them.
+TEST_F(FFMPEGReaderTest, AMovieOfCountlessTinyPacketsIsRefusedInBoundedMemory)
+{
+	std::string flv("FLV\x01\x01\x00\x00\x00\x09\x00\x00\x00\x00", 13);
+	// A video tag of 2 bytes at time 0 (an H.263 inter frame of one byte), and its size.
+	const std::string tag("\x09\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x22\x00"
+	                      "\x00\x00\x00\x0D",
+	    17);
+	flv.reserve(flv.size() + tag.size() * 1000000);
+	for (int32_t i = 0; i < 1000000; i++)
+		flv += tag;
+	fDir.Write("tiny.flv", flv);
+	const ChildOpen open = OpenInChild(fDir.File("tiny.flv"));
+	ASSERT_TRUE(open.ended);
+	EXPECT_FALSE(open.opened);
+	EXPECT_EQ("its streams were still unknown after 100000 packets", open.error);
+	EXPECT_LT(open.peakKilobytes, 400L * 1024);
+	std::printf("[ figures  ] tiny.flv: peak %ld KiB\n", open.peakKilobytes);
 }
 
 TEST_F(FFMPEGReaderTest, DecodesSoundIntoInterleavedFloats)

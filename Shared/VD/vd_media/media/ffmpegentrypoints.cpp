@@ -15,6 +15,7 @@ extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/log.h>
 #include <libavutil/mathematics.h>
+#include <libavutil/mem.h>
 #include <libavutil/opt.h>
 #include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
@@ -158,6 +159,11 @@ int av_interleaved_write_frame(AVFormatContext* s, AVPacket* pkt)
 void av_log_set_level(int level)
 {
 	KOVO_FF_ENTRY(av_log_set_level)(level);
+}
+
+void av_max_alloc(size_t max)
+{
+	KOVO_FF_ENTRY(av_max_alloc)(max);
 }
 
 void* av_malloc(size_t size)
@@ -314,6 +320,11 @@ int avcodec_send_frame(AVCodecContext* avctx, const AVFrame* frame)
 int avcodec_send_packet(AVCodecContext* avctx, const AVPacket* avpkt)
 {
 	return KOVO_FF_ENTRY(avcodec_send_packet)(avctx, avpkt);
+}
+
+AVFormatContext* avformat_alloc_context(void)
+{
+	return KOVO_FF_ENTRY(avformat_alloc_context)();
 }
 
 int avformat_alloc_output_context2(AVFormatContext** ctx, const AVOutputFormat* oformat,

@@ -19,9 +19,10 @@ extern "C" {
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_encoding.h"
 #include "vd_base/foundation/vd_string.h"
-#include "vd_media/media/ffmpeglog_p.h"
+#include "vd_media/media/ffmpegsetup_p.h"
 #include "vd_media/media/vd_imagefiles.h"
 #include "vd_media/media/vd_soundformat.h"
+#include "vd_platform/thread/vdp_thread.h"
 
 namespace {
 
@@ -31,6 +32,16 @@ constexpr int32_t kDecodeFailed = 6402;
 constexpr int32_t kConversionFailed = 6606;
 // How far ahead of the last picture a frame may lie for decoding to go on without a seek.
 constexpr int64_t kResumeFrames = 30;
+// The processor time opening a movie may take: a good one takes a small part of a second, even
+// one of the largest pictures, whose probing decodes a few of them.
+constexpr int64_t kOpenBudgetSeconds = 15;
+// The bytes of packets read to learn the streams: FFmpeg's own default, fixed here.
+constexpr int64_t kProbeBytes = 5000000;
+// While the streams are probed the libraries ask whether to stop before each packet they read
+// and each read of the file, and they hold every packet read. The bytes of those packets are
+// bounded above, not their count: a 17 MB file of a million one-byte packets that never tell
+// the picture's size held 585 MB. A good movie's streams are known after a few thousand.
+constexpr int64_t kMaxProbeQuestions = 100000;
 
 // The nearest integer, halves away from zero, of num / den in single precision.
 float RoundedRate(AVRational rate)
@@ -75,6 +86,17 @@ bool IsKnownSampleFormat(int32_t format)
 	}
 }
 
+// The failure of an open or a probe, told by its cause where that says more than the default:
+// the limit that stopped it, or memory it was refused.
+const char* OpenFailureReason(int status, const char* stoppedBecause, const char* otherwise)
+{
+	if (stoppedBecause != nullptr)
+		return stoppedBecause;
+	if (status == AVERROR(ENOMEM))
+		return "it claims more memory than a movie may take";
+	return otherwise;
+}
+
 // "video", "audio"... for a message; never null.
 const char* MediaTypeName(AVMediaType type)
 {
@@ -86,7 +108,7 @@ const char* MediaTypeName(AVMediaType type)
 
 FFMPEGReader::FFMPEGReader()
 {
-	QuietFFmpegLog();
+	SetUpFFmpeg();
 }
 
 FFMPEGReader::~FFMPEGReader()
@@ -115,8 +137,33 @@ bool FFMPEGReader::Open(const char* path, bool wantVideo, bool wantSound)
 		return false;
 	}
 	std::fclose(regular);
-	if (avformat_open_input(&fInput, path, nullptr, nullptr) < 0) {
+	// Opening and probing stop once this thread has used its budget of processor time, a measure
+	// that does not grow with the machine's load.
+	fOpenBudget.processorEnd
+	    = vdp::ThreadProcessorNanoseconds() + kOpenBudgetSeconds * 1000000000;
+	fOpenBudget.probeQuestions = -1;
+	fOpenBudget.stoppedBecause = nullptr;
+	const bool opened = _OpenInput(path, wantVideo, wantSound);
+	fOpenBudget.processorEnd = 0;
+	return opened;
+}
+
+bool FFMPEGReader::_OpenInput(const char* path, bool wantVideo, bool wantSound)
+{
+	fInput = avformat_alloc_context();
+	if (fInput == nullptr) {
 		SetError(kOpenFailed, "could not open video file");
+		return false;
+	}
+	fInput->interrupt_callback.callback = &FFMPEGReader::_OverBudget;
+	fInput->interrupt_callback.opaque = &fOpenBudget;
+	// The packets read while probing are held until the streams are known: no more than this
+	// many bytes of them.
+	fInput->probesize = kProbeBytes;
+	// A context of ours that does not open is freed by the library.
+	const int status = avformat_open_input(&fInput, path, nullptr, nullptr);
+	if (status < 0) {
+		SetError(kOpenFailed, OpenFailureReason(status, fOpenBudget.stoppedBecause, "could not open video file"));
 		Close();
 		return false;
 	}
@@ -130,11 +177,17 @@ bool FFMPEGReader::Open(const char* path, bool wantVideo, bool wantSound)
 	std::vector<AVDictionary*> probeOptions(fInput->nb_streams, nullptr);
 	for (AVDictionary*& options : probeOptions)
 		av_dict_set_int(&options, "max_pixels", kMaxImageFilePixels, 0);
+	fOpenBudget.probeQuestions = 0;
 	const int probed = avformat_find_stream_info(fInput, probeOptions.data());
+	fOpenBudget.probeQuestions = -1;
 	for (AVDictionary*& options : probeOptions)
 		av_dict_free(&options);
-	if (probed < 0) {
-		SetError(kStreamFailed, "could not find stream information");
+	// Stopped by the budget, the probe may still answer with what it had found: the file is
+	// refused all the same, as one that takes that much to open.
+	if (probed < 0 || fOpenBudget.stoppedBecause != nullptr) {
+		SetError(kStreamFailed,
+		    OpenFailureReason(
+		        probed, fOpenBudget.stoppedBecause, "could not find stream information"));
 		Close();
 		return false;
 	}
@@ -198,6 +251,25 @@ bool FFMPEGReader::Open(const char* path, bool wantVideo, bool wantSound)
 		return false;
 	}
 	return true;
+}
+
+int FFMPEGReader::_OverBudget(void* budget)
+{
+	OpenBudget& open = *static_cast<OpenBudget*>(budget);
+	if (open.processorEnd <= 0)
+		return 0;
+	if (open.stoppedBecause == nullptr && vdp::ThreadProcessorNanoseconds() > open.processorEnd) {
+		static const std::string sTooLong = "opening it took more than "
+		    + std::to_string(kOpenBudgetSeconds) + " seconds of processor time";
+		open.stoppedBecause = sTooLong.c_str();
+	}
+	if (open.stoppedBecause == nullptr && open.probeQuestions >= 0
+	    && ++open.probeQuestions > kMaxProbeQuestions) {
+		static const std::string sTooMany = "its streams were still unknown after "
+		    + std::to_string(kMaxProbeQuestions) + " packets";
+		open.stoppedBecause = sTooMany.c_str();
+	}
+	return open.stoppedBecause != nullptr ? 1 : 0;
 }
 
 void FFMPEGReader::Close()

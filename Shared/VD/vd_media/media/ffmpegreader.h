@@ -66,6 +66,11 @@ public:
 	int32_t AudioStreamIndex() const { return fAudioStreamIndex; }
 
 private:
+	// Open's work once the path is known to be a regular file, within the open's budget.
+	bool _OpenInput(const char* path, bool wantVideo, bool wantSound);
+	// The libraries' question whether to stop, asked of the open's budget: non-zero once the
+	// open has used its processor time or probed too many packets.
+	static int _OverBudget(void* budget);
 	// A step of Open: finds and opens the decoder of the best stream of the type.
 	int32_t OpenCodecContext(
 	    int32_t& streamIndex, AVCodecContext*& decoder, AVFormatContext* input, int32_t mediaType);
@@ -80,6 +85,16 @@ private:
 	// One line on the error output naming the file, what failed and why.
 	void _Complain(const char* what, const char* reason) const;
 
+	// What an open may still take.
+	struct OpenBudget {
+		// The opening thread's processor time (ns) at which it gives up; 0 outside Open.
+		int64_t processorEnd = 0;
+		// While the streams are probed, the libraries' questions so far; -1 otherwise.
+		int64_t probeQuestions = -1;
+		// Why the open was stopped; null while it goes on.
+		const char* stoppedBecause = nullptr;
+	};
+	OpenBudget fOpenBudget;
 	// The file opened last, for the messages.
 	std::string fPath;
 	int32_t fWidth = 0;

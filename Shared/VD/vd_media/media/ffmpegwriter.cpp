@@ -27,7 +27,7 @@ extern "C" {
 
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
-#include "vd_media/media/ffmpeglog_p.h"
+#include "vd_media/media/ffmpegsetup_p.h"
 #include "vd_media/media/vd_movieformats.h"
 #include "vd_media/media/vd_soundclip16.h"
 
@@ -136,19 +136,10 @@ int64_t SeekInFile(void* opaque, int64_t offset, int whence)
 
 } // namespace
 
-void QuietFFmpegLog()
-{
-	static const bool quiet = [] {
-		av_log_set_level(AV_LOG_QUIET);
-		return true;
-	}();
-	(void)quiet;
-}
-
 FFMPEGWriter::FFMPEGWriter()
     : fConversionImage(std::make_unique<VD_BaseImage>())
 {
-	QuietFFmpegLog();
+	SetUpFFmpeg();
 }
 
 FFMPEGWriter::~FFMPEGWriter()

@@ -454,6 +454,14 @@ int64_t MillisecondsSinceStart()
 	    .count();
 }
 
+int64_t ThreadProcessorNanoseconds()
+{
+	timespec now {};
+	if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
+		return 0;
+	return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 void SetTickSource(TickSource source)
 {
 	sTickSource.store(source, std::memory_order_release);

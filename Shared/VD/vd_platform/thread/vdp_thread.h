@@ -68,6 +68,9 @@ using TickSource = uint32_t (*)();
 void SetTickSource(TickSource source);
 // Milliseconds of a steady clock since the process started.
 int64_t MillisecondsSinceStart();
+// Nanoseconds of processor time the calling thread has used (0 when the system cannot tell). Work
+// takes as much of it on a busy machine as on an idle one, where its wall time grows with the load.
+int64_t ThreadProcessorNanoseconds();
 void SleepMilliseconds(int32_t milliseconds);
 
 } // namespace vdp

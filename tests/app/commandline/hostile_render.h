@@ -1,0 +1,64 @@
+#pragma once
+
+// The program rendering a document from the command line in a child process, watched for how it
+// ends and what memory it took.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app_test_util.h"
+#include "support/child_wait.h"
+
+struct HostileRun {
+	bool ran = false;
+	int status = -1;
+	// Kilobytes, as the kernel counts the child's peak resident size.
+	long peakKilobytes = 0;
+	std::string output;
+};
+
+// Renders frames 1 to lastFrame of the document as PNG into the folder's "frames", with the
+// program's output in a file.
+inline HostileRun RenderHostile(
+    const std::string& document, const TempFolder& folder, int32_t lastFrame = 1)
+{
+	HostileRun run;
+	const std::string out = folder.File("frames");
+	const std::string log = folder.File("render.log");
+	std::filesystem::create_directories(out);
+	std::vector<std::string> words = {KOVO_PROGRAM, "-r", document, "-format", "png", "-start", "1",
+	    "-end", std::to_string(lastFrame), "-outfolder", out};
+	std::vector<char*> argv;
+	for (std::string& word : words)
+		argv.push_back(word.data());
+	argv.push_back(nullptr);
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	posix_spawn_file_actions_adddup2(&actions, 1, 2);
+	pid_t child = 0;
+	const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+	posix_spawn_file_actions_destroy(&actions);
+	if (spawned != 0)
+		return run;
+	int status = 0;
+	rusage usage {};
+	// Far beyond any of these runs on a busy machine; a run still going then never ends.
+	if (!WaitForChildUntil(
+	        child, std::chrono::steady_clock::now() + std::chrono::minutes(5), status, usage)) {
+		run.output = "still running after 5 minutes: " + FileText(log);
+		return run;
+	}
+	run.ran = true;
+	run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	run.peakKilobytes = usage.ru_maxrss;
+	run.output = FileText(log);
+	return run;
+}
