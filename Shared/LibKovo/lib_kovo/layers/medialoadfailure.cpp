@@ -59,7 +59,7 @@ void ReportMediaLoadFailure(const VD_Path& file, const std::string& reason)
 	TellFailure(text);
 }
 
-void ForgetMediaLoadFailure(const VD_Path& file)
+void NoteMediaLoaded(const VD_Path& file)
 {
 	const std::lock_guard<std::mutex> hold(sToldLock);
 	if (!sToldFailures.empty())
