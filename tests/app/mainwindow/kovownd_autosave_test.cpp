@@ -14,6 +14,7 @@
 #include <csignal>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kovownd_command_fixture.h"
@@ -295,14 +297,26 @@ TEST_F(MainWindowAutosaveTest, AStartRemovesTheTemporaryFilesOfSavesCutShort)
 		Seconds(31);
 		_exit(0);
 	}
+	// Two minutes of pauses, far longer than a loaded machine needs, bound the wait.
 	int status = 0;
-	ASSERT_EQ(waitpid(child, &status, 0), child);
+	pid_t ended = 0;
+	for (int pause = 0; pause < 12000 && ended == 0; pause++) {
+		ended = waitpid(child, &status, WNOHANG);
+		if (ended == 0)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	if (ended == 0) {
+		(void)kill(child, SIGKILL);
+		(void)waitpid(child, &status, 0);
+	}
+	ASSERT_EQ(ended, child) << "the autosave did not end its process";
 	ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
 	const std::vector<std::string> leftBehind = FileNames(AutosaveFolder());
 	ASSERT_EQ(leftBehind.size(), 1u);
-	EXPECT_TRUE(std::regex_match(leftBehind[0],
-	    std::regex("saving_[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}[.]temp[.][0-9a-f]{12}[.]temp")))
-	    << leftBehind[0];
+	// The package writer's file, named after the save's own temporary file.
+	const std::regex writers("saving_[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}[.]temp"
+	                         "[.][0-9a-f]{12}[.]temp");
+	EXPECT_TRUE(std::regex_match(leftBehind[0], writers)) << leftBehind[0];
 	fMain->CurrentDocument()->ClearDirty();
 	while (fMain->CountDocuments() > 0)
 		ASSERT_TRUE(fMain->CloseDocument());
