@@ -133,9 +133,9 @@ bool CanRead(const VD_Path& path)
 	return !path.IsEmpty() && path.IsFile() && access(path.Buffer(), R_OK) == 0;
 }
 
-// A save cut short between its write and its rename (the process ended) leaves its temporary
-// file in the folder, where nothing else would ever remove it. Only the names our own saves
-// give are touched; a folder of that name stays.
+// A save cut short (the process ended before its renames) leaves its temporary file, or the
+// one the format's writer was building, in the folder, where nothing else would ever remove it.
+// Only the names our own saves give are touched; a folder of that name stays.
 void RemoveUnfinishedSaves(const VD_Path& folder)
 {
 	if (folder.IsEmpty())

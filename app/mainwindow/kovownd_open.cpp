@@ -362,7 +362,7 @@ void KovoWnd::_OpenImageDocument(const VD_Path& path, bool asTemplate)
 	int32_t height = 0;
 	{
 		VD_BaseImage image;
-		ForgetUnloadableMediaReason();
+		ClearLastUnloadableMediaReason();
 		if (LoadImageFile(path.Buffer(), &image, 0, false, nullptr, true) == 0) {
 			width = image.Width();
 			height = image.Height();
@@ -414,7 +414,7 @@ void KovoWnd::_OpenMovieDocument(const VD_Path& path)
 	int32_t frames = 1;
 	{
 		VD_MovieReader reader;
-		ForgetUnloadableMediaReason();
+		ClearLastUnloadableMediaReason();
 		if (!reader.Open(path.Buffer())) {
 			if (_GatherOpenFailure(path.Buffer(),
 			        Localize("/Windows/Main/UnreadableMovie2=This movie file couldn't be opened.")))

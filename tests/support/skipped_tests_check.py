@@ -3,8 +3,8 @@
 this file: a permission skip beside a passed test, a parameterised suite whose two tests skipped
 (one with no reason), a suite whose tests failed (one after it skipped too), a disabled test, a
 report cut short and a file that is no report. It must name the three skips alone, with their
-reasons and places, and say which report it could not read; a folder without reports is an
-error, as the skips of such a run cannot be named."""
+reasons and places, and fail naming the report it could not read; a folder without reports,
+or with a report that is a folder, is an error too, as the skips of such a run cannot be named."""
 import os
 import shutil
 import subprocess
@@ -14,7 +14,6 @@ import tempfile
 FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "skipped_tests")
 
 EXPECTED = """\
-The report of lib_kovo_document_tests:CutShort cannot be read (unclosed token: line 3, column 2).
 3 tests skipped:
   app_tests:Displays/KovoUiFocus.TheKeysFollowTheClick/UnderOpenbox
       openbox is not installed (scripts/install-deps test)
@@ -37,9 +36,12 @@ def main():
     script = sys.argv[1]
     failed = False
     listed = run(script, FIXTURE)
-    if listed.returncode != 0 or listed.stdout != EXPECTED:
+    cut_short = ("The report %s cannot be read (unclosed token: line 3, column 2): the tests "
+                 "that skipped in it cannot be named.\n"
+                 % os.path.join(FIXTURE, "lib_kovo_document_tests:CutShort.xml"))
+    if listed.returncode != 1 or listed.stdout != EXPECTED or listed.stderr != cut_short:
         print("over the fixture: exit %d\n%s%s" % (listed.returncode, listed.stdout, listed.stderr))
-        print("expected:\n" + EXPECTED)
+        print("expected exit 1 and:\n" + EXPECTED + cut_short)
         failed = True
     with tempfile.TemporaryDirectory(prefix="kovo-skips-") as folder:
         shutil.copy(os.path.join(FIXTURE, "notes.txt"), folder)
@@ -54,6 +56,15 @@ def main():
         if passed.returncode != 0 or passed.stdout != "No test skipped.\n":
             print("with a passed report: exit %d\n%s%s"
                   % (passed.returncode, passed.stdout, passed.stderr))
+            failed = True
+        # A report that cannot be opened at all.
+        report = os.path.join(folder, "vd_base_tests:PathTest.xml")
+        os.mkdir(report)
+        unopened = run(script, folder)
+        if unopened.returncode != 1 or unopened.stdout != "No other test skipped.\n" \
+                or not unopened.stderr.startswith("The report %s cannot be read (" % report):
+            print("with a report that is a folder: exit %d\n%s%s"
+                  % (unopened.returncode, unopened.stdout, unopened.stderr))
             failed = True
     return 1 if failed else 0
 

@@ -23,6 +23,7 @@
 #include "mainlayer/mainlayer_fixture.h"
 #include "mainlayer/previewwriter.h"
 #include "mainwindow/alert_answers.h"
+#include "support/clock_jump.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_guibase/shell/vd_app.h"
@@ -318,6 +319,44 @@ TEST_F(PreviewRenderTest, WhenXdgOpenFindsNoProgramTheAlertNamesTheMovie)
 	ASSERT_EQ(answers.Seen().size(), 1u) << "no alert within a minute";
 	EXPECT_EQ(answers.Seen()[0].message, "No program opened the preview movie listed below.");
 	EXPECT_EQ(answers.Seen()[0].informative, sCacheFolder + "/Scene Preview 1.mp4");
+}
+
+// An opener that fails long after its start (here an hour, as the test's clock tells it) did not
+// open the movie: the alert names it all the same. Run by the test below under a clock that
+// jumps when the stand-in opener runs.
+TEST_F(PreviewRenderTest, DISABLED_AnOpenerThatFailsAnHourLaterIsToldUnderAJumpingClock)
+{
+	const char* mark = std::getenv("KOVO_TEST_CLOCK_JUMP");
+	ASSERT_NE(mark, nullptr);
+	const std::string bin = fFolder.File("bin");
+	std::filesystem::create_directory(bin);
+	std::ofstream(bin + "/xdg-open") << "#!/bin/sh\n: > \"$KOVO_TEST_CLOCK_JUMP\"\nexit 4\n";
+	std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+	ScopedEnvironment path("PATH", bin.c_str());
+	vdp::SetDesktopOpener({});
+
+	Send(3128);
+	fMain->EndPreviewRender();
+	// The clock jumps when the opener runs: the answers' wait is armed after it. A minute of
+	// pauses bounds the wait, whatever the clock says.
+	for (int pause = 0; pause < 6000 && access(mark, F_OK) != 0; pause++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	ASSERT_EQ(access(mark, F_OK), 0) << "the opener did not run";
+	AlertAnswers answers(fFake);
+	answers.Press(0);
+	PumpUntilAnswered(answers);
+	ASSERT_EQ(answers.Seen().size(), 1u) << "no alert";
+	EXPECT_EQ(answers.Seen()[0].message, "No program opened the preview movie listed below.");
+	EXPECT_EQ(answers.Seen()[0].informative, sCacheFolder + "/Scene Preview 1.mp4");
+}
+
+TEST_F(PreviewRenderTest, AMovieAnOpenerFailedToOpenLongAfterItsStartIsNamedInAnAlert)
+{
+	EXPECT_EQ(RunTestUnderClockJump(
+	              "PreviewRenderTest.DISABLED_AnOpenerThatFailsAnHourLaterIsToldUnderAJumpingClock",
+	              fFolder.File("jumped")),
+	    0);
+	EXPECT_TRUE(std::filesystem::exists(fFolder.File("jumped")));
 }
 
 TEST(MoviePreviewWriter, WritesAnMp4ThroughTheMovieWriter)

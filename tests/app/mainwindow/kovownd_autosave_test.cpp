@@ -6,15 +6,23 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kovownd_command_fixture.h"
@@ -270,22 +278,65 @@ TEST_F(MainWindowAutosaveTest, RecoveryNoKeepsBackupsAndOpensTheStartDocument)
 	        "Autosave_Same_0.kovo", "Autosave_Same_0_2.kovo", "Autosave_Same_1.kovo"}));
 }
 
-// A save cut short between its write and its rename leaves its temporary file; the next start
-// removes those of our own saves and leaves every other name alone, and offers the finished
-// copy beside them as before.
+// An autosave cut short (the process ended while the writer built the file) leaves the
+// writer's temporary file, and one ended between the two renames leaves the save's own; the next
+// start removes those and leaves every other name alone, and offers the finished copy beside
+// them as before.
 TEST_F(MainWindowAutosaveTest, AStartRemovesTheTemporaryFilesOfSavesCutShort)
 {
+	fMain->OpenStartupDocuments(nullptr);
+	ChangedDocument();
+	// The autosave due after half a minute, in a copy of this process that may not write a
+	// byte: the first write ends it (SIGXFSZ), as a kill would, with the file begun.
+	const pid_t child = fork();
+	ASSERT_NE(child, -1);
+	if (child == 0) {
+		const struct rlimit none = {0, 0};
+		(void)setrlimit(RLIMIT_CORE, &none);
+		(void)setrlimit(RLIMIT_FSIZE, &none);
+		Seconds(31);
+		_exit(0);
+	}
+	// Two minutes of pauses, far longer than a loaded machine needs, bound the wait.
+	int status = 0;
+	pid_t ended = 0;
+	for (int pause = 0; pause < 12000 && ended == 0; pause++) {
+		ended = waitpid(child, &status, WNOHANG);
+		if (ended == 0)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	if (ended == 0) {
+		(void)kill(child, SIGKILL);
+		(void)waitpid(child, &status, 0);
+	}
+	ASSERT_EQ(ended, child) << "the autosave did not end its process";
+	ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+	const std::vector<std::string> leftBehind = FileNames(AutosaveFolder());
+	ASSERT_EQ(leftBehind.size(), 1u);
+	// The package writer's file, named after the save's own temporary file.
+	const std::regex writers("saving_[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}[.]temp"
+	                         "[.][0-9a-f]{12}[.]temp");
+	EXPECT_TRUE(std::regex_match(leftBehind[0], writers)) << leftBehind[0];
+	fMain->CurrentDocument()->ClearDirty();
+	while (fMain->CountDocuments() > 0)
+		ASSERT_TRUE(fMain->CloseDocument());
+
 	LeftOver("Autosave_Scene_1.kovo", 1);
 	const std::vector<std::string> cutShort = {
 	    "saving_0f8fad5b-d9cb-469f-a165-70867728950e.temp",
-	    "saving_7c9e6679-7425-40de-944b-e07fc1f90ae7.temp",
+	    "saving_7c9e6679-7425-40de-944b-e07fc1f90ae7.temp.0123456789ab.temp",
 	};
 	const std::vector<std::string> others = {
 	    "saving_notes.temp",
 	    "saving_0F8FAD5B-D9CB-469F-A165-70867728950E.temp",
 	    "saving_0f8fad5b-d9cb-469f-a165-70867728950e.tmp",
 	    "saving_0f8fad5bd9cb469fa16570867728950e0000.temp",
-	    "Autosave_Scene_1.kovo.1234.temp",
+	    "saving_0f8fad5b-d9cb-469f-a165-70867728950e.temp.0123456789a.temp",
+	    "saving_0f8fad5b-d9cb-469f-a165-70867728950e.temp.0123456789AB.temp",
+	    "saving_0f8fad5b-d9cb-469f-a165-70867728950e.temp.0123456789abc.temp",
+	    "saving_notes.temp.0123456789ab.temp",
+	    // Another program's save of its own file in the folder.
+	    "notes.txt.0123456789ab.temp",
 	    "notes.txt",
 	};
 	for (const std::string& name : cutShort)

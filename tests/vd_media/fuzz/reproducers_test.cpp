@@ -81,7 +81,7 @@ TEST(MediaFuzzReproducers, StillImagesAreRefusedWithTheirReason)
 		ASSERT_FALSE(bytes.empty());
 		const std::string name = std::string("input.") + ImageFuzzKind(uint8_t(bytes[0]));
 		dir.Write(name, bytes.substr(1));
-		ForgetUnloadableMediaReason();
+		ClearLastUnloadableMediaReason();
 		VD_BaseImage image;
 		EXPECT_EQ(LoadImageFile(dir.File(name).c_str(), &image, 64, true, nullptr, true), -5);
 		EXPECT_NE(std::string(LastUnloadableMediaReason()).find(c.reason), std::string::npos)

@@ -810,7 +810,7 @@ TEST_F(ImageFilesTest, RunLengthTargaShortOfItsPixelsIsRefused)
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
 		fDir.Write("short.tga", ImageFilesRleTarga(10, 24, c.width, c.height, "", c.packets));
-		ForgetUnloadableMediaReason();
+		ClearLastUnloadableMediaReason();
 		VD_BaseImage image;
 		EXPECT_EQ(ReadImageFile(fDir.File("short.tga").c_str(), &image), -5);
 		EXPECT_EQ(
@@ -858,7 +858,7 @@ TEST_F(ImageFilesTest, UncompressedTargaShortOfItsPixelsIsRefused)
 			SCOPED_TRACE(width);
 			fDir.Write("short.tga",
 			    ImageFilesRleTarga(c.imageType, c.depth, width, height, c.colourMap, data));
-			ForgetUnloadableMediaReason();
+			ClearLastUnloadableMediaReason();
 			VD_BaseImage refused;
 			EXPECT_EQ(LoadImageFile(fDir.File("short.tga").c_str(), &refused, 0, true, nullptr, false),
 			    -5);
@@ -921,7 +921,7 @@ TEST_F(ImageFilesTest, ExrHeaderClaimingTooMuchIsRefused)
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
 		fDir.Write("claim.exr", c.file);
-		ForgetUnloadableMediaReason();
+		ClearLastUnloadableMediaReason();
 		VD_BaseImage image;
 		EXPECT_EQ(LoadImageFile(fDir.File("claim.exr").c_str(), &image, 0, false, nullptr, false), -5);
 		EXPECT_NE(std::string(LastUnloadableMediaReason()).find(c.reason), std::string::npos)
@@ -970,7 +970,7 @@ TEST_F(ImageFilesTest, FilesShortOfWhatTheyDeclareAreRefusedWithWhy)
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
 		fDir.Write(c.file, c.bytes);
-		ForgetUnloadableMediaReason();
+		ClearLastUnloadableMediaReason();
 		VD_BaseImage image;
 		EXPECT_EQ(LoadImageFile(fDir.File(c.file).c_str(), &image, 0, false, nullptr, false), -5);
 		EXPECT_NE(std::string(LastUnloadableMediaReason()).find(c.reason), std::string::npos)
@@ -994,7 +994,7 @@ TEST_F(ImageFilesTest, FilesShortOfWhatTheyDeclareAreRefusedWithWhy)
 	EXPECT_EQ(PixelAt(whole, 2, 1) & 0xFFFFFF, 0x0000FFu);
 	// One byte short of its last row.
 	fDir.Write("short.bmp", bmp.substr(0, bmp.size() - 1));
-	ForgetUnloadableMediaReason();
+	ClearLastUnloadableMediaReason();
 	EXPECT_EQ(LoadImageFile(fDir.File("short.bmp").c_str(), &whole, 0, false, nullptr, false), -5);
 	EXPECT_NE(std::string(LastUnloadableMediaReason()).find("1 bytes fewer than the 24"),
 	    std::string::npos)

@@ -110,7 +110,7 @@ TEST_F(UnloadableMediaTest, RefusedFilesAreReportedWithTheirReason)
 		cases.push_back({fDir.File("huge.avi"), true, "16000 x 16000 pixels"});
 	for (const Case& c : cases) {
 		sReported.clear();
-		ForgetUnloadableMediaReason();
+		ClearLastUnloadableMediaReason();
 		if (c.movie) {
 			VD_MovieReader reader;
 			EXPECT_FALSE(reader.Open(c.path.c_str())) << c.path;

@@ -191,7 +191,16 @@ TEST_F(FilesTest, SaveTemporariesAreNewFilesBesideTheTarget)
 		EXPECT_EQ(made.rfind(target + ".", 0), 0u) << made;
 		EXPECT_EQ(made.substr(made.size() - 5), ".temp");
 		EXPECT_EQ(ModeOf(made) & 0777, 0644u);
+		// Its name says which file's save it was.
+		const std::string name = made.substr(made.rfind('/') + 1);
+		EXPECT_EQ(vdp::SaveTemporaryTarget(name), "settings.json") << name;
 	}
+	// Names of other shapes are no save's.
+	for (const char* other : {"settings.json", "settings.json.temp", ".0123456789ab.temp",
+	         "settings.json.0123456789a.temp", "settings.json.0123456789abc.temp",
+	         "settings.json.0123456789AB.temp", "settings.json.0123456789ab.tmp",
+	         "settings.json_0123456789ab.temp"})
+		EXPECT_EQ(vdp::SaveTemporaryTarget(other), "") << other;
 	// Open for writing and reading back.
 	ASSERT_EQ(write(a, "xy", 2), 2);
 	char back[2] = {};

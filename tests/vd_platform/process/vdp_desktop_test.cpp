@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/clock_jump.h"
 #include "vd_platform/fs/scoped_environment.h"
 #include "vd_platform/fs/scratch_folder.h"
 
@@ -137,6 +140,36 @@ TEST(DesktopOpener, AnswersWhetherTheOpenerOpenedTheTarget)
 	vdp::OpenWithDesktop("/not shown", tell);
 	vdp::SetDesktopOpener(nullptr);
 	EXPECT_EQ(told, (std::vector<bool> {false, false, true, false}));
+}
+
+// An opener still running long after its start (xdg-open's generic fallback waits for the
+// program it started; a loaded machine is slow) and then failing did not open the target. Run by
+// the test below in a copy of this program whose monotonic clock jumps an hour ahead when the
+// stand-in opener runs.
+TEST(DesktopOpenerUnderAJumpingClock, DISABLED_AFailureAnHourLaterIsAFailure)
+{
+	const char* mark = std::getenv("KOVO_TEST_CLOCK_JUMP");
+	ASSERT_NE(mark, nullptr);
+	ScratchFolder bin;
+	WriteTextFile(bin / "xdg-open", "#!/bin/sh\n: > \"$KOVO_TEST_CLOCK_JUMP\"\nexit 4\n");
+	chmod((bin / "xdg-open").c_str(), 0755);
+	ScopedEnvironment path("PATH", bin.Path().c_str());
+	const auto started = std::chrono::steady_clock::now();
+	auto answer = std::make_shared<OpenerAnswer>();
+	vdp::OpenWithDesktop("/some file", OpenerAnswer::To(answer));
+	EXPECT_EQ(answer->Wait(), std::vector<bool> {false});
+	// The clock did jump: the opener ended an hour after its start, as far as the code knew.
+	EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::minutes(59));
+}
+
+TEST(DesktopOpener, AnOpenerThatFailsLongAfterItsStartDidNotOpenTheTarget)
+{
+	ScratchFolder folder;
+	EXPECT_EQ(RunTestUnderClockJump(
+	              "DesktopOpenerUnderAJumpingClock.DISABLED_AFailureAnHourLaterIsAFailure",
+	              folder / "jumped"),
+	    0);
+	EXPECT_TRUE(std::filesystem::exists(folder / "jumped"));
 }
 
 TEST(Choosers, CanBeReplaced)

@@ -84,6 +84,30 @@ TEST_F(MessagePumpTest, PostedMessagesAreDeliveredInOrderOnThePumpThreadAndDelet
 	EXPECT_FALSE(fPump.PumpOne(false));
 }
 
+// Work a worker posts runs on the pump's thread, in order with the messages, and goes unrun
+// with its target.
+TEST_F(MessagePumpTest, PostedWorkRunsOnThePumpThreadOrGoesWithItsTarget)
+{
+	const std::thread::id pumpThread = std::this_thread::get_id();
+	auto work = [this, pumpThread](std::string name) {
+		return [this, pumpThread, name] {
+			const bool here = std::this_thread::get_id() == pumpThread;
+			fJournal.events.push_back(name + (here ? "" : " elsewhere"));
+		};
+	};
+	std::thread worker([&] {
+		fPump.PostCall(kWindow, work("first"));
+		fPump.Post(kWindow, Note("note"));
+		fPump.PostCall(kOther, work("gone"));
+		fPump.PostCall(kWindow, work("last"));
+	});
+	worker.join();
+	EXPECT_TRUE(fJournal.events.empty());
+	EXPECT_EQ(fPump.Purge(kOther), 1);
+	EXPECT_TRUE(fPump.PumpOne(false));
+	EXPECT_EQ(fJournal.events, (std::vector<std::string> {"first", "note@window", "last"}));
+}
+
 TEST_F(MessagePumpTest, SendFromAWorkerReturnsOnlyAfterDelivery)
 {
 	std::atomic<bool> done {false};

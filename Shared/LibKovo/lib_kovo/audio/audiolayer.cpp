@@ -130,7 +130,7 @@ int32_t AudioLayer::SetAudioFile(
 	if (!IsUsableSoundPath(fAudioPath))
 		return kNoSoundFile;
 	auto clip = std::make_unique<VD_SoundClip>();
-	ForgetUnloadableMediaReason();
+	ClearLastUnloadableMediaReason();
 	clip->Load(fAudioPath.Buffer(), reversed);
 	if (!clip->HasSamples()) {
 		// Only a file refused for why is told; other undecodable sounds stay quiet.
@@ -139,7 +139,7 @@ int32_t AudioLayer::SetAudioFile(
 			ReportMediaLoadFailure(fAudioPath, reason);
 		return kUndecodableSound;
 	}
-	ForgetMediaLoadFailure(fAudioPath);
+	NoteMediaLoaded(fAudioPath);
 	fSoundClip = std::move(clip);
 	fMaxAmplitude = -1.0f;
 	if (fDocument != nullptr && std::strcmp(oldPath.Buffer(), fAudioPath.Buffer()) != 0)

@@ -569,8 +569,9 @@ public:
 	// stays as it was. The writer's result, or the save's failure code for the rename.
 	[[nodiscard]] static int32_t WriteFileBeside(
 	    const char* target, int32_t (*write)(const char* temporary, void* context), void* context);
-	// Whether a file name is one those temporary files bear ("saving_", a UUID, ".temp"): a
-	// process that ended between the write and the rename leaves one behind.
+	// Whether a file name is one those temporary files bear ("saving_", a UUID, ".temp") or one
+	// the format's writer gives the file it builds on its way to that name (the name, a random
+	// part, ".temp"): a process that ended before the renames leaves one behind.
 	[[nodiscard]] static bool IsSaveTemporaryName(const char* name);
 	// No sidecar is written: always 0.
 	int32_t WriteXmpSidecar(const char* path, bool always);

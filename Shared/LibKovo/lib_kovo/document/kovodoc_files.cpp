@@ -24,6 +24,7 @@
 #include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_filestream.h"
 #include "vd_base/foundation/vd_path.h"
+#include "vd_platform/fs/vdp_files.h"
 #include "vd_platform/fs/vdp_savesinprogress.h"
 
 namespace {
@@ -140,6 +141,24 @@ std::string _TemporaryPathBeside(const char* target)
 	temporary += _RandomUuidText();
 	temporary += kTemporaryExtension;
 	return temporary;
+}
+
+// Whether the name is one _TemporaryPathBeside gives: kTemporaryPrefix, a UUID as
+// _RandomUuidText writes it (8-4-4-4-12 lower-case hexadecimal digits), kTemporaryExtension.
+bool _IsTemporaryBesideName(std::string_view name)
+{
+	constexpr std::string_view kUuidShape = "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx";
+	if (name.size() != kTemporaryPrefix.size() + kUuidShape.size() + kTemporaryExtension.size()
+	    || !name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporaryExtension))
+		return false;
+	const std::string_view uuid = name.substr(kTemporaryPrefix.size(), kUuidShape.size());
+	for (size_t i = 0; i < uuid.size(); i++) {
+		const char c = uuid[i];
+		const bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+		if (kUuidShape[i] == '-' ? c != '-' : !digit)
+			return false;
+	}
+	return true;
 }
 
 // Makes the file's bytes durable, then renames it over the target (which keeps its permission
@@ -444,20 +463,11 @@ int32_t KovoDoc::WriteFileBeside(
 
 bool KovoDoc::IsSaveTemporaryName(const char* name)
 {
-	// The UUID as _RandomUuidText writes it: 8-4-4-4-12 lower-case hexadecimal digits.
-	constexpr std::string_view kUuidShape = "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx";
 	const std::string_view text(name != nullptr ? name : "");
-	if (text.size() != kTemporaryPrefix.size() + kUuidShape.size() + kTemporaryExtension.size()
-	    || !text.starts_with(kTemporaryPrefix) || !text.ends_with(kTemporaryExtension))
-		return false;
-	const std::string_view uuid = text.substr(kTemporaryPrefix.size(), kUuidShape.size());
-	for (size_t i = 0; i < uuid.size(); i++) {
-		const char c = uuid[i];
-		const bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-		if (kUuidShape[i] == '-' ? c != '-' : !digit)
-			return false;
-	}
-	return true;
+	// The format's writer builds the file under a temporary name of its own beside the one it
+	// was handed, renamed to that one only at its end.
+	const std::string_view handed = vdp::SaveTemporaryTarget(text);
+	return _IsTemporaryBesideName(text) || (!handed.empty() && _IsTemporaryBesideName(handed));
 }
 
 int32_t KovoDoc::WriteXmpSidecar(const char*, bool)

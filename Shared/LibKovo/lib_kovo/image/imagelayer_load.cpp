@@ -218,7 +218,7 @@ int32_t ImageLayer::LoadImage(int32_t depth, KovoDoc* document)
 		    = {fSourceRefs[0], fSourceRefs[1]};
 		fMovie->fHardwareAcceleration = HardwareAccelerationPreference();
 
-		ForgetUnloadableMediaReason();
+		ClearLastUnloadableMediaReason();
 		if (_OpenMovie(document)) {
 			result = _AllocateMovieFrame(depth);
 		} else {
@@ -237,7 +237,7 @@ int32_t ImageLayer::LoadImage(int32_t depth, KovoDoc* document)
 			_ShowPlaceholder(depth);
 		} else {
 			failure.clear();
-			ForgetMediaLoadFailure(fSourceImage);
+			NoteMediaLoaded(fSourceImage);
 		}
 		if ((fWidth < 0.0f || fHeight < 0.0f) && fImage->HasPixels() && fPlaceholder == nullptr)
 			_SizeFromPicture(*fImage, document);

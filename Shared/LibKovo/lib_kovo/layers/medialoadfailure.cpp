@@ -1,9 +1,7 @@
 #include "lib_kovo/layers/medialoadfailure.h"
 
-#include <memory>
 #include <mutex>
 #include <set>
-#include <utility>
 
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_thread.h"
@@ -11,7 +9,6 @@
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_lua/lua/vd_console.h"
 #include "vd_platform/pump/vdp_messagepump.h"
-#include "vd_platform/pump/vdp_pumpmessage.h"
 #include "vd_widgets/dialogs/vd_alert.h"
 
 namespace {
@@ -45,19 +42,6 @@ void TellFailure(const std::string& text)
 	(void)VD_DoAlert(nullptr, info);
 }
 
-// A failure a worker met, told on the interface thread.
-class PostedFailure : public vdp::PumpMessage {
-public:
-	explicit PostedFailure(std::string text)
-	    : fText(std::move(text))
-	{
-	}
-	void Deliver(vdp::PumpTarget) override { TellFailure(fText); }
-
-private:
-	std::string fText;
-};
-
 } // namespace
 
 void ReportMediaLoadFailure(const VD_Path& file, const std::string& reason)
@@ -68,13 +52,14 @@ void ReportMediaLoadFailure(const VD_Path& file, const std::string& reason)
 	text.append(file.Buffer()).append(": ").append(reason);
 	VD_App* app = VD_App::Instance();
 	if (!IsMainThread() && app != nullptr && app->MainWindow() != nullptr) {
-		vdp::MessagePump::Shared().Post(&sFailureTarget, std::make_unique<PostedFailure>(text));
+		// A failure a worker met is told on the interface thread.
+		vdp::MessagePump::Shared().PostCall(&sFailureTarget, [text] { TellFailure(text); });
 		return;
 	}
 	TellFailure(text);
 }
 
-void ForgetMediaLoadFailure(const VD_Path& file)
+void NoteMediaLoaded(const VD_Path& file)
 {
 	const std::lock_guard<std::mutex> hold(sToldLock);
 	if (!sToldFailures.empty())

@@ -8,5 +8,6 @@ class VD_Path;
 // warning over the main window of a run with windows (a worker hands it to the interface
 // thread), on the error output of the command line's renders.
 void ReportMediaLoadFailure(const VD_Path& file, const std::string& reason);
-// The file loaded: a later failure of it is told again.
-void ForgetMediaLoadFailure(const VD_Path& file);
+// The file loaded: a later failure of it is told again. (The reason a loader gives for a
+// refusal is another matter: ClearLastUnloadableMediaReason clears that before a load.)
+void NoteMediaLoaded(const VD_Path& file);

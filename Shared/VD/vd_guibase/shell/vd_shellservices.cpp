@@ -76,21 +76,9 @@ std::string _Format(const std::string& format, const tm& fields, locale_t locale
 	return std::string(buffer, length);
 }
 
-// What the desktop's opener did not open, told on the interface thread. Posted to a target that
-// never goes.
+// What the desktop's opener did not open is told on the interface thread, posted to a target
+// that never goes.
 const char sOpenFailureTarget = 0;
-
-class ShellOpenFailure : public vdp::PumpMessage {
-public:
-	explicit ShellOpenFailure(std::function<void()> failed)
-	    : fFailed(std::move(failed))
-	{
-	}
-	void Deliver(vdp::PumpTarget) override { fFailed(); }
-
-private:
-	std::function<void()> fFailed;
-};
 
 // #pragma mark - Pasted and dropped data
 
@@ -444,8 +432,7 @@ void OpenWithShell(const char* path, std::function<void()> failed)
 		return;
 	vdp::OpenWithDesktop(path, [failed = std::move(failed)](bool opened) {
 		if (!opened && failed)
-			vdp::MessagePump::Shared().Post(
-			    &sOpenFailureTarget, std::make_unique<ShellOpenFailure>(failed));
+			vdp::MessagePump::Shared().PostCall(&sOpenFailureTarget, failed);
 	});
 }
 

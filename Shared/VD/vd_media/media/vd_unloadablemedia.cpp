@@ -29,7 +29,7 @@ const char* LastUnloadableMediaReason()
 	return sLastReason.c_str();
 }
 
-void ForgetUnloadableMediaReason()
+void ClearLastUnloadableMediaReason()
 {
 	sLastReason.clear();
 }

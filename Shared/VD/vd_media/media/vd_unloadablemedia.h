@@ -12,5 +12,6 @@ void ReportUnloadableMedia(const char* path, const char* reason);
 // The reason of this thread's latest report, "" before any; a loader's caller names it in its
 // message with the file.
 const char* LastUnloadableMediaReason();
-// Clears this thread's latest reason, before a load whose own failure is wanted.
-void ForgetUnloadableMediaReason();
+// Clears this thread's latest reason, before a load whose own failure is wanted. (Whether a
+// file's failure was already told to the person is kept apart, by the layers that tell it.)
+void ClearLastUnloadableMediaReason();

@@ -1,9 +1,9 @@
 #include "vd_platform/fs/vdp_files.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <dirent.h>
@@ -18,6 +18,12 @@ namespace {
 
 // Rights asked for new folders; the umask may take more away but never adds "other" write.
 constexpr mode_t kFolderMode = 0775;
+
+// A save's temporary file is "<target>.<random>.temp", the random part these many bytes from the
+// system's random source in lower-case hexadecimal.
+constexpr size_t kSaveTemporaryRandomBytes = 6;
+constexpr std::string_view kSaveTemporaryExtension = ".temp";
+constexpr char kHexDigits[] = "0123456789abcdef";
 
 // Closes a descriptor at the end of a scope.
 class FdCloser {
@@ -242,13 +248,15 @@ int CreateSaveTemporary(const char* target, std::string& temporary)
 	if (target == nullptr || *target == 0)
 		return -1;
 	for (int attempt = 0; attempt < 16; attempt++) {
-		uint8_t random[6] = {};
+		uint8_t random[kSaveTemporaryRandomBytes] = {};
 		if (getrandom(random, sizeof(random), 0) != ssize_t(sizeof(random)))
 			return -1;
-		char suffix[2 * sizeof(random) + 1];
-		for (size_t i = 0; i < sizeof(random); i++)
-			std::snprintf(suffix + 2 * i, 3, "%02x", random[i]);
-		std::string path = std::string(target) + "." + suffix + ".temp";
+		std::string path = std::string(target) + ".";
+		for (const uint8_t byte : random) {
+			path += kHexDigits[byte >> 4];
+			path += kHexDigits[byte & 0x0F];
+		}
+		path += kSaveTemporaryExtension;
 		const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 		if (fd != -1) {
 			temporary = std::move(path);
@@ -258,6 +266,22 @@ int CreateSaveTemporary(const char* target, std::string& temporary)
 			return -1;
 	}
 	return -1;
+}
+
+std::string_view SaveTemporaryTarget(std::string_view name)
+{
+	constexpr size_t kRandomDigits = 2 * kSaveTemporaryRandomBytes;
+	constexpr size_t kSuffix = 1 + kRandomDigits + kSaveTemporaryExtension.size();
+	if (name.size() <= kSuffix || !name.ends_with(kSaveTemporaryExtension))
+		return {};
+	const size_t dot = name.size() - kSuffix;
+	if (name[dot] != '.')
+		return {};
+	for (const char digit : name.substr(dot + 1, kRandomDigits)) {
+		if (std::string_view(kHexDigits).find(digit) == std::string_view::npos)
+			return {};
+	}
+	return name.substr(0, dot);
 }
 
 SaveTarget ResolveSaveTarget(const char* path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // File and folder changes that need more care than a single system call: moving without ever
 // replacing, copying, exclusive creation, folder creation with safe rights and recursive removal
@@ -35,6 +36,10 @@ inline constexpr int kMoveDestinationExists = -12;
 // "<target>.<random>.temp" in the target's folder, made with O_EXCL so that no other save, in
 // this process or another, can share it; its path goes to temporary. -1 when it cannot be made.
 [[nodiscard]] int CreateSaveTemporary(const char* target, std::string& temporary);
+// The target's file name within a file name CreateSaveTemporary makes (the name less its random
+// part and ".temp"); empty when the name is not of that shape. A save cut short (the process
+// ended before its rename) leaves a file of that name.
+[[nodiscard]] std::string_view SaveTemporaryTarget(std::string_view name);
 
 // Where a save of a path goes. A link is saved through to the file it names. An existing device,
 // pipe or other file that is not a regular one cannot be replaced by a renamed file: it is

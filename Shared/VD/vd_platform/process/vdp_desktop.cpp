@@ -1,6 +1,5 @@
 #include "vd_platform/process/vdp_desktop.h"
 
-#include <chrono>
 #include <mutex>
 
 #include "vd_platform/process/vdp_process.h"
@@ -62,11 +61,7 @@ void OpenWithDesktop(const std::string& target, std::function<void(bool opened)>
 		answered(false);
 		return;
 	}
-	const auto started = std::chrono::steady_clock::now();
-	auto ended = [started, answered](int exitCode) {
-		const auto elapsed = std::chrono::steady_clock::now() - started;
-		answered(exitCode == 0 || elapsed >= std::chrono::seconds(kDesktopOpenerAnswerSeconds));
-	};
+	auto ended = [answered](int exitCode) { answered(exitCode == 0); };
 	if (!StartProgramQuietly({"xdg-open", target}, std::move(ended)))
 		answered(false);
 }

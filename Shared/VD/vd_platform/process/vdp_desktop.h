@@ -15,12 +15,10 @@ namespace vdp {
 [[nodiscard]] bool OpenWithDesktop(const std::string& target);
 // The same, telling answered once whether a program opened the target: at once when the opener
 // could not be started or a replaced opener answered, else on the thread that reaps xdg-open
-// when it ends. Its failures (3: no program for the target, 4: the program failed) count within
-// kDesktopOpenerAnswerSeconds of its start; later its generic fallback was running the program
-// it found, whose own exit code says nothing of the opening. Not told when a replaced program
-// starter (SetProgramStarter) took xdg-open.
+// when it ends, however long it runs, by its exit code (0: opened; 3: no program for the target,
+// 4: the program failed). Not told when a replaced program starter (SetProgramStarter) took
+// xdg-open.
 void OpenWithDesktop(const std::string& target, std::function<void(bool opened)> answered);
-inline constexpr int kDesktopOpenerAnswerSeconds = 10;
 
 using DesktopOpener = std::function<bool(const std::string& target)>;
 // Replaces the desktop opener; an empty function restores xdg-open.

@@ -46,6 +46,19 @@ private:
 	bool fWoken = false;
 };
 
+// Work posted by PostCall.
+class CallMessage : public PumpMessage {
+public:
+	explicit CallMessage(std::function<void()> call)
+	    : fCall(std::move(call))
+	{
+	}
+	void Deliver(PumpTarget) override { fCall(); }
+
+private:
+	std::function<void()> fCall;
+};
+
 } // namespace
 
 struct MessagePump::PendingSend::Completion {
@@ -157,6 +170,12 @@ void MessagePump::Post(PumpTarget target, std::unique_ptr<PumpMessage> message)
 {
 	assert(message != nullptr);
 	_Enqueue(Entry {target, std::move(message), nullptr});
+}
+
+void MessagePump::PostCall(PumpTarget target, std::function<void()> call)
+{
+	assert(call);
+	Post(target, std::make_unique<CallMessage>(std::move(call)));
 }
 
 MessagePump::PendingSend MessagePump::Queue(PumpTarget target, std::unique_ptr<PumpMessage> message)

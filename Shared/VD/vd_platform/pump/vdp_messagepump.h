@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -62,6 +63,10 @@ public:
 
 	// Queues the message for the target and returns at once.
 	void Post(PumpTarget target, std::unique_ptr<PumpMessage> message);
+	// Queues work to run on the pump's thread, for the target (dropped unrun when the target's
+	// messages are purged), and returns at once: how a worker hands the interface thread what
+	// only it may do.
+	void PostCall(PumpTarget target, std::function<void()> call);
 	// Queues the message; the sender waits on the answer when it is ready to.
 	[[nodiscard]] PendingSend Queue(PumpTarget target, std::unique_ptr<PumpMessage> message);
 	// Delivers and waits: on the pump's thread at once, by a direct call; from any other thread
