@@ -9,7 +9,6 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <optional>
 #include <string>
 
@@ -22,6 +21,7 @@ extern "C" {
 #include "vd_lua/lua/vd_scriptlock.h"
 #include "vd_lua/packages/pkg_vd.h"
 #include "vd_lua/packages/pkg_vd_gui.h"
+#include "vd_platform/thread/vdp_thread.h"
 
 namespace {
 
@@ -37,10 +37,7 @@ VD_ScriptOverrunQuestion sOverrunQuestion = nullptr;
 // busy machine as on an idle one, where the wall time they take grows with the load.
 std::chrono::nanoseconds ThreadTime()
 {
-	timespec now {};
-	if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
-		return {};
-	return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+	return std::chrono::nanoseconds(vdp::ThreadProcessorNanoseconds());
 }
 
 void* Allocate(void* engine, void* block, size_t oldSize, size_t size)
