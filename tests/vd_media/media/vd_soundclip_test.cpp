@@ -189,7 +189,8 @@ TEST_F(SoundClipTest, ReverseSwapsWholeFrames)
 	}
 }
 
-TEST_F(SoundClipTest, FileShorterThanItsHeaderEndsInSilence)
+// The clip holds the frames the file delivers, however many its header claims.
+TEST_F(SoundClipTest, AFileShorterThanItsHeaderEndsWhereItsFramesEnd)
 {
 	std::vector<int16_t> sine;
 	for (int32_t i = 0; i < 20000; i++)
@@ -201,17 +202,20 @@ TEST_F(SoundClipTest, FileShorterThanItsHeaderEndsInSilence)
 
 	VD_SoundClip clip(path.c_str());
 	ASSERT_TRUE(clip.HasSamples());
-	EXPECT_EQ(clip.Frames(), 20000);
-	EXPECT_EQ(clip.TotalSamples(), 20000u);
 	ASSERT_GT(clip.fLoadedFrames, 0);
 	ASSERT_LT(clip.fLoadedFrames, 20000);
-	for (uint32_t i = uint32_t(clip.fLoadedFrames); i < clip.TotalSamples(); i++)
-		ASSERT_EQ(clip.Samples()[i], 0.0f) << "sample " << i;
+	EXPECT_EQ(clip.Frames(), clip.fLoadedFrames);
+	EXPECT_EQ(clip.TotalSamples(), uint32_t(clip.fLoadedFrames));
+	EXPECT_DOUBLE_EQ(clip.Duration(), double(clip.fLoadedFrames) / 8000.0);
+	for (uint32_t i = 0; i < clip.TotalSamples(); i++)
+		ASSERT_NEAR(clip.Samples()[i], sine[i] * kPcm16Step, 1e-6) << "sample " << i;
 
 	VD_SoundClip16 clip16(path.c_str());
 	ASSERT_TRUE(clip16.Load());
 	EXPECT_EQ(int64_t(clip16.Frames()), clip.fLoadedFrames);
 	EXPECT_EQ(clip16.TotalSamples(), uint32_t(clip16.Frames()));
+	for (uint32_t i = 0; i < clip16.TotalSamples(); i++)
+		ASSERT_EQ(clip16.Samples()[i], sine[i]) << "sample " << i;
 }
 
 TEST_F(SoundClipTest, SaveWavWritesTheClipAsItIs)
