@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <cstdint>
@@ -11,6 +14,12 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "image_tool.h"
 #include "media_temp_dir.h"
@@ -79,24 +88,110 @@ protected:
 	MediaTempDir fDir;
 };
 
+// Short files, and a long one read over many blocks into a buffer that grows as it reads.
 TEST_F(SoundClipTest, LosslessFilesLoadWithTheirSamples)
 {
-	const std::vector<int16_t> ramp = Ramp(100, 2);
-	for (const char* name : {"ramp.wav", "ramp.flac", "ramp.aiff"}) {
-		SCOPED_TRACE(name);
-		const std::string path = MakeSound(name, 8000, 2, ramp);
-		ASSERT_FALSE(path.empty());
-		VD_SoundClip clip(path.c_str());
-		ASSERT_TRUE(clip.HasSamples());
-		EXPECT_EQ(clip.Channels(), 2);
-		EXPECT_EQ(clip.SampleRate(), 8000);
-		EXPECT_EQ(clip.Frames(), 100);
-		EXPECT_EQ(clip.fLoadedFrames, 100);
-		EXPECT_EQ(clip.TotalSamples(), 200u);
-		for (size_t i = 0; i < ramp.size(); i++)
-			ASSERT_NEAR(clip.Samples()[i], ramp[i] * kPcm16Step, 1e-6) << "sample " << i;
-		EXPECT_DOUBLE_EQ(clip.Duration(), 100.0 / 8000.0);
+	for (const int32_t frames : {100, 150001}) {
+		const std::vector<int16_t> ramp = Ramp(frames, 2);
+		for (const char* name : {"ramp.wav", "ramp.flac", "ramp.aiff"}) {
+			SCOPED_TRACE(std::string(name) + ", " + std::to_string(frames) + " frames");
+			const std::string path = MakeSound(name, 8000, 2, ramp);
+			ASSERT_FALSE(path.empty());
+			VD_SoundClip clip(path.c_str());
+			ASSERT_TRUE(clip.HasSamples());
+			EXPECT_EQ(clip.Channels(), 2);
+			EXPECT_EQ(clip.SampleRate(), 8000);
+			EXPECT_EQ(clip.Frames(), frames);
+			EXPECT_EQ(clip.fLoadedFrames, frames);
+			EXPECT_EQ(clip.TotalSamples(), uint32_t(2 * frames));
+			for (size_t i = 0; i < ramp.size(); i++)
+				ASSERT_NEAR(clip.Samples()[i], ramp[i] * kPcm16Step, 1e-6) << "sample " << i;
+			EXPECT_DOUBLE_EQ(clip.Duration(), frames / 8000.0);
+
+			VD_SoundClip16 clip16(path.c_str());
+			ASSERT_TRUE(clip16.Load());
+			EXPECT_EQ(clip16.Frames(), frames);
+			ASSERT_EQ(clip16.TotalSamples(), uint32_t(2 * frames));
+			for (size_t i = 0; i < ramp.size(); i++)
+				ASSERT_EQ(clip16.Samples()[i], ramp[i]) << "sample " << i;
+		}
 	}
+}
+
+// A FLAC of 0.05 s whose header claims 2^36 frames: both clips hold the 2,205 frames it has, and
+// the load takes memory for those (a buffer for the claim, cut to the frame limit, took 1.7 GB).
+// Loaded in a child, whose peak resident size tells what the load took.
+TEST_F(SoundClipTest, AClaimedLengthTakesMemoryOnlyForTheFramesTheFileHolds)
+{
+	const std::string path = (std::filesystem::path(__FILE__).parent_path() / "data/sound"
+	    / "flac-claims-2pow36-frames.flac")
+	                             .string();
+	ASSERT_TRUE(std::filesystem::exists(path));
+	int channel[2];
+	ASSERT_EQ(pipe(channel), 0);
+	std::fflush(nullptr);
+	const pid_t child = fork();
+	if (child == 0) {
+		close(channel[0]);
+		rusage before {};
+		getrusage(RUSAGE_SELF, &before);
+		VD_SoundClip clip(path.c_str());
+		VD_SoundClip16 clip16(path.c_str());
+		const bool loaded16 = clip16.Load();
+		rusage after {};
+		getrusage(RUSAGE_SELF, &after);
+		const std::string answer = std::to_string(clip.Channels()) + " "
+		    + std::to_string(clip.Frames()) + " " + std::to_string(clip.TotalSamples()) + " "
+		    + std::to_string(loaded16 ? clip16.Frames() : -1) + " "
+		    + std::to_string(after.ru_maxrss - before.ru_maxrss);
+		(void)!write(channel[1], answer.data(), answer.size());
+		_exit(0);
+	}
+	close(channel[1]);
+	// Far beyond what the load takes on a busy machine (the claim's buffer took 47 s).
+	std::string answer;
+	const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+	bool ended = false;
+	while (!ended) {
+		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+		    end - std::chrono::steady_clock::now());
+		if (left.count() <= 0)
+			break;
+		pollfd wait {channel[0], POLLIN, 0};
+		const int ready = poll(&wait, 1, int(left.count()));
+		if (ready < 0 && errno == EINTR)
+			continue;
+		if (ready <= 0)
+			break;
+		char buffer[256];
+		const ssize_t got = read(channel[0], buffer, sizeof buffer);
+		if (got > 0)
+			answer.append(buffer, size_t(got));
+		else
+			ended = got == 0 || errno != EINTR;
+	}
+	close(channel[0]);
+	if (!ended)
+		kill(child, SIGKILL);
+	int status = 0;
+	ASSERT_EQ(waitpid(child, &status, 0), child);
+	ASSERT_TRUE(ended) << "still loading after 5 minutes";
+	ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+	int channels = 0;
+	long long frames = 0;
+	long long samples = 0;
+	long long frames16 = 0;
+	long long grownKilobytes = 0;
+	ASSERT_EQ(std::sscanf(answer.c_str(), "%d %lld %lld %lld %lld", &channels, &frames, &samples,
+	              &frames16, &grownKilobytes),
+	    5)
+	    << answer;
+	EXPECT_EQ(channels, 8);
+	EXPECT_EQ(frames, 2205);
+	EXPECT_EQ(samples, 8 * 2205);
+	EXPECT_EQ(frames16, 2205);
+	// Loose: the library's own buffers count too; the claim's buffer would be 1.7 GB.
+	EXPECT_LT(grownKilobytes, 64 * 1024) << answer;
 }
 
 TEST_F(SoundClipTest, OggVorbisLoads)

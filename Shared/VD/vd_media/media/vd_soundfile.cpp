@@ -154,10 +154,16 @@ vdp::ChildVerdict TrialRead(int descriptor, SF_INFO info, vdp::ChildProgress& pr
 	return vdp::ChildVerdict::kDone;
 }
 
-// Opens the file through the library in a bounded child and reads it as a caller would; the
-// refusal when the child did not finish, "" when it did (whether or not the library opened the
-// file). The descriptor's offset is the child's to move: the caller rewinds it.
-std::string TrialRefusal(int descriptor, const SF_INFO& info, SoundSamples samples)
+struct Trial {
+	// The library opened the file in the child and read it.
+	bool opened = false;
+	// Why the file is refused, "" when the child finished.
+	std::string refusal;
+};
+
+// Opens the file through the library in a bounded child and reads it as a caller would. The
+// descriptor's offset is the child's to move: the caller rewinds it.
+Trial TryInChild(int descriptor, const SF_INFO& info, SoundSamples samples)
 {
 	vdp::ChildBounds bounds;
 	bounds.cpuSecondsWithoutProgress = sTrialCpuSeconds.load();
@@ -169,27 +175,36 @@ std::string TrialRefusal(int descriptor, const SF_INFO& info, SoundSamples sampl
 		                                           : TrialRead<float>(descriptor, info, progress);
 	    },
 	    bounds);
+	Trial trial;
 	switch (outcome.end) {
 	case vdp::ChildEnd::kDone:
+		trial.opened = true;
+		break;
 	case vdp::ChildEnd::kFailed:
-		return std::string();
+		break;
 	case vdp::ChildEnd::kOvertime:
 		if (outcome.signal == SIGXCPU)
-			return "the sound library spent " + std::to_string(bounds.cpuSecondsWithoutProgress)
+			trial.refusal = "the sound library spent "
+			    + std::to_string(bounds.cpuSecondsWithoutProgress)
 			    + " s of processor time on it without reading on";
-		return "the sound library made no progress on it for "
-		    + std::to_string(bounds.wallMillisecondsWithoutProgress / 1000) + " s";
+		else
+			trial.refusal = "the sound library made no progress on it for "
+			    + std::to_string(bounds.wallMillisecondsWithoutProgress / 1000) + " s";
+		break;
 	case vdp::ChildEnd::kOutOfMemory:
-		return "the sound library needed more than " + std::to_string(kTrialMemory >> 20)
+		trial.refusal = "the sound library needed more than " + std::to_string(kTrialMemory >> 20)
 		    + " MiB of memory for it";
+		break;
 	case vdp::ChildEnd::kCrashed:
-		return "the sound library crashed on it"
+		trial.refusal = "the sound library crashed on it"
 		    + (outcome.signal != 0 ? " (signal " + std::to_string(outcome.signal) + ")"
 		                           : std::string());
+		break;
 	case vdp::ChildEnd::kNotStarted:
+		trial.refusal = "no process could be started to try it";
 		break;
 	}
-	return "no process could be started to try it";
+	return trial;
 }
 
 } // namespace
@@ -250,13 +265,14 @@ sf_private_tag* OpenSoundFile(const char* path, int32_t mode, VD_SoundFormat* fo
 		std::fclose(regular);
 		if (descriptor < 0)
 			return nullptr;
-		const std::string why = TrialRefusal(descriptor, info, samples);
-		// The library takes the descriptor's offset for the file's start, and the child moved
-		// the offset it shares with this process.
-		if (!why.empty() || lseek(descriptor, 0, SEEK_SET) != 0) {
+		const Trial trial = TryInChild(descriptor, info, samples);
+		// A file the library could not open in the child is not opened again. The library takes
+		// the descriptor's offset for the file's start, and the child moved the offset it shares
+		// with this process.
+		if (!trial.opened || lseek(descriptor, 0, SEEK_SET) != 0) {
 			close(descriptor);
 			if (refusal != nullptr)
-				*refusal = why.empty() ? std::string("the file could not be read again") : why;
+				*refusal = trial.refusal;
 			return nullptr;
 		}
 		file = sf_open_fd(descriptor, mode, &info, SF_TRUE);
