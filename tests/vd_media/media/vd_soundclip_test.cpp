@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <cstdint>
 #include <filesystem>
@@ -39,6 +40,17 @@ std::vector<int16_t> Ramp(int32_t frames, int32_t channels)
 			samples.push_back(int16_t(-100 * i - 7));
 	}
 	return samples;
+}
+
+// The process's peak mapped size (VmPeak), in kilobytes; 0 when unknown.
+long PeakMappedKilobytes()
+{
+	std::ifstream status("/proc/self/status");
+	std::string line;
+	while (std::getline(status, line))
+		if (line.rfind("VmPeak:", 0) == 0)
+			return std::atol(line.c_str() + 7);
+	return 0;
 }
 
 class SoundClipTest : public testing::Test {
@@ -135,15 +147,18 @@ TEST_F(SoundClipTest, AClaimedLengthTakesMemoryOnlyForTheFramesTheFileHolds)
 		close(channel[0]);
 		rusage before {};
 		getrusage(RUSAGE_SELF, &before);
+		const long mappedBefore = PeakMappedKilobytes();
 		VD_SoundClip clip(path.c_str());
 		VD_SoundClip16 clip16(path.c_str());
 		const bool loaded16 = clip16.Load();
 		rusage after {};
 		getrusage(RUSAGE_SELF, &after);
+		const long mappedAfter = PeakMappedKilobytes();
 		const std::string answer = std::to_string(clip.Channels()) + " "
 		    + std::to_string(clip.Frames()) + " " + std::to_string(clip.TotalSamples()) + " "
 		    + std::to_string(loaded16 ? clip16.Frames() : -1) + " "
-		    + std::to_string(after.ru_maxrss - before.ru_maxrss);
+		    + std::to_string(after.ru_maxrss - before.ru_maxrss) + " "
+		    + std::to_string(mappedAfter - mappedBefore);
 		(void)!write(channel[1], answer.data(), answer.size());
 		_exit(0);
 	}
@@ -182,16 +197,19 @@ TEST_F(SoundClipTest, AClaimedLengthTakesMemoryOnlyForTheFramesTheFileHolds)
 	long long samples = 0;
 	long long frames16 = 0;
 	long long grownKilobytes = 0;
-	ASSERT_EQ(std::sscanf(answer.c_str(), "%d %lld %lld %lld %lld", &channels, &frames, &samples,
-	              &frames16, &grownKilobytes),
-	    5)
+	long long mappedKilobytes = 0;
+	ASSERT_EQ(std::sscanf(answer.c_str(), "%d %lld %lld %lld %lld %lld", &channels, &frames,
+	              &samples, &frames16, &grownKilobytes, &mappedKilobytes),
+	    6)
 	    << answer;
 	EXPECT_EQ(channels, 8);
 	EXPECT_EQ(frames, 2205);
 	EXPECT_EQ(samples, 8 * 2205);
 	EXPECT_EQ(frames16, 2205);
-	// Loose: the library's own buffers count too; the claim's buffer would be 1.7 GB.
+	// Loose: the library's own buffers count too; the claim's buffer would be 1.7 GB, resident
+	// when filled, mapped even when not.
 	EXPECT_LT(grownKilobytes, 64 * 1024) << answer;
+	EXPECT_LT(mappedKilobytes, 256 * 1024) << answer;
 }
 
 TEST_F(SoundClipTest, OggVorbisLoads)
