@@ -154,7 +154,10 @@ TEST(RenderSoundFile, SpinningSoundsAreToldAndTheFrameMadeEveryOtherIsRead)
 		const Case& c = cases[i];
 		const Render& run = renders[i];
 		SCOPED_TRACE(c.file);
-		ASSERT_TRUE(run.ran) << run.output;
+		if (!run.ran) {
+			ADD_FAILURE() << run.output;
+			continue;
+		}
 		EXPECT_EQ(run.status, 0) << run.output;
 		EXPECT_TRUE(std::filesystem::exists(run.frame)) << run.output;
 		const std::string told = "Could not read the media file " + run.sound;

@@ -27,8 +27,9 @@ public:
 	~VD_SoundClip();
 
 	// Drops what the clip held and loads path through libsndfile, or through the movie decoder
-	// when libsndfile cannot open it; reverse plays the frames backwards. Never reports: a file
-	// neither can read leaves the clip empty.
+	// when libsndfile cannot open it; reverse plays the frames backwards. A file neither can read
+	// leaves the clip empty. A file libsndfile spins or crashes on (see OpenSoundFile) is told
+	// through ReportUnloadableMedia and not handed to the movie decoder.
 	void Load(const char* path, bool reverse);
 	// The movie-decoder half of Load alone; false for a null or empty path or when the decoder
 	// cannot open the file.
