@@ -163,11 +163,16 @@ TEST(RenderSoundFile, SpinningSoundsAreToldAndTheFrameMadeEveryOtherIsRead)
 		const std::string told = "Could not read the media file " + run.sound;
 		const size_t first = run.output.find(told);
 		if (c.spins) {
-			EXPECT_NE(run.output.find(told
-			              + ": the sound library spent 5 s of processor time on it without "
-			                "reading on"),
-			    std::string::npos)
-			    << run.output;
+			// Processor time runs out first; on a machine too busy to give the child its five
+			// seconds within the wall bound, that bound ends it.
+			const bool spun = run.output.find(told
+			                      + ": the sound library spent 5 s of processor time on it "
+			                        "without reading on")
+			    != std::string::npos;
+			const bool stalled
+			    = run.output.find(told + ": the sound library made no progress on it for 25 s")
+			    != std::string::npos;
+			EXPECT_TRUE(spun || stalled) << run.output;
 			// Once, though the render's copy of the document loads the sound again.
 			if (first != std::string::npos) {
 				EXPECT_EQ(run.output.find(told, first + 1), std::string::npos) << run.output;
